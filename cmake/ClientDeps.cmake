@@ -1,0 +1,36 @@
+# Every external library the project uses, as an imported target named dep::<name>.
+find_package(PkgConfig REQUIRED)
+find_package(Threads REQUIRED)
+
+function(client_pkg name module)
+  pkg_check_modules(${name} REQUIRED IMPORTED_TARGET ${module})
+  add_library(dep::${name} ALIAS PkgConfig::${name})
+endfunction()
+
+client_pkg(sdl2 sdl2)
+client_pkg(epoxy epoxy)
+client_pkg(openal openal)
+client_pkg(mpg123 libmpg123)
+client_pkg(freetype freetype2)
+client_pkg(harfbuzz harfbuzz)
+client_pkg(fontconfig fontconfig)
+client_pkg(curl libcurl)
+client_pkg(jpeg libjpeg)
+client_pkg(freexl freexl)
+client_pkg(squish libsquish)
+client_pkg(lua lua5.1)
+client_pkg(tinyxml tinyxml)
+
+# stb: header-only use of the image loaders (the implementation is compiled in our own file).
+add_library(dep::stb INTERFACE IMPORTED)
+set_target_properties(dep::stb PROPERTIES INTERFACE_INCLUDE_DIRECTORIES /usr/include/stb)
+
+# liblzf ships no pkg-config file.
+find_path(LZF_INCLUDE_DIR lzf.h PATH_SUFFIXES liblzf REQUIRED)
+find_library(LZF_LIBRARY lzf REQUIRED)
+add_library(dep::lzf UNKNOWN IMPORTED)
+set_target_properties(dep::lzf PROPERTIES IMPORTED_LOCATION ${LZF_LIBRARY}
+  INTERFACE_INCLUDE_DIRECTORIES ${LZF_INCLUDE_DIR})
+
+find_package(GTest REQUIRED)
+find_package(benchmark REQUIRED)

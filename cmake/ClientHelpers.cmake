@@ -1,0 +1,59 @@
+include(GoogleTest)
+
+# Flags for the project's own code.
+add_library(client_options INTERFACE)
+target_compile_options(client_options INTERFACE -Wall -Wextra -Werror)
+target_include_directories(client_options INTERFACE ${PROJECT_SOURCE_DIR}/src)
+if(CLIENT_SANITIZE)
+  target_compile_options(client_options INTERFACE -fsanitize=address,undefined -fno-sanitize-recover=undefined -fno-omit-frame-pointer)
+  target_link_options(client_options INTERFACE -fsanitize=address,undefined)
+endif()
+if(CLIENT_TSAN)
+  target_compile_options(client_options INTERFACE -fsanitize=thread -fno-omit-frame-pointer)
+  target_link_options(client_options INTERFACE -fsanitize=thread)
+endif()
+
+# A static library made of every .cpp below a folder (files ending in _main.cpp excluded).
+function(client_glob_library target dir)
+  file(GLOB_RECURSE srcs CONFIGURE_DEPENDS ${dir}/*.cpp ${dir}/*.c)
+  list(FILTER srcs EXCLUDE REGEX "_main\\.cpp$")
+  if(NOT srcs)
+    add_library(${target} INTERFACE)
+    target_link_libraries(${target} INTERFACE client_options ${ARGN})
+  else()
+    add_library(${target} STATIC ${srcs})
+    target_link_libraries(${target} PUBLIC client_options ${ARGN})
+  endif()
+endfunction()
+
+# One GoogleTest executable. Tests named *_gl_test.cpp need a display and carry the label gl.
+function(client_add_test target)
+  cmake_parse_arguments(T "GL" "" "SOURCES;LIBS" ${ARGN})
+  add_executable(${target} ${T_SOURCES})
+  target_link_libraries(${target} PRIVATE client_options client_test_fakes ${T_LIBS} GTest::gmock GTest::gtest_main)
+  set(labels headless)
+  if(T_GL)
+    set(labels gl)
+  endif()
+  gtest_discover_tests(${target} DISCOVERY_MODE PRE_TEST
+    WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR}
+    PROPERTIES LABELS "${labels}" TIMEOUT 300)
+endfunction()
+
+# The tests of one folder: every *_test.cpp becomes part of test_<path>, the display tests of
+# test_<path>_gl. A folder with its own CMakeLists.txt decides for itself.
+function(client_tests_in dir libs)
+  file(GLOB srcs CONFIGURE_DEPENDS ${dir}/*_test.cpp)
+  set(headless ${srcs})
+  list(FILTER headless EXCLUDE REGEX "_gl_test\\.cpp$")
+  set(gl ${srcs})
+  list(FILTER gl INCLUDE REGEX "_gl_test\\.cpp$")
+  file(RELATIVE_PATH rel ${PROJECT_SOURCE_DIR}/tests ${dir})
+  string(REPLACE "/" "_" name "test_${rel}")
+  if(headless)
+    client_add_test(${name} SOURCES ${headless} LIBS ${libs})
+  endif()
+  if(gl)
+    client_add_test(${name}_gl GL SOURCES ${gl} LIBS ${libs})
+  endif()
+endfunction()
