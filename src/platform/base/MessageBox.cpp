@@ -1,0 +1,65 @@
+#include "platform/base/MessageBox.h"
+
+#include <cstdlib>
+#include <mutex>
+
+namespace platform::base {
+namespace {
+
+std::mutex g_mutex;
+MessageBoxHandler g_handler;
+FatalExitHandler g_exitHandler;
+std::vector<MessageBoxRequest>& Recorded() {
+    static std::vector<MessageBoxRequest> recorded;
+    return recorded;
+}
+
+}  // namespace
+
+int MessageBox(const std::string& text, const std::string& caption, unsigned type) {
+    MessageBoxRequest req{text, caption, type};
+    MessageBoxHandler handler;
+    {
+        std::lock_guard<std::mutex> lock(g_mutex);
+        handler = g_handler;
+        if (!handler) {
+            Recorded().push_back(req);
+            return (type & 0xF) == MB_YESNO ? IDYES : IDOK;
+        }
+    }
+    return handler(req);
+}
+
+void SetMessageBoxHandler(MessageBoxHandler handler) {
+    std::lock_guard<std::mutex> lock(g_mutex);
+    g_handler = std::move(handler);
+}
+
+std::vector<MessageBoxRequest> RecordedMessageBoxes() {
+    std::lock_guard<std::mutex> lock(g_mutex);
+    return Recorded();
+}
+
+void ClearRecordedMessageBoxes() {
+    std::lock_guard<std::mutex> lock(g_mutex);
+    Recorded().clear();
+}
+
+void FatalExit(int code) {
+    FatalExitHandler handler;
+    {
+        std::lock_guard<std::mutex> lock(g_mutex);
+        handler = g_exitHandler;
+    }
+    if (handler) {
+        handler(code);  // a test's handler throws or longjmps out; if it returns we still end
+    }
+    std::_Exit(code);
+}
+
+void SetFatalExitHandler(FatalExitHandler handler) {
+    std::lock_guard<std::mutex> lock(g_mutex);
+    g_exitHandler = std::move(handler);
+}
+
+}  // namespace platform::base

@@ -1,0 +1,13 @@
+#pragma once
+// The classic Windows C runtime generator, which the game's arithmetic depends on
+// (it divides by 32767): state = state * 214013 + 2531011, result = bits 16 to 30.
+#include <cstdint>
+
+namespace platform::base {
+
+constexpr int kRandMax = 32767;
+
+int crt_rand();
+void crt_srand(uint32_t seed);
+
+}  // namespace platform::base
