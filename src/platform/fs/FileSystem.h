@@ -1,0 +1,100 @@
+#pragma once
+// Windows-style paths resolved on Linux. Game code keeps its paths as it writes them
+// ("..\datas\interface\DATA\x.bmp", mixed case, doubled separators); every call here maps them:
+// backslashes become slashes, doubled separators collapse, and every existing component is
+// matched without regard to case. Relative paths are relative to the working directory.
+#include <cstdint>
+#include <cstdio>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace platform::fs {
+
+// The Linux path for a game path. Components that exist are matched without regard to case;
+// the first missing component and those after it are kept as written (so a file can be made).
+std::string ResolvePath(std::string_view path);
+
+bool Exists(std::string_view path);       // a file or a folder
+bool IsDirectory(std::string_view path);
+bool IsRegularFile(std::string_view path);
+int64_t FileSize(std::string_view path);  // -1 when there is no such file
+
+// The client's existence test: the file can be opened for reading with no sharing. On Linux:
+// it is a regular file that this process can open for reading.
+bool CanOpenExclusive(std::string_view path);
+
+// fopen through the path resolution; nullptr on failure.
+std::FILE* Open(std::string_view path, const char* mode);
+
+bool ReadWholeFile(std::string_view path, std::vector<uint8_t>& out);
+bool WriteWholeFile(std::string_view path, const void* data, size_t size);
+
+bool DeleteFile(std::string_view path);
+// Fails when the target exists, as MoveFile does.
+bool MoveFile(std::string_view from, std::string_view to);
+bool CopyFile(std::string_view from, std::string_view to, bool failIfExists);
+bool CreateDirectory(std::string_view path);   // one level; false when it exists already
+bool CreateDirectories(std::string_view path); // every missing level; true when it exists
+bool RemoveDirectory(std::string_view path);   // an empty folder
+bool RemoveTree(std::string_view path);        // a folder and all it holds
+
+// Wildcard listing: the pattern's folder part is resolved as a path, its last component is a
+// pattern with * and ? matched without regard to case ("*.*" matches every name). Names only,
+// sorted; "." and ".." are never listed.
+struct DirEntry {
+    std::string name;
+    bool isDirectory = false;
+    int64_t size = 0;
+};
+std::vector<DirEntry> List(std::string_view pattern);
+
+std::string GetCurrentDirectory();
+bool SetCurrentDirectory(std::string_view path);
+
+// Forget the cached folder listings (files made outside these calls become visible at once
+// anyway: a miss in the cache rereads the folder).
+void InvalidateCache();
+
+// A read-only memory map of a whole file.
+class MappedFile {
+public:
+    MappedFile() = default;
+    ~MappedFile();
+    MappedFile(const MappedFile&) = delete;
+    MappedFile& operator=(const MappedFile&) = delete;
+    MappedFile(MappedFile&& other) noexcept;
+    MappedFile& operator=(MappedFile&& other) noexcept;
+
+    bool Open(std::string_view path);
+    void Close();
+    bool IsOpen() const { return open_; }
+    const uint8_t* data() const { return data_; }
+    size_t size() const { return size_; }
+
+private:
+    const uint8_t* data_ = nullptr;
+    size_t size_ = 0;
+    bool open_ = false;
+};
+
+// The text-mode reader of the Windows C runtime: CRLF reads as LF and a 0x1A byte ends the
+// input. Lines keep their LF, as fgets does.
+class TextReader {
+public:
+    bool Open(std::string_view path);
+    bool IsOpen() const { return open_; }
+    // fgets: at most size - 1 bytes, stops after LF; false at the end of the input.
+    bool ReadLine(char* buffer, int size);
+    // The next line without its LF; false at the end of the input.
+    bool ReadLine(std::string& line);
+    // All the text after the conversion.
+    const std::string& Text() const { return text_; }
+
+private:
+    std::string text_;
+    size_t pos_ = 0;
+    bool open_ = false;
+};
+
+}  // namespace platform::fs
