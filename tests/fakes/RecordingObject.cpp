@@ -8,6 +8,10 @@
 
 namespace fakes {
 
+void PrintTo(const MessageRecord& r, std::ostream* os) {
+    *os << "{" << r.name << ", " << r.kind << ", " << r.param << ", " << r.extra << "}";
+}
+
 std::vector<MessageRecord>& Journal() {
     static std::vector<MessageRecord> journal;
     return journal;

@@ -4,6 +4,7 @@
 // links (local player, effect manager, map events) and of a state-machine entity.
 #include <cstdint>
 #include <functional>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -21,6 +22,7 @@ struct MessageRecord {
     intptr_t extra;
     bool operator==(const MessageRecord&) const = default;
 };
+void PrintTo(const MessageRecord& r, std::ostream* os);
 
 // Every message of every RecordingObject, in the order they arrived.
 std::vector<MessageRecord>& Journal();
