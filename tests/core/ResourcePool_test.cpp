@@ -95,6 +95,7 @@ TEST(ResourcePool, DuplicateNamesAndReleases) {
     pool.resourceCode = 0x2;
     FakeResource* a = pool.CreateResource("tex.dds");
     FakeResource* b = pool.CreateResource("tex.dds");
+    FakeResource* keep = pool.CreateResource("keep");  // holds the page while a and b go
     EXPECT_EQ(a->RefCount(), 1);
     EXPECT_EQ(b->resourceCode, 0x2u);
     FakeResource* found = pool.FindResource("tex.dds");
@@ -113,6 +114,7 @@ TEST(ResourcePool, DuplicateNamesAndReleases) {
     EXPECT_EQ(calls, (std::vector<std::string>{"destroy:0", "destroy:1"}));
     EXPECT_EQ(b->Release(), -1);  // below zero removes nothing
     EXPECT_EQ(calls.size(), 2u);
+    EXPECT_EQ(keep->Release(), 0);
     g_calls = nullptr;
     pool.Shutdown();
 }
