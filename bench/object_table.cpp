@@ -13,7 +13,8 @@ namespace {
 class CountingObject : public OBJECT {
 public:
     int OnMessage(int kind, intptr_t, intptr_t) override {
-        if (kind == ObjectMessageKind::kUpdate) ++updates;
+        if (kind == ObjectMessageKind::kUpdate)
+            ++updates;
         return 0;
     }
     int updates = 0;
@@ -30,7 +31,8 @@ struct FullTable {
         }
     }
     ~FullTable() {
-        for (OBJECT* o : objects) delete o;
+        for (OBJECT* o : objects)
+            delete o;
         ResetObjectListForTests();
     }
     std::vector<CountingObject*> objects;
@@ -38,7 +40,8 @@ struct FullTable {
 
 void BM_UpdatePassFullTable(benchmark::State& state) {
     FullTable table;
-    for (auto _ : state) RunUpdatePass();
+    for (auto _ : state)
+        RunUpdatePass();
     benchmark::DoNotOptimize(table.objects.back()->updates);
     state.SetItemsProcessed(state.iterations() * kObjectListSize);
 }
@@ -47,7 +50,8 @@ BENCHMARK(BM_UpdatePassFullTable);
 void BM_FindObjectById(benchmark::State& state) {
     FullTable table;
     const int32_t id = static_cast<int32_t>(state.range(0));
-    for (auto _ : state) benchmark::DoNotOptimize(FindObjectById(id));
+    for (auto _ : state)
+        benchmark::DoNotOptimize(FindObjectById(id));
 }
 // The first slot, the middle, the last, and an id that nobody has.
 BENCHMARK(BM_FindObjectById)->Arg(0)->Arg(kObjectListSize / 2)->Arg(kObjectListSize - 1)->Arg(-5);
