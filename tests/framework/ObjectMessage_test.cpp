@@ -151,13 +151,12 @@ TEST_F(ObjectMessageTest, UpdatePassOrder) {
     RecordingObject a("a");
     RecordingObject hidden("hidden");
     hidden.layer = kNoLayer;
-    RecordingObject camera("camera", ObjectClassId::kCamera);
+    fakes::FakeCamera camera;
     RecordingObject c("c");
     c.layer = 5;
     RecordingObject own("own", ObjectClassId::kPlayerCharacter);
     fakes::FakeLocalPlayer player(&own);
     SetLocalPlayer(&player);
-    SetGameCamera(&camera);
     SetHoveredObjectIndex(3);
 
     PostObjectMessage(&hidden, 1006, 1, 0);
