@@ -38,13 +38,15 @@ bool ReadWholeFile(std::string_view path, std::vector<uint8_t>& out);
 bool WriteWholeFile(std::string_view path, const void* data, size_t size);
 
 bool DeleteFile(std::string_view path);
-// Fails when the target exists, as MoveFile does.
+// Fails when the target exists, as MoveFile does; a new spelling of the same name only changes
+// its case. Files move to another volume by copy and delete, folders do not.
 bool MoveFile(std::string_view from, std::string_view to);
+// A copy onto the source itself fails and leaves it whole.
 bool CopyFile(std::string_view from, std::string_view to, bool failIfExists);
 bool CreateDirectory(std::string_view path);    // one level; false when it exists already
 bool CreateDirectories(std::string_view path);  // every missing level; true when it exists
 bool RemoveDirectory(std::string_view path);    // an empty folder
-bool RemoveTree(std::string_view path);         // a folder and all it holds
+bool RemoveTree(std::string_view path);         // a folder and all it holds; links not followed
 
 // Wildcard listing: the pattern's folder part is resolved as a path, its last component is a
 // pattern with * and ? matched without regard to case ("*.*" matches every name). Names only,
