@@ -347,10 +347,10 @@ TEST_F(FileSystemTest, TextModeReader) {
     Make("datas/g.txt", "abcd\r\nef");
     ASSERT_TRUE(reader.Open("..\\datas\\g.txt"));
     char buf[3];
-    std::vector<std::string> pieces;
+    std::vector<std::string> chunks;
     while (reader.ReadLine(buf, sizeof buf))
-        pieces.push_back(buf);
-    EXPECT_EQ(pieces, (std::vector<std::string>{"ab", "cd", "\n", "ef"}));
+        chunks.push_back(buf);
+    EXPECT_EQ(chunks, (std::vector<std::string>{"ab", "cd", "\n", "ef"}));
     EXPECT_FALSE(reader.ReadLine(nullptr, 10));
 
     Make("datas/eof.txt", "\x1Anothing");
