@@ -892,6 +892,12 @@ void Server::EnterWorld(Connection& c, int slot) {
     int previous = c.slot;
     c.slot = slot;
     Character* ch = c.in_world ? nullptr : CharacterOf(c);
+    for (auto& other : connections_) {
+        if (ch && other.get() != &c && !other->closed && other->in_world &&
+            other->account == c.account && other->slot == slot) {
+            ch = nullptr;  // already in the world on another connection
+        }
+    }
     if (!ch) {
         c.slot = c.in_world ? previous : -1;
         Log(c, "enter refused: no character in slot " + std::to_string(slot));
