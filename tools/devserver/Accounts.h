@@ -11,9 +11,9 @@
 namespace devserver {
 
 struct Account {
-    std::string name;           // upper-cased
-    std::string password_md5;   // lower-case hex
-    std::string second_md5;     // lower-case hex; empty = no second password
+    std::string name;          // upper-cased
+    std::string password_md5;  // lower-case hex
+    std::string second_md5;    // lower-case hex; empty = no second password
 };
 
 class AccountStore {

@@ -7,11 +7,13 @@ namespace devserver {
 namespace {
 
 bool ParseNumber(const std::string& s, long min, long max, long* out) {
-    if (s.empty()) return false;
+    if (s.empty())
+        return false;
     errno = 0;
     char* end = nullptr;
     long v = std::strtol(s.c_str(), &end, 10);
-    if (errno != 0 || *end != '\0' || v < min || v > max) return false;
+    if (errno != 0 || *end != '\0' || v < min || v > max)
+        return false;
     *out = v;
     return true;
 }
@@ -53,11 +55,14 @@ bool ParseArguments(const std::vector<std::string>& args, CommandLine* out, std:
             return true;
         };
         if (a == "--login-port") {
-            if (!port(&out->server.login_port)) return false;
+            if (!port(&out->server.login_port))
+                return false;
         } else if (a == "--game-port") {
-            if (!port(&out->server.game_port)) return false;
+            if (!port(&out->server.game_port))
+                return false;
         } else if (a == "--zone-port") {
-            if (!port(&out->server.zone_port)) return false;
+            if (!port(&out->server.zone_port))
+                return false;
         } else if (a == "--accounts") {
             out->accounts = v;
         } else if (a == "--scenario") {

@@ -9,67 +9,122 @@ namespace devserver {
 const char* GameOpcodeName(uint16_t opcode) {
     using namespace game;
     switch (opcode) {
-        case kGameLogin: return "GAME_LOGIN";
-        case kGameLoginReply: return "GAME_LOGIN_REPLY";
-        case kLeaveSelect: return "LEAVE_SELECT";
-        case kLeaveSelectReply: return "LEAVE_SELECT_REPLY";
-        case kEnterWorld: return "ENTER_WORLD";
-        case kGameStartResult: return "GAMESTART_RESULT";
-        case kMove: return "MOVE";
-        case kChat: return "CHAT";
-        case kCharacterList: return "CHARACTER_LIST";
-        case kCharacterEntry: return "CHARACTER_ENTRY";
-        case kCreateCharacter: return "CREATE_CHARACTER";
-        case kCreateReply: return "CREATE_REPLY";
-        case kStop: return "STOP";
-        case kDeleteCharacter: return "DELETE_CHARACTER";
-        case kDeleteReply: return "DELETE_REPLY";
-        case kLoadingFinished: return "LOADING_FINISHED";
-        case kNameCheck: return "NAME_CHECK";
-        case kNameCheckReply: return "NAME_CHECK_REPLY";
-        case kCharactersLeave: return "CHARACTERS_LEAVE";
-        case kCharacterRecords: return "CHARACTER_RECORDS";
-        case kCharacterMoves: return "CHARACTER_MOVES";
-        case kChatLine: return "CHAT_LINE";
-        case kTimeChange: return "TIME_CHANGE";
-        case kKeepAlive: return "KEEP_ALIVE";
-        case kBundle: return "BUNDLE";
-        case kZoneLoginOrder: return "ZONE_LOGIN_ORDER";
-        case kZoneLoginConfirm: return "ZONE_LOGIN_CONFIRM";
-        case kMapEntryReply: return "MAP_ENTRY_REPLY";
-        case kMapReady: return "MAP_READY";
-        case kZoneLogin: return "ZONE_LOGIN";
-        case kZoneLoginResult: return "ZONE_LOGIN_RESULT";
-        case kReadyNotice: return "READY_NOTICE";
-        case kNextSceneRequest: return "NEXT_SCENE_REQUEST";
-        case kNextScene: return "NEXT_SCENE";
-        case kGameError: return "GAME_ERROR";
-        default: return "UNKNOWN";
+        case kGameLogin:
+            return "GAME_LOGIN";
+        case kGameLoginReply:
+            return "GAME_LOGIN_REPLY";
+        case kLeaveSelect:
+            return "LEAVE_SELECT";
+        case kLeaveSelectReply:
+            return "LEAVE_SELECT_REPLY";
+        case kEnterWorld:
+            return "ENTER_WORLD";
+        case kGameStartResult:
+            return "GAMESTART_RESULT";
+        case kMove:
+            return "MOVE";
+        case kChat:
+            return "CHAT";
+        case kCharacterList:
+            return "CHARACTER_LIST";
+        case kCharacterEntry:
+            return "CHARACTER_ENTRY";
+        case kCreateCharacter:
+            return "CREATE_CHARACTER";
+        case kCreateReply:
+            return "CREATE_REPLY";
+        case kStop:
+            return "STOP";
+        case kDeleteCharacter:
+            return "DELETE_CHARACTER";
+        case kDeleteReply:
+            return "DELETE_REPLY";
+        case kLoadingFinished:
+            return "LOADING_FINISHED";
+        case kNameCheck:
+            return "NAME_CHECK";
+        case kNameCheckReply:
+            return "NAME_CHECK_REPLY";
+        case kCharactersLeave:
+            return "CHARACTERS_LEAVE";
+        case kCharacterRecords:
+            return "CHARACTER_RECORDS";
+        case kCharacterMoves:
+            return "CHARACTER_MOVES";
+        case kChatLine:
+            return "CHAT_LINE";
+        case kTimeChange:
+            return "TIME_CHANGE";
+        case kKeepAlive:
+            return "KEEP_ALIVE";
+        case kBundle:
+            return "BUNDLE";
+        case kZoneLoginOrder:
+            return "ZONE_LOGIN_ORDER";
+        case kZoneLoginConfirm:
+            return "ZONE_LOGIN_CONFIRM";
+        case kMapEntryReply:
+            return "MAP_ENTRY_REPLY";
+        case kMapReady:
+            return "MAP_READY";
+        case kZoneLogin:
+            return "ZONE_LOGIN";
+        case kZoneLoginResult:
+            return "ZONE_LOGIN_RESULT";
+        case kReadyNotice:
+            return "READY_NOTICE";
+        case kNextSceneRequest:
+            return "NEXT_SCENE_REQUEST";
+        case kNextScene:
+            return "NEXT_SCENE";
+        case kGameError:
+            return "GAME_ERROR";
+        default:
+            return "UNKNOWN";
     }
 }
 
 const char* SessionOpcodeName(uint16_t opcode) {
     using namespace session;
     switch (opcode) {
-        case kLogin: return "LOGIN";
-        case kAutoLogin: return "AUTO_LOGIN";
-        case kServerList: return "SERVER_LIST";
-        case kSelectServer: return "SELECT_SERVER";
-        case kNewSecondPassword: return "NEW_SECOND_PASSWORD";
-        case kCheckSecondPassword: return "CHECK_SECOND_PASSWORD";
-        case kCheckIdentity: return "CHECK_IDENTITY";
-        case kSecondPasswordStatus: return "SECOND_PASSWORD_STATUS";
-        case kLoginReply: return "SM_LOGIN_ACK";
-        case kServerListReply: return "SM_SERVERLIST_ACK";
-        case kNotice: return "NOTICE";
-        case kNewSecondPasswordReply: return "NEW_SECOND_PASSWORD_REPLY";
-        case kCheckSecondPasswordReply: return "CHECK_SECOND_PASSWORD_REPLY";
-        case kCheckIdentityReply: return "CHECK_IDENTITY_REPLY";
-        case kSecondPasswordStatusReply: return "SECOND_PASSWORD_STATUS_REPLY";
-        case kConnectInfo: return "SM_CONNECTINFO_ACK";
-        case kError: return "ERROR";
-        case kClose: return "CLOSE";
-        default: return "UNKNOWN";
+        case kLogin:
+            return "LOGIN";
+        case kAutoLogin:
+            return "AUTO_LOGIN";
+        case kServerList:
+            return "SERVER_LIST";
+        case kSelectServer:
+            return "SELECT_SERVER";
+        case kNewSecondPassword:
+            return "NEW_SECOND_PASSWORD";
+        case kCheckSecondPassword:
+            return "CHECK_SECOND_PASSWORD";
+        case kCheckIdentity:
+            return "CHECK_IDENTITY";
+        case kSecondPasswordStatus:
+            return "SECOND_PASSWORD_STATUS";
+        case kLoginReply:
+            return "SM_LOGIN_ACK";
+        case kServerListReply:
+            return "SM_SERVERLIST_ACK";
+        case kNotice:
+            return "NOTICE";
+        case kNewSecondPasswordReply:
+            return "NEW_SECOND_PASSWORD_REPLY";
+        case kCheckSecondPasswordReply:
+            return "CHECK_SECOND_PASSWORD_REPLY";
+        case kCheckIdentityReply:
+            return "CHECK_IDENTITY_REPLY";
+        case kSecondPasswordStatusReply:
+            return "SECOND_PASSWORD_STATUS_REPLY";
+        case kConnectInfo:
+            return "SM_CONNECTINFO_ACK";
+        case kError:
+            return "ERROR";
+        case kClose:
+            return "CLOSE";
+        default:
+            return "UNKNOWN";
     }
 }
 
@@ -100,14 +155,17 @@ Bytes FrameGamePacket(const Bytes& packet) {
 
 Bytes MakeBundle(const std::vector<Bytes>& packets) {
     Bytes plain;
-    for (const Bytes& p : packets) plain.insert(plain.end(), p.begin(), p.end());
+    for (const Bytes& p : packets)
+        plain.insert(plain.end(), p.begin(), p.end());
     // The count and both lengths are signed 16-bit on the wire.
-    if (packets.empty() || packets.size() > 0x7FFF || plain.size() > 0x7FFF) return {};
+    if (packets.empty() || packets.size() > 0x7FFF || plain.size() > 0x7FFF)
+        return {};
     constexpr size_t kBundleHead = 10;
     Bytes compressed(plain.size() + plain.size() / 16 + 64);
     unsigned int c = lzf_compress(plain.data(), static_cast<unsigned int>(plain.size()),
                                   compressed.data(), static_cast<unsigned int>(compressed.size()));
-    if (c == 0 || c > 0x7FFF || kBundleHead + c > game::kMaxServerPacket) return {};
+    if (c == 0 || c > 0x7FFF || kBundleHead + c > game::kMaxServerPacket)
+        return {};
     Bytes out;
     ByteWriter w(out);
     w.U16(static_cast<uint32_t>(packets.size()));
@@ -139,13 +197,15 @@ CutResult CutGameFrame(const uint8_t* data, size_t n, size_t max_packet, Bytes* 
         *why = "no start marker";
         return CutResult::kBad;
     }
-    if (n < 4) return CutResult::kNeedMore;
+    if (n < 4)
+        return CutResult::kNeedMore;
     size_t len = static_cast<size_t>(data[2] | (data[3] << 8));
     if (len < game::kHeaderSize || len > max_packet) {
         *why = "frame length " + std::to_string(len);
         return CutResult::kBad;
     }
-    if (n < len + game::kFrameOverhead) return CutResult::kNeedMore;
+    if (n < len + game::kFrameOverhead)
+        return CutResult::kNeedMore;
     if (data[4 + len] != 0x55 || data[5 + len] != 0xAA) {
         *why = "no end marker";
         return CutResult::kBad;
@@ -157,13 +217,15 @@ CutResult CutGameFrame(const uint8_t* data, size_t n, size_t max_packet, Bytes* 
 
 CutResult CutSessionPacket(const uint8_t* data, size_t n, size_t max_body, Bytes* packet,
                            size_t* consumed, std::string* why) {
-    if (n < session::kHeaderSize) return CutResult::kNeedMore;
+    if (n < session::kHeaderSize)
+        return CutResult::kNeedMore;
     size_t len = static_cast<size_t>(data[2] | (data[3] << 8));
     if (len > max_body) {
         *why = "body length " + std::to_string(len);
         return CutResult::kBad;
     }
-    if (n < session::kHeaderSize + len) return CutResult::kNeedMore;
+    if (n < session::kHeaderSize + len)
+        return CutResult::kNeedMore;
     packet->assign(data, data + session::kHeaderSize + len);
     *consumed = session::kHeaderSize + len;
     return CutResult::kPacket;
@@ -205,7 +267,8 @@ std::string DescribeGamePacket(const Bytes& packet) {
     std::string s = std::string(GameOpcodeName(opcode)) + " (" + std::to_string(opcode) +
                     ") id=" + std::to_string(id) + " size=" + std::to_string(size) +
                     " bytes=" + std::to_string(packet.size());
-    if (!r.ok()) return s + " truncated header";
+    if (!r.ok())
+        return s + " truncated header";
     using namespace game;
     switch (opcode) {
         case kGameLogin: {
@@ -233,8 +296,8 @@ std::string DescribeGamePacket(const Bytes& packet) {
             uint32_t word = r.U32();
             float dist = r.F32();
             uint16_t target = r.U16();
-            s += " style=" + std::to_string(style) + " to=" + Vec(dx, dy, dz) + " from=" +
-                 Vec(cx, cy, cz) + " move-word=" + std::to_string(word) +
+            s += " style=" + std::to_string(style) + " to=" + Vec(dx, dy, dz) +
+                 " from=" + Vec(cx, cy, cz) + " move-word=" + std::to_string(word) +
                  " distance=" + Num(dist) + " target=" + std::to_string(target);
             break;
         }
@@ -245,7 +308,8 @@ std::string DescribeGamePacket(const Bytes& packet) {
             // A plain line is sent cut after its text, so the text field may be short.
             size_t take = r.remaining() < 128 ? r.remaining() : 128;
             std::string text = r.FixedText(take);
-            if (text.size() > len) text.resize(len);
+            if (text.size() > len)
+                text.resize(len);
             s += " type=" + std::to_string(type) + " name=" + Quote(name) + " text=" + Quote(text);
             break;
         }
@@ -284,14 +348,16 @@ std::string DescribeGamePacket(const Bytes& packet) {
             uint16_t version = r.U16();
             std::string host = r.FixedText(16);
             std::string mac = r.FixedText(12);
-            s += " account=" + Quote(account) + " ticket=<hidden> version=" +
-                 std::to_string(version) + " host=" + Quote(host) + " mac=" + Quote(mac);
+            s += " account=" + Quote(account) +
+                 " ticket=<hidden> version=" + std::to_string(version) + " host=" + Quote(host) +
+                 " mac=" + Quote(mac);
             break;
         }
         default:
             break;
     }
-    if (!r.ok()) s += " (short)";
+    if (!r.ok())
+        s += " (short)";
     return s;
 }
 
@@ -317,7 +383,8 @@ std::string DescribeSessionPacket(const Bytes& packet) {
             uint8_t version = r.U8();
             s += " group=" + std::to_string(group) + " server=" + std::to_string(server) +
                  " version=" + std::to_string(version);
-            if (r.remaining() > 0) s += " mac=" + Quote(r.Text16());
+            if (r.remaining() > 0)
+                s += " mac=" + Quote(r.Text16());
             break;
         }
         case kNewSecondPassword:
@@ -336,7 +403,8 @@ std::string DescribeSessionPacket(const Bytes& packet) {
         default:
             break;
     }
-    if (!r.ok()) s += " (short)";
+    if (!r.ok())
+        s += " (short)";
     return s;
 }
 

@@ -10,21 +10,25 @@ namespace devserver {
 namespace {
 
 bool ParseInteger(const std::string& s, int64_t min, int64_t max, int64_t* out) {
-    if (s.empty()) return false;
+    if (s.empty())
+        return false;
     errno = 0;
     char* end = nullptr;
     long long v = std::strtoll(s.c_str(), &end, 0);
-    if (errno != 0 || *end != '\0' || v < min || v > max) return false;
+    if (errno != 0 || *end != '\0' || v < min || v > max)
+        return false;
     *out = v;
     return true;
 }
 
 bool ParseUnsigned64(const std::string& s, uint64_t* out) {
-    if (s.empty() || s[0] == '-') return false;
+    if (s.empty() || s[0] == '-')
+        return false;
     errno = 0;
     char* end = nullptr;
     unsigned long long v = std::strtoull(s.c_str(), &end, 0);
-    if (errno != 0 || *end != '\0') return false;
+    if (errno != 0 || *end != '\0')
+        return false;
     *out = v;
     return true;
 }
@@ -51,12 +55,14 @@ bool AppendField(const std::string& token, Bytes* out, std::string* why) {
         {"u32", 0, 0xFFFFFFFFll, 4}, {"i32", -2147483648ll, 2147483647ll, 4},
     };
     for (const IntType& t : kInts) {
-        if (type != t.name) continue;
+        if (type != t.name)
+            continue;
         if (!ParseInteger(value, t.min, t.max, &v)) {
             *why = "bad value for " + type + ": " + value;
             return false;
         }
-        for (int i = 0; i < t.bytes; ++i) w.U8(static_cast<uint32_t>(v >> (8 * i)) & 0xFF);
+        for (int i = 0; i < t.bytes; ++i)
+            w.U8(static_cast<uint32_t>(v >> (8 * i)) & 0xFF);
         return true;
     }
     if (type == "u64" || type == "i64") {
@@ -131,11 +137,14 @@ bool Scenario::ParseText(const std::string& text, std::string* error) {
     while (std::getline(in, line)) {
         ++number;
         size_t hash = line.find('#');
-        if (hash != std::string::npos) line.resize(hash);
+        if (hash != std::string::npos)
+            line.resize(hash);
         std::istringstream ts(line);
         std::vector<std::string> words;
-        for (std::string w; ts >> w;) words.push_back(w);
-        if (words.empty()) continue;
+        for (std::string w; ts >> w;)
+            words.push_back(w);
+        if (words.empty())
+            continue;
         auto fail = [&](const std::string& what) {
             *error = "line " + std::to_string(number) + ": " + what;
             return false;
@@ -177,18 +186,21 @@ bool Scenario::ParseText(const std::string& text, std::string* error) {
                 b.once = true;
                 ++next;
             }
-            if (next != words.size()) return fail("unexpected words after the trigger");
+            if (next != words.size())
+                return fail("unexpected words after the trigger");
             parsed.push_back(std::move(b));
             continue;
         }
 
-        if (parsed.empty()) return fail("action before the first 'on'");
+        if (parsed.empty())
+            return fail("action before the first 'on'");
         ScenarioAction a;
         a.line = number;
         size_t args = words.size() - 1;
         if (verb == "reply" || verb == "coalesce" || verb == "flush" || verb == "bundle" ||
             verb == "end-bundle" || verb == "drop") {
-            if (args != 0) return fail(verb + " takes no arguments");
+            if (args != 0)
+                return fail(verb + " takes no arguments");
             a.kind = verb == "reply"      ? ActionKind::kReply
                      : verb == "coalesce" ? ActionKind::kCoalesce
                      : verb == "flush"    ? ActionKind::kFlush
@@ -204,11 +216,14 @@ bool Scenario::ParseText(const std::string& text, std::string* error) {
         } else if (verb == "send-raw") {
             a.kind = ActionKind::kSendRaw;
             std::string hex;
-            for (size_t i = 1; i < words.size(); ++i) hex += words[i];
-            if (hex.empty() || !ParseHex(hex, &a.bytes)) return fail("bad hex");
+            for (size_t i = 1; i < words.size(); ++i)
+                hex += words[i];
+            if (hex.empty() || !ParseHex(hex, &a.bytes))
+                return fail("bad hex");
         } else if (verb == "send") {
             a.kind = ActionKind::kSend;
-            if (args < 1 || !ParseInteger(words[1], 0, 0xFFFF, &v)) return fail("bad opcode");
+            if (args < 1 || !ParseInteger(words[1], 0, 0xFFFF, &v))
+                return fail("bad opcode");
             a.opcode = static_cast<uint16_t>(v);
             for (size_t i = 2; i < words.size(); ++i) {
                 const std::string& w = words[i];
@@ -221,19 +236,23 @@ bool Scenario::ParseText(const std::string& text, std::string* error) {
                         a.id = static_cast<uint16_t>(v);
                     }
                 } else if (w.compare(0, 5, "size=") == 0) {
-                    if (!ParseInteger(w.substr(5), 0, 0xFFFF, &v)) return fail("bad size");
+                    if (!ParseInteger(w.substr(5), 0, 0xFFFF, &v))
+                        return fail("bad size");
                     a.size_field = static_cast<int>(v);
                 } else {
                     std::string why;
-                    if (!AppendField(w, &a.bytes, &why)) return fail(why);
+                    if (!AppendField(w, &a.bytes, &why))
+                        return fail(why);
                 }
             }
         } else if (verb == "zone-move") {
             a.kind = ActionKind::kZoneMove;
             if (args == 2) {
                 a.host = words[1];
-                if (a.host.size() > 15) return fail("host longer than 15 characters");
-                if (!ParseInteger(words[2], 1, 65535, &v)) return fail("bad port");
+                if (a.host.size() > 15)
+                    return fail("host longer than 15 characters");
+                if (!ParseInteger(words[2], 1, 65535, &v))
+                    return fail("bad port");
                 a.number = static_cast<uint32_t>(v);
             } else if (args != 0) {
                 return fail("zone-move takes no arguments or a host and a port");
@@ -250,7 +269,8 @@ bool Scenario::ParseText(const std::string& text, std::string* error) {
 int Scenario::Find(TriggerKind trigger, uint16_t opcode) const {
     for (size_t i = 0; i < blocks.size(); ++i) {
         const ScenarioBlock& b = blocks[i];
-        if (b.trigger != trigger) continue;
+        if (b.trigger != trigger)
+            continue;
         if ((trigger == TriggerKind::kGameOpcode || trigger == TriggerKind::kLoginOpcode) &&
             b.opcode != opcode) {
             continue;

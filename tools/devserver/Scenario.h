@@ -53,10 +53,10 @@ struct ScenarioAction {
     uint16_t opcode = 0;
     bool id_is_own = false;
     uint16_t id = 0;
-    int size_field = -1;   // -1: the payload length
-    Bytes bytes;           // payload of send, bytes of send-raw
-    uint32_t number = 0;   // split-at bytes, wait milliseconds, zone-move port
-    std::string host;      // zone-move host; empty = the second game server
+    int size_field = -1;  // -1: the payload length
+    Bytes bytes;          // payload of send, bytes of send-raw
+    uint32_t number = 0;  // split-at bytes, wait milliseconds, zone-move port
+    std::string host;     // zone-move host; empty = the second game server
 };
 
 struct ScenarioBlock {

@@ -21,7 +21,7 @@ namespace {
 
 constexpr size_t kMaxInput = 64 * 1024;         // unread bytes a client may pile up
 constexpr size_t kMaxOutput = 4 * 1024 * 1024;  // unsent bytes before a client is dropped
-constexpr uint16_t kLoginRefused = 9;           // login reply result for a wrong account or password
+constexpr uint16_t kLoginRefused = 9;  // login reply result for a wrong account or password
 constexpr uint32_t kGameLoginRefused = 1;
 constexpr int32_t kCreateRefusedName = 0;
 constexpr int32_t kCreateNoFreeSlot = 3;
@@ -37,17 +37,28 @@ constexpr const char* kHost = "127.0.0.1";
 
 bool ValidMoveWord(uint32_t w) {
     switch (w) {
-        case 0: case 1: case 256: case 257: case 512: case 513: case 1280: case 1281: return true;
-        default: return false;
+        case 0:
+        case 1:
+        case 256:
+        case 257:
+        case 512:
+        case 513:
+        case 1280:
+        case 1281:
+            return true;
+        default:
+            return false;
     }
 }
 
 bool ValidName(const std::string& name) {
-    if (name.size() < 4 || name.size() > 14) return false;
+    if (name.size() < 4 || name.size() > 14)
+        return false;
     for (unsigned char ch : name) {
-        bool ok = (ch >= '0' && ch <= '9') || (ch >= 'A' && ch <= 'Z') || (ch >= 'a' && ch <= 'z') ||
-                  ch >= 0x80;
-        if (!ok) return false;
+        bool ok = (ch >= '0' && ch <= '9') || (ch >= 'A' && ch <= 'Z') ||
+                  (ch >= 'a' && ch <= 'z') || ch >= 0x80;
+        if (!ok)
+            return false;
     }
     return true;
 }
@@ -67,19 +78,24 @@ uint64_t MonotonicMs() {
 
 Server::Server(ServerOptions options, AccountStore accounts, LogSink log)
     : options_(std::move(options)), accounts_(std::move(accounts)), log_(std::move(log)) {
-    if (!options_.clock) options_.clock = MonotonicMs;
+    if (!options_.clock)
+        options_.clock = MonotonicMs;
 }
 
 Server::~Server() {
     for (auto& c : connections_) {
-        if (c->fd >= 0) ::close(c->fd);
+        if (c->fd >= 0)
+            ::close(c->fd);
     }
     for (int fd : {login_fd_, game_fd_, zone_fd_}) {
-        if (fd >= 0) ::close(fd);
+        if (fd >= 0)
+            ::close(fd);
     }
 }
 
-uint64_t Server::Now() const { return options_.clock(); }
+uint64_t Server::Now() const {
+    return options_.clock();
+}
 
 int Server::Listen(int port, int* bound, std::string* error) {
     int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
@@ -106,12 +122,15 @@ int Server::Listen(int port, int* bound, std::string* error) {
 
 bool Server::Start(std::string* error) {
     login_fd_ = Listen(options_.login_port, &login_port_, error);
-    if (login_fd_ < 0) return false;
+    if (login_fd_ < 0)
+        return false;
     game_fd_ = Listen(options_.game_port, &game_port_, error);
-    if (game_fd_ < 0) return false;
+    if (game_fd_ < 0)
+        return false;
     if (options_.zone_port >= 0) {
         zone_fd_ = Listen(options_.zone_port, &zone_port_, error);
-        if (zone_fd_ < 0) return false;
+        if (zone_fd_ < 0)
+            return false;
     }
     log_("listening: login " + std::to_string(login_port_) + ", game " +
          std::to_string(game_port_) +
@@ -132,8 +151,8 @@ void Server::LogSend(const Connection& c, const Bytes& packet) {
         uint16_t op = r.U16();
         char buf[16];
         std::snprintf(buf, sizeof buf, "0x%04X", op);
-        Log(c, std::string("send ") + SessionOpcodeName(op) + " (" + buf + ") bytes=" +
-                   std::to_string(packet.size()));
+        Log(c, std::string("send ") + SessionOpcodeName(op) + " (" + buf +
+                   ") bytes=" + std::to_string(packet.size()));
     } else {
         uint16_t id = r.U16();
         uint16_t op = r.U16();
@@ -146,37 +165,46 @@ void Server::Step(int timeout_ms) {
     uint64_t now = Now();
     int timeout = timeout_ms;
     for (auto& c : connections_) {
-        if (c->script.empty() || c->closed) continue;
+        if (c->script.empty() || c->closed)
+            continue;
         uint64_t wait = c->resume_at > now ? c->resume_at - now : 0;
-        if (static_cast<int64_t>(wait) < timeout) timeout = static_cast<int>(wait);
+        if (static_cast<int64_t>(wait) < timeout)
+            timeout = static_cast<int>(wait);
     }
     std::vector<pollfd> fds;
-    std::vector<std::pair<int, Listener>> listeners = {{login_fd_, Listener::kLogin},
-                                                       {game_fd_, Listener::kGame},
-                                                       {zone_fd_, Listener::kZone}};
-    for (auto& [fd, kind] : listeners) fds.push_back({fd, static_cast<short>(fd >= 0 ? POLLIN : 0), 0});
+    std::vector<std::pair<int, Listener>> listeners = {
+        {login_fd_, Listener::kLogin}, {game_fd_, Listener::kGame}, {zone_fd_, Listener::kZone}};
+    for (auto& [fd, kind] : listeners)
+        fds.push_back({fd, static_cast<short>(fd >= 0 ? POLLIN : 0), 0});
     for (auto& c : connections_) {
         short events = POLLIN;
-        if (!c->out.empty()) events |= POLLOUT;
+        if (!c->out.empty())
+            events |= POLLOUT;
         fds.push_back({c->fd, events, 0});
     }
     int ready = ::poll(fds.data(), fds.size(), timeout);
-    if (ready < 0 && errno != EINTR) log_(std::string("poll: ") + std::strerror(errno));
+    if (ready < 0 && errno != EINTR)
+        log_(std::string("poll: ") + std::strerror(errno));
 
     size_t existing = connections_.size();
     if (ready > 0) {
         for (size_t i = 0; i < existing; ++i) {
             Connection& c = *connections_[i];
             short re = fds[3 + i].revents;
-            if (c.closed) continue;
-            if (re & POLLOUT) WriteOut(c);
-            if (re & (POLLIN | POLLHUP | POLLERR)) Read(c);
+            if (c.closed)
+                continue;
+            if (re & POLLOUT)
+                WriteOut(c);
+            if (re & (POLLIN | POLLHUP | POLLERR))
+                Read(c);
         }
         for (size_t i = 0; i < listeners.size(); ++i) {
-            if (fds[i].revents & POLLIN) Accept(listeners[i].first, listeners[i].second);
+            if (fds[i].revents & POLLIN)
+                Accept(listeners[i].first, listeners[i].second);
         }
     }
-    for (size_t i = 0; i < connections_.size(); ++i) RunScript(*connections_[i]);
+    for (size_t i = 0; i < connections_.size(); ++i)
+        RunScript(*connections_[i]);
 
     for (size_t i = 0; i < connections_.size();) {
         Connection& c = *connections_[i];
@@ -192,7 +220,8 @@ void Server::Step(int timeout_ms) {
 void Server::Accept(int listen_fd, Listener listener) {
     for (;;) {
         int fd = ::accept4(listen_fd, nullptr, nullptr, SOCK_NONBLOCK | SOCK_CLOEXEC);
-        if (fd < 0) return;
+        if (fd < 0)
+            return;
         int one = 1;
         ::setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
         auto c = std::make_unique<Connection>();
@@ -226,8 +255,10 @@ void Server::Read(Connection& c) {
             ended = true;
             break;
         }
-        if (errno == EINTR) continue;
-        if (errno == EAGAIN || errno == EWOULDBLOCK) break;
+        if (errno == EINTR)
+            continue;
+        if (errno == EAGAIN || errno == EWOULDBLOCK)
+            break;
         Close(c, std::string("receive failed: ") + std::strerror(errno));
         return;
     }
@@ -242,7 +273,8 @@ void Server::Read(Connection& c) {
                                              session::kMaxRequestBody, &packet, &used, &why)
                           : CutGameFrame(c.in.data() + pos, c.in.size() - pos,
                                          game::kMaxRequestPacket, &packet, &used, &why);
-        if (r == CutResult::kNeedMore) break;
+        if (r == CutResult::kNeedMore)
+            break;
         if (r == CutResult::kBad) {
             Close(c, "bad input: " + why);
             return;
@@ -254,7 +286,8 @@ void Server::Read(Connection& c) {
             OnGameMessage(c, packet);
         }
     }
-    if (c.closed) return;
+    if (c.closed)
+        return;
     c.in.erase(c.in.begin(), c.in.begin() + static_cast<std::ptrdiff_t>(pos));
     if (ended) {
         Close(c, c.in.empty() ? "disconnected"
@@ -264,7 +297,8 @@ void Server::Read(Connection& c) {
 }
 
 void Server::WriteNow(Connection& c, const uint8_t* data, size_t n) {
-    if (c.closed) return;
+    if (c.closed)
+        return;
     c.out.insert(c.out.end(), data, data + n);
     if (c.out.size() > kMaxOutput) {
         Close(c, "client does not read");
@@ -280,27 +314,33 @@ void Server::WriteOut(Connection& c) {
             c.out.erase(c.out.begin(), c.out.begin() + n);
             continue;
         }
-        if (n < 0 && errno == EINTR) continue;
-        if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) return;
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK))
+            return;
         Close(c, std::string("send failed: ") + std::strerror(errno));
         return;
     }
 }
 
 void Server::Close(Connection& c, const std::string& why) {
-    if (c.closed) return;
+    if (c.closed)
+        return;
     Log(c, "closed: " + why);
-    if (c.in_world) LeaveWorld(c);
+    if (c.in_world)
+        LeaveWorld(c);
     c.closed = true;
     c.script.clear();
     ::shutdown(c.fd, SHUT_RDWR);
-    if (c.id != 0) used_ids_.erase(c.id);
+    if (c.id != 0)
+        used_ids_.erase(c.id);
 }
 
 // ---- output pipeline -------------------------------------------------------------------------
 
 void Server::EmitBytes(Connection& c, const Bytes& bytes) {
-    if (c.closed) return;
+    if (c.closed)
+        return;
     if (c.holding) {
         c.held.insert(c.held.end(), bytes.begin(), bytes.end());
         return;
@@ -309,7 +349,8 @@ void Server::EmitBytes(Connection& c, const Bytes& bytes) {
 }
 
 void Server::EmitGamePacket(Connection& c, const Bytes& packet) {
-    if (c.closed) return;
+    if (c.closed)
+        return;
     LogSend(c, packet);
     if (c.bundling) {
         c.bundle.push_back(packet);
@@ -332,7 +373,8 @@ void Server::FlushHeld(Connection& c) {
     c.holding = false;
     Bytes held;
     held.swap(c.held);
-    if (!held.empty()) WriteNow(c, held.data(), held.size());
+    if (!held.empty())
+        WriteNow(c, held.data(), held.size());
 }
 
 // ---- scenario ---------------------------------------------------------------------------------
@@ -340,14 +382,18 @@ void Server::FlushHeld(Connection& c) {
 bool Server::Trigger(Connection& c, TriggerKind trigger, uint16_t opcode, const Bytes& packet) {
     for (size_t i = 0; i < scenario_.blocks.size(); ++i) {
         const ScenarioBlock& b = scenario_.blocks[i];
-        if (b.trigger != trigger) continue;
+        if (b.trigger != trigger)
+            continue;
         bool by_opcode =
             trigger == TriggerKind::kGameOpcode || trigger == TriggerKind::kLoginOpcode;
-        if (by_opcode && b.opcode != opcode) continue;
-        if (b.once && c.fired.count(i)) continue;
+        if (by_opcode && b.opcode != opcode)
+            continue;
+        if (b.once && c.fired.count(i))
+            continue;
         c.fired.insert(i);
         Log(c, "scenario block of line " + std::to_string(b.line));
-        for (const ScenarioAction& a : b.actions) c.script.push_back({&a, packet});
+        for (const ScenarioAction& a : b.actions)
+            c.script.push_back({&a, packet});
         RunScript(c);
         return true;
     }
@@ -357,7 +403,8 @@ bool Server::Trigger(Connection& c, TriggerKind trigger, uint16_t opcode, const 
 void Server::RunScript(Connection& c) {
     bool ran = false;
     while (!c.script.empty() && !c.closed) {
-        if (c.resume_at > Now()) return;
+        if (c.resume_at > Now())
+            return;
         ScriptStep step = c.script.front();
         c.script.pop_front();
         RunAction(c, step);
@@ -365,8 +412,10 @@ void Server::RunScript(Connection& c) {
     }
     if (ran && c.script.empty() && !c.closed) {
         // A script that ends leaves nothing held back.
-        if (c.bundling) RunAction(c, {nullptr, {}});
-        if (c.holding) FlushHeld(c);
+        if (c.bundling)
+            RunAction(c, {nullptr, {}});
+        if (c.holding)
+            FlushHeld(c);
     }
 }
 
@@ -379,7 +428,8 @@ void Server::RunAction(Connection& c, const ScriptStep& step) {
     const ScenarioAction& a = step.action ? *step.action : kEndBundle;
     switch (a.kind) {
         case ActionKind::kReply:
-            if (step.packet.empty()) break;
+            if (step.packet.empty())
+                break;
             if (c.listener == Listener::kLogin) {
                 HandleSession(c, step.packet);
             } else {
@@ -392,8 +442,8 @@ void Server::RunAction(Connection& c, const ScriptStep& step) {
                 LogSend(c, packet);
                 EmitBytes(c, packet);
             } else {
-                EmitGamePacket(c, MakeGamePacket(a.id_is_own ? c.id : a.id, a.opcode, a.bytes,
-                                                 a.size_field));
+                EmitGamePacket(
+                    c, MakeGamePacket(a.id_is_own ? c.id : a.id, a.opcode, a.bytes, a.size_field));
             }
             break;
         case ActionKind::kSendRaw:
@@ -421,7 +471,8 @@ void Server::RunAction(Connection& c, const ScriptStep& step) {
             c.bundling = false;
             std::vector<Bytes> packets;
             packets.swap(c.bundle);
-            if (packets.empty()) break;
+            if (packets.empty())
+                break;
             Bytes bundle = MakeBundle(packets);
             if (bundle.empty()) {
                 Log(c, "scenario: the bundle does not fit one frame; nothing sent");
@@ -450,7 +501,8 @@ void Server::RunAction(Connection& c, const ScriptStep& step) {
 void Server::OnSessionMessage(Connection& c, const Bytes& packet) {
     Log(c, "recv " + DescribeSessionPacket(packet));
     uint16_t opcode = static_cast<uint16_t>(packet[0] | (packet[1] << 8));
-    if (Trigger(c, TriggerKind::kLoginOpcode, opcode, packet)) return;
+    if (Trigger(c, TriggerKind::kLoginOpcode, opcode, packet))
+        return;
     HandleSession(c, packet);
 }
 
@@ -475,7 +527,8 @@ void Server::HandleSession(Connection& c, const Bytes& packet) {
             if (a) {
                 ok = DigestEquals(digest, a->password_md5);
                 auto key = session_keys_.find(a->name);
-                if (!ok && key != session_keys_.end()) ok = DigestEquals(digest, key->second);
+                if (!ok && key != session_keys_.end())
+                    ok = DigestEquals(digest, key->second);
             }
             if (!ok) {
                 Log(c, "login refused");
@@ -500,17 +553,20 @@ void Server::HandleSession(Connection& c, const Bytes& packet) {
             return;
         }
         case kSecondPasswordStatus: {
-            if (!c.logged_in) break;
+            if (!c.logged_in)
+                break;
             const Account* a = accounts_.Find(c.account);
             w.U16(a && !a->second_md5.empty() ? 1 : 0);
             EmitSession(c, kSecondPasswordStatusReply, body);
             return;
         }
         case kCheckSecondPassword: {
-            if (!c.logged_in) break;
+            if (!c.logged_in)
+                break;
             std::string text = r.Text16();
             const Account* a = accounts_.Find(c.account);
-            bool ok = r.ok() && a && !a->second_md5.empty() && DigestEquals(Md5Hex(text), a->second_md5);
+            bool ok =
+                r.ok() && a && !a->second_md5.empty() && DigestEquals(Md5Hex(text), a->second_md5);
             if (ok) {
                 c.second_verified = true;
                 c.second_failures = 0;
@@ -526,7 +582,8 @@ void Server::HandleSession(Connection& c, const Bytes& packet) {
             return;
         }
         case kCheckIdentity: {
-            if (!c.logged_in) break;
+            if (!c.logged_in)
+                break;
             std::string account = r.Text16();
             std::string digits = r.Text16();
             bool ok = r.ok() && UpperAscii(account) == c.account && !digits.empty() &&
@@ -545,7 +602,8 @@ void Server::HandleSession(Connection& c, const Bytes& packet) {
             return;
         }
         case kNewSecondPassword: {
-            if (!c.logged_in) break;
+            if (!c.logged_in)
+                break;
             std::string text = r.Text16();
             bool allowed = c.identity_ok || c.second_verified;
             if (r.ok() && allowed && text.size() >= 6 && text.size() <= 12) {
@@ -606,16 +664,20 @@ void Server::SendServerList(Connection& c) {
 void Server::OnGameMessage(Connection& c, const Bytes& packet) {
     Log(c, "recv " + DescribeGamePacket(packet));
     uint16_t opcode = static_cast<uint16_t>(packet[2] | (packet[3] << 8));
-    if (Trigger(c, TriggerKind::kGameOpcode, opcode, packet)) return;
+    if (Trigger(c, TriggerKind::kGameOpcode, opcode, packet))
+        return;
     HandleGame(c, packet);
 }
 
 void Server::HandleGame(Connection& c, const Bytes& packet) {
     using namespace game;
     uint16_t opcode = static_cast<uint16_t>(packet[2] | (packet[3] << 8));
-    if (opcode == kGameLogin) return GameLogin(c, packet);
-    if (opcode == kZoneLogin) return ZoneLogin(c, packet, false);
-    if (opcode == kZoneLoginConfirm) return ZoneLogin(c, packet, true);
+    if (opcode == kGameLogin)
+        return GameLogin(c, packet);
+    if (opcode == kZoneLogin)
+        return ZoneLogin(c, packet, false);
+    if (opcode == kZoneLoginConfirm)
+        return ZoneLogin(c, packet, true);
     if (!c.game_logged_in) {
         Log(c, "ignored: not logged in");
         return;
@@ -632,7 +694,8 @@ void Server::HandleGame(Connection& c, const Bytes& packet) {
             EmitGame(c, c.id, kNextScene, payload);
             return;
         case kLeaveSelect:
-            if (c.in_world) LeaveWorld(c);
+            if (c.in_world)
+                LeaveWorld(c);
             w.I32(1);
             EmitGame(c, c.id, kLeaveSelectReply, payload);
             return;
@@ -661,7 +724,8 @@ void Server::HandleGame(Connection& c, const Bytes& packet) {
             return;
         }
         case kLoadingFinished:
-            if (!c.in_world) return;
+            if (!c.in_world)
+                return;
             EmitGame(c, c.id, kLoadingFinished, {});
             w.U32(kDayTime);  // weather 0 in the top byte
             EmitGame(c, c.id, kTimeChange, payload);
@@ -717,11 +781,13 @@ void Server::GameLogin(Connection& c, const Bytes& packet) {
 void Server::SendCharacterList(Connection& c) {
     AccountData& data = characters_[c.account];
     bool any = false;
-    for (const auto& ch : data.slots) any = any || ch.has_value();
+    for (const auto& ch : data.slots)
+        any = any || ch.has_value();
     for (size_t slot = 0; slot < data.slots.size(); ++slot) {
         const auto& ch = data.slots[slot];
         bool empty_account = !any && slot == 0;
-        if (!ch && !empty_account) continue;
+        if (!ch && !empty_account)
+            continue;
         Bytes payload;
         ByteWriter w(payload);
         if (empty_account) {
@@ -758,7 +824,8 @@ bool Server::NameTaken(const std::string& name) const {
     std::string upper = UpperAscii(name);
     for (const auto& [account, data] : characters_) {
         for (const auto& ch : data.slots) {
-            if (ch && UpperAscii(ch->name) == upper) return true;
+            if (ch && UpperAscii(ch->name) == upper)
+                return true;
         }
     }
     return false;
@@ -836,9 +903,11 @@ void Server::DeleteCharacter(Connection& c, const Bytes& packet) {
 }
 
 Server::Character* Server::CharacterOf(const Connection& c) {
-    if (c.slot < 0 || c.slot > 3) return nullptr;
+    if (c.slot < 0 || c.slot > 3)
+        return nullptr;
     auto it = characters_.find(c.account);
-    if (it == characters_.end()) return nullptr;
+    if (it == characters_.end())
+        return nullptr;
     auto& ch = it->second.slots[static_cast<size_t>(c.slot)];
     return ch ? &*ch : nullptr;
 }
@@ -848,11 +917,13 @@ Bytes Server::CharacterRecord(const Connection& c) const {
     ByteWriter w(rec);
     auto it = characters_.find(c.account);
     const Character* ch = nullptr;
-    if (it != characters_.end() && c.slot >= 0 && c.slot < 4 && it->second.slots[static_cast<size_t>(c.slot)]) {
+    if (it != characters_.end() && c.slot >= 0 && c.slot < 4 &&
+        it->second.slots[static_cast<size_t>(c.slot)]) {
         ch = &*it->second.slots[static_cast<size_t>(c.slot)];
     }
     Character none;
-    if (!ch) ch = &none;
+    if (!ch)
+        ch = &none;
     w.FixedText(ch->name, 16);
     w.Zeros(49 - 16);
     w.U8(ch->kind);  // 49 movement value B
@@ -879,9 +950,11 @@ Bytes Server::CharacterRecord(const Connection& c) const {
 std::vector<Server::Connection*> Server::InWorldOnMap(int32_t map, const Connection* except) {
     std::vector<Connection*> out;
     for (auto& other : connections_) {
-        if (other.get() == except || other->closed || !other->in_world) continue;
+        if (other.get() == except || other->closed || !other->in_world)
+            continue;
         Character* ch = CharacterOf(*other);
-        if (ch && ch->map == map) out.push_back(other.get());
+        if (ch && ch->map == map)
+            out.push_back(other.get());
     }
     return out;
 }
@@ -939,14 +1012,16 @@ void Server::EnterWorld(Connection& c, int slot) {
     aw.I32(1);
     aw.I32(c.id);
     aw.Raw(own.data(), own.size());
-    for (Connection* o : others) EmitGame(*o, c.id, game::kCharacterRecords, arrival);
+    for (Connection* o : others)
+        EmitGame(*o, c.id, game::kCharacterRecords, arrival);
     Log(c, "entered the world as " + ch->name + " (id " + std::to_string(c.id) + ")");
 }
 
 void Server::LeaveWorld(Connection& c) {
     Character* ch = CharacterOf(c);
     c.in_world = false;
-    if (!ch) return;
+    if (!ch)
+        return;
     Bytes payload;
     ByteWriter w(payload);
     w.I32(1);
@@ -958,7 +1033,8 @@ void Server::LeaveWorld(Connection& c) {
 }
 
 void Server::Move(Connection& c, const Bytes& packet) {
-    if (!c.in_world) return;
+    if (!c.in_world)
+        return;
     if (packet.size() < game::kHeaderSize + 40) {
         Log(c, "ignored: short packet");
         return;
@@ -1013,10 +1089,14 @@ void Server::Chat(Connection& c, const Bytes& packet) {
     uint8_t len = r.U8();
     size_t take = r.remaining() < 128 ? r.remaining() : 128;
     std::string text = r.FixedText(take);
-    if (text.size() > len) text.resize(len);
-    if (text.size() > 127) text.resize(127);
+    // Whole-size requests may leave the length byte 0; their text ends at its zero byte.
+    if (len != 0 && text.size() > len)
+        text.resize(len);
+    if (text.size() > 127)
+        text.resize(127);
     Character* ch = CharacterOf(c);
-    if (!ch) return;
+    if (!ch)
+        return;
     Bytes payload;
     ByteWriter w(payload);
     w.U8(type);
@@ -1025,7 +1105,8 @@ void Server::Chat(Connection& c, const Bytes& packet) {
     w.FixedText(text, 128);
     w.Zeros(kChatPayloadSize - payload.size());
     EmitGame(c, c.id, game::kChatLine, payload);
-    for (Connection* o : InWorldOnMap(ch->map, &c)) EmitGame(*o, c.id, game::kChatLine, payload);
+    for (Connection* o : InWorldOnMap(ch->map, &c))
+        EmitGame(*o, c.id, game::kChatLine, payload);
 }
 
 void Server::SendZoneOrder(Connection& c, const std::string& host, int port) {
@@ -1039,12 +1120,17 @@ void Server::SendZoneOrder(Connection& c, const std::string& host, int port) {
     }
     ZoneTicket t{c.account, c.slot, {}};
     std::random_device rd;
-    for (int32_t& v : t.values) v = static_cast<int32_t>(rd() & 0x7FFFFFFF);
+    for (int32_t& v : t.values)
+        v = static_cast<int32_t>(rd() & 0x7FFFFFFF);
+    constexpr size_t kMaxTickets = 64;  // unused tickets do not pile up
+    if (zone_tickets_.size() >= kMaxTickets)
+        zone_tickets_.erase(zone_tickets_.begin());
     zone_tickets_.push_back(t);
     Bytes payload;
     ByteWriter w(payload);
     w.I32(1);
-    for (int32_t v : t.values) w.I32(v);
+    for (int32_t v : t.values)
+        w.I32(v);
     w.I32(port);
     w.FixedText(host, 16);
     EmitGame(c, c.id, game::kZoneLoginOrder, payload);
@@ -1059,10 +1145,12 @@ void Server::ZoneLogin(Connection& c, const Bytes& packet, bool confirm) {
     r.Seek(6);
     std::string account = UpperAscii(r.FixedText(20));
     std::array<int32_t, 4> values{};
-    for (int32_t& v : values) v = r.I32();
+    for (int32_t& v : values)
+        v = r.I32();
     auto it = zone_tickets_.begin();
     for (; it != zone_tickets_.end(); ++it) {
-        if (it->account == account && it->values == values) break;
+        if (it->account == account && it->values == values)
+            break;
     }
     if (it == zone_tickets_.end() || c.game_logged_in) {
         Log(c, c.game_logged_in ? "ignored: already logged in" : "zone login refused");
@@ -1096,7 +1184,8 @@ uint16_t Server::AllocateId() {
     for (uint16_t tries = 0; tries < kMaxCharacterId; ++tries) {
         uint16_t id = next_id_;
         next_id_ = static_cast<uint16_t>(next_id_ % kMaxCharacterId + 1);
-        if (used_ids_.insert(id).second) return id;
+        if (used_ids_.insert(id).second)
+            return id;
     }
     return 0;
 }
@@ -1105,7 +1194,8 @@ std::string Server::RandomHex(size_t digits) {
     static const char kDigits[] = "0123456789ABCDEF";
     std::random_device rd;
     std::string s;
-    for (size_t i = 0; i < digits; ++i) s.push_back(kDigits[rd() & 15]);
+    for (size_t i = 0; i < digits; ++i)
+        s.push_back(kDigits[rd() & 15]);
     return s;
 }
 

@@ -24,7 +24,7 @@ struct ServerOptions {
     int login_port = 24100;
     int game_port = 24101;
     int zone_port = -1;
-    uint32_t server_id = 1;    // reply 2: 1 goes straight to character select
+    uint32_t server_id = 1;  // reply 2: 1 goes straight to character select
     uint32_t channel_id = 1;
     int32_t start_map = 1;
     float start_x = 0, start_y = 20, start_z = 0;

@@ -14,12 +14,15 @@ namespace {
 
 volatile sig_atomic_t g_stop = 0;
 
-void OnSignal(int) { g_stop = 1; }
+void OnSignal(int) {
+    g_stop = 1;
+}
 
 std::string ProgramFolder() {
     char path[PATH_MAX];
     ssize_t n = ::readlink("/proc/self/exe", path, sizeof path - 1);
-    if (n <= 0) return ".";
+    if (n <= 0)
+        return ".";
     std::string s(path, static_cast<size_t>(n));
     size_t slash = s.rfind('/');
     return slash == std::string::npos ? "." : s.substr(0, slash);
@@ -39,7 +42,8 @@ int main(int argc, char** argv) {
         std::fputs(UsageText(), stdout);
         return 0;
     }
-    if (cl.accounts.empty()) cl.accounts = ProgramFolder() + "/accounts.txt";
+    if (cl.accounts.empty())
+        cl.accounts = ProgramFolder() + "/accounts.txt";
     AccountStore accounts;
     if (!accounts.LoadFile(cl.accounts, &error)) {
         std::fprintf(stderr, "devserver: accounts: %s\n", error.c_str());
@@ -69,7 +73,8 @@ int main(int argc, char** argv) {
     }
     // The bound ports, for scripts and tests that start the server on port 0.
     std::printf("login-port %d\ngame-port %d\n", server.login_port(), server.game_port());
-    if (cl.server.zone_port >= 0) std::printf("zone-port %d\n", server.zone_port());
+    if (cl.server.zone_port >= 0)
+        std::printf("zone-port %d\n", server.zone_port());
     std::printf("ready\n");
     std::fflush(stdout);
 
@@ -78,7 +83,9 @@ int main(int argc, char** argv) {
     sigaction(SIGINT, &sa, nullptr);
     sigaction(SIGTERM, &sa, nullptr);
     signal(SIGPIPE, SIG_IGN);
-    while (!g_stop) server.Step(200);
-    if (log != stdout) std::fclose(log);
+    while (!g_stop)
+        server.Step(200);
+    if (log != stdout)
+        std::fclose(log);
     return 0;
 }

@@ -15,30 +15,38 @@ inline int LoginRoad(Harness& h, TestClient& login, const std::string& account,
                      const std::string& second = "123456") {
     login.SendSession(0x8050, LoginBody(account, kTestDigest));
     Packet r = h.Session(login);
-    if (r.opcode != 0x8001 || Le16(r.bytes, 4) != 0) return 0;
+    if (r.opcode != 0x8001 || Le16(r.bytes, 4) != 0)
+        return 0;
     login.SendSession(0x804C, Wire().u8(2).b);
     r = h.Session(login);
-    if (r.opcode != 0x804D) return 0;
+    if (r.opcode != 0x804D)
+        return 0;
     if (Le16(r.bytes, 4) == 1) {
         login.SendSession(0x8048, Wire().text(second).b);
         r = h.Session(login);
-        if (r.opcode != 0x8049 || Le16(r.bytes, 4) != 1) return 0;
+        if (r.opcode != 0x8049 || Le16(r.bytes, 4) != 1)
+            return 0;
     } else {
         login.SendSession(0x804A, Wire().text(account).text("123456").b);
         r = h.Session(login);
-        if (r.opcode != 0x804B || Le16(r.bytes, 4) != 1) return 0;
+        if (r.opcode != 0x804B || Le16(r.bytes, 4) != 1)
+            return 0;
         login.SendSession(0x8046, Wire().text(second).b);
         r = h.Session(login);
-        if (r.opcode != 0x8047 || Le16(r.bytes, 4) != 1) return 0;
+        if (r.opcode != 0x8047 || Le16(r.bytes, 4) != 1)
+            return 0;
     }
     login.SendSession(0x8016, {});
     r = h.Session(login);
-    if (r.opcode != 0x8017) return 0;
+    if (r.opcode != 0x8017)
+        return 0;
     login.SendSession(0x800C, Wire().u32(1).u32(1).u8(227).text("AABBCCDDEEFF").b);
     r = h.Session(login);
-    if (r.opcode != 0x8064) return 0;
+    if (r.opcode != 0x8064)
+        return 0;
     TextReader t{r.bytes, 4};
-    if (t.text() != "127.0.0.1") return 0;
+    if (t.text() != "127.0.0.1")
+        return 0;
     return t.u16();
 }
 
@@ -63,10 +71,12 @@ inline uint16_t EnterGameServer(Harness& h, TestClient& game, const std::string&
     h.Watch(login);
     int port = LoginRoad(h, login, account, second);
     h.Unwatch(login);
-    if (port != h.server().game_port()) return 0;
+    if (port != h.server().game_port())
+        return 0;
     game.SendGame(1, GameLoginPayload(account));
     Packet r = h.Game(game);
-    if (r.opcode != 2 || Le32(r.bytes, 6) != 0) return 0;
+    if (r.opcode != 2 || Le32(r.bytes, 6) != 0)
+        return 0;
     return r.id;
 }
 

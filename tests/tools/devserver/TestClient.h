@@ -4,11 +4,12 @@
 #pragma once
 
 #include <arpa/inet.h>
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <lzf.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
 #include <unistd.h>
-#include <fcntl.h>
-#include <lzf.h>
 
 #include <cstdint>
 #include <cstring>
@@ -17,8 +18,6 @@
 #include <optional>
 #include <string>
 #include <vector>
-
-#include <gtest/gtest.h>
 
 #include "devserver/Accounts.h"
 #include "devserver/Server.h"
@@ -30,14 +29,25 @@ using Bytes = std::vector<uint8_t>;
 // Little-endian field builder.
 struct Wire {
     Bytes b;
-    Wire& u8(uint32_t v) { b.push_back(static_cast<uint8_t>(v)); return *this; }
+    Wire& u8(uint32_t v) {
+        b.push_back(static_cast<uint8_t>(v));
+        return *this;
+    }
     Wire& u16(uint32_t v) { return u8(v & 0xFF).u8((v >> 8) & 0xFF); }
     Wire& u32(uint32_t v) { return u16(v & 0xFFFF).u16(v >> 16); }
     Wire& i32(int32_t v) { return u32(static_cast<uint32_t>(v)); }
-    Wire& f32(float f) { uint32_t v; std::memcpy(&v, &f, 4); return u32(v); }
-    Wire& zeros(size_t n) { b.insert(b.end(), n, 0); return *this; }
+    Wire& f32(float f) {
+        uint32_t v;
+        std::memcpy(&v, &f, 4);
+        return u32(v);
+    }
+    Wire& zeros(size_t n) {
+        b.insert(b.end(), n, 0);
+        return *this;
+    }
     Wire& fixed(const std::string& s, size_t n) {
-        for (size_t i = 0; i < n; ++i) u8(i < s.size() ? static_cast<uint8_t>(s[i]) : 0);
+        for (size_t i = 0; i < n; ++i)
+            u8(i < s.size() ? static_cast<uint8_t>(s[i]) : 0);
         return *this;
     }
     Wire& text(const std::string& s) {
@@ -61,7 +71,8 @@ inline float LeF32(const Bytes& b, size_t at) {
 }
 inline std::string Fixed(const Bytes& b, size_t at, size_t n) {
     std::string s;
-    for (size_t i = at; i < at + n && i < b.size() && b[i] != 0; ++i) s.push_back(static_cast<char>(b[i]));
+    for (size_t i = at; i < at + n && i < b.size() && b[i] != 0; ++i)
+        s.push_back(static_cast<char>(b[i]));
     return s;
 }
 
@@ -89,7 +100,8 @@ public:
 
     bool connected() const { return connected_; }
     void Close() {
-        if (fd_ >= 0) ::close(fd_);
+        if (fd_ >= 0)
+            ::close(fd_);
         fd_ = -1;
     }
 
@@ -97,7 +109,8 @@ public:
         size_t off = 0;
         while (off < bytes.size()) {
             ssize_t n = ::send(fd_, bytes.data() + off, bytes.size() - off, MSG_NOSIGNAL);
-            if (n <= 0) return;
+            if (n <= 0)
+                return;
             off += static_cast<size_t>(n);
         }
     }
@@ -122,7 +135,8 @@ public:
 
     // Reads what has arrived. Returns the count of new bytes.
     size_t Poll() {
-        if (fd_ < 0) return 0;
+        if (fd_ < 0)
+            return 0;
         size_t got = 0;
         uint8_t buf[65536];
         for (;;) {
@@ -132,7 +146,8 @@ public:
                 got += static_cast<size_t>(n);
                 continue;
             }
-            if (n == 0) eof_ = true;
+            if (n == 0)
+                eof_ = true;
             break;
         }
         return got;
@@ -147,17 +162,20 @@ public:
             pending_.pop_front();
             return p;
         }
-        if (in_.size() < 4) return std::nullopt;
+        if (in_.size() < 4)
+            return std::nullopt;
         EXPECT_EQ(in_[0], 0xAA);
         EXPECT_EQ(in_[1], 0x55);
         size_t len = Le16(in_, 2);
-        if (in_.size() < len + 6) return std::nullopt;
+        if (in_.size() < len + 6)
+            return std::nullopt;
         EXPECT_EQ(in_[4 + len], 0x55);
         EXPECT_EQ(in_[5 + len], 0xAA);
         Bytes packet(in_.begin() + 4, in_.begin() + 4 + static_cast<std::ptrdiff_t>(len));
         in_.erase(in_.begin(), in_.begin() + static_cast<std::ptrdiff_t>(len + 6));
         Packet p = Split(packet);
-        if (p.opcode != 192) return p;
+        if (p.opcode != 192)
+            return p;
         int count = static_cast<int16_t>(p.id);
         size_t c_len = Le16(packet, 6), o_len = Le16(packet, 8);
         EXPECT_EQ(packet.size(), 10 + c_len);
@@ -176,7 +194,8 @@ public:
             t += 6 + s;
         }
         EXPECT_EQ(t, plain.size());
-        if (pending_.empty()) return std::nullopt;
+        if (pending_.empty())
+            return std::nullopt;
         Packet q = pending_.front();
         pending_.pop_front();
         return q;
@@ -184,9 +203,11 @@ public:
 
     // Cuts the next login-session message.
     std::optional<Packet> NextSession() {
-        if (in_.size() < 4) return std::nullopt;
+        if (in_.size() < 4)
+            return std::nullopt;
         size_t len = Le16(in_, 2);
-        if (in_.size() < 4 + len) return std::nullopt;
+        if (in_.size() < 4 + len)
+            return std::nullopt;
         Packet p;
         p.opcode = Le16(in_, 0);
         p.size = static_cast<uint16_t>(len);
@@ -216,11 +237,16 @@ private:
 struct TextReader {
     const Bytes& b;
     size_t at;
-    uint16_t u16() { uint16_t v = Le16(b, at); at += 2; return v; }
+    uint16_t u16() {
+        uint16_t v = Le16(b, at);
+        at += 2;
+        return v;
+    }
     std::string text() {
         size_t n = u16();
         std::string s;
-        for (size_t i = 0; i < n && at + i < b.size(); ++i) s.push_back(static_cast<char>(b[at + i]));
+        for (size_t i = 0; i < n && at + i < b.size(); ++i)
+            s.push_back(static_cast<char>(b[at + i]));
         at += n;
         return s;
     }
@@ -262,8 +288,10 @@ public:
     bool Pump(const std::function<bool()>& done, int rounds = 400) {
         for (int i = 0; i < rounds; ++i) {
             server_->Step(2);
-            for (TestClient* c : clients_) c->Poll();
-            if (done()) return true;
+            for (TestClient* c : clients_)
+                c->Poll();
+            if (done())
+                return true;
         }
         return false;
     }

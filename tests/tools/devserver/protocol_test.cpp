@@ -1,5 +1,7 @@
 // Formats of the development server: digests, the account file, cutting requests, bundles,
 // readable log lines, scenario scripts and the command line.
+#include "devserver/Protocol.h"
+
 #include <gtest/gtest.h>
 #include <lzf.h>
 
@@ -9,7 +11,6 @@
 #include "devserver/Accounts.h"
 #include "devserver/Md5.h"
 #include "devserver/Options.h"
-#include "devserver/Protocol.h"
 #include "devserver/Scenario.h"
 
 namespace devserver_test {
@@ -34,7 +35,8 @@ TEST(DevServerMd5, KnownDigests) {
         {std::string(64, 'a'), "014842d480b571495a4a0363793f7367"},
         {"TEST", kTestDigest},
     };
-    for (const Case& c : cases) EXPECT_EQ(devserver::Md5Hex(c.input), c.digest) << c.input.size();
+    for (const Case& c : cases)
+        EXPECT_EQ(devserver::Md5Hex(c.input), c.digest) << c.input.size();
 }
 
 TEST(DevServerAccounts, LoadsAndFindsWithoutCase) {
@@ -108,9 +110,9 @@ TEST(DevServerFraming, CutsGameFrames) {
         Bytes packet;
         size_t consumed = 0;
         std::string why;
-        CutResult r = devserver::CutGameFrame(c.bytes.data(), c.bytes.size(),
-                                              devserver::game::kMaxRequestPacket, &packet,
-                                              &consumed, &why);
+        CutResult r =
+            devserver::CutGameFrame(c.bytes.data(), c.bytes.size(),
+                                    devserver::game::kMaxRequestPacket, &packet, &consumed, &why);
         EXPECT_EQ(r, c.result) << c.name;
         if (r == CutResult::kPacket) {
             EXPECT_EQ(consumed, c.consumed) << c.name;
@@ -130,9 +132,9 @@ TEST(DevServerFraming, CutsSessionMessagesByLength) {
     ASSERT_EQ(devserver::CutSessionPacket(two.data(), two.size(), 2042, &packet, &consumed, &why),
               CutResult::kPacket);
     EXPECT_EQ(consumed, 4u);
-    ASSERT_EQ(devserver::CutSessionPacket(two.data() + 4, two.size() - 4, 2042, &packet,
-                                          &consumed, &why),
-              CutResult::kPacket);
+    ASSERT_EQ(
+        devserver::CutSessionPacket(two.data() + 4, two.size() - 4, 2042, &packet, &consumed, &why),
+        CutResult::kPacket);
     EXPECT_EQ(packet, Bytes(two.begin() + 4, two.end()));
     EXPECT_EQ(devserver::CutSessionPacket(two.data() + 4, 4, 2042, &packet, &consumed, &why),
               CutResult::kNeedMore);
@@ -159,7 +161,8 @@ TEST(DevServerFraming, BundleInflatesToItsPackets) {
                              static_cast<unsigned>(o_len)),
               o_len);
     Bytes expected;
-    for (const Bytes& p : packets) expected.insert(expected.end(), p.begin(), p.end());
+    for (const Bytes& p : packets)
+        expected.insert(expected.end(), p.begin(), p.end());
     EXPECT_EQ(plain, expected);
     EXPECT_TRUE(devserver::MakeBundle({}).empty());
 }
@@ -175,8 +178,17 @@ TEST(DevServerLogLines, NameFieldsAndHideSecrets) {
     Bytes check = Wire().u16(0x8048).u16(0).text("123456").b;
     EXPECT_EQ(devserver::DescribeSessionPacket(check).find("123456"), std::string::npos);
 
-    Bytes del = Wire().u16(0).u16(30).u16(48).i32(227).i32(1).i32(0).fixed("654321", 16).i32(0)
-                    .fixed("Hero", 16).b;
+    Bytes del = Wire()
+                    .u16(0)
+                    .u16(30)
+                    .u16(48)
+                    .i32(227)
+                    .i32(1)
+                    .i32(0)
+                    .fixed("654321", 16)
+                    .i32(0)
+                    .fixed("Hero", 16)
+                    .b;
     line = devserver::DescribeGamePacket(del);
     EXPECT_NE(line.find("DELETE_CHARACTER"), std::string::npos) << line;
     EXPECT_EQ(line.find("654321"), std::string::npos) << line;
@@ -191,16 +203,17 @@ TEST(DevServerLogLines, NameFieldsAndHideSecrets) {
 TEST(DevServerScenario, ParsesBlocksAndActions) {
     devserver::Scenario s;
     std::string error;
-    ASSERT_TRUE(s.ParseText("# test\n"
-                            "after-connect\n"
-                            "  send-raw AA55 0000\n"
-                            "on 0x10 once\n"
-                            "  coalesce\n  reply\n  send 17 id=own size=3 u8:255 str4:ab i32:-1\n"
-                            "  split-at 10\n  wait 50\n  flush\n  drop\n"
-                            "on login 0x8050\n"
-                            "  send 0x8001 u16:23 text:Closed\n"
-                            "on 5\n  zone-move\n  zone-move 127.0.0.1 4000\n",
-                            &error))
+    ASSERT_TRUE(
+        s.ParseText("# test\n"
+                    "after-connect\n"
+                    "  send-raw AA55 0000\n"
+                    "on 0x10 once\n"
+                    "  coalesce\n  reply\n  send 17 id=own size=3 u8:255 str4:ab i32:-1\n"
+                    "  split-at 10\n  wait 50\n  flush\n  drop\n"
+                    "on login 0x8050\n"
+                    "  send 0x8001 u16:23 text:Closed\n"
+                    "on 5\n  zone-move\n  zone-move 127.0.0.1 4000\n",
+                    &error))
         << error;
     ASSERT_EQ(s.blocks.size(), 4u);
     EXPECT_EQ(s.blocks[0].trigger, devserver::TriggerKind::kConnect);
@@ -219,7 +232,7 @@ TEST(DevServerScenario, ParsesBlocksAndActions) {
 
 TEST(DevServerScenario, ReportsTheLineOfAnError) {
     const char* cases[] = {
-        "reply\n",                        // action before a block
+        "reply\n",                         // action before a block
         "on 16\n  send 17 u8:300\n",       // value out of range
         "on 16\n  wait\n",                 // missing number
         "on banana\n",                     // bad trigger
@@ -239,9 +252,9 @@ TEST(DevServerScenario, ReportsTheLineOfAnError) {
 TEST(DevServerOptions, ParsesPortsAndRejectsBadValues) {
     devserver::CommandLine cl;
     std::string error;
-    ASSERT_TRUE(devserver::ParseArguments({"--login-port", "0", "--game-port", "7000",
-                                           "--zone-port", "0", "--scenario", "s.txt"},
-                                          &cl, &error))
+    ASSERT_TRUE(devserver::ParseArguments(
+        {"--login-port", "0", "--game-port", "7000", "--zone-port", "0", "--scenario", "s.txt"},
+        &cl, &error))
         << error;
     EXPECT_EQ(cl.server.login_port, 0);
     EXPECT_EQ(cl.server.game_port, 7000);

@@ -12,13 +12,15 @@ namespace devserver_test {
 namespace {
 
 std::string Lower(std::string s) {
-    for (char& c : s) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    for (char& c : s)
+        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
     return s;
 }
 
 bool LogMentions(const Harness& h, const std::string& text) {
     for (const std::string& line : h.log()) {
-        if (Lower(line).find(Lower(text)) != std::string::npos) return true;
+        if (Lower(line).find(Lower(text)) != std::string::npos)
+            return true;
     }
     return false;
 }
@@ -248,15 +250,16 @@ TEST(DevServerGame, CreatesListsAndDeletesCharacters) {
     game.SendGame(16, {});
     r = h.Game(game);
     ASSERT_EQ(r.opcode, 17);
-    EXPECT_EQ(r.bytes[6], 0);            // slot
+    EXPECT_EQ(r.bytes[6], 0);  // slot
     EXPECT_EQ(Fixed(r.bytes, 7, 16), "Hero");
-    EXPECT_EQ(r.bytes[7 + 44], 3);       // class
+    EXPECT_EQ(r.bytes[7 + 44], 3);        // class
     EXPECT_EQ(Le16(r.bytes, 7 + 46), 5);  // colour code
-    EXPECT_EQ(r.bytes[7 + 51], 2);       // kind
-    EXPECT_TRUE(h.Quiet(game));          // one entry per character
+    EXPECT_EQ(r.bytes[7 + 51], 2);        // kind
+    EXPECT_TRUE(h.Quiet(game));           // one entry per character
 
     auto del = [&](int32_t slot, const std::string& code, const std::string& name) {
-        game.SendGame(30, Wire().i32(227).i32(1).i32(slot).fixed(code, 16).i32(0).fixed(name, 16).b);
+        game.SendGame(30,
+                      Wire().i32(227).i32(1).i32(slot).fixed(code, 16).i32(0).fixed(name, 16).b);
         Packet d = h.Game(game);
         EXPECT_EQ(d.opcode, 31);
         EXPECT_EQ(static_cast<int32_t>(Le32(d.bytes, 10)), slot);
@@ -283,7 +286,8 @@ TEST(DevServerGame, FourSlotsAtMost) {
     game.SendGame(20, CreatePayload("Eeee"));
     EXPECT_EQ(Le32(h.Game(game).bytes, 6), 3u);
     game.SendGame(16, {});
-    for (int slot = 0; slot < 4; ++slot) EXPECT_EQ(h.Game(game).bytes[6], slot);
+    for (int slot = 0; slot < 4; ++slot)
+        EXPECT_EQ(h.Game(game).bytes[6], slot);
 }
 
 // Two players in the world: records, chat to both, movement to the other, leaving.
@@ -321,7 +325,7 @@ TEST(DevServerWorld, EntersChatsMovesAndLeaves) {
     EXPECT_EQ(Le32(r.bytes, 10), id_a);
     EXPECT_EQ(Fixed(r.bytes, 14, 16), "Alpha");
     EXPECT_EQ(r.size, 4 + 4 + 276);
-    EXPECT_EQ(static_cast<int32_t>(Le32(r.bytes, 14 + 64)), 1);  // map in the record
+    EXPECT_EQ(static_cast<int32_t>(Le32(r.bytes, 14 + 64)), 1);        // map in the record
     EXPECT_EQ(static_cast<int32_t>(Le32(r.bytes, 14 + 192 + 8)), -1);  // no title
     r = h.Game(a);
     EXPECT_EQ(r.opcode, 6);
@@ -345,19 +349,42 @@ TEST(DevServerWorld, EntersChatsMovesAndLeaves) {
     ASSERT_EQ(r.opcode, 100);
     EXPECT_EQ(Le32(r.bytes, 10), id_b);
 
-    // A plain chat line: cut after its text, size field 164.
-    a.SendGame(8, Wire().u8(0).zeros(21).u8(5).fixed("hello", 5).b, 0, 164);
-    for (TestClient* c : {&a, &b}) {
-        r = h.Game(*c);
-        ASSERT_EQ(r.opcode, 102);
-        EXPECT_EQ(r.id, id_a);
-        EXPECT_EQ(r.size, 164);
-        EXPECT_EQ(Fixed(r.bytes, 7, 21), "Alpha");
-        EXPECT_EQ(Fixed(r.bytes, 29, 128), "hello");
+    // A plain line is cut after its text; a whole-size request may leave the length byte 0.
+    struct ChatCase {
+        Bytes payload;
+        const char* text;
+    };
+    const ChatCase chats[] = {
+        {Wire().u8(0).zeros(21).u8(5).fixed("hello", 5).b, "hello"},
+        {Wire().u8(0).zeros(21).u8(0).fixed("whole line", 128).zeros(13).b, "whole line"},
+        {Wire().u8(0).zeros(21).u8(2).fixed("cut", 3).b, "cu"},
+    };
+    for (const ChatCase& chat : chats) {
+        a.SendGame(8, chat.payload, 0, 164);
+        for (TestClient* c : {&a, &b}) {
+            r = h.Game(*c);
+            ASSERT_EQ(r.opcode, 102);
+            EXPECT_EQ(r.id, id_a);
+            EXPECT_EQ(r.size, 164);
+            EXPECT_EQ(Fixed(r.bytes, 7, 21), "Alpha");
+            EXPECT_EQ(r.bytes[28], std::string(chat.text).size());
+            EXPECT_EQ(Fixed(r.bytes, 29, 128), chat.text);
+        }
     }
 
     Wire move;
-    move.u8(0).zeros(3).f32(10).f32(20).f32(-30).f32(1).f32(20).f32(2).u32(257).f32(33).u16(0xFFFF).u16(0);
+    move.u8(0)
+        .zeros(3)
+        .f32(10)
+        .f32(20)
+        .f32(-30)
+        .f32(1)
+        .f32(20)
+        .f32(2)
+        .u32(257)
+        .f32(33)
+        .u16(0xFFFF)
+        .u16(0);
     b.SendGame(7, move.b, id_b);
     r = h.Game(a);
     ASSERT_EQ(r.opcode, 101);
@@ -372,7 +399,8 @@ TEST(DevServerWorld, EntersChatsMovesAndLeaves) {
     EXPECT_TRUE(h.Quiet(b));  // not echoed to the mover
     // A destination outside the world is not passed on.
     Wire far;
-    far.u8(0).zeros(3).f32(20000).f32(0).f32(0).f32(0).f32(0).f32(0).u32(0).f32(1).u16(0xFFFF).u16(0);
+    far.u8(0).zeros(3).f32(20000).f32(0).f32(0).f32(0).f32(0).f32(0).u32(0).f32(1).u16(0xFFFF).u16(
+        0);
     b.SendGame(7, far.b, id_b);
     EXPECT_TRUE(h.Quiet(a));
 
@@ -395,7 +423,8 @@ TEST(DevServerRobustness, BadClientsAreDroppedAndOthersServed) {
     Bytes half = TestClient::Frame(0, 16, {});
     half.resize(5);
     Bytes login_half = Wire().u16(0x8050).u16(40).text("TEST").b;
-    Bytes login_request = Wire().u16(0x8050).u16(static_cast<uint32_t>(LoginBody("TEST", kTestDigest).size())).b;
+    Bytes login_request =
+        Wire().u16(0x8050).u16(static_cast<uint32_t>(LoginBody("TEST", kTestDigest).size())).b;
     Bytes body = LoginBody("TEST", kTestDigest);
     login_request.insert(login_request.end(), body.begin(), body.end());
     const Case cases[] = {
@@ -406,8 +435,7 @@ TEST(DevServerRobustness, BadClientsAreDroppedAndOthersServed) {
         {"half frame, then gone", false, half, true},
         {"login: absurd length", true, Wire().u16(0x8050).u16(0xFFFF).b, false},
         {"login: half a request, then gone", true, login_half, true},
-        {"login: request with a cut text", true,
-         Wire().u16(0x8050).u16(4).u16(50).u16(0).b, false},
+        {"login: request with a cut text", true, Wire().u16(0x8050).u16(4).u16(50).u16(0).b, false},
         {"login: disconnect mid-login", true, login_request, true},
     };
     Harness h;
