@@ -23,7 +23,7 @@ TEST(DevServerScenario, HoldsAndSplitsRepliesAsScripted) {
     game.SendGame(16, {});
     ASSERT_TRUE(h.Pump([&] { return game.in().size() >= 10; }));
     EXPECT_TRUE(h.Quiet(game));
-    EXPECT_EQ(game.in().size(), 10u);  // the first piece only, until the wait is over
+    EXPECT_EQ(game.in().size(), 10u);  // only the first 10 bytes until the wait is over
     EXPECT_FALSE(game.NextGame().has_value());
     h.Advance(100);
     Packet list = h.Game(game);
