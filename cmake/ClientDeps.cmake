@@ -18,6 +18,9 @@ client_pkg(curl libcurl)
 client_pkg(jpeg libjpeg)
 client_pkg(freexl freexl)
 client_pkg(squish libsquish)
+# Debian's libsquish.pc has an empty prefix and so names "/include"; the header is in the
+# default search path.
+set_property(TARGET PkgConfig::squish PROPERTY INTERFACE_INCLUDE_DIRECTORIES "")
 client_pkg(lua lua5.1)
 client_pkg(tinyxml tinyxml)
 
