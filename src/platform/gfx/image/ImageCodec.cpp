@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "platform/fs/FileSystem.h"
 #include "platform/gfx/image/ByteIo.h"
 
 namespace platform::gfx::image {
@@ -124,8 +125,8 @@ Format PngFormat(const uint8_t* p, size_t n) {
 
 }  // namespace
 
-bool ReadWholeHostFile(const std::string& path, std::vector<uint8_t>* out) {
-    std::FILE* f = std::fopen(path.c_str(), "rb");
+bool ReadImageFile(const std::string& path, std::vector<uint8_t>* out) {
+    std::FILE* f = platform::fs::Open(path, "rb");
     if (!f) {
         return false;
     }
@@ -200,7 +201,7 @@ Status GetInfoFromMemory(const void* data, size_t size, ImageInfo* info) {
 
 Status GetInfoFromFile(const std::string& path, ImageInfo* info) {
     std::vector<uint8_t> data;
-    if (!ReadWholeHostFile(path, &data)) {
+    if (!ReadImageFile(path, &data)) {
         return Status::NotFound;
     }
     return GetInfoFromMemory(data.data(), data.size(), info);
@@ -251,7 +252,7 @@ Status DecodeFromMemory(const void* data, size_t size, Image* out, ImageInfo* in
 
 Status DecodeFromFile(const std::string& path, Image* out, ImageInfo* info) {
     std::vector<uint8_t> data;
-    if (!ReadWholeHostFile(path, &data)) {
+    if (!ReadImageFile(path, &data)) {
         return Status::NotFound;
     }
     return DecodeFromMemory(data.data(), data.size(), out, info);

@@ -1,8 +1,8 @@
 #pragma once
 // Reading and writing image files: BMP, TGA, PNG and JPEG are decoded through stb, DDS (which the
 // game's ".d2s" textures are) by our own reader. Every reader is bounded by the data it is given
-// and answers a broken file with InvalidData or Unsupported. File paths are host paths; game paths
-// (backslashes, any case) are resolved by the caller through platform::fs.
+// and answers a broken file with InvalidData or Unsupported. File paths may be game paths
+// (backslashes, any case): they are resolved through platform::fs.
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -68,6 +68,7 @@ Status SaveToFile(const std::string& path, const Image& img, FileFormat format,
 Status ReadDds(const uint8_t* data, size_t size, Image* out, ImageInfo* info);
 Status WriteDds(const Image& img, std::vector<uint8_t>* out);
 
-bool ReadWholeHostFile(const std::string& path, std::vector<uint8_t>* out);
+// The whole file (at most 1 GiB) through the game-path resolution.
+bool ReadImageFile(const std::string& path, std::vector<uint8_t>* out);
 
 }  // namespace platform::gfx::image

@@ -133,7 +133,7 @@ Status LoadFromMemory(const void* data, size_t size, const LoadParams& params, I
 Status LoadFromFile(const std::string& path, const LoadParams& params, Image* out,
                     ImageInfo* info) {
     std::vector<uint8_t> data;
-    if (!ReadWholeHostFile(path, &data)) {
+    if (!ReadImageFile(path, &data)) {
         return Status::NotFound;
     }
     return LoadFromMemory(data.data(), data.size(), params, out, info);

@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "platform/fs/FileSystem.h"
 #include "platform/gfx/image/ByteIo.h"
 #include "platform/gfx/image/ImageCodec.h"
 #include "platform/gfx/image/ImageConvert.h"
@@ -248,7 +249,7 @@ Status SaveToFile(const std::string& path, const Image& img, FileFormat format,
     if (st != Status::Ok) {
         return st;
     }
-    std::FILE* f = std::fopen(path.c_str(), "wb");
+    std::FILE* f = platform::fs::Open(path, "wb");
     if (!f) {
         return Status::WriteFailed;
     }

@@ -162,6 +162,9 @@ TEST(ImageFiles, FilesOnDiskIncludingD2sTextures) {
     ASSERT_EQ(img::GetInfoFromFile(bmp, &info), img::Status::Ok);
     EXPECT_EQ(info.width, 5u);
     EXPECT_EQ(info.height, 7u);
+    // Game paths: backslashes and another case reach the same file.
+    ASSERT_EQ(img::GetInfoFromFile(dir.string() + "\\ICON.Bmp", &info), img::Status::Ok);
+    EXPECT_EQ(info.height, 7u);
 
     EXPECT_EQ(img::GetInfoFromFile((dir / "missing.bmp").string(), &info), img::Status::NotFound);
     EXPECT_EQ(img::LoadFromFile((dir / "missing.bmp").string(), {}, &back), img::Status::NotFound);
