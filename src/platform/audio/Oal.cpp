@@ -283,10 +283,15 @@ void OAL_close_digital_driver(HDIGDRIVER driver) {
     }
     std::unique_lock<std::mutex> lock(g_mutex);
     StopFeeder(driver, lock);
-    while (!driver->streams.empty()) {
-        CloseStreamLocked(driver->streams.back());
+    // Streams and samples the game still holds stay valid handles that no longer play; closing
+    // or releasing them later frees them.
+    for (StreamObject* st : driver->streams) {
+        DestroySampleAl(st->player);
+        alDeleteBuffers(StreamObject::kBuffers, st->buffers);
+        st->driver = nullptr;
+        st->player.driver = nullptr;
+        st->state = AL_STOPPED;
     }
-    // Samples the game still holds stay valid handles that no longer play.
     for (SampleObject* s : driver->samples) {
         if (!driver->isNull) {
             DestroySampleAl(*s);
@@ -564,7 +569,9 @@ void SetPathResolver(PathResolver resolver) {
     Resolver() = std::move(resolver);
 }
 
-bool OAL_is_null_driver(HDIGDRIVER driver) { return driver && driver->isNull; }
+bool OAL_is_null_driver(HDIGDRIVER driver) {
+    return driver && driver->isNull;
+}
 
 float OAL_sample_level(HSAMPLE sample) {
     if (!sample) {

@@ -99,7 +99,8 @@ public:
         size_t got = 0;
         while (got < want) {
             size_t n = 0;
-            int rc = mpg123_read(handle_, reinterpret_cast<unsigned char*>(out) + got, want - got, &n);
+            int rc =
+                mpg123_read(handle_, reinterpret_cast<unsigned char*>(out) + got, want - got, &n);
             got += n;
             if (rc == MPG123_NEW_FORMAT) {
                 continue;  // the format is fixed above; nothing changes

@@ -89,12 +89,18 @@ void WriteAll(int fd, const char* data, size_t n) {
 
 const char* SignalName(int sig) {
     switch (sig) {
-        case SIGSEGV: return "SIGSEGV";
-        case SIGBUS: return "SIGBUS";
-        case SIGILL: return "SIGILL";
-        case SIGFPE: return "SIGFPE";
-        case SIGABRT: return "SIGABRT";
-        default: return "?";
+        case SIGSEGV:
+            return "SIGSEGV";
+        case SIGBUS:
+            return "SIGBUS";
+        case SIGILL:
+            return "SIGILL";
+        case SIGFPE:
+            return "SIGFPE";
+        case SIGABRT:
+            return "SIGABRT";
+        default:
+            return "?";
     }
 }
 
@@ -126,10 +132,20 @@ char g_dumpPath[1200];
 
 void Handler(int sig, siginfo_t* info, void* uc) {
     int exitCode = g_exitCode.load() ? g_exitCode.load() : 128 + sig;
-    if (g_inHandler.exchange(1)) {
-        static const char kNested[] = "fatal fault while handling a crash\n";
-        WriteAll(2, kNested, sizeof kNested - 1);
-        ::_exit(exitCode);
+    int self = static_cast<int>(::gettid());
+    int owner = 0;
+    if (!g_inHandler.compare_exchange_strong(owner, self)) {
+        if (owner == self) {
+            // A fault inside the dump writer or the filter: end at once.
+            static const char kNested[] = "fatal fault while handling a crash\n";
+            WriteAll(2, kNested, sizeof kNested - 1);
+            ::_exit(exitCode);
+        }
+        // Another thread is writing its dump; it ends the process when it is done.
+        while (true) {
+            timespec pause{0, 10 * 1000 * 1000};
+            ::nanosleep(&pause, nullptr);
+        }
     }
     CrashContext ctx;
     ctx.signal = sig;
@@ -231,8 +247,8 @@ bool EnableAlternateStackForThisThread() {
     if (t_altStack) {
         return true;
     }
-    void* mem = ::mmap(nullptr, kAltStackSize, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS,
-                       -1, 0);
+    void* mem =
+        ::mmap(nullptr, kAltStackSize, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
     if (mem == MAP_FAILED) {
         return false;
     }
@@ -263,7 +279,7 @@ bool InstallCrashHandler(const CrashSettings& settings) {
     if (g_installed) {
         return true;
     }
-    struct sigaction sa{};
+    struct sigaction sa {};
     sa.sa_sigaction = Handler;
     sa.sa_flags = SA_SIGINFO | SA_ONSTACK | SA_NODEFER;
     sigemptyset(&sa.sa_mask);
@@ -289,8 +305,12 @@ void UninstallCrashHandler() {
     g_installed = false;
 }
 
-void SetCrashFilter(CrashFilter filter) { g_filter = filter; }
+void SetCrashFilter(CrashFilter filter) {
+    g_filter = filter;
+}
 
-const char* DumpDirectory() { return g_dumpDirectory; }
+const char* DumpDirectory() {
+    return g_dumpDirectory;
+}
 
 }  // namespace platform::crash

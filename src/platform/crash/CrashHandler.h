@@ -9,10 +9,10 @@
 namespace platform::crash {
 
 struct CrashContext {
-    int signal = 0;               // SIGSEGV, SIGBUS, SIGILL, SIGFPE or SIGABRT
-    int code = 0;                 // si_code
-    uintptr_t faultAddress = 0;   // si_addr: the address that faulted (0 for an abort)
-    uintptr_t codeAddress = 0;    // the instruction that faulted, where the machine tells
+    int signal = 0;                 // SIGSEGV, SIGBUS, SIGILL, SIGFPE or SIGABRT
+    int code = 0;                   // si_code
+    uintptr_t faultAddress = 0;     // si_addr: the address that faulted (0 for an abort)
+    uintptr_t codeAddress = 0;      // the instruction that faulted, where the machine tells
     void* const* frames = nullptr;  // the backtrace, innermost first
     int frameCount = 0;
     const char* dumpPath = nullptr;  // the dump file written before the filter ran; null if none

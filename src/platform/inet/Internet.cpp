@@ -52,8 +52,8 @@ std::string EscapePath(CURL* h, const std::string& path) {
     size_t start = 0;
     while (start <= path.size()) {
         size_t slash = path.find('/', start);
-        std::string seg = path.substr(start, slash == std::string::npos ? std::string::npos
-                                                                         : slash - start);
+        std::string seg =
+            path.substr(start, slash == std::string::npos ? std::string::npos : slash - start);
         if (!seg.empty()) {
             char* e = curl_easy_escape(h, seg.c_str(), static_cast<int>(seg.size()));
             out += e ? e : "";
@@ -79,8 +79,8 @@ bool SafeRemotePath(const std::string& path) {
 }
 
 void SetEndpoint(Easy& e, const FtpEndpoint& ep, const std::string& path) {
-    std::string url = "ftp://" + ep.host + ":" +
-                      std::to_string(ep.port) + "/" + EscapePath(e.h, path);
+    std::string url =
+        "ftp://" + ep.host + ":" + std::to_string(ep.port) + "/" + EscapePath(e.h, path);
     curl_easy_setopt(e.h, CURLOPT_URL, url.c_str());
     curl_easy_setopt(e.h, CURLOPT_PROTOCOLS_STR, "ftp");
     curl_easy_setopt(e.h, CURLOPT_USERNAME, ep.user.c_str());
@@ -332,8 +332,8 @@ uint32_t AsyncRequests::Get(HttpRequest request, HttpDone done) {
         id);
 }
 
-uint32_t AsyncRequests::Upload(FtpEndpoint endpoint, std::string localPath,
-                               std::string remotePath, bool createMissingDirs, FtpDone done) {
+uint32_t AsyncRequests::Upload(FtpEndpoint endpoint, std::string localPath, std::string remotePath,
+                               bool createMissingDirs, FtpDone done) {
     uint32_t id = impl_->NewId();
     return impl_->Submit(
         [id, endpoint = std::move(endpoint), localPath = std::move(localPath),

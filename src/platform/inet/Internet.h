@@ -21,7 +21,7 @@ struct FtpEndpoint {
     bool passive = true;
     bool requireTls = false;  // explicit TLS (AUTH TLS) for the whole session
     long timeoutMs = 30000;
-    std::string agent;        // kept for the caller's records; FTP sends no agent
+    std::string agent;  // kept for the caller's records; FTP sends no agent
 };
 
 struct TransferResult {
@@ -47,9 +47,9 @@ struct HttpRequest {
 };
 
 struct HttpResponse {
-    bool ok = false;            // a response arrived (whatever its status)
-    long status = 0;            // HTTP status code
-    int64_t contentLength = -1; // the Content-Length header, -1 when absent
+    bool ok = false;             // a response arrived (whatever its status)
+    long status = 0;             // HTTP status code
+    int64_t contentLength = -1;  // the Content-Length header, -1 when absent
     std::vector<uint8_t> body;
     std::string error;
 };

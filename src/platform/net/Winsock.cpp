@@ -30,42 +30,80 @@ thread_local int t_lastError = 0;
 
 int WsaFromErrno(int e) {
     switch (e) {
-        case EAGAIN: return WSAEWOULDBLOCK;
-        case EINPROGRESS: return WSAEWOULDBLOCK;  // a non-blocking connect under way
-        case EALREADY: return WSAEALREADY;
-        case EINTR: return WSAEINTR;
-        case EBADF: return WSAENOTSOCK;
-        case ENOTSOCK: return WSAENOTSOCK;
-        case EACCES: return WSAEACCES;
-        case EFAULT: return WSAEFAULT;
-        case EINVAL: return WSAEINVAL;
-        case EMFILE: case ENFILE: return WSAEMFILE;
-        case EDESTADDRREQ: return WSAEDESTADDRREQ;
-        case EMSGSIZE: return WSAEMSGSIZE;
-        case EPROTOTYPE: return WSAEPROTOTYPE;
-        case ENOPROTOOPT: return WSAENOPROTOOPT;
-        case EPROTONOSUPPORT: return WSAEPROTONOSUPPORT;
-        case ESOCKTNOSUPPORT: return WSAESOCKTNOSUPPORT;
-        case EOPNOTSUPP: return WSAEOPNOTSUPP;
-        case EPFNOSUPPORT: return WSAEPFNOSUPPORT;
-        case EAFNOSUPPORT: return WSAEAFNOSUPPORT;
-        case EADDRINUSE: return WSAEADDRINUSE;
-        case EADDRNOTAVAIL: return WSAEADDRNOTAVAIL;
-        case ENETDOWN: return WSAENETDOWN;
-        case ENETUNREACH: return WSAENETUNREACH;
-        case ENETRESET: return WSAENETRESET;
-        case ECONNABORTED: return WSAECONNABORTED;
-        case ECONNRESET: return WSAECONNRESET;
-        case EPIPE: return WSAECONNRESET;
-        case ENOBUFS: case ENOMEM: return WSAENOBUFS;
-        case EISCONN: return WSAEISCONN;
-        case ENOTCONN: return WSAENOTCONN;
-        case ESHUTDOWN: return WSAESHUTDOWN;
-        case ETIMEDOUT: return WSAETIMEDOUT;
-        case ECONNREFUSED: return WSAECONNREFUSED;
-        case EHOSTDOWN: return WSAEHOSTDOWN;
-        case EHOSTUNREACH: return WSAEHOSTUNREACH;
-        default: return WSAEINVAL;
+        case EAGAIN:
+            return WSAEWOULDBLOCK;
+        case EINPROGRESS:
+            return WSAEWOULDBLOCK;  // a non-blocking connect under way
+        case EALREADY:
+            return WSAEALREADY;
+        case EINTR:
+            return WSAEINTR;
+        case EBADF:
+            return WSAENOTSOCK;
+        case ENOTSOCK:
+            return WSAENOTSOCK;
+        case EACCES:
+            return WSAEACCES;
+        case EFAULT:
+            return WSAEFAULT;
+        case EINVAL:
+            return WSAEINVAL;
+        case EMFILE:
+        case ENFILE:
+            return WSAEMFILE;
+        case EDESTADDRREQ:
+            return WSAEDESTADDRREQ;
+        case EMSGSIZE:
+            return WSAEMSGSIZE;
+        case EPROTOTYPE:
+            return WSAEPROTOTYPE;
+        case ENOPROTOOPT:
+            return WSAENOPROTOOPT;
+        case EPROTONOSUPPORT:
+            return WSAEPROTONOSUPPORT;
+        case ESOCKTNOSUPPORT:
+            return WSAESOCKTNOSUPPORT;
+        case EOPNOTSUPP:
+            return WSAEOPNOTSUPP;
+        case EPFNOSUPPORT:
+            return WSAEPFNOSUPPORT;
+        case EAFNOSUPPORT:
+            return WSAEAFNOSUPPORT;
+        case EADDRINUSE:
+            return WSAEADDRINUSE;
+        case EADDRNOTAVAIL:
+            return WSAEADDRNOTAVAIL;
+        case ENETDOWN:
+            return WSAENETDOWN;
+        case ENETUNREACH:
+            return WSAENETUNREACH;
+        case ENETRESET:
+            return WSAENETRESET;
+        case ECONNABORTED:
+            return WSAECONNABORTED;
+        case ECONNRESET:
+            return WSAECONNRESET;
+        case EPIPE:
+            return WSAECONNRESET;
+        case ENOBUFS:
+        case ENOMEM:
+            return WSAENOBUFS;
+        case EISCONN:
+            return WSAEISCONN;
+        case ENOTCONN:
+            return WSAENOTCONN;
+        case ESHUTDOWN:
+            return WSAESHUTDOWN;
+        case ETIMEDOUT:
+            return WSAETIMEDOUT;
+        case ECONNREFUSED:
+            return WSAECONNREFUSED;
+        case EHOSTDOWN:
+            return WSAEHOSTDOWN;
+        case EHOSTUNREACH:
+            return WSAEHOSTUNREACH;
+        default:
+            return WSAEINVAL;
     }
 }
 
@@ -74,7 +112,9 @@ int Fail(int wsaError) {
     return SOCKET_ERROR;
 }
 
-int FailErrno() { return Fail(WsaFromErrno(errno)); }
+int FailErrno() {
+    return Fail(WsaFromErrno(errno));
+}
 
 // What the layer keeps per socket: blocking mode, shutdown state and the readiness selection.
 struct SocketState {
@@ -87,8 +127,8 @@ struct SocketState {
     bool readArmed = true;    // FD_READ may be reported (re-armed by recv)
     bool writeArmed = false;  // FD_WRITE may be reported (after connect, after a blocked send)
     bool acceptArmed = true;
-    bool parked = false;      // an error or hang-up seen with FD_READ still unanswered
-    int abortError = 0;       // the reset or abort that ended the connection, once seen
+    bool parked = false;  // an error or hang-up seen with FD_READ still unanswered
+    int abortError = 0;   // the reset or abort that ended the connection, once seen
     long mask = 0;
     WSAEVENT event = nullptr;
     SocketMessagePoster poster;
@@ -445,8 +485,12 @@ int WSACleanup() {
     return 0;
 }
 
-int WSAGetLastError() { return t_lastError; }
-void WSASetLastError(int error) { t_lastError = error; }
+int WSAGetLastError() {
+    return t_lastError;
+}
+void WSASetLastError(int error) {
+    t_lastError = error;
+}
 
 SOCKET socket(int af, int type, int protocol) {
     if (af != kAfInet) {
@@ -756,8 +800,10 @@ int setsockopt(SOCKET s, int level, int name, const char* value, int length) {
                     return Fail(WSAEFAULT);
                 }
                 std::memcpy(&ms, value, sizeof ms);
-                timeval tv{static_cast<time_t>(ms / 1000), static_cast<suseconds_t>(ms % 1000) * 1000};
-                r = ::setsockopt(s, SOL_SOCKET, name == static_cast<int>(kSoRcvTimeo) ? SO_RCVTIMEO : SO_SNDTIMEO,
+                timeval tv{static_cast<time_t>(ms / 1000),
+                           static_cast<suseconds_t>(ms % 1000) * 1000};
+                r = ::setsockopt(s, SOL_SOCKET,
+                                 name == static_cast<int>(kSoRcvTimeo) ? SO_RCVTIMEO : SO_SNDTIMEO,
                                  &tv, sizeof tv);
                 break;
             }
@@ -811,10 +857,17 @@ int getsockopt(SOCKET s, int level, int name, char* value, int* length) {
     }
     int opt;
     switch (static_cast<uint32_t>(name)) {
-        case kSoError: opt = SO_ERROR; break;
-        case kSoSndBuf: opt = SO_SNDBUF; break;
-        case kSoRcvBuf: opt = SO_RCVBUF; break;
-        default: return Fail(WSAENOPROTOOPT);
+        case kSoError:
+            opt = SO_ERROR;
+            break;
+        case kSoSndBuf:
+            opt = SO_SNDBUF;
+            break;
+        case kSoRcvBuf:
+            opt = SO_RCVBUF;
+            break;
+        default:
+            return Fail(WSAENOPROTOOPT);
     }
     int v = 0;
     socklen_t len = sizeof v;
@@ -878,7 +931,9 @@ hostent* gethostbyname(const char* name) {
     addrinfo* res = nullptr;
     int rc = ::getaddrinfo(name, nullptr, &hints, &res);
     if (rc != 0 || !res) {
-        Fail(rc == EAI_AGAIN ? WSATRY_AGAIN : rc == EAI_NONAME ? WSAHOST_NOT_FOUND : WSANO_RECOVERY);
+        Fail(rc == EAI_AGAIN    ? WSATRY_AGAIN
+             : rc == EAI_NONAME ? WSAHOST_NOT_FOUND
+                                : WSANO_RECOVERY);
         return nullptr;
     }
     answer.name = res->ai_canonname ? res->ai_canonname : name;
@@ -911,7 +966,9 @@ hostent* gethostbyname(const char* name) {
     return &answer.entry;
 }
 
-WSAEVENT WSACreateEvent() { return new NetworkEventObject; }
+WSAEVENT WSACreateEvent() {
+    return new NetworkEventObject;
+}
 
 bool WSACloseEvent(WSAEVENT event) {
     if (!event) {
@@ -1101,9 +1158,12 @@ std::vector<uint32_t> LocalHostAddresses() {
 namespace {
 
 int HexDigit(char c) {
-    if (c >= '0' && c <= '9') return c - '0';
-    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+    if (c >= '0' && c <= '9')
+        return c - '0';
+    if (c >= 'a' && c <= 'f')
+        return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F')
+        return c - 'A' + 10;
     return -1;
 }
 

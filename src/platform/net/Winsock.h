@@ -182,17 +182,25 @@ constexpr intptr_t WSAMAKESELECTREPLY(long event, int error) {
     return static_cast<intptr_t>(static_cast<uint32_t>((static_cast<uint32_t>(error) << 16) |
                                                        (static_cast<uint32_t>(event) & 0xFFFF)));
 }
-constexpr long WSAGETSELECTEVENT(intptr_t lParam) { return static_cast<long>(lParam & 0xFFFF); }
+constexpr long WSAGETSELECTEVENT(intptr_t lParam) {
+    return static_cast<long>(lParam & 0xFFFF);
+}
 constexpr int WSAGETSELECTERROR(intptr_t lParam) {
     return static_cast<int>((static_cast<uint32_t>(lParam) >> 16) & 0xFFFF);
 }
 
-constexpr uint16_t htons(uint16_t v) { return static_cast<uint16_t>((v << 8) | (v >> 8)); }
-constexpr uint16_t ntohs(uint16_t v) { return htons(v); }
+constexpr uint16_t htons(uint16_t v) {
+    return static_cast<uint16_t>((v << 8) | (v >> 8));
+}
+constexpr uint16_t ntohs(uint16_t v) {
+    return htons(v);
+}
 constexpr uint32_t htonl(uint32_t v) {
     return (v << 24) | ((v << 8) & 0x00FF0000u) | ((v >> 8) & 0x0000FF00u) | (v >> 24);
 }
-constexpr uint32_t ntohl(uint32_t v) { return htonl(v); }
+constexpr uint32_t ntohl(uint32_t v) {
+    return htonl(v);
+}
 
 // Start-up and the thread's last error. Calls work without WSAStartup too; the count is kept
 // so that WSACleanup matches.

@@ -47,8 +47,9 @@ std::vector<uint8_t> ToneWav(uint32_t rate, uint16_t channels, uint32_t frames) 
 
 void WriteFile(const fs::path& p, const std::vector<uint8_t>& bytes) {
     fs::create_directories(p.parent_path());
-    std::ofstream(p, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()),
-                                             static_cast<std::streamsize>(bytes.size()));
+    std::ofstream(p, std::ios::binary)
+        .write(reinterpret_cast<const char*>(bytes.data()),
+               static_cast<std::streamsize>(bytes.size()));
 }
 
 // An MP3 encoded by the LAME library of the system, reached by its documented C interface.
@@ -371,4 +372,25 @@ TEST_F(OpenAlNullOutput, BrokenMp3FilesOpenNoStream) {
         SCOPED_TRACE(name);
         EXPECT_EQ(pa::OAL_open_stream(driver_, Path(name).c_str(), 0), nullptr);
     }
+}
+
+TEST_F(OpenAlNullOutput, HandlesOutliveTheirDriverAsSilentOnes) {
+    WriteFile(dir_ / "music.wav", ToneWav(44100, 2, 44100));
+    WriteFile(dir_ / "beep.wav", ToneWav(22050, 1, 22050));
+    pa::HSTREAM st = pa::OAL_open_stream(driver_, Path("music.wav").c_str(), 0);
+    ASSERT_NE(st, nullptr);
+    pa::OAL_start_stream(st);
+    pa::HSAMPLE s = pa::OAL_allocate_sample_handle(driver_);
+    void* image = pa::OAL_file_read(Path("beep.wav").c_str(), nullptr);
+    ASSERT_NE(pa::OAL_set_sample_file(s, image, 0), 0);
+    pa::OAL_start_sample(s);
+    pa::OAL_close_digital_driver(driver_);
+    driver_ = nullptr;
+    EXPECT_EQ(pa::OAL_stream_status(st), pa::AL_STOPPED);
+    EXPECT_EQ(pa::OAL_sample_status(s), pa::AL_STOPPED);
+    pa::OAL_start_stream(st);
+    pa::OAL_start_sample(s);
+    pa::OAL_close_stream(st);
+    pa::OAL_release_sample_handle(s);
+    pa::OAL_mem_free_lock(image);
 }

@@ -136,8 +136,8 @@ TEST_F(CrashDump, EveryFatalSignalWritesItsDumpCallsTheFilterAndExitsNonZero) {
         const char* name;
     };
     const Case cases[] = {
-        {Fault::kSegv, SIGSEGV, "SIGSEGV"}, {Fault::kBus, SIGBUS, "SIGBUS"},
-        {Fault::kIll, SIGILL, "SIGILL"},    {Fault::kFpe, SIGFPE, "SIGFPE"},
+        {Fault::kSegv, SIGSEGV, "SIGSEGV"},  {Fault::kBus, SIGBUS, "SIGBUS"},
+        {Fault::kIll, SIGILL, "SIGILL"},     {Fault::kFpe, SIGFPE, "SIGFPE"},
         {Fault::kAbort, SIGABRT, "SIGABRT"},
     };
     for (const auto& c : cases) {

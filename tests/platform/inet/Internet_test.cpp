@@ -122,16 +122,19 @@ protected:
         }
         std::string path = req.substr(4, req.find(' ', 4) - 4);
         if (path == "/notice.txt") {
-            SendText(c, "HTTP/1.1 200 OK\r\nContent-Length: 11\r\nConnection: close\r\n\r\n"
-                        "hello world");
+            SendText(c,
+                     "HTTP/1.1 200 OK\r\nContent-Length: 11\r\nConnection: close\r\n\r\n"
+                     "hello world");
         } else if (path == "/nolength") {
             SendText(c, "HTTP/1.1 200 OK\r\nConnection: close\r\n\r\nuntil the end");
         } else if (path == "/moved") {
-            SendText(c, "HTTP/1.1 302 Found\r\nLocation: /notice.txt\r\nContent-Length: 0\r\n"
-                        "Connection: close\r\n\r\n");
+            SendText(c,
+                     "HTTP/1.1 302 Found\r\nLocation: /notice.txt\r\nContent-Length: 0\r\n"
+                     "Connection: close\r\n\r\n");
         } else {
-            SendText(c, "HTTP/1.1 404 Not Found\r\nContent-Length: 3\r\nConnection: close\r\n\r\n"
-                        "no!");
+            SendText(c,
+                     "HTTP/1.1 404 Not Found\r\nContent-Length: 3\r\nConnection: close\r\n\r\n"
+                     "no!");
         }
     }
 };
@@ -222,8 +225,8 @@ protected:
                                     "|)\r\n");
                 } else {
                     SendText(c, "227 Entering Passive Mode (127,0,0,1," +
-                                    std::to_string(port >> 8) + "," +
-                                    std::to_string(port & 0xFF) + ")\r\n");
+                                    std::to_string(port >> 8) + "," + std::to_string(port & 0xFF) +
+                                    ")\r\n");
                 }
             } else if (verb == "STOR" && dataListener != pn::INVALID_SOCKET) {
                 SendText(c, "150 send it\r\n");
@@ -418,12 +421,12 @@ TEST_F(InetTest, AsyncCompletionsArePostedAndRunOnTheDrainingThread) {
         ran.push_back("get " + std::to_string(id) + " " + std::to_string(r.status));
     });
     std::string local = MakeFile("bundle.txt", "report");
-    uint32_t b = requests.Upload(Endpoint(ftp.port()), local, "up/bundle.txt", true,
-                                 [&](uint32_t id, const pi::TransferResult& r) {
-                                     EXPECT_EQ(std::this_thread::get_id(), mainThread);
-                                     ran.push_back("ftp " + std::to_string(id) + " " +
-                                                   (r.ok ? "ok" : r.error));
-                                 });
+    uint32_t b = requests.Upload(
+        Endpoint(ftp.port()), local, "up/bundle.txt", true,
+        [&](uint32_t id, const pi::TransferResult& r) {
+            EXPECT_EQ(std::this_thread::get_id(), mainThread);
+            ran.push_back("ftp " + std::to_string(id) + " " + (r.ok ? "ok" : r.error));
+        });
     EXPECT_NE(a, b);
     EXPECT_TRUE(ran.empty());  // nothing runs before the drain
     ASSERT_TRUE(requests.WaitIdle(20000));

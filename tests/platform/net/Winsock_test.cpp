@@ -145,14 +145,29 @@ TEST(WinsockNumbers, KeepTheirDocumentedValues) {
         long expected;
     };
     const Case cases[] = {
-        {pn::FD_READ, 1},           {pn::FD_WRITE, 2},           {pn::FD_OOB, 4},
-        {pn::FD_ACCEPT, 8},         {pn::FD_CONNECT, 16},        {pn::FD_CLOSE, 32},
-        {pn::FD_CONNECT_BIT, 4},    {pn::FD_CLOSE_BIT, 5},       {pn::WSAEWOULDBLOCK, 10035},
-        {pn::WSAEINPROGRESS, 10036}, {pn::WSAENOTSOCK, 10038},   {pn::WSAECONNABORTED, 10053},
-        {pn::WSAECONNRESET, 10054}, {pn::WSAENOTCONN, 10057},    {pn::WSAETIMEDOUT, 10060},
-        {pn::WSAECONNREFUSED, 10061}, {pn::WSAEINVAL, 10022},    {pn::WSAHOST_NOT_FOUND, 11001},
-        {pn::SOL_SOCKET, 0xFFFF},   {pn::SO_LINGER, 0x80},       {pn::SO_RCVTIMEO, 0x1006},
-        {static_cast<long>(pn::FIONBIO), 0x8004667E}, {static_cast<long>(pn::FIONREAD), 0x4004667F},
+        {pn::FD_READ, 1},
+        {pn::FD_WRITE, 2},
+        {pn::FD_OOB, 4},
+        {pn::FD_ACCEPT, 8},
+        {pn::FD_CONNECT, 16},
+        {pn::FD_CLOSE, 32},
+        {pn::FD_CONNECT_BIT, 4},
+        {pn::FD_CLOSE_BIT, 5},
+        {pn::WSAEWOULDBLOCK, 10035},
+        {pn::WSAEINPROGRESS, 10036},
+        {pn::WSAENOTSOCK, 10038},
+        {pn::WSAECONNABORTED, 10053},
+        {pn::WSAECONNRESET, 10054},
+        {pn::WSAENOTCONN, 10057},
+        {pn::WSAETIMEDOUT, 10060},
+        {pn::WSAECONNREFUSED, 10061},
+        {pn::WSAEINVAL, 10022},
+        {pn::WSAHOST_NOT_FOUND, 11001},
+        {pn::SOL_SOCKET, 0xFFFF},
+        {pn::SO_LINGER, 0x80},
+        {pn::SO_RCVTIMEO, 0x1006},
+        {static_cast<long>(pn::FIONBIO), 0x8004667E},
+        {static_cast<long>(pn::FIONREAD), 0x4004667F},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(c.value, c.expected);
@@ -235,9 +250,8 @@ TEST_F(Loopback, NonBlockingReadWouldBlockAndFionreadCounts) {
 
     ASSERT_EQ(pn::send(peer_, "abcdef", 6, 0), 6);
     uint32_t waiting = 0;
-    ASSERT_TRUE(Eventually([&] {
-        return pn::ioctlsocket(client_, pn::FIONREAD, &waiting) == 0 && waiting == 6;
-    }));
+    ASSERT_TRUE(Eventually(
+        [&] { return pn::ioctlsocket(client_, pn::FIONREAD, &waiting) == 0 && waiting == 6; }));
     EXPECT_EQ(pn::recv(client_, buf, 4, 0), 4);
     EXPECT_EQ(pn::ioctlsocket(client_, pn::FIONREAD, &waiting), 0);
     EXPECT_EQ(waiting, 2u);
