@@ -10,6 +10,8 @@ int crt_rand() {
     return static_cast<int>((g_state >> 16) & 0x7FFF);
 }
 
-void crt_srand(uint32_t seed) { g_state = seed; }
+void crt_srand(uint32_t seed) {
+    g_state = seed;
+}
 
 }  // namespace platform::base

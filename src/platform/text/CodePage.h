@@ -29,4 +29,7 @@ std::string Utf8ToCp949(std::string_view text);
 std::string Utf16ToUtf8(std::u16string_view text);
 std::u16string Utf8ToUtf16(std::string_view text);
 
+// True when the bytes are well-formed UTF-8 (the empty text and plain ASCII included).
+bool IsValidUtf8(std::string_view text);
+
 }  // namespace platform::text
