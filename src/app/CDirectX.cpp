@@ -27,6 +27,7 @@ ShellHooks g_defaultHooks;
 ShellHooks* g_hooks = nullptr;
 int32_t g_renderSwitch = 1;
 int32_t g_oldDriver = 0;
+Direct3DFactory g_d3dFactory = nullptr;
 
 constexpr int kScanF10 = 0x44;
 constexpr const char* kSharedLogName = "log2.txt";
@@ -38,6 +39,7 @@ void SetShellHooks(ShellHooks* hooks) { g_hooks = hooks; }
 CDirectX* DirectX() { return g_app; }
 int32_t& GlobalRenderSwitch() { return g_renderSwitch; }
 int32_t& OldDriverFlag() { return g_oldDriver; }
+void SetDirect3DFactory(Direct3DFactory factory) { g_d3dFactory = factory; }
 
 void SendDeviceLostToReceivers() {
     using namespace ObjectClassId;
@@ -89,7 +91,7 @@ gfx::HRESULT CDirectX::Create() {
     window_ = win::MainWindow();
     displayModes.ReadScreenSize(window_);
 
-    d3d_ = gfx::Direct3DCreate9(gfx::D3D_SDK_VERSION);
+    d3d_ = g_d3dFactory ? g_d3dFactory() : gfx::Direct3DCreate9(gfx::D3D_SDK_VERSION);
     if (!d3d_) {
         LogLine(" Direct3DCreate9 Failed ");
         return DisplayErrorMsg(AppError::kNoDirect3D, kErrorKindMustExit);

@@ -216,6 +216,11 @@ int32_t& GlobalRenderSwitch();
 // 1 when the display driver is older than 2003 (set by the start-up's driver check).
 int32_t& OldDriverFlag();
 
+// Where Create gets its system object: Direct3DCreate9 by default (tests hand in a headless
+// one with the adapters they need; the factory's result is owned by the application object).
+using Direct3DFactory = platform::gfx::IDirect3D9* (*)();
+void SetDirect3DFactory(Direct3DFactory factory);  // null: Direct3DCreate9
+
 // The step observer: the loop names every step it takes (tests read the order).
 using FrameStepObserver = void (*)(const char* step);
 void SetFrameStepObserver(FrameStepObserver observer);
