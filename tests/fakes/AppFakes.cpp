@@ -14,8 +14,7 @@ int g_framesLeft = -1;
 void ObserveStep(const char* step) {
     AppTrace().push_back(std::string("step ") + step);
     if (std::string(step) == "present" && g_framesLeft > 0 && --g_framesLeft == 0)
-        platform::window::PostMessage(platform::window::kMainWindowHandle,
-                                      platform::window::WM_CLOSE, 0, 0);
+        platform::window::PostQuitMessage(0);
 }
 
 platform::gfx::IDirect3D9* MakeConfiguredDirect3D() {

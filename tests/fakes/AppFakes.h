@@ -110,7 +110,7 @@ protected:
     AppFixture();
     ~AppFixture() override;
     CDirectX& NewApp();
-    // Runs the loop until the given number of frames were presented (WM_CLOSE then).
+    // Runs the loop until the given number of frames were presented (then the quit message).
     int RunFrames(int frames);
     platform::window::HeadlessWindow& Window() { return *window_; }
     std::vector<std::string> DeviceLines() const;
