@@ -205,6 +205,7 @@ public:
     ~GlBackend() override {
         if (!main_.gl) return;
         Enter();
+        batch_.vertices = 0;
         graveyard_->alive = false;
         DeleteDead();
         for (Context* c : {&main_, &worker_}) {
@@ -270,6 +271,7 @@ public:
 
     HRESULT Reset(const D3DPRESENT_PARAMETERS& pp) override {
         Enter();
+        Flush();
         if (ownWindow_) {
             SDL_SetWindowSize(window_, int(pp.BackBufferWidth), int(pp.BackBufferHeight));
         }
@@ -281,6 +283,7 @@ public:
     void Clear(const DeviceState& st, DWORD count, const RECT* rects, DWORD flags,
                D3DCOLOR color, float z, DWORD stencil) override {
         Enter();
+        Flush();
         if (!BindTargets(st)) {
             Leave();
             return;
@@ -326,6 +329,7 @@ public:
             Leave();
             return;
         }
+        if (batch_.vertices && st.dirty) Flush();
         if (!BindTargets(st)) {
             Leave();
             return;
@@ -336,13 +340,28 @@ public:
             Leave();
             return;
         }
-        ApplyState(st, layout);
-        SubmitVertices(st, call, layout);
+        bool batchable = current_ == &main_ && layout.transformed && call.userVertices &&
+                         !call.indices && call.type >= D3DPT_TRIANGLELIST && UsesStreamZeroOnly(layout);
+        const void* signature = st.declaration ? static_cast<const void*>(st.declaration)
+                                               : reinterpret_cast<const void*>(uintptr_t(st.fvf));
+        if (batch_.vertices && (!batchable || st.dirty || signature != batch_.signature ||
+                                call.userStride != batch_.stride || !TexturesCurrent(st))) {
+            Flush();
+        }
+        if (!batch_.vertices) ApplyState(st, layout);
+        if (batchable) {
+            if (!batch_.vertices) StartBatch(layout, signature, call.userStride);
+            Append(call);
+            if (batch_.vertices >= kBatchVertices) Flush();
+        } else {
+            SubmitVertices(st, call, layout);
+        }
         Leave();
     }
 
     HRESULT Present(const RECT* source, const RECT* dest) override {
         Enter();
+        Flush();
         SurfaceImpl* bb = device_->BackBufferSurface();
         GlTexture* tex = bb ? SurfaceTexture(*bb) : nullptr;
         if (tex) {
@@ -367,6 +386,7 @@ public:
     void ReadBack(SurfaceImpl& s) override {
         if (s.IsDepth()) return;
         Enter();
+        Flush();
         GlTexture* tex = SurfaceTexture(s);
         if (!tex || !tex->storage) {
             Leave();
@@ -394,6 +414,7 @@ public:
     void WriteBack(SurfaceImpl& s) override {
         if (s.IsDepth()) return;
         Enter();
+        Flush();
         if (GlTexture* tex = SurfaceTexture(s)) UploadLevel(*tex, s, TargetOf(s, *tex));
         Leave();
     }
@@ -411,6 +432,8 @@ private:
             want->fresh = true;
             current_ = want;
         }
+        // A texture about to be deleted may still be bound for the pending batch.
+        if (batch_.vertices && !graveyard_->textures.empty()) Flush();
         DeleteDead();
     }
 
@@ -648,8 +671,10 @@ private:
                     glActiveTexture(GL_TEXTURE0 + u);
                     activeUnit_ = u;
                     GlTexture* gt = TextureOf(*t);
-                    glBindTexture(gt->target, gt->name);
-                    boundTexture_[u] = gt->name;
+                    if (boundTexture_[u] != gt->name) {
+                        glBindTexture(gt->target, gt->name);
+                        boundTexture_[u] = gt->name;
+                    }
                 }
             }
         }
@@ -1111,6 +1136,104 @@ private:
         }
     }
 
+    // ---- Batching -------------------------------------------------------------------------
+    // Screen-space triangles drawn one call after another with unchanged states (the
+    // interface's quads) are gathered and drawn as one list.
+
+    static constexpr UINT kBatchVertices = 6 * 4096;
+
+    struct Batch {
+        std::vector<uint8_t> bytes;
+        UINT vertices = 0;
+        UINT stride = 0;
+        const void* signature = nullptr;
+        VertexLayout layout;
+        int texcoordSet[kMaxTextureStages] = {};
+        bool generated[kMaxTextureStages] = {};
+        int activeStages = 0;
+        bool fogFromSpecular = false;
+    };
+
+    static bool UsesStreamZeroOnly(const VertexLayout& l) {
+        auto zero = [](const VertexAttribute& a) { return a.stream <= 0; };
+        bool ok = zero(l.position) && zero(l.normal) && zero(l.diffuse) && zero(l.specular);
+        for (const auto& t : l.texcoord) ok = ok && zero(t);
+        return ok;
+    }
+
+    bool TexturesCurrent(const DeviceState& st) {
+        for (int u = 0; u < activeStages_; ++u) {
+            BaseTextureImpl* t = st.textures[u];
+            if (!t || (t->usage & D3DUSAGE_RENDERTARGET)) continue;
+            auto* gt = static_cast<GlTexture*>(t->gpu.get());
+            if (!gt) return false;
+            for (size_t i = 0; i < t->surfaces.size(); ++i) {
+                if (gt->uploaded[i] != t->surfaces[i]->version) return false;
+            }
+        }
+        return true;
+    }
+
+    void StartBatch(const VertexLayout& layout, const void* signature, UINT stride) {
+        batch_.layout = layout;
+        batch_.signature = signature;
+        batch_.stride = stride;
+        batch_.bytes.clear();
+        std::copy(texcoordSet_, texcoordSet_ + kMaxTextureStages, batch_.texcoordSet);
+        std::copy(generated_, generated_ + kMaxTextureStages, batch_.generated);
+        batch_.activeStages = activeStages_;
+        batch_.fogFromSpecular = fogFromSpecular_;
+    }
+
+    void Append(const DrawCall& call) {
+        const uint8_t* v = call.userVertices;
+        UINT stride = call.userStride;
+        auto put = [&](UINT i) {
+            batch_.bytes.insert(batch_.bytes.end(), v + size_t(i) * stride,
+                                v + size_t(i) * stride + stride);
+            ++batch_.vertices;
+        };
+        UINT n = call.vertexCount;
+        if (call.type == D3DPT_TRIANGLELIST) {
+            batch_.bytes.insert(batch_.bytes.end(), v, v + size_t(n) * stride);
+            batch_.vertices += n;
+        } else if (call.type == D3DPT_TRIANGLESTRIP) {
+            for (UINT i = 0; i + 2 < n; ++i) {
+                // Odd triangles of a strip are wound the other way; swap to keep the facing.
+                put(i % 2 ? i + 1 : i);
+                put(i % 2 ? i : i + 1);
+                put(i + 2);
+            }
+        } else {  // fan
+            for (UINT i = 1; i + 1 < n; ++i) {
+                put(0);
+                put(i);
+                put(i + 1);
+            }
+        }
+    }
+
+    void Flush() {
+        if (!batch_.vertices || current_ != &main_) return;
+        UINT count = batch_.vertices;
+        batch_.vertices = 0;
+        std::copy(batch_.texcoordSet, batch_.texcoordSet + kMaxTextureStages, texcoordSet_);
+        std::copy(batch_.generated, batch_.generated + kMaxTextureStages, generated_);
+        int active = activeStages_;
+        bool fog = fogFromSpecular_;
+        activeStages_ = batch_.activeStages;
+        fogFromSpecular_ = batch_.fogFromSpecular;
+        DrawCall call;
+        call.type = D3DPT_TRIANGLELIST;
+        call.primitiveCount = count / 3;
+        call.vertexCount = count;
+        call.userVertices = batch_.bytes.data();
+        call.userStride = batch_.stride;
+        SubmitVertices(device_->state(), call, batch_.layout);
+        activeStages_ = active;
+        fogFromSpecular_ = fog;
+    }
+
     // ---- Vertices -------------------------------------------------------------------------
 
     struct VertexSource {
@@ -1329,6 +1452,7 @@ private:
     std::vector<float> positions_, fogCoords_;
     std::vector<uint8_t> colors_, specular_;
     uint32_t skippedShaderDraws_ = 0;
+    Batch batch_;
 };
 
 std::unique_ptr<Backend> MakeGlBackend(void*) { return std::make_unique<GlBackend>(); }

@@ -409,6 +409,29 @@ TEST_F(GlDevice, DepthTestAndIndexedBuffers) {
     ib->Release();
 }
 
+TEST_F(GlDevice, QuadsDrawnBeforeATextureChangeKeepTheOldContents) {
+    IDirect3DTexture9* t = Texture(1, 1, D3DFMT_A8R8G8B8, Argb({0xFFFF0000}));
+    dev->Clear(0, nullptr, D3DCLEAR_TARGET, 0xFF000000, 1.0f, 0);
+    dev->BeginScene();
+    dev->SetTexture(0, t);
+    dev->SetTextureStageState(0, D3DTSS_COLOROP, D3DTOP_SELECTARG1);
+    Quad(0, 0, 8, 8, 0xFFFFFFFF);
+    Quad(8, 0, 16, 8, 0xFFFFFFFF);
+    D3DLOCKED_RECT lr{};
+    t->LockRect(0, &lr, nullptr, 0);
+    const uint32_t green = 0xFF00FF00;
+    std::memcpy(lr.pBits, &green, 4);
+    t->UnlockRect(0);
+    Quad(16, 0, 24, 8, 0xFFFFFFFF);
+    dev->EndScene();
+    auto px = Pixels();
+    EXPECT_EQ(px[4 * kSize + 4], 0xFF0000u);
+    EXPECT_EQ(px[4 * kSize + 12], 0xFF0000u);
+    EXPECT_EQ(px[4 * kSize + 20], 0x00FF00u);
+    dev->SetTexture(0, nullptr);
+    t->Release();
+}
+
 TEST_F(GlDevice, SecondThreadDrawsThroughItsOwnContext) {
     IDirect3DTexture9* t = Texture(1, 1, D3DFMT_A8R8G8B8, Argb({0xFF00FFFF}));
     std::thread worker([&] {
