@@ -66,10 +66,29 @@ std::string FamilyOf(const std::string& faceName) {
     return s;
 }
 
+// Our own configuration rather than the library's global one, so that it is released at exit.
+struct FontConfig {
+    FcConfig* config = FcInitLoadConfigAndFonts();
+    std::mutex mu;
+    ~FontConfig() {
+        if (config) {
+            FcConfigDestroy(config);
+        }
+    }
+};
+
+FontConfig& TheFontConfig() {
+    static FontConfig fc;
+    return fc;
+}
+
 std::optional<FaceChoice> Match(const std::string& family, const FontDesc& desc,
                                 bool needSameFamily, bool needVietnamese) {
-    static std::once_flag init;
-    std::call_once(init, [] { FcInit(); });
+    FontConfig& fc = TheFontConfig();
+    std::lock_guard<std::mutex> lock(fc.mu);
+    if (!fc.config) {
+        return std::nullopt;
+    }
     FcPattern* pat = FcPatternCreate();
     if (!pat) {
         return std::nullopt;
@@ -82,10 +101,10 @@ std::optional<FaceChoice> Match(const std::string& family, const FontDesc& desc,
         FcPatternAddLangSet(pat, FC_LANG, langs);
         FcLangSetDestroy(langs);
     }
-    FcConfigSubstitute(nullptr, pat, FcMatchPattern);
+    FcConfigSubstitute(fc.config, pat, FcMatchPattern);
     FcDefaultSubstitute(pat);
     FcResult result = FcResultNoMatch;
-    FcPattern* match = FcFontMatch(nullptr, pat, &result);
+    FcPattern* match = FcFontMatch(fc.config, pat, &result);
     FcPatternDestroy(pat);
     if (!match) {
         return std::nullopt;
