@@ -36,16 +36,26 @@ ClockSource& SystemClock() {
     return clock;
 }
 
-void SetClockSource(ClockSource* clock) { g_clock.store(clock); }
+void SetClockSource(ClockSource* clock) {
+    g_clock.store(clock);
+}
 
 ClockSource& CurrentClock() {
     ClockSource* c = g_clock.load();
     return c ? *c : SystemClock();
 }
 
-uint32_t GetTickCount() { return CurrentClock().TickMs(); }
-uint32_t timeGetTime() { return CurrentClock().MultimediaMs(); }
-double AppTimerSeconds() { return CurrentClock().AppSeconds(); }
-void Sleep(uint32_t ms) { CurrentClock().SleepMs(ms); }
+uint32_t GetTickCount() {
+    return CurrentClock().TickMs();
+}
+uint32_t timeGetTime() {
+    return CurrentClock().MultimediaMs();
+}
+double AppTimerSeconds() {
+    return CurrentClock().AppSeconds();
+}
+void Sleep(uint32_t ms) {
+    CurrentClock().SleepMs(ms);
+}
 
 }  // namespace platform::base

@@ -24,7 +24,14 @@ int MessageBox(const std::string& text, const std::string& caption, unsigned typ
         handler = g_handler;
         if (!handler) {
             Recorded().push_back(req);
-            return (type & 0xF) == MB_YESNO ? IDYES : IDOK;
+            switch (type & 0xF) {
+                case MB_YESNO:
+                    return IDYES;
+                case MB_ABORTRETRYIGNORE:
+                    return IDIGNORE;
+                default:
+                    return IDOK;
+            }
         }
     }
     return handler(req);

@@ -2,14 +2,18 @@
 
 namespace platform::base {
 namespace {
-uint32_t g_state = 1;  // the runtime's state before any srand
-}
+// Each thread has its own state, starting at 1, as in the multithreaded Windows runtime; a
+// worker's draws never move the main thread's sequence (and two threads never race on it).
+thread_local uint32_t g_state = 1;
+}  // namespace
 
 int crt_rand() {
     g_state = g_state * 214013u + 2531011u;
     return static_cast<int>((g_state >> 16) & 0x7FFF);
 }
 
-void crt_srand(uint32_t seed) { g_state = seed; }
+void crt_srand(uint32_t seed) {
+    g_state = seed;
+}
 
 }  // namespace platform::base

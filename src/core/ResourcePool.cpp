@@ -1,0 +1,147 @@
+#include "core/ResourcePool.h"
+
+#include "core/ResourcePoolRegistry.h"
+
+namespace rozu {
+
+void ComputePageGeometry(uint16_t growSize, uint16_t& pageSize, uint16_t& mask, uint16_t& shift) {
+    uint32_t candidate = 1;
+    if (growSize > 1) {
+        int h = 15;
+        while (!(growSize & (1u << h))) --h;
+        if (h > 0 && (growSize & (1u << (h - 1)))) ++h;
+        candidate = (1u << h) & 0xFFFF;  // 2^16 wraps to 0
+    }
+    int s = 0;
+    if (candidate != 0) {
+        while (!(candidate & (1u << s))) ++s;
+    }
+    if (s < 1) s = 1;
+    if (s > 15) s = 15;
+    shift = static_cast<uint16_t>(s);
+    pageSize = static_cast<uint16_t>(1u << s);
+    mask = static_cast<uint16_t>(pageSize - 1);
+}
+
+int cResourcePoolItem::Release() {
+    int n = cReferenceCounter::Release();
+    if (n == 0 && pool != nullptr) pool->RemoveResource(handle);
+    return n;
+}
+
+const std::string* cResourcePoolItem::GetPoolEntry() const {
+    return pool ? pool->NameOf(handle) : nullptr;
+}
+
+void cResourcePoolItem::SetName(const std::string& name) {
+    if (pool) pool->RenameResource(handle, name);
+}
+
+const std::string* cResourcePoolInterface::NameOf(uint16_t handle) const {
+    for (const auto& [name, h] : names_) {
+        if (h == handle) return &name;
+    }
+    return nullptr;
+}
+
+void cResourcePoolInterface::EraseFirstNameOf(uint16_t handle) {
+    for (auto it = names_.begin(); it != names_.end(); ++it) {
+        if (it->second == handle) {
+            names_.erase(it);
+            return;
+        }
+    }
+}
+
+void cResourcePoolInterface::RenameResource(uint16_t handle, const std::string& name) {
+    EraseFirstNameOf(handle);
+    names_[name] = handle;
+}
+
+uint16_t cResourcePoolInterface::FindHandle(const std::string& name) const {
+    auto it = names_.find(name);
+    return it == names_.end() ? kInvalidHandle : it->second;
+}
+
+// ---- registry ----------------------------------------------------------------------------------
+
+namespace {
+ResourcePoolRegistry* g_registry = nullptr;
+int GroupOf(uint32_t code) { return static_cast<int>(code & 0xFFFF); }
+bool ValidGroup(int g) { return g >= 0 && g < ResourcePoolRegistry::kGroupCount; }
+}  // namespace
+
+ResourcePoolRegistry* GetResourcePoolRegistry() { return g_registry; }
+
+ResourcePoolRegistry::ResourcePoolRegistry() { g_registry = this; }
+
+ResourcePoolRegistry::~ResourcePoolRegistry() {
+    if (g_registry == this) g_registry = nullptr;
+}
+
+void ResourcePoolRegistry::Register(uint32_t code, cResourcePoolInterface* pool) {
+    codes_[code] = pool;
+    int g = GroupOf(code);
+    if (ValidGroup(g)) groups_[g].push_back(pool);  // a code outside groups 0 to 2 joins none
+}
+
+cResourcePoolInterface* ResourcePoolRegistry::Unregister(uint32_t code) {
+    auto it = codes_.find(code);
+    if (it == codes_.end()) return nullptr;
+    cResourcePoolInterface* pool = it->second;
+    codes_.erase(it);
+    int g = GroupOf(code);
+    if (pool && ValidGroup(g)) {
+        auto& list = groups_[g];
+        for (auto li = list.begin(); li != list.end(); ++li) {
+            if (*li == pool) {
+                list.erase(li);
+                break;
+            }
+        }
+    }
+    return pool;
+}
+
+cResourcePoolInterface* ResourcePoolRegistry::FindPool(uint32_t code) const {
+    auto it = codes_.find(code);
+    return it == codes_.end() ? nullptr : it->second;
+}
+
+uint16_t ResourcePoolRegistry::FindHandle(uint32_t code, const std::string& name) const {
+    cResourcePoolInterface* p = FindPool(code);
+    return p ? p->FindHandle(name) : kInvalidHandle;
+}
+
+cResourcePoolItem* ResourcePoolRegistry::GetResourceForCode(uint32_t code, uint16_t handle) const {
+    cResourcePoolInterface* p = FindPool(code);
+    if (p == nullptr || handle == kInvalidHandle) return nullptr;
+    cResourcePoolItem* r = p->GetResource(handle);
+    if (r) r->AddRef();
+    return r;
+}
+
+cResourcePoolItem* ResourcePoolRegistry::FindResourceForCode(uint32_t code,
+                                                             const std::string& name) const {
+    return GetResourceForCode(code, FindHandle(code, name));
+}
+
+#define ROZU_GROUP_OP(Name, Call)                                        \
+    void ResourcePoolRegistry::Name##Group(int group) {                  \
+        if (!ValidGroup(group)) return;                                  \
+        for (cResourcePoolInterface* p : groups_[group])                 \
+            if (p) p->Call();                                            \
+    }                                                                    \
+    void ResourcePoolRegistry::Name##AllGroups() {                       \
+        for (int g = 0; g < kGroupCount; ++g) Name##Group(g);            \
+    }                                                                    \
+    void ResourcePoolRegistry::Name##Pool(uint32_t code) {               \
+        if (cResourcePoolInterface* p = FindPool(code)) p->Call();       \
+    }
+ROZU_GROUP_OP(Purge, DestroyAll)
+ROZU_GROUP_OP(Invalidate, DisableAll)
+ROZU_GROUP_OP(Restore, RestoreAll)
+ROZU_GROUP_OP(Clean, CleanAll)
+#undef ROZU_GROUP_OP
+
+}  // namespace rozu

@@ -1,0 +1,194 @@
+#include "framework/Log.h"
+
+#include <cstdarg>
+#include <cstdio>
+#include <cstring>
+#include <ctime>
+
+#include "platform/base/DebugOutput.h"
+
+namespace {
+
+constexpr const char* kFallbackLogName = "log2.txt";
+constexpr int kLineBufferSize = 256;
+constexpr int kLogToFileBufferSize = 1024;
+constexpr int kStampBufferSize = 128;
+
+// Formats into a fixed buffer; a text longer than the buffer is cut at size - 1 characters.
+void FormatCut(char* buffer, int size, const char* format, va_list args) {
+    std::memset(buffer, 0, static_cast<size_t>(size));
+    int n = std::vsnprintf(buffer, static_cast<size_t>(size), format, args);
+    if (n < 0)
+        buffer[0] = '\0';
+    buffer[size - 1] = '\0';
+}
+
+const char* EnsureLogFileName() {
+    char* name = LogFileNameBuffer();
+    if (name[0] == '\0')
+        safe_sprintf(name, kLogFileNameSize, "%s", kFallbackLogName);
+    return name;
+}
+
+}  // namespace
+
+char* LogFileNameBuffer() {
+    static char name[kLogFileNameSize] = {};
+    return name;
+}
+
+int LogLine(const char* format, ...) {
+    const char* name = EnsureLogFileName();
+    std::FILE* file = std::fopen(name, "a+");
+    if (file == nullptr)
+        return 0;
+    char line[kLineBufferSize];
+    va_list args;
+    va_start(args, format);
+    FormatCut(line, kLineBufferSize, format, args);
+    va_end(args);
+    std::fseek(file, 0, SEEK_END);
+    std::fprintf(file, "%s\n", line);
+    std::fflush(file);
+    std::fclose(file);
+    return 1;
+}
+
+void TruncateLogFile() {
+    const char* name = LogFileNameBuffer();
+    if (name[0] == '\0')
+        name = kFallbackLogName;
+    std::FILE* file = std::fopen(name, "wb");
+    if (file != nullptr)
+        std::fclose(file);
+}
+
+int LogToFile(const char* fileName, const char* format, ...) {
+    if (fileName == nullptr)
+        return 0;
+    std::FILE* file = std::fopen(fileName, "a+");
+    if (file == nullptr)
+        return 0;
+    char line[kLogToFileBufferSize];
+    va_list args;
+    va_start(args, format);
+    FormatCut(line, kLogToFileBufferSize, format, args);
+    va_end(args);
+    std::fseek(file, 0, SEEK_END);
+    std::fprintf(file, "%s\n", line);
+    std::fclose(file);
+    return 1;
+}
+
+int LogLineStamped(const char* format, ...) {
+    const char* name = EnsureLogFileName();
+    std::FILE* file = std::fopen(name, "a+");
+    if (file == nullptr)
+        return 0;
+    char line[kLineBufferSize];
+    va_list args;
+    va_start(args, format);
+    FormatCut(line, kLineBufferSize, format, args);
+    va_end(args);
+
+    // The stamp is wall-clock local time, meant for a human reading the file.
+    char stamp[kStampBufferSize] = {};
+    std::time_t now = std::time(nullptr);
+    std::tm local{};
+    if (const std::tm* t = std::localtime(&now))
+        local = *t;
+    std::snprintf(stamp, sizeof stamp, "%02d-%02d_%02d:%02d:%02d", local.tm_mon + 1, local.tm_mday,
+                  local.tm_hour, local.tm_min, local.tm_sec);
+
+    std::fseek(file, 0, SEEK_END);
+    std::fprintf(file, "%s (%s)\n", line, stamp);
+    std::fflush(file);
+    std::fclose(file);
+    return 1;
+}
+
+// Both sinks keep their call sites' texts but print nothing: they sit on per-frame paths.
+void ObjectDebugPrint(const char*, ...) {}
+void TraceStub(const char*) {}
+
+void safe_strcpy(char* dst, const char* src, int dstSize, int max) {
+    if (dst == src || src == nullptr)
+        return;
+    if (dst == nullptr || dstSize <= 0) {
+        LogLine("safe_strcpy() ERROR1 : %d - %s", dstSize, src);
+        return;
+    }
+    if (src[0] == '\0') {
+        std::memset(dst, 0, static_cast<size_t>(dstSize));
+        return;
+    }
+    size_t bound = static_cast<size_t>(dstSize - 1);
+    if (max != -1 && max >= 0 && static_cast<size_t>(max) < bound)
+        bound = static_cast<size_t>(max);
+    // Never read past the bound: the source need not be terminated within it.
+    size_t n = 0;
+    while (n < bound && src[n] != '\0')
+        ++n;
+    std::memmove(dst, src, n);
+    dst[n] = '\0';
+}
+
+bool safe_sprintf(char* dst, int dstSize, const char* format, ...) {
+    if (dst == nullptr || dstSize <= 0)
+        return false;
+    va_list args;
+    va_start(args, format);
+    int n = std::vsnprintf(dst, static_cast<size_t>(dstSize), format, args);
+    va_end(args);
+    // A text that needs the last byte for itself does not fit with its terminator: it would lose
+    // its last character, so it counts as an overflow like any longer one.
+    if (n < 0 || n >= dstSize) {
+        std::memset(dst, 0, static_cast<size_t>(dstSize));
+        LogLine("safe_sprintf !!!!!! : %s", format);
+        return false;
+    }
+    dst[dstSize - 1] = '\0';
+    return true;
+}
+
+int ZeroFillCopy(void* dst, const void* src, int srcLen, int dstSize) {
+    if (dst == nullptr || dstSize <= 0)
+        return 0;
+    std::memset(dst, 0, static_cast<size_t>(dstSize));
+    if (src != nullptr && srcLen > 0) {
+        int n = srcLen < dstSize ? srcLen : dstSize;
+        std::memcpy(dst, src, static_cast<size_t>(n));
+        return n;
+    }
+    return 0;
+}
+
+bool IsChosicCode(int64_t code) {
+    if (code < 0)
+        return false;
+    int64_t t = (code / 10000) % 10;
+    int64_t g = code / 100000;
+    if (t < 3 || t > 5)
+        return false;
+    switch (g) {
+        case 1:
+        case 2:
+        case 3:
+        case 4:
+        case 5:
+        case 8:
+        case 9:
+            return true;
+        default:
+            return false;
+    }
+}
+
+void DebugOutputPrintf(const char* format, ...) {
+    char text[kLineBufferSize];
+    va_list args;
+    va_start(args, format);
+    FormatCut(text, kLineBufferSize, format, args);
+    va_end(args);
+    platform::base::OutputDebugStringA(text);
+}

@@ -1,0 +1,132 @@
+#include "core/DebugServices.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "platform/base/DebugOutput.h"
+#include "platform/base/MessageBox.h"
+
+using namespace rozu;
+namespace pb = platform::base;
+
+namespace {
+
+struct RecordingChannel : cDebugMessageChannel {
+    std::vector<std::string> texts;
+    bool openResult = true;
+    bool Open() override { return openResult; }
+    bool Write(const char* text) override {
+        texts.emplace_back(text);
+        return true;
+    }
+};
+
+}  // namespace
+
+TEST(DebugServices, ChannelMasksDecideWhoHears) {
+    DebugChannelSet set;
+    pb::ClearDebugOutput();
+    DebugMessagePrintf(set, 0u, "masked %d", 1);
+    EXPECT_TRUE(pb::DebugOutputLines().empty());  // mask 0 reaches no channel
+    DebugMessagePrintf(set, "hello %d", 2);
+    ASSERT_EQ(pb::DebugOutputLines().size(), 1u);
+    EXPECT_EQ(pb::DebugOutputLines()[0], "hello 2");
+
+    RecordingChannel rec;
+    rec.filterMask = 0x4;
+    EXPECT_TRUE(set.AddChannel(3, &rec));
+    RecordingChannel other;
+    EXPECT_FALSE(set.AddChannel(3, &other));  // occupied slot keeps the old channel
+    EXPECT_EQ(set.Channel(3), &rec);
+    DebugMessagePrintf(set, 0x4u, "before open");
+    EXPECT_TRUE(rec.texts.empty());
+    EXPECT_TRUE(set.OpenChannel(3));
+    DebugMessagePrintf(set, 0x6u, "both");
+    DebugMessagePrintf(set, 0x1u, "default only");
+    EXPECT_EQ(rec.texts, std::vector<std::string>{"both"});
+    std::string big(kDebugMessageBufferSize, 'x');
+    DebugMessagePrintf(set, 0x4u, "%s", big.c_str());  // too long: dropped entirely
+    EXPECT_EQ(rec.texts.size(), 1u);
+    set.RemoveChannel(3);
+    EXPECT_EQ(set.ActiveMask(), 1u);
+
+    RecordingChannel failing;
+    failing.openResult = false;
+    set.AddChannel(5, &failing);
+    EXPECT_FALSE(set.OpenChannel(5));
+    EXPECT_FALSE(set.OpenChannel(7));  // empty slot
+}
+
+TEST(DebugServices, TrackingAllocatorHeaderAndStatistics) {
+    AllocationStatistics before = GetAllocationStatistics();
+    EXPECT_EQ(DebugAlignedAlloc(0, 32, "f.cpp", 1), nullptr);
+    EXPECT_EQ(GetAllocationStatistics().allocations, before.allocations);
+
+    void* a = DebugAlignedAlloc(10, 32, "pool.cpp", 77);
+    ASSERT_NE(a, nullptr);
+    EXPECT_EQ(reinterpret_cast<uintptr_t>(a) % 32, 0u);
+    TrackingHeaderInfo h = ReadTrackingHeader(a);
+    EXPECT_EQ(h.total, 258u);
+    EXPECT_EQ(h.size, 10u);
+    EXPECT_EQ(h.file, "pool.cpp");
+    EXPECT_EQ(h.line, 77);
+    EXPECT_LE(h.distance, 32u);
+    const auto& s = GetAllocationStatistics();
+    EXPECT_EQ(s.allocations, before.allocations + 1);
+    EXPECT_EQ(s.usedByClient, before.usedByClient + 10);
+    EXPECT_EQ(s.usedWithDebugInfo, before.usedWithDebugInfo + 258);
+    EXPECT_EQ(s.required, before.required + 46);
+
+    void* b = DebugAlignedAlloc(100, 0, nullptr, 0);
+    EXPECT_EQ(ReadTrackingHeader(b).file, "unknown");
+    std::memset(a, 0x01, 10);
+    EXPECT_EQ(ChecksumBlock(a), 10);
+    DebugFree(a);  // an older block first: the list stays linked
+    WalkAllocations();
+    DebugFree(b);
+    EXPECT_EQ(s.usedByClient, before.usedByClient);
+    EXPECT_EQ(s.usedWithDebugInfo, before.usedWithDebugInfo);
+    EXPECT_EQ(s.deallocations, before.deallocations + 2);
+    EXPECT_GE(s.maxUsedByClient, before.usedByClient + 110);
+}
+
+TEST(DebugServices, ErrorDialogAnswers) {
+    struct Case {
+        int first, second, expected;
+    } cases[] = {{pb::IDRETRY, 0, 1}, {pb::IDIGNORE, 0, 0}, {pb::IDABORT, pb::IDYES, 2}};
+    for (const auto& c : cases) {
+        std::vector<pb::MessageBoxRequest> seen;
+        int answers[2] = {c.first, c.second};
+        pb::SetMessageBoxHandler([&](const pb::MessageBoxRequest& r) {
+            seen.push_back(r);
+            return answers[seen.size() - 1];
+        });
+        EXPECT_EQ(AssertBox("x > 0", "why", "a.cpp", 9), c.expected);
+        ASSERT_FALSE(seen.empty());
+        EXPECT_EQ(seen[0].caption, "ERROR NOTIFICATION...");
+        EXPECT_NE(seen[0].text.find("Assert Failed!\n\nProgram : "), std::string::npos);
+        EXPECT_NE(seen[0].text.find("Line : 9\nError: x > 0\nComment: why"), std::string::npos);
+    }
+    pb::SetMessageBoxHandler(nullptr);
+}
+
+TEST(DebugServices, EngineFileStrings) {
+    std::string path = ::testing::TempDir() + "engine_file.bin";
+    EngineFile f;
+    ASSERT_TRUE(f.Open(path, 1));
+    uint32_t count = 0;
+    EXPECT_TRUE(f.WriteString("abc", &count));
+    EXPECT_EQ(count, 8u);
+    EXPECT_TRUE(f.WriteInt(1000));  // a string count that runs past the end
+    f.Close();
+    ASSERT_TRUE(f.Open(path, 0));
+    EXPECT_EQ(f.Size(), 12);
+    std::string s;
+    EXPECT_TRUE(f.ReadString(s));
+    EXPECT_EQ(s, "abc");
+    EXPECT_FALSE(f.ReadString(s));
+}

@@ -1,0 +1,364 @@
+#include "platform/fs/FileSystem.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+#include "platform/base/Process.h"
+
+namespace pf = platform::fs;
+namespace stdfs = std::filesystem;
+
+namespace {
+
+// A fresh install tree per test: <root>/client is the working directory, <root>/datas beside it.
+class FileSystemTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        saved_ = stdfs::current_path();
+        const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
+        root_ = stdfs::temp_directory_path() /
+                ("fs_test_" + std::to_string(platform::base::GetCurrentProcessId()) + "_" +
+                 info->name());
+        stdfs::remove_all(root_);
+        stdfs::create_directories(root_ / "client");
+        root_ = stdfs::canonical(root_);  // as the working directory will report it
+        stdfs::create_directories(root_ / "datas" / "Interface" / "DATA");
+        stdfs::current_path(root_ / "client");
+        pf::InvalidateCache();
+    }
+    void TearDown() override {
+        stdfs::current_path(saved_);
+        std::error_code ec;
+        stdfs::permissions(root_, stdfs::perms::owner_all, stdfs::perm_options::add, ec);
+        stdfs::remove_all(root_, ec);
+    }
+
+    // Writes a fixture file by its exact Linux name, past the code under test.
+    void Make(const stdfs::path& rel, const std::string& content = "x") {
+        stdfs::create_directories((root_ / rel).parent_path());
+        std::ofstream(root_ / rel, std::ios::binary) << content;
+    }
+    std::string Read(const stdfs::path& rel) {
+        std::ifstream in(root_ / rel, std::ios::binary);
+        return std::string(std::istreambuf_iterator<char>(in), {});
+    }
+    // The root in the game's own spelling: backslashes, trailing one kept.
+    std::string WinRoot() {
+        std::string r = root_.string() + "\\";
+        for (char& c : r) {
+            if (c == '/')
+                c = '\\';
+        }
+        return r;
+    }
+
+    stdfs::path saved_;
+    stdfs::path root_;
+};
+
+TEST_F(FileSystemTest, PathsResolveWithoutRegardToCase) {
+    Make("datas/Interface/DATA/Btn.bmp", "12345");
+    Make("client/Log.TXT");
+    const std::string root = root_.string();
+    struct Case {
+        std::string in;
+        std::string out;
+        bool exists;
+    };
+    const Case cases[] = {
+        {"..\\DATAS\\interface\\data\\BTN.BMP", "../datas/Interface/DATA/Btn.bmp", true},
+        {"..\\datas\\\\interface//DATA\\\\btn.bmp", "../datas/Interface/DATA/Btn.bmp", true},
+        {"log.txt", "Log.TXT", true},
+        {".\\LOG.txt", "Log.TXT", true},
+        {"..\\Client\\log.txt", "../client/Log.TXT", true},
+        {"..\\datas\\Interface\\NoSuch.bmp", "../datas/Interface/NoSuch.bmp", false},
+        // A missing middle folder: it and everything after it kept as written.
+        {"..\\datas\\Nope\\Data\\Btn.bmp", "../datas/Nope/Data/Btn.bmp", false},
+        // A file is no folder.
+        {"log.txt\\inner", "Log.TXT/inner", false},
+        {WinRoot() + "DATAS\\INTERFACE\\data\\btn.bmp", root + "/datas/Interface/DATA/Btn.bmp",
+         true},
+        // The install root with its trailing backslash plus "\client\...".
+        {WinRoot() + "\\client\\LOG.TXT", root + "/client/Log.TXT", true},
+        {"", "", false},
+        {".", ".", true},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(pf::ResolvePath(c.in), c.out) << c.in;
+        EXPECT_EQ(pf::Exists(c.in), c.exists) << c.in;
+    }
+    // The game's install-root arithmetic on the working directory, and back.
+    const std::string cwd = pf::ToGamePath(pf::GetCurrentDirectory());
+    EXPECT_EQ(cwd.find('/'), std::string::npos);
+    const std::string installRoot = cwd.substr(0, cwd.rfind('\\') + 1);
+    EXPECT_EQ(pf::ResolvePath(installRoot + "\\client\\log.txt"), root + "/client/Log.TXT");
+    EXPECT_EQ(pf::FileSize("..\\DATAS\\interface\\data\\BTN.BMP"), 5);
+    EXPECT_EQ(pf::FileSize("..\\datas\\Interface\\NoSuch.bmp"), -1);
+    EXPECT_EQ(pf::FileSize("..\\datas"), -1);
+    EXPECT_TRUE(pf::IsDirectory("..\\DATAS\\INTERFACE"));
+    EXPECT_FALSE(pf::IsRegularFile("..\\DATAS\\INTERFACE"));
+    EXPECT_TRUE(pf::IsRegularFile("LOG.txt"));
+}
+
+TEST_F(FileSystemTest, ExactNameWinsOverOneThatDiffersInCase) {
+    Make("client/Same.txt", "upper");
+    Make("client/same.txt", "lower");
+    EXPECT_EQ(pf::ResolvePath("same.txt"), "same.txt");
+    EXPECT_EQ(pf::ResolvePath("Same.txt"), "Same.txt");
+    EXPECT_EQ(pf::ResolvePath("SAME.TXT"), "Same.txt");  // the first in byte order
+}
+
+TEST_F(FileSystemTest, FilesMadeOrRemovedAfterTheFolderWasReadAreSeen) {
+    // The folder listing is cached by the first look-up.
+    EXPECT_FALSE(pf::Exists("..\\datas\\New.txt"));
+    ASSERT_TRUE(pf::WriteWholeFile("..\\datas\\New.txt", "abc", 3));
+    EXPECT_EQ(Read("datas/New.txt"), "abc");
+    EXPECT_TRUE(pf::Exists("..\\DATAS\\NEW.TXT"));
+
+    // Made outside these calls.
+    Make("datas/Other.dat");
+    EXPECT_EQ(pf::ResolvePath("..\\datas\\other.DAT"), "../datas/Other.dat");
+
+    // Removed and made again under another case: the cached name is stale.
+    stdfs::remove(root_ / "datas/Other.dat");
+    Make("datas/OTHER.dat");
+    EXPECT_EQ(pf::ResolvePath("..\\datas\\other.dat"), "../datas/OTHER.dat");
+}
+
+TEST_F(FileSystemTest, GameTextNamesAreStoredAsUtf8) {
+    // "Việt" in code page 1258 bytes.
+    const std::string cp1258 = "..\\datas\\Vi\xEA\xF2t.txt";
+    ASSERT_TRUE(pf::WriteWholeFile(cp1258, "v", 1));
+    EXPECT_TRUE(stdfs::exists(root_ / "datas" / "Vi\xC3\xAA\xCC\xA3t.txt"));
+    EXPECT_TRUE(pf::Exists(cp1258));
+    auto listed = pf::List("..\\datas\\vi*.txt");
+    ASSERT_EQ(listed.size(), 1u);
+    EXPECT_EQ(listed[0].name, "Vi\xC3\xAA\xCC\xA3t.txt");
+    EXPECT_TRUE(pf::Exists("..\\datas\\" + listed[0].name));  // a listed name opens again
+
+    // A name stored with the code page's own bytes (unpacked by a tool that kept them).
+    Make("datas/\xD0\xE3.txt", "raw");
+    EXPECT_EQ(pf::ResolvePath("..\\datas\\\xD0\xE3.TXT"), "../datas/\xD0\xE3.txt");
+}
+
+TEST_F(FileSystemTest, ListingPatterns) {
+    Make("client/log_1.txt", "1");
+    Make("client/LOG_22.TXT", "22");
+    Make("client/log.txt", "333");
+    Make("client/readme");
+    stdfs::create_directories(root_ / "client" / "Sub");
+    auto names = [](const std::vector<pf::DirEntry>& v) {
+        std::vector<std::string> out;
+        for (const auto& e : v)
+            out.push_back(e.name);
+        return out;
+    };
+    using V = std::vector<std::string>;
+    struct Case {
+        std::string pattern;
+        V expected;
+    };
+    const Case cases[] = {
+        {"log_*.txt", {"log_1.txt", "LOG_22.TXT"}},
+        {"*.*", {"log.txt", "log_1.txt", "LOG_22.TXT", "readme", "Sub"}},
+        {"*", {"log.txt", "log_1.txt", "LOG_22.TXT", "readme", "Sub"}},
+        {"*.TXT", {"log.txt", "log_1.txt", "LOG_22.TXT"}},
+        {"log_?.txt", {"log_1.txt"}},
+        {"?eadm*", {"readme"}},
+        {"README", {"readme"}},
+        {"..\\CLIENT\\log_*.txt", {"log_1.txt", "LOG_22.TXT"}},
+        {".\\\\log_*.txt", {"log_1.txt", "LOG_22.TXT"}},
+        {"*.bmp", {}},
+        {"..\\nowhere\\*.*", {}},
+        {"..\\client\\", {}},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(names(pf::List(c.pattern)), c.expected) << c.pattern;
+    }
+    auto all = pf::List("*.*");
+    ASSERT_EQ(all.size(), 5u);
+    EXPECT_EQ(all[2].size, 2);
+    EXPECT_FALSE(all[2].isDirectory);
+    EXPECT_TRUE(all[4].isDirectory);
+    EXPECT_EQ(all[4].size, 0);
+}
+
+TEST_F(FileSystemTest, MoveFailsOntoAnExistingTarget) {
+    Make("client/a.txt", "A");
+    Make("client/b.txt", "B");
+    EXPECT_FALSE(pf::MoveFile("a.txt", "b.txt"));
+    EXPECT_FALSE(pf::MoveFile("a.txt", "B.TXT"));  // the same target in another case
+    EXPECT_EQ(Read("client/a.txt"), "A");
+    EXPECT_EQ(Read("client/b.txt"), "B");
+    EXPECT_FALSE(pf::MoveFile("missing.txt", "c.txt"));
+
+    EXPECT_TRUE(pf::MoveFile("A.TXT", "..\\datas\\c.txt"));
+    EXPECT_FALSE(stdfs::exists(root_ / "client/a.txt"));
+    EXPECT_EQ(Read("datas/c.txt"), "A");
+
+    // Only the case of the name changes: the file is its own target.
+    EXPECT_TRUE(pf::MoveFile("b.txt", "B.txt"));
+    EXPECT_EQ(Read("client/B.txt"), "B");
+    EXPECT_FALSE(stdfs::exists(root_ / "client/b.txt"));
+
+    // Folders move too.
+    EXPECT_TRUE(pf::MoveFile("..\\datas\\interface", "..\\datas\\ui"));
+    EXPECT_TRUE(stdfs::is_directory(root_ / "datas/ui/DATA"));
+}
+
+TEST_F(FileSystemTest, CopyAndDelete) {
+    Make("client/src.bin", "source");
+    Make("client/dst.bin", "old");
+    EXPECT_FALSE(pf::CopyFile("src.bin", "DST.bin", true));
+    EXPECT_EQ(Read("client/dst.bin"), "old");
+    EXPECT_TRUE(pf::CopyFile("SRC.bin", "DST.bin", false));
+    EXPECT_EQ(Read("client/dst.bin"), "source");
+    EXPECT_TRUE(pf::CopyFile("src.bin", "new.bin", true));
+    EXPECT_EQ(Read("client/new.bin"), "source");
+    // Onto itself (another spelling of the same file): refused, the data stays.
+    EXPECT_FALSE(pf::CopyFile("src.bin", "SRC.BIN", false));
+    EXPECT_EQ(Read("client/src.bin"), "source");
+    EXPECT_FALSE(pf::CopyFile("nothing.bin", "x.bin", false));
+    EXPECT_FALSE(pf::CopyFile("..\\datas", "x.bin", false));
+
+    EXPECT_TRUE(pf::DeleteFile("NEW.BIN"));
+    EXPECT_FALSE(stdfs::exists(root_ / "client/new.bin"));
+    EXPECT_FALSE(pf::DeleteFile("NEW.BIN"));
+    EXPECT_FALSE(pf::DeleteFile("..\\datas"));  // a folder is no file
+    EXPECT_TRUE(stdfs::exists(root_ / "datas"));
+}
+
+TEST_F(FileSystemTest, Folders) {
+    EXPECT_FALSE(pf::CreateDirectory("..\\DATAS"));  // exists already
+    EXPECT_FALSE(pf::CreateDirectory("..\\datas\\a\\b"));
+    EXPECT_TRUE(pf::CreateDirectory("..\\datas\\Redist"));
+    EXPECT_TRUE(stdfs::is_directory(root_ / "datas/Redist"));
+    EXPECT_TRUE(pf::CreateDirectories("..\\DATAS\\a\\\\b\\c"));
+    EXPECT_TRUE(stdfs::is_directory(root_ / "datas/a/b/c"));
+    EXPECT_TRUE(pf::CreateDirectories("..\\datas\\A\\B"));  // exists in another case
+    EXPECT_FALSE(stdfs::exists(root_ / "datas/A"));
+    Make("datas/file");
+    EXPECT_FALSE(pf::CreateDirectories("..\\datas\\file\\sub"));
+
+    EXPECT_FALSE(pf::RemoveDirectory("..\\datas\\a"));  // not empty
+    EXPECT_TRUE(pf::RemoveDirectory("..\\datas\\REDIST"));
+    EXPECT_FALSE(stdfs::exists(root_ / "datas/Redist"));
+    Make("datas/a/b/c/deep.txt");
+    EXPECT_TRUE(pf::RemoveTree("..\\datas\\A"));
+    EXPECT_FALSE(stdfs::exists(root_ / "datas/a"));
+    EXPECT_FALSE(pf::RemoveTree("..\\datas\\a"));
+    EXPECT_FALSE(pf::RemoveTree("..\\datas\\file"));
+}
+
+TEST_F(FileSystemTest, RemoveTreeDoesNotFollowLinks) {
+    Make("keep/precious.txt", "keep");
+    stdfs::create_directories(root_ / "datas/Trash");
+    stdfs::create_directory_symlink(root_ / "keep", root_ / "datas/Trash/link");
+    EXPECT_TRUE(pf::RemoveTree("..\\datas\\trash"));
+    EXPECT_FALSE(stdfs::exists(root_ / "datas/Trash"));
+    EXPECT_EQ(Read("keep/precious.txt"), "keep");
+}
+
+TEST_F(FileSystemTest, ExistenceTestAndWorkingDirectory) {
+    Make("client/launcher.new");
+    EXPECT_TRUE(pf::CanOpenExclusive("LAUNCHER.NEW"));
+    EXPECT_FALSE(pf::CanOpenExclusive("launcher.old"));
+    EXPECT_FALSE(pf::CanOpenExclusive("..\\datas"));  // a folder
+    Make("client/locked");
+    stdfs::permissions(root_ / "client/locked", stdfs::perms::none);
+    if (!std::ifstream(root_ / "client/locked")) {  // unless running with every right
+        EXPECT_FALSE(pf::CanOpenExclusive("locked"));
+    }
+
+    EXPECT_TRUE(pf::SetCurrentDirectory("..\\DATAS\\interface"));
+    EXPECT_EQ(stdfs::path(pf::GetCurrentDirectory()), root_ / "datas/Interface");
+    EXPECT_TRUE(pf::IsDirectory("data"));
+    EXPECT_FALSE(pf::SetCurrentDirectory("missing"));
+}
+
+TEST_F(FileSystemTest, StreamsAndWholeFiles) {
+    std::FILE* f = pf::Open("..\\DATAS\\Notes.txt", "wt");
+    ASSERT_NE(f, nullptr);
+    std::fputs("line\n", f);
+    std::fclose(f);
+    EXPECT_EQ(Read("datas/Notes.txt"), "line\n");
+    f = pf::Open("..\\datas\\NOTES.TXT", "a+b");
+    ASSERT_NE(f, nullptr);
+    std::fputs("more", f);
+    std::fclose(f);
+    EXPECT_EQ(Read("datas/Notes.txt"), "line\nmore");
+    EXPECT_EQ(pf::Open("..\\datas\\missing.txt", "rb"), nullptr);
+    EXPECT_EQ(pf::Open("..\\datas\\nofolder\\x.txt", "wb"), nullptr);
+    EXPECT_EQ(pf::Open("..\\datas\\notes.txt", "q"), nullptr);
+
+    std::vector<uint8_t> data;
+    EXPECT_TRUE(pf::ReadWholeFile("..\\datas\\notes.txt", data));
+    EXPECT_EQ(std::string(data.begin(), data.end()), "line\nmore");
+    EXPECT_FALSE(pf::ReadWholeFile("..\\datas\\missing.txt", data));
+    EXPECT_TRUE(data.empty());
+    EXPECT_FALSE(pf::ReadWholeFile("..\\datas", data));
+    EXPECT_FALSE(pf::WriteWholeFile("..\\datas\\nofolder\\x.txt", "x", 1));
+}
+
+TEST_F(FileSystemTest, MappedFile) {
+    Make("datas/blob.bin", std::string("\x00\x01\x02pack", 7));
+    pf::MappedFile map;
+    ASSERT_TRUE(map.Open("..\\DATAS\\BLOB.bin"));
+    ASSERT_EQ(map.size(), 7u);
+    EXPECT_EQ(std::string(reinterpret_cast<const char*>(map.data()), map.size()),
+              std::string("\x00\x01\x02pack", 7));
+
+    pf::MappedFile moved(std::move(map));
+    EXPECT_FALSE(map.IsOpen());
+    EXPECT_TRUE(moved.IsOpen());
+    EXPECT_EQ(moved.data()[3], 'p');
+    moved.Close();
+    EXPECT_FALSE(moved.IsOpen());
+
+    Make("datas/empty.bin", "");
+    pf::MappedFile empty;
+    EXPECT_TRUE(empty.Open("..\\datas\\empty.bin"));
+    EXPECT_EQ(empty.size(), 0u);
+
+    pf::MappedFile none;
+    EXPECT_FALSE(none.Open("..\\datas\\missing.bin"));
+    EXPECT_FALSE(none.Open("..\\datas"));
+    EXPECT_FALSE(none.IsOpen());
+}
+
+TEST_F(FileSystemTest, TextModeReader) {
+    Make("datas/t.txt",
+         "a\r\nb\rc\n\r\nlast\x1A"
+         "after the end\r\n");
+    pf::TextReader reader;
+    ASSERT_TRUE(reader.Open("..\\datas\\T.TXT"));
+    EXPECT_EQ(reader.Text(), "a\nb\rc\n\nlast");  // a lone CR stays
+    std::string line;
+    std::vector<std::string> lines;
+    while (reader.ReadLine(line))
+        lines.push_back(line);
+    EXPECT_EQ(lines, (std::vector<std::string>{"a", "b\rc", "", "last"}));
+
+    // fgets: at most size - 1 bytes, the LF kept.
+    Make("datas/g.txt", "abcd\r\nef");
+    ASSERT_TRUE(reader.Open("..\\datas\\g.txt"));
+    char buf[3];
+    std::vector<std::string> chunks;
+    while (reader.ReadLine(buf, sizeof buf))
+        chunks.push_back(buf);
+    EXPECT_EQ(chunks, (std::vector<std::string>{"ab", "cd", "\n", "ef"}));
+    EXPECT_FALSE(reader.ReadLine(nullptr, 10));
+
+    Make("datas/eof.txt", "\x1Anothing");
+    ASSERT_TRUE(reader.Open("..\\datas\\eof.txt"));
+    EXPECT_FALSE(reader.ReadLine(line));
+    EXPECT_FALSE(reader.Open("..\\datas\\missing.txt"));
+    EXPECT_FALSE(reader.IsOpen());
+    EXPECT_TRUE(reader.Text().empty());
+}
+
+}  // namespace
