@@ -306,14 +306,15 @@ struct AsyncRequests::Impl {
                 return;
             }
             done.push_back(std::move(completion));
-            --busy;
-            cv.notify_all();
             if (poster) {
                 Poster p = poster;
                 lock.unlock();
                 p(msg, job.id, 0);
                 lock.lock();
             }
+            // Idle only once the completion is queued and announced.
+            --busy;
+            cv.notify_all();
         }
     }
 
