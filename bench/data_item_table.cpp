@@ -21,19 +21,25 @@ struct ItemFileFolder {
     std::filesystem::path dir, previous;
     ItemFileFolder() {
         previous = std::filesystem::current_path();
-        dir = std::filesystem::temp_directory_path() / ("bench_items_" + std::to_string(reinterpret_cast<uintptr_t>(&g_floorSeconds) % 1000003));
+        dir = std::filesystem::temp_directory_path() /
+              ("bench_items_" +
+               std::to_string(reinterpret_cast<uintptr_t>(&g_floorSeconds) % 1000003));
         std::filesystem::create_directories(dir);
         std::filesystem::current_path(dir);
         auto t = std::make_unique<GameDataTables>();
         for (size_t i = 0; i < t->items.size(); ++i) {
             t->items[i].SetU64(ItemRecord::kIdOffset, 100000 + i);
-            t->items[i].SetText(ItemRecord::kNameOffset, ItemRecord::kNameSize, "item " + std::to_string(i));
-            for (size_t off = 80; off < ItemRecord::kSize; off += 4) t->items[i].SetU32(off, static_cast<uint32_t>(i * off));
+            t->items[i].SetText(ItemRecord::kNameOffset, ItemRecord::kNameSize,
+                                "item " + std::to_string(i));
+            for (size_t off = 80; off < ItemRecord::kSize; off += 4)
+                t->items[i].SetU32(off, static_cast<uint32_t>(i * off));
         }
-        for (size_t i = 0; i < t->mugongs.size(); ++i) t->mugongs[i].SetU32(0, static_cast<uint32_t>(i + 1));
+        for (size_t i = 0; i < t->mugongs.size(); ++i)
+            t->mugongs[i].SetU32(0, static_cast<uint32_t>(i + 1));
         datawriters::WriteFile("TRi.cfg", datawriters::ItemTableFile(*t));
         // The other start-up files, so that only the item file's cost is measured.
-        datawriters::WriteFile("SetItem.cfg", datawriters::SetItemFile({RawSetItemRecord{}}, {SetItemOptionRecord{}}));
+        datawriters::WriteFile(
+            "SetItem.cfg", datawriters::SetItemFile({RawSetItemRecord{}}, {SetItemOptionRecord{}}));
         datawriters::Bytes quests;
         datawriters::QuestFile({}, quests);
         datawriters::WriteFile("TRq.cfg", quests);
@@ -64,7 +70,8 @@ void BM_ReadItemFileOnce(benchmark::State& state) {
         total += s;
     }
     g_floorSeconds = total / static_cast<double>(state.iterations());
-    state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * platform::fs::FileSize("TRi.cfg"));
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) *
+                            platform::fs::FileSize("TRi.cfg"));
 }
 BENCHMARK(BM_ReadItemFileOnce)->UseManualTime()->Unit(benchmark::kMillisecond);
 
@@ -80,10 +87,13 @@ void BM_LoadGameDataTables(benchmark::State& state) {
         total += s;
         platform::base::ClearRecordedMessageBoxes();
     }
-    if (FindItemRecord(100000 + 8191) == nullptr) state.SkipWithError("item table not loaded");
+    if (FindItemRecord(100000 + 8191) == nullptr)
+        state.SkipWithError("item table not loaded");
     const double mean = total / static_cast<double>(state.iterations());
-    if (g_floorSeconds > 0) state.counters["x_io_floor"] = mean / g_floorSeconds;
-    state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * platform::fs::FileSize("TRi.cfg"));
+    if (g_floorSeconds > 0)
+        state.counters["x_io_floor"] = mean / g_floorSeconds;
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) *
+                            platform::fs::FileSize("TRi.cfg"));
 }
 BENCHMARK(BM_LoadGameDataTables)->UseManualTime()->Unit(benchmark::kMillisecond);
 

@@ -39,10 +39,19 @@ bool ParseCoolTime(std::string_view src, datawriters::CoolTimeFileSpec& spec, st
 bool ParseExpansionOptions(std::string_view src, ExpansionOptionTables& tables, std::string* error);
 
 // "[sheet NAME]" sections with "number | text" lines.
-bool ParseTraceTexts(std::string_view src, std::vector<datawriters::WorkbookSheet>& sheets, std::string* error);
+bool ParseTraceTexts(std::string_view src, std::vector<datawriters::WorkbookSheet>& sheets,
+                     std::string* error);
 
 // The file kinds the tool builds.
-enum class Kind { kTextTable, kRecords, kQuests, kCoolTime, kExpansionOptions, kTraceTexts, kScript };
+enum class Kind {
+    kTextTable,
+    kRecords,
+    kQuests,
+    kCoolTime,
+    kExpansionOptions,
+    kTraceTexts,
+    kScript
+};
 bool KindFromName(std::string_view name, Kind& kind);
 
 // Builds one kind from a source file. kRecords writes every file its source fills

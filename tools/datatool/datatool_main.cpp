@@ -9,7 +9,8 @@
 
 int main(int argc, char** argv) {
     if (argc != 4) {
-        std::fprintf(stderr, "usage: datatool all SOURCES_DIR CLIENT_DIR | datatool KIND SOURCE OUTPUT\n");
+        std::fprintf(stderr,
+                     "usage: datatool all SOURCES_DIR CLIENT_DIR | datatool KIND SOURCE OUTPUT\n");
         return 2;
     }
     const std::string what = argv[1];

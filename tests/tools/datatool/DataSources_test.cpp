@@ -19,7 +19,8 @@ namespace {
 
 std::string Source(const std::string& name) {
     std::vector<uint8_t> b;
-    EXPECT_TRUE(platform::fs::ReadWholeFile(std::string(DATATOOL_SOURCES_DIR) + "/" + name, b)) << name;
+    EXPECT_TRUE(platform::fs::ReadWholeFile(std::string(DATATOOL_SOURCES_DIR) + "/" + name, b))
+        << name;
     return std::string(b.begin(), b.end());
 }
 
@@ -52,7 +53,8 @@ TEST_F(DataToolInstall, GameTablesMatchTheirSources) {
     auto same = [](const auto& a, const auto& b, const char* what) {
         ASSERT_EQ(a.size(), b.size());
         for (size_t i = 0; i < a.size(); ++i)
-            ASSERT_EQ(0, std::memcmp(a[i].bytes, b[i].bytes, sizeof a[i].bytes)) << what << " " << i;
+            ASSERT_EQ(0, std::memcmp(a[i].bytes, b[i].bytes, sizeof a[i].bytes))
+                << what << " " << i;
     };
     same(t.items, src->tables.items, "items");
     same(t.mugongs, src->tables.mugongs, "mugongs");
@@ -63,7 +65,8 @@ TEST_F(DataToolInstall, GameTablesMatchTheirSources) {
     same(t.setItemOptions, src->setOptions, "set options");
     const ItemRecord* sword = FindItemRecord(1001);
     ASSERT_NE(sword, nullptr);
-    EXPECT_EQ(sword->Name(), "Ki\xea\xecm g\xf4\xde");  // code page 1258 with combining acute and tilde
+    EXPECT_EQ(sword->Name(),
+              "Ki\xea\xecm g\xf4\xde");  // code page 1258 with combining acute and tilde
     EXPECT_EQ(sword->MarketOrderValue(), 10);
     ASSERT_EQ(t.setItems.size(), src->sets.size());
     EXPECT_EQ(t.setItems[0].pieces[0].itemIndex, 1u);
@@ -96,7 +99,8 @@ TEST_F(DataToolInstall, TextsOptionsTraceTextsAndScriptsLoad) {
     EXPECT_STREQ(InterfaceTextTable().GetText(3), "\xd0\xf3ng");
 
     ExpansionOptionTables src;
-    ASSERT_TRUE(datatool::ParseExpansionOptions(Source("expansion_options.txt"), src, &error)) << error;
+    ASSERT_TRUE(datatool::ParseExpansionOptions(Source("expansion_options.txt"), src, &error))
+        << error;
     LoadExpansionOptions();
     EXPECT_TRUE(data.BoxTexts().empty());
     ASSERT_EQ(ExpansionOptions().table2.size(), src.table2.size());
@@ -105,7 +109,8 @@ TEST_F(DataToolInstall, TextsOptionsTraceTextsAndScriptsLoad) {
     EXPECT_EQ(ExpansionOptions().table1.at(3).texts[0], src.table1.at(3).texts[0]);
 
     LogMgr::Get().SetEnabled(true);
-    EXPECT_STREQ(LogMgr::Get().GetTraceText(LogMgr::MakeKey(0, 6)), "[TQ SYS   ] : scene change %d -> %d\n");
+    EXPECT_STREQ(LogMgr::Get().GetTraceText(LogMgr::MakeKey(0, 6)),
+                 "[TQ SYS   ] : scene change %d -> %d\n");
     EXPECT_STREQ(LogMgr::Get().GetTraceText(LogMgr::MakeKey(1, 102)), "[TQ PACKET] : recv chat\n");
 
     ScriptState couple, party;
@@ -115,7 +120,8 @@ TEST_F(DataToolInstall, TextsOptionsTraceTextsAndScriptsLoad) {
     ASSERT_TRUE(couple.LoadScriptFile(datacontract::kCoupleTooltipScript));
     ASSERT_TRUE(party.LoadScriptFile(datacontract::kPartySearchScript));
     uint8_t shown = 0;
-    EXPECT_TRUE(CallScriptFunction(couple.state(), "CoupleBuffTooltipUpdate", "dii>b", 12.5, 2, 1, &shown));
+    EXPECT_TRUE(
+        CallScriptFunction(couple.state(), "CoupleBuffTooltipUpdate", "dii>b", 12.5, 2, 1, &shown));
     EXPECT_EQ(shown, 1);
     EXPECT_EQ(TRLuaData::GetInstance().tooltipRecords.size(), 2u);
     EXPECT_EQ(TRLuaData::GetInstance().regionRecords.size(), 3u);
@@ -141,21 +147,28 @@ TEST(DataToolSources, MistakesAreReportedWithTheirLine) {
         };
     };
     const std::vector<Case> cases = {
-        {"item past the table", records("[item 8192]\nid = 1\n"), "line 1: item index out of range"},
-        {"field past the record", records("[drop 0]\nu32@266 = 1\n"), "line 2: field past the record"},
+        {"item past the table", records("[item 8192]\nid = 1\n"),
+         "line 1: item index out of range"},
+        {"field past the record", records("[drop 0]\nu32@266 = 1\n"),
+         "line 2: field past the record"},
         {"unknown table", records("[weapon 0]\n"), "line 1: unknown table weapon"},
         {"bad number", records("[item 0]\nid = ten\n"), "line 2: bad number ten"},
-        {"no code page 1258 form", records("[item 0]\nname = \xe2\x82\xac\xe4\xb8\xad\n"), "line 2: text not in code page 1258"},
+        {"no code page 1258 form", records("[item 0]\nname = \xe2\x82\xac\xe4\xb8\xad\n"),
+         "line 2: text not in code page 1258"},
         {"text number", text("9192 too far\n"), "line 1: text number 0..9191"},
         {"twice", text("1 a\n1 b\n"), "line 2: number given twice"},
-        {"quest field", [](std::string* e) {
+        {"quest field",
+         [](std::string* e) {
              std::vector<QuestRecord> q;
              return datatool::ParseQuests("[quest]\nvalues = 1 2\n", q, e);
-         }, "line 2: unknown or malformed quest field values"},
-        {"cool-time row", [](std::string* e) {
+         },
+         "line 2: unknown or malformed quest field values"},
+        {"cool-time row",
+         [](std::string* e) {
              datawriters::CoolTimeFileSpec s;
              return datatool::ParseCoolTime("A|B\n1|2|3\n", s, e);
-         }, "line 2: a row has ten fields"},
+         },
+         "line 2: a row has ten fields"},
     };
     for (const Case& c : cases) {
         std::string error;
