@@ -1,5 +1,3 @@
-include(GoogleTest)
-
 # Flags for the project's own code.
 add_library(client_options INTERFACE)
 target_compile_options(client_options INTERFACE -Wall -Wextra -Werror)
@@ -35,9 +33,10 @@ function(client_add_test target)
   if(T_GL)
     set(labels gl)
   endif()
-  gtest_discover_tests(${target} DISCOVERY_MODE PRE_TEST
-    WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR}
-    PROPERTIES LABELS "${labels}" TIMEOUT 300)
+  # One ctest entry per program: starting a sanitizer build once per case costs more than the
+  # cases themselves.
+  add_test(NAME ${target} COMMAND ${target} WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR})
+  set_tests_properties(${target} PROPERTIES LABELS "${labels}" TIMEOUT 600)
 endfunction()
 
 # The tests of one folder: every *_test.cpp becomes part of test_<path>, the display tests of

@@ -1,0 +1,24 @@
+#pragma once
+// The per-frame clock: the multimedia time at the start of the frame and the frame's duration,
+// read by the timed units, the draw code and the map meshes.
+#include <cstdint>
+
+struct FrameClock {
+    uint32_t now = 0;        // timeGetTime() at the start of the current frame, ms
+    uint32_t previous = 0;   // now at the previous tick
+    uint32_t deltaMs = 0;    // now - previous
+    float deltaSeconds = 0;  // deltaMs / 1000; 0 when deltaMs is 0
+    float perSecond = 0;     // 1000 / deltaMs; unchanged when deltaMs is 0
+};
+
+// The one clock of the process; on first use now and previous are both timeGetTime().
+FrameClock& GetFrameClock();
+// Starts the clock afresh at the current timeGetTime() (process start, and tests).
+void ResetFrameClock();
+
+// Start of a frame, once a frame before the timed units run.
+void FrameClockTick();
+uint32_t GetFrameTime();
+uint32_t GetFrameDeltaMs();
+float GetFrameSeconds();
+float GetFramesPerSecond();

@@ -1,0 +1,75 @@
+#pragma once
+// The process-wide values and upward links that the object model reads. Each lower layer owns
+// its accessor; the upper layers (characters, effects, world, key handlers) fill the links in
+// when they come up, so the framework never includes them. Every value has a reset for tests.
+#include <cstdint>
+
+class OBJECT;
+
+// What the framework needs of the local player's character. The character class implements it
+// beside OBJECT and installs itself with SetLocalPlayer while the world is entered.
+class LocalPlayerLink {
+public:
+    virtual OBJECT* PlayerObject() = 0;
+    // The object-table slot of the selected target; 0xFFFF = no target.
+    virtual int32_t SelectedTargetSlot() const = 0;
+    virtual void SetSelectedTargetSlot(int32_t slot) = 0;
+
+protected:
+    ~LocalPlayerLink() = default;
+};
+
+// What the framework needs of the effect manager.
+class EffectManagerLink {
+public:
+    // Deletes the effect the manager keeps for an object slot; nothing for a slot without one.
+    virtual void RemoveObjectEffect(int32_t slot) = 0;
+
+protected:
+    ~EffectManagerLink() = default;
+};
+
+// The open and close of a map event (a door) of the current map's event manager.
+class MapEventLink {
+public:
+    virtual void OpenEvent(uint32_t eventId) = 0;
+    virtual void CloseEvent(uint32_t eventId) = 0;
+
+protected:
+    ~MapEventLink() = default;
+};
+
+// Null outside the game.
+LocalPlayerLink* LocalPlayer();
+void SetLocalPlayer(LocalPlayerLink* player);
+
+// The local player's server object id (set when the game starts).
+int32_t OwnObjectId();
+void SetOwnObjectId(int32_t id);
+
+// The camera object (class 6), null before the world is entered.
+OBJECT* GameCamera();
+void SetGameCamera(OBJECT* camera);
+
+// The object-table slot of the object under the mouse; 0xFFFF = none.
+int32_t HoveredObjectIndex();
+void SetHoveredObjectIndex(int32_t slot);
+
+// Null while no effect manager exists.
+EffectManagerLink* EffectManager();
+void SetEffectManager(EffectManagerLink* manager);
+
+// The world layer installs a provider that answers the current map's event manager, or null
+// when no map or no event manager is loaded.
+using MapEventProvider = MapEventLink* (*)();
+void SetMapEventProvider(MapEventProvider provider);
+MapEventLink* CurrentMapEvents();
+
+// The key-handler registry installs the removal of every key handler of a dying object; the
+// OBJECT destructor runs it first.
+using KeyHandlerRemoval = void (*)(OBJECT* object);
+void SetKeyHandlerRemoval(KeyHandlerRemoval removal);
+void RemoveObjectKeyHandlersOf(OBJECT* object);
+
+// Back to the start values: no player, camera, effect manager, providers; own id 0; hover none.
+void ResetGameGlobalsForTests();

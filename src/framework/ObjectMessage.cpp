@@ -1,0 +1,180 @@
+#include "framework/ObjectMessage.h"
+
+#include <cstring>
+
+#include "framework/GameGlobals.h"
+#include "framework/OBJECT.h"
+#include "framework/ObjectList.h"
+#include "platform/base/DebugOutput.h"
+
+namespace {
+
+bool IsImeObject(const OBJECT* object) {
+    return object->classId == ObjectClassId::kIme || object->classId == ObjectClassId::kImeView;
+}
+
+int32_t ReadLe32(const unsigned char* p) {
+    return static_cast<int32_t>(static_cast<uint32_t>(p[0]) | static_cast<uint32_t>(p[1]) << 8 |
+                                static_cast<uint32_t>(p[2]) << 16 |
+                                static_cast<uint32_t>(p[3]) << 24);
+}
+
+}  // namespace
+
+ObjectMessageQueue& ObjectMessages() {
+    // One static block for the process; every payload starts as an empty request packet.
+    static ObjectMessageQueue* queue = new ObjectMessageQueue();
+    return *queue;
+}
+
+bool IsImmediateObjectMessage(int kind) {
+    switch (kind) {
+        case 0:
+        case 1:
+        case 2:
+        case 3:
+        case 6:
+        case 7:
+        case 8:
+        case 1017:
+        case 1041:
+        case 1042:
+        case 1043:
+        case 1044:
+        case 1045:
+        case 1046:
+        case 1049:
+        case 1050:
+        case 1072:
+        case 1073:
+        case 1097:
+        case 1116:
+        case 1117:
+        case 1124:
+        case 1135:
+            return true;
+        default:
+            return false;
+    }
+}
+
+int SendObjectMessage(OBJECT* receiver, int kind, intptr_t param, intptr_t extra) {
+    if (kind == ObjectMessageKind::kDumpOrDestroy) {
+        if (receiver == nullptr || IsImeObject(receiver))
+            return 1;
+        receiver->OnMessage(kind, param, extra);
+        if (extra == kDestroyExtra)
+            delete receiver;
+        return 1;
+    }
+    if (IsImmediateObjectMessage(kind)) {
+        if (receiver != nullptr)
+            receiver->OnMessage(kind, param, extra);
+        return 1;
+    }
+    return PostObjectMessage(receiver, kind, param, extra);
+}
+
+int PostObjectMessage(OBJECT* receiver, int kind, intptr_t param, intptr_t extra) {
+    ObjectMessageQueue& q = ObjectMessages();
+    if (receiver == nullptr || q.count >= kObjectMessageQueueSize)
+        return 0;
+    ObjectMessageEntry& e = q.entries[(q.head + q.count) % kObjectMessageQueueSize];
+    e.targetSlot = receiver->slotIndex;
+    e.targetSerial = receiver->Serial();
+    e.kind = kind;
+    e.param = param;
+    e.extra = extra;
+    if (kind == ObjectMessageKind::kPayload) {
+        const auto* source = reinterpret_cast<const unsigned char*>(extra);
+        if (source == nullptr) {
+            std::memset(e.payload, 0, sizeof e.payload);  // nothing to copy: an empty payload
+        } else if (source != e.payload) {
+            std::memmove(e.payload, source, sizeof e.payload);
+        }
+        e.extra = reinterpret_cast<intptr_t>(e.payload);
+    }
+    q.count += 1;
+    return 1;
+}
+
+ObjectMessageEntry* PopObjectMessage() {
+    ObjectMessageQueue& q = ObjectMessages();
+    if (q.count == 0)
+        return nullptr;
+    ObjectMessageEntry* e = &q.entries[q.head];
+    q.head = (q.head + 1) % kObjectMessageQueueSize;
+    q.count -= 1;
+    return e;
+}
+
+void ClearObjectMessageQueue() {
+    ObjectMessageQueue& q = ObjectMessages();
+    for (ObjectMessageEntry& e : q.entries)
+        e = ObjectMessageEntry{};
+    q.head = 0;
+    q.count = 0;
+}
+
+void SendMessageToClass(int32_t classId, int kind, intptr_t param, intptr_t extra) {
+    // The slot is re-read at every step: a handler may create or delete objects.
+    for (int i = 0; i < kObjectListSize; ++i) {
+        OBJECT* object = ObjectAt(i);
+        if (object != nullptr && object->classId == classId) {
+            SendObjectMessage(object, kind, param, extra);
+        }
+    }
+}
+
+void BroadcastObjectMessage(int kind, intptr_t param, intptr_t extra) {
+    for (int i = 0; i < kObjectListSize; ++i) {
+        if (OBJECT* object = ObjectAt(i))
+            SendObjectMessage(object, kind, param, extra);
+    }
+    if (kind == ObjectMessageKind::kDumpOrDestroy && extra == kDestroyExtra) {
+        platform::base::OutputDebugStringA("end");
+    }
+}
+
+void RunUpdatePass() {
+    SetHoveredObjectIndex(kNoSlot);
+
+    for (int i = 0; i < kObjectListSize; ++i) {
+        OBJECT* object = ObjectAt(i);
+        if (object != nullptr && object->layer != kNoLayer) {
+            SendObjectMessage(object, ObjectMessageKind::kUpdate, 0, 0);
+        }
+    }
+
+    if (LocalPlayer() != nullptr) {
+        if (OBJECT* camera = GameCamera())
+            camera->OnMessage(ObjectMessageKind::kUpdate, 1, 0);
+    }
+
+    // Only what was queued before this step: messages queued by these handlers wait a frame.
+    const int32_t pending = ObjectMessages().count;
+    for (int32_t n = 0; n < pending; ++n) {
+        ObjectMessageEntry* e = PopObjectMessage();
+        if (e == nullptr)
+            break;
+        OBJECT* target = ObjectAt(e->targetSlot);
+        // A message for a destroyed object is dropped, even when another object took its slot.
+        if (target == nullptr || target->Serial() != e->targetSerial)
+            continue;
+        target->OnMessage(e->kind, e->param, e->extra);
+    }
+}
+
+void RouteObjectCommand(const unsigned char* buffer, size_t length) {
+    if (buffer == nullptr || length < 16)
+        return;
+    const int32_t objectId = ReadLe32(buffer);
+    const int32_t kind = ReadLe32(buffer + 4);
+    const int32_t param = ReadLe32(buffer + 8);
+    if (objectId == OwnObjectId())
+        return;
+    if (kind != ObjectMessageKind::kKeyRelease && kind != ObjectMessageKind::kKeyHeld)
+        return;
+    if (OBJECT* object = FindObjectById(objectId))
+        object->OnMessage(kind, param, kDestroyExtra);
+}
