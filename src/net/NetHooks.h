@@ -70,10 +70,7 @@ public:
 NetHooks& NetServices();
 void SetNetHooks(NetHooks* hooks);
 
-// The trace of every packet sent or received (sheet 1 game, 2 login; the trace-text table
-// decides what is printed). A no-op until the trace-text module installs its writer.
-using NetTraceWriter = void (*)(int sheet, int number, const char* text);
-void SetNetTraceWriter(NetTraceWriter writer);
+// The trace of every packet sent or received (sheet 1 game, 2 login) through the trace texts.
 void TraceOpcode(int sheet, int number, const char* text);
 
 // The character packet parser object (class 62) that receives every game packet, null before
@@ -81,5 +78,5 @@ void TraceOpcode(int sheet, int number, const char* text);
 OBJECT* CharParserObject();
 void SetCharParserObject(OBJECT* parser);
 
-// Back to the defaults: no hooks, no trace writer, no parser.
+// Back to the defaults: no hooks, no parser.
 void ResetNetHooksForTests();

@@ -11,6 +11,6 @@ void SetNetSocketFactory(NetSocketFactory factory) { Factory() = std::move(facto
 
 std::unique_ptr<NetSocket> MakeNetSocket() {
     if (!Factory())
-        return nullptr;
+        return MakePlatformNetSocket();
     return Factory()();
 }

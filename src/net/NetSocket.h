@@ -51,7 +51,10 @@ public:
 };
 
 // Makes the sockets of both connections. The platform adapter installs itself at start-up;
-// tests install the in-memory transport. Null factory: no socket can be made.
+// tests install the in-memory transport. Without a factory the platform sockets are used.
 using NetSocketFactory = std::function<std::unique_ptr<NetSocket>()>;
 void SetNetSocketFactory(NetSocketFactory factory);
 std::unique_ptr<NetSocket> MakeNetSocket();
+
+// A socket over the platform's TCP layer (event-select model, IPv4).
+std::unique_ptr<NetSocket> MakePlatformNetSocket();
