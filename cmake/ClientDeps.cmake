@@ -17,7 +17,12 @@ client_pkg(fontconfig fontconfig)
 client_pkg(curl libcurl)
 client_pkg(jpeg libjpeg)
 client_pkg(freexl freexl)
-client_pkg(squish libsquish)
+# libsquish's pkg-config file carries an empty prefix on this distribution: find it directly.
+find_path(SQUISH_INCLUDE_DIR squish.h REQUIRED)
+find_library(SQUISH_LIBRARY squish REQUIRED)
+add_library(dep::squish UNKNOWN IMPORTED)
+set_target_properties(dep::squish PROPERTIES IMPORTED_LOCATION ${SQUISH_LIBRARY}
+  INTERFACE_INCLUDE_DIRECTORIES ${SQUISH_INCLUDE_DIR})
 client_pkg(lua lua5.1)
 client_pkg(tinyxml tinyxml)
 

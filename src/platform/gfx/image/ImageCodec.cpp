@@ -1,0 +1,261 @@
+#include "platform/gfx/image/ImageCodec.h"
+
+#include <stb_image.h>
+
+#include <climits>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+#include "platform/fs/FileSystem.h"
+#include "platform/gfx/image/ByteIo.h"
+
+namespace platform::gfx::image {
+namespace {
+
+constexpr size_t kMaxFileSize = size_t(1) << 30;
+
+enum class Kind { Unknown, Dds, Png, Jpg, Bmp, Tga };
+
+Kind Sniff(const uint8_t* p, size_t n) {
+    static const uint8_t kPng[8] = {0x89, 'P', 'N', 'G', 0x0D, 0x0A, 0x1A, 0x0A};
+    if (n >= 4 && std::memcmp(p, "DDS ", 4) == 0) {
+        return Kind::Dds;
+    }
+    if (n >= 8 && std::memcmp(p, kPng, 8) == 0) {
+        return Kind::Png;
+    }
+    if (n >= 3 && p[0] == 0xFF && p[1] == 0xD8 && p[2] == 0xFF) {
+        return Kind::Jpg;
+    }
+    if (n >= 2 && p[0] == 'B' && p[1] == 'M') {
+        return Kind::Bmp;
+    }
+    return Kind::Tga;  // the one format without a signature; stb's probe decides
+}
+
+uint32_t Le16(const uint8_t* p) {
+    return uint32_t(p[0]) | uint32_t(p[1]) << 8;
+}
+uint32_t Le32(const uint8_t* p) {
+    return Le16(p) | Le16(p + 2) << 16;
+}
+
+// The format a BMP stores, and whether its pixel data can be as large as the header claims.
+Status BmpFormat(const uint8_t* p, size_t n, uint32_t width, uint32_t height, Format* f) {
+    if (n < 54) {
+        return Status::InvalidData;
+    }
+    uint32_t offBits = Le32(p + 10), headerSize = Le32(p + 14), bits = Le16(p + 28),
+             compression = Le32(p + 30);
+    if (compression == 0 || compression == 3) {  // uncompressed rows
+        uint64_t row = ((uint64_t(width) * bits + 31) / 32) * 4;
+        if (uint64_t(offBits) + row * height > n) {
+            return Status::InvalidData;
+        }
+    }
+    switch (bits) {
+        case 32: {
+            uint32_t alphaMask = headerSize >= 56 && n >= 14 + 56 ? Le32(p + 14 + 52) : 0;
+            *f = compression == 3 && alphaMask ? Format::A8R8G8B8 : Format::X8R8G8B8;
+            break;
+        }
+        case 24:
+            *f = Format::R8G8B8;
+            break;
+        case 16: {
+            uint32_t redMask = compression == 3 && n >= 58 ? Le32(p + 54) : 0;
+            *f = redMask == 0xF800 ? Format::R5G6B5 : Format::X1R5G5B5;
+            break;
+        }
+        default:
+            *f = Format::P8;
+            break;
+    }
+    return Status::Ok;
+}
+
+Status TgaFormat(const uint8_t* p, size_t n, uint32_t width, uint32_t height, Format* f) {
+    if (n < 18) {
+        return Status::InvalidData;
+    }
+    uint32_t type = p[2], bits = p[16];
+    if (type == 1 || type == 2 || type == 3) {  // uncompressed
+        uint64_t need = 18 + uint64_t(p[0]) + uint64_t(width) * height * ((bits + 7) / 8);
+        if (need > n) {
+            return Status::InvalidData;
+        }
+    }
+    switch (type) {
+        case 1:
+        case 9:
+            *f = Format::P8;
+            break;
+        case 3:
+        case 11:
+            *f = bits == 16 ? Format::A8L8 : Format::L8;
+            break;
+        default:
+            *f = bits == 32   ? Format::A8R8G8B8
+                 : bits == 24 ? Format::R8G8B8
+                 : bits == 15 ? Format::X1R5G5B5
+                              : Format::A1R5G5B5;
+            break;
+    }
+    return Status::Ok;
+}
+
+Format PngFormat(const uint8_t* p, size_t n) {
+    if (n < 26) {
+        return Format::A8R8G8B8;
+    }
+    switch (p[25]) {
+        case 0:
+            return Format::L8;
+        case 2:
+            return Format::X8R8G8B8;
+        case 3:
+            return Format::P8;
+        case 4:
+            return Format::A8L8;
+        default:
+            return Format::A8R8G8B8;
+    }
+}
+
+}  // namespace
+
+bool ReadImageFile(const std::string& path, std::vector<uint8_t>* out) {
+    std::FILE* f = platform::fs::Open(path, "rb");
+    if (!f) {
+        return false;
+    }
+    std::vector<uint8_t> data;
+    uint8_t buf[65536];
+    size_t n;
+    bool ok = true;
+    while ((n = std::fread(buf, 1, sizeof buf, f)) > 0) {
+        if (data.size() + n > kMaxFileSize) {
+            ok = false;
+            break;
+        }
+        data.insert(data.end(), buf, buf + n);
+    }
+    if (std::ferror(f)) {
+        ok = false;
+    }
+    std::fclose(f);
+    if (ok) {
+        *out = std::move(data);
+    }
+    return ok;
+}
+
+Status GetInfoFromMemory(const void* data, size_t size, ImageInfo* info) {
+    if (!data || size == 0 || !info) {
+        return Status::InvalidCall;
+    }
+    const uint8_t* p = static_cast<const uint8_t*>(data);
+    Kind kind = Sniff(p, size);
+    if (kind == Kind::Dds) {
+        return ReadDds(p, size, nullptr, info);
+    }
+    if (size > size_t(INT_MAX)) {
+        return Status::InvalidData;
+    }
+    int w = 0, h = 0, comp = 0;
+    if (!stbi_info_from_memory(p, int(size), &w, &h, &comp) || w <= 0 || h <= 0) {
+        return Status::InvalidData;
+    }
+    if (uint32_t(w) > kMaxDimension || uint32_t(h) > kMaxDimension) {
+        return Status::InvalidData;
+    }
+    ImageInfo r;
+    r.width = uint32_t(w);
+    r.height = uint32_t(h);
+    Status st = Status::Ok;
+    switch (kind) {
+        case Kind::Png:
+            r.fileFormat = FileFormat::Png;
+            r.format = PngFormat(p, size);
+            break;
+        case Kind::Jpg:
+            r.fileFormat = FileFormat::Jpg;
+            r.format = comp == 1 ? Format::L8 : Format::X8R8G8B8;
+            break;
+        case Kind::Bmp:
+            r.fileFormat = FileFormat::Bmp;
+            st = BmpFormat(p, size, r.width, r.height, &r.format);
+            break;
+        default:
+            r.fileFormat = FileFormat::Tga;
+            st = TgaFormat(p, size, r.width, r.height, &r.format);
+            break;
+    }
+    if (st != Status::Ok) {
+        return st;
+    }
+    *info = r;
+    return Status::Ok;
+}
+
+Status GetInfoFromFile(const std::string& path, ImageInfo* info) {
+    std::vector<uint8_t> data;
+    if (!ReadImageFile(path, &data)) {
+        return Status::NotFound;
+    }
+    return GetInfoFromMemory(data.data(), data.size(), info);
+}
+
+Status DecodeFromMemory(const void* data, size_t size, Image* out, ImageInfo* info) {
+    if (!data || size == 0 || !out) {
+        return Status::InvalidCall;
+    }
+    const uint8_t* p = static_cast<const uint8_t*>(data);
+    if (Sniff(p, size) == Kind::Dds) {
+        ImageInfo tmp;
+        return ReadDds(p, size, out, info ? info : &tmp);
+    }
+    ImageInfo inf;
+    Status st = GetInfoFromMemory(data, size, &inf);
+    if (st != Status::Ok) {
+        return st;
+    }
+    int w = 0, h = 0, comp = 0;
+    stbi_uc* px = stbi_load_from_memory(p, int(size), &w, &h, &comp, 4);
+    if (!px) {
+        return Status::InvalidData;
+    }
+    if (uint32_t(w) != inf.width || uint32_t(h) != inf.height) {
+        stbi_image_free(px);
+        return Status::InvalidData;
+    }
+    Image img = Image::Create(Format::A8R8G8B8, inf.width, inf.height);
+    if (img.Empty()) {
+        stbi_image_free(px);
+        return Status::InvalidData;
+    }
+    auto& s = img.Surface(0, 0);
+    for (size_t i = 0; i < s.size(); i += 4) {
+        s[i] = px[i + 2];
+        s[i + 1] = px[i + 1];
+        s[i + 2] = px[i];
+        s[i + 3] = px[i + 3];
+    }
+    stbi_image_free(px);
+    *out = std::move(img);
+    if (info) {
+        *info = inf;
+    }
+    return Status::Ok;
+}
+
+Status DecodeFromFile(const std::string& path, Image* out, ImageInfo* info) {
+    std::vector<uint8_t> data;
+    if (!ReadImageFile(path, &data)) {
+        return Status::NotFound;
+    }
+    return DecodeFromMemory(data.data(), data.size(), out, info);
+}
+
+}  // namespace platform::gfx::image

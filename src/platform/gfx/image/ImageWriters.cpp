@@ -1,0 +1,261 @@
+// Image file writers: BMP and TGA by hand, PNG through stb, JPEG through libjpeg-turbo, DDS in
+// DdsFile.cpp. They serve the screenshot path and let tests build every fixture they read.
+#include <stb_image_write.h>
+
+#include <csetjmp>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+#include "platform/fs/FileSystem.h"
+#include "platform/gfx/image/ByteIo.h"
+#include "platform/gfx/image/ImageCodec.h"
+#include "platform/gfx/image/ImageConvert.h"
+
+// jpeglib.h needs FILE and size_t declared first.
+#include <jpeglib.h>
+
+namespace platform::gfx::image {
+namespace {
+
+using detail::Put16;
+using detail::Put32;
+using detail::Put8;
+
+std::vector<uint8_t> WriteBmp(const Image& argb, int bits) {
+    uint32_t w = argb.width, h = argb.height;
+    uint32_t bpp = bits == 32 ? 4 : 3;
+    uint32_t stride = (w * bpp + 3) & ~3u;
+    uint32_t headerSize = bits == 32 ? 108 : 40;  // a version-4 header carries the alpha mask
+    uint32_t offBits = 14 + headerSize;
+    std::vector<uint8_t> o;
+    Put8(o, 'B');
+    Put8(o, 'M');
+    Put32(o, offBits + stride * h);
+    Put32(o, 0);
+    Put32(o, offBits);
+    Put32(o, headerSize);
+    Put32(o, w);
+    Put32(o, h);  // positive: rows bottom-up
+    Put16(o, 1);
+    Put16(o, uint32_t(bits));
+    Put32(o, bits == 32 ? 3 : 0);  // BI_BITFIELDS : BI_RGB
+    Put32(o, stride * h);
+    Put32(o, 2835);
+    Put32(o, 2835);
+    Put32(o, 0);
+    Put32(o, 0);
+    if (bits == 32) {
+        Put32(o, 0x00FF0000);
+        Put32(o, 0x0000FF00);
+        Put32(o, 0x000000FF);
+        Put32(o, 0xFF000000);
+        Put32(o, 0x73524742);  // 'sRGB'
+        for (int i = 0; i < 12; ++i) {
+            Put32(o, 0);  // endpoints and gamma
+        }
+    }
+    const auto& s = argb.Surface(0, 0);
+    for (uint32_t y = h; y-- > 0;) {
+        const uint8_t* row = &s[size_t(y) * w * 4];
+        size_t start = o.size();
+        for (uint32_t x = 0; x < w; ++x) {
+            o.insert(o.end(), row + x * 4, row + x * 4 + bpp);
+        }
+        o.resize(start + stride, 0);
+    }
+    return o;
+}
+
+std::vector<uint8_t> WriteTga(const Image& argb, int bits, bool rle) {
+    uint32_t w = argb.width, h = argb.height;
+    uint32_t bpp = bits == 24 ? 3 : 4;
+    std::vector<uint8_t> o;
+    Put8(o, 0);             // no identification field
+    Put8(o, 0);             // no colour map
+    Put8(o, rle ? 10 : 2);  // true colour, run-length encoded or not
+    for (int i = 0; i < 5; ++i) {
+        Put8(o, 0);  // colour-map specification
+    }
+    Put16(o, 0);
+    Put16(o, 0);
+    Put16(o, w);
+    Put16(o, h);
+    Put8(o, bpp * 8);
+    Put8(o, 0x20 | (bpp == 4 ? 8 : 0));  // top-left origin, alpha bits
+    const auto& s = argb.Surface(0, 0);
+    if (!rle) {
+        for (size_t i = 0, n = size_t(w) * h; i < n; ++i) {
+            o.insert(o.end(), &s[i * 4], &s[i * 4] + bpp);
+        }
+        return o;
+    }
+    for (uint32_t y = 0; y < h; ++y) {
+        const uint8_t* row = &s[size_t(y) * w * 4];
+        uint32_t x = 0;
+        while (x < w) {
+            uint32_t run = 1;
+            while (x + run < w && run < 128 &&
+                   std::memcmp(row + x * 4, row + (x + run) * 4, bpp) == 0) {
+                ++run;
+            }
+            if (run > 1) {
+                Put8(o, 0x80 | (run - 1));
+                o.insert(o.end(), row + x * 4, row + x * 4 + bpp);
+                x += run;
+                continue;
+            }
+            uint32_t raw = 1;
+            while (x + raw < w && raw < 128 &&
+                   (x + raw + 1 >= w ||
+                    std::memcmp(row + (x + raw) * 4, row + (x + raw + 1) * 4, bpp) != 0)) {
+                ++raw;
+            }
+            Put8(o, raw - 1);
+            for (uint32_t i = 0; i < raw; ++i) {
+                o.insert(o.end(), row + (x + i) * 4, row + (x + i) * 4 + bpp);
+            }
+            x += raw;
+        }
+    }
+    return o;
+}
+
+void AppendBytes(void* context, void* data, int size) {
+    auto* o = static_cast<std::vector<uint8_t>*>(context);
+    auto* p = static_cast<uint8_t*>(data);
+    o->insert(o->end(), p, p + size);
+}
+
+bool WritePng(const Image& argb, std::vector<uint8_t>* out) {
+    std::vector<uint8_t> rgba(argb.Surface(0, 0));
+    for (size_t i = 0; i < rgba.size(); i += 4) {
+        std::swap(rgba[i], rgba[i + 2]);
+    }
+    out->clear();
+    return stbi_write_png_to_func(AppendBytes, out, int(argb.width), int(argb.height), 4,
+                                  rgba.data(), int(argb.width * 4)) != 0;
+}
+
+struct JpegError {
+    jpeg_error_mgr mgr;
+    std::jmp_buf jump;
+};
+
+void JpegFail(j_common_ptr cinfo) {
+    std::longjmp(reinterpret_cast<JpegError*>(cinfo->err)->jump, 1);
+}
+
+void JpegSilence(j_common_ptr, int) {}
+
+// Only plain data lives across the jump: the rows are prepared by the caller.
+bool WriteJpeg(const uint8_t* rgb, uint32_t w, uint32_t h, int quality, unsigned char** mem,
+               unsigned long* memSize) {
+    jpeg_compress_struct cinfo;
+    JpegError err;
+    cinfo.err = jpeg_std_error(&err.mgr);
+    err.mgr.error_exit = JpegFail;
+    err.mgr.emit_message = JpegSilence;
+    if (setjmp(err.jump)) {
+        jpeg_destroy_compress(&cinfo);
+        return false;
+    }
+    jpeg_create_compress(&cinfo);
+    jpeg_mem_dest(&cinfo, mem, memSize);
+    cinfo.image_width = w;
+    cinfo.image_height = h;
+    cinfo.input_components = 3;
+    cinfo.in_color_space = JCS_RGB;
+    jpeg_set_defaults(&cinfo);
+    jpeg_set_quality(&cinfo, quality, TRUE);
+    jpeg_start_compress(&cinfo, TRUE);
+    while (cinfo.next_scanline < cinfo.image_height) {
+        JSAMPROW row = const_cast<JSAMPROW>(rgb + size_t(cinfo.next_scanline) * w * 3);
+        jpeg_write_scanlines(&cinfo, &row, 1);
+    }
+    jpeg_finish_compress(&cinfo);
+    jpeg_destroy_compress(&cinfo);
+    return true;
+}
+
+}  // namespace
+
+Status SaveToMemory(const Image& img, FileFormat format, std::vector<uint8_t>* out,
+                    const SaveOptions& options) {
+    if (img.Empty() || !out) {
+        return Status::InvalidCall;
+    }
+    if (format == FileFormat::Dds) {
+        return WriteDds(img, out);
+    }
+    Image top;
+    top.format = img.format;
+    top.width = img.width;
+    top.height = img.height;
+    top.mipLevels = 1;
+    top.faces = 1;
+    top.surfaces.push_back(img.Surface(0, 0));
+    Image argb;
+    Status st = ConvertFormat(top, Format::A8R8G8B8, &argb);
+    if (st != Status::Ok) {
+        return st;
+    }
+    switch (format) {
+        case FileFormat::Bmp:
+            if (options.bmpBits != 24 && options.bmpBits != 32) {
+                return Status::InvalidCall;
+            }
+            *out = WriteBmp(argb, options.bmpBits);
+            return Status::Ok;
+        case FileFormat::Tga:
+            if (options.tgaBits != 24 && options.tgaBits != 32) {
+                return Status::InvalidCall;
+            }
+            *out = WriteTga(argb, options.tgaBits, options.tgaRle);
+            return Status::Ok;
+        case FileFormat::Png:
+            return WritePng(argb, out) ? Status::Ok : Status::WriteFailed;
+        case FileFormat::Jpg: {
+            if (options.jpegQuality < 1 || options.jpegQuality > 100) {
+                return Status::InvalidCall;
+            }
+            const auto& s = argb.Surface(0, 0);
+            std::vector<uint8_t> rgb(size_t(argb.width) * argb.height * 3);
+            for (size_t i = 0, n = size_t(argb.width) * argb.height; i < n; ++i) {
+                rgb[i * 3] = s[i * 4 + 2];
+                rgb[i * 3 + 1] = s[i * 4 + 1];
+                rgb[i * 3 + 2] = s[i * 4];
+            }
+            unsigned char* mem = nullptr;
+            unsigned long memSize = 0;
+            bool ok =
+                WriteJpeg(rgb.data(), argb.width, argb.height, options.jpegQuality, &mem, &memSize);
+            if (ok && mem) {
+                out->assign(mem, mem + memSize);
+            }
+            std::free(mem);
+            return ok ? Status::Ok : Status::WriteFailed;
+        }
+        case FileFormat::Dds:
+            break;
+    }
+    return Status::InvalidCall;
+}
+
+Status SaveToFile(const std::string& path, const Image& img, FileFormat format,
+                  const SaveOptions& options) {
+    std::vector<uint8_t> bytes;
+    Status st = SaveToMemory(img, format, &bytes, options);
+    if (st != Status::Ok) {
+        return st;
+    }
+    std::FILE* f = platform::fs::Open(path, "wb");
+    if (!f) {
+        return Status::WriteFailed;
+    }
+    bool ok = std::fwrite(bytes.data(), 1, bytes.size(), f) == bytes.size();
+    ok = std::fclose(f) == 0 && ok;
+    return ok ? Status::Ok : Status::WriteFailed;
+}
+
+}  // namespace platform::gfx::image

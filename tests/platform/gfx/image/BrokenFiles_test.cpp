@@ -1,0 +1,129 @@
+// Broken and hostile image files: each is built by our writers and then damaged; every reader must
+// answer with an error, never crash or read outside the data (run this under the ASan build).
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <memory>
+
+#include "ImageTestUtil.h"
+#include "platform/gfx/image/ImageCodec.h"
+#include "platform/gfx/image/ImageConvert.h"
+
+namespace img = platform::gfx::image;
+using image_test::Pattern;
+using image_test::Put32At;
+
+namespace {
+
+std::vector<uint8_t> Saved(img::FileFormat f, img::Format stored = img::Format::A8R8G8B8,
+                           uint32_t levels = 1, uint32_t faces = 1) {
+    img::Image argb = Pattern(16, 16, true, faces);
+    img::GenerateMips(argb, levels);
+    img::Image im;
+    img::ConvertFormat(argb, stored, &im);
+    std::vector<uint8_t> out;
+    img::SaveToMemory(im, f, &out);
+    return out;
+}
+
+std::vector<uint8_t> Cut(std::vector<uint8_t> v, size_t n) {
+    v.resize(std::min(v.size(), n));
+    return v;
+}
+
+std::vector<uint8_t> With(std::vector<uint8_t> v, size_t offset, uint32_t value) {
+    Put32At(v, offset, value);
+    return v;
+}
+
+// Offsets of DDS header fields (after the 4-byte magic).
+constexpr size_t kDdsSize = 4, kDdsHeight = 12, kDdsWidth = 16, kDdsMips = 28, kDdsPfFlags = 80,
+                 kDdsFourCC = 84, kDdsCaps2 = 112;
+// BMP: width and height in the information header.
+constexpr size_t kBmpWidth = 18, kBmpHeight = 22;
+
+struct Broken {
+    const char* name;
+    std::vector<uint8_t> bytes;
+    bool headerSound = false;  // stb reads PNG and JPEG headers without their data
+};
+
+}  // namespace
+
+TEST(BrokenFiles, EveryReaderFailsCleanly) {
+    auto dds = Saved(img::FileFormat::Dds);
+    auto dxt = Saved(img::FileFormat::Dds, img::Format::DXT5, 5);
+    auto cube = Saved(img::FileFormat::Dds, img::Format::DXT1, 1, 6);
+    auto bmp = Saved(img::FileFormat::Bmp);
+    auto tga = Saved(img::FileFormat::Tga);
+    auto png = Saved(img::FileFormat::Png);
+    auto jpg = Saved(img::FileFormat::Jpg);
+
+    std::vector<uint8_t> garbage(300);
+    for (size_t i = 0; i < garbage.size(); ++i) {
+        garbage[i] = uint8_t(i * 131 + 7);
+    }
+    const Broken cases[] = {
+        {"one byte", {0x42}},
+        {"dds magic only", Cut(dds, 4)},
+        {"dds header cut", Cut(dds, 60)},
+        {"dds pixel format cut", Cut(dds, 100)},
+        {"dds pixels cut", Cut(dds, dds.size() - 1)},
+        {"dds mip chain cut", Cut(dxt, dxt.size() - 8)},
+        {"dds cube face cut", Cut(cube, cube.size() - 100)},
+        {"dds header size wrong", With(dds, kDdsSize, 100)},
+        {"dds zero width", With(dds, kDdsWidth, 0)},
+        {"dds absurd width", With(dds, kDdsWidth, 0xFFFFFFFF)},
+        {"dds absurd height", With(dds, kDdsHeight, 0x40000000)},
+        {"dds size that overflows 32 bits",
+         With(With(dds, kDdsWidth, 0x10000), kDdsHeight, 0x10000)},
+        {"dds mip count beyond the chain", With(dxt, kDdsMips, 6)},
+        {"dds mip count huge", With(dxt, kDdsMips, 0xFFFFFFFF)},
+        {"dds unknown four-cc", With(dxt, kDdsFourCC, img::MakeFourCC('A', 'T', 'I', '2'))},
+        {"dds no pixel format kind", With(dds, kDdsPfFlags, 0)},
+        {"dds partial cube", With(cube, kDdsCaps2, 0x200 | 0x400)},
+        {"dds volume", With(dds, kDdsCaps2, 0x200000)},
+        {"bmp header cut", Cut(bmp, 20)},
+        {"bmp pixels cut", Cut(bmp, bmp.size() - 10)},
+        {"bmp absurd size", With(With(bmp, kBmpWidth, 0x7FFFFFFF), kBmpHeight, 0x7FFFFFFF)},
+        {"bmp width beyond the limit", With(bmp, kBmpWidth, 20000)},
+        {"tga header cut", Cut(tga, 10)},
+        {"tga pixels cut", Cut(tga, tga.size() / 2)},
+        {"png signature only", Cut(png, 8)},
+        {"png header cut", Cut(png, 20)},
+        {"png data cut", Cut(png, png.size() / 2), true},
+        {"png absurd size", With(With(png, 16, 0xFFFFFF7F), 20, 0xFFFFFF7F)},
+        {"jpeg start only", Cut(jpg, 3)},
+        {"jpeg cut", Cut(jpg, jpg.size() / 3), true},
+        {"garbage", garbage},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        // A heap copy of exactly the file's length, so that any over-read is caught by ASan.
+        std::unique_ptr<uint8_t[]> data(new uint8_t[c.bytes.size()]);
+        std::copy(c.bytes.begin(), c.bytes.end(), data.get());
+        img::ImageInfo info;
+        img::Image out;
+        img::Status infoStatus = img::GetInfoFromMemory(data.get(), c.bytes.size(), &info);
+        img::Status decodeStatus = img::DecodeFromMemory(data.get(), c.bytes.size(), &out);
+        img::Status loadStatus = img::LoadFromMemory(data.get(), c.bytes.size(), {}, &out);
+        EXPECT_NE(decodeStatus, img::Status::Ok);
+        EXPECT_NE(loadStatus, img::Status::Ok);
+        if (!c.headerSound) {
+            EXPECT_NE(infoStatus, img::Status::Ok);
+        }
+        EXPECT_TRUE(out.Empty());
+    }
+    EXPECT_EQ(img::DecodeFromMemory(nullptr, 0, nullptr), img::Status::InvalidCall);
+}
+
+TEST(BrokenFiles, SoundFixturesStillLoad) {
+    // The damage above is what fails: the undamaged fixtures are read.
+    for (auto f : {img::FileFormat::Dds, img::FileFormat::Bmp, img::FileFormat::Tga,
+                   img::FileFormat::Png, img::FileFormat::Jpg}) {
+        auto bytes = Saved(f);
+        img::Image out;
+        EXPECT_EQ(img::DecodeFromMemory(bytes.data(), bytes.size(), &out), img::Status::Ok)
+            << uint32_t(f);
+    }
+}
