@@ -3,6 +3,7 @@
 #include <string>
 
 #include "app/ShellHooks.h"
+#include "core/EngineContext.h"
 #include "framework/DrawLayers.h"
 #include "framework/GameGlobals.h"
 #include "framework/Log.h"
@@ -37,6 +38,29 @@ constexpr const char* kSharedLogName = "log2.txt";
 ShellHooks& Hooks() { return g_hooks ? *g_hooks : g_defaultHooks; }
 void SetShellHooks(ShellHooks* hooks) { g_hooks = hooks; }
 CDirectX* DirectX() { return g_app; }
+
+void ShellHooks::CreateVideoPools(gfx::IDirect3DDevice9*) {
+    if (g_app) g_app->videoPools.InitDeviceResources();
+}
+void ShellHooks::RestoreDeviceResources() {
+    if (g_app) g_app->videoPools.RestoreDeviceResources();
+}
+void ShellHooks::DisableDeviceResources() {
+    if (g_app) g_app->videoPools.DisableDeviceResources();
+}
+void ShellHooks::DestroyPooledResources() {
+    if (g_app) g_app->videoPools.DestroyPooledResources();
+}
+void ShellHooks::ShutdownPools() {
+    if (g_app) g_app->videoPools.UnregisterPools();
+}
+std::vector<gfx::RECT> ShellHooks::BrowserWindowRects() {
+    std::vector<gfx::RECT> out;
+    if (!g_app) return out;
+    for (const platform::web::BrowserWindow* w : g_app->browserHost.ChildWindows())
+        out.push_back({w->rect.left, w->rect.top, w->rect.right, w->rect.bottom});
+    return out;
+}
 int32_t& GlobalRenderSwitch() { return g_renderSwitch; }
 int32_t& OldDriverFlag() { return g_oldDriver; }
 void SetDirect3DFactory(Direct3DFactory factory) { g_d3dFactory = factory; }
@@ -70,6 +94,7 @@ CDirectX::CDirectX() {
     gfx::D3DXMatrixIdentity(&projectionMatrix);
     gfx::D3DXMatrixIdentity(&textureProjectionMatrix);
     gfx::D3DXMatrixIdentity(&viewportMatrix);
+    videoPools.RegisterPools();
     enumeration.confirm = [this](const gfx::D3DCAPS9& c, int type, gfx::D3DFORMAT af,
                                  gfx::D3DFORMAT bf) {
         return AcceptDeviceCombination(c, type, af, bf);

@@ -7,6 +7,9 @@
 
 #include "app/D3DEnumeration.h"
 #include "app/DisplayModes.h"
+#include "core/DeviceResourceSet.h"
+#include "core/ResourcePoolRegistry.h"
+#include "platform/web/BrowserHost.h"
 #include "platform/gfx/Types.h"
 #include "platform/gfx/d3dx/D3DXMath.h"
 #include "platform/window/WindowMessages.h"
@@ -182,6 +185,10 @@ public:
     bool anisotropicMin = false, anisotropicMag = false;
     platform::gfx::DWORD maxTextureBlendStages = 0;
     DisplayModeList displayModes;
+    // The pool registry first: the pools register with it on construction.
+    rozu::ResourcePoolRegistry poolRegistry;
+    rozu::DeviceResourceSet videoPools;
+    platform::web::BrowserHost browserHost;
     int inScene = 0;
     int windowPlaced = 1;
     uint32_t intervalStamp = 0;
@@ -192,6 +199,7 @@ private:
     void SendDeviceRestoredNotices();
     void RecreateGlowIfWanted();
     void HandOverProcessLog();
+    void PublishEngineContext();
 
     platform::gfx::IDirect3D9* d3d_ = nullptr;
     platform::gfx::IDirect3DDevice9* device_ = nullptr;

@@ -6,6 +6,7 @@
 
 #include "app/CDirectX.h"
 #include "app/ShellHooks.h"
+#include "core/EngineContext.h"
 #include "core/ResourcePoolRegistry.h"
 #include "framework/GameGlobals.h"
 #include "framework/Log.h"
@@ -293,6 +294,7 @@ gfx::HRESULT CDirectX::Initialize3DEnvironment() {
         if (vertexShader11 && !pixelShader11 && OldDriverFlag()) vertexShader11 = false;
         if (pixelShader11) Hooks().CreateGlowEffect();
 
+        PublishEngineContext();
         hr = InitDeviceObjects();
         if (gfx::Failed(hr)) {
             LogLine("InitDeviceObjects Failed :%d", hr);
@@ -323,6 +325,24 @@ gfx::HRESULT CDirectX::Initialize3DEnvironment() {
         return Initialize3DEnvironment();
     }
     return hr;
+}
+
+// What the engine's device resources read of the device and how it was made.
+void CDirectX::PublishEngineContext() {
+    rozu::EngineContext& e = rozu::Engine();
+    const D3DModeSettings& s = settings.Current();
+    e.d3d = d3d_;
+    e.device = device_;
+    e.cpuVertexProcessing = s.vertexProcessingType == VertexProcessingType::kSoftware;
+    e.oldDriver = OldDriverFlag() != 0;
+    e.inScene = false;
+    if (s.adapter >= 0) {
+        const D3DAdapterInfo& a = enumeration.adapters[size_t(s.adapter)];
+        e.adapter = a.ordinal;
+        e.deviceType = a.devices[size_t(s.device)].devType;
+    }
+    e.displayFormat = presentParams.BackBufferFormat;
+    e.depthStencilFormat = presentParams.AutoDepthStencilFormat;
 }
 
 gfx::HRESULT CDirectX::InitDeviceObjects() {
@@ -465,6 +485,7 @@ void CDirectX::DestroyDevice() {
         ReleaseDeviceObjects();
         device_->Release();
         device_ = nullptr;
+        rozu::Engine().device = nullptr;
         if (d3d_) {
             d3d_->Release();
             d3d_ = nullptr;

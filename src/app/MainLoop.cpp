@@ -5,6 +5,7 @@
 
 #include "app/CDirectX.h"
 #include "app/ShellHooks.h"
+#include "core/EngineContext.h"
 #include "framework/DrawLayers.h"
 #include "framework/FrameClock.h"
 #include "framework/GameGlobals.h"
@@ -177,6 +178,7 @@ void CDirectX::RunFrame() {
     Step("begin-scene");
     if (gfx::Succeeded(device_->BeginScene())) {
         inScene = 1;
+        rozu::Engine().inScene = true;
         if (SceneTintMode() != 0) {
             device_->EndScene();
             h.BeginGlowFrame();
@@ -186,6 +188,7 @@ void CDirectX::RunFrame() {
         elapsedTime_ = float(t - lastTimerSeconds_);
         lastTimerSeconds_ = t;
         appTime = float(t);
+        rozu::SetEngineTime(appTime);
         accumulatedTime += elapsedTime_;
         if (!deviceLost) {
             if (LocalPlayerLink* p = LocalPlayer(); p && p->PlayerObject())
@@ -201,6 +204,7 @@ void CDirectX::RunFrame() {
     Step("end-scene");
     device_->EndScene();
     inScene = 0;
+    rozu::Engine().inScene = false;
     Step("present");
     const gfx::HRESULT hr = PresentBesideBrowsers();
     if (hr == gfx::D3DERR_DEVICELOST || hr == gfx::D3DERR_DRIVERINTERNALERROR ||

@@ -48,11 +48,12 @@ public:
     virtual void LabelFontInit(platform::gfx::IDirect3DDevice9* /*device*/) {}
     virtual void LabelFontRelease() {}  // drops its device objects and is deleted
     virtual void DeleteLabelFont() {}
-    virtual void CreateVideoPools(platform::gfx::IDirect3DDevice9* /*device*/) {}
-    virtual void RestoreDeviceResources() {}
-    virtual void DisableDeviceResources() {}
-    virtual void DestroyPooledResources() {}
-    virtual void ShutdownPools() {}
+    // The application object's own six pools unless a piece takes them over.
+    virtual void CreateVideoPools(platform::gfx::IDirect3DDevice9* device);
+    virtual void RestoreDeviceResources();
+    virtual void DisableDeviceResources();
+    virtual void DestroyPooledResources();
+    virtual void ShutdownPools();
     virtual void RestoreMainFont() {}
     virtual void InvalidateMainFont() {}
     virtual void DeleteMainFont() {}
@@ -78,8 +79,10 @@ public:
     virtual void SetArrowCursor() {}
     virtual bool WebWindowAttached() { return false; }
 
-    // The embedded browser windows: rectangles in client coordinates; moving them along.
-    virtual std::vector<platform::gfx::RECT> BrowserWindowRects() { return {}; }
+    // The embedded browser windows: rectangles in client coordinates (by default the open
+    // child windows of the application object's browser host); moving them along with the
+    // main window (the host lays no native window over the game, so nothing to move).
+    virtual std::vector<platform::gfx::RECT> BrowserWindowRects();
     virtual void UpdateBrowserPositions() {}
 
     // Shutdown: the scene's own resources (weather, loading screen, shared textures, music

@@ -181,7 +181,9 @@ TEST_F(MainLoop, PresentLeavesBrowserWindowsUncovered) {
         {"everything", {{-10, -10, 2000, 2000}}, {}},
     };
     for (const Case& c : cases) {
-        hooks.browsers = c.browsers;
+        for (const auto* w : app->browserHost.ChildWindows()) app->browserHost.Close(w->id);
+        for (const gfx::RECT& r : c.browsers)
+            app->browserHost.Create(win::kMainWindowHandle, {r.left, r.top, r.right, r.bottom}, 0);
         gfx::ClearDeviceLog(app->Device());
         app->PresentBesideBrowsers();
         EXPECT_EQ(Presents(), c.presents) << c.name;
@@ -189,7 +191,7 @@ TEST_F(MainLoop, PresentLeavesBrowserWindowsUncovered) {
 }
 
 TEST_F(MainLoop, PresentStopsAtALostDevice) {
-    hooks.browsers = {{300, 200, 700, 500}};
+    app->browserHost.Create(win::kMainWindowHandle, {300, 200, 700, 500}, 0);
     gfx::FailNext(app->Device(), gfx::FailPoint::Present, gfx::D3DERR_DEVICELOST);
     EXPECT_EQ(app->PresentBesideBrowsers(), gfx::D3DERR_DEVICELOST);
     EXPECT_EQ(Presents().size(), 1u);

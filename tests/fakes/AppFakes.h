@@ -67,14 +67,12 @@ public:
     void DeleteModelManager() override { Note("model delete"); }
     void DeleteAddOnManager() override { Note("add-on delete"); }
     void DeleteIme() override { Note("ime delete"); }
-    std::vector<platform::gfx::RECT> BrowserWindowRects() override { return browsers; }
     void UpdateBrowserPositions() override { Note("browsers moved"); }
     void ShutdownSceneResources() override { Note("scene resources"); }
     void ShutdownSceneManagers() override { Note("scene managers"); }
 
     bool connected = true;
     bool glowTargetsWork = true;
-    std::vector<platform::gfx::RECT> browsers;
 
 private:
     static void Note(const std::string& s) { AppTrace().push_back(s); }
