@@ -9,9 +9,9 @@
 #include "app/DisplayModes.h"
 #include "core/DeviceResourceSet.h"
 #include "core/ResourcePoolRegistry.h"
-#include "platform/web/BrowserHost.h"
 #include "platform/gfx/Types.h"
 #include "platform/gfx/d3dx/D3DXMath.h"
+#include "platform/web/BrowserHost.h"
 #include "platform/window/WindowMessages.h"
 
 namespace platform::gfx {
@@ -35,12 +35,10 @@ constexpr platform::gfx::HRESULT kHalNotCompatible =
 constexpr platform::gfx::HRESULT kNoWindowedHalInWindow =
     static_cast<platform::gfx::HRESULT>(0x82000007u);
 constexpr platform::gfx::HRESULT kNoDesktopHal = static_cast<platform::gfx::HRESULT>(0x82000008u);
-constexpr platform::gfx::HRESULT kNoHalThisMode =
-    static_cast<platform::gfx::HRESULT>(0x82000009u);
+constexpr platform::gfx::HRESULT kNoHalThisMode = static_cast<platform::gfx::HRESULT>(0x82000009u);
 constexpr platform::gfx::HRESULT kNonZeroRefCount =
     static_cast<platform::gfx::HRESULT>(0x8200000Au);
-constexpr platform::gfx::HRESULT kMediaNotFound =
-    static_cast<platform::gfx::HRESULT>(0x8200000Bu);
+constexpr platform::gfx::HRESULT kMediaNotFound = static_cast<platform::gfx::HRESULT>(0x8200000Bu);
 constexpr platform::gfx::HRESULT kResizeFailed = static_cast<platform::gfx::HRESULT>(0x8200000Cu);
 constexpr platform::gfx::HRESULT kFileNotFound = static_cast<platform::gfx::HRESULT>(0x80070002u);
 }  // namespace AppError
@@ -210,6 +208,7 @@ private:
     double fpsSince_ = 0;
     int fpsFrames_ = 0;
     bool timerStarted_ = false;
+    bool desktopSwitchPending_ = false;  // full screen asked for before the window existed
     bool quit_ = false;
     int quitCode_ = 0;
 };

@@ -17,15 +17,16 @@ public:
     virtual ~ShellHooks() = default;
 
     // Frame steps, called by CDirectX::Run in its fixed order.
+    virtual void SaveMousePosition() {}    // current mouse position becomes the previous one
     virtual void RefreshCursor() {}        // cursor mode step
     virtual void ResetPacketInterval() {}  // the dispatcher's per-100-ms counter
     virtual bool HasGameConnection() { return false; }
-    virtual void ReceiveTick() {}          // drains the game connection
-    virtual void SceneTick() {}            // the scene controller's Process
-    virtual void DispatchKeyEvents() {}    // the key-handler registry
-    virtual void CharParserScan() {}       // the character parser's one-second scan
-    virtual void FlushTextBatch() {}       // the main font's text batch
-    virtual void ReleaseTextScratch() {}   // at the end of the loop
+    virtual void ReceiveTick() {}                        // drains the game connection
+    virtual void SceneTick() {}                          // the scene controller's Process
+    virtual void DispatchKeyEvents() {}                  // the key-handler registry
+    virtual void CharParserScan() {}                     // the character parser's one-second scan
+    virtual void FlushTextBatch() {}                     // the main font's text batch
+    virtual void ReleaseTextScratch() {}                 // at the end of the loop
     virtual void SendGamePacket(uint16_t /*opcode*/) {}  // a header-only request
     virtual void ApplyViewDistance() {}
     // The current map's fog: true with its colour when the map asks for fog.

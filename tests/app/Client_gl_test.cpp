@@ -23,13 +23,15 @@ std::filesystem::path ClientBinary() {
 
 size_t IndexOf(const std::vector<std::string>& lines, const std::string& text) {
     for (size_t i = 0; i < lines.size(); ++i)
-        if (lines[i] == text) return i;
+        if (lines[i] == text)
+            return i;
     return lines.size();
 }
 
 TEST(Client, RunsFramesInAWindowAndClosesInOrder) {
     const char* display = std::getenv("DISPLAY");
-    if (!display || !*display) GTEST_SKIP() << "needs a display (run under Xvfb)";
+    if (!display || !*display)
+        GTEST_SKIP() << "needs a display (run under Xvfb)";
     const std::filesystem::path client = ClientBinary();
     ASSERT_TRUE(std::filesystem::exists(client)) << client;
     fakes::LogCapture dir;
@@ -38,9 +40,10 @@ TEST(Client, RunsFramesInAWindowAndClosesInOrder) {
     Options().nResolution = 0;
     ASSERT_TRUE(SaveOptions(kOptionsFileName));
 
-    const std::string command = "env CLIENT_VIDEO=gl CLIENT_EXIT_AFTER_FRAMES=5 "
-                                "CLIENT_SCREENSHOT=shot.png '" +
-                                client.string() + "' > client.out 2>&1";
+    const std::string command =
+        "env CLIENT_VIDEO=gl CLIENT_EXIT_AFTER_FRAMES=5 "
+        "CLIENT_SCREENSHOT=shot.png '" +
+        client.string() + "' > client.out 2>&1";
     const int status = std::system(command.c_str());
     EXPECT_EQ(status, 0);
 

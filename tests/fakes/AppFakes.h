@@ -3,16 +3,16 @@
 // one trace (shared with the loop's step observer and with recording objects), fakes of the
 // world's map manager and sky, the model manager's draw queues, and a fixture that gives each
 // test a headless window, a scripted headless device, a manual clock and clean globals.
+#include <gtest/gtest.h>
+
 #include <memory>
 #include <string>
 #include <vector>
 
-#include <gtest/gtest.h>
-
-#include "app/CDirectX.h"
-#include "app/ShellHooks.h"
 #include "LogCapture.h"
 #include "RecordingObject.h"
+#include "app/CDirectX.h"
+#include "app/ShellHooks.h"
 #include "framework/DrawLayers.h"
 #include "platform/base/Clock.h"
 #include "platform/gfx/TestControl.h"
