@@ -135,7 +135,7 @@ void CDirectX::RunFrame() {
         if (level == gfx::D3DERR_DEVICELOST)
             return;
         if (level == gfx::D3DERR_DEVICENOTRESET) {
-            if (settings.isWindowed) {
+            if (settings.isWindowed && settings.windowed.adapter >= 0) {
                 d3d_->GetAdapterDisplayMode(
                     enumeration.adapters[size_t(settings.windowed.adapter)].ordinal, &desktopMode);
                 presentParams.BackBufferFormat = desktopMode.Format;
