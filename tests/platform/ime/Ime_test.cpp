@@ -2,7 +2,6 @@
 
 #include <gtest/gtest.h>
 
-#include "platform/window/Cp1258Stub.h"
 #include "platform/window/HeadlessWindow.h"
 
 namespace pm = platform::ime;

@@ -6,7 +6,6 @@
 #include <set>
 
 #include "platform/input/DirectInputKeys.h"
-#include "platform/window/Cp1258Stub.h"
 #include "platform/window/HeadlessWindow.h"
 #include "platform/window/KeyCodes.h"
 

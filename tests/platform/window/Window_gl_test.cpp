@@ -4,7 +4,6 @@
 #include <thread>
 
 #include "platform/base/Clock.h"
-#include "platform/window/Cp1258Stub.h"
 #include "platform/window/Window.h"
 
 namespace pw = platform::window;

@@ -5,7 +5,6 @@
 #include <thread>
 
 #include "platform/base/Clock.h"
-#include "platform/window/Cp1258Stub.h"
 #include "platform/window/GameText.h"
 #include "platform/window/HeadlessWindow.h"
 #include "platform/window/KeyCodes.h"
