@@ -56,6 +56,7 @@ GlDriverInfo RunGlQuery() {
         SDL_DestroyWindow(w);
     }
     SDL_QuitSubSystem(SDL_INIT_VIDEO);
+    if (SDL_WasInit(SDL_INIT_EVERYTHING) == 0) SDL_Quit();
     return info;
 }
 
@@ -230,6 +231,7 @@ MachineFacts ReadMachineFacts() {
             f.displays.push_back(DisplayFacts{m.w, m.h, bpp == 24 ? 32 : bpp, m.refresh_rate});
         }
         SDL_QuitSubSystem(SDL_INIT_VIDEO);
+        if (SDL_WasInit(SDL_INIT_EVERYTHING) == 0) SDL_Quit();
     }
     if (f.displays.empty()) f.displays.push_back(DisplayFacts{});
     return f;

@@ -53,7 +53,11 @@ public:
     ~SdlWindow() override {
         Destroy();
         queue_().SetPostNotifier(nullptr);
-        if (videoStarted_) SDL_QuitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS);
+        if (videoStarted_) {
+            SDL_QuitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS);
+            // The last user shuts SDL down, which also lets go of its desktop-bus connection.
+            if (SDL_WasInit(SDL_INIT_EVERYTHING) == 0) SDL_Quit();
+        }
     }
 
     bool StartVideo() {

@@ -8,6 +8,9 @@
 
 namespace pw = platform::window;
 
+// The desktop-bus library that SDL loads keeps an allocation past its own shutdown.
+extern "C" const char* __lsan_default_suppressions() { return "leak:libdbus-1.so"; }
+
 namespace {
 
 TEST(SdlWindow, OpensPumpsAndWakesOnAPostFromAnotherThread) {
