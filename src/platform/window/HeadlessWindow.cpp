@@ -71,6 +71,12 @@ void HeadlessWindow::Restore() {
     DeliverEvent(WindowEvent::Of(WindowEvent::Kind::Restored));
 }
 
+void HeadlessWindow::AnnounceMode(const DisplayMode& m) {
+    WindowEvent e = WindowEvent::Of(WindowEvent::Kind::DisplayChanged, m.width, m.height);
+    e.bitsPerPixel = m.bitsPerPixel;
+    DeliverEvent(e);
+}
+
 RECT HeadlessWindow::DisplayBounds(int display) const {
     if (display < 0 || display >= DisplayCount()) return RECT{};
     return displays_[display].bounds;
@@ -89,6 +95,7 @@ DisplayMode HeadlessWindow::DesktopMode(int display) const {
 int HeadlessWindow::ChangeDisplayMode(const DisplayMode* mode) {
     if (!mode) {
         fullscreen_.reset();
+        AnnounceMode(DesktopMode(WindowDisplay()));
         return DISP_CHANGE_SUCCESSFUL;
     }
     std::vector<DisplayMode> modes = DisplayModes(WindowDisplay());
@@ -99,7 +106,17 @@ int HeadlessWindow::ChangeDisplayMode(const DisplayMode* mode) {
     });
     if (it == modes.end()) return DISP_CHANGE_FAILED;
     fullscreen_ = *it;
+    AnnounceMode(*it);
     return DISP_CHANGE_SUCCESSFUL;
+}
+
+void HeadlessWindow::SetCursorPos(int screenX, int screenY) {
+    POINT c = ScreenToClient(POINT{screenX, screenY});
+    POINT old = MouseClientPosition();
+    WindowEvent e = WindowEvent::Of(WindowEvent::Kind::MouseMotion, c.x, c.y);
+    e.relX = c.x - old.x;
+    e.relY = c.y - old.y;
+    DeliverEvent(e);
 }
 
 CursorHandle HeadlessWindow::CreateCursor(const uint8_t* rgba, int width, int height, int hotX,

@@ -433,6 +433,136 @@ void ResetSystemParametersForTests() {
     gScreenSaverRunning = false;
 }
 
+namespace {
+Window* Target(HWND hwnd) {
+    Window* w = MainWindow();
+    return w && hwnd == w->Handle() ? w : nullptr;
+}
+}  // namespace
+
+int GetSystemMetrics(int index) {
+    Window* w = MainWindow();
+    if (!w) return 0;
+    RECT d = w->DisplayBounds(0);
+    switch (index) {
+        case SM_CXSCREEN: return d.right - d.left;
+        case SM_CYSCREEN: return d.bottom - d.top;
+        default: return 0;
+    }
+}
+
+bool AdjustWindowRect(RECT* rect, uint32_t, bool) { return rect != nullptr; }
+
+bool GetClientRect(HWND hwnd, RECT* rect) {
+    Window* w = Target(hwnd);
+    if (!w || !rect) return false;
+    *rect = w->ClientRect();
+    return true;
+}
+
+bool GetWindowRect(HWND hwnd, RECT* rect) {
+    Window* w = Target(hwnd);
+    if (!w || !rect) return false;
+    *rect = w->WindowRect();
+    return true;
+}
+
+bool ClientToScreen(HWND hwnd, POINT* point) {
+    Window* w = Target(hwnd);
+    if (!w || !point) return false;
+    *point = w->ClientToScreen(*point);
+    return true;
+}
+
+bool ScreenToClient(HWND hwnd, POINT* point) {
+    Window* w = Target(hwnd);
+    if (!w || !point) return false;
+    *point = w->ScreenToClient(*point);
+    return true;
+}
+
+bool MoveWindow(HWND hwnd, int x, int y, int width, int height, bool) {
+    Window* w = Target(hwnd);
+    if (!w || width < 0 || height < 0) return false;
+    w->SetPosition(x, y);
+    w->SetClientSize(width, height);
+    return true;
+}
+
+uint32_t SetWindowLong(HWND hwnd, int index, uint32_t value) {
+    Window* w = Target(hwnd);
+    if (!w || index != GWL_STYLE) return 0;
+    uint32_t old = w->Style();
+    w->SetStyle(value);
+    return old;
+}
+
+bool ShowWindow(HWND hwnd, bool show) {
+    Window* w = Target(hwnd);
+    if (!w) return false;
+    bool was = (w->Style() & WS_VISIBLE) != 0;
+    w->Show(show);
+    return was;
+}
+
+bool SetForegroundWindow(HWND hwnd) {
+    Window* w = Target(hwnd);
+    if (!w) return false;
+    w->SetForeground();
+    return true;
+}
+
+HWND SetFocus(HWND hwnd) {
+    Window* w = Target(hwnd);
+    if (!w) return 0;
+    HWND previous = w->IsActive() ? w->Handle() : 0;
+    w->SetForeground();
+    return previous;
+}
+
+HWND SetActiveWindow(HWND hwnd) { return SetFocus(hwnd); }
+
+HWND GetActiveWindow() {
+    Window* w = MainWindow();
+    return w && w->IsActive() ? w->Handle() : 0;
+}
+
+bool GetCursorPos(POINT* point) {
+    Window* w = MainWindow();
+    if (!w || !point) return false;
+    *point = w->GetCursorPos();
+    return true;
+}
+
+bool SetCursorPos(int x, int y) {
+    Window* w = MainWindow();
+    if (!w) return false;
+    w->SetCursorPos(x, y);
+    return true;
+}
+
+bool ClipCursor(const RECT* screenRect) {
+    Window* w = MainWindow();
+    if (!w) return false;
+    w->ClipCursor(screenRect);
+    return true;
+}
+
+int ShowCursor(bool show) {
+    Window* w = MainWindow();
+    return w ? w->ShowCursor(show) : 0;
+}
+
+CursorHandle SetCursor(CursorHandle cursor) {
+    Window* w = MainWindow();
+    return w ? w->SetCursor(cursor) : 0;
+}
+
+int ChangeDisplaySettings(const DisplayMode* mode) {
+    Window* w = MainWindow();
+    return w ? w->ChangeDisplayMode(mode) : DISP_CHANGE_FAILED;
+}
+
 bool SetClipboardText(const std::string& cp1258) {
     Window* w = MainWindow();
     if (!w) return false;

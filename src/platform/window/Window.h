@@ -243,6 +243,37 @@ bool ScreenSaverActive();          // as last set
 bool ScreenSaverRunningFlag();     // as last set
 void ResetSystemParametersForTests();
 
+// The window functions of the game, on the main window (false or 0 without one).
+constexpr int SM_CXSCREEN = 0;
+constexpr int SM_CYSCREEN = 1;
+constexpr int SM_CYCAPTION = 4;
+constexpr int SM_CXFRAME = 32;
+constexpr int SM_CYFRAME = 33;
+constexpr int SM_CYSMCAPTION = 51;
+// Screen size of the primary display; caption and frame sizes are 0, since sizes given to the
+// window are those of its client area.
+int GetSystemMetrics(int index);
+bool AdjustWindowRect(RECT* rect, uint32_t style, bool menu);  // leaves the rectangle as it is
+bool GetClientRect(HWND hwnd, RECT* rect);
+bool GetWindowRect(HWND hwnd, RECT* rect);
+bool ClientToScreen(HWND hwnd, POINT* point);
+bool ScreenToClient(HWND hwnd, POINT* point);
+bool MoveWindow(HWND hwnd, int x, int y, int width, int height, bool repaint);
+uint32_t SetWindowLong(HWND hwnd, int index, uint32_t value);  // GWL_STYLE only
+constexpr int GWL_STYLE = -16;
+bool ShowWindow(HWND hwnd, bool show);
+bool SetForegroundWindow(HWND hwnd);
+HWND SetFocus(HWND hwnd);
+HWND SetActiveWindow(HWND hwnd);
+HWND GetActiveWindow();  // the main window while it has the focus, else 0
+bool GetCursorPos(POINT* point);
+bool SetCursorPos(int x, int y);
+bool ClipCursor(const RECT* screenRect);
+int ShowCursor(bool show);
+CursorHandle SetCursor(CursorHandle cursor);
+// ChangeDisplaySettings: a full-screen mode, or nullptr for the desktop's own.
+int ChangeDisplaySettings(const DisplayMode* mode);
+
 // Clipboard text as code page 1258 bytes.
 bool SetClipboardText(const std::string& cp1258);
 std::string GetClipboardText();

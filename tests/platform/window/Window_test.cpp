@@ -284,6 +284,40 @@ TEST_F(WindowTest, PlacementPostsMoveAndSizeOnlyOnChange) {
     EXPECT_EQ(window->ClientToScreen(pw::POINT{5, 5}), (pw::POINT{5, 5}));
 }
 
+TEST_F(WindowTest, WindowFunctionsActOnTheMainWindow) {
+    ASSERT_TRUE(pw::MoveWindow(pw::kMainWindowHandle, 0, 0, 1024, 768, true));
+    ExpectSame({{pw::WM_MOVE, 0, 0}, {pw::WM_SIZE, pw::SIZE_RESTORED, 0x03000400}}, Drain(),
+               "move");
+    pw::RECT r;
+    ASSERT_TRUE(pw::GetClientRect(pw::kMainWindowHandle, &r));
+    EXPECT_EQ(r, (pw::RECT{0, 0, 1024, 768}));
+    EXPECT_FALSE(pw::GetClientRect(7, &r));  // no such window
+    pw::RECT adjusted{0, 0, 800, 600};
+    pw::AdjustWindowRect(&adjusted, pw::WS_OVERLAPPEDWINDOW, false);
+    EXPECT_EQ(adjusted, (pw::RECT{0, 0, 800, 600}));
+
+    uint32_t popup = pw::WS_POPUP | pw::WS_VISIBLE | pw::WS_SYSMENU;
+    EXPECT_EQ(pw::SetWindowLong(pw::kMainWindowHandle, pw::GWL_STYLE, popup),
+              pw::WS_OVERLAPPEDWINDOW);
+    EXPECT_EQ(window->Style(), popup);
+    EXPECT_EQ(pw::GetSystemMetrics(pw::SM_CXSCREEN), 1920);
+
+    // The cursor position is the mouse's, in screen coordinates; a warp is a motion.
+    window->Inject(WindowEvent::Of(K::MouseMotion, 30, 40));
+    Drain();
+    pw::POINT p;
+    ASSERT_TRUE(pw::GetCursorPos(&p));
+    EXPECT_EQ(p, (pw::POINT{30, 40}));
+    pw::SetCursorPos(512, 384);
+    ExpectSame({{pw::WM_SETCURSOR, pw::kMainWindowHandle, 0x02000001},
+                {pw::WM_MOUSEMOVE, 0, 0x01800200}},
+               Drain(), "warp");
+    ASSERT_TRUE(pw::ScreenToClient(pw::kMainWindowHandle, &p));
+    EXPECT_EQ(pw::GetActiveWindow(), 0u);
+    window->Inject(WindowEvent::Of(K::FocusGained));
+    EXPECT_EQ(pw::GetActiveWindow(), pw::kMainWindowHandle);
+}
+
 TEST_F(WindowTest, DisplayModesComeInAStableOrderAndUnknownModesAreRefused) {
     pw::HeadlessWindow::Display d;
     d.bounds = pw::RECT{0, 0, 1280, 1024};
@@ -296,10 +330,12 @@ TEST_F(WindowTest, DisplayModesComeInAStableOrderAndUnknownModesAreRefused) {
     pw::DisplayMode missing{1600, 1200, 16, 0};
     EXPECT_EQ(window->ChangeDisplayMode(&missing), pw::DISP_CHANGE_FAILED);
     pw::DisplayMode small{800, 600, 16, 0};
-    EXPECT_EQ(window->ChangeDisplayMode(&small), pw::DISP_CHANGE_SUCCESSFUL);
+    EXPECT_EQ(pw::ChangeDisplaySettings(&small), pw::DISP_CHANGE_SUCCESSFUL);
     EXPECT_TRUE(window->IsFullscreen());
-    EXPECT_EQ(window->ChangeDisplayMode(nullptr), pw::DISP_CHANGE_SUCCESSFUL);
+    EXPECT_EQ(pw::ChangeDisplaySettings(nullptr), pw::DISP_CHANGE_SUCCESSFUL);
     EXPECT_FALSE(window->IsFullscreen());
+    ExpectSame({{pw::WM_DISPLAYCHANGE, 16, 0x02580320}, {pw::WM_DISPLAYCHANGE, 32, 0x04000500}},
+               Drain(), "display change");
 }
 
 TEST_F(WindowTest, CursorCountClipScreenSaverAndClipboard) {
