@@ -176,6 +176,10 @@ TEST_F(InputTest, CreationAndCooperativeLevelsAreChecked) {
     EXPECT_EQ(pi::DirectInput8Create(nullptr, pi::DIRECTINPUT_VERSION, &other),
               pi::DIERR_INVALIDPARAM);
     auto kb = di->CreateKeyboard();
+    auto mouse = di->CreateMouse();
+    EXPECT_EQ(kb->SetDataFormat(pi::DataFormat::Keyboard), pi::DI_OK);
+    EXPECT_EQ(kb->SetDataFormat(pi::DataFormat::Mouse2), pi::DIERR_INVALIDPARAM);
+    EXPECT_EQ(mouse->SetDataFormat(pi::DataFormat::Mouse2), pi::DI_OK);
     EXPECT_EQ(kb->SetCooperativeLevel(pi::DISCL_FOREGROUND), pi::DIERR_INVALIDPARAM);
     EXPECT_EQ(kb->SetCooperativeLevel(pi::DISCL_EXCLUSIVE | pi::DISCL_NONEXCLUSIVE |
                                       pi::DISCL_FOREGROUND),
