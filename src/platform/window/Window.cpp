@@ -411,16 +411,19 @@ void Window::DeliverEvent(const WindowEvent& e) {
 // ---- the process's main window -------------------------------------------------------------
 
 namespace {
+// Neither the queue nor the window is destroyed at exit: threads may still post, and the window
+// procedure may refer to objects that are gone by then. SetMainWindow(nullptr) closes the
+// window in order.
 std::mutex gWindowMutex;
-std::unique_ptr<Window> gWindow;
+Window* gWindow = nullptr;
 std::atomic<Window*> gWindowPtr{nullptr};
 bool gScreenSaverActive = true;
 bool gScreenSaverRunning = false;
 }  // namespace
 
 MessageQueue& MainQueue() {
-    static MessageQueue queue;
-    return queue;
+    static MessageQueue* queue = new MessageQueue;
+    return *queue;
 }
 
 Window* MainWindow() {
@@ -431,9 +434,9 @@ void SetMainWindow(std::unique_ptr<Window> window) {
     std::unique_ptr<Window> old;
     {
         std::lock_guard<std::mutex> lock(gWindowMutex);
-        old = std::move(gWindow);
-        gWindow = std::move(window);
-        gWindowPtr.store(gWindow.get());
+        old.reset(gWindow);
+        gWindow = window.release();
+        gWindowPtr.store(gWindow);
     }
     if (old)
         old->Destroy();
