@@ -33,10 +33,12 @@ window::LPARAM Flags(uint32_t f) {
 
 ImeContext::ImeContext(window::Window& window) : window_(window) {
     window_.SetTextInputHandler(this);
+    window_.AddEventListener(this);
     gCurrent = this;
 }
 
 ImeContext::~ImeContext() {
+    window_.RemoveEventListener(this);
     if (window_.GetTextInputHandler() == this)
         window_.SetTextInputHandler(nullptr);
     if (gCurrent == this)
@@ -63,14 +65,28 @@ bool ImeContext::OnTextEditing(const WindowEvent& e) {
     window::WPARAM last = composition_.empty() ? 0 : static_cast<uint8_t>(composition_.back());
     Post(window::WM_IME_COMPOSITION, last,
          Flags(GCS_COMPSTR | GCS_COMPATTR | GCS_CURSORPOS | GCS_DELTASTART));
-    if (composition_.empty())
+    if (composition_.empty()) {
         EndComposition();
+        justCleared_ = true;
+    }
     return true;
 }
 
+void ImeContext::OnWindowEvent(const WindowEvent& e) {
+    if (e.kind != WindowEvent::Kind::TextInput)
+        justCleared_ = false;
+}
+
 bool ImeContext::OnTextInput(const WindowEvent& e) {
+    if (!open_)
+        return false;
+    if (!composing_ && justCleared_) {
+        composing_ = true;
+        Post(window::WM_IME_STARTCOMPOSITION, 0, 0);
+    }
+    justCleared_ = false;
     // Characters typed without a composition are plain characters (WM_CHAR).
-    if (!open_ || !composing_)
+    if (!composing_)
         return false;
     Commit(window::Utf8ToGameText(e.text));
     return true;

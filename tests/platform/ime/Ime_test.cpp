@@ -107,6 +107,24 @@ TEST_F(ImeTest, ACompositionBecomesTheImeMessagesAndCodePage1258Bytes) {
     EXPECT_FALSE(ime.IsComposing());
 }
 
+TEST_F(ImeTest, ACommitRightAfterTheCompositionWasClearedIsStillItsResult) {
+    Edit("\xC6\xA1", 1);     // ơ
+    Edit("", 0);             // cleared first by some input methods...
+    Commit("\xE1\xBB\x9B");  // ...then committed: ớ
+    Commit("x");             // a later character is plain again
+    auto msgs = Drain();
+    std::vector<uint32_t> kinds;
+    for (const Msg& m : msgs)
+        kinds.push_back(m.message);
+    EXPECT_EQ(kinds, (std::vector<uint32_t>{pw::WM_IME_STARTCOMPOSITION, pw::WM_IME_COMPOSITION,
+                                            pw::WM_IME_COMPOSITION, pw::WM_IME_ENDCOMPOSITION,
+                                            pw::WM_IME_STARTCOMPOSITION, pw::WM_IME_COMPOSITION,
+                                            pw::WM_IME_ENDCOMPOSITION, pw::WM_CHAR}));
+    ASSERT_EQ(msgs.size(), 8u);
+    EXPECT_EQ(msgs[5].result, "\xF5\xEC");  // ơ + acute
+    EXPECT_EQ(msgs[7].wParam, static_cast<uintptr_t>('x'));
+}
+
 TEST_F(ImeTest, TextWithoutACompositionStaysPlainCharacters) {
     Commit("\xC4\x91");  // đ
     auto msgs = Drain();
