@@ -814,8 +814,9 @@ private:
             p._11 = 2.0f / w;
             p._22 = 2.0f / h;
             p._33 = 2.0f;
-            p._41 = 2.0f * (0.5f - float(v.X)) / w - 1.0f + 2.0f * float(v.X) / w;
-            p._42 = 2.0f * (0.5f - float(v.Y)) / h - 1.0f + 2.0f * float(v.Y) / h;
+            // Screen coordinates are the target's, not the viewport's: the viewport only clips.
+            p._41 = 2.0f * (0.5f - float(v.X)) / w - 1.0f;
+            p._42 = 2.0f * (0.5f - float(v.Y)) / h - 1.0f;
             p._43 = -1.0f;
             p._44 = 1.0f;
             glLoadMatrixf(&p.m[0][0]);

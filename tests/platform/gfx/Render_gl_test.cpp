@@ -8,6 +8,7 @@
 
 #include "platform/gfx/Device.h"
 #include "platform/gfx/TestControl.h"
+#include "platform/gfx/d3dx/Sprite.h"
 
 namespace platform::gfx {
 namespace {
@@ -136,6 +137,25 @@ TEST_F(GlDevice, PreTransformedRectangleLandsOnExactPixels) {
     EXPECT_EQ(dev->Present(nullptr, nullptr, nullptr, nullptr), D3D_OK);
     RECT part{0, 0, 32, 32};
     EXPECT_EQ(dev->Present(&part, &part, nullptr, nullptr), D3D_OK);
+}
+
+TEST_F(GlDevice, ViewportClipsScreenSpaceVerticesWithoutMovingThem) {
+    dev->Clear(0, nullptr, D3DCLEAR_TARGET, 0xFF000000, 1.0f, 0);
+    D3DVIEWPORT9 vp{16, 16, 32, 32, 0, 1};
+    ASSERT_EQ(dev->SetViewport(&vp), D3D_OK);
+    dev->Clear(0, nullptr, D3DCLEAR_TARGET, 0xFF0000FF, 1.0f, 0);  // only the viewport
+    dev->BeginScene();
+    dev->SetTexture(0, nullptr);
+    dev->SetTextureStageState(0, D3DTSS_COLOROP, D3DTOP_SELECTARG2);
+    Quad(10, 20, 24, 24, 0xFFFF0000);
+    dev->EndScene();
+    auto px = Pixels();
+    EXPECT_EQ(px[2 * kSize + 2], 0u) << "outside the viewport nothing was cleared";
+    EXPECT_EQ(px[17 * kSize + 17], 0x0000FFu);
+    EXPECT_EQ(px[21 * kSize + 12], 0u) << "clipped at the viewport's left edge";
+    EXPECT_EQ(px[21 * kSize + 16], 0xFF0000u);
+    EXPECT_EQ(px[21 * kSize + 23], 0xFF0000u);
+    EXPECT_EQ(px[21 * kSize + 24], 0x0000FFu);
 }
 
 TEST_F(GlDevice, TexturedQuadWithAlphaBlending) {
@@ -436,6 +456,31 @@ TEST_F(GlDevice, QuadsDrawnBeforeATextureChangeKeepTheOldContents) {
     EXPECT_EQ(px[4 * kSize + 12], 0xFF0000u);
     EXPECT_EQ(px[4 * kSize + 20], 0x00FF00u);
     dev->SetTexture(0, nullptr);
+    t->Release();
+}
+
+TEST_F(GlDevice, SpriteDrawsTexelsOnWholePixels) {
+    // 2x2 texture drawn at (5, 7): each texel covers exactly one pixel, even with linear
+    // filtering, because the sprite keeps Direct3D's half-pixel rule.
+    IDirect3DTexture9* t =
+        Texture(2, 2, D3DFMT_A8R8G8B8, Argb({0xFFFF0000, 0xFF00FF00, 0xFF0000FF, 0xFFFFFFFF}));
+    ID3DXSprite* sprite = nullptr;
+    ASSERT_EQ(D3DXCreateSprite(dev, &sprite), D3D_OK);
+    dev->Clear(0, nullptr, D3DCLEAR_TARGET, 0xFF000000, 1.0f, 0);
+    dev->BeginScene();
+    sprite->Begin(D3DXSPRITE_ALPHABLEND);
+    const D3DVECTOR at{5, 7, 0};
+    sprite->Draw(t, nullptr, nullptr, &at, 0xFFFFFFFF);
+    sprite->End();
+    dev->EndScene();
+    auto px = Pixels();
+    EXPECT_EQ(px[7 * kSize + 5], 0xFF0000u);
+    EXPECT_EQ(px[7 * kSize + 6], 0x00FF00u);
+    EXPECT_EQ(px[8 * kSize + 5], 0x0000FFu);
+    EXPECT_EQ(px[8 * kSize + 6], 0xFFFFFFu);
+    EXPECT_EQ(px[7 * kSize + 7], 0u);
+    EXPECT_EQ(px[6 * kSize + 5], 0u);
+    sprite->Release();
     t->Release();
 }
 
