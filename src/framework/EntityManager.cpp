@@ -6,11 +6,13 @@ EntityManager& EntityManager::GetInstance() {
 }
 
 void EntityManager::RegisterEntity(TcBaseFsm* entity) {
-    if (entity != nullptr) entities_.emplace(entity->entityId, entity);
+    if (entity != nullptr)
+        entities_.emplace(entity->entityId, entity);
 }
 
 void EntityManager::RemoveEntity(TcBaseFsm* entity) {
-    if (entity != nullptr) entities_.erase(entity->entityId);
+    if (entity != nullptr)
+        entities_.erase(entity->entityId);
 }
 
 TcBaseFsm* EntityManager::GetEntityFromId(int32_t id) const {

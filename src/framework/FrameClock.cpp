@@ -18,7 +18,9 @@ FrameClock& GetFrameClock() {
     return clock;
 }
 
-void ResetFrameClock() { GetFrameClock() = Started(); }
+void ResetFrameClock() {
+    GetFrameClock() = Started();
+}
 
 void FrameClockTick() {
     FrameClock& c = GetFrameClock();
@@ -33,7 +35,15 @@ void FrameClockTick() {
     c.perSecond = static_cast<float>(1000.0 / c.deltaMs);
 }
 
-uint32_t GetFrameTime() { return GetFrameClock().now; }
-uint32_t GetFrameDeltaMs() { return GetFrameClock().deltaMs; }
-float GetFrameSeconds() { return GetFrameClock().deltaSeconds; }
-float GetFramesPerSecond() { return GetFrameClock().perSecond; }
+uint32_t GetFrameTime() {
+    return GetFrameClock().now;
+}
+uint32_t GetFrameDeltaMs() {
+    return GetFrameClock().deltaMs;
+}
+float GetFrameSeconds() {
+    return GetFrameClock().deltaSeconds;
+}
+float GetFramesPerSecond() {
+    return GetFrameClock().perSecond;
+}

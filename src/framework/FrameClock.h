@@ -4,11 +4,11 @@
 #include <cstdint>
 
 struct FrameClock {
-    uint32_t now = 0;         // timeGetTime() at the start of the current frame, ms
-    uint32_t previous = 0;    // now at the previous tick
-    uint32_t deltaMs = 0;     // now - previous
-    float deltaSeconds = 0;   // deltaMs / 1000; 0 when deltaMs is 0
-    float perSecond = 0;      // 1000 / deltaMs; unchanged when deltaMs is 0
+    uint32_t now = 0;        // timeGetTime() at the start of the current frame, ms
+    uint32_t previous = 0;   // now at the previous tick
+    uint32_t deltaMs = 0;    // now - previous
+    float deltaSeconds = 0;  // deltaMs / 1000; 0 when deltaMs is 0
+    float perSecond = 0;     // 1000 / deltaMs; unchanged when deltaMs is 0
 };
 
 // The one clock of the process; on first use now and previous are both timeGetTime().

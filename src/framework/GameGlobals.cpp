@@ -21,30 +21,57 @@ GameGlobalValues& Globals() {
 
 }  // namespace
 
-LocalPlayerLink* LocalPlayer() { return Globals().localPlayer; }
-void SetLocalPlayer(LocalPlayerLink* player) { Globals().localPlayer = player; }
+LocalPlayerLink* LocalPlayer() {
+    return Globals().localPlayer;
+}
+void SetLocalPlayer(LocalPlayerLink* player) {
+    Globals().localPlayer = player;
+}
 
-int32_t OwnObjectId() { return Globals().ownObjectId; }
-void SetOwnObjectId(int32_t id) { Globals().ownObjectId = id; }
+int32_t OwnObjectId() {
+    return Globals().ownObjectId;
+}
+void SetOwnObjectId(int32_t id) {
+    Globals().ownObjectId = id;
+}
 
-OBJECT* GameCamera() { return Globals().gameCamera; }
-void SetGameCamera(OBJECT* camera) { Globals().gameCamera = camera; }
+OBJECT* GameCamera() {
+    return Globals().gameCamera;
+}
+void SetGameCamera(OBJECT* camera) {
+    Globals().gameCamera = camera;
+}
 
-int32_t HoveredObjectIndex() { return Globals().hoveredObjectIndex; }
-void SetHoveredObjectIndex(int32_t slot) { Globals().hoveredObjectIndex = slot; }
+int32_t HoveredObjectIndex() {
+    return Globals().hoveredObjectIndex;
+}
+void SetHoveredObjectIndex(int32_t slot) {
+    Globals().hoveredObjectIndex = slot;
+}
 
-EffectManagerLink* EffectManager() { return Globals().effectManager; }
-void SetEffectManager(EffectManagerLink* manager) { Globals().effectManager = manager; }
+EffectManagerLink* EffectManager() {
+    return Globals().effectManager;
+}
+void SetEffectManager(EffectManagerLink* manager) {
+    Globals().effectManager = manager;
+}
 
-void SetMapEventProvider(MapEventProvider provider) { Globals().mapEvents = provider; }
+void SetMapEventProvider(MapEventProvider provider) {
+    Globals().mapEvents = provider;
+}
 MapEventLink* CurrentMapEvents() {
     MapEventProvider provider = Globals().mapEvents;
     return provider != nullptr ? provider() : nullptr;
 }
 
-void SetKeyHandlerRemoval(KeyHandlerRemoval removal) { Globals().keyHandlerRemoval = removal; }
+void SetKeyHandlerRemoval(KeyHandlerRemoval removal) {
+    Globals().keyHandlerRemoval = removal;
+}
 void RemoveObjectKeyHandlersOf(OBJECT* object) {
-    if (KeyHandlerRemoval removal = Globals().keyHandlerRemoval) removal(object);
+    if (KeyHandlerRemoval removal = Globals().keyHandlerRemoval)
+        removal(object);
 }
 
-void ResetGameGlobalsForTests() { Globals() = GameGlobalValues{}; }
+void ResetGameGlobalsForTests() {
+    Globals() = GameGlobalValues{};
+}

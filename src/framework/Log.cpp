@@ -18,13 +18,15 @@ constexpr int kStampBufferSize = 128;
 void FormatCut(char* buffer, int size, const char* format, va_list args) {
     std::memset(buffer, 0, static_cast<size_t>(size));
     int n = std::vsnprintf(buffer, static_cast<size_t>(size), format, args);
-    if (n < 0) buffer[0] = '\0';
+    if (n < 0)
+        buffer[0] = '\0';
     buffer[size - 1] = '\0';
 }
 
 const char* EnsureLogFileName() {
     char* name = LogFileNameBuffer();
-    if (name[0] == '\0') safe_sprintf(name, kLogFileNameSize, "%s", kFallbackLogName);
+    if (name[0] == '\0')
+        safe_sprintf(name, kLogFileNameSize, "%s", kFallbackLogName);
     return name;
 }
 
@@ -38,7 +40,8 @@ char* LogFileNameBuffer() {
 int LogLine(const char* format, ...) {
     const char* name = EnsureLogFileName();
     std::FILE* file = std::fopen(name, "a+");
-    if (file == nullptr) return 0;
+    if (file == nullptr)
+        return 0;
     char line[kLineBufferSize];
     va_list args;
     va_start(args, format);
@@ -53,15 +56,19 @@ int LogLine(const char* format, ...) {
 
 void TruncateLogFile() {
     const char* name = LogFileNameBuffer();
-    if (name[0] == '\0') name = kFallbackLogName;
+    if (name[0] == '\0')
+        name = kFallbackLogName;
     std::FILE* file = std::fopen(name, "wb");
-    if (file != nullptr) std::fclose(file);
+    if (file != nullptr)
+        std::fclose(file);
 }
 
 int LogToFile(const char* fileName, const char* format, ...) {
-    if (fileName == nullptr) return 0;
+    if (fileName == nullptr)
+        return 0;
     std::FILE* file = std::fopen(fileName, "a+");
-    if (file == nullptr) return 0;
+    if (file == nullptr)
+        return 0;
     char line[kLogToFileBufferSize];
     va_list args;
     va_start(args, format);
@@ -76,7 +83,8 @@ int LogToFile(const char* fileName, const char* format, ...) {
 int LogLineStamped(const char* format, ...) {
     const char* name = EnsureLogFileName();
     std::FILE* file = std::fopen(name, "a+");
-    if (file == nullptr) return 0;
+    if (file == nullptr)
+        return 0;
     char line[kLineBufferSize];
     va_list args;
     va_start(args, format);
@@ -87,7 +95,8 @@ int LogLineStamped(const char* format, ...) {
     char stamp[kStampBufferSize] = {};
     std::time_t now = std::time(nullptr);
     std::tm local{};
-    if (const std::tm* t = std::localtime(&now)) local = *t;
+    if (const std::tm* t = std::localtime(&now))
+        local = *t;
     std::snprintf(stamp, sizeof stamp, "%02d-%02d_%02d:%02d:%02d", local.tm_mon + 1, local.tm_mday,
                   local.tm_hour, local.tm_min, local.tm_sec);
 
@@ -103,7 +112,8 @@ void ObjectDebugPrint(const char*, ...) {}
 void TraceStub(const char*) {}
 
 void safe_strcpy(char* dst, const char* src, int dstSize, int max) {
-    if (dst == src || src == nullptr) return;
+    if (dst == src || src == nullptr)
+        return;
     if (dst == nullptr || dstSize <= 0) {
         LogLine("safe_strcpy() ERROR1 : %d - %s", dstSize, src);
         return;
@@ -113,16 +123,19 @@ void safe_strcpy(char* dst, const char* src, int dstSize, int max) {
         return;
     }
     size_t bound = static_cast<size_t>(dstSize - 1);
-    if (max != -1 && max >= 0 && static_cast<size_t>(max) < bound) bound = static_cast<size_t>(max);
+    if (max != -1 && max >= 0 && static_cast<size_t>(max) < bound)
+        bound = static_cast<size_t>(max);
     // Never read past the bound: the source need not be terminated within it.
     size_t n = 0;
-    while (n < bound && src[n] != '\0') ++n;
+    while (n < bound && src[n] != '\0')
+        ++n;
     std::memmove(dst, src, n);
     dst[n] = '\0';
 }
 
 bool safe_sprintf(char* dst, int dstSize, const char* format, ...) {
-    if (dst == nullptr || dstSize <= 0) return false;
+    if (dst == nullptr || dstSize <= 0)
+        return false;
     va_list args;
     va_start(args, format);
     int n = std::vsnprintf(dst, static_cast<size_t>(dstSize), format, args);
@@ -139,7 +152,8 @@ bool safe_sprintf(char* dst, int dstSize, const char* format, ...) {
 }
 
 int ZeroFillCopy(void* dst, const void* src, int srcLen, int dstSize) {
-    if (dst == nullptr || dstSize <= 0) return 0;
+    if (dst == nullptr || dstSize <= 0)
+        return 0;
     std::memset(dst, 0, static_cast<size_t>(dstSize));
     if (src != nullptr && srcLen > 0) {
         int n = srcLen < dstSize ? srcLen : dstSize;
@@ -150,10 +164,12 @@ int ZeroFillCopy(void* dst, const void* src, int srcLen, int dstSize) {
 }
 
 bool IsChosicCode(int64_t code) {
-    if (code < 0) return false;
+    if (code < 0)
+        return false;
     int64_t t = (code / 10000) % 10;
     int64_t g = code / 100000;
-    if (t < 3 || t > 5) return false;
+    if (t < 3 || t > 5)
+        return false;
     switch (g) {
         case 1:
         case 2:

@@ -15,7 +15,9 @@ DispatcherClock& Clock() {
     return clock;
 }
 
-double NowSeconds() { return platform::base::timeGetTime() * 0.001; }
+double NowSeconds() {
+    return platform::base::timeGetTime() * 0.001;
+}
 
 }  // namespace
 
@@ -33,22 +35,27 @@ float GetDispatcherTime() {
     return static_cast<float>(NowSeconds() - start);
 }
 
-void ResetDispatcherClock() { Clock() = DispatcherClock{}; }
+void ResetDispatcherClock() {
+    Clock() = DispatcherClock{};
+}
 
 MessageDispatcher& MessageDispatcher::GetInstance() {
     static MessageDispatcher dispatcher;
     return dispatcher;
 }
 
-bool MessageDispatcher::DispatchMessage(float delay, int32_t sender, int32_t receiver,
-                                        int32_t msg, void* extraInfo) {
+bool MessageDispatcher::DispatchMessage(float delay, int32_t sender, int32_t receiver, int32_t msg,
+                                        void* extraInfo) {
     EntityManager& entities = EntityManager::GetInstance();
-    if (entities.GetEntityFromId(sender) == nullptr) return false;
+    if (entities.GetEntityFromId(sender) == nullptr)
+        return false;
     TcBaseFsm* target = entities.GetEntityFromId(receiver);
-    if (target == nullptr) return false;
+    if (target == nullptr)
+        return false;
 
     Telegram telegram{sender, receiver, msg, 0.0f, extraInfo};
-    if (delay <= 0) return target->HandleMessage(telegram);
+    if (delay <= 0)
+        return target->HandleMessage(telegram);
 
     telegram.dispatchTime = GetDispatcherTime() + delay;
     // Only a telegram due within the window can be a duplicate: look at that stretch alone.
@@ -56,8 +63,10 @@ bool MessageDispatcher::DispatchMessage(float delay, int32_t sender, int32_t rec
     from.dispatchTime -= kTelegramDuplicateWindow;
     from.sender = INT32_MIN;
     for (auto it = pending_.lower_bound(from); it != pending_.end(); ++it) {
-        if (it->dispatchTime - telegram.dispatchTime >= kTelegramDuplicateWindow) break;
-        if (IsDuplicateTelegram(*it, telegram)) return false;
+        if (it->dispatchTime - telegram.dispatchTime >= kTelegramDuplicateWindow)
+            break;
+        if (IsDuplicateTelegram(*it, telegram))
+            return false;
     }
     pending_.insert(telegram);
     return true;
@@ -67,7 +76,8 @@ void MessageDispatcher::DispatchDelayedMessages() {
     const float now = GetDispatcherTime();
     while (!pending_.empty()) {
         auto first = pending_.begin();
-        if (!(first->dispatchTime > 0 && first->dispatchTime < now)) break;
+        if (!(first->dispatchTime > 0 && first->dispatchTime < now))
+            break;
         // The telegram stays pending while its handler runs, so that the handler cannot queue
         // a duplicate of it; inserting keeps `first` valid.
         const Telegram telegram = *first;

@@ -10,7 +10,8 @@ TqMessageUnit_Basis::TqMessageUnit_Basis() = default;
 TqMessageUnit_Basis::TqMessageUnit_Basis(float delay)
     : mode(MessageUnitMode::kAfterDelay), delaySeconds(delay) {}
 
-TqMessageUnit_Basis::TqMessageUnit_Basis(uint32_t due) : mode(MessageUnitMode::kAtTime), dueMs(due) {}
+TqMessageUnit_Basis::TqMessageUnit_Basis(uint32_t due)
+    : mode(MessageUnitMode::kAtTime), dueMs(due) {}
 
 void TqMessageUnit_Basis::SetMessage(int32_t slot, int32_t messageKind, intptr_t messageParam,
                                      intptr_t messageExtra) {
@@ -21,12 +22,12 @@ void TqMessageUnit_Basis::SetMessage(int32_t slot, int32_t messageKind, intptr_t
 }
 
 bool TqMessageUnit_Basis::Fire() {
-    if (OBJECT* object = ObjectAt(targetSlot)) object->OnMessage(kind, param, extra);
+    if (OBJECT* object = ObjectAt(targetSlot))
+        object->OnMessage(kind, param, extra);
     return true;
 }
 
-TqMessageUnit_DoorEvent::TqMessageUnit_DoorEvent(uint32_t doorEventId, bool openFlag,
-                                                 float delay)
+TqMessageUnit_DoorEvent::TqMessageUnit_DoorEvent(uint32_t doorEventId, bool openFlag, float delay)
     : TqMessageUnit_Basis(delay), doorEvent(doorEventId), open(openFlag ? 1 : 0) {}
 
 bool TqMessageUnit_DoorEvent::Fire() {
@@ -45,10 +46,13 @@ MessageUnitList& MessageUnitList::GetInstance() {
     return list;
 }
 
-MessageUnitList::~MessageUnitList() { Clear(); }
+MessageUnitList::~MessageUnitList() {
+    Clear();
+}
 
 void MessageUnitList::Add(TqMessageUnit_Basis* unit) {
-    if (unit != nullptr) units_.push_back(unit);
+    if (unit != nullptr)
+        units_.push_back(unit);
 }
 
 void MessageUnitList::ProcessAll() {
@@ -82,6 +86,7 @@ void MessageUnitList::ProcessAll() {
 }
 
 void MessageUnitList::Clear() {
-    for (TqMessageUnit_Basis* unit : units_) delete unit;
+    for (TqMessageUnit_Basis* unit : units_)
+        delete unit;
     units_.clear();
 }

@@ -14,7 +14,7 @@ constexpr int32_t kAtTime = 2;
 
 class TqMessageUnit_Basis {
 public:
-    TqMessageUnit_Basis();                           // mode 0
+    TqMessageUnit_Basis();                             // mode 0
     explicit TqMessageUnit_Basis(float delaySeconds);  // mode 1
     explicit TqMessageUnit_Basis(uint32_t dueMs);      // mode 2, on the frame clock
     virtual ~TqMessageUnit_Basis() = default;

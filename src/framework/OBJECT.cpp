@@ -10,16 +10,21 @@ uint64_t NextSerial() {
 }
 }  // namespace
 
-OBJECT::OBJECT(bool noRegister) { Construct(ObjectClassId::kDefault, noRegister); }
+OBJECT::OBJECT(bool noRegister) {
+    Construct(ObjectClassId::kDefault, noRegister);
+}
 
-OBJECT::OBJECT(int32_t cls, bool noRegister) { Construct(cls, noRegister); }
+OBJECT::OBJECT(int32_t cls, bool noRegister) {
+    Construct(cls, noRegister);
+}
 
 void OBJECT::Construct(int32_t cls, bool noRegister) {
     serial_ = NextSerial();
     owner = nullptr;
     slotIndex = kNoSlot;
     layer = kNoLayer;
-    if (!noRegister) RegisterObject(this);
+    if (!noRegister)
+        RegisterObject(this);
     classId = cls;
     layer = 0;
     objectId = -1;
@@ -33,10 +38,13 @@ OBJECT::~OBJECT() {
         // Clear the slot only while it still holds this object: an object that was taken out of
         // its slot may have been replaced there by another one meanwhile.
         OBJECT*& slot = ObjectList().slots[slotIndex];
-        if (slot == this) slot = nullptr;
+        if (slot == this)
+            slot = nullptr;
     }
     slotIndex = 0;
     ObjectList().liveObjectCount -= 1;
 }
 
-int OBJECT::OnMessage(int, intptr_t, intptr_t) { return 0; }
+int OBJECT::OnMessage(int, intptr_t, intptr_t) {
+    return 0;
+}

@@ -31,7 +31,8 @@ int ScanFrom(int from, Match match) {
     const ObjectTable& table = ObjectList();
     for (int i = from < 0 ? 0 : from; i < kObjectListSize; ++i) {
         const OBJECT* object = table.slots[i];
-        if (object != nullptr && match(object)) return i;
+        if (object != nullptr && match(object))
+            return i;
     }
     return kObjectListSize;
 }
@@ -44,29 +45,37 @@ ObjectTable& ObjectList() {
 }
 
 OBJECT* ObjectAt(int slot) {
-    if (slot < 0 || slot >= kObjectListSize) return nullptr;
+    if (slot < 0 || slot >= kObjectListSize)
+        return nullptr;
     return ObjectList().slots[slot];
 }
 
-int32_t LiveObjectCount() { return ObjectList().liveObjectCount; }
+int32_t LiveObjectCount() {
+    return ObjectList().liveObjectCount;
+}
 
-void ResetObjectListForTests() { ObjectList() = ObjectTable{}; }
+void ResetObjectListForTests() {
+    ObjectList() = ObjectTable{};
+}
 
 bool RegisterObject(OBJECT* object) {
     ObjectTable& table = ObjectList();
-    if (StoreInFirstFreeSlot(table, object)) return true;
+    if (StoreInFirstFreeSlot(table, object))
+        return true;
 
     LogLine("ObjectList is FULL!!! EFX_CLS_ID_START **********************");
     for (int i = 0; i < kObjectListSize; ++i) {
         OBJECT* victim = table.slots[i];
-        if (victim == nullptr || !IsPurgeable(victim)) continue;
+        if (victim == nullptr || !IsPurgeable(victim))
+            continue;
         LogLine("OBJECT Idx : %05d\t\tClassID : %d", i, victim->classId);
         table.slots[i] = nullptr;
         delete victim;
     }
     LogLine("ObjectList is FULL!!! EFX_CLS_ID_END **********************");
 
-    if (StoreInFirstFreeSlot(table, object)) return true;
+    if (StoreInFirstFreeSlot(table, object))
+        return true;
 
     if (table.fullTableReported == 0) {
         int counts[kReportedClassIds] = {};
@@ -76,7 +85,8 @@ bool RegisterObject(OBJECT* object) {
             }
         }
         for (int cls = 0; cls < kReportedClassIds; ++cls) {
-            if (counts[cls] != 0) LogLine("%d : %d", cls, counts[cls]);
+            if (counts[cls] != 0)
+                LogLine("%d : %d", cls, counts[cls]);
         }
         table.fullTableReported = 1;
     }
@@ -94,7 +104,8 @@ OBJECT* FindObjectByIdAndClass(int32_t objectId, int32_t classId) {
 
 OBJECT* FindObjectByIdWithSlot(int32_t objectId, int* slot) {
     int found = ScanFrom(0, [&](const OBJECT* o) { return o->objectId == objectId; });
-    if (slot != nullptr) *slot = found < kObjectListSize ? found + 1 : kObjectListSize;
+    if (slot != nullptr)
+        *slot = found < kObjectListSize ? found + 1 : kObjectListSize;
     return ObjectAt(found);
 }
 
@@ -118,13 +129,16 @@ OBJECT* FindFirstObjectOfClass(int32_t classId) {
 
 int DeleteObjectByIdAndClass(int32_t objectId, int32_t classId) {
     OBJECT* object = FindObjectByIdAndClass(objectId, classId);
-    if (object == nullptr) return 0;
+    if (object == nullptr)
+        return 0;
     const int32_t slot = object->slotIndex;
     if (object->OnMessage(ObjectMessageKind::kTypeQuery, 0, 0) == kTypeOwnsEffect) {
-        if (EffectManagerLink* effects = EffectManager()) effects->RemoveObjectEffect(slot);
+        if (EffectManagerLink* effects = EffectManager())
+            effects->RemoveObjectEffect(slot);
     }
     if (LocalPlayerLink* player = LocalPlayer()) {
-        if (player->SelectedTargetSlot() == slot) player->SetSelectedTargetSlot(kNoSlot);
+        if (player->SelectedTargetSlot() == slot)
+            player->SetSelectedTargetSlot(kNoSlot);
     }
     ObjectList().slots[slot] = nullptr;
     delete object;

@@ -11,7 +11,7 @@ constexpr int kObjectListSize = 10000;
 
 struct ObjectTable {
     OBJECT* slots[kObjectListSize] = {};
-    int32_t liveObjectCount = 0;    // +1 per OBJECT constructed (registered or not), -1 per destroyed
+    int32_t liveObjectCount = 0;  // +1 per OBJECT constructed (registered or not), -1 per destroyed
     int32_t fullTableReported = 0;  // the per-class report of a full table is logged once
 };
 

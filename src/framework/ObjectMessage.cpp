@@ -60,13 +60,16 @@ bool IsImmediateObjectMessage(int kind) {
 
 int SendObjectMessage(OBJECT* receiver, int kind, intptr_t param, intptr_t extra) {
     if (kind == ObjectMessageKind::kDumpOrDestroy) {
-        if (receiver == nullptr || IsImeObject(receiver)) return 1;
+        if (receiver == nullptr || IsImeObject(receiver))
+            return 1;
         receiver->OnMessage(kind, param, extra);
-        if (extra == kDestroyExtra) delete receiver;
+        if (extra == kDestroyExtra)
+            delete receiver;
         return 1;
     }
     if (IsImmediateObjectMessage(kind)) {
-        if (receiver != nullptr) receiver->OnMessage(kind, param, extra);
+        if (receiver != nullptr)
+            receiver->OnMessage(kind, param, extra);
         return 1;
     }
     return PostObjectMessage(receiver, kind, param, extra);
@@ -74,7 +77,8 @@ int SendObjectMessage(OBJECT* receiver, int kind, intptr_t param, intptr_t extra
 
 int PostObjectMessage(OBJECT* receiver, int kind, intptr_t param, intptr_t extra) {
     ObjectMessageQueue& q = ObjectMessages();
-    if (receiver == nullptr || q.count >= kObjectMessageQueueSize) return 0;
+    if (receiver == nullptr || q.count >= kObjectMessageQueueSize)
+        return 0;
     ObjectMessageEntry& e = q.entries[(q.head + q.count) % kObjectMessageQueueSize];
     e.targetSlot = receiver->slotIndex;
     e.targetSerial = receiver->Serial();
@@ -96,7 +100,8 @@ int PostObjectMessage(OBJECT* receiver, int kind, intptr_t param, intptr_t extra
 
 ObjectMessageEntry* PopObjectMessage() {
     ObjectMessageQueue& q = ObjectMessages();
-    if (q.count == 0) return nullptr;
+    if (q.count == 0)
+        return nullptr;
     ObjectMessageEntry* e = &q.entries[q.head];
     q.head = (q.head + 1) % kObjectMessageQueueSize;
     q.count -= 1;
@@ -105,7 +110,8 @@ ObjectMessageEntry* PopObjectMessage() {
 
 void ClearObjectMessageQueue() {
     ObjectMessageQueue& q = ObjectMessages();
-    for (ObjectMessageEntry& e : q.entries) e = ObjectMessageEntry{};
+    for (ObjectMessageEntry& e : q.entries)
+        e = ObjectMessageEntry{};
     q.head = 0;
     q.count = 0;
 }
@@ -122,7 +128,8 @@ void SendMessageToClass(int32_t classId, int kind, intptr_t param, intptr_t extr
 
 void BroadcastObjectMessage(int kind, intptr_t param, intptr_t extra) {
     for (int i = 0; i < kObjectListSize; ++i) {
-        if (OBJECT* object = ObjectAt(i)) SendObjectMessage(object, kind, param, extra);
+        if (OBJECT* object = ObjectAt(i))
+            SendObjectMessage(object, kind, param, extra);
     }
     if (kind == ObjectMessageKind::kDumpOrDestroy && extra == kDestroyExtra) {
         platform::base::OutputDebugStringA("end");
@@ -140,27 +147,34 @@ void RunUpdatePass() {
     }
 
     if (LocalPlayer() != nullptr) {
-        if (OBJECT* camera = GameCamera()) camera->OnMessage(ObjectMessageKind::kUpdate, 1, 0);
+        if (OBJECT* camera = GameCamera())
+            camera->OnMessage(ObjectMessageKind::kUpdate, 1, 0);
     }
 
     // Only what was queued before this step: messages queued by these handlers wait a frame.
     const int32_t pending = ObjectMessages().count;
     for (int32_t n = 0; n < pending; ++n) {
         ObjectMessageEntry* e = PopObjectMessage();
-        if (e == nullptr) break;
+        if (e == nullptr)
+            break;
         OBJECT* target = ObjectAt(e->targetSlot);
         // A message for a destroyed object is dropped, even when another object took its slot.
-        if (target == nullptr || target->Serial() != e->targetSerial) continue;
+        if (target == nullptr || target->Serial() != e->targetSerial)
+            continue;
         target->OnMessage(e->kind, e->param, e->extra);
     }
 }
 
 void RouteObjectCommand(const unsigned char* buffer, size_t length) {
-    if (buffer == nullptr || length < 16) return;
+    if (buffer == nullptr || length < 16)
+        return;
     const int32_t objectId = ReadLe32(buffer);
     const int32_t kind = ReadLe32(buffer + 4);
     const int32_t param = ReadLe32(buffer + 8);
-    if (objectId == OwnObjectId()) return;
-    if (kind != ObjectMessageKind::kKeyRelease && kind != ObjectMessageKind::kKeyHeld) return;
-    if (OBJECT* object = FindObjectById(objectId)) object->OnMessage(kind, param, kDestroyExtra);
+    if (objectId == OwnObjectId())
+        return;
+    if (kind != ObjectMessageKind::kKeyRelease && kind != ObjectMessageKind::kKeyHeld)
+        return;
+    if (OBJECT* object = FindObjectById(objectId))
+        object->OnMessage(kind, param, kDestroyExtra);
 }

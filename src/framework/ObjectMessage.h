@@ -16,7 +16,7 @@ constexpr int kKeyPress = 3;
 constexpr int kCharTyped = 4;
 constexpr int kKeyRelease = 6;
 constexpr int kKeyHeld = 7;
-constexpr int kUpdate = 8;  // param 0 from the update pass; the camera's follow step has 1
+constexpr int kUpdate = 8;          // param 0 from the update pass; the camera's follow step has 1
 constexpr int kDumpOrDestroy = 10;  // extra kDestroyExtra: delete the receiver afterwards
 constexpr int kLoadingStart = 1000;
 constexpr int kPositionQuery = 1002;
@@ -41,8 +41,8 @@ constexpr int kObjectMessageQueueSize = 2048;
 constexpr size_t kObjectMessagePayloadSize = 3072;  // one request packet
 
 struct ObjectMessageEntry {
-    int32_t targetSlot = 0;      // the receiver's slot when the message was queued
-    uint64_t targetSerial = 0;   // the receiver itself: a new occupant of the slot is not it
+    int32_t targetSlot = 0;     // the receiver's slot when the message was queued
+    uint64_t targetSerial = 0;  // the receiver itself: a new occupant of the slot is not it
     int32_t kind = 0;
     intptr_t param = 0;
     intptr_t extra = 0;

@@ -11,8 +11,8 @@ struct Telegram {
     int32_t sender = 0;
     int32_t receiver = 0;
     int32_t msg = 0;
-    float dispatchTime = 0;      // 0 for a telegram delivered at once
-    void* extraInfo = nullptr;   // owned by the sender; never read by the dispatcher
+    float dispatchTime = 0;     // 0 for a telegram delivered at once
+    void* extraInfo = nullptr;  // owned by the sender; never read by the dispatcher
 };
 
 // Same sender, receiver and message, due less than kTelegramDuplicateWindow apart.

@@ -7,8 +7,12 @@ INTERBASE::INTERBASE() : OBJECT(false) {
     layer = kInterBaseLayer;
 }
 
-int INTERBASE::OnMessage(int, intptr_t, intptr_t) { return 1; }
+int INTERBASE::OnMessage(int, intptr_t, intptr_t) {
+    return 1;
+}
 
 void INTERBASE::OnMenuCommand(NameSpace_PopupMenu::InterPopupMenu*, int, int, const char*) {}
 
-bool INTERBASE::CanOpenMenu(NameSpace_PopupMenu::InterPopupMenu*, int, int, int) { return true; }
+bool INTERBASE::CanOpenMenu(NameSpace_PopupMenu::InterPopupMenu*, int, int, int) {
+    return true;
+}

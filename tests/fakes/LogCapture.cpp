@@ -19,7 +19,8 @@ LogCapture::LogCapture() {
     for (;;) {
         dir_ = base / ("logcap_" + std::to_string(reinterpret_cast<uintptr_t>(this)) + "_" +
                        std::to_string(counter++));
-        if (std::filesystem::create_directory(dir_)) break;
+        if (std::filesystem::create_directory(dir_))
+            break;
     }
     std::filesystem::current_path(dir_);
     std::memset(LogFileNameBuffer(), 0, kLogFileNameSize);
@@ -36,7 +37,8 @@ LogCapture::~LogCapture() {
 std::vector<std::string> LogCapture::Lines(const std::string& fileName) const {
     std::vector<std::string> lines;
     std::ifstream in(dir_ / (fileName.empty() ? std::string(LogFileNameBuffer()) : fileName));
-    for (std::string line; std::getline(in, line);) lines.push_back(line);
+    for (std::string line; std::getline(in, line);)
+        lines.push_back(line);
     return lines;
 }
 

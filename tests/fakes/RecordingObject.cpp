@@ -21,21 +21,25 @@ RecordingObject::RecordingObject(std::string n, int32_t cls, bool noRegister)
     : OBJECT(cls, noRegister), name(std::move(n)) {}
 
 RecordingObject::~RecordingObject() {
-    if (destroyedFlag != nullptr) *destroyedFlag = true;
+    if (destroyedFlag != nullptr)
+        *destroyedFlag = true;
 }
 
 int RecordingObject::OnMessage(int kind, intptr_t param, intptr_t extra) {
     MessageRecord record{name, kind, param, extra};
     received.push_back(record);
     Journal().push_back(record);
-    if (onMessage) return onMessage(*this, kind, param, extra);
-    if (kind == 1056) return typeAnswer;
+    if (onMessage)
+        return onMessage(*this, kind, param, extra);
+    if (kind == 1056)
+        return typeAnswer;
     return 0;
 }
 
 bool FakeEntity::HandleMessage(const Telegram& telegram) {
     received.push_back(telegram);
-    if (onMessage) onMessage(*this, telegram);
+    if (onMessage)
+        onMessage(*this, telegram);
     return answer_;
 }
 

@@ -44,6 +44,16 @@ public:
     bool* destroyedFlag = nullptr;
 };
 
+// A camera object (class 6) that installs itself as GameCamera while it lives.
+class FakeCamera : public RecordingObject {
+public:
+    FakeCamera() : RecordingObject("camera", ObjectClassId::kCamera) { SetGameCamera(this); }
+    ~FakeCamera() override {
+        if (GameCamera() == this)
+            SetGameCamera(nullptr);
+    }
+};
+
 class FakeLocalPlayer : public LocalPlayerLink {
 public:
     explicit FakeLocalPlayer(OBJECT* object = nullptr) : object_(object) {}

@@ -92,15 +92,16 @@ TEST_F(LogTest, SafeStrcpyEmptySourceClearsTheWholeBuffer) {
     char dst[10];
     std::memset(dst, 'Z', sizeof dst);
     safe_strcpy(dst, "", 10);
-    for (char ch : dst) EXPECT_EQ(ch, '\0');
+    for (char ch : dst)
+        EXPECT_EQ(ch, '\0');
 }
 
 TEST_F(LogTest, SafeStrcpyMisuse) {
     char dst[4] = {'Z', 'Z', 'Z', 'Z'};
-    safe_strcpy(dst, nullptr, 4);   // no source: nothing at all
-    safe_strcpy(dst, dst, 4);       // same buffer: nothing at all
-    safe_strcpy(dst, "abc", 0);     // no room: logged, untouched
-    safe_strcpy(nullptr, "xyz", 4); // no destination: logged
+    safe_strcpy(dst, nullptr, 4);    // no source: nothing at all
+    safe_strcpy(dst, dst, 4);        // same buffer: nothing at all
+    safe_strcpy(dst, "abc", 0);      // no room: logged, untouched
+    safe_strcpy(nullptr, "xyz", 4);  // no destination: logged
     EXPECT_EQ(std::string(dst, 4), "ZZZZ");
     EXPECT_EQ(log.Lines(), (std::vector<std::string>{"safe_strcpy() ERROR1 : 0 - abc",
                                                      "safe_strcpy() ERROR1 : 4 - xyz"}));
@@ -125,7 +126,8 @@ TEST_F(LogTest, SafeSprintfIntoEightBytes) {
         EXPECT_EQ(safe_sprintf(dst, 8, "%s", c.text), c.fits) << c.text;
         EXPECT_STREQ(dst, c.expect) << c.text;
         if (!c.fits) {
-            for (int i = 0; i < 8; ++i) EXPECT_EQ(dst[i], '\0') << c.text << " byte " << i;
+            for (int i = 0; i < 8; ++i)
+                EXPECT_EQ(dst[i], '\0') << c.text << " byte " << i;
         }
         EXPECT_EQ(dst[8], 'Z') << "wrote past the size";
     }
@@ -161,11 +163,12 @@ TEST(IsChosicCode, Table) {
         bool chosic;
     };
     const Case cases[] = {
-        {130000, true},  {930000, true},  {150000, true},  {840000, true},  {160000, false},
-        {630000, false}, {730000, false}, {120000, false}, {30000, false},  {-130000, false},
-        {1030000, false}, {0, false},
+        {130000, true},  {930000, true},   {150000, true},   {840000, true},
+        {160000, false}, {630000, false},  {730000, false},  {120000, false},
+        {30000, false},  {-130000, false}, {1030000, false}, {0, false},
     };
-    for (const auto& c : cases) EXPECT_EQ(IsChosicCode(c.code), c.chosic) << c.code;
+    for (const auto& c : cases)
+        EXPECT_EQ(IsChosicCode(c.code), c.chosic) << c.code;
 }
 
 TEST(DebugOutputPrintf, FormatsAndCutsAt255) {

@@ -18,7 +18,8 @@ class DispatcherTest : public ::testing::Test {
 protected:
     void SetUp() override {
         fakes::ResetFrameworkState();
-        for (FakeEntity* e : {&a, &b, &c}) EntityManager::GetInstance().RegisterEntity(e);
+        for (FakeEntity* e : {&a, &b, &c})
+            EntityManager::GetInstance().RegisterEntity(e);
         GetDispatcherClockStart();  // the clock starts at 5 s of machine time
     }
     void TearDown() override { fakes::ResetFrameworkState(); }
@@ -31,11 +32,13 @@ protected:
     static std::vector<int32_t> Order(const std::vector<FakeEntity*>& entities) {
         std::vector<std::pair<float, int32_t>> all;
         for (FakeEntity* e : entities) {
-            for (const Telegram& t : e->received) all.emplace_back(t.dispatchTime, t.msg);
+            for (const Telegram& t : e->received)
+                all.emplace_back(t.dispatchTime, t.msg);
         }
         std::stable_sort(all.begin(), all.end());
         std::vector<int32_t> msgs;
-        for (auto& p : all) msgs.push_back(p.second);
+        for (auto& p : all)
+            msgs.push_back(p.second);
         return msgs;
     }
 
@@ -91,11 +94,9 @@ TEST_F(DispatcherTest, DuplicatesAreOnlyEqualAddressesAndMessage) {
         {"0.3 s later stays", {{0, 1.0f, 1, 2, 9, true}, {300, 1.0f, 1, 2, 9, true}}},
         {"0.2 s later is dropped", {{0, 1.0f, 1, 2, 9, true}, {200, 1.0f, 1, 2, 9, false}}},
         {"0.2 s earlier is dropped", {{200, 1.0f, 1, 2, 9, true}, {200, 0.8f, 1, 2, 9, false}}},
-        {"same due time, other receiver",
-         {{0, 1.0f, 1, 2, 9, true}, {0, 1.0f, 1, 3, 9, true}}},
+        {"same due time, other receiver", {{0, 1.0f, 1, 2, 9, true}, {0, 1.0f, 1, 3, 9, true}}},
         {"same due time, other sender", {{0, 1.0f, 1, 2, 9, true}, {0, 1.0f, 3, 2, 9, true}}},
-        {"same due time, other message",
-         {{0, 1.0f, 1, 2, 9, true}, {0, 1.0f, 1, 2, 8, true}}},
+        {"same due time, other message", {{0, 1.0f, 1, 2, 9, true}, {0, 1.0f, 1, 2, 8, true}}},
         {"identical", {{0, 1.0f, 1, 2, 9, true}, {0, 1.0f, 1, 2, 9, false}}},
         {"a third beside two others",
          {{0, 1.0f, 1, 2, 9, true}, {0, 1.0f, 1, 3, 9, true}, {100, 1.0f, 1, 3, 9, false}}},

@@ -37,8 +37,10 @@ class NoteUnit : public TqMessageUnit_Basis {
 public:
     using TqMessageUnit_Basis::TqMessageUnit_Basis;
     bool Fire() override {
-        if (fired) *fired = true;
-        if (onFire) return onFire();
+        if (fired)
+            *fired = true;
+        if (onFire)
+            return onFire();
         return true;
     }
     bool* fired = nullptr;
@@ -77,7 +79,13 @@ TEST_F(TimedUnitsTest, UnitsFireByMode) {
         {"delay 0.04 in 20 ms frames", [] { return new NoteUnit(0.04f); }, 2},
         {"due time already past", [] { return new NoteUnit(500u); }, 1},
         {"due 40 ms ahead", [] { return new NoteUnit(1040u); }, 2},
-        {"mode 3", [] { auto* u = new NoteUnit(); u->mode = 3; return u; }, 0},
+        {"mode 3",
+         [] {
+             auto* u = new NoteUnit();
+             u->mode = 3;
+             return u;
+         },
+         0},
     };
     for (const auto& c : cases) {
         fakes::ResetFrameworkState();
@@ -90,7 +98,8 @@ TEST_F(TimedUnitsTest, UnitsFireByMode) {
         int firedOn = 0;
         for (int frame = 1; frame <= 10 && firedOn == 0; ++frame) {
             Frame(20);
-            if (fired) firedOn = frame;
+            if (fired)
+                firedOn = frame;
         }
         EXPECT_EQ(firedOn, c.firesOnFrame) << c.name;
         EXPECT_EQ(MessageUnitList::GetInstance().Size(), c.firesOnFrame ? 0u : 1u) << c.name;
@@ -102,7 +111,8 @@ TEST_F(TimedUnitsTest, ZeroLengthFramesDoNotCountDown) {
     auto* unit = new NoteUnit(0.01f);
     unit->fired = &fired;
     MessageUnitList::GetInstance().Add(unit);
-    for (int i = 0; i < 5; ++i) Frame(0);
+    for (int i = 0; i < 5; ++i)
+        Frame(0);
     EXPECT_FALSE(fired);
     Frame(10);
     EXPECT_TRUE(fired);
@@ -122,7 +132,9 @@ TEST_F(TimedUnitsTest, BasicUnitSendsToTheObjectInItsSlot) {
 }
 
 fakes::FakeMapEvents* currentEvents = nullptr;
-MapEventLink* ProvideEvents() { return currentEvents; }
+MapEventLink* ProvideEvents() {
+    return currentEvents;
+}
 
 TEST_F(TimedUnitsTest, DoorUnitsOpenAndCloseEvents) {
     fakes::FakeMapEvents events;

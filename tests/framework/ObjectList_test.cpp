@@ -19,7 +19,8 @@ protected:
     void SetUp() override { fakes::ResetFrameworkState(); }
     void TearDown() override {
         // Delete whatever a test left registered, then forget the table.
-        for (int i = 0; i < kObjectListSize; ++i) delete ObjectAt(i);
+        for (int i = 0; i < kObjectListSize; ++i)
+            delete ObjectAt(i);
         fakes::ResetFrameworkState();
     }
 
@@ -80,7 +81,8 @@ TEST_F(ObjectListTest, FullTablePurgesOnlyClassIds120To128) {
         int32_t cls;
     };
     const Placed placed[] = {{5, 120}, {6, 119}, {9000, 128}, {9001, 129}, {7, 124}};
-    for (const auto& p : placed) ObjectAt(p.slot)->classId = p.cls;
+    for (const auto& p : placed)
+        ObjectAt(p.slot)->classId = p.cls;
 
     OBJECT* fresh = new OBJECT();
     EXPECT_EQ(fresh->slotIndex, 5);
@@ -142,7 +144,7 @@ TEST_F(ObjectListTest, FindersWithDuplicateIds) {
         OBJECT* expect;
     };
     const Case cases[] = {
-        {-1, -1, &noId},   {500, -1, &npc},  {500, 46, &npc},    {500, 49, &player},
+        {-1, -1, &noId},    {500, -1, &npc}, {500, 46, &npc},    {500, 49, &player},
         {500, 47, nullptr}, {501, 47, &pet}, {777, -1, nullptr}, {-1, 49, nullptr},
     };
     for (const auto& c : cases) {
@@ -157,7 +159,8 @@ TEST_F(ObjectListTest, FindersWithDuplicateIds) {
 TEST_F(ObjectListTest, NestedClassIterationLeavesTheOuterWalkAlone) {
     std::vector<std::unique_ptr<OBJECT>> objects;
     const int32_t classes[] = {14, 46, 14, 46, 14};
-    for (int32_t cls : classes) objects.push_back(std::make_unique<OBJECT>(cls, false));
+    for (int32_t cls : classes)
+        objects.push_back(std::make_unique<OBJECT>(cls, false));
 
     std::vector<int> outerSlots;
     std::vector<int> innerSlots;
@@ -203,7 +206,8 @@ TEST_F(ObjectListTest, DeleteByIdAndClassDetachesEffectAndTarget) {
         RecordingObject own("own", 49);
         fakes::FakeLocalPlayer player(&own);
         SetLocalPlayer(&player);
-        if (c.withManager) SetEffectManager(&effects);
+        if (c.withManager)
+            SetEffectManager(&effects);
 
         bool destroyed = false;
         auto* npc = new RecordingObject("npc", 46);
@@ -225,7 +229,9 @@ TEST_F(ObjectListTest, DeleteByIdAndClassDetachesEffectAndTarget) {
 }
 
 std::vector<OBJECT*> removedKeyHandlers;
-void RecordKeyHandlerRemoval(OBJECT* o) { removedKeyHandlers.push_back(o); }
+void RecordKeyHandlerRemoval(OBJECT* o) {
+    removedKeyHandlers.push_back(o);
+}
 
 TEST_F(ObjectListTest, DestructorDropsKeyHandlersAndOnlyItsOwnSlot) {
     removedKeyHandlers.clear();

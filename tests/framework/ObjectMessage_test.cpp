@@ -21,7 +21,8 @@ class ObjectMessageTest : public ::testing::Test {
 protected:
     void SetUp() override { fakes::ResetFrameworkState(); }
     void TearDown() override {
-        for (int i = 0; i < kObjectListSize; ++i) delete ObjectAt(i);
+        for (int i = 0; i < kObjectListSize; ++i)
+            delete ObjectAt(i);
         fakes::ResetFrameworkState();
     }
 };
@@ -84,7 +85,8 @@ TEST_F(ObjectMessageTest, DestroyKindSparesTheImeObjects) {
         EXPECT_EQ(SendObjectMessage(o, ObjectMessageKind::kDumpOrDestroy, 0, c.extra), 1);
         EXPECT_EQ(handled, c.handled) << c.cls;
         EXPECT_EQ(destroyed, c.deleted) << c.cls;
-        if (!destroyed) delete o;
+        if (!destroyed)
+            delete o;
         EXPECT_EQ(ObjectAt(0), nullptr);
     }
 }
@@ -102,7 +104,8 @@ TEST_F(ObjectMessageTest, RingHolds2048AndRefusesThe2049th) {
     target.layer = kNoLayer;
     RunUpdatePass();
     ASSERT_EQ(target.received.size(), static_cast<size_t>(kObjectMessageQueueSize));
-    for (int i = 0; i < kObjectMessageQueueSize; ++i) EXPECT_EQ(target.received[i].param, i);
+    for (int i = 0; i < kObjectMessageQueueSize; ++i)
+        EXPECT_EQ(target.received[i].param, i);
     EXPECT_EQ(ObjectMessages().count, 0);
     // The ring goes on past its end.
     EXPECT_EQ(PostObjectMessage(&target, 1006, 1, 0), 1);
@@ -122,7 +125,8 @@ TEST_F(ObjectMessageTest, PayloadIsCopiedAtPostTime) {
     };
     {
         unsigned char buffer[kObjectMessagePayloadSize];
-        for (size_t i = 0; i < sizeof buffer; ++i) buffer[i] = static_cast<unsigned char>(i * 7);
+        for (size_t i = 0; i < sizeof buffer; ++i)
+            buffer[i] = static_cast<unsigned char>(i * 7);
         ASSERT_EQ(SendObjectMessage(&target, ObjectMessageKind::kPayload, 5,
                                     reinterpret_cast<intptr_t>(buffer)),
                   1);
@@ -139,27 +143,28 @@ TEST_F(ObjectMessageTest, PayloadIsCopiedAtPostTime) {
     PostObjectMessage(&target, ObjectMessageKind::kPayload, 0, 0);
     RunUpdatePass();
     ASSERT_EQ(seen.size(), kObjectMessagePayloadSize);
-    for (unsigned char b : seen) ASSERT_EQ(b, 0);
+    for (unsigned char b : seen)
+        ASSERT_EQ(b, 0);
 }
 
 TEST_F(ObjectMessageTest, UpdatePassOrder) {
     RecordingObject a("a");
     RecordingObject hidden("hidden");
     hidden.layer = kNoLayer;
-    RecordingObject camera("camera", ObjectClassId::kCamera);
+    fakes::FakeCamera camera;
     RecordingObject c("c");
     c.layer = 5;
     RecordingObject own("own", ObjectClassId::kPlayerCharacter);
     fakes::FakeLocalPlayer player(&own);
     SetLocalPlayer(&player);
-    SetGameCamera(&camera);
     SetHoveredObjectIndex(3);
 
     PostObjectMessage(&hidden, 1006, 1, 0);
     // Queued during the updates: delivered in this pass. Queued while the queue is delivered:
     // waits for the next pass.
     a.onMessage = [&](RecordingObject&, int kind, intptr_t, intptr_t) {
-        if (kind == 8) PostObjectMessage(&a, 1006, 3, 0);
+        if (kind == 8)
+            PostObjectMessage(&a, 1006, 3, 0);
         return 0;
     };
     hidden.onMessage = [&](RecordingObject&, int, intptr_t, intptr_t) {
@@ -193,8 +198,9 @@ TEST_F(ObjectMessageTest, UpdatePassSeesObjectsMadeAndDeletedDuringIt) {
     std::unique_ptr<RecordingObject> late;
     RecordingObject* lateLow = nullptr;
     first->onMessage = [&](RecordingObject&, int kind, intptr_t, intptr_t) {
-        if (kind != 8 || late) return 0;
-        delete doomed;  // not reached yet: skipped
+        if (kind != 8 || late)
+            return 0;
+        delete doomed;                                     // not reached yet: skipped
         late = std::make_unique<RecordingObject>("late");  // takes slot 1 again
         lateLow = late.get();
         return 0;
@@ -231,7 +237,8 @@ TEST_F(ObjectMessageTest, BroadcastsWalkTheTableInSlotOrder) {
     RecordingObject c("c", 46);
     SendMessageToClass(46, 1006, 1, 0);  // queued kind: through the ring
     BroadcastObjectMessage(2, 0, 0);     // immediate kind: at once
-    EXPECT_EQ(Journal(), (std::vector<MessageRecord>{{"a", 2, 0, 0}, {"b", 2, 0, 0}, {"c", 2, 0, 0}}));
+    EXPECT_EQ(Journal(),
+              (std::vector<MessageRecord>{{"a", 2, 0, 0}, {"b", 2, 0, 0}, {"c", 2, 0, 0}}));
     EXPECT_EQ(ObjectMessages().count, 2);
 }
 
@@ -259,7 +266,8 @@ TEST_F(ObjectMessageTest, RouteObjectCommandPassesOnlyKeyKinds) {
     auto command = [](int32_t id, int32_t kind, int32_t param) {
         std::vector<unsigned char> b;
         for (int32_t v : {id, kind, param, 0}) {
-            for (int i = 0; i < 4; ++i) b.push_back(static_cast<unsigned char>(v >> (8 * i)));
+            for (int i = 0; i < 4; ++i)
+                b.push_back(static_cast<unsigned char>(v >> (8 * i)));
         }
         return b;
     };

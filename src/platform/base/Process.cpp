@@ -57,8 +57,19 @@ std::string CommandName(const std::string& procDir) {
     return BaseName(buf);  // up to the first NUL
 }
 
-bool SameNameNoCase(const std::string& a, std::string_view b) {
+bool SameNameNoCase(std::string_view a, std::string_view b) {
     return a.size() == b.size() && strncasecmp(a.data(), b.data(), a.size()) == 0;
+}
+
+// A Windows executable name stands for the Linux one without its ".exe".
+bool NameMatches(const std::string& exeName, std::string_view name) {
+    if (SameNameNoCase(exeName, name)) {
+        return true;
+    }
+    constexpr std::string_view kExe = ".exe";
+    return name.size() > kExe.size() &&
+           SameNameNoCase(name.substr(name.size() - kExe.size()), kExe) &&
+           SameNameNoCase(exeName, name.substr(0, name.size() - kExe.size()));
 }
 
 }  // namespace
@@ -93,7 +104,7 @@ int CountProcessesByName(std::string_view name) {
         const std::string dir = std::string("/proc/") + p;
         std::string exe;
         std::string exeName = ReadLink(dir + "/exe", exe) ? BaseName(exe) : CommandName(dir);
-        if (!exeName.empty() && SameNameNoCase(exeName, name)) {
+        if (!exeName.empty() && NameMatches(exeName, name)) {
             ++count;
         }
     }

@@ -16,8 +16,9 @@ std::string GetExecutablePath();
 std::string GetExecutableName();
 
 // The running processes whose executable file name equals `name` without regard to case,
-// this process included. Processes of other users whose executable cannot be read are judged
-// by the first word of their command line.
+// this process included. A name ending in ".exe" also matches the executable without that
+// ending ("Client.exe" counts the running "client" programs). Processes of other users whose
+// executable cannot be read are judged by the first word of their command line.
 int CountProcessesByName(std::string_view name);
 
 }  // namespace platform::base

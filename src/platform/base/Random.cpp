@@ -2,8 +2,10 @@
 
 namespace platform::base {
 namespace {
-uint32_t g_state = 1;  // the runtime's state before any srand
-}
+// Each thread has its own state, starting at 1, as in the multithreaded Windows runtime; a
+// worker's draws never move the main thread's sequence (and two threads never race on it).
+thread_local uint32_t g_state = 1;
+}  // namespace
 
 int crt_rand() {
     g_state = g_state * 214013u + 2531011u;

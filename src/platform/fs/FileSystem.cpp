@@ -350,7 +350,11 @@ std::string ResolvePath(std::string_view path) {
         } else {
             name = DiskName(part);
             if (!missing) {
-                auto hit = Cache().Find(base.empty() ? "/" : base, name);
+                const std::string dir = base.empty() ? "/" : base;
+                auto hit = Cache().Find(dir, name);
+                if (!hit && name != part) {
+                    hit = Cache().Find(dir, std::string(part));  // stored with the game's bytes
+                }
                 if (hit) {
                     name = *hit;
                 } else {
@@ -368,6 +372,12 @@ std::string ResolvePath(std::string_view path) {
     if (out.empty()) {
         return ".";
     }
+    return out;
+}
+
+std::string ToGamePath(std::string_view path) {
+    std::string out(path);
+    std::replace(out.begin(), out.end(), '/', '\\');
     return out;
 }
 

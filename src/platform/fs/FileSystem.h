@@ -13,9 +13,16 @@ namespace platform::fs {
 
 // The Linux path for a game path. Components that exist are matched without regard to case;
 // the first missing component and those after it are kept as written (so a file can be made).
+// Game texts are CP1258 bytes and names on disk UTF-8: a component that is not UTF-8 is
+// converted from CP1258 (a name stored on disk with the CP1258 bytes themselves is found too).
+// Relative results stay relative; an empty path gives "" and "." gives ".".
 std::string ResolvePath(std::string_view path);
 
-bool Exists(std::string_view path);       // a file or a folder
+// A system path (the executable's, the working directory) in the game's spelling, with
+// backslashes, so that the game's own path arithmetic works on it; ResolvePath takes it back.
+std::string ToGamePath(std::string_view path);
+
+bool Exists(std::string_view path);  // a file or a folder
 bool IsDirectory(std::string_view path);
 bool IsRegularFile(std::string_view path);
 int64_t FileSize(std::string_view path);  // -1 when there is no such file
@@ -31,17 +38,19 @@ bool ReadWholeFile(std::string_view path, std::vector<uint8_t>& out);
 bool WriteWholeFile(std::string_view path, const void* data, size_t size);
 
 bool DeleteFile(std::string_view path);
-// Fails when the target exists, as MoveFile does.
+// Fails when the target exists, as MoveFile does; a new spelling of the same name only changes
+// its case. Files move to another volume by copy and delete, folders do not.
 bool MoveFile(std::string_view from, std::string_view to);
+// A copy onto the source itself fails and leaves it whole.
 bool CopyFile(std::string_view from, std::string_view to, bool failIfExists);
-bool CreateDirectory(std::string_view path);   // one level; false when it exists already
-bool CreateDirectories(std::string_view path); // every missing level; true when it exists
-bool RemoveDirectory(std::string_view path);   // an empty folder
-bool RemoveTree(std::string_view path);        // a folder and all it holds
+bool CreateDirectory(std::string_view path);    // one level; false when it exists already
+bool CreateDirectories(std::string_view path);  // every missing level; true when it exists
+bool RemoveDirectory(std::string_view path);    // an empty folder
+bool RemoveTree(std::string_view path);         // a folder and all it holds; links not followed
 
 // Wildcard listing: the pattern's folder part is resolved as a path, its last component is a
 // pattern with * and ? matched without regard to case ("*.*" matches every name). Names only,
-// sorted; "." and ".." are never listed.
+// as they are on disk, sorted without regard to case; "." and ".." are never listed.
 struct DirEntry {
     std::string name;
     bool isDirectory = false;
@@ -56,7 +65,7 @@ bool SetCurrentDirectory(std::string_view path);
 // anyway: a miss in the cache rereads the folder).
 void InvalidateCache();
 
-// A read-only memory map of a whole file.
+// A read-only memory map of a whole file. An empty file opens with size 0.
 class MappedFile {
 public:
     MappedFile() = default;

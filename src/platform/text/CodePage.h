@@ -24,6 +24,13 @@ std::u16string Cp1258ToUtf16(std::string_view bytes);
 std::string Utf16ToCp1258(std::u16string_view text);
 std::string Cp1258ToUtf8(std::string_view bytes);
 std::string Utf8ToCp1258(std::string_view text);
+
+// For text from the user (IME results, the clipboard): a precomposed letter the code page has no
+// byte for becomes its base letter and a combining tone mark, the form the code page holds it in
+// ("\u1EBF" e with circumflex and acute gives 0xEA 0xEC). Everything else as Utf16ToCp1258.
+std::string Utf16ToCp1258Decomposed(std::u16string_view text);
+std::string Utf8ToCp1258Decomposed(std::string_view text);
+
 std::string Cp949ToUtf8(std::string_view bytes);
 std::string Utf8ToCp949(std::string_view text);
 std::string Utf16ToUtf8(std::u16string_view text);

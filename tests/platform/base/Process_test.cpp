@@ -28,6 +28,8 @@ TEST(Process, CountFindsThisProgramWithoutRegardToCase) {
     const int count = pb::CountProcessesByName(name);
     EXPECT_GE(count, 1);
     EXPECT_EQ(pb::CountProcessesByName(upper), count);
+    EXPECT_EQ(pb::CountProcessesByName(name + ".EXE"), count);  // the Windows name of it
+    EXPECT_EQ(pb::CountProcessesByName(name + ".dll"), 0);
     EXPECT_EQ(pb::CountProcessesByName(name.substr(0, name.size() - 1)), 0);  // whole names
     EXPECT_EQ(pb::CountProcessesByName("no-such-program.exe"), 0);
     EXPECT_EQ(pb::CountProcessesByName(""), 0);

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <thread>
 #include <vector>
 
 namespace pb = platform::base;
@@ -40,4 +41,18 @@ TEST(Random, StaysInRangeAndReseedRepeats) {
     for (int i = 0; i < 10000; ++i) {
         ASSERT_EQ(pb::crt_rand(), a[i]);
     }
+}
+
+TEST(Random, EachThreadHasItsOwnState) {
+    pb::crt_srand(1);
+    EXPECT_EQ(pb::crt_rand(), 41);
+    std::vector<int> worker;
+    std::thread t([&] {
+        worker.push_back(pb::crt_rand());  // a new thread starts as if seeded with 1
+        pb::crt_srand(42);
+        worker.push_back(pb::crt_rand());
+    });
+    t.join();
+    EXPECT_EQ(worker, (std::vector<int>{41, 175}));
+    EXPECT_EQ(pb::crt_rand(), 18467);  // the main thread's sequence goes on undisturbed
 }

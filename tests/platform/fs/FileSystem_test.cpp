@@ -25,6 +25,7 @@ protected:
                  info->name());
         stdfs::remove_all(root_);
         stdfs::create_directories(root_ / "client");
+        root_ = stdfs::canonical(root_);  // as the working directory will report it
         stdfs::create_directories(root_ / "datas" / "Interface" / "DATA");
         stdfs::current_path(root_ / "client");
         pf::InvalidateCache();
@@ -90,6 +91,11 @@ TEST_F(FileSystemTest, PathsResolveWithoutRegardToCase) {
         EXPECT_EQ(pf::ResolvePath(c.in), c.out) << c.in;
         EXPECT_EQ(pf::Exists(c.in), c.exists) << c.in;
     }
+    // The game's install-root arithmetic on the working directory, and back.
+    const std::string cwd = pf::ToGamePath(pf::GetCurrentDirectory());
+    EXPECT_EQ(cwd.find('/'), std::string::npos);
+    const std::string installRoot = cwd.substr(0, cwd.rfind('\\') + 1);
+    EXPECT_EQ(pf::ResolvePath(installRoot + "\\client\\log.txt"), root + "/client/Log.TXT");
     EXPECT_EQ(pf::FileSize("..\\DATAS\\interface\\data\\BTN.BMP"), 5);
     EXPECT_EQ(pf::FileSize("..\\datas\\Interface\\NoSuch.bmp"), -1);
     EXPECT_EQ(pf::FileSize("..\\datas"), -1);
@@ -133,6 +139,10 @@ TEST_F(FileSystemTest, GameTextNamesAreStoredAsUtf8) {
     ASSERT_EQ(listed.size(), 1u);
     EXPECT_EQ(listed[0].name, "Vi\xC3\xAA\xCC\xA3t.txt");
     EXPECT_TRUE(pf::Exists("..\\datas\\" + listed[0].name));  // a listed name opens again
+
+    // A name stored with the code page's own bytes (unpacked by a tool that kept them).
+    Make("datas/\xD0\xE3.txt", "raw");
+    EXPECT_EQ(pf::ResolvePath("..\\datas\\\xD0\xE3.TXT"), "../datas/\xD0\xE3.txt");
 }
 
 TEST_F(FileSystemTest, ListingPatterns) {
@@ -337,10 +347,10 @@ TEST_F(FileSystemTest, TextModeReader) {
     Make("datas/g.txt", "abcd\r\nef");
     ASSERT_TRUE(reader.Open("..\\datas\\g.txt"));
     char buf[3];
-    std::vector<std::string> pieces;
+    std::vector<std::string> chunks;
     while (reader.ReadLine(buf, sizeof buf))
-        pieces.push_back(buf);
-    EXPECT_EQ(pieces, (std::vector<std::string>{"ab", "cd", "\n", "ef"}));
+        chunks.push_back(buf);
+    EXPECT_EQ(chunks, (std::vector<std::string>{"ab", "cd", "\n", "ef"}));
     EXPECT_FALSE(reader.ReadLine(nullptr, 10));
 
     Make("datas/eof.txt", "\x1Anothing");

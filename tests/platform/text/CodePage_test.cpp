@@ -112,6 +112,29 @@ TEST(Cp1258, UnmappableCharactersBecomeQuestionMarks) {
     EXPECT_STREQ(out, "?");
 }
 
+TEST(Cp1258, PrecomposedLettersFromTheUserAreDecomposed) {
+    struct Case {
+        std::u16string in;
+        std::string out;
+    };
+    const Case cases[] = {
+        {u"ti\u1EBFng", "ti\xEA\xECng"},             // e circumflex + acute
+        {u"\u1EADt", "\xE2\xF2t"},                   // a circumflex + dot below
+        {u"\u1EDD", "\xF5\xCC"},                     // o horn + grave
+        {u"\u1EF1", "\xFD\xF2"},                     // u horn + dot below
+        {u"\u00C3\u0129\u1EF3", "A\xDEi\xDEy\xCC"},  // tilde, tilde, grave on plain letters
+        {u"\u1EE7", "u\xD2"},                        // hook above
+        {u"\u00EA\u0111", "\xEA\xF0"},  // letters with a byte of their own stay one byte
+        {u"\u4E2D?", "??"},             // still no byte: '?'
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(pt::Utf16ToCp1258Decomposed(c.in), c.out);
+    }
+    // "Tiếng Việt" as typed through an input method (precomposed UTF-8).
+    EXPECT_EQ(pt::Utf8ToCp1258Decomposed("Ti\xE1\xBA\xBFng Vi\xE1\xBB\x87t"),
+              "Ti\xEA\xECng Vi\xEA\xF2t");
+}
+
 TEST(Cp949, KoreanTextBothWays) {
     const std::string utf8 = "\xED\x95\x9C\xEA\xB5\xAD\xEC\x96\xB4 ok";  // "한국어 ok"
     const std::string cp949 = "\xC7\xD1\xB1\xB9\xBE\xEE ok";

@@ -1,0 +1,56 @@
+#pragma once
+// The data contract between the client's readers and the data tool's writers: every key,
+// permutation and table that the stored files are scrambled with, the file names and the
+// version and code words. Reader and writer both take them from here and nowhere else.
+//
+// None of this is a secret. The scrambling only keeps the files from being read as plain text;
+// anyone holding the client can undo it.
+#include <cstddef>
+#include <cstdint>
+#include <string_view>
+
+namespace datacontract {
+
+// File names as the client opens them (relative to the working directory).
+inline constexpr const char* kItemFile = "TRi.cfg";
+inline constexpr const char* kDropFile = "TRdrop.cfg";
+inline constexpr const char* kSettingsFile = "TRc.cfg";
+inline constexpr const char* kSetItemFile = "SetItem.cfg";
+inline constexpr const char* kQuestFile = "TRq.cfg";
+inline constexpr const char* kCoolTimeFile = "Cooltime.cfg";
+inline constexpr const char* kExpansionOptionFile = "ExpansionOption.Cfg";
+inline constexpr const char* kMainTextFile = "trmsg.cfg";
+inline constexpr const char* kInterfaceTextFile = "Intermsg.cfg";
+inline constexpr const char* kTraceWorkbookFile = "TqLog.xls";
+inline constexpr const char* kCoupleTooltipScript = "..\\datas\\Scriptor\\COUPLE_TOOLTIP_DATA.CFL";
+inline constexpr const char* kPartySearchScript = "..\\datas\\Scriptor\\PARTY_SEARCH_REGION.CFL";
+
+// Version and code words.
+inline constexpr uint32_t kItemTableVersion = 130207;
+inline constexpr uint32_t kItemTableMinVersion = 120000;
+inline constexpr uint32_t kArchiveFileCode = 4688;  // Cooltime.cfg and ExpansionOption.Cfg
+inline constexpr std::string_view kQuestFileStamp = "20100210";
+inline constexpr int kQuestHeaderBytes = 20;  // header words, blanks, count and separator
+
+// The XOR key of MemArchive::Descramble (Cooltime.cfg, ExpansionOption.Cfg and the window
+// data files read the same way) and that of ScrambleConfigData (the Scriptor files).
+std::string_view ArchiveScrambleKey();
+std::string_view ConfigScrambleKey();
+
+// The per-32-bit-word transform of the game data tables: result bit WordBitTarget(mode)[i]
+// takes source bit i. Mode 0 is the reader's; mode 1 is its inverse, used by the writer.
+inline constexpr int kWordModeLoad = 0;
+inline constexpr int kWordModeStore = 1;
+const uint8_t* WordBitTarget(int mode);  // 32 entries
+
+// The byte substitution of TRq.cfg: bit i of a stored byte becomes bit QuestBitTarget()[i] of
+// the plain byte. QuestDecodeByte is the reader's table, QuestEncodeByte the writer's.
+const uint8_t* QuestBitTarget();  // 8 entries
+uint8_t QuestDecodeByte(uint8_t stored);
+uint8_t QuestEncodeByte(uint8_t plain);
+// A quest file is read in text mode, so no stored byte may be 0x1A (end of input) or 0x0D
+// (the first half of a line break). The plain bytes that would encode to them cannot be
+// stored; the writer refuses texts holding them.
+bool QuestPlainByteStorable(uint8_t plain);
+
+}  // namespace datacontract

@@ -1,0 +1,160 @@
+#pragma once
+// The fixed-size game data tables read once at start-up (items, martial arts, skills, titles,
+// NPC and map tables, drops, set items) and the look-ups every subsystem uses. Records are kept
+// as the bytes of the file (after the word transform) and read field by field, little-endian.
+#include <cstddef>
+#include <cstdint>
+#include <string_view>
+#include <vector>
+
+// One fixed-size record as stored; fields are read at their offsets.
+template <size_t N>
+struct DataRecord {
+    static constexpr size_t kSize = N;
+    uint8_t bytes[N];
+
+    uint8_t U8(size_t off) const { return off < N ? bytes[off] : 0; }
+    uint16_t U16(size_t off) const { return static_cast<uint16_t>(U8(off) | U8(off + 1) << 8); }
+    uint32_t U32(size_t off) const { return U16(off) | static_cast<uint32_t>(U16(off + 2)) << 16; }
+    uint64_t U64(size_t off) const { return U32(off) | static_cast<uint64_t>(U32(off + 4)) << 32; }
+    int32_t I32(size_t off) const { return static_cast<int32_t>(U32(off)); }
+    // The text of a field of len bytes, up to its first NUL.
+    std::string_view Text(size_t off, size_t len) const {
+        if (off >= N)
+            return {};
+        if (len > N - off)
+            len = N - off;
+        size_t n = 0;
+        while (n < len && bytes[off + n])
+            ++n;
+        return {reinterpret_cast<const char*>(bytes + off), n};
+    }
+
+    void SetU8(size_t off, uint8_t v) {
+        if (off < N)
+            bytes[off] = v;
+    }
+    void SetU16(size_t off, uint16_t v) {
+        SetU8(off, uint8_t(v));
+        SetU8(off + 1, uint8_t(v >> 8));
+    }
+    void SetU32(size_t off, uint32_t v) {
+        SetU16(off, uint16_t(v));
+        SetU16(off + 2, uint16_t(v >> 16));
+    }
+    void SetU64(size_t off, uint64_t v) {
+        SetU32(off, uint32_t(v));
+        SetU32(off + 4, uint32_t(v >> 32));
+    }
+    // Stores at most len - 1 bytes and a NUL, zero-filling the rest of the field.
+    void SetText(size_t off, size_t len, std::string_view s) {
+        for (size_t i = 0; i < len; ++i)
+            SetU8(off + i, i + 1 < len && i < s.size() ? uint8_t(s[i]) : 0);
+    }
+};
+
+struct ItemRecord : DataRecord<848> {
+    static constexpr size_t kIdOffset = 0;
+    static constexpr size_t kNameOffset = 8;
+    static constexpr size_t kNameSize = 64;
+    static constexpr size_t kMarketOrderOffset = 76;
+    uint64_t Id() const { return U64(kIdOffset); }
+    std::string_view Name() const { return Text(kNameOffset, kNameSize); }
+    uint16_t MarketOrderValue() const { return U16(kMarketOrderOffset); }
+};
+struct MugongRecord : DataRecord<6736> {
+    uint32_t Id() const { return U32(0); }
+};
+struct SkillRecord : DataRecord<2964> {
+    uint32_t Id() const { return U32(0); }  // also the option code set items refer to
+};
+using ClassTitleRecord = DataRecord<72>;
+using Table64Record = DataRecord<64>;
+using Table128Record = DataRecord<128>;
+using Table7860Record = DataRecord<7860>;
+using Table16Record = DataRecord<16>;
+using Table104Record = DataRecord<104>;
+using Table96Record = DataRecord<96>;
+using DropRecord = DataRecord<268>;
+using SetItemOptionRecord = DataRecord<68>;
+
+constexpr int kSetPieceCount = 20;
+constexpr int kSetOptionCount = 300;
+constexpr size_t kRawSetItemRecordSize = 3828;
+
+// A set record as stored in SetItem.cfg.
+struct RawSetItemRecord {
+    uint32_t id = 0;
+    char name[64] = {};
+    uint64_t pieces[kSetPieceCount] = {};
+    struct Option {
+        uint32_t a = 0, code = 0, value = 0;
+    } options[kSetOptionCount];
+};
+
+// A set record as the client keeps it: item and skill table positions resolved (0 when the id
+// is 0 or not found).
+struct SetItemRecord {
+    uint32_t id = 0;
+    char name[64] = {};
+    struct Piece {
+        uint64_t itemId = 0;
+        uint32_t itemIndex = 0;
+    } pieces[kSetPieceCount];
+    struct Option {
+        uint32_t skillIndex = 0, a = 0, code = 0, value = 0;
+    } options[kSetOptionCount];
+};
+
+// Record counts of the fixed tables.
+constexpr int kItemCount = 8192;
+constexpr int kMugongCount = 1024;
+constexpr int kSkillCount = 1024;
+constexpr int kClassTitleCount = 128;
+constexpr int kTable64Count = 2048;
+constexpr int kTable128Count = 2048;
+constexpr int kTable7860Count = 2048;
+constexpr int kTable16Count = 6;
+constexpr int kTable104Count = 1024;
+constexpr int kTable96Count = 1024;
+constexpr int kDropCount = 8192;
+constexpr size_t kItemFileSkippedBytes = 1056768;
+constexpr size_t kItemFileTextBytes = 64;
+
+struct GameDataTables {
+    GameDataTables();
+    // Zeroes every fixed table and empties the set-item tables.
+    void Clear();
+
+    std::vector<ItemRecord> items;
+    std::vector<MugongRecord> mugongs;
+    std::vector<SkillRecord> skills;
+    std::vector<ClassTitleRecord> classTitles;
+    std::vector<Table64Record> table64;
+    std::vector<Table128Record> table128;
+    std::vector<Table7860Record> table7860;
+    std::vector<Table16Record> table16;
+    std::vector<Table104Record> table104;
+    std::vector<Table96Record> table96;
+    std::vector<DropRecord> drops;
+    uint32_t settingsWords[2] = {0, 0};  // TRc.cfg
+    std::vector<SetItemRecord> setItems;
+    std::vector<SetItemOptionRecord> setItemOptions;
+};
+
+// The process-wide tables (allocated on first use) and a reset for tests.
+GameDataTables& GameData();
+void ResetGameData();
+
+// Loads every table in start-up order; problems are shown by message boxes.
+void LoadGameDataTables();
+
+// The per-word transform of the stored tables; whole 32-bit words only, trailing bytes stay.
+void GameDataWordTransform(uint8_t* buffer, size_t length, int mode);
+
+const ItemRecord* FindItemRecord(uint64_t itemId);
+const MugongRecord* FindMugongRecord(uint32_t id);
+const SkillRecord* FindSkillRecord(uint32_t id);
+
+// Writes the two settings words back to TRc.cfg (the interface manager saves them).
+bool SaveSettingsWords();

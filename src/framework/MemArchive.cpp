@@ -1,0 +1,285 @@
+#include "framework/MemArchive.h"
+
+#include <cctype>
+#include <cstring>
+
+#include "framework/DataContract.h"
+
+namespace {
+
+void XorWithKey(uint8_t* buffer, int n, std::string_view key) {
+    if (!buffer || n <= 0 || key.empty())
+        return;
+    const size_t k = key.size();
+    for (int i = 0; i < n; ++i)
+        buffer[i] ^= static_cast<uint8_t>(key[static_cast<size_t>(i) % k]);
+}
+
+uint32_t LoadLE32(const uint8_t* p) {
+    return static_cast<uint32_t>(p[0]) | static_cast<uint32_t>(p[1]) << 8 |
+           static_cast<uint32_t>(p[2]) << 16 | static_cast<uint32_t>(p[3]) << 24;
+}
+void StoreLE32(uint8_t* p, uint32_t v) {
+    p[0] = static_cast<uint8_t>(v);
+    p[1] = static_cast<uint8_t>(v >> 8);
+    p[2] = static_cast<uint8_t>(v >> 16);
+    p[3] = static_cast<uint8_t>(v >> 24);
+}
+
+}  // namespace
+
+void BufReadBytes(const uint8_t* buf, char* dst, int n, int* pos) {
+    std::memcpy(dst, buf + *pos, static_cast<size_t>(n));
+    dst[n] = 0;
+    *pos += n;
+}
+void BufReadByte(const uint8_t* buf, uint8_t* dst, int* pos) {
+    *dst = buf[(*pos)++];
+}
+void BufReadShort(const uint8_t* buf, int16_t* dst, int* pos) {
+    *dst = static_cast<int16_t>(buf[*pos] | buf[*pos + 1] << 8);
+    *pos += 2;
+}
+void BufReadInt(const uint8_t* buf, int32_t* dst, int* pos) {
+    *dst = static_cast<int32_t>(LoadLE32(buf + *pos));
+    *pos += 4;
+}
+void BufReadDword(const uint8_t* buf, uint32_t* dst, int* pos) {
+    *dst = LoadLE32(buf + *pos);
+    *pos += 4;
+}
+void BufReadFloat(const uint8_t* buf, float* dst, int* pos) {
+    uint32_t bits = LoadLE32(buf + *pos);
+    std::memcpy(dst, &bits, 4);
+    *pos += 4;
+}
+void BufWriteBytes(uint8_t* buf, const void* src, int n, int* pos) {
+    std::memcpy(buf + *pos, src, static_cast<size_t>(n));
+    *pos += n;
+}
+void BufWriteByte(uint8_t* buf, int value, int* pos) {
+    buf[(*pos)++] = static_cast<uint8_t>(value);
+}
+void BufWriteShort(uint8_t* buf, int value, int* pos) {
+    buf[*pos] = static_cast<uint8_t>(value);
+    buf[*pos + 1] = static_cast<uint8_t>(value >> 8);
+    *pos += 2;
+}
+void BufWriteInt(uint8_t* buf, int32_t value, int* pos) {
+    StoreLE32(buf + *pos, static_cast<uint32_t>(value));
+    *pos += 4;
+}
+void BufWriteFloat(uint8_t* buf, float value, int* pos) {
+    uint32_t bits;
+    std::memcpy(&bits, &value, 4);
+    StoreLE32(buf + *pos, bits);
+    *pos += 4;
+}
+
+MemArchive::MemArchive(int mode, uint8_t* buffer, int size)
+    : mode_(mode), buffer_(buffer), owned_(false), size_(buffer ? (size > 0 ? size : 0) : 0) {}
+
+MemArchive::MemArchive(int mode, int initialSize)
+    : mode_(mode), buffer_(nullptr), owned_(true), size_(initialSize > 0 ? initialSize : 1) {
+    buffer_ = new uint8_t[static_cast<size_t>(size_)]();
+}
+
+MemArchive::~MemArchive() {
+    if (owned_)
+        delete[] buffer_;
+}
+
+bool MemArchive::Fits(int w) const {
+    // Unsigned, so that a position pushed past 2^31 by long runs of reads still reads 0.
+    return static_cast<uint64_t>(static_cast<uint32_t>(position_)) + static_cast<uint32_t>(w) <=
+           static_cast<uint64_t>(static_cast<uint32_t>(size_));
+}
+
+MemArchive& MemArchive::ReadByte(uint8_t& v) {
+    v = Fits(1) ? buffer_[position_] : 0;
+    position_ += 1;
+    return *this;
+}
+MemArchive& MemArchive::ReadShort(int16_t& v) {
+    v = Fits(2) ? static_cast<int16_t>(buffer_[position_] | buffer_[position_ + 1] << 8) : 0;
+    position_ += 2;
+    return *this;
+}
+MemArchive& MemArchive::ReadUInt(uint32_t& v) {
+    v = Fits(4) ? LoadLE32(buffer_ + position_) : 0;
+    position_ += 4;
+    return *this;
+}
+MemArchive& MemArchive::ReadInt(int32_t& v) {
+    uint32_t u;
+    ReadUInt(u);
+    v = static_cast<int32_t>(u);
+    return *this;
+}
+MemArchive& MemArchive::ReadFloat(float& v) {
+    uint32_t u;
+    ReadUInt(u);
+    std::memcpy(&v, &u, 4);
+    return *this;
+}
+
+MemArchive& MemArchive::Skip(int n) {
+    if (n > 0)
+        position_ += n;
+    return *this;
+}
+
+namespace {
+// The bytes of a string of length n at pos, clipped to the buffer.
+int Available(int pos, int n, int size) {
+    if (pos < 0 || pos >= size)
+        return 0;
+    return n < size - pos ? n : size - pos;
+}
+}  // namespace
+
+MemArchive& MemArchive::ReadStringZ(StringZ& s) {
+    uint8_t n;
+    ReadByte(n);
+    int avail = Available(position_, n, size_);
+    s.assign(avail > 0 ? reinterpret_cast<const char*>(buffer_ + position_) : "", avail);
+    position_ += n;
+    return *this;
+}
+
+MemArchive& MemArchive::ReadStringEx(StringEx& s) {
+    int16_t raw;
+    ReadShort(raw);
+    int n = static_cast<uint16_t>(raw);
+    int avail = Available(position_, n, size_);
+    s.assign(avail > 0 ? reinterpret_cast<const char*>(buffer_ + position_) : "", avail);
+    position_ += n;
+    return *this;
+}
+
+void MemArchive::Grow(int w) {
+    int64_t need = static_cast<int64_t>(position_) + w;
+    if (size_ >= need)
+        return;
+    int64_t k = need / size_ + 1;  // the smallest k with size * k > position + w
+    int64_t newSize = static_cast<int64_t>(size_) * k;
+    auto* grown = new uint8_t[static_cast<size_t>(newSize)]();
+    if (buffer_ && position_ > 0)
+        std::memcpy(grown, buffer_, static_cast<size_t>(position_));
+    if (owned_)
+        delete[] buffer_;
+    buffer_ = grown;
+    owned_ = true;
+    size_ = static_cast<int>(newSize);
+}
+
+MemArchive& MemArchive::WriteByte(uint8_t v) {
+    Grow(1);
+    buffer_[position_++] = v;
+    return *this;
+}
+MemArchive& MemArchive::WriteShort(uint16_t v) {
+    Grow(2);
+    buffer_[position_] = static_cast<uint8_t>(v);
+    buffer_[position_ + 1] = static_cast<uint8_t>(v >> 8);
+    position_ += 2;
+    return *this;
+}
+MemArchive& MemArchive::WriteInt(uint32_t v) {
+    Grow(4);
+    StoreLE32(buffer_ + position_, v);
+    position_ += 4;
+    return *this;
+}
+MemArchive& MemArchive::WriteStringEx(const StringEx& s) {
+    int n = s.length() > 0xFFFF ? 0xFFFF : s.length();
+    WriteShort(static_cast<uint16_t>(n));
+    if (n > 0) {
+        Grow(n);
+        std::memcpy(buffer_ + position_, s.str().data(), static_cast<size_t>(n));
+        position_ += n;
+    }
+    return *this;
+}
+MemArchive& MemArchive::WriteText(const char* text) {
+    size_t len = text ? std::strlen(text) : 0;
+    int n = len > 0xFFFF ? 0xFFFF : static_cast<int>(len);
+    WriteShort(static_cast<uint16_t>(n));
+    if (n > 0) {
+        Grow(n);
+        std::memcpy(buffer_ + position_, text, static_cast<size_t>(n));
+        position_ += n;
+    }
+    return *this;
+}
+MemArchive& MemArchive::WriteStringZ(std::string_view s) {
+    int n = s.size() > 255 ? 255 : static_cast<int>(s.size());
+    WriteByte(static_cast<uint8_t>(n));
+    if (n > 0) {
+        Grow(n);
+        std::memcpy(buffer_ + position_, s.data(), static_cast<size_t>(n));
+        position_ += n;
+    }
+    return *this;
+}
+
+void MemArchive::Descramble(int n) {
+    if (n > size_)
+        n = size_;
+    XorWithKey(buffer_, n, datacontract::ArchiveScrambleKey());
+}
+
+void ScrambleConfigData(uint8_t* buffer, int length) {
+    XorWithKey(buffer, length, datacontract::ConfigScrambleKey());
+}
+
+int NextToken(char* dst, int dstSize, const char* src) {
+    if (dst && dstSize > 0)
+        dst[0] = 0;
+    if (!src)
+        return 0;
+    int i = 0;
+    while (src[i] == ' ' || src[i] == '\t')
+        ++i;
+    if (src[i] == 0)
+        return 0;
+    int n = 0;
+    while (src[i] != 0 && src[i] != ' ' && src[i] != '\t') {
+        if (dst && n < dstSize - 1)
+            dst[n++] = src[i];
+        ++i;
+    }
+    if (dst && dstSize > 0)
+        dst[n] = 0;
+    while (src[i] == ' ' || src[i] == '\t')
+        ++i;
+    return i;
+}
+
+uint32_t HashDjb2(const char* text) {
+    uint32_t h = 5381;
+    if (!text)
+        return h;
+    for (const char* p = text; *p; ++p)
+        h = h * 33u + static_cast<uint32_t>(static_cast<int32_t>(static_cast<signed char>(*p)));
+    return h;
+}
+
+std::string Int64ToString(int64_t value) {
+    return std::to_string(value);
+}
+
+bool HasExtension(const char* path, const char* extension) {
+    if (!path || !extension)
+        return false;
+    const char* dot = std::strrchr(path, '.');
+    if (!dot)
+        return false;
+    const char* a = dot + 1;
+    const char* b = extension;
+    for (; *a && *b; ++a, ++b)
+        if (std::tolower(static_cast<unsigned char>(*a)) !=
+            std::tolower(static_cast<unsigned char>(*b)))
+            return false;
+    return *a == 0 && *b == 0;
+}

@@ -1,0 +1,243 @@
+#include "framework/ScriptState.h"
+
+#include <cstdarg>
+#include <cstdio>
+#include <cstring>
+#include <memory>
+#include <string>
+
+extern "C" {
+#include <lauxlib.h>
+#include <lua.h>
+#include <lualib.h>
+}
+
+#include "framework/Log.h"
+#include "platform/fs/FileSystem.h"
+
+namespace {
+
+// Reads the values from stack index -n upward into the pointers of the codes. On failure the
+// reason is put into error.
+bool ReadValues(lua_State* L, const char* codes, int n, va_list* args, std::string& error) {
+    for (int k = 0; k < n; ++k) {
+        const int index = -n + k;
+        const char code = codes[k];
+        switch (code) {
+            case 'b': {
+                auto* out = va_arg(*args, uint8_t*);
+                if (!lua_isboolean(L, index))
+                    return error = "wrong result type", false;
+                *out = lua_toboolean(L, index) ? 1 : 0;
+                break;
+            }
+            case 'd': {
+                auto* out = va_arg(*args, double*);
+                if (!lua_isnumber(L, index))
+                    return error = "wrong result type", false;
+                *out = lua_tonumber(L, index);
+                break;
+            }
+            case 'i': {
+                auto* out = va_arg(*args, int32_t*);
+                if (!lua_isnumber(L, index))
+                    return error = "wrong result type", false;
+                *out = static_cast<int32_t>(lua_tointeger(L, index));
+                break;
+            }
+            case 's': {
+                auto* out = va_arg(*args, char*);
+                const int size = va_arg(*args, int);
+                if (!lua_isstring(L, index))
+                    return error = "wrong result type", false;
+                size_t len = 0;
+                const char* s = lua_tolstring(L, index, &len);
+                if (out && size > 0) {
+                    size_t n =
+                        len < static_cast<size_t>(size - 1) ? len : static_cast<size_t>(size - 1);
+                    std::memcpy(out, s, n);
+                    out[n] = 0;
+                }
+                break;
+            }
+            default: {
+                char text[32];
+                std::snprintf(text, sizeof text, "invalid option (%c)", code);
+                error = text;
+                return false;
+            }
+        }
+    }
+    return true;
+}
+
+std::unique_ptr<TRLuaData>& LuaDataPtr() {
+    static std::unique_ptr<TRLuaData> p;
+    return p;
+}
+
+int ReadRecord(lua_State* L, std::vector<ScriptRecord>& into) {
+    ScriptRecord r;
+    if (!GetScriptValues(L, "iii", &r.values[0], &r.values[1], &r.values[2]))
+        return luaL_error(L, "wrong result type");
+    into.push_back(r);
+    return 0;
+}
+
+int AddCoupleToolTip(lua_State* L) {
+    return ReadRecord(L, TRLuaData::GetInstance().tooltipRecords);
+}
+int AddRegionData(lua_State* L) {
+    return ReadRecord(L, TRLuaData::GetInstance().regionRecords);
+}
+int ClearRegionData(lua_State*) {
+    TRLuaData::GetInstance().regionRecords.clear();
+    return 0;
+}
+int GetRegionDataCount(lua_State* L) {
+    lua_pushinteger(L, static_cast<lua_Integer>(TRLuaData::GetInstance().regionRecords.size()));
+    return 1;
+}
+int SelectRegionData(lua_State* L) {
+    int32_t v = 0;
+    TRLuaData& data = TRLuaData::GetInstance();
+    if (!GetScriptValues(L, "i", &v))
+        return luaL_error(L, "wrong result type");
+    data.selectedIndex = v;
+    return 0;
+}
+
+}  // namespace
+
+ScriptState::~ScriptState() {
+    Close();
+}
+
+bool ScriptState::Open() {
+    Close();
+    state_ = luaL_newstate();
+    if (!state_)
+        return false;
+    luaL_openlibs(state_);
+    return true;
+}
+
+void ScriptState::Close() {
+    if (state_)
+        lua_close(state_);
+    state_ = nullptr;
+}
+
+bool ScriptState::LoadScriptFile(const char* path) {
+    if (!state_ || !path)
+        return false;
+    std::FILE* f = platform::fs::Open(path, "r");
+    if (!f)
+        return false;
+    std::fclose(f);
+    const std::string resolved = platform::fs::ResolvePath(path);
+    const int top = lua_gettop(state_);
+    if (luaL_loadfile(state_, resolved.c_str()) != 0 || lua_pcall(state_, 0, LUA_MULTRET, 0) != 0) {
+        const char* msg = lua_tostring(state_, -1);
+        LogLine("script %s: %s", path, msg ? msg : "error");
+    }
+    lua_settop(state_, top);
+    return true;
+}
+
+void ScriptState::RegisterScriptFunction(const char* name, ScriptCFunction function) {
+    if (!state_ || !name || !function)
+        return;
+    lua_pushstring(state_, name);
+    lua_pushcclosure(state_, function, 0);
+    lua_rawset(state_, LUA_GLOBALSINDEX);
+}
+
+bool CallScriptFunction(lua_State* L, const char* name, const char* signature, ...) {
+    if (!L || !name || !signature)
+        return false;
+    const int base = lua_gettop(L);
+    va_list args;
+    va_start(args, signature);
+    bool ok = true;
+    std::string error;
+
+    // A raw read: a metamethod on the globals would run script code outside the protection.
+    lua_pushstring(L, name);
+    lua_rawget(L, LUA_GLOBALSINDEX);
+    const char* p = signature;
+    int nargs = 0;
+    for (; ok && *p && *p != '>'; ++p, ++nargs) {
+        if (!lua_checkstack(L, 1)) {
+            error = "too many arguments";
+            ok = false;
+            break;
+        }
+        switch (*p) {
+            case 'b':
+                lua_pushboolean(L, va_arg(args, int) != 0);
+                break;
+            case 'd':
+                lua_pushnumber(L, va_arg(args, double));
+                break;
+            case 'i':
+                lua_pushinteger(L, va_arg(args, int));
+                break;
+            case 's':
+                lua_pushstring(L, va_arg(args, const char*));
+                break;
+            default: {
+                char text[32];
+                std::snprintf(text, sizeof text, "invalid option (%c)", *p);
+                error = text;
+                ok = false;
+            }
+        }
+    }
+    const char* results = *p == '>' ? p + 1 : p;
+    const int nres = static_cast<int>(std::strlen(results));
+    if (ok && lua_pcall(L, nargs, nres, 0) != 0) {
+        const char* msg = lua_tostring(L, -1);
+        error = std::string("error calling '") + name + "': " + (msg ? msg : "");
+        ok = false;
+    }
+    if (ok)
+        ok = ReadValues(L, results, nres, &args, error);
+    va_end(args);
+    if (!ok)
+        LogLine("CallScriptFunction %s: %s", name, error.c_str());
+    lua_settop(L, base);
+    return ok;
+}
+
+bool GetScriptValues(lua_State* L, const char* codes, ...) {
+    if (!L || !codes)
+        return false;
+    const int n = static_cast<int>(std::strlen(codes));
+    if (lua_gettop(L) < n)
+        return false;
+    va_list args;
+    va_start(args, codes);
+    std::string error;
+    const bool ok = ReadValues(L, codes, n, &args, error);
+    va_end(args);
+    return ok;
+}
+
+TRLuaData& TRLuaData::GetInstance() {
+    if (!LuaDataPtr())
+        LuaDataPtr() = std::make_unique<TRLuaData>();
+    return *LuaDataPtr();
+}
+
+void TRLuaData::ResetForTests() {
+    LuaDataPtr().reset();
+}
+
+void RegisterTRLuaDataFunctions(ScriptState& state) {
+    state.RegisterScriptFunction("AddCoupleToolTip", AddCoupleToolTip);
+    state.RegisterScriptFunction("AddRegionData", AddRegionData);
+    state.RegisterScriptFunction("ClearRegionData", ClearRegionData);
+    state.RegisterScriptFunction("GetRegionDataCount", GetRegionDataCount);
+    state.RegisterScriptFunction("SelectRegionData", SelectRegionData);
+}

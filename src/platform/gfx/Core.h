@@ -1,0 +1,333 @@
+// Internals shared by the backends: the resource objects with their CPU memory, the device's
+// state record, the draw-call record and the backend seam. Game code includes Device.h only.
+#pragma once
+
+#include <memory>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "platform/gfx/Device.h"
+#include "platform/gfx/TestControl.h"
+
+namespace platform::gfx {
+
+class DeviceImpl;
+struct DeviceCore;
+
+// What a backend keeps for one resource (a GL texture name, a renderbuffer...).
+struct GpuObject {
+    virtual ~GpuObject() = default;
+};
+
+// Reference counting shared by every object: the external count is the one AddRef and Release
+// report; bindings of the device hold internal references so that an object released by the
+// game while still bound stays valid until it is unbound.
+class RefCounted {
+public:
+    explicit RefCounted(std::shared_ptr<DeviceCore> core);
+    virtual ~RefCounted();
+    uint32_t AddExternal();
+    uint32_t ReleaseExternal();
+    void AddInternal();
+    void ReleaseInternal();
+    uint32_t ExternalCount() const { return external_; }
+    // The device gives up an implicit object: freed now, or at its last release.
+    void Orphan();
+    // Implicit objects start without external references.
+    void ClearExternal() { external_ = 0; }
+    DeviceCore& Core() const { return *core_; }
+    std::shared_ptr<DeviceCore> core_;
+    // Set on resources that the device itself owns (back buffer, automatic depth surface).
+    bool implicit = false;
+
+protected:
+    virtual void Destroy() { delete this; }
+
+private:
+    uint32_t external_ = 1;
+    uint32_t internal_ = 0;
+};
+
+class BaseTextureImpl;
+
+class ResourceImpl : public RefCounted {
+public:
+    ResourceImpl(std::shared_ptr<DeviceCore> core, D3DPOOL pool, DWORD usage, size_t bytes);
+    ~ResourceImpl() override;
+    D3DPOOL pool;
+    DWORD usage;
+    size_t videoBytes;  // charged to video memory while alive (default pool)
+    std::unique_ptr<GpuObject> gpu;
+};
+
+class SurfaceImpl final : public IDirect3DSurface9, public ResourceImpl {
+public:
+    SurfaceImpl(std::shared_ptr<DeviceCore> core, UINT width, UINT height, D3DFORMAT format,
+                D3DPOOL pool, DWORD usage, BaseTextureImpl* container, UINT face, UINT level);
+    uint32_t AddRef() override;
+    uint32_t Release() override;
+    HRESULT GetDevice(IDirect3DDevice9** device) override;
+    D3DRESOURCETYPE GetType() override { return D3DRTYPE_SURFACE; }
+    HRESULT GetDesc(D3DSURFACE_DESC* desc) override;
+    HRESULT LockRect(D3DLOCKED_RECT* locked, const RECT* rect, DWORD flags) override;
+    HRESULT UnlockRect() override;
+
+    // The CPU copy, made on first use.
+    uint8_t* Bits();
+    bool HasBits() const { return !bits.empty(); }
+    UINT Pitch() const { return FormatPitch(format, width); }
+    bool IsRenderTarget() const { return (usage & D3DUSAGE_RENDERTARGET) != 0; }
+    bool IsDepth() const { return (usage & D3DUSAGE_DEPTHSTENCIL) != 0; }
+
+    UINT width, height;
+    D3DFORMAT format;
+    BaseTextureImpl* container;  // not owned; the surface lives inside it
+    UINT face, level;
+    bool lockable = true;
+    bool locked = false;
+    DWORD lockFlags = 0;
+    uint32_t version = 1;  // changes when the CPU copy changes
+    std::vector<uint8_t> bits;
+};
+
+class BaseTextureImpl : public ResourceImpl {
+public:
+    using ResourceImpl::ResourceImpl;
+    virtual IDirect3DBaseTexture9* Interface() = 0;
+    virtual D3DRESOURCETYPE Kind() const = 0;
+    SurfaceImpl* Level(UINT face, UINT level) {
+        return surfaces[face * levels + level].get();
+    }
+    UINT width = 0, height = 0, levels = 0, faces = 1;
+    D3DFORMAT format = D3DFMT_UNKNOWN;
+    std::vector<std::unique_ptr<SurfaceImpl>> surfaces;  // face-major
+};
+
+class TextureImpl final : public IDirect3DTexture9, public BaseTextureImpl {
+public:
+    TextureImpl(std::shared_ptr<DeviceCore> core, UINT width, UINT height, UINT levels,
+                DWORD usage, D3DFORMAT format, D3DPOOL pool, UINT faces);
+    IDirect3DBaseTexture9* Interface() override { return this; }
+    D3DRESOURCETYPE Kind() const override { return D3DRTYPE_TEXTURE; }
+    uint32_t AddRef() override;
+    uint32_t Release() override;
+    HRESULT GetDevice(IDirect3DDevice9** device) override;
+    D3DRESOURCETYPE GetType() override { return D3DRTYPE_TEXTURE; }
+    DWORD GetLevelCount() override { return levels; }
+    HRESULT GetLevelDesc(UINT level, D3DSURFACE_DESC* desc) override;
+    HRESULT GetSurfaceLevel(UINT level, IDirect3DSurface9** surface) override;
+    HRESULT LockRect(UINT level, D3DLOCKED_RECT* locked, const RECT* rect, DWORD flags) override;
+    HRESULT UnlockRect(UINT level) override;
+};
+
+class CubeTextureImpl final : public IDirect3DCubeTexture9, public BaseTextureImpl {
+public:
+    CubeTextureImpl(std::shared_ptr<DeviceCore> core, UINT edge, UINT levels, DWORD usage,
+                    D3DFORMAT format, D3DPOOL pool);
+    IDirect3DBaseTexture9* Interface() override { return this; }
+    D3DRESOURCETYPE Kind() const override { return D3DRTYPE_CUBETEXTURE; }
+    uint32_t AddRef() override;
+    uint32_t Release() override;
+    HRESULT GetDevice(IDirect3DDevice9** device) override;
+    D3DRESOURCETYPE GetType() override { return D3DRTYPE_CUBETEXTURE; }
+    DWORD GetLevelCount() override { return levels; }
+    HRESULT GetLevelDesc(UINT level, D3DSURFACE_DESC* desc) override;
+    HRESULT GetCubeMapSurface(D3DCUBEMAP_FACES face, UINT level,
+                              IDirect3DSurface9** surface) override;
+    HRESULT LockRect(D3DCUBEMAP_FACES face, UINT level, D3DLOCKED_RECT* locked, const RECT* rect,
+                     DWORD flags) override;
+    HRESULT UnlockRect(D3DCUBEMAP_FACES face, UINT level) override;
+};
+
+// Vertex and index buffers share their memory and lock rules.
+class BufferImpl : public ResourceImpl {
+public:
+    BufferImpl(std::shared_ptr<DeviceCore> core, UINT length, DWORD usage, D3DPOOL pool);
+    HRESULT LockBytes(UINT offset, UINT size, void** data, DWORD flags);
+    HRESULT UnlockBytes();
+    std::vector<uint8_t> bytes;
+    bool locked = false;
+    DWORD lockFlags = 0;
+    uint32_t version = 1;
+};
+
+class VertexBufferImpl final : public IDirect3DVertexBuffer9, public BufferImpl {
+public:
+    VertexBufferImpl(std::shared_ptr<DeviceCore> core, UINT length, DWORD usage, DWORD fvf,
+                     D3DPOOL pool);
+    uint32_t AddRef() override { return AddExternal(); }
+    uint32_t Release() override { return ReleaseExternal(); }
+    HRESULT GetDevice(IDirect3DDevice9** device) override;
+    D3DRESOURCETYPE GetType() override { return D3DRTYPE_VERTEXBUFFER; }
+    HRESULT Lock(UINT offset, UINT size, void** data, DWORD flags) override;
+    HRESULT Unlock() override;
+    HRESULT GetDesc(D3DVERTEXBUFFER_DESC* desc) override;
+    DWORD fvf;
+};
+
+class IndexBufferImpl final : public IDirect3DIndexBuffer9, public BufferImpl {
+public:
+    IndexBufferImpl(std::shared_ptr<DeviceCore> core, UINT length, DWORD usage,
+                    D3DFORMAT format, D3DPOOL pool);
+    uint32_t AddRef() override { return AddExternal(); }
+    uint32_t Release() override { return ReleaseExternal(); }
+    HRESULT GetDevice(IDirect3DDevice9** device) override;
+    D3DRESOURCETYPE GetType() override { return D3DRTYPE_INDEXBUFFER; }
+    HRESULT Lock(UINT offset, UINT size, void** data, DWORD flags) override;
+    HRESULT Unlock() override;
+    HRESULT GetDesc(D3DINDEXBUFFER_DESC* desc) override;
+    D3DFORMAT format;
+};
+
+class VertexDeclarationImpl final : public IDirect3DVertexDeclaration9, public RefCounted {
+public:
+    VertexDeclarationImpl(std::shared_ptr<DeviceCore> core,
+                          std::vector<D3DVERTEXELEMENT9> elements);
+    uint32_t AddRef() override { return AddExternal(); }
+    uint32_t Release() override { return ReleaseExternal(); }
+    HRESULT GetDeclaration(D3DVERTEXELEMENT9* elements, UINT* count) override;
+    std::vector<D3DVERTEXELEMENT9> elements;  // without the end marker
+};
+
+class ShaderImpl final : public IDirect3DVertexShader9,
+                         public IDirect3DPixelShader9,
+                         public RefCounted {
+public:
+    ShaderImpl(std::shared_ptr<DeviceCore> core, bool pixel, std::vector<DWORD> tokens,
+               std::string name);
+    uint32_t AddRef() override { return AddExternal(); }
+    uint32_t Release() override { return ReleaseExternal(); }
+    HRESULT GetFunction(void* data, UINT* size) override;
+    bool pixel;
+    std::vector<DWORD> tokens;
+    std::string name;
+    std::unique_ptr<GpuObject> gpu;
+};
+
+// Where one vertex attribute sits, worked out from an FVF or a declaration.
+struct VertexAttribute {
+    int stream = -1;  // -1: absent
+    UINT offset = 0;
+    uint8_t type = D3DDECLTYPE_UNUSED;
+};
+struct VertexLayout {
+    VertexAttribute position;  // FLOAT3 or FLOAT4 (pre-transformed when transformed is set)
+    bool transformed = false;
+    VertexAttribute blendWeight, blendIndices, normal, diffuse, specular, pointSize;
+    VertexAttribute texcoord[8];
+    UINT fvfStride = 0;
+};
+VertexLayout LayoutFromFvf(DWORD fvf);
+VertexLayout LayoutFromDeclaration(const std::vector<D3DVERTEXELEMENT9>& elements);
+
+struct LightSlot {
+    D3DLIGHT9 light{};
+    bool enabled = false;
+};
+
+struct StreamBinding {
+    VertexBufferImpl* buffer = nullptr;
+    UINT offset = 0;
+    UINT stride = 0;
+};
+
+constexpr uint32_t kMaxVertexShaderConstants = 256;
+constexpr uint32_t kMaxPixelShaderConstants = 32;
+constexpr uint32_t kMaxLights = 8;
+
+struct DeviceState {
+    DWORD render[kRenderStateCount] = {};
+    DWORD stage[kMaxTextureStages][kTextureStageStateCount] = {};
+    DWORD sampler[kMaxSamplers][kSamplerStateCount] = {};
+    D3DMATRIX world{}, view{}, projection{};
+    D3DMATRIX textureMatrix[kMaxTextureStages]{};
+    D3DVIEWPORT9 viewport{};
+    D3DMATERIAL9 material{};
+    LightSlot lights[kMaxLights];
+    BaseTextureImpl* textures[kMaxSamplers] = {};
+    StreamBinding streams[16];
+    IndexBufferImpl* indices = nullptr;
+    VertexDeclarationImpl* declaration = nullptr;
+    DWORD fvf = 0;
+    ShaderImpl* vertexShader = nullptr;
+    ShaderImpl* pixelShader = nullptr;
+    float vsConstants[kMaxVertexShaderConstants][4] = {};
+    float psConstants[kMaxPixelShaderConstants][4] = {};
+    SurfaceImpl* renderTargets[4] = {};
+    SurfaceImpl* depthStencil = nullptr;
+    // What changed since a backend last applied it (kDirty* bits); backends clear bits.
+    mutable uint32_t dirty = ~0u;
+};
+
+constexpr uint32_t kDirtyRender = 1u << 0;
+constexpr uint32_t kDirtyStages = 1u << 1;
+constexpr uint32_t kDirtySamplers = 1u << 2;
+constexpr uint32_t kDirtyTextures = 1u << 3;
+constexpr uint32_t kDirtyTransforms = 1u << 4;
+constexpr uint32_t kDirtyLights = 1u << 5;
+constexpr uint32_t kDirtyViewport = 1u << 6;
+constexpr uint32_t kDirtyTargets = 1u << 7;
+constexpr uint32_t kDirtyShaders = 1u << 8;
+constexpr uint32_t kDirtyAll = ~0u;
+
+// One draw: the vertices come from the bound streams unless userVertices is set.
+struct DrawCall {
+    D3DPRIMITIVETYPE type = D3DPT_TRIANGLELIST;
+    UINT primitiveCount = 0;
+    UINT vertexCount = 0;  // vertices the primitives use
+    const uint8_t* userVertices = nullptr;
+    UINT userStride = 0;
+    int32_t baseVertex = 0;   // added to every index, or the first vertex without indices
+    const void* indices = nullptr;  // null: not indexed
+    D3DFORMAT indexFormat = D3DFMT_INDEX16;
+    UINT minIndex = 0, numVertices = 0;
+};
+UINT VerticesFor(D3DPRIMITIVETYPE type, UINT primitives);
+
+class Backend {
+public:
+    virtual ~Backend() = default;
+    // Size of the window's client area, for present parameters that leave it at 0.
+    virtual void WindowSize(WindowHandle window, UINT* width, UINT* height) = 0;
+    // Called with the new back buffer and depth surface made by the device.
+    virtual HRESULT Start(DeviceImpl& device, const D3DPRESENT_PARAMETERS& params) = 0;
+    virtual HRESULT Reset(const D3DPRESENT_PARAMETERS& params) = 0;
+    virtual void Clear(const DeviceState& state, DWORD count, const RECT* rects, DWORD flags,
+                       D3DCOLOR color, float z, DWORD stencil) = 0;
+    virtual void Draw(const DeviceState& state, const DrawCall& call) = 0;
+    virtual HRESULT Present(const RECT* source, const RECT* dest) = 0;
+    // Brings the CPU copy of a surface up to date with what was rendered into it.
+    virtual void ReadBack(SurfaceImpl& surface) = 0;
+    // The CPU copy of a surface was changed outside a lock (StretchRect, GetRenderTargetData
+    // into a render target...): make the rendered contents follow.
+    virtual void WriteBack(SurfaceImpl& surface) = 0;
+    virtual bool LosesStateOnReset() const { return true; }
+};
+
+
+// State shared by the device and everything it created; resources keep it alive so that a
+// resource released after its device is still safe.
+struct DeviceCore {
+    std::recursive_mutex mutex;
+    DeviceImpl* device = nullptr;  // null once the device is gone
+    std::vector<std::string> log;
+    bool logging = false;
+    uint64_t videoMemory = 0;
+    uint64_t videoUsed = 0;
+    std::vector<ScriptedFailure> failures;
+    std::vector<ResourceImpl*> defaultPool;  // live default-pool resources
+    HRESULT TakeFailure(FailPoint point);
+    void Log(std::string line);
+};
+
+using AdapterDesc = AdapterConfig;
+
+using BackendFactory = std::unique_ptr<Backend> (*)(void* context);
+IDirect3D9* MakeSystemObject(std::vector<AdapterDesc> adapters, BackendFactory factory,
+                             void* context, bool logging, std::vector<ScriptedFailure> failures);
+
+D3DCAPS9 DefaultCaps();
+std::vector<D3DFORMAT> DefaultTextureFormats();
+
+}  // namespace platform::gfx

@@ -1,0 +1,1257 @@
+#include <algorithm>
+#include <cstdarg>
+#include <cstdio>
+#include <cstring>
+
+#include "platform/gfx/DeviceImpl.h"
+
+namespace platform::gfx {
+
+using Guard = std::lock_guard<std::recursive_mutex>;
+
+namespace {
+
+DWORD FloatBits(float f) {
+    DWORD d;
+    std::memcpy(&d, &f, 4);
+    return d;
+}
+
+float BitsFloat(DWORD d) {
+    float f;
+    std::memcpy(&f, &d, 4);
+    return f;
+}
+
+bool IsFloatState(DWORD s) {
+    switch (s) {
+        case D3DRS_FOGSTART:
+        case D3DRS_FOGEND:
+        case D3DRS_FOGDENSITY:
+        case D3DRS_POINTSIZE:
+        case D3DRS_POINTSIZE_MIN:
+        case D3DRS_POINTSIZE_MAX:
+        case D3DRS_POINTSCALE_A:
+        case D3DRS_POINTSCALE_B:
+        case D3DRS_POINTSCALE_C:
+        case D3DRS_TWEENFACTOR:
+        case D3DRS_SLOPESCALEDEPTHBIAS:
+        case D3DRS_DEPTHBIAS:
+            return true;
+        default:
+            return false;
+    }
+}
+
+bool IsColorState(DWORD s) {
+    return s == D3DRS_FOGCOLOR || s == D3DRS_TEXTUREFACTOR || s == D3DRS_AMBIENT ||
+           s == D3DRS_BLENDFACTOR || s == D3DRS_STENCILMASK || s == D3DRS_STENCILWRITEMASK;
+}
+
+D3DMATRIX Identity() {
+    D3DMATRIX m{};
+    m._11 = m._22 = m._33 = m._44 = 1.0f;
+    return m;
+}
+
+template <class T>
+void Bind(T*& slot, T* value) {
+    if (slot == value) return;
+    if (value) value->AddInternal();
+    T* old = slot;
+    slot = value;
+    if (old) old->ReleaseInternal();
+}
+
+template <class Impl, class Iface>
+Impl* As(Iface* p) {
+    return p ? dynamic_cast<Impl*>(p) : nullptr;
+}
+
+std::string Printf(const char* fmt, ...) __attribute__((format(printf, 1, 2)));
+std::string Printf(const char* fmt, ...) {
+    char buf[256];
+    va_list ap;
+    va_start(ap, fmt);
+    std::vsnprintf(buf, sizeof buf, fmt, ap);
+    va_end(ap);
+    return buf;
+}
+
+const char* TransformName(DWORD t) {
+    switch (t) {
+        case D3DTS_VIEW: return "VIEW";
+        case D3DTS_PROJECTION: return "PROJECTION";
+        case D3DTS_WORLD: return "WORLD";
+        default: return (t >= D3DTS_TEXTURE0 && t <= D3DTS_TEXTURE7) ? "TEXTURE" : "?";
+    }
+}
+
+}  // namespace
+
+DeviceImpl::DeviceImpl(IDirect3D9* system, const AdapterDesc& adapter, UINT adapterIndex,
+                       D3DDEVTYPE type, std::unique_ptr<Backend> backend, bool logging,
+                       std::vector<ScriptedFailure> failures)
+    : core_(std::make_shared<DeviceCore>()),
+      system_(system),
+      adapter_(adapter),
+      adapterIndex_(adapterIndex),
+      type_(type),
+      backend_(std::move(backend)) {
+    system_->AddRef();
+    core_->device = this;
+    core_->logging = logging;
+    core_->videoMemory = adapter.videoMemory;
+    core_->failures = std::move(failures);
+}
+
+DeviceImpl::~DeviceImpl() {
+    {
+        Guard g(core_->mutex);
+        UnbindAll();
+        DropImplicitSurfaces();
+        backend_.reset();
+        core_->device = nullptr;
+    }
+    system_->Release();
+}
+
+HRESULT DeviceImpl::Start(D3DPRESENT_PARAMETERS* params) {
+    Guard g(core_->mutex);
+    params_ = *params;
+    if (params_.BackBufferWidth == 0 || params_.BackBufferHeight == 0) {
+        UINT w = 0, h = 0;
+        backend_->WindowSize(params_.hDeviceWindow, &w, &h);
+        if (params_.BackBufferWidth == 0) params_.BackBufferWidth = w ? w : 640;
+        if (params_.BackBufferHeight == 0) params_.BackBufferHeight = h ? h : 480;
+    }
+    if (params_.BackBufferFormat == D3DFMT_UNKNOWN) params_.BackBufferFormat = adapter_.desktop.Format;
+    if (params_.BackBufferCount == 0) params_.BackBufferCount = 1;
+    HRESULT hr = MakeImplicitSurfaces();
+    if (Failed(hr)) return hr;
+    hr = backend_->Start(*this, params_);
+    if (Failed(hr)) return hr;
+    ResetState();
+    *params = params_;
+    return D3D_OK;
+}
+
+HRESULT DeviceImpl::MakeImplicitSurfaces() {
+    size_t bytes = size_t(params_.BackBufferWidth) * params_.BackBufferHeight *
+                   std::max(2u, FormatBits(params_.BackBufferFormat) / 8);
+    if (bytes > core_->videoMemory) return D3DERR_OUTOFVIDEOMEMORY;
+    backBuffer_ = new SurfaceImpl(core_, params_.BackBufferWidth, params_.BackBufferHeight,
+                                  params_.BackBufferFormat, D3DPOOL_DEFAULT,
+                                  D3DUSAGE_RENDERTARGET, nullptr, 0, 0);
+    backBuffer_->implicit = true;
+    backBuffer_->ClearExternal();
+    backBuffer_->lockable = (params_.Flags & D3DPRESENTFLAG_LOCKABLE_BACKBUFFER) != 0;
+    if (params_.EnableAutoDepthStencil) {
+        autoDepth_ = new SurfaceImpl(core_, params_.BackBufferWidth, params_.BackBufferHeight,
+                                     params_.AutoDepthStencilFormat, D3DPOOL_DEFAULT,
+                                     D3DUSAGE_DEPTHSTENCIL, nullptr, 0, 0);
+        autoDepth_->implicit = true;
+        autoDepth_->ClearExternal();
+        autoDepth_->lockable = params_.AutoDepthStencilFormat == D3DFMT_D16_LOCKABLE;
+    }
+    return D3D_OK;
+}
+
+void DeviceImpl::DropImplicitSurfaces() {
+    if (backBuffer_) backBuffer_->Orphan();
+    if (autoDepth_) autoDepth_->Orphan();
+    backBuffer_ = autoDepth_ = nullptr;
+}
+
+void DeviceImpl::UnbindAll() {
+    for (auto& t : state_.textures) Bind(t, static_cast<BaseTextureImpl*>(nullptr));
+    for (auto& s : state_.streams) {
+        Bind(s.buffer, static_cast<VertexBufferImpl*>(nullptr));
+        s.offset = s.stride = 0;
+    }
+    Bind(state_.indices, static_cast<IndexBufferImpl*>(nullptr));
+    Bind(state_.declaration, static_cast<VertexDeclarationImpl*>(nullptr));
+    Bind(state_.vertexShader, static_cast<ShaderImpl*>(nullptr));
+    Bind(state_.pixelShader, static_cast<ShaderImpl*>(nullptr));
+    for (auto& r : state_.renderTargets) Bind(r, static_cast<SurfaceImpl*>(nullptr));
+    Bind(state_.depthStencil, static_cast<SurfaceImpl*>(nullptr));
+}
+
+// Direct3D's documented initial values of every state.
+void DeviceImpl::ResetState() {
+    UnbindAll();
+    DWORD* rs = state_.render;
+    std::fill(rs, rs + kRenderStateCount, 0u);
+    rs[D3DRS_ZENABLE] = params_.EnableAutoDepthStencil ? D3DZB_TRUE : D3DZB_FALSE;
+    rs[D3DRS_FILLMODE] = D3DFILL_SOLID;
+    rs[D3DRS_SHADEMODE] = D3DSHADE_GOURAUD;
+    rs[D3DRS_ZWRITEENABLE] = 1;
+    rs[D3DRS_LASTPIXEL] = 1;
+    rs[D3DRS_SRCBLEND] = D3DBLEND_ONE;
+    rs[D3DRS_DESTBLEND] = D3DBLEND_ZERO;
+    rs[D3DRS_CULLMODE] = D3DCULL_CCW;
+    rs[D3DRS_ZFUNC] = D3DCMP_LESSEQUAL;
+    rs[D3DRS_ALPHAFUNC] = D3DCMP_ALWAYS;
+    rs[D3DRS_FOGEND] = FloatBits(1.0f);
+    rs[D3DRS_FOGDENSITY] = FloatBits(1.0f);
+    rs[D3DRS_STENCILFAIL] = rs[D3DRS_STENCILZFAIL] = rs[D3DRS_STENCILPASS] = D3DSTENCILOP_KEEP;
+    rs[D3DRS_STENCILFUNC] = D3DCMP_ALWAYS;
+    rs[D3DRS_STENCILMASK] = rs[D3DRS_STENCILWRITEMASK] = 0xFFFFFFFFu;
+    rs[D3DRS_TEXTUREFACTOR] = 0xFFFFFFFFu;
+    rs[D3DRS_CLIPPING] = 1;
+    rs[D3DRS_LIGHTING] = 1;
+    rs[D3DRS_COLORVERTEX] = 1;
+    rs[D3DRS_LOCALVIEWER] = 1;
+    rs[D3DRS_DIFFUSEMATERIALSOURCE] = D3DMCS_COLOR1;
+    rs[D3DRS_SPECULARMATERIALSOURCE] = D3DMCS_COLOR2;
+    rs[D3DRS_POINTSIZE] = FloatBits(1.0f);
+    rs[D3DRS_POINTSIZE_MIN] = FloatBits(1.0f);
+    rs[D3DRS_POINTSCALE_A] = FloatBits(1.0f);
+    rs[D3DRS_MULTISAMPLEANTIALIAS] = 1;
+    rs[D3DRS_MULTISAMPLEMASK] = 0xFFFFFFFFu;
+    rs[D3DRS_POINTSIZE_MAX] = FloatBits(64.0f);
+    rs[D3DRS_COLORWRITEENABLE] = 0xF;
+    rs[D3DRS_BLENDOP] = D3DBLENDOP_ADD;
+    rs[D3DRS_CCW_STENCILFAIL] = rs[D3DRS_CCW_STENCILZFAIL] = rs[D3DRS_CCW_STENCILPASS] =
+        D3DSTENCILOP_KEEP;
+    rs[D3DRS_CCW_STENCILFUNC] = D3DCMP_ALWAYS;
+    rs[D3DRS_BLENDFACTOR] = 0xFFFFFFFFu;
+    rs[D3DRS_SRCBLENDALPHA] = D3DBLEND_ONE;
+    rs[D3DRS_DESTBLENDALPHA] = D3DBLEND_ZERO;
+    rs[D3DRS_BLENDOPALPHA] = D3DBLENDOP_ADD;
+    for (DWORD s = 0; s < kMaxTextureStages; ++s) {
+        DWORD* t = state_.stage[s];
+        std::fill(t, t + kTextureStageStateCount, 0u);
+        t[D3DTSS_COLOROP] = s == 0 ? D3DTOP_MODULATE : D3DTOP_DISABLE;
+        t[D3DTSS_COLORARG1] = D3DTA_TEXTURE;
+        t[D3DTSS_COLORARG2] = D3DTA_CURRENT;
+        t[D3DTSS_ALPHAOP] = s == 0 ? D3DTOP_SELECTARG1 : D3DTOP_DISABLE;
+        t[D3DTSS_ALPHAARG1] = D3DTA_TEXTURE;
+        t[D3DTSS_ALPHAARG2] = D3DTA_CURRENT;
+        t[D3DTSS_TEXCOORDINDEX] = s;
+        t[D3DTSS_COLORARG0] = t[D3DTSS_ALPHAARG0] = t[D3DTSS_RESULTARG] = D3DTA_CURRENT;
+        state_.textureMatrix[s] = Identity();
+    }
+    for (DWORD s = 0; s < kMaxSamplers; ++s) {
+        DWORD* p = state_.sampler[s];
+        std::fill(p, p + kSamplerStateCount, 0u);
+        p[D3DSAMP_ADDRESSU] = p[D3DSAMP_ADDRESSV] = p[D3DSAMP_ADDRESSW] = D3DTADDRESS_WRAP;
+        p[D3DSAMP_MAGFILTER] = p[D3DSAMP_MINFILTER] = D3DTEXF_POINT;
+        p[D3DSAMP_MIPFILTER] = D3DTEXF_NONE;
+        p[D3DSAMP_MAXANISOTROPY] = 1;
+    }
+    state_.world = state_.view = state_.projection = Identity();
+    state_.viewport = {0, 0, params_.BackBufferWidth, params_.BackBufferHeight, 0.0f, 1.0f};
+    state_.material = {};
+    for (auto& l : state_.lights) l = {};
+    state_.fvf = 0;
+    std::memset(state_.vsConstants, 0, sizeof state_.vsConstants);
+    std::memset(state_.psConstants, 0, sizeof state_.psConstants);
+    Bind(state_.renderTargets[0], backBuffer_);
+    Bind(state_.depthStencil, autoDepth_);
+    inScene_ = false;
+    Changed();
+}
+
+uint32_t DeviceImpl::AddRef() {
+    Guard g(core_->mutex);
+    return ++refs_;
+}
+
+uint32_t DeviceImpl::Release() {
+    uint32_t left;
+    {
+        Guard g(core_->mutex);
+        if (refs_ == 0) return 0;
+        left = --refs_;
+    }
+    if (left == 0) delete this;
+    return left;
+}
+
+HRESULT DeviceImpl::TestCooperativeLevel() {
+    Guard g(core_->mutex);
+    switch (health_) {
+        case Health::Ok: return D3D_OK;
+        case Health::Lost: return D3DERR_DEVICELOST;
+        case Health::NotReset: return D3DERR_DEVICENOTRESET;
+    }
+    return D3D_OK;
+}
+
+UINT DeviceImpl::GetAvailableTextureMem() {
+    Guard g(core_->mutex);
+    uint64_t free = core_->videoMemory > core_->videoUsed ? core_->videoMemory - core_->videoUsed
+                                                          : 0;
+    return UINT(std::min<uint64_t>(free, 0xFFFFFFFFu));
+}
+
+HRESULT DeviceImpl::GetDirect3D(IDirect3D9** d3d) {
+    if (!d3d) return D3DERR_INVALIDCALL;
+    system_->AddRef();
+    *d3d = system_;
+    return D3D_OK;
+}
+
+HRESULT DeviceImpl::GetDeviceCaps(D3DCAPS9* caps) {
+    if (!caps) return D3DERR_INVALIDCALL;
+    *caps = adapter_.caps;
+    caps->DeviceType = type_;
+    caps->AdapterOrdinal = adapterIndex_;
+    return D3D_OK;
+}
+
+HRESULT DeviceImpl::GetDisplayMode(UINT, D3DDISPLAYMODE* mode) {
+    if (!mode) return D3DERR_INVALIDCALL;
+    Guard g(core_->mutex);
+    if (params_.Windowed) {
+        *mode = adapter_.desktop;
+    } else {
+        *mode = {params_.BackBufferWidth, params_.BackBufferHeight,
+                 params_.FullScreen_RefreshRateInHz, params_.BackBufferFormat};
+    }
+    return D3D_OK;
+}
+
+HRESULT DeviceImpl::Reset(D3DPRESENT_PARAMETERS* params) {
+    Guard g(core_->mutex);
+    if (!params) return D3DERR_INVALIDCALL;
+    core_->Log(Printf("Reset %ux%u %s", params->BackBufferWidth, params->BackBufferHeight,
+                      FormatName(params->BackBufferFormat)));
+    if (health_ == Health::Lost) return D3DERR_DEVICELOST;
+    // Every default-pool resource the game still holds must be gone first, as on Windows.
+    for (ResourceImpl* r : core_->defaultPool) {
+        if (r->ExternalCount() > 0) {
+            core_->Log("Reset refused: default-pool resource still held");
+            health_ = Health::NotReset;
+            return D3DERR_INVALIDCALL;
+        }
+    }
+    HRESULT hr = core_->TakeFailure(FailPoint::Reset);
+    if (Failed(hr)) {
+        health_ = Health::NotReset;
+        return hr;
+    }
+    UnbindAll();
+    DropImplicitSurfaces();
+    D3DPRESENT_PARAMETERS next = *params;
+    if (next.BackBufferWidth == 0 || next.BackBufferHeight == 0) {
+        UINT w = 0, h = 0;
+        backend_->WindowSize(next.hDeviceWindow ? next.hDeviceWindow : params_.hDeviceWindow, &w,
+                             &h);
+        if (next.BackBufferWidth == 0) next.BackBufferWidth = w ? w : params_.BackBufferWidth;
+        if (next.BackBufferHeight == 0) next.BackBufferHeight = h ? h : params_.BackBufferHeight;
+    }
+    if (next.BackBufferFormat == D3DFMT_UNKNOWN) next.BackBufferFormat = adapter_.desktop.Format;
+    if (next.BackBufferCount == 0) next.BackBufferCount = 1;
+    if (!next.hDeviceWindow) next.hDeviceWindow = params_.hDeviceWindow;
+    params_ = next;
+    hr = MakeImplicitSurfaces();
+    if (Succeeded(hr)) hr = backend_->Reset(params_);
+    if (Failed(hr)) {
+        health_ = Health::NotReset;
+        return hr;
+    }
+    ResetState();
+    *params = params_;
+    health_ = Health::Ok;
+    return D3D_OK;
+}
+
+HRESULT DeviceImpl::Present(const RECT* source, const RECT* dest, WindowHandle, const void*) {
+    Guard g(core_->mutex);
+    if (source) {
+        core_->Log(Printf("Present %d,%d-%d,%d", source->left, source->top, source->right,
+                          source->bottom));
+    } else {
+        core_->Log("Present");
+    }
+    if (health_ != Health::Ok) return D3DERR_DEVICELOST;
+    HRESULT hr = core_->TakeFailure(FailPoint::Present);
+    if (hr == D3DERR_DEVICELOST) health_ = Health::Lost;
+    if (Failed(hr)) return hr;
+    return backend_->Present(source, dest);
+}
+
+HRESULT DeviceImpl::GetBackBuffer(UINT, UINT index, D3DBACKBUFFER_TYPE,
+                                  IDirect3DSurface9** surface) {
+    Guard g(core_->mutex);
+    if (!surface || index > 0 || !backBuffer_) return D3DERR_INVALIDCALL;
+    backBuffer_->AddRef();
+    *surface = backBuffer_;
+    return D3D_OK;
+}
+
+HRESULT DeviceImpl::EvictManagedResources() { return D3D_OK; }
+
+bool DeviceImpl::FormatAllowed(D3DFORMAT format, DWORD usage, D3DRESOURCETYPE) const {
+    const std::vector<D3DFORMAT>* list = &adapter_.textureFormats;
+    if (usage & D3DUSAGE_RENDERTARGET) list = &adapter_.renderTargetFormats;
+    if (usage & D3DUSAGE_DEPTHSTENCIL) list = &adapter_.depthFormats;
+    return std::find(list->begin(), list->end(), format) != list->end();
+}
+
+HRESULT DeviceImpl::ChargeCheck(D3DPOOL pool, size_t bytes, FailPoint point) {
+    HRESULT hr = core_->TakeFailure(point);
+    if (Failed(hr)) return hr;
+    if (pool == D3DPOOL_DEFAULT && core_->videoUsed + bytes > core_->videoMemory) {
+        return D3DERR_OUTOFVIDEOMEMORY;
+    }
+    return D3D_OK;
+}
+
+namespace {
+
+size_t TextureBytes(D3DFORMAT f, UINT w, UINT h, UINT levels) {
+    size_t total = 0;
+    UINT n = 0;
+    do {
+        total += size_t(FormatPitch(f, w)) * FormatRows(f, h);
+        w = std::max(1u, w / 2);
+        h = std::max(1u, h / 2);
+        ++n;
+    } while ((levels == 0 || n < levels) && (w > 1 || h > 1 || n < levels));
+    return total;
+}
+
+bool UsagePoolValid(DWORD usage, D3DPOOL pool) {
+    if (pool > D3DPOOL_SCRATCH) return false;
+    if ((usage & (D3DUSAGE_RENDERTARGET | D3DUSAGE_DEPTHSTENCIL)) && pool != D3DPOOL_DEFAULT) {
+        return false;
+    }
+    if ((usage & D3DUSAGE_DYNAMIC) && pool == D3DPOOL_MANAGED) return false;
+    return true;
+}
+
+constexpr UINT kMaxTextureSize = 8192;
+
+}  // namespace
+
+HRESULT DeviceImpl::CreateTexture(UINT width, UINT height, UINT levels, DWORD usage,
+                                  D3DFORMAT format, D3DPOOL pool, IDirect3DTexture9** texture,
+                                  void*) {
+    Guard g(core_->mutex);
+    if (!texture) return D3DERR_INVALIDCALL;
+    *texture = nullptr;
+    if (width == 0 || height == 0 || width > kMaxTextureSize || height > kMaxTextureSize ||
+        !UsagePoolValid(usage, pool) || FormatBits(format) == 0) {
+        return D3DERR_INVALIDCALL;
+    }
+    if (pool != D3DPOOL_SCRATCH && !FormatAllowed(format, usage, D3DRTYPE_TEXTURE)) {
+        return D3DERR_INVALIDCALL;
+    }
+    if (usage & D3DUSAGE_RENDERTARGET) levels = 1;
+    HRESULT hr = ChargeCheck(pool, TextureBytes(format, width, height, levels),
+                             FailPoint::CreateTexture);
+    if (Failed(hr)) return hr;
+    auto* t = new TextureImpl(core_, width, height, levels, usage, format, pool, 1);
+    core_->Log(Printf("CreateTexture %ux%u levels=%u usage=0x%X %s pool=%u", width, height,
+                      t->levels, usage, FormatName(format), pool));
+    *texture = t;
+    return D3D_OK;
+}
+
+HRESULT DeviceImpl::CreateCubeTexture(UINT edge, UINT levels, DWORD usage, D3DFORMAT format,
+                                      D3DPOOL pool, IDirect3DCubeTexture9** texture, void*) {
+    Guard g(core_->mutex);
+    if (!texture) return D3DERR_INVALIDCALL;
+    *texture = nullptr;
+    if (edge == 0 || edge > kMaxTextureSize || !UsagePoolValid(usage, pool) ||
+        FormatBits(format) == 0) {
+        return D3DERR_INVALIDCALL;
+    }
+    if (pool != D3DPOOL_SCRATCH && !FormatAllowed(format, usage, D3DRTYPE_CUBETEXTURE)) {
+        return D3DERR_INVALIDCALL;
+    }
+    if (usage & D3DUSAGE_RENDERTARGET) levels = 1;
+    HRESULT hr = ChargeCheck(pool, TextureBytes(format, edge, edge, levels) * 6,
+                             FailPoint::CreateTexture);
+    if (Failed(hr)) return hr;
+    *texture = new CubeTextureImpl(core_, edge, levels, usage, format, pool);
+    core_->Log(Printf("CreateCubeTexture %u usage=0x%X %s pool=%u", edge, usage,
+                      FormatName(format), pool));
+    return D3D_OK;
+}
+
+HRESULT DeviceImpl::CreateVertexBuffer(UINT length, DWORD usage, DWORD fvf, D3DPOOL pool,
+                                       IDirect3DVertexBuffer9** buffer, void*) {
+    Guard g(core_->mutex);
+    if (!buffer) return D3DERR_INVALIDCALL;
+    *buffer = nullptr;
+    if (length == 0 || !UsagePoolValid(usage, pool) || (usage & D3DUSAGE_RENDERTARGET)) {
+        return D3DERR_INVALIDCALL;
+    }
+    HRESULT hr = ChargeCheck(pool, length, FailPoint::CreateVertexBuffer);
+    if (Failed(hr)) return hr;
+    *buffer = new VertexBufferImpl(core_, length, usage, fvf, pool);
+    core_->Log(Printf("CreateVertexBuffer %u usage=0x%X fvf=0x%X pool=%u", length, usage, fvf,
+                      pool));
+    return D3D_OK;
+}
+
+HRESULT DeviceImpl::CreateIndexBuffer(UINT length, DWORD usage, D3DFORMAT format, D3DPOOL pool,
+                                      IDirect3DIndexBuffer9** buffer, void*) {
+    Guard g(core_->mutex);
+    if (!buffer) return D3DERR_INVALIDCALL;
+    *buffer = nullptr;
+    if (length == 0 || !UsagePoolValid(usage, pool) || (usage & D3DUSAGE_RENDERTARGET) ||
+        (format != D3DFMT_INDEX16 && format != D3DFMT_INDEX32)) {
+        return D3DERR_INVALIDCALL;
+    }
+    HRESULT hr = ChargeCheck(pool, length, FailPoint::CreateIndexBuffer);
+    if (Failed(hr)) return hr;
+    *buffer = new IndexBufferImpl(core_, length, usage, format, pool);
+    core_->Log(Printf("CreateIndexBuffer %u usage=0x%X %s pool=%u", length, usage,
+                      FormatName(format), pool));
+    return D3D_OK;
+}
+
+HRESULT DeviceImpl::CreateRenderTarget(UINT width, UINT height, D3DFORMAT format,
+                                       D3DMULTISAMPLE_TYPE, DWORD, BOOL lockable,
+                                       IDirect3DSurface9** surface, void*) {
+    Guard g(core_->mutex);
+    if (!surface) return D3DERR_INVALIDCALL;
+    *surface = nullptr;
+    if (width == 0 || height == 0 || width > kMaxTextureSize || height > kMaxTextureSize ||
+        !FormatAllowed(format, D3DUSAGE_RENDERTARGET, D3DRTYPE_SURFACE)) {
+        return D3DERR_INVALIDCALL;
+    }
+    HRESULT hr = ChargeCheck(D3DPOOL_DEFAULT, size_t(FormatPitch(format, width)) * height,
+                             FailPoint::CreateSurface);
+    if (Failed(hr)) return hr;
+    auto* s = new SurfaceImpl(core_, width, height, format, D3DPOOL_DEFAULT,
+                              D3DUSAGE_RENDERTARGET, nullptr, 0, 0);
+    s->lockable = lockable != 0;
+    *surface = s;
+    return D3D_OK;
+}
+
+HRESULT DeviceImpl::CreateDepthStencilSurface(UINT width, UINT height, D3DFORMAT format,
+                                              D3DMULTISAMPLE_TYPE, DWORD, BOOL,
+                                              IDirect3DSurface9** surface, void*) {
+    Guard g(core_->mutex);
+    if (!surface) return D3DERR_INVALIDCALL;
+    *surface = nullptr;
+    if (width == 0 || height == 0 || width > kMaxTextureSize || height > kMaxTextureSize ||
+        !IsDepthFormat(format) || !FormatAllowed(format, D3DUSAGE_DEPTHSTENCIL, D3DRTYPE_SURFACE)) {
+        return D3DERR_INVALIDCALL;
+    }
+    HRESULT hr = ChargeCheck(D3DPOOL_DEFAULT, size_t(FormatPitch(format, width)) * height,
+                             FailPoint::CreateSurface);
+    if (Failed(hr)) return hr;
+    auto* s = new SurfaceImpl(core_, width, height, format, D3DPOOL_DEFAULT,
+                              D3DUSAGE_DEPTHSTENCIL, nullptr, 0, 0);
+    s->lockable = format == D3DFMT_D16_LOCKABLE;
+    *surface = s;
+    return D3D_OK;
+}
+
+HRESULT DeviceImpl::CreateOffscreenPlainSurface(UINT width, UINT height, D3DFORMAT format,
+                                                D3DPOOL pool, IDirect3DSurface9** surface,
+                                                void*) {
+    Guard g(core_->mutex);
+    if (!surface) return D3DERR_INVALIDCALL;
+    *surface = nullptr;
+    if (width == 0 || height == 0 || width > kMaxTextureSize || height > kMaxTextureSize ||
+        FormatBits(format) == 0 || pool == D3DPOOL_MANAGED || pool > D3DPOOL_SCRATCH) {
+        return D3DERR_INVALIDCALL;
+    }
+    HRESULT hr =
+        ChargeCheck(pool, size_t(FormatPitch(format, width)) * FormatRows(format, height),
+                    FailPoint::CreateSurface);
+    if (Failed(hr)) return hr;
+    auto* s = new SurfaceImpl(core_, width, height, format, pool, 0, nullptr, 0, 0);
+    // Plain default-pool surfaces are lockable on Windows as well.
+    if (pool == D3DPOOL_DEFAULT) s->usage |= D3DUSAGE_DYNAMIC;
+    *surface = s;
+    return D3D_OK;
+}
+
+HRESULT DeviceImpl::StretchRect(IDirect3DSurface9* source, const RECT* sourceRect,
+                                IDirect3DSurface9* dest, const RECT* destRect,
+                                D3DTEXTUREFILTERTYPE) {
+    Guard g(core_->mutex);
+    auto* src = As<SurfaceImpl>(source);
+    auto* dst = As<SurfaceImpl>(dest);
+    if (!src || !dst || src->format != dst->format || IsCompressedFormat(src->format) ||
+        src->IsDepth() || dst->IsDepth()) {
+        return D3DERR_INVALIDCALL;
+    }
+    RECT s = sourceRect ? *sourceRect : RECT{0, 0, int32_t(src->width), int32_t(src->height)};
+    RECT d = destRect ? *destRect : RECT{0, 0, int32_t(dst->width), int32_t(dst->height)};
+    auto inside = [](const RECT& r, const SurfaceImpl& sf) {
+        return r.left >= 0 && r.top >= 0 && r.left < r.right && r.top < r.bottom &&
+               r.right <= int32_t(sf.width) && r.bottom <= int32_t(sf.height);
+    };
+    if (!inside(s, *src) || !inside(d, *dst)) return D3DERR_INVALIDCALL;
+    if (src->IsRenderTarget()) backend_->ReadBack(*src);
+    if (dst->IsRenderTarget()) backend_->ReadBack(*dst);
+    UINT bpp = FormatBits(src->format) / 8;
+    const uint8_t* sb = src->Bits();
+    uint8_t* db = dst->Bits();
+    int sw = s.right - s.left, sh = s.bottom - s.top;
+    int dw = d.right - d.left, dh = d.bottom - d.top;
+    for (int y = 0; y < dh; ++y) {
+        int sy = s.top + int((int64_t(y) * sh) / dh);
+        for (int x = 0; x < dw; ++x) {
+            int sx = s.left + int((int64_t(x) * sw) / dw);
+            std::memcpy(db + size_t(d.top + y) * dst->Pitch() + size_t(d.left + x) * bpp,
+                        sb + size_t(sy) * src->Pitch() + size_t(sx) * bpp, bpp);
+        }
+    }
+    ++dst->version;
+    if (dst->IsRenderTarget()) backend_->WriteBack(*dst);
+    core_->Log("StretchRect");
+    return D3D_OK;
+}
+
+HRESULT DeviceImpl::GetRenderTargetData(IDirect3DSurface9* target, IDirect3DSurface9* dest) {
+    Guard g(core_->mutex);
+    auto* src = As<SurfaceImpl>(target);
+    auto* dst = As<SurfaceImpl>(dest);
+    if (!src || !dst || !src->IsRenderTarget() || dst->pool != D3DPOOL_SYSTEMMEM ||
+        src->width != dst->width || src->height != dst->height || src->format != dst->format) {
+        return D3DERR_INVALIDCALL;
+    }
+    backend_->ReadBack(*src);
+    uint8_t* to = dst->Bits();
+    std::memcpy(to, src->Bits(), dst->bits.size());
+    ++dst->version;
+    return D3D_OK;
+}
+
+HRESULT DeviceImpl::SetRenderTarget(DWORD index, IDirect3DSurface9* surface) {
+    Guard g(core_->mutex);
+    auto* s = As<SurfaceImpl>(surface);
+    if (index >= 4 || (index == 0 && !s) || (s && !s->IsRenderTarget())) {
+        return D3DERR_INVALIDCALL;
+    }
+    Bind(state_.renderTargets[index], s);
+    if (index == 0) state_.viewport = {0, 0, s->width, s->height, 0.0f, 1.0f};
+    core_->Log(Printf("SetRenderTarget %u %s", index,
+                      s == backBuffer_ ? "backbuffer" : (s ? "surface" : "null")));
+    Changed(kDirtyTargets | kDirtyViewport | kDirtyTransforms);
+    return D3D_OK;
+}
+
+HRESULT DeviceImpl::GetRenderTarget(DWORD index, IDirect3DSurface9** surface) {
+    Guard g(core_->mutex);
+    if (!surface || index >= 4) return D3DERR_INVALIDCALL;
+    *surface = state_.renderTargets[index];
+    if (!*surface) return D3DERR_NOTFOUND;
+    (*surface)->AddRef();
+    return D3D_OK;
+}
+
+HRESULT DeviceImpl::SetDepthStencilSurface(IDirect3DSurface9* surface) {
+    Guard g(core_->mutex);
+    auto* s = As<SurfaceImpl>(surface);
+    if (s && !s->IsDepth()) return D3DERR_INVALIDCALL;
+    Bind(state_.depthStencil, s);
+    core_->Log(Printf("SetDepthStencilSurface %s", s == autoDepth_ ? "auto" : (s ? "surface" : "null")));
+    Changed(kDirtyTargets);
+    return D3D_OK;
+}
+
+HRESULT DeviceImpl::GetDepthStencilSurface(IDirect3DSurface9** surface) {
+    Guard g(core_->mutex);
+    if (!surface) return D3DERR_INVALIDCALL;
+    *surface = state_.depthStencil;
+    if (!*surface) return D3DERR_NOTFOUND;
+    (*surface)->AddRef();
+    return D3D_OK;
+}
+
+HRESULT DeviceImpl::BeginScene() {
+    Guard g(core_->mutex);
+    if (inScene_) return D3DERR_INVALIDCALL;
+    inScene_ = true;
+    core_->Log("BeginScene");
+    return D3D_OK;
+}
+
+HRESULT DeviceImpl::EndScene() {
+    Guard g(core_->mutex);
+    if (!inScene_) return D3DERR_INVALIDCALL;
+    inScene_ = false;
+    core_->Log("EndScene");
+    return D3D_OK;
+}
+
+HRESULT DeviceImpl::Clear(DWORD count, const RECT* rects, DWORD flags, D3DCOLOR color, float z,
+                          DWORD stencil) {
+    Guard g(core_->mutex);
+    if ((count > 0 && !rects) || flags == 0) return D3DERR_INVALIDCALL;
+    if ((flags & (D3DCLEAR_ZBUFFER | D3DCLEAR_STENCIL)) && !state_.depthStencil) {
+        return D3DERR_INVALIDCALL;
+    }
+    core_->Log(Printf("Clear rects=%u flags=0x%X color=0x%08X z=%g stencil=%u", count, flags,
+                      color, z, stencil));
+    if (health_ != Health::Ok) return D3D_OK;
+    backend_->Clear(state_, count, rects, flags, color, z, stencil);
+    return D3D_OK;
+}
+
+HRESULT DeviceImpl::SetTransform(D3DTRANSFORMSTATETYPE t, const D3DMATRIX* m) {
+    Guard g(core_->mutex);
+    if (!m) return D3DERR_INVALIDCALL;
+    D3DMATRIX* slot = nullptr;
+    if (t == D3DTS_VIEW) slot = &state_.view;
+    else if (t == D3DTS_PROJECTION) slot = &state_.projection;
+    else if (t == D3DTS_WORLD) slot = &state_.world;
+    else if (t >= D3DTS_TEXTURE0 && t <= D3DTS_TEXTURE7) slot = &state_.textureMatrix[t - D3DTS_TEXTURE0];
+    if (!slot) return D3D_OK;  // further world matrices are only for vertex blending
+    *slot = *m;
+    if (core_->logging) {
+        std::string line = Printf("SetTransform %s", TransformName(t));
+        if (t >= D3DTS_TEXTURE0 && t <= D3DTS_TEXTURE7) line += Printf("%u", t - D3DTS_TEXTURE0);
+        for (int i = 0; i < 16; ++i) line += Printf(" %g", m->m[i / 4][i % 4]);
+        core_->Log(line);
+    }
+    Changed(kDirtyTransforms | kDirtyLights);
+    return D3D_OK;
+}
+
+HRESULT DeviceImpl::GetTransform(D3DTRANSFORMSTATETYPE t, D3DMATRIX* m) {
+    Guard g(core_->mutex);
+    if (!m) return D3DERR_INVALIDCALL;
+    if (t == D3DTS_VIEW) *m = state_.view;
+    else if (t == D3DTS_PROJECTION) *m = state_.projection;
+    else if (t == D3DTS_WORLD) *m = state_.world;
+    else if (t >= D3DTS_TEXTURE0 && t <= D3DTS_TEXTURE7) *m = state_.textureMatrix[t - D3DTS_TEXTURE0];
+    else *m = Identity();
+    return D3D_OK;
+}
+
+HRESULT DeviceImpl::SetViewport(const D3DVIEWPORT9* v) {
+    Guard g(core_->mutex);
+    if (!v) return D3DERR_INVALIDCALL;
+    SurfaceImpl* rt = state_.renderTargets[0];
+    if (rt && (uint64_t(v->X) + v->Width > rt->width || uint64_t(v->Y) + v->Height > rt->height ||
+               v->Width == 0 || v->Height == 0)) {
+        return D3DERR_INVALIDCALL;
+    }
+    state_.viewport = *v;
+    core_->Log(Printf("SetViewport %u,%u %ux%u z=%g..%g", v->X, v->Y, v->Width, v->Height,
+                      v->MinZ, v->MaxZ));
+    Changed(kDirtyViewport | kDirtyTransforms);
+    return D3D_OK;
+}
+
+HRESULT DeviceImpl::GetViewport(D3DVIEWPORT9* v) {
+    Guard g(core_->mutex);
+    if (!v) return D3DERR_INVALIDCALL;
+    *v = state_.viewport;
+    return D3D_OK;
+}
+
+HRESULT DeviceImpl::SetMaterial(const D3DMATERIAL9* m) {
+    Guard g(core_->mutex);
+    if (!m) return D3DERR_INVALIDCALL;
+    state_.material = *m;
+    core_->Log(Printf("SetMaterial diffuse=%g,%g,%g,%g", m->Diffuse.r, m->Diffuse.g,
+                      m->Diffuse.b, m->Diffuse.a));
+    Changed(kDirtyLights);
+    return D3D_OK;
+}
+
+HRESULT DeviceImpl::GetMaterial(D3DMATERIAL9* m) {
+    Guard g(core_->mutex);
+    if (!m) return D3DERR_INVALIDCALL;
+    *m = state_.material;
+    return D3D_OK;
+}
+
+HRESULT DeviceImpl::SetLight(DWORD index, const D3DLIGHT9* light) {
+    Guard g(core_->mutex);
+    if (!light || index >= kMaxLights || light->Type < D3DLIGHT_POINT ||
+        light->Type > D3DLIGHT_DIRECTIONAL) {
+        return D3DERR_INVALIDCALL;
+    }
+    state_.lights[index].light = *light;
+    core_->Log(Printf("SetLight %u type=%u", index, light->Type));
+    Changed(kDirtyLights);
+    return D3D_OK;
+}
+
+HRESULT DeviceImpl::GetLight(DWORD index, D3DLIGHT9* light) {
+    Guard g(core_->mutex);
+    if (!light || index >= kMaxLights) return D3DERR_INVALIDCALL;
+    *light = state_.lights[index].light;
+    return D3D_OK;
+}
+
+HRESULT DeviceImpl::LightEnable(DWORD index, BOOL enable) {
+    Guard g(core_->mutex);
+    if (index >= kMaxLights) return D3DERR_INVALIDCALL;
+    LightSlot& slot = state_.lights[index];
+    if (slot.light.Type == 0) {
+        // A light enabled before it was set is Direct3D's default white directional light.
+        slot.light = {};
+        slot.light.Type = D3DLIGHT_DIRECTIONAL;
+        slot.light.Diffuse = {1, 1, 1, 0};
+        slot.light.Direction = {0, 0, 1};
+    }
+    slot.enabled = enable != 0;
+    core_->Log(Printf("LightEnable %u %d", index, enable ? 1 : 0));
+    Changed(kDirtyLights);
+    return D3D_OK;
+}
+
+HRESULT DeviceImpl::GetLightEnable(DWORD index, BOOL* enable) {
+    Guard g(core_->mutex);
+    if (!enable || index >= kMaxLights) return D3DERR_INVALIDCALL;
+    *enable = state_.lights[index].enabled ? 1 : 0;
+    return D3D_OK;
+}
+
+HRESULT DeviceImpl::SetRenderState(D3DRENDERSTATETYPE s, DWORD value) {
+    Guard g(core_->mutex);
+    if (s >= kRenderStateCount) return D3DERR_INVALIDCALL;
+    state_.render[s] = value;
+    if (core_->logging) {
+        if (IsFloatState(s)) {
+            core_->Log(Printf("SetRenderState %s %g", RenderStateName(s), BitsFloat(value)));
+        } else if (IsColorState(s)) {
+            core_->Log(Printf("SetRenderState %s 0x%08X", RenderStateName(s), value));
+        } else {
+            core_->Log(Printf("SetRenderState %s %u", RenderStateName(s), value));
+        }
+    }
+    Changed(kDirtyRender | kDirtyLights | kDirtyStages);
+    return D3D_OK;
+}
+
+HRESULT DeviceImpl::GetRenderState(D3DRENDERSTATETYPE s, DWORD* value) {
+    Guard g(core_->mutex);
+    if (!value || s >= kRenderStateCount) return D3DERR_INVALIDCALL;
+    *value = state_.render[s];
+    return D3D_OK;
+}
+
+HRESULT DeviceImpl::SetTexture(DWORD stage, IDirect3DBaseTexture9* texture) {
+    Guard g(core_->mutex);
+    if (stage >= kMaxSamplers) return D3DERR_INVALIDCALL;
+    BaseTextureImpl* t = nullptr;
+    if (texture) {
+        if (auto* t2 = dynamic_cast<TextureImpl*>(texture)) t = t2;
+        else if (auto* c = dynamic_cast<CubeTextureImpl*>(texture)) t = c;
+        if (!t) return D3DERR_INVALIDCALL;
+        if (t->pool == D3DPOOL_SYSTEMMEM || t->pool == D3DPOOL_SCRATCH) return D3DERR_INVALIDCALL;
+    }
+    if (state_.textures[stage] != t) Changed(kDirtyTextures | kDirtySamplers | kDirtyStages);
+    Bind(state_.textures[stage], t);
+    core_->Log(Printf("SetTexture %u %s", stage,
+                      t ? Printf("%ux%u %s", t->width, t->height, FormatName(t->format)).c_str()
+                        : "null"));
+    return D3D_OK;
+}
+
+HRESULT DeviceImpl::GetTexture(DWORD stage, IDirect3DBaseTexture9** texture) {
+    Guard g(core_->mutex);
+    if (!texture || stage >= kMaxSamplers) return D3DERR_INVALIDCALL;
+    BaseTextureImpl* t = state_.textures[stage];
+    *texture = t ? t->Interface() : nullptr;
+    if (*texture) (*texture)->AddRef();
+    return D3D_OK;
+}
+
+HRESULT DeviceImpl::SetTextureStageState(DWORD stage, D3DTEXTURESTAGESTATETYPE type,
+                                         DWORD value) {
+    Guard g(core_->mutex);
+    if (stage >= kMaxTextureStages || type >= kTextureStageStateCount) return D3DERR_INVALIDCALL;
+    state_.stage[stage][type] = value;
+    core_->Log(Printf("SetTextureStageState %u %s %u", stage, TextureStageStateName(type), value));
+    Changed(kDirtyStages | kDirtyTransforms);
+    return D3D_OK;
+}
+
+HRESULT DeviceImpl::GetTextureStageState(DWORD stage, D3DTEXTURESTAGESTATETYPE type,
+                                         DWORD* value) {
+    Guard g(core_->mutex);
+    if (!value || stage >= kMaxTextureStages || type >= kTextureStageStateCount) {
+        return D3DERR_INVALIDCALL;
+    }
+    *value = state_.stage[stage][type];
+    return D3D_OK;
+}
+
+HRESULT DeviceImpl::SetSamplerState(DWORD sampler, D3DSAMPLERSTATETYPE type, DWORD value) {
+    Guard g(core_->mutex);
+    if (sampler >= kMaxSamplers || type >= kSamplerStateCount) return D3DERR_INVALIDCALL;
+    state_.sampler[sampler][type] = value;
+    core_->Log(Printf("SetSamplerState %u %s %u", sampler, SamplerStateName(type), value));
+    Changed(kDirtySamplers);
+    return D3D_OK;
+}
+
+HRESULT DeviceImpl::GetSamplerState(DWORD sampler, D3DSAMPLERSTATETYPE type, DWORD* value) {
+    Guard g(core_->mutex);
+    if (!value || sampler >= kMaxSamplers || type >= kSamplerStateCount) {
+        return D3DERR_INVALIDCALL;
+    }
+    *value = state_.sampler[sampler][type];
+    return D3D_OK;
+}
+
+HRESULT DeviceImpl::Submit(const DrawCall& call, const char* what) {
+    if (core_->logging) {
+        std::string line = Printf("%s %s count=%u", what, PrimitiveTypeName(call.type),
+                                  call.primitiveCount);
+        if (state_.declaration) {
+            line += " decl";
+        } else {
+            line += Printf(" fvf=0x%X", state_.fvf);
+        }
+        if (state_.vertexShader) line += " vs=" + state_.vertexShader->name;
+        core_->Log(line);
+    }
+    if (health_ != Health::Ok) return D3D_OK;
+    if (!state_.declaration && !state_.vertexShader && FvfStride(state_.fvf) == 0) {
+        return D3DERR_INVALIDCALL;
+    }
+    backend_->Draw(state_, call);
+    return D3D_OK;
+}
+
+namespace {
+
+bool ValidType(D3DPRIMITIVETYPE t) { return t >= D3DPT_POINTLIST && t <= D3DPT_TRIANGLEFAN; }
+
+}  // namespace
+
+HRESULT DeviceImpl::DrawPrimitive(D3DPRIMITIVETYPE type, UINT startVertex, UINT count) {
+    Guard g(core_->mutex);
+    if (!inScene_ || !ValidType(type) || count == 0) return D3DERR_INVALIDCALL;
+    const StreamBinding& s = state_.streams[0];
+    if (!s.buffer || s.stride == 0) return D3DERR_INVALIDCALL;
+    DrawCall call;
+    call.type = type;
+    call.primitiveCount = count;
+    call.vertexCount = VerticesFor(type, count);
+    call.baseVertex = int32_t(startVertex);
+    uint64_t end = s.offset + (uint64_t(startVertex) + call.vertexCount) * s.stride;
+    if (end > s.buffer->bytes.size()) return D3DERR_INVALIDCALL;
+    return Submit(call, "DrawPrimitive");
+}
+
+HRESULT DeviceImpl::DrawIndexedPrimitive(D3DPRIMITIVETYPE type, int32_t baseVertex,
+                                         UINT minIndex, UINT numVertices, UINT startIndex,
+                                         UINT count) {
+    Guard g(core_->mutex);
+    if (!inScene_ || !ValidType(type) || count == 0 || !state_.indices) return D3DERR_INVALIDCALL;
+    if (!state_.streams[0].buffer || state_.streams[0].stride == 0) return D3DERR_INVALIDCALL;
+    IndexBufferImpl* ib = state_.indices;
+    UINT isize = ib->format == D3DFMT_INDEX32 ? 4 : 2;
+    UINT n = VerticesFor(type, count);
+    if ((uint64_t(startIndex) + n) * isize > ib->bytes.size()) return D3DERR_INVALIDCALL;
+    DrawCall call;
+    call.type = type;
+    call.primitiveCount = count;
+    call.vertexCount = n;
+    call.baseVertex = baseVertex;
+    call.indices = ib->bytes.data() + size_t(startIndex) * isize;
+    call.indexFormat = ib->format;
+    call.minIndex = minIndex;
+    call.numVertices = numVertices;
+    return Submit(call, "DrawIndexedPrimitive");
+}
+
+HRESULT DeviceImpl::DrawPrimitiveUP(D3DPRIMITIVETYPE type, UINT count, const void* vertices,
+                                    UINT stride) {
+    Guard g(core_->mutex);
+    if (!inScene_ || !ValidType(type) || count == 0 || !vertices || stride == 0) {
+        return D3DERR_INVALIDCALL;
+    }
+    DrawCall call;
+    call.type = type;
+    call.primitiveCount = count;
+    call.vertexCount = VerticesFor(type, count);
+    call.userVertices = static_cast<const uint8_t*>(vertices);
+    call.userStride = stride;
+    // Direct3D unbinds stream 0 and the indices after a UP draw.
+    HRESULT hr = Submit(call, "DrawPrimitiveUP");
+    Bind(state_.streams[0].buffer, static_cast<VertexBufferImpl*>(nullptr));
+    state_.streams[0].offset = state_.streams[0].stride = 0;
+    return hr;
+}
+
+HRESULT DeviceImpl::DrawIndexedPrimitiveUP(D3DPRIMITIVETYPE type, UINT minIndex,
+                                           UINT numVertices, UINT count, const void* indices,
+                                           D3DFORMAT indexFormat, const void* vertices,
+                                           UINT stride) {
+    Guard g(core_->mutex);
+    if (!inScene_ || !ValidType(type) || count == 0 || !vertices || !indices || stride == 0 ||
+        numVertices == 0 || (indexFormat != D3DFMT_INDEX16 && indexFormat != D3DFMT_INDEX32)) {
+        return D3DERR_INVALIDCALL;
+    }
+    DrawCall call;
+    call.type = type;
+    call.primitiveCount = count;
+    call.vertexCount = VerticesFor(type, count);
+    call.userVertices = static_cast<const uint8_t*>(vertices);
+    call.userStride = stride;
+    call.indices = indices;
+    call.indexFormat = indexFormat;
+    call.minIndex = minIndex;
+    call.numVertices = numVertices;
+    HRESULT hr = Submit(call, "DrawIndexedPrimitiveUP");
+    Bind(state_.streams[0].buffer, static_cast<VertexBufferImpl*>(nullptr));
+    state_.streams[0].offset = state_.streams[0].stride = 0;
+    Bind(state_.indices, static_cast<IndexBufferImpl*>(nullptr));
+    return hr;
+}
+
+HRESULT DeviceImpl::CreateVertexDeclaration(const D3DVERTEXELEMENT9* elements,
+                                            IDirect3DVertexDeclaration9** decl) {
+    Guard g(core_->mutex);
+    if (!elements || !decl) return D3DERR_INVALIDCALL;
+    std::vector<D3DVERTEXELEMENT9> list;
+    for (UINT i = 0;; ++i) {
+        if (i >= kMaxVertexElements) return D3DERR_INVALIDCALL;  // no end marker
+        if (elements[i].Stream == 0xFF) break;
+        if (elements[i].Type >= D3DDECLTYPE_UNUSED || elements[i].Stream >= 16) {
+            return D3DERR_INVALIDCALL;
+        }
+        list.push_back(elements[i]);
+    }
+    *decl = new VertexDeclarationImpl(core_, std::move(list));
+    return D3D_OK;
+}
+
+HRESULT DeviceImpl::SetVertexDeclaration(IDirect3DVertexDeclaration9* decl) {
+    Guard g(core_->mutex);
+    Bind(state_.declaration, As<VertexDeclarationImpl>(decl));
+    core_->Log(decl ? "SetVertexDeclaration" : "SetVertexDeclaration null");
+    Changed(kDirtyShaders);
+    return D3D_OK;
+}
+
+HRESULT DeviceImpl::GetVertexDeclaration(IDirect3DVertexDeclaration9** decl) {
+    Guard g(core_->mutex);
+    if (!decl) return D3DERR_INVALIDCALL;
+    *decl = state_.declaration;
+    if (*decl) (*decl)->AddRef();
+    return D3D_OK;
+}
+
+HRESULT DeviceImpl::SetFVF(DWORD fvf) {
+    Guard g(core_->mutex);
+    state_.fvf = fvf;
+    // Setting an FVF replaces the declaration, as on Windows.
+    Bind(state_.declaration, static_cast<VertexDeclarationImpl*>(nullptr));
+    core_->Log(Printf("SetFVF 0x%X", fvf));
+    Changed(kDirtyShaders);
+    return D3D_OK;
+}
+
+HRESULT DeviceImpl::GetFVF(DWORD* fvf) {
+    Guard g(core_->mutex);
+    if (!fvf) return D3DERR_INVALIDCALL;
+    *fvf = state_.declaration ? 0 : state_.fvf;
+    return D3D_OK;
+}
+
+namespace {
+
+thread_local std::string tShaderName;
+
+// A shader token stream ends with 0x0000FFFF; it is bounded so a broken stream stops.
+std::vector<DWORD> CopyTokens(const DWORD* f) {
+    std::vector<DWORD> t;
+    constexpr size_t kMaxTokens = 1 << 16;
+    for (size_t i = 0; i < kMaxTokens; ++i) {
+        t.push_back(f[i]);
+        if (f[i] == 0x0000FFFFu) return t;
+    }
+    return {};
+}
+
+}  // namespace
+
+void SetShaderName(const char* fileName) { tShaderName = fileName ? fileName : ""; }
+
+HRESULT DeviceImpl::CreateVertexShader(const DWORD* function, IDirect3DVertexShader9** shader) {
+    Guard g(core_->mutex);
+    if (!function || !shader) return D3DERR_INVALIDCALL;
+    std::vector<DWORD> tokens = CopyTokens(function);
+    if (tokens.empty() || (tokens[0] & 0xFFFF0000u) != 0xFFFE0000u) return D3DERR_INVALIDCALL;
+    *shader = new ShaderImpl(core_, false, std::move(tokens), tShaderName);
+    tShaderName.clear();
+    return D3D_OK;
+}
+
+HRESULT DeviceImpl::SetVertexShader(IDirect3DVertexShader9* shader) {
+    Guard g(core_->mutex);
+    auto* s = shader ? static_cast<ShaderImpl*>(shader) : nullptr;
+    Bind(state_.vertexShader, s);
+    core_->Log("SetVertexShader " + (s ? (s->name.empty() ? std::string("unnamed") : s->name)
+                                       : std::string("null")));
+    Changed(kDirtyShaders);
+    return D3D_OK;
+}
+
+HRESULT DeviceImpl::GetVertexShader(IDirect3DVertexShader9** shader) {
+    Guard g(core_->mutex);
+    if (!shader) return D3DERR_INVALIDCALL;
+    *shader = state_.vertexShader;
+    if (*shader) (*shader)->AddRef();
+    return D3D_OK;
+}
+
+HRESULT DeviceImpl::SetVertexShaderConstantF(UINT start, const float* data, UINT count) {
+    Guard g(core_->mutex);
+    if (!data || uint64_t(start) + count > kMaxVertexShaderConstants) return D3DERR_INVALIDCALL;
+    std::memcpy(state_.vsConstants[start], data, size_t(count) * 16);
+    core_->Log(Printf("SetVertexShaderConstantF c%u x%u", start, count));
+    Changed(kDirtyShaders);
+    return D3D_OK;
+}
+
+HRESULT DeviceImpl::GetVertexShaderConstantF(UINT start, float* data, UINT count) {
+    Guard g(core_->mutex);
+    if (!data || uint64_t(start) + count > kMaxVertexShaderConstants) return D3DERR_INVALIDCALL;
+    std::memcpy(data, state_.vsConstants[start], size_t(count) * 16);
+    return D3D_OK;
+}
+
+HRESULT DeviceImpl::CreatePixelShader(const DWORD* function, IDirect3DPixelShader9** shader) {
+    Guard g(core_->mutex);
+    if (!function || !shader) return D3DERR_INVALIDCALL;
+    std::vector<DWORD> tokens = CopyTokens(function);
+    if (tokens.empty() || (tokens[0] & 0xFFFF0000u) != 0xFFFF0000u) return D3DERR_INVALIDCALL;
+    *shader = new ShaderImpl(core_, true, std::move(tokens), tShaderName);
+    tShaderName.clear();
+    return D3D_OK;
+}
+
+HRESULT DeviceImpl::SetPixelShader(IDirect3DPixelShader9* shader) {
+    Guard g(core_->mutex);
+    auto* s = shader ? static_cast<ShaderImpl*>(shader) : nullptr;
+    Bind(state_.pixelShader, s);
+    core_->Log(s ? "SetPixelShader" : "SetPixelShader null");
+    Changed(kDirtyShaders);
+    return D3D_OK;
+}
+
+HRESULT DeviceImpl::GetPixelShader(IDirect3DPixelShader9** shader) {
+    Guard g(core_->mutex);
+    if (!shader) return D3DERR_INVALIDCALL;
+    *shader = state_.pixelShader;
+    if (*shader) (*shader)->AddRef();
+    return D3D_OK;
+}
+
+HRESULT DeviceImpl::SetPixelShaderConstantF(UINT start, const float* data, UINT count) {
+    Guard g(core_->mutex);
+    if (!data || uint64_t(start) + count > kMaxPixelShaderConstants) return D3DERR_INVALIDCALL;
+    std::memcpy(state_.psConstants[start], data, size_t(count) * 16);
+    Changed(kDirtyShaders);
+    return D3D_OK;
+}
+
+HRESULT DeviceImpl::GetPixelShaderConstantF(UINT start, float* data, UINT count) {
+    Guard g(core_->mutex);
+    if (!data || uint64_t(start) + count > kMaxPixelShaderConstants) return D3DERR_INVALIDCALL;
+    std::memcpy(data, state_.psConstants[start], size_t(count) * 16);
+    return D3D_OK;
+}
+
+HRESULT DeviceImpl::SetStreamSource(UINT stream, IDirect3DVertexBuffer9* buffer, UINT offset,
+                                    UINT stride) {
+    Guard g(core_->mutex);
+    if (stream >= 16) return D3DERR_INVALIDCALL;
+    StreamBinding& s = state_.streams[stream];
+    Bind(s.buffer, As<VertexBufferImpl>(buffer));
+    s.offset = buffer ? offset : 0;
+    s.stride = buffer ? stride : 0;
+    core_->Log(Printf("SetStreamSource %u %s offset=%u stride=%u", stream,
+                      buffer ? "buffer" : "null", offset, stride));
+    Changed(kDirtyShaders);
+    return D3D_OK;
+}
+
+HRESULT DeviceImpl::GetStreamSource(UINT stream, IDirect3DVertexBuffer9** buffer, UINT* offset,
+                                    UINT* stride) {
+    Guard g(core_->mutex);
+    if (stream >= 16 || !buffer || !offset || !stride) return D3DERR_INVALIDCALL;
+    const StreamBinding& s = state_.streams[stream];
+    *buffer = s.buffer;
+    if (*buffer) (*buffer)->AddRef();
+    *offset = s.offset;
+    *stride = s.stride;
+    return D3D_OK;
+}
+
+HRESULT DeviceImpl::SetIndices(IDirect3DIndexBuffer9* buffer) {
+    Guard g(core_->mutex);
+    Bind(state_.indices, As<IndexBufferImpl>(buffer));
+    core_->Log(buffer ? "SetIndices buffer" : "SetIndices null");
+    Changed(kDirtyShaders);
+    return D3D_OK;
+}
+
+HRESULT DeviceImpl::GetIndices(IDirect3DIndexBuffer9** buffer) {
+    Guard g(core_->mutex);
+    if (!buffer) return D3DERR_INVALIDCALL;
+    *buffer = state_.indices;
+    if (*buffer) (*buffer)->AddRef();
+    return D3D_OK;
+}
+
+// ---- Test controls ------------------------------------------------------------------------
+
+namespace {
+DeviceImpl* Impl(IDirect3DDevice9* d) { return d ? dynamic_cast<DeviceImpl*>(d) : nullptr; }
+}  // namespace
+
+std::vector<std::string> DeviceLog(IDirect3DDevice9* device) {
+    DeviceImpl* d = Impl(device);
+    if (!d) return {};
+    Guard g(d->core().mutex);
+    return d->core().log;
+}
+
+void ClearDeviceLog(IDirect3DDevice9* device) {
+    if (DeviceImpl* d = Impl(device)) {
+        Guard g(d->core().mutex);
+        d->core().log.clear();
+    }
+}
+
+void SetDeviceLogging(IDirect3DDevice9* device, bool on) {
+    if (DeviceImpl* d = Impl(device)) {
+        Guard g(d->core().mutex);
+        d->core().logging = on;
+    }
+}
+
+void LoseDevice(IDirect3DDevice9* device) {
+    if (DeviceImpl* d = Impl(device)) {
+        Guard g(d->core().mutex);
+        d->SetHealth(DeviceImpl::Health::Lost);
+    }
+}
+
+void AllowDeviceReset(IDirect3DDevice9* device) {
+    if (DeviceImpl* d = Impl(device)) {
+        Guard g(d->core().mutex);
+        if (d->health() == DeviceImpl::Health::Lost) d->SetHealth(DeviceImpl::Health::NotReset);
+    }
+}
+
+void FailNext(IDirect3DDevice9* device, FailPoint point, HRESULT result, int count) {
+    if (DeviceImpl* d = Impl(device)) {
+        Guard g(d->core().mutex);
+        d->core().failures.push_back({point, result, count});
+    }
+}
+
+void SetVideoMemory(IDirect3DDevice9* device, uint64_t bytes) {
+    if (DeviceImpl* d = Impl(device)) {
+        Guard g(d->core().mutex);
+        d->core().videoMemory = bytes;
+    }
+}
+
+}  // namespace platform::gfx

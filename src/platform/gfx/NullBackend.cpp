@@ -1,0 +1,67 @@
+// The headless backend: resources live in CPU memory, clears fill it, draws only reach the
+// device's call log.
+#include <algorithm>
+#include <cstring>
+
+#include "platform/gfx/DeviceImpl.h"
+#include "platform/gfx/PixelFormat.h"
+
+namespace platform::gfx {
+
+namespace {
+
+class NullBackend final : public Backend {
+public:
+    void WindowSize(WindowHandle, UINT* w, UINT* h) override {
+        *w = 800;
+        *h = 600;
+    }
+    HRESULT Start(DeviceImpl&, const D3DPRESENT_PARAMETERS&) override { return D3D_OK; }
+    HRESULT Reset(const D3DPRESENT_PARAMETERS&) override { return D3D_OK; }
+
+    void Clear(const DeviceState& state, DWORD count, const RECT* rects, DWORD flags,
+               D3DCOLOR color, float, DWORD) override {
+        SurfaceImpl* rt = state.renderTargets[0];
+        if (!(flags & D3DCLEAR_TARGET) || !rt) return;
+        const D3DVIEWPORT9& v = state.viewport;
+        RECT area{int32_t(v.X), int32_t(v.Y), int32_t(v.X + v.Width), int32_t(v.Y + v.Height)};
+        if (count == 0) {
+            Fill(*rt, area, color);
+            return;
+        }
+        for (DWORD i = 0; i < count; ++i) {
+            RECT r{std::max(area.left, rects[i].left), std::max(area.top, rects[i].top),
+                   std::min(area.right, rects[i].right), std::min(area.bottom, rects[i].bottom)};
+            if (r.left < r.right && r.top < r.bottom) Fill(*rt, r, color);
+        }
+    }
+
+    void Draw(const DeviceState&, const DrawCall&) override {}
+    HRESULT Present(const RECT*, const RECT*) override { return D3D_OK; }
+    void ReadBack(SurfaceImpl&) override {}
+    void WriteBack(SurfaceImpl&) override {}
+
+private:
+    static void Fill(SurfaceImpl& s, RECT r, D3DCOLOR color) {
+        UINT bpp = FormatBits(s.format) / 8;
+        if (bpp == 0 || IsCompressedFormat(s.format)) return;
+        r.right = std::min<int32_t>(r.right, int32_t(s.width));
+        r.bottom = std::min<int32_t>(r.bottom, int32_t(s.height));
+        uint8_t px[4];
+        EncodePixel(s.format, color, px);
+        uint8_t* bits = s.Bits();
+        for (int32_t y = std::max(0, r.top); y < r.bottom; ++y) {
+            uint8_t* row = bits + size_t(y) * s.Pitch();
+            for (int32_t x = std::max(0, r.left); x < r.right; ++x) {
+                std::memcpy(row + size_t(x) * bpp, px, bpp);
+            }
+        }
+        ++s.version;
+    }
+};
+
+}  // namespace
+
+std::unique_ptr<Backend> MakeNullBackend(void*) { return std::make_unique<NullBackend>(); }
+
+}  // namespace platform::gfx

@@ -1,0 +1,508 @@
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+
+#include "platform/gfx/Core.h"
+#include "platform/gfx/DeviceImpl.h"
+
+namespace platform::gfx {
+
+using Guard = std::lock_guard<std::recursive_mutex>;
+
+RefCounted::RefCounted(std::shared_ptr<DeviceCore> core) : core_(std::move(core)) {}
+RefCounted::~RefCounted() = default;
+
+uint32_t RefCounted::AddExternal() {
+    Guard g(core_->mutex);
+    return ++external_;
+}
+
+uint32_t RefCounted::ReleaseExternal() {
+    std::shared_ptr<DeviceCore> keep = core_;
+    Guard g(keep->mutex);
+    if (external_ == 0) return 0;  // a release too many is ignored rather than freeing twice
+    uint32_t left = --external_;
+    if (left == 0 && internal_ == 0 && !implicit) Destroy();
+    return left;
+}
+
+void RefCounted::Orphan() {
+    implicit = false;
+    if (internal_ == 0 && external_ == 0) Destroy();
+}
+
+void RefCounted::AddInternal() { ++internal_; }
+
+void RefCounted::ReleaseInternal() {
+    if (internal_ > 0) --internal_;
+    if (internal_ == 0 && external_ == 0 && !implicit) Destroy();
+}
+
+ResourceImpl::ResourceImpl(std::shared_ptr<DeviceCore> core, D3DPOOL pool_, DWORD usage_,
+                           size_t bytes)
+    : RefCounted(std::move(core)), pool(pool_), usage(usage_), videoBytes(bytes) {
+    if (pool == D3DPOOL_DEFAULT && videoBytes > 0) {
+        core_->videoUsed += videoBytes;
+        core_->defaultPool.push_back(this);
+    }
+}
+
+ResourceImpl::~ResourceImpl() {
+    gpu.reset();
+    if (pool == D3DPOOL_DEFAULT && videoBytes > 0) {
+        core_->videoUsed -= std::min<uint64_t>(core_->videoUsed, videoBytes);
+        auto& list = core_->defaultPool;
+        list.erase(std::remove(list.begin(), list.end(), this), list.end());
+    }
+}
+
+namespace {
+
+size_t SurfaceBytes(D3DFORMAT format, UINT width, UINT height) {
+    return size_t(FormatPitch(format, width)) * FormatRows(format, height);
+}
+
+HRESULT ReturnDevice(DeviceCore& core, IDirect3DDevice9** device) {
+    if (!device) return D3DERR_INVALIDCALL;
+    *device = core.device;
+    if (!core.device) return D3DERR_INVALIDCALL;
+    core.device->AddRef();
+    return D3D_OK;
+}
+
+Backend* BackendOf(DeviceCore& core) { return core.device ? core.device->backend() : nullptr; }
+
+}  // namespace
+
+// ---- Surfaces -----------------------------------------------------------------------------
+
+SurfaceImpl::SurfaceImpl(std::shared_ptr<DeviceCore> core, UINT w, UINT h, D3DFORMAT f,
+                         D3DPOOL p, DWORD u, BaseTextureImpl* c, UINT fa, UINT l)
+    : ResourceImpl(std::move(core), p, u, c ? 0 : SurfaceBytes(f, w, h)),
+      width(w),
+      height(h),
+      format(f),
+      container(c),
+      face(fa),
+      level(l) {}
+
+uint32_t SurfaceImpl::AddRef() {
+    if (container) return container->Interface()->AddRef();
+    return AddExternal();
+}
+
+uint32_t SurfaceImpl::Release() {
+    if (container) return container->Interface()->Release();
+    return ReleaseExternal();
+}
+
+HRESULT SurfaceImpl::GetDevice(IDirect3DDevice9** device) {
+    Guard g(Core().mutex);
+    return ReturnDevice(Core(), device);
+}
+
+HRESULT SurfaceImpl::GetDesc(D3DSURFACE_DESC* desc) {
+    if (!desc) return D3DERR_INVALIDCALL;
+    *desc = {format, D3DRTYPE_SURFACE, usage, pool, D3DMULTISAMPLE_NONE, 0, width, height};
+    return D3D_OK;
+}
+
+uint8_t* SurfaceImpl::Bits() {
+    if (bits.empty()) bits.assign(SurfaceBytes(format, width, height), 0);
+    return bits.data();
+}
+
+HRESULT SurfaceImpl::LockRect(D3DLOCKED_RECT* out, const RECT* rect, DWORD flags) {
+    Guard g(Core().mutex);
+    if (!out || locked) return D3DERR_INVALIDCALL;
+    bool dynamic = (usage & D3DUSAGE_DYNAMIC) != 0;
+    bool gpuOwned = IsRenderTarget() || IsDepth();
+    if (pool == D3DPOOL_DEFAULT && !dynamic && (!gpuOwned || !lockable)) {
+        return D3DERR_INVALIDCALL;
+    }
+    RECT r = rect ? *rect : RECT{0, 0, int32_t(width), int32_t(height)};
+    if (r.left < 0 || r.top < 0 || r.left >= r.right || r.top >= r.bottom ||
+        r.right > int32_t(width) || r.bottom > int32_t(height)) {
+        return D3DERR_INVALIDCALL;
+    }
+    if (Core().logging) {
+        char line[128];
+        std::snprintf(line, sizeof line, "LockRect %s %ux%u level=%u flags=0x%X",
+                      FormatName(format), width, height, level, flags);
+        Core().Log(line);
+    }
+    uint8_t* base = Bits();
+    if (gpuOwned && !(flags & D3DLOCK_DISCARD)) {
+        if (Backend* b = BackendOf(Core())) b->ReadBack(*this);
+    }
+    UINT pitch = Pitch();
+    size_t offset;
+    if (IsCompressedFormat(format)) {
+        offset = size_t(r.top / 4) * pitch + size_t(r.left / 4) * (format == D3DFMT_DXT1 ? 8 : 16);
+    } else {
+        offset = size_t(r.top) * pitch + size_t(r.left) * (FormatBits(format) / 8);
+    }
+    out->Pitch = int32_t(pitch);
+    out->pBits = base + offset;
+    locked = true;
+    lockFlags = flags;
+    return D3D_OK;
+}
+
+HRESULT SurfaceImpl::UnlockRect() {
+    Guard g(Core().mutex);
+    if (!locked) return D3DERR_INVALIDCALL;
+    locked = false;
+    if (!(lockFlags & D3DLOCK_READONLY)) {
+        ++version;
+        if (IsRenderTarget()) {
+            if (Backend* b = BackendOf(Core())) b->WriteBack(*this);
+        }
+    }
+    return D3D_OK;
+}
+
+// ---- Textures -----------------------------------------------------------------------------
+
+namespace {
+
+UINT FullChain(UINT w, UINT h) {
+    UINT n = 1;
+    while (w > 1 || h > 1) {
+        w = std::max(1u, w / 2);
+        h = std::max(1u, h / 2);
+        ++n;
+    }
+    return n;
+}
+
+size_t ChainBytes(D3DFORMAT f, UINT w, UINT h, UINT levels) {
+    size_t total = 0;
+    for (UINT i = 0; i < levels; ++i) {
+        total += SurfaceBytes(f, w, h);
+        w = std::max(1u, w / 2);
+        h = std::max(1u, h / 2);
+    }
+    return total;
+}
+
+void MakeLevels(BaseTextureImpl& t, const std::shared_ptr<DeviceCore>& core) {
+    for (UINT face = 0; face < t.faces; ++face) {
+        UINT w = t.width, h = t.height;
+        for (UINT l = 0; l < t.levels; ++l) {
+            t.surfaces.push_back(std::make_unique<SurfaceImpl>(core, w, h, t.format, t.pool,
+                                                               t.usage, &t, face, l));
+            w = std::max(1u, w / 2);
+            h = std::max(1u, h / 2);
+        }
+    }
+}
+
+UINT LevelsFor(UINT w, UINT h, UINT levels) {
+    UINT full = FullChain(w, h);
+    return (levels == 0 || levels > full) ? full : levels;
+}
+
+HRESULT LevelDesc(BaseTextureImpl& t, UINT level, D3DSURFACE_DESC* desc) {
+    Guard g(t.Core().mutex);
+    if (!desc || level >= t.levels) return D3DERR_INVALIDCALL;
+    return t.Level(0, level)->GetDesc(desc);
+}
+
+}  // namespace
+
+TextureImpl::TextureImpl(std::shared_ptr<DeviceCore> core, UINT w, UINT h, UINT l, DWORD u,
+                         D3DFORMAT f, D3DPOOL p, UINT faceCount)
+    : BaseTextureImpl(core, p, u, ChainBytes(f, w, h, LevelsFor(w, h, l)) * faceCount) {
+    width = w;
+    height = h;
+    levels = LevelsFor(w, h, l);
+    format = f;
+    faces = 1;
+    MakeLevels(*this, core);
+}
+
+uint32_t TextureImpl::AddRef() { return AddExternal(); }
+uint32_t TextureImpl::Release() { return ReleaseExternal(); }
+
+HRESULT TextureImpl::GetDevice(IDirect3DDevice9** device) {
+    Guard g(Core().mutex);
+    return ReturnDevice(Core(), device);
+}
+
+HRESULT TextureImpl::GetLevelDesc(UINT level, D3DSURFACE_DESC* desc) {
+    return LevelDesc(*this, level, desc);
+}
+
+HRESULT TextureImpl::GetSurfaceLevel(UINT level, IDirect3DSurface9** surface) {
+    Guard g(Core().mutex);
+    if (!surface || level >= levels) return D3DERR_INVALIDCALL;
+    *surface = Level(0, level);
+    AddExternal();
+    return D3D_OK;
+}
+
+HRESULT TextureImpl::LockRect(UINT level, D3DLOCKED_RECT* locked, const RECT* rect,
+                              DWORD flags) {
+    Guard g(Core().mutex);
+    if (level >= levels) return D3DERR_INVALIDCALL;
+    return Level(0, level)->LockRect(locked, rect, flags);
+}
+
+HRESULT TextureImpl::UnlockRect(UINT level) {
+    Guard g(Core().mutex);
+    if (level >= levels) return D3DERR_INVALIDCALL;
+    return Level(0, level)->UnlockRect();
+}
+
+CubeTextureImpl::CubeTextureImpl(std::shared_ptr<DeviceCore> core, UINT edge, UINT l, DWORD u,
+                                 D3DFORMAT f, D3DPOOL p)
+    : BaseTextureImpl(core, p, u, ChainBytes(f, edge, edge, LevelsFor(edge, edge, l)) * 6) {
+    width = height = edge;
+    levels = LevelsFor(edge, edge, l);
+    format = f;
+    faces = 6;
+    MakeLevels(*this, core);
+}
+
+uint32_t CubeTextureImpl::AddRef() { return AddExternal(); }
+uint32_t CubeTextureImpl::Release() { return ReleaseExternal(); }
+
+HRESULT CubeTextureImpl::GetDevice(IDirect3DDevice9** device) {
+    Guard g(Core().mutex);
+    return ReturnDevice(Core(), device);
+}
+
+HRESULT CubeTextureImpl::GetLevelDesc(UINT level, D3DSURFACE_DESC* desc) {
+    return LevelDesc(*this, level, desc);
+}
+
+HRESULT CubeTextureImpl::GetCubeMapSurface(D3DCUBEMAP_FACES face, UINT level,
+                                           IDirect3DSurface9** surface) {
+    Guard g(Core().mutex);
+    if (!surface || face > 5 || level >= levels) return D3DERR_INVALIDCALL;
+    *surface = Level(face, level);
+    AddExternal();
+    return D3D_OK;
+}
+
+HRESULT CubeTextureImpl::LockRect(D3DCUBEMAP_FACES face, UINT level, D3DLOCKED_RECT* locked,
+                                  const RECT* rect, DWORD flags) {
+    Guard g(Core().mutex);
+    if (face > 5 || level >= levels) return D3DERR_INVALIDCALL;
+    return Level(face, level)->LockRect(locked, rect, flags);
+}
+
+HRESULT CubeTextureImpl::UnlockRect(D3DCUBEMAP_FACES face, UINT level) {
+    Guard g(Core().mutex);
+    if (face > 5 || level >= levels) return D3DERR_INVALIDCALL;
+    return Level(face, level)->UnlockRect();
+}
+
+// ---- Buffers ------------------------------------------------------------------------------
+
+BufferImpl::BufferImpl(std::shared_ptr<DeviceCore> core, UINT length, DWORD u, D3DPOOL p)
+    : ResourceImpl(std::move(core), p, u, length), bytes(length, 0) {}
+
+HRESULT BufferImpl::LockBytes(UINT offset, UINT size, void** data, DWORD flags) {
+    Guard g(Core().mutex);
+    if (!data) return D3DERR_INVALIDCALL;
+    *data = nullptr;
+    if (locked) return D3DERR_INVALIDCALL;
+    if (offset > bytes.size()) return D3DERR_INVALIDCALL;
+    if (size == 0) size = UINT(bytes.size()) - offset;
+    if (size > bytes.size() - offset) return D3DERR_INVALIDCALL;
+    if (Core().logging) {
+        char line[96];
+        std::snprintf(line, sizeof line, "Lock %s offset=%u size=%u flags=0x%X",
+                      dynamic_cast<IDirect3DIndexBuffer9*>(this) ? "IB" : "VB", offset, size,
+                      flags);
+        Core().Log(line);
+    }
+    *data = bytes.data() + offset;
+    locked = true;
+    lockFlags = flags;
+    return D3D_OK;
+}
+
+HRESULT BufferImpl::UnlockBytes() {
+    Guard g(Core().mutex);
+    if (!locked) return D3DERR_INVALIDCALL;
+    locked = false;
+    if (!(lockFlags & D3DLOCK_READONLY)) ++version;
+    return D3D_OK;
+}
+
+VertexBufferImpl::VertexBufferImpl(std::shared_ptr<DeviceCore> core, UINT length, DWORD u,
+                                   DWORD f, D3DPOOL p)
+    : BufferImpl(std::move(core), length, u, p), fvf(f) {}
+
+HRESULT VertexBufferImpl::GetDevice(IDirect3DDevice9** device) {
+    Guard g(Core().mutex);
+    return ReturnDevice(Core(), device);
+}
+HRESULT VertexBufferImpl::Lock(UINT offset, UINT size, void** data, DWORD flags) {
+    return LockBytes(offset, size, data, flags);
+}
+HRESULT VertexBufferImpl::Unlock() { return UnlockBytes(); }
+HRESULT VertexBufferImpl::GetDesc(D3DVERTEXBUFFER_DESC* desc) {
+    if (!desc) return D3DERR_INVALIDCALL;
+    *desc = {D3DFMT_VERTEXDATA, D3DRTYPE_VERTEXBUFFER, usage, pool, UINT(bytes.size()), fvf};
+    return D3D_OK;
+}
+
+IndexBufferImpl::IndexBufferImpl(std::shared_ptr<DeviceCore> core, UINT length, DWORD u,
+                                 D3DFORMAT f, D3DPOOL p)
+    : BufferImpl(std::move(core), length, u, p), format(f) {}
+
+HRESULT IndexBufferImpl::GetDevice(IDirect3DDevice9** device) {
+    Guard g(Core().mutex);
+    return ReturnDevice(Core(), device);
+}
+HRESULT IndexBufferImpl::Lock(UINT offset, UINT size, void** data, DWORD flags) {
+    return LockBytes(offset, size, data, flags);
+}
+HRESULT IndexBufferImpl::Unlock() { return UnlockBytes(); }
+HRESULT IndexBufferImpl::GetDesc(D3DINDEXBUFFER_DESC* desc) {
+    if (!desc) return D3DERR_INVALIDCALL;
+    *desc = {format, D3DRTYPE_INDEXBUFFER, usage, pool, UINT(bytes.size())};
+    return D3D_OK;
+}
+
+// ---- Declarations and programs --------------------------------------------------------------
+
+VertexDeclarationImpl::VertexDeclarationImpl(std::shared_ptr<DeviceCore> core,
+                                             std::vector<D3DVERTEXELEMENT9> e)
+    : RefCounted(std::move(core)), elements(std::move(e)) {}
+
+HRESULT VertexDeclarationImpl::GetDeclaration(D3DVERTEXELEMENT9* out, UINT* count) {
+    if (!count) return D3DERR_INVALIDCALL;
+    if (out) {
+        if (*count < elements.size() + 1) return D3DERR_INVALIDCALL;
+        std::copy(elements.begin(), elements.end(), out);
+        out[elements.size()] = D3DDECL_END();
+    }
+    *count = UINT(elements.size() + 1);
+    return D3D_OK;
+}
+
+ShaderImpl::ShaderImpl(std::shared_ptr<DeviceCore> core, bool p, std::vector<DWORD> t,
+                       std::string n)
+    : RefCounted(std::move(core)), pixel(p), tokens(std::move(t)), name(std::move(n)) {}
+
+HRESULT ShaderImpl::GetFunction(void* data, UINT* size) {
+    if (!size) return D3DERR_INVALIDCALL;
+    UINT bytes = UINT(tokens.size() * sizeof(DWORD));
+    if (data) {
+        if (*size < bytes) return D3DERR_INVALIDCALL;
+        std::memcpy(data, tokens.data(), bytes);
+    }
+    *size = bytes;
+    return D3D_OK;
+}
+
+// ---- Vertex layouts -----------------------------------------------------------------------
+
+VertexLayout LayoutFromFvf(DWORD fvf) {
+    VertexLayout l;
+    UINT at = 0;
+    auto put = [&](VertexAttribute& a, uint8_t type, UINT size) {
+        a = {0, at, type};
+        at += size;
+    };
+    DWORD pos = fvf & D3DFVF_POSITION_MASK;
+    if (pos == D3DFVF_XYZRHW) {
+        put(l.position, D3DDECLTYPE_FLOAT4, 16);
+        l.transformed = true;
+    } else if (pos == D3DFVF_XYZW) {
+        put(l.position, D3DDECLTYPE_FLOAT4, 16);
+    } else if (pos >= D3DFVF_XYZ && pos <= D3DFVF_XYZB5) {
+        put(l.position, D3DDECLTYPE_FLOAT3, 12);
+        UINT betas = (pos - D3DFVF_XYZ) / 2;
+        if (betas > 0) {
+            bool lastIndices = (fvf & (D3DFVF_LASTBETA_UBYTE4 | D3DFVF_LASTBETA_D3DCOLOR)) != 0;
+            UINT weights = lastIndices ? betas - 1 : betas;
+            if (weights > 0) put(l.blendWeight, uint8_t(D3DDECLTYPE_FLOAT1 + weights - 1),
+                                 4 * weights);
+            if (lastIndices) put(l.blendIndices, D3DDECLTYPE_UBYTE4, 4);
+        }
+    } else {
+        return l;
+    }
+    if (fvf & D3DFVF_NORMAL) put(l.normal, D3DDECLTYPE_FLOAT3, 12);
+    if (fvf & D3DFVF_PSIZE) put(l.pointSize, D3DDECLTYPE_FLOAT1, 4);
+    if (fvf & D3DFVF_DIFFUSE) put(l.diffuse, D3DDECLTYPE_D3DCOLOR, 4);
+    if (fvf & D3DFVF_SPECULAR) put(l.specular, D3DDECLTYPE_D3DCOLOR, 4);
+    UINT count = std::min<UINT>(8, (fvf & D3DFVF_TEXCOUNT_MASK) >> D3DFVF_TEXCOUNT_SHIFT);
+    for (UINT i = 0; i < count; ++i) {
+        switch ((fvf >> (16 + 2 * i)) & 3) {
+            case D3DFVF_TEXTUREFORMAT1: put(l.texcoord[i], D3DDECLTYPE_FLOAT1, 4); break;
+            case D3DFVF_TEXTUREFORMAT2: put(l.texcoord[i], D3DDECLTYPE_FLOAT2, 8); break;
+            case D3DFVF_TEXTUREFORMAT3: put(l.texcoord[i], D3DDECLTYPE_FLOAT3, 12); break;
+            case D3DFVF_TEXTUREFORMAT4: put(l.texcoord[i], D3DDECLTYPE_FLOAT4, 16); break;
+        }
+    }
+    l.fvfStride = at;
+    return l;
+}
+
+VertexLayout LayoutFromDeclaration(const std::vector<D3DVERTEXELEMENT9>& elements) {
+    VertexLayout l;
+    for (const auto& e : elements) {
+        VertexAttribute a{int(e.Stream), e.Offset, e.Type};
+        switch (e.Usage) {
+            case D3DDECLUSAGE_POSITION:
+                if (e.UsageIndex == 0) l.position = a;
+                break;
+            case D3DDECLUSAGE_POSITIONT:
+                l.position = a;
+                l.transformed = true;
+                break;
+            case D3DDECLUSAGE_BLENDWEIGHT: l.blendWeight = a; break;
+            case D3DDECLUSAGE_BLENDINDICES: l.blendIndices = a; break;
+            case D3DDECLUSAGE_NORMAL:
+                if (e.UsageIndex == 0) l.normal = a;
+                break;
+            case D3DDECLUSAGE_PSIZE: l.pointSize = a; break;
+            case D3DDECLUSAGE_COLOR:
+                if (e.UsageIndex == 0) l.diffuse = a;
+                if (e.UsageIndex == 1) l.specular = a;
+                break;
+            case D3DDECLUSAGE_TEXCOORD:
+                if (e.UsageIndex < 8) l.texcoord[e.UsageIndex] = a;
+                break;
+            default: break;
+        }
+    }
+    return l;
+}
+
+UINT VerticesFor(D3DPRIMITIVETYPE type, UINT n) {
+    if (n == 0) return 0;
+    switch (type) {
+        case D3DPT_POINTLIST: return n;
+        case D3DPT_LINELIST: return n * 2;
+        case D3DPT_LINESTRIP: return n + 1;
+        case D3DPT_TRIANGLELIST: return n * 3;
+        case D3DPT_TRIANGLESTRIP:
+        case D3DPT_TRIANGLEFAN: return n + 2;
+    }
+    return 0;
+}
+
+HRESULT DeviceCore::TakeFailure(FailPoint point) {
+    for (auto it = failures.begin(); it != failures.end(); ++it) {
+        if (it->point == point && it->count > 0) {
+            HRESULT hr = it->result;
+            if (--it->count == 0) failures.erase(it);
+            return hr;
+        }
+    }
+    return D3D_OK;
+}
+
+void DeviceCore::Log(std::string line) {
+    if (logging) log.push_back(std::move(line));
+}
+
+}  // namespace platform::gfx

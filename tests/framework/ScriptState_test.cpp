@@ -1,0 +1,114 @@
+#include "framework/ScriptState.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+extern "C" {
+#include <lua.h>
+}
+
+#include "fakes/DataFixture.h"
+
+namespace {
+
+class ScriptStateTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(script.Open());
+        RegisterTRLuaDataFunctions(script);
+    }
+    void Run(const std::string& source) {
+        data.Write("s.cfl", datawriters::Bytes(source.begin(), source.end()));
+        ASSERT_TRUE(script.LoadScriptFile("s.cfl"));
+    }
+    fakes::DataFixture data;
+    ScriptState script;
+};
+
+TEST_F(ScriptStateTest, ArgumentsAndResultsByTheSignature) {
+    Run("function F(d, a, b) return d > a + b end\n"
+        "function G(s, n) return s .. n, n * 2, 0.5 end\n"
+        "function H() calls = (calls or 0) + 1 end\n");
+    lua_State* L = script.state();
+    uint8_t yes = 9;
+    EXPECT_TRUE(CallScriptFunction(L, "F", "dii>b", 10.5, 3, 7, &yes));
+    EXPECT_EQ(yes, 1);
+    char text[6];
+    int32_t twice = 0;
+    double half = 0;
+    EXPECT_TRUE(CallScriptFunction(L, "G", "si>sid", "abcdef", 21, text,
+                                   static_cast<int>(sizeof text), &twice, &half));
+    EXPECT_STREQ(text, "abcde");  // bounded by the caller's buffer
+    EXPECT_EQ(twice, 42);
+    EXPECT_EQ(half, 0.5);
+    EXPECT_TRUE(CallScriptFunction(L, "H", ""));
+    EXPECT_EQ(lua_gettop(L), 0);  // every result popped
+}
+
+TEST_F(ScriptStateTest, FailingCallsReturnFalseAndLeaveTheStackAlone) {
+    Run("function Boom() error('kaput') end\n"
+        "function Str() return 'x' end\n"
+        "function Few() end\n"
+        "setmetatable(_G, {__index = function() error('trap') end})\n");
+    lua_State* L = script.state();
+    struct Case {
+        const char* name;
+        const char* signature;
+        const char* logPart;
+    };
+    const std::vector<Case> cases = {
+        {"Boom", ">b", "error calling 'Boom'"},
+        {"Str", ">b", "wrong result type"},
+        {"Str", ">i", "wrong result type"},
+        {"Few", ">d", "wrong result type"},  // a missing result is nil
+        {"Missing", "", "error calling 'Missing'"},
+        {"Str", "x", "invalid option (x)"},
+        {"Str", ">q", "invalid option (q)"},
+    };
+    for (const Case& c : cases) {
+        uint8_t b = 7;
+        EXPECT_FALSE(CallScriptFunction(L, c.name, c.signature, &b)) << c.name << c.signature;
+        EXPECT_EQ(lua_gettop(L), 0) << c.name;
+        EXPECT_TRUE(data.LogContains(c.logPart)) << c.logPart;
+    }
+    for (int i = 0; i < 10000; ++i)
+        CallScriptFunction(L, "Boom", ">b", nullptr);
+    EXPECT_EQ(lua_gettop(L), 0);
+}
+
+TEST_F(ScriptStateTest, RegisteredFunctionsFillTheScriptData) {
+    Run("SelectRegionData(4)\n"
+        "for i = 1, 3 do AddRegionData(i, i * 10, i * 100) end\n"
+        "AddCoupleToolTip(1, 2, 3)\n"
+        "before = GetRegionDataCount()\n"
+        "ClearRegionData()\n"
+        "after = GetRegionDataCount()\n"
+        "AddRegionData(5, 6, 7)\n"
+        "function Counts() return before, after end\n"
+        "function Bad() AddRegionData('a', {}, 3) end\n");
+    TRLuaData& d = TRLuaData::GetInstance();
+    EXPECT_EQ(d.selectedIndex, 4);
+    ASSERT_EQ(d.tooltipRecords.size(), 1u);
+    EXPECT_EQ(d.tooltipRecords[0].values[2], 3);
+    ASSERT_EQ(d.regionRecords.size(), 1u);
+    EXPECT_EQ(d.regionRecords[0].values[0], 5);
+    int32_t before = -1, after = -1;
+    EXPECT_TRUE(CallScriptFunction(script.state(), "Counts", ">ii", &before, &after));
+    EXPECT_EQ(before, 3);
+    EXPECT_EQ(after, 0);
+    EXPECT_FALSE(CallScriptFunction(script.state(), "Bad", ""));  // its own error, caught
+    EXPECT_EQ(d.regionRecords.size(), 1u);
+}
+
+TEST_F(ScriptStateTest, ScriptFilesThatAreMissingOrBroken) {
+    EXPECT_FALSE(script.LoadScriptFile("..\\datas\\Scriptor\\NONE.CFL"));
+    Run("this is not lua");
+    Run("error('at load')");
+    EXPECT_TRUE(data.LogContains("script s.cfl"));
+    TRLuaData::ResetForTests();
+    Run("SelectRegionData(2)");
+    EXPECT_TRUE(TRLuaData::GetInstance().regionRecords.empty());
+}
+
+}  // namespace

@@ -1,0 +1,89 @@
+// The login road and the game login, as the client walks them, for the server tests.
+#pragma once
+
+#include "TestClient.h"
+
+namespace devserver_test {
+
+inline Bytes LoginBody(const std::string& account, const std::string& digest) {
+    return Wire().text(account).text(digest).u32(0).u32(0).u32(0).u32(0).b;
+}
+
+// Login, second password (checked, or registered when the account has none), server list and
+// connection info. Returns the game port the login server names, 0 when a step failed.
+inline int LoginRoad(Harness& h, TestClient& login, const std::string& account,
+                     const std::string& second = "123456") {
+    login.SendSession(0x8050, LoginBody(account, kTestDigest));
+    Packet r = h.Session(login);
+    if (r.opcode != 0x8001 || Le16(r.bytes, 4) != 0)
+        return 0;
+    login.SendSession(0x804C, Wire().u8(2).b);
+    r = h.Session(login);
+    if (r.opcode != 0x804D)
+        return 0;
+    if (Le16(r.bytes, 4) == 1) {
+        login.SendSession(0x8048, Wire().text(second).b);
+        r = h.Session(login);
+        if (r.opcode != 0x8049 || Le16(r.bytes, 4) != 1)
+            return 0;
+    } else {
+        login.SendSession(0x804A, Wire().text(account).text("123456").b);
+        r = h.Session(login);
+        if (r.opcode != 0x804B || Le16(r.bytes, 4) != 1)
+            return 0;
+        login.SendSession(0x8046, Wire().text(second).b);
+        r = h.Session(login);
+        if (r.opcode != 0x8047 || Le16(r.bytes, 4) != 1)
+            return 0;
+    }
+    login.SendSession(0x8016, {});
+    r = h.Session(login);
+    if (r.opcode != 0x8017)
+        return 0;
+    login.SendSession(0x800C, Wire().u32(1).u32(1).u8(227).text("AABBCCDDEEFF").b);
+    r = h.Session(login);
+    if (r.opcode != 0x8064)
+        return 0;
+    TextReader t{r.bytes, 4};
+    if (t.text() != "127.0.0.1")
+        return 0;
+    return t.u16();
+}
+
+// Opcode 1 as the client builds it: 100 bytes, no password.
+inline Bytes GameLoginPayload(const std::string& account) {
+    return Wire()
+        .fixed(account, 31)
+        .fixed("227", 16)
+        .zeros(17)
+        .u16(227)
+        .u16(1)
+        .fixed("127.0.0.1", 16)
+        .fixed("AABBCCDDEEFF", 12)
+        .zeros(4)
+        .b;
+}
+
+// Passes the login server and logs in to the game server; returns the own id (0 on failure).
+inline uint16_t EnterGameServer(Harness& h, TestClient& game, const std::string& account,
+                                const std::string& second = "123456") {
+    TestClient login(h.server().login_port());
+    h.Watch(login);
+    int port = LoginRoad(h, login, account, second);
+    h.Unwatch(login);
+    if (port != h.server().game_port())
+        return 0;
+    game.SendGame(1, GameLoginPayload(account));
+    Packet r = h.Game(game);
+    if (r.opcode != 2 || Le32(r.bytes, 6) != 0)
+        return 0;
+    return r.id;
+}
+
+// Opcode 20 as the creation window builds it.
+inline Bytes CreatePayload(const std::string& name, uint8_t cls = 1, uint16_t colour = 2,
+                           uint8_t kind = 1) {
+    return Wire().fixed(name, 15).u8(0).u8(cls).u8(1).u16(colour).u8(1).u8(1).u8(kind).u32(0).b;
+}
+
+}  // namespace devserver_test

@@ -1,0 +1,92 @@
+#include "devserver/Options.h"
+
+#include <cerrno>
+#include <cstdlib>
+
+namespace devserver {
+namespace {
+
+bool ParseNumber(const std::string& s, long min, long max, long* out) {
+    if (s.empty())
+        return false;
+    errno = 0;
+    char* end = nullptr;
+    long v = std::strtol(s.c_str(), &end, 10);
+    if (errno != 0 || *end != '\0' || v < min || v > max)
+        return false;
+    *out = v;
+    return true;
+}
+
+}  // namespace
+
+const char* UsageText() {
+    return "usage: devserver [options]\n"
+           "  --login-port N    login server port (default 24100; 0 = chosen by the system)\n"
+           "  --game-port N     game server port (default 24101; 0 = chosen by the system)\n"
+           "  --zone-port N     also run a second game server for zone moves (0 = chosen)\n"
+           "  --accounts FILE   account file (default: accounts.txt beside the program)\n"
+           "  --scenario FILE   run a scenario script for tests\n"
+           "  --log FILE        write the message log to FILE instead of standard output\n"
+           "  --server-id N     server id in the game login reply (default 1)\n"
+           "  --map N           map of new characters (default 1)\n"
+           "  --help            this text\n";
+}
+
+bool ParseArguments(const std::vector<std::string>& args, CommandLine* out, std::string* error) {
+    for (size_t i = 0; i < args.size(); ++i) {
+        const std::string& a = args[i];
+        if (a == "--help" || a == "-h") {
+            out->help = true;
+            continue;
+        }
+        if (i + 1 >= args.size()) {
+            *error = "unknown option or missing value: " + a;
+            return false;
+        }
+        const std::string& v = args[++i];
+        long n = 0;
+        auto port = [&](int* field) {
+            if (!ParseNumber(v, 0, 65535, &n)) {
+                *error = a + ": not a port: " + v;
+                return false;
+            }
+            *field = static_cast<int>(n);
+            return true;
+        };
+        if (a == "--login-port") {
+            if (!port(&out->server.login_port))
+                return false;
+        } else if (a == "--game-port") {
+            if (!port(&out->server.game_port))
+                return false;
+        } else if (a == "--zone-port") {
+            if (!port(&out->server.zone_port))
+                return false;
+        } else if (a == "--accounts") {
+            out->accounts = v;
+        } else if (a == "--scenario") {
+            out->scenario = v;
+        } else if (a == "--log") {
+            out->log = v;
+        } else if (a == "--server-id") {
+            if (!ParseNumber(v, 0, 0x7FFFFFFF, &n)) {
+                *error = "--server-id: not a number: " + v;
+                return false;
+            }
+            out->server.server_id = static_cast<uint32_t>(n);
+        } else if (a == "--map") {
+            if (!ParseNumber(v, 0, 0x7FFFFFFF, &n)) {
+                *error = "--map: not a number: " + v;
+                return false;
+            }
+            out->server.start_map = static_cast<int32_t>(n);
+        } else {
+            *error = "unknown option: " + a;
+            return false;
+        }
+    }
+    return true;
+}
+
+}  // namespace devserver

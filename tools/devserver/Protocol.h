@@ -1,0 +1,122 @@
+// Wire formats of the two servers: the framed game connection and the login session.
+//
+// Game connection: every packet travels as AA 55, u16 length N, N packet bytes, 55 AA; a packet
+// is a 6-byte header (u16 id, u16 opcode, u16 payload size) and its payload. Opcode 192 carries an
+// LZF-compressed run of packets. Login session: u16 opcode, u16 body length, body; no markers.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "devserver/ByteIo.h"
+
+namespace devserver {
+
+namespace game {
+// Requests the client sends.
+constexpr uint16_t kGameLogin = 1;
+constexpr uint16_t kLeaveSelect = 3;
+constexpr uint16_t kEnterWorld = 5;
+constexpr uint16_t kMove = 7;
+constexpr uint16_t kChat = 8;
+constexpr uint16_t kCharacterList = 16;
+constexpr uint16_t kCreateCharacter = 20;
+constexpr uint16_t kStop = 29;
+constexpr uint16_t kDeleteCharacter = 30;
+constexpr uint16_t kLoadingFinished = 32;  // both ways
+constexpr uint16_t kNameCheck = 56;
+constexpr uint16_t kKeepAlive = 176;
+constexpr uint16_t kZoneLoginConfirm = 211;
+constexpr uint16_t kMapReady = 215;
+constexpr uint16_t kZoneLogin = 218;
+constexpr uint16_t kReadyNotice = 5638;
+constexpr uint16_t kNextSceneRequest = 5688;
+// Messages the server sends.
+constexpr uint16_t kGameLoginReply = 2;
+constexpr uint16_t kLeaveSelectReply = 4;
+constexpr uint16_t kGameStartResult = 6;
+constexpr uint16_t kCharacterEntry = 17;
+constexpr uint16_t kCreateReply = 21;
+constexpr uint16_t kDeleteReply = 31;
+constexpr uint16_t kNameCheckReply = 57;
+constexpr uint16_t kCharactersLeave = 99;
+constexpr uint16_t kCharacterRecords = 100;
+constexpr uint16_t kCharacterMoves = 101;
+constexpr uint16_t kChatLine = 102;
+constexpr uint16_t kTimeChange = 128;
+constexpr uint16_t kBundle = 192;
+constexpr uint16_t kZoneLoginOrder = 210;
+constexpr uint16_t kMapEntryReply = 214;
+constexpr uint16_t kZoneLoginResult = 219;
+constexpr uint16_t kNextScene = 5689;
+constexpr uint16_t kGameError = 9472;
+
+constexpr size_t kHeaderSize = 6;
+constexpr size_t kFrameOverhead = 6;
+// The client frames its requests in an 8,192-byte buffer; nothing longer is a real request.
+constexpr size_t kMaxRequestPacket = 8192 - kFrameOverhead;
+// Frames the client accepts are shorter than 32,768 bytes.
+constexpr size_t kMaxServerPacket = 32767;
+}  // namespace game
+
+namespace session {
+constexpr uint16_t kLogin = 0x8050;
+constexpr uint16_t kAutoLogin = 0x8000;
+constexpr uint16_t kServerList = 0x8016;
+constexpr uint16_t kSelectServer = 0x800C;
+constexpr uint16_t kNewSecondPassword = 0x8046;
+constexpr uint16_t kCheckSecondPassword = 0x8048;
+constexpr uint16_t kCheckIdentity = 0x804A;
+constexpr uint16_t kSecondPasswordStatus = 0x804C;
+constexpr uint16_t kLoginReply = 0x8001;
+constexpr uint16_t kServerListReply = 0x8017;
+constexpr uint16_t kNotice = 0x803C;
+constexpr uint16_t kNewSecondPasswordReply = 0x8047;
+constexpr uint16_t kCheckSecondPasswordReply = 0x8049;
+constexpr uint16_t kCheckIdentityReply = 0x804B;
+constexpr uint16_t kSecondPasswordStatusReply = 0x804D;
+constexpr uint16_t kConnectInfo = 0x8064;
+constexpr uint16_t kError = 0x2500;
+constexpr uint16_t kClose = 0x81F7;
+
+constexpr size_t kHeaderSize = 4;
+// The client builds its requests in a 2,042-byte archive.
+constexpr size_t kMaxRequestBody = 2042;
+}  // namespace session
+
+// Sizes of the records the game messages carry.
+constexpr size_t kCharacterRecordSize = 276;
+constexpr size_t kCharacterSummarySize = 128;
+constexpr size_t kChatPayloadSize = 164;
+
+const char* GameOpcodeName(uint16_t opcode);
+const char* SessionOpcodeName(uint16_t opcode);
+
+// A game packet: header and payload; the size field is the payload length unless given.
+Bytes MakeGamePacket(uint16_t id, uint16_t opcode, const Bytes& payload, int size_field = -1);
+// The frame around a packet.
+Bytes FrameGamePacket(const Bytes& packet);
+// A compressed bundle (opcode 192) holding the packets; empty when they do not fit one frame.
+Bytes MakeBundle(const std::vector<Bytes>& packets);
+// A login-session message; the length field is the body length unless given.
+Bytes MakeSessionPacket(uint16_t opcode, const Bytes& body, int length_field = -1);
+
+enum class CutResult { kPacket, kNeedMore, kBad };
+
+// Cuts the first frame off the front of a stream of requests. On kPacket the packet bytes are
+// stored and *consumed is the frame length. Anything that is not a frame at the very front
+// (missing start marker, length 0 or above max_packet, wrong end marker) is kBad.
+CutResult CutGameFrame(const uint8_t* data, size_t n, size_t max_packet, Bytes* packet,
+                       size_t* consumed, std::string* why);
+// Cuts one login-session message (header and body) by its length field.
+CutResult CutSessionPacket(const uint8_t* data, size_t n, size_t max_body, Bytes* packet,
+                           size_t* consumed, std::string* why);
+
+// One readable line for a received message: its name and fields. Passwords, digests, keys and
+// codes are shown as "<hidden>".
+std::string DescribeGamePacket(const Bytes& packet);
+std::string DescribeSessionPacket(const Bytes& packet);
+
+}  // namespace devserver

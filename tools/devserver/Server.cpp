@@ -1,0 +1,1202 @@
+#include "devserver/Server.h"
+
+#include <arpa/inet.h>
+#include <errno.h>
+#include <netinet/in.h>
+#include <netinet/tcp.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <time.h>
+#include <unistd.h>
+
+#include <cmath>
+#include <cstring>
+#include <random>
+
+#include "devserver/Md5.h"
+#include "devserver/Protocol.h"
+
+namespace devserver {
+namespace {
+
+constexpr size_t kMaxInput = 64 * 1024;         // unread bytes a client may pile up
+constexpr size_t kMaxOutput = 4 * 1024 * 1024;  // unsent bytes before a client is dropped
+constexpr uint16_t kLoginRefused = 9;  // login reply result for a wrong account or password
+constexpr uint32_t kGameLoginRefused = 1;
+constexpr int32_t kCreateRefusedName = 0;
+constexpr int32_t kCreateNoFreeSlot = 3;
+constexpr int32_t kDeleteDone = 1;
+constexpr int32_t kDeleteBadCode = 99;
+constexpr int32_t kDeleteNoCharacter = 9;
+constexpr uint8_t kNoCharacterSlot = 0xFF;
+constexpr uint32_t kDayTime = 10800;
+constexpr float kWalkSpeed = 50.0f;
+constexpr uint8_t kMoveWalk = 2;
+constexpr uint16_t kMaxCharacterId = 2999;
+constexpr const char* kHost = "127.0.0.1";
+
+bool ValidMoveWord(uint32_t w) {
+    switch (w) {
+        case 0:
+        case 1:
+        case 256:
+        case 257:
+        case 512:
+        case 513:
+        case 1280:
+        case 1281:
+            return true;
+        default:
+            return false;
+    }
+}
+
+bool ValidName(const std::string& name) {
+    if (name.size() < 4 || name.size() > 14)
+        return false;
+    for (unsigned char ch : name) {
+        bool ok = (ch >= '0' && ch <= '9') || (ch >= 'A' && ch <= 'Z') ||
+                  (ch >= 'a' && ch <= 'z') || ch >= 0x80;
+        if (!ok)
+            return false;
+    }
+    return true;
+}
+
+bool InWorldRange(float x, float z) {
+    return std::isfinite(x) && std::isfinite(z) && x >= -10000 && x <= 10000 && z >= -10000 &&
+           z <= 10000;
+}
+
+uint64_t MonotonicMs() {
+    timespec ts;
+    clock_gettime(CLOCK_MONOTONIC, &ts);
+    return static_cast<uint64_t>(ts.tv_sec) * 1000 + static_cast<uint64_t>(ts.tv_nsec) / 1000000;
+}
+
+}  // namespace
+
+Server::Server(ServerOptions options, AccountStore accounts, LogSink log)
+    : options_(std::move(options)), accounts_(std::move(accounts)), log_(std::move(log)) {
+    if (!options_.clock)
+        options_.clock = MonotonicMs;
+}
+
+Server::~Server() {
+    for (auto& c : connections_) {
+        if (c->fd >= 0)
+            ::close(c->fd);
+    }
+    for (int fd : {login_fd_, game_fd_, zone_fd_}) {
+        if (fd >= 0)
+            ::close(fd);
+    }
+}
+
+uint64_t Server::Now() const {
+    return options_.clock();
+}
+
+int Server::Listen(int port, int* bound, std::string* error) {
+    int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
+    if (fd < 0) {
+        *error = std::string("socket: ") + std::strerror(errno);
+        return -1;
+    }
+    int one = 1;
+    ::setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &one, sizeof one);
+    sockaddr_in addr{};
+    addr.sin_family = AF_INET;
+    addr.sin_port = htons(static_cast<uint16_t>(port));
+    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    if (::bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0 || ::listen(fd, 16) != 0) {
+        *error = "port " + std::to_string(port) + ": " + std::strerror(errno);
+        ::close(fd);
+        return -1;
+    }
+    socklen_t len = sizeof addr;
+    ::getsockname(fd, reinterpret_cast<sockaddr*>(&addr), &len);
+    *bound = ntohs(addr.sin_port);
+    return fd;
+}
+
+bool Server::Start(std::string* error) {
+    login_fd_ = Listen(options_.login_port, &login_port_, error);
+    if (login_fd_ < 0)
+        return false;
+    game_fd_ = Listen(options_.game_port, &game_port_, error);
+    if (game_fd_ < 0)
+        return false;
+    if (options_.zone_port >= 0) {
+        zone_fd_ = Listen(options_.zone_port, &zone_port_, error);
+        if (zone_fd_ < 0)
+            return false;
+    }
+    log_("listening: login " + std::to_string(login_port_) + ", game " +
+         std::to_string(game_port_) +
+         (zone_fd_ >= 0 ? ", zone " + std::to_string(zone_port_) : std::string()));
+    return true;
+}
+
+void Server::Log(const Connection& c, const std::string& text) {
+    const char* kind = c.listener == Listener::kLogin  ? "login"
+                       : c.listener == Listener::kGame ? "game"
+                                                       : "zone";
+    log_("[" + std::string(kind) + "#" + std::to_string(c.serial) + "] " + text);
+}
+
+void Server::LogSend(const Connection& c, const Bytes& packet) {
+    ByteReader r(packet);
+    if (c.listener == Listener::kLogin) {
+        uint16_t op = r.U16();
+        char buf[16];
+        std::snprintf(buf, sizeof buf, "0x%04X", op);
+        Log(c, std::string("send ") + SessionOpcodeName(op) + " (" + buf +
+                   ") bytes=" + std::to_string(packet.size()));
+    } else {
+        uint16_t id = r.U16();
+        uint16_t op = r.U16();
+        Log(c, std::string("send ") + GameOpcodeName(op) + " (" + std::to_string(op) +
+                   ") id=" + std::to_string(id) + " bytes=" + std::to_string(packet.size()));
+    }
+}
+
+void Server::Step(int timeout_ms) {
+    uint64_t now = Now();
+    int timeout = timeout_ms;
+    for (auto& c : connections_) {
+        if (c->script.empty() || c->closed)
+            continue;
+        uint64_t wait = c->resume_at > now ? c->resume_at - now : 0;
+        if (static_cast<int64_t>(wait) < timeout)
+            timeout = static_cast<int>(wait);
+    }
+    std::vector<pollfd> fds;
+    std::vector<std::pair<int, Listener>> listeners = {
+        {login_fd_, Listener::kLogin}, {game_fd_, Listener::kGame}, {zone_fd_, Listener::kZone}};
+    for (auto& [fd, kind] : listeners)
+        fds.push_back({fd, static_cast<short>(fd >= 0 ? POLLIN : 0), 0});
+    for (auto& c : connections_) {
+        short events = POLLIN;
+        if (!c->out.empty())
+            events |= POLLOUT;
+        fds.push_back({c->fd, events, 0});
+    }
+    int ready = ::poll(fds.data(), fds.size(), timeout);
+    if (ready < 0 && errno != EINTR)
+        log_(std::string("poll: ") + std::strerror(errno));
+
+    size_t existing = connections_.size();
+    if (ready > 0) {
+        for (size_t i = 0; i < existing; ++i) {
+            Connection& c = *connections_[i];
+            short re = fds[3 + i].revents;
+            if (c.closed)
+                continue;
+            if (re & POLLOUT)
+                WriteOut(c);
+            if (re & (POLLIN | POLLHUP | POLLERR))
+                Read(c);
+        }
+        for (size_t i = 0; i < listeners.size(); ++i) {
+            if (fds[i].revents & POLLIN)
+                Accept(listeners[i].first, listeners[i].second);
+        }
+    }
+    for (size_t i = 0; i < connections_.size(); ++i)
+        RunScript(*connections_[i]);
+
+    for (size_t i = 0; i < connections_.size();) {
+        Connection& c = *connections_[i];
+        if (c.closed) {
+            ::close(c.fd);
+            connections_.erase(connections_.begin() + static_cast<std::ptrdiff_t>(i));
+        } else {
+            ++i;
+        }
+    }
+}
+
+void Server::Accept(int listen_fd, Listener listener) {
+    for (;;) {
+        int fd = ::accept4(listen_fd, nullptr, nullptr, SOCK_NONBLOCK | SOCK_CLOEXEC);
+        if (fd < 0)
+            return;
+        int one = 1;
+        ::setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
+        auto c = std::make_unique<Connection>();
+        c->fd = fd;
+        c->listener = listener;
+        c->serial = next_serial_++;
+        Connection& ref = *c;
+        connections_.push_back(std::move(c));
+        Log(ref, "connected");
+        TriggerKind trigger = listener == Listener::kLogin  ? TriggerKind::kLoginConnect
+                              : listener == Listener::kGame ? TriggerKind::kConnect
+                                                            : TriggerKind::kZoneConnect;
+        Trigger(ref, trigger, 0, {});
+    }
+}
+
+void Server::Read(Connection& c) {
+    uint8_t buf[16384];
+    bool ended = false;
+    for (;;) {
+        ssize_t n = ::recv(c.fd, buf, sizeof buf, MSG_DONTWAIT);
+        if (n > 0) {
+            c.in.insert(c.in.end(), buf, buf + n);
+            if (c.in.size() > kMaxInput) {
+                Close(c, "too much unread input");
+                return;
+            }
+            continue;
+        }
+        if (n == 0) {
+            ended = true;
+            break;
+        }
+        if (errno == EINTR)
+            continue;
+        if (errno == EAGAIN || errno == EWOULDBLOCK)
+            break;
+        Close(c, std::string("receive failed: ") + std::strerror(errno));
+        return;
+    }
+    // Handle every complete message; a partial one waits for more bytes.
+    size_t pos = 0;
+    while (!c.closed) {
+        Bytes packet;
+        size_t used = 0;
+        std::string why;
+        CutResult r = c.listener == Listener::kLogin
+                          ? CutSessionPacket(c.in.data() + pos, c.in.size() - pos,
+                                             session::kMaxRequestBody, &packet, &used, &why)
+                          : CutGameFrame(c.in.data() + pos, c.in.size() - pos,
+                                         game::kMaxRequestPacket, &packet, &used, &why);
+        if (r == CutResult::kNeedMore)
+            break;
+        if (r == CutResult::kBad) {
+            Close(c, "bad input: " + why);
+            return;
+        }
+        pos += used;
+        if (c.listener == Listener::kLogin) {
+            OnSessionMessage(c, packet);
+        } else {
+            OnGameMessage(c, packet);
+        }
+    }
+    if (c.closed)
+        return;
+    c.in.erase(c.in.begin(), c.in.begin() + static_cast<std::ptrdiff_t>(pos));
+    if (ended) {
+        Close(c, c.in.empty() ? "disconnected"
+                              : "disconnected with " + std::to_string(c.in.size()) +
+                                    " bytes of a partial message");
+    }
+}
+
+void Server::WriteNow(Connection& c, const uint8_t* data, size_t n) {
+    if (c.closed)
+        return;
+    c.out.insert(c.out.end(), data, data + n);
+    if (c.out.size() > kMaxOutput) {
+        Close(c, "client does not read");
+        return;
+    }
+    WriteOut(c);
+}
+
+void Server::WriteOut(Connection& c) {
+    while (!c.out.empty() && !c.closed) {
+        ssize_t n = ::send(c.fd, c.out.data(), c.out.size(), MSG_NOSIGNAL | MSG_DONTWAIT);
+        if (n > 0) {
+            c.out.erase(c.out.begin(), c.out.begin() + n);
+            continue;
+        }
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK))
+            return;
+        Close(c, std::string("send failed: ") + std::strerror(errno));
+        return;
+    }
+}
+
+void Server::Close(Connection& c, const std::string& why) {
+    if (c.closed)
+        return;
+    Log(c, "closed: " + why);
+    if (c.in_world)
+        LeaveWorld(c);
+    c.closed = true;
+    c.script.clear();
+    ::shutdown(c.fd, SHUT_RDWR);
+    if (c.id != 0)
+        used_ids_.erase(c.id);
+}
+
+// ---- output pipeline -------------------------------------------------------------------------
+
+void Server::EmitBytes(Connection& c, const Bytes& bytes) {
+    if (c.closed)
+        return;
+    if (c.holding) {
+        c.held.insert(c.held.end(), bytes.begin(), bytes.end());
+        return;
+    }
+    WriteNow(c, bytes.data(), bytes.size());
+}
+
+void Server::EmitGamePacket(Connection& c, const Bytes& packet) {
+    if (c.closed)
+        return;
+    LogSend(c, packet);
+    if (c.bundling) {
+        c.bundle.push_back(packet);
+        return;
+    }
+    EmitBytes(c, FrameGamePacket(packet));
+}
+
+void Server::EmitGame(Connection& c, uint16_t id, uint16_t opcode, const Bytes& payload) {
+    EmitGamePacket(c, MakeGamePacket(id, opcode, payload));
+}
+
+void Server::EmitSession(Connection& c, uint16_t opcode, const Bytes& body) {
+    Bytes packet = MakeSessionPacket(opcode, body);
+    LogSend(c, packet);
+    EmitBytes(c, packet);
+}
+
+void Server::FlushHeld(Connection& c) {
+    c.holding = false;
+    Bytes held;
+    held.swap(c.held);
+    if (!held.empty())
+        WriteNow(c, held.data(), held.size());
+}
+
+// ---- scenario ---------------------------------------------------------------------------------
+
+bool Server::Trigger(Connection& c, TriggerKind trigger, uint16_t opcode, const Bytes& packet) {
+    for (size_t i = 0; i < scenario_.blocks.size(); ++i) {
+        const ScenarioBlock& b = scenario_.blocks[i];
+        if (b.trigger != trigger)
+            continue;
+        bool by_opcode =
+            trigger == TriggerKind::kGameOpcode || trigger == TriggerKind::kLoginOpcode;
+        if (by_opcode && b.opcode != opcode)
+            continue;
+        if (b.once && c.fired.count(i))
+            continue;
+        c.fired.insert(i);
+        Log(c, "scenario block of line " + std::to_string(b.line));
+        for (const ScenarioAction& a : b.actions)
+            c.script.push_back({&a, packet});
+        RunScript(c);
+        return true;
+    }
+    return false;
+}
+
+void Server::RunScript(Connection& c) {
+    bool ran = false;
+    while (!c.script.empty() && !c.closed) {
+        if (c.resume_at > Now())
+            return;
+        ScriptStep step = c.script.front();
+        c.script.pop_front();
+        RunAction(c, step);
+        ran = true;
+    }
+    if (ran && c.script.empty() && !c.closed) {
+        // A script that ends leaves nothing held back.
+        if (c.bundling)
+            RunAction(c, {nullptr, {}});
+        if (c.holding)
+            FlushHeld(c);
+    }
+}
+
+void Server::RunAction(Connection& c, const ScriptStep& step) {
+    static const ScenarioAction kEndBundle = [] {
+        ScenarioAction a;
+        a.kind = ActionKind::kEndBundle;
+        return a;
+    }();
+    const ScenarioAction& a = step.action ? *step.action : kEndBundle;
+    switch (a.kind) {
+        case ActionKind::kReply:
+            if (step.packet.empty())
+                break;
+            if (c.listener == Listener::kLogin) {
+                HandleSession(c, step.packet);
+            } else {
+                HandleGame(c, step.packet);
+            }
+            break;
+        case ActionKind::kSend:
+            if (c.listener == Listener::kLogin) {
+                Bytes packet = MakeSessionPacket(a.opcode, a.bytes, a.size_field);
+                LogSend(c, packet);
+                EmitBytes(c, packet);
+            } else {
+                EmitGamePacket(
+                    c, MakeGamePacket(a.id_is_own ? c.id : a.id, a.opcode, a.bytes, a.size_field));
+            }
+            break;
+        case ActionKind::kSendRaw:
+            Log(c, "send raw bytes=" + std::to_string(a.bytes.size()));
+            EmitBytes(c, a.bytes);
+            break;
+        case ActionKind::kCoalesce:
+            c.holding = true;
+            break;
+        case ActionKind::kFlush:
+            FlushHeld(c);
+            break;
+        case ActionKind::kSplitAt: {
+            size_t n = a.number < c.held.size() ? a.number : c.held.size();
+            Bytes first(c.held.begin(), c.held.begin() + static_cast<std::ptrdiff_t>(n));
+            c.held.erase(c.held.begin(), c.held.begin() + static_cast<std::ptrdiff_t>(n));
+            WriteNow(c, first.data(), first.size());
+            break;
+        }
+        case ActionKind::kBundle:
+            c.bundling = true;
+            c.bundle.clear();
+            break;
+        case ActionKind::kEndBundle: {
+            c.bundling = false;
+            std::vector<Bytes> packets;
+            packets.swap(c.bundle);
+            if (packets.empty())
+                break;
+            Bytes bundle = MakeBundle(packets);
+            if (bundle.empty()) {
+                Log(c, "scenario: the bundle does not fit one frame; nothing sent");
+                break;
+            }
+            Log(c, "send BUNDLE (192) packets=" + std::to_string(packets.size()) +
+                       " bytes=" + std::to_string(bundle.size()));
+            EmitBytes(c, FrameGamePacket(bundle));
+            break;
+        }
+        case ActionKind::kWait:
+            c.resume_at = Now() + a.number;
+            break;
+        case ActionKind::kDrop:
+            Close(c, "scenario drop");
+            break;
+        case ActionKind::kZoneMove:
+            SendZoneOrder(c, a.host.empty() ? kHost : a.host,
+                          a.host.empty() ? zone_port_ : static_cast<int>(a.number));
+            break;
+    }
+}
+
+// ---- login server -----------------------------------------------------------------------------
+
+void Server::OnSessionMessage(Connection& c, const Bytes& packet) {
+    Log(c, "recv " + DescribeSessionPacket(packet));
+    uint16_t opcode = static_cast<uint16_t>(packet[0] | (packet[1] << 8));
+    if (Trigger(c, TriggerKind::kLoginOpcode, opcode, packet))
+        return;
+    HandleSession(c, packet);
+}
+
+void Server::HandleSession(Connection& c, const Bytes& packet) {
+    using namespace session;
+    ByteReader r(packet);
+    uint16_t opcode = r.U16();
+    r.U16();
+    Bytes body;
+    ByteWriter w(body);
+    switch (opcode) {
+        case kLogin:
+        case kAutoLogin: {
+            std::string account = r.Text16();
+            std::string digest = r.Text16();
+            if (!r.ok()) {
+                Close(c, "malformed login request");
+                return;
+            }
+            const Account* a = accounts_.Find(account);
+            bool ok = false;
+            if (a) {
+                ok = DigestEquals(digest, a->password_md5);
+                auto key = session_keys_.find(a->name);
+                if (!ok && key != session_keys_.end())
+                    ok = DigestEquals(digest, key->second);
+            }
+            if (!ok) {
+                Log(c, "login refused");
+                w.U16(kLoginRefused);
+                EmitSession(c, kLoginReply, body);
+                return;
+            }
+            c.account = a->name;
+            c.logged_in = true;
+            c.second_verified = false;
+            c.identity_ok = false;
+            c.second_failures = 0;
+            std::string key = RandomHex(32);
+            session_keys_[a->name] = key;
+            w.U16(0);
+            w.U16(0);
+            w.Text16(a->name);
+            w.Text16(key);
+            w.Text16(RandomHex(32));
+            Log(c, "login accepted: " + a->name);
+            EmitSession(c, kLoginReply, body);
+            return;
+        }
+        case kSecondPasswordStatus: {
+            if (!c.logged_in)
+                break;
+            const Account* a = accounts_.Find(c.account);
+            w.U16(a && !a->second_md5.empty() ? 1 : 0);
+            EmitSession(c, kSecondPasswordStatusReply, body);
+            return;
+        }
+        case kCheckSecondPassword: {
+            if (!c.logged_in)
+                break;
+            std::string text = r.Text16();
+            const Account* a = accounts_.Find(c.account);
+            bool ok =
+                r.ok() && a && !a->second_md5.empty() && DigestEquals(Md5Hex(text), a->second_md5);
+            if (ok) {
+                c.second_verified = true;
+                c.second_failures = 0;
+                w.U16(1);
+                w.U16(0);
+            } else {
+                ++c.second_failures;
+                w.U16(static_cast<uint16_t>(-1));
+                w.U16(static_cast<uint32_t>(c.second_failures));
+                Log(c, "second password wrong, failure " + std::to_string(c.second_failures));
+            }
+            EmitSession(c, kCheckSecondPasswordReply, body);
+            return;
+        }
+        case kCheckIdentity: {
+            if (!c.logged_in)
+                break;
+            std::string account = r.Text16();
+            std::string digits = r.Text16();
+            bool ok = r.ok() && UpperAscii(account) == c.account && !digits.empty() &&
+                      digits.size() <= 13 &&
+                      digits.find_first_not_of("0123456789") == std::string::npos;
+            if (ok) {
+                c.identity_ok = true;
+                w.U16(1);
+                w.U16(0);
+            } else {
+                ++c.second_failures;
+                w.U16(static_cast<uint16_t>(-1));
+                w.U16(static_cast<uint32_t>(c.second_failures));
+            }
+            EmitSession(c, kCheckIdentityReply, body);
+            return;
+        }
+        case kNewSecondPassword: {
+            if (!c.logged_in)
+                break;
+            std::string text = r.Text16();
+            bool allowed = c.identity_ok || c.second_verified;
+            if (r.ok() && allowed && text.size() >= 6 && text.size() <= 12) {
+                accounts_.SetSecondPassword(c.account, text);
+                c.second_verified = true;
+                w.U16(1);
+                Log(c, "second password registered for the run");
+            } else {
+                w.U16(0);
+            }
+            EmitSession(c, kNewSecondPasswordReply, body);
+            return;
+        }
+        case kServerList:
+            if (!c.logged_in || !c.second_verified) {
+                Log(c, "server list refused: the second password was not verified");
+                return;
+            }
+            SendServerList(c);
+            return;
+        case kSelectServer: {
+            if (!c.logged_in || !c.second_verified) {
+                Log(c, "server choice refused: the second password was not verified");
+                return;
+            }
+            game_grants_.insert(c.account);
+            w.Text16(kHost);
+            w.U16(static_cast<uint32_t>(game_port_));
+            EmitSession(c, kConnectInfo, body);
+            return;
+        }
+        default:
+            Log(c, "ignored");
+            return;
+    }
+    Log(c, "ignored: not logged in");
+}
+
+void Server::SendServerList(Connection& c) {
+    Bytes body;
+    ByteWriter w(body);
+    w.U16(1);  // groups (servers in the login window)
+    w.U16(1);
+    w.Text16("Development");
+    w.U16(0);
+    w.U16(0);
+    w.U16(0);
+    w.U16(1);  // servers of the group (channels in the login window)
+    w.U16(1);
+    w.Text16("Channel 1");
+    w.U16(0);  // load
+    w.U16(1);  // channel type
+    EmitSession(c, session::kServerListReply, body);
+}
+
+// ---- game server ------------------------------------------------------------------------------
+
+void Server::OnGameMessage(Connection& c, const Bytes& packet) {
+    Log(c, "recv " + DescribeGamePacket(packet));
+    uint16_t opcode = static_cast<uint16_t>(packet[2] | (packet[3] << 8));
+    if (Trigger(c, TriggerKind::kGameOpcode, opcode, packet))
+        return;
+    HandleGame(c, packet);
+}
+
+void Server::HandleGame(Connection& c, const Bytes& packet) {
+    using namespace game;
+    uint16_t opcode = static_cast<uint16_t>(packet[2] | (packet[3] << 8));
+    if (opcode == kGameLogin)
+        return GameLogin(c, packet);
+    if (opcode == kZoneLogin)
+        return ZoneLogin(c, packet, false);
+    if (opcode == kZoneLoginConfirm)
+        return ZoneLogin(c, packet, true);
+    if (!c.game_logged_in) {
+        Log(c, "ignored: not logged in");
+        return;
+    }
+    Bytes payload;
+    ByteWriter w(payload);
+    switch (opcode) {
+        case kCharacterList:
+            SendCharacterList(c);
+            return;
+        case kNextSceneRequest:
+            w.U32(0);
+            w.U16(1);  // non-zero: character select
+            EmitGame(c, c.id, kNextScene, payload);
+            return;
+        case kLeaveSelect:
+            if (c.in_world)
+                LeaveWorld(c);
+            w.I32(1);
+            EmitGame(c, c.id, kLeaveSelectReply, payload);
+            return;
+        case kNameCheck: {
+            ByteReader r(packet);
+            r.Seek(6);
+            std::string name = r.FixedText(15);
+            bool ok = r.ok() && ValidName(name) && !NameTaken(name);
+            w.I32(ok ? 1 : 0);
+            w.FixedText(name, 15);
+            EmitGame(c, c.id, kNameCheckReply, payload);
+            return;
+        }
+        case kCreateCharacter:
+            CreateCharacter(c, packet);
+            return;
+        case kDeleteCharacter:
+            DeleteCharacter(c, packet);
+            return;
+        case kEnterWorld: {
+            if (packet.size() < 7) {
+                Log(c, "ignored: short packet");
+                return;
+            }
+            EnterWorld(c, packet[6]);
+            return;
+        }
+        case kLoadingFinished:
+            if (!c.in_world)
+                return;
+            EmitGame(c, c.id, kLoadingFinished, {});
+            w.U32(kDayTime);  // weather 0 in the top byte
+            EmitGame(c, c.id, kTimeChange, payload);
+            return;
+        case kMove:
+        case kStop:
+            Move(c, packet);
+            return;
+        case kChat:
+            Chat(c, packet);
+            return;
+        case kKeepAlive:
+        case kReadyNotice:
+        case kMapReady:
+            return;
+        default:
+            Log(c, "ignored");
+            return;
+    }
+}
+
+void Server::GameLogin(Connection& c, const Bytes& packet) {
+    Bytes payload;
+    ByteWriter w(payload);
+    if (packet.size() < game::kHeaderSize + 100 || c.game_logged_in) {
+        Log(c, c.game_logged_in ? "ignored: already logged in" : "ignored: short packet");
+        return;
+    }
+    ByteReader r(packet);
+    r.Seek(6);
+    std::string account = UpperAscii(r.FixedText(31));
+    const Account* a = accounts_.Find(account);
+    uint16_t id = a && game_grants_.count(a->name) ? AllocateId() : 0;
+    if (id == 0) {
+        Log(c, "game login refused: the account did not pass the login server");
+        w.U32(kGameLoginRefused);
+        w.Zeros(16);
+        EmitGame(c, 0, game::kGameLoginReply, payload);
+        return;
+    }
+    game_grants_.erase(a->name);
+    c.account = a->name;
+    c.game_logged_in = true;
+    c.id = id;
+    w.U32(0);
+    w.U32(1);  // account value read by character creation as the model kind
+    w.U32(0);
+    w.U32(options_.server_id);
+    w.U32(options_.channel_id);
+    EmitGame(c, c.id, game::kGameLoginReply, payload);
+}
+
+void Server::SendCharacterList(Connection& c) {
+    AccountData& data = characters_[c.account];
+    bool any = false;
+    for (const auto& ch : data.slots)
+        any = any || ch.has_value();
+    for (size_t slot = 0; slot < data.slots.size(); ++slot) {
+        const auto& ch = data.slots[slot];
+        bool empty_account = !any && slot == 0;
+        if (!ch && !empty_account)
+            continue;
+        Bytes payload;
+        ByteWriter w(payload);
+        if (empty_account) {
+            w.U8(kNoCharacterSlot);
+            w.Zeros(kCharacterSummarySize);
+        } else {
+            w.U8(static_cast<uint32_t>(slot));
+            size_t start = payload.size();
+            w.FixedText(ch->name, 16);
+            w.Zeros(38 - 16);
+            w.U8(0);             // 38 side
+            w.U8(0);             // 39
+            w.U16(1);            // 40 value shown in the panel
+            w.U8(0);             // 42 grade
+            w.U8(0);             // 43
+            w.U8(ch->class_id);  // 44 class
+            w.U8(0);
+            w.U16(ch->colour);  // 46 colour code
+            w.U8(0);            // 48 head number
+            w.Zeros(2);
+            w.U8(ch->kind);  // 51 kind
+            w.Zeros(kCharacterSummarySize - (payload.size() - start));
+        }
+        w.Zeros(56);       // record shown in the panel
+        w.Zeros(30 * 88);  // equipment
+        w.I32(0);          // pose
+        w.I32(0);          // block word
+        w.U64(0);
+        EmitGame(c, c.id, game::kCharacterEntry, payload);
+    }
+}
+
+bool Server::NameTaken(const std::string& name) const {
+    std::string upper = UpperAscii(name);
+    for (const auto& [account, data] : characters_) {
+        for (const auto& ch : data.slots) {
+            if (ch && UpperAscii(ch->name) == upper)
+                return true;
+        }
+    }
+    return false;
+}
+
+void Server::CreateCharacter(Connection& c, const Bytes& packet) {
+    Bytes payload;
+    ByteWriter w(payload);
+    ByteReader r(packet);
+    r.Seek(6);
+    std::string name = r.FixedText(15);
+    r.U8();
+    uint8_t cls = r.U8();
+    uint8_t second = r.U8();
+    uint16_t colour = r.U16();
+    uint8_t fourth = r.U8();
+    uint8_t voice = r.U8();
+    uint8_t kind = r.U8();
+    AccountData& data = characters_[c.account];
+    int32_t result = 1;
+    int free_slot = -1;
+    for (size_t i = 0; i < data.slots.size(); ++i) {
+        if (!data.slots[i]) {
+            free_slot = static_cast<int>(i);
+            break;
+        }
+    }
+    if (!r.ok() || !ValidName(name) || NameTaken(name) || cls < 1 || cls > 7 || colour > 5) {
+        result = kCreateRefusedName;
+    } else if (free_slot < 0) {
+        result = kCreateNoFreeSlot;
+    } else {
+        Character ch;
+        ch.name = name;
+        ch.class_id = cls;
+        ch.kind = kind == 1 || kind == 2 ? kind : 1;
+        ch.colour = colour;
+        ch.second = second;
+        ch.fourth = fourth;
+        ch.voice = voice;
+        ch.map = options_.start_map;
+        ch.x = options_.start_x;
+        ch.y = options_.start_y;
+        ch.z = options_.start_z;
+        data.slots[static_cast<size_t>(free_slot)] = ch;
+        Log(c, "created " + name + " in slot " + std::to_string(free_slot));
+    }
+    w.I32(result);
+    EmitGame(c, c.id, game::kCreateReply, payload);
+}
+
+void Server::DeleteCharacter(Connection& c, const Bytes& packet) {
+    Bytes payload;
+    ByteWriter w(payload);
+    ByteReader r(packet);
+    r.Seek(6 + 8);
+    int32_t slot = r.I32();
+    std::string code = r.FixedText(16);
+    r.Skip(4);
+    std::string name = r.FixedText(16);
+    int32_t result = kDeleteDone;
+    AccountData& data = characters_[c.account];
+    if (!r.ok() || code.size() != 6 || code.find_first_not_of("0123456789") != std::string::npos) {
+        result = kDeleteBadCode;
+    } else if (slot < 0 || slot > 3 || !data.slots[static_cast<size_t>(slot)] ||
+               data.slots[static_cast<size_t>(slot)]->name != name) {
+        result = kDeleteNoCharacter;
+    } else {
+        data.slots[static_cast<size_t>(slot)].reset();
+        Log(c, "deleted " + name + " from slot " + std::to_string(slot));
+    }
+    w.I32(result);
+    w.I32(slot);
+    EmitGame(c, c.id, game::kDeleteReply, payload);
+}
+
+Server::Character* Server::CharacterOf(const Connection& c) {
+    if (c.slot < 0 || c.slot > 3)
+        return nullptr;
+    auto it = characters_.find(c.account);
+    if (it == characters_.end())
+        return nullptr;
+    auto& ch = it->second.slots[static_cast<size_t>(c.slot)];
+    return ch ? &*ch : nullptr;
+}
+
+Bytes Server::CharacterRecord(const Connection& c) const {
+    Bytes rec;
+    ByteWriter w(rec);
+    auto it = characters_.find(c.account);
+    const Character* ch = nullptr;
+    if (it != characters_.end() && c.slot >= 0 && c.slot < 4 &&
+        it->second.slots[static_cast<size_t>(c.slot)]) {
+        ch = &*it->second.slots[static_cast<size_t>(c.slot)];
+    }
+    Character none;
+    if (!ch)
+        ch = &none;
+    w.FixedText(ch->name, 16);
+    w.Zeros(49 - 16);
+    w.U8(ch->kind);  // 49 movement value B
+    w.Zeros(2);
+    w.F32(ch->x);  // 52 position
+    w.F32(ch->y);
+    w.F32(ch->z);
+    w.I32(ch->map);  // 64
+    w.Zeros(132 - 68);
+    w.F32(ch->x);  // 132 destination
+    w.F32(ch->y);
+    w.F32(ch->z);
+    w.Zeros(192 - 144);
+    for (int t = 0; t < 3; ++t) {  // 192 titles, each none
+        w.U32(0);
+        w.U32(0);
+        w.I32(-1);
+        w.I32(-1);
+    }
+    w.Zeros(kCharacterRecordSize - rec.size());
+    return rec;
+}
+
+std::vector<Server::Connection*> Server::InWorldOnMap(int32_t map, const Connection* except) {
+    std::vector<Connection*> out;
+    for (auto& other : connections_) {
+        if (other.get() == except || other->closed || !other->in_world)
+            continue;
+        Character* ch = CharacterOf(*other);
+        if (ch && ch->map == map)
+            out.push_back(other.get());
+    }
+    return out;
+}
+
+void Server::EnterWorld(Connection& c, int slot) {
+    Bytes payload;
+    ByteWriter w(payload);
+    int previous = c.slot;
+    c.slot = slot;
+    Character* ch = c.in_world ? nullptr : CharacterOf(c);
+    for (auto& other : connections_) {
+        if (ch && other.get() != &c && !other->closed && other->in_world &&
+            other->account == c.account && other->slot == slot) {
+            ch = nullptr;  // already in the world on another connection
+        }
+    }
+    if (!ch) {
+        c.slot = c.in_world ? previous : -1;
+        Log(c, "enter refused: no character in slot " + std::to_string(slot));
+        w.U8(0);
+        w.Zeros(4 + 4 + 12);
+        EmitGame(c, c.id, game::kMapEntryReply, payload);
+        return;
+    }
+    c.in_world = true;
+    w.U8(1);
+    w.I32(0);
+    w.I32(ch->map);
+    w.F32(ch->x);
+    w.F32(ch->y);
+    w.F32(ch->z);
+    EmitGame(c, c.id, game::kMapEntryReply, payload);
+
+    std::vector<Connection*> others = InWorldOnMap(ch->map, &c);
+    Bytes records;
+    ByteWriter rw(records);
+    rw.I32(static_cast<int32_t>(1 + others.size()));
+    rw.I32(c.id);
+    Bytes own = CharacterRecord(c);
+    rw.Raw(own.data(), own.size());
+    for (Connection* o : others) {
+        rw.I32(o->id);
+        Bytes rec = CharacterRecord(*o);
+        rw.Raw(rec.data(), rec.size());
+    }
+    EmitGame(c, c.id, game::kCharacterRecords, records);
+
+    Bytes start;
+    ByteWriter sw(start);
+    sw.I32(1);
+    EmitGame(c, c.id, game::kGameStartResult, start);
+
+    Bytes arrival;
+    ByteWriter aw(arrival);
+    aw.I32(1);
+    aw.I32(c.id);
+    aw.Raw(own.data(), own.size());
+    for (Connection* o : others)
+        EmitGame(*o, c.id, game::kCharacterRecords, arrival);
+    Log(c, "entered the world as " + ch->name + " (id " + std::to_string(c.id) + ")");
+}
+
+void Server::LeaveWorld(Connection& c) {
+    Character* ch = CharacterOf(c);
+    c.in_world = false;
+    if (!ch)
+        return;
+    Bytes payload;
+    ByteWriter w(payload);
+    w.I32(1);
+    w.U16(c.id);
+    w.U16(0);
+    for (Connection* o : InWorldOnMap(ch->map, &c)) {
+        EmitGame(*o, c.id, game::kCharactersLeave, payload);
+    }
+}
+
+void Server::Move(Connection& c, const Bytes& packet) {
+    if (!c.in_world)
+        return;
+    if (packet.size() < game::kHeaderSize + 40) {
+        Log(c, "ignored: short packet");
+        return;
+    }
+    ByteReader r(packet);
+    r.Seek(10);
+    float dx = r.F32(), dy = r.F32(), dz = r.F32();
+    float cx = r.F32(), cy = r.F32(), cz = r.F32();
+    uint32_t word = r.U32();
+    r.F32();
+    uint16_t target = r.U16();
+    Character* ch = CharacterOf(c);
+    if (!ch || !InWorldRange(dx, dz) || !std::isfinite(dy)) {
+        Log(c, "ignored: destination out of range");
+        return;
+    }
+    ch->x = dx;
+    ch->y = dy;
+    ch->z = dz;
+    Bytes payload;
+    ByteWriter w(payload);
+    w.U8(kMoveWalk);
+    w.Zeros(3);
+    w.F32(dx);
+    w.F32(dy);
+    w.F32(dz);
+    w.F32(std::isfinite(cx) ? cx : dx);
+    w.F32(std::isfinite(cy) ? cy : dy);
+    w.F32(std::isfinite(cz) ? cz : dz);
+    w.U32(ValidMoveWord(word) ? word : 0);
+    w.F32(kWalkSpeed);
+    w.U16(target);
+    w.U16(0);
+    for (Connection* o : InWorldOnMap(ch->map, &c)) {
+        EmitGame(*o, c.id, game::kCharacterMoves, payload);
+    }
+}
+
+void Server::Chat(Connection& c, const Bytes& packet) {
+    if (!c.in_world) {
+        Log(c, "ignored: not in the world");
+        return;
+    }
+    if (packet.size() < game::kHeaderSize + 23) {
+        Log(c, "ignored: short packet");
+        return;
+    }
+    ByteReader r(packet);
+    r.Seek(6);
+    uint8_t type = r.U8();
+    r.Skip(21);
+    uint8_t len = r.U8();
+    size_t take = r.remaining() < 128 ? r.remaining() : 128;
+    std::string text = r.FixedText(take);
+    // Whole-size requests may leave the length byte 0; their text ends at its zero byte.
+    if (len != 0 && text.size() > len)
+        text.resize(len);
+    if (text.size() > 127)
+        text.resize(127);
+    Character* ch = CharacterOf(c);
+    if (!ch)
+        return;
+    Bytes payload;
+    ByteWriter w(payload);
+    w.U8(type);
+    w.FixedText(ch->name, 21);
+    w.U8(static_cast<uint32_t>(text.size()));
+    w.FixedText(text, 128);
+    w.Zeros(kChatPayloadSize - payload.size());
+    EmitGame(c, c.id, game::kChatLine, payload);
+    for (Connection* o : InWorldOnMap(ch->map, &c))
+        EmitGame(*o, c.id, game::kChatLine, payload);
+}
+
+void Server::SendZoneOrder(Connection& c, const std::string& host, int port) {
+    if (!c.game_logged_in || c.slot < 0 || !CharacterOf(c)) {
+        Log(c, "scenario: zone-move needs a character chosen on this connection");
+        return;
+    }
+    if (port <= 0) {
+        Log(c, "scenario: zone-move without a second game server (--zone-port)");
+        return;
+    }
+    ZoneTicket t{c.account, c.slot, {}};
+    std::random_device rd;
+    for (int32_t& v : t.values)
+        v = static_cast<int32_t>(rd() & 0x7FFFFFFF);
+    constexpr size_t kMaxTickets = 64;  // unused tickets do not pile up
+    if (zone_tickets_.size() >= kMaxTickets)
+        zone_tickets_.erase(zone_tickets_.begin());
+    zone_tickets_.push_back(t);
+    Bytes payload;
+    ByteWriter w(payload);
+    w.I32(1);
+    for (int32_t v : t.values)
+        w.I32(v);
+    w.I32(port);
+    w.FixedText(host, 16);
+    EmitGame(c, c.id, game::kZoneLoginOrder, payload);
+}
+
+void Server::ZoneLogin(Connection& c, const Bytes& packet, bool confirm) {
+    if (packet.size() < game::kHeaderSize + 36) {
+        Log(c, "ignored: short packet");
+        return;
+    }
+    ByteReader r(packet);
+    r.Seek(6);
+    std::string account = UpperAscii(r.FixedText(20));
+    std::array<int32_t, 4> values{};
+    for (int32_t& v : values)
+        v = r.I32();
+    auto it = zone_tickets_.begin();
+    for (; it != zone_tickets_.end(); ++it) {
+        if (it->account == account && it->values == values)
+            break;
+    }
+    if (it == zone_tickets_.end() || c.game_logged_in) {
+        Log(c, c.game_logged_in ? "ignored: already logged in" : "zone login refused");
+        if (!confirm && !c.game_logged_in) {
+            Bytes payload;
+            ByteWriter(payload).U8(0);
+            EmitGame(c, 0, game::kZoneLoginResult, payload);
+        }
+        return;
+    }
+    if (!confirm) {
+        Bytes payload;
+        ByteWriter(payload).U8(1);
+        EmitGame(c, 0, game::kZoneLoginResult, payload);
+        return;
+    }
+    uint16_t id = AllocateId();
+    if (id == 0) {
+        Close(c, "no free character id");
+        return;
+    }
+    c.account = it->account;
+    c.game_logged_in = true;
+    c.id = id;
+    int slot = it->slot;
+    zone_tickets_.erase(it);
+    EnterWorld(c, slot);
+}
+
+uint16_t Server::AllocateId() {
+    for (uint16_t tries = 0; tries < kMaxCharacterId; ++tries) {
+        uint16_t id = next_id_;
+        next_id_ = static_cast<uint16_t>(next_id_ % kMaxCharacterId + 1);
+        if (used_ids_.insert(id).second)
+            return id;
+    }
+    return 0;
+}
+
+std::string Server::RandomHex(size_t digits) {
+    static const char kDigits[] = "0123456789ABCDEF";
+    std::random_device rd;
+    std::string s;
+    for (size_t i = 0; i < digits; ++i)
+        s.push_back(kDigits[rd() & 15]);
+    return s;
+}
+
+}  // namespace devserver

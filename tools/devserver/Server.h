@@ -1,0 +1,173 @@
+// The development server: a login server and one or two game servers on 127.0.0.1, served by
+// one poll() loop. It keeps the accounts' characters in memory for the run.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <deque>
+#include <functional>
+#include <map>
+#include <memory>
+#include <optional>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "devserver/Accounts.h"
+#include "devserver/ByteIo.h"
+#include "devserver/Scenario.h"
+
+namespace devserver {
+
+struct ServerOptions {
+    // 0 = chosen by the system. zone_port < 0 = no second game server.
+    int login_port = 24100;
+    int game_port = 24101;
+    int zone_port = -1;
+    uint32_t server_id = 1;  // reply 2: 1 goes straight to character select
+    uint32_t channel_id = 1;
+    int32_t start_map = 1;
+    float start_x = 0, start_y = 20, start_z = 0;
+    // Milliseconds of a monotonic clock; tests drive their own.
+    std::function<uint64_t()> clock;
+};
+
+using LogSink = std::function<void(const std::string&)>;
+
+class Server {
+public:
+    Server(ServerOptions options, AccountStore accounts, LogSink log);
+    ~Server();
+    Server(const Server&) = delete;
+    Server& operator=(const Server&) = delete;
+
+    void SetScenario(Scenario scenario) { scenario_ = std::move(scenario); }
+
+    // Binds and listens on 127.0.0.1. False with a reason when a port cannot be had.
+    bool Start(std::string* error);
+    int login_port() const { return login_port_; }
+    int game_port() const { return game_port_; }
+    int zone_port() const { return zone_port_; }
+
+    // One round of the loop: waits at most timeout_ms for something to do, then does it.
+    void Step(int timeout_ms);
+    size_t connection_count() const { return connections_.size(); }
+
+private:
+    enum class Listener { kLogin, kGame, kZone };
+
+    struct Character {
+        std::string name;
+        uint8_t class_id = 1;
+        uint8_t kind = 1;
+        uint16_t colour = 0;
+        uint8_t second = 1, fourth = 1, voice = 1;
+        int32_t map = 1;
+        float x = 0, y = 0, z = 0;
+    };
+    struct AccountData {
+        std::array<std::optional<Character>, 4> slots;
+    };
+    struct ScriptStep {
+        const ScenarioAction* action;
+        Bytes packet;  // the message that started the block (for reply)
+    };
+    struct Connection {
+        int fd = -1;
+        Listener listener = Listener::kGame;
+        uint32_t serial = 0;
+        Bytes in;
+        Bytes out;
+        bool closed = false;
+        // scenario output pipeline
+        bool holding = false;
+        Bytes held;
+        bool bundling = false;
+        std::vector<Bytes> bundle;
+        std::deque<ScriptStep> script;
+        uint64_t resume_at = 0;
+        std::set<size_t> fired;
+        // login session
+        std::string account;
+        bool logged_in = false;
+        bool second_verified = false;
+        bool identity_ok = false;
+        int second_failures = 0;
+        // game session
+        bool game_logged_in = false;
+        uint16_t id = 0;
+        bool in_world = false;
+        int slot = -1;
+    };
+    struct ZoneTicket {
+        std::string account;
+        int slot;
+        std::array<int32_t, 4> values;
+    };
+
+    uint64_t Now() const;
+    int Listen(int port, int* bound, std::string* error);
+    void Accept(int listen_fd, Listener listener);
+    void Read(Connection& c);
+    void WriteOut(Connection& c);
+    void Close(Connection& c, const std::string& why);
+    void Log(const Connection& c, const std::string& text);
+    void LogSend(const Connection& c, const Bytes& packet);
+    void WriteNow(Connection& c, const uint8_t* data, size_t n);
+
+    // Output through the scenario pipeline.
+    void EmitBytes(Connection& c, const Bytes& bytes);
+    void EmitGame(Connection& c, uint16_t id, uint16_t opcode, const Bytes& payload);
+    void EmitGamePacket(Connection& c, const Bytes& packet);
+    void EmitSession(Connection& c, uint16_t opcode, const Bytes& body);
+    void FlushHeld(Connection& c);
+
+    // Scenario.
+    bool Trigger(Connection& c, TriggerKind trigger, uint16_t opcode, const Bytes& packet);
+    void RunScript(Connection& c);
+    void RunAction(Connection& c, const ScriptStep& step);
+
+    // Login server.
+    void OnSessionMessage(Connection& c, const Bytes& packet);
+    void HandleSession(Connection& c, const Bytes& packet);
+    void SendServerList(Connection& c);
+    // Game server.
+    void OnGameMessage(Connection& c, const Bytes& packet);
+    void HandleGame(Connection& c, const Bytes& packet);
+    void GameLogin(Connection& c, const Bytes& packet);
+    void SendCharacterList(Connection& c);
+    void CreateCharacter(Connection& c, const Bytes& packet);
+    void DeleteCharacter(Connection& c, const Bytes& packet);
+    void EnterWorld(Connection& c, int slot);
+    void LeaveWorld(Connection& c);
+    void Move(Connection& c, const Bytes& packet);
+    void Chat(Connection& c, const Bytes& packet);
+    void ZoneLogin(Connection& c, const Bytes& packet, bool confirm);
+    void SendZoneOrder(Connection& c, const std::string& host, int port);
+
+    Bytes CharacterRecord(const Connection& c) const;
+    Character* CharacterOf(const Connection& c);
+    bool NameTaken(const std::string& name) const;
+    uint16_t AllocateId();
+    std::vector<Connection*> InWorldOnMap(int32_t map, const Connection* except);
+    std::string RandomHex(size_t digits);
+
+    ServerOptions options_;
+    AccountStore accounts_;
+    LogSink log_;
+    Scenario scenario_;
+    int login_fd_ = -1, game_fd_ = -1, zone_fd_ = -1;
+    int login_port_ = 0, game_port_ = 0, zone_port_ = 0;
+    uint32_t next_serial_ = 1;
+    std::vector<std::unique_ptr<Connection>> connections_;
+    std::map<std::string, AccountData> characters_;
+    // Accounts that passed the login server and may log in to the game server once.
+    std::set<std::string> game_grants_;
+    // Session keys handed out at login; accepted again in place of the password digest.
+    std::map<std::string, std::string> session_keys_;
+    std::vector<ZoneTicket> zone_tickets_;
+    std::set<uint16_t> used_ids_;
+    uint16_t next_id_ = 1;
+};
+
+}  // namespace devserver
