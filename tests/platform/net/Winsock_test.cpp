@@ -237,6 +237,16 @@ TEST_F(Loopback, RefusedConnectAndDeadHandlesReportWinsockErrors) {
     pn::closesocket(s);
 }
 
+TEST_F(Loopback, SendAfterShutdownIsRefusedAsShutDown) {
+    client_ = pn::ConnectTcp("127.0.0.1", port_, true);
+    ASSERT_NE(Accept(), pn::INVALID_SOCKET);
+    ASSERT_EQ(pn::shutdown(client_, pn::SD_SEND), 0);
+    EXPECT_EQ(pn::send(client_, "x", 1, 0), pn::SOCKET_ERROR);
+    EXPECT_EQ(pn::WSAGetLastError(), pn::WSAESHUTDOWN);
+    char b;
+    EXPECT_EQ(pn::recv(peer_, &b, 1, 0), 0);  // the peer sees the end of the stream
+}
+
 TEST_F(Loopback, NonBlockingReadWouldBlockAndFionreadCounts) {
     client_ = pn::ConnectTcp("127.0.0.1", port_, false);
     ASSERT_NE(client_, pn::INVALID_SOCKET);
