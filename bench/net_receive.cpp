@@ -55,8 +55,8 @@ const Stream& TheStream() {
                         inner.push_back(static_cast<uint8_t>((k * 7 + i) % 13));
                 }
                 Bytes comp(inner.size() * 2 + 16);
-                unsigned c = lzf_compress(inner.data(), static_cast<unsigned>(inner.size()), comp.data(),
-                                          static_cast<unsigned>(comp.size()));
+                unsigned c = lzf_compress(inner.data(), static_cast<unsigned>(inner.size()),
+                                          comp.data(), static_cast<unsigned>(comp.size()));
                 comp.resize(c);
                 U16(packet, kPacketsPerBundle);
                 U16(packet, 192);
@@ -171,9 +171,9 @@ void BM_FloorMemcpyAndInflate(benchmark::State& state) {
     for (auto _ : state) {
         std::memcpy(copy.data(), s.wire.data(), s.wire.size());
         for (size_t i = 0; i < s.compressed.size(); ++i)
-            benchmark::DoNotOptimize(lzf_decompress(s.compressed[i].data(),
-                                                    static_cast<unsigned>(s.compressed[i].size()), out.data(),
-                                                    static_cast<unsigned>(s.uncompressedSizes[i] + 10)));
+            benchmark::DoNotOptimize(lzf_decompress(
+                s.compressed[i].data(), static_cast<unsigned>(s.compressed[i].size()), out.data(),
+                static_cast<unsigned>(s.uncompressedSizes[i] + 10)));
         benchmark::ClobberMemory();
         packets += s.packets;
     }

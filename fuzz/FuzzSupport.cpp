@@ -14,7 +14,8 @@ void QuietWorkingFolder() {
         return;
     done = true;
     namespace fs = std::filesystem;
-    fs::path dir = fs::temp_directory_path() / ("net_fuzz_" + std::to_string(reinterpret_cast<uintptr_t>(&done)));
+    fs::path dir = fs::temp_directory_path() /
+                   ("net_fuzz_" + std::to_string(reinterpret_cast<uintptr_t>(&done)));
     fs::create_directories(dir);
     fs::current_path(dir);
     safe_strcpy(LogFileNameBuffer(), "/dev/null", kLogFileNameSize);

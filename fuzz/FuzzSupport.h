@@ -22,7 +22,9 @@ public:
     bool Connect(const char*, uint16_t) override { return true; }
     int Send(const uint8_t*, int n) override { return n; }
     int Recv(uint8_t* out, int capacity) override;
-    int Pending() override { return chunks_.empty() ? 0 : static_cast<int>(chunks_.front().size()); }
+    int Pending() override {
+        return chunks_.empty() ? 0 : static_cast<int>(chunks_.front().size());
+    }
     NetEvents PollEvents() override;
     int LastError() const override { return NetError::kWouldBlock; }
     void Close() override {}

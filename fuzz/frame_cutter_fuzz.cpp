@@ -23,7 +23,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     static CLSock* sock = new CLSock();
     sock->Close();
     sock->SetPacketSink(&Touch, nullptr);
-    auto replay = std::make_unique<fuzzsupport::ReplaySocket>(fuzzsupport::SplitIntoArrivals(data, size));
+    auto replay =
+        std::make_unique<fuzzsupport::ReplaySocket>(fuzzsupport::SplitIntoArrivals(data, size));
     fuzzsupport::ReplaySocket* r = replay.get();
     sock->AttachSocket(std::move(replay));
     for (int polls = 0; polls < 64 && (!r->Empty() || sock->RawRing().GetValidCount() > 0); ++polls)

@@ -14,7 +14,8 @@ std::deque<std::vector<uint8_t>> gNext;
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     fuzzsupport::QuietWorkingFolder();
     gNext = fuzzsupport::SplitIntoArrivals(data, size);
-    SetNetSocketFactory([] { return std::make_unique<fuzzsupport::ReplaySocket>(std::move(gNext)); });
+    SetNetSocketFactory(
+        [] { return std::make_unique<fuzzsupport::ReplaySocket>(std::move(gNext)); });
     CSessionMng session;
     session.CreateSocket();
     if (!session.Connect("127.0.0.1", 1))

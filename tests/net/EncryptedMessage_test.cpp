@@ -2,13 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include "NetTestUtil.h"
 #include "fakes/NetFakeHooks.h"
 #include "fakes/RecordingObject.h"
 #include "net/Aes.h"
 #include "net/NetSettings.h"
 #include "net/PacketDispatcher.h"
 #include "platform/base/Clock.h"
-#include "NetTestUtil.h"
 
 using namespace nettest;
 
@@ -62,7 +62,8 @@ protected:
     Bytes Encrypt(const std::string& name, const Bytes& data) {
         Bytes out(kEncryptedHeaderSize + data.size() + 64);
         const int n = EncryptServerMessage(out.data(), static_cast<int>(out.size()), name.data(),
-                                           static_cast<int>(name.size()), data.data(), static_cast<int>(data.size()));
+                                           static_cast<int>(name.size()), data.data(),
+                                           static_cast<int>(data.size()));
         EXPECT_GT(n, 0);
         out.resize(static_cast<size_t>(n > 0 ? n : 0));
         return out;

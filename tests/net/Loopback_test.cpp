@@ -2,6 +2,7 @@
 // chosen by the system). Every wait is bounded.
 #include <gtest/gtest.h>
 
+#include "NetTestUtil.h"
 #include "fakes/LogCapture.h"
 #include "fakes/NetFakeHooks.h"
 #include "fakes/RecordingObject.h"
@@ -10,7 +11,6 @@
 #include "net/CSessionMng.h"
 #include "platform/base/Clock.h"
 #include "platform/net/Winsock.h"
-#include "NetTestUtil.h"
 
 using namespace nettest;
 namespace pn = platform::net;
@@ -45,7 +45,9 @@ public:
         peer_ = pn::accept(listen_, nullptr, nullptr);
         return peer_ != pn::INVALID_SOCKET;
     }
-    void Send(const Bytes& b) { pn::send(peer_, reinterpret_cast<const char*>(b.data()), static_cast<int>(b.size()), 0); }
+    void Send(const Bytes& b) {
+        pn::send(peer_, reinterpret_cast<const char*>(b.data()), static_cast<int>(b.size()), 0);
+    }
     // Reads until n bytes arrived or the wait ran out.
     Bytes Read(size_t n) {
         Bytes out;
@@ -73,7 +75,9 @@ std::vector<Bytes>& Got() {
     static std::vector<Bytes> v;
     return v;
 }
-void Collect(void*, const uint8_t* p, int n) { Got().emplace_back(p, p + n); }
+void Collect(void*, const uint8_t* p, int n) {
+    Got().emplace_back(p, p + n);
+}
 
 template <typename Done, typename Step>
 bool PollUntil(Done done, Step step) {
@@ -122,7 +126,8 @@ TEST_F(LoopbackTest, GameConnectionCutsFramesFromTheStreamAndFramesItsSends) {
     EXPECT_EQ(server.Read(req.size() + 6), Frame(req));
 
     server.ClosePeer();
-    ASSERT_TRUE(PollUntil([&] { return hooks.Has("InterExit 2"); }, [&] { sock.PollNetworkEvents(); }));
+    ASSERT_TRUE(
+        PollUntil([&] { return hooks.Has("InterExit 2"); }, [&] { sock.PollNetworkEvents(); }));
 }
 
 TEST_F(LoopbackTest, ConnectToAClosedPortFails) {
@@ -143,7 +148,8 @@ TEST_F(LoopbackTest, LoginSessionSendsRequestsAndHandlesCoalescedReplies) {
     session.CreateSocket();
     ASSERT_TRUE(session.Connect("127.0.0.1", server.Port()));
     ASSERT_TRUE(server.Accept());
-    ASSERT_TRUE(PollUntil([&] { return session.ClientSocket()->Writable(); }, [&] { session.ProcessRecvQueue(); }));
+    ASSERT_TRUE(PollUntil([&] { return session.ClientSocket()->Writable(); },
+                          [&] { session.ProcessRecvQueue(); }));
 
     ASSERT_TRUE(session.RequestServerList());
     EXPECT_EQ(server.Read(4), (Bytes{0x16, 0x80, 0, 0}));

@@ -4,12 +4,12 @@
 
 #include <cstring>
 
+#include "NetTestUtil.h"
 #include "fakes/NetFakeHooks.h"
 #include "fakes/NetFakeSocket.h"
 #include "fakes/RecordingObject.h"
 #include "framework/GameGlobals.h"
 #include "net/CLSock.h"
-#include "NetTestUtil.h"
 
 using namespace nettest;
 
