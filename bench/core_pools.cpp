@@ -39,10 +39,12 @@ void BM_PoolFindOrCreate(benchmark::State& state) {
         for (int i = 0; i < 100000; ++i) {
             const std::string& name = names[(i * 7919) % distinct];
             BenchResource* r = pool.FindResource(name);
-            if (r == nullptr) r = pool.CreateResource(name);
+            if (r == nullptr)
+                r = pool.CreateResource(name);
             held.push_back(r);
         }
-        for (BenchResource* r : held) r->Release();
+        for (BenchResource* r : held)
+            r->Release();
         held.clear();
         pool.Shutdown();
     }
@@ -53,7 +55,8 @@ BENCHMARK(BM_PoolFindOrCreate)->Arg(64)->Arg(1024)->Arg(16384);
 rozu::matrix44 Sample(float k) {
     rozu::matrix44 m;
     for (int r = 0; r < 4; ++r)
-        for (int c = 0; c < 4; ++c) m.At(r, c) = (r == c ? 4.0f : 0.0f) + k * (r * 4 + c + 1);
+        for (int c = 0; c < 4; ++c)
+            m.At(r, c) = (r == c ? 4.0f : 0.0f) + k * (r * 4 + c + 1);
     return m;
 }
 

@@ -2,12 +2,12 @@
 
 #include <gtest/gtest.h>
 
-#include "fakes/CoreDevice.h"
 #include "core/DeviceResourceSet.h"
 #include "core/EngineContext.h"
 #include "core/EngineRandom.h"
-#include "platform/gfx/TestControl.h"
 #include "core/ResourcePoolRegistry.h"
+#include "fakes/CoreDevice.h"
+#include "platform/gfx/TestControl.h"
 
 using namespace rozu;
 using namespace platform::gfx;
@@ -61,7 +61,8 @@ TEST_F(ImageFixture, BilinearSampleWrapsAtTheEdge) {
     ASSERT_TRUE(img->Create(4, 1, D3DFMT_A8R8G8B8));
     ASSERT_NE(img->LockPixels(nullptr, nullptr), nullptr);
     const uint8_t bytes[4] = {10, 50, 90, 130};
-    for (int x = 0; x < 4; ++x) img->SetPixel(x, 0, bytes[x]);
+    for (int x = 0; x < 4; ++x)
+        img->SetPixel(x, 0, bytes[x]);
     EXPECT_EQ(img->SampleBilinear(1.0f, 0.0f), 10);    // column 4 wraps to 0
     EXPECT_EQ(img->SampleBilinear(0.125f, 0.0f), 30);  // half way from 10 to 50
     EXPECT_EQ(img->SampleBilinear(0.875f, 0.0f), 70);  // half way from 130 back to 10
@@ -71,10 +72,10 @@ TEST_F(ImageFixture, BilinearSampleWrapsAtTheEdge) {
 TEST_F(ImageFixture, MaxChannelMaskTies) {
     struct Case {
         uint32_t pixel, mask;
-    } cases[] = {{0x05050A0Au, 0x000000FFu},   // (10, 10, 5, 5): byte 0
-                 {0x02090901u, 0x0000FF00u},   // (1, 9, 9, 2): byte 1
-                 {0x07090103u, 0x00FF0000u},   // (3, 1, 9, 7): byte 2
-                 {0x09090102u, 0x00FF0000u},   // (2, 1, 9, 9): byte 2 wins the tie
+    } cases[] = {{0x05050A0Au, 0x000000FFu},  // (10, 10, 5, 5): byte 0
+                 {0x02090901u, 0x0000FF00u},  // (1, 9, 9, 2): byte 1
+                 {0x07090103u, 0x00FF0000u},  // (3, 1, 9, 7): byte 2
+                 {0x09090102u, 0x00FF0000u},  // (2, 1, 9, 9): byte 2 wins the tie
                  {0xFF000000u, 0xFF000000u}};
     ASSERT_TRUE(img->Create(1, 1, D3DFMT_A8R8G8B8));
     for (const auto& c : cases) {

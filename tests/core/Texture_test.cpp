@@ -5,11 +5,11 @@
 #include <cstring>
 #include <vector>
 
-#include "fakes/CoreDevice.h"
 #include "core/DeviceResourceSet.h"
 #include "core/EngineContext.h"
 #include "core/Image.h"
 #include "core/ResourcePoolRegistry.h"
+#include "fakes/CoreDevice.h"
 
 using namespace rozu;
 using namespace platform::gfx;
@@ -56,9 +56,9 @@ TEST_F(TextureFixture, IdleEvictionNeedsMoreThanTenSeconds) {
         float lastUse, now;
         bool evicted;
     } cases[] = {
-        {true, 0.0f, 10.0f, false},   {true, 0.0f, 10.01f, true}, {true, 5.0f, 15.0f, false},
-        {true, 5.0f, 15.01f, true},   {true, 20.0f, 9.9f, true},  // clock went back
-        {false, 0.0f, 1000.0f, false},                            // never handed out
+        {true, 0.0f, 10.0f, false},    {true, 0.0f, 10.01f, true}, {true, 5.0f, 15.0f, false},
+        {true, 5.0f, 15.01f, true},    {true, 20.0f, 9.9f, true},  // clock went back
+        {false, 0.0f, 1000.0f, false},                             // never handed out
     };
     for (const auto& c : cases) {
         cTexture* t = Loaded("a.dds");
@@ -148,8 +148,8 @@ TEST_F(TextureFixture, DeviceResetReloadsDefaultPoolTextures) {
     cTexture* managed = Loaded("a.dds");
     cTexture* fromFile = Loaded("a.dds", D3DPOOL_DEFAULT);
     cTexture* target = set.texturePool3.CreateResource("glow target");
-    ASSERT_TRUE(target->CreateTexture(64, 64, 1, D3DUSAGE_RENDERTARGET, D3DFMT_A8R8G8B8,
-                                      D3DPOOL_DEFAULT));
+    ASSERT_TRUE(
+        target->CreateTexture(64, 64, 1, D3DUSAGE_RENDERTARGET, D3DFMT_A8R8G8B8, D3DPOOL_DEFAULT));
     IDirect3DTexture9* kept = managed->Texture2D();
 
     // As the application does on a loss: the device group, then the game group (pool 1).
@@ -165,7 +165,8 @@ TEST_F(TextureFixture, DeviceResetReloadsDefaultPoolTextures) {
     EXPECT_NE(fromFile->Texture2D(), nullptr);
     EXPECT_EQ(target->Texture2D(), nullptr);  // no file behind its name: its owner re-makes it
     EXPECT_FALSE(fromFile->stateFlags & kResourceDisabled);
-    for (cTexture* t : {managed, fromFile, target}) t->Release();
+    for (cTexture* t : {managed, fromFile, target})
+        t->Release();
 }
 
 TEST_F(TextureFixture, SaveUsesTheRegisteredName) {
@@ -182,7 +183,8 @@ TEST_F(TextureFixture, ProceduralFills) {
     ASSERT_TRUE(t->FillWithGradientNoise(0.25f, 0, 0.5f));
     D3DLOCKED_RECT lr{};
     ASSERT_EQ(t->Texture2D()->LockRect(0, &lr, nullptr, 0), D3D_OK);
-    for (int i = 0; i < 8 * 4; ++i) EXPECT_EQ(static_cast<uint8_t*>(lr.pBits)[i], 128);
+    for (int i = 0; i < 8 * 4; ++i)
+        EXPECT_EQ(static_cast<uint8_t*>(lr.pBits)[i], 128);
     t->Texture2D()->UnlockRect(0);
 
     ASSERT_TRUE(t->FillWithPlasma(0.5f));
@@ -212,8 +214,8 @@ TEST_F(TextureFixture, ProceduralFills) {
     uint32_t texel;
     std::memcpy(&texel, cl.pBits, 4);
     cube->CubeTexture()->UnlockRect(D3DCUBEMAP_FACE_POSITIVE_X, 0);
-    EXPECT_EQ(texel >> 24, 0xFFu);            // alpha 1
-    EXPECT_GT((texel >> 16) & 0xFF, 0xC0u);   // +x face points along +x
+    EXPECT_EQ(texel >> 24, 0xFFu);                // alpha 1
+    EXPECT_GT((texel >> 16) & 0xFF, 0xC0u);       // +x face points along +x
     EXPECT_FALSE(t->FillNormalizationCubeMap());  // no cube texture
     for (cResourcePoolItem* r : std::initializer_list<cResourcePoolItem*>{t, img, cube})
         r->Release();

@@ -5,12 +5,12 @@
 #include <cstring>
 #include <vector>
 
-#include "fakes/CoreDevice.h"
-#include "fakes/LogCapture.h"
 #include "core/DeviceResourceSet.h"
 #include "core/EngineContext.h"
 #include "core/IndexBuffer.h"
 #include "core/ResourcePoolRegistry.h"
+#include "fakes/CoreDevice.h"
+#include "fakes/LogCapture.h"
 #include "platform/gfx/TestControl.h"
 
 using namespace rozu;
@@ -48,7 +48,8 @@ struct BufferFixture : ::testing::Test {
 template <class B>
 std::vector<uint8_t> DeviceBytes(B* buffer, uint32_t size) {
     void* p = nullptr;
-    if (buffer == nullptr || Failed(buffer->Lock(0, 0, &p, 0))) return {};
+    if (buffer == nullptr || Failed(buffer->Lock(0, 0, &p, 0)))
+        return {};
     std::vector<uint8_t> bytes(static_cast<uint8_t*>(p), static_cast<uint8_t*>(p) + size);
     buffer->Unlock();
     return bytes;
@@ -56,7 +57,8 @@ std::vector<uint8_t> DeviceBytes(B* buffer, uint32_t size) {
 
 std::vector<uint8_t> Pattern(uint32_t size, uint8_t seed) {
     std::vector<uint8_t> v(size);
-    for (uint32_t i = 0; i < size; ++i) v[i] = static_cast<uint8_t>(seed + i * 7);
+    for (uint32_t i = 0; i < size; ++i)
+        v[i] = static_cast<uint8_t>(seed + i * 7);
     return v;
 }
 
@@ -99,9 +101,11 @@ TEST_F(BufferFixture, ReadLockNeedsTheReadableFlag) {
         cVertexBuffer* vb = set->vertexBufferPool.CreateResource("vb");
         ASSERT_TRUE(vb->Create(100, 16, c.flags, D3DFVF_XYZ, nullptr));
         EXPECT_EQ(vb->Lock(kLockModeRead, 0, 0) != nullptr, c.readable) << c.flags;
-        if (c.readable) vb->Unlock();
+        if (c.readable)
+            vb->Unlock();
         EXPECT_EQ(vb->Lock(kLockModeReadWrite, 0, 0) != nullptr, c.readable);
-        if (c.readable) vb->Unlock();
+        if (c.readable)
+            vb->Unlock();
         uint8_t* all = static_cast<uint8_t*>(vb->Lock(kLockModeWrite, 0, 0));
         ASSERT_NE(all, nullptr);
         EXPECT_EQ(vb->LockState() & (kLockRead | kLockWrite), kLockWrite);
@@ -214,7 +218,8 @@ TEST_F(BufferFixture, IndexBufferFailureIsLogged) {
     EXPECT_FALSE(ib->Create(D3DPT_TRIANGLELIST, 3, 0, nullptr));
     bool found = false;
     for (const std::string& line : log.Lines())
-        if (line.find("CreateIndexBuffer FAILED. : -2147024882 ") != std::string::npos) found = true;
+        if (line.find("CreateIndexBuffer FAILED. : -2147024882 ") != std::string::npos)
+            found = true;
     EXPECT_TRUE(found);
     ib->Release();
 }
@@ -233,10 +238,10 @@ TEST_F(BufferFixture, OldDriverLocksOutsideTheScene) {
     dev->device->EndScene();
     Engine().inScene = false;
 
-    ASSERT_TRUE(vb->SetDeclaration(2, std::vector<D3DVERTEXELEMENT9>{
-                                          {0, 0, D3DDECLTYPE_FLOAT3, 0, D3DDECLUSAGE_POSITION, 0},
+    ASSERT_TRUE(vb->SetDeclaration(
+        2, std::vector<D3DVERTEXELEMENT9>{{0, 0, D3DDECLTYPE_FLOAT3, 0, D3DDECLUSAGE_POSITION, 0},
                                           D3DDECL_END()}
-                                          .data()));
+               .data()));
     EXPECT_EQ(vb->Activate(0, 2, true), D3D_OK);
     EXPECT_EQ(dev->CountLog("SetStreamSource 0"), 1);
     vb->Release();

@@ -20,22 +20,26 @@ CoreDevice::CoreDevice(bool cpuVertexProcessing) {
     params_.Windowed = 1;
     params_.EnableAutoDepthStencil = 1;
     params_.AutoDepthStencilFormat = D3DFMT_D16;
-    DWORD behaviour = D3DCREATE_MULTITHREADED | (cpuVertexProcessing
-                                                     ? D3DCREATE_SOFTWARE_VERTEXPROCESSING
-                                                     : D3DCREATE_HARDWARE_VERTEXPROCESSING);
+    DWORD behaviour =
+        D3DCREATE_MULTITHREADED | (cpuVertexProcessing ? D3DCREATE_SOFTWARE_VERTEXPROCESSING
+                                                       : D3DCREATE_HARDWARE_VERTEXPROCESSING);
     D3DPRESENT_PARAMETERS pp = params_;
-    if (d3d) d3d->CreateDevice(0, D3DDEVTYPE_HAL, nullptr, behaviour, &pp, &device);
+    if (d3d)
+        d3d->CreateDevice(0, D3DDEVTYPE_HAL, nullptr, behaviour, &pp, &device);
     rozu::EngineContext& e = rozu::Engine();
     e.d3d = d3d;
     e.device = device;
     e.cpuVertexProcessing = cpuVertexProcessing;
     e.depthStencilFormat = D3DFMT_D16;
-    if (device) ClearDeviceLog(device);
+    if (device)
+        ClearDeviceLog(device);
 }
 
 CoreDevice::~CoreDevice() {
-    if (device) device->Release();
-    if (d3d) d3d->Release();
+    if (device)
+        device->Release();
+    if (d3d)
+        d3d->Release();
     rozu::ResetEngineContext();
 }
 
@@ -49,7 +53,8 @@ HRESULT CoreDevice::SimulateReset() {
 int CoreDevice::CountLog(const std::string& prefix) const {
     int n = 0;
     for (const std::string& line : DeviceLog(device))
-        if (line.compare(0, prefix.size(), prefix) == 0) ++n;
+        if (line.compare(0, prefix.size(), prefix) == 0)
+            ++n;
     return n;
 }
 
@@ -65,15 +70,20 @@ void FillSurface(IDirect3DSurface9* s, uint8_t value) {
     D3DSURFACE_DESC d{};
     s->GetDesc(&d);
     D3DLOCKED_RECT lr{};
-    if (Failed(s->LockRect(&lr, nullptr, 0))) return;
+    if (Failed(s->LockRect(&lr, nullptr, 0)))
+        return;
     std::memset(lr.pBits, value, static_cast<size_t>(lr.Pitch) * d.Height);
     s->UnlockRect();
 }
 
 }  // namespace
 
-CoreTextureLoader::CoreTextureLoader() { rozu::SetTextureFileLoader(this); }
-CoreTextureLoader::~CoreTextureLoader() { rozu::SetTextureFileLoader(nullptr); }
+CoreTextureLoader::CoreTextureLoader() {
+    rozu::SetTextureFileLoader(this);
+}
+CoreTextureLoader::~CoreTextureLoader() {
+    rozu::SetTextureFileLoader(nullptr);
+}
 
 void CoreTextureLoader::AddFile(const std::string& name, uint32_t width, uint32_t height,
                                 D3DRESOURCETYPE type, uint8_t fill) {
@@ -92,8 +102,10 @@ void CoreTextureLoader::AddFile(const std::string& name, uint32_t width, uint32_
 HRESULT CoreTextureLoader::GetImageInfoFromFile(const char* file, rozu::ImageInfo* info) {
     ++infoCalls;
     auto it = files.find(file ? file : "");
-    if (it == files.end()) return E_FAIL;
-    if (info) *info = it->second.info;
+    if (it == files.end())
+        return E_FAIL;
+    if (info)
+        *info = it->second.info;
     return D3D_OK;
 }
 
@@ -103,7 +115,8 @@ HRESULT CoreTextureLoader::CreateTextureFromFile(IDirect3DDevice9* device, const
                                                  IDirect3DTexture9** out) {
     createPools.push_back(p.pool);
     auto it = files.find(file ? file : "");
-    if (it == files.end() || device == nullptr) return E_FAIL;
+    if (it == files.end() || device == nullptr)
+        return E_FAIL;
     if (failCreates > 0) {
         --failCreates;
         return D3DERR_OUTOFVIDEOMEMORY;
@@ -112,13 +125,15 @@ HRESULT CoreTextureLoader::CreateTextureFromFile(IDirect3DDevice9* device, const
     D3DFORMAT format = p.format == D3DFMT_UNKNOWN ? fi.format : p.format;
     HRESULT hr = device->CreateTexture(Pick(p.width, fi.width), Pick(p.height, fi.height), 1,
                                        p.usage, format, p.pool, out, nullptr);
-    if (Failed(hr)) return hr;
+    if (Failed(hr))
+        return hr;
     IDirect3DSurface9* s = nullptr;
     if (Succeeded((*out)->GetSurfaceLevel(0, &s))) {
         FillSurface(s, it->second.fill);
         s->Release();
     }
-    if (info) *info = fi;
+    if (info)
+        *info = fi;
     return D3D_OK;
 }
 
@@ -127,21 +142,24 @@ HRESULT CoreTextureLoader::CreateCubeTextureFromFile(IDirect3DDevice9* device, c
                                                      rozu::ImageInfo* info, rozu::PaletteEntry*,
                                                      IDirect3DCubeTexture9** out) {
     auto it = files.find(file ? file : "");
-    if (it == files.end() || device == nullptr) return E_FAIL;
+    if (it == files.end() || device == nullptr)
+        return E_FAIL;
     const rozu::ImageInfo& fi = it->second.info;
-    if (info) *info = fi;
+    if (info)
+        *info = fi;
     return device->CreateCubeTexture(Pick(p.width, fi.width), 1, p.usage,
-                                     p.format == D3DFMT_UNKNOWN ? fi.format : p.format, p.pool,
-                                     out, nullptr);
+                                     p.format == D3DFMT_UNKNOWN ? fi.format : p.format, p.pool, out,
+                                     nullptr);
 }
 
 HRESULT CoreTextureLoader::CreateTextureFromMemory(IDirect3DDevice9* device, const void*,
                                                    size_t size, const rozu::TextureLoadParams& p,
                                                    rozu::ImageInfo*, rozu::PaletteEntry*,
                                                    IDirect3DTexture9** out) {
-    if (device == nullptr || size == 0) return E_FAIL;
-    return device->CreateTexture(Pick(p.width, 4), Pick(p.height, 4), 1, p.usage,
-                                 D3DFMT_A8R8G8B8, p.pool, out, nullptr);
+    if (device == nullptr || size == 0)
+        return E_FAIL;
+    return device->CreateTexture(Pick(p.width, 4), Pick(p.height, 4), 1, p.usage, D3DFMT_A8R8G8B8,
+                                 p.pool, out, nullptr);
 }
 
 HRESULT CoreTextureLoader::CreateCubeTextureFromMemory(IDirect3DDevice9* device, const void*,
@@ -149,7 +167,8 @@ HRESULT CoreTextureLoader::CreateCubeTextureFromMemory(IDirect3DDevice9* device,
                                                        const rozu::TextureLoadParams& p,
                                                        rozu::ImageInfo*, rozu::PaletteEntry*,
                                                        IDirect3DCubeTexture9** out) {
-    if (device == nullptr || size == 0) return E_FAIL;
+    if (device == nullptr || size == 0)
+        return E_FAIL;
     return device->CreateCubeTexture(Pick(p.width, 4), 1, p.usage, D3DFMT_A8R8G8B8, p.pool, out,
                                      nullptr);
 }
@@ -158,9 +177,11 @@ HRESULT CoreTextureLoader::LoadSurfaceFromFile(IDirect3DSurface9* surface, rozu:
                                                const char* file, uint32_t, D3DCOLOR,
                                                rozu::ImageInfo* info) {
     auto it = files.find(file ? file : "");
-    if (it == files.end() || surface == nullptr) return E_FAIL;
+    if (it == files.end() || surface == nullptr)
+        return E_FAIL;
     FillSurface(surface, it->second.fill);
-    if (info) *info = it->second.info;
+    if (info)
+        *info = it->second.info;
     return D3D_OK;
 }
 
@@ -172,7 +193,8 @@ HRESULT CoreTextureLoader::LoadSurfaceFromSurface(IDirect3DSurface9* dest,
     dest->GetDesc(&dd);
     source->GetDesc(&sd);
     D3DLOCKED_RECT dl{}, sl{};
-    if (Failed(source->LockRect(&sl, nullptr, 0))) return E_FAIL;
+    if (Failed(source->LockRect(&sl, nullptr, 0)))
+        return E_FAIL;
     uint8_t first = *static_cast<uint8_t*>(sl.pBits);
     source->UnlockRect();
     FillSurface(dest, first);  // a copy of a uniform image is the same uniform image
@@ -193,8 +215,7 @@ HRESULT CoreTextureLoader::SaveSurfaceToFile(const char* file, IDirect3DSurface9
 }
 
 HRESULT CoreTextureLoader::ComputeNormalMap(IDirect3DTexture9* dest, IDirect3DTexture9* source,
-                                            const rozu::PaletteEntry*, uint32_t, uint32_t,
-                                            float) {
+                                            const rozu::PaletteEntry*, uint32_t, uint32_t, float) {
     return dest && source && dest != source ? D3D_OK : E_FAIL;
 }
 

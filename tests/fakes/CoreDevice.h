@@ -49,8 +49,7 @@ public:
     platform::gfx::HRESULT CreateTextureFromFile(platform::gfx::IDirect3DDevice9* device,
                                                  const char* file,
                                                  const rozu::TextureLoadParams& params,
-                                                 rozu::ImageInfo* info,
-                                                 rozu::PaletteEntry* palette,
+                                                 rozu::ImageInfo* info, rozu::PaletteEntry* palette,
                                                  platform::gfx::IDirect3DTexture9** out) override;
     platform::gfx::HRESULT CreateCubeTextureFromFile(
         platform::gfx::IDirect3DDevice9* device, const char* file,
@@ -87,7 +86,7 @@ public:
 
     std::map<std::string, File> files;
     int infoCalls = 0;
-    int failCreates = 0;  // the next this many texture creations fail
+    int failCreates = 0;                              // the next this many texture creations fail
     std::vector<platform::gfx::D3DPOOL> createPools;  // pool of every 2D creation tried
     std::vector<std::string> saved;
     std::vector<uint32_t> copyFilters;
