@@ -49,7 +49,8 @@ std::array<std::string, kCoolTimeColumns> CoolTimeRow(const CoolTimeRecord& r);
 Bytes CoolTimeFile(const CoolTimeFileSpec& spec);
 
 // ExpansionOption.Cfg; entries are written in key order and their lists in position order.
-Bytes ExpansionOptionFile(const ExpansionOptionTables& t, uint32_t code = datacontract::kArchiveFileCode);
+Bytes ExpansionOptionFile(const ExpansionOptionTables& t,
+                          uint32_t code = datacontract::kArchiveFileCode);
 
 // A small BIFF8 workbook in a compound file (TqLog.xls): number and text cells.
 struct WorkbookCell {

@@ -17,14 +17,16 @@ CoolTimeRecord Record(int64_t id, const char* name, uint8_t b) {
     r.id = id;
     std::strcpy(r.name, name);
     r.byteValue = b;
-    for (int i = 0; i < 7; ++i) r.values[i] = (i - 3) * 1000;
+    for (int i = 0; i < 7; ++i)
+        r.values[i] = (i - 3) * 1000;
     return r;
 }
 
 CoolTimeFileSpec Spec(const std::vector<CoolTimeRecord>& records) {
     CoolTimeFileSpec s;
     s.titles = {"ID", "KIND", "NAME", "T1", "T2", "T3", "T4", "T5", "T6", "T7"};
-    for (const auto& r : records) s.rows.push_back(datawriters::CoolTimeRow(r));
+    for (const auto& r : records)
+        s.rows.push_back(datawriters::CoolTimeRow(r));
     return s;
 }
 
@@ -48,7 +50,8 @@ TEST_F(CoolTimeTest, RowsRoundTripFieldByField) {
         EXPECT_EQ(t[i].id, src[i].id);
         EXPECT_STREQ(t[i].name, src[i].name);
         EXPECT_EQ(t[i].byteValue, src[i].byteValue);
-        for (int v = 0; v < 7; ++v) EXPECT_EQ(t[i].values[v], src[i].values[v]);
+        for (int v = 0; v < 7; ++v)
+            EXPECT_EQ(t[i].values[v], src[i].values[v]);
     }
     EXPECT_EQ(FindCoolTimeRecord(-4), &t[1]);
     EXPECT_EQ(FindCoolTimeRecord(2), nullptr);
@@ -57,7 +60,8 @@ TEST_F(CoolTimeTest, RowsRoundTripFieldByField) {
 
 TEST_F(CoolTimeTest, FieldsAreBoundedAndConvertedLikeTheCLibrary) {
     CoolTimeFileSpec s = Spec({});
-    s.rows.push_back({" -12abc", "300", std::string(70, 'n'), "", "x", "+5", "2147483648", "7", "8", "9"});
+    s.rows.push_back(
+        {" -12abc", "300", std::string(70, 'n'), "", "x", "+5", "2147483648", "7", "8", "9"});
     Load(datawriters::CoolTimeFile(s));
     ASSERT_EQ(CoolTimeTable().size(), 1u);
     const CoolTimeRecord& r = CoolTimeTable()[0];
@@ -70,7 +74,8 @@ TEST_F(CoolTimeTest, FieldsAreBoundedAndConvertedLikeTheCLibrary) {
 }
 
 TEST_F(CoolTimeTest, BrokenFiles) {
-    const datawriters::Bytes good = datawriters::CoolTimeFile(Spec({Record(1, "a", 1), Record(2, "b", 2)}));
+    const datawriters::Bytes good =
+        datawriters::CoolTimeFile(Spec({Record(1, "a", 1), Record(2, "b", 2)}));
     CoolTimeFileSpec zero = Spec({Record(1, "a", 1)});
     zero.rowCountField = 0;
     CoolTimeFileSpec one = Spec({Record(1, "a", 1)});

@@ -256,8 +256,20 @@ struct DeviceState {
     float psConstants[kMaxPixelShaderConstants][4] = {};
     SurfaceImpl* renderTargets[4] = {};
     SurfaceImpl* depthStencil = nullptr;
-    uint32_t changes = 1;  // bumped by every state change; backends compare it
+    // What changed since a backend last applied it (kDirty* bits); backends clear bits.
+    mutable uint32_t dirty = ~0u;
 };
+
+constexpr uint32_t kDirtyRender = 1u << 0;
+constexpr uint32_t kDirtyStages = 1u << 1;
+constexpr uint32_t kDirtySamplers = 1u << 2;
+constexpr uint32_t kDirtyTextures = 1u << 3;
+constexpr uint32_t kDirtyTransforms = 1u << 4;
+constexpr uint32_t kDirtyLights = 1u << 5;
+constexpr uint32_t kDirtyViewport = 1u << 6;
+constexpr uint32_t kDirtyTargets = 1u << 7;
+constexpr uint32_t kDirtyShaders = 1u << 8;
+constexpr uint32_t kDirtyAll = ~0u;
 
 // One draw: the vertices come from the bound streams unless userVertices is set.
 struct DrawCall {

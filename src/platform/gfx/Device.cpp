@@ -630,7 +630,7 @@ HRESULT DeviceImpl::SetRenderTarget(DWORD index, IDirect3DSurface9* surface) {
     if (index == 0) state_.viewport = {0, 0, s->width, s->height, 0.0f, 1.0f};
     core_->Log(Printf("SetRenderTarget %u %s", index,
                       s == backBuffer_ ? "backbuffer" : (s ? "surface" : "null")));
-    Changed();
+    Changed(kDirtyTargets | kDirtyViewport | kDirtyTransforms);
     return D3D_OK;
 }
 
@@ -649,7 +649,7 @@ HRESULT DeviceImpl::SetDepthStencilSurface(IDirect3DSurface9* surface) {
     if (s && !s->IsDepth()) return D3DERR_INVALIDCALL;
     Bind(state_.depthStencil, s);
     core_->Log(Printf("SetDepthStencilSurface %s", s == autoDepth_ ? "auto" : (s ? "surface" : "null")));
-    Changed();
+    Changed(kDirtyTargets);
     return D3D_OK;
 }
 
@@ -708,7 +708,7 @@ HRESULT DeviceImpl::SetTransform(D3DTRANSFORMSTATETYPE t, const D3DMATRIX* m) {
         for (int i = 0; i < 16; ++i) line += Printf(" %g", m->m[i / 4][i % 4]);
         core_->Log(line);
     }
-    Changed();
+    Changed(kDirtyTransforms | kDirtyLights);
     return D3D_OK;
 }
 
@@ -734,7 +734,7 @@ HRESULT DeviceImpl::SetViewport(const D3DVIEWPORT9* v) {
     state_.viewport = *v;
     core_->Log(Printf("SetViewport %u,%u %ux%u z=%g..%g", v->X, v->Y, v->Width, v->Height,
                       v->MinZ, v->MaxZ));
-    Changed();
+    Changed(kDirtyViewport | kDirtyTransforms);
     return D3D_OK;
 }
 
@@ -751,7 +751,7 @@ HRESULT DeviceImpl::SetMaterial(const D3DMATERIAL9* m) {
     state_.material = *m;
     core_->Log(Printf("SetMaterial diffuse=%g,%g,%g,%g", m->Diffuse.r, m->Diffuse.g,
                       m->Diffuse.b, m->Diffuse.a));
-    Changed();
+    Changed(kDirtyLights);
     return D3D_OK;
 }
 
@@ -770,7 +770,7 @@ HRESULT DeviceImpl::SetLight(DWORD index, const D3DLIGHT9* light) {
     }
     state_.lights[index].light = *light;
     core_->Log(Printf("SetLight %u type=%u", index, light->Type));
-    Changed();
+    Changed(kDirtyLights);
     return D3D_OK;
 }
 
@@ -794,7 +794,7 @@ HRESULT DeviceImpl::LightEnable(DWORD index, BOOL enable) {
     }
     slot.enabled = enable != 0;
     core_->Log(Printf("LightEnable %u %d", index, enable ? 1 : 0));
-    Changed();
+    Changed(kDirtyLights);
     return D3D_OK;
 }
 
@@ -818,7 +818,7 @@ HRESULT DeviceImpl::SetRenderState(D3DRENDERSTATETYPE s, DWORD value) {
             core_->Log(Printf("SetRenderState %s %u", RenderStateName(s), value));
         }
     }
-    Changed();
+    Changed(kDirtyRender | kDirtyLights | kDirtyStages);
     return D3D_OK;
 }
 
@@ -839,11 +839,11 @@ HRESULT DeviceImpl::SetTexture(DWORD stage, IDirect3DBaseTexture9* texture) {
         if (!t) return D3DERR_INVALIDCALL;
         if (t->pool == D3DPOOL_SYSTEMMEM || t->pool == D3DPOOL_SCRATCH) return D3DERR_INVALIDCALL;
     }
+    if (state_.textures[stage] != t) Changed(kDirtyTextures | kDirtySamplers | kDirtyStages);
     Bind(state_.textures[stage], t);
     core_->Log(Printf("SetTexture %u %s", stage,
                       t ? Printf("%ux%u %s", t->width, t->height, FormatName(t->format)).c_str()
                         : "null"));
-    Changed();
     return D3D_OK;
 }
 
@@ -862,7 +862,7 @@ HRESULT DeviceImpl::SetTextureStageState(DWORD stage, D3DTEXTURESTAGESTATETYPE t
     if (stage >= kMaxTextureStages || type >= kTextureStageStateCount) return D3DERR_INVALIDCALL;
     state_.stage[stage][type] = value;
     core_->Log(Printf("SetTextureStageState %u %s %u", stage, TextureStageStateName(type), value));
-    Changed();
+    Changed(kDirtyStages | kDirtyTransforms);
     return D3D_OK;
 }
 
@@ -881,7 +881,7 @@ HRESULT DeviceImpl::SetSamplerState(DWORD sampler, D3DSAMPLERSTATETYPE type, DWO
     if (sampler >= kMaxSamplers || type >= kSamplerStateCount) return D3DERR_INVALIDCALL;
     state_.sampler[sampler][type] = value;
     core_->Log(Printf("SetSamplerState %u %s %u", sampler, SamplerStateName(type), value));
-    Changed();
+    Changed(kDirtySamplers);
     return D3D_OK;
 }
 
@@ -1023,7 +1023,7 @@ HRESULT DeviceImpl::SetVertexDeclaration(IDirect3DVertexDeclaration9* decl) {
     Guard g(core_->mutex);
     Bind(state_.declaration, As<VertexDeclarationImpl>(decl));
     core_->Log(decl ? "SetVertexDeclaration" : "SetVertexDeclaration null");
-    Changed();
+    Changed(kDirtyShaders);
     return D3D_OK;
 }
 
@@ -1041,7 +1041,7 @@ HRESULT DeviceImpl::SetFVF(DWORD fvf) {
     // Setting an FVF replaces the declaration, as on Windows.
     Bind(state_.declaration, static_cast<VertexDeclarationImpl*>(nullptr));
     core_->Log(Printf("SetFVF 0x%X", fvf));
-    Changed();
+    Changed(kDirtyShaders);
     return D3D_OK;
 }
 
@@ -1087,7 +1087,7 @@ HRESULT DeviceImpl::SetVertexShader(IDirect3DVertexShader9* shader) {
     Bind(state_.vertexShader, s);
     core_->Log("SetVertexShader " + (s ? (s->name.empty() ? std::string("unnamed") : s->name)
                                        : std::string("null")));
-    Changed();
+    Changed(kDirtyShaders);
     return D3D_OK;
 }
 
@@ -1104,7 +1104,7 @@ HRESULT DeviceImpl::SetVertexShaderConstantF(UINT start, const float* data, UINT
     if (!data || uint64_t(start) + count > kMaxVertexShaderConstants) return D3DERR_INVALIDCALL;
     std::memcpy(state_.vsConstants[start], data, size_t(count) * 16);
     core_->Log(Printf("SetVertexShaderConstantF c%u x%u", start, count));
-    Changed();
+    Changed(kDirtyShaders);
     return D3D_OK;
 }
 
@@ -1130,7 +1130,7 @@ HRESULT DeviceImpl::SetPixelShader(IDirect3DPixelShader9* shader) {
     auto* s = shader ? static_cast<ShaderImpl*>(shader) : nullptr;
     Bind(state_.pixelShader, s);
     core_->Log(s ? "SetPixelShader" : "SetPixelShader null");
-    Changed();
+    Changed(kDirtyShaders);
     return D3D_OK;
 }
 
@@ -1146,7 +1146,7 @@ HRESULT DeviceImpl::SetPixelShaderConstantF(UINT start, const float* data, UINT 
     Guard g(core_->mutex);
     if (!data || uint64_t(start) + count > kMaxPixelShaderConstants) return D3DERR_INVALIDCALL;
     std::memcpy(state_.psConstants[start], data, size_t(count) * 16);
-    Changed();
+    Changed(kDirtyShaders);
     return D3D_OK;
 }
 
@@ -1167,7 +1167,7 @@ HRESULT DeviceImpl::SetStreamSource(UINT stream, IDirect3DVertexBuffer9* buffer,
     s.stride = buffer ? stride : 0;
     core_->Log(Printf("SetStreamSource %u %s offset=%u stride=%u", stream,
                       buffer ? "buffer" : "null", offset, stride));
-    Changed();
+    Changed(kDirtyShaders);
     return D3D_OK;
 }
 
@@ -1187,7 +1187,7 @@ HRESULT DeviceImpl::SetIndices(IDirect3DIndexBuffer9* buffer) {
     Guard g(core_->mutex);
     Bind(state_.indices, As<IndexBufferImpl>(buffer));
     core_->Log(buffer ? "SetIndices buffer" : "SetIndices null");
-    Changed();
+    Changed(kDirtyShaders);
     return D3D_OK;
 }
 

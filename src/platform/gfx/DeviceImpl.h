@@ -128,7 +128,7 @@ private:
     bool FormatAllowed(D3DFORMAT format, DWORD usage, D3DRESOURCETYPE type) const;
     HRESULT ChargeCheck(D3DPOOL pool, size_t bytes, FailPoint point);
     HRESULT Submit(const DrawCall& call, const char* what);
-    void Changed() { ++state_.changes; }
+    void Changed(uint32_t what = kDirtyAll) { state_.dirty |= what; }
 
     std::shared_ptr<DeviceCore> core_;
     IDirect3D9* system_;

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdlib>
+#include <string>
 #include <cstring>
 #include <thread>
 
@@ -638,6 +640,23 @@ TEST_F(NullDevice, SecondThreadDrawsWhileMainCreates) {
     worker.join();
     auto log = DeviceLog(dev);
     EXPECT_EQ(std::count(log.begin(), log.end(), "Present"), 200);
+}
+
+TEST(BackendChoice, NullWhenAskedFor) {
+    const char* old = std::getenv("CLIENT_VIDEO");
+    std::string saved = old ? old : "";
+    setenv("CLIENT_VIDEO", "null", 1);
+    IDirect3D9* d3d = Direct3DCreate9(D3D_SDK_VERSION);
+    ASSERT_NE(d3d, nullptr);
+    D3DADAPTER_IDENTIFIER9 id{};
+    d3d->GetAdapterIdentifier(0, 0, &id);
+    EXPECT_STREQ(id.Description, "Null Display Adapter");
+    d3d->Release();
+    if (old) {
+        setenv("CLIENT_VIDEO", saved.c_str(), 1);
+    } else {
+        unsetenv("CLIENT_VIDEO");
+    }
 }
 
 }  // namespace

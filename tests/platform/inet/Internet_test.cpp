@@ -442,3 +442,32 @@ TEST_F(InetTest, AsyncCompletionsArePostedAndRunOnTheDrainingThread) {
     EXPECT_EQ(ran[1], "ftp " + std::to_string(b) + " ok");
     EXPECT_EQ(requests.Drain(), 0u);
 }
+
+TEST(SplitUrl, GivesSchemeHostPortAndDecodedPath) {
+    struct Case {
+        const char* url;
+        bool ok;
+        const char* scheme;
+        const char* host;
+        int port;
+        const char* path;
+    };
+    const Case cases[] = {
+        {"http://patch.example.org/list%20a.txt", true, "http", "patch.example.org", 80,
+         "/list a.txt"},
+        {"https://shop.example.org:8443/a?b=c%21", true, "https", "shop.example.org", 8443,
+         "/a?b=c!"},
+        {"http://host", true, "http", "host", 80, "/"},
+        {"not a url", false, "", "", 0, ""},
+        {"", false, "", "", 0, ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.url);
+        pi::UrlParts p;
+        ASSERT_EQ(pi::SplitUrl(c.url, p), c.ok);
+        EXPECT_EQ(p.scheme, c.scheme);
+        EXPECT_EQ(p.host, c.host);
+        EXPECT_EQ(p.port, c.port);
+        EXPECT_EQ(p.path, c.path);
+    }
+}

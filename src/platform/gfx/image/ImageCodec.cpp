@@ -47,7 +47,10 @@ Status BmpFormat(const uint8_t* p, size_t n, uint32_t width, uint32_t height, Fo
         return Status::InvalidData;
     }
     uint32_t offBits = Le32(p + 10), headerSize = Le32(p + 14), bits = Le16(p + 28),
-             compression = Le32(p + 30);
+             compression = Le32(p + 30), coloursUsed = Le32(p + 46);
+    if (bits <= 8 && coloursUsed > (1u << bits)) {
+        return Status::InvalidData;  // a palette larger than its indexes can reach
+    }
     if (compression == 0 || compression == 3) {  // uncompressed rows
         uint64_t row = ((uint64_t(width) * bits + 31) / 32) * 4;
         if (uint64_t(offBits) + row * height > n) {

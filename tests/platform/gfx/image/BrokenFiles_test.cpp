@@ -26,6 +26,18 @@ std::vector<uint8_t> Saved(img::FileFormat f, img::Format stored = img::Format::
     return out;
 }
 
+std::vector<uint8_t> Palettised() {
+    img::Image im = img::Image::Create(img::Format::A8R8G8B8, 9, 4);
+    for (uint32_t x = 0; x < 9; ++x) {
+        im.SetPixel32(x, 1, 0xFF000000u | x * 0x101010u);
+    }
+    img::SaveOptions o;
+    o.bmpBits = 8;
+    std::vector<uint8_t> out;
+    img::SaveToMemory(im, img::FileFormat::Bmp, &out, o);
+    return out;
+}
+
 std::vector<uint8_t> Cut(std::vector<uint8_t> v, size_t n) {
     v.resize(std::min(v.size(), n));
     return v;
@@ -40,7 +52,7 @@ std::vector<uint8_t> With(std::vector<uint8_t> v, size_t offset, uint32_t value)
 constexpr size_t kDdsSize = 4, kDdsHeight = 12, kDdsWidth = 16, kDdsMips = 28, kDdsPfFlags = 80,
                  kDdsFourCC = 84, kDdsCaps2 = 112;
 // BMP: width and height in the information header.
-constexpr size_t kBmpWidth = 18, kBmpHeight = 22;
+constexpr size_t kBmpOffBits = 10, kBmpWidth = 18, kBmpHeight = 22, kBmpColoursUsed = 46;
 
 struct Broken {
     const char* name;
@@ -55,6 +67,7 @@ TEST(BrokenFiles, EveryReaderFailsCleanly) {
     auto dxt = Saved(img::FileFormat::Dds, img::Format::DXT5, 5);
     auto cube = Saved(img::FileFormat::Dds, img::Format::DXT1, 1, 6);
     auto bmp = Saved(img::FileFormat::Bmp);
+    auto bmp8 = Palettised();
     auto tga = Saved(img::FileFormat::Tga);
     auto png = Saved(img::FileFormat::Png);
     auto jpg = Saved(img::FileFormat::Jpg);
@@ -87,6 +100,9 @@ TEST(BrokenFiles, EveryReaderFailsCleanly) {
         {"bmp pixels cut", Cut(bmp, bmp.size() - 10)},
         {"bmp absurd size", With(With(bmp, kBmpWidth, 0x7FFFFFFF), kBmpHeight, 0x7FFFFFFF)},
         {"bmp width beyond the limit", With(bmp, kBmpWidth, 20000)},
+        {"bmp pixel offset past the end", With(bmp, kBmpOffBits, 0x7FFFFFF0)},
+        {"bmp palette count huge", With(bmp8, kBmpColoursUsed, 0xFFFFFFFF)},
+        {"bmp palette cut", Cut(bmp8, 60)},
         {"tga header cut", Cut(tga, 10)},
         {"tga pixels cut", Cut(tga, tga.size() / 2)},
         {"png signature only", Cut(png, 8)},
