@@ -11,7 +11,8 @@ constexpr uint8_t kWordLoad[32] = {3,  10, 17, 24, 31, 6,  13, 20, 27, 2,  9,  1
 struct InverseWordTable {
     uint8_t v[32];
     constexpr InverseWordTable() : v{} {
-        for (int i = 0; i < 32; ++i) v[kWordLoad[i]] = static_cast<uint8_t>(i);
+        for (int i = 0; i < 32; ++i)
+            v[kWordLoad[i]] = static_cast<uint8_t>(i);
     }
 };
 constexpr InverseWordTable kWordStore;
@@ -23,7 +24,8 @@ constexpr uint8_t kQuestBits[8] = {1, 2, 0, 4, 3, 7, 5, 6};
 constexpr uint8_t MoveBits(uint8_t b, const uint8_t* target) {
     uint8_t out = 0;
     for (int i = 0; i < 8; ++i)
-        if (b & (1u << i)) out = static_cast<uint8_t>(out | (1u << target[i]));
+        if (b & (1u << i))
+            out = static_cast<uint8_t>(out | (1u << target[i]));
     return out;
 }
 
@@ -44,14 +46,26 @@ static_assert(kQuest.decode[0] == 0);
 
 }  // namespace
 
-std::string_view ArchiveScrambleKey() { return "Tq7#mArch1ve-kEy!"; }
-std::string_view ConfigScrambleKey() { return "Scr1pt0r@cfg%9"; }
+std::string_view ArchiveScrambleKey() {
+    return "Tq7#mArch1ve-kEy!";
+}
+std::string_view ConfigScrambleKey() {
+    return "Scr1pt0r@cfg%9";
+}
 
-const uint8_t* WordBitTarget(int mode) { return mode == kWordModeLoad ? kWordLoad : kWordStore.v; }
+const uint8_t* WordBitTarget(int mode) {
+    return mode == kWordModeLoad ? kWordLoad : kWordStore.v;
+}
 
-const uint8_t* QuestBitTarget() { return kQuestBits; }
-uint8_t QuestDecodeByte(uint8_t stored) { return kQuest.decode[stored]; }
-uint8_t QuestEncodeByte(uint8_t plain) { return kQuest.encode[plain]; }
+const uint8_t* QuestBitTarget() {
+    return kQuestBits;
+}
+uint8_t QuestDecodeByte(uint8_t stored) {
+    return kQuest.decode[stored];
+}
+uint8_t QuestEncodeByte(uint8_t plain) {
+    return kQuest.encode[plain];
+}
 bool QuestPlainByteStorable(uint8_t plain) {
     uint8_t stored = kQuest.encode[plain];
     return stored != 0x1A && stored != 0x0D;

@@ -21,9 +21,16 @@ void ShowDataErrorBox(const char* text, const char* caption) {
 
 void PostQuitToMainThread() {
     ++g_quitRequests;
-    if (QuitHandler()) QuitHandler()();
+    if (QuitHandler())
+        QuitHandler()();
 }
 
-void SetQuitRequestHandler(std::function<void()> handler) { QuitHandler() = std::move(handler); }
-int QuitRequestCount() { return g_quitRequests; }
-void ResetQuitRequests() { g_quitRequests = 0; }
+void SetQuitRequestHandler(std::function<void()> handler) {
+    QuitHandler() = std::move(handler);
+}
+int QuitRequestCount() {
+    return g_quitRequests;
+}
+void ResetQuitRequests() {
+    g_quitRequests = 0;
+}

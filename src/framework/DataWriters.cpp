@@ -27,7 +27,8 @@ void PutDouble(Bytes& b, double d) {
     Put64(b, bits);
 }
 void Set32(Bytes& b, size_t off, uint32_t v) {
-    for (int i = 0; i < 4; ++i) b[off + i] = static_cast<uint8_t>(v >> (8 * i));
+    for (int i = 0; i < 4; ++i)
+        b[off + i] = static_cast<uint8_t>(v >> (8 * i));
 }
 
 // Appends a table stored with the word transform.
@@ -47,14 +48,16 @@ Bytes ArchiveBytes(MemArchive& ar) {
 }  // namespace
 
 Bytes TextTableFile(const std::vector<TextRow>& rows, uint32_t cellsPerRow) {
-    if (cellsPerRow < 2) cellsPerRow = 2;
+    if (cellsPerRow < 2)
+        cellsPerRow = 2;
     constexpr size_t kCell = 512;
     Bytes out;
     Put32(out, cellsPerRow);
     Put32(out, static_cast<uint32_t>(rows.size()));
     out.resize(8 + 2 * kCell + rows.size() * cellsPerRow * kCell, 0);
     const char* kHeads[2] = {"ID", "TEXT"};
-    for (int h = 0; h < 2; ++h) std::memcpy(out.data() + 8 + h * kCell, kHeads[h], std::strlen(kHeads[h]));
+    for (int h = 0; h < 2; ++h)
+        std::memcpy(out.data() + 8 + h * kCell, kHeads[h], std::strlen(kHeads[h]));
     for (size_t n = 0; n < rows.size(); ++n) {
         uint8_t* row = out.data() + 8 + 2 * kCell + n * cellsPerRow * kCell;
         const std::string id = std::to_string(rows[n].id);
@@ -99,7 +102,8 @@ Bytes SettingsFile(uint32_t word0, uint32_t word1) {
     return out;
 }
 
-Bytes SetItemFile(const std::vector<RawSetItemRecord>& sets, const std::vector<SetItemOptionRecord>& options) {
+Bytes SetItemFile(const std::vector<RawSetItemRecord>& sets,
+                  const std::vector<SetItemOptionRecord>& options) {
     Bytes out;
     Put32(out, static_cast<uint32_t>(sets.size()));
     Put32(out, static_cast<uint32_t>(options.size()));
@@ -107,7 +111,8 @@ Bytes SetItemFile(const std::vector<RawSetItemRecord>& sets, const std::vector<S
     for (const RawSetItemRecord& s : sets) {
         Put32(out, s.id);
         out.insert(out.end(), s.name, s.name + sizeof s.name);
-        for (uint64_t piece : s.pieces) Put64(out, piece);
+        for (uint64_t piece : s.pieces)
+            Put64(out, piece);
         for (const auto& o : s.options) {
             Put32(out, o.a);
             Put32(out, o.code);
@@ -121,7 +126,8 @@ Bytes SetItemFile(const std::vector<RawSetItemRecord>& sets, const std::vector<S
 
 bool QuestFile(const std::vector<QuestRecord>& quests, Bytes& out, std::string* error) {
     auto fail = [&](const std::string& why) {
-        if (error) *error = why;
+        if (error)
+            *error = why;
         return false;
     };
     std::string plain;
@@ -141,7 +147,8 @@ bool QuestFile(const std::vector<QuestRecord>& quests, Bytes& out, std::string* 
         num(q.id);
         text(q.name);
         static constexpr int kStreamOrder[8] = {0, 1, 2, 3, 4, 6, 5, 7};
-        for (int i : kStreamOrder) num(static_cast<int>(q.values[i]));
+        for (int i : kStreamOrder)
+            num(static_cast<int>(q.values[i]));
         text(q.text2);
         text(q.text3);
         text(q.text4);
@@ -166,8 +173,10 @@ bool QuestFile(const std::vector<QuestRecord>& quests, Bytes& out, std::string* 
                 num(e.slot);
                 num(e.extra);
             }
-            for (const auto& t : s.textsA) text(t);
-            for (const auto& t : s.textsB) text(t);
+            for (const auto& t : s.textsA)
+                text(t);
+            for (const auto& t : s.textsB)
+                text(t);
             text(s.textC);
         }
         plain.push_back('\n');
@@ -185,11 +194,13 @@ bool QuestFile(const std::vector<QuestRecord>& quests, Bytes& out, std::string* 
     // leaves.
     const std::string count = std::to_string(quests.size());
     const size_t wordLen = 19 - datacontract::kQuestFileStamp.size() - 2 - count.size();
-    if (count.size() > 8) return fail("too many quests for the header");
+    if (count.size() > 8)
+        return fail("too many quests for the header");
     std::string header = std::string("TRQUEST__").substr(0, wordLen) + " " +
                          std::string(datacontract::kQuestFileStamp) + " " + count + " ";
     out.assign(header.begin(), header.end());
-    for (unsigned char c : plain) out.push_back(datacontract::QuestEncodeByte(c));
+    for (unsigned char c : plain)
+        out.push_back(datacontract::QuestEncodeByte(c));
     return true;
 }
 
@@ -198,19 +209,22 @@ std::array<std::string, kCoolTimeColumns> CoolTimeRow(const CoolTimeRecord& r) {
     row[0] = std::to_string(r.id);
     row[1] = std::to_string(r.byteValue);
     row[2] = std::string(r.name, strnlen(r.name, sizeof r.name));
-    for (int v = 0; v < 7; ++v) row[3 + v] = std::to_string(r.values[v]);
+    for (int v = 0; v < 7; ++v)
+        row[3 + v] = std::to_string(r.values[v]);
     return row;
 }
 
-Bytes CoolTimeFile(const CoolTimeFileSpec& spec) {
+Bytes CoolTimeFile(const CoolTimeFileContent& content) {
     MemArchive ar(MemArchive::kModeWrite, 256);
-    ar.WriteInt(spec.code).WriteInt(0);
-    ar.WriteInt(spec.rowCountField < 0 ? static_cast<uint32_t>(spec.rows.size() + 1)
-                                       : static_cast<uint32_t>(spec.rowCountField));
-    ar.WriteInt(static_cast<uint32_t>(spec.titles.size()));
-    for (const std::string& t : spec.titles) ar.WriteStringZ(t);
-    for (const auto& row : spec.rows)
-        for (const std::string& f : row) ar.WriteStringZ(f);
+    ar.WriteInt(content.code).WriteInt(0);
+    ar.WriteInt(content.rowCountField < 0 ? static_cast<uint32_t>(content.rows.size() + 1)
+                                          : static_cast<uint32_t>(content.rowCountField));
+    ar.WriteInt(static_cast<uint32_t>(content.titles.size()));
+    for (const std::string& t : content.titles)
+        ar.WriteStringZ(t);
+    for (const auto& row : content.rows)
+        for (const std::string& f : row)
+            ar.WriteStringZ(f);
     return ArchiveBytes(ar);
 }
 
@@ -219,21 +233,27 @@ Bytes ExpansionOptionFile(const ExpansionOptionTables& t, uint32_t code) {
     ar.WriteInt(code).WriteInt(0);
     ar.WriteInt(static_cast<uint32_t>(t.table1.size()));
     for (const auto& [key, e] : t.table1) {
-        for (const auto& s : e.texts) ar.WriteStringZ(s);
-        for (uint32_t v : e.values) ar.WriteInt(v);
+        for (const auto& s : e.texts)
+            ar.WriteStringZ(s);
+        for (uint32_t v : e.values)
+            ar.WriteInt(v);
     }
     ar.WriteInt(static_cast<uint32_t>(t.table2.size()));
     for (const auto& [key, e] : t.table2) {
-        ar.WriteInt(e.id).WriteInt(e.value1).WriteStringZ(e.text).WriteInt(e.value2).WriteInt(e.value3);
+        ar.WriteInt(e.id).WriteInt(e.value1).WriteStringZ(e.text).WriteInt(e.value2).WriteInt(
+            e.value3);
         ar.WriteInt(static_cast<uint32_t>(e.pairs.size()));
-        for (const auto& [k, p] : e.pairs) ar.WriteInt(p.first).WriteInt(p.second);
+        for (const auto& [k, p] : e.pairs)
+            ar.WriteInt(p.first).WriteInt(p.second);
         ar.WriteInt(static_cast<uint32_t>(e.singles.size()));
-        for (const auto& [k, v] : e.singles) ar.WriteInt(v);
+        for (const auto& [k, v] : e.singles)
+            ar.WriteInt(v);
     }
     ar.WriteInt(static_cast<uint32_t>(t.table3.size()));
     for (const auto& [key, e] : t.table3) {
         ar.WriteStringZ(e.text);
-        for (uint32_t v : e.values) ar.WriteInt(v);
+        for (uint32_t v : e.values)
+            ar.WriteInt(v);
     }
     return ArchiveBytes(ar);
 }
@@ -267,14 +287,16 @@ Bytes Bof(uint16_t kind) {
 }
 
 void PutUtf16(Bytes& b, const std::u16string& s) {
-    for (char16_t c : s) Put16(b, c);
+    for (char16_t c : s)
+        Put16(b, c);
 }
 
 Bytes SheetStream(const WorkbookSheet& sheet) {
     Bytes s;
     Record(s, kBof, Bof(0x0010));
     size_t cols = 0;
-    for (const auto& row : sheet.rows) cols = row.size() > cols ? row.size() : cols;
+    for (const auto& row : sheet.rows)
+        cols = row.size() > cols ? row.size() : cols;
     Bytes dim;
     Put32(dim, 0);
     Put32(dim, static_cast<uint32_t>(sheet.rows.size()));
@@ -295,7 +317,8 @@ Bytes SheetStream(const WorkbookSheet& sheet) {
             } else if (cell.kind == WorkbookCell::kText && !cell.text.empty()) {
                 std::u16string w = platform::text::Utf8ToUtf16(cell.text);
                 const size_t maxChars = (kMaxRecord - body.size() - 3) / 2;
-                if (w.size() > maxChars) w.resize(maxChars);
+                if (w.size() > maxChars)
+                    w.resize(maxChars);
                 Put16(body, static_cast<uint32_t>(w.size()));
                 body.push_back(1);  // 16-bit characters
                 PutUtf16(body, w);
@@ -309,7 +332,8 @@ Bytes SheetStream(const WorkbookSheet& sheet) {
 
 Bytes WorkbookStream(const std::vector<WorkbookSheet>& sheets) {
     std::vector<Bytes> bodies;
-    for (const auto& sh : sheets) bodies.push_back(SheetStream(sh));
+    for (const auto& sh : sheets)
+        bodies.push_back(SheetStream(sh));
     Bytes g;
     Record(g, kBof, Bof(0x0005));
     Bytes cp;
@@ -317,8 +341,10 @@ Bytes WorkbookStream(const std::vector<WorkbookSheet>& sheets) {
     Record(g, kCodePage, cp);
     std::vector<size_t> offsetAt;
     for (const auto& sh : sheets) {
-        std::u16string name = platform::text::Utf8ToUtf16(sh.name.empty() ? std::string("Sheet") : sh.name);
-        if (name.size() > 255) name.resize(255);
+        std::u16string name =
+            platform::text::Utf8ToUtf16(sh.name.empty() ? std::string("Sheet") : sh.name);
+        if (name.size() > 255)
+            name.resize(255);
         Bytes b;
         offsetAt.push_back(g.size() + 4);
         Put32(b, 0);  // filled below
@@ -335,7 +361,8 @@ Bytes WorkbookStream(const std::vector<WorkbookSheet>& sheets) {
         Set32(g, offsetAt[i], static_cast<uint32_t>(at));
         at += bodies[i].size();
     }
-    for (const auto& b : bodies) g.insert(g.end(), b.begin(), b.end());
+    for (const auto& b : bodies)
+        g.insert(g.end(), b.begin(), b.end());
     return g;
 }
 
@@ -370,8 +397,10 @@ Bytes Workbook(const std::vector<WorkbookSheet>& sheets) {
     stream.resize(streamSize, 0);
     const uint32_t streamSectors = static_cast<uint32_t>(streamSize / kSector);
     uint32_t fatSectors = 1;
-    while (fatSectors * (kSector / 4) < fatSectors + 1 + streamSectors) ++fatSectors;
-    if (fatSectors > 109) return {};
+    while (fatSectors * (kSector / 4) < fatSectors + 1 + streamSectors)
+        ++fatSectors;
+    if (fatSectors > 109)
+        return {};
 
     Bytes out(kSector, 0);
     const uint8_t kSig[8] = {0xD0, 0xCF, 0x11, 0xE0, 0xA1, 0xB1, 0x1A, 0xE1};
@@ -387,13 +416,16 @@ Bytes Workbook(const std::vector<WorkbookSheet>& sheets) {
     Set32(out, 56, 4096);
     Set32(out, 60, kEndOfChain);
     Set32(out, 68, kEndOfChain);
-    for (uint32_t i = 0; i < 109; ++i) Set32(out, 76 + 4 * i, i < fatSectors ? i : kFreeSect);
+    for (uint32_t i = 0; i < 109; ++i)
+        Set32(out, 76 + 4 * i, i < fatSectors ? i : kFreeSect);
 
     Bytes fat(fatSectors * kSector, 0xFF);
     uint32_t s = 0;
-    for (; s < fatSectors; ++s) Set32(fat, 4 * s, kFatSect);
+    for (; s < fatSectors; ++s)
+        Set32(fat, 4 * s, kFatSect);
     Set32(fat, 4 * s++, kEndOfChain);  // the directory
-    for (uint32_t i = 0; i < streamSectors; ++i, ++s) Set32(fat, 4 * s, i + 1 < streamSectors ? s + 1 : kEndOfChain);
+    for (uint32_t i = 0; i < streamSectors; ++i, ++s)
+        Set32(fat, 4 * s, i + 1 < streamSectors ? s + 1 : kEndOfChain);
     out.insert(out.end(), fat.begin(), fat.end());
 
     Bytes dir;
@@ -408,7 +440,8 @@ Bytes Workbook(const std::vector<WorkbookSheet>& sheets) {
 
 bool WriteFile(std::string_view path, const Bytes& bytes) {
     const size_t slash = path.find_last_of("\\/");
-    if (slash != std::string_view::npos && slash > 0) platform::fs::CreateDirectories(path.substr(0, slash));
+    if (slash != std::string_view::npos && slash > 0)
+        platform::fs::CreateDirectories(path.substr(0, slash));
     return platform::fs::WriteWholeFile(path, bytes.data(), bytes.size());
 }
 

@@ -30,7 +30,8 @@ uint32_t ReadU32(MemArchive& ar) {
 // A count read from the file: entries that would start past the end of the data are not made
 // (they could only be all zero), so a huge count cannot run the loader for billions of turns.
 bool MoreEntries(const MemArchive& ar, uint32_t done, uint32_t count, const char* what) {
-    if (done >= count) return false;
+    if (done >= count)
+        return false;
     if (ar.exhausted()) {
         LogLine("ExpansionOption.Cfg: %s announces %u entries, %u present", what, count, done);
         return false;
@@ -39,16 +40,22 @@ bool MoreEntries(const MemArchive& ar, uint32_t done, uint32_t count, const char
 }
 
 // The positions of table 1 that the interface manager asks for by 0 to 17.
-constexpr int kTable1Positions[18] = {3, 4, 5, 6, 7, 8, 9, 10, 13, 14, 17, 18, 19, 20, 21, 22, 23, 24};
+constexpr int kTable1Positions[18] = {3,  4,  5,  6,  7,  8,  9,  10, 13,
+                                      14, 17, 18, 19, 20, 21, 22, 23, 24};
 
 }  // namespace
 
-ExpansionOptionTables& ExpansionOptions() { return Tables(); }
-void ResetExpansionOptions() { Tables() = ExpansionOptionTables{}; }
+ExpansionOptionTables& ExpansionOptions() {
+    return Tables();
+}
+void ResetExpansionOptions() {
+    Tables() = ExpansionOptionTables{};
+}
 
 void LoadExpansionOptions() {
     const char* file = datacontract::kExpansionOptionFile;
-    if (!platform::fs::Exists(file)) platform::fs::WriteWholeFile(file, "", 0);
+    if (!platform::fs::Exists(file))
+        platform::fs::WriteWholeFile(file, "", 0);
     std::vector<uint8_t> data;
     if (!platform::fs::ReadWholeFile(file, data) || data.empty() || data.size() > 0x7FFFFFFF) {
         ShowDataErrorBox("ExpansionOption.Cfg file Error", "Error");
@@ -70,8 +77,10 @@ void LoadExpansionOptions() {
     uint32_t count = ReadU32(ar);
     for (uint32_t i = 0; MoreEntries(ar, i, count, "table 1"); ++i) {
         ExpansionOptionEntry1 e;
-        for (auto& s : e.texts) s = ReadText(ar);
-        for (auto& v : e.values) v = ReadU32(ar);
+        for (auto& s : e.texts)
+            s = ReadText(ar);
+        for (auto& v : e.values)
+            v = ReadU32(ar);
         t.table1[static_cast<int>(i)] = std::move(e);
     }
 
@@ -100,19 +109,22 @@ void LoadExpansionOptions() {
     for (uint32_t i = 0; MoreEntries(ar, i, count, "table 3"); ++i) {
         ExpansionOptionEntry3 e;
         e.text = ReadText(ar);
-        for (auto& v : e.values) v = ReadU32(ar);
+        for (auto& v : e.values)
+            v = ReadU32(ar);
         t.table3[static_cast<int>(i)] = std::move(e);
     }
 }
 
 const ExpansionOptionEntry2* FindExpansionOptionById(uint32_t id) {
     for (const auto& [pos, e] : Tables().table2)
-        if (e.id == id) return &e;
+        if (e.id == id)
+            return &e;
     return nullptr;
 }
 
 const ExpansionOptionEntry1* FindExpansionOptionByPosition(int position) {
-    if (position < 0 || position >= 18) return nullptr;
+    if (position < 0 || position >= 18)
+        return nullptr;
     auto it = Tables().table1.find(kTable1Positions[position]);
     return it == Tables().table1.end() ? nullptr : &it->second;
 }

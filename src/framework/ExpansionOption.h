@@ -18,7 +18,7 @@ struct ExpansionOptionEntry2 {
     uint32_t value2 = 0;
     uint32_t value3 = 0;
     std::map<int, std::pair<uint32_t, uint32_t>> pairs;  // by position
-    std::map<int, uint32_t> singles;                      // by position
+    std::map<int, uint32_t> singles;                     // by position
 };
 
 struct ExpansionOptionEntry3 {

@@ -46,7 +46,8 @@ struct WordTables {
             for (int b = 0; b < 256; ++b) {
                 uint32_t out = 0;
                 for (int bit = 0; bit < 8; ++bit)
-                    if (b & (1 << bit)) out |= 1u << target[pos * 8 + bit];
+                    if (b & (1 << bit))
+                        out |= 1u << target[pos * 8 + bit];
                 t[pos][b] = out;
             }
     }
@@ -77,21 +78,26 @@ uint64_t LoadLE64(const uint8_t* p) {
 }
 
 uint32_t ItemIndexOf(const GameDataTables& t, uint64_t id) {
-    if (id == 0) return 0;
+    if (id == 0)
+        return 0;
     for (size_t i = 0; i < t.items.size(); ++i)
-        if (t.items[i].Id() == id) return static_cast<uint32_t>(i);
+        if (t.items[i].Id() == id)
+            return static_cast<uint32_t>(i);
     return 0;
 }
 uint32_t SkillIndexOf(const GameDataTables& t, uint32_t code) {
-    if (code == 0) return 0;
+    if (code == 0)
+        return 0;
     for (size_t i = 0; i < t.skills.size(); ++i)
-        if (t.skills[i].Id() == code) return static_cast<uint32_t>(i);
+        if (t.skills[i].Id() == code)
+            return static_cast<uint32_t>(i);
     return 0;
 }
 
 void LoadItemFile(GameDataTables& t) {
     std::FILE* f = platform::fs::Open(datacontract::kItemFile, "rb");
-    if (!f) return;
+    if (!f)
+        return;
     ReadU32(f);
     const uint32_t version = ReadU32(f);
     if (version != datacontract::kItemTableVersion) {
@@ -187,7 +193,9 @@ void LoadSetItemFile(GameDataTables& t) {
 
 }  // namespace
 
-GameDataTables::GameDataTables() { Clear(); }
+GameDataTables::GameDataTables() {
+    Clear();
+}
 
 void GameDataTables::Clear() {
     ZeroTable(items, kItemCount);
@@ -208,14 +216,18 @@ void GameDataTables::Clear() {
 
 GameDataTables& GameData() {
     auto& p = Instance();
-    if (!p) p = std::make_unique<GameDataTables>();
+    if (!p)
+        p = std::make_unique<GameDataTables>();
     return *p;
 }
 
-void ResetGameData() { Instance().reset(); }
+void ResetGameData() {
+    Instance().reset();
+}
 
 void GameDataWordTransform(uint8_t* buffer, size_t length, int mode) {
-    if (!buffer) return;
+    if (!buffer)
+        return;
     const WordTables& w = TablesFor(mode);
     const size_t words = length / 4;
     for (size_t i = 0; i < words; ++i) {
@@ -241,7 +253,8 @@ void LoadGameDataTables() {
     }
 
     BuildQuestDecodeTable();
-    if (!LoadQuestTable(datacontract::kQuestFile)) ShowDataErrorBox("Can't read Trq.cfg file.", "WARNING");
+    if (!LoadQuestTable(datacontract::kQuestFile))
+        ShowDataErrorBox("Can't read Trq.cfg file.", "WARNING");
 
     Untransform(t.mugongs);
     Untransform(t.skills);
@@ -266,25 +279,29 @@ void LoadGameDataTables() {
 
 const ItemRecord* FindItemRecord(uint64_t itemId) {
     for (const ItemRecord& r : GameData().items)
-        if (r.Id() == itemId) return &r;
+        if (r.Id() == itemId)
+            return &r;
     return nullptr;
 }
 
 const MugongRecord* FindMugongRecord(uint32_t id) {
     for (const MugongRecord& r : GameData().mugongs)
-        if (r.Id() == id) return &r;
+        if (r.Id() == id)
+            return &r;
     return nullptr;
 }
 
 const SkillRecord* FindSkillRecord(uint32_t id) {
     for (const SkillRecord& r : GameData().skills)
-        if (r.Id() == id) return &r;
+        if (r.Id() == id)
+            return &r;
     return nullptr;
 }
 
 bool SaveSettingsWords() {
     uint8_t b[8];
     for (int w = 0; w < 2; ++w)
-        for (int i = 0; i < 4; ++i) b[4 * w + i] = static_cast<uint8_t>(GameData().settingsWords[w] >> (8 * i));
+        for (int i = 0; i < 4; ++i)
+            b[4 * w + i] = static_cast<uint8_t>(GameData().settingsWords[w] >> (8 * i));
     return platform::fs::WriteWholeFile(datacontract::kSettingsFile, b, sizeof b);
 }

@@ -20,20 +20,36 @@ struct DataRecord {
     int32_t I32(size_t off) const { return static_cast<int32_t>(U32(off)); }
     // The text of a field of len bytes, up to its first NUL.
     std::string_view Text(size_t off, size_t len) const {
-        if (off >= N) return {};
-        if (len > N - off) len = N - off;
+        if (off >= N)
+            return {};
+        if (len > N - off)
+            len = N - off;
         size_t n = 0;
-        while (n < len && bytes[off + n]) ++n;
+        while (n < len && bytes[off + n])
+            ++n;
         return {reinterpret_cast<const char*>(bytes + off), n};
     }
 
-    void SetU8(size_t off, uint8_t v) { if (off < N) bytes[off] = v; }
-    void SetU16(size_t off, uint16_t v) { SetU8(off, uint8_t(v)); SetU8(off + 1, uint8_t(v >> 8)); }
-    void SetU32(size_t off, uint32_t v) { SetU16(off, uint16_t(v)); SetU16(off + 2, uint16_t(v >> 16)); }
-    void SetU64(size_t off, uint64_t v) { SetU32(off, uint32_t(v)); SetU32(off + 4, uint32_t(v >> 32)); }
+    void SetU8(size_t off, uint8_t v) {
+        if (off < N)
+            bytes[off] = v;
+    }
+    void SetU16(size_t off, uint16_t v) {
+        SetU8(off, uint8_t(v));
+        SetU8(off + 1, uint8_t(v >> 8));
+    }
+    void SetU32(size_t off, uint32_t v) {
+        SetU16(off, uint16_t(v));
+        SetU16(off + 2, uint16_t(v >> 16));
+    }
+    void SetU64(size_t off, uint64_t v) {
+        SetU32(off, uint32_t(v));
+        SetU32(off + 4, uint32_t(v >> 32));
+    }
     // Stores at most len - 1 bytes and a NUL, zero-filling the rest of the field.
     void SetText(size_t off, size_t len, std::string_view s) {
-        for (size_t i = 0; i < len; ++i) SetU8(off + i, i + 1 < len && i < s.size() ? uint8_t(s[i]) : 0);
+        for (size_t i = 0; i < len; ++i)
+            SetU8(off + i, i + 1 < len && i < s.size() ? uint8_t(s[i]) : 0);
     }
 };
 

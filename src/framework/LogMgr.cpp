@@ -1,13 +1,13 @@
 #include "framework/LogMgr.h"
 
+#include <freexl.h>
+
 #include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <memory>
 #include <stdexcept>
 #include <vector>
-
-#include <freexl.h>
 
 #include "framework/DataContract.h"
 #include "framework/Log.h"
@@ -32,17 +32,22 @@ constexpr size_t kSheetNameBytes = 6;
 std::string CutSheetName(const std::string& utf8, bool& cut) {
     cut = false;
     std::string native = platform::text::Utf8ToCp949(utf8);
-    if (native.empty() && !utf8.empty()) native = utf8;  // not representable: count UTF-8 bytes
-    if (native.size() <= kSheetNameBytes) return utf8;
+    if (native.empty() && !utf8.empty())
+        native = utf8;  // not representable: count UTF-8 bytes
+    if (native.size() <= kSheetNameBytes)
+        return utf8;
     cut = true;
     const bool isUtf8 = native == utf8;
     size_t keep = 0;
     while (keep < native.size()) {
         unsigned char c = static_cast<unsigned char>(native[keep]);
         size_t w = 1;
-        if (isUtf8) w = c >= 0xF0 ? 4 : c >= 0xE0 ? 3 : c >= 0xC0 ? 2 : 1;
-        else if (c >= 0x81) w = 2;
-        if (keep + w > kSheetNameBytes) break;
+        if (isUtf8)
+            w = c >= 0xF0 ? 4 : c >= 0xE0 ? 3 : c >= 0xC0 ? 2 : 1;
+        else if (c >= 0x81)
+            w = 2;
+        if (keep + w > kSheetNameBytes)
+            break;
         keep += w;
     }
     native.resize(keep);
@@ -50,13 +55,16 @@ std::string CutSheetName(const std::string& utf8, bool& cut) {
 }
 
 bool CellNumber(const FreeXL_CellValue& c, double& v) {
-    if (c.type == FREEXL_CELL_INT) return v = c.value.int_value, true;
-    if (c.type == FREEXL_CELL_DOUBLE) return v = c.value.double_value, true;
+    if (c.type == FREEXL_CELL_INT)
+        return v = c.value.int_value, true;
+    if (c.type == FREEXL_CELL_DOUBLE)
+        return v = c.value.double_value, true;
     return false;
 }
 
 bool TruncateToInt(double v, int& out) {
-    if (!std::isfinite(v) || v <= -2147483649.0 || v >= 2147483648.0) return false;
+    if (!std::isfinite(v) || v <= -2147483649.0 || v >= 2147483648.0)
+        return false;
     out = static_cast<int>(v);
     return true;
 }
@@ -72,11 +80,14 @@ LogMgr& LogMgr::Get() {
     return *Instance();
 }
 
-void LogMgr::DestroyForTests() { Instance().reset(); }
+void LogMgr::DestroyForTests() {
+    Instance().reset();
+}
 
 LogMgr::LogMgr() {
     if (!g_creationPermitted)
-        throw std::logic_error("This Singleton class can be created by ONLY calling Get() function.");
+        throw std::logic_error(
+            "This Singleton class can be created by ONLY calling Get() function.");
     g_creationPermitted = false;
     Load();
 }
@@ -84,7 +95,8 @@ LogMgr::LogMgr() {
 LogMgr::~LogMgr() = default;
 
 const char* LogMgr::GetTraceText(uint32_t key) const {
-    if (!enabled_) return nullptr;
+    if (!enabled_)
+        return nullptr;
     auto it = texts_.find(key);
     return it == texts_.end() ? nullptr : it->second.c_str();
 }
@@ -94,7 +106,8 @@ void LogMgr::Load() {
     const void* book = nullptr;
     if (!platform::fs::IsRegularFile(datacontract::kTraceWorkbookFile) ||
         freexl_open(path.c_str(), &book) != FREEXL_OK) {
-        if (book) freexl_close(book);
+        if (book)
+            freexl_close(book);
         enabled_ = false;
         return;
     }
@@ -103,15 +116,18 @@ void LogMgr::Load() {
     freexl_get_info(book, FREEXL_BIFF_SHEET_COUNT, &sheets);
     for (unsigned int i = 0; i < sheets && i <= 0xFFFF; ++i) {
         const char* rawName = nullptr;
-        if (freexl_get_worksheet_name(book, static_cast<unsigned short>(i), &rawName) != FREEXL_OK ||
+        if (freexl_get_worksheet_name(book, static_cast<unsigned short>(i), &rawName) !=
+                FREEXL_OK ||
             freexl_select_active_worksheet(book, static_cast<unsigned short>(i)) != FREEXL_OK)
             break;
         bool cut = false;
         const std::string name = CutSheetName(rawName ? rawName : "", cut);
-        if (cut) platform::base::MessageBox("Sheet이름이 6바이트를 넘어서 짤립니다.", "경고");
+        if (cut)
+            platform::base::MessageBox("Sheet이름이 6바이트를 넘어서 짤립니다.", "경고");
         unsigned int rows = 0;
         unsigned short columns = 0;
-        if (freexl_worksheet_dimensions(book, &rows, &columns) != FREEXL_OK || columns < 2) continue;
+        if (freexl_worksheet_dimensions(book, &rows, &columns) != FREEXL_OK || columns < 2)
+            continue;
         for (unsigned int r = 0; r < rows; ++r) {
             FreeXL_CellValue c0, c1;
             double v;
@@ -119,17 +135,21 @@ void LogMgr::Load() {
             if (freexl_get_cell_value(book, r, 0, &c0) != FREEXL_OK || !CellNumber(c0, v) ||
                 !TruncateToInt(v, number))
                 continue;
-            if (freexl_get_cell_value(book, r, 1, &c1) != FREEXL_OK) continue;
+            if (freexl_get_cell_value(book, r, 1, &c1) != FREEXL_OK)
+                continue;
             std::string text;
             if (CellNumber(c1, v)) {
-                if (!TruncateToInt(v, value)) continue;
+                if (!TruncateToInt(v, value))
+                    continue;
                 text = std::to_string(value);
-            } else if ((c1.type == FREEXL_CELL_TEXT || c1.type == FREEXL_CELL_SST_TEXT) && c1.value.text_value) {
+            } else if ((c1.type == FREEXL_CELL_TEXT || c1.type == FREEXL_CELL_SST_TEXT) &&
+                       c1.value.text_value) {
                 text = c1.value.text_value;
             } else {
                 continue;
             }
-            if (number == 0) continue;
+            if (number == 0)
+                continue;
             char line[kLineSize];
             std::snprintf(line, sizeof line, "[TQ %-6s] : %s\n", name.c_str(), text.c_str());
             texts_.emplace(MakeKey(static_cast<int>(i), number), line);  // the first row wins
@@ -138,10 +158,13 @@ void LogMgr::Load() {
     freexl_close(book);
 }
 
-bool FormatTraceText(const char* text, const TraceArg* args, size_t count, char* out, size_t outSize) {
-    if (!out || outSize == 0) return false;
+bool FormatTraceText(const char* text, const TraceArg* args, size_t count, char* out,
+                     size_t outSize) {
+    if (!out || outSize == 0)
+        return false;
     out[0] = 0;
-    if (!text) return false;
+    if (!text)
+        return false;
     std::string result;
     size_t next = 0;
     bool fits = true;
@@ -156,20 +179,24 @@ bool FormatTraceText(const char* text, const TraceArg* args, size_t count, char*
             ++p;
             continue;
         }
-        std::string spec = "%";
-        while (*p && std::strchr("-+ #0", *p)) spec.push_back(*p++);
+        std::string conversion = "%";
+        while (*p && std::strchr("-+ #0", *p))
+            conversion.push_back(*p++);
         for (int digits = 0; *p >= '0' && *p <= '9'; ++digits) {
-            if (digits >= 3) fits = false;  // widths of 1,000 and more are not trace texts
-            spec.push_back(*p++);
+            if (digits >= 3)
+                fits = false;  // widths of 1,000 and more are not trace texts
+            conversion.push_back(*p++);
         }
         if (*p == '.') {
-            spec.push_back(*p++);
+            conversion.push_back(*p++);
             for (int digits = 0; *p >= '0' && *p <= '9'; ++digits) {
-                if (digits >= 3) fits = false;
-                spec.push_back(*p++);
+                if (digits >= 3)
+                    fits = false;
+                conversion.push_back(*p++);
             }
         }
-        while (*p && std::strchr("hlLqjzt", *p)) ++p;  // the argument's own kind decides the width
+        while (*p && std::strchr("hlLqjzt", *p))
+            ++p;  // the argument's own kind decides the width
         const char conv = *p ? *p++ : 0;
         if (!fits || next >= count) {
             fits = false;
@@ -178,15 +205,17 @@ bool FormatTraceText(const char* text, const TraceArg* args, size_t count, char*
         const TraceArg& a = args[next++];
         char piece[kLineSize * 2];
         if (std::strchr("diouxXc", conv) && conv && a.kind == TraceArg::kInt) {
-            spec += conv == 'c' ? "c" : std::string("ll") + conv;
-            if (conv == 'c') std::snprintf(piece, sizeof piece, spec.c_str(), static_cast<int>(a.i));
-            else std::snprintf(piece, sizeof piece, spec.c_str(), static_cast<long long>(a.i));
+            conversion += conv == 'c' ? "c" : std::string("ll") + conv;
+            if (conv == 'c')
+                std::snprintf(piece, sizeof piece, conversion.c_str(), static_cast<int>(a.i));
+            else
+                std::snprintf(piece, sizeof piece, conversion.c_str(), static_cast<long long>(a.i));
         } else if (std::strchr("eEfFgGaA", conv) && conv && a.kind == TraceArg::kDouble) {
-            spec.push_back(conv);
-            std::snprintf(piece, sizeof piece, spec.c_str(), a.d);
+            conversion.push_back(conv);
+            std::snprintf(piece, sizeof piece, conversion.c_str(), a.d);
         } else if (conv == 's' && a.kind == TraceArg::kString) {
-            spec.push_back('s');
-            std::snprintf(piece, sizeof piece, spec.c_str(), a.s);
+            conversion.push_back('s');
+            std::snprintf(piece, sizeof piece, conversion.c_str(), a.s);
         } else {
             (void)start;
             fits = false;  // %n, %p, %* and any conversion that does not match its argument
@@ -203,9 +232,11 @@ bool FormatTraceText(const char* text, const TraceArg* args, size_t count, char*
 
 void TracePrint(int channel, int number, std::initializer_list<TraceArg> args) {
     LogMgr& mgr = LogMgr::Get();
-    if (!mgr.IsEnabled()) return;
+    if (!mgr.IsEnabled())
+        return;
     const char* text = mgr.GetTraceText(LogMgr::MakeKey(channel, number));
-    if (!text) return;
+    if (!text)
+        return;
     char line[kLineSize];
     FormatTraceText(text, args.begin(), args.size(), line, sizeof line);
     platform::base::OutputDebugStringA(line);

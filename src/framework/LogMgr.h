@@ -59,7 +59,8 @@ struct TraceArg {
 // Formats text with the arguments when every conversion fits the next argument's kind (and
 // there are enough of them); otherwise copies the text as it is. Always terminated, never past
 // outSize. Returns true when the arguments were applied.
-bool FormatTraceText(const char* text, const TraceArg* args, size_t count, char* out, size_t outSize);
+bool FormatTraceText(const char* text, const TraceArg* args, size_t count, char* out,
+                     size_t outSize);
 
 // The trace print of every using subsystem: looks up (channel, number) and, when a text exists,
 // formats it into 512 bytes and sends it to the debugger output.

@@ -21,7 +21,9 @@ constexpr int kShift[64] = {7, 12, 17, 22, 7, 12, 17, 22, 7, 12, 17, 22, 7, 12, 
                             4, 11, 16, 23, 4, 11, 16, 23, 4, 11, 16, 23, 4, 11, 16, 23,
                             6, 10, 15, 21, 6, 10, 15, 21, 6, 10, 15, 21, 6, 10, 15, 21};
 
-uint32_t Rotl(uint32_t x, int c) { return (x << c) | (x >> (32 - c)); }
+uint32_t Rotl(uint32_t x, int c) {
+    return (x << c) | (x >> (32 - c));
+}
 
 void Transform(uint32_t state[4], const uint8_t block[64]) {
     uint32_t m[16];
@@ -59,7 +61,9 @@ void Transform(uint32_t state[4], const uint8_t block[64]) {
 
 }  // namespace
 
-char* MD5HexText() { return g_hexText; }
+char* MD5HexText() {
+    return g_hexText;
+}
 
 void CMD5::Init(MD5Context* ctx) {
     ctx->count[0] = ctx->count[1] = 0;
@@ -81,10 +85,12 @@ void CMD5::Update(MD5Context* ctx, const uint8_t* data, size_t length) {
     if (length >= partLen) {
         std::memcpy(ctx->buffer + index, data, partLen);
         Transform(ctx->state, ctx->buffer);
-        for (i = partLen; i + 63 < length; i += 64) Transform(ctx->state, data + i);
+        for (i = partLen; i + 63 < length; i += 64)
+            Transform(ctx->state, data + i);
         index = 0;
     }
-    if (length > i) std::memcpy(ctx->buffer + index, data + i, length - i);
+    if (length > i)
+        std::memcpy(ctx->buffer + index, data + i, length - i);
 }
 
 void CMD5::Final(uint8_t digest[16], MD5Context* ctx) {
@@ -99,7 +105,8 @@ void CMD5::Final(uint8_t digest[16], MD5Context* ctx) {
     Update(ctx, kPadding, padLen);
     Update(ctx, bits, 8);
     for (int i = 0; i < 4; ++i)
-        for (int j = 0; j < 4; ++j) digest[4 * i + j] = static_cast<uint8_t>(ctx->state[i] >> (8 * j));
+        for (int j = 0; j < 4; ++j)
+            digest[4 * i + j] = static_cast<uint8_t>(ctx->state[i] >> (8 * j));
     std::memset(ctx, 0, sizeof *ctx);
 }
 
@@ -107,7 +114,8 @@ char* CMD5::MD5HexDigest(const char* text) {
     MD5Context ctx;
     uint8_t digest[16];
     Init(&ctx);
-    if (text) Update(&ctx, reinterpret_cast<const uint8_t*>(text), std::strlen(text));
+    if (text)
+        Update(&ctx, reinterpret_cast<const uint8_t*>(text), std::strlen(text));
     Final(digest, &ctx);
     std::memset(g_hexText, 0, sizeof g_hexText);
     static const char kHex[] = "0123456789abcdef";

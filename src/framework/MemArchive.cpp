@@ -1,16 +1,18 @@
 #include "framework/MemArchive.h"
 
-#include <cstring>
 #include <cctype>
+#include <cstring>
 
 #include "framework/DataContract.h"
 
 namespace {
 
 void XorWithKey(uint8_t* buffer, int n, std::string_view key) {
-    if (!buffer || n <= 0 || key.empty()) return;
+    if (!buffer || n <= 0 || key.empty())
+        return;
     const size_t k = key.size();
-    for (int i = 0; i < n; ++i) buffer[i] ^= static_cast<uint8_t>(key[static_cast<size_t>(i) % k]);
+    for (int i = 0; i < n; ++i)
+        buffer[i] ^= static_cast<uint8_t>(key[static_cast<size_t>(i) % k]);
 }
 
 uint32_t LoadLE32(const uint8_t* p) {
@@ -31,7 +33,9 @@ void BufReadBytes(const uint8_t* buf, char* dst, int n, int* pos) {
     dst[n] = 0;
     *pos += n;
 }
-void BufReadByte(const uint8_t* buf, uint8_t* dst, int* pos) { *dst = buf[(*pos)++]; }
+void BufReadByte(const uint8_t* buf, uint8_t* dst, int* pos) {
+    *dst = buf[(*pos)++];
+}
 void BufReadShort(const uint8_t* buf, int16_t* dst, int* pos) {
     *dst = static_cast<int16_t>(buf[*pos] | buf[*pos + 1] << 8);
     *pos += 2;
@@ -53,7 +57,9 @@ void BufWriteBytes(uint8_t* buf, const void* src, int n, int* pos) {
     std::memcpy(buf + *pos, src, static_cast<size_t>(n));
     *pos += n;
 }
-void BufWriteByte(uint8_t* buf, int value, int* pos) { buf[(*pos)++] = static_cast<uint8_t>(value); }
+void BufWriteByte(uint8_t* buf, int value, int* pos) {
+    buf[(*pos)++] = static_cast<uint8_t>(value);
+}
 void BufWriteShort(uint8_t* buf, int value, int* pos) {
     buf[*pos] = static_cast<uint8_t>(value);
     buf[*pos + 1] = static_cast<uint8_t>(value >> 8);
@@ -79,7 +85,8 @@ MemArchive::MemArchive(int mode, int initialSize)
 }
 
 MemArchive::~MemArchive() {
-    if (owned_) delete[] buffer_;
+    if (owned_)
+        delete[] buffer_;
 }
 
 bool MemArchive::Fits(int w) const {
@@ -117,14 +124,16 @@ MemArchive& MemArchive::ReadFloat(float& v) {
 }
 
 MemArchive& MemArchive::Skip(int n) {
-    if (n > 0) position_ += n;
+    if (n > 0)
+        position_ += n;
     return *this;
 }
 
 namespace {
 // The bytes of a string of length n at pos, clipped to the buffer.
 int Available(int pos, int n, int size) {
-    if (pos < 0 || pos >= size) return 0;
+    if (pos < 0 || pos >= size)
+        return 0;
     return n < size - pos ? n : size - pos;
 }
 }  // namespace
@@ -150,12 +159,15 @@ MemArchive& MemArchive::ReadStringEx(StringEx& s) {
 
 void MemArchive::Grow(int w) {
     int64_t need = static_cast<int64_t>(position_) + w;
-    if (size_ >= need) return;
+    if (size_ >= need)
+        return;
     int64_t k = need / size_ + 1;  // the smallest k with size * k > position + w
     int64_t newSize = static_cast<int64_t>(size_) * k;
     auto* grown = new uint8_t[static_cast<size_t>(newSize)]();
-    if (buffer_ && position_ > 0) std::memcpy(grown, buffer_, static_cast<size_t>(position_));
-    if (owned_) delete[] buffer_;
+    if (buffer_ && position_ > 0)
+        std::memcpy(grown, buffer_, static_cast<size_t>(position_));
+    if (owned_)
+        delete[] buffer_;
     buffer_ = grown;
     owned_ = true;
     size_ = static_cast<int>(newSize);
@@ -212,7 +224,8 @@ MemArchive& MemArchive::WriteStringZ(std::string_view s) {
 }
 
 void MemArchive::Descramble(int n) {
-    if (n > size_) n = size_;
+    if (n > size_)
+        n = size_;
     XorWithKey(buffer_, n, datacontract::ArchiveScrambleKey());
 }
 
@@ -221,38 +234,52 @@ void ScrambleConfigData(uint8_t* buffer, int length) {
 }
 
 int NextToken(char* dst, int dstSize, const char* src) {
-    if (dst && dstSize > 0) dst[0] = 0;
-    if (!src) return 0;
+    if (dst && dstSize > 0)
+        dst[0] = 0;
+    if (!src)
+        return 0;
     int i = 0;
-    while (src[i] == ' ' || src[i] == '\t') ++i;
-    if (src[i] == 0) return 0;
+    while (src[i] == ' ' || src[i] == '\t')
+        ++i;
+    if (src[i] == 0)
+        return 0;
     int n = 0;
     while (src[i] != 0 && src[i] != ' ' && src[i] != '\t') {
-        if (dst && n < dstSize - 1) dst[n++] = src[i];
+        if (dst && n < dstSize - 1)
+            dst[n++] = src[i];
         ++i;
     }
-    if (dst && dstSize > 0) dst[n] = 0;
-    while (src[i] == ' ' || src[i] == '\t') ++i;
+    if (dst && dstSize > 0)
+        dst[n] = 0;
+    while (src[i] == ' ' || src[i] == '\t')
+        ++i;
     return i;
 }
 
 uint32_t HashDjb2(const char* text) {
     uint32_t h = 5381;
-    if (!text) return h;
-    for (const char* p = text; *p; ++p) h = h * 33u + static_cast<uint32_t>(static_cast<int32_t>(static_cast<signed char>(*p)));
+    if (!text)
+        return h;
+    for (const char* p = text; *p; ++p)
+        h = h * 33u + static_cast<uint32_t>(static_cast<int32_t>(static_cast<signed char>(*p)));
     return h;
 }
 
-std::string Int64ToString(int64_t value) { return std::to_string(value); }
+std::string Int64ToString(int64_t value) {
+    return std::to_string(value);
+}
 
 bool HasExtension(const char* path, const char* extension) {
-    if (!path || !extension) return false;
+    if (!path || !extension)
+        return false;
     const char* dot = std::strrchr(path, '.');
-    if (!dot) return false;
+    if (!dot)
+        return false;
     const char* a = dot + 1;
     const char* b = extension;
     for (; *a && *b; ++a, ++b)
-        if (std::tolower(static_cast<unsigned char>(*a)) != std::tolower(static_cast<unsigned char>(*b)))
+        if (std::tolower(static_cast<unsigned char>(*a)) !=
+            std::tolower(static_cast<unsigned char>(*b)))
             return false;
     return *a == 0 && *b == 0;
 }

@@ -91,7 +91,9 @@ public:
     int size() const { return size_; }
     const uint8_t* buffer() const { return buffer_; }
     // True once a read went past the end.
-    bool exhausted() const { return static_cast<uint32_t>(position_) >= static_cast<uint32_t>(size_); }
+    bool exhausted() const {
+        return static_cast<uint32_t>(position_) >= static_cast<uint32_t>(size_);
+    }
 
 private:
     bool Fits(int w) const;

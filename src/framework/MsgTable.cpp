@@ -22,13 +22,16 @@ uint32_t ReadU32(std::FILE* f, bool& ok) {
 
 int32_t LeadingDecimal(const char* s, size_t n) {
     size_t i = 0;
-    while (i < n && (s[i] == ' ' || s[i] == '\t')) ++i;
+    while (i < n && (s[i] == ' ' || s[i] == '\t'))
+        ++i;
     bool neg = false;
-    if (i < n && (s[i] == '-' || s[i] == '+')) neg = s[i++] == '-';
+    if (i < n && (s[i] == '-' || s[i] == '+'))
+        neg = s[i++] == '-';
     int64_t v = 0;
     for (; i < n && s[i] >= '0' && s[i] <= '9'; ++i) {
         v = v * 10 + (s[i] - '0');
-        if (v > INT32_MAX) v = INT32_MAX;
+        if (v > INT32_MAX)
+            v = INT32_MAX;
     }
     return static_cast<int32_t>(neg ? -v : v);
 }
@@ -43,17 +46,20 @@ MsgTable::MsgTable() {
 MsgTable::~MsgTable() = default;
 
 void MsgTable::SetFileName(const char* path) {
-    if (!path) return;
+    if (!path)
+        return;
     safe_strcpy(fileName_, path, sizeof fileName_, static_cast<int>(sizeof fileName_) - 1);
 }
 
 void MsgTable::Clear() {
-    for (auto& e : entries_) e.reset();
+    for (auto& e : entries_)
+        e.reset();
 }
 
 MsgEntry* MsgTable::Load(uint32_t number) {
     auto& slot = entries_[number];
-    if (slot) return slot.get();
+    if (slot)
+        return slot.get();
     slot = std::make_unique<MsgEntry>();
     MsgEntry* e = slot.get();
 
@@ -76,7 +82,8 @@ MsgEntry* MsgTable::Load(uint32_t number) {
         got = std::fread(cell, 1, kCellSize, f);
         // The cell need not be terminated: at most 511 bytes and a NUL.
         size_t n = 0;
-        while (n < got && n < static_cast<size_t>(kTextSize - 1) && cell[n]) ++n;
+        while (n < got && n < static_cast<size_t>(kTextSize - 1) && cell[n])
+            ++n;
         std::memcpy(e->text, cell, n);
         e->text[n] = 0;
     }
@@ -93,7 +100,9 @@ char* MsgTable::GetText(uint32_t number) {
     return Load(number)->text;
 }
 
-int32_t MsgTable::GetId(uint32_t number) { return number < kEntryCount ? Load(number)->id : 0; }
+int32_t MsgTable::GetId(uint32_t number) {
+    return number < kEntryCount ? Load(number)->id : 0;
+}
 
 namespace {
 MsgTable*& MainPtr() {

@@ -26,30 +26,35 @@ bool ReadValues(lua_State* L, const char* codes, int n, va_list* args, std::stri
         switch (code) {
             case 'b': {
                 auto* out = va_arg(*args, uint8_t*);
-                if (!lua_isboolean(L, index)) return error = "wrong result type", false;
+                if (!lua_isboolean(L, index))
+                    return error = "wrong result type", false;
                 *out = lua_toboolean(L, index) ? 1 : 0;
                 break;
             }
             case 'd': {
                 auto* out = va_arg(*args, double*);
-                if (!lua_isnumber(L, index)) return error = "wrong result type", false;
+                if (!lua_isnumber(L, index))
+                    return error = "wrong result type", false;
                 *out = lua_tonumber(L, index);
                 break;
             }
             case 'i': {
                 auto* out = va_arg(*args, int32_t*);
-                if (!lua_isnumber(L, index)) return error = "wrong result type", false;
+                if (!lua_isnumber(L, index))
+                    return error = "wrong result type", false;
                 *out = static_cast<int32_t>(lua_tointeger(L, index));
                 break;
             }
             case 's': {
                 auto* out = va_arg(*args, char*);
                 const int size = va_arg(*args, int);
-                if (!lua_isstring(L, index)) return error = "wrong result type", false;
+                if (!lua_isstring(L, index))
+                    return error = "wrong result type", false;
                 size_t len = 0;
                 const char* s = lua_tolstring(L, index, &len);
                 if (out && size > 0) {
-                    size_t n = len < static_cast<size_t>(size - 1) ? len : static_cast<size_t>(size - 1);
+                    size_t n =
+                        len < static_cast<size_t>(size - 1) ? len : static_cast<size_t>(size - 1);
                     std::memcpy(out, s, n);
                     out[n] = 0;
                 }
@@ -79,8 +84,12 @@ int ReadRecord(lua_State* L, std::vector<ScriptRecord>& into) {
     return 0;
 }
 
-int AddCoupleToolTip(lua_State* L) { return ReadRecord(L, TRLuaData::GetInstance().tooltipRecords); }
-int AddRegionData(lua_State* L) { return ReadRecord(L, TRLuaData::GetInstance().regionRecords); }
+int AddCoupleToolTip(lua_State* L) {
+    return ReadRecord(L, TRLuaData::GetInstance().tooltipRecords);
+}
+int AddRegionData(lua_State* L) {
+    return ReadRecord(L, TRLuaData::GetInstance().regionRecords);
+}
 int ClearRegionData(lua_State*) {
     TRLuaData::GetInstance().regionRecords.clear();
     return 0;
@@ -92,32 +101,39 @@ int GetRegionDataCount(lua_State* L) {
 int SelectRegionData(lua_State* L) {
     int32_t v = 0;
     TRLuaData& data = TRLuaData::GetInstance();
-    if (!GetScriptValues(L, "i", &v)) return luaL_error(L, "wrong result type");
+    if (!GetScriptValues(L, "i", &v))
+        return luaL_error(L, "wrong result type");
     data.selectedIndex = v;
     return 0;
 }
 
 }  // namespace
 
-ScriptState::~ScriptState() { Close(); }
+ScriptState::~ScriptState() {
+    Close();
+}
 
 bool ScriptState::Open() {
     Close();
     state_ = luaL_newstate();
-    if (!state_) return false;
+    if (!state_)
+        return false;
     luaL_openlibs(state_);
     return true;
 }
 
 void ScriptState::Close() {
-    if (state_) lua_close(state_);
+    if (state_)
+        lua_close(state_);
     state_ = nullptr;
 }
 
 bool ScriptState::LoadScriptFile(const char* path) {
-    if (!state_ || !path) return false;
+    if (!state_ || !path)
+        return false;
     std::FILE* f = platform::fs::Open(path, "r");
-    if (!f) return false;
+    if (!f)
+        return false;
     std::fclose(f);
     const std::string resolved = platform::fs::ResolvePath(path);
     const int top = lua_gettop(state_);
@@ -130,14 +146,16 @@ bool ScriptState::LoadScriptFile(const char* path) {
 }
 
 void ScriptState::RegisterScriptFunction(const char* name, ScriptCFunction function) {
-    if (!state_ || !name || !function) return;
+    if (!state_ || !name || !function)
+        return;
     lua_pushstring(state_, name);
     lua_pushcclosure(state_, function, 0);
     lua_rawset(state_, LUA_GLOBALSINDEX);
 }
 
 bool CallScriptFunction(lua_State* L, const char* name, const char* signature, ...) {
-    if (!L || !name || !signature) return false;
+    if (!L || !name || !signature)
+        return false;
     const int base = lua_gettop(L);
     va_list args;
     va_start(args, signature);
@@ -156,10 +174,18 @@ bool CallScriptFunction(lua_State* L, const char* name, const char* signature, .
             break;
         }
         switch (*p) {
-            case 'b': lua_pushboolean(L, va_arg(args, int) != 0); break;
-            case 'd': lua_pushnumber(L, va_arg(args, double)); break;
-            case 'i': lua_pushinteger(L, va_arg(args, int)); break;
-            case 's': lua_pushstring(L, va_arg(args, const char*)); break;
+            case 'b':
+                lua_pushboolean(L, va_arg(args, int) != 0);
+                break;
+            case 'd':
+                lua_pushnumber(L, va_arg(args, double));
+                break;
+            case 'i':
+                lua_pushinteger(L, va_arg(args, int));
+                break;
+            case 's':
+                lua_pushstring(L, va_arg(args, const char*));
+                break;
             default: {
                 char text[32];
                 std::snprintf(text, sizeof text, "invalid option (%c)", *p);
@@ -175,17 +201,21 @@ bool CallScriptFunction(lua_State* L, const char* name, const char* signature, .
         error = std::string("error calling '") + name + "': " + (msg ? msg : "");
         ok = false;
     }
-    if (ok) ok = ReadValues(L, results, nres, &args, error);
+    if (ok)
+        ok = ReadValues(L, results, nres, &args, error);
     va_end(args);
-    if (!ok) LogLine("CallScriptFunction %s: %s", name, error.c_str());
+    if (!ok)
+        LogLine("CallScriptFunction %s: %s", name, error.c_str());
     lua_settop(L, base);
     return ok;
 }
 
 bool GetScriptValues(lua_State* L, const char* codes, ...) {
-    if (!L || !codes) return false;
+    if (!L || !codes)
+        return false;
     const int n = static_cast<int>(std::strlen(codes));
-    if (lua_gettop(L) < n) return false;
+    if (lua_gettop(L) < n)
+        return false;
     va_list args;
     va_start(args, codes);
     std::string error;
@@ -195,11 +225,14 @@ bool GetScriptValues(lua_State* L, const char* codes, ...) {
 }
 
 TRLuaData& TRLuaData::GetInstance() {
-    if (!LuaDataPtr()) LuaDataPtr() = std::make_unique<TRLuaData>();
+    if (!LuaDataPtr())
+        LuaDataPtr() = std::make_unique<TRLuaData>();
     return *LuaDataPtr();
 }
 
-void TRLuaData::ResetForTests() { LuaDataPtr().reset(); }
+void TRLuaData::ResetForTests() {
+    LuaDataPtr().reset();
+}
 
 void RegisterTRLuaDataFunctions(ScriptState& state) {
     state.RegisterScriptFunction("AddCoupleToolTip", AddCoupleToolTip);

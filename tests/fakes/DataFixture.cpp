@@ -27,26 +27,33 @@ void ResetDataGlobals() {
     platform::fs::InvalidateCache();
 }
 
-DataFixture::DataFixture() { ResetDataGlobals(); }
-DataFixture::~DataFixture() { ResetDataGlobals(); }
+DataFixture::DataFixture() {
+    ResetDataGlobals();
+}
+DataFixture::~DataFixture() {
+    ResetDataGlobals();
+}
 
 void DataFixture::Write(const std::string& path, const datawriters::Bytes& bytes) const {
     datawriters::WriteFile(path, bytes);
 }
 
 datawriters::Bytes DataFixture::Cut(const datawriters::Bytes& b, size_t n) {
-    return datawriters::Bytes(b.begin(), b.begin() + static_cast<long>(n < b.size() ? n : b.size()));
+    return datawriters::Bytes(b.begin(),
+                              b.begin() + static_cast<long>(n < b.size() ? n : b.size()));
 }
 
 std::vector<std::string> DataFixture::BoxTexts() const {
     std::vector<std::string> out;
-    for (const auto& r : platform::base::RecordedMessageBoxes()) out.push_back(r.text + "|" + r.caption);
+    for (const auto& r : platform::base::RecordedMessageBoxes())
+        out.push_back(r.text + "|" + r.caption);
     return out;
 }
 
 bool DataFixture::LogContains(const std::string& part) const {
     for (const auto& line : log_.Lines())
-        if (line.find(part) != std::string::npos) return true;
+        if (line.find(part) != std::string::npos)
+            return true;
     return false;
 }
 

@@ -14,7 +14,8 @@ ExpansionOptionTables Sample() {
         ExpansionOptionEntry1 e;
         e.texts[0] = "opt" + std::to_string(i);
         e.texts[3] = "\xc4\x90";
-        for (int v = 0; v < 6; ++v) e.values[v] = static_cast<uint32_t>(i * 10 + v);
+        for (int v = 0; v < 6; ++v)
+            e.values[v] = static_cast<uint32_t>(i * 10 + v);
         t.table1[i] = e;
     }
     ExpansionOptionEntry2 e2;
@@ -49,8 +50,10 @@ TEST_F(ExpansionOptionTest, TablesRoundTripFieldByField) {
     const ExpansionOptionTables& t = ExpansionOptions();
     ASSERT_EQ(t.table1.size(), src.table1.size());
     for (const auto& [k, e] : src.table1) {
-        for (int i = 0; i < 4; ++i) EXPECT_EQ(t.table1.at(k).texts[i], e.texts[i]);
-        for (int i = 0; i < 6; ++i) EXPECT_EQ(t.table1.at(k).values[i], e.values[i]);
+        for (int i = 0; i < 4; ++i)
+            EXPECT_EQ(t.table1.at(k).texts[i], e.texts[i]);
+        for (int i = 0; i < 6; ++i)
+            EXPECT_EQ(t.table1.at(k).values[i], e.values[i]);
     }
     ASSERT_EQ(t.table2.size(), 2u);
     const ExpansionOptionEntry2* e = FindExpansionOptionById(77);
@@ -85,10 +88,13 @@ TEST_F(ExpansionOptionTest, BrokenFiles) {
     };
     const std::vector<Case> cases = {
         {"empty", {}, "ExpansionOption.Cfg file Error|Error", 0},
-        {"wrong code", datawriters::ExpansionOptionFile(Sample(), 1), "ExpansionOption.Cfg Code Error|Error", 0},
-        {"inside the code", fakes::DataFixture::Cut(good, 2), "ExpansionOption.Cfg Code Error|Error", 0},
+        {"wrong code", datawriters::ExpansionOptionFile(Sample(), 1),
+         "ExpansionOption.Cfg Code Error|Error", 0},
+        {"inside the code", fakes::DataFixture::Cut(good, 2),
+         "ExpansionOption.Cfg Code Error|Error", 0},
         {"all counts 0", datawriters::ExpansionOptionFile({}), nullptr, 0},
-        {"inside table 1", fakes::DataFixture::Cut(good, 200), nullptr, 6},  // the sixth one partial
+        {"inside table 1", fakes::DataFixture::Cut(good, 200), nullptr,
+         6},  // the sixth one partial
         {"inside table 2", fakes::DataFixture::Cut(good, good.size() - 30), nullptr, 26},
         // The rest of the file is read as table-1 entries, and the loader stops at its end.
         {"huge count", hugeCount, nullptr, 28},

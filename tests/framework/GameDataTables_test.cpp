@@ -19,7 +19,8 @@ std::unique_ptr<GameDataTables> SampleTables() {
     for (int i = 0; i < 3; ++i) {
         ItemRecord& r = t->items[static_cast<size_t>(i * 4000)];
         r.SetU64(ItemRecord::kIdOffset, 0x1122334455667700ull + static_cast<uint64_t>(i));
-        r.SetText(ItemRecord::kNameOffset, ItemRecord::kNameSize, "Ki\xea\xcc\x81m " + std::to_string(i));
+        r.SetText(ItemRecord::kNameOffset, ItemRecord::kNameSize,
+                  "Ki\xea\xcc\x81m " + std::to_string(i));
         r.SetU16(ItemRecord::kMarketOrderOffset, static_cast<uint16_t>(500 + i));
         r.SetU32(844, 0xCAFEF00D);
     }
@@ -46,7 +47,7 @@ std::vector<RawSetItemRecord> SampleSets() {
     sets[0].pieces[0] = 0x1122334455667701ull;  // item at index 4000
     sets[0].pieces[1] = 999;                    // not in the item table
     sets[0].options[0] = {1, 7002, 50};
-    sets[0].options[299] = {2, 4242, 60};       // no such skill
+    sets[0].options[299] = {2, 4242, 60};  // no such skill
     sets[1].id = 32;
     return sets;
 }
@@ -153,13 +154,20 @@ TEST_F(GameDataTablesTest, BrokenItemFilesNeverReadPastTheirEnd) {
     };
     const size_t mugongAt = 8 + kItemCount * ItemRecord::kSize + kItemFileTextBytes;
     const std::vector<Case> cases = {
-        {-1, false}, {0, true}, {3, true}, {8, false}, {8 + 848 * 4000 + 10, false},
-        {static_cast<long>(mugongAt) + 2 * 6736 + 1, false}, {static_cast<long>(good.size()) - 1, false},
+        {-1, false},
+        {0, true},
+        {3, true},
+        {8, false},
+        {8 + 848 * 4000 + 10, false},
+        {static_cast<long>(mugongAt) + 2 * 6736 + 1, false},
+        {static_cast<long>(good.size()) - 1, false},
     };
     for (const Case& c : cases) {
         fakes::ResetDataGlobals();
-        if (c.size < 0) platform::fs::DeleteFile("TRi.cfg");
-        else data.Write("TRi.cfg", fakes::DataFixture::Cut(good, static_cast<size_t>(c.size)));
+        if (c.size < 0)
+            platform::fs::DeleteFile("TRi.cfg");
+        else
+            data.Write("TRi.cfg", fakes::DataFixture::Cut(good, static_cast<size_t>(c.size)));
         LoadGameDataTables();
         EXPECT_EQ(!data.BoxTexts().empty(), c.versionBoxes) << c.size;
         if (c.size > static_cast<long>(mugongAt) + 2 * 6736) {
@@ -184,10 +192,12 @@ TEST_F(GameDataTablesTest, SetItemCountsAreCheckedAgainstTheFile) {
         size_t sets;
     };
     const std::vector<Case> cases = {
-        {"no options", datawriters::SetItemFile(SampleSets(), {}), "SetItem.cfg Not found count|Warning", 0},
+        {"no options", datawriters::SetItemFile(SampleSets(), {}),
+         "SetItem.cfg Not found count|Warning", 0},
         {"empty", {}, "SetItem.cfg Not found count|Warning", 0},
         {"huge count", huge, "SetItem.cfg Not found count|Warning", 0},
-        {"truncated", fakes::DataFixture::Cut(good, good.size() - 1), "SetItem.cfg Not found count|Warning", 0},
+        {"truncated", fakes::DataFixture::Cut(good, good.size() - 1),
+         "SetItem.cfg Not found count|Warning", 0},
         {"good", good, nullptr, 2},
     };
     for (const Case& c : cases) {
@@ -206,6 +216,49 @@ TEST_F(GameDataTablesTest, SetItemCountsAreCheckedAgainstTheFile) {
     platform::fs::DeleteFile("SetItem.cfg");
     LoadGameDataTables();
     EXPECT_EQ(data.BoxTexts(), std::vector<std::string>{"SetItem.cfg Not found|Warning"});
+}
+
+TEST_F(GameDataTablesTest, ShortDropAndSettingsFilesLeaveTheRestZero) {
+    auto source = SampleTables();
+    WriteAll(*source);
+    const Bytes drops = datawriters::DropTableFile(*source);
+    const Bytes settings = datawriters::SettingsFile(7, 9);
+    struct Case {
+        const char* what;
+        long dropSize, settingsSize;  // -1 removes the file
+        bool firstDrop, lastDrop;
+        uint32_t word0, word1;
+    };
+    const std::vector<Case> cases = {
+        {"missing", -1, -1, false, false, 0, 0},
+        {"empty", 0, 0, false, false, 0, 0},
+        {"inside the first record", 100, 3, true, false, 7, 0},  // the bytes that are there
+        {"one word", 268, 4, true, false, 7, 0},
+        {"all but the last word", static_cast<long>(drops.size()) - 4, 5, true, false, 7, 9},
+        {"whole", static_cast<long>(drops.size()), 8, true, true, 7, 9},
+    };
+    for (const Case& c : cases) {
+        fakes::ResetDataGlobals();
+        auto put = [&](const char* name, const Bytes& b, long n) {
+            if (n < 0) {
+                platform::fs::DeleteFile(name);
+            } else {
+                data.Write(name, fakes::DataFixture::Cut(b, static_cast<size_t>(n)));
+            }
+        };
+        put("TRdrop.cfg", drops, c.dropSize);
+        put("TRc.cfg", settings, c.settingsSize);
+        LoadGameDataTables();
+        EXPECT_TRUE(data.BoxTexts().empty()) << c.what;
+        EXPECT_EQ(GameData().drops[0].U64(0) == ~0ull, c.firstDrop) << c.what;
+        EXPECT_EQ(GameData().drops[8191].U32(264) == 268u, c.lastDrop) << c.what;
+        EXPECT_EQ(GameData().settingsWords[0], c.word0) << c.what;
+        EXPECT_EQ(GameData().settingsWords[1], c.word1) << c.what;
+    }
+    GameData().settingsWords[1] = 10;
+    ASSERT_TRUE(SaveSettingsWords());
+    LoadGameDataTables();
+    EXPECT_EQ(GameData().settingsWords[1], 10u);
 }
 
 TEST(GameDataWordTransform, StoreUndoesLoadAndKeepsZeroAndTail) {

@@ -10,8 +10,12 @@ namespace {
 using datawriters::WorkbookCell;
 using datawriters::WorkbookSheet;
 
-WorkbookCell N(double v) { return WorkbookCell::Number(v); }
-WorkbookCell T(const std::string& s) { return WorkbookCell::Text(s); }
+WorkbookCell N(double v) {
+    return WorkbookCell::Number(v);
+}
+WorkbookCell T(const std::string& s) {
+    return WorkbookCell::Text(s);
+}
 
 class LogMgrTest : public ::testing::Test {
 protected:
@@ -23,8 +27,14 @@ protected:
 
 TEST_F(LogMgrTest, WorkbookRoundTripKeysAndFirstRowWins) {
     WriteBook({
-        {"SYS", {{N(7), T("first %d")}, {N(7), T("second")}, {N(65543), T("same key")},
-                 {T("5"), T("text number")}, {N(0), T("zero")}, {N(3), N(42.9)}, {N(4)}}},
+        {"SYS",
+         {{N(7), T("first %d")},
+          {N(7), T("second")},
+          {N(65543), T("same key")},
+          {T("5"), T("text number")},
+          {N(0), T("zero")},
+          {N(3), N(42.9)},
+          {N(4)}}},
         {"NET", {{N(102), T("chat %s")}}},
     });
     LogMgr& m = LogMgr::Get();
@@ -44,7 +54,8 @@ TEST_F(LogMgrTest, LongSheetNameIsCutWithOneWarning) {
     m.SetEnabled(true);
     EXPECT_STREQ(m.GetTraceText(LogMgr::MakeKey(0, 1)), "[TQ PACKET] : x\n");
     EXPECT_NE(m.GetTraceText(LogMgr::MakeKey(1, 2)), nullptr);  // 4 bytes in code page 949
-    EXPECT_EQ(data.BoxTexts(), std::vector<std::string>{"Sheet이름이 6바이트를 넘어서 짤립니다.|경고"});
+    EXPECT_EQ(data.BoxTexts(),
+              std::vector<std::string>{"Sheet이름이 6바이트를 넘어서 짤립니다.|경고"});
 }
 
 TEST_F(LogMgrTest, MissingOrBrokenWorkbookGivesNoTexts) {
@@ -53,7 +64,8 @@ TEST_F(LogMgrTest, MissingOrBrokenWorkbookGivesNoTexts) {
     // directory.
     for (long cut : {-1L, 0L, 8L, 600L, 1100L}) {
         fakes::ResetDataGlobals();
-        if (cut >= 0) data.Write("TqLog.xls", fakes::DataFixture::Cut(good, static_cast<size_t>(cut)));
+        if (cut >= 0)
+            data.Write("TqLog.xls", fakes::DataFixture::Cut(good, static_cast<size_t>(cut)));
         LogMgr& m = LogMgr::Get();
         m.SetEnabled(true);
         EXPECT_EQ(m.GetTraceText(LogMgr::MakeKey(0, 1)), nullptr) << cut;
@@ -72,16 +84,17 @@ TEST(TraceFormat, ConversionsAreCheckedAgainstTheArguments) {
         {"op %d len %u", {102, 7u}, "op 102 len 7", true},
         {"%s=%5.2f %%", {"hp", 3.14159}, "hp= 3.14 %", true},
         {"%x %lld", {255, 9ll}, "ff 9", true},
-        {"name %s", {42}, "name %s", false},     // a number where a text is expected
-        {"%d %d", {1}, "%d %d", false},          // too few arguments
-        {"bad %n", {1}, "bad %n", false},        // never writes through an argument
+        {"name %s", {42}, "name %s", false},  // a number where a text is expected
+        {"%d %d", {1}, "%d %d", false},       // too few arguments
+        {"bad %n", {1}, "bad %n", false},     // never writes through an argument
         {"%p", {"x"}, "%p", false},
         {"%*d", {3, 4}, "%*d", false},
         {"plain", {}, "plain", true},
     };
     for (const Case& c : cases) {
         char out[64];
-        EXPECT_EQ(FormatTraceText(c.text, c.args.data(), c.args.size(), out, sizeof out), c.applied) << c.text;
+        EXPECT_EQ(FormatTraceText(c.text, c.args.data(), c.args.size(), out, sizeof out), c.applied)
+            << c.text;
         EXPECT_STREQ(out, c.expect) << c.text;
     }
     char tiny[8];

@@ -34,11 +34,11 @@ TEST(MemArchive, StringsAreBoundedByTheBuffer) {
         int positionAfter;
     };
     const std::vector<Case> cases = {
-        {{0}, "", 1},                            // length 0: empty, terminated
-        {{3, 'a', 'b', 'c', 'd'}, "abc", 4},     // exact
-        {{10, 'a', 'b'}, "ab", 11},              // runs past the end: only the bytes inside
-        {{255}, "", 256},                        // all of it past the end
-        {{}, "", 1},                             // the length byte itself past the end
+        {{0}, "", 1},                         // length 0: empty, terminated
+        {{3, 'a', 'b', 'c', 'd'}, "abc", 4},  // exact
+        {{10, 'a', 'b'}, "ab", 11},           // runs past the end: only the bytes inside
+        {{255}, "", 256},                     // all of it past the end
+        {{}, "", 1},                          // the length byte itself past the end
     };
     for (const Case& c : cases) {
         std::vector<uint8_t> b = c.bytes;
@@ -59,15 +59,21 @@ TEST(MemArchive, StringsAreBoundedByTheBuffer) {
 
 TEST(MemArchive, WriterGrowsByWholeMultiplesAndRoundTrips) {
     MemArchive w(MemArchive::kModeWrite, 16);
-    for (int i = 0; i < 16; ++i) w.WriteByte(static_cast<uint8_t>(i));
+    for (int i = 0; i < 16; ++i)
+        w.WriteByte(static_cast<uint8_t>(i));
     EXPECT_EQ(w.size(), 16);
     w.WriteByte(16);
     EXPECT_EQ(w.size(), 32);
-    for (int i = 17; i < 33; ++i) w.WriteByte(static_cast<uint8_t>(i));
+    for (int i = 17; i < 33; ++i)
+        w.WriteByte(static_cast<uint8_t>(i));
     EXPECT_EQ(w.size(), 64);
 
     MemArchive m(MemArchive::kModeWrite, 4);
-    m.WriteShort(0xBEEF).WriteInt(0xDEADBEEF).WriteText("hello").WriteStringEx(StringEx("ex")).WriteStringZ("z");
+    m.WriteShort(0xBEEF)
+        .WriteInt(0xDEADBEEF)
+        .WriteText("hello")
+        .WriteStringEx(StringEx("ex"))
+        .WriteStringZ("z");
     std::vector<uint8_t> copy(m.buffer(), m.buffer() + m.position());
     MemArchive r(MemArchive::kModeRead, copy.data(), static_cast<int>(copy.size()));
     int16_t s;
@@ -85,7 +91,8 @@ TEST(MemArchive, WriterGrowsByWholeMultiplesAndRoundTrips) {
 
 TEST(MemArchive, ScramblersAreTheirOwnInverse) {
     std::vector<uint8_t> plain(100);
-    for (size_t i = 0; i < plain.size(); ++i) plain[i] = static_cast<uint8_t>(i * 7);
+    for (size_t i = 0; i < plain.size(); ++i)
+        plain[i] = static_cast<uint8_t>(i * 7);
     std::vector<uint8_t> b = plain;
     MemArchive ar(MemArchive::kModeRead, b.data(), static_cast<int>(b.size()));
     ar.Descramble(1000);  // clipped to the buffer

@@ -12,7 +12,8 @@ namespace {
 
 std::vector<datawriters::TextRow> Rows(size_t n) {
     std::vector<datawriters::TextRow> rows(n);
-    for (size_t i = 0; i < n; ++i) rows[i] = {static_cast<int32_t>(i + 100), "text " + std::to_string(i)};
+    for (size_t i = 0; i < n; ++i)
+        rows[i] = {static_cast<int32_t>(i + 100), "text " + std::to_string(i)};
     return rows;
 }
 

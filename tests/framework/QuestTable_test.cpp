@@ -12,7 +12,8 @@ QuestRecord SampleQuest(uint32_t id, int steps) {
     QuestRecord q;
     q.id = id;
     q.name = "Nhi\xea\xcc\xa3m v\xf9 " + std::to_string(id);
-    for (int i = 0; i < 8; ++i) q.values[i] = static_cast<uint8_t>(10 * i + 1);
+    for (int i = 0; i < 8; ++i)
+        q.values[i] = static_cast<uint8_t>(10 * i + 1);
     q.text2 = "two";
     q.text4 = std::string("with\0nul", 8);
     q.text5 = "line\nnext";
@@ -37,7 +38,8 @@ QuestRecord SampleQuest(uint32_t id, int steps) {
 void ExpectSameQuest(const QuestRecord& a, const QuestRecord& b) {
     EXPECT_EQ(a.id, b.id);
     EXPECT_EQ(a.name, b.name);
-    for (int i = 0; i < 8; ++i) EXPECT_EQ(a.values[i], b.values[i]) << i;
+    for (int i = 0; i < 8; ++i)
+        EXPECT_EQ(a.values[i], b.values[i]) << i;
     EXPECT_EQ(a.text2, b.text2);
     EXPECT_EQ(a.text3, b.text3);
     EXPECT_EQ(a.text5, b.text5);
@@ -132,7 +134,7 @@ TEST_F(QuestTableTest, SlotRangesAndBrokenStreams) {
     datawriters::Bytes wrongStamp = good;
     wrongStamp[10] = '9';  // inside "20100210"
     datawriters::Bytes hugeCount = good;
-    hugeCount[18] = '9';   // nine quests announced, two stored
+    hugeCount[18] = '9';  // nine quests announced, two stored
     struct Broken {
         const char* what;
         datawriters::Bytes bytes;

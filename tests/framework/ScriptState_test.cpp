@@ -37,7 +37,8 @@ TEST_F(ScriptStateTest, ArgumentsAndResultsByTheSignature) {
     char text[6];
     int32_t twice = 0;
     double half = 0;
-    EXPECT_TRUE(CallScriptFunction(L, "G", "si>sid", "abcdef", 21, text, static_cast<int>(sizeof text), &twice, &half));
+    EXPECT_TRUE(CallScriptFunction(L, "G", "si>sid", "abcdef", 21, text,
+                                   static_cast<int>(sizeof text), &twice, &half));
     EXPECT_STREQ(text, "abcde");  // bounded by the caller's buffer
     EXPECT_EQ(twice, 42);
     EXPECT_EQ(half, 0.5);
@@ -71,7 +72,8 @@ TEST_F(ScriptStateTest, FailingCallsReturnFalseAndLeaveTheStackAlone) {
         EXPECT_EQ(lua_gettop(L), 0) << c.name;
         EXPECT_TRUE(data.LogContains(c.logPart)) << c.logPart;
     }
-    for (int i = 0; i < 10000; ++i) CallScriptFunction(L, "Boom", ">b", nullptr);
+    for (int i = 0; i < 10000; ++i)
+        CallScriptFunction(L, "Boom", ">b", nullptr);
     EXPECT_EQ(lua_gettop(L), 0);
 }
 

@@ -12,18 +12,19 @@ TEST(UniCharProcess, NamesAllowDigitsAsciiAndTheListedLetters) {
     };
     const std::vector<Case> cases = {
         {"", {}, true},
-        {"a1\xf0", {}, true},          // 0xF0 is d with stroke (U+0111)
-        {"a1\xeb", {}, false},         // small e with diaeresis is not listed
-        {"\xcb", {}, true},            // capital E with diaeresis is
-        {"A\xcc\xde", {}, true},       // combining grave and tilde stay separate units
+        {"a1\xf0", {}, true},     // 0xF0 is d with stroke (U+0111)
+        {"a1\xeb", {}, false},    // small e with diaeresis is not listed
+        {"\xcb", {}, true},       // capital E with diaeresis is
+        {"A\xcc\xde", {}, true},  // combining grave and tilde stay separate units
         {"ab cd", {}, false},
         {"ab cd", {" "}, true},
         {"x_y", {" ", "_"}, true},
-        {"\xc3\xe3", {}, true},        // A and a with breve
+        {"\xc3\xe3", {}, true},          // A and a with breve
         {"\xd5\xf5\xdd\xfd", {}, true},  // O and U with horn
         {"!", {}, false},
     };
-    for (const Case& c : cases) EXPECT_EQ(CUniCharProcess::IsValidNameText(c.name, c.extras), c.valid) << c.name;
+    for (const Case& c : cases)
+        EXPECT_EQ(CUniCharProcess::IsValidNameText(c.name, c.extras), c.valid) << c.name;
 }
 
 TEST(UniCharProcess, CaseChangesOnlyAscii) {

@@ -19,6 +19,8 @@
 #include "platform/audio/StreamDecoder.h"
 #include "platform/audio/WavReader.h"
 #include "platform/base/Clock.h"
+#include "platform/base/Environment.h"
+#include "platform/fs/FileSystem.h"
 
 // Our header is included before OpenAL's, whose AL_ state macros carry the same values.
 static_assert(AL_INITIAL == 0x1011 && AL_PLAYING == 0x1012 && AL_STOPPED == 0x1014);
@@ -89,15 +91,10 @@ std::string ResolveGamePath(const char* path) {
     if (resolver) {
         return resolver(path);
     }
-    std::string p = path;
-    std::replace(p.begin(), p.end(), '\\', '/');
-    return p;
+    return fs::ResolvePath(path);
 }
 
-bool NullRequested() {
-    const char* v = std::getenv("CLIENT_AUDIO");
-    return v && std::strcmp(v, "null") == 0;
-}
+bool NullRequested() { return base::GetEnvironmentSetting("CLIENT_AUDIO") == "null"; }
 
 ALenum FormatOf(const PcmFormat& f) {
     if (f.channels == 1) {
@@ -150,7 +147,7 @@ void DestroySampleAl(SampleObject& s) {
     }
 }
 
-// Decodes the next piece of the stream into one buffer; false at the end of the last loop.
+// Decodes the next stretch of the stream into one buffer; false at the end of the last loop.
 bool FillBuffer(StreamObject& st, ALuint buffer) {
     if (st.endOfData) {
         return false;

@@ -65,8 +65,8 @@ int32_t OAL_sample_status(HSAMPLE sample);
 void OAL_release_sample_handle(HSAMPLE sample);
 void OAL_mem_free_lock(void* image);
 
-// Maps the game's paths ("..\datas\music\bg1.mp3") to files. Without one, backslashes become
-// slashes; the application installs the file system's case-insensitive resolution.
+// Maps the game's paths ("..\datas\music\bg1.mp3") to files. Without one (the default), the
+// file system's resolution is used: backslashes, case-insensitive components.
 using PathResolver = std::function<std::string(const char* gamePath)>;
 void SetPathResolver(PathResolver resolver);
 

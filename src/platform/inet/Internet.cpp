@@ -6,6 +6,7 @@
 #include <chrono>
 #include <condition_variable>
 #include <cstdio>
+#include <cstdlib>
 #include <deque>
 #include <mutex>
 #include <thread>
@@ -236,6 +237,41 @@ HttpResponse HttpGet(const HttpRequest& request) {
     return r;
 }
 
+bool SplitUrl(const std::string& url, UrlParts& parts) {
+    parts = UrlParts{};
+    CURLU* u = curl_url();
+    if (!u) {
+        return false;
+    }
+    bool ok = curl_url_set(u, CURLUPART_URL, url.c_str(), 0) == CURLUE_OK;
+    auto get = [&](CURLUPart part, std::string& out, unsigned flags) {
+        char* v = nullptr;
+        if (curl_url_get(u, part, &v, flags) != CURLUE_OK) {
+            return false;
+        }
+        out = v;
+        curl_free(v);
+        return true;
+    };
+    std::string port, query;
+    ok = ok && get(CURLUPART_SCHEME, parts.scheme, 0) && get(CURLUPART_HOST, parts.host, 0) &&
+         !parts.host.empty() && get(CURLUPART_PORT, port, CURLU_DEFAULT_PORT) &&
+         get(CURLUPART_PATH, parts.path, CURLU_URLDECODE);
+    if (ok && get(CURLUPART_QUERY, query, CURLU_URLDECODE)) {
+        parts.path += "?" + query;
+    }
+    curl_url_cleanup(u);
+    if (!ok) {
+        parts = UrlParts{};
+        return false;
+    }
+    parts.port = std::atoi(port.c_str());
+    if (parts.path.empty()) {
+        parts.path = "/";
+    }
+    return true;
+}
+
 struct AsyncRequests::Impl {
     struct Job {
         uint32_t id;
@@ -270,14 +306,15 @@ struct AsyncRequests::Impl {
                 return;
             }
             done.push_back(std::move(completion));
-            --busy;
-            cv.notify_all();
             if (poster) {
                 Poster p = poster;
                 lock.unlock();
                 p(msg, job.id, 0);
                 lock.lock();
             }
+            // Idle only once the completion is queued and announced.
+            --busy;
+            cv.notify_all();
         }
     }
 

@@ -56,6 +56,17 @@ struct HttpResponse {
 
 HttpResponse HttpGet(const HttpRequest& request);
 
+// The parts of an absolute URL, %-escapes decoded (InternetCrackUrl with ICU_DECODE). The port
+// is the scheme's default when the URL names none; the path is "/" when empty and keeps its
+// query. False for anything that is not an absolute URL with a host.
+struct UrlParts {
+    std::string scheme;
+    std::string host;
+    int port = 0;
+    std::string path;
+};
+bool SplitUrl(const std::string& url, UrlParts& parts);
+
 // Requests run one after another on a worker thread; their completions wait in a queue until
 // the main thread drains it. The poster, when given, is called from the worker with
 // (msg, request id, 0) as each completion is queued (wire it to the window's PostMessage).

@@ -44,7 +44,19 @@ std::string Slurp(const fs::path& p) {
     return ss.str();
 }
 
-enum class Fault { kSegv, kBus, kIll, kFpe, kAbort };
+enum class Fault { kSegv, kBus, kIll, kFpe, kAbort, kStackOverflow };
+
+// Each frame holds a page the optimiser cannot drop, so the stack runs out quickly.
+volatile int g_depthLimit = 1 << 30;  // never reached; keeps the recursion finite to the compiler
+__attribute__((noinline)) int Recurse(int depth) {
+    volatile char page[4096];
+    page[0] = static_cast<char>(depth);
+    page[4095] = static_cast<char>(depth);
+    if (depth >= g_depthLimit) {
+        return 0;
+    }
+    return Recurse(depth + 1) + page[0] + page[4095];
+}
 
 [[noreturn]] void Provoke(Fault f, const fs::path& dir) {
     switch (f) {
@@ -71,6 +83,10 @@ enum class Fault { kSegv, kBus, kIll, kFpe, kAbort };
             break;
         case Fault::kAbort:
             std::abort();
+        case Fault::kStackOverflow:
+            g_expectedFault = 0;
+            Recurse(0);
+            break;
     }
     _exit(0);  // a fault that did not happen
 }
@@ -180,6 +196,15 @@ TEST_F(CrashDump, FaultAddressIsThePageThatFaulted) {
     // An abort has no fault address.
     Outcome o = RunChild(Fault::kAbort, RecordingFilter, dir_);
     EXPECT_NE(o.dump.find("fault address 0x0\n"), std::string::npos);
+}
+
+TEST_F(CrashDump, AStackOverflowIsHandledOnTheAlternateStack) {
+    Outcome o = RunChild(Fault::kStackOverflow, RecordingFilter, dir_);
+    ASSERT_TRUE(o.exited) << "killed by signal " << -o.status;
+    EXPECT_EQ(o.status, 128 + SIGSEGV);
+    EXPECT_NE(o.dump.find("signal 11 (SIGSEGV)"), std::string::npos);
+    EXPECT_EQ(o.dump.substr(o.dump.size() - 4), "end\n");
+    EXPECT_FALSE(o.marker.empty());
 }
 
 TEST_F(CrashDump, AFaultInsideTheFilterStillEndsTheProcessNonZero) {

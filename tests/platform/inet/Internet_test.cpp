@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -257,6 +258,30 @@ protected:
     }
 };
 
+// Reads the request and never answers; returns once the client hangs up.
+class SilentServer : public LoopbackServer {
+public:
+    std::atomic<bool> requestSeen{false};
+
+protected:
+    void Serve(pn::SOCKET c) override {
+        char buf[1024];
+        while (true) {
+            int ready = pn::WaitReadable(c, 100);
+            if (ready < 0) {
+                return;
+            }
+            if (ready == 0) {
+                continue;
+            }
+            if (pn::recv(c, buf, sizeof buf, 0) <= 0) {
+                return;
+            }
+            requestSeen = true;
+        }
+    }
+};
+
 class InetTest : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -441,4 +466,51 @@ TEST_F(InetTest, AsyncCompletionsArePostedAndRunOnTheDrainingThread) {
     EXPECT_EQ(ran[0], "get " + std::to_string(a) + " 200");
     EXPECT_EQ(ran[1], "ftp " + std::to_string(b) + " ok");
     EXPECT_EQ(requests.Drain(), 0u);
+}
+
+TEST(SplitUrl, GivesSchemeHostPortAndDecodedPath) {
+    struct Case {
+        const char* url;
+        bool ok;
+        const char* scheme;
+        const char* host;
+        int port;
+        const char* path;
+    };
+    const Case cases[] = {
+        {"http://patch.example.org/list%20a.txt", true, "http", "patch.example.org", 80,
+         "/list a.txt"},
+        {"https://shop.example.org:8443/a?b=c%21", true, "https", "shop.example.org", 8443,
+         "/a?b=c!"},
+        {"http://host", true, "http", "host", 80, "/"},
+        {"not a url", false, "", "", 0, ""},
+        {"", false, "", "", 0, ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.url);
+        pi::UrlParts p;
+        ASSERT_EQ(pi::SplitUrl(c.url, p), c.ok);
+        EXPECT_EQ(p.scheme, c.scheme);
+        EXPECT_EQ(p.host, c.host);
+        EXPECT_EQ(p.port, c.port);
+        EXPECT_EQ(p.path, c.path);
+    }
+}
+
+TEST_F(InetTest, DestroyingTheRequestsAbortsATransferInProgress) {
+    SilentServer server;
+    server.Start();
+    bool ran = false;
+    {
+        pi::AsyncRequests requests;
+        pi::HttpRequest req;
+        req.url = Url(server.port(), "/never");
+        req.timeoutMs = 3600 * 1000;  // only the abort can end it
+        requests.Get(req, [&](uint32_t, const pi::HttpResponse&) { ran = true; });
+        for (int i = 0; i < 1000 && !server.requestSeen; ++i) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
+        ASSERT_TRUE(server.requestSeen);
+    }
+    EXPECT_FALSE(ran);
 }

@@ -52,7 +52,7 @@ Status LoadFromFile(const std::string& path, const LoadParams& params, Image* ou
 
 struct SaveOptions {
     int jpegQuality = 90;  // 1..100
-    int bmpBits = 24;      // 24 or 32
+    int bmpBits = 24;      // 24, 32, or 8 (palettised; at most 256 distinct colours)
     int tgaBits = 32;      // 24 or 32
     bool tgaRle = false;
 };

@@ -2,6 +2,7 @@
 // DdsFile.cpp. They serve the screenshot path and let tests build every fixture they read.
 #include <stb_image_write.h>
 
+#include <algorithm>
 #include <csetjmp>
 #include <cstdio>
 #include <cstdlib>
@@ -21,6 +22,55 @@ namespace {
 using detail::Put16;
 using detail::Put32;
 using detail::Put8;
+
+// An 8-bit bitmap: a palette of the picture's colours (alpha dropped), one index per pixel.
+bool WriteBmp8(const Image& argb, std::vector<uint8_t>* out) {
+    uint32_t w = argb.width, h = argb.height;
+    const auto& s = argb.Surface(0, 0);
+    std::vector<uint32_t> palette;
+    std::vector<uint8_t> index(size_t(w) * h);
+    for (size_t i = 0; i < index.size(); ++i) {
+        uint32_t c =
+            (uint32_t(s[i * 4]) | uint32_t(s[i * 4 + 1]) << 8 | uint32_t(s[i * 4 + 2]) << 16);
+        auto it = std::find(palette.begin(), palette.end(), c);
+        if (it == palette.end()) {
+            if (palette.size() == 256) {
+                return false;
+            }
+            it = palette.insert(palette.end(), c);
+        }
+        index[i] = uint8_t(it - palette.begin());
+    }
+    uint32_t stride = (w + 3) & ~3u;
+    uint32_t offBits = 14 + 40 + 4 * uint32_t(palette.size());
+    std::vector<uint8_t> o;
+    Put8(o, 'B');
+    Put8(o, 'M');
+    Put32(o, offBits + stride * h);
+    Put32(o, 0);
+    Put32(o, offBits);
+    Put32(o, 40);
+    Put32(o, w);
+    Put32(o, h);
+    Put16(o, 1);
+    Put16(o, 8);
+    Put32(o, 0);  // BI_RGB
+    Put32(o, stride * h);
+    Put32(o, 2835);
+    Put32(o, 2835);
+    Put32(o, uint32_t(palette.size()));
+    Put32(o, 0);
+    for (uint32_t c : palette) {
+        Put32(o, c);  // blue, green, red, reserved
+    }
+    for (uint32_t y = h; y-- > 0;) {
+        size_t start = o.size();
+        o.insert(o.end(), &index[size_t(y) * w], &index[size_t(y) * w] + w);
+        o.resize(start + stride, 0);
+    }
+    *out = std::move(o);
+    return true;
+}
 
 std::vector<uint8_t> WriteBmp(const Image& argb, int bits) {
     uint32_t w = argb.width, h = argb.height;
@@ -202,6 +252,9 @@ Status SaveToMemory(const Image& img, FileFormat format, std::vector<uint8_t>* o
     }
     switch (format) {
         case FileFormat::Bmp:
+            if (options.bmpBits == 8) {
+                return WriteBmp8(argb, out) ? Status::Ok : Status::InvalidCall;
+            }
             if (options.bmpBits != 24 && options.bmpBits != 32) {
                 return Status::InvalidCall;
             }

@@ -26,6 +26,30 @@ std::vector<uint8_t> Saved(img::FileFormat f, img::Format stored = img::Format::
     return out;
 }
 
+std::vector<uint8_t> Palettised() {
+    img::Image im = img::Image::Create(img::Format::A8R8G8B8, 9, 4);
+    for (uint32_t x = 0; x < 9; ++x) {
+        im.SetPixel32(x, 1, 0xFF000000u | x * 0x101010u);
+    }
+    img::SaveOptions o;
+    o.bmpBits = 8;
+    std::vector<uint8_t> out;
+    img::SaveToMemory(im, img::FileFormat::Bmp, &out, o);
+    return out;
+}
+
+// A JPEG whose first Huffman table claims far more than 256 symbols: every one of its 16 code
+// length counts raised to 255 (the table segment is marker FF C4, length, class and id, counts).
+std::vector<uint8_t> OverfullHuffmanTable(std::vector<uint8_t> jpg) {
+    for (size_t i = 2; i + 21 < jpg.size(); ++i) {
+        if (jpg[i] == 0xFF && jpg[i + 1] == 0xC4) {
+            std::fill(jpg.begin() + long(i) + 5, jpg.begin() + long(i) + 21, uint8_t(255));
+            break;
+        }
+    }
+    return jpg;
+}
+
 std::vector<uint8_t> Cut(std::vector<uint8_t> v, size_t n) {
     v.resize(std::min(v.size(), n));
     return v;
@@ -40,7 +64,7 @@ std::vector<uint8_t> With(std::vector<uint8_t> v, size_t offset, uint32_t value)
 constexpr size_t kDdsSize = 4, kDdsHeight = 12, kDdsWidth = 16, kDdsMips = 28, kDdsPfFlags = 80,
                  kDdsFourCC = 84, kDdsCaps2 = 112;
 // BMP: width and height in the information header.
-constexpr size_t kBmpWidth = 18, kBmpHeight = 22;
+constexpr size_t kBmpOffBits = 10, kBmpWidth = 18, kBmpHeight = 22, kBmpColoursUsed = 46;
 
 struct Broken {
     const char* name;
@@ -55,6 +79,7 @@ TEST(BrokenFiles, EveryReaderFailsCleanly) {
     auto dxt = Saved(img::FileFormat::Dds, img::Format::DXT5, 5);
     auto cube = Saved(img::FileFormat::Dds, img::Format::DXT1, 1, 6);
     auto bmp = Saved(img::FileFormat::Bmp);
+    auto bmp8 = Palettised();
     auto tga = Saved(img::FileFormat::Tga);
     auto png = Saved(img::FileFormat::Png);
     auto jpg = Saved(img::FileFormat::Jpg);
@@ -87,6 +112,9 @@ TEST(BrokenFiles, EveryReaderFailsCleanly) {
         {"bmp pixels cut", Cut(bmp, bmp.size() - 10)},
         {"bmp absurd size", With(With(bmp, kBmpWidth, 0x7FFFFFFF), kBmpHeight, 0x7FFFFFFF)},
         {"bmp width beyond the limit", With(bmp, kBmpWidth, 20000)},
+        {"bmp pixel offset past the end", With(bmp, kBmpOffBits, 0x7FFFFFF0)},
+        {"bmp palette count huge", With(bmp8, kBmpColoursUsed, 0xFFFFFFFF)},
+        {"bmp palette cut", Cut(bmp8, 60)},
         {"tga header cut", Cut(tga, 10)},
         {"tga pixels cut", Cut(tga, tga.size() / 2)},
         {"png signature only", Cut(png, 8)},
@@ -94,6 +122,7 @@ TEST(BrokenFiles, EveryReaderFailsCleanly) {
         {"png data cut", Cut(png, png.size() / 2), true},
         {"png absurd size", With(With(png, 16, 0xFFFFFF7F), 20, 0xFFFFFF7F)},
         {"jpeg start only", Cut(jpg, 3)},
+        {"jpeg huffman table overfull", OverfullHuffmanTable(jpg)},
         {"jpeg cut", Cut(jpg, jpg.size() / 3), true},
         {"garbage", garbage},
     };
@@ -125,5 +154,39 @@ TEST(BrokenFiles, SoundFixturesStillLoad) {
         img::Image out;
         EXPECT_EQ(img::DecodeFromMemory(bytes.data(), bytes.size(), &out), img::Status::Ok)
             << uint32_t(f);
+    }
+}
+
+TEST(BrokenFiles, DamagedBytesAnywhereNeverCrash) {
+    // Deterministic damage: a few bytes overwritten at places chosen by a small generator.
+    uint32_t seed = 12345;
+    auto next = [&seed] {
+        seed = seed * 1103515245u + 12345u;
+        return seed >> 8;
+    };
+    for (auto f : {img::FileFormat::Dds, img::FileFormat::Bmp, img::FileFormat::Tga,
+                   img::FileFormat::Png, img::FileFormat::Jpg}) {
+        const auto good = Saved(f);
+        for (int round = 0; round < 300; ++round) {
+            std::vector<uint8_t> bad = good;
+            int hits = 1 + int(next() % 4);
+            for (int i = 0; i < hits; ++i) {
+                // Damage the headers more often than the pixels.
+                size_t at = next() % (next() % 2 ? std::min<size_t>(bad.size(), 64) : bad.size());
+                bad[at] = uint8_t(next());
+            }
+            if (next() % 4 == 0) {
+                bad.resize(next() % bad.size());
+            }
+            std::unique_ptr<uint8_t[]> data(new uint8_t[bad.size() + 1]);
+            std::copy(bad.begin(), bad.end(), data.get());
+            img::Image out;
+            img::ImageInfo info;
+            img::GetInfoFromMemory(data.get(), bad.size(), &info);
+            if (img::LoadFromMemory(data.get(), bad.size(), {}, &out, &info) == img::Status::Ok) {
+                EXPECT_FALSE(out.Empty());
+                EXPECT_LE(out.width, img::kMaxDimension);
+            }
+        }
     }
 }

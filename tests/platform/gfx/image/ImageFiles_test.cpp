@@ -108,6 +108,35 @@ TEST(ImageFiles, EachFileFormatRoundTripsThroughItsWriter) {
     }
 }
 
+TEST(ImageFiles, PalettisedBitmapsReadAsTheirColours) {
+    // An interface picture in 8 bits: a magenta key around a few colours.
+    img::Image pic = img::Image::Create(img::Format::A8R8G8B8, 13, 5);
+    for (uint32_t y = 0; y < 5; ++y) {
+        for (uint32_t x = 0; x < 13; ++x) {
+            pic.SetPixel32(x, y, x == 0 || y == 0 ? 0xFFFF00FF : 0xFF000000u | (x * 0x111111u));
+        }
+    }
+    img::SaveOptions o;
+    o.bmpBits = 8;
+    std::vector<uint8_t> bytes;
+    ASSERT_EQ(img::SaveToMemory(pic, img::FileFormat::Bmp, &bytes, o), img::Status::Ok);
+    img::ImageInfo info;
+    ASSERT_EQ(img::GetInfoFromMemory(bytes.data(), bytes.size(), &info), img::Status::Ok);
+    EXPECT_EQ(info.format, img::Format::P8);
+    img::LoadParams p;
+    p.width = p.height = img::kDefaultNonPow2;
+    p.mipLevels = 1;
+    p.colorKey = 0xFFFF00FF;
+    img::Image back;
+    ASSERT_EQ(img::LoadFromMemory(bytes.data(), bytes.size(), p, &back), img::Status::Ok);
+    EXPECT_EQ(back.format, img::Format::A8R8G8B8);  // palettised files load as 32-bit colour
+    EXPECT_EQ(back.Pixel32(0, 3), 0u);
+    EXPECT_EQ(back.Pixel32(7, 3), 0xFF777777u);
+    // More than 256 colours cannot be written in 8 bits.
+    EXPECT_EQ(img::SaveToMemory(Pattern(32, 32), img::FileFormat::Bmp, &bytes, o),
+              img::Status::InvalidCall);
+}
+
 TEST(ImageFiles, DdsRoundTripsEveryStoredFormatWithLevelsAndCubes) {
     const img::Format formats[] = {
         img::Format::A8R8G8B8, img::Format::X8R8G8B8, img::Format::R8G8B8,   img::Format::R5G6B5,

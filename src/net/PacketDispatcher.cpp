@@ -1,0 +1,330 @@
+#include "net/PacketDispatcher.h"
+
+#include <cstdio>
+#include <cstring>
+#include <memory>
+#include <vector>
+
+#include "framework/GameGlobals.h"
+#include "framework/Log.h"
+#include "framework/OBJECT.h"
+#include "framework/ObjectList.h"
+#include "framework/ObjectMessage.h"
+#include "net/CLSock.h"
+#include "net/EncryptedMessage.h"
+#include "net/NetHooks.h"
+#include "net/NetReader.h"
+#include "net/NetSettings.h"
+#include "platform/base/Clock.h"
+
+namespace {
+
+int gPacketCounter = 0;
+int gFrameRunning = 0;
+char gServerNames[kServerNameCount * kServerNameSize] = {};
+int32_t gGameTime = 0;
+int gWeatherFlag = 0;
+
+constexpr int kMapManagerTimeMessage = 1045;
+constexpr const char* kSelectMusic = "..\\datas\\music\\bg1.mp3";
+
+void SendEmpty(uint16_t opcode) {
+    CLSock* c = GameConnection();
+    if (!c)
+        return;
+    GamePacket p;
+    p.SetHeader(0, opcode, 0);
+    c->SendPacket(p.bytes, kPacketHeaderSize);
+}
+
+void HandleGameStart(NetReader& r, uint16_t id) {
+    NetHooks& hooks = NetServices();
+    SendEmpty(DispatchOpcode::kGameStartAck);
+    r.Seek(6);
+    const int32_t result = r.S32();
+    if (result == 1) {
+        SetOwnObjectId(id);
+        hooks.RunGameStartStep();
+    } else {
+        ObjectDebugPrint("CMD_GAMESTART_RESULT:Failed!!:%d", result);
+        LogLine("GAMESTART_Failed!!:%d", result);
+        hooks.OpenInterExit(2);
+    }
+    hooks.ClearItemActionBusy();
+}
+
+void HandleObjectMessage(NetReader& r) {
+    r.Seek(4);
+    const int32_t objectId = r.S32();
+    const int32_t kind = r.S32();
+    const int32_t param = r.S32();
+    const int32_t extra = r.S32();
+    if (r.Overrun() || !IsServerDeliverableKind(kind))
+        return;
+    if (OBJECT* o = FindObjectById(objectId))
+        o->OnMessage(kind, param, extra);
+}
+
+void HandleTimeChange(NetReader& r) {
+    NetHooks& hooks = NetServices();
+    if (hooks.DeviceLost())
+        return;
+    r.Seek(6);
+    const int32_t time = r.S32();
+    r.Seek(9);
+    const uint8_t weather = r.U8();
+    if (weather != 0) {
+        hooks.EnsureWeatherController();
+        if (weather == 1) {
+            hooks.SetWeather(1);
+            gWeatherFlag = 1;
+        } else if (weather == 2) {
+            hooks.SetWeather(0);
+            gWeatherFlag = 0;
+        }
+    }
+    gGameTime = time;
+    if (OBJECT* map = FindFirstObjectOfClass(ObjectClassId::kMapManager))
+        map->OnMessage(kMapManagerTimeMessage, static_cast<int16_t>(time & 0xFFFF), 0);
+}
+
+void HandleNameList(const uint8_t* packet, int length) {
+    NetReader r(packet, length);
+    r.Seek(6);
+    const int32_t n = r.S32();
+    if (n <= 0)
+        return;
+    std::memset(gServerNames, 0, sizeof gServerNames);
+    const int take = n < kServerNameCount ? n : kServerNameCount;
+    for (int i = 0; i < take; ++i) {
+        const int at = 10 + i * kServerNameSize;
+        const int have = length - at;
+        if (have <= 0)
+            break;
+        std::memcpy(gServerNames + i * kServerNameSize, packet + at,
+                    static_cast<size_t>(have < kServerNameSize ? have : kServerNameSize));
+    }
+}
+
+void HandleAnswerRequest() {
+    CLSock* c = GameConnection();
+    if (!c)
+        return;
+    const std::string& text = GetNetSettings().answerText;
+    const int l = static_cast<int>(text.size()) > kGamePacketSize - 10
+                      ? kGamePacketSize - 10
+                      : static_cast<int>(text.size());
+    GamePacket p;
+    p.SetHeader(0, DispatchOpcode::kAnswer, static_cast<uint16_t>(l + 4));
+    PutU32(p.bytes + 6, static_cast<uint32_t>(l));
+    std::memcpy(p.bytes + 10, text.data(), static_cast<size_t>(l));
+    c->SendPacket(p.bytes, 10 + l);
+}
+
+void HandleEncrypted(const uint8_t* packet, int length) {
+    // The payload runs from 6 to the end of what was dispatched; the size field is unsigned and
+    // may not claim more than that.
+    const int size = GetU16(packet + 4);
+    if (size > length - kPacketHeaderSize)
+        return;
+    std::vector<uint8_t> out(static_cast<size_t>(size) + 16);
+    const int got =
+        DecryptServerMessage(out.data(), static_cast<int>(out.size()), packet + 6, size);
+    if (got <= 0)
+        return;
+    NetReader r(out.data(), got);
+    const int32_t k = r.S32();
+    if (k < 0 || static_cast<int64_t>(k) * 4 + 4 > got)
+        return;
+    r.Seek(k * 4);
+    const int32_t objectId = r.S32();
+    OBJECT* o = FindObjectById(objectId);
+    if (o && o->classId == ObjectClassId::kNpc)
+        NetServices().MarkNpcChecked(o, platform::base::GetTickCount());
+}
+
+// Takes an object out of the table without deleting it, to be put back later.
+struct Detached {
+    OBJECT* object = nullptr;
+    int slot = kNoSlot;
+};
+Detached Detach(OBJECT* o) {
+    Detached d;
+    if (!o || o->slotIndex < 0 || o->slotIndex >= kObjectListSize ||
+        ObjectList().slots[o->slotIndex] != o)
+        return d;
+    d.object = o;
+    d.slot = o->slotIndex;
+    ObjectList().slots[d.slot] = nullptr;
+    return d;
+}
+void Restore(const Detached& d) {
+    if (d.object && ObjectList().slots[d.slot] == nullptr)
+        ObjectList().slots[d.slot] = d.object;
+}
+
+void DeleteSingleOfClass(int32_t cls) {
+    if (OBJECT* o = FindFirstObjectOfClass(cls))
+        delete o;
+}
+
+void HandleReturnToSelect() {
+    NetHooks& hooks = NetServices();
+    hooks.DeleteMusicPlayerWindow();
+    hooks.ResetSceneValues();
+    Detached retained = Detach(hooks.RetainedObject());
+    for (int32_t cls : {ObjectClassId::kTextureManager, ObjectClassId::kInterTextureManager,
+                        ObjectClassId::kMapObjectManager, 77, ObjectClassId::kTerrain,
+                        ObjectClassId::kOctree, ObjectClassId::kWaterManager})
+        DeleteSingleOfClass(cls);
+    hooks.ClearCurrentTerrain();
+    hooks.ReleaseGlowTargets();
+    hooks.ResetWorld();
+    Detached parser = Detach(CharParserObject());
+    Detached cursor = Detach(hooks.CursorObject());
+    Detached windows = Detach(hooks.WindowManagerObject());
+    (void)windows;  // the window manager is replaced below, never put back
+    hooks.ClearCursorFields();
+    SendMessageToClass(ObjectClassId::kPlayerCharacter, ObjectMessageKind::kDumpOrDestroy, 0,
+                       kDestroyExtra);
+    SendMessageToClass(ObjectClassId::kNpc, ObjectMessageKind::kDumpOrDestroy, 0, kDestroyExtra);
+    BroadcastObjectMessage(ObjectMessageKind::kDumpOrDestroy, 0, kDestroyExtra);
+    SetGameCamera(nullptr);
+    hooks.DisableDeviceResources();
+    Restore(parser);
+    Restore(cursor);
+    Restore(retained);
+    hooks.ClearKeyHandlers();
+    SetEffectManager(nullptr);
+    hooks.ReplaceWindowManager();
+    hooks.ClearInterfaceManagerPointer();
+    hooks.EndImeInput();
+    SetLocalPlayer(nullptr);
+    hooks.ClearModelCaches();
+    hooks.SetSceneState(2, 0);
+    hooks.ClearSharedVertexBuffers();
+    if (hooks.MusicEnabled())
+        hooks.PlayMusic(kSelectMusic, 0);
+    hooks.DeleteModelAddOnManager();
+}
+
+bool IsThrottledMap(int map) {
+    for (int m : kThrottleMaps)
+        if (m == map)
+            return true;
+    return false;
+}
+
+}  // namespace
+
+int& PacketCounter() {
+    return gPacketCounter;
+}
+int& FrameRunning() {
+    return gFrameRunning;
+}
+char* ServerNameList() {
+    return gServerNames;
+}
+int32_t GameTimeValue() {
+    return gGameTime;
+}
+int WeatherFlag() {
+    return gWeatherFlag;
+}
+
+bool IsServerDeliverableKind(int kind) {
+    return kind == ObjectMessageKind::kKeyRelease || kind == ObjectMessageKind::kKeyHeld;
+}
+
+void ResetDispatcherForTests() {
+    gPacketCounter = 0;
+    gFrameRunning = 0;
+    std::memset(gServerNames, 0, sizeof gServerNames);
+    gGameTime = 0;
+    gWeatherFlag = 0;
+}
+
+void Receive(const uint8_t* packet, int length) {
+    if (!packet || length < 4)
+        return;
+    NetHooks& hooks = NetServices();
+    NetReader r(packet, length);
+    const uint16_t id = r.U16();
+    const uint16_t opcode = r.U16();
+
+    if (opcode == GameOpcode::kNpcTalkReply)
+        if (CLSock* c = GameConnection())
+            c->ClearTalkPending();
+    if (opcode != 101 && opcode != 103 && opcode != 104 && opcode != 107 && opcode != 116)
+        ObjectDebugPrint("Receive()->command = %X", opcode);
+
+    if (gPacketCounter > kThrottleLimit && IsThrottledMap(hooks.CurrentMapNumber()) &&
+        (opcode == DispatchOpcode::kNpcMove || opcode == DispatchOpcode::kAttack2 ||
+         opcode == DispatchOpcode::kThrottled137 || opcode == DispatchOpcode::kThrottled120)) {
+        char line[128];
+        safe_sprintf(line, sizeof line, "R: %X , %d ,%d", opcode, gPacketCounter,
+                     hooks.FramesPerSecond());
+        LogLine("%s", line);
+        return;
+    }
+    ++gPacketCounter;
+
+    const intptr_t address = reinterpret_cast<intptr_t>(packet);
+    if (OBJECT* parser = CharParserObject())
+        parser->OnMessage(ObjectMessageKind::kServerPacket, address, 0);
+    ObjectClassIterator it;
+    for (OBJECT* o = FindFirstObjectOfClass(ObjectClassId::kInterface, it); o;
+         o = FindNextObjectOfClass(it))
+        o->OnMessage(ObjectMessageKind::kServerPacket, address, 0);
+    if (opcode != DispatchOpcode::kChat)
+        TraceOpcode(1, opcode, "클라◀ ");
+
+    switch (opcode) {
+        case DispatchOpcode::kGameStartResult:
+            DumpPacketToFile("CMD_GAMESTART_RESULT.txt", packet);
+            HandleGameStart(r, id);
+            break;
+        case DispatchOpcode::kLoadingFinished:
+            DumpPacketToFile("NFY_LOADING_FINISHED.txt", packet);
+            hooks.RestartAppTimer();
+            gFrameRunning = 1;
+            break;
+        case DispatchOpcode::kReturnToSelect:
+            HandleReturnToSelect();
+            break;
+        case DispatchOpcode::kObjectMessage:
+            HandleObjectMessage(r);
+            break;
+        case DispatchOpcode::kUserStatus:
+        case DispatchOpcode::kUserStatus2:
+        case DispatchOpcode::kUserStatus3:
+            DumpPacketToFile(opcode == DispatchOpcode::kUserStatus    ? "ACK_USER_STATUS.txt"
+                             : opcode == DispatchOpcode::kUserStatus2 ? "ACK_USER_STATUS2.txt"
+                                                                      : "ACK_USER_STATUS3.txt",
+                             packet);
+            if (id == OwnObjectId())
+                if (OBJECT* o = FindObjectById(id))
+                    o->OnMessage(ObjectMessageKind::kServerPacket, address, 0);
+            break;
+        case DispatchOpcode::kInventoryInfo:
+            DumpPacketToFile("ACK_INVEN_INFO.txt", packet);
+            break;
+        case DispatchOpcode::kTimeChange:
+            DumpPacketToFile("ACK_TIME_CHANGE.txt", packet);
+            HandleTimeChange(r);
+            gFrameRunning = 1;
+            break;
+        case DispatchOpcode::kNameList:
+            HandleNameList(packet, length);
+            break;
+        case DispatchOpcode::kEncryptedMessage:
+            HandleEncrypted(packet, length);
+            break;
+        case DispatchOpcode::kAnswerRequest:
+            HandleAnswerRequest();
+            break;
+        default:
+            break;
+    }
+}

@@ -1,0 +1,375 @@
+#include "net/CLSock.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <fstream>
+#include <sstream>
+
+#include "NetTestUtil.h"
+#include "fakes/LogCapture.h"
+#include "fakes/NetFakeHooks.h"
+#include "fakes/NetFakeSocket.h"
+#include "fakes/RecordingObject.h"
+#include "net/CCircularBuffer.h"
+
+using namespace nettest;
+
+namespace {
+
+struct Sunk {
+    Bytes bytes;
+    int fromBundle;
+};
+std::vector<Sunk>& Sunk_() {
+    static std::vector<Sunk> v;
+    return v;
+}
+void RecordSink(void*, const uint8_t* p, int n) {
+    Sunk_().push_back({Bytes(p, p + n), PacketFromBundle()});
+}
+
+class CLSockTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        fakes::ResetFrameworkState();
+        ResetNetHooksForTests();
+        SetNetHooks(&hooks);
+        Sunk_().clear();
+        sock.SetPacketSink(&RecordSink, nullptr);
+        ASSERT_TRUE(sock.Connect("127.0.0.1", 4000));
+    }
+    void TearDown() override { ResetNetHooksForTests(); }
+
+    // Feeds each chunk as one read and polls once per chunk.
+    void Arrive(const std::vector<Bytes>& chunks) {
+        for (const auto& c : chunks) {
+            transport.wire().Feed(c);
+            sock.PollNetworkEvents();
+        }
+    }
+    bool LogHas(const std::string& text) const {
+        for (const auto& l : log.Lines())
+            if (l.find(text) != std::string::npos)
+                return true;
+        return false;
+    }
+    int Dumps() const {
+        std::ifstream f(log.Dir() / "log2.txt");
+        std::stringstream ss;
+        ss << f.rdbuf();
+        const std::string s = ss.str();
+        int n = 0;
+        for (size_t at = s.find("EndPos Code"); at != std::string::npos;
+             at = s.find("EndPos Code", at + 1))
+            ++n;
+        return n;
+    }
+
+    fakes::LogCapture log;
+    fakes::ScopedFakeTransport transport;
+    fakes::NetFakeHooks hooks;
+    CLSock sock;
+};
+
+const Bytes kPing = Packet(7, 50, Bytes{1, 2, 3, 4});
+const Bytes kPong = Packet(8, 51, Bytes{9, 9});
+
+TEST_F(CLSockTest, FramingTable) {
+    struct Case {
+        const char* name;
+        std::vector<Bytes> reads;
+        std::vector<Bytes> expected;
+        int ringAfter;  // bytes left unparsed
+        const char* logText;
+    };
+    const Bytes whole = Frame(kPing);
+    const Bytes split1(whole.begin(), whole.begin() + 5), split2(whole.begin() + 5, whole.end());
+    const Bytes marker1(whole.begin(), whole.begin() + 1),
+        markerRest(whole.begin() + 1, whole.end());
+    const Bytes garbage{0x01, 0x02, 0x55, 0xAA, 0x03, 0x04, 0x05, 0x06};
+    const Case cases[] = {
+        {"garbage before a marker", {garbage + whole}, {kPing}, 0, nullptr},
+        {"frame split over two reads", {split1, split2}, {kPing}, 0, nullptr},
+        {"two frames in one read", {whole + Frame(kPong)}, {kPing, kPong}, 0, nullptr},
+        {"length 0 skips 4 bytes",
+         {Frame({}, 0) + whole},
+         {},
+         static_cast<int>(whole.size()) + 2,
+         "packet length == 0"},
+        {"length 32768 skips 4 bytes",
+         {Frame(kPing, 32768)},
+         {},
+         static_cast<int>(kPing.size()) + 2,
+         "Max Packet Size Over"},
+        {"read ends in the first marker byte",
+         {garbage + marker1, markerRest},
+         {kPing},
+         0,
+         nullptr},
+        {"read ends in both marker bytes",
+         {garbage + Bytes{0xAA, 0x55}, Bytes(whole.begin() + 2, whole.end())},
+         {kPing},
+         0,
+         nullptr},
+        {"garbage only is thrown away", {garbage}, {}, 0, "Finish Searh"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Sunk_().clear();
+        sock.RawRing().Clear();
+        Arrive(c.reads);
+        ASSERT_EQ(Sunk_().size(), c.expected.size());
+        for (size_t i = 0; i < c.expected.size(); ++i) {
+            EXPECT_EQ(Sunk_()[i].bytes, c.expected[i]);
+            EXPECT_EQ(Sunk_()[i].fromBundle, 0);
+        }
+        EXPECT_EQ(sock.RawRing().GetValidCount(), c.ringAfter);
+        if (c.logText) {
+            EXPECT_TRUE(LogHas(c.logText));
+        }
+    }
+}
+
+TEST_F(CLSockTest, LengthZeroSkipsFourBytesThenNextFrameFollows) {
+    Arrive({Frame({}, 0) + Frame(kPing)});
+    // The zero-length frame leaves its two end bytes, which the next poll throws away.
+    sock.PollNetworkEvents();
+    ASSERT_EQ(Sunk_().size(), 1u);
+    EXPECT_EQ(Sunk_()[0].bytes, kPing);
+}
+
+TEST_F(CLSockTest, WrongEndMarkerAtZeroAdvancesThreeAndDumpsOnce) {
+    const Bytes bad = Frame(kPing, -1, 0x00, 0x00);
+    transport.wire().Feed(bad);
+    sock.RecvData();
+    const int before = sock.RawRing().GetValidCount();
+    EXPECT_EQ(sock.PullOutCore(), 0);
+    EXPECT_EQ(sock.RawRing().GetValidCount(), before - 3);
+    EXPECT_EQ(Dumps(), 1);
+    EXPECT_EQ(LastPacketError(), 3);
+    EXPECT_TRUE(LogHas("Not Find End-Pos"));
+    EXPECT_TRUE(LogHas(">>>>>CCircularBuffer::HeadIncrease(3)"));
+    // The connection stays up and a following good frame still arrives.
+    Arrive({Frame(kPong)});
+    sock.PollNetworkEvents();
+    ASSERT_FALSE(Sunk_().empty());
+    EXPECT_EQ(Sunk_().back().bytes, kPong);
+    SetLastPacketError(0);
+}
+
+TEST_F(CLSockTest, FrameNeverReadPastTheScanWindow) {
+    // More than one window of garbage, then a frame: every byte is scanned within its window
+    // and the frame is found on a later poll.
+    Bytes junk = Filled(kScanBufferSize + 100, 0x33);
+    junk.back() = 0xAA;  // a possible marker half at the very end of the data
+    for (size_t at = 0; at < junk.size(); at += 30000)
+        sock.RawRing().PutData(junk.data() + at,
+                               static_cast<int>(std::min<size_t>(30000, junk.size() - at)));
+    Bytes frame = Frame(kPing);
+    sock.RawRing().PutData(frame.data() + 1,
+                           static_cast<int>(frame.size() - 1));  // 0xAA came above
+    for (int i = 0; i < 4 && Sunk_().empty(); ++i)
+        sock.PollNetworkEvents();
+    ASSERT_EQ(Sunk_().size(), 1u);
+    EXPECT_EQ(Sunk_()[0].bytes, kPing);
+}
+
+TEST_F(CLSockTest, FrameCutByTheWindowIsTakenWhole) {
+    // A frame that starts late in the window and runs past it is moved to the front and cut.
+    Bytes big = Packet(1, 60, Filled(30000));
+    Bytes data = Filled(20000, 0x00) + Frame(big);
+    sock.RawRing().PutData(data.data(), static_cast<int>(data.size()));
+    sock.PollNetworkEvents();
+    ASSERT_EQ(Sunk_().size(), 1u);
+    EXPECT_EQ(Sunk_()[0].bytes, big);
+}
+
+TEST_F(CLSockTest, BundleTable) {
+    struct Case {
+        const char* name;
+        Bytes bundle;
+        std::vector<Bytes> expected;
+        const char* logText;
+        const char* noLogText;
+    };
+    const Bytes a = Packet(1, 40, Bytes{1, 2, 3});
+    const Bytes b = Packet(2, 41, Bytes{4});
+    const Bytes quiet136 = Packet(3, 136), quiet5456 = Packet(3, 5456), quiet8706 = Packet(3, 8706);
+    const Bytes loud = Packet(3, 77);
+    Bytes big = Packet(9, 42, Filled(32754, 0x44));  // 32,760 bytes: output capacity over 32,768
+    const Case cases[] = {
+        {"count larger than the packets", Bundle(3, a + b), {a, b}, nullptr, nullptr},
+        {"count smaller than the packets", Bundle(1, a + b), {a}, nullptr, nullptr},
+        {"quiet size-0 opcodes",
+         Bundle(3, quiet136 + quiet5456 + quiet8706),
+         {quiet136, quiet5456, quiet8706},
+         nullptr,
+         "패킷 사이즈 에러"},
+        {"other size-0 opcode logs and dispatches",
+         Bundle(1, loud),
+         {loud},
+         "패킷 사이즈 에러",
+         nullptr},
+        {"packet running past the output ends the loop",
+         Bundle(2, a + Bytes(b.begin(), b.end() - 1)),
+         {a},
+         "t_len",
+         nullptr},
+        {"output of 32,768 bytes and more", Bundle(1, big), {big}, "과도한 패킷", nullptr},
+        {"uncompressed length 0", Bundle(1, a, 0), {}, "o_len", nullptr},
+        {"claimed length beyond the inflated bytes", Bundle(5, a, 200), {a}, nullptr, nullptr},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Sunk_().clear();
+        std::filesystem::remove(log.Dir() / "test.log");
+        sock.DispatchPacket(static_cast<int>(c.bundle.size()), c.bundle.data());
+        ASSERT_EQ(Sunk_().size(), c.expected.size());
+        for (size_t i = 0; i < c.expected.size(); ++i) {
+            EXPECT_EQ(Sunk_()[i].bytes, c.expected[i]);
+            EXPECT_EQ(Sunk_()[i].fromBundle, 1);
+        }
+        if (c.logText) {
+            EXPECT_TRUE(LogHas(c.logText));
+        }
+        if (c.noLogText) {
+            EXPECT_FALSE(LogHas(c.noLogText));
+        }
+    }
+}
+
+TEST_F(CLSockTest, BundleThroughTheWireAndStalePacketBytesAreZero) {
+    const Bytes longer = Packet(1, 40, Filled(50, 0x77));
+    const Bytes shorter = Packet(2, 41, Bytes{5});
+    std::vector<Bytes> seen;
+    // The sink sees the bytes after each packet: they must not be left over from the last one.
+    static std::vector<uint8_t> tail;
+    sock.SetPacketSink(
+        +[](void*, const uint8_t* p, int n) {
+            Sunk_().push_back({Bytes(p, p + n), 1});
+            tail.assign(p + n, p + n + 64);
+        },
+        nullptr);
+    Arrive({Frame(Bundle(2, longer + shorter))});
+    ASSERT_EQ(Sunk_().size(), 2u);
+    EXPECT_EQ(Sunk_()[1].bytes, shorter);
+    EXPECT_EQ(tail, Bytes(64, 0));
+}
+
+TEST_F(CLSockTest, BundleWithCorruptDataDispatchesNothing) {
+    Bytes bundle = Bundle(2, Packet(1, 40, Bytes{1, 2}) + Packet(2, 41));
+    for (size_t i = 10; i < bundle.size(); ++i)
+        bundle[i] = 0xFF;
+    sock.DispatchPacket(static_cast<int>(bundle.size()), bundle.data());
+    EXPECT_TRUE(Sunk_().empty());
+    // Compressed length larger than the packet.
+    Bytes shortBundle(bundle.begin(), bundle.begin() + 12);
+    sock.DispatchPacket(static_cast<int>(shortBundle.size()), shortBundle.data());
+    EXPECT_TRUE(Sunk_().empty());
+}
+
+TEST_F(CLSockTest, SendFramesThePacket) {
+    const Bytes p = Packet(5, 300, Bytes{1, 2, 3});
+    EXPECT_TRUE(sock.SendPacket(p.data(), static_cast<int>(p.size())));
+    EXPECT_EQ(transport.wire().sent, Frame(p));
+}
+
+TEST_F(CLSockTest, SendRefusesLengthsTheFrameCannotHold) {
+    std::vector<uint8_t> big(kMaxSendLength + 1, 0);
+    EXPECT_FALSE(sock.SendPacket(big.data(), kMaxSendLength + 1));
+    EXPECT_FALSE(sock.SendPacket(big.data(), 3));
+    EXPECT_TRUE(transport.wire().sent.empty());
+    EXPECT_TRUE(sock.SendPacket(big.data(), kMaxSendLength));
+    EXPECT_EQ(transport.wire().sent.size(), static_cast<size_t>(kSendBufferSize));
+}
+
+TEST_F(CLSockTest, NpcTalkGate) {
+    const Bytes talk = Packet(0, GameOpcode::kNpcTalk, Bytes{1});
+    EXPECT_TRUE(sock.SendPacket(talk.data(), 7));
+    EXPECT_TRUE(sock.TalkPending());
+    EXPECT_FALSE(sock.SendPacket(talk.data(), 7));  // second request before the reply
+    EXPECT_EQ(transport.wire().sent.size(), 13u);
+    sock.ClearTalkPending();
+    EXPECT_TRUE(sock.SendPacket(talk.data(), 7));
+    EXPECT_EQ(transport.wire().sent.size(), 26u);
+}
+
+TEST_F(CLSockTest, NpcTalkFlagOnlyAfterASendAndClearedByClose) {
+    const Bytes talk = Packet(0, GameOpcode::kNpcTalk, Bytes{1});
+    CLSock offline;
+    EXPECT_FALSE(offline.SendPacket(talk.data(), 7));
+    EXPECT_FALSE(offline.TalkPending());  // nothing went out, so nothing waits for a reply
+
+    transport.wire().sendBudget = 0;  // the send fails
+    EXPECT_FALSE(sock.SendPacket(talk.data(), 7));
+    EXPECT_FALSE(sock.TalkPending());
+    transport.wire().sendBudget = -1;
+
+    EXPECT_TRUE(sock.SendPacket(talk.data(), 7));
+    transport.wire().Raise(NetEvent::kClose, 0);
+    sock.PollNetworkEvents();
+    EXPECT_FALSE(sock.TalkPending());
+
+    EXPECT_TRUE(sock.SendPacket(talk.data(), 7));
+    sock.Close();
+    EXPECT_FALSE(sock.TalkPending());
+}
+
+TEST_F(CLSockTest, SendBeforeConnectSendsNothingAndOpensNoDialog) {
+    CLSock fresh;
+    const Bytes p = Packet(0, 300);
+    EXPECT_FALSE(fresh.SendPacket(p.data(), 6));
+    EXPECT_EQ(fresh.PollNetworkEvents(), -1);
+    EXPECT_TRUE(hooks.calls.empty());
+}
+
+TEST_F(CLSockTest, DisconnectReasons) {
+    struct Case {
+        uint32_t bits;
+        int error;
+        bool quit;
+        const char* dialog;  // null: none
+        bool socketKept;
+    };
+    const Case cases[] = {
+        {NetEvent::kClose, NetError::kConnReset, false, "InterExit 1", false},
+        {NetEvent::kClose, 0, false, "InterExit 2", true},
+        {NetEvent::kRead, NetError::kConnAborted, false, "InterExit 3", true},
+        {NetEvent::kClose, NetError::kConnReset, true, nullptr, false},
+        {NetEvent::kClose, 0, true, nullptr, true},
+    };
+    for (const auto& c : cases) {
+        CLSock s;
+        ASSERT_TRUE(s.Connect("127.0.0.1", 1));
+        hooks.calls.clear();
+        hooks.quitRequested = c.quit;
+        transport.wire().Raise(c.bits, c.error);
+        EXPECT_EQ(s.PollNetworkEvents(), 0);
+        if (c.dialog) {
+            EXPECT_EQ(hooks.calls, std::vector<std::string>{c.dialog});
+        } else
+            EXPECT_TRUE(hooks.calls.empty());
+        EXPECT_EQ(s.PollNetworkEvents(), c.socketKept ? 0 : -1);
+    }
+}
+
+TEST(CCircularBufferTest, WrapsAndPeeks) {
+    CCircularBuffer r(8);
+    const uint8_t a[] = {1, 2, 3, 4, 5};
+    r.PutData(a, 5);
+    EXPECT_TRUE(r.HeadIncrease(4));
+    r.PutData(a, 5);  // wraps
+    EXPECT_EQ(r.GetValidCount(), 6);
+    uint8_t out[8] = {};
+    r.PeekData(out, 6);
+    EXPECT_EQ(Bytes(out, out + 6), (Bytes{5, 1, 2, 3, 4, 5}));
+    EXPECT_EQ(r.GetData(out), 6);
+    EXPECT_EQ(r.GetValidCount(), 0);
+    // A put larger than the room keeps only what fits; nothing is overwritten.
+    const uint8_t many[10] = {9, 9, 9, 9, 9, 9, 9, 9, 9, 9};
+    r.PutData(many, 10);
+    EXPECT_EQ(r.GetValidCount(), 7);
+}
+
+}  // namespace

@@ -1,0 +1,180 @@
+#include "DataSources.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <memory>
+
+#include "fakes/DataFixture.h"
+#include "framework/CoolTime.h"
+#include "framework/DataHooks.h"
+#include "framework/ExpansionOption.h"
+#include "framework/LogMgr.h"
+#include "framework/MsgTable.h"
+#include "framework/QuestTable.h"
+#include "framework/ScriptState.h"
+#include "platform/fs/FileSystem.h"
+
+namespace {
+
+std::string Source(const std::string& name) {
+    std::vector<uint8_t> b;
+    EXPECT_TRUE(platform::fs::ReadWholeFile(std::string(DATATOOL_SOURCES_DIR) + "/" + name, b))
+        << name;
+    return std::string(b.begin(), b.end());
+}
+
+// The whole install as the client sees it: the working folder is "client", the scripts lie in
+// "..\datas\Scriptor".
+class DataToolInstall : public ::testing::Test {
+protected:
+    void SetUp() override {
+        std::string error;
+        ASSERT_TRUE(datatool::BuildAll(DATATOOL_SOURCES_DIR, "client", &error)) << error;
+        ASSERT_TRUE(platform::fs::SetCurrentDirectory("client"));
+    }
+    void TearDown() override { platform::fs::SetCurrentDirectory(".."); }
+    fakes::DataFixture data;
+};
+
+TEST_F(DataToolInstall, GameTablesMatchTheirSources) {
+    auto src = std::make_unique<datatool::RecordSources>();
+    std::string error;
+    ASSERT_TRUE(datatool::ParseRecords(Source("tables.txt"), *src, &error)) << error;
+    std::vector<QuestRecord> quests;
+    ASSERT_TRUE(datatool::ParseQuests(Source("quests.txt"), quests, &error)) << error;
+    datawriters::CoolTimeFileContent cool;
+    ASSERT_TRUE(datatool::ParseCoolTime(Source("cooltime.txt"), cool, &error)) << error;
+
+    LoadGameDataTables();
+    EXPECT_TRUE(data.BoxTexts().empty());
+    EXPECT_EQ(QuitRequestCount(), 0);
+    const GameDataTables& t = GameData();
+    auto same = [](const auto& a, const auto& b, const char* what) {
+        ASSERT_EQ(a.size(), b.size());
+        for (size_t i = 0; i < a.size(); ++i)
+            ASSERT_EQ(0, std::memcmp(a[i].bytes, b[i].bytes, sizeof a[i].bytes))
+                << what << " " << i;
+    };
+    same(t.items, src->tables.items, "items");
+    same(t.mugongs, src->tables.mugongs, "mugongs");
+    same(t.skills, src->tables.skills, "skills");
+    same(t.classTitles, src->tables.classTitles, "titles");
+    same(t.table16, src->tables.table16, "16");
+    same(t.drops, src->tables.drops, "drops");
+    same(t.setItemOptions, src->setOptions, "set options");
+    const ItemRecord* sword = FindItemRecord(1001);
+    ASSERT_NE(sword, nullptr);
+    EXPECT_EQ(sword->Name(),
+              "Ki\xea\xecm g\xf4\xde");  // code page 1258 with combining acute and tilde
+    EXPECT_EQ(sword->MarketOrderValue(), 10);
+    ASSERT_EQ(t.setItems.size(), src->sets.size());
+    EXPECT_EQ(t.setItems[0].pieces[0].itemIndex, 1u);
+    EXPECT_EQ(t.setItems[0].pieces[1].itemIndex, 2u);
+    EXPECT_EQ(t.setItems[0].options[1].skillIndex, 1u);
+    EXPECT_EQ(t.setItems[0].options[1].value, 8u);
+
+    ASSERT_EQ(QuestList().size(), quests.size());
+    for (size_t i = 0; i < quests.size(); ++i) {
+        EXPECT_EQ(QuestList()[i].id, quests[i].id);
+        EXPECT_EQ(QuestList()[i].name, quests[i].name);
+        EXPECT_EQ(QuestList()[i].text5, quests[i].text5);
+        EXPECT_EQ(0, std::memcmp(QuestList()[i].values, quests[i].values, 8));
+        ASSERT_EQ(QuestList()[i].steps.size(), quests[i].steps.size());
+        EXPECT_EQ(QuestList()[i].steps.back().textC, quests[i].steps.back().textC);
+    }
+    ASSERT_EQ(CoolTimeTable().size(), cool.rows.size());
+    for (size_t i = 0; i < cool.rows.size(); ++i)
+        EXPECT_EQ(datawriters::CoolTimeRow(CoolTimeTable()[i]), cool.rows[i]) << i;
+}
+
+TEST_F(DataToolInstall, TextsOptionsTraceTextsAndScriptsLoad) {
+    std::vector<datawriters::TextRow> rows;
+    uint32_t cells;
+    std::string error;
+    ASSERT_TRUE(datatool::ParseTextTable(Source("trmsg.txt"), rows, cells, &error)) << error;
+    for (uint32_t n : {1u, 57u, 806u, 3244u})
+        EXPECT_EQ(MainTextTable().GetText(n), rows[n].text) << n;
+    EXPECT_STREQ(MainTextTable().GetText(4), "");
+    EXPECT_STREQ(InterfaceTextTable().GetText(3), "\xd0\xf3ng");
+
+    ExpansionOptionTables src;
+    ASSERT_TRUE(datatool::ParseExpansionOptions(Source("expansion_options.txt"), src, &error))
+        << error;
+    LoadExpansionOptions();
+    EXPECT_TRUE(data.BoxTexts().empty());
+    ASSERT_EQ(ExpansionOptions().table2.size(), src.table2.size());
+    EXPECT_EQ(FindExpansionOptionById(100)->pairs, src.table2.at(0).pairs);
+    EXPECT_EQ(FindExpansionOptionById(100)->singles, src.table2.at(0).singles);
+    EXPECT_EQ(ExpansionOptions().table1.at(3).texts[0], src.table1.at(3).texts[0]);
+
+    LogMgr::Get().SetEnabled(true);
+    EXPECT_STREQ(LogMgr::Get().GetTraceText(LogMgr::MakeKey(0, 6)),
+                 "[TQ SYS   ] : scene change %d -> %d\n");
+    EXPECT_STREQ(LogMgr::Get().GetTraceText(LogMgr::MakeKey(1, 102)), "[TQ PACKET] : recv chat\n");
+
+    ScriptState couple, party;
+    ASSERT_TRUE(couple.Open() && party.Open());
+    RegisterTRLuaDataFunctions(couple);
+    RegisterTRLuaDataFunctions(party);
+    ASSERT_TRUE(couple.LoadScriptFile(datacontract::kCoupleTooltipScript));
+    ASSERT_TRUE(party.LoadScriptFile(datacontract::kPartySearchScript));
+    uint8_t shown = 0;
+    EXPECT_TRUE(
+        CallScriptFunction(couple.state(), "CoupleBuffTooltipUpdate", "dii>b", 12.5, 2, 1, &shown));
+    EXPECT_EQ(shown, 1);
+    EXPECT_EQ(TRLuaData::GetInstance().tooltipRecords.size(), 2u);
+    EXPECT_EQ(TRLuaData::GetInstance().regionRecords.size(), 3u);
+}
+
+TEST(DataToolSources, MistakesAreReportedWithTheirLine) {
+    struct Case {
+        const char* what;
+        std::function<bool(std::string*)> parse;
+        const char* message;
+    };
+    auto records = [](const char* s) {
+        return [s](std::string* e) {
+            auto r = std::make_unique<datatool::RecordSources>();
+            return datatool::ParseRecords(s, *r, e);
+        };
+    };
+    auto text = [](const char* s) {
+        return [s](std::string* e) {
+            std::vector<datawriters::TextRow> rows;
+            uint32_t cells;
+            return datatool::ParseTextTable(s, rows, cells, e);
+        };
+    };
+    const std::vector<Case> cases = {
+        {"item past the table", records("[item 8192]\nid = 1\n"),
+         "line 1: item index out of range"},
+        {"field past the record", records("[drop 0]\nu32@266 = 1\n"),
+         "line 2: field past the record"},
+        {"unknown table", records("[weapon 0]\n"), "line 1: unknown table weapon"},
+        {"bad number", records("[item 0]\nid = ten\n"), "line 2: bad number ten"},
+        {"no code page 1258 form", records("[item 0]\nname = \xe2\x82\xac\xe4\xb8\xad\n"),
+         "line 2: text not in code page 1258"},
+        {"text number", text("9192 too far\n"), "line 1: text number 0..9191"},
+        {"twice", text("1 a\n1 b\n"), "line 2: number given twice"},
+        {"quest field",
+         [](std::string* e) {
+             std::vector<QuestRecord> q;
+             return datatool::ParseQuests("[quest]\nvalues = 1 2\n", q, e);
+         },
+         "line 2: unknown or malformed quest field values"},
+        {"cool-time row",
+         [](std::string* e) {
+             datawriters::CoolTimeFileContent s;
+             return datatool::ParseCoolTime("A|B\n1|2|3\n", s, e);
+         },
+         "line 2: a row has ten fields"},
+    };
+    for (const Case& c : cases) {
+        std::string error;
+        EXPECT_FALSE(c.parse(&error)) << c.what;
+        EXPECT_EQ(error, c.message) << c.what;
+    }
+}
+
+}  // namespace

@@ -1,0 +1,34 @@
+// The data tool: builds the client's data files from the readable sources.
+//   datatool all SOURCES_DIR CLIENT_DIR      every file of an install
+//   datatool KIND SOURCE OUTPUT              one file (records: OUTPUT is a folder)
+// KIND: text, records, quests, cooltime, expansion, tracetexts, script.
+#include <cstdio>
+#include <string>
+
+#include "DataSources.h"
+
+int main(int argc, char** argv) {
+    if (argc != 4) {
+        std::fprintf(stderr,
+                     "usage: datatool all SOURCES_DIR CLIENT_DIR | datatool KIND SOURCE OUTPUT\n");
+        return 2;
+    }
+    const std::string what = argv[1];
+    std::string error;
+    bool ok;
+    if (what == "all") {
+        ok = datatool::BuildAll(argv[2], argv[3], &error);
+    } else {
+        datatool::Kind kind;
+        if (!datatool::KindFromName(what, kind)) {
+            std::fprintf(stderr, "datatool: unknown kind %s\n", what.c_str());
+            return 2;
+        }
+        ok = datatool::Build(kind, argv[2], argv[3], &error);
+    }
+    if (!ok) {
+        std::fprintf(stderr, "datatool: %s\n", error.c_str());
+        return 1;
+    }
+    return 0;
+}
