@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <filesystem>
@@ -457,14 +458,17 @@ TEST_F(InetTest, AsyncCompletionsArePostedAndRunOnTheDrainingThread) {
     ASSERT_TRUE(requests.WaitIdle(20000));
     {
         std::lock_guard<std::mutex> lock(mutex);
-        ASSERT_EQ(posted.size(), 2u);
-        EXPECT_EQ(posted[0], std::make_pair(0x8001u, static_cast<uintptr_t>(a)));
-        EXPECT_EQ(posted[1], std::make_pair(0x8001u, static_cast<uintptr_t>(b)));
+        // The two requests run side by side: either may finish first.
+        std::sort(posted.begin(), posted.end());
+        const std::vector<std::pair<uint32_t, uintptr_t>> expected = {
+            {0x8001u, std::min<uintptr_t>(a, b)}, {0x8001u, std::max<uintptr_t>(a, b)}};
+        EXPECT_EQ(posted, expected);
     }
     EXPECT_EQ(requests.Drain(), 2u);
-    ASSERT_EQ(ran.size(), 2u);
-    EXPECT_EQ(ran[0], "get " + std::to_string(a) + " 200");
-    EXPECT_EQ(ran[1], "ftp " + std::to_string(b) + " ok");
+    std::sort(ran.begin(), ran.end());
+    const std::vector<std::string> expectedRan = {"ftp " + std::to_string(b) + " ok",
+                                                  "get " + std::to_string(a) + " 200"};
+    EXPECT_EQ(ran, expectedRan);
     EXPECT_EQ(requests.Drain(), 0u);
 }
 
