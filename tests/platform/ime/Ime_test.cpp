@@ -2,7 +2,6 @@
 
 #include <gtest/gtest.h>
 
-#include "platform/window/Cp1258Stub.h"
 #include "platform/window/HeadlessWindow.h"
 
 namespace pm = platform::ime;
@@ -30,7 +29,8 @@ protected:
     static std::string Read(pm::HIMC c, uint32_t index) {
         int n = pm::ImmGetCompositionStringA(c, index, nullptr, 0);
         std::string s(static_cast<size_t>(std::max(n, 0)), '\0');
-        if (n > 0) pm::ImmGetCompositionStringA(c, index, s.data(), static_cast<uint32_t>(n));
+        if (n > 0)
+            pm::ImmGetCompositionStringA(c, index, s.data(), static_cast<uint32_t>(n));
         return s;
     }
 
@@ -76,8 +76,8 @@ TEST_F(ImeTest, ACompositionBecomesTheImeMessagesAndCodePage1258Bytes) {
     Edit("vi\xE1\xBB\x87", 3);  // việ
     EXPECT_EQ(Read(himc, pm::GCS_COMPSTR), "vi\xEA\xF2");
     EXPECT_EQ(pm::ImmGetCompositionStringA(himc, pm::GCS_CURSORPOS, nullptr, 0), 4);  // ê + mark
-    Commit("vi\xE1\xBB\x87t");  // việt
-    Edit("", 0);                // the system's notice that the composition is gone
+    Commit("vi\xE1\xBB\x87t");                                                        // việt
+    Edit("", 0);  // the system's notice that the composition is gone
     auto msgs = Drain();
     struct Want {
         uint32_t message;

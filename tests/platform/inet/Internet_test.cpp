@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -257,6 +258,30 @@ protected:
     }
 };
 
+// Reads the request and never answers; returns once the client hangs up.
+class SilentServer : public LoopbackServer {
+public:
+    std::atomic<bool> requestSeen{false};
+
+protected:
+    void Serve(pn::SOCKET c) override {
+        char buf[1024];
+        while (true) {
+            int ready = pn::WaitReadable(c, 100);
+            if (ready < 0) {
+                return;
+            }
+            if (ready == 0) {
+                continue;
+            }
+            if (pn::recv(c, buf, sizeof buf, 0) <= 0) {
+                return;
+            }
+            requestSeen = true;
+        }
+    }
+};
+
 class InetTest : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -470,4 +495,22 @@ TEST(SplitUrl, GivesSchemeHostPortAndDecodedPath) {
         EXPECT_EQ(p.port, c.port);
         EXPECT_EQ(p.path, c.path);
     }
+}
+
+TEST_F(InetTest, DestroyingTheRequestsAbortsATransferInProgress) {
+    SilentServer server;
+    server.Start();
+    bool ran = false;
+    {
+        pi::AsyncRequests requests;
+        pi::HttpRequest req;
+        req.url = Url(server.port(), "/never");
+        req.timeoutMs = 3600 * 1000;  // only the abort can end it
+        requests.Get(req, [&](uint32_t, const pi::HttpResponse&) { ran = true; });
+        for (int i = 0; i < 1000 && !server.requestSeen; ++i) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
+        ASSERT_TRUE(server.requestSeen);
+    }
+    EXPECT_FALSE(ran);
 }

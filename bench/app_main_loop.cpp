@@ -1,0 +1,76 @@
+// Frames per second of the main loop's frame on the headless device: with an empty object
+// table, and with the table full of 10,000 objects that are updated and drawn every frame.
+#include <benchmark/benchmark.h>
+
+#include <memory>
+#include <vector>
+
+#include "app/CDirectX.h"
+#include "framework/DrawLayers.h"
+#include "framework/OBJECT.h"
+#include "framework/ObjectList.h"
+#include "framework/OptionsRecord.h"
+#include "platform/gfx/TestControl.h"
+#include "platform/window/HeadlessWindow.h"
+#include "platform/window/Window.h"
+
+namespace {
+
+class Quiet : public OBJECT {
+public:
+    explicit Quiet(int32_t l) : OBJECT(ObjectClassId::kDefault, false) { layer = l; }
+    int OnMessage(int, intptr_t, intptr_t) override { return 0; }
+};
+
+platform::gfx::IDirect3D9* QuietDirect3D() {
+    platform::gfx::NullConfig c = platform::gfx::DefaultNullConfig();
+    c.logging = false;  // the call log would grow without bound
+    return platform::gfx::CreateNullDirect3D(c);
+}
+
+struct Shell {
+    Shell() {
+        ResetObjectListForTests();
+        ResetDrawLayersForTests();
+        ResetOptions();
+        Options().bWindowed = 1;
+        platform::window::SetMainWindow(
+            std::make_unique<platform::window::HeadlessWindow>(platform::window::MainQueue()));
+        SetDirect3DFactory(&QuietDirect3D);
+        app = std::make_unique<CDirectX>();
+        ok = app->Create() == 0;
+    }
+    ~Shell() {
+        app.reset();
+        SetDirect3DFactory(nullptr);
+        platform::window::SetMainWindow(nullptr);
+        ResetObjectListForTests();
+    }
+    std::unique_ptr<CDirectX> app;
+    bool ok = false;
+};
+
+void RunFrames(benchmark::State& state, int objectCount) {
+    Shell shell;
+    if (!shell.ok) {
+        state.SkipWithError("no device");
+        return;
+    }
+    std::vector<std::unique_ptr<Quiet>> objects;
+    objects.reserve(size_t(objectCount));
+    for (int i = 0; i < objectCount; ++i) objects.push_back(std::make_unique<Quiet>(i % 24));
+    for (auto _ : state) shell.app->RunFrame();
+    state.counters["fps"] = benchmark::Counter(double(state.iterations()),
+                                               benchmark::Counter::kIsRate);
+    objects.clear();
+}
+
+void BM_EmptyMainLoop(benchmark::State& state) { RunFrames(state, 0); }
+void BM_MainLoopWithFullTable(benchmark::State& state) {
+    RunFrames(state, kObjectListSize);
+}
+
+BENCHMARK(BM_EmptyMainLoop);
+BENCHMARK(BM_MainLoopWithFullTable);
+
+}  // namespace

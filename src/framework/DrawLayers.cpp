@@ -1,0 +1,220 @@
+#include "framework/DrawLayers.h"
+
+#include <cstring>
+#include <vector>
+
+#include "framework/OBJECT.h"
+#include "framework/ObjectList.h"
+#include "framework/ObjectMessage.h"
+#include "platform/gfx/Device.h"
+#include "platform/gfx/d3dx/D3DXMath.h"
+
+namespace gfx = platform::gfx;
+
+namespace {
+
+enum class DrawMode { ListIndex, ObjectLayer };
+
+struct DrawLayerState {
+    std::vector<OBJECT*> lists[kDrawLayerCount];
+    OBJECT* characterPass[kCharacterPassCapacity] = {};
+    int32_t characterPassCount = 0;
+    OBJECT* mapObjectDrawer = nullptr;
+    ModelQueueLink* models = nullptr;
+    EventMeshAdvance meshAdvance = nullptr;
+    gfx::IDirect3DDevice9* device = nullptr;
+    const gfx::D3DXMATRIX* view = nullptr;
+    const gfx::D3DXMATRIX* projection = nullptr;
+    const gfx::D3DXMATRIX* textureProjection = nullptr;
+    gfx::D3DXMATRIX viewProj, viewProjT, viewProjTex;
+    int32_t sceneTintMode = 0;
+    bool screenFade = false;
+};
+
+DrawLayerState& State() {
+    static DrawLayerState* state = [] {
+        auto* s = new DrawLayerState;
+        gfx::D3DXMatrixIdentity(&s->viewProj);
+        gfx::D3DXMatrixIdentity(&s->viewProjT);
+        gfx::D3DXMatrixIdentity(&s->viewProjTex);
+        return s;
+    }();
+    return *state;
+}
+
+bool IsCharacterPassClass(int32_t cls) {
+    return cls == ObjectClassId::kNpc || cls == ObjectClassId::kPet ||
+           cls == ObjectClassId::kPlayerCharacter || cls == ObjectClassId::kGroundItem;
+}
+
+bool HidesDuringFade(int32_t layer) { return layer == 13 || layer == 14 || layer == 16; }
+
+void EmptyLists() {
+    DrawLayerState& s = State();
+    for (auto& list : s.lists) list.clear();  // capacity stays for the next frame
+}
+
+void ComputeFrameMatrices() {
+    DrawLayerState& s = State();
+    gfx::D3DXMATRIX identity;
+    gfx::D3DXMatrixIdentity(&identity);
+    const gfx::D3DXMATRIX* view = s.view ? s.view : &identity;
+    const gfx::D3DXMATRIX* proj = s.projection ? s.projection : &identity;
+    const gfx::D3DXMATRIX* tex = s.textureProjection ? s.textureProjection : &identity;
+    gfx::D3DXMatrixMultiply(&s.viewProj, view, proj);
+    gfx::D3DXMatrixTranspose(&s.viewProjT, &s.viewProj);
+    gfx::D3DXMatrixMultiply(&s.viewProjTex, &s.viewProj, tex);
+}
+
+void SetZWrite() {
+    if (State().device) State().device->SetRenderState(gfx::D3DRS_ZWRITEENABLE, 1);
+}
+
+void RenderModelQueue(int pass) {
+    ModelQueueLink* models = State().models;
+    if (!models || models->QueuedCount(pass) <= 0) return;
+    models->RenderQueue(pass);
+    models->ClearQueue(pass);
+}
+
+void RunCharacterPass(DrawMode mode) {
+    DrawLayerState& s = State();
+    if (s.mapObjectDrawer) s.mapObjectDrawer->OnMessage(ObjectMessageKind::kDraw, 0, 0);
+    for (int i = 0; i < s.characterPassCount; ++i)
+        s.characterPass[i]->OnMessage(ObjectMessageKind::kDraw, 0, 0);
+    RenderModelQueue(0);
+    auto second = [](OBJECT* o) {
+        SetZWrite();
+        if (IsCharacterPassClass(o->classId)) o->OnMessage(ObjectMessageKind::kDraw, 1, 0);
+    };
+    if (mode == DrawMode::ListIndex) {
+        for (int i = s.characterPassCount - 1; i >= 0; --i) second(s.characterPass[i]);
+    } else {
+        SetZWrite();
+        for (int i = 0; i < s.characterPassCount; ++i) second(s.characterPass[i]);
+    }
+    RenderModelQueue(1);
+    if (s.mapObjectDrawer) s.mapObjectDrawer->OnMessage(ObjectMessageKind::kDraw, 1, 0);
+}
+
+// The character pass runs once, after the sky and terrain lists, in every frame: characters
+// must not vanish because no later list happens to hold an object or because the glow limits
+// the lists drawn here.
+void DrawLists(DrawMode mode) {
+    ComputeFrameMatrices();
+    DrawLayerState& s = State();
+    const int last = mode == DrawMode::ListIndex ? kDrawLayerCount - 1 : kLastWorldLayer;
+    bool passDone = false;
+    for (int layer = 0; layer <= last; ++layer) {
+        if (!passDone && layer >= kCharacterLayer) {
+            RunCharacterPass(mode);
+            passDone = true;
+        }
+        // Index walk: a draw handler may register new objects, never new list entries.
+        for (size_t i = 0; i < s.lists[layer].size(); ++i) {
+            OBJECT* o = s.lists[layer][i];
+            if (o) SendObjectMessage(o, ObjectMessageKind::kDraw, 0, 0);
+        }
+    }
+}
+
+void FillLists(int first, int end) {
+    DrawLayerState& s = State();
+    s.characterPassCount = 0;
+    s.mapObjectDrawer = nullptr;
+    EmptyLists();
+    std::memset(s.characterPass, 0, sizeof s.characterPass);
+    for (int slot = 0; slot < kObjectListSize; ++slot) {
+        OBJECT* o = ObjectAt(slot);
+        if (!o || o->layer < first || o->layer >= end) continue;
+        if (o->classId == ObjectClassId::kMessageUnit) continue;  // drawn by its chat box
+        if (o->classId == ObjectClassId::kMapObjectManager) {
+            s.mapObjectDrawer = o;
+            continue;
+        }
+        if (s.screenFade && HidesDuringFade(o->layer)) continue;
+        if (o->layer == kCharacterLayer && IsCharacterPassClass(o->classId) &&
+            s.characterPassCount < kCharacterPassCapacity) {
+            if (o->OnMessage(kDrawStateQueryKind, 0, 0) <= 1) {
+                s.characterPass[s.characterPassCount++] = o;
+                continue;
+            }
+        }
+        s.lists[o->layer].push_back(o);
+    }
+}
+
+}  // namespace
+
+void SetModelQueueLink(ModelQueueLink* link) { State().models = link; }
+void SetEventMeshAdvance(EventMeshAdvance advance) { State().meshAdvance = advance; }
+void SetDrawLayerDevice(gfx::IDirect3DDevice9* device) { State().device = device; }
+
+void SetFrameMatrixSources(const gfx::D3DXMATRIX* view, const gfx::D3DXMATRIX* projection,
+                           const gfx::D3DXMATRIX* textureProjection) {
+    State().view = view;
+    State().projection = projection;
+    State().textureProjection = textureProjection;
+}
+const gfx::D3DXMATRIX& FrameViewProj() { return State().viewProj; }
+const gfx::D3DXMATRIX& FrameViewProjT() { return State().viewProjT; }
+const gfx::D3DXMATRIX& FrameViewProjTex() { return State().viewProjTex; }
+
+int32_t SceneTintMode() { return State().sceneTintMode; }
+void SetSceneTintMode(int32_t mode) { State().sceneTintMode = mode; }
+bool ScreenFadeActive() { return State().screenFade; }
+void SetScreenFadeActive(bool active) { State().screenFade = active; }
+
+void DrawObjectLayers() {
+    FillLists(0, kDrawLayerCount);
+    DrawLayerLists();
+    if (State().meshAdvance) State().meshAdvance();
+}
+
+void DrawLayerLists() {
+    DrawLists(State().sceneTintMode == 0 ? DrawMode::ListIndex : DrawMode::ObjectLayer);
+}
+
+void DrawUiLayers() {
+    DrawLayerState& s = State();
+    for (int layer = kLastWorldLayer + 1; layer < kDrawLayerCount; ++layer) {
+        for (size_t i = 0; i < s.lists[layer].size(); ++i) {
+            OBJECT* o = s.lists[layer][i];
+            if (o) SendObjectMessage(o, ObjectMessageKind::kDraw, 0, 0);
+        }
+    }
+}
+
+void RebuildDrawListsFrom(int layer) {
+    FillLists(layer < 0 ? 0 : layer, kDrawLayerCount);
+    DrawLists(DrawMode::ListIndex);
+}
+
+void RebuildDrawListsBelow(int layer) {
+    FillLists(0, layer > kDrawLayerCount ? kDrawLayerCount : layer);
+    DrawLists(DrawMode::ListIndex);
+}
+
+int DrawListSize(int layer) {
+    if (layer < 0 || layer >= kDrawLayerCount) return 0;
+    return static_cast<int>(State().lists[layer].size());
+}
+OBJECT* DrawListAt(int layer, int index) {
+    if (index < 0 || index >= DrawListSize(layer)) return nullptr;
+    return State().lists[layer][static_cast<size_t>(index)];
+}
+int CharacterPassCount() { return State().characterPassCount; }
+OBJECT* MapObjectDrawer() { return State().mapObjectDrawer; }
+
+void ResetDrawLayersForTests() {
+    DrawLayerState& s = State();
+    EmptyLists();
+    s.characterPassCount = 0;
+    s.mapObjectDrawer = nullptr;
+    s.models = nullptr;
+    s.meshAdvance = nullptr;
+    s.device = nullptr;
+    s.view = s.projection = s.textureProjection = nullptr;
+    s.sceneTintMode = 0;
+    s.screenFade = false;
+}

@@ -1,0 +1,101 @@
+#include "app/CDirectX.h"
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+
+#include "fakes/AppFakes.h"
+#include "framework/Log.h"
+#include "framework/ObjectList.h"
+#include "platform/fs/FileSystem.h"
+#include "platform/window/Window.h"
+
+namespace win = platform::window;
+using fakes::AppTrace;
+using fakes::TracingObject;
+using Trace = std::vector<std::string>;
+
+namespace {
+
+class Application : public fakes::AppFixture {
+protected:
+    void SetUp() override {
+        ASSERT_EQ(NewApp().Create(), 0);
+        AppTrace().clear();
+    }
+};
+
+TEST_F(Application, CloseShutsDownInOrderAndEndsTheLoop) {
+    // The destroy broadcast deletes every object, so these live on the heap.
+    for (auto [name, cls] : {std::pair{"window", ObjectClassId::kInterface},
+                             {"npc", ObjectClassId::kNpc},
+                             {"player", ObjectClassId::kPlayerCharacter}})
+        (new TracingObject(name, cls, kNoLayer))->traceUpdates = false;
+    std::ofstream("log_99999.txt") << "other\n";
+    win::PostMessage(win::kMainWindowHandle, win::WM_CLOSE, 0, 0);
+
+    EXPECT_EQ(app->Run(), 0);
+
+    const Trace expected = {"step telegrams", "step pump", "scene resources", "player 10",
+                            "npc 10", "window 10", "scene managers",
+                            "release glow targets",
+                            // the device and its objects
+                            "model delete", "add-on delete", "main font invalidate",
+                            "model invalidate", "resources disable", "glow effect lost",
+                            "label font release", "release glow targets", "resources destroy",
+                            "glow effect release", "main font delete", "label font delete",
+                            "pools shutdown", "ime delete", "step telegrams"};
+    EXPECT_EQ(AppTrace(), expected);
+    EXPECT_EQ(LiveObjectCount(), 0);
+    EXPECT_EQ(app->Device(), nullptr);
+    EXPECT_FALSE(Window().IsCreated());
+    EXPECT_EQ(app->ready, 0);
+
+    // The process log was handed over to log2.txt, the other client's log removed with it.
+    const auto lines = log.Lines("log2.txt");
+    ASSERT_GE(lines.size(), 3u);
+    EXPECT_EQ(lines[lines.size() - 2], "DestroyMenu");
+    EXPECT_EQ(lines.back(), "DestroyWindow");
+    EXPECT_FALSE(platform::fs::Exists("log_99999.txt"));
+    EXPECT_STREQ(LogFileNameBuffer(), "log2.txt");
+}
+
+TEST_F(Application, SystemCommandsAndKeysTheWindowSwallows) {
+    struct Case {
+        uint32_t command;
+        win::LRESULT result;
+    };
+    for (const Case& c : {Case{win::SC_SCREENSAVE, 1}, Case{win::SC_SIZE, 1},
+                          Case{win::SC_KEYMENU, 1}, Case{win::SC_HOTKEY, 1},
+                          Case{win::SC_MOVE, 0}}) {
+        EXPECT_EQ(Window().SendMessage(win::WM_SYSCOMMAND, c.command, 0), c.result) << c.command;
+    }
+    EXPECT_EQ(Window().SendMessage(win::WM_SETCURSOR, 0, 0), 0);
+    EXPECT_EQ(Window().SendMessage(win::WM_ACTIVATE, win::WA_ACTIVE, 0), 1);
+    EXPECT_TRUE(Window().IsCreated());
+}
+
+TEST_F(Application, MessagesHandedToTheirOwners) {
+    struct Hooks : fakes::FakeShellHooks {
+        bool ImeViewConsumes(uint32_t m, uintptr_t, intptr_t) override {
+            return m == win::WM_IME_COMPOSITION;
+        }
+        void MessengerSocketNotify(uintptr_t w, intptr_t l) override {
+            AppTrace().push_back("messenger " + std::to_string(w) + " " + std::to_string(l));
+        }
+        void MouseWheel(int delta) override {
+            AppTrace().push_back("wheel " + std::to_string(delta));
+        }
+        void MarkDoubleClick(int b) override {
+            AppTrace().push_back("double " + std::to_string(b));
+        }
+    } h;
+    SetShellHooks(&h);
+    Window().SendMessage(win::WM_IME_COMPOSITION, 0, 0);
+    Window().SendMessage(win::WM_USER + 1, 5, 6);
+    Window().SendMessage(win::WM_MOUSEWHEEL, win::WPARAM(uint16_t(-120)) << 16, 0);
+    Window().SendMessage(win::WM_RBUTTONDBLCLK, 0, 0);
+    EXPECT_EQ(AppTrace(), (Trace{"messenger 5 6", "wheel -120", "double 1"}));
+}
+
+}  // namespace

@@ -1,0 +1,66 @@
+// Runs the built client in a real window: it opens its window and device, runs a few frames,
+// saves the back buffer, closes on WM_CLOSE and shuts down in order.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "fakes/LogCapture.h"
+#include "framework/OptionsRecord.h"
+#include "platform/base/Process.h"
+#include "platform/fs/FileSystem.h"
+
+namespace {
+
+std::filesystem::path ClientBinary() {
+    // The tests live in <build>/tests, the client in <build>/src.
+    return std::filesystem::path(platform::base::GetExecutablePath()).parent_path().parent_path() /
+           "src" / "client";
+}
+
+size_t IndexOf(const std::vector<std::string>& lines, const std::string& text) {
+    for (size_t i = 0; i < lines.size(); ++i)
+        if (lines[i] == text) return i;
+    return lines.size();
+}
+
+TEST(Client, RunsFramesInAWindowAndClosesInOrder) {
+    const char* display = std::getenv("DISPLAY");
+    if (!display || !*display) GTEST_SKIP() << "needs a display (run under Xvfb)";
+    const std::filesystem::path client = ClientBinary();
+    ASSERT_TRUE(std::filesystem::exists(client)) << client;
+    fakes::LogCapture dir;
+    ResetOptions();
+    Options().bWindowed = 1;
+    Options().nResolution = 0;
+    ASSERT_TRUE(SaveOptions(kOptionsFileName));
+
+    const std::string command = "env -u CLIENT_VIDEO CLIENT_EXIT_AFTER_FRAMES=5 "
+                                "CLIENT_SCREENSHOT=shot.png '" +
+                                client.string() + "' > client.out 2>&1";
+    const int status = std::system(command.c_str());
+    EXPECT_EQ(status, 0);
+
+    const std::vector<std::string> lines = dir.Lines("log2.txt");
+    const std::vector<std::string> order = {"Create device",
+                                            "Screenshot shot.png : 1",
+                                            "Frames shown : 5",
+                                            "InvalidateDeviceObjects start",
+                                            "InvalidateDeviceObjects Effect",
+                                            "DestroyMenu",
+                                            "DestroyWindow",
+                                            "Main loop ended : 0"};
+    size_t last = 0;
+    for (const std::string& line : order) {
+        const size_t at = IndexOf(lines, line);
+        ASSERT_LT(at, lines.size()) << "missing: " << line;
+        EXPECT_GE(at, last) << line;
+        last = at;
+    }
+    EXPECT_GT(platform::fs::FileSize("shot.png"), 0);
+    ResetOptions();
+}
+
+}  // namespace

@@ -1,0 +1,222 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+
+#include "fakes/AppFakes.h"
+#include "framework/OptionsRecord.h"
+#include "platform/base/MessageBox.h"
+#include "platform/gfx/Device.h"
+
+namespace gfx = platform::gfx;
+using fakes::AppTrace;
+using Trace = std::vector<std::string>;
+
+namespace {
+
+// The searches read the adapters through Create's system object, so they run after Create.
+class FullscreenSearch : public fakes::AppFixture {};
+
+TEST_F(FullscreenSearch, ExactSizeWinsAndFallsBackTo1024x768) {
+    struct Case {
+        const char* name;
+        std::vector<gfx::D3DDISPLAYMODE> modes;  // 16-bit modes of the adapter
+        int w, h;
+        int expected;
+        gfx::UINT width, height, refresh;
+    };
+    using M = gfx::D3DDISPLAYMODE;
+    const gfx::D3DFORMAT f = gfx::D3DFMT_R5G6B5;
+    const Case cases[] = {
+        {"exact at the desktop refresh",
+         {M{800, 600, 60, f}, M{800, 600, 75, f}, M{1024, 768, 60, f}}, 800, 600, 1, 800, 600, 60},
+        // No 800x600 mode at the desktop's 60 Hz: the 75 Hz one still beats the 1024x768
+        // modes listed after it.
+        {"exact without the desktop refresh", {M{800, 600, 75, f}, M{1024, 768, 60, f}}, 800,
+         600, 1, 800, 600, 75},
+        {"missing size", {M{800, 600, 60, f}, M{1024, 768, 60, f}}, 1600, 1200, 2, 1024, 768, 60},
+        {"no usable size", {M{800, 600, 60, f}}, 1600, 1200, 0, 0, 0, 0},
+    };
+    for (const Case& c : cases) {
+        fakes::NextNullConfig() = gfx::DefaultNullConfig();
+        auto& modes = fakes::NextNullConfig().adapters[0].modes;
+        modes.erase(std::remove_if(modes.begin(), modes.end(),
+                                   [&](const M& m) { return m.Format == f; }),
+                    modes.end());
+        modes.insert(modes.end(), c.modes.begin(), c.modes.end());
+        CDirectX& a = NewApp();
+        ASSERT_EQ(a.Create(), 0) << c.name;
+        a.width = c.w;
+        a.height = c.h;
+        EXPECT_EQ(a.PickFullscreenMode(false), c.expected) << c.name;
+        const gfx::D3DDISPLAYMODE& m = a.settings.fullscreen.displayMode;
+        EXPECT_EQ(m.Width, c.width) << c.name;
+        EXPECT_EQ(m.Height, c.height) << c.name;
+        EXPECT_EQ(m.RefreshRate, c.refresh) << c.name;
+        EXPECT_EQ(m.Format, f) << c.name;
+    }
+}
+
+TEST_F(FullscreenSearch, StartInFullScreenSwitchesTheDesktopToTheExactMode) {
+    Options().bWindowed = 0;
+    Options().nResolution = 0;
+    CDirectX& a = NewApp();
+    ASSERT_EQ(a.Create(), 0);
+    ASSERT_TRUE(Window().FullscreenMode().has_value());
+    EXPECT_EQ(Window().FullscreenMode()->width, 800);
+    EXPECT_EQ(Window().FullscreenMode()->height, 600);
+    EXPECT_EQ(Window().FullscreenMode()->bitsPerPixel, 16);
+    EXPECT_TRUE(a.settings.isWindowed);  // the device itself stays windowed
+}
+
+TEST_F(FullscreenSearch, WindowedSearchPrefersHalWithMatchingBackBuffer) {
+    CDirectX& a = NewApp();
+    ASSERT_EQ(a.Create(), 0);
+    ASSERT_TRUE(a.PickWindowedMode(false, false));
+    const D3DModeSettings& s = a.settings.windowed;
+    const D3DDeviceInfo& dev = a.enumeration.adapters[size_t(s.adapter)].devices[size_t(s.device)];
+    EXPECT_EQ(dev.devType, gfx::D3DDEVTYPE_HAL);
+    EXPECT_EQ(dev.combos[size_t(s.combo)].backBufferFormat, gfx::D3DFMT_X8R8G8B8);
+    EXPECT_EQ(s.displayMode.Format, gfx::D3DFMT_X8R8G8B8);
+    EXPECT_EQ(s.vertexProcessingType, VertexProcessingType::kHardware);
+    EXPECT_EQ(a.behaviorFlags, 0x44u);
+    ASSERT_TRUE(a.PickWindowedMode(false, true));
+    EXPECT_EQ(a.enumeration.adapters[size_t(a.settings.windowed.adapter)]
+                  .devices[size_t(a.settings.windowed.device)]
+                  .devType,
+              gfx::D3DDEVTYPE_REF);
+}
+
+TEST_F(FullscreenSearch, FailedHalDeviceFallsBackToTheReferenceRasterizer) {
+    fakes::NextNullConfig().failures.push_back(
+        {gfx::FailPoint::CreateDevice, gfx::D3DERR_NOTAVAILABLE, 1});
+    CDirectX& a = NewApp();
+    ASSERT_EQ(a.Create(), 0);
+    ASSERT_NE(a.Device(), nullptr);
+    EXPECT_EQ(a.enumeration.adapters[size_t(a.settings.windowed.adapter)]
+                  .devices[size_t(a.settings.windowed.device)]
+                  .devType,
+              gfx::D3DDEVTYPE_REF);
+    const auto boxes = platform::base::RecordedMessageBoxes();
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_NE(boxes[0].text.find("Switching to the reference rasterizer"), std::string::npos);
+    EXPECT_EQ(boxes[0].type, platform::base::MB_ICONWARNING);
+}
+
+TEST_F(FullscreenSearch, NoDeviceAtAllIsNoCompatibleDevices) {
+    struct Case {
+        const char* name;
+        bool hal, ref;
+    };
+    for (const Case& c : {Case{"no devices", false, false}}) {
+        fakes::NextNullConfig().adapters[0].hal = c.hal;
+        fakes::NextNullConfig().adapters[0].reference = c.ref;
+        CDirectX& a = NewApp();
+        EXPECT_EQ(a.Create(), AppError::kNoCompatibleDevices) << c.name;
+        EXPECT_EQ(a.Device(), nullptr);
+        EXPECT_EQ(a.ready, 0);
+    }
+    // A machine with only a reference device still gets a windowed setting.
+    fakes::NextNullConfig().adapters[0].reference = true;
+    CDirectX& a = NewApp();
+    EXPECT_EQ(a.Create(), 0);
+}
+
+TEST_F(FullscreenSearch, DeviceObjectsOnCreateResetAndDestroy) {
+    CDirectX& a = NewApp();
+    ASSERT_EQ(a.Create(), 0);
+    const Trace created = {"glow effect create", "label font init", "pools create",
+                           "main font restore",  "resources restore", "glow effect reset",
+                           "model device",       "model restore"};
+    EXPECT_EQ(AppTrace(), created);
+    EXPECT_TRUE(a.deviceObjectsRestored);
+    EXPECT_TRUE(a.active);
+    EXPECT_EQ(a.ready, 1);
+
+    AppTrace().clear();
+    ASSERT_EQ(a.Reset3DEnvironment(), 0);
+    const Trace reset = {"main font invalidate", "model invalidate", "resources disable",
+                         "glow effect lost",     "main font restore", "resources restore",
+                         "glow effect reset",    "model device",      "model restore",
+                         "model device"};
+    EXPECT_EQ(AppTrace(), reset);
+
+    AppTrace().clear();
+    a.DestroyDevice();
+    const Trace destroyed = {"model delete",         "add-on delete",    "main font invalidate",
+                             "model invalidate",     "resources disable", "glow effect lost",
+                             "label font release",   "release glow targets",
+                             "resources destroy",    "glow effect release", "main font delete",
+                             "label font delete",    "pools shutdown"};
+    EXPECT_EQ(AppTrace(), destroyed);
+    EXPECT_EQ(a.Device(), nullptr);
+    EXPECT_FALSE(a.active);
+}
+
+TEST_F(FullscreenSearch, RestoredDeviceStateAndProjection) {
+    Options().nResolution = 4;
+    CDirectX& a = NewApp();
+    ASSERT_EQ(a.Create(), 0);
+    EXPECT_EQ(a.ScreenWidth(), 1680);
+    EXPECT_EQ(a.ScreenHeight(), 1050);
+    EXPECT_TRUE(a.wideMode);
+    gfx::D3DXMATRIX expected;
+    gfx::D3DXMatrixPerspectiveFovLH(&expected, 3.14159265f / 4, 1.6f, 1.09375f, 14000.0f);
+    EXPECT_FLOAT_EQ(a.projectionMatrix._11, expected._11);
+    EXPECT_FLOAT_EQ(a.projectionMatrix._33, expected._33);
+    const auto log = DeviceLines();
+    for (const char* line : {"SetRenderState CULLMODE 2", "LightEnable 0 1",
+                             "SetLight 0 type=3"}) {
+        EXPECT_NE(std::find(log.begin(), log.end(), line), log.end()) << line;
+    }
+    EXPECT_FLOAT_EQ(a.viewportMatrix._11, 840);
+    EXPECT_FLOAT_EQ(a.viewportMatrix._22, -525);
+    EXPECT_EQ(a.dxtSupported, 1);
+    EXPECT_TRUE(a.pixelShader11);
+}
+
+TEST_F(FullscreenSearch, ShadersOffLeaveBothFlagsClearAndNoGlowEffect) {
+    Options().bShaders = 0;
+    CDirectX& a = NewApp();
+    ASSERT_EQ(a.Create(), 0);
+    EXPECT_FALSE(a.vertexShader11);
+    EXPECT_FALSE(a.pixelShader11);
+    EXPECT_EQ(std::count(AppTrace().begin(), AppTrace().end(), "glow effect create"), 0);
+}
+
+TEST_F(FullscreenSearch, ResetFailureWaitsAndReportsTheError) {
+    CDirectX& a = NewApp();
+    ASSERT_EQ(a.Create(), 0);
+    gfx::FailNext(a.Device(), gfx::FailPoint::Reset, gfx::D3DERR_DEVICELOST);
+    const uint32_t before = clock.TickMs();
+    EXPECT_EQ(a.Reset3DEnvironment(), gfx::D3DERR_DEVICELOST);
+    EXPECT_EQ(clock.TickMs() - before, 1000u);
+    EXPECT_FALSE(a.deviceObjectsRestored);
+}
+
+TEST_F(FullscreenSearch, ErrorTexts) {
+    CDirectX& a = NewApp();
+    struct Case {
+        gfx::HRESULT code;
+        const char* start;
+    };
+    const Case cases[] = {
+        {AppError::kNoCompatibleDevices, "Could not find any compatible Direct3D\ndevices."},
+        {static_cast<gfx::HRESULT>(0x8876017Cu), "Not enough video memory."},
+        {12345, "Generic application error."},
+    };
+    for (const Case& c : cases) {
+        platform::base::ClearRecordedMessageBoxes();
+        EXPECT_EQ(a.DisplayErrorMsg(c.code, 0), c.code);
+        const auto boxes = platform::base::RecordedMessageBoxes();
+        ASSERT_EQ(boxes.size(), 1u);
+        EXPECT_EQ(boxes[0].text.rfind(c.start, 0), 0u) << boxes[0].text;
+    }
+    platform::base::ClearRecordedMessageBoxes();
+    a.DisplayErrorMsg(AppError::kNoDirect3D, kErrorKindMustExit);
+    const auto boxes = platform::base::RecordedMessageBoxes();
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_NE(boxes[0].text.find("\n\nThis sample will now exit."), std::string::npos);
+    EXPECT_EQ(boxes[0].caption, "GameClient");
+}
+
+}  // namespace

@@ -1,0 +1,140 @@
+#include "framework/DrawLayers.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <vector>
+
+#include "fakes/AppFakes.h"
+#include "fakes/RecordingObject.h"
+#include "framework/ObjectList.h"
+
+using fakes::AppTrace;
+using fakes::TracingObject;
+using Trace = std::vector<std::string>;
+
+namespace {
+
+class DrawLayers : public ::testing::Test {
+protected:
+    DrawLayers() {
+        fakes::ResetFrameworkState();
+        ResetDrawLayersForTests();
+        AppTrace().clear();
+        SetModelQueueLink(&models);
+    }
+    ~DrawLayers() override {
+        objects.clear();
+        ResetDrawLayersForTests();
+        fakes::ResetFrameworkState();
+    }
+    TracingObject& Add(const std::string& name, int32_t cls, int32_t layer) {
+        objects.push_back(std::make_unique<TracingObject>(name, cls, layer));
+        objects.back()->traceUpdates = false;
+        return *objects.back();
+    }
+    fakes::FakeModelQueues models;
+    std::vector<std::unique_ptr<TracingObject>> objects;
+};
+
+TEST_F(DrawLayers, FrameOrderSkyTerrainCharacterPassThenTheOtherLists) {
+    Add("ui", ObjectClassId::kFrameWindow, 14);
+    Add("sky", ObjectClassId::kSky, 0);
+    Add("effect", 100, 12);
+    Add("map objects", ObjectClassId::kMapObjectManager, 3);
+    Add("player", ObjectClassId::kPlayerCharacter, 2);
+    Add("npc", ObjectClassId::kNpc, 2);
+    Add("terrain", ObjectClassId::kTerrain, 1);
+    Add("projectile", 95, 2);
+    models.queued[0] = 3;
+    models.queued[1] = 1;
+
+    DrawObjectLayers();
+
+    const Trace expected = {"sky 2",           "terrain 2",     "map objects 2",
+                            "player 2",        "npc 2",         "models opaque",
+                            "npc 2 1",         "player 2 1",    "models blended",
+                            "map objects 2 1", "projectile 2",  "effect 2",
+                            "ui 2"};
+    EXPECT_EQ(AppTrace(), expected);
+    EXPECT_EQ(models.queued[0], 0);
+    EXPECT_EQ(models.queued[1], 0);
+}
+
+// Characters are drawn even when nothing stands in the lists after the terrain, glow on or off;
+// with the glow on the second pass runs first to last.
+TEST_F(DrawLayers, CharacterPassRunsWithoutLaterListsGlowOnOrOff) {
+    struct Case {
+        int32_t tint;
+        Trace expected;
+    };
+    const Case cases[] = {
+        {0, {"terrain 2", "a 2", "b 2", "b 2 1", "a 2 1"}},
+        {1, {"terrain 2", "a 2", "b 2", "a 2 1", "b 2 1"}},
+    };
+    Add("terrain", ObjectClassId::kTerrain, 1);
+    Add("a", ObjectClassId::kPlayerCharacter, 2);
+    Add("b", ObjectClassId::kGroundItem, 2);
+    for (const Case& c : cases) {
+        AppTrace().clear();
+        SetSceneTintMode(c.tint);
+        DrawObjectLayers();
+        EXPECT_EQ(AppTrace(), c.expected) << "tint " << c.tint;
+    }
+}
+
+TEST_F(DrawLayers, GlowLeavesTheInterfaceLayersToDrawUiLayers) {
+    Add("ui14", ObjectClassId::kFrameWindow, 14);
+    Add("ui23", ObjectClassId::kFrameWindow, 23);
+    Add("fx", 100, 12);
+    SetSceneTintMode(1);
+    DrawObjectLayers();
+    EXPECT_EQ(AppTrace(), (Trace{"fx 2"}));
+    AppTrace().clear();
+    DrawUiLayers();
+    EXPECT_EQ(AppTrace(), (Trace{"ui14 2", "ui23 2"}));
+}
+
+TEST_F(DrawLayers, WhatTheListsLeaveOut) {
+    Add("hidden", 0, kNoLayer);
+    Add("owner-drawn", 0, 10000);
+    Add("chat line", ObjectClassId::kMessageUnit, 16);
+    Add("window", ObjectClassId::kFrameWindow, 14);
+    Add("entry", ObjectClassId::kTextInput, 16);
+    Add("layer13", 0, 13);
+    Add("layer15", 0, 15);
+    Add("layer17", 0, 17);
+    Add("first manager", ObjectClassId::kMapObjectManager, 3);
+    Add("second manager", ObjectClassId::kMapObjectManager, 3);
+    SetScreenFadeActive(true);
+    DrawObjectLayers();
+    EXPECT_EQ(AppTrace(), (Trace{"second manager 2", "second manager 2 1", "layer15 2",
+                                 "layer17 2"}));
+    EXPECT_EQ(MapObjectDrawer(), objects[9].get());
+}
+
+TEST_F(DrawLayers, BusyCharacterIsDrawnOnceInItsList) {
+    Add("busy", ObjectClassId::kNpc, 2).drawStateAnswer = 2;
+    Add("calm", ObjectClassId::kNpc, 2).drawStateAnswer = 1;
+    DrawObjectLayers();
+    EXPECT_EQ(AppTrace(), (Trace{"calm 2", "calm 2 1", "busy 2"}));
+    EXPECT_EQ(CharacterPassCount(), 1);
+    EXPECT_EQ(DrawListSize(2), 1);
+}
+
+TEST_F(DrawLayers, FrameMatricesFollowTheSources) {
+    platform::gfx::D3DXMATRIX view, proj, tex;
+    platform::gfx::D3DXMatrixIdentity(&view);
+    platform::gfx::D3DXMatrixIdentity(&proj);
+    platform::gfx::D3DXMatrixIdentity(&tex);
+    view._41 = 5;
+    proj._11 = 2;
+    tex._22 = 3;
+    SetFrameMatrixSources(&view, &proj, &tex);
+    DrawLayerLists();
+    EXPECT_FLOAT_EQ(FrameViewProj()._41, 10);
+    EXPECT_FLOAT_EQ(FrameViewProjT()._14, 10);
+    EXPECT_FLOAT_EQ(FrameViewProjTex()._22, 3);
+}
+
+}  // namespace
