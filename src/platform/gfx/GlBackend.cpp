@@ -278,8 +278,6 @@ struct Context {
     bool fresh = true;
 };
 
-constexpr int kAttribVertex = 0;
-
 class GlBackend final : public Backend {
 public:
     ~GlBackend() override {
