@@ -34,7 +34,8 @@ struct Scene {
             c.logging = false;
             return c;
         }());
-        if (!d3d) return false;
+        if (!d3d)
+            return false;
         D3DPRESENT_PARAMETERS pp{};
         pp.BackBufferWidth = kWidth;
         pp.BackBufferHeight = kHeight;
@@ -44,7 +45,8 @@ struct Scene {
         pp.EnableAutoDepthStencil = 1;
         pp.AutoDepthStencilFormat = D3DFMT_D16;
         pp.PresentationInterval = D3DPRESENT_INTERVAL_IMMEDIATE;
-        if (Failed(d3d->CreateDevice(0, D3DDEVTYPE_HAL, nullptr, 0x44, &pp, &dev))) return false;
+        if (Failed(d3d->CreateDevice(0, D3DDEVTYPE_HAL, nullptr, 0x44, &pp, &dev)))
+            return false;
         dev->CreateTexture(32, 32, 1, 0, D3DFMT_A8R8G8B8, D3DPOOL_MANAGED, &tex, nullptr);
         D3DLOCKED_RECT lr{};
         tex->LockRect(0, &lr, nullptr, 0);
@@ -86,10 +88,14 @@ struct Scene {
     }
 
     ~Scene() {
-        if (dev) dev->SetTexture(0, nullptr);
-        if (tex) tex->Release();
-        if (dev) dev->Release();
-        if (d3d) d3d->Release();
+        if (dev)
+            dev->SetTexture(0, nullptr);
+        if (tex)
+            tex->Release();
+        if (dev)
+            dev->Release();
+        if (d3d)
+            d3d->Release();
     }
 };
 
@@ -99,16 +105,25 @@ void Run(benchmark::State& state, bool gl, bool batched) {
         state.SkipWithError("device not available (the GL run needs a display)");
         return;
     }
-    for (auto _ : state) scene.Frame(batched);
-    state.counters["fps"] = benchmark::Counter(double(state.iterations()),
-                                               benchmark::Counter::kIsRate);
+    for (auto _ : state)
+        scene.Frame(batched);
+    state.counters["fps"] =
+        benchmark::Counter(double(state.iterations()), benchmark::Counter::kIsRate);
     state.counters["quads"] = kQuads;
 }
 
-void BM_NullFrame_QuadPerDraw(benchmark::State& s) { Run(s, false, false); }
-void BM_NullFrame_OneDraw(benchmark::State& s) { Run(s, false, true); }
-void BM_GlFrame_QuadPerDraw(benchmark::State& s) { Run(s, true, false); }
-void BM_GlFrame_OneDraw(benchmark::State& s) { Run(s, true, true); }
+void BM_NullFrame_QuadPerDraw(benchmark::State& s) {
+    Run(s, false, false);
+}
+void BM_NullFrame_OneDraw(benchmark::State& s) {
+    Run(s, false, true);
+}
+void BM_GlFrame_QuadPerDraw(benchmark::State& s) {
+    Run(s, true, false);
+}
+void BM_GlFrame_OneDraw(benchmark::State& s) {
+    Run(s, true, true);
+}
 
 }  // namespace
 

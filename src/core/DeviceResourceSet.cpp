@@ -27,7 +27,9 @@ struct DebugTextVertex {
 };
 static_assert(sizeof(DebugTextVertex) == 32, "the debug text vertex is 32 bytes");
 
-ResourcePoolRegistry* Registry() { return GetResourcePoolRegistry(); }
+ResourcePoolRegistry* Registry() {
+    return GetResourcePoolRegistry();
+}
 
 }  // namespace
 
@@ -53,7 +55,8 @@ bool DeviceResourceSet::RegisterPools() {
     ResourcePoolRegistry* r = Registry();
     auto reg = [r](cResourcePoolInterface& pool, uint32_t code) {
         pool.resourceCode = code;
-        if (r) r->Register(code, &pool);
+        if (r)
+            r->Register(code, &pool);
     };
     reg(texturePool1, kTexturePool1Code);
     reg(texturePool2, kTexturePool2Code);
@@ -66,25 +69,27 @@ bool DeviceResourceSet::RegisterPools() {
 
 void DeviceResourceSet::UnregisterPools() {
     ResourcePoolRegistry* r = Registry();
-    for (cResourcePoolInterface* pool :
-         {static_cast<cResourcePoolInterface*>(&texturePool1),
-          static_cast<cResourcePoolInterface*>(&texturePool2),
-          static_cast<cResourcePoolInterface*>(&texturePool3),
-          static_cast<cResourcePoolInterface*>(&vertexBufferPool),
-          static_cast<cResourcePoolInterface*>(&indexBufferPool),
-          static_cast<cResourcePoolInterface*>(&imagePool)}) {
-        if (r) r->Unregister(pool->resourceCode);
+    for (cResourcePoolInterface* pool : {static_cast<cResourcePoolInterface*>(&texturePool1),
+                                         static_cast<cResourcePoolInterface*>(&texturePool2),
+                                         static_cast<cResourcePoolInterface*>(&texturePool3),
+                                         static_cast<cResourcePoolInterface*>(&vertexBufferPool),
+                                         static_cast<cResourcePoolInterface*>(&indexBufferPool),
+                                         static_cast<cResourcePoolInterface*>(&imagePool)}) {
+        if (r)
+            r->Unregister(pool->resourceCode);
         pool->resourceCode = 0xFFFFFFFFu;
     }
 }
 
 int DeviceResourceSet::DisableDeviceResources() {
-    if (ResourcePoolRegistry* r = Registry()) r->InvalidateGroup(k_nDeviceResource);
+    if (ResourcePoolRegistry* r = Registry())
+        r->InvalidateGroup(k_nDeviceResource);
     return 0;
 }
 
 int DeviceResourceSet::RestoreDeviceResources() {
-    if (ResourcePoolRegistry* r = Registry()) r->RestoreGroup(k_nDeviceResource);
+    if (ResourcePoolRegistry* r = Registry())
+        r->RestoreGroup(k_nDeviceResource);
     return 0;
 }
 
@@ -99,50 +104,59 @@ int DeviceResourceSet::DestroyPooledResources() {
 
 void DeviceResourceSet::ClearTargets() {
     IDirect3DDevice9* d = EngineDevice();
-    if (d == nullptr) return;
+    if (d == nullptr)
+        return;
     DWORD flags = D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER;
-    if (HasStencil(Engine().depthStencilFormat)) flags |= D3DCLEAR_STENCIL;
+    if (HasStencil(Engine().depthStencilFormat))
+        flags |= D3DCLEAR_STENCIL;
     d->Clear(0, nullptr, flags, kClearColor, 1.0f, 0);
 }
 
 void DeviceResourceSet::ClearDepth() {
     IDirect3DDevice9* d = EngineDevice();
-    if (d == nullptr) return;
+    if (d == nullptr)
+        return;
     DWORD flags = D3DCLEAR_ZBUFFER;
-    if (HasStencil(Engine().depthStencilFormat)) flags |= D3DCLEAR_STENCIL;
+    if (HasStencil(Engine().depthStencilFormat))
+        flags |= D3DCLEAR_STENCIL;
     d->Clear(0, nullptr, flags, 0, 1.0f, 0);
 }
 
 void DeviceResourceSet::PresentNow() {
     IDirect3DDevice9* d = EngineDevice();
-    if (d == nullptr) return;
+    if (d == nullptr)
+        return;
     ClearTargets();
     d->Present(nullptr, nullptr, nullptr, nullptr);
 }
 
 bool DeviceResourceSet::BeginScene() {
     IDirect3DDevice9* d = EngineDevice();
-    if (d == nullptr) return false;
-    if (clearOnBegin) ClearTargets();
+    if (d == nullptr)
+        return false;
+    if (clearOnBegin)
+        ClearTargets();
     return Succeeded(d->BeginScene());
 }
 
 bool DeviceResourceSet::EndScene() {
-    if (IDirect3DDevice9* d = EngineDevice()) d->EndScene();
+    if (IDirect3DDevice9* d = EngineDevice())
+        d->EndScene();
     return true;
 }
 
-bool DeviceResourceSet::IsFormatSupported(D3DFORMAT format, D3DRESOURCETYPE type,
-                                          uint32_t usage) {
+bool DeviceResourceSet::IsFormatSupported(D3DFORMAT format, D3DRESOURCETYPE type, uint32_t usage) {
     const EngineContext& e = Engine();
-    if (e.d3d == nullptr) return false;
+    if (e.d3d == nullptr)
+        return false;
     return Succeeded(
         e.d3d->CheckDeviceFormat(e.adapter, e.deviceType, e.displayFormat, usage, type, format));
 }
 
 void DeviceResourceSet::DrawDebugText(int x, int y, const char* text) {
     IDirect3DDevice9* d = EngineDevice();
-    if (d == nullptr || text == nullptr) return;
+    if (d == nullptr || text == nullptr)
+        return;
     if (y > kScreenHeight - 1 || y + kGlyphSize > kScreenHeight - 1 || x > kScreenWidth - 1 ||
         x + kGlyphSize > kScreenWidth - 1)
         return;
@@ -156,9 +170,12 @@ void DeviceResourceSet::DrawDebugText(int x, int y, const char* text) {
     int pen = x;
     for (const char* p = text; *p; ++p, pen += kGlyphSize) {
         int c = static_cast<unsigned char>(*p);
-        if (c >= 'a' && c <= 'z') c -= 'a' - 'A';
-        if (c < '!' || c > '_') continue;
-        if (pen + kGlyphSize >= kScreenWidth) break;
+        if (c >= 'a' && c <= 'z')
+            c -= 'a' - 'A';
+        if (c < '!' || c > '_')
+            continue;
+        if (pen + kGlyphSize >= kScreenWidth)
+            break;
         int column = c & 7, row = ((c - 32) >> 3) & 7;
         float u0 = column / 8.0f, u1 = (column + 1) / 8.0f;
         float v0 = 1.0f - row / 8.0f, v1 = 1.0f - (row + 1) / 8.0f;
@@ -176,7 +193,8 @@ void DeviceResourceSet::DrawDebugText(int x, int y, const char* text) {
 
 void DeviceResourceSet::SetDefaultRenderStates() {
     IDirect3DDevice9* d = EngineDevice();
-    if (d == nullptr) return;
+    if (d == nullptr)
+        return;
     struct State {
         D3DRENDERSTATETYPE state;
         DWORD value;
@@ -200,7 +218,8 @@ void DeviceResourceSet::SetDefaultRenderStates() {
         {D3DRS_AMBIENTMATERIALSOURCE, D3DMCS_MATERIAL},
         {D3DRS_EMISSIVEMATERIALSOURCE, D3DMCS_MATERIAL},
     };
-    for (const State& s : kStates) d->SetRenderState(s.state, s.value);
+    for (const State& s : kStates)
+        d->SetRenderState(s.state, s.value);
     D3DMATRIX identity{};
     identity._11 = identity._22 = identity._33 = identity._44 = 1.0f;
     d->SetTransform(D3DTS_WORLD, &identity);

@@ -9,7 +9,9 @@ EngineContext& Engine() {
     return context;
 }
 
-void ResetEngineContext() { Engine() = EngineContext{}; }
+void ResetEngineContext() {
+    Engine() = EngineContext{};
+}
 
 void ReportNonZeroRelease(uint32_t count) {
     DebugMessagePrintf(DebugChannels(), 0u, "WARNING: non-zero reference count on release (%i)\n",

@@ -29,9 +29,15 @@ struct EngineContext {
 EngineContext& Engine();
 void ResetEngineContext();
 
-inline platform::gfx::IDirect3DDevice9* EngineDevice() { return Engine().device; }
-inline float EngineTime() { return Engine().currentTime; }
-inline void SetEngineTime(float seconds) { Engine().currentTime = seconds; }
+inline platform::gfx::IDirect3DDevice9* EngineDevice() {
+    return Engine().device;
+}
+inline float EngineTime() {
+    return Engine().currentTime;
+}
+inline void SetEngineTime(float seconds) {
+    Engine().currentTime = seconds;
+}
 
 // Releases an interface and clears the pointer; a count left above zero is reported on the
 // debug channels (mask 0) unless quiet.
@@ -41,9 +47,11 @@ void ReportNonZeroRelease(uint32_t count);
 
 template <class T>
 void ReleaseDeviceInterface(T*& p, bool quiet) {
-    if (p == nullptr) return;
+    if (p == nullptr)
+        return;
     uint32_t n = p->Release();
-    if (n != 0 && !quiet) ReportNonZeroRelease(n);
+    if (n != 0 && !quiet)
+        ReportNonZeroRelease(n);
     p = nullptr;
 }
 

@@ -103,16 +103,17 @@ float NoiseTable::Hash(int a, int b, float scale) const {
 
 float NoiseTable::Plasma(int x, int y, int w, int h, float r) const {
     auto clamp01 = [](float v) { return std::min(1.0f, std::max(0.0f, v)); };
-    // Corners of the current rectangle: (x0,y0) (x1,y0) (x1,y1) (x0,y1).
-    int x0 = 0, y0 = 0, x1 = w - 1, y1 = h - 1;
     float c00 = Hash(0, 0, 0.5f) + 0.5f;
     float c10 = Hash(w - 1, 0, 0.5f) + 0.5f;
     float c11 = Hash(w - 1, h - 1, 0.5f) + 0.5f;
     float c01 = Hash(0, h - 1, 0.5f) + 0.5f;
-    if (x == x0 && y == y0) return c00;
-    if (x == x1 && y == y0) return c10;
-    if (x == x1 && y == y1) return c11;
-    if (x == x0 && y == y1) return c01;
+    if (x == 0 && y == 0) return c00;
+    if (x == w - 1 && y == 0) return c10;
+    if (x == w - 1 && y == h - 1) return c11;
+    if (x == 0 && y == h - 1) return c01;
+    // The subdivision runs over the rectangle (0, 0) to (w, h), with the corner values above
+    // at its corners: (x0,y0) (x1,y0) (x1,y1) (x0,y1).
+    int x0 = 0, y0 = 0, x1 = w, y1 = h;
     float g = r * 0.5f;
     while (x1 - x0 > 1 || y1 - y0 > 1) {
         int mx = (x0 + x1) / 2, my = (y0 + y1) / 2;

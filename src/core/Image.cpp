@@ -22,7 +22,8 @@ cImage::~cImage() {
 }
 
 const char* cImage::NameOr(const char* fileName) const {
-    if (fileName) return fileName;
+    if (fileName)
+        return fileName;
     const std::string* name = GetPoolEntry();
     return name ? name->c_str() : nullptr;
 }
@@ -33,7 +34,8 @@ void cImage::SetBytesPerPixel() {
 
 bool cImage::MakeSurface() {
     IDirect3DDevice9* device = EngineDevice();
-    if (device == nullptr || width_ <= 0 || height_ <= 0) return false;
+    if (device == nullptr || width_ <= 0 || height_ <= 0)
+        return false;
     return Succeeded(device->CreateOffscreenPlainSurface(static_cast<UINT>(width_),
                                                          static_cast<UINT>(height_), format_,
                                                          D3DPOOL_SCRATCH, &surface_, nullptr));
@@ -55,7 +57,8 @@ bool cImage::Create() {
 }
 
 bool cImage::Destroy() {
-    if (!(stateFlags & kResourceCreated)) return false;
+    if (!(stateFlags & kResourceCreated))
+        return false;
     stateFlags |= kResourceDisabled;
     UnlockPixels();
     ReleaseDeviceInterface(surface_);
@@ -85,15 +88,21 @@ bool cImage::Create(int32_t width, int32_t height, D3DFORMAT format) {
 
 bool cImage::Load(const char* fileName) {
     const char* name = NameOr(fileName);
-    if (name == nullptr) return false;
+    if (name == nullptr)
+        return false;
     TextureFileLoader& loader = GetTextureFileLoader();
-    if (Failed(loader.GetImageInfoFromFile(name, &info_))) return false;
+    if (Failed(loader.GetImageInfoFromFile(name, &info_)))
+        return false;
     if (surface_ == nullptr) {
-        if (width_ == -1) width_ = static_cast<int32_t>(info_.width);
-        if (height_ == -1) height_ = static_cast<int32_t>(info_.height);
-        if (format_ != D3DFMT_A8 && format_ != D3DFMT_R8G8B8) format_ = D3DFMT_A8R8G8B8;
+        if (width_ == -1)
+            width_ = static_cast<int32_t>(info_.width);
+        if (height_ == -1)
+            height_ = static_cast<int32_t>(info_.height);
+        if (format_ != D3DFMT_A8 && format_ != D3DFMT_R8G8B8)
+            format_ = D3DFMT_A8R8G8B8;
         SetBytesPerPixel();
-        if (!MakeSurface()) return false;
+        if (!MakeSurface())
+            return false;
     }
     return Succeeded(
         loader.LoadSurfaceFromFile(surface_, palette_, name, kDefaultFilter, colorKey_, &info_));
@@ -101,22 +110,27 @@ bool cImage::Load(const char* fileName) {
 
 bool cImage::Save(const char* fileName) {
     const char* name = NameOr(fileName);
-    if (name == nullptr || surface_ == nullptr) return false;
+    if (name == nullptr || surface_ == nullptr)
+        return false;
     return Succeeded(GetTextureFileLoader().SaveSurfaceToFile(name, surface_, palette_));
 }
 
 void* cImage::LockPixels(const RECT* rect, uint16_t* pitch) {
-    if (surface_ == nullptr) return nullptr;
+    if (surface_ == nullptr)
+        return nullptr;
     D3DLOCKED_RECT lr{};
-    if (Failed(surface_->LockRect(&lr, rect, 0))) return nullptr;
+    if (Failed(surface_->LockRect(&lr, rect, 0)))
+        return nullptr;
     pitch_ = static_cast<uint16_t>(lr.Pitch);
     pixels_ = static_cast<uint8_t*>(lr.pBits);
-    if (pitch) *pitch = pitch_;
+    if (pitch)
+        *pitch = pitch_;
     return pixels_;
 }
 
 void cImage::UnlockPixels() {
-    if (pixels_ == nullptr) return;
+    if (pixels_ == nullptr)
+        return;
     surface_->UnlockRect();
     pixels_ = nullptr;
 }
@@ -130,7 +144,9 @@ uint8_t* cImage::PixelAt(int x, int y) const {
     return pixels_ + x * bytesPerPixel_ + y * pitch_;
 }
 
-uint8_t cImage::GetChannelByte(int x, int y) const { return *PixelAt(x, y); }
+uint8_t cImage::GetChannelByte(int x, int y) const {
+    return *PixelAt(x, y);
+}
 
 uint32_t cImage::GetPixel(int x, int y) const {
     uint32_t v = 0;
@@ -143,7 +159,8 @@ void cImage::SetPixel(int x, int y, uint32_t value) {
 }
 
 int cImage::SampleBilinear(float u, float v) const {
-    if (width_ <= 0 || height_ <= 0) return 0;
+    if (width_ <= 0 || height_ <= 0)
+        return 0;
     float fx = static_cast<float>(width_) * u, fy = static_cast<float>(height_) * v;
     int x0 = static_cast<int>(fx), y0 = static_cast<int>(fy);
     float tx = fx - static_cast<float>(x0), ty = fy - static_cast<float>(y0);
@@ -158,16 +175,19 @@ int cImage::SampleBilinear(float u, float v) const {
 }
 
 void cImage::SetChannel(int channel, uint8_t value) {
-    if (LockPixels(nullptr, nullptr) == nullptr) return;
+    if (LockPixels(nullptr, nullptr) == nullptr)
+        return;
     if (channel >= 0 && channel < bytesPerPixel_ && channel < 4) {
         for (int y = 0; y < height_; ++y)
-            for (int x = 0; x < width_; ++x) PixelAt(x, y)[channel] = value;
+            for (int x = 0; x < width_; ++x)
+                PixelAt(x, y)[channel] = value;
     }
     UnlockPixels();
 }
 
 void cImage::MaxChannelMask() {
-    if (LockPixels(nullptr, nullptr) == nullptr) return;
+    if (LockPixels(nullptr, nullptr) == nullptr)
+        return;
     for (int y = 0; y < height_; ++y) {
         for (int x = 0; x < width_; ++x) {
             uint32_t c = GetPixel(x, y);
@@ -197,12 +217,14 @@ uint8_t cImage::RandomByte(uint8_t base) {
 }
 
 void cImage::FillChannelRandom(int channel, uint8_t base) {
-    if (LockPixels(nullptr, nullptr) == nullptr) return;
+    if (LockPixels(nullptr, nullptr) == nullptr)
+        return;
     bool inside = channel >= 0 && channel < bytesPerPixel_ && channel < 4;
     for (int y = 0; y < height_; ++y) {
         for (int x = 0; x < width_; ++x) {
             uint8_t b = RandomByte(base);
-            if (inside) PixelAt(x, y)[channel] = b;
+            if (inside)
+                PixelAt(x, y)[channel] = b;
         }
     }
     UnlockPixels();

@@ -16,10 +16,14 @@ namespace {
 bool KeepsContents(uint16_t flags) {
     return (flags & (kBufferShadowed | kBufferCpuProcessing)) != 0;
 }
-bool SceneBreakNeeded() { return Engine().oldDriver && Engine().inScene; }
+bool SceneBreakNeeded() {
+    return Engine().oldDriver && Engine().inScene;
+}
 }  // namespace
 
-cIndexBuffer::~cIndexBuffer() { ReleaseAll(); }
+cIndexBuffer::~cIndexBuffer() {
+    ReleaseAll();
+}
 
 bool cIndexBuffer::Create() {
     stateFlags |= kResourceCreated;
@@ -45,7 +49,8 @@ bool cIndexBuffer::Destroy() {
 
 bool cIndexBuffer::MakeDeviceBuffer() {
     IDirect3DDevice9* device = EngineDevice();
-    if (device == nullptr || size_ == 0) return false;
+    if (device == nullptr || size_ == 0)
+        return false;
     return Succeeded(
         device->CreateIndexBuffer(size_, usage_, D3DFMT_INDEX16, pool_, &buffer_, nullptr));
 }
@@ -59,7 +64,8 @@ bool cIndexBuffer::Create(D3DPRIMITIVETYPE primitiveType, uint16_t indexCount, u
     lockState_ = 0;
     size_ = static_cast<uint32_t>(indexCount) * bytesPerIndex_;
     NormaliseBufferFlags(flags_, usage_, Engine().cpuVertexProcessing, /*indexBuffer=*/true);
-    if (usage_ & D3DUSAGE_DYNAMIC) lockState_ |= kLockDynamic;
+    if (usage_ & D3DUSAGE_DYNAMIC)
+        lockState_ |= kLockDynamic;
     pool_ = (usage_ & D3DUSAGE_DYNAMIC) ? D3DPOOL_DEFAULT : D3DPOOL_MANAGED;
     ReleaseDeviceInterface(buffer_);
     IDirect3DDevice9* device = EngineDevice();
@@ -73,7 +79,8 @@ bool cIndexBuffer::Create(D3DPRIMITIVETYPE primitiveType, uint16_t indexCount, u
     }
     if (initialIndices) {
         uint16_t* p = Lock(kLockModeWrite, 0, 0);
-        if (p == nullptr) return false;
+        if (p == nullptr)
+            return false;
         std::memcpy(p, initialIndices, size_);
         Unlock();
     }
@@ -81,23 +88,31 @@ bool cIndexBuffer::Create(D3DPRIMITIVETYPE primitiveType, uint16_t indexCount, u
 }
 
 uint16_t* cIndexBuffer::Lock(int mode, uint16_t first, uint16_t count) {
-    if (first == 0 && count == 0) count = count_;
-    if (mode != kLockModeWrite && !(flags_ & kBufferReadable)) return nullptr;
-    if (first > count_ || count > count_ - first) return nullptr;
+    if (first == 0 && count == 0)
+        count = count_;
+    if (mode != kLockModeWrite && !(flags_ & kBufferReadable))
+        return nullptr;
+    if (first > count_ || count > count_ - first)
+        return nullptr;
     lockOffset_ = static_cast<uint32_t>(first) * bytesPerIndex_;
     lockSize_ = static_cast<uint32_t>(count) * bytesPerIndex_;
     uint16_t* result;
     if (shadow_) {
         result = shadow_ + first;
     } else {
-        if (buffer_ == nullptr && !MakeDeviceBuffer()) return nullptr;
-        if (SceneBreakNeeded()) EngineDevice()->EndScene();
+        if (buffer_ == nullptr && !MakeDeviceBuffer())
+            return nullptr;
+        if (SceneBreakNeeded())
+            EngineDevice()->EndScene();
         void* data = nullptr;
-        if (Failed(buffer_->Lock(0, 0, &data, 0)) || data == nullptr) return nullptr;
+        if (Failed(buffer_->Lock(0, 0, &data, 0)) || data == nullptr)
+            return nullptr;
         result = static_cast<uint16_t*>(data) + first;
     }
-    if (mode != kLockModeWrite) lockState_ |= kLockRead;
-    if (mode != kLockModeRead) lockState_ |= kLockWrite;
+    if (mode != kLockModeWrite)
+        lockState_ |= kLockRead;
+    if (mode != kLockModeRead)
+        lockState_ |= kLockWrite;
     return result;
 }
 
@@ -112,26 +127,33 @@ void cIndexBuffer::Unlock() {
             buffer_->Unlock();
         }
     } else {
-        if (buffer_) buffer_->Unlock();
-        if (SceneBreakNeeded()) EngineDevice()->BeginScene();
+        if (buffer_)
+            buffer_->Unlock();
+        if (SceneBreakNeeded())
+            EngineDevice()->BeginScene();
     }
-    if (lockState_ & kLockWrite) stateFlags &= ~(kResourceBit1 | kResourceBit3);
+    if (lockState_ & kLockWrite)
+        stateFlags &= ~(kResourceBit1 | kResourceBit3);
     lockState_ &= static_cast<uint16_t>(~(kLockRead | kLockWrite));
 }
 
 HRESULT cIndexBuffer::Activate() {
     IDirect3DDevice9* device = EngineDevice();
-    if (device == nullptr) return D3DERR_INVALIDCALL;
-    if (buffer_ == nullptr && !MakeDeviceBuffer()) return D3DERR_INVALIDCALL;
+    if (device == nullptr)
+        return D3DERR_INVALIDCALL;
+    if (buffer_ == nullptr && !MakeDeviceBuffer())
+        return D3DERR_INVALIDCALL;
     return device->SetIndices(buffer_);
 }
 
 bool cIndexBuffer::CreateStripGrid(uint16_t columns, uint16_t rows, uint16_t columnStep,
                                    uint16_t rowWidth, uint16_t rowFactor, uint16_t flags) {
-    if (columns == 0 || rows < 2) return false;
+    if (columns == 0 || rows < 2)
+        return false;
     uint16_t pitch = static_cast<uint16_t>(rowWidth * rowFactor);
     uint32_t count = (2u * columns + 2u) * (rows - 1u) - 2u;
-    if (count > 0xFFFFu) return false;
+    if (count > 0xFFFFu)
+        return false;
     std::vector<uint16_t> indices;
     indices.reserve(count);
     for (uint32_t i = 0; i + 1 < rows; ++i) {
@@ -151,7 +173,8 @@ bool cIndexBuffer::CreateStripGrid(uint16_t columns, uint16_t rows, uint16_t col
 bool cIndexBuffer::CopyFrom(cIndexBuffer& other) {
     ReleaseAll();
     const uint16_t* src = other.Lock(kLockModeRead, 0, 0);
-    if (src == nullptr) return false;
+    if (src == nullptr)
+        return false;
     std::vector<uint16_t> copy(src, src + other.count_);
     other.Unlock();
     return Create(other.primitiveType_, other.count_, other.flags_, copy.data());
@@ -159,7 +182,8 @@ bool cIndexBuffer::CopyFrom(cIndexBuffer& other) {
 
 bool cIndexBuffer::Disable() {
     stateFlags |= kResourceDisabled;
-    if (!(lockState_ & kLockDynamic)) return true;
+    if (!(lockState_ & kLockDynamic))
+        return true;
     if (KeepsContents(flags_) && buffer_ != nullptr) {
         if (shadow_ == nullptr) {
             auto* s = static_cast<uint16_t*>(DebugAlignedAlloc(size_, 16, __FILE__, __LINE__));
@@ -178,11 +202,14 @@ bool cIndexBuffer::Disable() {
 
 bool cIndexBuffer::Restore() {
     stateFlags &= ~kResourceDisabled;
-    if (!(lockState_ & kLockDynamic) || buffer_ != nullptr) return true;
-    if (!MakeDeviceBuffer()) return false;
+    if (!(lockState_ & kLockDynamic) || buffer_ != nullptr)
+        return true;
+    if (!MakeDeviceBuffer())
+        return false;
     if (shadow_) {
         void* data = nullptr;
-        if (Failed(buffer_->Lock(0, 0, &data, 0)) || data == nullptr) return false;
+        if (Failed(buffer_->Lock(0, 0, &data, 0)) || data == nullptr)
+            return false;
         std::memcpy(data, shadow_, size_);
         buffer_->Unlock();
     }

@@ -8,16 +8,21 @@ void ComputePageGeometry(uint16_t growSize, uint16_t& pageSize, uint16_t& mask, 
     uint32_t candidate = 1;
     if (growSize > 1) {
         int h = 15;
-        while (!(growSize & (1u << h))) --h;
-        if (h > 0 && (growSize & (1u << (h - 1)))) ++h;
+        while (!(growSize & (1u << h)))
+            --h;
+        if (h > 0 && (growSize & (1u << (h - 1))))
+            ++h;
         candidate = (1u << h) & 0xFFFF;  // 2^16 wraps to 0
     }
     int s = 0;
     if (candidate != 0) {
-        while (!(candidate & (1u << s))) ++s;
+        while (!(candidate & (1u << s)))
+            ++s;
     }
-    if (s < 1) s = 1;
-    if (s > 15) s = 15;
+    if (s < 1)
+        s = 1;
+    if (s > 15)
+        s = 15;
     shift = static_cast<uint16_t>(s);
     pageSize = static_cast<uint16_t>(1u << s);
     mask = static_cast<uint16_t>(pageSize - 1);
@@ -25,7 +30,8 @@ void ComputePageGeometry(uint16_t growSize, uint16_t& pageSize, uint16_t& mask, 
 
 int cResourcePoolItem::Release() {
     int n = cReferenceCounter::Release();
-    if (n == 0 && pool != nullptr) pool->RemoveResource(handle);
+    if (n == 0 && pool != nullptr)
+        pool->RemoveResource(handle);
     return n;
 }
 
@@ -34,28 +40,66 @@ const std::string* cResourcePoolItem::GetPoolEntry() const {
 }
 
 void cResourcePoolItem::SetName(const std::string& name) {
-    if (pool) pool->RenameResource(handle, name);
+    if (pool)
+        pool->RenameResource(handle, name);
 }
 
-const std::string* cResourcePoolInterface::NameOf(uint16_t handle) const {
-    for (const auto& [name, h] : names_) {
-        if (h == handle) return &name;
+namespace {
+// The entry of the handle that comes first in name order, or names.end().
+template <class Index, class Map>
+typename Map::iterator FirstEntryOf(Index& byHandle, Map& names, uint16_t handle,
+                                    typename Index::iterator* where) {
+    auto best = names.end();
+    auto [lo, hi] = byHandle.equal_range(handle);
+    for (auto it = lo; it != hi; ++it) {
+        if (best == names.end() || it->second->first < best->first) {
+            best = it->second;
+            if (where)
+                *where = it;
+        }
     }
-    return nullptr;
+    return best;
+}
+}  // namespace
+
+const std::string* cResourcePoolInterface::NameOf(uint16_t handle) const {
+    auto& self = const_cast<cResourcePoolInterface&>(*this);
+    auto it = FirstEntryOf(self.byHandle_, self.names_, handle, nullptr);
+    return it == names_.end() ? nullptr : &it->first;
+}
+
+void cResourcePoolInterface::MapName(const std::string& name, uint16_t handle) {
+    auto [it, added] = names_.try_emplace(name, handle);
+    if (!added) {
+        auto [lo, hi] = byHandle_.equal_range(it->second);
+        for (auto r = lo; r != hi; ++r) {
+            if (r->second == it) {
+                byHandle_.erase(r);
+                break;
+            }
+        }
+        it->second = handle;
+    }
+    byHandle_.emplace(handle, it);
 }
 
 void cResourcePoolInterface::EraseFirstNameOf(uint16_t handle) {
-    for (auto it = names_.begin(); it != names_.end(); ++it) {
-        if (it->second == handle) {
-            names_.erase(it);
-            return;
-        }
-    }
+    auto where = byHandle_.end();
+    auto it = FirstEntryOf(byHandle_, names_, handle, &where);
+    if (it == names_.end())
+        return;
+    byHandle_.erase(where);
+    names_.erase(it);
+}
+
+void cResourcePoolInterface::ClearNames() {
+    byHandle_.clear();
+    names_.clear();
 }
 
 void cResourcePoolInterface::RenameResource(uint16_t handle, const std::string& name) {
     EraseFirstNameOf(handle);
-    names_[name] = handle;
+    MapName(name, handle);
 }
 
 uint16_t cResourcePoolInterface::FindHandle(const std::string& name) const {
@@ -67,27 +111,38 @@ uint16_t cResourcePoolInterface::FindHandle(const std::string& name) const {
 
 namespace {
 ResourcePoolRegistry* g_registry = nullptr;
-int GroupOf(uint32_t code) { return static_cast<int>(code & 0xFFFF); }
-bool ValidGroup(int g) { return g >= 0 && g < ResourcePoolRegistry::kGroupCount; }
+int GroupOf(uint32_t code) {
+    return static_cast<int>(code & 0xFFFF);
+}
+bool ValidGroup(int g) {
+    return g >= 0 && g < ResourcePoolRegistry::kGroupCount;
+}
 }  // namespace
 
-ResourcePoolRegistry* GetResourcePoolRegistry() { return g_registry; }
+ResourcePoolRegistry* GetResourcePoolRegistry() {
+    return g_registry;
+}
 
-ResourcePoolRegistry::ResourcePoolRegistry() { g_registry = this; }
+ResourcePoolRegistry::ResourcePoolRegistry() {
+    g_registry = this;
+}
 
 ResourcePoolRegistry::~ResourcePoolRegistry() {
-    if (g_registry == this) g_registry = nullptr;
+    if (g_registry == this)
+        g_registry = nullptr;
 }
 
 void ResourcePoolRegistry::Register(uint32_t code, cResourcePoolInterface* pool) {
     codes_[code] = pool;
     int g = GroupOf(code);
-    if (ValidGroup(g)) groups_[g].push_back(pool);  // a code outside groups 0 to 2 joins none
+    if (ValidGroup(g))
+        groups_[g].push_back(pool);  // a code outside groups 0 to 2 joins none
 }
 
 cResourcePoolInterface* ResourcePoolRegistry::Unregister(uint32_t code) {
     auto it = codes_.find(code);
-    if (it == codes_.end()) return nullptr;
+    if (it == codes_.end())
+        return nullptr;
     cResourcePoolInterface* pool = it->second;
     codes_.erase(it);
     int g = GroupOf(code);
@@ -115,9 +170,11 @@ uint16_t ResourcePoolRegistry::FindHandle(uint32_t code, const std::string& name
 
 cResourcePoolItem* ResourcePoolRegistry::GetResourceForCode(uint32_t code, uint16_t handle) const {
     cResourcePoolInterface* p = FindPool(code);
-    if (p == nullptr || handle == kInvalidHandle) return nullptr;
+    if (p == nullptr || handle == kInvalidHandle)
+        return nullptr;
     cResourcePoolItem* r = p->GetResource(handle);
-    if (r) r->AddRef();
+    if (r)
+        r->AddRef();
     return r;
 }
 
@@ -126,17 +183,21 @@ cResourcePoolItem* ResourcePoolRegistry::FindResourceForCode(uint32_t code,
     return GetResourceForCode(code, FindHandle(code, name));
 }
 
-#define ROZU_GROUP_OP(Name, Call)                                        \
-    void ResourcePoolRegistry::Name##Group(int group) {                  \
-        if (!ValidGroup(group)) return;                                  \
-        for (cResourcePoolInterface* p : groups_[group])                 \
-            if (p) p->Call();                                            \
-    }                                                                    \
-    void ResourcePoolRegistry::Name##AllGroups() {                       \
-        for (int g = 0; g < kGroupCount; ++g) Name##Group(g);            \
-    }                                                                    \
-    void ResourcePoolRegistry::Name##Pool(uint32_t code) {               \
-        if (cResourcePoolInterface* p = FindPool(code)) p->Call();       \
+#define ROZU_GROUP_OP(Name, Call)                          \
+    void ResourcePoolRegistry::Name##Group(int group) {    \
+        if (!ValidGroup(group))                            \
+            return;                                        \
+        for (cResourcePoolInterface * p : groups_[group])  \
+            if (p)                                         \
+                p->Call();                                 \
+    }                                                      \
+    void ResourcePoolRegistry::Name##AllGroups() {         \
+        for (int g = 0; g < kGroupCount; ++g)              \
+            Name##Group(g);                                \
+    }                                                      \
+    void ResourcePoolRegistry::Name##Pool(uint32_t code) { \
+        if (cResourcePoolInterface* p = FindPool(code))    \
+            p->Call();                                     \
     }
 ROZU_GROUP_OP(Purge, DestroyAll)
 ROZU_GROUP_OP(Invalidate, DisableAll)

@@ -4,10 +4,10 @@
 // is used; the registry of pools is in ResourcePoolRegistry.h.
 #include <cstdint>
 #include <functional>
-#include <list>
 #include <map>
 #include <new>
 #include <string>
+#include <vector>
 
 #include "core/DebugServices.h"
 
@@ -170,10 +170,7 @@ public:
 private:
     Page* PageOf(uint16_t handle) {
         uint32_t n = static_cast<uint32_t>(handle) >> shift_;
-        for (Page* p : pages_) {
-            if (n-- == 0) return p;
-        }
-        return nullptr;  // a handle this pool never gave out
+        return n < pages_.size() ? pages_[n] : nullptr;  // null: a handle never given out
     }
 
     Page* MakePage() {
@@ -200,7 +197,7 @@ private:
     }
 
     bool initialized_ = false;
-    std::list<Page*> pages_;
+    std::vector<Page*> pages_;  // in creation order; a handle's page is found by its number
     uint16_t pageSize_ = 0;
     uint16_t mask_ = 0;
     uint16_t shift_ = 0;
@@ -228,14 +225,21 @@ public:
     uint32_t resourceCode = 0xFFFFFFFFu;
 
 protected:
+    using NameMap = std::map<std::string, uint16_t>;  // byte-wise, case-sensitive order
+    // Sets the name's entry to the handle (an earlier entry of the name is overwritten).
+    void MapName(const std::string& name, uint16_t handle);
     void EraseFirstNameOf(uint16_t handle);
-    std::map<std::string, uint16_t> names_;  // byte-wise, case-sensitive order
+    void ClearNames();
+    NameMap names_;
+    // The entries of each handle, so that finding a handle's first name (in name order) does
+    // not walk the whole map: a pool of thousands of textures releases them one by one.
+    std::multimap<uint16_t, NameMap::iterator> byHandle_;
 };
 
 template <class T>
 class cResourcePool : public cResourcePoolInterface {
 public:
-    ~cResourcePool() override { names_.clear(); }
+    ~cResourcePool() override { ClearNames(); }
 
     void Initialize(uint16_t growSize) override { data_.Initialize(growSize); }
     void Shutdown() override { data_.Shutdown(); }
@@ -247,7 +251,7 @@ public:
 
     uint16_t AddResource(const std::string& name) override {
         uint16_t h = data_.AllocateHandle();
-        names_[name] = h;
+        MapName(name, h);
         data_.Element(h)->Create();
         return h;
     }

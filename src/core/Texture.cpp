@@ -21,7 +21,9 @@ bool IsThirtyTwoBit(D3DFORMAT f) {
     return f == D3DFMT_A8R8G8B8 || f == D3DFMT_X8R8G8B8 || f == D3DFMT_A8B8G8R8 ||
            f == D3DFMT_X8B8G8R8;
 }
-bool IsEightBit(D3DFORMAT f) { return f == D3DFMT_L8 || f == D3DFMT_A8 || f == D3DFMT_P8; }
+bool IsEightBit(D3DFORMAT f) {
+    return f == D3DFMT_L8 || f == D3DFMT_A8 || f == D3DFMT_P8;
+}
 
 uint8_t ToByte(float v) {
     v = std::min(1.0f, std::max(0.0f, v));
@@ -41,7 +43,9 @@ void PutTexel(uint8_t* p, D3DFORMAT f, float a, float r, float g, float b) {
     std::memcpy(p, &c, 4);
 }
 
-uint32_t TexelBytes(D3DFORMAT f) { return IsEightBit(f) ? 1 : 4; }
+uint32_t TexelBytes(D3DFORMAT f) {
+    return IsEightBit(f) ? 1 : 4;
+}
 
 }  // namespace
 
@@ -67,7 +71,8 @@ void cTexture::NewPalette() {
 }
 
 const char* cTexture::NameOr(const char* fileName) const {
-    if (fileName) return fileName;
+    if (fileName)
+        return fileName;
     const std::string* name = GetPoolEntry();
     return name ? name->c_str() : nullptr;
 }
@@ -85,7 +90,8 @@ bool cTexture::Create() {
 }
 
 bool cTexture::Destroy() {
-    if (!(stateFlags & kResourceCreated)) return false;
+    if (!(stateFlags & kResourceCreated))
+        return false;
     stateFlags |= kResourceDisabled;
     ReleaseTextures();
     FreePalette();
@@ -103,7 +109,8 @@ bool cTexture::Disable() {
 }
 
 bool cTexture::Restore() {
-    if (params_.pool == D3DPOOL_DEFAULT) Load(nullptr);
+    if (params_.pool == D3DPOOL_DEFAULT)
+        Load(nullptr);
     stateFlags &= ~kResourceDisabled;
     return true;
 }
@@ -145,12 +152,15 @@ IDirect3DTexture9* cTexture::GetD3DTexture() {
 
 bool cTexture::Load(const char* fileName) {
     const char* name = NameOr(fileName);
-    if (name == nullptr) return false;
+    if (name == nullptr)
+        return false;
     TextureFileLoader& loader = GetTextureFileLoader();
     ImageInfo info;
-    if (Failed(loader.GetImageInfoFromFile(name, &info))) return false;
+    if (Failed(loader.GetImageInfoFromFile(name, &info)))
+        return false;
     info_ = info;
-    if (info_.resourceType == D3DRTYPE_VOLUMETEXTURE) return true;
+    if (info_.resourceType == D3DRTYPE_VOLUMETEXTURE)
+        return true;
     ReleaseDeviceInterface(cube_);
     ReleaseDeviceInterface(texture_);
     IDirect3DDevice9* device = EngineDevice();
@@ -162,22 +172,24 @@ bool cTexture::Load(const char* fileName) {
         if (Failed(loader.CheckCubeTextureRequirements(device, &edge, &levels, params_.usage,
                                                        &format, params_.pool)))
             return true;
-        if (format == D3DFMT_P8) NewPalette();
+        if (format == D3DFMT_P8)
+            NewPalette();
         TextureLoadParams p = params_;
         p.width = p.height = edge;
         p.mipLevels = levels;
         p.format = format;
-        failed = Failed(
-            loader.CreateCubeTextureFromFile(device, name, p, &info_, palette_, &cube_));
+        failed =
+            Failed(loader.CreateCubeTextureFromFile(device, name, p, &info_, palette_, &cube_));
     } else if (info_.resourceType == D3DRTYPE_TEXTURE) {
-        HRESULT hr = loader.CreateTextureFromFile(device, name, params_, nullptr, nullptr,
-                                                  &texture_);
+        HRESULT hr =
+            loader.CreateTextureFromFile(device, name, params_, nullptr, nullptr, &texture_);
         if (Failed(hr) && (params_.pool % 2) == 0) {
             params_.pool = D3DPOOL_MANAGED;
             hr = loader.CreateTextureFromFile(device, name, params_, nullptr, nullptr, &texture_);
         }
         failed = Failed(hr);
-        if (!failed) reloadMark_ = true;
+        if (!failed)
+            reloadMark_ = true;
     } else {
         failed = true;
     }
@@ -191,12 +203,14 @@ bool cTexture::Load(const char* fileName) {
 bool cTexture::Save(const char* fileName) {
     const char* name = NameOr(fileName);
     IDirect3DTexture9* t = GetD3DTexture();
-    if (name == nullptr || t == nullptr) return false;
+    if (name == nullptr || t == nullptr)
+        return false;
     return Succeeded(GetTextureFileLoader().SaveTextureToFile(name, t, palette_));
 }
 
 bool cTexture::GetSurfaceLevel(uint32_t level, IDirect3DSurface9** surface) {
-    if (texture_ == nullptr || surface == nullptr) return false;
+    if (texture_ == nullptr || surface == nullptr)
+        return false;
     return Succeeded(texture_->GetSurfaceLevel(level, surface));
 }
 
@@ -205,7 +219,8 @@ bool cTexture::CreateTexture(uint32_t width, uint32_t height, uint32_t mipLevels
     ReleaseDeviceInterface(cube_);
     ReleaseDeviceInterface(texture_);
     IDirect3DDevice9* device = EngineDevice();
-    if (device == nullptr) return false;
+    if (device == nullptr)
+        return false;
     GetTextureFileLoader().CheckTextureRequirements(device, &width, &height, &mipLevels, usage,
                                                     &format, pool);
     if (Failed(device->CreateTexture(width, height, mipLevels, usage, format, pool, &texture_,
@@ -225,7 +240,8 @@ bool cTexture::CreateCubeTexture(uint32_t edge, uint32_t mipLevels, uint32_t usa
     ReleaseDeviceInterface(cube_);
     ReleaseDeviceInterface(texture_);
     IDirect3DDevice9* device = EngineDevice();
-    if (device == nullptr) return false;
+    if (device == nullptr)
+        return false;
     GetTextureFileLoader().CheckCubeTextureRequirements(device, &edge, &mipLevels, usage, &format,
                                                         pool);
     if (Failed(device->CreateCubeTexture(edge, mipLevels, usage, format, pool, &cube_, nullptr)))
@@ -246,7 +262,8 @@ bool cTexture::CheckRequirements() {
             &params_.format, params_.pool)))
         return true;
     FreePalette();
-    if (params_.format == D3DFMT_P8) NewPalette();
+    if (params_.format == D3DFMT_P8)
+        NewPalette();
     return true;
 }
 
@@ -274,14 +291,16 @@ bool cTexture::LoadCubeFromMemory(const void* data, size_t size) {
 
 bool cTexture::ComputeNormalMap(IDirect3DTexture9* source, uint32_t channel, uint32_t flags,
                                 float amplitude) {
-    if (texture_ == nullptr || source == nullptr) return false;
+    if (texture_ == nullptr || source == nullptr)
+        return false;
     return Succeeded(GetTextureFileLoader().ComputeNormalMap(texture_, source, palette_, flags,
                                                              channel, amplitude));
 }
 
 bool cTexture::ConvertToNormalMap(uint32_t channel, uint32_t flags, float amplitude) {
     IDirect3DDevice9* device = EngineDevice();
-    if (texture_ == nullptr || device == nullptr) return false;
+    if (texture_ == nullptr || device == nullptr)
+        return false;
     D3DSURFACE_DESC desc{};
     texture_->GetLevelDesc(0, &desc);
     auto pick = [](uint32_t param, uint32_t actual) {
@@ -303,7 +322,8 @@ bool cTexture::ConvertToNormalMap(uint32_t channel, uint32_t flags, float amplit
 }
 
 bool cTexture::CopyFromImage(cImage& image, bool topLevelOnly) {
-    if (texture_ == nullptr || image.Surface() == nullptr) return false;
+    if (texture_ == nullptr || image.Surface() == nullptr)
+        return false;
     uint32_t levels = topLevelOnly ? 1 : texture_->GetLevelCount();
     bool ok = false;
     for (uint32_t level = 0; level < levels; ++level) {
@@ -312,15 +332,16 @@ bool cTexture::CopyFromImage(cImage& image, bool topLevelOnly) {
             ok = false;
             continue;
         }
-        ok = Succeeded(GetTextureFileLoader().LoadSurfaceFromSurface(s, image.Surface(),
-                                                                     kFilterLinear, 0));
+        ok = Succeeded(
+            GetTextureFileLoader().LoadSurfaceFromSurface(s, image.Surface(), kFilterLinear, 0));
         s->Release();
     }
     return ok;
 }
 
 bool cTexture::CopyFromImageToCubeFace(cImage& image, D3DCUBEMAP_FACES face, bool topLevelOnly) {
-    if (cube_ == nullptr || image.Surface() == nullptr) return false;
+    if (cube_ == nullptr || image.Surface() == nullptr)
+        return false;
     uint32_t levels = topLevelOnly ? 1 : cube_->GetLevelCount();
     bool ok = false;
     for (uint32_t level = 0; level < levels; ++level) {
@@ -329,8 +350,8 @@ bool cTexture::CopyFromImageToCubeFace(cImage& image, D3DCUBEMAP_FACES face, boo
             ok = false;
             continue;
         }
-        ok = Succeeded(GetTextureFileLoader().LoadSurfaceFromSurface(s, image.Surface(),
-                                                                     kFilterLinear, 0));
+        ok = Succeeded(
+            GetTextureFileLoader().LoadSurfaceFromSurface(s, image.Surface(), kFilterLinear, 0));
         s->Release();
     }
     return ok;
@@ -338,13 +359,17 @@ bool cTexture::CopyFromImageToCubeFace(cImage& image, D3DCUBEMAP_FACES face, boo
 
 template <class F>
 bool cTexture::FillLevels(F fill) {
-    if (texture_ == nullptr) return false;
+    if (texture_ == nullptr)
+        return false;
     for (uint32_t level = 0; level < texture_->GetLevelCount(); ++level) {
         D3DSURFACE_DESC desc{};
-        if (Failed(texture_->GetLevelDesc(level, &desc))) return false;
-        if (!IsThirtyTwoBit(desc.Format) && !IsEightBit(desc.Format)) return false;
+        if (Failed(texture_->GetLevelDesc(level, &desc)))
+            return false;
+        if (!IsThirtyTwoBit(desc.Format) && !IsEightBit(desc.Format))
+            return false;
         D3DLOCKED_RECT lr{};
-        if (Failed(texture_->LockRect(level, &lr, nullptr, 0))) return false;
+        if (Failed(texture_->LockRect(level, &lr, nullptr, 0)))
+            return false;
         auto* bits = static_cast<uint8_t*>(lr.pBits);
         for (uint32_t y = 0; y < desc.Height; ++y) {
             for (uint32_t x = 0; x < desc.Width; ++x) {
@@ -389,15 +414,19 @@ bool cTexture::FillWithGradientNoise(float frequency, int octaves, float persist
 }
 
 bool cTexture::FillNormalizationCubeMap() {
-    if (cube_ == nullptr) return false;
+    if (cube_ == nullptr)
+        return false;
     for (uint32_t face = 0; face < 6; ++face) {
         for (uint32_t level = 0; level < cube_->GetLevelCount(); ++level) {
             D3DSURFACE_DESC desc{};
-            if (Failed(cube_->GetLevelDesc(level, &desc))) return false;
-            if (!IsThirtyTwoBit(desc.Format)) return false;
+            if (Failed(cube_->GetLevelDesc(level, &desc)))
+                return false;
+            if (!IsThirtyTwoBit(desc.Format))
+                return false;
             D3DLOCKED_RECT lr{};
             auto f = static_cast<D3DCUBEMAP_FACES>(face);
-            if (Failed(cube_->LockRect(f, level, &lr, nullptr, 0))) return false;
+            if (Failed(cube_->LockRect(f, level, &lr, nullptr, 0)))
+                return false;
             auto* bits = static_cast<uint8_t*>(lr.pBits);
             for (uint32_t y = 0; y < desc.Height; ++y) {
                 for (uint32_t x = 0; x < desc.Width; ++x) {
@@ -405,12 +434,24 @@ bool cTexture::FillNormalizationCubeMap() {
                     float t = 2.0f * (static_cast<float>(y) + 0.5f) / desc.Height - 1.0f;
                     vector3 n;
                     switch (face) {
-                        case D3DCUBEMAP_FACE_POSITIVE_X: n = vector3(1, -t, -s); break;
-                        case D3DCUBEMAP_FACE_NEGATIVE_X: n = vector3(-1, -t, s); break;
-                        case D3DCUBEMAP_FACE_POSITIVE_Y: n = vector3(s, 1, t); break;
-                        case D3DCUBEMAP_FACE_NEGATIVE_Y: n = vector3(s, -1, -t); break;
-                        case D3DCUBEMAP_FACE_POSITIVE_Z: n = vector3(s, -t, 1); break;
-                        default: n = vector3(-s, -t, -1); break;
+                        case D3DCUBEMAP_FACE_POSITIVE_X:
+                            n = vector3(1, -t, -s);
+                            break;
+                        case D3DCUBEMAP_FACE_NEGATIVE_X:
+                            n = vector3(-1, -t, s);
+                            break;
+                        case D3DCUBEMAP_FACE_POSITIVE_Y:
+                            n = vector3(s, 1, t);
+                            break;
+                        case D3DCUBEMAP_FACE_NEGATIVE_Y:
+                            n = vector3(s, -1, -t);
+                            break;
+                        case D3DCUBEMAP_FACE_POSITIVE_Z:
+                            n = vector3(s, -t, 1);
+                            break;
+                        default:
+                            n = vector3(-s, -t, -1);
+                            break;
                     }
                     n.Normalize();
                     PutTexel(bits + y * lr.Pitch + x * 4, desc.Format, 1.0f, 0.5f * n.x + 0.5f,
@@ -424,11 +465,14 @@ bool cTexture::FillNormalizationCubeMap() {
 }
 
 bool cTexture::ModulateWithImage(cImage& image) {
-    if (texture_ == nullptr) return false;
+    if (texture_ == nullptr)
+        return false;
     D3DSURFACE_DESC desc{};
-    if (Failed(texture_->GetLevelDesc(0, &desc)) || !IsThirtyTwoBit(desc.Format)) return false;
+    if (Failed(texture_->GetLevelDesc(0, &desc)) || !IsThirtyTwoBit(desc.Format))
+        return false;
     D3DLOCKED_RECT lr{};
-    if (Failed(texture_->LockRect(0, &lr, nullptr, 0))) return false;
+    if (Failed(texture_->LockRect(0, &lr, nullptr, 0)))
+        return false;
     if (image.LockPixels(nullptr, nullptr) == nullptr) {
         texture_->UnlockRect(0);
         return false;

@@ -43,8 +43,8 @@ public:
     bool GetSurfaceLevel(uint32_t level, gfx::IDirect3DSurface9** surface);
     bool CreateTexture(uint32_t width, uint32_t height, uint32_t mipLevels, uint32_t usage,
                        gfx::D3DFORMAT format, gfx::D3DPOOL pool);
-    bool CreateCubeTexture(uint32_t edge, uint32_t mipLevels, uint32_t usage,
-                           gfx::D3DFORMAT format, gfx::D3DPOOL pool);
+    bool CreateCubeTexture(uint32_t edge, uint32_t mipLevels, uint32_t usage, gfx::D3DFORMAT format,
+                           gfx::D3DPOOL pool);
 
     // Further engine operations: memory loads, normal maps, copies and procedural fills.
     bool CheckRequirements();

@@ -67,10 +67,9 @@ public:
                                                const TextureLoadParams& params, ImageInfo* info,
                                                PaletteEntry* palette,
                                                gfx::IDirect3DTexture9** texture) = 0;
-    virtual gfx::HRESULT CreateCubeTextureFromFile(gfx::IDirect3DDevice9* device,
-                                                   const char* file,
-                                                   const TextureLoadParams& params,
-                                                   ImageInfo* info, PaletteEntry* palette,
+    virtual gfx::HRESULT CreateCubeTextureFromFile(gfx::IDirect3DDevice9* device, const char* file,
+                                                   const TextureLoadParams& params, ImageInfo* info,
+                                                   PaletteEntry* palette,
                                                    gfx::IDirect3DCubeTexture9** texture) = 0;
     virtual gfx::HRESULT CreateTextureFromMemory(gfx::IDirect3DDevice9* device, const void* data,
                                                  size_t size, const TextureLoadParams& params,
@@ -82,10 +81,9 @@ public:
                                                      ImageInfo* info, PaletteEntry* palette,
                                                      gfx::IDirect3DCubeTexture9** texture) = 0;
     // Loads an image file into an existing surface, converting to its size and format.
-    virtual gfx::HRESULT LoadSurfaceFromFile(gfx::IDirect3DSurface9* surface,
-                                             PaletteEntry* palette, const char* file,
-                                             uint32_t filter, gfx::D3DCOLOR colorKey,
-                                             ImageInfo* info) = 0;
+    virtual gfx::HRESULT LoadSurfaceFromFile(gfx::IDirect3DSurface9* surface, PaletteEntry* palette,
+                                             const char* file, uint32_t filter,
+                                             gfx::D3DCOLOR colorKey, ImageInfo* info) = 0;
     virtual gfx::HRESULT LoadSurfaceFromSurface(gfx::IDirect3DSurface9* dest,
                                                 gfx::IDirect3DSurface9* source, uint32_t filter,
                                                 gfx::D3DCOLOR colorKey) = 0;
@@ -105,10 +103,9 @@ public:
                                                   uint32_t* height, uint32_t* mipLevels,
                                                   uint32_t usage, gfx::D3DFORMAT* format,
                                                   gfx::D3DPOOL pool);
-    virtual gfx::HRESULT CheckCubeTextureRequirements(gfx::IDirect3DDevice9* device,
-                                                      uint32_t* edge, uint32_t* mipLevels,
-                                                      uint32_t usage, gfx::D3DFORMAT* format,
-                                                      gfx::D3DPOOL pool);
+    virtual gfx::HRESULT CheckCubeTextureRequirements(gfx::IDirect3DDevice9* device, uint32_t* edge,
+                                                      uint32_t* mipLevels, uint32_t usage,
+                                                      gfx::D3DFORMAT* format, gfx::D3DPOOL pool);
 };
 
 // The loader of the process; never null (a loader that fails everything when none is set).

@@ -10,21 +10,26 @@ namespace rozu {
 
 using namespace platform::gfx;
 
-void NormaliseBufferFlags(uint16_t& flags, uint32_t& usage, bool cpuProcessing,
-                          bool indexBuffer) {
+void NormaliseBufferFlags(uint16_t& flags, uint32_t& usage, bool cpuProcessing, bool indexBuffer) {
     usage = 0;
-    if (cpuProcessing) flags |= kBufferCpuProcessing;
-    if (flags & kBufferDynamic) usage |= D3DUSAGE_DYNAMIC;
+    if (cpuProcessing)
+        flags |= kBufferCpuProcessing;
+    if (flags & kBufferDynamic)
+        usage |= D3DUSAGE_DYNAMIC;
     if (flags & kBufferCpuProcessing) {
         flags &= static_cast<uint16_t>(~kBufferShadowed);
         flags |= kBufferReadable | kBufferDynamicShadowed | kBufferDynamic;
     } else if (flags & (kBufferDynamicShadowed | kBufferReadable | kBufferShadowed)) {
         flags |= kBufferShadowed | kBufferReadable | kBufferDynamicShadowed;
-        if (indexBuffer) flags |= kBufferDynamic;
+        if (indexBuffer)
+            flags |= kBufferDynamic;
     }
-    if (flags & kBufferDynamicShadowed) usage |= D3DUSAGE_DYNAMIC;
-    if ((flags & kBufferShadowed) || !(flags & kBufferReadable)) usage |= D3DUSAGE_WRITEONLY;
-    if (flags & kBufferShadowed) flags |= kBufferReadable;
+    if (flags & kBufferDynamicShadowed)
+        usage |= D3DUSAGE_DYNAMIC;
+    if ((flags & kBufferShadowed) || !(flags & kBufferReadable))
+        usage |= D3DUSAGE_WRITEONLY;
+    if (flags & kBufferShadowed)
+        flags |= kBufferReadable;
 }
 
 namespace {
@@ -36,11 +41,15 @@ bool KeepsContents(uint16_t flags) {
 }
 
 // Ends the device's scene around a lock on drivers that cannot lock inside one.
-bool SceneBreakNeeded() { return Engine().oldDriver && Engine().inScene; }
+bool SceneBreakNeeded() {
+    return Engine().oldDriver && Engine().inScene;
+}
 
 }  // namespace
 
-cVertexBuffer::~cVertexBuffer() { ReleaseAll(); }
+cVertexBuffer::~cVertexBuffer() {
+    ReleaseAll();
+}
 
 bool cVertexBuffer::Create() {
     stateFlags |= kResourceCreated;
@@ -68,10 +77,11 @@ bool cVertexBuffer::Destroy() {
 
 bool cVertexBuffer::MakeDeviceBuffer() {
     IDirect3DDevice9* device = EngineDevice();
-    if (device == nullptr || size_ == 0) return false;
+    if (device == nullptr || size_ == 0)
+        return false;
     D3DPOOL pool = (flags_ & kBufferCpuProcessing) ? D3DPOOL_SYSTEMMEM
-                   : (usage_ & D3DUSAGE_DYNAMIC)  ? D3DPOOL_DEFAULT
-                                                  : D3DPOOL_MANAGED;
+                   : (usage_ & D3DUSAGE_DYNAMIC)   ? D3DPOOL_DEFAULT
+                                                   : D3DPOOL_MANAGED;
     DWORD usage = usage_ & D3DUSAGE_WRITEONLY;
     if (Succeeded(device->CreateVertexBuffer(size_, usage, fvf_, pool, &buffer_, nullptr)))
         return true;
@@ -88,7 +98,8 @@ bool cVertexBuffer::Create(uint16_t vertexCount, uint32_t stride, uint16_t flags
     lockState_ = 0;
     size_ = static_cast<uint32_t>(vertexCount) * stride;
     NormaliseBufferFlags(flags_, usage_, Engine().cpuVertexProcessing);
-    if (usage_ & D3DUSAGE_DYNAMIC) lockState_ |= kLockDynamic;
+    if (usage_ & D3DUSAGE_DYNAMIC)
+        lockState_ |= kLockDynamic;
     ReleaseDeviceInterface(buffer_);
     if (!MakeDeviceBuffer()) {
         ReleaseAll();
@@ -96,7 +107,8 @@ bool cVertexBuffer::Create(uint16_t vertexCount, uint32_t stride, uint16_t flags
     }
     if (initialData) {
         void* p = Lock(kLockModeWrite, 0, 0);
-        if (p == nullptr) return false;
+        if (p == nullptr)
+            return false;
         std::memcpy(p, initialData, size_);
         Unlock();
     }
@@ -104,34 +116,48 @@ bool cVertexBuffer::Create(uint16_t vertexCount, uint32_t stride, uint16_t flags
 }
 
 void* cVertexBuffer::Lock(int mode, uint16_t first, uint16_t count) {
-    if (first == 0 && count == 0) count = count_;
-    if (mode != kLockModeWrite && !(flags_ & kBufferReadable)) return nullptr;
+    if (first == 0 && count == 0)
+        count = count_;
+    if (mode != kLockModeWrite && !(flags_ & kBufferReadable))
+        return nullptr;
     // Stay inside the buffer whatever range the caller asks for.
-    if (first > count_ || count > count_ - first) return nullptr;
+    if (first > count_ || count > count_ - first)
+        return nullptr;
     lockOffset_ = static_cast<uint32_t>(first) * stride_;
     lockSize_ = static_cast<uint32_t>(count) * stride_;
-    if (buffer_ == nullptr && !MakeDeviceBuffer()) return nullptr;
-    if (SceneBreakNeeded()) EngineDevice()->EndScene();
+    if (buffer_ == nullptr && !MakeDeviceBuffer())
+        return nullptr;
+    if (SceneBreakNeeded())
+        EngineDevice()->EndScene();
     void* data = nullptr;
-    if (Failed(buffer_->Lock(0, 0, &data, 0)) || data == nullptr) return nullptr;
-    if (mode != kLockModeWrite) lockState_ |= kLockRead;
-    if (mode != kLockModeRead) lockState_ |= kLockWrite;
+    if (Failed(buffer_->Lock(0, 0, &data, 0)) || data == nullptr)
+        return nullptr;
+    if (mode != kLockModeWrite)
+        lockState_ |= kLockRead;
+    if (mode != kLockModeRead)
+        lockState_ |= kLockWrite;
     return static_cast<uint8_t*>(data) + lockOffset_;
 }
 
 void cVertexBuffer::Unlock() {
-    if (buffer_) buffer_->Unlock();
-    if (SceneBreakNeeded()) EngineDevice()->BeginScene();
-    if (lockState_ & kLockWrite) stateFlags &= ~(kResourceBit1 | kResourceBit3);
+    if (buffer_)
+        buffer_->Unlock();
+    if (SceneBreakNeeded())
+        EngineDevice()->BeginScene();
+    if (lockState_ & kLockWrite)
+        stateFlags &= ~(kResourceBit1 | kResourceBit3);
     lockState_ &= static_cast<uint16_t>(~(kLockRead | kLockWrite));
 }
 
 HRESULT cVertexBuffer::Activate(uint32_t stream, uint16_t firstVertex, bool setDeclaration) {
     IDirect3DDevice9* device = EngineDevice();
-    if (device == nullptr) return D3DERR_INVALIDCALL;
-    if (buffer_ == nullptr && !MakeDeviceBuffer()) return D3DERR_INVALIDCALL;
+    if (device == nullptr)
+        return D3DERR_INVALIDCALL;
+    if (buffer_ == nullptr && !MakeDeviceBuffer())
+        return D3DERR_INVALIDCALL;
     HRESULT hr = device->SetStreamSource(stream, buffer_, firstVertex * stride_, stride_);
-    if (stream == 0 && setDeclaration && declaration_) device->SetVertexDeclaration(declaration_);
+    if (stream == 0 && setDeclaration && declaration_)
+        device->SetVertexDeclaration(declaration_);
     return hr;
 }
 
@@ -148,7 +174,8 @@ bool cVertexBuffer::SetDeclaration(int elementCount, const D3DVERTEXELEMENT9* el
 bool cVertexBuffer::CopyFrom(cVertexBuffer& other) {
     ReleaseAll();
     const void* src = other.Lock(kLockModeRead, 0, 0);
-    if (src == nullptr) return false;
+    if (src == nullptr)
+        return false;
     bool ok = Create(other.count_, other.stride_, other.flags_, fvf_, src);
     other.Unlock();
     return ok;
@@ -156,7 +183,8 @@ bool cVertexBuffer::CopyFrom(cVertexBuffer& other) {
 
 bool cVertexBuffer::Disable() {
     stateFlags |= kResourceDisabled;
-    if (!(lockState_ & kLockDynamic)) return true;
+    if (!(lockState_ & kLockDynamic))
+        return true;
     if (KeepsContents(flags_) && buffer_ != nullptr) {
         if (shadow_ == nullptr)
             shadow_ = static_cast<uint8_t*>(DebugAlignedAlloc(size_, 16, __FILE__, __LINE__));
@@ -173,11 +201,14 @@ bool cVertexBuffer::Disable() {
 
 bool cVertexBuffer::Restore() {
     stateFlags &= ~kResourceDisabled;
-    if (!(lockState_ & kLockDynamic) || buffer_ != nullptr) return true;
-    if (!MakeDeviceBuffer()) return false;
+    if (!(lockState_ & kLockDynamic) || buffer_ != nullptr)
+        return true;
+    if (!MakeDeviceBuffer())
+        return false;
     if (shadow_) {
         void* p = Lock(kLockModeWrite, 0, 0);
-        if (p == nullptr) return false;
+        if (p == nullptr)
+            return false;
         std::memcpy(p, shadow_, size_);
         Unlock();
     }

@@ -214,15 +214,15 @@ std::array<std::string, kCoolTimeColumns> CoolTimeRow(const CoolTimeRecord& r) {
     return row;
 }
 
-Bytes CoolTimeFile(const CoolTimeFileSpec& spec) {
+Bytes CoolTimeFile(const CoolTimeFileContent& content) {
     MemArchive ar(MemArchive::kModeWrite, 256);
-    ar.WriteInt(spec.code).WriteInt(0);
-    ar.WriteInt(spec.rowCountField < 0 ? static_cast<uint32_t>(spec.rows.size() + 1)
-                                       : static_cast<uint32_t>(spec.rowCountField));
-    ar.WriteInt(static_cast<uint32_t>(spec.titles.size()));
-    for (const std::string& t : spec.titles)
+    ar.WriteInt(content.code).WriteInt(0);
+    ar.WriteInt(content.rowCountField < 0 ? static_cast<uint32_t>(content.rows.size() + 1)
+                                          : static_cast<uint32_t>(content.rowCountField));
+    ar.WriteInt(static_cast<uint32_t>(content.titles.size()));
+    for (const std::string& t : content.titles)
         ar.WriteStringZ(t);
-    for (const auto& row : spec.rows)
+    for (const auto& row : content.rows)
         for (const std::string& f : row)
             ar.WriteStringZ(f);
     return ArchiveBytes(ar);

@@ -39,14 +39,14 @@ Bytes SetItemFile(const std::vector<RawSetItemRecord>& sets,
 bool QuestFile(const std::vector<QuestRecord>& quests, Bytes& out, std::string* error = nullptr);
 
 // Cooltime.cfg: column titles and rows of ten texts; rowCountField -1 writes rows + 1.
-struct CoolTimeFileSpec {
+struct CoolTimeFileContent {
     uint32_t code = datacontract::kArchiveFileCode;
     std::vector<std::string> titles;
     std::vector<std::array<std::string, kCoolTimeColumns>> rows;
     int64_t rowCountField = -1;
 };
 std::array<std::string, kCoolTimeColumns> CoolTimeRow(const CoolTimeRecord& r);
-Bytes CoolTimeFile(const CoolTimeFileSpec& spec);
+Bytes CoolTimeFile(const CoolTimeFileContent& content);
 
 // ExpansionOption.Cfg; entries are written in key order and their lists in position order.
 Bytes ExpansionOptionFile(const ExpansionOptionTables& t,

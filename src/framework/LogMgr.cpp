@@ -179,20 +179,20 @@ bool FormatTraceText(const char* text, const TraceArg* args, size_t count, char*
             ++p;
             continue;
         }
-        std::string spec = "%";
+        std::string conversion = "%";
         while (*p && std::strchr("-+ #0", *p))
-            spec.push_back(*p++);
+            conversion.push_back(*p++);
         for (int digits = 0; *p >= '0' && *p <= '9'; ++digits) {
             if (digits >= 3)
                 fits = false;  // widths of 1,000 and more are not trace texts
-            spec.push_back(*p++);
+            conversion.push_back(*p++);
         }
         if (*p == '.') {
-            spec.push_back(*p++);
+            conversion.push_back(*p++);
             for (int digits = 0; *p >= '0' && *p <= '9'; ++digits) {
                 if (digits >= 3)
                     fits = false;
-                spec.push_back(*p++);
+                conversion.push_back(*p++);
             }
         }
         while (*p && std::strchr("hlLqjzt", *p))
@@ -205,17 +205,17 @@ bool FormatTraceText(const char* text, const TraceArg* args, size_t count, char*
         const TraceArg& a = args[next++];
         char piece[kLineSize * 2];
         if (std::strchr("diouxXc", conv) && conv && a.kind == TraceArg::kInt) {
-            spec += conv == 'c' ? "c" : std::string("ll") + conv;
+            conversion += conv == 'c' ? "c" : std::string("ll") + conv;
             if (conv == 'c')
-                std::snprintf(piece, sizeof piece, spec.c_str(), static_cast<int>(a.i));
+                std::snprintf(piece, sizeof piece, conversion.c_str(), static_cast<int>(a.i));
             else
-                std::snprintf(piece, sizeof piece, spec.c_str(), static_cast<long long>(a.i));
+                std::snprintf(piece, sizeof piece, conversion.c_str(), static_cast<long long>(a.i));
         } else if (std::strchr("eEfFgGaA", conv) && conv && a.kind == TraceArg::kDouble) {
-            spec.push_back(conv);
-            std::snprintf(piece, sizeof piece, spec.c_str(), a.d);
+            conversion.push_back(conv);
+            std::snprintf(piece, sizeof piece, conversion.c_str(), a.d);
         } else if (conv == 's' && a.kind == TraceArg::kString) {
-            spec.push_back('s');
-            std::snprintf(piece, sizeof piece, spec.c_str(), a.s);
+            conversion.push_back('s');
+            std::snprintf(piece, sizeof piece, conversion.c_str(), a.s);
         } else {
             (void)start;
             fits = false;  // %n, %p, %* and any conversion that does not match its argument

@@ -33,7 +33,9 @@ const Tables& T() {
     return t;
 }
 
-inline uint8_t Xtime(uint8_t b) { return static_cast<uint8_t>((b << 1) ^ ((b & 0x80) ? 0x1B : 0)); }
+inline uint8_t Xtime(uint8_t b) {
+    return static_cast<uint8_t>((b << 1) ^ ((b & 0x80) ? 0x1B : 0));
+}
 
 inline uint8_t Mul(uint8_t a, uint8_t b) {
     uint8_t r = 0;

@@ -2,7 +2,8 @@
 
 #include <cstring>
 
-BB_CircularBuffer::BB_CircularBuffer(int size) : buffer_(static_cast<size_t>(size < 2 ? 2 : size)) {}
+BB_CircularBuffer::BB_CircularBuffer(int size)
+    : buffer_(static_cast<size_t>(size < 2 ? 2 : size)) {}
 
 int BB_CircularBuffer::GetValidCount() const {
     int n = tail_ - head_;

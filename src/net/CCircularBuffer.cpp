@@ -4,11 +4,14 @@
 
 #include "framework/Log.h"
 
-CCircularBuffer::CCircularBuffer(int size) : size_(size < 2 ? 2 : size), buffer_(new uint8_t[size_]) {
+CCircularBuffer::CCircularBuffer(int size)
+    : size_(size < 2 ? 2 : size), buffer_(new uint8_t[size_]) {
     std::memset(buffer_, 0, static_cast<size_t>(size_));
 }
 
-CCircularBuffer::~CCircularBuffer() { delete[] buffer_; }
+CCircularBuffer::~CCircularBuffer() {
+    delete[] buffer_;
+}
 
 int CCircularBuffer::GetValidCount() const {
     int n = tail_ - head_;

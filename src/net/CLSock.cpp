@@ -23,7 +23,9 @@ constexpr int kDisconnectWithError = 1;
 constexpr int kDisconnectClean = 2;
 constexpr int kDisconnectReadError = 3;
 
-void DefaultSink(void*, const uint8_t* packet, int length) { Receive(packet, length); }
+void DefaultSink(void*, const uint8_t* packet, int length) {
+    Receive(packet, length);
+}
 
 // "month.day / hour:minute:second" of the local time.
 void TimeStamp(char* out, int size) {
@@ -34,7 +36,9 @@ void TimeStamp(char* out, int size) {
                   tm.tm_hour, tm.tm_min, tm.tm_sec);
 }
 
-void DebugPrint(const char* text) { DebugOutputPrintf("%s", text); }
+void DebugPrint(const char* text) {
+    DebugOutputPrintf("%s", text);
+}
 
 }  // namespace
 
@@ -46,14 +50,26 @@ void GamePacket::SetHeader(uint16_t id, uint16_t opcode, uint16_t size) {
 
 int GamePacket::Length() const {
     int size = GetU16(bytes + 4);
-    return kPacketHeaderSize + (size > kGamePacketSize - kPacketHeaderSize ? kGamePacketSize - kPacketHeaderSize : size);
+    return kPacketHeaderSize + (size > kGamePacketSize - kPacketHeaderSize
+                                    ? kGamePacketSize - kPacketHeaderSize
+                                    : size);
 }
 
-CLSock* GameConnection() { return gConnection; }
-void SetGameConnection(CLSock* connection) { gConnection = connection; }
-int PacketFromBundle() { return gPacketFromBundle; }
-int LastPacketError() { return gLastPacketError; }
-void SetLastPacketError(int value) { gLastPacketError = value; }
+CLSock* GameConnection() {
+    return gConnection;
+}
+void SetGameConnection(CLSock* connection) {
+    gConnection = connection;
+}
+int PacketFromBundle() {
+    return gPacketFromBundle;
+}
+int LastPacketError() {
+    return gLastPacketError;
+}
+void SetLastPacketError(int value) {
+    gLastPacketError = value;
+}
 
 bool DumpFramingError(const uint8_t* bytes, int n) {
     std::FILE* f = std::fopen(kFramingDumpFile, "a+");
@@ -205,10 +221,12 @@ int CLSock::PullOutCore() {
         if (i + 1 >= w) {
             // No marker in the window; a last 0xAA may be the first half of the next one.
             int drop = s[w - 1] == kFrameStart0 ? w - 1 : w;
-            LogLine(">>>>> Finish Searh! Throw out Data! i+2(%d) >= nVaildLength(%d), HeadIncrease(%d)",
-                    i + 2, n, drop);
-            DebugOutputPrintf(">>>>> Finish Searh! Throw out Data! i+2(%d) >= nVaildLength(%d), HeadIncrease(%d)",
-                              i + 2, n, drop);
+            LogLine(
+                ">>>>> Finish Searh! Throw out Data! i+2(%d) >= nVaildLength(%d), HeadIncrease(%d)",
+                i + 2, n, drop);
+            DebugOutputPrintf(
+                ">>>>> Finish Searh! Throw out Data! i+2(%d) >= nVaildLength(%d), HeadIncrease(%d)",
+                i + 2, n, drop);
             raw_->HeadIncrease(drop);
             return 0;
         }
@@ -225,7 +243,8 @@ int CLSock::PullOutCore() {
             return 0;
         }
         if (len >= kMaxFrameLength) {
-            LogLine(">>>>> Max Packet Size Over, Packet Size(%d) > MaxSize(%d)", len, kMaxFrameLength);
+            LogLine(">>>>> Max Packet Size Over, Packet Size(%d) > MaxSize(%d)", len,
+                    kMaxFrameLength);
             DebugOutputPrintf(">>>>> Max Packet Size Over, Packet Size(%d) > MaxSize(%d)", len,
                               kMaxFrameLength);
             raw_->HeadIncrease(i + 4);
@@ -243,7 +262,8 @@ int CLSock::PullOutCore() {
             if (e + 2 <= n && i > 0)
                 continue;  // the whole frame is stored, only the window cut it: scan again
             LogLine(">>>>> Packet Size > Vaild Data Size, (ePos + 2)(%d) != len(%d)", e + 2, n);
-            DebugOutputPrintf(">>>>> Packet Size > Vaild Data Size, (ePos + 2)(%d) != len(%d)", e + 2, n);
+            DebugOutputPrintf(">>>>> Packet Size > Vaild Data Size, (ePos + 2)(%d) != len(%d)",
+                              e + 2, n);
             return 0;
         }
         if (s[e] == kFrameEnd0 && s[e + 1] == kFrameEnd1) {
@@ -253,11 +273,12 @@ int CLSock::PullOutCore() {
             return 1;
         }
         char text[512];
-        std::snprintf(text, sizeof text,
-                      ">>>>> Not Find End-Pos : HeadPos = %d \nTailPos = %d \nTotal Buffer Size = %d "
-                      "\nVaild Packet Byte = %d(byte) \nLoop Index = %d \nEnd Pos:%d[ %x,%x ] "
-                      "\nPatketTLength:%d \nVaildLength:%d",
-                      raw_->GetHead(), raw_->GetTail(), raw_->GetSize(), n, i, e, s[e], s[e + 1], len, n);
+        std::snprintf(
+            text, sizeof text,
+            ">>>>> Not Find End-Pos : HeadPos = %d \nTailPos = %d \nTotal Buffer Size = %d "
+            "\nVaild Packet Byte = %d(byte) \nLoop Index = %d \nEnd Pos:%d[ %x,%x ] "
+            "\nPatketTLength:%d \nVaildLength:%d",
+            raw_->GetHead(), raw_->GetTail(), raw_->GetSize(), n, i, e, s[e], s[e + 1], len, n);
         LogLine("%s", text);
         DebugPrint(text);
         int dump = len + 20 < w - i ? len + 20 : w - i;
@@ -335,8 +356,10 @@ void CLSock::DispatchPacket(int length, const uint8_t* packet) {
         if (s <= 0) {
             if (op != GameOpcode::kQuietEmpty1 && op != GameOpcode::kQuietEmpty2 &&
                 op != GameOpcode::kQuietEmpty3)
-                LogLine("패킷 사이즈 에러- size:%d cmd:%x t_len:%d o_len:%d n_packet:%d n_roop:%d userid:%d",
-                        s, op, t, capacity, count, k, id);
+                LogLine(
+                    "패킷 사이즈 에러- size:%d cmd:%x t_len:%d o_len:%d n_packet:%d n_roop:%d "
+                    "userid:%d",
+                    s, op, t, capacity, count, k, id);
             if (s < 0)
                 break;
         }
@@ -357,8 +380,8 @@ void CLSock::DispatchPacket(int length, const uint8_t* packet) {
             }
         } else {
             if (big)
-                LogLine("머가 들었길래? 패킷갯수:%d 현재패킷Cnt:%d 사이즈:%d userid:%d cmd:%x", count, k, s,
-                        id, op);
+                LogLine("머가 들었길래? 패킷갯수:%d 현재패킷Cnt:%d 사이즈:%d userid:%d cmd:%x",
+                        count, k, s, id, op);
             StagePacket(bundlePkt_.get(), bundleUsed_, out + t, p);
             gPacketFromBundle = 1;
             Deliver(bundlePkt_.get(), p);

@@ -95,8 +95,8 @@ private:
     std::unique_ptr<uint8_t[]> bundlePkt_;  // kInflateBufferSize + 1
     std::unique_ptr<uint8_t[]> receive_;    // kScanBufferSize
     std::unique_ptr<uint8_t[]> dispatch_;   // kScanBufferSize + 1
-    int bundleUsed_ = 0;    // bytes of bundlePkt_ not known to be zero
-    int dispatchUsed_ = 0;  // bytes of dispatch_ not known to be zero
+    int bundleUsed_ = 0;                    // bytes of bundlePkt_ not known to be zero
+    int dispatchUsed_ = 0;                  // bytes of dispatch_ not known to be zero
 };
 
 // The one game connection (the login window replaces it), null when none exists.
@@ -112,4 +112,6 @@ void SetLastPacketError(int value);
 // Appends a hex dump of a broken frame to "log2.txt"; false when the file cannot be opened.
 bool DumpFramingError(const uint8_t* bytes, int n);
 // Kept for the handlers that call it with an opcode name: does nothing.
-inline bool DumpPacketToFile(const char*, const void*) { return false; }
+inline bool DumpPacketToFile(const char*, const void*) {
+    return false;
+}

@@ -34,9 +34,13 @@ std::string ReadText(MemArchive& a) {
     return s.str();
 }
 // True once a read went past the reply's bytes.
-bool Cut(const MemArchive& a) { return a.position() > a.size(); }
+bool Cut(const MemArchive& a) {
+    return a.position() > a.size();
+}
 
-void Broadcast(int kind, intptr_t param, intptr_t extra) { BroadcastObjectMessage(kind, param, extra); }
+void Broadcast(int kind, intptr_t param, intptr_t extra) {
+    BroadcastObjectMessage(kind, param, extra);
+}
 
 // A request archive: the opcode as a 32-bit word (the length half filled by Send), then the body.
 struct Request {
@@ -46,8 +50,12 @@ struct Request {
 
 }  // namespace
 
-LoginModuleValues& LoginValues() { return gLoginValues; }
-void ResetLoginValuesForTests() { gLoginValues = LoginModuleValues{}; }
+LoginModuleValues& LoginValues() {
+    return gLoginValues;
+}
+void ResetLoginValuesForTests() {
+    gLoginValues = LoginModuleValues{};
+}
 
 int SessionReplySize(const uint8_t* header) {
     const uint16_t opcode = GetU16(header);
@@ -103,27 +111,27 @@ void CClientSocket::PumpEvents() {
 void CClientSocket::OnSocketEvent(int event, int error) {
     const bool ok = error == 0 || error == NetError::kWouldBlock;
     switch (event) {
-    case kRead:
-        if (ok)
-            ReadAll();
-        break;
-    case kWrite:
-        if (ok) {
-            writable_ = true;
-            Flush();
+        case kRead:
+            if (ok)
+                ReadAll();
+            break;
+        case kWrite:
+            if (ok) {
+                writable_ = true;
+                Flush();
+            }
+            break;
+        case kClose: {
+            NetHooks& hooks = NetServices();
+            if (!hooks.ExitDialogPending() && hooks.InterfaceManagerExists()) {
+                hooks.OpenInterExit(kDisconnectClean);
+                hooks.SetExitDialogPending(true);
+            }
+            writable_ = false;
+            break;
         }
-        break;
-    case kClose: {
-        NetHooks& hooks = NetServices();
-        if (!hooks.ExitDialogPending() && hooks.InterfaceManagerExists()) {
-            hooks.OpenInterExit(kDisconnectClean);
-            hooks.SetExitDialogPending(true);
-        }
-        writable_ = false;
-        break;
-    }
-    default:
-        break;
+        default:
+            break;
     }
 }
 
@@ -197,7 +205,8 @@ bool SocketMng::Connect(const char* host, int port) {
         host_ = host;
     if (port != 0)
         port_ = port;
-    if (!socket_ || port_ <= 0 || port_ > 0xFFFF || !socket_->ConnectTo(host_.c_str(), static_cast<uint16_t>(port_)))
+    if (!socket_ || port_ <= 0 || port_ > 0xFFFF ||
+        !socket_->ConnectTo(host_.c_str(), static_cast<uint16_t>(port_)))
         return false;
     connected_ = 1;
     return true;
@@ -234,11 +243,17 @@ void SocketMng::ProcessRecvQueue() {
 
 // ---- the login session
 
-CSessionMng::~CSessionMng() { Close(); }
+CSessionMng::~CSessionMng() {
+    Close();
+}
 
-void CSessionMng::OnPacket(int length, const uint8_t* bytes) { SocketMng::OnPacket(length, bytes); }
+void CSessionMng::OnPacket(int length, const uint8_t* bytes) {
+    SocketMng::OnPacket(length, bytes);
+}
 
-void CSessionMng::CreateSocket() { SocketMng::CreateSocket(); }
+void CSessionMng::CreateSocket() {
+    SocketMng::CreateSocket();
+}
 
 bool CSessionMng::Connect(const char* host, int port) {
     if (!host || !*host || port == 0)
@@ -366,119 +381,122 @@ void CSessionMng::HandleReply(const uint8_t* bytes, int length) {
     const uint16_t opcode = ReadU16(a);
     TraceOpcode(2, opcode, "▷클라");
     switch (opcode) {
-    case SessionOpcode::kLoginAck: {
-        DumpPacketToFile("SM_LOGIN_ACK.txt", bytes);
-        ReadU16(a);
-        const uint16_t result = ReadU16(a);
-        if (result == kLoginResultOk) {
+        case SessionOpcode::kLoginAck: {
+            DumpPacketToFile("SM_LOGIN_ACK.txt", bytes);
             ReadU16(a);
-            const std::string id = ReadText(a);
-            const std::string key = ReadText(a);
-            const std::string web = ReadText(a);
-            if (Cut(a)) {
-                Broadcast(SessionBroadcast::kRefused, kRefusalLogin, kLoginReplyTruncated);
-                break;
+            const uint16_t result = ReadU16(a);
+            if (result == kLoginResultOk) {
+                ReadU16(a);
+                const std::string id = ReadText(a);
+                const std::string key = ReadText(a);
+                const std::string web = ReadText(a);
+                if (Cut(a)) {
+                    Broadcast(SessionBroadcast::kRefused, kRefusalLogin, kLoginReplyTruncated);
+                    break;
+                }
+                safe_strcpy(gLoginValues.loginId, id.c_str(), sizeof gLoginValues.loginId);
+                safe_strcpy(gLoginValues.key, key.c_str(), sizeof gLoginValues.key);
+                safe_strcpy(gLoginValues.webKey, web.c_str(), sizeof gLoginValues.webKey);
+                Broadcast(SessionBroadcast::kLoginOk, 0, 0);
+            } else if (result == kLoginResultReason) {
+                const std::string reason = ReadText(a);
+                safe_strcpy(gLoginValues.reason, reason.c_str(), sizeof gLoginValues.reason);
+                Broadcast(SessionBroadcast::kRefused, kRefusalLogin, kLoginResultReason);
+            } else {
+                Broadcast(SessionBroadcast::kRefused, kRefusalLogin, result);
             }
-            safe_strcpy(gLoginValues.loginId, id.c_str(), sizeof gLoginValues.loginId);
-            safe_strcpy(gLoginValues.key, key.c_str(), sizeof gLoginValues.key);
-            safe_strcpy(gLoginValues.webKey, web.c_str(), sizeof gLoginValues.webKey);
-            Broadcast(SessionBroadcast::kLoginOk, 0, 0);
-        } else if (result == kLoginResultReason) {
-            const std::string reason = ReadText(a);
-            safe_strcpy(gLoginValues.reason, reason.c_str(), sizeof gLoginValues.reason);
-            Broadcast(SessionBroadcast::kRefused, kRefusalLogin, kLoginResultReason);
-        } else {
-            Broadcast(SessionBroadcast::kRefused, kRefusalLogin, result);
-        }
-        break;
-    }
-    case SessionOpcode::kServerListAck: {
-        DumpPacketToFile("SM_SERVERLIST_ACK.txt", bytes);
-        ReadU16(a);
-        NetHooks& hooks = NetServices();
-        if (hooks.LoginMode() == 4) {
-            const uint16_t count = ReadU16(a);
-            groupCount_ = count < kServerGroupSlots ? count : kServerGroupSlots;
-            uint32_t group = 0, server = 0;
-            std::string text;
-            hooks.RememberedServer(group, server, text);
-            SendSelectServer(group, server, text.empty() ? nullptr : text.c_str());
             break;
         }
-        ReadServerList(a);
-        Broadcast(SessionBroadcast::kServerList, 0, 0);
-        break;
-    }
-    case SessionOpcode::kServerNotice:
-        if (ReadU16(a) != 0)
-            gLoginValues.serverNotice = true;
-        break;
-    case SessionOpcode::kReply8047: {
-        ReadU16(a);
-        const int16_t r = ReadS16(a);
-        Broadcast(r == 1 ? SessionBroadcast::k1087 : r == -2 ? SessionBroadcast::k1093 : SessionBroadcast::k1094, 0, 0);
-        break;
-    }
-    case SessionOpcode::kReply8049: {
-        ReadU16(a);
-        const int16_t r = ReadS16(a);
-        const uint16_t v = ReadU16(a);
-        if (r == 1)
-            Broadcast(SessionBroadcast::k1092, 0, 0);
-        else if (r == -3)
-            Broadcast(SessionBroadcast::k1086, 0, 0);
-        else if (r == -2)
-            Broadcast(SessionBroadcast::k1093, 0, v);
-        else if (r == -1)
-            Broadcast(SessionBroadcast::k1085, 0, v);
-        else
-            Broadcast(SessionBroadcast::k1094, 0, v);
-        break;
-    }
-    case SessionOpcode::kReply804B: {
-        ReadU16(a);
-        const int16_t r = ReadS16(a);
-        const uint16_t v = ReadU16(a);
-        if (r == 1)
-            Broadcast(SessionBroadcast::k1089, 0, 0);
-        else if (r == -1 || r == -2)
-            Broadcast(SessionBroadcast::k1095, 0, v);
-        else
-            Broadcast(SessionBroadcast::k1094, 0, v);
-        break;
-    }
-    case SessionOpcode::kReply804D: {
-        ReadU16(a);
-        const uint16_t r = ReadU16(a);
-        if (r == 0 || r == 1)
-            Broadcast(SessionBroadcast::k1084, r, 0);
-        else
-            Broadcast(SessionBroadcast::k1094, 0, 0);
-        break;
-    }
-    case SessionOpcode::kConnectInfoAck: {
-        DumpPacketToFile("SM_CONNECTINFO_ACK.txt", bytes);
-        ReadU16(a);
-        const std::string host = ReadText(a);
-        const uint16_t port = ReadU16(a);
-        safe_strcpy(connectHost_, host.c_str(), sizeof connectHost_, kConnectHostMax);
-        connectPort_ = port;
-        Broadcast(SessionBroadcast::kConnectInfo, 0, 0);
-        break;
-    }
-    case SessionOpcode::kError: {
-        ReadU16(a);
-        const uint16_t error = ReadU16(a);
-        uint8_t b;
-        a.ReadByte(b).ReadByte(b);
-        LogLine("ERROR1:%d", error);
-        Broadcast(SessionBroadcast::kRefused, kRefusalError, error);
-        break;
-    }
-    case SessionOpcode::kCloseSession:
-        Close();
-        break;
-    default:
-        break;
+        case SessionOpcode::kServerListAck: {
+            DumpPacketToFile("SM_SERVERLIST_ACK.txt", bytes);
+            ReadU16(a);
+            NetHooks& hooks = NetServices();
+            if (hooks.LoginMode() == 4) {
+                const uint16_t count = ReadU16(a);
+                groupCount_ = count < kServerGroupSlots ? count : kServerGroupSlots;
+                uint32_t group = 0, server = 0;
+                std::string text;
+                hooks.RememberedServer(group, server, text);
+                SendSelectServer(group, server, text.empty() ? nullptr : text.c_str());
+                break;
+            }
+            ReadServerList(a);
+            Broadcast(SessionBroadcast::kServerList, 0, 0);
+            break;
+        }
+        case SessionOpcode::kServerNotice:
+            if (ReadU16(a) != 0)
+                gLoginValues.serverNotice = true;
+            break;
+        case SessionOpcode::kReply8047: {
+            ReadU16(a);
+            const int16_t r = ReadS16(a);
+            Broadcast(r == 1    ? SessionBroadcast::k1087
+                      : r == -2 ? SessionBroadcast::k1093
+                                : SessionBroadcast::k1094,
+                      0, 0);
+            break;
+        }
+        case SessionOpcode::kReply8049: {
+            ReadU16(a);
+            const int16_t r = ReadS16(a);
+            const uint16_t v = ReadU16(a);
+            if (r == 1)
+                Broadcast(SessionBroadcast::k1092, 0, 0);
+            else if (r == -3)
+                Broadcast(SessionBroadcast::k1086, 0, 0);
+            else if (r == -2)
+                Broadcast(SessionBroadcast::k1093, 0, v);
+            else if (r == -1)
+                Broadcast(SessionBroadcast::k1085, 0, v);
+            else
+                Broadcast(SessionBroadcast::k1094, 0, v);
+            break;
+        }
+        case SessionOpcode::kReply804B: {
+            ReadU16(a);
+            const int16_t r = ReadS16(a);
+            const uint16_t v = ReadU16(a);
+            if (r == 1)
+                Broadcast(SessionBroadcast::k1089, 0, 0);
+            else if (r == -1 || r == -2)
+                Broadcast(SessionBroadcast::k1095, 0, v);
+            else
+                Broadcast(SessionBroadcast::k1094, 0, v);
+            break;
+        }
+        case SessionOpcode::kReply804D: {
+            ReadU16(a);
+            const uint16_t r = ReadU16(a);
+            if (r == 0 || r == 1)
+                Broadcast(SessionBroadcast::k1084, r, 0);
+            else
+                Broadcast(SessionBroadcast::k1094, 0, 0);
+            break;
+        }
+        case SessionOpcode::kConnectInfoAck: {
+            DumpPacketToFile("SM_CONNECTINFO_ACK.txt", bytes);
+            ReadU16(a);
+            const std::string host = ReadText(a);
+            const uint16_t port = ReadU16(a);
+            safe_strcpy(connectHost_, host.c_str(), sizeof connectHost_, kConnectHostMax);
+            connectPort_ = port;
+            Broadcast(SessionBroadcast::kConnectInfo, 0, 0);
+            break;
+        }
+        case SessionOpcode::kError: {
+            ReadU16(a);
+            const uint16_t error = ReadU16(a);
+            uint8_t b;
+            a.ReadByte(b).ReadByte(b);
+            LogLine("ERROR1:%d", error);
+            Broadcast(SessionBroadcast::kRefused, kRefusalError, error);
+            break;
+        }
+        case SessionOpcode::kCloseSession:
+            Close();
+            break;
+        default:
+            break;
     }
 }

@@ -51,9 +51,11 @@ int DecryptServerMessage(uint8_t* out, int outCapacity, const uint8_t* payload, 
                     static_cast<size_t>(have < Aes::kBlockSize ? have : Aes::kBlockSize));
         aes.DecryptBlock(block, plain.data() + b * Aes::kBlockSize);
     }
-    if (total < nameLength || std::memcmp(plain.data(), name, static_cast<size_t>(nameLength)) != 0) {
+    if (total < nameLength ||
+        std::memcmp(plain.data(), name, static_cast<size_t>(nameLength)) != 0) {
         std::fprintf(stderr, "Message decrypt fail, userName=%s(%s) namelen=%d\n",
-                     reinterpret_cast<char*>(name), reinterpret_cast<char*>(plain.data()), nameLength);
+                     reinterpret_cast<char*>(name), reinterpret_cast<char*>(plain.data()),
+                     nameLength);
         return -3;
     }
     int result;

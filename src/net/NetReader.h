@@ -46,8 +46,9 @@ public:
         uint16_t n = U16();
         int have = Remaining();
         int take = n <= have ? n : have;
-        std::string s(data_ ? reinterpret_cast<const char*>(data_) + (pos_ < size_ ? pos_ : size_) : "",
-                      static_cast<size_t>(take));
+        std::string s(
+            data_ ? reinterpret_cast<const char*>(data_) + (pos_ < size_ ? pos_ : size_) : "",
+            static_cast<size_t>(take));
         Take(n, nullptr);
         return s;
     }
@@ -80,7 +81,9 @@ inline void PutU32(uint8_t* p, uint32_t v) {
     for (int i = 0; i < 4; ++i)
         p[i] = static_cast<uint8_t>(v >> (8 * i));
 }
-inline uint16_t GetU16(const uint8_t* p) { return static_cast<uint16_t>(p[0] | (p[1] << 8)); }
+inline uint16_t GetU16(const uint8_t* p) {
+    return static_cast<uint16_t>(p[0] | (p[1] << 8));
+}
 inline uint32_t GetU32(const uint8_t* p) {
     return static_cast<uint32_t>(p[0]) | (static_cast<uint32_t>(p[1]) << 8) |
            (static_cast<uint32_t>(p[2]) << 16) | (static_cast<uint32_t>(p[3]) << 24);

@@ -7,5 +7,9 @@ NetSettings& Storage() {
 }
 }  // namespace
 
-NetSettings& GetNetSettings() { return Storage(); }
-void ResetNetSettings() { Storage() = NetSettings{}; }
+NetSettings& GetNetSettings() {
+    return Storage();
+}
+void ResetNetSettings() {
+    Storage() = NetSettings{};
+}

@@ -7,7 +7,9 @@ NetSocketFactory& Factory() {
 }
 }  // namespace
 
-void SetNetSocketFactory(NetSocketFactory factory) { Factory() = std::move(factory); }
+void SetNetSocketFactory(NetSocketFactory factory) {
+    Factory() = std::move(factory);
+}
 
 std::unique_ptr<NetSocket> MakeNetSocket() {
     if (!Factory())

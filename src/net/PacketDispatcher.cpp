@@ -111,8 +111,9 @@ void HandleAnswerRequest() {
     if (!c)
         return;
     const std::string& text = GetNetSettings().answerText;
-    const int l = static_cast<int>(text.size()) > kGamePacketSize - 10 ? kGamePacketSize - 10
-                                                                        : static_cast<int>(text.size());
+    const int l = static_cast<int>(text.size()) > kGamePacketSize - 10
+                      ? kGamePacketSize - 10
+                      : static_cast<int>(text.size());
     GamePacket p;
     p.SetHeader(0, DispatchOpcode::kAnswer, static_cast<uint16_t>(l + 4));
     PutU32(p.bytes + 6, static_cast<uint32_t>(l));
@@ -127,7 +128,8 @@ void HandleEncrypted(const uint8_t* packet, int length) {
     if (size > length - kPacketHeaderSize)
         return;
     std::vector<uint8_t> out(static_cast<size_t>(size) + 16);
-    const int got = DecryptServerMessage(out.data(), static_cast<int>(out.size()), packet + 6, size);
+    const int got =
+        DecryptServerMessage(out.data(), static_cast<int>(out.size()), packet + 6, size);
     if (got <= 0)
         return;
     NetReader r(out.data(), got);
@@ -183,7 +185,8 @@ void HandleReturnToSelect() {
     Detached windows = Detach(hooks.WindowManagerObject());
     (void)windows;  // the window manager is replaced below, never put back
     hooks.ClearCursorFields();
-    SendMessageToClass(ObjectClassId::kPlayerCharacter, ObjectMessageKind::kDumpOrDestroy, 0, kDestroyExtra);
+    SendMessageToClass(ObjectClassId::kPlayerCharacter, ObjectMessageKind::kDumpOrDestroy, 0,
+                       kDestroyExtra);
     SendMessageToClass(ObjectClassId::kNpc, ObjectMessageKind::kDumpOrDestroy, 0, kDestroyExtra);
     BroadcastObjectMessage(ObjectMessageKind::kDumpOrDestroy, 0, kDestroyExtra);
     SetGameCamera(nullptr);
@@ -214,11 +217,21 @@ bool IsThrottledMap(int map) {
 
 }  // namespace
 
-int& PacketCounter() { return gPacketCounter; }
-int& FrameRunning() { return gFrameRunning; }
-char* ServerNameList() { return gServerNames; }
-int32_t GameTimeValue() { return gGameTime; }
-int WeatherFlag() { return gWeatherFlag; }
+int& PacketCounter() {
+    return gPacketCounter;
+}
+int& FrameRunning() {
+    return gFrameRunning;
+}
+char* ServerNameList() {
+    return gServerNames;
+}
+int32_t GameTimeValue() {
+    return gGameTime;
+}
+int WeatherFlag() {
+    return gWeatherFlag;
+}
 
 bool IsServerDeliverableKind(int kind) {
     return kind == ObjectMessageKind::kKeyRelease || kind == ObjectMessageKind::kKeyHeld;
@@ -250,7 +263,8 @@ void Receive(const uint8_t* packet, int length) {
         (opcode == DispatchOpcode::kNpcMove || opcode == DispatchOpcode::kAttack2 ||
          opcode == DispatchOpcode::kThrottled137 || opcode == DispatchOpcode::kThrottled120)) {
         char line[128];
-        safe_sprintf(line, sizeof line, "R: %X , %d ,%d", opcode, gPacketCounter, hooks.FramesPerSecond());
+        safe_sprintf(line, sizeof line, "R: %X , %d ,%d", opcode, gPacketCounter,
+                     hooks.FramesPerSecond());
         LogLine("%s", line);
         return;
     }
@@ -260,56 +274,57 @@ void Receive(const uint8_t* packet, int length) {
     if (OBJECT* parser = CharParserObject())
         parser->OnMessage(ObjectMessageKind::kServerPacket, address, 0);
     ObjectClassIterator it;
-    for (OBJECT* o = FindFirstObjectOfClass(ObjectClassId::kInterface, it); o; o = FindNextObjectOfClass(it))
+    for (OBJECT* o = FindFirstObjectOfClass(ObjectClassId::kInterface, it); o;
+         o = FindNextObjectOfClass(it))
         o->OnMessage(ObjectMessageKind::kServerPacket, address, 0);
     if (opcode != DispatchOpcode::kChat)
         TraceOpcode(1, opcode, "클라◀ ");
 
     switch (opcode) {
-    case DispatchOpcode::kGameStartResult:
-        DumpPacketToFile("CMD_GAMESTART_RESULT.txt", packet);
-        HandleGameStart(r, id);
-        break;
-    case DispatchOpcode::kLoadingFinished:
-        DumpPacketToFile("NFY_LOADING_FINISHED.txt", packet);
-        hooks.RestartAppTimer();
-        gFrameRunning = 1;
-        break;
-    case DispatchOpcode::kReturnToSelect:
-        HandleReturnToSelect();
-        break;
-    case DispatchOpcode::kObjectMessage:
-        HandleObjectMessage(r);
-        break;
-    case DispatchOpcode::kUserStatus:
-    case DispatchOpcode::kUserStatus2:
-    case DispatchOpcode::kUserStatus3:
-        DumpPacketToFile(opcode == DispatchOpcode::kUserStatus    ? "ACK_USER_STATUS.txt"
-                         : opcode == DispatchOpcode::kUserStatus2 ? "ACK_USER_STATUS2.txt"
-                                                                  : "ACK_USER_STATUS3.txt",
-                         packet);
-        if (id == OwnObjectId())
-            if (OBJECT* o = FindObjectById(id))
-                o->OnMessage(ObjectMessageKind::kServerPacket, address, 0);
-        break;
-    case DispatchOpcode::kInventoryInfo:
-        DumpPacketToFile("ACK_INVEN_INFO.txt", packet);
-        break;
-    case DispatchOpcode::kTimeChange:
-        DumpPacketToFile("ACK_TIME_CHANGE.txt", packet);
-        HandleTimeChange(r);
-        gFrameRunning = 1;
-        break;
-    case DispatchOpcode::kNameList:
-        HandleNameList(packet, length);
-        break;
-    case DispatchOpcode::kEncryptedMessage:
-        HandleEncrypted(packet, length);
-        break;
-    case DispatchOpcode::kAnswerRequest:
-        HandleAnswerRequest();
-        break;
-    default:
-        break;
+        case DispatchOpcode::kGameStartResult:
+            DumpPacketToFile("CMD_GAMESTART_RESULT.txt", packet);
+            HandleGameStart(r, id);
+            break;
+        case DispatchOpcode::kLoadingFinished:
+            DumpPacketToFile("NFY_LOADING_FINISHED.txt", packet);
+            hooks.RestartAppTimer();
+            gFrameRunning = 1;
+            break;
+        case DispatchOpcode::kReturnToSelect:
+            HandleReturnToSelect();
+            break;
+        case DispatchOpcode::kObjectMessage:
+            HandleObjectMessage(r);
+            break;
+        case DispatchOpcode::kUserStatus:
+        case DispatchOpcode::kUserStatus2:
+        case DispatchOpcode::kUserStatus3:
+            DumpPacketToFile(opcode == DispatchOpcode::kUserStatus    ? "ACK_USER_STATUS.txt"
+                             : opcode == DispatchOpcode::kUserStatus2 ? "ACK_USER_STATUS2.txt"
+                                                                      : "ACK_USER_STATUS3.txt",
+                             packet);
+            if (id == OwnObjectId())
+                if (OBJECT* o = FindObjectById(id))
+                    o->OnMessage(ObjectMessageKind::kServerPacket, address, 0);
+            break;
+        case DispatchOpcode::kInventoryInfo:
+            DumpPacketToFile("ACK_INVEN_INFO.txt", packet);
+            break;
+        case DispatchOpcode::kTimeChange:
+            DumpPacketToFile("ACK_TIME_CHANGE.txt", packet);
+            HandleTimeChange(r);
+            gFrameRunning = 1;
+            break;
+        case DispatchOpcode::kNameList:
+            HandleNameList(packet, length);
+            break;
+        case DispatchOpcode::kEncryptedMessage:
+            HandleEncrypted(packet, length);
+            break;
+        case DispatchOpcode::kAnswerRequest:
+            HandleAnswerRequest();
+            break;
+        default:
+            break;
     }
 }

@@ -20,7 +20,8 @@ public:
         }
         pn::WSAEVENT ev = pn::WSACreateEvent();
         if (ev == pn::WSA_INVALID_EVENT ||
-            pn::WSAEventSelect(s, ev, pn::FD_READ | pn::FD_WRITE | pn::FD_CLOSE) == pn::SOCKET_ERROR) {
+            pn::WSAEventSelect(s, ev, pn::FD_READ | pn::FD_WRITE | pn::FD_CLOSE) ==
+                pn::SOCKET_ERROR) {
             error_ = pn::WSAGetLastError();
             if (ev != pn::WSA_INVALID_EVENT)
                 pn::WSACloseEvent(ev);
@@ -97,4 +98,6 @@ private:
 
 }  // namespace
 
-std::unique_ptr<NetSocket> MakePlatformNetSocket() { return std::make_unique<PlatformNetSocket>(); }
+std::unique_ptr<NetSocket> MakePlatformNetSocket() {
+    return std::make_unique<PlatformNetSocket>();
+}

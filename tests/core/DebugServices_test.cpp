@@ -80,6 +80,9 @@ TEST(DebugServices, TrackingAllocatorHeaderAndStatistics) {
     EXPECT_EQ(s.usedByClient, before.usedByClient + 10);
     EXPECT_EQ(s.usedWithDebugInfo, before.usedWithDebugInfo + 258);
     EXPECT_EQ(s.required, before.required + 46);
+    const auto* bytes = static_cast<const uint8_t*>(a);
+    EXPECT_EQ(bytes[-1], 0xAB);  // the header ends in its guard bytes
+    for (int i = 10; i < 10 + 32; ++i) EXPECT_EQ(bytes[i], 0xEF) << i;
 
     void* b = DebugAlignedAlloc(100, 0, nullptr, 0);
     EXPECT_EQ(ReadTrackingHeader(b).file, "unknown");
@@ -91,6 +94,8 @@ TEST(DebugServices, TrackingAllocatorHeaderAndStatistics) {
     EXPECT_EQ(s.usedByClient, before.usedByClient);
     EXPECT_EQ(s.usedWithDebugInfo, before.usedWithDebugInfo);
     EXPECT_EQ(s.deallocations, before.deallocations + 2);
+    EXPECT_EQ(s.required, before.required);
+    EXPECT_GE(s.maxUsedWithDebugInfo, before.usedWithDebugInfo + 258 + 316);
     EXPECT_GE(s.maxUsedByClient, before.usedByClient + 110);
 }
 

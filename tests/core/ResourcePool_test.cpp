@@ -15,7 +15,8 @@ std::vector<std::string>* g_calls = nullptr;
 
 struct FakeResource : cResourcePoolItem {
     void Note(const char* what) {
-        if (g_calls) g_calls->push_back(std::string(what) + ":" + std::to_string(handle));
+        if (g_calls)
+            g_calls->push_back(std::string(what) + ":" + std::to_string(handle));
     }
     bool Create() override {
         stateFlags = kResourceCreated | kResourceDisabled;
@@ -44,8 +45,9 @@ struct FakeResource : cResourcePoolItem {
 TEST(ResourcePool, PageSizeTable) {
     struct Case {
         uint16_t grow, page;
-    } cases[] = {{0, 2}, {1, 2}, {2, 2}, {16, 16}, {20, 16}, {24, 32}, {40, 32}, {48, 64},
-                 {3, 4}, {32768, 32768}, {49152, 2}};  // 2^16 wraps to 0, clamped to 2
+    } cases[] = {
+        {0, 2},   {1, 2},   {2, 2}, {16, 16},       {20, 16},  {24, 32},
+        {40, 32}, {48, 64}, {3, 4}, {32768, 32768}, {49152, 2}};  // 2^16 wraps to 0, clamped to 2
     for (const auto& c : cases) {
         uint16_t size, mask, shift;
         ComputePageGeometry(c.grow, size, mask, shift);
@@ -58,17 +60,20 @@ TEST(ResourcePool, HandlesPagesAndReuseOrder) {
     cDataPool<FakeResource> pool;
     pool.Initialize(16);
     std::vector<uint16_t> h;
-    for (int i = 0; i < 17; ++i) h.push_back(pool.AllocateHandle());
+    for (int i = 0; i < 17; ++i)
+        h.push_back(pool.AllocateHandle());
     EXPECT_EQ(h[16], 16);  // page 1, index 0
     EXPECT_EQ(pool.PageCount(), 2u);
-    for (int i = 0; i < 16; ++i) pool.ReleaseHandle(h[i]);
+    for (int i = 0; i < 16; ++i)
+        pool.ReleaseHandle(h[i]);
     EXPECT_EQ(h[0], kInvalidHandle);
     EXPECT_EQ(pool.PageCount(), 2u);  // a page in the middle stays
     pool.ReleaseHandle(h[16]);
     EXPECT_EQ(pool.PageCount(), 1u);  // the wholly free last page goes
 
     std::vector<uint16_t> full;
-    for (int i = 0; i < 16; ++i) full.push_back(pool.AllocateHandle());
+    for (int i = 0; i < 16; ++i)
+        full.push_back(pool.AllocateHandle());
     uint16_t five = 5, nine = 9;
     pool.ReleaseHandle(five);
     pool.ReleaseHandle(nine);
@@ -119,13 +124,32 @@ TEST(ResourcePool, DuplicateNamesAndReleases) {
     pool.Shutdown();
 }
 
+TEST(ResourcePool, RenameTakesOverTheName) {
+    cResourcePool<FakeResource> pool;
+    pool.Initialize(16);
+    FakeResource* a = pool.CreateResource("a");
+    FakeResource* b = pool.CreateResource("b");
+    a->SetName("c");
+    EXPECT_EQ(pool.FindHandle("a"), kInvalidHandle);
+    EXPECT_EQ(*a->GetPoolEntry(), "c");
+    b->SetName("c");  // the name now leads to b; a has none
+    EXPECT_EQ(pool.FindHandle("c"), b->handle);
+    EXPECT_EQ(a->GetPoolEntry(), nullptr);
+    EXPECT_EQ(a->Release(), 0);
+    EXPECT_EQ(pool.FindHandle("c"), b->handle);  // a's removal erased no entry
+    b->Release();
+    EXPECT_EQ(pool.FindHandle("c"), kInvalidHandle);
+    pool.Shutdown();
+}
+
 TEST(ResourcePool, RegistryGroupsInRegistrationOrder) {
     std::vector<std::string> calls;
     g_calls = &calls;
     ResourcePoolRegistry registry;
     EXPECT_EQ(GetResourcePoolRegistry(), &registry);
     cResourcePool<FakeResource> game, dev1, dev2;
-    for (auto* p : {&game, &dev1, &dev2}) p->Initialize(16);
+    for (auto* p : {&game, &dev1, &dev2})
+        p->Initialize(16);
     game.resourceCode = 0x2;
     dev1.resourceCode = 0x10000;
     dev2.resourceCode = 0x20000;
@@ -147,5 +171,6 @@ TEST(ResourcePool, RegistryGroupsInRegistrationOrder) {
     ASSERT_NE(r, nullptr);
     EXPECT_EQ(r->RefCount(), 2);
     g_calls = nullptr;
-    for (auto* p : {&game, &dev1, &dev2}) p->Shutdown();
+    for (auto* p : {&game, &dev1, &dev2})
+        p->Shutdown();
 }

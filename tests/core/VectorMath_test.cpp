@@ -107,3 +107,35 @@ TEST(VectorMath, ProjectionsMapNearAndFar) {
     id.SetIdentity();
     EXPECT_EQ(look, id);  // looking down -z with y up is the identity rotation
 }
+
+TEST(VectorMath, ResultsAreIndependentValues) {
+    // Two results alive at once must not share storage.
+    const vector3 a(1, 0, 0), b(0, 1, 0);
+    const vector3& sum = a + b;
+    const vector3& diff = a - b;
+    EXPECT_EQ(sum, vector3(1, 1, 0));
+    EXPECT_EQ(diff, vector3(1, -1, 0));
+    EXPECT_NE(vector2(1, 0) * 2.0f, vector2(0, 1) * 2.0f);
+    matrix33 r;
+    r.RotationZ(0.5f);
+    matrix33 t = r.Transposed(), i = r.Inverted();
+    EXPECT_NE(&t, &i);
+    EXPECT_EQ(r * vector3(1, 0, 0) == r * vector3(0, 1, 0), false);
+}
+
+TEST(VectorMath, ProductOrderAndHomogeneousTranslation) {
+    matrix44 t, s;
+    t.Translation(1, 2, 3);
+    s.Scaling(2, 2, 2, 1);
+    vector4 p(1, 1, 1, 1);
+    EXPECT_EQ((t * s) * p, vector4(3, 4, 5, 1));  // scale first, then translate
+    EXPECT_EQ((s * t) * p, vector4(4, 6, 8, 1));
+    matrix33 m;
+    m.Translation(5, -1);
+    EXPECT_EQ(m * vector3(1, 1, 1), vector3(6, 0, 1));
+    matrix44 fromSmall;
+    fromSmall = m;
+    EXPECT_EQ(fromSmall.At(3, 3), 1.0f);
+    EXPECT_EQ(fromSmall.At(0, 2), 5.0f);
+    EXPECT_EQ(fromSmall.At(3, 2), 0.0f);
+}

@@ -7,7 +7,9 @@
 
 namespace fakes {
 
-NetFakeHooks::NetFakeHooks() { SetNetHooks(this); }
+NetFakeHooks::NetFakeHooks() {
+    SetNetHooks(this);
+}
 NetFakeHooks::~NetFakeHooks() {
     if (&NetServices() == this)
         SetNetHooks(nullptr);

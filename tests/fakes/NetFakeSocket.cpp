@@ -77,7 +77,9 @@ int FakeNetSocket::Recv(uint8_t* out, int capacity) {
     return n;
 }
 
-int FakeNetSocket::Pending() { return wire_->inbound.empty() ? 0 : static_cast<int>(wire_->inbound.front().size()); }
+int FakeNetSocket::Pending() {
+    return wire_->inbound.empty() ? 0 : static_cast<int>(wire_->inbound.front().size());
+}
 
 NetEvents FakeNetSocket::PollEvents() {
     NetEvents e = wire_->events;
@@ -96,6 +98,8 @@ ScopedFakeTransport::ScopedFakeTransport() : wire_(std::make_shared<FakeWire>())
     SetNetSocketFactory([w] { return std::make_unique<FakeNetSocket>(w); });
 }
 
-ScopedFakeTransport::~ScopedFakeTransport() { SetNetSocketFactory(nullptr); }
+ScopedFakeTransport::~ScopedFakeTransport() {
+    SetNetSocketFactory(nullptr);
+}
 
 }  // namespace fakes

@@ -10,7 +10,7 @@
 
 namespace {
 
-using datawriters::CoolTimeFileSpec;
+using datawriters::CoolTimeFileContent;
 
 CoolTimeRecord Record(int64_t id, const char* name, uint8_t b) {
     CoolTimeRecord r;
@@ -22,8 +22,8 @@ CoolTimeRecord Record(int64_t id, const char* name, uint8_t b) {
     return r;
 }
 
-CoolTimeFileSpec Spec(const std::vector<CoolTimeRecord>& records) {
-    CoolTimeFileSpec s;
+CoolTimeFileContent Content(const std::vector<CoolTimeRecord>& records) {
+    CoolTimeFileContent s;
     s.titles = {"ID", "KIND", "NAME", "T1", "T2", "T3", "T4", "T5", "T6", "T7"};
     for (const auto& r : records)
         s.rows.push_back(datawriters::CoolTimeRow(r));
@@ -43,7 +43,7 @@ protected:
 TEST_F(CoolTimeTest, RowsRoundTripFieldByField) {
     std::vector<CoolTimeRecord> src = {Record(9000000000123LL, "H\xe1\xbb\x93i sinh", 7),
                                        Record(-4, "", 255), Record(1, "x", 0)};
-    Load(datawriters::CoolTimeFile(Spec(src)));
+    Load(datawriters::CoolTimeFile(Content(src)));
     const auto& t = CoolTimeTable();
     ASSERT_EQ(t.size(), src.size());
     for (size_t i = 0; i < src.size(); ++i) {
@@ -59,7 +59,7 @@ TEST_F(CoolTimeTest, RowsRoundTripFieldByField) {
 }
 
 TEST_F(CoolTimeTest, FieldsAreBoundedAndConvertedLikeTheCLibrary) {
-    CoolTimeFileSpec s = Spec({});
+    CoolTimeFileContent s = Content({});
     s.rows.push_back(
         {" -12abc", "300", std::string(70, 'n'), "", "x", "+5", "2147483648", "7", "8", "9"});
     Load(datawriters::CoolTimeFile(s));
@@ -75,14 +75,14 @@ TEST_F(CoolTimeTest, FieldsAreBoundedAndConvertedLikeTheCLibrary) {
 
 TEST_F(CoolTimeTest, BrokenFiles) {
     const datawriters::Bytes good =
-        datawriters::CoolTimeFile(Spec({Record(1, "a", 1), Record(2, "b", 2)}));
-    CoolTimeFileSpec zero = Spec({Record(1, "a", 1)});
+        datawriters::CoolTimeFile(Content({Record(1, "a", 1), Record(2, "b", 2)}));
+    CoolTimeFileContent zero = Content({Record(1, "a", 1)});
     zero.rowCountField = 0;
-    CoolTimeFileSpec one = Spec({Record(1, "a", 1)});
+    CoolTimeFileContent one = Content({Record(1, "a", 1)});
     one.rowCountField = 1;
-    CoolTimeFileSpec huge = Spec({Record(1, "a", 1)});
+    CoolTimeFileContent huge = Content({Record(1, "a", 1)});
     huge.rowCountField = 0xFFFFFFFF;
-    CoolTimeFileSpec wrongCode = Spec({Record(1, "a", 1)});
+    CoolTimeFileContent wrongCode = Content({Record(1, "a", 1)});
     wrongCode.code = 4689;
     struct Case {
         const char* what;

@@ -218,6 +218,49 @@ TEST_F(GameDataTablesTest, SetItemCountsAreCheckedAgainstTheFile) {
     EXPECT_EQ(data.BoxTexts(), std::vector<std::string>{"SetItem.cfg Not found|Warning"});
 }
 
+TEST_F(GameDataTablesTest, ShortDropAndSettingsFilesLeaveTheRestZero) {
+    auto source = SampleTables();
+    WriteAll(*source);
+    const Bytes drops = datawriters::DropTableFile(*source);
+    const Bytes settings = datawriters::SettingsFile(7, 9);
+    struct Case {
+        const char* what;
+        long dropSize, settingsSize;  // -1 removes the file
+        bool firstDrop, lastDrop;
+        uint32_t word0, word1;
+    };
+    const std::vector<Case> cases = {
+        {"missing", -1, -1, false, false, 0, 0},
+        {"empty", 0, 0, false, false, 0, 0},
+        {"inside the first record", 100, 3, true, false, 7, 0},  // the bytes that are there
+        {"one word", 268, 4, true, false, 7, 0},
+        {"all but the last word", static_cast<long>(drops.size()) - 4, 5, true, false, 7, 9},
+        {"whole", static_cast<long>(drops.size()), 8, true, true, 7, 9},
+    };
+    for (const Case& c : cases) {
+        fakes::ResetDataGlobals();
+        auto put = [&](const char* name, const Bytes& b, long n) {
+            if (n < 0) {
+                platform::fs::DeleteFile(name);
+            } else {
+                data.Write(name, fakes::DataFixture::Cut(b, static_cast<size_t>(n)));
+            }
+        };
+        put("TRdrop.cfg", drops, c.dropSize);
+        put("TRc.cfg", settings, c.settingsSize);
+        LoadGameDataTables();
+        EXPECT_TRUE(data.BoxTexts().empty()) << c.what;
+        EXPECT_EQ(GameData().drops[0].U64(0) == ~0ull, c.firstDrop) << c.what;
+        EXPECT_EQ(GameData().drops[8191].U32(264) == 268u, c.lastDrop) << c.what;
+        EXPECT_EQ(GameData().settingsWords[0], c.word0) << c.what;
+        EXPECT_EQ(GameData().settingsWords[1], c.word1) << c.what;
+    }
+    GameData().settingsWords[1] = 10;
+    ASSERT_TRUE(SaveSettingsWords());
+    LoadGameDataTables();
+    EXPECT_EQ(GameData().settingsWords[1], 10u);
+}
+
 TEST(GameDataWordTransform, StoreUndoesLoadAndKeepsZeroAndTail) {
     uint8_t b[11] = {1, 0, 0, 0, 0xFF, 0x00, 0x80, 0x7F, 9, 8, 7};
     uint8_t copy[11];

@@ -4,12 +4,12 @@
 
 #include <tuple>
 
+#include "NetTestUtil.h"
 #include "fakes/LogCapture.h"
 #include "fakes/NetFakeHooks.h"
 #include "fakes/NetFakeSocket.h"
 #include "fakes/RecordingObject.h"
 #include "framework/ObjectMessage.h"
-#include "NetTestUtil.h"
 
 using namespace nettest;
 
@@ -257,21 +257,30 @@ TEST_F(SessionTest, RequestLayouts) {
     select.push_back(kClientVersion);
     Bytes selectText = select + texts({"x"});
     const Case cases[] = {
-        {"login", [](CSessionMng& s) { return s.SendLoginRequest("acct", "0123456789ABCDEF0123456789ABCDEF"); },
+        {"login",
+         [](CSessionMng& s) {
+             return s.SendLoginRequest("acct", "0123456789ABCDEF0123456789ABCDEF");
+         },
          U16s({0x8050}) + Bytes{}, true},
-        {"auto login", [](CSessionMng& s) { return s.SendAutoLoginRequest("acct", "0123456789ABCDEF0123456789ABCDEF"); },
+        {"auto login",
+         [](CSessionMng& s) {
+             return s.SendAutoLoginRequest("acct", "0123456789ABCDEF0123456789ABCDEF");
+         },
          U16s({0x8000}), true},
         {"server list", [](CSessionMng& s) { return s.RequestServerList(); }, U16s({0x8016}), true},
-        {"select", [](CSessionMng& s) { return s.SendSelectServer(2, 7, nullptr); }, U16s({0x800C}), true},
-        {"select with text", [](CSessionMng& s) { return s.SendSelectServer(2, 7, "x"); }, U16s({0x800C}), true},
+        {"select", [](CSessionMng& s) { return s.SendSelectServer(2, 7, nullptr); }, U16s({0x800C}),
+         true},
+        {"select with text", [](CSessionMng& s) { return s.SendSelectServer(2, 7, "x"); },
+         U16s({0x800C}), true},
         {"8046", [](CSessionMng& s) { return s.SendRequest8046("pw"); }, U16s({0x8046}), true},
         {"8046 empty", [](CSessionMng& s) { return s.SendRequest8046(""); }, {}, false},
         {"8048", [](CSessionMng& s) { return s.SendRequest8048("pw"); }, U16s({0x8048}), true},
         {"804A", [](CSessionMng& s) { return s.SendRequest804A("a", "bc"); }, U16s({0x804A}), true},
         {"804C", [](CSessionMng& s) { return s.SendRequest804C(2); }, U16s({0x804C}), true},
     };
-    const Bytes bodies[] = {loginBody, loginBody, {}, select, selectText, texts({"pw"}), {},
-                            texts({"pw"}), texts({"a", "bc"}), Bytes{2}};
+    const Bytes bodies[] = {loginBody,          loginBody,     {}, select,
+                            selectText,         texts({"pw"}), {}, texts({"pw"}),
+                            texts({"a", "bc"}), Bytes{2}};
     int i = 0;
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);

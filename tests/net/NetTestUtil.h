@@ -36,7 +36,9 @@ inline Bytes Packet(uint16_t id, uint16_t opcode, const Bytes& payload = {}) {
     U16(b, static_cast<uint16_t>(payload.size()));
     return b + payload;
 }
-inline Bytes Filled(int n, uint8_t v = 0x11) { return Bytes(static_cast<size_t>(n), v); }
+inline Bytes Filled(int n, uint8_t v = 0x11) {
+    return Bytes(static_cast<size_t>(n), v);
+}
 
 // A GameWireFrame around a packet; the length and end marker may be overridden.
 inline Bytes Frame(const Bytes& packet, int length = -1, uint8_t end0 = 0x55, uint8_t end1 = 0xAA) {

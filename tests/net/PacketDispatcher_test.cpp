@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "NetTestUtil.h"
 #include "fakes/LogCapture.h"
 #include "fakes/NetFakeHooks.h"
 #include "fakes/NetFakeSocket.h"
@@ -11,7 +12,6 @@
 #include "framework/ObjectMessage.h"
 #include "net/CLSock.h"
 #include "net/NetSettings.h"
-#include "NetTestUtil.h"
 
 using namespace nettest;
 using fakes::Journal;
@@ -49,7 +49,8 @@ protected:
         const Bytes& s = transport.wire().sent;
         for (size_t at = 0; at + 6 <= s.size();) {
             const size_t n = s[at + 2] | (s[at + 3] << 8);
-            out.emplace_back(s.begin() + static_cast<long>(at + 4), s.begin() + static_cast<long>(at + 4 + n));
+            out.emplace_back(s.begin() + static_cast<long>(at + 4),
+                             s.begin() + static_cast<long>(at + 4 + n));
             at += n + 6;
         }
         return out;
@@ -95,8 +96,8 @@ TEST_F(DispatcherTest, ThrottleOnCrowdedMaps) {
         bool dropped;
     };
     const Case cases[] = {
-        {25501, 116, true}, {25301, 12, true},  {25701, 137, true}, {25501, 120, true},
-        {25501, 50, false}, {100, 116, false},  {25501, 145, false},
+        {25501, 116, true}, {25301, 12, true}, {25701, 137, true},  {25501, 120, true},
+        {25501, 50, false}, {100, 116, false}, {25501, 145, false},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.opcode);
@@ -169,7 +170,8 @@ TEST_F(DispatcherTest, TimeOfDayAndWeather) {
         hooks.calls.clear();
         hooks.deviceLost = c.lost;
         map.received.clear();
-        // Game time 0x00127FFF: its low half read as s16 is 32767; the weather byte overlays byte 9.
+        // Game time 0x00127FFF: its low half read as s16 is 32767; the weather byte overlays
+        // byte 9.
         Bytes payload = S32(0x00127FFF);
         payload[3] = c.weather;
         Deliver(Packet(0, DispatchOpcode::kTimeChange, payload));
@@ -283,9 +285,11 @@ TEST_F(DispatcherTest, OwnStatusGoesToTheOwnCharacterOnly) {
 
 TEST_F(DispatcherTest, ReturnToCharacterSelectTearsDownInOrder) {
     bool destroyed[7] = {};
-    const int32_t classes[] = {ObjectClassId::kTextureManager, ObjectClassId::kInterTextureManager,
-                               ObjectClassId::kMapObjectManager, 77, ObjectClassId::kTerrain,
-                               ObjectClassId::kOctree, ObjectClassId::kWaterManager};
+    const int32_t classes[] = {
+        ObjectClassId::kTextureManager,   ObjectClassId::kInterTextureManager,
+        ObjectClassId::kMapObjectManager, 77,
+        ObjectClassId::kTerrain,          ObjectClassId::kOctree,
+        ObjectClassId::kWaterManager};
     for (int i = 0; i < 7; ++i) {
         auto* o = new RecordingObject("mgr" + std::to_string(classes[i]), classes[i]);
         o->destroyedFlag = &destroyed[i];
@@ -308,7 +312,8 @@ TEST_F(DispatcherTest, ReturnToCharacterSelectTearsDownInOrder) {
     hooks.musicEnabled = true;
     fakes::FakeLocalPlayer local;
     SetLocalPlayer(&local);
-    const int parserSlot = parser.slotIndex, cursorSlot = cursor.slotIndex, retainedSlot = retained.slotIndex;
+    const int parserSlot = parser.slotIndex, cursorSlot = cursor.slotIndex,
+              retainedSlot = retained.slotIndex;
 
     Journal().clear();
     Deliver(Packet(0, DispatchOpcode::kReturnToSelect));
@@ -342,7 +347,8 @@ TEST_F(DispatcherTest, ReturnToCharacterSelectTearsDownInOrder) {
     EXPECT_EQ(destroyOrder[0], "player");
     EXPECT_EQ(destroyOrder[1], "npc");
     EXPECT_TRUE(hooks.sawDetached);
-    EXPECT_TRUE(parser.received.empty() || parser.received.back().kind != ObjectMessageKind::kDumpOrDestroy);
+    EXPECT_TRUE(parser.received.empty() ||
+                parser.received.back().kind != ObjectMessageKind::kDumpOrDestroy);
     EXPECT_EQ(ObjectAt(parserSlot), &parser);
     EXPECT_EQ(ObjectAt(cursorSlot), &cursor);
     EXPECT_EQ(ObjectAt(retainedSlot), &retained);

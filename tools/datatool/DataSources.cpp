@@ -451,14 +451,15 @@ bool ParseQuests(std::string_view src, std::vector<QuestRecord>& quests, std::st
     return true;
 }
 
-bool ParseCoolTime(std::string_view src, datawriters::CoolTimeFileSpec& spec, std::string* error) {
-    spec = {};
+bool ParseCoolTime(std::string_view src, datawriters::CoolTimeFileContent& content,
+                   std::string* error) {
+    content = {};
     bool first = true;
     for (const Line& l : Lines(src)) {
         auto f = Split(l.text, '|');
         if (first) {
             for (auto t : f)
-                spec.titles.emplace_back(t);
+                content.titles.emplace_back(t);
             first = false;
             continue;
         }
@@ -470,7 +471,7 @@ bool ParseCoolTime(std::string_view src, datawriters::CoolTimeFileSpec& spec, st
                 row[static_cast<size_t>(i)].size() > 255)
                 return Fail(error, l.number,
                             "field not in code page 1258 or longer than 255 bytes");
-        spec.rows.push_back(row);
+        content.rows.push_back(row);
     }
     return true;
 }
@@ -618,10 +619,10 @@ bool Build(Kind kind, const std::string& source, const std::string& output, std:
             return write(output, bytes);
         }
         case Kind::kCoolTime: {
-            datawriters::CoolTimeFileSpec spec;
-            if (!ParseCoolTime(src, spec, error))
+            datawriters::CoolTimeFileContent content;
+            if (!ParseCoolTime(src, content, error))
                 return where(error);
-            return write(output, datawriters::CoolTimeFile(spec));
+            return write(output, datawriters::CoolTimeFile(content));
         }
         case Kind::kExpansionOptions: {
             ExpansionOptionTables t;

@@ -32,7 +32,8 @@ bool ParseRecords(std::string_view src, RecordSources& out, std::string* error);
 bool ParseQuests(std::string_view src, std::vector<QuestRecord>& quests, std::string* error);
 
 // The first line holds the ten column titles, every other line a row; fields split at '|'.
-bool ParseCoolTime(std::string_view src, datawriters::CoolTimeFileSpec& spec, std::string* error);
+bool ParseCoolTime(std::string_view src, datawriters::CoolTimeFileContent& content,
+                   std::string* error);
 
 // Lines "t1 | a | b | c | d | v1 .. v6", "t2 | id | v1 | text | v2 | v3 | a:b ... | v ...",
 // "t3 | text | v1 v2 v3".

@@ -147,7 +147,7 @@ void DestroySampleAl(SampleObject& s) {
     }
 }
 
-// Decodes the next piece of the stream into one buffer; false at the end of the last loop.
+// Decodes the next stretch of the stream into one buffer; false at the end of the last loop.
 bool FillBuffer(StreamObject& st, ALuint buffer) {
     if (st.endOfData) {
         return false;

@@ -96,9 +96,7 @@ public:
     using ResourceImpl::ResourceImpl;
     virtual IDirect3DBaseTexture9* Interface() = 0;
     virtual D3DRESOURCETYPE Kind() const = 0;
-    SurfaceImpl* Level(UINT face, UINT level) {
-        return surfaces[face * levels + level].get();
-    }
+    SurfaceImpl* Level(UINT face, UINT level) { return surfaces[face * levels + level].get(); }
     UINT width = 0, height = 0, levels = 0, faces = 1;
     D3DFORMAT format = D3DFMT_UNKNOWN;
     std::vector<std::unique_ptr<SurfaceImpl>> surfaces;  // face-major
@@ -106,8 +104,8 @@ public:
 
 class TextureImpl final : public IDirect3DTexture9, public BaseTextureImpl {
 public:
-    TextureImpl(std::shared_ptr<DeviceCore> core, UINT width, UINT height, UINT levels,
-                DWORD usage, D3DFORMAT format, D3DPOOL pool, UINT faces);
+    TextureImpl(std::shared_ptr<DeviceCore> core, UINT width, UINT height, UINT levels, DWORD usage,
+                D3DFORMAT format, D3DPOOL pool, UINT faces);
     IDirect3DBaseTexture9* Interface() override { return this; }
     D3DRESOURCETYPE Kind() const override { return D3DRTYPE_TEXTURE; }
     uint32_t AddRef() override;
@@ -168,8 +166,8 @@ public:
 
 class IndexBufferImpl final : public IDirect3DIndexBuffer9, public BufferImpl {
 public:
-    IndexBufferImpl(std::shared_ptr<DeviceCore> core, UINT length, DWORD usage,
-                    D3DFORMAT format, D3DPOOL pool);
+    IndexBufferImpl(std::shared_ptr<DeviceCore> core, UINT length, DWORD usage, D3DFORMAT format,
+                    D3DPOOL pool);
     uint32_t AddRef() override { return AddExternal(); }
     uint32_t Release() override { return ReleaseExternal(); }
     HRESULT GetDevice(IDirect3DDevice9** device) override;
@@ -278,7 +276,7 @@ struct DrawCall {
     UINT vertexCount = 0;  // vertices the primitives use
     const uint8_t* userVertices = nullptr;
     UINT userStride = 0;
-    int32_t baseVertex = 0;   // added to every index, or the first vertex without indices
+    int32_t baseVertex = 0;         // added to every index, or the first vertex without indices
     const void* indices = nullptr;  // null: not indexed
     D3DFORMAT indexFormat = D3DFMT_INDEX16;
     UINT minIndex = 0, numVertices = 0;
@@ -304,7 +302,6 @@ public:
     virtual void WriteBack(SurfaceImpl& surface) = 0;
     virtual bool LosesStateOnReset() const { return true; }
 };
-
 
 // State shared by the device and everything it created; resources keep it alive so that a
 // resource released after its device is still safe.

@@ -56,11 +56,14 @@ D3DMATRIX Identity() {
 
 template <class T>
 void Bind(T*& slot, T* value) {
-    if (slot == value) return;
-    if (value) value->AddInternal();
+    if (slot == value)
+        return;
+    if (value)
+        value->AddInternal();
     T* old = slot;
     slot = value;
-    if (old) old->ReleaseInternal();
+    if (old)
+        old->ReleaseInternal();
 }
 
 template <class Impl, class Iface>
@@ -80,10 +83,14 @@ std::string Printf(const char* fmt, ...) {
 
 const char* TransformName(DWORD t) {
     switch (t) {
-        case D3DTS_VIEW: return "VIEW";
-        case D3DTS_PROJECTION: return "PROJECTION";
-        case D3DTS_WORLD: return "WORLD";
-        default: return (t >= D3DTS_TEXTURE0 && t <= D3DTS_TEXTURE7) ? "TEXTURE" : "?";
+        case D3DTS_VIEW:
+            return "VIEW";
+        case D3DTS_PROJECTION:
+            return "PROJECTION";
+        case D3DTS_WORLD:
+            return "WORLD";
+        default:
+            return (t >= D3DTS_TEXTURE0 && t <= D3DTS_TEXTURE7) ? "TEXTURE" : "?";
     }
 }
 
@@ -122,15 +129,21 @@ HRESULT DeviceImpl::Start(D3DPRESENT_PARAMETERS* params) {
     if (params_.BackBufferWidth == 0 || params_.BackBufferHeight == 0) {
         UINT w = 0, h = 0;
         backend_->WindowSize(params_.hDeviceWindow, &w, &h);
-        if (params_.BackBufferWidth == 0) params_.BackBufferWidth = w ? w : 640;
-        if (params_.BackBufferHeight == 0) params_.BackBufferHeight = h ? h : 480;
+        if (params_.BackBufferWidth == 0)
+            params_.BackBufferWidth = w ? w : 640;
+        if (params_.BackBufferHeight == 0)
+            params_.BackBufferHeight = h ? h : 480;
     }
-    if (params_.BackBufferFormat == D3DFMT_UNKNOWN) params_.BackBufferFormat = adapter_.desktop.Format;
-    if (params_.BackBufferCount == 0) params_.BackBufferCount = 1;
+    if (params_.BackBufferFormat == D3DFMT_UNKNOWN)
+        params_.BackBufferFormat = adapter_.desktop.Format;
+    if (params_.BackBufferCount == 0)
+        params_.BackBufferCount = 1;
     HRESULT hr = MakeImplicitSurfaces();
-    if (Failed(hr)) return hr;
+    if (Failed(hr))
+        return hr;
     hr = backend_->Start(*this, params_);
-    if (Failed(hr)) return hr;
+    if (Failed(hr))
+        return hr;
     ResetState();
     *params = params_;
     return D3D_OK;
@@ -139,10 +152,11 @@ HRESULT DeviceImpl::Start(D3DPRESENT_PARAMETERS* params) {
 HRESULT DeviceImpl::MakeImplicitSurfaces() {
     size_t bytes = size_t(params_.BackBufferWidth) * params_.BackBufferHeight *
                    std::max(2u, FormatBits(params_.BackBufferFormat) / 8);
-    if (bytes > core_->videoMemory) return D3DERR_OUTOFVIDEOMEMORY;
+    if (bytes > core_->videoMemory)
+        return D3DERR_OUTOFVIDEOMEMORY;
     backBuffer_ = new SurfaceImpl(core_, params_.BackBufferWidth, params_.BackBufferHeight,
-                                  params_.BackBufferFormat, D3DPOOL_DEFAULT,
-                                  D3DUSAGE_RENDERTARGET, nullptr, 0, 0);
+                                  params_.BackBufferFormat, D3DPOOL_DEFAULT, D3DUSAGE_RENDERTARGET,
+                                  nullptr, 0, 0);
     backBuffer_->implicit = true;
     backBuffer_->ClearExternal();
     backBuffer_->lockable = (params_.Flags & D3DPRESENTFLAG_LOCKABLE_BACKBUFFER) != 0;
@@ -158,13 +172,16 @@ HRESULT DeviceImpl::MakeImplicitSurfaces() {
 }
 
 void DeviceImpl::DropImplicitSurfaces() {
-    if (backBuffer_) backBuffer_->Orphan();
-    if (autoDepth_) autoDepth_->Orphan();
+    if (backBuffer_)
+        backBuffer_->Orphan();
+    if (autoDepth_)
+        autoDepth_->Orphan();
     backBuffer_ = autoDepth_ = nullptr;
 }
 
 void DeviceImpl::UnbindAll() {
-    for (auto& t : state_.textures) Bind(t, static_cast<BaseTextureImpl*>(nullptr));
+    for (auto& t : state_.textures)
+        Bind(t, static_cast<BaseTextureImpl*>(nullptr));
     for (auto& s : state_.streams) {
         Bind(s.buffer, static_cast<VertexBufferImpl*>(nullptr));
         s.offset = s.stride = 0;
@@ -173,7 +190,8 @@ void DeviceImpl::UnbindAll() {
     Bind(state_.declaration, static_cast<VertexDeclarationImpl*>(nullptr));
     Bind(state_.vertexShader, static_cast<ShaderImpl*>(nullptr));
     Bind(state_.pixelShader, static_cast<ShaderImpl*>(nullptr));
-    for (auto& r : state_.renderTargets) Bind(r, static_cast<SurfaceImpl*>(nullptr));
+    for (auto& r : state_.renderTargets)
+        Bind(r, static_cast<SurfaceImpl*>(nullptr));
     Bind(state_.depthStencil, static_cast<SurfaceImpl*>(nullptr));
 }
 
@@ -243,7 +261,8 @@ void DeviceImpl::ResetState() {
     state_.world = state_.view = state_.projection = Identity();
     state_.viewport = {0, 0, params_.BackBufferWidth, params_.BackBufferHeight, 0.0f, 1.0f};
     state_.material = {};
-    for (auto& l : state_.lights) l = {};
+    for (auto& l : state_.lights)
+        l = {};
     state_.fvf = 0;
     std::memset(state_.vsConstants, 0, sizeof state_.vsConstants);
     std::memset(state_.psConstants, 0, sizeof state_.psConstants);
@@ -262,39 +281,46 @@ uint32_t DeviceImpl::Release() {
     uint32_t left;
     {
         Guard g(core_->mutex);
-        if (refs_ == 0) return 0;
+        if (refs_ == 0)
+            return 0;
         left = --refs_;
     }
-    if (left == 0) delete this;
+    if (left == 0)
+        delete this;
     return left;
 }
 
 HRESULT DeviceImpl::TestCooperativeLevel() {
     Guard g(core_->mutex);
     switch (health_) {
-        case Health::Ok: return D3D_OK;
-        case Health::Lost: return D3DERR_DEVICELOST;
-        case Health::NotReset: return D3DERR_DEVICENOTRESET;
+        case Health::Ok:
+            return D3D_OK;
+        case Health::Lost:
+            return D3DERR_DEVICELOST;
+        case Health::NotReset:
+            return D3DERR_DEVICENOTRESET;
     }
     return D3D_OK;
 }
 
 UINT DeviceImpl::GetAvailableTextureMem() {
     Guard g(core_->mutex);
-    uint64_t free = core_->videoMemory > core_->videoUsed ? core_->videoMemory - core_->videoUsed
-                                                          : 0;
+    uint64_t free =
+        core_->videoMemory > core_->videoUsed ? core_->videoMemory - core_->videoUsed : 0;
     return UINT(std::min<uint64_t>(free, 0xFFFFFFFFu));
 }
 
 HRESULT DeviceImpl::GetDirect3D(IDirect3D9** d3d) {
-    if (!d3d) return D3DERR_INVALIDCALL;
+    if (!d3d)
+        return D3DERR_INVALIDCALL;
     system_->AddRef();
     *d3d = system_;
     return D3D_OK;
 }
 
 HRESULT DeviceImpl::GetDeviceCaps(D3DCAPS9* caps) {
-    if (!caps) return D3DERR_INVALIDCALL;
+    if (!caps)
+        return D3DERR_INVALIDCALL;
     *caps = adapter_.caps;
     caps->DeviceType = type_;
     caps->AdapterOrdinal = adapterIndex_;
@@ -302,7 +328,8 @@ HRESULT DeviceImpl::GetDeviceCaps(D3DCAPS9* caps) {
 }
 
 HRESULT DeviceImpl::GetDisplayMode(UINT, D3DDISPLAYMODE* mode) {
-    if (!mode) return D3DERR_INVALIDCALL;
+    if (!mode)
+        return D3DERR_INVALIDCALL;
     Guard g(core_->mutex);
     if (params_.Windowed) {
         *mode = adapter_.desktop;
@@ -315,10 +342,12 @@ HRESULT DeviceImpl::GetDisplayMode(UINT, D3DDISPLAYMODE* mode) {
 
 HRESULT DeviceImpl::Reset(D3DPRESENT_PARAMETERS* params) {
     Guard g(core_->mutex);
-    if (!params) return D3DERR_INVALIDCALL;
+    if (!params)
+        return D3DERR_INVALIDCALL;
     core_->Log(Printf("Reset %ux%u %s", params->BackBufferWidth, params->BackBufferHeight,
                       FormatName(params->BackBufferFormat)));
-    if (health_ == Health::Lost) return D3DERR_DEVICELOST;
+    if (health_ == Health::Lost)
+        return D3DERR_DEVICELOST;
     // Every default-pool resource the game still holds must be gone first, as on Windows.
     for (ResourceImpl* r : core_->defaultPool) {
         if (r->ExternalCount() > 0) {
@@ -339,15 +368,21 @@ HRESULT DeviceImpl::Reset(D3DPRESENT_PARAMETERS* params) {
         UINT w = 0, h = 0;
         backend_->WindowSize(next.hDeviceWindow ? next.hDeviceWindow : params_.hDeviceWindow, &w,
                              &h);
-        if (next.BackBufferWidth == 0) next.BackBufferWidth = w ? w : params_.BackBufferWidth;
-        if (next.BackBufferHeight == 0) next.BackBufferHeight = h ? h : params_.BackBufferHeight;
+        if (next.BackBufferWidth == 0)
+            next.BackBufferWidth = w ? w : params_.BackBufferWidth;
+        if (next.BackBufferHeight == 0)
+            next.BackBufferHeight = h ? h : params_.BackBufferHeight;
     }
-    if (next.BackBufferFormat == D3DFMT_UNKNOWN) next.BackBufferFormat = adapter_.desktop.Format;
-    if (next.BackBufferCount == 0) next.BackBufferCount = 1;
-    if (!next.hDeviceWindow) next.hDeviceWindow = params_.hDeviceWindow;
+    if (next.BackBufferFormat == D3DFMT_UNKNOWN)
+        next.BackBufferFormat = adapter_.desktop.Format;
+    if (next.BackBufferCount == 0)
+        next.BackBufferCount = 1;
+    if (!next.hDeviceWindow)
+        next.hDeviceWindow = params_.hDeviceWindow;
     params_ = next;
     hr = MakeImplicitSurfaces();
-    if (Succeeded(hr)) hr = backend_->Reset(params_);
+    if (Succeeded(hr))
+        hr = backend_->Reset(params_);
     if (Failed(hr)) {
         health_ = Health::NotReset;
         return hr;
@@ -366,34 +401,43 @@ HRESULT DeviceImpl::Present(const RECT* source, const RECT* dest, WindowHandle, 
     } else {
         core_->Log("Present");
     }
-    if (health_ != Health::Ok) return D3DERR_DEVICELOST;
+    if (health_ != Health::Ok)
+        return D3DERR_DEVICELOST;
     HRESULT hr = core_->TakeFailure(FailPoint::Present);
-    if (hr == D3DERR_DEVICELOST) health_ = Health::Lost;
-    if (Failed(hr)) return hr;
+    if (hr == D3DERR_DEVICELOST)
+        health_ = Health::Lost;
+    if (Failed(hr))
+        return hr;
     return backend_->Present(source, dest);
 }
 
 HRESULT DeviceImpl::GetBackBuffer(UINT, UINT index, D3DBACKBUFFER_TYPE,
                                   IDirect3DSurface9** surface) {
     Guard g(core_->mutex);
-    if (!surface || index > 0 || !backBuffer_) return D3DERR_INVALIDCALL;
+    if (!surface || index > 0 || !backBuffer_)
+        return D3DERR_INVALIDCALL;
     backBuffer_->AddRef();
     *surface = backBuffer_;
     return D3D_OK;
 }
 
-HRESULT DeviceImpl::EvictManagedResources() { return D3D_OK; }
+HRESULT DeviceImpl::EvictManagedResources() {
+    return D3D_OK;
+}
 
 bool DeviceImpl::FormatAllowed(D3DFORMAT format, DWORD usage, D3DRESOURCETYPE) const {
     const std::vector<D3DFORMAT>* list = &adapter_.textureFormats;
-    if (usage & D3DUSAGE_RENDERTARGET) list = &adapter_.renderTargetFormats;
-    if (usage & D3DUSAGE_DEPTHSTENCIL) list = &adapter_.depthFormats;
+    if (usage & D3DUSAGE_RENDERTARGET)
+        list = &adapter_.renderTargetFormats;
+    if (usage & D3DUSAGE_DEPTHSTENCIL)
+        list = &adapter_.depthFormats;
     return std::find(list->begin(), list->end(), format) != list->end();
 }
 
 HRESULT DeviceImpl::ChargeCheck(D3DPOOL pool, size_t bytes, FailPoint point) {
     HRESULT hr = core_->TakeFailure(point);
-    if (Failed(hr)) return hr;
+    if (Failed(hr))
+        return hr;
     if (pool == D3DPOOL_DEFAULT && core_->videoUsed + bytes > core_->videoMemory) {
         return D3DERR_OUTOFVIDEOMEMORY;
     }
@@ -415,11 +459,13 @@ size_t TextureBytes(D3DFORMAT f, UINT w, UINT h, UINT levels) {
 }
 
 bool UsagePoolValid(DWORD usage, D3DPOOL pool) {
-    if (pool > D3DPOOL_SCRATCH) return false;
+    if (pool > D3DPOOL_SCRATCH)
+        return false;
     if ((usage & (D3DUSAGE_RENDERTARGET | D3DUSAGE_DEPTHSTENCIL)) && pool != D3DPOOL_DEFAULT) {
         return false;
     }
-    if ((usage & D3DUSAGE_DYNAMIC) && pool == D3DPOOL_MANAGED) return false;
+    if ((usage & D3DUSAGE_DYNAMIC) && pool == D3DPOOL_MANAGED)
+        return false;
     return true;
 }
 
@@ -431,7 +477,8 @@ HRESULT DeviceImpl::CreateTexture(UINT width, UINT height, UINT levels, DWORD us
                                   D3DFORMAT format, D3DPOOL pool, IDirect3DTexture9** texture,
                                   void*) {
     Guard g(core_->mutex);
-    if (!texture) return D3DERR_INVALIDCALL;
+    if (!texture)
+        return D3DERR_INVALIDCALL;
     *texture = nullptr;
     if (width == 0 || height == 0 || width > kMaxTextureSize || height > kMaxTextureSize ||
         !UsagePoolValid(usage, pool) || FormatBits(format) == 0) {
@@ -440,10 +487,12 @@ HRESULT DeviceImpl::CreateTexture(UINT width, UINT height, UINT levels, DWORD us
     if (pool != D3DPOOL_SCRATCH && !FormatAllowed(format, usage, D3DRTYPE_TEXTURE)) {
         return D3DERR_INVALIDCALL;
     }
-    if (usage & D3DUSAGE_RENDERTARGET) levels = 1;
-    HRESULT hr = ChargeCheck(pool, TextureBytes(format, width, height, levels),
-                             FailPoint::CreateTexture);
-    if (Failed(hr)) return hr;
+    if (usage & D3DUSAGE_RENDERTARGET)
+        levels = 1;
+    HRESULT hr =
+        ChargeCheck(pool, TextureBytes(format, width, height, levels), FailPoint::CreateTexture);
+    if (Failed(hr))
+        return hr;
     auto* t = new TextureImpl(core_, width, height, levels, usage, format, pool, 1);
     core_->Log(Printf("CreateTexture %ux%u levels=%u usage=0x%X %s pool=%u", width, height,
                       t->levels, usage, FormatName(format), pool));
@@ -454,7 +503,8 @@ HRESULT DeviceImpl::CreateTexture(UINT width, UINT height, UINT levels, DWORD us
 HRESULT DeviceImpl::CreateCubeTexture(UINT edge, UINT levels, DWORD usage, D3DFORMAT format,
                                       D3DPOOL pool, IDirect3DCubeTexture9** texture, void*) {
     Guard g(core_->mutex);
-    if (!texture) return D3DERR_INVALIDCALL;
+    if (!texture)
+        return D3DERR_INVALIDCALL;
     *texture = nullptr;
     if (edge == 0 || edge > kMaxTextureSize || !UsagePoolValid(usage, pool) ||
         FormatBits(format) == 0) {
@@ -463,43 +513,49 @@ HRESULT DeviceImpl::CreateCubeTexture(UINT edge, UINT levels, DWORD usage, D3DFO
     if (pool != D3DPOOL_SCRATCH && !FormatAllowed(format, usage, D3DRTYPE_CUBETEXTURE)) {
         return D3DERR_INVALIDCALL;
     }
-    if (usage & D3DUSAGE_RENDERTARGET) levels = 1;
-    HRESULT hr = ChargeCheck(pool, TextureBytes(format, edge, edge, levels) * 6,
-                             FailPoint::CreateTexture);
-    if (Failed(hr)) return hr;
+    if (usage & D3DUSAGE_RENDERTARGET)
+        levels = 1;
+    HRESULT hr =
+        ChargeCheck(pool, TextureBytes(format, edge, edge, levels) * 6, FailPoint::CreateTexture);
+    if (Failed(hr))
+        return hr;
     *texture = new CubeTextureImpl(core_, edge, levels, usage, format, pool);
-    core_->Log(Printf("CreateCubeTexture %u usage=0x%X %s pool=%u", edge, usage,
-                      FormatName(format), pool));
+    core_->Log(Printf("CreateCubeTexture %u usage=0x%X %s pool=%u", edge, usage, FormatName(format),
+                      pool));
     return D3D_OK;
 }
 
 HRESULT DeviceImpl::CreateVertexBuffer(UINT length, DWORD usage, DWORD fvf, D3DPOOL pool,
                                        IDirect3DVertexBuffer9** buffer, void*) {
     Guard g(core_->mutex);
-    if (!buffer) return D3DERR_INVALIDCALL;
+    if (!buffer)
+        return D3DERR_INVALIDCALL;
     *buffer = nullptr;
     if (length == 0 || !UsagePoolValid(usage, pool) || (usage & D3DUSAGE_RENDERTARGET)) {
         return D3DERR_INVALIDCALL;
     }
     HRESULT hr = ChargeCheck(pool, length, FailPoint::CreateVertexBuffer);
-    if (Failed(hr)) return hr;
+    if (Failed(hr))
+        return hr;
     *buffer = new VertexBufferImpl(core_, length, usage, fvf, pool);
-    core_->Log(Printf("CreateVertexBuffer %u usage=0x%X fvf=0x%X pool=%u", length, usage, fvf,
-                      pool));
+    core_->Log(
+        Printf("CreateVertexBuffer %u usage=0x%X fvf=0x%X pool=%u", length, usage, fvf, pool));
     return D3D_OK;
 }
 
 HRESULT DeviceImpl::CreateIndexBuffer(UINT length, DWORD usage, D3DFORMAT format, D3DPOOL pool,
                                       IDirect3DIndexBuffer9** buffer, void*) {
     Guard g(core_->mutex);
-    if (!buffer) return D3DERR_INVALIDCALL;
+    if (!buffer)
+        return D3DERR_INVALIDCALL;
     *buffer = nullptr;
     if (length == 0 || !UsagePoolValid(usage, pool) || (usage & D3DUSAGE_RENDERTARGET) ||
         (format != D3DFMT_INDEX16 && format != D3DFMT_INDEX32)) {
         return D3DERR_INVALIDCALL;
     }
     HRESULT hr = ChargeCheck(pool, length, FailPoint::CreateIndexBuffer);
-    if (Failed(hr)) return hr;
+    if (Failed(hr))
+        return hr;
     *buffer = new IndexBufferImpl(core_, length, usage, format, pool);
     core_->Log(Printf("CreateIndexBuffer %u usage=0x%X %s pool=%u", length, usage,
                       FormatName(format), pool));
@@ -510,7 +566,8 @@ HRESULT DeviceImpl::CreateRenderTarget(UINT width, UINT height, D3DFORMAT format
                                        D3DMULTISAMPLE_TYPE, DWORD, BOOL lockable,
                                        IDirect3DSurface9** surface, void*) {
     Guard g(core_->mutex);
-    if (!surface) return D3DERR_INVALIDCALL;
+    if (!surface)
+        return D3DERR_INVALIDCALL;
     *surface = nullptr;
     if (width == 0 || height == 0 || width > kMaxTextureSize || height > kMaxTextureSize ||
         !FormatAllowed(format, D3DUSAGE_RENDERTARGET, D3DRTYPE_SURFACE)) {
@@ -518,9 +575,10 @@ HRESULT DeviceImpl::CreateRenderTarget(UINT width, UINT height, D3DFORMAT format
     }
     HRESULT hr = ChargeCheck(D3DPOOL_DEFAULT, size_t(FormatPitch(format, width)) * height,
                              FailPoint::CreateSurface);
-    if (Failed(hr)) return hr;
-    auto* s = new SurfaceImpl(core_, width, height, format, D3DPOOL_DEFAULT,
-                              D3DUSAGE_RENDERTARGET, nullptr, 0, 0);
+    if (Failed(hr))
+        return hr;
+    auto* s = new SurfaceImpl(core_, width, height, format, D3DPOOL_DEFAULT, D3DUSAGE_RENDERTARGET,
+                              nullptr, 0, 0);
     s->lockable = lockable != 0;
     *surface = s;
     return D3D_OK;
@@ -530,7 +588,8 @@ HRESULT DeviceImpl::CreateDepthStencilSurface(UINT width, UINT height, D3DFORMAT
                                               D3DMULTISAMPLE_TYPE, DWORD, BOOL,
                                               IDirect3DSurface9** surface, void*) {
     Guard g(core_->mutex);
-    if (!surface) return D3DERR_INVALIDCALL;
+    if (!surface)
+        return D3DERR_INVALIDCALL;
     *surface = nullptr;
     if (width == 0 || height == 0 || width > kMaxTextureSize || height > kMaxTextureSize ||
         !IsDepthFormat(format) || !FormatAllowed(format, D3DUSAGE_DEPTHSTENCIL, D3DRTYPE_SURFACE)) {
@@ -538,31 +597,33 @@ HRESULT DeviceImpl::CreateDepthStencilSurface(UINT width, UINT height, D3DFORMAT
     }
     HRESULT hr = ChargeCheck(D3DPOOL_DEFAULT, size_t(FormatPitch(format, width)) * height,
                              FailPoint::CreateSurface);
-    if (Failed(hr)) return hr;
-    auto* s = new SurfaceImpl(core_, width, height, format, D3DPOOL_DEFAULT,
-                              D3DUSAGE_DEPTHSTENCIL, nullptr, 0, 0);
+    if (Failed(hr))
+        return hr;
+    auto* s = new SurfaceImpl(core_, width, height, format, D3DPOOL_DEFAULT, D3DUSAGE_DEPTHSTENCIL,
+                              nullptr, 0, 0);
     s->lockable = format == D3DFMT_D16_LOCKABLE;
     *surface = s;
     return D3D_OK;
 }
 
 HRESULT DeviceImpl::CreateOffscreenPlainSurface(UINT width, UINT height, D3DFORMAT format,
-                                                D3DPOOL pool, IDirect3DSurface9** surface,
-                                                void*) {
+                                                D3DPOOL pool, IDirect3DSurface9** surface, void*) {
     Guard g(core_->mutex);
-    if (!surface) return D3DERR_INVALIDCALL;
+    if (!surface)
+        return D3DERR_INVALIDCALL;
     *surface = nullptr;
     if (width == 0 || height == 0 || width > kMaxTextureSize || height > kMaxTextureSize ||
         FormatBits(format) == 0 || pool == D3DPOOL_MANAGED || pool > D3DPOOL_SCRATCH) {
         return D3DERR_INVALIDCALL;
     }
-    HRESULT hr =
-        ChargeCheck(pool, size_t(FormatPitch(format, width)) * FormatRows(format, height),
-                    FailPoint::CreateSurface);
-    if (Failed(hr)) return hr;
+    HRESULT hr = ChargeCheck(pool, size_t(FormatPitch(format, width)) * FormatRows(format, height),
+                             FailPoint::CreateSurface);
+    if (Failed(hr))
+        return hr;
     auto* s = new SurfaceImpl(core_, width, height, format, pool, 0, nullptr, 0, 0);
     // Plain default-pool surfaces are lockable on Windows as well.
-    if (pool == D3DPOOL_DEFAULT) s->usage |= D3DUSAGE_DYNAMIC;
+    if (pool == D3DPOOL_DEFAULT)
+        s->usage |= D3DUSAGE_DYNAMIC;
     *surface = s;
     return D3D_OK;
 }
@@ -583,9 +644,12 @@ HRESULT DeviceImpl::StretchRect(IDirect3DSurface9* source, const RECT* sourceRec
         return r.left >= 0 && r.top >= 0 && r.left < r.right && r.top < r.bottom &&
                r.right <= int32_t(sf.width) && r.bottom <= int32_t(sf.height);
     };
-    if (!inside(s, *src) || !inside(d, *dst)) return D3DERR_INVALIDCALL;
-    if (src->IsRenderTarget()) backend_->ReadBack(*src);
-    if (dst->IsRenderTarget()) backend_->ReadBack(*dst);
+    if (!inside(s, *src) || !inside(d, *dst))
+        return D3DERR_INVALIDCALL;
+    if (src->IsRenderTarget())
+        backend_->ReadBack(*src);
+    if (dst->IsRenderTarget())
+        backend_->ReadBack(*dst);
     UINT bpp = FormatBits(src->format) / 8;
     const uint8_t* sb = src->Bits();
     uint8_t* db = dst->Bits();
@@ -600,7 +664,8 @@ HRESULT DeviceImpl::StretchRect(IDirect3DSurface9* source, const RECT* sourceRec
         }
     }
     ++dst->version;
-    if (dst->IsRenderTarget()) backend_->WriteBack(*dst);
+    if (dst->IsRenderTarget())
+        backend_->WriteBack(*dst);
     core_->Log("StretchRect");
     return D3D_OK;
 }
@@ -627,7 +692,8 @@ HRESULT DeviceImpl::SetRenderTarget(DWORD index, IDirect3DSurface9* surface) {
         return D3DERR_INVALIDCALL;
     }
     Bind(state_.renderTargets[index], s);
-    if (index == 0) state_.viewport = {0, 0, s->width, s->height, 0.0f, 1.0f};
+    if (index == 0)
+        state_.viewport = {0, 0, s->width, s->height, 0.0f, 1.0f};
     core_->Log(Printf("SetRenderTarget %u %s", index,
                       s == backBuffer_ ? "backbuffer" : (s ? "surface" : "null")));
     Changed(kDirtyTargets | kDirtyViewport | kDirtyTransforms);
@@ -636,9 +702,11 @@ HRESULT DeviceImpl::SetRenderTarget(DWORD index, IDirect3DSurface9* surface) {
 
 HRESULT DeviceImpl::GetRenderTarget(DWORD index, IDirect3DSurface9** surface) {
     Guard g(core_->mutex);
-    if (!surface || index >= 4) return D3DERR_INVALIDCALL;
+    if (!surface || index >= 4)
+        return D3DERR_INVALIDCALL;
     *surface = state_.renderTargets[index];
-    if (!*surface) return D3DERR_NOTFOUND;
+    if (!*surface)
+        return D3DERR_NOTFOUND;
     (*surface)->AddRef();
     return D3D_OK;
 }
@@ -646,25 +714,30 @@ HRESULT DeviceImpl::GetRenderTarget(DWORD index, IDirect3DSurface9** surface) {
 HRESULT DeviceImpl::SetDepthStencilSurface(IDirect3DSurface9* surface) {
     Guard g(core_->mutex);
     auto* s = As<SurfaceImpl>(surface);
-    if (s && !s->IsDepth()) return D3DERR_INVALIDCALL;
+    if (s && !s->IsDepth())
+        return D3DERR_INVALIDCALL;
     Bind(state_.depthStencil, s);
-    core_->Log(Printf("SetDepthStencilSurface %s", s == autoDepth_ ? "auto" : (s ? "surface" : "null")));
+    core_->Log(
+        Printf("SetDepthStencilSurface %s", s == autoDepth_ ? "auto" : (s ? "surface" : "null")));
     Changed(kDirtyTargets);
     return D3D_OK;
 }
 
 HRESULT DeviceImpl::GetDepthStencilSurface(IDirect3DSurface9** surface) {
     Guard g(core_->mutex);
-    if (!surface) return D3DERR_INVALIDCALL;
+    if (!surface)
+        return D3DERR_INVALIDCALL;
     *surface = state_.depthStencil;
-    if (!*surface) return D3DERR_NOTFOUND;
+    if (!*surface)
+        return D3DERR_NOTFOUND;
     (*surface)->AddRef();
     return D3D_OK;
 }
 
 HRESULT DeviceImpl::BeginScene() {
     Guard g(core_->mutex);
-    if (inScene_) return D3DERR_INVALIDCALL;
+    if (inScene_)
+        return D3DERR_INVALIDCALL;
     inScene_ = true;
     core_->Log("BeginScene");
     return D3D_OK;
@@ -672,7 +745,8 @@ HRESULT DeviceImpl::BeginScene() {
 
 HRESULT DeviceImpl::EndScene() {
     Guard g(core_->mutex);
-    if (!inScene_) return D3DERR_INVALIDCALL;
+    if (!inScene_)
+        return D3DERR_INVALIDCALL;
     inScene_ = false;
     core_->Log("EndScene");
     return D3D_OK;
@@ -681,31 +755,41 @@ HRESULT DeviceImpl::EndScene() {
 HRESULT DeviceImpl::Clear(DWORD count, const RECT* rects, DWORD flags, D3DCOLOR color, float z,
                           DWORD stencil) {
     Guard g(core_->mutex);
-    if ((count > 0 && !rects) || flags == 0) return D3DERR_INVALIDCALL;
+    if ((count > 0 && !rects) || flags == 0)
+        return D3DERR_INVALIDCALL;
     if ((flags & (D3DCLEAR_ZBUFFER | D3DCLEAR_STENCIL)) && !state_.depthStencil) {
         return D3DERR_INVALIDCALL;
     }
-    core_->Log(Printf("Clear rects=%u flags=0x%X color=0x%08X z=%g stencil=%u", count, flags,
-                      color, z, stencil));
-    if (health_ != Health::Ok) return D3D_OK;
+    core_->Log(Printf("Clear rects=%u flags=0x%X color=0x%08X z=%g stencil=%u", count, flags, color,
+                      z, stencil));
+    if (health_ != Health::Ok)
+        return D3D_OK;
     backend_->Clear(state_, count, rects, flags, color, z, stencil);
     return D3D_OK;
 }
 
 HRESULT DeviceImpl::SetTransform(D3DTRANSFORMSTATETYPE t, const D3DMATRIX* m) {
     Guard g(core_->mutex);
-    if (!m) return D3DERR_INVALIDCALL;
+    if (!m)
+        return D3DERR_INVALIDCALL;
     D3DMATRIX* slot = nullptr;
-    if (t == D3DTS_VIEW) slot = &state_.view;
-    else if (t == D3DTS_PROJECTION) slot = &state_.projection;
-    else if (t == D3DTS_WORLD) slot = &state_.world;
-    else if (t >= D3DTS_TEXTURE0 && t <= D3DTS_TEXTURE7) slot = &state_.textureMatrix[t - D3DTS_TEXTURE0];
-    if (!slot) return D3D_OK;  // further world matrices are only for vertex blending
+    if (t == D3DTS_VIEW)
+        slot = &state_.view;
+    else if (t == D3DTS_PROJECTION)
+        slot = &state_.projection;
+    else if (t == D3DTS_WORLD)
+        slot = &state_.world;
+    else if (t >= D3DTS_TEXTURE0 && t <= D3DTS_TEXTURE7)
+        slot = &state_.textureMatrix[t - D3DTS_TEXTURE0];
+    if (!slot)
+        return D3D_OK;  // further world matrices are only for vertex blending
     *slot = *m;
     if (core_->logging) {
         std::string line = Printf("SetTransform %s", TransformName(t));
-        if (t >= D3DTS_TEXTURE0 && t <= D3DTS_TEXTURE7) line += Printf("%u", t - D3DTS_TEXTURE0);
-        for (int i = 0; i < 16; ++i) line += Printf(" %g", m->m[i / 4][i % 4]);
+        if (t >= D3DTS_TEXTURE0 && t <= D3DTS_TEXTURE7)
+            line += Printf("%u", t - D3DTS_TEXTURE0);
+        for (int i = 0; i < 16; ++i)
+            line += Printf(" %g", m->m[i / 4][i % 4]);
         core_->Log(line);
     }
     Changed(kDirtyTransforms | kDirtyLights);
@@ -714,50 +798,60 @@ HRESULT DeviceImpl::SetTransform(D3DTRANSFORMSTATETYPE t, const D3DMATRIX* m) {
 
 HRESULT DeviceImpl::GetTransform(D3DTRANSFORMSTATETYPE t, D3DMATRIX* m) {
     Guard g(core_->mutex);
-    if (!m) return D3DERR_INVALIDCALL;
-    if (t == D3DTS_VIEW) *m = state_.view;
-    else if (t == D3DTS_PROJECTION) *m = state_.projection;
-    else if (t == D3DTS_WORLD) *m = state_.world;
-    else if (t >= D3DTS_TEXTURE0 && t <= D3DTS_TEXTURE7) *m = state_.textureMatrix[t - D3DTS_TEXTURE0];
-    else *m = Identity();
+    if (!m)
+        return D3DERR_INVALIDCALL;
+    if (t == D3DTS_VIEW)
+        *m = state_.view;
+    else if (t == D3DTS_PROJECTION)
+        *m = state_.projection;
+    else if (t == D3DTS_WORLD)
+        *m = state_.world;
+    else if (t >= D3DTS_TEXTURE0 && t <= D3DTS_TEXTURE7)
+        *m = state_.textureMatrix[t - D3DTS_TEXTURE0];
+    else
+        *m = Identity();
     return D3D_OK;
 }
 
 HRESULT DeviceImpl::SetViewport(const D3DVIEWPORT9* v) {
     Guard g(core_->mutex);
-    if (!v) return D3DERR_INVALIDCALL;
+    if (!v)
+        return D3DERR_INVALIDCALL;
     SurfaceImpl* rt = state_.renderTargets[0];
     if (rt && (uint64_t(v->X) + v->Width > rt->width || uint64_t(v->Y) + v->Height > rt->height ||
                v->Width == 0 || v->Height == 0)) {
         return D3DERR_INVALIDCALL;
     }
     state_.viewport = *v;
-    core_->Log(Printf("SetViewport %u,%u %ux%u z=%g..%g", v->X, v->Y, v->Width, v->Height,
-                      v->MinZ, v->MaxZ));
+    core_->Log(Printf("SetViewport %u,%u %ux%u z=%g..%g", v->X, v->Y, v->Width, v->Height, v->MinZ,
+                      v->MaxZ));
     Changed(kDirtyViewport | kDirtyTransforms);
     return D3D_OK;
 }
 
 HRESULT DeviceImpl::GetViewport(D3DVIEWPORT9* v) {
     Guard g(core_->mutex);
-    if (!v) return D3DERR_INVALIDCALL;
+    if (!v)
+        return D3DERR_INVALIDCALL;
     *v = state_.viewport;
     return D3D_OK;
 }
 
 HRESULT DeviceImpl::SetMaterial(const D3DMATERIAL9* m) {
     Guard g(core_->mutex);
-    if (!m) return D3DERR_INVALIDCALL;
+    if (!m)
+        return D3DERR_INVALIDCALL;
     state_.material = *m;
-    core_->Log(Printf("SetMaterial diffuse=%g,%g,%g,%g", m->Diffuse.r, m->Diffuse.g,
-                      m->Diffuse.b, m->Diffuse.a));
+    core_->Log(Printf("SetMaterial diffuse=%g,%g,%g,%g", m->Diffuse.r, m->Diffuse.g, m->Diffuse.b,
+                      m->Diffuse.a));
     Changed(kDirtyLights);
     return D3D_OK;
 }
 
 HRESULT DeviceImpl::GetMaterial(D3DMATERIAL9* m) {
     Guard g(core_->mutex);
-    if (!m) return D3DERR_INVALIDCALL;
+    if (!m)
+        return D3DERR_INVALIDCALL;
     *m = state_.material;
     return D3D_OK;
 }
@@ -776,14 +870,16 @@ HRESULT DeviceImpl::SetLight(DWORD index, const D3DLIGHT9* light) {
 
 HRESULT DeviceImpl::GetLight(DWORD index, D3DLIGHT9* light) {
     Guard g(core_->mutex);
-    if (!light || index >= kMaxLights) return D3DERR_INVALIDCALL;
+    if (!light || index >= kMaxLights)
+        return D3DERR_INVALIDCALL;
     *light = state_.lights[index].light;
     return D3D_OK;
 }
 
 HRESULT DeviceImpl::LightEnable(DWORD index, BOOL enable) {
     Guard g(core_->mutex);
-    if (index >= kMaxLights) return D3DERR_INVALIDCALL;
+    if (index >= kMaxLights)
+        return D3DERR_INVALIDCALL;
     LightSlot& slot = state_.lights[index];
     if (slot.light.Type == 0) {
         // A light enabled before it was set is Direct3D's default white directional light.
@@ -800,14 +896,16 @@ HRESULT DeviceImpl::LightEnable(DWORD index, BOOL enable) {
 
 HRESULT DeviceImpl::GetLightEnable(DWORD index, BOOL* enable) {
     Guard g(core_->mutex);
-    if (!enable || index >= kMaxLights) return D3DERR_INVALIDCALL;
+    if (!enable || index >= kMaxLights)
+        return D3DERR_INVALIDCALL;
     *enable = state_.lights[index].enabled ? 1 : 0;
     return D3D_OK;
 }
 
 HRESULT DeviceImpl::SetRenderState(D3DRENDERSTATETYPE s, DWORD value) {
     Guard g(core_->mutex);
-    if (s >= kRenderStateCount) return D3DERR_INVALIDCALL;
+    if (s >= kRenderStateCount)
+        return D3DERR_INVALIDCALL;
     state_.render[s] = value;
     if (core_->logging) {
         if (IsFloatState(s)) {
@@ -824,50 +922,58 @@ HRESULT DeviceImpl::SetRenderState(D3DRENDERSTATETYPE s, DWORD value) {
 
 HRESULT DeviceImpl::GetRenderState(D3DRENDERSTATETYPE s, DWORD* value) {
     Guard g(core_->mutex);
-    if (!value || s >= kRenderStateCount) return D3DERR_INVALIDCALL;
+    if (!value || s >= kRenderStateCount)
+        return D3DERR_INVALIDCALL;
     *value = state_.render[s];
     return D3D_OK;
 }
 
 HRESULT DeviceImpl::SetTexture(DWORD stage, IDirect3DBaseTexture9* texture) {
     Guard g(core_->mutex);
-    if (stage >= kMaxSamplers) return D3DERR_INVALIDCALL;
+    if (stage >= kMaxSamplers)
+        return D3DERR_INVALIDCALL;
     BaseTextureImpl* t = nullptr;
     if (texture) {
-        if (auto* t2 = dynamic_cast<TextureImpl*>(texture)) t = t2;
-        else if (auto* c = dynamic_cast<CubeTextureImpl*>(texture)) t = c;
-        if (!t) return D3DERR_INVALIDCALL;
-        if (t->pool == D3DPOOL_SYSTEMMEM || t->pool == D3DPOOL_SCRATCH) return D3DERR_INVALIDCALL;
+        if (auto* t2 = dynamic_cast<TextureImpl*>(texture))
+            t = t2;
+        else if (auto* c = dynamic_cast<CubeTextureImpl*>(texture))
+            t = c;
+        if (!t)
+            return D3DERR_INVALIDCALL;
+        if (t->pool == D3DPOOL_SYSTEMMEM || t->pool == D3DPOOL_SCRATCH)
+            return D3DERR_INVALIDCALL;
     }
-    if (state_.textures[stage] != t) Changed(kDirtyTextures | kDirtySamplers | kDirtyStages);
+    if (state_.textures[stage] != t)
+        Changed(kDirtyTextures | kDirtySamplers | kDirtyStages);
     Bind(state_.textures[stage], t);
-    core_->Log(Printf("SetTexture %u %s", stage,
-                      t ? Printf("%ux%u %s", t->width, t->height, FormatName(t->format)).c_str()
-                        : "null"));
+    core_->Log(Printf(
+        "SetTexture %u %s", stage,
+        t ? Printf("%ux%u %s", t->width, t->height, FormatName(t->format)).c_str() : "null"));
     return D3D_OK;
 }
 
 HRESULT DeviceImpl::GetTexture(DWORD stage, IDirect3DBaseTexture9** texture) {
     Guard g(core_->mutex);
-    if (!texture || stage >= kMaxSamplers) return D3DERR_INVALIDCALL;
+    if (!texture || stage >= kMaxSamplers)
+        return D3DERR_INVALIDCALL;
     BaseTextureImpl* t = state_.textures[stage];
     *texture = t ? t->Interface() : nullptr;
-    if (*texture) (*texture)->AddRef();
+    if (*texture)
+        (*texture)->AddRef();
     return D3D_OK;
 }
 
-HRESULT DeviceImpl::SetTextureStageState(DWORD stage, D3DTEXTURESTAGESTATETYPE type,
-                                         DWORD value) {
+HRESULT DeviceImpl::SetTextureStageState(DWORD stage, D3DTEXTURESTAGESTATETYPE type, DWORD value) {
     Guard g(core_->mutex);
-    if (stage >= kMaxTextureStages || type >= kTextureStageStateCount) return D3DERR_INVALIDCALL;
+    if (stage >= kMaxTextureStages || type >= kTextureStageStateCount)
+        return D3DERR_INVALIDCALL;
     state_.stage[stage][type] = value;
     core_->Log(Printf("SetTextureStageState %u %s %u", stage, TextureStageStateName(type), value));
     Changed(kDirtyStages | kDirtyTransforms);
     return D3D_OK;
 }
 
-HRESULT DeviceImpl::GetTextureStageState(DWORD stage, D3DTEXTURESTAGESTATETYPE type,
-                                         DWORD* value) {
+HRESULT DeviceImpl::GetTextureStageState(DWORD stage, D3DTEXTURESTAGESTATETYPE type, DWORD* value) {
     Guard g(core_->mutex);
     if (!value || stage >= kMaxTextureStages || type >= kTextureStageStateCount) {
         return D3DERR_INVALIDCALL;
@@ -878,7 +984,8 @@ HRESULT DeviceImpl::GetTextureStageState(DWORD stage, D3DTEXTURESTAGESTATETYPE t
 
 HRESULT DeviceImpl::SetSamplerState(DWORD sampler, D3DSAMPLERSTATETYPE type, DWORD value) {
     Guard g(core_->mutex);
-    if (sampler >= kMaxSamplers || type >= kSamplerStateCount) return D3DERR_INVALIDCALL;
+    if (sampler >= kMaxSamplers || type >= kSamplerStateCount)
+        return D3DERR_INVALIDCALL;
     state_.sampler[sampler][type] = value;
     core_->Log(Printf("SetSamplerState %u %s %u", sampler, SamplerStateName(type), value));
     Changed(kDirtySamplers);
@@ -896,17 +1003,19 @@ HRESULT DeviceImpl::GetSamplerState(DWORD sampler, D3DSAMPLERSTATETYPE type, DWO
 
 HRESULT DeviceImpl::Submit(const DrawCall& call, const char* what) {
     if (core_->logging) {
-        std::string line = Printf("%s %s count=%u", what, PrimitiveTypeName(call.type),
-                                  call.primitiveCount);
+        std::string line =
+            Printf("%s %s count=%u", what, PrimitiveTypeName(call.type), call.primitiveCount);
         if (state_.declaration) {
             line += " decl";
         } else {
             line += Printf(" fvf=0x%X", state_.fvf);
         }
-        if (state_.vertexShader) line += " vs=" + state_.vertexShader->name;
+        if (state_.vertexShader)
+            line += " vs=" + state_.vertexShader->name;
         core_->Log(line);
     }
-    if (health_ != Health::Ok) return D3D_OK;
+    if (health_ != Health::Ok)
+        return D3D_OK;
     if (!state_.declaration && !state_.vertexShader && FvfStride(state_.fvf) == 0) {
         return D3DERR_INVALIDCALL;
     }
@@ -916,35 +1025,42 @@ HRESULT DeviceImpl::Submit(const DrawCall& call, const char* what) {
 
 namespace {
 
-bool ValidType(D3DPRIMITIVETYPE t) { return t >= D3DPT_POINTLIST && t <= D3DPT_TRIANGLEFAN; }
+bool ValidType(D3DPRIMITIVETYPE t) {
+    return t >= D3DPT_POINTLIST && t <= D3DPT_TRIANGLEFAN;
+}
 
 }  // namespace
 
 HRESULT DeviceImpl::DrawPrimitive(D3DPRIMITIVETYPE type, UINT startVertex, UINT count) {
     Guard g(core_->mutex);
-    if (!inScene_ || !ValidType(type) || count == 0) return D3DERR_INVALIDCALL;
+    if (!inScene_ || !ValidType(type) || count == 0)
+        return D3DERR_INVALIDCALL;
     const StreamBinding& s = state_.streams[0];
-    if (!s.buffer || s.stride == 0) return D3DERR_INVALIDCALL;
+    if (!s.buffer || s.stride == 0)
+        return D3DERR_INVALIDCALL;
     DrawCall call;
     call.type = type;
     call.primitiveCount = count;
     call.vertexCount = VerticesFor(type, count);
     call.baseVertex = int32_t(startVertex);
     uint64_t end = s.offset + (uint64_t(startVertex) + call.vertexCount) * s.stride;
-    if (end > s.buffer->bytes.size()) return D3DERR_INVALIDCALL;
+    if (end > s.buffer->bytes.size())
+        return D3DERR_INVALIDCALL;
     return Submit(call, "DrawPrimitive");
 }
 
-HRESULT DeviceImpl::DrawIndexedPrimitive(D3DPRIMITIVETYPE type, int32_t baseVertex,
-                                         UINT minIndex, UINT numVertices, UINT startIndex,
-                                         UINT count) {
+HRESULT DeviceImpl::DrawIndexedPrimitive(D3DPRIMITIVETYPE type, int32_t baseVertex, UINT minIndex,
+                                         UINT numVertices, UINT startIndex, UINT count) {
     Guard g(core_->mutex);
-    if (!inScene_ || !ValidType(type) || count == 0 || !state_.indices) return D3DERR_INVALIDCALL;
-    if (!state_.streams[0].buffer || state_.streams[0].stride == 0) return D3DERR_INVALIDCALL;
+    if (!inScene_ || !ValidType(type) || count == 0 || !state_.indices)
+        return D3DERR_INVALIDCALL;
+    if (!state_.streams[0].buffer || state_.streams[0].stride == 0)
+        return D3DERR_INVALIDCALL;
     IndexBufferImpl* ib = state_.indices;
     UINT isize = ib->format == D3DFMT_INDEX32 ? 4 : 2;
     UINT n = VerticesFor(type, count);
-    if ((uint64_t(startIndex) + n) * isize > ib->bytes.size()) return D3DERR_INVALIDCALL;
+    if ((uint64_t(startIndex) + n) * isize > ib->bytes.size())
+        return D3DERR_INVALIDCALL;
     DrawCall call;
     call.type = type;
     call.primitiveCount = count;
@@ -976,10 +1092,9 @@ HRESULT DeviceImpl::DrawPrimitiveUP(D3DPRIMITIVETYPE type, UINT count, const voi
     return hr;
 }
 
-HRESULT DeviceImpl::DrawIndexedPrimitiveUP(D3DPRIMITIVETYPE type, UINT minIndex,
-                                           UINT numVertices, UINT count, const void* indices,
-                                           D3DFORMAT indexFormat, const void* vertices,
-                                           UINT stride) {
+HRESULT DeviceImpl::DrawIndexedPrimitiveUP(D3DPRIMITIVETYPE type, UINT minIndex, UINT numVertices,
+                                           UINT count, const void* indices, D3DFORMAT indexFormat,
+                                           const void* vertices, UINT stride) {
     Guard g(core_->mutex);
     if (!inScene_ || !ValidType(type) || count == 0 || !vertices || !indices || stride == 0 ||
         numVertices == 0 || (indexFormat != D3DFMT_INDEX16 && indexFormat != D3DFMT_INDEX32)) {
@@ -1005,11 +1120,14 @@ HRESULT DeviceImpl::DrawIndexedPrimitiveUP(D3DPRIMITIVETYPE type, UINT minIndex,
 HRESULT DeviceImpl::CreateVertexDeclaration(const D3DVERTEXELEMENT9* elements,
                                             IDirect3DVertexDeclaration9** decl) {
     Guard g(core_->mutex);
-    if (!elements || !decl) return D3DERR_INVALIDCALL;
+    if (!elements || !decl)
+        return D3DERR_INVALIDCALL;
     std::vector<D3DVERTEXELEMENT9> list;
     for (UINT i = 0;; ++i) {
-        if (i >= kMaxVertexElements) return D3DERR_INVALIDCALL;  // no end marker
-        if (elements[i].Stream == 0xFF) break;
+        if (i >= kMaxVertexElements)
+            return D3DERR_INVALIDCALL;  // no end marker
+        if (elements[i].Stream == 0xFF)
+            break;
         if (elements[i].Type >= D3DDECLTYPE_UNUSED || elements[i].Stream >= 16) {
             return D3DERR_INVALIDCALL;
         }
@@ -1029,9 +1147,11 @@ HRESULT DeviceImpl::SetVertexDeclaration(IDirect3DVertexDeclaration9* decl) {
 
 HRESULT DeviceImpl::GetVertexDeclaration(IDirect3DVertexDeclaration9** decl) {
     Guard g(core_->mutex);
-    if (!decl) return D3DERR_INVALIDCALL;
+    if (!decl)
+        return D3DERR_INVALIDCALL;
     *decl = state_.declaration;
-    if (*decl) (*decl)->AddRef();
+    if (*decl)
+        (*decl)->AddRef();
     return D3D_OK;
 }
 
@@ -1047,7 +1167,8 @@ HRESULT DeviceImpl::SetFVF(DWORD fvf) {
 
 HRESULT DeviceImpl::GetFVF(DWORD* fvf) {
     Guard g(core_->mutex);
-    if (!fvf) return D3DERR_INVALIDCALL;
+    if (!fvf)
+        return D3DERR_INVALIDCALL;
     *fvf = state_.declaration ? 0 : state_.fvf;
     return D3D_OK;
 }
@@ -1062,20 +1183,25 @@ std::vector<DWORD> CopyTokens(const DWORD* f) {
     constexpr size_t kMaxTokens = 1 << 16;
     for (size_t i = 0; i < kMaxTokens; ++i) {
         t.push_back(f[i]);
-        if (f[i] == 0x0000FFFFu) return t;
+        if (f[i] == 0x0000FFFFu)
+            return t;
     }
     return {};
 }
 
 }  // namespace
 
-void SetShaderName(const char* fileName) { tShaderName = fileName ? fileName : ""; }
+void SetShaderName(const char* fileName) {
+    tShaderName = fileName ? fileName : "";
+}
 
 HRESULT DeviceImpl::CreateVertexShader(const DWORD* function, IDirect3DVertexShader9** shader) {
     Guard g(core_->mutex);
-    if (!function || !shader) return D3DERR_INVALIDCALL;
+    if (!function || !shader)
+        return D3DERR_INVALIDCALL;
     std::vector<DWORD> tokens = CopyTokens(function);
-    if (tokens.empty() || (tokens[0] & 0xFFFF0000u) != 0xFFFE0000u) return D3DERR_INVALIDCALL;
+    if (tokens.empty() || (tokens[0] & 0xFFFF0000u) != 0xFFFE0000u)
+        return D3DERR_INVALIDCALL;
     *shader = new ShaderImpl(core_, false, std::move(tokens), tShaderName);
     tShaderName.clear();
     return D3D_OK;
@@ -1085,23 +1211,26 @@ HRESULT DeviceImpl::SetVertexShader(IDirect3DVertexShader9* shader) {
     Guard g(core_->mutex);
     auto* s = shader ? static_cast<ShaderImpl*>(shader) : nullptr;
     Bind(state_.vertexShader, s);
-    core_->Log("SetVertexShader " + (s ? (s->name.empty() ? std::string("unnamed") : s->name)
-                                       : std::string("null")));
+    core_->Log("SetVertexShader " +
+               (s ? (s->name.empty() ? std::string("unnamed") : s->name) : std::string("null")));
     Changed(kDirtyShaders);
     return D3D_OK;
 }
 
 HRESULT DeviceImpl::GetVertexShader(IDirect3DVertexShader9** shader) {
     Guard g(core_->mutex);
-    if (!shader) return D3DERR_INVALIDCALL;
+    if (!shader)
+        return D3DERR_INVALIDCALL;
     *shader = state_.vertexShader;
-    if (*shader) (*shader)->AddRef();
+    if (*shader)
+        (*shader)->AddRef();
     return D3D_OK;
 }
 
 HRESULT DeviceImpl::SetVertexShaderConstantF(UINT start, const float* data, UINT count) {
     Guard g(core_->mutex);
-    if (!data || uint64_t(start) + count > kMaxVertexShaderConstants) return D3DERR_INVALIDCALL;
+    if (!data || uint64_t(start) + count > kMaxVertexShaderConstants)
+        return D3DERR_INVALIDCALL;
     std::memcpy(state_.vsConstants[start], data, size_t(count) * 16);
     core_->Log(Printf("SetVertexShaderConstantF c%u x%u", start, count));
     Changed(kDirtyShaders);
@@ -1110,16 +1239,19 @@ HRESULT DeviceImpl::SetVertexShaderConstantF(UINT start, const float* data, UINT
 
 HRESULT DeviceImpl::GetVertexShaderConstantF(UINT start, float* data, UINT count) {
     Guard g(core_->mutex);
-    if (!data || uint64_t(start) + count > kMaxVertexShaderConstants) return D3DERR_INVALIDCALL;
+    if (!data || uint64_t(start) + count > kMaxVertexShaderConstants)
+        return D3DERR_INVALIDCALL;
     std::memcpy(data, state_.vsConstants[start], size_t(count) * 16);
     return D3D_OK;
 }
 
 HRESULT DeviceImpl::CreatePixelShader(const DWORD* function, IDirect3DPixelShader9** shader) {
     Guard g(core_->mutex);
-    if (!function || !shader) return D3DERR_INVALIDCALL;
+    if (!function || !shader)
+        return D3DERR_INVALIDCALL;
     std::vector<DWORD> tokens = CopyTokens(function);
-    if (tokens.empty() || (tokens[0] & 0xFFFF0000u) != 0xFFFF0000u) return D3DERR_INVALIDCALL;
+    if (tokens.empty() || (tokens[0] & 0xFFFF0000u) != 0xFFFF0000u)
+        return D3DERR_INVALIDCALL;
     *shader = new ShaderImpl(core_, true, std::move(tokens), tShaderName);
     tShaderName.clear();
     return D3D_OK;
@@ -1136,15 +1268,18 @@ HRESULT DeviceImpl::SetPixelShader(IDirect3DPixelShader9* shader) {
 
 HRESULT DeviceImpl::GetPixelShader(IDirect3DPixelShader9** shader) {
     Guard g(core_->mutex);
-    if (!shader) return D3DERR_INVALIDCALL;
+    if (!shader)
+        return D3DERR_INVALIDCALL;
     *shader = state_.pixelShader;
-    if (*shader) (*shader)->AddRef();
+    if (*shader)
+        (*shader)->AddRef();
     return D3D_OK;
 }
 
 HRESULT DeviceImpl::SetPixelShaderConstantF(UINT start, const float* data, UINT count) {
     Guard g(core_->mutex);
-    if (!data || uint64_t(start) + count > kMaxPixelShaderConstants) return D3DERR_INVALIDCALL;
+    if (!data || uint64_t(start) + count > kMaxPixelShaderConstants)
+        return D3DERR_INVALIDCALL;
     std::memcpy(state_.psConstants[start], data, size_t(count) * 16);
     Changed(kDirtyShaders);
     return D3D_OK;
@@ -1152,7 +1287,8 @@ HRESULT DeviceImpl::SetPixelShaderConstantF(UINT start, const float* data, UINT 
 
 HRESULT DeviceImpl::GetPixelShaderConstantF(UINT start, float* data, UINT count) {
     Guard g(core_->mutex);
-    if (!data || uint64_t(start) + count > kMaxPixelShaderConstants) return D3DERR_INVALIDCALL;
+    if (!data || uint64_t(start) + count > kMaxPixelShaderConstants)
+        return D3DERR_INVALIDCALL;
     std::memcpy(data, state_.psConstants[start], size_t(count) * 16);
     return D3D_OK;
 }
@@ -1160,7 +1296,8 @@ HRESULT DeviceImpl::GetPixelShaderConstantF(UINT start, float* data, UINT count)
 HRESULT DeviceImpl::SetStreamSource(UINT stream, IDirect3DVertexBuffer9* buffer, UINT offset,
                                     UINT stride) {
     Guard g(core_->mutex);
-    if (stream >= 16) return D3DERR_INVALIDCALL;
+    if (stream >= 16)
+        return D3DERR_INVALIDCALL;
     StreamBinding& s = state_.streams[stream];
     Bind(s.buffer, As<VertexBufferImpl>(buffer));
     s.offset = buffer ? offset : 0;
@@ -1174,10 +1311,12 @@ HRESULT DeviceImpl::SetStreamSource(UINT stream, IDirect3DVertexBuffer9* buffer,
 HRESULT DeviceImpl::GetStreamSource(UINT stream, IDirect3DVertexBuffer9** buffer, UINT* offset,
                                     UINT* stride) {
     Guard g(core_->mutex);
-    if (stream >= 16 || !buffer || !offset || !stride) return D3DERR_INVALIDCALL;
+    if (stream >= 16 || !buffer || !offset || !stride)
+        return D3DERR_INVALIDCALL;
     const StreamBinding& s = state_.streams[stream];
     *buffer = s.buffer;
-    if (*buffer) (*buffer)->AddRef();
+    if (*buffer)
+        (*buffer)->AddRef();
     *offset = s.offset;
     *stride = s.stride;
     return D3D_OK;
@@ -1193,21 +1332,26 @@ HRESULT DeviceImpl::SetIndices(IDirect3DIndexBuffer9* buffer) {
 
 HRESULT DeviceImpl::GetIndices(IDirect3DIndexBuffer9** buffer) {
     Guard g(core_->mutex);
-    if (!buffer) return D3DERR_INVALIDCALL;
+    if (!buffer)
+        return D3DERR_INVALIDCALL;
     *buffer = state_.indices;
-    if (*buffer) (*buffer)->AddRef();
+    if (*buffer)
+        (*buffer)->AddRef();
     return D3D_OK;
 }
 
 // ---- Test controls ------------------------------------------------------------------------
 
 namespace {
-DeviceImpl* Impl(IDirect3DDevice9* d) { return d ? dynamic_cast<DeviceImpl*>(d) : nullptr; }
+DeviceImpl* Impl(IDirect3DDevice9* d) {
+    return d ? dynamic_cast<DeviceImpl*>(d) : nullptr;
+}
 }  // namespace
 
 std::vector<std::string> DeviceLog(IDirect3DDevice9* device) {
     DeviceImpl* d = Impl(device);
-    if (!d) return {};
+    if (!d)
+        return {};
     Guard g(d->core().mutex);
     return d->core().log;
 }
@@ -1236,7 +1380,8 @@ void LoseDevice(IDirect3DDevice9* device) {
 void AllowDeviceReset(IDirect3DDevice9* device) {
     if (DeviceImpl* d = Impl(device)) {
         Guard g(d->core().mutex);
-        if (d->health() == DeviceImpl::Health::Lost) d->SetHealth(DeviceImpl::Health::NotReset);
+        if (d->health() == DeviceImpl::Health::Lost)
+            d->SetHealth(DeviceImpl::Health::NotReset);
     }
 }
 

@@ -11,8 +11,8 @@ class DeviceImpl final : public IDirect3DDevice9 {
 public:
     enum class Health { Ok, Lost, NotReset };
 
-    DeviceImpl(IDirect3D9* system, const AdapterDesc& adapter, UINT adapterIndex,
-               D3DDEVTYPE type, std::unique_ptr<Backend> backend, bool logging,
+    DeviceImpl(IDirect3D9* system, const AdapterDesc& adapter, UINT adapterIndex, D3DDEVTYPE type,
+               std::unique_ptr<Backend> backend, bool logging,
                std::vector<ScriptedFailure> failures);
     // Sets up the back buffer, depth surface and the backend; false leaves the device unusable.
     HRESULT Start(D3DPRESENT_PARAMETERS* params);
@@ -40,9 +40,8 @@ public:
     HRESULT EvictManagedResources() override;
     HRESULT CreateTexture(UINT width, UINT height, UINT levels, DWORD usage, D3DFORMAT format,
                           D3DPOOL pool, IDirect3DTexture9** texture, void* shared) override;
-    HRESULT CreateCubeTexture(UINT edge, UINT levels, DWORD usage, D3DFORMAT format,
-                              D3DPOOL pool, IDirect3DCubeTexture9** texture,
-                              void* shared) override;
+    HRESULT CreateCubeTexture(UINT edge, UINT levels, DWORD usage, D3DFORMAT format, D3DPOOL pool,
+                              IDirect3DCubeTexture9** texture, void* shared) override;
     HRESULT CreateVertexBuffer(UINT length, DWORD usage, DWORD fvf, D3DPOOL pool,
                                IDirect3DVertexBuffer9** buffer, void* shared) override;
     HRESULT CreateIndexBuffer(UINT length, DWORD usage, D3DFORMAT format, D3DPOOL pool,
@@ -51,14 +50,12 @@ public:
                                D3DMULTISAMPLE_TYPE multiSample, DWORD quality, BOOL lockable,
                                IDirect3DSurface9** surface, void* shared) override;
     HRESULT CreateDepthStencilSurface(UINT width, UINT height, D3DFORMAT format,
-                                      D3DMULTISAMPLE_TYPE multiSample, DWORD quality,
-                                      BOOL discard, IDirect3DSurface9** surface,
-                                      void* shared) override;
+                                      D3DMULTISAMPLE_TYPE multiSample, DWORD quality, BOOL discard,
+                                      IDirect3DSurface9** surface, void* shared) override;
     HRESULT CreateOffscreenPlainSurface(UINT width, UINT height, D3DFORMAT format, D3DPOOL pool,
                                         IDirect3DSurface9** surface, void* shared) override;
-    HRESULT StretchRect(IDirect3DSurface9* source, const RECT* sourceRect,
-                        IDirect3DSurface9* dest, const RECT* destRect,
-                        D3DTEXTUREFILTERTYPE filter) override;
+    HRESULT StretchRect(IDirect3DSurface9* source, const RECT* sourceRect, IDirect3DSurface9* dest,
+                        const RECT* destRect, D3DTEXTUREFILTERTYPE filter) override;
     HRESULT GetRenderTargetData(IDirect3DSurface9* target, IDirect3DSurface9* dest) override;
     HRESULT SetRenderTarget(DWORD index, IDirect3DSurface9* surface) override;
     HRESULT GetRenderTarget(DWORD index, IDirect3DSurface9** surface) override;
@@ -82,10 +79,8 @@ public:
     HRESULT GetRenderState(D3DRENDERSTATETYPE state, DWORD* value) override;
     HRESULT SetTexture(DWORD stage, IDirect3DBaseTexture9* texture) override;
     HRESULT GetTexture(DWORD stage, IDirect3DBaseTexture9** texture) override;
-    HRESULT SetTextureStageState(DWORD stage, D3DTEXTURESTAGESTATETYPE type,
-                                 DWORD value) override;
-    HRESULT GetTextureStageState(DWORD stage, D3DTEXTURESTAGESTATETYPE type,
-                                 DWORD* value) override;
+    HRESULT SetTextureStageState(DWORD stage, D3DTEXTURESTAGESTATETYPE type, DWORD value) override;
+    HRESULT GetTextureStageState(DWORD stage, D3DTEXTURESTAGESTATETYPE type, DWORD* value) override;
     HRESULT SetSamplerState(DWORD sampler, D3DSAMPLERSTATETYPE type, DWORD value) override;
     HRESULT GetSamplerState(DWORD sampler, D3DSAMPLERSTATETYPE type, DWORD* value) override;
     HRESULT DrawPrimitive(D3DPRIMITIVETYPE type, UINT startVertex, UINT count) override;
@@ -143,7 +138,6 @@ private:
     SurfaceImpl* autoDepth_ = nullptr;
     bool inScene_ = false;
     Health health_ = Health::Ok;
-    uint32_t serial_ = 0;
 };
 
 }  // namespace platform::gfx

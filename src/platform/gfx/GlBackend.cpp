@@ -33,7 +33,8 @@ struct GlTexture final : GpuObject {
     DWORD sampler[kSamplerStateCount] = {};
     bool samplerSet = false;
     ~GlTexture() override {
-        if (graveyard->alive && name) graveyard->textures.push_back(name);
+        if (graveyard->alive && name)
+            graveyard->textures.push_back(name);
     }
 };
 
@@ -41,7 +42,8 @@ struct GlRenderbuffer final : GpuObject {
     std::shared_ptr<GlGraveyard> graveyard;
     GLuint name = 0;
     ~GlRenderbuffer() override {
-        if (graveyard->alive && name) graveyard->renderbuffers.push_back(name);
+        if (graveyard->alive && name)
+            graveyard->renderbuffers.push_back(name);
     }
 };
 
@@ -52,12 +54,24 @@ struct Upload {
 
 bool UploadFor(D3DFORMAT f, Upload* u) {
     switch (f) {
-        case D3DFMT_A8R8G8B8: *u = {GL_RGBA8, GL_BGRA, GL_UNSIGNED_BYTE, 4}; return true;
-        case D3DFMT_X8R8G8B8: *u = {GL_RGB8, GL_BGRA, GL_UNSIGNED_BYTE, 4}; return true;
-        case D3DFMT_A8B8G8R8: *u = {GL_RGBA8, GL_RGBA, GL_UNSIGNED_BYTE, 4}; return true;
-        case D3DFMT_X8B8G8R8: *u = {GL_RGB8, GL_RGBA, GL_UNSIGNED_BYTE, 4}; return true;
-        case D3DFMT_R8G8B8: *u = {GL_RGB8, GL_BGR, GL_UNSIGNED_BYTE, 3}; return true;
-        case D3DFMT_R5G6B5: *u = {GL_RGB5, GL_RGB, GL_UNSIGNED_SHORT_5_6_5, 2}; return true;
+        case D3DFMT_A8R8G8B8:
+            *u = {GL_RGBA8, GL_BGRA, GL_UNSIGNED_BYTE, 4};
+            return true;
+        case D3DFMT_X8R8G8B8:
+            *u = {GL_RGB8, GL_BGRA, GL_UNSIGNED_BYTE, 4};
+            return true;
+        case D3DFMT_A8B8G8R8:
+            *u = {GL_RGBA8, GL_RGBA, GL_UNSIGNED_BYTE, 4};
+            return true;
+        case D3DFMT_X8B8G8R8:
+            *u = {GL_RGB8, GL_RGBA, GL_UNSIGNED_BYTE, 4};
+            return true;
+        case D3DFMT_R8G8B8:
+            *u = {GL_RGB8, GL_BGR, GL_UNSIGNED_BYTE, 3};
+            return true;
+        case D3DFMT_R5G6B5:
+            *u = {GL_RGB5, GL_RGB, GL_UNSIGNED_SHORT_5_6_5, 2};
+            return true;
         case D3DFMT_X1R5G5B5:
             *u = {GL_RGB5, GL_BGRA, GL_UNSIGNED_SHORT_1_5_5_5_REV, 2};
             return true;
@@ -70,96 +84,155 @@ bool UploadFor(D3DFORMAT f, Upload* u) {
         case D3DFMT_X4R4G4B4:
             *u = {GL_RGB4, GL_BGRA, GL_UNSIGNED_SHORT_4_4_4_4_REV, 2};
             return true;
-        case D3DFMT_A8: *u = {GL_ALPHA8, GL_ALPHA, GL_UNSIGNED_BYTE, 1}; return true;
-        case D3DFMT_L8: *u = {GL_LUMINANCE8, GL_LUMINANCE, GL_UNSIGNED_BYTE, 1}; return true;
+        case D3DFMT_A8:
+            *u = {GL_ALPHA8, GL_ALPHA, GL_UNSIGNED_BYTE, 1};
+            return true;
+        case D3DFMT_L8:
+            *u = {GL_LUMINANCE8, GL_LUMINANCE, GL_UNSIGNED_BYTE, 1};
+            return true;
         case D3DFMT_A8L8:
         case D3DFMT_V8U8:
             *u = {GL_LUMINANCE8_ALPHA8, GL_LUMINANCE_ALPHA, GL_UNSIGNED_BYTE, 2};
             return true;
-        case D3DFMT_DXT1: *u = {GL_COMPRESSED_RGBA_S3TC_DXT1_EXT, 0, 0, 0}; return true;
+        case D3DFMT_DXT1:
+            *u = {GL_COMPRESSED_RGBA_S3TC_DXT1_EXT, 0, 0, 0};
+            return true;
         case D3DFMT_DXT2:
-        case D3DFMT_DXT3: *u = {GL_COMPRESSED_RGBA_S3TC_DXT3_EXT, 0, 0, 0}; return true;
+        case D3DFMT_DXT3:
+            *u = {GL_COMPRESSED_RGBA_S3TC_DXT3_EXT, 0, 0, 0};
+            return true;
         case D3DFMT_DXT4:
-        case D3DFMT_DXT5: *u = {GL_COMPRESSED_RGBA_S3TC_DXT5_EXT, 0, 0, 0}; return true;
-        default: return false;
+        case D3DFMT_DXT5:
+            *u = {GL_COMPRESSED_RGBA_S3TC_DXT5_EXT, 0, 0, 0};
+            return true;
+        default:
+            return false;
     }
 }
 
 GLenum CompareFunc(DWORD f) {
     switch (f) {
-        case D3DCMP_NEVER: return GL_NEVER;
-        case D3DCMP_LESS: return GL_LESS;
-        case D3DCMP_EQUAL: return GL_EQUAL;
-        case D3DCMP_LESSEQUAL: return GL_LEQUAL;
-        case D3DCMP_GREATER: return GL_GREATER;
-        case D3DCMP_NOTEQUAL: return GL_NOTEQUAL;
-        case D3DCMP_GREATEREQUAL: return GL_GEQUAL;
-        default: return GL_ALWAYS;
+        case D3DCMP_NEVER:
+            return GL_NEVER;
+        case D3DCMP_LESS:
+            return GL_LESS;
+        case D3DCMP_EQUAL:
+            return GL_EQUAL;
+        case D3DCMP_LESSEQUAL:
+            return GL_LEQUAL;
+        case D3DCMP_GREATER:
+            return GL_GREATER;
+        case D3DCMP_NOTEQUAL:
+            return GL_NOTEQUAL;
+        case D3DCMP_GREATEREQUAL:
+            return GL_GEQUAL;
+        default:
+            return GL_ALWAYS;
     }
 }
 
 GLenum BlendFactor(DWORD b) {
     switch (b) {
-        case D3DBLEND_ZERO: return GL_ZERO;
-        case D3DBLEND_ONE: return GL_ONE;
-        case D3DBLEND_SRCCOLOR: return GL_SRC_COLOR;
-        case D3DBLEND_INVSRCCOLOR: return GL_ONE_MINUS_SRC_COLOR;
-        case D3DBLEND_SRCALPHA: return GL_SRC_ALPHA;
-        case D3DBLEND_INVSRCALPHA: return GL_ONE_MINUS_SRC_ALPHA;
-        case D3DBLEND_DESTALPHA: return GL_DST_ALPHA;
-        case D3DBLEND_INVDESTALPHA: return GL_ONE_MINUS_DST_ALPHA;
-        case D3DBLEND_DESTCOLOR: return GL_DST_COLOR;
-        case D3DBLEND_INVDESTCOLOR: return GL_ONE_MINUS_DST_COLOR;
-        case D3DBLEND_SRCALPHASAT: return GL_SRC_ALPHA_SATURATE;
-        case D3DBLEND_BOTHSRCALPHA: return GL_SRC_ALPHA;
-        case D3DBLEND_BOTHINVSRCALPHA: return GL_ONE_MINUS_SRC_ALPHA;
-        case D3DBLEND_BLENDFACTOR: return GL_CONSTANT_COLOR;
-        case D3DBLEND_INVBLENDFACTOR: return GL_ONE_MINUS_CONSTANT_COLOR;
-        default: return GL_ONE;
+        case D3DBLEND_ZERO:
+            return GL_ZERO;
+        case D3DBLEND_ONE:
+            return GL_ONE;
+        case D3DBLEND_SRCCOLOR:
+            return GL_SRC_COLOR;
+        case D3DBLEND_INVSRCCOLOR:
+            return GL_ONE_MINUS_SRC_COLOR;
+        case D3DBLEND_SRCALPHA:
+            return GL_SRC_ALPHA;
+        case D3DBLEND_INVSRCALPHA:
+            return GL_ONE_MINUS_SRC_ALPHA;
+        case D3DBLEND_DESTALPHA:
+            return GL_DST_ALPHA;
+        case D3DBLEND_INVDESTALPHA:
+            return GL_ONE_MINUS_DST_ALPHA;
+        case D3DBLEND_DESTCOLOR:
+            return GL_DST_COLOR;
+        case D3DBLEND_INVDESTCOLOR:
+            return GL_ONE_MINUS_DST_COLOR;
+        case D3DBLEND_SRCALPHASAT:
+            return GL_SRC_ALPHA_SATURATE;
+        case D3DBLEND_BOTHSRCALPHA:
+            return GL_SRC_ALPHA;
+        case D3DBLEND_BOTHINVSRCALPHA:
+            return GL_ONE_MINUS_SRC_ALPHA;
+        case D3DBLEND_BLENDFACTOR:
+            return GL_CONSTANT_COLOR;
+        case D3DBLEND_INVBLENDFACTOR:
+            return GL_ONE_MINUS_CONSTANT_COLOR;
+        default:
+            return GL_ONE;
     }
 }
 
 GLenum BlendOp(DWORD op) {
     switch (op) {
-        case D3DBLENDOP_SUBTRACT: return GL_FUNC_SUBTRACT;
-        case D3DBLENDOP_REVSUBTRACT: return GL_FUNC_REVERSE_SUBTRACT;
-        case D3DBLENDOP_MIN: return GL_MIN;
-        case D3DBLENDOP_MAX: return GL_MAX;
-        default: return GL_FUNC_ADD;
+        case D3DBLENDOP_SUBTRACT:
+            return GL_FUNC_SUBTRACT;
+        case D3DBLENDOP_REVSUBTRACT:
+            return GL_FUNC_REVERSE_SUBTRACT;
+        case D3DBLENDOP_MIN:
+            return GL_MIN;
+        case D3DBLENDOP_MAX:
+            return GL_MAX;
+        default:
+            return GL_FUNC_ADD;
     }
 }
 
 GLenum StencilOp(DWORD op) {
     switch (op) {
-        case D3DSTENCILOP_ZERO: return GL_ZERO;
-        case D3DSTENCILOP_REPLACE: return GL_REPLACE;
-        case D3DSTENCILOP_INCRSAT: return GL_INCR;
-        case D3DSTENCILOP_DECRSAT: return GL_DECR;
-        case D3DSTENCILOP_INVERT: return GL_INVERT;
-        case D3DSTENCILOP_INCR: return GL_INCR_WRAP;
-        case D3DSTENCILOP_DECR: return GL_DECR_WRAP;
-        default: return GL_KEEP;
+        case D3DSTENCILOP_ZERO:
+            return GL_ZERO;
+        case D3DSTENCILOP_REPLACE:
+            return GL_REPLACE;
+        case D3DSTENCILOP_INCRSAT:
+            return GL_INCR;
+        case D3DSTENCILOP_DECRSAT:
+            return GL_DECR;
+        case D3DSTENCILOP_INVERT:
+            return GL_INVERT;
+        case D3DSTENCILOP_INCR:
+            return GL_INCR_WRAP;
+        case D3DSTENCILOP_DECR:
+            return GL_DECR_WRAP;
+        default:
+            return GL_KEEP;
     }
 }
 
 GLenum Address(DWORD a) {
     switch (a) {
-        case D3DTADDRESS_MIRROR: return GL_MIRRORED_REPEAT;
-        case D3DTADDRESS_CLAMP: return GL_CLAMP_TO_EDGE;
-        case D3DTADDRESS_BORDER: return GL_CLAMP_TO_BORDER;
-        case D3DTADDRESS_MIRRORONCE: return GL_MIRRORED_REPEAT;
-        default: return GL_REPEAT;
+        case D3DTADDRESS_MIRROR:
+            return GL_MIRRORED_REPEAT;
+        case D3DTADDRESS_CLAMP:
+            return GL_CLAMP_TO_EDGE;
+        case D3DTADDRESS_BORDER:
+            return GL_CLAMP_TO_BORDER;
+        case D3DTADDRESS_MIRRORONCE:
+            return GL_MIRRORED_REPEAT;
+        default:
+            return GL_REPEAT;
     }
 }
 
 GLenum Primitive(D3DPRIMITIVETYPE t) {
     switch (t) {
-        case D3DPT_POINTLIST: return GL_POINTS;
-        case D3DPT_LINELIST: return GL_LINES;
-        case D3DPT_LINESTRIP: return GL_LINE_STRIP;
-        case D3DPT_TRIANGLESTRIP: return GL_TRIANGLE_STRIP;
-        case D3DPT_TRIANGLEFAN: return GL_TRIANGLE_FAN;
-        default: return GL_TRIANGLES;
+        case D3DPT_POINTLIST:
+            return GL_POINTS;
+        case D3DPT_LINELIST:
+            return GL_LINES;
+        case D3DPT_LINESTRIP:
+            return GL_LINE_STRIP;
+        case D3DPT_TRIANGLESTRIP:
+            return GL_TRIANGLE_STRIP;
+        case D3DPT_TRIANGLEFAN:
+            return GL_TRIANGLE_FAN;
+        default:
+            return GL_TRIANGLES;
     }
 }
 
@@ -182,13 +255,20 @@ D3DMATRIX Multiply(const D3DMATRIX& a, const D3DMATRIX& b) {
     for (int i = 0; i < 4; ++i) {
         for (int j = 0; j < 4; ++j) {
             float s = 0;
-            for (int k = 0; k < 4; ++k) s += a.m[i][k] * b.m[k][j];
+            for (int k = 0; k < 4; ++k)
+                s += a.m[i][k] * b.m[k][j];
             r.m[i][j] = s;
         }
     }
     return r;
 }
 
+// The last user shuts SDL down, which also lets go of its desktop-bus connection.
+void QuitVideo() {
+    SDL_QuitSubSystem(SDL_INIT_VIDEO);
+    if (SDL_WasInit(SDL_INIT_EVERYTHING) == 0)
+        SDL_Quit();
+}
 
 struct Context {
     SDL_GLContext gl = nullptr;
@@ -198,41 +278,55 @@ struct Context {
     bool fresh = true;
 };
 
-constexpr int kAttribVertex = 0;
-
 class GlBackend final : public Backend {
 public:
     ~GlBackend() override {
-        if (!main_.gl) return;
+        if (!main_.gl) {
+            if (ownWindow_ && window_)
+                SDL_DestroyWindow(window_);
+            if (videoStarted_)
+                QuitVideo();
+            return;
+        }
         Enter();
         batch_.vertices = 0;
         graveyard_->alive = false;
         DeleteDead();
         for (Context* c : {&main_, &worker_}) {
-            if (!c->gl) continue;
+            if (!c->gl)
+                continue;
             if (SDL_GL_MakeCurrent(window_, c->gl) == 0) {
-                for (auto& f : c->fbos) glDeleteFramebuffers(1, &f.second);
-                for (GLuint f : c->staleFbos) glDeleteFramebuffers(1, &f);
-                if (white_) glDeleteTextures(1, &white_);
+                for (auto& f : c->fbos)
+                    glDeleteFramebuffers(1, &f.second);
+                for (GLuint f : c->staleFbos)
+                    glDeleteFramebuffers(1, &f);
+                if (white_)
+                    glDeleteTextures(1, &white_);
             }
         }
         SDL_GL_MakeCurrent(window_, nullptr);
-        if (worker_.gl) SDL_GL_DeleteContext(worker_.gl);
+        if (worker_.gl)
+            SDL_GL_DeleteContext(worker_.gl);
         SDL_GL_DeleteContext(main_.gl);
-        if (ownWindow_) SDL_DestroyWindow(window_);
-        SDL_QuitSubSystem(SDL_INIT_VIDEO);
+        if (ownWindow_)
+            SDL_DestroyWindow(window_);
+        if (videoStarted_)
+            QuitVideo();
     }
 
     void WindowSize(WindowHandle window, UINT* w, UINT* h) override {
         int iw = 0, ih = 0;
-        if (window) SDL_GetWindowSize(static_cast<SDL_Window*>(window), &iw, &ih);
+        if (window)
+            SDL_GetWindowSize(static_cast<SDL_Window*>(window), &iw, &ih);
         *w = UINT(std::max(0, iw));
         *h = UINT(std::max(0, ih));
     }
 
     HRESULT Start(DeviceImpl& device, const D3DPRESENT_PARAMETERS& pp) override {
         device_ = &device;
-        if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) return D3DERR_NOTAVAILABLE;
+        if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0)
+            return D3DERR_NOTAVAILABLE;
+        videoStarted_ = true;
         window_ = static_cast<SDL_Window*>(pp.hDeviceWindow);
         SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 2);
         SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 1);
@@ -245,11 +339,13 @@ public:
                                        int(pp.BackBufferWidth), int(pp.BackBufferHeight),
                                        SDL_WINDOW_OPENGL | SDL_WINDOW_HIDDEN);
             ownWindow_ = true;
-            if (!window_) return D3DERR_NOTAVAILABLE;
+            if (!window_)
+                return D3DERR_NOTAVAILABLE;
         }
         SDL_GL_SetAttribute(SDL_GL_SHARE_WITH_CURRENT_CONTEXT, 0);
         main_.gl = SDL_GL_CreateContext(window_);
-        if (!main_.gl) return D3DERR_NOTAVAILABLE;
+        if (!main_.gl)
+            return D3DERR_NOTAVAILABLE;
         SDL_GL_SetAttribute(SDL_GL_SHARE_WITH_CURRENT_CONTEXT, 1);
         worker_.gl = SDL_GL_CreateContext(window_);
         SDL_GL_SetAttribute(SDL_GL_SHARE_WITH_CURRENT_CONTEXT, 0);
@@ -260,7 +356,8 @@ public:
             return D3DERR_NOTAVAILABLE;
         }
         SDL_GL_SetSwapInterval(pp.PresentationInterval == D3DPRESENT_INTERVAL_IMMEDIATE ? 0 : 1);
-        bgraColors_ = epoxy_gl_version() >= 32 || epoxy_has_gl_extension("GL_ARB_vertex_array_bgra");
+        bgraColors_ =
+            epoxy_gl_version() >= 32 || epoxy_has_gl_extension("GL_ARB_vertex_array_bgra");
         anisotropy_ = epoxy_has_gl_extension("GL_EXT_texture_filter_anisotropic");
         s3tc_ = epoxy_has_gl_extension("GL_EXT_texture_compression_s3tc");
         glGetIntegerv(GL_MAX_TEXTURE_UNITS, &units_);
@@ -280,8 +377,8 @@ public:
         return D3D_OK;
     }
 
-    void Clear(const DeviceState& st, DWORD count, const RECT* rects, DWORD flags,
-               D3DCOLOR color, float z, DWORD stencil) override {
+    void Clear(const DeviceState& st, DWORD count, const RECT* rects, DWORD flags, D3DCOLOR color,
+               float z, DWORD stencil) override {
         Enter();
         Flush();
         if (!BindTargets(st)) {
@@ -297,23 +394,28 @@ public:
         glDepthMask(1);
         glStencilMask(~0u);
         GLbitfield mask = 0;
-        if (flags & D3DCLEAR_TARGET) mask |= GL_COLOR_BUFFER_BIT;
-        if (flags & D3DCLEAR_ZBUFFER) mask |= GL_DEPTH_BUFFER_BIT;
-        if (flags & D3DCLEAR_STENCIL) mask |= GL_STENCIL_BUFFER_BIT;
+        if (flags & D3DCLEAR_TARGET)
+            mask |= GL_COLOR_BUFFER_BIT;
+        if (flags & D3DCLEAR_ZBUFFER)
+            mask |= GL_DEPTH_BUFFER_BIT;
+        if (flags & D3DCLEAR_STENCIL)
+            mask |= GL_STENCIL_BUFFER_BIT;
         glEnable(GL_SCISSOR_TEST);
         const D3DVIEWPORT9& v = st.viewport;
         RECT area{int32_t(v.X), int32_t(v.Y), int32_t(v.X + v.Width), int32_t(v.Y + v.Height)};
         auto clearRect = [&](const RECT& r) {
             RECT i{std::max(area.left, r.left), std::max(area.top, r.top),
                    std::min(area.right, r.right), std::min(area.bottom, r.bottom)};
-            if (i.left >= i.right || i.top >= i.bottom) return;
+            if (i.left >= i.right || i.top >= i.bottom)
+                return;
             glScissor(i.left, i.top, i.right - i.left, i.bottom - i.top);
             glClear(mask);
         };
         if (count == 0) {
             clearRect(area);
         } else {
-            for (DWORD k = 0; k < count; ++k) clearRect(rects[k]);
+            for (DWORD k = 0; k < count; ++k)
+                clearRect(rects[k]);
         }
         glDisable(GL_SCISSOR_TEST);
         st.dirty |= kDirtyRender;
@@ -329,7 +431,8 @@ public:
             Leave();
             return;
         }
-        if (batch_.vertices && st.dirty) Flush();
+        if (batch_.vertices && st.dirty)
+            Flush();
         if (!BindTargets(st)) {
             Leave();
             return;
@@ -341,18 +444,22 @@ public:
             return;
         }
         bool batchable = current_ == &main_ && layout.transformed && call.userVertices &&
-                         !call.indices && call.type >= D3DPT_TRIANGLELIST && UsesStreamZeroOnly(layout);
+                         !call.indices && call.type >= D3DPT_TRIANGLELIST &&
+                         UsesStreamZeroOnly(layout);
         const void* signature = st.declaration ? static_cast<const void*>(st.declaration)
                                                : reinterpret_cast<const void*>(uintptr_t(st.fvf));
         if (batch_.vertices && (!batchable || st.dirty || signature != batch_.signature ||
                                 call.userStride != batch_.stride || !TexturesCurrent(st))) {
             Flush();
         }
-        if (!batch_.vertices) ApplyState(st, layout);
+        if (!batch_.vertices)
+            ApplyState(st, layout);
         if (batchable) {
-            if (!batch_.vertices) StartBatch(layout, signature, call.userStride);
+            if (!batch_.vertices)
+                StartBatch(layout, signature, call.userStride);
             Append(call);
-            if (batch_.vertices >= kBatchVertices) Flush();
+            if (batch_.vertices >= kBatchVertices)
+                Flush();
         } else {
             SubmitVertices(st, call, layout);
         }
@@ -371,8 +478,7 @@ public:
             int ww = 0, wh = 0;
             SDL_GL_GetDrawableSize(window_, &ww, &wh);
             RECT s = source ? *source : RECT{0, 0, int32_t(bb->width), int32_t(bb->height)};
-            RECT d = dest ? *dest
-                          : (source ? s : RECT{0, 0, ww, wh});
+            RECT d = dest ? *dest : (source ? s : RECT{0, 0, ww, wh});
             glDisable(GL_SCISSOR_TEST);
             glBlitFramebuffer(s.left, s.top, s.right, s.bottom, d.left, wh - d.top, d.right,
                               wh - d.bottom, GL_COLOR_BUFFER_BIT, GL_NEAREST);
@@ -384,7 +490,8 @@ public:
     }
 
     void ReadBack(SurfaceImpl& s) override {
-        if (s.IsDepth()) return;
+        if (s.IsDepth())
+            return;
         Enter();
         Flush();
         GlTexture* tex = SurfaceTexture(s);
@@ -412,10 +519,12 @@ public:
     }
 
     void WriteBack(SurfaceImpl& s) override {
-        if (s.IsDepth()) return;
+        if (s.IsDepth())
+            return;
         Enter();
         Flush();
-        if (GlTexture* tex = SurfaceTexture(s)) UploadLevel(*tex, s, TargetOf(s, *tex));
+        if (GlTexture* tex = SurfaceTexture(s))
+            UploadLevel(*tex, s, TargetOf(s, *tex));
         Leave();
     }
 
@@ -426,14 +535,17 @@ private:
     // device, the shared one on any other (the loading-screen worker).
     void Enter() {
         Context* want = std::this_thread::get_id() == owner_ ? &main_ : &worker_;
-        if (!want->gl) want = &main_;
-        if (SDL_GL_GetCurrentContext() != want->gl) SDL_GL_MakeCurrent(window_, want->gl);
+        if (!want->gl)
+            want = &main_;
+        if (SDL_GL_GetCurrentContext() != want->gl)
+            SDL_GL_MakeCurrent(window_, want->gl);
         if (current_ != want) {
             want->fresh = true;
             current_ = want;
         }
         // A texture about to be deleted may still be bound for the pending batch.
-        if (batch_.vertices && !graveyard_->textures.empty()) Flush();
+        if (batch_.vertices && !graveyard_->textures.empty())
+            Flush();
         DeleteDead();
     }
 
@@ -447,7 +559,8 @@ private:
 
     void DeleteDead() {
         auto& g = *graveyard_;
-        if (g.textures.empty() && g.renderbuffers.empty()) return;
+        if (g.textures.empty() && g.renderbuffers.empty())
+            return;
         for (Context* c : {&main_, &worker_}) {
             for (auto it = c->fbos.begin(); it != c->fbos.end();) {
                 bool dead = std::find(g.textures.begin(), g.textures.end(), it->first.first) !=
@@ -456,20 +569,23 @@ private:
                                       GLuint(it->first.second >> 32)) != g.renderbuffers.end();
                 if (dead) {
                     c->staleFbos.push_back(it->second);
-                    if (c->currentFbo == it->second) c->currentFbo = 0;
+                    if (c->currentFbo == it->second)
+                        c->currentFbo = 0;
                     it = c->fbos.erase(it);
                 } else {
                     ++it;
                 }
             }
         }
-        if (!g.textures.empty()) glDeleteTextures(GLsizei(g.textures.size()), g.textures.data());
+        if (!g.textures.empty())
+            glDeleteTextures(GLsizei(g.textures.size()), g.textures.data());
         if (!g.renderbuffers.empty()) {
             glDeleteRenderbuffers(GLsizei(g.renderbuffers.size()), g.renderbuffers.data());
         }
         g.textures.clear();
         g.renderbuffers.clear();
-        for (GLuint f : current_->staleFbos) glDeleteFramebuffers(1, &f);
+        for (GLuint f : current_->staleFbos)
+            glDeleteFramebuffers(1, &f);
         current_->staleFbos.clear();
     }
 
@@ -483,7 +599,8 @@ private:
     }
 
     static GLenum TargetOf(const SurfaceImpl& s, const GlTexture& tex) {
-        if (tex.target == GL_TEXTURE_CUBE_MAP) return GL_TEXTURE_CUBE_MAP_POSITIVE_X + s.face;
+        if (tex.target == GL_TEXTURE_CUBE_MAP)
+            return GL_TEXTURE_CUBE_MAP_POSITIVE_X + s.face;
         return GL_TEXTURE_2D;
     }
 
@@ -502,22 +619,28 @@ private:
 
     // The GL texture that holds a surface: its container's, or its own for standalone targets.
     GlTexture* SurfaceTexture(SurfaceImpl& s) {
-        if (s.container) return TextureOf(*s.container);
-        if (s.IsDepth()) return nullptr;
+        if (s.container)
+            return TextureOf(*s.container);
+        if (s.IsDepth())
+            return nullptr;
         auto* t = static_cast<GlTexture*>(s.gpu.get());
         if (!t) {
             GpuObject* unused = nullptr;
             t = MakeTexture(unused, s.gpu, GL_TEXTURE_2D, 1);
         }
-        if (!t->storage) MakeStorage(*t, s, GL_TEXTURE_2D);
+        if (!t->storage)
+            MakeStorage(*t, s, GL_TEXTURE_2D);
         return t;
     }
 
     void MakeStorage(GlTexture& t, SurfaceImpl& s, GLenum target) {
         Upload u{};
-        if (!UploadFor(s.format, &u) || u.bytes == 0) u = {GL_RGBA8, GL_BGRA, GL_UNSIGNED_BYTE, 4};
+        if (!UploadFor(s.format, &u) || u.bytes == 0)
+            u = {GL_RGBA8, GL_BGRA, GL_UNSIGNED_BYTE, 4};
         GLenum internal = (s.format == D3DFMT_X8R8G8B8 || s.format == D3DFMT_R5G6B5 ||
-                           s.format == D3DFMT_X1R5G5B5) ? GL_RGB8 : GL_RGBA8;
+                           s.format == D3DFMT_X1R5G5B5)
+                              ? GL_RGB8
+                              : GL_RGBA8;
         glBindTexture(t.target, t.name);
         glTexParameteri(t.target, GL_TEXTURE_MAX_LEVEL, 0);
         glTexParameteri(t.target, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
@@ -543,15 +666,16 @@ private:
         if (target) {
             if (!t->storage) {
                 for (auto& s : bt.surfaces) {
-                    MakeStorage(*t, *s, cube ? GL_TEXTURE_CUBE_MAP_POSITIVE_X + s->face
-                                             : GL_TEXTURE_2D);
+                    MakeStorage(*t, *s,
+                                cube ? GL_TEXTURE_CUBE_MAP_POSITIVE_X + s->face : GL_TEXTURE_2D);
                 }
             }
             return t;
         }
         for (size_t i = 0; i < bt.surfaces.size(); ++i) {
             SurfaceImpl& s = *bt.surfaces[i];
-            if (t->uploaded[i] != s.version) UploadLevel(*t, s, TargetOf(s, *t));
+            if (t->uploaded[i] != s.version)
+                UploadLevel(*t, s, TargetOf(s, *t));
         }
         return t;
     }
@@ -559,15 +683,18 @@ private:
     void UploadLevel(GlTexture& t, SurfaceImpl& s, GLenum target) {
         Upload u{};
         size_t index = size_t(s.face) * (s.container ? s.container->levels : 1) + s.level;
-        if (index < t.uploaded.size()) t.uploaded[index] = s.version;
-        if (!UploadFor(s.format, &u)) return;
+        if (index < t.uploaded.size())
+            t.uploaded[index] = s.version;
+        if (!UploadFor(s.format, &u))
+            return;
         const uint8_t* bits = s.Bits();
         glBindTexture(t.target, t.name);
         boundTexture_[activeUnit_] = 0;
         glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
         GLint level = GLint(s.container ? s.level : 0);
         if (u.bytes == 0) {
-            if (!s3tc_) return;
+            if (!s3tc_)
+                return;
             GLsizei size = GLsizei(s.Pitch() * FormatRows(s.format, s.height));
             glCompressedTexImage2D(target, level, u.internal, GLsizei(s.width), GLsizei(s.height),
                                    0, size, bits);
@@ -602,7 +729,8 @@ private:
     GLuint FboFor(GLuint color, GLenum target, GLint level, GLuint depth) {
         uint64_t key = (uint64_t(depth) << 32) | (uint64_t(target & 0xFFFF) << 8) | uint64_t(level);
         auto it = current_->fbos.find({color, key});
-        if (it != current_->fbos.end()) return it->second;
+        if (it != current_->fbos.end())
+            return it->second;
         GLuint fbo = 0;
         glGenFramebuffers(1, &fbo);
         glBindFramebuffer(GL_FRAMEBUFFER, fbo);
@@ -618,17 +746,20 @@ private:
 
     bool BindTargets(const DeviceState& st) {
         SurfaceImpl* rt = st.renderTargets[0];
-        if (!rt) return false;
+        if (!rt)
+            return false;
         GlTexture* tex = SurfaceTexture(*rt);
-        if (!tex) return false;
+        if (!tex)
+            return false;
         GLuint depth = 0;
         if (st.depthStencil && st.depthStencil->width >= rt->width &&
             st.depthStencil->height >= rt->height) {
             depth = DepthBuffer(*st.depthStencil);
         }
-        GLuint fbo = FboFor(tex->name, TargetOf(*rt, *tex), rt->container ? GLint(rt->level) : 0,
-                            depth);
-        if (current_->fresh) st.dirty = kDirtyAll;
+        GLuint fbo =
+            FboFor(tex->name, TargetOf(*rt, *tex), rt->container ? GLint(rt->level) : 0, depth);
+        if (current_->fresh)
+            st.dirty = kDirtyAll;
         if (fbo != current_->currentFbo || current_->fresh) {
             glBindFramebuffer(GL_FRAMEBUFFER, fbo);
             current_->currentFbo = fbo;
@@ -660,8 +791,10 @@ private:
         if (st.dirty & (kDirtyViewport | kDirtyTransforms)) {
             ApplyTransforms(st, layout.transformed);
         }
-        if (st.dirty & kDirtyRender) ApplyRender(st, layout.transformed);
-        if (st.dirty & kDirtyLights) ApplyLights(st, layout);
+        if (st.dirty & kDirtyRender)
+            ApplyRender(st, layout.transformed);
+        if (st.dirty & kDirtyLights)
+            ApplyLights(st, layout);
         if (st.dirty & (kDirtyStages | kDirtyTextures | kDirtySamplers | kDirtyTransforms)) {
             ApplyStages(st);
         } else {
@@ -693,8 +826,9 @@ private:
             p._11 = 2.0f / w;
             p._22 = 2.0f / h;
             p._33 = 2.0f;
-            p._41 = 2.0f * (0.5f - float(v.X)) / w - 1.0f + 2.0f * float(v.X) / w;
-            p._42 = 2.0f * (0.5f - float(v.Y)) / h - 1.0f + 2.0f * float(v.Y) / h;
+            // Screen coordinates are the target's, not the viewport's: the viewport only clips.
+            p._41 = 2.0f * (0.5f - float(v.X)) / w - 1.0f;
+            p._42 = 2.0f * (0.5f - float(v.Y)) / h - 1.0f;
             p._43 = -1.0f;
             p._44 = 1.0f;
             glLoadMatrixf(&p.m[0][0]);
@@ -730,8 +864,10 @@ private:
         glAlphaFunc(CompareFunc(rs[D3DRS_ALPHAFUNC]), float(rs[D3DRS_ALPHAREF] & 0xFF) / 255.0f);
         Toggle(GL_BLEND, rs[D3DRS_ALPHABLENDENABLE] != 0);
         DWORD src = rs[D3DRS_SRCBLEND], dst = rs[D3DRS_DESTBLEND];
-        if (src == D3DBLEND_BOTHSRCALPHA) dst = D3DBLEND_INVSRCALPHA;
-        if (src == D3DBLEND_BOTHINVSRCALPHA) dst = D3DBLEND_SRCALPHA;
+        if (src == D3DBLEND_BOTHSRCALPHA)
+            dst = D3DBLEND_INVSRCALPHA;
+        if (src == D3DBLEND_BOTHINVSRCALPHA)
+            dst = D3DBLEND_SRCALPHA;
         if (rs[D3DRS_SEPARATEALPHABLENDENABLE]) {
             glBlendFuncSeparate(BlendFactor(src), BlendFactor(dst),
                                 BlendFactor(rs[D3DRS_SRCBLENDALPHA]),
@@ -756,7 +892,9 @@ private:
                 glEnable(GL_CULL_FACE);
                 glCullFace(GL_BACK);
                 break;
-            default: glDisable(GL_CULL_FACE); break;
+            default:
+                glDisable(GL_CULL_FACE);
+                break;
         }
         glPolygonMode(GL_FRONT_AND_BACK, rs[D3DRS_FILLMODE] == D3DFILL_POINT       ? GL_POINT
                                          : rs[D3DRS_FILLMODE] == D3DFILL_WIREFRAME ? GL_LINE
@@ -773,12 +911,14 @@ private:
             GLuint mask = rs[D3DRS_STENCILMASK];
             glStencilFuncSeparate(GL_FRONT, CompareFunc(rs[D3DRS_STENCILFUNC]), ref, mask);
             glStencilOpSeparate(GL_FRONT, StencilOp(rs[D3DRS_STENCILFAIL]),
-                                StencilOp(rs[D3DRS_STENCILZFAIL]), StencilOp(rs[D3DRS_STENCILPASS]));
+                                StencilOp(rs[D3DRS_STENCILZFAIL]),
+                                StencilOp(rs[D3DRS_STENCILPASS]));
             bool two = rs[D3DRS_TWOSIDEDSTENCILMODE] != 0;
             glStencilFuncSeparate(GL_BACK,
                                   CompareFunc(rs[two ? D3DRS_CCW_STENCILFUNC : D3DRS_STENCILFUNC]),
                                   ref, mask);
-            glStencilOpSeparate(GL_BACK, StencilOp(rs[two ? D3DRS_CCW_STENCILFAIL : D3DRS_STENCILFAIL]),
+            glStencilOpSeparate(GL_BACK,
+                                StencilOp(rs[two ? D3DRS_CCW_STENCILFAIL : D3DRS_STENCILFAIL]),
                                 StencilOp(rs[two ? D3DRS_CCW_STENCILZFAIL : D3DRS_STENCILZFAIL]),
                                 StencilOp(rs[two ? D3DRS_CCW_STENCILPASS : D3DRS_STENCILPASS]));
             glStencilMask(rs[D3DRS_STENCILWRITEMASK]);
@@ -845,7 +985,8 @@ private:
         Toggle(GL_NORMALIZE, rs[D3DRS_NORMALIZENORMALS] != 0);
         bool specular = rs[D3DRS_SPECULARENABLE] != 0;
         Toggle(GL_COLOR_SUM, specular && !lighting && layout.specular.stream >= 0);
-        if (!lighting) return;
+        if (!lighting)
+            return;
         float amb[4];
         ColorFloats(rs[D3DRS_AMBIENT], amb);
         glLightModelfv(GL_LIGHT_MODEL_AMBIENT, amb);
@@ -886,7 +1027,8 @@ private:
             GLenum id = GL_LIGHT0 + i;
             const LightSlot& s = st.lights[i];
             Toggle(id, s.enabled);
-            if (!s.enabled) continue;
+            if (!s.enabled)
+                continue;
             const D3DLIGHT9& l = s.light;
             glLightfv(id, GL_DIFFUSE, &l.Diffuse.r);
             glLightfv(id, GL_SPECULAR, &l.Specular.r);
@@ -906,8 +1048,7 @@ private:
                 glLightf(id, GL_QUADRATIC_ATTENUATION, l.Attenuation2);
                 if (l.Type == D3DLIGHT_SPOT) {
                     glLightfv(id, GL_SPOT_DIRECTION, &l.Direction.x);
-                    glLightf(id, GL_SPOT_CUTOFF,
-                             std::clamp(l.Phi * 0.5f * 57.29578f, 0.0f, 90.0f));
+                    glLightf(id, GL_SPOT_CUTOFF, std::clamp(l.Phi * 0.5f * 57.29578f, 0.0f, 90.0f));
                     glLightf(id, GL_SPOT_EXPONENT, std::clamp(l.Falloff, 0.0f, 128.0f));
                 } else {
                     glLightf(id, GL_SPOT_CUTOFF, 180.0f);
@@ -920,12 +1061,22 @@ private:
     // The combine source and operand of a Direct3D stage argument.
     static void Source(DWORD arg, bool alpha, GLenum* src, GLenum* operand) {
         switch (arg & D3DTA_SELECTMASK) {
-            case D3DTA_DIFFUSE: *src = GL_PRIMARY_COLOR; break;
-            case D3DTA_TEXTURE: *src = GL_TEXTURE; break;
+            case D3DTA_DIFFUSE:
+                *src = GL_PRIMARY_COLOR;
+                break;
+            case D3DTA_TEXTURE:
+                *src = GL_TEXTURE;
+                break;
             case D3DTA_TFACTOR:
-            case D3DTA_CONSTANT: *src = GL_CONSTANT; break;
-            case D3DTA_SPECULAR: *src = GL_PRIMARY_COLOR; break;
-            default: *src = GL_PREVIOUS; break;
+            case D3DTA_CONSTANT:
+                *src = GL_CONSTANT;
+                break;
+            case D3DTA_SPECULAR:
+                *src = GL_PRIMARY_COLOR;
+                break;
+            default:
+                *src = GL_PREVIOUS;
+                break;
         }
         bool complement = (arg & D3DTA_COMPLEMENT) != 0;
         if (alpha || (arg & D3DTA_ALPHAREPLICATE)) {
@@ -971,7 +1122,9 @@ private:
                 arg(0, arg1);
                 arg(1, arg2);
                 glTexEnvi(GL_TEXTURE_ENV, scale,
-                          op == D3DTOP_MODULATE2X ? 2 : op == D3DTOP_MODULATE4X ? 4 : 1);
+                          op == D3DTOP_MODULATE2X   ? 2
+                          : op == D3DTOP_MODULATE4X ? 4
+                                                    : 1);
                 break;
             case D3DTOP_ADD:
             case D3DTOP_ADDSMOOTH:
@@ -988,18 +1141,27 @@ private:
                 glTexEnvi(GL_TEXTURE_ENV, combine, GL_ADD_SIGNED);
                 arg(0, arg1);
                 arg(1, arg2);
-                if (op == D3DTOP_ADDSIGNED2X) glTexEnvi(GL_TEXTURE_ENV, scale, 2);
+                if (op == D3DTOP_ADDSIGNED2X)
+                    glTexEnvi(GL_TEXTURE_ENV, scale, 2);
                 break;
             case D3DTOP_SUBTRACT:
                 glTexEnvi(GL_TEXTURE_ENV, combine, GL_SUBTRACT);
                 arg(0, arg1);
                 arg(1, arg2);
                 break;
-            case D3DTOP_BLENDDIFFUSEALPHA: blendBy(GL_PRIMARY_COLOR); break;
+            case D3DTOP_BLENDDIFFUSEALPHA:
+                blendBy(GL_PRIMARY_COLOR);
+                break;
             case D3DTOP_BLENDTEXTUREALPHA:
-            case D3DTOP_BLENDTEXTUREALPHAPM: blendBy(GL_TEXTURE); break;
-            case D3DTOP_BLENDFACTORALPHA: blendBy(GL_CONSTANT); break;
-            case D3DTOP_BLENDCURRENTALPHA: blendBy(GL_PREVIOUS); break;
+            case D3DTOP_BLENDTEXTUREALPHAPM:
+                blendBy(GL_TEXTURE);
+                break;
+            case D3DTOP_BLENDFACTORALPHA:
+                blendBy(GL_CONSTANT);
+                break;
+            case D3DTOP_BLENDCURRENTALPHA:
+                blendBy(GL_PREVIOUS);
+                break;
             case D3DTOP_DOTPRODUCT3:
                 glTexEnvi(GL_TEXTURE_ENV, combine, alpha ? GL_MODULATE : GL_DOT3_RGBA);
                 arg(0, arg1);
@@ -1022,7 +1184,8 @@ private:
         int active = 0;
         for (int u = 0; u < units_; ++u) {
             const DWORD* ts = st.stage[u];
-            if (ts[D3DTSS_COLOROP] == D3DTOP_DISABLE) break;
+            if (ts[D3DTSS_COLOROP] == D3DTOP_DISABLE)
+                break;
             active = u + 1;
         }
         for (int u = 0; u < units_; ++u) {
@@ -1035,7 +1198,8 @@ private:
             glDisable(GL_TEXTURE_GEN_T);
             glDisable(GL_TEXTURE_GEN_R);
             glDisable(GL_TEXTURE_GEN_Q);
-            if (u >= active) continue;
+            if (u >= active)
+                continue;
             const DWORD* ts = st.stage[u];
             BaseTextureImpl* bt = st.textures[u];
             GlTexture* gt = bt ? TextureOf(*bt) : nullptr;
@@ -1043,7 +1207,8 @@ private:
             glBindTexture(target, gt ? gt->name : white_);
             boundTexture_[u] = gt ? gt->name : white_;
             glEnable(target);
-            if (gt) ApplySampler(*gt, st.sampler[u], bt->levels);
+            if (gt)
+                ApplySampler(*gt, st.sampler[u], bt->levels);
             glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_COMBINE);
             glTexEnvfv(GL_TEXTURE_ENV, GL_TEXTURE_ENV_COLOR, factor);
             Combine(ts[D3DTSS_COLOROP], ts[D3DTSS_COLORARG1], ts[D3DTSS_COLORARG2], false);
@@ -1070,7 +1235,8 @@ private:
                 GLint mode = gen == D3DTSS_TCI_CAMERASPACENORMAL ? GL_NORMAL_MAP
                              : gen == D3DTSS_TCI_SPHEREMAP       ? GL_SPHERE_MAP
                                                                  : GL_REFLECTION_MAP;
-                for (GLenum c : {GL_S, GL_T, GL_R}) glTexGeni(c, GL_TEXTURE_GEN_MODE, mode);
+                for (GLenum c : {GL_S, GL_T, GL_R})
+                    glTexGeni(c, GL_TEXTURE_GEN_MODE, mode);
                 glEnable(GL_TEXTURE_GEN_S);
                 glEnable(GL_TEXTURE_GEN_T);
                 glEnable(GL_TEXTURE_GEN_R);
@@ -1086,7 +1252,8 @@ private:
                 // Two passed-through coordinates arrive as (u, v, 1) in Direct3D, whose third
                 // row is the translation; GL's (s, t, 0, 1) uses the fourth.
                 if (gen == D3DTSS_TCI_PASSTHRU) {
-                    for (int k = 0; k < 4; ++k) std::swap(m.m[2][k], m.m[3][k]);
+                    for (int k = 0; k < 4; ++k)
+                        std::swap(m.m[2][k], m.m[3][k]);
                 }
                 for (int k = 0; k < 4; ++k) {
                     if (!projected) {
@@ -1103,7 +1270,8 @@ private:
     }
 
     void ApplySampler(GlTexture& t, const DWORD* s, UINT levels) {
-        if (t.samplerSet && std::equal(s, s + kSamplerStateCount, t.sampler)) return;
+        if (t.samplerSet && std::equal(s, s + kSamplerStateCount, t.sampler))
+            return;
         std::copy(s, s + kSamplerStateCount, t.sampler);
         t.samplerSet = true;
         GLenum target = t.target;
@@ -1126,8 +1294,8 @@ private:
         float border[4];
         ColorFloats(s[D3DSAMP_BORDERCOLOR], border);
         glTexParameterfv(target, GL_TEXTURE_BORDER_COLOR, border);
-        glTexParameteri(target, GL_TEXTURE_BASE_LEVEL, GLint(std::min<DWORD>(s[D3DSAMP_MAXMIPLEVEL],
-                                                                            levels - 1)));
+        glTexParameteri(target, GL_TEXTURE_BASE_LEVEL,
+                        GLint(std::min<DWORD>(s[D3DSAMP_MAXMIPLEVEL], levels - 1)));
         if (anisotropy_) {
             bool aniso = s[D3DSAMP_MINFILTER] == D3DTEXF_ANISOTROPIC ||
                          s[D3DSAMP_MAGFILTER] == D3DTEXF_ANISOTROPIC;
@@ -1157,18 +1325,22 @@ private:
     static bool UsesStreamZeroOnly(const VertexLayout& l) {
         auto zero = [](const VertexAttribute& a) { return a.stream <= 0; };
         bool ok = zero(l.position) && zero(l.normal) && zero(l.diffuse) && zero(l.specular);
-        for (const auto& t : l.texcoord) ok = ok && zero(t);
+        for (const auto& t : l.texcoord)
+            ok = ok && zero(t);
         return ok;
     }
 
     bool TexturesCurrent(const DeviceState& st) {
         for (int u = 0; u < activeStages_; ++u) {
             BaseTextureImpl* t = st.textures[u];
-            if (!t || (t->usage & D3DUSAGE_RENDERTARGET)) continue;
+            if (!t || (t->usage & D3DUSAGE_RENDERTARGET))
+                continue;
             auto* gt = static_cast<GlTexture*>(t->gpu.get());
-            if (!gt) return false;
+            if (!gt)
+                return false;
             for (size_t i = 0; i < t->surfaces.size(); ++i) {
-                if (gt->uploaded[i] != t->surfaces[i]->version) return false;
+                if (gt->uploaded[i] != t->surfaces[i]->version)
+                    return false;
             }
         }
         return true;
@@ -1214,7 +1386,8 @@ private:
     }
 
     void Flush() {
-        if (!batch_.vertices || current_ != &main_) return;
+        if (!batch_.vertices || current_ != &main_)
+            return;
         UINT count = batch_.vertices;
         batch_.vertices = 0;
         std::copy(batch_.texcoordSet, batch_.texcoordSet + kMaxTextureStages, texcoordSet_);
@@ -1245,27 +1418,55 @@ private:
     static GLenum AttribType(uint8_t t, GLint* size, bool* normalized) {
         *normalized = false;
         switch (t) {
-            case D3DDECLTYPE_FLOAT1: *size = 1; return GL_FLOAT;
-            case D3DDECLTYPE_FLOAT2: *size = 2; return GL_FLOAT;
-            case D3DDECLTYPE_FLOAT3: *size = 3; return GL_FLOAT;
-            case D3DDECLTYPE_FLOAT4: *size = 4; return GL_FLOAT;
-            case D3DDECLTYPE_D3DCOLOR: *size = 4; *normalized = true; return GL_UNSIGNED_BYTE;
-            case D3DDECLTYPE_UBYTE4: *size = 4; return GL_UNSIGNED_BYTE;
-            case D3DDECLTYPE_UBYTE4N: *size = 4; *normalized = true; return GL_UNSIGNED_BYTE;
-            case D3DDECLTYPE_SHORT2: *size = 2; return GL_SHORT;
-            case D3DDECLTYPE_SHORT4: *size = 4; return GL_SHORT;
-            default: *size = 0; return GL_FLOAT;
+            case D3DDECLTYPE_FLOAT1:
+                *size = 1;
+                return GL_FLOAT;
+            case D3DDECLTYPE_FLOAT2:
+                *size = 2;
+                return GL_FLOAT;
+            case D3DDECLTYPE_FLOAT3:
+                *size = 3;
+                return GL_FLOAT;
+            case D3DDECLTYPE_FLOAT4:
+                *size = 4;
+                return GL_FLOAT;
+            case D3DDECLTYPE_D3DCOLOR:
+                *size = 4;
+                *normalized = true;
+                return GL_UNSIGNED_BYTE;
+            case D3DDECLTYPE_UBYTE4:
+                *size = 4;
+                return GL_UNSIGNED_BYTE;
+            case D3DDECLTYPE_UBYTE4N:
+                *size = 4;
+                *normalized = true;
+                return GL_UNSIGNED_BYTE;
+            case D3DDECLTYPE_SHORT2:
+                *size = 2;
+                return GL_SHORT;
+            case D3DDECLTYPE_SHORT4:
+                *size = 4;
+                return GL_SHORT;
+            default:
+                *size = 0;
+                return GL_FLOAT;
         }
     }
 
     static UINT AttribBytes(uint8_t t) {
         switch (t) {
-            case D3DDECLTYPE_FLOAT1: return 4;
-            case D3DDECLTYPE_FLOAT2: return 8;
-            case D3DDECLTYPE_FLOAT3: return 12;
-            case D3DDECLTYPE_FLOAT4: return 16;
-            case D3DDECLTYPE_SHORT4: return 8;
-            default: return 4;
+            case D3DDECLTYPE_FLOAT1:
+                return 4;
+            case D3DDECLTYPE_FLOAT2:
+                return 8;
+            case D3DDECLTYPE_FLOAT3:
+                return 12;
+            case D3DDECLTYPE_FLOAT4:
+                return 16;
+            case D3DDECLTYPE_SHORT4:
+                return 8;
+            default:
+                return 4;
         }
     }
 
@@ -1273,20 +1474,22 @@ private:
     VertexSource StreamSource(const DeviceState& st, const DrawCall& call, int s, int64_t first) {
         VertexSource src;
         if (call.userVertices) {
-            if (s != 0) return src;
+            if (s != 0)
+                return src;
             src.base = call.userVertices + first * int64_t(call.userStride);
             src.stride = call.userStride;
-            src.count = UINT(std::max<int64_t>(0, int64_t(call.numVertices ? call.minIndex +
-                                                                                  call.numVertices
-                                                                            : call.vertexCount) -
-                                                      first));
+            src.count = UINT(std::max<int64_t>(
+                0, int64_t(call.numVertices ? call.minIndex + call.numVertices : call.vertexCount) -
+                       first));
             return src;
         }
         const StreamBinding& b = st.streams[s];
-        if (!b.buffer || b.stride == 0) return src;
+        if (!b.buffer || b.stride == 0)
+            return src;
         int64_t start = int64_t(b.offset) + first * int64_t(b.stride);
         int64_t size = int64_t(b.buffer->bytes.size());
-        if (start < 0 || start >= size) return src;
+        if (start < 0 || start >= size)
+            return src;
         src.base = b.buffer->bytes.data() + start;
         src.stride = b.stride;
         src.count = UINT((size - start) / b.stride);
@@ -1296,25 +1499,32 @@ private:
     void SubmitVertices(const DeviceState& st, const DrawCall& call, const VertexLayout& l) {
         // Vertex 0 of the arrays is the draw's first vertex (non-indexed) or the base vertex.
         int64_t first = call.indices ? int64_t(call.baseVertex) : int64_t(call.baseVertex);
-        if (call.userVertices) first = 0;
+        if (call.userVertices)
+            first = 0;
         VertexSource streams[16];
         UINT readable = 0xFFFFFFFFu;
         auto use = [&](const VertexAttribute& a) {
-            if (a.stream < 0) return;
+            if (a.stream < 0)
+                return;
             VertexSource& s = streams[a.stream];
-            if (!s.base) s = StreamSource(st, call, a.stream, first);
+            if (!s.base)
+                s = StreamSource(st, call, a.stream, first);
             UINT bytes = AttribBytes(a.type);
             UINT n = 0;
-            if (s.base && s.count > 0 && a.offset + bytes <= s.stride) n = s.count;
-            else if (s.base && s.count > 0 && s.stride < a.offset + bytes) n = s.count - 1;
+            if (s.base && s.count > 0 && a.offset + bytes <= s.stride)
+                n = s.count;
+            else if (s.base && s.count > 0 && s.stride < a.offset + bytes)
+                n = s.count - 1;
             readable = std::min(readable, n);
         };
         use(l.position);
         use(l.normal);
         use(l.diffuse);
         use(l.specular);
-        for (const auto& t : l.texcoord) use(t);
-        if (readable == 0 || readable == 0xFFFFFFFFu) return;
+        for (const auto& t : l.texcoord)
+            use(t);
+        if (readable == 0 || readable == 0xFFFFFFFFu)
+            return;
 
         // Indices are checked against what the arrays hold; a draw with an index past the
         // end is dropped rather than read out of bounds.
@@ -1324,7 +1534,8 @@ private:
             for (UINT i = 0; i < count; ++i) {
                 uint32_t v = wide ? static_cast<const uint32_t*>(call.indices)[i]
                                   : static_cast<const uint16_t*>(call.indices)[i];
-                if (v >= readable) return;
+                if (v >= readable)
+                    return;
             }
         } else if (count > readable) {
             return;
@@ -1360,7 +1571,8 @@ private:
             GLint size;
             bool norm;
             GLenum type = AttribType(l.position.type, &size, &norm);
-            glVertexPointer(size < 2 ? 3 : size, type, GLsizei(ps.stride), ps.base + l.position.offset);
+            glVertexPointer(size < 2 ? 3 : size, type, GLsizei(ps.stride),
+                            ps.base + l.position.offset);
             glDisableClientState(GL_FOG_COORDINATE_ARRAY);
         }
         if (l.normal.stream >= 0) {
@@ -1402,14 +1614,16 @@ private:
         GLenum array = secondary ? GL_SECONDARY_COLOR_ARRAY : GL_COLOR_ARRAY;
         if (a.stream < 0) {
             glDisableClientState(array);
-            if (!secondary) glColor4f(1, 1, 1, 1);
+            if (!secondary)
+                glColor4f(1, 1, 1, 1);
             return;
         }
         const VertexSource& s = streams[a.stream];
         glEnableClientState(array);
         if (bgraColors_) {
             if (secondary) {
-                glSecondaryColorPointer(GL_BGRA, GL_UNSIGNED_BYTE, GLsizei(s.stride), s.base + a.offset);
+                glSecondaryColorPointer(GL_BGRA, GL_UNSIGNED_BYTE, GLsizei(s.stride),
+                                        s.base + a.offset);
             } else {
                 glColorPointer(GL_BGRA, GL_UNSIGNED_BYTE, GLsizei(s.stride), s.base + a.offset);
             }
@@ -1434,6 +1648,7 @@ private:
     DeviceImpl* device_ = nullptr;
     SDL_Window* window_ = nullptr;
     bool ownWindow_ = false;
+    bool videoStarted_ = false;
     Context main_, worker_;
     Context* current_ = nullptr;
     std::thread::id owner_;
@@ -1455,11 +1670,14 @@ private:
     Batch batch_;
 };
 
-std::unique_ptr<Backend> MakeGlBackend(void*) { return std::make_unique<GlBackend>(); }
+std::unique_ptr<Backend> MakeGlBackend(void*) {
+    return std::make_unique<GlBackend>();
+}
 
 // What the adapter reports: the display's modes from SDL, the GL driver's strings.
 bool DescribeAdapter(AdapterDesc* a) {
-    if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) return false;
+    if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0)
+        return false;
     *a = DefaultAdapter();
     a->reference = false;
     a->modes.clear();
@@ -1473,17 +1691,18 @@ bool DescribeAdapter(AdapterDesc* a) {
     int n = SDL_GetNumDisplayModes(0);
     for (int i = 0; i < n; ++i) {
         SDL_DisplayMode m{};
-        if (SDL_GetDisplayMode(0, i, &m) != 0 || m.w < 640 || m.h < 480) continue;
+        if (SDL_GetDisplayMode(0, i, &m) != 0 || m.w < 640 || m.h < 480)
+            continue;
         UINT hz = UINT(m.refresh_rate ? m.refresh_rate : 60);
         // Every display mode can be had at 32 and at 16 bits, as the client asks for both.
         a->modes.push_back({UINT(m.w), UINT(m.h), hz, D3DFMT_X8R8G8B8});
         a->modes.push_back({UINT(m.w), UINT(m.h), hz, D3DFMT_R5G6B5});
     }
     if (a->modes.empty()) {
-        a->modes.push_back({a->desktop.Width, a->desktop.Height, a->desktop.RefreshRate,
-                            D3DFMT_X8R8G8B8});
-        a->modes.push_back({a->desktop.Width, a->desktop.Height, a->desktop.RefreshRate,
-                            D3DFMT_R5G6B5});
+        a->modes.push_back(
+            {a->desktop.Width, a->desktop.Height, a->desktop.RefreshRate, D3DFMT_X8R8G8B8});
+        a->modes.push_back(
+            {a->desktop.Width, a->desktop.Height, a->desktop.RefreshRate, D3DFMT_R5G6B5});
     }
     // The driver's names need a context; a throwaway hidden window gives one.
     SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 2);
@@ -1503,7 +1722,8 @@ bool DescribeAdapter(AdapterDesc* a) {
                           vendor ? vendor : "OpenGL");
             GLint size = 0;
             glGetIntegerv(GL_MAX_TEXTURE_SIZE, &size);
-            if (size > 0) a->caps.MaxTextureWidth = a->caps.MaxTextureHeight = DWORD(std::min(size, 8192));
+            if (size > 0)
+                a->caps.MaxTextureWidth = a->caps.MaxTextureHeight = DWORD(std::min(size, 8192));
             GLint units = 1;
             glGetIntegerv(GL_MAX_TEXTURE_UNITS, &units);
             a->caps.MaxTextureBlendStages = a->caps.MaxSimultaneousTextures =
@@ -1518,13 +1738,14 @@ bool DescribeAdapter(AdapterDesc* a) {
             SDL_GL_DeleteContext(c);
         }
         SDL_DestroyWindow(w);
-        if (saved) SDL_GL_MakeCurrent(savedWindow, saved);
+        if (saved)
+            SDL_GL_MakeCurrent(savedWindow, saved);
     }
     a->renderTargetFormats = {D3DFMT_A8R8G8B8, D3DFMT_X8R8G8B8, D3DFMT_R5G6B5, D3DFMT_X1R5G5B5,
                               D3DFMT_A1R5G5B5};
     a->depthFormats = {D3DFMT_D16, D3DFMT_D24S8, D3DFMT_D24X8, D3DFMT_D32};
     a->videoMemory = 256ull << 20;
-    SDL_QuitSubSystem(SDL_INIT_VIDEO);
+    QuitVideo();
     return ok;
 }
 
@@ -1532,7 +1753,8 @@ bool DescribeAdapter(AdapterDesc* a) {
 
 IDirect3D9* CreateGlDirect3D() {
     AdapterDesc adapter;
-    if (!DescribeAdapter(&adapter)) return nullptr;
+    if (!DescribeAdapter(&adapter))
+        return nullptr;
     return MakeSystemObject({adapter}, &MakeGlBackend, nullptr, false, {});
 }
 

@@ -22,7 +22,8 @@ public:
     void Clear(const DeviceState& state, DWORD count, const RECT* rects, DWORD flags,
                D3DCOLOR color, float, DWORD) override {
         SurfaceImpl* rt = state.renderTargets[0];
-        if (!(flags & D3DCLEAR_TARGET) || !rt) return;
+        if (!(flags & D3DCLEAR_TARGET) || !rt)
+            return;
         const D3DVIEWPORT9& v = state.viewport;
         RECT area{int32_t(v.X), int32_t(v.Y), int32_t(v.X + v.Width), int32_t(v.Y + v.Height)};
         if (count == 0) {
@@ -32,7 +33,8 @@ public:
         for (DWORD i = 0; i < count; ++i) {
             RECT r{std::max(area.left, rects[i].left), std::max(area.top, rects[i].top),
                    std::min(area.right, rects[i].right), std::min(area.bottom, rects[i].bottom)};
-            if (r.left < r.right && r.top < r.bottom) Fill(*rt, r, color);
+            if (r.left < r.right && r.top < r.bottom)
+                Fill(*rt, r, color);
         }
     }
 
@@ -44,7 +46,8 @@ public:
 private:
     static void Fill(SurfaceImpl& s, RECT r, D3DCOLOR color) {
         UINT bpp = FormatBits(s.format) / 8;
-        if (bpp == 0 || IsCompressedFormat(s.format)) return;
+        if (bpp == 0 || IsCompressedFormat(s.format))
+            return;
         r.right = std::min<int32_t>(r.right, int32_t(s.width));
         r.bottom = std::min<int32_t>(r.bottom, int32_t(s.height));
         uint8_t px[4];
@@ -62,6 +65,8 @@ private:
 
 }  // namespace
 
-std::unique_ptr<Backend> MakeNullBackend(void*) { return std::make_unique<NullBackend>(); }
+std::unique_ptr<Backend> MakeNullBackend(void*) {
+    return std::make_unique<NullBackend>();
+}
 
 }  // namespace platform::gfx

@@ -20,22 +20,29 @@ uint32_t RefCounted::AddExternal() {
 uint32_t RefCounted::ReleaseExternal() {
     std::shared_ptr<DeviceCore> keep = core_;
     Guard g(keep->mutex);
-    if (external_ == 0) return 0;  // a release too many is ignored rather than freeing twice
+    if (external_ == 0)
+        return 0;  // a release too many is ignored rather than freeing twice
     uint32_t left = --external_;
-    if (left == 0 && internal_ == 0 && !implicit) Destroy();
+    if (left == 0 && internal_ == 0 && !implicit)
+        Destroy();
     return left;
 }
 
 void RefCounted::Orphan() {
     implicit = false;
-    if (internal_ == 0 && external_ == 0) Destroy();
+    if (internal_ == 0 && external_ == 0)
+        Destroy();
 }
 
-void RefCounted::AddInternal() { ++internal_; }
+void RefCounted::AddInternal() {
+    ++internal_;
+}
 
 void RefCounted::ReleaseInternal() {
-    if (internal_ > 0) --internal_;
-    if (internal_ == 0 && external_ == 0 && !implicit) Destroy();
+    if (internal_ > 0)
+        --internal_;
+    if (internal_ == 0 && external_ == 0 && !implicit)
+        Destroy();
 }
 
 ResourceImpl::ResourceImpl(std::shared_ptr<DeviceCore> core, D3DPOOL pool_, DWORD usage_,
@@ -63,21 +70,25 @@ size_t SurfaceBytes(D3DFORMAT format, UINT width, UINT height) {
 }
 
 HRESULT ReturnDevice(DeviceCore& core, IDirect3DDevice9** device) {
-    if (!device) return D3DERR_INVALIDCALL;
+    if (!device)
+        return D3DERR_INVALIDCALL;
     *device = core.device;
-    if (!core.device) return D3DERR_INVALIDCALL;
+    if (!core.device)
+        return D3DERR_INVALIDCALL;
     core.device->AddRef();
     return D3D_OK;
 }
 
-Backend* BackendOf(DeviceCore& core) { return core.device ? core.device->backend() : nullptr; }
+Backend* BackendOf(DeviceCore& core) {
+    return core.device ? core.device->backend() : nullptr;
+}
 
 }  // namespace
 
 // ---- Surfaces -----------------------------------------------------------------------------
 
-SurfaceImpl::SurfaceImpl(std::shared_ptr<DeviceCore> core, UINT w, UINT h, D3DFORMAT f,
-                         D3DPOOL p, DWORD u, BaseTextureImpl* c, UINT fa, UINT l)
+SurfaceImpl::SurfaceImpl(std::shared_ptr<DeviceCore> core, UINT w, UINT h, D3DFORMAT f, D3DPOOL p,
+                         DWORD u, BaseTextureImpl* c, UINT fa, UINT l)
     : ResourceImpl(std::move(core), p, u, c ? 0 : SurfaceBytes(f, w, h)),
       width(w),
       height(h),
@@ -87,12 +98,14 @@ SurfaceImpl::SurfaceImpl(std::shared_ptr<DeviceCore> core, UINT w, UINT h, D3DFO
       level(l) {}
 
 uint32_t SurfaceImpl::AddRef() {
-    if (container) return container->Interface()->AddRef();
+    if (container)
+        return container->Interface()->AddRef();
     return AddExternal();
 }
 
 uint32_t SurfaceImpl::Release() {
-    if (container) return container->Interface()->Release();
+    if (container)
+        return container->Interface()->Release();
     return ReleaseExternal();
 }
 
@@ -102,19 +115,22 @@ HRESULT SurfaceImpl::GetDevice(IDirect3DDevice9** device) {
 }
 
 HRESULT SurfaceImpl::GetDesc(D3DSURFACE_DESC* desc) {
-    if (!desc) return D3DERR_INVALIDCALL;
+    if (!desc)
+        return D3DERR_INVALIDCALL;
     *desc = {format, D3DRTYPE_SURFACE, usage, pool, D3DMULTISAMPLE_NONE, 0, width, height};
     return D3D_OK;
 }
 
 uint8_t* SurfaceImpl::Bits() {
-    if (bits.empty()) bits.assign(SurfaceBytes(format, width, height), 0);
+    if (bits.empty())
+        bits.assign(SurfaceBytes(format, width, height), 0);
     return bits.data();
 }
 
 HRESULT SurfaceImpl::LockRect(D3DLOCKED_RECT* out, const RECT* rect, DWORD flags) {
     Guard g(Core().mutex);
-    if (!out || locked) return D3DERR_INVALIDCALL;
+    if (!out || locked)
+        return D3DERR_INVALIDCALL;
     bool dynamic = (usage & D3DUSAGE_DYNAMIC) != 0;
     bool gpuOwned = IsRenderTarget() || IsDepth();
     if (pool == D3DPOOL_DEFAULT && !dynamic && (!gpuOwned || !lockable)) {
@@ -133,7 +149,8 @@ HRESULT SurfaceImpl::LockRect(D3DLOCKED_RECT* out, const RECT* rect, DWORD flags
     }
     uint8_t* base = Bits();
     if (gpuOwned && !(flags & D3DLOCK_DISCARD)) {
-        if (Backend* b = BackendOf(Core())) b->ReadBack(*this);
+        if (Backend* b = BackendOf(Core()))
+            b->ReadBack(*this);
     }
     UINT pitch = Pitch();
     size_t offset;
@@ -151,12 +168,14 @@ HRESULT SurfaceImpl::LockRect(D3DLOCKED_RECT* out, const RECT* rect, DWORD flags
 
 HRESULT SurfaceImpl::UnlockRect() {
     Guard g(Core().mutex);
-    if (!locked) return D3DERR_INVALIDCALL;
+    if (!locked)
+        return D3DERR_INVALIDCALL;
     locked = false;
     if (!(lockFlags & D3DLOCK_READONLY)) {
         ++version;
         if (IsRenderTarget()) {
-            if (Backend* b = BackendOf(Core())) b->WriteBack(*this);
+            if (Backend* b = BackendOf(Core()))
+                b->WriteBack(*this);
         }
     }
     return D3D_OK;
@@ -190,8 +209,8 @@ void MakeLevels(BaseTextureImpl& t, const std::shared_ptr<DeviceCore>& core) {
     for (UINT face = 0; face < t.faces; ++face) {
         UINT w = t.width, h = t.height;
         for (UINT l = 0; l < t.levels; ++l) {
-            t.surfaces.push_back(std::make_unique<SurfaceImpl>(core, w, h, t.format, t.pool,
-                                                               t.usage, &t, face, l));
+            t.surfaces.push_back(
+                std::make_unique<SurfaceImpl>(core, w, h, t.format, t.pool, t.usage, &t, face, l));
             w = std::max(1u, w / 2);
             h = std::max(1u, h / 2);
         }
@@ -205,7 +224,8 @@ UINT LevelsFor(UINT w, UINT h, UINT levels) {
 
 HRESULT LevelDesc(BaseTextureImpl& t, UINT level, D3DSURFACE_DESC* desc) {
     Guard g(t.Core().mutex);
-    if (!desc || level >= t.levels) return D3DERR_INVALIDCALL;
+    if (!desc || level >= t.levels)
+        return D3DERR_INVALIDCALL;
     return t.Level(0, level)->GetDesc(desc);
 }
 
@@ -222,8 +242,12 @@ TextureImpl::TextureImpl(std::shared_ptr<DeviceCore> core, UINT w, UINT h, UINT 
     MakeLevels(*this, core);
 }
 
-uint32_t TextureImpl::AddRef() { return AddExternal(); }
-uint32_t TextureImpl::Release() { return ReleaseExternal(); }
+uint32_t TextureImpl::AddRef() {
+    return AddExternal();
+}
+uint32_t TextureImpl::Release() {
+    return ReleaseExternal();
+}
 
 HRESULT TextureImpl::GetDevice(IDirect3DDevice9** device) {
     Guard g(Core().mutex);
@@ -236,22 +260,24 @@ HRESULT TextureImpl::GetLevelDesc(UINT level, D3DSURFACE_DESC* desc) {
 
 HRESULT TextureImpl::GetSurfaceLevel(UINT level, IDirect3DSurface9** surface) {
     Guard g(Core().mutex);
-    if (!surface || level >= levels) return D3DERR_INVALIDCALL;
+    if (!surface || level >= levels)
+        return D3DERR_INVALIDCALL;
     *surface = Level(0, level);
     AddExternal();
     return D3D_OK;
 }
 
-HRESULT TextureImpl::LockRect(UINT level, D3DLOCKED_RECT* locked, const RECT* rect,
-                              DWORD flags) {
+HRESULT TextureImpl::LockRect(UINT level, D3DLOCKED_RECT* locked, const RECT* rect, DWORD flags) {
     Guard g(Core().mutex);
-    if (level >= levels) return D3DERR_INVALIDCALL;
+    if (level >= levels)
+        return D3DERR_INVALIDCALL;
     return Level(0, level)->LockRect(locked, rect, flags);
 }
 
 HRESULT TextureImpl::UnlockRect(UINT level) {
     Guard g(Core().mutex);
-    if (level >= levels) return D3DERR_INVALIDCALL;
+    if (level >= levels)
+        return D3DERR_INVALIDCALL;
     return Level(0, level)->UnlockRect();
 }
 
@@ -265,8 +291,12 @@ CubeTextureImpl::CubeTextureImpl(std::shared_ptr<DeviceCore> core, UINT edge, UI
     MakeLevels(*this, core);
 }
 
-uint32_t CubeTextureImpl::AddRef() { return AddExternal(); }
-uint32_t CubeTextureImpl::Release() { return ReleaseExternal(); }
+uint32_t CubeTextureImpl::AddRef() {
+    return AddExternal();
+}
+uint32_t CubeTextureImpl::Release() {
+    return ReleaseExternal();
+}
 
 HRESULT CubeTextureImpl::GetDevice(IDirect3DDevice9** device) {
     Guard g(Core().mutex);
@@ -280,7 +310,8 @@ HRESULT CubeTextureImpl::GetLevelDesc(UINT level, D3DSURFACE_DESC* desc) {
 HRESULT CubeTextureImpl::GetCubeMapSurface(D3DCUBEMAP_FACES face, UINT level,
                                            IDirect3DSurface9** surface) {
     Guard g(Core().mutex);
-    if (!surface || face > 5 || level >= levels) return D3DERR_INVALIDCALL;
+    if (!surface || face > 5 || level >= levels)
+        return D3DERR_INVALIDCALL;
     *surface = Level(face, level);
     AddExternal();
     return D3D_OK;
@@ -289,13 +320,15 @@ HRESULT CubeTextureImpl::GetCubeMapSurface(D3DCUBEMAP_FACES face, UINT level,
 HRESULT CubeTextureImpl::LockRect(D3DCUBEMAP_FACES face, UINT level, D3DLOCKED_RECT* locked,
                                   const RECT* rect, DWORD flags) {
     Guard g(Core().mutex);
-    if (face > 5 || level >= levels) return D3DERR_INVALIDCALL;
+    if (face > 5 || level >= levels)
+        return D3DERR_INVALIDCALL;
     return Level(face, level)->LockRect(locked, rect, flags);
 }
 
 HRESULT CubeTextureImpl::UnlockRect(D3DCUBEMAP_FACES face, UINT level) {
     Guard g(Core().mutex);
-    if (face > 5 || level >= levels) return D3DERR_INVALIDCALL;
+    if (face > 5 || level >= levels)
+        return D3DERR_INVALIDCALL;
     return Level(face, level)->UnlockRect();
 }
 
@@ -306,12 +339,17 @@ BufferImpl::BufferImpl(std::shared_ptr<DeviceCore> core, UINT length, DWORD u, D
 
 HRESULT BufferImpl::LockBytes(UINT offset, UINT size, void** data, DWORD flags) {
     Guard g(Core().mutex);
-    if (!data) return D3DERR_INVALIDCALL;
+    if (!data)
+        return D3DERR_INVALIDCALL;
     *data = nullptr;
-    if (locked) return D3DERR_INVALIDCALL;
-    if (offset > bytes.size()) return D3DERR_INVALIDCALL;
-    if (size == 0) size = UINT(bytes.size()) - offset;
-    if (size > bytes.size() - offset) return D3DERR_INVALIDCALL;
+    if (locked)
+        return D3DERR_INVALIDCALL;
+    if (offset > bytes.size())
+        return D3DERR_INVALIDCALL;
+    if (size == 0)
+        size = UINT(bytes.size()) - offset;
+    if (size > bytes.size() - offset)
+        return D3DERR_INVALIDCALL;
     if (Core().logging) {
         char line[96];
         std::snprintf(line, sizeof line, "Lock %s offset=%u size=%u flags=0x%X",
@@ -327,14 +365,16 @@ HRESULT BufferImpl::LockBytes(UINT offset, UINT size, void** data, DWORD flags) 
 
 HRESULT BufferImpl::UnlockBytes() {
     Guard g(Core().mutex);
-    if (!locked) return D3DERR_INVALIDCALL;
+    if (!locked)
+        return D3DERR_INVALIDCALL;
     locked = false;
-    if (!(lockFlags & D3DLOCK_READONLY)) ++version;
+    if (!(lockFlags & D3DLOCK_READONLY))
+        ++version;
     return D3D_OK;
 }
 
-VertexBufferImpl::VertexBufferImpl(std::shared_ptr<DeviceCore> core, UINT length, DWORD u,
-                                   DWORD f, D3DPOOL p)
+VertexBufferImpl::VertexBufferImpl(std::shared_ptr<DeviceCore> core, UINT length, DWORD u, DWORD f,
+                                   D3DPOOL p)
     : BufferImpl(std::move(core), length, u, p), fvf(f) {}
 
 HRESULT VertexBufferImpl::GetDevice(IDirect3DDevice9** device) {
@@ -344,9 +384,12 @@ HRESULT VertexBufferImpl::GetDevice(IDirect3DDevice9** device) {
 HRESULT VertexBufferImpl::Lock(UINT offset, UINT size, void** data, DWORD flags) {
     return LockBytes(offset, size, data, flags);
 }
-HRESULT VertexBufferImpl::Unlock() { return UnlockBytes(); }
+HRESULT VertexBufferImpl::Unlock() {
+    return UnlockBytes();
+}
 HRESULT VertexBufferImpl::GetDesc(D3DVERTEXBUFFER_DESC* desc) {
-    if (!desc) return D3DERR_INVALIDCALL;
+    if (!desc)
+        return D3DERR_INVALIDCALL;
     *desc = {D3DFMT_VERTEXDATA, D3DRTYPE_VERTEXBUFFER, usage, pool, UINT(bytes.size()), fvf};
     return D3D_OK;
 }
@@ -362,9 +405,12 @@ HRESULT IndexBufferImpl::GetDevice(IDirect3DDevice9** device) {
 HRESULT IndexBufferImpl::Lock(UINT offset, UINT size, void** data, DWORD flags) {
     return LockBytes(offset, size, data, flags);
 }
-HRESULT IndexBufferImpl::Unlock() { return UnlockBytes(); }
+HRESULT IndexBufferImpl::Unlock() {
+    return UnlockBytes();
+}
 HRESULT IndexBufferImpl::GetDesc(D3DINDEXBUFFER_DESC* desc) {
-    if (!desc) return D3DERR_INVALIDCALL;
+    if (!desc)
+        return D3DERR_INVALIDCALL;
     *desc = {format, D3DRTYPE_INDEXBUFFER, usage, pool, UINT(bytes.size())};
     return D3D_OK;
 }
@@ -376,9 +422,11 @@ VertexDeclarationImpl::VertexDeclarationImpl(std::shared_ptr<DeviceCore> core,
     : RefCounted(std::move(core)), elements(std::move(e)) {}
 
 HRESULT VertexDeclarationImpl::GetDeclaration(D3DVERTEXELEMENT9* out, UINT* count) {
-    if (!count) return D3DERR_INVALIDCALL;
+    if (!count)
+        return D3DERR_INVALIDCALL;
     if (out) {
-        if (*count < elements.size() + 1) return D3DERR_INVALIDCALL;
+        if (*count < elements.size() + 1)
+            return D3DERR_INVALIDCALL;
         std::copy(elements.begin(), elements.end(), out);
         out[elements.size()] = D3DDECL_END();
     }
@@ -391,10 +439,12 @@ ShaderImpl::ShaderImpl(std::shared_ptr<DeviceCore> core, bool p, std::vector<DWO
     : RefCounted(std::move(core)), pixel(p), tokens(std::move(t)), name(std::move(n)) {}
 
 HRESULT ShaderImpl::GetFunction(void* data, UINT* size) {
-    if (!size) return D3DERR_INVALIDCALL;
+    if (!size)
+        return D3DERR_INVALIDCALL;
     UINT bytes = UINT(tokens.size() * sizeof(DWORD));
     if (data) {
-        if (*size < bytes) return D3DERR_INVALIDCALL;
+        if (*size < bytes)
+            return D3DERR_INVALIDCALL;
         std::memcpy(data, tokens.data(), bytes);
     }
     *size = bytes;
@@ -422,24 +472,37 @@ VertexLayout LayoutFromFvf(DWORD fvf) {
         if (betas > 0) {
             bool lastIndices = (fvf & (D3DFVF_LASTBETA_UBYTE4 | D3DFVF_LASTBETA_D3DCOLOR)) != 0;
             UINT weights = lastIndices ? betas - 1 : betas;
-            if (weights > 0) put(l.blendWeight, uint8_t(D3DDECLTYPE_FLOAT1 + weights - 1),
-                                 4 * weights);
-            if (lastIndices) put(l.blendIndices, D3DDECLTYPE_UBYTE4, 4);
+            if (weights > 0)
+                put(l.blendWeight, uint8_t(D3DDECLTYPE_FLOAT1 + weights - 1), 4 * weights);
+            if (lastIndices)
+                put(l.blendIndices, D3DDECLTYPE_UBYTE4, 4);
         }
     } else {
         return l;
     }
-    if (fvf & D3DFVF_NORMAL) put(l.normal, D3DDECLTYPE_FLOAT3, 12);
-    if (fvf & D3DFVF_PSIZE) put(l.pointSize, D3DDECLTYPE_FLOAT1, 4);
-    if (fvf & D3DFVF_DIFFUSE) put(l.diffuse, D3DDECLTYPE_D3DCOLOR, 4);
-    if (fvf & D3DFVF_SPECULAR) put(l.specular, D3DDECLTYPE_D3DCOLOR, 4);
+    if (fvf & D3DFVF_NORMAL)
+        put(l.normal, D3DDECLTYPE_FLOAT3, 12);
+    if (fvf & D3DFVF_PSIZE)
+        put(l.pointSize, D3DDECLTYPE_FLOAT1, 4);
+    if (fvf & D3DFVF_DIFFUSE)
+        put(l.diffuse, D3DDECLTYPE_D3DCOLOR, 4);
+    if (fvf & D3DFVF_SPECULAR)
+        put(l.specular, D3DDECLTYPE_D3DCOLOR, 4);
     UINT count = std::min<UINT>(8, (fvf & D3DFVF_TEXCOUNT_MASK) >> D3DFVF_TEXCOUNT_SHIFT);
     for (UINT i = 0; i < count; ++i) {
         switch ((fvf >> (16 + 2 * i)) & 3) {
-            case D3DFVF_TEXTUREFORMAT1: put(l.texcoord[i], D3DDECLTYPE_FLOAT1, 4); break;
-            case D3DFVF_TEXTUREFORMAT2: put(l.texcoord[i], D3DDECLTYPE_FLOAT2, 8); break;
-            case D3DFVF_TEXTUREFORMAT3: put(l.texcoord[i], D3DDECLTYPE_FLOAT3, 12); break;
-            case D3DFVF_TEXTUREFORMAT4: put(l.texcoord[i], D3DDECLTYPE_FLOAT4, 16); break;
+            case D3DFVF_TEXTUREFORMAT1:
+                put(l.texcoord[i], D3DDECLTYPE_FLOAT1, 4);
+                break;
+            case D3DFVF_TEXTUREFORMAT2:
+                put(l.texcoord[i], D3DDECLTYPE_FLOAT2, 8);
+                break;
+            case D3DFVF_TEXTUREFORMAT3:
+                put(l.texcoord[i], D3DDECLTYPE_FLOAT3, 12);
+                break;
+            case D3DFVF_TEXTUREFORMAT4:
+                put(l.texcoord[i], D3DDECLTYPE_FLOAT4, 16);
+                break;
         }
     }
     l.fvfStride = at;
@@ -452,40 +515,58 @@ VertexLayout LayoutFromDeclaration(const std::vector<D3DVERTEXELEMENT9>& element
         VertexAttribute a{int(e.Stream), e.Offset, e.Type};
         switch (e.Usage) {
             case D3DDECLUSAGE_POSITION:
-                if (e.UsageIndex == 0) l.position = a;
+                if (e.UsageIndex == 0)
+                    l.position = a;
                 break;
             case D3DDECLUSAGE_POSITIONT:
                 l.position = a;
                 l.transformed = true;
                 break;
-            case D3DDECLUSAGE_BLENDWEIGHT: l.blendWeight = a; break;
-            case D3DDECLUSAGE_BLENDINDICES: l.blendIndices = a; break;
-            case D3DDECLUSAGE_NORMAL:
-                if (e.UsageIndex == 0) l.normal = a;
+            case D3DDECLUSAGE_BLENDWEIGHT:
+                l.blendWeight = a;
                 break;
-            case D3DDECLUSAGE_PSIZE: l.pointSize = a; break;
+            case D3DDECLUSAGE_BLENDINDICES:
+                l.blendIndices = a;
+                break;
+            case D3DDECLUSAGE_NORMAL:
+                if (e.UsageIndex == 0)
+                    l.normal = a;
+                break;
+            case D3DDECLUSAGE_PSIZE:
+                l.pointSize = a;
+                break;
             case D3DDECLUSAGE_COLOR:
-                if (e.UsageIndex == 0) l.diffuse = a;
-                if (e.UsageIndex == 1) l.specular = a;
+                if (e.UsageIndex == 0)
+                    l.diffuse = a;
+                if (e.UsageIndex == 1)
+                    l.specular = a;
                 break;
             case D3DDECLUSAGE_TEXCOORD:
-                if (e.UsageIndex < 8) l.texcoord[e.UsageIndex] = a;
+                if (e.UsageIndex < 8)
+                    l.texcoord[e.UsageIndex] = a;
                 break;
-            default: break;
+            default:
+                break;
         }
     }
     return l;
 }
 
 UINT VerticesFor(D3DPRIMITIVETYPE type, UINT n) {
-    if (n == 0) return 0;
+    if (n == 0)
+        return 0;
     switch (type) {
-        case D3DPT_POINTLIST: return n;
-        case D3DPT_LINELIST: return n * 2;
-        case D3DPT_LINESTRIP: return n + 1;
-        case D3DPT_TRIANGLELIST: return n * 3;
+        case D3DPT_POINTLIST:
+            return n;
+        case D3DPT_LINELIST:
+            return n * 2;
+        case D3DPT_LINESTRIP:
+            return n + 1;
+        case D3DPT_TRIANGLELIST:
+            return n * 3;
         case D3DPT_TRIANGLESTRIP:
-        case D3DPT_TRIANGLEFAN: return n + 2;
+        case D3DPT_TRIANGLEFAN:
+            return n + 2;
     }
     return 0;
 }
@@ -494,7 +575,8 @@ HRESULT DeviceCore::TakeFailure(FailPoint point) {
     for (auto it = failures.begin(); it != failures.end(); ++it) {
         if (it->point == point && it->count > 0) {
             HRESULT hr = it->result;
-            if (--it->count == 0) failures.erase(it);
+            if (--it->count == 0)
+                failures.erase(it);
             return hr;
         }
     }
@@ -502,7 +584,8 @@ HRESULT DeviceCore::TakeFailure(FailPoint point) {
 }
 
 void DeviceCore::Log(std::string line) {
-    if (logging) log.push_back(std::move(line));
+    if (logging)
+        log.push_back(std::move(line));
 }
 
 }  // namespace platform::gfx

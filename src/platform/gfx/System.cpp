@@ -14,9 +14,12 @@ bool IsDisplayFormat(D3DFORMAT f) {
 
 // The back-buffer formats a display format can drive: itself and its alpha variant.
 bool BackBufferFits(D3DFORMAT display, D3DFORMAT back) {
-    if (back == display) return true;
-    if (display == D3DFMT_X8R8G8B8) return back == D3DFMT_A8R8G8B8;
-    if (display == D3DFMT_X1R5G5B5) return back == D3DFMT_A1R5G5B5;
+    if (back == display)
+        return true;
+    if (display == D3DFMT_X8R8G8B8)
+        return back == D3DFMT_A8R8G8B8;
+    if (display == D3DFMT_X1R5G5B5)
+        return back == D3DFMT_A1R5G5B5;
     return false;
 }
 
@@ -36,8 +39,10 @@ public:
         for (auto& a : adapters_) {
             std::stable_sort(a.modes.begin(), a.modes.end(),
                              [](const D3DDISPLAYMODE& x, const D3DDISPLAYMODE& y) {
-                                 if (x.Width != y.Width) return x.Width < y.Width;
-                                 if (x.Height != y.Height) return x.Height < y.Height;
+                                 if (x.Width != y.Width)
+                                     return x.Width < y.Width;
+                                 if (x.Height != y.Height)
+                                     return x.Height < y.Height;
                                  return x.RefreshRate < y.RefreshRate;
                              });
         }
@@ -51,34 +56,41 @@ public:
         uint32_t left;
         {
             std::lock_guard<std::mutex> g(mutex_);
-            if (refs_ == 0) return 0;
+            if (refs_ == 0)
+                return 0;
             left = --refs_;
         }
-        if (left == 0) delete this;
+        if (left == 0)
+            delete this;
         return left;
     }
 
     UINT GetAdapterCount() override { return UINT(adapters_.size()); }
 
     HRESULT GetAdapterIdentifier(UINT adapter, DWORD, D3DADAPTER_IDENTIFIER9* id) override {
-        if (adapter >= adapters_.size() || !id) return D3DERR_INVALIDCALL;
+        if (adapter >= adapters_.size() || !id)
+            return D3DERR_INVALIDCALL;
         *id = adapters_[adapter].identifier;
         return D3D_OK;
     }
 
     UINT GetAdapterModeCount(UINT adapter, D3DFORMAT format) override {
-        if (adapter >= adapters_.size()) return 0;
+        if (adapter >= adapters_.size())
+            return 0;
         UINT n = 0;
-        for (const auto& m : adapters_[adapter].modes) n += m.Format == format;
+        for (const auto& m : adapters_[adapter].modes)
+            n += m.Format == format;
         return n;
     }
 
     HRESULT EnumAdapterModes(UINT adapter, D3DFORMAT format, UINT mode,
                              D3DDISPLAYMODE* out) override {
-        if (adapter >= adapters_.size() || !out) return D3DERR_INVALIDCALL;
+        if (adapter >= adapters_.size() || !out)
+            return D3DERR_INVALIDCALL;
         UINT n = 0;
         for (const auto& m : adapters_[adapter].modes) {
-            if (m.Format != format) continue;
+            if (m.Format != format)
+                continue;
             if (n++ == mode) {
                 *out = m;
                 return D3D_OK;
@@ -88,7 +100,8 @@ public:
     }
 
     HRESULT GetAdapterDisplayMode(UINT adapter, D3DDISPLAYMODE* mode) override {
-        if (adapter >= adapters_.size() || !mode) return D3DERR_INVALIDCALL;
+        if (adapter >= adapters_.size() || !mode)
+            return D3DERR_INVALIDCALL;
         *mode = adapters_[adapter].desktop;
         return D3D_OK;
     }
@@ -99,50 +112,66 @@ public:
 
     HRESULT CheckDeviceType(UINT adapter, D3DDEVTYPE type, D3DFORMAT adapterFormat,
                             D3DFORMAT backFormat, BOOL windowed) override {
-        if (adapter >= adapters_.size()) return D3DERR_INVALIDCALL;
+        if (adapter >= adapters_.size())
+            return D3DERR_INVALIDCALL;
         const AdapterDesc& a = adapters_[adapter];
-        if (!HasType(a, type)) return D3DERR_NOTAVAILABLE;
-        if (!IsDisplayFormat(adapterFormat)) return D3DERR_NOTAVAILABLE;
-        if (windowed && adapterFormat != a.desktop.Format) return D3DERR_NOTAVAILABLE;
+        if (!HasType(a, type))
+            return D3DERR_NOTAVAILABLE;
+        if (!IsDisplayFormat(adapterFormat))
+            return D3DERR_NOTAVAILABLE;
+        if (windowed && adapterFormat != a.desktop.Format)
+            return D3DERR_NOTAVAILABLE;
         if (!windowed && GetAdapterModeCount(adapter, adapterFormat) == 0) {
             return D3DERR_NOTAVAILABLE;
         }
-        if (backFormat == D3DFMT_UNKNOWN && windowed) backFormat = adapterFormat;
-        if (!BackBufferFits(adapterFormat, backFormat)) return D3DERR_NOTAVAILABLE;
-        if (!Contains(a.renderTargetFormats, backFormat)) return D3DERR_NOTAVAILABLE;
+        if (backFormat == D3DFMT_UNKNOWN && windowed)
+            backFormat = adapterFormat;
+        if (!BackBufferFits(adapterFormat, backFormat))
+            return D3DERR_NOTAVAILABLE;
+        if (!Contains(a.renderTargetFormats, backFormat))
+            return D3DERR_NOTAVAILABLE;
         return D3D_OK;
     }
 
-    HRESULT CheckDeviceFormat(UINT adapter, D3DDEVTYPE type, D3DFORMAT adapterFormat,
-                              DWORD usage, D3DRESOURCETYPE rtype, D3DFORMAT format) override {
-        if (adapter >= adapters_.size()) return D3DERR_INVALIDCALL;
+    HRESULT CheckDeviceFormat(UINT adapter, D3DDEVTYPE type, D3DFORMAT adapterFormat, DWORD usage,
+                              D3DRESOURCETYPE rtype, D3DFORMAT format) override {
+        if (adapter >= adapters_.size())
+            return D3DERR_INVALIDCALL;
         const AdapterDesc& a = adapters_[adapter];
-        if (!HasType(a, type) || !IsDisplayFormat(adapterFormat)) return D3DERR_NOTAVAILABLE;
-        if (rtype == D3DRTYPE_VERTEXBUFFER || rtype == D3DRTYPE_INDEXBUFFER) return D3D_OK;
+        if (!HasType(a, type) || !IsDisplayFormat(adapterFormat))
+            return D3DERR_NOTAVAILABLE;
+        if (rtype == D3DRTYPE_VERTEXBUFFER || rtype == D3DRTYPE_INDEXBUFFER)
+            return D3D_OK;
         if (rtype == D3DRTYPE_VOLUME || rtype == D3DRTYPE_VOLUMETEXTURE) {
             return D3DERR_NOTAVAILABLE;
         }
         const std::vector<D3DFORMAT>* list = &a.textureFormats;
-        if (usage & D3DUSAGE_DEPTHSTENCIL) list = &a.depthFormats;
-        else if (usage & D3DUSAGE_RENDERTARGET) list = &a.renderTargetFormats;
+        if (usage & D3DUSAGE_DEPTHSTENCIL)
+            list = &a.depthFormats;
+        else if (usage & D3DUSAGE_RENDERTARGET)
+            list = &a.renderTargetFormats;
         return Contains(*list, format) ? D3D_OK : D3DERR_NOTAVAILABLE;
     }
 
     HRESULT CheckDeviceMultiSampleType(UINT adapter, D3DDEVTYPE type, D3DFORMAT, BOOL,
                                        D3DMULTISAMPLE_TYPE ms, DWORD* quality) override {
-        if (adapter >= adapters_.size()) return D3DERR_INVALIDCALL;
+        if (adapter >= adapters_.size())
+            return D3DERR_INVALIDCALL;
         if (!HasType(adapters_[adapter], type) || ms != D3DMULTISAMPLE_NONE) {
             return D3DERR_NOTAVAILABLE;
         }
-        if (quality) *quality = 1;
+        if (quality)
+            *quality = 1;
         return D3D_OK;
     }
 
     HRESULT CheckDepthStencilMatch(UINT adapter, D3DDEVTYPE type, D3DFORMAT adapterFormat,
                                    D3DFORMAT target, D3DFORMAT depth) override {
-        if (adapter >= adapters_.size()) return D3DERR_INVALIDCALL;
+        if (adapter >= adapters_.size())
+            return D3DERR_INVALIDCALL;
         const AdapterDesc& a = adapters_[adapter];
-        if (!HasType(a, type) || !IsDisplayFormat(adapterFormat)) return D3DERR_NOTAVAILABLE;
+        if (!HasType(a, type) || !IsDisplayFormat(adapterFormat))
+            return D3DERR_NOTAVAILABLE;
         if (!Contains(a.renderTargetFormats, target) || !Contains(a.depthFormats, depth)) {
             return D3DERR_NOTAVAILABLE;
         }
@@ -150,8 +179,10 @@ public:
     }
 
     HRESULT GetDeviceCaps(UINT adapter, D3DDEVTYPE type, D3DCAPS9* caps) override {
-        if (adapter >= adapters_.size() || !caps) return D3DERR_INVALIDCALL;
-        if (!HasType(adapters_[adapter], type)) return D3DERR_NOTAVAILABLE;
+        if (adapter >= adapters_.size() || !caps)
+            return D3DERR_INVALIDCALL;
+        if (!HasType(adapters_[adapter], type))
+            return D3DERR_NOTAVAILABLE;
         *caps = adapters_[adapter].caps;
         caps->DeviceType = type;
         caps->AdapterOrdinal = adapter;
@@ -160,15 +191,19 @@ public:
 
     HRESULT CreateDevice(UINT adapter, D3DDEVTYPE type, WindowHandle focus, DWORD,
                          D3DPRESENT_PARAMETERS* params, IDirect3DDevice9** device) override {
-        if (!device) return D3DERR_INVALIDCALL;
+        if (!device)
+            return D3DERR_INVALIDCALL;
         *device = nullptr;
-        if (adapter >= adapters_.size() || !params) return D3DERR_INVALIDCALL;
+        if (adapter >= adapters_.size() || !params)
+            return D3DERR_INVALIDCALL;
         const AdapterDesc& a = adapters_[adapter];
-        if (!HasType(a, type)) return D3DERR_NOTAVAILABLE;
+        if (!HasType(a, type))
+            return D3DERR_NOTAVAILABLE;
         for (auto it = failures_.begin(); it != failures_.end(); ++it) {
             if (it->point == FailPoint::CreateDevice && it->count > 0) {
                 HRESULT hr = it->result;
-                if (--it->count == 0) failures_.erase(it);
+                if (--it->count == 0)
+                    failures_.erase(it);
                 return hr;
             }
         }
@@ -179,27 +214,32 @@ public:
                          m.Height == params->BackBufferHeight &&
                          BackBufferFits(m.Format, params->BackBufferFormat);
             }
-            if (!found) return D3DERR_INVALIDCALL;
+            if (!found)
+                return D3DERR_INVALIDCALL;
         }
-        if (params->EnableAutoDepthStencil && !Contains(a.depthFormats, params->AutoDepthStencilFormat)) {
+        if (params->EnableAutoDepthStencil &&
+            !Contains(a.depthFormats, params->AutoDepthStencilFormat)) {
             return D3DERR_INVALIDCALL;
         }
         std::unique_ptr<Backend> backend = factory_(context_);
-        if (!backend) return D3DERR_NOTAVAILABLE;
+        if (!backend)
+            return D3DERR_NOTAVAILABLE;
         D3DPRESENT_PARAMETERS pp = *params;
-        if (!pp.hDeviceWindow) pp.hDeviceWindow = focus;
+        if (!pp.hDeviceWindow)
+            pp.hDeviceWindow = focus;
         // The remaining scripted failures go to the device (reset, resources, present).
         std::vector<ScriptedFailure> rest;
         for (const auto& f : failures_) {
-            if (f.point != FailPoint::CreateDevice) rest.push_back(f);
+            if (f.point != FailPoint::CreateDevice)
+                rest.push_back(f);
         }
         failures_.erase(std::remove_if(failures_.begin(), failures_.end(),
                                        [](const ScriptedFailure& f) {
                                            return f.point != FailPoint::CreateDevice;
                                        }),
                         failures_.end());
-        auto* d = new DeviceImpl(this, a, adapter, type, std::move(backend), logging_,
-                                 std::move(rest));
+        auto* d =
+            new DeviceImpl(this, a, adapter, type, std::move(backend), logging_, std::move(rest));
         HRESULT hr = d->Start(&pp);
         if (Failed(hr)) {
             d->Release();
@@ -257,12 +297,11 @@ D3DCAPS9 DefaultCaps() {
     c.StencilCaps = 0xFF | D3DSTENCILCAPS_TWOSIDED;
     c.FVFCaps = 8;
     c.TextureOpCaps = D3DTEXOPCAPS_DISABLE | D3DTEXOPCAPS_SELECTARG1 | D3DTEXOPCAPS_SELECTARG2 |
-                      D3DTEXOPCAPS_MODULATE | D3DTEXOPCAPS_MODULATE2X |
-                      D3DTEXOPCAPS_MODULATE4X | D3DTEXOPCAPS_ADD | D3DTEXOPCAPS_ADDSIGNED |
-                      D3DTEXOPCAPS_SUBTRACT | D3DTEXOPCAPS_BLENDDIFFUSEALPHA |
-                      D3DTEXOPCAPS_BLENDTEXTUREALPHA | D3DTEXOPCAPS_BLENDFACTORALPHA |
-                      D3DTEXOPCAPS_BLENDTEXTUREALPHAPM | D3DTEXOPCAPS_BLENDCURRENTALPHA |
-                      D3DTEXOPCAPS_DOTPRODUCT3 | D3DTEXOPCAPS_LERP;
+                      D3DTEXOPCAPS_MODULATE | D3DTEXOPCAPS_MODULATE2X | D3DTEXOPCAPS_MODULATE4X |
+                      D3DTEXOPCAPS_ADD | D3DTEXOPCAPS_ADDSIGNED | D3DTEXOPCAPS_SUBTRACT |
+                      D3DTEXOPCAPS_BLENDDIFFUSEALPHA | D3DTEXOPCAPS_BLENDTEXTUREALPHA |
+                      D3DTEXOPCAPS_BLENDFACTORALPHA | D3DTEXOPCAPS_BLENDTEXTUREALPHAPM |
+                      D3DTEXOPCAPS_BLENDCURRENTALPHA | D3DTEXOPCAPS_DOTPRODUCT3 | D3DTEXOPCAPS_LERP;
     c.MaxTextureBlendStages = 8;
     c.MaxSimultaneousTextures = 8;
     c.MaxActiveLights = kMaxLights;
@@ -281,10 +320,10 @@ D3DCAPS9 DefaultCaps() {
 }
 
 std::vector<D3DFORMAT> DefaultTextureFormats() {
-    return {D3DFMT_A8R8G8B8, D3DFMT_X8R8G8B8, D3DFMT_R5G6B5, D3DFMT_X1R5G5B5, D3DFMT_A1R5G5B5,
-            D3DFMT_A4R4G4B4, D3DFMT_A8,       D3DFMT_L8,     D3DFMT_A8L8,     D3DFMT_V8U8,
-            D3DFMT_R8G8B8,   D3DFMT_DXT1,     D3DFMT_DXT2,   D3DFMT_DXT3,     D3DFMT_DXT4,
-            D3DFMT_DXT5};
+    return {D3DFMT_A8R8G8B8, D3DFMT_X8R8G8B8, D3DFMT_R5G6B5, D3DFMT_X1R5G5B5,
+            D3DFMT_A1R5G5B5, D3DFMT_A4R4G4B4, D3DFMT_A8,     D3DFMT_L8,
+            D3DFMT_A8L8,     D3DFMT_V8U8,     D3DFMT_R8G8B8, D3DFMT_DXT1,
+            D3DFMT_DXT2,     D3DFMT_DXT3,     D3DFMT_DXT4,   D3DFMT_DXT5};
 }
 
 AdapterConfig DefaultAdapter() {
@@ -331,13 +370,16 @@ IDirect3D9* CreateNullDirect3D(const NullConfig& config) {
 IDirect3D9* Direct3DCreate9(UINT) {
     const char* choice = std::getenv("CLIENT_VIDEO");
     std::string v = choice ? choice : "";
-    if (v == "null") return CreateNullDirect3D(DefaultNullConfig());
-    if (v == "gl") return CreateGlDirect3D();
+    if (v == "null")
+        return CreateNullDirect3D(DefaultNullConfig());
+    if (v == "gl")
+        return CreateGlDirect3D();
     // Default: GL when a display exists, else the null device so the client still starts.
     const char* display = std::getenv("DISPLAY");
     const char* wayland = std::getenv("WAYLAND_DISPLAY");
     if ((display && *display) || (wayland && *wayland)) {
-        if (IDirect3D9* gl = CreateGlDirect3D()) return gl;
+        if (IDirect3D9* gl = CreateGlDirect3D())
+            return gl;
     }
     return CreateNullDirect3D(DefaultNullConfig());
 }

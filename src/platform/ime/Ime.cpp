@@ -19,23 +19,30 @@ int BytesBeforeCharacter(const std::string& utf8, int n) {
     int seen = 0;
     while (i < utf8.size() && seen < n) {
         ++i;
-        while (i < utf8.size() && (static_cast<uint8_t>(utf8[i]) & 0xC0) == 0x80) ++i;
+        while (i < utf8.size() && (static_cast<uint8_t>(utf8[i]) & 0xC0) == 0x80)
+            ++i;
         ++seen;
     }
     return static_cast<int>(window::Utf8ToGameText(utf8.substr(0, i)).size());
 }
 
-window::LPARAM Flags(uint32_t f) { return static_cast<window::LPARAM>(f); }
+window::LPARAM Flags(uint32_t f) {
+    return static_cast<window::LPARAM>(f);
+}
 }  // namespace
 
 ImeContext::ImeContext(window::Window& window) : window_(window) {
     window_.SetTextInputHandler(this);
+    window_.AddEventListener(this);
     gCurrent = this;
 }
 
 ImeContext::~ImeContext() {
-    if (window_.GetTextInputHandler() == this) window_.SetTextInputHandler(nullptr);
-    if (gCurrent == this) gCurrent = nullptr;
+    window_.RemoveEventListener(this);
+    if (window_.GetTextInputHandler() == this)
+        window_.SetTextInputHandler(nullptr);
+    if (gCurrent == this)
+        gCurrent = nullptr;
 }
 
 void ImeContext::Post(uint32_t message, window::WPARAM wParam, window::LPARAM lParam) {
@@ -43,10 +50,12 @@ void ImeContext::Post(uint32_t message, window::WPARAM wParam, window::LPARAM lP
 }
 
 bool ImeContext::OnTextEditing(const WindowEvent& e) {
-    if (!open_) return false;
+    if (!open_)
+        return false;
     std::string bytes = window::Utf8ToGameText(e.text);
     if (!composing_) {
-        if (bytes.empty()) return true;  // the system's idle notices
+        if (bytes.empty())
+            return true;  // the system's idle notices
         composing_ = true;
         Post(window::WM_IME_STARTCOMPOSITION, 0, 0);
     }
@@ -56,13 +65,29 @@ bool ImeContext::OnTextEditing(const WindowEvent& e) {
     window::WPARAM last = composition_.empty() ? 0 : static_cast<uint8_t>(composition_.back());
     Post(window::WM_IME_COMPOSITION, last,
          Flags(GCS_COMPSTR | GCS_COMPATTR | GCS_CURSORPOS | GCS_DELTASTART));
-    if (composition_.empty()) EndComposition();
+    if (composition_.empty()) {
+        EndComposition();
+        justCleared_ = true;
+    }
     return true;
 }
 
+void ImeContext::OnWindowEvent(const WindowEvent& e) {
+    if (e.kind != WindowEvent::Kind::TextInput)
+        justCleared_ = false;
+}
+
 bool ImeContext::OnTextInput(const WindowEvent& e) {
+    if (!open_)
+        return false;
+    if (!composing_ && justCleared_) {
+        composing_ = true;
+        Post(window::WM_IME_STARTCOMPOSITION, 0, 0);
+    }
+    justCleared_ = false;
     // Characters typed without a composition are plain characters (WM_CHAR).
-    if (!open_ || !composing_) return false;
+    if (!composing_)
+        return false;
     Commit(window::Utf8ToGameText(e.text));
     return true;
 }
@@ -86,9 +111,9 @@ void ImeContext::EndComposition() {
 window::LRESULT ImeContext::DefaultImeProcessing(uint32_t message, window::WPARAM,
                                                  window::LPARAM lParam) {
     // Left to the default, a result becomes characters, as the system's IME_CHAR path does.
-    if (message == window::WM_IME_COMPOSITION &&
-        (static_cast<uintptr_t>(lParam) & GCS_RESULTSTR)) {
-        for (char c : result_) Post(window::WM_CHAR, static_cast<uint8_t>(c), 1);
+    if (message == window::WM_IME_COMPOSITION && (static_cast<uintptr_t>(lParam) & GCS_RESULTSTR)) {
+        for (char c : result_)
+            Post(window::WM_CHAR, static_cast<uint8_t>(c), 1);
     }
     return 0;
 }
@@ -97,40 +122,55 @@ int ImeContext::GetCompositionString(uint32_t index, void* buffer, uint32_t leng
     std::string data;
     switch (index) {
         case GCS_COMPSTR:
-        case GCS_COMPREADSTR: data = composition_; break;
+        case GCS_COMPREADSTR:
+            data = composition_;
+            break;
         case GCS_RESULTSTR:
-        case GCS_RESULTREADSTR: data = result_; break;
+        case GCS_RESULTREADSTR:
+            data = result_;
+            break;
         case GCS_COMPATTR:
-        case GCS_COMPREADATTR: data.assign(composition_.size(), static_cast<char>(ATTR_INPUT)); break;
+        case GCS_COMPREADATTR:
+            data.assign(composition_.size(), static_cast<char>(ATTR_INPUT));
+            break;
         case GCS_COMPCLAUSE:
         case GCS_RESULTCLAUSE: {
             // One clause: offsets 0 and the length, as 32-bit little-endian numbers.
             auto n = static_cast<uint32_t>(index == GCS_COMPCLAUSE ? composition_.size()
                                                                    : result_.size());
-            if (n == 0) break;
+            if (n == 0)
+                break;
             data.assign(8, '\0');
-            for (int i = 0; i < 4; ++i) data[4 + i] = static_cast<char>((n >> (8 * i)) & 0xFF);
+            for (int i = 0; i < 4; ++i)
+                data[4 + i] = static_cast<char>((n >> (8 * i)) & 0xFF);
             break;
         }
-        case GCS_CURSORPOS: return cursor_;
-        case GCS_DELTASTART: return 0;
-        default: return IMM_ERROR_GENERAL;
+        case GCS_CURSORPOS:
+            return cursor_;
+        case GCS_DELTASTART:
+            return 0;
+        default:
+            return IMM_ERROR_GENERAL;
     }
-    if (!buffer || length == 0) return static_cast<int>(data.size());
+    if (!buffer || length == 0)
+        return static_cast<int>(data.size());
     size_t n = std::min<size_t>(length, data.size());
     std::memcpy(buffer, data.data(), n);
     return static_cast<int>(n);
 }
 
 bool ImeContext::NotifyIME(uint32_t action, uint32_t index, uint32_t) {
-    if (action != NI_COMPOSITIONSTR) return false;
+    if (action != NI_COMPOSITIONSTR)
+        return false;
     switch (index) {
         case CPS_CANCEL:
-            if (composing_) EndComposition();
+            if (composing_)
+                EndComposition();
             window_.ClearComposition();
             return true;
         case CPS_COMPLETE:
-            if (composing_) Commit(composition_);
+            if (composing_)
+                Commit(composition_);
             window_.ClearComposition();
             return true;
         default:
@@ -139,16 +179,20 @@ bool ImeContext::NotifyIME(uint32_t action, uint32_t index, uint32_t) {
 }
 
 bool ImeContext::SetOpenStatus(bool open) {
-    if (open == open_) return true;
-    if (!open) NotifyIME(NI_COMPOSITIONSTR, CPS_CANCEL, 0);
+    if (open == open_)
+        return true;
+    if (!open)
+        NotifyIME(NI_COMPOSITIONSTR, CPS_CANCEL, 0);
     open_ = open;
     Post(window::WM_IME_NOTIFY, IMN_SETOPENSTATUS, 0);
     return true;
 }
 
 bool ImeContext::GetConversionStatus(uint32_t* conversion, uint32_t* sentence) const {
-    if (conversion) *conversion = conversion_;
-    if (sentence) *sentence = sentence_;
+    if (conversion)
+        *conversion = conversion_;
+    if (sentence)
+        *sentence = sentence_;
     return true;
 }
 
@@ -165,7 +209,8 @@ bool ImeContext::SetConversionStatus(uint32_t conversion, uint32_t sentence) {
 }
 
 bool ImeContext::SetCandidateWindow(const CANDIDATEFORM& form) {
-    if (form.index >= 4) return false;
+    if (form.index >= 4)
+        return false;
     if (form.style & CFS_EXCLUDE)
         window_.SetTextInputRect(form.area);
     else if (form.style & CFS_CANDIDATEPOS)
@@ -183,25 +228,36 @@ bool ImeContext::SetCompositionWindow(const COMPOSITIONFORM& form) {
     return true;
 }
 
-ImeContext* CurrentIme() { return gCurrent; }
+ImeContext* CurrentIme() {
+    return gCurrent;
+}
 
 namespace {
-ImeContext* Context(HIMC context) { return context == kContextHandle ? gCurrent : nullptr; }
+ImeContext* Context(HIMC context) {
+    return context == kContextHandle ? gCurrent : nullptr;
+}
 }  // namespace
 
-HKL GetKeyboardLayout(uint32_t) { return kVietnameseLayout; }
-bool ImmIsIME(HKL layout) { return layout == kVietnameseLayout; }
+HKL GetKeyboardLayout(uint32_t) {
+    return kVietnameseLayout;
+}
+bool ImmIsIME(HKL layout) {
+    return layout == kVietnameseLayout;
+}
 
 uint32_t ImmGetProperty(HKL layout, uint32_t index) {
     // The composition is drawn by the game at its caret; there is no system composition UI.
-    if (layout != kVietnameseLayout || index != IGP_PROPERTY) return 0;
+    if (layout != kVietnameseLayout || index != IGP_PROPERTY)
+        return 0;
     return IME_PROP_AT_CARET;
 }
 
 HIMC ImmGetContext(window::HWND hwnd) {
     return gCurrent && hwnd == window::kMainWindowHandle ? kContextHandle : 0;
 }
-bool ImmReleaseContext(window::HWND, HIMC context) { return context == kContextHandle; }
+bool ImmReleaseContext(window::HWND, HIMC context) {
+    return context == kContextHandle;
+}
 
 int ImmGetCompositionStringA(HIMC context, uint32_t index, void* buffer, uint32_t length) {
     ImeContext* c = Context(context);
@@ -235,6 +291,8 @@ bool ImmSetCompositionWindow(HIMC context, const COMPOSITIONFORM* form) {
     ImeContext* c = Context(context);
     return c && form && c->SetCompositionWindow(*form);
 }
-bool ImmSetCompositionFontA(HIMC context, const void*) { return Context(context) != nullptr; }
+bool ImmSetCompositionFontA(HIMC context, const void*) {
+    return Context(context) != nullptr;
+}
 
 }  // namespace platform::ime

@@ -90,7 +90,7 @@ struct CANDIDATEFORM {
     window::RECT area;
 };
 
-class ImeContext final : public window::TextInputHandler {
+class ImeContext final : public window::TextInputHandler, public window::EventListener {
 public:
     // Becomes the window's text handler and the process's current context.
     explicit ImeContext(window::Window& window);
@@ -118,6 +118,9 @@ public:
     bool OnTextInput(const window::WindowEvent& event) override;
     window::LRESULT DefaultImeProcessing(uint32_t message, window::WPARAM wParam,
                                          window::LPARAM lParam) override;
+    // Some input methods clear their composition just before committing it; a commit right
+    // after such a clear still arrives as the composition's result.
+    void OnWindowEvent(const window::WindowEvent& event) override;
 
 private:
     void Post(uint32_t message, window::WPARAM wParam, window::LPARAM lParam);
@@ -127,7 +130,8 @@ private:
     window::Window& window_;
     bool open_ = true;
     bool composing_ = false;
-    std::string composition_;  // code page 1258
+    bool justCleared_ = false;  // the last event ended the composition by emptying it
+    std::string composition_;   // code page 1258
     std::string result_;
     int cursor_ = 0;  // bytes into the composition
     uint32_t conversion_ = IME_CMODE_NATIVE;

@@ -9,35 +9,44 @@ namespace platform::input {
 using window::WindowEvent;
 using K = WindowEvent::Kind;
 
-Device::Device(window::Window& window) : window_(window) { window_.AddEventListener(this); }
+Device::Device(window::Window& window) : window_(window) {
+    window_.AddEventListener(this);
+}
 
-Device::~Device() { window_.RemoveEventListener(this); }
+Device::~Device() {
+    window_.RemoveEventListener(this);
+}
 
 HRESULT Device::SetCooperativeLevel(uint32_t flags) {
     bool excl = flags & DISCL_EXCLUSIVE, nonExcl = flags & DISCL_NONEXCLUSIVE;
     bool fg = flags & DISCL_FOREGROUND, bg = flags & DISCL_BACKGROUND;
-    if (excl == nonExcl || fg == bg) return DIERR_INVALIDPARAM;
+    if (excl == nonExcl || fg == bg)
+        return DIERR_INVALIDPARAM;
     flags_ = flags;
     return DI_OK;
 }
 
 HRESULT Device::Acquire() {
-    if (acquired_) return DI_NOEFFECT;
-    if ((flags_ & DISCL_FOREGROUND) && !window_.IsActive()) return DIERR_OTHERAPPHASPRIO;
+    if (acquired_)
+        return DI_NOEFFECT;
+    if ((flags_ & DISCL_FOREGROUND) && !window_.IsActive())
+        return DIERR_OTHERAPPHASPRIO;
     acquired_ = true;
     lost_ = false;
     return DI_OK;
 }
 
 HRESULT Device::Unacquire() {
-    if (!acquired_) return DI_NOEFFECT;
+    if (!acquired_)
+        return DI_NOEFFECT;
     acquired_ = false;
     lost_ = false;
     return DI_OK;
 }
 
 HRESULT Device::ReadCheck() {
-    if (acquired_) return DI_OK;
+    if (acquired_)
+        return DI_OK;
     if (lost_) {
         lost_ = false;
         return DIERR_INPUTLOST;
@@ -57,16 +66,20 @@ void Device::OnWindowEvent(const WindowEvent& e) {
 }
 
 HRESULT KeyboardDevice::GetDeviceState(size_t size, void* data) {
-    if (size != kKeyboardStateSize || !data) return DIERR_INVALIDPARAM;
-    if (HRESULT r = ReadCheck(); r != DI_OK) return r;
+    if (size != kKeyboardStateSize || !data)
+        return DIERR_INVALIDPARAM;
+    if (HRESULT r = ReadCheck(); r != DI_OK)
+        return r;
     std::memcpy(data, keys_.data(), keys_.size());
     return DI_OK;
 }
 
 void KeyboardDevice::OnEvent(const WindowEvent& e) {
-    if (e.kind != K::KeyDown && e.kind != K::KeyUp) return;
+    if (e.kind != K::KeyDown && e.kind != K::KeyUp)
+        return;
     uint8_t dik = DikFromScancode(e.scancode);
-    if (dik == 0) return;
+    if (dik == 0)
+        return;
     keys_[dik] = e.kind == K::KeyDown ? 0x80 : 0;
 }
 
@@ -82,17 +95,23 @@ void PutInt32(uint8_t* p, int32_t v) {
 // SDL numbers the buttons left, middle, right, X1, X2; DirectInput left, right, middle, ...
 int MouseButtonIndex(int sdlButton) {
     switch (sdlButton) {
-        case 1: return 0;
-        case 2: return 2;
-        case 3: return 1;
-        default: return sdlButton >= 4 && sdlButton <= 8 ? sdlButton - 1 : -1;
+        case 1:
+            return 0;
+        case 2:
+            return 2;
+        case 3:
+            return 1;
+        default:
+            return sdlButton >= 4 && sdlButton <= 8 ? sdlButton - 1 : -1;
     }
 }
 }  // namespace
 
 HRESULT MouseDevice::GetDeviceState(size_t size, void* data) {
-    if ((size != kMouseStateSize && size != kMouseState2Size) || !data) return DIERR_INVALIDPARAM;
-    if (HRESULT r = ReadCheck(); r != DI_OK) return r;
+    if ((size != kMouseStateSize && size != kMouseState2Size) || !data)
+        return DIERR_INVALIDPARAM;
+    if (HRESULT r = ReadCheck(); r != DI_OK)
+        return r;
     auto* p = static_cast<uint8_t*>(data);
     PutInt32(p, dx_);
     PutInt32(p + 4, dy_);
@@ -105,17 +124,20 @@ HRESULT MouseDevice::GetDeviceState(size_t size, void* data) {
 void MouseDevice::OnEvent(const WindowEvent& e) {
     switch (e.kind) {
         case K::MouseMotion:
-            if (!IsAcquired()) return;
+            if (!IsAcquired())
+                return;
             dx_ += e.relX;
             dy_ += e.relY;
             break;
         case K::MouseWheel:
-            if (IsAcquired()) dz_ += e.wheelY * window::WHEEL_DELTA;
+            if (IsAcquired())
+                dz_ += e.wheelY * window::WHEEL_DELTA;
             break;
         case K::MouseButtonDown:
         case K::MouseButtonUp: {
             int i = MouseButtonIndex(e.button);
-            if (i >= 0) buttons_[i] = e.kind == K::MouseButtonDown ? 0x80 : 0;
+            if (i >= 0)
+                buttons_[i] = e.kind == K::MouseButtonDown ? 0x80 : 0;
             break;
         }
         default:
@@ -138,10 +160,13 @@ std::unique_ptr<MouseDevice> DirectInput::CreateMouse() {
 
 HRESULT DirectInput8Create(window::Window* window, uint32_t version,
                            std::unique_ptr<DirectInput>* out) {
-    if (!out) return DIERR_INVALIDPARAM;
+    if (!out)
+        return DIERR_INVALIDPARAM;
     out->reset();
-    if (version != DIRECTINPUT_VERSION) return DIERR_OLDDIRECTINPUTVERSION;
-    if (!window) return DIERR_INVALIDPARAM;
+    if (version != DIRECTINPUT_VERSION)
+        return DIERR_OLDDIRECTINPUTVERSION;
+    if (!window)
+        return DIERR_INVALIDPARAM;
     *out = std::make_unique<DirectInput>(*window);
     return DI_OK;
 }

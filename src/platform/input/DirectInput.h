@@ -34,6 +34,9 @@ constexpr size_t kKeyboardStateSize = 256;
 constexpr size_t kMouseStateSize = 16;   // X, Y, wheel, 4 buttons
 constexpr size_t kMouseState2Size = 20;  // X, Y, wheel, 8 buttons
 
+// The data formats of the state reads: the 256-byte keyboard, the 16- and 20-byte mouse.
+enum class DataFormat { Keyboard, Mouse, Mouse2 };
+
 class Device : public window::EventListener {
 public:
     explicit Device(window::Window& window);
@@ -70,6 +73,10 @@ public:
     using Device::Device;
     // Copies the 256 key bytes (bit 7: down) into the caller's buffer of exactly that size.
     HRESULT GetDeviceState(size_t size, void* data);
+    HRESULT SetDataFormat(DataFormat format) {
+        return format == DataFormat::Keyboard ? DI_OK : DIERR_INVALIDPARAM;
+    }
+    // The buffered-data size property (the state reads do not use the buffer).
     void SetBufferSize(uint32_t entries) { bufferSize_ = entries; }
     uint32_t BufferSize() const { return bufferSize_; }
 
@@ -89,6 +96,9 @@ public:
     // units of 120 per notch) and the button bytes: 16 bytes (4 buttons) or 20 bytes (8).
     // Buttons: 0 left, 1 right, 2 middle, 3 and 4 the side buttons.
     HRESULT GetDeviceState(size_t size, void* data);
+    HRESULT SetDataFormat(DataFormat format) {
+        return format == DataFormat::Keyboard ? DIERR_INVALIDPARAM : DI_OK;
+    }
 
 protected:
     void OnEvent(const window::WindowEvent& event) override;

@@ -31,8 +31,10 @@ std::string GlString(GLenum name) {
 GlDriverInfo RunGlQuery() {
     GlDriverInfo info;
     const char* video = std::getenv("CLIENT_VIDEO");
-    if (video && std::strcmp(video, "null") == 0) return info;
-    if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) return info;
+    if (video && std::strcmp(video, "null") == 0)
+        return info;
+    if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0)
+        return info;
     SDL_Window* w = SDL_CreateWindow("", 0, 0, 1, 1, SDL_WINDOW_OPENGL | SDL_WINDOW_HIDDEN);
     if (w) {
         SDL_GLContext ctx = SDL_GL_CreateContext(w);
@@ -56,15 +58,19 @@ GlDriverInfo RunGlQuery() {
         SDL_DestroyWindow(w);
     }
     SDL_QuitSubSystem(SDL_INIT_VIDEO);
+    if (SDL_WasInit(SDL_INIT_EVERYTHING) == 0)
+        SDL_Quit();
     return info;
 }
 
 std::string ReadSmallFile(const char* path) {
     std::ifstream in(path);
-    if (!in) return {};
+    if (!in)
+        return {};
     std::string text;
     char buf[4096];
-    while (text.size() < (1u << 20) && in.read(buf, sizeof buf)) text.append(buf, in.gcount());
+    while (text.size() < (1u << 20) && in.read(buf, sizeof buf))
+        text.append(buf, in.gcount());
     text.append(buf, static_cast<size_t>(in.gcount()));
     return text;
 }
@@ -74,7 +80,8 @@ std::vector<uint32_t> DottedNumbers(std::string_view s) {
     std::vector<uint32_t> out;
     size_t i = 0;
     while (i < s.size() && out.size() < 4) {
-        if (s[i] < '0' || s[i] > '9') break;
+        if (s[i] < '0' || s[i] > '9')
+            break;
         uint64_t v = 0;
         while (i < s.size() && s[i] >= '0' && s[i] <= '9') {
             v = std::min<uint64_t>(v * 10 + static_cast<uint64_t>(s[i] - '0'), 0xFFFF);
@@ -93,8 +100,10 @@ std::vector<uint32_t> DottedNumbers(std::string_view s) {
 
 GlDriverInfo QueryGlDriverInfo() {
     std::lock_guard<std::mutex> lock(gGlMutex);
-    if (gGlOverride) return *gGlOverride;
-    if (!gGlCached) gGlCached = RunGlQuery();
+    if (gGlOverride)
+        return *gGlOverride;
+    if (!gGlCached)
+        gGlCached = RunGlQuery();
     return *gGlCached;
 }
 
@@ -112,8 +121,10 @@ int VideoMemoryMB() {
 }
 
 bool DirectXSetupGetVersion(uint32_t* version, uint32_t* revision) {
-    if (version) *version = kDirectXVersion9;
-    if (revision) *revision = kDirectXRevision9c;
+    if (version)
+        *version = kDirectXVersion9;
+    if (revision)
+        *revision = kDirectXRevision9c;
     return true;
 }
 
@@ -131,36 +142,42 @@ DriverVersion ParseDriverVersion(std::string_view glVersion) {
         parts = DottedNumbers(glVersion.substr(at + 7));
     } else {
         for (size_t i = 0; i < glVersion.size(); ++i) {
-            bool start = glVersion[i] >= '0' && glVersion[i] <= '9' &&
-                         (i == 0 || glVersion[i - 1] == ' ');
-            if (!start) continue;
+            bool start =
+                glVersion[i] >= '0' && glVersion[i] <= '9' && (i == 0 || glVersion[i - 1] == ' ');
+            if (!start)
+                continue;
             std::vector<uint32_t> group = DottedNumbers(glVersion.substr(i));
-            if (group.size() >= 2) parts = group;
+            if (group.size() >= 2)
+                parts = group;
         }
     }
     parts.resize(4, 0);
     d.high = (parts[0] << 16) | parts[1];
     d.low = (parts[2] << 16) | parts[3];
     // Mesa numbers its releases by year since 2017 (17.0); older ones still count as recent.
-    if (mesa && parts[0] > 0 && parts[0] < 100) d.year = parts[0] >= 17 ? 2000 + parts[0] : 2010;
+    if (mesa && parts[0] > 0 && parts[0] < 100)
+        d.year = parts[0] >= 17 ? 2000 + parts[0] : 2010;
     return d;
 }
 
 DriverVersion DisplayDriverVersion() {
     GlDriverInfo gl = QueryGlDriverInfo();
-    if (!gl.available) return DriverVersion{};
+    if (!gl.available)
+        return DriverVersion{};
     return ParseDriverVersion(gl.version);
 }
 
 const DiagProperty* DiagContainer::Find(std::string_view n) const {
     for (const DiagProperty& p : properties)
-        if (p.name == n) return &p;
+        if (p.name == n)
+            return &p;
     return nullptr;
 }
 
 const DiagContainer* DiagContainer::Child(std::string_view n) const {
     for (const DiagContainer& c : children)
-        if (c.name == n) return &c;
+        if (c.name == n)
+            return &c;
     return nullptr;
 }
 
@@ -172,12 +189,15 @@ std::string ParseCpuModel(std::string_view cpuinfo) {
             size_t colon = cpuinfo.find(':', at);
             size_t eol = cpuinfo.find('\n', at);
             if (lineStart && colon != std::string_view::npos && colon < eol) {
-                std::string_view v = cpuinfo.substr(colon + 1, eol == std::string_view::npos
-                                                                   ? std::string_view::npos
-                                                                   : eol - colon - 1);
-                while (!v.empty() && (v.front() == ' ' || v.front() == '\t')) v.remove_prefix(1);
-                while (!v.empty() && (v.back() == ' ' || v.back() == '\r')) v.remove_suffix(1);
-                if (!v.empty()) return std::string(v);
+                std::string_view v =
+                    cpuinfo.substr(colon + 1, eol == std::string_view::npos ? std::string_view::npos
+                                                                            : eol - colon - 1);
+                while (!v.empty() && (v.front() == ' ' || v.front() == '\t'))
+                    v.remove_prefix(1);
+                while (!v.empty() && (v.back() == ' ' || v.back() == '\r'))
+                    v.remove_suffix(1);
+                if (!v.empty())
+                    return std::string(v);
             }
             at += key.size();
         }
@@ -193,7 +213,8 @@ uint64_t ParseMemInfoKb(std::string_view meminfo, std::string_view key) {
         if (lineStart && after < meminfo.size() && meminfo[after] == ':') {
             uint64_t v = 0;
             size_t i = after + 1;
-            while (i < meminfo.size() && meminfo[i] == ' ') ++i;
+            while (i < meminfo.size() && meminfo[i] == ' ')
+                ++i;
             while (i < meminfo.size() && meminfo[i] >= '0' && meminfo[i] <= '9' &&
                    v < (uint64_t{1} << 50))
                 v = v * 10 + static_cast<uint64_t>(meminfo[i++] - '0');
@@ -225,13 +246,17 @@ MachineFacts ReadMachineFacts() {
         int n = SDL_GetNumVideoDisplays();
         for (int i = 0; i < n; ++i) {
             SDL_DisplayMode m{};
-            if (SDL_GetDesktopDisplayMode(i, &m) != 0) continue;
+            if (SDL_GetDesktopDisplayMode(i, &m) != 0)
+                continue;
             int bpp = SDL_BITSPERPIXEL(m.format);
             f.displays.push_back(DisplayFacts{m.w, m.h, bpp == 24 ? 32 : bpp, m.refresh_rate});
         }
         SDL_QuitSubSystem(SDL_INIT_VIDEO);
+        if (SDL_WasInit(SDL_INIT_EVERYTHING) == 0)
+            SDL_Quit();
     }
-    if (f.displays.empty()) f.displays.push_back(DisplayFacts{});
+    if (f.displays.empty())
+        f.displays.push_back(DisplayFacts{});
     return f;
 }
 
@@ -239,49 +264,147 @@ namespace {
 
 // The properties in the order the report writer reads them; the type follows the name's prefix.
 constexpr const char* kSystemNames[] = {
-    "dwOSMajorVersion", "dwOSMinorVersion", "dwOSBuildNumber", "dwOSPlatformID",
-    "dwDirectXVersionMajor", "dwDirectXVersionMinor", "szDirectXVersionLetter", "bDebug",
-    "bNECPC98", "ullPhysicalMemory", "ullUsedPageFile", "ullAvailPageFile",
-    "bNetMeetingRunning", "bIsD3D8DebugRuntimeAvailable", "bIsD3DDebugRuntime",
-    "bIsDInput8DebugRuntimeAvailable", "bIsDInput8DebugRuntime",
-    "bIsDMusicDebugRuntimeAvailable", "bIsDMusicDebugRuntime", "bIsDDrawDebugRuntime",
-    "bIsDPlayDebugRuntime", "bIsDSoundDebugRuntime", "nD3DDebugLevel", "nDDrawDebugLevel",
-    "nDIDebugLevel", "nDMusicDebugLevel", "nDPlayDebugLevel", "nDSoundDebugLevel",
-    "nDShowDebugLevel", "szWindowsDir", "szBuildLab", "szDxDiagVersion", "szSetupParamEnglish",
-    "szProcessorEnglish", "szSystemManufacturerEnglish", "szSystemModelEnglish",
-    "szBIOSEnglish", "szPhysicalMemoryEnglish", "szCSDVersion", "szDirectXVersionEnglish",
-    "szDirectXVersionLongEnglish", "szMachineNameLocalized", "szOSLocalized",
-    "szOSExLocalized", "szOSExLongLocalized", "szLanguagesLocalized", "szPageFileLocalized",
-    "szTimeLocalized", "szMachineNameEnglish", "szOSEnglish", "szOSExEnglish",
-    "szOSExLongEnglish", "szLanguagesEnglish", "szPageFileEnglish", "szTimeEnglish",
+    "dwOSMajorVersion",
+    "dwOSMinorVersion",
+    "dwOSBuildNumber",
+    "dwOSPlatformID",
+    "dwDirectXVersionMajor",
+    "dwDirectXVersionMinor",
+    "szDirectXVersionLetter",
+    "bDebug",
+    "bNECPC98",
+    "ullPhysicalMemory",
+    "ullUsedPageFile",
+    "ullAvailPageFile",
+    "bNetMeetingRunning",
+    "bIsD3D8DebugRuntimeAvailable",
+    "bIsD3DDebugRuntime",
+    "bIsDInput8DebugRuntimeAvailable",
+    "bIsDInput8DebugRuntime",
+    "bIsDMusicDebugRuntimeAvailable",
+    "bIsDMusicDebugRuntime",
+    "bIsDDrawDebugRuntime",
+    "bIsDPlayDebugRuntime",
+    "bIsDSoundDebugRuntime",
+    "nD3DDebugLevel",
+    "nDDrawDebugLevel",
+    "nDIDebugLevel",
+    "nDMusicDebugLevel",
+    "nDPlayDebugLevel",
+    "nDSoundDebugLevel",
+    "nDShowDebugLevel",
+    "szWindowsDir",
+    "szBuildLab",
+    "szDxDiagVersion",
+    "szSetupParamEnglish",
+    "szProcessorEnglish",
+    "szSystemManufacturerEnglish",
+    "szSystemModelEnglish",
+    "szBIOSEnglish",
+    "szPhysicalMemoryEnglish",
+    "szCSDVersion",
+    "szDirectXVersionEnglish",
+    "szDirectXVersionLongEnglish",
+    "szMachineNameLocalized",
+    "szOSLocalized",
+    "szOSExLocalized",
+    "szOSExLongLocalized",
+    "szLanguagesLocalized",
+    "szPageFileLocalized",
+    "szTimeLocalized",
+    "szMachineNameEnglish",
+    "szOSEnglish",
+    "szOSExEnglish",
+    "szOSExLongEnglish",
+    "szLanguagesEnglish",
+    "szPageFileEnglish",
+    "szTimeEnglish",
 };
 
 constexpr const char* kDisplayNames[] = {
-    "szDeviceName", "szDescription", "szKeyDeviceID", "szKeyDeviceKey", "szManufacturer",
-    "szChipType", "szDACType", "szRevision", "szDisplayMemoryLocalized",
-    "szDisplayMemoryEnglish", "szDisplayModeLocalized", "szDisplayModeEnglish", "dwWidth",
-    "dwHeight", "dwBpp", "dwRefreshRate", "szMonitorName", "szMonitorMaxRes", "szDriverName",
-    "szDriverVersion", "szDriverAttributes", "szDriverLanguageEnglish",
-    "szDriverLanguageLocalized", "szDriverDateEnglish", "szDriverDateLocalized", "lDriverSize",
-    "szMiniVdd", "szMiniVddDateLocalized", "szMiniVddDateEnglish", "lMiniVddSize", "szVdd",
-    "bCanRenderWindow", "bDriverBeta", "bDriverDebug", "bDriverSigned", "bDriverSignedValid",
-    "szDeviceIdentifier", "szDriverSignDate", "dwDDIVersion", "szDDIVersionEnglish",
-    "szDDIVersionLocalized", "iAdapter", "szVendorId", "szDeviceId", "szSubSysId",
-    "szRevisionId", "dwWHQLLevel", "bNoHardware", "bDDAccelerationEnabled",
-    "b3DAccelerationExists", "b3DAccelerationEnabled", "bAGPEnabled", "bAGPExists",
-    "bAGPExistenceValid", "szDXVAModes", "szDDStatusLocalized", "szDDStatusEnglish",
-    "szD3DStatusLocalized", "szD3DStatusEnglish", "szAGPStatusLocalized", "szAGPStatusEnglish",
-    "szNotesLocalized", "szNotesEnglish", "szRegHelpText", "szTestResultDDLocalized",
-    "szTestResultDDEnglish", "szTestResultD3D7Localized", "szTestResultD3D7English",
-    "szTestResultD3D8Localized", "szTestResultD3D8English", "szTestResultD3D9Localized",
+    "szDeviceName",
+    "szDescription",
+    "szKeyDeviceID",
+    "szKeyDeviceKey",
+    "szManufacturer",
+    "szChipType",
+    "szDACType",
+    "szRevision",
+    "szDisplayMemoryLocalized",
+    "szDisplayMemoryEnglish",
+    "szDisplayModeLocalized",
+    "szDisplayModeEnglish",
+    "dwWidth",
+    "dwHeight",
+    "dwBpp",
+    "dwRefreshRate",
+    "szMonitorName",
+    "szMonitorMaxRes",
+    "szDriverName",
+    "szDriverVersion",
+    "szDriverAttributes",
+    "szDriverLanguageEnglish",
+    "szDriverLanguageLocalized",
+    "szDriverDateEnglish",
+    "szDriverDateLocalized",
+    "lDriverSize",
+    "szMiniVdd",
+    "szMiniVddDateLocalized",
+    "szMiniVddDateEnglish",
+    "lMiniVddSize",
+    "szVdd",
+    "bCanRenderWindow",
+    "bDriverBeta",
+    "bDriverDebug",
+    "bDriverSigned",
+    "bDriverSignedValid",
+    "szDeviceIdentifier",
+    "szDriverSignDate",
+    "dwDDIVersion",
+    "szDDIVersionEnglish",
+    "szDDIVersionLocalized",
+    "iAdapter",
+    "szVendorId",
+    "szDeviceId",
+    "szSubSysId",
+    "szRevisionId",
+    "dwWHQLLevel",
+    "bNoHardware",
+    "bDDAccelerationEnabled",
+    "b3DAccelerationExists",
+    "b3DAccelerationEnabled",
+    "bAGPEnabled",
+    "bAGPExists",
+    "bAGPExistenceValid",
+    "szDXVAModes",
+    "szDDStatusLocalized",
+    "szDDStatusEnglish",
+    "szD3DStatusLocalized",
+    "szD3DStatusEnglish",
+    "szAGPStatusLocalized",
+    "szAGPStatusEnglish",
+    "szNotesLocalized",
+    "szNotesEnglish",
+    "szRegHelpText",
+    "szTestResultDDLocalized",
+    "szTestResultDDEnglish",
+    "szTestResultD3D7Localized",
+    "szTestResultD3D7English",
+    "szTestResultD3D8Localized",
+    "szTestResultD3D8English",
+    "szTestResultD3D9Localized",
     "szTestResultD3D9English",
 };
 
 PropertyType TypeOf(std::string_view name) {
-    if (name.starts_with("ull")) return PropertyType::UInt64;
-    if (name.starts_with("sz")) return PropertyType::String;
-    if (name.starts_with("dw") || name.starts_with("i")) return PropertyType::UInt32;
-    if (name.starts_with("n") || name.starts_with("l")) return PropertyType::Int32;
+    if (name.starts_with("ull"))
+        return PropertyType::UInt64;
+    if (name.starts_with("sz"))
+        return PropertyType::String;
+    if (name.starts_with("dw") || name.starts_with("i"))
+        return PropertyType::UInt32;
+    if (name.starts_with("n") || name.starts_with("l"))
+        return PropertyType::Int32;
     return PropertyType::Bool;
 }
 
@@ -306,7 +429,9 @@ DiagContainer Build(const char* name, const char* const* names, size_t count, co
     return c;
 }
 
-std::string Str(uint64_t v) { return std::to_string(v); }
+std::string Str(uint64_t v) {
+    return std::to_string(v);
+}
 
 }  // namespace
 
@@ -349,8 +474,7 @@ DiagContainer BuildDiagnostics(const MachineFacts& f) {
     };
     DiagContainer root;
     root.name = "root";
-    root.children.push_back(
-        Build("DxDiag_SystemInfo", kSystemNames, std::size(kSystemNames), sys));
+    root.children.push_back(Build("DxDiag_SystemInfo", kSystemNames, std::size(kSystemNames), sys));
 
     DiagContainer displays;
     displays.name = "DxDiag_DisplayDevices";
@@ -402,7 +526,9 @@ DiagContainer BuildDiagnostics(const MachineFacts& f) {
     return root;
 }
 
-DiagContainer Diagnostics() { return BuildDiagnostics(ReadMachineFacts()); }
+DiagContainer Diagnostics() {
+    return BuildDiagnostics(ReadMachineFacts());
+}
 
 std::vector<std::string> FormatReportLines(const DiagContainer& c) {
     std::vector<std::string> lines;
@@ -415,7 +541,11 @@ std::vector<std::string> FormatReportLines(const DiagContainer& c) {
     return lines;
 }
 
-int SetWinNTHook(window::HWND) { return 1; }
-int SetWin98Hook(window::HWND) { return 1; }
+int SetWinNTHook(window::HWND) {
+    return 1;
+}
+int SetWin98Hook(window::HWND) {
+    return 1;
+}
 
 }  // namespace platform::system

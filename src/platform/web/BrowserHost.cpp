@@ -17,13 +17,16 @@ namespace {
 class ForkExecLauncher final : public ProgramLauncher {
 public:
     bool Launch(const std::vector<std::string>& argv) override {
-        if (argv.empty() || argv[0].empty()) return false;
+        if (argv.empty() || argv[0].empty())
+            return false;
         std::vector<char*> args;
-        for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
+        for (const std::string& a : argv)
+            args.push_back(const_cast<char*>(a.c_str()));
         args.push_back(nullptr);
         int ready[2];
         // Closed by a successful exec: a byte on it means the program could not be run.
-        if (pipe2(ready, O_CLOEXEC) != 0) return false;
+        if (pipe2(ready, O_CLOEXEC) != 0)
+            return false;
         pid_t child = fork();
         if (child < 0) {
             close(ready[0]);
@@ -54,9 +57,11 @@ public:
 };
 
 bool StartsWithNoCase(std::string_view s, std::string_view prefix) {
-    if (s.size() < prefix.size()) return false;
+    if (s.size() < prefix.size())
+        return false;
     for (size_t i = 0; i < prefix.size(); ++i)
-        if (std::tolower(static_cast<unsigned char>(s[i])) != prefix[i]) return false;
+        if (std::tolower(static_cast<unsigned char>(s[i])) != prefix[i])
+            return false;
     return true;
 }
 
@@ -75,10 +80,12 @@ bool IsBrowserAddress(std::string_view a) {
         rest = 8;
     else
         return false;
-    if (a.size() == rest || a[rest] == '/') return false;  // no host
+    if (a.size() == rest || a[rest] == '/')
+        return false;  // no host
     for (char c : a) {
         auto b = static_cast<unsigned char>(c);
-        if (b <= 0x20 || b == 0x7F) return false;
+        if (b <= 0x20 || b == 0x7F)
+            return false;
     }
     return true;
 }
@@ -99,7 +106,8 @@ std::string EncodeAddress(std::string_view a) {
 }
 
 std::vector<std::string> BrowserCommand(std::string_view address) {
-    if (!IsBrowserAddress(address)) return {};
+    if (!IsBrowserAddress(address))
+        return {};
     return {"xdg-open", EncodeAddress(address)};
 }
 
@@ -117,7 +125,8 @@ int BrowserHost::Create(window::HWND parent, const window::RECT& rect, uint32_t 
 bool BrowserHost::Navigate(int id, std::string_view address, std::string_view postData,
                            std::string_view headers) {
     auto it = windows_.find(id);
-    if (it == windows_.end() || address.empty()) return false;
+    if (it == windows_.end() || address.empty())
+        return false;
     BrowserWindow& w = it->second;
     w.address = address;
     w.postData = postData;
@@ -129,8 +138,9 @@ bool BrowserHost::Navigate(int id, std::string_view address, std::string_view po
         return false;
     }
     if (!postData.empty())  // the form itself is not logged: it may hold an account
-        base::OutputDebugStringA("web: POST data cannot go to the desktop browser; opening the "
-                                 "address alone\n");
+        base::OutputDebugStringA(
+            "web: POST data cannot go to the desktop browser; opening the "
+            "address alone\n");
     if (!launcher_->Launch(argv)) {
         base::OutputDebugStringA("web: the desktop browser could not be started\n");
         return false;
@@ -141,12 +151,15 @@ bool BrowserHost::Navigate(int id, std::string_view address, std::string_view po
 
 bool BrowserHost::Move(int id, const window::RECT& rect) {
     auto it = windows_.find(id);
-    if (it == windows_.end()) return false;
+    if (it == windows_.end())
+        return false;
     it->second.rect = rect;
     return true;
 }
 
-bool BrowserHost::Close(int id) { return windows_.erase(id) != 0; }
+bool BrowserHost::Close(int id) {
+    return windows_.erase(id) != 0;
+}
 
 const BrowserWindow* BrowserHost::Find(int id) const {
     auto it = windows_.find(id);
@@ -156,7 +169,8 @@ const BrowserWindow* BrowserHost::Find(int id) const {
 std::vector<const BrowserWindow*> BrowserHost::ChildWindows() const {
     std::vector<const BrowserWindow*> out;
     for (const auto& [id, w] : windows_)
-        if (w.child) out.push_back(&w);
+        if (w.child)
+            out.push_back(&w);
     return out;
 }
 

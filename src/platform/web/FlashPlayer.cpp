@@ -22,8 +22,12 @@ public:
 
 }  // namespace
 
-std::unique_ptr<FlashPlayer> CreateFlashPlayer() { return std::make_unique<NoControlPlayer>(); }
+std::unique_ptr<FlashPlayer> CreateFlashPlayer() {
+    return std::make_unique<NoControlPlayer>();
+}
 
-float GetFlashVersion() { return 0.0f; }
+float GetFlashVersion() {
+    return 0.0f;
+}
 
 }  // namespace platform::web

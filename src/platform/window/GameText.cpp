@@ -7,8 +7,7 @@
 namespace platform::window {
 namespace {
 
-constexpr char32_t kGrave = 0x0300, kAcute = 0x0301, kTilde = 0x0303, kHook = 0x0309,
-                   kDot = 0x0323;
+constexpr char32_t kGrave = 0x0300, kAcute = 0x0301, kTilde = 0x0303, kHook = 0x0309, kDot = 0x0323;
 
 struct Split {
     char32_t composed, base, mark;
@@ -37,25 +36,22 @@ constexpr Split kSplits[] = {
     {0x0168, U'U', kTilde},
 };
 
-// Small letters follow their capitals at +1 in the Vietnamese block and U+0128/U+0168, and at
-// +0x20 among the Latin-1 letters.
-char32_t Lower(char32_t base) {
-    if (base < 0x80) return base + 0x20;
-    if (base < 0x100) return base + 0x20;
-    return base + 1;  // Ă ă, Ơ ơ, Ư ư
+// Small letters follow their capitals at +0x20 among the Latin-1 letters and at +1 beyond them
+// (the Vietnamese block, Ĩ ĩ, Ũ ũ, Ă ă, Ơ ơ, Ư ư).
+char32_t Small(char32_t capital) {
+    return capital < 0x100 ? capital + 0x20 : capital + 1;
 }
 
 bool FindSplit(char32_t c, char32_t* base, char32_t* mark) {
     for (const Split& s : kSplits) {
-        bool latin1 = s.composed < 0x100;
-        char32_t small = latin1 ? s.composed + 0x20 : s.composed + 1;
+        char32_t small = Small(s.composed);
         if (c == s.composed) {
             *base = s.base;
             *mark = s.mark;
             return true;
         }
         if (c == small) {
-            *base = Lower(s.base);
+            *base = Small(s.base);
             *mark = s.mark;
             return true;
         }
@@ -110,6 +106,8 @@ std::string Utf8ToGameText(std::string_view utf8) {
     return text::Utf8ToCp1258(DecomposeVietnamese(utf8));
 }
 
-std::string GameTextToUtf8(std::string_view cp1258) { return text::Cp1258ToUtf8(cp1258); }
+std::string GameTextToUtf8(std::string_view cp1258) {
+    return text::Cp1258ToUtf8(cp1258);
+}
 
 }  // namespace platform::window

@@ -21,8 +21,8 @@ HeadlessWindow::HeadlessWindow(MessageQueue& queue) : Window(queue) {
     Display d;
     d.bounds = RECT{0, 0, 1920, 1080};
     d.desktop = DisplayMode{1920, 1080, 32, 60};
-    for (auto [w, h] : {std::pair{800, 600}, {1024, 768}, {1280, 1024}, {1680, 1050},
-                        {1920, 1080}}) {
+    for (auto [w, h] :
+         {std::pair{800, 600}, {1024, 768}, {1280, 1024}, {1680, 1050}, {1920, 1080}}) {
         d.modes.push_back(DisplayMode{w, h, 32, 60});
         d.modes.push_back(DisplayMode{w, h, 16, 60});
     }
@@ -30,7 +30,9 @@ HeadlessWindow::HeadlessWindow(MessageQueue& queue) : Window(queue) {
     displays_.push_back(std::move(d));
 }
 
-HeadlessWindow::~HeadlessWindow() { Destroy(); }
+HeadlessWindow::~HeadlessWindow() {
+    Destroy();
+}
 
 bool HeadlessWindow::OpenNative(const WindowParams& params) {
     title_ = params.title;
@@ -40,19 +42,23 @@ bool HeadlessWindow::OpenNative(const WindowParams& params) {
 }
 
 void HeadlessWindow::SetDisplays(std::vector<Display> displays) {
-    for (Display& d : displays) SortModes(d.modes);
+    for (Display& d : displays)
+        SortModes(d.modes);
     displays_ = std::move(displays);
 }
 
 void HeadlessWindow::SetPosition(int x, int y) {
-    if (x == rect_.left && y == rect_.top) return;
+    if (x == rect_.left && y == rect_.top)
+        return;
     int w = rect_.right - rect_.left, h = rect_.bottom - rect_.top;
     rect_ = RECT{x, y, x + w, y + h};
-    if (IsCreated()) DeliverEvent(WindowEvent::Of(WindowEvent::Kind::Moved, x, y));
+    if (IsCreated())
+        DeliverEvent(WindowEvent::Of(WindowEvent::Kind::Moved, x, y));
 }
 
 void HeadlessWindow::SetClientSize(int width, int height) {
-    if (width == rect_.right - rect_.left && height == rect_.bottom - rect_.top) return;
+    if (width == rect_.right - rect_.left && height == rect_.bottom - rect_.top)
+        return;
     rect_.right = rect_.left + width;
     rect_.bottom = rect_.top + height;
     if (IsCreated())
@@ -60,35 +66,47 @@ void HeadlessWindow::SetClientSize(int width, int height) {
 }
 
 void HeadlessWindow::Minimize() {
-    if (minimized_) return;
+    if (minimized_)
+        return;
     minimized_ = true;
     DeliverEvent(WindowEvent::Of(WindowEvent::Kind::Minimized));
 }
 
 void HeadlessWindow::Restore() {
-    if (!minimized_) return;
+    if (!minimized_)
+        return;
     minimized_ = false;
     DeliverEvent(WindowEvent::Of(WindowEvent::Kind::Restored));
 }
 
+void HeadlessWindow::AnnounceMode(const DisplayMode& m) {
+    WindowEvent e = WindowEvent::Of(WindowEvent::Kind::DisplayChanged, m.width, m.height);
+    e.bitsPerPixel = m.bitsPerPixel;
+    DeliverEvent(e);
+}
+
 RECT HeadlessWindow::DisplayBounds(int display) const {
-    if (display < 0 || display >= DisplayCount()) return RECT{};
+    if (display < 0 || display >= DisplayCount())
+        return RECT{};
     return displays_[display].bounds;
 }
 
 std::vector<DisplayMode> HeadlessWindow::DisplayModes(int display) const {
-    if (display < 0 || display >= DisplayCount()) return {};
+    if (display < 0 || display >= DisplayCount())
+        return {};
     return displays_[display].modes;
 }
 
 DisplayMode HeadlessWindow::DesktopMode(int display) const {
-    if (display < 0 || display >= DisplayCount()) return DisplayMode{};
+    if (display < 0 || display >= DisplayCount())
+        return DisplayMode{};
     return displays_[display].desktop;
 }
 
 int HeadlessWindow::ChangeDisplayMode(const DisplayMode* mode) {
     if (!mode) {
         fullscreen_.reset();
+        AnnounceMode(DesktopMode(WindowDisplay()));
         return DISP_CHANGE_SUCCESSFUL;
     }
     std::vector<DisplayMode> modes = DisplayModes(WindowDisplay());
@@ -97,14 +115,26 @@ int HeadlessWindow::ChangeDisplayMode(const DisplayMode* mode) {
                m.bitsPerPixel == mode->bitsPerPixel &&
                (mode->refreshRate == 0 || m.refreshRate == mode->refreshRate);
     });
-    if (it == modes.end()) return DISP_CHANGE_FAILED;
+    if (it == modes.end())
+        return DISP_CHANGE_FAILED;
     fullscreen_ = *it;
+    AnnounceMode(*it);
     return DISP_CHANGE_SUCCESSFUL;
+}
+
+void HeadlessWindow::SetCursorPos(int screenX, int screenY) {
+    POINT c = ScreenToClient(POINT{screenX, screenY});
+    POINT old = MouseClientPosition();
+    WindowEvent e = WindowEvent::Of(WindowEvent::Kind::MouseMotion, c.x, c.y);
+    e.relX = c.x - old.x;
+    e.relY = c.y - old.y;
+    DeliverEvent(e);
 }
 
 CursorHandle HeadlessWindow::CreateCursor(const uint8_t* rgba, int width, int height, int hotX,
                                           int hotY) {
-    if (!rgba || width <= 0 || height <= 0 || width > 256 || height > 256) return 0;
+    if (!rgba || width <= 0 || height <= 0 || width > 256 || height > 256)
+        return 0;
     CursorImage img{width, height, hotX, hotY,
                     std::vector<uint8_t>(rgba, rgba + static_cast<size_t>(width) * height * 4)};
     CursorHandle h = nextCursor_++;
@@ -114,7 +144,8 @@ CursorHandle HeadlessWindow::CreateCursor(const uint8_t* rgba, int width, int he
 
 void HeadlessWindow::DestroyCursor(CursorHandle cursor) {
     cursors_.erase(cursor);
-    if (cursor_ == cursor) cursor_ = 0;
+    if (cursor_ == cursor)
+        cursor_ = 0;
 }
 
 CursorHandle HeadlessWindow::SetCursor(CursorHandle cursor) {

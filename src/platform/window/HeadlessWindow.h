@@ -69,8 +69,9 @@ public:
     void DestroyCursor(CursorHandle cursor) override;
     CursorHandle SetCursor(CursorHandle cursor) override;
     void ClipCursor(const RECT* screenRect) override;
-    POINT GetCursorPos() const override { return cursorPos_; }
-    void SetCursorPos(int screenX, int screenY) override { cursorPos_ = POINT{screenX, screenY}; }
+    // The pointer is where the last mouse event put it; a warp moves it as a motion would.
+    POINT GetCursorPos() const override { return ClientToScreen(MouseClientPosition()); }
+    void SetCursorPos(int screenX, int screenY) override;
     void SetScreenSaverEnabled(bool enabled) override { screenSaver_ = enabled; }
     void SetClipboardUtf8(const std::string& text) override { clipboard_ = text; }
     std::string GetClipboardUtf8() const override { return clipboard_; }
@@ -87,6 +88,8 @@ protected:
     void ApplyCursorVisible(bool visible) override { cursorVisible_ = visible; }
 
 private:
+    void AnnounceMode(const DisplayMode& mode);
+
     std::string title_;
     RECT rect_{};
     bool visible_ = false;
@@ -100,7 +103,6 @@ private:
     CursorHandle nextCursor_ = 1;
     std::map<CursorHandle, CursorImage> cursors_;
     std::optional<RECT> clip_;
-    POINT cursorPos_{};
     bool screenSaver_ = true;
     std::string clipboard_;
     bool textInput_ = true;

@@ -6,8 +6,10 @@ namespace platform::window {
 
 namespace {
 bool Matches(const MSG& m, HWND filter, uint32_t first, uint32_t last) {
-    if (filter != 0 && m.hwnd != filter) return false;
-    if (first == 0 && last == 0) return true;
+    if (filter != 0 && m.hwnd != filter)
+        return false;
+    if (first == 0 && last == 0)
+        return true;
     return m.message >= first && m.message <= last;
 }
 }  // namespace
@@ -21,7 +23,8 @@ void MessageQueue::Post(HWND hwnd, uint32_t message, WPARAM wParam, LPARAM lPara
         notify = notifier_;
     }
     changed_.notify_all();
-    if (notify) notify();
+    if (notify)
+        notify();
 }
 
 void MessageQueue::PostQuit(int exitCode) {
@@ -34,15 +37,19 @@ void MessageQueue::PostQuit(int exitCode) {
         notify = notifier_;
     }
     changed_.notify_all();
-    if (notify) notify();
+    if (notify)
+        notify();
 }
 
 bool MessageQueue::Take(MSG* out, HWND filter, uint32_t first, uint32_t last, bool remove) {
     std::lock_guard<std::mutex> lock(mutex_);
     for (auto it = messages_.begin(); it != messages_.end(); ++it) {
-        if (!Matches(*it, filter, first, last)) continue;
-        if (out) *out = *it;
-        if (remove) messages_.erase(it);
+        if (!Matches(*it, filter, first, last))
+            continue;
+        if (out)
+            *out = *it;
+        if (remove)
+            messages_.erase(it);
         return true;
     }
     if (quitPending_) {
@@ -52,7 +59,8 @@ bool MessageQueue::Take(MSG* out, HWND filter, uint32_t first, uint32_t last, bo
             out->wParam = static_cast<WPARAM>(quitCode_);
             out->time = base::GetTickCount();
         }
-        if (remove) quitPending_ = false;
+        if (remove)
+            quitPending_ = false;
         return true;
     }
     return false;

@@ -53,14 +53,20 @@ public:
     ~SdlWindow() override {
         Destroy();
         queue_().SetPostNotifier(nullptr);
-        if (videoStarted_) SDL_QuitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS);
+        if (videoStarted_) {
+            SDL_QuitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS);
+            // The last user shuts SDL down, which also lets go of its desktop-bus connection.
+            if (SDL_WasInit(SDL_INIT_EVERYTHING) == 0)
+                SDL_Quit();
+        }
     }
 
     bool StartVideo() {
         SDL_SetHint(SDL_HINT_IME_SUPPORT_EXTENDED_TEXT, "1");
         SDL_SetHint(SDL_HINT_MOUSE_FOCUS_CLICKTHROUGH, "1");
         SDL_SetHint(SDL_HINT_VIDEO_MINIMIZE_ON_FOCUS_LOSS, "0");
-        if (SDL_InitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) return false;
+        if (SDL_InitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0)
+            return false;
         videoStarted_ = true;
         wakeEvent_ = SDL_RegisterEvents(1);
         uint32_t type = wakeEvent_;
@@ -74,46 +80,56 @@ public:
 
     void PumpEvents() override {
         SDL_Event e;
-        while (SDL_PollEvent(&e)) Translate(e);
+        while (SDL_PollEvent(&e))
+            Translate(e);
     }
 
     void WaitForEvents(uint64_t) override {
         SDL_Event e;
         // The timeout only guards against a lost wake-up; posts wake the wait at once.
-        if (SDL_WaitEventTimeout(&e, 250)) Translate(e);
+        if (SDL_WaitEventTimeout(&e, 250))
+            Translate(e);
     }
 
     void SetTitle(const std::string& t) override {
-        if (window_) SDL_SetWindowTitle(window_, GameTextToUtf8(t).c_str());
+        if (window_)
+            SDL_SetWindowTitle(window_, GameTextToUtf8(t).c_str());
     }
     void SetPosition(int x, int y) override {
-        if (window_) SDL_SetWindowPosition(window_, x, y);
+        if (window_)
+            SDL_SetWindowPosition(window_, x, y);
     }
     void SetClientSize(int w, int h) override {
-        if (window_) SDL_SetWindowSize(window_, w, h);
+        if (window_)
+            SDL_SetWindowSize(window_, w, h);
     }
     RECT WindowRect() const override {
-        if (!window_) return RECT{};
+        if (!window_)
+            return RECT{};
         int x = 0, y = 0, w = 0, h = 0;
         SDL_GetWindowPosition(window_, &x, &y);
         SDL_GetWindowSize(window_, &w, &h);
         return RECT{x, y, x + w, y + h};
     }
     void Show(bool visible) override {
-        if (!window_) return;
+        if (!window_)
+            return;
         if (visible)
             SDL_ShowWindow(window_);
         else
             SDL_HideWindow(window_);
     }
     void Minimize() override {
-        if (window_) SDL_MinimizeWindow(window_);
+        if (window_)
+            SDL_MinimizeWindow(window_);
     }
     void Restore() override {
-        if (window_) SDL_RestoreWindow(window_);
+        if (window_)
+            SDL_RestoreWindow(window_);
     }
     void SetForeground() override {
-        if (window_) SDL_RaiseWindow(window_);
+        if (window_)
+            SDL_RaiseWindow(window_);
     }
 
     int DisplayCount() const override { return std::max(0, SDL_GetNumVideoDisplays()); }
@@ -122,7 +138,8 @@ public:
     }
     RECT DisplayBounds(int display) const override {
         SDL_Rect r{};
-        if (SDL_GetDisplayBounds(display, &r) != 0) return RECT{};
+        if (SDL_GetDisplayBounds(display, &r) != 0)
+            return RECT{};
         return RECT{r.x, r.y, r.x + r.w, r.y + r.h};
     }
     static int Depth(uint32_t format) {
@@ -134,11 +151,13 @@ public:
         int n = SDL_GetNumDisplayModes(display);
         for (int i = 0; i < n; ++i) {
             SDL_DisplayMode m{};
-            if (SDL_GetDisplayMode(display, i, &m) != 0) continue;
+            if (SDL_GetDisplayMode(display, i, &m) != 0)
+                continue;
             int depth = Depth(m.format);
             modes.push_back(DisplayMode{m.w, m.h, depth, m.refresh_rate});
             // The desktop runs every size at its own depth; a 16-bit request gets the same size.
-            if (depth == 32) modes.push_back(DisplayMode{m.w, m.h, 16, m.refresh_rate});
+            if (depth == 32)
+                modes.push_back(DisplayMode{m.w, m.h, 16, m.refresh_rate});
         }
         auto key = [](const DisplayMode& m) {
             return std::make_tuple(m.width, m.height, m.bitsPerPixel, m.refreshRate);
@@ -150,13 +169,16 @@ public:
     }
     DisplayMode DesktopMode(int display) const override {
         SDL_DisplayMode m{};
-        if (SDL_GetDesktopDisplayMode(display, &m) != 0) return DisplayMode{};
+        if (SDL_GetDesktopDisplayMode(display, &m) != 0)
+            return DisplayMode{};
         return DisplayMode{m.w, m.h, Depth(m.format), m.refresh_rate};
     }
     int ChangeDisplayMode(const DisplayMode* mode) override {
-        if (!window_) return DISP_CHANGE_FAILED;
+        if (!window_)
+            return DISP_CHANGE_FAILED;
         if (!mode) {
-            if (SDL_SetWindowFullscreen(window_, 0) != 0) return DISP_CHANGE_FAILED;
+            if (SDL_SetWindowFullscreen(window_, 0) != 0)
+                return DISP_CHANGE_FAILED;
             fullscreen_ = false;
         } else {
             SDL_DisplayMode want{};
@@ -173,8 +195,8 @@ public:
             fullscreen_ = true;
         }
         DisplayMode now = mode ? *mode : DesktopMode(WindowDisplay());
-        WindowEvent changed = WindowEvent::Of(WindowEvent::Kind::DisplayChanged, now.width,
-                                              now.height);
+        WindowEvent changed =
+            WindowEvent::Of(WindowEvent::Kind::DisplayChanged, now.width, now.height);
         changed.bitsPerPixel = now.bitsPerPixel;
         DeliverEvent(changed);
         return DISP_CHANGE_SUCCESSFUL;
@@ -182,35 +204,44 @@ public:
     bool IsFullscreen() const override { return fullscreen_; }
 
     CursorHandle CreateCursor(const uint8_t* rgba, int w, int h, int hx, int hy) override {
-        if (!rgba || w <= 0 || h <= 0 || w > 256 || h > 256) return 0;
+        if (!rgba || w <= 0 || h <= 0 || w > 256 || h > 256)
+            return 0;
         SDL_Surface* s = SDL_CreateRGBSurfaceWithFormatFrom(const_cast<uint8_t*>(rgba), w, h, 32,
                                                             w * 4, SDL_PIXELFORMAT_RGBA32);
-        if (!s) return 0;
-        SDL_Cursor* c = SDL_CreateColorCursor(s, std::clamp(hx, 0, w - 1), std::clamp(hy, 0, h - 1));
+        if (!s)
+            return 0;
+        SDL_Cursor* c =
+            SDL_CreateColorCursor(s, std::clamp(hx, 0, w - 1), std::clamp(hy, 0, h - 1));
         SDL_FreeSurface(s);
-        if (!c) return 0;
+        if (!c)
+            return 0;
         CursorHandle id = nextCursor_++;
         cursors_[id] = c;
         return id;
     }
     void DestroyCursor(CursorHandle cursor) override {
         auto it = cursors_.find(cursor);
-        if (it == cursors_.end()) return;
-        if (current_ == cursor) SetCursor(0);
+        if (it == cursors_.end())
+            return;
+        if (current_ == cursor)
+            SetCursor(0);
         SDL_FreeCursor(it->second);
         cursors_.erase(it);
     }
     CursorHandle SetCursor(CursorHandle cursor) override {
         CursorHandle old = current_;
         auto it = cursors_.find(cursor);
-        if (cursor != 0 && it == cursors_.end()) return old;
+        if (cursor != 0 && it == cursors_.end())
+            return old;
         current_ = cursor;
-        if (cursor != 0) SDL_SetCursor(it->second);
+        if (cursor != 0)
+            SDL_SetCursor(it->second);
         UpdateCursorShown();
         return old;
     }
     void ClipCursor(const RECT* r) override {
-        if (!window_) return;
+        if (!window_)
+            return;
         if (!r) {
             SDL_SetWindowMouseRect(window_, nullptr);
             return;
@@ -249,7 +280,8 @@ public:
 
 protected:
     bool OpenNative(const WindowParams& p) override {
-        if (!videoStarted_ && !StartVideo()) return false;
+        if (!videoStarted_ && !StartVideo())
+            return false;
         // The renderer creates its context on this window; the frame buffer is chosen here.
         SDL_GL_SetAttribute(SDL_GL_RED_SIZE, 8);
         SDL_GL_SetAttribute(SDL_GL_GREEN_SIZE, 8);
@@ -259,10 +291,12 @@ protected:
         SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
         uint32_t flags = SDL_WINDOW_OPENGL | SDL_WINDOW_ALLOW_HIGHDPI;
         flags |= (p.style & WS_VISIBLE) ? SDL_WINDOW_SHOWN : SDL_WINDOW_HIDDEN;
-        if (!(p.style & WS_CAPTION)) flags |= SDL_WINDOW_BORDERLESS;
-        if (p.style & WS_THICKFRAME) flags |= SDL_WINDOW_RESIZABLE;
-        window_ = SDL_CreateWindow(GameTextToUtf8(p.title).c_str(), p.x, p.y, p.width, p.height,
-                                   flags);
+        if (!(p.style & WS_CAPTION))
+            flags |= SDL_WINDOW_BORDERLESS;
+        if (p.style & WS_THICKFRAME)
+            flags |= SDL_WINDOW_RESIZABLE;
+        window_ =
+            SDL_CreateWindow(GameTextToUtf8(p.title).c_str(), p.x, p.y, p.width, p.height, flags);
         if (!window_) {
             base::OutputDebugStringA("window: SDL_CreateWindow failed\n");
             return false;
@@ -270,17 +304,21 @@ protected:
         return true;
     }
     void CloseNative() override {
-        for (auto& [id, c] : cursors_) SDL_FreeCursor(c);
+        for (auto& [id, c] : cursors_)
+            SDL_FreeCursor(c);
         cursors_.clear();
         current_ = 0;
-        if (window_) SDL_DestroyWindow(window_);
+        if (window_)
+            SDL_DestroyWindow(window_);
         window_ = nullptr;
     }
     void ApplyStyle(uint32_t style) override {
-        if (!window_) return;
+        if (!window_)
+            return;
         SDL_SetWindowBordered(window_, (style & WS_CAPTION) ? SDL_TRUE : SDL_FALSE);
         SDL_SetWindowResizable(window_, (style & WS_THICKFRAME) ? SDL_TRUE : SDL_FALSE);
-        if (style & WS_VISIBLE) SDL_ShowWindow(window_);
+        if (style & WS_VISIBLE)
+            SDL_ShowWindow(window_);
     }
     void ApplyCursorVisible(bool visible) override {
         cursorShown_ = visible;
@@ -354,10 +392,15 @@ private:
                 break;
             }
             case SDL_WINDOWEVENT:
-                if (!window_ || e.window.windowID != SDL_GetWindowID(window_)) return;
+                if (!window_ || e.window.windowID != SDL_GetWindowID(window_))
+                    return;
                 switch (e.window.event) {
-                    case SDL_WINDOWEVENT_FOCUS_GAINED: w.kind = K::FocusGained; break;
-                    case SDL_WINDOWEVENT_FOCUS_LOST: w.kind = K::FocusLost; break;
+                    case SDL_WINDOWEVENT_FOCUS_GAINED:
+                        w.kind = K::FocusGained;
+                        break;
+                    case SDL_WINDOWEVENT_FOCUS_LOST:
+                        w.kind = K::FocusLost;
+                        break;
                     case SDL_WINDOWEVENT_MOVED:
                         w.kind = K::Moved;
                         w.x = e.window.data1;
@@ -368,11 +411,20 @@ private:
                         w.x = e.window.data1;
                         w.y = e.window.data2;
                         break;
-                    case SDL_WINDOWEVENT_MINIMIZED: w.kind = K::Minimized; break;
-                    case SDL_WINDOWEVENT_MAXIMIZED: w.kind = K::Maximized; break;
-                    case SDL_WINDOWEVENT_RESTORED: w.kind = K::Restored; break;
-                    case SDL_WINDOWEVENT_CLOSE: w.kind = K::Close; break;
-                    default: return;
+                    case SDL_WINDOWEVENT_MINIMIZED:
+                        w.kind = K::Minimized;
+                        break;
+                    case SDL_WINDOWEVENT_MAXIMIZED:
+                        w.kind = K::Maximized;
+                        break;
+                    case SDL_WINDOWEVENT_RESTORED:
+                        w.kind = K::Restored;
+                        break;
+                    case SDL_WINDOWEVENT_CLOSE:
+                        w.kind = K::Close;
+                        break;
+                    default:
+                        return;
                 }
                 break;
             default:
@@ -399,12 +451,13 @@ bool WantsNullVideo() {
 }  // namespace
 
 std::unique_ptr<Window> MakeWindow(WindowBackend backend, MessageQueue& queue) {
-    if (backend == WindowBackend::Headless ||
-        (backend == WindowBackend::Auto && WantsNullVideo()))
+    if (backend == WindowBackend::Headless || (backend == WindowBackend::Auto && WantsNullVideo()))
         return std::make_unique<HeadlessWindow>(queue);
     auto sdl = std::make_unique<SdlWindow>(queue);
-    if (sdl->StartVideo()) return sdl;
-    if (backend == WindowBackend::Sdl) return nullptr;
+    if (sdl->StartVideo())
+        return sdl;
+    if (backend == WindowBackend::Sdl)
+        return nullptr;
     base::OutputDebugStringA("window: no display, using the headless window\n");
     return std::make_unique<HeadlessWindow>(queue);
 }

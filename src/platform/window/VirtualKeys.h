@@ -81,8 +81,8 @@ constexpr uint8_t VK_LAUNCH_MAIL = 0xB4;
 constexpr uint8_t VK_LAUNCH_MEDIA_SELECT = 0xB5;
 constexpr uint8_t VK_LAUNCH_APP1 = 0xB6;
 constexpr uint8_t VK_LAUNCH_APP2 = 0xB7;
-constexpr uint8_t VK_OEM_1 = 0xBA;       // ;:
-constexpr uint8_t VK_OEM_PLUS = 0xBB;    // =+
+constexpr uint8_t VK_OEM_1 = 0xBA;     // ;:
+constexpr uint8_t VK_OEM_PLUS = 0xBB;  // =+
 constexpr uint8_t VK_OEM_COMMA = 0xBC;
 constexpr uint8_t VK_OEM_MINUS = 0xBD;
 constexpr uint8_t VK_OEM_PERIOD = 0xBE;

@@ -16,11 +16,14 @@ Window::Window(MessageQueue& queue) : queue_(queue) {}
 Window::~Window() = default;
 
 bool Window::Create(const WindowParams& params) {
-    if (created_) return true;
+    if (created_)
+        return true;
     style_ = params.style;
     classStyle_ = params.classStyle;
-    if (params.proc) proc_ = params.proc;
-    if (!OpenNative(params)) return false;
+    if (params.proc)
+        proc_ = params.proc;
+    if (!OpenNative(params))
+        return false;
     created_ = true;
     if (SendMessage(WM_CREATE, 0, 0) == -1) {
         Destroy();
@@ -30,7 +33,8 @@ bool Window::Create(const WindowParams& params) {
 }
 
 void Window::Destroy() {
-    if (!created_) return;
+    if (!created_)
+        return;
     SendMessage(WM_DESTROY, 0, 0);
     CloseNative();
     created_ = false;
@@ -39,7 +43,8 @@ void Window::Destroy() {
 }
 
 LRESULT Window::SendMessage(uint32_t message, WPARAM wParam, LPARAM lParam) {
-    if (proc_) return proc_(Handle(), message, wParam, lParam);
+    if (proc_)
+        return proc_(Handle(), message, wParam, lParam);
     return DefWindowProc(message, wParam, lParam);
 }
 
@@ -51,11 +56,17 @@ LRESULT Window::DefWindowProc(uint32_t message, WPARAM wParam, LPARAM lParam) {
         case WM_SYSCOMMAND:
             switch (wParam & 0xFFF0) {
                 case SC_CLOSE:
-                    if (!(classStyle_ & CS_NOCLOSE)) Post(WM_CLOSE, 0, 0);
+                    if (!(classStyle_ & CS_NOCLOSE))
+                        Post(WM_CLOSE, 0, 0);
                     return 0;
-                case SC_MINIMIZE: Minimize(); return 0;
-                case SC_RESTORE: Restore(); return 0;
-                default: return 0;  // screen saver, key menu, size, move: nothing to run here
+                case SC_MINIMIZE:
+                    Minimize();
+                    return 0;
+                case SC_RESTORE:
+                    Restore();
+                    return 0;
+                default:
+                    return 0;  // screen saver, key menu, size, move: nothing to run here
             }
         case WM_SYSKEYDOWN:
             // Alt+F4 asks to close, unless the class has no close command.
@@ -75,7 +86,8 @@ LRESULT Window::DefWindowProc(uint32_t message, WPARAM wParam, LPARAM lParam) {
         case WM_IME_COMPOSITIONFULL:
         case WM_IME_SELECT:
         case WM_IME_CHAR:
-            if (textHandler_) return textHandler_->DefaultImeProcessing(message, wParam, lParam);
+            if (textHandler_)
+                return textHandler_->DefaultImeProcessing(message, wParam, lParam);
             return 0;
         default:
             return 0;
@@ -88,8 +100,7 @@ void Window::AddEventListener(EventListener* listener) {
 }
 
 void Window::RemoveEventListener(EventListener* listener) {
-    listeners_.erase(std::remove(listeners_.begin(), listeners_.end(), listener),
-                     listeners_.end());
+    listeners_.erase(std::remove(listeners_.begin(), listeners_.end(), listener), listeners_.end());
 }
 
 void Window::Post(uint32_t message, WPARAM wParam, LPARAM lParam) {
@@ -103,13 +114,16 @@ void Window::ResetInputState() {
 }
 
 void Window::SetVkDown(int vk, bool down) {
-    if (vk <= 0 || vk > 255) return;
-    if (down && !vkDown_[vk]) vkPressedSince_[vk] = true;
+    if (vk <= 0 || vk > 255)
+        return;
+    if (down && !vkDown_[vk])
+        vkPressedSince_[vk] = true;
     vkDown_[vk] = down;
 }
 
 int16_t Window::GetAsyncKeyState(int vk) {
-    if (vk <= 0 || vk > 255) return 0;
+    if (vk <= 0 || vk > 255)
+        return 0;
     uint16_t v = (vkDown_[vk] ? 0x8000 : 0) | (vkPressedSince_[vk] ? 1 : 0);
     vkPressedSince_[vk] = false;
     return static_cast<int16_t>(v);
@@ -117,19 +131,27 @@ int16_t Window::GetAsyncKeyState(int vk) {
 
 uint32_t Window::MouseKeyFlags() const {
     uint32_t f = 0;
-    if (vkDown_[VK_LBUTTON]) f |= MK_LBUTTON;
-    if (vkDown_[VK_RBUTTON]) f |= MK_RBUTTON;
-    if (vkDown_[VK_MBUTTON]) f |= MK_MBUTTON;
-    if (vkDown_[VK_XBUTTON1]) f |= MK_XBUTTON1;
-    if (vkDown_[VK_XBUTTON2]) f |= MK_XBUTTON2;
-    if (vkDown_[VK_SHIFT]) f |= MK_SHIFT;
-    if (vkDown_[VK_CONTROL]) f |= MK_CONTROL;
+    if (vkDown_[VK_LBUTTON])
+        f |= MK_LBUTTON;
+    if (vkDown_[VK_RBUTTON])
+        f |= MK_RBUTTON;
+    if (vkDown_[VK_MBUTTON])
+        f |= MK_MBUTTON;
+    if (vkDown_[VK_XBUTTON1])
+        f |= MK_XBUTTON1;
+    if (vkDown_[VK_XBUTTON2])
+        f |= MK_XBUTTON2;
+    if (vkDown_[VK_SHIFT])
+        f |= MK_SHIFT;
+    if (vkDown_[VK_CONTROL])
+        f |= MK_CONTROL;
     return f;
 }
 
 void Window::SetStyle(uint32_t style) {
     style_ = style;
-    if (created_) ApplyStyle(style);
+    if (created_)
+        ApplyStyle(style);
 }
 
 RECT Window::ClientRect() const {
@@ -151,7 +173,8 @@ int Window::ShowCursor(bool show) {
     bool was = cursorCount_ >= 0;
     cursorCount_ += show ? 1 : -1;
     bool now = cursorCount_ >= 0;
-    if (was != now) ApplyCursorVisible(now);
+    if (was != now)
+        ApplyCursorVisible(now);
     return cursorCount_;
 }
 
@@ -159,24 +182,34 @@ namespace {
 // The left/right virtual keys of a modifier key.
 int SidedVk(int scancode) {
     switch (scancode) {
-        case SC_LSHIFT: return VK_LSHIFT;
-        case SC_RSHIFT: return VK_RSHIFT;
-        case SC_LCTRL: return VK_LCONTROL;
-        case SC_RCTRL: return VK_RCONTROL;
-        case SC_LALT: return VK_LMENU;
-        case SC_RALT: return VK_RMENU;
-        default: return 0;
+        case SC_LSHIFT:
+            return VK_LSHIFT;
+        case SC_RSHIFT:
+            return VK_RSHIFT;
+        case SC_LCTRL:
+            return VK_LCONTROL;
+        case SC_RCTRL:
+            return VK_RCONTROL;
+        case SC_LALT:
+            return VK_LMENU;
+        case SC_RALT:
+            return VK_RMENU;
+        default:
+            return 0;
     }
 }
 }  // namespace
 
 void Window::OnKey(const WindowEvent& e, bool down) {
-    if (e.scancode <= 0 || e.scancode >= static_cast<int>(scanDown_.size())) return;
+    if (e.scancode <= 0 || e.scancode >= static_cast<int>(scanDown_.size()))
+        return;
     KeyInfo key = KeyInfoFor(e.scancode, e.numLock);
     bool wasDown = scanDown_[e.scancode];
-    if (!down && !wasDown) return;  // a release whose press went to another window
+    if (!down && !wasDown)
+        return;  // a release whose press went to another window
     scanDown_[e.scancode] = down;
-    if (key.vk == 0) return;
+    if (key.vk == 0)
+        return;
 
     // The generic modifier keys stay down while either side is.
     if (int sided = SidedVk(e.scancode)) {
@@ -196,31 +229,41 @@ void Window::OnKey(const WindowEvent& e, bool down) {
     // System keys: with Alt held (and no Ctrl: Ctrl+Alt is AltGr), Alt itself, and F10.
     bool isAlt = key.vk == VK_MENU;
     bool system = !ctrl && (alt || isAlt || key.vk == VK_F10);
-    uint32_t message = down ? (system ? WM_SYSKEYDOWN : WM_KEYDOWN)
-                            : (system ? WM_SYSKEYUP : WM_KEYUP);
+    uint32_t message =
+        down ? (system ? WM_SYSKEYDOWN : WM_KEYDOWN) : (system ? WM_SYSKEYUP : WM_KEYUP);
     bool context = system && alt;  // the Alt key's own release has Alt up already
     LPARAM lp = KeystrokeLParam(1, key.scan, key.extended, context, down ? wasDown : true, !down);
     Post(message, key.vk, lp);
-    if (!down) return;
+    if (!down)
+        return;
     lastKeyLParam_ = lp;
 
     // Characters that come from keys rather than from text input.
     int ch = 0;
-    if (key.vk == VK_BACK) ch = 8;
-    else if (key.vk == VK_TAB) ch = 9;
-    else if (key.vk == VK_RETURN) ch = 13;
-    else if (key.vk == VK_ESCAPE) ch = 27;
-    else if (ctrl && !alt && key.vk >= 'A' && key.vk <= 'Z') ch = key.vk - 'A' + 1;
-    if (ch != 0) Post(alt && !ctrl ? WM_SYSCHAR : WM_CHAR, static_cast<WPARAM>(ch), lp);
+    if (key.vk == VK_BACK)
+        ch = 8;
+    else if (key.vk == VK_TAB)
+        ch = 9;
+    else if (key.vk == VK_RETURN)
+        ch = 13;
+    else if (key.vk == VK_ESCAPE)
+        ch = 27;
+    else if (ctrl && !alt && key.vk >= 'A' && key.vk <= 'Z')
+        ch = key.vk - 'A' + 1;
+    if (ch != 0)
+        Post(alt && !ctrl ? WM_SYSCHAR : WM_CHAR, static_cast<WPARAM>(ch), lp);
 }
 
 void Window::OnText(const WindowEvent& e) {
-    if (textHandler_ && textHandler_->OnTextInput(e)) return;
+    if (textHandler_ && textHandler_->OnTextInput(e))
+        return;
     bool alt = vkDown_[VK_MENU];
     bool ctrl = vkDown_[VK_CONTROL];
-    if (alt != ctrl) return;  // shortcuts, not text (Ctrl+letter came from the key)
+    if (alt != ctrl)
+        return;  // shortcuts, not text (Ctrl+letter came from the key)
     std::string bytes = Utf8ToGameText(e.text);
-    for (char c : bytes) Post(WM_CHAR, static_cast<uint8_t>(c), lastKeyLParam_);
+    for (char c : bytes)
+        Post(WM_CHAR, static_cast<uint8_t>(c), lastKeyLParam_);
 }
 
 void Window::OnMouseButton(const WindowEvent& e, bool down) {
@@ -228,12 +271,34 @@ void Window::OnMouseButton(const WindowEvent& e, bool down) {
     uint32_t downMsg = 0, upMsg = 0, dblMsg = 0;
     WPARAM xbutton = 0;
     switch (e.button) {
-        case 1: vk = VK_LBUTTON; downMsg = WM_LBUTTONDOWN; upMsg = WM_LBUTTONUP; dblMsg = WM_LBUTTONDBLCLK; break;
-        case 2: vk = VK_MBUTTON; downMsg = WM_MBUTTONDOWN; upMsg = WM_MBUTTONUP; dblMsg = WM_MBUTTONDBLCLK; break;
-        case 3: vk = VK_RBUTTON; downMsg = WM_RBUTTONDOWN; upMsg = WM_RBUTTONUP; dblMsg = WM_RBUTTONDBLCLK; break;
-        case 4: vk = VK_XBUTTON1; xbutton = XBUTTON1; break;
-        case 5: vk = VK_XBUTTON2; xbutton = XBUTTON2; break;
-        default: return;
+        case 1:
+            vk = VK_LBUTTON;
+            downMsg = WM_LBUTTONDOWN;
+            upMsg = WM_LBUTTONUP;
+            dblMsg = WM_LBUTTONDBLCLK;
+            break;
+        case 2:
+            vk = VK_MBUTTON;
+            downMsg = WM_MBUTTONDOWN;
+            upMsg = WM_MBUTTONUP;
+            dblMsg = WM_MBUTTONDBLCLK;
+            break;
+        case 3:
+            vk = VK_RBUTTON;
+            downMsg = WM_RBUTTONDOWN;
+            upMsg = WM_RBUTTONUP;
+            dblMsg = WM_RBUTTONDBLCLK;
+            break;
+        case 4:
+            vk = VK_XBUTTON1;
+            xbutton = XBUTTON1;
+            break;
+        case 5:
+            vk = VK_XBUTTON2;
+            xbutton = XBUTTON2;
+            break;
+        default:
+            return;
     }
     if (xbutton) {
         downMsg = WM_XBUTTONDOWN;
@@ -250,27 +315,40 @@ void Window::OnMouseButton(const WindowEvent& e, bool down) {
         Post(WM_SETCURSOR, Handle(), MAKELPARAM(HTCLIENT, static_cast<int>(message)));
     }
     WPARAM wp = MouseKeyFlags();
-    if (xbutton) wp = MAKEWPARAM(static_cast<int>(wp), static_cast<int>(xbutton));
+    if (xbutton)
+        wp = MAKEWPARAM(static_cast<int>(wp), static_cast<int>(xbutton));
     Post(message, wp, lp);
 }
 
 void Window::DeliverEvent(const WindowEvent& e) {
-    for (EventListener* l : listeners_) l->OnWindowEvent(e);
+    for (EventListener* l : listeners_)
+        l->OnWindowEvent(e);
     using K = WindowEvent::Kind;
     switch (e.kind) {
-        case K::KeyDown: OnKey(e, true); break;
-        case K::KeyUp: OnKey(e, false); break;
-        case K::TextInput: OnText(e); break;
+        case K::KeyDown:
+            OnKey(e, true);
+            break;
+        case K::KeyUp:
+            OnKey(e, false);
+            break;
+        case K::TextInput:
+            OnText(e);
+            break;
         case K::TextEditing:
-            if (textHandler_) textHandler_->OnTextEditing(e);
+            if (textHandler_)
+                textHandler_->OnTextEditing(e);
             break;
         case K::MouseMotion:
             mouse_ = POINT{e.x, e.y};
             Post(WM_SETCURSOR, Handle(), MAKELPARAM(HTCLIENT, WM_MOUSEMOVE));
             Post(WM_MOUSEMOVE, MouseKeyFlags(), MAKELPARAM(e.x, e.y));
             break;
-        case K::MouseButtonDown: OnMouseButton(e, true); break;
-        case K::MouseButtonUp: OnMouseButton(e, false); break;
+        case K::MouseButtonDown:
+            OnMouseButton(e, true);
+            break;
+        case K::MouseButtonUp:
+            OnMouseButton(e, false);
+            break;
         case K::MouseWheel: {
             // The wheel messages carry the cursor in screen coordinates.
             POINT s = ClientToScreen(mouse_);
@@ -298,9 +376,15 @@ void Window::DeliverEvent(const WindowEvent& e) {
             Post(WM_ACTIVATEAPP, 0, 0);
             Post(WM_KILLFOCUS, 0, 0);
             break;
-        case K::Moved: Post(WM_MOVE, 0, MAKELPARAM(e.x, e.y)); break;
-        case K::Resized: Post(WM_SIZE, SIZE_RESTORED, MAKELPARAM(e.x, e.y)); break;
-        case K::Minimized: Post(WM_SIZE, SIZE_MINIMIZED, 0); break;
+        case K::Moved:
+            Post(WM_MOVE, 0, MAKELPARAM(e.x, e.y));
+            break;
+        case K::Resized:
+            Post(WM_SIZE, SIZE_RESTORED, MAKELPARAM(e.x, e.y));
+            break;
+        case K::Minimized:
+            Post(WM_SIZE, SIZE_MINIMIZED, 0);
+            break;
         case K::Maximized: {
             RECT c = ClientRect();
             Post(WM_SIZE, SIZE_MAXIMIZED, MAKELPARAM(c.right, c.bottom));
@@ -327,36 +411,44 @@ void Window::DeliverEvent(const WindowEvent& e) {
 // ---- the process's main window -------------------------------------------------------------
 
 namespace {
+// Neither the queue nor the window is destroyed at exit: threads may still post, and the window
+// procedure may refer to objects that are gone by then. SetMainWindow(nullptr) closes the
+// window in order.
 std::mutex gWindowMutex;
-std::unique_ptr<Window> gWindow;
+Window* gWindow = nullptr;
 std::atomic<Window*> gWindowPtr{nullptr};
 bool gScreenSaverActive = true;
 bool gScreenSaverRunning = false;
 }  // namespace
 
 MessageQueue& MainQueue() {
-    static MessageQueue queue;
-    return queue;
+    static MessageQueue* queue = new MessageQueue;
+    return *queue;
 }
 
-Window* MainWindow() { return gWindowPtr.load(); }
+Window* MainWindow() {
+    return gWindowPtr.load();
+}
 
 void SetMainWindow(std::unique_ptr<Window> window) {
     std::unique_ptr<Window> old;
     {
         std::lock_guard<std::mutex> lock(gWindowMutex);
-        old = std::move(gWindow);
-        gWindow = std::move(window);
-        gWindowPtr.store(gWindow.get());
+        old.reset(gWindow);
+        gWindow = window.release();
+        gWindowPtr.store(gWindow);
     }
-    if (old) old->Destroy();
+    if (old)
+        old->Destroy();
     old.reset();
     MainQueue().Clear();
-    if (gWindow) gWindow->SetScreenSaverEnabled(gScreenSaverActive);
+    if (gWindow)
+        gWindow->SetScreenSaverEnabled(gScreenSaverActive);
 }
 
 bool PeekMessage(MSG* msg, HWND hwnd, uint32_t first, uint32_t last, uint32_t removeFlag) {
-    if (Window* w = MainWindow()) w->PumpEvents();
+    if (Window* w = MainWindow())
+        w->PumpEvents();
     return MainQueue().Take(msg, hwnd, first, last, (removeFlag & PM_REMOVE) != 0);
 }
 
@@ -367,8 +459,10 @@ int GetMessage(MSG* msg, HWND hwnd, uint32_t first, uint32_t last) {
     for (;;) {
         uint64_t seen = q.Sequence();
         Window* w = MainWindow();
-        if (w) w->PumpEvents();
-        if (q.Take(out, hwnd, first, last, true)) return out->message == WM_QUIT ? 0 : 1;
+        if (w)
+            w->PumpEvents();
+        if (q.Take(out, hwnd, first, last, true))
+            return out->message == WM_QUIT ? 0 : 1;
         if (w)
             w->WaitForEvents(seen);
         else
@@ -381,26 +475,34 @@ bool PostMessage(HWND hwnd, uint32_t message, WPARAM wParam, LPARAM lParam) {
     return true;
 }
 
-void PostQuitMessage(int exitCode) { MainQueue().PostQuit(exitCode); }
+void PostQuitMessage(int exitCode) {
+    MainQueue().PostQuit(exitCode);
+}
 
-bool TranslateMessage(const MSG*) { return false; }
+bool TranslateMessage(const MSG*) {
+    return false;
+}
 
 LRESULT DispatchMessage(const MSG* msg) {
-    if (!msg || msg->message == WM_QUIT) return 0;
+    if (!msg || msg->message == WM_QUIT)
+        return 0;
     Window* w = MainWindow();
-    if (!w || msg->hwnd != w->Handle()) return 0;
+    if (!w || msg->hwnd != w->Handle())
+        return 0;
     return w->SendMessage(msg->message, msg->wParam, msg->lParam);
 }
 
 LRESULT SendMessage(HWND hwnd, uint32_t message, WPARAM wParam, LPARAM lParam) {
     Window* w = MainWindow();
-    if (!w || hwnd != w->Handle()) return 0;
+    if (!w || hwnd != w->Handle())
+        return 0;
     return w->SendMessage(message, wParam, lParam);
 }
 
 LRESULT DefWindowProc(HWND hwnd, uint32_t message, WPARAM wParam, LPARAM lParam) {
     Window* w = MainWindow();
-    if (!w || hwnd != w->Handle()) return 0;
+    if (!w || hwnd != w->Handle())
+        return 0;
     return w->DefWindowProc(message, wParam, lParam);
 }
 
@@ -412,11 +514,13 @@ int16_t GetAsyncKeyState(int vk) {
 bool SystemParametersInfo(uint32_t action, uint32_t uiParam, void* pvParam, uint32_t) {
     switch (action) {
         case SPI_GETSCREENSAVEACTIVE:
-            if (pvParam) *static_cast<int*>(pvParam) = gScreenSaverActive ? 1 : 0;
+            if (pvParam)
+                *static_cast<int*>(pvParam) = gScreenSaverActive ? 1 : 0;
             return true;
         case SPI_SETSCREENSAVEACTIVE:
             gScreenSaverActive = uiParam != 0;
-            if (Window* w = MainWindow()) w->SetScreenSaverEnabled(gScreenSaverActive);
+            if (Window* w = MainWindow())
+                w->SetScreenSaverEnabled(gScreenSaverActive);
             return true;
         case SPI_SETSCREENSAVERRUNNING:
             gScreenSaverRunning = uiParam != 0;
@@ -426,16 +530,171 @@ bool SystemParametersInfo(uint32_t action, uint32_t uiParam, void* pvParam, uint
     }
 }
 
-bool ScreenSaverActive() { return gScreenSaverActive; }
-bool ScreenSaverRunningFlag() { return gScreenSaverRunning; }
+bool ScreenSaverActive() {
+    return gScreenSaverActive;
+}
+bool ScreenSaverRunningFlag() {
+    return gScreenSaverRunning;
+}
 void ResetSystemParametersForTests() {
     gScreenSaverActive = true;
     gScreenSaverRunning = false;
 }
 
+namespace {
+Window* Target(HWND hwnd) {
+    Window* w = MainWindow();
+    return w && hwnd == w->Handle() ? w : nullptr;
+}
+}  // namespace
+
+int GetSystemMetrics(int index) {
+    Window* w = MainWindow();
+    if (!w)
+        return 0;
+    RECT d = w->DisplayBounds(0);
+    switch (index) {
+        case SM_CXSCREEN:
+            return d.right - d.left;
+        case SM_CYSCREEN:
+            return d.bottom - d.top;
+        default:
+            return 0;
+    }
+}
+
+bool AdjustWindowRect(RECT* rect, uint32_t, bool) {
+    return rect != nullptr;
+}
+
+bool GetClientRect(HWND hwnd, RECT* rect) {
+    Window* w = Target(hwnd);
+    if (!w || !rect)
+        return false;
+    *rect = w->ClientRect();
+    return true;
+}
+
+bool GetWindowRect(HWND hwnd, RECT* rect) {
+    Window* w = Target(hwnd);
+    if (!w || !rect)
+        return false;
+    *rect = w->WindowRect();
+    return true;
+}
+
+bool ClientToScreen(HWND hwnd, POINT* point) {
+    Window* w = Target(hwnd);
+    if (!w || !point)
+        return false;
+    *point = w->ClientToScreen(*point);
+    return true;
+}
+
+bool ScreenToClient(HWND hwnd, POINT* point) {
+    Window* w = Target(hwnd);
+    if (!w || !point)
+        return false;
+    *point = w->ScreenToClient(*point);
+    return true;
+}
+
+bool MoveWindow(HWND hwnd, int x, int y, int width, int height, bool) {
+    Window* w = Target(hwnd);
+    if (!w || width < 0 || height < 0)
+        return false;
+    w->SetPosition(x, y);
+    w->SetClientSize(width, height);
+    return true;
+}
+
+uint32_t SetWindowLong(HWND hwnd, int index, uint32_t value) {
+    Window* w = Target(hwnd);
+    if (!w || index != GWL_STYLE)
+        return 0;
+    uint32_t old = w->Style();
+    w->SetStyle(value);
+    return old;
+}
+
+bool ShowWindow(HWND hwnd, bool show) {
+    Window* w = Target(hwnd);
+    if (!w)
+        return false;
+    bool was = (w->Style() & WS_VISIBLE) != 0;
+    w->Show(show);
+    return was;
+}
+
+bool SetForegroundWindow(HWND hwnd) {
+    Window* w = Target(hwnd);
+    if (!w)
+        return false;
+    w->SetForeground();
+    return true;
+}
+
+HWND SetFocus(HWND hwnd) {
+    Window* w = Target(hwnd);
+    if (!w)
+        return 0;
+    HWND previous = w->IsActive() ? w->Handle() : 0;
+    w->SetForeground();
+    return previous;
+}
+
+HWND SetActiveWindow(HWND hwnd) {
+    return SetFocus(hwnd);
+}
+
+HWND GetActiveWindow() {
+    Window* w = MainWindow();
+    return w && w->IsActive() ? w->Handle() : 0;
+}
+
+bool GetCursorPos(POINT* point) {
+    Window* w = MainWindow();
+    if (!w || !point)
+        return false;
+    *point = w->GetCursorPos();
+    return true;
+}
+
+bool SetCursorPos(int x, int y) {
+    Window* w = MainWindow();
+    if (!w)
+        return false;
+    w->SetCursorPos(x, y);
+    return true;
+}
+
+bool ClipCursor(const RECT* screenRect) {
+    Window* w = MainWindow();
+    if (!w)
+        return false;
+    w->ClipCursor(screenRect);
+    return true;
+}
+
+int ShowCursor(bool show) {
+    Window* w = MainWindow();
+    return w ? w->ShowCursor(show) : 0;
+}
+
+CursorHandle SetCursor(CursorHandle cursor) {
+    Window* w = MainWindow();
+    return w ? w->SetCursor(cursor) : 0;
+}
+
+int ChangeDisplaySettings(const DisplayMode* mode) {
+    Window* w = MainWindow();
+    return w ? w->ChangeDisplayMode(mode) : DISP_CHANGE_FAILED;
+}
+
 bool SetClipboardText(const std::string& cp1258) {
     Window* w = MainWindow();
-    if (!w) return false;
+    if (!w)
+        return false;
     w->SetClipboardUtf8(GameTextToUtf8(cp1258));
     return true;
 }

@@ -83,7 +83,7 @@ using WindowProc = std::function<LRESULT(HWND, uint32_t, WPARAM, LPARAM)>;
 using CursorHandle = uintptr_t;  // 0 = no cursor image
 
 struct WindowParams {
-    std::string title = "GameClient";  // code page 1258 bytes
+    std::string title = "GameClient";              // code page 1258 bytes
     int x = 0, y = 0, width = 1024, height = 768;  // client area
     uint32_t style = WS_OVERLAPPEDWINDOW;
     uint32_t classStyle = CS_NOCLOSE;
@@ -225,7 +225,7 @@ std::unique_ptr<Window> MakeWindow(WindowBackend backend, MessageQueue& queue);
 
 // The message functions of the game, on the main window and queue.
 bool PeekMessage(MSG* msg, HWND hwnd, uint32_t first, uint32_t last, uint32_t removeFlag);
-int GetMessage(MSG* msg, HWND hwnd, uint32_t first, uint32_t last);  // 0 for WM_QUIT
+int GetMessage(MSG* msg, HWND hwnd, uint32_t first, uint32_t last);           // 0 for WM_QUIT
 bool PostMessage(HWND hwnd, uint32_t message, WPARAM wParam, LPARAM lParam);  // any thread
 void PostQuitMessage(int exitCode);
 bool TranslateMessage(const MSG* msg);  // characters come from text input: nothing to do
@@ -239,9 +239,40 @@ constexpr uint32_t SPI_GETSCREENSAVEACTIVE = 0x0010;
 constexpr uint32_t SPI_SETSCREENSAVEACTIVE = 0x0011;
 constexpr uint32_t SPI_SETSCREENSAVERRUNNING = 0x0061;
 bool SystemParametersInfo(uint32_t action, uint32_t uiParam, void* pvParam, uint32_t winIni);
-bool ScreenSaverActive();          // as last set
-bool ScreenSaverRunningFlag();     // as last set
+bool ScreenSaverActive();       // as last set
+bool ScreenSaverRunningFlag();  // as last set
 void ResetSystemParametersForTests();
+
+// The window functions of the game, on the main window (false or 0 without one).
+constexpr int SM_CXSCREEN = 0;
+constexpr int SM_CYSCREEN = 1;
+constexpr int SM_CYCAPTION = 4;
+constexpr int SM_CXFRAME = 32;
+constexpr int SM_CYFRAME = 33;
+constexpr int SM_CYSMCAPTION = 51;
+// Screen size of the primary display; caption and frame sizes are 0, since sizes given to the
+// window are those of its client area.
+int GetSystemMetrics(int index);
+bool AdjustWindowRect(RECT* rect, uint32_t style, bool menu);  // leaves the rectangle as it is
+bool GetClientRect(HWND hwnd, RECT* rect);
+bool GetWindowRect(HWND hwnd, RECT* rect);
+bool ClientToScreen(HWND hwnd, POINT* point);
+bool ScreenToClient(HWND hwnd, POINT* point);
+bool MoveWindow(HWND hwnd, int x, int y, int width, int height, bool repaint);
+uint32_t SetWindowLong(HWND hwnd, int index, uint32_t value);  // GWL_STYLE only
+constexpr int GWL_STYLE = -16;
+bool ShowWindow(HWND hwnd, bool show);
+bool SetForegroundWindow(HWND hwnd);
+HWND SetFocus(HWND hwnd);
+HWND SetActiveWindow(HWND hwnd);
+HWND GetActiveWindow();  // the main window while it has the focus, else 0
+bool GetCursorPos(POINT* point);
+bool SetCursorPos(int x, int y);
+bool ClipCursor(const RECT* screenRect);
+int ShowCursor(bool show);
+CursorHandle SetCursor(CursorHandle cursor);
+// ChangeDisplaySettings: a full-screen mode, or nullptr for the desktop's own.
+int ChangeDisplaySettings(const DisplayMode* mode);
 
 // Clipboard text as code page 1258 bytes.
 bool SetClipboardText(const std::string& cp1258);

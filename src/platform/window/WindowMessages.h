@@ -121,7 +121,7 @@ constexpr uint32_t XBUTTON1 = 0x0001;  // high word of the X-button messages' wP
 constexpr uint32_t XBUTTON2 = 0x0002;
 constexpr int WHEEL_DELTA = 120;
 
-constexpr uint32_t HTCLIENT = 1;    // WM_SETCURSOR hit-test code
+constexpr uint32_t HTCLIENT = 1;     // WM_SETCURSOR hit-test code
 constexpr uint32_t MA_ACTIVATE = 1;  // WM_MOUSEACTIVATE answer
 
 // Window styles.
@@ -157,12 +157,22 @@ constexpr WPARAM MAKEWPARAM(int lo, int hi) {
     return static_cast<WPARAM>(static_cast<uint32_t>(static_cast<uint16_t>(lo)) |
                                (static_cast<uint32_t>(static_cast<uint16_t>(hi)) << 16));
 }
-constexpr uint16_t LOWORD(uintptr_t v) { return static_cast<uint16_t>(v & 0xFFFF); }
-constexpr uint16_t HIWORD(uintptr_t v) { return static_cast<uint16_t>((v >> 16) & 0xFFFF); }
+constexpr uint16_t LOWORD(uintptr_t v) {
+    return static_cast<uint16_t>(v & 0xFFFF);
+}
+constexpr uint16_t HIWORD(uintptr_t v) {
+    return static_cast<uint16_t>((v >> 16) & 0xFFFF);
+}
 // Signed coordinates of a mouse message's lParam.
-constexpr int GET_X_LPARAM(LPARAM lp) { return static_cast<int16_t>(LOWORD(static_cast<uintptr_t>(lp))); }
-constexpr int GET_Y_LPARAM(LPARAM lp) { return static_cast<int16_t>(HIWORD(static_cast<uintptr_t>(lp))); }
-constexpr int GET_WHEEL_DELTA_WPARAM(WPARAM wp) { return static_cast<int16_t>(HIWORD(wp)); }
+constexpr int GET_X_LPARAM(LPARAM lp) {
+    return static_cast<int16_t>(LOWORD(static_cast<uintptr_t>(lp)));
+}
+constexpr int GET_Y_LPARAM(LPARAM lp) {
+    return static_cast<int16_t>(HIWORD(static_cast<uintptr_t>(lp)));
+}
+constexpr int GET_WHEEL_DELTA_WPARAM(WPARAM wp) {
+    return static_cast<int16_t>(HIWORD(wp));
+}
 
 // The keystroke lParam: repeat count (bits 0-15), scan code (16-23), extended key (24),
 // context code (29: Alt held), previous key state (30), transition state (31: released).

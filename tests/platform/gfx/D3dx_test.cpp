@@ -40,7 +40,8 @@ struct Helpers : ::testing::Test {
     std::vector<std::string> TexturesSet() {
         std::vector<std::string> out;
         for (const auto& l : DeviceLog(dev)) {
-            if (l.rfind("SetTexture 0 ", 0) == 0 && l != "SetTexture 0 null") out.push_back(l.substr(13));
+            if (l.rfind("SetTexture 0 ", 0) == 0 && l != "SetTexture 0 null")
+                out.push_back(l.substr(13));
         }
         return out;
     }
@@ -108,8 +109,8 @@ TEST_F(Helpers, SpriteSortedByTextureDrawsOneRunPerTexture) {
 
 TEST_F(Helpers, RenderToSurfaceSwapsTargetsAndSurvivesReset) {
     IDirect3DTexture9* target = nullptr;
-    ASSERT_EQ(dev->CreateTexture(256, 256, 1, D3DUSAGE_RENDERTARGET, D3DFMT_R5G6B5,
-                                 D3DPOOL_DEFAULT, &target, nullptr),
+    ASSERT_EQ(dev->CreateTexture(256, 256, 1, D3DUSAGE_RENDERTARGET, D3DFMT_R5G6B5, D3DPOOL_DEFAULT,
+                                 &target, nullptr),
               D3D_OK);
     IDirect3DSurface9* surface = nullptr;
     target->GetSurfaceLevel(0, &surface);
@@ -124,10 +125,13 @@ TEST_F(Helpers, RenderToSurfaceSwapsTargetsAndSurvivesReset) {
     ASSERT_EQ(rts->EndScene(0), D3D_OK);
     dev->GetViewport(&vp);
     EXPECT_EQ(vp.Width, 320u);
-    const std::vector<std::string> expected = {
-        "SetRenderTarget 0 surface", "SetDepthStencilSurface surface", "BeginScene",
-        "EndScene", "SetRenderTarget 0 backbuffer", "SetDepthStencilSurface auto",
-        "SetViewport 0,0 320x240 z=0..1"};
+    const std::vector<std::string> expected = {"SetRenderTarget 0 surface",
+                                               "SetDepthStencilSurface surface",
+                                               "BeginScene",
+                                               "EndScene",
+                                               "SetRenderTarget 0 backbuffer",
+                                               "SetDepthStencilSurface auto",
+                                               "SetViewport 0,0 320x240 z=0..1"};
     EXPECT_EQ(DeviceLog(dev), expected);
     // A wrongly sized surface is refused.
     IDirect3DSurface9* small = nullptr;

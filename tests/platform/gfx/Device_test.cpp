@@ -1,12 +1,13 @@
+#include "platform/gfx/Device.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cstdlib>
-#include <string>
 #include <cstring>
+#include <string>
 #include <thread>
 
-#include "platform/gfx/Device.h"
 #include "platform/gfx/TestControl.h"
 
 namespace platform::gfx {
@@ -58,8 +59,10 @@ TEST(NullSystem, AdaptersModesAndIdentifier) {
     NullConfig config = DefaultNullConfig();
     AdapterConfig second = DefaultAdapter();
     second.identifier.DriverVersion = 0x0006000E000A1234ll;
-    second.modes = {{1024, 768, 75, D3DFMT_R5G6B5}, {800, 600, 60, D3DFMT_R5G6B5},
-                    {1024, 768, 60, D3DFMT_R5G6B5}, {800, 600, 60, D3DFMT_X8R8G8B8}};
+    second.modes = {{1024, 768, 75, D3DFMT_R5G6B5},
+                    {800, 600, 60, D3DFMT_R5G6B5},
+                    {1024, 768, 60, D3DFMT_R5G6B5},
+                    {800, 600, 60, D3DFMT_X8R8G8B8}};
     second.hal = false;
     config.adapters.push_back(second);
     IDirect3D9* d3d = CreateNullDirect3D(config);
@@ -136,7 +139,8 @@ TEST(NullSystem, FormatChecks) {
         {"software device type", D3DERR_NOTAVAILABLE,
          d3d->CheckDeviceType(0, D3DDEVTYPE_SW, D3DFMT_X8R8G8B8, D3DFMT_X8R8G8B8, 1)},
     };
-    for (const auto& c : cases) EXPECT_EQ(c.got, c.expected) << c.what;
+    for (const auto& c : cases)
+        EXPECT_EQ(c.got, c.expected) << c.what;
     EXPECT_EQ(d3d->Release(), 0u);
 }
 
@@ -235,11 +239,11 @@ TEST_F(NullDevice, DefaultStatesAreDirect3DOnes) {
         DWORD value;
     };
     const Case cases[] = {
-        {D3DRS_ZENABLE, D3DZB_TRUE},   {D3DRS_CULLMODE, D3DCULL_CCW},
-        {D3DRS_ZFUNC, D3DCMP_LESSEQUAL}, {D3DRS_LIGHTING, 1},
-        {D3DRS_SRCBLEND, D3DBLEND_ONE}, {D3DRS_DESTBLEND, D3DBLEND_ZERO},
+        {D3DRS_ZENABLE, D3DZB_TRUE},       {D3DRS_CULLMODE, D3DCULL_CCW},
+        {D3DRS_ZFUNC, D3DCMP_LESSEQUAL},   {D3DRS_LIGHTING, 1},
+        {D3DRS_SRCBLEND, D3DBLEND_ONE},    {D3DRS_DESTBLEND, D3DBLEND_ZERO},
         {D3DRS_TEXTUREFACTOR, 0xFFFFFFFF}, {D3DRS_ALPHAFUNC, D3DCMP_ALWAYS},
-        {D3DRS_FOGEND, 0x3F800000},     {D3DRS_COLORWRITEENABLE, 0xF},
+        {D3DRS_FOGEND, 0x3F800000},        {D3DRS_COLORWRITEENABLE, 0xF},
     };
     for (const auto& c : cases) {
         DWORD v = 0;
@@ -264,8 +268,8 @@ TEST_F(NullDevice, LossAndResetSequence) {
     IDirect3DTexture9* target = nullptr;
     ASSERT_EQ(dev->CreateTexture(32, 32, 1, 0, D3DFMT_A8R8G8B8, D3DPOOL_MANAGED, &managed, nullptr),
               D3D_OK);
-    ASSERT_EQ(dev->CreateTexture(64, 64, 1, D3DUSAGE_RENDERTARGET, D3DFMT_R5G6B5,
-                                 D3DPOOL_DEFAULT, &target, nullptr),
+    ASSERT_EQ(dev->CreateTexture(64, 64, 1, D3DUSAGE_RENDERTARGET, D3DFMT_R5G6B5, D3DPOOL_DEFAULT,
+                                 &target, nullptr),
               D3D_OK);
     EXPECT_EQ(dev->TestCooperativeLevel(), D3D_OK);
 
@@ -337,7 +341,8 @@ TEST_F(NullDevice, SurfaceLockRules) {
     EXPECT_EQ(static_cast<uint8_t*>(lr.pBits), base + 3 * 32 + 2 * 2);
     tex->UnlockRect(0);
     const RECT bad[] = {{0, 0, 17, 8}, {-1, 0, 4, 4}, {4, 4, 4, 6}, {0, 0, 4, 9}};
-    for (const RECT& b : bad) EXPECT_EQ(tex->LockRect(0, &lr, &b, 0), D3DERR_INVALIDCALL);
+    for (const RECT& b : bad)
+        EXPECT_EQ(tex->LockRect(0, &lr, &b, 0), D3DERR_INVALIDCALL);
     EXPECT_EQ(tex->LockRect(5, &lr, nullptr, 0), D3DERR_INVALIDCALL);
 
     // DXT pitch counts 4x4 blocks.
@@ -354,31 +359,31 @@ TEST_F(NullDevice, SurfaceLockRules) {
     IDirect3DTexture9* dyn = nullptr;
     ASSERT_EQ(dev->CreateTexture(8, 8, 1, 0, D3DFMT_A8R8G8B8, D3DPOOL_DEFAULT, &plain, nullptr),
               D3D_OK);
-    ASSERT_EQ(dev->CreateTexture(8, 8, 1, D3DUSAGE_DYNAMIC, D3DFMT_A8R8G8B8, D3DPOOL_DEFAULT,
-                                 &dyn, nullptr),
+    ASSERT_EQ(dev->CreateTexture(8, 8, 1, D3DUSAGE_DYNAMIC, D3DFMT_A8R8G8B8, D3DPOOL_DEFAULT, &dyn,
+                                 nullptr),
               D3D_OK);
     EXPECT_EQ(plain->LockRect(0, &lr, nullptr, 0), D3DERR_INVALIDCALL);
     ASSERT_EQ(dyn->LockRect(0, &lr, nullptr, D3DLOCK_DISCARD), D3D_OK);
     dyn->UnlockRect(0);
     IDirect3DSurface9* rt = nullptr;
-    ASSERT_EQ(dev->CreateRenderTarget(8, 8, D3DFMT_A8R8G8B8, D3DMULTISAMPLE_NONE, 0, 0, &rt,
-                                      nullptr),
-              D3D_OK);
+    ASSERT_EQ(
+        dev->CreateRenderTarget(8, 8, D3DFMT_A8R8G8B8, D3DMULTISAMPLE_NONE, 0, 0, &rt, nullptr),
+        D3D_OK);
     EXPECT_EQ(rt->LockRect(&lr, nullptr, 0), D3DERR_INVALIDCALL);
     // Invalid pool and usage mixes.
     IDirect3DTexture9* none = nullptr;
-    EXPECT_EQ(dev->CreateTexture(8, 8, 1, D3DUSAGE_RENDERTARGET, D3DFMT_A8R8G8B8,
-                                 D3DPOOL_MANAGED, &none, nullptr),
-              D3DERR_INVALIDCALL);
-    EXPECT_EQ(dev->CreateTexture(8, 8, 1, D3DUSAGE_DYNAMIC, D3DFMT_A8R8G8B8, D3DPOOL_MANAGED,
+    EXPECT_EQ(dev->CreateTexture(8, 8, 1, D3DUSAGE_RENDERTARGET, D3DFMT_A8R8G8B8, D3DPOOL_MANAGED,
                                  &none, nullptr),
+              D3DERR_INVALIDCALL);
+    EXPECT_EQ(dev->CreateTexture(8, 8, 1, D3DUSAGE_DYNAMIC, D3DFMT_A8R8G8B8, D3DPOOL_MANAGED, &none,
+                                 nullptr),
               D3DERR_INVALIDCALL);
     EXPECT_EQ(dev->CreateTexture(0, 8, 1, 0, D3DFMT_A8R8G8B8, D3DPOOL_MANAGED, &none, nullptr),
               D3DERR_INVALIDCALL);
     EXPECT_EQ(none, nullptr);
-    for (IUnknown* o : {static_cast<IUnknown*>(tex), static_cast<IUnknown*>(dxt),
-                        static_cast<IUnknown*>(plain), static_cast<IUnknown*>(dyn),
-                        static_cast<IUnknown*>(rt)}) {
+    for (IUnknown* o :
+         {static_cast<IUnknown*>(tex), static_cast<IUnknown*>(dxt), static_cast<IUnknown*>(plain),
+          static_cast<IUnknown*>(dyn), static_cast<IUnknown*>(rt)}) {
         EXPECT_EQ(o->Release(), 0u);
     }
 }
@@ -525,8 +530,8 @@ TEST_F(NullDevice, VideoMemoryAndScriptedResourceFailures) {
 
 TEST_F(NullDevice, RenderTargetsAndViewport) {
     IDirect3DTexture9* tex = nullptr;
-    ASSERT_EQ(dev->CreateTexture(64, 32, 1, D3DUSAGE_RENDERTARGET, D3DFMT_A8R8G8B8,
-                                 D3DPOOL_DEFAULT, &tex, nullptr),
+    ASSERT_EQ(dev->CreateTexture(64, 32, 1, D3DUSAGE_RENDERTARGET, D3DFMT_A8R8G8B8, D3DPOOL_DEFAULT,
+                                 &tex, nullptr),
               D3D_OK);
     IDirect3DSurface9* surf = nullptr;
     IDirect3DSurface9* old = nullptr;
@@ -584,8 +589,7 @@ TEST_F(NullDevice, DeclarationsAndPrograms) {
     UINT count = 0;
     decl->GetDeclaration(nullptr, &count);
     EXPECT_EQ(count, 5u);
-    const DWORD tokens[] = {D3DVS_VERSION(1, 1), 0x0000001F, 0x80000000, 0x900F0000,
-                            0x0000FFFF};
+    const DWORD tokens[] = {D3DVS_VERSION(1, 1), 0x0000001F, 0x80000000, 0x900F0000, 0x0000FFFF};
     const DWORD broken[] = {0x12345678, 0x0000FFFF};
     IDirect3DVertexShader9* vs = nullptr;
     EXPECT_EQ(dev->CreateVertexShader(broken, &vs), D3DERR_INVALIDCALL);
@@ -617,7 +621,8 @@ TEST_F(NullDevice, SecondThreadDrawsWhileMainCreates) {
         float x, y, z, rhw;
         D3DCOLOR c;
     };
-    const V tri[3] = {{0, 0, 0, 1, 0xFFFFFFFF}, {10, 0, 0, 1, 0xFFFFFFFF}, {0, 10, 0, 1, 0xFFFFFFFF}};
+    const V tri[3] = {
+        {0, 0, 0, 1, 0xFFFFFFFF}, {10, 0, 0, 1, 0xFFFFFFFF}, {0, 10, 0, 1, 0xFFFFFFFF}};
     std::thread worker([&] {
         for (int frame = 0; frame < 200; ++frame) {
             dev->BeginScene();

@@ -8,6 +8,7 @@
 
 #include "platform/gfx/Device.h"
 #include "platform/gfx/TestControl.h"
+#include "platform/gfx/d3dx/Sprite.h"
 
 namespace platform::gfx {
 namespace {
@@ -24,7 +25,8 @@ constexpr DWORD kTLFvf = D3DFVF_XYZRHW | D3DFVF_DIFFUSE | D3DFVF_TEX1;
 struct GlDevice : ::testing::Test {
     void SetUp() override {
         d3d = CreateGlDirect3D();
-        if (!d3d) GTEST_SKIP() << "no display with OpenGL 2.1";
+        if (!d3d)
+            GTEST_SKIP() << "no display with OpenGL 2.1";
         D3DPRESENT_PARAMETERS pp{};
         pp.BackBufferWidth = kSize;
         pp.BackBufferHeight = kSize;
@@ -64,7 +66,8 @@ struct GlDevice : ::testing::Test {
         }
         bb->UnlockRect();
         bb->Release();
-        for (auto& p : out) p &= 0x00FFFFFF;
+        for (auto& p : out)
+            p &= 0x00FFFFFF;
         return out;
     }
 
@@ -111,7 +114,8 @@ struct GlDevice : ::testing::Test {
 bool Near(uint32_t a, uint32_t b, int tolerance) {
     for (int s = 0; s < 24; s += 8) {
         int d = int((a >> s) & 0xFF) - int((b >> s) & 0xFF);
-        if (std::abs(d) > tolerance) return false;
+        if (std::abs(d) > tolerance)
+            return false;
     }
     return true;
 }
@@ -135,10 +139,29 @@ TEST_F(GlDevice, PreTransformedRectangleLandsOnExactPixels) {
     EXPECT_EQ(dev->Present(&part, &part, nullptr, nullptr), D3D_OK);
 }
 
+TEST_F(GlDevice, ViewportClipsScreenSpaceVerticesWithoutMovingThem) {
+    dev->Clear(0, nullptr, D3DCLEAR_TARGET, 0xFF000000, 1.0f, 0);
+    D3DVIEWPORT9 vp{16, 16, 32, 32, 0, 1};
+    ASSERT_EQ(dev->SetViewport(&vp), D3D_OK);
+    dev->Clear(0, nullptr, D3DCLEAR_TARGET, 0xFF0000FF, 1.0f, 0);  // only the viewport
+    dev->BeginScene();
+    dev->SetTexture(0, nullptr);
+    dev->SetTextureStageState(0, D3DTSS_COLOROP, D3DTOP_SELECTARG2);
+    Quad(10, 20, 24, 24, 0xFFFF0000);
+    dev->EndScene();
+    auto px = Pixels();
+    EXPECT_EQ(px[2 * kSize + 2], 0u) << "outside the viewport nothing was cleared";
+    EXPECT_EQ(px[17 * kSize + 17], 0x0000FFu);
+    EXPECT_EQ(px[21 * kSize + 12], 0u) << "clipped at the viewport's left edge";
+    EXPECT_EQ(px[21 * kSize + 16], 0xFF0000u);
+    EXPECT_EQ(px[21 * kSize + 23], 0xFF0000u);
+    EXPECT_EQ(px[21 * kSize + 24], 0x0000FFu);
+}
+
 TEST_F(GlDevice, TexturedQuadWithAlphaBlending) {
     // 2x2: opaque red at the top left, the rest fully transparent.
-    IDirect3DTexture9* t = Texture(2, 2, D3DFMT_A8R8G8B8,
-                                   Argb({0xFFFF0000, 0x00FFFFFF, 0x000000FF, 0x0000FF00}));
+    IDirect3DTexture9* t =
+        Texture(2, 2, D3DFMT_A8R8G8B8, Argb({0xFFFF0000, 0x00FFFFFF, 0x000000FF, 0x0000FF00}));
     dev->Clear(0, nullptr, D3DCLEAR_TARGET, 0xFF00FF00, 1.0f, 0);
     dev->BeginScene();
     dev->SetTexture(0, t);
@@ -228,7 +251,9 @@ TEST_F(GlDevice, LinearVertexFogHalfWay) {
     proj._33 = 0.1f;
     proj._44 = 1;
     dev->SetTransform(D3DTS_PROJECTION, &proj);
-    const V quad[4] = {{-1, 1, 5, 0xFFFF0000}, {1, 1, 5, 0xFFFF0000}, {-1, -1, 5, 0xFFFF0000},
+    const V quad[4] = {{-1, 1, 5, 0xFFFF0000},
+                       {1, 1, 5, 0xFFFF0000},
+                       {-1, -1, 5, 0xFFFF0000},
                        {1, -1, 5, 0xFFFF0000}};
     auto f = [](float v) {
         DWORD d;
@@ -254,8 +279,8 @@ TEST_F(GlDevice, LinearVertexFogHalfWay) {
 
 TEST_F(GlDevice, RenderTargetUsedAsTexture) {
     IDirect3DTexture9* rt = nullptr;
-    ASSERT_EQ(dev->CreateTexture(16, 16, 1, D3DUSAGE_RENDERTARGET, D3DFMT_A8R8G8B8,
-                                 D3DPOOL_DEFAULT, &rt, nullptr),
+    ASSERT_EQ(dev->CreateTexture(16, 16, 1, D3DUSAGE_RENDERTARGET, D3DFMT_A8R8G8B8, D3DPOOL_DEFAULT,
+                                 &rt, nullptr),
               D3D_OK);
     IDirect3DSurface9* surface = nullptr;
     IDirect3DSurface9* back = nullptr;
@@ -338,7 +363,8 @@ TEST_F(GlDevice, SixteenBitAndCompressedFormats) {
             << FormatName(cases[k].format) << " " << std::hex << px[4 * kSize + k * 8 + 4];
     }
     dev->SetTexture(0, nullptr);
-    for (auto* t : textures) t->Release();
+    for (auto* t : textures)
+        t->Release();
 }
 
 TEST_F(GlDevice, ClockwiseStaysClockwise) {
@@ -347,7 +373,8 @@ TEST_F(GlDevice, ClockwiseStaysClockwise) {
         D3DCOLOR c;
     };
     // Clockwise on screen (y grows downwards).
-    const V cw[3] = {{0, 0, 0, 1, 0xFFFFFFFF}, {32, 0, 0, 1, 0xFFFFFFFF}, {0, 32, 0, 1, 0xFFFFFFFF}};
+    const V cw[3] = {
+        {0, 0, 0, 1, 0xFFFFFFFF}, {32, 0, 0, 1, 0xFFFFFFFF}, {0, 32, 0, 1, 0xFFFFFFFF}};
     struct Case {
         DWORD cull;
         uint32_t expected;
@@ -432,6 +459,31 @@ TEST_F(GlDevice, QuadsDrawnBeforeATextureChangeKeepTheOldContents) {
     t->Release();
 }
 
+TEST_F(GlDevice, SpriteDrawsTexelsOnWholePixels) {
+    // 2x2 texture drawn at (5, 7): each texel covers exactly one pixel, even with linear
+    // filtering, because the sprite keeps Direct3D's half-pixel rule.
+    IDirect3DTexture9* t =
+        Texture(2, 2, D3DFMT_A8R8G8B8, Argb({0xFFFF0000, 0xFF00FF00, 0xFF0000FF, 0xFFFFFFFF}));
+    ID3DXSprite* sprite = nullptr;
+    ASSERT_EQ(D3DXCreateSprite(dev, &sprite), D3D_OK);
+    dev->Clear(0, nullptr, D3DCLEAR_TARGET, 0xFF000000, 1.0f, 0);
+    dev->BeginScene();
+    sprite->Begin(D3DXSPRITE_ALPHABLEND);
+    const D3DVECTOR at{5, 7, 0};
+    sprite->Draw(t, nullptr, nullptr, &at, 0xFFFFFFFF);
+    sprite->End();
+    dev->EndScene();
+    auto px = Pixels();
+    EXPECT_EQ(px[7 * kSize + 5], 0xFF0000u);
+    EXPECT_EQ(px[7 * kSize + 6], 0x00FF00u);
+    EXPECT_EQ(px[8 * kSize + 5], 0x0000FFu);
+    EXPECT_EQ(px[8 * kSize + 6], 0xFFFFFFu);
+    EXPECT_EQ(px[7 * kSize + 7], 0u);
+    EXPECT_EQ(px[6 * kSize + 5], 0u);
+    sprite->Release();
+    t->Release();
+}
+
 TEST_F(GlDevice, SecondThreadDrawsThroughItsOwnContext) {
     IDirect3DTexture9* t = Texture(1, 1, D3DFMT_A8R8G8B8, Argb({0xFF00FFFF}));
     std::thread worker([&] {
@@ -446,11 +498,13 @@ TEST_F(GlDevice, SecondThreadDrawsThroughItsOwnContext) {
         }
     });
     std::vector<IDirect3DTexture9*> made;
-    for (int i = 0; i < 20; ++i) made.push_back(Texture(4, 4, D3DFMT_A8R8G8B8, std::vector<uint8_t>(64, 0x40)));
+    for (int i = 0; i < 20; ++i)
+        made.push_back(Texture(4, 4, D3DFMT_A8R8G8B8, std::vector<uint8_t>(64, 0x40)));
     worker.join();
     EXPECT_EQ(Pixels()[8 * kSize + 8], 0x00FFFFu);
     dev->SetTexture(0, nullptr);
-    for (auto* m : made) m->Release();
+    for (auto* m : made)
+        m->Release();
     t->Release();
 }
 

@@ -2,7 +2,6 @@
 
 #include <gtest/gtest.h>
 
-#include "platform/window/Cp1258Stub.h"
 #include "platform/window/HeadlessWindow.h"
 
 namespace pm = platform::ime;
@@ -30,7 +29,8 @@ protected:
     static std::string Read(pm::HIMC c, uint32_t index) {
         int n = pm::ImmGetCompositionStringA(c, index, nullptr, 0);
         std::string s(static_cast<size_t>(std::max(n, 0)), '\0');
-        if (n > 0) pm::ImmGetCompositionStringA(c, index, s.data(), static_cast<uint32_t>(n));
+        if (n > 0)
+            pm::ImmGetCompositionStringA(c, index, s.data(), static_cast<uint32_t>(n));
         return s;
     }
 
@@ -76,8 +76,8 @@ TEST_F(ImeTest, ACompositionBecomesTheImeMessagesAndCodePage1258Bytes) {
     Edit("vi\xE1\xBB\x87", 3);  // việ
     EXPECT_EQ(Read(himc, pm::GCS_COMPSTR), "vi\xEA\xF2");
     EXPECT_EQ(pm::ImmGetCompositionStringA(himc, pm::GCS_CURSORPOS, nullptr, 0), 4);  // ê + mark
-    Commit("vi\xE1\xBB\x87t");  // việt
-    Edit("", 0);                // the system's notice that the composition is gone
+    Commit("vi\xE1\xBB\x87t");                                                        // việt
+    Edit("", 0);  // the system's notice that the composition is gone
     auto msgs = Drain();
     struct Want {
         uint32_t message;
@@ -105,6 +105,24 @@ TEST_F(ImeTest, ACompositionBecomesTheImeMessagesAndCodePage1258Bytes) {
     std::string clause = Read(himc, pm::GCS_RESULTCLAUSE);
     EXPECT_EQ(clause, std::string("\0\0\0\0\x05\0\0\0", 8));
     EXPECT_FALSE(ime.IsComposing());
+}
+
+TEST_F(ImeTest, ACommitRightAfterTheCompositionWasClearedIsStillItsResult) {
+    Edit("\xC6\xA1", 1);     // ơ
+    Edit("", 0);             // cleared first by some input methods...
+    Commit("\xE1\xBB\x9B");  // ...then committed: ớ
+    Commit("x");             // a later character is plain again
+    auto msgs = Drain();
+    std::vector<uint32_t> kinds;
+    for (const Msg& m : msgs)
+        kinds.push_back(m.message);
+    EXPECT_EQ(kinds, (std::vector<uint32_t>{pw::WM_IME_STARTCOMPOSITION, pw::WM_IME_COMPOSITION,
+                                            pw::WM_IME_COMPOSITION, pw::WM_IME_ENDCOMPOSITION,
+                                            pw::WM_IME_STARTCOMPOSITION, pw::WM_IME_COMPOSITION,
+                                            pw::WM_IME_ENDCOMPOSITION, pw::WM_CHAR}));
+    ASSERT_EQ(msgs.size(), 8u);
+    EXPECT_EQ(msgs[5].result, "\xF5\xEC");  // ơ + acute
+    EXPECT_EQ(msgs[7].wParam, static_cast<uintptr_t>('x'));
 }
 
 TEST_F(ImeTest, TextWithoutACompositionStaysPlainCharacters) {

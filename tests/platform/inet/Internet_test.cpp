@@ -3,7 +3,9 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -257,6 +259,30 @@ protected:
     }
 };
 
+// Reads the request and never answers; returns once the client hangs up.
+class SilentServer : public LoopbackServer {
+public:
+    std::atomic<bool> requestSeen{false};
+
+protected:
+    void Serve(pn::SOCKET c) override {
+        char buf[1024];
+        while (true) {
+            int ready = pn::WaitReadable(c, 100);
+            if (ready < 0) {
+                return;
+            }
+            if (ready == 0) {
+                continue;
+            }
+            if (pn::recv(c, buf, sizeof buf, 0) <= 0) {
+                return;
+            }
+            requestSeen = true;
+        }
+    }
+};
+
 class InetTest : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -432,14 +458,17 @@ TEST_F(InetTest, AsyncCompletionsArePostedAndRunOnTheDrainingThread) {
     ASSERT_TRUE(requests.WaitIdle(20000));
     {
         std::lock_guard<std::mutex> lock(mutex);
-        ASSERT_EQ(posted.size(), 2u);
-        EXPECT_EQ(posted[0], std::make_pair(0x8001u, static_cast<uintptr_t>(a)));
-        EXPECT_EQ(posted[1], std::make_pair(0x8001u, static_cast<uintptr_t>(b)));
+        // The two requests run side by side: either may finish first.
+        std::sort(posted.begin(), posted.end());
+        const std::vector<std::pair<uint32_t, uintptr_t>> expected = {
+            {0x8001u, std::min<uintptr_t>(a, b)}, {0x8001u, std::max<uintptr_t>(a, b)}};
+        EXPECT_EQ(posted, expected);
     }
     EXPECT_EQ(requests.Drain(), 2u);
-    ASSERT_EQ(ran.size(), 2u);
-    EXPECT_EQ(ran[0], "get " + std::to_string(a) + " 200");
-    EXPECT_EQ(ran[1], "ftp " + std::to_string(b) + " ok");
+    std::sort(ran.begin(), ran.end());
+    const std::vector<std::string> expectedRan = {"ftp " + std::to_string(b) + " ok",
+                                                  "get " + std::to_string(a) + " 200"};
+    EXPECT_EQ(ran, expectedRan);
     EXPECT_EQ(requests.Drain(), 0u);
 }
 
@@ -470,4 +499,22 @@ TEST(SplitUrl, GivesSchemeHostPortAndDecodedPath) {
         EXPECT_EQ(p.port, c.port);
         EXPECT_EQ(p.path, c.path);
     }
+}
+
+TEST_F(InetTest, DestroyingTheRequestsAbortsATransferInProgress) {
+    SilentServer server;
+    server.Start();
+    bool ran = false;
+    {
+        pi::AsyncRequests requests;
+        pi::HttpRequest req;
+        req.url = Url(server.port(), "/never");
+        req.timeoutMs = 3600 * 1000;  // only the abort can end it
+        requests.Get(req, [&](uint32_t, const pi::HttpResponse&) { ran = true; });
+        for (int i = 0; i < 1000 && !server.requestSeen; ++i) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
+        ASSERT_TRUE(server.requestSeen);
+    }
+    EXPECT_FALSE(ran);
 }

@@ -6,7 +6,6 @@
 #include <set>
 
 #include "platform/input/DirectInputKeys.h"
-#include "platform/window/Cp1258Stub.h"
 #include "platform/window/HeadlessWindow.h"
 #include "platform/window/KeyCodes.h"
 
@@ -30,16 +29,17 @@ TEST(DirectInputKeys, RowsOfTheKeyboardGiveTheirDocumentedCodes) {
         uint8_t dik;
     };
     const Named named[] = {
-        {pw::SC_ESCAPE, 0x01},     {pw::SC_SPACE, 0x39},      {pw::SC_RETURN, 0x1C},
-        {pw::SC_KP_ENTER, 0x9C},   {pw::SC_LCTRL, 0x1D},      {pw::SC_RCTRL, 0x9D},
-        {pw::SC_LALT, 0x38},       {pw::SC_RALT, 0xB8},       {pw::SC_UP, 0xC8},
-        {pw::SC_DOWN, 0xD0},       {pw::SC_LEFT, 0xCB},       {pw::SC_RIGHT, 0xCD},
-        {pw::SC_PAGEUP, 0xC9},     {pw::SC_PAGEDOWN, 0xD1},   {pw::SC_PRINTSCREEN, 0xB7},
-        {pw::SC_PAUSE, 0xC5},      {pw::SC_NUMLOCKCLEAR, 0x45}, {pw::SC_F1 + 10, 0x57},
-        {pw::SC_F12, 0x58},        {pw::SC_KP_DIVIDE, 0xB5},  {pw::SC_LGUI, 0xDB},
-        {pw::SC_GRAVE, 0x29},      {pw::SC_UNKNOWN, 0x00},
+        {pw::SC_ESCAPE, 0x01},   {pw::SC_SPACE, 0x39},        {pw::SC_RETURN, 0x1C},
+        {pw::SC_KP_ENTER, 0x9C}, {pw::SC_LCTRL, 0x1D},        {pw::SC_RCTRL, 0x9D},
+        {pw::SC_LALT, 0x38},     {pw::SC_RALT, 0xB8},         {pw::SC_UP, 0xC8},
+        {pw::SC_DOWN, 0xD0},     {pw::SC_LEFT, 0xCB},         {pw::SC_RIGHT, 0xCD},
+        {pw::SC_PAGEUP, 0xC9},   {pw::SC_PAGEDOWN, 0xD1},     {pw::SC_PRINTSCREEN, 0xB7},
+        {pw::SC_PAUSE, 0xC5},    {pw::SC_NUMLOCKCLEAR, 0x45}, {pw::SC_F1 + 10, 0x57},
+        {pw::SC_F12, 0x58},      {pw::SC_KP_DIVIDE, 0xB5},    {pw::SC_LGUI, 0xDB},
+        {pw::SC_GRAVE, 0x29},    {pw::SC_UNKNOWN, 0x00},
     };
-    for (const Named& n : named) EXPECT_EQ(pi::DikFromScancode(n.sc), n.dik) << n.sc;
+    for (const Named& n : named)
+        EXPECT_EQ(pi::DikFromScancode(n.sc), n.dik) << n.sc;
 }
 
 // The DirectInput code and the keystroke message's scan code describe the same key: the code is
@@ -50,7 +50,8 @@ TEST(DirectInputKeys, AgreeWithTheKeystrokeScanCodes) {
     for (int sc = 1; sc < pw::SC_COUNT; ++sc) {
         uint8_t dik = pi::DikFromScancode(sc);
         pw::KeyInfo k = pw::KeyInfoFor(sc);
-        if (dik == 0 || k.vk == 0) continue;
+        if (dik == 0 || k.vk == 0)
+            continue;
         ++both;
         owners[dik]++;
         if (sc == pw::SC_PAUSE) {
@@ -86,7 +87,9 @@ protected:
         e.scancode = sc;
         window.Inject(e);
     }
-    void Focus(bool gained) { window.Inject(WindowEvent::Of(gained ? K::FocusGained : K::FocusLost)); }
+    void Focus(bool gained) {
+        window.Inject(WindowEvent::Of(gained ? K::FocusGained : K::FocusLost));
+    }
 
     pw::MessageQueue queue;
     pw::HeadlessWindow window;
@@ -95,9 +98,9 @@ protected:
 
 TEST_F(InputTest, KeyboardStateFollowsKeysWhileAcquiredAndReportsTheLoss) {
     auto kb = di->CreateKeyboard();
-    ASSERT_EQ(kb->SetCooperativeLevel(pi::DISCL_NONEXCLUSIVE | pi::DISCL_FOREGROUND |
-                                      pi::DISCL_NOWINKEY),
-              pi::DI_OK);
+    ASSERT_EQ(
+        kb->SetCooperativeLevel(pi::DISCL_NONEXCLUSIVE | pi::DISCL_FOREGROUND | pi::DISCL_NOWINKEY),
+        pi::DI_OK);
     std::array<uint8_t, 256> keys{};
     EXPECT_EQ(kb->Acquire(), pi::DIERR_OTHERAPPHASPRIO);  // not in the foreground yet
     EXPECT_EQ(kb->GetDeviceState(keys.size(), keys.data()), pi::DIERR_NOTACQUIRED);
@@ -127,8 +130,7 @@ TEST_F(InputTest, KeyboardStateFollowsKeysWhileAcquiredAndReportsTheLoss) {
 
 TEST_F(InputTest, MouseGivesMotionWheelAndButtonsSinceTheLastRead) {
     auto mouse = di->CreateMouse();
-    ASSERT_EQ(mouse->SetCooperativeLevel(pi::DISCL_NONEXCLUSIVE | pi::DISCL_BACKGROUND),
-              pi::DI_OK);
+    ASSERT_EQ(mouse->SetCooperativeLevel(pi::DISCL_NONEXCLUSIVE | pi::DISCL_BACKGROUND), pi::DI_OK);
     ASSERT_EQ(mouse->Acquire(), pi::DI_OK);  // background: no focus needed
     auto motion = [&](int dx, int dy) {
         WindowEvent e = WindowEvent::Of(K::MouseMotion, 50, 50);
@@ -177,6 +179,10 @@ TEST_F(InputTest, CreationAndCooperativeLevelsAreChecked) {
     EXPECT_EQ(pi::DirectInput8Create(nullptr, pi::DIRECTINPUT_VERSION, &other),
               pi::DIERR_INVALIDPARAM);
     auto kb = di->CreateKeyboard();
+    auto mouse = di->CreateMouse();
+    EXPECT_EQ(kb->SetDataFormat(pi::DataFormat::Keyboard), pi::DI_OK);
+    EXPECT_EQ(kb->SetDataFormat(pi::DataFormat::Mouse2), pi::DIERR_INVALIDPARAM);
+    EXPECT_EQ(mouse->SetDataFormat(pi::DataFormat::Mouse2), pi::DI_OK);
     EXPECT_EQ(kb->SetCooperativeLevel(pi::DISCL_FOREGROUND), pi::DIERR_INVALIDPARAM);
     EXPECT_EQ(kb->SetCooperativeLevel(pi::DISCL_EXCLUSIVE | pi::DISCL_NONEXCLUSIVE |
                                       pi::DISCL_FOREGROUND),

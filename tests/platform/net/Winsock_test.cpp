@@ -237,6 +237,16 @@ TEST_F(Loopback, RefusedConnectAndDeadHandlesReportWinsockErrors) {
     pn::closesocket(s);
 }
 
+TEST_F(Loopback, SendAfterShutdownIsRefusedAsShutDown) {
+    client_ = pn::ConnectTcp("127.0.0.1", port_, true);
+    ASSERT_NE(Accept(), pn::INVALID_SOCKET);
+    ASSERT_EQ(pn::shutdown(client_, pn::SD_SEND), 0);
+    EXPECT_EQ(pn::send(client_, "x", 1, 0), pn::SOCKET_ERROR);
+    EXPECT_EQ(pn::WSAGetLastError(), pn::WSAESHUTDOWN);
+    char b;
+    EXPECT_EQ(pn::recv(peer_, &b, 1, 0), 0);  // the peer sees the end of the stream
+}
+
 TEST_F(Loopback, NonBlockingReadWouldBlockAndFionreadCounts) {
     client_ = pn::ConnectTcp("127.0.0.1", port_, false);
     ASSERT_NE(client_, pn::INVALID_SOCKET);
@@ -428,4 +438,30 @@ TEST(AdapterAddress, FirstNonLoopbackAdapterOrZero) {
     EXPECT_EQ(mac[5], 0x5F);
     EXPECT_EQ(pn::MacAddressText(root.string()), "0A1B2C3D4E5F");
     fs::remove_all(root);
+}
+
+TEST_F(Loopback, EventSelectNonBlockingConnectReportsConnectAndRefusal) {
+    pn::sockaddr_in addr = Address();
+    client_ = pn::socket(pn::AF_INET, pn::SOCK_STREAM, 0);
+    pn::WSAEVENT ev = pn::WSACreateEvent();
+    ASSERT_EQ(pn::WSAEventSelect(client_, ev, pn::FD_CONNECT | pn::FD_WRITE | pn::FD_CLOSE), 0);
+    // A selected socket cannot be made blocking again.
+    uint32_t off = 0;
+    EXPECT_EQ(pn::ioctlsocket(client_, pn::FIONBIO, &off), pn::SOCKET_ERROR);
+    EXPECT_EQ(pn::WSAGetLastError(), pn::WSAEINVAL);
+    if (pn::connect(client_, reinterpret_cast<pn::sockaddr*>(&addr), sizeof addr) != 0) {
+        EXPECT_EQ(pn::WSAGetLastError(), pn::WSAEWOULDBLOCK);
+    }
+    pn::WSANETWORKEVENTS e = WaitForEvents(client_, ev, pn::FD_CONNECT | pn::FD_WRITE);
+    EXPECT_EQ(e.iErrorCode[pn::FD_CONNECT_BIT], 0);
+
+    pn::closesocket(listener_);
+    listener_ = pn::INVALID_SOCKET;
+    pn::SOCKET s = pn::socket(pn::AF_INET, pn::SOCK_STREAM, 0);
+    ASSERT_EQ(pn::WSAEventSelect(s, ev, pn::FD_CONNECT | pn::FD_CLOSE), 0);
+    pn::connect(s, reinterpret_cast<pn::sockaddr*>(&addr), sizeof addr);
+    e = WaitForEvents(s, ev, pn::FD_CONNECT);
+    EXPECT_EQ(e.iErrorCode[pn::FD_CONNECT_BIT], pn::WSAECONNREFUSED);
+    pn::closesocket(s);
+    pn::WSACloseEvent(ev);
 }

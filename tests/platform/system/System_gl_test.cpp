@@ -5,6 +5,11 @@
 
 namespace ps = platform::system;
 
+// The desktop-bus library that SDL loads keeps an allocation past its own shutdown.
+extern "C" const char* __lsan_default_suppressions() {
+    return "leak:libdbus-1.so";
+}
+
 namespace {
 
 TEST(SystemGl, TheDriverAnswersThroughAHiddenGlWindow) {

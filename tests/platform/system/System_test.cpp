@@ -26,8 +26,8 @@ TEST(System, DriverVersionAndYearComeFromTheGlVersionText) {
         {"4.5 (Compatibility Profile) Mesa 23.2.1", (23u << 16) | 2, 1u << 16, 2023},
         {"2.1 Mesa 10.5.2", (10u << 16) | 5, 2u << 16, 2010},
         {"4.6.0 NVIDIA 535.104.05", (535u << 16) | 104, 5u << 16, ps::kDefaultDriverYear},
-        {"4.6.13587 Compatibility Profile Context 22.20.27.09", (22u << 16) | 20,
-         (27u << 16) | 9, ps::kDefaultDriverYear},
+        {"4.6.13587 Compatibility Profile Context 22.20.27.09", (22u << 16) | 20, (27u << 16) | 9,
+         ps::kDefaultDriverYear},
         {"4.6 Mesa 99999999.1", (0xFFFFu << 16) | 1, 0, ps::kDefaultDriverYear},
         {"", 0, 0, ps::kDefaultDriverYear},
     };

@@ -33,13 +33,16 @@ public:
 
     // Events as the control would raise them.
     void FireFSCommand(const std::string& command, const std::string& args) {
-        if (listener_) listener_->OnFSCommand(command, args);
+        if (listener_)
+            listener_->OnFSCommand(command, args);
     }
     void FireFlashCall(const std::string& request) {
-        if (listener_) listener_->OnFlashCall(request);
+        if (listener_)
+            listener_->OnFlashCall(request);
     }
     void FireReadyState(int state) {
-        if (listener_) listener_->OnReadyStateChange(state);
+        if (listener_)
+            listener_->OnReadyStateChange(state);
     }
     void FinishMovie() { playing_ = false; }
 
@@ -51,7 +54,8 @@ public:
         return loads;
     }
     bool Play() override {
-        if (moviePath.empty() || !loads) return false;
+        if (moviePath.empty() || !loads)
+            return false;
         playing_ = true;
         return true;
     }
@@ -73,9 +77,11 @@ public:
         height = h;
     }
     bool Draw(uint8_t* pixels, int w, int h, int pitch) override {
-        if (!pixels) return false;
+        if (!pixels)
+            return false;
         for (int row = 0; row < h; ++row)
-            for (int col = 0; col < w * 4; ++col) pixels[row * pitch + col] = 0xFF;
+            for (int col = 0; col < w * 4; ++col)
+                pixels[row * pitch + col] = 0xFF;
         return true;
     }
     bool ForwardMessage(uint32_t message, window::WPARAM, window::LPARAM) override {

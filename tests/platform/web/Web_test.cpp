@@ -30,7 +30,8 @@ TEST(BrowserAddress, OnlyHttpAndHttpsWithAHostReachTheDesktopBrowser) {
         {"httpx://example", false},
         {"", false},
     };
-    for (const Case& c : cases) EXPECT_EQ(pweb::IsBrowserAddress(c.address), c.accepted) << c.address;
+    for (const Case& c : cases)
+        EXPECT_EQ(pweb::IsBrowserAddress(c.address), c.accepted) << c.address;
 }
 
 TEST(BrowserAddress, CommandIsAnArgumentVectorWithTheAddressEncoded) {
@@ -45,8 +46,8 @@ TEST(BrowserHost, KeepsWindowsAndHandsOnlyWebAddressesToTheLauncher) {
     pweb::testing::RecordingLauncher launcher;
     pweb::BrowserHost host(launcher);
     int child = host.Create(pw::kMainWindowHandle, pw::RECT{10, 20, 410, 320}, 0);
-    int popup = host.Create(pw::kMainWindowHandle, pw::RECT{0, 0, 100, 100},
-                            pw::WS_POPUP | pw::WS_VISIBLE);
+    int popup =
+        host.Create(pw::kMainWindowHandle, pw::RECT{0, 0, 100, 100}, pw::WS_POPUP | pw::WS_VISIBLE);
     ASSERT_NE(child, 0);
     EXPECT_TRUE(host.Find(child)->child);
     EXPECT_EQ(host.Find(child)->style, pweb::WS_CHILD_VISIBLE);

@@ -4,10 +4,14 @@
 #include <thread>
 
 #include "platform/base/Clock.h"
-#include "platform/window/Cp1258Stub.h"
 #include "platform/window/Window.h"
 
 namespace pw = platform::window;
+
+// The desktop-bus library that SDL loads keeps an allocation past its own shutdown.
+extern "C" const char* __lsan_default_suppressions() {
+    return "leak:libdbus-1.so";
+}
 
 namespace {
 
@@ -34,8 +38,9 @@ TEST(SdlWindow, OpensPumpsAndWakesOnAPostFromAnotherThread) {
     std::vector<pw::DisplayMode> modes = w->DisplayModes(w->WindowDisplay());
     ASSERT_FALSE(modes.empty());
     for (size_t i = 1; i < modes.size(); ++i)
-        EXPECT_TRUE(modes[i - 1].width < modes[i].width ||
-                    (modes[i - 1].width == modes[i].width && modes[i - 1].height <= modes[i].height));
+        EXPECT_TRUE(
+            modes[i - 1].width < modes[i].width ||
+            (modes[i - 1].width == modes[i].width && modes[i - 1].height <= modes[i].height));
     EXPECT_GT(w->DesktopMode(0).width, 0);
 
     std::vector<uint8_t> pixels(16 * 16 * 4, 0xFF);

@@ -5,7 +5,6 @@
 #include <thread>
 
 #include "platform/base/Clock.h"
-#include "platform/window/Cp1258Stub.h"
 #include "platform/window/GameText.h"
 #include "platform/window/HeadlessWindow.h"
 #include "platform/window/KeyCodes.h"
@@ -64,7 +63,8 @@ protected:
         std::vector<Expected> out;
         pw::MSG m;
         while (pw::PeekMessage(&m, 0, 0, 0, pw::PM_REMOVE)) {
-            if (m.message == pw::WM_QUIT) break;
+            if (m.message == pw::WM_QUIT)
+                break;
             out.push_back(Expected{m.message, m.wParam, static_cast<uintptr_t>(m.lParam)});
         }
         return out;
@@ -84,7 +84,9 @@ protected:
     std::vector<Expected> sent;
 };
 
-constexpr int kSc(char letter) { return pw::SC_A + (letter - 'A'); }
+constexpr int kSc(char letter) {
+    return pw::SC_A + (letter - 'A');
+}
 
 TEST_F(WindowTest, KeyEventsBecomeKeystrokeMessagesWithTheirLParamBits) {
     struct Case {
@@ -95,37 +97,42 @@ TEST_F(WindowTest, KeyEventsBecomeKeystrokeMessagesWithTheirLParamBits) {
     const Case cases[] = {
         {"letter press, repeat, release",
          {Key(K::KeyDown, kSc('A')), Key(K::KeyDown, kSc('A'), true), Key(K::KeyUp, kSc('A'))},
-         {{pw::WM_KEYDOWN, 'A', 0x001E0001}, {pw::WM_KEYDOWN, 'A', 0x401E0001},
+         {{pw::WM_KEYDOWN, 'A', 0x001E0001},
+          {pw::WM_KEYDOWN, 'A', 0x401E0001},
           {pw::WM_KEYUP, 'A', 0xC01E0001}}},
         {"extended arrow and right control",
          {Key(K::KeyDown, pw::SC_UP), Key(K::KeyDown, pw::SC_RCTRL)},
          {{pw::WM_KEYDOWN, pw::VK_UP, 0x01480001}, {pw::WM_KEYDOWN, pw::VK_CONTROL, 0x011D0001}}},
         {"Alt+F4 are system keys; the Alt release has no context bit",
-         {Key(K::KeyDown, pw::SC_LALT), Key(K::KeyDown, pw::SC_F1 + 3), Key(K::KeyUp, pw::SC_F1 + 3),
-          Key(K::KeyUp, pw::SC_LALT)},
-         {{pw::WM_SYSKEYDOWN, pw::VK_MENU, 0x20380001}, {pw::WM_SYSKEYDOWN, pw::VK_F4, 0x203E0001},
-          {pw::WM_SYSKEYUP, pw::VK_F4, 0xE03E0001}, {pw::WM_SYSKEYUP, pw::VK_MENU, 0xC0380001}}},
+         {Key(K::KeyDown, pw::SC_LALT), Key(K::KeyDown, pw::SC_F1 + 3),
+          Key(K::KeyUp, pw::SC_F1 + 3), Key(K::KeyUp, pw::SC_LALT)},
+         {{pw::WM_SYSKEYDOWN, pw::VK_MENU, 0x20380001},
+          {pw::WM_SYSKEYDOWN, pw::VK_F4, 0x203E0001},
+          {pw::WM_SYSKEYUP, pw::VK_F4, 0xE03E0001},
+          {pw::WM_SYSKEYUP, pw::VK_MENU, 0xC0380001}}},
         {"F10 alone is a system key",
          {Key(K::KeyDown, pw::SC_F1 + 9), Key(K::KeyUp, pw::SC_F1 + 9)},
          {{pw::WM_SYSKEYDOWN, pw::VK_F10, 0x00440001}, {pw::WM_SYSKEYUP, pw::VK_F10, 0xC0440001}}},
         {"Enter and keypad Enter give character 13",
          {Key(K::KeyDown, pw::SC_RETURN), Key(K::KeyDown, pw::SC_KP_ENTER)},
-         {{pw::WM_KEYDOWN, pw::VK_RETURN, 0x001C0001}, {pw::WM_CHAR, 13, 0x001C0001},
-          {pw::WM_KEYDOWN, pw::VK_RETURN, 0x011C0001}, {pw::WM_CHAR, 13, 0x011C0001}}},
+         {{pw::WM_KEYDOWN, pw::VK_RETURN, 0x001C0001},
+          {pw::WM_CHAR, 13, 0x001C0001},
+          {pw::WM_KEYDOWN, pw::VK_RETURN, 0x011C0001},
+          {pw::WM_CHAR, 13, 0x011C0001}}},
         {"Ctrl+M gives character 13 with M's lParam",
          {Key(K::KeyDown, pw::SC_LCTRL), Key(K::KeyDown, kSc('M'))},
-         {{pw::WM_KEYDOWN, pw::VK_CONTROL, 0x001D0001}, {pw::WM_KEYDOWN, 'M', 0x00320001},
+         {{pw::WM_KEYDOWN, pw::VK_CONTROL, 0x001D0001},
+          {pw::WM_KEYDOWN, 'M', 0x00320001},
           {pw::WM_CHAR, 13, 0x00320001}}},
         {"keypad 8 without NumLock is the up key, not extended",
          {Key(K::KeyDown, pw::SC_KP_1 + 7, false, false)},
          {{pw::WM_KEYDOWN, pw::VK_UP, 0x00480001}}},
-        {"a release without its press is not reported",
-         {Key(K::KeyUp, kSc('B'))},
-         {}},
+        {"a release without its press is not reported", {Key(K::KeyUp, kSc('B'))}, {}},
     };
     for (const Case& c : cases) {
         Open(pw::CS_NOCLOSE);
-        for (const WindowEvent& e : c.events) window->Inject(e);
+        for (const WindowEvent& e : c.events)
+            window->Inject(e);
         ExpectSame(c.want, Drain(), c.name);
     }
 }
@@ -184,7 +191,8 @@ TEST_F(WindowTest, MouseEventsBecomeButtonMessagesWithPackedCoordinates) {
     };
     for (const Case& c : cases) {
         Open(c.classStyle);
-        for (const WindowEvent& e : c.events) window->Inject(e);
+        for (const WindowEvent& e : c.events)
+            window->Inject(e);
         ExpectSame(c.want, Drain(), c.name);
     }
     EXPECT_EQ(pw::GET_WHEEL_DELTA_WPARAM(0xFF100000), -240);
@@ -197,8 +205,10 @@ TEST_F(WindowTest, TextInputBecomesCodePage1258Characters) {
     WindowEvent text = WindowEvent::Of(K::TextInput);
     text.text = "a\xC4\x82\xE1\xBB\x87";  // a, Ă, ệ (precomposed, as input methods commit it)
     window->Inject(text);
-    ExpectSame({{pw::WM_CHAR, 'a', 0x001E0001}, {pw::WM_CHAR, 0xC3, 0x001E0001},
-                {pw::WM_CHAR, 0xEA, 0x001E0001}, {pw::WM_CHAR, 0xF2, 0x001E0001}},
+    ExpectSame({{pw::WM_CHAR, 'a', 0x001E0001},
+                {pw::WM_CHAR, 0xC3, 0x001E0001},
+                {pw::WM_CHAR, 0xEA, 0x001E0001},
+                {pw::WM_CHAR, 0xF2, 0x001E0001}},
                Drain(), "text");
 }
 
@@ -208,11 +218,16 @@ TEST_F(WindowTest, FocusMessagesAndForgettingHeldKeys) {
     window->Inject(WindowEvent::Of(K::FocusLost));
     window->Inject(WindowEvent::Of(K::FocusGained));
     window->Inject(Key(K::KeyDown, kSc('A')));  // Alt was released elsewhere: a plain key
-    ExpectSame({{pw::WM_ACTIVATEAPP, 1, 0}, {pw::WM_ACTIVATE, pw::WA_ACTIVE, 0},
-                {pw::WM_SETFOCUS, 0, 0}, {pw::WM_SYSKEYDOWN, pw::VK_MENU, 0x20380001},
-                {pw::WM_ACTIVATE, pw::WA_INACTIVE, 0}, {pw::WM_ACTIVATEAPP, 0, 0},
-                {pw::WM_KILLFOCUS, 0, 0}, {pw::WM_ACTIVATEAPP, 1, 0},
-                {pw::WM_ACTIVATE, pw::WA_ACTIVE, 0}, {pw::WM_SETFOCUS, 0, 0},
+    ExpectSame({{pw::WM_ACTIVATEAPP, 1, 0},
+                {pw::WM_ACTIVATE, pw::WA_ACTIVE, 0},
+                {pw::WM_SETFOCUS, 0, 0},
+                {pw::WM_SYSKEYDOWN, pw::VK_MENU, 0x20380001},
+                {pw::WM_ACTIVATE, pw::WA_INACTIVE, 0},
+                {pw::WM_ACTIVATEAPP, 0, 0},
+                {pw::WM_KILLFOCUS, 0, 0},
+                {pw::WM_ACTIVATEAPP, 1, 0},
+                {pw::WM_ACTIVATE, pw::WA_ACTIVE, 0},
+                {pw::WM_SETFOCUS, 0, 0},
                 {pw::WM_KEYDOWN, 'A', 0x001E0001}},
                Drain(), "focus");
     EXPECT_TRUE(window->IsActive());
@@ -285,22 +300,58 @@ TEST_F(WindowTest, PlacementPostsMoveAndSizeOnlyOnChange) {
     EXPECT_EQ(window->ClientToScreen(pw::POINT{5, 5}), (pw::POINT{5, 5}));
 }
 
+TEST_F(WindowTest, WindowFunctionsActOnTheMainWindow) {
+    ASSERT_TRUE(pw::MoveWindow(pw::kMainWindowHandle, 0, 0, 1024, 768, true));
+    ExpectSame({{pw::WM_MOVE, 0, 0}, {pw::WM_SIZE, pw::SIZE_RESTORED, 0x03000400}}, Drain(),
+               "move");
+    pw::RECT r;
+    ASSERT_TRUE(pw::GetClientRect(pw::kMainWindowHandle, &r));
+    EXPECT_EQ(r, (pw::RECT{0, 0, 1024, 768}));
+    EXPECT_FALSE(pw::GetClientRect(7, &r));  // no such window
+    pw::RECT adjusted{0, 0, 800, 600};
+    pw::AdjustWindowRect(&adjusted, pw::WS_OVERLAPPEDWINDOW, false);
+    EXPECT_EQ(adjusted, (pw::RECT{0, 0, 800, 600}));
+
+    uint32_t popup = pw::WS_POPUP | pw::WS_VISIBLE | pw::WS_SYSMENU;
+    EXPECT_EQ(pw::SetWindowLong(pw::kMainWindowHandle, pw::GWL_STYLE, popup),
+              pw::WS_OVERLAPPEDWINDOW);
+    EXPECT_EQ(window->Style(), popup);
+    EXPECT_EQ(pw::GetSystemMetrics(pw::SM_CXSCREEN), 1920);
+
+    // The cursor position is the mouse's, in screen coordinates; a warp is a motion.
+    window->Inject(WindowEvent::Of(K::MouseMotion, 30, 40));
+    Drain();
+    pw::POINT p;
+    ASSERT_TRUE(pw::GetCursorPos(&p));
+    EXPECT_EQ(p, (pw::POINT{30, 40}));
+    pw::SetCursorPos(512, 384);
+    ExpectSame(
+        {{pw::WM_SETCURSOR, pw::kMainWindowHandle, 0x02000001}, {pw::WM_MOUSEMOVE, 0, 0x01800200}},
+        Drain(), "warp");
+    ASSERT_TRUE(pw::ScreenToClient(pw::kMainWindowHandle, &p));
+    EXPECT_EQ(pw::GetActiveWindow(), 0u);
+    window->Inject(WindowEvent::Of(K::FocusGained));
+    EXPECT_EQ(pw::GetActiveWindow(), pw::kMainWindowHandle);
+}
+
 TEST_F(WindowTest, DisplayModesComeInAStableOrderAndUnknownModesAreRefused) {
     pw::HeadlessWindow::Display d;
     d.bounds = pw::RECT{0, 0, 1280, 1024};
     d.desktop = pw::DisplayMode{1280, 1024, 32, 60};
     d.modes = {{1280, 1024, 32, 75}, {800, 600, 16, 60}, {1280, 1024, 32, 60}, {800, 600, 16, 60}};
     window->SetDisplays({d});
-    std::vector<pw::DisplayMode> want = {{800, 600, 16, 60}, {1280, 1024, 32, 60},
-                                         {1280, 1024, 32, 75}};
+    std::vector<pw::DisplayMode> want = {
+        {800, 600, 16, 60}, {1280, 1024, 32, 60}, {1280, 1024, 32, 75}};
     EXPECT_EQ(window->DisplayModes(0), want);
     pw::DisplayMode missing{1600, 1200, 16, 0};
     EXPECT_EQ(window->ChangeDisplayMode(&missing), pw::DISP_CHANGE_FAILED);
     pw::DisplayMode small{800, 600, 16, 0};
-    EXPECT_EQ(window->ChangeDisplayMode(&small), pw::DISP_CHANGE_SUCCESSFUL);
+    EXPECT_EQ(pw::ChangeDisplaySettings(&small), pw::DISP_CHANGE_SUCCESSFUL);
     EXPECT_TRUE(window->IsFullscreen());
-    EXPECT_EQ(window->ChangeDisplayMode(nullptr), pw::DISP_CHANGE_SUCCESSFUL);
+    EXPECT_EQ(pw::ChangeDisplaySettings(nullptr), pw::DISP_CHANGE_SUCCESSFUL);
     EXPECT_FALSE(window->IsFullscreen());
+    ExpectSame({{pw::WM_DISPLAYCHANGE, 16, 0x02580320}, {pw::WM_DISPLAYCHANGE, 32, 0x04000500}},
+               Drain(), "display change");
 }
 
 TEST_F(WindowTest, CursorCountClipScreenSaverAndClipboard) {
@@ -341,14 +392,15 @@ TEST(GameText, VietnameseLettersSplitIntoBaseAndToneMark) {
         const char* cp1258;
     };
     const Case cases[] = {
-        {"Vi\xE1\xBB\x87t", "Vi\xEA\xF2t"},      // Việt: ê + dot below
-        {"\xE1\xBB\x9C", "\xD5\xCC"},            // Ờ: Ơ + grave
-        {"\xE1\xBB\xB1", "\xFD\xF2"},            // ự: ư + dot below
-        {"\xC3\xA3", "a\xDE"},                   // ã: a + tilde
-        {"\xC4\xA9", "i\xDE"},                   // ĩ
-        {"\xC3\xA1\xC4\x91", "\xE1\xF0"},        // á and đ have bytes of their own
+        {"Vi\xE1\xBB\x87t", "Vi\xEA\xF2t"},  // Việt: ê + dot below
+        {"\xE1\xBB\x9C", "\xD5\xCC"},        // Ờ: Ơ + grave
+        {"\xE1\xBB\xB1", "\xFD\xF2"},        // ự: ư + dot below
+        {"\xC3\xA3", "a\xDE"},               // ã: a + tilde
+        {"\xC4\xA9", "i\xDE"},               // ĩ
+        {"\xC3\xA1\xC4\x91", "\xE1\xF0"},    // á and đ have bytes of their own
     };
-    for (const Case& c : cases) EXPECT_EQ(pw::Utf8ToGameText(c.utf8), c.cp1258) << c.utf8;
+    for (const Case& c : cases)
+        EXPECT_EQ(pw::Utf8ToGameText(c.utf8), c.cp1258) << c.utf8;
 }
 
 }  // namespace

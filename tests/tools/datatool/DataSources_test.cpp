@@ -43,7 +43,7 @@ TEST_F(DataToolInstall, GameTablesMatchTheirSources) {
     ASSERT_TRUE(datatool::ParseRecords(Source("tables.txt"), *src, &error)) << error;
     std::vector<QuestRecord> quests;
     ASSERT_TRUE(datatool::ParseQuests(Source("quests.txt"), quests, &error)) << error;
-    datawriters::CoolTimeFileSpec cool;
+    datawriters::CoolTimeFileContent cool;
     ASSERT_TRUE(datatool::ParseCoolTime(Source("cooltime.txt"), cool, &error)) << error;
 
     LoadGameDataTables();
@@ -165,7 +165,7 @@ TEST(DataToolSources, MistakesAreReportedWithTheirLine) {
          "line 2: unknown or malformed quest field values"},
         {"cool-time row",
          [](std::string* e) {
-             datawriters::CoolTimeFileSpec s;
+             datawriters::CoolTimeFileContent s;
              return datatool::ParseCoolTime("A|B\n1|2|3\n", s, e);
          },
          "line 2: a row has ten fields"},

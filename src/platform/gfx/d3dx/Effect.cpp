@@ -16,7 +16,8 @@ std::vector<std::string> Tokens(const std::string& s) {
         if (std::isspace(c)) {
             ++i;
         } else if (s.compare(i, 2, "//") == 0) {
-            while (i < s.size() && s[i] != '\n') ++i;
+            while (i < s.size() && s[i] != '\n')
+                ++i;
         } else if (s.compare(i, 2, "/*") == 0) {
             size_t end = s.find("*/", i + 2);
             i = end == std::string::npos ? s.size() : end + 2;
@@ -25,7 +26,8 @@ std::vector<std::string> Tokens(const std::string& s) {
             i = end == std::string::npos ? s.size() : end + 1;
         } else if (std::isalnum(c) || c == '_') {
             size_t start = i;
-            while (i < s.size() && (std::isalnum(static_cast<unsigned char>(s[i])) || s[i] == '_')) {
+            while (i < s.size() &&
+                   (std::isalnum(static_cast<unsigned char>(s[i])) || s[i] == '_')) {
                 ++i;
             }
             out.push_back(s.substr(start, i - start));
@@ -51,7 +53,8 @@ ID3DXEffect::ID3DXEffect(IDirect3DDevice9* device, std::string source) : device_
 
 ID3DXEffect::~ID3DXEffect() {
     for (auto& p : parameters_) {
-        if (p.second.texture) p.second.texture->Release();
+        if (p.second.texture)
+            p.second.texture->Release();
     }
     device_->Release();
 }
@@ -68,12 +71,16 @@ void ID3DXEffect::Parse(const std::string& source) {
             std::string name = t[i + 1];
             UINT passes = 0;
             size_t j = i + 2;
-            while (j < t.size() && t[j] != "{") ++j;
+            while (j < t.size() && t[j] != "{")
+                ++j;
             int d = 0;
             for (; j < t.size(); ++j) {
-                if (t[j] == "{") ++d;
-                if (t[j] == "}" && --d == 0) break;
-                if (d == 1 && t[j] == "pass") ++passes;
+                if (t[j] == "{")
+                    ++d;
+                if (t[j] == "}" && --d == 0)
+                    break;
+                if (d == 1 && t[j] == "pass")
+                    ++passes;
             }
             techniques_[name] = passes;
             i = j;
@@ -85,124 +92,149 @@ void ID3DXEffect::Parse(const std::string& source) {
     }
 }
 
-uint32_t ID3DXEffect::AddRef() { return ++refs_; }
+uint32_t ID3DXEffect::AddRef() {
+    return ++refs_;
+}
 
 uint32_t ID3DXEffect::Release() {
     uint32_t left = --refs_;
-    if (left == 0) delete this;
+    if (left == 0)
+        delete this;
     return left;
 }
 
 HRESULT ID3DXEffect::GetDevice(IDirect3DDevice9** device) {
-    if (!device) return D3DERR_INVALIDCALL;
+    if (!device)
+        return D3DERR_INVALIDCALL;
     device_->AddRef();
     *device = device_;
     return D3D_OK;
 }
 
 D3DXHANDLE ID3DXEffect::GetTechniqueByName(const char* name) {
-    if (!name) return nullptr;
+    if (!name)
+        return nullptr;
     auto it = techniques_.find(name);
     return it == techniques_.end() ? nullptr : it->first.c_str();
 }
 
 D3DXHANDLE ID3DXEffect::GetParameterByName(D3DXHANDLE, const char* name) {
-    if (!name) return nullptr;
+    if (!name)
+        return nullptr;
     auto it = parameters_.find(name);
     return it == parameters_.end() ? nullptr : it->first.c_str();
 }
 
 HRESULT ID3DXEffect::SetTechnique(D3DXHANDLE technique) {
-    if (!technique || !techniques_.count(technique) || begun_) return D3DERR_INVALIDCALL;
+    if (!technique || !techniques_.count(technique) || begun_)
+        return D3DERR_INVALIDCALL;
     current_ = technique;
     return D3D_OK;
 }
 
 HRESULT ID3DXEffect::Begin(UINT* passes, DWORD) {
-    if (begun_) return D3DERR_INVALIDCALL;
+    if (begun_)
+        return D3DERR_INVALIDCALL;
     if (current_.empty()) {
-        if (techniques_.empty()) return D3DERR_INVALIDCALL;
+        if (techniques_.empty())
+            return D3DERR_INVALIDCALL;
         current_ = techniques_.begin()->first;
     }
-    if (passes) *passes = techniques_[current_];
+    if (passes)
+        *passes = techniques_[current_];
     begun_ = true;
     return D3D_OK;
 }
 
 HRESULT ID3DXEffect::BeginPass(UINT pass) {
-    if (!begun_ || inPass_ || pass >= techniques_[current_]) return D3DERR_INVALIDCALL;
+    if (!begun_ || inPass_ || pass >= techniques_[current_])
+        return D3DERR_INVALIDCALL;
     inPass_ = true;
     pass_ = pass;
     return D3D_OK;
 }
 
 HRESULT ID3DXEffect::EndPass() {
-    if (!inPass_) return D3DERR_INVALIDCALL;
+    if (!inPass_)
+        return D3DERR_INVALIDCALL;
     inPass_ = false;
     return D3D_OK;
 }
 
 HRESULT ID3DXEffect::End() {
-    if (!begun_) return D3DERR_INVALIDCALL;
+    if (!begun_)
+        return D3DERR_INVALIDCALL;
     begun_ = inPass_ = false;
     return D3D_OK;
 }
 
 ID3DXEffect::Parameter* ID3DXEffect::Find(D3DXHANDLE name) {
-    if (!name) return nullptr;
+    if (!name)
+        return nullptr;
     auto it = parameters_.find(name);
     return it == parameters_.end() ? nullptr : &it->second;
 }
 
 HRESULT ID3DXEffect::SetTexture(D3DXHANDLE name, IDirect3DBaseTexture9* texture) {
     Parameter* p = Find(name);
-    if (!p || p->type != "texture") return D3DERR_INVALIDCALL;
-    if (texture) texture->AddRef();
-    if (p->texture) p->texture->Release();
+    if (!p || p->type != "texture")
+        return D3DERR_INVALIDCALL;
+    if (texture)
+        texture->AddRef();
+    if (p->texture)
+        p->texture->Release();
     p->texture = texture;
     return D3D_OK;
 }
 
 HRESULT ID3DXEffect::GetTexture(D3DXHANDLE name, IDirect3DBaseTexture9** texture) {
     Parameter* p = Find(name);
-    if (!p || !texture || p->type != "texture") return D3DERR_INVALIDCALL;
+    if (!p || !texture || p->type != "texture")
+        return D3DERR_INVALIDCALL;
     *texture = p->texture;
-    if (*texture) (*texture)->AddRef();
+    if (*texture)
+        (*texture)->AddRef();
     return D3D_OK;
 }
 
 HRESULT ID3DXEffect::SetFloat(D3DXHANDLE name, float value) {
     Parameter* p = Find(name);
-    if (!p || p->type == "texture") return D3DERR_INVALIDCALL;
+    if (!p || p->type == "texture")
+        return D3DERR_INVALIDCALL;
     p->values[0] = value;
     return D3D_OK;
 }
 
 HRESULT ID3DXEffect::GetFloat(D3DXHANDLE name, float* value) {
     Parameter* p = Find(name);
-    if (!p || !value || p->type == "texture") return D3DERR_INVALIDCALL;
+    if (!p || !value || p->type == "texture")
+        return D3DERR_INVALIDCALL;
     *value = p->values[0];
     return D3D_OK;
 }
 
 HRESULT ID3DXEffect::SetVector(D3DXHANDLE name, const float* value4) {
     Parameter* p = Find(name);
-    if (!p || !value4 || p->type == "texture") return D3DERR_INVALIDCALL;
+    if (!p || !value4 || p->type == "texture")
+        return D3DERR_INVALIDCALL;
     std::memcpy(p->values, value4, 4 * sizeof(float));
     return D3D_OK;
 }
 
 HRESULT ID3DXEffect::SetMatrix(D3DXHANDLE name, const D3DMATRIX* value) {
     Parameter* p = Find(name);
-    if (!p || !value || p->type == "texture") return D3DERR_INVALIDCALL;
+    if (!p || !value || p->type == "texture")
+        return D3DERR_INVALIDCALL;
     std::memcpy(p->values, &value->m[0][0], 16 * sizeof(float));
     return D3D_OK;
 }
 
-HRESULT D3DXCreateEffect(IDirect3DDevice9* device, const void* source, UINT length,
-                         const void*, void*, DWORD, void*, ID3DXEffect** effect, void** errors) {
-    if (errors) *errors = nullptr;
-    if (!device || !source || !effect) return D3DERR_INVALIDCALL;
+HRESULT D3DXCreateEffect(IDirect3DDevice9* device, const void* source, UINT length, const void*,
+                         void*, DWORD, void*, ID3DXEffect** effect, void** errors) {
+    if (errors)
+        *errors = nullptr;
+    if (!device || !source || !effect)
+        return D3DERR_INVALIDCALL;
     *effect = nullptr;
     auto* e = new ID3DXEffect(device, std::string(static_cast<const char*>(source), length));
     if (e->Begin(nullptr, 0) != D3D_OK) {

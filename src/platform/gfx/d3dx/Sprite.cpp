@@ -7,13 +7,13 @@ namespace platform::gfx {
 namespace {
 
 const D3DRENDERSTATETYPE kRenderStates[] = {
-    D3DRS_ALPHABLENDENABLE, D3DRS_SRCBLEND,  D3DRS_DESTBLEND,        D3DRS_BLENDOP,
-    D3DRS_ALPHATESTENABLE,  D3DRS_ALPHAREF,  D3DRS_ALPHAFUNC,        D3DRS_CULLMODE,
-    D3DRS_LIGHTING,         D3DRS_ZENABLE,   D3DRS_ZWRITEENABLE,     D3DRS_FOGENABLE,
-    D3DRS_FILLMODE,         D3DRS_CLIPPING,  D3DRS_COLORWRITEENABLE, D3DRS_SEPARATEALPHABLENDENABLE,
+    D3DRS_ALPHABLENDENABLE, D3DRS_SRCBLEND, D3DRS_DESTBLEND,        D3DRS_BLENDOP,
+    D3DRS_ALPHATESTENABLE,  D3DRS_ALPHAREF, D3DRS_ALPHAFUNC,        D3DRS_CULLMODE,
+    D3DRS_LIGHTING,         D3DRS_ZENABLE,  D3DRS_ZWRITEENABLE,     D3DRS_FOGENABLE,
+    D3DRS_FILLMODE,         D3DRS_CLIPPING, D3DRS_COLORWRITEENABLE, D3DRS_SEPARATEALPHABLENDENABLE,
 };
 const D3DTEXTURESTAGESTATETYPE kStageStates[] = {
-    D3DTSS_COLOROP, D3DTSS_COLORARG1, D3DTSS_COLORARG2,     D3DTSS_ALPHAOP,
+    D3DTSS_COLOROP,   D3DTSS_COLORARG1, D3DTSS_COLORARG2,     D3DTSS_ALPHAOP,
     D3DTSS_ALPHAARG1, D3DTSS_ALPHAARG2, D3DTSS_TEXCOORDINDEX, D3DTSS_TEXTURETRANSFORMFLAGS,
 };
 const D3DSAMPLERSTATETYPE kSamplerStates[] = {
@@ -35,47 +35,56 @@ ID3DXSprite::ID3DXSprite(IDirect3DDevice9* device) : device_(device), transform_
 }
 
 ID3DXSprite::~ID3DXSprite() {
-    for (auto& i : items_) i.texture->Release();
+    for (auto& i : items_)
+        i.texture->Release();
     device_->Release();
 }
 
-uint32_t ID3DXSprite::AddRef() { return ++refs_; }
+uint32_t ID3DXSprite::AddRef() {
+    return ++refs_;
+}
 
 uint32_t ID3DXSprite::Release() {
     uint32_t left = --refs_;
-    if (left == 0) delete this;
+    if (left == 0)
+        delete this;
     return left;
 }
 
 HRESULT ID3DXSprite::GetDevice(IDirect3DDevice9** device) {
-    if (!device) return D3DERR_INVALIDCALL;
+    if (!device)
+        return D3DERR_INVALIDCALL;
     device_->AddRef();
     *device = device_;
     return D3D_OK;
 }
 
 HRESULT ID3DXSprite::SetTransform(const D3DMATRIX* m) {
-    if (!m) return D3DERR_INVALIDCALL;
+    if (!m)
+        return D3DERR_INVALIDCALL;
     transform_ = *m;
     return D3D_OK;
 }
 
 HRESULT ID3DXSprite::GetTransform(D3DMATRIX* m) {
-    if (!m) return D3DERR_INVALIDCALL;
+    if (!m)
+        return D3DERR_INVALIDCALL;
     *m = transform_;
     return D3D_OK;
 }
 
 HRESULT ID3DXSprite::Begin(DWORD flags) {
-    if (begun_) return D3DERR_INVALIDCALL;
+    if (begun_)
+        return D3DERR_INVALIDCALL;
     flags_ = flags;
     begun_ = true;
     return D3D_OK;
 }
 
-HRESULT ID3DXSprite::Draw(IDirect3DTexture9* texture, const RECT* source,
-                          const D3DVECTOR* center, const D3DVECTOR* position, D3DCOLOR color) {
-    if (!begun_ || !texture) return D3DERR_INVALIDCALL;
+HRESULT ID3DXSprite::Draw(IDirect3DTexture9* texture, const RECT* source, const D3DVECTOR* center,
+                          const D3DVECTOR* position, D3DCOLOR color) {
+    if (!begun_ || !texture)
+        return D3DERR_INVALIDCALL;
     D3DSURFACE_DESC desc{};
     if (Failed(texture->GetLevelDesc(0, &desc)) || desc.Width == 0 || desc.Height == 0) {
         return D3DERR_INVALIDCALL;
@@ -132,18 +141,23 @@ void ID3DXSprite::SaveStates() {
 
 void ID3DXSprite::RestoreStates() {
     size_t i = 0;
-    for (auto s : kRenderStates) device_->SetRenderState(s, savedRender_[i++]);
+    for (auto s : kRenderStates)
+        device_->SetRenderState(s, savedRender_[i++]);
     i = 0;
     for (DWORD stage = 0; stage < 2; ++stage) {
-        for (auto s : kStageStates) device_->SetTextureStageState(stage, s, savedStage_[i++]);
+        for (auto s : kStageStates)
+            device_->SetTextureStageState(stage, s, savedStage_[i++]);
     }
     i = 0;
-    for (auto s : kSamplerStates) device_->SetSamplerState(0, s, savedSampler_[i++]);
+    for (auto s : kSamplerStates)
+        device_->SetSamplerState(0, s, savedSampler_[i++]);
     device_->SetFVF(savedFvf_);
     device_->SetTexture(0, savedTexture_);
     device_->SetVertexShader(savedShader_);
-    if (savedTexture_) savedTexture_->Release();
-    if (savedShader_) savedShader_->Release();
+    if (savedTexture_)
+        savedTexture_->Release();
+    if (savedShader_)
+        savedShader_->Release();
     savedTexture_ = nullptr;
     savedShader_ = nullptr;
 }
@@ -186,8 +200,10 @@ void ID3DXSprite::SetStates() {
 }
 
 HRESULT ID3DXSprite::Flush() {
-    if (!begun_) return D3DERR_INVALIDCALL;
-    if (items_.empty()) return D3D_OK;
+    if (!begun_)
+        return D3DERR_INVALIDCALL;
+    if (items_.empty())
+        return D3D_OK;
     if (flags_ & D3DXSPRITE_SORT_DEPTH_BACKTOFRONT) {
         std::stable_sort(items_.begin(), items_.end(),
                          [](const Item& a, const Item& b) { return a.z > b.z; });
@@ -205,12 +221,15 @@ HRESULT ID3DXSprite::Flush() {
         auto rank = [&](IDirect3DTexture9* t) {
             return std::find(firstSeen.begin(), firstSeen.end(), t) - firstSeen.begin();
         };
-        std::stable_sort(items_.begin(), items_.end(),
-                         [&](const Item& a, const Item& b) { return rank(a.texture) < rank(b.texture); });
+        std::stable_sort(items_.begin(), items_.end(), [&](const Item& a, const Item& b) {
+            return rank(a.texture) < rank(b.texture);
+        });
     }
     bool save = !(flags_ & D3DXSPRITE_DONOTSAVESTATE);
-    if (save) SaveStates();
-    if (!(flags_ & D3DXSPRITE_DONOTMODIFY_RENDERSTATE)) SetStates();
+    if (save)
+        SaveStates();
+    if (!(flags_ & D3DXSPRITE_DONOTMODIFY_RENDERSTATE))
+        SetStates();
     std::vector<Vertex> run;
     HRESULT result = D3D_OK;
     for (size_t i = 0; i < items_.size();) {
@@ -230,32 +249,40 @@ HRESULT ID3DXSprite::Flush() {
         device_->SetTexture(0, tex);
         HRESULT hr = device_->DrawPrimitiveUP(D3DPT_TRIANGLELIST, UINT(run.size() / 3), run.data(),
                                               sizeof(Vertex));
-        if (Failed(hr)) result = hr;
+        if (Failed(hr))
+            result = hr;
     }
-    if (save) RestoreStates();
-    for (auto& i : items_) i.texture->Release();
+    if (save)
+        RestoreStates();
+    for (auto& i : items_)
+        i.texture->Release();
     items_.clear();
     return result;
 }
 
 HRESULT ID3DXSprite::End() {
-    if (!begun_) return D3DERR_INVALIDCALL;
+    if (!begun_)
+        return D3DERR_INVALIDCALL;
     HRESULT hr = Flush();
     begun_ = false;
     return hr;
 }
 
 HRESULT ID3DXSprite::OnLostDevice() {
-    for (auto& i : items_) i.texture->Release();
+    for (auto& i : items_)
+        i.texture->Release();
     items_.clear();
     begun_ = false;
     return D3D_OK;
 }
 
-HRESULT ID3DXSprite::OnResetDevice() { return D3D_OK; }
+HRESULT ID3DXSprite::OnResetDevice() {
+    return D3D_OK;
+}
 
 HRESULT D3DXCreateSprite(IDirect3DDevice9* device, ID3DXSprite** sprite) {
-    if (!device || !sprite) return D3DERR_INVALIDCALL;
+    if (!device || !sprite)
+        return D3DERR_INVALIDCALL;
     *sprite = new ID3DXSprite(device);
     return D3D_OK;
 }

@@ -108,6 +108,67 @@ Status TgaFormat(const uint8_t* p, size_t n, uint32_t width, uint32_t height, Fo
     return Status::Ok;
 }
 
+// The JPEG reader of the stb release we build against trusts a Huffman table's symbol count
+// (more than 256 symbols overrun its tables), so every table is checked before stb sees the
+// file. The walk covers the whole file, since progressive files define tables between scans.
+Status CheckJpegTables(const uint8_t* p, size_t n) {
+    size_t i = 2;  // after the start-of-image marker
+    while (i < n) {
+        if (p[i] != 0xFF) {
+            return Status::InvalidData;
+        }
+        while (i < n && p[i] == 0xFF) {
+            ++i;  // fill bytes
+        }
+        if (i >= n) {
+            return Status::InvalidData;
+        }
+        uint8_t marker = p[i++];
+        if (marker == 0xD9) {
+            return Status::Ok;  // end of image
+        }
+        if (marker == 0x01 || (marker >= 0xD0 && marker <= 0xD8)) {
+            continue;  // markers without a length
+        }
+        if (n - i < 2) {
+            return Status::InvalidData;
+        }
+        size_t length = size_t(p[i]) << 8 | p[i + 1];
+        if (length < 2 || length > n - i) {
+            return Status::InvalidData;
+        }
+        if (marker == 0xC4) {
+            size_t t = i + 2, end = i + length;
+            while (t < end) {
+                if (end - t < 17) {
+                    return Status::InvalidData;
+                }
+                size_t symbols = 0;
+                for (int k = 1; k <= 16; ++k) {
+                    symbols += p[t + k];
+                }
+                if (symbols > 256 || end - t - 17 < symbols) {
+                    return Status::InvalidData;
+                }
+                t += 17 + symbols;
+            }
+        }
+        i += length;
+        if (marker == 0xDA) {
+            // Entropy-coded data up to the next marker (FF 00 is a stuffed byte, FF D0..D7 a
+            // restart marker inside the scan).
+            while (i + 1 < n &&
+                   !(p[i] == 0xFF && p[i + 1] != 0x00 && !(p[i + 1] >= 0xD0 && p[i + 1] <= 0xD7))) {
+                ++i;
+            }
+            if (i + 1 >= n) {
+                return Status::Ok;  // a scan cut short: stb reports it or pads it
+            }
+        }
+    }
+    return Status::Ok;
+}
+
 Format PngFormat(const uint8_t* p, size_t n) {
     if (n < 26) {
         return Format::A8R8G8B8;
@@ -164,6 +225,9 @@ Status GetInfoFromMemory(const void* data, size_t size, ImageInfo* info) {
         return ReadDds(p, size, nullptr, info);
     }
     if (size > size_t(INT_MAX)) {
+        return Status::InvalidData;
+    }
+    if (kind == Kind::Jpg && CheckJpegTables(p, size) != Status::Ok) {
         return Status::InvalidData;
     }
     int w = 0, h = 0, comp = 0;

@@ -1,6 +1,16 @@
 // The one translation unit that compiles stb's image reader and writer. Only the four formats the
 // game ships are built in, and sizes are capped before anything is allocated.
+#include <cstddef>
+#include <cstring>
+
 #include "platform/gfx/image/Image.h"
+
+// stb copies zero bytes from or to a null pointer on some damaged PNG files (an empty first
+// data chunk); harmless, but undefined, so its copies go through a guard.
+static void* StbCopy(void* to, const void* from, size_t n) {
+    return n ? std::memcpy(to, from, n) : to;
+}
+#define memcpy StbCopy
 
 #define STBI_ONLY_BMP
 #define STBI_ONLY_TGA
@@ -22,7 +32,9 @@
 #pragma GCC diagnostic ignored "-Wimplicit-fallthrough"
 #pragma GCC diagnostic ignored "-Wmissing-field-initializers"
 #pragma GCC diagnostic ignored "-Wtype-limits"
+#if !defined(__clang__)
 #pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+#endif
 #pragma GCC diagnostic ignored "-Wdeprecated-declarations"
 #include <stb_image.h>
 #include <stb_image_write.h>

@@ -38,6 +38,18 @@ std::vector<uint8_t> Palettised() {
     return out;
 }
 
+// A JPEG whose first Huffman table claims far more than 256 symbols: every one of its 16 code
+// length counts raised to 255 (the table segment is marker FF C4, length, class and id, counts).
+std::vector<uint8_t> OverfullHuffmanTable(std::vector<uint8_t> jpg) {
+    for (size_t i = 2; i + 21 < jpg.size(); ++i) {
+        if (jpg[i] == 0xFF && jpg[i + 1] == 0xC4) {
+            std::fill(jpg.begin() + long(i) + 5, jpg.begin() + long(i) + 21, uint8_t(255));
+            break;
+        }
+    }
+    return jpg;
+}
+
 std::vector<uint8_t> Cut(std::vector<uint8_t> v, size_t n) {
     v.resize(std::min(v.size(), n));
     return v;
@@ -110,6 +122,7 @@ TEST(BrokenFiles, EveryReaderFailsCleanly) {
         {"png data cut", Cut(png, png.size() / 2), true},
         {"png absurd size", With(With(png, 16, 0xFFFFFF7F), 20, 0xFFFFFF7F)},
         {"jpeg start only", Cut(jpg, 3)},
+        {"jpeg huffman table overfull", OverfullHuffmanTable(jpg)},
         {"jpeg cut", Cut(jpg, jpg.size() / 3), true},
         {"garbage", garbage},
     };
@@ -141,5 +154,39 @@ TEST(BrokenFiles, SoundFixturesStillLoad) {
         img::Image out;
         EXPECT_EQ(img::DecodeFromMemory(bytes.data(), bytes.size(), &out), img::Status::Ok)
             << uint32_t(f);
+    }
+}
+
+TEST(BrokenFiles, DamagedBytesAnywhereNeverCrash) {
+    // Deterministic damage: a few bytes overwritten at places chosen by a small generator.
+    uint32_t seed = 12345;
+    auto next = [&seed] {
+        seed = seed * 1103515245u + 12345u;
+        return seed >> 8;
+    };
+    for (auto f : {img::FileFormat::Dds, img::FileFormat::Bmp, img::FileFormat::Tga,
+                   img::FileFormat::Png, img::FileFormat::Jpg}) {
+        const auto good = Saved(f);
+        for (int round = 0; round < 300; ++round) {
+            std::vector<uint8_t> bad = good;
+            int hits = 1 + int(next() % 4);
+            for (int i = 0; i < hits; ++i) {
+                // Damage the headers more often than the pixels.
+                size_t at = next() % (next() % 2 ? std::min<size_t>(bad.size(), 64) : bad.size());
+                bad[at] = uint8_t(next());
+            }
+            if (next() % 4 == 0) {
+                bad.resize(next() % bad.size());
+            }
+            std::unique_ptr<uint8_t[]> data(new uint8_t[bad.size() + 1]);
+            std::copy(bad.begin(), bad.end(), data.get());
+            img::Image out;
+            img::ImageInfo info;
+            img::GetInfoFromMemory(data.get(), bad.size(), &info);
+            if (img::LoadFromMemory(data.get(), bad.size(), {}, &out, &info) == img::Status::Ok) {
+                EXPECT_FALSE(out.Empty());
+                EXPECT_LE(out.width, img::kMaxDimension);
+            }
+        }
     }
 }

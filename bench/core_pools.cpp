@@ -1,0 +1,93 @@
+// Pooled find-or-create by name (the road every texture user takes) and the matrix operations.
+#include <benchmark/benchmark.h>
+
+#include <string>
+#include <vector>
+
+#include "core/ResourcePool.h"
+#include "core/VectorMath.h"
+
+namespace {
+
+struct BenchResource : rozu::cResourcePoolItem {
+    bool Create() override { return true; }
+    bool Destroy() override { return true; }
+    bool Disable() override { return true; }
+    bool Restore() override { return true; }
+    bool EvictIfIdle() override { return true; }
+    bool Load(const char*) override { return true; }
+    bool Save(const char*) override { return true; }
+};
+
+std::vector<std::string> Names(int n) {
+    std::vector<std::string> names;
+    for (int i = 0; i < n; ++i)
+        names.push_back("datas\\ZURData\\Texture\\obj_" + std::to_string(i) + ".d2s");
+    return names;
+}
+
+// 100,000 find-or-create calls over a working set of distinct names; every resource found or
+// made keeps one reference, released at the end of the round.
+void BM_PoolFindOrCreate(benchmark::State& state) {
+    const int distinct = static_cast<int>(state.range(0));
+    const std::vector<std::string> names = Names(distinct);
+    std::vector<BenchResource*> held;
+    held.reserve(100000);
+    for (auto _ : state) {
+        rozu::cResourcePool<BenchResource> pool;
+        pool.Initialize(16);
+        for (int i = 0; i < 100000; ++i) {
+            const std::string& name = names[(i * 7919) % distinct];
+            BenchResource* r = pool.FindResource(name);
+            if (r == nullptr)
+                r = pool.CreateResource(name);
+            held.push_back(r);
+        }
+        for (BenchResource* r : held)
+            r->Release();
+        held.clear();
+        pool.Shutdown();
+    }
+    state.SetItemsProcessed(state.iterations() * 100000);
+}
+BENCHMARK(BM_PoolFindOrCreate)->Arg(64)->Arg(1024)->Arg(16384);
+
+rozu::matrix44 Sample(float k) {
+    rozu::matrix44 m;
+    for (int r = 0; r < 4; ++r)
+        for (int c = 0; c < 4; ++c)
+            m.At(r, c) = (r == c ? 4.0f : 0.0f) + k * (r * 4 + c + 1);
+    return m;
+}
+
+void BM_Matrix44Multiply(benchmark::State& state) {
+    rozu::matrix44 a = Sample(0.01f), b = Sample(0.02f);
+    for (auto _ : state) {
+        a = a * b;
+        benchmark::DoNotOptimize(a);
+        a = Sample(0.01f);
+    }
+}
+BENCHMARK(BM_Matrix44Multiply);
+
+void BM_Matrix44Invert(benchmark::State& state) {
+    const rozu::matrix44 a = Sample(0.03f);
+    for (auto _ : state) {
+        rozu::matrix44 inv = a.Inverted();
+        benchmark::DoNotOptimize(inv);
+    }
+}
+BENCHMARK(BM_Matrix44Invert);
+
+void BM_Matrix33Invert(benchmark::State& state) {
+    rozu::matrix33 m;
+    m.RotationZ(0.3f);
+    m.At(0, 2) = 5.0f;
+    for (auto _ : state) {
+        rozu::matrix33 inv = m.Inverted();
+        benchmark::DoNotOptimize(inv);
+    }
+}
+BENCHMARK(BM_Matrix33Invert);
+
+}  // namespace

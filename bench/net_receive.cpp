@@ -1,0 +1,210 @@
+// Packets per second through the game connection's receive path: socket read into the ring,
+// frame cutting, bundle inflation and dispatch to a counting handler, against the floor of the
+// same bytes copied with memcpy and inflated with lzf_decompress. Prints the ratio.
+#include <benchmark/benchmark.h>
+#include <lzf.h>
+
+#include <cstdio>
+#include <cstring>
+#include <deque>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "framework/OBJECT.h"
+#include "framework/ObjectList.h"
+#include "net/CLSock.h"
+#include "net/NetHooks.h"
+#include "net/NetSocket.h"
+#include "net/PacketDispatcher.h"
+
+namespace {
+
+using Bytes = std::vector<uint8_t>;
+
+constexpr int kFrames = 400;
+constexpr int kPacketsPerBundle = 40;
+constexpr int kPayload = 34;
+
+void U16(Bytes& b, uint16_t v) {
+    b.push_back(static_cast<uint8_t>(v));
+    b.push_back(static_cast<uint8_t>(v >> 8));
+}
+
+struct Stream {
+    Bytes wire;                          // every frame, back to back
+    std::vector<Bytes> compressed;       // each bundle's LZF data
+    std::vector<int> uncompressedSizes;  // each bundle's O
+    int packets = 0;
+};
+
+// Every other frame a bundle of small world packets, the rest single packets.
+const Stream& TheStream() {
+    static Stream s = [] {
+        Stream st;
+        for (int f = 0; f < kFrames; ++f) {
+            Bytes packet;
+            if (f % 2 == 0) {
+                Bytes inner;
+                for (int k = 0; k < kPacketsPerBundle; ++k) {
+                    U16(inner, static_cast<uint16_t>(10000 + k));
+                    U16(inner, 116);
+                    U16(inner, kPayload);
+                    for (int i = 0; i < kPayload; ++i)
+                        inner.push_back(static_cast<uint8_t>((k * 7 + i) % 13));
+                }
+                Bytes comp(inner.size() * 2 + 16);
+                unsigned c = lzf_compress(inner.data(), static_cast<unsigned>(inner.size()),
+                                          comp.data(), static_cast<unsigned>(comp.size()));
+                comp.resize(c);
+                U16(packet, kPacketsPerBundle);
+                U16(packet, 192);
+                U16(packet, static_cast<uint16_t>(4 + c));
+                U16(packet, static_cast<uint16_t>(c));
+                U16(packet, static_cast<uint16_t>(inner.size()));
+                packet.insert(packet.end(), comp.begin(), comp.end());
+                st.compressed.push_back(comp);
+                st.uncompressedSizes.push_back(static_cast<int>(inner.size()));
+                st.packets += kPacketsPerBundle;
+            } else {
+                U16(packet, 7);
+                U16(packet, 102);
+                U16(packet, 60);
+                packet.resize(packet.size() + 60, 0x20);
+                st.packets += 1;
+            }
+            st.wire.push_back(0xAA);
+            st.wire.push_back(0x55);
+            U16(st.wire, static_cast<uint16_t>(packet.size()));
+            st.wire.insert(st.wire.end(), packet.begin(), packet.end());
+            st.wire.push_back(0x55);
+            st.wire.push_back(0xAA);
+        }
+        return st;
+    }();
+    return s;
+}
+
+// Hands the stream out in reads of at most 40,960 bytes, as a socket would.
+class StreamSocket final : public NetSocket {
+public:
+    explicit StreamSocket(const Bytes& b) : data_(b) {}
+    bool Connect(const char*, uint16_t) override { return true; }
+    int Send(const uint8_t*, int n) override { return n; }
+    int Recv(uint8_t* out, int capacity) override {
+        const int left = static_cast<int>(data_.size()) - at_;
+        if (left <= 0)
+            return -1;
+        const int n = left < capacity ? left : capacity;
+        std::memcpy(out, data_.data() + at_, static_cast<size_t>(n));
+        at_ += n;
+        return n;
+    }
+    int Pending() override { return static_cast<int>(data_.size()) - at_; }
+    NetEvents PollEvents() override { return {}; }
+    int LastError() const override { return NetError::kWouldBlock; }
+    void Close() override {}
+    bool Done() const { return at_ >= static_cast<int>(data_.size()); }
+
+private:
+    const Bytes& data_;
+    int at_ = 0;
+};
+
+int64_t gCount = 0;
+void Count(void*, const uint8_t* p, int n) {
+    gCount += 1 + (p[n - 1] & 0);
+}
+
+void RunReceive(benchmark::State& state, CLSock& sock) {
+    const Stream& s = TheStream();
+    int64_t packets = 0;
+    for (auto _ : state) {
+        auto sockImpl = std::make_unique<StreamSocket>(s.wire);
+        StreamSocket* raw = sockImpl.get();
+        sock.AttachSocket(std::move(sockImpl));
+        while (!raw->Done())
+            sock.PollNetworkEvents();
+        sock.PollNetworkEvents();
+        packets += s.packets;
+    }
+    state.SetItemsProcessed(packets);
+}
+
+void BM_ReceiveToCountingHandler(benchmark::State& state) {
+    static CLSock sock;
+    sock.SetPacketSink(&Count, nullptr);
+    gCount = 0;
+    RunReceive(state, sock);
+    benchmark::DoNotOptimize(gCount);
+}
+BENCHMARK(BM_ReceiveToCountingHandler);
+
+class CountingParser : public OBJECT {
+public:
+    CountingParser() : OBJECT(ObjectClassId::kCharParser, false) {}
+    int OnMessage(int kind, intptr_t, intptr_t) override {
+        count += kind == 1006;
+        return 1;
+    }
+    int64_t count = 0;
+};
+
+// The same through the dispatcher, with a counting parser as its only receiver.
+void BM_ReceiveThroughDispatcher(benchmark::State& state) {
+    static CLSock sock;
+    static CountingParser parser;
+    SetCharParserObject(&parser);
+    RunReceive(state, sock);
+    benchmark::DoNotOptimize(parser.count);
+    SetCharParserObject(nullptr);
+}
+BENCHMARK(BM_ReceiveThroughDispatcher);
+
+// The floor: copy every byte once and inflate every bundle once.
+void BM_FloorMemcpyAndInflate(benchmark::State& state) {
+    const Stream& s = TheStream();
+    std::vector<uint8_t> copy(s.wire.size());
+    std::vector<uint8_t> out(32768);
+    int64_t packets = 0;
+    for (auto _ : state) {
+        std::memcpy(copy.data(), s.wire.data(), s.wire.size());
+        for (size_t i = 0; i < s.compressed.size(); ++i)
+            benchmark::DoNotOptimize(lzf_decompress(
+                s.compressed[i].data(), static_cast<unsigned>(s.compressed[i].size()), out.data(),
+                static_cast<unsigned>(s.uncompressedSizes[i] + 10)));
+        benchmark::ClobberMemory();
+        packets += s.packets;
+    }
+    state.SetItemsProcessed(packets);
+}
+BENCHMARK(BM_FloorMemcpyAndInflate);
+
+// Prints each run as usual and keeps its time per iteration for the ratio.
+class RatioReporter : public benchmark::ConsoleReporter {
+public:
+    void ReportRuns(const std::vector<Run>& runs) override {
+        for (const auto& r : runs)
+            if (r.run_type == Run::RT_Iteration)
+                times[r.benchmark_name()] = r.GetAdjustedRealTime();
+        ConsoleReporter::ReportRuns(runs);
+    }
+    std::map<std::string, double> times;
+};
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    benchmark::Initialize(&argc, argv);
+    RatioReporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    const double floor = reporter.times["BM_FloorMemcpyAndInflate"];
+    for (const char* name : {"BM_ReceiveToCountingHandler", "BM_ReceiveThroughDispatcher"}) {
+        auto it = reporter.times.find(name);
+        if (it != reporter.times.end() && floor > 0)
+            std::printf("%s / floor: %.2f\n", name, it->second / floor);
+    }
+    benchmark::Shutdown();
+    return 0;
+}

@@ -1,0 +1,37 @@
+#pragma once
+// What the fuzz targets share: a transport that replays the input as arrivals, and a quiet
+// working folder so the logs the connections write go somewhere harmless.
+#include <cstddef>
+#include <cstdint>
+#include <deque>
+#include <vector>
+
+#include "net/NetSocket.h"
+
+namespace fuzzsupport {
+
+// Moves into a fresh temporary folder once and sends the process log to /dev/null.
+void QuietWorkingFolder();
+
+// Splits the input into arrivals: each chunk's length comes from the next input byte.
+std::deque<std::vector<uint8_t>> SplitIntoArrivals(const uint8_t* data, size_t size);
+
+class ReplaySocket final : public NetSocket {
+public:
+    explicit ReplaySocket(std::deque<std::vector<uint8_t>> chunks) : chunks_(std::move(chunks)) {}
+    bool Connect(const char*, uint16_t) override { return true; }
+    int Send(const uint8_t*, int n) override { return n; }
+    int Recv(uint8_t* out, int capacity) override;
+    int Pending() override {
+        return chunks_.empty() ? 0 : static_cast<int>(chunks_.front().size());
+    }
+    NetEvents PollEvents() override;
+    int LastError() const override { return NetError::kWouldBlock; }
+    void Close() override {}
+    bool Empty() const { return chunks_.empty(); }
+
+private:
+    std::deque<std::vector<uint8_t>> chunks_;
+};
+
+}  // namespace fuzzsupport
