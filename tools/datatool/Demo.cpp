@@ -30,11 +30,16 @@ uint32_t Fnv1a(const std::string& s) {
 
 img::FileFormat ToFileFormat(DemoFormat f) {
     switch (f) {
-        case DemoFormat::Bmp: return img::FileFormat::Bmp;
-        case DemoFormat::Tga: return img::FileFormat::Tga;
-        case DemoFormat::Png: return img::FileFormat::Png;
-        case DemoFormat::Jpg: return img::FileFormat::Jpg;
-        case DemoFormat::Dds: return img::FileFormat::Dds;
+        case DemoFormat::Bmp:
+            return img::FileFormat::Bmp;
+        case DemoFormat::Tga:
+            return img::FileFormat::Tga;
+        case DemoFormat::Png:
+            return img::FileFormat::Png;
+        case DemoFormat::Jpg:
+            return img::FileFormat::Jpg;
+        case DemoFormat::Dds:
+            return img::FileFormat::Dds;
     }
     return img::FileFormat::Bmp;
 }
@@ -48,7 +53,8 @@ uint8_t Mix(uint8_t a, uint8_t b, int t, int range) {
 img::Image MakePicture(const DemoImage& d) {
     img::Image out = img::Image::Create(img::Format::A8R8G8B8, static_cast<uint32_t>(d.width),
                                         static_cast<uint32_t>(d.height));
-    if (out.Empty()) return out;
+    if (out.Empty())
+        return out;
     const uint32_t h = Fnv1a(d.path);
     const uint8_t r0 = static_cast<uint8_t>(96 + (h & 0x9F));
     const uint8_t g0 = static_cast<uint8_t>(96 + ((h >> 8) & 0x9F));
@@ -61,7 +67,8 @@ img::Image MakePicture(const DemoImage& d) {
         const int shade = 256 - (y * 96) / (hgt > 1 ? hgt - 1 : 1);  // 256 .. 160
         for (int x = 0; x < w; ++x) {
             uint8_t r, g, b;
-            const bool border = x < kBorder || y < kBorder || x >= w - kBorder || y >= hgt - kBorder;
+            const bool border =
+                x < kBorder || y < kBorder || x >= w - kBorder || y >= hgt - kBorder;
             if (border) {
                 r = static_cast<uint8_t>(255 - (255 - r0) / 3);
                 g = static_cast<uint8_t>(255 - (255 - g0) / 3);
@@ -73,7 +80,8 @@ img::Image MakePicture(const DemoImage& d) {
                 b = static_cast<uint8_t>(Mix(b0, b1, x, range) * shade / 256);
             }
             uint32_t argb = 0xFF000000u | uint32_t(r) << 16 | uint32_t(g) << 8 | b;
-            if (argb == kColourKey) argb ^= 0x00000100u;
+            if (argb == kColourKey)
+                argb ^= 0x00000100u;
             const size_t at = (static_cast<size_t>(y) * w + x) * 4;
             px[at + 0] = static_cast<uint8_t>(argb);
             px[at + 1] = static_cast<uint8_t>(argb >> 8);
@@ -102,7 +110,8 @@ bool WriteDemoImage(const std::string& installDir, const DemoImage& d, std::stri
     std::error_code ec;
     fs::create_directories(path.parent_path(), ec);
     std::ofstream f(path, std::ios::binary | std::ios::trunc);
-    f.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+    f.write(reinterpret_cast<const char*>(bytes.data()),
+            static_cast<std::streamsize>(bytes.size()));
     f.close();
     if (!f) {
         *error = "cannot write " + path.string();
@@ -119,9 +128,11 @@ bool BuildDemo(const std::string& sourcesDir, const std::string& installDir, std
         *error = "cannot create " + client.string();
         return false;
     }
-    if (!BuildAll(sourcesDir, client.string(), error)) return false;
+    if (!BuildAll(sourcesDir, client.string(), error))
+        return false;
     for (const DemoImage& d : DemoImages())
-        if (!WriteDemoImage(installDir, d, error)) return false;
+        if (!WriteDemoImage(installDir, d, error))
+            return false;
     return true;
 }
 

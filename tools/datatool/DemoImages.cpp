@@ -1,9 +1,9 @@
 // The table of the install's placeholder pictures. The screens read the sizes from the files and
 // place their buttons and texts at fixed offsets inside them, so each size is chosen to hold
 // what the screen puts into it. Add rows as further screens need pictures.
-#include "Demo.h"
-
 #include <cstdio>
+
+#include "Demo.h"
 
 namespace datatool {
 namespace {
