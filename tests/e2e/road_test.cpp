@@ -215,6 +215,17 @@ TEST_F(RoadTest, LoginServerListGameLoginAndCharacterList) {
     EXPECT_EQ((*entry)[6], 0xFF) << "a new account has no character";
     EXPECT_TRUE(sock.IsConnected());
     sock.Close();
+
+    // The server read the client's game login as the client meant it, and wrote no secret.
+    const auto logged = [&](const std::string& a, const std::string& b) {
+        for (const std::string& line : serverLog)
+            if (line.find(a) != std::string::npos && line.find(b) != std::string::npos)
+                return true;
+        return false;
+    };
+    EXPECT_TRUE(logged("recv GAME_LOGIN (1)", "account=\"TEST\" version=\"227\"/227"));
+    EXPECT_FALSE(logged(PasswordText("test"), ""));
+    EXPECT_FALSE(logged("123456", ""));
 }
 
 TEST_F(RoadTest, WrongPasswordIsRefusedAndTheServerGoesOn) {
