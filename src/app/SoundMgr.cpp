@@ -33,13 +33,16 @@ void AtExitDestroy() {
 }
 
 float Clamp01(float v) {
-    if (v < 0.0f) return 0.0f;
-    if (v > 1.0f) return 1.0f;
+    if (v < 0.0f)
+        return 0.0f;
+    if (v > 1.0f)
+        return 1.0f;
     return v;
 }
 
 void FreeSample(CSoundSample*& sample) {
-    if (sample == nullptr) return;
+    if (sample == nullptr)
+        return;
     sample->Release();
     delete sample;
     sample = nullptr;
@@ -72,14 +75,16 @@ SoundMgr* SoundMgr::Instance() {
 
 void SoundMgr::Destroy() {
     SoundMgr* instance = g_instance;
-    if (instance == nullptr) return;
+    if (instance == nullptr)
+        return;
     delete instance;
     g_instance = nullptr;
 }
 
 SoundMgr::SoundMgr() {
     if (!g_creationPermitted)
-        throw std::logic_error("This Singleton class can be created by ONLY calling Get() function.");
+        throw std::logic_error(
+            "This Singleton class can be created by ONLY calling Get() function.");
     g_creationPermitted = false;
     oal::OAL_startup(1);
     // A failed open leaves a null driver; every later call then fails quietly.
@@ -87,18 +92,23 @@ SoundMgr::SoundMgr() {
 }
 
 SoundMgr::~SoundMgr() {
-    for (auto& slot : slots_) FreeSample(slot);
+    for (auto& slot : slots_)
+        FreeSample(slot);
     FreeSample(overflow_);
     CloseMusicStream();
-    if (driver_ != nullptr) oal::OAL_close_digital_driver(driver_);
+    if (driver_ != nullptr)
+        oal::OAL_close_digital_driver(driver_);
     driver_ = nullptr;
     oal::OAL_shutdown();
 }
 
 bool SoundMgr::PlayMusic(const char* path, bool eventMusic, int loopCount) {
-    if (path == nullptr) return false;
-    if (musicVolume_ == 0.0f) return false;
-    if (!FileHasExtension(path, ".mp3")) return false;
+    if (path == nullptr)
+        return false;
+    if (musicVolume_ == 0.0f)
+        return false;
+    if (!FileHasExtension(path, ".mp3"))
+        return false;
     if (stream_ != nullptr) {
         if (std::strncmp(path, musicFileName_, kMusicFileNameSize) == 0 &&
             oal::OAL_stream_status(stream_) == oal::AL_PLAYING)
@@ -106,7 +116,8 @@ bool SoundMgr::PlayMusic(const char* path, bool eventMusic, int loopCount) {
         CloseMusicStream();
     }
     stream_ = oal::OAL_open_stream(driver_, path, 0);
-    if (stream_ == nullptr) return false;
+    if (stream_ == nullptr)
+        return false;
     oal::OAL_set_stream_loop_count(stream_, loopCount);
     oal::OAL_start_stream(stream_);
     eventMusic_ = eventMusic;
@@ -122,7 +133,8 @@ void SoundMgr::StopMusic() {
 }
 
 void SoundMgr::CloseMusicStream() {
-    if (stream_ == nullptr) return;
+    if (stream_ == nullptr)
+        return;
     oal::OAL_close_stream(stream_);
     stream_ = nullptr;
 }
@@ -139,9 +151,12 @@ int SoundMgr::RestartMusic() {
 
 void SoundMgr::SetVolume(int percent, int kind) {
     const float value = static_cast<float>(percent) / 100.0f;
-    if (kind == kSoundKindMusic) musicVolume_ = value;
-    if (kind == kSoundKindEffect) effectVolume_ = value;
-    if (kind == kSoundKindVoice) voiceVolume_ = value;
+    if (kind == kSoundKindMusic)
+        musicVolume_ = value;
+    if (kind == kSoundKindEffect)
+        effectVolume_ = value;
+    if (kind == kSoundKindVoice)
+        voiceVolume_ = value;
     musicVolume_ = Clamp01(musicVolume_);
     effectVolume_ = Clamp01(effectVolume_);
     voiceVolume_ = Clamp01(voiceVolume_);
@@ -157,7 +172,8 @@ void SoundMgr::ApplyVolumes() {
     if (stream_ != nullptr && oal::OAL_stream_status(stream_) == oal::AL_PLAYING)
         oal::OAL_set_sample_volume_levels(stream_->sample, musicVolume_, musicVolume_);
     for (CSoundSample* s : slots_) {
-        if (s == nullptr || s->done_) continue;
+        if (s == nullptr || s->done_)
+            continue;
         if (s->kind_ == kSoundKindEffect)
             oal::OAL_set_sample_volume_levels(s->sample_, s->distanceFactor_ * effectVolume_,
                                               effectVolume_);
@@ -172,7 +188,8 @@ int32_t SoundMgr::GetMusicStatus() {
 }
 
 void SoundMgr::ToggleMusicPause() {
-    if (stream_ != nullptr) pauseMark_ = !pauseMark_;
+    if (stream_ != nullptr)
+        pauseMark_ = !pauseMark_;
 }
 
 bool SoundMgr::AddSample(CSoundSample* sample) {
@@ -190,18 +207,19 @@ bool SoundMgr::AddSample(CSoundSample* sample) {
 
 void SoundMgr::ReapSamples() {
     for (auto& slot : slots_) {
-        if (slot == nullptr) continue;
+        if (slot == nullptr)
+            continue;
         if (slot->done_ || oal::OAL_sample_status(slot->sample_) == oal::AL_STOPPED)
             FreeSample(slot);
     }
     FreeSample(overflow_);
 }
 
-CSoundSample::CSoundSample(const char* path, const platform::gfx::D3DXMATRIX* sourceWorld,
-                           int kind)
+CSoundSample::CSoundSample(const char* path, const platform::gfx::D3DXMATRIX* sourceWorld, int kind)
     : kind_(kind) {
     SoundMgr* mgr = SoundMgr::Get();
-    if (mgr == nullptr) return;
+    if (mgr == nullptr)
+        return;
     if (!mgr->AddSample(this)) {
         SoundTrace(kSoundTraceNoSlot, path);
         return;
@@ -217,7 +235,8 @@ CSoundSample::CSoundSample(const char* path, const platform::gfx::D3DXMATRIX* so
         const float dz = std::fabs(sourceWorld->_43 - listener->_43);
         distanceFactor_ = SoundDistanceFactor(dx + dz);
     }
-    if (distanceFactor_ == 0.0f) return;
+    if (distanceFactor_ == 0.0f)
+        return;
 
     if (!FileHasExtension(path, ".wav")) {
         SoundTrace(kSoundTraceNotWave, path);
@@ -245,8 +264,10 @@ CSoundSample::~CSoundSample() {
 }
 
 void CSoundSample::Release() {
-    if (image_ != nullptr) oal::OAL_mem_free_lock(image_);
-    if (sample_ != nullptr) oal::OAL_release_sample_handle(sample_);
+    if (image_ != nullptr)
+        oal::OAL_mem_free_lock(image_);
+    if (sample_ != nullptr)
+        oal::OAL_release_sample_handle(sample_);
     image_ = nullptr;
     sample_ = nullptr;
     done_ = true;
@@ -254,10 +275,13 @@ void CSoundSample::Release() {
 }
 
 bool FileHasExtension(const char* path, const char* extension) {
-    if (path == nullptr || extension == nullptr) return false;
+    if (path == nullptr || extension == nullptr)
+        return false;
     const size_t length = std::strlen(path);
-    if (length < static_cast<size_t>(kExtensionLength)) return false;
-    if (!platform::fs::CanOpenExclusive(path)) return false;
+    if (length < static_cast<size_t>(kExtensionLength))
+        return false;
+    if (!platform::fs::CanOpenExclusive(path))
+        return false;
     return std::strncmp(path + length - kExtensionLength, extension, kExtensionLength) == 0;
 }
 
@@ -266,7 +290,8 @@ void SoundTrace(int number, const char* path) {
 }
 
 float SoundDistanceFactor(float distance) {
-    if (distance > kSoundAudibleDistance) return 0.0f;
+    if (distance > kSoundAudibleDistance)
+        return 0.0f;
     if (distance >= 0.0f && distance <= kSoundAudibleDistance)
         return 1.0f - distance / kSoundAudibleDistance;
     return 1.0f;

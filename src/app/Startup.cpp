@@ -48,7 +48,8 @@ constexpr int kScreenSaverOff = 0;
 constexpr int kSpifSendChange = 0x2;
 
 void Step(int n) {
-    if (g_observer) g_observer(n);
+    if (g_observer)
+        g_observer(n);
 }
 
 // A box with a main text-table entry and no caption.
@@ -65,10 +66,12 @@ void LogOutOfMemory(const char* text) {
 
 // Copies one word of at most size - 1 bytes; the rest of a longer word is skipped.
 const char* ReadWord(const char* p, char* out, int size) {
-    while (*p && std::isspace(static_cast<unsigned char>(*p))) ++p;
+    while (*p && std::isspace(static_cast<unsigned char>(*p)))
+        ++p;
     int n = 0;
     while (*p && !std::isspace(static_cast<unsigned char>(*p))) {
-        if (n < size - 1) out[n++] = *p;
+        if (n < size - 1)
+            out[n++] = *p;
         ++p;
     }
     out[n] = 0;
@@ -76,7 +79,8 @@ const char* ReadWord(const char* p, char* out, int size) {
 }
 
 CDirectX& ApplicationObject() {
-    if (DirectX() != nullptr) return *DirectX();
+    if (DirectX() != nullptr)
+        return *DirectX();
     static CDirectX app;
     return app;
 }
@@ -117,7 +121,8 @@ void ResetStartupValuesForTests() {
 }
 
 std::string ClientExecutablePath() {
-    if (g_hasExePath) return g_exePath;
+    if (g_hasExePath)
+        return g_exePath;
     const std::string path = platform::base::GetExecutablePath();
     return path.empty() ? std::string() : fs::ToGamePath(path);
 }
@@ -128,7 +133,8 @@ void SetExecutablePathForTests(const std::string* path) {
 }
 
 int CountClientProcesses() {
-    if (g_processCount >= 0) return g_processCount;
+    if (g_processCount >= 0)
+        return g_processCount;
     return platform::base::CountProcessesByName(kClientProcessName);
 }
 
@@ -138,12 +144,14 @@ void SetClientProcessCountForTests(int count) {
 
 std::string DeriveInstallRoot(const std::string& executablePath, const std::string& currentDir) {
     if (executablePath.empty()) {
-        if (currentDir.size() <= static_cast<size_t>(kClientFolderLength)) return {};
+        if (currentDir.size() <= static_cast<size_t>(kClientFolderLength))
+            return {};
         return currentDir.substr(0, currentDir.size() - kClientFolderLength);
     }
     int seen = 0;
     for (size_t i = executablePath.size(); i-- > 0;) {
-        if (executablePath[i] == '\\' && ++seen == 2) return executablePath.substr(0, i + 1);
+        if (executablePath[i] == '\\' && ++seen == 2)
+            return executablePath.substr(0, i + 1);
     }
     return {};
 }
@@ -158,14 +166,18 @@ void ReadLaunchWords(const char* commandLine, LaunchWordSet& words) {
 }
 
 bool UpdateLauncher(const char* installRoot) {
-    if (installRoot == nullptr || installRoot[0] == 0) return false;
+    if (installRoot == nullptr || installRoot[0] == 0)
+        return false;
     const std::string folder = std::string(installRoot) + "\\";
     const std::string oldFile = folder + "launcher.old";
     const std::string newFile = folder + "launcher.new";
     const std::string exeFile = folder + "launcher.exe";
-    if (fs::CanOpenExclusive(oldFile)) fs::DeleteFile(oldFile);
-    if (!fs::CanOpenExclusive(newFile)) return false;
-    if (fs::CanOpenExclusive(exeFile)) fs::MoveFile(exeFile, oldFile);
+    if (fs::CanOpenExclusive(oldFile))
+        fs::DeleteFile(oldFile);
+    if (!fs::CanOpenExclusive(newFile))
+        return false;
+    if (fs::CanOpenExclusive(exeFile))
+        fs::MoveFile(exeFile, oldFile);
     return fs::MoveFile(newFile, exeFile);
 }
 
@@ -226,9 +238,11 @@ int StartupHooks::StartNetworking() {
 
 void StartupHooks::RecordHostAddresses(int32_t octets[4]) {
     const std::vector<uint32_t> addresses = platform::net::LocalHostAddresses();
-    if (addresses.empty()) return;
+    if (addresses.empty())
+        return;
     const uint32_t a = addresses.back();  // network order: the first octet in the low byte
-    for (int i = 0; i < 4; ++i) octets[i] = static_cast<int32_t>((a >> (8 * i)) & 0xFF);
+    for (int i = 0; i < 4; ++i)
+        octets[i] = static_cast<int32_t>((a >> (8 * i)) & 0xFF);
 }
 
 void StartupHooks::HideCursor() {
@@ -274,15 +288,16 @@ int win_main(const char* commandLine) {
     platform::base::InstallOutOfMemoryHandler(&LogOutOfMemory);
 
     Step(3);
-    const std::string root = DeriveInstallRoot(ClientExecutablePath(),
-                                               fs::ToGamePath(fs::GetCurrentDirectory()));
+    const std::string root =
+        DeriveInstallRoot(ClientExecutablePath(), fs::ToGamePath(fs::GetCurrentDirectory()));
     std::snprintf(g_installRoot, sizeof g_installRoot, "%s", root.c_str());
 
     Step(4);
     fs::DeleteFile("snd32.dll");
     const std::string cwd = fs::ToGamePath(fs::GetCurrentDirectory());
     for (const auto& e : fs::List(cwd + "\\Redist\\*.*"))
-        if (!e.isDirectory) fs::DeleteFile(cwd + "\\Redist\\" + e.name);
+        if (!e.isDirectory)
+            fs::DeleteFile(cwd + "\\Redist\\" + e.name);
     fs::RemoveDirectory(cwd + "\\Redist");
     // What the last run's crash left for upload goes now, outside any fault handler.
     UploadPendingCrashReports(CrashUploadSettingsFromEnvironment());
@@ -290,7 +305,8 @@ int win_main(const char* commandLine) {
     Step(5);
     g_storedDriver[0] = g_storedDriver[1] = 0;
     int32_t memory = 0;
-    if (!h.QueryVideoMemory(&memory)) return 0;
+    if (!h.QueryVideoMemory(&memory))
+        return 0;
     h.DisableScreenSaver();
     g_videoMemory = memory;
 
@@ -303,11 +319,13 @@ int win_main(const char* commandLine) {
     const int driverCheck = CheckDisplayDriver();
 
     Step(8);
-    if (g_driverYear < kOldDriverYearLimit) OldDriverFlag() = 1;
+    if (g_driverYear < kOldDriverYearLimit)
+        OldDriverFlag() = 1;
 
     Step(9);
     LoadOptions([](int volume, int kind) {
-        if (SoundMgr* s = SoundMgr::Get()) s->SetVolume(volume, kind);
+        if (SoundMgr* s = SoundMgr::Get())
+            s->SetVolume(volume, kind);
     });
     h.LoadDataTables();
 
@@ -374,7 +392,8 @@ int win_main(const char* commandLine) {
 
     Step(21);
     h.SceneInit();
-    if (UpdateLauncher(g_installRoot)) g_launcherUpdated = 1;
+    if (UpdateLauncher(g_installRoot))
+        g_launcherUpdated = 1;
 
     Step(22);
     h.SetSceneState(kLoginSceneState);
@@ -384,7 +403,8 @@ int win_main(const char* commandLine) {
 
     Step(23);
     if (Options().nMusicVolume != 0) {
-        if (SoundMgr* s = SoundMgr::Get()) s->PlayMusic(kTitleMusic, false, 0);
+        if (SoundMgr* s = SoundMgr::Get())
+            s->PlayMusic(kTitleMusic, false, 0);
     }
 
     Step(24);
@@ -403,7 +423,8 @@ int win_main(const char* commandLine) {
 int RunClient(int argc, char** argv) {
     std::string line;
     for (int i = 1; i < argc; ++i) {
-        if (i > 1) line += ' ';
+        if (i > 1)
+            line += ' ';
         line += argv[i];
     }
     return win_main(line.c_str());

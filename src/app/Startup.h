@@ -92,10 +92,10 @@ public:
     // Step 15: the driver version adapter 0 reported to the application object.
     virtual void CurrentDriverVersion(uint32_t* low, uint32_t* high);
     virtual void FocusMainWindow();
-    virtual int StartNetworking();  // step 16: 0 on success
+    virtual int StartNetworking();                        // step 16: 0 on success
     virtual void RecordHostAddresses(int32_t octets[4]);  // step 17
     virtual void HideCursor();
-    virtual void CreateModelManager() {}  // step 19
+    virtual void CreateModelManager() {}            // step 19
     virtual void ShowCursorResource(int resource);  // steps 20 and 24
     virtual void SceneInit() {}                     // step 21: the scene controller's Init
     virtual void SetSceneState(int /*state*/) {}    // step 22

@@ -41,7 +41,8 @@ std::vector<std::string> NamesLike(const fsys::path& dir, const std::string& pre
     std::vector<std::string> out;
     for (const auto& e : fsys::directory_iterator(dir)) {
         const std::string n = e.path().filename().string();
-        if (n.rfind(prefix, 0) == 0 && e.path().extension() == ext) out.push_back(n);
+        if (n.rfind(prefix, 0) == 0 && e.path().extension() == ext)
+            out.push_back(n);
     }
     return out;
 }
@@ -52,7 +53,8 @@ constexpr const char* kDigest = "0123456789abcdef0123456789abcdef";
 // second client's log, which faults on a page it may not touch.
 [[noreturn]] void CrashingClient(const fsys::path& client, int clients, bool upload) {
     alarm(30);
-    if (chdir(client.c_str()) != 0) _exit(97);
+    if (chdir(client.c_str()) != 0)
+        _exit(97);
     const std::string exe = platform::fs::ToGamePath((client / "Client").string());
     SetExecutablePathForTests(&exe);
     SetClientProcessCountForTests(clients);
@@ -96,7 +98,8 @@ TEST_F(CrashReport, AFaultingChildWritesTheDumpTheLogBundleAndLog2AndExitsNonZer
         Spit(client / "log_777.txt", "another client's log\n");
 
         const pid_t pid = fork();
-        if (pid == 0) CrashingClient(client, c.clients, c.upload);
+        if (pid == 0)
+            CrashingClient(client, c.clients, c.upload);
         int status = 0;
         waitpid(pid, &status, 0);
         ASSERT_TRUE(WIFEXITED(status));
@@ -106,16 +109,18 @@ TEST_F(CrashReport, AFaultingChildWritesTheDumpTheLogBundleAndLog2AndExitsNonZer
         const auto bundles = NamesLike(client, "TolvaneError_16_", ".txt");
         ASSERT_EQ(dumps.size(), 1u);
         ASSERT_EQ(bundles.size(), 1u);
-        EXPECT_EQ(dumps[0].substr(0, dumps[0].size() - 4), bundles[0].substr(0, bundles[0].size() - 4));
-        EXPECT_TRUE(NamesLike(client, "crash_", ".dmp").empty()) << "the dump keeps the report's name";
+        EXPECT_EQ(dumps[0].substr(0, dumps[0].size() - 4),
+                  bundles[0].substr(0, bundles[0].size() - 4));
+        EXPECT_TRUE(NamesLike(client, "crash_", ".dmp").empty())
+            << "the dump keeps the report's name";
         EXPECT_FALSE(Slurp(client / dumps[0]).empty());
 
         const std::string bundle = Slurp(client / bundles[0]);
         EXPECT_EQ(bundle.rfind("szOSEnglish : Linux\n", 0), 0u) << "the report comes first";
         EXPECT_NE(bundle.find("loginID:hero"), std::string::npos);
-        EXPECT_NE(bundle.find("**********Dump file is created. Process # : " +
-                              std::to_string(c.clients)),
-                  std::string::npos);
+        EXPECT_NE(
+            bundle.find("**********Dump file is created. Process # : " + std::to_string(c.clients)),
+            std::string::npos);
         EXPECT_EQ(bundle.find(kDigest), std::string::npos) << "no digest in the bundle";
 
         const std::string shared = Slurp(client / "log2.txt");
@@ -213,7 +218,8 @@ std::string g_driverDate;
 sys::DiagContainer MachineWithDriverDate() {
     sys::DiagContainer root = FakeMachine();
     for (auto& p : root.children[1].children[0].properties)
-        if (p.name == "szDriverDateEnglish") p.text = g_driverDate;
+        if (p.name == "szDriverDateEnglish")
+            p.text = g_driverDate;
     return root;
 }
 
@@ -260,7 +266,8 @@ TEST_F(CrashReport, DriverCheckReadsDrvinfoOrWritesTheReportAndTakesTheYearFromI
 TEST_F(CrashReport, ReportSectionEndsAtAPropertyOfAnotherType) {
     sys::DiagContainer root = FakeMachine();
     for (auto& p : root.children[0].properties)
-        if (p.name == "bDebug") p.type = sys::PropertyType::String;
+        if (p.name == "bDebug")
+            p.type = sys::PropertyType::String;
     std::FILE* f = std::fopen("r.txt", "w");
     EXPECT_FALSE(WriteDiagnosticsReport(f, root));
     std::fclose(f);

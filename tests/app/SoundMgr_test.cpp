@@ -5,7 +5,6 @@
 #include <algorithm>
 #include <cstdio>
 #include <filesystem>
-
 #include <stdexcept>
 #include <string>
 
@@ -50,7 +49,8 @@ TEST_F(Sound, IsMadeOnlyThroughGetWithFullVolumesAndTheDriverOpen) {
         SoundMgr direct;
         FAIL() << "direct construction must be refused";
     } catch (const std::logic_error& e) {
-        EXPECT_STREQ(e.what(), "This Singleton class can be created by ONLY calling Get() function.");
+        EXPECT_STREQ(e.what(),
+                     "This Singleton class can be created by ONLY calling Get() function.");
     }
     EXPECT_EQ(SoundMgr::Instance(), nullptr);
     SoundMgr* mgr = SoundMgr::Get();
@@ -75,11 +75,12 @@ TEST_F(Sound, FileExtensionsAreCheckedCaseSensitivelyOnFilesThatExist) {
         const char* ext;
         bool expected;
     } cases[] = {
-        {"a.wav", ".wav", true},   {".\\a.wav", ".wav", true}, {"b.WAV", ".wav", false},
-        {"m.mp3", ".mp3", true},   {"a.wav", ".mp3", false},   {"gone.wav", ".wav", false},
-        {"dir.wav", ".wav", false}, {"wav", ".wav", false},    {"", ".wav", false},
+        {"a.wav", ".wav", true},    {".\\a.wav", ".wav", true}, {"b.WAV", ".wav", false},
+        {"m.mp3", ".mp3", true},    {"a.wav", ".mp3", false},   {"gone.wav", ".wav", false},
+        {"dir.wav", ".wav", false}, {"wav", ".wav", false},     {"", ".wav", false},
     };
-    for (const auto& c : cases) EXPECT_EQ(FileHasExtension(c.path, c.ext), c.expected) << c.path;
+    for (const auto& c : cases)
+        EXPECT_EQ(FileHasExtension(c.path, c.ext), c.expected) << c.path;
     EXPECT_FALSE(FileHasExtension(nullptr, ".wav"));
 }
 
@@ -184,7 +185,8 @@ TEST_F(Sound, FifteenEffectsPlayTheSixteenthWaitsInOverflowAndTheSeventeenthRepl
     auto* seventeenth = new CSoundSample("long.wav", nullptr, kSoundKindEffect);
     EXPECT_EQ(Mgr().OverflowSlot(), seventeenth) << "the 16th was freed, the 17th took its place";
     EXPECT_TRUE(seventeenth->Done());
-    for (int i = 0; i < kSoundSlotCount; ++i) EXPECT_EQ(Mgr().Slot(i), played[i]);
+    for (int i = 0; i < kSoundSlotCount; ++i)
+        EXPECT_EQ(Mgr().Slot(i), played[i]);
 
     // Once the short one has finished, the next request frees it and plays in its slot.
     env.clock.Advance(500);
@@ -192,7 +194,8 @@ TEST_F(Sound, FifteenEffectsPlayTheSixteenthWaitsInOverflowAndTheSeventeenthRepl
     EXPECT_EQ(Mgr().Slot(0), next);
     EXPECT_FALSE(next->Done());
     EXPECT_EQ(Mgr().OverflowSlot(), nullptr);
-    for (int i = 1; i < kSoundSlotCount; ++i) EXPECT_EQ(Mgr().Slot(i), played[i]);
+    for (int i = 1; i < kSoundSlotCount; ++i)
+        EXPECT_EQ(Mgr().Slot(i), played[i]);
 }
 
 TEST_F(Sound, EffectsAreAttenuatedByTheirDistanceFromTheLocalPlayer) {

@@ -76,7 +76,8 @@ protected:
         Spit(root / "launcher.exe", "old launcher");
         fakes::WriteToneFile((root / "datas" / "music" / "bg1.mp3").string(), 1000);
         std::vector<datawriters::TextRow> rows(1844);
-        for (uint32_t n : {709u, 710u, 1841u, 1842u, 1843u}) rows[n] = {int32_t(n), "text " + std::to_string(n)};
+        for (uint32_t n : {709u, 710u, 1841u, 1842u, 1843u})
+            rows[n] = {int32_t(n), "text " + std::to_string(n)};
         const auto table = datawriters::TextTableFile(rows);
         std::ofstream(client / "trmsg.cfg", std::ios::binary)
             .write(reinterpret_cast<const char*>(table.data()), std::streamsize(table.size()));
@@ -122,7 +123,8 @@ protected:
     void CreateImeView() override { Note("ime view"); }
     int32_t CreateApplication() override {
         Note("create application");
-        if (createResult < 0) return createResult;
+        if (createResult < 0)
+            return createResult;
         NewApp();
         return app->Create();
     }
@@ -130,9 +132,7 @@ protected:
         Note("winsock");
         return winsockResult;
     }
-    void RecordHostAddresses(int32_t o[4]) override {
-        o[0] = 192, o[1] = 168, o[2] = 0, o[3] = 7;
-    }
+    void RecordHostAddresses(int32_t o[4]) override { o[0] = 192, o[1] = 168, o[2] = 0, o[3] = 7; }
     void HideCursor() override { Note("cursor hidden"); }
     void CreateModelManager() override { Note("model manager"); }
     void ShowCursorResource(int r) override { Note("cursor " + std::to_string(r)); }
@@ -159,7 +159,8 @@ protected:
             "log_" + std::to_string(platform::base::GetCurrentProcessId()) + ".txt";
         std::vector<std::string> lines;
         std::ifstream in(client / name);
-        for (std::string l; std::getline(in, l);) lines.push_back(l);
+        for (std::string l; std::getline(in, l);)
+            lines.push_back(l);
         return lines;
     }
     bool Logged(const std::string& line) const {
@@ -170,7 +171,8 @@ protected:
     static std::vector<int> Steps() {
         std::vector<int> s;
         for (const auto& t : AppTrace())
-            if (t.rfind("startup ", 0) == 0) s.push_back(std::stoi(t.substr(8)));
+            if (t.rfind("startup ", 0) == 0)
+                s.push_back(std::stoi(t.substr(8)));
         return s;
     }
     static std::vector<std::string> Boxes() {
@@ -188,7 +190,8 @@ protected:
                 in = t == "startup " + std::to_string(step);
                 continue;
             }
-            if (in) out.push_back(t);
+            if (in)
+                out.push_back(t);
         }
         return out;
     }
@@ -208,7 +211,8 @@ TEST_F(Startup, TheTwentySixStepsRunInOrderOnTheHeadlessBackends) {
     EXPECT_EQ(code, 0);
 
     std::vector<int> expected;
-    for (int i = 1; i <= 26; ++i) expected.push_back(i);
+    for (int i = 1; i <= 26; ++i)
+        expected.push_back(i);
     EXPECT_EQ(Steps(), expected);
     EXPECT_EQ(AppTrace().front(), "crash reporter");
     EXPECT_EQ(Within(5), std::vector<std::string>{"video memory"});
@@ -221,8 +225,8 @@ TEST_F(Startup, TheTwentySixStepsRunInOrderOnTheHeadlessBackends) {
     EXPECT_EQ(Within(19), std::vector<std::string>{"model manager"});
     EXPECT_EQ(Within(20), std::vector<std::string>{"cursor 108"});
     EXPECT_EQ(Within(21), std::vector<std::string>{"scene init"});
-    EXPECT_EQ(Within(22), (std::vector<std::string>{"scene state 1", "scene process",
-                                                    "login notice 4 97"}));
+    EXPECT_EQ(Within(22),
+              (std::vector<std::string>{"scene state 1", "scene process", "login notice 4 97"}));
     EXPECT_EQ(Within(24), std::vector<std::string>{"cursor 108"});
     EXPECT_EQ(Within(25), std::vector<std::string>{"quad m_pBigSquareVBMain 4x20"});
     const auto loop = Within(26);
@@ -246,12 +250,12 @@ TEST_F(Startup, TheTwentySixStepsRunInOrderOnTheHeadlessBackends) {
     EXPECT_TRUE(fsys::exists(client / "log.txt"));
     EXPECT_EQ(platform::fs::FileSize((client / "drvinfo.inf").string()), 12);
 
-    for (const char* line :
-         {"**********Client App just started. Process # : 1   **********", "loginID:hero",
-          "Create device", "Startup : 0", "Model 생성"})
+    for (const char* line : {"**********Client App just started. Process # : 1   **********",
+                             "loginID:hero", "Create device", "Startup : 0", "Model 생성"})
         EXPECT_TRUE(Logged(line)) << line;
     EXPECT_TRUE(Logged("설치 경로 : " + std::string(InstallRoot())));
-    for (const auto& l : ProcessLog()) EXPECT_EQ(l.find("0123456789abcdef"), std::string::npos) << l;
+    for (const auto& l : ProcessLog())
+        EXPECT_EQ(l.find("0123456789abcdef"), std::string::npos) << l;
 
     // Title music: the options' music volume is non-zero by default.
     ASSERT_NE(SoundMgr::Instance(), nullptr);
@@ -284,10 +288,24 @@ TEST_F(Startup, EachFailureRowShowsItsBoxAndStopsOrGoesOn) {
     } cases[] = {
         {"no display object", false, 904, 0, false, 0, 5, {}, {}},
         {"old DirectX", true, 901, 0, false, 0, 26, {"|text 1841"}, {}},
-        {"create fails", true, 904, -2113929215, false, 0, 14, {"|text 709"},
+        {"create fails",
+         true,
+         904,
+         -2113929215,
+         false,
+         0,
+         14,
+         {"|text 709"},
          {" Create Failed : -2113929215 "}},
         {"driver changed", true, 904, 0, true, 0, 26, {"text 1843|text 1842"}, {}},
-        {"winsock fails", true, 904, 0, false, 10091, 16, {"|text 710"},
+        {"winsock fails",
+         true,
+         904,
+         0,
+         false,
+         10091,
+         16,
+         {"|text 710"},
          {"Startup : 10091", "text 710"}},
     };
     for (const auto& c : cases) {
@@ -305,14 +323,16 @@ TEST_F(Startup, EachFailureRowShowsItsBoxAndStopsOrGoesOn) {
         const fsys::path driverFile = client / "drvinfo.inf";
         fsys::remove(driverFile);
         fsys::remove(client / "log.txt");
-        if (c.staleDriverFile) WriteDriverFile(driverFile.string(), 1, 2, 2005);
+        if (c.staleDriverFile)
+            WriteDriverFile(driverFile.string(), 1, 2, 2005);
 
         EXPECT_EQ(win_main("a b c d"), 0);
         const auto steps = Steps();
         ASSERT_FALSE(steps.empty());
         EXPECT_EQ(steps.back(), c.lastStep);
         EXPECT_EQ(Boxes(), c.boxes);
-        for (const auto& l : c.logLines) EXPECT_TRUE(Logged(l)) << l;
+        for (const auto& l : c.logLines)
+            EXPECT_TRUE(Logged(l)) << l;
         if (c.create < 0) {
             platform::window::MSG m{};
             ASSERT_TRUE(platform::window::PeekMessage(&m, 0, 0, 0, 1));
@@ -342,7 +362,8 @@ TEST_F(Startup, InstallRootIsTheFolderAboveTheExecutablesFolder) {
         {"", "\\srv\\game\\client", "\\srv\\game"},
         {"", "abc", ""},
     };
-    for (const auto& c : cases) EXPECT_EQ(DeriveInstallRoot(c.exe, c.cwd), c.root) << c.exe;
+    for (const auto& c : cases)
+        EXPECT_EQ(DeriveInstallRoot(c.exe, c.cwd), c.root) << c.exe;
 
     // The driver file is reached through the doubled backslash the root leaves.
     const std::string gameRoot = platform::fs::ToGamePath(root.string()) + "\\";
@@ -395,10 +416,14 @@ TEST_F(Startup, LauncherReplacesItselfOnlyWhenTheNewFileIsRenamed) {
     const std::string gameRoot = platform::fs::ToGamePath(root.string()) + "\\";
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        for (const char* f : {"launcher.old", "launcher.new", "launcher.exe"}) fsys::remove(root / f);
-        if (c.hasOld) Spit(root / "launcher.old", "older");
-        if (c.hasNew) Spit(root / "launcher.new", "new");
-        if (c.hasExe) Spit(root / "launcher.exe", "current");
+        for (const char* f : {"launcher.old", "launcher.new", "launcher.exe"})
+            fsys::remove(root / f);
+        if (c.hasOld)
+            Spit(root / "launcher.old", "older");
+        if (c.hasNew)
+            Spit(root / "launcher.new", "new");
+        if (c.hasExe)
+            Spit(root / "launcher.exe", "current");
         EXPECT_EQ(UpdateLauncher(gameRoot.c_str()), c.replaced);
         EXPECT_FALSE(fsys::exists(root / "launcher.new"));
         EXPECT_EQ(fsys::exists(root / "launcher.old"), c.oldAfter);
@@ -415,12 +440,13 @@ TEST_F(Startup, LauncherReplacesItselfOnlyWhenTheNewFileIsRenamed) {
 TEST(StartupQuad, FourVerticesCoverTheScreenWithFlippedV) {
     uint8_t bytes[kFullScreenQuadVertices * kFullScreenQuadStride];
     FullScreenQuadBytes(bytes);
-    const float want[4][5] = {{0, 0, 0, 0, 1}, {0, 768, 0, 0, 0}, {1024, 0, 0, 1, 1},
-                              {1024, 768, 0, 1, 0}};
+    const float want[4][5] = {
+        {0, 0, 0, 0, 1}, {0, 768, 0, 0, 0}, {1024, 0, 0, 1, 1}, {1024, 768, 0, 1, 0}};
     for (int i = 0; i < 4; ++i) {
         for (int k = 0; k < 5; ++k) {
             uint32_t bits = 0;
-            for (int b = 0; b < 4; ++b) bits |= uint32_t(bytes[i * 20 + k * 4 + b]) << (8 * b);
+            for (int b = 0; b < 4; ++b)
+                bits |= uint32_t(bytes[i * 20 + k * 4 + b]) << (8 * b);
             float f;
             std::memcpy(&f, &bits, 4);
             EXPECT_EQ(f, want[i][k]) << i << " " << k;

@@ -23,9 +23,11 @@ void WriteToneFile(const std::string& relativePath, uint32_t milliseconds) {
     }
     const auto bytes = platform::audio::WriteWav({kRate, 1, 16}, pcm.data(), pcm.size());
     const std::filesystem::path p(relativePath);
-    if (p.has_parent_path()) std::filesystem::create_directories(p.parent_path());
+    if (p.has_parent_path())
+        std::filesystem::create_directories(p.parent_path());
     std::ofstream out(p, std::ios::binary);
-    out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+    out.write(reinterpret_cast<const char*>(bytes.data()),
+              static_cast<std::streamsize>(bytes.size()));
 }
 
 SoundFixture::SoundFixture() {
