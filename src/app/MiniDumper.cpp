@@ -29,6 +29,7 @@ DiagnosticsSource g_diagnostics = nullptr;
 constexpr int kDumpYearTag = 16;
 constexpr int kFtpPort = 21;
 constexpr int kPendingLinesPerReport = 5;
+constexpr long kUploadTimeoutMs = 10000;
 // Launch words shorter than this are not masked in the bundle (they would mask ordinary text).
 constexpr size_t kMaskedWordMinimum = 4;
 constexpr const char* kHandOverLine =
@@ -387,7 +388,10 @@ int UploadPendingCrashReports(const CrashUploadSettings& settings) {
     endpoint.requireTls = settings.requireTls;
     endpoint.agent = kCrashAgentName;
 
+    // The start waits for this, so an endpoint that does not answer is tried once per start.
+    endpoint.timeoutMs = kUploadTimeoutMs;
     int sent = 0;
+    bool reachable = true;
     std::string keep;
     for (size_t i = 0; i + kPendingLinesPerReport <= lines.size(); i += kPendingLinesPerReport) {
         const std::string& localDump = lines[i];
@@ -397,10 +401,14 @@ int UploadPendingCrashReports(const CrashUploadSettings& settings) {
         const std::string& folder = lines[i + 4];
         if (!fs::IsRegularFile(localDump) || !fs::IsRegularFile(localLog))
             continue;  // gone
-        if (!folder.empty())
-            platform::inet::FtpCreateDirectory(endpoint, folder);
-        const bool ok = platform::inet::FtpUpload(endpoint, localDump, remoteDump, true).ok &&
-                        platform::inet::FtpUpload(endpoint, localLog, remoteLog, true).ok;
+        bool ok = false;
+        if (reachable) {
+            if (!folder.empty())
+                platform::inet::FtpCreateDirectory(endpoint, folder);
+            ok = platform::inet::FtpUpload(endpoint, localDump, remoteDump, true).ok &&
+                 platform::inet::FtpUpload(endpoint, localLog, remoteLog, true).ok;
+            reachable = ok;
+        }
         if (ok) {
             ++sent;
             LogLine("A bug report has been sent. : %s", localDump.c_str());

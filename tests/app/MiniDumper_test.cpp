@@ -149,19 +149,23 @@ TEST_F(CrashReport, AFaultingChildWritesTheDumpTheLogBundleAndLog2AndExitsNonZer
 }
 
 TEST_F(CrashReport, PendingUploadsWaitUntilAnEndpointTakesThem) {
-    Spit("a.dmp", "dump");
-    Spit("a.txt", "log");
-    Spit(kPendingCrashUploads, "a.dmp\n12/16/VNM/a.dmp\na.txt\n12/16/VNM/a.txt\n12/16/VNM\n");
+    const std::string a = "a.dmp\n12/16/VNM/a.dmp\na.txt\n12/16/VNM/a.txt\n12/16/VNM\n";
+    const std::string b = "b.dmp\n12/17/VNM/b.dmp\nb.txt\n12/17/VNM/b.txt\n12/17/VNM\n";
+    for (const char* f : {"a.dmp", "a.txt", "b.dmp", "b.txt"})
+        Spit(f, f);
+    Spit(kPendingCrashUploads, a + b);
     EXPECT_EQ(UploadPendingCrashReports(CrashUploadSettings{}), 0) << "off unless configured";
-    EXPECT_TRUE(fsys::exists(kPendingCrashUploads));
+    EXPECT_EQ(Slurp(kPendingCrashUploads), a + b);
 
     CrashUploadSettings closed;
     closed.host = "127.0.0.1";  // nothing listens on the FTP port here
     EXPECT_EQ(UploadPendingCrashReports(closed), 0);
-    EXPECT_EQ(Slurp(kPendingCrashUploads),
-              "a.dmp\n12/16/VNM/a.dmp\na.txt\n12/16/VNM/a.txt\n12/16/VNM\n");
+    EXPECT_EQ(Slurp(kPendingCrashUploads), a + b) << "both wait for the next start";
 
     fsys::remove("a.dmp");  // a bundle whose files are gone is forgotten
+    EXPECT_EQ(UploadPendingCrashReports(closed), 0);
+    EXPECT_EQ(Slurp(kPendingCrashUploads), b);
+    fsys::remove("b.txt");
     EXPECT_EQ(UploadPendingCrashReports(closed), 0);
     EXPECT_FALSE(fsys::exists(kPendingCrashUploads));
 }
