@@ -4,13 +4,13 @@
 // managers, the login scene and the title music, then the main loop. The entry point calls
 // RunClient (or win_main with the command line as one text).
 //
-// The steps that reach pieces above the application shell (the scene controller, IME, cursor,
+// The steps that reach the layers above the application shell (the scene controller, IME, cursor,
 // window and model managers, the resource pools) go through StartupHooks; the defaults do what
-// the shell itself can and nothing more, and the pieces install their own hooks as they land.
+// the shell itself can and nothing more, and those layers install their own hooks as they land.
 #include <cstdint>
 #include <string>
 
-// The process-wide values that start-up fills and other pieces read.
+// The process-wide values that start-up fills and the rest of the client reads.
 constexpr int kInstallRootSize = 260;
 constexpr int kLaunchWordSize = 80;
 constexpr int kLaunchLastWordSize = 256;
