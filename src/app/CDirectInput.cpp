@@ -135,7 +135,7 @@ int32_t CDirectInput::PollKeyboard() {
         // Down now or pressed since the previous query: a click between two polls is seen.
         const bool down = window_ && window_->GetAsyncKeyState(b.vk) != 0;
         g_keyState[b.key] = down ? 0x80 : 0;
-        if (down && window_) pw::PostMessage(window_->Handle(), pw::WM_KEYDOWN, 0, 0);
+        if (down && window_) window_->Queue().Post(window_->Handle(), pw::WM_KEYDOWN, 0, 0);
     }
     return hr;
 }
