@@ -177,8 +177,11 @@ void TRfont::ClearTexture(gfx::IDirect3DTexture9* texture) {
 
 void TRfont::RenderTextToTexture(TextCacheEntry& e, int width, int height) {
     if (!e.texture || !font_) return;
-    if (!scratch_) scratch_.reset(new uint8_t[kTextScratchWidth * kTextScratchHeight]);
-    img::Image surface = img::Image::Create(img::Format::A8, kTextScratchWidth, kTextScratchHeight);
+    if (!scratch_)
+        scratch_ = std::make_unique<img::Image>(
+            img::Image::Create(img::Format::A8, kTextScratchWidth, kTextScratchHeight));
+    std::vector<uint8_t>& pixels = scratch_->Surface(0, 0);
+    std::fill(pixels.begin(), pixels.end(), 0);
     if (width <= 0 || height <= 0) {
         width = 6 * e.length;
         height = kTextLineHeight;
@@ -187,9 +190,7 @@ void TRfont::RenderTextToTexture(TextCacheEntry& e, int width, int height) {
     width = std::min(width, kTextScratchWidth);
     height = std::min(height, kTextScratchHeight);
     pf::Rect r{0, 0, width, height};
-    pf::DrawText(*font_, Bounded(e.text, e.length), &r, 0, &surface, 0xFFFFFFFF);
-    std::memcpy(scratch_.get(), surface.Surface(0, 0).data(),
-                size_t(kTextScratchWidth) * kTextScratchHeight);
+    pf::DrawText(*font_, Bounded(e.text, e.length), &r, 0, scratch_.get(), 0xFFFFFFFF);
 
     gfx::D3DLOCKED_RECT locked{};
     if (gfx::Failed(e.texture->LockRect(0, &locked, nullptr, 0)) || !locked.pBits) return;
@@ -198,7 +199,7 @@ void TRfont::RenderTextToTexture(TextCacheEntry& e, int width, int height) {
     for (int y = 0; y < rows; ++y) {
         auto* dst = reinterpret_cast<uint16_t*>(static_cast<uint8_t*>(locked.pBits) +
                                                 size_t(y) * locked.Pitch);
-        const uint8_t* src = scratch_.get() + size_t(y) * kTextScratchWidth;
+        const uint8_t* src = pixels.data() + size_t(y) * kTextScratchWidth;
         for (int x = 0; x < cols; ++x) dst[x] = src[x] ? kOpaqueWhite : 0;
     }
     e.texture->UnlockRect(0);

@@ -12,6 +12,9 @@
 namespace platform::font {
 class Font;
 }
+namespace platform::gfx::image {
+struct Image;
+}
 namespace platform::gfx {
 class IDirect3DDevice9;
 class IDirect3DTexture9;
@@ -112,7 +115,8 @@ private:
     platform::gfx::ID3DXSprite* sprite_ = nullptr;
     platform::gfx::ID3DXSprite* zSprite_ = nullptr;
     std::unique_ptr<TextCacheEntry> cache_[kTextCacheSize];
-    std::unique_ptr<uint8_t[]> scratch_;  // coverage, kTextScratchWidth x kTextScratchHeight
+    // The GDI surface: coverage, kTextScratchWidth x kTextScratchHeight, made on first use.
+    std::unique_ptr<platform::gfx::image::Image> scratch_;
     TextLayoutRecord layout_[kTextLayoutMax];
     int layoutCount_ = 0;
     int layoutWidth_ = 0;
