@@ -182,11 +182,13 @@ TEST_F(KeyDispatch, FrontBackAndFullLists) {
     EXPECT_EQ(GeneralKeyList().CountUsed(), 12);
 
     // Reset forgets without deleting; the entries stay owned by the test then.
-    KeyHandlerEntry* kept = GeneralKeyList().GetAt(0);
+    std::vector<std::unique_ptr<KeyHandlerEntry>> kept;
+    for (int i = 0; i < kKeyListSize; ++i)
+        if (KeyHandlerEntry* e = GeneralKeyList().GetAt(i)) kept.emplace_back(e);
     ResetKeyHandlers();
     EXPECT_EQ(GeneralKeyList().GetAt(0), nullptr);
-    EXPECT_EQ(kept->key, 1);
-    delete kept;
+    EXPECT_EQ(GeneralKeyList().CountUsed(), 10);
+    EXPECT_EQ(kept[0]->key, 1) << "forgotten, not deleted";
 }
 
 TEST_F(KeyDispatch, ReleaseHandlerKeyClearsTheKeyAndTheDownFlag) {
