@@ -35,8 +35,10 @@ struct Headless {
     }
     ~Headless() {
         font.reset();  // its textures and sprites go before the device
-        if (device) device->Release();
-        if (d3d) d3d->Release();
+        if (device)
+            device->Release();
+        if (d3d)
+            d3d->Release();
     }
     gfx::IDirect3D9* d3d = nullptr;
     gfx::IDirect3DDevice9* device = nullptr;
@@ -46,7 +48,8 @@ struct Headless {
 
 std::vector<std::string> Strings(int n, const char* prefix) {
     std::vector<std::string> out;
-    for (int i = 0; i < n; ++i) out.push_back(std::string(prefix) + " label " + std::to_string(i));
+    for (int i = 0; i < n; ++i)
+        out.push_back(std::string(prefix) + " label " + std::to_string(i));
     return out;
 }
 
@@ -75,7 +78,8 @@ void BM_NewStrings(benchmark::State& state) {
     Headless h;
     int frame = 0;
     for (auto _ : state) {
-        const std::vector<std::string> texts = Strings(200, ("frame" + std::to_string(frame++)).c_str());
+        const std::vector<std::string> texts =
+            Strings(200, ("frame" + std::to_string(frame++)).c_str());
         for (const std::string& t : texts) {
             gfx::RECT r{10, 10, 210, 24};
             h.font->DrawText(t.c_str(), int(t.size()), &r, 0, 0xFFFFFFFF);

@@ -20,9 +20,15 @@ InputPoint g_mouse, g_prevMouse;
 constexpr int32_t kMouseButtonOffset = 12;  // after X, Y and wheel
 }  // namespace
 
-uint8_t* KeyStateTable() { return g_keyState; }
-InputPoint& MousePosition() { return g_mouse; }
-InputPoint& PrevMousePosition() { return g_prevMouse; }
+uint8_t* KeyStateTable() {
+    return g_keyState;
+}
+InputPoint& MousePosition() {
+    return g_mouse;
+}
+InputPoint& PrevMousePosition() {
+    return g_prevMouse;
+}
 
 CDirectInput& DirectInputDevices() {
     static CDirectInput input;
@@ -37,7 +43,9 @@ void ResetInputForTests() {
     g_prevMouse = {};
 }
 
-CDirectInput::CDirectInput() { std::memset(g_keyState, 0, sizeof g_keyState); }
+CDirectInput::CDirectInput() {
+    std::memset(g_keyState, 0, sizeof g_keyState);
+}
 
 CDirectInput::CDirectInput(uintptr_t instance, pw::Window* window) : CDirectInput() {
     instance_ = instance;
@@ -45,7 +53,9 @@ CDirectInput::CDirectInput(uintptr_t instance, pw::Window* window) : CDirectInpu
     g_mouse = {320, 240};
 }
 
-CDirectInput::~CDirectInput() { Release(); }
+CDirectInput::~CDirectInput() {
+    Release();
+}
 
 int32_t CDirectInput::Create(uintptr_t instance, pw::Window* window) {
     int cx = 0, cy = 0;
@@ -54,7 +64,8 @@ int32_t CDirectInput::Create(uintptr_t instance, pw::Window* window) {
         cy = app->ScreenHeight() / 2;
     }
     g_prevMouse = g_mouse = {cx, cy};
-    if (window) window->SetCursorPos(cx, cy);
+    if (window)
+        window->SetCursorPos(cx, cy);
     window_ = window;
     instance_ = instance;
 
@@ -78,7 +89,8 @@ int32_t CDirectInput::Create(uintptr_t instance, pw::Window* window) {
         return hr;
     }
     keyboard_->SetBufferSize(static_cast<uint32_t>(keyboardBufferSize));
-    if ((hr = keyboard_->Acquire()) < 0) LogLine("m_pKeyboard->Acquire();");
+    if ((hr = keyboard_->Acquire()) < 0)
+        LogLine("m_pKeyboard->Acquire();");
 
     mouse_ = di_->CreateMouse();
     if (!mouse_) {
@@ -93,37 +105,46 @@ int32_t CDirectInput::Create(uintptr_t instance, pw::Window* window) {
         LogLine("m_pMouse->SetCooperativeLevel( hWnd,");
         return hr;
     }
-    if ((hr = mouse_->Acquire()) < 0) LogLine("m_pMouse->Acquire() ))");
+    if ((hr = mouse_->Acquire()) < 0)
+        LogLine("m_pMouse->Acquire() ))");
     return hr;
 }
 
 int32_t CDirectInput::SetAcquire(bool acquire) {
     if (!acquire) {
-        if (keyboard_) keyboard_->Unacquire();
-        if (mouse_) mouse_->Unacquire();
+        if (keyboard_)
+            keyboard_->Unacquire();
+        if (mouse_)
+            mouse_->Unacquire();
         return 0;
     }
     int32_t result = 1;
-    if (keyboard_) result = keyboard_->Acquire();
-    if (mouse_) result = mouse_->Acquire();
+    if (keyboard_)
+        result = keyboard_->Acquire();
+    if (mouse_)
+        result = mouse_->Acquire();
     return result;
 }
 
 void CDirectInput::Release() {
     // The devices listen to the window; they go before the DirectInput object.
-    if (keyboard_) keyboard_->Unacquire();
+    if (keyboard_)
+        keyboard_->Unacquire();
     keyboard_.reset();
-    if (mouse_) mouse_->Unacquire();
+    if (mouse_)
+        mouse_->Unacquire();
     mouse_.reset();
     di_.reset();
 }
 
 int32_t CDirectInput::PollKeyboard() {
-    if (!keyboard_) return -1;
+    if (!keyboard_)
+        return -1;
     di::HRESULT hr = keyboard_->GetDeviceState(kKeyStateTableSize, g_keyState);
     if (hr == di::DIERR_INPUTLOST) {
         const di::HRESULT acquired = keyboard_->Acquire();
-        if (acquired < 0) return acquired;
+        if (acquired < 0)
+            return acquired;
         hr = keyboard_->GetDeviceState(kKeyStateTableSize, g_keyState);
     }
     static constexpr struct {
@@ -135,13 +156,15 @@ int32_t CDirectInput::PollKeyboard() {
         // Down now or pressed since the previous query: a click between two polls is seen.
         const bool down = window_ && window_->GetAsyncKeyState(b.vk) != 0;
         g_keyState[b.key] = down ? 0x80 : 0;
-        if (down && window_) window_->Queue().Post(window_->Handle(), pw::WM_KEYDOWN, 0, 0);
+        if (down && window_)
+            window_->Queue().Post(window_->Handle(), pw::WM_KEYDOWN, 0, 0);
     }
     return hr;
 }
 
 void CDirectInput::UpdateMousePosition() {
-    if (!window_) return;
+    if (!window_)
+        return;
     const pw::POINT p = window_->ScreenToClient(window_->GetCursorPos());
     g_mouse = {p.x, p.y};
 }
@@ -154,24 +177,28 @@ int32_t CDirectInput::PollMouse() {
     std::memset(mouseState_, 0, sizeof mouseState_);
     di::HRESULT hr = mouse_->GetDeviceState(sizeof mouseState_, mouseState_);
     if (hr != di::DIERR_INPUTLOST) {
-        if (hr < 0) ObjectDebugPrint("Unknown Error");
+        if (hr < 0)
+            ObjectDebugPrint("Unknown Error");
         return hr;
     }
     ObjectDebugPrint("InputLost");
     const di::HRESULT acquired = mouse_->Acquire();
-    if (acquired >= 0) return mouse_->GetDeviceState(sizeof mouseState_, mouseState_);
+    if (acquired >= 0)
+        return mouse_->GetDeviceState(sizeof mouseState_, mouseState_);
     if (acquired == di::E_ACCESSDENIED || acquired == di::DIERR_NOTACQUIRED)
         platform::base::MessageBox("Input lost", "", platform::base::MB_OK);
     return acquired;
 }
 
 int CDirectInput::IsMouseButtonDown(int n) const {
-    if (n < 0 || n > 2) return n;
+    if (n < 0 || n > 2)
+        return n;
     return mouseState_[kMouseButtonOffset + n] & 0x80;
 }
 
 int CDirectInput::MouseButtonReleased(int n) {
-    if (n != 0 && n != 1) return n;
+    if (n != 0 && n != 1)
+        return n;
     uint8_t& prev = n == 0 ? prevLeftButton : prevRightButton;
     const uint8_t now = mouseState_[kMouseButtonOffset + n];
     const bool released = (prev & 0x80) && !(now & 0x80);

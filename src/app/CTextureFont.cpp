@@ -20,18 +20,20 @@ constexpr int kBalloonMaxExtraLines = 3;
 constexpr int kBalloonHalfWidth = 63;
 
 void Fill(const gfx::RECT& r, gfx::D3DCOLOR c, float depth) {
-    if (g_painter.fillRect) g_painter.fillRect(r, c, depth);
+    if (g_painter.fillRect)
+        g_painter.fillRect(r, c, depth);
 }
 void Arrow(uintptr_t t, const gfx::RECT& r, float depth) {
-    if (g_painter.drawTexture) g_painter.drawTexture(t, r, kLabelArrowColour, depth);
+    if (g_painter.drawTexture)
+        g_painter.drawTexture(t, r, kLabelArrowColour, depth);
 }
-void Text(gfx::ID3DXSprite* sprite, const char* text, int n, const gfx::RECT& r,
-          gfx::D3DCOLOR c) {
+void Text(gfx::ID3DXSprite* sprite, const char* text, int n, const gfx::RECT& r, gfx::D3DCOLOR c) {
     if (g_painter.drawText) {
         g_painter.drawText(text, n, r, kTextCenter, c);
         return;
     }
-    if (TRfont* font = MainTextFont()) font->DrawTextWithSprite(sprite, text, n, &r, kTextCenter, c);
+    if (TRfont* font = MainTextFont())
+        font->DrawTextWithSprite(sprite, text, n, &r, kTextCenter, c);
 }
 
 void SetIdentity(gfx::D3DXMATRIX& m) {
@@ -40,13 +42,22 @@ void SetIdentity(gfx::D3DXMATRIX& m) {
 }
 }  // namespace
 
-void SetLabelPainter(LabelPainter painter) { g_painter = std::move(painter); }
-uintptr_t LabelArrowTexture(bool right) { return right ? g_arrowRight : g_arrowLeft; }
-float LabelDepth() { return g_labelDepth; }
-const gfx::D3DXMATRIX& LabelTransform() { return g_labelTransform; }
+void SetLabelPainter(LabelPainter painter) {
+    g_painter = std::move(painter);
+}
+uintptr_t LabelArrowTexture(bool right) {
+    return right ? g_arrowRight : g_arrowLeft;
+}
+float LabelDepth() {
+    return g_labelDepth;
+}
+const gfx::D3DXMATRIX& LabelTransform() {
+    return g_labelTransform;
+}
 
 CTextureFont::CTextureFont(const char* name, int height, int flags)
-    : name_(name ? std::string(name).substr(0, 79) : std::string()), height_(height),
+    : name_(name ? std::string(name).substr(0, 79) : std::string()),
+      height_(height),
       flags_(flags) {
     SetIdentity(g_labelTransform);
 }
@@ -62,7 +73,9 @@ int CTextureFont::InitDeviceObjects(gfx::IDirect3DDevice9* device) {
     return 0;
 }
 
-int CTextureFont::InvalidateDeviceObjects() { return 0; }  // no glyph renderer objects exist
+int CTextureFont::InvalidateDeviceObjects() {
+    return 0;
+}  // no glyph renderer objects exist
 
 int CTextureFont::DeleteDeviceObjects() {
     device_ = nullptr;
@@ -76,7 +89,8 @@ void CTextureFont::Destroy() {
 
 int CTextureFont::DrawLabel(float x, float y, float depth, gfx::D3DCOLOR colour, const char* text,
                             uint32_t flags) {
-    if (!text) return 0;
+    if (!text)
+        return 0;
     const int n = static_cast<int>(std::strlen(text));
     int W = 3 * n, L = 0;
     const bool balloon = (flags & kLabelBalloon) != 0;
@@ -110,7 +124,8 @@ int CTextureFont::DrawLabel(float x, float y, float depth, gfx::D3DCOLOR colour,
 
     TRfont* font = MainTextFont();
     gfx::ID3DXSprite* sprite = font ? font->ZSprite() : nullptr;
-    if (device_) device_->SetSamplerState(0, gfx::D3DSAMP_MIPFILTER, gfx::D3DTEXF_NONE);
+    if (device_)
+        device_->SetSamplerState(0, gfx::D3DSAMP_MIPFILTER, gfx::D3DTEXF_NONE);
     if (sprite) {
         sprite->SetTransform(reinterpret_cast<const gfx::D3DMATRIX*>(&g_labelTransform));
         sprite->Begin(gfx::D3DXSPRITE_ALPHABLEND | gfx::D3DXSPRITE_SORT_DEPTH_BACKTOFRONT);
@@ -124,7 +139,9 @@ int CTextureFont::DrawLabel(float x, float y, float depth, gfx::D3DCOLOR colour,
         }
     }
     Text(sprite, text, n, {int(x - W), int(y), int(x + W), int(y + 15 * (L + 1))}, colour);
-    if (device_) device_->SetSamplerState(0, gfx::D3DSAMP_MIPFILTER, gfx::D3DTEXF_NONE);
-    if (sprite) sprite->End();
+    if (device_)
+        device_->SetSamplerState(0, gfx::D3DSAMP_MIPFILTER, gfx::D3DTEXF_NONE);
+    if (sprite)
+        sprite->End();
     return 0;
 }

@@ -32,11 +32,11 @@ constexpr const char* kLabelArrowRight = "..\\datas\\interface\\DATA\\target_rig
 struct LabelPainter {
     std::function<void(const platform::gfx::RECT& r, platform::gfx::D3DCOLOR c, float depth)>
         fillRect;
-    std::function<void(uintptr_t texture, const platform::gfx::RECT& r,
-                       platform::gfx::D3DCOLOR c, float depth)>
+    std::function<void(uintptr_t texture, const platform::gfx::RECT& r, platform::gfx::D3DCOLOR c,
+                       float depth)>
         drawTexture;
-    std::function<void(const char* text, int length, const platform::gfx::RECT& r,
-                       uint32_t flags, platform::gfx::D3DCOLOR c)>
+    std::function<void(const char* text, int length, const platform::gfx::RECT& r, uint32_t flags,
+                       platform::gfx::D3DCOLOR c)>
         drawText;
     std::function<uintptr_t(const char* path)> loadTexture;  // shared by name
 };

@@ -30,13 +30,18 @@ constexpr intptr_t kCompositionAttributes = 0x10;
 constexpr uint32_t kSetContextMask = 0x7FFFFFF0;
 constexpr int kCandidatePosX = 1024, kCandidatePosY = 800;
 
-bool Ask(const std::function<bool()>& f) { return f && f(); }
+bool Ask(const std::function<bool()>& f) {
+    return f && f();
+}
 
-OBJECT* InterfaceManager() { return g_links.interfaceManager ? g_links.interfaceManager() : nullptr; }
+OBJECT* InterfaceManager() {
+    return g_links.interfaceManager ? g_links.interfaceManager() : nullptr;
+}
 
 void CopyBounded(char* dst, const char* src, int size) {
     const size_t n = src ? strnlen(src, size_t(size - 1)) : 0;
-    if (n) std::memmove(dst, src, n);
+    if (n)
+        std::memmove(dst, src, n);
     dst[n] = 0;
 }
 
@@ -44,17 +49,30 @@ int NumberValue(const char* text) {
     char digits[kImeTextSize] = {};
     int n = 0;
     for (const char* p = text; *p && n < kImeTextSize - 1; ++p)
-        if (*p != ',') digits[n++] = *p;
+        if (*p != ',')
+            digits[n++] = *p;
     return std::atoi(digits);
 }
 }  // namespace
 
-void SetImeLinks(ImeLinks links) { g_links = std::move(links); }
-const ImeLinks& GetImeLinks() { return g_links; }
-CImeView* TheImeView() { return g_view; }
-IME* TheIme() { return g_ime; }
-char* ImeDisplayText() { return g_display; }
-uint32_t& ImeCaretBlinkTime() { return g_blinkTime; }
+void SetImeLinks(ImeLinks links) {
+    g_links = std::move(links);
+}
+const ImeLinks& GetImeLinks() {
+    return g_links;
+}
+CImeView* TheImeView() {
+    return g_view;
+}
+IME* TheIme() {
+    return g_ime;
+}
+char* ImeDisplayText() {
+    return g_display;
+}
+uint32_t& ImeCaretBlinkTime() {
+    return g_blinkTime;
+}
 
 int CountCp1258Chars(const char* text, int bytes) {
     (void)text;
@@ -63,7 +81,8 @@ int CountCp1258Chars(const char* text, int bytes) {
 
 bool IsAllDigits(const char* text) {
     for (const char* p = text; *p; ++p)
-        if (*p < '0' || *p > '9') return false;
+        if (*p < '0' || *p > '9')
+            return false;
     return true;
 }
 
@@ -79,7 +98,8 @@ void ReformatThousandsInput(const char* source, char* out, int size, CImeView& v
     int w = 0, added = 0;
     for (int i = 0; i < n && w < size - 1; ++i) {
         if (i > 0 && (n - i) % 3 == 0) {
-            if (w >= size - 2) break;
+            if (w >= size - 2)
+                break;
             out[w++] = ',';
             ++added;
         }
@@ -102,23 +122,30 @@ void ResetImeForTests() {
 // ---- CImeView ----
 
 CImeView::CImeView() : OBJECT(ObjectClassId::kImeView, false) {
-    if (!g_view) g_view = this;
+    if (!g_view)
+        g_view = this;
 }
 
 CImeView::~CImeView() {
-    if (g_view == this) g_view = nullptr;
+    if (g_view == this)
+        g_view = nullptr;
 }
 
-int CImeView::OnMessage(int, intptr_t, intptr_t) { return 1; }
+int CImeView::OnMessage(int, intptr_t, intptr_t) {
+    return 1;
+}
 
 void CImeView::Init(pw::Window* w) {
-    if (w) window = w;
+    if (w)
+        window = w;
     layout = pi::GetKeyboardLayout(0);
     property = pi::ImmGetProperty(layout, pi::IGP_PROPERTY);
     std::memset(candidateWindows, 0, sizeof candidateWindows);
 }
 
-bool CImeView::IsAtCaretIme() const { return (property & pi::IME_PROP_AT_CARET) != 0; }
+bool CImeView::IsAtCaretIme() const {
+    return (property & pi::IME_PROP_AT_CARET) != 0;
+}
 
 bool CImeView::ComposeAtCaret() const {
     return IsAtCaretIme() && !(property & pi::IME_PROP_SPECIAL_UI);
@@ -126,9 +153,12 @@ bool CImeView::ComposeAtCaret() const {
 
 int CImeView::TextLimit() const {
     if (Ask(g_links.multiLineInputFocused)) {
-        if (Ask(g_links.mailWriting)) return kImeLimitLong;
-        if (Ask(g_links.invitationWriting)) return kImeLimitInvitation;
-        if (Ask(g_links.parcelWindowShown)) return kImeLimitLong;
+        if (Ask(g_links.mailWriting))
+            return kImeLimitLong;
+        if (Ask(g_links.invitationWriting))
+            return kImeLimitInvitation;
+        if (Ask(g_links.parcelWindowShown))
+            return kImeLimitLong;
     }
     return kImeLimitPlain;
 }
@@ -145,11 +175,13 @@ void CImeView::ClearComposition() {
 }
 
 void CImeView::CancelComposition() {
-    if (context) pi::ImmNotifyIME(context, pi::NI_COMPOSITIONSTR, pi::CPS_CANCEL, 0);
+    if (context)
+        pi::ImmNotifyIME(context, pi::NI_COMPOSITIONSTR, pi::CPS_CANCEL, 0);
 }
 
 void CImeView::ReleaseContext() {
-    if (context && window) pi::ImmReleaseContext(window->Handle(), context);
+    if (context && window)
+        pi::ImmReleaseContext(window->Handle(), context);
     context = 0;
 }
 
@@ -195,7 +227,8 @@ void CImeView::MoveLeft() {
     prevCaretChars = caretChars;
     --caret;
     --caretChars;
-    if (caret < 0) caret = caretChars = 0;
+    if (caret < 0)
+        caret = caretChars = 0;
     caretChars = std::max(caretChars, 0);
 }
 
@@ -206,27 +239,33 @@ void CImeView::MoveRight() {
 }
 
 void CImeView::DeleteAtCaret() {
-    if (caret < 0 || caret >= length || length > kImeTextSize - 1) return;
+    if (caret < 0 || caret >= length || length > kImeTextSize - 1)
+        return;
     prevLengthChars = lengthChars;
     std::memmove(text + caret, text + caret + 1, size_t(length - caret));
     text[--length] = 0;
     lengthChars = std::max(lengthChars - 1, 0);
-    if (ime && ime->mode == kImeModeNumber && caret > 3) Reformat();
+    if (ime && ime->mode == kImeModeNumber && caret > 3)
+        Reformat();
 }
 
 void CImeView::CloseCandidateWindows(uint32_t mask) {
     for (int i = 0; i < kImeCandidateCount; ++i)
-        if (mask & (1u << i)) candidateWindows[i] = 0;
+        if (mask & (1u << i))
+            candidateWindows[i] = 0;
     if (std::all_of(std::begin(candidateWindows), std::end(candidateWindows),
                     [](uintptr_t h) { return h == 0; }))
         compositionState &= ~2;
 }
 
 int CImeView::OnWindowMessage(uint32_t message, uintptr_t wParam, intptr_t lParam, int injected) {
-    if (!window) return 0;
-    if (g_links.flashMallTakes && g_links.flashMallTakes(message, wParam, lParam)) return 1;
+    if (!window)
+        return 0;
+    if (g_links.flashMallTakes && g_links.flashMallTakes(message, wParam, lParam))
+        return 1;
     auto toIme = [this](int kind, intptr_t p, intptr_t e) {
-        if (ime) SendObjectMessage(ime, kind, p, e);
+        if (ime)
+            SendObjectMessage(ime, kind, p, e);
     };
     auto defaultIme = [this](uint32_t m, uintptr_t w, intptr_t l) {
         if (pw::TextInputHandler* h = window->GetTextInputHandler())
@@ -237,17 +276,24 @@ int CImeView::OnWindowMessage(uint32_t message, uintptr_t wParam, intptr_t lPara
             toIme(kImeMsgKey, 0, 0);
             if (ctrlHeld && wParam >= 0x31 && wParam <= 0x3A)
                 toIme(kImeMsgChanged, intptr_t(wParam) + 255, lParam);
-            if (wParam == pw::VK_CONTROL) ctrlHeld = 1;
-            else if (wParam == pw::VK_ESCAPE) toIme(kImeMsgKey, 1, 0);
-            else if (wParam == pw::VK_LEFT) MoveLeft();
-            else if (wParam == pw::VK_RIGHT) MoveRight();
-            else if (wParam == pw::VK_DELETE) DeleteAtCaret();
+            if (wParam == pw::VK_CONTROL)
+                ctrlHeld = 1;
+            else if (wParam == pw::VK_ESCAPE)
+                toIme(kImeMsgKey, 1, 0);
+            else if (wParam == pw::VK_LEFT)
+                MoveLeft();
+            else if (wParam == pw::VK_RIGHT)
+                MoveRight();
+            else if (wParam == pw::VK_DELETE)
+                DeleteAtCaret();
             return 0;
         case pw::WM_KEYUP:
-            if (wParam == pw::VK_CONTROL) ctrlHeld = 0;
+            if (wParam == pw::VK_CONTROL)
+                ctrlHeld = 0;
             return 0;
         case pw::WM_CHAR:
-            if (lParam == kIgnoredCharParam || (!injected && !typingAllowed)) return 0;
+            if (lParam == kIgnoredCharParam || (!injected && !typingAllowed))
+                return 0;
             toIme(kImeMsgKey, 0, 0);
             OnChar(static_cast<int>(wParam), lParam);
             return 0;
@@ -258,7 +304,8 @@ int CImeView::OnWindowMessage(uint32_t message, uintptr_t wParam, intptr_t lPara
             toIme(kImeMsgSysKeyUp, intptr_t(wParam), lParam);
             return 0;
         case pw::WM_IME_STARTCOMPOSITION:
-            if (ComposeAtCaret()) compositionState |= 1;
+            if (ComposeAtCaret())
+                compositionState |= 1;
             return 1;
         case pw::WM_IME_ENDCOMPOSITION:
             if (ComposeAtCaret()) {
@@ -274,7 +321,8 @@ int CImeView::OnWindowMessage(uint32_t message, uintptr_t wParam, intptr_t lPara
                        IsAtCaretIme() ? intptr_t(uint32_t(lParam) & kSetContextMask) : lParam);
             return 1;
         case pw::WM_IME_NOTIFY:
-            if (wParam == pi::IMN_SETOPENSTATUS) imeOpen = !imeOpen;
+            if (wParam == pi::IMN_SETOPENSTATUS)
+                imeOpen = !imeOpen;
             if (wParam == pi::IMN_CLOSECANDIDATE) {
                 CloseCandidateWindows(static_cast<uint32_t>(lParam));
             } else if (wParam == pi::IMN_OPENCANDIDATE || wParam == pi::IMN_SETCONVERSIONMODE) {
@@ -296,9 +344,11 @@ int CImeView::OnWindowMessage(uint32_t message, uintptr_t wParam, intptr_t lPara
 }
 
 void CImeView::OnChar(int ch, intptr_t lParam) {
-    if (!ime || !ime->Check()) return;
+    if (!ime || !ime->Check())
+        return;
     if (ch == 8 || (ch == 27 && composition[0] == 0)) {
-        if (caret <= 0) return;
+        if (caret <= 0)
+            return;
         if (ch == 27) {
             std::memset(text, 0, sizeof text);
             caret = length = caretChars = lengthChars = prevCaretChars = prevLengthChars = 0;
@@ -312,7 +362,8 @@ void CImeView::OnChar(int ch, intptr_t lParam) {
             lengthChars = std::max(lengthChars - 1, 0);
         }
     } else if (ch == 9 || ch == 13) {
-        if (lParam != kCtrlMCharParam) SendObjectMessage(ime, kImeMsgEnter, ch, ch);
+        if (lParam != kCtrlMCharParam)
+            SendObjectMessage(ime, kImeMsgEnter, ch, ch);
         if (composition[0]) {
             char pending[kImeCompositionSize];
             CopyBounded(pending, composition, sizeof pending);
@@ -322,14 +373,17 @@ void CImeView::OnChar(int ch, intptr_t lParam) {
         const char one[2] = {static_cast<char>(ch), 0};
         InsertText(one);
     }
-    if (ime->mode == kImeModeNumber && caret > 3) Reformat();
+    if (ime->mode == kImeModeNumber && caret > 3)
+        Reformat();
     SendObjectMessage(ime, kImeMsgChanged, ch, lParam);
 }
 
 void CImeView::InsertText(const char* str) {
-    if (!str) return;
+    if (!str)
+        return;
     int n = static_cast<int>(std::strlen(str));
-    if (n == 0) return;
+    if (n == 0)
+        return;
     // The counters belong to the callers; keep them inside the buffer whatever they set.
     length = std::clamp(length, 0, kImeTextSize - 1);
     caret = std::clamp(caret, 0, length);
@@ -349,7 +403,8 @@ void CImeView::InsertText(const char* str) {
             return;
         }
         if ((caret == 1 || caret == 2) && NumberValue(text) == 0) {
-            if (std::atoi(n <= 3 ? part : str) != 0) text[caret - 1] = str[0];
+            if (std::atoi(n <= 3 ? part : str) != 0)
+                text[caret - 1] = str[0];
             return;
         }
     }
@@ -360,7 +415,8 @@ void CImeView::InsertText(const char* str) {
     text[length] = 0;
     prevCaretChars = caretChars;
     prevLengthChars = lengthChars;
-    if (ime && ime->mode == kImeModeNumber && caret > 3) Reformat();
+    if (ime && ime->mode == kImeModeNumber && caret > 3)
+        Reformat();
     const int chars = CountCp1258Chars(str, n);
     caretChars += chars;
     lengthChars += chars;
@@ -368,11 +424,14 @@ void CImeView::InsertText(const char* str) {
 
 void CImeView::SetCompositionText(const char* str, const uint8_t*) {
     std::memset(composition, 0, sizeof composition);
-    if (!str || !*str) return;
+    if (!str || !*str)
+        return;
     int n = 0;
-    while (str[n] && n < kImeCompositionSize - 1) ++n;
+    while (str[n] && n < kImeCompositionSize - 1)
+        ++n;
     // A lead byte is never kept without the byte that follows it.
-    if (n == kImeCompositionSize - 1 && (static_cast<uint8_t>(str[n - 1]) & 0x80) && str[n]) --n;
+    if (n == kImeCompositionSize - 1 && (static_cast<uint8_t>(str[n - 1]) & 0x80) && str[n])
+        --n;
     std::memcpy(composition, str, size_t(n));
 }
 
@@ -387,7 +446,8 @@ void CImeView::OnResultString() {
             pi::ImmReleaseContext(window->Handle(), c);
         }
     }
-    if (typingAllowed) InsertText(result);
+    if (typingAllowed)
+        InsertText(result);
     std::memset(composition, 0, sizeof composition);
 }
 
@@ -397,8 +457,7 @@ bool CImeView::OnCompositionString(intptr_t flags) {
     if (window) {
         if (pi::HIMC c = pi::ImmGetContext(window->Handle())) {
             context = c;
-            const int got =
-                pi::ImmGetCompositionStringA(c, pi::GCS_COMPSTR, comp, sizeof comp - 1);
+            const int got = pi::ImmGetCompositionStringA(c, pi::GCS_COMPSTR, comp, sizeof comp - 1);
             comp[std::clamp(got, 0, int(sizeof comp) - 1)] = 0;
             if (flags & kCompositionAttributes)
                 pi::ImmGetCompositionStringA(c, pi::GCS_COMPATTR, attrs, sizeof attrs);
@@ -410,16 +469,19 @@ bool CImeView::OnCompositionString(intptr_t flags) {
 }
 
 void CImeView::OnImeComposition(intptr_t lParam) {
-    if (!ComposeAtCaret()) return;
+    if (!ComposeAtCaret())
+        return;
     if (lParam & pi::GCS_RESULTSTR) {
         OnResultString();
-        if (ime) SendObjectMessage(ime, kImeMsgChanged, 0, 0);
+        if (ime)
+            SendObjectMessage(ime, kImeMsgChanged, 0, 0);
         return;
     }
     if (lParam & pi::GCS_COMPSTR) {
         if (length + 2 < TextLimit()) {
             const bool empty = OnCompositionString(lParam);
-            if (ime) SendObjectMessage(ime, kImeMsgChanged, 0, empty ? 1 : 0);
+            if (ime)
+                SendObjectMessage(ime, kImeMsgChanged, 0, empty ? 1 : 0);
         } else if (window) {
             if (pi::HIMC c = pi::ImmGetContext(window->Handle())) {
                 pi::ImmNotifyIME(c, pi::NI_COMPOSITIONSTR, pi::CPS_CANCEL, 0);
@@ -430,7 +492,8 @@ void CImeView::OnImeComposition(intptr_t lParam) {
 }
 
 void CImeView::OnInputLangChange() {
-    if (pi::ImmIsIME(layout) && IsAtCaretIme()) CloseCandidateWindows(0xFFFFFFFFu);
+    if (pi::ImmIsIME(layout) && IsAtCaretIme())
+        CloseCandidateWindows(0xFFFFFFFFu);
     Init(nullptr);
     if (window && IsAtCaretIme()) {
         if (pi::HIMC c = pi::ImmGetContext(window->Handle())) {
@@ -455,7 +518,8 @@ IME::IME(CImeView* view, pw::Window* window)
     : OBJECT(ObjectClassId::kIme, false), view_(view ? view : g_view) {
     layer = kImeLayer;
     std::memset(g_display, 0, sizeof g_display);
-    if (!g_ime) g_ime = this;
+    if (!g_ime)
+        g_ime = this;
     if (view_) {
         view_->Init(window);
         view_->ime = this;
@@ -463,8 +527,10 @@ IME::IME(CImeView* view, pw::Window* window)
 }
 
 IME::~IME() {
-    if (view_ && view_->ime == this) view_->ime = nullptr;
-    if (g_ime == this) g_ime = nullptr;
+    if (view_ && view_->ime == this)
+        view_->ime = nullptr;
+    if (g_ime == this)
+        g_ime = nullptr;
 }
 
 void IME::BeginInput(int ex, int ey, int w, int h, OBJECT* t, uint32_t c, const char* initial,
@@ -481,7 +547,8 @@ void IME::BeginInput(int ex, int ey, int w, int h, OBJECT* t, uint32_t c, const 
     v.caretChars = v.lengthChars = CountCp1258Chars(v.text, v.caret);
     v.prevCaretChars = v.caretChars;
     v.prevLengthChars = v.lengthChars;
-    if (v.text[0]) UpdateView(true);
+    if (v.text[0])
+        UpdateView(true);
     scroll = 0;
     rightEdge = width;
 }
@@ -502,9 +569,13 @@ void IME::EndInput() {
     target = nullptr;
 }
 
-void IME::SetEditRect(int ex, int ey, int w, int h) { x = ex, y = ey, width = w, height = h; }
+void IME::SetEditRect(int ex, int ey, int w, int h) {
+    x = ex, y = ey, width = w, height = h;
+}
 
-void IME::ClearText() { view_->ClearComposition(); }
+void IME::ClearText() {
+    view_->ClearComposition();
+}
 
 void IME::SetText(const char* t) {
     CImeView& v = *view_;
@@ -517,7 +588,8 @@ void IME::SetText(const char* t) {
     v.caretChars = v.lengthChars = CountCp1258Chars(v.text, v.caret);
     v.prevCaretChars = v.caretChars;
     v.prevLengthChars = v.lengthChars;
-    if (v.text[0]) UpdateView(true);
+    if (v.text[0])
+        UpdateView(true);
 }
 
 void IME::UpdateView(bool measure) {
@@ -535,13 +607,15 @@ void IME::UpdateView(bool measure) {
         CopyBounded(g_display, shown.c_str(), kImeDisplaySize);
     }
     TRfont* font = MainTextFont();
-    if (measure && font) font->MeasureLayout(g_display, int(std::strlen(g_display)));
+    if (measure && font)
+        font->MeasureLayout(g_display, int(std::strlen(g_display)));
 
     const int d = v.caretChars - v.prevCaretChars;
     const bool lengthChanged = v.lengthChars != v.prevLengthChars;
     v.prevCaretChars = v.caretChars;
     v.prevLengthChars = v.lengthChars;
-    if (!font) return;
+    if (!font)
+        return;
     int k = v.caretChars - 1 + (composing ? 1 : 0);
     if (v.caretChars == 0) {
         rightEdge = width;
@@ -553,7 +627,8 @@ void IME::UpdateView(bool measure) {
             scroll = rightEdge - width + 1;
         }
     } else if (d < 0 && font->GetCharX(k) < scroll) {
-        if (lengthChanged) k -= 3;
+        if (lengthChanged)
+            k -= 3;
         k = std::max(k, 0);
         scroll = font->GetCharX(k);
         rightEdge = scroll + width;
@@ -568,7 +643,8 @@ void IME::UpdateView(bool measure) {
 int IME::VisibleStart() const {
     // Characters before the scroll offset are skipped, never past the caret; one byte each.
     const TRfont* font = MainTextFont();
-    if (!font) return 0;
+    if (!font)
+        return 0;
     const int shown = static_cast<int>(std::strlen(g_display));
     int skipped = 0;
     while (skipped < font->GetLayoutCount() && skipped < shown && skipped < view_->caretChars &&
@@ -579,24 +655,29 @@ int IME::VisibleStart() const {
 
 void IME::Draw() {
     TRfont* font = MainTextFont();
-    if (!font) return;
+    if (!font)
+        return;
     const int ox = parentX ? *parentX : 0, oy = parentY ? *parentY : 0;
     platform::gfx::RECT r{x + ox, y + oy, x + ox + width, y + oy + height};
     const int start = VisibleStart();
     const int n = static_cast<int>(std::strlen(g_display)) - start;
-    if (n > 0) font->DrawText(g_display + start, n, &r, 0, colour);
+    if (n > 0)
+        font->DrawText(g_display + start, n, &r, 0, colour);
     if (caretVisible && view_->composition[0] == 0) {
         int cx = r.left;
-        for (int i = start; i < view_->caretChars; ++i) cx += font->GetCharWidth(i);
+        for (int i = start; i < view_->caretChars; ++i)
+            cx += font->GetCharWidth(i);
         platform::gfx::RECT c{cx - 3, r.top, cx + 3, r.bottom};
         font->DrawText("|", 1, &c, 0, colour);
     }
 }
 
 void IME::Notify(int kind, intptr_t param, intptr_t extra, bool alsoInterface) {
-    if (target) SendObjectMessage(target, kind, param, extra);
+    if (target)
+        SendObjectMessage(target, kind, param, extra);
     if (alsoInterface)
-        if (OBJECT* manager = InterfaceManager()) SendObjectMessage(manager, kind, param, extra);
+        if (OBJECT* manager = InterfaceManager())
+            SendObjectMessage(manager, kind, param, extra);
 }
 
 int IME::OnMessage(int kind, intptr_t param, intptr_t extra) {
@@ -623,11 +704,13 @@ int IME::OnMessage(int kind, intptr_t param, intptr_t extra) {
             break;
         case kImeMsgChanged:
             Notify(kind, param, extra, true);
-            if (v.composition[0] || extra) UpdateView(true);
+            if (v.composition[0] || extra)
+                UpdateView(true);
             break;
         case kImeMsgEnter:
             if (active) {
-                if (Ask(g_links.premiumCharmInputOpen)) break;
+                if (Ask(g_links.premiumCharmInputOpen))
+                    break;
                 if (!Ask(g_links.mailWriting) && !Ask(g_links.invitationWriting) &&
                     InterfaceManager() && Ask(g_links.parcelWindowExists) &&
                     !Ask(g_links.parcelWindowShown) && !Ask(g_links.autosellPopupShown)) {

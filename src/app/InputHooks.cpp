@@ -9,20 +9,27 @@ namespace {
 constexpr uint8_t kDoubleClickState = 0xC0;  // down, and marked as a double click
 }
 
-void InputShellHooks::SaveMousePosition() { PrevMousePosition() = MousePosition(); }
+void InputShellHooks::SaveMousePosition() {
+    PrevMousePosition() = MousePosition();
+}
 
-void InputShellHooks::DispatchKeyEvents() { ::DispatchKeyEvents(); }
+void InputShellHooks::DispatchKeyEvents() {
+    ::DispatchKeyEvents();
+}
 
 void InputShellHooks::FlushTextBatch() {
-    if (TRfont* font = MainTextFont()) font->FlushCache();
+    if (TRfont* font = MainTextFont())
+        font->FlushCache();
 }
 
 void InputShellHooks::RestoreMainFont() {
-    if (TRfont* font = MainTextFont()) font->OnResetDevice();
+    if (TRfont* font = MainTextFont())
+        font->OnResetDevice();
 }
 
 void InputShellHooks::InvalidateMainFont() {
-    if (TRfont* font = MainTextFont()) font->OnLostDevice();
+    if (TRfont* font = MainTextFont())
+        font->OnLostDevice();
 }
 
 bool InputShellHooks::ImeViewConsumes(uint32_t msg, uintptr_t w, intptr_t l) {
@@ -30,10 +37,13 @@ bool InputShellHooks::ImeViewConsumes(uint32_t msg, uintptr_t w, intptr_t l) {
     return view && view->OnWindowMessage(msg, w, l, 0) != 0;
 }
 
-void InputShellHooks::AcquireInput() { DirectInputDevices().SetAcquire(true); }
+void InputShellHooks::AcquireInput() {
+    DirectInputDevices().SetAcquire(true);
+}
 
 void InputShellHooks::ClearKeyState(int scanCode) {
-    if (scanCode >= 0 && scanCode < kKeyStateTableSize) KeyStateTable()[scanCode] = 0;
+    if (scanCode >= 0 && scanCode < kKeyStateTableSize)
+        KeyStateTable()[scanCode] = 0;
 }
 
 void InputShellHooks::MarkDoubleClick(int button) {

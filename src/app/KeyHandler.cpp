@@ -24,14 +24,20 @@ KeyHandlerLinks g_links;
 std::string g_captureRoot = ".";
 ScreenshotWriter g_writer;
 
-bool IsDown(int key) { return key >= 0 && key < 256 && (KeyStateTable()[key] & 0x80) != 0; }
+bool IsDown(int key) {
+    return key >= 0 && key < 256 && (KeyStateTable()[key] & 0x80) != 0;
+}
 
-void InstallRemoval() { SetKeyHandlerRemoval(&RemoveObjectKeyHandlers); }
+void InstallRemoval() {
+    SetKeyHandlerRemoval(&RemoveObjectKeyHandlers);
+}
 
 LIST& ListOf(uint32_t value) {
     return (value & kWindowListHandleBit) ? WindowKeyList() : GeneralKeyList();
 }
-int32_t KeyOf(uint32_t value) { return static_cast<int32_t>(value & ~kWindowListHandleBit); }
+int32_t KeyOf(uint32_t value) {
+    return static_cast<int32_t>(value & ~kWindowListHandleBit);
+}
 
 void PutU32(std::FILE* f, uint32_t v) {
     const uint8_t b[4] = {uint8_t(v), uint8_t(v >> 8), uint8_t(v >> 16), uint8_t(v >> 24)};
@@ -41,7 +47,9 @@ void PutU32(std::FILE* f, uint32_t v) {
 
 // ---- LIST ----
 
-LIST::~LIST() { DeleteAll(); }
+LIST::~LIST() {
+    DeleteAll();
+}
 
 void LIST::Store(int index, KeyHandlerEntry* entry) {
     slots_[index] = entry;
@@ -49,13 +57,15 @@ void LIST::Store(int index, KeyHandlerEntry* entry) {
 }
 
 void LIST::Clear() {
-    for (int i = 0; i < kKeyListSize; ++i) Store(i, nullptr);
+    for (int i = 0; i < kKeyListSize; ++i)
+        Store(i, nullptr);
 }
 
 int LIST::CountUsed() const {
     int n = kKeyListFrontSlots;
     for (int i = kKeyListFrontSlots; i < kKeyListSize; ++i)
-        if (slots_[i]) ++n;
+        if (slots_[i])
+            ++n;
     return n;
 }
 
@@ -65,7 +75,8 @@ KeyHandlerEntry* LIST::GetAt(int index) const {
 
 KeyHandlerEntry* LIST::FindByKey(int key) const {
     for (KeyHandlerEntry* e : slots_)
-        if (e && e->key == key) return e;
+        if (e && e->key == key)
+            return e;
     return nullptr;
 }
 
@@ -97,23 +108,27 @@ uint32_t LIST::AddPriority(KeyHandlerEntry* entry, int position) {
 
 void LIST::RemoveByKey(int key) {
     for (int i = 0; i < kKeyListSize; ++i)
-        if (slots_[i] && slots_[i]->key == key) RemoveAt(i);
+        if (slots_[i] && slots_[i]->key == key)
+            RemoveAt(i);
 }
 
 void LIST::RemoveByObject(const OBJECT* object) {
     for (int i = 0; i < kKeyListSize; ++i)
-        if (slots_[i] && slots_[i]->receiver == object) RemoveAt(i);
+        if (slots_[i] && slots_[i]->receiver == object)
+            RemoveAt(i);
 }
 
 void LIST::RemoveAt(int index) {
-    if (index < 0 || index >= kKeyListSize || !slots_[index]) return;
+    if (index < 0 || index >= kKeyListSize || !slots_[index])
+        return;
     KeyHandlerEntry* e = slots_[index];
     Store(index, nullptr);
     delete e;
 }
 
 void LIST::DeleteAll() {
-    for (int i = 0; i < kKeyListSize; ++i) RemoveAt(i);
+    for (int i = 0; i < kKeyListSize; ++i)
+        RemoveAt(i);
 }
 
 LIST& WindowKeyList() {
@@ -125,8 +140,12 @@ LIST& GeneralKeyList() {
     return list;
 }
 
-KEYHANDLER::KEYHANDLER() { ResetKeyHandlers(); }
-KEYHANDLER::~KEYHANDLER() { ClearKeyHandlers(); }
+KEYHANDLER::KEYHANDLER() {
+    ResetKeyHandlers();
+}
+KEYHANDLER::~KEYHANDLER() {
+    ClearKeyHandlers();
+}
 
 // ---- registration ----
 
@@ -139,11 +158,14 @@ KeyHandlerEntry* NewEntry(int key, OBJECT* receiver) {
     e->receiverSlot = receiver->slotIndex;
     return e;
 }
-bool IsWindow(const OBJECT* o) { return o->classId == ObjectClassId::kFrameWindow; }
+bool IsWindow(const OBJECT* o) {
+    return o->classId == ObjectClassId::kFrameWindow;
+}
 }  // namespace
 
 uint32_t AddKeyHandler(int key, OBJECT* receiver) {
-    if (!receiver) return 0;
+    if (!receiver)
+        return 0;
     KeyHandlerEntry* e = NewEntry(key, receiver);
     const bool window = IsWindow(receiver);
     const uint32_t slot = (window ? WindowKeyList() : GeneralKeyList()).Add(e);
@@ -157,7 +179,8 @@ uint32_t AddKeyHandler(int key, OBJECT* receiver) {
 }
 
 uint32_t AddPriorityKeyHandler(int key, OBJECT* receiver, int position) {
-    if (!receiver) return 0;
+    if (!receiver)
+        return 0;
     KeyHandlerEntry* e = NewEntry(key, receiver);
     const bool window = IsWindow(receiver);
     const uint32_t slot = (window ? WindowKeyList() : GeneralKeyList()).AddPriority(e, position);
@@ -173,7 +196,8 @@ uint32_t AddPriorityKeyHandler(int key, OBJECT* receiver, int position) {
 }
 
 uint32_t AddWindowKeyHandler(int key, OBJECT* window) {
-    if (window && g_links.markWindowKeyRegistered) g_links.markWindowKeyRegistered(window);
+    if (window && g_links.markWindowKeyRegistered)
+        g_links.markWindowKeyRegistered(window);
     return AddKeyHandler(key, window);
 }
 
@@ -195,23 +219,31 @@ void ResetKeyHandlers() {
     g_lastReleaseTime = 0;
 }
 
-void RemoveKeyHandler(uint32_t value) { ListOf(value).RemoveByKey(KeyOf(value)); }
+void RemoveKeyHandler(uint32_t value) {
+    ListOf(value).RemoveByKey(KeyOf(value));
+}
 
 namespace {
 KeyHandlerEntry* SetFirstEnabled(uint32_t value, int32_t enabled) {
     KeyHandlerEntry* e = ListOf(value).FindByKey(KeyOf(value));
-    if (e) e->enabled = enabled;
+    if (e)
+        e->enabled = enabled;
     return e;
 }
 template <typename F>
 void ForEachEntry(LIST& list, F f) {
     for (int i = 0; i < kKeyListSize; ++i)
-        if (KeyHandlerEntry* e = list.GetAt(i)) f(*e);
+        if (KeyHandlerEntry* e = list.GetAt(i))
+            f(*e);
 }
 }  // namespace
 
-KeyHandlerEntry* EnableKeyHandler(uint32_t value) { return SetFirstEnabled(value, 1); }
-KeyHandlerEntry* DisableKeyHandler(uint32_t value) { return SetFirstEnabled(value, 0); }
+KeyHandlerEntry* EnableKeyHandler(uint32_t value) {
+    return SetFirstEnabled(value, 1);
+}
+KeyHandlerEntry* DisableKeyHandler(uint32_t value) {
+    return SetFirstEnabled(value, 0);
+}
 void EnableAllKeyHandlers() {
     ForEachEntry(WindowKeyList(), [](KeyHandlerEntry& e) { e.enabled = 1; });
     ForEachEntry(GeneralKeyList(), [](KeyHandlerEntry& e) { e.enabled = 1; });
@@ -222,12 +254,14 @@ void DisableAllKeyHandlers() {
 }
 void DisableKeyHandlersExcept(const OBJECT* object) {
     ForEachEntry(GeneralKeyList(), [object](KeyHandlerEntry& e) {
-        if (e.receiver != object) e.enabled = 0;
+        if (e.receiver != object)
+            e.enabled = 0;
     });
 }
 void EnableKeyHandlersExcept(const OBJECT* object) {
     auto f = [object](KeyHandlerEntry& e) {
-        if (e.receiver != object) e.enabled = 1;
+        if (e.receiver != object)
+            e.enabled = 1;
     };
     ForEachEntry(WindowKeyList(), f);
     ForEachEntry(GeneralKeyList(), f);
@@ -237,17 +271,26 @@ void ReleaseHandlerKey(const OBJECT* object, int key) {
         for (int i = 0; i < kKeyListSize; ++i) {
             KeyHandlerEntry* e = list->GetAt(i);
             if (e && e->receiver == object && e->key == key) {
-                if (key >= 0 && key < 256) KeyStateTable()[key] = 0;
+                if (key >= 0 && key < 256)
+                    KeyStateTable()[key] = 0;
                 e->down = 0;
                 break;
             }
         }
 }
 
-int32_t LastReleasedKey() { return g_lastReleasedKey; }
-uint32_t LastReleaseTime() { return g_lastReleaseTime; }
-bool PrintScreenLatched() { return g_printScreenLatch != 0; }
-void SetKeyHandlerLinks(KeyHandlerLinks links) { g_links = std::move(links); }
+int32_t LastReleasedKey() {
+    return g_lastReleasedKey;
+}
+uint32_t LastReleaseTime() {
+    return g_lastReleaseTime;
+}
+bool PrintScreenLatched() {
+    return g_printScreenLatch != 0;
+}
+void SetKeyHandlerLinks(KeyHandlerLinks links) {
+    g_links = std::move(links);
+}
 
 // ---- dispatch ----
 
@@ -255,11 +298,14 @@ namespace {
 void DispatchList(LIST& list, uint32_t now) {
     for (int i = 0; i < kKeyListSize; ++i) {
         KeyHandlerEntry* e = list.GetAt(i);
-        if (!e || !e->enabled) continue;
+        if (!e || !e->enabled)
+            continue;
         // A receiver that is gone is never called: its slot must still hold it.
-        if (e->receiverSlot < 0 || e->receiverSlot >= kObjectListSize) continue;
+        if (e->receiverSlot < 0 || e->receiverSlot >= kObjectListSize)
+            continue;
         OBJECT* receiver = ObjectAt(e->receiverSlot);
-        if (!receiver || receiver != e->receiver) continue;
+        if (!receiver || receiver != e->receiver)
+            continue;
         const uint32_t gen = list.Generation(i);
         const auto stillHere = [&] { return list.Generation(i) == gen; };
         const int k = e->key;
@@ -268,14 +314,16 @@ void DispatchList(LIST& list, uint32_t now) {
         if (k == g_lastReleasedKey && now - g_lastReleaseTime < kSecondPressWindowMs && down &&
             !e->down) {
             SendObjectMessage(receiver, kKeyMsgSecondPress, k, 0);
-            if (!stillHere()) continue;
+            if (!stillHere())
+                continue;
         }
         if (down) {
             if (e->down) {
                 SendObjectMessage(receiver, kKeyMsgHeld, k, 0);
             } else {
                 SendObjectMessage(receiver, kKeyMsgPress, k, 0);
-                if (stillHere()) e->down = 1;
+                if (stillHere())
+                    e->down = 1;
             }
         } else if (e->down) {
             SendObjectMessage(receiver, kKeyMsgRelease, k, 0);
@@ -306,7 +354,8 @@ void DispatchKeyEvents() {
             g_links.announceCapture(line);
         }
     }
-    if (!IsDown(kKeyPrintScreen)) g_printScreenLatch = 0;
+    if (!IsDown(kKeyPrintScreen))
+        g_printScreenLatch = 0;
 
     const uint32_t now = platform::base::GetTickCount();
     DispatchList(WindowKeyList(), now);
@@ -315,12 +364,19 @@ void DispatchKeyEvents() {
 
 // ---- screenshots ----
 
-void SetCaptureRoot(const std::string& root) { g_captureRoot = root; }
-const std::string& CaptureRoot() { return g_captureRoot; }
-void SetScreenshotWriter(ScreenshotWriter writer) { g_writer = std::move(writer); }
+void SetCaptureRoot(const std::string& root) {
+    g_captureRoot = root;
+}
+const std::string& CaptureRoot() {
+    return g_captureRoot;
+}
+void SetScreenshotWriter(ScreenshotWriter writer) {
+    g_writer = std::move(writer);
+}
 
 bool SaveBackBufferJpeg(const std::string& path) {
-    if (g_writer) return g_writer(path);
+    if (g_writer)
+        return g_writer(path);
     CDirectX* app = DirectX();
     return app && app->Device() && SaveBackBuffer(app->Device(), path);
 }
@@ -353,15 +409,18 @@ void CaptureScreen() {
     SaveBackBufferJpeg(jpgPath);
 
     std::vector<uint8_t> jpeg;
-    if (!fs::ReadWholeFile(jpgPath, jpeg)) return;
+    if (!fs::ReadWholeFile(jpgPath, jpeg))
+        return;
     std::FILE* f = fs::Open(trcPath, "wb");
-    if (!f) return;
+    if (!f)
+        return;
     uint8_t header[kCaptureHeaderSize] = {};
     header[0] = kCaptureFileVersion;
     std::memcpy(header + 4, kCaptureTitle, std::strlen(kCaptureTitle));
     std::fwrite(header, 1, 64, f);
     PutU32(f, static_cast<uint32_t>(jpeg.size()));
-    if (!jpeg.empty()) std::fwrite(jpeg.data(), 1, jpeg.size(), f);
+    if (!jpeg.empty())
+        std::fwrite(jpeg.data(), 1, jpeg.size(), f);
     if (g_links.interfaceManagerExists && g_links.interfaceManagerExists()) {
         // Each chat box appends its own record to the open file; the call is direct, since a
         // queued message would arrive after the file is closed.

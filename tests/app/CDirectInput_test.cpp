@@ -1,8 +1,9 @@
+#include "app/CDirectInput.h"
+
 #include <gtest/gtest.h>
 
 #include <memory>
 
-#include "app/CDirectInput.h"
 #include "app/InputHooks.h"
 #include "app/KeyHandler.h"
 #include "fakes/InputFakes.h"
@@ -28,16 +29,17 @@ protected:
         InputFixture::TearDown();
     }
     void Button(int button, bool down) {
-        pw::WindowEvent e = pw::WindowEvent::Of(down ? pw::WindowEvent::Kind::MouseButtonDown
-                                                     : pw::WindowEvent::Kind::MouseButtonUp,
-                                                50, 60);
+        pw::WindowEvent e = pw::WindowEvent::Of(
+            down ? pw::WindowEvent::Kind::MouseButtonDown : pw::WindowEvent::Kind::MouseButtonUp,
+            50, 60);
         e.button = button;
         window->Inject(e);
     }
     int KeyDownMessages() {
         int n = 0;
         pw::MSG msg;
-        while (queue.Take(&msg, 0, 0, 0, true)) n += msg.message == pw::WM_KEYDOWN;
+        while (queue.Take(&msg, 0, 0, 0, true))
+            n += msg.message == pw::WM_KEYDOWN;
         return n;
     }
     pw::MessageQueue queue;

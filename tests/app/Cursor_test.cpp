@@ -1,7 +1,8 @@
+#include "app/Cursor.h"
+
 #include <gtest/gtest.h>
 
 #include "app/CDirectInput.h"
-#include "app/Cursor.h"
 #include "fakes/InputFakes.h"
 #include "framework/GameGlobals.h"
 
@@ -56,7 +57,7 @@ TEST_F(CursorHover, TheNearerMonsterWins) {
     EXPECT_EQ(HoveredObjectIndex(), near.slotIndex);
     EXPECT_EQ(NearestPickDistance(), 20.0f);
     EXPECT_EQ(far.received, (std::vector<MessageRecord>{{"far", kCursorMsgHoverState, 1, 0},
-                                                         {"far", kCursorMsgHoverState, 0, 0}}));
+                                                        {"far", kCursorMsgHoverState, 0, 0}}));
     EXPECT_EQ(near.received, (std::vector<MessageRecord>{{"near", kCursorMsgHoverState, 1, 0}}));
     EXPECT_TRUE(farther.received.empty());
     int windowHovered = 0;

@@ -1,9 +1,10 @@
+#include "app/ImeView.h"
+
 #include <gtest/gtest.h>
 
 #include <memory>
 #include <string>
 
-#include "app/ImeView.h"
 #include "app/TRfont.h"
 #include "fakes/CoreDevice.h"
 #include "fakes/InputFakes.h"
@@ -54,7 +55,8 @@ protected:
     void Deliver() {
         while (ObjectMessageEntry* e = PopObjectMessage()) {
             OBJECT* o = ObjectAt(e->targetSlot);
-            if (o && o->Serial() == e->targetSerial) o->OnMessage(e->kind, e->param, e->extra);
+            if (o && o->Serial() == e->targetSerial)
+                o->OnMessage(e->kind, e->param, e->extra);
         }
     }
     void Char(int ch, intptr_t lParam = 1, int injected = 0) {
@@ -62,7 +64,8 @@ protected:
         Deliver();
     }
     void Type(const std::string& s) {
-        for (unsigned char c : s) Char(c);
+        for (unsigned char c : s)
+            Char(c);
     }
     void Key(int vk) {
         view->OnWindowMessage(pw::WM_KEYDOWN, uintptr_t(vk), 0, 0);
@@ -71,7 +74,8 @@ protected:
     std::string Text() const { return view->text; }
     std::vector<int> TargetKinds() const {
         std::vector<int> out;
-        for (const auto& r : target->received) out.push_back(r.kind);
+        for (const auto& r : target->received)
+            out.push_back(r.kind);
         return out;
     }
 
@@ -180,7 +184,8 @@ TEST_F(Ime, AfterEnterInAChatEditTheCountersAreZeroButTheTextIsReadable) {
     SetImeLinks(links);
     std::string seen;
     target->onMessage = [this, &seen](RecordingObject&, int kind, intptr_t, intptr_t) {
-        if (kind == kImeMsgEnter) seen = view->text;
+        if (kind == kImeMsgEnter)
+            seen = view->text;
         return 1;
     };
     Begin();
@@ -228,8 +233,8 @@ TEST_F(Ime, AVietnameseCompositionThroughTheInputMethod) {
     Type("Vi");
     auto pump = [this] {
         pw::MSG msg;
-        while (queue.Take(&msg, 0, 0, 0, true)) view->OnWindowMessage(msg.message, msg.wParam,
-                                                                       msg.lParam, 0);
+        while (queue.Take(&msg, 0, 0, 0, true))
+            view->OnWindowMessage(msg.message, msg.wParam, msg.lParam, 0);
         Deliver();
     };
     pw::WindowEvent editing;

@@ -1,10 +1,11 @@
+#include "app/KeyHandler.h"
+
 #include <gtest/gtest.h>
 
 #include <memory>
 #include <vector>
 
 #include "app/CDirectInput.h"
-#include "app/KeyHandler.h"
 #include "fakes/InputFakes.h"
 #include "framework/ObjectList.h"
 #include "platform/base/MessageBox.h"
@@ -22,7 +23,8 @@ constexpr int kLeft = kKeyMouseLeft;
 
 std::vector<int> Kinds(const RecordingObject& o) {
     std::vector<int> out;
-    for (const MessageRecord& r : o.received) out.push_back(r.kind);
+    for (const MessageRecord& r : o.received)
+        out.push_back(r.kind);
     return out;
 }
 
@@ -52,7 +54,8 @@ TEST_F(KeyDispatch, PressHoldReleaseAndTheSecondPressWindow) {
     SetKey(kEnter, true);
     Frame();
     EXPECT_EQ(Kinds(a), (std::vector<int>{6, 3})) << "250 ms later only a press";
-    for (const MessageRecord& r : a.received) EXPECT_EQ(r.param, kEnter);
+    for (const MessageRecord& r : a.received)
+        EXPECT_EQ(r.param, kEnter);
 }
 
 TEST_F(KeyDispatch, WindowsFirstAndEveryRegistrationGetsItsOwnMessages) {
@@ -74,7 +77,8 @@ TEST_F(KeyDispatch, WindowsFirstAndEveryRegistrationGetsItsOwnMessages) {
     SetKey(kLeft, false);
     Frame();
     EXPECT_EQ(fakes::Journal().size(), 3u);
-    for (const MessageRecord& r : fakes::Journal()) EXPECT_EQ(r.kind, 6);
+    for (const MessageRecord& r : fakes::Journal())
+        EXPECT_EQ(r.kind, 6);
 }
 
 TEST_F(KeyDispatch, AReceiverDestroyedInItsHandlerIsNeverCalledAgain) {
@@ -82,7 +86,8 @@ TEST_F(KeyDispatch, AReceiverDestroyedInItsHandlerIsNeverCalledAgain) {
     bool destroyed = false;
     doomed->destroyedFlag = &destroyed;
     doomed->onMessage = [](RecordingObject& self, int kind, intptr_t, intptr_t) {
-        if (kind == 3) delete &self;
+        if (kind == 3)
+            delete &self;
         return 1;
     };
     RecordingObject after("after");
@@ -132,7 +137,8 @@ TEST_F(KeyDispatch, AWindowReplacedDuringItsPressGetsItsOwnPressNextFrame) {
 TEST_F(KeyDispatch, RegistrationDuringDispatchIsVisitedInTheSamePassWhenItLandsLater) {
     RecordingObject opener("opener"), late("late");
     opener.onMessage = [&late](RecordingObject&, int kind, intptr_t, intptr_t) {
-        if (kind == 3) AddKeyHandler(kEnter, &late);
+        if (kind == 3)
+            AddKeyHandler(kEnter, &late);
         return 1;
     };
     AddKeyHandler(kEnter, &opener);
@@ -184,7 +190,8 @@ TEST_F(KeyDispatch, FrontBackAndFullLists) {
     // Reset forgets without deleting; the entries stay owned by the test then.
     std::vector<std::unique_ptr<KeyHandlerEntry>> kept;
     for (int i = 0; i < kKeyListSize; ++i)
-        if (KeyHandlerEntry* e = GeneralKeyList().GetAt(i)) kept.emplace_back(e);
+        if (KeyHandlerEntry* e = GeneralKeyList().GetAt(i))
+            kept.emplace_back(e);
     ResetKeyHandlers();
     EXPECT_EQ(GeneralKeyList().GetAt(0), nullptr);
     EXPECT_EQ(GeneralKeyList().CountUsed(), 10);
@@ -256,7 +263,8 @@ TEST_F(PrintScreen, OncePerPressWithNumberedFiles) {
     ASSERT_EQ(trc.size(), kCaptureHeaderSize + jpg.size() + 4);
     EXPECT_EQ(U32(trc, 0), kCaptureFileVersion);
     EXPECT_EQ(std::string(reinterpret_cast<const char*>(&trc[4])), kCaptureTitle);
-    for (size_t i = 4 + std::string(kCaptureTitle).size(); i < 64; ++i) EXPECT_EQ(trc[i], 0);
+    for (size_t i = 4 + std::string(kCaptureTitle).size(); i < 64; ++i)
+        EXPECT_EQ(trc[i], 0);
     EXPECT_EQ(U32(trc, 64), jpg.size());
     EXPECT_TRUE(std::equal(jpg.begin(), jpg.end(), trc.begin() + 68));
     EXPECT_EQ(U32(trc, 68 + jpg.size()), 0u) << "no interface manager: one zero record";

@@ -1,10 +1,11 @@
+#include "app/TRfont.h"
+
 #include <gtest/gtest.h>
 
 #include <cstring>
 #include <memory>
 #include <string>
 
-#include "app/TRfont.h"
 #include "fakes/CoreDevice.h"
 #include "platform/font/Font.h"
 #include "platform/gfx/Device.h"
@@ -27,7 +28,8 @@ protected:
     int SlotOf(const std::string& text) const {
         for (int i = 0; i < kTextCacheSize; ++i)
             if (const TextCacheEntry* e = font.Entry(i))
-                if (std::string(e->text, e->length) == text) return i;
+                if (std::string(e->text, e->length) == text)
+                    return i;
         return -1;
     }
 
@@ -39,9 +41,10 @@ protected:
 TEST(NextPowerOfTwo, StrictlyAboveAndBounded) {
     const struct {
         int n, want;
-    } cases[] = {{1, 2}, {6, 8}, {14, 16}, {63, 64}, {64, 128}, {1023, 1024},
-                 {1024, 1024}, {1535, 1024}, {1536, 1024}, {100000, 1024}};
-    for (const auto& c : cases) EXPECT_EQ(NextPowerOfTwo(c.n), c.want) << c.n;
+    } cases[] = {{1, 2},       {6, 8},       {14, 16},     {63, 64},     {64, 128},
+                 {1023, 1024}, {1024, 1024}, {1535, 1024}, {1536, 1024}, {100000, 1024}};
+    for (const auto& c : cases)
+        EXPECT_EQ(NextPowerOfTwo(c.n), c.want) << c.n;
 }
 
 TEST_F(TextBatch, EntriesAgeOverFramesAndDieAfterTheThirdFlush) {
@@ -115,8 +118,10 @@ TEST_F(TextBatch, AlignmentOfTheSprite) {
     const struct {
         uint32_t flags;
         float x, y;
-    } cases[] = {{0, 10, 20}, {kTextCenter, 10 + (100 - 30) / 2, 20},
-                 {kTextRight, 110 - 30, 20}, {kTextVCenter, 10, 20 + (40 - 14) / 2}};
+    } cases[] = {{0, 10, 20},
+                 {kTextCenter, 10 + (100 - 30) / 2, 20},
+                 {kTextRight, 110 - 30, 20},
+                 {kTextVCenter, 10, 20 + (40 - 14) / 2}};
     for (const auto& c : cases) {
         gfx::RECT r{10, 20, 110, 60};
         font.DrawText("hello", 5, &r, c.flags, 0xFF00FF00);
@@ -136,7 +141,8 @@ TEST_F(TextBatch, TextsLargerThanTheScratchSurfaceStayInsideTheirTexture) {
     EXPECT_EQ(e->texWidth, 1024);
 
     std::string tall;
-    for (int i = 0; i < 12; ++i) tall += "line\n";
+    for (int i = 0; i < 12; ++i)
+        tall += "line\n";
     tall += "end";
     font.DrawText(tall.c_str(), int(tall.size()), &r, 0, 0xFFFFFFFF);
     const TextCacheEntry* t = font.Entry(SlotOf(tall));

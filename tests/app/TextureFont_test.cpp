@@ -42,7 +42,8 @@ protected:
     std::vector<Drawn> Only(const std::string& what) const {
         std::vector<Drawn> out;
         for (const Drawn& d : drawn)
-            if (d.what == what) out.push_back(d);
+            if (d.what == what)
+                out.push_back(d);
         return out;
     }
     CTextureFont font{"Arial", 12, 1};
@@ -84,9 +85,10 @@ TEST_F(Labels, BalloonBoxes) {
                             y - 6 + 13 * (c.extraLines + 2)};
         EXPECT_TRUE(rects[0].r == box) << c.text.size();
         EXPECT_EQ(rects[0].colour, kLabelBoxColour);
-        EXPECT_TRUE((rects[1].r == gfx::RECT{box.left + 1, box.top + 1, box.right - 1, box.top + 2}));
-        EXPECT_TRUE((rects[4].r ==
-                     gfx::RECT{box.right - 2, box.top + 1, box.right - 1, box.bottom - 1}));
+        EXPECT_TRUE(
+            (rects[1].r == gfx::RECT{box.left + 1, box.top + 1, box.right - 1, box.top + 2}));
+        EXPECT_TRUE(
+            (rects[4].r == gfx::RECT{box.right - 2, box.top + 1, box.right - 1, box.bottom - 1}));
         const std::vector<Drawn> text = Only("text");
         ASSERT_EQ(text.size(), 1u);
         EXPECT_TRUE((text[0].r == gfx::RECT{200 - c.halfWidth, y, 200 + c.halfWidth,

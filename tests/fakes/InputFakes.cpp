@@ -22,7 +22,9 @@ void InputFixture::TearDown() {
     ResetFrameworkState();
 }
 
-void InputFixture::SetKey(int key, bool down) { KeyStateTable()[key] = down ? 0x80 : 0; }
+void InputFixture::SetKey(int key, bool down) {
+    KeyStateTable()[key] = down ? 0x80 : 0;
+}
 
 void InputFixture::Frame(uint32_t stepMs) {
     DispatchKeyEvents();
