@@ -258,6 +258,24 @@ TEST_F(Ime, AVietnameseCompositionThroughTheInputMethod) {
     EXPECT_EQ(view->lengthChars, 3);
 }
 
+TEST_F(Ime, ACompositionThatCannotFitIsCancelled) {
+    imm = std::make_unique<platform::ime::ImeContext>(*window);
+    view->Init(window.get());
+    Begin();
+    Type(std::string(97, 'a'));
+    pw::WindowEvent editing;
+    editing.kind = pw::WindowEvent::Kind::TextEditing;
+    editing.text = "\xC3\xAA";
+    window->Inject(editing);
+    pw::MSG msg;
+    while (queue.Take(&msg, 0, 0, 0, true))
+        view->OnWindowMessage(msg.message, msg.wParam, msg.lParam, 0);
+    Deliver();
+    EXPECT_STREQ(view->composition, "");
+    EXPECT_FALSE(imm->IsComposing());
+    EXPECT_EQ(view->length, 97);
+}
+
 TEST_F(Ime, TypingNotAllowedRefusesTheKeyboardButNotTheOnScreenKeys) {
     Begin();
     view->typingAllowed = 0;
