@@ -9,6 +9,7 @@
 
 #include "app/BackBufferShot.h"
 #include "app/CDirectX.h"
+#include "core/D3DXTextureFileLoader.h"
 #include "framework/Log.h"
 #include "framework/OptionsRecord.h"
 #include "platform/base/Environment.h"
@@ -53,6 +54,9 @@ void CountFrames(const char* step) {
 int main(int, char**) {
     OpenProcessLog();
     LoadOptions([](int, int) {});
+    // Pooled textures and images read their files through the render layer's file functions.
+    static rozu::D3DXTextureFileLoader textureFiles;
+    rozu::SetTextureFileLoader(&textureFiles);
     g_exitAfterFrames = platform::base::GetEnvironmentNumber("CLIENT_EXIT_AFTER_FRAMES", 0);
     g_screenshot = platform::base::GetEnvironmentSetting("CLIENT_SCREENSHOT");
     SetFrameStepObserver(&CountFrames);

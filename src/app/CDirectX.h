@@ -83,7 +83,7 @@ platform::gfx::DWORD BehaviorFlagsFor(int vertexProcessingType);
 class CDirectX {
 public:
     CDirectX();
-    ~CDirectX();
+    virtual ~CDirectX();
     CDirectX(const CDirectX&) = delete;
     CDirectX& operator=(const CDirectX&) = delete;
 
