@@ -340,7 +340,9 @@ int win_main(const char* commandLine) {
 
     Step(13);
     char loginLine[kLoginLineSize];
-    safe_sprintf(loginLine, kLoginLineSize, "loginID:%s", g_words.loginId);
+    // The account stays out of the log (the log travels in crash bundles): only whether the
+    // launcher gave one.
+    safe_sprintf(loginLine, kLoginLineSize, "loginID:%s", g_words.loginId[0] ? "<given>" : "");
     LogLine("%s", loginLine);
 
     Step(14);

@@ -251,7 +251,7 @@ TEST_F(Startup, TheTwentySixStepsRunInOrderOnTheHeadlessBackends) {
     EXPECT_EQ(platform::fs::FileSize((client / "drvinfo.inf").string()), 12);
 
     for (const char* line : {"**********Client App just started. Process # : 1   **********",
-                             "loginID:hero", "Create device", "Startup : 0", "Model 생성"})
+                             "loginID:<given>", "Create device", "Startup : 0", "Model 생성"})
         EXPECT_TRUE(Logged(line)) << line;
     EXPECT_TRUE(Logged("설치 경로 : " + std::string(InstallRoot())));
     for (const auto& l : ProcessLog())
@@ -393,11 +393,11 @@ TEST_F(Startup, LaunchWordsAreReadIntoBoundedBuffers) {
         EXPECT_EQ(w.fourth, c.fourth);
     }
 
-    // A login id of 30 characters is kept whole but does not fit the log line.
+    // A login id of 30 characters is kept whole; the log only says that one was given.
     win_main(("a b " + thirty + " d").c_str());
     EXPECT_EQ(std::string(LaunchWords().loginId), thirty);
     EXPECT_FALSE(Logged("loginID:" + thirty));
-    EXPECT_TRUE(Logged(""));
+    EXPECT_TRUE(Logged("loginID:<given>"));
 }
 
 TEST_F(Startup, LauncherReplacesItselfOnlyWhenTheNewFileIsRenamed) {
