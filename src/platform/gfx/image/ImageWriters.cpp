@@ -125,7 +125,7 @@ std::vector<uint8_t> WriteTga(const Image& argb, int bits, bool rle) {
     Put8(o, 0);             // no colour map
     Put8(o, rle ? 10 : 2);  // true colour, run-length encoded or not
     for (int i = 0; i < 5; ++i) {
-        Put8(o, 0);  // colour-map specification
+        Put8(o, 0);  // colour-map fields
     }
     Put16(o, 0);
     Put16(o, 0);
