@@ -1,6 +1,8 @@
 // The driver query on a display (run under Xvfb).
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+
 #include "platform/system/System.h"
 
 namespace ps = platform::system;
@@ -13,6 +15,7 @@ extern "C" const char* __lsan_default_suppressions() {
 namespace {
 
 TEST(SystemGl, TheDriverAnswersThroughAHiddenGlWindow) {
+    setenv("CLIENT_VIDEO", "gl", 1);  // the test runs choose the headless device by default
     ps::GlDriverInfo gl = ps::QueryGlDriverInfo();
     ASSERT_TRUE(gl.available);
     EXPECT_FALSE(gl.renderer.empty());
