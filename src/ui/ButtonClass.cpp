@@ -6,6 +6,7 @@
 
 #include "core/EngineContext.h"
 #include "platform/gfx/Device.h"
+#include "framework/ObjectMessage.h"
 #include "ui/InterWindow.h"
 #include "ui/ToolTipRender.h"
 #include "ui/UiDraw.h"
@@ -302,10 +303,10 @@ int ButtonClass::OnMessage(int kind, intptr_t param, intptr_t) {
                 if (!inside) {
                     pressed = false;
                 } else if (!UiShell().CursorDraggingSlot() && visible && pressed && owner) {
-                    owner->OnMessage(kHeldPress, id, 0);
+                    SendObjectMessage(owner, kHeldPress, id, 0);
                 }
             } else if (inside && !UiShell().CursorDraggingSlot() && visible) {
-                if (pressed && owner) owner->OnMessage(kClick, id, 0);
+                if (pressed && owner) SendObjectMessage(owner, kClick, id, 0);
                 pressed = false;
             }
             return 1;
