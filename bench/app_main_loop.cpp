@@ -58,14 +58,18 @@ void RunFrames(benchmark::State& state, int objectCount) {
     }
     std::vector<std::unique_ptr<Quiet>> objects;
     objects.reserve(size_t(objectCount));
-    for (int i = 0; i < objectCount; ++i) objects.push_back(std::make_unique<Quiet>(i % 24));
-    for (auto _ : state) shell.app->RunFrame();
-    state.counters["fps"] = benchmark::Counter(double(state.iterations()),
-                                               benchmark::Counter::kIsRate);
+    for (int i = 0; i < objectCount; ++i)
+        objects.push_back(std::make_unique<Quiet>(i % 24));
+    for (auto _ : state)
+        shell.app->RunFrame();
+    state.counters["fps"] =
+        benchmark::Counter(double(state.iterations()), benchmark::Counter::kIsRate);
     objects.clear();
 }
 
-void BM_EmptyMainLoop(benchmark::State& state) { RunFrames(state, 0); }
+void BM_EmptyMainLoop(benchmark::State& state) {
+    RunFrames(state, 0);
+}
 void BM_MainLoopWithFullTable(benchmark::State& state) {
     RunFrames(state, kObjectListSize);
 }

@@ -37,6 +37,10 @@ function(client_add_test target)
   # cases themselves.
   add_test(NAME ${target} COMMAND ${target} WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR})
   set_tests_properties(${target} PROPERTIES LABELS "${labels}" TIMEOUT 600)
+  if(T_GL)
+    # Windows of two programs may overlap on the one display and spoil each other's read-backs.
+    set_tests_properties(${target} PROPERTIES RESOURCE_LOCK display)
+  endif()
 endfunction()
 
 # The tests of one folder: every *_test.cpp becomes part of test_<path>, the display tests of

@@ -35,8 +35,10 @@ void OpenProcessLog() {
 }
 
 void CountFrames(const char* step) {
-    if (g_exitAfterFrames <= 0 || std::string(step) != "present") return;
-    if (++g_framesShown != g_exitAfterFrames) return;
+    if (g_exitAfterFrames <= 0 || std::string(step) != "present")
+        return;
+    if (++g_framesShown != g_exitAfterFrames)
+        return;
     if (!g_screenshot.empty() && DirectX()) {
         const bool saved = SaveBackBuffer(DirectX()->Device(), g_screenshot);
         LogLine("Screenshot %s : %d", g_screenshot.c_str(), saved ? 1 : 0);

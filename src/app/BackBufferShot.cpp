@@ -11,16 +11,22 @@ namespace gfx = platform::gfx;
 namespace img = platform::gfx::image;
 
 bool SaveBackBuffer(gfx::IDirect3DDevice9* device, const std::string& path) {
-    if (!device || path.size() < 4) return false;
+    if (!device || path.size() < 4)
+        return false;
     std::string ext = path.substr(path.size() - 4);
     std::transform(ext.begin(), ext.end(), ext.begin(),
                    [](unsigned char c) { return char(std::tolower(c)); });
     img::FileFormat format;
-    if (ext == ".png") format = img::FileFormat::Png;
-    else if (ext == ".bmp") format = img::FileFormat::Bmp;
-    else if (ext == ".jpg") format = img::FileFormat::Jpg;
-    else if (ext == ".tga") format = img::FileFormat::Tga;
-    else return false;
+    if (ext == ".png")
+        format = img::FileFormat::Png;
+    else if (ext == ".bmp")
+        format = img::FileFormat::Bmp;
+    else if (ext == ".jpg")
+        format = img::FileFormat::Jpg;
+    else if (ext == ".tga")
+        format = img::FileFormat::Tga;
+    else
+        return false;
 
     gfx::IDirect3DSurface9* back = nullptr;
     if (gfx::Failed(device->GetBackBuffer(0, 0, gfx::D3DBACKBUFFER_TYPE_MONO, &back)))

@@ -3,6 +3,7 @@
 #include <string>
 
 #include "app/ShellHooks.h"
+#include "core/EngineContext.h"
 #include "framework/DrawLayers.h"
 #include "framework/GameGlobals.h"
 #include "framework/Log.h"
@@ -34,12 +35,53 @@ constexpr const char* kSharedLogName = "log2.txt";
 
 }  // namespace
 
-ShellHooks& Hooks() { return g_hooks ? *g_hooks : g_defaultHooks; }
-void SetShellHooks(ShellHooks* hooks) { g_hooks = hooks; }
-CDirectX* DirectX() { return g_app; }
-int32_t& GlobalRenderSwitch() { return g_renderSwitch; }
-int32_t& OldDriverFlag() { return g_oldDriver; }
-void SetDirect3DFactory(Direct3DFactory factory) { g_d3dFactory = factory; }
+ShellHooks& Hooks() {
+    return g_hooks ? *g_hooks : g_defaultHooks;
+}
+void SetShellHooks(ShellHooks* hooks) {
+    g_hooks = hooks;
+}
+CDirectX* DirectX() {
+    return g_app;
+}
+
+void ShellHooks::CreateVideoPools(gfx::IDirect3DDevice9*) {
+    if (g_app)
+        g_app->videoPools.InitDeviceResources();
+}
+void ShellHooks::RestoreDeviceResources() {
+    if (g_app)
+        g_app->videoPools.RestoreDeviceResources();
+}
+void ShellHooks::DisableDeviceResources() {
+    if (g_app)
+        g_app->videoPools.DisableDeviceResources();
+}
+void ShellHooks::DestroyPooledResources() {
+    if (g_app)
+        g_app->videoPools.DestroyPooledResources();
+}
+void ShellHooks::ShutdownPools() {
+    if (g_app)
+        g_app->videoPools.UnregisterPools();
+}
+std::vector<gfx::RECT> ShellHooks::BrowserWindowRects() {
+    std::vector<gfx::RECT> out;
+    if (!g_app)
+        return out;
+    for (const platform::web::BrowserWindow* w : g_app->browserHost.ChildWindows())
+        out.push_back({w->rect.left, w->rect.top, w->rect.right, w->rect.bottom});
+    return out;
+}
+int32_t& GlobalRenderSwitch() {
+    return g_renderSwitch;
+}
+int32_t& OldDriverFlag() {
+    return g_oldDriver;
+}
+void SetDirect3DFactory(Direct3DFactory factory) {
+    g_d3dFactory = factory;
+}
 
 void SendDeviceLostToReceivers() {
     using namespace ObjectClassId;
@@ -70,6 +112,7 @@ CDirectX::CDirectX() {
     gfx::D3DXMatrixIdentity(&projectionMatrix);
     gfx::D3DXMatrixIdentity(&textureProjectionMatrix);
     gfx::D3DXMatrixIdentity(&viewportMatrix);
+    videoPools.RegisterPools();
     enumeration.confirm = [this](const gfx::D3DCAPS9& c, int type, gfx::D3DFORMAT af,
                                  gfx::D3DFORMAT bf) {
         return AcceptDeviceCombination(c, type, af, bf);
@@ -77,14 +120,17 @@ CDirectX::CDirectX() {
 }
 
 CDirectX::~CDirectX() {
-    if (device_) device_->Release();
-    if (d3d_) d3d_->Release();
+    if (device_)
+        device_->Release();
+    if (d3d_)
+        d3d_->Release();
     SetDrawLayerDevice(nullptr);
     SetFrameMatrixSources(nullptr, nullptr, nullptr);
     if (window_ && win::MainWindow() == window_ && window_->IsCreated()) {
         window_->SetWindowProc(nullptr);
     }
-    if (g_app == this) g_app = nullptr;
+    if (g_app == this)
+        g_app = nullptr;
 }
 
 gfx::HRESULT CDirectX::Create() {
@@ -142,6 +188,12 @@ gfx::HRESULT CDirectX::Create() {
         };
         window_->SetWindowProc(p.proc);
         window_->Create(p);
+        if (desktopSwitchPending_) {
+            const gfx::D3DDISPLAYMODE& m = settings.fullscreen.displayMode;
+            win::DisplayMode mode{int(m.Width), int(m.Height), 16, int(m.RefreshRate)};
+            window_->ChangeDisplayMode(&mode);
+            desktopSwitchPending_ = false;
+        }
         displayModes.ReadScreenSize(window_);
         UpdateAvailableResolutions();
         SetRequestedResolution(Options().nResolution);
@@ -164,10 +216,12 @@ gfx::HRESULT CDirectX::Create() {
         LogLine(" OneTimeSceneInit Failed : %d ", hr);
     } else {
         hr = Initialize3DEnvironment();
-        if (gfx::Failed(hr)) LogLine(" Initialize3DEnvironment Failed : %d ", hr);
+        if (gfx::Failed(hr))
+            LogLine(" Initialize3DEnvironment Failed : %d ", hr);
     }
     if (gfx::Failed(hr)) {
-        if (d3d_) d3d_->Release();
+        if (d3d_)
+            d3d_->Release();
         d3d_ = nullptr;
         return hr;
     }
@@ -177,16 +231,18 @@ gfx::HRESULT CDirectX::Create() {
     return 0;
 }
 
-win::LRESULT CDirectX::MainWindowProc(win::HWND hwnd, uint32_t msg, win::WPARAM w,
-                                      win::LPARAM l) {
+win::LRESULT CDirectX::MainWindowProc(win::HWND hwnd, uint32_t msg, win::WPARAM w, win::LPARAM l) {
     ShellHooks& h = Hooks();
-    if (h.ImeViewConsumes(msg, w, l)) return 0;
+    if (h.ImeViewConsumes(msg, w, l))
+        return 0;
     switch (msg) {
         case win::WM_CREATE:
-            if (!h.InstallKeyboardHook()) return 0;
+            if (!h.InstallKeyboardHook())
+                return 0;
             break;
         case win::WM_DISPLAYCHANGE:
-            if (settings.isWindowed) h.OptionsWindowRefreshResolutions();
+            if (settings.isWindowed)
+                h.OptionsWindowRefreshResolutions();
             break;
         case win::WM_KEYDOWN:
         case win::WM_KEYUP:
@@ -194,7 +250,8 @@ win::LRESULT CDirectX::MainWindowProc(win::HWND hwnd, uint32_t msg, win::WPARAM 
             MsgProc(hwnd, msg, w, l);
             return 0;
         case win::WM_SYSKEYUP:
-            if (w == win::VK_F10) h.ClearKeyState(kScanF10);
+            if (w == win::VK_F10)
+                h.ClearKeyState(kScanF10);
             break;
         case win::WM_MOUSEWHEEL:
             h.MouseWheel(static_cast<int16_t>((w >> 16) & 0xFFFF));
@@ -213,11 +270,13 @@ win::LRESULT CDirectX::MsgProc(win::HWND hwnd, uint32_t msg, win::WPARAM w, win:
     auto def = [&] { return window_ ? window_->DefWindowProc(msg, w, l) : 0; };
     switch (msg) {
         case win::WM_MOVE:
-            if (Options().bWindowed && h.WebWindowAttached()) h.UpdateBrowserPositions();
+            if (Options().bWindowed && h.WebWindowAttached())
+                h.UpdateBrowserPositions();
             return def();
         case win::WM_SIZE:
             ResizeWindowToMode(window_, Options().bWindowed != 0, width, height);
-            if (window_) window_->SetForeground();
+            if (window_)
+                window_->SetForeground();
             h.AcquireInput();
             return def();
         case win::WM_SETFOCUS:
@@ -226,9 +285,11 @@ win::LRESULT CDirectX::MsgProc(win::HWND hwnd, uint32_t msg, win::WPARAM w, win:
         case win::WM_ACTIVATE: {
             h.SetArrowCursor();
             const uint32_t state = uint32_t(w & 0xFFFF);
-            if (state == win::WA_INACTIVE) return 1;
+            if (state == win::WA_INACTIVE)
+                return 1;
             if (state == win::WA_ACTIVE || state == win::WA_CLICKACTIVE) {
-                if (window_) window_->SetForeground();
+                if (window_)
+                    window_->SetForeground();
                 h.AcquireInput();
                 return 1;
             }
@@ -240,7 +301,8 @@ win::LRESULT CDirectX::MsgProc(win::HWND hwnd, uint32_t msg, win::WPARAM w, win:
         case win::WM_ACTIVATEAPP:
             return 0;
         case win::WM_MOUSEACTIVATE:
-            if (window_) window_->SetForeground();
+            if (window_)
+                window_->SetForeground();
             h.AcquireInput();
             return def();
         case win::WM_SYSKEYDOWN:
@@ -286,13 +348,15 @@ void CDirectX::ShutdownScene() {
 void CDirectX::HandOverProcessLog() {
     namespace fs = platform::fs;
     char* name = LogFileNameBuffer();
-    if (name[0] == 0) safe_sprintf(name, kLogFileNameSize, "%s", kSharedLogName);
+    if (name[0] == 0)
+        safe_sprintf(name, kLogFileNameSize, "%s", kSharedLogName);
     const std::string own = name;
     if (own != kSharedLogName) {
         fs::DeleteFile(kSharedLogName);
         fs::CopyFile(own, kSharedLogName, false);
         if (platform::base::CountProcessesByName(platform::base::GetExecutableName()) <= 1) {
-            for (const auto& e : fs::List("log_*.txt")) fs::DeleteFile(e.name);
+            for (const auto& e : fs::List("log_*.txt"))
+                fs::DeleteFile(e.name);
         }
         safe_sprintf(name, kLogFileNameSize, "%s", kSharedLogName);
     }
@@ -306,7 +370,8 @@ void CDirectX::Shutdown() {
     LogLine("DestroyMenu");
     Hooks().DeleteIme();
     SetDrawLayerDevice(nullptr);
-    if (window_) window_->Destroy();
+    if (window_)
+        window_->Destroy();
     LogLine("DestroyWindow");
     win::PostQuitMessage(0);
 }

@@ -7,8 +7,11 @@
 
 #include "app/D3DEnumeration.h"
 #include "app/DisplayModes.h"
+#include "core/DeviceResourceSet.h"
+#include "core/ResourcePoolRegistry.h"
 #include "platform/gfx/Types.h"
 #include "platform/gfx/d3dx/D3DXMath.h"
+#include "platform/web/BrowserHost.h"
 #include "platform/window/WindowMessages.h"
 
 namespace platform::gfx {
@@ -32,12 +35,10 @@ constexpr platform::gfx::HRESULT kHalNotCompatible =
 constexpr platform::gfx::HRESULT kNoWindowedHalInWindow =
     static_cast<platform::gfx::HRESULT>(0x82000007u);
 constexpr platform::gfx::HRESULT kNoDesktopHal = static_cast<platform::gfx::HRESULT>(0x82000008u);
-constexpr platform::gfx::HRESULT kNoHalThisMode =
-    static_cast<platform::gfx::HRESULT>(0x82000009u);
+constexpr platform::gfx::HRESULT kNoHalThisMode = static_cast<platform::gfx::HRESULT>(0x82000009u);
 constexpr platform::gfx::HRESULT kNonZeroRefCount =
     static_cast<platform::gfx::HRESULT>(0x8200000Au);
-constexpr platform::gfx::HRESULT kMediaNotFound =
-    static_cast<platform::gfx::HRESULT>(0x8200000Bu);
+constexpr platform::gfx::HRESULT kMediaNotFound = static_cast<platform::gfx::HRESULT>(0x8200000Bu);
 constexpr platform::gfx::HRESULT kResizeFailed = static_cast<platform::gfx::HRESULT>(0x8200000Cu);
 constexpr platform::gfx::HRESULT kFileNotFound = static_cast<platform::gfx::HRESULT>(0x80070002u);
 }  // namespace AppError
@@ -82,7 +83,7 @@ platform::gfx::DWORD BehaviorFlagsFor(int vertexProcessingType);
 class CDirectX {
 public:
     CDirectX();
-    ~CDirectX();
+    virtual ~CDirectX();
     CDirectX(const CDirectX&) = delete;
     CDirectX& operator=(const CDirectX&) = delete;
 
@@ -182,6 +183,10 @@ public:
     bool anisotropicMin = false, anisotropicMag = false;
     platform::gfx::DWORD maxTextureBlendStages = 0;
     DisplayModeList displayModes;
+    // The pool registry first: the pools register with it on construction.
+    rozu::ResourcePoolRegistry poolRegistry;
+    rozu::DeviceResourceSet videoPools;
+    platform::web::BrowserHost browserHost;
     int inScene = 0;
     int windowPlaced = 1;
     uint32_t intervalStamp = 0;
@@ -192,6 +197,7 @@ private:
     void SendDeviceRestoredNotices();
     void RecreateGlowIfWanted();
     void HandOverProcessLog();
+    void PublishEngineContext();
 
     platform::gfx::IDirect3D9* d3d_ = nullptr;
     platform::gfx::IDirect3DDevice9* device_ = nullptr;
@@ -202,6 +208,7 @@ private:
     double fpsSince_ = 0;
     int fpsFrames_ = 0;
     bool timerStarted_ = false;
+    bool desktopSwitchPending_ = false;  // full screen asked for before the window existed
     bool quit_ = false;
     int quitCode_ = 0;
 };

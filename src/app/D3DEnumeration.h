@@ -46,9 +46,8 @@ struct D3DAdapterInfo {
 };
 
 // (caps, vertex-processing type, adapter format, back-buffer format) -> accept.
-using ConfirmDeviceFn =
-    std::function<bool(const platform::gfx::D3DCAPS9&, int, platform::gfx::D3DFORMAT,
-                       platform::gfx::D3DFORMAT)>;
+using ConfirmDeviceFn = std::function<bool(const platform::gfx::D3DCAPS9&, int,
+                                           platform::gfx::D3DFORMAT, platform::gfx::D3DFORMAT)>;
 
 class CD3DEnumeration {
 public:

@@ -6,6 +6,7 @@
 
 #include "app/CDirectX.h"
 #include "app/ShellHooks.h"
+#include "core/EngineContext.h"
 #include "core/ResourcePoolRegistry.h"
 #include "framework/GameGlobals.h"
 #include "framework/Log.h"
@@ -52,7 +53,8 @@ gfx::DWORD BehaviorFlagsFor(int type) {
 gfx::HRESULT CDirectX::CheckRenderTargetFormat(const gfx::D3DCAPS9& c, gfx::DWORD,
                                                gfx::D3DFORMAT adapterFormat,
                                                gfx::D3DFORMAT backFormat) {
-    if (!d3d_) return gfx::E_FAIL;
+    if (!d3d_)
+        return gfx::E_FAIL;
     return d3d_->CheckDeviceFormat(c.AdapterOrdinal, c.DeviceType, adapterFormat,
                                    gfx::D3DUSAGE_RENDERTARGET, gfx::D3DRTYPE_SURFACE, backFormat);
 }
@@ -61,11 +63,20 @@ bool CDirectX::AcceptDeviceCombination(const gfx::D3DCAPS9& c, int type,
                                        gfx::D3DFORMAT adapterFormat, gfx::D3DFORMAT backFormat) {
     gfx::DWORD flags = 0;
     switch (type) {
-        case VertexProcessingType::kSoftware: flags = 0x20; break;
-        case VertexProcessingType::kMixed: flags = 0x80; break;
-        case VertexProcessingType::kHardware: flags = 0x40; break;
-        case VertexProcessingType::kPureHardware: flags = 0x50; break;
-        default: break;
+        case VertexProcessingType::kSoftware:
+            flags = 0x20;
+            break;
+        case VertexProcessingType::kMixed:
+            flags = 0x80;
+            break;
+        case VertexProcessingType::kHardware:
+            flags = 0x40;
+            break;
+        case VertexProcessingType::kPureHardware:
+            flags = 0x50;
+            break;
+        default:
+            break;
     }
     return gfx::Succeeded(CheckRenderTargetFormat(c, flags, adapterFormat, backFormat));
 }
@@ -79,20 +90,23 @@ int CDirectX::PickFullscreenMode(bool requireHal) {
         d3d_->GetAdapterDisplayMode(adapter.ordinal, &desktop);
         for (size_t d = 0; d < adapter.devices.size(); ++d) {
             const D3DDeviceInfo& dev = adapter.devices[d];
-            if (dev.devType == gfx::D3DDEVTYPE_REF) continue;
-            if (requireHal && dev.devType != gfx::D3DDEVTYPE_HAL) continue;
+            if (dev.devType == gfx::D3DDEVTYPE_REF)
+                continue;
+            if (requireHal && dev.devType != gfx::D3DDEVTYPE_HAL)
+                continue;
             for (size_t c = 0; c < dev.combos.size(); ++c) {
                 const D3DDeviceCombo& combo = dev.combos[c];
-                if (combo.windowed) continue;
+                if (combo.windowed)
+                    continue;
                 if (gfx::FormatBits(combo.adapterFormat) != 16 ||
                     gfx::FormatBits(combo.backBufferFormat) != 16)
                     continue;
                 const bool hal = combo.devType == gfx::D3DDEVTYPE_HAL;
-                const D3DDeviceCombo* chosen =
-                    bestAdapter < 0 ? nullptr
-                                    : &enumeration.adapters[size_t(bestAdapter)]
-                                           .devices[size_t(bestDevice)]
-                                           .combos[size_t(bestCombo)];
+                const D3DDeviceCombo* chosen = bestAdapter < 0
+                                                   ? nullptr
+                                                   : &enumeration.adapters[size_t(bestAdapter)]
+                                                          .devices[size_t(bestDevice)]
+                                                          .combos[size_t(bestCombo)];
                 const bool perfect = hal && combo.adapterFormat == desktop.Format &&
                                      combo.adapterFormat == combo.backBufferFormat;
                 if (!chosen || (chosen->devType != gfx::D3DDEVTYPE_HAL && hal) ||
@@ -103,15 +117,16 @@ int CDirectX::PickFullscreenMode(bool requireHal) {
                     bestDevice = int(d);
                     bestCombo = int(c);
                 }
-                if (perfect) goto chosen;
+                if (perfect)
+                    goto chosen;
             }
         }
     }
 chosen:
-    if (bestAdapter < 0) return kFullscreenNone;
+    if (bestAdapter < 0)
+        return kFullscreenNone;
     const D3DAdapterInfo& adapter = enumeration.adapters[size_t(bestAdapter)];
-    const D3DDeviceCombo& combo =
-        adapter.devices[size_t(bestDevice)].combos[size_t(bestCombo)];
+    const D3DDeviceCombo& combo = adapter.devices[size_t(bestDevice)].combos[size_t(bestCombo)];
     gfx::D3DDISPLAYMODE desktop{};
     d3d_->GetAdapterDisplayMode(adapter.ordinal, &desktop);
     // An exact size always beats the 1024 x 768 fallback, whatever the order the modes come in:
@@ -119,7 +134,8 @@ chosen:
     int result = kFullscreenNone;
     gfx::D3DDISPLAYMODE mode{};
     for (const gfx::D3DDISPLAYMODE& m : adapter.modes) {
-        if (m.Format != combo.adapterFormat) continue;
+        if (m.Format != combo.adapterFormat)
+            continue;
         const bool exact = m.Width == gfx::UINT(width) && m.Height == gfx::UINT(height);
         if (exact && m.RefreshRate == desktop.RefreshRate) {
             mode = m;
@@ -139,7 +155,8 @@ chosen:
     s.device = bestDevice;
     s.combo = bestCombo;
     s.displayMode = {mode.Width, mode.Height, mode.RefreshRate, gfx::D3DFMT_R5G6B5};
-    if (result == kFullscreenNone) s.displayMode = {0, 0, 0, gfx::D3DFMT_R5G6B5};
+    if (result == kFullscreenNone)
+        s.displayMode = {0, 0, 0, gfx::D3DFMT_R5G6B5};
     s.depthFormat = combo.depthFormats.empty() ? gfx::D3DFMT_UNKNOWN : combo.depthFormats[0];
     s.multiSampleType = combo.multiSampleTypes[0];
     s.multiSampleQuality = 0;
@@ -156,31 +173,36 @@ bool CDirectX::PickWindowedMode(bool requireHal, bool requireRef) {
         d3d_->GetAdapterDisplayMode(adapter.ordinal, &desktop);
         for (size_t d = 0; d < adapter.devices.size(); ++d) {
             const D3DDeviceInfo& dev = adapter.devices[d];
-            if (requireHal && dev.devType != gfx::D3DDEVTYPE_HAL) continue;
-            if (requireRef && dev.devType != gfx::D3DDEVTYPE_REF) continue;
+            if (requireHal && dev.devType != gfx::D3DDEVTYPE_HAL)
+                continue;
+            if (requireRef && dev.devType != gfx::D3DDEVTYPE_REF)
+                continue;
             for (size_t c = 0; c < dev.combos.size(); ++c) {
                 const D3DDeviceCombo& combo = dev.combos[c];
-                if (!combo.windowed || combo.adapterFormat != desktop.Format) continue;
+                if (!combo.windowed || combo.adapterFormat != desktop.Format)
+                    continue;
                 if (gfx::FormatBits(combo.backBufferFormat) != gfx::FormatBits(desktop.Format))
                     continue;
                 const bool hal = combo.devType == gfx::D3DDEVTYPE_HAL;
                 const bool perfect = hal && combo.backBufferFormat == combo.adapterFormat;
                 const bool chosenHal =
-                    bestAdapter >= 0 && enumeration.adapters[size_t(bestAdapter)]
-                                                .devices[size_t(bestDevice)]
-                                                .devType == gfx::D3DDEVTYPE_HAL;
+                    bestAdapter >= 0 &&
+                    enumeration.adapters[size_t(bestAdapter)].devices[size_t(bestDevice)].devType ==
+                        gfx::D3DDEVTYPE_HAL;
                 if (bestAdapter < 0 || (!chosenHal && hal) || perfect) {
                     bestAdapter = int(a);
                     bestDevice = int(d);
                     bestCombo = int(c);
                     bestDesktop = desktop;
                 }
-                if (perfect) goto chosen;
+                if (perfect)
+                    goto chosen;
             }
         }
     }
 chosen:
-    if (bestAdapter < 0) return false;
+    if (bestAdapter < 0)
+        return false;
     const D3DDeviceCombo& combo = enumeration.adapters[size_t(bestAdapter)]
                                       .devices[size_t(bestDevice)]
                                       .combos[size_t(bestCombo)];
@@ -204,12 +226,19 @@ chosen:
 
 gfx::HRESULT CDirectX::ChooseInitialSettings() {
     const int full = PickFullscreenMode(false);
-    if (!Options().bWindowed && full != kFullscreenNone && window_) {
-        const gfx::D3DDISPLAYMODE& m = settings.fullscreen.displayMode;
-        win::DisplayMode mode{int(m.Width), int(m.Height), 16, int(m.RefreshRate)};
-        window_->ChangeDisplayMode(&mode);
+    desktopSwitchPending_ = false;
+    if (!Options().bWindowed && full != kFullscreenNone) {
+        // The display is switched through the window; without one yet, as soon as it opens.
+        if (window_ && window_->IsCreated()) {
+            const gfx::D3DDISPLAYMODE& m = settings.fullscreen.displayMode;
+            win::DisplayMode mode{int(m.Width), int(m.Height), 16, int(m.RefreshRate)};
+            window_->ChangeDisplayMode(&mode);
+        } else {
+            desktopSwitchPending_ = true;
+        }
     }
-    if (!PickWindowedMode(false, false)) return AppError::kNoCompatibleDevices;
+    if (!PickWindowedMode(false, false))
+        return AppError::kNoCompatibleDevices;
     settings.isWindowed = true;
     return 0;
 }
@@ -225,9 +254,9 @@ void CDirectX::BuildPresentParameters() {
     pp = gfx::D3DPRESENT_PARAMETERS{};
     pp.BackBufferWidth = gfx::UINT(width);
     pp.BackBufferHeight = gfx::UINT(height);
-    pp.BackBufferFormat = settings.isWindowed ? (combo ? combo->backBufferFormat
-                                                       : gfx::D3DFMT_UNKNOWN)
-                                              : s.displayMode.Format;
+    pp.BackBufferFormat = settings.isWindowed
+                              ? (combo ? combo->backBufferFormat : gfx::D3DFMT_UNKNOWN)
+                              : s.displayMode.Format;
     pp.BackBufferCount = 1;
     pp.MultiSampleType = s.multiSampleType;
     pp.MultiSampleQuality = s.multiSampleQuality;
@@ -236,9 +265,10 @@ void CDirectX::BuildPresentParameters() {
     pp.Windowed = settings.isWindowed;
     pp.EnableAutoDepthStencil = 1;
     pp.AutoDepthStencilFormat = s.depthFormat;
-    pp.Flags = settings.isWindowed ? (gfx::D3DPRESENTFLAG_DISCARD_DEPTHSTENCIL |
-                                      gfx::D3DPRESENTFLAG_LOCKABLE_BACKBUFFER)
-                                   : gfx::D3DPRESENTFLAG_LOCKABLE_BACKBUFFER;
+    pp.Flags =
+        settings.isWindowed
+            ? (gfx::D3DPRESENTFLAG_DISCARD_DEPTHSTENCIL | gfx::D3DPRESENTFLAG_LOCKABLE_BACKBUFFER)
+            : gfx::D3DPRESENTFLAG_LOCKABLE_BACKBUFFER;
     pp.FullScreen_RefreshRateInHz = 0;
     pp.PresentationInterval = gfx::D3DPRESENT_INTERVAL_IMMEDIATE;
 }
@@ -247,7 +277,8 @@ gfx::HRESULT CDirectX::Initialize3DEnvironment() {
     SetWindowStyleForMode(window_, Options().bWindowed != 0);
     BuildPresentParameters();
     const D3DModeSettings& s = settings.Current();
-    if (s.adapter < 0) return AppError::kNoCompatibleDevices;
+    if (s.adapter < 0)
+        return AppError::kNoCompatibleDevices;
     const D3DAdapterInfo& adapter = enumeration.adapters[size_t(s.adapter)];
     const D3DDeviceInfo& dev = adapter.devices[size_t(s.device)];
     behaviorFlags = BehaviorFlagsFor(s.vertexProcessingType);
@@ -289,10 +320,14 @@ gfx::HRESULT CDirectX::Initialize3DEnvironment() {
         anisotropicMin = (caps.TextureFilterCaps & gfx::D3DPTFILTERCAPS_MINFANISOTROPIC) != 0;
         anisotropicMag = (caps.TextureFilterCaps & gfx::D3DPTFILTERCAPS_MAGFANISOTROPIC) != 0;
         maxTextureBlendStages = caps.MaxTextureBlendStages;
-        if (!Options().bShaders) vertexShader11 = pixelShader11 = false;
-        if (vertexShader11 && !pixelShader11 && OldDriverFlag()) vertexShader11 = false;
-        if (pixelShader11) Hooks().CreateGlowEffect();
+        if (!Options().bShaders)
+            vertexShader11 = pixelShader11 = false;
+        if (vertexShader11 && !pixelShader11 && OldDriverFlag())
+            vertexShader11 = false;
+        if (pixelShader11)
+            Hooks().CreateGlowEffect();
 
+        PublishEngineContext();
         hr = InitDeviceObjects();
         if (gfx::Failed(hr)) {
             LogLine("InitDeviceObjects Failed :%d", hr);
@@ -323,6 +358,24 @@ gfx::HRESULT CDirectX::Initialize3DEnvironment() {
         return Initialize3DEnvironment();
     }
     return hr;
+}
+
+// What the engine's device resources read of the device and how it was made.
+void CDirectX::PublishEngineContext() {
+    rozu::EngineContext& e = rozu::Engine();
+    const D3DModeSettings& s = settings.Current();
+    e.d3d = d3d_;
+    e.device = device_;
+    e.cpuVertexProcessing = s.vertexProcessingType == VertexProcessingType::kSoftware;
+    e.oldDriver = OldDriverFlag() != 0;
+    e.inScene = false;
+    if (s.adapter >= 0) {
+        const D3DAdapterInfo& a = enumeration.adapters[size_t(s.adapter)];
+        e.adapter = a.ordinal;
+        e.deviceType = a.devices[size_t(s.device)].devType;
+    }
+    e.displayFormat = presentParams.BackBufferFormat;
+    e.depthStencilFormat = presentParams.AutoDepthStencilFormat;
 }
 
 gfx::HRESULT CDirectX::InitDeviceObjects() {
@@ -378,7 +431,8 @@ gfx::HRESULT CDirectX::RestoreDeviceObjects() {
     viewportMatrix._42 = float(vp.Y) + float(vp.Height) / 2;
     viewportMatrix._43 = vp.MinZ;
     viewportMatrix._44 = 1;
-    for (int i = 0; i < kResolutionCount; ++i) ResolutionTable()[i].available = 0;
+    for (int i = 0; i < kResolutionCount; ++i)
+        ResolutionTable()[i].available = 0;
     UpdateAvailableResolutions();
     return 0;
 }
@@ -465,6 +519,7 @@ void CDirectX::DestroyDevice() {
         ReleaseDeviceObjects();
         device_->Release();
         device_ = nullptr;
+        rozu::Engine().device = nullptr;
         if (d3d_) {
             d3d_->Release();
             d3d_ = nullptr;
@@ -478,8 +533,7 @@ void CDirectX::DestroyDevice() {
 void CDirectX::SetProjection() {
     const float aspect =
         backBufferHeight_ ? float(backBufferWidth_) / float(backBufferHeight_) : 1.0f;
-    gfx::D3DXMatrixPerspectiveFovLH(&projectionMatrix, kFieldOfView, aspect, kNearPlane,
-                                    kFarPlane);
+    gfx::D3DXMatrixPerspectiveFovLH(&projectionMatrix, kFieldOfView, aspect, kNearPlane, kFarPlane);
     if (device_) {
         gfx::D3DMATRIX m = ToD3D(projectionMatrix);
         device_->SetTransform(gfx::D3DTS_PROJECTION, &m);
@@ -490,31 +544,59 @@ gfx::HRESULT CDirectX::DisplayErrorMsg(gfx::HRESULT code, int kind) {
     const char* text;
     switch (static_cast<uint32_t>(code)) {
         case 0x82000001u:
-            text = "Could not initialize Direct3D. You may\nwant to check that the latest version of\nDirectX is correctly installed on your\nsystem.  Also make sure that this program\nwas compiled with header files that match\nthe installed DirectX DLLs.";
+            text =
+                "Could not initialize Direct3D. You may\nwant to check that the latest version "
+                "of\nDirectX is correctly installed on your\nsystem.  Also make sure that this "
+                "program\nwas compiled with header files that match\nthe installed DirectX DLLs.";
             break;
-        case 0x82000003u: text = "Could not find any compatible Direct3D\ndevices."; break;
+        case 0x82000003u:
+            text = "Could not find any compatible Direct3D\ndevices.";
+            break;
         case 0x82000004u:
-            text = "This sample cannot run in a desktop\nwindow with the current display settings.\nPlease change your desktop settings to a\n16- or 32-bit display mode and re-run this\nsample.";
+            text =
+                "This sample cannot run in a desktop\nwindow with the current display "
+                "settings.\nPlease change your desktop settings to a\n16- or 32-bit display mode "
+                "and re-run this\nsample.";
             break;
-        case 0x82000005u: text = "No hardware-accelerated Direct3D devices\nwere found."; break;
+        case 0x82000005u:
+            text = "No hardware-accelerated Direct3D devices\nwere found.";
+            break;
         case 0x82000006u:
-            text = "This sample requires functionality that is\nnot available on your Direct3D hardware\naccelerator.";
+            text =
+                "This sample requires functionality that is\nnot available on your Direct3D "
+                "hardware\naccelerator.";
             break;
         case 0x82000007u:
-            text = "Your Direct3D hardware accelerator cannot\nrender into a window.\nPress F2 while the app is running to see a\nlist of available devices and modes.";
+            text =
+                "Your Direct3D hardware accelerator cannot\nrender into a window.\nPress F2 while "
+                "the app is running to see a\nlist of available devices and modes.";
             break;
         case 0x82000008u:
-            text = "Your Direct3D hardware accelerator cannot\nrender into a window with the current\ndesktop display settings.\nPress F2 while the app is running to see a\nlist of available devices and modes.";
+            text =
+                "Your Direct3D hardware accelerator cannot\nrender into a window with the "
+                "current\ndesktop display settings.\nPress F2 while the app is running to see "
+                "a\nlist of available devices and modes.";
             break;
         case 0x82000009u:
-            text = "This sample requires functionality that is\nnot available on your Direct3D hardware\naccelerator with the current desktop display\nsettings.\nPress F2 while the app is running to see a\nlist of available devices and modes.";
+            text =
+                "This sample requires functionality that is\nnot available on your Direct3D "
+                "hardware\naccelerator with the current desktop display\nsettings.\nPress F2 while "
+                "the app is running to see a\nlist of available devices and modes.";
             break;
         case 0x8200000Au:
-            text = "A D3D object has a non-zero reference\ncount (meaning things were not properly\ncleaned up).";
+            text =
+                "A D3D object has a non-zero reference\ncount (meaning things were not "
+                "properly\ncleaned up).";
             break;
-        case 0x8200000Bu: text = "Could not load required media."; break;
-        case 0x8007000Eu: text = "Not enough memory."; break;
-        case 0x8876017Cu: text = "Not enough video memory."; break;
+        case 0x8200000Bu:
+            text = "Could not load required media.";
+            break;
+        case 0x8007000Eu:
+            text = "Not enough memory.";
+            break;
+        case 0x8876017Cu:
+            text = "Not enough video memory.";
+            break;
         default:
             text = "Generic application error. Enable\ndebug output for detailed information.";
             break;
@@ -524,7 +606,8 @@ gfx::HRESULT CDirectX::DisplayErrorMsg(gfx::HRESULT code, int kind) {
     LogLine("DisplayErrorMsg:%d \n  %s", code, buffer);
     using platform::base::MessageBox;
     if (kind == kErrorKindMustExit) {
-        std::strncat(buffer, "\n\nThis sample will now exit.", sizeof buffer - std::strlen(buffer) - 1);
+        std::strncat(buffer, "\n\nThis sample will now exit.",
+                     sizeof buffer - std::strlen(buffer) - 1);
         MessageBox(buffer, windowTitle, platform::base::MB_ICONERROR);
         if (window_ && window_->IsCreated()) {
             LogLine("directx 1");

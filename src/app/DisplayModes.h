@@ -30,8 +30,7 @@ ResolutionEntry ResolutionFor(int index);
 
 // Window styles of the two modes.
 constexpr uint32_t kWindowedStyle = platform::window::WS_VISIBLE | platform::window::WS_CAPTION |
-                                    platform::window::WS_SYSMENU |
-                                    platform::window::WS_MINIMIZEBOX;
+                                    platform::window::WS_SYSMENU | platform::window::WS_MINIMIZEBOX;
 constexpr uint32_t kFullscreenStyle = platform::window::WS_POPUP | platform::window::WS_VISIBLE;
 
 constexpr int kMaxDisplayModes = 200;

@@ -5,6 +5,7 @@
 
 #include "app/CDirectX.h"
 #include "app/ShellHooks.h"
+#include "core/EngineContext.h"
 #include "framework/DrawLayers.h"
 #include "framework/FrameClock.h"
 #include "framework/GameGlobals.h"
@@ -25,7 +26,8 @@ namespace {
 FrameStepObserver g_observer = nullptr;
 
 void Step(const char* name) {
-    if (g_observer) g_observer(name);
+    if (g_observer)
+        g_observer(name);
 }
 
 constexpr uint32_t kPacketIntervalMs = 100;
@@ -50,7 +52,8 @@ void Subtract(const gfx::RECT& r, const gfx::RECT& cut, std::vector<gfx::RECT>& 
         out.push_back({cut.right, rest.top, rest.right, rest.bottom});
         rest.right = cut.right;
     }
-    if (cut.bottom < rest.bottom) out.push_back({rest.left, cut.bottom, rest.right, rest.bottom});
+    if (cut.bottom < rest.bottom)
+        out.push_back({rest.left, cut.bottom, rest.right, rest.bottom});
 }
 
 void MergeNeighbours(std::vector<gfx::RECT>& list) {
@@ -78,16 +81,20 @@ void MergeNeighbours(std::vector<gfx::RECT>& list) {
 
 }  // namespace
 
-void SetFrameStepObserver(FrameStepObserver observer) { g_observer = observer; }
+void SetFrameStepObserver(FrameStepObserver observer) {
+    g_observer = observer;
+}
 
 int CDirectX::Run() {
-    if (!device_) return 0;
+    if (!device_)
+        return 0;
     win::MSG msg;
     win::PeekMessage(&msg, 0, 0, 0, win::PM_NOREMOVE);
     frameStartTick = float(platform::base::GetTickCount());
     for (;;) {
         Step("telegrams");
         MessageDispatcher::GetInstance().DispatchDelayedMessages();
+        Hooks().SaveMousePosition();
         bool got;
         if (active) {
             got = win::PeekMessage(&msg, 0, 0, 0, win::PM_REMOVE);
@@ -96,7 +103,8 @@ int CDirectX::Run() {
             win::GetMessage(&msg, 0, 0, 0);
         }
         if (got) {
-            if (msg.message == win::WM_QUIT) break;
+            if (msg.message == win::WM_QUIT)
+                break;
             Step("pump");
             win::TranslateMessage(&msg);
             win::DispatchMessage(&msg);
@@ -124,16 +132,18 @@ void CDirectX::RunFrame() {
     if (deviceLost) {
         Step("loss-check");
         const gfx::HRESULT level = device_->TestCooperativeLevel();
-        if (level == gfx::D3DERR_DEVICELOST) return;
+        if (level == gfx::D3DERR_DEVICELOST)
+            return;
         if (level == gfx::D3DERR_DEVICENOTRESET) {
-            if (settings.isWindowed) {
+            if (settings.isWindowed && settings.windowed.adapter >= 0) {
                 d3d_->GetAdapterDisplayMode(
-                    enumeration.adapters[size_t(settings.windowed.adapter)].ordinal,
-                    &desktopMode);
+                    enumeration.adapters[size_t(settings.windowed.adapter)].ordinal, &desktopMode);
                 presentParams.BackBufferFormat = desktopMode.Format;
             }
-            if (RecoverLostDevice() == 0) return;
-            if (LocalPlayer()) h.SendGamePacket(kOpcodeDeviceRestored);
+            if (RecoverLostDevice() == 0)
+                return;
+            if (LocalPlayer())
+                h.SendGamePacket(kOpcodeDeviceRestored);
             platform::base::Sleep(kLossRetryWaitMs);
             return;
         }
@@ -163,29 +173,36 @@ void CDirectX::RunFrame() {
     h.CharParserScan();
     if (windowPlaced == 0) {
         ResizeWindowToMode(window_, Options().bWindowed != 0, width, height);
-        if (window_) window_->SetForeground();
+        if (window_)
+            window_->SetForeground();
         windowPlaced = 1;
     }
-    if (!device_) return;
-    if (!GlobalRenderSwitch() || !active || !ready) return;
+    if (!device_)
+        return;
+    if (!GlobalRenderSwitch() || !active || !ready)
+        return;
 
     gfx::D3DCOLOR clear = kFrameClearColor;
     gfx::D3DCOLOR fog = 0;
-    if (h.MapFogColor(&fog)) clear = fog;
+    if (h.MapFogColor(&fog))
+        clear = fog;
     Step("clear");
     device_->Clear(0, nullptr, gfx::D3DCLEAR_TARGET | gfx::D3DCLEAR_ZBUFFER, clear, 1.0f, 0);
     Step("begin-scene");
     if (gfx::Succeeded(device_->BeginScene())) {
         inScene = 1;
+        rozu::Engine().inScene = true;
         if (SceneTintMode() != 0) {
             device_->EndScene();
             h.BeginGlowFrame();
         }
-        if (GlobalRenderSwitch() && active && ready) RenderWorldLayers();
+        if (GlobalRenderSwitch() && active && ready)
+            RenderWorldLayers();
         const double t = platform::base::AppTimerSeconds();
         elapsedTime_ = float(t - lastTimerSeconds_);
         lastTimerSeconds_ = t;
         appTime = float(t);
+        rozu::SetEngineTime(appTime);
         accumulatedTime += elapsedTime_;
         if (!deviceLost) {
             if (LocalPlayerLink* p = LocalPlayer(); p && p->PlayerObject())
@@ -201,6 +218,7 @@ void CDirectX::RunFrame() {
     Step("end-scene");
     device_->EndScene();
     inScene = 0;
+    rozu::Engine().inScene = false;
     Step("present");
     const gfx::HRESULT hr = PresentBesideBrowsers();
     if (hr == gfx::D3DERR_DEVICELOST || hr == gfx::D3DERR_DRIVERINTERNALERROR ||
@@ -228,7 +246,8 @@ void CDirectX::RenderWorldLayers() {
 
 void CDirectX::RecreateGlowIfWanted() {
     if (Options().nGlow != 0 && LocalPlayer()) {
-        if (Hooks().CreateGlowTargets(Options().nGlow / kGlowDivisor)) SetSceneTintMode(1);
+        if (Hooks().CreateGlowTargets(Options().nGlow / kGlowDivisor))
+            SetSceneTintMode(1);
     }
 }
 
@@ -238,18 +257,21 @@ int CDirectX::RecoverLostDevice() {
     h.ReleaseGlowTargets();
     h.ReleaseShadowTargets();
     SendDeviceLostToReceivers();
-    if (gfx::Failed(Reset3DEnvironment())) return 0;
+    if (gfx::Failed(Reset3DEnvironment()))
+        return 0;
     RecreateGlowIfWanted();
     SendDeviceRestoredToReceivers(device_);
     h.ApplyViewDistance();
-    if (LocalPlayer()) h.RefreshTerrainAroundPlayer();
+    if (LocalPlayer())
+        h.RefreshTerrainAroundPlayer();
     return 1;
 }
 
 gfx::HRESULT CDirectX::PresentBesideBrowsers() {
     ShellHooks& h = Hooks();
     const std::vector<gfx::RECT> browsers = h.BrowserWindowRects();
-    if (browsers.empty()) return device_->Present(nullptr, nullptr, nullptr, nullptr);
+    if (browsers.empty())
+        return device_->Present(nullptr, nullptr, nullptr, nullptr);
     std::vector<gfx::RECT> list;
     if (window_) {
         const win::RECT c = window_->ClientRect();
@@ -273,7 +295,8 @@ gfx::HRESULT CDirectX::PresentBesideBrowsers() {
     gfx::HRESULT hr = gfx::D3D_OK;
     for (const gfx::RECT& r : list) {
         hr = device_->Present(&r, &r, nullptr, nullptr);
-        if (hr == gfx::D3DERR_DEVICELOST || hr == gfx::D3DERR_DRIVERINTERNALERROR) break;
+        if (hr == gfx::D3DERR_DEVICELOST || hr == gfx::D3DERR_DRIVERINTERNALERROR)
+            break;
     }
     return hr;
 }

@@ -17,15 +17,16 @@ public:
     virtual ~ShellHooks() = default;
 
     // Frame steps, called by CDirectX::Run in its fixed order.
+    virtual void SaveMousePosition() {}    // current mouse position becomes the previous one
     virtual void RefreshCursor() {}        // cursor mode step
     virtual void ResetPacketInterval() {}  // the dispatcher's per-100-ms counter
     virtual bool HasGameConnection() { return false; }
-    virtual void ReceiveTick() {}          // drains the game connection
-    virtual void SceneTick() {}            // the scene controller's Process
-    virtual void DispatchKeyEvents() {}    // the key-handler registry
-    virtual void CharParserScan() {}       // the character parser's one-second scan
-    virtual void FlushTextBatch() {}       // the main font's text batch
-    virtual void ReleaseTextScratch() {}   // at the end of the loop
+    virtual void ReceiveTick() {}                        // drains the game connection
+    virtual void SceneTick() {}                          // the scene controller's Process
+    virtual void DispatchKeyEvents() {}                  // the key-handler registry
+    virtual void CharParserScan() {}                     // the character parser's one-second scan
+    virtual void FlushTextBatch() {}                     // the main font's text batch
+    virtual void ReleaseTextScratch() {}                 // at the end of the loop
     virtual void SendGamePacket(uint16_t /*opcode*/) {}  // a header-only request
     virtual void ApplyViewDistance() {}
     // The current map's fog: true with its colour when the map asks for fog.
@@ -48,11 +49,12 @@ public:
     virtual void LabelFontInit(platform::gfx::IDirect3DDevice9* /*device*/) {}
     virtual void LabelFontRelease() {}  // drops its device objects and is deleted
     virtual void DeleteLabelFont() {}
-    virtual void CreateVideoPools(platform::gfx::IDirect3DDevice9* /*device*/) {}
-    virtual void RestoreDeviceResources() {}
-    virtual void DisableDeviceResources() {}
-    virtual void DestroyPooledResources() {}
-    virtual void ShutdownPools() {}
+    // The application object's own six pools unless a piece takes them over.
+    virtual void CreateVideoPools(platform::gfx::IDirect3DDevice9* device);
+    virtual void RestoreDeviceResources();
+    virtual void DisableDeviceResources();
+    virtual void DestroyPooledResources();
+    virtual void ShutdownPools();
     virtual void RestoreMainFont() {}
     virtual void InvalidateMainFont() {}
     virtual void DeleteMainFont() {}
@@ -78,8 +80,10 @@ public:
     virtual void SetArrowCursor() {}
     virtual bool WebWindowAttached() { return false; }
 
-    // The embedded browser windows: rectangles in client coordinates; moving them along.
-    virtual std::vector<platform::gfx::RECT> BrowserWindowRects() { return {}; }
+    // The embedded browser windows: rectangles in client coordinates (by default the open
+    // child windows of the application object's browser host); moving them along with the
+    // main window (the host lays no native window over the game, so nothing to move).
+    virtual std::vector<platform::gfx::RECT> BrowserWindowRects();
     virtual void UpdateBrowserPositions() {}
 
     // Shutdown: the scene's own resources (weather, loading screen, shared textures, music

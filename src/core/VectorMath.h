@@ -118,6 +118,10 @@ struct matrix44 {
         v[0] = c0, v[1] = c1, v[2] = c2, v[3] = c3;
     }
     void Set(const matrix33& m);
+    matrix44& operator=(const matrix33& m) {
+        Set(m);
+        return *this;
+    }
     matrix44& operator+=(const matrix44& b);
     matrix44& operator-=(const matrix44& b);
     matrix44& operator*=(float s);

@@ -47,11 +47,14 @@ bool IsCharacterPassClass(int32_t cls) {
            cls == ObjectClassId::kPlayerCharacter || cls == ObjectClassId::kGroundItem;
 }
 
-bool HidesDuringFade(int32_t layer) { return layer == 13 || layer == 14 || layer == 16; }
+bool HidesDuringFade(int32_t layer) {
+    return layer == 13 || layer == 14 || layer == 16;
+}
 
 void EmptyLists() {
     DrawLayerState& s = State();
-    for (auto& list : s.lists) list.clear();  // capacity stays for the next frame
+    for (auto& list : s.lists)
+        list.clear();  // capacity stays for the next frame
 }
 
 void ComputeFrameMatrices() {
@@ -67,34 +70,41 @@ void ComputeFrameMatrices() {
 }
 
 void SetZWrite() {
-    if (State().device) State().device->SetRenderState(gfx::D3DRS_ZWRITEENABLE, 1);
+    if (State().device)
+        State().device->SetRenderState(gfx::D3DRS_ZWRITEENABLE, 1);
 }
 
 void RenderModelQueue(int pass) {
     ModelQueueLink* models = State().models;
-    if (!models || models->QueuedCount(pass) <= 0) return;
+    if (!models || models->QueuedCount(pass) <= 0)
+        return;
     models->RenderQueue(pass);
     models->ClearQueue(pass);
 }
 
 void RunCharacterPass(DrawMode mode) {
     DrawLayerState& s = State();
-    if (s.mapObjectDrawer) s.mapObjectDrawer->OnMessage(ObjectMessageKind::kDraw, 0, 0);
+    if (s.mapObjectDrawer)
+        s.mapObjectDrawer->OnMessage(ObjectMessageKind::kDraw, 0, 0);
     for (int i = 0; i < s.characterPassCount; ++i)
         s.characterPass[i]->OnMessage(ObjectMessageKind::kDraw, 0, 0);
     RenderModelQueue(0);
     auto second = [](OBJECT* o) {
         SetZWrite();
-        if (IsCharacterPassClass(o->classId)) o->OnMessage(ObjectMessageKind::kDraw, 1, 0);
+        if (IsCharacterPassClass(o->classId))
+            o->OnMessage(ObjectMessageKind::kDraw, 1, 0);
     };
     if (mode == DrawMode::ListIndex) {
-        for (int i = s.characterPassCount - 1; i >= 0; --i) second(s.characterPass[i]);
+        for (int i = s.characterPassCount - 1; i >= 0; --i)
+            second(s.characterPass[i]);
     } else {
         SetZWrite();
-        for (int i = 0; i < s.characterPassCount; ++i) second(s.characterPass[i]);
+        for (int i = 0; i < s.characterPassCount; ++i)
+            second(s.characterPass[i]);
     }
     RenderModelQueue(1);
-    if (s.mapObjectDrawer) s.mapObjectDrawer->OnMessage(ObjectMessageKind::kDraw, 1, 0);
+    if (s.mapObjectDrawer)
+        s.mapObjectDrawer->OnMessage(ObjectMessageKind::kDraw, 1, 0);
 }
 
 // The character pass runs once, after the sky and terrain lists, in every frame: characters
@@ -113,7 +123,8 @@ void DrawLists(DrawMode mode) {
         // Index walk: a draw handler may register new objects, never new list entries.
         for (size_t i = 0; i < s.lists[layer].size(); ++i) {
             OBJECT* o = s.lists[layer][i];
-            if (o) SendObjectMessage(o, ObjectMessageKind::kDraw, 0, 0);
+            if (o)
+                SendObjectMessage(o, ObjectMessageKind::kDraw, 0, 0);
         }
     }
 }
@@ -126,13 +137,16 @@ void FillLists(int first, int end) {
     std::memset(s.characterPass, 0, sizeof s.characterPass);
     for (int slot = 0; slot < kObjectListSize; ++slot) {
         OBJECT* o = ObjectAt(slot);
-        if (!o || o->layer < first || o->layer >= end) continue;
-        if (o->classId == ObjectClassId::kMessageUnit) continue;  // drawn by its chat box
+        if (!o || o->layer < first || o->layer >= end)
+            continue;
+        if (o->classId == ObjectClassId::kMessageUnit)
+            continue;  // drawn by its chat box
         if (o->classId == ObjectClassId::kMapObjectManager) {
             s.mapObjectDrawer = o;
             continue;
         }
-        if (s.screenFade && HidesDuringFade(o->layer)) continue;
+        if (s.screenFade && HidesDuringFade(o->layer))
+            continue;
         if (o->layer == kCharacterLayer && IsCharacterPassClass(o->classId) &&
             s.characterPassCount < kCharacterPassCapacity) {
             if (o->OnMessage(kDrawStateQueryKind, 0, 0) <= 1) {
@@ -146,9 +160,15 @@ void FillLists(int first, int end) {
 
 }  // namespace
 
-void SetModelQueueLink(ModelQueueLink* link) { State().models = link; }
-void SetEventMeshAdvance(EventMeshAdvance advance) { State().meshAdvance = advance; }
-void SetDrawLayerDevice(gfx::IDirect3DDevice9* device) { State().device = device; }
+void SetModelQueueLink(ModelQueueLink* link) {
+    State().models = link;
+}
+void SetEventMeshAdvance(EventMeshAdvance advance) {
+    State().meshAdvance = advance;
+}
+void SetDrawLayerDevice(gfx::IDirect3DDevice9* device) {
+    State().device = device;
+}
 
 void SetFrameMatrixSources(const gfx::D3DXMATRIX* view, const gfx::D3DXMATRIX* projection,
                            const gfx::D3DXMATRIX* textureProjection) {
@@ -156,19 +176,34 @@ void SetFrameMatrixSources(const gfx::D3DXMATRIX* view, const gfx::D3DXMATRIX* p
     State().projection = projection;
     State().textureProjection = textureProjection;
 }
-const gfx::D3DXMATRIX& FrameViewProj() { return State().viewProj; }
-const gfx::D3DXMATRIX& FrameViewProjT() { return State().viewProjT; }
-const gfx::D3DXMATRIX& FrameViewProjTex() { return State().viewProjTex; }
+const gfx::D3DXMATRIX& FrameViewProj() {
+    return State().viewProj;
+}
+const gfx::D3DXMATRIX& FrameViewProjT() {
+    return State().viewProjT;
+}
+const gfx::D3DXMATRIX& FrameViewProjTex() {
+    return State().viewProjTex;
+}
 
-int32_t SceneTintMode() { return State().sceneTintMode; }
-void SetSceneTintMode(int32_t mode) { State().sceneTintMode = mode; }
-bool ScreenFadeActive() { return State().screenFade; }
-void SetScreenFadeActive(bool active) { State().screenFade = active; }
+int32_t SceneTintMode() {
+    return State().sceneTintMode;
+}
+void SetSceneTintMode(int32_t mode) {
+    State().sceneTintMode = mode;
+}
+bool ScreenFadeActive() {
+    return State().screenFade;
+}
+void SetScreenFadeActive(bool active) {
+    State().screenFade = active;
+}
 
 void DrawObjectLayers() {
     FillLists(0, kDrawLayerCount);
     DrawLayerLists();
-    if (State().meshAdvance) State().meshAdvance();
+    if (State().meshAdvance)
+        State().meshAdvance();
 }
 
 void DrawLayerLists() {
@@ -180,7 +215,8 @@ void DrawUiLayers() {
     for (int layer = kLastWorldLayer + 1; layer < kDrawLayerCount; ++layer) {
         for (size_t i = 0; i < s.lists[layer].size(); ++i) {
             OBJECT* o = s.lists[layer][i];
-            if (o) SendObjectMessage(o, ObjectMessageKind::kDraw, 0, 0);
+            if (o)
+                SendObjectMessage(o, ObjectMessageKind::kDraw, 0, 0);
         }
     }
 }
@@ -196,15 +232,21 @@ void RebuildDrawListsBelow(int layer) {
 }
 
 int DrawListSize(int layer) {
-    if (layer < 0 || layer >= kDrawLayerCount) return 0;
+    if (layer < 0 || layer >= kDrawLayerCount)
+        return 0;
     return static_cast<int>(State().lists[layer].size());
 }
 OBJECT* DrawListAt(int layer, int index) {
-    if (index < 0 || index >= DrawListSize(layer)) return nullptr;
+    if (index < 0 || index >= DrawListSize(layer))
+        return nullptr;
     return State().lists[layer][static_cast<size_t>(index)];
 }
-int CharacterPassCount() { return State().characterPassCount; }
-OBJECT* MapObjectDrawer() { return State().mapObjectDrawer; }
+int CharacterPassCount() {
+    return State().characterPassCount;
+}
+OBJECT* MapObjectDrawer() {
+    return State().mapObjectDrawer;
+}
 
 void ResetDrawLayersForTests() {
     DrawLayerState& s = State();

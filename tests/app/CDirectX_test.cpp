@@ -36,9 +36,8 @@ TEST_F(Application, CloseShutsDownInOrderAndEndsTheLoop) {
 
     EXPECT_EQ(app->Run(), 0);
 
-    const Trace expected = {"step telegrams", "step pump", "scene resources", "player 10",
-                            "npc 10", "window 10", "scene managers",
-                            "release glow targets",
+    const Trace expected = {"step telegrams", "step pump", "scene resources", "player 10", "npc 10",
+                            "window 10", "scene managers", "release glow targets",
                             // the device and its objects
                             "model delete", "add-on delete", "main font invalidate",
                             "model invalidate", "resources disable", "glow effect lost",
@@ -65,9 +64,9 @@ TEST_F(Application, SystemCommandsAndKeysTheWindowSwallows) {
         uint32_t command;
         win::LRESULT result;
     };
-    for (const Case& c : {Case{win::SC_SCREENSAVE, 1}, Case{win::SC_SIZE, 1},
-                          Case{win::SC_KEYMENU, 1}, Case{win::SC_HOTKEY, 1},
-                          Case{win::SC_MOVE, 0}}) {
+    for (const Case& c :
+         {Case{win::SC_SCREENSAVE, 1}, Case{win::SC_SIZE, 1}, Case{win::SC_KEYMENU, 1},
+          Case{win::SC_HOTKEY, 1}, Case{win::SC_MOVE, 0}}) {
         EXPECT_EQ(Window().SendMessage(win::WM_SYSCOMMAND, c.command, 0), c.result) << c.command;
     }
     EXPECT_EQ(Window().SendMessage(win::WM_SETCURSOR, 0, 0), 0);

@@ -11,6 +11,7 @@
 #include "framework/OptionsRecord.h"
 #include "platform/base/Process.h"
 #include "platform/fs/FileSystem.h"
+#include "platform/gfx/image/ImageCodec.h"
 
 namespace {
 
@@ -22,13 +23,15 @@ std::filesystem::path ClientBinary() {
 
 size_t IndexOf(const std::vector<std::string>& lines, const std::string& text) {
     for (size_t i = 0; i < lines.size(); ++i)
-        if (lines[i] == text) return i;
+        if (lines[i] == text)
+            return i;
     return lines.size();
 }
 
 TEST(Client, RunsFramesInAWindowAndClosesInOrder) {
     const char* display = std::getenv("DISPLAY");
-    if (!display || !*display) GTEST_SKIP() << "needs a display (run under Xvfb)";
+    if (!display || !*display)
+        GTEST_SKIP() << "needs a display (run under Xvfb)";
     const std::filesystem::path client = ClientBinary();
     ASSERT_TRUE(std::filesystem::exists(client)) << client;
     fakes::LogCapture dir;
@@ -37,9 +40,13 @@ TEST(Client, RunsFramesInAWindowAndClosesInOrder) {
     Options().nResolution = 0;
     ASSERT_TRUE(SaveOptions(kOptionsFileName));
 
-    const std::string command = "env -u CLIENT_VIDEO CLIENT_EXIT_AFTER_FRAMES=5 "
-                                "CLIENT_SCREENSHOT=shot.png '" +
-                                client.string() + "' > client.out 2>&1";
+    // In sanitizer builds the display libraries keep buffers to the end of the process (the
+    // desktop's message bus, the GL driver) whose stacks the leak checker cannot read; the
+    // client's own objects are leak-checked by the headless tests.
+    const std::string command =
+        "env CLIENT_VIDEO=gl CLIENT_EXIT_AFTER_FRAMES=5 ASAN_OPTIONS=detect_leaks=0 "
+        "CLIENT_SCREENSHOT=shot.png '" +
+        client.string() + "' > client.out 2>&1";
     const int status = std::system(command.c_str());
     EXPECT_EQ(status, 0);
 
@@ -59,7 +66,13 @@ TEST(Client, RunsFramesInAWindowAndClosesInOrder) {
         EXPECT_GE(at, last) << line;
         last = at;
     }
-    EXPECT_GT(platform::fs::FileSize("shot.png"), 0);
+    // The frame's clear colour reached the back buffer of the 800 x 600 window.
+    platform::gfx::image::Image shot;
+    ASSERT_EQ(platform::gfx::image::DecodeFromFile("shot.png", &shot),
+              platform::gfx::image::Status::Ok);
+    EXPECT_EQ(shot.width, 800u);
+    EXPECT_EQ(shot.height, 600u);
+    EXPECT_EQ(shot.Pixel32(400, 300) & 0xFFFFFF, 0x202020u);
     ResetOptions();
 }
 

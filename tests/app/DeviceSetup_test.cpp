@@ -28,20 +28,32 @@ TEST_F(FullscreenSearch, ExactSizeWinsAndFallsBackTo1024x768) {
     const gfx::D3DFORMAT f = gfx::D3DFMT_R5G6B5;
     const Case cases[] = {
         {"exact at the desktop refresh",
-         {M{800, 600, 60, f}, M{800, 600, 75, f}, M{1024, 768, 60, f}}, 800, 600, 1, 800, 600, 60},
+         {M{800, 600, 60, f}, M{800, 600, 75, f}, M{1024, 768, 60, f}},
+         800,
+         600,
+         1,
+         800,
+         600,
+         60},
         // No 800x600 mode at the desktop's 60 Hz: the 75 Hz one still beats the 1024x768
         // modes listed after it.
-        {"exact without the desktop refresh", {M{800, 600, 75, f}, M{1024, 768, 60, f}}, 800,
-         600, 1, 800, 600, 75},
+        {"exact without the desktop refresh",
+         {M{800, 600, 75, f}, M{1024, 768, 60, f}},
+         800,
+         600,
+         1,
+         800,
+         600,
+         75},
         {"missing size", {M{800, 600, 60, f}, M{1024, 768, 60, f}}, 1600, 1200, 2, 1024, 768, 60},
         {"no usable size", {M{800, 600, 60, f}}, 1600, 1200, 0, 0, 0, 0},
     };
     for (const Case& c : cases) {
         fakes::NextNullConfig() = gfx::DefaultNullConfig();
         auto& modes = fakes::NextNullConfig().adapters[0].modes;
-        modes.erase(std::remove_if(modes.begin(), modes.end(),
-                                   [&](const M& m) { return m.Format == f; }),
-                    modes.end());
+        modes.erase(
+            std::remove_if(modes.begin(), modes.end(), [&](const M& m) { return m.Format == f; }),
+            modes.end());
         modes.insert(modes.end(), c.modes.begin(), c.modes.end());
         CDirectX& a = NewApp();
         ASSERT_EQ(a.Create(), 0) << c.name;
@@ -124,7 +136,7 @@ TEST_F(FullscreenSearch, NoDeviceAtAllIsNoCompatibleDevices) {
 TEST_F(FullscreenSearch, DeviceObjectsOnCreateResetAndDestroy) {
     CDirectX& a = NewApp();
     ASSERT_EQ(a.Create(), 0);
-    const Trace created = {"glow effect create", "label font init", "pools create",
+    const Trace created = {"glow effect create", "label font init",   "pools create",
                            "main font restore",  "resources restore", "glow effect reset",
                            "model device",       "model restore"};
     EXPECT_EQ(AppTrace(), created);
@@ -134,7 +146,7 @@ TEST_F(FullscreenSearch, DeviceObjectsOnCreateResetAndDestroy) {
 
     AppTrace().clear();
     ASSERT_EQ(a.Reset3DEnvironment(), 0);
-    const Trace reset = {"main font invalidate", "model invalidate", "resources disable",
+    const Trace reset = {"main font invalidate", "model invalidate",  "resources disable",
                          "glow effect lost",     "main font restore", "resources restore",
                          "glow effect reset",    "model device",      "model restore",
                          "model device"};
@@ -142,11 +154,11 @@ TEST_F(FullscreenSearch, DeviceObjectsOnCreateResetAndDestroy) {
 
     AppTrace().clear();
     a.DestroyDevice();
-    const Trace destroyed = {"model delete",         "add-on delete",    "main font invalidate",
-                             "model invalidate",     "resources disable", "glow effect lost",
-                             "label font release",   "release glow targets",
-                             "resources destroy",    "glow effect release", "main font delete",
-                             "label font delete",    "pools shutdown"};
+    const Trace destroyed = {"model delete",        "add-on delete",        "main font invalidate",
+                             "model invalidate",    "resources disable",    "glow effect lost",
+                             "label font release",  "release glow targets", "resources destroy",
+                             "glow effect release", "main font delete",     "label font delete",
+                             "pools shutdown"};
     EXPECT_EQ(AppTrace(), destroyed);
     EXPECT_EQ(a.Device(), nullptr);
     EXPECT_FALSE(a.active);
@@ -164,8 +176,7 @@ TEST_F(FullscreenSearch, RestoredDeviceStateAndProjection) {
     EXPECT_FLOAT_EQ(a.projectionMatrix._11, expected._11);
     EXPECT_FLOAT_EQ(a.projectionMatrix._33, expected._33);
     const auto log = DeviceLines();
-    for (const char* line : {"SetRenderState CULLMODE 2", "LightEnable 0 1",
-                             "SetLight 0 type=3"}) {
+    for (const char* line : {"SetRenderState CULLMODE 2", "LightEnable 0 1", "SetLight 0 type=3"}) {
         EXPECT_NE(std::find(log.begin(), log.end(), line), log.end()) << line;
     }
     EXPECT_FLOAT_EQ(a.viewportMatrix._11, 840);

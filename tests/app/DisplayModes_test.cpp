@@ -23,8 +23,8 @@ TEST(ResolutionTable, SizesAndIndexesOutsideTheTable) {
         int index;
         uint32_t w, h;
     };
-    const Case cases[] = {{0, 800, 600},   {1, 1024, 768}, {2, 1280, 1024}, {3, 1600, 1200},
-                          {4, 1680, 1050}, {-1, 1024, 768}, {5, 1024, 768}, {7, 1024, 768}};
+    const Case cases[] = {{0, 800, 600},   {1, 1024, 768},  {2, 1280, 1024}, {3, 1600, 1200},
+                          {4, 1680, 1050}, {-1, 1024, 768}, {5, 1024, 768},  {7, 1024, 768}};
     for (const Case& c : cases) {
         const ResolutionEntry e = ResolutionFor(c.index);
         EXPECT_EQ(e.width, c.w) << c.index;
@@ -44,13 +44,15 @@ protected:
         d.bounds = {0, 0, w, h};
         d.desktop = {w, h, 32, 60};
         for (auto [mw, mh] : {std::pair{800, 600}, {1024, 768}, {1280, 1024}})
-            for (int bits : {16, 32}) d.modes.push_back({mw, mh, bits, 60});
+            for (int bits : {16, 32})
+                d.modes.push_back({mw, mh, bits, 60});
         Window().SetDisplays({d});
     }
     std::vector<int> Offered() const {
         std::vector<int> out;
         for (int i = 0; i < kResolutionCount; ++i)
-            if (ResolutionTable()[i].available) out.push_back(i);
+            if (ResolutionTable()[i].available)
+                out.push_back(i);
         return out;
     }
 };
@@ -61,8 +63,8 @@ TEST_F(DisplayModes, OfferedResolutionsFitTheMonitor) {
         std::vector<int> offered;
     };
     // The headless adapter lists 800x600, 1024x768, 1280x1024 and 1680x1050 (no 1600x1200).
-    for (const Case& c : {Case{1280, 1024, {0, 1, 2}}, Case{1920, 1080, {0, 1, 2, 4}},
-                          Case{1024, 768, {0, 1}}}) {
+    for (const Case& c :
+         {Case{1280, 1024, {0, 1, 2}}, Case{1920, 1080, {0, 1, 2, 4}}, Case{1024, 768, {0, 1}}}) {
         UseMonitor(c.w, c.h);
         CDirectX& a = NewApp();
         ASSERT_EQ(a.Create(), 0);

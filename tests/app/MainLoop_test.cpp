@@ -41,7 +41,8 @@ protected:
     std::vector<std::string> Presents() const {
         std::vector<std::string> out;
         for (const auto& l : DeviceLines())
-            if (l.rfind("Present", 0) == 0) out.push_back(l);
+            if (l.rfind("Present", 0) == 0)
+                out.push_back(l);
         return out;
     }
 };
@@ -49,9 +50,10 @@ protected:
 TEST_F(MainLoop, OneTurnRunsTheFrameInItsFixedOrder) {
     std::vector<std::unique_ptr<TracingObject>> objects;
     for (int layer = 0; layer < kDrawLayerCount; ++layer)
-        objects.push_back(std::make_unique<TracingObject>("list" + std::to_string(layer), 0,
-                                                          layer));
-    for (auto& o : objects) o->traceUpdates = o->layer == 0;
+        objects.push_back(
+            std::make_unique<TracingObject>("list" + std::to_string(layer), 0, layer));
+    for (auto& o : objects)
+        o->traceUpdates = o->layer == 0;
     TracingObject timed("timed unit", 0, kNoLayer);
     auto* unit = new TqMessageUnit_Basis();
     unit->SetMessage(timed.slotIndex, 5000, 0, 0);
@@ -68,17 +70,17 @@ TEST_F(MainLoop, OneTurnRunsTheFrameInItsFixedOrder) {
     EXPECT_EQ(RunFrames(1), 0);
     EntityManager::GetInstance().RemoveEntity(&entity);
 
-    Trace expected = {"step telegrams", "telegram",     "step pump",   "step telegrams",
-                      "step clock",     "timed unit 5000", "step cursor", "cursor",
-                      "step receive",   "receive tick", "step scene",  "scene tick",
-                      "step input",     "key events",   "step update", "list0 update",
-                      "parser scan",    "step clear",   "step begin-scene", "step draw"};
+    Trace expected = {"step telegrams", "telegram",        "step pump",        "step telegrams",
+                      "step clock",     "timed unit 5000", "step cursor",      "cursor",
+                      "step receive",   "receive tick",    "step scene",       "scene tick",
+                      "step input",     "key events",      "step update",      "list0 update",
+                      "parser scan",    "step clear",      "step begin-scene", "step draw"};
     for (int layer = 0; layer < kDrawLayerCount; ++layer)
         expected.push_back("list" + std::to_string(layer) + " 2");
     for (const char* s : {"step text", "text batch", "step end-scene", "step present"})
         expected.push_back(s);
-    Trace got(AppTrace().begin(), AppTrace().begin() + long(std::min(AppTrace().size(),
-                                                                     expected.size())));
+    Trace got(AppTrace().begin(),
+              AppTrace().begin() + long(std::min(AppTrace().size(), expected.size())));
     EXPECT_EQ(got, expected);
     const auto log = DeviceLines();
     const auto pos = [&](const char* prefix) {
@@ -147,12 +149,12 @@ TEST_F(MainLoop, DeviceLossAnnouncesResetsAndRestores) {
     AppTrace().clear();
     app->RunFrame();  // retried on the next pass
     const std::string dev = std::to_string(reinterpret_cast<intptr_t>(app->Device()));
-    EXPECT_EQ(Only({"window", "npc", "player", "map", "sky", "second", "packet", "glow targets",
-                    "terrain", "view"}),
-              (Trace{"window 1116", "npc 1116", "player 1116", "map 1116", "sky 1116",
-                     "glow targets 2", "map 1117 " + dev, "sky 1117 " + dev, "npc 1117",
-                     "player 1117", "window 1117", "view distance", "terrain refresh",
-                     "packet 143"}));
+    EXPECT_EQ(
+        Only({"window", "npc", "player", "map", "sky", "second", "packet", "glow targets",
+              "terrain", "view"}),
+        (Trace{"window 1116", "npc 1116", "player 1116", "map 1116", "sky 1116", "glow targets 2",
+               "map 1117 " + dev, "sky 1117 " + dev, "npc 1117", "player 1117", "window 1117",
+               "view distance", "terrain refresh", "packet 143"}));
     EXPECT_EQ(SceneTintMode(), 1);
     AppTrace().clear();
     app->RunFrame();
@@ -171,17 +173,17 @@ TEST_F(MainLoop, PresentLeavesBrowserWindowsUncovered) {
         {"none", {}, {"Present"}},
         {"middle",
          {{300, 200, 700, 500}},
-         {"Present 0,0-300,768", "Present 300,0-1024,200",
-          "Present 700,200-1024,768",
+         {"Present 0,0-300,768", "Present 300,0-1024,200", "Present 700,200-1024,768",
           "Present 300,500-700,768"}},
         // Two windows side by side across the top: what is left below merges into one.
-        {"top row",
-         {{0, 0, 512, 100}, {512, 0, 1024, 100}},
-         {"Present 0,100-1024,768"}},
+        {"top row", {{0, 0, 512, 100}, {512, 0, 1024, 100}}, {"Present 0,100-1024,768"}},
         {"everything", {{-10, -10, 2000, 2000}}, {}},
     };
     for (const Case& c : cases) {
-        hooks.browsers = c.browsers;
+        for (const auto* w : app->browserHost.ChildWindows())
+            app->browserHost.Close(w->id);
+        for (const gfx::RECT& r : c.browsers)
+            app->browserHost.Create(win::kMainWindowHandle, {r.left, r.top, r.right, r.bottom}, 0);
         gfx::ClearDeviceLog(app->Device());
         app->PresentBesideBrowsers();
         EXPECT_EQ(Presents(), c.presents) << c.name;
@@ -189,7 +191,7 @@ TEST_F(MainLoop, PresentLeavesBrowserWindowsUncovered) {
 }
 
 TEST_F(MainLoop, PresentStopsAtALostDevice) {
-    hooks.browsers = {{300, 200, 700, 500}};
+    app->browserHost.Create(win::kMainWindowHandle, {300, 200, 700, 500}, 0);
     gfx::FailNext(app->Device(), gfx::FailPoint::Present, gfx::D3DERR_DEVICELOST);
     EXPECT_EQ(app->PresentBesideBrowsers(), gfx::D3DERR_DEVICELOST);
     EXPECT_EQ(Presents().size(), 1u);

@@ -220,3 +220,23 @@ TEST_F(TextureFixture, ProceduralFills) {
     for (cResourcePoolItem* r : std::initializer_list<cResourcePoolItem*>{t, img, cube})
         r->Release();
 }
+
+TEST_F(TextureFixture, MemoryLoadsAndNormalMaps) {
+    cTexture* t = set.texturePool1.CreateResource("from memory");
+    const uint8_t file[16] = {1};
+    EXPECT_FALSE(t->LoadFromMemory(file, 0));
+    ASSERT_TRUE(t->LoadFromMemory(file, sizeof file));
+    IDirect3DTexture9* before = t->Texture2D();
+    ASSERT_NE(before, nullptr);
+    ASSERT_TRUE(t->ConvertToNormalMap(0, 0, 1.0f));
+    EXPECT_NE(t->Texture2D(), nullptr);
+    EXPECT_NE(t->Texture2D(), before);  // a new texture replaces the height map
+    EXPECT_TRUE(t->LoadCubeFromMemory(file, sizeof file));
+    EXPECT_NE(t->CubeTexture(), nullptr);
+
+    cTexture* empty = set.texturePool1.CreateResource("empty");
+    EXPECT_FALSE(empty->ConvertToNormalMap(0, 0, 1.0f));
+    EXPECT_FALSE(empty->ComputeNormalMap(t->Texture2D(), 0, 0, 1.0f));
+    t->Release();
+    empty->Release();
+}

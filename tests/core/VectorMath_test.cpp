@@ -134,7 +134,7 @@ TEST(VectorMath, ProductOrderAndHomogeneousTranslation) {
     m.Translation(5, -1);
     EXPECT_EQ(m * vector3(1, 1, 1), vector3(6, 0, 1));
     matrix44 fromSmall;
-    fromSmall.Set(m);
+    fromSmall = m;
     EXPECT_EQ(fromSmall.At(3, 3), 1.0f);
     EXPECT_EQ(fromSmall.At(0, 2), 5.0f);
     EXPECT_EQ(fromSmall.At(3, 2), 0.0f);

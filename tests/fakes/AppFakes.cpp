@@ -40,12 +40,15 @@ TracingObject::TracingObject(std::string n, int32_t cls, int32_t l)
 
 int TracingObject::OnMessage(int kind, intptr_t param, intptr_t) {
     if (kind == 8) {
-        if (traceUpdates) AppTrace().push_back(name + " update");
+        if (traceUpdates)
+            AppTrace().push_back(name + " update");
         return 0;
     }
-    if (kind == kDrawStateQueryKind) return drawStateAnswer;
+    if (kind == kDrawStateQueryKind)
+        return drawStateAnswer;
     std::string line = name + " " + std::to_string(kind);
-    if (param) line += " " + std::to_string(param);
+    if (param)
+        line += " " + std::to_string(param);
     AppTrace().push_back(line);
     return 0;
 }

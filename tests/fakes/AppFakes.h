@@ -3,16 +3,16 @@
 // one trace (shared with the loop's step observer and with recording objects), fakes of the
 // world's map manager and sky, the model manager's draw queues, and a fixture that gives each
 // test a headless window, a scripted headless device, a manual clock and clean globals.
+#include <gtest/gtest.h>
+
 #include <memory>
 #include <string>
 #include <vector>
 
-#include <gtest/gtest.h>
-
-#include "app/CDirectX.h"
-#include "app/ShellHooks.h"
 #include "LogCapture.h"
 #include "RecordingObject.h"
+#include "app/CDirectX.h"
+#include "app/ShellHooks.h"
 #include "framework/DrawLayers.h"
 #include "platform/base/Clock.h"
 #include "platform/gfx/TestControl.h"
@@ -67,14 +67,12 @@ public:
     void DeleteModelManager() override { Note("model delete"); }
     void DeleteAddOnManager() override { Note("add-on delete"); }
     void DeleteIme() override { Note("ime delete"); }
-    std::vector<platform::gfx::RECT> BrowserWindowRects() override { return browsers; }
     void UpdateBrowserPositions() override { Note("browsers moved"); }
     void ShutdownSceneResources() override { Note("scene resources"); }
     void ShutdownSceneManagers() override { Note("scene managers"); }
 
     bool connected = true;
     bool glowTargetsWork = true;
-    std::vector<platform::gfx::RECT> browsers;
 
 private:
     static void Note(const std::string& s) { AppTrace().push_back(s); }

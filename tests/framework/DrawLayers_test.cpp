@@ -51,11 +51,10 @@ TEST_F(DrawLayers, FrameOrderSkyTerrainCharacterPassThenTheOtherLists) {
 
     DrawObjectLayers();
 
-    const Trace expected = {"sky 2",           "terrain 2",     "map objects 2",
-                            "player 2",        "npc 2",         "models opaque",
-                            "npc 2 1",         "player 2 1",    "models blended",
-                            "map objects 2 1", "projectile 2",  "effect 2",
-                            "ui 2"};
+    const Trace expected = {
+        "sky 2",         "terrain 2", "map objects 2", "player 2",       "npc 2",
+        "models opaque", "npc 2 1",   "player 2 1",    "models blended", "map objects 2 1",
+        "projectile 2",  "effect 2",  "ui 2"};
     EXPECT_EQ(AppTrace(), expected);
     EXPECT_EQ(models.queued[0], 0);
     EXPECT_EQ(models.queued[1], 0);
@@ -108,8 +107,8 @@ TEST_F(DrawLayers, WhatTheListsLeaveOut) {
     Add("second manager", ObjectClassId::kMapObjectManager, 3);
     SetScreenFadeActive(true);
     DrawObjectLayers();
-    EXPECT_EQ(AppTrace(), (Trace{"second manager 2", "second manager 2 1", "layer15 2",
-                                 "layer17 2"}));
+    EXPECT_EQ(AppTrace(),
+              (Trace{"second manager 2", "second manager 2 1", "layer15 2", "layer17 2"}));
     EXPECT_EQ(MapObjectDrawer(), objects[9].get());
 }
 

@@ -138,7 +138,6 @@ private:
     SurfaceImpl* autoDepth_ = nullptr;
     bool inScene_ = false;
     Health health_ = Health::Ok;
-    uint32_t serial_ = 0;
 };
 
 }  // namespace platform::gfx

@@ -263,6 +263,13 @@ D3DMATRIX Multiply(const D3DMATRIX& a, const D3DMATRIX& b) {
     return r;
 }
 
+// The last user shuts SDL down, which also lets go of its desktop-bus connection.
+void QuitVideo() {
+    SDL_QuitSubSystem(SDL_INIT_VIDEO);
+    if (SDL_WasInit(SDL_INIT_EVERYTHING) == 0)
+        SDL_Quit();
+}
+
 struct Context {
     SDL_GLContext gl = nullptr;
     std::map<std::pair<GLuint, uint64_t>, GLuint> fbos;  // (colour texture, level/face/depth)
@@ -271,13 +278,16 @@ struct Context {
     bool fresh = true;
 };
 
-constexpr int kAttribVertex = 0;
-
 class GlBackend final : public Backend {
 public:
     ~GlBackend() override {
-        if (!main_.gl)
+        if (!main_.gl) {
+            if (ownWindow_ && window_)
+                SDL_DestroyWindow(window_);
+            if (videoStarted_)
+                QuitVideo();
             return;
+        }
         Enter();
         batch_.vertices = 0;
         graveyard_->alive = false;
@@ -300,7 +310,8 @@ public:
         SDL_GL_DeleteContext(main_.gl);
         if (ownWindow_)
             SDL_DestroyWindow(window_);
-        SDL_QuitSubSystem(SDL_INIT_VIDEO);
+        if (videoStarted_)
+            QuitVideo();
     }
 
     void WindowSize(WindowHandle window, UINT* w, UINT* h) override {
@@ -315,6 +326,7 @@ public:
         device_ = &device;
         if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0)
             return D3DERR_NOTAVAILABLE;
+        videoStarted_ = true;
         window_ = static_cast<SDL_Window*>(pp.hDeviceWindow);
         SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 2);
         SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 1);
@@ -1636,6 +1648,7 @@ private:
     DeviceImpl* device_ = nullptr;
     SDL_Window* window_ = nullptr;
     bool ownWindow_ = false;
+    bool videoStarted_ = false;
     Context main_, worker_;
     Context* current_ = nullptr;
     std::thread::id owner_;
@@ -1732,7 +1745,7 @@ bool DescribeAdapter(AdapterDesc* a) {
                               D3DFMT_A1R5G5B5};
     a->depthFormats = {D3DFMT_D16, D3DFMT_D24S8, D3DFMT_D24X8, D3DFMT_D32};
     a->videoMemory = 256ull << 20;
-    SDL_QuitSubSystem(SDL_INIT_VIDEO);
+    QuitVideo();
     return ok;
 }
 

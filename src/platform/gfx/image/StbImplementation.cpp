@@ -32,7 +32,9 @@ static void* StbCopy(void* to, const void* from, size_t n) {
 #pragma GCC diagnostic ignored "-Wimplicit-fallthrough"
 #pragma GCC diagnostic ignored "-Wmissing-field-initializers"
 #pragma GCC diagnostic ignored "-Wtype-limits"
+#if !defined(__clang__)
 #pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+#endif
 #pragma GCC diagnostic ignored "-Wdeprecated-declarations"
 #include <stb_image.h>
 #include <stb_image_write.h>
