@@ -61,6 +61,8 @@ public:
         V v[6] = {{l, t, 0, 1, argb}, {r, t, 0, 1, argb}, {l, b, 0, 1, argb},
                   {r, t, 0, 1, argb}, {r, b, 0, 1, argb}, {l, b, 0, 1, argb}};
         device->SetTexture(0, nullptr);
+        device->SetTextureStageState(0, D3DTSS_COLOROP, D3DTOP_SELECTARG2);
+        device->SetTextureStageState(0, D3DTSS_ALPHAOP, D3DTOP_SELECTARG2);
         device->SetVertexShader(nullptr);
         device->SetFVF(D3DFVF_XYZRHW | D3DFVF_DIFFUSE);
         device->SetRenderState(D3DRS_LIGHTING, 0);
@@ -74,12 +76,18 @@ public:
 
     void Text(const char*, int, int, int, int, int, uint32_t, uint32_t) override {}
 
+    void ReleaseSprite() {
+        if (sprite_) sprite_->Release();
+        sprite_ = nullptr;
+        spriteDevice_ = nullptr;
+    }
+
 private:
     ID3DXSprite* sprite_ = nullptr;
     IDirect3DDevice9* spriteDevice_ = nullptr;
 };
 
-UiRenderer& DeviceRenderer() {
+DeviceUiRenderer& DeviceRenderer() {
     static DeviceUiRenderer renderer;
     return renderer;
 }
@@ -94,6 +102,10 @@ UiRenderer& UiDraw() {
 
 void SetUiRenderer(UiRenderer* renderer) {
     g_renderer = renderer;
+}
+
+void ReleaseUiDeviceObjects() {
+    DeviceRenderer().ReleaseSprite();
 }
 
 IDirect3DTexture9* DrawableTexture(rozu::cTexture* texture) {

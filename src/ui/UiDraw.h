@@ -31,6 +31,8 @@ public:
 
 UiRenderer& UiDraw();
 void SetUiRenderer(UiRenderer* renderer);  // null: back to the device renderer
+// Drops the device renderer's sprite (before a device reset or release); made again on use.
+void ReleaseUiDeviceObjects();
 
 // A texture is drawn only when it is a real handle with device data; nothing is inferred from
 // the handle's address.
