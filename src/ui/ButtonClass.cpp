@@ -5,8 +5,8 @@
 #include <utility>
 
 #include "core/EngineContext.h"
-#include "platform/gfx/Device.h"
 #include "framework/ObjectMessage.h"
+#include "platform/gfx/Device.h"
 #include "ui/InterWindow.h"
 #include "ui/ToolTipRender.h"
 #include "ui/UiDraw.h"
@@ -22,7 +22,8 @@ rozu::cTexture* Load(const char* path) {
     return path && path[0] ? UiShell().LoadInterfaceTexture(path, true) : nullptr;
 }
 void Unload(rozu::cTexture*& texture) {
-    if (texture) UiShell().UnloadTexture(texture);
+    if (texture)
+        UiShell().UnloadTexture(texture);
     texture = nullptr;
 }
 void CopyBounded(char* dst, size_t size, const char* src) {
@@ -37,7 +38,8 @@ void CopyBounded(char* dst, size_t size, const char* src) {
 
 void BeginInterfaceImages() {
     IDirect3DDevice9* d = rozu::EngineDevice();
-    if (!d) return;
+    if (!d)
+        return;
     d->SetSamplerState(0, D3DSAMP_ADDRESSU, D3DTADDRESS_CLAMP);
     d->SetSamplerState(0, D3DSAMP_ADDRESSV, D3DTADDRESS_CLAMP);
     d->SetRenderState(D3DRS_ALPHATESTENABLE, 1);
@@ -50,7 +52,8 @@ void BeginInterfaceImages() {
 
 void EndInterfaceImages() {
     IDirect3DDevice9* d = rozu::EngineDevice();
-    if (!d) return;
+    if (!d)
+        return;
     d->SetRenderState(D3DRS_ALPHATESTENABLE, 0);
     d->SetRenderState(D3DRS_ALPHABLENDENABLE, 0);
     d->SetSamplerState(0, D3DSAMP_ADDRESSU, D3DTADDRESS_WRAP);
@@ -64,16 +67,20 @@ void ButtonToolTip::Clear() {
 }
 
 void ButtonToolTip::SetLine(const char* textIn, int n) {
-    if (n < 0 || n >= kToolTipLines) return;
+    if (n < 0 || n >= kToolTipLines)
+        return;
     std::memset(lines[n], 0, kToolTipLineSize);
-    if (textIn) CopyBounded(lines[n], kToolTipLineSize, textIn);
+    if (textIn)
+        CopyBounded(lines[n], kToolTipLineSize, textIn);
 }
 
 void ButtonToolTip::SetBlock(const char* block) {
     Clear();
-    if (!block) return;
+    if (!block)
+        return;
     std::memcpy(lines, block, sizeof lines);
-    for (auto& line : lines) line[kToolTipLineSize - 1] = '\0';
+    for (auto& line : lines)
+        line[kToolTipLineSize - 1] = '\0';
 }
 
 void ButtonToolTip::Split(const char* textIn, bool all) {
@@ -88,7 +95,8 @@ void ButtonToolTip::Split(const char* textIn, bool all) {
             const size_t n = len < kToolTipLineSize - 1 ? len : kToolTipLineSize - 1;
             std::memcpy(work[line], p, n);
             ++line;
-            if (!end) break;
+            if (!end)
+                break;
             p = end + 1;
         }
     }
@@ -98,30 +106,37 @@ void ButtonToolTip::Split(const char* textIn, bool all) {
 
 void ButtonToolTip::Show(int sx, int sy, int width, bool clampTop) const {
     CToolTipRender* renderer = ToolTipRenderer();
-    if (!renderer) return;
+    if (!renderer)
+        return;
     int n = 0, longest = 0;
     while (n < kToolTipLines && lines[n][0]) {
         const int len = static_cast<int>(strnlen(lines[n], kToolTipLineSize));
-        if (len > longest) longest = len;
+        if (len > longest)
+            longest = len;
         ++n;
     }
-    if (n == 0) return;
+    if (n == 0)
+        return;
     const int boxW = kToolTipCharWidth * longest;
     const int boxH = kToolTipLineHeight * n + 8;
     int bx = sx;
-    if (sx + boxW >= UiShell().ScreenWidth()) bx = sx + width - boxW;
+    if (sx + boxW >= UiShell().ScreenWidth())
+        bx = sx + width - boxW;
     int by = sy - boxH;
-    if (clampTop && by < 0) by = kToolTipTopMin;
+    if (clampTop && by < 0)
+        by = kToolTipTopMin;
     ToolTipRow rows[kToolTipLines + 1];
     for (int i = 0; i <= n; ++i) {
-        if (i < n) CopyBounded(rows[i].text, sizeof rows[i].text, lines[i]);
+        if (i < n)
+            CopyBounded(rows[i].text, sizeof rows[i].text, lines[i]);
         rows[i].color = color;
     }
     renderer->SetToolTip(bx, by, boxW, boxH, n, rows, true);
 }
 
 void ButtonBadge::Set(const char* label, int bx, int by, int w, int h) {
-    if (!label) return;
+    if (!label)
+        return;
     textColor = 0xFFFFFFFFu;
     fillColor = 0xB4000000u;
     borderColor = 0x82FFFFFFu;
@@ -199,13 +214,15 @@ void ButtonClass::SetBaseImage(const char* path) {
 }
 
 void ButtonClass::SetOverImage(const char* path) {
-    if (!path) return;
+    if (!path)
+        return;
     Unload(overImage);
     overImage = Load(path);
 }
 
 void ButtonClass::SetDownImage(const char* path) {
-    if (!path) return;
+    if (!path)
+        return;
     Unload(downImage);
     downImage = Load(path);
 }
@@ -235,7 +252,8 @@ void ButtonClass::SwapBaseAndDownImage() {
 }
 
 void ButtonClass::SetDisable(bool disable) {
-    if ((disabled != 0) == disable) return;
+    if ((disabled != 0) == disable)
+        return;
     disabled = disable ? 1 : 0;
     std::swap(baseImage, disabledImage);
 }
@@ -247,7 +265,8 @@ bool ButtonClass::ToggleCheck() {
 }
 
 void ButtonClass::SetCheck(bool check) {
-    if (checked == check) return;
+    if (checked == check)
+        return;
     checked = check;
     std::swap(overImage, downImage);
 }
@@ -273,25 +292,33 @@ bool ButtonClass::MouseInside() const {
 }
 
 bool ButtonClass::InputIgnored(int kind) const {
-    if (frame && !frame->IsInputActive()) return true;
-    if (disabled) return true;
-    if (frame && !frame->visible) return true;
-    if (page != -1 && (!frame || page != frame->GetPage())) return true;
-    if (kind == UiMessageKind::kPress && frame && !frame->IsInputEnabled()) return true;
+    if (frame && !frame->IsInputActive())
+        return true;
+    if (disabled)
+        return true;
+    if (frame && !frame->visible)
+        return true;
+    if (page != -1 && (!frame || page != frame->GetPage()))
+        return true;
+    if (kind == UiMessageKind::kPress && frame && !frame->IsInputEnabled())
+        return true;
     return false;
 }
 
 int ButtonClass::OnMessage(int kind, intptr_t param, intptr_t) {
     using namespace UiMessageKind;
-    if (!live) return 0;
+    if (!live)
+        return 0;
     switch (kind) {
         case kDraw:
-            if (param == UiDrawPass::kMain && (!frame || frame->visible) && visible) Draw();
+            if (param == UiDrawPass::kMain && (!frame || frame->visible) && visible)
+                Draw();
             return 1;
         case kPress:
         case kHeld:
         case kRelease: {
-            if (InputIgnored(kind)) return 1;
+            if (InputIgnored(kind))
+                return 1;
             const bool enter = param == UiInputCode::kEnter || param == UiInputCode::kPadEnter;
             const bool inside = enter || MouseInside();
             if (kind == kPress) {
@@ -306,7 +333,8 @@ int ButtonClass::OnMessage(int kind, intptr_t param, intptr_t) {
                     SendObjectMessage(owner, kHeldPress, id, 0);
                 }
             } else if (inside && !UiShell().CursorDraggingSlot() && visible) {
-                if (pressed && owner) SendObjectMessage(owner, kClick, id, 0);
+                if (pressed && owner)
+                    SendObjectMessage(owner, kClick, id, 0);
                 pressed = false;
             }
             return 1;
@@ -322,15 +350,19 @@ int ButtonClass::OnMessage(int kind, intptr_t param, intptr_t) {
 }
 
 void ButtonClass::Draw() {
-    if (!shown) return;
+    if (!shown)
+        return;
     const int sx = ScreenX(), sy = ScreenY();
     BeginInterfaceImages();
     WindowManager* wm = TheWindowManager();
     const bool hovered = frame && wm ? wm->IsCursorOnControl(this, frame) : MouseInside();
-    if (!(hovered && hideBaseOnHover)) DrawTexture(sx, sy, 0, 0, baseImage, 255);
+    if (!(hovered && hideBaseOnHover))
+        DrawTexture(sx, sy, 0, 0, baseImage, 255);
     if (!disabled && (hovered || highlighted)) {
-        if (toolTip.lines[0][0]) toolTip.Show(sx, sy, width, true);
-        if (badge.text[0] && badge.shown) badge.Draw();
+        if (toolTip.lines[0][0])
+            toolTip.Show(sx, sy, width, true);
+        if (badge.text[0] && badge.shown)
+            badge.Draw();
         DrawTexture(sx, sy, 0, 0, pressed && !highlighted ? downImage : overImage, 255);
     }
     EndInterfaceImages();

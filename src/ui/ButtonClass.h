@@ -74,7 +74,9 @@ public:
     void SetToolTipLine(const char* textIn, int n) { toolTip.SetLine(textIn, n); }
     void SplitToolTip(const char* textIn, bool all) { toolTip.Split(textIn, all); }
     void SetToolTipColor(uint32_t argb) { toolTip.color = argb; }
-    void SetBadge(const char* label, int bx, int by, int w, int h) { badge.Set(label, bx, by, w, h); }
+    void SetBadge(const char* label, int bx, int by, int w, int h) {
+        badge.Set(label, bx, by, w, h);
+    }
     void SetBadgeRect(int bx, int by, int w, int h);
     void SetRect(int x1, int y1, int x2, int y2);
     void SetX(int nx) { x = nx; }

@@ -29,20 +29,36 @@ FeatureWindowRules& FeatureRules() {
 
 const int* QuestEscapeButtons(int state, int* n) {
     switch (state) {
-        case 3: *n = 6; return kState3;
-        case 2: *n = 5; return kState2;
-        case 6: *n = 4; return kState6;
-        case 7: *n = 3; return kState7;
-        case 4: *n = 2; return kState4;
-        case 1: *n = 1; return kState1;
-        default: *n = 0; return nullptr;
+        case 3:
+            *n = 6;
+            return kState3;
+        case 2:
+            *n = 5;
+            return kState2;
+        case 6:
+            *n = 4;
+            return kState6;
+        case 7:
+            *n = 3;
+            return kState7;
+        case 4:
+            *n = 2;
+            return kState4;
+        case 1:
+            *n = 1;
+            return kState1;
+        default:
+            *n = 0;
+            return nullptr;
     }
 }
 
 bool FeatureWindowRules::CeremonyInput(const InterWindow* frame, int inputCode, int* result) {
     FeatureWorld& f = Features();
-    if (!f.CeremonyModeOn() || f.IsWeddingFrame(frame)) return false;
-    if (inputCode == UiInputCode::kEscape) f.WeddingEscape();
+    if (!f.CeremonyModeOn() || f.IsWeddingFrame(frame))
+        return false;
+    if (inputCode == UiInputCode::kEscape)
+        f.WeddingEscape();
     *result = 1;
     return true;
 }
@@ -58,8 +74,10 @@ bool FeatureWindowRules::PremiumBlocks() {
 
 int FeatureWindowRules::EscapeBeforeClose() {
     FeatureWorld& f = Features();
-    if (f.MarketPopupShown()) f.ToggleMarket();
-    if (!f.InterfaceManagerExists()) return -1;
+    if (f.MarketPopupShown())
+        f.ToggleMarket();
+    if (!f.InterfaceManagerExists())
+        return -1;
     if (f.ParcelBoxVisible(4)) {
         f.HideParcelBox(4);
         return 1;
@@ -97,7 +115,8 @@ void FeatureWindowRules::ClosingAdjustments(const InterWindow* frame) {
 int FeatureWindowRules::EscapeAfterClose() {
     FeatureWorld& f = Features();
     if (f.CurrentNpcId() != kNoNpcDialogue && f.InterfaceManagerExists()) {
-        if (f.PremiumBlockingBoxShown() || f.PremiumConfirmBusy()) return 0;
+        if (f.PremiumBlockingBoxShown() || f.PremiumConfirmBusy())
+            return 0;
         const int service = f.VisibleNpcServiceWindow();
         if (service >= 0) {
             f.Click(FeatureWorld::Target::kNpcService, service, EscapeButton::kServiceWindowClose);
@@ -109,8 +128,10 @@ int FeatureWindowRules::EscapeAfterClose() {
         }
         int n = 0;
         const int* buttons = QuestEscapeButtons(f.QuestDialogueState(), &n);
-        for (int i = 0; i < n; ++i) f.Click(FeatureWorld::Target::kQuest, 0, buttons[i]);
-        if (f.QuestDialogueState() == 0) f.SendNpcClose();
+        for (int i = 0; i < n; ++i)
+            f.Click(FeatureWorld::Target::kQuest, 0, buttons[i]);
+        if (f.QuestDialogueState() == 0)
+            f.SendNpcClose();
         return 1;
     }
     if (f.CurrentNpcId() == kNoNpcDialogue && f.TradeInProgress()) {
@@ -123,7 +144,8 @@ int FeatureWindowRules::EscapeAfterClose() {
 }
 
 void FeatureWindowRules::OnWindowHidden(const InterWindow* frame) {
-    if (Features().IsStatPageFrame(frame)) UiShell().SetStandardCursor();
+    if (Features().IsStatPageFrame(frame))
+        UiShell().SetStandardCursor();
 }
 
 void FeatureWindowRules::EscapeUnclaimed() {
@@ -133,5 +155,6 @@ void FeatureWindowRules::EscapeUnclaimed() {
         f.Click(FeatureWorld::Target::kPrivateChat, chat, EscapeButton::kPrivateChatClose);
         return;
     }
-    if (f.InterfaceManagerExists()) f.EscapeFallback();
+    if (f.InterfaceManagerExists())
+        f.EscapeFallback();
 }

@@ -56,8 +56,15 @@ public:
     virtual int OpenPrivateChat() { return -1; }  // 0..3, the first open one
     virtual void EscapeFallback() {}
     // Clicks (1012 with the button) to the named feature window.
-    enum class Target { kStuckWindow, kNpcService, kTransport, kQuest, kTrade, kWarpToGuard,
-                        kPrivateChat };
+    enum class Target {
+        kStuckWindow,
+        kNpcService,
+        kTransport,
+        kQuest,
+        kTrade,
+        kWarpToGuard,
+        kPrivateChat
+    };
     virtual void Click(Target, int /*index*/, int /*button*/) {}
 };
 

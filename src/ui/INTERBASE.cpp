@@ -19,7 +19,8 @@ INTERBASE::INTERBASE(int32_t value) : INTERBASE() {
 
 INTERBASE::~INTERBASE() {
     WindowManager* manager = TheWindowManager();
-    if (manager && manager != this) manager->UnlinkChild(slotIndex, this);
+    if (manager && manager != this)
+        manager->UnlinkChild(slotIndex, this);
 }
 
 int INTERBASE::OnMessage(int, intptr_t, intptr_t) {
@@ -45,7 +46,8 @@ void INTERBASE::DeleteOwnedObjects() {
 
 bool CursorInRect(int x, int y, int width, int height) {
     OBJECT* cursor = UiCursorObject();
-    if (!cursor) return false;
+    if (!cursor)
+        return false;
     const intptr_t param = static_cast<intptr_t>(x) * 65536 + (y & 0xFFFF);
     const intptr_t extra = static_cast<intptr_t>(width) * 65536 + height;
     return cursor->OnMessage(UiMessageKind::kCursorHitTest, param, extra) != 0;
@@ -53,7 +55,8 @@ bool CursorInRect(int x, int y, int width, int height) {
 
 void ClaimMouse(const OBJECT* object) {
     OBJECT* cursor = UiCursorObject();
-    if (cursor && object) cursor->OnMessage(UiMessageKind::kClaimMouse, object->slotIndex, 0);
+    if (cursor && object)
+        cursor->OnMessage(UiMessageKind::kClaimMouse, object->slotIndex, 0);
 }
 
 void INTERBASE::NotifyHover() {
@@ -62,7 +65,8 @@ void INTERBASE::NotifyHover() {
 
 bool INTERBASE::NotifyHoverInRect(int x1, int y1, int x2, int y2) {
     const int mx = UiShell().MouseX(), my = UiShell().MouseY();
-    if (mx < x1 || mx > x2 || my < y1 || my > y2) return false;
+    if (mx < x1 || mx > x2 || my < y1 || my > y2)
+        return false;
     ClaimMouse(this);
     return true;
 }

@@ -10,8 +10,8 @@ namespace NameSpace_PopupMenu {
 class InterPopupMenu;
 }
 
-constexpr int32_t kInterBaseLayer = 14;     // the window draw level
-constexpr int32_t kOverWindowsLayer = 20;   // draws over every window
+constexpr int32_t kInterBaseLayer = 14;    // the window draw level
+constexpr int32_t kOverWindowsLayer = 20;  // draws over every window
 
 // The message kinds the interface framework sends and handles.
 namespace UiMessageKind {

@@ -2,8 +2,8 @@
 
 #include <cstdlib>
 
-#include "platform/base/Clock.h"
 #include "framework/ObjectMessage.h"
+#include "platform/base/Clock.h"
 #include "ui/InterWindow.h"
 #include "ui/UiDraw.h"
 #include "ui/UiServices.h"
@@ -17,9 +17,11 @@ IconClass::IconClass(int x1, int y1, int x2, int y2, OBJECT* newOwner, int newId
     id = newId;
     visible = 1;
     SetRect(x1, y1, x2, y2);
-    if (count > kIconFrames) count = kIconFrames;
+    if (count > kIconFrames)
+        count = kIconFrames;
     for (int i = 0; paths && i < count; ++i)
-        if (i == 0 || paths[i]) frames[i] = UiShell().LoadInterfaceTexture(paths[i], true);
+        if (i == 0 || paths[i])
+            frames[i] = UiShell().LoadInterfaceTexture(paths[i], true);
 }
 
 void IconClass::SetRect(int x1, int y1, int x2, int y2) {
@@ -30,7 +32,8 @@ void IconClass::SetRect(int x1, int y1, int x2, int y2) {
 }
 
 void IconClass::SetFrame(int n) {
-    if (n >= 0 && n < kIconFrames && frames[n]) currentFrame = n;
+    if (n >= 0 && n < kIconFrames && frames[n])
+        currentFrame = n;
 }
 
 void IconClass::SetToolTip(const char* block, uint32_t argb) {
@@ -46,27 +49,34 @@ bool IconClass::Passes() const {
 
 int IconClass::OnMessage(int kind, intptr_t param, intptr_t) {
     using namespace UiMessageKind;
-    if (!live) return 0;
+    if (!live)
+        return 0;
     switch (kind) {
         case kDraw:
-            if (param == UiDrawPass::kMain && (!frame || frame->visible) && visible) Draw();
+            if (param == UiDrawPass::kMain && (!frame || frame->visible) && visible)
+                Draw();
             return 1;
         case kPress:
         case kHeld:
         case kRelease: {
-            if (frame && !frame->visible) return 1;
+            if (frame && !frame->visible)
+                return 1;
             const bool inside = CursorInRect(ScreenX(), ScreenY(), width, height);
             if (!inside) {
-                if (kind == kHeld) pressed = false;
+                if (kind == kHeld)
+                    pressed = false;
                 return 1;
             }
-            if (!visible || !Passes()) return 1;
+            if (!visible || !Passes())
+                return 1;
             if (kind == kPress) {
                 ClaimMouse(this);
                 pressed = true;
             } else if (!UiShell().CursorDraggingSlot()) {
-                if (pressed && owner) SendObjectMessage(owner, kind == kHeld ? kHeldPress : kClick, id, 0);
-                if (kind == kRelease) pressed = false;
+                if (pressed && owner)
+                    SendObjectMessage(owner, kind == kHeld ? kHeldPress : kClick, id, 0);
+                if (kind == kRelease)
+                    pressed = false;
             }
             return 1;
         }
@@ -92,11 +102,14 @@ void IconClass::Draw() {
         }
         show = blinkPhase != 0;
     }
-    if (show) DrawTexture(sx, sy, 0, 0, frames[currentFrame], 255);
+    if (show)
+        DrawTexture(sx, sy, 0, 0, frames[currentFrame], 255);
     const bool hovered = CursorInRect(sx, sy, width, height);
     if ((hovered || highlighted) && Passes()) {
-        if (toolTip.lines[0][0]) toolTip.Show(sx, sy, width, false);
-        if (badge.text[0] && badge.shown) badge.Draw();
+        if (toolTip.lines[0][0])
+            toolTip.Show(sx, sy, width, false);
+        if (badge.text[0] && badge.shown)
+            badge.Draw();
     }
     EndInterfaceImages();
 }

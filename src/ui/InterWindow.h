@@ -46,7 +46,8 @@ public:
     void RemoveControlFromPage(int page, INTERBASE* control);
     bool AddExtraObject(INTERBASE* object);
     void SetContentDrawer(INTERBASE* object) {
-        if (object) contentDrawer_ = object;
+        if (object)
+            contentDrawer_ = object;
     }
     INTERBASE* ChildAt(int page, int index) const;
     int ChildCount(int page) const;
@@ -54,7 +55,11 @@ public:
     // Buttons of the frame (ids 1..11; 0 is the close button).
     ButtonClass* AddButton(int id, int x1, int y1, int x2, int y2, const char* path);
     ButtonClass* AddPageButton(int id, int x1, int y1, int x2, int y2, const char* path, int page);
+    ButtonClass* AddButtonToPages(int id, int x1, int y1, int x2, int y2, const char* path,
+                                  int pageA, int pageB);
     ButtonClass* Button(int id) const;
+    void SetCloseButtonRect(int x1, int y1, int x2, int y2);
+    void OffsetCloseButton(int dx, int dy);
     void ShowCloseButton(bool show);
     void ShowCloseButtonAt(bool show, int x, int y);
     ButtonClass* CloseButton() const { return closeButton_; }
@@ -63,6 +68,8 @@ public:
     // Title: a line centred over the top of the frame.
     void SetTitle(const char* text, bool flat);
     void SetTitleColor(uint32_t argb) { titleColor_ = argb; }
+    void SetTitleLayout(int titleY, int titleHeight);
+    void ChangeTitle(const char* text);
     const char* Title() const { return title_; }
 
     // Pages and backgrounds.
@@ -108,6 +115,14 @@ public:
     // Controls on the frame react to keys only while this holds.
     bool IsInputActive() const { return !keyRegistered_ || active; }
 
+    // Timed notice: fades in, stays 5 seconds, fades out; then IsNoticeDone.
+    void ShowTimedNotice(int x, int y, const char* path);
+    bool IsNoticeDone() const { return noticeState_ == 2; }
+    int NoticeAlpha() const { return noticeAlpha_; }
+    void StepFade(int* alpha);
+    void SetPulseFlag(uint8_t on) { pulse_ = on; }
+    uint8_t GetPulseFlag() const { return pulse_; }
+
     // Read and written by the window manager.
     uint8_t active = 0;
     int32_t tableIndex = -1;
@@ -120,6 +135,8 @@ private:
     int OnEscape();
     void OnUpdate();
     void SelectPage(int page);
+    ButtonClass* MakeButton(int id, int x1, int y1, int x2, int y2, const char* path);
+    void StepNotice();
     void DrawChildren(int page, bool topUnderMouse);
     void DrawBackgroundAndTitle(int page);
     void WriteLinked();
@@ -131,7 +148,12 @@ private:
     bool pageOwnerDraw_[kFramePageCount] = {};
     char title_[kFrameTitleSize] = {};
     bool hasTitle_ = false;
-    bool titleFlat_ = false;
+    int32_t titleY_ = 5, titleH_ = 40;
+    uint32_t noticeState_ = 0;
+    int16_t noticeAlpha_ = 0;
+    int32_t noticeSecondsLeft_ = 0;
+    uint32_t noticeTick_ = 0;
+    uint8_t pulse_ = 0;
     uint32_t titleColor_ = 0xFFFFFFFFu;
     rozu::cTexture* pageBackground_[kFramePageCount] = {};
     ButtonClass* closeButton_ = nullptr;

@@ -25,17 +25,21 @@ CToolTipRender::CToolTipRender(OBJECT* newOwner) {
 
 CToolTipRender::~CToolTipRender() {
     DeleteOwnedObjects();
-    if (g_renderer == this) g_renderer = nullptr;
+    if (g_renderer == this)
+        g_renderer = nullptr;
 }
 
 uint32_t CToolTipRender::SetToolTip(int nx, int ny, int w, int h, int lastIndex,
                                     const ToolTipRow* rows, bool translucent) {
     backColor_ = translucent ? 0xB4000000u : 0xFF000000u;
-    if (lastIndex < 0 || lastIndex == INT_MAX || !rows) return backColor_;
+    if (lastIndex < 0 || lastIndex == INT_MAX || !rows)
+        return backColor_;
     // The count is held in 16 bits; a larger hand-over keeps its first 65,535 rows.
     const int count = lastIndex + 1 > 0xFFFF ? 0xFFFF : lastIndex + 1;
-    if (rows_.size() < static_cast<size_t>(count)) rows_.resize(count);
-    for (ToolTipRow& r : rows_) r = ToolTipRow{};
+    if (rows_.size() < static_cast<size_t>(count))
+        rows_.resize(count);
+    for (ToolTipRow& r : rows_)
+        r = ToolTipRow{};
     for (int i = 0; i < count; ++i) {
         std::memcpy(rows_[i].text, rows[i].text, kToolTipRowText - 1);
         rows_[i].text[kToolTipRowText - 1] = '\0';
@@ -51,12 +55,14 @@ uint32_t CToolTipRender::SetToolTip(int nx, int ny, int w, int h, int lastIndex,
 }
 
 int CToolTipRender::OnMessage(int kind, intptr_t, intptr_t) {
-    if (kind == UiMessageKind::kDraw) Draw();
+    if (kind == UiMessageKind::kDraw)
+        Draw();
     return 1;
 }
 
 void CToolTipRender::Draw() {
-    if (!pending_) return;
+    if (!pending_)
+        return;
     const int x = boxX_, y = boxY_, w = boxW_, h = boxH_;
     DrawColorRect(x - 4, y - 6, x + w + 4, y + h + 3, backColor_);
     DrawColorRect(x - 3, y - 5, x + w + 3, y - 4, borderColor_);

@@ -20,14 +20,18 @@ public:
     void Sprite(IDirect3DTexture9* texture, int x, int y, int left, int top, int right, int bottom,
                 float sx, float sy, uint32_t argb) override {
         IDirect3DDevice9* device = rozu::EngineDevice();
-        if (!device) return;
+        if (!device)
+            return;
         if (device != spriteDevice_) {
-            if (sprite_) sprite_->Release();
+            if (sprite_)
+                sprite_->Release();
             sprite_ = nullptr;
-            if (D3DXCreateSprite(device, &sprite_) != D3D_OK) sprite_ = nullptr;
+            if (D3DXCreateSprite(device, &sprite_) != D3D_OK)
+                sprite_ = nullptr;
             spriteDevice_ = device;
         }
-        if (!sprite_) return;
+        if (!sprite_)
+            return;
         device->SetRenderState(D3DRS_ALPHATESTENABLE, 1);
         device->SetRenderState(D3DRS_ALPHAREF, 0);
         device->SetRenderState(D3DRS_ALPHAFUNC, D3DCMP_GREATER);
@@ -51,7 +55,8 @@ public:
 
     void ColorRect(int x1, int y1, int x2, int y2, uint32_t argb) override {
         IDirect3DDevice9* device = rozu::EngineDevice();
-        if (!device) return;
+        if (!device)
+            return;
         struct V {
             float x, y, z, rhw;
             DWORD color;
@@ -77,7 +82,8 @@ public:
     void Text(const char*, int, int, int, int, int, uint32_t, uint32_t) override {}
 
     void ReleaseSprite() {
-        if (sprite_) sprite_->Release();
+        if (sprite_)
+            sprite_->Release();
         sprite_ = nullptr;
         spriteDevice_ = nullptr;
     }
@@ -139,10 +145,12 @@ void DrawTextureRegion(int x, int y, int left, int top, int right, int bottom,
 
 void DrawTextureScaled(int x, int y, int width, int height, rozu::cTexture* texture, int grey) {
     IDirect3DTexture9* t = DrawableTexture(texture);
-    if (!t) return;
+    if (!t)
+        return;
     const float tw = static_cast<float>(texture->Info().width);
     const float th = static_cast<float>(texture->Info().height);
-    if (tw <= 0 || th <= 0) return;
+    if (tw <= 0 || th <= 0)
+        return;
     UiDraw().Sprite(t, x, y + 1, 0, 0, 0, 0, static_cast<float>(width) / tw,
                     static_cast<float>(height) / th, GreyColor(grey));
 }
@@ -151,7 +159,8 @@ void DrawColorRect(int x1, int y1, int x2, int y2, uint32_t argb) {
     const int w = UiShell().ScreenWidth(), h = UiShell().ScreenHeight();
     auto inX = [w](int v) { return v >= -w && v < 2 * w; };
     auto inY = [h](int v) { return v >= -h && v < 2 * h; };
-    if (!inX(x1) || !inX(x2) || !inY(y1) || !inY(y2)) return;
+    if (!inX(x1) || !inX(x2) || !inY(y1) || !inY(y2))
+        return;
     UiDraw().ColorRect(x1, y1, x2, y2, argb);
 }
 
@@ -161,8 +170,11 @@ void DrawShadeRect(int x1, int y1, int x2, int y2, int alpha, int grey) {
 
 void DrawUiText(const char* text, int length, int x1, int y1, int x2, int y2, uint32_t format,
                 uint32_t argb) {
-    if (!text) return;
-    if (length < 0) length = static_cast<int>(std::strlen(text));
-    if (length == 0) return;
+    if (!text)
+        return;
+    if (length < 0)
+        length = static_cast<int>(std::strlen(text));
+    if (length == 0)
+        return;
     UiDraw().Text(text, length, x1, y1, x2, y2, format, argb);
 }

@@ -25,8 +25,8 @@ public:
     virtual void Sprite(platform::gfx::IDirect3DTexture9* texture, int x, int y, int left, int top,
                         int right, int bottom, float sx, float sy, uint32_t argb) = 0;
     virtual void ColorRect(int x1, int y1, int x2, int y2, uint32_t argb) = 0;
-    virtual void Text(const char* text, int length, int x1, int y1, int x2, int y2,
-                      uint32_t format, uint32_t argb) = 0;
+    virtual void Text(const char* text, int length, int x1, int y1, int x2, int y2, uint32_t format,
+                      uint32_t argb) = 0;
 };
 
 UiRenderer& UiDraw();
@@ -38,7 +38,7 @@ void ReleaseUiDeviceObjects();
 // the handle's address.
 platform::gfx::IDirect3DTexture9* DrawableTexture(rozu::cTexture* texture);
 
-uint32_t GreyColor(int grey);                // 0xFF000000 + grey * 0x010101
+uint32_t GreyColor(int grey);                  // 0xFF000000 + grey * 0x010101
 uint32_t AlphaGreyColor(int alpha, int grey);  // alpha * 0x1000000 + grey * 0x010101
 
 // The whole texture at its own size with its top-left at (x1, y1 + 1); x2, y2 are not used.

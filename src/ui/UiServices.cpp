@@ -26,12 +26,14 @@ int UiHooks::ScreenHeight() {
 }
 
 void UiHooks::UnloadTexture(rozu::cTexture* texture) {
-    if (texture) texture->Disable();
+    if (texture)
+        texture->Disable();
 }
 
 bool UiHooks::ImageFileSize(const char* path, int* width, int* height) {
     rozu::cTexture* texture = LoadInterfaceTexture(path, true);
-    if (!texture || !texture->GetD3DTexture()) return false;
+    if (!texture || !texture->GetD3DTexture())
+        return false;
     *width = static_cast<int>(texture->Info().width);
     *height = static_cast<int>(texture->Info().height);
     return true;

@@ -24,7 +24,8 @@ void UiDrawRecorder::Text(const char* text, int length, int x1, int y1, int x2, 
 
 int UiDrawRecorder::Count(char kind) const {
     int n = 0;
-    for (const UiDrawCall& c : calls) n += c.kind == kind;
+    for (const UiDrawCall& c : calls)
+        n += c.kind == kind;
     return n;
 }
 
@@ -37,19 +38,21 @@ FakeUiShell::~FakeUiShell() {
     textures_.clear();
 }
 
-void FakeUiShell::AddImage(const std::string& path, uint32_t width, uint32_t height,
-                           uint8_t fill) {
+void FakeUiShell::AddImage(const std::string& path, uint32_t width, uint32_t height, uint8_t fill) {
     loader.AddFile(path, width, height, platform::gfx::D3DRTYPE_TEXTURE, fill);
 }
 
 rozu::cTexture* FakeUiShell::LoadInterfaceTexture(const char* path, bool) {
-    if (!path) return nullptr;
+    if (!path)
+        return nullptr;
     auto it = textures_.find(path);
-    if (it != textures_.end()) return it->second.get();
+    if (it != textures_.end())
+        return it->second.get();
     auto texture = std::make_unique<rozu::cTexture>();
-    texture->SetLoadParams(0xFFFFFFFFu, 0xFFFFFFFFu, 1, 0, platform::gfx::D3DFMT_UNKNOWN, 0, 1,
-                           1, platform::gfx::D3DPOOL_MANAGED);
-    if (!texture->Load(path)) return nullptr;
+    texture->SetLoadParams(0xFFFFFFFFu, 0xFFFFFFFFu, 1, 0, platform::gfx::D3DFMT_UNKNOWN, 0, 1, 1,
+                           platform::gfx::D3DPOOL_MANAGED);
+    if (!texture->Load(path))
+        return nullptr;
     rozu::cTexture* raw = texture.get();
     textures_[path] = std::move(texture);
     return raw;
@@ -82,10 +85,10 @@ int FakeCursor::OnMessage(int kind, intptr_t param, intptr_t extra) {
 }
 
 void FakeFeatureWorld::Click(Target target, int index, int button) {
-    static const char* const names[] = {"stuck", "npc service", "transport", "quest",
+    static const char* const names[] = {"stuck", "npc service", "transport",   "quest",
                                         "trade", "warp",        "private chat"};
-    actions.push_back(std::string(names[static_cast<int>(target)]) + " " +
-                      std::to_string(index) + " " + std::to_string(button));
+    actions.push_back(std::string(names[static_cast<int>(target)]) + " " + std::to_string(index) +
+                      " " + std::to_string(button));
 }
 
 }  // namespace fakes

@@ -58,6 +58,7 @@ public:
     void UnloadTexture(rozu::cTexture* texture) override;
     bool CursorDraggingSlot() override { return draggingSlot; }
     void CancelComposition() override { ++compositionCancels; }
+    float FrameSeconds() override { return frameSeconds; }
     void SetStandardCursor() override { ++standardCursorSets; }
 
     // A bitmap of that size filled with one byte, loadable by its path.
@@ -68,6 +69,7 @@ public:
     int mouseX = 0, mouseY = 0;
     int screenW = 800, screenH = 600;
     bool draggingSlot = false;
+    float frameSeconds = 0.0f;
     int compositionCancels = 0;
     int standardCursorSets = 0;
     int unloads = 0;

@@ -32,7 +32,8 @@ struct ButtonTest : UiTest {
         button->OnMessage(kDraw, UiDrawPass::kMain, 0);
         std::vector<const void*> t;
         for (auto& c : draws.calls)
-            if (c.kind == 'S' && c.x1 == 110) t.push_back(c.texture);
+            if (c.kind == 'S' && c.x1 == 110)
+                t.push_back(c.texture);
         return t;
     }
     InterWindow* frame;
@@ -105,7 +106,8 @@ TEST_F(ButtonTest, InputThatIsIgnored) {
         {"disabled", [](ButtonTest& t) { t.button->SetDisable(true); }},
         {"frame hidden", [](ButtonTest& t) { t.frame->visible = 0; }},
         {"other page", [](ButtonTest& t) { t.button->SetPage(2); }},
-        {"frame key-registered, not active", [](ButtonTest& t) { t.frame->SetKeyRegistered(true); }},
+        {"frame key-registered, not active",
+         [](ButtonTest& t) { t.frame->SetKeyRegistered(true); }},
         {"frame input off", [](ButtonTest& t) { t.frame->SetInputEnable(false); }},
         {"cursor drags a slot", [](ButtonTest& t) { t.shell.draggingSlot = true; }},
     };
@@ -205,7 +207,8 @@ TEST_F(ButtonTest, ToolTipPlacementAtTheScreenEdges) {
     for (const TipCase& c : cases) {
         SCOPED_TRACE(c.what);
         button->SetRect(c.buttonX, c.buttonY, c.buttonX + 40, c.buttonY + 20);
-        for (int i = 0; i < 3; ++i) button->SetToolTipLine(c.lines[i], i);
+        for (int i = 0; i < 3; ++i)
+            button->SetToolTipLine(c.lines[i], i);
         Mouse(c.buttonX + 5, c.buttonY + 5);
         button->OnMessage(kDraw, UiDrawPass::kMain, 0);
         ASSERT_TRUE(tips->Pending());

@@ -75,10 +75,8 @@ TEST_F(EscapeTest, NpcDialogueRulesAfterTheCloseStep) {
         std::vector<std::string> want;
     };
     const Case cases[] = {
-        {2, 4, {"npc service 2 99"}},
-        {-1, 4, {"quest 0 1003", "quest 0 1000"}},
-        {-1, 1, {"quest 0 1000"}},
-        {-1, 5, {}},
+        {2, 4, {"npc service 2 99"}}, {-1, 4, {"quest 0 1003", "quest 0 1000"}},
+        {-1, 1, {"quest 0 1000"}},    {-1, 5, {}},
         {-1, 0, {"npc close"}},
     };
     Frame(0, 0);  // no close button: Escape reaches the rules after the close step

@@ -23,7 +23,8 @@ constexpr UINT kSize = 256;
 struct GlShell : fakes::FakeUiShell {
     rozu::cTexture* LoadInterfaceTexture(const char* path, bool) override {
         auto it = images.find(path ? path : "");
-        if (it == images.end()) return nullptr;
+        if (it == images.end())
+            return nullptr;
         auto& made = textures[it->first];
         if (!made) {
             made = std::make_unique<rozu::cTexture>();
@@ -35,15 +36,16 @@ struct GlShell : fakes::FakeUiShell {
             t->LockRect(0, &lr, nullptr, 0);
             for (UINT y = 0; y < it->second.h; ++y)
                 for (UINT x = 0; x < it->second.w; ++x)
-                    static_cast<uint32_t*>(static_cast<void*>(
-                        static_cast<uint8_t*>(lr.pBits) + y * lr.Pitch))[x] = it->second.argb;
+                    static_cast<uint32_t*>(static_cast<void*>(static_cast<uint8_t*>(lr.pBits) +
+                                                              y * lr.Pitch))[x] = it->second.argb;
             t->UnlockRect(0);
         }
         return made.get();
     }
     bool ImageFileSize(const char* path, int* w, int* h) override {
         auto it = images.find(path ? path : "");
-        if (it == images.end()) return false;
+        if (it == images.end())
+            return false;
         *w = static_cast<int>(it->second.w);
         *h = static_cast<int>(it->second.h);
         return true;
@@ -59,14 +61,16 @@ struct GlShell : fakes::FakeUiShell {
 bool Near(uint32_t a, uint32_t b, int tolerance = 6) {
     for (int s = 0; s < 24; s += 8) {
         const int d = int((a >> s) & 0xFF) - int((b >> s) & 0xFF);
-        if (d > tolerance || d < -tolerance) return false;
+        if (d > tolerance || d < -tolerance)
+            return false;
     }
     return true;
 }
 
 TEST(FrameGl, FrameButtonsAndToolTipLandOnTheirPixels) {
     IDirect3D9* d3d = CreateGlDirect3D();
-    if (!d3d) GTEST_SKIP() << "no display with OpenGL 2.1";
+    if (!d3d)
+        GTEST_SKIP() << "no display with OpenGL 2.1";
     {
         GlShell shell;  // its headless device is replaced by the GL one below
         D3DPRESENT_PARAMETERS pp{};
@@ -77,8 +81,8 @@ TEST(FrameGl, FrameButtonsAndToolTipLandOnTheirPixels) {
         pp.Flags = D3DPRESENTFLAG_LOCKABLE_BACKBUFFER;
         pp.PresentationInterval = D3DPRESENT_INTERVAL_IMMEDIATE;
         IDirect3DDevice9* dev = nullptr;
-        ASSERT_EQ(d3d->CreateDevice(0, D3DDEVTYPE_HAL, nullptr,
-                                    D3DCREATE_HARDWARE_VERTEXPROCESSING, &pp, &dev),
+        ASSERT_EQ(d3d->CreateDevice(0, D3DDEVTYPE_HAL, nullptr, D3DCREATE_HARDWARE_VERTEXPROCESSING,
+                                    &pp, &dev),
                   D3D_OK);
         rozu::Engine().device = dev;
         shell.screenW = shell.screenH = kSize;
@@ -121,10 +125,10 @@ TEST(FrameGl, FrameButtonsAndToolTipLandOnTheirPixels) {
             bb->Release();
             auto at = [&](int x, int y) { return px[y * kSize + x] & 0xFFFFFF; };
 
-            EXPECT_TRUE(Near(at(5, 5), 0x000000)) << std::hex << at(5, 5);  // outside
+            EXPECT_TRUE(Near(at(5, 5), 0x000000)) << std::hex << at(5, 5);          // outside
             EXPECT_TRUE(Near(at(200, 160), 0x2040A0)) << std::hex << at(200, 160);  // background
-            EXPECT_TRUE(Near(at(40, 80), 0xFF0000)) << std::hex << at(40, 80);  // idle: base
-            EXPECT_TRUE(Near(at(100, 80), 0x0000FF)) << std::hex << at(100, 80);  // hovered: over
+            EXPECT_TRUE(Near(at(40, 80), 0xFF0000)) << std::hex << at(40, 80);      // idle: base
+            EXPECT_TRUE(Near(at(100, 80), 0x0000FF)) << std::hex << at(100, 80);    // hovered: over
             // The tooltip box above the hovered button: 70 % black over the background, with a
             // light border on its top row.
             const int tipX = 90, tipY = 70 - 21;

@@ -1,6 +1,7 @@
 #include "ui/InterWindow.h"
 
 #include "UiTestEnv.h"
+#include "platform/base/Clock.h"
 
 namespace {
 
@@ -113,7 +114,8 @@ TEST_F(FrameTest, DrawPassesReachChildrenInOrder) {
     f->SetTitle("Title", false);
     struct PassSpy : INTERBASE {
         int OnMessage(int kind, intptr_t param, intptr_t) override {
-            if (kind == kDraw) passes.push_back(static_cast<int>(param));
+            if (kind == kDraw)
+                passes.push_back(static_cast<int>(param));
             return 1;
         }
         std::vector<int> passes;
@@ -127,8 +129,8 @@ TEST_F(FrameTest, DrawPassesReachChildrenInOrder) {
     child->passes.clear();
     draws.calls.clear();
     wm->OnMessage(kDraw, 0, 0);
-    EXPECT_EQ(child->passes, (std::vector<int>{UiDrawPass::kPre, UiDrawPass::kMain,
-                                               UiDrawPass::kToolTip}));
+    EXPECT_EQ(child->passes,
+              (std::vector<int>{UiDrawPass::kPre, UiDrawPass::kMain, UiDrawPass::kToolTip}));
     // Back fill, background one pixel down, then the title centred over the top.
     ASSERT_EQ(draws.calls.size(), 3u);
     EXPECT_EQ(draws.calls[0].kind, 'R');
@@ -174,6 +176,54 @@ TEST_F(FrameTest, FitToScreenCentresAWindowThatDoesNotFit) {
     EXPECT_EQ(f->y, (600 - 100) / 2);
     f->Toggle();
     EXPECT_EQ(f->visible, 0u);
+}
+
+TEST_F(FrameTest, TimedNoticeFadesInHoldsFiveSecondsAndFadesOut) {
+    platform::base::ManualClock clock(1000);
+    platform::base::ScopedClock use(clock);
+    auto* f = new InterWindow(0, 0, "frame.bmp", owner.get(), true);
+    f->ShowTimedNotice(40, 50, "frame2.bmp");
+    EXPECT_EQ(f->CloseButton(), nullptr);
+    EXPECT_EQ(f->x, 40);
+    EXPECT_EQ(f->width, 300);
+    // At 20 frames a second the alpha is full after about one second.
+    shell.frameSeconds = 0.05f;
+    int frames = 0;
+    while (f->NoticeAlpha() < 255 && frames < 100) {
+        clock.Advance(50);
+        f->OnMessage(kUpdate, 0, 0);
+        ++frames;
+    }
+    EXPECT_NEAR(frames, 18, 2);
+    int total = frames;
+    while (!f->IsNoticeDone() && total < 400) {
+        clock.Advance(50);
+        f->OnMessage(kUpdate, 0, 0);
+        ++total;
+    }
+    EXPECT_TRUE(f->IsNoticeDone());
+    EXPECT_NEAR(total * 50, 5000 + 1000 + 250, 400);
+}
+
+TEST_F(FrameTest, KeysReachAKeyRegisteredFrameOnlyWhileItIsActive) {
+    InterWindow* a = Frame(0, 0, 200, 200);
+    InterWindow* b = Frame(300, 0, 200, 200);
+    auto* ok = ButtonClass::ButtonClassPlain(10, 10, 50, 30, owner.get(), 9);
+    ok->frame = a;
+    a->AddControl(ok);
+    a->SetKeyRegistered(true);
+    auto enter = [&] {
+        ok->OnMessage(kPress, UiInputCode::kEnter, 0);
+        ok->OnMessage(kRelease, UiInputCode::kEnter, 0);
+        Deliver();
+    };
+    wm->ShowWindow(b, true);
+    enter();
+    EXPECT_EQ(owner->Count(kClick), 0) << "the frame is not the active window";
+    wm->ShowWindow(a, true);
+    enter();
+    EXPECT_EQ(owner->got.back(), (OwnerSpy::Msg{kClick, 9}));
+    delete ok;
 }
 
 }  // namespace

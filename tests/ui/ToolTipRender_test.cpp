@@ -30,9 +30,9 @@ TEST_F(ToolTipTest, DrawsTheBoxBorderAndShadowedRowsOnce) {
     };
     EXPECT_EQ(rect(0), (std::vector<int>{96, 194, 154, 233}));
     EXPECT_EQ(draws.calls[0].color, 0xB4000000u);
-    EXPECT_EQ(rect(1), (std::vector<int>{97, 195, 153, 196}));  // top border
-    EXPECT_EQ(rect(2), (std::vector<int>{97, 231, 153, 232}));  // bottom
-    EXPECT_EQ(rect(3), (std::vector<int>{97, 195, 98, 232}));   // left
+    EXPECT_EQ(rect(1), (std::vector<int>{97, 195, 153, 196}));   // top border
+    EXPECT_EQ(rect(2), (std::vector<int>{97, 231, 153, 232}));   // bottom
+    EXPECT_EQ(rect(3), (std::vector<int>{97, 195, 98, 232}));    // left
     EXPECT_EQ(rect(4), (std::vector<int>{152, 195, 153, 232}));  // right
     EXPECT_EQ(draws.calls[4].color, 0x82FFFFFFu);
     // Each row: a black shadow one pixel down and right, then the text; rows 15 pixels apart.

@@ -34,8 +34,8 @@ TEST_F(DrawTest, RectanglesFarOffScreenAreSkipped) {
         bool drawn;
     };
     const Case cases[] = {
-        {-10, 0, 10, 10, true},     {-801, 0, 10, 10, false},  {-800, 0, 10, 10, true},
-        {0, 0, 1600, 10, false},    {0, 0, 1599, 10, true},    {0, -601, 10, 10, false},
+        {-10, 0, 10, 10, true},  {-801, 0, 10, 10, false}, {-800, 0, 10, 10, true},
+        {0, 0, 1600, 10, false}, {0, 0, 1599, 10, true},   {0, -601, 10, 10, false},
         {0, 0, 10, 1200, false},
     };
     for (const Case& c : cases) {

@@ -31,7 +31,8 @@ struct OwnerSpy : INTERBASE {
     void OnNotify(int page) override { notified.push_back(page); }
     int Count(int kind) const {
         int n = 0;
-        for (const Msg& m : got) n += m.kind == kind;
+        for (const Msg& m : got)
+            n += m.kind == kind;
         return n;
     }
     std::vector<Msg> got;
@@ -81,7 +82,8 @@ struct UiTest : ::testing::Test {
     }
     std::vector<InterWindow*> Table(int n) const {
         std::vector<InterWindow*> t;
-        for (int i = 0; i < n; ++i) t.push_back(wm->WindowAt(i));
+        for (int i = 0; i < n; ++i)
+            t.push_back(wm->WindowAt(i));
         return t;
     }
 

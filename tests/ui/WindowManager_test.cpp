@@ -54,7 +54,8 @@ TEST_F(WindowManagerTest, BringToFrontStopsBehindVisibleTopmost) {
 TEST_F(WindowManagerTest, TableBoundsAndUnregisteredWindows) {
     InterWindow* a = Frame(0, 0);
     // Fill the table: the 1,025th registration is refused instead of written past the end.
-    for (int i = 1; i < kWindowTableSize; ++i) Frame(0, 0);
+    for (int i = 1; i < kWindowTableSize; ++i)
+        Frame(0, 0);
     InterWindow* extra = InterWindow::InterWindowBare(0, 0, 10, 10, nullptr);
     EXPECT_EQ(extra->tableIndex, -1);
     EXPECT_FALSE(wm->RegisterWindow(extra));
