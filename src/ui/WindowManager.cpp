@@ -2,6 +2,7 @@
 
 #include <cstdlib>
 
+#include "framework/Log.h"
 #include "ui/FeatureRules.h"
 #include "ui/InterWindow.h"
 #include "ui/UiServices.h"
@@ -65,7 +66,8 @@ bool WindowManager::RegisterWindow(InterWindow* window) {
             return true;
         }
     }
-    return false;  // full: nothing is written past the table
+    LogLine("window table full");  // refused: nothing is written past the table
+    return false;
 }
 
 bool WindowManager::UnregisterWindow(InterWindow* window) {
