@@ -1,6 +1,5 @@
-// The client's entry point: the process log, the options, the application object with its
-// window and device, then the main loop until the window closes. The rest of the start-up
-// joins here as the pieces it calls land.
+// The client's entry point: the start-up sequence with the launcher's command line, then the
+// main loop until the window closes.
 //
 // Settings for scripts and tests: CLIENT_VIDEO=null runs on the headless window and device;
 // CLIENT_EXIT_AFTER_FRAMES=N closes the window after N frames; CLIENT_SCREENSHOT=file.png
@@ -9,10 +8,12 @@
 
 #include "app/BackBufferShot.h"
 #include "app/CDirectX.h"
+#include "app/InputHooks.h"
+#include "app/ShellHooks.h"
+#include "app/Startup.h"
+#include "core/D3DXTextureFileLoader.h"
 #include "framework/Log.h"
-#include "framework/OptionsRecord.h"
 #include "platform/base/Environment.h"
-#include "platform/base/Process.h"
 #include "platform/window/Window.h"
 
 namespace {
@@ -20,19 +21,6 @@ namespace {
 long g_exitAfterFrames = 0;
 long g_framesShown = 0;
 std::string g_screenshot;
-
-// Every process gets a log of its own, emptied at start; id 0 falls back to the shared name.
-void OpenProcessLog() {
-    const uint32_t pid = platform::base::GetCurrentProcessId();
-    if (pid == 0) {
-        safe_sprintf(LogFileNameBuffer(), kLogFileNameSize, "log2.txt");
-    } else {
-        safe_sprintf(LogFileNameBuffer(), kLogFileNameSize, "log_%d.txt", static_cast<int>(pid));
-    }
-    TruncateLogFile();
-    const int running = platform::base::CountProcessesByName(platform::base::GetExecutableName());
-    LogLine("**********Client App just started. Process # : %d   **********", running);
-}
 
 void CountFrames(const char* step) {
     if (g_exitAfterFrames <= 0 || std::string(step) != "present")
@@ -50,23 +38,18 @@ void CountFrames(const char* step) {
 
 }  // namespace
 
-int main(int, char**) {
-    OpenProcessLog();
-    LoadOptions([](int, int) {});
+int main(int argc, char** argv) {
+    // Pooled textures and images read their files through the render layer's file functions.
+    static rozu::D3DXTextureFileLoader textureFiles;
+    rozu::SetTextureFileLoader(&textureFiles);
+    // Keys, the mouse, the IME view and the main font take part in every frame.
+    static InputShellHooks inputHooks;
+    SetShellHooks(&inputHooks);
     g_exitAfterFrames = platform::base::GetEnvironmentNumber("CLIENT_EXIT_AFTER_FRAMES", 0);
     g_screenshot = platform::base::GetEnvironmentSetting("CLIENT_SCREENSHOT");
     SetFrameStepObserver(&CountFrames);
 
-    static CDirectX app;
-    const int hr = app.Create();
-    if (hr < 0) {
-        LogLine(" Create Failed : %d ", hr);
-        platform::window::PostMessage(platform::window::kMainWindowHandle,
-                                      platform::window::WM_CLOSE, 0, 0);
-        return 0;
-    }
-    LogLine("Create device");
-    const int code = app.Run();
+    const int code = RunClient(argc, argv);
     LogLine("Main loop ended : %d", code);
     return code;
 }

@@ -1,0 +1,131 @@
+#pragma once
+// The interface text: each distinct string is rendered once with the GDI-style font into a
+// texture of its own, kept in a cache of 1,000 entries, and drawn as a sprite in the colour
+// asked for. An entry not drawn for two frame flushes may be reused; after the third it is
+// deleted. The object also owns the two sprites the interface draws its images with, and lays
+// strings out character by character for the text-input view.
+#include <cstdint>
+#include <memory>
+
+#include "platform/gfx/Types.h"
+
+namespace platform::font {
+class Font;
+}
+namespace platform::gfx::image {
+struct Image;
+}
+namespace platform::gfx {
+class IDirect3DDevice9;
+class IDirect3DTexture9;
+class ID3DXSprite;
+}  // namespace platform::gfx
+
+constexpr int kTextCacheSize = 1000;
+constexpr uint16_t kNoTextEntry = 0xFFFF;
+constexpr int kTextLineHeight = 14;
+constexpr int kTextScratchWidth = 1024;
+constexpr int kTextScratchHeight = 64;
+constexpr int kTextLayoutMax = 512;
+// Draw flags the cache reads (DrawText's values).
+constexpr uint32_t kTextCenter = 0x1;
+constexpr uint32_t kTextRight = 0x2;
+constexpr uint32_t kTextVCenter = 0x4;
+constexpr uint32_t kTextClipWidth = 0x10;
+constexpr uint32_t kTextCalcOnly = 0x400;
+
+// The smallest power of two above n; 1024 from 1024 on (no texture is wider than the scratch
+// surface).
+int NextPowerOfTwo(int n);
+
+struct TextCacheEntry {
+    ~TextCacheEntry();
+    char* text = nullptr;
+    int capacity = 0;
+    int16_t length = 0;
+    int16_t width = 0, height = 0;
+    platform::gfx::IDirect3DTexture9* texture = nullptr;
+    int16_t texWidth = 0, texHeight = 0;
+    int16_t age = 1;
+    int16_t needsRender = 0;
+};
+
+struct TextLayoutRecord {
+    int16_t x = 0;
+    int32_t width = 0;
+    uint8_t doubleByte = 0;
+};
+
+class TRfont {
+public:
+    TRfont();
+    virtual ~TRfont();
+    TRfont(const TRfont&) = delete;
+    TRfont& operator=(const TRfont&) = delete;
+
+    // The font to measure and render with (kept by the caller); the two sprites are made on
+    // the device. False when a sprite could not be made ("Font failed" is shown).
+    bool Create(const platform::font::Font* font, platform::gfx::IDirect3DDevice9* device);
+    void OnLostDevice();
+    void OnResetDevice();
+
+    void DrawText(const char* text, int length, platform::gfx::RECT* rect, uint32_t flags,
+                  platform::gfx::D3DCOLOR colour);
+    void BeginSprite();
+    void EndSprite();
+    void DrawTextWithSprite(platform::gfx::ID3DXSprite* sprite, const char* text, int length,
+                            const platform::gfx::RECT* rect, uint32_t flags,
+                            platform::gfx::D3DCOLOR colour);
+    int CacheText(const char* text, uint32_t flags, int length, const platform::gfx::RECT* rect);
+    void DrawCachedText(platform::gfx::ID3DXSprite* sprite, int index,
+                        const platform::gfx::RECT* rect, uint32_t flags,
+                        platform::gfx::D3DCOLOR colour);
+    void FlushCache();
+
+    int MeasureText(const char* text, int length, int* height) const;
+    void MeasureLayout(const char* text, int n);
+    int GetCharX(int i) const;
+    int GetCharWidth(int i) const;
+    int IsCharDoubleByte(int i) const;
+    int GetLayoutWidth() const { return layoutWidth_; }
+    int GetLayoutCount() const { return layoutCount_; }
+
+    platform::gfx::ID3DXSprite* Sprite() const { return sprite_; }
+    platform::gfx::ID3DXSprite* ZSprite() const { return zSprite_; }
+    const TextCacheEntry* Entry(int index) const;
+    int UsedEntries() const;
+    const platform::font::Font* GdiFont() const { return font_; }
+    // Sprite draws issued since the last flush (for the frame statistics and tests).
+    int DrawsThisFrame() const { return drawsThisFrame_; }
+    struct LastDraw {
+        float x = 0, y = 0;
+        platform::gfx::RECT source{};
+        platform::gfx::D3DCOLOR colour = 0;
+    };
+    const LastDraw& LastSpriteDraw() const { return lastDraw_; }
+
+private:
+    void RenderTextToTexture(TextCacheEntry& e, int width, int height);
+    platform::gfx::IDirect3DTexture9* NewTexture(int w, int h);
+    void ClearTexture(platform::gfx::IDirect3DTexture9* texture);
+    void ApplyTextStates();
+
+    const platform::font::Font* font_ = nullptr;
+    platform::gfx::IDirect3DDevice9* device_ = nullptr;
+    platform::gfx::ID3DXSprite* sprite_ = nullptr;
+    platform::gfx::ID3DXSprite* zSprite_ = nullptr;
+    std::unique_ptr<TextCacheEntry> cache_[kTextCacheSize];
+    // The GDI surface: coverage, kTextScratchWidth x kTextScratchHeight, made on first use.
+    std::unique_ptr<platform::gfx::image::Image> scratch_;
+    TextLayoutRecord layout_[kTextLayoutMax];
+    int layoutCount_ = 0;
+    int layoutWidth_ = 0;
+    int drawsThisFrame_ = 0;
+    LastDraw lastDraw_;
+};
+
+// The main instance (null before the scene controller makes it).
+TRfont* MainTextFont();
+void SetMainTextFont(TRfont* font);
+// The description of the main GDI font: "Tahoma(Vietnamese)", 14 pixels, Vietnamese.
+std::unique_ptr<platform::font::Font> CreateMainGdiFont();

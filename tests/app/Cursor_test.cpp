@@ -1,0 +1,102 @@
+#include "app/Cursor.h"
+
+#include <gtest/gtest.h>
+
+#include "app/CDirectInput.h"
+#include "fakes/InputFakes.h"
+#include "framework/GameGlobals.h"
+
+using fakes::MessageRecord;
+using fakes::RecordingObject;
+
+namespace {
+
+class CursorHover : public fakes::InputFixture {
+protected:
+    void SetUp() override {
+        InputFixture::SetUp();
+        terrain.onMessage = [](RecordingObject&, int kind, intptr_t, intptr_t) {
+            return kind == kCursorMsgTerrainPick ? 7 : 1;
+        };
+        SetCursorLinks({[this]() -> OBJECT* { return &terrain; }, nullptr, nullptr, nullptr});
+        cursor = std::make_unique<Cursor>();
+    }
+    void TearDown() override {
+        cursor.reset();
+        SetCursorLinks({});
+        InputFixture::TearDown();
+    }
+    int Offer(RecordingObject& o, float distance) {
+        CursorPickRecord record{distance};
+        return cursor->OnMessage(kCursorMsgWorldOffer, reinterpret_cast<intptr_t>(&record),
+                                 o.slotIndex);
+    }
+    RecordingObject terrain{"terrain", ObjectClassId::kTerrain};
+    std::unique_ptr<Cursor> cursor;
+};
+
+TEST_F(CursorHover, AWindowBeatsAMonster) {
+    RecordingObject window("window", ObjectClassId::kFrameWindow);
+    RecordingObject monster("monster", ObjectClassId::kNpc);
+    cursor->OnMessage(kCursorMsgHoverClaim, window.slotIndex, 0);
+    EXPECT_EQ(Offer(monster, 10.0f), 1);
+    EXPECT_EQ(HoveredObjectIndex(), window.slotIndex);
+    EXPECT_TRUE(monster.received.empty()) << "the monster gets no hover";
+    EXPECT_EQ(NearestPickDistance(), kNoPickDistance);
+    int windowHovered = 0;
+    EXPECT_EQ(GetHoveredCharacter(&windowHovered), nullptr);
+    EXPECT_EQ(windowHovered, 1);
+}
+
+TEST_F(CursorHover, TheNearerMonsterWins) {
+    RecordingObject far("far", ObjectClassId::kNpc), near("near", ObjectClassId::kNpc);
+    RecordingObject farther("farther", ObjectClassId::kNpc);
+    EXPECT_EQ(Offer(far, 50.0f), 7);
+    EXPECT_EQ(Offer(near, 20.0f), 7);
+    EXPECT_EQ(Offer(farther, 30.0f), 0);
+    EXPECT_EQ(HoveredObjectIndex(), near.slotIndex);
+    EXPECT_EQ(NearestPickDistance(), 20.0f);
+    EXPECT_EQ(far.received, (std::vector<MessageRecord>{{"far", kCursorMsgHoverState, 1, 0},
+                                                        {"far", kCursorMsgHoverState, 0, 0}}));
+    EXPECT_EQ(near.received, (std::vector<MessageRecord>{{"near", kCursorMsgHoverState, 1, 0}}));
+    EXPECT_TRUE(farther.received.empty());
+    int windowHovered = 0;
+    EXPECT_EQ(GetHoveredCharacter(&windowHovered), &near);
+}
+
+TEST_F(CursorHover, TheTerrainMayRefuseTheOffer) {
+    terrain.onMessage = [](RecordingObject&, int, intptr_t, intptr_t) { return 0; };
+    RecordingObject monster("monster", ObjectClassId::kNpc);
+    EXPECT_EQ(Offer(monster, 1.0f), 0);
+    EXPECT_EQ(HoveredObjectIndex(), kNoSlot);
+}
+
+TEST_F(CursorHover, ADropOnEmptyGroundGoesToTheOwnCharacter) {
+    RecordingObject me("me", ObjectClassId::kPlayerCharacter);
+    me.objectId = 77;
+    SetOwnObjectId(77);
+    RecordingObject window("window", ObjectClassId::kFrameWindow);
+    cursor->dragging = 1;
+    cursor->OnMessage(kCursorMsgHoverClaim, window.slotIndex, 0);
+    cursor->OnMessage(3, kKeyMouseLeft, 0);
+    EXPECT_TRUE(me.received.empty()) << "over a window";
+    SetHoveredObjectIndex(kNoSlot);
+    cursor->OnMessage(3, kKeyMouseLeft, 0);
+    EXPECT_EQ(me.received, (std::vector<MessageRecord>{{"me", kCursorMsgDrop, 0, 0}}));
+    cursor->OnMessage(kCursorMsgDragEnd, 0, 0);
+    EXPECT_EQ(cursor->dragging, 0);
+    EXPECT_EQ(cursor->dragSource, -1);
+}
+
+TEST_F(CursorHover, TheHitTestIncludesBothEdges) {
+    const struct {
+        int mx, my, want;
+    } cases[] = {{10, 20, 1}, {40, 60, 1}, {41, 60, 0}, {9, 20, 0}, {40, 61, 0}};
+    for (const auto& c : cases) {
+        MousePosition() = {c.mx, c.my};
+        EXPECT_EQ(cursor->OnMessage(kCursorMsgHitTest, 10 << 16 | 20, 30 << 16 | 40), c.want)
+            << c.mx << "," << c.my;
+    }
+}
+
+}  // namespace

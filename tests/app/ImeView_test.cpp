@@ -1,0 +1,321 @@
+#include "app/ImeView.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+
+#include "app/TRfont.h"
+#include "fakes/CoreDevice.h"
+#include "fakes/InputFakes.h"
+#include "framework/ObjectList.h"
+#include "framework/ObjectMessage.h"
+#include "platform/font/Font.h"
+#include "platform/ime/Ime.h"
+#include "platform/text/CodePage.h"
+#include "platform/window/HeadlessWindow.h"
+#include "platform/window/VirtualKeys.h"
+
+namespace pw = platform::window;
+using fakes::RecordingObject;
+
+namespace {
+
+constexpr intptr_t kEnterParam = 0x1C0001;
+constexpr intptr_t kCtrlMParam = 0x320001;
+
+class Ime : public fakes::InputFixture {
+protected:
+    void SetUp() override {
+        InputFixture::SetUp();
+        ResetImeForTests();
+        gdi = platform::font::CreateHeadlessFont({});
+        textFont = std::make_unique<TRfont>();
+        textFont->Create(gdi.get(), device.device);
+        SetMainTextFont(textFont.get());
+        window = std::make_unique<pw::HeadlessWindow>(queue);
+        view = std::make_unique<CImeView>();
+        ime = std::make_unique<IME>(view.get(), window.get());
+        target = std::make_unique<RecordingObject>("edit");
+    }
+    void TearDown() override {
+        target.reset();
+        ime.reset();
+        view.reset();
+        imm.reset();
+        window.reset();
+        SetMainTextFont(nullptr);
+        ResetImeForTests();
+        InputFixture::TearDown();
+    }
+    void Begin(int mode = kImeModeText, const char* initial = "") {
+        ime->BeginInput(100, 200, 60, 14, target.get(), 0xFFFFFFFF, initial, mode);
+    }
+    // Queued messages reach their receivers, as the update pass does.
+    void Deliver() {
+        while (ObjectMessageEntry* e = PopObjectMessage()) {
+            OBJECT* o = ObjectAt(e->targetSlot);
+            if (o && o->Serial() == e->targetSerial)
+                o->OnMessage(e->kind, e->param, e->extra);
+        }
+    }
+    void Char(int ch, intptr_t lParam = 1, int injected = 0) {
+        view->OnWindowMessage(pw::WM_CHAR, uintptr_t(ch), lParam, injected);
+        Deliver();
+    }
+    void Type(const std::string& s) {
+        for (unsigned char c : s)
+            Char(c);
+    }
+    void Key(int vk) {
+        view->OnWindowMessage(pw::WM_KEYDOWN, uintptr_t(vk), 0, 0);
+        Deliver();
+    }
+    std::string Text() const { return view->text; }
+    std::vector<int> TargetKinds() const {
+        std::vector<int> out;
+        for (const auto& r : target->received)
+            out.push_back(r.kind);
+        return out;
+    }
+
+    fakes::CoreDevice device;
+    pw::MessageQueue queue;
+    std::unique_ptr<pw::HeadlessWindow> window;
+    std::unique_ptr<platform::ime::ImeContext> imm;
+    std::unique_ptr<platform::font::Font> gdi;
+    std::unique_ptr<TRfont> textFont;
+    std::unique_ptr<CImeView> view;
+    std::unique_ptr<IME> ime;
+    std::unique_ptr<RecordingObject> target;
+};
+
+TEST_F(Ime, TextLimitsOfThePlainAndTheLongEdits) {
+    struct Case {
+        const char* name;
+        bool mail, invitation, parcelShown;
+        int longest;
+    } cases[] = {{"plain", false, false, false, 98},
+                 {"mail", true, false, false, 201},
+                 {"invitation", false, true, false, 100},
+                 {"parcel", false, false, true, 201}};
+    for (const Case& c : cases) {
+        ImeLinks links;
+        const bool multi = c.mail || c.invitation || c.parcelShown;
+        links.multiLineInputFocused = [multi] { return multi; };
+        links.mailWriting = [&c] { return c.mail; };
+        links.invitationWriting = [&c] { return c.invitation; };
+        links.parcelWindowShown = [&c] { return c.parcelShown; };
+        SetImeLinks(links);
+        Begin();
+        Type(std::string(250, 'x'));
+        EXPECT_EQ(Text().size(), size_t(c.longest)) << c.name;
+        EXPECT_EQ(view->length, c.longest) << c.name;
+        EXPECT_EQ(view->caretChars, c.longest) << c.name;
+        EXPECT_EQ(view->lengthChars, c.longest) << c.name;
+    }
+}
+
+TEST_F(Ime, AThreeByteResultAtTheLimitIsCutToTwoBytes) {
+    Begin();
+    Type(std::string(96, 'a'));
+    view->InsertText("xyz");
+    EXPECT_EQ(Text(), std::string(96, 'a') + "xy");
+    view->InsertText("q");
+    EXPECT_EQ(view->length, 98) << "the text never passes 98 bytes";
+    view->InsertText("");
+    EXPECT_EQ(view->length, 98);
+}
+
+TEST_F(Ime, NumberMode) {
+    Begin(kImeModeNumber);
+    Type("0");
+    Type("5");
+    EXPECT_EQ(Text(), "5") << "a leading 0 becomes the typed digit";
+    view->ClearComposition();
+    Begin(kImeModeNumber);
+    Type("0");
+    Type("0");
+    EXPECT_EQ(Text(), "0");
+    Type("a");
+    EXPECT_EQ(Text(), "0");
+    EXPECT_EQ(view->caret, 1);
+
+    view->ClearComposition();
+    Begin(kImeModeNumber);
+    Type("1234567");
+    EXPECT_EQ(Text(), "1,234,567");
+    EXPECT_EQ(view->caret, 9);
+    EXPECT_EQ(view->length, 9);
+}
+
+TEST_F(Ime, EnterTabCtrlMAndEscape) {
+    Begin();
+    Type("hi");
+    target->received.clear();
+    Char(13, kCtrlMParam);
+    EXPECT_EQ(TargetKinds(), (std::vector<int>{kImeMsgKey, kImeMsgChanged}))
+        << "Ctrl+M is not Enter";
+    EXPECT_EQ(Text(), "hi");
+
+    target->received.clear();
+    Char(13, kEnterParam);
+    EXPECT_EQ(TargetKinds(), (std::vector<int>{kImeMsgKey, kImeMsgEnter, kImeMsgChanged}));
+    target->received.clear();
+    Char(9);
+    EXPECT_EQ(TargetKinds(), (std::vector<int>{kImeMsgKey, kImeMsgEnter, kImeMsgChanged}));
+
+    target->received.clear();
+    Char(27);
+    EXPECT_EQ(Text(), "");
+    EXPECT_EQ(view->caret, 0);
+    EXPECT_EQ(TargetKinds(), (std::vector<int>{kImeMsgKey, kImeMsgChanged}));
+
+    target->received.clear();
+    Char(27);  // caret at 0: no change, no notification
+    EXPECT_EQ(TargetKinds(), (std::vector<int>{kImeMsgKey}));
+}
+
+TEST_F(Ime, AfterEnterInAChatEditTheCountersAreZeroButTheTextIsReadable) {
+    RecordingObject manager("manager");
+    ImeLinks links;
+    links.interfaceManager = [&manager]() -> OBJECT* { return &manager; };
+    links.parcelWindowExists = [] { return true; };
+    SetImeLinks(links);
+    std::string seen;
+    target->onMessage = [this, &seen](RecordingObject&, int kind, intptr_t, intptr_t) {
+        if (kind == kImeMsgEnter)
+            seen = view->text;
+        return 1;
+    };
+    Begin();
+    Type("xin chao");
+    Char(13, kEnterParam);
+    EXPECT_EQ(seen, "xin chao");
+    EXPECT_EQ(view->caret, 0);
+    EXPECT_EQ(view->length, 0);
+    EXPECT_EQ(view->lengthChars, 0);
+    EXPECT_FALSE(manager.received.empty());
+}
+
+TEST_F(Ime, VietnameseLettersAreOneByteForTheCaretKeys) {
+    // "Việt" in code page 1258: V, i, ê (0xEA), combining dot below (0xF2), t.
+    const std::string viet = platform::text::Utf8ToCp1258Decomposed("Vi\xE1\xBB\x87t");
+    ASSERT_EQ(viet.size(), 5u);
+    Begin();
+    view->InsertText(viet.c_str());
+    EXPECT_EQ(view->caret, 5);
+    EXPECT_EQ(view->caretChars, 5);
+    EXPECT_EQ(view->lengthChars, 5);
+
+    Key(pw::VK_LEFT);  // over 't'
+    Key(pw::VK_LEFT);  // over the tone mark (bit 7 set): one byte
+    EXPECT_EQ(view->caret, 3);
+    EXPECT_EQ(view->caretChars, 3);
+    Key(pw::VK_DELETE);  // removes only the tone mark
+    EXPECT_EQ(Text(), viet.substr(0, 3) + "t");
+    EXPECT_EQ(view->length, 4);
+    EXPECT_EQ(view->lengthChars, 4);
+    Key(pw::VK_RIGHT);
+    EXPECT_EQ(view->caret, 4);
+    EXPECT_EQ(view->caretChars, 4);
+    Key(pw::VK_RIGHT);  // at the end
+    EXPECT_EQ(view->caret, 4);
+    Key(pw::VK_DELETE);  // at the end: the terminator stays
+    EXPECT_EQ(view->length, 4);
+    EXPECT_EQ(Text().size(), 4u);
+}
+
+TEST_F(Ime, AVietnameseCompositionThroughTheInputMethod) {
+    imm = std::make_unique<platform::ime::ImeContext>(*window);
+    view->Init(window.get());
+    Begin();
+    Type("Vi");
+    auto pump = [this] {
+        pw::MSG msg;
+        while (queue.Take(&msg, 0, 0, 0, true))
+            view->OnWindowMessage(msg.message, msg.wParam, msg.lParam, 0);
+        Deliver();
+    };
+    pw::WindowEvent editing;
+    editing.kind = pw::WindowEvent::Kind::TextEditing;
+    editing.text = "\xC3\xAA";  // ê being composed
+    window->Inject(editing);
+    pump();
+    EXPECT_STREQ(view->composition, "\xEA");
+    ime->UpdateView(true);
+    EXPECT_STREQ(ImeDisplayText(), "Vi\xEA");
+    EXPECT_EQ(view->length, 2) << "the composition is not yet text";
+
+    pw::WindowEvent commit;
+    commit.kind = pw::WindowEvent::Kind::TextInput;
+    commit.text = "\xC3\xAA";
+    window->Inject(commit);
+    pump();
+    EXPECT_EQ(Text(), "Vi\xEA");
+    EXPECT_STREQ(view->composition, "");
+    EXPECT_EQ(view->caretChars, 3);
+    EXPECT_EQ(view->lengthChars, 3);
+}
+
+TEST_F(Ime, ACompositionThatCannotFitIsCancelled) {
+    imm = std::make_unique<platform::ime::ImeContext>(*window);
+    view->Init(window.get());
+    Begin();
+    Type(std::string(97, 'a'));
+    pw::WindowEvent editing;
+    editing.kind = pw::WindowEvent::Kind::TextEditing;
+    editing.text = "\xC3\xAA";
+    window->Inject(editing);
+    pw::MSG msg;
+    while (queue.Take(&msg, 0, 0, 0, true))
+        view->OnWindowMessage(msg.message, msg.wParam, msg.lParam, 0);
+    Deliver();
+    EXPECT_STREQ(view->composition, "");
+    EXPECT_FALSE(imm->IsComposing());
+    EXPECT_EQ(view->length, 97);
+}
+
+TEST_F(Ime, TypingNotAllowedRefusesTheKeyboardButNotTheOnScreenKeys) {
+    Begin();
+    view->typingAllowed = 0;
+    Char('a');
+    Char('b', 1, /*injected=*/1);
+    EXPECT_EQ(Text(), "b");
+}
+
+TEST_F(Ime, TheVisibleTextOfALongLineStartsAtTheFirstCharacterShown) {
+    Begin();  // 60 pixels: ten characters of 6 pixels
+    Type("abcdefghijklmnopqrst");
+    ime->UpdateView(true);
+    EXPECT_EQ(ime->scroll, 20 * 6 - 60);
+    EXPECT_EQ(ime->VisibleStart(), 10);
+    ime->Draw();
+    EXPECT_NE(textFont->UsedEntries(), 0);
+    bool found = false;
+    for (int i = 0; i < kTextCacheSize; ++i)
+        if (const TextCacheEntry* e = textFont->Entry(i))
+            found |= std::string(e->text, e->length) == "klmnopqrst";
+    EXPECT_TRUE(found);
+}
+
+TEST_F(Ime, PasswordModeShowsStars) {
+    Begin(kImeModePassword);
+    Type("secret");
+    ime->UpdateView(false);
+    EXPECT_STREQ(ImeDisplayText(), "******");
+}
+
+TEST_F(Ime, TheCaretBlinksEveryQuarterSecond) {
+    Begin();
+    ime->blinkOn = 1;
+    ImeCaretBlinkTime() = clock.TickMs();
+    clock.Advance(200);
+    ime->OnMessage(8, 0, 0);
+    EXPECT_EQ(ime->caretVisible, 1);
+    clock.Advance(100);
+    ime->OnMessage(8, 0, 0);
+    EXPECT_EQ(ime->caretVisible, 0);
+}
+
+}  // namespace

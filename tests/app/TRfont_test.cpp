@@ -1,0 +1,190 @@
+#include "app/TRfont.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <memory>
+#include <string>
+
+#include "fakes/CoreDevice.h"
+#include "platform/font/Font.h"
+#include "platform/gfx/Device.h"
+
+namespace gfx = platform::gfx;
+
+namespace {
+
+class TextBatch : public ::testing::Test {
+protected:
+    void SetUp() override {
+        gdi = platform::font::CreateHeadlessFont({});
+        ASSERT_TRUE(font.Create(gdi.get(), device.device));
+    }
+    int Draw(const char* text, gfx::D3DCOLOR colour = 0xFFFFFFFF) {
+        gfx::RECT r{10, 20, 400, 40};
+        font.DrawText(text, int(std::strlen(text)), &r, 0, colour);
+        return font.CacheText(text, kTextCalcOnly, int(std::strlen(text)), &r);  // the width
+    }
+    int SlotOf(const std::string& text) const {
+        for (int i = 0; i < kTextCacheSize; ++i)
+            if (const TextCacheEntry* e = font.Entry(i))
+                if (std::string(e->text, e->length) == text)
+                    return i;
+        return -1;
+    }
+
+    fakes::CoreDevice device;
+    std::unique_ptr<platform::font::Font> gdi;
+    TRfont font;
+};
+
+TEST(NextPowerOfTwo, StrictlyAboveAndBounded) {
+    const struct {
+        int n, want;
+    } cases[] = {{1, 2},       {6, 8},       {14, 16},     {63, 64},     {64, 128},
+                 {1023, 1024}, {1024, 1024}, {1535, 1024}, {1536, 1024}, {100000, 1024}};
+    for (const auto& c : cases)
+        EXPECT_EQ(NextPowerOfTwo(c.n), c.want) << c.n;
+}
+
+TEST_F(TextBatch, EntriesAgeOverFramesAndDieAfterTheThirdFlush) {
+    Draw("alpha");
+    Draw("alpha", 0xFFFF0000);  // another colour: the same entry
+    EXPECT_EQ(font.UsedEntries(), 1);
+    const int slot = SlotOf("alpha");
+    ASSERT_GE(slot, 0);
+    EXPECT_EQ(font.DrawsThisFrame(), 2);
+
+    for (int frame = 0; frame < 5; ++frame) {  // drawn every frame: keeps its slot
+        font.FlushCache();
+        Draw("alpha");
+        EXPECT_EQ(SlotOf("alpha"), slot);
+        EXPECT_EQ(font.Entry(slot)->age, 0);
+    }
+    font.FlushCache();
+    EXPECT_EQ(font.Entry(slot)->age, 1);
+    font.FlushCache();
+    EXPECT_EQ(font.Entry(slot)->age, 2);
+    font.FlushCache();
+    EXPECT_EQ(font.Entry(slot), nullptr);
+}
+
+TEST_F(TextBatch, TextureSizesAndReuseOfAnOldTextureOfTheSameSize) {
+    Draw("a");
+    const TextCacheEntry* a = font.Entry(SlotOf("a"));
+    ASSERT_NE(a, nullptr);
+    EXPECT_EQ(a->width, 6);
+    EXPECT_EQ(a->texWidth, 8);
+    EXPECT_EQ(a->texHeight, 16);
+    Draw("two\nlines");
+    const TextCacheEntry* two = font.Entry(SlotOf("two\nlines"));
+    EXPECT_EQ(two->height, 28);
+    EXPECT_EQ(two->texHeight, 32);
+
+    Draw("aaa");
+    const int old = SlotOf("aaa");
+    gfx::IDirect3DTexture9* texture = font.Entry(old)->texture;
+    ASSERT_NE(texture, nullptr);
+    font.FlushCache();
+    font.FlushCache();  // "aaa" is now two flushes old; "a" and the two lines too
+    Draw("bbb");        // same texture size: the old slot and texture are reused
+    EXPECT_EQ(SlotOf("bbb"), old);
+    EXPECT_EQ(font.Entry(old)->texture, texture);
+    EXPECT_EQ(SlotOf("aaa"), -1);
+}
+
+TEST_F(TextBatch, ATrailingLineBreakIsDroppedWithoutWritingTheCallersText) {
+    static const char kName[] = "name\n";  // read-only storage
+    gfx::RECT r{0, 0, 100, 14};
+    font.DrawText(kName, 5, &r, 0, 0xFFFFFFFF);
+    EXPECT_STREQ(kName, "name\n");
+    EXPECT_GE(SlotOf("name"), 0);
+    EXPECT_EQ(font.Entry(SlotOf("name"))->height, 14);
+
+    char mutableText[] = "x\r";
+    font.DrawText(mutableText, 2, &r, 0, 0xFFFFFFFF);
+    EXPECT_EQ(mutableText[1], '\r');
+}
+
+TEST_F(TextBatch, CalculateOnlyGivesTheFixedRectangleAndLeavesTheCacheAlone) {
+    gfx::RECT r{5, 7, 0, 0};
+    font.DrawText("hello", 5, &r, kTextCalcOnly, 0);
+    EXPECT_EQ(r.right, 5 + 30);
+    EXPECT_EQ(r.bottom, 7 + 14);
+    EXPECT_EQ(font.UsedEntries(), 0);
+}
+
+TEST_F(TextBatch, AlignmentOfTheSprite) {
+    const struct {
+        uint32_t flags;
+        float x, y;
+    } cases[] = {{0, 10, 20},
+                 {kTextCenter, 10 + (100 - 30) / 2, 20},
+                 {kTextRight, 110 - 30, 20},
+                 {kTextVCenter, 10, 20 + (40 - 14) / 2}};
+    for (const auto& c : cases) {
+        gfx::RECT r{10, 20, 110, 60};
+        font.DrawText("hello", 5, &r, c.flags, 0xFF00FF00);
+        EXPECT_EQ(font.LastSpriteDraw().x, c.x) << c.flags;
+        EXPECT_EQ(font.LastSpriteDraw().y, c.y) << c.flags;
+        EXPECT_EQ(font.LastSpriteDraw().source.right, 30);
+        EXPECT_EQ(font.LastSpriteDraw().colour, 0xFF00FF00u);
+    }
+}
+
+TEST_F(TextBatch, TextsLargerThanTheScratchSurfaceStayInsideTheirTexture) {
+    const std::string wide(400, 'w');  // 2,400 pixels on one line
+    gfx::RECT r{0, 0, 2000, 14};
+    font.DrawText(wide.c_str(), int(wide.size()), &r, 0, 0xFFFFFFFF);
+    const TextCacheEntry* e = font.Entry(SlotOf(wide));
+    ASSERT_NE(e, nullptr);
+    EXPECT_EQ(e->texWidth, 1024);
+
+    std::string tall;
+    for (int i = 0; i < 12; ++i)
+        tall += "line\n";
+    tall += "end";
+    font.DrawText(tall.c_str(), int(tall.size()), &r, 0, 0xFFFFFFFF);
+    const TextCacheEntry* t = font.Entry(SlotOf(tall));
+    ASSERT_NE(t, nullptr);
+    EXPECT_EQ(t->height, 13 * 14);
+    EXPECT_LE(t->texHeight, 128);
+}
+
+TEST_F(TextBatch, TheRenderedTextIsOpaqueWhiteOnTransparent) {
+    Draw("W");
+    const TextCacheEntry* e = font.Entry(SlotOf("W"));
+    ASSERT_NE(e, nullptr);
+    ASSERT_NE(e->texture, nullptr);
+    gfx::D3DLOCKED_RECT locked{};
+    ASSERT_TRUE(gfx::Succeeded(e->texture->LockRect(0, &locked, nullptr, 0)));
+    int set = 0, other = 0;
+    for (int y = 0; y < e->texHeight; ++y)
+        for (int x = 0; x < e->texWidth; ++x) {
+            const uint16_t v = reinterpret_cast<const uint16_t*>(
+                static_cast<const uint8_t*>(locked.pBits) + y * locked.Pitch)[x];
+            if (v == 0xFFFF) {
+                ++set;
+            } else if (v != 0) {
+                ++other;
+            }
+            if (x >= e->width || y >= e->height) {
+                EXPECT_EQ(v, 0);
+            }
+        }
+    e->texture->UnlockRect(0);
+    EXPECT_GT(set, 0);
+    EXPECT_EQ(other, 0);
+}
+
+TEST_F(TextBatch, LayoutOfEveryCharacter) {
+    font.MeasureLayout("abcd", 4);
+    EXPECT_EQ(font.GetLayoutCount(), 4);
+    EXPECT_EQ(font.GetCharX(2), 12);
+    EXPECT_EQ(font.GetCharWidth(3), 6);
+    EXPECT_EQ(font.GetLayoutWidth(), 24);
+    font.MeasureLayout("ab", 10);  // stops at the NUL
+    EXPECT_EQ(font.GetLayoutCount(), 2);
+}
+
+}  // namespace

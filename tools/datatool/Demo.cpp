@@ -1,0 +1,153 @@
+// Writes the demo install: the data tables and the placeholder pictures.
+#include "Demo.h"
+
+#include <cstdint>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+
+#include "DataSources.h"
+#include "platform/gfx/image/ImageCodec.h"
+
+namespace datatool {
+namespace {
+
+namespace img = platform::gfx::image;
+namespace fs = std::filesystem;
+
+// The loaders treat this colour as transparent; a placeholder never uses it.
+constexpr uint32_t kColourKey = 0xFFFF00FF;
+constexpr int kBorder = 2;
+
+uint32_t Fnv1a(const std::string& s) {
+    uint32_t h = 2166136261u;
+    for (unsigned char c : s) {
+        h ^= c;
+        h *= 16777619u;
+    }
+    return h;
+}
+
+img::FileFormat ToFileFormat(DemoFormat f) {
+    switch (f) {
+        case DemoFormat::Bmp:
+            return img::FileFormat::Bmp;
+        case DemoFormat::Tga:
+            return img::FileFormat::Tga;
+        case DemoFormat::Png:
+            return img::FileFormat::Png;
+        case DemoFormat::Jpg:
+            return img::FileFormat::Jpg;
+        case DemoFormat::Dds:
+            return img::FileFormat::Dds;
+    }
+    return img::FileFormat::Bmp;
+}
+
+uint8_t Mix(uint8_t a, uint8_t b, int t, int range) {
+    return static_cast<uint8_t>((a * (range - t) + b * t) / range);
+}
+
+// Two colours from the path (one bright, one dark) blended left to right, darkened towards the
+// bottom, with a light border of the first colour.
+img::Image MakePicture(const DemoImage& d) {
+    img::Image out = img::Image::Create(img::Format::A8R8G8B8, static_cast<uint32_t>(d.width),
+                                        static_cast<uint32_t>(d.height));
+    if (out.Empty())
+        return out;
+    const uint32_t h = Fnv1a(d.path);
+    const uint8_t r0 = static_cast<uint8_t>(96 + (h & 0x9F));
+    const uint8_t g0 = static_cast<uint8_t>(96 + ((h >> 8) & 0x9F));
+    const uint8_t b0 = static_cast<uint8_t>(96 + ((h >> 16) & 0x9F));
+    const uint8_t r1 = static_cast<uint8_t>(r0 / 4), g1 = static_cast<uint8_t>(255 - g0);
+    const uint8_t b1 = static_cast<uint8_t>(b0 / 3);
+    std::vector<uint8_t>& px = out.Surface(0, 0);
+    const int w = d.width, hgt = d.height;
+    for (int y = 0; y < hgt; ++y) {
+        const int shade = 256 - (y * 96) / (hgt > 1 ? hgt - 1 : 1);  // 256 .. 160
+        for (int x = 0; x < w; ++x) {
+            uint8_t r, g, b;
+            const bool border =
+                x < kBorder || y < kBorder || x >= w - kBorder || y >= hgt - kBorder;
+            if (border) {
+                r = static_cast<uint8_t>(255 - (255 - r0) / 3);
+                g = static_cast<uint8_t>(255 - (255 - g0) / 3);
+                b = static_cast<uint8_t>(255 - (255 - b0) / 3);
+            } else {
+                const int range = w > 1 ? w - 1 : 1;
+                r = static_cast<uint8_t>(Mix(r0, r1, x, range) * shade / 256);
+                g = static_cast<uint8_t>(Mix(g0, g1, x, range) * shade / 256);
+                b = static_cast<uint8_t>(Mix(b0, b1, x, range) * shade / 256);
+            }
+            uint32_t argb = 0xFF000000u | uint32_t(r) << 16 | uint32_t(g) << 8 | b;
+            if (argb == kColourKey)
+                argb ^= 0x00000100u;
+            const size_t at = (static_cast<size_t>(y) * w + x) * 4;
+            px[at + 0] = static_cast<uint8_t>(argb);
+            px[at + 1] = static_cast<uint8_t>(argb >> 8);
+            px[at + 2] = static_cast<uint8_t>(argb >> 16);
+            px[at + 3] = static_cast<uint8_t>(argb >> 24);
+        }
+    }
+    return out;
+}
+
+}  // namespace
+
+bool WriteDemoImage(const std::string& installDir, const DemoImage& d, std::string* error) {
+    const img::Image picture = MakePicture(d);
+    if (picture.Empty()) {
+        *error = "bad picture size for " + d.path;
+        return false;
+    }
+    std::vector<uint8_t> bytes;
+    const img::Status s = img::SaveToMemory(picture, ToFileFormat(d.format), &bytes);
+    if (s != img::Status::Ok) {
+        *error = std::string("cannot encode ") + d.path + ": " + img::StatusName(s);
+        return false;
+    }
+    const fs::path path = fs::path(installDir) / d.path;
+    std::error_code ec;
+    fs::create_directories(path.parent_path(), ec);
+    std::ofstream f(path, std::ios::binary | std::ios::trunc);
+    f.write(reinterpret_cast<const char*>(bytes.data()),
+            static_cast<std::streamsize>(bytes.size()));
+    f.close();
+    if (!f) {
+        *error = "cannot write " + path.string();
+        return false;
+    }
+    return true;
+}
+
+bool BuildDemo(const std::string& sourcesDir, const std::string& installDir, std::string* error) {
+    const fs::path client = fs::path(installDir) / "client";
+    std::error_code ec;
+    fs::create_directories(client, ec);
+    if (ec) {
+        *error = "cannot create " + client.string();
+        return false;
+    }
+    if (!BuildAll(sourcesDir, client.string(), error))
+        return false;
+    for (const DemoImage& d : DemoImages())
+        if (!WriteDemoImage(installDir, d, error))
+            return false;
+    return true;
+}
+
+int DemoMain(int argc, char** argv) {
+    if (argc != 3 && argc != 4) {
+        std::fprintf(stderr, "usage: datatool demo DIR [SOURCES_DIR]\n");
+        return 2;
+    }
+    const std::string sources = argc == 4 ? argv[3] : DATATOOL_SOURCES_DIR;
+    std::string error;
+    if (!BuildDemo(sources, argv[2], &error)) {
+        std::fprintf(stderr, "datatool: %s\n", error.c_str());
+        return 1;
+    }
+    return 0;
+}
+
+}  // namespace datatool

@@ -1,0 +1,34 @@
+#pragma once
+// The demo install: the data tables of the client folder and generated placeholder pictures of
+// the interface images the screens load, so that the client runs without the game's data.
+#include <string>
+#include <vector>
+
+namespace datatool {
+
+enum class DemoFormat { Bmp, Tga, Png, Jpg, Dds };
+
+// One picture of the install: its path below the install folder ('/' separated), its size and
+// its file format (the ".d2s" and ".D2S" textures are DDS files).
+struct DemoImage {
+    std::string path;
+    int width;
+    int height;
+    DemoFormat format;
+};
+
+// Every placeholder picture of the install, in a fixed order.
+const std::vector<DemoImage>& DemoImages();
+
+// Writes one placeholder: a gradient whose colours come from the path, inside a two-pixel
+// border, so that neighbouring pictures on the screen can be told apart.
+bool WriteDemoImage(const std::string& installDir, const DemoImage& image, std::string* error);
+
+// Writes installDir/client (every data table, built from sourcesDir) and installDir/datas (the
+// placeholder pictures). Folders are created as needed; existing files are replaced.
+bool BuildDemo(const std::string& sourcesDir, const std::string& installDir, std::string* error);
+
+// The "demo" command: argv is {program, "demo", DIR [, SOURCES_DIR]}. Returns the exit code.
+int DemoMain(int argc, char** argv);
+
+}  // namespace datatool

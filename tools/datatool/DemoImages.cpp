@@ -1,0 +1,155 @@
+// The table of the install's placeholder pictures. The screens read the sizes from the files and
+// place their buttons and texts at fixed offsets inside them, so each size is chosen to hold
+// what the screen puts into it. Add rows as further screens need pictures.
+#include <cstdio>
+
+#include "Demo.h"
+
+namespace datatool {
+namespace {
+
+constexpr const char* kData = "datas/interface/DATA/";
+constexpr const char* kKeyboard = "datas/interface/KeyBoard/";
+constexpr const char* kNumpad = "datas/interface/KEYBOARDNUM/";
+constexpr const char* kMerge = "datas/interface/ServerUnity/";
+constexpr const char* kInterface = "datas/interface/";
+
+struct Row {
+    const char* folder;
+    const char* name;
+    int width;
+    int height;
+    DemoFormat format;
+};
+
+constexpr DemoFormat B = DemoFormat::Bmp;
+constexpr DemoFormat D = DemoFormat::Dds;
+
+const Row kRows[] = {
+    // Login window, server box and message boxes.
+    {kData, "login_title.bmp", 512, 128, B},
+    {kData, "login_box.bmp", 300, 256, B},
+    {kData, "npc_collate_btn.bmp", 60, 20, B},
+    {kData, "npc_enchant_btn_cancel.bmp", 60, 20, B},
+    {kData, "login_msg_box.bmp", 300, 200, B},
+    {kData, "msg_box_brown.bmp", 300, 200, B},
+    {kData, "msg_box_none.bmp", 300, 200, B},
+    {kData, "web_btn_close.bmp", 19, 18, B},
+    {kData, "server_box.bmp", 512, 340, B},
+    {kData, "server_btn_name_l.bmp", 200, 20, B},
+    {kData, "server_btn_down_l.bmp", 200, 20, B},
+    {kData, "server_btn_name_r.bmp", 200, 20, B},
+    {kData, "server_status_gage1.bmp", 64, 12, B},
+    {kData, "server_status_gage2.bmp", 64, 12, B},
+    {kData, "server_status_gage3.bmp", 64, 12, B},
+    {kData, "server_btn_gotologin.bmp", 80, 24, B},
+    {kData, "server_btn_gotogame.bmp", 80, 24, B},
+    {kData, "target_left.bmp", 32, 32, B},
+    {kData, "target_right.bmp", 32, 32, B},
+    // Second password windows.
+    {kData, "_2ndPass.bmp", 256, 256, B},
+    {kData, "_2ndPassAdd.bmp", 256, 256, B},
+    {kData, "_2ndPassJumin.bmp", 256, 256, B},
+    {kData, "_2ndPass_Set.bmp", 256, 256, B},
+    {kData, "_2ndPass_Change.bmp", 80, 24, B},
+    {kData, "option_btn_on.bmp", 60, 16, B},
+    {kData, "option_btn_off.bmp", 60, 16, B},
+    {kData, "_2ndPass_On1.bmp", 80, 24, B},
+    {kData, "_2ndPass_On2.bmp", 80, 24, B},
+    {kData, "_2ndPass_Off1.bmp", 80, 24, B},
+    {kData, "_2ndPass_Off2.bmp", 80, 24, B},
+    // Age marks.
+    {kData, "game_age_all.bmp", 64, 64, B},
+    {kData, "game_age_15.bmp", 64, 64, B},
+    {kData, "game_age_force.bmp", 64, 64, B},
+    {kData, "game_age_msg.bmp", 256, 64, B},
+    // Character select and creation.
+    {kData, "select_box.bmp", 480, 56, B},
+    {kData, "select_btn_gotogame.bmp", 90, 32, B},
+    {kData, "select_btn_gotologin.bmp", 90, 32, B},
+    {kData, "select_btn_create.bmp", 90, 32, B},
+    {kData, "select_btn_delete.bmp", 90, 32, B},
+    {kData, "select_charinfo.bmp", 256, 256, B},
+    {kData, "select_delete_box1.bmp", 300, 260, B},
+    {kData, "select_delete_box2.bmp", 300, 260, B},
+    {kData, "create_box_left.bmp", 256, 512, B},
+    {kData, "create_box_right.bmp", 256, 512, B},
+    {kData, "npc_group_btn_check.bmp", 16, 16, B},
+    // On-screen keyboards (the key pictures are added below).
+    {kKeyboard, "InterfaceKeyboard.d2s", 400, 140, D},
+    {kKeyboard, "FOCUS_ENTER.d2s", 54, 22, D},
+    {kKeyboard, "DOWN_ENTER.d2s", 54, 22, D},
+    {kKeyboard, "FOCUS_LShift.d2s", 55, 22, D},
+    {kKeyboard, "DOWN_LShift.d2s", 55, 22, D},
+    {kKeyboard, "FOCUS_BackSpace.d2s", 23, 22, D},
+    {kKeyboard, "DOWN_BackSpace.d2s", 23, 22, D},
+    {kKeyboard, "FOCUS_Space.d2s", 180, 22, D},
+    {kKeyboard, "DOWN_Space.d2s", 180, 22, D},
+    {kKeyboard, "FOCUS_Tab.d2s", 35, 22, D},
+    {kKeyboard, "DOWN_Tab.d2s", 35, 22, D},
+    {kNumpad, "Keyboard.d2s", 120, 190, D},
+    {kNumpad, "FOCUS_ENTER.d2s", 65, 31, D},
+    {kNumpad, "DOWN_ENTER.d2s", 65, 31, D},
+    {kNumpad, "FOCUS_DEL.d2s", 32, 31, D},
+    {kNumpad, "DOWN_DEL.d2s", 32, 31, D},
+    {kNumpad, "FOCUS_TAB.d2s", 65, 31, D},
+    {kNumpad, "DOWN_TAB.d2s", 65, 31, D},
+    // Server merge window.
+    {kMerge, "Back.bmp", 1024, 768, B},
+    {kMerge, "Complet.bmp", 160, 48, B},
+    {kMerge, "Cancel.bmp", 160, 48, B},
+    {kMerge, "CheckCharicter.bmp", 16, 16, B},
+    {kMerge, "CheckWareHouse.bmp", 16, 16, B},
+    {kMerge, "CheckWareHouseSelect.bmp", 16, 16, B},
+    {kMerge, "CheckAni.bmp", 16, 16, B},
+    {kMerge, "Back_Char.bmp", 200, 300, B},
+    {kMerge, "LoadingBack.bmp", 1024, 768, B},
+    {kMerge, "LoadingGage.bmp", 720, 18, B},
+    // Loading screen: full-screen pictures drawn from the top three quarters of the texture, and
+    // the strip pictures along the bottom; the enter-game loading's age pictures.
+    {kInterface, "Loading001.D2S", 1024, 1024, D},
+    {kInterface, "Loading002.D2S", 1024, 1024, D},
+    {kInterface, "AGE01.D2S", 1024, 1024, D},
+    {kInterface, "AGE02.D2S", 1024, 1024, D},
+    {kInterface, "NEWYEAR01.D2S", 1024, 128, D},
+    {kInterface, "NEWYEAR02.D2S", 1024, 128, D},
+    {kInterface, "NEWYEAR03.D2S", 1024, 128, D},
+    {kInterface, "NEWYEAR04.D2S", 1024, 128, D},
+};
+
+// Key pictures named by their key number: base, over and down.
+struct KeyFamily {
+    const char* folder;
+    int keys;
+    int width;
+    int height;
+};
+const KeyFamily kKeyFamilies[] = {
+    {kKeyboard, 47, 23, 22},
+    {kNumpad, 10, 32, 31},
+};
+
+std::vector<DemoImage> MakeTable() {
+    std::vector<DemoImage> out;
+    for (const Row& r : kRows)
+        out.push_back({std::string(r.folder) + r.name, r.width, r.height, r.format});
+    for (const KeyFamily& f : kKeyFamilies) {
+        for (const char* state : {"NORMAL", "FOCUS", "DOWN"}) {
+            for (int k = 0; k < f.keys; ++k) {
+                char name[32];
+                std::snprintf(name, sizeof name, "%s_%02d.d2s", state, k);
+                out.push_back({std::string(f.folder) + name, f.width, f.height, D});
+            }
+        }
+    }
+    return out;
+}
+
+}  // namespace
+
+const std::vector<DemoImage>& DemoImages() {
+    static const std::vector<DemoImage> table = MakeTable();
+    return table;
+}
+
+}  // namespace datatool
