@@ -1,6 +1,8 @@
 #include "ui/UiServices.h"
 
+#include "app/CDirectInput.h"
 #include "app/CDirectX.h"
+#include "app/Cursor.h"
 #include "core/Texture.h"
 #include "framework/OBJECT.h"
 #include "framework/ObjectList.h"
@@ -14,6 +16,19 @@ UiHooks* g_hooks = nullptr;
 constexpr int kFallbackWidth = 1024;
 constexpr int kFallbackHeight = 768;
 }  // namespace
+
+int UiHooks::MouseX() {
+    return MousePosition().x;
+}
+
+int UiHooks::MouseY() {
+    return MousePosition().y;
+}
+
+bool UiHooks::CursorDraggingSlot() {
+    Cursor* cursor = TheCursor();
+    return cursor && cursor->draggedObject;
+}
 
 int UiHooks::ScreenWidth() {
     CDirectX* app = DirectX();

@@ -26,8 +26,9 @@ class UiHooks {
 public:
     virtual ~UiHooks() = default;
 
-    virtual int MouseX() { return 0; }
-    virtual int MouseY() { return 0; }
+    // The input layer's mouse position in client pixels.
+    virtual int MouseX();
+    virtual int MouseY();
     // The back buffer's size (the application object's once it has a device).
     virtual int ScreenWidth();
     virtual int ScreenHeight();
@@ -42,7 +43,7 @@ public:
     // The size of an image file from its header; false when it cannot be read.
     virtual bool ImageFileSize(const char* path, int* width, int* height);
     // True while the cursor drags a slot object.
-    virtual bool CursorDraggingSlot() { return false; }
+    virtual bool CursorDraggingSlot();
     // The elapsed seconds of the last frame.
     virtual float FrameSeconds() { return 0.0f; }
     // The IME's composition is cancelled (Escape on a frame).
