@@ -1,0 +1,67 @@
+#pragma once
+// The z-order of every frame window: draws them back to front, finds the topmost one under the
+// mouse, raises and activates windows, moves hidden ones behind the shown ones, snaps a dragged
+// window to its neighbours and the screen edges, offers Escape front to back and remembers
+// which frame holds which control.
+#include <cstdint>
+#include <map>
+
+#include "ui/INTERBASE.h"
+
+class InterWindow;
+
+constexpr int kWindowTableSize = 1024;
+constexpr int kSnapDistance = 3;  // a distance below this snaps
+constexpr uint8_t kLayerDefault = 64;
+constexpr uint8_t kLayerTopmost = 250;
+constexpr uint8_t kLayerNone = 0;  // never moved by showing
+
+class WindowManager : public INTERBASE {
+public:
+    WindowManager();
+    ~WindowManager() override;
+
+    int OnMessage(int kind, intptr_t param, intptr_t extra) override;
+
+    // False for null or a full table.
+    bool RegisterWindow(InterWindow* window);
+    bool UnregisterWindow(InterWindow* window);
+    // False for null; a window that is not registered leaves the table unchanged.
+    bool ShowWindow(InterWindow* window, bool activate);
+    bool HideWindow(InterWindow* window);
+    void SortWindow(InterWindow* window);
+    void BringToFront(InterWindow* window);
+    void SnapWindow();
+    void DeleteAllWindows();
+
+    bool IsTopUnderCursor(const InterWindow* window) const;
+    bool IsCursorOnControl(const INTERBASE* control, const InterWindow* window) const;
+    bool IsCursorInWindowRect(int x1, int y1, int x2, int y2, const InterWindow* window) const;
+    bool IsCursorInFreeRect(int x1, int y1, int x2, int y2) const;
+    bool IsCursorOnAnyWindow() const;
+    bool IsFrontWindow(const InterWindow* window) const;
+    bool IsCursorOnFrontWindow() const;
+
+    void LinkChild(int32_t childSlot, int32_t frameSlot, int32_t page);
+    void UnlinkChild(int32_t childSlot, INTERBASE* control);
+
+    InterWindow* WindowAt(int index) const {
+        return index >= 0 && index < kWindowTableSize ? table_[index] : nullptr;
+    }
+    int IndexOf(const InterWindow* window) const;
+
+private:
+    struct ChildLink {
+        int32_t frameSlot = 0;
+        int32_t page = 0;
+    };
+    // The first visible window, front to back, with the mouse strictly inside; null when none.
+    InterWindow* TopUnderCursor() const;
+    void Raise(InterWindow* window, bool activate, bool keepLayerZero);
+
+    std::map<int32_t, ChildLink> children_;
+    InterWindow* table_[kWindowTableSize] = {};
+};
+
+// The one window manager of the process (null while there is none).
+WindowManager* TheWindowManager();

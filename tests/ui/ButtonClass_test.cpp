@@ -1,0 +1,244 @@
+#include "ui/ButtonClass.h"
+
+#include <cstring>
+
+#include "UiTestEnv.h"
+#include "ui/IconClass.h"
+
+namespace {
+
+using namespace UiMessageKind;
+
+struct ButtonTest : UiTest {
+    ButtonTest() {
+        frame = new InterWindow(100, 100, "frame.bmp", owner.get(), false);
+        button = ButtonClass::ButtonClassThreeImages(10, 50, 50, 70, owner.get(), 7, "base.bmp",
+                                                     "over.bmp", "down.bmp");
+        button->SetDisableImage("off.bmp");
+        button->LinkParent(&frame->x, &frame->y);
+        button->frame = frame;
+        frame->AddControl(button);
+    }
+    ~ButtonTest() override { delete button; }
+    void In() { Mouse(130, 160); }  // the button's screen rectangle is (110, 150)-(150, 170)
+    void Out() { Mouse(300, 280); }
+    void Send(int kind, int code = UiInputCode::kMouseLeft) {
+        button->OnMessage(kind, code, 0);
+        Deliver();
+    }
+    // The device textures the last frame drew at the button's place.
+    std::vector<const void*> ButtonDraws() {
+        draws.calls.clear();
+        button->OnMessage(kDraw, UiDrawPass::kMain, 0);
+        std::vector<const void*> t;
+        for (auto& c : draws.calls)
+            if (c.kind == 'S' && c.x1 == 110)
+                t.push_back(c.texture);
+        return t;
+    }
+    InterWindow* frame;
+    ButtonClass* button;
+};
+
+TEST_F(ButtonTest, ShowsTheImageOfItsState) {
+    const void* base = shell.DeviceTextureOf("base.bmp");
+    const void* over = shell.DeviceTextureOf("over.bmp");
+    const void* down = shell.DeviceTextureOf("down.bmp");
+    const void* off = shell.DeviceTextureOf("off.bmp");
+    Out();
+    EXPECT_EQ(ButtonDraws(), std::vector<const void*>{base}) << "idle";
+    In();
+    EXPECT_EQ(ButtonDraws(), (std::vector<const void*>{base, over})) << "hovered";
+    Send(kPress);
+    EXPECT_EQ(ButtonDraws(), (std::vector<const void*>{base, down})) << "pressed";
+    button->highlighted = true;
+    EXPECT_EQ(ButtonDraws(), (std::vector<const void*>{base, over})) << "highlighted and pressed";
+    button->highlighted = false;
+    button->SetDisable(true);
+    EXPECT_EQ(ButtonDraws(), std::vector<const void*>{off}) << "disabled";
+    button->SetDisable(true);  // unchanged: no second exchange
+    button->SetDisable(false);
+    EXPECT_EQ(ButtonDraws()[0], base);
+    button->SetHideBaseOnHover(true);
+    button->pressed = false;
+    EXPECT_EQ(ButtonDraws(), std::vector<const void*>{over}) << "base hidden on hover";
+    button->shown = false;
+    EXPECT_TRUE(ButtonDraws().empty());
+    button->shown = true;
+    frame->visible = 0;
+    EXPECT_TRUE(ButtonDraws().empty()) << "frame hidden";
+}
+
+TEST_F(ButtonTest, ClickIsSentOnReleaseInside) {
+    In();
+    Send(kPress);
+    EXPECT_TRUE(button->pressed);
+    EXPECT_EQ(cursor->hoveredSlot, button->slotIndex);
+    Send(kHeld);
+    Send(kHeld);
+    EXPECT_EQ(owner->Count(kHeldPress), 2);
+    EXPECT_EQ(owner->Count(kClick), 0);
+    Send(kRelease);
+    EXPECT_EQ(owner->got.back(), (OwnerSpy::Msg{kClick, 7}));
+    EXPECT_EQ(owner->Count(kClick), 1);
+    EXPECT_FALSE(button->pressed);
+}
+
+TEST_F(ButtonTest, LeavingWhileHeldCancelsThePress) {
+    In();
+    Send(kPress);
+    Out();
+    Send(kHeld);
+    EXPECT_FALSE(button->pressed);
+    In();  // coming back while still held does not resume
+    Send(kHeld);
+    Send(kRelease);
+    EXPECT_EQ(owner->Count(kClick), 0);
+    EXPECT_EQ(owner->Count(kHeldPress), 0);
+}
+
+TEST_F(ButtonTest, InputThatIsIgnored) {
+    struct Case {
+        const char* what;
+        void (*set)(ButtonTest&);
+    };
+    const Case cases[] = {
+        {"disabled", [](ButtonTest& t) { t.button->SetDisable(true); }},
+        {"frame hidden", [](ButtonTest& t) { t.frame->visible = 0; }},
+        {"other page", [](ButtonTest& t) { t.button->SetPage(2); }},
+        {"frame key-registered, not active",
+         [](ButtonTest& t) { t.frame->SetKeyRegistered(true); }},
+        {"frame input off", [](ButtonTest& t) { t.frame->SetInputEnable(false); }},
+        {"cursor drags a slot", [](ButtonTest& t) { t.shell.draggingSlot = true; }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        c.set(*this);
+        In();
+        Send(kPress);
+        Send(kRelease);
+        EXPECT_EQ(owner->Count(kClick), 0);
+        // Back to a working button.
+        button->SetDisable(false);
+        frame->visible = 1;
+        button->SetPage(-1);
+        frame->SetKeyRegistered(false);
+        frame->SetInputEnable(true);
+        shell.draggingSlot = false;
+        button->pressed = false;
+        owner->got.clear();
+    }
+}
+
+TEST_F(ButtonTest, EnterPressesWhereverTheMouseIs) {
+    Out();
+    Send(kPress, UiInputCode::kEnter);
+    Send(kRelease, UiInputCode::kEnter);
+    EXPECT_EQ(owner->Count(kClick), 1);
+    Send(kPress, UiInputCode::kMouseLeft);
+    EXPECT_FALSE(button->pressed);
+}
+
+TEST_F(ButtonTest, FrozenButtonIgnoresEverything) {
+    button->live = 0;
+    In();
+    EXPECT_EQ(button->OnMessage(kPress, UiInputCode::kMouseLeft, 0), 0);
+    EXPECT_TRUE(ButtonDraws().empty());
+}
+
+TEST_F(ButtonTest, HoverReportOnlyOnAFrame) {
+    In();
+    button->OnMessage(kUpdate, 0, 0);
+    EXPECT_EQ(cursor->hoveredSlot, button->slotIndex);
+    auto* free = ButtonClass::ButtonClassPlain(110, 150, 150, 170, owner.get(), 1);
+    cursor->claims.clear();
+    free->OnMessage(kUpdate, 0, 0);
+    EXPECT_TRUE(cursor->claims.empty());
+    delete free;
+}
+
+TEST_F(ButtonTest, AnXPathMakesAButtonWithoutImages) {
+    auto* b = new ButtonClass(0, 0, 10, 10, owner.get(), 2, kNoImagePath);
+    EXPECT_EQ(b->overImage, nullptr);
+    EXPECT_EQ(b->downImage, nullptr);
+    auto* img = new ButtonClass(0, 0, 10, 10, owner.get(), 2, "over.bmp");
+    EXPECT_EQ(img->overImage, img->downImage);
+    EXPECT_NE(img->overImage, nullptr);
+    delete b;
+    delete img;
+}
+
+TEST(ButtonToolTip, LinesAndSplitting) {
+    ButtonToolTip t;
+    t.Split("Title^Line", true);
+    EXPECT_STREQ(t.lines[0], "Title");
+    EXPECT_STREQ(t.lines[1], "Line");
+    t.SetLine("Keep", 0);
+    t.Split("Title^Line", false);
+    EXPECT_STREQ(t.lines[0], "Keep");
+    EXPECT_STREQ(t.lines[1], "Title");
+    EXPECT_STREQ(t.lines[2], "Line");
+    const std::string longSegment(100, 'a');
+    t.Split((longSegment + "^b").c_str(), true);
+    EXPECT_EQ(std::string(t.lines[0]), std::string(63, 'a'));
+    EXPECT_STREQ(t.lines[1], "b");
+    t.SetLine(longSegment.c_str(), 3);
+    EXPECT_EQ(std::strlen(t.lines[3]), 63u);
+    t.SetLine("x", 4);  // out of range: nothing
+    t.SetBlock(nullptr);
+    EXPECT_EQ(t.lines[0][0], '\0');
+}
+
+struct TipCase {
+    const char* what;
+    int buttonX, buttonY;
+    const char* lines[3];
+    int wantX, wantY, wantW, wantRows;
+};
+
+TEST_F(ButtonTest, ToolTipPlacementAtTheScreenEdges) {
+    frame->x = frame->y = 0;
+    const TipCase cases[] = {
+        {"above the button", 100, 200, {"abcd", "ab", ""}, 100, 200 - (26 + 8), 32, 2},
+        {"top edge: moved to y 9", 100, 10, {"abcd", "", ""}, 100, 9, 32, 1},
+        {"right edge: right-aligned", 780, 200, {"abcdef", "", ""}, 780 + 40 - 48, 179, 48, 1},
+        {"an empty line ends the tip", 100, 200, {"A", "", "C"}, 100, 179, 8, 1},
+    };
+    for (const TipCase& c : cases) {
+        SCOPED_TRACE(c.what);
+        button->SetRect(c.buttonX, c.buttonY, c.buttonX + 40, c.buttonY + 20);
+        for (int i = 0; i < 3; ++i)
+            button->SetToolTipLine(c.lines[i], i);
+        Mouse(c.buttonX + 5, c.buttonY + 5);
+        button->OnMessage(kDraw, UiDrawPass::kMain, 0);
+        ASSERT_TRUE(tips->Pending());
+        EXPECT_EQ(tips->BoxX(), c.wantX);
+        EXPECT_EQ(tips->BoxY(), c.wantY);
+        EXPECT_EQ(tips->BoxWidth(), c.wantW);
+        EXPECT_EQ(tips->BoxHeight(), 13 * c.wantRows + 8);
+        EXPECT_EQ(tips->RowCount(), c.wantRows + 1);  // the lines and one empty row
+        tips->Draw();
+    }
+}
+
+TEST_F(ButtonTest, IconToolTipMayGoAboveTheScreen) {
+    const char* paths[] = {"base.bmp", nullptr, "over.bmp"};
+    IconClass icon(100, 10, 140, 30, owner.get(), 3, 3, paths);
+    icon.toolTip.SetLine("abc", 0);
+    Mouse(110, 15);
+    icon.OnMessage(kDraw, UiDrawPass::kMain, 0);
+    ASSERT_TRUE(tips->Pending());
+    EXPECT_EQ(tips->BoxY(), 10 - 21);
+    icon.SetFrame(1);  // no image
+    EXPECT_EQ(icon.currentFrame, 0);
+    icon.SetFrame(16);
+    EXPECT_EQ(icon.currentFrame, 0);
+    icon.SetFrame(2);
+    EXPECT_EQ(icon.currentFrame, 2);
+    icon.OnMessage(kPress, UiInputCode::kMouseLeft, 0);
+    icon.OnMessage(kRelease, UiInputCode::kMouseLeft, 0);
+    Deliver();
+    EXPECT_EQ(owner->got.back(), (OwnerSpy::Msg{kClick, 3}));
+}
+
+}  // namespace

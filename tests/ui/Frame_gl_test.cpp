@@ -1,0 +1,152 @@
+// A titled frame window with two buttons and a tooltip, drawn by the GL backend from generated
+// images and read back from the back buffer. Text is not checked: the device renderer draws
+// text only once the main font is handed over.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <map>
+#include <memory>
+
+#include "UiTestEnv.h"
+#include "core/EngineContext.h"
+#include "core/Texture.h"
+#include "platform/gfx/Device.h"
+#include "platform/gfx/TestControl.h"
+
+namespace {
+
+using namespace platform::gfx;
+
+constexpr UINT kSize = 256;
+
+// Interface bitmaps made on the GL device, each one solid colour.
+struct GlShell : fakes::FakeUiShell {
+    rozu::cTexture* LoadInterfaceTexture(const char* path, bool) override {
+        auto it = images.find(path ? path : "");
+        if (it == images.end())
+            return nullptr;
+        auto& made = textures[it->first];
+        if (!made) {
+            made = std::make_unique<rozu::cTexture>();
+            if (!made->CreateTexture(it->second.w, it->second.h, 1, 0, D3DFMT_A8R8G8B8,
+                                     D3DPOOL_MANAGED))
+                return nullptr;
+            IDirect3DTexture9* t = made->Texture2D();
+            D3DLOCKED_RECT lr{};
+            t->LockRect(0, &lr, nullptr, 0);
+            for (UINT y = 0; y < it->second.h; ++y)
+                for (UINT x = 0; x < it->second.w; ++x)
+                    static_cast<uint32_t*>(static_cast<void*>(static_cast<uint8_t*>(lr.pBits) +
+                                                              y * lr.Pitch))[x] = it->second.argb;
+            t->UnlockRect(0);
+        }
+        return made.get();
+    }
+    bool ImageFileSize(const char* path, int* w, int* h) override {
+        auto it = images.find(path ? path : "");
+        if (it == images.end())
+            return false;
+        *w = static_cast<int>(it->second.w);
+        *h = static_cast<int>(it->second.h);
+        return true;
+    }
+    struct Image {
+        UINT w, h;
+        uint32_t argb;
+    };
+    std::map<std::string, Image> images;
+    std::map<std::string, std::unique_ptr<rozu::cTexture>> textures;
+};
+
+bool Near(uint32_t a, uint32_t b, int tolerance = 6) {
+    for (int s = 0; s < 24; s += 8) {
+        const int d = int((a >> s) & 0xFF) - int((b >> s) & 0xFF);
+        if (d > tolerance || d < -tolerance)
+            return false;
+    }
+    return true;
+}
+
+TEST(FrameGl, FrameButtonsAndToolTipLandOnTheirPixels) {
+    IDirect3D9* d3d = CreateGlDirect3D();
+    if (!d3d)
+        GTEST_SKIP() << "no display with OpenGL 2.1";
+    {
+        GlShell shell;  // its headless device is replaced by the GL one below
+        D3DPRESENT_PARAMETERS pp{};
+        pp.BackBufferWidth = pp.BackBufferHeight = kSize;
+        pp.BackBufferFormat = D3DFMT_X8R8G8B8;
+        pp.SwapEffect = D3DSWAPEFFECT_COPY;
+        pp.Windowed = 1;
+        pp.Flags = D3DPRESENTFLAG_LOCKABLE_BACKBUFFER;
+        pp.PresentationInterval = D3DPRESENT_INTERVAL_IMMEDIATE;
+        IDirect3DDevice9* dev = nullptr;
+        ASSERT_EQ(d3d->CreateDevice(0, D3DDEVTYPE_HAL, nullptr, D3DCREATE_HARDWARE_VERTEXPROCESSING,
+                                    &pp, &dev),
+                  D3D_OK);
+        rozu::Engine().device = dev;
+        shell.screenW = shell.screenH = kSize;
+        shell.images["frame.bmp"] = {200, 150, 0xFF2040A0u};
+        shell.images["red.bmp"] = {40, 20, 0xFFFF0000u};
+        shell.images["green.bmp"] = {40, 20, 0xFF00FF00u};
+        shell.images["blue.bmp"] = {40, 20, 0xFF0000FFu};
+        {
+            fakes::ResetFrameworkState();
+            fakes::FakeCursor cursor(shell);
+            WindowManager wm;
+            CToolTipRender tips(nullptr);
+            SetToolTipRenderer(&tips);
+            auto* frame = new InterWindow(20, 20, "frame.bmp", nullptr, false);
+            frame->SetTitle("Frame", false);
+            ButtonClass* ok = frame->AddButton(1, 10, 50, 50, 70, nullptr);
+            ok->SetBaseImage("red.bmp");
+            ButtonClass* hot = frame->AddButton(2, 70, 50, 110, 70, "blue.bmp");
+            hot->SetBaseImage("green.bmp");
+            hot->SetToolTipLine("Hi", 0);
+            shell.mouseX = 100;  // over the second button
+            shell.mouseY = 80;
+
+            dev->Clear(0, nullptr, D3DCLEAR_TARGET, 0xFF000000, 1.0f, 0);
+            dev->BeginScene();
+            wm.OnMessage(UiMessageKind::kDraw, 1, 0);
+            tips.OnMessage(UiMessageKind::kDraw, 1, 0);
+            dev->EndScene();
+            EXPECT_FALSE(tips.Pending());
+
+            std::vector<uint32_t> px(kSize * kSize);
+            IDirect3DSurface9* bb = nullptr;
+            ASSERT_EQ(dev->GetBackBuffer(0, 0, D3DBACKBUFFER_TYPE_MONO, &bb), D3D_OK);
+            D3DLOCKED_RECT lr{};
+            ASSERT_EQ(bb->LockRect(&lr, nullptr, D3DLOCK_READONLY), D3D_OK);
+            for (UINT y = 0; y < kSize; ++y)
+                std::memcpy(&px[y * kSize], static_cast<uint8_t*>(lr.pBits) + y * lr.Pitch,
+                            kSize * 4);
+            bb->UnlockRect();
+            bb->Release();
+            auto at = [&](int x, int y) { return px[y * kSize + x] & 0xFFFFFF; };
+
+            EXPECT_TRUE(Near(at(5, 5), 0x000000)) << std::hex << at(5, 5);          // outside
+            EXPECT_TRUE(Near(at(200, 160), 0x2040A0)) << std::hex << at(200, 160);  // background
+            EXPECT_TRUE(Near(at(40, 80), 0xFF0000)) << std::hex << at(40, 80);      // idle: base
+            EXPECT_TRUE(Near(at(100, 80), 0x0000FF)) << std::hex << at(100, 80);    // hovered: over
+            // The tooltip box above the hovered button: 70 % black over the background, with a
+            // light border on its top row.
+            const int tipX = 90, tipY = 70 - 21;
+            const uint32_t dimmed = at(tipX + 8, tipY - 2);
+            EXPECT_TRUE(Near(dimmed, 0x09122D, 8)) << std::hex << dimmed;
+            const uint32_t border = at(tipX + 8, tipY - 5);
+            EXPECT_GT(border & 0xFF, 0x80u) << std::hex << border;
+            EXPECT_TRUE(Near(at(tipX - 10, tipY + 30), 0x2040A0)) << "beside the box";
+            delete frame;
+            SetToolTipRenderer(nullptr);
+        }
+        ReleaseUiDeviceObjects();
+        rozu::Engine().device = nullptr;
+        shell.textures.clear();
+        EXPECT_EQ(dev->Release(), 0u);
+        fakes::ResetFrameworkState();
+    }
+    d3d->Release();
+}
+
+}  // namespace
