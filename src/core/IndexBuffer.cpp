@@ -12,15 +12,6 @@ namespace rozu {
 
 using namespace platform::gfx;
 
-namespace {
-bool KeepsContents(uint16_t flags) {
-    return (flags & (kBufferShadowed | kBufferCpuProcessing)) != 0;
-}
-bool SceneBreakNeeded() {
-    return Engine().oldDriver && Engine().inScene;
-}
-}  // namespace
-
 cIndexBuffer::~cIndexBuffer() {
     ReleaseAll();
 }
@@ -102,7 +93,7 @@ uint16_t* cIndexBuffer::Lock(int mode, uint16_t first, uint16_t count) {
     } else {
         if (buffer_ == nullptr && !MakeDeviceBuffer())
             return nullptr;
-        if (SceneBreakNeeded())
+        if (BufferLockNeedsSceneBreak())
             EngineDevice()->EndScene();
         void* data = nullptr;
         if (Failed(buffer_->Lock(0, 0, &data, 0)) || data == nullptr)
@@ -129,7 +120,7 @@ void cIndexBuffer::Unlock() {
     } else {
         if (buffer_)
             buffer_->Unlock();
-        if (SceneBreakNeeded())
+        if (BufferLockNeedsSceneBreak())
             EngineDevice()->BeginScene();
     }
     if (lockState_ & kLockWrite)
@@ -184,7 +175,7 @@ bool cIndexBuffer::Disable() {
     stateFlags |= kResourceDisabled;
     if (!(lockState_ & kLockDynamic))
         return true;
-    if (KeepsContents(flags_) && buffer_ != nullptr) {
+    if (BufferKeepsContents(flags_) && buffer_ != nullptr) {
         if (shadow_ == nullptr) {
             auto* s = static_cast<uint16_t*>(DebugAlignedAlloc(size_, 16, __FILE__, __LINE__));
             void* data = nullptr;

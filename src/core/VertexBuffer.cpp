@@ -32,20 +32,9 @@ void NormaliseBufferFlags(uint16_t& flags, uint32_t& usage, bool cpuProcessing, 
         flags |= kBufferReadable;
 }
 
-namespace {
-
-// Shadow copies are kept for buffers the reset takes away: those the flags ask to shadow and,
-// so that their contents are not lost either, those fed to CPU vertex processing.
-bool KeepsContents(uint16_t flags) {
-    return (flags & (kBufferShadowed | kBufferCpuProcessing)) != 0;
-}
-
-// Ends the device's scene around a lock on drivers that cannot lock inside one.
-bool SceneBreakNeeded() {
+bool BufferLockNeedsSceneBreak() {
     return Engine().oldDriver && Engine().inScene;
 }
-
-}  // namespace
 
 cVertexBuffer::~cVertexBuffer() {
     ReleaseAll();
@@ -127,7 +116,7 @@ void* cVertexBuffer::Lock(int mode, uint16_t first, uint16_t count) {
     lockSize_ = static_cast<uint32_t>(count) * stride_;
     if (buffer_ == nullptr && !MakeDeviceBuffer())
         return nullptr;
-    if (SceneBreakNeeded())
+    if (BufferLockNeedsSceneBreak())
         EngineDevice()->EndScene();
     void* data = nullptr;
     if (Failed(buffer_->Lock(0, 0, &data, 0)) || data == nullptr)
@@ -142,7 +131,7 @@ void* cVertexBuffer::Lock(int mode, uint16_t first, uint16_t count) {
 void cVertexBuffer::Unlock() {
     if (buffer_)
         buffer_->Unlock();
-    if (SceneBreakNeeded())
+    if (BufferLockNeedsSceneBreak())
         EngineDevice()->BeginScene();
     if (lockState_ & kLockWrite)
         stateFlags &= ~(kResourceBit1 | kResourceBit3);
@@ -185,7 +174,7 @@ bool cVertexBuffer::Disable() {
     stateFlags |= kResourceDisabled;
     if (!(lockState_ & kLockDynamic))
         return true;
-    if (KeepsContents(flags_) && buffer_ != nullptr) {
+    if (BufferKeepsContents(flags_) && buffer_ != nullptr) {
         if (shadow_ == nullptr)
             shadow_ = static_cast<uint8_t*>(DebugAlignedAlloc(size_, 16, __FILE__, __LINE__));
         // Copied at every reset: writes since the last one went to the device buffer.

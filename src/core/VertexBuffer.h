@@ -22,6 +22,14 @@ constexpr uint16_t kBufferReadable = 0x4;         // Lock for reading allowed
 constexpr uint16_t kBufferShadowed = 0x8;         // a shadow copy keeps the contents on reset
 constexpr uint16_t kBufferCpuProcessing = 0x10;   // feeds vertex processing done by the CPU
 
+// Shadow copies are kept for buffers the reset takes away: those the flags ask to shadow and,
+// so that their contents are not lost either, those fed to CPU vertex processing.
+inline bool BufferKeepsContents(uint16_t flags) {
+    return (flags & (kBufferShadowed | kBufferCpuProcessing)) != 0;
+}
+// Ends the device's scene around a lock on drivers that cannot lock inside one.
+bool BufferLockNeedsSceneBreak();
+
 // Lock state bits.
 constexpr uint16_t kLockRead = 0x1;
 constexpr uint16_t kLockWrite = 0x2;
