@@ -550,9 +550,11 @@ private:
     }
 
     // The shared context is let go after each call so that the next worker thread can take it.
+    // Its commands are finished first: a flush only submits them, and the main context could
+    // otherwise read a target before the worker's drawing has reached it.
     void Leave() {
         if (current_ == &worker_) {
-            glFlush();
+            glFinish();
             SDL_GL_MakeCurrent(window_, nullptr);
         }
     }
