@@ -2,7 +2,9 @@
 
 #include <string>
 
+#include "app/MiniDumper.h"
 #include "app/ShellHooks.h"
+#include "app/Startup.h"
 #include "core/EngineContext.h"
 #include "framework/DrawLayers.h"
 #include "framework/GameGlobals.h"
@@ -31,7 +33,6 @@ int32_t g_oldDriver = 0;
 Direct3DFactory g_d3dFactory = nullptr;
 
 constexpr int kScanF10 = 0x44;
-constexpr const char* kSharedLogName = "log2.txt";
 
 }  // namespace
 
@@ -345,22 +346,9 @@ void CDirectX::ShutdownScene() {
     h.ReleaseGlowTargets();
 }
 
+// The process log is copied over the shared log, and from here on lines go there directly.
 void CDirectX::HandOverProcessLog() {
-    namespace fs = platform::fs;
-    char* name = LogFileNameBuffer();
-    if (name[0] == 0)
-        safe_sprintf(name, kLogFileNameSize, "%s", kSharedLogName);
-    const std::string own = name;
-    if (own != kSharedLogName) {
-        fs::DeleteFile(kSharedLogName);
-        fs::CopyFile(own, kSharedLogName, false);
-        if (platform::base::CountProcessesByName(platform::base::GetExecutableName()) <= 1) {
-            for (const auto& e : fs::List("log_*.txt"))
-                fs::DeleteFile(e.name);
-        }
-        safe_sprintf(name, kLogFileNameSize, "%s", kSharedLogName);
-    }
-    LogLine("================여기서부터는 log2.txt에 직접 쓴 경우이다.=================");
+    ::HandOverProcessLog(CountClientProcesses());
 }
 
 void CDirectX::Shutdown() {
