@@ -1363,6 +1363,13 @@ void ClearDeviceLog(IDirect3DDevice9* device) {
     }
 }
 
+void NoteDeviceLog(IDirect3DDevice9* device, const std::string& line) {
+    if (DeviceImpl* d = Impl(device)) {
+        Guard g(d->core().mutex);
+        d->core().Log(line);
+    }
+}
+
 void SetDeviceLogging(IDirect3DDevice9* device, bool on) {
     if (DeviceImpl* d = Impl(device)) {
         Guard g(d->core().mutex);

@@ -56,6 +56,8 @@ IDirect3D9* CreateGlDirect3D();
 // The call log of a device: one line per state change, draw, clear, scene and present.
 std::vector<std::string> DeviceLog(IDirect3DDevice9* device);
 void ClearDeviceLog(IDirect3DDevice9* device);
+// Adds a line of the caller's own to the call log (the D3DX helpers note their steps).
+void NoteDeviceLog(IDirect3DDevice9* device, const std::string& line);
 void SetDeviceLogging(IDirect3DDevice9* device, bool on);
 // Device loss: LoseDevice makes TestCooperativeLevel answer D3DERR_DEVICELOST;
 // AllowDeviceReset then makes it answer D3DERR_DEVICENOTRESET, after which Reset restores it.

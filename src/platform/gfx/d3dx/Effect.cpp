@@ -2,6 +2,9 @@
 
 #include <cctype>
 #include <cstring>
+#include <string>
+
+#include "platform/gfx/TestControl.h"
 
 namespace platform::gfx {
 
@@ -151,6 +154,7 @@ HRESULT ID3DXEffect::BeginPass(UINT pass) {
         return D3DERR_INVALIDCALL;
     inPass_ = true;
     pass_ = pass;
+    NoteDeviceLog(device_, "Effect " + current_ + " pass " + std::to_string(pass));
     return D3D_OK;
 }
 
