@@ -8,13 +8,13 @@
 
 #include "app/BackBufferShot.h"
 #include "app/CDirectX.h"
-#include "app/InputHooks.h"
-#include "app/ShellHooks.h"
+#include "app/ClientHooks.h"
 #include "app/Startup.h"
 #include "core/D3DXTextureFileLoader.h"
 #include "framework/Log.h"
 #include "platform/base/Environment.h"
 #include "platform/window/Window.h"
+#include "ui/UiSceneLinks.h"
 
 namespace {
 
@@ -42,9 +42,10 @@ int main(int argc, char** argv) {
     // Pooled textures and images read their files through the render layer's file functions.
     static rozu::D3DXTextureFileLoader textureFiles;
     rozu::SetTextureFileLoader(&textureFiles);
-    // Keys, the mouse, the IME view and the main font take part in every frame.
-    static InputShellHooks inputHooks;
-    SetShellHooks(&inputHooks);
+    // Keys, the mouse, the IME view, the main font and the scene controller take part in every
+    // frame; the interface framework gives the scene controller its window manager.
+    InstallClientHooks();
+    InstallUiSceneLinks();
     g_exitAfterFrames = platform::base::GetEnvironmentNumber("CLIENT_EXIT_AFTER_FRAMES", 0);
     g_screenshot = platform::base::GetEnvironmentSetting("CLIENT_SCREENSHOT");
     SetFrameStepObserver(&CountFrames);

@@ -1,0 +1,31 @@
+#pragma once
+// The hooks the client installs at start-up so that the application object, the start-up
+// sequence and the server connections reach the scene controller and the shell's overlays.
+#include "app/InputHooks.h"
+#include "app/Startup.h"
+#include "net/NetHooks.h"
+
+class ClientShellHooks : public InputShellHooks {
+public:
+    void SceneTick() override;
+};
+
+class ClientStartupHooks : public StartupHooks {
+public:
+    void CreateImeView() override;
+    void SceneInit() override;
+    void SetSceneState(int state) override;
+    void SceneProcess() override;
+    bool LoginWindowExists() override;
+    void ShowLoginNotice(int kind, int value) override;
+};
+
+class ClientNetHooks : public NetHooks {
+public:
+    int LoginMode() override;
+    void RememberedServer(uint32_t& group, uint32_t& server, std::string& text) override;
+    void SetSceneState(int state, int param) override;
+};
+
+// Installs one instance of each (the process keeps them).
+void InstallClientHooks();
