@@ -1,10 +1,43 @@
 #include "app/ClientHooks.h"
 
 #include "app/ImeView.h"
+#include "app/KeyHandler.h"
 #include "app/ProcControl.h"
+#include "framework/Log.h"
+#include "framework/OBJECT.h"
+#include "framework/ObjectList.h"
+
+namespace {
+
+// The world's single managers, deleted before the destroy broadcast in this order.
+constexpr int32_t kWorldManagersInShutdownOrder[] = {
+    ObjectClassId::kTextureManager,   ObjectClassId::kInterTextureManager,
+    ObjectClassId::kMapObjectManager, ObjectClassId::kTerrain,
+    ObjectClassId::kOctree,           ObjectClassId::kWaterManager,
+};
+
+}  // namespace
 
 void ClientShellHooks::SceneTick() {
     SceneControl().Process();
+}
+
+void ClientShellHooks::DeleteMainFont() {
+    DeleteMainTextFont();
+}
+
+void ClientShellHooks::DeleteIme() {
+    delete TheIme();
+    delete TheImeView();
+}
+
+void ClientShellHooks::ShutdownSceneResources() {
+    LogLine("Clear !");
+    LogLine("Mp3Clear !");
+    ClearKeyHandlers();
+    for (int32_t cls : kWorldManagersInShutdownOrder)
+        delete FindFirstObjectOfClass(cls);
+    LogLine("MapObjects Clear !");
 }
 
 void ClientStartupHooks::CreateImeView() {

@@ -8,6 +8,9 @@
 class ClientShellHooks : public InputShellHooks {
 public:
     void SceneTick() override;
+    void DeleteMainFont() override;
+    void DeleteIme() override;
+    void ShutdownSceneResources() override;
 };
 
 class ClientStartupHooks : public StartupHooks {

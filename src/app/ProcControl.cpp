@@ -112,10 +112,14 @@ void ResetSceneControlForTests() {
     g_links = SceneLinkSet{};
     delete g_instanceDungeon;
     g_instanceDungeon = nullptr;
-    if (TRfont* font = MainTextFont(); font && g_mainGdiFont) {
-        SetMainTextFont(nullptr);
-        delete font;
-    }
+    if (g_mainGdiFont)
+        DeleteMainTextFont();
+}
+
+void DeleteMainTextFont() {
+    TRfont* font = MainTextFont();
+    SetMainTextFont(nullptr);
+    delete font;
     g_mainGdiFont.reset();
 }
 

@@ -113,6 +113,9 @@ public:
     OBJECT* BuildSceneFromWord(const char* word);
 };
 
+// Deletes the main text renderer and its GDI face (after the device is gone).
+void DeleteMainTextFont();
+
 // The controller of the process.
 ProcControl& SceneControl();
 int32_t& LastBuiltSceneState();
