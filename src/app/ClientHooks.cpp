@@ -1,8 +1,11 @@
 #include "app/ClientHooks.h"
 
+#include "app/CDirectX.h"
+#include "app/GlowPostProcess.h"
 #include "app/ImeView.h"
 #include "app/KeyHandler.h"
 #include "app/ProcControl.h"
+#include "app/RenderObjectToTexture.h"
 #include "framework/Log.h"
 #include "framework/OBJECT.h"
 #include "framework/ObjectList.h"
@@ -38,6 +41,46 @@ void ClientShellHooks::ShutdownSceneResources() {
     for (int32_t cls : kWorldManagersInShutdownOrder)
         delete FindFirstObjectOfClass(cls);
     LogLine("MapObjects Clear !");
+}
+
+bool ClientShellHooks::CreateGlowTargets(int level) {
+    return DirectX() && ::CreateGlowTargets(*DirectX(), level);
+}
+
+void ClientShellHooks::ReleaseGlowTargets() {
+    if (DirectX())
+        ::ReleaseGlowTargets(*DirectX());
+}
+
+void ClientShellHooks::BeginGlowFrame() {
+    if (DirectX())
+        ::BeginGlowFrame(*DirectX());
+}
+
+void ClientShellHooks::FinishGlowFrame() {
+    if (DirectX())
+        ::FinishGlowFrame(*DirectX());
+}
+
+void ClientShellHooks::CreateGlowEffect() {
+    if (DirectX())
+        ::CreateGlowEffect(*DirectX());
+}
+
+void ClientShellHooks::GlowEffectLost() {
+    ::GlowEffectLost();
+}
+
+void ClientShellHooks::GlowEffectReset() {
+    ::GlowEffectReset();
+}
+
+void ClientShellHooks::ReleaseGlowEffect() {
+    ::ReleaseGlowEffect();
+}
+
+void ClientShellHooks::ReleaseShadowTargets() {
+    ::ReleaseShadowTargets();
 }
 
 void ClientStartupHooks::CreateImeView() {

@@ -11,6 +11,17 @@ public:
     void DeleteMainFont() override;
     void DeleteIme() override;
     void ShutdownSceneResources() override;
+
+    // The glow post-process and the characters' shadow targets.
+    bool CreateGlowTargets(int level) override;
+    void ReleaseGlowTargets() override;
+    void BeginGlowFrame() override;
+    void FinishGlowFrame() override;
+    void CreateGlowEffect() override;
+    void GlowEffectLost() override;
+    void GlowEffectReset() override;
+    void ReleaseGlowEffect() override;
+    void ReleaseShadowTargets() override;
 };
 
 class ClientStartupHooks : public StartupHooks {

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "app/CDirectInput.h"
 #include "app/Cursor.h"
 #include "app/ImeView.h"
 #include "app/KeyHandler.h"
@@ -284,6 +285,7 @@ TEST_F(SceneControlTest, InitMakesTheSharedInputAndInterfaceObjects) {
 
     delete TheCursor();
     delete TheIme();
+    DirectInputDevices().Release();  // its devices listen to this test's window
 }
 
 TEST(SceneScriptReader, CommandsAndLines) {

@@ -214,6 +214,7 @@ struct VertexLayout {
     bool transformed = false;
     VertexAttribute blendWeight, blendIndices, normal, diffuse, specular, pointSize;
     VertexAttribute texcoord[8];
+    VertexAttribute morph[3];  // POSITION 1 to 3 of a declaration (morph frames)
     UINT fvfStride = 0;
 };
 VertexLayout LayoutFromFvf(DWORD fvf);
@@ -234,6 +235,26 @@ constexpr uint32_t kMaxVertexShaderConstants = 256;
 constexpr uint32_t kMaxPixelShaderConstants = 32;
 constexpr uint32_t kMaxLights = 8;
 
+// The programs of an effect pass being drawn (set by the effect between BeginPass and
+// EndPass). The effect owns it and keeps the values current; the backend reads them at
+// every draw.
+struct EffectPass {
+    std::string vertexFunction;  // empty: no vertex program
+    std::string pixelFunction;   // empty: the fixed-function texture stages
+    struct Sampler {
+        std::string name;
+        DWORD unit;
+    };
+    std::vector<Sampler> samplers;
+    struct Value {
+        std::string name;
+        const float* value;  // four floats owned by the effect
+    };
+    std::vector<Value> floats;
+};
+// Called by the effect; null ends the pass's programs.
+void SetEffectPass(IDirect3DDevice9* device, const EffectPass* pass);
+
 struct DeviceState {
     DWORD render[kRenderStateCount] = {};
     DWORD stage[kMaxTextureStages][kTextureStageStateCount] = {};
@@ -250,6 +271,7 @@ struct DeviceState {
     DWORD fvf = 0;
     ShaderImpl* vertexShader = nullptr;
     ShaderImpl* pixelShader = nullptr;
+    const EffectPass* effectPass = nullptr;
     float vsConstants[kMaxVertexShaderConstants][4] = {};
     float psConstants[kMaxPixelShaderConstants][4] = {};
     SurfaceImpl* renderTargets[4] = {};
@@ -301,6 +323,12 @@ public:
     // into a render target...): make the rendered contents follow.
     virtual void WriteBack(SurfaceImpl& surface) = 0;
     virtual bool LosesStateOnReset() const { return true; }
+    // Whether a program created from the named shader file can run here.
+    virtual bool AcceptsShader(const std::string& name, bool pixel) const {
+        (void)name;
+        (void)pixel;
+        return true;
+    }
 };
 
 // State shared by the device and everything it created; resources keep it alive so that a

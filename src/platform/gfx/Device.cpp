@@ -1189,21 +1189,71 @@ std::vector<DWORD> CopyTokens(const DWORD* f) {
     return {};
 }
 
+// The name the D3DX assembler records in a comment token ("NAME" then the file name), used
+// when no name was given on the thread.
+std::string NameFromTokens(const std::vector<DWORD>& t) {
+    for (size_t i = 1; i < t.size(); ++i) {
+        if ((t[i] & 0xFFFFu) != 0xFFFEu)
+            break;
+        size_t n = (t[i] >> 16) & 0x7FFFu;
+        if (n >= 1 && i + n < t.size() && t[i + 1] == 0x454D414Eu) {
+            const char* text = reinterpret_cast<const char*>(&t[i + 2]);
+            size_t bytes = (n - 1) * 4, len = 0;
+            while (len < bytes && text[len])
+                ++len;
+            return std::string(text, len);
+        }
+        i += n;
+    }
+    return {};
+}
+
 }  // namespace
 
 void SetShaderName(const char* fileName) {
     tShaderName = fileName ? fileName : "";
 }
 
+void DeviceImpl::SetEffectPass(const EffectPass* pass) {
+    Guard g(core_->mutex);
+    state_.effectPass = pass;
+    Changed(kDirtyShaders);
+}
+
+void SetEffectPass(IDirect3DDevice9* device, const EffectPass* pass) {
+    if (auto* d = device ? dynamic_cast<DeviceImpl*>(device) : nullptr)
+        d->SetEffectPass(pass);
+}
+
+namespace {
+
+// A program's name: the one its tokens carry (assembled text), else the one set on the thread
+// (compiled files read whole). The thread's name is used up by the creation either way.
+std::string TakeShaderName(const std::vector<DWORD>& tokens) {
+    std::string name = NameFromTokens(tokens);
+    if (name.empty())
+        name = tShaderName;
+    tShaderName.clear();
+    return name;
+}
+
+}  // namespace
+
 HRESULT DeviceImpl::CreateVertexShader(const DWORD* function, IDirect3DVertexShader9** shader) {
     Guard g(core_->mutex);
     if (!function || !shader)
         return D3DERR_INVALIDCALL;
     std::vector<DWORD> tokens = CopyTokens(function);
-    if (tokens.empty() || (tokens[0] & 0xFFFF0000u) != 0xFFFE0000u)
+    if (tokens.empty() || (tokens[0] & 0xFFFF0000u) != 0xFFFE0000u) {
+        tShaderName.clear();
         return D3DERR_INVALIDCALL;
-    *shader = new ShaderImpl(core_, false, std::move(tokens), tShaderName);
-    tShaderName.clear();
+    }
+    std::string name = TakeShaderName(tokens);
+    // A backend without a program for this file fails the creation, so the caller takes its
+    // path for a device without shaders.
+    if (!backend_->AcceptsShader(name, false))
+        return D3DERR_INVALIDCALL;
+    *shader = new ShaderImpl(core_, false, std::move(tokens), std::move(name));
     return D3D_OK;
 }
 
@@ -1250,10 +1300,16 @@ HRESULT DeviceImpl::CreatePixelShader(const DWORD* function, IDirect3DPixelShade
     if (!function || !shader)
         return D3DERR_INVALIDCALL;
     std::vector<DWORD> tokens = CopyTokens(function);
-    if (tokens.empty() || (tokens[0] & 0xFFFF0000u) != 0xFFFF0000u)
+    if (tokens.empty() || (tokens[0] & 0xFFFF0000u) != 0xFFFF0000u) {
+        tShaderName.clear();
         return D3DERR_INVALIDCALL;
-    *shader = new ShaderImpl(core_, true, std::move(tokens), tShaderName);
-    tShaderName.clear();
+    }
+    std::string name = TakeShaderName(tokens);
+    // A backend without a program for this file fails the creation, so the caller takes its
+    // path for a device without shaders.
+    if (!backend_->AcceptsShader(name, true))
+        return D3DERR_INVALIDCALL;
+    *shader = new ShaderImpl(core_, true, std::move(tokens), std::move(name));
     return D3D_OK;
 }
 

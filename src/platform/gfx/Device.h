@@ -227,7 +227,10 @@ public:
 IDirect3D9* Direct3DCreate9(UINT sdkVersion);
 
 // Names the file the token stream of the next CreateVertexShader/CreatePixelShader on this
-// thread came from ("skinmesh1.vso"); the GL backend picks its stand-in program by it.
+// thread came from ("skinmesh1.vso"); the GL backend picks its stand-in program by it and
+// fails the creation (D3DERR_INVALIDCALL) for a file it has no program for, so the caller
+// takes its path without shaders. Tokens made by D3DXAssembleShaderFromFileA carry their
+// file's name themselves, which wins over this one.
 void SetShaderName(const char* fileName);
 
 }  // namespace platform::gfx

@@ -18,6 +18,7 @@ public:
     HRESULT Start(D3DPRESENT_PARAMETERS* params);
 
     Backend* backend() { return backend_.get(); }
+    void SetEffectPass(const EffectPass* pass);
     DeviceCore& core() { return *core_; }
     const DeviceState& state() const { return state_; }
     SurfaceImpl* BackBufferSurface() { return backBuffer_; }

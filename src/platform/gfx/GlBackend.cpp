@@ -11,7 +11,9 @@
 #include <map>
 #include <thread>
 
+#include "platform/base/DebugOutput.h"
 #include "platform/gfx/DeviceImpl.h"
+#include "platform/gfx/GlShaders.h"
 #include "platform/gfx/PixelFormat.h"
 
 namespace platform::gfx {
@@ -302,6 +304,12 @@ public:
                     glDeleteFramebuffers(1, &f);
                 if (white_)
                     glDeleteTextures(1, &white_);
+                if (c == &main_) {
+                    for (auto& p : programs_) {
+                        if (p.second.name)
+                            glDeleteProgram(p.second.name);
+                    }
+                }
             }
         }
         SDL_GL_MakeCurrent(window_, nullptr);
@@ -422,27 +430,31 @@ public:
         Leave();
     }
 
+    bool AcceptsShader(const std::string& name, bool pixel) const override {
+        return !pixel && !VertexStandIn(name).glsl.empty();
+    }
+
     void Draw(const DeviceState& st, const DrawCall& call) override {
         Enter();
-        if (st.vertexShader) {
-            // The game's shader programs cannot run here and no stand-in is loaded: leave the
-            // draw out rather than draw it with unrelated fixed-function matrices.
-            ++skippedShaderDraws_;
-            Leave();
-            return;
+        if (st.effectPass || st.vertexShader) {
+            if (DrawProgrammed(st, call)) {
+                Leave();
+                return;
+            }
         }
+        DrawFixed(st, call);
+        Leave();
+    }
+
+    void DrawFixed(const DeviceState& st, const DrawCall& call) {
         if (batch_.vertices && st.dirty)
             Flush();
-        if (!BindTargets(st)) {
-            Leave();
+        if (!BindTargets(st))
             return;
-        }
         VertexLayout layout = st.declaration ? LayoutFromDeclaration(st.declaration->elements)
                                              : LayoutFromFvf(st.fvf);
-        if (layout.position.stream < 0) {
-            Leave();
+        if (layout.position.stream < 0)
             return;
-        }
         bool batchable = current_ == &main_ && layout.transformed && call.userVertices &&
                          !call.indices && call.type >= D3DPT_TRIANGLELIST &&
                          UsesStreamZeroOnly(layout);
@@ -463,7 +475,6 @@ public:
         } else {
             SubmitVertices(st, call, layout);
         }
-        Leave();
     }
 
     HRESULT Present(const RECT* source, const RECT* dest) override {
@@ -1306,6 +1317,269 @@ private:
         }
     }
 
+    // ---- Programs ---------------------------------------------------------------------------
+    // A bound game shader or an effect pass runs its GLSL stand-in. Pre-transformed vertices
+    // skip the vertex program, as in Direct3D; a pass without a pixel function keeps the
+    // fixed-function texture stages.
+
+    struct Program {
+        GLuint name = 0;
+        int registers = 0;
+        GLint constants = -1, fix = -1, morph = -1;
+        std::map<std::string, GLint> uniforms;
+        GLint Uniform(const std::string& n) {
+            auto it = uniforms.find(n);
+            if (it == uniforms.end())
+                it = uniforms.emplace(n, glGetUniformLocation(name, n.c_str())).first;
+            return it->second;
+        }
+    };
+
+    static GLuint CompileStage(GLenum type, const std::string& source) {
+        GLuint sh = glCreateShader(type);
+        const char* text = source.c_str();
+        glShaderSource(sh, 1, &text, nullptr);
+        glCompileShader(sh);
+        GLint ok = 0;
+        glGetShaderiv(sh, GL_COMPILE_STATUS, &ok);
+        if (!ok) {
+            char log[2048] = {};
+            glGetShaderInfoLog(sh, sizeof log - 1, nullptr, log);
+            std::string line = std::string("gfx: stand-in program does not compile: ") + log;
+            base::OutputDebugStringA(line.c_str());
+            glDeleteShader(sh);
+            return 0;
+        }
+        return sh;
+    }
+
+    // Made once per name pair; a pair that cannot be built stays recorded as unusable.
+    Program& ProgramFor(const std::string& vs, const std::string& ps) {
+        std::string key = vs + "|" + ps;
+        auto it = programs_.find(key);
+        if (it != programs_.end())
+            return it->second;
+        Program& p = programs_[key];
+        StandInSource v = vs.empty() ? StandInSource{} : VertexStandIn(vs);
+        StandInSource f = ps.empty() ? StandInSource{} : PixelStandIn(ps);
+        if ((!vs.empty() && v.glsl.empty()) || (!ps.empty() && f.glsl.empty()))
+            return p;
+        GLuint prog = glCreateProgram();
+        GLuint stages[2] = {0, 0};
+        bool ok = true;
+        if (!vs.empty())
+            ok = (stages[0] = CompileStage(GL_VERTEX_SHADER, v.glsl)) != 0;
+        if (ok && !ps.empty())
+            ok = (stages[1] = CompileStage(GL_FRAGMENT_SHADER, f.glsl)) != 0;
+        for (GLuint sh : stages) {
+            if (sh)
+                glAttachShader(prog, sh);
+        }
+        for (unsigned a = 0; a < kAttrCount; ++a) {
+            if (const char* n = StandInAttributeName(a))
+                glBindAttribLocation(prog, a, n);
+        }
+        if (ok) {
+            glLinkProgram(prog);
+            GLint linked = 0;
+            glGetProgramiv(prog, GL_LINK_STATUS, &linked);
+            ok = linked != 0;
+        }
+        for (GLuint sh : stages) {
+            if (sh)
+                glDeleteShader(sh);
+        }
+        if (!ok) {
+            glDeleteProgram(prog);
+            return p;
+        }
+        p.name = prog;
+        p.registers = v.registers;
+        p.constants = glGetUniformLocation(prog, "c");
+        p.fix = glGetUniformLocation(prog, "uFix");
+        p.morph = glGetUniformLocation(prog, "uMorph");
+        return p;
+    }
+
+    // False when the draw is left to the fixed-function path.
+    bool DrawProgrammed(const DeviceState& st, const DrawCall& call) {
+        VertexLayout layout = st.declaration ? LayoutFromDeclaration(st.declaration->elements)
+                                             : LayoutFromFvf(st.fvf);
+        const EffectPass* fx = st.effectPass;
+        std::string vs = fx ? fx->vertexFunction : st.vertexShader->name;
+        std::string ps = fx ? fx->pixelFunction : std::string();
+        if (layout.transformed)
+            vs.clear();
+        if (vs.empty() && ps.empty())
+            return false;
+        if (layout.position.stream < 0)
+            return true;
+        Program& prog = ProgramFor(vs, ps);
+        if (!prog.name) {
+            ++skippedShaderDraws_;
+            return true;
+        }
+        Flush();
+        if (!BindTargets(st))
+            return true;
+        ApplyState(st, layout);
+        glUseProgram(prog.name);
+        if (prog.constants >= 0 && prog.registers > 0)
+            glUniform4fv(prog.constants, prog.registers, st.vsConstants[0]);
+        if (prog.fix >= 0) {
+            const D3DVIEWPORT9& v = st.viewport;
+            glUniform4f(prog.fix, 1.0f / float(std::max<DWORD>(1, v.Width)),
+                        1.0f / float(std::max<DWORD>(1, v.Height)), 0, 0);
+        }
+        if (prog.morph >= 0)
+            glUniform1f(prog.morph, layout.morph[0].stream >= 0 ? 1.0f : 0.0f);
+        if (fx) {
+            for (const auto& f : fx->floats) {
+                GLint loc = prog.Uniform(f.name);
+                if (loc >= 0)
+                    glUniform1f(loc, f.value[0]);
+            }
+            if (!ps.empty())
+                BindPassSamplers(st, *fx, prog);
+        }
+        if (!vs.empty()) {
+            // Fog and specular as the program writes them: the fog factor through a 0-to-1
+            // linear fog, the specular colour added after texturing.
+            const DWORD* rs = st.render;
+            bool fog = rs[D3DRS_FOGENABLE] != 0 && rs[D3DRS_FOGTABLEMODE] == D3DFOG_NONE;
+            Toggle(GL_FOG, fog);
+            if (fog) {
+                glFogi(GL_FOG_MODE, GL_LINEAR);
+                glFogf(GL_FOG_START, 0.0f);
+                glFogf(GL_FOG_END, 1.0f);
+            }
+            Toggle(GL_COLOR_SUM, rs[D3DRS_SPECULARENABLE] != 0 && ps.empty());
+            st.dirty |= kDirtyRender | kDirtyLights;
+            SubmitProgramVertices(st, call, layout);
+        } else {
+            // Screen-space vertices through a pixel program: every coordinate set reaches the
+            // program, whatever the stages say.
+            int saved = activeStages_;
+            int sets[kMaxTextureStages];
+            bool gen[kMaxTextureStages];
+            std::copy(texcoordSet_, texcoordSet_ + kMaxTextureStages, sets);
+            std::copy(generated_, generated_ + kMaxTextureStages, gen);
+            activeStages_ = std::min(units_, 4);
+            for (int u = 0; u < activeStages_; ++u) {
+                texcoordSet_[u] = u;
+                generated_[u] = false;
+            }
+            SubmitVertices(st, call, layout);
+            activeStages_ = saved;
+            std::copy(sets, sets + kMaxTextureStages, texcoordSet_);
+            std::copy(gen, gen + kMaxTextureStages, generated_);
+        }
+        glUseProgram(0);
+        return true;
+    }
+
+    // The textures of the device's units named by the pass's samplers, bound whatever the
+    // stage operations are; the next fixed-function draw sets the stages again.
+    void BindPassSamplers(const DeviceState& st, const EffectPass& fx, Program& prog) {
+        for (const auto& s : fx.samplers) {
+            if (s.unit >= DWORD(units_))
+                continue;
+            GLint loc = prog.Uniform(s.name);
+            if (loc < 0)
+                continue;
+            glUniform1i(loc, GLint(s.unit));
+            glActiveTexture(GL_TEXTURE0 + s.unit);
+            activeUnit_ = int(s.unit);
+            BaseTextureImpl* bt = st.textures[s.unit];
+            GlTexture* gt = bt ? TextureOf(*bt) : nullptr;
+            glBindTexture(gt ? gt->target : GL_TEXTURE_2D, gt ? gt->name : white_);
+            boundTexture_[s.unit] = gt ? gt->name : white_;
+            if (gt)
+                ApplySampler(*gt, st.sampler[s.unit], bt->levels);
+        }
+        st.dirty |= kDirtyStages;
+    }
+
+    void SubmitProgramVertices(const DeviceState& st, const DrawCall& call, const VertexLayout& l) {
+        int64_t first = call.userVertices ? 0 : int64_t(call.baseVertex);
+        const std::pair<unsigned, const VertexAttribute*> slots[] = {
+            {kAttrPosition, &l.position},         {kAttrBlendWeight, &l.blendWeight},
+            {kAttrBlendIndices, &l.blendIndices}, {kAttrNormal, &l.normal},
+            {kAttrDiffuse, &l.diffuse},           {kAttrSpecular, &l.specular},
+            {kAttrTexcoord0, &l.texcoord[0]},     {kAttrMorph1, &l.morph[0]},
+            {kAttrMorph1 + 1, &l.morph[1]},       {kAttrMorph1 + 2, &l.morph[2]},
+            {kAttrTexcoord1, &l.texcoord[1]},     {kAttrTexcoord1 + 1, &l.texcoord[2]},
+            {kAttrTexcoord1 + 2, &l.texcoord[3]}};
+        VertexSource streams[16];
+        UINT readable = 0xFFFFFFFFu;
+        for (const auto& sl : slots) {
+            const VertexAttribute& a = *sl.second;
+            if (a.stream < 0)
+                continue;
+            VertexSource& s = streams[a.stream];
+            if (!s.base)
+                s = StreamSource(st, call, a.stream, first);
+            UINT bytes = AttribBytes(a.type);
+            UINT n = 0;
+            if (s.base && s.count > 0 && a.offset + bytes <= s.stride)
+                n = s.count;
+            else if (s.base && s.count > 0 && s.stride < a.offset + bytes)
+                n = s.count - 1;
+            readable = std::min(readable, n);
+        }
+        if (readable == 0 || readable == 0xFFFFFFFFu)
+            return;
+        UINT count = call.vertexCount;
+        if (call.indices) {
+            bool wide = call.indexFormat == D3DFMT_INDEX32;
+            for (UINT i = 0; i < count; ++i) {
+                uint32_t v = wide ? static_cast<const uint32_t*>(call.indices)[i]
+                                  : static_cast<const uint16_t*>(call.indices)[i];
+                if (v >= readable)
+                    return;
+            }
+        } else if (count > readable) {
+            return;
+        }
+        for (GLenum array : {GL_VERTEX_ARRAY, GL_NORMAL_ARRAY, GL_COLOR_ARRAY,
+                             GL_SECONDARY_COLOR_ARRAY, GL_FOG_COORDINATE_ARRAY}) {
+            glDisableClientState(array);
+        }
+        for (int u = 0; u < units_; ++u) {
+            glClientActiveTexture(GL_TEXTURE0 + u);
+            glDisableClientState(GL_TEXTURE_COORD_ARRAY);
+        }
+        for (const auto& sl : slots) {
+            const VertexAttribute& a = *sl.second;
+            if (a.stream < 0) {
+                glDisableVertexAttribArray(sl.first);
+                // A missing colour is opaque white, anything else zero.
+                float d = sl.first == kAttrDiffuse ? 1.0f : 0.0f;
+                glVertexAttrib4f(sl.first, d, d, d, d);
+                continue;
+            }
+            const VertexSource& s = streams[a.stream];
+            GLint size;
+            bool norm;
+            GLenum type = AttribType(a.type, &size, &norm);
+            if (sl.first == kAttrBlendIndices)
+                norm = true;  // index bytes arrive as k / 255 whatever their declared type
+            glEnableVertexAttribArray(sl.first);
+            glVertexAttribPointer(sl.first, size, type, norm ? GL_TRUE : GL_FALSE,
+                                  GLsizei(s.stride), s.base + a.offset);
+        }
+        GLenum mode = Primitive(call.type);
+        if (call.indices) {
+            glDrawElements(mode, GLsizei(count),
+                           call.indexFormat == D3DFMT_INDEX32 ? GL_UNSIGNED_INT : GL_UNSIGNED_SHORT,
+                           call.indices);
+        } else {
+            glDrawArrays(mode, 0, GLsizei(count));
+        }
+        for (const auto& sl : slots)
+            glDisableVertexAttribArray(sl.first);
+    }
+
     // ---- Batching -------------------------------------------------------------------------
     // Screen-space triangles drawn one call after another with unchanged states (the
     // interface's quads) are gathered and drawn as one list.
@@ -1669,6 +1943,7 @@ private:
     std::vector<float> positions_, fogCoords_;
     std::vector<uint8_t> colors_, specular_;
     uint32_t skippedShaderDraws_ = 0;
+    std::map<std::string, Program> programs_;
     Batch batch_;
 };
 
@@ -1734,9 +2009,13 @@ bool DescribeAdapter(AdapterDesc* a) {
                 auto& f = a->textureFormats;
                 f.erase(std::remove_if(f.begin(), f.end(), IsCompressedFormat), f.end());
             }
-            // No stand-in programs are loaded, so the client takes its fixed-function paths.
-            a->caps.VertexShaderVersion = 0;
-            a->caps.PixelShaderVersion = 0;
+            // The stand-in programs take the game's shader files and the glow effect.
+            a->caps.VertexShaderVersion = D3DVS_VERSION(1, 1);
+            a->caps.PixelShaderVersion = D3DPS_VERSION(1, 1);
+            GLint components = 0;
+            glGetIntegerv(GL_MAX_VERTEX_UNIFORM_COMPONENTS, &components);
+            a->caps.MaxVertexShaderConst =
+                DWORD(std::clamp(components / 4 - 8, 0, int(kMaxVertexShaderConstants)));
             SDL_GL_DeleteContext(c);
         }
         SDL_DestroyWindow(w);

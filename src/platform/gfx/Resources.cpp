@@ -517,6 +517,8 @@ VertexLayout LayoutFromDeclaration(const std::vector<D3DVERTEXELEMENT9>& element
             case D3DDECLUSAGE_POSITION:
                 if (e.UsageIndex == 0)
                     l.position = a;
+                else if (e.UsageIndex <= 3)
+                    l.morph[e.UsageIndex - 1] = a;
                 break;
             case D3DDECLUSAGE_POSITIONT:
                 l.position = a;

@@ -222,5 +222,88 @@ TEST_F(Helpers, EffectTechniquesPassesAndParameters) {
               D3DERR_INVALIDCALL);
 }
 
+// What a pass puts on the device: sampler states and textures on the units its samplers take
+// (as assigned, else in the order the pixel function reads them), its stage states, and the
+// effect's later texture changes while the pass lasts.
+TEST_F(Helpers, EffectPassBindsSamplersTexturesAndStages) {
+    const std::string source = R"(
+        texture SrcMap; texture Src; texture Src1; float fBright;
+        sampler SamplerSrcMap = sampler_state { Texture = <SrcMap>; MinFilter = Linear; AddressU = Clamp; };
+        sampler SamplerSrc = sampler_state { Texture = <Src>; AddressV = Clamp; };
+        sampler SamplerSrc1 = sampler_state { Texture = <Src1>; MagFilter = Point; };
+        float4 PS_Lerp(float2 T0 : TEXCOORD0) : COLOR {
+            return lerp(tex2D(SamplerSrc1, T0), tex2D(SamplerSrc, T0), 0.3);
+        }
+        technique TShader {
+            pass P0 { Sampler[0] = (SamplerSrc); Sampler[1] = (SamplerSrc1);
+                      VertexShader = compile vs_1_1 VS_Copy1(); PixelShader = compile ps_1_1 PS_Lerp(); }
+            pass P1 { VertexShader = compile vs_1_1 VS_Copy1(); PixelShader = compile ps_1_1 PS_Lerp(); }
+            pass P2 { Sampler[0] = (SamplerSrcMap); ColorOp[0] = SelectArg1; ColorArg1[0] = Texture;
+                      VertexShader = compile vs_1_1 VS_Copy1(); PixelShader = NULL; }
+        }
+    )";
+    ID3DXEffect* fx = nullptr;
+    ASSERT_EQ(D3DXCreateEffect(dev, source.data(), UINT(source.size()), nullptr, nullptr, 0,
+                               nullptr, &fx, nullptr),
+              D3D_OK);
+    IDirect3DTexture9* map = Tex(4, 4);
+    IDirect3DTexture9* src = Tex(4, 4);
+    IDirect3DTexture9* src1 = Tex(4, 4);
+    fx->SetTexture("SrcMap", map);
+    fx->SetTexture("Src", src);
+    fx->SetTexture("Src1", src1);
+    auto bound = [&](DWORD unit) {
+        IDirect3DBaseTexture9* t = nullptr;
+        dev->GetTexture(unit, &t);
+        if (t)
+            t->Release();
+        return t;
+    };
+    auto sampler = [&](DWORD unit, D3DSAMPLERSTATETYPE type) {
+        DWORD v = 0;
+        dev->GetSamplerState(unit, type, &v);
+        return v;
+    };
+    struct Case {
+        UINT pass;
+        IDirect3DBaseTexture9* unit0;
+        IDirect3DBaseTexture9* unit1;
+    };
+    const Case cases[] = {{0, src, src1}, {1, src1, src}, {2, map, nullptr}};
+    fx->SetTechnique("TShader");
+    for (const Case& c : cases) {
+        dev->SetTexture(0, nullptr);
+        dev->SetTexture(1, nullptr);
+        UINT passes = 0;
+        fx->Begin(&passes, 0);
+        ASSERT_EQ(fx->BeginPass(c.pass), D3D_OK);
+        EXPECT_EQ(bound(0), c.unit0) << c.pass;
+        EXPECT_EQ(bound(1), c.unit1) << c.pass;
+        fx->EndPass();
+        fx->End();
+    }
+    EXPECT_EQ(sampler(0, D3DSAMP_ADDRESSV), DWORD(D3DTADDRESS_CLAMP)) << "SamplerSrc on unit 0";
+    EXPECT_EQ(sampler(1, D3DSAMP_MAGFILTER), DWORD(D3DTEXF_POINT)) << "SamplerSrc1 on unit 1";
+
+    // Pass 2: its stage state, and a texture replaced inside the pass reaches the device.
+    fx->Begin(nullptr, 0);
+    fx->BeginPass(2);
+    DWORD op = 0;
+    dev->GetTextureStageState(0, D3DTSS_COLOROP, &op);
+    EXPECT_EQ(op, DWORD(D3DTOP_SELECTARG1));
+    EXPECT_EQ(sampler(0, D3DSAMP_ADDRESSU), DWORD(D3DTADDRESS_CLAMP));
+    fx->SetTexture("SrcMap", src1);
+    EXPECT_EQ(bound(0), src1);
+    fx->EndPass();
+    fx->SetTexture("SrcMap", map);
+    EXPECT_EQ(bound(0), src1) << "outside a pass the device keeps what it has";
+    fx->End();
+    fx->Release();
+    dev->SetTexture(0, nullptr);
+    dev->SetTexture(1, nullptr);
+    for (auto* t : {map, src, src1})
+        EXPECT_EQ(t->Release(), 0u);
+}
+
 }  // namespace
 }  // namespace platform::gfx

@@ -1,10 +1,13 @@
 // A small effect object: the techniques, passes and named parameters of an effect source.
-// The programs of the source cannot run here; passes only mark where the caller draws, and the
-// caller's own states apply. Parameters keep the values set on them (textures hold a
-// reference until replaced or the effect is released).
+// A pass names its vertex and pixel functions; the backend runs its own programs of those
+// names (the GL backend's stand-ins; the null backend none) with the parameters' current
+// values at every draw inside the pass, CommitChanges or not. BeginPass applies the pass's
+// sampler states, textures and texture-stage states to the device. Parameters keep the values
+// set on them (textures hold a reference until replaced or the effect is released).
 #pragma once
 
 #include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -13,6 +16,7 @@
 namespace platform::gfx {
 
 using D3DXHANDLE = const char*;
+struct EffectPass;
 
 class ID3DXEffect : public IUnknown {
 public:
@@ -48,13 +52,36 @@ private:
         float values[16] = {};
         IDirect3DBaseTexture9* texture = nullptr;
     };
+    struct SamplerInfo {
+        std::string texture;  // the texture parameter it reads
+        std::vector<std::pair<D3DSAMPLERSTATETYPE, DWORD>> states;
+    };
+    struct StageState {
+        DWORD stage;
+        D3DTEXTURESTAGESTATETYPE type;
+        DWORD value;
+    };
+    struct PassInfo {
+        std::string vertexFunction, pixelFunction;
+        std::vector<std::pair<DWORD, std::string>> samplers;  // explicit unit -> sampler
+        std::vector<std::pair<DWORD, std::string>> textures;  // explicit unit -> texture
+        std::vector<StageState> stages;
+    };
     Parameter* Find(D3DXHANDLE name);
     void Parse(const std::string& source);
+    void ParsePass(const std::vector<std::string>& t, size_t begin, size_t end, PassInfo* pass);
+    void PushTexture(DWORD unit, const std::string& parameter);
+    void LeavePass();
 
     IDirect3DDevice9* device_;
     uint32_t refs_ = 1;
     std::map<std::string, UINT> techniques_;  // name -> pass count
     std::map<std::string, Parameter> parameters_;
+    std::map<std::string, SamplerInfo> samplers_;
+    std::map<std::string, std::vector<std::string>> functions_;  // name -> body tokens
+    std::map<std::string, std::vector<PassInfo>> passes_;
+    std::unique_ptr<EffectPass> active_;                         // what the device reads
+    std::vector<std::pair<DWORD, std::string>> activeTextures_;  // unit -> texture parameter
     std::string current_;
     bool begun_ = false, inPass_ = false;
     UINT pass_ = 0;
