@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "app/AppTimer.h"
 #include "app/MiniDumper.h"
 #include "app/ShellHooks.h"
 #include "app/Startup.h"
@@ -209,7 +210,9 @@ gfx::HRESULT CDirectX::Create() {
         windowRect = window_->WindowRect();
         clientRect = window_->ClientRect();
     }
-    lastTimerSeconds_ = fpsSince_ = platform::base::AppTimerSeconds();
+    ApplicationTimer().Start();
+    ApplicationTimer().Elapsed();
+    fpsSince_ = ApplicationTimer().Seconds();
     timerStarted_ = true;
 
     hr = OneTimeSceneInit();

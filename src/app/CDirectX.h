@@ -204,7 +204,6 @@ private:
     platform::window::Window* window_ = nullptr;
     platform::gfx::UINT backBufferWidth_ = 0, backBufferHeight_ = 0;
     float elapsedTime_ = 0;
-    double lastTimerSeconds_ = 0;
     double fpsSince_ = 0;
     int fpsFrames_ = 0;
     bool timerStarted_ = false;

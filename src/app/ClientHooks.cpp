@@ -1,11 +1,13 @@
 #include "app/ClientHooks.h"
 
+#include "app/AppTimer.h"
 #include "app/CDirectX.h"
 #include "app/GlowPostProcess.h"
 #include "app/ImeView.h"
 #include "app/KeyHandler.h"
 #include "app/ProcControl.h"
 #include "app/RenderObjectToTexture.h"
+#include "app/SceneLoading.h"
 #include "framework/Log.h"
 #include "framework/OBJECT.h"
 #include "framework/ObjectList.h"
@@ -35,6 +37,7 @@ void ClientShellHooks::DeleteIme() {
 }
 
 void ClientShellHooks::ShutdownSceneResources() {
+    ShutdownLoadingScreen();
     LogLine("Clear !");
     LogLine("Mp3Clear !");
     ClearKeyHandlers();
@@ -121,6 +124,10 @@ void ClientNetHooks::RememberedServer(uint32_t& group, uint32_t& server, std::st
 
 void ClientNetHooks::SetSceneState(int state, int param) {
     SceneControl().SetState(state, param);
+}
+
+void ClientNetHooks::RestartAppTimer() {
+    ApplicationTimer().Start();
 }
 
 void InstallClientHooks() {

@@ -39,6 +39,7 @@ public:
     int LoginMode() override;
     void RememberedServer(uint32_t& group, uint32_t& server, std::string& text) override;
     void SetSceneState(int state, int param) override;
+    void RestartAppTimer() override;
 };
 
 // Installs one instance of each (the process keeps them).

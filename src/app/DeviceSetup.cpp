@@ -4,6 +4,7 @@
 #include <cstring>
 #include <string>
 
+#include "app/AppTimer.h"
 #include "app/CDirectX.h"
 #include "app/ShellHooks.h"
 #include "core/EngineContext.h"
@@ -503,7 +504,8 @@ gfx::HRESULT CDirectX::Reset3DEnvironment() {
     deviceObjectsRestored = true;
     if (!frameMoving) {
         singleStep = true;
-        lastTimerSeconds_ = platform::base::AppTimerSeconds();
+        ApplicationTimer().Start();
+        ApplicationTimer().Stop();
     }
     Hooks().ModelSetDevice(device_);
     return 0;

@@ -3,7 +3,10 @@
 #include <cstring>
 #include <vector>
 
+#include "app/AppTimer.h"
 #include "app/CDirectX.h"
+#include "app/SceneLoading.h"
+#include "app/ScrFader.h"
 #include "app/ShellHooks.h"
 #include "core/EngineContext.h"
 #include "framework/DrawLayers.h"
@@ -127,6 +130,9 @@ void CDirectX::RunFrame() {
     MessageUnitList::GetInstance().ProcessAll();
     Step("cursor");
     h.RefreshCursor();
+    // A loading screen whose worker ended on its own is finished here, on this thread, before the
+    // device check and the draw test below see its results.
+    ServiceLoadingScreen();
     frameStartTick = float(platform::base::GetTickCount());
 
     if (deviceLost) {
@@ -198,9 +204,8 @@ void CDirectX::RunFrame() {
         }
         if (GlobalRenderSwitch() && active && ready)
             RenderWorldLayers();
-        const double t = platform::base::AppTimerSeconds();
-        elapsedTime_ = float(t - lastTimerSeconds_);
-        lastTimerSeconds_ = t;
+        elapsedTime_ = float(ApplicationTimer().Elapsed());
+        const double t = ApplicationTimer().Seconds();
         appTime = float(t);
         rozu::SetEngineTime(appTime);
         accumulatedTime += elapsedTime_;
@@ -213,6 +218,8 @@ void CDirectX::RunFrame() {
         Step("glow");
         h.FinishGlowFrame();
     }
+    // The letterbox bars of a screen fader cover the world and the glow, under the text.
+    DrawScreenFaders();
     Step("text");
     h.FlushTextBatch();
     Step("end-scene");
@@ -236,7 +243,9 @@ void CDirectX::RenderWorldLayers() {
     }
     pickDistance = 1000.0f;
     ++fpsFrames_;
-    const double t = platform::base::AppTimerSeconds();
+    const double t = ApplicationTimer().Seconds();
+    if (t < fpsSince_)  // the timer was reset (a loading screen)
+        fpsSince_ = t;
     if (t - fpsSince_ > 1.0) {
         fps = float(fpsFrames_ / (t - fpsSince_));
         fpsSince_ = t;
