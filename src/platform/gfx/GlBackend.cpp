@@ -20,6 +20,23 @@ namespace platform::gfx {
 
 namespace {
 
+// Whether every vertex the call reads lies below the given count of readable vertices: each
+// index of an indexed call, else the vertex count itself. Draws past the end are dropped rather
+// than read out of bounds.
+bool VerticesWithin(const DrawCall& call, UINT readable) {
+    const UINT count = call.vertexCount;
+    if (!call.indices)
+        return count <= readable;
+    const bool wide = call.indexFormat == D3DFMT_INDEX32;
+    for (UINT i = 0; i < count; ++i) {
+        const uint32_t v = wide ? static_cast<const uint32_t*>(call.indices)[i]
+                                : static_cast<const uint16_t*>(call.indices)[i];
+        if (v >= readable)
+            return false;
+    }
+    return true;
+}
+
 // Names whose objects died while no context of theirs was current; deleted at the next call.
 struct GlGraveyard {
     bool alive = true;
@@ -1530,17 +1547,8 @@ private:
         if (readable == 0 || readable == 0xFFFFFFFFu)
             return;
         UINT count = call.vertexCount;
-        if (call.indices) {
-            bool wide = call.indexFormat == D3DFMT_INDEX32;
-            for (UINT i = 0; i < count; ++i) {
-                uint32_t v = wide ? static_cast<const uint32_t*>(call.indices)[i]
-                                  : static_cast<const uint16_t*>(call.indices)[i];
-                if (v >= readable)
-                    return;
-            }
-        } else if (count > readable) {
+        if (!VerticesWithin(call, readable))
             return;
-        }
         for (GLenum array : {GL_VERTEX_ARRAY, GL_NORMAL_ARRAY, GL_COLOR_ARRAY,
                              GL_SECONDARY_COLOR_ARRAY, GL_FOG_COORDINATE_ARRAY}) {
             glDisableClientState(array);
@@ -1802,20 +1810,9 @@ private:
         if (readable == 0 || readable == 0xFFFFFFFFu)
             return;
 
-        // Indices are checked against what the arrays hold; a draw with an index past the
-        // end is dropped rather than read out of bounds.
         UINT count = call.vertexCount;
-        if (call.indices) {
-            bool wide = call.indexFormat == D3DFMT_INDEX32;
-            for (UINT i = 0; i < count; ++i) {
-                uint32_t v = wide ? static_cast<const uint32_t*>(call.indices)[i]
-                                  : static_cast<const uint16_t*>(call.indices)[i];
-                if (v >= readable)
-                    return;
-            }
-        } else if (count > readable) {
+        if (!VerticesWithin(call, readable))
             return;
-        }
         UINT vertices = call.indices ? readable : count;
 
         // Positions: pre-transformed ones become (x, y, z, 1) / rhw so that GL interpolates
