@@ -209,11 +209,9 @@ void ReleaseTargetSet(GlowState& s) {
         // is reported.
         rozu::ReleaseDeviceInterface(t.surface);
         if (t.texture) {
-            const int left = t.texture->Release();
-            if (left != 0)
-                rozu::DebugMessagePrintf(rozu::DebugChannels(),
-                                         "WARNING: non-zero reference count on release (%i)\n",
-                                         left);
+            // A count left above zero goes to the debug channels like every such release.
+            if (const uint32_t left = t.texture->Release(); left != 0)
+                rozu::ReportNonZeroRelease(left);
             t.texture = nullptr;
         }
         rozu::ReleaseDeviceInterface(t.renderer);

@@ -195,14 +195,14 @@ TEST_F(Glow, CreatesFivePooledTargetsOnceAndReleasesThemAll) {
     EXPECT_TRUE(platform::base::DebugOutputLines().empty());
 }
 
-TEST_F(Glow, ReleaseReportsATargetSomeoneStillHolds) {
+TEST_F(Glow, ReleaseLetsGoOfATargetSomeoneStillHolds) {
     ASSERT_TRUE(::CreateGlowTargets(*app, 1));
     rozu::cTexture* held = app->videoPools.texturePool1.FindResource("SCRTEX3");
     ASSERT_NE(held, nullptr);
-    platform::base::ClearDebugOutput();
     ::ReleaseGlowTargets(*app);
-    EXPECT_EQ(platform::base::DebugOutputLines(),
-              Lines{"WARNING: non-zero reference count on release (1)\n"});
+    EXPECT_EQ(GlowTargetAt(kGlowQuarter3).texture, nullptr);
+    EXPECT_EQ(app->videoPools.texturePool1.FindResource("SCRTEX3"), held);  // still alive
+    held->Release();
     held->Release();
 }
 
