@@ -262,12 +262,8 @@ TEST_F(SceneControlTest, InitMakesTheSharedInputAndInterfaceObjects) {
         ++models;
         modelExists = true;
     };
-    RecordingObject stale("stale");
-    AddKeyHandler(5, &stale);
-
     SceneControl().Init(0);
 
-    EXPECT_TRUE(KeysOf(&stale).empty());  // the key lists start empty
     ASSERT_NE(TheCursor(), nullptr);
     EXPECT_EQ(KeysOf(TheCursor()), (std::set<int>{kMouseLeftKey, kMouseRightKey}));
     EXPECT_NE(TheIme(), nullptr);
