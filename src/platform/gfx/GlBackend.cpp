@@ -1530,19 +1530,7 @@ private:
         VertexSource streams[16];
         UINT readable = 0xFFFFFFFFu;
         for (const auto& sl : slots) {
-            const VertexAttribute& a = *sl.second;
-            if (a.stream < 0)
-                continue;
-            VertexSource& s = streams[a.stream];
-            if (!s.base)
-                s = StreamSource(st, call, a.stream, first);
-            UINT bytes = AttribBytes(a.type);
-            UINT n = 0;
-            if (s.base && s.count > 0 && a.offset + bytes <= s.stride)
-                n = s.count;
-            else if (s.base && s.count > 0 && s.stride < a.offset + bytes)
-                n = s.count - 1;
-            readable = std::min(readable, n);
+            NarrowReadable(st, call, streams, *sl.second, first, readable);
         }
         if (readable == 0 || readable == 0xFFFFFFFFu)
             return;
@@ -1755,6 +1743,24 @@ private:
     }
 
     // The vertices of stream s from the draw's first vertex, and how many can be read.
+    // Narrows readable to the vertices the attribute's stream holds from the first vertex on; an
+    // attribute reaching past its stride loses the last vertex, whose copy would run past the end.
+    void NarrowReadable(const DeviceState& st, const DrawCall& call, VertexSource* streams,
+                        const VertexAttribute& a, int64_t first, UINT& readable) {
+        if (a.stream < 0)
+            return;
+        VertexSource& s = streams[a.stream];
+        if (!s.base)
+            s = StreamSource(st, call, a.stream, first);
+        const UINT bytes = AttribBytes(a.type);
+        UINT n = 0;
+        if (s.base && s.count > 0 && a.offset + bytes <= s.stride)
+            n = s.count;
+        else if (s.base && s.count > 0 && s.stride < a.offset + bytes)
+            n = s.count - 1;
+        readable = std::min(readable, n);
+    }
+
     VertexSource StreamSource(const DeviceState& st, const DrawCall& call, int s, int64_t first) {
         VertexSource src;
         if (call.userVertices) {
@@ -1788,18 +1794,7 @@ private:
         VertexSource streams[16];
         UINT readable = 0xFFFFFFFFu;
         auto use = [&](const VertexAttribute& a) {
-            if (a.stream < 0)
-                return;
-            VertexSource& s = streams[a.stream];
-            if (!s.base)
-                s = StreamSource(st, call, a.stream, first);
-            UINT bytes = AttribBytes(a.type);
-            UINT n = 0;
-            if (s.base && s.count > 0 && a.offset + bytes <= s.stride)
-                n = s.count;
-            else if (s.base && s.count > 0 && s.stride < a.offset + bytes)
-                n = s.count - 1;
-            readable = std::min(readable, n);
+            NarrowReadable(st, call, streams, a, first, readable);
         };
         use(l.position);
         use(l.normal);
