@@ -592,10 +592,6 @@ void ClearGlowEffectTextures() {
             s.effect->SetTexture(p, nullptr);
 }
 
-const char* GlowEffectSource() {
-    return kGlowEffectSource;
-}
-
 void ResetGlowStateForTests() {
     State() = GlowState{};
 }

@@ -77,7 +77,6 @@ void ReleaseGlowEffect();
 platform::gfx::ID3DXEffect* GlowEffect();  // null when there is none
 // Drops every texture the effect's parameters hold, so that default-pool textures can go.
 void ClearGlowEffectTextures();
-const char* GlowEffectSource();
 
 // Forgets the state without touching a device (tests only; release first where one exists).
 void ResetGlowStateForTests();

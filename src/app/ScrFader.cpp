@@ -190,6 +190,8 @@ void ScrFader::Draw() {
     d->SetRenderState(gfx::D3DRS_LIGHTING, 0);
     d->SetRenderState(gfx::D3DRS_FOGENABLE, 0);
     d->SetRenderState(gfx::D3DRS_ZENABLE, gfx::D3DZB_FALSE);
+    // The bars wind clockwise, which the device's clockwise culling would drop.
+    d->SetRenderState(gfx::D3DRS_CULLMODE, gfx::D3DCULL_NONE);
     d->SetTexture(0, nullptr);
     d->SetVertexShader(nullptr);
     d->SetFVF(kBarFvf);
