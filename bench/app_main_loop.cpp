@@ -19,7 +19,7 @@ namespace {
 class Quiet : public OBJECT {
 public:
     explicit Quiet(int32_t l) : OBJECT(ObjectClassId::kDefault, false) { layer = l; }
-    int OnMessage(int, intptr_t, intptr_t) override { return 0; }
+    intptr_t OnMessage(int, intptr_t, intptr_t) override { return 0; }
 };
 
 platform::gfx::IDirect3D9* QuietDirect3D() {

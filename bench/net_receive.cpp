@@ -144,7 +144,7 @@ BENCHMARK(BM_ReceiveToCountingHandler);
 class CountingParser : public OBJECT {
 public:
     CountingParser() : OBJECT(ObjectClassId::kCharParser, false) {}
-    int OnMessage(int kind, intptr_t, intptr_t) override {
+    intptr_t OnMessage(int kind, intptr_t, intptr_t) override {
         count += kind == 1006;
         return 1;
     }

@@ -12,7 +12,7 @@ namespace {
 
 class CountingObject : public OBJECT {
 public:
-    int OnMessage(int kind, intptr_t, intptr_t) override {
+    intptr_t OnMessage(int kind, intptr_t, intptr_t) override {
         if (kind == ObjectMessageKind::kUpdate)
             ++updates;
         return 0;

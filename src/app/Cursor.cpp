@@ -116,7 +116,7 @@ int Cursor::OfferWorldObject(CursorPickRecord* record, int slot) {
     return answer;
 }
 
-int Cursor::OnMessage(int kind, intptr_t param, intptr_t extra) {
+intptr_t Cursor::OnMessage(int kind, intptr_t param, intptr_t extra) {
     switch (kind) {
         case kCursorMsgDragEnd:
             dragging = 0;

@@ -42,7 +42,7 @@ class Cursor : public OBJECT {
 public:
     Cursor();
     ~Cursor() override;
-    int OnMessage(int kind, intptr_t param, intptr_t extra) override;
+    intptr_t OnMessage(int kind, intptr_t param, intptr_t extra) override;
     void Draw();
     int IsDragging() const { return dragging; }
 

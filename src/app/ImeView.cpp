@@ -131,7 +131,7 @@ CImeView::~CImeView() {
         g_view = nullptr;
 }
 
-int CImeView::OnMessage(int, intptr_t, intptr_t) {
+intptr_t CImeView::OnMessage(int, intptr_t, intptr_t) {
     return 1;
 }
 
@@ -680,7 +680,7 @@ void IME::Notify(int kind, intptr_t param, intptr_t extra, bool alsoInterface) {
             SendObjectMessage(manager, kind, param, extra);
 }
 
-int IME::OnMessage(int kind, intptr_t param, intptr_t extra) {
+intptr_t IME::OnMessage(int kind, intptr_t param, intptr_t extra) {
     CImeView& v = *view_;
     const uint32_t now = platform::base::GetTickCount();
     switch (kind) {

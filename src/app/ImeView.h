@@ -60,7 +60,7 @@ public:
     CImeView();
     ~CImeView() override;
 
-    int OnMessage(int kind, intptr_t param, intptr_t extra) override;
+    intptr_t OnMessage(int kind, intptr_t param, intptr_t extra) override;
     virtual void OnResultString();
     virtual bool OnCompositionString(intptr_t flags);
     virtual void InsertText(const char* text);
@@ -112,7 +112,7 @@ public:
     // view: the shared edit buffer (the process's own when null).
     explicit IME(CImeView* view = nullptr, platform::window::Window* window = nullptr);
     ~IME() override;
-    int OnMessage(int kind, intptr_t param, intptr_t extra) override;
+    intptr_t OnMessage(int kind, intptr_t param, intptr_t extra) override;
 
     void BeginInput(int x, int y, int w, int h, OBJECT* target, uint32_t colour,
                     const char* initial, int mode);

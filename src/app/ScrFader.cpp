@@ -115,7 +115,7 @@ OBJECT* ScrFader::FocusObject() const {
     return o && o->Serial() == focusSerial_ ? o : nullptr;
 }
 
-int ScrFader::OnMessage(int kind, intptr_t /*param*/, intptr_t extra) {
+intptr_t ScrFader::OnMessage(int kind, intptr_t /*param*/, intptr_t extra) {
     switch (kind) {
         case ObjectMessageKind::kDraw:
             Draw();

@@ -54,7 +54,7 @@ public:
     ~ScrFader() override;
 
     // 2 draw, 8 update, 3 start withdrawing, 10 delete itself; 1 for every kind.
-    int OnMessage(int kind, intptr_t param, intptr_t extra) override;
+    intptr_t OnMessage(int kind, intptr_t param, intptr_t extra) override;
     void Draw();
 
     // The focus object while it is still the one the fader was made for.

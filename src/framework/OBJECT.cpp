@@ -45,6 +45,6 @@ OBJECT::~OBJECT() {
     ObjectList().liveObjectCount -= 1;
 }
 
-int OBJECT::OnMessage(int, intptr_t, intptr_t) {
+intptr_t OBJECT::OnMessage(int, intptr_t, intptr_t) {
     return 0;
 }

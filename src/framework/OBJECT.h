@@ -97,7 +97,7 @@ public:
     OBJECT& operator=(const OBJECT&) = delete;
 
     // param and extra are pointer-sized: many kinds pass addresses.
-    virtual int OnMessage(int kind, intptr_t param, intptr_t extra);
+    virtual intptr_t OnMessage(int kind, intptr_t param, intptr_t extra);
     virtual int Check() { return 1; }
     virtual void OnNotify(int) {}
     virtual void OnControl(INTERBASE*) {}

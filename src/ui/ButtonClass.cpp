@@ -305,7 +305,7 @@ bool ButtonClass::InputIgnored(int kind) const {
     return false;
 }
 
-int ButtonClass::OnMessage(int kind, intptr_t param, intptr_t) {
+intptr_t ButtonClass::OnMessage(int kind, intptr_t param, intptr_t) {
     using namespace UiMessageKind;
     if (!live)
         return 0;

@@ -57,7 +57,7 @@ public:
                                                const char* down);
     ~ButtonClass() override = default;
 
-    int OnMessage(int kind, intptr_t param, intptr_t extra) override;
+    intptr_t OnMessage(int kind, intptr_t param, intptr_t extra) override;
 
     void SetBaseImage(const char* path);
     void SetOverImage(const char* path);

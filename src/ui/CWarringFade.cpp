@@ -31,7 +31,7 @@ void CWarringFade::SetText(const WarningRecord& record) {
     elapsedMs = kWarningElapsedAfterSet;
 }
 
-int CWarringFade::OnMessage(int kind, intptr_t, intptr_t) {
+intptr_t CWarringFade::OnMessage(int kind, intptr_t, intptr_t) {
     if (kind == UiMessageKind::kDraw)
         Draw();
     return 1;

@@ -29,7 +29,7 @@ public:
     // the timing.
     void SetText(const WarningRecord& record);
     // 2: Draw; every kind answers 1.
-    int OnMessage(int kind, intptr_t param, intptr_t extra) override;
+    intptr_t OnMessage(int kind, intptr_t param, intptr_t extra) override;
     void Draw();
 
     WarningRecord warning;

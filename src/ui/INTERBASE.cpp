@@ -23,7 +23,7 @@ INTERBASE::~INTERBASE() {
         manager->UnlinkChild(slotIndex, this);
 }
 
-int INTERBASE::OnMessage(int, intptr_t, intptr_t) {
+intptr_t INTERBASE::OnMessage(int, intptr_t, intptr_t) {
     return 1;
 }
 

@@ -55,7 +55,7 @@ public:
     ~INTERBASE() override;
 
     // Does nothing and answers 1.
-    int OnMessage(int kind, intptr_t param, intptr_t extra) override;
+    intptr_t OnMessage(int kind, intptr_t param, intptr_t extra) override;
     // Whether this control is an item icon; only the item icon answers true.
     virtual bool IsItemSlot() { return false; }
     // The chosen entry of a context menu this control owns.

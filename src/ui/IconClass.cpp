@@ -47,7 +47,7 @@ bool IconClass::Passes() const {
     return !frame || (wm && wm->IsCursorOnControl(this, frame));
 }
 
-int IconClass::OnMessage(int kind, intptr_t param, intptr_t) {
+intptr_t IconClass::OnMessage(int kind, intptr_t param, intptr_t) {
     using namespace UiMessageKind;
     if (!live)
         return 0;

@@ -15,7 +15,7 @@ public:
               const char* const* paths);
     ~IconClass() override = default;
 
-    int OnMessage(int kind, intptr_t param, intptr_t extra) override;
+    intptr_t OnMessage(int kind, intptr_t param, intptr_t extra) override;
     // Keeps the current frame for n above 15 or a frame without an image.
     void SetFrame(int n);
     void SetToolTip(const char* block, uint32_t argb);

@@ -422,7 +422,7 @@ bool InterWindow::MouseInDragArea() const {
 
 // ---- messages -------------------------------------------------------------------------------
 
-int InterWindow::OnMessage(int kind, intptr_t param, intptr_t extra) {
+intptr_t InterWindow::OnMessage(int kind, intptr_t param, intptr_t extra) {
     using namespace UiMessageKind;
     WindowManager* wm = TheWindowManager();
     switch (kind) {

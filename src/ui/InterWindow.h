@@ -35,7 +35,7 @@ public:
     static InterWindow* InterWindowBare(int x, int y, int width, int height, OBJECT* owner);
     ~InterWindow() override;
 
-    int OnMessage(int kind, intptr_t param, intptr_t extra) override;
+    intptr_t OnMessage(int kind, intptr_t param, intptr_t extra) override;
     void Draw();
 
     // Children.

@@ -54,7 +54,7 @@ uint32_t CToolTipRender::SetToolTip(int nx, int ny, int w, int h, int lastIndex,
     return backColor_;
 }
 
-int CToolTipRender::OnMessage(int kind, intptr_t, intptr_t) {
+intptr_t CToolTipRender::OnMessage(int kind, intptr_t, intptr_t) {
     if (kind == UiMessageKind::kDraw)
         Draw();
     return 1;

@@ -24,7 +24,7 @@ public:
     // Returns the back colour. A negative last index (or INT32_MAX) changes nothing else.
     uint32_t SetToolTip(int x, int y, int width, int height, int lastIndex, const ToolTipRow* rows,
                         bool translucent);
-    int OnMessage(int kind, intptr_t param, intptr_t extra) override;
+    intptr_t OnMessage(int kind, intptr_t param, intptr_t extra) override;
     void Draw();
 
     bool Pending() const { return pending_; }

@@ -33,7 +33,7 @@ WindowManager::~WindowManager() {
         g_manager = nullptr;
 }
 
-int WindowManager::OnMessage(int kind, intptr_t param, intptr_t) {
+intptr_t WindowManager::OnMessage(int kind, intptr_t param, intptr_t) {
     if (kind == UiMessageKind::kDraw) {
         for (int i = kWindowTableSize - 1; i >= 0; --i)
             if (table_[i])

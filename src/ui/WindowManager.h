@@ -21,7 +21,7 @@ public:
     WindowManager();
     ~WindowManager() override;
 
-    int OnMessage(int kind, intptr_t param, intptr_t extra) override;
+    intptr_t OnMessage(int kind, intptr_t param, intptr_t extra) override;
 
     // False for null or a full table.
     bool RegisterWindow(InterWindow* window);

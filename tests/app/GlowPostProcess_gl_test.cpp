@@ -33,7 +33,7 @@ public:
         : OBJECT(0, false), x0_(x0), y0_(y0), x1_(x1), y1_(y1), argb_(argb) {
         this->layer = layer;
     }
-    int OnMessage(int kind, intptr_t, intptr_t) override {
+    intptr_t OnMessage(int kind, intptr_t, intptr_t) override {
         if (kind != ObjectMessageKind::kDraw)
             return 0;
         struct V {

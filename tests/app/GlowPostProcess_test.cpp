@@ -44,7 +44,7 @@ public:
     LoggingObject(const char* name, int32_t layer) : OBJECT(0, false), name_(name) {
         this->layer = layer;
     }
-    int OnMessage(int kind, intptr_t, intptr_t) override {
+    intptr_t OnMessage(int kind, intptr_t, intptr_t) override {
         if (kind == ObjectMessageKind::kDraw && DirectX() && DirectX()->Device())
             gfx::NoteDeviceLog(DirectX()->Device(), name_);
         return 0;

@@ -24,7 +24,7 @@ struct FakeModel {};
 class Character : public OBJECT {
 public:
     Character(int32_t cls, int kind) : OBJECT(cls, false), kind_(kind) {}
-    int OnMessage(int k, intptr_t, intptr_t) override { return k == kModelKindQuery ? kind_ : 0; }
+    intptr_t OnMessage(int k, intptr_t, intptr_t) override { return k == kModelKindQuery ? kind_ : 0; }
 
 private:
     int kind_;

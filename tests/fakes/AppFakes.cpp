@@ -38,7 +38,7 @@ TracingObject::TracingObject(std::string n, int32_t cls, int32_t l)
     layer = l;
 }
 
-int TracingObject::OnMessage(int kind, intptr_t param, intptr_t) {
+intptr_t TracingObject::OnMessage(int kind, intptr_t param, intptr_t) {
     if (kind == 8) {
         if (traceUpdates)
             AppTrace().push_back(name + " update");

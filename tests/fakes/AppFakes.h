@@ -83,7 +83,7 @@ private:
 class TracingObject : public OBJECT {
 public:
     TracingObject(std::string name, int32_t cls, int32_t layer);
-    int OnMessage(int kind, intptr_t param, intptr_t extra) override;
+    intptr_t OnMessage(int kind, intptr_t param, intptr_t extra) override;
     std::string name;
     int drawStateAnswer = 0;  // the answer to 1039
     bool traceUpdates = true;

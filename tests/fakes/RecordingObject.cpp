@@ -25,7 +25,7 @@ RecordingObject::~RecordingObject() {
         *destroyedFlag = true;
 }
 
-int RecordingObject::OnMessage(int kind, intptr_t param, intptr_t extra) {
+intptr_t RecordingObject::OnMessage(int kind, intptr_t param, intptr_t extra) {
     MessageRecord record{name, kind, param, extra};
     received.push_back(record);
     Journal().push_back(record);

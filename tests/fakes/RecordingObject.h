@@ -33,7 +33,7 @@ public:
                              bool noRegister = false);
     ~RecordingObject() override;
 
-    int OnMessage(int kind, intptr_t param, intptr_t extra) override;
+    intptr_t OnMessage(int kind, intptr_t param, intptr_t extra) override;
 
     std::string name;
     int typeAnswer = 0;  // the answer to the type query 1056

@@ -69,7 +69,7 @@ const void* FakeUiShell::DeviceTextureOf(const std::string& path) {
 
 FakeCursor::FakeCursor(FakeUiShell& s) : OBJECT(ObjectClassId::kCursor, false), shell(s) {}
 
-int FakeCursor::OnMessage(int kind, intptr_t param, intptr_t extra) {
+intptr_t FakeCursor::OnMessage(int kind, intptr_t param, intptr_t extra) {
     if (kind == UiMessageKind::kCursorHitTest) {
         const int x = static_cast<int>(param >> 16);
         const int y = static_cast<int>(static_cast<uint16_t>(param & 0xFFFF));

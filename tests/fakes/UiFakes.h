@@ -86,7 +86,7 @@ private:
 class FakeCursor : public OBJECT {
 public:
     explicit FakeCursor(FakeUiShell& shell);
-    int OnMessage(int kind, intptr_t param, intptr_t extra) override;
+    intptr_t OnMessage(int kind, intptr_t param, intptr_t extra) override;
     FakeUiShell& shell;
     int32_t hoveredSlot = -1;
     std::vector<int32_t> claims;

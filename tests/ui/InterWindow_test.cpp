@@ -113,7 +113,7 @@ TEST_F(FrameTest, DrawPassesReachChildrenInOrder) {
     auto* f = new InterWindow(0, 0, "frame.bmp", owner.get(), false);
     f->SetTitle("Title", false);
     struct PassSpy : INTERBASE {
-        int OnMessage(int kind, intptr_t param, intptr_t) override {
+        intptr_t OnMessage(int kind, intptr_t param, intptr_t) override {
             if (kind == kDraw)
                 passes.push_back(static_cast<int>(param));
             return 1;

@@ -24,7 +24,7 @@ struct OwnerSpy : INTERBASE {
         intptr_t param;
         bool operator==(const Msg&) const = default;
     };
-    int OnMessage(int kind, intptr_t param, intptr_t) override {
+    intptr_t OnMessage(int kind, intptr_t param, intptr_t) override {
         got.push_back({kind, param});
         return 1;
     }
