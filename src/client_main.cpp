@@ -15,6 +15,12 @@
 #include "platform/base/Environment.h"
 #include "platform/window/Window.h"
 #include "ui/UiSceneLinks.h"
+#include "world/WorldInstall.h"
+#include "model/ModelInstall.h"
+#include "character/CharacterInstall.h"
+#include "npc/NpcInstall.h"
+#include "effect/EffectInstall.h"
+#include "windows/WindowsInstall.h"
 
 namespace {
 
@@ -46,6 +52,13 @@ int main(int argc, char** argv) {
     // frame; the interface framework gives the scene controller its window manager.
     InstallClientHooks();
     InstallUiSceneLinks();
+    // The layers above the interface framework, lowest first.
+    InstallWorld();
+    InstallModel();
+    InstallCharacter();
+    InstallNpc();
+    InstallEffect();
+    InstallWindows();
     g_exitAfterFrames = platform::base::GetEnvironmentNumber("CLIENT_EXIT_AFTER_FRAMES", 0);
     g_screenshot = platform::base::GetEnvironmentSetting("CLIENT_SCREENSHOT");
     SetFrameStepObserver(&CountFrames);

@@ -1,0 +1,3 @@
+#include "character/CharacterInstall.h"
+
+void InstallCharacter() {}

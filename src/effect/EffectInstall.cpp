@@ -1,0 +1,3 @@
+#include "effect/EffectInstall.h"
+
+void InstallEffect() {}

@@ -1,0 +1,3 @@
+#include "model/ModelInstall.h"
+
+void InstallModel() {}

@@ -1,0 +1,3 @@
+#include "npc/NpcInstall.h"
+
+void InstallNpc() {}

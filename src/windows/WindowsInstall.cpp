@@ -1,0 +1,3 @@
+#include "windows/WindowsInstall.h"
+
+void InstallWindows() {}

@@ -1,0 +1,4 @@
+#pragma once
+// Creates this layer's owners and registers them with the interfaces of the layers below.
+// Called once by the client's entry point, after the layers below have installed theirs.
+void InstallWindows();

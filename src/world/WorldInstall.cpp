@@ -1,0 +1,3 @@
+#include "world/WorldInstall.h"
+
+void InstallWorld() {}
