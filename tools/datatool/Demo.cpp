@@ -1,5 +1,6 @@
 // Writes the demo install: the data tables and the placeholder pictures.
 #include "Demo.h"
+#include "DemoControls.h"
 
 #include <cstdint>
 #include <cstdio>
@@ -133,6 +134,8 @@ bool BuildDemo(const std::string& sourcesDir, const std::string& installDir, std
     for (const DemoImage& d : DemoImages())
         if (!WriteDemoImage(installDir, d, error))
             return false;
+    if (!WriteControlPictures(installDir, error))
+        return false;
     return true;
 }
 
