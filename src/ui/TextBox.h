@@ -163,6 +163,7 @@ public:
     int ScrollOffset() const { return offset_; }
     int TextWidth() const { return textW_; }
     int TextHeight() const { return textH_; }
+    int ViewHeight() const { return viewH_; }
     const char* TextureName() const { return name_; }
     rozu::cTexture* Texture() const { return texture_.get(); }
 
