@@ -131,11 +131,11 @@ bool BuildDemo(const std::string& sourcesDir, const std::string& installDir, std
     }
     if (!BuildAll(sourcesDir, client.string(), error))
         return false;
+    if (!WriteControlPictures(installDir, error))
+        return false;
     for (const DemoImage& d : DemoImages())
         if (!WriteDemoImage(installDir, d, error))
             return false;
-    if (!WriteControlPictures(installDir, error))
-        return false;
     return true;
 }
 
