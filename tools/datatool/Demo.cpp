@@ -1,6 +1,5 @@
 // Writes the demo install: the data tables and the placeholder pictures.
 #include "Demo.h"
-#include "DemoControls.h"
 
 #include <cstdint>
 #include <cstdio>
@@ -8,6 +7,7 @@
 #include <fstream>
 
 #include "DataSources.h"
+#include "DemoControls.h"
 #include "platform/gfx/image/ImageCodec.h"
 
 namespace datatool {
