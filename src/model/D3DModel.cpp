@@ -305,8 +305,8 @@ void D3DModel::AllocateInstanceArrays(ModelInstance* inst, const SkeletonEntry& 
     inst->boneMatrices.assign(n, modelfiles::IdentityMatrix());
     inst->rotationCursors.assign(n, KeyCursor{});
     inst->positionCursors.assign(n, KeyCursor{});
-    if (inst->skinBones.size() != n)
-        inst->skinBones.assign(n, nullptr);
+    // The old pointers led into the array just replaced; BindSkinBones points them again.
+    inst->skinBones.assign(n, nullptr);
 }
 
 bool D3DModel::LoadSkeleton(ModelInstance* inst, const std::string& path, int32_t code,
