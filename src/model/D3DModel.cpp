@@ -475,6 +475,12 @@ int D3DModel::LoadPartTexture(ModelInstance* inst, int slot, char* name, int nam
                        info.mipLevels, 0,
                        slot == 0 ? gfx::D3DFMT_A8R8G8B8 : gfx::D3DFMT_A1R5G5B5, 0, 0x70004, 0x70004,
                        gfx::D3DPOOL_MANAGED);
+    if (!tex->Load(nullptr)) {  // under its pool name, the path
+        LogLine("LoadTexture Fail:%s", key.c_str());
+        tex->Release();
+        inst->textures[slot] = nullptr;
+        return 0;
+    }
     tex->GetD3DTexture();
     inst->textures[slot] = tex;
     return 1;

@@ -8,6 +8,8 @@
 #include "ModelTestData.h"
 #include "app/ModelLink.h"
 #include "app/ProcControl.h"
+#include "core/DeviceResourceSet.h"
+#include "core/ResourcePoolRegistry.h"
 #include "fakes/CoreDevice.h"
 #include "framework/FrameClock.h"
 #include "model/ModelInstall.h"
@@ -376,6 +378,107 @@ TEST(ModelInstall, WiresTheShellAndTheSceneController) {
     SceneLinks().createModelManager = nullptr;
     SceneLinks().modelManagerExists = nullptr;
     platform::base::ClearRecordedMessageBoxes();
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(ModelFixture, HeadAttachKeepsTheTranslation) {
+    folder.Write("datas/bone/face.bon",
+                 modelfiles::WriteBon(Skeleton({{"Bip01", ""}, {"Bone0a1", "Bip01"},
+                                                {"Bone0c1", "Bip01"}, {"Bone0a2", "Bip01"}})));
+    ModelInstance* inst = model->CreateInstance();
+    ASSERT_TRUE(model->LoadSkeleton(inst, folder.Root() + "datas\\bone\\face.bon", 70));
+    ModelPartDesc head = Part(2, 3);
+    modelfiles::SkinFile s = Skin(2);
+    gfx::D3DXMatrixRotationZ(&s.attach[0], 0.5f);
+    gfx::D3DXMatrixRotationZ(&s.attach[1], -0.25f);
+    folder.Write("datas/mesh/" + SkinFileName(head, true), modelfiles::WriteSkin(s));
+    model->SetPart(inst, head, 2);
+    AniRecord rec;
+    rec.tracks.resize(4);
+    for (int i = 0; i < 4; ++i) {
+        AniTrack& t = rec.tracks[size_t(i)];
+        t.positions = {{0xFFFF, 0, 0, 0}, {320, 1.0f, 2.0f, 3.0f}};
+        t.positionCount = 1;
+        t.rotations = {{0xFFFF, {0, 0, 0, 1}}, {320, {0, 0, 0, -1}}};
+        t.rotationCount = 1;
+    }
+    model->SampleAnimationAt(inst, &rec, 320.0f);
+    struct Case {
+        const char* bone;
+        float angle;
+    };
+    for (const Case& c : {Case{"Bone0a1", 0.5f}, Case{"Bone0c1", -0.25f}, Case{"Bone0a2", 0.0f}}) {
+        BoneNode* b = inst->skeletonRoot->FindByName(c.bone);
+        EXPECT_NEAR(b->local._12, std::sin(c.angle), 1e-5) << c.bone;
+        EXPECT_FLOAT_EQ(b->local._41, 1.0f);
+        EXPECT_FLOAT_EQ(b->local._43, 3.0f);
+    }
+    model->DeleteInstance(inst);
+}
+
+TEST_F(ModelFixture, RootTravelAndScreenExtents) {
+    ModelInstance* inst = Instance();
+    AniRecord rec;
+    rec.tracks.resize(5);
+    AniTrack& root = rec.tracks[0];
+    root.positions = {{0xFFFF, 0, 0, 0}, {320, 0, 9, 0}, {640, 0, 9, 10}};
+    root.positionCount = 2;
+    root.rotations = {{0xFFFF, {0, 0, 0, 1}}, {320, {0, 0, 0, -1}}};
+    root.rotationCount = 1;
+    inst->time = 480.0f;
+    gfx::D3DXVECTOR3 d = model->AnimateWithRootMotion(inst, &rec, false);
+    EXPECT_FLOAT_EQ(d.z, 5.0f * 2.0f);  // the skeleton's scale 2
+    inst->time = 640.0f;
+    EXPECT_FLOAT_EQ(model->AnimateWithRootMotion(inst, &rec, false).z, 10.0f);
+    inst->wrapped = 1;  // back to the start: |10 - 10| = 0 is the reference
+    inst->time = 400.0f;
+    d = model->AnimateWithRootMotion(inst, &rec, true);
+    EXPECT_FLOAT_EQ(d.z, 2.5f * 2.0f);
+    EXPECT_EQ(inst->wrapped, 0);
+    EXPECT_EQ(model->AnimateWithRootMotion(inst, nullptr, true).z, 0.0f);
+
+    Matrix vp;
+    gfx::D3DXMatrixScaling(&vp, 0.1f, 0.05f, 1.0f);
+    model->ComputeScreenExtents(inst, vp);
+    // The highest bone: 4 above the root, which the animation put at 9.
+    EXPECT_NEAR(inst->extentY, 0.05f * 13.0f, 1e-4);
+    EXPECT_NEAR(inst->extentX, 0.0f, 1e-6);
+    model->DeleteInstance(inst);
+}
+
+TEST_F(ModelFixture, PartTexturesFromThePool) {
+    rozu::ResourcePoolRegistry registry;
+    rozu::DeviceResourceSet pools;
+    pools.RegisterPools();
+    fakes::CoreTextureLoader loader;
+    const std::string lower = folder.Root() + "datas\\Texture\\hmk00010.d2s";
+    const std::string upper = folder.Root() + "datas\\Texture\\HMK00010.D2S";
+    loader.AddFile(lower, 64, 32);
+    loader.AddFile(upper, 64, 32);
+    model->SetTexturePool(&pools.texturePool1);
+    ModelInstance* inst = Instance();
+    char name[32] = "hmk00010.d2s";
+    EXPECT_EQ(model->LoadPartTexture(inst, 0, name, sizeof name), 1);
+    EXPECT_STREQ(name, "HMK00010.D2S");
+    ASSERT_NE(inst->textures[0], nullptr);
+    char again[32] = "hmk00010.d2s";
+    ModelInstance* other = Instance();
+    EXPECT_EQ(model->LoadPartTexture(other, 1, again, sizeof again), 1);
+    EXPECT_EQ(other->textures[1], inst->textures[0]);  // one pooled texture
+    char missing[32] = "nothing.d2s";
+    EXPECT_EQ(model->LoadPartTexture(inst, 2, missing, sizeof missing), 0);
+    EXPECT_EQ(inst->textures[2], nullptr);
+    EXPECT_TRUE(folder.LogHas("LoadTexture Fail:"));
+    EXPECT_STREQ(missing, "nothing.d2s");
+    inst->textures[0]->Release();
+    other->textures[1]->Release();
+    model->DeleteInstance(inst);
+    model->DeleteInstance(other);
+    pools.DestroyPooledResources();
+    pools.UnregisterPools();
 }
 
 }  // namespace
