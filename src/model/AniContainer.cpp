@@ -148,8 +148,8 @@ std::unique_ptr<AniRecord> AniContainer::BuildRecord(const uint8_t* data, size_t
     return rec;
 }
 
-AniRecord* AniContainer::ReadFile(const std::string& key, const std::string& file,
-                                  bool substituted, const SkeletonEntry* skeleton) {
+AniRecord* AniContainer::ReadFile(const std::string& key, const std::string& file, bool substituted,
+                                  const SkeletonEntry* skeleton) {
     const std::string path = ModelDataPath("animation", file);
     std::vector<uint8_t> bytes;
     if (!platform::fs::ReadWholeFile(path, bytes))

@@ -49,7 +49,9 @@ struct AniRecord {
     uint32_t endTime = 0;
     std::string fileRead;  // the upper-cased file name that was read
 
-    int32_t StartTime() const { return modelfiles::HeaderI32(header.data(), modelfiles::kAniStartTimeOffset); }
+    int32_t StartTime() const {
+        return modelfiles::HeaderI32(header.data(), modelfiles::kAniStartTimeOffset);
+    }
     float TicksPerSecond() const;
 };
 

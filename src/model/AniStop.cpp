@@ -51,8 +51,8 @@ void AniStop::Update() {
         if (!latched_)
             return;
     }
-    instance_->time = elapsed_ < duration_ ? static_cast<float>(heldTime_)
-                                           : static_cast<float>(resume_);
+    instance_->time =
+        elapsed_ < duration_ ? static_cast<float>(heldTime_) : static_cast<float>(resume_);
     if (listener_)
         listener_->SetTime(instance_->time);
 }

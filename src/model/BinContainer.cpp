@@ -96,8 +96,8 @@ std::string SkinFileName(const ModelPartDesc& d, bool deviceForm) {
     if (slot == '?' || kind == '?' || cls == '?')
         return {};
     if (d.guild == 1 && d.partSlot == 2) {
-        std::snprintf(buf, sizeof buf, "GUILD_%c%c%c%02d%03d.skin", PartSlotLetter(2), kind, cls,
-                      0, d.number);
+        std::snprintf(buf, sizeof buf, "GUILD_%c%c%c%02d%03d.skin", PartSlotLetter(2), kind, cls, 0,
+                      d.number);
         return buf;
     }
     const bool variant = d.variant != 0;
@@ -108,10 +108,10 @@ std::string SkinFileName(const ModelPartDesc& d, bool deviceForm) {
                           d.number < 100 ? "SET_%c%c%c%02d%02d0.skin" : "SET_%c%c%c%02d%03d.skin",
                           slot, kind, cls, 0, d.number);
         else
-            std::snprintf(buf, sizeof buf,
-                          d.number < 100 ? "SET_%c%c%c%c%02d%02d0.skin"
-                                         : "SET_%c%c%c%c%02d%03d.skin",
-                          vl, slot, kind, cls, 0, d.number);
+            std::snprintf(
+                buf, sizeof buf,
+                d.number < 100 ? "SET_%c%c%c%c%02d%02d0.skin" : "SET_%c%c%c%c%02d%03d.skin", vl,
+                slot, kind, cls, 0, d.number);
         return buf;
     }
     if (!variant)
@@ -137,8 +137,8 @@ SkeletonEntry* BinContainer::ReadBonFile(const std::string& path, int32_t code,
     return ReadBonBytes(bytes.data(), bytes.size(), path, code);
 }
 
-SkeletonEntry* BinContainer::ReadBonBytes(const uint8_t* data, size_t size,
-                                          const std::string& path, int32_t code) {
+SkeletonEntry* BinContainer::ReadBonBytes(const uint8_t* data, size_t size, const std::string& path,
+                                          int32_t code) {
     modelfiles::BonFile bon;
     std::string error;
     NetReader r(data, size > 0x7FFFFFFF ? 0x7FFFFFFF : static_cast<int>(size));
@@ -271,8 +271,9 @@ bool BuildSkinMesh(const uint8_t* data, size_t size, gfx::IDirect3DDevice9* devi
     }
     part.attach[0] = skin.attach[0];
     part.attach[1] = skin.attach[1];
-    std::unique_ptr<SkinMesh> mesh = SkinMesh::Create(
-        device, skin.FaceCount(), skin.vertexCount, options, modelfiles::SkinVertexFvf(skin.format));
+    std::unique_ptr<SkinMesh> mesh =
+        SkinMesh::Create(device, skin.FaceCount(), skin.vertexCount, options,
+                         modelfiles::SkinVertexFvf(skin.format));
     if (!mesh) {
         if (error)
             *error = "mesh";
@@ -369,7 +370,8 @@ uint32_t BinContainer::BindAnimation(AniRecord* record) {
         bone.boundRotations = t.rotations.empty() ? nullptr : t.rotations.data();
         bone.boundRotationCount = t.rotationCount;
         if (t.rotationCount > 0) {
-            uint32_t last = static_cast<uint32_t>(t.rotations[static_cast<size_t>(t.rotationCount)].time);
+            uint32_t last =
+                static_cast<uint32_t>(t.rotations[static_cast<size_t>(t.rotationCount)].time);
             if (last > end)
                 end = last;
         }

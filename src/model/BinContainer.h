@@ -18,7 +18,7 @@ struct AniRotationKey;
 
 // Letter tables of the model file names, cut from the table texts the file names come from.
 inline constexpr const char* kModelLetterTable = "CMFNGHLTXKSBAEDMCFGHI";
-inline constexpr const char* BodyKindLetters = "CMFNGHLT";   // body kind 0..7
+inline constexpr const char* BodyKindLetters = "CMFNGHLT";    // body kind 0..7
 inline constexpr const char* ClassLetters = "XKSBAEDMCFGHI";  // class 0..12
 inline constexpr const char* PartSlotLetters = "HFCMLO";      // part slot 0..5
 // The letter of an index, or '?' outside its table (a bad description names no file).

@@ -12,6 +12,7 @@
 #include "platform/fs/FileSystem.h"
 
 namespace gfx = platform::gfx;
+using modelfiles::Matrix;
 
 namespace {
 
@@ -50,7 +51,8 @@ void FindKeys(const K* keys, int count, float t, bool atOrAfter, int* prev, int*
 
 template <class K>
 float Fraction(const K* keys, int prev, int next, float t) {
-    const float a = static_cast<float>(KeyTime(keys, prev)), b = static_cast<float>(KeyTime(keys, next));
+    const float a = static_cast<float>(KeyTime(keys, prev)),
+                b = static_cast<float>(KeyTime(keys, next));
     return a == b ? 0.0f : (t - a) / (b - a);
 }
 
@@ -147,11 +149,10 @@ void BoneNode::SampleKeysCached(ModelInstance& inst, float t) {
     KeyCursor* rc = index < inst.rotationCursors.size() ? &inst.rotationCursors[index] : nullptr;
     KeyCursor* pc = index < inst.positionCursors.size() ? &inst.positionCursors[index] : nullptr;
     // Blending in from the previous pose lasts until the first key's time.
-    const float firstTime = positionCount > 0 && positions
-                                ? static_cast<float>(KeyTime(positions, 1))
-                                : (rotationCount > 0 && rotations
-                                       ? static_cast<float>(KeyTime(rotations, 1))
-                                       : 0.0f);
+    const float firstTime =
+        positionCount > 0 && positions
+            ? static_cast<float>(KeyTime(positions, 1))
+            : (rotationCount > 0 && rotations ? static_cast<float>(KeyTime(rotations, 1)) : 0.0f);
     const bool blending = t < firstTime && firstTime > 0.0f;
     const float bf = blending ? t / firstTime : 0.0f;
 
@@ -472,9 +473,8 @@ int D3DModel::LoadPartTexture(ModelInstance* inst, int slot, char* name, int nam
     }
     const bool half = VideoMemoryMB() < kHalfTextureVideoMB;
     tex->SetLoadParams(half ? info.width / 2 : info.width, half ? info.height / 2 : info.height,
-                       info.mipLevels, 0,
-                       slot == 0 ? gfx::D3DFMT_A8R8G8B8 : gfx::D3DFMT_A1R5G5B5, 0, 0x70004, 0x70004,
-                       gfx::D3DPOOL_MANAGED);
+                       info.mipLevels, 0, slot == 0 ? gfx::D3DFMT_A8R8G8B8 : gfx::D3DFMT_A1R5G5B5,
+                       0, 0x70004, 0x70004, gfx::D3DPOOL_MANAGED);
     if (!tex->Load(nullptr)) {  // under its pool name, the path
         LogLine("LoadTexture Fail:%s", key.c_str());
         tex->Release();
@@ -494,9 +494,8 @@ void D3DModel::BindSkinBones(ModelInstance* inst) {
         inst->skinBones.assign(names.size(), nullptr);
     for (size_t i = 0; i < names.size(); ++i) {
         BoneNode* b = inst->skeletonRoot->FindByName(names[i]);
-        inst->skinBones[i] = b && b->index < inst->boneMatrices.size()
-                                 ? &inst->boneMatrices[b->index]
-                                 : nullptr;
+        inst->skinBones[i] =
+            b && b->index < inst->boneMatrices.size() ? &inst->boneMatrices[b->index] : nullptr;
     }
 }
 

@@ -16,8 +16,6 @@
 #include "model/ModelFiles.h"
 #include "model/ModelParts.h"
 
-using modelfiles::Matrix;
-
 // Skinning paths.
 constexpr int32_t kRenderModeCpu = 2;
 constexpr int32_t kRenderModeShader = 3;
@@ -43,12 +41,12 @@ struct ModelInstance;
 struct BoneNode {
     uint8_t index = kRootBoneIndex;
     SkeletonEntry* entry = nullptr;
-    Matrix local = modelfiles::IdentityMatrix();
-    Matrix reference = modelfiles::IdentityMatrix();
+    modelfiles::Matrix local = modelfiles::IdentityMatrix();
+    modelfiles::Matrix reference = modelfiles::IdentityMatrix();
     uint8_t flag = 1;
     // Root only: skin-bone names and their offset matrices, filled once.
     std::vector<std::string> skinBoneNames;
-    std::vector<Matrix> offsets;
+    std::vector<modelfiles::Matrix> offsets;
     bool buffersLoaded = false;
     const AniPositionKey* positions = nullptr;
     int32_t positionCount = 0;
@@ -93,7 +91,7 @@ struct ModelInstance {
     int32_t lodLevel = 3;
     void* bodyShadow = nullptr;
     void* weaponShadow = nullptr;
-    Matrix modelMatrix = modelfiles::IdentityMatrix();
+    modelfiles::Matrix modelMatrix = modelfiles::IdentityMatrix();
     float turnAngle = 0;
     float materialColour[4] = {1, 1, 1, 1};
     float secondColour[4] = {0, 0, 0, 0};
@@ -112,10 +110,10 @@ struct ModelInstance {
     BoneNode* animatedList = nullptr;
     BoneNode* bip01 = nullptr;
     uint8_t boundBefore = 0;
-    Matrix world = modelfiles::IdentityMatrix();
-    Matrix modelMatrixCopy = modelfiles::IdentityMatrix();
-    std::vector<Matrix> boneMatrices;
-    std::vector<Matrix*> skinBones;
+    modelfiles::Matrix world = modelfiles::IdentityMatrix();
+    modelfiles::Matrix modelMatrixCopy = modelfiles::IdentityMatrix();
+    std::vector<modelfiles::Matrix> boneMatrices;
+    std::vector<modelfiles::Matrix*> skinBones;
     std::vector<KeyCursor> rotationCursors, positionCursors;
     ModelPartMesh* parts[kModelPartSlots] = {};
     rozu::cTexture* textures[kModelPartSlots] = {};
@@ -189,8 +187,8 @@ public:
     void SampleAnimationAt(ModelInstance* inst, AniRecord* rec, float t);
     platform::gfx::D3DXVECTOR3 AnimateWithRootMotion(ModelInstance* inst, AniRecord* rec,
                                                      bool allBones);
-    void UpdateBoneMatrices(ModelInstance* inst, BoneNode* bone, const Matrix& parent);
-    void ComputeScreenExtents(ModelInstance* inst, const Matrix& viewProjection);
+    void UpdateBoneMatrices(ModelInstance* inst, BoneNode* bone, const modelfiles::Matrix& parent);
+    void ComputeScreenExtents(ModelInstance* inst, const modelfiles::Matrix& viewProjection);
 
     // Device loss and shutdown.
     void SetDevice(platform::gfx::IDirect3DDevice9* device) { device_ = device; }

@@ -142,7 +142,8 @@ Bytes WriteBon(const BonFile& bon) {
     if (bon.extended) {
         PutI32(out, kBonExtendedMark);
         out.insert(out.end(), bon.header.begin() + 4, bon.header.end());
-        out.resize(out.size() + static_cast<size_t>(kBonExtendedHeaderBytes - (kBonHeaderBytes - 4)));
+        out.resize(out.size() +
+                   static_cast<size_t>(kBonExtendedHeaderBytes - (kBonHeaderBytes - 4)));
     }
     PutI32(out, static_cast<int32_t>(bon.bones.size()));
     for (const BonBone& b : bon.bones) {
@@ -270,10 +271,10 @@ struct HeaderMove {
     int from, to, width;
 };
 constexpr HeaderMove kOldHeaderMoves[] = {
-    {0, 4, 4},   {4, 8, 4},    {8, 12, 1},   {12, 16, 4},  {16, 20, 4},  {20, 24, 4},
-    {24, 36, 4}, {28, 40, 4},  {32, 44, 4},  {36, 56, 4},  {40, 60, 4},  {44, 64, 4},
-    {48, 68, 4}, {52, 72, 4},  {56, 84, 1},  {60, 88, 4},  {64, 92, 4},  {68, 96, 4},
-    {72, 100, 4}, {76, 104, 4}, {80, 116, 4}, {84, 120, 4}, {88, 124, 4}, {92, 128, 4},
+    {0, 4, 4},    {4, 8, 4},     {8, 12, 1},   {12, 16, 4},  {16, 20, 4},  {20, 24, 4},
+    {24, 36, 4},  {28, 40, 4},   {32, 44, 4},  {36, 56, 4},  {40, 60, 4},  {44, 64, 4},
+    {48, 68, 4},  {52, 72, 4},   {56, 84, 1},  {60, 88, 4},  {64, 92, 4},  {68, 96, 4},
+    {72, 100, 4}, {76, 104, 4},  {80, 116, 4}, {84, 120, 4}, {88, 124, 4}, {92, 128, 4},
     {96, 132, 4}, {100, 136, 4},
 };
 

@@ -32,7 +32,7 @@ Matrix IdentityMatrix();
 constexpr int32_t kBonExtendedMark = -1;
 constexpr int kBonExtendedHeaderBytes = 252;  // file bytes 4..255
 constexpr int kBonBoneBytes = 2 * kNameBytes + kMatrixBytes;
-constexpr int kBonHeaderBytes = 64;       // what a skeleton keeps of the extended header
+constexpr int kBonHeaderBytes = 64;        // what a skeleton keeps of the extended header
 constexpr int kBonHeaderFloatOffset = 56;  // 3.0 without an extended header
 constexpr int kBonScaleOffset = 60;
 // The bone index is a byte and 255 names the tree's root node, so a skeleton holds at most 255
@@ -146,7 +146,7 @@ struct AniFileTrack {
 };
 struct AniFile {
     std::array<uint8_t, kAniHeaderBlockBytes> headerBlock{};  // as stored
-    std::vector<AniFileTrack> tracks;                          // at most 255
+    std::vector<AniFileTrack> tracks;                         // at most 255
 
     // A current-layout header block with the given start time and frame rate.
     static AniFile WithHeader(int32_t startTime, uint8_t fps);

@@ -30,15 +30,15 @@ std::unique_ptr<SkinMesh> SkinMesh::Create(gfx::IDirect3DDevice9* device, int fa
     m->stride_ = stride;
     const gfx::DWORD vbUsage = (options & SkinMeshOption::kVbDynamic) ? gfx::D3DUSAGE_DYNAMIC : 0;
     const gfx::DWORD ibUsage = (options & SkinMeshOption::kIbDynamic) ? gfx::D3DUSAGE_DYNAMIC : 0;
-    if (device->CreateVertexBuffer(static_cast<gfx::UINT>(vertices * stride), vbUsage, fvf,
-                                   PoolOf(options, SkinMeshOption::kVbSystemMem,
-                                          SkinMeshOption::kVbManaged),
-                                   &m->vb_, nullptr) != gfx::D3D_OK)
+    if (device->CreateVertexBuffer(
+            static_cast<gfx::UINT>(vertices * stride), vbUsage, fvf,
+            PoolOf(options, SkinMeshOption::kVbSystemMem, SkinMeshOption::kVbManaged), &m->vb_,
+            nullptr) != gfx::D3D_OK)
         return nullptr;
-    if (device->CreateIndexBuffer(static_cast<gfx::UINT>(faces * 6), ibUsage, gfx::D3DFMT_INDEX16,
-                                  PoolOf(options, SkinMeshOption::kIbSystemMem,
-                                         SkinMeshOption::kIbManaged),
-                                  &m->ib_, nullptr) != gfx::D3D_OK)
+    if (device->CreateIndexBuffer(
+            static_cast<gfx::UINT>(faces * 6), ibUsage, gfx::D3DFMT_INDEX16,
+            PoolOf(options, SkinMeshOption::kIbSystemMem, SkinMeshOption::kIbManaged), &m->ib_,
+            nullptr) != gfx::D3D_OK)
         return nullptr;
     return m;
 }

@@ -57,4 +57,3 @@ private:
     uint32_t fvf_ = 0, options_ = 0;
     int vertices_ = 0, faces_ = 0, stride_ = 0;
 };
-

@@ -31,8 +31,10 @@ struct AniFixture : ::testing::Test {
     SkeletonEntry* skel = nullptr;
 
     void SetUp() override {
-        Bytes b = modelfiles::WriteBon(Skeleton({{"Bip01", ""}, {"Bip01 Spine", "Bip01"},
-                                                 {"Box01", "Bip01"}, {"Bip01 Head", "Bip01 Spine"}}));
+        Bytes b = modelfiles::WriteBon(Skeleton({{"Bip01", ""},
+                                                 {"Bip01 Spine", "Bip01"},
+                                                 {"Box01", "Bip01"},
+                                                 {"Bip01 Head", "Bip01 Spine"}}));
         skel = bc.ReadBonBytes(b.data(), b.size(), "s.bon", 1);
     }
     void TearDown() override { SetLocalPlayerModelLink(nullptr); }
@@ -55,9 +57,9 @@ TEST(ConvertAniHeader, MovesEveryOldField) {
     struct Move {
         int from, to;
     };
-    const Move words[] = {{0, 4},   {4, 8},    {12, 16},  {16, 20},  {20, 24},  {24, 36},
-                          {28, 40}, {32, 44},  {36, 56},  {40, 60},  {44, 64},  {48, 68},
-                          {52, 72}, {60, 88},  {64, 92},  {68, 96},  {72, 100}, {76, 104},
+    const Move words[] = {{0, 4},    {4, 8},    {12, 16},  {16, 20},  {20, 24},  {24, 36},
+                          {28, 40},  {32, 44},  {36, 56},  {40, 60},  {44, 64},  {48, 68},
+                          {52, 72},  {60, 88},  {64, 92},  {68, 96},  {72, 100}, {76, 104},
                           {80, 116}, {84, 120}, {88, 124}, {92, 128}, {96, 132}, {100, 136}};
     for (const Move& m : words)
         EXPECT_EQ(modelfiles::HeaderI32(h.data(), m.to), 1000 + m.from) << m.from;
@@ -195,7 +197,8 @@ TEST_F(AniFixture, ManyBonesAndTracks) {
     ASSERT_NE(s, nullptr);
     AniFile a = AniFile::WithHeader(320, 0);
     for (int i = 0; i < 255; ++i)
-        a.tracks.push_back(Track(i < 120 ? bones[size_t(119 - i)].first : "x" + std::to_string(i), 1));
+        a.tracks.push_back(
+            Track(i < 120 ? bones[size_t(119 - i)].first : "x" + std::to_string(i), 1));
     Bytes b = modelfiles::WriteAni(a);
     auto rec = AniContainer::BuildRecord(b.data(), b.size(), s, nullptr);
     ASSERT_NE(rec, nullptr);

@@ -39,8 +39,8 @@ TEST(AniStop, WindowEndsLatchAndLateWindowsShortenTheHold) {
         float time;
         bool latches;
     };
-    for (const Case& c : {Case{3000.0f, true}, Case{23500.0f, true}, Case{2999.0f, false},
-                          Case{23500.5f, false}}) {
+    for (const Case& c :
+         {Case{3000.0f, true}, Case{23500.0f, true}, Case{2999.0f, false}, Case{23500.5f, false}}) {
         ModelInstance inst;
         inst.time = c.time;
         AniStop s(&inst, 3000, 23500, 1.0f, 9);
@@ -63,7 +63,8 @@ TEST(AniStop, StopKinds) {
         int kind;
         float want;
     };
-    for (const Case& c : {Case{1, 3000.0f}, Case{2, 23500.0f}, Case{3, 7777.0f}, Case{0, 5000.0f}}) {
+    for (const Case& c :
+         {Case{1, 3000.0f}, Case{2, 23500.0f}, Case{3, 7777.0f}, Case{0, 5000.0f}}) {
         ModelInstance inst;
         inst.time = 5000.0f;
         AniStop s;

@@ -64,11 +64,8 @@ TEST(BinContainer, ScaleAndHeaderFloat) {
         float wantScale, wantFloat;
     };
     const Case cases[] = {
-        {true, 250.0f, 1.0f, 2.0f},
-        {true, 0.5f, 0.5f, 2.0f},
-        {true, 0.0f, 1.0f, 2.0f},
-        {true, 100.0f, 100.0f, 2.0f},
-        {false, 0.5f, 1.0f, 3.0f},
+        {true, 250.0f, 1.0f, 2.0f},   {true, 0.5f, 0.5f, 2.0f},  {true, 0.0f, 1.0f, 2.0f},
+        {true, 100.0f, 100.0f, 2.0f}, {false, 0.5f, 1.0f, 3.0f},
     };
     for (const Case& c : cases) {
         BinContainer bc;
@@ -82,8 +79,10 @@ TEST(BinContainer, ScaleAndHeaderFloat) {
 }
 
 TEST(BinContainer, DummyBonesLoseTheirRotation) {
-    modelfiles::BonFile bon = Skeleton({{"Bip01", ""}, {"dummy_head", "Bip01"},
-                                        {"dummy_right", "Bip01"}, {"Bip01 Head", "Bip01"}});
+    modelfiles::BonFile bon = Skeleton({{"Bip01", ""},
+                                        {"dummy_head", "Bip01"},
+                                        {"dummy_right", "Bip01"},
+                                        {"Bip01 Head", "Bip01"}});
     for (int i = 1; i < 4; ++i) {
         platform::gfx::D3DXMatrixRotationY(&bon.bones[i].bind, 0.7f);
         bon.bones[i].bind._41 = 4.0f;
@@ -107,7 +106,7 @@ TEST(BinContainer, WalkVisitsDepthFirst) {
         int result;
         const char* at;
     };
-    const Step steps[] = {{1, "root"}, {1, "A"}, {1, "C"}, {0, "A"},
+    const Step steps[] = {{1, "root"}, {1, "A"}, {1, "C"},    {0, "A"},
                           {0, "root"}, {1, "B"}, {0, "root"}, {0, nullptr}};
     for (const Step& s : steps) {
         EXPECT_EQ(bc.NextBone(), s.result);
@@ -120,8 +119,8 @@ TEST(BinContainer, WalkVisitsDepthFirst) {
 }
 
 TEST(BinContainer, ManyChildrenAndTwinNames) {
-    std::vector<std::pair<std::string, std::string>> bones = {{"root", ""}, {"twin", "root"},
-                                                              {"twin", "root"}, {"kid", "twin"}};
+    std::vector<std::pair<std::string, std::string>> bones = {
+        {"root", ""}, {"twin", "root"}, {"twin", "root"}, {"kid", "twin"}};
     for (int i = 0; i < 11; ++i)
         bones.push_back({"c" + std::to_string(i), "root"});
     BinContainer bc;
@@ -193,13 +192,16 @@ struct SkinFixture : ::testing::Test {
     fakes::CoreDevice dev;
     BinContainer bc;
     ModelPartDesc desc;
-    void SetUp() override { desc.partSlot = 2, desc.bodyKind = 1, desc.classIndex = 1, desc.number = 7; }
+    void SetUp() override {
+        desc.partSlot = 2, desc.bodyKind = 1, desc.classIndex = 1, desc.number = 7;
+    }
 };
 
 TEST_F(SkinFixture, LoadsEveryFormatAndVersion) {
     for (int k = 1; k <= 4; ++k)
         for (uint8_t version : {4, 5}) {
-            folder.Write("datas/mesh/CMK00070.skin", modelfiles::WriteSkin(Skin(k, version, 12.5f)));
+            folder.Write("datas/mesh/CMK00070.skin",
+                         modelfiles::WriteSkin(Skin(k, version, 12.5f)));
             ModelPartMesh part;
             bc.LoadSkin(desc, dev.device, part);
             ASSERT_NE(part.mesh, nullptr) << k << " " << int(version);
@@ -244,8 +246,8 @@ TEST_F(SkinFixture, BrokenSkinsLeaveAnEmptyPart) {
         ModelPartMesh part;
         std::unique_ptr<SkinMesh> mesh;
         std::string error;
-        EXPECT_FALSE(BuildSkinMesh(good.data(), n, dev.device, SkinMeshOption::kManaged, part,
-                                   mesh, &error))
+        EXPECT_FALSE(
+            BuildSkinMesh(good.data(), n, dev.device, SkinMeshOption::kManaged, part, mesh, &error))
             << n;
         EXPECT_EQ(mesh, nullptr);
     }
@@ -254,8 +256,11 @@ TEST_F(SkinFixture, BrokenSkinsLeaveAnEmptyPart) {
         size_t offset;
         uint8_t value;
     };
-    const Bad bad[] = {{"K 0", 9, 0}, {"K 5", 9, 5}, {"vertices past the end", 2, 0x40},
-                       {"faces past the end", 6, 0x40}, {"combinations past the end", 14, 0x40},
+    const Bad bad[] = {{"K 0", 9, 0},
+                       {"K 5", 9, 5},
+                       {"vertices past the end", 2, 0x40},
+                       {"faces past the end", 6, 0x40},
+                       {"combinations past the end", 14, 0x40},
                        {"index names no vertex", 169 + 3 * 44, 7}};
     for (const Bad& b : bad) {
         Bytes bytes = good;

@@ -22,9 +22,11 @@ namespace gfx = platform::gfx;
 
 namespace {
 
-const std::vector<std::pair<std::string, std::string>> kBones = {
-    {"Bip01", ""},        {"Bip01 Spine", "Bip01"}, {"Bip01 Spine1", "Bip01 Spine"},
-    {"Bip01 Head", "Bip01 Spine1"}, {"dummy_weapon", "Bip01 Spine1"}};
+const std::vector<std::pair<std::string, std::string>> kBones = {{"Bip01", ""},
+                                                                 {"Bip01 Spine", "Bip01"},
+                                                                 {"Bip01 Spine1", "Bip01 Spine"},
+                                                                 {"Bip01 Head", "Bip01 Spine1"},
+                                                                 {"dummy_weapon", "Bip01 Spine1"}};
 
 struct ModelFixture : ::testing::Test {
     InstallFolder folder;
@@ -115,7 +117,7 @@ TEST_F(ModelFixture, InstancesShareTheTreeAndItsPose) {
     BoneNode* head = a->skeletonRoot->FindByName("Bip01 Head");
     ASSERT_NE(head, nullptr);
     EXPECT_EQ(a->skeletonRoot->FindByName("bip01 head"), nullptr);  // exact names only
-    head->local._41 = 9.0f;  // a's pose ...
+    head->local._41 = 9.0f;                                         // a's pose ...
     model->UpdateBoneMatrices(b, b->ModelRoot(), b->modelMatrix);
     EXPECT_FLOAT_EQ(b->boneMatrices[3]._41, 9.0f);  // ... is what b draws without its own update
     EXPECT_FLOAT_EQ(b->boneMatrices[3]._42, 3.0f);  // rest pose up the chain
@@ -149,7 +151,7 @@ TEST_F(ModelFixture, PartCacheKeyAndHeight) {
     EXPECT_FLOAT_EQ(inst->height, 24.0f);  // only grows
     for (int differs = 0; differs < 8; ++differs) {
         ModelPartDesc k = d;
-        int32_t* f[] = {&k.monster, &k.number, &k.flagWord, &k.classIndex,
+        int32_t* f[] = {&k.monster,  &k.number,  &k.flagWord, &k.classIndex,
                         &k.bodyKind, &k.variant, &k.partSlot, &k.guild};
         *f[differs] += 1;
         EXPECT_FALSE(SamePartKey(k, d)) << differs;
@@ -200,9 +202,8 @@ TEST_F(ModelFixture, EndCodesPerPlayMode) {
         float after;
     };
     const Case cases[] = {
-        {1, 900.0f, 0, 1000.0f},           {1, 950.0f, 0xFFFF, 370.0f},
-        {0, 950.0f, 0xFFFC, 370.0f},       {2, 950.0f, 0xFFFE, 1000.0f},
-        {2, 1000.0f, 0xFFFE, 1000.0f},     {4, 950.0f, 0xFFFF, 370.0f},
+        {1, 900.0f, 0, 1000.0f},      {1, 950.0f, 0xFFFF, 370.0f},   {0, 950.0f, 0xFFFC, 370.0f},
+        {2, 950.0f, 0xFFFE, 1000.0f}, {2, 1000.0f, 0xFFFE, 1000.0f}, {4, 950.0f, 0xFFFF, 370.0f},
         {3, 950.0f, 0, 370.0f},
     };
     GetFrameClock().deltaSeconds = 100.0f / 4800.0f;
@@ -222,8 +223,8 @@ TEST_F(ModelFixture, EndCodesPerPlayMode) {
         uint8_t mode;
         int code;
     };
-    for (const Apply& a : {Apply{0, 0xFFEE}, Apply{1, 0xFFFF}, Apply{2, 0xFFFE}, Apply{4, 0xFFFF},
-                           Apply{7, 0}}) {
+    for (const Apply& a :
+         {Apply{0, 0xFFEE}, Apply{1, 0xFFFF}, Apply{2, 0xFFFE}, Apply{4, 0xFFFF}, Apply{7, 0}}) {
         model->SetAnimation(inst, &rec, a.mode);
         inst->time = 1000.0f;
         EXPECT_EQ(model->ApplyAnimation(inst, &rec), a.code) << int(a.mode);
@@ -281,8 +282,8 @@ TEST(BoneNode, SectionBreakNeverBlendsAcross) {
     };
     EXPECT_NEAR(yOf(400), std::sin(0.8f), 1e-4);  // held at 640's key, not between 320 and 640
     EXPECT_NEAR(yOf(639), std::sin(0.8f), 1e-4);
-    EXPECT_NEAR(yOf(800), std::sin(0.9f), 1e-4);  // halfway 640..960
-    EXPECT_NEAR(yOf(160), std::sin(0.3f), 1e-4);  // halfway 0..320
+    EXPECT_NEAR(yOf(800), std::sin(0.9f), 1e-4);   // halfway 640..960
+    EXPECT_NEAR(yOf(160), std::sin(0.3f), 1e-4);   // halfway 0..320
     EXPECT_NEAR(yOf(5000), std::sin(1.0f), 1e-4);  // past the last key
 }
 
@@ -385,9 +386,10 @@ TEST(ModelInstall, WiresTheShellAndTheSceneController) {
 namespace {
 
 TEST_F(ModelFixture, HeadAttachKeepsTheTranslation) {
-    folder.Write("datas/bone/face.bon",
-                 modelfiles::WriteBon(Skeleton({{"Bip01", ""}, {"Bone0a1", "Bip01"},
-                                                {"Bone0c1", "Bip01"}, {"Bone0a2", "Bip01"}})));
+    folder.Write(
+        "datas/bone/face.bon",
+        modelfiles::WriteBon(Skeleton(
+            {{"Bip01", ""}, {"Bone0a1", "Bip01"}, {"Bone0c1", "Bip01"}, {"Bone0a2", "Bip01"}})));
     ModelInstance* inst = model->CreateInstance();
     ASSERT_TRUE(model->LoadSkeleton(inst, folder.Root() + "datas\\bone\\face.bon", 70));
     ModelPartDesc head = Part(2, 3);
@@ -440,7 +442,7 @@ TEST_F(ModelFixture, RootTravelAndScreenExtents) {
     EXPECT_EQ(inst->wrapped, 0);
     EXPECT_EQ(model->AnimateWithRootMotion(inst, nullptr, true).z, 0.0f);
 
-    Matrix vp;
+    modelfiles::Matrix vp;
     gfx::D3DXMatrixScaling(&vp, 0.1f, 0.05f, 1.0f);
     model->ComputeScreenExtents(inst, vp);
     // The highest bone: 4 above the root, which the animation put at 9.

@@ -72,8 +72,8 @@ struct PartBox {
     float minY, maxY, halfWidth;
 };
 constexpr PartBox kPartBoxes[kDemoPartSlots] = {
-    {"Bip01 Head", 15.5f, 17.8f, 1.0f},   {"Bip01 Head", 15.8f, 17.0f, 0.9f},
-    {"Bip01 Spine1", 9.0f, 14.8f, 1.6f},  {"Bip01 R Hand", 13.7f, 14.7f, 0.5f},
+    {"Bip01 Head", 15.5f, 17.8f, 1.0f},  {"Bip01 Head", 15.8f, 17.0f, 0.9f},
+    {"Bip01 Spine1", 9.0f, 14.8f, 1.6f}, {"Bip01 R Hand", 13.7f, 14.7f, 0.5f},
     {"Bip01 L Thigh", 0.0f, 9.3f, 1.4f},
 };
 
@@ -144,8 +144,8 @@ modelfiles::AniFile Animation(float swing, int frames) {
         const BipedBone* p = Parent(b);
         const float lx = b.x - (p ? p->x : 0), ly = b.y - (p ? p->y : 0), lz = b.z - (p ? p->z : 0);
         const std::string n = b.name;
-        const bool limb = n.find("Thigh") != std::string::npos ||
-                          n.find("UpperArm") != std::string::npos;
+        const bool limb =
+            n.find("Thigh") != std::string::npos || n.find("UpperArm") != std::string::npos;
         const float sign = n.find(" L ") != std::string::npos ? 1.0f : -1.0f;
         float previous = 0;
         for (int k = 0; k < keys; ++k) {
@@ -167,7 +167,8 @@ bool WriteFile(const std::string& installDir, const std::string& rel, const Byte
     std::error_code ec;
     fs::create_directories(p.parent_path(), ec);
     std::ofstream out(p, std::ios::binary | std::ios::trunc);
-    out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+    out.write(reinterpret_cast<const char*>(bytes.data()),
+              static_cast<std::streamsize>(bytes.size()));
     if (!out) {
         *error = "cannot write " + p.string();
         return false;
@@ -198,10 +199,12 @@ std::vector<DemoModelSet> DemoModelSets() {
     for (int kind : kDemoKinds)
         for (int cls = kDemoClassFirst; cls <= kDemoClassLast; ++cls) {
             DemoModelSet s{kind, cls, {}, {}, {}};
-            s.bonePath = std::string("datas/bone/Bone") + BodyKindLetter(kind) + ClassLetter(cls) + ".bon";
+            s.bonePath =
+                std::string("datas/bone/Bone") + BodyKindLetter(kind) + ClassLetter(cls) + ".bon";
             for (int slot = 0; slot < kDemoPartSlots; ++slot) {
                 ModelPartDesc d;
-                d.partSlot = slot, d.bodyKind = kind, d.classIndex = cls, d.number = kDemoPartNumber;
+                d.partSlot = slot, d.bodyKind = kind, d.classIndex = cls,
+                d.number = kDemoPartNumber;
                 s.skinPaths.push_back("datas/mesh/" + SkinFileName(d, true));
             }
             for (int n = kIdleFirst; n <= kIdleLast; ++n)
