@@ -484,3 +484,27 @@ TEST_F(ModelFixture, PartTexturesFromThePool) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(ModelFixture, RateIsTakenOnTheRecordsFirstBindingOnly) {
+    ModelInstance* a = Instance();
+    ModelInstance* b = Instance();
+    AniRecord fast;
+    fast.header[modelfiles::kAniFpsOffset] = 60;
+    b->ticksPerSecond = 1234.0f;
+    model->SetAnimation(a, &fast, kPlayLoop);
+    EXPECT_FLOAT_EQ(a->ticksPerSecond, 9600.0f);
+    model->SetAnimation(b, &fast, kPlayLoop);
+    EXPECT_FLOAT_EQ(b->ticksPerSecond, 1234.0f);  // the record was bound before
+    AniRecord plain;
+    model->SetAnimation(b, &plain, kPlayLoop);
+    EXPECT_FLOAT_EQ(b->ticksPerSecond, 4800.0f);
+    b->time = 77.0f;
+    model->SetAnimation(b, &fast, kPlayOnce);
+    EXPECT_FLOAT_EQ(b->time, 77.0f);  // binding never moves the clock
+    model->DeleteInstance(a);
+    model->DeleteInstance(b);
+}
+
+}  // namespace
