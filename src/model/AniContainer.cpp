@@ -75,15 +75,12 @@ AniRecord* AniContainer::FindAni(const std::string& name) const {
     return nullptr;
 }
 
-// A record read under the 'C' name stands for every request that differs from its own only in
-// the second letter; it answers only requests whose own file is missing.
-AniRecord* AniContainer::FindSubstitute(const std::string& key) const {
-    for (const auto& r : records_) {
-        if (!r->substituted || r->name.size() != key.size() || key.size() < 2)
-            continue;
-        if (r->name[0] == key[0] && r->name.compare(2, std::string::npos, key, 2) == 0)
+// A request whose own file is missing is answered by the record already read from the same
+// fallback file, whichever request read it.
+AniRecord* AniContainer::FindSubstitute(const std::string& fallbackKey) const {
+    for (const auto& r : records_)
+        if (r->substituted && r->fileRead == fallbackKey)
             return r.get();
-    }
     return nullptr;
 }
 
@@ -188,7 +185,7 @@ AniRecord* AniContainer::LoadAni(const std::string& name, const SkeletonEntry* s
     }
     const bool substituted = !(key[0] == 'M' && key.size() >= 2 && key[1] == 'N');
     if (substituted && !forceReload)
-        if (AniRecord* hit = FindSubstitute(key))
+        if (AniRecord* hit = FindSubstitute(Normalise(fallback)))
             return hit;
     if (AniRecord* rec = ReadFile(key, fallback, substituted, skeleton))
         return rec;

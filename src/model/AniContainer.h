@@ -85,7 +85,7 @@ public:
                                                   std::string* error);
 
 private:
-    AniRecord* FindSubstitute(const std::string& key) const;
+    AniRecord* FindSubstitute(const std::string& fallbackKey) const;
     AniRecord* ReadFile(const std::string& key, const std::string& file, bool substituted,
                         const SkeletonEntry* skeleton);
 

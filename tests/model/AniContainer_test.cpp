@@ -41,6 +41,7 @@ struct AniFixture : ::testing::Test {
     void WriteAni(const std::string& name, const AniFile& a) const {
         folder.Write("datas/animation/" + name, modelfiles::WriteAni(a));
     }
+    void Remove(const std::string& name) const { folder.Remove("datas/animation/" + name); }
     static AniFile Simple() {
         AniFile a = AniFile::WithHeader(320, 0);
         a.tracks.push_back(Track("Bip01", 2));
@@ -257,6 +258,16 @@ TEST_F(AniFixture, Fallbacks) {
     // A further missing one is answered by the substitute without reading again.
     EXPECT_EQ(cache.LoadAni("MGK0105.ANI", skel, false), f);
     EXPECT_EQ(cache.Count(), 2u);
+    // Another fallback file is read for itself, never answered by a record of another file.
+    WriteAni("GTC0101.ANI", Simple());
+    WriteAni("GXC0101.ANI", own);
+    AniRecord* gt = cache.LoadAni("GTK0101.ANI", skel, false);
+    AniRecord* gx = cache.LoadAni("GXK0101.ANI", skel, false);
+    ASSERT_NE(gx, nullptr);
+    EXPECT_NE(gx, gt);
+    EXPECT_EQ(gx->tracks[0].positionCount, 7);
+    cache.Clear();
+    Remove("GTC0101.ANI");
 
     struct Miss {
         const char* name;
@@ -264,7 +275,7 @@ TEST_F(AniFixture, Fallbacks) {
     WriteAni("MMK0101.ani", Simple());
     for (const char* name : {"GTK0101.ANI", "MNK0150.ANI"})
         EXPECT_EQ(cache.LoadAni(name, skel, false), nullptr) << name;
-    EXPECT_EQ(cache.Count(), 2u);  // neither tried motion 101
+    EXPECT_EQ(cache.Count(), 0u);  // neither tried motion 101
     WriteAni("GTC0101.ANI", Simple());
     EXPECT_NE(cache.LoadAni("GTK0101.ANI", skel, false), nullptr);
 
