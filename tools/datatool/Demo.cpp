@@ -1,5 +1,6 @@
 // Writes the demo install: the data tables and the placeholder pictures.
 #include "Demo.h"
+#include "DemoModels.h"
 
 #include <cstdint>
 #include <cstdio>
@@ -136,7 +137,7 @@ bool BuildDemo(const std::string& sourcesDir, const std::string& installDir, std
     for (const DemoImage& d : DemoImages())
         if (!WriteDemoImage(installDir, d, error))
             return false;
-    return true;
+    return WriteDemoModels(installDir, error);
 }
 
 int DemoMain(int argc, char** argv) {
