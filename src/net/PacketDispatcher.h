@@ -37,6 +37,9 @@ constexpr int kServerNameSize = 15;
 
 // The packet (length bytes, header included). Offsets past the packet are never read.
 void Receive(const uint8_t* packet, int length);
+// The length of the packet Receive is dispatching (0 outside a dispatch): the receivers of
+// message 1006 get only the packet's address, and read no further than this.
+int ReceivedPacketLength();
 
 // Packets that passed the throttle since the main loop's last reset.
 int& PacketCounter();
