@@ -29,19 +29,6 @@ CharParser::~CharParser() {
         SetCharParserObject(nullptr);
 }
 
-PlayerRecordEntry* CharParser::PlayerEntry(int64_t id) {
-    return IsPlayerId(id) ? &players_[static_cast<size_t>(id)] : nullptr;
-}
-ShopSignEntry* CharParser::ShopSign(int64_t id) {
-    return IsPlayerId(id) ? &signs_[static_cast<size_t>(id)] : nullptr;
-}
-PendingDebuffEntry* CharParser::PendingDebuff(int64_t id) {
-    return IsPlayerId(id) ? &debuffs_[static_cast<size_t>(id)] : nullptr;
-}
-NpcRecordEntry* CharParser::NpcEntry(int64_t id) {
-    return IsNpcId(id) ? &npcs_[static_cast<size_t>(id - kFirstNpcId)] : nullptr;
-}
-
 void CharParser::ClearTables() {
     for (int i = 0; i < kPlayerRecordCount; ++i) {
         players_[static_cast<size_t>(i)] = PlayerRecordEntry{};

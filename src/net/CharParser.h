@@ -147,10 +147,18 @@ public:
     void Tick(intptr_t param);
 
     // Tables. Out-of-range ids give null.
-    PlayerRecordEntry* PlayerEntry(int64_t id);
-    NpcRecordEntry* NpcEntry(int64_t id);
-    ShopSignEntry* ShopSign(int64_t id);
-    PendingDebuffEntry* PendingDebuff(int64_t id);
+    PlayerRecordEntry* PlayerEntry(int64_t id) {
+        return IsPlayerId(id) ? &players_[static_cast<size_t>(id)] : nullptr;
+    }
+    NpcRecordEntry* NpcEntry(int64_t id) {
+        return IsNpcId(id) ? &npcs_[static_cast<size_t>(id - kFirstNpcId)] : nullptr;
+    }
+    ShopSignEntry* ShopSign(int64_t id) {
+        return IsPlayerId(id) ? &signs_[static_cast<size_t>(id)] : nullptr;
+    }
+    PendingDebuffEntry* PendingDebuff(int64_t id) {
+        return IsPlayerId(id) ? &debuffs_[static_cast<size_t>(id)] : nullptr;
+    }
     NpcRecordEntry& CloneEntry(int index) { return clones_[static_cast<size_t>(index)]; }
     std::map<int32_t, std::unique_ptr<PetRecordEntry>>& Pets() { return pets_; }
     std::vector<std::unique_ptr<GroundItemEntry>>& GroundItems() { return groundItems_; }
@@ -211,6 +219,9 @@ private:
     void HandlePetOpcode(const uint8_t* p, int len, uint16_t opcode, uint16_t id);
     void HandleItemOpcode(uint8_t* p, int len, uint16_t opcode, uint16_t id);
     void SpawnPet(int32_t id);
+    // The NPC object (class 46) of an id: found through the record's slot, searched for only
+    // when the record says one was made.
+    OBJECT* NpcObject(int32_t id);
     OBJECT* CreateNpcObject(int32_t id, int32_t kind, int32_t entityId);
     void ApplySign(OBJECT* o, int32_t id, bool filtered);
     bool TextHasFilterWord(const char* text) const;

@@ -93,6 +93,19 @@ bool CharParser::IsDungeonDoorKind(int32_t kind) {
     return kind == 15209 || kind == 15210;
 }
 
+OBJECT* CharParser::NpcObject(int32_t id) {
+    if (NpcRecordEntry* e = NpcEntry(id)) {
+        if (e->slot != static_cast<uint32_t>(kNoSlot)) {
+            OBJECT* o = ObjectAt(static_cast<int>(e->slot));
+            if (o && o->classId == ObjectClassId::kNpc && o->objectId == id)
+                return o;
+        }
+        if (!e->spawned)
+            return nullptr;
+    }
+    return FindObjectByIdAndClass(id, ObjectClassId::kNpc);
+}
+
 void CharParser::RetireNpc(int index) {
     if (index < 0 || index >= kNpcRecordCount)
         return;
@@ -279,7 +292,9 @@ void CharParser::Handle116(const uint8_t* p, int len, uint16_t id) {
     const float x = F32(p, 6), z = F32(p, 10), y = F32(p, 14);
     const int32_t hp = S32(p, 30);
     NpcRecordEntry* e = NpcEntry(id);
-    OBJECT* o = FindObjectByIdAndClass(id, ObjectClassId::kNpc);
+    // Most moves are of NPCs out of view: a record that never had an object needs no lookup.
+    OBJECT* o = e && !e->spawned && e->slot == static_cast<uint32_t>(kNoSlot) ? nullptr
+                                                                             : NpcObject(id);
     if (o) {
         if (e && hp > 0 && hp != S32(e->record, 8)) {
             PutS32(e->record, 8, hp);
@@ -302,8 +317,10 @@ void CharParser::Handle116(const uint8_t* p, int len, uint16_t id) {
     PutF32(e->record, 48, z);
     // A move that comes into view makes the NPC at once, like the scan would: only an NPC
     // the server shows (status 1), the same rule as SpawnNpc.
+    if (e->spawned || NpcStatus(*e) != 1)
+        return;
     OBJECT* own = OwnCharacter();
-    if (!own || e->spawned || NpcStatus(*e) != 1)
+    if (!own)
         return;
     float ownPos[3];
     PositionOf(own, ownPos);
@@ -354,7 +371,7 @@ void CharParser::Handle136(const uint8_t* p, int len, uint16_t id) {
 }
 
 void CharParser::HandleNpcOpcode(uint8_t* p, int len, uint16_t opcode, uint16_t id) {
-    OBJECT* npc = FindObjectByIdAndClass(id, ObjectClassId::kNpc);
+    OBJECT* npc = NpcObject(id);
     switch (opcode) {
         case 8494: {
             if (len < 18)

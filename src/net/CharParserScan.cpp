@@ -22,6 +22,20 @@ void SendReadyNotice() {
     c->SendPacket(p.bytes, kPacketHeaderSize);
 }
 
+// The object of a record: the one in its stored slot when that is still it, else (only for a
+// record marked spawned) the first object with the id of either class. Records that never had
+// an object cost no walk over the object table.
+OBJECT* RecordObject(int32_t id, uint32_t slot, uint8_t spawned, int32_t cls, int32_t other) {
+    if (OBJECT* o = ObjectAt(static_cast<int>(slot));
+        o && o->objectId == id && (o->classId == cls || o->classId == other))
+        return o;
+    if (!spawned)
+        return nullptr;
+    if (OBJECT* o = FindObjectByIdAndClass(id, cls))
+        return o;
+    return other != cls ? FindObjectByIdAndClass(id, other) : nullptr;
+}
+
 }  // namespace
 
 void CharParser::VisibilityScan() {
@@ -45,13 +59,12 @@ void CharParser::VisibilityScan() {
         const int32_t id = kFirstNpcId + i;
         const float d1 = Planar(me, F32(e.record, 16), F32(e.record, 24));
         const float d2 = Planar(me, F32(e.record, 40), F32(e.record, 48));
-        const bool dungeonDoor = L().windows->DungeonNpcKind(NpcKind(e)) != 0;
         if (!e.spawned && NpcStatus(e) != 0) {
             bool made = false;
             if (d1 < view && d2 < hide) {
                 SpawnNpc(id);
                 made = true;
-            } else if (dungeonDoor) {
+            } else if (L().windows->DungeonNpcKind(NpcKind(e)) != 0) {
                 SpawnNpc(id);
                 if (NpcType(e) == 7)
                     if (OBJECT* door = FindObjectByIdAndClass(id, ObjectClassId::kDoor))
@@ -66,11 +79,12 @@ void CharParser::VisibilityScan() {
             }
         }
         if (d1 >= hide && d2 >= hide) {
-            if (dungeonDoor && L().world->IsMapSet21001(map) &&
-                FindObjectByIdAndClass(id, ObjectClassId::kDoor))
+            OBJECT* o = RecordObject(id, e.slot, e.spawned, ObjectClassId::kNpc, ObjectClassId::kDoor);
+            if (o && o->classId == ObjectClassId::kDoor && L().world->IsMapSet21001(map) &&
+                L().windows->DungeonNpcKind(NpcKind(e)) != 0)
                 continue;
-            if (!DeleteObjectByIdAndClass(id, ObjectClassId::kNpc))
-                DeleteObjectByIdAndClass(id, ObjectClassId::kDoor);
+            if (o)
+                DeleteObjectByIdAndClass(id, o->classId);
             e.spawned = 0;
             e.slot = kNoSlot;
         }
@@ -149,7 +163,8 @@ void CharParser::VisibilityScan() {
             if (spawnCounter > kSpawnLimit)
                 break;
         }
-        OBJECT* o = FindObjectByIdAndClass(id, ObjectClassId::kPlayerCharacter);
+        OBJECT* o = RecordObject(id, e.slot, e.spawned, ObjectClassId::kPlayerCharacter,
+                                 ObjectClassId::kPlayerCharacter);
         if (o && d1 >= hide && d2 >= hide) {
             DeleteObjectByIdAndClass(id, ObjectClassId::kPlayerCharacter);
             e.spawned = 0;

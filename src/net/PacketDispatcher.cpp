@@ -26,18 +26,6 @@ int32_t gGameTime = 0;
 int gWeatherFlag = 0;
 int gDispatchLength = 0;
 
-// Keeps the dispatched length for the receivers of one packet; a packet dispatched from inside
-// a handler gets its own and the outer one comes back after it.
-class DispatchLength {
-public:
-    explicit DispatchLength(int length) : saved_(gDispatchLength) { gDispatchLength = length; }
-    ~DispatchLength() { gDispatchLength = saved_; }
-    DispatchLength(const DispatchLength&) = delete;
-    DispatchLength& operator=(const DispatchLength&) = delete;
-
-private:
-    int saved_;
-};
 
 constexpr int kMapManagerTimeMessage = 1045;
 constexpr const char* kSelectMusic = "..\\datas\\music\\bg1.mp3";
@@ -249,6 +237,12 @@ int WeatherFlag() {
 int ReceivedPacketLength() {
     return gDispatchLength;
 }
+ReceivedPacketScope::ReceivedPacketScope(int length) : saved_(gDispatchLength) {
+    gDispatchLength = length;
+}
+ReceivedPacketScope::~ReceivedPacketScope() {
+    gDispatchLength = saved_;
+}
 
 bool IsServerDeliverableKind(int kind) {
     return kind == ObjectMessageKind::kKeyRelease || kind == ObjectMessageKind::kKeyHeld;
@@ -287,7 +281,7 @@ void Receive(const uint8_t* packet, int length) {
     }
     ++gPacketCounter;
 
-    const DispatchLength dispatched(length);
+    const ReceivedPacketScope dispatched(length);
     const intptr_t address = reinterpret_cast<intptr_t>(packet);
     if (OBJECT* parser = CharParserObject())
         parser->OnMessage(ObjectMessageKind::kServerPacket, address, 0);
