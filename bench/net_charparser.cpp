@@ -106,7 +106,8 @@ void BM_FloorCopyNpcPackets(benchmark::State& state) {
             std::memcpy(copies[i].data(), p.all[i].data(), p.all[i].size());
         benchmark::ClobberMemory();
     }
-    state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(p.bytes));
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) *
+                            static_cast<int64_t>(p.bytes));
 }
 BENCHMARK(BM_FloorCopyNpcPackets)->Repetitions(5);
 

@@ -108,11 +108,10 @@ FuzzObject::~FuzzObject() {
         world.own = nullptr;
 }
 
-constexpr uint16_t kOpcodes[] = {13,   61,   99,   101,  103,  104,  107,  114,  115,  116,
-                                 118,  122,  123,  126,  134,  136,  140,  155,  161,  188,
-                                 202,  235,  4130, 4177, 4181, 5633, 5642, 5643, 5657, 6357,
-                                 6361, 8193, 8197, 8198, 8494, 8705, 8706, 8709, 8710, 8712,
-                                 8713, 8720, 12546};
+constexpr uint16_t kOpcodes[] = {13,   61,   99,   101,  103,  104,  107,  114,  115,  116,  118,
+                                 122,  123,  126,  134,  136,  140,  155,  161,  188,  202,  235,
+                                 4130, 4177, 4181, 5633, 5642, 5643, 5657, 6357, 6361, 8193, 8197,
+                                 8198, 8494, 8705, 8706, 8709, 8710, 8712, 8713, 8720, 12546};
 
 }  // namespace
 
@@ -143,6 +142,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     // Each packet: a byte choosing the opcode (or, past the list, taking the opcode from the
     // input), a byte of length, then the bytes; a packet is its own buffer of exactly its size.
     size_t at = 0;
+    int scans = 0;
     while (at + 2 <= size) {
         const uint8_t pick = data[at];
         const size_t n = data[at + 1] * 8u + (pick & 7u);
@@ -156,7 +156,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             packet[3] = static_cast<uint8_t>(kOpcodes[choice] >> 8);
         }
         Receive(packet.data(), static_cast<int>(packet.size()));
-        if ((pick & 3) == 3) {
+        // A scan walks every table: a few per input keep the runs fast.
+        if ((pick & 3) == 3 && scans++ < 3) {
             parser->spawnCounter = 0;
             parser->VisibilityScan();
         }

@@ -1,6 +1,8 @@
 #include "net/CharParser.h"
 
 #include <cstdlib>
+#include <cstring>
+#include <type_traits>
 
 #include "framework/Log.h"
 #include "net/CharParserDetail.h"
@@ -9,6 +11,12 @@
 #include "platform/base/Clock.h"
 
 using namespace charparser;
+
+static_assert(std::is_trivially_copyable_v<PlayerRecordEntry> &&
+                  std::is_trivially_copyable_v<ShopSignEntry> &&
+                  std::is_trivially_copyable_v<PendingDebuffEntry> &&
+                  std::is_trivially_copyable_v<NpcRecordEntry>,
+              "the tables are cleared in bulk");
 
 CharParser::CharParser()
     : OBJECT(ObjectClassId::kCharParser, false),
@@ -30,15 +38,22 @@ CharParser::~CharParser() {
 }
 
 void CharParser::ClearTables() {
+    // Plain records: zero them in bulk, then put the sentinels back.
+    std::memset(static_cast<void*>(players_.get()), 0,
+                sizeof(PlayerRecordEntry) * kPlayerRecordCount);
+    std::memset(static_cast<void*>(signs_.get()), 0, sizeof(ShopSignEntry) * kPlayerRecordCount);
+    std::memset(static_cast<void*>(debuffs_.get()), 0xFF,
+                sizeof(PendingDebuffEntry) * kPlayerRecordCount);
+    std::memset(static_cast<void*>(npcs_.get()), 0, sizeof(NpcRecordEntry) * kNpcRecordCount);
+    std::memset(static_cast<void*>(clones_.get()), 0, sizeof(NpcRecordEntry) * kCloneRecordCount);
     for (int i = 0; i < kPlayerRecordCount; ++i) {
-        players_[static_cast<size_t>(i)] = PlayerRecordEntry{};
-        signs_[static_cast<size_t>(i)] = ShopSignEntry{};
-        debuffs_[static_cast<size_t>(i)] = PendingDebuffEntry{};
+        players_[static_cast<size_t>(i)].slot = kNoSlot;
+        signs_[static_cast<size_t>(i)].signId = -1;
     }
     for (int i = 0; i < kNpcRecordCount; ++i)
-        npcs_[static_cast<size_t>(i)] = NpcRecordEntry{};
+        npcs_[static_cast<size_t>(i)].slot = kNoSlot;
     for (int i = 0; i < kCloneRecordCount; ++i)
-        clones_[static_cast<size_t>(i)] = NpcRecordEntry{};
+        clones_[static_cast<size_t>(i)].slot = kNoSlot;
     ForgetTerrain();
     readyNoticeState = 0;
 }

@@ -73,8 +73,8 @@ void CharParser::HandleItemOpcode(uint8_t* p, int len, uint16_t opcode, uint16_t
                 e->z = F32(rec, 28);
                 for (int k = 0; k < 5; ++k)
                     e->values[k] = S32(rec, 32 + 4 * k);
-                e->y = dropper ? static_cast<float>(static_cast<int>(dropper->OnMessage(
-                                     ParserMessage::kHeightQuery, 0, 0)))
+                e->y = dropper ? static_cast<float>(static_cast<int>(
+                                     dropper->OnMessage(ParserMessage::kHeightQuery, 0, 0)))
                                : 15.0f;
                 e->dropper = id;
                 // Any NaN or infinite coordinate is a broken drop, not only the one bit pattern

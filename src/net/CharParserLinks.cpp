@@ -34,8 +34,7 @@ void SetParserWindowsLink(ParserWindowsLink* link) {
     gLinks.windows = link ? link : &gDefaultWindows;
 }
 void ResetParserLinksForTests() {
-    gLinks = {&gDefaultCharacter, &gDefaultNpc, &gDefaultEffect, &gDefaultWorld,
-              &gDefaultWindows};
+    gLinks = {&gDefaultCharacter, &gDefaultNpc, &gDefaultEffect, &gDefaultWorld, &gDefaultWindows};
 }
 
 bool IsWideViewMap(int map) {

@@ -46,8 +46,8 @@ public:
     virtual void SetEffectSet(OBJECT*, int /*set*/) {}
     virtual void SetEffectSetB(OBJECT*, bool /*on*/) {}
     virtual void SetStripFlag(OBJECT*) {}
-    virtual void SetGradeEffects(OBJECT*, uint8_t /*a*/, int /*b*/, uint8_t /*c*/,
-                                 uint8_t /*d*/, int32_t /*e*/) {}
+    virtual void SetGradeEffects(OBJECT*, uint8_t /*a*/, int /*b*/, uint8_t /*c*/, uint8_t /*d*/,
+                                 int32_t /*e*/) {}
     virtual void ResetSecondMoveFlag(OBJECT*) {}
     virtual void StartSkillAction(OBJECT*, int /*kind*/) {}
     virtual void SetMoveMode(OBJECT*, int /*mode*/) {}
@@ -121,8 +121,8 @@ public:
     virtual void CancelCasting(OBJECT*) {}
     virtual void AddWarMapMarker(OBJECT*) {}
     virtual void SetAura(OBJECT*, bool) {}
-    virtual void SetAreaTargets(OBJECT*, int /*n*/, const uint16_t* /*ids*/,
-                                const int32_t* /*a*/, const int32_t* /*b*/) {}
+    virtual void SetAreaTargets(OBJECT*, int /*n*/, const uint16_t* /*ids*/, const int32_t* /*a*/,
+                                const int32_t* /*b*/) {}
     virtual void BindToCharacter(OBJECT* /*npc*/, OBJECT* /*character*/, int /*rings*/) {}
     virtual void AttachTeamEffect(OBJECT* /*npc*/, int /*side*/) {}
     // Pets.

@@ -53,8 +53,8 @@ void DumpBadNpc(const uint8_t* rec, int number, int count, uint16_t opcode) {
     std::tm tm{};
     localtime_r(&now, &tm);
     LogLine("TIME\t\t: %02d%s %02d%s %02d%s %02d:%02d_%02d", tm.tm_year % 100,
-            MainTextTable().GetText(3165), tm.tm_mon + 1, MainTextTable().GetText(3166),
-            tm.tm_mday, MainTextTable().GetText(3167), tm.tm_hour, tm.tm_min, tm.tm_sec);
+            MainTextTable().GetText(3165), tm.tm_mon + 1, MainTextTable().GetText(3166), tm.tm_mday,
+            MainTextTable().GetText(3167), tm.tm_hour, tm.tm_min, tm.tm_sec);
     LogLine("//////////////////////////////////////////////////////////////////");
     SetLastPacketError(2);
 }
@@ -293,8 +293,8 @@ void CharParser::Handle116(const uint8_t* p, int len, uint16_t id) {
     const int32_t hp = S32(p, 30);
     NpcRecordEntry* e = NpcEntry(id);
     // Most moves are of NPCs out of view: a record that never had an object needs no lookup.
-    OBJECT* o = e && !e->spawned && e->slot == static_cast<uint32_t>(kNoSlot) ? nullptr
-                                                                             : NpcObject(id);
+    OBJECT* o =
+        e && !e->spawned && e->slot == static_cast<uint32_t>(kNoSlot) ? nullptr : NpcObject(id);
     if (o) {
         if (e && hp > 0 && hp != S32(e->record, 8)) {
             PutS32(e->record, 8, hp);
@@ -426,7 +426,8 @@ void CharParser::HandleNpcOpcode(uint8_t* p, int len, uint16_t opcode, uint16_t 
             rec.y = F32(p, 18);
             rec.z = F32(p, 22);
             rec.value30 = S32(p, 30);
-            npc->OnMessage(ParserMessage::kAttack, own->slotIndex, reinterpret_cast<intptr_t>(&rec));
+            npc->OnMessage(ParserMessage::kAttack, own->slotIndex,
+                           reinterpret_cast<intptr_t>(&rec));
             own->OnMessage(ParserMessage::kAttacked, reinterpret_cast<intptr_t>(&rec),
                            npc->slotIndex);
             if (L().windows->HitPatternOption())

@@ -21,7 +21,9 @@ void CharParser::StorePetRecord(int32_t id, const uint8_t* rec, int number, int 
     const int32_t ownerId = PetOwnerId(id);
     OBJECT* owner = OwnerObject(ownerId);
     const PlayerRecordEntry* ownerEntry = PlayerEntry(ownerId);
-    const int32_t height = owner ? L().character->HeightOf(owner) : ownerEntry ? ownerEntry->height : 15;
+    const int32_t height = owner        ? L().character->HeightOf(owner)
+                           : ownerEntry ? ownerEntry->height
+                                        : 15;
     const uint8_t kind = rec[22];
     if (kind < 1 || kind > 4 || rec[0] == 0) {
         pets_.erase(id);
@@ -70,8 +72,8 @@ void CharParser::SpawnPet(int32_t id) {
     std::memcpy(name, e.record, 20);
     name[20] = 0;
     if (!L().npc->PetCreate(pet, owner->slotIndex, e.record[22],
-                            ownerEntry ? S32(ownerEntry->record, 152) : 0, name,
-                            U16(e.record, 20), U16(e.record, 24))) {
+                            ownerEntry ? S32(ownerEntry->record, 152) : 0, name, U16(e.record, 20),
+                            U16(e.record, 24))) {
         DeleteObjectByIdAndClass(id, ObjectClassId::kPet);
         return;
     }

@@ -462,9 +462,9 @@ void CharParser::HandlePlayerOpcode(uint8_t* p, int len, uint16_t opcode, uint16
                 return;
             e->record[40] = p[6];
             const PlayerRecordEntry* own = PlayerEntry(OwnObjectId());
-            if (own && e->record[0] && std::strncmp(reinterpret_cast<const char*>(own->record),
-                                                    reinterpret_cast<const char*>(e->record),
-                                                    16) == 0)
+            if (own && e->record[0] &&
+                std::strncmp(reinterpret_cast<const char*>(own->record),
+                             reinterpret_cast<const char*>(e->record), 16) == 0)
                 L().windows->StoreOwnJobGrade(static_cast<int8_t>(p[6]));
             if (OBJECT* o = CharacterObject(id)) {
                 ch.ApplyEquipment(o, e->record, 1);

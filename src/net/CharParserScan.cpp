@@ -79,7 +79,8 @@ void CharParser::VisibilityScan() {
             }
         }
         if (d1 >= hide && d2 >= hide) {
-            OBJECT* o = RecordObject(id, e.slot, e.spawned, ObjectClassId::kNpc, ObjectClassId::kDoor);
+            OBJECT* o =
+                RecordObject(id, e.slot, e.spawned, ObjectClassId::kNpc, ObjectClassId::kDoor);
             if (o && o->classId == ObjectClassId::kDoor && L().world->IsMapSet21001(map) &&
                 L().windows->DungeonNpcKind(NpcKind(e)) != 0)
                 continue;

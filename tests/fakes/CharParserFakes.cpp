@@ -153,8 +153,8 @@ void RecordingWorld::ApplyEquipment(OBJECT* o, const uint8_t*, int mode) {
 void RecordingWorld::SetName(OBJECT* o, const char* name) {
     Note(Name(o) + " SetName " + name);
 }
-void RecordingWorld::SetGuild(OBJECT* o, const char* name, uint32_t id, int16_t, uint8_t,
-                              uint16_t, uint16_t) {
+void RecordingWorld::SetGuild(OBJECT* o, const char* name, uint32_t id, int16_t, uint8_t, uint16_t,
+                              uint16_t) {
     if (WorldObject* w = W(o))
         w->guild = id;
     Note(Name(o) + " SetGuild " + name + " " + I(id));

@@ -115,9 +115,9 @@ TEST_F(ParserTest, StunOnThenOffSendsTheStunMessageTwice) {
     world.Clear();
     Deliver(Pkt(10005, 8712).Done());
     Deliver(Pkt(10005, 8713).Done());
-    EXPECT_EQ(world.calls, (std::vector<std::string>{"npc10005 SetStun 1 1", "npc10005 msg 1147 0 0",
-                                                     "npc10005 SetStun 0 0",
-                                                     "npc10005 msg 1147 0 0"}));
+    EXPECT_EQ(world.calls,
+              (std::vector<std::string>{"npc10005 SetStun 1 1", "npc10005 msg 1147 0 0",
+                                        "npc10005 SetStun 0 0", "npc10005 msg 1147 0 0"}));
 }
 
 TEST_F(ParserTest, NpcAttackInModeFourOnlyStartsTheTargetsTimer) {
@@ -151,8 +151,8 @@ TEST_F(ParserTest, LeavingNpcIsDeletedAndItsRecordRetired) {
 TEST_F(ParserTest, StoneMapAndStatusRules) {
     world.MakeOwnCharacter(1, 0, 0);
     hooks.mapNumber = 2901;
-    Deliver(NpcList(103, {{.id = 10005, .status = 1}, {.id = 10006, .status = 0},
-                          {.id = 10007, .status = 3}}));
+    Deliver(NpcList(
+        103, {{.id = 10005, .status = 1}, {.id = 10006, .status = 0}, {.id = 10007, .status = 3}}));
     Scan();
     EXPECT_TRUE(world.Has("npc10005 SetStone 1"));
     EXPECT_EQ(Npc(10006), nullptr);
@@ -177,6 +177,28 @@ TEST_F(ParserTest, CloneStepWithEveryRecordInUseSpawnsNothing) {
     EXPECT_TRUE(world.Has("CreateClone 777 entity 90042"));
     ASSERT_NE(Npc(90042), nullptr);
     EXPECT_TRUE(parser->CloneEntry(42).present);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(ParserTest, ClearingTheTablesPutsTheSentinelsBack) {
+    world.MakeOwnCharacter(1, 0, 0);
+    Deliver(NpcList(103, {{.id = 10005}}));
+    Scan();
+    parser->StorePlayerRecord(5, PlayerRecord({}).data());
+    parser->ShopSign(5)->signId = 3;
+    parser->PendingDebuff(5)->mode = 2;
+    parser->ClearTables();
+    EXPECT_FALSE(parser->NpcEntry(10005)->present);
+    EXPECT_EQ(parser->NpcEntry(10005)->slot, static_cast<uint32_t>(kNoSlot));
+    EXPECT_FALSE(parser->PlayerEntry(5)->present);
+    EXPECT_EQ(parser->PlayerEntry(5)->slot, static_cast<uint32_t>(kNoSlot));
+    EXPECT_EQ(parser->ShopSign(5)->signId, -1);
+    EXPECT_EQ(parser->PendingDebuff(5)->mode, -1);
+    EXPECT_EQ(parser->PendingDebuff(5)->ids[11], -1);
+    EXPECT_EQ(parser->CloneEntry(99).slot, static_cast<uint32_t>(kNoSlot));
 }
 
 }  // namespace

@@ -36,10 +36,10 @@ TEST_F(PlayerTest, MoveStyleWordsAndDestinations) {
         float dx;
         const char* mode;  // null: the packet is ignored
     } cases[] = {
-        {0, 2, 10, "0"},       {1, 2, 10, "0"},       {256, 2, 10, "1"},  {257, 2, 10, "1"},
-        {512, 4, 10, "2"},     {513, 4, 10, "2"},     {1280, 4, 10, "5"}, {1281, 84, 10, "5"},
-        {2, 2, 10, nullptr},   {0, 2, 10001, nullptr}, {0, 2, -10001, nullptr},
-        {0, 66, 10, nullptr},  {0, 2, NAN, nullptr},
+        {0, 2, 10, "0"},      {1, 2, 10, "0"},        {256, 2, 10, "1"},       {257, 2, 10, "1"},
+        {512, 4, 10, "2"},    {513, 4, 10, "2"},      {1280, 4, 10, "5"},      {1281, 84, 10, "5"},
+        {2, 2, 10, nullptr},  {0, 2, 10001, nullptr}, {0, 2, -10001, nullptr}, {0, 66, 10, nullptr},
+        {0, 2, NAN, nullptr},
     };
     for (const Case& c : cases) {
         world.Clear();
@@ -74,14 +74,14 @@ TEST_F(PlayerTest, KarmaNameColours) {
     struct Case {
         int32_t karma;
         const char* color;
-    } cases[] = {{0, "FFFFFFFF"},      {-1, "FFFFDCDE"},      {-500, "FFFFDCDE"},
-                 {-501, "FFFF9AA0"},   {-5001, "FFFF4753"},   {-30000, "FFFF0000"},
-                 {-30001, nullptr}};
+    } cases[] = {{0, "FFFFFFFF"},     {-1, "FFFFDCDE"},     {-500, "FFFFDCDE"}, {-501, "FFFF9AA0"},
+                 {-5001, "FFFF4753"}, {-30000, "FFFF0000"}, {-30001, nullptr}};
     for (const Case& c : cases) {
         world.Clear();
         Deliver(Pkt(0, 5643).Put<int32_t>(6, 5).Put<int32_t>(10, c.karma).Done());
         if (c.color)
-            EXPECT_EQ(world.calls, std::vector<std::string>{std::string("char5 SetNameColor ") + c.color})
+            EXPECT_EQ(world.calls,
+                      std::vector<std::string>{std::string("char5 SetNameColor ") + c.color})
                 << c.karma;
         else
             EXPECT_TRUE(world.calls.empty()) << c.karma;
@@ -131,9 +131,9 @@ TEST_F(PlayerTest, FilteredSignsHideForOthersButNotForTheOwnCharacter) {
     world.Clear();
     Deliver(Signs({{5, "cheap sword"}, {1, "potions"}}));
     Deliver(Signs({{5, "potions"}}));
-    EXPECT_EQ(world.calls, (std::vector<std::string>{"char5 SetCaption 77 cheap sword",
-                                                     "own SetCaption 77 potions",
-                                                     "char5 SetCaption -1 "}));
+    EXPECT_EQ(world.calls,
+              (std::vector<std::string>{"char5 SetCaption 77 cheap sword",
+                                        "own SetCaption 77 potions", "char5 SetCaption -1 "}));
 }
 
 TEST_F(PlayerTest, SignEntriesWithBrokenLengthsEndTheList) {
@@ -150,7 +150,12 @@ TEST_F(PlayerTest, SignEntriesWithBrokenLengthsEndTheList) {
                   .Done();
     Deliver(p);
     EXPECT_EQ(parser->ShopSign(6)->signId, -1);
-    Deliver(Pkt(0, 202).Put<int32_t>(6, 1).Put<int32_t>(10, 6).Put<int32_t>(14, 9).Put<int16_t>(18, 200).Done());
+    Deliver(Pkt(0, 202)
+                .Put<int32_t>(6, 1)
+                .Put<int32_t>(10, 6)
+                .Put<int32_t>(14, 9)
+                .Put<int16_t>(18, 200)
+                .Done());
     EXPECT_EQ(parser->ShopSign(6)->signId, -1);
 }
 
@@ -170,7 +175,13 @@ TEST_F(PlayerTest, CharactersLeaveWithTheirPets) {
     parser->StorePetRecord(FirstPetIdOf(5), PetRecord("Rex", 1, 0, 0).data());
     Scan();
     ASSERT_NE(Pet(40010), nullptr);
-    Deliver(Pkt(0, 99).Put<int32_t>(6, 3).Put<uint16_t>(10, 5).Put<uint16_t>(14, 1).Put<uint16_t>(18, 40010).Length(22).Done());
+    Deliver(Pkt(0, 99)
+                .Put<int32_t>(6, 3)
+                .Put<uint16_t>(10, 5)
+                .Put<uint16_t>(14, 1)
+                .Put<uint16_t>(18, 40010)
+                .Length(22)
+                .Done());
     EXPECT_EQ(Char(5), nullptr);
     EXPECT_NE(world.own, nullptr);  // the own id is skipped
     EXPECT_EQ(Pet(40010), nullptr);

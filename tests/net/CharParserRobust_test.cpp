@@ -6,11 +6,10 @@ using namespace cptest;
 
 namespace {
 
-constexpr uint16_t kOpcodes[] = {13,   61,   99,   101,  103,  104,  107,  114,  115,  116,
-                                 118,  122,  123,  126,  134,  136,  140,  155,  161,  188,
-                                 202,  235,  4130, 4177, 4181, 5633, 5642, 5643, 5657, 6357,
-                                 6361, 8193, 8197, 8198, 8494, 8705, 8706, 8709, 8710, 8712,
-                                 8713, 8720, 12546};
+constexpr uint16_t kOpcodes[] = {13,   61,   99,   101,  103,  104,  107,  114,  115,  116,  118,
+                                 122,  123,  126,  134,  136,  140,  155,  161,  188,  202,  235,
+                                 4130, 4177, 4181, 5633, 5642, 5643, 5657, 6357, 6361, 8193, 8197,
+                                 8198, 8494, 8705, 8706, 8709, 8710, 8712, 8713, 8720, 12546};
 
 class RobustTest : public ParserTest {
 protected:
@@ -61,11 +60,18 @@ TEST_F(RobustTest, HostileCountsInEveryList) {
     struct List {
         uint16_t opcode;
         int entrySize;
-    } lists[] = {{103, kNpcEntrySize}, {104, kNpcEntrySize}, {123, kNpcEntrySize}, {99, 4},
-                 {202, 8},             {114, kDropRecordSize}, {122, 8},           {8710, 4}};
+    } lists[] = {{103, kNpcEntrySize},
+                 {104, kNpcEntrySize},
+                 {123, kNpcEntrySize},
+                 {99, 4},
+                 {202, 8},
+                 {114, kDropRecordSize},
+                 {122, 8},
+                 {8710, 4}};
     for (const List& l : lists) {
         const int held = 3;
-        for (int64_t count : {int64_t(-1), int64_t(INT32_MAX), int64_t(INT32_MIN), int64_t(held + 1)}) {
+        for (int64_t count :
+             {int64_t(-1), int64_t(INT32_MAX), int64_t(INT32_MIN), int64_t(held + 1)}) {
             Bytes p = Pkt(0, l.opcode)
                           .Put<int32_t>(6, static_cast<int32_t>(count))
                           .Put<int32_t>(14, static_cast<int32_t>(count))
