@@ -146,7 +146,12 @@ public:
     // The kind-8 message: with 255 the one-second scan (and the clone step) at most once a second.
     void Tick(intptr_t param);
 
-    // Tables. Out-of-range ids give null.
+    // The tables by index, for the subsystems that read them directly: PlayerRecordTable and
+    // ShopSign entries by character id (0 to 2,999), NpcRecordTable by NPC id - 10,000.
+    PlayerRecordEntry* PlayerRecordTable() { return players_.get(); }
+    NpcRecordEntry* NpcRecordTable() { return npcs_.get(); }
+
+    // Tables by id. Out-of-range ids give null.
     PlayerRecordEntry* PlayerEntry(int64_t id) {
         return IsPlayerId(id) ? &players_[static_cast<size_t>(id)] : nullptr;
     }
