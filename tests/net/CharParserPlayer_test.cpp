@@ -220,9 +220,9 @@ TEST_F(PlayerTest, RemovePetWithoutRecordRemovalAnswersByState) {
 TEST_F(PlayerTest, RemovePetWithoutOwnerDeletesOnlyThatPetsObject) {
     parser->StorePetRecord(40004, PetRecord("A", 1, 0, 0).data());
     // The slot the entry remembers now holds something else.
+    bool destroyed = false;
     fakes::RecordingObject window("window", ObjectClassId::kInterface);
     parser->Pets().at(40004)->slot = static_cast<uint32_t>(window.slotIndex);
-    bool destroyed = false;
     window.destroyedFlag = &destroyed;
     parser->RemovePet(40004, 0);
     EXPECT_FALSE(destroyed);
