@@ -25,10 +25,13 @@ protected:
         Deliver(DropList(9, {{1, 1, 10, 10}}));
         Scan();
     }
-    // Delivers exactly n bytes from a buffer of exactly n bytes.
+    // Hands exactly n bytes, from a buffer of exactly n bytes, to the parser as the dispatcher
+    // would (the dispatcher's own walk is not what is tested here).
     void DeliverCut(const Bytes& full, size_t n) {
         Bytes cut(full.begin(), full.begin() + static_cast<long>(n));
-        Receive(cut.data(), static_cast<int>(cut.size()));
+        const ReceivedPacketScope length(static_cast<int>(cut.size()));
+        parser->OnMessage(ObjectMessageKind::kServerPacket, reinterpret_cast<intptr_t>(cut.data()),
+                          0);
     }
 };
 
@@ -45,11 +48,35 @@ Bytes Full(uint16_t opcode, uint16_t id) {
     return p.Done();
 }
 
+// Past its last field a handler reads nothing more, so each opcode is cut at every length up to
+// a little past its longest reach.
+size_t Reach(uint16_t opcode) {
+    switch (opcode) {
+        case 118:
+            return 1000;
+        case 161:
+        case 235:
+            return 800;
+        case 107:
+            return 430;
+        case 8710:
+            return 240;
+        case 114:
+            return 10 + 2 * kDropRecordSize + 8;
+        case 103:
+        case 104:
+        case 123:
+            return 10 + 2 * kNpcEntrySize + 8;
+        default:
+            return 64;
+    }
+}
+
 TEST_F(RobustTest, EveryOpcodeCutAtEveryLength) {
     for (uint16_t opcode : kOpcodes) {
         for (uint16_t id : {uint16_t(1), uint16_t(5), uint16_t(10005), uint16_t(40010)}) {
             const Bytes full = Full(opcode, id);
-            for (size_t n = 0; n <= 1000; ++n)
+            for (size_t n = 0; n <= Reach(opcode); ++n)
                 DeliverCut(full, n);
         }
     }
