@@ -148,7 +148,98 @@ public:
     void PlayNpcEvent(int32_t kind, int dead) override;
     int DungeonNpcKind(int32_t) override { return dungeonKind; }
 
+    // The rest of the links: each call is logged with its object's name.
+    void SetTitles(OBJECT* o, const uint8_t*) override { Note(Name(o) + " SetTitles"); }
+    void SetEffectSetB(OBJECT* o, bool on) override { Note(Name(o) + " SetEffectSetB " + B(on)); }
+    void SetStripFlag(OBJECT* o) override { Note(Name(o) + " SetStripFlag"); }
+    void SetGradeEffects(OBJECT* o, uint8_t, int, uint8_t, uint8_t, int32_t) override {
+        Note(Name(o) + " SetGradeEffects");
+    }
+    void ResetSecondMoveFlag(OBJECT* o) override { Note(Name(o) + " ResetSecondMoveFlag"); }
+    void ShowMeditation(OBJECT* o, int pose) override {
+        Note(Name(o) + " ShowMeditation " + std::to_string(pose));
+    }
+    void SetCountdownActive(OBJECT* o, bool on) override {
+        Note(Name(o) + " SetCountdownActive " + B(on));
+    }
+    void SetSideMark(OBJECT* o, int mark) override {
+        Note(Name(o) + " SetSideMark " + std::to_string(mark));
+    }
+    void DressSide(OBJECT* o, uint8_t side, int8_t) override {
+        Note(Name(o) + " DressSide " + std::to_string(side));
+    }
+    void Redress(OBJECT* o) override { Note(Name(o) + " Redress"); }
+    void SetRiding(OBJECT* o, int32_t v) override {
+        Note(Name(o) + " SetRiding " + std::to_string(v));
+    }
+    void SetStatusA(OBJECT* o, int32_t v) override {
+        Note(Name(o) + " SetStatusA " + std::to_string(v));
+    }
+    void SetOnOffFlag(OBJECT* o, bool on) override { Note(Name(o) + " SetOnOffFlag " + B(on)); }
+    void SetStatusByte(OBJECT* o, int16_t v) override {
+        Note(Name(o) + " SetStatusByte " + std::to_string(v));
+    }
+    void SetMarkC(OBJECT* o, bool on, int32_t v, uint32_t) override {
+        Note(Name(o) + " SetMarkC " + B(on) + " " + std::to_string(v));
+    }
+    void SaveGuildMark(uint32_t guild, int16_t mark, const uint8_t*) override {
+        Note("SaveGuildMark " + std::to_string(guild) + " " + std::to_string(mark));
+    }
+    bool PetCommandActive(OBJECT*) override { return petCommand; }
+    void ClearPetCommand(OBJECT* o) override { Note(Name(o) + " ClearPetCommand"); }
+    void StartCasting(OBJECT* o, const uint8_t*) override { Note(Name(o) + " StartCasting"); }
+    void CancelCasting(OBJECT* o) override { Note(Name(o) + " CancelCasting"); }
+    void AddWarMapMarker(OBJECT* o) override { Note(Name(o) + " AddWarMapMarker"); }
+    void SetAura(OBJECT* o, bool on) override { Note(Name(o) + " SetAura " + B(on)); }
+    void SetAreaTargets(OBJECT* o, int n, const uint16_t*, const int32_t*,
+                        const int32_t*) override {
+        Note(Name(o) + " SetAreaTargets " + std::to_string(n));
+    }
+    void BindToCharacter(OBJECT* npc, OBJECT* ch, int rings) override {
+        Note(Name(npc) + " BindToCharacter " + Name(ch) + " " + std::to_string(rings));
+    }
+    void AttachTeamEffect(OBJECT* o, int side) override {
+        Note(Name(o) + " AttachTeamEffect " + std::to_string(side));
+    }
+    void SetPetOwnerName(OBJECT* o, const char* name) override {
+        Note(Name(o) + " SetPetOwnerName " + name);
+    }
+    void SetPetLoyalty(OBJECT* o, int v) override {
+        Note(Name(o) + " SetPetLoyalty " + std::to_string(v));
+    }
+    void AttachObjectEffect(int32_t slot) override {
+        Note("AttachObjectEffect " + std::to_string(slot));
+    }
+    void CreateHitPattern(OBJECT* t, OBJECT* npc) override {
+        Note("CreateHitPattern " + Name(t) + " " + Name(npc));
+    }
+    int TestPovSet(float, float, float) override { return povBlocked; }
+    bool IsMapSet21001(int) override { return dungeonMap; }
+    void AddSysMessageWith(int text, int arg, int channel) override {
+        Note("SysMessage " + std::to_string(text) + " with " + std::to_string(arg) + " " +
+             std::to_string(channel));
+    }
+    void StoreOwnJobGrade(int8_t g) override { Note("StoreOwnJobGrade " + std::to_string(g)); }
+    int WarOverlaySide() override { return warSide; }
+    int WarOverlayTeam() override { return 1; }
+    int32_t WarLeader(int which) override { return warLeaders[which & 1]; }
+    bool GuildWarWindowExists() override { return guildWarWindow; }
+    void RemoveWarEffectEntry(int32_t id) override {
+        Note("RemoveWarEffectEntry " + std::to_string(id));
+    }
+    void BroadcastGuildMarkNotice(int text, int code) override {
+        Note("GuildMarkNotice " + std::to_string(text) + " " + std::to_string(code));
+    }
+
+    bool petCommand = false;
+    int povBlocked = 0;
+    bool dungeonMap = false;
+    int warSide = 0;
+    int32_t warLeaders[2] = {-1, -1};
+    bool guildWarWindow = false;
+
     static std::string Name(OBJECT* o);
+    static std::string B(bool v) { return v ? "1" : "0"; }
 };
 
 }  // namespace fakes

@@ -82,6 +82,7 @@ TEST_F(ParserTest, RegenOfTheSameKindRepositionsAnotherKindReplaces) {
     ASSERT_NE(Npc(10005), nullptr);
     EXPECT_TRUE(world.Has("destroyed npc10005"));
     EXPECT_TRUE(world.Has("npc10005 LoadModel 200"));
+    EXPECT_TRUE(world.Has("CreateNpc 0 entity 10005"));  // the id SpawnNpc gives it too
     EXPECT_TRUE(world.Has("PlayNpcEvent 200 0"));
 }
 
