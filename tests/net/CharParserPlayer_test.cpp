@@ -272,3 +272,76 @@ TEST_F(PlayerTest, GroundItemsAreKeptAndRemoved) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(PlayerTest, StatusFlagsChooseWhatTheShownCharacterGets) {
+    world.MakeOwnCharacter(1, 0, 0);
+    struct Case {
+        uint32_t flags;
+        bool walks;  // destination elsewhere
+        std::vector<std::string> calls;
+    } cases[] = {
+        {0x0000, false, {"SetEffectSet -1", "SetEffectSetB 0", "ResetSecondMoveFlag"}},
+        {0x0008 | 0x1000, false, {"SetEffectSet 0"}},
+        {0x2000 | 0x0002, false, {"SetEffectSet 2"}},
+        {0x0004, false, {"SetStripFlag"}},
+        {0x0010, false, {"SetSide 1"}},
+        {0x0040, false, {"SetSide 2"}},
+        {0x0050, false, {"SetSide 0"}},
+        {0x0100, false, {"SetPlateMarks 1"}},
+        {0x0001, true, {"StartSkillAction 1"}},
+        {0x0002, true, {"SetMoveMode 1", "SetMoveStyle 0", "walk 50 0 t65535 x2"}},
+        {0x0200, false, {"ShowMeditation 1"}},
+        {0x0400, false, {"ShowMeditation 3"}},
+    };
+    int32_t id = 10;
+    for (const Case& c : cases) {
+        world.Clear();
+        parser->StorePlayerRecord(
+            id, PlayerRecord({.x = 5, .dx = c.walks ? 50.0f : 5.0f, .flags = c.flags}).data());
+        Scan();
+        ASSERT_NE(Char(id), nullptr);
+        const std::string name = "char" + std::to_string(id);
+        for (const std::string& want : c.calls)
+            EXPECT_TRUE(world.Has(name + " " + want)) << std::hex << c.flags << ": " << want;
+        EXPECT_EQ(world.Has(name + " SetStripFlag"), (c.flags & 0x4) != 0) << std::hex << c.flags;
+        ++id;
+    }
+}
+
+TEST_F(PlayerTest, APendingSignIsAppliedWhenTheCharacterComesIntoView) {
+    world.MakeOwnCharacter(1, 0, 0);
+    parser->StorePlayerRecord(5, PlayerRecord({.x = 1000}).data());
+    Deliver(Signs({{5, "cheap sword"}}));
+    EXPECT_EQ(world.CountPrefix("char5 SetCaption"), 0);
+    world.own->pos[0] = 1000;
+    Scan();
+    EXPECT_TRUE(world.Has("char5 SetCaption 77 cheap sword"));
+    EXPECT_EQ(parser->ShopSign(5)->pending, 0);
+    // Out of view and back: the sign is pending again and applied again.
+    world.own->pos[0] = 0;
+    Scan();
+    EXPECT_EQ(Char(5), nullptr);
+    EXPECT_EQ(parser->ShopSign(5)->pending, 1);
+    world.own->pos[0] = 1000;
+    world.Clear();
+    Scan();
+    EXPECT_TRUE(world.Has("char5 SetCaption 77 cheap sword"));
+}
+
+TEST_F(PlayerTest, WarLeadersGetSideMarksOnTheWarMap) {
+    world.MakeOwnCharacter(1, 0, 0);
+    hooks.mapNumber = 4001;
+    world.warSide = 1;
+    world.warLeaders[0] = 6;
+    world.warLeaders[1] = 7;
+    for (int32_t id : {5, 6, 7})
+        parser->StorePlayerRecord(id, PlayerRecord({}).data());
+    Scan();
+    EXPECT_TRUE(world.Has("char5 SetSideMark 0"));
+    EXPECT_TRUE(world.Has("char6 SetSideMark 1"));
+    EXPECT_TRUE(world.Has("char7 SetSideMark 2"));
+}
+
+}  // namespace
