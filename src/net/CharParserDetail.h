@@ -63,6 +63,22 @@ inline bool PositionOf(OBJECT* o, float out[3]) {
     return true;
 }
 
+// Deletes an object found by other means than its id, with the same care as
+// DeleteObjectByIdAndClass: its effect leaves the effect manager and it stops being the own
+// character's target.
+inline void DeleteWorldObject(OBJECT* o) {
+    if (!o)
+        return;
+    const int32_t slot = o->slotIndex;
+    if (o->OnMessage(ObjectMessageKind::kTypeQuery, 0, 0) == kTypeOwnsEffect)
+        if (EffectManagerLink* effects = EffectManager())
+            effects->RemoveObjectEffect(slot);
+    if (LocalPlayerLink* player = LocalPlayer())
+        if (player->SelectedTargetSlot() == slot)
+            player->SetSelectedTargetSlot(kNoSlot);
+    delete o;
+}
+
 inline float Planar(const float a[3], float x, float z) {
     const float dx = a[0] - x, dz = a[2] - z;
     return std::sqrt(dx * dx + dz * dz);

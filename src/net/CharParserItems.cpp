@@ -48,7 +48,7 @@ void CharParser::ClearGroundItems() {
             std::memcpy(&words[6], &e->y, 4);
             std::memcpy(&words[7], &e->z, 4);
             L().effect->NotifyGroundItem(122, words);
-            delete o;
+            DeleteWorldObject(o);
         }
     }
     groundItems_.clear();
@@ -96,7 +96,7 @@ void CharParser::HandleItemOpcode(uint8_t* p, int len, uint16_t opcode, uint16_t
             RemoveGroundItemEntry(k1, k2);
             bool first = true;
             while (OBJECT* o = FindGroundItem(k1, k2)) {
-                delete o;
+                DeleteWorldObject(o);
                 if (first) {
                     SetHoveredObjectIndex(kNoSlot);
                     Notify(115, k1, k2);
@@ -115,7 +115,7 @@ void CharParser::HandleItemOpcode(uint8_t* p, int len, uint16_t opcode, uint16_t
                 const int32_t k1 = S32(rec, 0), k2 = S32(rec, 4);
                 RemoveGroundItemEntry(k1, k2);
                 if (OBJECT* o = FindGroundItem(k1, k2))
-                    delete o;
+                    DeleteWorldObject(o);
                 SetHoveredObjectIndex(kNoSlot);
                 Notify(122, k1, k2);
                 std::memset(rec, 0, 8);

@@ -114,7 +114,7 @@ int CharParser::RemovePet(int32_t petId, int full) {
         // The slot may hold another object by now: only this pet's object is deleted.
         OBJECT* o = ObjectAt(static_cast<int>(it->second->slot));
         if (o && o->classId == ObjectClassId::kPet && o->objectId == petId)
-            delete o;
+            DeleteWorldObject(o);
         it->second->slot = kNoSlot;
     }
     if (it == pets_.end())

@@ -211,7 +211,7 @@ void CharParser::VisibilityScan() {
                 L().npc->GroundItemKeys(o, k1, k2);
                 int32_t words[8] = {k1, k2, 0, 0, 0, 0, 0, 0};
                 L().effect->NotifyGroundItem(115, words);
-                delete o;
+                DeleteWorldObject(o);
             }
             e.slot = kNoSlot;
         }
