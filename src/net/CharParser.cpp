@@ -46,14 +46,14 @@ void CharParser::ClearTables() {
                 sizeof(PendingDebuffEntry) * kPlayerRecordCount);
     std::memset(static_cast<void*>(npcs_.get()), 0, sizeof(NpcRecordEntry) * kNpcRecordCount);
     std::memset(static_cast<void*>(clones_.get()), 0, sizeof(NpcRecordEntry) * kCloneRecordCount);
-    for (int i = 0; i < kPlayerRecordCount; ++i) {
-        players_[static_cast<size_t>(i)].slot = kNoSlot;
-        signs_[static_cast<size_t>(i)].signId = -1;
-    }
-    for (int i = 0; i < kNpcRecordCount; ++i)
-        npcs_[static_cast<size_t>(i)].slot = kNoSlot;
-    for (int i = 0; i < kCloneRecordCount; ++i)
-        clones_[static_cast<size_t>(i)].slot = kNoSlot;
+    for (PlayerRecordEntry *e = players_.get(), *end = e + kPlayerRecordCount; e != end; ++e)
+        e->slot = kNoSlot;
+    for (ShopSignEntry *e = signs_.get(), *end = e + kPlayerRecordCount; e != end; ++e)
+        e->signId = -1;
+    for (NpcRecordEntry *e = npcs_.get(), *end = e + kNpcRecordCount; e != end; ++e)
+        e->slot = kNoSlot;
+    for (NpcRecordEntry *e = clones_.get(), *end = e + kCloneRecordCount; e != end; ++e)
+        e->slot = kNoSlot;
     ForgetTerrain();
     readyNoticeState = 0;
 }

@@ -52,8 +52,9 @@ void CharParser::VisibilityScan() {
     int created = 0;
 
     // NPCs.
+    NpcRecordEntry* const npcs = npcs_.get();
     for (int i = 0; i < kNpcRecordCount; ++i) {
-        NpcRecordEntry& e = npcs_[static_cast<size_t>(i)];
+        NpcRecordEntry& e = npcs[i];
         if (!e.present)
             continue;
         const int32_t id = kFirstNpcId + i;
@@ -139,8 +140,9 @@ void CharParser::VisibilityScan() {
 
     // Players.
     const int32_t ownId = OwnObjectId();
+    PlayerRecordEntry* const players = players_.get();
     for (int id = 0; id < kPlayerRecordCount; ++id) {
-        PlayerRecordEntry& e = players_[static_cast<size_t>(id)];
+        PlayerRecordEntry& e = players[id];
         if (!e.present || id == ownId)
             continue;
         const float d1 = Planar(me, F32(e.record, 52), F32(e.record, 60));
