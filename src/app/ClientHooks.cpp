@@ -12,6 +12,7 @@
 #include "framework/Log.h"
 #include "framework/OBJECT.h"
 #include "framework/ObjectList.h"
+#include "net/CharParser.h"
 
 namespace {
 
@@ -45,6 +46,11 @@ void ClientShellHooks::ShutdownSceneResources() {
     for (int32_t cls : kWorldManagersInShutdownOrder)
         delete FindFirstObjectOfClass(cls);
     LogLine("MapObjects Clear !");
+}
+
+// The parser's kind-8 message with 255 every frame; it runs VisibilityScan once a second.
+void ClientShellHooks::CharParserScan() {
+    CharParserFrameTick();
 }
 
 bool ClientShellHooks::CreateGlowTargets(int level) {

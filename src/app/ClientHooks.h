@@ -11,6 +11,7 @@ public:
     void DeleteMainFont() override;
     void DeleteIme() override;
     void ShutdownSceneResources() override;
+    void CharParserScan() override;
 
     // The glow post-process and the characters' shadow targets.
     bool CreateGlowTargets(int level) override;
