@@ -139,6 +139,9 @@ public:
     int32_t mode = kImeModeText;
     int32_t blinkOn = 0;
     int32_t caretVisible = 1;
+    // While 1 the chat line takes Enter through the IME; a focused edit box that wants Enter
+    // for itself (and the interface manager) sets it to 0 and gives it back when it lets go.
+    uint8_t chatEnter = 1;
 
 private:
     void Notify(int kind, intptr_t param, intptr_t extra, bool alsoInterface);
