@@ -1,9 +1,15 @@
 #include "ui/UiHelpers.h"
 
+#include <cstdio>
 #include <new>
 
+#include "app/ImeView.h"
 #include "framework/Log.h"
 #include "ui/ButtonClass.h"
+#include "ui/EditBox.h"
+#include "ui/InterStatic.h"
+#include "ui/InterfaceLinks.h"
+#include "ui/TextBox.h"
 #include "ui/InterPopupMenu.h"
 #include "ui/InterWindow.h"
 #include "ui/UiServices.h"
@@ -166,4 +172,134 @@ NameSpace_PopupMenu::InterPopupMenu* CreatePopupMenu(INTERBASE* owner, InterWind
     s.border = 1;
     s.flags = NameSpace_PopupMenu::kReportChoices;
     return new (std::nothrow) NameSpace_PopupMenu::InterPopupMenu(s);
+}
+
+namespace {
+
+EditBox* MakeEditBox(INTERBASE* owner, InterWindow* frame, float x, float y, float width,
+                     float height, int maxLength, int mode) {
+    auto* box = new EditBox(Px(x), Px(y), Px(width), Px(height), owner, mode);
+    box->LinkParent(&frame->x, &frame->y);
+    Register(box);
+    box->SetTextColor(false);
+    box->SetMaxLength(maxLength);
+    box->ClearText();
+    return box;
+}
+
+TextBox* MakeTextBox(INTERBASE* owner, InterWindow* frame, float x, float y, float width,
+                     float height, const char* text, uint32_t format) {
+    auto* box = new TextBox(Px(x), Px(y), format, Px(width), Px(height), owner);
+    box->LinkParent(&frame->x, &frame->y);
+    box->SetText(text);
+    return box;
+}
+
+}  // namespace
+
+EditBox* CreateEditBox(INTERBASE* owner, InterWindow* frame, float x, float y, float width,
+                       float height, int maxLength, int mode) {
+    EditBox* box = MakeEditBox(owner, frame, x, y, width, height, maxLength, mode);
+    frame->AddControl(box);
+    return box;
+}
+
+EditBox* CreateEditBoxOnPage(INTERBASE* owner, InterWindow* frame, int page, float x, float y,
+                             float width, float height, int maxLength, int mode) {
+    EditBox* box = MakeEditBox(owner, frame, x, y, width, height, maxLength, mode);
+    frame->AddControlToPage(page, box);
+    return box;
+}
+
+SliderCtrl* CreateSliderCtrl(INTERBASE* owner, InterWindow* frame, int page, int x, int y,
+                             int width, int height, uint32_t orientation, int step) {
+    auto* slider = new SliderCtrl(x, y, width, height, orientation, owner, frame);
+    slider->LinkParent(&frame->x, &frame->y);
+    Register(slider);
+    slider->SetPos(0);
+    slider->Enable(true);
+    slider->SetStep(step);
+    slider->visible = 1;
+    frame->AddControlToPage(page, slider);
+    return slider;
+}
+
+InterSTATIC* CreateStatic(INTERBASE* owner, InterWindow* frame, float x, float y, float width,
+                          float height, const char* text, uint32_t format, uint32_t textColor,
+                          uint32_t shadowColor, uint8_t flag) {
+    auto* label = new InterSTATIC(Px(x), Px(y), format, Px(width), Px(height), owner, false, flag);
+    label->LinkParent(&frame->x, &frame->y);
+    label->SetText(text, true);
+    label->SetTextColorValue(textColor);
+    label->SetShadowColorValue(shadowColor);
+    frame->AddControl(label);
+    return label;
+}
+
+InterTextInput* CreateTextInput(INTERBASE* owner, InterWindow* frame, float x, float y,
+                                float width, float height, int maxLength) {
+    auto* input = new InterTextInput(Px(x), Px(y), Px(width), Px(height), frame, owner);
+    input->LinkParent(&frame->x, &frame->y);
+    // The control has no setter of its byte limit yet; it keeps its default of 512.
+    (void)maxLength;
+    frame->AddControl(input);
+    return input;
+}
+
+TextBox* CreateTextBox(INTERBASE* owner, InterWindow* frame, float x, float y, float width,
+                       float height, const char* text, uint32_t format, int page) {
+    TextBox* box = MakeTextBox(owner, frame, x, y, width, height, text, format);
+    frame->AddControlToPage(page, box);
+    return box;
+}
+
+TextBox* CreateTextBoxOnPages(INTERBASE* owner, InterWindow* frame, int pageCount, float x,
+                              float y, float width, float height, const char* text,
+                              uint32_t format) {
+    TextBox* box = MakeTextBox(owner, frame, x, y, width, height, text, format);
+    AddToPages(frame, box, pageCount);
+    return box;
+}
+
+InterTextOutput* CreateTextOutput(INTERBASE* owner, InterWindow* frame, float x, float y,
+                                  float width, float height) {
+    auto* output = new InterTextOutput(Px(x), Px(y), Px(width), Px(height), 0, frame, owner, 0,
+                                       true, true, 0);
+    output->LinkParent(&frame->x, &frame->y);
+    frame->AddControl(output);
+    return output;
+}
+
+void SetStaticText(InterSTATIC* label, bool split, const char* text) {
+    if (!label)
+        return;
+    char bounded[kStaticFormatSize];
+    std::snprintf(bounded, sizeof bounded, "%s", text ? text : "");
+    label->SetText(bounded, split);
+}
+
+int SetStaticColor(InterSTATIC* label, uint32_t argb) {
+    if (!label)
+        return 0;
+    label->SetTextColorValue(argb);
+    return 1;
+}
+
+void FocusEditBox(EditBox* box, uint8_t enterMode) {
+    if (!box)
+        return;
+    box->SetFocus();
+    if (IME* ime = TheIme())
+        ime->chatEnter = enterMode;
+    ChatWindowLinks().SetChatInputFlag(0);
+}
+
+void UnfocusEditBox(EditBox* box) {
+    if (!box)
+        return;
+    box->KillFocus();
+    ChatWindowLinks().FocusInput();
+    if (IME* ime = TheIme())
+        ime->chatEnter = 1;
+    ChatWindowLinks().SetChatInputFlag(1);
 }

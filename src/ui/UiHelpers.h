@@ -7,9 +7,17 @@
 // the control's notifications; it deletes what it owns.
 #include <cstdint>
 
+#include "framework/LogMgr.h"
+
 class ButtonClass;
+class EditBox;
 class INTERBASE;
+class InterSTATIC;
+class InterTextInput;
+class InterTextOutput;
 class InterWindow;
+class SliderCtrl;
+class TextBox;
 namespace NameSpace_PopupMenu {
 class InterPopupMenu;
 }
@@ -50,3 +58,51 @@ NameSpace_PopupMenu::InterPopupMenu* CreatePopupMenu(INTERBASE* owner, InterWind
                                                      int anchorRows, int rightClickOpens,
                                                      int openAtAnchor, float anchorOffsetX,
                                                      float anchorOffsetY);
+
+// Edit boxes: white text, the maximum length, empty.
+EditBox* CreateEditBox(INTERBASE* owner, InterWindow* frame, float x, float y, float width,
+                       float height, int maxLength, int mode);
+EditBox* CreateEditBoxOnPage(INTERBASE* owner, InterWindow* frame, int page, float x, float y,
+                             float width, float height, int maxLength, int mode);
+
+// Slider at position 0, enabled, with the step; visible.
+SliderCtrl* CreateSliderCtrl(INTERBASE* owner, InterWindow* frame, int page, int x, int y,
+                             int width, int height, uint32_t orientation, int step);
+
+// Texts.
+InterSTATIC* CreateStatic(INTERBASE* owner, InterWindow* frame, float x, float y, float width,
+                          float height, const char* text, uint32_t format, uint32_t textColor,
+                          uint32_t shadowColor, uint8_t flag);
+InterTextInput* CreateTextInput(INTERBASE* owner, InterWindow* frame, float x, float y,
+                                float width, float height, int maxLength);
+TextBox* CreateTextBox(INTERBASE* owner, InterWindow* frame, float x, float y, float width,
+                       float height, const char* text, uint32_t format, int page);
+TextBox* CreateTextBoxOnPages(INTERBASE* owner, InterWindow* frame, int pageCount, float x,
+                              float y, float width, float height, const char* text,
+                              uint32_t format);
+InterTextOutput* CreateTextOutput(INTERBASE* owner, InterWindow* frame, float x, float y,
+                                  float width, float height);
+
+// The text of a static from a format: the format is applied only when its conversions fit the
+// arguments' types (a text-table entry with a stray "%s" is shown as it is, never read past
+// the arguments). At most 259 characters. Nothing for a null static.
+constexpr int kStaticFormatSize = 260;
+void SetStaticText(InterSTATIC* label, bool split, const char* text);
+template <typename... Args>
+void FormatStaticText(InterSTATIC* label, bool split, const char* format, const Args&... args) {
+    if (!label)
+        return;
+    const TraceArg list[] = {TraceArg(args)..., TraceArg(0)};
+    char text[kStaticFormatSize];
+    FormatTraceText(format ? format : "", list, sizeof...(Args), text, sizeof text);
+    SetStaticText(label, split, text);
+}
+// 0 for a null static.
+int SetStaticColor(InterSTATIC* label, uint32_t argb);
+
+// Focus between a window's edit box and the chat input line. FocusEditBox sets the IME's
+// chat-Enter flag to the mode (1 keeps the chat's Enter, 0 gives Enter to the box) and stops the
+// chat line claiming typing; UnfocusEditBox gives the focus back to the chat line and sets both
+// flags to 1.
+void FocusEditBox(EditBox* box, uint8_t enterMode);
+void UnfocusEditBox(EditBox* box);

@@ -1,0 +1,129 @@
+#include "ui/UiHelpers.h"
+
+#include <string>
+
+#include "UiImeEnv.h"
+#include "fakes/LogCapture.h"
+#include "fakes/UiLinkFakes.h"
+#include "ui/EditBox.h"
+#include "ui/InterStatic.h"
+#include "ui/TextBox.h"
+
+namespace {
+
+// The chat window as the focus helpers see it: its input line and chat-input flag.
+struct ChatSpy : fakes::FakeChatWindow {
+    bool Exists() override { return true; }
+    void FocusInput() override {
+        ++focusCalls;
+        if (inputLine)
+            inputLine->SetFocus();
+    }
+    void SetChatInputFlag(uint8_t on) override { flag = on; }
+    uint8_t ChatInputFlag() override { return flag; }
+    uint8_t flag = 1;
+    int focusCalls = 0;
+};
+
+using HelpersTest = UiImeTest;
+
+TEST_F(HelpersTest, FramesListTheirOwnerOrNothing) {
+    shell.AddImage("frame.bmp", 300, 200);
+    InterWindow* f = CreateFrameWindow(owner.get(), 10.9f, 20.2f, "frame.bmp", 1, 0, 0, 1);
+    EXPECT_EQ(f->ChildAt(0, 0), owner.get());
+    EXPECT_EQ(f->x, 10);
+    EXPECT_EQ(f->width, 300);
+    EXPECT_TRUE(f->IsKeyRegistered());
+    EXPECT_EQ(f->CloseButton(), nullptr);
+    InterWindow* r = CreateFrameWindowRect(owner.get(), 0, 0, 50.5f, 40, 0, 1, 0, 0);
+    EXPECT_EQ(r->ChildCount(0), 0);
+    EXPECT_EQ(r->width, 50);
+    EXPECT_FALSE(r->visible);
+    EXPECT_NE(r->CloseButton(), nullptr);
+}
+
+TEST_F(HelpersTest, ControlsTakeTruncatedCornersPagesAndTheirFrame) {
+    InterWindow* f = Frame(100, 100, 300, 300);
+    ButtonClass* b = CreateButton(owner.get(), f, 10.5f, 5, 20.7f, 10, "base.bmp", 3, 1);
+    EXPECT_EQ(b->x, 10);
+    EXPECT_EQ(b->width, 20);
+    EXPECT_EQ(b->ScreenX(), 110);
+    EXPECT_TRUE(b->highlighted);
+    EXPECT_EQ(b->frame, f);
+    EXPECT_EQ(f->ChildAt(0, 0), b);
+
+    TextBox* t = CreateTextBoxOnPages(owner.get(), f, 3, 0, 0, 50, 14, "hello", 1);
+    for (int p = 0; p < 3; ++p)
+        EXPECT_EQ(f->ChildAt(p, p == 0 ? 1 : 0), t) << p;
+    EXPECT_EQ(f->ChildCount(3), 0);
+    EXPECT_STREQ(t->GetText(), "hello");
+
+    EditBox* e = CreateEditBoxOnPage(owner.get(), f, 2, 5, 5, 100, 16, 12, EditMode::kPassword);
+    EXPECT_EQ(f->ChildAt(2, 1), e);
+    EXPECT_EQ(e->maxLength, 12);
+    EXPECT_EQ(e->mode, EditMode::kPassword);
+    EXPECT_EQ(e->textColor, kEditWhite);
+
+    SliderCtrl* s = CreateSliderCtrl(owner.get(), f, 0, 5, 5, 6, 80, 1, 60);
+    EXPECT_EQ(s->GetStep(), 100);
+    EXPECT_TRUE(s->IsEnabled());
+}
+
+TEST_F(HelpersTest, MissingImageGivesAZeroSizeButtonAndOneLogLine) {
+    fakes::LogCapture log;
+    InterWindow* f = Frame(0, 0, 300, 300);
+    ButtonClass* b = CreateImageButton(owner.get(), f, 30, 40, "missing.bmp", 4, 0, 0);
+    EXPECT_EQ(b->x, 30);
+    EXPECT_EQ(b->y, 40);
+    EXPECT_EQ(b->width, 0);
+    EXPECT_EQ(b->height, 0);
+    EXPECT_EQ(f->ChildAt(0, 0), b);
+    int lines = 0;
+    for (const std::string& l : log.Lines())
+        lines += l.find("missing.bmp CAN'T OPEN") != std::string::npos;
+    EXPECT_EQ(lines, 1);
+    ButtonClass* sized = CreateImageButton(owner.get(), f, 1, 2, "over.bmp", 5, 0, 0);
+    EXPECT_EQ(sized->width, 40);
+    EXPECT_EQ(sized->height, 20);
+}
+
+TEST_F(HelpersTest, StaticTextFormatsOnlyWhatFitsItsArguments) {
+    InterWindow* f = Frame(0, 0, 300, 300);
+    InterSTATIC* label = CreateStatic(owner.get(), f, 0, 0, 100, 20, "x", 5, 0xFFFFFFFF,
+                                      0xC8000000, 1);
+    FormatStaticText(label, false, "%s has %d", "Lan", 3);
+    EXPECT_STREQ(label->GetText(), "Lan has 3");
+    FormatStaticText(label, false, "%s has %s", "Lan", 3);  // a %s for a number
+    EXPECT_STREQ(label->GetText(), "%s has %s");
+    FormatStaticText(label, false, "%s", std::string(400, 'z').c_str());
+    EXPECT_EQ(std::string(label->GetText()), std::string(259, 'z'));
+    FormatStaticText(nullptr, false, "%d", 1);
+    EXPECT_EQ(SetStaticColor(nullptr, 1), 0);
+    EXPECT_EQ(SetStaticColor(label, 0xFF102030u), 1);
+    EXPECT_EQ(label->TextColor(), 0xFF102030u);
+}
+
+TEST_F(HelpersTest, FocusGoesBackToTheChatLineWithBothFlagsSet) {
+    InterWindow* f = Frame(0, 0, 300, 300);
+    ChatSpy chat;
+    EditBox* chatLine = CreateEditBox(owner.get(), f, 0, 0, 200, 16, 100, 0);
+    chat.inputLine = chatLine;
+    EditBox* box = CreateEditBox(owner.get(), f, 0, 20, 200, 16, 20, 0);
+    for (uint8_t mode : {uint8_t(0), uint8_t(1)}) {
+        FocusEditBox(box, mode);
+        EXPECT_TRUE(box->IsFocused());
+        EXPECT_EQ(ime->chatEnter, mode);
+        EXPECT_EQ(chat.flag, 0);
+        UnfocusEditBox(box);
+        EXPECT_FALSE(box->IsFocused());
+        EXPECT_TRUE(chatLine->IsFocused());
+        EXPECT_EQ(ime->chatEnter, 1);
+        EXPECT_EQ(chat.flag, 1);
+    }
+    EXPECT_EQ(chat.focusCalls, 2);
+    FocusEditBox(nullptr, 0);
+    UnfocusEditBox(nullptr);
+    EXPECT_EQ(ime->chatEnter, 1);
+}
+
+}  // namespace
