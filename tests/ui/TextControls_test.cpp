@@ -144,3 +144,166 @@ TEST_F(TextControlsTest, StaticColoursAndLimits) {
 }
 
 }  // namespace
+
+namespace {
+
+struct SliderTest : UiTest {
+    // Owner messages of a kind, in order.
+    std::vector<intptr_t> Moves(int kind) const {
+        std::vector<intptr_t> out;
+        for (const auto& m : owner->got)
+            if (m.kind == kind)
+                out.push_back(m.param);
+        return out;
+    }
+    void Press(SliderCtrl& s) {
+        s.OnMessage(kPress, UiInputCode::kMouseLeft, 0);
+        Deliver();
+    }
+    void Hold(SliderCtrl& s) {
+        s.OnMessage(kHeld, UiInputCode::kMouseLeft, 0);
+        Deliver();
+    }
+};
+
+TEST_F(SliderTest, PressPositionsAndSteps) {
+    SliderCtrl s(10, 20, 104, 16, SliderOrientation::kHorizontal, owner.get(), nullptr);
+    s.Enable(true);
+    EXPECT_EQ(s.TrackLength(), 100);
+    Mouse(10 + 52, 28);
+    Press(s);
+    EXPECT_EQ(s.GetPos(), 50);
+    EXPECT_EQ(Moves(kSliderMovedH), std::vector<intptr_t>{50});
+    s.SetStep(20);
+    Press(s);
+    EXPECT_EQ(s.GetPos(), 60) << "50 mod 20 = 10 rounds up";
+    s.SetStep(60);
+    EXPECT_EQ(s.GetStep(), 100);
+    s.SetPos(101);
+    EXPECT_EQ(s.GetPos(), 60);
+    s.SetStep(-1);
+    EXPECT_EQ(s.GetStep(), 100);
+    // The ends: at or before origin + 2, at or past the far end - 2.
+    s.SetStep(0);
+    Mouse(12, 28);
+    Press(s);
+    EXPECT_EQ(s.GetPos(), 0);
+    Mouse(10 + 102, 28);
+    Press(s);
+    EXPECT_EQ(s.GetPos(), 100);
+    // Disabled or not live: no reaction.
+    s.Enable(false);
+    Mouse(62, 28);
+    Press(s);
+    EXPECT_EQ(s.GetPos(), 100);
+}
+
+TEST_F(SliderTest, DraggingToTheBottomTellsOnce) {
+    SliderCtrl s(10, 20, 6, 104, SliderOrientation::kVertical, owner.get(), nullptr);
+    s.Enable(true);
+    Mouse(12, 20 + 52);
+    Press(s);
+    EXPECT_EQ(s.GetPos(), 50);
+    Mouse(12, 20 + 104);
+    Hold(s);
+    Hold(s);
+    EXPECT_EQ(Moves(kSliderMovedV), (std::vector<intptr_t>{50, 100}));
+    s.OnMessage(kRelease, UiInputCode::kMouseLeft, 0);
+    EXPECT_FALSE(s.Pressed());
+    Mouse(12, 20 + 30);
+    Hold(s);
+    EXPECT_EQ(s.GetPos(), 100) << "no drag after the release";
+}
+
+TEST_F(SliderTest, ZeroTrackAndArrowButtons) {
+    SliderCtrl s(10, 20, 4, 16, SliderOrientation::kHorizontal, owner.get(), nullptr);
+    s.Enable(true);
+    EXPECT_EQ(s.TrackLength(), 0);
+    Mouse(13, 28);
+    Press(s);
+    EXPECT_EQ(s.GetPos(), 0);
+    s.SetRect(10, 20, 0, 16);  // a negative track
+    Hold(s);
+    EXPECT_EQ(s.GetPos(), 0);
+    s.SetStep(30);
+    s.OnMessage(kClick, 1, 0);
+    s.OnMessage(kClick, 1, 0);
+    EXPECT_EQ(s.GetPos(), 60);
+    s.OnMessage(kClick, 1, 0);
+    s.OnMessage(kClick, 1, 0);
+    EXPECT_EQ(s.GetPos(), 100);
+    s.OnMessage(kClick, 0, 0);
+    EXPECT_EQ(s.GetPos(), 70);
+    EXPECT_TRUE(Moves(kSliderMovedH).size() == 1) << "arrow steps are not told";
+}
+
+TEST_F(SliderTest, ThumbFollowsThePosition) {
+    shell.AddImage(kSliderThumbImage, 10, 8);
+    shell.AddImage(kSliderThumbDisabledImage, 10, 8, 0x20);
+    SliderCtrl s(10, 20, 104, 16, SliderOrientation::kHorizontal, owner.get(), nullptr);
+    s.Enable(true);
+    s.SetPos(50);
+    s.OnMessage(kDraw, UiDrawPass::kMain, 0);
+    EXPECT_EQ(s.ThumbX(), 50 + 10 - 5 + 2);
+    EXPECT_EQ(s.ThumbY(), 20 + 3 - 4);
+    ASSERT_EQ(draws.Count('S'), 1);
+    EXPECT_EQ(draws.calls.back().texture, shell.DeviceTextureOf(kSliderThumbImage));
+    s.SetLive(false);
+    s.OnMessage(kDraw, UiDrawPass::kMain, 0);
+    EXPECT_EQ(draws.calls.back().texture, shell.DeviceTextureOf(kSliderThumbDisabledImage));
+}
+
+TEST_F(TextControlsTest, TextOutputCountsLinesAndScrolls) {
+    InterWindow* f = Frame(100, 50, 300, 300);
+    auto* out = new InterTextOutput(10, 10, 100, 30, 0, f, owner.get(), 0, true, false, 1);
+    out->SetText("a\nb");
+    EXPECT_EQ(out->LineCount(), 3);
+    EXPECT_EQ(out->VisibleLines(), 2);
+    ASSERT_NE(out->Slider(), nullptr);
+    EXPECT_TRUE(out->Slider()->IsEnabled());
+    EXPECT_EQ(out->Slider()->GetStep(), 100);
+    EXPECT_EQ(out->Slider()->x, 10 + 100 + 6);
+    EXPECT_EQ(f->ChildAt(0, 0), out->Slider());
+    out->OnMessage(kDraw, UiDrawPass::kMain, 0);
+    auto t = Texts();
+    ASSERT_EQ(t.size(), 4u);  // shadow and text of two lines
+    EXPECT_EQ(t[1].text, "a");
+    EXPECT_EQ(t[1].x1, 110);
+    EXPECT_EQ(t[1].y1, 60);
+    EXPECT_EQ(t[3].text, "b");
+    EXPECT_EQ(t[3].y1, 75);
+    out->Slider()->SetPos(100);
+    draws.calls.clear();
+    out->OnMessage(kDraw, UiDrawPass::kMain, 0);
+    EXPECT_EQ(out->FirstVisibleLine(), 1);
+    EXPECT_EQ(Texts()[1].text, "b");
+    out->SetText(nullptr);
+    EXPECT_EQ(out->LineCount(), 0);
+    EXPECT_FALSE(out->Slider()->IsEnabled());
+    delete out;
+}
+
+TEST_F(TextControlsTest, TextOutputWrapsAtItsWidthWithinItsBuffer) {
+    InterWindow* f = Frame(0, 0);
+    // Width 60: the measured text may take 48 pixels, 8 characters of 6.
+    std::unique_ptr<InterTextOutput> out(
+        InterTextOutput::InterTextOutputPlain(0, 0, 60, 45, f, owner.get(), 0, 15));
+    out->SetText("abcdefghij");
+    EXPECT_STREQ(out->GetText(), "abcdefgh\nij\n");
+    out->SetText("ab|cd^ef");
+    EXPECT_STREQ(out->GetText(), "ab|cd^ef\n") << "marks break without measuring";
+    // 511 bytes that wrap into 64 lines: the breaks cost the text's tail, never the buffer.
+    const std::string longText(511, 'x');
+    out->SetText(longText.c_str());
+    const std::string got = out->GetText();
+    EXPECT_EQ(static_cast<int>(got.size()), out->Length());
+    EXPECT_LE(got.size(), 511u);
+    EXPECT_EQ(got.back(), '\n');
+    size_t start = 0, lines = 0;
+    for (size_t nl; (nl = got.find('\n', start)) != std::string::npos; start = nl + 1, ++lines)
+        EXPECT_LE(nl - start, 8u);
+    EXPECT_EQ(out->LineCount(), static_cast<int>(lines) + 1);
+    EXPECT_EQ(got.size() - lines, 511u - lines) << "one x given up per break";
+}
+
+}  // namespace
