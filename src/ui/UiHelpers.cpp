@@ -6,7 +6,11 @@
 #include "app/ImeView.h"
 #include "framework/Log.h"
 #include "ui/ButtonClass.h"
+#include "ui/CheckBoxes.h"
 #include "ui/EditBox.h"
+#include "ui/GageBar.h"
+#include "ui/controls/Board.h"
+#include "ui/controls/BoxMessage.h"
 #include "ui/InterStatic.h"
 #include "ui/InterfaceLinks.h"
 #include "ui/TextBox.h"
@@ -302,4 +306,90 @@ void UnfocusEditBox(EditBox* box) {
     if (IME* ime = TheIme())
         ime->chatEnter = 1;
     ChatWindowLinks().SetChatInputFlag(1);
+}
+
+namespace {
+
+Board* MakeBoard(INTERBASE* owner, InterWindow* frame, float x, float y, float width,
+                 float height, const int* widths, int count, int rowHeight, uint32_t format) {
+    auto* board = new Board(Px(x), Px(y), Px(width), Px(height), owner, false);
+    board->LinkParent(&frame->x, &frame->y);
+    Register(board, UiInputCode::kMouseLeft);
+    Register(board, UiInputCode::kMouseRight);
+    board->SetColumns(frame, count, widths, rowHeight);
+    for (int c = 0; c < count && c < kBoardColumns; ++c)
+        board->columnFormats[c] = format;
+    board->separatorAbove = true;
+    return board;
+}
+
+GageBar* MakeGage(INTERBASE* owner, InterWindow* frame, float x, float y, float width,
+                  float height, const char* image, uint64_t value, uint64_t maximum,
+                  bool withLabel) {
+    auto* gage = new GageBar(Px(x), Px(y), Px(width), Px(height), withLabel, image, owner, false);
+    gage->LinkParent(&frame->x, &frame->y);
+    gage->SetValue(static_cast<int64_t>(value), static_cast<int64_t>(maximum));
+    return gage;
+}
+
+}  // namespace
+
+Board* CreateBoard(INTERBASE* owner, InterWindow* frame, float x, float y, float width,
+                   float height, const int* columnWidths, int columnCount, int rowHeight,
+                   uint32_t columnFormat) {
+    return MakeBoard(owner, frame, x, y, width, height, columnWidths, columnCount, rowHeight,
+                     columnFormat);
+}
+
+Board* CreateBoardOnPage(INTERBASE* owner, InterWindow* frame, int page, float x, float y,
+                         float width, float height, const int* columnWidths, int columnCount,
+                         int rowHeight, uint32_t columnFormat) {
+    Board* board = MakeBoard(owner, frame, x, y, width, height, columnWidths, columnCount,
+                             rowHeight, columnFormat);
+    frame->AddControlToPage(page, board);
+    return board;
+}
+
+BoxMessage* CreateBoxMessage(INTERBASE* owner, InterWindow* frame, float x, float y,
+                             int scrollBarX, int width, int lines, bool growsDown) {
+    auto* box = new BoxMessage(Px(x), Px(y), width, lines, growsDown, owner);
+    Register(box);
+    box->attachedFrame = frame;
+    if (SliderCtrl* slider = box->Slider()) {
+        slider->SetRect(scrollBarX, slider->y, 14, slider->height);
+        slider->SetStep(0);
+    }
+    frame->AddControl(box);
+    if (box->Slider())
+        frame->AddControl(box->Slider());
+    return box;
+}
+
+CheckBoxClass* CreateCheckBox(INTERBASE* owner, InterWindow* frame, float x, float y,
+                              float width, float height, const char* image, int id, int groupId,
+                              bool checked) {
+    auto* box =
+        new CheckBoxClass(Px(x), Px(y), Px(width), Px(height), owner, id, groupId, image, 0);
+    box->LinkParent(&frame->x, &frame->y);
+    Register(box);
+    box->SetCheck(checked);
+    box->frame = frame;
+    frame->AddControl(box);
+    return box;
+}
+
+GageBar* CreateGageBarChild(INTERBASE* owner, InterWindow* frame, float x, float y, float width,
+                            float height, const char* image, uint64_t value, uint64_t maximum,
+                            bool withLabel) {
+    GageBar* gage = MakeGage(owner, frame, x, y, width, height, image, value, maximum, withLabel);
+    frame->AddControl(gage);
+    return gage;
+}
+
+GageBar* CreateGageBarOnPages(INTERBASE* owner, InterWindow* frame, int pageCount, float x,
+                              float y, float width, float height, const char* image,
+                              uint64_t value, uint64_t maximum, bool withLabel) {
+    GageBar* gage = MakeGage(owner, frame, x, y, width, height, image, value, maximum, withLabel);
+    AddToPages(frame, gage, pageCount);
+    return gage;
 }

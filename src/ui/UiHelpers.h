@@ -9,8 +9,12 @@
 
 #include "framework/LogMgr.h"
 
+class Board;
+class BoxMessage;
 class ButtonClass;
+class CheckBoxClass;
 class EditBox;
+class GageBar;
 class INTERBASE;
 class InterSTATIC;
 class InterTextInput;
@@ -106,3 +110,27 @@ int SetStaticColor(InterSTATIC* label, uint32_t argb);
 // flags to 1.
 void FocusEditBox(EditBox* box, uint8_t enterMode);
 void UnfocusEditBox(EditBox* box);
+
+// Tables: not in the frame's children (the owner draws the board and routes its messages), or
+// on a page; both registered for both mouse buttons, with row separators.
+Board* CreateBoard(INTERBASE* owner, InterWindow* frame, float x, float y, float width,
+                   float height, const int* columnWidths, int columnCount, int rowHeight,
+                   uint32_t columnFormat);
+Board* CreateBoardOnPage(INTERBASE* owner, InterWindow* frame, int page, float x, float y,
+                         float width, float height, const int* columnWidths, int columnCount,
+                         int rowHeight, uint32_t columnFormat);
+
+// A chat list on the frame (the box follows its frame itself), its scroll bar at the x offset,
+// 14 px wide, without a step.
+BoxMessage* CreateBoxMessage(INTERBASE* owner, InterWindow* frame, float x, float y,
+                             int scrollBarX, int width, int lines, bool growsDown);
+
+CheckBoxClass* CreateCheckBox(INTERBASE* owner, InterWindow* frame, float x, float y,
+                              float width, float height, const char* image, int id, int groupId,
+                              bool checked);
+GageBar* CreateGageBarChild(INTERBASE* owner, InterWindow* frame, float x, float y, float width,
+                            float height, const char* image, uint64_t value, uint64_t maximum,
+                            bool withLabel);
+GageBar* CreateGageBarOnPages(INTERBASE* owner, InterWindow* frame, int pageCount, float x,
+                              float y, float width, float height, const char* image,
+                              uint64_t value, uint64_t maximum, bool withLabel);

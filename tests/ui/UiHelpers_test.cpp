@@ -8,6 +8,7 @@
 #include "ui/EditBox.h"
 #include "ui/InterStatic.h"
 #include "ui/TextBox.h"
+#include "ui/controls/Board.h"
 
 namespace {
 
@@ -67,6 +68,31 @@ TEST_F(HelpersTest, ControlsTakeTruncatedCornersPagesAndTheirFrame) {
     SliderCtrl* s = CreateSliderCtrl(owner.get(), f, 0, 5, 5, 6, 80, 1, 60);
     EXPECT_EQ(s->GetStep(), 100);
     EXPECT_TRUE(s->IsEnabled());
+}
+
+TEST_F(HelpersTest, BoardsStayOutOfTheFrameUnlessOnAPage) {
+    InterWindow* f = Frame(0, 0, 300, 300);
+    const int widths[] = {50, 60, 70};
+    auto codes = [&](OBJECT* o) {
+        std::vector<int> c;
+        for (const auto& [code, object] : shell.keys)
+            if (object == o)
+                c.push_back(code);
+        return c;
+    };
+    Board* loose = CreateBoard(owner.get(), f, 5, 5, 180, 100, widths, 3, 20, 4);
+    EXPECT_EQ(f->ChildCount(0), 0);
+    EXPECT_EQ(loose->HeaderWindow(), f);
+    EXPECT_EQ(loose->GetTotalColumnWidth(), 180);
+    EXPECT_EQ(loose->columnFormats[2], 4u);
+    EXPECT_EQ(loose->columnFormats[3], 1u);
+    EXPECT_TRUE(loose->separatorAbove);
+    Board* paged = CreateBoardOnPage(owner.get(), f, 1, 5, 5, 180, 100, widths, 3, 20, 0);
+    EXPECT_EQ(f->ChildAt(1, 0), paged);
+    for (Board* b : {loose, paged})
+        EXPECT_EQ(codes(b), (std::vector<int>{UiInputCode::kMouseLeft, UiInputCode::kMouseRight}));
+    delete loose;
+    delete paged;
 }
 
 TEST_F(HelpersTest, MissingImageGivesAZeroSizeButtonAndOneLogLine) {
