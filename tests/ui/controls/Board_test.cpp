@@ -177,6 +177,29 @@ TEST_F(BoardTest, ClicksReportBeforeSelectingAndRightClickOpensTheRowPopup) {
     board->Row(0)->popup = board->Row(1)->popup = board->Row(2)->popup = nullptr;
 }
 
+TEST_F(BoardTest, ShortenedColumnsOfferTheirFullTextAboveTheRow) {
+    MakeBoard(0);
+    auto* row = new BoardUnit(false);
+    row->SetText(0, "Name", -1);
+    row->SetText(1, "A rather long guild title", 8);
+    board->AddUnit(row);
+    DrawBoard();
+    ASSERT_STREQ(row->ShortText(1), "A rather...");
+    // Over column 0 (no shortened text) no tip; over column 1 its full text.
+    Mouse(row->x + 10, row->y + 5);
+    row->OnMessage(UiMessageKind::kDraw, UiDrawPass::kToolTip, 0);
+    EXPECT_FALSE(tips->Pending());
+    Mouse(row->x + 150, row->y + 5);
+    row->OnMessage(UiMessageKind::kDraw, UiDrawPass::kToolTip, 0);
+    ASSERT_TRUE(tips->Pending());
+    EXPECT_STREQ(tips->Rows()[0].text, "A rather long guild title");
+    // Joined: every column's text, shown anywhere on the row.
+    row->SetJoinedTip(true);
+    Mouse(row->x + 10, row->y + 5);
+    row->OnMessage(UiMessageKind::kDraw, UiDrawPass::kToolTip, 0);
+    EXPECT_STREQ(tips->Rows()[0].text, "Name A rather long guild title");
+}
+
 TEST_F(BoardTest, RefillingABoardWithCheckBoxesReplacesTheirBoxes) {
     auto countBoxes = [] {
         int n = 0;

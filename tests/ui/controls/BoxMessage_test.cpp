@@ -161,6 +161,35 @@ TEST_F(ChatListTest, ByteFFIsOneCharacterAndANarrowBoxKeepsOneRow) {
     EXPECT_EQ(box->Line(0)->rowCount, 1);
 }
 
+TEST_F(ChatListTest, DockedLayoutsMeasureTheChatBoxAndTheMainBar) {
+    shell.AddImage("..\\datas\\interface\\DATA\\chat_box.bmp", 400, 24);
+    shell.AddImage("..\\datas\\interface\\DATA\\main_interface_1024.bmp", 1024, 53);
+    shell.AddImage("..\\datas\\interface\\DATA\\main_interface_1024_asc.bmp", 1024, 70);
+    shell.AddImage("..\\datas\\interface\\DATA\\Chat_Back.bmp", 330, 20);
+    Up();
+    box->CreateFilterTabs();
+    box->CheckAllFilterTabs();
+    box->SetLayoutMode(0);
+    EXPECT_EQ(box->Bottom(), 600 - 53 - 24);
+    EXPECT_EQ(box->Top(), box->Bottom() - 128);
+    EXPECT_EQ(box->Right(), 400);
+    EXPECT_EQ(box->StripWindow()->y, box->Bottom() - 20 - 128);
+    EXPECT_FALSE(box->Tab(1)->checked);
+    EXPECT_FALSE(box->Tab(5)->checked);
+    EXPECT_TRUE(box->Tab(0)->checked);
+    box->SetLayoutMode(1);
+    EXPECT_EQ(box->Right(), 800);
+    EXPECT_EQ(box->Bottom(), 600 - 24);
+    EXPECT_EQ(box->backgroundColor, 0xFF000000u);
+    EXPECT_FALSE(box->StripWindow()->visible);
+    // The alternate main bar from grade 6 on.
+    fakes::FakeInterfaceManager manager;
+    manager.grade = 6;
+    box->SetLayoutMode(0);
+    EXPECT_EQ(box->Bottom(), 600 - 70 - 24);
+    EXPECT_TRUE(box->StripWindow()->visible);
+}
+
 TEST_F(ChatListTest, TopEdgeDragKeepsTheLineLimitsAndTheFloor) {
     Up();
     box->SetResizeEdge(3, true);
