@@ -41,7 +41,9 @@ void Raise(InterWindow* window) {
 }  // namespace
 
 PopupMenuGroup::~PopupMenuGroup() {
-    delete panel;
+    OBJECT* alive = ObjectAt(panelSlot);
+    if (panel && alive == panel && alive->Serial() == panelSerial)
+        delete panel;
 }
 
 int PopupMenuGroup::ShownCount() const {
@@ -119,6 +121,8 @@ PopupMenuItem* InterPopupMenu::AddItem(const char* text, uint16_t groupId, uint1
         AddFrameKeyHandler(UiInputCode::kMouseLeft, panel);
         panel->visible = 0;
         made->panel = panel;
+        made->panelSlot = panel->slotIndex;
+        made->panelSerial = panel->Serial();
         group = made.get();
         groups_[groupId] = std::move(made);
     }

@@ -55,6 +55,10 @@ struct PopupMenuGroup {
     int16_t openIndex = -1;
     uint8_t open = 0;
     InterWindow* panel = nullptr;
+    // The panel's table slot and serial: the window manager may delete every window at
+    // shutdown before the menu goes, and a panel already gone is not deleted again.
+    int32_t panelSlot = -1;
+    uint64_t panelSerial = 0;
     std::vector<std::unique_ptr<PopupMenuItem>> items;
     int32_t height = 0;
     int32_t offsetX = 0, offsetY = 0;

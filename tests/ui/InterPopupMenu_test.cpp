@@ -122,6 +122,9 @@ TEST_F(PopupMenuTest, ChoicesWithoutTheReportFlagKeepTheMenuOpen) {
     Click(&m, 130, 125);
     EXPECT_TRUE(m.IsOpen());
     EXPECT_TRUE(menuOwner.commands.empty());
+    // The window manager deletes every window (its panels too) before the menu goes: the
+    // menu does not delete them a second time.
+    wm->DeleteAllWindows();
 }
 
 TEST_F(PopupMenuTest, RightClickOpensAndLeftClicksDoNothingWhileClosed) {

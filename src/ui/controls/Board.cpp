@@ -252,8 +252,12 @@ bool Board::AddUnit(BoardUnit* row) {
     if (withCheckBoxes) {
         checkBoxesLocked = false;
         // A box left from before a Clear is replaced, not leaked, when its slot is refilled.
-        delete checkBoxes_[slot];
-        checkBoxes_[slot] = nullptr;
+        if (CCheckBaks* old = checkBoxes_[slot]) {
+            if (header_)
+                header_->RemoveControl(old);
+            delete old;
+            checkBoxes_[slot] = nullptr;
+        }
         CCheckBaks* box = new CCheckBaks;
         box->Create(2, kCheckBoxSize * slot + 2, 22, kCheckBoxSize * slot + 22, this, slot,
                     kBoardCheckOffImage, kBoardCheckOnImage, nullptr);
