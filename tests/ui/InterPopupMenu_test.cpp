@@ -11,6 +11,8 @@ namespace {
 using namespace NameSpace_PopupMenu;
 
 struct MenuOwner : INTERBASE {
+    // As a feature window does: what it made goes with it.
+    ~MenuOwner() override { DeleteOwnedObjects(); }
     bool CanOpenMenu(InterPopupMenu*, int kind, int column, int row) override {
         asked.push_back(row);
         EXPECT_EQ(kind, kMenuKind);

@@ -26,7 +26,10 @@ struct ChatSpy : fakes::FakeChatWindow {
     int focusCalls = 0;
 };
 
-using HelpersTest = UiImeTest;
+struct HelpersTest : UiImeTest {
+    // The owner deletes what the helpers made for it, as a feature window's destructor does.
+    ~HelpersTest() override { owner->DeleteOwnedObjects(); }
+};
 
 TEST_F(HelpersTest, FramesListTheirOwnerOrNothing) {
     shell.AddImage("frame.bmp", 300, 200);
