@@ -125,6 +125,10 @@ BoxMessage::~BoxMessage() {
         if (!Live(i))
             messages_[i] = nullptr;
     DeleteOwnedObjects();
+    // Lines the object table could not take are not found by the owner walk.
+    for (int i = 0; i < kBoxMessageLines; ++i)
+        if (messages_[i] && lineSlots_[i] == kNoSlot)
+            delete messages_[i];
 }
 
 bool BoxMessage::Live(int slot) const {
