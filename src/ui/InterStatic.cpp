@@ -333,7 +333,7 @@ void InterTextInput::Clear(bool visibleAfter) {
     std::memset(inText_, 0, sizeof inText_);
     length_ = 0;
     lineCount_ = currentLine_ = firstVisible_ = 0;
-    lastVisible_ = height / kTextInputLineHeight;
+    lastVisible_ = height / lineHeight_;
     if (slider_) {
         slider_->Enable(false);
         slider_->SetPos(0);
@@ -401,7 +401,7 @@ void InterTextInput::UpdateImeRect() {
     if (!ime)
         return;
     const int fx = frame_ ? frame_->x : 0, fy = frame_ ? frame_->y : 0;
-    ime->SetEditRect(fx + x, fy + y + (currentLine_ - firstVisible_) * kTextInputLineHeight,
+    ime->SetEditRect(fx + x, fy + y + (currentLine_ - firstVisible_) * lineHeight_,
                      width, height);
 }
 
@@ -451,15 +451,15 @@ void InterTextInput::DrawRows(const char* shown, int sx, int sy, int caretPos) {
     int row = 0;
     for (int start = 0; start < total; start += rowLength_, ++row)
         DrawUiText(shown + start, std::min(rowLength_, total - start), sx,
-                   sy + row * kTextInputLineHeight, sx + width,
-                   sy + (row + 1) * kTextInputLineHeight, 0, textColor_);
+                   sy + row * lineHeight_, sx + width,
+                   sy + (row + 1) * lineHeight_, 0, textColor_);
     if (caretPos < 0)
         return;
     const int caretRow = caretPos / rowLength_, column = caretPos % rowLength_;
-    const int cx = sx + 6 * column - 3, cy = sy + caretRow * kTextInputLineHeight;
-    DrawUiText("|", 1, cx, cy, cx + 6, cy + kTextInputLineHeight, 0, textColor_);
+    const int cx = sx + 6 * column - 3, cy = sy + caretRow * lineHeight_;
+    DrawUiText("|", 1, cx, cy, cx + 6, cy + lineHeight_, 0, textColor_);
     if (IME* ime = TheIme())
-        ime->SetEditRect(sx, cy, width, kTextInputLineHeight);
+        ime->SetEditRect(sx, cy, width, lineHeight_);
 }
 
 void InterTextInput::Draw() {

@@ -4,6 +4,12 @@
 #include <cstring>
 
 #include "app/ImeView.h"
+#include "app/TRfont.h"
+#include "core/Texture.h"
+#include "platform/base/Clock.h"
+#include "platform/font/Font.h"
+#include "platform/gfx/Device.h"
+#include "platform/gfx/image/Image.h"
 #include "framework/ObjectMessage.h"
 #include "ui/ButtonClass.h"
 #include "ui/InterWindow.h"
@@ -352,5 +358,107 @@ intptr_t SliderCtrl::OnMessage(int kind, intptr_t param, intptr_t) {
         default:
             break;
     }
+    return 1;
+}
+
+// ---- TextBoxScroll --------------------------------------------------------------------------
+
+namespace {
+int g_scrollTextures = 0;
+
+uint32_t GdiToArgb(uint32_t c) {
+    return 0xFF000000u | (c & 0xFFu) << 16 | (c & 0xFF00u) | (c >> 16 & 0xFFu);
+}
+}  // namespace
+
+TextBoxScroll::TextBoxScroll(int nx, int ny, int viewW, int viewH, OBJECT* newOwner, int texW,
+                             int texH, int interval, int pause)
+    : viewW_(viewW), viewH_(viewH), interval_(interval), pause_(pause) {
+    classId = 79;
+    layer = kInterBaseLayer;
+    owner = newOwner;
+    x = nx;
+    y = ny;
+    width = viewW;
+    height = viewH;
+    visible = 1;
+    std::snprintf(name_, sizeof name_, "TextBoxScroll_%d", g_scrollTextures++);
+    auto texture = std::make_unique<rozu::cTexture>();
+    if (texW > 0 && texH > 0 &&
+        texture->CreateTexture(static_cast<uint32_t>(texW), static_cast<uint32_t>(texH), 1, 0,
+                               platform::gfx::D3DFMT_X8R8G8B8, platform::gfx::D3DPOOL_MANAGED))
+        texture_ = std::move(texture);
+}
+
+TextBoxScroll::~TextBoxScroll() = default;
+
+void TextBoxScroll::SetText(const char* textIn) {
+    namespace gfx = platform::gfx;
+    if (!texture_ || !texture_->Texture2D())
+        return;
+    const std::string text = textIn ? textIn : "";
+    const TRfont* mainFont = MainTextFont();
+    const platform::font::Font* font = mainFont ? mainFont->GdiFont() : nullptr;
+    const uint32_t tw = texture_->Info().width, th = texture_->Info().height;
+    gfx::image::Image surface = gfx::image::Image::Create(gfx::image::Format::A8R8G8B8, tw, th);
+    for (uint32_t py = 0; py < th; ++py)
+        for (uint32_t px = 0; px < tw; ++px)
+            surface.SetPixel32(px, py, GdiToArgb(backColor_));
+    if (font) {
+        platform::font::Rect r{1, 1, static_cast<int>(tw), static_cast<int>(th)};
+        platform::font::DrawText(*font, text, &r, 0, &surface, GdiToArgb(textColor_));
+        const platform::font::Size size = platform::font::GetTextExtentPoint32(*font, text);
+        textW_ = size.cx;
+        textH_ = size.cy;
+    } else {
+        MeasureUiText(text.c_str(), -1, &textW_, &textH_);
+    }
+    gfx::IDirect3DTexture9* t = texture_->Texture2D();
+    gfx::D3DLOCKED_RECT lr{};
+    if (t->LockRect(0, &lr, nullptr, 0) == gfx::D3D_OK) {
+        for (uint32_t py = 0; py < th; ++py)
+            for (uint32_t px = 0; px < tw; ++px)
+                static_cast<uint32_t*>(
+                    static_cast<void*>(static_cast<uint8_t*>(lr.pBits) + py * lr.Pitch))[px] =
+                    surface.Pixel32(px, py);
+        t->UnlockRect(0);
+    }
+    offset_ = 0;
+    nextStep_ = platform::base::GetTickCount() + static_cast<uint32_t>(pause_);
+}
+
+uint32_t TextBoxScroll::GetScrollDuration() const {
+    if (textW_ <= viewW_)
+        return 0;
+    return static_cast<uint32_t>(textW_ - viewW_ + 2) * static_cast<uint32_t>(interval_);
+}
+
+void TextBoxScroll::Draw() {
+    const int sx = ScreenX(), sy = ScreenY();
+    if (textW_ < viewW_) {
+        DrawTextureRegion(sx + (viewW_ - textW_) / 2, sy, 0, 0, textW_, textH_, texture_.get(),
+                          255);
+        return;
+    }
+    const int right = offset_ + viewW_ < textW_ ? offset_ + viewW_ : textW_;
+    DrawTextureRegion(sx, sy, offset_, 0, right, textH_, texture_.get(), 255);
+}
+
+void TextBoxScroll::Step() {
+    const uint32_t now = platform::base::GetTickCount();
+    if (static_cast<int32_t>(now - nextStep_) < 0)
+        return;
+    if (textW_ >= offset_ + viewW_)
+        ++offset_;
+    nextStep_ = now + static_cast<uint32_t>(interval_);
+}
+
+intptr_t TextBoxScroll::OnMessage(int kind, intptr_t param, intptr_t) {
+    if (!texture_ || !visible)
+        return 1;
+    if (kind == UiMessageKind::kDraw && param == UiDrawPass::kMain)
+        Draw();
+    else if (kind == UiMessageKind::kUpdate)
+        Step();
     return 1;
 }

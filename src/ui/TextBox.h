@@ -2,6 +2,7 @@
 // The one-line label of the client (TextBox), the scroll bar and slider of every list and text
 // (SliderCtrl). The label's tooltip rows (TextToolTip) are shared with the static text.
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -146,4 +147,38 @@ private:
     uint32_t colors_[3] = {0xBE000000u, 0xBEFFFFFFu, 0xDCFFFFFFu};
     ButtonClass* arrows_[2] = {};
     InterWindow* inputWindow_ = nullptr;
+};
+
+// A one-line banner: the text painted once into a texture with the main GDI font, then scrolled
+// left one pixel per step interval once the start pause is over, while it is wider than the view.
+class TextBoxScroll : public INTERBASE {
+public:
+    TextBoxScroll(int x, int y, int viewWidth, int viewHeight, OBJECT* owner, int textureWidth,
+                  int textureHeight, int stepIntervalMs, int startPauseMs);
+    ~TextBoxScroll() override;
+
+    intptr_t OnMessage(int kind, intptr_t param, intptr_t extra) override;
+    void SetText(const char* text);
+    uint32_t GetScrollDuration() const;
+    int ScrollOffset() const { return offset_; }
+    int TextWidth() const { return textW_; }
+    int TextHeight() const { return textH_; }
+    int ViewHeight() const { return viewH_; }
+    const char* TextureName() const { return name_; }
+    rozu::cTexture* Texture() const { return texture_.get(); }
+
+private:
+    void Draw();
+    void Step();
+
+    std::unique_ptr<rozu::cTexture> texture_;
+    char name_[32] = {};
+    int32_t offset_ = 0;
+    int32_t textW_ = 0, textH_ = 0;
+    int32_t viewW_ = 0, viewH_ = 0;
+    uint32_t textColor_ = 0xE4F99Eu;  // a GDI colour: red 0x9E, green 0xF9, blue 0xE4
+    uint32_t backColor_ = 0;
+    uint32_t nextStep_ = 0;
+    int32_t interval_ = 0;
+    int32_t pause_ = 0;
 };

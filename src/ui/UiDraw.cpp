@@ -1,5 +1,6 @@
 #include "ui/UiDraw.h"
 
+#include <cmath>
 #include <cstring>
 
 #include "app/TRfont.h"
@@ -14,7 +15,7 @@ using namespace platform::gfx;
 namespace {
 
 // Draws through the engine's device: textures with a sprite, rectangles as two pre-transformed
-// triangles; text with the main font, once the shell has made one.
+// triangles, text through the shell's main font (its string cache and sprite).
 class DeviceUiRenderer : public UiRenderer {
 public:
     void Sprite(IDirect3DTexture9* texture, int x, int y, int left, int top, int right, int bottom,

@@ -1,9 +1,12 @@
-// The label, the static text and the slider: layout of recorded draws and the slider's
-// positions under the mouse.
+// The label, the static and output texts, the banner and the slider: layout of recorded draws
+// and the slider's positions under the mouse.
 #include <cstring>
 #include <string>
 
 #include "UiTestEnv.h"
+#include "app/TRfont.h"
+#include "platform/base/Clock.h"
+#include "platform/font/Font.h"
 #include "ui/InterStatic.h"
 #include "ui/TextBox.h"
 
@@ -304,6 +307,70 @@ TEST_F(TextControlsTest, TextOutputWrapsAtItsWidthWithinItsBuffer) {
         EXPECT_LE(nl - start, 8u);
     EXPECT_EQ(out->LineCount(), static_cast<int>(lines) + 1);
     EXPECT_EQ(got.size() - lines, 511u - lines) << "one x given up per break";
+}
+
+}  // namespace
+
+
+namespace {
+
+struct BannerTest : UiTest {
+    BannerTest() {
+        platform::base::SetClockSource(&clock);
+        font->Create(gdi.get(), shell.device.device);
+        SetMainTextFont(font.get());
+    }
+    ~BannerTest() override {
+        SetMainTextFont(nullptr);
+        platform::base::SetClockSource(nullptr);
+    }
+    platform::base::ManualClock clock{1000};
+    std::unique_ptr<platform::font::Font> gdi = platform::font::CreateHeadlessFont({});
+    std::unique_ptr<TRfont> font = std::make_unique<TRfont>();
+};
+
+TEST_F(BannerTest, WideTextScrollsAfterItsPause) {
+    TextBoxScroll banner(5, 6, 20, 14, owner.get(), 128, 16, 10, 100);
+    ASSERT_NE(banner.Texture(), nullptr);
+    EXPECT_EQ(std::string(banner.TextureName()).rfind("TextBoxScroll_", 0), 0u);
+    banner.SetText("abcdefghij");
+    EXPECT_EQ(banner.TextWidth(), 60);
+    EXPECT_EQ(banner.GetScrollDuration(), (60u - 20 + 2) * 10);
+    clock.Advance(99);
+    banner.OnMessage(kUpdate, 0, 0);
+    EXPECT_EQ(banner.ScrollOffset(), 0) << "still in the start pause";
+    clock.Advance(1);
+    banner.OnMessage(kUpdate, 0, 0);
+    EXPECT_EQ(banner.ScrollOffset(), 1);
+    banner.OnMessage(kUpdate, 0, 0);
+    EXPECT_EQ(banner.ScrollOffset(), 1) << "one pixel per interval";
+    for (int i = 0; i < 100; ++i) {
+        clock.Advance(10);
+        banner.OnMessage(kUpdate, 0, 0);
+    }
+    EXPECT_EQ(banner.ScrollOffset(), 60 - 20 + 1) << "stops once the end is shown";
+    draws.calls.clear();
+    banner.OnMessage(kDraw, UiDrawPass::kMain, 0);
+    ASSERT_EQ(draws.Count('S'), 1);
+    EXPECT_EQ(draws.calls[0].x1, 5);
+    EXPECT_EQ(draws.calls[0].x2, 60 - 41) << "the texels up to the text's end";
+}
+
+TEST_F(BannerTest, NarrowTextIsCentredAndNeverScrolls) {
+    TextBoxScroll banner(5, 6, 100, 14, owner.get(), 128, 16, 10, 0);
+    banner.SetText("abc");
+    EXPECT_EQ(banner.GetScrollDuration(), 0u);
+    clock.Advance(50);
+    banner.OnMessage(kUpdate, 0, 0);
+    EXPECT_EQ(banner.ScrollOffset(), 0);
+    banner.OnMessage(kDraw, UiDrawPass::kMain, 0);
+    ASSERT_EQ(draws.Count('S'), 1);
+    EXPECT_EQ(draws.calls[0].x1, 5 + (100 - 18) / 2);
+    TextBoxScroll none(0, 0, 10, 10, owner.get(), 0, 0, 10, 0);
+    none.SetText("abc");
+    draws.calls.clear();
+    none.OnMessage(kDraw, UiDrawPass::kMain, 0);
+    EXPECT_TRUE(draws.calls.empty()) << "without a texture nothing is drawn";
 }
 
 }  // namespace

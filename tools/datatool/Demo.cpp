@@ -7,6 +7,7 @@
 #include <fstream>
 
 #include "DataSources.h"
+#include "DemoControls.h"
 #include "platform/gfx/image/ImageCodec.h"
 
 namespace datatool {
@@ -129,6 +130,8 @@ bool BuildDemo(const std::string& sourcesDir, const std::string& installDir, std
         return false;
     }
     if (!BuildAll(sourcesDir, client.string(), error))
+        return false;
+    if (!WriteControlPictures(installDir, error))
         return false;
     for (const DemoImage& d : DemoImages())
         if (!WriteDemoImage(installDir, d, error))
