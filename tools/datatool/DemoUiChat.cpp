@@ -18,7 +18,6 @@ bool WriteUiChatDemoImages(const std::string& installDir, std::string* error) {
         {data + "chat_box.bmp", 400, 24, B},
         {data + "main_interface_1024.bmp", 1024, 53, B},
         {data + "main_interface_1024_asc.bmp", 1024, 53, B},
-        {data + "scrollbar_o.bmp", 11, 16, B},
         // Board row check boxes.
         {data + "group_check_cancel.bmp", 20, 20, B},
         {data + "group_check_ok.bmp", 20, 20, B},
