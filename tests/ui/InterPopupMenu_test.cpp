@@ -140,6 +140,13 @@ TEST_F(PopupMenuTest, RightClickOpensAndLeftClicksDoNothingWhileClosed) {
     Click(m, 160, 125, UiInputCode::kMouseRight);  // on item A
     EXPECT_TRUE(m->IsOpen());
     EXPECT_TRUE(menuOwner.commands.empty());
+    // After a screen-size change an open menu follows its frame.
+    frame->x += 50;
+    frame->y += 30;
+    m->OnMessage(1097, 0, 0);
+    EXPECT_EQ(m->FindGroup(1)->x, 200);
+    EXPECT_EQ(m->FindGroup(1)->y, 145);
+    EXPECT_EQ(m->FindGroup(1)->panel->x, 200);
 }
 
 TEST_F(PopupMenuTest, HoverOpensAfterOneSecondAndCollapsesTheDeepestOnly) {

@@ -8,7 +8,9 @@
 #include "ui/EditBox.h"
 #include "ui/InterStatic.h"
 #include "ui/TextBox.h"
+#include "ui/MessageUnit.h"
 #include "ui/controls/Board.h"
+#include "ui/controls/BoxMessage.h"
 
 namespace {
 
@@ -96,6 +98,24 @@ TEST_F(HelpersTest, BoardsStayOutOfTheFrameUnlessOnAPage) {
         EXPECT_EQ(codes(b), (std::vector<int>{UiInputCode::kMouseLeft, UiInputCode::kMouseRight}));
     delete loose;
     delete paged;
+}
+
+TEST_F(HelpersTest, AChatListOnAFrameFollowsItAndFiltersNothing) {
+    InterWindow* f = Frame(100, 200, 300, 200);
+    BoxMessage* box = CreateBoxMessage(owner.get(), f, 10, 150, 260, 280, 8, false);
+    EXPECT_EQ(box->attachedFrame, f);
+    EXPECT_EQ(f->ChildAt(0, 0), box);
+    EXPECT_EQ(f->ChildAt(0, 1), box->Slider());
+    EXPECT_EQ(box->Slider()->x, 260);
+    EXPECT_EQ(box->Slider()->width, 14);
+    EXPECT_EQ(box->Slider()->GetStep(), 0);
+    box->AddMessage(new MessageUnit("system line", 14, 0, 0));
+    box->OnMessage(UiMessageKind::kDraw, UiDrawPass::kMain, 0);
+    ASSERT_EQ(draws.Count('T'), 1);  // no strip on a frame: channel 14 shows
+    EXPECT_EQ(draws.Count('R'), 0);  // and no back fill
+    const fakes::UiDrawCall& row = draws.calls.back();
+    EXPECT_EQ(row.x1, 100 + 10 + 4);
+    EXPECT_EQ(row.y1, 200 + 150 - 14);
 }
 
 TEST_F(HelpersTest, MissingImageGivesAZeroSizeButtonAndOneLogLine) {
