@@ -5,6 +5,7 @@
 #include "app/GlowPostProcess.h"
 #include "app/ImeView.h"
 #include "app/KeyHandler.h"
+#include "app/ModelLink.h"
 #include "app/ProcControl.h"
 #include "app/RenderObjectToTexture.h"
 #include "app/SceneLoading.h"
@@ -84,6 +85,26 @@ void ClientShellHooks::ReleaseGlowEffect() {
 
 void ClientShellHooks::ReleaseShadowTargets() {
     ::ReleaseShadowTargets();
+}
+
+void ClientShellHooks::ModelSetDevice(platform::gfx::IDirect3DDevice9* device) {
+    GetModelLink().SetDevice(device);
+}
+
+void ClientShellHooks::ModelRestore() {
+    GetModelLink().Restore();
+}
+
+void ClientShellHooks::ModelInvalidate() {
+    GetModelLink().Invalidate();
+}
+
+void ClientShellHooks::DeleteModelManager() {
+    GetModelLink().DeleteManager();
+}
+
+void ClientStartupHooks::CreateModelManager() {
+    GetModelLink().CreateManager();
 }
 
 void ClientStartupHooks::CreateImeView() {

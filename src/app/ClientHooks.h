@@ -22,6 +22,12 @@ public:
     void GlowEffectReset() override;
     void ReleaseGlowEffect() override;
     void ReleaseShadowTargets() override;
+
+    // The skinned-model manager, through its link.
+    void ModelSetDevice(platform::gfx::IDirect3DDevice9* device) override;
+    void ModelRestore() override;
+    void ModelInvalidate() override;
+    void DeleteModelManager() override;
 };
 
 class ClientStartupHooks : public StartupHooks {
@@ -32,6 +38,7 @@ public:
     void SceneProcess() override;
     bool LoginWindowExists() override;
     void ShowLoginNotice(int kind, int value) override;
+    void CreateModelManager() override;
 };
 
 class ClientNetHooks : public NetHooks {

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "UiImeEnv.h"
+#include "platform/ime/Ime.h"
 
 namespace {
 
@@ -177,6 +178,71 @@ TEST_F(EditBoxTest, TextColourAndCopies) {
     EXPECT_STREQ(view->text, "typed in");
     EXPECT_EQ(view->caret, 8);
     EXPECT_STREQ(box->GetString(), "typed in");
+    delete box;
+}
+
+// The whole road of typed text: the window's text-editing events through the input-method
+// context, the main window's messages to the IME view, the IME to the focused box.
+struct EditBoxTextEventsTest : UiTest {
+    EditBoxTextEventsTest() {
+        ResetImeForTests();
+        window = std::make_unique<platform::window::HeadlessWindow>(queue);
+        platform::window::WindowParams params;
+        window->Create(params);
+        context = std::make_unique<platform::ime::ImeContext>(*window);
+        view = std::make_unique<CImeView>();
+        ime = std::make_unique<IME>(view.get(), window.get());
+    }
+    ~EditBoxTextEventsTest() override {
+        ime.reset();
+        view.reset();
+        context.reset();
+        window.reset();
+        ResetImeForTests();
+    }
+    void Event(platform::window::WindowEvent::Kind kind, const char* utf8, int cursor = 0) {
+        platform::window::WindowEvent e = platform::window::WindowEvent::Of(kind);
+        e.text = utf8;
+        e.editStart = cursor;
+        window->Inject(e);
+        Pump();
+    }
+    // The main loop's part: every posted message to the IME view, then the queued objects.
+    void Pump() {
+        platform::window::MSG m;
+        while (queue.Take(&m, 0, 0, 0, true))
+            view->OnWindowMessage(m.message, m.wParam, m.lParam, 0);
+        Deliver();
+    }
+    platform::window::MessageQueue queue;
+    std::unique_ptr<platform::window::HeadlessWindow> window;
+    std::unique_ptr<platform::ime::ImeContext> context;
+    std::unique_ptr<CImeView> view;
+    std::unique_ptr<IME> ime;
+};
+
+TEST_F(EditBoxTextEventsTest, ComposedTextReachesTheFocusedBoxAndEscapeCancelsAComposition) {
+    using K = platform::window::WindowEvent::Kind;
+    EditBox* box = EditBox::EditBoxWithId(40, 30, 120, 20, owner.get(), EditMode::kText, 1);
+    box->SetFocus();
+    Event(K::TextEditing, "vi", 2);
+    EXPECT_STREQ(view->composition, "vi");
+    Event(K::TextInput, "vi\xE1\xBB\x87t");  // việt
+    Event(K::TextEditing, "", 0);
+    EXPECT_STREQ(view->text, "vi\xEA\xF2t") << "code page 1258 bytes";
+    EXPECT_GT(owner->Count(kImeMsgChanged), 0) << "the box passes the changes on";
+    owner->got.clear();
+    view->OnWindowMessage(platform::window::WM_CHAR, 13, 1, 0);
+    Deliver();
+    EXPECT_EQ(owner->Count(kEditKey), 1);
+    EXPECT_STREQ(box->GetString(), "vi\xEA\xF2t");
+    // Escape on a frame cancels the running composition through the framework's default.
+    Event(K::TextEditing, "ab", 2);
+    ASSERT_TRUE(context->IsComposing());
+    UiHooks defaults;
+    defaults.CancelComposition();
+    Pump();
+    EXPECT_FALSE(context->IsComposing());
     delete box;
 }
 

@@ -173,6 +173,29 @@ const Case kCases[] = {
          EXPECT_FALSE(ComboListOpen());
          EXPECT_EQ(t.combo->currentHeight, 20);
      }},
+    {"a closed combo box leaves another box's open list alone",
+     [](SelectionTest& t) {
+         t.Items({{true, true}, {true, true}});
+         ComboBox other(200, 200, 100, 20, t.owner.get(), nullptr);
+         other.visible = 1;
+         other.AddString("x", true, true);
+         t.Open();
+         t.Mouse(50, 45);
+         t.combo->OnMessage(kUpdate, 0, 0);
+         other.OnMessage(kUpdate, 0, 0);
+         EXPECT_TRUE(ComboListOpen());
+         t.Press(&other, 208);
+         EXPECT_EQ(other.GetCurSel(), 0) << "the arrows move the open list only";
+         t.Press(t.combo.get(), 208);
+         EXPECT_EQ(t.combo->GetCurSel(), 1);
+     }},
+    {"the draw pass of the object table (pass 0) draws no mark",
+     [](SelectionTest& t) {
+         std::unique_ptr<CheckBoxClass> box(t.Radio(4));
+         box->SetCheck(true);
+         box->OnMessage(kDraw, 0, 0);
+         EXPECT_EQ(t.draws.Count('S'), 0);
+     }},
     {"deleting item 1 of three keeps the third's flags on the second",
      [](SelectionTest& t) {
          t.Items({{true, true}, {true, true}, {true, false}});

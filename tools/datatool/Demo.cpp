@@ -1,5 +1,6 @@
 // Writes the demo install: the data tables and the placeholder pictures.
 #include "Demo.h"
+#include "DemoModels.h"
 
 #include <cstdint>
 #include <cstdio>
@@ -138,7 +139,7 @@ bool BuildDemo(const std::string& sourcesDir, const std::string& installDir, std
             return false;
     if (!WriteUiChatDemoImages(installDir, error))
         return false;
-    return true;
+    return WriteDemoModels(installDir, error);
 }
 
 int DemoMain(int argc, char** argv) {
