@@ -478,8 +478,11 @@ void InterPopupMenu::Choose() {
         const uint16_t id = chosen->id;
         Close();
         current_ = previous_ = nullptr;
+        Raise(frame_);
+        // Last: the owner may rebuild or delete the menu while it handles the choice.
         if (owner_)
             owner_->OnMenuCommand(this, kMenuKind, id, hasText ? text.c_str() : nullptr);
+        return;
     }
     Raise(frame_);
 }

@@ -160,13 +160,16 @@ intptr_t BoardUnit::OnMessage(int kind, intptr_t param, intptr_t) {
     if (!OnVisibleBoard())
         return 1;
     switch (kind) {
-        case UiMessageKind::kPress:
+        case UiMessageKind::kPress: {
             if (param != UiInputCode::kMouseLeft && param != UiInputCode::kMouseRight)
                 break;
             if (disabled || !CursorInRect(x, y, width, height))
                 break;
-            board->OnMessage(UiMessageKind::kClick, rowIndex, 0);
-            if (disabled)
+            Board* holder = board;
+            const int index = rowIndex;
+            holder->OnMessage(UiMessageKind::kClick, index, 0);
+            // The owner's 1077 handler may have refilled the board and deleted this row.
+            if (holder->Row(index) != this || disabled)
                 break;
             if (param == UiInputCode::kMouseRight) {
                 rightClicked = true;
@@ -176,6 +179,7 @@ intptr_t BoardUnit::OnMessage(int kind, intptr_t param, intptr_t) {
                 rightClicked = false;
             }
             break;
+        }
         case UiMessageKind::kDoublePress:
             if (!disabled && CursorInRect(x, y, width, height))
                 board->OnMessage(BoardMessageKind::kRowDoublePress, rowIndex, 0);

@@ -14,8 +14,11 @@ namespace {
 struct BoardOwner : INTERBASE {
     intptr_t OnMessage(int kind, intptr_t param, intptr_t) override {
         got.push_back({kind, param, board ? board->GetSelectedIndex() : -1});
+        if (kind == BoardMessageKind::kRowClicked && clearOnClick)
+            board->Clear();  // windows refill their lists from a click
         return 1;
     }
+    bool clearOnClick = false;
     struct Msg {
         int kind;
         intptr_t param;
@@ -198,6 +201,15 @@ TEST_F(BoardTest, ShortenedColumnsOfferTheirFullTextAboveTheRow) {
     Mouse(row->x + 10, row->y + 5);
     row->OnMessage(UiMessageKind::kDraw, UiDrawPass::kToolTip, 0);
     EXPECT_STREQ(tips->Rows()[0].text, "Name A rather long guild title");
+}
+
+TEST_F(BoardTest, AnOwnerMayClearTheBoardWhileItHearsTheClick) {
+    MakeBoard(3);
+    DrawBoard();
+    boardOwner.clearOnClick = true;
+    Press(board->Row(1), UiInputCode::kMouseRight);
+    EXPECT_EQ(board->Count(), 0);
+    EXPECT_EQ(board->GetSelectedIndex(), kBoardNoSelection);
 }
 
 TEST_F(BoardTest, RefillingABoardWithCheckBoxesReplacesTheirBoxes) {
