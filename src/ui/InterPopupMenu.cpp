@@ -416,8 +416,7 @@ void InterPopupMenu::OnClick(int code) {
 void InterPopupMenu::TryOpen() {
     if (!root_ || !frame_)
         return;
-    if (!IsMouseInRect(frame_->x, frame_->y, frame_->x + frame_->width,
-                       frame_->y + frame_->height))
+    if (!IsMouseInRect(frame_->x, frame_->y, frame_->x + frame_->width, frame_->y + frame_->height))
         return;
     const int bx = ScreenX(), by = ScreenY();
     int cellX = bx, cellY = by;

@@ -9,14 +9,14 @@
 #include "ui/CheckBoxes.h"
 #include "ui/EditBox.h"
 #include "ui/GageBar.h"
-#include "ui/controls/Board.h"
-#include "ui/controls/BoxMessage.h"
+#include "ui/InterPopupMenu.h"
 #include "ui/InterStatic.h"
+#include "ui/InterWindow.h"
 #include "ui/InterfaceLinks.h"
 #include "ui/TextBox.h"
-#include "ui/InterPopupMenu.h"
-#include "ui/InterWindow.h"
 #include "ui/UiServices.h"
+#include "ui/controls/Board.h"
+#include "ui/controls/BoxMessage.h"
 
 namespace {
 
@@ -41,8 +41,8 @@ ButtonClass* FinishButton(ButtonClass* b, InterWindow* frame, bool lit) {
     return b;
 }
 
-ButtonClass* ImageButton(INTERBASE* owner, InterWindow* frame, float x, float y,
-                         const char* image, int id, uint8_t lit) {
+ButtonClass* ImageButton(INTERBASE* owner, InterWindow* frame, float x, float y, const char* image,
+                         int id, uint8_t lit) {
     const int ix = Px(x), iy = Px(y);
     rozu::cTexture* t = image ? UiShell().LoadInterfaceTexture(image, true) : nullptr;
     int w = 0, h = 0;
@@ -116,8 +116,8 @@ ButtonClass* CreateButtonImagesOnPage(INTERBASE* owner, InterWindow* frame, floa
     return b;
 }
 
-ButtonClass* CreateButtonImagesOnPages(INTERBASE* owner, InterWindow* frame, int pageCount,
-                                       float x, float y, const char* base, const char* over,
+ButtonClass* CreateButtonImagesOnPages(INTERBASE* owner, InterWindow* frame, int pageCount, float x,
+                                       float y, const char* base, const char* over,
                                        const char* down, int id) {
     ButtonClass* b = ThreeImageButton(owner, frame, x, y, base, over, down, id);
     AddToPages(frame, b, pageCount);
@@ -126,8 +126,7 @@ ButtonClass* CreateButtonImagesOnPages(INTERBASE* owner, InterWindow* frame, int
 
 ButtonClass* CreateButton(INTERBASE* owner, InterWindow* frame, float x, float y, float width,
                           float height, const char* image, int id, uint8_t lit) {
-    ButtonClass* b =
-        new ButtonClass(Px(x), Px(y), Px(x + width), Px(y + height), owner, id, image);
+    ButtonClass* b = new ButtonClass(Px(x), Px(y), Px(x + width), Px(y + height), owner, id, image);
     b->width = Px(width);
     b->height = Px(height);
     FinishButton(b, frame, lit != 0);
@@ -142,15 +141,15 @@ ButtonClass* CreateImageButton(INTERBASE* owner, InterWindow* frame, float x, fl
     return b;
 }
 
-ButtonClass* CreateImageButtonOnPages(INTERBASE* owner, InterWindow* frame, int pageCount,
-                                      float x, float y, const char* image, int id, uint8_t lit) {
+ButtonClass* CreateImageButtonOnPages(INTERBASE* owner, InterWindow* frame, int pageCount, float x,
+                                      float y, const char* image, int id, uint8_t lit) {
     ButtonClass* b = ImageButton(owner, frame, x, y, image, id, lit);
     AddToPages(frame, b, pageCount);
     return b;
 }
 
-NameSpace_PopupMenu::InterPopupMenu* CreatePopupMenu(INTERBASE* owner, InterWindow* frame,
-                                                     float x, float y, float width, float height,
+NameSpace_PopupMenu::InterPopupMenu* CreatePopupMenu(INTERBASE* owner, InterWindow* frame, float x,
+                                                     float y, float width, float height,
                                                      float itemWidth, float itemHeight,
                                                      int anchorRows, int rightClickOpens,
                                                      int openAtAnchor, float anchorOffsetX,
@@ -240,8 +239,8 @@ InterSTATIC* CreateStatic(INTERBASE* owner, InterWindow* frame, float x, float y
     return label;
 }
 
-InterTextInput* CreateTextInput(INTERBASE* owner, InterWindow* frame, float x, float y,
-                                float width, float height, int maxLength) {
+InterTextInput* CreateTextInput(INTERBASE* owner, InterWindow* frame, float x, float y, float width,
+                                float height, int maxLength) {
     auto* input = new InterTextInput(Px(x), Px(y), Px(width), Px(height), frame, owner);
     input->LinkParent(&frame->x, &frame->y);
     // The control has no setter of its byte limit yet; it keeps its default of 512.
@@ -257,9 +256,8 @@ TextBox* CreateTextBox(INTERBASE* owner, InterWindow* frame, float x, float y, f
     return box;
 }
 
-TextBox* CreateTextBoxOnPages(INTERBASE* owner, InterWindow* frame, int pageCount, float x,
-                              float y, float width, float height, const char* text,
-                              uint32_t format) {
+TextBox* CreateTextBoxOnPages(INTERBASE* owner, InterWindow* frame, int pageCount, float x, float y,
+                              float width, float height, const char* text, uint32_t format) {
     TextBox* box = MakeTextBox(owner, frame, x, y, width, height, text, format);
     AddToPages(frame, box, pageCount);
     return box;
@@ -267,8 +265,8 @@ TextBox* CreateTextBoxOnPages(INTERBASE* owner, InterWindow* frame, int pageCoun
 
 InterTextOutput* CreateTextOutput(INTERBASE* owner, InterWindow* frame, float x, float y,
                                   float width, float height) {
-    auto* output = new InterTextOutput(Px(x), Px(y), Px(width), Px(height), 0, frame, owner, 0,
-                                       true, true, 0);
+    auto* output =
+        new InterTextOutput(Px(x), Px(y), Px(width), Px(height), 0, frame, owner, 0, true, true, 0);
     output->LinkParent(&frame->x, &frame->y);
     frame->AddControl(output);
     return output;
@@ -310,8 +308,8 @@ void UnfocusEditBox(EditBox* box) {
 
 namespace {
 
-Board* MakeBoard(INTERBASE* owner, InterWindow* frame, float x, float y, float width,
-                 float height, const int* widths, int count, int rowHeight, uint32_t format) {
+Board* MakeBoard(INTERBASE* owner, InterWindow* frame, float x, float y, float width, float height,
+                 const int* widths, int count, int rowHeight, uint32_t format) {
     auto* board = new Board(Px(x), Px(y), Px(width), Px(height), owner, false);
     board->LinkParent(&frame->x, &frame->y);
     Register(board, UiInputCode::kMouseLeft);
@@ -323,9 +321,8 @@ Board* MakeBoard(INTERBASE* owner, InterWindow* frame, float x, float y, float w
     return board;
 }
 
-GageBar* MakeGage(INTERBASE* owner, InterWindow* frame, float x, float y, float width,
-                  float height, const char* image, uint64_t value, uint64_t maximum,
-                  bool withLabel) {
+GageBar* MakeGage(INTERBASE* owner, InterWindow* frame, float x, float y, float width, float height,
+                  const char* image, uint64_t value, uint64_t maximum, bool withLabel) {
     auto* gage = new GageBar(Px(x), Px(y), Px(width), Px(height), withLabel, image, owner, false);
     gage->LinkParent(&frame->x, &frame->y);
     gage->SetValue(static_cast<int64_t>(value), static_cast<int64_t>(maximum));
@@ -350,8 +347,8 @@ Board* CreateBoardOnPage(INTERBASE* owner, InterWindow* frame, int page, float x
     return board;
 }
 
-BoxMessage* CreateBoxMessage(INTERBASE* owner, InterWindow* frame, float x, float y,
-                             int scrollBarX, int width, int lines, bool growsDown) {
+BoxMessage* CreateBoxMessage(INTERBASE* owner, InterWindow* frame, float x, float y, int scrollBarX,
+                             int width, int lines, bool growsDown) {
     auto* box = new BoxMessage(Px(x), Px(y), width, lines, growsDown, owner);
     Register(box);
     box->attachedFrame = frame;
@@ -365,9 +362,8 @@ BoxMessage* CreateBoxMessage(INTERBASE* owner, InterWindow* frame, float x, floa
     return box;
 }
 
-CheckBoxClass* CreateCheckBox(INTERBASE* owner, InterWindow* frame, float x, float y,
-                              float width, float height, const char* image, int id, int groupId,
-                              bool checked) {
+CheckBoxClass* CreateCheckBox(INTERBASE* owner, InterWindow* frame, float x, float y, float width,
+                              float height, const char* image, int id, int groupId, bool checked) {
     auto* box =
         new CheckBoxClass(Px(x), Px(y), Px(width), Px(height), owner, id, groupId, image, 0);
     box->LinkParent(&frame->x, &frame->y);
@@ -386,9 +382,9 @@ GageBar* CreateGageBarChild(INTERBASE* owner, InterWindow* frame, float x, float
     return gage;
 }
 
-GageBar* CreateGageBarOnPages(INTERBASE* owner, InterWindow* frame, int pageCount, float x,
-                              float y, float width, float height, const char* image,
-                              uint64_t value, uint64_t maximum, bool withLabel) {
+GageBar* CreateGageBarOnPages(INTERBASE* owner, InterWindow* frame, int pageCount, float x, float y,
+                              float width, float height, const char* image, uint64_t value,
+                              uint64_t maximum, bool withLabel) {
     GageBar* gage = MakeGage(owner, frame, x, y, width, height, image, value, maximum, withLabel);
     AddToPages(frame, gage, pageCount);
     return gage;

@@ -42,8 +42,8 @@ ButtonClass* CreateButtonOnPage(INTERBASE* owner, InterWindow* frame, int page, 
 ButtonClass* CreateButtonImagesOnPage(INTERBASE* owner, InterWindow* frame, float x, float y,
                                       const char* base, const char* over, const char* down, int id,
                                       int unused, int page);
-ButtonClass* CreateButtonImagesOnPages(INTERBASE* owner, InterWindow* frame, int pageCount,
-                                       float x, float y, const char* base, const char* over,
+ButtonClass* CreateButtonImagesOnPages(INTERBASE* owner, InterWindow* frame, int pageCount, float x,
+                                       float y, const char* base, const char* over,
                                        const char* down, int id);
 ButtonClass* CreateButton(INTERBASE* owner, InterWindow* frame, float x, float y, float width,
                           float height, const char* image, int id, uint8_t lit);
@@ -51,13 +51,13 @@ ButtonClass* CreateButton(INTERBASE* owner, InterWindow* frame, float x, float y
 // log line "%s CAN'T OPEN".
 ButtonClass* CreateImageButton(INTERBASE* owner, InterWindow* frame, float x, float y,
                                const char* image, int id, uint8_t lit, int page);
-ButtonClass* CreateImageButtonOnPages(INTERBASE* owner, InterWindow* frame, int pageCount,
-                                      float x, float y, const char* image, int id, uint8_t lit);
+ButtonClass* CreateImageButtonOnPages(INTERBASE* owner, InterWindow* frame, int pageCount, float x,
+                                      float y, const char* image, int id, uint8_t lit);
 
 // The context menu of a frame: 1 anchor column and the given rows, border 1, choices reported to
 // the owner. Null when it cannot be allocated.
-NameSpace_PopupMenu::InterPopupMenu* CreatePopupMenu(INTERBASE* owner, InterWindow* frame,
-                                                     float x, float y, float width, float height,
+NameSpace_PopupMenu::InterPopupMenu* CreatePopupMenu(INTERBASE* owner, InterWindow* frame, float x,
+                                                     float y, float width, float height,
                                                      float itemWidth, float itemHeight,
                                                      int anchorRows, int rightClickOpens,
                                                      int openAtAnchor, float anchorOffsetX,
@@ -77,13 +77,12 @@ SliderCtrl* CreateSliderCtrl(INTERBASE* owner, InterWindow* frame, int page, int
 InterSTATIC* CreateStatic(INTERBASE* owner, InterWindow* frame, float x, float y, float width,
                           float height, const char* text, uint32_t format, uint32_t textColor,
                           uint32_t shadowColor, uint8_t flag);
-InterTextInput* CreateTextInput(INTERBASE* owner, InterWindow* frame, float x, float y,
-                                float width, float height, int maxLength);
+InterTextInput* CreateTextInput(INTERBASE* owner, InterWindow* frame, float x, float y, float width,
+                                float height, int maxLength);
 TextBox* CreateTextBox(INTERBASE* owner, InterWindow* frame, float x, float y, float width,
                        float height, const char* text, uint32_t format, int page);
-TextBox* CreateTextBoxOnPages(INTERBASE* owner, InterWindow* frame, int pageCount, float x,
-                              float y, float width, float height, const char* text,
-                              uint32_t format);
+TextBox* CreateTextBoxOnPages(INTERBASE* owner, InterWindow* frame, int pageCount, float x, float y,
+                              float width, float height, const char* text, uint32_t format);
 InterTextOutput* CreateTextOutput(INTERBASE* owner, InterWindow* frame, float x, float y,
                                   float width, float height);
 
@@ -122,15 +121,14 @@ Board* CreateBoardOnPage(INTERBASE* owner, InterWindow* frame, int page, float x
 
 // A chat list on the frame (the box follows its frame itself), its scroll bar at the x offset,
 // 14 px wide, without a step.
-BoxMessage* CreateBoxMessage(INTERBASE* owner, InterWindow* frame, float x, float y,
-                             int scrollBarX, int width, int lines, bool growsDown);
+BoxMessage* CreateBoxMessage(INTERBASE* owner, InterWindow* frame, float x, float y, int scrollBarX,
+                             int width, int lines, bool growsDown);
 
-CheckBoxClass* CreateCheckBox(INTERBASE* owner, InterWindow* frame, float x, float y,
-                              float width, float height, const char* image, int id, int groupId,
-                              bool checked);
+CheckBoxClass* CreateCheckBox(INTERBASE* owner, InterWindow* frame, float x, float y, float width,
+                              float height, const char* image, int id, int groupId, bool checked);
 GageBar* CreateGageBarChild(INTERBASE* owner, InterWindow* frame, float x, float y, float width,
                             float height, const char* image, uint64_t value, uint64_t maximum,
                             bool withLabel);
-GageBar* CreateGageBarOnPages(INTERBASE* owner, InterWindow* frame, int pageCount, float x,
-                              float y, float width, float height, const char* image,
-                              uint64_t value, uint64_t maximum, bool withLabel);
+GageBar* CreateGageBarOnPages(INTERBASE* owner, InterWindow* frame, int pageCount, float x, float y,
+                              float width, float height, const char* image, uint64_t value,
+                              uint64_t maximum, bool withLabel);

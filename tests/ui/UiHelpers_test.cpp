@@ -7,8 +7,8 @@
 #include "fakes/UiLinkFakes.h"
 #include "ui/EditBox.h"
 #include "ui/InterStatic.h"
-#include "ui/TextBox.h"
 #include "ui/MessageUnit.h"
+#include "ui/TextBox.h"
 #include "ui/controls/Board.h"
 #include "ui/controls/BoxMessage.h"
 
@@ -138,8 +138,8 @@ TEST_F(HelpersTest, MissingImageGivesAZeroSizeButtonAndOneLogLine) {
 
 TEST_F(HelpersTest, StaticTextFormatsOnlyWhatFitsItsArguments) {
     InterWindow* f = Frame(0, 0, 300, 300);
-    InterSTATIC* label = CreateStatic(owner.get(), f, 0, 0, 100, 20, "x", 5, 0xFFFFFFFF,
-                                      0xC8000000, 1);
+    InterSTATIC* label =
+        CreateStatic(owner.get(), f, 0, 0, 100, 20, "x", 5, 0xFFFFFFFF, 0xC8000000, 1);
     FormatStaticText(label, false, "%s has %d", "Lan", 3);
     EXPECT_STREQ(label->GetText(), "Lan has 3");
     FormatStaticText(label, false, "%s has %s", "Lan", 3);  // a %s for a number

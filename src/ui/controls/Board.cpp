@@ -6,14 +6,14 @@
 
 #include "core/Texture.h"
 #include "framework/ObjectList.h"
+#include "ui/CheckBoxes.h"
 #include "ui/InterWindow.h"
+#include "ui/TextBox.h"
 #include "ui/ToolTipRender.h"
 #include "ui/UiDraw.h"
 #include "ui/UiServices.h"
 #include "ui/WindowManager.h"
 #include "ui/controls/PopupTemp.h"
-#include "ui/CheckBoxes.h"
-#include "ui/TextBox.h"
 
 const char* const kBoardCheckOffImage = "..\\datas\\interface\\DATA\\group_check_cancel.bmp";
 const char* const kBoardCheckOnImage = "..\\datas\\interface\\DATA\\group_check_ok.bmp";
@@ -77,8 +77,8 @@ void BoardUnit::SetTextPlain(int column, const char* text, int limit, bool plain
                 CopyCut(shortened, s.c_str(), s.size());
             }
         } else {
-            const int keep = limit < kTextLimit - kEllipsisLength ? limit
-                                                                  : kTextLimit - kEllipsisLength;
+            const int keep =
+                limit < kTextLimit - kEllipsisLength ? limit : kTextLimit - kEllipsisLength;
             std::string s(text, static_cast<size_t>(keep));
             s += "...";
             CopyCut(shortened, s.c_str(), s.size());
@@ -380,8 +380,8 @@ void Board::DrawRow(BoardUnit* row, int slot, int first, int X, int rowY) {
                            columnFormats[c], row->shadowColor);
                 const uint32_t color =
                     row->columnColors[c] == 0xFFFFFFFFu ? row->textColor : row->columnColors[c];
-                DrawUiText(text, -1, cx, rowY + o, cx + cw, rowY + rowHeight_ - o,
-                           columnFormats[c], color);
+                DrawUiText(text, -1, cx, rowY + o, cx + cw, rowY + rowHeight_ - o, columnFormats[c],
+                           color);
             }
         } else if (row->icons[c]) {
             // Icons are placed the same way in every column (only column 0 carries one).

@@ -6,14 +6,14 @@
 #include "core/Texture.h"
 #include "framework/ObjectList.h"
 #include "ui/ButtonClass.h"
+#include "ui/CheckBoxes.h"
 #include "ui/InterWindow.h"
 #include "ui/InterfaceLinks.h"
+#include "ui/MessageUnit.h"
+#include "ui/TextBox.h"
 #include "ui/UiDraw.h"
 #include "ui/UiHelpers.h"
 #include "ui/UiServices.h"
-#include "ui/CheckBoxes.h"
-#include "ui/MessageUnit.h"
-#include "ui/TextBox.h"
 
 namespace {
 
@@ -22,8 +22,7 @@ constexpr const char* kTabImageFormat = "..\\datas\\interface\\DATA\\Chat_%d.bmp
 constexpr const char* kThumbImage = "..\\datas\\interface\\DATA\\scrollbar_o.bmp";
 constexpr const char* kChatBoxImage = "..\\datas\\interface\\DATA\\chat_box.bmp";
 constexpr const char* kMainBarImage = "..\\datas\\interface\\DATA\\main_interface_1024.bmp";
-constexpr const char* kMainBarAltImage =
-    "..\\datas\\interface\\DATA\\main_interface_1024_asc.bmp";
+constexpr const char* kMainBarAltImage = "..\\datas\\interface\\DATA\\main_interface_1024_asc.bmp";
 constexpr int kRowTextLimit = kBoxMessageRowText - 1;
 constexpr int kDragBand = 17;
 constexpr int kHoverStrip = 12;
@@ -112,8 +111,8 @@ BoxMessage::BoxMessage(int nx, int ny, int w, int lines, bool growsDown, INTERBA
     textX_ = left_ + ImageWidth(kThumbImage) + 4;
     textY_ = growsDown ? top_ + 4 : bottom_ - 14;
     const int sx = growsDown ? right_ + 4 : nx + 7;
-    slider_ = new SliderCtrl(sx, top_ + 19, 17, lines * kBoxMessageLineHeight - 27, 1, this,
-                             nullptr);
+    slider_ =
+        new SliderCtrl(sx, top_ + 19, 17, lines * kBoxMessageLineHeight - 27, 1, this, nullptr);
     UiShell().AddKeyHandler(UiInputCode::kMouseLeft, slider_);
     slider_->Enable(true);
     slider_->SetPos(100);
@@ -268,8 +267,7 @@ void BoxMessage::SetLayoutMode(int mode) {
     int chatH = 0, barH = 0;
     ImageWidth(kChatBoxImage, &chatH);
     const int chatW = ImageWidth(kChatBoxImage);
-    ImageWidth(AlternateMainBarLook() ? kMainBarAltImage : kMainBarImage,
-               &barH);
+    ImageWidth(AlternateMainBarLook() ? kMainBarAltImage : kMainBarImage, &barH);
     const int sh = UiShell().ScreenHeight();
     if (mode == 0 || mode == 1) {
         left_ = 0;
@@ -315,8 +313,8 @@ const BoxMessage::Wrapped& BoxMessage::Wrap(int slot, MessageUnit* unit) {
     Wrapped& w = wrapped_[slot];
     const char* text = unit->lineText;
     const size_t length = std::strlen(text);
-    if (w.serial == unit->Serial() && w.textWidth == textWidth_ &&
-        w.nameWidth == unit->nameWidth && w.textLength == length)
+    if (w.serial == unit->Serial() && w.textWidth == textWidth_ && w.nameWidth == unit->nameWidth &&
+        w.textLength == length)
         return w;  // unchanged since the last draw: no re-measuring
     w = Wrapped{};
     w.serial = unit->Serial();
@@ -417,8 +415,9 @@ void BoxMessage::Draw() {
             y0 = textY_ + acc * kBoxMessageLineHeight;
         } else {
             const int d = (100 - pos) / step;
-            y0 = d == 0 ? textY_ + (acc - hidden) * kBoxMessageLineHeight
-                        : textY_ + acc * kBoxMessageLineHeight - (hidden * kBoxMessageLineHeight) / d;
+            y0 = d == 0
+                     ? textY_ + (acc - hidden) * kBoxMessageLineHeight
+                     : textY_ + acc * kBoxMessageLineHeight - (hidden * kBoxMessageLineHeight) / d;
         }
         y0 += fy;
         acc += rows;

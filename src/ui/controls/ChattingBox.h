@@ -10,7 +10,7 @@
 class CTextureFont;
 
 namespace ChattingBoxKind {
-constexpr int kNewBox = 1;            // param the new box, extra its kind
+constexpr int kNewBox = 1;              // param the new box, extra its kind
 constexpr int kSpeakerPosition = 1040;  // param: three floats x, y, depth the speaker fills in
 constexpr int kMoveUp = 1017;
 constexpr int kCentre = 8;
@@ -24,8 +24,7 @@ class ChattingBox : public OBJECT {
 public:
     ChattingBox(int kind, const char* text, CTextureFont* renderer, OBJECT* speaker,
                 int widthChars);
-    static ChattingBox* ChattingBoxCentre(const char* text, int widthChars,
-                                          CTextureFont* renderer);
+    static ChattingBox* ChattingBoxCentre(const char* text, int widthChars, CTextureFont* renderer);
     ~ChattingBox() override = default;
     intptr_t OnMessage(int kind, intptr_t param, intptr_t extra) override;
 

@@ -5,11 +5,11 @@
 
 #include "framework/ObjectList.h"
 #include "ui/ButtonClass.h"
+#include "ui/InterStatic.h"
 #include "ui/InterWindow.h"
 #include "ui/InterfaceLinks.h"
 #include "ui/UiHelpers.h"
 #include "ui/UiServices.h"
-#include "ui/InterStatic.h"
 
 namespace {
 
@@ -40,26 +40,32 @@ Layout LayoutOf(int kind) {
         case 1:
             return {{{2, kCancelImage, 126, 167}}, 1, kWideTitle, kWideMessage};
         case 2:
-            return {{{1, kOkImage, 93, 167}, {2, kCancelImage, 157, 167}},
-                    2, kWideTitle, kWideMessage};
+            return {
+                {{1, kOkImage, 93, 167}, {2, kCancelImage, 157, 167}}, 2, kWideTitle, kWideMessage};
         case 3:
             return {{{1, kOkImage, 76, 167}}, 1, kLoginTitle, kLoginMessage};
         case 4:
             return {{{2, kCancelImage, 76, 167}}, 1, kLoginTitle, kLoginMessage};
         case 5:
             return {{{1, kOkImage, 44, 167}, {2, kCancelImage, 111, 167}},
-                    2, kLoginTitle, kLoginMessage};
+                    2,
+                    kLoginTitle,
+                    kLoginMessage};
         case 6:
-            return {{{3, kOkImage, 93, 167}, {4, kCancelImage, 157, 167}},
-                    2, kWideTitle, kWideMessage};
+            return {
+                {{3, kOkImage, 93, 167}, {4, kCancelImage, 157, 167}}, 2, kWideTitle, kWideMessage};
         case 7:
             return {{{3, kOkImage, 61, 167}, {5, kOkImage, 133, 167}, {4, kCancelImage, 206, 167}},
-                    3, kWideTitle, kWideMessage};
+                    3,
+                    kWideTitle,
+                    kWideMessage};
         case 9:
             return {{{3, "..\\datas\\interface\\data\\Msn_Btn_Ac.bmp", 38, 269},
                      {5, "..\\datas\\interface\\data\\BtnIgnore.bmp", 93, 269},
                      {4, "..\\datas\\interface\\data\\Msn_Btn_De.bmp", 150, 269}},
-                    3, Rect{35, 10, 165, 15}, Rect{10, 82, 218, 180}};
+                    3,
+                    Rect{35, 10, 165, 15},
+                    Rect{10, 82, 218, 180}};
         default:
             return {{}, 0, kWideTitle, kWideMessage};
     }

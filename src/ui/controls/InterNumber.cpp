@@ -21,8 +21,9 @@ InterNumber::InterNumber(int nx, int ny, int w, int h, InterWindow* frame, int s
     : frame_(frame),
       fixed_(fixedDigits),
       // More places than the digits can hold would make no sense: 18 decimal digits fit.
-      digitCount_(digitCount < 0 ? 0 : digitCount > kNumberMaxDigits ? kNumberMaxDigits
-                                                                      : digitCount),
+      digitCount_(digitCount < 0                  ? 0
+                  : digitCount > kNumberMaxDigits ? kNumberMaxDigits
+                                                  : digitCount),
       alignment_(alignment),
       digitWidth_(digitWidth),
       digitHeight_(digitHeight),

@@ -158,8 +158,8 @@ intptr_t Popup::OnMessage(int kind, intptr_t param, intptr_t) {
                 break;
             if (CursorInRect(frame_->x, frame_->y, frame_->width, frame_->height)) {
                 for (int i = 0; i < kPopupItems; ++i) {
-                    if (items_[i][0] && CursorInRect(frame_->x + 4, frame_->y + 16 * i,
-                                                     frame_->width - 6, 15)) {
+                    if (items_[i][0] &&
+                        CursorInRect(frame_->x + 4, frame_->y + 16 * i, frame_->width - 6, 15)) {
                         owner_->OnMessage(PopupMessageKind::kChoice, i * 65536, 0);
                         break;
                     }

@@ -3,10 +3,10 @@
 #include <cstring>
 #include <string>
 
-#include "ui/UiTestEnv.h"
 #include "ui/CheckBoxes.h"
-#include "ui/controls/PopupTemp.h"
 #include "ui/TextBox.h"
+#include "ui/UiTestEnv.h"
+#include "ui/controls/PopupTemp.h"
 
 namespace {
 

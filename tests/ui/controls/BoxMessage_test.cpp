@@ -5,10 +5,10 @@
 #include <vector>
 
 #include "fakes/UiLinkFakes.h"
+#include "ui/CheckBoxes.h"
 #include "ui/MessageUnit.h"
 #include "ui/TextBox.h"
 #include "ui/UiTestEnv.h"
-#include "ui/CheckBoxes.h"
 
 namespace {
 
@@ -125,8 +125,8 @@ TEST_F(ChatListTest, TheStripHidesChannelsByTab) {
 TEST_F(ChatListTest, LongLinesWrapIntoFiveRowsContinuingAfterTheName) {
     Down();
     box->Slider()->SetPos(0);
-    box->AddMessage(MessageUnit::MessageUnitNamed("Nam", std::string(400, 'w').c_str(), 0, true,
-                                                  0, 0));
+    box->AddMessage(
+        MessageUnit::MessageUnitNamed("Nam", std::string(400, 'w').c_str(), 0, true, 0, 0));
     DrawBox();
     const std::vector<fakes::UiDrawCall> t = Texts();
     ASSERT_EQ(t.size(), 5u);

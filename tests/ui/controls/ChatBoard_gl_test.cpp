@@ -111,7 +111,7 @@ TEST(ChatBoardGl, ChatListBoardMenuAndMessageBoxLandOnTheirPixels) {
         shell.images[MsgBoxBitmap(2)] = {300, 200, 0xFF2040A0u};
         shell.images["..\\datas\\interface\\DATA\\npc_collate_btn.bmp"] = {50, 20, 0xFFFF0000u};
         shell.images["..\\datas\\interface\\DATA\\npc_enchant_btn_cancel.bmp"] = {50, 20,
-                                                                                 0xFF00FF00u};
+                                                                                  0xFF00FF00u};
         std::unique_ptr<platform::font::Font> glyphs = platform::font::CreateHeadlessFont({});
         auto font = std::make_unique<TRfont>();
         ASSERT_TRUE(font->Create(glyphs.get(), dev));
@@ -176,8 +176,8 @@ TEST(ChatBoardGl, ChatListBoardMenuAndMessageBoxLandOnTheirPixels) {
             auto at = [&](int x, int y) { return px[y * kSize + x] & 0xFFFFFF; };
             auto expect = [&](int x, int y, uint32_t want, const char* what) {
                 EXPECT_TRUE(Near(at(x, y), want & 0xFFFFFF))
-                    << what << " at " << x << "," << y << ": " << std::hex << at(x, y)
-                    << " wanted " << (want & 0xFFFFFF);
+                    << what << " at " << x << "," << y << ": " << std::hex << at(x, y) << " wanted "
+                    << (want & 0xFFFFFF);
             };
 
             expect(5, 5, kGrey, "screen");

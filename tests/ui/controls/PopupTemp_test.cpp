@@ -20,9 +20,7 @@ struct Items {
 struct PopupTest : UiTest {
     PopupTest() { owner->visible = 1; }
     void Press(OBJECT* o) { o->OnMessage(UiMessageKind::kPress, UiInputCode::kMouseLeft, 0); }
-    void Release(OBJECT* o) {
-        o->OnMessage(UiMessageKind::kRelease, UiInputCode::kMouseLeft, 0);
-    }
+    void Release(OBJECT* o) { o->OnMessage(UiMessageKind::kRelease, UiInputCode::kMouseLeft, 0); }
     std::vector<intptr_t> Choices() const {
         std::vector<intptr_t> c;
         for (const OwnerSpy::Msg& m : owner->got)
