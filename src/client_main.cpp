@@ -6,15 +6,15 @@
 // (or .bmp) saves the back buffer before that close.
 #include <string>
 
+#include "app/AppInstall.h"
 #include "app/BackBufferShot.h"
 #include "app/CDirectX.h"
-#include "app/ClientHooks.h"
 #include "app/Startup.h"
 #include "core/D3DXTextureFileLoader.h"
 #include "framework/Log.h"
 #include "platform/base/Environment.h"
 #include "platform/window/Window.h"
-#include "ui/UiSceneLinks.h"
+#include "ui/UiInstall.h"
 #include "world/WorldInstall.h"
 #include "model/ModelInstall.h"
 #include "character/CharacterInstall.h"
@@ -48,11 +48,10 @@ int main(int argc, char** argv) {
     // Pooled textures and images read their files through the render layer's file functions.
     static rozu::D3DXTextureFileLoader textureFiles;
     rozu::SetTextureFileLoader(&textureFiles);
-    // Keys, the mouse, the IME view, the main font and the scene controller take part in every
-    // frame; the interface framework gives the scene controller its window manager.
-    InstallClientHooks();
-    InstallUiSceneLinks();
-    // The layers above the interface framework, lowest first.
+    // The composition root: each layer wires its owners into the hooks and links of the layers
+    // below it, lowest first.
+    InstallApp();
+    InstallUi();
     InstallWorld();
     InstallModel();
     InstallCharacter();

@@ -50,7 +50,10 @@ struct ImeLinks {
     std::function<bool(uint32_t msg, uintptr_t w, intptr_t l)> flashMallTakes;
     std::function<OBJECT*()> interfaceManager;
 };
-void SetImeLinks(ImeLinks links);
+void SetImeLinks(ImeLinks links);  // every member at once (tests)
+// One owner's part: its non-empty members replace the installed ones, the others stay, so each
+// window that answers one of the questions adds its own answer.
+void AddImeLinks(ImeLinks part);
 const ImeLinks& GetImeLinks();
 
 class IME;

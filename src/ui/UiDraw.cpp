@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "app/TRfont.h"
 #include "core/EngineContext.h"
 #include "core/Texture.h"
 #include "platform/gfx/Device.h"
@@ -13,8 +14,7 @@ using namespace platform::gfx;
 namespace {
 
 // Draws through the engine's device: textures with a sprite, rectangles as two pre-transformed
-// triangles. Text needs the main font, which this layer does not own yet; until the shell hands
-// one over, text is not drawn by this renderer.
+// triangles, text through the shell's main font (its string cache and sprite).
 class DeviceUiRenderer : public UiRenderer {
 public:
     void Sprite(IDirect3DTexture9* texture, int x, int y, int left, int top, int right, int bottom,
@@ -53,7 +53,35 @@ public:
         sprite_->End();
     }
 
+    void DepthSprite(IDirect3DTexture9* texture, int x, int y, int srcW, int srcH, float depth,
+                     uint32_t argb) override {
+        IDirect3DDevice9* device = rozu::EngineDevice();
+        TRfont* font = MainTextFont();
+        ID3DXSprite* sprite = font ? font->ZSprite() : nullptr;
+        if (!device || !sprite)
+            return;
+        device->SetRenderState(D3DRS_ZENABLE, 1);
+        D3DMATRIX m{};
+        m._11 = m._22 = m._33 = m._44 = 1.0f;
+        m._41 = static_cast<float>(x);
+        m._42 = static_cast<float>(y);
+        m._43 = depth;
+        sprite->SetTransform(&m);
+        sprite->Begin(D3DXSPRITE_ALPHABLEND | D3DXSPRITE_SORT_DEPTH_BACKTOFRONT);
+        RECT src{0, 0, srcW, srcH};
+        sprite->Draw(texture, srcW > 0 && srcH > 0 ? &src : nullptr, nullptr, nullptr, argb);
+        sprite->End();
+    }
+
+    void DepthColorRect(int x1, int y1, int x2, int y2, float depth, uint32_t argb) override {
+        Rect(x1, y1, x2, y2, depth, argb);
+    }
+
     void ColorRect(int x1, int y1, int x2, int y2, uint32_t argb) override {
+        Rect(x1, y1, x2, y2, 0.0f, argb);
+    }
+
+    void Rect(int x1, int y1, int x2, int y2, float z, uint32_t argb) {
         IDirect3DDevice9* device = rozu::EngineDevice();
         if (!device)
             return;
@@ -63,8 +91,8 @@ public:
         };
         const float l = static_cast<float>(x1), t = static_cast<float>(y1);
         const float r = static_cast<float>(x2), b = static_cast<float>(y2);
-        V v[6] = {{l, t, 0, 1, argb}, {r, t, 0, 1, argb}, {l, b, 0, 1, argb},
-                  {r, t, 0, 1, argb}, {r, b, 0, 1, argb}, {l, b, 0, 1, argb}};
+        V v[6] = {{l, t, z, 1, argb}, {r, t, z, 1, argb}, {l, b, z, 1, argb},
+                  {r, t, z, 1, argb}, {r, b, z, 1, argb}, {l, b, z, 1, argb}};
         device->SetTexture(0, nullptr);
         device->SetTextureStageState(0, D3DTSS_COLOROP, D3DTOP_SELECTARG2);
         device->SetTextureStageState(0, D3DTSS_ALPHAOP, D3DTOP_SELECTARG2);
@@ -79,7 +107,14 @@ public:
         device->DrawPrimitiveUP(D3DPT_TRIANGLELIST, 2, v, sizeof(V));
     }
 
-    void Text(const char*, int, int, int, int, int, uint32_t, uint32_t) override {}
+    void Text(const char* text, int length, int x1, int y1, int x2, int y2, uint32_t format,
+              uint32_t argb) override {
+        TRfont* font = MainTextFont();
+        if (!font)
+            return;
+        RECT r{x1, y1, x2, y2};
+        font->DrawText(text, length, &r, format, argb);
+    }
 
     void ReleaseSprite() {
         if (sprite_)
@@ -177,4 +212,26 @@ void DrawUiText(const char* text, int length, int x1, int y1, int x2, int y2, ui
     if (length == 0)
         return;
     UiDraw().Text(text, length, x1, y1, x2, y2, format, argb);
+}
+
+void DrawTextureDepth(int x, int y, int, int, float depth, rozu::cTexture* texture,
+                      uint32_t argb) {
+    if (IDirect3DTexture9* t = DrawableTexture(texture))
+        UiDraw().DepthSprite(t, x, y, 0, 0, depth, argb);
+}
+
+void DrawTextureDepthClip(int x1, int y1, int x2, int y2, float depth, rozu::cTexture* texture) {
+    IDirect3DTexture9* t = DrawableTexture(texture);
+    if (!t || x2 <= x1 || y2 <= y1)
+        return;
+    UiDraw().DepthSprite(t, x1, y1, x2 - x1, y2 - y1, depth, 0xFFFFFFFFu);
+}
+
+void DrawColorRectDepth(int x1, int y1, int x2, int y2, float depth, uint32_t argb) {
+    const int w = UiShell().ScreenWidth(), h = UiShell().ScreenHeight();
+    auto inX = [w](int v) { return v >= -w && v < 2 * w; };
+    auto inY = [h](int v) { return v >= -h && v < 2 * h; };
+    if (!inX(x1) || !inX(x2) || !inY(y1) || !inY(y2))
+        return;
+    UiDraw().DepthColorRect(x1, y1, x2, y2, depth, argb);
 }

@@ -27,6 +27,16 @@ public:
     virtual void ColorRect(int x1, int y1, int x2, int y2, uint32_t argb) = 0;
     virtual void Text(const char* text, int length, int x1, int y1, int x2, int y2, uint32_t format,
                       uint32_t argb) = 0;
+    // The depth-sorted forms (world labels): the top-left srcW x srcH texels (0, 0: the whole
+    // texture) at (x, y) at the depth, and a rectangle whose vertices lie at the depth. By
+    // default drawn as the flat forms.
+    virtual void DepthSprite(platform::gfx::IDirect3DTexture9* texture, int x, int y, int srcW,
+                             int srcH, float /*depth*/, uint32_t argb) {
+        Sprite(texture, x, y, 0, 0, srcW, srcH, 1.0f, 1.0f, argb);
+    }
+    virtual void DepthColorRect(int x1, int y1, int x2, int y2, float /*depth*/, uint32_t argb) {
+        ColorRect(x1, y1, x2, y2, argb);
+    }
 };
 
 UiRenderer& UiDraw();
@@ -53,3 +63,11 @@ void DrawShadeRect(int x1, int y1, int x2, int y2, int alpha, int grey);
 // The main font's text in the rectangle; length -1 takes the text's length; 0 draws nothing.
 void DrawUiText(const char* text, int length, int x1, int y1, int x2, int y2, uint32_t format,
                 uint32_t argb);
+
+// The whole texture at (x, y) through the depth-sorted sprite at the depth; x2, y2 are not used.
+void DrawTextureDepth(int x, int y, int x2, int y2, float depth, rozu::cTexture* texture,
+                      uint32_t argb);
+// As DrawTextureDepth in white, showing only the top-left (x2 - x1) x (y2 - y1) texels.
+void DrawTextureDepthClip(int x1, int y1, int x2, int y2, float depth, rozu::cTexture* texture);
+// As DrawColorRect with the vertices at the depth.
+void DrawColorRectDepth(int x1, int y1, int x2, int y2, float depth, uint32_t argb);

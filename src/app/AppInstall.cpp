@@ -1,0 +1,7 @@
+#include "app/AppInstall.h"
+
+#include "app/ClientHooks.h"
+
+void InstallApp() {
+    InstallClientHooks();
+}
