@@ -142,8 +142,8 @@ void ClientShellHooks::ReleaseShadowTargets() {
 
 void ClientShellHooks::LabelFontInit(platform::gfx::IDirect3DDevice9* device) {
     if (!g_labelFont)
-        g_labelFont = std::make_unique<CTextureFont>(kLabelFontFace, kLabelFontHeight,
-                                                     kLabelFontFlags);
+        g_labelFont =
+            std::make_unique<CTextureFont>(kLabelFontFace, kLabelFontHeight, kLabelFontFlags);
     g_labelFont->InitDeviceObjects(device);
 }
 

@@ -46,8 +46,6 @@ public:
     void DeleteIme() override;
     void MouseWheel(int delta) override;
     void SetArrowCursor() override;
-    // The browser host lays no native window over the game: nothing moves with the main window.
-    void UpdateBrowserPositions() override {}
 
     void ShutdownSceneResources() override;
     void ShutdownSceneManagers() override;

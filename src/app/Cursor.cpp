@@ -212,8 +212,8 @@ uintptr_t GeneratedArrow(int /*resource*/) {
         for (int x = 0; x < kSize; ++x) {
             if (!inside(x, y))
                 continue;
-            const bool edge = !inside(x - 1, y) || !inside(x + 1, y) || !inside(x, y - 1) ||
-                              !inside(x, y + 1);
+            const bool edge =
+                !inside(x - 1, y) || !inside(x + 1, y) || !inside(x, y - 1) || !inside(x, y + 1);
             uint8_t* p = rgba + (y * kSize + x) * 4;
             const uint8_t c = edge ? 0 : 255;
             p[0] = p[1] = p[2] = c;

@@ -31,8 +31,9 @@ struct CursorPickRecord {
 
 // What the cursor needs of the layers above it; defaults: no terrain, nothing drawn.
 struct CursorLinks {
-    std::function<OBJECT*()> currentTerrain;
-    std::function<int32_t(OBJECT* pet)> petKind;
+    std::function<OBJECT*()> currentTerrain;      // seam: world (terrain)
+    std::function<int32_t(OBJECT* pet)> petKind;  // seam: pets
+    // seam: slot controls
     std::function<void(OBJECT* icon, int x, int y, int alpha)> drawIcon;  // centred quad
     std::function<void(uintptr_t texture, int x, int y, int w, int h)> drawImage;
 };

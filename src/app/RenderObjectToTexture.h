@@ -43,7 +43,7 @@ struct TerrainCell {
 };
 
 // What the shadow needs of the layers above it: the characters, the model manager and the
-// terrain. Those layers install an implementation when they come up; until then the defaults
+// terrain (seams: characters, model manager, world). Those layers install an implementation when they come up; until then the defaults
 // draw nothing, and a character without a model instance casts no shadow.
 class ShadowLinks {
 public:

@@ -13,11 +13,11 @@ public:
     virtual ~NetHooks() = default;
 
     // Pre-game screens and the disconnect dialog.
-    virtual bool QuitRequested() { return false; }
-    virtual void OpenInterExit(int /*reason*/) {}
-    virtual bool ExitDialogPending() { return false; }
-    virtual void SetExitDialogPending(bool /*pending*/) {}
-    virtual bool InterfaceManagerExists() { return false; }
+    virtual bool QuitRequested() { return false; }           // seam: exit dialog
+    virtual void OpenInterExit(int /*reason*/) {}            // seam: exit dialog
+    virtual bool ExitDialogPending() { return false; }       // seam: exit dialog
+    virtual void SetExitDialogPending(bool /*pending*/) {}   // seam: exit dialog
+    virtual bool InterfaceManagerExists() { return false; }  // seam: interface manager
     // The scene controller's login mode; 4 while a change of server is under way.
     virtual int LoginMode() { return 0; }
     // The group and server indexes and text remembered by the exit dialog for a change of server.
@@ -28,42 +28,47 @@ public:
     }
 
     // Frame and world values read by the dispatcher's throttle and handlers.
-    virtual int CurrentMapNumber() { return 0; }
+    virtual int CurrentMapNumber() { return 0; }  // seam: world (map numbers)
     virtual int FramesPerSecond() { return 0; }
     virtual bool DeviceLost() { return false; }
     virtual void RestartAppTimer() {}
-    virtual void RunGameStartStep() {}     // the main HUD's step after a successful game start
-    virtual void ClearItemActionBusy() {}  // the inventory's item-action busy flag
-    virtual void EnsureWeatherController() {}
-    virtual void SetWeather(int /*snow*/) {}
+    // seam: main HUD
+    virtual void RunGameStartStep() {}  // the main HUD's step after a successful game start
+    // seam: item windows
+    virtual void ClearItemActionBusy() {}      // the inventory's item-action busy flag
+    virtual void EnsureWeatherController() {}  // seam: world (weather)
+    virtual void SetWeather(int /*snow*/) {}   // seam: world (weather)
     // The encrypted message marks an NPC (class 46) with its check flag and the arrival time.
-    virtual void MarkNpcChecked(OBJECT* /*npc*/, uint32_t /*tick*/) {}
+    virtual void MarkNpcChecked(OBJECT* /*npc*/, uint32_t /*tick*/) {}  // seam: NPCs
 
     // The return to character select, in the order the dispatcher runs them.
     virtual void DeleteMusicPlayerWindow() {}
+    // seam: world and pre-game screens
     virtual void ResetSceneValues() {}  // sky/terrain float, two select values, name plates
-    virtual OBJECT* RetainedObject() { return nullptr; }
+    virtual OBJECT* RetainedObject() { return nullptr; }  // seam: pre-game screens
     virtual void ClearCurrentTerrain() {}
     virtual void ReleaseGlowTargets() {}
-    virtual void ResetWorld() {}
+    virtual void ResetWorld() {}  // seam: world
     virtual OBJECT* CursorObject() { return nullptr; }
     virtual OBJECT* WindowManagerObject() { return nullptr; }
     virtual void ClearCursorFields() {}
     virtual void DisableDeviceResources() {}
     virtual void ClearKeyHandlers() {}
     virtual void ReplaceWindowManager() {}
-    virtual void ClearInterfaceManagerPointer() {}
+    virtual void ClearInterfaceManagerPointer() {}  // seam: interface manager
     virtual void EndImeInput() {}
-    virtual void ClearModelCaches() {}
+    virtual void ClearModelCaches() {}  // seam: model manager
     virtual void SetSceneState(int /*state*/, int /*param*/) {}
-    virtual void ClearSharedVertexBuffers() {}
+    virtual void ClearSharedVertexBuffers() {}  // seam: characters and effects
     virtual bool MusicEnabled() { return false; }
     virtual void PlayMusic(const char* /*path*/, int /*loops*/) {}
-    virtual void DeleteModelAddOnManager() {}
+    virtual void DeleteModelAddOnManager() {}  // seam: model manager
 
     // The local player, for the position report.
-    virtual bool LocalPlayerPosition(float /*xyz*/[3]) { return false; }
-    virtual void LocalPlayerMoveStyle(int& first, int& second) { first = second = 0; }
+    virtual bool LocalPlayerPosition(float /*xyz*/[3]) { return false; }  // seam: characters
+    virtual void LocalPlayerMoveStyle(int& first, int& second) {
+        first = second = 0;
+    }  // seam: characters
 };
 
 // The installed hooks, or the do-nothing defaults. The caller keeps ownership.

@@ -214,8 +214,7 @@ void DrawUiText(const char* text, int length, int x1, int y1, int x2, int y2, ui
     UiDraw().Text(text, length, x1, y1, x2, y2, format, argb);
 }
 
-void DrawTextureDepth(int x, int y, int, int, float depth, rozu::cTexture* texture,
-                      uint32_t argb) {
+void DrawTextureDepth(int x, int y, int, int, float depth, rozu::cTexture* texture, uint32_t argb) {
     if (IDirect3DTexture9* t = DrawableTexture(texture))
         UiDraw().DepthSprite(t, x, y, 0, 0, depth, argb);
 }
