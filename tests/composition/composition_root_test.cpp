@@ -5,9 +5,8 @@
 // a seam that became filled fails here just as a filled slot left at its default does.
 //
 // No test doubles: the hooks looked at are the ones the client installs.
-#include <gtest/gtest.h>
-
 #include <arpa/inet.h>
+#include <gtest/gtest.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -78,9 +77,18 @@ void* const* Vtable(const void* object) {
     return table;
 }
 
-#define FILLED(C, f) Slot{#f, VtableIndex(&C::f), Wiring::kFilled}
-#define BASE(C, f) Slot{#f, VtableIndex(&C::f), Wiring::kBase}
-#define SEAM(C, f, owner) Slot{#f, VtableIndex(&C::f), Wiring::kSeam, owner}
+#define FILLED(C, f)                            \
+    Slot {                                      \
+#f, VtableIndex(&C::f), Wiring::kFilled \
+    }
+#define BASE(C, f)                            \
+    Slot {                                    \
+#f, VtableIndex(&C::f), Wiring::kBase \
+    }
+#define SEAM(C, f, owner)                            \
+    Slot {                                           \
+#f, VtableIndex(&C::f), Wiring::kSeam, owner \
+    }
 
 // The virtual functions declared in the class's body in the header, by name.
 std::set<std::string> DeclaredVirtuals(const std::string& header, const std::string& cls) {
@@ -318,39 +326,41 @@ TEST_F(CompositionRoot, UiHooksAreAllFilledOrReal) {
                         });
 }
 
-#define MEMBER(table, m, seam) LinkMember{#m, static_cast<bool>((table).m), seam}
+#define MEMBER(table, m, seam)                   \
+    LinkMember {                                 \
+#m, static_cast < bool>((table).m), seam \
+    }
 
 TEST_F(CompositionRoot, SceneLinksAreFilledOrNamedSeams) {
     const SceneLinkSet& l = SceneLinks();
     const char* pre = "pre-game screens";
-    CheckLinks("SceneLinks",
-               {
-                   MEMBER(l, createLoginWindow, "login window"),
-                   MEMBER(l, createSelectWindow, pre),
-                   MEMBER(l, createCreateWindow, pre),
-                   MEMBER(l, createServerMergeWindow, pre),
-                   MEMBER(l, setLoginWindow, "login window"),
-                   MEMBER(l, showLoginNotice, "login window"),
-                   MEMBER(l, releaseInterScene, "pre-game 3D scene"),
-                   MEMBER(l, selectedCharacterSlot, pre),
-                   MEMBER(l, setSelectedCharacterIndex, pre),
-                   MEMBER(l, slotMapNumber, pre),
-                   MEMBER(l, setSlotMapNumber, pre),
-                   MEMBER(l, clearInterfaceEntryFlag, "interface manager"),
-                   MEMBER(l, createWindowManager, nullptr),
-                   MEMBER(l, modelManagerExists, "model manager"),
-                   MEMBER(l, createModelManager, "model manager"),
-                   MEMBER(l, deleteWeather, "world (weather)"),
-                   MEMBER(l, createMapManager, "world (map manager)"),
-                   MEMBER(l, setMapNumber, "world (map numbers)"),
-                   MEMBER(l, setCurrentTerrain, "world (terrain)"),
-                   MEMBER(l, effectManagerExists, "effects"),
-                   MEMBER(l, createEffectManager, "effects"),
-                   MEMBER(l, interfaceManagerExists, "interface manager"),
-                   MEMBER(l, createInterfaceManager, "interface manager"),
-                   MEMBER(l, resetQuestSteps, "interface manager"),
-                   MEMBER(l, createInstanceDungeon, "instance dungeons"),
-               });
+    CheckLinks("SceneLinks", {
+                                 MEMBER(l, createLoginWindow, "login window"),
+                                 MEMBER(l, createSelectWindow, pre),
+                                 MEMBER(l, createCreateWindow, pre),
+                                 MEMBER(l, createServerMergeWindow, pre),
+                                 MEMBER(l, setLoginWindow, "login window"),
+                                 MEMBER(l, showLoginNotice, "login window"),
+                                 MEMBER(l, releaseInterScene, "pre-game 3D scene"),
+                                 MEMBER(l, selectedCharacterSlot, pre),
+                                 MEMBER(l, setSelectedCharacterIndex, pre),
+                                 MEMBER(l, slotMapNumber, pre),
+                                 MEMBER(l, setSlotMapNumber, pre),
+                                 MEMBER(l, clearInterfaceEntryFlag, "interface manager"),
+                                 MEMBER(l, createWindowManager, nullptr),
+                                 MEMBER(l, modelManagerExists, "model manager"),
+                                 MEMBER(l, createModelManager, "model manager"),
+                                 MEMBER(l, deleteWeather, "world (weather)"),
+                                 MEMBER(l, createMapManager, "world (map manager)"),
+                                 MEMBER(l, setMapNumber, "world (map numbers)"),
+                                 MEMBER(l, setCurrentTerrain, "world (terrain)"),
+                                 MEMBER(l, effectManagerExists, "effects"),
+                                 MEMBER(l, createEffectManager, "effects"),
+                                 MEMBER(l, interfaceManagerExists, "interface manager"),
+                                 MEMBER(l, createInterfaceManager, "interface manager"),
+                                 MEMBER(l, resetQuestSteps, "interface manager"),
+                                 MEMBER(l, createInstanceDungeon, "instance dungeons"),
+                             });
 }
 
 TEST_F(CompositionRoot, ShellLinkTablesAreFilledOrNamedSeams) {
@@ -388,11 +398,12 @@ TEST_F(CompositionRoot, ShellLinkTablesAreFilledOrNamedSeams) {
                            });
     const InterfaceShellLink& s = InterfaceShell();
     CheckLinks("InterfaceShellLink", {MEMBER(s, releaseDeviceObjects, nullptr)});
-    CheckLinks("ShadowLinks", {
-                                  {"character part", ShadowCharacterPart() != nullptr, "characters"},
-                                  {"model part", ShadowModelPart() != nullptr, "model manager"},
-                                  {"world part", ShadowWorldPart() != nullptr, "world (terrain)"},
-                              });
+    CheckLinks("ShadowLinks",
+               {
+                   {"character part", ShadowCharacterPart() != nullptr, "characters"},
+                   {"model part", ShadowModelPart() != nullptr, "model manager"},
+                   {"world part", ShadowWorldPart() != nullptr, "world (terrain)"},
+               });
     CheckLinks("single links",
                {
                    {"ListenerMatrixProvider", GetListenerMatrixProvider() != nullptr, "characters"},
@@ -432,8 +443,8 @@ public:
         peer_ = ::accept(listen_, nullptr, nullptr);
         if (peer_ < 0)
             return false;
-        const uint8_t packet[kPacketHeaderSize] = {0, 0, static_cast<uint8_t>(opcode & 0xFF),
-                                                   static_cast<uint8_t>(opcode >> 8), 0, 0};
+        const uint8_t packet[kPacketHeaderSize] = {
+            0, 0, static_cast<uint8_t>(opcode & 0xFF), static_cast<uint8_t>(opcode >> 8), 0, 0};
         std::vector<uint8_t> frame = {0xAA, 0x55, kPacketHeaderSize, 0};
         frame.insert(frame.end(), packet, packet + kPacketHeaderSize);
         frame.push_back(0x55);
