@@ -29,15 +29,18 @@
 #include "app/KeyHandler.h"
 #include "app/ProcControl.h"
 #include "app/RenderObjectToTexture.h"
+#include "app/SceneLoading.h"
 #include "app/ScrFader.h"
 #include "app/ShellHooks.h"
 #include "app/SoundMgr.h"
 #include "app/Startup.h"
+#include "framework/DataHooks.h"
 #include "framework/DrawLayers.h"
 #include "framework/GameGlobals.h"
 #include "net/CLSock.h"
 #include "net/NetHooks.h"
 #include "net/PacketDispatcher.h"
+#include "ui/FeatureRules.h"
 #include "ui/UiInstall.h"
 #include "ui/UiServices.h"
 
@@ -406,12 +409,16 @@ TEST_F(CompositionRoot, ShellLinkTablesAreFilledOrNamedSeams) {
                });
     CheckLinks("single links",
                {
+                   {"QuitRequestHandler", QuitRequestHandlerInstalled(), nullptr},
                    {"ListenerMatrixProvider", GetListenerMatrixProvider() != nullptr, "characters"},
                    {"FaderCameraLink", FaderCameraLinked(), "characters"},
                    {"FaderStateWriter", GetFaderStateWriter() != nullptr, "characters"},
                    {"MapEventProvider", GetMapEventProvider() != nullptr, "world (map events)"},
                    {"ModelQueueLink", GetModelQueueLink() != nullptr, "model manager"},
                    {"EventMeshAdvance", GetEventMeshAdvance() != nullptr, "world (map events)"},
+                   {"LoadingServerKindSource", GetLoadingServerKindSource() != nullptr,
+                    "pre-game screens (server list)"},
+                   {"FeatureWorld", FeatureWorldInstalled(), "feature windows"},
                });
 }
 

@@ -14,6 +14,13 @@
 
 #include "app/AppInstall.h"
 #include "app/CDirectX.h"
+#include "app/CTextureFont.h"
+#include "app/ClientHooks.h"
+#include "app/Cursor.h"
+#include "app/KeyHandler.h"
+#include "app/ProcControl.h"
+#include "core/TextureFileLoader.h"
+#include "framework/DataHooks.h"
 #include "app/ShellHooks.h"
 #include "app/Startup.h"
 #include "app/TRfont.h"
@@ -133,6 +140,14 @@ protected:
         SetShellHooks(nullptr);
         SetStartupHooks(nullptr);
         SetNetHooks(nullptr);
+        // What the installs put into the shell's links goes too.
+        SetQuitRequestHandler(nullptr);
+        SetCursorLinks({});
+        SetLabelPainter({});
+        InterfaceShell() = {};
+        ResetKeyHandlersForTests();
+        ResetSceneControlForTests();
+        rozu::SetTextureFileLoader(nullptr);
         fakes::ResetFrameworkState();
         dir.reset();
     }
