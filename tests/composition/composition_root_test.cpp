@@ -22,6 +22,7 @@
 #include <vector>
 
 #include "ClientInstall.h"
+#include "app/CDirectX.h"
 #include "app/CTextureFont.h"
 #include "app/ClientHooks.h"
 #include "app/Cursor.h"
@@ -40,6 +41,9 @@
 #include "net/CLSock.h"
 #include "net/NetHooks.h"
 #include "net/PacketDispatcher.h"
+#include "platform/gfx/Device.h"
+#include "platform/gfx/TestControl.h"
+#include "platform/window/Window.h"
 #include "ui/FeatureRules.h"
 #include "ui/UiInstall.h"
 #include "ui/UiServices.h"
@@ -496,6 +500,40 @@ TEST_F(CompositionRoot, TheFramesReceiveStepPollsTheGameConnection) {
 
     SetGameConnection(nullptr);
     delete connection;
+}
+
+// The same through the application object's own frame, on the headless window and device: a
+// packet waiting on the game connection is dispatched by the next frame.
+platform::gfx::IDirect3D9* HeadlessDirect3D() {
+    return platform::gfx::CreateNullDirect3D(platform::gfx::DefaultNullConfig());
+}
+
+TEST_F(CompositionRoot, EachFrameReceivesFromTheGameConnection) {
+    namespace win = platform::window;
+    win::SetMainWindow(win::MakeWindow(win::WindowBackend::Headless, win::MainQueue()));
+    SetDirect3DFactory(&HeadlessDirect3D);
+    {
+        CDirectX app;
+        ASSERT_EQ(app.Create(), 0);
+        ASSERT_NE(app.Device(), nullptr);
+
+        OnePacketServer server;
+        ASSERT_TRUE(server.ok());
+        auto* connection = new CLSock;
+        ASSERT_TRUE(connection->Connect("127.0.0.1", server.port()));
+        SetGameConnection(connection);
+        ASSERT_TRUE(server.AcceptAndSend(DispatchOpcode::kLoadingFinished));
+        PacketCounter() = 0;
+        for (int frame = 0; frame < 1000 && PacketCounter() == 0; ++frame)
+            app.RunFrame();
+        EXPECT_EQ(PacketCounter(), 1) << "the frames never read the game connection";
+
+        SetGameConnection(nullptr);
+        delete connection;
+        app.DestroyDevice();
+    }
+    SetDirect3DFactory(nullptr);
+    win::SetMainWindow(nullptr);
 }
 
 }  // namespace
