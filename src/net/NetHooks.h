@@ -28,7 +28,7 @@ public:
     }
 
     // Frame and world values read by the dispatcher's throttle and handlers.
-    virtual int CurrentMapNumber() { return 0; }  // seam: world (map numbers)
+    virtual int CurrentMapNumber() { return 0; }
     virtual int FramesPerSecond() { return 0; }
     virtual bool DeviceLost() { return false; }
     virtual void RestartAppTimer() {}

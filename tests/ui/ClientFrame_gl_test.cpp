@@ -175,6 +175,7 @@ TEST_F(ClientFrameGl, TitleButtonAndPicturesLandOnTheirPixels) {
         EXPECT_EQ(frame->height, 128);
         frame->SetBackFill(false);
         frame->SetTitle("WWWWWWWW", true);  // flat: (0, 0) to (width, 35)
+        frame->SetTitleColor(0xFFFFFFFFu);
         ButtonClass* button = frame->AddButton(1, 20, 60, 60, 80, buttonPath.c_str());
         ASSERT_NE(button, nullptr);
         button->SetBaseImage(buttonPath.c_str());  // the path given is its hover picture
