@@ -31,6 +31,17 @@ bool LoadWithInterfaceParams(rozu::cTexture* texture, const char* path,
 
 }  // namespace
 
+bool InterfaceImageSize(const char* path, int* width, int* height) {
+    rozu::ImageInfo info;
+    if (!path || !*path || Failed(rozu::GetTextureFileLoader().GetImageInfoFromFile(path, &info)))
+        return false;
+    if (width)
+        *width = static_cast<int>(info.width);
+    if (height)
+        *height = static_cast<int>(info.height);
+    return true;
+}
+
 int& InterfaceTextureQuality() {
     static int quality = 1;
     return quality;

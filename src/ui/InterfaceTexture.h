@@ -15,6 +15,9 @@ constexpr int kInterfaceTextureNameSize = 128;
 // adds one reference for the caller.
 rozu::cTexture* LoadInterfaceTexture(const char* path, bool share);
 
+// The width and height an image file's header gives; false when it cannot be read as an image.
+bool InterfaceImageSize(const char* path, int* width, int* height);
+
 // The texture-quality setting the pictures load with: 0 makes them 16-bit (A4R4G4B4), anything
 // else 32-bit; DXT3 files keep their own format at any setting.
 int& InterfaceTextureQuality();

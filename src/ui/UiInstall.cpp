@@ -24,6 +24,10 @@ public:
     rozu::cTexture* LoadInterfaceTexture(const char* path, bool cache) override {
         return ::LoadInterfaceTexture(path, cache);
     }
+    // A frame's size comes from its picture's header; the picture itself loads when drawn.
+    bool ImageFileSize(const char* path, int* width, int* height) override {
+        return InterfaceImageSize(path, width, height);
+    }
     float FrameSeconds() override {
         CDirectX* app = DirectX();
         return app ? app->ElapsedTime() : 0.0f;

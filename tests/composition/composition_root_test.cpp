@@ -325,7 +325,7 @@ TEST_F(CompositionRoot, UiHooksAreAllFilledOrReal) {
                             FILLED(C, AddKeyHandler),
                             FILLED(C, LoadInterfaceTexture),
                             BASE(C, UnloadTexture),
-                            BASE(C, ImageFileSize),
+                            FILLED(C, ImageFileSize),
                             BASE(C, CursorDraggingSlot),
                             FILLED(C, FrameSeconds),
                             FILLED(C, CancelComposition),

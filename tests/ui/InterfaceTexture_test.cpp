@@ -58,6 +58,15 @@ TEST_F(InterfaceTexture, SharedLoadsFindOneEntryUnderTheUpperCasedPath) {
     EXPECT_EQ(low->LoadParams().format, D3DFMT_A4R4G4B4);
 }
 
+TEST_F(InterfaceTexture, TheSizeComesFromTheHeader) {
+    int w = 0, h = 0;
+    ASSERT_TRUE(InterfaceImageSize(path.c_str(), &w, &h));
+    EXPECT_EQ(w, 8);
+    EXPECT_EQ(h, 4);
+    EXPECT_FALSE(InterfaceImageSize("..\\nowhere\\none.bmp", &w, &h));
+    EXPECT_EQ(app->videoPools.texturePool3.Data().PageCount(), 0u) << "nothing was registered";
+}
+
 TEST_F(InterfaceTexture, WhatIsNotAnImageGivesNull) {
     EXPECT_EQ(LoadInterfaceTexture(nullptr, true), nullptr);
     EXPECT_EQ(LoadInterfaceTexture("", true), nullptr);
