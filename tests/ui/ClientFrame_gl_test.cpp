@@ -19,14 +19,14 @@
 #include "app/Cursor.h"
 #include "app/KeyHandler.h"
 #include "app/ProcControl.h"
-#include "core/TextureFileLoader.h"
-#include "framework/DataHooks.h"
 #include "app/ShellHooks.h"
 #include "app/Startup.h"
 #include "app/TRfont.h"
 #include "core/Texture.h"
+#include "core/TextureFileLoader.h"
 #include "fakes/LogCapture.h"
 #include "fakes/RecordingObject.h"
+#include "framework/DataHooks.h"
 #include "framework/OptionsRecord.h"
 #include "net/NetHooks.h"
 #include "platform/font/Font.h"
@@ -243,6 +243,45 @@ TEST_F(ClientFrameGl, TitleButtonAndPicturesLandOnTheirPixels) {
     }
     SetMainTextFont(nullptr);
     font.reset();
+    ReleaseUiDeviceObjects();
+    app->DestroyDevice();
+}
+
+// The quad helpers on the GL device: one texel per pixel from the picture's top-left, the keyed
+// corner left out by the alpha test, and a quarter turn for a direction along +x.
+TEST_F(ClientFrameGl, QuadsLandOnTheirPixels) {
+    auto app = std::make_unique<CDirectX>();
+    ASSERT_EQ(app->Create(), 0);
+    gfx::IDirect3DDevice9* device = app->Device();
+    ASSERT_NE(device, nullptr);
+    const int w = app->ScreenWidth(), h = app->ScreenHeight();
+    rozu::cTexture* button = LoadInterfaceTexture(buttonPath.c_str(), true);
+    ASSERT_NE(button, nullptr);
+    ASSERT_NE(button->GetD3DTexture(), nullptr);
+
+    device->Clear(0, nullptr, gfx::D3DCLEAR_TARGET, 0xFF000000, 1.0f, 0);
+    device->BeginScene();
+    DrawTextureQuad(300, 300, 340, 320, button, 255);
+    DrawTextureRotated(500, 300, 540, 320, button, 255, 1.0f, 0.0f, 0.0f);
+    device->EndScene();
+    const BackBuffer b = ReadBack(device, w, h);
+    const uint32_t red = kButtonColour & 0xFFFFFF;
+    EXPECT_TRUE(Near(b.At(330, 315), red)) << std::hex << b.At(330, 315);
+    EXPECT_TRUE(Near(b.At(339, 319), red)) << "the last texel on the last pixel";
+    EXPECT_TRUE(Near(b.At(340, 315), 0)) << "nothing past the rectangle";
+    EXPECT_TRUE(Near(b.At(302, 302), 0)) << "the keyed corner is left out";
+    // Turned a quarter about (520, 310): 20 wide and 40 high.
+    EXPECT_TRUE(Near(b.At(520, 293), red)) << std::hex << b.At(520, 293);
+    EXPECT_TRUE(Near(b.At(520, 327), red)) << std::hex << b.At(520, 327);
+    EXPECT_TRUE(Near(b.At(503, 310), 0)) << std::hex << b.At(503, 310);
+    EXPECT_TRUE(Near(b.At(537, 310), 0)) << std::hex << b.At(537, 310);
+    // The quads put back culling, depth test and wrap addressing.
+    gfx::DWORD cull = 0, address = 0;
+    device->GetRenderState(gfx::D3DRS_CULLMODE, &cull);
+    device->GetSamplerState(0, gfx::D3DSAMP_ADDRESSU, &address);
+    EXPECT_EQ(cull, gfx::DWORD(gfx::D3DCULL_CCW));
+    EXPECT_EQ(address, gfx::DWORD(gfx::D3DTADDRESS_WRAP));
+    button->Release();
     ReleaseUiDeviceObjects();
     app->DestroyDevice();
 }
