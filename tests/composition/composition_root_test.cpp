@@ -45,6 +45,7 @@
 #include "platform/gfx/TestControl.h"
 #include "platform/window/Window.h"
 #include "ui/FeatureRules.h"
+#include "ui/InterWindow.h"
 #include "ui/UiInstall.h"
 #include "ui/UiServices.h"
 
@@ -424,6 +425,18 @@ TEST_F(CompositionRoot, ShellLinkTablesAreFilledOrNamedSeams) {
                     "pre-game screens (server list)"},
                    {"FeatureWorld", FeatureWorldInstalled(), "feature windows"},
                });
+}
+
+// A feature window that registers its frame with the key-handler registry marks the frame, so
+// that the frame's controls take keys only while it is the active window.
+TEST_F(CompositionRoot, AWindowsKeyRegistrationMarksItsFrame) {
+    InterWindow* frame = InterWindow::InterWindowBare(0, 0, 10, 10, nullptr);
+    EXPECT_FALSE(frame->IsKeyRegistered());
+    AddWindowKeyHandler(UiInputCode::kEnter, frame);
+    EXPECT_TRUE(frame->IsKeyRegistered());
+    EXPECT_FALSE(frame->IsInputActive()) << "until it is the active window";
+    delete frame;
+    ClearKeyHandlers();
 }
 
 // A loopback listener that takes one connection and writes one framed game packet to it.
