@@ -11,6 +11,7 @@
 #include "app/GlowPostProcess.h"
 #include "app/ImeView.h"
 #include "app/KeyHandler.h"
+#include "app/ModelLink.h"
 #include "app/ProcControl.h"
 #include "app/RenderObjectToTexture.h"
 #include "app/SceneLoading.h"
@@ -207,7 +208,27 @@ void ClientShellHooks::ShutdownSceneManagers() {
         SceneLinks().releaseInterScene();
 }
 
+void ClientShellHooks::ModelSetDevice(platform::gfx::IDirect3DDevice9* device) {
+    GetModelLink().SetDevice(device);
+}
+
+void ClientShellHooks::ModelRestore() {
+    GetModelLink().Restore();
+}
+
+void ClientShellHooks::ModelInvalidate() {
+    GetModelLink().Invalidate();
+}
+
+void ClientShellHooks::DeleteModelManager() {
+    GetModelLink().DeleteManager();
+}
+
 // --- ClientStartupHooks ---
+
+void ClientStartupHooks::CreateModelManager() {
+    GetModelLink().CreateManager();
+}
 
 void ClientStartupHooks::CreateImeView() {
     if (!TheImeView())

@@ -49,6 +49,12 @@ public:
 
     void ShutdownSceneResources() override;
     void ShutdownSceneManagers() override;
+
+    // The skinned-model manager, through its link.
+    void ModelSetDevice(platform::gfx::IDirect3DDevice9* device) override;
+    void ModelRestore() override;
+    void ModelInvalidate() override;
+    void DeleteModelManager() override;
 };
 
 class ClientStartupHooks : public StartupHooks {
@@ -61,6 +67,7 @@ public:
     void ShowLoginNotice(int kind, int value) override;
     void CreateFullScreenQuad(const char* name, const uint8_t* vertices, int count, int stride,
                               uint32_t fvf) override;
+    void CreateModelManager() override;
 };
 
 class ClientNetHooks : public NetHooks {

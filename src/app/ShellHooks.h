@@ -21,21 +21,22 @@ public:
     virtual void RefreshCursor() {}        // cursor mode step
     virtual void ResetPacketInterval() {}  // the dispatcher's per-100-ms counter
     virtual bool HasGameConnection() { return false; }
-    virtual void ReceiveTick() {}        // drains the game connection
-    virtual void SceneTick() {}          // the scene controller's Process
-    virtual void DispatchKeyEvents() {}  // the key-handler registry
+    virtual void ReceiveTick() {}                        // drains the game connection
+    virtual void SceneTick() {}                          // the scene controller's Process
+    virtual void DispatchKeyEvents() {}                  // the key-handler registry
     // seam: character packet parser
     virtual void CharParserScan() {}                     // the character parser's one-second scan
     virtual void FlushTextBatch() {}                     // the main font's text batch
     virtual void ReleaseTextScratch() {}                 // at the end of the loop
     virtual void SendGamePacket(uint16_t /*opcode*/) {}  // a header-only request
-    virtual void ApplyViewDistance() {}                  // seam: world (map manager)
+    // seam: world (map manager)
+    virtual void ApplyViewDistance() {}
     // The current map's fog: true with its colour when the map asks for fog.
-    virtual bool MapFogColor(platform::gfx::D3DCOLOR* /*color*/) {
-        return false;
-    }  // seam: world (map manager)
+    // seam: world (map manager)
+    virtual bool MapFogColor(platform::gfx::D3DCOLOR* /*color*/) { return false; }
     // The terrain re-creates its meshes around the local player's cell.
-    virtual void RefreshTerrainAroundPlayer() {}  // seam: world (terrain)
+    // seam: world (terrain)
+    virtual void RefreshTerrainAroundPlayer() {}
 
     // Glow post-process and the characters' shadow targets.
     virtual bool CreateGlowTargets(int /*level*/) { return false; }  // true when they exist
@@ -61,12 +62,12 @@ public:
     virtual void RestoreMainFont() {}
     virtual void InvalidateMainFont() {}
     virtual void DeleteMainFont() {}
-    virtual void ModelSetDevice(platform::gfx::IDirect3DDevice9* /*device*/) {
-    }                                     // seam: model manager
-    virtual void ModelRestore() {}        // seam: model manager
-    virtual void ModelInvalidate() {}     // seam: model manager
-    virtual void DeleteModelManager() {}  // seam: model manager
-    virtual void DeleteAddOnManager() {}  // seam: model manager
+    virtual void ModelSetDevice(platform::gfx::IDirect3DDevice9* /*device*/) {}
+    virtual void ModelRestore() {}
+    virtual void ModelInvalidate() {}
+    virtual void DeleteModelManager() {}
+    // seam: model add-ons
+    virtual void DeleteAddOnManager() {}
 
     // Window messages.
     virtual bool ImeViewConsumes(uint32_t /*msg*/, uintptr_t /*w*/, intptr_t /*l*/) {
@@ -74,15 +75,18 @@ public:
     }
     virtual void DeleteIme() {}
     virtual bool InstallKeyboardHook() { return true; }
-    virtual void MessengerSocketNotify(uintptr_t /*w*/, intptr_t /*l*/) {}  // seam: messenger
+    // seam: messenger
+    virtual void MessengerSocketNotify(uintptr_t /*w*/, intptr_t /*l*/) {}
     // The options window re-marks the resolutions; false when it does not exist.
-    virtual bool OptionsWindowRefreshResolutions() { return false; }  // seam: options window
+    // seam: options window
+    virtual bool OptionsWindowRefreshResolutions() { return false; }
     virtual void AcquireInput() {}
     virtual void ClearKeyState(int /*scanCode*/) {}
     virtual void MouseWheel(int /*delta*/) {}
     virtual void MarkDoubleClick(int /*button*/) {}  // 0 left, 1 right
     virtual void SetArrowCursor() {}
-    virtual bool WebWindowAttached() { return false; }  // seam: web windows
+    // seam: web windows
+    virtual bool WebWindowAttached() { return false; }
 
     // The embedded browser windows: rectangles in client coordinates (by default the open
     // child windows of the application object's browser host); moving them along with the

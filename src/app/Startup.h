@@ -95,7 +95,6 @@ public:
     virtual int StartNetworking();                        // step 16: 0 on success
     virtual void RecordHostAddresses(int32_t octets[4]);  // step 17
     virtual void HideCursor();
-    // seam: model manager
     virtual void CreateModelManager() {}            // step 19
     virtual void ShowCursorResource(int resource);  // steps 20 and 24
     virtual void SceneInit() {}                     // step 21: the scene controller's Init

@@ -300,6 +300,16 @@ void DrawShadeRect(int x1, int y1, int x2, int y2, int alpha, int grey) {
     DrawColorRect(x1, y1, x2, y2, AlphaGreyColor(alpha, grey));
 }
 
+void MeasureUiText(const char* text, int length, int* width, int* height) {
+    if (length < 0)
+        length = text ? static_cast<int>(std::strlen(text)) : 0;
+    const bool empty = !text || length <= 0;
+    if (width)
+        *width = empty ? 0 : kUiTextCharWidth * length;
+    if (height)
+        *height = empty ? 0 : kUiTextHeight;
+}
+
 void DrawUiText(const char* text, int length, int x1, int y1, int x2, int y2, uint32_t format,
                 uint32_t argb) {
     if (!text)

@@ -28,6 +28,7 @@
 #include "app/Cursor.h"
 #include "app/ImeView.h"
 #include "app/KeyHandler.h"
+#include "app/ModelLink.h"
 #include "app/ProcControl.h"
 #include "app/RenderObjectToTexture.h"
 #include "app/SceneLoading.h"
@@ -219,11 +220,11 @@ TEST_F(CompositionRoot, ShellHooksAreFilledOrNamedSeams) {
             FILLED(C, RestoreMainFont),
             FILLED(C, InvalidateMainFont),
             FILLED(C, DeleteMainFont),
-            SEAM(C, ModelSetDevice, "model manager"),
-            SEAM(C, ModelRestore, "model manager"),
-            SEAM(C, ModelInvalidate, "model manager"),
-            SEAM(C, DeleteModelManager, "model manager"),
-            SEAM(C, DeleteAddOnManager, "model manager"),
+            FILLED(C, ModelSetDevice),
+            FILLED(C, ModelRestore),
+            FILLED(C, ModelInvalidate),
+            FILLED(C, DeleteModelManager),
+            SEAM(C, DeleteAddOnManager, "model add-ons"),
             FILLED(C, ImeViewConsumes),
             FILLED(C, DeleteIme),
             BASE(C, InstallKeyboardHook),  // no system keyboard hook is needed
@@ -258,7 +259,7 @@ TEST_F(CompositionRoot, StartupHooksAreFilledOrNamedSeams) {
                                  BASE(C, StartNetworking),
                                  BASE(C, RecordHostAddresses),
                                  BASE(C, HideCursor),
-                                 SEAM(C, CreateModelManager, "model manager"),
+                                 FILLED(C, CreateModelManager),
                                  BASE(C, ShowCursorResource),
                                  FILLED(C, SceneInit),
                                  FILLED(C, SetSceneState),
@@ -356,8 +357,8 @@ TEST_F(CompositionRoot, SceneLinksAreFilledOrNamedSeams) {
                                  MEMBER(l, setSlotMapNumber, pre),
                                  MEMBER(l, clearInterfaceEntryFlag, "interface manager"),
                                  MEMBER(l, createWindowManager, nullptr),
-                                 MEMBER(l, modelManagerExists, "model manager"),
-                                 MEMBER(l, createModelManager, "model manager"),
+                                 MEMBER(l, modelManagerExists, nullptr),
+                                 MEMBER(l, createModelManager, nullptr),
                                  MEMBER(l, deleteWeather, "world (weather)"),
                                  MEMBER(l, createMapManager, "world (map manager)"),
                                  MEMBER(l, setMapNumber, "world (map numbers)"),
@@ -415,6 +416,7 @@ TEST_F(CompositionRoot, ShellLinkTablesAreFilledOrNamedSeams) {
     CheckLinks("single links",
                {
                    {"QuitRequestHandler", QuitRequestHandlerInstalled(), nullptr},
+                   {"ModelLink", ModelLinkInstalled(), nullptr},
                    {"ListenerMatrixProvider", GetListenerMatrixProvider() != nullptr, "characters"},
                    {"FaderCameraLink", FaderCameraLinked(), "characters"},
                    {"FaderStateWriter", GetFaderStateWriter() != nullptr, "characters"},
