@@ -38,6 +38,7 @@ constexpr int kImeLimitInvitation = 101;
 constexpr int kImeLimitLong = 202;
 
 // What the IME needs of the windows above it; each answer defaults to "no such window".
+// seam: the feature windows named below and the interface manager (none is built yet).
 struct ImeLinks {
     std::function<bool()> multiLineInputFocused;  // an InterTextInput has the focus
     std::function<bool()> mailWriting;
@@ -50,7 +51,10 @@ struct ImeLinks {
     std::function<bool(uint32_t msg, uintptr_t w, intptr_t l)> flashMallTakes;
     std::function<OBJECT*()> interfaceManager;
 };
-void SetImeLinks(ImeLinks links);
+void SetImeLinks(ImeLinks links);  // every member at once (tests)
+// One owner's part: its non-empty members replace the installed ones, the others stay, so each
+// window that answers one of the questions adds its own answer.
+void AddImeLinks(ImeLinks part);
 const ImeLinks& GetImeLinks();
 
 class IME;

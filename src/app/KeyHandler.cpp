@@ -291,6 +291,17 @@ bool PrintScreenLatched() {
 void SetKeyHandlerLinks(KeyHandlerLinks links) {
     g_links = std::move(links);
 }
+void AddKeyHandlerLinks(KeyHandlerLinks part) {
+    if (part.markWindowKeyRegistered)
+        g_links.markWindowKeyRegistered = std::move(part.markWindowKeyRegistered);
+    if (part.interfaceManagerExists)
+        g_links.interfaceManagerExists = std::move(part.interfaceManagerExists);
+    if (part.announceCapture)
+        g_links.announceCapture = std::move(part.announceCapture);
+}
+const KeyHandlerLinks& GetKeyHandlerLinks() {
+    return g_links;
+}
 
 // ---- dispatch ----
 

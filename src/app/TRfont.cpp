@@ -411,3 +411,7 @@ int TRfont::GetCharWidth(int i) const {
 int TRfont::IsCharDoubleByte(int i) const {
     return i >= 0 && i < layoutCount_ ? layout_[i].doubleByte : 0;
 }
+
+void TRfont::ReleaseScratch() {
+    scratch_.reset();
+}

@@ -81,6 +81,9 @@ public:
                         const platform::gfx::RECT* rect, uint32_t flags,
                         platform::gfx::D3DCOLOR colour);
     void FlushCache();
+    // Frees the drawing surface the strings are rendered on; the next new string makes it again.
+    void ReleaseScratch();
+    bool HasScratch() const { return scratch_ != nullptr; }
 
     int MeasureText(const char* text, int length, int* height) const;
     void MeasureLayout(const char* text, int n);

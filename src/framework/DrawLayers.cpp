@@ -166,6 +166,12 @@ void SetModelQueueLink(ModelQueueLink* link) {
 void SetEventMeshAdvance(EventMeshAdvance advance) {
     State().meshAdvance = advance;
 }
+ModelQueueLink* GetModelQueueLink() {
+    return State().models;
+}
+EventMeshAdvance GetEventMeshAdvance() {
+    return State().meshAdvance;
+}
 void SetDrawLayerDevice(gfx::IDirect3DDevice9* device) {
     State().device = device;
 }
