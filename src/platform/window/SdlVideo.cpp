@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <mutex>
 #include <string>
 
 #include "platform/base/DebugOutput.h"
@@ -16,6 +17,22 @@ namespace {
 bool Set(const char* name) {
     const char* v = std::getenv(name);
     return v && *v;
+}
+
+// The first successful start keeps one reference of its own until the process exits: a display
+// connection closed and opened again at once (one window or device after another) can be
+// refused by a loaded X server, and there is nothing to gain from letting go early.
+void KeepForTheProcess() {
+    static std::once_flag once;
+    std::call_once(once, [] {
+        if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0)
+            return;
+        std::atexit([] {
+            SDL_QuitSubSystem(SDL_INIT_VIDEO);
+            if (SDL_WasInit(SDL_INIT_EVERYTHING) == 0)
+                SDL_Quit();
+        });
+    });
 }
 
 void Complain(const std::string& line) {
@@ -54,6 +71,7 @@ bool AcquireSdlVideo(uint32_t extra) {
         ReleaseSdlVideo(extra);
         return false;
     }
+    KeepForTheProcess();
     return true;
 }
 

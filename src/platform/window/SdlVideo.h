@@ -10,8 +10,9 @@ namespace platform::window {
 // Takes one reference on SDL's video subsystem (and on `extra` subsystems, SDL_INIT_* flags).
 // False, with the reason on stderr and in the debug output, when the chosen driver cannot start.
 bool AcquireSdlVideo(uint32_t extra = 0);
-// Gives back what AcquireSdlVideo(extra) took; the last user shuts SDL down, which also lets go
-// of its desktop-bus connection.
+// Gives back what AcquireSdlVideo(extra) took. The display connection itself stays open until
+// the process exits (reconnecting at once can be refused), when SDL is shut down, which also
+// lets go of its desktop-bus connection.
 void ReleaseSdlVideo(uint32_t extra = 0);
 
 // The driver AcquireSdlVideo asks SDL for, or "" when the environment names none.
