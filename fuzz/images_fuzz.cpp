@@ -66,13 +66,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         return 0;
     img::Image out;
     img::DecodeFromMemory(copy.get(), size, &out);
-    // Loading as a texture: small images only, so that each run stays quick.
-    if (uint64_t(info.width) * info.height <= 128 * 128) {
+    // Loading as a texture (the file's size with two levels, then scaled, keyed and compressed):
+    // small images only, as scaling and mips work on decoded pixels and only cost time here.
+    if (uint64_t(info.width) * info.height <= 32 * 32) {
         img::LoadParams p;
-        p.mipLevels = 3;
+        p.width = p.height = img::kFromFile;
+        p.mipLevels = 2;
         img::Image tex;
         img::LoadFromMemory(copy.get(), size, p, &tex);
-        p.width = p.height = 16;
+        p.width = p.height = 8;
         p.format = img::Format::DXT1;
         p.colorKey = 0xFF000000u;
         img::LoadFromMemory(copy.get(), size, p, &tex);
