@@ -124,13 +124,16 @@ Status TgaFormat(const uint8_t* p, size_t n, uint32_t width, uint32_t height, Fo
 }
 
 // The JPEG reader of the stb release we build against trusts a Huffman table's symbol count
-// (more than 256 symbols overrun its tables), so every table is checked before stb sees the
-// file. The walk covers the whole file, since progressive files define tables between scans.
+// (more than 256 symbols overrun its tables) and decodes a scan with a table that was never
+// defined (its tables are not cleared, so that reads garbage indexes), so every table and
+// every scan's choice of tables is checked before stb sees the file. The walk covers the whole
+// file, since progressive files define tables between scans.
 Status CheckJpegTables(const uint8_t* p, size_t n) {
     size_t i = JpegStart(p, n);  // after the start-of-image marker
     if (i == 0) {
         return Status::InvalidData;
     }
+    bool defined[2][4] = {};  // [DC, AC][table id]
     while (i < n) {
         if (p[i] != 0xFF) {
             return Status::InvalidData;
@@ -161,6 +164,11 @@ Status CheckJpegTables(const uint8_t* p, size_t n) {
                 if (end - t < 17) {
                     return Status::InvalidData;
                 }
+                const unsigned kind = p[t] >> 4, id = p[t] & 15;
+                if (kind > 1 || id > 3) {
+                    return Status::InvalidData;
+                }
+                defined[kind][id] = true;
                 size_t symbols = 0;
                 for (int k = 1; k <= 16; ++k) {
                     symbols += p[t + k];
@@ -169,6 +177,20 @@ Status CheckJpegTables(const uint8_t* p, size_t n) {
                     return Status::InvalidData;
                 }
                 t += 17 + symbols;
+            }
+        }
+        if (marker == 0xDA) {
+            // Components of the scan and their DC and AC table choices.
+            const size_t count = length >= 3 ? p[i + 2] : 0;
+            if (count < 1 || count > 4 || length < 2 + 1 + 2 * count + 3) {
+                return Status::InvalidData;
+            }
+            for (size_t c = 0; c < count; ++c) {
+                const uint8_t tables = p[i + 3 + 2 * c + 1];
+                if ((tables >> 4) > 3 || (tables & 15) > 3 || !defined[0][tables >> 4] ||
+                    !defined[1][tables & 15]) {
+                    return Status::InvalidData;
+                }
             }
         }
         i += length;

@@ -74,6 +74,17 @@ std::vector<uint8_t> RleBomb() {
     return t;
 }
 
+// A JPEG whose scan names Huffman tables that were never defined (DC 3, AC 3).
+std::vector<uint8_t> UndefinedScanTables(std::vector<uint8_t> jpg) {
+    for (size_t i = 2; i + 6 < jpg.size(); ++i) {
+        if (jpg[i] == 0xFF && jpg[i + 1] == 0xDA) {
+            jpg[i + 6] = 0x33;  // the first component's table choices
+            break;
+        }
+    }
+    return jpg;
+}
+
 std::vector<uint8_t> Cut(std::vector<uint8_t> v, size_t n) {
     v.resize(std::min(v.size(), n));
     return v;
@@ -149,6 +160,7 @@ TEST(BrokenFiles, EveryReaderFailsCleanly) {
         {"jpeg huffman table overfull", OverfullHuffmanTable(jpg)},
         {"jpeg huffman table overfull behind fill bytes", BehindFill(OverfullHuffmanTable(jpg))},
         {"tga run-length bomb", RleBomb()},
+        {"jpeg scan with undefined huffman tables", UndefinedScanTables(jpg)},
         {"jpeg cut", Cut(jpg, jpg.size() / 3), true},
         {"garbage", garbage},
     };
