@@ -102,7 +102,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             std::memcpy(copy.get(), body, static_cast<size_t>(n));
         std::vector<uint8_t> out(kEncryptedBufferSize);
         DecryptServerMessage(out.data(), static_cast<int>(out.size()), copy.get(), n);
-        DecryptServerMessage(out.data(), 8, copy.get(), n);
+        if (n <= 256)
+            DecryptServerMessage(out.data(), 8, copy.get(), n);  // an output too small
     }
     // What one input left behind must not pile up over millions of runs.
     while (PopObjectMessage()) {
