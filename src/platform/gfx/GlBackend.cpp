@@ -2085,8 +2085,8 @@ bool DescribeAdapter(AdapterDesc* a) {
             SDL_GL_DeleteContext(c);
         }
         SDL_DestroyWindow(w);
-        if (saved)
-            SDL_GL_MakeCurrent(savedWindow, saved);
+        if (saved && SDL_GL_MakeCurrent(savedWindow, saved) != 0)
+            ReportContextFault("restoring the context current before the adapter query");
     }
     a->renderTargetFormats = {D3DFMT_A8R8G8B8, D3DFMT_X8R8G8B8, D3DFMT_R5G6B5, D3DFMT_X1R5G5B5,
                               D3DFMT_A1R5G5B5};
