@@ -103,8 +103,10 @@ void HandleNameList(const uint8_t* packet, int length) {
         const int have = length - at;
         if (have <= 0)
             break;
+        // The last byte of each slot stays the terminator the readers rely on.
+        const int room = kServerNameSize - 1;
         std::memcpy(gServerNames + i * kServerNameSize, packet + at,
-                    static_cast<size_t>(have < kServerNameSize ? have : kServerNameSize));
+                    static_cast<size_t>(have < room ? have : room));
     }
 }
 

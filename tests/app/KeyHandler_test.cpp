@@ -226,6 +226,12 @@ protected:
             return img::SaveToFile(path, picture, img::FileFormat::Jpg) == img::Status::Ok;
         });
     }
+    // The capture folder and its pictures go with the test.
+    void TearDown() override {
+        SetScreenshotWriter(nullptr);
+        platform::fs::RemoveTree(root);
+        InputFixture::TearDown();
+    }
     std::vector<uint8_t> Read(const std::string& name) {
         std::vector<uint8_t> bytes;
         platform::fs::ReadWholeFile(root + "/datas/capture/" + name, bytes);

@@ -123,6 +123,8 @@ private:
     void EmitGame(Connection& c, uint16_t id, uint16_t opcode, const Bytes& payload);
     void EmitGamePacket(Connection& c, const Bytes& packet);
     void EmitSession(Connection& c, uint16_t opcode, const Bytes& body);
+    // The generic error reply for a request refused in the session's state.
+    void RefuseSession(Connection& c);
     void FlushHeld(Connection& c);
 
     // Scenario.
