@@ -103,13 +103,17 @@ BENCHMARK(BM_UpdateAndDrawPasses)->Arg(0)->Arg(kObjectListSize);
 void BM_FloorBareMessageLoop(benchmark::State& state) {
     ResetObjectListForTests();
     std::vector<std::unique_ptr<Quiet>> objects;
-    for (int i = 0; i < kObjectListSize; ++i)
+    std::vector<OBJECT*> bases;  // called as the passes call them: through the base class
+    for (int i = 0; i < kObjectListSize; ++i) {
         objects.push_back(std::make_unique<Quiet>(i % 24));
+        bases.push_back(objects.back().get());
+    }
+    benchmark::DoNotOptimize(bases.data());
     for (auto _ : state) {
-        for (auto& o : objects)
-            o->OnMessage(ObjectMessageKind::kUpdate, 0, 0);
-        for (auto& o : objects)
-            o->OnMessage(ObjectMessageKind::kDraw, 0, 0);
+        for (OBJECT* o : bases)
+            benchmark::DoNotOptimize(o->OnMessage(ObjectMessageKind::kUpdate, 0, 0));
+        for (OBJECT* o : bases)
+            benchmark::DoNotOptimize(o->OnMessage(ObjectMessageKind::kDraw, 0, 0));
         benchmark::ClobberMemory();
     }
     objects.clear();

@@ -53,9 +53,11 @@ BENCHMARK(BM_UpdatePassFullTable);
 
 void BM_FloorBareUpdateLoop(benchmark::State& state) {
     FullTable table;
+    const std::vector<OBJECT*> bases(table.objects.begin(), table.objects.end());
+    benchmark::DoNotOptimize(bases.data());
     for (auto _ : state) {
-        for (CountingObject* o : table.objects)
-            o->OnMessage(ObjectMessageKind::kUpdate, 0, 0);
+        for (OBJECT* o : bases)  // through the base class, as the pass calls them
+            benchmark::DoNotOptimize(o->OnMessage(ObjectMessageKind::kUpdate, 0, 0));
         benchmark::ClobberMemory();
     }
     benchmark::DoNotOptimize(table.objects.back()->updates);

@@ -105,6 +105,21 @@ int ObjectSlotSet::LowerBoundFar(int from) const {
     return kObjectListSize;
 }
 
+int ObjectSlotSet::LowerBound(int from, int32_t& hint) const {
+    if (dense_ || from < 0)
+        return LowerBound(from);
+    const int n = static_cast<int>(sorted_.size());
+    // hint is the answer's index when the slot before it is below from and it is not.
+    const bool fits = hint >= 0 && hint <= n && (hint == 0 || sorted_[hint - 1] < from) &&
+                      (hint == n || sorted_[hint] >= from);
+    if (!fits)
+        hint = static_cast<int32_t>(std::lower_bound(sorted_.begin(), sorted_.end(), from) -
+                                    sorted_.begin());
+    if (hint == n)
+        return kObjectListSize;
+    return sorted_[hint++];  // the next step starts after this one
+}
+
 int ObjectSlotSet::FirstGap() const {
     if (!dense_) {
         int slot = 0;
@@ -187,6 +202,11 @@ int ObjectTable::FirstFreeSlot() const {
 int ObjectTable::NextSlotOfClass(int32_t classId, int from) const {
     const ObjectSlotSet* set = ClassSet(classId);
     return set == nullptr ? kObjectListSize : set->LowerBound(from);
+}
+
+int ObjectTable::NextSlotOfClass(int32_t classId, int from, int32_t& hint) const {
+    const ObjectSlotSet* set = ClassSet(classId);
+    return set == nullptr ? kObjectListSize : set->LowerBound(from, hint);
 }
 
 int ObjectTable::NextSlotOfId(int32_t objectId, int from) const {
@@ -304,12 +324,13 @@ OBJECT* FindObjectByIdWithSlot(int32_t objectId, int* slot) {
 OBJECT* FindFirstObjectOfClass(int32_t classId, ObjectClassIterator& it) {
     it.classId = classId;
     it.nextSlot = 0;
+    it.hint = 0;
     return FindNextObjectOfClass(it);
 }
 
 OBJECT* FindNextObjectOfClass(ObjectClassIterator& it) {
     const ObjectTable& table = ObjectList();
-    const int found = table.NextSlotOfClass(it.classId, it.nextSlot);
+    const int found = table.NextSlotOfClass(it.classId, it.nextSlot, it.hint);
     it.nextSlot = found < kObjectListSize ? found + 1 : kObjectListSize;
     return found < kObjectListSize ? table.At(found) : nullptr;
 }

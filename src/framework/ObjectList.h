@@ -36,6 +36,9 @@ public:
         }
         return LowerBoundFar(from);
     }
+    // As LowerBound; hint is where the last answer left a walk (kept by the walker, any value
+    // is safe): a walk over a small set then costs a comparison per step, not a search.
+    int LowerBound(int from, int32_t& hint) const;
     int First() const { return LowerBound(0); }
     // The lowest slot not in the set, else kObjectListSize.
     int FirstGap() const;
@@ -72,6 +75,7 @@ public:
     int FirstFreeSlot() const;                     // kObjectListSize when full
     int NextOccupiedSlot(int from) const { return occupied_.LowerBound(from); }  // >= from
     int NextSlotOfClass(int32_t classId, int from) const;
+    int NextSlotOfClass(int32_t classId, int from, int32_t& hint) const;
     int NextSlotOfId(int32_t objectId, int from) const;
     // The slots filed under a class id or a server id (null: none).
     const ObjectSlotSet* SlotsOfClass(int32_t classId) const { return ClassSet(classId); }
@@ -124,6 +128,7 @@ OBJECT* FindObjectByIdWithSlot(int32_t objectId, int* slot);
 struct ObjectClassIterator {
     int32_t classId = -1;
     int32_t nextSlot = kObjectListSize;  // a fresh iterator is exhausted
+    int32_t hint = 0;                    // the walk's place in the class index
 };
 
 // The object in the lowest slot with that class id, else null; starts the walk in it.
