@@ -140,6 +140,7 @@ void FillLists(int first, int end) {
     for (int slot = table.NextOccupiedSlot(0); slot < kObjectListSize;
          slot = table.NextOccupiedSlot(slot + 1)) {
         OBJECT* o = table.At(slot);
+        table.PrefetchNextOccupied(slot);
         if (o->layer < first || o->layer >= end)
             continue;
         if (o->classId == ObjectClassId::kMessageUnit)

@@ -81,6 +81,14 @@ public:
     const ObjectSlotSet* SlotsOfClass(int32_t classId) const { return ClassSet(classId); }
     const ObjectSlotSet* SlotsOfId(int32_t objectId) const;
     int OccupiedCount() const { return occupied_.Count(); }
+    // Asks the processor to start loading the object of the next occupied slot after `slot`:
+    // a walk that calls every object's handler otherwise waits for each object's memory in
+    // turn. Only a hint; the walk still asks the table afresh after each call.
+    void PrefetchNextOccupied(int slot) const {
+        const int next = occupied_.LowerBound(slot + 1);
+        if (next < kObjectListSize)
+            __builtin_prefetch(slots_[next]);
+    }
 
     int32_t liveObjectCount = 0;  // +1 per OBJECT constructed (registered or not), -1 per destroyed
     int32_t fullTableReported = 0;  // the per-class report of a full table is logged once

@@ -145,6 +145,7 @@ void RunUpdatePass() {
     const ObjectTable& table = ObjectList();
     for (int i = table.NextOccupiedSlot(0); i < kObjectListSize; i = table.NextOccupiedSlot(i + 1)) {
         OBJECT* object = table.At(i);
+        table.PrefetchNextOccupied(i);
         // The update message is an immediate one: straight to the handler, as
         // SendObjectMessage would.
         if (object->layer != kNoLayer)
