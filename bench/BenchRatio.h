@@ -16,7 +16,7 @@ namespace bench {
 struct Ratio {
     std::string figure;  // benchmark names as printed, without "/repeats:N"
     std::string floor;
-    double goal = 0;     // the largest figure/floor wanted; 0: none
+    double goal = 0;       // the largest figure/floor wanted; 0: none
     bool atLeast = false;  // the goal is a smallest ratio instead
     // Items per iteration of each, when they differ (the ratio is then of the time per item).
     double figureItems = 1;
@@ -63,8 +63,8 @@ inline void PrintRatios(const MedianReporter& reporter, const std::vector<Ratio>
         if (figure <= 0 || floor <= 0)
             continue;  // filtered out of this run
         const double ratio = figure / floor;
-        std::printf("ratio %s: %.4g s / floor %s: %.4g s = %.3f (median)", r.figure.c_str(),
-                    figure, r.floor.c_str(), floor, ratio);
+        std::printf("ratio %s: %.4g s / floor %s: %.4g s = %.3f (median)", r.figure.c_str(), figure,
+                    r.floor.c_str(), floor, ratio);
         if (r.goal > 0) {
             const bool met = r.atLeast ? ratio >= r.goal : ratio <= r.goal;
             std::printf(", goal %s %.3g: %s", r.atLeast ? ">=" : "<=", r.goal,

@@ -8,12 +8,11 @@
 #include <vector>
 
 #include "BenchRatio.h"
-#include "framework/ObjectMessage.h"
-
 #include "app/CDirectX.h"
 #include "framework/DrawLayers.h"
 #include "framework/OBJECT.h"
 #include "framework/ObjectList.h"
+#include "framework/ObjectMessage.h"
 #include "framework/OptionsRecord.h"
 #include "platform/gfx/TestControl.h"
 #include "platform/window/HeadlessWindow.h"
@@ -124,9 +123,8 @@ BENCHMARK(BM_FloorBareMessageLoop);
 }  // namespace
 
 int main(int argc, char** argv) {
-    return bench::RunWithRatios(
-        argc, argv,
-        {{"BM_UpdateAndDrawPasses/10000", "BM_FloorBareMessageLoop", 1.5},
-         {"BM_UpdateAndDrawPasses/0", "BM_UpdateAndDrawPasses/10000", 0.05},
-         {"BM_EmptyMainLoop", "BM_MainLoopWithFullTable", 0}});
+    return bench::RunWithRatios(argc, argv,
+                                {{"BM_UpdateAndDrawPasses/10000", "BM_FloorBareMessageLoop", 1.5},
+                                 {"BM_UpdateAndDrawPasses/0", "BM_UpdateAndDrawPasses/10000", 0.05},
+                                 {"BM_EmptyMainLoop", "BM_MainLoopWithFullTable", 0}});
 }

@@ -7,7 +7,6 @@
 #include <vector>
 
 #include "BenchRatio.h"
-
 #include "app/TRfont.h"
 #include "platform/font/Font.h"
 #include "platform/gfx/Device.h"

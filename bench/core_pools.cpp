@@ -8,7 +8,6 @@
 #include <vector>
 
 #include "BenchRatio.h"
-
 #include "core/ResourcePool.h"
 #include "core/VectorMath.h"
 

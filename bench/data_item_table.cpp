@@ -10,7 +10,6 @@
 #include <vector>
 
 #include "BenchRatio.h"
-
 #include "framework/DataContract.h"
 #include "framework/DataWriters.h"
 #include "framework/GameDataTables.h"
@@ -26,9 +25,9 @@ struct ItemFileFolder {
     std::filesystem::path dir, previous;
     ItemFileFolder() {
         previous = std::filesystem::current_path();
-        dir = std::filesystem::temp_directory_path() /
-              ("bench_items_" +
-               std::to_string(reinterpret_cast<uintptr_t>(&g_folderTag) % 1000003));
+        dir =
+            std::filesystem::temp_directory_path() /
+            ("bench_items_" + std::to_string(reinterpret_cast<uintptr_t>(&g_folderTag) % 1000003));
         std::filesystem::create_directories(dir);
         std::filesystem::current_path(dir);
         auto t = std::make_unique<GameDataTables>();

@@ -11,14 +11,13 @@
 #include <string>
 #include <vector>
 
+#include "BenchRatio.h"
 #include "framework/OBJECT.h"
 #include "framework/ObjectList.h"
 #include "net/CLSock.h"
 #include "net/NetHooks.h"
 #include "net/NetSocket.h"
 #include "net/PacketDispatcher.h"
-
-#include "BenchRatio.h"
 
 namespace {
 

@@ -7,7 +7,6 @@
 #include <vector>
 
 #include "BenchRatio.h"
-
 #include "framework/OBJECT.h"
 #include "framework/ObjectList.h"
 #include "framework/ObjectMessage.h"

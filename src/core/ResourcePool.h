@@ -107,7 +107,8 @@ public:
     uint16_t AllocateHandle() override {
         // The first page with an open element; every page before firstOpenPage_ is full.
         size_t number = firstOpenPage_;
-        while (number < pages_.size() && pages_[number]->openCount == 0) ++number;
+        while (number < pages_.size() && pages_[number]->openCount == 0)
+            ++number;
         firstOpenPage_ = number;
         Page* page = number < pages_.size() ? pages_[number] : MakePage();
         uint16_t index = page->firstOpen;
@@ -127,14 +128,16 @@ public:
         page->openCount += 1;
         page->firstOpen = index;
         const size_t number = static_cast<size_t>(handle) >> shift_;
-        if (number < firstOpenPage_) firstOpenPage_ = number;
+        if (number < firstOpenPage_)
+            firstOpenPage_ = number;
         handle = kInvalidHandle;
         // Only the last page is ever freed, so the page numbers in live handles stay valid.
         Page* last = pages_.back();
         if (last->openCount == pageSize_) {
             FreePage(last);
             pages_.pop_back();
-            if (firstOpenPage_ > pages_.size()) firstOpenPage_ = pages_.size();
+            if (firstOpenPage_ > pages_.size())
+                firstOpenPage_ = pages_.size();
         }
     }
 

@@ -1,7 +1,7 @@
 #include "framework/GameDataTables.h"
 
-#include <bit>
 #include <algorithm>
+#include <bit>
 #include <cstdio>
 #include <cstring>
 #include <memory>
@@ -135,8 +135,7 @@ void TableWords(uint8_t* p, size_t words, const WordTables& w) {
     for (size_t i = 0; i < words; ++i) {
         uint32_t x;
         std::memcpy(&x, p + 4 * i, 4);
-        x = w.t[0][x & 0xFF] | w.t[1][(x >> 8) & 0xFF] | w.t[2][(x >> 16) & 0xFF] |
-            w.t[3][x >> 24];
+        x = w.t[0][x & 0xFF] | w.t[1][(x >> 8) & 0xFF] | w.t[2][(x >> 16) & 0xFF] | w.t[3][x >> 24];
         std::memcpy(p + 4 * i, &x, 4);
     }
 }

@@ -136,7 +136,7 @@ public:
     OBJECT* owner = nullptr;  // the creator or holder; the framework never reads it
     ObjectKeyField classId{this, ObjectClassId::kDefault};
     int32_t slotIndex = kNoSlot;
-    int32_t layer = 0;                 // 0..23 draw list; 0xFFFF neither updated nor drawn
+    int32_t layer = 0;                  // 0..23 draw list; 0xFFFF neither updated nor drawn
     ObjectKeyField objectId{this, -1};  // server-side id; -1 none
 
 private:

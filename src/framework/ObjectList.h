@@ -57,7 +57,7 @@ private:
     int LowerBoundFar(int from) const;
 
     int count_ = 0;
-    std::vector<int> sorted_;      // while dense_ is null
+    std::vector<int> sorted_;       // while dense_ is null
     std::unique_ptr<Dense> dense_;  // once the set has grown large
 };
 
@@ -72,7 +72,7 @@ public:
     // The object's class id or server id changed: refiles its slot, if the slot it names holds it.
     void Refile(const OBJECT& object);
 
-    int FirstFreeSlot() const;                     // kObjectListSize when full
+    int FirstFreeSlot() const;  // kObjectListSize when full
     int NextOccupiedSlot(int from) const { return occupied_.LowerBound(from); }  // >= from
     int NextSlotOfClass(int32_t classId, int from) const;
     int NextSlotOfClass(int32_t classId, int from, int32_t& hint) const;

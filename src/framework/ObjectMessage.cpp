@@ -143,7 +143,8 @@ void RunUpdatePass() {
 
     // Only the occupied slots, found afresh after each call as handlers create and delete.
     const ObjectTable& table = ObjectList();
-    for (int i = table.NextOccupiedSlot(0); i < kObjectListSize; i = table.NextOccupiedSlot(i + 1)) {
+    for (int i = table.NextOccupiedSlot(0); i < kObjectListSize;
+         i = table.NextOccupiedSlot(i + 1)) {
         OBJECT* object = table.At(i);
         table.PrefetchNextOccupied(i);
         // The update message is an immediate one: straight to the handler, as

@@ -150,8 +150,7 @@ struct Detached {
 };
 Detached Detach(OBJECT* o) {
     Detached d;
-    if (!o || o->slotIndex < 0 || o->slotIndex >= kObjectListSize ||
-        ObjectAt(o->slotIndex) != o)
+    if (!o || o->slotIndex < 0 || o->slotIndex >= kObjectListSize || ObjectAt(o->slotIndex) != o)
         return d;
     d.object = o;
     d.slot = o->slotIndex;

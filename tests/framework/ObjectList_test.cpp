@@ -304,7 +304,8 @@ TEST_F(ObjectListTest, IndexesAnswerAsThePlainScanOnRandomTables) {
             for (int i = 0; i < kObjectListSize; ++i) {
                 if (OBJECT* o = ObjectAt(i)) {
                     firstOfId.emplace(o->objectId, i);
-                    firstOfIdAndClass.emplace(std::make_pair(int32_t{o->objectId}, int32_t{o->classId}), i);
+                    firstOfIdAndClass.emplace(
+                        std::make_pair(int32_t{o->objectId}, int32_t{o->classId}), i);
                     slotsOfClass[o->classId].push_back(i);
                     occupied.push_back(i);
                 }
@@ -370,7 +371,8 @@ TEST_F(ObjectListTest, IndexesAnswerAsThePlainScanOnRandomTables) {
                     break;
                 case 6:
                     if (!detached.empty()) {
-                        const size_t at = static_cast<size_t>(pick(static_cast<int>(detached.size())));
+                        const size_t at =
+                            static_cast<size_t>(pick(static_cast<int>(detached.size())));
                         auto [o, slot] = detached[at];
                         detached.erase(detached.begin() + static_cast<std::ptrdiff_t>(at));
                         if (ObjectAt(slot) == nullptr)

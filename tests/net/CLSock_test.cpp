@@ -191,8 +191,8 @@ TEST_F(CLSockTest, FramesAcrossTheRingsWrapAreCutWhole) {
     std::vector<Bytes> sent;
     Bytes wire;
     for (int k = 0; wire.size() < 3 * static_cast<size_t>(kDefaultBufferSize); ++k) {
-        sent.push_back(Packet(static_cast<uint16_t>(k), 60, Filled(100 + (k * 977) % 5000,
-                                                                   static_cast<uint8_t>(k))));
+        sent.push_back(Packet(static_cast<uint16_t>(k), 60,
+                              Filled(100 + (k * 977) % 5000, static_cast<uint8_t>(k))));
         const Bytes frame = Frame(sent.back());
         wire.insert(wire.end(), frame.begin(), frame.end());
     }

@@ -459,8 +459,8 @@ bool ReadWholeFile(std::string_view path, std::vector<uint8_t>& out) {
     for (;;) {
         uint8_t more[4096];
         const bool probing = have == size;  // usually one read that returns 0
-        ssize_t r = probing ? ::read(fd, more, sizeof more)
-                            : ::read(fd, out.data() + have, size - have);
+        ssize_t r =
+            probing ? ::read(fd, more, sizeof more) : ::read(fd, out.data() + have, size - have);
         if (r < 0 && errno == EINTR)
             continue;
         if (r < 0) {

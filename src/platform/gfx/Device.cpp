@@ -73,10 +73,10 @@ Impl* As(Iface* p) {
 
 // A line of the call log, formatted only when the log is on: with it off (the benchmarks, a
 // long-running client) formatting would be most of what a state change costs.
-#define DEVICE_LOG(...)                   \
-    do {                                  \
-        if (core_->logging)               \
-            core_->Log(__VA_ARGS__);      \
+#define DEVICE_LOG(...)              \
+    do {                             \
+        if (core_->logging)          \
+            core_->Log(__VA_ARGS__); \
     } while (0)
 
 std::string Printf(const char* fmt, ...) __attribute__((format(printf, 1, 2)));
