@@ -239,10 +239,15 @@ int CLSock::PullOutCore() {
             DebugOutputPrintf(">>>>> PullOutCore() Critical Error!!! nVaildLength = %d", n);
             return 0;
         }
-        // Every index below stays inside the copied window w.
+        // Every index below stays inside the window w. The window is read where the ring holds
+        // it when it is in one piece (nearly always): copying up to 40 KB for every frame cut
+        // was most of the cutter's time. Only a window that wraps is copied out.
         const int w = n < kScanBufferSize ? n : kScanBufferSize;
-        uint8_t* s = scan_.get();
-        raw_->PeekData(s, w);
+        const uint8_t* s = raw_->ContiguousData(w);
+        if (s == nullptr) {
+            raw_->PeekData(scan_.get(), w);
+            s = scan_.get();
+        }
 
         int i = 0;
         while (i + 1 < w && !(s[i] == kFrameStart0 && s[i + 1] == kFrameStart1))

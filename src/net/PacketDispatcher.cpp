@@ -154,17 +154,16 @@ struct Detached {
 };
 Detached Detach(OBJECT* o) {
     Detached d;
-    if (!o || o->slotIndex < 0 || o->slotIndex >= kObjectListSize ||
-        ObjectList().slots[o->slotIndex] != o)
+    if (!o || o->slotIndex < 0 || o->slotIndex >= kObjectListSize || ObjectAt(o->slotIndex) != o)
         return d;
     d.object = o;
     d.slot = o->slotIndex;
-    ObjectList().slots[d.slot] = nullptr;
+    SetObjectSlot(d.slot, nullptr);
     return d;
 }
 void Restore(const Detached& d) {
-    if (d.object && ObjectList().slots[d.slot] == nullptr)
-        ObjectList().slots[d.slot] = d.object;
+    if (d.object && ObjectAt(d.slot) == nullptr)
+        SetObjectSlot(d.slot, d.object);
 }
 
 void DeleteSingleOfClass(int32_t cls) {

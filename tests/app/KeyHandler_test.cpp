@@ -168,11 +168,11 @@ TEST_F(KeyDispatch, SkippedAndDisabledEntries) {
     EXPECT_EQ(Kinds(b), std::vector<int>{3});
 
     // A receiver whose table slot now holds another object is not called.
-    ObjectList().slots[a.slotIndex] = &b;
+    SetObjectSlot(a.slotIndex, &b);
     a.received.clear();
     Frame();
     EXPECT_TRUE(a.received.empty());
-    ObjectList().slots[a.slotIndex] = &a;
+    SetObjectSlot(a.slotIndex, &a);
 }
 
 TEST_F(KeyDispatch, FrontBackAndFullLists) {

@@ -219,6 +219,30 @@ TEST_F(CLSockTest, FrameCutByTheWindowIsTakenWhole) {
     EXPECT_EQ(Sunk_()[0].bytes, big);
 }
 
+TEST_F(CLSockTest, FramesAcrossTheRingsWrapAreCutWhole) {
+    // More than the ring holds in all, in reads of uneven sizes: frames are cut in place where
+    // the ring holds them in one piece and copied out where they straddle its end.
+    std::vector<Bytes> sent;
+    Bytes wire;
+    for (int k = 0; wire.size() < 3 * static_cast<size_t>(kDefaultBufferSize); ++k) {
+        sent.push_back(Packet(static_cast<uint16_t>(k), 60,
+                              Filled(100 + (k * 977) % 5000, static_cast<uint8_t>(k))));
+        const Bytes frame = Frame(sent.back());
+        wire.insert(wire.end(), frame.begin(), frame.end());
+    }
+    std::vector<Bytes> chunks;
+    for (size_t at = 0, k = 0; at < wire.size(); ++k) {
+        const size_t n = std::min(wire.size() - at, 7000 + (k * 1313) % 20000);
+        chunks.emplace_back(wire.begin() + static_cast<std::ptrdiff_t>(at),
+                            wire.begin() + static_cast<std::ptrdiff_t>(at + n));
+        at += n;
+    }
+    Arrive(chunks);
+    ASSERT_EQ(Sunk_().size(), sent.size());
+    for (size_t i = 0; i < sent.size(); ++i)
+        ASSERT_EQ(Sunk_()[i].bytes, sent[i]) << "frame " << i;
+}
+
 TEST_F(CLSockTest, BundleTable) {
     struct Case {
         const char* name;
@@ -422,6 +446,22 @@ TEST(CCircularBufferTest, WrapsAndPeeks) {
     const uint8_t many[10] = {9, 9, 9, 9, 9, 9, 9, 9, 9, 9};
     r.PutData(many, 10);
     EXPECT_EQ(r.GetValidCount(), 7);
+}
+
+TEST(CCircularBufferTest, ContiguousDataOnlyForStoredBytesThatDoNotWrap) {
+    CCircularBuffer r(8);
+    const uint8_t a[] = {1, 2, 3, 4, 5};
+    r.PutData(a, 5);
+    const uint8_t* at = r.ContiguousData(5);
+    ASSERT_NE(at, nullptr);
+    EXPECT_EQ(Bytes(at, at + 5), (Bytes{1, 2, 3, 4, 5}));
+    EXPECT_EQ(r.ContiguousData(6), nullptr);  // more than is stored
+    EXPECT_EQ(r.ContiguousData(0), nullptr);
+    r.HeadIncrease(4);
+    r.PutData(a, 5);  // head 4, the bytes 5 | 1 2 3 | 4 5 wrap at 8
+    ASSERT_NE(r.ContiguousData(4), nullptr);
+    EXPECT_EQ(Bytes(r.ContiguousData(4), r.ContiguousData(4) + 4), (Bytes{5, 1, 2, 3}));
+    EXPECT_EQ(r.ContiguousData(5), nullptr);  // would run past the end of the storage
 }
 
 }  // namespace
