@@ -1,7 +1,10 @@
 // The render-unit and mesh sections of a map file, read one after the other from the same
 // position as the map load does: the first input byte picks the container version and whether
 // vertex shaders are used, the rest is the file. Units and meshes that load are then used the
-// way a frame uses them (collision triangles, recolour, draw) on the headless device.
+// way a frame uses them (collision triangles, recolour, draw) on the headless device. With bit 3
+// of the first byte set, the file is instead a pair of sections the data tool writes (units of
+// every kind, meshes of every kind with links), patched by the rest of the input: each three
+// bytes a 16-bit offset and the byte to store there.
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -21,6 +24,9 @@
 #include "world/mesh/CMesh.h"
 #include "world/mesh/CMeshMng.h"
 #include "world/mesh/CRenderUnit.h"
+#ifdef WORLD_FUZZ_WITH_WRITER
+#include "WorldSections.h"
+#endif
 
 namespace gfx = platform::gfx;
 
@@ -78,6 +84,61 @@ struct Environment {
     }
 };
 
+#ifdef WORLD_FUZZ_WITH_WRITER
+std::vector<uint8_t> BaseFile(float version) {
+    using datatool::RenderUnitDesc;
+    auto vertex = [](float x, float y) {
+        return mapformat::RenderUnitVertex{{x, y, 0}, {0, 0, 1}, x, y};
+    };
+    std::vector<mapformat::RenderUnitVertex> quad = {vertex(0, 0), vertex(1, 0), vertex(1, 1),
+                                                      vertex(0, 1)};
+    RenderUnitDesc plain;
+    plain.id = 1;
+    plain.vertices = quad;
+    plain.indices = {0, 1, 2, 0, 2, 3};
+    RenderUnitDesc keyed = plain;
+    keyed.id = 2;
+    keyed.animated = 1;
+    keyed.frameCount = 4;
+    keyed.legacyKeys = {{0, 0, 0, 0, 1}, {100, 0, 1, 0, 0}};
+    keyed.positionKeys = {{0, 0, 0, 0, 0}, {320, 1, 2, 3, 0}};
+    keyed.rotationKeys = {{0, 0, 0, 0, 1}};
+    keyed.scaleKeys = {{0, 1, 1, 1, 0}, {640, 0, 2, 1, 0}};
+    RenderUnitDesc morph = plain;
+    morph.id = 3;
+    morph.textureId = 1;
+    morph.vertices.clear();
+    morph.morph = 1;
+    morph.morphLength = 480;
+    for (int f = 0; f < 3; ++f)
+        morph.frames.push_back({160 * f, quad});
+    std::vector<uint8_t> out = datatool::RenderUnitSection({plain, keyed, morph}, version);
+    datatool::MeshSectionDesc meshes;
+    for (int i = 0; i < 3; ++i) {
+        datatool::MeshDesc m;
+        m.meshId = 10 + i;
+        m.unitId = 1 + i;
+        m.animated = 1;
+        datatool::FillMeshColours(m, 4, 0xFF808080u + uint32_t(i), 0x00102030);
+        m.links = {10};
+        meshes.meshes.push_back(m);
+    }
+    datatool::MeshDesc glow;
+    glow.meshId = 20;
+    glow.kind = mapformat::kMeshLightGlow;
+    glow.links = {11, 12};
+    datatool::MeshDesc cloth;
+    cloth.meshId = 21;
+    cloth.kind = mapformat::kMeshClothFlag;
+    cloth.clothRecord.assign(16, 0);
+    meshes.meshes.push_back(glow);
+    meshes.meshes.push_back(cloth);
+    const auto m = datatool::MeshSection(meshes, version);
+    out.insert(out.end(), m.begin(), m.end());
+    return out;
+}
+#endif
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
@@ -87,7 +148,24 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     static constexpr float kVersions[] = {1.2f, 1.3f, 1.4f, 1.5f};
     MapFileVersion() = kVersions[data[0] & 3];
     const int shaders = (data[0] >> 2) & 1;
-    MapFileReader file(data + 1, size - 1);
+    std::vector<uint8_t> patched;
+    const uint8_t* bytes = data + 1;
+    size_t length = size - 1;
+#ifdef WORLD_FUZZ_WITH_WRITER
+    if (data[0] & 0x08) {
+        patched = BaseFile(MapFileVersion());
+        for (size_t i = 1; i + 3 <= size; i += 3) {
+            const size_t at = size_t(data[i] | data[i + 1] << 8);
+            if (at < patched.size())
+                patched[at] = data[i + 2];
+            else if (at == 0xFFFF)
+                patched.resize(patched.size() / 2);  // a cut file
+        }
+        bytes = patched.data();
+        length = patched.size();
+    }
+#endif
+    MapFileReader file(bytes, length);
     {
         auto units = std::make_unique<CRenderUnitMng>();
         units->Init(env->device, shaders);
