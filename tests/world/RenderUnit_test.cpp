@@ -6,6 +6,7 @@
 #include "WorldTestEnv.h"
 #include "core/VertexBuffer.h"
 #include "platform/gfx/Device.h"
+#include "platform/gfx/TestControl.h"
 #include "world/map/MapFile.h"
 
 namespace {
@@ -219,6 +220,20 @@ TEST_F(RenderUnitTest, MorphSwitchOffShowsFrameZeroOnAllFourStreams) {
         EXPECT_EQ(bound(s), u->framePositions[0]->Buffer()) << s;
     units->OnMessage(kMsgMorphSwitch, 0, 0);
     EXPECT_EQ(MorphSwitch(), 1);
+}
+
+TEST_F(RenderUnitTest, ARestoredDeviceGetsNewDeclarationsAndALostOneNeedsNothing) {
+    ASSERT_TRUE(Load({StaticUnit(1), MorphUnit(2, 2)}, 1.4f, 1));
+    EXPECT_EQ(units->OnMessage(kMsgDeviceLost, 0, 0), 1);
+    platform::gfx::ClearDeviceLog(dev->device);
+    EXPECT_EQ(units->OnMessage(kMsgDeviceRestored, reinterpret_cast<intptr_t>(dev->device), 0), 1);
+    EXPECT_TRUE(worldtest::BoxTexts().empty());
+    // Both units draw with their new declarations.
+    units->FindUnit(1)->Draw(0, 0, 0, 0, 0);
+    units->FindUnit(2)->Draw(0, 1, 1, 1, 0.5f);
+    EXPECT_EQ(dev->CountLog("SetVertexDeclaration null"), 0);
+    EXPECT_EQ(dev->CountLog("SetVertexDeclaration"), 2);
+    EXPECT_EQ(units->OnMessage(4242, 0, 0), 1);
 }
 
 TEST_F(RenderUnitTest, InterpolateFramesAtBothEndsAndJustPast) {

@@ -73,7 +73,7 @@ rozu::cResourcePool<rozu::cVertexBuffer>* VertexPool() {
 uint8_t PackChannel(float c) {
     if (c >= 1.0f)
         return 255;
-    if (c <= 0.0f)
+    if (!(c > 0.0f))  // also a NaN
         return 0;
     return static_cast<uint8_t>(static_cast<int>(c * 255.0f + 0.5f));
 }
