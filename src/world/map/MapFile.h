@@ -30,6 +30,13 @@ public:
         pos_ += n;
         return true;
     }
+    // Back (or on) to a position already inside the file.
+    bool Rewind(size_t position) {
+        if (position > size_)
+            return false;
+        pos_ = position;
+        return true;
+    }
     template <class T>
     bool Get(T& out) {
         return Read(&out, sizeof(T));

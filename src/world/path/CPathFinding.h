@@ -1,0 +1,151 @@
+#pragma once
+// A map's path graph: the outlines of the areas a walking character may not enter (closed
+// "POV sets") and the open lines where the walking layer changes or a walk must stop, read from
+// "%d_POV.TOM" in either of its two layouts and registered in the terrain's cells, with the
+// geometric queries the movement code and the path searches ask of it.
+#include <cstddef>
+#include <cstdint>
+#include <map>
+#include <vector>
+
+#include "platform/gfx/d3dx/D3DXMath.h"
+
+class MapFileReader;
+class PathTerrain;
+struct TerrainCell;
+struct PovSet;
+struct PovLink;
+struct OutlineJunction;
+
+using Vec3 = platform::gfx::D3DXVECTOR3;
+
+constexpr int32_t kPathTagOld = 0x46444C4F;  // "OLDF" in file byte order
+constexpr int32_t kPathTagNew = 0x46505154;  // "TQPF"
+constexpr int32_t kGroundLayer = 15;
+constexpr int32_t kUpperLayer = 240;
+constexpr int kMaxQueryCells = 1023;
+
+namespace PovKind {
+constexpr int32_t kClosed = 0;
+constexpr int32_t kLayerSwitch = 1;
+constexpr int32_t kStop = 2;
+}  // namespace PovKind
+
+struct PovNode {
+    int32_t id = -1;
+    Vec3 position{0, 0, 0};
+    Vec3 outer{0, 0, 0};
+    Vec3 nearPoint{0, 0, 0};
+    int32_t searchMark = 0;
+    int32_t kind = 0;
+    float searchDistance = -1.0f;
+    PovLink* link = nullptr;
+};
+
+struct PovLink {
+    PovNode* node = nullptr;
+    PovNode* previous = nullptr;
+    PovNode* next = nullptr;
+    Vec3 normal{0, 0, 0};
+    PovSet* set = nullptr;
+    float length = 0.0f;
+    uint8_t junctionsBuilt = 0;
+    uint8_t windingFlag = 0;
+    float normal2D[2] = {0, 0};  // x, z
+    std::multimap<float, OutlineJunction*> fromNode, fromNext;
+};
+
+struct PovSet {
+    int32_t nodeCount = 0;
+    int32_t linkCount = 0;
+    std::vector<PovNode> nodes;
+    std::vector<PovLink> links;
+    int32_t layerMask = kGroundLayer;
+    int32_t kind = PovKind::kClosed;
+    int32_t hasOwner = 0;
+    int32_t ownerId = 0;
+    int32_t enabled = 1;
+    int32_t crossed = 0;
+
+    bool AppliesTo(int32_t mask) const { return (layerMask & mask) == mask; }
+    void Clear();
+};
+
+struct PathPoint {
+    Vec3 position{0, 0, 0};
+    PovNode* node = nullptr;
+    PovSet* set = nullptr;
+    int32_t kind = 0;
+    int32_t flag = 0;
+};
+
+// Primitives in the x-z plane (x, z pairs as Vec3 with y ignored unless stated).
+bool SegmentsCross2D(float ax, float az, float bx, float bz, float cx, float cz, float dx,
+                     float dz);
+bool LineIntersection2D(float ax, float az, float bx, float bz, float cx, float cz, float dx,
+                        float dz, float& outX, float& outZ);
+float PointSegmentDistance(const Vec3& p, const Vec3& a, const Vec3& b);  // 3-D
+float NodePathLength(const std::vector<PovNode*>& nodes);
+float PointPathLength(const std::vector<const Vec3*>& points);
+bool SegmentTouchesCell(float ax, float az, float bx, float bz, const TerrainCell& cell);
+bool FindEdgeCrossing(float ax, float az, float bx, float bz, const PovSet& set, float& outX,
+                      float& outZ);
+PovLink* FindNearestEdgeCrossing(float ax, float az, float bx, float bz, PovSet& set,
+                                 float& outX, float& outZ);
+PovLink* FindNearestEdge(PovLink* links, int count, const Vec3& p, float& outDistance);
+bool IsBehindEdge(const PovLink& link, const Vec3& p);
+bool ProjectOntoEdge(const PovLink& link, Vec3& p);
+PovLink* NearestCrossedLink(const std::vector<PovLink*>& links, const Vec3& p);
+
+class CPathFinding {
+public:
+    explicit CPathFinding(PathTerrain* terrain);
+    virtual ~CPathFinding();
+    CPathFinding(const CPathFinding&) = delete;
+    CPathFinding& operator=(const CPathFinding&) = delete;
+
+    bool LoadGraph(MapFileReader& file);
+    bool ReadPovSet(MapFileReader& file, PovSet& set);
+    static PovNode* FindNodeById(int32_t id, PovSet& set);
+    static PovLink* FindLinkOfNode(int32_t id, PovSet& set);
+    void ResetSearchMarks();
+    void DisableOwnerSets(int32_t ownerId);
+    void EnableOwnerSets(int32_t ownerId);
+    static void CopyPovSet(const PovSet& source, PovSet& dest);
+    bool CheckSetOverlap(const PovSet& set);
+    bool CheckOuterPointInSets(const PovNode& node, int32_t mask);
+
+    // Cells.
+    bool WorldToCell(const Vec3& p, int& xIndex, int& zIndex) const;
+    bool WorldToCells(const Vec3& a, const Vec3& b, int& ax, int& az, int& bx, int& bz) const;
+    static bool GetCellPoint(int which, const TerrainCell* cell, Vec3& out);
+
+    // Outlines and points.
+    bool PointInSet(const Vec3& p, int32_t mask, const PovSet& set, bool nearOutline) const;
+    int TestPovSet(const Vec3& p, int32_t mask);
+    static bool IsSegmentClearOfSet(float ax, float az, float bx, float bz, const PovSet& set);
+    bool IsLineClear(const Vec3& a, const Vec3& b);
+    bool CrossLayerLines(const Vec3& a, const Vec3& b, int32_t& mask);
+    Vec3& FindNearestPortal(Vec3& out, const Vec3& start, const Vec3& target, Vec3& direction);
+    PovSet* FindFirstCrossedSet(const PathPoint& farEnd, const PathPoint& origin,
+                                PovLink*& holder, int& crossings, int32_t mask,
+                                bool distanceMode);
+
+    int32_t Tag() const { return tag_; }
+    float Version() const { return version_; }
+    int32_t SetCount() const { return static_cast<int32_t>(sets_.size()); }
+    PovSet& SetAt(int32_t i) { return sets_[static_cast<size_t>(i)]; }
+    PathTerrain* Terrain() const { return terrain_; }
+
+    std::vector<PathPoint> debugPoints;
+
+private:
+    // The cells of the rectangle between the two end cells that the segment touches.
+    std::vector<TerrainCell*> TouchedCells(const Vec3& a, const Vec3& b, int ax, int az, int bx,
+                                           int bz);
+
+    PathTerrain* terrain_;
+    std::vector<PovSet> sets_;
+    int32_t tag_ = kPathTagOld;
+    float version_ = 0.0f;
+};
