@@ -1,5 +1,5 @@
-// The path graph file on a flat 16 x 16-cell terrain, then the outline queries between points
-// taken from the input. The first byte chooses the map (0, 201 or 301 shift the cells) and
+// The path graph file on a flat 16 x 16-cell terrain, then the outline queries and the cell
+// search between points taken from the input. The first byte chooses the map (0, 201 or 301 shift the cells) and
 // whether the file is the input itself or a graph the data tool writes (both layouts), patched
 // by the rest of the input: each three bytes a 16-bit offset and the byte to store there.
 #include <cstddef>
@@ -92,6 +92,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         Vec3 portal = a, direction = b;
         graph.FindNearestPortal(portal, a, b, direction);
         graph.ResetSearchMarks();
+        // The cell search between the same points (it is bounded by its check count).
+        std::vector<PathPoint> path;
+        int32_t searchMask = (data[i] & 4) ? kUpperLayer : kGroundLayer;
+        graph.FindCellPath(from, to, searchMask, path);
     }
     return 0;
 }

@@ -1,5 +1,7 @@
 #include "PathGraphFile.h"
 
+#include <cmath>
+
 namespace datatool {
 
 namespace {
@@ -64,6 +66,13 @@ PovSetDesc ClosedOutline(const std::vector<std::array<float, 2>>& corners, int32
     const int32_t n = static_cast<int32_t>(corners.size());
     for (int32_t i = 0; i < n; ++i)
         s.nodes.push_back({firstId + i, {corners[i][0], 0, corners[i][1]}, 0, {0, 0, 0}});
+    // Twice the signed area in x-z: its sign tells the winding, so every normal points out.
+    double area = 0;
+    for (int32_t i = 0; i < n; ++i) {
+        const auto& a = corners[i];
+        const auto& b = corners[(i + 1) % n];
+        area += double(a[0]) * b[1] - double(b[0]) * a[1];
+    }
     for (int32_t i = 0; i < n; ++i) {
         PovLinkDesc l;
         l.node = firstId + i;
@@ -71,7 +80,11 @@ PovSetDesc ClosedOutline(const std::vector<std::array<float, 2>>& corners, int32
         l.previous = firstId + (i + n - 1) % n;
         const auto& a = corners[i];
         const auto& b = corners[(i + 1) % n];
-        l.normal = {-(b[1] - a[1]), 0, b[0] - a[0]};
+        const float dx = b[0] - a[0], dz = b[1] - a[1];
+        const float len = std::sqrt(dx * dx + dz * dz);
+        if (len > 0)
+            l.normal = area > 0 ? std::array<float, 3>{dz / len, 0, -dx / len}
+                                : std::array<float, 3>{-dz / len, 0, dx / len};
         s.links.push_back(l);
     }
     return s;

@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <map>
+#include <memory>
 #include <vector>
 
 #include "platform/gfx/d3dx/D3DXMath.h"
@@ -97,6 +98,20 @@ bool IsBehindEdge(const PovLink& link, const Vec3& p);
 bool ProjectOntoEdge(const PovLink& link, Vec3& p);
 PovLink* NearestCrossedLink(const std::vector<PovLink*>& links, const Vec3& p);
 
+// One cell of the cell search: the cell, a point in it, the cost so far and the detour to walk
+// from the parent's point to this one.
+struct CellSearchNode {
+    CellSearchNode* parent = nullptr;
+    TerrainCell* cell = nullptr;
+    int32_t xIndex = 0, zIndex = 0;
+    int32_t g = 0, f = 0;
+    int32_t open = 0, closed = 0;
+    Vec3 position{0, 0, 0};
+    std::vector<PathPoint> detour;
+};
+
+constexpr int kMaxCellChecks = 200;  // the 201st check builds the path
+
 class CPathFinding {
 public:
     explicit CPathFinding(PathTerrain* terrain);
@@ -131,6 +146,32 @@ public:
                                 PovLink*& holder, int& crossings, int32_t mask,
                                 bool distanceMode);
 
+    bool EscapeObstacle(const Vec3& p, int32_t mask, bool& inside, Vec3& out);
+    bool PushOutAlongMove(const Vec3& from, Vec3& p, int32_t mask);
+    int NearestVisiblePoint(const Vec3& p, const std::vector<PathPoint>& points);
+
+    // The cell search (graphs of the new layout).
+    int FindCellPath(const PathPoint& start, const PathPoint& target, int32_t& mask,
+                     std::vector<PathPoint>& path);
+    bool BeginCellSearch(Vec3& start, const Vec3& target, int32_t mask);
+    CellSearchNode* CheckCellNode(CellSearchNode* s, int32_t& mask);
+    int32_t ScoreCellNode(const CellSearchNode& s, CellSearchNode& n, int32_t mask) const;
+    PovSet* FindNearestCrossedSet(const Vec3& p1, const Vec3& p2, std::vector<PovLink*>& crossed,
+                                  int32_t mask, int x1, int z1, int x2, int z2,
+                                  std::vector<PovSet*>& handled);
+    bool RouteAroundSet(Vec3& p1, Vec3& p2, PovSet& set, const std::vector<PovLink*>& crossed,
+                        int32_t mask, std::vector<PathPoint>& out);
+    void BuildCellPath(CellSearchNode* last, std::vector<PathPoint>& path);
+
+    // The open list, a binary min-heap on f.
+    void OpenPush(CellSearchNode* n);
+    CellSearchNode* OpenPop();
+    void OpenRaise(CellSearchNode* n);
+    void CloseAllOpen();
+    size_t OpenSize() const { return open_.size(); }
+    int CheckCount() const { return checks_; }
+    const Vec3& GoalPosition() const { return goalPosition_; }
+
     int32_t Tag() const { return tag_; }
     float Version() const { return version_; }
     int32_t SetCount() const { return static_cast<int32_t>(sets_.size()); }
@@ -144,8 +185,24 @@ private:
     std::vector<TerrainCell*> TouchedCells(const Vec3& a, const Vec3& b, int ax, int az, int bx,
                                            int bz);
 
+    void ResetCellSearch();
+    int ChooseReferencePoint(const TerrainCell& cell, const Vec3& target) const;
+    void HeightFor(Vec3& p, int32_t mask);
+    CellSearchNode* MakeNode(CellSearchNode* parent, TerrainCell* cell, int x, int z,
+                             const Vec3& position, int32_t mask);
+
     PathTerrain* terrain_;
     std::vector<PovSet> sets_;
+    // Cell search state.
+    std::unique_ptr<CellSearchNode> startNode_;
+    std::map<TerrainCell*, std::unique_ptr<CellSearchNode>> nodes_;
+    std::vector<CellSearchNode*> open_;
+    // The node the search takes next before the heap (a step that left its cell).
+    CellSearchNode* takeNext_ = nullptr;
+    TerrainCell* goalCell_ = nullptr;
+    Vec3 goalPosition_{0, 0, 0}, targetPosition_{0, 0, 0}, startPosition_{0, 0, 0};
+    int checks_ = 0;
+    int referencePoint_ = 0;
     int32_t tag_ = kPathTagOld;
     float version_ = 0.0f;
 };
