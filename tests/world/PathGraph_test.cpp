@@ -7,6 +7,10 @@
 
 #include "FlatTerrain.h"
 #include "PathGraphFile.h"
+#include "fakes/CoreDevice.h"
+#include "platform/base/MessageBox.h"
+#include "platform/gfx/TestControl.h"
+#include "world/terrain/TerrainPathSteps.h"
 #include "world/map/MapFile.h"
 #include "world/map/MapNumbers.h"
 #include "world/path/CPathFinding.h"
@@ -339,6 +343,55 @@ TEST_F(PathGraphTest, CrossedSetsAreIgnoredUntilTheMarksAreReset) {
     graph->FindNearestPortal(portal, from.position, to.position, direction);
     EXPECT_EQ(portal, Vec3(1, 2, 3));  // no open line: both left as they were
     EXPECT_EQ(direction, Vec3(4, 5, 6));
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(PathGraphTest, TheTerrainsStepsFillLengthsNormalsAndCellLinks) {
+    // Clockwise in x-z: the plain normal (-dz, dx) points inward and is turned round.
+    const Corners cw = {{-30, -30}, {-30, 30}, {30, 30}, {30, -30}};
+    ASSERT_TRUE(Load(Graph({Closed(kSquare), Closed(cw, 10)})));
+    EXPECT_EQ(RunTerrainPathSteps(*graph, false), 0);
+    const PovSet& ccw = graph->SetAt(0);
+    const PovSet& clockwise = graph->SetAt(1);
+    EXPECT_FLOAT_EQ(ccw.links[0].length, 60.0f);
+    // The first edge of the square runs along -z... at z = -30: its normal points to -z.
+    EXPECT_FLOAT_EQ(ccw.links[0].normal2D[1], -1.0f);
+    EXPECT_EQ(ccw.links[0].windingFlag, 1);
+    EXPECT_FLOAT_EQ(clockwise.links[0].normal2D[0], -1.0f);  // the edge at x = -30
+    EXPECT_EQ(clockwise.links[0].windingFlag, 0);
+    // Each of the four cells holds the edges that touch it, of both squares.
+    EXPECT_EQ(terrain.CellAt(7, 7)->povLinks.size(), 4u);
+    // The two squares lie on each other: the check reports both.
+    platform::base::ClearRecordedMessageBoxes();
+    EXPECT_EQ(RunTerrainPathSteps(*graph, true), 0);  // same outline: no vertex strictly inside
+    PovSetDesc inner = Closed({{-10, -10}, {10, -10}, {10, 10}}, 30);
+    ASSERT_TRUE(Load(Graph({Closed(kSquare), inner})));
+    EXPECT_EQ(RunTerrainPathSteps(*graph, true), 1);
+    EXPECT_EQ(platform::base::RecordedMessageBoxes().back().text, "POVSET IN !!!!!!!!!!");
+    platform::base::ClearRecordedMessageBoxes();
+}
+
+TEST_F(PathGraphTest, DebugDrawingOnTheCallLog) {
+    fakes::CoreDevice device;
+    const Corners line = {{-200, -100}, {-200, 100}};
+    PovSetDesc layer = datatool::OpenLine(PovKind::kLayerSwitch, line, {-200, 0, 0}, 40);
+    layer.cells = CellsAround(line);
+    ASSERT_TRUE(Load(Graph({Closed(kSquare), layer})));
+    graph->debugPoints.resize(3);
+    platform::gfx::ClearDeviceLog(device.device);
+    device.device->BeginScene();
+    graph->DrawDebug();
+    device.device->EndScene();
+    // 2 debug lines + 4 edges x 3 lines + 1 open edge x 3 lines; 3 + 2 x (4 + 2) points.
+    EXPECT_EQ(device.CountLog("DrawPrimitiveUP LINELIST count=17"), 1);
+    EXPECT_EQ(device.CountLog("DrawPrimitiveUP POINTLIST count=15"), 1);
+    EXPECT_EQ(device.CountLog("SetRenderState LIGHTING 0"), 1);
+    const auto log = platform::gfx::DeviceLog(device.device);
+    ASSERT_FALSE(log.empty());
+    EXPECT_EQ(device.CountLog("SetRenderState FILLMODE 3"), 1);
 }
 
 }  // namespace

@@ -172,6 +172,10 @@ public:
     int CheckCount() const { return checks_; }
     const Vec3& GoalPosition() const { return goalPosition_; }
 
+    // Draws the graph with the engine's device (debug): the debug points, every node's offset
+    // points, the edges and their near-point lines, and the edge normals.
+    void DrawDebug();
+
     int32_t Tag() const { return tag_; }
     float Version() const { return version_; }
     int32_t SetCount() const { return static_cast<int32_t>(sets_.size()); }
