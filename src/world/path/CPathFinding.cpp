@@ -127,6 +127,24 @@ bool SegmentTouchesCell(float ax, float az, float bx, float bz, const TerrainCel
     const Vec3& smallest = c.triangles[0][2];
     const Vec3& largest = c.triangles[1][1];
     const Vec3& second2 = c.triangles[1][2];
+    // Exact quick rejections before the four edge tests: an edge can only meet the segment
+    // when its ends are not both strictly on one side of the segment's line, and when the
+    // bounding boxes overlap.
+    const Vec3* corners[5] = {&first0, &first1, &smallest, &largest, &second2};
+    float minX = corners[0]->x, maxX = minX, minZ = corners[0]->z, maxZ = minZ;
+    int above = 0, below = 0;
+    for (const Vec3* p : corners) {
+        minX = std::min(minX, p->x), maxX = std::max(maxX, p->x);
+        minZ = std::min(minZ, p->z), maxZ = std::max(maxZ, p->z);
+        const float side = (bx - ax) * (p->z - az) - (bz - az) * (p->x - ax);
+        above += side > 0.0f;
+        below += side < 0.0f;
+    }
+    if (above == 5 || below == 5)
+        return false;
+    if (std::max(ax, bx) < minX || std::min(ax, bx) > maxX || std::max(az, bz) < minZ ||
+        std::min(az, bz) > maxZ)
+        return false;
     const Vec3* edges[4][2] = {
         {&first0, &largest}, {&largest, &second2}, {&first1, &smallest}, {&smallest, &first0}};
     for (auto& e : edges)
