@@ -1,5 +1,5 @@
-// The path graph file on a flat 16 x 16-cell terrain, then the outline queries and the cell
-// search between points taken from the input. The first byte chooses the map (0, 201 or 301 shift the cells) and
+// The path graph file on a flat 16 x 16-cell terrain with the terrain's post-load steps, then
+// the outline queries and both searches between points taken from the input. The first byte chooses the map (0, 201 or 301 shift the cells) and
 // whether the file is the input itself or a graph the data tool writes (both layouts), patched
 // by the rest of the input: each three bytes a 16-bit offset and the byte to store there.
 #include <cstddef>
@@ -9,9 +9,11 @@
 
 #include "../tests/world/FlatTerrain.h"
 #include "FuzzSupport.h"
+#include "platform/base/MessageBox.h"
 #include "world/map/MapFile.h"
 #include "world/map/MapNumbers.h"
 #include "world/path/CPathFinding.h"
+#include "world/terrain/TerrainPathSteps.h"
 #ifdef WORLD_FUZZ_WITH_WRITER
 #include "PathGraphFile.h"
 #endif
@@ -50,6 +52,13 @@ float Coordinate(const uint8_t* p) {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     fuzzsupport::QuietWorkingFolder();
+    // The outline check's boxes are answered at once instead of piling up as recorded requests.
+    static const bool boxes = [] {
+        platform::base::SetMessageBoxHandler(
+            [](const platform::base::MessageBoxRequest&) { return platform::base::IDOK; });
+        return true;
+    }();
+    (void)boxes;
     if (size < 1)
         return 0;
     static constexpr int32_t kMaps[] = {0, 201, 301, 0};
@@ -72,7 +81,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     MapFileReader reader(file.data(), file.size());
     if (!graph.LoadGraph(reader))
         return 0;
-    graph.DisableOwnerSets(data[0] >> 4);
+    RunTerrainPathSteps(graph, (data[0] & 0x10) != 0);
+    graph.DisableOwnerSets(data[0] >> 5);
     for (int32_t i = 0; i < graph.SetCount(); ++i)
         graph.CheckSetOverlap(graph.SetAt(i));
     // Point pairs from the tail of the input.
@@ -96,6 +106,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         std::vector<PathPoint> path;
         int32_t searchMask = (data[i] & 4) ? kUpperLayer : kGroundLayer;
         graph.FindCellPath(from, to, searchMask, path);
+        // And the outline search with its short form.
+        path.clear();
+        searchMask = kGroundLayer;
+        graph.FindOutlinePath(from, to, searchMask, path);
+        path.clear();
+        graph.FindOutlinePathShort(from, to, kGroundLayer, path);
     }
     return 0;
 }

@@ -43,6 +43,20 @@ struct PovNode {
     PovLink* link = nullptr;
 };
 
+// A crossing of two edges of different closed outlines, where a walk around one switches to
+// the other so that it follows the outer boundary of their union.
+struct OutlineJunction {
+    Vec3 position{0, 0, 0};
+    Vec3 offset{0, 0, 0};
+    PovLink* first = nullptr;
+    PovLink* second = nullptr;
+    float firstDistance = 0.0f, secondDistance = 0.0f;
+    uint8_t firstEnd = 0, secondEnd = 0;  // 0 the link's node, 1 its next node
+    int32_t kind = 0;
+    int32_t searchMark = 0;
+    float searchDistance = -1.0f;
+};
+
 struct PovLink {
     PovNode* node = nullptr;
     PovNode* previous = nullptr;
@@ -54,6 +68,9 @@ struct PovLink {
     uint8_t windingFlag = 0;
     float normal2D[2] = {0, 0};  // x, z
     std::multimap<float, OutlineJunction*> fromNode, fromNext;
+
+    void AddJunction(OutlineJunction* junction, int end);
+    OutlineJunction* FindJunctionAfter(int endFlag, float distance) const;
 };
 
 struct PovSet {
@@ -172,6 +189,37 @@ public:
     int CheckCount() const { return checks_; }
     const Vec3& GoalPosition() const { return goalPosition_; }
 
+    // The outline search (graphs of the old layout): 1 reached, 2 stopped short, 3 off the grid,
+    // a repeated point or a stop line.
+    int FindOutlinePath(const PathPoint& start, const PathPoint& target, int32_t& mask,
+                        std::vector<PathPoint>& path);
+    void FindOutlinePathShort(const PathPoint& start, const PathPoint& target, int32_t mask,
+                              std::vector<PathPoint>& path);
+    int OutlineStep(const PathPoint& target, PathPoint& current, int32_t& mask,
+                    std::vector<PathPoint>& path);
+    int OutlineStepClosed(const PathPoint& target, PathPoint& current, int32_t& mask,
+                          std::vector<PathPoint>& path);
+    PovSet* FindFirstCrossedClosedSet(const PathPoint& farEnd, const PathPoint& origin,
+                                      PovLink*& holder, int& crossings, int32_t mask);
+    int RouteAroundOutline(const PathPoint& target, PathPoint& current, PovSet& set,
+                           std::vector<PathPoint>& path, PovLink* holder, int32_t mask);
+    int ChooseDetourNodes(const PathPoint& target, const PathPoint& current, PovSet& set,
+                          PovLink* holder, PovNode*& first, PovNode*& second);
+    // An entry of a walk: an outline vertex or a junction.
+    struct WalkEntry {
+        PovNode* node = nullptr;
+        OutlineJunction* junction = nullptr;
+        const Vec3& Position() const { return node ? node->position : junction->position; }
+        const Vec3& Offset() const { return node ? node->outer : junction->offset; }
+        int32_t Kind() const { return node ? node->kind : junction->kind; }
+    };
+    bool WalkOutline(const Vec3& current, const Vec3& target, PovNode* start, PovNode* end,
+                     PovSet& set, std::vector<WalkEntry>& out);
+    void EnsureJunctions(PovLink* link);
+    void BuildJunctions(PovLink& link);
+    void RefinePath(std::vector<PathPoint>& path, int32_t mask, bool closedOnly);
+    size_t JunctionCount() const { return junctions_.size(); }
+
     // Draws the graph with the engine's device (debug): the debug points, every node's offset
     // points, the edges and their near-point lines, and the edge normals.
     void DrawDebug();
@@ -195,8 +243,12 @@ private:
     CellSearchNode* MakeNode(CellSearchNode* parent, TerrainCell* cell, int x, int z,
                              const Vec3& position, int32_t mask);
 
+    int RunOutlineSearch(const PathPoint& start, const PathPoint& target, int32_t& mask,
+                         std::vector<PathPoint>& path, bool closedOnly, size_t maxPoints);
+
     PathTerrain* terrain_;
     std::vector<PovSet> sets_;
+    std::vector<std::unique_ptr<OutlineJunction>> junctions_;
     // Cell search state.
     std::unique_ptr<CellSearchNode> startNode_;
     std::map<TerrainCell*, std::unique_ptr<CellSearchNode>> nodes_;
