@@ -3,7 +3,8 @@
 // Dijkstra on the 8-connected graph of cell centres (a step allowed where IsLineClear holds
 // between the two centres). Prints the time per click of both, the time ratio (target >= 10x)
 // and the median length ratio of the paths (target <= 1.10: the search is not shortest-path by
-// design). The outline search of old-layout graphs is not measured here.
+// design). The same outlines written in the old layout give the outline search
+// (CPathFinding::FindOutlinePath) its own pair of figures against the same reference.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -20,6 +21,7 @@
 #include "PathGraphFile.h"
 #include "world/map/MapFile.h"
 #include "world/path/CPathFinding.h"
+#include "world/terrain/TerrainPathSteps.h"
 
 namespace {
 
@@ -37,9 +39,12 @@ float Dist(const Vec3& a, const Vec3& b) {
 
 struct World {
     worldtest::FlatTerrain terrain{kCells, kCells};
+    worldtest::FlatTerrain oldTerrain{kCells, kCells};
     std::unique_ptr<CPathFinding> graph;
+    std::unique_ptr<CPathFinding> oldGraph;  // the same outlines in the old layout
     std::vector<Click> clicks;
     int reached = 0;  // searches whose path ends at the target (last round)
+    int outlineReached = 0;
 
     World() {
         CPathFinding probe(&terrain);
@@ -70,10 +75,16 @@ struct World {
         const auto bytes = datatool::PathGraphFile(g);
         graph = std::make_unique<CPathFinding>(&terrain);
         MapFileReader r(bytes.data(), bytes.size());
-        if (!graph->LoadGraph(r)) {
+        g.newLayout = false;
+        const auto oldBytes = datatool::PathGraphFile(g);
+        oldGraph = std::make_unique<CPathFinding>(&oldTerrain);
+        MapFileReader oldReader(oldBytes.data(), oldBytes.size());
+        if (!graph->LoadGraph(r) || !oldGraph->LoadGraph(oldReader)) {
             std::fprintf(stderr, "world_path: the generated graph did not load\n");
             std::exit(1);
         }
+        RunTerrainPathSteps(*graph, false);
+        RunTerrainPathSteps(*oldGraph, false);
         // Clicks 400 to 1,000 units away (within the farthest view distance), both ends free, the straight line blocked (a click with
         // a clear line is answered without a search).
         std::uniform_real_distribution<float> reach(400.0f, 1000.0f), turn(0.0f, 6.2831853f);
@@ -103,6 +114,25 @@ struct World {
             return -1;
         if (path.back().position == c.to)
             ++reached;
+        float length = 0;
+        Vec3 p = c.from;
+        for (const PathPoint& q : path) {
+            length += Dist(p, q.position);
+            p = q.position;
+        }
+        return length;
+    }
+
+    float OutlineSearch(const Click& c) {
+        PathPoint a, b;
+        a.position = c.from;
+        b.position = c.to;
+        std::vector<PathPoint> path;
+        int32_t mask = kGroundLayer;
+        if (oldGraph->FindOutlinePath(a, b, mask, path) != 1 || path.empty())
+            return -1;
+        if (path.back().position == c.to)
+            ++outlineReached;
         float length = 0;
         Vec3 p = c.from;
         for (const PathPoint& q : path) {
@@ -156,24 +186,38 @@ World& TheWorld() {
     return *w;
 }
 
-double g_searchSeconds = 0, g_dijkstraSeconds = 0;
-std::vector<float> g_searchLengths, g_referenceLengths;
+double g_searchSeconds = 0, g_dijkstraSeconds = 0, g_outlineSeconds = 0;
+std::vector<float> g_searchLengths, g_referenceLengths, g_outlineLengths;
+
+double MedianRatio(const std::vector<float>& found, const std::vector<float>& reference,
+                   size_t& count) {
+    std::vector<double> ratios;
+    for (size_t i = 0; i < found.size() && i < reference.size(); ++i)
+        if (found[i] > 0 && reference[i] > 0)
+            ratios.push_back(found[i] / reference[i]);
+    std::sort(ratios.begin(), ratios.end());
+    count = ratios.size();
+    return ratios.empty() ? 0 : ratios[ratios.size() / 2];
+}
 
 void PrintSummary() {
     if (g_searchSeconds <= 0 || g_dijkstraSeconds <= 0)
         return;
-    std::vector<double> ratios;
-    for (size_t i = 0; i < g_searchLengths.size() && i < g_referenceLengths.size(); ++i)
-        if (g_searchLengths[i] > 0 && g_referenceLengths[i] > 0)
-            ratios.push_back(g_searchLengths[i] / g_referenceLengths[i]);
-    std::sort(ratios.begin(), ratios.end());
-    const double medianLength = ratios.empty() ? 0 : ratios[ratios.size() / 2];
+    size_t cellCount = 0, outlineCount = 0;
+    const double medianLength = MedianRatio(g_searchLengths, g_referenceLengths, cellCount);
+    const double outlineLength = MedianRatio(g_outlineLengths, g_referenceLengths, outlineCount);
     std::printf("world_path: cell search %.1f us per click, reference Dijkstra %.1f us per click, "
                 "time ratio %.1fx (target >= 10x), median length ratio %.3f over %zu clicks "
                 "(target <= 1.10); %d of %d searches reach the target\n",
                 g_searchSeconds * 1e6 / kClicks, g_dijkstraSeconds * 1e6 / kClicks,
-                g_dijkstraSeconds / g_searchSeconds, medianLength, ratios.size(),
+                g_dijkstraSeconds / g_searchSeconds, medianLength, cellCount,
                 TheWorld().reached, kClicks);
+    if (g_outlineSeconds > 0)
+        std::printf("world_path: outline search %.1f us per click, time ratio %.1fx (target >= "
+                    "10x), median length ratio %.3f over %zu clicks (target <= 1.10); %d of %d "
+                    "reach the target\n",
+                    g_outlineSeconds * 1e6 / kClicks, g_dijkstraSeconds / g_outlineSeconds,
+                    outlineLength, outlineCount, TheWorld().outlineReached, kClicks);
 }
 
 void BM_CellSearch(benchmark::State& state) {
@@ -197,6 +241,26 @@ void BM_CellSearch(benchmark::State& state) {
     state.counters["us_per_click"] = g_searchSeconds * 1e6 / kClicks;
 }
 BENCHMARK(BM_CellSearch)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+void BM_OutlineSearch(benchmark::State& state) {
+    World& w = TheWorld();
+    std::vector<double> times;
+    for (auto _ : state) {
+        g_outlineLengths.clear();
+        w.outlineReached = 0;
+        const auto start = std::chrono::steady_clock::now();
+        for (const Click& c : w.clicks)
+            g_outlineLengths.push_back(w.OutlineSearch(c));
+        const double t =
+            std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        state.SetIterationTime(t);
+        times.push_back(t);
+    }
+    std::sort(times.begin(), times.end());
+    g_outlineSeconds = times[times.size() / 2];
+    state.counters["us_per_click"] = g_outlineSeconds * 1e6 / kClicks;
+}
+BENCHMARK(BM_OutlineSearch)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 void BM_ReferenceDijkstra(benchmark::State& state) {
     World& w = TheWorld();
