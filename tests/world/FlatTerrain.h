@@ -8,7 +8,7 @@
 
 namespace worldtest {
 
-class FlatTerrain : public PathTerrain {
+class FlatTerrain final : public PathTerrain {
 public:
     FlatTerrain(int rows, int columns)
         : rows_(rows), columns_(columns), cells_(size_t(rows > 0 ? rows : 0) * kTerrainRowStride) {
