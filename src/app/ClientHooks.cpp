@@ -5,12 +5,14 @@
 #include "app/GlowPostProcess.h"
 #include "app/ImeView.h"
 #include "app/KeyHandler.h"
+#include "app/ModelLink.h"
 #include "app/ProcControl.h"
 #include "app/RenderObjectToTexture.h"
 #include "app/SceneLoading.h"
 #include "framework/Log.h"
 #include "framework/OBJECT.h"
 #include "framework/ObjectList.h"
+#include "net/CharParser.h"
 
 namespace {
 
@@ -44,6 +46,11 @@ void ClientShellHooks::ShutdownSceneResources() {
     for (int32_t cls : kWorldManagersInShutdownOrder)
         delete FindFirstObjectOfClass(cls);
     LogLine("MapObjects Clear !");
+}
+
+// The parser's kind-8 message with 255 every frame; it runs VisibilityScan once a second.
+void ClientShellHooks::CharParserScan() {
+    CharParserFrameTick();
 }
 
 bool ClientShellHooks::CreateGlowTargets(int level) {
@@ -84,6 +91,26 @@ void ClientShellHooks::ReleaseGlowEffect() {
 
 void ClientShellHooks::ReleaseShadowTargets() {
     ::ReleaseShadowTargets();
+}
+
+void ClientShellHooks::ModelSetDevice(platform::gfx::IDirect3DDevice9* device) {
+    GetModelLink().SetDevice(device);
+}
+
+void ClientShellHooks::ModelRestore() {
+    GetModelLink().Restore();
+}
+
+void ClientShellHooks::ModelInvalidate() {
+    GetModelLink().Invalidate();
+}
+
+void ClientShellHooks::DeleteModelManager() {
+    GetModelLink().DeleteManager();
+}
+
+void ClientStartupHooks::CreateModelManager() {
+    GetModelLink().CreateManager();
 }
 
 void ClientStartupHooks::CreateImeView() {

@@ -11,6 +11,7 @@ public:
     void DeleteMainFont() override;
     void DeleteIme() override;
     void ShutdownSceneResources() override;
+    void CharParserScan() override;
 
     // The glow post-process and the characters' shadow targets.
     bool CreateGlowTargets(int level) override;
@@ -22,6 +23,12 @@ public:
     void GlowEffectReset() override;
     void ReleaseGlowEffect() override;
     void ReleaseShadowTargets() override;
+
+    // The skinned-model manager, through its link.
+    void ModelSetDevice(platform::gfx::IDirect3DDevice9* device) override;
+    void ModelRestore() override;
+    void ModelInvalidate() override;
+    void DeleteModelManager() override;
 };
 
 class ClientStartupHooks : public StartupHooks {
@@ -32,6 +39,7 @@ public:
     void SceneProcess() override;
     bool LoginWindowExists() override;
     void ShowLoginNotice(int kind, int value) override;
+    void CreateModelManager() override;
 };
 
 class ClientNetHooks : public NetHooks {

@@ -52,6 +52,8 @@ public:
     uint8_t chatFlag = 0;
     int32_t imageHidden = 1;
     uintptr_t pointerImage = 0;
+    // Set by an open combo list while the mouse is over it; the combo boxes read and clear it.
+    uint8_t listHover = 0;
 
 private:
     int OfferWorldObject(CursorPickRecord* record, int slot);

@@ -137,8 +137,19 @@ public:
     int32_t scroll = 0, rightEdge = 0;
     uint32_t colour = 0xFFFFFF00;
     int32_t mode = kImeModeText;
+    // The caret blink switch and the caret's shown word: the multi-line input turns the blink
+    // on while it has the focus and clears both while it has not.
     int32_t blinkOn = 0;
     int32_t caretVisible = 1;
+    void SetCaretBlink(bool on) { blinkOn = on ? 1 : 0; }
+    void ClearBlinkState() { blinkOn = 0, caretVisible = 0; }
+    // Stops sending to the object (a control that goes away while it is the target).
+    void ForgetTarget(const OBJECT* t) {
+        if (target == t) {
+            target = nullptr;
+            active = 0;
+        }
+    }
 
 private:
     void Notify(int kind, intptr_t param, intptr_t extra, bool alsoInterface);
@@ -157,5 +168,8 @@ int CountCp1258Chars(const char* text, int bytes);
 // removed and added.
 void ReformatThousandsInput(const char* source, char* out, int size, CImeView& view);
 bool IsAllDigits(const char* text);
+// Set while a text control owns the IME (a multi-line input has the focus); the IME's insertion
+// limit reads it beside ImeLinks::multiLineInputFocused.
+uint8_t& TextInputActiveMark();
 // Empties the view and the display text (tests).
 void ResetImeForTests();

@@ -25,6 +25,8 @@ int gFrameRunning = 0;
 char gServerNames[kServerNameCount * kServerNameSize] = {};
 int32_t gGameTime = 0;
 int gWeatherFlag = 0;
+int gDispatchLength = 0;
+
 
 constexpr int kMapManagerTimeMessage = 1045;
 constexpr const char* kSelectMusic = "..\\datas\\music\\bg1.mp3";
@@ -233,6 +235,15 @@ int32_t GameTimeValue() {
 int WeatherFlag() {
     return gWeatherFlag;
 }
+int ReceivedPacketLength() {
+    return gDispatchLength;
+}
+ReceivedPacketScope::ReceivedPacketScope(int length) : saved_(gDispatchLength) {
+    gDispatchLength = length;
+}
+ReceivedPacketScope::~ReceivedPacketScope() {
+    gDispatchLength = saved_;
+}
 
 bool IsServerDeliverableKind(int kind) {
     return kind == ObjectMessageKind::kKeyRelease || kind == ObjectMessageKind::kKeyHeld;
@@ -271,6 +282,7 @@ void Receive(const uint8_t* packet, int length) {
     }
     ++gPacketCounter;
 
+    const ReceivedPacketScope dispatched(length);
     const intptr_t address = reinterpret_cast<intptr_t>(packet);
     if (OBJECT* parser = CharParserObject())
         parser->OnMessage(ObjectMessageKind::kServerPacket, address, 0);

@@ -8,6 +8,7 @@
 #include "platform/base/Clock.h"
 #include "ui/ButtonClass.h"
 #include "ui/FeatureRules.h"
+#include "ui/TextBox.h"
 #include "ui/UiDraw.h"
 #include "ui/UiServices.h"
 #include "ui/WindowManager.h"
@@ -82,6 +83,7 @@ InterWindow::~InterWindow() {
     if (WindowManager* wm = TheWindowManager())
         wm->UnregisterWindow(this);
     closeButton_ = nullptr;
+    titleBox_ = nullptr;
     DeleteOwnedObjects();
 }
 
@@ -238,22 +240,42 @@ void InterWindow::ShowCloseButtonAt(bool show, int bx, int by) {
 void InterWindow::SetTitle(const char* textIn, bool flat) {
     if (!textIn)
         return;
-    std::snprintf(title_, sizeof title_, "%s", textIn);
-    if (!hasTitle_) {
-        titleY_ = flat ? 0 : 5;
-        titleH_ = flat ? 35 : 40;
+    if (!titleBox_) {
+        titleBox_ = new TextBox(0, flat ? 0 : 5, kTitleFormat, width, flat ? 35 : 40, this);
+        titleBox_->LinkParent(&x, &y);
     }
-    hasTitle_ = true;
+    titleBox_->SetText(textIn);
+}
+
+void InterWindow::SetTitleText(const char* textIn, int titleWidth, int titleHeight) {
+    if (!textIn)
+        return;
+    if (!titleBox_) {
+        titleBox_ = new TextBox(0, 0, kTitleFormat, titleWidth, titleHeight, this);
+        titleBox_->LinkParent(&x, &y);
+    }
+    titleBox_->SetText(textIn);
+}
+
+void InterWindow::SetTitleColor(uint32_t argb) {
+    if (titleBox_)
+        titleBox_->SetColor(argb);
 }
 
 void InterWindow::SetTitleLayout(int titleY, int titleHeight) {
-    titleY_ = titleY;
-    titleH_ = titleHeight;
+    if (!titleBox_)
+        return;
+    titleBox_->SetY(titleY);
+    titleBox_->SetHeight(titleHeight);
 }
 
 void InterWindow::ChangeTitle(const char* textIn) {
-    if (hasTitle_ && textIn)
-        std::snprintf(title_, sizeof title_, "%s", textIn);
+    if (titleBox_ && textIn)
+        titleBox_->SetText(textIn);
+}
+
+const char* InterWindow::Title() const {
+    return titleBox_ ? titleBox_->GetText() : "";
 }
 
 void InterWindow::SetPageBackground(int page, const char* path) {
@@ -574,10 +596,8 @@ void InterWindow::DrawBackgroundAndTitle(int page) {
     } else {
         DrawTexture(x, y, 0, 0, pageBackground_[page], 255);
     }
-    if (hasTitle_) {
-        DrawUiText(title_, -1, x, y + titleY_, x + width, y + titleY_ + titleH_, kTitleFormat,
-                   titleColor_);
-    }
+    if (titleBox_)
+        titleBox_->OnMessage(UiMessageKind::kDraw, UiDrawPass::kMain, 0);
 }
 
 void InterWindow::DrawChildren(int page, bool top) {

@@ -8,6 +8,7 @@
 #include "ui/INTERBASE.h"
 
 class ButtonClass;
+class TextBox;
 namespace rozu {
 class cTexture;
 }
@@ -65,12 +66,16 @@ public:
     ButtonClass* CloseButton() const { return closeButton_; }
     void SetEscClose(bool on) { escClose_ = on; }
 
-    // Title: a line centred over the top of the frame.
+    // Title: a label centred over the top of the frame, made on first use (as wide as the
+    // frame, 40 high at y 5, or 35 high at y 0 when flat), owned by the frame.
     void SetTitle(const char* text, bool flat);
-    void SetTitleColor(uint32_t argb) { titleColor_ = argb; }
+    // The same with a title at (0, 0) of the given size.
+    void SetTitleText(const char* text, int titleWidth, int titleHeight);
+    void SetTitleColor(uint32_t argb);
     void SetTitleLayout(int titleY, int titleHeight);
     void ChangeTitle(const char* text);
-    const char* Title() const { return title_; }
+    const char* Title() const;
+    TextBox* TitleBox() const { return titleBox_; }
 
     // Pages and backgrounds.
     void SetPageBackground(int page, const char* path);
@@ -146,15 +151,12 @@ private:
     bool ownDrawSuppressed_ = false;
     bool backgroundLast_ = false;
     bool pageOwnerDraw_[kFramePageCount] = {};
-    char title_[kFrameTitleSize] = {};
-    bool hasTitle_ = false;
-    int32_t titleY_ = 5, titleH_ = 40;
+    TextBox* titleBox_ = nullptr;
     uint32_t noticeState_ = 0;
     int16_t noticeAlpha_ = 0;
     int32_t noticeSecondsLeft_ = 0;
     uint32_t noticeTick_ = 0;
     uint8_t pulse_ = 0;
-    uint32_t titleColor_ = 0xFFFFFFFFu;
     rozu::cTexture* pageBackground_[kFramePageCount] = {};
     ButtonClass* closeButton_ = nullptr;
     bool hoverReport_ = true;

@@ -1,7 +1,9 @@
 #include "ui/UiDraw.h"
 
+#include <cmath>
 #include <cstring>
 
+#include "app/TRfont.h"
 #include "core/EngineContext.h"
 #include "core/Texture.h"
 #include "platform/gfx/Device.h"
@@ -13,8 +15,7 @@ using namespace platform::gfx;
 namespace {
 
 // Draws through the engine's device: textures with a sprite, rectangles as two pre-transformed
-// triangles. Text needs the main font, which this layer does not own yet; until the shell hands
-// one over, text is not drawn by this renderer.
+// triangles, text through the shell's main font (its string cache and sprite).
 class DeviceUiRenderer : public UiRenderer {
 public:
     void Sprite(IDirect3DTexture9* texture, int x, int y, int left, int top, int right, int bottom,
@@ -79,7 +80,14 @@ public:
         device->DrawPrimitiveUP(D3DPT_TRIANGLELIST, 2, v, sizeof(V));
     }
 
-    void Text(const char*, int, int, int, int, int, uint32_t, uint32_t) override {}
+    void Text(const char* text, int length, int x1, int y1, int x2, int y2, uint32_t format,
+              uint32_t argb) override {
+        TRfont* font = MainTextFont();
+        if (!font)
+            return;
+        RECT r{x1, y1, x2, y2};
+        font->DrawText(text, length, &r, format, argb);
+    }
 
     void ReleaseSprite() {
         if (sprite_)
@@ -166,6 +174,16 @@ void DrawColorRect(int x1, int y1, int x2, int y2, uint32_t argb) {
 
 void DrawShadeRect(int x1, int y1, int x2, int y2, int alpha, int grey) {
     DrawColorRect(x1, y1, x2, y2, AlphaGreyColor(alpha, grey));
+}
+
+void MeasureUiText(const char* text, int length, int* width, int* height) {
+    if (length < 0)
+        length = text ? static_cast<int>(std::strlen(text)) : 0;
+    const bool empty = !text || length <= 0;
+    if (width)
+        *width = empty ? 0 : kUiTextCharWidth * length;
+    if (height)
+        *height = empty ? 0 : kUiTextHeight;
 }
 
 void DrawUiText(const char* text, int length, int x1, int y1, int x2, int y2, uint32_t format,

@@ -50,6 +50,11 @@ void DrawTextureScaled(int x, int y, int width, int height, rozu::cTexture* text
 // Skipped unless x1 and x2 lie in [-W, 2W) and y1 and y2 in [-H, 2H) of the screen W x H.
 void DrawColorRect(int x1, int y1, int x2, int y2, uint32_t argb);
 void DrawShadeRect(int x1, int y1, int x2, int y2, int alpha, int grey);
+// The size the main font's measuring mode gives: 6 pixels a character, 14 high (0 x 0 for an
+// empty text); length -1 takes the text's length.
+void MeasureUiText(const char* text, int length, int* width, int* height);
+constexpr int kUiTextCharWidth = 6;
+constexpr int kUiTextHeight = 14;
 // The main font's text in the rectangle; length -1 takes the text's length; 0 draws nothing.
 void DrawUiText(const char* text, int length, int x1, int y1, int x2, int y2, uint32_t format,
                 uint32_t argb);

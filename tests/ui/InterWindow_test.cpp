@@ -131,15 +131,19 @@ TEST_F(FrameTest, DrawPassesReachChildrenInOrder) {
     wm->OnMessage(kDraw, 0, 0);
     EXPECT_EQ(child->passes,
               (std::vector<int>{UiDrawPass::kPre, UiDrawPass::kMain, UiDrawPass::kToolTip}));
-    // Back fill, background one pixel down, then the title centred over the top.
-    ASSERT_EQ(draws.calls.size(), 3u);
+    // Back fill, background one pixel down, then the title label (shadow, text) centred in its
+    // 40 pixels from y 5: its 14-pixel text at 5 + 13 + 1.
+    ASSERT_EQ(draws.calls.size(), 4u);
     EXPECT_EQ(draws.calls[0].kind, 'R');
     EXPECT_EQ(draws.calls[0].color, kBackFillColor);
     EXPECT_EQ(draws.calls[0].y2, 201);
     EXPECT_EQ(draws.calls[1].kind, 'S');
     EXPECT_EQ(draws.calls[1].y1, 1);
     EXPECT_EQ(draws.calls[2].text, "Title");
-    EXPECT_EQ(draws.calls[2].y1, 5);
+    EXPECT_EQ(draws.calls[2].y1, 20);
+    EXPECT_EQ(draws.calls[3].text, "Title");
+    EXPECT_EQ(draws.calls[3].y1, 19);
+    EXPECT_EQ(draws.calls[3].x2, 300);
     EXPECT_EQ(owner->Count(kFrameDrawn), 2);
     delete child;
 }

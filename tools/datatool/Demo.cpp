@@ -1,5 +1,6 @@
 // Writes the demo install: the data tables and the placeholder pictures.
 #include "Demo.h"
+#include "DemoModels.h"
 
 #include <cstdint>
 #include <cstdio>
@@ -7,6 +8,7 @@
 #include <fstream>
 
 #include "DataSources.h"
+#include "DemoControls.h"
 #include "platform/gfx/image/ImageCodec.h"
 
 namespace datatool {
@@ -130,10 +132,12 @@ bool BuildDemo(const std::string& sourcesDir, const std::string& installDir, std
     }
     if (!BuildAll(sourcesDir, client.string(), error))
         return false;
+    if (!WriteControlPictures(installDir, error))
+        return false;
     for (const DemoImage& d : DemoImages())
         if (!WriteDemoImage(installDir, d, error))
             return false;
-    return true;
+    return WriteDemoModels(installDir, error);
 }
 
 int DemoMain(int argc, char** argv) {

@@ -205,6 +205,8 @@ void Server::Step(int timeout_ms) {
     }
     for (size_t i = 0; i < connections_.size(); ++i)
         RunScript(*connections_[i]);
+    for (size_t i = 0; i < connections_.size(); ++i)
+        NpcTick(*connections_[i]);
 
     for (size_t i = 0; i < connections_.size();) {
         Connection& c = *connections_[i];
@@ -737,6 +739,9 @@ void Server::HandleGame(Connection& c, const Bytes& packet) {
         case kChat:
             Chat(c, packet);
             return;
+        case kClientReady:
+            Log(c, "client ready on the map");
+            return;
         case kKeepAlive:
         case kReadyNotice:
         case kMapReady:
@@ -1015,10 +1020,13 @@ void Server::EnterWorld(Connection& c, int slot) {
     for (Connection* o : others)
         EmitGame(*o, c.id, game::kCharacterRecords, arrival);
     Log(c, "entered the world as " + ch->name + " (id " + std::to_string(c.id) + ")");
+    SendNpcWorld(c);
 }
 
 void Server::LeaveWorld(Connection& c) {
     Character* ch = CharacterOf(c);
+    if (c.in_world)
+        SendNpcsLeave(c);
     c.in_world = false;
     if (!ch)
         return;

@@ -1,0 +1,31 @@
+#include "app/ModelLink.h"
+
+namespace {
+
+// seam: model manager. Answers "none" and does nothing, so the shell runs without models.
+class NoModelLink final : public ModelLink {
+public:
+    bool ManagerExists() override { return false; }
+    void CreateManager() override {}
+    void SetDevice(platform::gfx::IDirect3DDevice9*) override {}
+    void Restore() override {}
+    void Invalidate() override {}
+    void DeleteManager() override {}
+};
+
+NoModelLink g_none;
+ModelLink* g_link = nullptr;
+
+}  // namespace
+
+ModelLink& GetModelLink() {
+    return g_link ? *g_link : g_none;
+}
+
+void SetModelLink(ModelLink* link) {
+    g_link = link;
+}
+
+bool ModelLinkInstalled() {
+    return g_link != nullptr;
+}

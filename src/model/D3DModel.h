@@ -1,0 +1,234 @@
+#pragma once
+// The one manager of skinned character models: the caches every character shares (bone trees,
+// part meshes, the two part tables, the skeleton and skin reader) and the model instances, one
+// per character, with their skeleton, part slots, bone matrices and animation clock.
+#include <array>
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "core/ResourcePool.h"
+#include "core/Texture.h"
+#include "model/AniContainer.h"
+#include "model/BinContainer.h"
+#include "model/ModelFiles.h"
+#include "model/ModelParts.h"
+
+// Skinning paths.
+constexpr int32_t kRenderModeCpu = 2;
+constexpr int32_t kRenderModeShader = 3;
+constexpr int kSkinPaletteLimit = 28;
+constexpr uint8_t kRootBoneIndex = 255;
+constexpr int kMaxSectionMarks = 13;  // what the 148-byte header holds from offset 36
+
+// Animation end codes.
+constexpr int kAniLoopDone = 0xFFFF;
+constexpr int kAniHeldAtEnd = 0xFFFE;
+constexpr int kAniLoopDoneInPlace = 0xFFFC;
+constexpr int kAniSectionPassed = 0xFFEE;
+
+// Play modes.
+constexpr uint8_t kPlayLoopInPlace = 0;
+constexpr uint8_t kPlayLoop = 1;
+constexpr uint8_t kPlayOnce = 2;
+constexpr uint8_t kPlayLoopWithMarks = 4;
+
+struct ModelInstance;
+
+// One node of a skeleton's bone tree; all instances of one skeleton share the tree.
+struct BoneNode {
+    uint8_t index = kRootBoneIndex;
+    SkeletonEntry* entry = nullptr;
+    modelfiles::Matrix local = modelfiles::IdentityMatrix();
+    modelfiles::Matrix reference = modelfiles::IdentityMatrix();
+    uint8_t flag = 1;
+    // Root only: skin-bone names and their offset matrices, filled once.
+    std::vector<std::string> skinBoneNames;
+    std::vector<modelfiles::Matrix> offsets;
+    bool buffersLoaded = false;
+    const AniPositionKey* positions = nullptr;
+    int32_t positionCount = 0;
+    const AniRotationKey* rotations = nullptr;
+    int32_t rotationCount = 0;
+    BoneNode* nextAnimated = nullptr;
+    BoneNode* target = this;
+    std::unique_ptr<BoneNode> sibling;
+    std::unique_ptr<BoneNode> child;
+    uint8_t animated = 0;
+    std::string name;
+
+    ~BoneNode();
+    // Pre-order from this node: itself, its first child's subtree, its next sibling's subtree.
+    BoneNode* FindByName(const std::string& wanted);
+    // Samples the keys at time t into the target's local matrix.
+    void SampleKeys(float t);
+    // The same, keeping the next keys in the instance's cursors and blending in from the
+    // previous animation's pose over the time of the first key.
+    void SampleKeysCached(ModelInstance& inst, float t);
+};
+
+struct SkeletonCacheNode {
+    int32_t code = 0;
+    std::unique_ptr<BoneNode> root;
+    BoneNode* animatedList = nullptr;
+};
+
+// A key the cursor keeps by value: the record it came from may be cleared meanwhile.
+struct KeyCursor {
+    bool set = false;
+    float v[4] = {0, 0, 0, 0};
+};
+
+struct ModelInstance {
+    uint8_t partCount = 0;
+    BoneNode* skeletonRoot = nullptr;
+    BoneNode* attachBones[3] = {};  // dummy_weapon, dummy_weapon02, Bip01 L Hand
+    void* weaponAddOn = nullptr;
+    int32_t ownerIndex = 0xFFFF;
+    uint8_t faceCell = 0;
+    int32_t lodLevel = 3;
+    void* bodyShadow = nullptr;
+    void* weaponShadow = nullptr;
+    modelfiles::Matrix modelMatrix = modelfiles::IdentityMatrix();
+    float turnAngle = 0;
+    float materialColour[4] = {1, 1, 1, 1};
+    float secondColour[4] = {0, 0, 0, 0};
+    uint32_t tint = 0;
+    modelfiles::AniHeaderBytes header{};
+    uint32_t endTime = 0;
+    uint8_t sectionIndex = 0;
+    uint8_t playMode = 0;
+    uint8_t wrapped = 0;
+    float ticksPerSecond = kAniDefaultTicksPerSecond;
+    uint8_t bindingByte = 0;
+    uint8_t addOnShown = 0;
+    float offset[3] = {0, 0, 0};
+    float height = 1.0f;
+    float rootZ = 0;
+    BoneNode* animatedList = nullptr;
+    BoneNode* bip01 = nullptr;
+    uint8_t boundBefore = 0;
+    modelfiles::Matrix world = modelfiles::IdentityMatrix();
+    modelfiles::Matrix modelMatrixCopy = modelfiles::IdentityMatrix();
+    std::vector<modelfiles::Matrix> boneMatrices;
+    std::vector<modelfiles::Matrix*> skinBones;
+    std::vector<KeyCursor> rotationCursors, positionCursors;
+    ModelPartMesh* parts[kModelPartSlots] = {};
+    rozu::cTexture* textures[kModelPartSlots] = {};
+    float time = 0;
+    float extentX = 0, extentY = 0;
+    float viewDistance = 0;
+    int32_t startTime = kAniDefaultStartTime;
+    int32_t turnBone = 255, headBone = 255;
+    float secondLight = 0;
+    float secondLightParams[4] = {1.0f, 0, 1.0f, 0};
+    int32_t skinMode = 0, skinTextureNumber = -1;
+    uint32_t skinColour = 0;
+    rozu::cTexture* skinTexture = nullptr;
+    int32_t skinTextureCached = -1;
+    float extra[2] = {1.0f, 1.0f};
+
+    SkeletonEntry* Skeleton() const { return skeletonRoot ? skeletonRoot->entry : nullptr; }
+    BoneNode* ModelRoot() const { return skeletonRoot ? skeletonRoot->child.get() : nullptr; }
+    int32_t LoopStart() const {
+        return modelfiles::HeaderI32(header.data(), modelfiles::kAniStartTimeOffset);
+    }
+    // Marks counted from the header, never more than the header holds.
+    int SectionMarkCount() const;
+    int32_t SectionMark(int i) const;
+    // Gives back the part references and frees the per-instance arrays.
+    void Release();
+};
+
+struct PartTableEntry {
+    int64_t id = 0;
+    modelfiles::PartRecord record{};  // all 280 bytes, the older records' third text included
+};
+
+// What the manager reads of the device and options when it picks its skinning path.
+struct ModelDeviceCaps {
+    bool vertexShaders = false;  // vertex shader 1.1 or later
+    bool shaderSwitch = true;    // the options' shader switch
+    int32_t startMode = 0;
+    bool oldDisplayDriver = false;
+};
+
+class D3DModel {
+public:
+    D3DModel(platform::gfx::IDirect3DDevice9* device, const ModelDeviceCaps& caps);
+    virtual ~D3DModel();
+    D3DModel(const D3DModel&) = delete;
+    D3DModel& operator=(const D3DModel&) = delete;
+
+    // The skinning shaders are made by the drawing code; until it lands there is nothing to load.
+    void LoadSkinShaders() {}
+
+    ModelInstance* CreateInstance();
+    void DeleteInstance(ModelInstance* inst);
+    // False when the skeleton cannot be had; the instance is then unchanged. boxWhenMissing:
+    // the local player's model, which shows the missing path in a box.
+    bool LoadSkeleton(ModelInstance* inst, const std::string& path, int32_t code,
+                      bool boxWhenMissing = false);
+    void SetPart(ModelInstance* inst, ModelPartDesc& desc, int slot);
+    void SetPartForPreview(ModelInstance* inst, ModelPartDesc& desc, int slot);
+    // 1 with the texture set (the name is upper-cased in place), 0 when the file is missing.
+    int LoadPartTexture(ModelInstance* inst, int slot, char* name, int nameSize);
+    void BindAttachBones(ModelInstance* inst);
+    void BindSkinBones(ModelInstance* inst);
+
+    // Playback.
+    void SetAnimation(ModelInstance* inst, AniRecord* rec, uint8_t playMode);
+    AniRecord* PlayAnimation(ModelInstance* inst, const std::string& name, uint8_t playMode);
+    int AdvanceAnimation(ModelInstance* inst);
+    int ApplyAnimation(ModelInstance* inst, AniRecord* rec);
+    void SampleAnimation(ModelInstance* inst, AniRecord* rec);
+    void SampleAnimationAt(ModelInstance* inst, AniRecord* rec, float t);
+    platform::gfx::D3DXVECTOR3 AnimateWithRootMotion(ModelInstance* inst, AniRecord* rec,
+                                                     bool allBones);
+    void UpdateBoneMatrices(ModelInstance* inst, BoneNode* bone, const modelfiles::Matrix& parent);
+    void ComputeScreenExtents(ModelInstance* inst, const modelfiles::Matrix& viewProjection);
+
+    // Device loss and shutdown.
+    void SetDevice(platform::gfx::IDirect3DDevice9* device) { device_ = device; }
+    void InvalidateMeshes();
+    void RestoreMeshes();
+    void ReleaseAll();
+
+    const PartTableEntry* FindPartA(int64_t id) const;
+    const PartTableEntry* FindPartB(int64_t id) const;
+    // Reads a part table file into a map; false (with the box) when it cannot be opened.
+    static bool LoadPartTable(const std::string& path, int line,
+                              std::map<int64_t, PartTableEntry>& table);
+
+    void SetTexturePool(rozu::cResourcePool<rozu::cTexture>* pool) { texturePool_ = pool; }
+
+    int32_t renderMode = kRenderModeShader;
+    BinContainer* Bins() const { return bins_.get(); }
+    const std::vector<std::unique_ptr<ModelPartMesh>>& PartMeshes() const { return parts_; }
+    ModelInstance* currentInstance = nullptr;
+    BoneNode* currentRoot = nullptr;
+
+private:
+    void BindAnimatedBones(ModelInstance* inst);
+    void AllocateInstanceArrays(ModelInstance* inst, const SkeletonEntry& entry);
+    void HeadAttach(ModelInstance* inst, BoneNode* bone);
+    void RaiseHeight(ModelInstance* inst, const ModelPartMesh& mesh);
+    int EndCode(ModelInstance* inst, bool fromAdvance);
+
+    std::vector<SkeletonCacheNode> skeletons_;
+    std::vector<std::unique_ptr<ModelPartMesh>> parts_;  // newest last
+    std::map<int64_t, PartTableEntry> tableA_, tableB_;
+    std::vector<platform::gfx::IDirect3DVertexBuffer9*> cpuBuffers_;
+    std::unique_ptr<BinContainer> bins_;
+    platform::gfx::IDirect3DDevice9* device_ = nullptr;
+    rozu::cResourcePool<rozu::cTexture>* texturePool_ = nullptr;
+};
+
+// The process's one manager (null before it is made).
+D3DModel* ModelManager();
+void SetModelManager(D3DModel* manager);  // takes ownership; null deletes the current one
+
+// The frame time the clock advances by (the shell's frame clock).
+float ModelFrameSeconds();

@@ -1,0 +1,247 @@
+#include "DemoModels.h"
+
+#include <cmath>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+
+#include "Demo.h"
+#include "model/BinContainer.h"
+#include "model/ModelFiles.h"
+
+namespace fs = std::filesystem;
+using modelfiles::Bytes;
+
+namespace datatool {
+
+namespace {
+
+struct BipedBone {
+    const char* name;
+    const char* parent;
+    float x, y, z;  // bind position in model space
+};
+
+// About thirty bones with every name the model and character code look up.
+constexpr BipedBone kBiped[] = {
+    {"Bip01", "", 0, 9.5f, 0},
+    {"Bip01 Pelvis", "Bip01", 0, 9.5f, 0},
+    {"Bip01 Spine", "Bip01 Pelvis", 0, 10.5f, 0},
+    {"Bip01 Spine1", "Bip01 Spine", 0, 12.0f, 0},
+    {"Bip01 Neck", "Bip01 Spine1", 0, 14.5f, 0},
+    {"Bip01 Head", "Bip01 Neck", 0, 15.5f, 0},
+    {"dummy_head", "Bip01 Head", 0, 17.5f, 0},
+    {"Bip01 L Clavicle", "Bip01 Neck", 0.8f, 14.2f, 0},
+    {"Bip01 L UpperArm", "Bip01 L Clavicle", 1.8f, 14.2f, 0},
+    {"Bip01 L Forearm", "Bip01 L UpperArm", 3.6f, 14.2f, 0},
+    {"Bip01 L Hand", "Bip01 L Forearm", 5.2f, 14.2f, 0},
+    {"Bip01 L Finger0", "Bip01 L Hand", 5.9f, 14.2f, 0},
+    {"dummy_weapon02", "Bip01 L Hand", 5.5f, 14.2f, 0},
+    {"Bip01 R Clavicle", "Bip01 Neck", -0.8f, 14.2f, 0},
+    {"Bip01 R UpperArm", "Bip01 R Clavicle", -1.8f, 14.2f, 0},
+    {"Bip01 R Forearm", "Bip01 R UpperArm", -3.6f, 14.2f, 0},
+    {"Bip01 R Hand", "Bip01 R Forearm", -5.2f, 14.2f, 0},
+    {"Bip01 R Finger0", "Bip01 R Hand", -5.9f, 14.2f, 0},
+    {"dummy_weapon", "Bip01 R Hand", -5.5f, 14.2f, 0},
+    {"dummy_right", "Bip01 R Hand", -5.5f, 14.0f, 0},
+    {"Bip01 L Thigh", "Bip01 Pelvis", 0.9f, 9.2f, 0},
+    {"Bip01 L Calf", "Bip01 L Thigh", 0.9f, 5.0f, 0},
+    {"Bip01 L Foot", "Bip01 L Calf", 0.9f, 0.8f, 0},
+    {"Bip01 L Toe0", "Bip01 L Foot", 0.9f, 0.2f, 1.0f},
+    {"Bip01 R Thigh", "Bip01 Pelvis", -0.9f, 9.2f, 0},
+    {"Bip01 R Calf", "Bip01 R Thigh", -0.9f, 5.0f, 0},
+    {"Bip01 R Foot", "Bip01 R Calf", -0.9f, 0.8f, 0},
+    {"Bip01 R Toe0", "Bip01 R Foot", -0.9f, 0.2f, 1.0f},
+    {"Bip01 Ponytail1", "Bip01 Head", 0, 16.5f, -0.8f},
+    {"Bip01 Tail", "Bip01 Pelvis", 0, 9.0f, -0.8f},
+};
+constexpr int kBipedBones = sizeof(kBiped) / sizeof(kBiped[0]);
+
+constexpr int kDemoKinds[] = {1, 2};
+constexpr int kDemoClassFirst = 1, kDemoClassLast = 7;
+constexpr int kDemoPartSlots = 5;
+constexpr int kDemoPartNumber = 1;
+constexpr int kDemoInfluences = 2;
+// Animation numbers: the select screen's idle, selected-idle, put-down and select motions
+// (1..28) and the stand motion play the idle; 103 is the walk.
+constexpr int kIdleFirst = 1, kIdleLast = 28, kStand = 101, kWalk = 103;
+
+// The bone that each part slot (head, face, robe, hands, legs) hangs on, and its box.
+struct PartBox {
+    const char* bone;
+    float minY, maxY, halfWidth;
+};
+constexpr PartBox kPartBoxes[kDemoPartSlots] = {
+    {"Bip01 Head", 15.5f, 17.8f, 1.0f},  {"Bip01 Head", 15.8f, 17.0f, 0.9f},
+    {"Bip01 Spine1", 9.0f, 14.8f, 1.6f}, {"Bip01 R Hand", 13.7f, 14.7f, 0.5f},
+    {"Bip01 L Thigh", 0.0f, 9.3f, 1.4f},
+};
+
+int BoneIndex(const char* name) {
+    for (int i = 0; i < kBipedBones; ++i)
+        if (std::string(kBiped[i].name) == name)
+            return i;
+    return 0;
+}
+
+const BipedBone* Parent(const BipedBone& b) {
+    for (const BipedBone& p : kBiped)
+        if (std::string(p.name) == b.parent)
+            return &p;
+    return nullptr;
+}
+
+modelfiles::BonFile Biped() {
+    modelfiles::BonFile bon;
+    bon.extended = true;
+    bon.SetHeaderFloat(3.0f);
+    bon.SetStoredScale(1.0f);
+    for (const BipedBone& b : kBiped) {
+        modelfiles::Matrix m = modelfiles::IdentityMatrix();
+        m._41 = b.x, m._42 = b.y, m._43 = b.z;
+        bon.bones.push_back({b.name, b.parent, m});
+    }
+    return bon;
+}
+
+modelfiles::SkinFile PartSkin(int slot) {
+    const PartBox& box = kPartBoxes[slot];
+    modelfiles::SkinFile s;
+    s.version = 5;
+    s.format = kDemoInfluences;
+    const float w = box.halfWidth;
+    s.boundsMin[0] = -w, s.boundsMin[1] = box.minY, s.boundsMin[2] = -w;
+    s.boundsMax[0] = w, s.boundsMax[1] = box.maxY, s.boundsMax[2] = w;
+    const uint8_t idx[4] = {0, 0, 0, 0};
+    const float weight[1] = {1.0f};
+    for (int i = 0; i < 8; ++i) {
+        const float p[3] = {(i & 1) ? w : -w, (i & 2) ? box.maxY : box.minY, (i & 4) ? w : -w};
+        const float len = std::sqrt(p[0] * p[0] + p[2] * p[2]) + 1e-6f;
+        const float n[3] = {p[0] / len, 0, p[2] / len};
+        modelfiles::PutSkinVertex(s.vertices, kDemoInfluences, p, weight, idx, n,
+                                  (i & 1) ? 1.0f : 0.0f, (i & 2) ? 0.0f : 1.0f);
+    }
+    s.vertexCount = 8;
+    // The six faces of the box, two triangles each.
+    s.indices = {0, 2, 1, 1, 2, 3, 4, 5, 6, 5, 7, 6, 0, 1, 4, 1, 5, 4,
+                 2, 6, 3, 3, 6, 7, 0, 4, 2, 2, 4, 6, 1, 3, 5, 3, 7, 5};
+    modelfiles::SkinCombination c;
+    c.faceCount = 12;
+    c.vertexCount = 8;
+    c.bones[0] = static_cast<uint32_t>(BoneIndex(box.bone));
+    s.combinations.push_back(c);
+    return s;
+}
+
+// swing: radians the limbs swing through; the keys accumulate, so each key after the first
+// holds the change from the one before.
+modelfiles::AniFile Animation(float swing, int frames) {
+    modelfiles::AniFile a = modelfiles::AniFile::WithHeader(0, 0);
+    const int keys = 5;
+    for (const BipedBone& b : kBiped) {
+        modelfiles::AniFileTrack t;
+        t.bone = b.name;
+        const BipedBone* p = Parent(b);
+        const float lx = b.x - (p ? p->x : 0), ly = b.y - (p ? p->y : 0), lz = b.z - (p ? p->z : 0);
+        const std::string n = b.name;
+        const bool limb =
+            n.find("Thigh") != std::string::npos || n.find("UpperArm") != std::string::npos;
+        const float sign = n.find(" L ") != std::string::npos ? 1.0f : -1.0f;
+        float previous = 0;
+        for (int k = 0; k < keys; ++k) {
+            const int32_t time = k * frames * 160 / (keys - 1);
+            t.positions.push_back({time, lx, ly, lz});
+            const float angle =
+                limb ? sign * swing * std::sin(6.2831853f * float(k) / float(keys - 1)) : 0.0f;
+            t.rotations.push_back({time, 1.0f, 0, 0, k == 0 ? angle : angle - previous});
+            previous = angle;
+        }
+        a.tracks.push_back(t);
+    }
+    return a;
+}
+
+bool WriteFile(const std::string& installDir, const std::string& rel, const Bytes& bytes,
+               std::string* error) {
+    const fs::path p = fs::path(installDir) / rel;
+    std::error_code ec;
+    fs::create_directories(p.parent_path(), ec);
+    std::ofstream out(p, std::ios::binary | std::ios::trunc);
+    out.write(reinterpret_cast<const char*>(bytes.data()),
+              static_cast<std::streamsize>(bytes.size()));
+    if (!out) {
+        *error = "cannot write " + p.string();
+        return false;
+    }
+    return true;
+}
+
+std::string AnimationName(int kind, int cls, int number) {
+    char buf[32];
+    std::snprintf(buf, sizeof buf, "M%c%c%04d.ani", BodyKindLetter(kind), ClassLetter(cls), number);
+    return buf;
+}
+
+}  // namespace
+
+const std::vector<std::string>& DemoBipedBoneNames() {
+    static const std::vector<std::string> names = [] {
+        std::vector<std::string> v;
+        for (const BipedBone& b : kBiped)
+            v.push_back(b.name);
+        return v;
+    }();
+    return names;
+}
+
+std::vector<DemoModelSet> DemoModelSets() {
+    std::vector<DemoModelSet> sets;
+    for (int kind : kDemoKinds)
+        for (int cls = kDemoClassFirst; cls <= kDemoClassLast; ++cls) {
+            DemoModelSet s{kind, cls, {}, {}, {}};
+            s.bonePath =
+                std::string("datas/bone/Bone") + BodyKindLetter(kind) + ClassLetter(cls) + ".bon";
+            for (int slot = 0; slot < kDemoPartSlots; ++slot) {
+                ModelPartDesc d;
+                d.partSlot = slot, d.bodyKind = kind, d.classIndex = cls,
+                d.number = kDemoPartNumber;
+                s.skinPaths.push_back("datas/mesh/" + SkinFileName(d, true));
+            }
+            for (int n = kIdleFirst; n <= kIdleLast; ++n)
+                s.animationPaths.push_back("datas/animation/" + AnimationName(kind, cls, n));
+            s.animationPaths.push_back("datas/animation/" + AnimationName(kind, cls, kStand));
+            s.animationPaths.push_back("datas/animation/" + AnimationName(kind, cls, kWalk));
+            sets.push_back(std::move(s));
+        }
+    return sets;
+}
+
+bool WriteDemoModels(const std::string& installDir, std::string* error) {
+    const Bytes bone = modelfiles::WriteBon(Biped());
+    Bytes skins[kDemoPartSlots];
+    for (int slot = 0; slot < kDemoPartSlots; ++slot)
+        skins[slot] = modelfiles::WriteSkin(PartSkin(slot));
+    const Bytes idle = modelfiles::WriteAni(Animation(0.05f, 60));
+    const Bytes walk = modelfiles::WriteAni(Animation(0.6f, 30));
+    for (const DemoModelSet& s : DemoModelSets()) {
+        if (!WriteFile(installDir, s.bonePath, bone, error))
+            return false;
+        for (int slot = 0; slot < kDemoPartSlots; ++slot) {
+            const std::string& skin = s.skinPaths[static_cast<size_t>(slot)];
+            if (!WriteFile(installDir, skin, skins[slot], error))
+                return false;
+            std::string base = fs::path(skin).stem().string();
+            DemoImage tex{"datas/Texture/" + base + ".d2s", 64, 64, DemoFormat::Dds};
+            if (!WriteDemoImage(installDir, tex, error))
+                return false;
+        }
+        for (const std::string& a : s.animationPaths)
+            if (!WriteFile(installDir, a, a.find("0103") != std::string::npos ? walk : idle, error))
+                return false;
+    }
+    const Bytes emptyTable = modelfiles::WritePartTable({}, true);
+    return WriteFile(installDir, "datas/Scriptor/wonjak.cfg", emptyTable, error) &&
+           WriteFile(installDir, "datas/Scriptor/NewArmor.cfg", emptyTable, error);
+}
+
+}  // namespace datatool

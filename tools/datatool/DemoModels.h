@@ -1,0 +1,26 @@
+#pragma once
+// The demo install's models: for the body kinds 1 and 2 and the classes 1..7, a generated biped
+// skeleton, five part skins of number 1 with their textures, an idle and a walk animation under
+// the names the screens and characters ask for, and the two empty part tables.
+#include <string>
+#include <vector>
+
+namespace datatool {
+
+struct DemoModelSet {
+    int kind;
+    int cls;
+    std::string bonePath;                // below the install folder, '/' separated
+    std::vector<std::string> skinPaths;  // slots 0..4
+    std::vector<std::string> animationPaths;
+};
+
+// Every model set the demo writes, in a fixed order.
+std::vector<DemoModelSet> DemoModelSets();
+
+// The names of the biped's bones, in file order.
+const std::vector<std::string>& DemoBipedBoneNames();
+
+bool WriteDemoModels(const std::string& installDir, std::string* error);
+
+}  // namespace datatool
