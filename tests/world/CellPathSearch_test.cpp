@@ -119,6 +119,21 @@ TEST_F(CellSearchTest, AWallCrossedInOneStepIsDetouredBeforeTheNode) {
     EXPECT_LE(graph->CheckCount(), kMaxCellChecks + 1);
 }
 
+TEST_F(CellSearchTest, AStepPushedOutOfAThickWallIntoTheNextCellIsTakenNext) {
+    // The cell centres of x 40..80 lie inside the wall; a node there is pushed out along its
+    // step to x 80, the next cell, and that cell's node is checked before the heap's best.
+    Load({Closed({{45, -200}, {75, -200}, {75, 200}, {45, 200}}, 1)});
+    int32_t mask = kGroundLayer;
+    std::vector<PathPoint> path;
+    const Vec3 from(0, 0, 20), to(120, 0, 20);
+    EXPECT_EQ(Find(from, to, mask, path), 1);
+    EXPECT_GT(graph->SlotTakes(), 0);
+    EXPECT_TRUE(graph->OpenListOrdered());
+    ASSERT_FALSE(path.empty());
+    EXPECT_EQ(path.back().position, to);
+    ExpectClearWalk(from, path);
+}
+
 TEST_F(CellSearchTest, AWallWhoseRoutesBothMeetAVertexWithoutClearanceEndsThePath) {
     PovSetDesc wall = Closed({{-10, -150}, {10, -150}, {10, 150}, {-10, 150}}, 1);
     for (auto& n : wall.nodes)

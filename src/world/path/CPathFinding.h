@@ -186,6 +186,15 @@ public:
     void OpenRaise(CellSearchNode* n);
     void CloseAllOpen();
     size_t OpenSize() const { return open_.size(); }
+    // Every entry's f at least its parent's (the heap order the pops rely on).
+    bool OpenListOrdered() const {
+        for (size_t i = 1; i < open_.size(); ++i)
+            if (open_[(i - 1) / 2]->f > open_[i]->f)
+                return false;
+        return true;
+    }
+    // How many nodes were taken through the step's own slot instead of the heap.
+    int SlotTakes() const { return slotTakes_; }
     int CheckCount() const { return checks_; }
     const Vec3& GoalPosition() const { return goalPosition_; }
 
@@ -259,6 +268,7 @@ private:
     Vec3 goalPosition_{0, 0, 0}, targetPosition_{0, 0, 0}, startPosition_{0, 0, 0};
     int checks_ = 0;
     int referencePoint_ = 0;
+    int slotTakes_ = 0;
     int32_t tag_ = kPathTagOld;
     float version_ = 0.0f;
 };

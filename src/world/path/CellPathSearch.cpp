@@ -195,6 +195,7 @@ void CPathFinding::ResetCellSearch() {
     takeNext_ = nullptr;
     goalCell_ = nullptr;
     checks_ = 0;
+    slotTakes_ = 0;
 }
 
 int CPathFinding::ChooseReferencePoint(const TerrainCell& cell, const Vec3& target) const {
@@ -654,6 +655,7 @@ int CPathFinding::FindCellPath(const PathPoint& start, const PathPoint& target, 
         if (takeNext_) {
             takeNext_ = nullptr;
             s->open = 0;
+            ++slotTakes_;
         }
         CellSearchNode* r = CheckCellNode(s, mask);
         if (!r) {
