@@ -1,5 +1,5 @@
 #pragma once
-// Render units: the map's geometry pieces, each a vertex set with one map texture drawn as an
+// Render units: the map's items of geometry, each a vertex set with one map texture drawn as an
 // indexed triangle list. A unit is static, carries a key-frame transform animation, or is a
 // morph ("tween") animation of whole vertex frames. The placed meshes (CMesh) name a unit by
 // id and give it the world matrix, the colour stream and the timing; several share one unit.
