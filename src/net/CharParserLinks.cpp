@@ -1,5 +1,6 @@
 #include "net/CharParserLinks.h"
 
+#include "net/MapNumberLink.h"
 #include "net/NetHooks.h"
 
 namespace {
@@ -41,8 +42,8 @@ bool IsWideViewMap(int map) {
     return map == 9001 || map == 9101 || map == 9201;
 }
 float GetViewDistance() {
-    return IsWideViewMap(NetServices().CurrentMapNumber()) ? 100000.0f : 250.0f;
+    return IsWideViewMap(NetCurrentMapNumber()) ? 100000.0f : 250.0f;
 }
 float GetViewDistanceWide() {
-    return IsWideViewMap(NetServices().CurrentMapNumber()) ? 100000.0f : 300.0f;
+    return IsWideViewMap(NetCurrentMapNumber()) ? 100000.0f : 300.0f;
 }

@@ -8,6 +8,7 @@
 #include "net/CLSock.h"
 #include "net/CharParser.h"
 #include "net/CharParserDetail.h"
+#include "net/MapNumberLink.h"
 #include "net/NetHooks.h"
 #include "platform/base/Clock.h"
 
@@ -48,7 +49,7 @@ void DumpBadNpc(const uint8_t* rec, int number, int count, uint16_t opcode) {
     LogLine("STATEMASK\t: %d", S32(rec, 52));
     LogLine("BTYPE\t\t: %d", rec[56]);
     LogLine("TYPE\t\t: %d", S32(rec, 60));
-    LogLine("MAPID\t\t: %d", NetServices().CurrentMapNumber());
+    LogLine("MAPID\t\t: %d", NetCurrentMapNumber());
     std::time_t now = std::time(nullptr);
     std::tm tm{};
     localtime_r(&now, &tm);
@@ -239,7 +240,7 @@ void CharParser::SpawnNpc(int32_t id) {
     OBJECT* o = L().npc->CreateNpc(cls, id);
     if (!o)
         return;
-    const int map = NetServices().CurrentMapNumber();
+    const int map = NetCurrentMapNumber();
     o->objectId = id;
     L().npc->LoadModel(o, kind);
     if (map == kStoneMap)
@@ -364,7 +365,7 @@ void CharParser::Handle136(const uint8_t* p, int len, uint16_t id) {
         if (L().character->SelectedCharacterId() == id)
             L().character->ClearSelectedCharacter();
     }
-    if (isOwn && NetServices().CurrentMapNumber() == kDeathNoticeMap)
+    if (isOwn && NetCurrentMapNumber() == kDeathNoticeMap)
         L().windows->AddSysMessage(2922, 9);
     if (e)
         L().windows->PlayNpcEvent(NpcKind(*e), 1);
@@ -523,7 +524,7 @@ void CharParser::HandleNpcOpcode(uint8_t* p, int len, uint16_t opcode, uint16_t 
 
 void CharParser::CloneStep() {
     OBJECT* own = OwnCharacter();
-    const int map = NetServices().CurrentMapNumber();
+    const int map = NetCurrentMapNumber();
     if (!own || map != kCloneMap)
         return;
     const uint32_t now = platform::base::GetTickCount();

@@ -7,6 +7,7 @@
 #include "framework/Log.h"
 #include "net/CharParser.h"
 #include "net/CharParserDetail.h"
+#include "net/MapNumberLink.h"
 #include "net/NetHooks.h"
 #include "platform/base/Clock.h"
 
@@ -179,7 +180,7 @@ void CharParser::SpawnCharacter(int32_t id) {
         ch.ShowMeditation(o, 3);
     }
     ch.SetRemainSeconds(o, S32(rec, 180));
-    if (NetServices().CurrentMapNumber() == kWarMap && L().windows->WarOverlaySide() != 0) {
+    if (NetCurrentMapNumber() == kWarMap && L().windows->WarOverlaySide() != 0) {
         const int mark = id == L().windows->WarLeader(0)   ? 1
                          : id == L().windows->WarLeader(1) ? 2
                                                            : 0;

@@ -6,6 +6,7 @@
 #include "net/CLSock.h"
 #include "net/CharParser.h"
 #include "net/CharParserDetail.h"
+#include "net/MapNumberLink.h"
 #include "net/NetHooks.h"
 #include "platform/base/Clock.h"
 
@@ -48,7 +49,7 @@ void CharParser::VisibilityScan() {
     PositionOf(own, me);
     const float view = GetViewDistance();
     const float hide = GetViewDistanceWide();
-    const int map = NetServices().CurrentMapNumber();
+    const int map = NetCurrentMapNumber();
     int created = 0;
 
     // NPCs.

@@ -12,6 +12,7 @@
 #include "framework/ObjectMessage.h"
 #include "net/CLSock.h"
 #include "net/EncryptedMessage.h"
+#include "net/MapNumberLink.h"
 #include "net/NetHooks.h"
 #include "net/NetReader.h"
 #include "net/NetSettings.h"
@@ -271,7 +272,7 @@ void Receive(const uint8_t* packet, int length) {
     if (opcode != 101 && opcode != 103 && opcode != 104 && opcode != 107 && opcode != 116)
         ObjectDebugPrint("Receive()->command = %X", opcode);
 
-    if (gPacketCounter > kThrottleLimit && IsThrottledMap(hooks.CurrentMapNumber()) &&
+    if (gPacketCounter > kThrottleLimit && IsThrottledMap(NetCurrentMapNumber()) &&
         (opcode == DispatchOpcode::kNpcMove || opcode == DispatchOpcode::kAttack2 ||
          opcode == DispatchOpcode::kThrottled137 || opcode == DispatchOpcode::kThrottled120)) {
         char line[128];
