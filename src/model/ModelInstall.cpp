@@ -4,12 +4,41 @@
 #include "app/ModelLink.h"
 #include "app/ProcControl.h"
 #include "app/Startup.h"
+#include "framework/DrawLayers.h"
 #include "framework/OptionsRecord.h"
+#include "model/AddOn.h"
 #include "model/D3DModel.h"
+#include "model/ModelDraw.h"
 
 namespace {
 
 constexpr int kOldDriverYear = 2003;
+// The "W" shaders need the instance constants up to c135.
+constexpr uint32_t kWideConstantRegisters = 136;
+
+// The draw pass's link to the frame lists: pass 0 the opaque list, 1 the blended one.
+class ModelDrawQueue final : public ModelQueueLink {
+public:
+    int QueuedCount(int pass) override {
+        return pass == 0 ? DrawLists().opaqueCount : DrawLists().blendedCount;
+    }
+    void RenderQueue(int pass) override {
+        D3DModel* m = ModelManager();
+        if (!m)
+            return;
+        ModelDrawLists& l = DrawLists();
+        if (pass == 0)
+            m->RenderDrawLists(l.opaque, l.opaqueCount);
+        else
+            m->RenderDrawLists(l.blended, l.blendedCount);
+    }
+    void ClearQueue(int pass) override {
+        if (pass == 0)
+            ClearOpaqueList();
+        else
+            ClearBlendedList();
+    }
+};
 
 // The shell's side of the model manager: made once from the application object's device and
 // capabilities, handed the device again after each reset, deleted at shutdown.
@@ -26,8 +55,10 @@ public:
         caps.shaderSwitch = Options().bShaders != 0;
         caps.oldDisplayDriver = DriverYear() < kOldDriverYear;
         auto* manager = new D3DModel(app ? app->Device() : nullptr, caps);
-        if (app)
+        if (app) {
             manager->SetTexturePool(&app->videoPools.texturePool1);
+            manager->wideConstants = app->caps.MaxVertexShaderConst >= kWideConstantRegisters;
+        }
         SetModelManager(manager);
         manager->LoadSkinShaders();
     }
@@ -45,6 +76,10 @@ public:
             m->InvalidateMeshes();
     }
     void DeleteManager() override {
+        SetAddOnManager(nullptr);
+        ClearOpaqueList();
+        ClearBlendedList();
+        ClearAddOnList();
         if (D3DModel* m = ModelManager())
             m->ReleaseAll();
         SetModelManager(nullptr);
@@ -55,7 +90,9 @@ public:
 
 void InstallModel() {
     static ShellModelLink link;
+    static ModelDrawQueue queue;
     SetModelLink(&link);
+    SetModelQueueLink(&queue);
     SceneLinks().modelManagerExists = [] { return GetModelLink().ManagerExists(); };
     SceneLinks().createModelManager = [] { GetModelLink().CreateManager(); };
 }
