@@ -309,8 +309,9 @@ void SetAddOnManager(D3DAddOn* manager) {
     g_addOns.reset(manager);
 }
 
-D3DAddOn::D3DAddOn(gfx::IDirect3DDevice9* device, int32_t mode, bool vertexShaders)
-    : renderMode(mode), device_(device) {
+D3DAddOn::D3DAddOn(gfx::IDirect3DDevice9* device, int32_t mode, bool vertexShaders,
+                   const std::string& shaderFolder)
+    : renderMode(mode), device_(device), shaderFolder_(shaderFolder) {
     if (mode == kRenderModeShader || ((mode == 2 || mode == 4) && vertexShaders))
         LoadVertexShader();
     if (!shader_ && device_)
@@ -331,7 +332,7 @@ D3DAddOn::~D3DAddOn() {
 void D3DAddOn::LoadVertexShader() {
     if (!device_ || shader_)
         return;
-    const std::string path = shaderFolder.empty() ? "binmesh.vso" : shaderFolder + "/binmesh.vso";
+    const std::string path = shaderFolder_.empty() ? "binmesh.vso" : shaderFolder_ + "/binmesh.vso";
     std::vector<uint8_t> bytes;
     if (!platform::fs::ReadWholeFile(path, bytes) || bytes.size() < 4)
         return;

@@ -107,7 +107,9 @@ float BowBendAngle(const uint8_t* header, float time, float handDistance, float 
 
 class D3DAddOn {
 public:
-    D3DAddOn(platform::gfx::IDirect3DDevice9* device, int32_t renderMode, bool vertexShaders);
+    // shaderFolder: where binmesh.vso is read from (empty: the working directory).
+    D3DAddOn(platform::gfx::IDirect3DDevice9* device, int32_t renderMode, bool vertexShaders,
+             const std::string& shaderFolder = {});
     virtual ~D3DAddOn();
     D3DAddOn(const D3DAddOn&) = delete;
     D3DAddOn& operator=(const D3DAddOn&) = delete;
@@ -128,7 +130,6 @@ public:
     size_t CacheSize() const { return cache_.size(); }
     int32_t renderMode;
     uint32_t zEnable = 1;
-    std::string shaderFolder;  // empty: the working directory
 
 private:
     bool DrawEntry(const AddOnDrawEntry& e, const AddOnMesh*& previous, bool direct);
@@ -145,6 +146,7 @@ private:
     modelfiles::Matrix identity_ = modelfiles::IdentityMatrix();
     platform::gfx::IDirect3DVertexBuffer9* cpuBuffer_ = nullptr;
     rozu::cResourcePool<rozu::cTexture>* texturePool_ = nullptr;
+    std::string shaderFolder_;
 };
 
 D3DAddOn* AddOnManager();
