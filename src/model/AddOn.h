@@ -80,6 +80,7 @@ struct AddOnMesh {
     uint8_t tasselCount = 0;
     int32_t useCount = 0;
     std::string name;
+    bool oversizeLogged = false;  // the CPU path said once that the mesh does not fit
     // Bow only.
     modelfiles::Matrix limbs[kBowBones], offsets[kBowBones], posed[kBowBones];
     float centre[3] = {0, 0, 0};

@@ -140,9 +140,8 @@ void D3DAddOn::DrawCpu(AddOnMesh& mesh, const Matrix& M, const Matrix* palette, 
         return;
     const int nv = sm->VertexCount();
     if (nv > kAddOnCpuVertices) {
-        static std::vector<const void*> logged;
-        if (std::find(logged.begin(), logged.end(), &mesh) == logged.end()) {
-            logged.push_back(&mesh);
+        if (!mesh.oversizeLogged) {
+            mesh.oversizeLogged = true;
             LogLine("Add-on too large for the CPU buffer :%s (%d vertices), not drawn",
                     mesh.name.c_str(), nv);
         }
@@ -177,6 +176,11 @@ void D3DAddOn::DrawCpu(AddOnMesh& mesh, const Matrix& M, const Matrix* palette, 
     auto* dst = static_cast<uint8_t*>(dstv);
     const int stride = sm->Stride();
     const int k = mesh.skinned ? mesh.format : 0;
+    if (mesh.skinned && (k < 1 || k > 4 || paletteCount <= 0)) {
+        cpuBuffer_->Unlock();
+        sm->UnlockVertices();
+        return;
+    }
     for (int v = 0; v < nv; ++v) {
         const uint8_t* p = src + static_cast<size_t>(v) * static_cast<size_t>(stride);
         float pos[3], nrm[3], uv[2], op[3] = {0, 0, 0}, on[3] = {0, 0, 0};
@@ -288,6 +292,12 @@ bool D3DAddOn::DrawEntry(const AddOnDrawEntry& e, const AddOnMesh*& previous, bo
     int paletteCount = 0;
     float string[3][3] = {};
     int stringMode = 2;
+    if (mesh.skinned && !bow) {
+        // Without an owner the bow is drawn rigid at its matrix, unbent.
+        for (int k = 0; k < kBowPaletteKept; ++k)
+            palette[k] = M;
+        paletteCount = kBowPaletteKept;
+    }
     if (bow) {
         if (e.owner && e.owner->classId == kPlayerClass &&
             QueryAppearanceClass(e.owner) != kBowClassIndex)
@@ -299,7 +309,7 @@ bool D3DAddOn::DrawEntry(const AddOnDrawEntry& e, const AddOnMesh*& previous, bo
     if (shader_) {
         if (!sm)
             return false;
-        const bool rebind = &mesh != previous || bow;
+        const bool rebind = &mesh != previous || mesh.skinned;
         if (rebind && (d->SetStreamSource(0, sm->VertexBuffer(), 0,
                                           static_cast<gfx::UINT>(sm->Stride())) != gfx::D3D_OK ||
                        d->SetIndices(sm->IndexBuffer()) != gfx::D3D_OK))
@@ -336,7 +346,7 @@ bool D3DAddOn::DrawEntry(const AddOnDrawEntry& e, const AddOnMesh*& previous, bo
     } else {
         DrawCpu(mesh, M, palette, paletteCount, inst, direct);
     }
-    if ((&mesh != previous || bow || direct) && mesh.texture)
+    if ((&mesh != previous || mesh.skinned || direct) && mesh.texture)
         d->SetTexture(0, mesh.texture->GetD3DTexture());
     if (sm)
         d->DrawIndexedPrimitive(gfx::D3DPT_TRIANGLELIST, 0, 0,

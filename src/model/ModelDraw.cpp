@@ -6,7 +6,6 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
-#include <set>
 
 #include "framework/DrawLayers.h"
 #include "framework/Log.h"
@@ -82,10 +81,11 @@ float CellV(int i) {
 }
 
 // Logged once per mesh: a combination too large for the CPU path's buffer.
-void LogOversize(const void* mesh, int vertices) {
-    static std::set<const void*> logged;
-    if (logged.insert(mesh).second)
-        LogLine("Skin part too large for the CPU buffer (%d vertices), not drawn", vertices);
+void LogOversize(ModelPartMesh* mesh, int vertices) {
+    if (mesh->oversizeLogged)
+        return;
+    mesh->oversizeLogged = true;
+    LogLine("Skin part too large for the CPU buffer (%d vertices), not drawn", vertices);
 }
 
 uint32_t Clamp255(float v) {

@@ -106,6 +106,7 @@ struct ShadowMesh {
     uint8_t bones[256] = {};
     uint32_t vertexCount = 0;
     uint32_t triangleCount = 0;
+    bool oversizeLogged = false;  // the CPU path said once that the mesh does not fit
 };
 constexpr int kShadowSkinnedStride = 32;
 constexpr int kShadowRigidStride = 28;

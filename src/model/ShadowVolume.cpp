@@ -46,12 +46,11 @@ Matrix skeletonOffset(const ModelInstance* inst, uint32_t id) {
     return out;
 }
 
-bool TooLarge(const ShadowMesh& mesh) {
+bool TooLarge(ShadowMesh& mesh) {
     if (mesh.vertexCount <= static_cast<uint32_t>(kCpuVertexCapacity))
         return false;
-    static const ShadowMesh* logged = nullptr;
-    if (logged != &mesh) {
-        logged = &mesh;
+    if (!mesh.oversizeLogged) {
+        mesh.oversizeLogged = true;
         LogLine("Shadow mesh too large for the CPU buffer (%u vertices), not drawn",
                 mesh.vertexCount);
     }

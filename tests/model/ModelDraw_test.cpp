@@ -6,6 +6,7 @@
 
 #include "DrawTestData.h"
 #include "framework/OBJECT.h"
+#include "platform/base/MessageBox.h"
 
 using namespace drawtest;
 namespace gfx = platform::gfx;
@@ -286,6 +287,90 @@ TEST_F(ModelDrawTest, ShadowVertexFacingTheLightEdgeOnStays) {
         EXPECT_FLOAT_EQ(out[1], c.y);
         EXPECT_FLOAT_EQ(out[0], 1);
     }
+}
+
+}  // namespace
+
+namespace {
+
+// A one-triangle skinned shadow mesh in a lockable buffer.
+struct TinyShadow {
+    gfx::IDirect3DVertexBuffer9* vb = nullptr;
+    gfx::IDirect3DIndexBuffer9* ib = nullptr;
+    ShadowMesh mesh;
+    TinyShadow(gfx::IDirect3DDevice9* dev, uint32_t vertices) {
+        dev->CreateVertexBuffer(vertices * kShadowSkinnedStride, 0, 0, gfx::D3DPOOL_MANAGED, &vb,
+                                nullptr);
+        dev->CreateIndexBuffer(6, 0, gfx::D3DFMT_INDEX16, gfx::D3DPOOL_MANAGED, &ib, nullptr);
+        void* p = nullptr;
+        vb->Lock(0, 0, &p, 0);
+        std::memset(p, 0, vertices * kShadowSkinnedStride);
+        auto* f = static_cast<float*>(p);
+        for (uint32_t v = 0; v < vertices; ++v) {
+            f[8 * v + 3] = 1.0f;      // one bone
+            f[8 * v + 5 + 1] = 1.0f;  // normal (0, 1, 0)
+        }
+        vb->Unlock();
+        ib->Lock(0, 0, &p, 0);
+        const uint16_t idx[3] = {0, 1, 2};
+        std::memcpy(p, idx, 6);
+        ib->Unlock();
+        mesh.vertices = vb, mesh.indices = ib;
+        mesh.boneCount = 1;
+        mesh.vertexCount = vertices;
+        mesh.triangleCount = 1;
+    }
+    ~TinyShadow() {
+        vb->Release();
+        ib->Release();
+    }
+};
+
+TEST_F(ModelDrawTest, ShadowVolumeReusesItsExtrusionAndSkipsOversizeMeshes) {
+    DrawFixture f(kRenderModeCpu);
+    ModelInstance* inst = f.Instance(2, {0});
+    TinyShadow small(f.dev.device, 3);
+    inst->bodyShadow = &small.mesh;
+    f.ClearLog();
+    f.model->DrawShadowVolume(inst, false);
+    const int firstLocks = f.CountPrefix("Lock VB");
+    EXPECT_EQ(firstLocks, 2);  // the mesh and the position buffer
+    f.ClearLog();
+    f.model->DrawShadowVolume(inst, true);
+    EXPECT_EQ(f.CountPrefix("Lock VB"), 0);
+    EXPECT_EQ(f.CountPrefix("DrawIndexedPrimitive TRIANGLELIST count=1 fvf=0x2"), 1);
+    TinyShadow big(f.dev.device, kCpuVertexCapacity + 1);
+    inst->bodyShadow = &big.mesh;
+    f.ClearLog();
+    f.model->DrawShadowVolume(inst, false);
+    f.model->DrawShadowVolume(inst, false);
+    EXPECT_EQ(f.CountPrefix("Lock VB"), 0);
+    EXPECT_EQ(f.CountPrefix("DrawIndexedPrimitive"), 0);
+    EXPECT_EQ(f.folder.LogCount("Shadow mesh too large"), 1);
+    inst->bodyShadow = nullptr;
+}
+
+TEST_F(ModelDrawTest, SilhouetteUsesTheSShaderAndPositionDeclaration) {
+    DrawFixture f;
+    ModelInstance* inst = f.Instance(2, {0, 2});
+    f.ClearLog();
+    f.model->DrawInstanceSilhouette(inst);
+    EXPECT_EQ(f.Count("SetVertexShader Sskinmesh2.vso"), 2);
+    EXPECT_EQ(f.CountPrefix("DrawIndexedPrimitive TRIANGLELIST count=1 decl vs=Sskinmesh2.vso"), 2);
+    EXPECT_FLOAT_EQ(f.Constant(0)[1], 10.5f);
+}
+
+TEST_F(ModelDrawTest, MissingPlainShaderShowsItsBox) {
+    DrawFixture f;
+    f.folder.Remove("shaders/skinmesh3.vso");
+    platform::base::ClearRecordedMessageBoxes();
+    EXPECT_FALSE(f.model->LoadSkinShaders());
+    const auto boxes = platform::base::RecordedMessageBoxes();
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(boxes[0].text, "Shader not found");
+    EXPECT_NE(f.model->SkinShader(0, 2), nullptr);
+    EXPECT_EQ(f.model->SkinShader(0, 3), nullptr);
+    platform::base::ClearRecordedMessageBoxes();
 }
 
 }  // namespace
