@@ -182,6 +182,9 @@ public:
     void DrawPart(ModelInstance* inst, int slot);
     rozu::cTexture* GetSkinTexture(ModelInstance* inst);
     void DrawInstanceSilhouette(ModelInstance* inst);
+    // After the bone matrices: the weapon bones' reference matrices take their matrices, which
+    // then move to the instance position (where the add-ons are drawn).
+    void UpdateAttachMatrices(ModelInstance* inst);
     // Shadow volumes (ShadowVolume.cpp): one pass each; reuseVertices takes the CPU path's
     // extruded positions of the previous pass.
     void DrawShadowVolume(ModelInstance* inst, bool reuseVertices);

@@ -355,7 +355,12 @@ void D3DModel::PrepareBones(ModelInstance* inst) {
     if (inst->playMode == kPlayLoopInPlace)
         root->local._43 = root->reference._43;
     UpdateBoneMatrices(inst, root, inst->modelMatrix);
-    if (!AddOnManager())
+    if (AddOnManager())
+        UpdateAttachMatrices(inst);
+}
+
+void D3DModel::UpdateAttachMatrices(ModelInstance* inst) {
+    if (!inst)
         return;
     for (int i = 0; i < 2; ++i) {
         BoneNode* b = inst->attachBones[i];

@@ -9,6 +9,7 @@
 #include "model/AddOn.h"
 #include "model/D3DModel.h"
 #include "model/ModelDraw.h"
+#include "model/ModelShadowLinks.h"
 
 namespace {
 
@@ -93,6 +94,9 @@ void InstallModel() {
     static ModelDrawQueue queue;
     SetModelLink(&link);
     SetModelQueueLink(&queue);
+    // The model half of the blurred shadow; the halves installed before stay reachable.
+    static ModelShadowLinks shadows(&Shadows());
+    SetShadowLinks(&shadows);
     SceneLinks().modelManagerExists = [] { return GetModelLink().ManagerExists(); };
     SceneLinks().createModelManager = [] { GetModelLink().CreateManager(); };
 }

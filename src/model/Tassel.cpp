@@ -43,7 +43,9 @@ bool Tassel::ReadFile(NetReader& r, uint8_t cols, uint8_t k, std::string* error)
     if (r.Overrun())
         return fail("tassel truncated");
     const int C = cols + 1;
-    if (n < 0 || t < 0 || n > r.Remaining() / kTasselVertexBytes)
+    // Triangles are not stored, so their count is bounded by what the largest grid can hold.
+    if (n < 0 || t < 0 || n > r.Remaining() / kTasselVertexBytes ||
+        t > 2 * kTasselMaxColumns * kTasselMaxRows)
         return fail("tassel counts");
     const int R = n / C;
     if (C > kTasselMaxColumns || R > kTasselMaxRows)

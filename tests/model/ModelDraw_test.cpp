@@ -374,3 +374,46 @@ TEST_F(ModelDrawTest, MissingPlainShaderShowsItsBox) {
 }
 
 }  // namespace
+
+#include "model/ModelShadowLinks.h"
+
+namespace {
+
+struct TerrainStub : ShadowLinks {
+    bool CellAt(OBJECT&, const gfx::D3DXVECTOR3&, TerrainCell* cell) override {
+        cell->column = 7;
+        return true;
+    }
+};
+
+TEST_F(ModelDrawTest, ShadowLinksAimAtTheModelAndForwardTheTerrain) {
+    DrawFixture f;
+    ModelInstance* inst = f.Instance(2, {0});
+    inst->world._41 = 5, inst->world._43 = -3;
+    inst->extentX = 2.5f;
+    f.model->UpdateBoneMatrices(inst, inst->ModelRoot(), inst->modelMatrix);
+    TerrainStub terrain;
+    ModelShadowLinks links(&terrain);
+    auto& model = reinterpret_cast<ShadowModel&>(*inst);
+    const ShadowModelFrame frame = links.ModelFrame(model);
+    EXPECT_FLOAT_EQ(frame.modelPosition.x, 5);
+    EXPECT_FLOAT_EQ(frame.modelPosition.z, -3);
+    EXPECT_FLOAT_EQ(frame.widthExtent, 2.5f);
+    // The root bone held at its base and given back.
+    BoneNode* root = inst->ModelRoot();
+    root->local._42 = 9;
+    const gfx::D3DXMATRIX saved = links.RootBoneMatrix(model);
+    links.PutRootBoneAtBase(model);
+    EXPECT_FLOAT_EQ(root->local._42, root->reference._42);
+    links.SetRootBoneMatrix(model, saved);
+    EXPECT_FLOAT_EQ(root->local._42, 9);
+    OBJECT ground(5, true);
+    TerrainCell cell;
+    EXPECT_TRUE(links.CellAt(ground, {0, 0, 0}, &cell));
+    EXPECT_EQ(cell.column, 7);
+    f.ClearLog();
+    links.DrawBodyParts(model);
+    EXPECT_EQ(f.CountPrefix("DrawIndexedPrimitive TRIANGLELIST count=1 decl vs=Sskinmesh2.vso"), 1);
+}
+
+}  // namespace
