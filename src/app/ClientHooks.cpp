@@ -103,6 +103,10 @@ void ClientShellHooks::DeleteModelManager() {
     GetModelLink().DeleteManager();
 }
 
+void ClientShellHooks::DeleteAddOnManager() {
+    GetModelLink().DeleteAddOnManager();
+}
+
 void ClientStartupHooks::CreateModelManager() {
     GetModelLink().CreateManager();
 }

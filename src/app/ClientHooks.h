@@ -28,6 +28,7 @@ public:
     void ModelRestore() override;
     void ModelInvalidate() override;
     void DeleteModelManager() override;
+    void DeleteAddOnManager() override;
 };
 
 class ClientStartupHooks : public StartupHooks {

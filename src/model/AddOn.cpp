@@ -309,6 +309,20 @@ void SetAddOnManager(D3DAddOn* manager) {
     g_addOns.reset(manager);
 }
 
+D3DAddOn* CreateAddOnManagerIfNone(bool vertexShaders) {
+    if (g_addOns)
+        return g_addOns.get();
+    D3DModel* models = ModelManager();
+    if (!models)
+        return nullptr;
+    auto* m = new D3DAddOn(models->Device(), models->renderMode, vertexShaders,
+                           models->shaderFolder);
+    m->SetTexturePool(models->TexturePool());
+    m->zEnable = models->zEnable;
+    g_addOns.reset(m);
+    return m;
+}
+
 D3DAddOn::D3DAddOn(gfx::IDirect3DDevice9* device, int32_t mode, bool vertexShaders,
                    const std::string& shaderFolder)
     : renderMode(mode), device_(device), shaderFolder_(shaderFolder) {

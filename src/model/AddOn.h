@@ -151,4 +151,8 @@ private:
 };
 
 D3DAddOn* AddOnManager();
+// The pre-game screens make the manager on first need: with the model manager's device,
+// render mode and texture pool; vertexShaders is the shell's vertex-shader support. Null
+// without a model manager.
+D3DAddOn* CreateAddOnManagerIfNone(bool vertexShaders);
 void SetAddOnManager(D3DAddOn* manager);  // takes ownership; null deletes the current one

@@ -246,6 +246,7 @@ public:
                               std::map<int64_t, PartTableEntry>& table);
 
     void SetTexturePool(rozu::cResourcePool<rozu::cTexture>* pool) { texturePool_ = pool; }
+    rozu::cResourcePool<rozu::cTexture>* TexturePool() const { return texturePool_; }
 
     int32_t renderMode = kRenderModeShader;
     BinContainer* Bins() const { return bins_.get(); }

@@ -76,6 +76,10 @@ public:
         if (D3DModel* m = ModelManager())
             m->InvalidateMeshes();
     }
+    void DeleteAddOnManager() override {
+        ClearAddOnList();
+        SetAddOnManager(nullptr);
+    }
     void DeleteManager() override {
         SetAddOnManager(nullptr);
         ClearOpaqueList();

@@ -333,3 +333,17 @@ TEST_F(AddOnDrawing, BowFindsItsAttachBoneInEachOwnersSkeleton) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(AddOnManagerTest, MadeOnceFromTheModelManager) {
+    EXPECT_EQ(CreateAddOnManagerIfNone(true), nullptr);  // no model manager yet
+    DrawFixture f;
+    D3DAddOn* made = CreateAddOnManagerIfNone(true);
+    ASSERT_NE(made, nullptr);
+    EXPECT_TRUE(made->HasShader());  // binmesh.vso from the model manager's folder
+    EXPECT_EQ(CreateAddOnManagerIfNone(false), made);
+    SetAddOnManager(nullptr);
+}
+
+}  // namespace
