@@ -23,6 +23,7 @@ CImeView* g_view = nullptr;
 IME* g_ime = nullptr;
 char g_display[kImeDisplaySize] = {};
 uint32_t g_blinkTime = 0;
+uint8_t g_textInputActive = 0;
 
 constexpr intptr_t kCtrlMCharParam = 0x320001;  // WM_CHAR 13 from Ctrl+M
 constexpr intptr_t kIgnoredCharParam = static_cast<intptr_t>(0xC0380001u);
@@ -58,6 +59,21 @@ int NumberValue(const char* text) {
 void SetImeLinks(ImeLinks links) {
     g_links = std::move(links);
 }
+void AddImeLinks(ImeLinks part) {
+    auto take = [](auto& to, auto& from) {
+        if (from)
+            to = std::move(from);
+    };
+    take(g_links.multiLineInputFocused, part.multiLineInputFocused);
+    take(g_links.mailWriting, part.mailWriting);
+    take(g_links.invitationWriting, part.invitationWriting);
+    take(g_links.parcelWindowExists, part.parcelWindowExists);
+    take(g_links.parcelWindowShown, part.parcelWindowShown);
+    take(g_links.premiumCharmInputOpen, part.premiumCharmInputOpen);
+    take(g_links.autosellPopupShown, part.autosellPopupShown);
+    take(g_links.flashMallTakes, part.flashMallTakes);
+    take(g_links.interfaceManager, part.interfaceManager);
+}
 const ImeLinks& GetImeLinks() {
     return g_links;
 }
@@ -72,6 +88,9 @@ char* ImeDisplayText() {
 }
 uint32_t& ImeCaretBlinkTime() {
     return g_blinkTime;
+}
+uint8_t& TextInputActiveMark() {
+    return g_textInputActive;
 }
 
 int CountCp1258Chars(const char* text, int bytes) {
@@ -117,6 +136,7 @@ void ResetImeForTests() {
     g_links = {};
     std::memset(g_display, 0, sizeof g_display);
     g_blinkTime = 0;
+    g_textInputActive = 0;
 }
 
 // ---- CImeView ----
@@ -152,7 +172,7 @@ bool CImeView::ComposeAtCaret() const {
 }
 
 int CImeView::TextLimit() const {
-    if (Ask(g_links.multiLineInputFocused)) {
+    if (g_textInputActive || Ask(g_links.multiLineInputFocused)) {
         if (Ask(g_links.mailWriting))
             return kImeLimitLong;
         if (Ask(g_links.invitationWriting))

@@ -38,6 +38,7 @@ constexpr int kImeLimitInvitation = 101;
 constexpr int kImeLimitLong = 202;
 
 // What the IME needs of the windows above it; each answer defaults to "no such window".
+// seam: the feature windows named below and the interface manager (none is built yet).
 struct ImeLinks {
     std::function<bool()> multiLineInputFocused;  // an InterTextInput has the focus
     std::function<bool()> mailWriting;
@@ -50,7 +51,10 @@ struct ImeLinks {
     std::function<bool(uint32_t msg, uintptr_t w, intptr_t l)> flashMallTakes;
     std::function<OBJECT*()> interfaceManager;
 };
-void SetImeLinks(ImeLinks links);
+void SetImeLinks(ImeLinks links);  // every member at once (tests)
+// One owner's part: its non-empty members replace the installed ones, the others stay, so each
+// window that answers one of the questions adds its own answer.
+void AddImeLinks(ImeLinks part);
 const ImeLinks& GetImeLinks();
 
 class IME;
@@ -137,8 +141,22 @@ public:
     int32_t scroll = 0, rightEdge = 0;
     uint32_t colour = 0xFFFFFF00;
     int32_t mode = kImeModeText;
+    // The caret blink switch and the caret's shown word: the multi-line input turns the blink
+    // on while it has the focus and clears both while it has not.
     int32_t blinkOn = 0;
     int32_t caretVisible = 1;
+    // While 1 the chat line takes Enter through the IME; a focused edit box that wants Enter
+    // for itself (and the interface manager) sets it to 0 and gives it back when it lets go.
+    uint8_t chatEnter = 1;
+    void SetCaretBlink(bool on) { blinkOn = on ? 1 : 0; }
+    void ClearBlinkState() { blinkOn = 0, caretVisible = 0; }
+    // Stops sending to the object (a control that goes away while it is the target).
+    void ForgetTarget(const OBJECT* t) {
+        if (target == t) {
+            target = nullptr;
+            active = 0;
+        }
+    }
 
 private:
     void Notify(int kind, intptr_t param, intptr_t extra, bool alsoInterface);
@@ -157,5 +175,8 @@ int CountCp1258Chars(const char* text, int bytes);
 // removed and added.
 void ReformatThousandsInput(const char* source, char* out, int size, CImeView& view);
 bool IsAllDigits(const char* text);
+// Set while a text control owns the IME (a multi-line input has the focus); the IME's insertion
+// limit reads it beside ImeLinks::multiLineInputFocused.
+uint8_t& TextInputActiveMark();
 // Empties the view and the display text (tests).
 void ResetImeForTests();

@@ -8,6 +8,7 @@
 #include "ui/INTERBASE.h"
 
 class ButtonClass;
+class TextBox;
 namespace rozu {
 class cTexture;
 }
@@ -65,15 +66,32 @@ public:
     ButtonClass* CloseButton() const { return closeButton_; }
     void SetEscClose(bool on) { escClose_ = on; }
 
-    // Title: a line centred over the top of the frame.
+    // Title: a label centred over the top of the frame, made on first use (as wide as the
+    // frame, 40 high at y 5, or 35 high at y 0 when flat), owned by the frame.
     void SetTitle(const char* text, bool flat);
-    void SetTitleColor(uint32_t argb) { titleColor_ = argb; }
+    // The same with a title at (0, 0) of the given size.
+    void SetTitleText(const char* text, int titleWidth, int titleHeight);
+    void SetTitleColor(uint32_t argb);
     void SetTitleLayout(int titleY, int titleHeight);
     void ChangeTitle(const char* text);
-    const char* Title() const { return title_; }
+    const char* Title() const;
+    TextBox* TitleBox() const { return titleBox_; }
 
     // Pages and backgrounds.
     void SetPageBackground(int page, const char* path);
+    // Gives up the page's picture data (the pooled texture reloads on its next use); the handle
+    // stays.
+    void ReleasePageBackground(int page);
+    // A new page-0 picture: the old one is released, the window takes the new picture's size,
+    // moves to (x, y) and its drag area follows. The page forms do the same for pages 0..n-1
+    // with the size from page 0; ChangePageBackground for one page with that page's size.
+    void ChangeBackground(int x, int y, const char* path);
+    void ChangeBackgroundTwoPages(int x, int y, const char* path0, const char* path1);
+    void ChangeBackgroundThreePages(int x, int y, const char* path0, const char* path1,
+                                    const char* path2);
+    void ChangeBackgroundFourPages(int x, int y, const char* path0, const char* path1,
+                                   const char* path2, const char* path3);
+    void ChangePageBackground(int page, int x, int y, const char* path);
     void SetPageTexture(int page, rozu::cTexture* texture);
     rozu::cTexture* PageBackground(int page) const;
     int GetPage() const { return currentPage_; }
@@ -87,7 +105,11 @@ public:
     void SetOwnDrawSuppressed(bool on) { ownDrawSuppressed_ = on; }
     void SetHoverReport(bool on) { hoverReport_ = on; }
 
-    // Decorations.
+    // Decorations: up to six frame pictures per slot, the current frame drawn at (x1, y1).
+    void SetDecoration(int slot, uint32_t frame, int x1, int y1, int x2, int y2,
+                       const char* path0 = nullptr, const char* path1 = nullptr,
+                       const char* path2 = nullptr, const char* path3 = nullptr,
+                       const char* path4 = nullptr, const char* path5 = nullptr);
     void SetDecorationImage(int slot, int x1, int y1, int x2, int y2, const char* path);
     void DrawDecorations();
 
@@ -140,21 +162,21 @@ private:
     void DrawChildren(int page, bool topUnderMouse);
     void DrawBackgroundAndTitle(int page);
     void WriteLinked();
+    void ChangePages(int x, int y, const char* const* paths, int count);
+    void ReleaseBackgroundReference(int page);
+    void MoveTo(int x, int y, int w, int h);
     bool MouseInDragArea() const;
 
     int32_t currentPage_ = 0;
     bool ownDrawSuppressed_ = false;
     bool backgroundLast_ = false;
     bool pageOwnerDraw_[kFramePageCount] = {};
-    char title_[kFrameTitleSize] = {};
-    bool hasTitle_ = false;
-    int32_t titleY_ = 5, titleH_ = 40;
+    TextBox* titleBox_ = nullptr;
     uint32_t noticeState_ = 0;
     int16_t noticeAlpha_ = 0;
     int32_t noticeSecondsLeft_ = 0;
     uint32_t noticeTick_ = 0;
     uint8_t pulse_ = 0;
-    uint32_t titleColor_ = 0xFFFFFFFFu;
     rozu::cTexture* pageBackground_[kFramePageCount] = {};
     ButtonClass* closeButton_ = nullptr;
     bool hoverReport_ = true;

@@ -3,6 +3,7 @@
 #include "app/CDirectInput.h"
 #include "app/CDirectX.h"
 #include "app/Cursor.h"
+#include "app/ImeView.h"
 #include "core/Texture.h"
 #include "framework/OBJECT.h"
 #include "framework/ObjectList.h"
@@ -38,6 +39,11 @@ int UiHooks::ScreenWidth() {
 int UiHooks::ScreenHeight() {
     CDirectX* app = DirectX();
     return app && app->ScreenHeight() > 0 ? app->ScreenHeight() : kFallbackHeight;
+}
+
+void UiHooks::CancelComposition() {
+    if (CImeView* view = TheImeView())
+        view->CancelComposition();
 }
 
 void UiHooks::UnloadTexture(rozu::cTexture* texture) {

@@ -46,8 +46,8 @@ public:
     virtual bool CursorDraggingSlot();
     // The elapsed seconds of the last frame.
     virtual float FrameSeconds() { return 0.0f; }
-    // The IME's composition is cancelled (Escape on a frame).
-    virtual void CancelComposition() {}
+    // The IME's composition is cancelled (Escape on a frame): the IME view's.
+    virtual void CancelComposition();
     // The standard system cursor is set again.
     virtual void SetStandardCursor() {}
 };

@@ -1,9 +1,10 @@
 #include "world/WorldLight.h"
 
+#include "world/map/WorldState.h"
+
 namespace {
 
 WorldLightValues g_light;
-FogColourSource g_fogSource = nullptr;
 
 }  // namespace
 
@@ -20,18 +21,14 @@ int32_t WorldLightMode() {
 }
 
 float WorldFogDistance() {
-    return g_light.fogDistance;
-}
-
-void SetFogColourSource(FogColourSource source) {
-    g_fogSource = source;
+    const MapFogSettings& fog = CurrentMapFog();
+    return fog.fogFilePresent ? fog.fogEnd : CurrentViewDistance();
 }
 
 uint32_t WorldFogColour() {
-    return g_fogSource ? g_fogSource() : kDefaultFogColour;
+    return CurrentFogColour();
 }
 
 void ResetWorldLightForTests() {
     g_light = WorldLightValues{};
-    g_fogSource = nullptr;
 }

@@ -16,6 +16,7 @@
 #include "model/ModelDraw.h"
 #include "platform/gfx/TestControl.h"
 #include "world/WorldLight.h"
+#include "world/map/WorldState.h"
 
 namespace drawtest {
 
@@ -94,6 +95,7 @@ struct DrawFixture {
         pools.DestroyPooledResources();
         pools.UnregisterPools();
         ResetWorldLightForTests();
+        ResetWorldStateForTests();
         Animations().Clear();
     }
 

@@ -6,6 +6,7 @@
 
 #include "DrawTestData.h"
 #include "framework/OBJECT.h"
+#include "world/map/WorldState.h"
 #include "platform/base/MessageBox.h"
 
 using namespace drawtest;
@@ -153,11 +154,11 @@ TEST_F(ModelDrawTest, OpaqueListIsSortedByPartTextureAndSkipsStaleOwners) {
               static_cast<const void*>(list[2].instance->textures[0]));
     // An owner that answers with another instance, and a slot that now holds another object.
     o1.instance = a;
-    ObjectList().slots[o2.slotIndex] = &o3;
+    SetObjectSlot(o2.slotIndex, &o3);
     f.ClearLog();
     f.model->RenderDrawLists(list, DrawLists().opaqueCount);
     EXPECT_EQ(f.CountPrefix("DrawIndexedPrimitive"), 1);  // only b2's part
-    ObjectList().slots[o2.slotIndex] = &o2;
+    SetObjectSlot(o2.slotIndex, &o2);
 }
 
 TEST_F(ModelDrawTest, InstanceConstantsInTheirRegisters) {
@@ -165,7 +166,8 @@ TEST_F(ModelDrawTest, InstanceConstantsInTheirRegisters) {
         SCOPED_TRACE(wide);
         DrawFixture f(kRenderModeShader, wide);
         WorldLight().direction[0] = 0.6f;
-        WorldLight().fogDistance = 1000.0f;
+        CurrentMapFog().fogFilePresent = 1;
+        CurrentMapFog().fogEnd = 1000.0f;
         ModelInstance* inst = f.Instance(1, {1});
         inst->faceCell = 6;  // u 0.5, v 0.25
         inst->materialColour[0] = 0.5f;

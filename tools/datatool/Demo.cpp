@@ -9,6 +9,7 @@
 #include <fstream>
 
 #include "DataSources.h"
+#include "DemoControls.h"
 #include "platform/gfx/image/ImageCodec.h"
 
 namespace datatool {
@@ -132,9 +133,13 @@ bool BuildDemo(const std::string& sourcesDir, const std::string& installDir, std
     }
     if (!BuildAll(sourcesDir, client.string(), error))
         return false;
+    if (!WriteControlPictures(installDir, error))
+        return false;
     for (const DemoImage& d : DemoImages())
         if (!WriteDemoImage(installDir, d, error))
             return false;
+    if (!WriteUiChatDemoImages(installDir, error))
+        return false;
     return WriteDemoModels(installDir, error) && WriteDemoModelDraw(installDir, error);
 }
 
