@@ -234,6 +234,10 @@ void ClientShellHooks::DeleteAddOnManager() {
     GetModelLink().DeleteAddOnManager();
 }
 
+void ClientNetHooks::DeleteModelAddOnManager() {
+    GetModelLink().DeleteAddOnManager();
+}
+
 // --- ClientStartupHooks ---
 
 void ClientStartupHooks::CreateModelManager() {

@@ -98,9 +98,8 @@ void InstallModel() {
     static ModelDrawQueue queue;
     SetModelLink(&link);
     SetModelQueueLink(&queue);
-    // The model half of the blurred shadow; the halves installed before stay reachable.
-    static ModelShadowLinks shadows(&Shadows());
-    SetShadowLinks(&shadows);
+    static ModelShadowLinks shadows;
+    SetShadowModelLinks(&shadows);
     SceneLinks().modelManagerExists = [] { return GetModelLink().ManagerExists(); };
     SceneLinks().createModelManager = [] { GetModelLink().CreateManager(); };
 }

@@ -2,7 +2,6 @@
 
 #include "model/AddOn.h"
 #include "model/D3DModel.h"
-#include "world/WorldLight.h"
 
 namespace gfx = platform::gfx;
 
@@ -84,11 +83,4 @@ void ModelShadowLinks::UpdateBoneMatrices(ShadowModel& model) {
 void ModelShadowLinks::UpdateAddOnMatrices(ShadowModel& model) {
     if (D3DModel* m = ModelManager())
         m->UpdateAttachMatrices(&Inst(model));
-}
-
-gfx::D3DXVECTOR3 ModelShadowLinks::LightDirection() {
-    const float* d = WorldLightDirection();
-    gfx::D3DXVECTOR3 v(d[0], d[1], d[2]);
-    gfx::D3DXVec3Normalize(&v, &v);
-    return v;
 }

@@ -6,8 +6,8 @@
 
 #include "DrawTestData.h"
 #include "framework/OBJECT.h"
-#include "world/map/WorldState.h"
 #include "platform/base/MessageBox.h"
+#include "world/map/WorldState.h"
 
 using namespace drawtest;
 namespace gfx = platform::gfx;
@@ -381,21 +381,13 @@ TEST_F(ModelDrawTest, MissingPlainShaderShowsItsBox) {
 
 namespace {
 
-struct TerrainStub : ShadowLinks {
-    bool CellAt(OBJECT&, const gfx::D3DXVECTOR3&, TerrainCell* cell) override {
-        cell->column = 7;
-        return true;
-    }
-};
-
-TEST_F(ModelDrawTest, ShadowLinksAimAtTheModelAndForwardTheTerrain) {
+TEST_F(ModelDrawTest, ShadowLinksAimAtTheModelAndDrawItsSilhouette) {
     DrawFixture f;
     ModelInstance* inst = f.Instance(2, {0});
     inst->world._41 = 5, inst->world._43 = -3;
     inst->extentX = 2.5f;
     f.model->UpdateBoneMatrices(inst, inst->ModelRoot(), inst->modelMatrix);
-    TerrainStub terrain;
-    ModelShadowLinks links(&terrain);
+    ModelShadowLinks links;
     auto& model = reinterpret_cast<ShadowModel&>(*inst);
     const ShadowModelFrame frame = links.ModelFrame(model);
     EXPECT_FLOAT_EQ(frame.modelPosition.x, 5);
@@ -409,10 +401,6 @@ TEST_F(ModelDrawTest, ShadowLinksAimAtTheModelAndForwardTheTerrain) {
     EXPECT_FLOAT_EQ(root->local._42, root->reference._42);
     links.SetRootBoneMatrix(model, saved);
     EXPECT_FLOAT_EQ(root->local._42, 9);
-    OBJECT ground(5, true);
-    TerrainCell cell;
-    EXPECT_TRUE(links.CellAt(ground, {0, 0, 0}, &cell));
-    EXPECT_EQ(cell.column, 7);
     f.ClearLog();
     links.DrawBodyParts(model);
     EXPECT_EQ(f.CountPrefix("DrawIndexedPrimitive TRIANGLELIST count=1 decl vs=Sskinmesh2.vso"), 1);
