@@ -20,24 +20,29 @@ constexpr uint32_t kWideConstantRegisters = 136;
 // The draw pass's link to the frame lists: pass 0 the opaque list, 1 the blended one.
 class ModelDrawQueue final : public ModelQueueLink {
 public:
+    // The add-on list rides with the opaque pass: items lying in the world are drawn (and the
+    // list emptied) even in a frame without a character part.
     int QueuedCount(int pass) override {
-        return pass == 0 ? DrawLists().opaqueCount : DrawLists().blendedCount;
+        const ModelDrawLists& l = DrawLists();
+        return pass == 0 ? l.opaqueCount + l.addOnCount : l.blendedCount;
     }
     void RenderQueue(int pass) override {
         D3DModel* m = ModelManager();
-        if (!m)
-            return;
         ModelDrawLists& l = DrawLists();
-        if (pass == 0)
+        if (m && pass == 0 && l.opaqueCount > 0)
             m->RenderDrawLists(l.opaque, l.opaqueCount);
-        else
+        else if (m && pass != 0)
             m->RenderDrawLists(l.blended, l.blendedCount);
+        if (pass == 0 && l.addOnCount > 0 && AddOnManager())
+            AddOnManager()->DrawList();
     }
     void ClearQueue(int pass) override {
-        if (pass == 0)
+        if (pass == 0) {
             ClearOpaqueList();
-        else
+            ClearAddOnList();
+        } else {
             ClearBlendedList();
+        }
     }
 };
 

@@ -4,6 +4,10 @@
 #include <cmath>
 
 #include "DrawTestData.h"
+#include "app/ModelLink.h"
+#include "app/ProcControl.h"
+#include "app/RenderObjectToTexture.h"
+#include "app/Startup.h"
 #include "framework/OBJECT.h"
 #include "net/NetReader.h"
 
@@ -344,6 +348,36 @@ TEST(AddOnManagerTest, MadeOnceFromTheModelManager) {
     EXPECT_TRUE(made->HasShader());  // binmesh.vso from the model manager's folder
     EXPECT_EQ(CreateAddOnManagerIfNone(false), made);
     SetAddOnManager(nullptr);
+}
+
+}  // namespace
+
+#include "framework/DrawLayers.h"
+#include "model/ModelInstall.h"
+
+namespace {
+
+// Items lying in the world are drawn and their list emptied by the opaque pass even when no
+// character part was queued that frame.
+TEST_F(AddOnDrawing, TheDrawPassTakesAddOnsWithoutCharacters) {
+    InstallModel();
+    ModelQueueLink* queue = GetModelQueueLink();
+    ASSERT_NE(queue, nullptr);
+    AddOnMesh* a = Load("sword.bin", Plain(false));
+    const Matrix m = Translation(1, 2, 3);
+    addOns->QueueDraw(a, &m);
+    EXPECT_EQ(queue->QueuedCount(0), 1);
+    f.ClearLog();
+    queue->RenderQueue(0);
+    queue->ClearQueue(0);
+    EXPECT_EQ(f.CountPrefix("DrawIndexedPrimitive"), 1);
+    EXPECT_EQ(DrawLists().addOnCount, 0);
+    addOns->Release(a);
+    SetModelQueueLink(nullptr);
+    SetModelLink(nullptr);
+    SetShadowModelLinks(nullptr);
+    SceneLinks().createModelManager = nullptr;
+    SceneLinks().modelManagerExists = nullptr;
 }
 
 }  // namespace
