@@ -137,7 +137,8 @@ private:
     bool PoseBow(AddOnMesh& mesh, ModelInstance& inst, modelfiles::Matrix& M,
                  modelfiles::Matrix* palette, int* paletteCount, float string[3][3],
                  int* stringMode, bool firstWindowOnly);
-    void DrawCpu(AddOnMesh& mesh, const modelfiles::Matrix& M, const modelfiles::Matrix* palette,
+    // False when nothing could be written (the mesh does not fit, a lock failed).
+    bool DrawCpu(AddOnMesh& mesh, const modelfiles::Matrix& M, const modelfiles::Matrix* palette,
                  int paletteCount, const ModelInstance* inst, bool direct);
     void DrawString(const float string[3][3], int mode, const modelfiles::Matrix& M);
 

@@ -132,12 +132,12 @@ bool D3DAddOn::PoseBow(AddOnMesh& mesh, ModelInstance& inst, Matrix& M, Matrix* 
     return true;
 }
 
-void D3DAddOn::DrawCpu(AddOnMesh& mesh, const Matrix& M, const Matrix* palette, int paletteCount,
+bool D3DAddOn::DrawCpu(AddOnMesh& mesh, const Matrix& M, const Matrix* palette, int paletteCount,
                        const ModelInstance* inst, bool direct) {
     gfx::IDirect3DDevice9* d = device_;
     SkinMesh* sm = mesh.mesh.get();
     if (!sm || !cpuBuffer_)
-        return;
+        return false;
     const int nv = sm->VertexCount();
     if (nv > kAddOnCpuVertices) {
         if (!mesh.oversizeLogged) {
@@ -145,7 +145,7 @@ void D3DAddOn::DrawCpu(AddOnMesh& mesh, const Matrix& M, const Matrix* palette, 
             LogLine("Add-on too large for the CPU buffer :%s (%d vertices), not drawn",
                     mesh.name.c_str(), nv);
         }
-        return;
+        return false;
     }
     const WorldLightValues& world = WorldLight();
     float amb[3], dif[3];
@@ -168,10 +168,10 @@ void D3DAddOn::DrawCpu(AddOnMesh& mesh, const Matrix& M, const Matrix* palette, 
     const auto* src = static_cast<const uint8_t*>(sm->LockVertices());
     void* dstv = nullptr;
     if (!src)
-        return;
+        return false;
     if (cpuBuffer_->Lock(0, 0, &dstv, 0) != gfx::D3D_OK || !dstv) {
         sm->UnlockVertices();
-        return;
+        return false;
     }
     auto* dst = static_cast<uint8_t*>(dstv);
     const int stride = sm->Stride();
@@ -179,7 +179,7 @@ void D3DAddOn::DrawCpu(AddOnMesh& mesh, const Matrix& M, const Matrix* palette, 
     if (mesh.skinned && (k < 1 || k > 4 || paletteCount <= 0)) {
         cpuBuffer_->Unlock();
         sm->UnlockVertices();
-        return;
+        return false;
     }
     for (int v = 0; v < nv; ++v) {
         const uint8_t* p = src + static_cast<size_t>(v) * static_cast<size_t>(stride);
@@ -231,6 +231,7 @@ void D3DAddOn::DrawCpu(AddOnMesh& mesh, const Matrix& M, const Matrix* palette, 
     d->SetStreamSource(0, cpuBuffer_, 0, kAddOnCpuStride);
     d->SetIndices(sm->IndexBuffer());
     d->SetTransform(gfx::D3DTS_WORLD, reinterpret_cast<const gfx::D3DMATRIX*>(&identity_));
+    return true;
 }
 
 void D3DAddOn::DrawString(const float string[3][3], int mode, const Matrix& M) {
@@ -343,8 +344,8 @@ bool D3DAddOn::DrawEntry(const AddOnDrawEntry& e, const AddOnMesh*& previous, bo
             d->SetFVF(kAddOnPlainFvf);
             Rows3(d, 9, M);
         }
-    } else {
-        DrawCpu(mesh, M, palette, paletteCount, inst, direct);
+    } else if (!DrawCpu(mesh, M, palette, paletteCount, inst, direct)) {
+        return true;  // nothing written, nothing to draw
     }
     if ((&mesh != previous || mesh.skinned || direct) && mesh.texture)
         d->SetTexture(0, mesh.texture->GetD3DTexture());
@@ -489,7 +490,8 @@ void D3DAddOn::DrawBowSilhouette(ModelInstance* inst) {
                            static_cast<gfx::UINT>(mesh.mesh->Stride()));
         d->SetIndices(mesh.mesh->IndexBuffer());
     } else {
-        DrawCpu(mesh, M, palette, n, inst, true);
+        if (!DrawCpu(mesh, M, palette, n, inst, true))
+            return;
         d->SetFVF(kAddOnCpuFvf);
     }
     d->DrawIndexedPrimitive(gfx::D3DPT_TRIANGLELIST, 0, 0,

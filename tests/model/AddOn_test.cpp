@@ -381,3 +381,35 @@ TEST_F(AddOnDrawing, TheDrawPassTakesAddOnsWithoutCharacters) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(AddOnCpuTest, AnAddOnTooLargeForTheCpuBufferIsSkipped) {
+    ResetObjectListForTests();
+    DrawFixture f(kRenderModeCpu);
+    auto* addOns = new D3DAddOn(f.dev.device, kRenderModeCpu, false);
+    SetAddOnManager(addOns);
+    EXPECT_FALSE(addOns->HasShader());
+    AddOnFile big = Plain(false);
+    const float n[3] = {0, 0, -1}, p[3] = {0, 0, 0};
+    for (int i = 3; i < kAddOnCpuVertices + 1; ++i)
+        PutAddOnPlainVertex(big.vertices, p, n, 0, 0);
+    big.vertexCount = kAddOnCpuVertices + 1;
+    f.folder.Write("datas/mesh/big.bin", WriteAddOnFile(big));
+    AddOnMesh* a = addOns->Load("big.bin");
+    ASSERT_NE(a, nullptr);
+    const Matrix m = Translation(1, 2, 3);
+    addOns->QueueDraw(a, &m);
+    addOns->QueueDraw(a, &m);
+    f.ClearLog();
+    addOns->DrawList();
+    EXPECT_EQ(f.CountPrefix("Lock VB offset=0 size=56000"), 0);
+    EXPECT_EQ(f.CountPrefix("DrawIndexedPrimitive"), 0);
+    EXPECT_EQ(f.folder.LogCount("Add-on too large for the CPU buffer"), 1);
+    ClearAddOnList();
+    addOns->Release(a);
+    SetAddOnManager(nullptr);
+    ResetObjectListForTests();
+}
+
+}  // namespace

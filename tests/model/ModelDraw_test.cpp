@@ -407,3 +407,23 @@ TEST_F(ModelDrawTest, ShadowLinksAimAtTheModelAndDrawItsSilhouette) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(ModelDrawTest, CpuPathSkipsAPartTooLargeForItsBuffer) {
+    DrawFixture f(kRenderModeCpu);
+    ModelInstance* inst = f.Instance(2, {0});
+    // The part's one combination now claims more vertices than the buffer holds.
+    ModelPartMesh* part = inst->parts[0];
+    part->combinations[0].vertexStart = kCpuVertexCapacity - 1;
+    part->combinations[0].vertexCount = 2;
+    f.model->QueueRender(inst, kNoOwner, false);
+    f.ClearLog();
+    f.model->RenderDrawLists(DrawLists().opaque, DrawLists().opaqueCount);
+    f.model->RenderDrawLists(DrawLists().opaque, DrawLists().opaqueCount);
+    EXPECT_EQ(f.CountPrefix("DrawIndexedPrimitive"), 0);
+    EXPECT_EQ(f.CountPrefix("Lock VB offset=0 size=216000"), 0);  // nothing written
+    EXPECT_EQ(f.folder.LogCount("Skin part too large for the CPU buffer"), 1);
+}
+
+}  // namespace
