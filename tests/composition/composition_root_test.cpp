@@ -227,7 +227,7 @@ TEST_F(CompositionRoot, ShellHooksAreFilledOrNamedSeams) {
             FILLED(C, ModelRestore),
             FILLED(C, ModelInvalidate),
             FILLED(C, DeleteModelManager),
-            SEAM(C, DeleteAddOnManager, "model add-ons"),
+            FILLED(C, DeleteAddOnManager),
             FILLED(C, ImeViewConsumes),
             FILLED(C, DeleteIme),
             BASE(C, InstallKeyboardHook),  // no system keyboard hook is needed
@@ -312,7 +312,7 @@ TEST_F(CompositionRoot, NetHooksAreFilledOrNamedSeams) {
                              SEAM(C, ClearSharedVertexBuffers, "characters and effects"),
                              FILLED(C, MusicEnabled),
                              FILLED(C, PlayMusic),
-                             SEAM(C, DeleteModelAddOnManager, "model manager"),
+                             FILLED(C, DeleteModelAddOnManager),
                              SEAM(C, LocalPlayerPosition, "characters"),
                              SEAM(C, LocalPlayerMoveStyle, "characters"),
                          });
@@ -412,7 +412,7 @@ TEST_F(CompositionRoot, ShellLinkTablesAreFilledOrNamedSeams) {
     CheckLinks("ShadowLinks",
                {
                    {"character part", ShadowCharacterPart() != nullptr, "characters"},
-                   {"model part", ShadowModelPart() != nullptr, "model manager"},
+                   {"model part", ShadowModelPart() != nullptr, nullptr},
                    {"world part", ShadowWorldPart() != nullptr, "world (terrain)"},
                });
     CheckLinks("single links",
@@ -423,7 +423,7 @@ TEST_F(CompositionRoot, ShellLinkTablesAreFilledOrNamedSeams) {
                    {"FaderCameraLink", FaderCameraLinked(), "characters"},
                    {"FaderStateWriter", GetFaderStateWriter() != nullptr, "characters"},
                    {"MapEventProvider", GetMapEventProvider() != nullptr, "world (map events)"},
-                   {"ModelQueueLink", GetModelQueueLink() != nullptr, "model manager"},
+                   {"ModelQueueLink", GetModelQueueLink() != nullptr, nullptr},
                    {"EventMeshAdvance", GetEventMeshAdvance() != nullptr, "world (map events)"},
                    {"LoadingServerKindSource", GetLoadingServerKindSource() != nullptr,
                     "pre-game screens (server list)"},

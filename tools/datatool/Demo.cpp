@@ -1,5 +1,6 @@
 // Writes the demo install: the data tables and the placeholder pictures.
 #include "Demo.h"
+#include "DemoModelDraw.h"
 #include "DemoModels.h"
 
 #include <cstdint>
@@ -139,7 +140,7 @@ bool BuildDemo(const std::string& sourcesDir, const std::string& installDir, std
             return false;
     if (!WriteUiChatDemoImages(installDir, error))
         return false;
-    return WriteDemoModels(installDir, error);
+    return WriteDemoModels(installDir, error) && WriteDemoModelDraw(installDir, error);
 }
 
 int DemoMain(int argc, char** argv) {
