@@ -82,4 +82,19 @@ TEST_F(InterfaceTexture, WhatIsNotAnImageGivesNull) {
     EXPECT_EQ(LoadInterfaceTexture(platform::fs::ToGamePath(text).c_str(), true), nullptr);
 }
 
+TEST_F(InterfaceTexture, APathLongerThanTheNameLoadsNothing) {
+    // Two pictures whose paths agree in their first 127 characters.
+    std::string dir = log.Dir().string() + "/Pics/";
+    while (platform::fs::ToGamePath(dir).size() < 140)
+        dir += "deep_folder_name/";
+    platform::fs::CreateDirectories(dir);
+    img::Image picture = img::Image::Create(img::Format::A8R8G8B8, 4, 4);
+    ASSERT_EQ(img::SaveToFile(dir + "A.bmp", picture, img::FileFormat::Bmp), img::Status::Ok);
+    platform::fs::InvalidateCache();
+    const std::string longPath = platform::fs::ToGamePath(dir + "A.bmp");
+    ASSERT_GE(longPath.size(), 128u);
+    EXPECT_EQ(LoadInterfaceTexture(longPath.c_str(), true), nullptr);
+    EXPECT_EQ(app->videoPools.texturePool3.Data().PageCount(), 0u) << "nothing was registered";
+}
+
 }  // namespace
