@@ -11,6 +11,7 @@
 #include "fakes/AppFakes.h"
 #include "platform/fs/FileSystem.h"
 #include "platform/gfx/image/ImageCodec.h"
+#include "platform/gfx/image/ImageConvert.h"
 
 namespace {
 
@@ -80,6 +81,24 @@ TEST_F(InterfaceTexture, WhatIsNotAnImageGivesNull) {
     }
     platform::fs::InvalidateCache();
     EXPECT_EQ(LoadInterfaceTexture(platform::fs::ToGamePath(text).c_str(), true), nullptr);
+}
+
+TEST_F(InterfaceTexture, ADxt3PictureKeepsItsFormatWithoutAColourKey) {
+    img::Image source = img::Image::Create(img::Format::A8R8G8B8, 8, 8), dxt;
+    ASSERT_EQ(img::ConvertFormat(source, img::Format::DXT3, &dxt), img::Status::Ok);
+    const std::string file = log.Dir().string() + "/Pics/Glass.dds";
+    ASSERT_EQ(img::SaveToFile(file, dxt, img::FileFormat::Dds), img::Status::Ok);
+    platform::fs::InvalidateCache();
+    rozu::cTexture* t = LoadInterfaceTexture(platform::fs::ToGamePath(file).c_str(), false);
+    ASSERT_NE(t, nullptr);
+    EXPECT_EQ(t->LoadParams().format, D3DFMT_DXT3);
+    EXPECT_EQ(t->LoadParams().colorKey, 0u);
+    // The 16-bit setting wins over the file's own format.
+    InterfaceTextureQuality() = 0;
+    rozu::cTexture* low = LoadInterfaceTexture(platform::fs::ToGamePath(file).c_str(), false);
+    ASSERT_NE(low, nullptr);
+    EXPECT_EQ(low->LoadParams().format, D3DFMT_A4R4G4B4);
+    EXPECT_EQ(low->LoadParams().colorKey, 0xFFFF00FFu);
 }
 
 TEST_F(InterfaceTexture, APathLongerThanTheNameLoadsNothing) {

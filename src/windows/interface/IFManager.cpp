@@ -78,11 +78,9 @@ IFManager::IFManager() : INTERBASE() {
     positions.miniMap.open = 1;
     Build(S::kInterMiniMap);
     Build(S::kInterHelp);
-    if (OBJECT* help = Window(S::kInterHelp)) {
-        int32_t* follow[2] = {&x, &y};
-        Query(S::kInterHelp, InterfaceQuery::kFollowManager, reinterpret_cast<intptr_t>(follow));
-        (void)help;
-    }
+    // The help window follows the manager's position.
+    int32_t* follow[2] = {&x, &y};
+    Query(S::kInterHelp, InterfaceQuery::kFollowManager, reinterpret_cast<intptr_t>(follow));
     BuildRange(S::kInterExit, S::kInterMunpa);
 
     m_bExpReceived = 0;
@@ -125,8 +123,9 @@ IFManager::IFManager() : INTERBASE() {
 }
 
 IFManager::~IFManager() {
-    // The tooltip painter outlives nothing it was built for: it goes with the windows.
-    if (ToolTipRenderer() && static_cast<OBJECT*>(ToolTipRenderer()) == windows_[static_cast<int>(S::kCToolTipRender)])
+    // The painter this manager built stops being the shared one; it goes with the windows.
+    if (ToolTipRenderer() &&
+        static_cast<OBJECT*>(ToolTipRenderer()) == windows_[static_cast<int>(S::kCToolTipRender)])
         SetToolTipRenderer(nullptr);
     DeleteOwnedObjects();
     for (OBJECT*& w : windows_)
