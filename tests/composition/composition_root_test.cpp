@@ -40,6 +40,7 @@
 #include "framework/DrawLayers.h"
 #include "framework/GameGlobals.h"
 #include "net/CLSock.h"
+#include "net/MapNumberLink.h"
 #include "net/NetHooks.h"
 #include "net/PacketDispatcher.h"
 #include "platform/gfx/Device.h"
@@ -179,6 +180,8 @@ TEST_F(CompositionRoot, TheInstalledHooksAreTheClientsOwn) {
     EXPECT_EQ(&StartupSteps(), &ClientStartup());
     EXPECT_EQ(&NetServices(), &ClientNet());
     EXPECT_EQ(&UiShell(), &ClientUi());
+    // Owners above the shell that have their own one-owner links.
+    EXPECT_NE(MapNumbers(), nullptr) << "the world owns the map number";
 }
 
 TEST_F(CompositionRoot, ShellHooksAreFilledOrNamedSeams) {
@@ -282,7 +285,6 @@ TEST_F(CompositionRoot, NetHooksAreFilledOrNamedSeams) {
                              SEAM(C, InterfaceManagerExists, "interface manager"),
                              FILLED(C, LoginMode),
                              FILLED(C, RememberedServer),
-                             SEAM(C, CurrentMapNumber, "world (map numbers)"),
                              FILLED(C, FramesPerSecond),
                              FILLED(C, DeviceLost),
                              FILLED(C, RestartAppTimer),
@@ -361,7 +363,7 @@ TEST_F(CompositionRoot, SceneLinksAreFilledOrNamedSeams) {
                                  MEMBER(l, createModelManager, nullptr),
                                  MEMBER(l, deleteWeather, "world (weather)"),
                                  MEMBER(l, createMapManager, "world (map manager)"),
-                                 MEMBER(l, setMapNumber, "world (map numbers)"),
+                                 MEMBER(l, setMapNumber, nullptr),
                                  MEMBER(l, setCurrentTerrain, "world (terrain)"),
                                  MEMBER(l, effectManagerExists, "effects"),
                                  MEMBER(l, createEffectManager, "effects"),
