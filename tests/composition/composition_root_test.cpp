@@ -367,8 +367,8 @@ TEST_F(CompositionRoot, SceneLinksAreFilledOrNamedSeams) {
                                  MEMBER(l, setCurrentTerrain, "world (terrain)"),
                                  MEMBER(l, effectManagerExists, "effects"),
                                  MEMBER(l, createEffectManager, "effects"),
-                                 MEMBER(l, interfaceManagerExists, "interface manager"),
-                                 MEMBER(l, createInterfaceManager, "interface manager"),
+                                 MEMBER(l, interfaceManagerExists, nullptr),
+                                 MEMBER(l, createInterfaceManager, nullptr),
                                  MEMBER(l, resetQuestSteps, "interface manager"),
                                  MEMBER(l, createInstanceDungeon, "instance dungeons"),
                              });
@@ -378,7 +378,7 @@ TEST_F(CompositionRoot, ShellLinkTablesAreFilledOrNamedSeams) {
     const KeyHandlerLinks& k = GetKeyHandlerLinks();
     CheckLinks("KeyHandlerLinks", {
                                       MEMBER(k, markWindowKeyRegistered, nullptr),
-                                      MEMBER(k, interfaceManagerExists, "interface manager"),
+                                      MEMBER(k, interfaceManagerExists, nullptr),
                                       MEMBER(k, announceCapture, "chat window"),
                                   });
     const CursorLinks& c = GetCursorLinks();
@@ -405,7 +405,7 @@ TEST_F(CompositionRoot, ShellLinkTablesAreFilledOrNamedSeams) {
                                MEMBER(i, premiumCharmInputOpen, "premium charm window"),
                                MEMBER(i, autosellPopupShown, "auto-sell popup"),
                                MEMBER(i, flashMallTakes, "web mall window"),
-                               MEMBER(i, interfaceManager, "interface manager"),
+                               MEMBER(i, interfaceManager, nullptr),
                            });
     const InterfaceShellLink& s = InterfaceShell();
     CheckLinks("InterfaceShellLink", {MEMBER(s, releaseDeviceObjects, nullptr)});
@@ -427,7 +427,7 @@ TEST_F(CompositionRoot, ShellLinkTablesAreFilledOrNamedSeams) {
                    {"EventMeshAdvance", GetEventMeshAdvance() != nullptr, "world (map events)"},
                    {"LoadingServerKindSource", GetLoadingServerKindSource() != nullptr,
                     "pre-game screens (server list)"},
-                   {"FeatureWorld", FeatureWorldInstalled(), "feature windows"},
+                   {"FeatureWorld", FeatureWorldInstalled(), nullptr},
                });
 }
 
