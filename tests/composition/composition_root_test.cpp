@@ -50,6 +50,7 @@
 #include "ui/InterWindow.h"
 #include "ui/UiInstall.h"
 #include "ui/UiServices.h"
+#include "windows/interface/IFManager.h"
 
 namespace {
 
@@ -407,6 +408,23 @@ TEST_F(CompositionRoot, ShellLinkTablesAreFilledOrNamedSeams) {
                                MEMBER(i, flashMallTakes, "web mall window"),
                                MEMBER(i, interfaceManager, nullptr),
                            });
+    const InterfaceWorldLinks& w = InterfaceWorld();
+    CheckLinks("InterfaceWorldLinks", {
+                                          MEMBER(w, currentMap, "world (map numbers)"),
+                                          MEMBER(w, isMapSet4001, "world (map sets)"),
+                                          MEMBER(w, isMapSet2401, "world (map sets)"),
+                                          MEMBER(w, isMapSet21001, "world (map sets)"),
+                                          MEMBER(w, mapMode, "world (map mode)"),
+                                          MEMBER(w, sendWarpRequest, "characters"),
+                                          MEMBER(w, abilityResetMode, "skills"),
+                                          MEMBER(w, ownName, "character records"),
+                                          MEMBER(w, ownId, "character records"),
+                                          MEMBER(w, ownJob, "character records"),
+                                          MEMBER(w, selectedCharacterSlot, nullptr),
+                                          MEMBER(w, guildColours, "guild window"),
+                                          MEMBER(w, setGuildColours, "guild window"),
+                                          MEMBER(w, setNativeImeMode, "text input"),
+                                      });
     const InterfaceShellLink& s = InterfaceShell();
     CheckLinks("InterfaceShellLink", {MEMBER(s, releaseDeviceObjects, nullptr)});
     CheckLinks("ShadowLinks",

@@ -66,6 +66,12 @@ void InstallInterfaceManager() {
         manager->owner = TheWindowManager();
     };
 
+    // The shortcut file is the character's of the chosen slot of the select list.
+    InterfaceWorld().selectedCharacterSlot = [] {
+        const auto& slot = SceneLinks().selectedCharacterSlot;
+        return slot ? slot() : 0;
+    };
+
     ImeLinks ime;
     ime.interfaceManager = []() -> OBJECT* { return g_pIFManager; };
     AddImeLinks(std::move(ime));
