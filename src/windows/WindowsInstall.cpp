@@ -1,3 +1,7 @@
 #include "windows/WindowsInstall.h"
 
-void InstallWindows() {}
+#include "windows/interface/InterfaceInstall.h"
+
+void InstallWindows() {
+    InstallInterfaceManager();
+}

@@ -50,6 +50,7 @@
 #include "ui/InterWindow.h"
 #include "ui/UiInstall.h"
 #include "ui/UiServices.h"
+#include "windows/interface/IFManager.h"
 
 namespace {
 
@@ -367,8 +368,8 @@ TEST_F(CompositionRoot, SceneLinksAreFilledOrNamedSeams) {
                                  MEMBER(l, setCurrentTerrain, "world (terrain)"),
                                  MEMBER(l, effectManagerExists, "effects"),
                                  MEMBER(l, createEffectManager, "effects"),
-                                 MEMBER(l, interfaceManagerExists, "interface manager"),
-                                 MEMBER(l, createInterfaceManager, "interface manager"),
+                                 MEMBER(l, interfaceManagerExists, nullptr),
+                                 MEMBER(l, createInterfaceManager, nullptr),
                                  MEMBER(l, resetQuestSteps, "interface manager"),
                                  MEMBER(l, createInstanceDungeon, "instance dungeons"),
                              });
@@ -378,7 +379,7 @@ TEST_F(CompositionRoot, ShellLinkTablesAreFilledOrNamedSeams) {
     const KeyHandlerLinks& k = GetKeyHandlerLinks();
     CheckLinks("KeyHandlerLinks", {
                                       MEMBER(k, markWindowKeyRegistered, nullptr),
-                                      MEMBER(k, interfaceManagerExists, "interface manager"),
+                                      MEMBER(k, interfaceManagerExists, nullptr),
                                       MEMBER(k, announceCapture, "chat window"),
                                   });
     const CursorLinks& c = GetCursorLinks();
@@ -405,8 +406,25 @@ TEST_F(CompositionRoot, ShellLinkTablesAreFilledOrNamedSeams) {
                                MEMBER(i, premiumCharmInputOpen, "premium charm window"),
                                MEMBER(i, autosellPopupShown, "auto-sell popup"),
                                MEMBER(i, flashMallTakes, "web mall window"),
-                               MEMBER(i, interfaceManager, "interface manager"),
+                               MEMBER(i, interfaceManager, nullptr),
                            });
+    const InterfaceWorldLinks& w = InterfaceWorld();
+    CheckLinks("InterfaceWorldLinks", {
+                                          MEMBER(w, currentMap, "world (map numbers)"),
+                                          MEMBER(w, isMapSet4001, "world (map sets)"),
+                                          MEMBER(w, isMapSet2401, "world (map sets)"),
+                                          MEMBER(w, isMapSet21001, "world (map sets)"),
+                                          MEMBER(w, mapMode, "world (map mode)"),
+                                          MEMBER(w, sendWarpRequest, "characters"),
+                                          MEMBER(w, abilityResetMode, "skills"),
+                                          MEMBER(w, ownName, "character records"),
+                                          MEMBER(w, ownId, "character records"),
+                                          MEMBER(w, ownJob, "character records"),
+                                          MEMBER(w, selectedCharacterSlot, nullptr),
+                                          MEMBER(w, guildColours, "guild window"),
+                                          MEMBER(w, setGuildColours, "guild window"),
+                                          MEMBER(w, setNativeImeMode, "text input"),
+                                      });
     const InterfaceShellLink& s = InterfaceShell();
     CheckLinks("InterfaceShellLink", {MEMBER(s, releaseDeviceObjects, nullptr)});
     CheckLinks("ShadowLinks",
@@ -427,7 +445,7 @@ TEST_F(CompositionRoot, ShellLinkTablesAreFilledOrNamedSeams) {
                    {"EventMeshAdvance", GetEventMeshAdvance() != nullptr, "world (map events)"},
                    {"LoadingServerKindSource", GetLoadingServerKindSource() != nullptr,
                     "pre-game screens (server list)"},
-                   {"FeatureWorld", FeatureWorldInstalled(), "feature windows"},
+                   {"FeatureWorld", FeatureWorldInstalled(), nullptr},
                });
 }
 

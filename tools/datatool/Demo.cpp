@@ -10,6 +10,7 @@
 
 #include "DataSources.h"
 #include "DemoControls.h"
+#include "DemoInterfaceManager.h"
 #include "platform/gfx/image/ImageCodec.h"
 
 namespace datatool {
@@ -139,6 +140,8 @@ bool BuildDemo(const std::string& sourcesDir, const std::string& installDir, std
         if (!WriteDemoImage(installDir, d, error))
             return false;
     if (!WriteUiChatDemoImages(installDir, error))
+        return false;
+    if (!WriteInterfaceManagerPictures(installDir, error))
         return false;
     return WriteDemoModels(installDir, error) && WriteDemoModelDraw(installDir, error);
 }
