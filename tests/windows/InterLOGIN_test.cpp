@@ -8,6 +8,9 @@
 #include <memory>
 
 #include "fakes/LoginFakes.h"
+#include "app/ImeView.h"
+#include "platform/window/HeadlessWindow.h"
+#include "platform/window/MessageQueue.h"
 #include "app/ProcControl.h"
 #include "app/Startup.h"
 #include "framework/MD5.h"
@@ -394,6 +397,40 @@ TEST_F(LoginTest, EnteredPasswordIsSentAndReusedOnTheNextLogin) {
     ASSERT_EQ(r.size(), 1u);
     EXPECT_EQ(r[0].opcode, SessionOpcode::kRequest8048);
     EXPECT_EQ(r[0].Text(0), "246810");
+}
+
+TEST_F(LoginTest, KeypadDigitsReachTheFocusedBoxAndItsEnterSendsThem) {
+    ResetImeForTests();
+    platform::window::MessageQueue queue;
+    platform::window::HeadlessWindow mainWindow(queue);
+    platform::window::WindowParams params;
+    mainWindow.Create(params);
+    auto view = std::make_unique<CImeView>();
+    auto ime = std::make_unique<IME>(view.get(), &mainWindow);
+    {
+        InterLOGIN& w = Make();
+        Connect();
+        w.secondPasswordStep = 1;
+        w.OnMessage(1085, 0, 0);
+        ASSERT_TRUE(w.keypad->shown);
+        ASSERT_TRUE(w.entryEdit->IsFocused());
+        for (int digit : {4, 8, 1, 5, 1, 6})
+            w.keypad->OnMessage(UiMessageKind::kClick, digit, 0);
+        EXPECT_STREQ(view->text, "481516");
+        w.keypad->OnMessage(UiMessageKind::kClick, InterKeyboardNumOnly::kEnterKey, 0);
+        world->Pump();
+        auto r = Requests();
+        ASSERT_EQ(r.size(), 1u);
+        EXPECT_EQ(r[0].opcode, SessionOpcode::kRequest8048);
+        EXPECT_EQ(r[0].Text(0), "481516");
+        EXPECT_STREQ(view->text, "") << "the IME's copy is cleared once sent";
+        EXPECT_FALSE(w.passwordEntry->visible);
+        EXPECT_FALSE(w.keypad->shown);
+        window.reset();
+    }
+    ime.reset();
+    view.reset();
+    ResetImeForTests();
 }
 
 // ---- the server list ------------------------------------------------------------------------
