@@ -9,6 +9,7 @@
 #include "app/BackBufferShot.h"
 #include "app/CDirectX.h"
 #include "app/ClientHooks.h"
+#include "app/ClientInputReplay.h"
 #include "app/Startup.h"
 #include "core/D3DXTextureFileLoader.h"
 #include "framework/Log.h"
@@ -62,6 +63,7 @@ int main(int argc, char** argv) {
     g_exitAfterFrames = platform::base::GetEnvironmentNumber("CLIENT_EXIT_AFTER_FRAMES", 0);
     g_screenshot = platform::base::GetEnvironmentSetting("CLIENT_SCREENSHOT");
     SetFrameStepObserver(&CountFrames);
+    StartClientInputReplay();
 
     const int code = RunClient(argc, argv);
     LogLine("Main loop ended : %d", code);

@@ -453,6 +453,10 @@ InterLOGIN::InterLOGIN() {
 InterLOGIN::~InterLOGIN() {
     if (g_loginWindow == this)
         g_loginWindow = nullptr;
+    // The destroy sweep on shutdown deletes every object: the scene controller must not delete
+    // this window a second time.
+    if (SceneControl().sceneObject == this)
+        SceneControl().sceneObject = nullptr;
     ClearSecretBoxes();
     ReleaseLoginScene();
     loginConnection.reset();
