@@ -6,22 +6,14 @@
 // (or .bmp) saves the back buffer before that close.
 #include <string>
 
+#include "ClientInstall.h"
 #include "app/BackBufferShot.h"
 #include "app/CDirectX.h"
-#include "app/ClientHooks.h"
 #include "app/ClientInputReplay.h"
 #include "app/Startup.h"
-#include "core/D3DXTextureFileLoader.h"
 #include "framework/Log.h"
 #include "platform/base/Environment.h"
 #include "platform/window/Window.h"
-#include "ui/UiSceneLinks.h"
-#include "world/WorldInstall.h"
-#include "model/ModelInstall.h"
-#include "character/CharacterInstall.h"
-#include "npc/NpcInstall.h"
-#include "effect/EffectInstall.h"
-#include "windows/WindowsInstall.h"
 
 namespace {
 
@@ -46,20 +38,9 @@ void CountFrames(const char* step) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    // Pooled textures and images read their files through the render layer's file functions.
-    static rozu::D3DXTextureFileLoader textureFiles;
-    rozu::SetTextureFileLoader(&textureFiles);
-    // Keys, the mouse, the IME view, the main font and the scene controller take part in every
-    // frame; the interface framework gives the scene controller its window manager.
-    InstallClientHooks();
-    InstallUiSceneLinks();
-    // The layers above the interface framework, lowest first.
-    InstallWorld();
-    InstallModel();
-    InstallCharacter();
-    InstallNpc();
-    InstallEffect();
-    InstallWindows();
+    // The composition root: each layer wires its owners into the hooks and links of the layers
+    // below it, lowest first.
+    InstallClientLayers();
     g_exitAfterFrames = platform::base::GetEnvironmentNumber("CLIENT_EXIT_AFTER_FRAMES", 0);
     g_screenshot = platform::base::GetEnvironmentSetting("CLIENT_SCREENSHOT");
     SetFrameStepObserver(&CountFrames);

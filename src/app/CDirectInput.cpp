@@ -30,6 +30,16 @@ InputPoint& PrevMousePosition() {
     return g_prevMouse;
 }
 
+int32_t& MouseWheelTotal() {
+    static int32_t total = 0;
+    return total;
+}
+
+int32_t& PrevMouseWheelTotal() {
+    static int32_t total = 0;
+    return total;
+}
+
 CDirectInput& DirectInputDevices() {
     static CDirectInput input;
     return input;
@@ -41,6 +51,8 @@ void ResetInputForTests() {
     std::memset(g_keyState, 0, sizeof g_keyState);
     g_mouse = {};
     g_prevMouse = {};
+    MouseWheelTotal() = 0;
+    PrevMouseWheelTotal() = 0;
 }
 
 CDirectInput::CDirectInput() {

@@ -27,6 +27,10 @@ struct InputPoint {
 uint8_t* KeyStateTable();  // 256 bytes
 InputPoint& MousePosition();
 InputPoint& PrevMousePosition();
+// The mouse wheel: the sum of every wheel delta the window reported, and its value before the
+// last one (windows scroll by the difference).
+int32_t& MouseWheelTotal();
+int32_t& PrevMouseWheelTotal();
 
 class CDirectInput {
 public:

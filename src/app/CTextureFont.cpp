@@ -45,6 +45,9 @@ void SetIdentity(gfx::D3DXMATRIX& m) {
 void SetLabelPainter(LabelPainter painter) {
     g_painter = std::move(painter);
 }
+const LabelPainter& GetLabelPainter() {
+    return g_painter;
+}
 uintptr_t LabelArrowTexture(bool right) {
     return right ? g_arrowRight : g_arrowLeft;
 }

@@ -41,6 +41,7 @@ struct LabelPainter {
     std::function<uintptr_t(const char* path)> loadTexture;  // shared by name
 };
 void SetLabelPainter(LabelPainter painter);
+const LabelPainter& GetLabelPainter();
 
 class CTextureFont {
 public:

@@ -1,7 +1,13 @@
 #include "app/ClientHooks.h"
 
+#include <cstring>
+#include <memory>
+
 #include "app/AppTimer.h"
+#include "app/CDirectInput.h"
 #include "app/CDirectX.h"
+#include "app/CTextureFont.h"
+#include "app/Cursor.h"
 #include "app/GlowPostProcess.h"
 #include "app/ImeView.h"
 #include "app/KeyHandler.h"
@@ -9,9 +15,17 @@
 #include "app/ProcControl.h"
 #include "app/RenderObjectToTexture.h"
 #include "app/SceneLoading.h"
+#include "app/SoundMgr.h"
+#include "app/TRfont.h"
+#include "core/VertexBuffer.h"
+#include "framework/GameGlobals.h"
 #include "framework/Log.h"
 #include "framework/OBJECT.h"
 #include "framework/ObjectList.h"
+#include "framework/OptionsRecord.h"
+#include "net/CLSock.h"
+#include "net/CharParser.h"
+#include "net/PacketDispatcher.h"
 
 namespace {
 
@@ -22,29 +36,75 @@ constexpr int32_t kWorldManagersInShutdownOrder[] = {
     ObjectClassId::kOctree,           ObjectClassId::kWaterManager,
 };
 
+constexpr const char* kLabelFontFace = "Arial";
+constexpr int kLabelFontHeight = 12;
+constexpr int kLabelFontFlags = 1;
+
+std::unique_ptr<CTextureFont> g_labelFont;
+// The window manager taken out of the object table before the shutdown's destroy broadcast, so
+// that it outlives every window the broadcast deletes.
+OBJECT* g_shutdownWindowManager = nullptr;
+
+// Takes the object out of its object-table slot (it keeps living); false when it is not there.
+bool TakeOutOfObjectTable(OBJECT* o) {
+    if (!o || o->slotIndex < 0 || o->slotIndex >= kObjectListSize ||
+        ObjectAt(o->slotIndex) != o)
+        return false;
+    SetObjectSlot(o->slotIndex, nullptr);
+    return true;
+}
+
 }  // namespace
+
+InterfaceShellLink& InterfaceShell() {
+    static InterfaceShellLink link;
+    return link;
+}
+
+CTextureFont* LabelFont() {
+    return g_labelFont.get();
+}
+
+// --- ClientShellHooks ---
+
+void ClientShellHooks::RefreshCursor() {
+    RefreshCursorMode();
+}
+
+void ClientShellHooks::ResetPacketInterval() {
+    PacketCounter() = 0;
+}
+
+bool ClientShellHooks::HasGameConnection() {
+    return GameConnection() != nullptr;
+}
+
+void ClientShellHooks::ReceiveTick() {
+    if (CLSock* c = GameConnection())
+        c->PollNetworkEvents();
+}
 
 void ClientShellHooks::SceneTick() {
     SceneControl().Process();
 }
 
-void ClientShellHooks::DeleteMainFont() {
-    DeleteMainTextFont();
+void ClientShellHooks::ReleaseTextScratch() {
+    if (TRfont* font = MainTextFont())
+        font->ReleaseScratch();
 }
 
-void ClientShellHooks::DeleteIme() {
-    delete TheIme();
-    delete TheImeView();
+void ClientShellHooks::SendGamePacket(uint16_t opcode) {
+    CLSock* c = GameConnection();
+    if (!c)
+        return;
+    GamePacket p;
+    p.SetHeader(0, opcode, 0);
+    c->SendPacket(p.bytes, kPacketHeaderSize);
 }
 
-void ClientShellHooks::ShutdownSceneResources() {
-    ShutdownLoadingScreen();
-    LogLine("Clear !");
-    LogLine("Mp3Clear !");
-    ClearKeyHandlers();
-    for (int32_t cls : kWorldManagersInShutdownOrder)
-        delete FindFirstObjectOfClass(cls);
-    LogLine("MapObjects Clear !");
+// The parser's kind-8 message with 255 every frame; it runs VisibilityScan once a second.
+void ClientShellHooks::CharParserScan() {
+    CharParserFrameTick();
 }
 
 bool ClientShellHooks::CreateGlowTargets(int level) {
@@ -87,6 +147,73 @@ void ClientShellHooks::ReleaseShadowTargets() {
     ::ReleaseShadowTargets();
 }
 
+void ClientShellHooks::LabelFontInit(platform::gfx::IDirect3DDevice9* device) {
+    if (!g_labelFont)
+        g_labelFont =
+            std::make_unique<CTextureFont>(kLabelFontFace, kLabelFontHeight, kLabelFontFlags);
+    g_labelFont->InitDeviceObjects(device);
+}
+
+void ClientShellHooks::LabelFontRelease() {
+    if (!g_labelFont)
+        return;
+    g_labelFont->DeleteDeviceObjects();
+    g_labelFont.reset();
+}
+
+void ClientShellHooks::DeleteLabelFont() {
+    g_labelFont.reset();
+}
+
+void ClientShellHooks::DeleteMainFont() {
+    DeleteMainTextFont();
+}
+
+void ClientShellHooks::DeleteIme() {
+    delete TheIme();
+    delete TheImeView();
+}
+
+void ClientShellHooks::MouseWheel(int delta) {
+    // The web window's item preview and the quest window's page scroll come first once the
+    // interface manager exists; until then the wheel only moves the total.
+    PrevMouseWheelTotal() = MouseWheelTotal();
+    MouseWheelTotal() += delta;
+}
+
+void ClientShellHooks::SetArrowCursor() {
+    ::SetArrowCursor();
+}
+
+void ClientShellHooks::ShutdownSceneResources() {
+    ShutdownLoadingScreen();
+    LogLine("Clear !");
+    LogLine("Mp3Clear !");
+    delete MusicPlayerWindow();
+    SetMusicPlayerWindow(nullptr);
+    CLSock* connection = GameConnection();
+    SetGameConnection(nullptr);
+    delete connection;
+    ::ClearKeyHandlers();
+    TakeOutOfObjectTable(CharParserObject());
+    for (int32_t cls : kWorldManagersInShutdownOrder)
+        delete FindFirstObjectOfClass(cls);
+    LogLine("MapObjects Clear !");
+    OBJECT* windows = FindFirstObjectOfClass(ObjectClassId::kWindowManager);
+    if (TakeOutOfObjectTable(windows))
+        g_shutdownWindowManager = windows;
+}
+
+void ClientShellHooks::ShutdownSceneManagers() {
+    delete g_shutdownWindowManager;
+    g_shutdownWindowManager = nullptr;
+    if (InterfaceShell().releaseDeviceObjects)
+        InterfaceShell().releaseDeviceObjects();
+    ::ClearKeyHandlers();
+    if (SceneLinks().releaseInterScene)
+        SceneLinks().releaseInterScene();
+}
+
 void ClientShellHooks::ModelSetDevice(platform::gfx::IDirect3DDevice9* device) {
     GetModelLink().SetDevice(device);
 }
@@ -103,6 +230,8 @@ void ClientShellHooks::DeleteModelManager() {
     GetModelLink().DeleteManager();
 }
 
+// --- ClientStartupHooks ---
+
 void ClientStartupHooks::CreateModelManager() {
     GetModelLink().CreateManager();
 }
@@ -113,6 +242,11 @@ void ClientStartupHooks::CreateImeView() {
 }
 
 void ClientStartupHooks::SceneInit() {
+    // Screenshots go below the install root, known from step 2 on.
+    std::string root = InstallRoot();
+    while (!root.empty() && (root.back() == '\\' || root.back() == '/'))
+        root.pop_back();
+    SetCaptureRoot(root.empty() ? std::string(".") : root);
     SceneControl().Init(0);
 }
 
@@ -133,6 +267,27 @@ void ClientStartupHooks::ShowLoginNotice(int kind, int value) {
         SceneLinks().showLoginNotice(kind, value);
 }
 
+void ClientStartupHooks::CreateFullScreenQuad(const char* name, const uint8_t* vertices, int count,
+                                              int stride, uint32_t fvf) {
+    CDirectX* app = DirectX();
+    if (!app || !name || !vertices || count <= 0 || stride <= 0)
+        return;
+    auto& pool = app->videoPools.vertexBufferPool;
+    rozu::cVertexBuffer* vb = pool.FindResource(name);
+    if (!vb)
+        vb = pool.CreateResource(name);
+    if (!vb)
+        return;
+    if (vb->VertexCount() == 0)
+        vb->Create(static_cast<uint16_t>(count), static_cast<uint32_t>(stride), 0, fvf, nullptr);
+    if (void* p = vb->Lock(rozu::kLockModeWrite, 0, static_cast<uint16_t>(count))) {
+        std::memcpy(p, vertices, static_cast<size_t>(count) * static_cast<size_t>(stride));
+        vb->Unlock();
+    }
+}
+
+// --- ClientNetHooks ---
+
 int ClientNetHooks::LoginMode() {
     return SceneControl().subState;
 }
@@ -143,19 +298,105 @@ void ClientNetHooks::RememberedServer(uint32_t& group, uint32_t& server, std::st
     text.clear();
 }
 
-void ClientNetHooks::SetSceneState(int state, int param) {
-    SceneControl().SetState(state, param);
+int ClientNetHooks::FramesPerSecond() {
+    return DirectX() ? static_cast<int>(DirectX()->fps) : 0;
+}
+
+bool ClientNetHooks::DeviceLost() {
+    return DirectX() && DirectX()->deviceLost;
 }
 
 void ClientNetHooks::RestartAppTimer() {
     ApplicationTimer().Start();
 }
 
+void ClientNetHooks::DeleteMusicPlayerWindow() {
+    delete MusicPlayerWindow();
+    SetMusicPlayerWindow(nullptr);
+}
+
+void ClientNetHooks::ClearCurrentTerrain() {
+    if (SceneLinks().setCurrentTerrain)
+        SceneLinks().setCurrentTerrain(nullptr);
+}
+
+void ClientNetHooks::ReleaseGlowTargets() {
+    Hooks().ReleaseGlowTargets();
+}
+
+OBJECT* ClientNetHooks::CursorObject() {
+    return FindFirstObjectOfClass(ObjectClassId::kCursor);
+}
+
+OBJECT* ClientNetHooks::WindowManagerObject() {
+    oldWindowManager_ = FindFirstObjectOfClass(ObjectClassId::kWindowManager);
+    return oldWindowManager_;
+}
+
+void ClientNetHooks::ClearCursorFields() {
+    if (Cursor* c = TheCursor()) {
+        c->draggedObject = nullptr;
+        c->dragging = 0;
+        c->dragSource = -1;
+    }
+    SetHoveredObjectIndex(kNoSlot);
+}
+
+void ClientNetHooks::DisableDeviceResources() {
+    Hooks().DisableDeviceResources();
+}
+
+void ClientNetHooks::ClearKeyHandlers() {
+    ::ClearKeyHandlers();
+}
+
+void ClientNetHooks::ReplaceWindowManager() {
+    // The dispatcher took the old manager out of the object table before its destroy broadcast;
+    // it goes now, and the next one takes its place.
+    OBJECT* old = oldWindowManager_;
+    oldWindowManager_ = nullptr;
+    if (old && old == FindFirstObjectOfClass(ObjectClassId::kWindowManager))
+        old = nullptr;  // still registered: not the one the dispatcher took out
+    delete old;
+    if (SceneLinks().createWindowManager && !FindFirstObjectOfClass(ObjectClassId::kWindowManager))
+        SceneLinks().createWindowManager();
+}
+
+void ClientNetHooks::EndImeInput() {
+    if (IME* ime = TheIme())
+        ime->EndInput();
+}
+
+void ClientNetHooks::SetSceneState(int state, int param) {
+    SceneControl().SetState(state, param);
+}
+
+bool ClientNetHooks::MusicEnabled() {
+    return Options().nMusicVolume != 0;
+}
+
+void ClientNetHooks::PlayMusic(const char* path, int loops) {
+    if (SoundMgr* s = SoundMgr::Get())
+        s->PlayMusic(path, false, loops);
+}
+
+ClientShellHooks& ClientShell() {
+    static ClientShellHooks hooks;
+    return hooks;
+}
+
+ClientStartupHooks& ClientStartup() {
+    static ClientStartupHooks hooks;
+    return hooks;
+}
+
+ClientNetHooks& ClientNet() {
+    static ClientNetHooks hooks;
+    return hooks;
+}
+
 void InstallClientHooks() {
-    static ClientShellHooks shell;
-    static ClientStartupHooks startup;
-    static ClientNetHooks net;
-    SetShellHooks(&shell);
-    SetStartupHooks(&startup);
-    SetNetHooks(&net);
+    SetShellHooks(&ClientShell());
+    SetStartupHooks(&ClientStartup());
+    SetNetHooks(&ClientNet());
 }

@@ -1,16 +1,30 @@
 #pragma once
-// The hooks the client installs at start-up so that the application object, the start-up
-// sequence and the server connections reach the scene controller and the shell's overlays.
+// The application shell's part of the composition root: the hooks through which the application
+// object, the start-up sequence and the server connections reach the owners that live in the
+// shell itself (scene controller, game connection, cursor, fonts, glow, sound, IME, key-handler
+// registry). Layers above the shell add their owners through their own install functions and the
+// links they fill; what no owner exists for yet stays at its default and is named as a seam in
+// the composition-root test.
+#include <functional>
+
 #include "app/InputHooks.h"
 #include "app/Startup.h"
 #include "net/NetHooks.h"
 
+class CTextureFont;
+class OBJECT;
+
 class ClientShellHooks : public InputShellHooks {
 public:
+    // Frame steps.
+    void RefreshCursor() override;
+    void ResetPacketInterval() override;
+    bool HasGameConnection() override;
+    void ReceiveTick() override;
     void SceneTick() override;
-    void DeleteMainFont() override;
-    void DeleteIme() override;
-    void ShutdownSceneResources() override;
+    void CharParserScan() override;
+    void ReleaseTextScratch() override;
+    void SendGamePacket(uint16_t opcode) override;
 
     // The glow post-process and the characters' shadow targets.
     bool CreateGlowTargets(int level) override;
@@ -22,6 +36,20 @@ public:
     void GlowEffectReset() override;
     void ReleaseGlowEffect() override;
     void ReleaseShadowTargets() override;
+
+    // The label font (face "Arial", height 12, flags 1).
+    void LabelFontInit(platform::gfx::IDirect3DDevice9* device) override;
+    void LabelFontRelease() override;
+    void DeleteLabelFont() override;
+    void DeleteMainFont() override;
+
+    // Window messages.
+    void DeleteIme() override;
+    void MouseWheel(int delta) override;
+    void SetArrowCursor() override;
+
+    void ShutdownSceneResources() override;
+    void ShutdownSceneManagers() override;
 
     // The skinned-model manager, through its link.
     void ModelSetDevice(platform::gfx::IDirect3DDevice9* device) override;
@@ -38,6 +66,8 @@ public:
     void SceneProcess() override;
     bool LoginWindowExists() override;
     void ShowLoginNotice(int kind, int value) override;
+    void CreateFullScreenQuad(const char* name, const uint8_t* vertices, int count, int stride,
+                              uint32_t fvf) override;
     void CreateModelManager() override;
 };
 
@@ -45,9 +75,40 @@ class ClientNetHooks : public NetHooks {
 public:
     int LoginMode() override;
     void RememberedServer(uint32_t& group, uint32_t& server, std::string& text) override;
-    void SetSceneState(int state, int param) override;
+    int FramesPerSecond() override;
+    bool DeviceLost() override;
     void RestartAppTimer() override;
+    void DeleteMusicPlayerWindow() override;
+    void ClearCurrentTerrain() override;
+    void ReleaseGlowTargets() override;
+    OBJECT* CursorObject() override;
+    OBJECT* WindowManagerObject() override;
+    void ClearCursorFields() override;
+    void DisableDeviceResources() override;
+    void ClearKeyHandlers() override;
+    void ReplaceWindowManager() override;
+    void EndImeInput() override;
+    void SetSceneState(int state, int param) override;
+    bool MusicEnabled() override;
+    void PlayMusic(const char* path, int loops) override;
+
+private:
+    OBJECT* oldWindowManager_ = nullptr;  // taken out of the object table, deleted on replace
 };
 
-// Installs one instance of each (the process keeps them).
+// What the shell's shutdown needs of the interface framework: its device objects (the sprite
+// the windows draw with) go before the device does.
+struct InterfaceShellLink {
+    std::function<void()> releaseDeviceObjects;
+};
+InterfaceShellLink& InterfaceShell();
+
+// The label font, null before the device objects are made and after they are released.
+CTextureFont* LabelFont();
+
+// Installs the hooks above (one instance each, kept by the process); InstallApp calls it.
 void InstallClientHooks();
+// The installed hook objects, for the composition-root test.
+ClientShellHooks& ClientShell();
+ClientStartupHooks& ClientStartup();
+ClientNetHooks& ClientNet();

@@ -5,8 +5,10 @@
 #include "framework/GameGlobals.h"
 #include "framework/ObjectList.h"
 #include "platform/gfx/Device.h"
+#include "platform/window/Window.h"
 
 namespace gfx = platform::gfx;
+namespace win = platform::window;
 
 namespace {
 CursorLinks g_links;
@@ -41,6 +43,19 @@ void SetDrawStates(bool on) {
 
 void SetCursorLinks(CursorLinks links) {
     g_links = std::move(links);
+}
+void AddCursorLinks(CursorLinks part) {
+    if (part.currentTerrain)
+        g_links.currentTerrain = std::move(part.currentTerrain);
+    if (part.petKind)
+        g_links.petKind = std::move(part.petKind);
+    if (part.drawIcon)
+        g_links.drawIcon = std::move(part.drawIcon);
+    if (part.drawImage)
+        g_links.drawImage = std::move(part.drawImage);
+}
+const CursorLinks& GetCursorLinks() {
+    return g_links;
 }
 Cursor* TheCursor() {
     return g_cursor;
@@ -170,4 +185,127 @@ void Cursor::Draw() {
     if (!imageHidden && g_links.drawImage)
         g_links.drawImage(pointerImage, m.x, m.y, 32, 32);
     SetDrawStates(false);
+}
+
+namespace {
+
+int g_cursorMode = 0;
+int g_previousCursorMode = 0;
+bool g_cursorResetAsked = false;
+bool g_cursorTableLoaded = false;
+uintptr_t g_cursorTable[kCursorModeCount] = {};
+CursorResourceLoader g_cursorLoader;
+
+bool Locked(int mode) {
+    return mode >= 6 && mode <= 8;
+}
+
+// A 32 x 32 arrow, white with a black edge, its hot spot at the tip.
+uintptr_t GeneratedArrow(int /*resource*/) {
+    win::Window* w = win::MainWindow();
+    if (!w)
+        return 0;
+    constexpr int kSize = 32;
+    uint8_t rgba[kSize * kSize * 4] = {};
+    auto inside = [](int x, int y) { return y < 20 && x <= y * 2 / 3 && x >= 0; };
+    for (int y = 0; y < kSize; ++y) {
+        for (int x = 0; x < kSize; ++x) {
+            if (!inside(x, y))
+                continue;
+            const bool edge =
+                !inside(x - 1, y) || !inside(x + 1, y) || !inside(x, y - 1) || !inside(x, y + 1);
+            uint8_t* p = rgba + (y * kSize + x) * 4;
+            const uint8_t c = edge ? 0 : 255;
+            p[0] = p[1] = p[2] = c;
+            p[3] = 255;
+        }
+    }
+    return w->CreateCursor(rgba, kSize, kSize, 0, 0);
+}
+
+void LoadCursorTable() {
+    if (g_cursorTableLoaded)
+        return;
+    for (int i = 0; i < kCursorModeCount; ++i) {
+        const int resource = kCursorModeResources[i];
+        if (resource == 0)
+            continue;
+        g_cursorTable[i] = g_cursorLoader ? g_cursorLoader(resource) : GeneratedArrow(resource);
+    }
+    g_cursorTableLoaded = true;
+}
+
+void ReloadCursor() {
+    win::ShowCursor(false);
+    LoadCursorTable();
+    win::SetCursor(CursorModeHandle(g_cursorMode));
+    win::ShowCursor(true);
+}
+
+}  // namespace
+
+int SetCursorMode(int mode) {
+    if (!Locked(g_cursorMode)) {
+        g_previousCursorMode = g_cursorMode;
+        g_cursorMode = mode;
+    }
+    return g_cursorMode;
+}
+
+void ResetCursor() {
+    g_cursorResetAsked = true;
+}
+
+void ClearCursorMode() {
+    if (!Locked(g_cursorMode)) {
+        g_previousCursorMode = g_cursorMode;
+        g_cursorMode = 0;
+    }
+}
+
+bool IsCursorModeLocked() {
+    return Locked(g_cursorMode);
+}
+
+int CurrentCursorMode() {
+    return g_cursorMode;
+}
+
+int PreviousCursorMode() {
+    return g_previousCursorMode;
+}
+
+void RefreshCursorMode() {
+    if (g_cursorResetAsked) {
+        g_cursorMode = g_previousCursorMode = 0;
+        g_cursorResetAsked = false;
+        ReloadCursor();
+    } else if (g_cursorMode != g_previousCursorMode) {
+        ReloadCursor();
+    }
+    ClearCursorMode();
+}
+
+uintptr_t CursorModeHandle(int mode) {
+    if (mode < 0 || mode >= kCursorModeCount)
+        return 0;
+    return g_cursorTable[mode];
+}
+
+void SetArrowCursor() {
+    LoadCursorTable();
+    win::SetCursor(CursorModeHandle(0));
+}
+
+void SetCursorResourceLoader(CursorResourceLoader loader) {
+    g_cursorLoader = std::move(loader);
+}
+
+void ResetCursorModeForTests() {
+    g_cursorMode = g_previousCursorMode = 0;
+    g_cursorResetAsked = false;
+    g_cursorTableLoaded = false;
+    for (uintptr_t& h : g_cursorTable)
+        h = 0;
+    g_cursorLoader = nullptr;
 }

@@ -31,12 +31,17 @@ struct CursorPickRecord {
 
 // What the cursor needs of the layers above it; defaults: no terrain, nothing drawn.
 struct CursorLinks {
-    std::function<OBJECT*()> currentTerrain;
-    std::function<int32_t(OBJECT* pet)> petKind;
+    std::function<OBJECT*()> currentTerrain;      // seam: world (terrain)
+    std::function<int32_t(OBJECT* pet)> petKind;  // seam: pets
+    // seam: slot controls
     std::function<void(OBJECT* icon, int x, int y, int alpha)> drawIcon;  // centred quad
     std::function<void(uintptr_t texture, int x, int y, int w, int h)> drawImage;
 };
-void SetCursorLinks(CursorLinks links);
+void SetCursorLinks(CursorLinks links);  // every member at once (tests)
+// One owner's part (the world's terrain, the pets' kind, the interface's drawing): its non-empty
+// members replace the installed ones, the others stay.
+void AddCursorLinks(CursorLinks part);
+const CursorLinks& GetCursorLinks();
 
 class Cursor : public OBJECT {
 public:
@@ -60,6 +65,31 @@ private:
 };
 
 Cursor* TheCursor();  // the first one made
+
+// The system cursor's mode. A window or action asks for a mode every frame it wants it
+// (SetCursorMode); the main loop's cursor step puts the matching cursor up when the mode changed
+// and falls back to mode 0 afterwards. Modes 6, 7 and 8 are locked: they stay until ResetCursor.
+constexpr int kCursorModeCount = 9;
+// The cursor resources of the nine modes (index 2 stays empty).
+constexpr int kCursorModeResources[kCursorModeCount] = {108, 153, 0, 142, 143, 144, 158, 171, 157};
+int SetCursorMode(int mode);  // the mode in force afterwards
+void ResetCursor();           // the next cursor step sets mode 0 and reloads the cursors
+void ClearCursorMode();       // mode 0 unless locked; the previous mode keeps the old one
+bool IsCursorModeLocked();
+int CurrentCursorMode();
+int PreviousCursorMode();
+// The main loop's cursor step: reloads and sets the cursor when a reset was asked for or the
+// mode changed, then clears the mode unless it is locked.
+void RefreshCursorMode();
+// The table's handle for a mode (0 before the first load or for the empty entry).
+uintptr_t CursorModeHandle(int mode);
+// The arrow (mode 0) cursor, loaded on first use, set and shown.
+void SetArrowCursor();
+// Makes the system cursor image of a resource; by default a generated arrow for every
+// resource (the game's cursor files are Windows resources that do not ship). Tests count calls.
+using CursorResourceLoader = std::function<uintptr_t(int resource)>;
+void SetCursorResourceLoader(CursorResourceLoader loader);  // empty: the generated arrow
+void ResetCursorModeForTests();
 float& NearestPickDistance();
 OBJECT* GetHoveredObject();
 int GetHoveredIndex();

@@ -59,6 +59,21 @@ int NumberValue(const char* text) {
 void SetImeLinks(ImeLinks links) {
     g_links = std::move(links);
 }
+void AddImeLinks(ImeLinks part) {
+    auto take = [](auto& to, auto& from) {
+        if (from)
+            to = std::move(from);
+    };
+    take(g_links.multiLineInputFocused, part.multiLineInputFocused);
+    take(g_links.mailWriting, part.mailWriting);
+    take(g_links.invitationWriting, part.invitationWriting);
+    take(g_links.parcelWindowExists, part.parcelWindowExists);
+    take(g_links.parcelWindowShown, part.parcelWindowShown);
+    take(g_links.premiumCharmInputOpen, part.premiumCharmInputOpen);
+    take(g_links.autosellPopupShown, part.autosellPopupShown);
+    take(g_links.flashMallTakes, part.flashMallTakes);
+    take(g_links.interfaceManager, part.interfaceManager);
+}
 const ImeLinks& GetImeLinks() {
     return g_links;
 }

@@ -38,6 +38,7 @@ constexpr int kImeLimitInvitation = 101;
 constexpr int kImeLimitLong = 202;
 
 // What the IME needs of the windows above it; each answer defaults to "no such window".
+// seam: the feature windows named below and the interface manager (none is built yet).
 struct ImeLinks {
     std::function<bool()> multiLineInputFocused;  // an InterTextInput has the focus
     std::function<bool()> mailWriting;
@@ -50,7 +51,10 @@ struct ImeLinks {
     std::function<bool(uint32_t msg, uintptr_t w, intptr_t l)> flashMallTakes;
     std::function<OBJECT*()> interfaceManager;
 };
-void SetImeLinks(ImeLinks links);
+void SetImeLinks(ImeLinks links);  // every member at once (tests)
+// One owner's part: its non-empty members replace the installed ones, the others stay, so each
+// window that answers one of the questions adds its own answer.
+void AddImeLinks(ImeLinks part);
 const ImeLinks& GetImeLinks();
 
 class IME;
@@ -141,6 +145,9 @@ public:
     // on while it has the focus and clears both while it has not.
     int32_t blinkOn = 0;
     int32_t caretVisible = 1;
+    // While 1 the chat line takes Enter through the IME; a focused edit box that wants Enter
+    // for itself (and the interface manager) sets it to 0 and gives it back when it lets go.
+    uint8_t chatEnter = 1;
     void SetCaretBlink(bool on) { blinkOn = on ? 1 : 0; }
     void ClearBlinkState() { blinkOn = 0, caretVisible = 0; }
     // Stops sending to the object (a control that goes away while it is the target).

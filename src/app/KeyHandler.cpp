@@ -171,7 +171,7 @@ uint32_t AddKeyHandler(int key, OBJECT* receiver) {
     const uint32_t slot = (window ? WindowKeyList() : GeneralKeyList()).Add(e);
     if (slot == kKeyListFull) {
         LogLine("keyhandler full! lstHandler count = %d, ClassID = %d",
-                GeneralKeyList().CountUsed(), receiver->classId);
+                GeneralKeyList().CountUsed(), static_cast<int>(receiver->classId));
         delete e;
         return 0;
     }
@@ -290,6 +290,17 @@ bool PrintScreenLatched() {
 }
 void SetKeyHandlerLinks(KeyHandlerLinks links) {
     g_links = std::move(links);
+}
+void AddKeyHandlerLinks(KeyHandlerLinks part) {
+    if (part.markWindowKeyRegistered)
+        g_links.markWindowKeyRegistered = std::move(part.markWindowKeyRegistered);
+    if (part.interfaceManagerExists)
+        g_links.interfaceManagerExists = std::move(part.interfaceManagerExists);
+    if (part.announceCapture)
+        g_links.announceCapture = std::move(part.announceCapture);
+}
+const KeyHandlerLinks& GetKeyHandlerLinks() {
+    return g_links;
 }
 
 // ---- dispatch ----

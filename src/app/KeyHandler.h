@@ -96,10 +96,15 @@ bool PrintScreenLatched();
 // interface manager's message list; installed by the interface when it comes up.
 struct KeyHandlerLinks {
     std::function<void(OBJECT* window)> markWindowKeyRegistered;
-    std::function<bool()> interfaceManagerExists;
+    std::function<bool()> interfaceManagerExists;  // seam: interface manager
+    // seam: chat window
     std::function<void(const char* line)> announceCapture;  // a MessageUnit on channel 9
 };
-void SetKeyHandlerLinks(KeyHandlerLinks links);
+void SetKeyHandlerLinks(KeyHandlerLinks links);  // all three at once (tests)
+// One owner's part: its non-empty members replace the installed ones and the others stay, so
+// the interface framework, the interface manager and the chat window each add their own.
+void AddKeyHandlerLinks(KeyHandlerLinks part);
+const KeyHandlerLinks& GetKeyHandlerLinks();
 // Marks the window as key-registered, then AddKeyHandler.
 uint32_t AddWindowKeyHandler(int key, OBJECT* window);
 

@@ -34,7 +34,10 @@ constexpr int kMsgLoadMap = 1105;    // to the map manager
 constexpr int kMouseLeftKey = 120;
 constexpr int kMouseRightKey = 121;
 
-// What the controller makes and asks of the layers above it.
+// What the controller makes and asks of the layers above it. The interface framework fills
+// createWindowManager; every other member waits for its owner (seams: pre-game screens, model
+// manager, world, effects, interface manager, instance dungeons), as the composition-root test
+// lists them.
 struct SceneLinkSet {
     // The scene windows of the pre-game screens; each is deleted at the next change.
     std::function<OBJECT*()> createLoginWindow, createSelectWindow, createCreateWindow,

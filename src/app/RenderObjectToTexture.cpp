@@ -76,7 +76,46 @@ ShadowLinks& DefaultLinks() {
     static ShadowLinks links;
     return links;
 }
-ShadowLinks* g_links = nullptr;
+ShadowLinks* g_character = nullptr;
+ShadowLinks* g_model = nullptr;
+ShadowLinks* g_world = nullptr;
+
+ShadowLinks& Part(ShadowLinks* p) {
+    return p ? *p : DefaultLinks();
+}
+
+// Sends each operation to its owner's part.
+class RoutedShadowLinks : public ShadowLinks {
+public:
+    int ModelKind(OBJECT& c) override { return Part(g_character).ModelKind(c); }
+    ShadowModel* ModelInstance(OBJECT& c) override { return Part(g_character).ModelInstance(c); }
+    gfx::D3DXVECTOR3 CharacterPosition(OBJECT& c) override {
+        return Part(g_character).CharacterPosition(c);
+    }
+    ShadowModelFrame ModelFrame(ShadowModel& m) override { return Part(g_model).ModelFrame(m); }
+    gfx::D3DXMATRIX RootBoneMatrix(ShadowModel& m) override {
+        return Part(g_model).RootBoneMatrix(m);
+    }
+    void SetRootBoneMatrix(ShadowModel& m, const gfx::D3DXMATRIX& x) override {
+        Part(g_model).SetRootBoneMatrix(m, x);
+    }
+    void PutRootBoneAtBase(ShadowModel& m) override { Part(g_model).PutRootBoneAtBase(m); }
+    void ClearAnimationWords(ShadowModel& m) override { Part(g_model).ClearAnimationWords(m); }
+    void DrawBodyParts(ShadowModel& m) override { Part(g_model).DrawBodyParts(m); }
+    void DrawWeaponAddOn(ShadowModel& m) override { Part(g_model).DrawWeaponAddOn(m); }
+    void UpdateBoneMatrices(ShadowModel& m) override { Part(g_model).UpdateBoneMatrices(m); }
+    void UpdateAddOnMatrices(ShadowModel& m) override { Part(g_model).UpdateAddOnMatrices(m); }
+    bool CellAt(OBJECT& t, const gfx::D3DXVECTOR3& p, TerrainCell* c) override {
+        return Part(g_world).CellAt(t, p, c);
+    }
+    bool CellHidden(OBJECT& t, const TerrainCell& c) override {
+        return Part(g_world).CellHidden(t, c);
+    }
+    void DrawCellStrip(OBJECT& t, const TerrainCell& c) override {
+        Part(g_world).DrawCellStrip(t, c);
+    }
+    gfx::D3DXVECTOR3 LightDirection() override { return Part(g_world).LightDirection(); }
+};
 
 void ReleaseSet(TargetSet& t) {
     rozu::ReleaseDeviceInterface(t.surface, /*quiet=*/true);
@@ -279,11 +318,31 @@ gfx::D3DXVECTOR3 ShadowLinks::LightDirection() {
 }
 
 ShadowLinks& Shadows() {
-    return g_links ? *g_links : DefaultLinks();
+    static RoutedShadowLinks routed;
+    return routed;
 }
 
 void SetShadowLinks(ShadowLinks* links) {
-    g_links = links;
+    g_character = g_model = g_world = links;
+}
+
+void SetShadowCharacterLinks(ShadowLinks* links) {
+    g_character = links;
+}
+void SetShadowModelLinks(ShadowLinks* links) {
+    g_model = links;
+}
+void SetShadowWorldLinks(ShadowLinks* links) {
+    g_world = links;
+}
+ShadowLinks* ShadowCharacterPart() {
+    return g_character;
+}
+ShadowLinks* ShadowModelPart() {
+    return g_model;
+}
+ShadowLinks* ShadowWorldPart() {
+    return g_world;
 }
 
 int32_t ShadowEnabled() {

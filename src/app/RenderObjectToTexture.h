@@ -43,7 +43,7 @@ struct TerrainCell {
 };
 
 // What the shadow needs of the layers above it: the characters, the model manager and the
-// terrain. Those layers install an implementation when they come up; until then the defaults
+// terrain (seams: characters, model manager, world). Those layers install an implementation when they come up; until then the defaults
 // draw nothing, and a character without a model instance casts no shadow.
 class ShadowLinks {
 public:
@@ -78,8 +78,20 @@ public:
     virtual platform::gfx::D3DXVECTOR3 LightDirection();
 };
 
+// The installed links: each group of operations answered by its own owner's object.
 ShadowLinks& Shadows();
-void SetShadowLinks(ShadowLinks* links);  // null: the defaults
+void SetShadowLinks(ShadowLinks* links);  // all three owners at once (tests); null: the defaults
+// One owner's part, so that the three installs never replace each other: the character
+// operations (ModelKind, ModelInstance, CharacterPosition), the model manager's (ModelFrame to
+// UpdateAddOnMatrices) and the world's (CellAt, CellHidden, DrawCellStrip, LightDirection) go
+// to the object given for them; null puts that group back to its defaults.
+void SetShadowCharacterLinks(ShadowLinks* links);
+void SetShadowModelLinks(ShadowLinks* links);
+void SetShadowWorldLinks(ShadowLinks* links);
+// The object each group goes to (null: defaults), for the composition-root test.
+ShadowLinks* ShadowCharacterPart();
+ShadowLinks* ShadowModelPart();
+ShadowLinks* ShadowWorldPart();
 
 void RenderObjectToTexture(OBJECT* character);
 

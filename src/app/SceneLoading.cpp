@@ -414,6 +414,9 @@ int LoadingWorkersAlive() {
 void SetLoadingServerKindSource(LoadingServerKindSource source) {
     g_serverKind = source;
 }
+LoadingServerKindSource GetLoadingServerKindSource() {
+    return g_serverKind;
+}
 
 void SetLoadingWorkerPacer(LoadingWorkerPacer* pacer) {
     g_pacer = pacer;

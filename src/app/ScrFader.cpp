@@ -61,6 +61,12 @@ void SetFaderCameraLink(FaderCameraLink* link) {
 void SetFaderStateWriter(FaderStateWriter writer) {
     g_stateWriter = writer;
 }
+bool FaderCameraLinked() {
+    return g_camera != nullptr;
+}
+FaderStateWriter GetFaderStateWriter() {
+    return g_stateWriter;
+}
 
 ScrFader::ScrFader() : OBJECT(ObjectClassId::kInterface, false) {
     layer = kScrFaderLayer;

@@ -24,14 +24,18 @@ public:
     virtual void ReceiveTick() {}                        // drains the game connection
     virtual void SceneTick() {}                          // the scene controller's Process
     virtual void DispatchKeyEvents() {}                  // the key-handler registry
+    // seam: character packet parser
     virtual void CharParserScan() {}                     // the character parser's one-second scan
     virtual void FlushTextBatch() {}                     // the main font's text batch
     virtual void ReleaseTextScratch() {}                 // at the end of the loop
     virtual void SendGamePacket(uint16_t /*opcode*/) {}  // a header-only request
+    // seam: world (map manager)
     virtual void ApplyViewDistance() {}
     // The current map's fog: true with its colour when the map asks for fog.
+    // seam: world (map manager)
     virtual bool MapFogColor(platform::gfx::D3DCOLOR* /*color*/) { return false; }
     // The terrain re-creates its meshes around the local player's cell.
+    // seam: world (terrain)
     virtual void RefreshTerrainAroundPlayer() {}
 
     // Glow post-process and the characters' shadow targets.
@@ -62,6 +66,7 @@ public:
     virtual void ModelRestore() {}
     virtual void ModelInvalidate() {}
     virtual void DeleteModelManager() {}
+    // seam: model add-ons
     virtual void DeleteAddOnManager() {}
 
     // Window messages.
@@ -70,14 +75,17 @@ public:
     }
     virtual void DeleteIme() {}
     virtual bool InstallKeyboardHook() { return true; }
+    // seam: messenger
     virtual void MessengerSocketNotify(uintptr_t /*w*/, intptr_t /*l*/) {}
     // The options window re-marks the resolutions; false when it does not exist.
+    // seam: options window
     virtual bool OptionsWindowRefreshResolutions() { return false; }
     virtual void AcquireInput() {}
     virtual void ClearKeyState(int /*scanCode*/) {}
     virtual void MouseWheel(int /*delta*/) {}
     virtual void MarkDoubleClick(int /*button*/) {}  // 0 left, 1 right
     virtual void SetArrowCursor() {}
+    // seam: web windows
     virtual bool WebWindowAttached() { return false; }
 
     // The embedded browser windows: rectangles in client coordinates (by default the open

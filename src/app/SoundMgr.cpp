@@ -297,6 +297,10 @@ float SoundDistanceFactor(float distance) {
     return 1.0f;
 }
 
+ListenerMatrixProvider GetListenerMatrixProvider() {
+    return g_listener;
+}
+
 void SetListenerMatrixProvider(ListenerMatrixProvider provider) {
     g_listener = provider;
 }

@@ -127,7 +127,8 @@ float SoundDistanceFactor(float distance);
 // has no model yet. The character layer installs the provider; without one effects are heard at
 // full level.
 using ListenerMatrixProvider = const platform::gfx::D3DXMATRIX* (*)();
-void SetListenerMatrixProvider(ListenerMatrixProvider provider);
+void SetListenerMatrixProvider(ListenerMatrixProvider provider);  // seam: characters
+ListenerMatrixProvider GetListenerMatrixProvider();
 
 // The music player window (null while it does not exist); it installs itself.
 OBJECT* MusicPlayerWindow();

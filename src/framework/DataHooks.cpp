@@ -28,6 +28,9 @@ void PostQuitToMainThread() {
 void SetQuitRequestHandler(std::function<void()> handler) {
     QuitHandler() = std::move(handler);
 }
+bool QuitRequestHandlerInstalled() {
+    return static_cast<bool>(QuitHandler());
+}
 int QuitRequestCount() {
     return g_quitRequests;
 }

@@ -10,5 +10,6 @@ void ShowDataErrorBox(const char* text, const char* caption);
 // Posts the quit message to the main thread through the installed handler; counted for tests.
 void PostQuitToMainThread();
 void SetQuitRequestHandler(std::function<void()> handler);
+bool QuitRequestHandlerInstalled();
 int QuitRequestCount();
 void ResetQuitRequests();

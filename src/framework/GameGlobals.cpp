@@ -59,6 +59,9 @@ void SetEffectManager(EffectManagerLink* manager) {
 void SetMapEventProvider(MapEventProvider provider) {
     Globals().mapEvents = provider;
 }
+MapEventProvider GetMapEventProvider() {
+    return Globals().mapEvents;
+}
 MapEventLink* CurrentMapEvents() {
     MapEventProvider provider = Globals().mapEvents;
     return provider != nullptr ? provider() : nullptr;

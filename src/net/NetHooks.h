@@ -13,10 +13,15 @@ public:
     virtual ~NetHooks() = default;
 
     // Pre-game screens and the disconnect dialog.
+    // seam: exit dialog
     virtual bool QuitRequested() { return false; }
+    // seam: exit dialog
     virtual void OpenInterExit(int /*reason*/) {}
+    // seam: exit dialog
     virtual bool ExitDialogPending() { return false; }
+    // seam: exit dialog
     virtual void SetExitDialogPending(bool /*pending*/) {}
+    // seam: interface manager
     virtual bool InterfaceManagerExists() { return false; }
     // The scene controller's login mode; 4 while a change of server is under way.
     virtual int LoginMode() { return 0; }
@@ -27,24 +32,32 @@ public:
         text.clear();
     }
 
-    // Frame and world values read by the dispatcher's throttle and handlers.
-    virtual int CurrentMapNumber() { return 0; }
+    // Frame and world values read by the dispatcher's throttle and handlers (the map number comes
+    // from its owner, MapNumberLink.h).
     virtual int FramesPerSecond() { return 0; }
     virtual bool DeviceLost() { return false; }
     virtual void RestartAppTimer() {}
+    // seam: main HUD
     virtual void RunGameStartStep() {}     // the main HUD's step after a successful game start
+    // seam: item windows
     virtual void ClearItemActionBusy() {}  // the inventory's item-action busy flag
+    // seam: world (weather)
     virtual void EnsureWeatherController() {}
+    // seam: world (weather)
     virtual void SetWeather(int /*snow*/) {}
     // The encrypted message marks an NPC (class 46) with its check flag and the arrival time.
+    // seam: NPCs
     virtual void MarkNpcChecked(OBJECT* /*npc*/, uint32_t /*tick*/) {}
 
     // The return to character select, in the order the dispatcher runs them.
     virtual void DeleteMusicPlayerWindow() {}
+    // seam: world and pre-game screens
     virtual void ResetSceneValues() {}  // sky/terrain float, two select values, name plates
+    // seam: pre-game screens
     virtual OBJECT* RetainedObject() { return nullptr; }
     virtual void ClearCurrentTerrain() {}
     virtual void ReleaseGlowTargets() {}
+    // seam: world
     virtual void ResetWorld() {}
     virtual OBJECT* CursorObject() { return nullptr; }
     virtual OBJECT* WindowManagerObject() { return nullptr; }
@@ -52,17 +65,23 @@ public:
     virtual void DisableDeviceResources() {}
     virtual void ClearKeyHandlers() {}
     virtual void ReplaceWindowManager() {}
+    // seam: interface manager
     virtual void ClearInterfaceManagerPointer() {}
     virtual void EndImeInput() {}
+    // seam: model manager
     virtual void ClearModelCaches() {}
     virtual void SetSceneState(int /*state*/, int /*param*/) {}
+    // seam: characters and effects
     virtual void ClearSharedVertexBuffers() {}
     virtual bool MusicEnabled() { return false; }
     virtual void PlayMusic(const char* /*path*/, int /*loops*/) {}
+    // seam: model add-ons
     virtual void DeleteModelAddOnManager() {}
 
     // The local player, for the position report.
+    // seam: characters
     virtual bool LocalPlayerPosition(float /*xyz*/[3]) { return false; }
+    // seam: characters
     virtual void LocalPlayerMoveStyle(int& first, int& second) { first = second = 0; }
 };
 

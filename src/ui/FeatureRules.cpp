@@ -21,6 +21,9 @@ FeatureWorld& Features() {
 void SetFeatureWorld(FeatureWorld* world) {
     g_world = world;
 }
+bool FeatureWorldInstalled() {
+    return g_world != nullptr;
+}
 
 FeatureWindowRules& FeatureRules() {
     static FeatureWindowRules rules;

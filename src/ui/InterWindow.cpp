@@ -3,6 +3,8 @@
 #include <cstdio>
 #include <cstring>
 
+#include "core/EngineContext.h"
+#include "core/Texture.h"
 #include "framework/Log.h"
 #include "framework/ObjectList.h"
 #include "platform/base/Clock.h"
@@ -284,6 +286,77 @@ void InterWindow::SetPageBackground(int page, const char* path) {
     pageBackground_[page] = UiShell().LoadInterfaceTexture(path, true);
 }
 
+void InterWindow::ReleasePageBackground(int page) {
+    if (page >= 0 && page < kFramePageCount && pageBackground_[page])
+        UiShell().UnloadTexture(pageBackground_[page]);
+}
+
+void InterWindow::ReleaseBackgroundReference(int page) {
+    rozu::cTexture* old = pageBackground_[page];
+    pageBackground_[page] = nullptr;
+    if (!old)
+        return;
+    // Other windows may share the picture; the count left says so and the release goes on.
+    const int left = old->Release();
+    if (left > 0)
+        rozu::ReportNonZeroRelease(static_cast<uint32_t>(left));
+}
+
+void InterWindow::MoveTo(int nx, int ny, int w, int h) {
+    width = w;
+    height = h;
+    x = nx;
+    y = ny;
+    dragX_ = x;
+    dragY_ = y;
+    dragW_ = w;
+    dragH_ = kDragBarHeight;
+}
+
+void InterWindow::ChangePages(int nx, int ny, const char* const* paths, int count) {
+    for (int p = 0; p < count; ++p) {
+        ReleaseBackgroundReference(p);
+        if (paths[p])
+            pageBackground_[p] = UiShell().LoadInterfaceTexture(paths[p], true);
+    }
+    int w = 0, h = 0;
+    ImageSize(paths[0], &w, &h);
+    MoveTo(nx, ny, w, h);
+}
+
+void InterWindow::ChangeBackground(int nx, int ny, const char* path) {
+    const char* paths[] = {path};
+    ChangePages(nx, ny, paths, 1);
+}
+
+void InterWindow::ChangeBackgroundTwoPages(int nx, int ny, const char* p0, const char* p1) {
+    const char* paths[] = {p0, p1};
+    ChangePages(nx, ny, paths, 2);
+}
+
+void InterWindow::ChangeBackgroundThreePages(int nx, int ny, const char* p0, const char* p1,
+                                             const char* p2) {
+    const char* paths[] = {p0, p1, p2};
+    ChangePages(nx, ny, paths, 3);
+}
+
+void InterWindow::ChangeBackgroundFourPages(int nx, int ny, const char* p0, const char* p1,
+                                            const char* p2, const char* p3) {
+    const char* paths[] = {p0, p1, p2, p3};
+    ChangePages(nx, ny, paths, 4);
+}
+
+void InterWindow::ChangePageBackground(int page, int nx, int ny, const char* path) {
+    if (page < 0 || page >= kFramePageCount)
+        return;
+    ReleaseBackgroundReference(page);
+    if (path)
+        pageBackground_[page] = UiShell().LoadInterfaceTexture(path, true);
+    int w = 0, h = 0;
+    ImageSize(path, &w, &h);
+    MoveTo(nx, ny, w, h);
+}
+
 void InterWindow::SetPageTexture(int page, rozu::cTexture* texture) {
     if (page >= 0 && page < kFramePageCount)
         pageBackground_[page] = texture;
@@ -303,6 +376,24 @@ void InterWindow::SetBackFillRect(int xOffset, int yOffset, int w, int h) {
     insetY_ = yOffset;
     insetW_ = w;
     insetH_ = h;
+}
+
+void InterWindow::SetDecoration(int slot, uint32_t frame, int x1, int y1, int x2, int y2,
+                                const char* p0, const char* p1, const char* p2, const char* p3,
+                                const char* p4, const char* p5) {
+    if (slot < 0 || slot >= kFrameDecorationCount)
+        return;
+    Decoration& d = decorations_[slot];
+    const char* paths[kFrameDecorationFrames] = {p0, p1, p2, p3, p4, p5};
+    for (int i = 0; i < kFrameDecorationFrames; ++i)
+        if (paths[i])
+            d.textures[i] = UiShell().LoadInterfaceTexture(paths[i], true);
+    d.enabled = true;
+    d.frame = frame;
+    d.x1 = x1;
+    d.y1 = y1;
+    d.x2 = x2;
+    d.y2 = y2;
 }
 
 void InterWindow::SetDecorationImage(int slot, int x1, int y1, int x2, int y2, const char* path) {
@@ -618,6 +709,7 @@ void InterWindow::DrawChildren(int page, bool top) {
 void InterWindow::Draw() {
     if (!drawEnabled_)
         return;
+    UiDraw().WindowStates(true);
     if (backFill_) {
         if (insetX_ != 0)
             DrawColorRect(x + insetX_, y + insetY_, x + insetX_ + insetW_,
@@ -643,6 +735,7 @@ void InterWindow::Draw() {
         closeButton_->OnMessage(UiMessageKind::kDraw, UiDrawPass::kMain, 0);
     if (backgroundLast_)
         DrawBackgroundAndTitle(page);
+    UiDraw().WindowStates(false);
     if (owner)
         owner->Refresh();
 }

@@ -79,6 +79,19 @@ public:
 
     // Pages and backgrounds.
     void SetPageBackground(int page, const char* path);
+    // Gives up the page's picture data (the pooled texture reloads on its next use); the handle
+    // stays.
+    void ReleasePageBackground(int page);
+    // A new page-0 picture: the old one is released, the window takes the new picture's size,
+    // moves to (x, y) and its drag area follows. The page forms do the same for pages 0..n-1
+    // with the size from page 0; ChangePageBackground for one page with that page's size.
+    void ChangeBackground(int x, int y, const char* path);
+    void ChangeBackgroundTwoPages(int x, int y, const char* path0, const char* path1);
+    void ChangeBackgroundThreePages(int x, int y, const char* path0, const char* path1,
+                                    const char* path2);
+    void ChangeBackgroundFourPages(int x, int y, const char* path0, const char* path1,
+                                   const char* path2, const char* path3);
+    void ChangePageBackground(int page, int x, int y, const char* path);
     void SetPageTexture(int page, rozu::cTexture* texture);
     rozu::cTexture* PageBackground(int page) const;
     int GetPage() const { return currentPage_; }
@@ -92,7 +105,11 @@ public:
     void SetOwnDrawSuppressed(bool on) { ownDrawSuppressed_ = on; }
     void SetHoverReport(bool on) { hoverReport_ = on; }
 
-    // Decorations.
+    // Decorations: up to six frame pictures per slot, the current frame drawn at (x1, y1).
+    void SetDecoration(int slot, uint32_t frame, int x1, int y1, int x2, int y2,
+                       const char* path0 = nullptr, const char* path1 = nullptr,
+                       const char* path2 = nullptr, const char* path3 = nullptr,
+                       const char* path4 = nullptr, const char* path5 = nullptr);
     void SetDecorationImage(int slot, int x1, int y1, int x2, int y2, const char* path);
     void DrawDecorations();
 
@@ -145,6 +162,9 @@ private:
     void DrawChildren(int page, bool topUnderMouse);
     void DrawBackgroundAndTitle(int page);
     void WriteLinked();
+    void ChangePages(int x, int y, const char* const* paths, int count);
+    void ReleaseBackgroundReference(int page);
+    void MoveTo(int x, int y, int w, int h);
     bool MouseInDragArea() const;
 
     int32_t currentPage_ = 0;

@@ -1,5 +1,4 @@
 #pragma once
-// The interface framework's part of the client's start-up: the window manager that the scene
-// controller creates, and the shell's key-handler registry and frame time behind the framework's
-// own calls.
+// The interface framework's part of the scene controller's links: the window manager it creates
+// at start-up and after a return to character select. InstallUi calls it.
 void InstallUiSceneLinks();

@@ -108,7 +108,7 @@ void LoginWorld::Pump() {
         ObjectMessageEntry* e = PopObjectMessage();
         if (!e)
             return;
-        OBJECT* target = ObjectList().slots[e->targetSlot];
+        OBJECT* target = ObjectAt(e->targetSlot);
         if (target && target->Serial() == e->targetSerial)
             target->OnMessage(e->kind, e->param, e->extra);
     }

@@ -1,6 +1,6 @@
 // A titled frame window with two buttons and a tooltip, drawn by the GL backend from generated
-// images and read back from the back buffer. Text is not checked: the device renderer draws
-// text only once the main font is handed over.
+// images and read back from the back buffer. No main font exists here, so no text is drawn;
+// ClientFrame_gl_test checks the title's text through the client's own installs.
 #include <gtest/gtest.h>
 
 #include <cstring>

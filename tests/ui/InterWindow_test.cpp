@@ -231,3 +231,60 @@ TEST_F(FrameTest, KeysReachAKeyRegisteredFrameOnlyWhileItIsActive) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(FrameTest, ChangedBackgroundsGiveSizePlaceAndDragArea) {
+    const char* pages[] = {"frame.bmp", "base.bmp"};
+    auto* f = new InterWindow(10, 20, pages, 2, owner.get());
+    f->ChangeBackgroundTwoPages(50, 60, "base.bmp", "frame2.bmp");
+    EXPECT_EQ(f->PageBackground(0), shell.LoadInterfaceTexture("base.bmp", true));
+    EXPECT_EQ(f->PageBackground(1), shell.LoadInterfaceTexture("frame2.bmp", true));
+    EXPECT_EQ(f->width, 40) << "the size comes from page 0";
+    EXPECT_EQ(f->height, 20);
+    EXPECT_EQ(f->x, 50);
+    EXPECT_EQ(f->y, 60);
+    // The drag area followed: a press at the new top-left starts a drag.
+    Mouse(52, 62);
+    Press(f, UiInputCode::kMouseLeft);
+    EXPECT_TRUE(f->dragging);
+    f->dragging = 0;
+
+    // One page of its own size; releasing a page's picture keeps its handle.
+    f->ChangePageBackground(1, 5, 6, "frame.bmp");
+    EXPECT_EQ(f->width, 300);
+    EXPECT_EQ(f->height, 200);
+    EXPECT_EQ(f->x, 5);
+    EXPECT_EQ(f->PageBackground(1), shell.LoadInterfaceTexture("frame.bmp", true));
+    const int unloads = shell.unloads;
+    f->ReleasePageBackground(1);
+    EXPECT_EQ(shell.unloads, unloads + 1);
+    EXPECT_NE(f->PageBackground(1), nullptr);
+    f->ReleasePageBackground(5);  // no picture there: nothing to release
+    EXPECT_EQ(shell.unloads, unloads + 1);
+
+    // A missing picture leaves the page empty and the frame 0 x 0.
+    f->ChangeBackground(0, 0, "missing.bmp");
+    EXPECT_EQ(f->PageBackground(0), nullptr);
+    EXPECT_EQ(f->width, 0);
+}
+
+TEST_F(FrameTest, DecorationDrawsItsCurrentFrameOfSix) {
+    auto* f = InterWindow::InterWindowBare(100, 50, 200, 100, owner.get());
+    f->SetDecoration(3, 2, 10, 20, 50, 40, "base.bmp", "over.bmp", "down.bmp", nullptr, nullptr,
+                     "off.bmp");
+    draws.calls.clear();
+    f->DrawDecorations();
+    ASSERT_EQ(draws.Count('S'), 1);
+    EXPECT_EQ(draws.calls[0].texture, shell.DeviceTextureOf("down.bmp"));
+    EXPECT_EQ(draws.calls[0].x1, 110);
+    EXPECT_EQ(draws.calls[0].y1, 71);  // DrawTexture's one pixel down
+    // A frame without a picture draws nothing; slots outside 0..10 are refused.
+    f->SetDecoration(3, 4, 10, 20, 50, 40);
+    f->SetDecoration(11, 0, 0, 0, 0, 0, "base.bmp");
+    draws.calls.clear();
+    f->DrawDecorations();
+    EXPECT_EQ(draws.Count('S'), 0);
+}
+
+}  // namespace

@@ -1,5 +1,9 @@
 #include "ui/UiDraw.h"
 
+#include <array>
+#include <cmath>
+#include <vector>
+
 #include "UiTestEnv.h"
 #include "core/Texture.h"
 
@@ -71,6 +75,125 @@ TEST_F(DrawTest, HoverNotifiesOnTheEdges) {
     EXPECT_EQ(cursor->hoveredSlot, control.slotIndex);
     Mouse(31, 15);
     EXPECT_FALSE(control.NotifyHoverInRect(10, 10, 30, 15));
+}
+
+}  // namespace
+
+namespace {
+
+// Records the textured quads and world lines the helpers hand to the renderer.
+struct QuadRecorder : UiRenderer {
+    void Sprite(platform::gfx::IDirect3DTexture9*, int, int, int, int, int, int, float, float,
+                uint32_t) override {}
+    void ColorRect(int, int, int, int, uint32_t) override {}
+    void Text(const char*, int, int, int, int, int, uint32_t, uint32_t) override {}
+    void TexturedQuad(platform::gfx::IDirect3DTexture9*, const UiQuadVertex (&c)[4], uint32_t argb,
+                      UiQuadBlend blend) override {
+        quads.push_back({{c[0], c[1], c[2], c[3]}, argb, blend});
+    }
+    void WorldLines(const float (*points)[3], int count, uint32_t argb) override {
+        lineCount = count;
+        lineColour = argb;
+        for (int i = 0; i < count; ++i)
+            linePoints.push_back({points[i][0], points[i][1], points[i][2]});
+    }
+    struct Quad {
+        UiQuadVertex c[4];
+        uint32_t argb;
+        UiQuadBlend blend;
+    };
+    std::vector<Quad> quads;
+    int lineCount = 0;
+    uint32_t lineColour = 0;
+    std::vector<std::array<float, 3>> linePoints;
+};
+
+class QuadTest : public UiTest {
+protected:
+    void SetUp() override {
+        UiTest::SetUp();
+        SetUiRenderer(&rec);
+        texture = shell.LoadInterfaceTexture("base.bmp", true);
+        ASSERT_NE(texture, nullptr);
+        platform::gfx::D3DSURFACE_DESC d{};
+        ASSERT_EQ(texture->GetD3DTexture()->GetLevelDesc(0, &d), platform::gfx::D3D_OK);
+        tw = float(d.Width);
+        th = float(d.Height);
+    }
+    void TearDown() override {
+        SetUiRenderer(&draws);
+        UiTest::TearDown();
+    }
+    QuadRecorder rec;
+    rozu::cTexture* texture = nullptr;
+    float tw = 0, th = 0;
+};
+
+TEST_F(QuadTest, RotatedQuadsTurnByTheDirection) {
+    struct Case {
+        float dx, dz, angle;
+    };
+    const float pi = 3.14159265f;
+    for (const Case& c : {Case{0, -1, 0}, Case{1, 0, pi / 2}, Case{-1, 0, -pi / 2}}) {
+        EXPECT_NEAR(DirectionAngle(c.dx, c.dz), c.angle, 1e-5f) << c.dx << "," << c.dz;
+        rec.quads.clear();
+        DrawTextureRotated(10, 20, 50, 40, texture, 255, c.dx, 0, c.dz);  // 40 x 20 about (30, 30)
+        ASSERT_EQ(rec.quads.size(), 1u);
+        const UiQuadVertex& tl = rec.quads[0].c[0];
+        // The top-left corner (-20, -10) from the centre, turned by the angle.
+        const float x = 30 + (-20) * std::cos(c.angle) - (-10) * std::sin(c.angle);
+        const float y = 30 + (-20) * std::sin(c.angle) + (-10) * std::cos(c.angle);
+        EXPECT_NEAR(tl.x, x, 1e-3f);
+        EXPECT_NEAR(tl.y, y, 1e-3f);
+        EXPECT_EQ(rec.quads[0].blend, UiQuadBlend::kTextureOnly);
+    }
+    rec.quads.clear();
+    DrawTextureRotated(0, 0, 10, 10, nullptr, 255, 0, 0, -1);
+    EXPECT_TRUE(rec.quads.empty());
+}
+
+TEST_F(QuadTest, ClippedPartsMapScreenPointsToTheirTexels) {
+    // A picture placed at (100, 50), 200 x 100 on screen, of which the texture holds 100 x 50
+    // texels: the window (150, 75)-(250, 125) shows texels (25, 12.5)-(75, 37.5).
+    DrawTextureClipped(150, 75, 250, 125, texture, 128, 100, 50, 200, 100, 100, 50);
+    ASSERT_EQ(rec.quads.size(), 1u);
+    const auto& q = rec.quads[0];
+    EXPECT_FLOAT_EQ(q.c[0].x, 150);
+    EXPECT_FLOAT_EQ(q.c[2].y, 125);
+    EXPECT_FLOAT_EQ(q.c[0].u, 25 / tw);
+    EXPECT_FLOAT_EQ(q.c[0].v, 12.5f / th);
+    EXPECT_FLOAT_EQ(q.c[2].u, 75 / tw);
+    EXPECT_FLOAT_EQ(q.c[2].v, 37.5f / th);
+    rec.quads.clear();
+    DrawTextureClipped(0, 0, 10, 10, texture, 128, 0, 0, 0, 0, 10, 10);  // no size: nothing
+    EXPECT_TRUE(rec.quads.empty());
+
+    // One texel per pixel from the top-left, half a pixel up and left onto the pixel grid.
+    DrawTextureQuad(10, 10, 10 + int(tw) / 2, 10 + int(th), texture, 0x80);
+    ASSERT_EQ(rec.quads.size(), 1u);
+    EXPECT_FLOAT_EQ(rec.quads[0].c[0].x, 9.5f);
+    EXPECT_FLOAT_EQ(rec.quads[0].c[2].u, 0.5f);
+    EXPECT_FLOAT_EQ(rec.quads[0].c[2].v, 1.0f);
+    EXPECT_EQ(rec.quads[0].argb, 0x80FFFFFFu);
+    DrawTextureQuadRegion(0, 0, int(tw) / 4, int(th) / 2, texture, 30, 40, 0x12345678u);
+    ASSERT_EQ(rec.quads.size(), 2u);
+    EXPECT_FLOAT_EQ(rec.quads[1].c[2].u, 0.25f);
+    EXPECT_FLOAT_EQ(rec.quads[1].c[2].v, 0.5f);
+    EXPECT_FLOAT_EQ(rec.quads[1].c[2].x, 29.5f);
+    EXPECT_EQ(rec.quads[1].blend, UiQuadBlend::kModulate);
+}
+
+TEST_F(QuadTest, WireBoxIsTwelveRedEdges) {
+    DrawWireBox(0, 0, 0, 1, 2, 3);
+    EXPECT_EQ(rec.lineCount, 24);
+    EXPECT_EQ(rec.lineColour, 0xFFFF0000u);
+    // Every edge joins two corners that differ in exactly one axis.
+    for (size_t i = 0; i + 1 < rec.linePoints.size(); i += 2) {
+        int differ = 0;
+        for (int a = 0; a < 3; ++a)
+            differ += rec.linePoints[i][a] != rec.linePoints[i + 1][a];
+        EXPECT_EQ(differ, 1) << "edge " << i / 2;
+    }
 }
 
 }  // namespace

@@ -1,0 +1,22 @@
+#pragma once
+// The composition root in one call: every layer's install function, lowest layer first. The
+// client's entry point and the composition-root test both run exactly this.
+#include "app/AppInstall.h"
+#include "character/CharacterInstall.h"
+#include "effect/EffectInstall.h"
+#include "model/ModelInstall.h"
+#include "npc/NpcInstall.h"
+#include "ui/UiInstall.h"
+#include "windows/WindowsInstall.h"
+#include "world/WorldInstall.h"
+
+inline void InstallClientLayers() {
+    InstallApp();
+    InstallUi();
+    InstallWorld();
+    InstallModel();
+    InstallCharacter();
+    InstallNpc();
+    InstallEffect();
+    InstallWindows();
+}

@@ -1,0 +1,16 @@
+#include "app/AppInstall.h"
+
+#include "app/ClientHooks.h"
+#include "core/D3DXTextureFileLoader.h"
+#include "framework/DataHooks.h"
+#include "platform/window/Window.h"
+
+void InstallApp() {
+    // Pooled textures and images read their files through the render layer's file functions.
+    static rozu::D3DXTextureFileLoader textureFiles;
+    rozu::SetTextureFileLoader(&textureFiles);
+    InstallClientHooks();
+    // A data table that cannot be read ends the client: the main loop takes the quit message
+    // as soon as it starts.
+    SetQuitRequestHandler([] { platform::window::PostQuitMessage(0); });
+}

@@ -1,0 +1,572 @@
+// The composition root as the shipped client runs it: the install functions of every layer (the
+// same call the entry point makes), then every upward hook and link table is walked. A slot must
+// be filled by its owner, or keep a base behaviour that is real, or be named below as a seam of a
+// subsystem not built yet. When an owner lands, its issue moves the slot out of the seam list:
+// a seam that became filled fails here just as a filled slot left at its default does.
+//
+// No test doubles: the hooks looked at are the ones the client installs.
+#include <arpa/inet.h>
+#include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <cstdint>
+#include <cstring>
+#include <fstream>
+#include <map>
+#include <regex>
+#include <set>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "ClientInstall.h"
+#include "app/CDirectX.h"
+#include "app/CTextureFont.h"
+#include "app/ClientHooks.h"
+#include "app/Cursor.h"
+#include "app/ImeView.h"
+#include "app/KeyHandler.h"
+#include "app/ModelLink.h"
+#include "app/ProcControl.h"
+#include "app/RenderObjectToTexture.h"
+#include "app/SceneLoading.h"
+#include "app/ScrFader.h"
+#include "app/ShellHooks.h"
+#include "app/SoundMgr.h"
+#include "app/Startup.h"
+#include "framework/DataHooks.h"
+#include "framework/DrawLayers.h"
+#include "framework/GameGlobals.h"
+#include "net/CLSock.h"
+#include "net/MapNumberLink.h"
+#include "net/NetHooks.h"
+#include "net/PacketDispatcher.h"
+#include "platform/gfx/Device.h"
+#include "platform/gfx/TestControl.h"
+#include "platform/window/Window.h"
+#include "ui/FeatureRules.h"
+#include "ui/InterWindow.h"
+#include "ui/UiInstall.h"
+#include "ui/UiServices.h"
+#include "windows/pregame/InterLOGIN.h"
+
+namespace {
+
+enum class Wiring {
+    kFilled,  // the client overrides the slot with its owner
+    kBase,    // the base class's own body is the real behaviour
+    kSeam,    // waits for the named subsystem
+};
+
+struct Slot {
+    const char* name;
+    std::ptrdiff_t index;  // in the vtable
+    Wiring wiring;
+    const char* seam = "";
+};
+
+// Itanium C++ ABI (GCC and Clang on Linux): a pointer to a virtual member function holds one
+// plus the function's byte offset in the class's vtable.
+template <class C, class F>
+std::ptrdiff_t VtableIndex(F C::*member) {
+    struct Representation {
+        std::uintptr_t ptr;
+        std::ptrdiff_t adjust;
+    } r{};
+    static_assert(sizeof(member) == sizeof(r));
+    std::memcpy(&r, &member, sizeof r);
+    if ((r.ptr & 1) == 0)
+        return -1;
+    return static_cast<std::ptrdiff_t>((r.ptr - 1) / sizeof(void*));
+}
+
+void* const* Vtable(const void* object) {
+    void* const* table = nullptr;
+    std::memcpy(&table, object, sizeof table);
+    return table;
+}
+
+#define FILLED(C, f)                            \
+    Slot {                                      \
+#f, VtableIndex(&C::f), Wiring::kFilled \
+    }
+#define BASE(C, f)                            \
+    Slot {                                    \
+#f, VtableIndex(&C::f), Wiring::kBase \
+    }
+#define SEAM(C, f, owner)                            \
+    Slot {                                           \
+#f, VtableIndex(&C::f), Wiring::kSeam, owner \
+    }
+
+// The virtual functions declared in the class's body in the header, by name.
+std::set<std::string> DeclaredVirtuals(const std::string& header, const std::string& cls) {
+    std::ifstream in(std::string(CLIENT_SOURCE_DIR) + "/src/" + header);
+    std::stringstream text;
+    text << in.rdbuf();
+    const std::string s = text.str();
+    const size_t start = s.find("class " + cls + " {");
+    if (start == std::string::npos)
+        return {};
+    const size_t end = s.find("\n};", start);
+    const std::string body = s.substr(start, end - start);
+    std::set<std::string> names;
+    static const std::regex decl(R"(virtual\s+[^;{(]*?\b(\w+)\s*\()");
+    for (auto it = std::sregex_iterator(body.begin(), body.end(), decl);
+         it != std::sregex_iterator(); ++it)
+        if ((*it)[1].str() != cls)  // the destructor
+            names.insert((*it)[1].str());
+    return names;
+}
+
+// Checks each slot of the installed object against a default-constructed base object.
+template <class Base>
+void CheckSlots(const char* cls, const char* header, const Base& installed,
+                const std::vector<Slot>& slots) {
+    const Base defaults;
+    void* const* mine = Vtable(&installed);
+    void* const* base = Vtable(&defaults);
+    std::set<std::string> listed;
+    for (const Slot& s : slots) {
+        SCOPED_TRACE(std::string(cls) + "::" + s.name);
+        ASSERT_GE(s.index, 0);
+        listed.insert(s.name);
+        const bool overridden = mine[s.index] != base[s.index];
+        switch (s.wiring) {
+            case Wiring::kFilled:
+                EXPECT_TRUE(overridden) << "left at its default although its owner is linked";
+                break;
+            case Wiring::kBase:
+                EXPECT_FALSE(overridden) << "overridden: list it as filled";
+                break;
+            case Wiring::kSeam:
+                EXPECT_FALSE(overridden)
+                    << "filled now: move it out of the seams (" << s.seam << ")";
+                break;
+        }
+    }
+    // A hook added to the class and forgotten here is caught by its name.
+    for (const std::string& name : DeclaredVirtuals(header, cls))
+        EXPECT_TRUE(listed.count(name)) << cls << "::" << name << " is not in the list";
+    EXPECT_FALSE(DeclaredVirtuals(header, cls).empty()) << "cannot read " << header;
+}
+
+// The seams of one link table: member name and the subsystem it waits for. Every other member
+// must be filled.
+struct LinkMember {
+    const char* name;
+    bool filled;
+    const char* seam;  // for an empty member: the subsystem it waits for; null: must be filled
+};
+
+void CheckLinks(const char* table, const std::vector<LinkMember>& members) {
+    for (const LinkMember& m : members) {
+        SCOPED_TRACE(std::string(table) + "." + m.name);
+        if (m.seam)
+            EXPECT_FALSE(m.filled) << "filled now: move it out of the seams (" << m.seam << ")";
+        else
+            EXPECT_TRUE(m.filled) << "empty although its owner is linked";
+    }
+}
+
+class CompositionRoot : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() { InstallClientLayers(); }
+};
+
+TEST_F(CompositionRoot, TheInstalledHooksAreTheClientsOwn) {
+    EXPECT_EQ(&Hooks(), &ClientShell());
+    EXPECT_EQ(&StartupSteps(), &ClientStartup());
+    EXPECT_EQ(&NetServices(), &ClientNet());
+    EXPECT_EQ(&UiShell(), &ClientUi());
+    // Owners above the shell that have their own one-owner links.
+    EXPECT_NE(MapNumbers(), nullptr) << "the world owns the map number";
+}
+
+TEST_F(CompositionRoot, ShellHooksAreFilledOrNamedSeams) {
+    using C = ShellHooks;
+    CheckSlots<ShellHooks>(
+        "ShellHooks", "app/ShellHooks.h", Hooks(),
+        {
+            FILLED(C, SaveMousePosition),
+            FILLED(C, RefreshCursor),
+            FILLED(C, ResetPacketInterval),
+            FILLED(C, HasGameConnection),
+            FILLED(C, ReceiveTick),
+            FILLED(C, SceneTick),
+            FILLED(C, DispatchKeyEvents),
+            FILLED(C, CharParserScan),
+            FILLED(C, FlushTextBatch),
+            FILLED(C, ReleaseTextScratch),
+            FILLED(C, SendGamePacket),
+            SEAM(C, ApplyViewDistance, "world (map manager)"),
+            SEAM(C, MapFogColor, "world (map manager)"),
+            SEAM(C, RefreshTerrainAroundPlayer, "world (terrain)"),
+            FILLED(C, CreateGlowTargets),
+            FILLED(C, ReleaseGlowTargets),
+            FILLED(C, BeginGlowFrame),
+            FILLED(C, FinishGlowFrame),
+            FILLED(C, CreateGlowEffect),
+            FILLED(C, GlowEffectLost),
+            FILLED(C, GlowEffectReset),
+            FILLED(C, ReleaseGlowEffect),
+            FILLED(C, ReleaseShadowTargets),
+            FILLED(C, LabelFontInit),
+            FILLED(C, LabelFontRelease),
+            FILLED(C, DeleteLabelFont),
+            BASE(C, CreateVideoPools),
+            BASE(C, RestoreDeviceResources),
+            BASE(C, DisableDeviceResources),
+            BASE(C, DestroyPooledResources),
+            BASE(C, ShutdownPools),
+            FILLED(C, RestoreMainFont),
+            FILLED(C, InvalidateMainFont),
+            FILLED(C, DeleteMainFont),
+            FILLED(C, ModelSetDevice),
+            FILLED(C, ModelRestore),
+            FILLED(C, ModelInvalidate),
+            FILLED(C, DeleteModelManager),
+            SEAM(C, DeleteAddOnManager, "model add-ons"),
+            FILLED(C, ImeViewConsumes),
+            FILLED(C, DeleteIme),
+            BASE(C, InstallKeyboardHook),  // no system keyboard hook is needed
+            SEAM(C, MessengerSocketNotify, "messenger"),
+            SEAM(C, OptionsWindowRefreshResolutions, "options window"),
+            FILLED(C, AcquireInput),
+            FILLED(C, ClearKeyState),
+            FILLED(C, MouseWheel),
+            FILLED(C, MarkDoubleClick),
+            FILLED(C, SetArrowCursor),
+            SEAM(C, WebWindowAttached, "web windows"),
+            BASE(C, BrowserWindowRects),
+            BASE(C, UpdateBrowserPositions),  // the host lays no native window over the game
+            FILLED(C, ShutdownSceneResources),
+            FILLED(C, ShutdownSceneManagers),
+        });
+}
+
+TEST_F(CompositionRoot, StartupHooksAreFilledOrNamedSeams) {
+    using C = StartupHooks;
+    CheckSlots<StartupHooks>("StartupHooks", "app/Startup.h", StartupSteps(),
+                             {
+                                 BASE(C, InstallCrashReporter),
+                                 BASE(C, QueryVideoMemory),
+                                 BASE(C, DisableScreenSaver),
+                                 BASE(C, GetDirectXVersion),
+                                 BASE(C, LoadDataTables),
+                                 FILLED(C, CreateImeView),
+                                 BASE(C, CreateApplication),
+                                 BASE(C, CurrentDriverVersion),
+                                 BASE(C, FocusMainWindow),
+                                 BASE(C, StartNetworking),
+                                 BASE(C, RecordHostAddresses),
+                                 BASE(C, HideCursor),
+                                 FILLED(C, CreateModelManager),
+                                 BASE(C, ShowCursorResource),
+                                 FILLED(C, SceneInit),
+                                 FILLED(C, SetSceneState),
+                                 FILLED(C, SceneProcess),
+                                 FILLED(C, LoginWindowExists),
+                                 FILLED(C, ShowLoginNotice),
+                                 FILLED(C, CreateFullScreenQuad),
+                                 BASE(C, RunMainLoop),
+                             });
+}
+
+TEST_F(CompositionRoot, NetHooksAreFilledOrNamedSeams) {
+    using C = NetHooks;
+    CheckSlots<NetHooks>("NetHooks", "net/NetHooks.h", NetServices(),
+                         {
+                             SEAM(C, QuitRequested, "exit dialog"),
+                             SEAM(C, OpenInterExit, "exit dialog"),
+                             SEAM(C, ExitDialogPending, "exit dialog"),
+                             SEAM(C, SetExitDialogPending, "exit dialog"),
+                             SEAM(C, InterfaceManagerExists, "interface manager"),
+                             FILLED(C, LoginMode),
+                             FILLED(C, RememberedServer),
+                             FILLED(C, FramesPerSecond),
+                             FILLED(C, DeviceLost),
+                             FILLED(C, RestartAppTimer),
+                             SEAM(C, RunGameStartStep, "main HUD"),
+                             SEAM(C, ClearItemActionBusy, "item windows"),
+                             SEAM(C, EnsureWeatherController, "world (weather)"),
+                             SEAM(C, SetWeather, "world (weather)"),
+                             SEAM(C, MarkNpcChecked, "NPCs"),
+                             FILLED(C, DeleteMusicPlayerWindow),
+                             SEAM(C, ResetSceneValues, "world and pre-game screens"),
+                             SEAM(C, RetainedObject, "pre-game screens"),
+                             FILLED(C, ClearCurrentTerrain),
+                             FILLED(C, ReleaseGlowTargets),
+                             SEAM(C, ResetWorld, "world"),
+                             FILLED(C, CursorObject),
+                             FILLED(C, WindowManagerObject),
+                             FILLED(C, ClearCursorFields),
+                             FILLED(C, DisableDeviceResources),
+                             FILLED(C, ClearKeyHandlers),
+                             FILLED(C, ReplaceWindowManager),
+                             SEAM(C, ClearInterfaceManagerPointer, "interface manager"),
+                             FILLED(C, EndImeInput),
+                             SEAM(C, ClearModelCaches, "model manager"),
+                             FILLED(C, SetSceneState),
+                             SEAM(C, ClearSharedVertexBuffers, "characters and effects"),
+                             FILLED(C, MusicEnabled),
+                             FILLED(C, PlayMusic),
+                             SEAM(C, DeleteModelAddOnManager, "model manager"),
+                             SEAM(C, LocalPlayerPosition, "characters"),
+                             SEAM(C, LocalPlayerMoveStyle, "characters"),
+                         });
+}
+
+TEST_F(CompositionRoot, UiHooksAreAllFilledOrReal) {
+    using C = UiHooks;
+    CheckSlots<UiHooks>("UiHooks", "ui/UiServices.h", UiShell(),
+                        {
+                            BASE(C, MouseX),
+                            BASE(C, MouseY),
+                            BASE(C, ScreenWidth),
+                            BASE(C, ScreenHeight),
+                            FILLED(C, AddKeyHandler),
+                            FILLED(C, LoadInterfaceTexture),
+                            BASE(C, UnloadTexture),
+                            FILLED(C, ImageFileSize),
+                            BASE(C, CursorDraggingSlot),
+                            FILLED(C, FrameSeconds),
+                            FILLED(C, CancelComposition),
+                            FILLED(C, SetStandardCursor),
+                        });
+}
+
+#define MEMBER(table, m, seam)                   \
+    LinkMember {                                 \
+#m, static_cast < bool>((table).m), seam \
+    }
+
+TEST_F(CompositionRoot, SceneLinksAreFilledOrNamedSeams) {
+    const SceneLinkSet& l = SceneLinks();
+    const char* pre = "pre-game screens";
+    CheckLinks("SceneLinks", {
+                                 MEMBER(l, createLoginWindow, nullptr),
+                                 MEMBER(l, createSelectWindow, pre),
+                                 MEMBER(l, createCreateWindow, pre),
+                                 MEMBER(l, createServerMergeWindow, pre),
+                                 MEMBER(l, setLoginWindow, nullptr),
+                                 MEMBER(l, showLoginNotice, nullptr),
+                                 MEMBER(l, releaseInterScene, "pre-game 3D scene"),
+                                 MEMBER(l, selectedCharacterSlot, pre),
+                                 MEMBER(l, setSelectedCharacterIndex, pre),
+                                 MEMBER(l, slotMapNumber, pre),
+                                 MEMBER(l, setSlotMapNumber, pre),
+                                 MEMBER(l, clearInterfaceEntryFlag, "interface manager"),
+                                 MEMBER(l, createWindowManager, nullptr),
+                                 MEMBER(l, modelManagerExists, nullptr),
+                                 MEMBER(l, createModelManager, nullptr),
+                                 MEMBER(l, deleteWeather, "world (weather)"),
+                                 MEMBER(l, createMapManager, "world (map manager)"),
+                                 MEMBER(l, setMapNumber, nullptr),
+                                 MEMBER(l, setCurrentTerrain, "world (terrain)"),
+                                 MEMBER(l, effectManagerExists, "effects"),
+                                 MEMBER(l, createEffectManager, "effects"),
+                                 MEMBER(l, interfaceManagerExists, "interface manager"),
+                                 MEMBER(l, createInterfaceManager, "interface manager"),
+                                 MEMBER(l, resetQuestSteps, "interface manager"),
+                                 MEMBER(l, createInstanceDungeon, "instance dungeons"),
+                             });
+}
+
+TEST_F(CompositionRoot, LoginScreenLinksAreNamedSeams) {
+    const PregameSceneLinkSet& scene = PregameSceneLinks();
+    const char* pre = "pre-game 3D scene";
+    CheckLinks("PregameSceneLinks", {
+                                        MEMBER(scene, build, pre),
+                                        MEMBER(scene, exists, pre),
+                                        MEMBER(scene, draw, pre),
+                                        MEMBER(scene, release, pre),
+                                    });
+    const LoginManagerLinkSet& manager = LoginManagerLinks();
+    CheckLinks("LoginManagerLinks", {
+                                        MEMBER(manager, refillTexts, "interface manager"),
+                                        MEMBER(manager, saveUserFiles, "interface manager"),
+                                    });
+}
+
+TEST_F(CompositionRoot, ShellLinkTablesAreFilledOrNamedSeams) {
+    const KeyHandlerLinks& k = GetKeyHandlerLinks();
+    CheckLinks("KeyHandlerLinks", {
+                                      MEMBER(k, markWindowKeyRegistered, nullptr),
+                                      MEMBER(k, interfaceManagerExists, "interface manager"),
+                                      MEMBER(k, announceCapture, "chat window"),
+                                  });
+    const CursorLinks& c = GetCursorLinks();
+    CheckLinks("CursorLinks", {
+                                  MEMBER(c, currentTerrain, "world (terrain)"),
+                                  MEMBER(c, petKind, "pets"),
+                                  MEMBER(c, drawIcon, "slot controls"),
+                                  MEMBER(c, drawImage, nullptr),
+                              });
+    const LabelPainter& p = GetLabelPainter();
+    CheckLinks("LabelPainter", {
+                                   MEMBER(p, fillRect, nullptr),
+                                   MEMBER(p, drawTexture, nullptr),
+                                   MEMBER(p, drawText, nullptr),
+                                   MEMBER(p, loadTexture, nullptr),
+                               });
+    const ImeLinks& i = GetImeLinks();
+    CheckLinks("ImeLinks", {
+                               MEMBER(i, multiLineInputFocused, "multi-line text input"),
+                               MEMBER(i, mailWriting, "mail window"),
+                               MEMBER(i, invitationWriting, "invitation window"),
+                               MEMBER(i, parcelWindowExists, "parcel window"),
+                               MEMBER(i, parcelWindowShown, "parcel window"),
+                               MEMBER(i, premiumCharmInputOpen, "premium charm window"),
+                               MEMBER(i, autosellPopupShown, "auto-sell popup"),
+                               MEMBER(i, flashMallTakes, "web mall window"),
+                               MEMBER(i, interfaceManager, "interface manager"),
+                           });
+    const InterfaceShellLink& s = InterfaceShell();
+    CheckLinks("InterfaceShellLink", {MEMBER(s, releaseDeviceObjects, nullptr)});
+    CheckLinks("ShadowLinks",
+               {
+                   {"character part", ShadowCharacterPart() != nullptr, "characters"},
+                   {"model part", ShadowModelPart() != nullptr, "model manager"},
+                   {"world part", ShadowWorldPart() != nullptr, "world (terrain)"},
+               });
+    CheckLinks("single links",
+               {
+                   {"QuitRequestHandler", QuitRequestHandlerInstalled(), nullptr},
+                   {"ModelLink", ModelLinkInstalled(), nullptr},
+                   {"ListenerMatrixProvider", GetListenerMatrixProvider() != nullptr, "characters"},
+                   {"FaderCameraLink", FaderCameraLinked(), "characters"},
+                   {"FaderStateWriter", GetFaderStateWriter() != nullptr, "characters"},
+                   {"MapEventProvider", GetMapEventProvider() != nullptr, "world (map events)"},
+                   {"ModelQueueLink", GetModelQueueLink() != nullptr, "model manager"},
+                   {"EventMeshAdvance", GetEventMeshAdvance() != nullptr, "world (map events)"},
+                   {"LoadingServerKindSource", GetLoadingServerKindSource() != nullptr, nullptr},
+                   {"FeatureWorld", FeatureWorldInstalled(), "feature windows"},
+               });
+}
+
+// A feature window that registers its frame with the key-handler registry marks the frame, so
+// that the frame's controls take keys only while it is the active window.
+TEST_F(CompositionRoot, AWindowsKeyRegistrationMarksItsFrame) {
+    InterWindow* frame = InterWindow::InterWindowBare(0, 0, 10, 10, nullptr);
+    EXPECT_FALSE(frame->IsKeyRegistered());
+    AddWindowKeyHandler(UiInputCode::kEnter, frame);
+    EXPECT_TRUE(frame->IsKeyRegistered());
+    EXPECT_FALSE(frame->IsInputActive()) << "until it is the active window";
+    delete frame;
+    ClearKeyHandlers();
+}
+
+// A loopback listener that takes one connection and writes one framed game packet to it.
+class OnePacketServer {
+public:
+    OnePacketServer() {
+        listen_ = ::socket(AF_INET, SOCK_STREAM, 0);
+        sockaddr_in a{};
+        a.sin_family = AF_INET;
+        a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        a.sin_port = 0;
+        ok_ = listen_ >= 0 && ::bind(listen_, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0 &&
+              ::listen(listen_, 1) == 0;
+        socklen_t n = sizeof a;
+        if (ok_ && ::getsockname(listen_, reinterpret_cast<sockaddr*>(&a), &n) == 0)
+            port_ = ntohs(a.sin_port);
+    }
+    ~OnePacketServer() {
+        if (peer_ >= 0)
+            ::close(peer_);
+        if (listen_ >= 0)
+            ::close(listen_);
+    }
+    bool ok() const { return ok_ && port_ != 0; }
+    uint16_t port() const { return port_; }
+    // Accepts the client (already connected: the accept does not wait) and sends the packet.
+    bool AcceptAndSend(uint16_t opcode) {
+        peer_ = ::accept(listen_, nullptr, nullptr);
+        if (peer_ < 0)
+            return false;
+        const uint8_t packet[kPacketHeaderSize] = {
+            0, 0, static_cast<uint8_t>(opcode & 0xFF), static_cast<uint8_t>(opcode >> 8), 0, 0};
+        std::vector<uint8_t> frame = {0xAA, 0x55, kPacketHeaderSize, 0};
+        frame.insert(frame.end(), packet, packet + kPacketHeaderSize);
+        frame.push_back(0x55);
+        frame.push_back(0xAA);
+        return ::send(peer_, frame.data(), frame.size(), 0) == static_cast<ssize_t>(frame.size());
+    }
+
+private:
+    int listen_ = -1;
+    int peer_ = -1;
+    bool ok_ = false;
+    uint16_t port_ = 0;
+};
+
+// The main loop's frame asks the shell hooks whether a game connection exists and, when it does,
+// lets it receive; the client's hooks answer with the real connection, so a packet the server
+// sent reaches the dispatcher in the frame's receive step.
+TEST_F(CompositionRoot, TheFramesReceiveStepPollsTheGameConnection) {
+    ShellHooks& h = Hooks();
+    ASSERT_EQ(GameConnection(), nullptr);
+    EXPECT_FALSE(h.HasGameConnection());
+    h.ReceiveTick();  // nothing to poll: no effect
+
+    OnePacketServer server;
+    ASSERT_TRUE(server.ok());
+    auto* connection = new CLSock;
+    ASSERT_TRUE(connection->Connect("127.0.0.1", server.port()));
+    SetGameConnection(connection);
+    ASSERT_TRUE(server.AcceptAndSend(DispatchOpcode::kLoadingFinished));
+    EXPECT_TRUE(h.HasGameConnection());
+
+    PacketCounter() = 0;
+    // The packet is on its way through the loopback; each receive step reads what has arrived,
+    // so repeat the step until the dispatcher counted it (bounded, no sleeping).
+    for (int i = 0; i < 100000 && PacketCounter() == 0; ++i)
+        h.ReceiveTick();
+    EXPECT_EQ(PacketCounter(), 1);
+
+    // The 100-ms step resets the dispatcher's throttle count.
+    h.ResetPacketInterval();
+    EXPECT_EQ(PacketCounter(), 0);
+
+    SetGameConnection(nullptr);
+    delete connection;
+}
+
+// The same through the application object's own frame, on the headless window and device: a
+// packet waiting on the game connection is dispatched by the next frame.
+platform::gfx::IDirect3D9* HeadlessDirect3D() {
+    return platform::gfx::CreateNullDirect3D(platform::gfx::DefaultNullConfig());
+}
+
+TEST_F(CompositionRoot, EachFrameReceivesFromTheGameConnection) {
+    namespace win = platform::window;
+    win::SetMainWindow(win::MakeWindow(win::WindowBackend::Headless, win::MainQueue()));
+    SetDirect3DFactory(&HeadlessDirect3D);
+    {
+        CDirectX app;
+        ASSERT_EQ(app.Create(), 0);
+        ASSERT_NE(app.Device(), nullptr);
+
+        OnePacketServer server;
+        ASSERT_TRUE(server.ok());
+        auto* connection = new CLSock;
+        ASSERT_TRUE(connection->Connect("127.0.0.1", server.port()));
+        SetGameConnection(connection);
+        ASSERT_TRUE(server.AcceptAndSend(DispatchOpcode::kLoadingFinished));
+        PacketCounter() = 0;
+        for (int frame = 0; frame < 1000 && PacketCounter() == 0; ++frame)
+            app.RunFrame();
+        EXPECT_EQ(PacketCounter(), 1) << "the frames never read the game connection";
+
+        SetGameConnection(nullptr);
+        delete connection;
+        app.DestroyDevice();
+    }
+    SetDirect3DFactory(nullptr);
+    win::SetMainWindow(nullptr);
+}
+
+}  // namespace
