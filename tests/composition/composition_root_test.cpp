@@ -51,6 +51,7 @@
 #include "ui/UiInstall.h"
 #include "ui/UiServices.h"
 #include "windows/interface/IFManager.h"
+#include "windows/pregame/InterLOGIN.h"
 
 namespace {
 
@@ -347,12 +348,12 @@ TEST_F(CompositionRoot, SceneLinksAreFilledOrNamedSeams) {
     const SceneLinkSet& l = SceneLinks();
     const char* pre = "pre-game screens";
     CheckLinks("SceneLinks", {
-                                 MEMBER(l, createLoginWindow, "login window"),
+                                 MEMBER(l, createLoginWindow, nullptr),
                                  MEMBER(l, createSelectWindow, pre),
                                  MEMBER(l, createCreateWindow, pre),
                                  MEMBER(l, createServerMergeWindow, pre),
-                                 MEMBER(l, setLoginWindow, "login window"),
-                                 MEMBER(l, showLoginNotice, "login window"),
+                                 MEMBER(l, setLoginWindow, nullptr),
+                                 MEMBER(l, showLoginNotice, nullptr),
                                  MEMBER(l, releaseInterScene, "pre-game 3D scene"),
                                  MEMBER(l, selectedCharacterSlot, pre),
                                  MEMBER(l, setSelectedCharacterIndex, pre),
@@ -373,6 +374,22 @@ TEST_F(CompositionRoot, SceneLinksAreFilledOrNamedSeams) {
                                  MEMBER(l, resetQuestSteps, "interface manager"),
                                  MEMBER(l, createInstanceDungeon, "instance dungeons"),
                              });
+}
+
+TEST_F(CompositionRoot, LoginScreenLinksAreNamedSeams) {
+    const PregameSceneLinkSet& scene = PregameSceneLinks();
+    const char* pre = "pre-game 3D scene";
+    CheckLinks("PregameSceneLinks", {
+                                        MEMBER(scene, build, pre),
+                                        MEMBER(scene, exists, pre),
+                                        MEMBER(scene, draw, pre),
+                                        MEMBER(scene, release, pre),
+                                    });
+    const LoginManagerLinkSet& manager = LoginManagerLinks();
+    CheckLinks("LoginManagerLinks", {
+                                        MEMBER(manager, refillTexts, "interface manager"),
+                                        MEMBER(manager, saveUserFiles, "interface manager"),
+                                    });
 }
 
 TEST_F(CompositionRoot, ShellLinkTablesAreFilledOrNamedSeams) {
@@ -443,8 +460,7 @@ TEST_F(CompositionRoot, ShellLinkTablesAreFilledOrNamedSeams) {
                    {"MapEventProvider", GetMapEventProvider() != nullptr, "world (map events)"},
                    {"ModelQueueLink", GetModelQueueLink() != nullptr, nullptr},
                    {"EventMeshAdvance", GetEventMeshAdvance() != nullptr, "world (map events)"},
-                   {"LoadingServerKindSource", GetLoadingServerKindSource() != nullptr,
-                    "pre-game screens (server list)"},
+                   {"LoadingServerKindSource", GetLoadingServerKindSource() != nullptr, nullptr},
                    {"FeatureWorld", FeatureWorldInstalled(), nullptr},
                });
 }
