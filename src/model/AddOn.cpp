@@ -11,6 +11,7 @@
 #include "framework/ObjectList.h"
 #include "framework/OptionsRecord.h"
 #include "model/D3DModel.h"
+#include "model/DrawHelpers.h"
 #include "model/ModelDraw.h"
 #include "net/NetReader.h"
 #include "platform/fs/FileSystem.h"
@@ -81,11 +82,7 @@ Matrix Inverse(const Matrix& m) {
         return modelfiles::IdentityMatrix();
     return out;
 }
-Matrix Mul(const Matrix& a, const Matrix& b) {
-    Matrix out;
-    gfx::D3DXMatrixMultiply(&out, &a, &b);
-    return out;
-}
+using modeldraw::Mul;
 
 }  // namespace
 

@@ -11,6 +11,7 @@
 #include "framework/OptionsRecord.h"
 #include "model/AddOn.h"
 #include "model/D3DModel.h"
+#include "model/DrawHelpers.h"
 #include "model/ModelDraw.h"
 #include "world/WorldLight.h"
 
@@ -22,41 +23,14 @@ namespace {
 constexpr float kLightModeScale = 0.7692308f;
 constexpr int kBowClassIndex = 4;
 
-void RS(gfx::IDirect3DDevice9* d, gfx::D3DRENDERSTATETYPE s, gfx::DWORD v) {
-    d->SetRenderState(s, v);
-}
-void TS(gfx::IDirect3DDevice9* d, gfx::DWORD stage, gfx::D3DTEXTURESTAGESTATETYPE t, gfx::DWORD v) {
-    d->SetTextureStageState(stage, t, v);
-}
-gfx::DWORD FloatBits(float f) {
-    gfx::DWORD b;
-    std::memcpy(&b, &f, 4);
-    return b;
-}
-void Const4(gfx::IDirect3DDevice9* d, int reg, float x, float y, float z, float w) {
-    const float v[4] = {x, y, z, w};
-    d->SetVertexShaderConstantF(static_cast<gfx::UINT>(reg), v, 1);
-}
-void Rows3(gfx::IDirect3DDevice9* d, int reg, const Matrix& m) {
-    Matrix t;
-    gfx::D3DXMatrixTranspose(&t, &m);
-    d->SetVertexShaderConstantF(static_cast<gfx::UINT>(reg), &t._11, 3);
-}
-Matrix Mul(const Matrix& a, const Matrix& b) {
-    Matrix out;
-    gfx::D3DXMatrixMultiply(&out, &a, &b);
-    return out;
-}
-void Point(const float p[3], const Matrix& m, float out[3]) {
-    out[0] = p[0] * m._11 + p[1] * m._21 + p[2] * m._31 + m._41;
-    out[1] = p[0] * m._12 + p[1] * m._22 + p[2] * m._32 + m._42;
-    out[2] = p[0] * m._13 + p[1] * m._23 + p[2] * m._33 + m._43;
-}
-void Normal(const float n[3], const Matrix& m, float out[3]) {
-    out[0] = n[0] * m._11 + n[1] * m._21 + n[2] * m._31;
-    out[1] = n[0] * m._12 + n[1] * m._22 + n[2] * m._32;
-    out[2] = n[0] * m._13 + n[1] * m._23 + n[2] * m._33;
-}
+using modeldraw::RS;
+using modeldraw::TS;
+using modeldraw::FloatBits;
+using modeldraw::Const4;
+using modeldraw::Rows3;
+using modeldraw::Mul;
+using modeldraw::Point;
+using modeldraw::Normal;
 
 }  // namespace
 

@@ -14,6 +14,7 @@
 #include "framework/OptionsRecord.h"
 #include "model/AddOn.h"
 #include "model/D3DModel.h"
+#include "model/DrawHelpers.h"
 #include "platform/base/MessageBox.h"
 #include "platform/fs/FileSystem.h"
 #include "platform/gfx/TestControl.h"
@@ -32,28 +33,11 @@ constexpr const char* kShaderPrefixes[3] = {"", "S", "DL"};
 constexpr int kWideShift = 40;
 constexpr int kRegSecondLight = 93, kRegCell = 94, kRegHeight = 95;
 
-void RS(gfx::IDirect3DDevice9* d, gfx::D3DRENDERSTATETYPE s, gfx::DWORD v) {
-    d->SetRenderState(s, v);
-}
-void TS(gfx::IDirect3DDevice9* d, gfx::DWORD stage, gfx::D3DTEXTURESTAGESTATETYPE t, gfx::DWORD v) {
-    d->SetTextureStageState(stage, t, v);
-}
-gfx::DWORD FloatBits(float f) {
-    gfx::DWORD b;
-    std::memcpy(&b, &f, 4);
-    return b;
-}
-void Const4(gfx::IDirect3DDevice9* d, int reg, float x, float y, float z, float w) {
-    const float v[4] = {x, y, z, w};
-    d->SetVertexShaderConstantF(static_cast<gfx::UINT>(reg), v, 1);
-}
-
-// The transposed matrix's first three rows: what the shaders dot a position with.
-void PaletteRegisters(gfx::IDirect3DDevice9* d, int reg, const Matrix& m) {
-    Matrix t;
-    gfx::D3DXMatrixTranspose(&t, &m);
-    d->SetVertexShaderConstantF(static_cast<gfx::UINT>(reg), &t._11, 3);
-}
+using modeldraw::RS;
+using modeldraw::TS;
+using modeldraw::FloatBits;
+using modeldraw::Const4;
+using modeldraw::Rows3;
 
 bool OwnerClassSorts(const ModelDrawEntry& e) {
     if (!e.owner || e.slot >= kModelPartSlots || !e.instance)
@@ -696,7 +680,7 @@ void D3DModel::DrawEntry(const ModelDrawEntry& e, bool listed) {
         bool drawable = true;
         if (shader) {
             for (int k = 0; k < n; ++k)
-                PaletteRegisters(d, 9 + 3 * k, palette[k]);
+                Rows3(d, 9 + 3 * k, palette[k]);
         } else {
             // i. skin on the CPU into the manager's buffer, at the combination's own vertex
             // numbers so the mesh's indices stay valid.
@@ -911,7 +895,7 @@ void D3DModel::DrawInstanceSilhouette(ModelInstance* inst) {
                 continue;
             if (shader) {
                 for (int i = 0; i < n; ++i)
-                    PaletteRegisters(d, 9 + 3 * i, palette[i]);
+                    Rows3(d, 9 + 3 * i, palette[i]);
             } else {
                 gfx::IDirect3DVertexBuffer9* vb = CpuBuffer(0);
                 const uint32_t end = c.vertexStart + c.vertexCount;

@@ -6,6 +6,7 @@
 #include "framework/DrawLayers.h"
 #include "framework/Log.h"
 #include "model/D3DModel.h"
+#include "model/DrawHelpers.h"
 #include "model/ModelDraw.h"
 #include "world/WorldLight.h"
 
@@ -14,25 +15,10 @@ using modelfiles::Matrix;
 
 namespace {
 
-void Const4(gfx::IDirect3DDevice9* d, int reg, float x, float y, float z, float w) {
-    const float v[4] = {x, y, z, w};
-    d->SetVertexShaderConstantF(static_cast<gfx::UINT>(reg), v, 1);
-}
-void Rows3(gfx::IDirect3DDevice9* d, int reg, const Matrix& m) {
-    Matrix t;
-    gfx::D3DXMatrixTranspose(&t, &m);
-    d->SetVertexShaderConstantF(static_cast<gfx::UINT>(reg), &t._11, 3);
-}
-void Point(const float p[3], const Matrix& m, float out[3]) {
-    out[0] = p[0] * m._11 + p[1] * m._21 + p[2] * m._31 + m._41;
-    out[1] = p[0] * m._12 + p[1] * m._22 + p[2] * m._32 + m._42;
-    out[2] = p[0] * m._13 + p[1] * m._23 + p[2] * m._33 + m._43;
-}
-void Normal(const float n[3], const Matrix& m, float out[3]) {
-    out[0] = n[0] * m._11 + n[1] * m._21 + n[2] * m._31;
-    out[1] = n[0] * m._12 + n[1] * m._22 + n[2] * m._32;
-    out[2] = n[0] * m._13 + n[1] * m._23 + n[2] * m._33;
-}
+using modeldraw::Const4;
+using modeldraw::Rows3;
+using modeldraw::Point;
+using modeldraw::Normal;
 
 // Offset matrix of skin bone id times the instance's skin-bone matrix.
 Matrix skeletonOffset(const ModelInstance* inst, uint32_t id) {

@@ -5,6 +5,7 @@
 
 #include "app/Cursor.h"
 #include "framework/ObjectMessage.h"
+#include "ui/BoundedCopy.h"
 #include "ui/ButtonClass.h"
 #include "ui/InterWindow.h"
 #include "ui/InterfaceLinks.h"
@@ -18,12 +19,7 @@ rozu::cTexture* Load(const char* path) {
     return path ? UiShell().LoadInterfaceTexture(path, true) : nullptr;
 }
 
-void CopyBounded(char* dst, size_t size, const char* src) {
-    size_t n = src ? strnlen(src, size - 1) : 0;
-    if (n)
-        std::memmove(dst, src, n);
-    dst[n] = '\0';
-}
+using uitext::CopyBounded;
 
 // The cursor's list-hover flag; a process without the game's cursor keeps one of its own.
 uint8_t& ListHover() {

@@ -8,18 +8,14 @@
 #include "app/ImeView.h"
 #include "framework/ObjectMessage.h"
 #include "platform/base/Clock.h"
+#include "ui/BoundedCopy.h"
 #include "ui/InterWindow.h"
 #include "ui/UiDraw.h"
 #include "ui/UiServices.h"
 
 namespace {
 
-void CopyBounded(char* dst, size_t size, const char* src) {
-    size_t n = src ? strnlen(src, size - 1) : 0;
-    if (n)
-        std::memmove(dst, src, n);
-    dst[n] = '\0';
-}
+using uitext::CopyBounded;
 
 constexpr uint32_t kCaretBlinkMs = 250;
 

@@ -5,17 +5,13 @@
 
 #include "framework/MsgTable.h"
 #include "framework/ObjectMessage.h"
+#include "ui/BoundedCopy.h"
 #include "ui/InterfaceLinks.h"
 #include "ui/UiDraw.h"
 #include "ui/UiServices.h"
 
 namespace {
-void CopyBounded(char* dst, size_t size, const char* src) {
-    size_t n = src ? strnlen(src, size - 1) : 0;
-    if (n)
-        std::memmove(dst, src, n);
-    dst[n] = '\0';
-}
+using uitext::CopyBounded;
 }  // namespace
 
 MessageUnit::MessageUnit(int32_t newChannel, uint32_t useOwn, uint32_t own)

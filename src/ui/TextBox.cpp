@@ -6,11 +6,12 @@
 #include "app/ImeView.h"
 #include "app/TRfont.h"
 #include "core/Texture.h"
+#include "framework/ObjectMessage.h"
 #include "platform/base/Clock.h"
 #include "platform/font/Font.h"
 #include "platform/gfx/Device.h"
 #include "platform/gfx/image/Image.h"
-#include "framework/ObjectMessage.h"
+#include "ui/BoundedCopy.h"
 #include "ui/ButtonClass.h"
 #include "ui/InterWindow.h"
 #include "ui/ToolTipRender.h"
@@ -24,12 +25,7 @@ namespace {
 constexpr int kTipCharWidth = 7;
 constexpr int kTipLineHeight = 15;
 
-void CopyBounded(char* dst, size_t size, const char* src) {
-    size_t n = src ? strnlen(src, size - 1) : 0;
-    if (n)
-        std::memcpy(dst, src, n);
-    dst[n] = '\0';
-}
+using uitext::CopyBounded;
 }  // namespace
 
 // ---- tooltip --------------------------------------------------------------------------------

@@ -11,6 +11,7 @@
 #include "app/CDirectX.h"
 #include "app/SceneLoading.h"
 #include "app/Startup.h"
+#include "fakes/GlReadBack.h"
 #include "fakes/LogCapture.h"
 #include "fakes/RecordingObject.h"
 #include "framework/OptionsRecord.h"
@@ -31,12 +32,7 @@ constexpr uint32_t kStrip = 0xFF20C040;
 constexpr uint32_t kKeyedOut = 0xFFFF00FF;
 
 bool Near(uint32_t a, uint32_t b, int tolerance = 6) {
-    for (int s = 0; s < 24; s += 8) {
-        const int d = int((a >> s) & 0xFF) - int((b >> s) & 0xFF);
-        if (d > tolerance || d < -tolerance)
-            return false;
-    }
-    return true;
+    return fakes::NearRgb(a, b, tolerance);
 }
 
 void WriteSolid(const std::string& path, uint32_t argb) {
@@ -48,13 +44,8 @@ void WriteSolid(const std::string& path, uint32_t argb) {
 }
 
 TEST(LoadingScreenGl, TheWorkerDrawsWhileTheMainThreadIsBusy) {
-    const char* display = std::getenv("DISPLAY");
-    if (!display || !*display)
-        GTEST_SKIP() << "needs a display (run under Xvfb)";
-    if (gfx::IDirect3D9* probe = gfx::CreateGlDirect3D())
-        probe->Release();
-    else
-        GTEST_SKIP() << "no display with OpenGL 2.1";
+    if (const char* why = fakes::GlDeviceUnavailable())
+        GTEST_SKIP() << why;
 
     fakes::LogCapture dir;
     fakes::ResetFrameworkState();
@@ -119,21 +110,13 @@ TEST(LoadingScreenGl, TheWorkerDrawsWhileTheMainThreadIsBusy) {
         }
 
         // The last frame the worker presented is still in the back buffer.
-        gfx::IDirect3DSurface9* bb = nullptr;
-        ASSERT_EQ(device->GetBackBuffer(0, 0, gfx::D3DBACKBUFFER_TYPE_MONO, &bb), gfx::D3D_OK);
-        gfx::D3DLOCKED_RECT lr{};
-        ASSERT_EQ(bb->LockRect(&lr, nullptr, gfx::D3DLOCK_READONLY), gfx::D3D_OK);
-        auto at = [&](int x, int y) {
-            uint32_t v = 0;
-            std::memcpy(&v, static_cast<uint8_t*>(lr.pBits) + y * lr.Pitch + x * 4, 4);
-            return v & 0xFFFFFFu;
-        };
+        const fakes::BackBuffer shot = fakes::ReadBackBuffer(device, 1024, 768);
+        ASSERT_TRUE(shot.ok);
+        auto at = [&](int x, int y) { return shot.At(x, y); };
         EXPECT_TRUE(Near(at(512, 300), kBackground & 0xFFFFFF)) << std::hex << at(512, 300);
         EXPECT_TRUE(Near(at(10, 10), kBackground & 0xFFFFFF)) << std::hex << at(10, 10);
         EXPECT_TRUE(Near(at(512, 730), kStrip & 0xFFFFFF)) << std::hex << at(512, 730);
         EXPECT_TRUE(Near(at(512, 680), kBackground & 0xFFFFFF)) << std::hex << at(512, 680);
-        bb->UnlockRect();
-        bb->Release();
 
         ShutdownLoadingScreen();  // its pictures go before the device
     }

@@ -24,6 +24,7 @@
 #include "app/TRfont.h"
 #include "core/Texture.h"
 #include "core/TextureFileLoader.h"
+#include "fakes/GlReadBack.h"
 #include "fakes/LogCapture.h"
 #include "fakes/RecordingObject.h"
 #include "framework/DataHooks.h"
@@ -56,12 +57,7 @@ constexpr uint32_t kDecorationColour1 = 0xFFF0F010;
 constexpr uint32_t kKey = 0xFFFF00FF;
 
 bool Near(uint32_t a, uint32_t b, int tolerance = 8) {
-    for (int s = 0; s < 24; s += 8) {
-        const int d = int((a >> s) & 0xFF) - int((b >> s) & 0xFF);
-        if (d > tolerance || d < -tolerance)
-            return false;
-    }
-    return true;
+    return fakes::NearRgb(a, b, tolerance);
 }
 
 // A solid bitmap; with keyCorner its top-left 8 x 8 pixels are the colour key.
@@ -73,41 +69,13 @@ void WriteBitmap(const std::string& path, int w, int h, uint32_t argb, bool keyC
     ASSERT_EQ(img::SaveToFile(path, picture, img::FileFormat::Bmp), img::Status::Ok);
 }
 
-struct BackBuffer {
-    std::vector<uint32_t> px;
-    int w = 0, h = 0;
-    uint32_t At(int x, int y) const { return px[size_t(y) * size_t(w) + size_t(x)] & 0xFFFFFFu; }
-};
-
-BackBuffer ReadBack(gfx::IDirect3DDevice9* device, int w, int h) {
-    BackBuffer b;
-    b.w = w;
-    b.h = h;
-    b.px.resize(size_t(w) * size_t(h));
-    gfx::IDirect3DSurface9* bb = nullptr;
-    if (device->GetBackBuffer(0, 0, gfx::D3DBACKBUFFER_TYPE_MONO, &bb) != gfx::D3D_OK)
-        return b;
-    gfx::D3DLOCKED_RECT lr{};
-    if (bb->LockRect(&lr, nullptr, gfx::D3DLOCK_READONLY) == gfx::D3D_OK) {
-        for (int y = 0; y < h; ++y)
-            std::memcpy(&b.px[size_t(y) * size_t(w)],
-                        static_cast<uint8_t*>(lr.pBits) + y * lr.Pitch, size_t(w) * 4);
-        bb->UnlockRect();
-    }
-    bb->Release();
-    return b;
-}
+using fakes::BackBuffer;
 
 class ClientFrameGl : public ::testing::Test {
 protected:
     void SetUp() override {
-        const char* display = std::getenv("DISPLAY");
-        if (!display || !*display)
-            GTEST_SKIP() << "needs a display (run under Xvfb)";
-        if (gfx::IDirect3D9* probe = gfx::CreateGlDirect3D())
-            probe->Release();
-        else
-            GTEST_SKIP() << "no display with OpenGL 2.1";
+        if (const char* why = fakes::GlDeviceUnavailable())
+            GTEST_SKIP() << why;
         SetDirect3DFactory(nullptr);
         platform::window::SetMainWindow(nullptr);
         ResetStartupValuesForTests();
@@ -186,7 +154,7 @@ TEST_F(ClientFrameGl, TitleButtonAndPicturesLandOnTheirPixels) {
             device->BeginScene();
             wm.OnMessage(UiMessageKind::kDraw, UiDrawPass::kMain, 0);
             device->EndScene();
-            return ReadBack(device, w, h);
+            return fakes::ReadBackBuffer(device, w, h);
         };
         BackBuffer b = draw();
         EXPECT_TRUE(Near(b.At(50, 50), 0x000000)) << std::hex << b.At(50, 50);  // outside
@@ -264,7 +232,7 @@ TEST_F(ClientFrameGl, QuadsLandOnTheirPixels) {
     DrawTextureQuad(300, 300, 340, 320, button, 255);
     DrawTextureRotated(500, 300, 540, 320, button, 255, 1.0f, 0.0f, 0.0f);
     device->EndScene();
-    const BackBuffer b = ReadBack(device, w, h);
+    const BackBuffer b = fakes::ReadBackBuffer(device, w, h);
     const uint32_t red = kButtonColour & 0xFFFFFF;
     EXPECT_TRUE(Near(b.At(330, 315), red)) << std::hex << b.At(330, 315);
     EXPECT_TRUE(Near(b.At(339, 319), red)) << "the last texel on the last pixel";

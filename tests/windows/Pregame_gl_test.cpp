@@ -13,14 +13,15 @@
 #include "core/D3DXTextureFileLoader.h"
 #include "core/EngineContext.h"
 #include "core/Texture.h"
+#include "fakes/GlReadBack.h"
 #include "fakes/LoginFakes.h"
 #include "net/CSessionMng.h"
 #include "platform/gfx/Device.h"
 #include "platform/gfx/TestControl.h"
 #include "ui/ButtonClass.h"
+#include "ui/InterWindow.h"
 #include "ui/UiDraw.h"
 #include "ui/WindowManager.h"
-#include "ui/InterWindow.h"
 #include "windows/pregame/InterAge.h"
 #include "windows/pregame/InterKeyboard.h"
 #include "windows/pregame/InterLOGIN.h"
@@ -86,12 +87,7 @@ struct GlShell : fakes::FakeUiShell {
 };
 
 bool Near(uint32_t a, uint32_t b, int tolerance = 8) {
-    for (int s = 0; s < 24; s += 8) {
-        const int d = int((a >> s) & 0xFF) - int((b >> s) & 0xFF);
-        if (d > tolerance || d < -tolerance)
-            return false;
-    }
-    return true;
+    return fakes::NearRgb(a, b, tolerance);
 }
 
 std::string Data(const char* name) {
@@ -113,18 +109,8 @@ TEST(PregameGl, GaugesDigitKeysAndAgeMarksLandOnTheirPixels) {
     SetUiRenderer(nullptr);  // the device draws, not the world's recorder
     rozu::D3DXTextureFileLoader files;  // pictures are read as the client reads them
     rozu::SetTextureFileLoader(&files);
-    D3DPRESENT_PARAMETERS pp{};
-    pp.BackBufferWidth = kW;
-    pp.BackBufferHeight = kH;
-    pp.BackBufferFormat = D3DFMT_X8R8G8B8;
-    pp.SwapEffect = D3DSWAPEFFECT_COPY;
-    pp.Windowed = 1;
-    pp.Flags = D3DPRESENTFLAG_LOCKABLE_BACKBUFFER;
-    pp.PresentationInterval = D3DPRESENT_INTERVAL_IMMEDIATE;
     IDirect3DDevice9* dev = nullptr;
-    ASSERT_EQ(d3d->CreateDevice(0, D3DDEVTYPE_HAL, nullptr, D3DCREATE_HARDWARE_VERTEXPROCESSING,
-                                &pp, &dev),
-              D3D_OK);
+    ASSERT_EQ(fakes::CreateReadBackDevice(d3d, kW, kH, &dev), D3D_OK);
     rozu::Engine().device = dev;
     shell.screenW = kW;
     shell.screenH = kH;
@@ -189,16 +175,9 @@ TEST(PregameGl, GaugesDigitKeysAndAgeMarksLandOnTheirPixels) {
         w.ageMark->Draw();
         dev->EndScene();
 
-        std::vector<uint32_t> px(kW * kH);
-        IDirect3DSurface9* bb = nullptr;
-        ASSERT_EQ(dev->GetBackBuffer(0, 0, D3DBACKBUFFER_TYPE_MONO, &bb), D3D_OK);
-        D3DLOCKED_RECT lr{};
-        ASSERT_EQ(bb->LockRect(&lr, nullptr, D3DLOCK_READONLY), D3D_OK);
-        for (UINT y = 0; y < kH; ++y)
-            std::memcpy(&px[y * kW], static_cast<uint8_t*>(lr.pBits) + y * lr.Pitch, kW * 4);
-        bb->UnlockRect();
-        bb->Release();
-        auto at = [&](int x, int y) { return px[size_t(y) * kW + size_t(x)] & 0xFFFFFF; };
+        const fakes::BackBuffer shot = fakes::ReadBackBuffer(dev, kW, kH);
+        ASSERT_TRUE(shot.ok);
+        auto at = [&](int x, int y) { return shot.At(x, y); };
 
         // Gauges: segment k of row j at (row x + 195 + 4 k, row y + 6), one pixel down.
         const int expectTexture[5] = {0, 1, 2, -1, -1};  // load 0 has no segment

@@ -15,6 +15,7 @@
 #include "core/EngineContext.h"
 #include "core/ResourcePoolRegistry.h"
 #include "core/Texture.h"
+#include "fakes/GlReadBack.h"
 #include "framework/ObjectList.h"
 #include "platform/base/MessageBox.h"
 #include "platform/gfx/Device.h"
@@ -48,12 +49,7 @@ public:
 };
 
 bool Near(uint32_t a, uint32_t b, int tolerance = 8) {
-    for (int s = 0; s < 24; s += 8) {
-        const int d = int((a >> s) & 0xFF) - int((b >> s) & 0xFF);
-        if (d > tolerance || d < -tolerance)
-            return false;
-    }
-    return true;
+    return fakes::NearRgb(a, b, tolerance);
 }
 
 // A square of half-width h centred at (cx, cy) in clip space.
@@ -80,16 +76,7 @@ struct MeshGl : ::testing::Test {
         d3d = CreateGlDirect3D();
         if (!d3d)
             GTEST_SKIP() << "no display with OpenGL 2.1";
-        D3DPRESENT_PARAMETERS pp{};
-        pp.BackBufferWidth = pp.BackBufferHeight = kSize;
-        pp.BackBufferFormat = D3DFMT_X8R8G8B8;
-        pp.SwapEffect = D3DSWAPEFFECT_COPY;
-        pp.Windowed = 1;
-        pp.Flags = D3DPRESENTFLAG_LOCKABLE_BACKBUFFER;
-        pp.PresentationInterval = D3DPRESENT_INTERVAL_IMMEDIATE;
-        ASSERT_EQ(d3d->CreateDevice(0, D3DDEVTYPE_HAL, nullptr, D3DCREATE_HARDWARE_VERTEXPROCESSING,
-                                    &pp, &dev),
-                  D3D_OK);
+        ASSERT_EQ(fakes::CreateReadBackDevice(d3d, kSize, kSize, &dev), D3D_OK);
         rozu::Engine().d3d = d3d;
         rozu::Engine().device = dev;
         ResetObjectListForTests();
@@ -187,17 +174,7 @@ struct MeshGl : ::testing::Test {
         dev->BeginScene();
         mesh.Draw();
         dev->EndScene();
-        std::vector<uint32_t> px(kSize * kSize);
-        IDirect3DSurface9* bb = nullptr;
-        if (dev->GetBackBuffer(0, 0, D3DBACKBUFFER_TYPE_MONO, &bb) != D3D_OK)
-            return px;
-        D3DLOCKED_RECT lr{};
-        bb->LockRect(&lr, nullptr, D3DLOCK_READONLY);
-        for (UINT y = 0; y < kSize; ++y)
-            std::memcpy(&px[y * kSize], static_cast<uint8_t*>(lr.pBits) + y * lr.Pitch, kSize * 4);
-        bb->UnlockRect();
-        bb->Release();
-        return px;
+        return fakes::ReadBackBuffer(dev, kSize, kSize).px;
     }
 };
 

@@ -40,6 +40,21 @@ Vec3 Toward(const Vec3& p, const Vec3& q, float by, float height) {
     return Vec3(p.x + d.x * by, height, p.z + d.z * by);
 }
 
+// An odd number of crossings: the current point stands inside the outline. It is moved to
+// 1.5 units short of where the line to the target crosses the holder's edge, on its own side.
+void StepBackFromCrossing(const PathPoint& target, PathPoint& current, const PovLink* holder) {
+    if (!holder || !holder->node || !holder->next)
+        return;
+    float ix = current.position.x, iz = current.position.z;
+    if (LineIntersection2D(target.position.x, target.position.z, current.position.x,
+                           current.position.z, holder->node->position.x, holder->node->position.z,
+                           holder->next->position.x, holder->next->position.z, ix, iz)) {
+        const Vec3 moved = Toward(Vec3(ix, 0, iz), current.position, 1.5f, current.position.y);
+        current.position.x = moved.x;
+        current.position.z = moved.z;
+    }
+}
+
 template <class Points, class Pos>
 void Straighten(CPathFinding& g, Points& list, Pos pos) {
     for (size_t r = 0; r < list.size(); ++r) {
@@ -404,18 +419,7 @@ int CPathFinding::OutlineStep(const PathPoint& target, PathPoint& current, int32
     if (s->kind != PovKind::kClosed)
         return 3;
     if (count % 2 == 1) {
-        if (holder && holder->node && holder->next) {
-            float ix = current.position.x, iz = current.position.z;
-            if (LineIntersection2D(target.position.x, target.position.z, current.position.x,
-                                   current.position.z, holder->node->position.x,
-                                   holder->node->position.z, holder->next->position.x,
-                                   holder->next->position.z, ix, iz)) {
-                const Vec3 moved =
-                    Toward(Vec3(ix, 0, iz), current.position, 1.5f, current.position.y);
-                current.position.x = moved.x;
-                current.position.z = moved.z;
-            }
-        }
+        StepBackFromCrossing(target, current, holder);
         return 2;
     }
     return RouteAroundOutline(target, current, *s, path, holder, mask);
@@ -429,18 +433,7 @@ int CPathFinding::OutlineStepClosed(const PathPoint& target, PathPoint& current,
     if (!s)
         return 1;
     if (count % 2 == 1) {
-        if (holder && holder->node && holder->next) {
-            float ix = current.position.x, iz = current.position.z;
-            if (LineIntersection2D(target.position.x, target.position.z, current.position.x,
-                                   current.position.z, holder->node->position.x,
-                                   holder->node->position.z, holder->next->position.x,
-                                   holder->next->position.z, ix, iz)) {
-                const Vec3 moved =
-                    Toward(Vec3(ix, 0, iz), current.position, 1.5f, current.position.y);
-                current.position.x = moved.x;
-                current.position.z = moved.z;
-            }
-        }
+        StepBackFromCrossing(target, current, holder);
         return 2;
     }
     return RouteAroundOutline(target, current, *s, path, holder, mask);

@@ -6,6 +6,7 @@
 #include <cstring>
 #include <vector>
 
+#include "fakes/GlReadBack.h"
 #include "platform/font/Font.h"
 #include "platform/gfx/Device.h"
 #include "platform/gfx/TestControl.h"
@@ -43,18 +44,8 @@ TEST(VietnameseTextGl, GlyphsReachTheBackBufferWhereTheFontDrewThem) {
     IDirect3D9* d3d = CreateGlDirect3D();
     if (!d3d)
         GTEST_SKIP() << "no display with OpenGL 2.1";
-    D3DPRESENT_PARAMETERS pp{};
-    pp.BackBufferWidth = kWidth;
-    pp.BackBufferHeight = kHeight;
-    pp.BackBufferFormat = D3DFMT_X8R8G8B8;
-    pp.SwapEffect = D3DSWAPEFFECT_COPY;
-    pp.Windowed = 1;
-    pp.Flags = D3DPRESENTFLAG_LOCKABLE_BACKBUFFER;
-    pp.PresentationInterval = D3DPRESENT_INTERVAL_IMMEDIATE;
     IDirect3DDevice9* dev = nullptr;
-    ASSERT_EQ(d3d->CreateDevice(0, D3DDEVTYPE_HAL, nullptr, D3DCREATE_HARDWARE_VERTEXPROCESSING,
-                                &pp, &dev),
-              D3D_OK);
+    ASSERT_EQ(fakes::CreateReadBackDevice(d3d, kWidth, kHeight, &dev), D3D_OK);
 
     const uint32_t format = pf::DT_SINGLELINE | pf::DT_NOPREFIX;
     image::Image text =
@@ -99,15 +90,13 @@ TEST(VietnameseTextGl, GlyphsReachTheBackBufferWhereTheFontDrewThem) {
     dev->DrawPrimitiveUP(D3DPT_TRIANGLESTRIP, 2, quad, sizeof(Vertex));
     dev->EndScene();
 
-    IDirect3DSurface9* bb = nullptr;
-    ASSERT_EQ(dev->GetBackBuffer(0, 0, D3DBACKBUFFER_TYPE_MONO, &bb), D3D_OK);
-    ASSERT_EQ(bb->LockRect(&lr, nullptr, D3DLOCK_READONLY), D3D_OK);
+    const fakes::BackBuffer shot = fakes::ReadBackBuffer(dev, int(kWidth), int(kHeight));
+    ASSERT_TRUE(shot.ok);
     // White text blended over black: every channel of a pixel is the font's coverage there.
     size_t lit = 0, mismatched = 0, strayOutside = 0;
     for (UINT y = 0; y < kHeight; ++y) {
         for (UINT x = 0; x < kWidth; ++x) {
-            uint32_t p = 0;
-            std::memcpy(&p, static_cast<uint8_t*>(lr.pBits) + y * lr.Pitch + x * 4, 4);
+            const uint32_t p = shot.At(int(x), int(y));
             int green = int((p >> 8) & 0xFF);
             int tx = int(x) - kLeft, ty = int(y) - kTop;
             bool inside = tx >= 0 && ty >= 0 && tx < int(text.width) && ty < int(text.height);
@@ -120,8 +109,6 @@ TEST(VietnameseTextGl, GlyphsReachTheBackBufferWhereTheFontDrewThem) {
             mismatched += std::abs(green - want) > 3;
         }
     }
-    bb->UnlockRect();
-    bb->Release();
     EXPECT_EQ(lit, Ink(text));
     EXPECT_EQ(mismatched, 0u);
     EXPECT_EQ(strayOutside, 0u);

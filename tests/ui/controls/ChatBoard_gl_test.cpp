@@ -12,6 +12,7 @@
 #include "app/TRfont.h"
 #include "core/EngineContext.h"
 #include "core/Texture.h"
+#include "fakes/GlReadBack.h"
 #include "platform/font/Font.h"
 #include "platform/gfx/Device.h"
 #include "platform/gfx/TestControl.h"
@@ -30,52 +31,10 @@ using namespace platform::gfx;
 constexpr UINT kSize = 512;
 constexpr uint32_t kGrey = 0xFF808080u;
 
-// Interface bitmaps made on the GL device, each one solid colour.
-struct GlShell : fakes::FakeUiShell {
-    rozu::cTexture* LoadInterfaceTexture(const char* path, bool) override {
-        auto it = images.find(path ? path : "");
-        if (it == images.end())
-            return nullptr;
-        auto& made = textures[it->first];
-        if (!made) {
-            made = std::make_unique<rozu::cTexture>();
-            if (!made->CreateTexture(it->second.w, it->second.h, 1, 0, D3DFMT_A8R8G8B8,
-                                     D3DPOOL_MANAGED))
-                return nullptr;
-            IDirect3DTexture9* t = made->Texture2D();
-            D3DLOCKED_RECT lr{};
-            t->LockRect(0, &lr, nullptr, 0);
-            for (UINT y = 0; y < it->second.h; ++y)
-                for (UINT x = 0; x < it->second.w; ++x)
-                    static_cast<uint32_t*>(static_cast<void*>(static_cast<uint8_t*>(lr.pBits) +
-                                                              y * lr.Pitch))[x] = it->second.argb;
-            t->UnlockRect(0);
-        }
-        return made.get();
-    }
-    bool ImageFileSize(const char* path, int* w, int* h) override {
-        auto it = images.find(path ? path : "");
-        if (it == images.end())
-            return false;
-        *w = static_cast<int>(it->second.w);
-        *h = static_cast<int>(it->second.h);
-        return true;
-    }
-    struct Image {
-        UINT w, h;
-        uint32_t argb;
-    };
-    std::map<std::string, Image> images;
-    std::map<std::string, std::unique_ptr<rozu::cTexture>> textures;
-};
+using GlShell = fakes::SolidImageShell;
 
 bool Near(uint32_t a, uint32_t b, int tolerance = 8) {
-    for (int s = 0; s < 24; s += 8) {
-        const int d = int((a >> s) & 0xFF) - int((b >> s) & 0xFF);
-        if (d > tolerance || d < -tolerance)
-            return false;
-    }
-    return true;
+    return fakes::NearRgb(a, b, tolerance);
 }
 
 // 0xAARRGGBB over grey, per channel.
@@ -95,17 +54,8 @@ TEST(ChatBoardGl, ChatListBoardMenuAndMessageBoxLandOnTheirPixels) {
         GTEST_SKIP() << "no display with OpenGL 2.1";
     {
         GlShell shell;
-        D3DPRESENT_PARAMETERS pp{};
-        pp.BackBufferWidth = pp.BackBufferHeight = kSize;
-        pp.BackBufferFormat = D3DFMT_X8R8G8B8;
-        pp.SwapEffect = D3DSWAPEFFECT_COPY;
-        pp.Windowed = 1;
-        pp.Flags = D3DPRESENTFLAG_LOCKABLE_BACKBUFFER;
-        pp.PresentationInterval = D3DPRESENT_INTERVAL_IMMEDIATE;
         IDirect3DDevice9* dev = nullptr;
-        ASSERT_EQ(d3d->CreateDevice(0, D3DDEVTYPE_HAL, nullptr, D3DCREATE_HARDWARE_VERTEXPROCESSING,
-                                    &pp, &dev),
-                  D3D_OK);
+        ASSERT_EQ(fakes::CreateReadBackDevice(d3d, kSize, kSize, &dev), D3D_OK);
         rozu::Engine().device = dev;
         shell.screenW = shell.screenH = kSize;
         shell.images[MsgBoxBitmap(2)] = {300, 200, 0xFF2040A0u};
@@ -163,17 +113,9 @@ TEST(ChatBoardGl, ChatListBoardMenuAndMessageBoxLandOnTheirPixels) {
             chat.OnMessage(UiMessageKind::kDraw, UiDrawPass::kMain, 0);
             dev->EndScene();
 
-            std::vector<uint32_t> px(kSize * kSize);
-            IDirect3DSurface9* bb = nullptr;
-            ASSERT_EQ(dev->GetBackBuffer(0, 0, D3DBACKBUFFER_TYPE_MONO, &bb), D3D_OK);
-            D3DLOCKED_RECT lr{};
-            ASSERT_EQ(bb->LockRect(&lr, nullptr, D3DLOCK_READONLY), D3D_OK);
-            for (UINT y = 0; y < kSize; ++y)
-                std::memcpy(&px[y * kSize], static_cast<uint8_t*>(lr.pBits) + y * lr.Pitch,
-                            kSize * 4);
-            bb->UnlockRect();
-            bb->Release();
-            auto at = [&](int x, int y) { return px[y * kSize + x] & 0xFFFFFF; };
+            const fakes::BackBuffer shot = fakes::ReadBackBuffer(dev, kSize, kSize);
+            ASSERT_TRUE(shot.ok);
+            auto at = [&](int x, int y) { return shot.At(x, y); };
             auto expect = [&](int x, int y, uint32_t want, const char* what) {
                 EXPECT_TRUE(Near(at(x, y), want & 0xFFFFFF))
                     << what << " at " << x << "," << y << ": " << std::hex << at(x, y) << " wanted "

@@ -1,0 +1,53 @@
+#pragma once
+// Small device and matrix helpers the model drawing paths (parts, add-ons, shadow volumes)
+// share, so the shader register layout and the row-vector transforms are written once.
+#include <cstring>
+
+#include "model/ModelFiles.h"
+#include "platform/gfx/Device.h"
+
+namespace modeldraw {
+
+inline void RS(platform::gfx::IDirect3DDevice9* d, platform::gfx::D3DRENDERSTATETYPE s,
+               platform::gfx::DWORD v) {
+    d->SetRenderState(s, v);
+}
+inline void TS(platform::gfx::IDirect3DDevice9* d, platform::gfx::DWORD stage,
+               platform::gfx::D3DTEXTURESTAGESTATETYPE t, platform::gfx::DWORD v) {
+    d->SetTextureStageState(stage, t, v);
+}
+// A float render-state value passes as its bits.
+inline platform::gfx::DWORD FloatBits(float f) {
+    platform::gfx::DWORD b;
+    std::memcpy(&b, &f, 4);
+    return b;
+}
+inline void Const4(platform::gfx::IDirect3DDevice9* d, int reg, float x, float y, float z,
+                   float w) {
+    const float v[4] = {x, y, z, w};
+    d->SetVertexShaderConstantF(static_cast<platform::gfx::UINT>(reg), v, 1);
+}
+// The transposed matrix's first three rows: what the shaders dot a position with.
+inline void Rows3(platform::gfx::IDirect3DDevice9* d, int reg, const modelfiles::Matrix& m) {
+    modelfiles::Matrix t;
+    platform::gfx::D3DXMatrixTranspose(&t, &m);
+    d->SetVertexShaderConstantF(static_cast<platform::gfx::UINT>(reg), &t._11, 3);
+}
+inline modelfiles::Matrix Mul(const modelfiles::Matrix& a, const modelfiles::Matrix& b) {
+    modelfiles::Matrix out;
+    platform::gfx::D3DXMatrixMultiply(&out, &a, &b);
+    return out;
+}
+// Row vector times matrix: a position takes the translation, a normal does not.
+inline void Point(const float p[3], const modelfiles::Matrix& m, float out[3]) {
+    out[0] = p[0] * m._11 + p[1] * m._21 + p[2] * m._31 + m._41;
+    out[1] = p[0] * m._12 + p[1] * m._22 + p[2] * m._32 + m._42;
+    out[2] = p[0] * m._13 + p[1] * m._23 + p[2] * m._33 + m._43;
+}
+inline void Normal(const float n[3], const modelfiles::Matrix& m, float out[3]) {
+    out[0] = n[0] * m._11 + n[1] * m._21 + n[2] * m._31;
+    out[1] = n[0] * m._12 + n[1] * m._22 + n[2] * m._32;
+    out[2] = n[0] * m._13 + n[1] * m._23 + n[2] * m._33;
+}
+
+}  // namespace modeldraw
