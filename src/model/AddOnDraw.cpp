@@ -28,6 +28,7 @@ using modeldraw::TS;
 using modeldraw::FloatBits;
 using modeldraw::Const4;
 using modeldraw::Rows3;
+using modeldraw::BlendFadedByFactor;
 using modeldraw::Mul;
 using modeldraw::Point;
 using modeldraw::Normal;
@@ -251,14 +252,8 @@ bool D3DAddOn::DrawEntry(const AddOnDrawEntry& e, const AddOnMesh*& previous, bo
         TS(d, 0, gfx::D3DTSS_COLORARG1, gfx::D3DTA_TEXTURE);
         TS(d, 0, gfx::D3DTSS_COLORARG2, gfx::D3DTA_DIFFUSE);
         TS(d, 1, gfx::D3DTSS_COLOROP, gfx::D3DTOP_DISABLE);
-        RS(d, gfx::D3DRS_ALPHABLENDENABLE, 1);
-        RS(d, gfx::D3DRS_SRCBLEND, gfx::D3DBLEND_SRCALPHA);
-        RS(d, gfx::D3DRS_DESTBLEND, gfx::D3DBLEND_INVSRCALPHA);
-        TS(d, 0, gfx::D3DTSS_ALPHAOP, gfx::D3DTOP_MODULATE);
-        TS(d, 0, gfx::D3DTSS_ALPHAARG1, gfx::D3DTA_TFACTOR);
-        TS(d, 0, gfx::D3DTSS_ALPHAARG2, gfx::D3DTA_TEXTURE);
         const uint32_t b = static_cast<uint32_t>(std::max(0.0f, e.fade) * 255.0f) & 0xFF;
-        RS(d, gfx::D3DRS_TEXTUREFACTOR, (b << 24) | (b << 16) | (b << 8) | b);
+        BlendFadedByFactor(d, b);
     }
     // A bow needs its owner's model instance; one queued without an owner is drawn rigid.
     const bool bow = mesh.skinned && !e.withoutOwner;

@@ -1,6 +1,7 @@
 #pragma once
 // Small device and matrix helpers the model drawing paths (parts, add-ons, shadow volumes)
 // share, so the shader register layout and the row-vector transforms are written once.
+#include <cstdint>
 #include <cstring>
 
 #include "model/ModelFiles.h"
@@ -15,6 +16,18 @@ inline void RS(platform::gfx::IDirect3DDevice9* d, platform::gfx::D3DRENDERSTATE
 inline void TS(platform::gfx::IDirect3DDevice9* d, platform::gfx::DWORD stage,
                platform::gfx::D3DTEXTURESTAGESTATETYPE t, platform::gfx::DWORD v) {
     d->SetTextureStageState(stage, t, v);
+}
+// Alpha blending with the texture's alpha scaled by the factor b (0..255) on every channel:
+// how a fading part or add-on is drawn.
+inline void BlendFadedByFactor(platform::gfx::IDirect3DDevice9* d, uint32_t b) {
+    namespace gfx = platform::gfx;
+    RS(d, gfx::D3DRS_ALPHABLENDENABLE, 1);
+    RS(d, gfx::D3DRS_SRCBLEND, gfx::D3DBLEND_SRCALPHA);
+    RS(d, gfx::D3DRS_DESTBLEND, gfx::D3DBLEND_INVSRCALPHA);
+    TS(d, 0, gfx::D3DTSS_ALPHAOP, gfx::D3DTOP_MODULATE);
+    TS(d, 0, gfx::D3DTSS_ALPHAARG1, gfx::D3DTA_TFACTOR);
+    TS(d, 0, gfx::D3DTSS_ALPHAARG2, gfx::D3DTA_TEXTURE);
+    RS(d, gfx::D3DRS_TEXTUREFACTOR, (b << 24) | (b << 16) | (b << 8) | b);
 }
 // A float render-state value passes as its bits.
 inline platform::gfx::DWORD FloatBits(float f) {

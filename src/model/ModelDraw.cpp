@@ -38,6 +38,7 @@ using modeldraw::TS;
 using modeldraw::FloatBits;
 using modeldraw::Const4;
 using modeldraw::Rows3;
+using modeldraw::BlendFadedByFactor;
 
 bool OwnerClassSorts(const ModelDrawEntry& e) {
     if (!e.owner || e.slot >= kModelPartSlots || !e.instance)
@@ -544,14 +545,8 @@ void D3DModel::DrawEntry(const ModelDrawEntry& e, bool listed) {
             c8[i] = world.colourB[i];
         }
         if (f <= 1.0f) {
-            RS(d, gfx::D3DRS_ALPHABLENDENABLE, 1);
-            RS(d, gfx::D3DRS_SRCBLEND, gfx::D3DBLEND_SRCALPHA);
-            RS(d, gfx::D3DRS_DESTBLEND, gfx::D3DBLEND_INVSRCALPHA);
-            TS(d, 0, gfx::D3DTSS_ALPHAOP, gfx::D3DTOP_MODULATE);
-            TS(d, 0, gfx::D3DTSS_ALPHAARG1, gfx::D3DTA_TFACTOR);
-            TS(d, 0, gfx::D3DTSS_ALPHAARG2, gfx::D3DTA_TEXTURE);
             const uint32_t b = Clamp255(f * 255.0f);
-            RS(d, gfx::D3DRS_TEXTUREFACTOR, (b << 24) | (b << 16) | (b << 8) | b);
+            BlendFadedByFactor(d, b);
             c7[3] = c8[3] = 0.1f;
             cpu.alpha = static_cast<uint8_t>(Clamp255(f * 255.0f));
         } else if (f <= 2.1f) {
