@@ -26,15 +26,6 @@ bool HasKeyedPrefix(const std::string& name) {
     return false;
 }
 
-Matrix RelativeToParent(const SkeletonBone& b) {
-    if (!b.parent)
-        return b.bind;
-    Matrix inv, out;
-    gfx::D3DXMatrixInverse(&inv, nullptr, &b.parent->bind);
-    gfx::D3DXMatrixMultiply(&out, &b.bind, &inv);
-    return out;
-}
-
 std::string Normalise(const std::string& name) {
     return CUniCharProcess::ToUpperString(name);
 }

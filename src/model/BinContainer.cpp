@@ -27,6 +27,8 @@ void KeepOnlyTranslation(Matrix& m) {
     m = id;
 }
 
+}  // namespace
+
 Matrix RelativeToParent(const SkeletonBone& b) {
     if (!b.parent)
         return b.bind;
@@ -35,8 +37,6 @@ Matrix RelativeToParent(const SkeletonBone& b) {
     gfx::D3DXMatrixMultiply(&out, &b.bind, &inv);
     return out;
 }
-
-}  // namespace
 
 char BodyKindLetter(int kind) {
     return Letter(BodyKindLetters, kind);

@@ -44,6 +44,9 @@ struct SkeletonBone {
     const AniRotationKey* boundRotations = nullptr;
 };
 
+// The bone's bind matrix relative to its parent's (its own bind at a root).
+modelfiles::Matrix RelativeToParent(const SkeletonBone& b);
+
 struct SkeletonEntry {
     std::string path;
     std::array<uint8_t, modelfiles::kBonHeaderBytes> header{};
