@@ -758,14 +758,7 @@ void InterWindow::ShowTimedNotice(int nx, int ny, const char* path) {
     pageBackground_[0] = UiShell().LoadInterfaceTexture(path, true);
     int w = 0, h = 0;
     ImageSize(path, &w, &h);
-    width = w;
-    height = h;
-    x = nx;
-    y = ny;
-    dragX_ = x;
-    dragY_ = y;
-    dragW_ = w;
-    dragH_ = kDragBarHeight;
+    MoveTo(nx, ny, w, h);
 }
 
 void InterWindow::StepNotice() {
