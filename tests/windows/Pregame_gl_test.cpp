@@ -33,7 +33,9 @@ using namespace platform::gfx;
 
 constexpr UINT kW = 1024, kH = 768;
 
-struct GlShell : fakes::FakeUiShell {
+// The solid-colour shell, but each picture is made as a bitmap file in memory and loaded the
+// way the client loads one.
+struct GlShell : fakes::SolidImageShell {
     rozu::cTexture* LoadInterfaceTexture(const char* path, bool) override {
         auto it = images.find(path ? path : "");
         if (it == images.end())
@@ -69,21 +71,7 @@ struct GlShell : fakes::FakeUiShell {
         }
         return made.get();
     }
-    bool ImageFileSize(const char* path, int* w, int* h) override {
-        auto it = images.find(path ? path : "");
-        if (it == images.end())
-            return false;
-        *w = static_cast<int>(it->second.w);
-        *h = static_cast<int>(it->second.h);
-        return true;
-    }
     void UnloadTexture(rozu::cTexture*) override {}
-    struct Image {
-        UINT w, h;
-        uint32_t argb;
-    };
-    std::map<std::string, Image> images;
-    std::map<std::string, std::unique_ptr<rozu::cTexture>> textures;
 };
 
 bool Near(uint32_t a, uint32_t b, int tolerance = 8) {
