@@ -36,6 +36,7 @@
 #include "app/ShellHooks.h"
 #include "app/SoundMgr.h"
 #include "app/Startup.h"
+#include "fakes/LogCapture.h"  // a scratch working directory for the log, no test double
 #include "framework/DataHooks.h"
 #include "framework/DrawLayers.h"
 #include "framework/GameGlobals.h"
@@ -247,26 +248,16 @@ TEST_F(CompositionRoot, StartupHooksAreFilledOrNamedSeams) {
     using C = StartupHooks;
     CheckSlots<StartupHooks>("StartupHooks", "app/Startup.h", StartupSteps(),
                              {
-                                 BASE(C, InstallCrashReporter),
-                                 BASE(C, QueryVideoMemory),
-                                 BASE(C, DisableScreenSaver),
-                                 BASE(C, GetDirectXVersion),
-                                 BASE(C, LoadDataTables),
-                                 FILLED(C, CreateImeView),
-                                 BASE(C, CreateApplication),
-                                 BASE(C, CurrentDriverVersion),
-                                 BASE(C, FocusMainWindow),
-                                 BASE(C, StartNetworking),
-                                 BASE(C, RecordHostAddresses),
-                                 BASE(C, HideCursor),
-                                 FILLED(C, CreateModelManager),
-                                 BASE(C, ShowCursorResource),
-                                 FILLED(C, SceneInit),
-                                 FILLED(C, SetSceneState),
-                                 FILLED(C, SceneProcess),
-                                 FILLED(C, LoginWindowExists),
-                                 FILLED(C, ShowLoginNotice),
-                                 FILLED(C, CreateFullScreenQuad),
+                                 BASE(C, InstallCrashReporter), BASE(C, QueryVideoMemory),
+                                 BASE(C, DisableScreenSaver),   BASE(C, GetDirectXVersion),
+                                 BASE(C, LoadDataTables),       FILLED(C, CreateImeView),
+                                 BASE(C, CreateApplication),    BASE(C, CurrentDriverVersion),
+                                 BASE(C, FocusMainWindow),      BASE(C, StartNetworking),
+                                 BASE(C, RecordHostAddresses),  BASE(C, HideCursor),
+                                 FILLED(C, CreateModelManager), BASE(C, ShowCursorResource),
+                                 FILLED(C, SceneInit),          FILLED(C, SetSceneState),
+                                 FILLED(C, SceneProcess),       FILLED(C, LoginWindowExists),
+                                 FILLED(C, ShowLoginNotice),    FILLED(C, CreateFullScreenQuad),
                                  BASE(C, RunMainLoop),
                              });
 }
@@ -525,6 +516,7 @@ platform::gfx::IDirect3D9* HeadlessDirect3D() {
 
 TEST_F(CompositionRoot, EachFrameReceivesFromTheGameConnection) {
     namespace win = platform::window;
+    fakes::LogCapture scratch;  // the application object writes its log lines
     win::SetMainWindow(win::MakeWindow(win::WindowBackend::Headless, win::MainQueue()));
     SetDirect3DFactory(&HeadlessDirect3D);
     {
