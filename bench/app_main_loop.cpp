@@ -1,14 +1,18 @@
 // Frames per second of the main loop's frame on the headless device: with an empty object
 // table, and with the table full of 10,000 objects that are updated and drawn every frame.
+// The update and draw passes alone are measured against a bare loop making the same OnMessage
+// calls on the same objects (the floor), and empty against full.
 #include <benchmark/benchmark.h>
 
 #include <memory>
 #include <vector>
 
+#include "BenchRatio.h"
 #include "app/CDirectX.h"
 #include "framework/DrawLayers.h"
 #include "framework/OBJECT.h"
 #include "framework/ObjectList.h"
+#include "framework/ObjectMessage.h"
 #include "framework/OptionsRecord.h"
 #include "platform/gfx/TestControl.h"
 #include "platform/window/HeadlessWindow.h"
@@ -77,4 +81,50 @@ void BM_MainLoopWithFullTable(benchmark::State& state) {
 BENCHMARK(BM_EmptyMainLoop);
 BENCHMARK(BM_MainLoopWithFullTable);
 
+// The update pass and the draw-list fill and draw, without the device's frame around them.
+void BM_UpdateAndDrawPasses(benchmark::State& state) {
+    ResetObjectListForTests();
+    ResetDrawLayersForTests();
+    std::vector<std::unique_ptr<Quiet>> objects;
+    for (int i = 0; i < state.range(0); ++i)
+        objects.push_back(std::make_unique<Quiet>(i % 24));
+    for (auto _ : state) {
+        RunUpdatePass();
+        DrawObjectLayers();
+    }
+    objects.clear();
+    ResetDrawLayersForTests();
+    ResetObjectListForTests();
+}
+BENCHMARK(BM_UpdateAndDrawPasses)->Arg(0)->Arg(kObjectListSize);
+
+// The floor: the same update and draw messages from a bare loop over the same objects.
+void BM_FloorBareMessageLoop(benchmark::State& state) {
+    ResetObjectListForTests();
+    std::vector<std::unique_ptr<Quiet>> objects;
+    std::vector<OBJECT*> bases;  // called as the passes call them: through the base class
+    for (int i = 0; i < kObjectListSize; ++i) {
+        objects.push_back(std::make_unique<Quiet>(i % 24));
+        bases.push_back(objects.back().get());
+    }
+    benchmark::DoNotOptimize(bases.data());
+    for (auto _ : state) {
+        for (OBJECT* o : bases)
+            benchmark::DoNotOptimize(o->OnMessage(ObjectMessageKind::kUpdate, 0, 0));
+        for (OBJECT* o : bases)
+            benchmark::DoNotOptimize(o->OnMessage(ObjectMessageKind::kDraw, 0, 0));
+        benchmark::ClobberMemory();
+    }
+    objects.clear();
+    ResetObjectListForTests();
+}
+BENCHMARK(BM_FloorBareMessageLoop);
+
 }  // namespace
+
+int main(int argc, char** argv) {
+    return bench::RunWithRatios(argc, argv,
+                                {{"BM_UpdateAndDrawPasses/10000", "BM_FloorBareMessageLoop", 1.5},
+                                 {"BM_UpdateAndDrawPasses/0", "BM_UpdateAndDrawPasses/10000", 0.05},
+                                 {"BM_EmptyMainLoop", "BM_MainLoopWithFullTable", 0}});
+}

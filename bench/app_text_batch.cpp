@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "BenchRatio.h"
 #include "app/TRfont.h"
 #include "platform/font/Font.h"
 #include "platform/gfx/Device.h"
@@ -91,3 +92,11 @@ void BM_NewStrings(benchmark::State& state) {
 BENCHMARK(BM_NewStrings)->Unit(benchmark::kMillisecond);
 
 }  // namespace
+
+// Per string: a cached one is wanted at a fifth of a new one's cost or less.
+int main(int argc, char** argv) {
+    bench::Ratio cachedPerNew{"BM_CachedStrings", "BM_NewStrings", 0.2};
+    cachedPerNew.figureItems = 2000;
+    cachedPerNew.floorItems = 200;
+    return bench::RunWithRatios(argc, argv, {cachedPerNew});
+}

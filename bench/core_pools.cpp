@@ -1,9 +1,13 @@
 // Pooled find-or-create by name (the road every texture user takes) and the matrix operations.
+// The find by name is measured against a std::unordered_map<std::string> look-up of the same
+// names (the floor) and against itself at 64 names (it should stay flat).
 #include <benchmark/benchmark.h>
 
 #include <string>
+#include <unordered_map>
 #include <vector>
 
+#include "BenchRatio.h"
 #include "core/ResourcePool.h"
 #include "core/VectorMath.h"
 
@@ -52,6 +56,39 @@ void BM_PoolFindOrCreate(benchmark::State& state) {
 }
 BENCHMARK(BM_PoolFindOrCreate)->Arg(64)->Arg(1024)->Arg(16384);
 
+// One FindResource on a pool of N names.
+void BM_PoolFind(benchmark::State& state) {
+    const int distinct = static_cast<int>(state.range(0));
+    const std::vector<std::string> names = Names(distinct);
+    rozu::cResourcePool<BenchResource> pool;
+    pool.Initialize(16);
+    for (const std::string& name : names)
+        pool.CreateResource(name);
+    size_t i = 0;
+    for (auto _ : state) {
+        BenchResource* r = pool.FindResource(names[i]);
+        benchmark::DoNotOptimize(r);  // its reference count only grows: nothing is freed here
+        i = i + 7919 < names.size() ? i + 7919 : (i + 7919) % names.size();
+    }
+    pool.Shutdown();
+}
+BENCHMARK(BM_PoolFind)->Arg(64)->Arg(16384);
+
+void BM_FloorUnorderedMapFind(benchmark::State& state) {
+    const int distinct = static_cast<int>(state.range(0));
+    const std::vector<std::string> names = Names(distinct);
+    std::unordered_map<std::string, uint16_t> map;
+    for (size_t n = 0; n < names.size(); ++n)
+        map.emplace(names[n], static_cast<uint16_t>(n));
+    size_t i = 0;
+    for (auto _ : state) {
+        auto it = map.find(names[i]);
+        benchmark::DoNotOptimize(it);
+        i = i + 7919 < names.size() ? i + 7919 : (i + 7919) % names.size();
+    }
+}
+BENCHMARK(BM_FloorUnorderedMapFind)->Arg(64)->Arg(16384);
+
 rozu::matrix44 Sample(float k) {
     rozu::matrix44 m;
     for (int r = 0; r < 4; ++r)
@@ -91,3 +128,10 @@ void BM_Matrix33Invert(benchmark::State& state) {
 BENCHMARK(BM_Matrix33Invert);
 
 }  // namespace
+
+int main(int argc, char** argv) {
+    return bench::RunWithRatios(argc, argv,
+                                {{"BM_PoolFind/64", "BM_FloorUnorderedMapFind/64", 2.0},
+                                 {"BM_PoolFind/16384", "BM_FloorUnorderedMapFind/16384", 2.0},
+                                 {"BM_PoolFind/16384", "BM_PoolFind/64", 1.5}});
+}

@@ -1,12 +1,16 @@
-// Loading the full item file (TRi.cfg: every table, the word transform and the item copy)
-// against reading the same bytes with one read, the I/O floor. The load reports its time as a
-// multiple of the floor ("x_io_floor").
+// Loading the full item file (TRi.cfg: every table and the word transform) against the I/O
+// floor: one read() of the same bytes into a buffer kept from one iteration to the next.
+// ReadWholeFile into a reused vector is measured against the same floor.
 #include <benchmark/benchmark.h>
+#include <fcntl.h>
+#include <unistd.h>
 
-#include <chrono>
 #include <filesystem>
 #include <memory>
+#include <vector>
 
+#include "BenchRatio.h"
+#include "framework/DataContract.h"
 #include "framework/DataWriters.h"
 #include "framework/GameDataTables.h"
 #include "platform/base/MessageBox.h"
@@ -14,16 +18,16 @@
 
 namespace {
 
-double g_floorSeconds = 0;
+int g_folderTag = 0;
 
 // A working folder holding a full TRi.cfg with every item record in use.
 struct ItemFileFolder {
     std::filesystem::path dir, previous;
     ItemFileFolder() {
         previous = std::filesystem::current_path();
-        dir = std::filesystem::temp_directory_path() /
-              ("bench_items_" +
-               std::to_string(reinterpret_cast<uintptr_t>(&g_floorSeconds) % 1000003));
+        dir =
+            std::filesystem::temp_directory_path() /
+            ("bench_items_" + std::to_string(reinterpret_cast<uintptr_t>(&g_folderTag) % 1000003));
         std::filesystem::create_directories(dir);
         std::filesystem::current_path(dir);
         auto t = std::make_unique<GameDataTables>();
@@ -57,44 +61,66 @@ ItemFileFolder& Folder() {
     return folder;
 }
 
-void BM_ReadItemFileOnce(benchmark::State& state) {
+void BM_FloorOneRead(benchmark::State& state) {
     Folder();
-    double total = 0;
+    const size_t size = static_cast<size_t>(platform::fs::FileSize("TRi.cfg"));
+    std::vector<uint8_t> buffer(size);
     for (auto _ : state) {
-        auto start = std::chrono::steady_clock::now();
-        std::vector<uint8_t> bytes;
+        const int fd = ::open("TRi.cfg", O_RDONLY | O_CLOEXEC);
+        const ssize_t got = ::read(fd, buffer.data(), size);
+        ::close(fd);
+        if (got != static_cast<ssize_t>(size))
+            state.SkipWithError("short read");
+        benchmark::DoNotOptimize(buffer.data());
+        benchmark::ClobberMemory();
+    }
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * size));
+}
+BENCHMARK(BM_FloorOneRead)->Unit(benchmark::kMillisecond);
+
+void BM_ReadWholeFile(benchmark::State& state) {
+    Folder();
+    std::vector<uint8_t> bytes;
+    for (auto _ : state) {
         platform::fs::ReadWholeFile("TRi.cfg", bytes);
         benchmark::DoNotOptimize(bytes.data());
-        double s = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-        state.SetIterationTime(s);
-        total += s;
+        benchmark::ClobberMemory();
     }
-    g_floorSeconds = total / static_cast<double>(state.iterations());
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) *
                             platform::fs::FileSize("TRi.cfg"));
 }
-BENCHMARK(BM_ReadItemFileOnce)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ReadWholeFile)->Unit(benchmark::kMillisecond);
 
 void BM_LoadGameDataTables(benchmark::State& state) {
     Folder();
-    double total = 0;
     for (auto _ : state) {
-        auto start = std::chrono::steady_clock::now();
         LoadGameDataTables();
-        benchmark::DoNotOptimize(FindItemRecord(100000 + 8191));
-        double s = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-        state.SetIterationTime(s);
-        total += s;
+        benchmark::DoNotOptimize(GameData().items.data());
         platform::base::ClearRecordedMessageBoxes();
     }
     if (FindItemRecord(100000 + 8191) == nullptr)
         state.SkipWithError("item table not loaded");
-    const double mean = total / static_cast<double>(state.iterations());
-    if (g_floorSeconds > 0)
-        state.counters["x_io_floor"] = mean / g_floorSeconds;
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) *
                             platform::fs::FileSize("TRi.cfg"));
 }
-BENCHMARK(BM_LoadGameDataTables)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_LoadGameDataTables)->Unit(benchmark::kMillisecond);
+
+// The word transform alone over a buffer the size of the item file's tables.
+void BM_WordTransform(benchmark::State& state) {
+    std::vector<uint8_t> buffer(static_cast<size_t>(state.range(0)), 0x5A);
+    for (auto _ : state) {
+        GameDataWordTransform(buffer.data(), buffer.size(), datacontract::kWordModeLoad);
+        benchmark::ClobberMemory();
+    }
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * state.range(0));
+}
+BENCHMARK(BM_WordTransform)->Arg(256 * 1024)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
+
+// The load is wanted at half the floor's speed or better: a ratio of at most 2.
+int main(int argc, char** argv) {
+    return bench::RunWithRatios(argc, argv,
+                                {{"BM_LoadGameDataTables", "BM_FloorOneRead", 2.0},
+                                 {"BM_ReadWholeFile", "BM_FloorOneRead", 0}});
+}

@@ -3,7 +3,8 @@
 // quads in one draw. Text is drawn as the game draws it on this device: each string rendered
 // once by the font layer into a texture of its own (CP1258 bytes, Vietnamese among them), then
 // one textured quad per string and frame. A second pair renders all 2,000 strings again every
-// iteration (font layout, glyph drawing and the texture upload).
+// iteration (font layout, glyph drawing and the texture upload). The floor of each device is
+// its frame with all sprite quads in one draw.
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
@@ -12,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "BenchRatio.h"
 #include "platform/font/Font.h"
 #include "platform/gfx/Device.h"
 #include "platform/gfx/TestControl.h"
@@ -228,3 +230,12 @@ BENCHMARK(BM_GlFrame_QuadPerDraw)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_GlFrame_OneDraw)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_NullFrame_TextRenderedEveryFrame)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_GlFrame_TextRenderedEveryFrame)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+int main(int argc, char** argv) {
+    return bench::RunWithRatios(
+        argc, argv,
+        {{"BM_NullFrame_QuadPerDraw", "BM_NullFrame_OneDraw", 0},
+         {"BM_NullFrame_TextRenderedEveryFrame", "BM_NullFrame_OneDraw", 0},
+         {"BM_GlFrame_QuadPerDraw/real_time", "BM_GlFrame_OneDraw/real_time", 0},
+         {"BM_GlFrame_TextRenderedEveryFrame/real_time", "BM_GlFrame_OneDraw/real_time", 0}});
+}

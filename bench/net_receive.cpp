@@ -7,11 +7,11 @@
 #include <cstdio>
 #include <cstring>
 #include <deque>
-#include <map>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "BenchRatio.h"
 #include "framework/OBJECT.h"
 #include "framework/ObjectList.h"
 #include "net/CLSock.h"
@@ -162,6 +162,43 @@ void BM_ReceiveThroughDispatcher(benchmark::State& state) {
 }
 BENCHMARK(BM_ReceiveThroughDispatcher);
 
+class CountingInterface : public OBJECT {
+public:
+    CountingInterface() : OBJECT(ObjectClassId::kInterface, false) {}
+    intptr_t OnMessage(int kind, intptr_t, intptr_t) override {
+        count += kind == 1006;
+        return 1;
+    }
+    int64_t count = 0;
+};
+
+// The goal's case: through the dispatcher with a populated object table of 5,000 objects, 50
+// of them of the interface class (every 100th slot), each of which gets every packet.
+void BM_ReceiveToInterfaceClassPopulated(benchmark::State& state) {
+    static CLSock sock;
+    ResetObjectListForTests();
+    std::vector<std::unique_ptr<OBJECT>> table;
+    std::vector<CountingInterface*> interfaces;
+    for (int i = 0; i < 5000; ++i) {
+        if (i % 100 == 0) {
+            auto o = std::make_unique<CountingInterface>();
+            interfaces.push_back(o.get());
+            table.push_back(std::move(o));
+        } else {
+            table.push_back(std::make_unique<OBJECT>(ObjectClassId::kNpc, false));
+            table.back()->objectId = 20000 + i;
+        }
+    }
+    RunReceive(state, sock);
+    int64_t delivered = 0;
+    for (CountingInterface* o : interfaces)
+        delivered += o->count;
+    benchmark::DoNotOptimize(delivered);
+    table.clear();
+    ResetObjectListForTests();
+}
+BENCHMARK(BM_ReceiveToInterfaceClassPopulated);
+
 // The floor: copy every byte once and inflate every bundle once.
 void BM_FloorMemcpyAndInflate(benchmark::State& state) {
     const Stream& s = TheStream();
@@ -181,30 +218,12 @@ void BM_FloorMemcpyAndInflate(benchmark::State& state) {
 }
 BENCHMARK(BM_FloorMemcpyAndInflate);
 
-// Prints each run as usual and keeps its time per iteration for the ratio.
-class RatioReporter : public benchmark::ConsoleReporter {
-public:
-    void ReportRuns(const std::vector<Run>& runs) override {
-        for (const auto& r : runs)
-            if (r.run_type == Run::RT_Iteration)
-                times[r.benchmark_name()] = r.GetAdjustedRealTime();
-        ConsoleReporter::ReportRuns(runs);
-    }
-    std::map<std::string, double> times;
-};
-
 }  // namespace
 
 int main(int argc, char** argv) {
-    benchmark::Initialize(&argc, argv);
-    RatioReporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-    const double floor = reporter.times["BM_FloorMemcpyAndInflate"];
-    for (const char* name : {"BM_ReceiveToCountingHandler", "BM_ReceiveThroughDispatcher"}) {
-        auto it = reporter.times.find(name);
-        if (it != reporter.times.end() && floor > 0)
-            std::printf("%s / floor: %.2f\n", name, it->second / floor);
-    }
-    benchmark::Shutdown();
-    return 0;
+    return bench::RunWithRatios(
+        argc, argv,
+        {{"BM_ReceiveToCountingHandler", "BM_FloorMemcpyAndInflate", 0},
+         {"BM_ReceiveThroughDispatcher", "BM_FloorMemcpyAndInflate", 0},
+         {"BM_ReceiveToInterfaceClassPopulated", "BM_FloorMemcpyAndInflate", 1.25}});
 }

@@ -1,5 +1,7 @@
 #include "FuzzSupport.h"
 
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <string>
@@ -18,7 +20,34 @@ void QuietWorkingFolder() {
                    ("net_fuzz_" + std::to_string(reinterpret_cast<uintptr_t>(&done)));
     fs::create_directories(dir);
     fs::current_path(dir);
+    // Removed again when the run ends, with whatever the readers left in it.
+    static fs::path made = dir;
+    std::atexit([] {
+        std::error_code ec;
+        fs::current_path(fs::temp_directory_path(), ec);
+        fs::remove_all(made, ec);
+    });
     safe_strcpy(LogFileNameBuffer(), "/dev/null", kLogFileNameSize);
+}
+
+void WriteSeedsFromEnvironment(const std::function<std::vector<std::vector<uint8_t>>()>& make) {
+    const char* dir = std::getenv("CLIENT_FUZZ_SEEDS");
+    if (!dir || !*dir)
+        return;
+    const std::vector<std::vector<uint8_t>> seeds = make();
+    std::filesystem::create_directories(dir);
+    for (size_t i = 0; i < seeds.size(); ++i) {
+        const std::string path = std::string(dir) + "/seed-" + std::to_string(i);
+        WriteWholeFile(path, seeds[i].data(), seeds[i].size());
+    }
+}
+
+bool WriteWholeFile(const std::string& path, const uint8_t* data, size_t size) {
+    std::FILE* f = std::fopen(path.c_str(), "wb");
+    if (!f)
+        return false;
+    const bool ok = size == 0 || std::fwrite(data, 1, size, f) == size;
+    return std::fclose(f) == 0 && ok;
 }
 
 std::deque<std::vector<uint8_t>> SplitIntoArrivals(const uint8_t* data, size_t size) {

@@ -4,14 +4,27 @@
 #include <cstddef>
 #include <cstdint>
 #include <deque>
+#include <functional>
+#include <string>
 #include <vector>
 
 #include "net/NetSocket.h"
 
 namespace fuzzsupport {
 
-// Moves into a fresh temporary folder once and sends the process log to /dev/null.
+// Moves into a fresh temporary folder once (removed at exit) and sends the process log to
+// /dev/null. Seeds are written before it: the corpus folders given on the command line should
+// be absolute paths.
 void QuietWorkingFolder();
+
+// When CLIENT_FUZZ_SEEDS names a folder, writes each seed there as seed-<n> (before libFuzzer
+// reads its corpus folders, so pass the same folder as the corpus). Targets call it from
+// LLVMFuzzerInitialize with seeds made by the project's own writers.
+// The seeds are only made when asked for.
+void WriteSeedsFromEnvironment(const std::function<std::vector<std::vector<uint8_t>>()>& make);
+
+// Writes the bytes to the file (replacing it); false when it cannot be written.
+bool WriteWholeFile(const std::string& path, const uint8_t* data, size_t size);
 
 // Splits the input into arrivals: each chunk's length comes from the next input byte.
 std::deque<std::vector<uint8_t>> SplitIntoArrivals(const uint8_t* data, size_t size);

@@ -24,6 +24,7 @@
 #include "framework/ObjectList.h"
 #include "framework/OptionsRecord.h"
 #include "net/CLSock.h"
+#include "net/CharParser.h"
 #include "net/PacketDispatcher.h"
 
 namespace {
@@ -99,6 +100,11 @@ void ClientShellHooks::SendGamePacket(uint16_t opcode) {
     GamePacket p;
     p.SetHeader(0, opcode, 0);
     c->SendPacket(p.bytes, kPacketHeaderSize);
+}
+
+// The parser's kind-8 message with 255 every frame; it runs VisibilityScan once a second.
+void ClientShellHooks::CharParserScan() {
+    CharParserFrameTick();
 }
 
 bool ClientShellHooks::CreateGlowTargets(int level) {

@@ -22,6 +22,7 @@ public:
     bool HasGameConnection() override;
     void ReceiveTick() override;
     void SceneTick() override;
+    void CharParserScan() override;
     void ReleaseTextScratch() override;
     void SendGamePacket(uint16_t opcode) override;
 

@@ -145,6 +145,9 @@ public:
     // on while it has the focus and clears both while it has not.
     int32_t blinkOn = 0;
     int32_t caretVisible = 1;
+    // While 1 the chat line takes Enter through the IME; a focused edit box that wants Enter
+    // for itself (and the interface manager) sets it to 0 and gives it back when it lets go.
+    uint8_t chatEnter = 1;
     void SetCaretBlink(bool on) { blinkOn = on ? 1 : 0; }
     void ClearBlinkState() { blinkOn = 0, caretVisible = 0; }
     // Stops sending to the object (a control that goes away while it is the target).

@@ -171,7 +171,7 @@ uint32_t AddKeyHandler(int key, OBJECT* receiver) {
     const uint32_t slot = (window ? WindowKeyList() : GeneralKeyList()).Add(e);
     if (slot == kKeyListFull) {
         LogLine("keyhandler full! lstHandler count = %d, ClassID = %d",
-                GeneralKeyList().CountUsed(), receiver->classId);
+                GeneralKeyList().CountUsed(), static_cast<int>(receiver->classId));
         delete e;
         return 0;
     }

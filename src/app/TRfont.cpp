@@ -20,18 +20,6 @@ TRfont* g_mainFont = nullptr;
 
 constexpr uint16_t kOpaqueWhite = 0xFFFF;
 
-bool SameText(const TextCacheEntry& e, const char* text, int length) {
-    if (e.length != length || !e.text || e.text[0] != text[0])
-        return false;
-    for (int i = 0; i < length; ++i) {
-        if (e.text[i] != text[i])
-            return false;
-        if (text[i] == 0)
-            break;  // the comparison stops at a NUL
-    }
-    return true;
-}
-
 // The text up to its first NUL, at most length bytes.
 std::string_view Bounded(const char* text, int length) {
     const void* nul = std::memchr(text, 0, static_cast<size_t>(length));
@@ -236,16 +224,37 @@ void TRfont::RenderTextToTexture(TextCacheEntry& e, int width, int height) {
     e.texture->UnlockRect(0);
 }
 
+std::string TRfont::TextKey(const char* text, int length) {
+    size_t n = 0;
+    while (n < static_cast<size_t>(length) && text[n] != 0)
+        ++n;
+    std::string key(text, n);
+    key.push_back(static_cast<char>(length & 0xFF));
+    key.push_back(static_cast<char>(length >> 8));
+    return key;
+}
+
+void TRfont::Unindex(int slot) {
+    const TextCacheEntry* e = cache_[slot].get();
+    if (!e || !e->text)
+        return;
+    auto it = index_.find(TextKey(e->text, e->length));
+    if (it != index_.end() && it->second == slot)
+        index_.erase(it);
+}
+
 int TRfont::CacheText(const char* text, uint32_t flags, int length, const gfx::RECT* rect) {
     (void)rect;  // every text is rendered at the texture's origin
     if (!text || length <= 0)
         return kNoTextEntry;
     if (length > INT16_MAX)
         length = INT16_MAX;
-    for (int i = 0; i < kTextCacheSize; ++i) {
+    std::string key = TextKey(text, length);
+    // A text is in the cache at most once (it is added only when not found), so the index
+    // gives the entry the scan of every slot would have found.
+    if (auto found = index_.find(key); found != index_.end()) {
+        const int i = found->second;
         TextCacheEntry* e = cache_[i].get();
-        if (!e || !SameText(*e, text, length))
-            continue;
         if (flags & kTextCalcOnly) {
             e->age = 0;
             return e->width;
@@ -262,10 +271,11 @@ int TRfont::CacheText(const char* text, uint32_t flags, int length, const gfx::R
             }
             RenderTextToTexture(*e, w, h);
             e->needsRender = 0;
+            e->width = static_cast<int16_t>(w);
+            e->height = static_cast<int16_t>(h);
         }
-        int h = 0;
-        e->width = static_cast<int16_t>(MeasureText(text, length, &h));
-        e->height = static_cast<int16_t>(h);
+        // Otherwise the size measured when the entry was made stands: the same text in the
+        // same font measures the same, and measuring is most of what a hit would cost.
         e->age = 0;
         return i;
     }
@@ -295,6 +305,8 @@ int TRfont::CacheText(const char* text, uint32_t flags, int length, const gfx::R
 
     if (!cache_[slot])
         cache_[slot] = std::make_unique<TextCacheEntry>();
+    Unindex(slot);  // a reused entry drops its old text
+    index_[std::move(key)] = slot;
     TextCacheEntry& e = *cache_[slot];
     if (e.capacity < length + 1) {
         delete[] e.text;
@@ -359,9 +371,10 @@ void TRfont::FlushCache() {
     for (auto& slot : cache_) {
         if (!slot)
             continue;
-        if (slot->age >= 2)
+        if (slot->age >= 2) {
+            Unindex(static_cast<int>(&slot - cache_));
             slot.reset();
-        else
+        } else
             ++slot->age;
     }
     drawsThisFrame_ = 0;

@@ -6,6 +6,8 @@
 // strings out character by character for the text-input view.
 #include <cstdint>
 #include <memory>
+#include <string>
+#include <unordered_map>
 
 #include "platform/gfx/Types.h"
 
@@ -112,12 +114,17 @@ private:
     platform::gfx::IDirect3DTexture9* NewTexture(int w, int h);
     void ClearTexture(platform::gfx::IDirect3DTexture9* texture);
     void ApplyTextStates();
+    // The cache's index: a text's key is its bytes up to the first NUL and its length, the
+    // two things that make two texts the same to the cache.
+    static std::string TextKey(const char* text, int length);
+    void Unindex(int slot);
 
     const platform::font::Font* font_ = nullptr;
     platform::gfx::IDirect3DDevice9* device_ = nullptr;
     platform::gfx::ID3DXSprite* sprite_ = nullptr;
     platform::gfx::ID3DXSprite* zSprite_ = nullptr;
     std::unique_ptr<TextCacheEntry> cache_[kTextCacheSize];
+    std::unordered_map<std::string, int> index_;  // TextKey -> slot, for every entry with text
     // The GDI surface: coverage, kTextScratchWidth x kTextScratchHeight, made on first use.
     std::unique_ptr<platform::gfx::image::Image> scratch_;
     TextLayoutRecord layout_[kTextLayoutMax];

@@ -45,14 +45,14 @@ void cResourcePoolItem::SetName(const std::string& name) {
 }
 
 namespace {
-// The entry of the handle that comes first in name order, or names.end().
-template <class Index, class Map>
-typename Map::iterator FirstEntryOf(Index& byHandle, Map& names, uint16_t handle,
-                                    typename Index::iterator* where) {
-    auto best = names.end();
+// The name of the handle that comes first in byte-wise order (null when it has none), and where
+// the handle's index holds it.
+template <class Index>
+const std::string* FirstNameOf(Index& byHandle, uint16_t handle, typename Index::iterator* where) {
+    const std::string* best = nullptr;
     auto [lo, hi] = byHandle.equal_range(handle);
     for (auto it = lo; it != hi; ++it) {
-        if (best == names.end() || it->second->first < best->first) {
+        if (best == nullptr || *it->second < *best) {
             best = it->second;
             if (where)
                 *where = it;
@@ -64,8 +64,7 @@ typename Map::iterator FirstEntryOf(Index& byHandle, Map& names, uint16_t handle
 
 const std::string* cResourcePoolInterface::NameOf(uint16_t handle) const {
     auto& self = const_cast<cResourcePoolInterface&>(*this);
-    auto it = FirstEntryOf(self.byHandle_, self.names_, handle, nullptr);
-    return it == names_.end() ? nullptr : &it->first;
+    return FirstNameOf(self.byHandle_, handle, nullptr);
 }
 
 void cResourcePoolInterface::MapName(const std::string& name, uint16_t handle) {
@@ -73,23 +72,23 @@ void cResourcePoolInterface::MapName(const std::string& name, uint16_t handle) {
     if (!added) {
         auto [lo, hi] = byHandle_.equal_range(it->second);
         for (auto r = lo; r != hi; ++r) {
-            if (r->second == it) {
+            if (r->second == &it->first) {
                 byHandle_.erase(r);
                 break;
             }
         }
         it->second = handle;
     }
-    byHandle_.emplace(handle, it);
+    byHandle_.emplace(handle, &it->first);
 }
 
 void cResourcePoolInterface::EraseFirstNameOf(uint16_t handle) {
     auto where = byHandle_.end();
-    auto it = FirstEntryOf(byHandle_, names_, handle, &where);
-    if (it == names_.end())
+    const std::string* name = FirstNameOf(byHandle_, handle, &where);
+    if (name == nullptr)
         return;
     byHandle_.erase(where);
-    names_.erase(it);
+    names_.erase(names_.find(*name));  // by iterator: the key refers into the erased entry
 }
 
 void cResourcePoolInterface::ClearNames() {

@@ -7,6 +7,7 @@
 #include <map>
 #include <new>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "core/DebugServices.h"
@@ -100,19 +101,16 @@ public:
     void Clear() override {
         for (Page* p : pages_) FreePage(p);
         pages_.clear();
+        firstOpenPage_ = 0;
     }
 
     uint16_t AllocateHandle() override {
-        uint16_t number = 0;
-        Page* page = nullptr;
-        for (Page* p : pages_) {
-            if (p->openCount != 0) {
-                page = p;
-                break;
-            }
+        // The first page with an open element; every page before firstOpenPage_ is full.
+        size_t number = firstOpenPage_;
+        while (number < pages_.size() && pages_[number]->openCount == 0)
             ++number;
-        }
-        if (page == nullptr) page = MakePage();
+        firstOpenPage_ = number;
+        Page* page = number < pages_.size() ? pages_[number] : MakePage();
         uint16_t index = page->firstOpen;
         page->firstOpen = page->chain[index];
         page->openCount -= 1;
@@ -129,12 +127,17 @@ public:
         page->chain[index] = page->openCount != 0 ? page->firstOpen : index;
         page->openCount += 1;
         page->firstOpen = index;
+        const size_t number = static_cast<size_t>(handle) >> shift_;
+        if (number < firstOpenPage_)
+            firstOpenPage_ = number;
         handle = kInvalidHandle;
         // Only the last page is ever freed, so the page numbers in live handles stay valid.
         Page* last = pages_.back();
         if (last->openCount == pageSize_) {
             FreePage(last);
             pages_.pop_back();
+            if (firstOpenPage_ > pages_.size())
+                firstOpenPage_ = pages_.size();
         }
     }
 
@@ -198,6 +201,7 @@ private:
 
     bool initialized_ = false;
     std::vector<Page*> pages_;  // in creation order; a handle's page is found by its number
+    size_t firstOpenPage_ = 0;  // no page before it has an open element
     uint16_t pageSize_ = 0;
     uint16_t mask_ = 0;
     uint16_t shift_ = 0;
@@ -225,15 +229,18 @@ public:
     uint32_t resourceCode = 0xFFFFFFFFu;
 
 protected:
-    using NameMap = std::map<std::string, uint16_t>;  // byte-wise, case-sensitive order
+    // Hashed: a look-up costs the same for a pool of thousands of textures as for a few, and
+    // names that share long path prefixes are told apart by their hash, not by comparing them.
+    using NameMap = std::unordered_map<std::string, uint16_t>;
     // Sets the name's entry to the handle (an earlier entry of the name is overwritten).
     void MapName(const std::string& name, uint16_t handle);
     void EraseFirstNameOf(uint16_t handle);
     void ClearNames();
     NameMap names_;
-    // The entries of each handle, so that finding a handle's first name (in name order) does
-    // not walk the whole map: a pool of thousands of textures releases them one by one.
-    std::multimap<uint16_t, NameMap::iterator> byHandle_;
+    // The names of each handle (pointing at the map's keys, which never move), so that finding a
+    // handle's first name (in byte-wise name order) does not walk the whole map: a pool of
+    // thousands of textures releases them one by one.
+    std::multimap<uint16_t, const std::string*> byHandle_;
 };
 
 template <class T>

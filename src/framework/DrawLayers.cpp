@@ -120,11 +120,12 @@ void DrawLists(DrawMode mode) {
             RunCharacterPass(mode);
             passDone = true;
         }
-        // Index walk: a draw handler may register new objects, never new list entries.
+        // Index walk: a draw handler may register new objects, never new list entries. The
+        // draw message is an immediate one: straight to the handler, as SendObjectMessage would.
         for (size_t i = 0; i < s.lists[layer].size(); ++i) {
             OBJECT* o = s.lists[layer][i];
             if (o)
-                SendObjectMessage(o, ObjectMessageKind::kDraw, 0, 0);
+                o->OnMessage(ObjectMessageKind::kDraw, 0, 0);
         }
     }
 }
@@ -135,9 +136,12 @@ void FillLists(int first, int end) {
     s.mapObjectDrawer = nullptr;
     EmptyLists();
     std::memset(s.characterPass, 0, sizeof s.characterPass);
-    for (int slot = 0; slot < kObjectListSize; ++slot) {
-        OBJECT* o = ObjectAt(slot);
-        if (!o || o->layer < first || o->layer >= end)
+    const ObjectTable& table = ObjectList();
+    for (int slot = table.NextOccupiedSlot(0); slot < kObjectListSize;
+         slot = table.NextOccupiedSlot(slot + 1)) {
+        OBJECT* o = table.At(slot);
+        table.PrefetchNextOccupied(slot);
+        if (o->layer < first || o->layer >= end)
             continue;
         if (o->classId == ObjectClassId::kMessageUnit)
             continue;  // drawn by its chat box

@@ -1,8 +1,11 @@
 #include "framework/GameDataTables.h"
 
+#include <algorithm>
+#include <bit>
 #include <cstdio>
 #include <cstring>
 #include <memory>
+#include <type_traits>
 
 #include "framework/CoolTime.h"
 #include "framework/DataContract.h"
@@ -23,7 +26,12 @@ std::unique_ptr<GameDataTables>& Instance() {
 
 template <typename R>
 void ZeroTable(std::vector<R>& v, size_t n) {
-    v.resize(n);
+    static_assert(std::is_trivially_default_constructible_v<R>);
+    if (v.size() != n) {
+        v.clear();
+        v.resize(n);  // value-initialised: zero, written once
+        return;
+    }
     std::memset(static_cast<void*>(v.data()), 0, n * sizeof(R));
 }
 
@@ -36,10 +44,16 @@ size_t ByteSize(const std::vector<R>& v) {
     return v.size() * sizeof(R);
 }
 
-// The transform as four byte-indexed tables per mode: each stored byte contributes its bits at
-// their target positions.
+// The transform is a fixed permutation of the 32 bits of each word. It is applied as a barrel
+// rotator: five stages rotate a chosen set of bits left by 1, 2, 4, 8 and 16, so each bit makes
+// the rotation it needs (target - source mod 32) as the sum of its stages. A stage takes its bits
+// out and puts them back rotated, six plain operations the compiler does eight words at a time.
+// It works only when no two bits meet on their way; for a permutation where they would, the
+// four byte-indexed tables of each mode do the work instead.
 struct WordTables {
     uint32_t t[4][256];
+    uint32_t stageMask[5] = {};
+    bool staged = true;
     explicit WordTables(int mode) {
         const uint8_t* target = datacontract::WordBitTarget(mode);
         for (int pos = 0; pos < 4; ++pos)
@@ -50,6 +64,24 @@ struct WordTables {
                         out |= 1u << target[pos * 8 + bit];
                 t[pos][b] = out;
             }
+        int at[32];  // where each source bit is after the stages so far
+        for (int i = 0; i < 32; ++i)
+            at[i] = i;
+        for (int stage = 0; stage < 5; ++stage) {
+            const int step = 1 << stage;
+            uint32_t moved = 0;
+            uint32_t after = 0;
+            for (int i = 0; i < 32; ++i) {
+                const int rotation = (target[i] - i + 32) & 31;
+                if (rotation & step) {
+                    moved |= 1u << at[i];
+                    at[i] = (at[i] + step) & 31;
+                }
+                after |= 1u << at[i];
+            }
+            staged = staged && after == ~0u;  // every bit on a position of its own
+            stageMask[stage] = moved;
+        }
     }
 };
 
@@ -57,6 +89,55 @@ const WordTables& TablesFor(int mode) {
     static const WordTables load(datacontract::kWordModeLoad);
     static const WordTables store(datacontract::kWordModeStore);
     return mode == datacontract::kWordModeLoad ? load : store;
+}
+
+inline uint32_t Rotl(uint32_t x, int n) {
+    return (x << n) | (x >> (32 - n));
+}
+
+// The staged words of one run; inline so each caller below gets its own code for its target.
+inline __attribute__((always_inline)) void StagedWords(uint8_t* p, size_t words,
+                                                       const uint32_t* mask) {
+    const uint32_t m0 = mask[0], m1 = mask[1], m2 = mask[2], m3 = mask[3], m4 = mask[4];
+    for (size_t i = 0; i < words; ++i) {
+        uint32_t x;
+        std::memcpy(&x, p + 4 * i, 4);
+        uint32_t t = x & m0;
+        x = (x ^ t) | Rotl(t, 1);
+        t = x & m1;
+        x = (x ^ t) | Rotl(t, 2);
+        t = x & m2;
+        x = (x ^ t) | Rotl(t, 4);
+        t = x & m3;
+        x = (x ^ t) | Rotl(t, 8);
+        t = x & m4;
+        x = (x ^ t) | Rotl(t, 16);
+        std::memcpy(p + 4 * i, &x, 4);
+    }
+}
+
+void StagedWordsPlain(uint8_t* p, size_t words, const uint32_t* mask) {
+    StagedWords(p, words, mask);
+}
+
+#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
+__attribute__((target("avx2"))) void StagedWordsAvx2(uint8_t* p, size_t words,
+                                                     const uint32_t* mask) {
+    StagedWords(p, words, mask);
+}
+bool HasAvx2() {
+    static const bool has = __builtin_cpu_supports("avx2");
+    return has;
+}
+#endif
+
+void TableWords(uint8_t* p, size_t words, const WordTables& w) {
+    for (size_t i = 0; i < words; ++i) {
+        uint32_t x;
+        std::memcpy(&x, p + 4 * i, 4);
+        x = w.t[0][x & 0xFF] | w.t[1][(x >> 8) & 0xFF] | w.t[2][(x >> 16) & 0xFF] | w.t[3][x >> 24];
+        std::memcpy(p + 4 * i, &x, 4);
+    }
 }
 
 // Reads up to n bytes; a short file leaves the rest as it was (zero).
@@ -94,42 +175,70 @@ uint32_t SkillIndexOf(const GameDataTables& t, uint32_t code) {
     return 0;
 }
 
+// Reads n bytes of a table into dst, zero-filling what the file does not hold, and undoes the
+// word transform chunk by chunk right after each read, while the chunk is still in the cache.
+void ReadTable(std::FILE* f, uint8_t* dst, size_t n) {
+    constexpr size_t kChunk = 256 * 1024;  // whole words, so chunks keep the words' boundaries
+    size_t done = 0;
+    while (done < n) {
+        const size_t want = std::min(kChunk, n - done);
+        const size_t got = f ? std::fread(dst + done, 1, want, f) : 0;
+        if (got < want)
+            std::memset(dst + done + got, 0, n - done - got);  // a short file: the rest is zero
+        const size_t span = got < want ? n - done : want;
+        GameDataWordTransform(dst + done, span, datacontract::kWordModeLoad);
+        done += span;
+    }
+}
+
+template <typename R>
+void ReadTable(std::FILE* f, std::vector<R>& v) {
+    ReadTable(f, Bytes(v), ByteSize(v));
+}
+
+// Every table of the item file, read in file order (each straight into its table, no copy).
+// Without a file every table is zero.
 void LoadItemFile(GameDataTables& t) {
     std::FILE* f = platform::fs::Open(datacontract::kItemFile, "rb");
-    if (!f)
-        return;
-    ReadU32(f);
-    const uint32_t version = ReadU32(f);
-    if (version != datacontract::kItemTableVersion) {
-        char text[30];
-        std::snprintf(text, sizeof text, "CfgVer:%d SysVer:%d", static_cast<int>(version),
-                      static_cast<int>(datacontract::kItemTableVersion));
-        ShowDataErrorBox(text, "Error");
-        PostQuitToMainThread();
+    bool readItems = false;
+    if (f) {
+        ReadU32(f);
+        const uint32_t version = ReadU32(f);
+        if (version != datacontract::kItemTableVersion) {
+            char text[30];
+            std::snprintf(text, sizeof text, "CfgVer:%d SysVer:%d", static_cast<int>(version),
+                          static_cast<int>(datacontract::kItemTableVersion));
+            ShowDataErrorBox(text, "Error");
+            PostQuitToMainThread();
+        }
+        if (version == datacontract::kItemTableVersion) {
+            ReadTable(f, t.items);
+            std::fseek(f, static_cast<long>(kItemFileTextBytes), SEEK_CUR);
+            readItems = true;
+        } else if (version >= datacontract::kItemTableMinVersion) {
+            // Another version's item records are read past and never used.
+            std::fseek(f, static_cast<long>(ByteSize(t.items) + kItemFileTextBytes), SEEK_CUR);
+        } else {
+            ShowDataErrorBox("Tri.cfg file Error3", "Error2");
+            PostQuitToMainThread();
+        }
     }
-    const size_t itemBlock = ByteSize(t.items) + kItemFileTextBytes;
-    std::vector<uint8_t> temp(itemBlock, 0);
-    if (version >= datacontract::kItemTableMinVersion) {
-        ReadBlock(f, temp.data(), itemBlock);
-    } else {
-        ShowDataErrorBox("Tri.cfg file Error3", "Error2");
-        PostQuitToMainThread();
-    }
-    ReadBlock(f, Bytes(t.mugongs), ByteSize(t.mugongs));
-    ReadBlock(f, Bytes(t.skills), ByteSize(t.skills));
-    ReadBlock(f, Bytes(t.classTitles), ByteSize(t.classTitles));
-    ReadBlock(f, Bytes(t.table64), ByteSize(t.table64));
-    ReadBlock(f, Bytes(t.table128), ByteSize(t.table128));
-    ReadBlock(f, Bytes(t.table7860), ByteSize(t.table7860));
-    ReadBlock(f, Bytes(t.table16), ByteSize(t.table16));
-    std::fseek(f, static_cast<long>(kItemFileSkippedBytes), SEEK_CUR);
-    ReadBlock(f, Bytes(t.table104), ByteSize(t.table104));
-    ReadBlock(f, Bytes(t.table96), ByteSize(t.table96));
-    std::fclose(f);
-
-    GameDataWordTransform(temp.data(), temp.size(), datacontract::kWordModeLoad);
-    if (version == datacontract::kItemTableVersion)
-        std::memcpy(Bytes(t.items), temp.data(), ByteSize(t.items));
+    if (!readItems)
+        ZeroTable(t.items, kItemCount);
+    // A missing file reads as empty: ReadTable zero-fills each table.
+    ReadTable(f, t.mugongs);
+    ReadTable(f, t.skills);
+    ReadTable(f, t.classTitles);
+    ReadTable(f, t.table64);
+    ReadTable(f, t.table128);
+    ReadTable(f, t.table7860);
+    ReadTable(f, t.table16);
+    if (f)
+        std::fseek(f, static_cast<long>(kItemFileSkippedBytes), SEEK_CUR);
+    ReadTable(f, t.table104);
+    ReadTable(f, t.table96);
+    if (f)
+        std::fclose(f);
 }
 
 template <typename R>
@@ -197,6 +306,24 @@ GameDataTables::GameDataTables() {
     Clear();
 }
 
+void GameDataTables::SizeTables() {
+    auto size = [](auto& v, size_t n) {
+        if (v.size() != n)
+            ZeroTable(v, n);
+    };
+    size(items, kItemCount);
+    size(mugongs, kMugongCount);
+    size(skills, kSkillCount);
+    size(classTitles, kClassTitleCount);
+    size(table64, kTable64Count);
+    size(table128, kTable128Count);
+    size(table7860, kTable7860Count);
+    size(table16, kTable16Count);
+    size(table104, kTable104Count);
+    size(table96, kTable96Count);
+    size(drops, kDropCount);
+}
+
 void GameDataTables::Clear() {
     ZeroTable(items, kItemCount);
     ZeroTable(mugongs, kMugongCount);
@@ -230,6 +357,21 @@ void GameDataWordTransform(uint8_t* buffer, size_t length, int mode) {
         return;
     const WordTables& w = TablesFor(mode);
     const size_t words = length / 4;
+    // The stored words are little-endian; the staged form works on the machine's words.
+    if constexpr (std::endian::native == std::endian::little) {
+        if (w.staged) {
+#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
+            if (HasAvx2()) {
+                StagedWordsAvx2(buffer, words, w.stageMask);
+                return;
+            }
+#endif
+            StagedWordsPlain(buffer, words, w.stageMask);
+            return;
+        }
+        TableWords(buffer, words, w);
+        return;
+    }
     for (size_t i = 0; i < words; ++i) {
         uint8_t* p = buffer + 4 * i;
         const uint32_t out = w.t[0][p[0]] | w.t[1][p[1]] | w.t[2][p[2]] | w.t[3][p[3]];
@@ -242,30 +384,24 @@ void GameDataWordTransform(uint8_t* buffer, size_t length, int mode) {
 
 void LoadGameDataTables() {
     GameDataTables& t = GameData();
-    t.Clear();
+    // The fixed tables are written whole by the loaders (file bytes or zero): only their sizes
+    // are set here, so nothing is zeroed twice.
+    t.SizeTables();
+    t.settingsWords[0] = t.settingsWords[1] = 0;
+    t.setItems.clear();
+    t.setItemOptions.clear();
     ResetQuestList();
 
     LoadItemFile(t);
 
-    if (std::FILE* f = platform::fs::Open(datacontract::kDropFile, "rb")) {
-        ReadBlock(f, Bytes(t.drops), ByteSize(t.drops));
-        std::fclose(f);
-    }
+    std::FILE* drops = platform::fs::Open(datacontract::kDropFile, "rb");
+    ReadTable(drops, t.drops);
+    if (drops)
+        std::fclose(drops);
 
     BuildQuestDecodeTable();
     if (!LoadQuestTable(datacontract::kQuestFile))
         ShowDataErrorBox("Can't read Trq.cfg file.", "WARNING");
-
-    Untransform(t.mugongs);
-    Untransform(t.skills);
-    Untransform(t.classTitles);
-    Untransform(t.table64);
-    Untransform(t.table128);
-    Untransform(t.table7860);
-    Untransform(t.table16);
-    Untransform(t.table104);
-    Untransform(t.table96);
-    Untransform(t.drops);
 
     if (std::FILE* f = platform::fs::Open(datacontract::kSettingsFile, "rb")) {
         t.settingsWords[0] = ReadU32(f);

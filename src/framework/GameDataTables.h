@@ -125,6 +125,8 @@ struct GameDataTables {
     GameDataTables();
     // Zeroes every fixed table and empties the set-item tables.
     void Clear();
+    // Gives each fixed table its size, zeroing only a table that had another size.
+    void SizeTables();
 
     std::vector<ItemRecord> items;
     std::vector<MugongRecord> mugongs;

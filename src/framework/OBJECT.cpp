@@ -37,9 +37,8 @@ OBJECT::~OBJECT() {
     if (slotIndex >= 0 && slotIndex < kObjectListSize) {
         // Clear the slot only while it still holds this object: an object that was taken out of
         // its slot may have been replaced there by another one meanwhile.
-        OBJECT*& slot = ObjectList().slots[slotIndex];
-        if (slot == this)
-            slot = nullptr;
+        if (ObjectList().At(slotIndex) == this)
+            ObjectList().Set(slotIndex, nullptr);
     }
     slotIndex = 0;
     ObjectList().liveObjectCount -= 1;

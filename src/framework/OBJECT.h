@@ -81,6 +81,30 @@ constexpr int32_t kPurgeableEffectLast = 128;
 constexpr int32_t kNoSlot = 0xFFFF;
 constexpr int32_t kNoLayer = 0xFFFF;
 
+class OBJECT;
+void ObjectKeyChanged(const OBJECT& object);  // ObjectList.h
+
+// A value the object table files objects under (class id, server id). It reads as an int32_t;
+// assigning a different value tells the table, so its indexes never go stale.
+class ObjectKeyField {
+public:
+    ObjectKeyField(OBJECT* owner, int32_t value) : owner_(owner), value_(value) {}
+    ObjectKeyField(const ObjectKeyField&) = delete;
+    ObjectKeyField& operator=(const ObjectKeyField& other) { return *this = other.value_; }
+    ObjectKeyField& operator=(int32_t value) {
+        if (value != value_) {
+            value_ = value;
+            ObjectKeyChanged(*owner_);
+        }
+        return *this;
+    }
+    operator int32_t() const { return value_; }
+
+private:
+    OBJECT* owner_;
+    int32_t value_;
+};
+
 class MESSAGEMNG {
 public:
     virtual ~MESSAGEMNG() = default;
@@ -110,10 +134,10 @@ public:
     uint64_t Serial() const { return serial_; }
 
     OBJECT* owner = nullptr;  // the creator or holder; the framework never reads it
-    int32_t classId = ObjectClassId::kDefault;
+    ObjectKeyField classId{this, ObjectClassId::kDefault};
     int32_t slotIndex = kNoSlot;
-    int32_t layer = 0;      // 0..23 draw list; 0xFFFF neither updated nor drawn
-    int32_t objectId = -1;  // server-side id; -1 none
+    int32_t layer = 0;                  // 0..23 draw list; 0xFFFF neither updated nor drawn
+    ObjectKeyField objectId{this, -1};  // server-side id; -1 none
 
 private:
     void Construct(int32_t cls, bool noRegister);

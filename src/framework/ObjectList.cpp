@@ -1,5 +1,7 @@
 #include "framework/ObjectList.h"
 
+#include <algorithm>
+
 #include "framework/GameGlobals.h"
 #include "framework/Log.h"
 #include "framework/OBJECT.h"
@@ -10,14 +12,12 @@ namespace {
 constexpr int kReportedClassIds = 130;  // the full-table report counts class ids 0 to 129
 
 bool StoreInFirstFreeSlot(ObjectTable& table, OBJECT* object) {
-    for (int i = 0; i < kObjectListSize; ++i) {
-        if (table.slots[i] == nullptr) {
-            table.slots[i] = object;
-            object->slotIndex = i;
-            return true;
-        }
-    }
-    return false;
+    const int slot = table.FirstFreeSlot();
+    if (slot >= kObjectListSize)
+        return false;
+    table.Set(slot, object);
+    object->slotIndex = slot;
+    return true;
 }
 
 bool IsPurgeable(const OBJECT* object) {
@@ -25,19 +25,201 @@ bool IsPurgeable(const OBJECT* object) {
            object->classId <= ObjectClassId::kPurgeableEffectLast;
 }
 
-// The first slot from `from` on whose object matches; kObjectListSize when none.
-template <typename Match>
-int ScanFrom(int from, Match match) {
-    const ObjectTable& table = ObjectList();
-    for (int i = from < 0 ? 0 : from; i < kObjectListSize; ++i) {
-        const OBJECT* object = table.slots[i];
-        if (object != nullptr && match(object))
-            return i;
+}  // namespace
+
+// ---- ObjectSlotSet ----
+
+void ObjectSlotSet::MakeDense() {
+    dense_ = std::make_unique<Dense>();
+    for (int slot : sorted_) {
+        dense_->words[slot >> 6] |= uint64_t{1} << (slot & 63);
+        dense_->summary[slot >> 12] |= uint64_t{1} << ((slot >> 6) & 63);
+    }
+    sorted_.clear();
+    sorted_.shrink_to_fit();
+}
+
+void ObjectSlotSet::Insert(int slot) {
+    if (dense_) {
+        uint64_t& word = dense_->words[slot >> 6];
+        const uint64_t bit = uint64_t{1} << (slot & 63);
+        if (word & bit)
+            return;
+        word |= bit;
+        dense_->summary[slot >> 12] |= uint64_t{1} << ((slot >> 6) & 63);
+        ++count_;
+        return;
+    }
+    auto at = std::lower_bound(sorted_.begin(), sorted_.end(), slot);
+    if (at != sorted_.end() && *at == slot)
+        return;
+    sorted_.insert(at, slot);
+    ++count_;
+    if (count_ > kDenseThreshold)
+        MakeDense();
+}
+
+void ObjectSlotSet::Erase(int slot) {
+    if (dense_) {
+        uint64_t& word = dense_->words[slot >> 6];
+        const uint64_t bit = uint64_t{1} << (slot & 63);
+        if (!(word & bit))
+            return;
+        word &= ~bit;
+        if (word == 0)
+            dense_->summary[slot >> 12] &= ~(uint64_t{1} << ((slot >> 6) & 63));
+        --count_;
+        return;
+    }
+    auto at = std::lower_bound(sorted_.begin(), sorted_.end(), slot);
+    if (at == sorted_.end() || *at != slot)
+        return;
+    sorted_.erase(at);
+    --count_;
+}
+
+int ObjectSlotSet::LowerBoundFar(int from) const {
+    if (from < 0)
+        from = 0;
+    if (from >= kObjectListSize || count_ == 0)
+        return kObjectListSize;
+    if (!dense_) {
+        auto at = std::lower_bound(sorted_.begin(), sorted_.end(), from);
+        return at == sorted_.end() ? kObjectListSize : *at;
+    }
+    int w = from >> 6;
+    const uint64_t first = dense_->words[w] & (~uint64_t{0} << (from & 63));
+    if (first != 0)
+        return (w << 6) + std::countr_zero(first);
+    // The next non-empty word, from the summary bits after w.
+    ++w;
+    for (int s = w >> 6; s < kSummaryWords; ++s) {
+        uint64_t bits = dense_->summary[s];
+        if (s == (w >> 6))
+            bits &= (w & 63) == 0 ? ~uint64_t{0} : (~uint64_t{0} << (w & 63));
+        if (bits != 0) {
+            const int word = (s << 6) + std::countr_zero(bits);
+            return (word << 6) + std::countr_zero(dense_->words[word]);
+        }
     }
     return kObjectListSize;
 }
 
-}  // namespace
+int ObjectSlotSet::LowerBound(int from, int32_t& hint) const {
+    if (dense_ || from < 0)
+        return LowerBound(from);
+    const int n = static_cast<int>(sorted_.size());
+    // hint is the answer's index when the slot before it is below from and it is not.
+    const bool fits = hint >= 0 && hint <= n && (hint == 0 || sorted_[hint - 1] < from) &&
+                      (hint == n || sorted_[hint] >= from);
+    if (!fits)
+        hint = static_cast<int32_t>(std::lower_bound(sorted_.begin(), sorted_.end(), from) -
+                                    sorted_.begin());
+    if (hint == n)
+        return kObjectListSize;
+    return sorted_[hint++];  // the next step starts after this one
+}
+
+int ObjectSlotSet::FirstGap() const {
+    if (!dense_) {
+        int slot = 0;
+        for (int taken : sorted_) {
+            if (taken != slot)
+                break;
+            ++slot;
+        }
+        return std::min(slot, kObjectListSize);
+    }
+    for (int w = 0; w < kWords; ++w) {
+        if (dense_->words[w] != ~uint64_t{0})
+            return std::min((w << 6) + std::countr_one(dense_->words[w]), kObjectListSize);
+    }
+    return kObjectListSize;
+}
+
+// ---- ObjectTable ----
+
+ObjectTable::ObjectTable() : directClasses_(kDirectClasses) {}
+
+ObjectSlotSet* ObjectTable::ClassSet(int32_t classId, bool create) {
+    if (classId >= 0 && classId < kDirectClasses)
+        return &directClasses_[classId];
+    if (create)
+        return &otherClasses_[classId];
+    auto found = otherClasses_.find(classId);
+    return found == otherClasses_.end() ? nullptr : &found->second;
+}
+
+const ObjectSlotSet* ObjectTable::ClassSet(int32_t classId) const {
+    if (classId >= 0 && classId < kDirectClasses)
+        return &directClasses_[classId];
+    auto found = otherClasses_.find(classId);
+    return found == otherClasses_.end() ? nullptr : &found->second;
+}
+
+void ObjectTable::File(int slot, const OBJECT* object) {
+    filedClass_[slot] = object->classId;
+    filedId_[slot] = object->objectId;
+    occupied_.Insert(slot);
+    ClassSet(filedClass_[slot], true)->Insert(slot);
+    ids_[filedId_[slot]].Insert(slot);
+}
+
+void ObjectTable::Unfile(int slot) {
+    occupied_.Erase(slot);
+    if (ObjectSlotSet* set = ClassSet(filedClass_[slot], false))
+        set->Erase(slot);
+    auto id = ids_.find(filedId_[slot]);
+    if (id != ids_.end()) {
+        id->second.Erase(slot);
+        if (id->second.Empty())
+            ids_.erase(id);  // server ids come and go: keep the map to the live ones
+    }
+}
+
+void ObjectTable::Set(int slot, OBJECT* object) {
+    if (slots_[slot] != nullptr)
+        Unfile(slot);
+    slots_[slot] = object;
+    if (object != nullptr)
+        File(slot, object);
+}
+
+void ObjectTable::Refile(const OBJECT& object) {
+    const int slot = object.slotIndex;
+    if (slot < 0 || slot >= kObjectListSize || slots_[slot] != &object)
+        return;
+    if (filedClass_[slot] == object.classId && filedId_[slot] == object.objectId)
+        return;
+    Unfile(slot);
+    File(slot, &object);
+}
+
+int ObjectTable::FirstFreeSlot() const {
+    return occupied_.FirstGap();
+}
+
+int ObjectTable::NextSlotOfClass(int32_t classId, int from) const {
+    const ObjectSlotSet* set = ClassSet(classId);
+    return set == nullptr ? kObjectListSize : set->LowerBound(from);
+}
+
+int ObjectTable::NextSlotOfClass(int32_t classId, int from, int32_t& hint) const {
+    const ObjectSlotSet* set = ClassSet(classId);
+    return set == nullptr ? kObjectListSize : set->LowerBound(from, hint);
+}
+
+int ObjectTable::NextSlotOfId(int32_t objectId, int from) const {
+    const ObjectSlotSet* set = SlotsOfId(objectId);
+    return set == nullptr ? kObjectListSize : set->LowerBound(from);
+}
+
+const ObjectSlotSet* ObjectTable::SlotsOfId(int32_t objectId) const {
+    auto found = ids_.find(objectId);
+    return found == ids_.end() ? nullptr : &found->second;
+}
+
+// ---- the table's free functions ----
 
 ObjectTable& ObjectList() {
     static ObjectTable* table = new ObjectTable();  // lives to the end of the process
@@ -47,7 +229,17 @@ ObjectTable& ObjectList() {
 OBJECT* ObjectAt(int slot) {
     if (slot < 0 || slot >= kObjectListSize)
         return nullptr;
-    return ObjectList().slots[slot];
+    return ObjectList().At(slot);
+}
+
+void SetObjectSlot(int slot, OBJECT* object) {
+    if (slot < 0 || slot >= kObjectListSize)
+        return;
+    ObjectList().Set(slot, object);
+}
+
+int NextOccupiedSlot(int from) {
+    return ObjectList().NextOccupiedSlot(from);
 }
 
 int32_t LiveObjectCount() {
@@ -58,6 +250,10 @@ void ResetObjectListForTests() {
     ObjectList() = ObjectTable{};
 }
 
+void ObjectKeyChanged(const OBJECT& object) {
+    ObjectList().Refile(object);
+}
+
 bool RegisterObject(OBJECT* object) {
     ObjectTable& table = ObjectList();
     if (StoreInFirstFreeSlot(table, object))
@@ -65,11 +261,11 @@ bool RegisterObject(OBJECT* object) {
 
     LogLine("ObjectList is FULL!!! EFX_CLS_ID_START **********************");
     for (int i = 0; i < kObjectListSize; ++i) {
-        OBJECT* victim = table.slots[i];
+        OBJECT* victim = table.At(i);
         if (victim == nullptr || !IsPurgeable(victim))
             continue;
-        LogLine("OBJECT Idx : %05d\t\tClassID : %d", i, victim->classId);
-        table.slots[i] = nullptr;
+        LogLine("OBJECT Idx : %05d\t\tClassID : %d", i, static_cast<int>(victim->classId));
+        table.Set(i, nullptr);
         delete victim;
     }
     LogLine("ObjectList is FULL!!! EFX_CLS_ID_END **********************");
@@ -79,7 +275,8 @@ bool RegisterObject(OBJECT* object) {
 
     if (table.fullTableReported == 0) {
         int counts[kReportedClassIds] = {};
-        for (const OBJECT* o : table.slots) {
+        for (int i = 0; i < kObjectListSize; ++i) {
+            const OBJECT* o = table.At(i);
             if (o != nullptr && o->classId >= 0 && o->classId < kReportedClassIds) {
                 ++counts[o->classId];
             }
@@ -94,32 +291,48 @@ bool RegisterObject(OBJECT* object) {
 }
 
 OBJECT* FindObjectById(int32_t objectId) {
-    return ObjectAt(ScanFrom(0, [&](const OBJECT* o) { return o->objectId == objectId; }));
+    const ObjectTable& table = ObjectList();
+    const int slot = table.NextSlotOfId(objectId, 0);
+    return slot < kObjectListSize ? table.At(slot) : nullptr;
 }
 
 OBJECT* FindObjectByIdAndClass(int32_t objectId, int32_t classId) {
-    return ObjectAt(ScanFrom(
-        0, [&](const OBJECT* o) { return o->objectId == objectId && o->classId == classId; }));
+    // The first slot filed under both: walk the smaller of the two sets in slot order.
+    const ObjectTable& table = ObjectList();
+    const ObjectSlotSet* ids = table.SlotsOfId(objectId);
+    const ObjectSlotSet* classes = table.SlotsOfClass(classId);
+    if (ids == nullptr || classes == nullptr)
+        return nullptr;
+    const bool byId = ids->Count() <= classes->Count();
+    const ObjectSlotSet& walk = byId ? *ids : *classes;
+    for (int slot = walk.First(); slot < kObjectListSize; slot = walk.LowerBound(slot + 1)) {
+        OBJECT* o = table.At(slot);
+        if (byId ? o->classId == classId : o->objectId == objectId)
+            return o;
+    }
+    return nullptr;
 }
 
 OBJECT* FindObjectByIdWithSlot(int32_t objectId, int* slot) {
-    int found = ScanFrom(0, [&](const OBJECT* o) { return o->objectId == objectId; });
+    const ObjectTable& table = ObjectList();
+    const int found = table.NextSlotOfId(objectId, 0);
     if (slot != nullptr)
         *slot = found < kObjectListSize ? found + 1 : kObjectListSize;
-    return ObjectAt(found);
+    return found < kObjectListSize ? table.At(found) : nullptr;
 }
 
 OBJECT* FindFirstObjectOfClass(int32_t classId, ObjectClassIterator& it) {
     it.classId = classId;
     it.nextSlot = 0;
+    it.hint = 0;
     return FindNextObjectOfClass(it);
 }
 
 OBJECT* FindNextObjectOfClass(ObjectClassIterator& it) {
-    const int32_t cls = it.classId;
-    int found = ScanFrom(it.nextSlot, [&](const OBJECT* o) { return o->classId == cls; });
+    const ObjectTable& table = ObjectList();
+    const int found = table.NextSlotOfClass(it.classId, it.nextSlot, it.hint);
     it.nextSlot = found < kObjectListSize ? found + 1 : kObjectListSize;
-    return ObjectAt(found);
+    return found < kObjectListSize ? table.At(found) : nullptr;
 }
 
 OBJECT* FindFirstObjectOfClass(int32_t classId) {
@@ -140,7 +353,7 @@ int DeleteObjectByIdAndClass(int32_t objectId, int32_t classId) {
         if (player->SelectedTargetSlot() == slot)
             player->SetSelectedTargetSlot(kNoSlot);
     }
-    ObjectList().slots[slot] = nullptr;
+    SetObjectSlot(slot, nullptr);
     delete object;
     return 1;
 }

@@ -1,26 +1,126 @@
 #pragma once
 // The global object table: 10,000 slots of OBJECT pointers, the client's only registry of
 // objects. The update pass and the draw lists walk it, queued messages address slots, packets
-// find their target by server id and managers find each other by class id. Every finder is a
-// linear scan from slot 0 that returns the first match.
+// find their target by server id and managers find each other by class id. Every finder answers
+// as a scan from slot 0 would (the first match in slot order); the table keeps indexes by class
+// id and by server id beside the slots so that none of them has to scan.
+#include <bit>
 #include <cstdint>
+#include <memory>
+#include <unordered_map>
+#include <vector>
 
 class OBJECT;
 
 constexpr int kObjectListSize = 10000;
 
-struct ObjectTable {
-    OBJECT* slots[kObjectListSize] = {};
+// A set of slot numbers, walked in slot order. Small sets are a sorted vector; a set that grows
+// past kDenseThreshold becomes a bitmap with a summary word per 64 words, so inserting or
+// removing a slot of a crowded class (every object starts out as class 0 with no server id)
+// costs no shifting.
+class ObjectSlotSet {
+public:
+    void Insert(int slot);
+    void Erase(int slot);
+    // The lowest slot >= from in the set, else kObjectListSize. Inline for the common step of a
+    // walk over a crowded set: the next member in the same 64-slot word.
+    int LowerBound(int from) const {
+        if (dense_) {
+            if (from >= 0 && from < kObjectListSize) {
+                const uint64_t word = dense_->words[from >> 6] & (~uint64_t{0} << (from & 63));
+                if (word != 0)
+                    return (from & ~63) + std::countr_zero(word);
+            }
+        } else if (count_ != 0 && from <= sorted_.front()) {
+            return sorted_.front();  // a server id's one slot, the start of a walk
+        }
+        return LowerBoundFar(from);
+    }
+    // As LowerBound; hint is where the last answer left a walk (kept by the walker, any value
+    // is safe): a walk over a small set then costs a comparison per step, not a search.
+    int LowerBound(int from, int32_t& hint) const;
+    int First() const { return LowerBound(0); }
+    // The lowest slot not in the set, else kObjectListSize.
+    int FirstGap() const;
+    bool Empty() const { return count_ == 0; }
+    int Count() const { return count_; }
+
+private:
+    static constexpr int kDenseThreshold = 64;
+    static constexpr int kWords = (kObjectListSize + 63) / 64;
+    static constexpr int kSummaryWords = (kWords + 63) / 64;
+    struct Dense {
+        uint64_t words[kWords] = {};
+        uint64_t summary[kSummaryWords] = {};
+    };
+    void MakeDense();
+    int LowerBoundFar(int from) const;
+
+    int count_ = 0;
+    std::vector<int> sorted_;       // while dense_ is null
+    std::unique_ptr<Dense> dense_;  // once the set has grown large
+};
+
+class ObjectTable {
+public:
+    ObjectTable();
+
+    OBJECT* At(int slot) const { return slots_[slot]; }  // slot must be inside the table
+    // Puts the object (or null) into the slot and files it under its current class and server
+    // id; whatever was there before is unfiled by the keys it was filed with, never touched.
+    void Set(int slot, OBJECT* object);
+    // The object's class id or server id changed: refiles its slot, if the slot it names holds it.
+    void Refile(const OBJECT& object);
+
+    int FirstFreeSlot() const;  // kObjectListSize when full
+    int NextOccupiedSlot(int from) const { return occupied_.LowerBound(from); }  // >= from
+    int NextSlotOfClass(int32_t classId, int from) const;
+    int NextSlotOfClass(int32_t classId, int from, int32_t& hint) const;
+    int NextSlotOfId(int32_t objectId, int from) const;
+    // The slots filed under a class id or a server id (null: none).
+    const ObjectSlotSet* SlotsOfClass(int32_t classId) const { return ClassSet(classId); }
+    const ObjectSlotSet* SlotsOfId(int32_t objectId) const;
+    int OccupiedCount() const { return occupied_.Count(); }
+    // Asks the processor to start loading the object of the next occupied slot after `slot`:
+    // a walk that calls every object's handler otherwise waits for each object's memory in
+    // turn. Only a hint; the walk still asks the table afresh after each call.
+    void PrefetchNextOccupied(int slot) const {
+        const int next = occupied_.LowerBound(slot + 1);
+        if (next < kObjectListSize)
+            __builtin_prefetch(slots_[next]);
+    }
+
     int32_t liveObjectCount = 0;  // +1 per OBJECT constructed (registered or not), -1 per destroyed
     int32_t fullTableReported = 0;  // the per-class report of a full table is logged once
+
+private:
+    static constexpr int kDirectClasses = 256;  // class ids 0..255 index an array, others a map
+    ObjectSlotSet* ClassSet(int32_t classId, bool create);
+    const ObjectSlotSet* ClassSet(int32_t classId) const;
+    void File(int slot, const OBJECT* object);
+    void Unfile(int slot);
+
+    OBJECT* slots_[kObjectListSize] = {};
+    int32_t filedClass_[kObjectListSize];  // the keys each occupied slot is filed under
+    int32_t filedId_[kObjectListSize];
+    ObjectSlotSet occupied_;
+    std::vector<ObjectSlotSet> directClasses_;
+    std::unordered_map<int32_t, ObjectSlotSet> otherClasses_;
+    std::unordered_map<int32_t, ObjectSlotSet> ids_;
 };
 
 // The one table of the process (created on first use).
 ObjectTable& ObjectList();
 OBJECT* ObjectAt(int slot);  // null for a free slot or an index outside the table
+// Writes a slot directly (taking an object out and putting it back, tests); the indexes follow.
+void SetObjectSlot(int slot, OBJECT* object);
+// The lowest occupied slot >= from (kObjectListSize when none): walks that skip free slots.
+int NextOccupiedSlot(int from);
 int32_t LiveObjectCount();
 // Empties every slot without deleting anything and clears the counters. Tests only.
 void ResetObjectListForTests();
+// Called by OBJECT when its class id or server id is assigned.
+void ObjectKeyChanged(const OBJECT& object);
 
 // Stores the object in the lowest free slot; when the table is full, deletes the purgeable
 // effects (class ids 120 to 128) and tries again. False when no slot could be found.
@@ -36,6 +136,7 @@ OBJECT* FindObjectByIdWithSlot(int32_t objectId, int* slot);
 struct ObjectClassIterator {
     int32_t classId = -1;
     int32_t nextSlot = kObjectListSize;  // a fresh iterator is exhausted
+    int32_t hint = 0;                    // the walk's place in the class index
 };
 
 // The object in the lowest slot with that class id, else null; starts the walk in it.

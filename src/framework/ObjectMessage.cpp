@@ -117,33 +117,40 @@ void ClearObjectMessageQueue() {
 }
 
 void SendMessageToClass(int32_t classId, int kind, intptr_t param, intptr_t extra) {
-    // The slot is re-read at every step: a handler may create or delete objects.
-    for (int i = 0; i < kObjectListSize; ++i) {
-        OBJECT* object = ObjectAt(i);
-        if (object != nullptr && object->classId == classId) {
-            SendObjectMessage(object, kind, param, extra);
-        }
+    // The table is asked again after every call (a handler may create or delete objects), as
+    // a walk re-reading each slot would see it; the class index skips the other classes.
+    const ObjectTable& table = ObjectList();
+    for (int i = table.NextSlotOfClass(classId, 0); i < kObjectListSize;
+         i = table.NextSlotOfClass(classId, i + 1)) {
+        SendObjectMessage(table.At(i), kind, param, extra);
     }
 }
 
 void BroadcastObjectMessage(int kind, intptr_t param, intptr_t extra) {
-    for (int i = 0; i < kObjectListSize; ++i) {
-        if (OBJECT* object = ObjectAt(i))
-            SendObjectMessage(object, kind, param, extra);
-    }
+    const ObjectTable& table = ObjectList();
+    for (int i = table.NextOccupiedSlot(0); i < kObjectListSize; i = table.NextOccupiedSlot(i + 1))
+        SendObjectMessage(table.At(i), kind, param, extra);
     if (kind == ObjectMessageKind::kDumpOrDestroy && extra == kDestroyExtra) {
         platform::base::OutputDebugStringA("end");
     }
 }
 
+static_assert(ObjectMessageKind::kUpdate == 8 && ObjectMessageKind::kDraw == 2,
+              "the passes call the handlers directly: both kinds are immediate");
+
 void RunUpdatePass() {
     SetHoveredObjectIndex(kNoSlot);
 
-    for (int i = 0; i < kObjectListSize; ++i) {
-        OBJECT* object = ObjectAt(i);
-        if (object != nullptr && object->layer != kNoLayer) {
-            SendObjectMessage(object, ObjectMessageKind::kUpdate, 0, 0);
-        }
+    // Only the occupied slots, found afresh after each call as handlers create and delete.
+    const ObjectTable& table = ObjectList();
+    for (int i = table.NextOccupiedSlot(0); i < kObjectListSize;
+         i = table.NextOccupiedSlot(i + 1)) {
+        OBJECT* object = table.At(i);
+        table.PrefetchNextOccupied(i);
+        // The update message is an immediate one: straight to the handler, as
+        // SendObjectMessage would.
+        if (object->layer != kNoLayer)
+            object->OnMessage(ObjectMessageKind::kUpdate, 0, 0);
     }
 
     if (LocalPlayer() != nullptr) {

@@ -25,6 +25,11 @@ public:
     int GetData(uint8_t* out);
     // Copies n bytes from head (at most the stored count) without consuming them.
     void PeekData(uint8_t* out, int n) const;
+    // The n bytes from head in place, when they are stored and do not wrap; else null. Valid
+    // until the ring is next written.
+    const uint8_t* ContiguousData(int n) const {
+        return n > 0 && n <= GetValidCount() && head_ + n <= size_ ? buffer_ + head_ : nullptr;
+    }
     // Advances head by n (mod size); true when bytes remain.
     bool HeadIncrease(int n);
 

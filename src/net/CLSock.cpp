@@ -100,6 +100,7 @@ CLSock::CLSock()
       dispatch_(new uint8_t[kScanBufferSize + 1]()) {}
 
 CLSock::~CLSock() {
+    ReportUnloggedFramingErrors();
     if (socket_)
         socket_->Close();
     if (gConnection == this)
@@ -115,11 +116,36 @@ bool CLSock::Connect(const char* host, uint16_t port) {
 }
 
 void CLSock::AttachSocket(std::unique_ptr<NetSocket> socket) {
+    ReportUnloggedFramingErrors();
     socket_ = std::move(socket);
     connected_ = socket_ != nullptr;
 }
 
+// A hostile or broken stream can carry a bad frame every few bytes: the first few of a
+// connection are logged and dumped in full, the rest only counted.
+bool CLSock::NoteFramingError() {
+    ++framingErrors_;
+    if (framingErrors_ <= kFramingErrorsLogged)
+        return true;
+    if (framingErrors_ == kFramingErrorsLogged + 1)
+        LogLine(">>>>> more framing errors on this connection are counted, not logged");
+    return false;
+}
+
+void CLSock::ReportUnloggedFramingErrors() {
+    if (framingErrors_ > kFramingErrorsLogged) {
+        const int quiet = framingErrors_ - kFramingErrorsLogged;
+        LogLine(">>>>> framing errors not logged on this connection: %d", quiet);
+        if (std::FILE* f = std::fopen(kFramingDumpFile, "a+")) {
+            std::fprintf(f, "\n framing errors not dumped: %d\n", quiet);
+            std::fclose(f);
+        }
+    }
+    framingErrors_ = 0;
+}
+
 void CLSock::Close() {
+    ReportUnloggedFramingErrors();
     if (socket_)
         socket_->Close();
     socket_.reset();
@@ -153,7 +179,10 @@ int CLSock::PollNetworkEvents() {
         return 0;
     }
     RecvData();
-    while (PullOutCore() == 1) {
+    // Broken frames are dropped in the same pass; each drop consumes bytes, so the loop ends.
+    for (int step; (step = PullOutCore()) != 0;) {
+        if (step == kFramingErrorStep)
+            continue;
         int m = packets_->GetValidCount();
         if (m > kScanBufferSize - 1) {
             LogLine(">>>>> RecvPacketError");
@@ -210,10 +239,15 @@ int CLSock::PullOutCore() {
             DebugOutputPrintf(">>>>> PullOutCore() Critical Error!!! nVaildLength = %d", n);
             return 0;
         }
-        // Every index below stays inside the copied window w.
+        // Every index below stays inside the window w. The window is read where the ring holds
+        // it when it is in one piece (nearly always): copying up to 40 KB for every frame cut
+        // was most of the cutter's time. Only a window that wraps is copied out.
         const int w = n < kScanBufferSize ? n : kScanBufferSize;
-        uint8_t* s = scan_.get();
-        raw_->PeekData(s, w);
+        const uint8_t* s = raw_->ContiguousData(w);
+        if (s == nullptr) {
+            raw_->PeekData(scan_.get(), w);
+            s = scan_.get();
+        }
 
         int i = 0;
         while (i + 1 < w && !(s[i] == kFrameStart0 && s[i + 1] == kFrameStart1))
@@ -237,18 +271,22 @@ int CLSock::PullOutCore() {
         }
         const int len = GetU16(s + i + 2);
         if (len == 0) {
-            LogLine(">>>>> packet length == 0");
-            DebugOutputPrintf(">>>>> packet length == 0");
+            if (NoteFramingError()) {
+                LogLine(">>>>> packet length == 0");
+                DebugOutputPrintf(">>>>> packet length == 0");
+            }
             raw_->HeadIncrease(i + 4);
-            return 0;
+            return kFramingErrorStep;
         }
         if (len >= kMaxFrameLength) {
-            LogLine(">>>>> Max Packet Size Over, Packet Size(%d) > MaxSize(%d)", len,
-                    kMaxFrameLength);
-            DebugOutputPrintf(">>>>> Max Packet Size Over, Packet Size(%d) > MaxSize(%d)", len,
-                              kMaxFrameLength);
+            if (NoteFramingError()) {
+                LogLine(">>>>> Max Packet Size Over, Packet Size(%d) > MaxSize(%d)", len,
+                        kMaxFrameLength);
+                DebugOutputPrintf(">>>>> Max Packet Size Over, Packet Size(%d) > MaxSize(%d)",
+                                  len, kMaxFrameLength);
+            }
             raw_->HeadIncrease(i + 4);
-            return 0;
+            return kFramingErrorStep;
         }
         if (len > n - 6) {
             raw_->HeadIncrease(i);
@@ -272,20 +310,29 @@ int CLSock::PullOutCore() {
             raw_->HeadIncrease(i + len + 6);
             return 1;
         }
-        char text[512];
-        std::snprintf(
-            text, sizeof text,
-            ">>>>> Not Find End-Pos : HeadPos = %d \nTailPos = %d \nTotal Buffer Size = %d "
-            "\nVaild Packet Byte = %d(byte) \nLoop Index = %d \nEnd Pos:%d[ %x,%x ] "
-            "\nPatketTLength:%d \nVaildLength:%d",
-            raw_->GetHead(), raw_->GetTail(), raw_->GetSize(), n, i, e, s[e], s[e + 1], len, n);
-        LogLine("%s", text);
-        DebugPrint(text);
-        int dump = len + 20 < w - i ? len + 20 : w - i;
-        DumpFramingError(s + i, dump);
+        if (i > 0) {
+            // Garbage first: the next round meets this frame at the window's start and reports
+            // it once there.
+            raw_->HeadIncrease(i);
+            continue;
+        }
+        if (NoteFramingError()) {
+            char text[512];
+            std::snprintf(
+                text, sizeof text,
+                ">>>>> Not Find End-Pos : HeadPos = %d \nTailPos = %d \nTotal Buffer Size = %d "
+                "\nVaild Packet Byte = %d(byte) \nLoop Index = %d \nEnd Pos:%d[ %x,%x ] "
+                "\nPatketTLength:%d \nVaildLength:%d",
+                raw_->GetHead(), raw_->GetTail(), raw_->GetSize(), n, i, e, s[e], s[e + 1], len,
+                n);
+            LogLine("%s", text);
+            DebugPrint(text);
+            int dump = len + 20 < w - i ? len + 20 : w - i;
+            DumpFramingError(s + i, dump);
+        }
         gLastPacketError = 3;
-        raw_->HeadIncrease(i == 0 ? 3 : i);
-        return 0;
+        raw_->HeadIncrease(3);
+        return kFramingErrorStep;
     }
 }
 
@@ -340,8 +387,9 @@ void CLSock::DispatchPacket(int length, const uint8_t* packet) {
                                         static_cast<unsigned>(capacity));
     if (got == 0)
         return;
-    // Only bytes the inflation wrote are packets.
-    const int end = static_cast<int>(got) < olen ? static_cast<int>(got) : olen;
+    // Only bytes the inflation wrote are packets. The output may run up to 10 bytes past O
+    // (the capacity above), and those bytes belong to the last packet: bounding by O lost it.
+    const int end = static_cast<int>(got);
     out[end] = 0;
 
     int t = 0;

@@ -34,6 +34,9 @@ constexpr int kMaxSendLength = kSendBufferSize - 6;
 constexpr uint8_t kFrameStart0 = 0xAA, kFrameStart1 = 0x55;
 constexpr uint8_t kFrameEnd0 = 0x55, kFrameEnd1 = 0xAA;
 constexpr const char* kFramingDumpFile = "log2.txt";
+// Framing errors of one connection that are logged and dumped; later ones are only counted.
+constexpr int kFramingErrorsLogged = 4;
+constexpr int kFramingErrorStep = -1;
 
 // The request record windows and game objects fill before SendPacket: id, opcode, payload
 // length and 3,066 payload bytes.
@@ -59,7 +62,8 @@ public:
     // Once a frame: -1 without a connected socket, else 0.
     int PollNetworkEvents();
     void RecvData();
-    // 1 when a complete packet was moved into the packet ring.
+    // 1 when a complete packet was moved into the packet ring, kFramingErrorStep when a broken
+    // frame's bytes were dropped (more may follow at once), 0 when more data is needed.
     int PullOutCore();
     void DispatchPacket(int length, const uint8_t* packet);
     // Frames and sends one packet of n bytes (header included). True when it went out.
@@ -81,6 +85,8 @@ public:
 private:
     void Deliver(const uint8_t* packet, int length);
     uint8_t* StagePacket(uint8_t* buffer, int& lastUsed, const uint8_t* packet, int length);
+    bool NoteFramingError();  // true while this connection's errors are still logged
+    void ReportUnloggedFramingErrors();
 
     std::unique_ptr<NetSocket> socket_;
     bool connected_ = false;
@@ -97,6 +103,7 @@ private:
     std::unique_ptr<uint8_t[]> dispatch_;   // kScanBufferSize + 1
     int bundleUsed_ = 0;                    // bytes of bundlePkt_ not known to be zero
     int dispatchUsed_ = 0;                  // bytes of dispatch_ not known to be zero
+    int framingErrors_ = 0;                 // on this connection
 };
 
 // The one game connection (the login window replaces it), null when none exists.

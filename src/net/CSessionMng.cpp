@@ -9,6 +9,7 @@
 #include "net/CLSock.h"
 #include "net/NetHooks.h"
 #include "net/NetReader.h"
+#include "platform/net/Winsock.h"
 
 namespace {
 
@@ -154,6 +155,10 @@ void CClientSocket::ReadAll() {
                 stop = true;
                 break;
             }
+            if (ring_.GetValidCount() + n > kSessionRingLimit) {
+                DropFlood();
+                return;
+            }
             ring_.PutData(piece.data(), n);
             got += n;
             any = true;
@@ -163,6 +168,16 @@ void CClientSocket::ReadAll() {
     }
     if (any && owner_)
         owner_->OnReceive();
+}
+
+// The ring would otherwise double for as long as the server keeps sending.
+void CClientSocket::DropFlood() {
+    LogLine("login connection dropped: the server sent more than %d bytes without a break",
+            kSessionRingLimit);
+    socket_->Close();
+    socket_.reset();
+    ring_.Clear();
+    OnSocketEvent(kClose, 0);
 }
 
 bool CClientSocket::Flush() {
@@ -479,6 +494,15 @@ void CSessionMng::HandleReply(const uint8_t* bytes, int length) {
             ReadU16(a);
             const std::string host = ReadText(a);
             const uint16_t port = ReadU16(a);
+            // The game connection is made to exactly this: a dotted IPv4 address and a real
+            // port, never a name to look up or whatever a cut reply left.
+            if (Cut(a) || port == 0 || host.size() > kConnectHostMax ||
+                !platform::net::IsIPv4Literal(host)) {
+                LogLine("connect info refused: host \"%.*s\" port %u", 40, host.c_str(),
+                        static_cast<unsigned>(port));
+                Broadcast(SessionBroadcast::kRefused, kRefusalError, kConnectInfoInvalid);
+                break;
+            }
             safe_strcpy(connectHost_, host.c_str(), sizeof connectHost_, kConnectHostMax);
             connectPort_ = port;
             Broadcast(SessionBroadcast::kConnectInfo, 0, 0);

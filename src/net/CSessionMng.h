@@ -54,12 +54,17 @@ constexpr int kServerList = 1096;
 constexpr int kRefusalLogin = 2;
 constexpr int kRefusalError = 100;
 constexpr int kLoginReplyTruncated = -1;
+// Connect info whose host is not an IPv4 address or whose port is 0.
+constexpr int kConnectInfoInvalid = -2;
 constexpr int kLoginResultOk = 0;
 constexpr int kLoginResultReason = 23;
 
 constexpr int kSessionHeaderSize = 4;
 constexpr int kMaxWaitingRequests = 25;  // one more is dropped
 constexpr int kSessionReadPiece = 8192;
+// What the receive ring may hold: sixteen of the largest replies (4 + 65,535 bytes). A server
+// that keeps sending past it without the replies being taken is dropped.
+constexpr int kSessionRingLimit = 16 * (kSessionHeaderSize + 0xFFFF);
 constexpr int kServerGroupSlots = 10;
 constexpr int kServerSlots = 10;
 constexpr uint8_t kClientVersion = 227;
@@ -123,6 +128,7 @@ public:
 
 private:
     void ReadAll();
+    void DropFlood();
 
     SocketMng* owner_;
     std::unique_ptr<NetSocket> socket_;

@@ -53,9 +53,7 @@ int DecryptServerMessage(uint8_t* out, int outCapacity, const uint8_t* payload, 
     }
     if (total < nameLength ||
         std::memcmp(plain.data(), name, static_cast<size_t>(nameLength)) != 0) {
-        std::fprintf(stderr, "Message decrypt fail, userName=%s(%s) namelen=%d\n",
-                     reinterpret_cast<char*>(name), reinterpret_cast<char*>(plain.data()),
-                     nameLength);
+        // Nothing is printed: the decrypted bytes are the server's message, not diagnostics.
         return -3;
     }
     int result;

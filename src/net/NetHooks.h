@@ -32,8 +32,8 @@ public:
         text.clear();
     }
 
-    // Frame and world values read by the dispatcher's throttle and handlers.
-    virtual int CurrentMapNumber() { return 0; }
+    // Frame and world values read by the dispatcher's throttle and handlers (the map number comes
+    // from its owner, MapNumberLink.h).
     virtual int FramesPerSecond() { return 0; }
     virtual bool DeviceLost() { return false; }
     virtual void RestartAppTimer() {}

@@ -12,6 +12,7 @@
 #include "framework/ObjectMessage.h"
 #include "net/CLSock.h"
 #include "net/EncryptedMessage.h"
+#include "net/MapNumberLink.h"
 #include "net/NetHooks.h"
 #include "net/NetReader.h"
 #include "net/NetSettings.h"
@@ -24,6 +25,8 @@ int gFrameRunning = 0;
 char gServerNames[kServerNameCount * kServerNameSize] = {};
 int32_t gGameTime = 0;
 int gWeatherFlag = 0;
+int gDispatchLength = 0;
+
 
 constexpr int kMapManagerTimeMessage = 1045;
 constexpr const char* kSelectMusic = "..\\datas\\music\\bg1.mp3";
@@ -101,8 +104,10 @@ void HandleNameList(const uint8_t* packet, int length) {
         const int have = length - at;
         if (have <= 0)
             break;
+        // The last byte of each slot stays the terminator the readers rely on.
+        const int room = kServerNameSize - 1;
         std::memcpy(gServerNames + i * kServerNameSize, packet + at,
-                    static_cast<size_t>(have < kServerNameSize ? have : kServerNameSize));
+                    static_cast<size_t>(have < room ? have : room));
     }
 }
 
@@ -150,17 +155,16 @@ struct Detached {
 };
 Detached Detach(OBJECT* o) {
     Detached d;
-    if (!o || o->slotIndex < 0 || o->slotIndex >= kObjectListSize ||
-        ObjectList().slots[o->slotIndex] != o)
+    if (!o || o->slotIndex < 0 || o->slotIndex >= kObjectListSize || ObjectAt(o->slotIndex) != o)
         return d;
     d.object = o;
     d.slot = o->slotIndex;
-    ObjectList().slots[d.slot] = nullptr;
+    SetObjectSlot(d.slot, nullptr);
     return d;
 }
 void Restore(const Detached& d) {
-    if (d.object && ObjectList().slots[d.slot] == nullptr)
-        ObjectList().slots[d.slot] = d.object;
+    if (d.object && ObjectAt(d.slot) == nullptr)
+        SetObjectSlot(d.slot, d.object);
 }
 
 void DeleteSingleOfClass(int32_t cls) {
@@ -232,6 +236,15 @@ int32_t GameTimeValue() {
 int WeatherFlag() {
     return gWeatherFlag;
 }
+int ReceivedPacketLength() {
+    return gDispatchLength;
+}
+ReceivedPacketScope::ReceivedPacketScope(int length) : saved_(gDispatchLength) {
+    gDispatchLength = length;
+}
+ReceivedPacketScope::~ReceivedPacketScope() {
+    gDispatchLength = saved_;
+}
 
 bool IsServerDeliverableKind(int kind) {
     return kind == ObjectMessageKind::kKeyRelease || kind == ObjectMessageKind::kKeyHeld;
@@ -259,7 +272,7 @@ void Receive(const uint8_t* packet, int length) {
     if (opcode != 101 && opcode != 103 && opcode != 104 && opcode != 107 && opcode != 116)
         ObjectDebugPrint("Receive()->command = %X", opcode);
 
-    if (gPacketCounter > kThrottleLimit && IsThrottledMap(hooks.CurrentMapNumber()) &&
+    if (gPacketCounter > kThrottleLimit && IsThrottledMap(NetCurrentMapNumber()) &&
         (opcode == DispatchOpcode::kNpcMove || opcode == DispatchOpcode::kAttack2 ||
          opcode == DispatchOpcode::kThrottled137 || opcode == DispatchOpcode::kThrottled120)) {
         char line[128];
@@ -270,6 +283,7 @@ void Receive(const uint8_t* packet, int length) {
     }
     ++gPacketCounter;
 
+    const ReceivedPacketScope dispatched(length);
     const intptr_t address = reinterpret_cast<intptr_t>(packet);
     if (OBJECT* parser = CharParserObject())
         parser->OnMessage(ObjectMessageKind::kServerPacket, address, 0);

@@ -37,6 +37,21 @@ constexpr int kServerNameSize = 15;
 
 // The packet (length bytes, header included). Offsets past the packet are never read.
 void Receive(const uint8_t* packet, int length);
+// The length of the packet Receive is dispatching (0 outside a dispatch): the receivers of
+// message 1006 get only the packet's address, and read no further than this.
+int ReceivedPacketLength();
+// Sets the length ReceivedPacketLength answers while it lives, for a caller that hands a packet
+// to a 1006 receiver itself; the outer length comes back after it.
+class ReceivedPacketScope {
+public:
+    explicit ReceivedPacketScope(int length);
+    ~ReceivedPacketScope();
+    ReceivedPacketScope(const ReceivedPacketScope&) = delete;
+    ReceivedPacketScope& operator=(const ReceivedPacketScope&) = delete;
+
+private:
+    int saved_;
+};
 
 // Packets that passed the throttle since the main loop's last reset.
 int& PacketCounter();

@@ -7,13 +7,17 @@ namespace {
 
 namespace pn = platform::net;
 
+constexpr int kConnectWaitMs = 10000;
+
 class PlatformNetSocket final : public NetSocket {
 public:
     ~PlatformNetSocket() override { Close(); }
 
     bool Connect(const char* host, uint16_t port) override {
         Close();
-        pn::SOCKET s = pn::ConnectTcp(host ? host : "", port, true);
+        // Bounded: a server that never answers must not hold the main thread for the system's
+        // minutes-long connect time-out.
+        pn::SOCKET s = pn::ConnectTcpWithin(host ? host : "", port, kConnectWaitMs, true);
         if (s == pn::INVALID_SOCKET) {
             error_ = pn::WSAGetLastError();
             return false;

@@ -34,12 +34,11 @@ bool INTERBASE::CanOpenMenu(NameSpace_PopupMenu::InterPopupMenu*, int, int, int)
 }
 
 void INTERBASE::DeleteOwnedObjects() {
-    ObjectTable& table = ObjectList();
-    for (int i = 0; i < kObjectListSize; ++i) {
-        OBJECT* object = table.slots[i];
-        if (object && object != this && object->owner == this) {
-            delete object;  // its destructor clears its slot
-            table.slots[i] = nullptr;
+    for (int i = NextOccupiedSlot(0); i < kObjectListSize; i = NextOccupiedSlot(i + 1)) {
+        OBJECT* object = ObjectAt(i);
+        if (object != this && object->owner == this) {
+            delete object;  // its destructor clears its own slot; this one may be another
+            SetObjectSlot(i, nullptr);
         }
     }
 }

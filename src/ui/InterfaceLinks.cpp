@@ -22,3 +22,8 @@ ChatWindowLink& ChatWindowLinks() {
 void SetChatWindowLink(ChatWindowLink* link) {
     g_chat = link;
 }
+
+bool AlternateMainBarLook() {
+    InterfaceManagerLink& manager = InterfaceManagerLinks();
+    return manager.PlayerGrade() >= 6 || manager.AlternateLookFlag();
+}

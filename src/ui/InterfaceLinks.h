@@ -25,7 +25,17 @@ public:
     // seam: subsystem 12, interface manager
     // The player character's grade value (the main bar's alternate look from 6 on).
     virtual int PlayerGrade() { return 0; }
+    // seam: subsystem 12, interface manager
+    // True while the interface manager exists (only in the game).
+    virtual bool Exists() { return false; }
+    // seam: subsystem 12, interface manager
+    // The interface's own alternate-look flag of the main bar.
+    virtual bool AlternateLookFlag() { return false; }
 };
+
+// The main bar shows main_interface_1024_asc.bmp: the player's grade is 6 or more, or the
+// interface's flag is set.
+bool AlternateMainBarLook();
 
 // Owned by the chat window.
 class ChatWindowLink {
@@ -37,6 +47,24 @@ public:
     // seam: subsystem 14, chat window
     // The chat line's edit box (null while there is no chat window).
     virtual EditBox* InputLine() { return nullptr; }
+    // seam: subsystem 14, chat window
+    // True while the interface manager has its chat window.
+    virtual bool Exists() { return false; }
+    // seam: subsystem 14, chat window
+    // A chat list's draw starts: the text linker forgets the rows of the last frame.
+    virtual void ResetTextLinks() {}
+    // seam: subsystem 14, chat window
+    // One drawn chat row (its line's slot, its text and rectangle), so that links in it can be
+    // clicked.
+    virtual void AddTextLinkLine(int /*messageSlot*/, const char* /*rowText*/, int /*left*/,
+                                 int /*top*/, int /*right*/, int /*bottom*/) {}
+    // seam: subsystem 14, chat window
+    // Gives the input focus to the chat input line.
+    virtual void FocusInput() {}
+    // seam: subsystem 14, chat window
+    // The flag that lets the chat line claim typing (1 at start).
+    virtual void SetChatInputFlag(uint8_t /*on*/) {}
+    virtual uint8_t ChatInputFlag() { return 1; }
 };
 
 InterfaceManagerLink& InterfaceManagerLinks();

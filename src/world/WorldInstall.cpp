@@ -1,3 +1,22 @@
 #include "world/WorldInstall.h"
 
-void InstallWorld() {}
+#include "app/ProcControl.h"
+#include "net/MapNumberLink.h"
+#include "world/map/MapNumbers.h"
+
+namespace {
+
+// The world owns the current map number; the dispatcher's throttle asks it through the link.
+class WorldMapNumbers : public MapNumberLink {
+public:
+    int32_t CurrentMapNumber() override { return GetMapNumber(); }
+};
+
+}  // namespace
+
+void InstallWorld() {
+    static WorldMapNumbers mapNumbers;
+    SetMapNumberLink(&mapNumbers);
+    // The game entry sets the selected character's map before the first map load.
+    SceneLinks().setMapNumber = [](int map) { SetMapNumber(map); };
+}

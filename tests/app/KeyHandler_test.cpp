@@ -168,11 +168,11 @@ TEST_F(KeyDispatch, SkippedAndDisabledEntries) {
     EXPECT_EQ(Kinds(b), std::vector<int>{3});
 
     // A receiver whose table slot now holds another object is not called.
-    ObjectList().slots[a.slotIndex] = &b;
+    SetObjectSlot(a.slotIndex, &b);
     a.received.clear();
     Frame();
     EXPECT_TRUE(a.received.empty());
-    ObjectList().slots[a.slotIndex] = &a;
+    SetObjectSlot(a.slotIndex, &a);
 }
 
 TEST_F(KeyDispatch, FrontBackAndFullLists) {
@@ -225,6 +225,12 @@ protected:
             img::Image picture = img::Image::Create(img::Format::A8R8G8B8, 8, 8);
             return img::SaveToFile(path, picture, img::FileFormat::Jpg) == img::Status::Ok;
         });
+    }
+    // The capture folder and its pictures go with the test.
+    void TearDown() override {
+        SetScreenshotWriter(nullptr);
+        platform::fs::RemoveTree(root);
+        InputFixture::TearDown();
     }
     std::vector<uint8_t> Read(const std::string& name) {
         std::vector<uint8_t> bytes;

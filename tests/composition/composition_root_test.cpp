@@ -194,7 +194,7 @@ TEST_F(CompositionRoot, ShellHooksAreFilledOrNamedSeams) {
             FILLED(C, ReceiveTick),
             FILLED(C, SceneTick),
             FILLED(C, DispatchKeyEvents),
-            SEAM(C, CharParserScan, "character packet parser"),
+            FILLED(C, CharParserScan),
             FILLED(C, FlushTextBatch),
             FILLED(C, ReleaseTextScratch),
             FILLED(C, SendGamePacket),

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
+
 #include <cstdint>
 #include <cstring>
 #include <string>
@@ -134,4 +136,6 @@ TEST(DebugServices, EngineFileStrings) {
     EXPECT_TRUE(f.ReadString(s));
     EXPECT_EQ(s, "abc");
     EXPECT_FALSE(f.ReadString(s));
+    f.Close();
+    std::remove(path.c_str());
 }

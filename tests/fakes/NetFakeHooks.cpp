@@ -9,10 +9,13 @@ namespace fakes {
 
 NetFakeHooks::NetFakeHooks() {
     SetNetHooks(this);
+    SetMapNumberLink(this);
 }
 NetFakeHooks::~NetFakeHooks() {
     if (&NetServices() == this)
         SetNetHooks(nullptr);
+    if (MapNumbers() == this)
+        SetMapNumberLink(nullptr);
 }
 
 bool NetFakeHooks::Has(const std::string& call) const {

@@ -5,11 +5,13 @@
 #include <string>
 #include <vector>
 
+#include "net/MapNumberLink.h"
 #include "net/NetHooks.h"
 
 namespace fakes {
 
-class NetFakeHooks : public NetHooks {
+// Also the owner of the map number the dispatcher asks for.
+class NetFakeHooks : public NetHooks, public MapNumberLink {
 public:
     NetFakeHooks();
     ~NetFakeHooks() override;
@@ -45,7 +47,7 @@ public:
         s = rememberedServer;
         t = rememberedText;
     }
-    int CurrentMapNumber() override { return mapNumber; }
+    int32_t CurrentMapNumber() override { return mapNumber; }
     int FramesPerSecond() override { return fps; }
     bool DeviceLost() override { return deviceLost; }
     void RestartAppTimer() override { Log("RestartAppTimer"); }

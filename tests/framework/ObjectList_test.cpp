@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <map>
 #include <memory>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -239,13 +241,192 @@ TEST_F(ObjectListTest, DestructorDropsKeyHandlersAndOnlyItsOwnSlot) {
     auto taken = std::make_unique<OBJECT>();
     EXPECT_EQ(taken->slotIndex, 0);
     // The scene takes the object out of its slot; another object moves in meanwhile.
-    ObjectList().slots[0] = nullptr;
+    SetObjectSlot(0, nullptr);
     OBJECT occupant;
     EXPECT_EQ(occupant.slotIndex, 0);
     OBJECT* takenPtr = taken.get();
     taken.reset();
     EXPECT_EQ(ObjectAt(0), &occupant);
     EXPECT_EQ(removedKeyHandlers, (std::vector<OBJECT*>{takenPtr}));
+}
+
+// The plain scans the table's indexes replace: what every finder must keep answering.
+struct ScanReference {
+    static int NextOfClass(int32_t cls, int from) {
+        for (int i = from < 0 ? 0 : from; i < kObjectListSize; ++i)
+            if (ObjectAt(i) && ObjectAt(i)->classId == cls)
+                return i;
+        return kObjectListSize;
+    }
+    static int FirstFree() {
+        for (int i = 0; i < kObjectListSize; ++i)
+            if (!ObjectAt(i))
+                return i;
+        return kObjectListSize;
+    }
+};
+
+// Random tables, changed every way the program changes them (construction, deletion, taking a
+// slot out and putting it back, class and id changes, deletion in the middle of a walk), and
+// after each change every finder compared with the plain scan. Few distinct ids and classes, so
+// duplicates are the rule; class 0 and id -1 crowd enough to use the bitmap form of the index.
+TEST_F(ObjectListTest, IndexesAnswerAsThePlainScanOnRandomTables) {
+    struct Case {
+        unsigned seed;
+        int steps;
+        int crowd;  // objects made before the random steps start
+    };
+    const Case cases[] = {{1, 3000, 0}, {2, 3000, 300}, {3, 1500, kObjectListSize - 40}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE("seed " + std::to_string(c.seed));
+        std::mt19937 rng(c.seed);
+        auto pick = [&](int n) { return static_cast<int>(rng() % static_cast<unsigned>(n)); };
+        auto randomClass = [&]() -> int32_t {
+            const int32_t odd[] = {-7, 300, 100000, 14, 14, 0, 0, 0};
+            return pick(3) == 0 ? odd[pick(8)] : pick(12);
+        };
+        auto randomId = [&]() -> int32_t { return pick(4) == 0 ? -1 : pick(30); };
+        auto randomLive = [&]() -> OBJECT* {
+            for (int tries = 0; tries < 64; ++tries)
+                if (OBJECT* o = ObjectAt(pick(kObjectListSize)))
+                    return o;
+            return ObjectAt(NextOccupiedSlot(0));
+        };
+        std::vector<std::pair<OBJECT*, int>> detached;  // taken out of their slots
+
+        auto check = [&](int step) {
+            SCOPED_TRACE("step " + std::to_string(step));
+            // One pass of the plain scan gives every first match and every class's slots.
+            std::map<int32_t, int> firstOfId;
+            std::map<std::pair<int32_t, int32_t>, int> firstOfIdAndClass;
+            std::map<int32_t, std::vector<int>> slotsOfClass;
+            std::vector<int> occupied;
+            for (int i = 0; i < kObjectListSize; ++i) {
+                if (OBJECT* o = ObjectAt(i)) {
+                    firstOfId.emplace(o->objectId, i);
+                    firstOfIdAndClass.emplace(
+                        std::make_pair(int32_t{o->objectId}, int32_t{o->classId}), i);
+                    slotsOfClass[o->classId].push_back(i);
+                    occupied.push_back(i);
+                }
+            }
+            for (int32_t id = -2; id < 31; ++id) {
+                auto first = firstOfId.find(id);
+                OBJECT* expect = first == firstOfId.end() ? nullptr : ObjectAt(first->second);
+                int got = 0;
+                ASSERT_EQ(FindObjectById(id), expect) << "id " << id;
+                ASSERT_EQ(FindObjectByIdWithSlot(id, &got), expect);
+                ASSERT_EQ(got, expect ? first->second + 1 : kObjectListSize);
+                for (int32_t cls : {0, 3, 14, 300, -7}) {
+                    auto both = firstOfIdAndClass.find({id, cls});
+                    ASSERT_EQ(FindObjectByIdAndClass(id, cls),
+                              both == firstOfIdAndClass.end() ? nullptr : ObjectAt(both->second))
+                        << "id " << id << " class " << cls;
+                }
+            }
+            for (int32_t cls : {-7, 0, 1, 5, 11, 14, 300, 100000, 99}) {
+                std::vector<int> walked;
+                ObjectClassIterator it;
+                for (OBJECT* o = FindFirstObjectOfClass(cls, it); o; o = FindNextObjectOfClass(it))
+                    walked.push_back(o->slotIndex);
+                ASSERT_EQ(walked, slotsOfClass[cls]) << "class " << cls;
+            }
+            std::vector<int> walked;
+            for (int i = NextOccupiedSlot(0); i < kObjectListSize; i = NextOccupiedSlot(i + 1))
+                walked.push_back(i);
+            ASSERT_EQ(walked, occupied);
+        };
+
+        for (int i = 0; i < c.crowd; ++i)
+            new OBJECT(randomClass(), false);
+        for (int step = 0; step < c.steps; ++step) {
+            switch (pick(9)) {
+                case 0:
+                case 1: {  // a new object takes the lowest free slot
+                    const int want = ScanReference::FirstFree();
+                    auto* o = new OBJECT(randomClass(), false);
+                    ASSERT_EQ(o->slotIndex, want < kObjectListSize ? want : kNoSlot);
+                    if (o->slotIndex == kNoSlot)
+                        delete o;
+                    else
+                        o->objectId = randomId();
+                    break;
+                }
+                case 2:
+                    delete randomLive();
+                    break;
+                case 3:
+                    if (OBJECT* o = randomLive())
+                        o->classId = randomClass();
+                    break;
+                case 4:
+                    if (OBJECT* o = randomLive())
+                        o->objectId = randomId();
+                    break;
+                case 5:
+                    if (OBJECT* o = randomLive()) {
+                        detached.emplace_back(o, o->slotIndex);
+                        SetObjectSlot(o->slotIndex, nullptr);
+                    }
+                    break;
+                case 6:
+                    if (!detached.empty()) {
+                        const size_t at =
+                            static_cast<size_t>(pick(static_cast<int>(detached.size())));
+                        auto [o, slot] = detached[at];
+                        detached.erase(detached.begin() + static_cast<std::ptrdiff_t>(at));
+                        if (ObjectAt(slot) == nullptr)
+                            SetObjectSlot(slot, o);
+                        else
+                            delete o;  // its slot was taken meanwhile: it clears nothing
+                    }
+                    break;
+                case 7: {  // deleting inside a walk, and a nested walk of the same class
+                    if (pick(4) != 0)
+                        break;
+                    const int32_t cls = pick(2) ? 14 : 3;
+                    int live = 0;  // objects of the class now, by the scan, then kept
+                    for (int i = 0; i < kObjectListSize; ++i)
+                        live += ObjectAt(i) && ObjectAt(i)->classId == cls;
+                    ObjectClassIterator outer;
+                    int from = 0;
+                    for (OBJECT* o = FindFirstObjectOfClass(cls, outer); o;
+                         o = FindNextObjectOfClass(outer)) {
+                        const int slot = ScanReference::NextOfClass(cls, from);
+                        ASSERT_EQ(o, ObjectAt(slot));
+                        from = slot + 1;
+                        ObjectClassIterator inner;
+                        int innerCount = 0;
+                        for (OBJECT* n = FindFirstObjectOfClass(cls, inner); n;
+                             n = FindNextObjectOfClass(inner))
+                            ++innerCount;
+                        ASSERT_EQ(innerCount, live);
+                        if (pick(3) == 0) {
+                            delete o;
+                            --live;
+                        } else if (pick(4) == 0) {
+                            o->classId = cls + 1;
+                            --live;
+                        }
+                    }
+                    break;
+                }
+                default:
+                    if (pick(8) == 0)
+                        check(step);
+                    break;
+            }
+            if (HasFatalFailure())
+                return;
+        }
+        check(c.steps);
+        for (auto& [o, slot] : detached)
+            delete o;
+        for (int i = 0; i < kObjectListSize; ++i)
+            delete ObjectAt(i);
+        EXPECT_EQ(NextOccupiedSlot(0), kObjectListSize);
+        ResetObjectListForTests();
+    }
 }
 
 }  // namespace

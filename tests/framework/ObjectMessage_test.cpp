@@ -225,8 +225,8 @@ TEST_F(ObjectMessageTest, MessageForADestroyedObjectNeverReachesTheNextOccupant)
 
     // An object taken out of its slot and put back is still the same receiver.
     PostObjectMessage(&next, 1006, 3, 0);
-    ObjectList().slots[slot] = nullptr;
-    ObjectList().slots[slot] = &next;
+    SetObjectSlot(slot, nullptr);
+    SetObjectSlot(slot, &next);
     RunUpdatePass();
     EXPECT_EQ(next.received.back(), (MessageRecord{"next", 1006, 3, 0}));
 }

@@ -92,15 +92,12 @@ TEST_F(CLSockTest, FramingTable) {
         {"garbage before a marker", {garbage + whole}, {kPing}, 0, nullptr},
         {"frame split over two reads", {split1, split2}, {kPing}, 0, nullptr},
         {"two frames in one read", {whole + Frame(kPong)}, {kPing, kPong}, 0, nullptr},
-        {"length 0 skips 4 bytes",
-         {Frame({}, 0) + whole},
-         {},
-         static_cast<int>(whole.size()) + 2,
-         "packet length == 0"},
+        // A broken frame is skipped and the rest of the read is cut in the same poll.
+        {"length 0 skips 4 bytes", {Frame({}, 0) + whole}, {kPing}, 0, "packet length == 0"},
         {"length 32768 skips 4 bytes",
-         {Frame(kPing, 32768)},
-         {},
-         static_cast<int>(kPing.size()) + 2,
+         {Frame(kPing, 32768) + whole},
+         {kPing},
+         0,
          "Max Packet Size Over"},
         {"read ends in the first marker byte",
          {garbage + marker1, markerRest},
@@ -133,8 +130,6 @@ TEST_F(CLSockTest, FramingTable) {
 
 TEST_F(CLSockTest, LengthZeroSkipsFourBytesThenNextFrameFollows) {
     Arrive({Frame({}, 0) + Frame(kPing)});
-    // The zero-length frame leaves its two end bytes, which the next poll throws away.
-    sock.PollNetworkEvents();
     ASSERT_EQ(Sunk_().size(), 1u);
     EXPECT_EQ(Sunk_()[0].bytes, kPing);
 }
@@ -144,7 +139,7 @@ TEST_F(CLSockTest, WrongEndMarkerAtZeroAdvancesThreeAndDumpsOnce) {
     transport.wire().Feed(bad);
     sock.RecvData();
     const int before = sock.RawRing().GetValidCount();
-    EXPECT_EQ(sock.PullOutCore(), 0);
+    EXPECT_EQ(sock.PullOutCore(), kFramingErrorStep);
     EXPECT_EQ(sock.RawRing().GetValidCount(), before - 3);
     EXPECT_EQ(Dumps(), 1);
     EXPECT_EQ(LastPacketError(), 3);
@@ -155,6 +150,45 @@ TEST_F(CLSockTest, WrongEndMarkerAtZeroAdvancesThreeAndDumpsOnce) {
     sock.PollNetworkEvents();
     ASSERT_FALSE(Sunk_().empty());
     EXPECT_EQ(Sunk_().back().bytes, kPong);
+    SetLastPacketError(0);
+}
+
+// Hostile streams: every bad marker of a read is handled in the poll that read it, and the
+// framing dump stops growing after a few errors of a connection.
+TEST_F(CLSockTest, TenThousandBadMarkersInOneReadCostOnePoll) {
+    Bytes read;
+    for (int k = 0; k < 10000; ++k)
+        read = read + Bytes{0xAA, 0x55, 0x00, 0x00};  // marker with length 0
+    read = read + Frame(kPing);
+    ASSERT_LE(read.size(), static_cast<size_t>(kScanBufferSize));
+    Arrive({read});
+    ASSERT_EQ(Sunk_().size(), 1u);
+    EXPECT_EQ(Sunk_()[0].bytes, kPing);
+    EXPECT_EQ(sock.RawRing().GetValidCount(), 0);
+    // Four lines logged, then one saying the rest are only counted.
+    int logged = 0;
+    for (const auto& l : log.Lines())
+        logged += l.find("packet length == 0") != std::string::npos;
+    EXPECT_EQ(logged, kFramingErrorsLogged);
+    EXPECT_TRUE(LogHas("counted, not logged"));
+}
+
+TEST_F(CLSockTest, FramingDumpsAreCappedPerConnectionThenCounted) {
+    const Bytes badEnd = Frame(Packet(1, 50), -1, 0x00, 0x00);  // 12 bytes, no end marker
+    Bytes read;
+    for (int k = 0; k < 2000; ++k)
+        read = read + badEnd;
+    Arrive({read + Frame(kPong)});
+    ASSERT_EQ(Sunk_().size(), 1u);
+    EXPECT_EQ(Sunk_()[0].bytes, kPong);
+    EXPECT_EQ(Dumps(), kFramingErrorsLogged);
+    sock.Close();
+    EXPECT_TRUE(LogHas("framing errors not logged on this connection: 1996"));
+    std::ifstream f(log.Dir() / "log2.txt");
+    std::stringstream ss;
+    ss << f.rdbuf();
+    EXPECT_NE(ss.str().find("framing errors not dumped: 1996"), std::string::npos);
+    EXPECT_LT(ss.str().size(), 4096u);
     SetLastPacketError(0);
 }
 
@@ -183,6 +217,30 @@ TEST_F(CLSockTest, FrameCutByTheWindowIsTakenWhole) {
     sock.PollNetworkEvents();
     ASSERT_EQ(Sunk_().size(), 1u);
     EXPECT_EQ(Sunk_()[0].bytes, big);
+}
+
+TEST_F(CLSockTest, FramesAcrossTheRingsWrapAreCutWhole) {
+    // More than the ring holds in all, in reads of uneven sizes: frames are cut in place where
+    // the ring holds them in one piece and copied out where they straddle its end.
+    std::vector<Bytes> sent;
+    Bytes wire;
+    for (int k = 0; wire.size() < 3 * static_cast<size_t>(kDefaultBufferSize); ++k) {
+        sent.push_back(Packet(static_cast<uint16_t>(k), 60,
+                              Filled(100 + (k * 977) % 5000, static_cast<uint8_t>(k))));
+        const Bytes frame = Frame(sent.back());
+        wire.insert(wire.end(), frame.begin(), frame.end());
+    }
+    std::vector<Bytes> chunks;
+    for (size_t at = 0, k = 0; at < wire.size(); ++k) {
+        const size_t n = std::min(wire.size() - at, 7000 + (k * 1313) % 20000);
+        chunks.emplace_back(wire.begin() + static_cast<std::ptrdiff_t>(at),
+                            wire.begin() + static_cast<std::ptrdiff_t>(at + n));
+        at += n;
+    }
+    Arrive(chunks);
+    ASSERT_EQ(Sunk_().size(), sent.size());
+    for (size_t i = 0; i < sent.size(); ++i)
+        ASSERT_EQ(Sunk_()[i].bytes, sent[i]) << "frame " << i;
 }
 
 TEST_F(CLSockTest, BundleTable) {
@@ -236,6 +294,24 @@ TEST_F(CLSockTest, BundleTable) {
         if (c.noLogText) {
             EXPECT_FALSE(LogHas(c.noLogText));
         }
+    }
+}
+
+TEST_F(CLSockTest, BundleWhoseOutputRunsUpToTenBytesPastItsLengthKeepsTheLastPacket) {
+    // Count 1, compressed 9 bytes, O 7: the one packet inflates to 8 bytes.
+    const Bytes bundle{0x01, 0x00, 0xC0, 0x00, 0x0D, 0x00, 0x09, 0x00, 0x07, 0x00,
+                       0x07, 0x00, 0x00, 0x05, 0x00, 0x02, 0x00, 0x61, 0x62};
+    sock.DispatchPacket(static_cast<int>(bundle.size()), bundle.data());
+    ASSERT_EQ(Sunk_().size(), 1u);
+    EXPECT_EQ(Sunk_()[0].bytes, (Bytes{0x00, 0x00, 0x05, 0x00, 0x02, 0x00, 0x61, 0x62}));
+    // Ten bytes past O is still inside the output; eleven is not.
+    const Bytes inner = Packet(1, 40, Filled(10));
+    for (int shortBy : {10, 11}) {
+        SCOPED_TRACE(shortBy);
+        Sunk_().clear();
+        const Bytes b = Bundle(1, inner, static_cast<int>(inner.size()) - shortBy);
+        sock.DispatchPacket(static_cast<int>(b.size()), b.data());
+        EXPECT_EQ(Sunk_().size(), shortBy <= 10 ? 1u : 0u);
     }
 }
 
@@ -370,6 +446,22 @@ TEST(CCircularBufferTest, WrapsAndPeeks) {
     const uint8_t many[10] = {9, 9, 9, 9, 9, 9, 9, 9, 9, 9};
     r.PutData(many, 10);
     EXPECT_EQ(r.GetValidCount(), 7);
+}
+
+TEST(CCircularBufferTest, ContiguousDataOnlyForStoredBytesThatDoNotWrap) {
+    CCircularBuffer r(8);
+    const uint8_t a[] = {1, 2, 3, 4, 5};
+    r.PutData(a, 5);
+    const uint8_t* at = r.ContiguousData(5);
+    ASSERT_NE(at, nullptr);
+    EXPECT_EQ(Bytes(at, at + 5), (Bytes{1, 2, 3, 4, 5}));
+    EXPECT_EQ(r.ContiguousData(6), nullptr);  // more than is stored
+    EXPECT_EQ(r.ContiguousData(0), nullptr);
+    r.HeadIncrease(4);
+    r.PutData(a, 5);  // head 4, the bytes 5 | 1 2 3 | 4 5 wrap at 8
+    ASSERT_NE(r.ContiguousData(4), nullptr);
+    EXPECT_EQ(Bytes(r.ContiguousData(4), r.ContiguousData(4) + 4), (Bytes{5, 1, 2, 3}));
+    EXPECT_EQ(r.ContiguousData(5), nullptr);  // would run past the end of the storage
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <tuple>
 
 #include "NetTestUtil.h"
@@ -148,12 +149,81 @@ TEST_F(SessionTest, LoginRepliesStoreBoundedTexts) {
     EXPECT_EQ(Casts(), (std::vector<Cast>{{1076, 2, kLoginReplyTruncated}}));
     EXPECT_EQ(LoginValues().loginId[0], 0);
 
-    Bytes info;
-    Text(info, std::string(120, 'h'));
-    U16(info, 15000);
-    Arrive(Reply(0x8064, info));
-    EXPECT_EQ(std::string(session.ConnectHost()), std::string(79, 'h'));
-    EXPECT_EQ(session.ConnectPort(), 15000);
+}
+
+// The game connection is made to what the connect info names: only a dotted IPv4 address and a
+// port other than 0 are taken; anything else is a refusal the login window shows.
+TEST_F(SessionTest, ConnectInfoTakesOnlyAnIPv4AddressAndARealPort) {
+    struct Case {
+        std::string host;
+        int port;
+        bool taken;
+    };
+    const Case cases[] = {
+        {"10.0.0.9", 15000, true},     {"255.255.255.255", 1, true},
+        {"game.example.com", 15000, false}, {"127.1", 15000, false},
+        {"0x7f.0.0.1", 15000, false},  {"10.0.0.9 ", 15000, false},
+        {"10.0.0.9", 0, false},        {std::string(120, 'h'), 15000, false},
+        {"", 15000, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.host + ":" + std::to_string(c.port));
+        Casts();
+        session.Close();
+        session.CreateSocket();
+        ASSERT_TRUE(session.Connect("127.0.0.1", 5000));
+        Bytes info;
+        Text(info, c.host);
+        U16(info, static_cast<uint16_t>(c.port));
+        Arrive(Reply(0x8064, info));
+        if (c.taken) {
+            EXPECT_EQ(Casts(), (std::vector<Cast>{{1081, 0, 0}}));
+            EXPECT_EQ(std::string(session.ConnectHost()), c.host);
+            EXPECT_EQ(session.ConnectPort(), c.port);
+        } else {
+            EXPECT_EQ(Casts(), (std::vector<Cast>{{1076, 100, kConnectInfoInvalid}}));
+        }
+    }
+}
+
+// Far more than the ring may take; the read loop ends here if nothing else ends it.
+constexpr int kStreamedAtMost = 64 << 20;
+
+// A server that keeps sending without a break: the ring stops at its limit and the connection
+// is dropped with a log line, instead of doubling for as long as the bytes come.
+TEST_F(SessionTest, StreamingServerIsDroppedAtTheRingLimit) {
+    class Streaming final : public NetSocket {
+    public:
+        explicit Streaming(int* read) : read_(read) {}
+        bool Connect(const char*, uint16_t) override { return true; }
+        int Send(const uint8_t*, int n) override { return n; }
+        int Recv(uint8_t* out, int capacity) override {
+            std::memset(out, 0xFF, static_cast<size_t>(capacity));  // replies never complete
+            *read_ += capacity;
+            return capacity;
+        }
+        int Pending() override { return *read_ < kStreamedAtMost ? kSessionReadPiece : 0; }
+        NetEvents PollEvents() override {
+            NetEvents e;
+            e.bits = NetEvent::kRead;
+            return e;
+        }
+        int LastError() const override { return 0; }
+        void Close() override {}
+    private:
+        int* read_;
+    };
+    int read = 0;
+    SetNetSocketFactory([&read] { return std::make_unique<Streaming>(&read); });
+    CSessionMng s;
+    s.CreateSocket();
+    ASSERT_TRUE(s.Connect("127.0.0.1", 5000));
+    s.ProcessRecvQueue();
+    SetNetSocketFactory(nullptr);
+    EXPECT_LE(read, kSessionRingLimit + kSessionReadPiece);
+    EXPECT_FALSE(s.ClientSocket()->IsOpen());
+    EXPECT_LE(s.ClientSocket()->Ring().GetSize(), 2 * kSessionRingLimit);
+    EXPECT_TRUE(LogHas("login connection dropped"));
 }
 
 TEST_F(SessionTest, ServerNoticeFlag) {

@@ -114,6 +114,19 @@ TEST_F(EncryptedTest, DecryptCases) {
     }
 }
 
+// A failed decryption leaves nothing on stderr: the name and the decrypted bytes are the
+// server's message, not diagnostics.
+TEST_F(EncryptedTest, FailedDecryptionPrintsNothing) {
+    Bytes wrong = Encrypt("player1", Filled(20, 0x5A));
+    wrong[0] = 'q';  // the key no longer matches the name inside
+    Bytes out(100, 0);
+    ::testing::internal::CaptureStderr();
+    EXPECT_EQ(DecryptServerMessage(out.data(), static_cast<int>(out.size()), wrong.data(),
+                                   static_cast<int>(wrong.size())),
+              -3);
+    EXPECT_EQ(::testing::internal::GetCapturedStderr(), "");
+}
+
 TEST_F(EncryptedTest, KeyFillerIsASetting) {
     Bytes m = Encrypt("ab", Bytes{1, 2, 3, 4});
     uint8_t out[16];

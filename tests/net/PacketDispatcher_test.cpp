@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
+
 #include "NetTestUtil.h"
 #include "fakes/LogCapture.h"
 #include "fakes/NetFakeHooks.h"
@@ -212,6 +214,17 @@ TEST_F(DispatcherTest, NameList) {
     Deliver(names(1000, 1));
     EXPECT_EQ(ServerNameList()[0], 'A');
     EXPECT_EQ(ServerNameList()[15], 0);
+    // Names filling their whole slot are cut to leave the slot's terminator; the fifth no
+    // longer runs off the end of the list.
+    Bytes full = S32(5);
+    for (int i = 0; i < 5; ++i)
+        full = full + Bytes(15, static_cast<uint8_t>('a' + i));
+    Deliver(Packet(0, DispatchOpcode::kNameList, full));
+    for (int i = 0; i < kServerNameCount; ++i) {
+        const char* slot = ServerNameList() + i * kServerNameSize;
+        EXPECT_EQ(std::string(slot, strnlen(slot, kServerNameSize)),
+                  std::string(kServerNameSize - 1, static_cast<char>('a' + i)));
+    }
 }
 
 TEST_F(DispatcherTest, AnswerRequestSendsTheConfiguredText) {

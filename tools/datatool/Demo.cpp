@@ -137,6 +137,8 @@ bool BuildDemo(const std::string& sourcesDir, const std::string& installDir, std
     for (const DemoImage& d : DemoImages())
         if (!WriteDemoImage(installDir, d, error))
             return false;
+    if (!WriteUiChatDemoImages(installDir, error))
+        return false;
     return WriteDemoModels(installDir, error);
 }
 

@@ -24,6 +24,9 @@ const std::vector<DemoImage>& DemoImages();
 // border, so that neighbouring pictures on the screen can be told apart.
 bool WriteDemoImage(const std::string& installDir, const DemoImage& image, std::string* error);
 
+// The chat list's, board's, message boxes' and number display's pictures.
+bool WriteUiChatDemoImages(const std::string& installDir, std::string* error);
+
 // Writes installDir/client (every data table, built from sourcesDir) and installDir/datas (the
 // placeholder pictures). Folders are created as needed; existing files are replaced.
 bool BuildDemo(const std::string& sourcesDir, const std::string& installDir, std::string* error);

@@ -40,12 +40,10 @@ bool DigestEquals(std::string_view a, std::string_view b) {
     if (a.size() != b.size())
         return false;
     unsigned diff = 0;
-    for (size_t i = 0; i < a.size(); ++i) {
-        auto lower = [](char c) {
-            return static_cast<unsigned char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
-        };
-        diff |= static_cast<unsigned>(lower(a[i]) ^ lower(b[i]));
-    }
+    // Exact: digests are lower-case hex on the wire and in the table (lowered when loaded).
+    for (size_t i = 0; i < a.size(); ++i)
+        diff |= static_cast<unsigned>(static_cast<unsigned char>(a[i]) ^
+                                      static_cast<unsigned char>(b[i]));
     return diff == 0;
 }
 

@@ -30,6 +30,7 @@ const char* UsageText() {
            "  --log FILE        write the message log to FILE instead of standard output\n"
            "  --server-id N     server id in the game login reply (default 1)\n"
            "  --map N           map of new characters (default 1)\n"
+           "  --npcs N          NPCs around a character entering the world (default 5)\n"
            "  --help            this text\n";
 }
 
@@ -81,6 +82,12 @@ bool ParseArguments(const std::vector<std::string>& args, CommandLine* out, std:
                 return false;
             }
             out->server.start_map = static_cast<int32_t>(n);
+        } else if (a == "--npcs") {
+            if (!ParseNumber(v, 0, 200, &n)) {
+                *error = "--npcs: not a number from 0 to 200: " + v;
+                return false;
+            }
+            out->server.npcs = static_cast<int>(n);
         } else {
             *error = "unknown option: " + a;
             return false;

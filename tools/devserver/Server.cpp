@@ -24,6 +24,9 @@ constexpr size_t kMaxOutput = 4 * 1024 * 1024;  // unsent bytes before a client 
 constexpr uint16_t kLoginRefused = 9;  // login reply result for a wrong account or password
 constexpr uint32_t kGameLoginRefused = 1;
 constexpr int32_t kCreateRefusedName = 0;
+// The code of the generic error reply (0x2500) for a request the session may not make yet: the
+// client shows it instead of waiting for an answer that never comes.
+constexpr uint16_t kErrorRequestRefused = 1;
 constexpr int32_t kCreateNoFreeSlot = 3;
 constexpr int32_t kDeleteDone = 1;
 constexpr int32_t kDeleteBadCode = 99;
@@ -109,7 +112,7 @@ int Server::Listen(int port, int* bound, std::string* error) {
     addr.sin_family = AF_INET;
     addr.sin_port = htons(static_cast<uint16_t>(port));
     addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    if (::bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0 || ::listen(fd, 16) != 0) {
+    if (::bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0 || ::listen(fd, SOMAXCONN) != 0) {
         *error = "port " + std::to_string(port) + ": " + std::strerror(errno);
         ::close(fd);
         return -1;
@@ -205,6 +208,8 @@ void Server::Step(int timeout_ms) {
     }
     for (size_t i = 0; i < connections_.size(); ++i)
         RunScript(*connections_[i]);
+    for (size_t i = 0; i < connections_.size(); ++i)
+        NpcTick(*connections_[i]);
 
     for (size_t i = 0; i < connections_.size();) {
         Connection& c = *connections_[i];
@@ -620,6 +625,7 @@ void Server::HandleSession(Connection& c, const Bytes& packet) {
         case kServerList:
             if (!c.logged_in || !c.second_verified) {
                 Log(c, "server list refused: the second password was not verified");
+                RefuseSession(c);
                 return;
             }
             SendServerList(c);
@@ -627,6 +633,7 @@ void Server::HandleSession(Connection& c, const Bytes& packet) {
         case kSelectServer: {
             if (!c.logged_in || !c.second_verified) {
                 Log(c, "server choice refused: the second password was not verified");
+                RefuseSession(c);
                 return;
             }
             game_grants_.insert(c.account);
@@ -639,7 +646,17 @@ void Server::HandleSession(Connection& c, const Bytes& packet) {
             Log(c, "ignored");
             return;
     }
-    Log(c, "ignored: not logged in");
+    Log(c, "refused: not logged in");
+    RefuseSession(c);
+}
+
+void Server::RefuseSession(Connection& c) {
+    Bytes body;
+    ByteWriter w(body);
+    w.U16(kErrorRequestRefused);
+    w.U8(0);
+    w.U8(0);
+    EmitSession(c, session::kError, body);
 }
 
 void Server::SendServerList(Connection& c) {
@@ -736,6 +753,9 @@ void Server::HandleGame(Connection& c, const Bytes& packet) {
             return;
         case kChat:
             Chat(c, packet);
+            return;
+        case kClientReady:
+            Log(c, "client ready on the map");
             return;
         case kKeepAlive:
         case kReadyNotice:
@@ -1015,10 +1035,13 @@ void Server::EnterWorld(Connection& c, int slot) {
     for (Connection* o : others)
         EmitGame(*o, c.id, game::kCharacterRecords, arrival);
     Log(c, "entered the world as " + ch->name + " (id " + std::to_string(c.id) + ")");
+    SendNpcWorld(c);
 }
 
 void Server::LeaveWorld(Connection& c) {
     Character* ch = CharacterOf(c);
+    if (c.in_world)
+        SendNpcsLeave(c);
     c.in_world = false;
     if (!ch)
         return;

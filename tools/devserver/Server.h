@@ -27,6 +27,7 @@ struct ServerOptions {
     uint32_t server_id = 1;  // reply 2: 1 goes straight to character select
     uint32_t channel_id = 1;
     int32_t start_map = 1;
+    int npcs = 5;  // NPCs around a character that enters the world
     float start_x = 0, start_y = 20, start_z = 0;
     // Milliseconds of a monotonic clock; tests drive their own.
     std::function<uint64_t()> clock;
@@ -86,6 +87,8 @@ private:
         std::vector<Bytes> bundle;
         std::deque<ScriptStep> script;
         uint64_t resume_at = 0;
+        uint64_t next_npc_move = 0;  // in the world: when the next NPC move goes out
+        int npc_moves = 0;
         std::set<size_t> fired;
         // login session
         std::string account;
@@ -120,6 +123,8 @@ private:
     void EmitGame(Connection& c, uint16_t id, uint16_t opcode, const Bytes& payload);
     void EmitGamePacket(Connection& c, const Bytes& packet);
     void EmitSession(Connection& c, uint16_t opcode, const Bytes& body);
+    // The generic error reply for a request refused in the session's state.
+    void RefuseSession(Connection& c);
     void FlushHeld(Connection& c);
 
     // Scenario.
@@ -140,6 +145,10 @@ private:
     void DeleteCharacter(Connection& c, const Bytes& packet);
     void EnterWorld(Connection& c, int slot);
     void LeaveWorld(Connection& c);
+    // The NPCs and drops of a character's surroundings (WorldNpcs.cpp).
+    void SendNpcWorld(Connection& c);
+    void NpcTick(Connection& c);
+    void SendNpcsLeave(Connection& c);
     void Move(Connection& c, const Bytes& packet);
     void Chat(Connection& c, const Bytes& packet);
     void ZoneLogin(Connection& c, const Bytes& packet, bool confirm);

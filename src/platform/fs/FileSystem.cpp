@@ -437,21 +437,30 @@ std::FILE* Open(std::string_view path, const char* mode) {
 }
 
 bool ReadWholeFile(std::string_view path, std::vector<uint8_t>& out) {
-    out.clear();
     std::string p = ResolvePath(path);
     int fd = ::open(p.c_str(), O_RDONLY | O_CLOEXEC);
     if (fd < 0) {
+        out.clear();
         return false;
     }
     struct stat st {};
     if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
         ::close(fd);
+        out.clear();
         return false;
     }
-    out.reserve(static_cast<size_t>(st.st_size));
-    uint8_t buf[65536];
+    // Straight into the vector at the size the file has now; a file that shrank meanwhile is cut
+    // to what was read, one that grew is read on to its end (the rare path copies).
+    // Not cleared first: a vector reused for a file of the same size is neither freed nor filled
+    // again, only read into.
+    const size_t size = static_cast<size_t>(st.st_size);
+    out.resize(size);
+    size_t have = 0;
     for (;;) {
-        ssize_t r = ::read(fd, buf, sizeof buf);
+        uint8_t more[4096];
+        const bool probing = have == size;  // usually one read that returns 0
+        ssize_t r =
+            probing ? ::read(fd, more, sizeof more) : ::read(fd, out.data() + have, size - have);
         if (r < 0 && errno == EINTR)
             continue;
         if (r < 0) {
@@ -461,9 +470,15 @@ bool ReadWholeFile(std::string_view path, std::vector<uint8_t>& out) {
         }
         if (r == 0)
             break;
-        out.insert(out.end(), buf, buf + r);
+        if (probing) {
+            out.insert(out.end(), more, more + r);
+            continue;  // have stays behind out.size(): keep probing into the stack buffer
+        }
+        have += static_cast<size_t>(r);
     }
     ::close(fd);
+    if (have < size)
+        out.resize(have);
     return true;
 }
 

@@ -349,8 +349,10 @@ struct DeviceCore {
 using AdapterDesc = AdapterConfig;
 
 using BackendFactory = std::unique_ptr<Backend> (*)(void* context);
+// keepAlive is held until the system object is released (the GL backend's video reference).
 IDirect3D9* MakeSystemObject(std::vector<AdapterDesc> adapters, BackendFactory factory,
-                             void* context, bool logging, std::vector<ScriptedFailure> failures);
+                             void* context, bool logging, std::vector<ScriptedFailure> failures,
+                             std::shared_ptr<void> keepAlive = {});
 
 D3DCAPS9 DefaultCaps();
 std::vector<D3DFORMAT> DefaultTextureFormats();

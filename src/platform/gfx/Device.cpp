@@ -71,6 +71,14 @@ Impl* As(Iface* p) {
     return p ? dynamic_cast<Impl*>(p) : nullptr;
 }
 
+// A line of the call log, formatted only when the log is on: with it off (the benchmarks, a
+// long-running client) formatting would be most of what a state change costs.
+#define DEVICE_LOG(...)              \
+    do {                             \
+        if (core_->logging)          \
+            core_->Log(__VA_ARGS__); \
+    } while (0)
+
 std::string Printf(const char* fmt, ...) __attribute__((format(printf, 1, 2)));
 std::string Printf(const char* fmt, ...) {
     char buf[256];
@@ -344,14 +352,14 @@ HRESULT DeviceImpl::Reset(D3DPRESENT_PARAMETERS* params) {
     Guard g(core_->mutex);
     if (!params)
         return D3DERR_INVALIDCALL;
-    core_->Log(Printf("Reset %ux%u %s", params->BackBufferWidth, params->BackBufferHeight,
+    DEVICE_LOG(Printf("Reset %ux%u %s", params->BackBufferWidth, params->BackBufferHeight,
                       FormatName(params->BackBufferFormat)));
     if (health_ == Health::Lost)
         return D3DERR_DEVICELOST;
     // Every default-pool resource the game still holds must be gone first, as on Windows.
     for (ResourceImpl* r : core_->defaultPool) {
         if (r->ExternalCount() > 0) {
-            core_->Log("Reset refused: default-pool resource still held");
+            DEVICE_LOG("Reset refused: default-pool resource still held");
             health_ = Health::NotReset;
             return D3DERR_INVALIDCALL;
         }
@@ -396,10 +404,10 @@ HRESULT DeviceImpl::Reset(D3DPRESENT_PARAMETERS* params) {
 HRESULT DeviceImpl::Present(const RECT* source, const RECT* dest, WindowHandle, const void*) {
     Guard g(core_->mutex);
     if (source) {
-        core_->Log(Printf("Present %d,%d-%d,%d", source->left, source->top, source->right,
+        DEVICE_LOG(Printf("Present %d,%d-%d,%d", source->left, source->top, source->right,
                           source->bottom));
     } else {
-        core_->Log("Present");
+        DEVICE_LOG("Present");
     }
     if (health_ != Health::Ok)
         return D3DERR_DEVICELOST;
@@ -494,7 +502,7 @@ HRESULT DeviceImpl::CreateTexture(UINT width, UINT height, UINT levels, DWORD us
     if (Failed(hr))
         return hr;
     auto* t = new TextureImpl(core_, width, height, levels, usage, format, pool, 1);
-    core_->Log(Printf("CreateTexture %ux%u levels=%u usage=0x%X %s pool=%u", width, height,
+    DEVICE_LOG(Printf("CreateTexture %ux%u levels=%u usage=0x%X %s pool=%u", width, height,
                       t->levels, usage, FormatName(format), pool));
     *texture = t;
     return D3D_OK;
@@ -520,7 +528,7 @@ HRESULT DeviceImpl::CreateCubeTexture(UINT edge, UINT levels, DWORD usage, D3DFO
     if (Failed(hr))
         return hr;
     *texture = new CubeTextureImpl(core_, edge, levels, usage, format, pool);
-    core_->Log(Printf("CreateCubeTexture %u usage=0x%X %s pool=%u", edge, usage, FormatName(format),
+    DEVICE_LOG(Printf("CreateCubeTexture %u usage=0x%X %s pool=%u", edge, usage, FormatName(format),
                       pool));
     return D3D_OK;
 }
@@ -538,7 +546,7 @@ HRESULT DeviceImpl::CreateVertexBuffer(UINT length, DWORD usage, DWORD fvf, D3DP
     if (Failed(hr))
         return hr;
     *buffer = new VertexBufferImpl(core_, length, usage, fvf, pool);
-    core_->Log(
+    DEVICE_LOG(
         Printf("CreateVertexBuffer %u usage=0x%X fvf=0x%X pool=%u", length, usage, fvf, pool));
     return D3D_OK;
 }
@@ -557,7 +565,7 @@ HRESULT DeviceImpl::CreateIndexBuffer(UINT length, DWORD usage, D3DFORMAT format
     if (Failed(hr))
         return hr;
     *buffer = new IndexBufferImpl(core_, length, usage, format, pool);
-    core_->Log(Printf("CreateIndexBuffer %u usage=0x%X %s pool=%u", length, usage,
+    DEVICE_LOG(Printf("CreateIndexBuffer %u usage=0x%X %s pool=%u", length, usage,
                       FormatName(format), pool));
     return D3D_OK;
 }
@@ -666,7 +674,7 @@ HRESULT DeviceImpl::StretchRect(IDirect3DSurface9* source, const RECT* sourceRec
     ++dst->version;
     if (dst->IsRenderTarget())
         backend_->WriteBack(*dst);
-    core_->Log("StretchRect");
+    DEVICE_LOG("StretchRect");
     return D3D_OK;
 }
 
@@ -694,7 +702,7 @@ HRESULT DeviceImpl::SetRenderTarget(DWORD index, IDirect3DSurface9* surface) {
     Bind(state_.renderTargets[index], s);
     if (index == 0)
         state_.viewport = {0, 0, s->width, s->height, 0.0f, 1.0f};
-    core_->Log(Printf("SetRenderTarget %u %s", index,
+    DEVICE_LOG(Printf("SetRenderTarget %u %s", index,
                       s == backBuffer_ ? "backbuffer" : (s ? "surface" : "null")));
     Changed(kDirtyTargets | kDirtyViewport | kDirtyTransforms);
     return D3D_OK;
@@ -717,7 +725,7 @@ HRESULT DeviceImpl::SetDepthStencilSurface(IDirect3DSurface9* surface) {
     if (s && !s->IsDepth())
         return D3DERR_INVALIDCALL;
     Bind(state_.depthStencil, s);
-    core_->Log(
+    DEVICE_LOG(
         Printf("SetDepthStencilSurface %s", s == autoDepth_ ? "auto" : (s ? "surface" : "null")));
     Changed(kDirtyTargets);
     return D3D_OK;
@@ -739,7 +747,7 @@ HRESULT DeviceImpl::BeginScene() {
     if (inScene_)
         return D3DERR_INVALIDCALL;
     inScene_ = true;
-    core_->Log("BeginScene");
+    DEVICE_LOG("BeginScene");
     return D3D_OK;
 }
 
@@ -748,7 +756,7 @@ HRESULT DeviceImpl::EndScene() {
     if (!inScene_)
         return D3DERR_INVALIDCALL;
     inScene_ = false;
-    core_->Log("EndScene");
+    DEVICE_LOG("EndScene");
     return D3D_OK;
 }
 
@@ -760,7 +768,7 @@ HRESULT DeviceImpl::Clear(DWORD count, const RECT* rects, DWORD flags, D3DCOLOR 
     if ((flags & (D3DCLEAR_ZBUFFER | D3DCLEAR_STENCIL)) && !state_.depthStencil) {
         return D3DERR_INVALIDCALL;
     }
-    core_->Log(Printf("Clear rects=%u flags=0x%X color=0x%08X z=%g stencil=%u", count, flags, color,
+    DEVICE_LOG(Printf("Clear rects=%u flags=0x%X color=0x%08X z=%g stencil=%u", count, flags, color,
                       z, stencil));
     if (health_ != Health::Ok)
         return D3D_OK;
@@ -790,7 +798,7 @@ HRESULT DeviceImpl::SetTransform(D3DTRANSFORMSTATETYPE t, const D3DMATRIX* m) {
             line += Printf("%u", t - D3DTS_TEXTURE0);
         for (int i = 0; i < 16; ++i)
             line += Printf(" %g", m->m[i / 4][i % 4]);
-        core_->Log(line);
+        DEVICE_LOG(line);
     }
     Changed(kDirtyTransforms | kDirtyLights);
     return D3D_OK;
@@ -823,7 +831,7 @@ HRESULT DeviceImpl::SetViewport(const D3DVIEWPORT9* v) {
         return D3DERR_INVALIDCALL;
     }
     state_.viewport = *v;
-    core_->Log(Printf("SetViewport %u,%u %ux%u z=%g..%g", v->X, v->Y, v->Width, v->Height, v->MinZ,
+    DEVICE_LOG(Printf("SetViewport %u,%u %ux%u z=%g..%g", v->X, v->Y, v->Width, v->Height, v->MinZ,
                       v->MaxZ));
     Changed(kDirtyViewport | kDirtyTransforms);
     return D3D_OK;
@@ -842,7 +850,7 @@ HRESULT DeviceImpl::SetMaterial(const D3DMATERIAL9* m) {
     if (!m)
         return D3DERR_INVALIDCALL;
     state_.material = *m;
-    core_->Log(Printf("SetMaterial diffuse=%g,%g,%g,%g", m->Diffuse.r, m->Diffuse.g, m->Diffuse.b,
+    DEVICE_LOG(Printf("SetMaterial diffuse=%g,%g,%g,%g", m->Diffuse.r, m->Diffuse.g, m->Diffuse.b,
                       m->Diffuse.a));
     Changed(kDirtyLights);
     return D3D_OK;
@@ -863,7 +871,7 @@ HRESULT DeviceImpl::SetLight(DWORD index, const D3DLIGHT9* light) {
         return D3DERR_INVALIDCALL;
     }
     state_.lights[index].light = *light;
-    core_->Log(Printf("SetLight %u type=%u", index, light->Type));
+    DEVICE_LOG(Printf("SetLight %u type=%u", index, light->Type));
     Changed(kDirtyLights);
     return D3D_OK;
 }
@@ -889,7 +897,7 @@ HRESULT DeviceImpl::LightEnable(DWORD index, BOOL enable) {
         slot.light.Direction = {0, 0, 1};
     }
     slot.enabled = enable != 0;
-    core_->Log(Printf("LightEnable %u %d", index, enable ? 1 : 0));
+    DEVICE_LOG(Printf("LightEnable %u %d", index, enable ? 1 : 0));
     Changed(kDirtyLights);
     return D3D_OK;
 }
@@ -909,11 +917,11 @@ HRESULT DeviceImpl::SetRenderState(D3DRENDERSTATETYPE s, DWORD value) {
     state_.render[s] = value;
     if (core_->logging) {
         if (IsFloatState(s)) {
-            core_->Log(Printf("SetRenderState %s %g", RenderStateName(s), BitsFloat(value)));
+            DEVICE_LOG(Printf("SetRenderState %s %g", RenderStateName(s), BitsFloat(value)));
         } else if (IsColorState(s)) {
-            core_->Log(Printf("SetRenderState %s 0x%08X", RenderStateName(s), value));
+            DEVICE_LOG(Printf("SetRenderState %s 0x%08X", RenderStateName(s), value));
         } else {
-            core_->Log(Printf("SetRenderState %s %u", RenderStateName(s), value));
+            DEVICE_LOG(Printf("SetRenderState %s %u", RenderStateName(s), value));
         }
     }
     Changed(kDirtyRender | kDirtyLights | kDirtyStages);
@@ -946,7 +954,7 @@ HRESULT DeviceImpl::SetTexture(DWORD stage, IDirect3DBaseTexture9* texture) {
     if (state_.textures[stage] != t)
         Changed(kDirtyTextures | kDirtySamplers | kDirtyStages);
     Bind(state_.textures[stage], t);
-    core_->Log(Printf(
+    DEVICE_LOG(Printf(
         "SetTexture %u %s", stage,
         t ? Printf("%ux%u %s", t->width, t->height, FormatName(t->format)).c_str() : "null"));
     return D3D_OK;
@@ -968,7 +976,7 @@ HRESULT DeviceImpl::SetTextureStageState(DWORD stage, D3DTEXTURESTAGESTATETYPE t
     if (stage >= kMaxTextureStages || type >= kTextureStageStateCount)
         return D3DERR_INVALIDCALL;
     state_.stage[stage][type] = value;
-    core_->Log(Printf("SetTextureStageState %u %s %u", stage, TextureStageStateName(type), value));
+    DEVICE_LOG(Printf("SetTextureStageState %u %s %u", stage, TextureStageStateName(type), value));
     Changed(kDirtyStages | kDirtyTransforms);
     return D3D_OK;
 }
@@ -987,7 +995,7 @@ HRESULT DeviceImpl::SetSamplerState(DWORD sampler, D3DSAMPLERSTATETYPE type, DWO
     if (sampler >= kMaxSamplers || type >= kSamplerStateCount)
         return D3DERR_INVALIDCALL;
     state_.sampler[sampler][type] = value;
-    core_->Log(Printf("SetSamplerState %u %s %u", sampler, SamplerStateName(type), value));
+    DEVICE_LOG(Printf("SetSamplerState %u %s %u", sampler, SamplerStateName(type), value));
     Changed(kDirtySamplers);
     return D3D_OK;
 }
@@ -1012,7 +1020,7 @@ HRESULT DeviceImpl::Submit(const DrawCall& call, const char* what) {
         }
         if (state_.vertexShader)
             line += " vs=" + state_.vertexShader->name;
-        core_->Log(line);
+        DEVICE_LOG(line);
     }
     if (health_ != Health::Ok)
         return D3D_OK;
@@ -1140,7 +1148,7 @@ HRESULT DeviceImpl::CreateVertexDeclaration(const D3DVERTEXELEMENT9* elements,
 HRESULT DeviceImpl::SetVertexDeclaration(IDirect3DVertexDeclaration9* decl) {
     Guard g(core_->mutex);
     Bind(state_.declaration, As<VertexDeclarationImpl>(decl));
-    core_->Log(decl ? "SetVertexDeclaration" : "SetVertexDeclaration null");
+    DEVICE_LOG(decl ? "SetVertexDeclaration" : "SetVertexDeclaration null");
     Changed(kDirtyShaders);
     return D3D_OK;
 }
@@ -1160,7 +1168,7 @@ HRESULT DeviceImpl::SetFVF(DWORD fvf) {
     state_.fvf = fvf;
     // Setting an FVF replaces the declaration, as on Windows.
     Bind(state_.declaration, static_cast<VertexDeclarationImpl*>(nullptr));
-    core_->Log(Printf("SetFVF 0x%X", fvf));
+    DEVICE_LOG(Printf("SetFVF 0x%X", fvf));
     Changed(kDirtyShaders);
     return D3D_OK;
 }
@@ -1261,7 +1269,7 @@ HRESULT DeviceImpl::SetVertexShader(IDirect3DVertexShader9* shader) {
     Guard g(core_->mutex);
     auto* s = shader ? static_cast<ShaderImpl*>(shader) : nullptr;
     Bind(state_.vertexShader, s);
-    core_->Log("SetVertexShader " +
+    DEVICE_LOG("SetVertexShader " +
                (s ? (s->name.empty() ? std::string("unnamed") : s->name) : std::string("null")));
     Changed(kDirtyShaders);
     return D3D_OK;
@@ -1282,7 +1290,7 @@ HRESULT DeviceImpl::SetVertexShaderConstantF(UINT start, const float* data, UINT
     if (!data || uint64_t(start) + count > kMaxVertexShaderConstants)
         return D3DERR_INVALIDCALL;
     std::memcpy(state_.vsConstants[start], data, size_t(count) * 16);
-    core_->Log(Printf("SetVertexShaderConstantF c%u x%u", start, count));
+    DEVICE_LOG(Printf("SetVertexShaderConstantF c%u x%u", start, count));
     Changed(kDirtyShaders);
     return D3D_OK;
 }
@@ -1317,7 +1325,7 @@ HRESULT DeviceImpl::SetPixelShader(IDirect3DPixelShader9* shader) {
     Guard g(core_->mutex);
     auto* s = shader ? static_cast<ShaderImpl*>(shader) : nullptr;
     Bind(state_.pixelShader, s);
-    core_->Log(s ? "SetPixelShader" : "SetPixelShader null");
+    DEVICE_LOG(s ? "SetPixelShader" : "SetPixelShader null");
     Changed(kDirtyShaders);
     return D3D_OK;
 }
@@ -1358,7 +1366,7 @@ HRESULT DeviceImpl::SetStreamSource(UINT stream, IDirect3DVertexBuffer9* buffer,
     Bind(s.buffer, As<VertexBufferImpl>(buffer));
     s.offset = buffer ? offset : 0;
     s.stride = buffer ? stride : 0;
-    core_->Log(Printf("SetStreamSource %u %s offset=%u stride=%u", stream,
+    DEVICE_LOG(Printf("SetStreamSource %u %s offset=%u stride=%u", stream,
                       buffer ? "buffer" : "null", offset, stride));
     Changed(kDirtyShaders);
     return D3D_OK;
@@ -1381,7 +1389,7 @@ HRESULT DeviceImpl::GetStreamSource(UINT stream, IDirect3DVertexBuffer9** buffer
 HRESULT DeviceImpl::SetIndices(IDirect3DIndexBuffer9* buffer) {
     Guard g(core_->mutex);
     Bind(state_.indices, As<IndexBufferImpl>(buffer));
-    core_->Log(buffer ? "SetIndices buffer" : "SetIndices null");
+    DEVICE_LOG(buffer ? "SetIndices buffer" : "SetIndices null");
     Changed(kDirtyShaders);
     return D3D_OK;
 }

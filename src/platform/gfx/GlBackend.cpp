@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <cstring>
 #include <map>
 #include <thread>
@@ -15,6 +16,7 @@
 #include "platform/gfx/DeviceImpl.h"
 #include "platform/gfx/GlShaders.h"
 #include "platform/gfx/PixelFormat.h"
+#include "platform/window/SdlVideo.h"
 
 namespace platform::gfx {
 
@@ -282,15 +284,20 @@ D3DMATRIX Multiply(const D3DMATRIX& a, const D3DMATRIX& b) {
     return r;
 }
 
-// The last user shuts SDL down, which also lets go of its desktop-bus connection.
-void QuitVideo() {
-    SDL_QuitSubSystem(SDL_INIT_VIDEO);
-    if (SDL_WasInit(SDL_INIT_EVERYTHING) == 0)
-        SDL_Quit();
+// A context that cannot be made current must not be drawn with: say so where it is seen.
+void ReportContextFault(const char* what) {
+    char line[256];
+    std::snprintf(line, sizeof line, "gl: %s failed: %s\n", what, SDL_GetError());
+    std::fputs(line, stderr);
+    base::OutputDebugStringA(line);
 }
 
+// Each context draws on a surface of its own (a hidden 1x1 window: a pbuffer under EGL), and
+// only Present binds the device window, for the copy and the swap. Some drivers (EGL) refuse a
+// surface that is current in another thread, so the window is never left bound to a context.
 struct Context {
     SDL_GLContext gl = nullptr;
+    SDL_Window* surface = nullptr;
     std::map<std::pair<GLuint, uint64_t>, GLuint> fbos;  // (colour texture, level/face/depth)
     std::vector<GLuint> staleFbos;
     GLuint currentFbo = 0;
@@ -301,20 +308,19 @@ class GlBackend final : public Backend {
 public:
     ~GlBackend() override {
         if (!main_.gl) {
-            if (ownWindow_ && window_)
-                SDL_DestroyWindow(window_);
-            if (videoStarted_)
-                QuitVideo();
+            DestroyWindows();
             return;
         }
-        Enter();
-        batch_.vertices = 0;
+        if (Enter()) {
+            batch_.vertices = 0;
+            graveyard_->alive = false;
+            DeleteDead();
+        }
         graveyard_->alive = false;
-        DeleteDead();
         for (Context* c : {&main_, &worker_}) {
             if (!c->gl)
                 continue;
-            if (SDL_GL_MakeCurrent(window_, c->gl) == 0) {
+            if (SDL_GL_MakeCurrent(c->surface, c->gl) == 0) {
                 for (auto& f : c->fbos)
                     glDeleteFramebuffers(1, &f.second);
                 for (GLuint f : c->staleFbos)
@@ -329,14 +335,25 @@ public:
                 }
             }
         }
-        SDL_GL_MakeCurrent(window_, nullptr);
+        SDL_GL_MakeCurrent(main_.surface, nullptr);
         if (worker_.gl)
             SDL_GL_DeleteContext(worker_.gl);
         SDL_GL_DeleteContext(main_.gl);
-        if (ownWindow_)
+        DestroyWindows();
+    }
+
+    void DestroyWindows() {
+        for (Context* c : {&main_, &worker_}) {
+            if (c->surface)
+                SDL_DestroyWindow(c->surface);
+            c->surface = nullptr;
+        }
+        if (ownWindow_ && window_)
             SDL_DestroyWindow(window_);
+        window_ = nullptr;
         if (videoStarted_)
-            QuitVideo();
+            window::ReleaseSdlVideo();
+        videoStarted_ = false;
     }
 
     void WindowSize(WindowHandle window, UINT* w, UINT* h) override {
@@ -349,7 +366,8 @@ public:
 
     HRESULT Start(DeviceImpl& device, const D3DPRESENT_PARAMETERS& pp) override {
         device_ = &device;
-        if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0)
+        // The system object already holds video from its adapter query, so this only counts.
+        if (!window::AcquireSdlVideo())
             return D3DERR_NOTAVAILABLE;
         videoStarted_ = true;
         window_ = static_cast<SDL_Window*>(pp.hDeviceWindow);
@@ -367,20 +385,35 @@ public:
             if (!window_)
                 return D3DERR_NOTAVAILABLE;
         }
+        for (Context* c : {&main_, &worker_}) {
+            c->surface = SDL_CreateWindow("", SDL_WINDOWPOS_UNDEFINED, SDL_WINDOWPOS_UNDEFINED, 1,
+                                          1, SDL_WINDOW_OPENGL | SDL_WINDOW_HIDDEN);
+            if (!c->surface) {
+                ReportContextFault("creating a context surface");
+                return D3DERR_NOTAVAILABLE;
+            }
+        }
+        // Made on the window so that its configuration suits the window for Present.
         SDL_GL_SetAttribute(SDL_GL_SHARE_WITH_CURRENT_CONTEXT, 0);
         main_.gl = SDL_GL_CreateContext(window_);
         if (!main_.gl)
             return D3DERR_NOTAVAILABLE;
+        // The swap interval belongs to the window's surface on some drivers: set while bound.
+        SDL_GL_SetSwapInterval(pp.PresentationInterval == D3DPRESENT_INTERVAL_IMMEDIATE ? 0 : 1);
         SDL_GL_SetAttribute(SDL_GL_SHARE_WITH_CURRENT_CONTEXT, 1);
         worker_.gl = SDL_GL_CreateContext(window_);
         SDL_GL_SetAttribute(SDL_GL_SHARE_WITH_CURRENT_CONTEXT, 0);
+        if (!worker_.gl)
+            ReportContextFault("creating the second thread's context");
         owner_ = std::this_thread::get_id();
-        SDL_GL_MakeCurrent(window_, main_.gl);
+        if (SDL_GL_MakeCurrent(main_.surface, main_.gl) != 0) {
+            ReportContextFault("making the device context current");
+            return D3DERR_NOTAVAILABLE;
+        }
         current_ = &main_;
         if (epoxy_gl_version() < 21 || !epoxy_has_gl_extension("GL_ARB_framebuffer_object")) {
             return D3DERR_NOTAVAILABLE;
         }
-        SDL_GL_SetSwapInterval(pp.PresentationInterval == D3DPRESENT_INTERVAL_IMMEDIATE ? 0 : 1);
         bgraColors_ =
             epoxy_gl_version() >= 32 || epoxy_has_gl_extension("GL_ARB_vertex_array_bgra");
         anisotropy_ = epoxy_has_gl_extension("GL_EXT_texture_filter_anisotropic");
@@ -392,19 +425,26 @@ public:
     }
 
     HRESULT Reset(const D3DPRESENT_PARAMETERS& pp) override {
-        Enter();
+        if (!Enter())
+            return D3DERR_DEVICELOST;
         Flush();
         if (ownWindow_) {
             SDL_SetWindowSize(window_, int(pp.BackBufferWidth), int(pp.BackBufferHeight));
         }
-        SDL_GL_SetSwapInterval(pp.PresentationInterval == D3DPRESENT_INTERVAL_IMMEDIATE ? 0 : 1);
+        HRESULT hr = D3DERR_DEVICELOST;
+        if (BindWindow()) {
+            SDL_GL_SetSwapInterval(pp.PresentationInterval == D3DPRESENT_INTERVAL_IMMEDIATE ? 0
+                                                                                           : 1);
+            hr = UnbindWindow() ? D3D_OK : D3DERR_DEVICELOST;
+        }
         Leave();
-        return D3D_OK;
+        return hr;
     }
 
     void Clear(const DeviceState& st, DWORD count, const RECT* rects, DWORD flags, D3DCOLOR color,
                float z, DWORD stencil) override {
-        Enter();
+        if (!Enter())
+            return;
         Flush();
         if (!BindTargets(st)) {
             Leave();
@@ -452,7 +492,8 @@ public:
     }
 
     void Draw(const DeviceState& st, const DrawCall& call) override {
-        Enter();
+        if (!Enter())
+            return;
         if (st.effectPass || st.vertexShader) {
             if (DrawProgrammed(st, call)) {
                 Leave();
@@ -495,10 +536,15 @@ public:
     }
 
     HRESULT Present(const RECT* source, const RECT* dest) override {
-        Enter();
+        if (!Enter())
+            return D3DERR_DEVICELOST;
         Flush();
         SurfaceImpl* bb = device_->BackBufferSurface();
         GlTexture* tex = bb ? SurfaceTexture(*bb) : nullptr;
+        if (!BindWindow()) {
+            Leave();
+            return D3DERR_DEVICELOST;
+        }
         if (tex) {
             GLuint fbo = FboFor(tex->name, GL_TEXTURE_2D, 0, 0);
             glBindFramebuffer(GL_READ_FRAMEBUFFER, fbo);
@@ -513,14 +559,16 @@ public:
             glBindFramebuffer(GL_FRAMEBUFFER, current_->currentFbo);
         }
         SDL_GL_SwapWindow(window_);
+        HRESULT hr = UnbindWindow() ? D3D_OK : D3DERR_DEVICELOST;
         Leave();
-        return D3D_OK;
+        return hr;
     }
 
     void ReadBack(SurfaceImpl& s) override {
         if (s.IsDepth())
             return;
-        Enter();
+        if (!Enter())
+            return;
         Flush();
         GlTexture* tex = SurfaceTexture(s);
         if (!tex || !tex->storage) {
@@ -549,7 +597,8 @@ public:
     void WriteBack(SurfaceImpl& s) override {
         if (s.IsDepth())
             return;
-        Enter();
+        if (!Enter())
+            return;
         Flush();
         if (GlTexture* tex = SurfaceTexture(s))
             UploadLevel(*tex, s, TargetOf(s, *tex));
@@ -559,14 +608,21 @@ public:
     uint32_t skippedShaderDraws() const { return skippedShaderDraws_; }
 
 private:
-    // Makes the calling thread's context current: the main one on the thread that made the
-    // device, the shared one on any other (the loading-screen worker).
-    void Enter() {
+    // Makes the calling thread's context current on its own surface: the main one on the thread
+    // that made the device, the shared one on any other (the loading-screen worker). False, said
+    // on stderr, when the driver refuses: the call is then dropped instead of issuing GL
+    // commands with no context.
+    bool Enter() {
         Context* want = std::this_thread::get_id() == owner_ ? &main_ : &worker_;
         if (!want->gl)
             want = &main_;
-        if (SDL_GL_GetCurrentContext() != want->gl)
-            SDL_GL_MakeCurrent(window_, want->gl);
+        if (SDL_GL_GetCurrentContext() != want->gl || SDL_GL_GetCurrentWindow() != want->surface) {
+            if (SDL_GL_MakeCurrent(want->surface, want->gl) != 0) {
+                ReportContextFault(want == &main_ ? "making the device context current"
+                                                  : "making the second thread's context current");
+                return false;
+            }
+        }
         if (current_ != want) {
             want->fresh = true;
             current_ = want;
@@ -575,6 +631,24 @@ private:
         if (batch_.vertices && !graveyard_->textures.empty())
             Flush();
         DeleteDead();
+        return true;
+    }
+
+    // The device window for Present's copy and swap; every backend call runs under the device's
+    // lock, so the window is bound in one thread at a time and given back before the call ends.
+    bool BindWindow() {
+        if (SDL_GL_MakeCurrent(window_, current_->gl) != 0) {
+            ReportContextFault("binding the device window");
+            return false;
+        }
+        return true;
+    }
+    bool UnbindWindow() {
+        if (SDL_GL_MakeCurrent(current_->surface, current_->gl) != 0) {
+            ReportContextFault("letting go of the device window");
+            return false;
+        }
+        return true;
     }
 
     // The shared context is let go after each call so that the next worker thread can take it.
@@ -583,7 +657,8 @@ private:
     void Leave() {
         if (current_ == &worker_) {
             glFinish();
-            SDL_GL_MakeCurrent(window_, nullptr);
+            if (SDL_GL_MakeCurrent(worker_.surface, nullptr) != 0)
+                ReportContextFault("letting go of the second thread's context");
         }
     }
 
@@ -1944,9 +2019,8 @@ std::unique_ptr<Backend> MakeGlBackend(void*) {
 }
 
 // What the adapter reports: the display's modes from SDL, the GL driver's strings.
+// The caller holds video open.
 bool DescribeAdapter(AdapterDesc* a) {
-    if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0)
-        return false;
     *a = DefaultAdapter();
     a->reference = false;
     a->modes.clear();
@@ -2011,24 +2085,28 @@ bool DescribeAdapter(AdapterDesc* a) {
             SDL_GL_DeleteContext(c);
         }
         SDL_DestroyWindow(w);
-        if (saved)
-            SDL_GL_MakeCurrent(savedWindow, saved);
+        if (saved && SDL_GL_MakeCurrent(savedWindow, saved) != 0)
+            ReportContextFault("restoring the context current before the adapter query");
     }
     a->renderTargetFormats = {D3DFMT_A8R8G8B8, D3DFMT_X8R8G8B8, D3DFMT_R5G6B5, D3DFMT_X1R5G5B5,
                               D3DFMT_A1R5G5B5};
     a->depthFormats = {D3DFMT_D16, D3DFMT_D24S8, D3DFMT_D24X8, D3DFMT_D32};
     a->videoMemory = 256ull << 20;
-    QuitVideo();
     return ok;
 }
 
 }  // namespace
 
+// Video stays open from the adapter query to the device: shutting it down between the two
+// made SDL reconnect to the display at once, which a loaded X server may refuse.
 IDirect3D9* CreateGlDirect3D() {
+    auto video = std::make_shared<window::SdlVideoHold>();
+    if (!video->held())
+        return nullptr;
     AdapterDesc adapter;
     if (!DescribeAdapter(&adapter))
         return nullptr;
-    return MakeSystemObject({adapter}, &MakeGlBackend, nullptr, false, {});
+    return MakeSystemObject({adapter}, &MakeGlBackend, nullptr, false, {}, std::move(video));
 }
 
 }  // namespace platform::gfx

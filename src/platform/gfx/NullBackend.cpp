@@ -50,15 +50,27 @@ private:
             return;
         r.right = std::min<int32_t>(r.right, int32_t(s.width));
         r.bottom = std::min<int32_t>(r.bottom, int32_t(s.height));
-        uint8_t px[4];
+        // Wide enough for the widest format (128 bits): EncodePixel writes at most the low four
+        // bytes, the rest of a wider pixel is zero rather than whatever the stack held.
+        uint8_t px[16] = {};
         EncodePixel(s.format, color, px);
         uint8_t* bits = s.Bits();
-        for (int32_t y = std::max(0, r.top); y < r.bottom; ++y) {
-            uint8_t* row = bits + size_t(y) * s.Pitch();
-            for (int32_t x = std::max(0, r.left); x < r.right; ++x) {
-                std::memcpy(row + size_t(x) * bpp, px, bpp);
-            }
+        const int32_t left = std::max(0, r.left);
+        const int32_t top = std::max(0, r.top);
+        if (left >= r.right || top >= r.bottom)
+            return;
+        const size_t rowBytes = size_t(r.right - left) * bpp;
+        // The first row by doubling copies of the pixel, every other row a copy of it.
+        uint8_t* first = bits + size_t(top) * s.Pitch() + size_t(left) * bpp;
+        const size_t pixelBytes = std::min<size_t>(bpp, sizeof px);  // bpp is at most 16
+        std::memcpy(first, px, pixelBytes);
+        for (size_t done = pixelBytes; done < rowBytes;) {
+            const size_t n = std::min(done, rowBytes - done);
+            std::memcpy(first + done, first, n);
+            done += n;
         }
+        for (int32_t y = top + 1; y < r.bottom; ++y)
+            std::memcpy(bits + size_t(y) * s.Pitch() + size_t(left) * bpp, first, rowBytes);
         ++s.version;
     }
 };

@@ -488,22 +488,28 @@ VertexLayout LayoutFromFvf(DWORD fvf) {
         put(l.diffuse, D3DDECLTYPE_D3DCOLOR, 4);
     if (fvf & D3DFVF_SPECULAR)
         put(l.specular, D3DDECLTYPE_D3DCOLOR, 4);
-    UINT count = std::min<UINT>(8, (fvf & D3DFVF_TEXCOUNT_MASK) >> D3DFVF_TEXCOUNT_SHIFT);
-    for (UINT i = 0; i < count; ++i) {
-        switch ((fvf >> (16 + 2 * i)) & 3) {
-            case D3DFVF_TEXTUREFORMAT1:
-                put(l.texcoord[i], D3DDECLTYPE_FLOAT1, 4);
-                break;
-            case D3DFVF_TEXTUREFORMAT2:
-                put(l.texcoord[i], D3DDECLTYPE_FLOAT2, 8);
-                break;
-            case D3DFVF_TEXTUREFORMAT3:
-                put(l.texcoord[i], D3DDECLTYPE_FLOAT3, 12);
-                break;
-            case D3DFVF_TEXTUREFORMAT4:
-                put(l.texcoord[i], D3DDECLTYPE_FLOAT4, 16);
-                break;
-        }
+    // The two format bits of each coordinate set give its type and size (indexed by the bits).
+    struct TexFormat {
+        uint8_t type;
+        UINT size;
+    };
+    static constexpr TexFormat kTexFormats[4] = {
+        {D3DDECLTYPE_FLOAT2, 8},   // D3DFVF_TEXTUREFORMAT2
+        {D3DDECLTYPE_FLOAT3, 12},  // D3DFVF_TEXTUREFORMAT3
+        {D3DDECLTYPE_FLOAT4, 16},  // D3DFVF_TEXTUREFORMAT4
+        {D3DDECLTYPE_FLOAT1, 4},   // D3DFVF_TEXTUREFORMAT1
+    };
+    static_assert(D3DFVF_TEXTUREFORMAT2 == 0 && D3DFVF_TEXTUREFORMAT3 == 1 &&
+                  D3DFVF_TEXTUREFORMAT4 == 2 && D3DFVF_TEXTUREFORMAT1 == 3);
+    const UINT count = (fvf & D3DFVF_TEXCOUNT_MASK) >> D3DFVF_TEXCOUNT_SHIFT;
+    // Bounded by the array itself (a count field may say up to 15) so the optimiser sees it too.
+    UINT i = 0;
+    for (VertexAttribute& texcoord : l.texcoord) {
+        if (i >= count)
+            break;
+        const TexFormat& f = kTexFormats[(fvf >> (16 + 2 * i)) & 3];
+        put(texcoord, f.type, f.size);
+        ++i;
     }
     l.fvfStride = at;
     return l;

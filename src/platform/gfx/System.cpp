@@ -1,6 +1,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 
 #include "platform/gfx/DeviceImpl.h"
 
@@ -30,8 +31,10 @@ bool Contains(const std::vector<D3DFORMAT>& list, D3DFORMAT f) {
 class SystemObject final : public IDirect3D9 {
 public:
     SystemObject(std::vector<AdapterDesc> adapters, BackendFactory factory, void* context,
-                 bool logging, std::vector<ScriptedFailure> failures)
-        : adapters_(std::move(adapters)),
+                 bool logging, std::vector<ScriptedFailure> failures,
+                 std::shared_ptr<void> keepAlive)
+        : keepAlive_(std::move(keepAlive)),
+          adapters_(std::move(adapters)),
           factory_(factory),
           context_(context),
           logging_(logging),
@@ -257,6 +260,7 @@ private:
     ~SystemObject() override = default;
     std::mutex mutex_;
     uint32_t refs_ = 1;
+    std::shared_ptr<void> keepAlive_;  // what the backend's adapter query opened, kept open
     std::vector<AdapterDesc> adapters_;
     BackendFactory factory_;
     void* context_;
@@ -272,8 +276,10 @@ void CopyText(char* dst, size_t size, const char* src) {
 }  // namespace
 
 IDirect3D9* MakeSystemObject(std::vector<AdapterDesc> adapters, BackendFactory factory,
-                             void* context, bool logging, std::vector<ScriptedFailure> failures) {
-    return new SystemObject(std::move(adapters), factory, context, logging, std::move(failures));
+                             void* context, bool logging, std::vector<ScriptedFailure> failures,
+                             std::shared_ptr<void> keepAlive) {
+    return new SystemObject(std::move(adapters), factory, context, logging, std::move(failures),
+                            std::move(keepAlive));
 }
 
 D3DCAPS9 DefaultCaps() {

@@ -258,7 +258,8 @@ bool SplitUrl(const std::string& url, UrlParts& parts) {
          !parts.host.empty() && get(CURLUPART_PORT, port, CURLU_DEFAULT_PORT) &&
          get(CURLUPART_PATH, parts.path, CURLU_URLDECODE);
     if (ok && get(CURLUPART_QUERY, query, CURLU_URLDECODE)) {
-        parts.path += "?" + query;
+        parts.path.push_back('?');
+        parts.path.append(query);
     }
     curl_url_cleanup(u);
     if (!ok) {
@@ -267,7 +268,9 @@ bool SplitUrl(const std::string& url, UrlParts& parts) {
     }
     parts.port = std::atoi(port.c_str());
     if (parts.path.empty()) {
-        parts.path = "/";
+        // push_back rather than assigning "/": GCC 12 at -O3 warns of a memcpy overlap that the
+        // assignment of a literal cannot have (-Wrestrict, a known false report).
+        parts.path.push_back('/');
     }
     return true;
 }

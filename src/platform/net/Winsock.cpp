@@ -1122,6 +1122,79 @@ SOCKET ConnectTcp(const std::string& host, uint16_t port, bool blocking) {
     return s;
 }
 
+bool IsIPv4Literal(const std::string& host) {
+    ::in_addr a{};
+    return ::inet_pton(AF_INET, host.c_str(), &a) == 1;
+}
+
+SOCKET ConnectTcpWithin(const std::string& host, uint16_t port, int timeoutMs, bool blocking) {
+    uint32_t address;
+    if (port == 0) {
+        Fail(WSAEADDRNOTAVAIL);
+        return INVALID_SOCKET;
+    }
+    if (!ResolveIPv4(host, address)) {
+        Fail(WSAHOST_NOT_FOUND);
+        return INVALID_SOCKET;
+    }
+    SOCKET s = socket(kAfInet, kSockStream, 0);
+    if (s == INVALID_SOCKET) {
+        return INVALID_SOCKET;
+    }
+    auto fail = [&](int err) {
+        closesocket(s);
+        Fail(err);
+        return INVALID_SOCKET;
+    };
+    uint32_t on = 1;
+    if (ioctlsocket(s, kFionbio, &on) != 0) {
+        return fail(WSAGetLastError());
+    }
+    sockaddr_in addr{};
+    addr.sin_family = kAfInet;
+    addr.sin_port = htons(port);
+    addr.sin_addr.s_addr = address;
+    if (connect(s, reinterpret_cast<const sockaddr*>(&addr), sizeof addr) != 0) {
+        int err = WSAGetLastError();
+        if (err != WSAEWOULDBLOCK) {
+            return fail(err);
+        }
+        pollfd p{s, POLLOUT, 0};
+        int n;
+        do {
+            n = ::poll(&p, 1, timeoutMs);
+        } while (n < 0 && errno == EINTR);
+        if (n == 0) {
+            return fail(WSAETIMEDOUT);
+        }
+        if (n < 0) {
+            return fail(WsaFromErrno(errno));
+        }
+        int soError = 0;
+        socklen_t length = sizeof soError;
+        if (::getsockopt(s, SOL_SOCKET, SO_ERROR, &soError, &length) != 0) {
+            return fail(WsaFromErrno(errno));
+        }
+        if (soError != 0) {
+            return fail(WsaFromErrno(soError));
+        }
+        auto& reg = Reg();
+        std::lock_guard<std::mutex> lock(reg.mutex);
+        if (SocketState* st = reg.Find(s)) {
+            st->connecting = false;
+            st->connected = true;
+            st->writeArmed = true;
+        }
+    }
+    if (blocking) {
+        uint32_t off = 0;
+        if (ioctlsocket(s, kFionbio, &off) != 0) {
+            return fail(WSAGetLastError());
+        }
+    }
+    return s;
+}
+
 int WaitReadable(SOCKET s, int timeoutMs) {
     pollfd p{s, POLLIN, 0};
     int n;

@@ -262,6 +262,11 @@ bool ResolveIPv4(const std::string& host, uint32_t& address);
 // A TCP socket connected to host:port (blocking connect), left blocking or made non-blocking.
 // INVALID_SOCKET and the last error on failure (WSAHOST_NOT_FOUND for an unknown name).
 SOCKET ConnectTcp(const std::string& host, uint16_t port, bool blocking);
+// The same with the connect bounded by timeoutMs (WSAETIMEDOUT when the peer never answers);
+// port 0 is refused (WSAEADDRNOTAVAIL).
+SOCKET ConnectTcpWithin(const std::string& host, uint16_t port, int timeoutMs, bool blocking);
+// Whether the text is a dotted-quad IPv4 address (no names, no shortened or octal forms).
+bool IsIPv4Literal(const std::string& host);
 // Waits until the socket is readable (data, a connection to accept, or a close) or the time is
 // up: 1 readable, 0 time up, SOCKET_ERROR on failure.
 int WaitReadable(SOCKET s, int timeoutMs);

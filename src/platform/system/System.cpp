@@ -12,6 +12,8 @@
 #include <mutex>
 #include <optional>
 
+#include "platform/window/SdlVideo.h"
+
 namespace platform::system {
 
 namespace {
@@ -33,7 +35,7 @@ GlDriverInfo RunGlQuery() {
     const char* video = std::getenv("CLIENT_VIDEO");
     if (video && std::strcmp(video, "null") == 0)
         return info;
-    if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0)
+    if (!window::AcquireSdlVideo())
         return info;
     SDL_Window* w = SDL_CreateWindow("", 0, 0, 1, 1, SDL_WINDOW_OPENGL | SDL_WINDOW_HIDDEN);
     if (w) {
@@ -57,9 +59,7 @@ GlDriverInfo RunGlQuery() {
         }
         SDL_DestroyWindow(w);
     }
-    SDL_QuitSubSystem(SDL_INIT_VIDEO);
-    if (SDL_WasInit(SDL_INIT_EVERYTHING) == 0)
-        SDL_Quit();
+    window::ReleaseSdlVideo();
     return info;
 }
 
@@ -242,7 +242,7 @@ MachineFacts ReadMachineFacts() {
     const char* lang = std::getenv("LANG");
     f.language = lang ? lang : "";
     f.gl = QueryGlDriverInfo();
-    if (f.gl.available && SDL_InitSubSystem(SDL_INIT_VIDEO) == 0) {
+    if (f.gl.available && window::AcquireSdlVideo()) {
         int n = SDL_GetNumVideoDisplays();
         for (int i = 0; i < n; ++i) {
             SDL_DisplayMode m{};
@@ -251,9 +251,7 @@ MachineFacts ReadMachineFacts() {
             int bpp = SDL_BITSPERPIXEL(m.format);
             f.displays.push_back(DisplayFacts{m.w, m.h, bpp == 24 ? 32 : bpp, m.refresh_rate});
         }
-        SDL_QuitSubSystem(SDL_INIT_VIDEO);
-        if (SDL_WasInit(SDL_INIT_EVERYTHING) == 0)
-            SDL_Quit();
+        window::ReleaseSdlVideo();
     }
     if (f.displays.empty())
         f.displays.push_back(DisplayFacts{});

@@ -6,6 +6,7 @@
 #include <array>
 #include <cerrno>
 #include <cstring>
+#include <iterator>
 
 namespace platform::text {
 namespace {
@@ -171,190 +172,20 @@ const std::array<ReverseEntry, 128>& ReverseTable() {
     return table;
 }
 
-// Letters with no byte of their own in code page 1258 that the code page holds as a base letter
-// followed by one combining tone mark (grave 0xCC, hook above 0xD2, tilde 0xDE, acute 0xEC, dot
-// below 0xF2). Sorted by code unit.
+// Characters with no byte of their own in code page 1258 that it can still spell: a base
+// letter and up to two of its combining marks, or the one byte a canonical singleton stands
+// for. Generated from Unicode's canonical decompositions (tools/text/cp1258_decompositions.py,
+// whose --check runs as a test), sorted by code unit.
 struct Decomposed {
     char16_t unit;
-    uint8_t base;
-    uint8_t mark;
+    uint8_t count;
+    uint8_t bytes[3];
 };
 constexpr Decomposed kDecomposed[] = {
-    {0x00C3, 0x41, 0xDE},  // latin capital letter a with tilde
-    {0x00CC, 0x49, 0xCC},  // latin capital letter i with grave
-    {0x00D2, 0x4F, 0xCC},  // latin capital letter o with grave
-    {0x00D5, 0x4F, 0xDE},  // latin capital letter o with tilde
-    {0x00DD, 0x59, 0xEC},  // latin capital letter y with acute
-    {0x00E3, 0x61, 0xDE},  // latin small letter a with tilde
-    {0x00EC, 0x69, 0xCC},  // latin small letter i with grave
-    {0x00F2, 0x6F, 0xCC},  // latin small letter o with grave
-    {0x00F5, 0x6F, 0xDE},  // latin small letter o with tilde
-    {0x00FD, 0x79, 0xEC},  // latin small letter y with acute
-    {0x0106, 0x43, 0xEC},  // latin capital letter c with acute
-    {0x0107, 0x63, 0xEC},  // latin small letter c with acute
-    {0x0128, 0x49, 0xDE},  // latin capital letter i with tilde
-    {0x0129, 0x69, 0xDE},  // latin small letter i with tilde
-    {0x0139, 0x4C, 0xEC},  // latin capital letter l with acute
-    {0x013A, 0x6C, 0xEC},  // latin small letter l with acute
-    {0x0143, 0x4E, 0xEC},  // latin capital letter n with acute
-    {0x0144, 0x6E, 0xEC},  // latin small letter n with acute
-    {0x0154, 0x52, 0xEC},  // latin capital letter r with acute
-    {0x0155, 0x72, 0xEC},  // latin small letter r with acute
-    {0x015A, 0x53, 0xEC},  // latin capital letter s with acute
-    {0x015B, 0x73, 0xEC},  // latin small letter s with acute
-    {0x0168, 0x55, 0xDE},  // latin capital letter u with tilde
-    {0x0169, 0x75, 0xDE},  // latin small letter u with tilde
-    {0x0179, 0x5A, 0xEC},  // latin capital letter z with acute
-    {0x017A, 0x7A, 0xEC},  // latin small letter z with acute
-    {0x01D7, 0xDC, 0xEC},  // latin capital letter u with diaeresis and acute
-    {0x01D8, 0xFC, 0xEC},  // latin small letter u with diaeresis and acute
-    {0x01DB, 0xDC, 0xCC},  // latin capital letter u with diaeresis and grave
-    {0x01DC, 0xFC, 0xCC},  // latin small letter u with diaeresis and grave
-    {0x01F4, 0x47, 0xEC},  // latin capital letter g with acute
-    {0x01F5, 0x67, 0xEC},  // latin small letter g with acute
-    {0x01F8, 0x4E, 0xCC},  // latin capital letter n with grave
-    {0x01F9, 0x6E, 0xCC},  // latin small letter n with grave
-    {0x01FA, 0xC5, 0xEC},  // latin capital letter a with ring above and acute
-    {0x01FB, 0xE5, 0xEC},  // latin small letter a with ring above and acute
-    {0x01FC, 0xC6, 0xEC},  // latin capital letter ae with acute
-    {0x01FD, 0xE6, 0xEC},  // latin small letter ae with acute
-    {0x01FE, 0xD8, 0xEC},  // latin capital letter o with stroke and acute
-    {0x01FF, 0xF8, 0xEC},  // latin small letter o with stroke and acute
-    {0x1E04, 0x42, 0xF2},  // latin capital letter b with dot below
-    {0x1E05, 0x62, 0xF2},  // latin small letter b with dot below
-    {0x1E08, 0xC7, 0xEC},  // latin capital letter c with cedilla and acute
-    {0x1E09, 0xE7, 0xEC},  // latin small letter c with cedilla and acute
-    {0x1E0C, 0x44, 0xF2},  // latin capital letter d with dot below
-    {0x1E0D, 0x64, 0xF2},  // latin small letter d with dot below
-    {0x1E24, 0x48, 0xF2},  // latin capital letter h with dot below
-    {0x1E25, 0x68, 0xF2},  // latin small letter h with dot below
-    {0x1E2E, 0xCF, 0xEC},  // latin capital letter i with diaeresis and acute
-    {0x1E2F, 0xEF, 0xEC},  // latin small letter i with diaeresis and acute
-    {0x1E30, 0x4B, 0xEC},  // latin capital letter k with acute
-    {0x1E31, 0x6B, 0xEC},  // latin small letter k with acute
-    {0x1E32, 0x4B, 0xF2},  // latin capital letter k with dot below
-    {0x1E33, 0x6B, 0xF2},  // latin small letter k with dot below
-    {0x1E36, 0x4C, 0xF2},  // latin capital letter l with dot below
-    {0x1E37, 0x6C, 0xF2},  // latin small letter l with dot below
-    {0x1E3E, 0x4D, 0xEC},  // latin capital letter m with acute
-    {0x1E3F, 0x6D, 0xEC},  // latin small letter m with acute
-    {0x1E42, 0x4D, 0xF2},  // latin capital letter m with dot below
-    {0x1E43, 0x6D, 0xF2},  // latin small letter m with dot below
-    {0x1E46, 0x4E, 0xF2},  // latin capital letter n with dot below
-    {0x1E47, 0x6E, 0xF2},  // latin small letter n with dot below
-    {0x1E4E, 0xD6, 0xDE},  // latin capital letter o with tilde and diaeresis
-    {0x1E4F, 0xF6, 0xDE},  // latin small letter o with tilde and diaeresis
-    {0x1E54, 0x50, 0xEC},  // latin capital letter p with acute
-    {0x1E55, 0x70, 0xEC},  // latin small letter p with acute
-    {0x1E5A, 0x52, 0xF2},  // latin capital letter r with dot below
-    {0x1E5B, 0x72, 0xF2},  // latin small letter r with dot below
-    {0x1E62, 0x53, 0xF2},  // latin capital letter s with dot below
-    {0x1E63, 0x73, 0xF2},  // latin small letter s with dot below
-    {0x1E6C, 0x54, 0xF2},  // latin capital letter t with dot below
-    {0x1E6D, 0x74, 0xF2},  // latin small letter t with dot below
-    {0x1E7C, 0x56, 0xDE},  // latin capital letter v with tilde
-    {0x1E7D, 0x76, 0xDE},  // latin small letter v with tilde
-    {0x1E7E, 0x56, 0xF2},  // latin capital letter v with dot below
-    {0x1E7F, 0x76, 0xF2},  // latin small letter v with dot below
-    {0x1E80, 0x57, 0xCC},  // latin capital letter w with grave
-    {0x1E81, 0x77, 0xCC},  // latin small letter w with grave
-    {0x1E82, 0x57, 0xEC},  // latin capital letter w with acute
-    {0x1E83, 0x77, 0xEC},  // latin small letter w with acute
-    {0x1E88, 0x57, 0xF2},  // latin capital letter w with dot below
-    {0x1E89, 0x77, 0xF2},  // latin small letter w with dot below
-    {0x1E92, 0x5A, 0xF2},  // latin capital letter z with dot below
-    {0x1E93, 0x7A, 0xF2},  // latin small letter z with dot below
-    {0x1EA0, 0x41, 0xF2},  // latin capital letter a with dot below
-    {0x1EA1, 0x61, 0xF2},  // latin small letter a with dot below
-    {0x1EA2, 0x41, 0xD2},  // latin capital letter a with hook above
-    {0x1EA3, 0x61, 0xD2},  // latin small letter a with hook above
-    {0x1EA4, 0xC2, 0xEC},  // latin capital letter a with circumflex and acute
-    {0x1EA5, 0xE2, 0xEC},  // latin small letter a with circumflex and acute
-    {0x1EA6, 0xC2, 0xCC},  // latin capital letter a with circumflex and grave
-    {0x1EA7, 0xE2, 0xCC},  // latin small letter a with circumflex and grave
-    {0x1EA8, 0xC2, 0xD2},  // latin capital letter a with circumflex and hook above
-    {0x1EA9, 0xE2, 0xD2},  // latin small letter a with circumflex and hook above
-    {0x1EAA, 0xC2, 0xDE},  // latin capital letter a with circumflex and tilde
-    {0x1EAB, 0xE2, 0xDE},  // latin small letter a with circumflex and tilde
-    {0x1EAC, 0xC2, 0xF2},  // latin capital letter a with circumflex and dot below
-    {0x1EAD, 0xE2, 0xF2},  // latin small letter a with circumflex and dot below
-    {0x1EAE, 0xC3, 0xEC},  // latin capital letter a with breve and acute
-    {0x1EAF, 0xE3, 0xEC},  // latin small letter a with breve and acute
-    {0x1EB0, 0xC3, 0xCC},  // latin capital letter a with breve and grave
-    {0x1EB1, 0xE3, 0xCC},  // latin small letter a with breve and grave
-    {0x1EB2, 0xC3, 0xD2},  // latin capital letter a with breve and hook above
-    {0x1EB3, 0xE3, 0xD2},  // latin small letter a with breve and hook above
-    {0x1EB4, 0xC3, 0xDE},  // latin capital letter a with breve and tilde
-    {0x1EB5, 0xE3, 0xDE},  // latin small letter a with breve and tilde
-    {0x1EB6, 0xC3, 0xF2},  // latin capital letter a with breve and dot below
-    {0x1EB7, 0xE3, 0xF2},  // latin small letter a with breve and dot below
-    {0x1EB8, 0x45, 0xF2},  // latin capital letter e with dot below
-    {0x1EB9, 0x65, 0xF2},  // latin small letter e with dot below
-    {0x1EBA, 0x45, 0xD2},  // latin capital letter e with hook above
-    {0x1EBB, 0x65, 0xD2},  // latin small letter e with hook above
-    {0x1EBC, 0x45, 0xDE},  // latin capital letter e with tilde
-    {0x1EBD, 0x65, 0xDE},  // latin small letter e with tilde
-    {0x1EBE, 0xCA, 0xEC},  // latin capital letter e with circumflex and acute
-    {0x1EBF, 0xEA, 0xEC},  // latin small letter e with circumflex and acute
-    {0x1EC0, 0xCA, 0xCC},  // latin capital letter e with circumflex and grave
-    {0x1EC1, 0xEA, 0xCC},  // latin small letter e with circumflex and grave
-    {0x1EC2, 0xCA, 0xD2},  // latin capital letter e with circumflex and hook above
-    {0x1EC3, 0xEA, 0xD2},  // latin small letter e with circumflex and hook above
-    {0x1EC4, 0xCA, 0xDE},  // latin capital letter e with circumflex and tilde
-    {0x1EC5, 0xEA, 0xDE},  // latin small letter e with circumflex and tilde
-    {0x1EC6, 0xCA, 0xF2},  // latin capital letter e with circumflex and dot below
-    {0x1EC7, 0xEA, 0xF2},  // latin small letter e with circumflex and dot below
-    {0x1EC8, 0x49, 0xD2},  // latin capital letter i with hook above
-    {0x1EC9, 0x69, 0xD2},  // latin small letter i with hook above
-    {0x1ECA, 0x49, 0xF2},  // latin capital letter i with dot below
-    {0x1ECB, 0x69, 0xF2},  // latin small letter i with dot below
-    {0x1ECC, 0x4F, 0xF2},  // latin capital letter o with dot below
-    {0x1ECD, 0x6F, 0xF2},  // latin small letter o with dot below
-    {0x1ECE, 0x4F, 0xD2},  // latin capital letter o with hook above
-    {0x1ECF, 0x6F, 0xD2},  // latin small letter o with hook above
-    {0x1ED0, 0xD4, 0xEC},  // latin capital letter o with circumflex and acute
-    {0x1ED1, 0xF4, 0xEC},  // latin small letter o with circumflex and acute
-    {0x1ED2, 0xD4, 0xCC},  // latin capital letter o with circumflex and grave
-    {0x1ED3, 0xF4, 0xCC},  // latin small letter o with circumflex and grave
-    {0x1ED4, 0xD4, 0xD2},  // latin capital letter o with circumflex and hook above
-    {0x1ED5, 0xF4, 0xD2},  // latin small letter o with circumflex and hook above
-    {0x1ED6, 0xD4, 0xDE},  // latin capital letter o with circumflex and tilde
-    {0x1ED7, 0xF4, 0xDE},  // latin small letter o with circumflex and tilde
-    {0x1ED8, 0xD4, 0xF2},  // latin capital letter o with circumflex and dot below
-    {0x1ED9, 0xF4, 0xF2},  // latin small letter o with circumflex and dot below
-    {0x1EDA, 0xD5, 0xEC},  // latin capital letter o with horn and acute
-    {0x1EDB, 0xF5, 0xEC},  // latin small letter o with horn and acute
-    {0x1EDC, 0xD5, 0xCC},  // latin capital letter o with horn and grave
-    {0x1EDD, 0xF5, 0xCC},  // latin small letter o with horn and grave
-    {0x1EDE, 0xD5, 0xD2},  // latin capital letter o with horn and hook above
-    {0x1EDF, 0xF5, 0xD2},  // latin small letter o with horn and hook above
-    {0x1EE0, 0xD5, 0xDE},  // latin capital letter o with horn and tilde
-    {0x1EE1, 0xF5, 0xDE},  // latin small letter o with horn and tilde
-    {0x1EE2, 0xD5, 0xF2},  // latin capital letter o with horn and dot below
-    {0x1EE3, 0xF5, 0xF2},  // latin small letter o with horn and dot below
-    {0x1EE4, 0x55, 0xF2},  // latin capital letter u with dot below
-    {0x1EE5, 0x75, 0xF2},  // latin small letter u with dot below
-    {0x1EE6, 0x55, 0xD2},  // latin capital letter u with hook above
-    {0x1EE7, 0x75, 0xD2},  // latin small letter u with hook above
-    {0x1EE8, 0xDD, 0xEC},  // latin capital letter u with horn and acute
-    {0x1EE9, 0xFD, 0xEC},  // latin small letter u with horn and acute
-    {0x1EEA, 0xDD, 0xCC},  // latin capital letter u with horn and grave
-    {0x1EEB, 0xFD, 0xCC},  // latin small letter u with horn and grave
-    {0x1EEC, 0xDD, 0xD2},  // latin capital letter u with horn and hook above
-    {0x1EED, 0xFD, 0xD2},  // latin small letter u with horn and hook above
-    {0x1EEE, 0xDD, 0xDE},  // latin capital letter u with horn and tilde
-    {0x1EEF, 0xFD, 0xDE},  // latin small letter u with horn and tilde
-    {0x1EF0, 0xDD, 0xF2},  // latin capital letter u with horn and dot below
-    {0x1EF1, 0xFD, 0xF2},  // latin small letter u with horn and dot below
-    {0x1EF2, 0x59, 0xCC},  // latin capital letter y with grave
-    {0x1EF3, 0x79, 0xCC},  // latin small letter y with grave
-    {0x1EF4, 0x59, 0xF2},  // latin capital letter y with dot below
-    {0x1EF5, 0x79, 0xF2},  // latin small letter y with dot below
-    {0x1EF6, 0x59, 0xD2},  // latin capital letter y with hook above
-    {0x1EF7, 0x79, 0xD2},  // latin small letter y with hook above
-    {0x1EF8, 0x59, 0xDE},  // latin capital letter y with tilde
-    {0x1EF9, 0x79, 0xDE},  // latin small letter y with tilde
+#include "platform/text/Cp1258Decompositions.inc"
 };
+static_assert(std::is_sorted(std::begin(kDecomposed), std::end(kDecomposed),
+                             [](const Decomposed& a, const Decomposed& b) { return a.unit < b.unit; }));
 
 constexpr char16_t kReplacement = 0xFFFD;
 
@@ -689,8 +520,7 @@ std::string Utf16ToCp1258Decomposed(std::u16string_view text) {
             auto it = std::lower_bound(std::begin(kDecomposed), std::end(kDecomposed), u,
                                        [](const Decomposed& d, char16_t v) { return d.unit < v; });
             if (it != std::end(kDecomposed) && it->unit == u) {
-                out += static_cast<char>(it->base);
-                out += static_cast<char>(it->mark);
+                out.append(reinterpret_cast<const char*>(it->bytes), it->count);
                 continue;
             }
         }

@@ -13,6 +13,7 @@
 #include "platform/window/GameText.h"
 #include "platform/window/HeadlessWindow.h"
 #include "platform/window/KeyCodes.h"
+#include "platform/window/SdlVideo.h"
 #include "platform/window/Window.h"
 
 namespace platform::window {
@@ -53,19 +54,15 @@ public:
     ~SdlWindow() override {
         Destroy();
         queue_().SetPostNotifier(nullptr);
-        if (videoStarted_) {
-            SDL_QuitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS);
-            // The last user shuts SDL down, which also lets go of its desktop-bus connection.
-            if (SDL_WasInit(SDL_INIT_EVERYTHING) == 0)
-                SDL_Quit();
-        }
+        if (videoStarted_)
+            ReleaseSdlVideo(SDL_INIT_EVENTS);
     }
 
     bool StartVideo() {
         SDL_SetHint(SDL_HINT_IME_SUPPORT_EXTENDED_TEXT, "1");
         SDL_SetHint(SDL_HINT_MOUSE_FOCUS_CLICKTHROUGH, "1");
         SDL_SetHint(SDL_HINT_VIDEO_MINIMIZE_ON_FOCUS_LOSS, "0");
-        if (SDL_InitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0)
+        if (!AcquireSdlVideo(SDL_INIT_EVENTS))
             return false;
         videoStarted_ = true;
         wakeEvent_ = SDL_RegisterEvents(1);
@@ -213,8 +210,10 @@ public:
         SDL_Cursor* c =
             SDL_CreateColorCursor(s, std::clamp(hx, 0, w - 1), std::clamp(hy, 0, h - 1));
         SDL_FreeSurface(s);
+        // A driver without cursors (offscreen, dummy) still gets a handle: the game's cursor
+        // state goes on as usual and the pointer simply keeps the system's look.
         if (!c)
-            return 0;
+            base::OutputDebugStringA("window: no native cursor on this video driver\n");
         CursorHandle id = nextCursor_++;
         cursors_[id] = c;
         return id;
@@ -234,7 +233,7 @@ public:
         if (cursor != 0 && it == cursors_.end())
             return old;
         current_ = cursor;
-        if (cursor != 0)
+        if (cursor != 0 && it->second)
             SDL_SetCursor(it->second);
         UpdateCursorShown();
         return old;

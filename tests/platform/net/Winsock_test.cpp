@@ -237,6 +237,37 @@ TEST_F(Loopback, RefusedConnectAndDeadHandlesReportWinsockErrors) {
     pn::closesocket(s);
 }
 
+// A connect is bounded: a listener whose queue is full drops the handshake, so the connect
+// that finds it full gives up with a time-out instead of waiting the system's minutes.
+TEST_F(Loopback, BoundedConnectTimesOutOnAPeerThatNeverAnswers) {
+    std::vector<pn::SOCKET> queued;
+    int err = 0;
+    for (int k = 0; k < 64 && err == 0; ++k) {
+        pn::SOCKET s = pn::ConnectTcpWithin("127.0.0.1", port_, 200, true);
+        if (s == pn::INVALID_SOCKET) {
+            err = pn::WSAGetLastError();
+        } else {
+            queued.push_back(s);
+        }
+    }
+    EXPECT_FALSE(queued.empty());  // the queue's places were connected
+    EXPECT_EQ(err, pn::WSAETIMEDOUT);
+    // A connected one is an ordinary blocking socket.
+    ASSERT_NE(Accept(), pn::INVALID_SOCKET);
+    EXPECT_EQ(pn::send(queued.front(), "x", 1, 0), 1);
+    for (pn::SOCKET s : queued)
+        pn::closesocket(s);
+    EXPECT_EQ(pn::ConnectTcpWithin("127.0.0.1", 0, 200, true), pn::INVALID_SOCKET);
+    EXPECT_EQ(pn::WSAGetLastError(), pn::WSAEADDRNOTAVAIL);
+}
+
+TEST(WinsockAddresses, OnlyDottedQuadsAreLiterals) {
+    for (const char* yes : {"127.0.0.1", "10.0.0.9", "255.255.255.255", "0.0.0.0"})
+        EXPECT_TRUE(pn::IsIPv4Literal(yes)) << yes;
+    for (const char* no : {"localhost", "127.1", "0x7f.0.0.1", "1.2.3.4 ", "", "1.2.3.256", "::1"})
+        EXPECT_FALSE(pn::IsIPv4Literal(no)) << no;
+}
+
 TEST_F(Loopback, SendAfterShutdownIsRefusedAsShutDown) {
     client_ = pn::ConnectTcp("127.0.0.1", port_, true);
     ASSERT_NE(Accept(), pn::INVALID_SOCKET);

@@ -135,6 +135,28 @@ TEST(Cp1258, PrecomposedLettersFromTheUserAreDecomposed) {
               "Ti\xEA\xECng Vi\xEA\xF2t");
 }
 
+// Only spellings canonically equal to the character count: marks of the same class keep their
+// order, and canonical singletons (tone-mark variants, the angstrom sign) are spelt too.
+TEST(Cp1258, DecomposedSpellingsAreCanonicallyEqual) {
+    struct Case {
+        std::u16string in;
+        std::string out;
+    };
+    const Case cases[] = {
+        {u"\u1E4E\u1E4F", "??"},             // o with tilde and diaeresis: no way to spell it
+        {u"\u1E4C", "O\xDE\xEC"},            // o with tilde and acute: base and two marks
+        {u"a\u0340", "a\xCC"},                // combining grave tone mark is the grave
+        {u"a\u0341", "a\xEC"},                // combining acute tone mark is the acute
+        {u"\u212B", "\xC5"},                   // angstrom sign is A with ring above
+        {u"\u1EAD", "\xE2\xF2"},              // dot below (class 220) after the circumflex
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(pt::Utf16ToCp1258Decomposed(c.in), c.out);
+        // Every spelling reads back as code page text that holds the same letters.
+        EXPECT_EQ(pt::Utf16ToCp1258(pt::Cp1258ToUtf16(c.out)), c.out);
+    }
+}
+
 TEST(Cp949, KoreanTextBothWays) {
     const std::string utf8 = "\xED\x95\x9C\xEA\xB5\xAD\xEC\x96\xB4 ok";  // "한국어 ok"
     const std::string cp949 = "\xC7\xD1\xB1\xB9\xBE\xEE ok";

@@ -398,6 +398,8 @@ TEST(GameText, VietnameseLettersSplitIntoBaseAndToneMark) {
         {"\xC3\xA3", "a\xDE"},               // ã: a + tilde
         {"\xC4\xA9", "i\xDE"},               // ĩ
         {"\xC3\xA1\xC4\x91", "\xE1\xF0"},    // á and đ have bytes of their own
+        {"\xE2\x84\xAB", "\xC5"},             // the angstrom sign is Å: one table for all
+        {"\xE1\xB9\x8E", "?"},                // Ṏ cannot be spelt: its marks keep their order
     };
     for (const Case& c : cases)
         EXPECT_EQ(pw::Utf8ToGameText(c.utf8), c.cp1258) << c.utf8;

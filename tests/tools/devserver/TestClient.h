@@ -261,7 +261,9 @@ constexpr const char* kTestDigest = "033bd94b1168d7e4f0d644c3c95e35bf";  // MD5 
 // The server in-process on system-chosen ports, with a clock the test moves.
 class Harness {
 public:
-    explicit Harness(const std::string& scenario = "") {
+    // npcs: the NPCs around an entering character (none unless a test asks, so the replies
+    // to entering are only the entry's own).
+    explicit Harness(const std::string& scenario = "", int npcs = 0) {
         devserver::AccountStore accounts;
         std::string error;
         EXPECT_TRUE(accounts.LoadText(kAccounts, &error)) << error;
@@ -270,6 +272,7 @@ public:
         o.game_port = 0;
         o.zone_port = 0;
         o.clock = [this] { return now_; };
+        o.npcs = npcs;
         server_ = std::make_unique<devserver::Server>(
             o, std::move(accounts), [this](const std::string& line) { log_.push_back(line); });
         if (!scenario.empty()) {

@@ -53,7 +53,8 @@ TEST(DevServerAccounts, LoadsAndFindsWithoutCase) {
     EXPECT_EQ(b->password_md5, kTestDigest);  // stored lower-case
     EXPECT_TRUE(b->second_md5.empty());
     EXPECT_EQ(store.Find("nobody"), nullptr);
-    EXPECT_TRUE(devserver::DigestEquals("ABCDEF", "abcdef"));
+    EXPECT_TRUE(devserver::DigestEquals("abcdef", "abcdef"));
+    EXPECT_FALSE(devserver::DigestEquals("ABCDEF", "abcdef"));  // digests are lower-case hex
     EXPECT_FALSE(devserver::DigestEquals("abcdef", "abcdee"));
     EXPECT_FALSE(devserver::DigestEquals("abc", "abcd"));
 }

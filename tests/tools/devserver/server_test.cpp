@@ -99,6 +99,7 @@ TEST(DevServerLogin, RefusesWrongAccountsAndPasswords) {
         {"TEST", ""},
         {"NOBODY", kTestDigest},
         {"", ""},
+        {"TEST", "033BD94B1168D7E4F0D644C3C95E35BF"},  // the right digest, but not as sent
     };
     Harness h;
     for (const Case& c : cases) {
@@ -109,9 +110,11 @@ TEST(DevServerLogin, RefusesWrongAccountsAndPasswords) {
         EXPECT_EQ(r.opcode, 0x8001) << c.account;
         EXPECT_EQ(Le16(r.bytes, 4), 9) << c.account;
         EXPECT_EQ(r.bytes.size(), 6u);
-        // Nothing further is served on a refused session.
+        // Nothing further is served on a refused session: requests get the generic error.
         login.SendSession(0x8016, {});
-        EXPECT_TRUE(h.Quiet(login));
+        Packet e = h.Session(login);
+        EXPECT_EQ(e.opcode, 0x2500) << c.account;
+        EXPECT_EQ(e.bytes.size(), 8u);
         h.Unwatch(login);
     }
 }
@@ -122,9 +125,13 @@ TEST(DevServerLogin, CountsWrongSecondPasswordsAndHoldsTheServerList) {
     h.Watch(login);
     login.SendSession(0x8050, LoginBody("TEST", kTestDigest));
     h.Session(login);
-    // Without the second password the list is not served.
+    // Without the second password the list is not served; the refusal is answered.
     login.SendSession(0x8016, {});
-    EXPECT_TRUE(h.Quiet(login));
+    Packet refused = h.Session(login);
+    EXPECT_EQ(refused.opcode, 0x2500);
+    EXPECT_EQ(Le16(refused.bytes, 4), 1);
+    login.SendSession(0x800C, Wire().u32(0).u32(0).b);
+    EXPECT_EQ(h.Session(login).opcode, 0x2500);
     for (int i = 1; i <= 2; ++i) {
         login.SendSession(0x8048, Wire().text("654321").b);
         Packet r = h.Session(login);

@@ -2,6 +2,7 @@
 
 #include <stb_image.h>
 
+#include <algorithm>
 #include <climits>
 #include <cstdio>
 #include <cstdlib>
@@ -17,6 +18,20 @@ constexpr size_t kMaxFileSize = size_t(1) << 30;
 
 enum class Kind { Unknown, Dds, Png, Jpg, Bmp, Tga };
 
+// Where the markers after a JPEG's start-of-image begin, or 0 when the data does not start like
+// one. This is stb's own test: 0xFF, any number of 0xFF fill bytes, then 0xD8. Anything stb would
+// read as JPEG must be sniffed as JPEG, or its tables would reach stb unchecked.
+size_t JpegStart(const uint8_t* p, size_t n) {
+    if (n < 2 || p[0] != 0xFF) {
+        return 0;
+    }
+    size_t i = 1;
+    while (i < n && p[i] == 0xFF) {
+        ++i;
+    }
+    return i < n && p[i] == 0xD8 ? i + 1 : 0;
+}
+
 Kind Sniff(const uint8_t* p, size_t n) {
     static const uint8_t kPng[8] = {0x89, 'P', 'N', 'G', 0x0D, 0x0A, 0x1A, 0x0A};
     if (n >= 4 && std::memcmp(p, "DDS ", 4) == 0) {
@@ -25,7 +40,7 @@ Kind Sniff(const uint8_t* p, size_t n) {
     if (n >= 8 && std::memcmp(p, kPng, 8) == 0) {
         return Kind::Png;
     }
-    if (n >= 3 && p[0] == 0xFF && p[1] == 0xD8 && p[2] == 0xFF) {
+    if (JpegStart(p, n) != 0) {
         return Kind::Jpg;
     }
     if (n >= 2 && p[0] == 'B' && p[1] == 'M') {
@@ -109,10 +124,16 @@ Status TgaFormat(const uint8_t* p, size_t n, uint32_t width, uint32_t height, Fo
 }
 
 // The JPEG reader of the stb release we build against trusts a Huffman table's symbol count
-// (more than 256 symbols overrun its tables), so every table is checked before stb sees the
-// file. The walk covers the whole file, since progressive files define tables between scans.
+// (more than 256 symbols overrun its tables) and decodes a scan with a table that was never
+// defined (its tables are not cleared, so that reads garbage indexes), so every table and
+// every scan's choice of tables is checked before stb sees the file. The walk covers the whole
+// file, since progressive files define tables between scans.
 Status CheckJpegTables(const uint8_t* p, size_t n) {
-    size_t i = 2;  // after the start-of-image marker
+    size_t i = JpegStart(p, n);  // after the start-of-image marker
+    if (i == 0) {
+        return Status::InvalidData;
+    }
+    bool defined[2][4] = {};  // [DC, AC][table id]
     while (i < n) {
         if (p[i] != 0xFF) {
             return Status::InvalidData;
@@ -143,6 +164,11 @@ Status CheckJpegTables(const uint8_t* p, size_t n) {
                 if (end - t < 17) {
                     return Status::InvalidData;
                 }
+                const unsigned kind = p[t] >> 4, id = p[t] & 15;
+                if (kind > 1 || id > 3) {
+                    return Status::InvalidData;
+                }
+                defined[kind][id] = true;
                 size_t symbols = 0;
                 for (int k = 1; k <= 16; ++k) {
                     symbols += p[t + k];
@@ -151,6 +177,20 @@ Status CheckJpegTables(const uint8_t* p, size_t n) {
                     return Status::InvalidData;
                 }
                 t += 17 + symbols;
+            }
+        }
+        if (marker == 0xDA) {
+            // Components of the scan and their DC and AC table choices.
+            const size_t count = length >= 3 ? p[i + 2] : 0;
+            if (count < 1 || count > 4 || length < 2 + 1 + 2 * count + 3) {
+                return Status::InvalidData;
+            }
+            for (size_t c = 0; c < count; ++c) {
+                const uint8_t tables = p[i + 3 + 2 * c + 1];
+                if ((tables >> 4) > 3 || (tables & 15) > 3 || !defined[0][tables >> 4] ||
+                    !defined[1][tables & 15]) {
+                    return Status::InvalidData;
+                }
             }
         }
         i += length;
@@ -167,6 +207,40 @@ Status CheckJpegTables(const uint8_t* p, size_t n) {
         }
     }
     return Status::Ok;
+}
+
+// Whether a file of n bytes can hold the pixels its header announces. A decoder pads missing
+// data, so without this a 40-byte file could ask for a 2560 x 8192 image (and its mips). Each
+// bound is the densest the format can be: a TGA run packet gives 128 pixels for a count byte
+// and one pixel, deflate inflates at most 1032 times, and a JPEG block of 64 pixels takes at
+// least one bit of entropy-coded data.
+bool FileCanHold(Kind kind, const uint8_t* p, size_t n, uint32_t width, uint32_t height) {
+    const uint64_t pixels = uint64_t(width) * height;
+    switch (kind) {
+        case Kind::Tga: {
+            if (n < 18) {
+                return false;
+            }
+            const uint32_t type = p[2];
+            if (type < 9 || type > 11) {
+                return true;  // uncompressed: TgaFormat checks the exact size
+            }
+            const uint64_t bytesPerPixel = std::max<uint64_t>(1, (uint64_t(p[16]) + 7) / 8);
+            const uint64_t colourMap = p[1] ? Le16(p + 5) * ((uint64_t(p[7]) + 7) / 8) : 0;
+            const uint64_t head = 18 + uint64_t(p[0]) + colourMap;
+            const uint64_t data = n > head ? n - head : 0;
+            return pixels <= (data / (1 + bytesPerPixel) + 1) * 128;
+        }
+        case Kind::Png: {
+            // One bit per pixel at the least (1-bit grey), plus one filter byte per row.
+            const uint64_t raw = (pixels + 7) / 8 + height;
+            return raw <= uint64_t(n) * 1032 + 1024;
+        }
+        case Kind::Jpg:
+            return pixels <= uint64_t(n) * 8 * 64 + 64 * 64;
+        default:
+            return true;  // BMP: its rows are checked against the file in BmpFormat
+    }
 }
 
 Format PngFormat(const uint8_t* p, size_t n) {
@@ -234,7 +308,8 @@ Status GetInfoFromMemory(const void* data, size_t size, ImageInfo* info) {
     if (!stbi_info_from_memory(p, int(size), &w, &h, &comp) || w <= 0 || h <= 0) {
         return Status::InvalidData;
     }
-    if (uint32_t(w) > kMaxDimension || uint32_t(h) > kMaxDimension) {
+    if (uint32_t(w) > kMaxDimension || uint32_t(h) > kMaxDimension ||
+        !FileCanHold(kind, p, size, uint32_t(w), uint32_t(h))) {
         return Status::InvalidData;
     }
     ImageInfo r;

@@ -50,6 +50,41 @@ std::vector<uint8_t> OverfullHuffmanTable(std::vector<uint8_t> jpg) {
     return jpg;
 }
 
+// The same file behind fill bytes (0xFF before the start-of-image marker), as stb accepts it.
+std::vector<uint8_t> BehindFill(std::vector<uint8_t> jpg, size_t fill = 3) {
+    jpg.insert(jpg.begin(), fill, uint8_t(0xFF));
+    return jpg;
+}
+
+// A 40-byte run-length TGA that announces 2560 x 8192 pixels of 32 bits: four full run
+// packets and a cut one.
+std::vector<uint8_t> RleBomb() {
+    std::vector<uint8_t> t(18, 0);
+    t[2] = 10;  // run-length true colour
+    t[12] = 2560 & 0xFF;
+    t[13] = 2560 >> 8;
+    t[14] = 8192 & 0xFF;
+    t[15] = 8192 >> 8;
+    t[16] = 32;
+    t[17] = 0x28;
+    for (int k = 0; k < 4; ++k) {
+        t.insert(t.end(), {0xFF, 0x10, 0x20, 0x30, 0xFF});
+    }
+    t.insert(t.end(), {0xFF, 0x10});
+    return t;
+}
+
+// A JPEG whose scan names Huffman tables that were never defined (DC 3, AC 3).
+std::vector<uint8_t> UndefinedScanTables(std::vector<uint8_t> jpg) {
+    for (size_t i = 2; i + 6 < jpg.size(); ++i) {
+        if (jpg[i] == 0xFF && jpg[i + 1] == 0xDA) {
+            jpg[i + 6] = 0x33;  // the first component's table choices
+            break;
+        }
+    }
+    return jpg;
+}
+
 std::vector<uint8_t> Cut(std::vector<uint8_t> v, size_t n) {
     v.resize(std::min(v.size(), n));
     return v;
@@ -123,6 +158,9 @@ TEST(BrokenFiles, EveryReaderFailsCleanly) {
         {"png absurd size", With(With(png, 16, 0xFFFFFF7F), 20, 0xFFFFFF7F)},
         {"jpeg start only", Cut(jpg, 3)},
         {"jpeg huffman table overfull", OverfullHuffmanTable(jpg)},
+        {"jpeg huffman table overfull behind fill bytes", BehindFill(OverfullHuffmanTable(jpg))},
+        {"tga run-length bomb", RleBomb()},
+        {"jpeg scan with undefined huffman tables", UndefinedScanTables(jpg)},
         {"jpeg cut", Cut(jpg, jpg.size() / 3), true},
         {"garbage", garbage},
     };
@@ -153,6 +191,45 @@ TEST(BrokenFiles, SoundFixturesStillLoad) {
         auto bytes = Saved(f);
         img::Image out;
         EXPECT_EQ(img::DecodeFromMemory(bytes.data(), bytes.size(), &out), img::Status::Ok)
+            << uint32_t(f);
+    }
+}
+
+// stb reads a JPEG behind fill bytes; so must the sniff, which is what puts the tables through
+// their check. A file too small for its announced size is refused before anything decodes it.
+TEST(BrokenFiles, JpegBehindFillBytesIsSniffedAsJpeg) {
+    auto jpg = BehindFill(Saved(img::FileFormat::Jpg));
+    img::ImageInfo info;
+    ASSERT_EQ(img::GetInfoFromMemory(jpg.data(), jpg.size(), &info), img::Status::Ok);
+    EXPECT_EQ(info.fileFormat, img::FileFormat::Jpg);
+    img::Image out;
+    EXPECT_EQ(img::DecodeFromMemory(jpg.data(), jpg.size(), &out), img::Status::Ok);
+    EXPECT_EQ(out.width, 16u);
+}
+
+TEST(BrokenFiles, AnnouncedSizesMustFitTheFile) {
+    auto bomb = RleBomb();
+    ASSERT_EQ(bomb.size(), 40u);
+    img::ImageInfo info;
+    EXPECT_EQ(img::GetInfoFromMemory(bomb.data(), bomb.size(), &info), img::Status::InvalidData);
+    // The same runs announcing what they hold (4 x 128 pixels and the cut one) still read.
+    auto fits = bomb;
+    fits[12] = 128;
+    fits[13] = 0;
+    fits[14] = 4;
+    fits[15] = 0;
+    EXPECT_EQ(img::GetInfoFromMemory(fits.data(), fits.size(), &info), img::Status::Ok);
+    // A run-length file as our writer makes it, of a large flat image, is not refused.
+    img::Image flat = img::Image::Create(img::Format::A8R8G8B8, 1024, 1024);
+    img::SaveOptions o;
+    o.tgaRle = true;
+    std::vector<uint8_t> tga;
+    ASSERT_EQ(img::SaveToMemory(flat, img::FileFormat::Tga, &tga, o), img::Status::Ok);
+    EXPECT_EQ(img::GetInfoFromMemory(tga.data(), tga.size(), &info), img::Status::Ok);
+    for (auto f : {img::FileFormat::Png, img::FileFormat::Jpg}) {
+        std::vector<uint8_t> bytes;
+        ASSERT_EQ(img::SaveToMemory(flat, f, &bytes), img::Status::Ok);
+        EXPECT_EQ(img::GetInfoFromMemory(bytes.data(), bytes.size(), &info), img::Status::Ok)
             << uint32_t(f);
     }
 }

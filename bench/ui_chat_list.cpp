@@ -1,0 +1,136 @@
+// One draw of a full chat list (512 lines of 300 bytes, eight rows shown) against its floor:
+// the eight visible rows, wrapped beforehand, drawn straight through the interface text call.
+// Text goes to the main font on the headless device, as the interface draws it. The list keeps
+// each line's rows between frames, so a draw costs the visible rows plus a walk over the
+// lines; the figure is the median of the per-iteration ratios (target: 3 or less).
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <chrono>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "app/TRfont.h"
+#include "framework/ObjectList.h"
+#include "platform/font/Font.h"
+#include "platform/gfx/Device.h"
+#include "platform/gfx/TestControl.h"
+#include "ui/MessageUnit.h"
+#include "ui/UiDraw.h"
+#include "ui/controls/BoxMessage.h"
+
+namespace gfx = platform::gfx;
+
+namespace {
+
+constexpr int kLines = 512;
+constexpr int kLineBytes = 300;
+constexpr int kShownRows = 8;
+
+struct Headless {
+    Headless() {
+        gfx::NullConfig c = gfx::DefaultNullConfig();
+        c.logging = false;
+        d3d = gfx::CreateNullDirect3D(c);
+        gfx::D3DPRESENT_PARAMETERS pp{};
+        pp.BackBufferWidth = 1024;
+        pp.BackBufferHeight = 768;
+        pp.BackBufferFormat = gfx::D3DFMT_X8R8G8B8;
+        pp.BackBufferCount = 1;
+        pp.SwapEffect = gfx::D3DSWAPEFFECT_DISCARD;
+        pp.Windowed = 1;
+        d3d->CreateDevice(0, gfx::D3DDEVTYPE_HAL, nullptr, gfx::D3DCREATE_HARDWARE_VERTEXPROCESSING,
+                          &pp, &device);
+        gdi = platform::font::CreateHeadlessFont({});
+        font = std::make_unique<TRfont>();
+        font->Create(gdi.get(), device);
+    }
+    ~Headless() {
+        font.reset();
+        if (device)
+            device->Release();
+        if (d3d)
+            d3d->Release();
+    }
+    gfx::IDirect3D9* d3d = nullptr;
+    gfx::IDirect3DDevice9* device = nullptr;
+    std::unique_ptr<platform::font::Font> gdi;
+    std::unique_ptr<TRfont> font;
+};
+
+// The interface renderer with its text going to the main font; pictures and fills are free.
+class FontRenderer : public UiRenderer {
+public:
+    explicit FontRenderer(TRfont& font) : font_(font) { SetUiRenderer(this); }
+    ~FontRenderer() override { SetUiRenderer(nullptr); }
+    void Sprite(gfx::IDirect3DTexture9*, int, int, int, int, int, int, float, float,
+                uint32_t) override {}
+    void ColorRect(int, int, int, int, uint32_t) override {}
+    void Text(const char* text, int length, int x1, int y1, int x2, int y2, uint32_t format,
+              uint32_t argb) override {
+        gfx::RECT r{x1, y1, x2, y2};
+        font_.DrawText(text, length, &r, format, argb);
+    }
+
+private:
+    TRfont& font_;
+};
+
+std::string LineText(int i) {
+    std::string s = "line " + std::to_string(i) + " ";
+    while (s.size() < kLineBytes)
+        s += static_cast<char>('a' + (s.size() * 7 + i) % 26);
+    return s;
+}
+
+double Median(std::vector<double> v) {
+    std::sort(v.begin(), v.end());
+    return v.empty() ? 0.0 : v[v.size() / 2];
+}
+
+void BM_ChatListDrawAgainstVisibleRows(benchmark::State& state) {
+    Headless h;
+    FontRenderer renderer(*h.font);
+    // Eight 15-pixel rows (8 x 15 + 8 high), 400 wide; the slider at its end shows the newest.
+    auto box = std::make_unique<BoxMessage>(0, 700, 400, kShownRows, false, nullptr);
+    for (int i = 0; i < kLines; ++i)
+        box->AddMessage(new MessageUnit(LineText(i).c_str(), i % 28, 0, 0));
+    box->OnMessage(2, 1, 0);  // the first draw wraps every line once
+    box->OnMessage(2, 1, 0);
+
+    // The floor: the rows the list shows, wrapped beforehand.
+    std::vector<std::string> rows;
+    const int perRow = box->TextWidth() / kUiTextCharWidth;
+    for (int i = 0; static_cast<int>(rows.size()) < kShownRows; ++i) {
+        const std::string t = LineText(kLines - 1 - i);
+        for (size_t p = 0; p < t.size() && static_cast<int>(rows.size()) < kShownRows; p += perRow)
+            rows.push_back(t.substr(p, perRow));
+    }
+    const int shown = std::min<int>(box->VisibleRows(), static_cast<int>(rows.size()));
+    std::vector<double> ratios, draws, floors;
+    using clock = std::chrono::steady_clock;
+    for (auto _ : state) {
+        const auto a = clock::now();
+        box->OnMessage(2, 1, 0);
+        const auto b = clock::now();
+        for (int r = 0; r < shown; ++r)
+            DrawUiText(rows[r].c_str(), static_cast<int>(rows[r].size()), 20, 500 + 17 * r, 420,
+                       514 + 17 * r, 0, 0xFFFFFFFFu);
+        const auto c = clock::now();
+        const double draw = std::chrono::duration<double, std::micro>(b - a).count();
+        const double floor = std::chrono::duration<double, std::micro>(c - b).count();
+        draws.push_back(draw);
+        floors.push_back(floor);
+        ratios.push_back(floor > 0 ? draw / floor : 0.0);
+        h.font->FlushCache();
+    }
+    state.counters["draw_us"] = Median(draws);
+    state.counters["floor_us"] = Median(floors);
+    state.counters["ratio"] = Median(ratios);
+    state.counters["rows_drawn"] = box->VisibleRows();
+    box.reset();
+}
+BENCHMARK(BM_ChatListDrawAgainstVisibleRows)->Unit(benchmark::kMicrosecond);
+
+}  // namespace

@@ -1,0 +1,157 @@
+// The data table readers over a file of arbitrary bytes. The first input byte chooses the file
+// (quest, cool-time, expansion option, message table, options file), the rest is written as
+// that file in the working folder and its reader runs; the tables are emptied again after each
+// input. The item, drop, settings and set-item files are read together by LoadGameDataTables
+// and have a target of their own (game_tables_fuzz.cpp). The trace workbook is left out: it is
+// opened by the system's FreeXL, which overruns its own stack on some damaged files (found
+// by this target; see the trace workbook reader).
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "FuzzSupport.h"
+#include "framework/CoolTime.h"
+#include "framework/DataContract.h"
+#include "framework/DataHooks.h"
+#include "framework/DataWriters.h"
+#include "framework/ExpansionOption.h"
+#include "framework/MsgTable.h"
+#include "framework/OptionsRecord.h"
+#include "framework/QuestTable.h"
+#include "platform/base/MessageBox.h"
+#include "platform/fs/FileSystem.h"
+
+namespace {
+
+using Bytes = std::vector<uint8_t>;
+
+enum Kind : uint8_t {
+    kQuest,
+    kCoolTime,
+    kExpansion,
+    kMessages,
+    kOptions,
+    kKinds
+};
+
+const char* FileOf(Kind k) {
+    switch (k) {
+        case kQuest:
+            return datacontract::kQuestFile;
+        case kCoolTime:
+            return datacontract::kCoolTimeFile;
+        case kExpansion:
+            return datacontract::kExpansionOptionFile;
+        case kMessages:
+            return datacontract::kMainTextFile;
+        default:
+            return kOptionsFileName;
+    }
+}
+
+void Reset() {
+    ResetQuestList();
+    ResetCoolTimeTable();
+    ResetExpansionOptions();
+    ResetTextTables();
+    ResetOptions();
+    ResetQuitRequests();
+    platform::base::ClearRecordedMessageBoxes();
+    platform::fs::InvalidateCache();
+}
+
+Bytes Tagged(Kind k, Bytes file, size_t keep = 1 << 16) {
+    if (file.size() > keep)
+        file.resize(keep);  // the item table is megabytes: its head is what varies
+    file.insert(file.begin(), static_cast<uint8_t>(k));
+    return file;
+}
+
+std::vector<Bytes> Seeds() {
+    namespace dw = datawriters;
+    std::vector<Bytes> seeds;
+    QuestRecord quest;
+    quest.id = 12;
+    quest.name = "quest";
+    quest.rewards.push_back({3, 4});
+    quest.steps.push_back({});
+    quest.text2 = "two";
+    Bytes questFile;
+    if (dw::QuestFile({quest}, questFile))
+        seeds.push_back(Tagged(kQuest, questFile));
+    dw::CoolTimeFileContent cool;
+    cool.titles = {"id", "name", "b", "1", "2", "3", "4", "5", "6", "7"};
+    CoolTimeRecord r;
+    r.id = 77;
+    r.values[0] = 1500;
+    cool.rows.push_back(dw::CoolTimeRow(r));
+    seeds.push_back(Tagged(kCoolTime, dw::CoolTimeFile(cool)));
+    ExpansionOptionTables ex;
+    ex.table1[1].texts[0] = "one";
+    ex.table2[2].pairs[0] = {1, 2};
+    ex.table2[2].singles[1] = 3;
+    ex.table3[3].text = "three";
+    seeds.push_back(Tagged(kExpansion, dw::ExpansionOptionFile(ex)));
+    seeds.push_back(Tagged(kMessages, dw::TextTableFile({{1, "first"}, {2, "second"}})));
+    ResetOptions();
+    if (SaveOptions("fuzz-options.cfg")) {
+        std::vector<uint8_t> bytes;
+        if (std::FILE* f = std::fopen("fuzz-options.cfg", "rb")) {
+            int c;
+            while ((c = std::fgetc(f)) != EOF)
+                bytes.push_back(static_cast<uint8_t>(c));
+            std::fclose(f);
+        }
+        std::remove("fuzz-options.cfg");
+        seeds.push_back(Tagged(kOptions, bytes));
+    }
+    return seeds;
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+    fuzzsupport::QuietWorkingFolder();  // the options writer needs a folder of its own
+    // Seeds go where the environment says, which is an absolute path in CI.
+    fuzzsupport::WriteSeedsFromEnvironment([] {
+        std::vector<Bytes> seeds = Seeds();
+        Reset();
+        return seeds;
+    });
+    return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    if (size < 1)
+        return 0;
+    const Kind kind = static_cast<Kind>(data[0] % kKinds);
+    const char* file = FileOf(kind);
+    fuzzsupport::WriteWholeFile(file, data + 1, size - 1);
+    platform::fs::InvalidateCache();
+    switch (kind) {
+        case kQuest:
+            BuildQuestDecodeTable();
+            LoadQuestTable(file);
+            break;
+        case kCoolTime:
+            LoadCoolTimeTable();
+            break;
+        case kExpansion:
+            LoadExpansionOptions();
+            break;
+        case kMessages:
+            for (uint32_t n : {0u, 1u, 2u, 3u, 100u, MsgTable::kEntryCount - 1}) {
+                MainTextTable().GetText(n);
+                MainTextTable().GetId(n);
+            }
+            break;
+        default:
+            LoadOptions([](int, int) {}, file);
+            break;
+    }
+    std::remove(file);
+    Reset();
+    return 0;
+}

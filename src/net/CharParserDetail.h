@@ -1,0 +1,111 @@
+#pragma once
+// Helpers shared by the parser's handler files: little-endian reads at fixed offsets (callers
+// have checked the length), the own character, and distances.
+#include <cmath>
+#include <cstdint>
+#include <cstring>
+
+#include "framework/GameGlobals.h"
+#include "framework/OBJECT.h"
+#include "framework/ObjectList.h"
+#include "framework/ObjectMessage.h"
+#include "net/CharParser.h"
+#include "net/CharParserLinks.h"
+
+namespace charparser {
+
+inline int16_t S16(const uint8_t* p, int at) {
+    return static_cast<int16_t>(p[at] | (p[at + 1] << 8));
+}
+inline uint16_t U16(const uint8_t* p, int at) {
+    return static_cast<uint16_t>(p[at] | (p[at + 1] << 8));
+}
+inline uint32_t U32(const uint8_t* p, int at) {
+    uint32_t v;
+    std::memcpy(&v, p + at, 4);
+    return v;
+}
+inline int32_t S32(const uint8_t* p, int at) {
+    return static_cast<int32_t>(U32(p, at));
+}
+inline float F32(const uint8_t* p, int at) {
+    float f;
+    std::memcpy(&f, p + at, 4);
+    return f;
+}
+inline void PutF32(uint8_t* p, int at, float f) {
+    std::memcpy(p + at, &f, 4);
+}
+inline void PutS32(uint8_t* p, int at, int32_t v) {
+    std::memcpy(p + at, &v, 4);
+}
+
+// The number of fixed-size entries from `at` that a packet of `len` bytes holds, limited by a
+// count from the wire (negative counts hold none).
+inline int EntriesThatFit(int32_t count, int len, int at, int entrySize) {
+    if (count <= 0 || len <= at)
+        return 0;
+    const int fit = (len - at) / entrySize;
+    return count < fit ? count : fit;
+}
+
+inline OBJECT* OwnCharacter() {
+    LocalPlayerLink* p = LocalPlayer();
+    return p ? p->PlayerObject() : nullptr;
+}
+
+// The object's answer to the position query (three floats), false when it gave none.
+inline bool PositionOf(OBJECT* o, float out[3]) {
+    if (!o)
+        return false;
+    out[0] = out[1] = out[2] = 0;
+    o->OnMessage(ObjectMessageKind::kPositionQuery, reinterpret_cast<intptr_t>(out), 0);
+    return true;
+}
+
+// Deletes an object found by other means than its id, with the same care as
+// DeleteObjectByIdAndClass: its effect leaves the effect manager and it stops being the own
+// character's target.
+inline void DeleteWorldObject(OBJECT* o) {
+    if (!o)
+        return;
+    const int32_t slot = o->slotIndex;
+    if (o->OnMessage(ObjectMessageKind::kTypeQuery, 0, 0) == kTypeOwnsEffect)
+        if (EffectManagerLink* effects = EffectManager())
+            effects->RemoveObjectEffect(slot);
+    if (LocalPlayerLink* player = LocalPlayer())
+        if (player->SelectedTargetSlot() == slot)
+            player->SetSelectedTargetSlot(kNoSlot);
+    delete o;
+}
+
+inline float Planar(const float a[3], float x, float z) {
+    const float dx = a[0] - x, dz = a[2] - z;
+    return std::sqrt(dx * dx + dz * dz);
+}
+
+inline void Place(OBJECT* o, float x, float y, float z) {
+    float pos[3] = {x, y, z};
+    o->OnMessage(ParserMessage::kPlace, reinterpret_cast<intptr_t>(pos), 0);
+}
+
+inline uint32_t SlotOf(OBJECT* o) {
+    return o ? static_cast<uint32_t>(o->slotIndex) : static_cast<uint32_t>(kNoSlot);
+}
+
+// The record fields of an NPC entry.
+inline int16_t NpcKind(const NpcRecordEntry& e) {
+    return S16(e.record, 2);
+}
+inline uint8_t NpcStatus(const NpcRecordEntry& e) {
+    return e.record[4];
+}
+inline int32_t NpcType(const NpcRecordEntry& e) {
+    return S32(e.record, 60);
+}
+
+inline CharParserLinks& L() {
+    return ParserLinks();
+}
+
+}  // namespace charparser

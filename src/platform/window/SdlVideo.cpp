@@ -1,0 +1,84 @@
+#include "platform/window/SdlVideo.h"
+
+#include <SDL.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <mutex>
+#include <string>
+
+#include "platform/base/DebugOutput.h"
+
+namespace platform::window {
+
+namespace {
+
+bool Set(const char* name) {
+    const char* v = std::getenv(name);
+    return v && *v;
+}
+
+// The first successful start keeps one reference of its own until the process exits: a display
+// connection closed and opened again at once (one window or device after another) can be
+// refused by a loaded X server, and there is nothing to gain from letting go early.
+void KeepForTheProcess() {
+    static std::once_flag once;
+    std::call_once(once, [] {
+        if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0)
+            return;
+        std::atexit([] {
+            SDL_QuitSubSystem(SDL_INIT_VIDEO);
+            if (SDL_WasInit(SDL_INIT_EVERYTHING) == 0)
+                SDL_Quit();
+        });
+    });
+}
+
+void Complain(const std::string& line) {
+    std::fprintf(stderr, "%s\n", line.c_str());
+    base::OutputDebugStringA((line + "\n").c_str());
+}
+
+}  // namespace
+
+const char* ChosenVideoDriver() {
+    if (const char* v = std::getenv("SDL_VIDEODRIVER"); v && *v)
+        return v;
+    if (Set("DISPLAY"))
+        return "x11";
+    if (Set("WAYLAND_DISPLAY"))
+        return "wayland";
+    return "";
+}
+
+bool AcquireSdlVideo(uint32_t extra) {
+    const char* driver = ChosenVideoDriver();
+    // The hint limits SDL to the one driver; the environment variable, when set, wins anyway.
+    if (*driver)
+        SDL_SetHint(SDL_HINT_VIDEODRIVER, driver);
+    if (SDL_InitSubSystem(SDL_INIT_VIDEO | extra) != 0) {
+        Complain(std::string("video: the ") + (*driver ? driver : "default") +
+                 " video driver did not start: " + SDL_GetError());
+        if (SDL_WasInit(SDL_INIT_EVERYTHING) == 0)
+            SDL_Quit();
+        return false;
+    }
+    const char* got = SDL_GetCurrentVideoDriver();
+    if (*driver && (!got || SDL_strcasecmp(got, driver) != 0)) {
+        Complain(std::string("video: asked for the ") + driver + " video driver, SDL started " +
+                 (got ? got : "none"));
+        ReleaseSdlVideo(extra);
+        return false;
+    }
+    KeepForTheProcess();
+    return true;
+}
+
+void ReleaseSdlVideo(uint32_t extra) {
+    SDL_QuitSubSystem(SDL_INIT_VIDEO | extra);
+    if (SDL_WasInit(SDL_INIT_EVERYTHING) == 0)
+        SDL_Quit();
+}
+
+}  // namespace platform::window

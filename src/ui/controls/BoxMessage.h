@@ -1,0 +1,117 @@
+#pragma once
+// The scrolling list of chat and system lines: up to 512 lines (MessageUnit), each wrapped to
+// the list's width into at most five rows, coloured by channel, filtered by a strip of seven
+// channel tabs, scrolled with a vertical slider, made taller by dragging its top edge. While it
+// draws it hands each row to the chat window so that links inside rows can be clicked, and on
+// request it appends its lines to the screenshot capture file.
+#include <cstdint>
+#include <cstdio>
+#include <string>
+
+#include "ui/INTERBASE.h"
+
+class CCheckBaks;
+class InterWindow;
+class MessageUnit;
+class SliderCtrl;
+namespace rozu {
+class cTexture;
+}
+
+constexpr int kBoxMessageLines = 512;
+constexpr int kBoxMessageRows = 5;
+constexpr int kBoxMessageRowText = 277;
+constexpr int kBoxMessageTabs = 7;
+constexpr int kBoxMessageLineHeight = 15;
+constexpr int kBoxMessageChannels = 28;
+constexpr uint32_t kBoxMessageBack = 0xBE000000u;
+
+namespace BoxMessageKind {
+constexpr int kScreenSizeChanged = 1097;
+constexpr int kWriteCapture = 1115;  // param the open capture file
+}  // namespace BoxMessageKind
+
+// The colour of a chat channel (white outside 0..27).
+uint32_t ChatChannelColor(int channel);
+
+class BoxMessage : public INTERBASE {
+public:
+    BoxMessage(int x, int y, int width, int lines, bool growsDown, INTERBASE* owner);
+    ~BoxMessage() override;
+    intptr_t OnMessage(int kind, intptr_t param, intptr_t extra) override;
+
+    // The box takes the line; the 513th line drops the oldest.
+    void AddMessage(MessageUnit* unit);
+    void DeleteAllMessages();
+    void SetResizeEdge(int edge, bool on);
+    void SetLineLimits(int minimum, int maximum);
+    void CreateFilterTabs();
+    void PlaceFilterTabs();
+    void CheckAllFilterTabs();
+    void SetLayoutMode(int mode);
+    void LayoutSlider();
+    void WriteCapture(std::FILE* file);
+    void Draw();
+
+    MessageUnit* Line(int slot);
+    CCheckBaks* Tab(int i) const { return i >= 0 && i < kBoxMessageTabs ? tabs_[i] : nullptr; }
+    InterWindow* StripWindow() const { return strip_; }
+    SliderCtrl* Slider() const { return slider_; }
+    int Left() const { return left_; }
+    int Top() const { return top_; }
+    int Right() const { return right_; }
+    int Bottom() const { return bottom_; }
+    int TextWidth() const { return textWidth_; }
+    int TextY() const { return textY_; }
+    int TotalRows() const { return totalRows_; }
+    int VisibleRows() const { return visibleRows_; }
+    bool GrowsDown() const { return growsDown_ != 0; }
+    bool Dragging() const { return dragMode_ != 0; }
+
+    uint32_t filterStripHidden = 0;
+    InterWindow* attachedFrame = nullptr;
+    uint32_t textFormat = 0;
+    uint32_t backgroundColor = kBoxMessageBack;
+
+private:
+    struct Wrapped {
+        uint64_t serial = 0;
+        int32_t textWidth = -1, nameWidth = -1;
+        size_t textLength = 0;
+        int32_t rows = 0;
+        std::string row[kBoxMessageRows];
+    };
+    bool Live(int slot) const;
+    void Forget(int slot);
+    bool Filtered(int channel) const;
+    const Wrapped& Wrap(int slot, MessageUnit* unit);
+    void OnPress();
+    void OnHeld();
+    void AfterResize();
+    bool StripInputActive() const;
+
+    MessageUnit* messages_[kBoxMessageLines] = {};
+    // The table slot and serial of each line when it was taken: a line that deleted itself
+    // (message 10) is noticed before its slot is used, never reached through a stale pointer.
+    int32_t lineSlots_[kBoxMessageLines] = {};
+    uint64_t lineSerials_[kBoxMessageLines] = {};
+    Wrapped wrapped_[kBoxMessageLines];
+    int32_t left_ = 0, top_ = 0, right_ = 0, bottom_ = 0;
+    int32_t textWidth_ = 0;
+    int32_t textAreaHeight_ = 0;
+    SliderCtrl* slider_ = nullptr;
+    int32_t sliderWidth_ = 0;
+    int32_t scrollPos_ = 0, scrollStep_ = 100;
+    int32_t textX_ = 0, textY_ = 0;
+    uint32_t growsDown_ = 0;
+    int32_t minLines_ = 0, maxLines_ = 0;
+    int32_t totalRows_ = 0, visibleRows_ = 0;
+    int32_t lastX_ = 0, lastY_ = 0, dragMode_ = 0;
+    bool resizing_ = false;
+    uint8_t edges_[4] = {};
+    rozu::cTexture* stripBack_ = nullptr;
+    rozu::cTexture* tabImages_[kBoxMessageTabs] = {};
+    InterWindow* strip_ = nullptr;
+    CCheckBaks* tabs_[kBoxMessageTabs] = {};
+    int32_t tabW_ = 0, tabH_ = 0, stripW_ = 0, stripH_ = 0;
+};

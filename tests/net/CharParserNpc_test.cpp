@@ -1,0 +1,205 @@
+#include "CharParserTestUtil.h"
+
+using namespace cptest;
+
+namespace {
+
+TEST(CharParserIds, RangesOfTheTables) {
+    CharParser parser;
+    struct Case {
+        int64_t id;
+        bool player, npc, pet;
+    } cases[] = {
+        {0, true, false, false},      {2999, true, false, false},   {3000, false, false, false},
+        {9999, false, false, false},  {10000, false, true, false},  {31499, false, true, false},
+        {31500, false, false, false}, {39999, false, false, false}, {40000, false, false, true},
+        {40001, false, false, true},  {49999, false, false, true},  {50000, false, false, false},
+        {-1, false, false, false},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(parser.PlayerEntry(c.id) != nullptr, c.player) << c.id;
+        EXPECT_EQ(parser.ShopSign(c.id) != nullptr, c.player) << c.id;
+        EXPECT_EQ(parser.NpcEntry(c.id) != nullptr, c.npc) << c.id;
+        EXPECT_EQ(IsPetId(c.id), c.pet) << c.id;
+    }
+    EXPECT_EQ(PetOwnerId(40000), 0);
+    EXPECT_EQ(PetOwnerId(40001), 0);
+    EXPECT_EQ(PetOwnerId(40005), 2);
+    EXPECT_EQ(parser.classId, ObjectClassId::kCharParser);
+}
+
+TEST_F(ParserTest, NpcsOutsideTheTableAreNotStored) {
+    Deliver(NpcList(103, {{.id = 9999}, {.id = 10000}, {.id = 31499}, {.id = 31500}}));
+    EXPECT_TRUE(parser->NpcEntry(10000)->present);
+    EXPECT_TRUE(parser->NpcEntry(31499)->present);
+    int present = 0;
+    for (int i = 0; i < kNpcRecordCount; ++i)
+        present += parser->NpcEntry(kFirstNpcId + i)->present;
+    EXPECT_EQ(present, 2);
+}
+
+TEST_F(ParserTest, MoveOutOfViewThenTheScanCreatesAtTheStoredPositionAndStartsTheMove) {
+    world.MakeOwnCharacter(1, 0, 0);
+    Deliver(NpcList(103, {{.id = 10005, .x = 1000, .z = 1000}}));
+    EXPECT_EQ(Npc(10005), nullptr);  // records only
+    Deliver(NpcMove(10005, 1100, 1000));
+    EXPECT_EQ(Npc(10005), nullptr);
+    world.own->pos[0] = 1050;
+    world.own->pos[2] = 1000;
+    world.Clear();
+    Scan();
+    ASSERT_NE(Npc(10005), nullptr);
+    EXPECT_TRUE(world.Has("npc10005 place 1000 0 1000"));
+    EXPECT_TRUE(world.Has("npc10005 move 1100 1000"));
+    EXPECT_TRUE(parser->NpcEntry(10005)->spawned);
+    EXPECT_EQ(parser->NpcEntry(10005)->slot, static_cast<uint32_t>(Npc(10005)->slotIndex));
+}
+
+TEST_F(ParserTest, MoveIntoViewCreatesOnlyAnNpcTheServerShows) {
+    world.MakeOwnCharacter(1, 0, 0);
+    Deliver(NpcList(103, {{.id = 10005, .status = 1, .x = 900, .z = 0},
+                          {.id = 10006, .status = 2, .x = 900, .z = 0}}));
+    Deliver(NpcMove(10005, 10, 10));
+    Deliver(NpcMove(10006, 10, 10));
+    EXPECT_NE(Npc(10005), nullptr);
+    EXPECT_EQ(Npc(10006), nullptr);
+    EXPECT_TRUE(world.Has("CreateNpc 0 entity 10005"));  // one id scheme: the NPC id
+}
+
+TEST_F(ParserTest, RegenOfTheSameKindRepositionsAnotherKindReplaces) {
+    world.MakeOwnCharacter(1, 0, 0);
+    Deliver(NpcList(103, {{.id = 10005, .kind = 100, .x = 5}}));
+    Scan();
+    OBJECT* first = Npc(10005);
+    ASSERT_NE(first, nullptr);
+    world.Clear();
+    Deliver(NpcList(123, {{.id = 10005, .kind = 100, .x = 7}}));
+    EXPECT_EQ(Npc(10005), first);
+    EXPECT_TRUE(world.Has("npc10005 msg 1035 0 0"));
+    EXPECT_TRUE(world.Has("npc10005 place 7 0 0"));
+    world.Clear();
+    Deliver(NpcList(123, {{.id = 10005, .kind = 200, .x = 8}}));
+    ASSERT_NE(Npc(10005), nullptr);
+    EXPECT_TRUE(world.Has("destroyed npc10005"));
+    EXPECT_TRUE(world.Has("npc10005 LoadModel 200"));
+    EXPECT_TRUE(world.Has("CreateNpc 0 entity 10005"));  // the id SpawnNpc gives it too
+    EXPECT_TRUE(world.Has("PlayNpcEvent 200 0"));
+}
+
+TEST_F(ParserTest, DeathOfTheOwnCharacterAnNpcAndADoor) {
+    world.MakeOwnCharacter(7, 0, 0);
+    hooks.mapNumber = 8001;
+    Deliver(NpcList(103, {{.id = 10005, .kind = 100}, {.id = 10006, .kind = 15169}}));
+    Scan();
+    ASSERT_NE(Npc(10005), nullptr);
+    ASSERT_NE(FindObjectByIdAndClass(10006, ObjectClassId::kDoor), nullptr);
+    world.targetSlot = Npc(10005)->slotIndex;
+    world.Clear();
+    Deliver(Pkt(10005, 136).Done());
+    EXPECT_TRUE(world.Has("npc10005 msg 1110 0 0"));
+    EXPECT_EQ(world.targetSlot, kNoSlot);
+    EXPECT_EQ(parser->NpcEntry(10005)->record[4], 0);
+    EXPECT_TRUE(world.Has("PlayNpcEvent 100 1"));
+    Deliver(Pkt(10006, 136).Done());
+    EXPECT_TRUE(world.Has("door10006 msg 1110 0 0"));
+    world.Clear();
+    Deliver(Pkt(7, 136).Put<int32_t>(6, 1).Put<int32_t>(10, 0).Put<uint16_t>(14, 3).Done());
+    EXPECT_TRUE(world.Has("own SetOwnDeath 10 1 0 3"));
+    EXPECT_TRUE(world.Has("own msg 1110 0 0"));
+    EXPECT_TRUE(world.Has("SysMessage 2922 9"));
+}
+
+TEST_F(ParserTest, StunOnThenOffSendsTheStunMessageTwice) {
+    world.MakeOwnCharacter(1, 0, 0);
+    Deliver(NpcList(103, {{.id = 10005}}));
+    Scan();
+    world.Clear();
+    Deliver(Pkt(10005, 8712).Done());
+    Deliver(Pkt(10005, 8713).Done());
+    EXPECT_EQ(world.calls,
+              (std::vector<std::string>{"npc10005 SetStun 1 1", "npc10005 msg 1147 0 0",
+                                        "npc10005 SetStun 0 0", "npc10005 msg 1147 0 0"}));
+}
+
+TEST_F(ParserTest, NpcAttackInModeFourOnlyStartsTheTargetsTimer) {
+    world.MakeOwnCharacter(1, 0, 0);
+    Deliver(NpcList(103, {{.id = 10005}}));
+    Scan();
+    world.Clear();
+    Deliver(Pkt(10005, 8709).Put<uint16_t>(6, 1).Put<int16_t>(10, 4).Length(34).Done());
+    EXPECT_EQ(world.calls, (std::vector<std::string>{"own StartHitTimer 3000"}));
+    world.Clear();
+    Deliver(Pkt(10005, 8709).Put<uint16_t>(6, 1).Put<int16_t>(8, 31).Length(34).Done());
+    EXPECT_EQ(world.calls.size(), 2u);
+    EXPECT_EQ(world.calls[0], "npc10005 attack " + std::to_string(world.own->slotIndex));
+}
+
+TEST_F(ParserTest, LeavingNpcIsDeletedAndItsRecordRetired) {
+    world.MakeOwnCharacter(1, 0, 0);
+    Deliver(NpcList(103, {{.id = 10005, .x = 3, .dx = 9}}));
+    Scan();
+    ASSERT_NE(Npc(10005), nullptr);
+    Deliver(NpcList(104, {{.id = 10005}}));
+    EXPECT_EQ(Npc(10005), nullptr);
+    const NpcRecordEntry* e = parser->NpcEntry(10005);
+    EXPECT_FALSE(e->present);
+    EXPECT_FALSE(e->spawned);
+    float dest;
+    std::memcpy(&dest, e->record + 40, 4);
+    EXPECT_EQ(dest, 3.0f);
+}
+
+TEST_F(ParserTest, StoneMapAndStatusRules) {
+    world.MakeOwnCharacter(1, 0, 0);
+    hooks.mapNumber = 2901;
+    Deliver(NpcList(
+        103, {{.id = 10005, .status = 1}, {.id = 10006, .status = 0}, {.id = 10007, .status = 3}}));
+    Scan();
+    EXPECT_TRUE(world.Has("npc10005 SetStone 1"));
+    EXPECT_EQ(Npc(10006), nullptr);
+    EXPECT_EQ(Npc(10007), nullptr);  // SpawnNpc shows only status 1
+}
+
+TEST_F(ParserTest, CloneStepWithEveryRecordInUseSpawnsNothing) {
+    world.MakeOwnCharacter(1, 0, 0);
+    hooks.mapNumber = 2401;
+    for (int i = 0; i < kCloneRecordCount; ++i) {
+        parser->CloneEntry(i).present = 1;
+        parser->CloneEntry(i).record[2] = 5;
+    }
+    clock.Advance(10000);
+    parser->CloneStep();
+    EXPECT_EQ(world.CountPrefix("CreateClone"), 0);
+    EXPECT_EQ(parser->CloneEntry(0).record[2], 5);
+    // One free record: the clone goes there with the map's kind.
+    parser->RetireClone(42);
+    clock.Advance(10000);
+    parser->CloneStep();
+    EXPECT_TRUE(world.Has("CreateClone 777 entity 90042"));
+    ASSERT_NE(Npc(90042), nullptr);
+    EXPECT_TRUE(parser->CloneEntry(42).present);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(ParserTest, ClearingTheTablesPutsTheSentinelsBack) {
+    world.MakeOwnCharacter(1, 0, 0);
+    Deliver(NpcList(103, {{.id = 10005}}));
+    Scan();
+    parser->StorePlayerRecord(5, PlayerRecord({}).data());
+    parser->ShopSign(5)->signId = 3;
+    parser->PendingDebuff(5)->mode = 2;
+    parser->ClearTables();
+    EXPECT_FALSE(parser->NpcEntry(10005)->present);
+    EXPECT_EQ(parser->NpcEntry(10005)->slot, static_cast<uint32_t>(kNoSlot));
+    EXPECT_FALSE(parser->PlayerEntry(5)->present);
+    EXPECT_EQ(parser->PlayerEntry(5)->slot, static_cast<uint32_t>(kNoSlot));
+    EXPECT_EQ(parser->ShopSign(5)->signId, -1);
+    EXPECT_EQ(parser->PendingDebuff(5)->mode, -1);
+    EXPECT_EQ(parser->PendingDebuff(5)->ids[11], -1);
+    EXPECT_EQ(parser->CloneEntry(99).slot, static_cast<uint32_t>(kNoSlot));
+}
+
+}  // namespace

@@ -1,0 +1,138 @@
+// Packets cut short or carrying hostile counts never read or write outside their bytes (the
+// sanitizer build runs these too).
+#include "CharParserTestUtil.h"
+
+using namespace cptest;
+
+namespace {
+
+constexpr uint16_t kOpcodes[] = {13,   61,   99,   101,  103,  104,  107,  114,  115,  116,  118,
+                                 122,  123,  126,  134,  136,  140,  155,  161,  188,  202,  235,
+                                 4130, 4177, 4181, 5633, 5642, 5643, 5657, 6357, 6361, 8193, 8197,
+                                 8198, 8494, 8705, 8706, 8709, 8710, 8712, 8713, 8720, 12546};
+
+class RobustTest : public ParserTest {
+protected:
+    void SetUp() override {
+        ParserTest::SetUp();
+        world.MakeOwnCharacter(1, 0, 0);
+        world.MakeTerrain();
+        Deliver(NpcList(103, {{.id = 10005, .x = 5}}));
+        parser->StorePlayerRecord(5, PlayerRecord({.x = 3}).data());
+        parser->StorePlayerRecord(1, PlayerRecord({}).data());
+        Scan();
+        parser->StorePetRecord(40010, PetRecord("Rex", 1, 1, 1).data());
+        Deliver(DropList(9, {{1, 1, 10, 10}}));
+        Scan();
+    }
+    // Hands exactly n bytes, from a buffer of exactly n bytes, to the parser as the dispatcher
+    // would (the dispatcher's own walk is not what is tested here).
+    void DeliverCut(const Bytes& full, size_t n) {
+        Bytes cut(full.begin(), full.begin() + static_cast<long>(n));
+        const ReceivedPacketScope length(static_cast<int>(cut.size()));
+        parser->OnMessage(ObjectMessageKind::kServerPacket, reinterpret_cast<intptr_t>(cut.data()),
+                          0);
+    }
+};
+
+// A full-size packet of the opcode whose fields name the objects that exist, so the cut
+// packets reach the handlers' deep paths.
+Bytes Full(uint16_t opcode, uint16_t id) {
+    Pkt p(id, opcode);
+    p.Length(1200);
+    p.Put<int32_t>(6, 1);  // a count of one, an id of one
+    p.Put<int32_t>(10, 1);
+    p.Put<int16_t>(12, 3);
+    p.Put<int32_t>(14, 2);
+    p.Put<uint16_t>(42, 0xFFFF);
+    return p.Done();
+}
+
+// Past its last field a handler reads nothing more, so each opcode is cut at every length up to
+// a little past its longest reach.
+size_t Reach(uint16_t opcode) {
+    switch (opcode) {
+        case 118:
+            return 1000;
+        case 161:
+        case 235:
+            return 800;
+        case 107:
+            return 430;
+        case 8710:
+            return 240;
+        case 114:
+            return 10 + 2 * kDropRecordSize + 8;
+        case 103:
+        case 104:
+        case 123:
+            return 10 + 2 * kNpcEntrySize + 8;
+        default:
+            return 64;
+    }
+}
+
+TEST_F(RobustTest, EveryOpcodeCutAtEveryLength) {
+    for (uint16_t opcode : kOpcodes) {
+        for (uint16_t id : {uint16_t(1), uint16_t(5), uint16_t(10005), uint16_t(40010)}) {
+            const Bytes full = Full(opcode, id);
+            for (size_t n = 0; n <= Reach(opcode); ++n)
+                DeliverCut(full, n);
+        }
+    }
+    SUCCEED();
+}
+
+TEST_F(RobustTest, HostileCountsInEveryList) {
+    struct List {
+        uint16_t opcode;
+        int entrySize;
+    } lists[] = {{103, kNpcEntrySize},
+                 {104, kNpcEntrySize},
+                 {123, kNpcEntrySize},
+                 {99, 4},
+                 {202, 8},
+                 {114, kDropRecordSize},
+                 {122, 8},
+                 {8710, 4}};
+    for (const List& l : lists) {
+        const int held = 3;
+        for (int64_t count :
+             {int64_t(-1), int64_t(INT32_MAX), int64_t(INT32_MIN), int64_t(held + 1)}) {
+            Bytes p = Pkt(0, l.opcode)
+                          .Put<int32_t>(6, static_cast<int32_t>(count))
+                          .Put<int32_t>(14, static_cast<int32_t>(count))
+                          .Length(10 + held * l.entrySize)
+                          .Done();
+            Receive(p.data(), static_cast<int>(p.size()));
+        }
+    }
+    // One past the payload: the entries held are stored, nothing more.
+    Bytes p = NpcList(103, {{.id = 10010}, {.id = 10011}});
+    int32_t three = 3;
+    std::memcpy(p.data() + 6, &three, 4);
+    Receive(p.data(), static_cast<int>(p.size()));
+    EXPECT_TRUE(parser->NpcEntry(10010)->present);
+    EXPECT_TRUE(parser->NpcEntry(10011)->present);
+}
+
+TEST_F(RobustTest, TheParserReadsOnlyWhatTheDispatcherDispatched) {
+    // A packet whose size field claims more than the bytes given: the handler sees the length
+    // Receive was given.
+    int seen = -1;
+    fakes::RecordingObject probe("probe", ObjectClassId::kInterface);
+    probe.onMessage = [&](fakes::RecordingObject&, int kind, intptr_t, intptr_t extra) {
+        if (kind == ObjectMessageKind::kServerPacket) {
+            seen = ReceivedPacketLength();
+            EXPECT_EQ(extra, 0);
+        }
+        return 0;
+    };
+    Bytes p = NpcList(103, {{.id = 10012}});
+    Receive(p.data(), 40);  // the entry is cut
+    EXPECT_EQ(seen, 40);
+    EXPECT_FALSE(parser->NpcEntry(10012)->present);
+    EXPECT_EQ(ReceivedPacketLength(), 0);
+}
+
+}  // namespace

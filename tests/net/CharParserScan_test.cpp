@@ -1,0 +1,172 @@
+#include <algorithm>
+
+#include "CharParserTestUtil.h"
+
+using namespace cptest;
+
+namespace {
+
+class ScanTest : public ParserTest {
+protected:
+    void SetUp() override {
+        ParserTest::SetUp();
+        world.MakeOwnCharacter(1, 0, 0);
+        world.MakeTerrain();
+    }
+    int PositionQueries() {
+        return static_cast<int>(std::count(world.own->messages.begin(), world.own->messages.end(),
+                                           ObjectMessageKind::kPositionQuery));
+    }
+};
+
+TEST_F(ScanTest, CreationUsesTheViewDistanceDeletionTheHideDistance) {
+    Deliver(NpcList(103, {{.id = 10005, .x = 260, .dx = 100}, {.id = 10006, .x = 100}}));
+    Scan();
+    EXPECT_EQ(Npc(10005), nullptr);  // d1 >= 250
+    ASSERT_NE(Npc(10006), nullptr);
+    // Between the two distances an object keeps its state; past the hide distance it goes.
+    world.own->pos[0] = -180;
+    Scan();
+    EXPECT_NE(Npc(10006), nullptr);
+    world.own->pos[0] = -250;
+    Scan();
+    EXPECT_EQ(Npc(10006), nullptr);
+    EXPECT_FALSE(parser->NpcEntry(10006)->spawned);
+    EXPECT_TRUE(parser->NpcEntry(10006)->present);
+}
+
+TEST_F(ScanTest, WideMapsShowEverythingWithinAHundredThousand) {
+    hooks.mapNumber = 9001;
+    EXPECT_EQ(GetViewDistance(), 100000.0f);
+    EXPECT_EQ(GetViewDistanceWide(), 100000.0f);
+    Deliver(NpcList(103, {{.id = 10005, .x = 50000}}));
+    Scan();
+    EXPECT_NE(Npc(10005), nullptr);
+    hooks.mapNumber = 1;
+    EXPECT_EQ(GetViewDistance(), 250.0f);
+    EXPECT_EQ(GetViewDistanceWide(), 300.0f);
+}
+
+TEST_F(ScanTest, ARunCreatesAtMost41NpcsOr21Players) {
+    std::vector<cptest::Npc> npcs;
+    for (int i = 0; i < 50; ++i)
+        npcs.push_back({.id = static_cast<int16_t>(10000 + i), .x = static_cast<float>(i)});
+    Deliver(NpcList(103, npcs));
+    Scan();
+    EXPECT_EQ(world.CountPrefix("CreateNpc"), 41);
+    world.Clear();
+    ParserTest::TearDown();
+    ParserTest::SetUp();
+    world.MakeOwnCharacter(2999, 0, 0);
+    for (int id = 0; id < 30; ++id)
+        parser->StorePlayerRecord(id, PlayerRecord({.x = static_cast<float>(id)}).data());
+    Scan();
+    EXPECT_EQ(world.CountPrefix("CreateCharacter"), 21);
+    Scan();
+    EXPECT_EQ(world.CountPrefix("CreateCharacter"), 30);
+}
+
+TEST_F(ScanTest, PendingDebuffsAreAppliedOnce) {
+    PendingDebuffEntry* d = parser->PendingDebuff(5);
+    d->mode = 1;
+    for (int i = 0; i < kPendingDebuffCount; ++i)
+        d->ids[i] = 100 + i;
+    parser->StorePlayerRecord(5, PlayerRecord({.x = 10}).data());
+    Scan();
+    ASSERT_NE(Char(5), nullptr);
+    EXPECT_EQ(world.CountPrefix("char5 AddDebuffIcon"), kPendingDebuffCount);
+    EXPECT_EQ(parser->PendingDebuff(5)->mode, -1);
+    world.own->pos[0] = 1000;
+    Scan();
+    world.own->pos[0] = 0;
+    Scan();
+    ASSERT_NE(Char(5), nullptr);
+    EXPECT_EQ(world.CountPrefix("char5 AddDebuffIcon"), kPendingDebuffCount);
+}
+
+TEST_F(ScanTest, GroundItemsShowWithinTheirLifeAndHideAlongEitherAxis) {
+    Deliver(DropList(9, {{1, 1, 10, 10}}));
+    clock.Advance(200001);
+    Deliver(DropList(9, {{2, 2, 20, 10}}));
+    Scan();
+    EXPECT_FALSE(parser->GroundItems()[0]->shown);  // dropped 200,001 ms ago
+    EXPECT_TRUE(parser->GroundItems()[1]->shown);
+    // 400 units away along x but 10 along z: out of view along x, so hidden.
+    world.own->pos[0] = 420;
+    world.Clear();
+    Scan();
+    EXPECT_FALSE(parser->GroundItems()[1]->shown);
+    EXPECT_TRUE(world.Has("effects 115 2 2"));
+    EXPECT_TRUE(world.Has("destroyed item2"));
+    // Between view and hide distance a hidden item stays hidden.
+    world.own->pos[0] = 290;
+    Scan();
+    EXPECT_FALSE(parser->GroundItems()[1]->shown);
+}
+
+TEST_F(ScanTest, ReadyNoticeOncePerMap) {
+    Scan();
+    Scan();
+    EXPECT_EQ(SentWithOpcode(kReadyNoticeOpcode), 1);
+    parser->ClearTables();  // the next map
+    Scan();
+    EXPECT_EQ(SentWithOpcode(kReadyNoticeOpcode), 2);
+}
+
+TEST_F(ScanTest, NoScanWithoutOwnCharacterOrInAnotherCameraMode) {
+    world.cameraMode = 3;
+    Scan();
+    EXPECT_EQ(SentWithOpcode(kReadyNoticeOpcode), 0);
+    world.cameraMode = 10;
+    Scan();
+    EXPECT_EQ(SentWithOpcode(kReadyNoticeOpcode), 1);
+}
+
+TEST_F(ScanTest, TwoTicksWithinASecondScanOnce) {
+    const int before = PositionQueries();
+    Second();
+    clock.Advance(500);
+    parser->OnMessage(ObjectMessageKind::kUpdate, 255, 0);
+    parser->OnMessage(ObjectMessageKind::kUpdate, 0, 0);  // the update pass's kind 8
+    EXPECT_EQ(PositionQueries(), before + 1);
+    // Across the wrap of the tick counter too.
+    clock.Set(0xFFFFFF00u);
+    parser->OnMessage(ObjectMessageKind::kUpdate, 255, 0);
+    EXPECT_EQ(PositionQueries(), before + 2);
+    clock.Set(0x00000100u);  // 512 ms later
+    parser->OnMessage(ObjectMessageKind::kUpdate, 255, 0);
+    EXPECT_EQ(PositionQueries(), before + 2);
+    clock.Set(0x00000400u);
+    parser->OnMessage(ObjectMessageKind::kUpdate, 255, 0);
+    EXPECT_EQ(PositionQueries(), before + 3);
+}
+
+TEST_F(ScanTest, TheTickForgetsADeletedTerrain) {
+    delete FindFirstObjectOfClass(ObjectClassId::kTerrain);
+    const int before = PositionQueries();
+    Second();
+    EXPECT_EQ(PositionQueries(), before);  // no terrain, no scan
+    world.MakeTerrain();
+    Second();
+    EXPECT_EQ(PositionQueries(), before + 1);
+}
+
+TEST_F(ScanTest, PetsFarAwayAreHiddenAndTheirRecordsKept) {
+    parser->StorePlayerRecord(5, PlayerRecord({.x = 10}).data());
+    parser->StorePetRecord(40010, PetRecord("Rex", 1, 12, 0).data());
+    Scan();  // pets come before players: the owner first, its pet on the next run
+    EXPECT_EQ(Pet(40010), nullptr);
+    Scan();
+    OBJECT* pet = Pet(40010);
+    ASSERT_NE(pet, nullptr);
+    static_cast<fakes::WorldObject*>(pet)->pos[0] = 600;
+    Scan();
+    EXPECT_EQ(Pet(40010), nullptr);
+    ASSERT_EQ(parser->Pets().count(40010), 1u);
+    EXPECT_EQ(parser->Pets().at(40010)->state, 1);
+    parser->Pets().at(40010)->state = 9;
+    Scan();
+    EXPECT_EQ(parser->Pets().count(40010), 0u);
+}
+
+}  // namespace

@@ -1,0 +1,183 @@
+// The outline search on old-layout graphs over a flat terrain (with the terrain's post-load
+// steps run): a free line, a target inside an obstacle, a square in the way, two overlapping
+// squares, a vertex without clearance, a layer line and the short form's bound.
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+#include "FlatTerrain.h"
+#include "PathGraphFile.h"
+#include "world/map/MapFile.h"
+#include "world/map/MapNumbers.h"
+#include "world/path/CPathFinding.h"
+#include "world/terrain/TerrainPathSteps.h"
+
+namespace {
+
+using datatool::PathGraphDesc;
+using datatool::PovSetDesc;
+using Corners = std::vector<std::array<float, 2>>;
+
+struct OutlineSearchTest : ::testing::Test {
+    worldtest::FlatTerrain terrain{16, 16};
+    std::unique_ptr<CPathFinding> graph;
+
+    void SetUp() override { ResetMapNumbersForTests(); }
+
+    std::vector<std::pair<int32_t, int32_t>> CellsAround(const Corners& pts) {
+        CPathFinding probe(&terrain);
+        int x0 = 16, z0 = 16, x1 = -1, z1 = -1;
+        for (auto& p : pts) {
+            int x = 0, z = 0;
+            EXPECT_TRUE(probe.WorldToCell(Vec3(p[0], 0, p[1]), x, z));
+            x0 = std::min(x0, x), x1 = std::max(x1, x);
+            z0 = std::min(z0, z), z1 = std::max(z1, z);
+        }
+        std::vector<std::pair<int32_t, int32_t>> out;
+        for (int z = z0; z <= z1; ++z)
+            for (int x = x0; x <= x1; ++x)
+                out.push_back({x, z});
+        return out;
+    }
+    PovSetDesc Closed(const Corners& c, int32_t firstId) {
+        PovSetDesc s = datatool::ClosedOutline(c, firstId);
+        s.cells = CellsAround(c);
+        return s;
+    }
+    void Load(std::vector<PovSetDesc> sets) {
+        PathGraphDesc g;
+        g.rows = g.columns = 16;
+        g.sets = std::move(sets);
+        const auto bytes = datatool::PathGraphFile(g);
+        graph = std::make_unique<CPathFinding>(&terrain);
+        MapFileReader r(bytes.data(), bytes.size());
+        ASSERT_TRUE(graph->LoadGraph(r));
+        ASSERT_EQ(graph->Tag(), kPathTagOld);
+        RunTerrainPathSteps(*graph, false);
+    }
+    int Find(Vec3 from, Vec3 to, int32_t& mask, std::vector<PathPoint>& path) {
+        PathPoint a, b;
+        a.position = from;
+        b.position = to;
+        return graph->FindOutlinePath(a, b, mask, path);
+    }
+    void ExpectClearWalk(const Vec3& from, const std::vector<PathPoint>& path) {
+        Vec3 p = from;
+        for (const PathPoint& q : path) {
+            EXPECT_TRUE(graph->IsLineClear(p, q.position))
+                << p.x << "," << p.z << " -> " << q.position.x << "," << q.position.z;
+            p = q.position;
+        }
+    }
+};
+
+const Corners kSquare = {{-30, -30}, {30, -30}, {30, 30}, {-30, 30}};
+
+TEST_F(OutlineSearchTest, AFreeLineIsOneStep) {
+    Load({Closed(kSquare, 1)});
+    int32_t mask = kGroundLayer;
+    std::vector<PathPoint> path;
+    EXPECT_EQ(Find(Vec3(-100, 0, 100), Vec3(100, 0, 100), mask, path), 1);
+    ASSERT_EQ(path.size(), 1u);
+    EXPECT_EQ(path[0].position, Vec3(100, 0, 100));
+}
+
+TEST_F(OutlineSearchTest, ATargetInsideAnObstacleEndsBeforeItsEdge) {
+    Load({Closed(kSquare, 1)});
+    int32_t mask = kGroundLayer;
+    std::vector<PathPoint> path;
+    EXPECT_EQ(Find(Vec3(-100, 0, 0), Vec3(0, 0, 0), mask, path), 2);
+    ASSERT_FALSE(path.empty());
+    EXPECT_NEAR(path.back().position.x, -31.5f, 1e-3f);
+    EXPECT_NEAR(path.back().position.z, 0.0f, 1e-3f);
+}
+
+TEST_F(OutlineSearchTest, ASquareInTheWayIsWalkedRoundItsOuterPoints) {
+    Load({Closed(kSquare, 1)});
+    int32_t mask = kGroundLayer;
+    std::vector<PathPoint> path;
+    const Vec3 from(-100, 0, 10), to(100, 0, 10);
+    EXPECT_EQ(Find(from, to, mask, path), 1);
+    ASSERT_GE(path.size(), 2u);
+    EXPECT_EQ(path.back().position, to);
+    ExpectClearWalk(from, path);
+    // Round the nearer (upper, z > 0) side, through outer points 2 units off the corners.
+    const float off = 30.0f + std::sqrt(2.0f);
+    bool corner = false;
+    for (const PathPoint& p : path) {
+        EXPECT_GT(p.position.z, 0.0f);
+        corner = corner || (std::fabs(std::fabs(p.position.x) - off) < 1e-3f &&
+                            std::fabs(p.position.z - off) < 1e-3f);
+    }
+    EXPECT_TRUE(corner);
+}
+
+TEST_F(OutlineSearchTest, OverlappingSquaresAreWalkedThroughTheirJunction) {
+    const Corners second = {{10, 10}, {70, 10}, {70, 70}, {10, 70}};
+    Load({Closed(kSquare, 1), Closed(second, 10)});
+    int32_t mask = kGroundLayer;
+    std::vector<PathPoint> path;
+    // The first square is hit first; its walk crosses onto the second at their junction and
+    // leaves the union by the second square's corner.
+    const Vec3 from(-100, 0, -100), to(100, 0, 100);
+    EXPECT_EQ(Find(from, to, mask, path), 1);
+    EXPECT_GT(graph->JunctionCount(), 0u);
+    ExpectClearWalk(from, path);
+    const float off = std::sqrt(2.0f);
+    bool secondCorner = false;
+    for (const PathPoint& p : path) {
+        EXPECT_NE(graph->TestPovSet(p.position, kGroundLayer), 1)
+            << p.position.x << "," << p.position.z;
+        secondCorner = secondCorner || (std::fabs(p.position.x - (10 - off)) < 1e-3f &&
+                                        std::fabs(p.position.z - (70 + off)) < 1e-3f);
+    }
+    EXPECT_TRUE(secondCorner);
+    EXPECT_EQ(path.back().position, to);
+}
+
+TEST_F(OutlineSearchTest, AVertexWithoutClearanceStopsTheDetour) {
+    PovSetDesc s = Closed(kSquare, 1);
+    for (auto& n : s.nodes)
+        n.kind = 1;
+    Load({s});
+    int32_t mask = kGroundLayer;
+    std::vector<PathPoint> path;
+    const Vec3 from(-100, 0, 10), to(100, 0, 10);
+    EXPECT_EQ(Find(from, to, mask, path), 2);
+    for (const PathPoint& p : path)
+        EXPECT_LT(p.position.x, 0.0f);  // cut before getting round
+    ExpectClearWalk(from, path);
+}
+
+TEST_F(OutlineSearchTest, ALayerLineSwitchesTheCallersMask) {
+    const Corners line = {{0, -200}, {0, 200}};
+    PovSetDesc layer = datatool::OpenLine(PovKind::kLayerSwitch, line, {0, 0, 0}, 50);
+    layer.layerMask = 255;
+    layer.cells = CellsAround(line);
+    Load({layer});
+    int32_t mask = kGroundLayer;
+    std::vector<PathPoint> path;
+    EXPECT_EQ(Find(Vec3(-100, 0, 0), Vec3(100, 0, 0), mask, path), 1);
+    EXPECT_EQ(mask, kUpperLayer);
+    // The short form keeps its own copy of the mask and stays within 15 points.
+    graph->ResetSearchMarks();
+    int32_t untouched = kGroundLayer;
+    PathPoint a, b;
+    a.position = Vec3(-100, 0, 0);
+    b.position = Vec3(100, 0, 0);
+    std::vector<PathPoint> shortPath;
+    graph->FindOutlinePathShort(a, b, untouched, shortPath);
+    EXPECT_EQ(untouched, kGroundLayer);
+    EXPECT_LE(shortPath.size(), 16u);
+}
+
+TEST_F(OutlineSearchTest, OffTheGridIsThreeWithTheStartKept) {
+    Load({Closed(kSquare, 1)});
+    int32_t mask = kGroundLayer;
+    std::vector<PathPoint> path;
+    EXPECT_EQ(Find(Vec3(-100, 0, 0), Vec3(9000, 0, 0), mask, path), 3);
+    ASSERT_EQ(path.size(), 1u);
+    EXPECT_EQ(path[0].position, Vec3(-100, 0, 0));
+}
+
+}  // namespace

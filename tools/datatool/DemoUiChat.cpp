@@ -1,0 +1,44 @@
+// Placeholder pictures of the chat list's channel strip and docked layouts, the main bar, the
+// board's row check boxes, the message boxes of every kind with their buttons and the digit
+// images of the number display.
+#include <string>
+#include <vector>
+
+#include "Demo.h"
+
+namespace datatool {
+
+bool WriteUiChatDemoImages(const std::string& installDir, std::string* error) {
+    const std::string data = "datas/interface/DATA/";
+    const DemoFormat B = DemoFormat::Bmp;
+    std::vector<DemoImage> images = {
+        // Chat list: the strip's back (seven tabs at 23 + 43 i), one picture per tab, the
+        // input box under the list and the main bar it sits on (both looks).
+        {data + "Chat_Back.bmp", 330, 20, B},
+        {data + "chat_box.bmp", 400, 24, B},
+        {data + "main_interface_1024.bmp", 1024, 53, B},
+        {data + "main_interface_1024_asc.bmp", 1024, 53, B},
+        // Board row check boxes.
+        {data + "group_check_cancel.bmp", 20, 20, B},
+        {data + "group_check_ok.bmp", 20, 20, B},
+        // Message boxes (buttons sit 167 px down, the couple box's 269 px).
+        {data + "msg_box_brown_cancel.bmp", 300, 200, B},
+        {data + "login_msg_box(s1).bmp", 200, 200, B},
+        {data + "login_msg_box(s2).bmp", 200, 200, B},
+        {data + "login_msg_box(s3).bmp", 200, 200, B},
+        {data + "MSG_BOX_COUPLE_ACCEPT_REJECTION_IGNORE.bmp", 228, 300, B},
+        {data + "Msn_Btn_Ac.bmp", 50, 20, B},
+        {data + "BtnIgnore.bmp", 50, 20, B},
+        {data + "Msn_Btn_De.bmp", 50, 20, B},
+    };
+    for (int i = 1; i <= 7; ++i)
+        images.push_back({data + "Chat_" + std::to_string(i) + ".bmp", 40, 16, B});
+    for (int v = 0; v <= 10; ++v)
+        images.push_back({data + "n_" + std::to_string(v) + ".bmp", 16, 24, B});
+    for (const DemoImage& image : images)
+        if (!WriteDemoImage(installDir, image, error))
+            return false;
+    return true;
+}
+
+}  // namespace datatool
