@@ -51,7 +51,7 @@ EditBox::~EditBox() {
 void EditBox::SetFocus() {
     ObjectTable& table = ObjectList();
     for (int i = 0; i < kObjectListSize; ++i) {
-        OBJECT* o = table.slots[i];
+        OBJECT* o = table.At(i);
         if (o && o->classId == ObjectClassId::kEditBox) {
             auto* box = static_cast<EditBox*>(o);
             if (box->focused)

@@ -41,6 +41,7 @@
 #include "framework/DrawLayers.h"
 #include "framework/GameGlobals.h"
 #include "net/CLSock.h"
+#include "net/MapNumberLink.h"
 #include "net/NetHooks.h"
 #include "net/PacketDispatcher.h"
 #include "platform/gfx/Device.h"
@@ -273,7 +274,6 @@ TEST_F(CompositionRoot, NetHooksAreFilledOrNamedSeams) {
                              SEAM(C, InterfaceManagerExists, "interface manager"),
                              FILLED(C, LoginMode),
                              FILLED(C, RememberedServer),
-                             SEAM(C, CurrentMapNumber, "world (map numbers)"),
                              FILLED(C, FramesPerSecond),
                              FILLED(C, DeviceLost),
                              FILLED(C, RestartAppTimer),
@@ -352,7 +352,7 @@ TEST_F(CompositionRoot, SceneLinksAreFilledOrNamedSeams) {
                                  MEMBER(l, createModelManager, nullptr),
                                  MEMBER(l, deleteWeather, "world (weather)"),
                                  MEMBER(l, createMapManager, "world (map manager)"),
-                                 MEMBER(l, setMapNumber, "world (map numbers)"),
+                                 MEMBER(l, setMapNumber, nullptr),
                                  MEMBER(l, setCurrentTerrain, "world (terrain)"),
                                  MEMBER(l, effectManagerExists, "effects"),
                                  MEMBER(l, createEffectManager, "effects"),
@@ -408,6 +408,7 @@ TEST_F(CompositionRoot, ShellLinkTablesAreFilledOrNamedSeams) {
                {
                    {"QuitRequestHandler", QuitRequestHandlerInstalled(), nullptr},
                    {"ModelLink", ModelLinkInstalled(), nullptr},
+                   {"MapNumberLink", MapNumbers() != nullptr, nullptr},
                    {"ListenerMatrixProvider", GetListenerMatrixProvider() != nullptr, "characters"},
                    {"FaderCameraLink", FaderCameraLinked(), "characters"},
                    {"FaderStateWriter", GetFaderStateWriter() != nullptr, "characters"},
