@@ -47,7 +47,8 @@ OBJECT* g_shutdownWindowManager = nullptr;
 
 // Takes the object out of its object-table slot (it keeps living); false when it is not there.
 bool TakeOutOfObjectTable(OBJECT* o) {
-    if (!o || o->slotIndex < 0 || o->slotIndex >= kObjectListSize || ObjectAt(o->slotIndex) != o)
+    if (!o || o->slotIndex < 0 || o->slotIndex >= kObjectListSize ||
+        ObjectAt(o->slotIndex) != o)
         return false;
     SetObjectSlot(o->slotIndex, nullptr);
     return true;

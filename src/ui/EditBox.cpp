@@ -49,14 +49,12 @@ EditBox::~EditBox() {
 }
 
 void EditBox::SetFocus() {
-    ObjectTable& table = ObjectList();
-    for (int i = 0; i < kObjectListSize; ++i) {
-        OBJECT* o = table.At(i);
-        if (o && o->classId == ObjectClassId::kEditBox) {
-            auto* box = static_cast<EditBox*>(o);
-            if (box->focused)
-                box->KillFocus();
-        }
+    ObjectClassIterator it;
+    for (OBJECT* o = FindFirstObjectOfClass(ObjectClassId::kEditBox, it); o;
+         o = FindNextObjectOfClass(it)) {
+        auto* box = static_cast<EditBox*>(o);
+        if (box->focused)
+            box->KillFocus();
     }
     focused = true;
     visible = 1;

@@ -181,6 +181,8 @@ TEST_F(CompositionRoot, TheInstalledHooksAreTheClientsOwn) {
     EXPECT_EQ(&StartupSteps(), &ClientStartup());
     EXPECT_EQ(&NetServices(), &ClientNet());
     EXPECT_EQ(&UiShell(), &ClientUi());
+    // Owners above the shell that have their own one-owner links.
+    EXPECT_NE(MapNumbers(), nullptr) << "the world owns the map number";
 }
 
 TEST_F(CompositionRoot, ShellHooksAreFilledOrNamedSeams) {
@@ -249,16 +251,26 @@ TEST_F(CompositionRoot, StartupHooksAreFilledOrNamedSeams) {
     using C = StartupHooks;
     CheckSlots<StartupHooks>("StartupHooks", "app/Startup.h", StartupSteps(),
                              {
-                                 BASE(C, InstallCrashReporter), BASE(C, QueryVideoMemory),
-                                 BASE(C, DisableScreenSaver),   BASE(C, GetDirectXVersion),
-                                 BASE(C, LoadDataTables),       FILLED(C, CreateImeView),
-                                 BASE(C, CreateApplication),    BASE(C, CurrentDriverVersion),
-                                 BASE(C, FocusMainWindow),      BASE(C, StartNetworking),
-                                 BASE(C, RecordHostAddresses),  BASE(C, HideCursor),
-                                 FILLED(C, CreateModelManager), BASE(C, ShowCursorResource),
-                                 FILLED(C, SceneInit),          FILLED(C, SetSceneState),
-                                 FILLED(C, SceneProcess),       FILLED(C, LoginWindowExists),
-                                 FILLED(C, ShowLoginNotice),    FILLED(C, CreateFullScreenQuad),
+                                 BASE(C, InstallCrashReporter),
+                                 BASE(C, QueryVideoMemory),
+                                 BASE(C, DisableScreenSaver),
+                                 BASE(C, GetDirectXVersion),
+                                 BASE(C, LoadDataTables),
+                                 FILLED(C, CreateImeView),
+                                 BASE(C, CreateApplication),
+                                 BASE(C, CurrentDriverVersion),
+                                 BASE(C, FocusMainWindow),
+                                 BASE(C, StartNetworking),
+                                 BASE(C, RecordHostAddresses),
+                                 BASE(C, HideCursor),
+                                 FILLED(C, CreateModelManager),
+                                 BASE(C, ShowCursorResource),
+                                 FILLED(C, SceneInit),
+                                 FILLED(C, SetSceneState),
+                                 FILLED(C, SceneProcess),
+                                 FILLED(C, LoginWindowExists),
+                                 FILLED(C, ShowLoginNotice),
+                                 FILLED(C, CreateFullScreenQuad),
                                  BASE(C, RunMainLoop),
                              });
 }
@@ -408,7 +420,6 @@ TEST_F(CompositionRoot, ShellLinkTablesAreFilledOrNamedSeams) {
                {
                    {"QuitRequestHandler", QuitRequestHandlerInstalled(), nullptr},
                    {"ModelLink", ModelLinkInstalled(), nullptr},
-                   {"MapNumberLink", MapNumbers() != nullptr, nullptr},
                    {"ListenerMatrixProvider", GetListenerMatrixProvider() != nullptr, "characters"},
                    {"FaderCameraLink", FaderCameraLinked(), "characters"},
                    {"FaderStateWriter", GetFaderStateWriter() != nullptr, "characters"},
