@@ -5,6 +5,7 @@
 #include <memory>
 #include <string>
 
+#include "BenchRatio.h"
 #include "model/D3DModel.h"
 #include "platform/base/MessageBox.h"
 
@@ -78,3 +79,7 @@ void BM_PoseOnlyFloor(benchmark::State& state) {
 BENCHMARK(BM_PoseOnlyFloor);
 
 }  // namespace
+
+int main(int argc, char** argv) {
+    return bench::RunWithRatios(argc, argv, {{"BM_SampleAndPose", "BM_PoseOnlyFloor", 0}});
+}

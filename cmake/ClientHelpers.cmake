@@ -1,13 +1,15 @@
 # Flags for the project's own code.
 add_library(client_options INTERFACE)
 target_compile_options(client_options INTERFACE -Wall -Wextra -Werror)
-# GCC 12's -Wrestrict and -Wstringop-overflow misfire at -O3 inside libstdc++'s own string and
-# vector code once it is inlined into ordinary callers (assigning a literal to a std::string,
-# inserting a range into a vector: GCC bugs 105329 and 105651). They are off for that compiler
-# alone so that the Release build stays warning-free; the sanitizer builds check those writes.
+# GCC 12's -Wrestrict, -Wstringop-overflow, -Wstringop-overread and -Warray-bounds misfire at
+# -O3 inside libstdc++'s own string and vector code once it is inlined into ordinary callers
+# (assigning a literal to a std::string, inserting bytes or a range into a vector: GCC bugs
+# 105329, 105651 and 107852). They are off for that compiler alone so that the Release build
+# stays warning-free; the sanitizer builds check those reads and writes as the tests run.
 if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU" AND CMAKE_CXX_COMPILER_VERSION VERSION_GREATER_EQUAL 12
    AND CMAKE_CXX_COMPILER_VERSION VERSION_LESS 13)
-  target_compile_options(client_options INTERFACE -Wno-restrict -Wno-stringop-overflow)
+  target_compile_options(client_options INTERFACE -Wno-restrict -Wno-stringop-overflow
+                         -Wno-stringop-overread -Wno-array-bounds)
 endif()
 target_include_directories(client_options INTERFACE ${PROJECT_SOURCE_DIR}/src)
 if(CLIENT_SANITIZE)

@@ -1,11 +1,13 @@
 // The model file readers over arbitrary bytes. The first byte picks the reader (skeleton, skin,
-// animation against a small fixed skeleton, part table); the rest is the file. A reader that
+// animation against a small fixed skeleton, part table, add-on mesh with its tassels); the rest
+// is the file. A reader that
 // looked outside the bytes, or a record whose counts disagree with its arrays, shows up under
 // the address sanitizer.
 #include <cstddef>
 #include <cstdint>
 
 #include "FuzzSupport.h"
+#include "model/AddOn.h"
 #include "model/AniContainer.h"
 #include "model/BinContainer.h"
 #include "model/ModelFiles.h"
@@ -34,7 +36,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     fuzzsupport::QuietWorkingFolder();
     if (size < 1)
         return 0;
-    const uint8_t kind = data[0] % 4;
+    const uint8_t kind = data[0] % 5;
     const uint8_t* file = data + 1;
     const size_t n = size - 1;
     switch (kind) {
@@ -68,6 +70,17 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
                     if (!t.rotations.empty())
                         s += t.rotations[static_cast<size_t>(t.rotationCount)].q.w;
                 }
+                gSink = s;
+            }
+            break;
+        }
+        case 4: {
+            AddOnFile addOn;
+            NetReader r(file, static_cast<int>(n));
+            if (ReadAddOnFile(r, addOn, nullptr)) {
+                float s = static_cast<float>(addOn.vertices.size() + addOn.indices.size());
+                for (const TasselRecord& t : addOn.tassels)
+                    s += t.vertices.empty() ? 0.0f : t.vertices.back().y;
                 gSink = s;
             }
             break;

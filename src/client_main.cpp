@@ -9,6 +9,7 @@
 #include "ClientInstall.h"
 #include "app/BackBufferShot.h"
 #include "app/CDirectX.h"
+#include "app/ClientInputReplay.h"
 #include "app/Startup.h"
 #include "framework/Log.h"
 #include "platform/base/Environment.h"
@@ -43,6 +44,7 @@ int main(int argc, char** argv) {
     g_exitAfterFrames = platform::base::GetEnvironmentNumber("CLIENT_EXIT_AFTER_FRAMES", 0);
     g_screenshot = platform::base::GetEnvironmentSetting("CLIENT_SCREENSHOT");
     SetFrameStepObserver(&CountFrames);
+    StartClientInputReplay();
 
     const int code = RunClient(argc, argv);
     LogLine("Main loop ended : %d", code);

@@ -230,6 +230,7 @@ void SetDirect3DFactory(Direct3DFactory factory);  // null: Direct3DCreate9
 // The step observer: the loop names every step it takes (tests read the order).
 using FrameStepObserver = void (*)(const char* step);
 void SetFrameStepObserver(FrameStepObserver observer);
+FrameStepObserver GetFrameStepObserver();
 
 // The device-loss notices go to these receivers: every object of the classes 14, 46 and 49,
 // the first map manager and the first sky.

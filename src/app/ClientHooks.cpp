@@ -230,6 +230,14 @@ void ClientShellHooks::DeleteModelManager() {
     GetModelLink().DeleteManager();
 }
 
+void ClientShellHooks::DeleteAddOnManager() {
+    GetModelLink().DeleteAddOnManager();
+}
+
+void ClientNetHooks::DeleteModelAddOnManager() {
+    GetModelLink().DeleteAddOnManager();
+}
+
 // --- ClientStartupHooks ---
 
 void ClientStartupHooks::CreateModelManager() {

@@ -56,6 +56,7 @@ public:
     void ModelRestore() override;
     void ModelInvalidate() override;
     void DeleteModelManager() override;
+    void DeleteAddOnManager() override;
 };
 
 class ClientStartupHooks : public StartupHooks {
@@ -91,6 +92,7 @@ public:
     void SetSceneState(int state, int param) override;
     bool MusicEnabled() override;
     void PlayMusic(const char* path, int loops) override;
+    void DeleteModelAddOnManager() override;
 
 private:
     OBJECT* oldWindowManager_ = nullptr;  // taken out of the object table, deleted on replace

@@ -87,6 +87,9 @@ void MergeNeighbours(std::vector<gfx::RECT>& list) {
 void SetFrameStepObserver(FrameStepObserver observer) {
     g_observer = observer;
 }
+FrameStepObserver GetFrameStepObserver() {
+    return g_observer;
+}
 
 int CDirectX::Run() {
     if (!device_)

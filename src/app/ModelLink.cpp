@@ -11,6 +11,7 @@ public:
     void Restore() override {}
     void Invalidate() override {}
     void DeleteManager() override {}
+    void DeleteAddOnManager() override {}
 };
 
 NoModelLink g_none;

@@ -14,6 +14,8 @@ public:
     virtual void Restore() = 0;     // after a device reset
     virtual void Invalidate() = 0;  // before a device reset
     virtual void DeleteManager() = 0;
+    // The add-on manager with every cached add-on mesh (the shell's Direct3D teardown).
+    virtual void DeleteAddOnManager() = 0;
 
 protected:
     ~ModelLink() = default;

@@ -66,7 +66,6 @@ public:
     virtual void ModelRestore() {}
     virtual void ModelInvalidate() {}
     virtual void DeleteModelManager() {}
-    // seam: model add-ons
     virtual void DeleteAddOnManager() {}
 
     // Window messages.

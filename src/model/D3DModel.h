@@ -36,6 +36,9 @@ constexpr uint8_t kPlayOnce = 2;
 constexpr uint8_t kPlayLoopWithMarks = 4;
 
 struct ModelInstance;
+struct ModelDrawEntry;
+struct ShadowMesh;
+struct AddOnMesh;
 
 // One node of a skeleton's bone tree; all instances of one skeleton share the tree.
 struct BoneNode {
@@ -85,12 +88,12 @@ struct ModelInstance {
     uint8_t partCount = 0;
     BoneNode* skeletonRoot = nullptr;
     BoneNode* attachBones[3] = {};  // dummy_weapon, dummy_weapon02, Bip01 L Hand
-    void* weaponAddOn = nullptr;
+    AddOnMesh* weaponAddOn = nullptr;
     int32_t ownerIndex = 0xFFFF;
     uint8_t faceCell = 0;
     int32_t lodLevel = 3;
-    void* bodyShadow = nullptr;
-    void* weaponShadow = nullptr;
+    ShadowMesh* bodyShadow = nullptr;
+    ShadowMesh* weaponShadow = nullptr;
     modelfiles::Matrix modelMatrix = modelfiles::IdentityMatrix();
     float turnAngle = 0;
     float materialColour[4] = {1, 1, 1, 1};
@@ -162,8 +165,48 @@ public:
     D3DModel(const D3DModel&) = delete;
     D3DModel& operator=(const D3DModel&) = delete;
 
-    // The skinning shaders are made by the drawing code; until it lands there is nothing to load.
-    void LoadSkinShaders() {}
+    // Skinning shaders and declarations (render mode 3 only); false when a plain shader is
+    // missing (after its box).
+    bool LoadSkinShaders();
+
+    // Drawing (ModelDraw.cpp). ownerIndex: the owner's object-table slot or kNoOwner.
+    void QueueRender(ModelInstance* inst, int32_t ownerIndex, bool withAddOn = true);
+    void QueueRenderFade(ModelInstance* inst, int32_t ownerIndex, float fade, int32_t ownerClass,
+                         bool withAddOn = true);
+    void QueueRenderBlended(ModelInstance* inst, int32_t ownerIndex, float fade,
+                            int32_t ownerClass);
+    void RenderDrawLists(ModelDrawEntry* list, int count);
+    void RenderInstance(ModelInstance* inst);
+    void RenderPreview(ModelInstance* inst);
+    void DrawParts(ModelInstance* inst);
+    void DrawPart(ModelInstance* inst, int slot);
+    rozu::cTexture* GetSkinTexture(ModelInstance* inst);
+    void DrawInstanceSilhouette(ModelInstance* inst);
+    // After the bone matrices: the weapon bones' reference matrices take their matrices, which
+    // then move to the instance position (where the add-ons are drawn).
+    void UpdateAttachMatrices(ModelInstance* inst);
+    // Shadow volumes (ShadowVolume.cpp): one pass each; reuseVertices takes the CPU path's
+    // extruded positions of the previous pass.
+    void DrawShadowVolume(ModelInstance* inst, bool reuseVertices);
+    void DrawPartShadowVolume(ModelInstance* inst, ShadowMesh* mesh, const BoneNode* bone,
+                              bool reuseVertices);
+
+    platform::gfx::IDirect3DVertexShader9* SkinShader(int variant, int influences) const;
+    platform::gfx::IDirect3DVertexDeclaration9* FullDeclaration(int influences) const;
+    platform::gfx::IDirect3DVertexDeclaration9* PositionDeclaration(int influences) const;
+    platform::gfx::IDirect3DVertexBuffer9* CpuBuffer(int i) const {
+        return i >= 0 && i < static_cast<int>(cpuBuffers_.size()) ? cpuBuffers_[i] : nullptr;
+    }
+    platform::gfx::IDirect3DDevice9* Device() const { return device_; }
+    // The matrix of "dummy_weapon" the last direct draw left for its caller.
+    modelfiles::Matrix lastWeaponMatrix = modelfiles::IdentityMatrix();
+    // The shell's flag for many vertex-shader constants: the "W" shaders, whose instance
+    // constants sit 40 registers higher.
+    bool wideConstants = false;
+    // The depth test as the shell configures it.
+    uint32_t zEnable = 1;
+    // Where the shader files are read from (empty: the working directory).
+    std::string shaderFolder;
 
     ModelInstance* CreateInstance();
     void DeleteInstance(ModelInstance* inst);
@@ -203,6 +246,7 @@ public:
                               std::map<int64_t, PartTableEntry>& table);
 
     void SetTexturePool(rozu::cResourcePool<rozu::cTexture>* pool) { texturePool_ = pool; }
+    rozu::cResourcePool<rozu::cTexture>* TexturePool() const { return texturePool_; }
 
     int32_t renderMode = kRenderModeShader;
     BinContainer* Bins() const { return bins_.get(); }
@@ -221,6 +265,23 @@ private:
     std::vector<std::unique_ptr<ModelPartMesh>> parts_;  // newest last
     std::map<int64_t, PartTableEntry> tableA_, tableB_;
     std::vector<platform::gfx::IDirect3DVertexBuffer9*> cpuBuffers_;
+    void ReleaseShaders();
+    void DrawEntry(const ModelDrawEntry& e, bool sorted);
+    void SetCommonListStates();
+    void SetFogConstants();
+    void AddOnAtBones(ModelInstance* inst, int32_t ownerIndex, float fade, uint8_t flag);
+    void PrepareBones(ModelInstance* inst);
+    platform::gfx::IDirect3DVertexShader9* shaders_[3][4] = {};
+    platform::gfx::IDirect3DVertexDeclaration9* fullDecl_[4] = {};
+    platform::gfx::IDirect3DVertexDeclaration9* posDecl_[4] = {};
+    struct DrawCache {
+        const ModelInstance* instance = nullptr;
+        int influences = -1;
+        const void* mesh = nullptr;
+        int lod = -1;
+        platform::gfx::IDirect3DBaseTexture9* texture = nullptr;
+        bool shaderPlain = true;
+    } cache_;
     std::unique_ptr<BinContainer> bins_;
     platform::gfx::IDirect3DDevice9* device_ = nullptr;
     rozu::cResourcePool<rozu::cTexture>* texturePool_ = nullptr;

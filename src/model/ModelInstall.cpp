@@ -4,12 +4,47 @@
 #include "app/ModelLink.h"
 #include "app/ProcControl.h"
 #include "app/Startup.h"
+#include "framework/DrawLayers.h"
 #include "framework/OptionsRecord.h"
+#include "model/AddOn.h"
 #include "model/D3DModel.h"
+#include "model/ModelDraw.h"
+#include "model/ModelShadowLinks.h"
 
 namespace {
 
 constexpr int kOldDriverYear = 2003;
+// The "W" shaders need the instance constants up to c135.
+constexpr uint32_t kWideConstantRegisters = 136;
+
+// The draw pass's link to the frame lists: pass 0 the opaque list, 1 the blended one.
+class ModelDrawQueue final : public ModelQueueLink {
+public:
+    // The add-on list rides with the opaque pass: items lying in the world are drawn (and the
+    // list emptied) even in a frame without a character part.
+    int QueuedCount(int pass) override {
+        const ModelDrawLists& l = DrawLists();
+        return pass == 0 ? l.opaqueCount + l.addOnCount : l.blendedCount;
+    }
+    void RenderQueue(int pass) override {
+        D3DModel* m = ModelManager();
+        ModelDrawLists& l = DrawLists();
+        if (m && pass == 0 && l.opaqueCount > 0)
+            m->RenderDrawLists(l.opaque, l.opaqueCount);
+        else if (m && pass != 0)
+            m->RenderDrawLists(l.blended, l.blendedCount);
+        if (pass == 0 && l.addOnCount > 0 && AddOnManager())
+            AddOnManager()->DrawList();
+    }
+    void ClearQueue(int pass) override {
+        if (pass == 0) {
+            ClearOpaqueList();
+            ClearAddOnList();
+        } else {
+            ClearBlendedList();
+        }
+    }
+};
 
 // The shell's side of the model manager: made once from the application object's device and
 // capabilities, handed the device again after each reset, deleted at shutdown.
@@ -26,8 +61,10 @@ public:
         caps.shaderSwitch = Options().bShaders != 0;
         caps.oldDisplayDriver = DriverYear() < kOldDriverYear;
         auto* manager = new D3DModel(app ? app->Device() : nullptr, caps);
-        if (app)
+        if (app) {
             manager->SetTexturePool(&app->videoPools.texturePool1);
+            manager->wideConstants = app->caps.MaxVertexShaderConst >= kWideConstantRegisters;
+        }
         SetModelManager(manager);
         manager->LoadSkinShaders();
     }
@@ -44,7 +81,15 @@ public:
         if (D3DModel* m = ModelManager())
             m->InvalidateMeshes();
     }
+    void DeleteAddOnManager() override {
+        ClearAddOnList();
+        SetAddOnManager(nullptr);
+    }
     void DeleteManager() override {
+        SetAddOnManager(nullptr);
+        ClearOpaqueList();
+        ClearBlendedList();
+        ClearAddOnList();
         if (D3DModel* m = ModelManager())
             m->ReleaseAll();
         SetModelManager(nullptr);
@@ -55,7 +100,11 @@ public:
 
 void InstallModel() {
     static ShellModelLink link;
+    static ModelDrawQueue queue;
     SetModelLink(&link);
+    SetModelQueueLink(&queue);
+    static ModelShadowLinks shadows;
+    SetShadowModelLinks(&shadows);
     SceneLinks().modelManagerExists = [] { return GetModelLink().ManagerExists(); };
     SceneLinks().createModelManager = [] { GetModelLink().CreateManager(); };
 }

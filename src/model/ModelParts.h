@@ -46,6 +46,7 @@ struct ModelPartMesh {
     std::vector<modelfiles::SkinCombination> combinations;
     int32_t renderMode = 0;
     int32_t paletteSize = 0;
+    bool oversizeLogged = false;  // the CPU path said once that a combination does not fit
     modelfiles::Matrix attach[2] = {modelfiles::IdentityMatrix(), modelfiles::IdentityMatrix()};
 
     float Top() const { return bounds[4]; }

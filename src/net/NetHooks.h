@@ -75,7 +75,6 @@ public:
     virtual void ClearSharedVertexBuffers() {}
     virtual bool MusicEnabled() { return false; }
     virtual void PlayMusic(const char* /*path*/, int /*loops*/) {}
-    // seam: model add-ons
     virtual void DeleteModelAddOnManager() {}
 
     // The local player, for the position report.

@@ -50,6 +50,10 @@ int& InterfaceTextureQuality() {
 rozu::cTexture* LoadInterfaceTexture(const char* path, bool share) {
     if (!path || !*path)
         return nullptr;
+    // The pool knows the picture by its whole upper-cased path; one too long for the name
+    // would be cut and could find another picture's entry, so it loads nothing.
+    if (std::strlen(path) >= kInterfaceTextureNameSize)
+        return nullptr;
     rozu::ImageInfo info;
     if (Failed(rozu::GetTextureFileLoader().GetImageInfoFromFile(path, &info)))
         return nullptr;

@@ -1,3 +1,34 @@
 #include "windows/WindowsInstall.h"
 
-void InstallWindows() {}
+#include "app/ProcControl.h"
+#include "app/SceneLoading.h"
+#include "windows/pregame/InterLOGIN.h"
+#include "windows/pregame/LoginInfo.h"
+#include "windows/interface/InterfaceInstall.h"
+
+namespace {
+
+// The loading screen's mark follows the chosen channel's type.
+int ChosenChannelType() {
+    return Login().channelType;
+}
+
+void InstallLoginScreen() {
+    SceneLinkSet& links = SceneLinks();
+    links.createLoginWindow = []() -> OBJECT* { return new InterLOGIN(); };
+    links.setLoginWindow = [](OBJECT* window) {
+        SetLoginWindow(dynamic_cast<InterLOGIN*>(window));
+    };
+    links.showLoginNotice = [](int kind, int value) {
+        if (InterLOGIN* w = LoginWindow())
+            w->ShowLoginMessage(kind, value);
+    };
+    SetLoadingServerKindSource(&ChosenChannelType);
+}
+
+}  // namespace
+
+void InstallWindows() {
+    InstallInterfaceManager();
+    InstallLoginScreen();
+}

@@ -40,13 +40,14 @@ TEST(Client, RunsFramesInAWindowAndClosesInOrder) {
     Options().nResolution = 0;
     ASSERT_TRUE(SaveOptions(kOptionsFileName));
 
-    // In sanitizer builds the display libraries keep buffers to the end of the process (the
+    // The login server's host and port, nothing more: the login screen waits for the account
+    // (without them it closes the client at once). In sanitizer builds the display libraries keep buffers to the end of the process (the
     // desktop's message bus, the GL driver) whose stacks the leak checker cannot read; the
     // client's own objects are leak-checked by the headless tests.
     const std::string command =
         "env CLIENT_VIDEO=gl CLIENT_EXIT_AFTER_FRAMES=5 ASAN_OPTIONS=detect_leaks=0 "
         "CLIENT_SCREENSHOT=shot.png '" +
-        client.string() + "' > client.out 2>&1";
+        client.string() + "' 127.0.0.1 1 > client.out 2>&1";
     const int status = std::system(command.c_str());
     EXPECT_EQ(status, 0);
 

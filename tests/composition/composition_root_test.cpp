@@ -51,6 +51,8 @@
 #include "ui/InterWindow.h"
 #include "ui/UiInstall.h"
 #include "ui/UiServices.h"
+#include "windows/interface/IFManager.h"
+#include "windows/pregame/InterLOGIN.h"
 
 namespace {
 
@@ -228,7 +230,7 @@ TEST_F(CompositionRoot, ShellHooksAreFilledOrNamedSeams) {
             FILLED(C, ModelRestore),
             FILLED(C, ModelInvalidate),
             FILLED(C, DeleteModelManager),
-            SEAM(C, DeleteAddOnManager, "model add-ons"),
+            FILLED(C, DeleteAddOnManager),
             FILLED(C, ImeViewConsumes),
             FILLED(C, DeleteIme),
             BASE(C, InstallKeyboardHook),  // no system keyboard hook is needed
@@ -313,7 +315,7 @@ TEST_F(CompositionRoot, NetHooksAreFilledOrNamedSeams) {
                              SEAM(C, ClearSharedVertexBuffers, "characters and effects"),
                              FILLED(C, MusicEnabled),
                              FILLED(C, PlayMusic),
-                             SEAM(C, DeleteModelAddOnManager, "model manager"),
+                             FILLED(C, DeleteModelAddOnManager),
                              SEAM(C, LocalPlayerPosition, "characters"),
                              SEAM(C, LocalPlayerMoveStyle, "characters"),
                          });
@@ -347,12 +349,12 @@ TEST_F(CompositionRoot, SceneLinksAreFilledOrNamedSeams) {
     const SceneLinkSet& l = SceneLinks();
     const char* pre = "pre-game screens";
     CheckLinks("SceneLinks", {
-                                 MEMBER(l, createLoginWindow, "login window"),
+                                 MEMBER(l, createLoginWindow, nullptr),
                                  MEMBER(l, createSelectWindow, pre),
                                  MEMBER(l, createCreateWindow, pre),
                                  MEMBER(l, createServerMergeWindow, pre),
-                                 MEMBER(l, setLoginWindow, "login window"),
-                                 MEMBER(l, showLoginNotice, "login window"),
+                                 MEMBER(l, setLoginWindow, nullptr),
+                                 MEMBER(l, showLoginNotice, nullptr),
                                  MEMBER(l, releaseInterScene, "pre-game 3D scene"),
                                  MEMBER(l, selectedCharacterSlot, pre),
                                  MEMBER(l, setSelectedCharacterIndex, pre),
@@ -368,18 +370,34 @@ TEST_F(CompositionRoot, SceneLinksAreFilledOrNamedSeams) {
                                  MEMBER(l, setCurrentTerrain, "world (terrain)"),
                                  MEMBER(l, effectManagerExists, "effects"),
                                  MEMBER(l, createEffectManager, "effects"),
-                                 MEMBER(l, interfaceManagerExists, "interface manager"),
-                                 MEMBER(l, createInterfaceManager, "interface manager"),
+                                 MEMBER(l, interfaceManagerExists, nullptr),
+                                 MEMBER(l, createInterfaceManager, nullptr),
                                  MEMBER(l, resetQuestSteps, "interface manager"),
                                  MEMBER(l, createInstanceDungeon, "instance dungeons"),
                              });
+}
+
+TEST_F(CompositionRoot, LoginScreenLinksAreNamedSeams) {
+    const PregameSceneLinkSet& scene = PregameSceneLinks();
+    const char* pre = "pre-game 3D scene";
+    CheckLinks("PregameSceneLinks", {
+                                        MEMBER(scene, build, pre),
+                                        MEMBER(scene, exists, pre),
+                                        MEMBER(scene, draw, pre),
+                                        MEMBER(scene, release, pre),
+                                    });
+    const LoginManagerLinkSet& manager = LoginManagerLinks();
+    CheckLinks("LoginManagerLinks", {
+                                        MEMBER(manager, refillTexts, "interface manager"),
+                                        MEMBER(manager, saveUserFiles, "interface manager"),
+                                    });
 }
 
 TEST_F(CompositionRoot, ShellLinkTablesAreFilledOrNamedSeams) {
     const KeyHandlerLinks& k = GetKeyHandlerLinks();
     CheckLinks("KeyHandlerLinks", {
                                       MEMBER(k, markWindowKeyRegistered, nullptr),
-                                      MEMBER(k, interfaceManagerExists, "interface manager"),
+                                      MEMBER(k, interfaceManagerExists, nullptr),
                                       MEMBER(k, announceCapture, "chat window"),
                                   });
     const CursorLinks& c = GetCursorLinks();
@@ -406,14 +424,31 @@ TEST_F(CompositionRoot, ShellLinkTablesAreFilledOrNamedSeams) {
                                MEMBER(i, premiumCharmInputOpen, "premium charm window"),
                                MEMBER(i, autosellPopupShown, "auto-sell popup"),
                                MEMBER(i, flashMallTakes, "web mall window"),
-                               MEMBER(i, interfaceManager, "interface manager"),
+                               MEMBER(i, interfaceManager, nullptr),
                            });
+    const InterfaceWorldLinks& w = InterfaceWorld();
+    CheckLinks("InterfaceWorldLinks", {
+                                          MEMBER(w, currentMap, "world (map numbers)"),
+                                          MEMBER(w, isMapSet4001, "world (map sets)"),
+                                          MEMBER(w, isMapSet2401, "world (map sets)"),
+                                          MEMBER(w, isMapSet21001, "world (map sets)"),
+                                          MEMBER(w, mapMode, "world (map mode)"),
+                                          MEMBER(w, sendWarpRequest, "characters"),
+                                          MEMBER(w, abilityResetMode, "skills"),
+                                          MEMBER(w, ownName, "character records"),
+                                          MEMBER(w, ownId, "character records"),
+                                          MEMBER(w, ownJob, "character records"),
+                                          MEMBER(w, selectedCharacterSlot, nullptr),
+                                          MEMBER(w, guildColours, "guild window"),
+                                          MEMBER(w, setGuildColours, "guild window"),
+                                          MEMBER(w, setNativeImeMode, "text input"),
+                                      });
     const InterfaceShellLink& s = InterfaceShell();
     CheckLinks("InterfaceShellLink", {MEMBER(s, releaseDeviceObjects, nullptr)});
     CheckLinks("ShadowLinks",
                {
                    {"character part", ShadowCharacterPart() != nullptr, "characters"},
-                   {"model part", ShadowModelPart() != nullptr, "model manager"},
+                   {"model part", ShadowModelPart() != nullptr, nullptr},
                    {"world part", ShadowWorldPart() != nullptr, "world (terrain)"},
                });
     CheckLinks("single links",
@@ -424,11 +459,10 @@ TEST_F(CompositionRoot, ShellLinkTablesAreFilledOrNamedSeams) {
                    {"FaderCameraLink", FaderCameraLinked(), "characters"},
                    {"FaderStateWriter", GetFaderStateWriter() != nullptr, "characters"},
                    {"MapEventProvider", GetMapEventProvider() != nullptr, "world (map events)"},
-                   {"ModelQueueLink", GetModelQueueLink() != nullptr, "model manager"},
+                   {"ModelQueueLink", GetModelQueueLink() != nullptr, nullptr},
                    {"EventMeshAdvance", GetEventMeshAdvance() != nullptr, "world (map events)"},
-                   {"LoadingServerKindSource", GetLoadingServerKindSource() != nullptr,
-                    "pre-game screens (server list)"},
-                   {"FeatureWorld", FeatureWorldInstalled(), "feature windows"},
+                   {"LoadingServerKindSource", GetLoadingServerKindSource() != nullptr, nullptr},
+                   {"FeatureWorld", FeatureWorldInstalled(), nullptr},
                });
 }
 

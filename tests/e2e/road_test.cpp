@@ -172,11 +172,17 @@ TEST_F(RoadTest, LoginServerListGameLoginAndCharacterList) {
 
     ASSERT_TRUE(session.RequestServerList());
     ASSERT_TRUE(SessionAwaits(session, SessionBroadcast::kServerList));
-    ASSERT_EQ(session.GroupCount(), 1);
+    ASSERT_EQ(session.GroupCount(), 2);
     const ServerGroup& group = session.Group(0);
     EXPECT_EQ(group.name, "Development");
     ASSERT_EQ(group.serverCount, 1);
     EXPECT_EQ(group.servers[0].name, "Channel 1");
+    const ServerGroup& second = session.Group(1);
+    ASSERT_EQ(second.serverCount, 5);
+    const uint16_t loads[5] = {0, 60, 95, 150, 250};
+    for (int i = 0; i < 5; ++i)
+        EXPECT_EQ(second.servers[i].load, loads[i]) << i;
+    EXPECT_EQ(second.servers[1].value, 3) << "channel type";
 
     ASSERT_TRUE(session.SendSelectServer(0, 0, "AABBCCDDEEFF"));
     ASSERT_TRUE(SessionAwaits(session, SessionBroadcast::kConnectInfo));

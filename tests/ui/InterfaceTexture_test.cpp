@@ -11,6 +11,7 @@
 #include "fakes/AppFakes.h"
 #include "platform/fs/FileSystem.h"
 #include "platform/gfx/image/ImageCodec.h"
+#include "platform/gfx/image/ImageConvert.h"
 
 namespace {
 
@@ -80,6 +81,39 @@ TEST_F(InterfaceTexture, WhatIsNotAnImageGivesNull) {
     }
     platform::fs::InvalidateCache();
     EXPECT_EQ(LoadInterfaceTexture(platform::fs::ToGamePath(text).c_str(), true), nullptr);
+}
+
+TEST_F(InterfaceTexture, ADxt3PictureKeepsItsFormatWithoutAColourKey) {
+    img::Image source = img::Image::Create(img::Format::A8R8G8B8, 8, 8), dxt;
+    ASSERT_EQ(img::ConvertFormat(source, img::Format::DXT3, &dxt), img::Status::Ok);
+    const std::string file = log.Dir().string() + "/Pics/Glass.dds";
+    ASSERT_EQ(img::SaveToFile(file, dxt, img::FileFormat::Dds), img::Status::Ok);
+    platform::fs::InvalidateCache();
+    rozu::cTexture* t = LoadInterfaceTexture(platform::fs::ToGamePath(file).c_str(), false);
+    ASSERT_NE(t, nullptr);
+    EXPECT_EQ(t->LoadParams().format, D3DFMT_DXT3);
+    EXPECT_EQ(t->LoadParams().colorKey, 0u);
+    // The 16-bit setting wins over the file's own format.
+    InterfaceTextureQuality() = 0;
+    rozu::cTexture* low = LoadInterfaceTexture(platform::fs::ToGamePath(file).c_str(), false);
+    ASSERT_NE(low, nullptr);
+    EXPECT_EQ(low->LoadParams().format, D3DFMT_A4R4G4B4);
+    EXPECT_EQ(low->LoadParams().colorKey, 0xFFFF00FFu);
+}
+
+TEST_F(InterfaceTexture, APathLongerThanTheNameLoadsNothing) {
+    // Two pictures whose paths agree in their first 127 characters.
+    std::string dir = log.Dir().string() + "/Pics/";
+    while (platform::fs::ToGamePath(dir).size() < 140)
+        dir += "deep_folder_name/";
+    platform::fs::CreateDirectories(dir);
+    img::Image picture = img::Image::Create(img::Format::A8R8G8B8, 4, 4);
+    ASSERT_EQ(img::SaveToFile(dir + "A.bmp", picture, img::FileFormat::Bmp), img::Status::Ok);
+    platform::fs::InvalidateCache();
+    const std::string longPath = platform::fs::ToGamePath(dir + "A.bmp");
+    ASSERT_GE(longPath.size(), 128u);
+    EXPECT_EQ(LoadInterfaceTexture(longPath.c_str(), true), nullptr);
+    EXPECT_EQ(app->videoPools.texturePool3.Data().PageCount(), 0u) << "nothing was registered";
 }
 
 }  // namespace

@@ -1,5 +1,6 @@
 // Writes the demo install: the data tables and the placeholder pictures.
 #include "Demo.h"
+#include "DemoModelDraw.h"
 #include "DemoModels.h"
 
 #include <cstdint>
@@ -9,6 +10,7 @@
 
 #include "DataSources.h"
 #include "DemoControls.h"
+#include "DemoInterfaceManager.h"
 #include "platform/gfx/image/ImageCodec.h"
 
 namespace datatool {
@@ -139,7 +141,9 @@ bool BuildDemo(const std::string& sourcesDir, const std::string& installDir, std
             return false;
     if (!WriteUiChatDemoImages(installDir, error))
         return false;
-    return WriteDemoModels(installDir, error);
+    if (!WriteInterfaceManagerPictures(installDir, error))
+        return false;
+    return WriteDemoModels(installDir, error) && WriteDemoModelDraw(installDir, error);
 }
 
 int DemoMain(int argc, char** argv) {

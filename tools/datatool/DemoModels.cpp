@@ -126,6 +126,7 @@ modelfiles::SkinFile PartSkin(int slot) {
     s.indices = {0, 2, 1, 1, 2, 3, 4, 5, 6, 5, 7, 6, 0, 1, 4, 1, 5, 4,
                  2, 6, 3, 3, 6, 7, 0, 4, 2, 2, 4, 6, 1, 3, 5, 3, 7, 5};
     modelfiles::SkinCombination c;
+    c.attribId = static_cast<uint32_t>(slot);  // the instance's texture of this slot
     c.faceCount = 12;
     c.vertexCount = 8;
     c.bones[0] = static_cast<uint32_t>(BoneIndex(box.bone));

@@ -1,4 +1,5 @@
 #include "devserver/Server.h"
+#include "devserver/ServerList.h"
 
 #include <arpa/inet.h>
 #include <errno.h>
@@ -662,17 +663,7 @@ void Server::RefuseSession(Connection& c) {
 void Server::SendServerList(Connection& c) {
     Bytes body;
     ByteWriter w(body);
-    w.U16(1);  // groups (servers in the login window)
-    w.U16(1);
-    w.Text16("Development");
-    w.U16(0);
-    w.U16(0);
-    w.U16(0);
-    w.U16(1);  // servers of the group (channels in the login window)
-    w.U16(1);
-    w.Text16("Channel 1");
-    w.U16(0);  // load
-    w.U16(1);  // channel type
+    WriteServerList(w);
     EmitSession(c, session::kServerListReply, body);
 }
 

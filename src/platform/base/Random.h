@@ -11,4 +11,7 @@ constexpr int kRandMax = 32767;
 int crt_rand();
 void crt_srand(uint32_t seed);
 
+// A seed from the system's entropy source (the clock mixed in when it cannot be read).
+uint32_t EntropySeed();
+
 }  // namespace platform::base

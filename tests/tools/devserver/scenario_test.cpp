@@ -2,6 +2,11 @@
 // and a zone move to the second game server.
 #include <gtest/gtest.h>
 
+#include <fstream>
+#include <string>
+
+#include "devserver/Scenario.h"
+
 #include "Road.h"
 #include "TestClient.h"
 
@@ -181,6 +186,32 @@ TEST(DevServerScenario, ZoneMoveToTheSecondGameServer) {
     h.Watch(again);
     again.SendGame(218, zone_record(ticket));
     EXPECT_EQ(h.Game(again).bytes[6], 0);
+}
+
+}  // namespace
+}  // namespace devserver_test
+
+namespace devserver_test {
+namespace {
+
+// The login window's scenario blocks of docs/devserver.md are scripts the server accepts.
+TEST(DevServerScenario, LoginWindowBlocksOfTheDocumentParse) {
+    std::ifstream doc(DEVSERVER_DOC);
+    ASSERT_TRUE(doc.good());
+    std::string line, script;
+    bool inSection = false;
+    while (std::getline(doc, line)) {
+        if (line.rfind("### Scenarios for the login window", 0) == 0)
+            inSection = true;
+        else if (line.rfind("## ", 0) == 0)
+            inSection = false;
+        else if (inSection && line.rfind("    ", 0) == 0)
+            script += line.substr(4) + "\n";
+    }
+    devserver::Scenario scenario;
+    std::string error;
+    ASSERT_TRUE(scenario.ParseText(script, &error)) << error;
+    EXPECT_EQ(scenario.blocks.size(), 9u);
 }
 
 }  // namespace

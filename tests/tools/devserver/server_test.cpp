@@ -56,7 +56,7 @@ TEST(DevServerLogin, WalksTheRoadWithASecondPassword) {
     r = h.Session(login);
     ASSERT_EQ(r.opcode, 0x8017);
     TextReader list{r.bytes, 4};
-    EXPECT_EQ(list.u16(), 1);  // groups
+    EXPECT_EQ(list.u16(), 2);  // groups
     EXPECT_EQ(list.u16(), 1);  // group id
     EXPECT_EQ(list.text(), "Development");
     list.u16(), list.u16(), list.u16();
@@ -65,6 +65,17 @@ TEST(DevServerLogin, WalksTheRoadWithASecondPassword) {
     EXPECT_EQ(list.text(), "Channel 1");
     EXPECT_EQ(list.u16(), 0);  // load: available
     EXPECT_EQ(list.u16(), 1);  // type
+    EXPECT_EQ(list.u16(), 2);  // the second group: every gauge and refusal of the list
+    EXPECT_EQ(list.text(), "Second");
+    list.u16(), list.u16(), list.u16();
+    EXPECT_EQ(list.u16(), 5);
+    for (uint32_t load : {0u, 60u, 95u, 150u, 250u}) {
+        list.u16();
+        list.text();
+        EXPECT_EQ(list.u16(), load);
+        const uint32_t type = list.u16();
+        EXPECT_TRUE(type == 1 || type == 3) << type;
+    }
     EXPECT_EQ(list.at, r.bytes.size());
     EXPECT_EQ(Le16(r.bytes, 2), r.bytes.size() - 4);
 

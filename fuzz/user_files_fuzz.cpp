@@ -1,0 +1,57 @@
+// The per-user interface files' readers over arbitrary bytes: the first byte picks the file
+// (window positions, shortcut file); the rest is the file. A reader that looked outside the
+// bytes, or a pair count that decided an allocation, shows up under the sanitizers.
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+#include "FuzzSupport.h"
+#include "windows/interface/UserFiles.h"
+#include "windows/interface/WindowPositions.h"
+
+namespace {
+
+volatile uint64_t gSink;
+
+std::vector<std::vector<uint8_t>> Seeds() {
+    WindowPositions positions;
+    positions.SetDefaults();
+    std::vector<uint8_t> pos = WriteWindowPositions(positions, 2);
+    pos.insert(pos.begin(), 0);
+    ShortcutFile file;
+    file.records[0] = {1, 2, 3, 8100003};
+    file.techniques = {{1, 2}, {29, 5}};
+    std::vector<uint8_t> scs = WriteShortcutFile("Seed", file);
+    scs.insert(scs.begin(), 1);
+    return {pos, scs};
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+    fuzzsupport::WriteSeedsFromEnvironment(Seeds);
+    return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    fuzzsupport::QuietWorkingFolder();
+    if (size < 1)
+        return 0;
+    const uint8_t* file = data + 1;
+    const size_t n = size - 1;
+    if (data[0] % 2 == 0) {
+        WindowPositions positions;
+        uint32_t page = 0;
+        ReadWindowPositions(file, n, &positions, &page);
+        gSink = static_cast<uint64_t>(positions.pouchY) + page;
+    } else {
+        ShortcutFile shortcuts;
+        if (ReadShortcutFile(file, n, &shortcuts)) {
+            FixShortcutSourceSlots(shortcuts.records);
+            NormaliseShortcuts(shortcuts.records);
+            const std::vector<uint8_t> again = WriteShortcutFile("Fuzz", shortcuts);
+            gSink = again.size() + shortcuts.techniques.size() + shortcuts.records[29].id;
+        }
+    }
+    return 0;
+}

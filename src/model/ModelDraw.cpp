@@ -1,0 +1,945 @@
+// Skinned drawing: the frame's draw lists, the skinning shaders and the CPU skinning path, the
+// direct draws of the pre-game screens and the silhouette of the render-to-texture pass.
+#include "model/ModelDraw.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+
+#include "framework/DrawLayers.h"
+#include "framework/Log.h"
+#include "framework/OBJECT.h"
+#include "framework/ObjectList.h"
+#include "framework/OptionsRecord.h"
+#include "model/AddOn.h"
+#include "model/D3DModel.h"
+#include "platform/base/MessageBox.h"
+#include "platform/fs/FileSystem.h"
+#include "platform/gfx/TestControl.h"
+#include "world/WorldLight.h"
+
+namespace gfx = platform::gfx;
+using modelfiles::Matrix;
+
+namespace {
+
+ModelDrawLists g_lists;
+
+constexpr float kLightModeScale = 0.7692308f;  // 1 / 1.3
+constexpr int kShaderPlain = 0, kShaderSilhouette = 1, kShaderSecondLight = 2;
+constexpr const char* kShaderPrefixes[3] = {"", "S", "DL"};
+constexpr int kWideShift = 40;
+constexpr int kRegSecondLight = 93, kRegCell = 94, kRegHeight = 95;
+
+void RS(gfx::IDirect3DDevice9* d, gfx::D3DRENDERSTATETYPE s, gfx::DWORD v) {
+    d->SetRenderState(s, v);
+}
+void TS(gfx::IDirect3DDevice9* d, gfx::DWORD stage, gfx::D3DTEXTURESTAGESTATETYPE t, gfx::DWORD v) {
+    d->SetTextureStageState(stage, t, v);
+}
+gfx::DWORD FloatBits(float f) {
+    gfx::DWORD b;
+    std::memcpy(&b, &f, 4);
+    return b;
+}
+void Const4(gfx::IDirect3DDevice9* d, int reg, float x, float y, float z, float w) {
+    const float v[4] = {x, y, z, w};
+    d->SetVertexShaderConstantF(static_cast<gfx::UINT>(reg), v, 1);
+}
+
+// The transposed matrix's first three rows: what the shaders dot a position with.
+void PaletteRegisters(gfx::IDirect3DDevice9* d, int reg, const Matrix& m) {
+    Matrix t;
+    gfx::D3DXMatrixTranspose(&t, &m);
+    d->SetVertexShaderConstantF(static_cast<gfx::UINT>(reg), &t._11, 3);
+}
+
+bool OwnerClassSorts(const ModelDrawEntry& e) {
+    if (!e.owner || e.slot >= kModelPartSlots || !e.instance)
+        return false;
+    const int c = e.owner->classId;
+    return c == 46 || c == 47 || c == kPlayerClass;
+}
+
+// Both owners are characters, pets or players and the slots real: ordered by part texture.
+// Any other entry keeps its place ahead of them (a strict order the sort can rely on).
+bool TextureOrder(const ModelDrawEntry& a, const ModelDrawEntry& b) {
+    const bool sa = OwnerClassSorts(a), sb = OwnerClassSorts(b);
+    if (sa != sb)
+        return !sa;
+    if (!sa)
+        return false;
+    return std::less<const void*>()(a.instance->textures[a.slot], b.instance->textures[b.slot]);
+}
+
+float CellU(int i) {
+    return static_cast<float>(i % 4) * 0.25f;
+}
+float CellV(int i) {
+    return static_cast<float>((i / 4) % 4) * 0.25f;
+}
+
+// Logged once per mesh: a combination too large for the CPU path's buffer.
+void LogOversize(ModelPartMesh* mesh, int vertices) {
+    if (mesh->oversizeLogged)
+        return;
+    mesh->oversizeLogged = true;
+    LogLine("Skin part too large for the CPU buffer (%d vertices), not drawn", vertices);
+}
+
+uint32_t Clamp255(float v) {
+    return v <= 0 ? 0u : (v >= 255.0f ? 255u : static_cast<uint32_t>(v));
+}
+
+// Palette matrix of skin bone id: offset x skin-bone matrix, scaled, moved to the position.
+Matrix PaletteMatrix(const ModelInstance& inst, uint32_t id, bool withPosition) {
+    const BoneNode* root = inst.skeletonRoot;
+    Matrix offset =
+        root && id < root->offsets.size() ? root->offsets[id] : modelfiles::IdentityMatrix();
+    const Matrix* bone = id < inst.skinBones.size() ? inst.skinBones[id] : nullptr;
+    Matrix m = offset;
+    if (bone)
+        gfx::D3DXMatrixMultiply(&m, &offset, bone);
+    const SkeletonEntry* e = inst.Skeleton();
+    const float scale = e ? e->Scale() : 1.0f;
+    if (scale != 1.0f) {
+        Matrix s, t;
+        gfx::D3DXMatrixScaling(&s, scale, scale, scale);
+        gfx::D3DXMatrixMultiply(&t, &m, &s);
+        m = t;
+    }
+    if (withPosition) {
+        m._41 += inst.world._41;
+        m._42 += inst.world._42;
+        m._43 += inst.world._43;
+    }
+    return m;
+}
+
+int BuildPalette(const ModelInstance& inst, const modelfiles::SkinCombination& c, int size,
+                 Matrix* out, bool withPosition) {
+    int n = 0;
+    for (int k = 0; k < size && k < modelfiles::kSkinPaletteSize; ++k) {
+        const uint32_t id = c.bones[static_cast<size_t>(k)];
+        if (id == 0xFFFFFFFFu || id >= inst.skinBones.size())
+            break;
+        out[n++] = PaletteMatrix(inst, id, withPosition);
+    }
+    return n;
+}
+
+}  // namespace
+
+// ---- lists ----
+
+ModelDrawLists& DrawLists() {
+    return g_lists;
+}
+
+void ClearOpaqueList() {
+    std::fill(g_lists.opaque, g_lists.opaque + g_lists.opaqueCount, ModelDrawEntry{});
+    g_lists.opaqueCount = 0;
+}
+void ClearBlendedList() {
+    std::fill(g_lists.blended, g_lists.blended + g_lists.blendedCount, ModelDrawEntry{});
+    g_lists.blendedCount = 0;
+}
+void ClearAddOnList() {
+    std::fill(g_lists.addOns, g_lists.addOns + g_lists.addOnCount, AddOnDrawEntry{});
+    g_lists.addOnCount = 0;
+}
+bool AppendAddOnEntry(const AddOnDrawEntry& e) {
+    if (g_lists.addOnCount >= kAddOnListCapacity)
+        return false;
+    g_lists.addOns[g_lists.addOnCount++] = e;
+    return true;
+}
+
+// ---- CPU skinning ----
+
+void SplitLight(const float sum[3], uint8_t alpha, uint32_t* diffuse, uint32_t* specular) {
+    uint32_t d[3], s[3];
+    for (int i = 0; i < 3; ++i) {
+        const float v = std::min(std::max(sum[i], 0.0f), 510.0f);
+        d[i] = Clamp255(v);
+        s[i] = Clamp255(v - 255.0f);
+    }
+    *diffuse = (uint32_t(alpha) << 24) | (d[0] << 16) | (d[1] << 8) | d[2];
+    *specular = (s[0] << 16) | (s[1] << 8) | s[2];
+}
+
+void SkinVerticesCpu(const uint8_t* src, int k, int count, const Matrix* palette, int paletteCount,
+                     const CpuLight& light, float cellU, float cellV, CpuSkinVertex* out) {
+    const int stride = modelfiles::SkinVertexStride(k);
+    if (stride <= 0 || paletteCount <= 0)
+        return;
+    const int weights = k - 1;
+    for (int v = 0; v < count; ++v) {
+        const uint8_t* p = src + static_cast<size_t>(v) * static_cast<size_t>(stride);
+        float pos[3], w[4] = {1, 0, 0, 0};
+        std::memcpy(pos, p, 12);
+        float rest = 1.0f;
+        for (int i = 0; i < weights; ++i) {
+            std::memcpy(&w[i], p + 12 + 4 * i, 4);
+            rest -= w[i];
+        }
+        w[weights] = rest;
+        const uint8_t* idx = p + 12 + 4 * weights;
+        float nrm[3], uv[2];
+        std::memcpy(nrm, idx + 4, 12);
+        std::memcpy(uv, idx + 16, 8);
+        float op[3] = {0, 0, 0}, on[3] = {0, 0, 0};
+        for (int i = 0; i < k; ++i) {
+            const int b = idx[i] < paletteCount ? idx[i] : 0;
+            const Matrix& m = palette[b];
+            const float wi = w[i];
+            op[0] += wi * (pos[0] * m._11 + pos[1] * m._21 + pos[2] * m._31 + m._41);
+            op[1] += wi * (pos[0] * m._12 + pos[1] * m._22 + pos[2] * m._32 + m._42);
+            op[2] += wi * (pos[0] * m._13 + pos[1] * m._23 + pos[2] * m._33 + m._43);
+            on[0] += wi * (nrm[0] * m._11 + nrm[1] * m._21 + nrm[2] * m._31);
+            on[1] += wi * (nrm[0] * m._12 + nrm[1] * m._22 + nrm[2] * m._32);
+            on[2] += wi * (nrm[0] * m._13 + nrm[1] * m._23 + nrm[2] * m._33);
+        }
+        const float len = std::sqrt(on[0] * on[0] + on[1] * on[1] + on[2] * on[2]);
+        if (len > 0)
+            on[0] /= len, on[1] /= len, on[2] /= len;
+        const float l = std::max(0.0f, on[0] * light.direction[0] + on[1] * light.direction[1] +
+                                           on[2] * light.direction[2]);
+        float sum[3];
+        for (int i = 0; i < 3; ++i)
+            sum[i] = l * light.material[i] + light.ambient[i] + light.add;
+        if (light.secondIntensity != 0.0f) {
+            const float l2 =
+                std::max(0.0f, on[0] * light.secondDirection[0] + on[1] * light.secondDirection[1] +
+                                   on[2] * light.secondDirection[2]);
+            const float tint[3] = {200, 200, 255};
+            for (int i = 0; i < 3; ++i)
+                sum[i] += l2 * 1.3f * tint[i] * light.secondIntensity;
+        }
+        CpuSkinVertex& o = out[v];
+        o.x = op[0], o.y = op[1], o.z = op[2];
+        SplitLight(sum, light.alpha, &o.diffuse, &o.specular);
+        o.u0 = o.u1 = uv[0] + cellU;
+        o.v0 = o.v1 = uv[1] + cellV;
+    }
+}
+
+// ---- shaders ----
+
+bool D3DModel::LoadSkinShaders() {
+    if (renderMode != kRenderModeShader || !device_)
+        return true;
+    ReleaseShaders();
+    for (int n = 1; n <= 4; ++n) {
+        const int w = n - 1;
+        const uint8_t types[4] = {0, gfx::D3DDECLTYPE_FLOAT1, gfx::D3DDECLTYPE_FLOAT2,
+                                  gfx::D3DDECLTYPE_FLOAT3};
+        const uint16_t idxAt = static_cast<uint16_t>(12 + 4 * w);
+        std::vector<gfx::D3DVERTEXELEMENT9> pos, full;
+        pos.push_back({0, 0, gfx::D3DDECLTYPE_FLOAT3, gfx::D3DDECLMETHOD_DEFAULT,
+                       gfx::D3DDECLUSAGE_POSITION, 0});
+        if (w > 0)
+            pos.push_back(
+                {0, 12, types[w], gfx::D3DDECLMETHOD_DEFAULT, gfx::D3DDECLUSAGE_BLENDWEIGHT, 0});
+        pos.push_back({0, idxAt, gfx::D3DDECLTYPE_D3DCOLOR, gfx::D3DDECLMETHOD_DEFAULT,
+                       gfx::D3DDECLUSAGE_BLENDINDICES, 0});
+        full = pos;
+        full.push_back({0, static_cast<uint16_t>(idxAt + 4), gfx::D3DDECLTYPE_FLOAT3,
+                        gfx::D3DDECLMETHOD_DEFAULT, gfx::D3DDECLUSAGE_NORMAL, 0});
+        full.push_back({0, static_cast<uint16_t>(idxAt + 16), gfx::D3DDECLTYPE_FLOAT2,
+                        gfx::D3DDECLMETHOD_DEFAULT, gfx::D3DDECLUSAGE_TEXCOORD, 0});
+        pos.push_back(gfx::D3DDECL_END());
+        full.push_back(gfx::D3DDECL_END());
+        device_->CreateVertexDeclaration(pos.data(), &posDecl_[w]);
+        device_->CreateVertexDeclaration(full.data(), &fullDecl_[w]);
+        for (int variant = 0; variant < 3; ++variant) {
+            char name[40];
+            std::snprintf(name, sizeof name, "%s%sskinmesh%d.vso", wideConstants ? "W" : "",
+                          kShaderPrefixes[variant], n);
+            const std::string path = shaderFolder.empty() ? name : shaderFolder + "/" + name;
+            std::vector<uint8_t> bytes;
+            bool made = false;
+            if (platform::fs::ReadWholeFile(path, bytes) && bytes.size() >= 4) {
+                bytes.resize((bytes.size() + 3) / 4 * 4, 0);
+                gfx::SetShaderName(name);
+                made =
+                    device_->CreateVertexShader(reinterpret_cast<const gfx::DWORD*>(bytes.data()),
+                                                &shaders_[variant][w]) == gfx::D3D_OK;
+            }
+            if (!made) {
+                shaders_[variant][w] = nullptr;
+                if (variant == kShaderPlain) {
+                    platform::base::MessageBox("Shader not found", "ERROR");
+                    return false;
+                }
+                break;  // the S and DL variants are optional
+            }
+        }
+    }
+    Const4(device_, 1, 0.0f, 0.5f, -0.5f, 0.0f);
+    return true;
+}
+
+void D3DModel::ReleaseShaders() {
+    for (auto& row : shaders_)
+        for (auto*& s : row)
+            if (s) {
+                s->Release();
+                s = nullptr;
+            }
+    for (int i = 0; i < 4; ++i) {
+        if (fullDecl_[i])
+            fullDecl_[i]->Release();
+        if (posDecl_[i])
+            posDecl_[i]->Release();
+        fullDecl_[i] = posDecl_[i] = nullptr;
+    }
+}
+
+gfx::IDirect3DVertexShader9* D3DModel::SkinShader(int variant, int influences) const {
+    if (variant < 0 || variant > 2 || influences < 1 || influences > 4)
+        return nullptr;
+    return shaders_[variant][influences - 1];
+}
+gfx::IDirect3DVertexDeclaration9* D3DModel::FullDeclaration(int influences) const {
+    return influences >= 1 && influences <= 4 ? fullDecl_[influences - 1] : nullptr;
+}
+gfx::IDirect3DVertexDeclaration9* D3DModel::PositionDeclaration(int influences) const {
+    return influences >= 1 && influences <= 4 ? posDecl_[influences - 1] : nullptr;
+}
+
+// ---- queueing ----
+
+void D3DModel::AddOnAtBones(ModelInstance* inst, int32_t ownerIndex, float fade, uint8_t flag) {
+    D3DAddOn* addOns = AddOnManager();
+    if (!inst->weaponAddOn || !addOns || !inst->skeletonRoot)
+        return;
+    const int32_t hideStart =
+        modelfiles::HeaderI32(inst->header.data(), modelfiles::kAniHideStartOffset);
+    const int32_t hideEnd =
+        modelfiles::HeaderI32(inst->header.data(), modelfiles::kAniHideEndOffset);
+    const bool hidden = hideStart != 0 && inst->time >= static_cast<float>(hideStart) &&
+                        inst->time <= static_cast<float>(hideEnd);
+    inst->addOnShown = hidden ? 0 : 1;
+    if (hidden)
+        return;
+    OBJECT* owner = ownerIndex == kNoOwner ? nullptr : ObjectAt(ownerIndex);
+    auto queue = [&](const BoneNode* bone) {
+        if (!bone || bone->index >= inst->boneMatrices.size())
+            return;
+        AddOnDrawEntry e;
+        e.ownerIndex = ownerIndex;
+        e.owner = owner;
+        e.instance = inst;
+        e.mesh = inst->weaponAddOn;
+        e.matrix = &inst->boneMatrices[bone->index];
+        e.fade = fade;
+        e.flag = flag;
+        AppendAddOnEntry(e);
+    };
+    if (inst->weaponAddOn->skinned) {
+        queue(inst->attachBones[2] ? inst->attachBones[2]
+                                   : inst->skeletonRoot->FindByName("Bip01 L Hand"));
+    } else {
+        queue(inst->attachBones[0]);
+        if (inst->attachBones[1])
+            queue(inst->attachBones[1]);
+    }
+}
+
+void D3DModel::PrepareBones(ModelInstance* inst) {
+    BoneNode* root = inst->ModelRoot();
+    if (!root)
+        return;
+    if (inst->playMode == kPlayLoopInPlace)
+        root->local._43 = root->reference._43;
+    UpdateBoneMatrices(inst, root, inst->modelMatrix);
+    if (AddOnManager())
+        UpdateAttachMatrices(inst);
+}
+
+void D3DModel::UpdateAttachMatrices(ModelInstance* inst) {
+    if (!inst)
+        return;
+    for (int i = 0; i < 2; ++i) {
+        BoneNode* b = inst->attachBones[i];
+        if (!b || b->index >= inst->boneMatrices.size())
+            continue;
+        Matrix& m = inst->boneMatrices[b->index];
+        b->reference = m;
+        m._41 += inst->world._41;
+        m._42 += inst->world._42;
+        m._43 += inst->world._43;
+    }
+}
+
+void D3DModel::QueueRender(ModelInstance* inst, int32_t ownerIndex, bool withAddOn) {
+    if (!inst)
+        return;
+    OBJECT* owner = ownerIndex == kNoOwner ? nullptr : ObjectAt(ownerIndex);
+    for (int slot = 0; slot < inst->partCount && slot < kModelPartSlots; ++slot) {
+        if (!inst->parts[slot] || !inst->textures[slot] ||
+            g_lists.opaqueCount >= kOpaqueListCapacity)
+            continue;
+        ModelDrawEntry& e = g_lists.opaque[g_lists.opaqueCount++];
+        e = ModelDrawEntry{
+            ownerIndex, owner, inst, inst->parts[slot], 0, 0.0f, static_cast<uint8_t>(slot), 0};
+    }
+    if (withAddOn)
+        AddOnAtBones(inst, ownerIndex, 1.0f, 0);
+    PrepareBones(inst);
+}
+
+void D3DModel::QueueRenderFade(ModelInstance* inst, int32_t ownerIndex, float fade,
+                               int32_t ownerClass, bool withAddOn) {
+    if (!inst)
+        return;
+    OBJECT* owner = ownerIndex == kNoOwner ? nullptr : ObjectAt(ownerIndex);
+    for (int slot = 0; slot < inst->partCount && slot < kModelPartSlots; ++slot) {
+        if (!inst->parts[slot] || g_lists.blendedCount >= kBlendedListCapacity)
+            continue;
+        ModelDrawEntry& e = g_lists.blended[g_lists.blendedCount++];
+        e = ModelDrawEntry{
+            ownerIndex, owner, inst, inst->parts[slot], 1, fade, static_cast<uint8_t>(slot),
+            ownerClass};
+    }
+    if (withAddOn)
+        AddOnAtBones(inst, ownerIndex, fade, 1);
+    PrepareBones(inst);
+}
+
+void D3DModel::QueueRenderBlended(ModelInstance* inst, int32_t ownerIndex, float fade,
+                                  int32_t ownerClass) {
+    QueueRenderFade(inst, ownerIndex, fade, ownerClass, true);
+}
+
+// ---- drawing a list ----
+
+void D3DModel::SetFogConstants() {
+    const float D = WorldFogDistance();
+    const float span = 0.95f * D - 0.85f * D;
+    Const4(device_, 6, 0.95f * D, 4.0f, span != 0.0f ? 1.0f / span : 0.0f, 8.0f);
+}
+
+void D3DModel::SetCommonListStates() {
+    gfx::IDirect3DDevice9* d = device_;
+    RS(d, gfx::D3DRS_DITHERENABLE, 1);
+    RS(d, gfx::D3DRS_ALPHABLENDENABLE, 0);
+    RS(d, gfx::D3DRS_ALPHATESTENABLE, 1);
+    RS(d, gfx::D3DRS_ALPHAREF, 0);
+    RS(d, gfx::D3DRS_ALPHAFUNC, gfx::D3DCMP_GREATER);
+    RS(d, gfx::D3DRS_ZENABLE, zEnable);
+    RS(d, gfx::D3DRS_SPECULARENABLE, 1);
+    RS(d, gfx::D3DRS_NORMALIZENORMALS, 1);
+    RS(d, gfx::D3DRS_CULLMODE, gfx::D3DCULL_NONE);
+    RS(d, gfx::D3DRS_LIGHTING, 0);
+    d->SetSamplerState(0, gfx::D3DSAMP_MINFILTER, gfx::D3DTEXF_LINEAR);
+    d->SetSamplerState(0, gfx::D3DSAMP_MAGFILTER, gfx::D3DTEXF_LINEAR);
+    d->SetSamplerState(0, gfx::D3DSAMP_MIPFILTER, gfx::D3DTEXF_LINEAR);
+    RS(d, gfx::D3DRS_COLORVERTEX, 1);
+    TS(d, 0, gfx::D3DTSS_COLOROP, gfx::D3DTOP_MODULATE);
+    TS(d, 0, gfx::D3DTSS_COLORARG1, gfx::D3DTA_TEXTURE);
+    TS(d, 0, gfx::D3DTSS_COLORARG2, gfx::D3DTA_DIFFUSE);
+    TS(d, 0, gfx::D3DTSS_ALPHAOP, gfx::D3DTOP_SELECTARG1);
+    TS(d, 0, gfx::D3DTSS_ALPHAARG1, gfx::D3DTA_TEXTURE);
+    TS(d, 1, gfx::D3DTSS_COLOROP, gfx::D3DTOP_DISABLE);
+    TS(d, 1, gfx::D3DTSS_ALPHAOP, gfx::D3DTOP_DISABLE);
+    RS(d, gfx::D3DRS_ZWRITEENABLE, 1);
+}
+
+void D3DModel::RenderDrawLists(ModelDrawEntry* list, int count) {
+    if (!list || count <= 0 || !device_)
+        return;
+    gfx::IDirect3DDevice9* d = device_;
+    std::stable_sort(list, list + count, TextureOrder);
+    ModelDrawLists& L = g_lists;
+    std::stable_sort(L.addOns, L.addOns + L.addOnCount,
+                     [](const AddOnDrawEntry& a, const AddOnDrawEntry& b) {
+                         return std::less<const void*>()(a.mesh, b.mesh);
+                     });
+    SetCommonListStates();
+    const float D = WorldFogDistance();
+    if (renderMode == kRenderModeCpu) {
+        RS(d, gfx::D3DRS_FOGENABLE, 1);
+        RS(d, gfx::D3DRS_FOGTABLEMODE, gfx::D3DFOG_NONE);
+        RS(d, gfx::D3DRS_FOGVERTEXMODE, gfx::D3DFOG_NONE);
+        RS(d, gfx::D3DRS_FOGVERTEXMODE, gfx::D3DFOG_LINEAR);
+        RS(d, gfx::D3DRS_FOGCOLOR, WorldFogColour());
+        RS(d, gfx::D3DRS_FOGSTART, FloatBits(0.85f * D));
+        RS(d, gfx::D3DRS_FOGEND, FloatBits(0.95f * D));
+        RS(d, gfx::D3DRS_SPECULARENABLE, 1);
+        RS(d, gfx::D3DRS_LIGHTING, 0);
+    } else {
+        RS(d, gfx::D3DRS_FOGENABLE, 1);
+        RS(d, gfx::D3DRS_FOGTABLEMODE, gfx::D3DFOG_NONE);
+        RS(d, gfx::D3DRS_FOGVERTEXMODE, gfx::D3DFOG_NONE);
+        Const4(d, 0, 1.0f, 4.0f, 0.0f, 765.01f);
+        const float* light = WorldLightDirection();
+        d->SetVertexShaderConstantF(1, light, 1);
+        d->SetVertexShaderConstantF(2, &FrameViewProjT()._11, 4);
+        SetFogConstants();
+    }
+    cache_ = DrawCache{};
+    for (int i = 0; i < count; ++i)
+        DrawEntry(list[i], true);
+    if (AddOnManager())
+        AddOnManager()->DrawList();
+    ClearAddOnList();
+    TS(d, 1, gfx::D3DTSS_COLOROP, gfx::D3DTOP_DISABLE);
+    RS(d, gfx::D3DRS_FOGENABLE, 0);
+    RS(d, gfx::D3DRS_ZWRITEENABLE, 0);
+    d->SetVertexShader(nullptr);
+}
+
+void D3DModel::DrawEntry(const ModelDrawEntry& e, bool listed) {
+    gfx::IDirect3DDevice9* d = device_;
+    ModelInstance* inst = e.instance;
+    ModelPartMesh* part = e.mesh;
+    if (!inst || !part)
+        return;
+    if (listed) {
+        if (e.ownerIndex != kNoOwner && ObjectAt(e.ownerIndex) != e.owner)
+            return;
+        if (part->useCount == 0)
+            return;
+        if (e.owner) {
+            const intptr_t answer = e.owner->OnMessage(kInstanceQuery, 0, 0);
+            if (answer != 0 && answer != reinterpret_cast<intptr_t>(inst))
+                return;
+        }
+    }
+    const bool shader = renderMode == kRenderModeShader;
+    const int shift = wideConstants ? kWideShift : 0;
+    const int influences = part->maxInfluences;
+    SkinMesh* mesh = shader ? part->mesh.get() : part->systemMesh.get();
+    if (!mesh && inst->lodLevel >= 0 && inst->lodLevel < kModelLodLevels)
+        mesh = part->lod[inst->lodLevel].get();
+    if (!mesh || influences < 1 || influences > 4)
+        return;
+
+    // b. tint
+    if (!e.blended && inst->tint != 0) {
+        RS(d, gfx::D3DRS_TEXTUREFACTOR, inst->tint);
+        TS(d, 0, gfx::D3DTSS_COLOROP, gfx::D3DTOP_BLENDTEXTUREALPHAPM);
+        TS(d, 0, gfx::D3DTSS_COLORARG1, gfx::D3DTA_TEXTURE);
+        TS(d, 0, gfx::D3DTSS_COLORARG2, gfx::D3DTA_TFACTOR);
+        TS(d, 1, gfx::D3DTSS_COLOROP, gfx::D3DTOP_MODULATE);
+        TS(d, 1, gfx::D3DTSS_COLORARG1, gfx::D3DTA_CURRENT);
+        TS(d, 1, gfx::D3DTSS_COLORARG2, gfx::D3DTA_DIFFUSE);
+    } else {
+        TS(d, 0, gfx::D3DTSS_COLOROP, gfx::D3DTOP_MODULATE);
+        TS(d, 0, gfx::D3DTSS_COLORARG1, gfx::D3DTA_TEXTURE);
+        TS(d, 0, gfx::D3DTSS_COLORARG2, gfx::D3DTA_DIFFUSE);
+        TS(d, 1, gfx::D3DTSS_COLOROP, gfx::D3DTOP_DISABLE);
+    }
+
+    // c. colours, d. the blend band
+    const WorldLightValues& world = WorldLight();
+    const float modeScale = world.mode == 1 ? kLightModeScale : 1.0f;
+    float c7[4], c8[4];
+    for (int i = 0; i < 4; ++i) {
+        c7[i] = inst->materialColour[i] * (i < 3 ? modeScale : 1.0f);
+        c8[i] = inst->secondColour[i];
+    }
+    CpuLight cpu;
+    {
+        const float* dir = WorldLightDirection();
+        for (int i = 0; i < 3; ++i) {
+            cpu.direction[i] = dir[i];
+            cpu.material[i] = inst->materialColour[i] * 255.0f * modeScale;
+            cpu.ambient[i] = inst->secondColour[i] * 255.0f * modeScale;
+            cpu.secondDirection[i] = inst->secondLightParams[i];
+        }
+        cpu.secondIntensity = inst->secondLight;
+    }
+    if (e.blended) {
+        const float f = e.fade;
+        for (int i = 0; i < 3; ++i) {
+            c7[i] = world.colourA[i];
+            c8[i] = world.colourB[i];
+        }
+        if (f <= 1.0f) {
+            RS(d, gfx::D3DRS_ALPHABLENDENABLE, 1);
+            RS(d, gfx::D3DRS_SRCBLEND, gfx::D3DBLEND_SRCALPHA);
+            RS(d, gfx::D3DRS_DESTBLEND, gfx::D3DBLEND_INVSRCALPHA);
+            TS(d, 0, gfx::D3DTSS_ALPHAOP, gfx::D3DTOP_MODULATE);
+            TS(d, 0, gfx::D3DTSS_ALPHAARG1, gfx::D3DTA_TFACTOR);
+            TS(d, 0, gfx::D3DTSS_ALPHAARG2, gfx::D3DTA_TEXTURE);
+            const uint32_t b = Clamp255(f * 255.0f);
+            RS(d, gfx::D3DRS_TEXTUREFACTOR, (b << 24) | (b << 16) | (b << 8) | b);
+            c7[3] = c8[3] = 0.1f;
+            cpu.alpha = static_cast<uint8_t>(Clamp255(f * 255.0f));
+        } else if (f <= 2.1f) {
+            RS(d, gfx::D3DRS_LIGHTING, 0);
+            RS(d, gfx::D3DRS_FOGENABLE, 0);
+            RS(d, gfx::D3DRS_ALPHABLENDENABLE, 1);
+            RS(d, gfx::D3DRS_SRCBLEND, gfx::D3DBLEND_SRCALPHA);
+            RS(d, gfx::D3DRS_DESTBLEND, gfx::D3DBLEND_ONE);
+            TS(d, 0, gfx::D3DTSS_COLOROP, gfx::D3DTOP_SELECTARG1);
+            TS(d, 0, gfx::D3DTSS_COLORARG1, gfx::D3DTA_TEXTURE);
+            TS(d, 0, gfx::D3DTSS_ALPHAOP, gfx::D3DTOP_SELECTARG1);
+            TS(d, 0, gfx::D3DTSS_ALPHAARG1, gfx::D3DTA_DIFFUSE);
+            c7[3] = c8[3] = f - 1.1f;
+            cpu.alpha = static_cast<uint8_t>(Clamp255((f - 1.1f) * 255.0f));
+        } else {
+            RS(d, gfx::D3DRS_ALPHABLENDENABLE, 0);
+            TS(d, 0, gfx::D3DTSS_COLOROP, gfx::D3DTOP_MODULATE);
+            TS(d, 0, gfx::D3DTSS_COLORARG1, gfx::D3DTA_TEXTURE);
+            TS(d, 0, gfx::D3DTSS_COLORARG2, gfx::D3DTA_DIFFUSE);
+            TS(d, 1, gfx::D3DTSS_COLOROP, gfx::D3DTOP_DISABLE);
+            const float v = std::min(1.0f, f - 2.15f + 0.5f);
+            c7[0] = c7[1] = c7[2] = v;
+            c7[3] = 0.1f;
+            c8[3] = 0.1f;
+            if (Options().bModelLight)
+                cpu.add = std::min(255.0f, (f - 2.15f) * 255.0f + 127.5f);
+        }
+    }
+
+    // e. the cell of rigid parts
+    const int cell = e.slot == 1 ? inst->faceCell : 0;
+    const bool secondLight = inst->secondLight != 0.0f;
+
+    if (shader) {
+        d->SetVertexShaderConstantF(8, c8, 1);
+        d->SetVertexShaderConstantF(7, c7, 1);
+        if (influences == 1)
+            Const4(d, kRegCell + shift, CellU(cell), CellV(cell), 0, 0);
+        if (inst != cache_.instance) {
+            const Matrix* b0 = inst->skinBones.empty() ? nullptr : inst->skinBones[0];
+            const float h = inst->height != 0.0f ? inst->height : 1.0f;
+            Const4(d, kRegHeight + shift, inst->world._42 + (b0 ? b0->_42 : 0.0f), 0.5f / h, 0.5f,
+                   0.0f);
+            cache_.instance = inst;
+        }
+        if (influences != cache_.influences || !cache_.shaderPlain) {
+            d->SetVertexShader(SkinShader(kShaderPlain, influences));
+            d->SetVertexDeclaration(FullDeclaration(influences));
+            cache_.influences = influences;
+            cache_.shaderPlain = true;
+        }
+        if (secondLight && SkinShader(kShaderSecondLight, influences)) {
+            d->SetVertexShader(SkinShader(kShaderSecondLight, influences));
+            Const4(d, 0, 1.0f, inst->secondLight, 0.0f, 765.01f);
+            d->SetVertexShaderConstantF(static_cast<gfx::UINT>(kRegSecondLight + shift),
+                                        inst->secondLightParams, 1);
+            SetFogConstants();
+            cache_.shaderPlain = false;
+        }
+        if (mesh != cache_.mesh || inst->lodLevel != cache_.lod) {
+            if (d->SetStreamSource(0, mesh->VertexBuffer(), 0,
+                                   static_cast<gfx::UINT>(mesh->Stride())) != gfx::D3D_OK ||
+                d->SetIndices(mesh->IndexBuffer()) != gfx::D3D_OK)
+                return;
+            cache_.mesh = mesh;
+            cache_.lod = inst->lodLevel;
+        }
+    } else {
+        d->SetVertexShader(nullptr);
+        d->SetFVF(kCpuVertexFvf);
+        cache_.mesh = nullptr;
+        cache_.influences = -1;
+    }
+    Matrix identity = modelfiles::IdentityMatrix();
+    d->SetTransform(gfx::D3DTS_WORLD, reinterpret_cast<const gfx::D3DMATRIX*>(&identity));
+
+    const bool twoPassOwner = e.blended && e.ownerClass == kPlayerClass;
+    gfx::DWORD savedSrc = 0, savedDest = 0, savedZ = 0;
+    if (twoPassOwner) {
+        d->GetRenderState(gfx::D3DRS_SRCBLEND, &savedSrc);
+        d->GetRenderState(gfx::D3DRS_DESTBLEND, &savedDest);
+        d->GetRenderState(gfx::D3DRS_ZFUNC, &savedZ);
+    }
+    const int passes = twoPassOwner ? (e.fade >= 1.0f ? 1 : 2) : 1;
+    Matrix palette[modelfiles::kSkinPaletteSize];
+    for (const modelfiles::SkinCombination& c : part->combinations) {
+        const int n = BuildPalette(*inst, c, part->paletteSize, palette, true);
+        if (n == 0)
+            continue;
+        // texture of the combination's slot
+        rozu::cTexture* tex = c.attribId < kModelPartSlots ? inst->textures[c.attribId] : nullptr;
+        gfx::IDirect3DBaseTexture9* dt = nullptr;
+        if (tex) {
+            dt = tex->GetD3DTexture();
+            if (!dt) {
+                LogLine("primitive fail");
+                continue;
+            }
+        }
+        if (dt != cache_.texture || !dt) {
+            d->SetTexture(0, dt);
+            cache_.texture = dt;
+        }
+        const bool skinStage = inst->skinMode == 1 && e.slot == 2;
+        if (skinStage) {
+            RS(d, gfx::D3DRS_TEXTUREFACTOR, inst->skinColour);
+            TS(d, 0, gfx::D3DTSS_COLOROP, gfx::D3DTOP_MODULATEINVALPHA_ADDCOLOR);
+            TS(d, 0, gfx::D3DTSS_COLORARG1, gfx::D3DTA_TEXTURE);
+            TS(d, 0, gfx::D3DTSS_COLORARG2, gfx::D3DTA_TFACTOR);
+            TS(d, 0, gfx::D3DTSS_ALPHAOP, gfx::D3DTOP_SELECTARG1);
+            TS(d, 0, gfx::D3DTSS_ALPHAARG1, gfx::D3DTA_TEXTURE);
+            d->SetSamplerState(1, gfx::D3DSAMP_ADDRESSU, gfx::D3DTADDRESS_CLAMP);
+            d->SetSamplerState(1, gfx::D3DSAMP_ADDRESSV, gfx::D3DTADDRESS_CLAMP);
+            rozu::cTexture* skin = GetSkinTexture(inst);
+            d->SetTexture(1, skin ? skin->GetD3DTexture() : nullptr);
+            TS(d, 1, gfx::D3DTSS_COLOROP, gfx::D3DTOP_BLENDTEXTUREALPHA);
+            TS(d, 1, gfx::D3DTSS_COLORARG1, gfx::D3DTA_CURRENT);
+            TS(d, 1, gfx::D3DTSS_COLORARG2, gfx::D3DTA_TEXTURE);
+            gfx::D3DCAPS9 caps{};
+            if (d->GetDeviceCaps(&caps) == gfx::D3D_OK && caps.MaxSimultaneousTextures >= 3) {
+                TS(d, 2, gfx::D3DTSS_COLOROP, gfx::D3DTOP_MODULATE);
+                TS(d, 2, gfx::D3DTSS_COLORARG1, gfx::D3DTA_CURRENT);
+                TS(d, 2, gfx::D3DTSS_COLORARG2, gfx::D3DTA_DIFFUSE);
+            }
+        }
+        bool drawable = true;
+        if (shader) {
+            for (int k = 0; k < n; ++k)
+                PaletteRegisters(d, 9 + 3 * k, palette[k]);
+        } else {
+            // i. skin on the CPU into the manager's buffer, at the combination's own vertex
+            // numbers so the mesh's indices stay valid.
+            gfx::IDirect3DVertexBuffer9* vb = CpuBuffer(0);
+            const uint32_t end = c.vertexStart + c.vertexCount;
+            if (!vb || end > static_cast<uint32_t>(kCpuVertexCapacity) ||
+                end > static_cast<uint32_t>(mesh->VertexCount())) {
+                LogOversize(part, static_cast<int>(end));
+                drawable = false;
+            } else {
+                const auto* src = static_cast<const uint8_t*>(mesh->LockVertices());
+                void* dst = nullptr;
+                if (src && vb->Lock(0, 0, &dst, 0) == gfx::D3D_OK && dst) {
+                    SkinVerticesCpu(src + static_cast<size_t>(c.vertexStart) *
+                                              static_cast<size_t>(mesh->Stride()),
+                                    influences, static_cast<int>(c.vertexCount), palette, n, cpu,
+                                    influences == 1 ? CellU(cell) : 0.0f,
+                                    influences == 1 ? CellV(cell) : 0.0f,
+                                    static_cast<CpuSkinVertex*>(dst) + c.vertexStart);
+                    vb->Unlock();
+                } else {
+                    drawable = false;
+                }
+                if (src)
+                    mesh->UnlockVertices();
+                if (drawable && (d->SetStreamSource(0, vb, 0, kCpuVertexStride) != gfx::D3D_OK ||
+                                 d->SetIndices(mesh->IndexBuffer()) != gfx::D3D_OK))
+                    drawable = false;
+            }
+        }
+        for (int pass = 0; drawable && pass < passes; ++pass) {
+            if (twoPassOwner) {
+                const bool depthOnly = passes == 2 && pass == 0;
+                RS(d, gfx::D3DRS_SRCBLEND, depthOnly ? gfx::D3DBLEND_ZERO : gfx::D3DBLEND_SRCALPHA);
+                RS(d, gfx::D3DRS_DESTBLEND,
+                   depthOnly ? gfx::D3DBLEND_ONE : gfx::D3DBLEND_INVSRCALPHA);
+                RS(d, gfx::D3DRS_ZFUNC,
+                   passes == 2 && pass == 1 ? gfx::D3DCMP_EQUAL : gfx::D3DCMP_LESSEQUAL);
+            }
+            if (d->DrawIndexedPrimitive(gfx::D3DPT_TRIANGLELIST, 0, c.vertexStart, c.vertexCount,
+                                        c.faceStart * 3, c.faceCount) != gfx::D3D_OK)
+                LogLine("primitive fail");
+        }
+        if (skinStage) {
+            TS(d, 0, gfx::D3DTSS_COLOROP, gfx::D3DTOP_MODULATE);
+            TS(d, 0, gfx::D3DTSS_COLORARG2, gfx::D3DTA_DIFFUSE);
+            TS(d, 1, gfx::D3DTSS_COLOROP, gfx::D3DTOP_DISABLE);
+            TS(d, 2, gfx::D3DTSS_COLOROP, gfx::D3DTOP_DISABLE);
+            d->SetTexture(1, nullptr);
+        }
+    }
+    if (twoPassOwner) {
+        RS(d, gfx::D3DRS_SRCBLEND, savedSrc);
+        RS(d, gfx::D3DRS_DESTBLEND, savedDest);
+        RS(d, gfx::D3DRS_ZFUNC, savedZ);
+    }
+    if (shader && !cache_.shaderPlain) {
+        d->SetVertexShader(SkinShader(kShaderPlain, influences));
+        cache_.shaderPlain = true;
+    }
+    if (e.blended) {
+        TS(d, 0, gfx::D3DTSS_COLOROP, gfx::D3DTOP_DISABLE);
+        TS(d, 0, gfx::D3DTSS_ALPHAOP, gfx::D3DTOP_DISABLE);
+        RS(d, gfx::D3DRS_ALPHABLENDENABLE, 0);
+        RS(d, gfx::D3DRS_CULLMODE, gfx::D3DCULL_NONE);
+    }
+}
+
+// ---- direct draws ----
+
+void D3DModel::DrawPart(ModelInstance* inst, int slot) {
+    if (!inst || slot < 0 || slot >= kModelPartSlots || !inst->parts[slot])
+        return;
+    ModelDrawEntry e{
+        kNoOwner, nullptr, inst, inst->parts[slot], 0, 0.0f, static_cast<uint8_t>(slot), 0};
+    DrawEntry(e, false);
+}
+
+void D3DModel::DrawParts(ModelInstance* inst) {
+    if (!inst || !device_)
+        return;
+    cache_ = DrawCache{};
+    if (renderMode == kRenderModeShader) {
+        Const4(device_, 0, 1.0f, 4.0f, 0.0f, 765.01f);
+        device_->SetVertexShaderConstantF(1, WorldLightDirection(), 1);
+        device_->SetVertexShaderConstantF(2, &FrameViewProjT()._11, 4);
+        SetFogConstants();
+    }
+    for (int slot = 0; slot < inst->partCount && slot < kModelPartSlots; ++slot)
+        DrawPart(inst, slot);
+    device_->SetVertexShader(nullptr);
+}
+
+void D3DModel::RenderInstance(ModelInstance* inst) {
+    if (!inst || !device_)
+        return;
+    gfx::IDirect3DDevice9* d = device_;
+    RS(d, gfx::D3DRS_ALPHABLENDENABLE, 0);
+    RS(d, gfx::D3DRS_ZENABLE, zEnable);
+    RS(d, gfx::D3DRS_FOGENABLE, 0);
+    RS(d, gfx::D3DRS_SPECULARENABLE, 1);
+    RS(d, gfx::D3DRS_NORMALIZENORMALS, 0);
+    RS(d, gfx::D3DRS_CULLMODE, gfx::D3DCULL_NONE);
+    RS(d, gfx::D3DRS_LIGHTING, 1);
+    d->SetSamplerState(0, gfx::D3DSAMP_MINFILTER, gfx::D3DTEXF_LINEAR);
+    d->SetSamplerState(0, gfx::D3DSAMP_MAGFILTER, gfx::D3DTEXF_LINEAR);
+    RS(d, gfx::D3DRS_COLORVERTEX, 0);
+    const Matrix identity = modelfiles::IdentityMatrix();
+    if (BoneNode* root = inst->ModelRoot())
+        UpdateBoneMatrices(inst, root, identity);
+    DrawParts(inst);
+    BoneNode* weapon = inst->attachBones[0];
+    if (weapon && weapon->index < inst->boneMatrices.size()) {
+        lastWeaponMatrix = inst->boneMatrices[weapon->index];
+        if (inst->weaponAddOn && AddOnManager())
+            AddOnManager()->Render(inst->weaponAddOn, lastWeaponMatrix);
+    }
+}
+
+void D3DModel::RenderPreview(ModelInstance* inst) {
+    if (!inst || !device_)
+        return;
+    gfx::IDirect3DDevice9* d = device_;
+    RS(d, gfx::D3DRS_ZENABLE, 1);
+    SetCommonListStates();
+    if (BoneNode* root = inst->ModelRoot()) {
+        if (inst->playMode == kPlayLoopInPlace)
+            root->local._43 = root->reference._43;
+        UpdateBoneMatrices(inst, root, inst->modelMatrix);
+    }
+    DrawParts(inst);
+    if (inst->weaponAddOn && AddOnManager())
+        for (int i = 0; i < 2; ++i) {
+            BoneNode* b = inst->attachBones[i];
+            if (!b || b->index >= inst->boneMatrices.size())
+                continue;
+            Matrix m = inst->boneMatrices[b->index];
+            m._41 += inst->world._41;
+            m._42 += inst->world._42;
+            m._43 += inst->world._43;
+            AddOnManager()->Render(inst->weaponAddOn, m);
+        }
+    RS(d, gfx::D3DRS_ZENABLE, 1);
+    RS(d, gfx::D3DRS_NORMALIZENORMALS, 0);
+    RS(d, gfx::D3DRS_SPECULARENABLE, 0);
+    RS(d, gfx::D3DRS_CULLMODE, gfx::D3DCULL_CCW);
+    RS(d, gfx::D3DRS_LIGHTING, 1);
+    d->SetSamplerState(0, gfx::D3DSAMP_MINFILTER, 0);
+    d->SetSamplerState(0, gfx::D3DSAMP_MAGFILTER, 0);
+}
+
+rozu::cTexture* D3DModel::GetSkinTexture(ModelInstance* inst) {
+    if (!inst)
+        return nullptr;
+    if (inst->skinTexture && inst->skinTextureCached == inst->skinTextureNumber)
+        return inst->skinTexture;
+    if (!texturePool_)
+        return nullptr;
+    char name[32];
+    std::snprintf(name, sizeof name, "MS%03d.d2s", inst->skinTextureNumber);
+    const std::string path = ModelDataPath("texture", name);
+    rozu::cTexture* tex = texturePool_->FindResource(path);
+    if (!tex) {
+        tex = texturePool_->CreateResource(path);
+        if (tex && !tex->Load(nullptr)) {
+            tex->Release();
+            tex = nullptr;
+        }
+    }
+    if (inst->skinTexture && inst->skinTexture != tex)
+        inst->skinTexture->Release();
+    inst->skinTexture = tex;
+    inst->skinTextureCached = inst->skinTextureNumber;
+    return tex;
+}
+
+void D3DModel::DrawInstanceSilhouette(ModelInstance* inst) {
+    if (!inst || !device_)
+        return;
+    gfx::IDirect3DDevice9* d = device_;
+    const bool shader = renderMode == kRenderModeShader;
+    RS(d, gfx::D3DRS_FOGENABLE, 0);
+    RS(d, gfx::D3DRS_SPECULARENABLE, 0);
+    RS(d, gfx::D3DRS_LIGHTING, 0);
+    const Matrix identity = modelfiles::IdentityMatrix();
+    d->SetTransform(gfx::D3DTS_WORLD, reinterpret_cast<const gfx::D3DMATRIX*>(&identity));
+    if (shader) {
+        Const4(d, 0, 1.0f, 10.5f, 0.0f, 765.01f);
+        d->SetVertexShaderConstantF(2, &FrameViewProjT()._11, 4);
+    }
+    Matrix palette[modelfiles::kSkinPaletteSize];
+    for (int slot = 0; slot < inst->partCount && slot < kModelPartSlots; ++slot) {
+        ModelPartMesh* part = inst->parts[slot];
+        if (!part)
+            continue;
+        const int k = part->maxInfluences;
+        SkinMesh* mesh = shader ? part->mesh.get() : part->systemMesh.get();
+        if (!mesh || k < 1 || k > 4)
+            continue;
+        if (shader) {
+            d->SetVertexShader(SkinShader(kShaderSilhouette, k));
+            d->SetVertexDeclaration(PositionDeclaration(k));
+            d->SetStreamSource(0, mesh->VertexBuffer(), 0, static_cast<gfx::UINT>(mesh->Stride()));
+        } else {
+            d->SetVertexShader(nullptr);
+            d->SetFVF(kCpuVertexFvf);
+        }
+        d->SetIndices(mesh->IndexBuffer());
+        for (const modelfiles::SkinCombination& c : part->combinations) {
+            const int n = BuildPalette(*inst, c, part->paletteSize, palette, true);
+            if (n == 0)
+                continue;
+            if (shader) {
+                for (int i = 0; i < n; ++i)
+                    PaletteRegisters(d, 9 + 3 * i, palette[i]);
+            } else {
+                gfx::IDirect3DVertexBuffer9* vb = CpuBuffer(0);
+                const uint32_t end = c.vertexStart + c.vertexCount;
+                if (!vb || end > static_cast<uint32_t>(kCpuVertexCapacity) ||
+                    end > static_cast<uint32_t>(mesh->VertexCount())) {
+                    LogOversize(part, static_cast<int>(end));
+                    continue;
+                }
+                const auto* src = static_cast<const uint8_t*>(mesh->LockVertices());
+                void* dst = nullptr;
+                if (!src)
+                    continue;
+                if (vb->Lock(0, 0, &dst, 0) == gfx::D3D_OK && dst) {
+                    CpuLight white;
+                    white.direction[0] = white.direction[1] = white.direction[2] = 0;
+                    white.ambient[0] = white.ambient[1] = white.ambient[2] = 255;
+                    SkinVerticesCpu(src + static_cast<size_t>(c.vertexStart) *
+                                              static_cast<size_t>(mesh->Stride()),
+                                    k, static_cast<int>(c.vertexCount), palette, n, white, 0, 0,
+                                    static_cast<CpuSkinVertex*>(dst) + c.vertexStart);
+                    vb->Unlock();
+                }
+                mesh->UnlockVertices();
+                d->SetStreamSource(0, vb, 0, kCpuVertexStride);
+            }
+            d->DrawIndexedPrimitive(gfx::D3DPT_TRIANGLELIST, 0, c.vertexStart, c.vertexCount,
+                                    c.faceStart * 3, c.faceCount);
+        }
+    }
+    d->SetVertexShader(nullptr);
+}

@@ -1,0 +1,127 @@
+#include "platform/window/InputReplay.h"
+
+#include <algorithm>
+#include <cctype>
+#include <cstdlib>
+#include <sstream>
+
+#include "platform/window/KeyCodes.h"
+
+namespace platform::window {
+
+int ScancodeForName(const std::string& name) {
+    if (name.size() == 1) {
+        const char c = static_cast<char>(std::toupper(static_cast<unsigned char>(name[0])));
+        if (c >= 'A' && c <= 'Z')
+            return SC_A + (c - 'A');
+        if (c >= '1' && c <= '9')
+            return SC_1 + (c - '1');
+        if (c == '0')
+            return SC_0;
+    }
+    std::string lower = name;
+    for (char& c : lower)
+        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    if (lower == "return" || lower == "enter")
+        return SC_RETURN;
+    if (lower == "tab")
+        return SC_TAB;
+    if (lower == "escape" || lower == "esc")
+        return SC_ESCAPE;
+    if (lower == "backspace")
+        return SC_BACKSPACE;
+    if (lower == "space")
+        return SC_SPACE;
+    char* end = nullptr;
+    const long n = std::strtol(name.c_str(), &end, 10);
+    if (end && *end == '\0' && n > 0 && n < 512)
+        return static_cast<int>(n);
+    return SC_UNKNOWN;
+}
+
+bool InputReplay::Parse(const std::string& script, std::string* error) {
+    steps_.clear();
+    next_ = 0;
+    std::istringstream in(script);
+    std::string line;
+    int number = 0;
+    auto fail = [&](const char* why) {
+        if (error)
+            *error = "line " + std::to_string(number) + ": " + why;
+        return false;
+    };
+    while (std::getline(in, line)) {
+        ++number;
+        if (!line.empty() && line.back() == '\r')
+            line.pop_back();
+        const size_t hash = line.find('#');
+        std::string head = line.substr(0, hash);
+        std::istringstream words(head);
+        long frame = 0;
+        std::string verb;
+        if (!(words >> frame))
+            continue;  // blank or comment
+        if (frame < 0 || !(words >> verb))
+            return fail("a frame number and an event");
+        std::vector<WindowEvent> events;
+        if (verb == "key") {
+            std::string name;
+            words >> name;
+            const int sc = ScancodeForName(name);
+            if (sc == SC_UNKNOWN)
+                return fail("unknown key");
+            WindowEvent down = WindowEvent::Of(WindowEvent::Kind::KeyDown);
+            down.scancode = sc;
+            WindowEvent up = down;
+            up.kind = WindowEvent::Kind::KeyUp;
+            events = {down, up};
+        } else if (verb == "text") {
+            // The text is the rest of the raw line after the verb (comments included).
+            const size_t at = line.find("text");
+            std::string text = line.substr(at + 4);
+            if (!text.empty() && text[0] == ' ')
+                text.erase(0, 1);
+            if (text.empty())
+                return fail("empty text");
+            WindowEvent e = WindowEvent::Of(WindowEvent::Kind::TextInput);
+            e.text = text;
+            events = {e};
+        } else if (verb == "click" || verb == "move") {
+            int x = 0, y = 0;
+            if (!(words >> x >> y))
+                return fail("x and y");
+            events.push_back(WindowEvent::Of(WindowEvent::Kind::MouseMotion, x, y));
+            if (verb == "click") {
+                WindowEvent down = WindowEvent::Of(WindowEvent::Kind::MouseButtonDown, x, y);
+                down.button = 1;
+                WindowEvent up = down;
+                up.kind = WindowEvent::Kind::MouseButtonUp;
+                events.push_back(down);
+                events.push_back(up);
+            }
+        } else {
+            return fail("unknown event");
+        }
+        if (!steps_.empty() && steps_.back().frame == frame)
+            steps_.back().events.insert(steps_.back().events.end(), events.begin(), events.end());
+        else
+            steps_.push_back({frame, std::move(events)});
+    }
+    std::stable_sort(steps_.begin(), steps_.end(),
+                     [](const ReplayStep& a, const ReplayStep& b) { return a.frame < b.frame; });
+    return true;
+}
+
+int InputReplay::DeliverFrame(long frame, Window& window) {
+    int delivered = 0;
+    while (next_ < steps_.size() && steps_[next_].frame <= frame) {
+        for (const WindowEvent& e : steps_[next_].events) {
+            window.DeliverEvent(e);
+            ++delivered;
+        }
+        ++next_;
+    }
+    return delivered;
+}
+
+}  // namespace platform::window

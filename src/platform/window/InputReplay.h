@@ -1,0 +1,38 @@
+#pragma once
+// A script of input events by frame number, delivered to a window as if the user made them.
+// One event a line ('#' starts a comment):
+//   <frame> key <name>      a key press and release (a letter, a digit, Return, Tab, Escape,
+//                           Backspace, Space, or the key's number)
+//   <frame> text <text>     committed text (UTF-8, to the end of the line)
+//   <frame> click <x> <y>   the mouse moves there and the left button clicks
+//   <frame> move <x> <y>    the mouse moves there
+#include <string>
+#include <vector>
+
+#include "platform/window/Window.h"
+
+namespace platform::window {
+
+struct ReplayStep {
+    long frame = 0;
+    std::vector<WindowEvent> events;
+};
+
+class InputReplay {
+public:
+    // False (with the line and reason) at the first line it cannot read.
+    bool Parse(const std::string& script, std::string* error);
+    // Delivers every event of this frame (in script order) to the window.
+    int DeliverFrame(long frame, Window& window);
+    const std::vector<ReplayStep>& Steps() const { return steps_; }
+    bool Done() const { return next_ >= steps_.size(); }
+
+private:
+    std::vector<ReplayStep> steps_;
+    size_t next_ = 0;
+};
+
+// The scancode of a key name as the script writes it; SC_UNKNOWN when unknown.
+int ScancodeForName(const std::string& name);
+
+}  // namespace platform::window

@@ -1,0 +1,182 @@
+#include "windows/interface/IFManager.h"
+
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+#include "framework/ExpansionOption.h"
+#include "framework/MsgTable.h"
+#include "platform/base/Clock.h"
+#include "ui/ToolTipRender.h"
+#include "ui/UiServices.h"
+#include "windows/interface/WindowPositions.h"
+
+IFManager* g_pIFManager = nullptr;
+uint8_t AscLayoutRequested = 0;
+uint8_t AscLayout = 0;
+
+namespace {
+rozu::cTexture* g_pkButton = nullptr;
+using S = InterfaceWindowSlot;
+}  // namespace
+
+const char* const kDebuffIconFiles[kDebuffIconCount] = {
+    "deburp_white_mini.bmp",
+    "deburp_green_mini.bmp",
+    "deburp_yellow_mini.bmp",
+    "deburp_red_mini.bmp",
+    "deburp_nomove_mini.bmp",
+    "poison_mini.bmp",
+    "deburp_hp_decrese_mini.bmp",
+    "deburp_mp_decrese_mini.bmp",
+    "deburp_ice_mini.bmp",
+    "deburp_dan_decrease_defense_mini.bmp",
+    "deburp_dan_bleeding_mini.bmp",
+    "deburp_dan_confusion_mini.bmp",
+    "deburp_mp_decrese_mini.bmp",
+    "deburp_green_mini.bmp",
+    "deburp_yellow_mini.bmp",
+    "deburp_hp_decrese_mini.bmp",
+    "deburp_red_mini.bmp",
+    "deburp_white_mini.bmp",
+    "deburp_red_mini.bmp",
+    "deburp_nomove_mini.bmp",
+    "potion_decrese_mini.bmp",
+    "deburp_dan_decrease_defense_mini.bmp",
+    "deburp_Musician_mindattack_mini.bmp",
+    "deburp_Musician_mindattackS_mini.bmp",
+    "deburp_Musician_bodyattackS_mini.bmp",
+    "deburp_Musician_bodyattack_mini.bmp",
+    "MarriageNameIcon.bmp",
+};
+
+InterfaceWorldLinks& InterfaceWorld() {
+    static InterfaceWorldLinks links;
+    return links;
+}
+
+rozu::cTexture* PkButtonTexture() {
+    return g_pkButton;
+}
+
+IFManager::IFManager() : INTERBASE() {
+    g_pIFManager = this;
+    classId = ObjectClassId::kInterface;
+    SetLayer(kInterBaseLayer);
+    m_nNpcTalkTarget = -1;
+    std::srand(platform::base::GetTickCount());
+
+    LoadWindowPositions();
+    m_dwShortcutFormat = kShortcutFormat;
+    m_wLastLookId = -1;
+
+    WindowPositions& positions = TheWindowPositions();
+    BuildRange(S::kInterMAIN, S::kInterOption);
+    // The mini map always starts at the top left corner and open, whatever the file held.
+    positions.miniMap.x = 0;
+    positions.miniMap.y = 0;
+    positions.miniMap.open = 1;
+    Build(S::kInterMiniMap);
+    Build(S::kInterHelp);
+    // The help window follows the manager's position.
+    int32_t* follow[2] = {&x, &y};
+    Query(S::kInterHelp, InterfaceQuery::kFollowManager, reinterpret_cast<intptr_t>(follow));
+    BuildRange(S::kInterExit, S::kInterMunpa);
+
+    m_bExpReceived = 0;
+    m_bPetExpReceived = 0;
+    m_bNpcTalkPending = 0;
+    m_bQuitRequested = 0;
+    m_bQuitCompanion = 0;
+    if (InterfaceWorld().setNativeImeMode)
+        InterfaceWorld().setNativeImeMode();
+    m_dwTimerBase = platform::base::GetTickCount();
+    m_dwReminderTime = platform::base::timeGetTime();
+    m_nExpScale = 1;
+    m_dwShortcutFormat = kShortcutFormat;
+    LoadShortcuts();
+    LoadExpansionOptions();
+
+    for (int key : kInterfaceManagerKeys)
+        UiShell().AddKeyHandler(key, this);
+
+    if (!ToolTipRenderer()) {
+        Build(S::kCToolTipRender);
+        if (OBJECT* tip = Window(S::kCToolTipRender))
+            SetToolTipRenderer(static_cast<CToolTipRender*>(tip));
+    }
+    Build(S::kCPinoDeburp);
+    Build(S::kCWarringFade);
+    g_pkButton = UiShell().LoadInterfaceTexture(kPkButtonImage, true);
+    BuildRange(S::kImageWindow, S::kInterSendPackage);
+
+    for (int i = 0; i < kDebuffIconCount; ++i) {
+        const std::string path = std::string(kDebuffIconFolder) + kDebuffIconFiles[i];
+        debuffIcons_[i] = UiShell().LoadInterfaceTexture(path.c_str(), true);
+    }
+
+    AscLayoutRequested = 0;
+    if (AscLayout) {
+        OnMessage(kMsgHudRelayout, 0, 1);
+        AscLayoutRequested = 1;
+    }
+}
+
+IFManager::~IFManager() {
+    // The painter this manager built stops being the shared one; it goes with the windows.
+    if (ToolTipRenderer() &&
+        static_cast<OBJECT*>(ToolTipRenderer()) == windows_[static_cast<int>(S::kCToolTipRender)])
+        SetToolTipRenderer(nullptr);
+    DeleteOwnedObjects();
+    for (OBJECT*& w : windows_)
+        w = nullptr;
+    for (rozu::cTexture*& t : debuffIcons_)
+        t = nullptr;
+    g_pkButton = nullptr;
+    if (g_pIFManager == this)
+        g_pIFManager = nullptr;
+    ResetExpansionOptions();
+}
+
+intptr_t IFManager::OnMessage(int kind, intptr_t param, intptr_t extra) {
+    if (kind == kMsgHudRelayout) {
+        if (OBJECT* hud = Window(S::kInterMAIN))
+            return hud->OnMessage(kind, param, extra);
+        return 1;
+    }
+    return INTERBASE::OnMessage(kind, param, extra);
+}
+
+void IFManager::Build(InterfaceWindowSlot slot) {
+    const InterfaceWindowOps& ops = InterfaceWindowRegistration(slot);
+    OBJECT* w = ops.build ? ops.build(*this, TheWindowPositions()) : nullptr;
+    windows_[static_cast<int>(slot)] = w;
+}
+
+void IFManager::BuildRange(InterfaceWindowSlot first, InterfaceWindowSlot last) {
+    for (int i = static_cast<int>(first); i <= static_cast<int>(last); ++i)
+        Build(static_cast<InterfaceWindowSlot>(i));
+}
+
+intptr_t IFManager::Query(InterfaceWindowSlot slot, InterfaceQuery query, intptr_t arg) const {
+    OBJECT* w = Window(slot);
+    const InterfaceWindowOps& ops = InterfaceWindowRegistration(slot);
+    return w && ops.query ? ops.query(w, query, arg) : 0;
+}
+
+void IFManager::ToggleWindow(InterfaceWindowSlot slot, int on) {
+    OBJECT* w = Window(slot);
+    const InterfaceWindowOps& ops = InterfaceWindowRegistration(slot);
+    if (w && ops.toggle)
+        ops.toggle(w, on);
+}
+
+void IFManager::AddSysMessage(int text, int colour) {
+    OBJECT* chat = Window(S::kInterChat);
+    const InterfaceWindowOps& ops = InterfaceWindowRegistration(S::kInterChat);
+    if (chat && ops.chatLine)
+        ops.chatLine(chat, text, colour);
+    if (text == static_cast<int>(MsgTable::kScratchText1) ||
+        text == static_cast<int>(MsgTable::kScratchText2))
+        std::memset(MainTextTable().GetText(static_cast<uint32_t>(text)), 0, MsgTable::kTextSize);
+}

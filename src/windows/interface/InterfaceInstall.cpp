@@ -1,0 +1,87 @@
+#include "windows/interface/InterfaceInstall.h"
+
+#include "app/ImeView.h"
+#include "app/KeyHandler.h"
+#include "app/ProcControl.h"
+#include "framework/MsgTable.h"
+#include "ui/CWarringFade.h"
+#include "ui/FeatureRules.h"
+#include "ui/ImageControls.h"
+#include "ui/InterfaceLinks.h"
+#include "ui/ToolTipRender.h"
+#include "ui/WindowManager.h"
+#include "windows/interface/IFManager.h"
+
+namespace {
+
+using S = InterfaceWindowSlot;
+
+class ManagerLink : public InterfaceManagerLink {
+public:
+    void StartWhisper(const char* name) override {
+        if (g_pIFManager && name)
+            g_pIFManager->Query(S::kInterChat, InterfaceQuery::kStartWhisper,
+                                reinterpret_cast<intptr_t>(name));
+    }
+    void AddSysMessage(int textIndex, int channel) override {
+        if (g_pIFManager)
+            g_pIFManager->AddSysMessage(textIndex, channel);
+    }
+    bool Exists() override { return g_pIFManager != nullptr; }
+};
+
+// The feature windows as the interface framework's rules see them. Only the manager's part is
+// here so far: the Escape no frame takes goes to the manager's chain.
+class InterfaceFeatureWorld : public FeatureWorld {
+public:
+    bool InterfaceManagerExists() override { return g_pIFManager != nullptr; }
+    void EscapeFallback() override {
+        if (g_pIFManager)
+            g_pIFManager->CloseTopWindow();
+    }
+};
+
+template <class T>
+InterfaceWindowOps OwnedBy() {
+    InterfaceWindowOps ops;
+    ops.build = [](IFManager& manager, WindowPositions&) -> OBJECT* {
+        T* object = new T(&manager);
+        object->owner = &manager;
+        return object;
+    };
+    return ops;
+}
+
+}  // namespace
+
+void InstallInterfaceManager() {
+    static ManagerLink link;
+    SetInterfaceManagerLink(&link);
+
+    SceneLinkSet& scene = SceneLinks();
+    scene.interfaceManagerExists = [] { return g_pIFManager != nullptr; };
+    scene.createInterfaceManager = [] {
+        IFManager* manager = new IFManager;
+        // Leaving the game scene deletes the window manager and what it owns, this among them.
+        manager->owner = TheWindowManager();
+    };
+
+    // The shortcut file is the character's of the chosen slot of the select list.
+    InterfaceWorld().selectedCharacterSlot = [] {
+        const auto& slot = SceneLinks().selectedCharacterSlot;
+        return slot ? slot() : 0;
+    };
+
+    ImeLinks ime;
+    ime.interfaceManager = []() -> OBJECT* { return g_pIFManager; };
+    AddImeLinks(std::move(ime));
+    KeyHandlerLinks keys;
+    keys.interfaceManagerExists = [] { return g_pIFManager != nullptr; };
+    AddKeyHandlerLinks(std::move(keys));
+    static InterfaceFeatureWorld features;
+    SetFeatureWorld(&features);
+
+    RegisterInterfaceWindow(S::kCToolTipRender, OwnedBy<CToolTipRender>());
+    RegisterInterfaceWindow(S::kCWarringFade, OwnedBy<CWarringFade>());
+    RegisterInterfaceWindow(S::kImageWindow, OwnedBy<ImageWindow>());
+}

@@ -1,0 +1,184 @@
+#pragma once
+// The interface manager's window set: one slot per object it builds, in its fixed build order,
+// each with the member that holds it and the entry of the window-position record it starts
+// from. A window's own code registers a builder and the operations the manager calls on it
+// (toggle, chat line, the Escape, close-all and warp steps, and named queries) from the windows
+// layer's install function; a slot nobody registered stays null, as a failed allocation would.
+#include <cstdint>
+#include <functional>
+
+class OBJECT;
+class IFManager;
+struct WindowPositions;
+
+// Build order: the IRC client (a member object) first, then objects 1 to 73.
+enum class InterfaceWindowSlot : int {
+    kIrcClient = 0,
+    kInterMAIN,
+    kInterStatus,
+    kInterChat,
+    kInterInventory,
+    kInterMugong,
+    kInterOption,
+    kInterMiniMap,
+    kInterHelp,
+    kInterExit,
+    kInterQuestEx,
+    kInterNpc,
+    kInterStatusReply,
+    kCInterDye,
+    kInterMessenger,
+    kInterAutoPlay,
+    kInterByulho,
+    kInterInitiateAbility,
+    kInterEvent,
+    kInterItemReg,
+    kInterJesukbu,
+    kInterJedanbu,
+    kInterHairdressing,
+    kInterChangeLooksPet,
+    kInterCallToGuild,
+    kInterItemRooting,
+    kInterCatcher,
+    kCBloodBattle,
+    kInterLuckyBag,
+    kInterManufacture,
+    kInterCouple,
+    kInterMedicineMaking,
+    kInterMyAging,
+    kInterNameChange,
+    kInterPartySearch,
+    kInterPkPropensityQuestNotice,
+    kInterPremiumCashItem,
+    kInterPremiumSelect,
+    kInterSecretCode,
+    kInterSoulStone,
+    kInterWarpToGuild,
+    kInterWarpToParty,
+    kInterGibo,
+    kInterNPCUnLock,
+    kInterPetStatus,
+    kInterPetQuickslot,
+    kInterPetNaming,
+    kCSajeSystem,
+    kInterMunpaWar,
+    kInterTimer,
+    kInterExchange,
+    kInterEscape,
+    kInterCoatChange,
+    kInterAttributeJesukbu,
+    kInterMacro,
+    kInterMail,
+    kInterMugongLearn,
+    kInterNotice,
+    kInterParty,
+    kInterPCStore,
+    kInterPremiumCharm,
+    kInterPremiumWin,
+    kInterWar,
+    kInterWeb,
+    kInterWebShop,
+    kCInterCharm,
+    kInterMunpa,
+    kCToolTipRender,
+    kCPinoDeburp,
+    kCWarringFade,
+    kImageWindow,
+    kInterPcRoomBenefit,
+    kInterLuckyBox,
+    kInterSendPackage,
+};
+constexpr int kInterfaceSlotCount = static_cast<int>(InterfaceWindowSlot::kInterSendPackage) + 1;
+
+// The entry of the window-position record a window's constructor receives.
+enum class WindowPositionEntry : int {
+    kNone,
+    kMain,
+    kStatus,
+    kInventory,
+    kMugong,
+    kOptions,
+    kMiniMap,
+    kHelp,
+    kQuest,      // the quest window (x, y) and the status reset window (x, y, flag)
+    kGuild,      // the guild summon window (x, y) and the guild window (x, y, flag)
+    kMail,       // four values
+    kPCStore,
+    kMacro,
+    kMessenger,  // x, y
+    kPetStatus,
+    kPetQuickslot,
+};
+
+struct InterfaceSlotInfo {
+    InterfaceWindowSlot slot;
+    const char* member;     // the manager's member that holds the object
+    const char* className;  // the class the window's code builds
+    WindowPositionEntry position;
+};
+// The slot's fixed description (every slot has one).
+const InterfaceSlotInfo& InterfaceSlot(InterfaceWindowSlot slot);
+
+// Named requests the manager's operations make of a window and queries it asks; a window
+// answers those its code knows and 0 for the others.
+enum class InterfaceQuery : int {
+    kShown = 1,           // the window (or its main frame) is shown
+    kPageState,           // the quest window's page state
+    kOwnShopOpen,         // personal shop: the own shop is open already
+    kShopBusy,            // personal shop: a deal is busy
+    kShowPage,            // personal shop: arg = page * 16 + value
+    kReviveBoxExists,     // HUD: arg 0 ordinary, 1 premium
+    kShowReviveBox,       // HUD: arg 0 ordinary, 1 premium
+    kReviveText3,         // HUD: the third revive text is in force
+    kSetReviveTime,       // HUD: arg = timeGetTime()
+    kSetReviveText,       // HUD: arg = const char* text
+    kBloodBattleRevive,   // NPC dialog: the blood-battle part's timer and revive; 0 without it
+    kGuildReset,          // guild window's reset
+    kMiniMapShownMap,     // mini map: the map it shows
+    kSetMiniMap,          // mini map: arg = map
+    kChatInputActive,     // chat window: its input line is active
+    kSecondStateByte,     // chat window: arg = the value of its second state byte
+    kSelectedMode,        // premium charm window: its selected mode
+    kSetSelectedMode,     // premium charm window: arg = the saved mode
+    kFavouriteColours,    // dye window: arg = uint16_t[5] to fill
+    kSetFavouriteColours, // dye window: arg = const uint16_t[5]
+    kQuickSlotTechnique,  // HUD: arg = quick-slot index; the technique's chosic id or 0
+    kSetQuickSlotTechnique,  // HUD: arg = slot * 2^32 + chosic id
+    kSavePetLayout,       // pet quick-slot bar writes "%s.scp"
+    kFollowManager,       // help window: arg = int32_t*[2], the manager's x and y
+    kStartWhisper,        // chat window: arg = const char* name
+    kAddMessageUnit,      // chat window: arg = MessageUnit*
+    kPartyMembers,        // party window: bit i set when member entry i (0..7) is present
+    kPartyLeaderId,       // party window: the leader's character id
+};
+
+struct InterfaceWindowOps {
+    // Builds the window with the manager as its owner; receives the position record.
+    std::function<OBJECT*(IFManager& manager, WindowPositions& positions)> build;
+    std::function<void(OBJECT* window, int on)> toggle;
+    // The chat window: one system line (text number, colour code).
+    std::function<void(OBJECT* window, int text, int colour)> chatLine;
+    // The Escape step of the window (the step's number); true ends the Escape.
+    std::function<bool(OBJECT* window, int step)> escape;
+    // The close-all step before the personal shop opens.
+    std::function<void(OBJECT* window, int step)> closeAll;
+    // The step of closing on a warp.
+    std::function<void(OBJECT* window, int step)> warp;
+    std::function<intptr_t(OBJECT* window, InterfaceQuery query, intptr_t arg)> query;
+};
+
+void RegisterInterfaceWindow(InterfaceWindowSlot slot, InterfaceWindowOps ops);
+const InterfaceWindowOps& InterfaceWindowRegistration(InterfaceWindowSlot slot);
+// Every slot back to unregistered (tests).
+void ClearInterfaceWindowRegistry();
+
+// One step of a fixed order: a slot and the step number its operation receives.
+struct InterfaceOrderStep {
+    InterfaceWindowSlot slot;
+    int step;
+};
+
+// The fixed orders of Escape, the close-all before the personal shop and the warp.
+const InterfaceOrderStep* EscapeOrder(int* n);
+const InterfaceOrderStep* CloseAllOrder(int* n);
+const InterfaceOrderStep* WarpOrder(int* n);

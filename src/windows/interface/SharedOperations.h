@@ -1,0 +1,41 @@
+#pragma once
+// The operations every in-game window shares that are not the manager's own members: numbers
+// with thousands separators, digit checks, the interface texts copied once at login, interface
+// sound paths, and the modal flag.
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+// 1 while a window that must not be interrupted is open (the death window and others).
+extern uint32_t WindowBusyFlag;
+
+// "," before each group of three digits from the right; a minus sign stays in front. The
+// result is cut to size bytes (always terminated when size > 0).
+void FormatThousands(int64_t value, char* out, size_t size);
+// ReformatThousandsInput (the typed number regrouped, caret kept) is the text-input view's.
+// The "," dropped, then a standard decimal conversion (non-digits end the number).
+int64_t ParseThousands(const char* text);
+// IsAllDigits is the text-input view's (app/ImeView.h).
+bool IsHexString(const char* text);  // true for an empty text
+bool IsValidName(const char* text);
+
+// The interface texts (LoadInterfaceTexts): the copies the windows read, empty before the load
+// and for numbers not in the fixed lists.
+void LoadInterfaceTexts();
+const char* LoadedInterfaceText(int number);        // main text table
+const char* LoadedSecondTableText(int number);      // interface text table
+constexpr int kBuiltInTitleCount = 20;
+constexpr int kBuiltInTitleSize = 20;
+constexpr int kBuiltInTitleFirstText = 1652;
+const char* BuiltInClassTitle(int index);           // jobs 7..10 x grades 0..4, "" outside
+// The guild summon window's three tables of eight rows of seven text numbers.
+const uint16_t (*GuildSummonTextTable(int table))[7];
+
+// Interface sounds: the path of a kind-1 (item), 2 (voice) or 3 (quest) sound, empty when the
+// kind plays nothing. Paths are bounded to 80 bytes; a longer one plays nothing.
+constexpr size_t kSoundPathSize = 80;
+std::string ItemSoundPath(int soundNumber);
+std::string VoiceSoundPath(int first, int second, int64_t id);
+std::string QuestSoundPath(int64_t id);
+// The combo acquisition picture for a count (1..5; the first for any other count).
+const char* ComboAcquisitionPicture(int count);

@@ -1,0 +1,87 @@
+#include "platform/window/InputReplay.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "platform/window/HeadlessWindow.h"
+#include "platform/window/KeyCodes.h"
+#include "platform/window/MessageQueue.h"
+#include "platform/window/WindowMessages.h"
+
+namespace {
+
+namespace pw = platform::window;
+
+class InputReplayTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        window = std::make_unique<pw::HeadlessWindow>(queue);
+        pw::WindowParams p;
+        p.width = 800;
+        p.height = 600;
+        ASSERT_TRUE(window->Create(p));
+        Drain();
+    }
+    std::vector<pw::MSG> Drain() {
+        std::vector<pw::MSG> out;
+        pw::MSG m;
+        while (queue.Take(&m, 0, 0, 0, true))
+            out.push_back(m);
+        return out;
+    }
+    std::string Chars() {
+        std::string s;
+        for (const pw::MSG& m : Drain())
+            if (m.message == pw::WM_CHAR)
+                s += static_cast<char>(m.wParam);
+        return s;
+    }
+    pw::MessageQueue queue;
+    std::unique_ptr<pw::HeadlessWindow> window;
+};
+
+TEST_F(InputReplayTest, EventsArriveOnTheirFrameAsTheWindowsMessages) {
+    pw::InputReplay replay;
+    std::string error;
+    ASSERT_TRUE(replay.Parse("# the road\n"
+                             "5 text 12 34\n"
+                             "\n"
+                             "3 key Tab\n"
+                             "5 key return   # Enter\n"
+                             "9 click 40 30\n",
+                             &error))
+        << error;
+    ASSERT_EQ(replay.Steps().size(), 4u);
+    EXPECT_EQ(replay.DeliverFrame(2, *window), 0);
+    EXPECT_EQ(Chars(), "");
+    EXPECT_EQ(replay.DeliverFrame(3, *window), 2);
+    EXPECT_EQ(Chars(), "\t");
+    replay.DeliverFrame(5, *window);
+    EXPECT_EQ(Chars(), "12 34\r") << "the text, then Enter, in script order";
+    replay.DeliverFrame(9, *window);
+    bool down = false, up = false;
+    for (const pw::MSG& m : Drain()) {
+        down = down || m.message == pw::WM_LBUTTONDOWN;
+        up = up || m.message == pw::WM_LBUTTONUP;
+    }
+    EXPECT_TRUE(down && up);
+    EXPECT_EQ(window->MouseClientPosition().x, 40);
+    EXPECT_TRUE(replay.Done());
+}
+
+TEST_F(InputReplayTest, BadLinesAreRefusedWithTheirNumber) {
+    const char* bad[] = {"1 key Nowhere", "1 jump", "-1 key A", "2 click 5", "3 text"};
+    for (const char* line : bad) {
+        pw::InputReplay replay;
+        std::string error;
+        EXPECT_FALSE(replay.Parse(std::string("0 key A\n") + line, &error)) << line;
+        EXPECT_EQ(error.rfind("line 2", 0), 0u) << error;
+    }
+    EXPECT_EQ(pw::ScancodeForName("a"), pw::SC_A);
+    EXPECT_EQ(pw::ScancodeForName("0"), pw::SC_0);
+    EXPECT_EQ(pw::ScancodeForName("Escape"), pw::SC_ESCAPE);
+}
+
+}  // namespace

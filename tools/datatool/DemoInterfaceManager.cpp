@@ -1,0 +1,94 @@
+#include "DemoInterfaceManager.h"
+
+#include <filesystem>
+#include <fstream>
+
+#include "windows/interface/IFManager.h"
+#include "windows/interface/UserFiles.h"
+#include "windows/interface/WindowPositions.h"
+
+namespace datatool {
+
+namespace {
+
+bool WriteBytes(const std::filesystem::path& path, const std::vector<uint8_t>& bytes,
+                std::string* error) {
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+    if (!out) {
+        *error = "cannot write " + path.string();
+        return false;
+    }
+    return true;
+}
+
+}  // namespace
+
+const std::vector<DemoImage>& InterfaceManagerPictures() {
+    static const std::vector<DemoImage> pictures = [] {
+        std::vector<DemoImage> list;
+        for (const char* file : kDebuffIconFiles) {
+            const std::string path = std::string("datas/interface/DATA/") + file;
+            bool seen = false;
+            for (const DemoImage& d : list)
+                seen = seen || d.path == path;
+            if (!seen)  // several debuff kinds share a picture
+                list.push_back({path, 16, 16, DemoFormat::Bmp});
+        }
+        list.push_back({"datas/interface/data/btn_pk.bmp", 32, 32, DemoFormat::Bmp});
+        for (int i = 1; i <= 5; ++i)
+            list.push_back({"datas/interface/data/mugong_combo_acquisition" + std::to_string(i) +
+                                ".bmp",
+                            128, 32, DemoFormat::Bmp});
+        return list;
+    }();
+    return pictures;
+}
+
+bool WriteInterfaceManagerPictures(const std::string& installDir, std::string* error) {
+    for (const DemoImage& d : InterfaceManagerPictures())
+        if (!WriteDemoImage(installDir, d, error))
+            return false;
+    return true;
+}
+
+std::vector<uint8_t> DemoPositionFile() {
+    WindowPositions positions;
+    positions.SetDefaults();
+    return WriteWindowPositions(positions, 0);
+}
+
+std::vector<uint8_t> DemoShortcutFile(const char* name) {
+    ShortcutFile file;
+    file.records[0] = {1, 0, 5, 1000001};  // an item stack
+    file.records[1] = {2, 3, 1, 8100003};  // a special action
+    file.techniques = {{2, 101}};
+    for (int i = 0; i < kShortcutColourCount; ++i) {
+        file.dyeColours[i] = static_cast<uint16_t>(0x7C00 >> i);
+        file.guildColours[i] = static_cast<uint16_t>(0x03E0 + i);
+    }
+    return WriteShortcutFile(name, file);
+}
+
+std::vector<uint8_t> ServerChoiceFile(uint32_t group, uint32_t server) {
+    std::vector<uint8_t> b(8);
+    for (int i = 0; i < 4; ++i) {
+        b[i] = static_cast<uint8_t>(group >> (8 * i));
+        b[4 + i] = static_cast<uint8_t>(server >> (8 * i));
+    }
+    return b;
+}
+
+bool WriteUserFiles(const std::string& folder, const char* name, int slot, std::string* error) {
+    const std::string shortcuts = ShortcutFileName(name, slot);
+    if (shortcuts.empty()) {
+        *error = "the name names no file";
+        return false;
+    }
+    const std::filesystem::path dir(folder);
+    return WriteBytes(dir / kPositionsFileName, DemoPositionFile(), error) &&
+           WriteBytes(dir / shortcuts, DemoShortcutFile(name), error) &&
+           WriteBytes(dir / kServerChoiceFileName, ServerChoiceFile(0, 0), error);
+}
+
+}  // namespace datatool
