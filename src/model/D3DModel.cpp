@@ -246,6 +246,7 @@ D3DModel::D3DModel(gfx::IDirect3DDevice9* device, const ModelDeviceCaps& caps) :
 
 D3DModel::~D3DModel() {
     ReleaseAll();
+    ReleaseShaders();  // the skinning programs and their declarations belong to the manager
 }
 
 bool D3DModel::LoadPartTable(const std::string& path, int line,

@@ -36,6 +36,7 @@
 #include "app/ShellHooks.h"
 #include "app/SoundMgr.h"
 #include "app/Startup.h"
+#include "fakes/LogCapture.h"  // a scratch working directory for the log, no test double
 #include "framework/DataHooks.h"
 #include "framework/DrawLayers.h"
 #include "framework/GameGlobals.h"
@@ -561,6 +562,7 @@ platform::gfx::IDirect3D9* HeadlessDirect3D() {
 
 TEST_F(CompositionRoot, EachFrameReceivesFromTheGameConnection) {
     namespace win = platform::window;
+    fakes::LogCapture scratch;  // the application object writes its log lines
     win::SetMainWindow(win::MakeWindow(win::WindowBackend::Headless, win::MainQueue()));
     SetDirect3DFactory(&HeadlessDirect3D);
     {

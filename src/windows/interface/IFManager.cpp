@@ -102,8 +102,9 @@ IFManager::IFManager() : INTERBASE() {
 
     if (!ToolTipRenderer()) {
         Build(S::kCToolTipRender);
-        if (OBJECT* tip = Window(S::kCToolTipRender))
-            SetToolTipRenderer(static_cast<CToolTipRender*>(tip));
+        // Only a real renderer is handed over: a registered builder may make any object.
+        if (auto* tip = dynamic_cast<CToolTipRender*>(Window(S::kCToolTipRender)))
+            SetToolTipRenderer(tip);
     }
     Build(S::kCPinoDeburp);
     Build(S::kCWarringFade);

@@ -72,8 +72,9 @@ TEST_F(InterfaceManagerSet, BuildsEveryObjectInItsFixedOrderWithTheManagerSet) {
     EXPECT_EQ(manager->m_dwShortcutFormat, 1064u);
     EXPECT_EQ(manager->m_dwReminderTime, 1000u);
     EXPECT_EQ(manager->Window(S::kInterMunpa), windows.objects[int(S::kInterMunpa)]);
-    // The painter becomes the shared one.
-    EXPECT_EQ(static_cast<OBJECT*>(ToolTipRenderer()), manager->Window(S::kCToolTipRender));
+    // The slot holds a recording object, not a painter: it is not handed over as the shared one.
+    EXPECT_NE(manager->Window(S::kCToolTipRender), nullptr);
+    EXPECT_EQ(ToolTipRenderer(), nullptr);
 }
 
 TEST_F(InterfaceManagerSet, PositionsFromTheFileExceptTheMiniMapWhichStartsAtTheCornerOpen) {

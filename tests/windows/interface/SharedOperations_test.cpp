@@ -370,6 +370,7 @@ TEST_F(ManagerOperations, EscapeStopsWithoutAnOptionsWindowOrAbilityResetWindow)
     MakeManager();
     manager->CloseTopWindow();
     EXPECT_EQ(steps.back(), 22);  // 23 without the window ends it
+    manager.reset();  // its windows tell the fresh registry's flags, which go first
 }
 
 TEST_F(ManagerOperations, CloseAllAndWarpOrders) {

@@ -243,6 +243,25 @@ bool FileCanHold(Kind kind, const uint8_t* p, size_t n, uint32_t width, uint32_t
     }
 }
 
+// stb sizes its buffer for a PNG's image data by each chunk's length field before it reads the
+// chunk, so a few bytes claiming a gigabyte chunk would have it allocate that much. Every chunk
+// must lie inside the file (the walk ends at IEND or where too few bytes for a header remain).
+Status CheckPngChunks(const uint8_t* p, size_t n) {
+    size_t i = 8;  // after the signature
+    while (n - i >= 12) {
+        const uint64_t length = uint64_t(p[i]) << 24 | uint64_t(p[i + 1]) << 16 |
+                                uint64_t(p[i + 2]) << 8 | p[i + 3];
+        if (length > n - i - 12) {
+            return Status::InvalidData;
+        }
+        if (std::memcmp(p + i + 4, "IEND", 4) == 0) {
+            return Status::Ok;
+        }
+        i += 12 + size_t(length);
+    }
+    return Status::Ok;
+}
+
 Format PngFormat(const uint8_t* p, size_t n) {
     if (n < 26) {
         return Format::A8R8G8B8;
@@ -302,6 +321,9 @@ Status GetInfoFromMemory(const void* data, size_t size, ImageInfo* info) {
         return Status::InvalidData;
     }
     if (kind == Kind::Jpg && CheckJpegTables(p, size) != Status::Ok) {
+        return Status::InvalidData;
+    }
+    if (kind == Kind::Png && CheckPngChunks(p, size) != Status::Ok) {
         return Status::InvalidData;
     }
     int w = 0, h = 0, comp = 0;

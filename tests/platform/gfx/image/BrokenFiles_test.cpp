@@ -85,6 +85,18 @@ std::vector<uint8_t> UndefinedScanTables(std::vector<uint8_t> jpg) {
     return jpg;
 }
 
+// A PNG whose first data chunk claims almost 2 GB (its length field, big-endian).
+std::vector<uint8_t> HugeChunk(std::vector<uint8_t> png) {
+    for (size_t i = 8; i + 8 < png.size(); ++i) {
+        if (std::equal(png.begin() + long(i) + 4, png.begin() + long(i) + 8, "IDAT")) {
+            png[i] = 0x7F;
+            png[i + 1] = png[i + 2] = png[i + 3] = 0xF0;
+            break;
+        }
+    }
+    return png;
+}
+
 std::vector<uint8_t> Cut(std::vector<uint8_t> v, size_t n) {
     v.resize(std::min(v.size(), n));
     return v;
@@ -156,6 +168,7 @@ TEST(BrokenFiles, EveryReaderFailsCleanly) {
         {"png header cut", Cut(png, 20)},
         {"png data cut", Cut(png, png.size() / 2), true},
         {"png absurd size", With(With(png, 16, 0xFFFFFF7F), 20, 0xFFFFFF7F)},
+        {"png chunk claiming more than the file", HugeChunk(png)},
         {"jpeg start only", Cut(jpg, 3)},
         {"jpeg huffman table overfull", OverfullHuffmanTable(jpg)},
         {"jpeg huffman table overfull behind fill bytes", BehindFill(OverfullHuffmanTable(jpg))},
