@@ -6,6 +6,7 @@
 
 #include "FlatTerrain.h"
 #include "PathGraphFile.h"
+#include "PathTestCells.h"
 #include "world/map/MapFile.h"
 #include "world/map/MapNumbers.h"
 #include "world/path/CPathFinding.h"
@@ -14,7 +15,7 @@ namespace {
 
 using datatool::PathGraphDesc;
 using datatool::PovSetDesc;
-using Corners = std::vector<std::array<float, 2>>;
+using worldtest::Corners;
 
 struct CellSearchTest : ::testing::Test {
     int cells = 16;
@@ -33,19 +34,7 @@ struct CellSearchTest : ::testing::Test {
     void TearDown() override { ResetMapNumbersForTests(); }
 
     std::vector<std::pair<int32_t, int32_t>> CellsAround(const Corners& pts) {
-        CPathFinding probe(terrain.get());
-        int x0 = cells, z0 = cells, x1 = -1, z1 = -1;
-        for (auto& p : pts) {
-            int x = 0, z = 0;
-            EXPECT_TRUE(probe.WorldToCell(Vec3(p[0], 0, p[1]), x, z));
-            x0 = std::min(x0, x), x1 = std::max(x1, x);
-            z0 = std::min(z0, z), z1 = std::max(z1, z);
-        }
-        std::vector<std::pair<int32_t, int32_t>> out;
-        for (int z = z0; z <= z1; ++z)
-            for (int x = x0; x <= x1; ++x)
-                out.push_back({x, z});
-        return out;
+        return worldtest::CellsAround(terrain.get(), cells, pts);
     }
     PovSetDesc Closed(const Corners& c, int32_t firstId) {
         PovSetDesc s = datatool::ClosedOutline(c, firstId);

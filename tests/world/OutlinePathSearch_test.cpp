@@ -7,6 +7,7 @@
 
 #include "FlatTerrain.h"
 #include "PathGraphFile.h"
+#include "PathTestCells.h"
 #include "world/map/MapFile.h"
 #include "world/map/MapNumbers.h"
 #include "world/path/CPathFinding.h"
@@ -16,7 +17,7 @@ namespace {
 
 using datatool::PathGraphDesc;
 using datatool::PovSetDesc;
-using Corners = std::vector<std::array<float, 2>>;
+using worldtest::Corners;
 
 struct OutlineSearchTest : ::testing::Test {
     worldtest::FlatTerrain terrain{16, 16};
@@ -25,19 +26,7 @@ struct OutlineSearchTest : ::testing::Test {
     void SetUp() override { ResetMapNumbersForTests(); }
 
     std::vector<std::pair<int32_t, int32_t>> CellsAround(const Corners& pts) {
-        CPathFinding probe(&terrain);
-        int x0 = 16, z0 = 16, x1 = -1, z1 = -1;
-        for (auto& p : pts) {
-            int x = 0, z = 0;
-            EXPECT_TRUE(probe.WorldToCell(Vec3(p[0], 0, p[1]), x, z));
-            x0 = std::min(x0, x), x1 = std::max(x1, x);
-            z0 = std::min(z0, z), z1 = std::max(z1, z);
-        }
-        std::vector<std::pair<int32_t, int32_t>> out;
-        for (int z = z0; z <= z1; ++z)
-            for (int x = x0; x <= x1; ++x)
-                out.push_back({x, z});
-        return out;
+        return worldtest::CellsAround(&terrain, 16, pts);
     }
     PovSetDesc Closed(const Corners& c, int32_t firstId) {
         PovSetDesc s = datatool::ClosedOutline(c, firstId);
