@@ -185,6 +185,10 @@ void HttpAsyncRequest::Step() {
     }
 }
 
+bool HttpAsyncRequest::WaitForSend(int timeoutMs) {
+    return state_ == kSending && requests_ && requests_->WaitIdle(timeoutMs);
+}
+
 void HttpAsyncRequest::Close() {
     requests_.reset();
     done_ = false;

@@ -93,6 +93,8 @@ public:
     bool Start(const std::string& agent, const std::string& url, IHttpStorage* sink);
     // One step of the machine; the send completes when the platform's request does.
     void Step();
+    // Waits up to the time for a request being sent to complete (owners that cannot poll).
+    bool WaitForSend(int timeoutMs);
     void Close();
 
 private:

@@ -22,8 +22,6 @@ void PutText(std::vector<uint8_t>& b, const std::string& s) {
 }
 }  // namespace
 
-DataPack::DataPack(const uint8_t* bytes, int n) : bytes_(bytes, bytes + std::max(n, 0)) {}
-
 CAPISocket::CAPISocket() : receiveBuffer_(kApiSocketBufferSize) { Init(); }
 
 CAPISocket::~CAPISocket() {
@@ -424,18 +422,18 @@ int CSocketMng::HandleReceived() {
     int handled = 0;
     while (!received_.empty()) {
         DataPack* p = received_.front();
-        if (p->size() < 1 || (p->data()[0] != 57 && !IsAcceptedCommand(p->data()[0])))
+        if (p->size < 1 || (p->bytes.get()[0] != 57 && !IsAcceptedCommand(p->bytes.get()[0])))
             break;
-        if (p->data()[0] == 57) {
+        if (p->bytes.get()[0] == 57) {
             // A text given as a u32 length and its bytes, read and dropped; the length is
             // checked against the packet before anything is taken.
-            if (p->size() >= 5) {
-                const uint32_t len = static_cast<uint32_t>(p->data()[1]) |
-                                     static_cast<uint32_t>(p->data()[2]) << 8 |
-                                     static_cast<uint32_t>(p->data()[3]) << 16 |
-                                     static_cast<uint32_t>(p->data()[4]) << 24;
-                const std::string text(reinterpret_cast<const char*>(p->data()) + 5,
-                                       std::min<uint32_t>(len, static_cast<uint32_t>(p->size() - 5)));
+            if (p->size >= 5) {
+                const uint32_t len = static_cast<uint32_t>(p->bytes.get()[1]) |
+                                     static_cast<uint32_t>(p->bytes.get()[2]) << 8 |
+                                     static_cast<uint32_t>(p->bytes.get()[3]) << 16 |
+                                     static_cast<uint32_t>(p->bytes.get()[4]) << 24;
+                const std::string text(reinterpret_cast<const char*>(p->bytes.get()) + 5,
+                                       std::min<uint32_t>(len, static_cast<uint32_t>(p->size - 5)));
                 (void)text;
             }
         }

@@ -10,18 +10,9 @@
 #include <vector>
 
 #include "net/BB_CircularBuffer.h"
+#include "net/CSessionMng.h"  // DataPack, shared with the login session
 #include "platform/net/Winsock.h"
 
-class DataPack {
-public:
-    DataPack(const uint8_t* bytes, int n);
-    virtual ~DataPack() = default;
-    int size() const { return static_cast<int>(bytes_.size()); }
-    const uint8_t* data() const { return bytes_.data(); }
-
-private:
-    std::vector<uint8_t> bytes_;
-};
 
 class CBB_CircularBuffer : public BB_CircularBuffer {
 public:
@@ -158,6 +149,7 @@ public:
     // many were handled.
     int HandleReceived();
     static bool IsAcceptedCommand(uint8_t command);
+    int value() const { return value_; }
 
 private:
     std::string lastFirst_, lastSecond_;
