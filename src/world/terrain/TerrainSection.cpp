@@ -349,6 +349,7 @@ int CTerrain::ReadTerrainSection(MapFileReader& file) {
         }
     }
     lightArray.assign(entries, 0);
+    RebuildGroundCache();
     return 1;
 }
 
