@@ -53,6 +53,7 @@
 #include "ui/UiServices.h"
 #include "windows/interface/IFManager.h"
 #include "windows/pregame/InterLOGIN.h"
+#include "world/terrain/TerrainLinks.h"
 
 namespace {
 
@@ -463,6 +464,8 @@ TEST_F(CompositionRoot, ShellLinkTablesAreFilledOrNamedSeams) {
                    {"EventMeshAdvance", GetEventMeshAdvance() != nullptr, "world (map events)"},
                    {"LoadingServerKindSource", GetLoadingServerKindSource() != nullptr, nullptr},
                    {"FeatureWorld", FeatureWorldInstalled(), nullptr},
+                   {"TerrainLinks", InstalledTerrainLinks() != nullptr,
+                    "HUD, buff strip, PK notice, blood battle, chat toggle, local character"},
                });
 }
 
