@@ -53,6 +53,7 @@
 #include "ui/UiServices.h"
 #include "windows/interface/IFManager.h"
 #include "windows/pregame/InterLOGIN.h"
+#include "world/terrain/TerrainLinks.h"
 
 namespace {
 
@@ -402,7 +403,7 @@ TEST_F(CompositionRoot, ShellLinkTablesAreFilledOrNamedSeams) {
                                   });
     const CursorLinks& c = GetCursorLinks();
     CheckLinks("CursorLinks", {
-                                  MEMBER(c, currentTerrain, "world (terrain)"),
+                                  MEMBER(c, currentTerrain, nullptr),
                                   MEMBER(c, petKind, "pets"),
                                   MEMBER(c, drawIcon, "slot controls"),
                                   MEMBER(c, drawImage, nullptr),
@@ -449,7 +450,7 @@ TEST_F(CompositionRoot, ShellLinkTablesAreFilledOrNamedSeams) {
                {
                    {"character part", ShadowCharacterPart() != nullptr, "characters"},
                    {"model part", ShadowModelPart() != nullptr, nullptr},
-                   {"world part", ShadowWorldPart() != nullptr, "world (terrain)"},
+                   {"world part", ShadowWorldPart() != nullptr, nullptr},
                });
     CheckLinks("single links",
                {
@@ -463,6 +464,8 @@ TEST_F(CompositionRoot, ShellLinkTablesAreFilledOrNamedSeams) {
                    {"EventMeshAdvance", GetEventMeshAdvance() != nullptr, "world (map events)"},
                    {"LoadingServerKindSource", GetLoadingServerKindSource() != nullptr, nullptr},
                    {"FeatureWorld", FeatureWorldInstalled(), nullptr},
+                   {"TerrainLinks", InstalledTerrainLinks() != nullptr,
+                    "HUD, buff strip, PK notice, blood battle, chat toggle, local character"},
                });
 }
 
