@@ -402,7 +402,7 @@ TEST_F(CompositionRoot, ShellLinkTablesAreFilledOrNamedSeams) {
                                   });
     const CursorLinks& c = GetCursorLinks();
     CheckLinks("CursorLinks", {
-                                  MEMBER(c, currentTerrain, "world (terrain)"),
+                                  MEMBER(c, currentTerrain, nullptr),
                                   MEMBER(c, petKind, "pets"),
                                   MEMBER(c, drawIcon, "slot controls"),
                                   MEMBER(c, drawImage, nullptr),
@@ -449,7 +449,7 @@ TEST_F(CompositionRoot, ShellLinkTablesAreFilledOrNamedSeams) {
                {
                    {"character part", ShadowCharacterPart() != nullptr, "characters"},
                    {"model part", ShadowModelPart() != nullptr, nullptr},
-                   {"world part", ShadowWorldPart() != nullptr, "world (terrain)"},
+                   {"world part", ShadowWorldPart() != nullptr, nullptr},
                });
     CheckLinks("single links",
                {

@@ -2,6 +2,7 @@
 #include "Demo.h"
 #include "DemoModelDraw.h"
 #include "DemoModels.h"
+#include "TerrainSections.h"
 
 #include <cstdint>
 #include <cstdio>
@@ -142,6 +143,8 @@ bool BuildDemo(const std::string& sourcesDir, const std::string& installDir, std
     if (!WriteUiChatDemoImages(installDir, error))
         return false;
     if (!WriteInterfaceManagerPictures(installDir, error))
+        return false;
+    if (!WriteDemoTerrainFiles(installDir, error))
         return false;
     return WriteDemoModels(installDir, error) && WriteDemoModelDraw(installDir, error);
 }
