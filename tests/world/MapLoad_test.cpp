@@ -408,8 +408,8 @@ TEST_F(MapLoadTest, DeviceLossAndRestoreReachTheWorldObjectsInOrder) {
         objects.push_back(
             std::make_unique<fakes::RecordingObject>(std::to_string(cls), cls));
     fakes::Journal().clear();
-    manager->OnMessage(kMsgDeviceLost, 0, 0);
-    manager->OnMessage(kMsgDeviceRestored, 5, 0);
+    manager->OnMessage(ObjectMessageKind::kDeviceLost, 0, 0);
+    manager->OnMessage(ObjectMessageKind::kDeviceRestored, 5, 0);
     std::vector<std::string> got;
     for (const auto& r : fakes::Journal())
         got.push_back(r.name + " " + std::to_string(r.kind) + " " + std::to_string(r.param));

@@ -138,10 +138,10 @@ intptr_t CMapMng::OnMessage(int kind, intptr_t param, intptr_t extra) {
         case ObjectMessageKind::kLoadMap:
             LoadMap(static_cast<int32_t>(param));
             break;
-        case kMsgDeviceLost:
+        case ObjectMessageKind::kDeviceLost:
             OnDeviceLost();
             break;
-        case kMsgDeviceRestored:
+        case ObjectMessageKind::kDeviceRestored:
             OnDeviceRestored(param);
             break;
         default:
@@ -171,13 +171,13 @@ void CMapMng::OnDeviceLost() {
     for (int32_t cls : {ObjectClassId::kTextureManager, ObjectClassId::kMapObjectManager,
                         int32_t{77}, ObjectClassId::kTerrain, ObjectClassId::kWaterManager,
                         ObjectClassId::kFogManager})
-        SendToFirstOfClass(cls, kMsgDeviceLost, 0);
+        SendToFirstOfClass(cls, ObjectMessageKind::kDeviceLost, 0);
 }
 
 void CMapMng::OnDeviceRestored(intptr_t param) {
     for (int32_t cls : {ObjectClassId::kMapObjectManager, ObjectClassId::kTerrain,
                         ObjectClassId::kWaterManager, ObjectClassId::kFogManager})
-        SendToFirstOfClass(cls, kMsgDeviceRestored, param);
+        SendToFirstOfClass(cls, ObjectMessageKind::kDeviceRestored, param);
     // The main loop sends opcode 143 once after every reset it recovers from; a second one from
     // here would tell the server twice.
     LogLine("RestoreAllDevice");

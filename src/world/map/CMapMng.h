@@ -32,8 +32,6 @@ constexpr int32_t kBloodBattle = 8001;
 
 constexpr int kMsgTimeOfDay = 1045;
 constexpr int kMsgLightChanged = 1046;
-constexpr int kMsgDeviceLost = 1116;
-constexpr int kMsgDeviceRestored = 1117;
 constexpr int kMsgTerrainReplaced = 1032;
 constexpr uint16_t kOpcodeMapReady = 143;
 constexpr int32_t kMapStartTime = 10800;
