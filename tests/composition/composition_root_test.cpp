@@ -28,6 +28,7 @@
 #include "app/Cursor.h"
 #include "app/ImeView.h"
 #include "app/KeyHandler.h"
+#include "app/MapShellLink.h"
 #include "app/ModelLink.h"
 #include "app/ProcControl.h"
 #include "app/RenderObjectToTexture.h"
@@ -52,6 +53,7 @@
 #include "ui/UiInstall.h"
 #include "ui/UiServices.h"
 #include "windows/interface/IFManager.h"
+#include "world/map/CMapMng.h"
 #include "windows/pregame/InterLOGIN.h"
 #include "world/terrain/TerrainLinks.h"
 
@@ -205,7 +207,7 @@ TEST_F(CompositionRoot, ShellHooksAreFilledOrNamedSeams) {
             FILLED(C, ReleaseTextScratch),
             FILLED(C, SendGamePacket),
             SEAM(C, ApplyViewDistance, "world (map manager)"),
-            SEAM(C, MapFogColor, "world (map manager)"),
+            FILLED(C, MapFogColor),
             SEAM(C, RefreshTerrainAroundPlayer, "world (terrain)"),
             FILLED(C, CreateGlowTargets),
             FILLED(C, ReleaseGlowTargets),
@@ -366,7 +368,7 @@ TEST_F(CompositionRoot, SceneLinksAreFilledOrNamedSeams) {
                                  MEMBER(l, modelManagerExists, nullptr),
                                  MEMBER(l, createModelManager, nullptr),
                                  MEMBER(l, deleteWeather, "world (weather)"),
-                                 MEMBER(l, createMapManager, "world (map manager)"),
+                                 MEMBER(l, createMapManager, nullptr),
                                  MEMBER(l, setMapNumber, nullptr),
                                  MEMBER(l, setCurrentTerrain, "world (terrain)"),
                                  MEMBER(l, effectManagerExists, "effects"),
@@ -446,6 +448,8 @@ TEST_F(CompositionRoot, ShellLinkTablesAreFilledOrNamedSeams) {
                                       });
     const InterfaceShellLink& s = InterfaceShell();
     CheckLinks("InterfaceShellLink", {MEMBER(s, releaseDeviceObjects, nullptr)});
+    const MapShellLinkSet& m = MapShellLinks();
+    CheckLinks("MapShellLinks", {MEMBER(m, fogColour, nullptr)});
     CheckLinks("ShadowLinks",
                {
                    {"character part", ShadowCharacterPart() != nullptr, "characters"},
@@ -471,6 +475,35 @@ TEST_F(CompositionRoot, ShellLinkTablesAreFilledOrNamedSeams) {
 
 // A feature window that registers its frame with the key-handler registry marks the frame, so
 // that the frame's controls take keys only while it is the active window.
+TEST_F(CompositionRoot, MapLoadingLinksAreFilledOrNamedSeams) {
+    EXPECT_NE(GetMapWorldParts(), nullptr) << "the world's readers of the map load";
+    {
+        using C = MapCharacterLink;
+        CheckSlots<MapCharacterLink>("MapCharacterLink", "world/map/CMapMng.h", MapCharacters(),
+                                     {
+                                         SEAM(C, ClearWarMarks, "characters"),
+                                         SEAM(C, ClearCameraFlag, "characters"),
+                                     });
+    }
+    {
+        using C = MapInterfaceLink;
+        CheckSlots<MapInterfaceLink>("MapInterfaceLink", "world/map/CMapMng.h", MapInterface(),
+                                     {
+                                         SEAM(C, NotifyGuildWindow, "guild window"),
+                                         SEAM(C, ResetMacroToggles, "macro window"),
+                                         SEAM(C, ResetMiniMapNumber, "mini map"),
+                                         SEAM(C, SetMiniMap, "interface manager"),
+                                         SEAM(C, CollectBloodBattleEvents, "blood-battle window"),
+                                         SEAM(C, RefreshDungeonClock, "instance dungeon"),
+                                     });
+    }
+    {
+        using C = MapEffectsLink;
+        CheckSlots<MapEffectsLink>("MapEffectsLink", "world/map/CMapMng.h", MapEffects(),
+                                   {SEAM(C, LoadMapEffects, "effects")});
+    }
+}
+
 TEST_F(CompositionRoot, AWindowsKeyRegistrationMarksItsFrame) {
     InterWindow* frame = InterWindow::InterWindowBare(0, 0, 10, 10, nullptr);
     EXPECT_FALSE(frame->IsKeyRegistered());

@@ -1,6 +1,7 @@
 // Writes the demo install: the data tables and the placeholder pictures.
 #include "Demo.h"
 #include "DemoModelDraw.h"
+#include "DemoMap101.h"
 #include "DemoModels.h"
 #include "TerrainSections.h"
 
@@ -145,6 +146,8 @@ bool BuildDemo(const std::string& sourcesDir, const std::string& installDir, std
     if (!WriteInterfaceManagerPictures(installDir, error))
         return false;
     if (!WriteDemoTerrainFiles(installDir, error))
+        return false;
+    if (!WriteDemoMap101(installDir, error))
         return false;
     return WriteDemoModels(installDir, error) && WriteDemoModelDraw(installDir, error);
 }

@@ -18,6 +18,7 @@
 #include "world/mesh/CMesh.h"
 #include "world/mesh/CMeshMng.h"
 #include "world/terrain/CTerrain.h"
+#include "world/terrain/TerrainServices.h"
 #include "world/texture/CTexture.h"
 
 namespace gfx = platform::gfx;
@@ -135,6 +136,8 @@ intptr_t CTerrain::OnMessage(int kind, intptr_t param, intptr_t extra) {
             return 1;
         }
         // 1021 (the box pick of the cursor and the NPCs) is answered by the terrain services.
+        case TerrainMsg::kScreenRay:
+            return param ? PickBox(*reinterpret_cast<const BoxPickQuery*>(param)) : 0;
         case TerrainMsg::kDayPhase:
             if (!pathGraphOff) {
                 const TimeOfDayState& t = TimeOfDay();
