@@ -1,6 +1,7 @@
 #include "app/AppInstall.h"
 
 #include "app/ClientHooks.h"
+#include "app/GameEntryShell.h"
 #include "core/D3DXTextureFileLoader.h"
 #include "framework/DataHooks.h"
 #include "platform/window/Window.h"
@@ -10,6 +11,7 @@ void InstallApp() {
     static rozu::D3DXTextureFileLoader textureFiles;
     rozu::SetTextureFileLoader(&textureFiles);
     InstallClientHooks();
+    InstallGameEntryShell();
     // A data table that cannot be read ends the client: the main loop takes the quit message
     // as soon as it starts.
     SetQuitRequestHandler([] { platform::window::PostQuitMessage(0); });
