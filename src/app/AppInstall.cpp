@@ -2,6 +2,7 @@
 
 #include "app/ClientHooks.h"
 #include "app/PackInstall.h"
+#include "app/GameEntryShell.h"
 #include "core/D3DXTextureFileLoader.h"
 #include "framework/DataHooks.h"
 #include "platform/window/Window.h"
@@ -12,6 +13,7 @@ void InstallApp() {
     rozu::SetTextureFileLoader(&textureFiles);
     InstallClientHooks();
     InstallPackManager();
+    InstallGameEntryShell();
     // A data table that cannot be read ends the client: the main loop takes the quit message
     // as soon as it starts.
     SetQuitRequestHandler([] { platform::window::PostQuitMessage(0); });

@@ -41,7 +41,10 @@
 #include "framework/DataHooks.h"
 #include "framework/DrawLayers.h"
 #include "framework/GameGlobals.h"
+#include "framework/TcComNpcState.h"
+#include "framework/TcComNpcState.h"
 #include "net/CLSock.h"
+#include "net/GameEntryLinks.h"
 #include "net/MapNumberLink.h"
 #include "net/NetHooks.h"
 #include "net/PacketDispatcher.h"
@@ -304,7 +307,6 @@ TEST_F(CompositionRoot, NetHooksAreFilledOrNamedSeams) {
                              SEAM(C, RetainedObject, "pre-game screens"),
                              FILLED(C, ClearCurrentTerrain),
                              FILLED(C, ReleaseGlowTargets),
-                             SEAM(C, ResetWorld, "world"),
                              FILLED(C, CursorObject),
                              FILLED(C, WindowManagerObject),
                              FILLED(C, ClearCursorFields),
@@ -471,6 +473,157 @@ TEST_F(CompositionRoot, ShellLinkTablesAreFilledOrNamedSeams) {
                    {"TerrainLinks", InstalledTerrainLinks() != nullptr,
                     "HUD, buff strip, PK notice, blood battle, chat toggle, local character"},
                });
+}
+
+// The links of the world entry, the zone moves and the combat messages: the shell's table is
+// installed by InstallApp; the others wait for their owners.
+TEST_F(CompositionRoot, GameEntryLinksAreFilledOrNamedSeams) {
+    EXPECT_TRUE(GameShellLinkInstalled()) << "the shell installs its game-entry table";
+    {
+        using C = PregameEntryLink;
+        CheckSlots<PregameEntryLink>(
+            "PregameEntryLink", "net/GameEntryLinks.h", *GameEntryLinks().pregame,
+            {
+                SEAM(C, StartEnterGameLoading, "pre-game screens (enter-game loading)"),
+                SEAM(C, FinishEnterGameLoading, "pre-game screens (enter-game loading)"),
+                SEAM(C, Account, "pre-game screens"),
+                SEAM(C, ServerType, "pre-game screens"),
+                SEAM(C, ServerId, "pre-game screens"),
+                SEAM(C, ChannelId, "pre-game screens"),
+            });
+    }
+    {
+        using C = OwnCharacterLink;
+        CheckSlots<OwnCharacterLink>("OwnCharacterLink", "net/GameEntryLinks.h",
+                                     *GameEntryLinks().character,
+                                     {
+                                         SEAM(C, MakeLocalPlayer, "characters"),
+                                         SEAM(C, CreateCamera, "characters"),
+                                         SEAM(C, SetCameraTarget, "characters"),
+                                         SEAM(C, SetHeight, "characters"),
+                                         SEAM(C, CopyEntryValues, "characters"),
+                                         SEAM(C, SetViewOption, "characters"),
+                                         SEAM(C, StoreEquipmentVersion, "characters"),
+                                         SEAM(C, SetSecondName, "characters"),
+                                         SEAM(C, LookKind, "characters"),
+                                         SEAM(C, SetLookKind, "characters"),
+                                         SEAM(C, MarkLevel, "characters"),
+                                         SEAM(C, MarkNoticeShown, "characters"),
+                                         SEAM(C, ShowMarks, "characters"),
+                                         SEAM(C, MapMode, "characters"),
+                                         SEAM(C, SetMapMode, "characters"),
+                                         SEAM(C, SetMapFlag, "characters"),
+                                         SEAM(C, SetPetWarpFlag, "characters"),
+                                         SEAM(C, PetStateValue, "characters"),
+                                         SEAM(C, ActionInProgress, "characters"),
+                                         SEAM(C, CancelAction, "characters"),
+                                         SEAM(C, SetWarpMarker, "characters"),
+                                         SEAM(C, SetHoldHeight, "characters"),
+                                         SEAM(C, CurrentHeight, "characters"),
+                                         SEAM(C, AddMapAura, "characters"),
+                                         SEAM(C, SendMove, "characters"),
+                                         SEAM(C, RemovePetEffect, "characters"),
+                                         SEAM(C, CreateArrivalEffect, "characters"),
+                                         SEAM(C, AddEffect, "characters"),
+                                         SEAM(C, SetMark, "characters"),
+                                         SEAM(C, DropPendingAttack, "characters"),
+                                         SEAM(C, SetRushFlag, "characters"),
+                                         SEAM(C, SkillActionValue, "characters"),
+                                         SEAM(C, ActionState, "characters"),
+                                         SEAM(C, StartEmote, "characters"),
+                                         SEAM(C, StartMotionNow, "characters"),
+                                         SEAM(C, PreloadMotions, "characters"),
+                                         SEAM(C, ShowHitNumber, "characters"),
+                                         SEAM(C, ShowMarker, "characters"),
+                                         SEAM(C, SetItemMoveStyle, "characters"),
+                                         SEAM(C, Meditation, "characters"),
+                                     });
+    }
+    {
+        using C = EntryMapLink;
+        CheckSlots<EntryMapLink>("EntryMapLink", "net/GameEntryLinks.h", *GameEntryLinks().map,
+                                 {
+                                     SEAM(C, RequestMapLoad, "world (map manager)"),
+                                     SEAM(C, SetMapNumber, "world (map manager)"),
+                                     SEAM(C, ClearModelAndAnimationCaches, "world (map manager)"),
+                                 });
+    }
+    {
+        using C = EntryInterfaceLink;
+        CheckSlots<EntryInterfaceLink>("EntryInterfaceLink", "net/GameEntryLinks.h",
+                                       *GameEntryLinks().windows,
+                                       {
+                                           SEAM(C, ClearRequestPending, "interface manager"),
+                                           SEAM(C, DeletePendingDialog, "interface manager"),
+                                           SEAM(C, SendGameOptions, "interface manager"),
+                                           SEAM(C, SetHudDisplayState, "main HUD"),
+                                           SEAM(C, ResetGaugeTarget, "main HUD"),
+                                           SEAM(C, SetRankGrade, "status windows"),
+                                           SEAM(C, ClearSelectionValue, "main HUD"),
+                                           SEAM(C, SetBaseLookValue, "main HUD"),
+                                           SEAM(C, ClearMinimapTarget, "main HUD"),
+                                           SEAM(C, SetMiniMap, "main HUD"),
+                                           SEAM(C, SetWarWindowState, "interface manager"),
+                                           SEAM(C, CloseWindowsOnWarp, "interface manager"),
+                                           SEAM(C, CloseTownWindows, "interface manager"),
+                                           SEAM(C, ResetWar, "interface manager"),
+                                           SEAM(C, RequestedDestinationMap, "interface manager"),
+                                           SEAM(C, ClearWarpRequest, "interface manager"),
+                                           SEAM(C, HideWarPanels, "interface manager"),
+                                           SEAM(C, TakePendingMove, "interface manager"),
+                                           SEAM(C, HidePetGauge, "interface manager"),
+                                           SEAM(C, SetInCombat, "main HUD"),
+                                           SEAM(C, StartSkillCoolTime, "main HUD"),
+                                           SEAM(C, RemoveMarkedIcon, "main HUD"),
+                                           SEAM(C, FindChosic, "interface manager"),
+                                           SEAM(C, OwnJobSkillIndex, "interface manager"),
+                                           SEAM(C, AutoPlayWindowExists, "interface manager"),
+                                           SEAM(C, SetAutoPlayNoHit, "interface manager"),
+                                           SEAM(C, PlayInterfaceSound, "interface manager"),
+                                           SEAM(C, ModeValue, "interface manager"),
+                                           SEAM(C, StoredMode, "main HUD"),
+                                           SEAM(C, SetStoredMode, "main HUD"),
+                                           SEAM(C, SelectModeButton, "main HUD"),
+                                           SEAM(C, OwnJobGrade, "interface manager"),
+                                           SEAM(C, OwnWarValue, "interface manager"),
+                                           SEAM(C, AddSysMessageNumber, "interface manager"),
+                                           SEAM(C, StartItemCoolDown, "item windows"),
+                                           SEAM(C, WarArea, "world (terrain)"),
+                                       });
+    }
+    {
+        using C = MusicPlayerLink;
+        CheckSlots<MusicPlayerLink>("MusicPlayerLink", "net/GameEntryLinks.h",
+                                    *GameEntryLinks().music,
+                                    {
+                                        SEAM(C, Exists, "music player"),
+                                        SEAM(C, Create, "music player"),
+                                        SEAM(C, Delete, "music player"),
+                                        SEAM(C, SetMapMusicAndClose, "music player"),
+                                        SEAM(C, ClearPlaylist, "music player"),
+                                        SEAM(C, Click, "music player"),
+                                    });
+    }
+    {
+        using C = CombatNpcLink;
+        CheckSlots<CombatNpcLink>("CombatNpcLink", "net/GameEntryLinks.h", *GameEntryLinks().npc,
+                                  {
+                                      SEAM(C, HasModel, "NPCs"),
+                                      SEAM(C, StartMotion, "NPCs"),
+                                      SEAM(C, NpcActionState, "NPCs"),
+                                      SEAM(C, HitPoints, "NPCs"),
+                                      SEAM(C, SetCurrentHitPoints, "NPCs"),
+                                  });
+    }
+    {
+        using C = NpcStateWorldLink;
+        CheckSlots<NpcStateWorldLink>("NpcStateWorldLink", "framework/TcComNpcState.h",
+                                      NpcStateWorld(),
+                                      {
+                                          SEAM(C, TestMove, "world (terrain)"),
+                                          SEAM(C, TestPovSet, "world (path finding)"),
+                                      });
+    }
 }
 
 // A feature window that registers its frame with the key-handler registry marks the frame, so
