@@ -19,6 +19,7 @@
 #include <set>
 #include <sstream>
 #include <string>
+#include <typeinfo>
 #include <vector>
 
 #include "ClientInstall.h"
@@ -37,13 +38,15 @@
 #include "app/ShellHooks.h"
 #include "app/SoundMgr.h"
 #include "app/Startup.h"
+#include "character/Camera.h"
 #include "fakes/LogCapture.h"  // a scratch working directory for the log, no test double
 #include "framework/DataHooks.h"
 #include "framework/DrawLayers.h"
 #include "framework/GameGlobals.h"
 #include "framework/TcComNpcState.h"
-#include "framework/TcComNpcState.h"
+#include "model/AniContainer.h"
 #include "net/CLSock.h"
+#include "net/CharParserLinks.h"
 #include "net/GameEntryLinks.h"
 #include "net/MapNumberLink.h"
 #include "net/NetHooks.h"
@@ -454,7 +457,7 @@ TEST_F(CompositionRoot, ShellLinkTablesAreFilledOrNamedSeams) {
     CheckLinks("MapShellLinks", {MEMBER(m, fogColour, nullptr)});
     CheckLinks("ShadowLinks",
                {
-                   {"character part", ShadowCharacterPart() != nullptr, "characters"},
+                   {"character part", ShadowCharacterPart() != nullptr, nullptr},
                    {"model part", ShadowModelPart() != nullptr, nullptr},
                    {"world part", ShadowWorldPart() != nullptr, nullptr},
                });
@@ -462,9 +465,13 @@ TEST_F(CompositionRoot, ShellLinkTablesAreFilledOrNamedSeams) {
                {
                    {"QuitRequestHandler", QuitRequestHandlerInstalled(), nullptr},
                    {"ModelLink", ModelLinkInstalled(), nullptr},
-                   {"ListenerMatrixProvider", GetListenerMatrixProvider() != nullptr, "characters"},
-                   {"FaderCameraLink", FaderCameraLinked(), "characters"},
-                   {"FaderStateWriter", GetFaderStateWriter() != nullptr, "characters"},
+                   {"ListenerMatrixProvider", GetListenerMatrixProvider() != nullptr, nullptr},
+                   {"FaderCameraLink", FaderCameraLinked(), nullptr},
+                   {"FaderStateWriter", GetFaderStateWriter() != nullptr, nullptr},
+                   {"CharacterLink", typeid(*ParserLinks().character) != typeid(CharacterLink),
+                    nullptr},
+                   {"LocalPlayerModelLink", GetLocalPlayerModelLink() != nullptr, nullptr},
+                   {"CameraClip", GetCameraClip() != nullptr, "world (terrain camera collision)"},
                    {"MapEventProvider", GetMapEventProvider() != nullptr, "world (map events)"},
                    {"ModelQueueLink", GetModelQueueLink() != nullptr, nullptr},
                    {"EventMeshAdvance", GetEventMeshAdvance() != nullptr, "world (map events)"},
