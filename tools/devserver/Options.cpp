@@ -31,6 +31,7 @@ const char* UsageText() {
            "  --server-id N     server id in the game login reply (default 1)\n"
            "  --map N           map of new characters (default 1)\n"
            "  --npcs N          NPCs around a character entering the world (default 5)\n"
+           "  --seed-characters  the TEST account starts with two dressed characters\n"
            "  --help            this text\n";
 }
 
@@ -39,6 +40,10 @@ bool ParseArguments(const std::vector<std::string>& args, CommandLine* out, std:
         const std::string& a = args[i];
         if (a == "--help" || a == "-h") {
             out->help = true;
+            continue;
+        }
+        if (a == "--seed-characters") {
+            out->server.seed_characters = true;
             continue;
         }
         if (i + 1 >= args.size()) {
