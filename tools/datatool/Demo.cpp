@@ -2,6 +2,7 @@
 #include "Demo.h"
 #include "DemoModelDraw.h"
 #include "DemoModels.h"
+#include "DemoSelect.h"
 
 #include <cstdint>
 #include <cstdio>
@@ -143,7 +144,8 @@ bool BuildDemo(const std::string& sourcesDir, const std::string& installDir, std
         return false;
     if (!WriteInterfaceManagerPictures(installDir, error))
         return false;
-    return WriteDemoModels(installDir, error) && WriteDemoModelDraw(installDir, error);
+    return WriteDemoModels(installDir, error) && WriteDemoModelDraw(installDir, error) &&
+           WriteSelectDemo(installDir, error);
 }
 
 int DemoMain(int argc, char** argv) {
