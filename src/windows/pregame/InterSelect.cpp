@@ -364,6 +364,9 @@ InterSelect::~InterSelect() {
         SceneControl().sceneObject = nullptr;
     ReleaseSlotModels();
     DeleteOwnedObjects();
+    // The select camera's projection goes; the game's own comes back.
+    if (CDirectX* app = DirectX())
+        app->SetProjection();
 }
 
 void InterSelect::RequestCharacterList() {
@@ -396,6 +399,11 @@ void InterSelect::SetCamera() {
     gfx::D3DXMatrixLookAtLH(&view, &eye, &at, &up);
     const float aspect = height > 0 ? float(width) / float(height) : 1.0f;
     gfx::D3DXMatrixPerspectiveFovLH(&projection, 0.7853982f, aspect, 1.0f, 10000.0f);
+    if (app) {
+        // The shared camera: the model and effect passes take their frame matrices from it.
+        app->viewMatrix = view;
+        app->projectionMatrix = projection;
+    }
     if (gfx::IDirect3DDevice9* device = app ? app->Device() : nullptr) {
         gfx::D3DMATRIX m;
         std::memcpy(&m, &view, sizeof m);
