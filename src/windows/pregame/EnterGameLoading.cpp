@@ -109,16 +109,18 @@ void CEnterGameLoading::Render() {
     const int bw = int(float(back.width) * sx), bh = int(float(back.height) * sy);
     DrawImageRect(0, 0, bw, bh, back.texture, back.width, back.height);
     const LoadingServerKindSource kind = GetLoadingServerKindSource();
-    const Slide& age = kind && kind() == 1 && ages_[0].texture ? ages_[0] : ages_[1];
+    const bool first = kind && kind() == 1 && ages_[0].texture;
+    const Slide& age = first ? ages_[0] : ages_[1];
     DrawImageRect(0, 0, bw, bh, age.texture, back.width, back.height);
+    lastAge_ = age.texture ? (first ? 1 : 2) : 0;
 
     const int p = kEnterGameStripOrder[stripPosition_];
     lastStrip_ = 0;
     if (p >= 0) {
         const Slide& strip = pictures_[p];
-        DrawImageRect(0, int(kLoadingStripTop * sy), int(float(strip.width) * sx),
-                      int((float(strip.height) + kLoadingStripTop) * sy), strip.texture,
-                      strip.width, strip.height);
+        const LoadingRect r =
+            EnterGameStripRect(screenWidth_, screenHeight_, strip.width, strip.height);
+        DrawImageRect(r.left, r.top, r.right, r.bottom, strip.texture, strip.width, strip.height);
         lastStrip_ = p + 1;
     }
     stripPosition_ = (stripPosition_ + 1) % 4;
@@ -127,6 +129,14 @@ void CEnterGameLoading::Render() {
     const gfx::HRESULT hr = d->Present(nullptr, nullptr, nullptr, nullptr);
     if (hr == gfx::D3DERR_DEVICELOST || hr == gfx::D3DERR_DRIVERINTERNALERROR)
         deviceLossSeen_ = true;
+}
+
+LoadingRect EnterGameStripRect(int screenWidth, int screenHeight, uint32_t pictureWidth,
+                               uint32_t pictureHeight) {
+    const float sx = float(screenWidth) / kLoadingBaseWidth;
+    const float sy = float(screenHeight) / kLoadingBaseHeight;
+    return {0, int(kLoadingStripTop * sy), int(float(pictureWidth) * sx),
+            int((float(pictureHeight) + kLoadingStripTop) * sy)};
 }
 
 void StartEnterGameLoading() {

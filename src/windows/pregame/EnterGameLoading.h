@@ -30,6 +30,8 @@ public:
     // The strip picture (2..4) the last frame drew, 0 for none; -1 before the first frame.
     int LastStripPicture() const { return lastStrip_; }
     int FramesDrawn() const { return frames_; }
+    // The age mark (1 or 2) the last frame drew, 0 for none.
+    int LastAgeMark() const { return lastAge_; }
 
 private:
     struct Slide {
@@ -44,8 +46,17 @@ private:
     Slide ages_[2];
     int stripPosition_ = 0;
     int lastStrip_ = -1;
+    int lastAge_ = 0;
     int frames_ = 0;
 };
+
+// Where the strip picture of the given size lies on a screen of the given size (1024 x 768
+// design units scaled): left, top, right, bottom.
+struct LoadingRect {
+    int left, top, right, bottom;
+};
+LoadingRect EnterGameStripRect(int screenWidth, int screenHeight, uint32_t pictureWidth,
+                               uint32_t pictureHeight);
 
 // The game entry's loading picture on the main thread: start when the chosen character enters,
 // stop when the own character has arrived (the worker is joined before this returns, so the
