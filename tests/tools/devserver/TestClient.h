@@ -263,7 +263,7 @@ class Harness {
 public:
     // npcs: the NPCs around an entering character (none unless a test asks, so the replies
     // to entering are only the entry's own).
-    explicit Harness(const std::string& scenario = "", int npcs = 0) {
+    explicit Harness(const std::string& scenario = "", int npcs = 0, bool seedCharacters = false) {
         devserver::AccountStore accounts;
         std::string error;
         EXPECT_TRUE(accounts.LoadText(kAccounts, &error)) << error;
@@ -273,6 +273,7 @@ public:
         o.zone_port = 0;
         o.clock = [this] { return now_; };
         o.npcs = npcs;
+        o.seed_characters = seedCharacters;
         server_ = std::make_unique<devserver::Server>(
             o, std::move(accounts), [this](const std::string& line) { log_.push_back(line); });
         if (!scenario.empty()) {
