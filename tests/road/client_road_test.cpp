@@ -195,6 +195,18 @@ TEST_F(ClientRoad, TheRoadScriptReachesCharacterSelectWithTheSeededCharacters) {
     const pid_t tool = Spawn({DATATOOL_PROGRAM, "demo", install.string(), DATATOOL_SOURCES_DIR},
                              fs::current_path(), {}, -1);
     ASSERT_EQ(WaitFor(tool), 0) << "datatool demo failed";
+    // The coats the two previews wear in one colour each: Hero's demo coat (kind 1, class 1,
+    // part 2) red, Mira's costume (part 323 over class 1's texture) blue.
+    for (const auto& [name, argb] : {std::pair<const char*, uint32_t>{"CMK00020.d2s", 0xFFE00000u},
+                                     {"CFK00323.d2s", 0xFF0000E0u}}) {
+        img::Image t = img::Image::Create(img::Format::A8R8G8B8, 64, 64);
+        for (uint32_t y = 0; y < 64; ++y)
+            for (uint32_t x = 0; x < 64; ++x)
+                t.SetPixel32(x, y, argb);
+        ASSERT_EQ(img::SaveToFile((install / "datas" / "Texture" / name).string(), t,
+                                  img::FileFormat::Dds),
+                  img::Status::Ok);
+    }
     int pipeFds[2];
     ASSERT_EQ(::pipe(pipeFds), 0);
     const fs::path serverLog = install / "devserver.log";
@@ -242,6 +254,9 @@ TEST_F(ClientRoad, TheRoadScriptReachesCharacterSelectWithTheSeededCharacters) {
     EXPECT_GT(lit(170, 260), 50) << "slot 0's coat";
     EXPECT_GT(lit(380, 260), 50) << "slot 1's coat";
     EXPECT_EQ(lit(620, 260), 0) << "slot 2 is empty";
+    const uint32_t hero = frame.Pixel32(190, 290), mira = frame.Pixel32(400, 290);
+    EXPECT_GT((hero >> 16) & 0xFF, (hero & 0xFF) + 40) << std::hex << hero << " red coat";
+    EXPECT_GT(mira & 0xFF, ((mira >> 16) & 0xFF) + 40) << std::hex << mira << " blue costume";
 }
 
 }  // namespace

@@ -289,6 +289,9 @@ TEST_F(SelectTest, ClickSelectsThenTwoClicksEnter) {
     ClickSlot(0);
     EXPECT_EQ(Select().selectedSlot, 0);
     EXPECT_EQ(previews.calls, std::vector<std::string>{"play 0 13"});
+    window->OnMessage(UiMessageKind::kDraw, 0, 0);
+    EXPECT_TRUE(window->panel->visible);
+    EXPECT_STREQ(window->panelBoxes[0]->GetText(), "C0");
     EXPECT_FALSE(window->controlsEnabled);
     ClickSlot(0);  // not pickable while it plays
     window->OnButton(SelectId::kEnter);
