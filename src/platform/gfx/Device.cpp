@@ -1,4 +1,5 @@
 #include <algorithm>
+#include <atomic>
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
@@ -79,8 +80,11 @@ Impl* As(Iface* p) {
             core_->Log(__VA_ARGS__); \
     } while (0)
 
+std::atomic<size_t> g_linesFormatted{0};
+
 std::string Printf(const char* fmt, ...) __attribute__((format(printf, 1, 2)));
 std::string Printf(const char* fmt, ...) {
+    g_linesFormatted.fetch_add(1, std::memory_order_relaxed);
     char buf[256];
     va_list ap;
     va_start(ap, fmt);
@@ -1432,6 +1436,10 @@ void NoteDeviceLog(IDirect3DDevice9* device, const std::string& line) {
         Guard g(d->core().mutex);
         d->core().Log(line);
     }
+}
+
+size_t DeviceLogTextsFormatted() {
+    return g_linesFormatted.load(std::memory_order_relaxed);
 }
 
 void SetDeviceLogging(IDirect3DDevice9* device, bool on) {

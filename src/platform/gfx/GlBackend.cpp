@@ -16,6 +16,7 @@
 #include "platform/gfx/DeviceImpl.h"
 #include "platform/gfx/GlShaders.h"
 #include "platform/gfx/PixelFormat.h"
+#include "platform/system/GlProbe.h"
 #include "platform/window/SdlVideo.h"
 
 namespace platform::gfx {
@@ -2047,46 +2048,28 @@ bool DescribeAdapter(AdapterDesc* a) {
         a->modes.push_back(
             {a->desktop.Width, a->desktop.Height, a->desktop.RefreshRate, D3DFMT_R5G6B5});
     }
-    // The driver's names need a context; a throwaway hidden window gives one.
-    SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 2);
-    SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 1);
-    SDL_Window* w = SDL_CreateWindow("", 0, 0, 16, 16, SDL_WINDOW_OPENGL | SDL_WINDOW_HIDDEN);
-    bool ok = false;
-    if (w) {
-        SDL_GLContext saved = SDL_GL_GetCurrentContext();
-        SDL_Window* savedWindow = SDL_GL_GetCurrentWindow();
-        if (SDL_GLContext c = SDL_GL_CreateContext(w)) {
-            ok = epoxy_gl_version() >= 21 && epoxy_has_gl_extension("GL_ARB_framebuffer_object");
-            const char* renderer = reinterpret_cast<const char*>(glGetString(GL_RENDERER));
-            const char* vendor = reinterpret_cast<const char*>(glGetString(GL_VENDOR));
-            std::snprintf(a->identifier.Description, sizeof a->identifier.Description, "%s",
-                          renderer ? renderer : "OpenGL");
-            std::snprintf(a->identifier.Driver, sizeof a->identifier.Driver, "%s",
-                          vendor ? vendor : "OpenGL");
-            GLint size = 0;
-            glGetIntegerv(GL_MAX_TEXTURE_SIZE, &size);
-            if (size > 0)
-                a->caps.MaxTextureWidth = a->caps.MaxTextureHeight = DWORD(std::min(size, 8192));
-            GLint units = 1;
-            glGetIntegerv(GL_MAX_TEXTURE_UNITS, &units);
-            a->caps.MaxTextureBlendStages = a->caps.MaxSimultaneousTextures =
-                DWORD(std::clamp(units, 1, 8));
-            if (!epoxy_has_gl_extension("GL_EXT_texture_compression_s3tc")) {
-                auto& f = a->textureFormats;
-                f.erase(std::remove_if(f.begin(), f.end(), IsCompressedFormat), f.end());
-            }
-            // The stand-in programs take the game's shader files and the glow effect.
-            a->caps.VertexShaderVersion = D3DVS_VERSION(1, 1);
-            a->caps.PixelShaderVersion = D3DPS_VERSION(1, 1);
-            GLint components = 0;
-            glGetIntegerv(GL_MAX_VERTEX_UNIFORM_COMPONENTS, &components);
-            a->caps.MaxVertexShaderConst =
-                DWORD(std::clamp(components / 4 - 8, 0, int(kMaxVertexShaderConstants)));
-            SDL_GL_DeleteContext(c);
+    // The driver's names and limits come from the process's one probe context.
+    const system::GlProbeResult& probe = system::ProbeGl();
+    const bool ok = probe.available && probe.glVersion >= 21 && probe.framebufferObjects;
+    if (probe.available) {
+        std::snprintf(a->identifier.Description, sizeof a->identifier.Description, "%s",
+                      probe.renderer.empty() ? "OpenGL" : probe.renderer.c_str());
+        std::snprintf(a->identifier.Driver, sizeof a->identifier.Driver, "%s",
+                      probe.vendor.empty() ? "OpenGL" : probe.vendor.c_str());
+        if (probe.maxTextureSize > 0)
+            a->caps.MaxTextureWidth = a->caps.MaxTextureHeight =
+                DWORD(std::min(probe.maxTextureSize, 8192));
+        a->caps.MaxTextureBlendStages = a->caps.MaxSimultaneousTextures =
+            DWORD(std::clamp(probe.textureUnits, 1, 8));
+        if (!probe.s3tc) {
+            auto& f = a->textureFormats;
+            f.erase(std::remove_if(f.begin(), f.end(), IsCompressedFormat), f.end());
         }
-        SDL_DestroyWindow(w);
-        if (saved && SDL_GL_MakeCurrent(savedWindow, saved) != 0)
-            ReportContextFault("restoring the context current before the adapter query");
+        // The stand-in programs take the game's shader files and the glow effect.
+        a->caps.VertexShaderVersion = D3DVS_VERSION(1, 1);
+        a->caps.PixelShaderVersion = D3DPS_VERSION(1, 1);
+        a->caps.MaxVertexShaderConst = DWORD(
+            std::clamp(probe.vertexUniformComponents / 4 - 8, 0, int(kMaxVertexShaderConstants)));
     }
     a->renderTargetFormats = {D3DFMT_A8R8G8B8, D3DFMT_X8R8G8B8, D3DFMT_R5G6B5, D3DFMT_X1R5G5B5,
                               D3DFMT_A1R5G5B5};
