@@ -3,6 +3,7 @@
 #include "DemoModelDraw.h"
 #include "DemoMap101.h"
 #include "DemoModels.h"
+#include "DemoSelect.h"
 #include "TerrainSections.h"
 
 #include <cstdint>
@@ -149,7 +150,8 @@ bool BuildDemo(const std::string& sourcesDir, const std::string& installDir, std
         return false;
     if (!WriteDemoMap101(installDir, error))
         return false;
-    return WriteDemoModels(installDir, error) && WriteDemoModelDraw(installDir, error);
+    return WriteDemoModels(installDir, error) && WriteDemoModelDraw(installDir, error) &&
+           WriteSelectDemo(installDir, error);
 }
 
 int DemoMain(int argc, char** argv) {

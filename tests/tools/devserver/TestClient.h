@@ -263,6 +263,11 @@ class Harness {
 public:
     // npcs: the NPCs around an entering character (none unless a test asks, so the replies
     // to entering are only the entry's own).
+    // seedCharacters: the test account starts with the seeded characters.
+    Harness(const std::string& scenario, int npcs, bool seedCharacters)
+        : Harness(scenario, npcs, [seedCharacters](devserver::ServerOptions& o) {
+              o.seed_characters = seedCharacters;
+          }) {}
     explicit Harness(const std::string& scenario = "", int npcs = 0,
                      const std::function<void(devserver::ServerOptions&)>& tune = {}) {
         devserver::AccountStore accounts;
