@@ -10,6 +10,7 @@
 #include "ui/InterfaceLinks.h"
 #include "ui/ToolTipRender.h"
 #include "ui/WindowManager.h"
+#include "windows/interface/HudInstall.h"
 #include "windows/interface/IFManager.h"
 
 namespace {
@@ -84,4 +85,5 @@ void InstallInterfaceManager() {
     RegisterInterfaceWindow(S::kCToolTipRender, OwnedBy<CToolTipRender>());
     RegisterInterfaceWindow(S::kCWarringFade, OwnedBy<CWarringFade>());
     RegisterInterfaceWindow(S::kImageWindow, OwnedBy<ImageWindow>());
+    InstallHudWindows();
 }
