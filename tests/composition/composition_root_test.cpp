@@ -52,6 +52,8 @@
 #include "ui/UiInstall.h"
 #include "ui/UiServices.h"
 #include "windows/interface/IFManager.h"
+#include "windows/interface/InterMAIN.h"
+#include "windows/interface/InterMiniMap.h"
 #include "windows/pregame/InterLOGIN.h"
 
 namespace {
@@ -443,6 +445,19 @@ TEST_F(CompositionRoot, ShellLinkTablesAreFilledOrNamedSeams) {
                                           MEMBER(w, setGuildColours, "guild window"),
                                           MEMBER(w, setNativeImeMode, "text input"),
                                       });
+    const MiniMapWorldLinks& mm = MiniMapWorld();
+    CheckLinks("MiniMapWorldLinks", {
+                                        MEMBER(mm, terrainMapSize, "world (terrain)"),
+                                        MEMBER(mm, partyMemberIds, "party window"),
+                                        MEMBER(mm, bagHoldsItem, "inventory"),
+                                        MEMBER(mm, webBarOpen, "web window"),
+                                        MEMBER(mm, flashMallOpen, "web window"),
+                                    });
+    const HudWorldLinks& hud = HudWorld();
+    CheckLinks("HudWorldLinks", {
+                                    MEMBER(hud, ownGrade, "character records"),
+                                    MEMBER(hud, sendReady, "HUD actions"),
+                                });
     const InterfaceShellLink& s = InterfaceShell();
     CheckLinks("InterfaceShellLink", {MEMBER(s, releaseDeviceObjects, nullptr)});
     CheckLinks("ShadowLinks",

@@ -15,6 +15,7 @@
 #include "ui/TextBox.h"
 #include "ui/UiDraw.h"
 #include "ui/UiServices.h"
+#include "ui/WindowManager.h"
 #include "windows/interface/IFManager.h"
 #include "windows/interface/InterfaceWindows.h"
 #include "windows/interface/WindowPositions.h"
@@ -456,8 +457,10 @@ InterMAIN::InterMAIN(int statusX, int statusY, uint8_t, OBJECT* newOwner,
     m_dwAgeNextTick = 0;
     m_nAgeSeconds = 0;
 
-    // 23.
-    m_pStatusBox->Show(true);
+    // 23. Shown through the window manager where it stands (no fitting to the screen).
+    m_pStatusBox->visible = 1;
+    if (WindowManager* wm = TheWindowManager())
+        wm->ShowWindow(m_pStatusBox, true);
 
     // 24.
     for (int key : kHudKeys)
@@ -646,7 +649,7 @@ void InterMAIN::Update() {
         platform::base::timeGetTime() - BlockDropTime > 3000) {
         BlockDropTime = 0;
         g_pIFManager->m_bBlockDrop = 0;
-        ObjectDebugPrint("m_bBlockDrop = false");
+        DebugOutputPrintf("m_bBlockDrop = false");
     }
     // 2.
     AgeTick(platform::base::GetTickCount());
