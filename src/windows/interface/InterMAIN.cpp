@@ -229,6 +229,7 @@ GageBar* InterMAIN::MakeGauge(InterWindow* frame, int gx, int gy, int w, int h,
                              false);
     g->SetColor(colour);
     g->SetPercent(0.0f);
+    g->visible = 1;
     g->LinkParent(&frame->x, &frame->y);
     frame->AddControl(g);
     return g;
