@@ -27,6 +27,10 @@ constexpr int kMiniMapCollapseCommand = 94;
 extern int32_t MiniMapMapNumber;
 extern float SavedZoom;
 extern uint8_t MiniMapLastWide;
+// A map load forgets the shown map, so that the same map number loads its picture again.
+inline void ResetMiniMapNumber() {
+    MiniMapMapNumber = -1;
+}
 
 // What the mini map asks of the subsystems around it. The own character's position and facing
 // and the party members' positions come through the object messages; the rest is asked here.

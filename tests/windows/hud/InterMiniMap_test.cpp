@@ -212,10 +212,14 @@ TEST_F(MiniMap, SetMapTakesPictureRecordTitleAndPoints) {
     EXPECT_EQ(m->m_bAltPicture, 0);
     EXPECT_EQ(Loaded("datas\\interface\\map\\101.d2s"), 2);  // the texture and its size
 
-    // The same map again loads nothing.
+    // The same map again loads nothing, until a map load has forgotten it.
     const size_t loads = shell.loads.size();
     m->SetMap(101);
     EXPECT_EQ(shell.loads.size(), loads);
+    ResetMiniMapNumber();
+    m->SetMap(101);
+    EXPECT_EQ(Loaded("datas\\interface\\map\\101.d2s"), 4);
+    EXPECT_EQ(MiniMapMapNumber, 101);
 
     // A map without a record keeps the record, the number and the titles, but takes the points.
     m->SetMap(555);
