@@ -15,6 +15,7 @@
 #include <cstring>
 #include <fstream>
 #include <map>
+#include <memory>
 #include <regex>
 #include <set>
 #include <sstream>
@@ -58,8 +59,12 @@
 #include "ui/InterWindow.h"
 #include "ui/UiInstall.h"
 #include "ui/UiServices.h"
+#include "framework/ObjectList.h"
 #include "windows/interface/IFManager.h"
 #include "world/map/CMapMng.h"
+#include "windows/interface/InterMAIN.h"
+#include "windows/interface/InterfaceWindows.h"
+#include "windows/interface/InterMiniMap.h"
 #include "windows/pregame/InterLOGIN.h"
 #include "world/terrain/TerrainLinks.h"
 
@@ -451,6 +456,19 @@ TEST_F(CompositionRoot, ShellLinkTablesAreFilledOrNamedSeams) {
                                           MEMBER(w, setGuildColours, "guild window"),
                                           MEMBER(w, setNativeImeMode, "text input"),
                                       });
+    const MiniMapWorldLinks& mm = MiniMapWorld();
+    CheckLinks("MiniMapWorldLinks", {
+                                        MEMBER(mm, terrainMapSize, "world (terrain)"),
+                                        MEMBER(mm, partyMemberIds, "party window"),
+                                        MEMBER(mm, bagHoldsItem, "inventory"),
+                                        MEMBER(mm, webBarOpen, "web window"),
+                                        MEMBER(mm, flashMallOpen, "web window"),
+                                    });
+    const HudWorldLinks& hud = HudWorld();
+    CheckLinks("HudWorldLinks", {
+                                    MEMBER(hud, ownGrade, "character records"),
+                                    MEMBER(hud, sendReady, "HUD actions"),
+                                });
     const InterfaceShellLink& s = InterfaceShell();
     CheckLinks("InterfaceShellLink", {MEMBER(s, releaseDeviceObjects, nullptr)});
     const MapShellLinkSet& m = MapShellLinks();
@@ -631,6 +649,21 @@ TEST_F(CompositionRoot, GameEntryLinksAreFilledOrNamedSeams) {
                                           SEAM(C, TestPovSet, "world (path finding)"),
                                       });
     }
+// Entering the world builds the interface manager with the HUD first and the class-43 mini map
+// the map loader looks for.
+TEST_F(CompositionRoot, TheInterfaceManagerBuildsTheHudAndTheMiniMap) {
+    ASSERT_TRUE(InterfaceWindowRegistration(InterfaceWindowSlot::kInterMAIN).build);
+    ASSERT_TRUE(InterfaceWindowRegistration(InterfaceWindowSlot::kInterMiniMap).build);
+    auto manager = std::make_unique<IFManager>();
+    EXPECT_NE(dynamic_cast<InterMAIN*>(manager->Window(InterfaceWindowSlot::kInterMAIN)), nullptr);
+    OBJECT* map = FindFirstObjectOfClass(43);
+    ASSERT_NE(map, nullptr);
+    EXPECT_EQ(map, manager->Window(InterfaceWindowSlot::kInterMiniMap));
+    manager->SetMiniMap(101);
+    EXPECT_EQ(manager->Query(InterfaceWindowSlot::kInterMiniMap, InterfaceQuery::kMiniMapShownMap),
+              MiniMapMapNumber);
+    manager.reset();
+    EXPECT_EQ(FindFirstObjectOfClass(43), nullptr);
 }
 
 // A feature window that registers its frame with the key-handler registry marks the frame, so

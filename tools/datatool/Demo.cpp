@@ -13,6 +13,7 @@
 
 #include "DataSources.h"
 #include "DemoControls.h"
+#include "DemoHud.h"
 #include "DemoInterfaceManager.h"
 #include "platform/gfx/image/ImageCodec.h"
 
@@ -149,6 +150,8 @@ bool BuildDemo(const std::string& sourcesDir, const std::string& installDir, std
     if (!WriteDemoTerrainFiles(installDir, error))
         return false;
     if (!WriteDemoMap101(installDir, error))
+        return false;
+    if (!WriteHudDemo(installDir, error))
         return false;
     return WriteDemoModels(installDir, error) && WriteDemoModelDraw(installDir, error) &&
            WriteSelectDemo(installDir, error);
