@@ -61,20 +61,23 @@ private:
     int rows_, columns_;
 };
 
-// An object whose position query answers a fixed point.
+// An object at a fixed point: its position query (1002, parameter 0) answers its world matrix,
+// whose translation row is the point, as a character's does.
 class PositionedObject : public OBJECT {
 public:
     PositionedObject(int32_t cls, platform::gfx::D3DXVECTOR3 p) : OBJECT(false), position(p) {
         classId = cls;
     }
     intptr_t OnMessage(int kind, intptr_t param, intptr_t) override {
-        if (kind == ObjectMessageKind::kPositionQuery && param) {
-            auto* out = reinterpret_cast<float*>(param);
-            out[0] = position.x, out[1] = position.y, out[2] = position.z;
-        }
-        return 0;
+        if (kind != ObjectMessageKind::kPositionQuery || param != 0)
+            return 0;
+        platform::gfx::D3DXMatrixTranslation(&world_, position.x, position.y, position.z);
+        return reinterpret_cast<intptr_t>(&world_);
     }
     platform::gfx::D3DXVECTOR3 position;
+
+private:
+    platform::gfx::D3DXMATRIX world_;
 };
 
 class FakePlayerLink : public LocalPlayerLink {

@@ -202,9 +202,8 @@ TEST_F(OctreeTest, AnEyeInsideANodeWalksItWithoutTheBoxTest) {
     Look({0, 0, 0}, {0, 0, 1});
     Update();
     EXPECT_EQ(CandidateIds(), std::vector<int32_t>{1});
-    // Moved out of the node, the box test culls it.
-    Look({0, 0, -150}, {0, 0, 1});
-    camera->position = {0, 150, 0};
+    // Moved out of the node (above it, looking away from its box), the box test culls it.
+    Look({0, 150, 0}, {0, 150, 1});
     Update();
     EXPECT_EQ(CandidateIds(), std::vector<int32_t>{});
 }

@@ -9,6 +9,7 @@
 #include <functional>
 
 #include "MapFiles.h"
+#include "OctreeSections.h"
 #include "PathGraphFile.h"
 #include "TerrainSections.h"
 #include "WorldSections.h"
@@ -96,6 +97,36 @@ std::array<float, 16> Translation(float x, float y, float z) {
     return {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, x, y, z, 1};
 }
 
+// The grid tree's boxes count cells from the origin, x with the column and z with the row; the
+// terrain's cell (column c, row r) lies at x (c - 8) * 40 and z (8 - r) * 40 going down. The
+// boxes are moved onto the terrain, and the meshes' boxes into the grid's frame for the split.
+constexpr float kHalfMap = kDemoCells * 40.0f / 2;
+
+void MoveOntoTerrain(OctreeNodeDesc& n) {
+    const float x0 = n.minimum[0] - kHalfMap, x1 = n.maximum[0] - kHalfMap;
+    const float z0 = kHalfMap - n.maximum[2], z1 = kHalfMap - n.minimum[2];
+    n.minimum[0] = x0, n.maximum[0] = x1;
+    n.minimum[2] = z0, n.maximum[2] = z1;
+    n.centre[0] = (x0 + x1) / 2, n.centre[2] = (z0 + z1) / 2;
+    for (auto& child : n.children)
+        MoveOntoTerrain(child.second);
+}
+
+std::vector<uint8_t> DemoOctree(const std::vector<OctreeMeshBox>& meshes) {
+    std::vector<OctreeMeshBox> inGrid;
+    for (OctreeMeshBox m : meshes) {
+        const float z0 = kHalfMap - m.maximum[2], z1 = kHalfMap - m.minimum[2];
+        m.minimum[0] += kHalfMap, m.maximum[0] += kHalfMap;
+        m.minimum[2] = z0, m.maximum[2] = z1;
+        inGrid.push_back(m);
+    }
+    OctreeNodeDesc root = GridOctree(kDemoCells, kDemoCells, 40.0f, 3, inGrid, -40.0f, 60.0f);
+    MoveOntoTerrain(root);
+    OctreeBytes out;
+    WriteOctreeSection(out, root);
+    return out;
+}
+
 std::vector<uint8_t> DemoContainer() {
     MapContainerDesc map;
     map.version = kDemoVersion;
@@ -147,7 +178,9 @@ std::vector<uint8_t> DemoContainer() {
 
     WriteDemoTerrainSection(map.terrain);
     WriteDemoWaterSection(map.water);
-    // The octree section follows once its writer exists; the load reads on without it.
+    map.octree = DemoOctree({{1, a.boundsMin, a.boundsMax},
+                             {2, b.boundsMin, b.boundsMax},
+                             {3, glow.boundsMin, glow.boundsMax}});
     return MapContainer(map);
 }
 

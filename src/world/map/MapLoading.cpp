@@ -16,6 +16,7 @@
 #include "world/map/WorldState.h"
 #include "world/mesh/CMeshMng.h"
 #include "world/mesh/CRenderUnit.h"
+#include "world/octree/COctree.h"
 #include "world/path/CPathFinding.h"
 #include "world/terrain/CTerrain.h"
 #include "world/texture/CTextureMng.h"
@@ -62,8 +63,10 @@ public:
     }
 
     void ReadOctree(MapFileReader& file) override {
-        // seam: world (octree): the map loads without culling data until its reader lands.
-        (void)file;
+        // Always the tree form; a refused section leaves an octree without culling data.
+        auto* octree = new COctree();
+        octree->SetMeshManager(meshes_);
+        octree->Load(file, 0);
     }
 
     OBJECT* CreateSky(gfx::IDirect3DDevice9*) override {
@@ -111,8 +114,9 @@ public:
         // seam: world (map events): the terrain keeps no event manager.
     }
 
-    void SetProjection(float, float, float, float) override {
-        // seam: world (octree): the culling projection goes to the octree once it exists.
+    void SetProjection(float fov, float aspect, float nearPlane, float farPlane) override {
+        if (COctree* octree = CurrentOctree())
+            octree->SetProjection(fov, aspect, nearPlane, farPlane);
     }
 
     void ClearWeather() override {
@@ -123,6 +127,11 @@ public:
     OBJECT* CurrentTerrain() override { return ::CurrentTerrain(); }
 
 private:
+    // The octree of the loaded map: the first object of class 60 (the load destroyed the old).
+    static COctree* CurrentOctree() {
+        return dynamic_cast<COctree*>(FindFirstObjectOfClass(ObjectClassId::kOctree));
+    }
+
     CMeshMng* meshes_ = nullptr;
     CTerrain* terrain_ = nullptr;
 };

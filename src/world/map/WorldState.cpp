@@ -1,6 +1,9 @@
 #include "world/map/WorldState.h"
 
 #include "app/CDirectX.h"
+#include "framework/GameGlobals.h"
+#include "framework/OBJECT.h"
+#include "framework/ObjectMessage.h"
 
 namespace {
 
@@ -80,3 +83,32 @@ void ResetWorldStateForTests() {
     g_viewDistance = kDefaultViewDistance;
     g_frameSource = nullptr;
 }
+
+// The camera's eye: the camera writes the shell's view matrix each frame (and answers 1002 with
+// its address), so the eye is that matrix's inverse translation.
+bool CameraEyePosition(platform::gfx::D3DXVECTOR3& eye) {
+    if (!GameCamera())
+        return false;
+    const platform::gfx::D3DXMATRIX view = CurrentWorldFrame().view;
+    platform::gfx::D3DXMATRIX inverse;
+    if (!platform::gfx::D3DXMatrixInverse(&inverse, nullptr, &view))
+        return false;
+    eye = platform::gfx::D3DXVECTOR3(inverse._41, inverse._42, inverse._43);
+    return true;
+}
+
+// The local player's position: its answer to 1002 with parameter 0 is its world matrix, whose
+// translation row is the position.
+bool LocalPlayerPosition(platform::gfx::D3DXVECTOR3& position) {
+    LocalPlayerLink* link = LocalPlayer();
+    OBJECT* player = link ? link->PlayerObject() : nullptr;
+    if (!player)
+        return false;
+    const auto* world = reinterpret_cast<const platform::gfx::D3DXMATRIX*>(
+        player->OnMessage(ObjectMessageKind::kPositionQuery, 0, 0));
+    if (!world)
+        return false;
+    position = platform::gfx::D3DXVECTOR3(world->_41, world->_42, world->_43);
+    return true;
+}
+

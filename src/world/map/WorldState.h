@@ -74,3 +74,8 @@ WorldFrameValues CurrentWorldFrame();
 
 // Every record back to its start value (tests only).
 void ResetWorldStateForTests();
+
+// The game camera's eye (false without a camera) and the local player's position (false without
+// one), as the world's culling and glows read them.
+bool CameraEyePosition(platform::gfx::D3DXVECTOR3& eye);
+bool LocalPlayerPosition(platform::gfx::D3DXVECTOR3& position);

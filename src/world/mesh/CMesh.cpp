@@ -631,8 +631,8 @@ void CMesh::DrawLightBillboard(const D3DXMATRIX& r) {
         return;
     D3DXMATRIX w = Mul(r, world);
     float eye[3] = {0, 0, 0};
-    if (OBJECT* camera = GameCamera()) {
-        camera->OnMessage(ObjectMessageKind::kPositionQuery, reinterpret_cast<intptr_t>(eye), 0);
+    if (D3DXVECTOR3 e; CameraEyePosition(e)) {
+        eye[0] = e.x, eye[1] = e.y, eye[2] = e.z;
     } else {
         const float(&pre)[3] = PreGameEyePosition();
         std::copy(pre, pre + 3, eye);

@@ -105,27 +105,6 @@ int PlaneDistance(const FrustumPlane& plane, float x, float y, float z) {
     return static_cast<int>(v);
 }
 
-bool CameraEyePosition(D3DXVECTOR3& eye) {
-    OBJECT* camera = GameCamera();
-    if (!camera)
-        return false;
-    float p[3] = {0, 0, 0};
-    camera->OnMessage(ObjectMessageKind::kPositionQuery, reinterpret_cast<intptr_t>(p), 0);
-    eye = D3DXVECTOR3(p[0], p[1], p[2]);
-    return true;
-}
-
-bool LocalPlayerPosition(D3DXVECTOR3& position) {
-    LocalPlayerLink* link = LocalPlayer();
-    OBJECT* player = link ? link->PlayerObject() : nullptr;
-    if (!player)
-        return false;
-    float p[3] = {0, 0, 0};
-    player->OnMessage(ObjectMessageKind::kPositionQuery, reinterpret_cast<intptr_t>(p), 0);
-    position = D3DXVECTOR3(p[0], p[1], p[2]);
-    return true;
-}
-
 COctree* FindOctree() {
     ObjectClassIterator it;
     for (OBJECT* o = FindFirstObjectOfClass(ObjectClassId::kOctree, it); o;

@@ -148,7 +148,5 @@ private:
 
 // The eye of the game camera and the position of the local player, by their position query
 // (message 1002); false when the object does not exist.
-bool CameraEyePosition(platform::gfx::D3DXVECTOR3& eye);
-bool LocalPlayerPosition(platform::gfx::D3DXVECTOR3& position);
 // The octree of the loaded map: the first object of class 60 that is one.
 COctree* FindOctree();
