@@ -27,9 +27,6 @@ constexpr const char* kTargetBoxFile = "..\\datas\\interface\\DATA\\target_box.b
 constexpr const char* kShopSignFile = "..\\datas\\interface\\DATA\\pcstore_pinokio.bmp";
 constexpr int kPathReserve = 64;
 constexpr int kPartyMembers = 8;
-// Walking speeds of another character going to its reported destination, in units per second.
-constexpr float kWalkSpeed = 25.0f, kRunSpeed = 50.0f;
-constexpr float kArrived = 0.5f;
 
 rozu::cTexture* g_shopSign = nullptr;
 float g_shadowLight[4] = {0, 0, 0, 0};
@@ -325,24 +322,15 @@ intptr_t Pinokio::OnMessage(int kind, intptr_t param, intptr_t extra) {
             }
             return 1;
         case PinokioMessage::kPlace:
-            if (param) {
-                const float* p = reinterpret_cast<const float*>(param);
-                if (std::isfinite(p[0]) && std::isfinite(p[1]) && std::isfinite(p[2])) {
-                    SetPosition({p[0], p[1], p[2]});
-                    m_path.clear();
-                }
-            }
-            return 0;
+            return OnPlacement(reinterpret_cast<const float*>(param), extra);
         case PinokioMessage::kWalkTo:
-            if (param) {
-                const MoveOrder* m = reinterpret_cast<const MoveOrder*>(param);
-                if (std::isfinite(m->x) && std::isfinite(m->z)) {
-                    m_path.assign(1, {m->x, std::isfinite(m->y) ? m->y : m_position.y, m->z});
-                    m_motionState.movement = static_cast<uint16_t>(m_walkStyle + 1);
-                    SetMotion(0, m_instance, kPlayLoopInPlace);
-                }
-            }
-            return 0;
+            return OnMoveOrder(reinterpret_cast<const MoveOrder*>(param), extra);
+        case PinokioMessage::kStep:
+            return OnStep(static_cast<int>(param));
+        case PinokioMessage::kFaceWalkTarget:
+            return OnFaceWalkTarget(reinterpret_cast<const float*>(param), extra);
+        case ObjectMessageKind::kKeyPress:
+            return OnKeyPressed(static_cast<int>(param));
         case PinokioMessage::kFocusState:
             return reinterpret_cast<intptr_t>(&m_fadeState);
         default:
@@ -352,26 +340,18 @@ intptr_t Pinokio::OnMessage(int kind, intptr_t param, intptr_t extra) {
 
 void Pinokio::Update() {
     const float dt = GetFrameClock().deltaSeconds;
-    if (!m_path.empty()) {
-        const gfx::D3DXVECTOR3 to = m_path.front();
-        const float dx = to.x - m_position.x, dz = to.z - m_position.z;
-        const float d = std::sqrt(dx * dx + dz * dz);
-        const float step = (m_walkStyle ? kRunSpeed : kWalkSpeed) * dt;
-        if (d <= kArrived || step >= d) {
-            SetPosition(to);
-            m_path.clear();
-            m_motionState.movement = 0;
-            SetMotion(0, m_instance, kPlayLoop);
-        } else {
-            SetPosition({m_position.x + dx / d * step, m_position.y + (to.y - m_position.y) * step / d,
-                         m_position.z + dz / d * step});
-            if (m_instance) {
-                // Face the way of the walk: the model looks along its negative z axis.
-                const float yaw = std::atan2(-dx, -dz);
-                gfx::D3DXMatrixRotationY(&m_instance->modelMatrix, yaw);
-            }
-        }
-    }
+    D3DModel* m = ModelManager();
+    const bool animated = m && m_instance && m_currentAni;
+    m_animEndCode = animated ? m->AdvanceAnimation(m_instance) : 0;
+    // The root bone's travel this frame walks the character (sampled before the full pose).
+    m_rootTravel = animated && m_instance->skeletonRoot
+                       ? m->AnimateWithRootMotion(m_instance, m_currentAni, false).z
+                       : 0.0f;
+    UpdatePoseBlend(dt);
+    const bool walking = m_action.state == 1;
+    UpdateAction(&m_action, m_animEndCode);
+    if (walking || m_action.state == 1)
+        ResendMove();
     if (LocalPlayerLink* lp = LocalPlayer(); lp && lp->PlayerObject() != this) {
         if (Pinokio* own = dynamic_cast<Pinokio*>(lp->PlayerObject())) {
             const float dx = own->m_position.x - m_position.x;
@@ -381,11 +361,8 @@ void Pinokio::Update() {
             m_nameVisible = d <= 100.0f ? 1 : 0;
         }
     }
-    D3DModel* m = ModelManager();
-    if (!m || !m_instance || !m_currentAni)
-        return;
-    m->AdvanceAnimation(m_instance);
-    m->ApplyAnimation(m_instance, m_currentAni);
+    if (animated)
+        m->ApplyAnimation(m_instance, m_currentAni);
 }
 
 void Pinokio::Draw() {

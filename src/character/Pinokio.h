@@ -12,6 +12,7 @@
 #include "framework/GameGlobals.h"
 #include "framework/OBJECT.h"
 #include "model/ModelParts.h"
+#include "net/CharParser.h"
 #include "platform/gfx/d3dx/D3DXMath.h"
 
 struct ModelInstance;
@@ -42,7 +43,43 @@ constexpr int kPlace = 1008;       // param: three floats
 constexpr int kFocusState = 1024;  // the fader's state record
 constexpr int kCameraFraming = 1028;
 constexpr int kFadeFocus = 1106;
+constexpr int kStep = 1003;        // param 2: forward along the walk; 0 / 1: turn
+constexpr int kFaceWalkTarget = 1010;  // param: three floats
 }  // namespace PinokioMessage
+
+// Move and stop requests of the local character.
+constexpr uint16_t kMoveRequestOpcode = 7;
+constexpr uint16_t kStopRequestOpcode = 29;
+constexpr int kMoveRequestSize = 46;
+constexpr uint8_t kMoveStyleStop = 255;
+constexpr uint8_t kMoveStyleResend = 2;
+constexpr int kAttackerSpots = 16;
+
+// What a player character is doing: the current, queued and saved action of a Pinokio.
+struct ActionRecord {
+    float x = 0, y = 0, z = 0;
+    int32_t damage = 0, critical = 0;
+    uint32_t target = 0xFFFF;
+    uint32_t state = 0;
+    uint8_t active = 0;
+    uint32_t step = 0;
+    int32_t stepTick = 0, repathTick = 0;
+    float range = 0;
+    uint32_t skill = 0, attackKind = 0;
+};
+
+// The last move request sent and the resend bookkeeping, one for all characters.
+struct MoveReportState {
+    platform::gfx::D3DXVECTOR3 lastSent{0, 1000.0f, 0};
+    uint8_t pendingResend = 0, arrivalResend = 0;
+    uint32_t resendTick = 0;
+};
+MoveReportState& SharedMoveReport();
+
+// A rotation whose third row is the horizontal unit vector from - to; the identity when the two
+// points coincide (x and z).
+platform::gfx::D3DXMATRIX MakeFacingMatrix(const platform::gfx::D3DXVECTOR3& from,
+                                           const platform::gfx::D3DXVECTOR3& to);
 
 // The look a character is built from: the part of the parser's 276-byte record that names its
 // body, hair, outfit and equipment. Offsets within the record.
@@ -146,7 +183,66 @@ public:
     // Loads and binds a file: the record, or null when it does not load.
     AniRecord* BindMotionFile(const std::string& file, int mode);
 
+    // Movement and move requests (PinokioMove.cpp).
+    // Sends a move (opcode 7) or, with style 255, a stop (opcode 29) to the server.
+    bool SendMove(float x, float y, float z, int style);
+    // The local character's resends of m_lastServerDest; runs every frame of a walk.
+    void ResendMove();
+    // Takes the first path point into out; false with an empty path.
+    bool PopWaypoint(platform::gfx::D3DXVECTOR3& out, ActionRecord& action, int mode);
+    // Starts the 1/8-second turn from the current orientation to face from -> to.
+    void SetPoseMatrix(const platform::gfx::D3DXVECTOR3& from,
+                       const platform::gfx::D3DXVECTOR3& to,
+                       const platform::gfx::D3DXMATRIX& current);
+    void UpdatePoseBlend(float dt);
+    // Mode 0 claims the free spot next to this character nearest the attacker, mode 1 releases
+    // the attacker's spots; (1000, 1000, 1000) when all 16 are taken on a release.
+    platform::gfx::D3DXVECTOR3 ClaimAttackerSpot(int32_t attackerSlot, int mode);
+    void ResetAttackerSpots();
+    // False (logged) when the way from the position to the destination crosses a region set
+    // the wrong way.
+    bool CheckPovSide(const platform::gfx::D3DXVECTOR3& destination);
+    // The zone answer arrived: the character is free to act again.
+    void ResetAfterWarp();
+    // Walks the action to a point beside the object (range 5 for type-3 objects, 3 for items).
+    void MoveTowardObject(ActionRecord& action, OBJECT* object);
+    // The path from the position to a point (straight when the map has no path graph).
+    void BuildPath(const platform::gfx::D3DXVECTOR3& to);
+
+    // Messages that move a character (PinokioMessages.cpp).
+    intptr_t OnStep(int param);
+    intptr_t OnMoveOrder(const MoveOrder* order, intptr_t cause);
+    intptr_t OnFaceWalkTarget(const float* point, intptr_t extra);
+    intptr_t OnPlacement(const float* position, intptr_t cause);
+    // The local player's mouse: a left click on the terrain walks there.
+    intptr_t OnKeyPressed(int key);
+    void SetIdle();
+
+    // The action update (PinokioWalk.cpp): non-zero while the action still runs.
+    uint8_t UpdateAction(ActionRecord* action, int endCode);
+
     // Members other parts of the character code read and write.
+    ActionRecord m_action, m_nextAction;
+    platform::gfx::D3DXVECTOR3 m_lastServerDest{0, 0, 0};
+    int32_t m_cell[2] = {0, 0};
+    int32_t m_arrivedA = 0, m_arrivedB = 0;
+    int16_t m_attackerSlots[kAttackerSpots] = {-1, -1, -1, -1, -1, -1, -1, -1,
+                                               -1, -1, -1, -1, -1, -1, -1, -1};
+    int32_t m_pendingKnock = 0;
+    uint8_t m_floorPlacement = 0;
+    uint8_t m_awaitingWarp = 0;
+    uint8_t m_forceSend = 0;     // 1: resend every 100 units walked
+    uint8_t m_moveReportDue = 0; // the move-report kind: 1 a report is due
+    platform::gfx::D3DXVECTOR3 m_forceSendFrom{0, 0, 0};
+    uint8_t m_forceSendStarted = 0;
+    float m_poseBlend = 0;
+    int32_t m_poseBlendActive = 0;
+    platform::gfx::D3DXQUATERNION m_poseFrom{0, 0, 0, 1}, m_poseTo{0, 0, 0, 1};
+    platform::gfx::D3DXMATRIX m_targetFacing = platform::gfx::D3DXMATRIX(
+        1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1);
+    int32_t m_animEndCode = 0;
+    float m_rootTravel = 0;       // this frame's root-motion travel of the model
+    int32_t m_mapSeen = 0;        // the map of the last placement
     char m_name[kPinokioNameSize] = {};
     uint8_t m_grade = 0;
     rozu::cTexture* m_targetGaugeTexture = nullptr;

@@ -1,0 +1,272 @@
+// The messages that move a character: the per-frame step along its walk, the server's move
+// order and walk target, the placement, and the local player's click on the terrain.
+#include <cmath>
+
+#include "app/CDirectInput.h"
+#include "app/KeyHandler.h"
+#include "character/Pinokio.h"
+#include "framework/FrameClock.h"
+#include "framework/GameGlobals.h"
+#include "framework/ObjectList.h"
+#include "model/D3DModel.h"
+#include "world/map/MapNumbers.h"
+#include "world/terrain/CTerrain.h"
+
+namespace gfx = platform::gfx;
+
+namespace {
+
+constexpr float kSamePoint = 0.0001f;
+constexpr int kMouseLeft = 120;
+// Walking speeds used when the walk animation carries no root motion, in units per second.
+constexpr float kWalkSpeed = 25.0f, kRunSpeed = 50.0f;
+constexpr int32_t kGroundMask = 15, kUpperMask = 240;
+
+bool FloorMap(int32_t map) {
+    return map == 1301 || map == 9101;
+}
+
+bool Finite3(const float* p) {
+    return std::isfinite(p[0]) && std::isfinite(p[1]) && std::isfinite(p[2]);
+}
+
+}  // namespace
+
+void Pinokio::SetIdle() {
+    m_actionState = 0;
+    m_action.state = 0;
+    m_action.active = 0;
+    m_action.skill = 0;
+    m_action.step = 0;
+    m_moveState = m_moveState == 3 || m_moveState == 4 ? m_savedMoveState : m_moveState;
+    PlayStanceMotion();
+}
+
+intptr_t Pinokio::OnStep(int param) {
+    if (m_awaitingWarp || (m_deathState && !m_pendingKnock))
+        return 1;
+    const float dt = GetFrameClock().deltaSeconds;
+    if (param == 0 || param == 1) {
+        if (m_instance) {
+            gfx::D3DXMATRIX turn;
+            gfx::D3DXMatrixRotationY(&turn, (param == 0 ? -2.0f : 2.0f) * dt);
+            m_instance->modelMatrix = m_instance->modelMatrix * turn;
+        }
+        return 1;
+    }
+    if (param != 2)
+        return 1;
+    // The step's length is the walk animation's root travel of this frame; an animation without
+    // root motion walks at the walk or run speed. It goes the way of the server's destination.
+    float length = std::fabs(m_rootTravel);
+    if (!(length > 0.0f))
+        length = (m_walkStyle ? kRunSpeed : kWalkSpeed) * dt;
+    float dx = m_lastServerDest.x - m_position.x, dz = m_lastServerDest.z - m_position.z;
+    const float d = std::sqrt(dx * dx + dz * dz);
+    gfx::D3DXVECTOR3 to = m_position;
+    if (d > 0.0f) {
+        to.x += dx / d * length;
+        to.z += dz / d * length;
+    }
+    CTerrain* terrain = CurrentTerrain();
+    if (terrain && FloorMap(GetMapNumber())) {
+        TerrainCellPos c;
+        terrain->GetNearestFloorHeight(to, &c);
+    }
+    // Past the destination (the two offsets point opposite ways): the step ends on it.
+    const float ax = m_lastServerDest.x - m_position.x, az = m_lastServerDest.z - m_position.z;
+    const float bx = m_lastServerDest.x - to.x, bz = m_lastServerDest.z - to.z;
+    if (ax * bx + az * bz <= 0.0f) {
+        m_arrivedA = m_arrivedB = 1;
+        to.x = m_lastServerDest.x;
+        to.z = m_lastServerDest.z;
+        if (!terrain)
+            to.y = m_lastServerDest.y;
+    }
+    if (to.x == m_position.x && to.z == m_position.z)
+        return 1;
+    int result = MoveResult::kMoved;
+    if (terrain) {
+        gfx::D3DXVECTOR3 from = m_position;
+        TerrainCellPos cell{m_cell[0], m_cell[1]};
+        int32_t mask = m_regionMask;
+        result = terrain->TestMove(from, to, &cell, &mask, IsLocal() ? 1 : 0);
+        if (IsLocal() && (cell.column != m_cell[0] || cell.row != m_cell[1]))
+            terrain->RefreshMeshesAround(cell.column, cell.row);
+        m_cell[0] = cell.column, m_cell[1] = cell.row;
+        if (mask == kGroundMask || mask == kUpperMask)
+            m_regionMask = mask;
+    }
+    if (result == MoveResult::kBlocked || result == MoveResult::kGateSent) {
+        if (IsLocal() || m_moveState == 3 || m_moveState == 4) {
+            m_action.active = 0;
+            if (m_moveState == 3)
+                m_moveState = 2;
+            else if (m_moveState == 4)
+                m_moveState = m_savedMoveState;
+            m_actionState = 0;
+            m_motionState.movement = 0;
+            SetMotion(8, m_instance, kPlayLoop);
+            m_rootTravel = 0;
+            if (result == MoveResult::kBlocked)
+                m_moveReportDue = 1;
+            m_lastServerDest = to;
+        } else {
+            SetPosition({m_lastServerDest.x, m_position.y, m_lastServerDest.z});
+        }
+        return 1;
+    }
+    if (result == MoveResult::kOffMap) {
+        m_inView = 0;
+        return 1;
+    }
+    SetPosition(to);
+    return 1;
+}
+
+intptr_t Pinokio::OnMoveOrder(const MoveOrder* order, intptr_t cause) {
+    if (!order || m_deathState || !std::isfinite(order->x) || !std::isfinite(order->z))
+        return 1;
+    const bool same = std::fabs(order->x - m_position.x) <= kSamePoint &&
+                      std::fabs(order->z - m_position.z) <= kSamePoint;
+    if (same) {
+        if (m_pendingKnock && m_action.state != 10 && m_action.state != 13 &&
+            m_action.state != 15) {
+            m_motionState.movement = 0;
+            m_action.active = 1;
+            m_action.step = 0;
+            m_action.state = m_pendingKnock == 1 ? 10 : 13;
+            m_actionState = static_cast<int32_t>(m_action.state);
+            SetMotion(m_pendingKnock == 1 ? 2 : 3, m_instance, kPlayLoop);
+            m_pendingKnock = 0;
+        }
+        return 1;
+    }
+    m_moveReportDue = cause == 2 || cause == 84 ? 0 : 1;
+    m_action.x = order->x;
+    m_action.y = std::isfinite(order->y) ? order->y : m_position.y;
+    m_action.z = order->z;
+    m_action.target = order->target == kNoSlot ? 0xFFFF : static_cast<uint32_t>(order->target);
+    m_action.state = 1;
+    m_action.active = 1;
+    m_action.step = 0;
+    m_action.skill = 0;
+    m_path.clear();
+    if (IsLocal()) {
+        BuildPath({m_action.x, m_action.y, m_action.z});
+        gfx::D3DXVECTOR3 first;
+        if (!PopWaypoint(first, m_action, 2)) {
+            SetIdle();
+            return 1;
+        }
+        m_action.x = first.x, m_action.y = first.y, m_action.z = first.z;
+    }
+    ResetAttackerSpots();
+    return 1;
+}
+
+intptr_t Pinokio::OnFaceWalkTarget(const float* p, intptr_t extra) {
+    if (!p || !Finite3(p))
+        return 1;
+    if (extra == 0 && ((m_action.active && m_action.state == 9) ||
+                       (m_nextAction.active && m_nextAction.state == 9)))
+        return 1;
+    m_arrivedA = m_arrivedB = 0;
+    if (m_deathState)
+        return 1;
+    if (IsLocal())
+        m_moveReportDue = 1;
+    m_lastServerDest = {p[0], p[1], p[2]};
+    if (p[0] == m_position.x && p[2] == m_position.z) {
+        SetIdle();
+        return 0;
+    }
+    ResetAttackerSpots();
+    const gfx::D3DXMATRIX current =
+        m_instance ? m_instance->modelMatrix : gfx::D3DXMATRIX(1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1);
+    SetPoseMatrix(m_position, m_lastServerDest, current);
+    return 1;
+}
+
+intptr_t Pinokio::OnPlacement(const float* p, intptr_t) {
+    if (!p || !Finite3(p))
+        return 1;
+    m_awaitingWarp = 0;
+    m_deathState = 0;
+    m_fade = 0;
+    m_fadeDir = 0;
+    m_inView = IsLocal() ? 1 : 0;
+    m_arrivedA = m_arrivedB = 0;
+    const int32_t map = GetMapNumber();
+    if (IsLocal() && m_mapSeen != map) {
+        m_mapSeen = map;
+        GetFrameClock().deltaSeconds = 0;
+    }
+    // The placement carries the region mask in y; any other value would leave the character on
+    // no walkable region at all (frozen), so it falls back to the ground set.
+    const int32_t y = static_cast<int32_t>(p[1]);
+    m_regionMask = m_floorPlacement == 1 ? kGroundMask
+                   : (y == kGroundMask || y == kUpperMask) ? y
+                                                           : kGroundMask;
+    gfx::D3DXVECTOR3 at(p[0], p[1], p[2]);
+    if (CTerrain* terrain = CurrentTerrain()) {
+        TerrainCellPos c;
+        if (FloorMap(map))
+            terrain->GetNearestFloorHeight(at, &c);
+        else
+            terrain->GetTopHeight(at, m_regionMask);
+        terrain->PositionToCell(at, c);
+        m_cell[0] = c.column, m_cell[1] = c.row;
+        if (IsLocal())
+            terrain->RefreshMeshesAround(c.column, c.row);
+    }
+    m_path.clear();
+    SetPosition(at);
+    m_lastServerDest = at;
+    SetIdle();
+    if (D3DModel* m = ModelManager(); m && m_instance && m_instance->skeletonRoot && m_currentAni) {
+        m->AnimateWithRootMotion(m_instance, m_currentAni, true);
+        m->UpdateBoneMatrices(m_instance, m_instance->ModelRoot(), modelfiles::IdentityMatrix());
+    }
+    return 1;
+}
+
+intptr_t Pinokio::OnKeyPressed(int key) {
+    if (key != kMouseLeft || !IsLocal() || m_deathState || m_awaitingWarp || m_moveState == 3 ||
+        m_moveState == 4)
+        return 1;
+    CTerrain* terrain = CurrentTerrain();
+    if (!terrain)
+        return 1;
+    const InputPoint mouse = MousePosition();
+    const int32_t point[2] = {mouse.x, mouse.y};
+    float hit[3] = {0, 0, 0};
+    if (terrain->OnMessage(TerrainMsg::kPick, reinterpret_cast<intptr_t>(point),
+                           reinterpret_cast<intptr_t>(hit)) != 1 ||
+        !Finite3(hit))
+        return 1;
+    const gfx::D3DXVECTOR3 to(hit[0], hit[1], hit[2]);
+    const float dx = to.x - m_position.x, dz = to.z - m_position.z;
+    if (std::sqrt(dx * dx + dz * dz) < 2.0f)
+        return 1;
+    if (!CheckPovSide(to))
+        return 1;
+    BuildPath(to);
+    const uint32_t wasState = m_action.state;
+    m_action.state = 1;
+    m_action.target = 0xFFFF;
+    m_action.skill = 0;
+    m_nextAction.active = 0;
+    gfx::D3DXVECTOR3 first;
+    if (!PopWaypoint(first, m_action, 1)) {
+        m_action.state = wasState;
+        return 1;
+    }
+    if (!(std::fabs(first.x) <= 10000.0f && std::fabs(first.z) <= 10000.0f))
+        first = m_position;
+    m_action.x = first.x, m_action.y = first.y, m_action.z = first.z;
+    m_action.step = wasState == 1 && m_action.active ? 2 : 0;
+    m_action.active = 1;
+    m_moveReportDue = 1;
+    return 1;
+}
