@@ -343,10 +343,8 @@ void Pinokio::Update() {
     D3DModel* m = ModelManager();
     const bool animated = m && m_instance && m_currentAni;
     m_animEndCode = animated ? m->AdvanceAnimation(m_instance) : 0;
-    // The root bone's travel this frame walks the character (sampled before the full pose).
-    m_rootTravel = animated && m_instance->skeletonRoot
-                       ? m->AnimateWithRootMotion(m_instance, m_currentAni, false).z
-                       : 0.0f;
+    // The step length falls back to the walk speeds while no root travel is sampled.
+    m_rootTravel = 0.0f;
     UpdatePoseBlend(dt);
     const bool walking = m_action.state == 1;
     UpdateAction(&m_action, m_animEndCode);

@@ -39,7 +39,8 @@ void Pinokio::SetIdle() {
     m_action.skill = 0;
     m_action.step = 0;
     m_moveState = m_moveState == 3 || m_moveState == 4 ? m_savedMoveState : m_moveState;
-    PlayStanceMotion();
+    if (m_instance && m_instance->skeletonRoot)
+        PlayIdleMotion();
 }
 
 intptr_t Pinokio::OnStep(int param) {
@@ -224,10 +225,6 @@ intptr_t Pinokio::OnPlacement(const float* p, intptr_t) {
     SetPosition(at);
     m_lastServerDest = at;
     SetIdle();
-    if (D3DModel* m = ModelManager(); m && m_instance && m_instance->skeletonRoot && m_currentAni) {
-        m->AnimateWithRootMotion(m_instance, m_currentAni, true);
-        m->UpdateBoneMatrices(m_instance, m_instance->ModelRoot(), modelfiles::IdentityMatrix());
-    }
     return 1;
 }
 
