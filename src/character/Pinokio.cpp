@@ -343,8 +343,8 @@ intptr_t Pinokio::OnMessage(int kind, intptr_t param, intptr_t extra) {
                 }
             }
             return 0;
-        case PinokioMessage::kFocusState:
-            return reinterpret_cast<intptr_t>(&m_fadeState);
+        case PinokioMessage::kInstanceQuery:
+            return reinterpret_cast<intptr_t>(m_instance);
         default:
             return 0;
     }

@@ -39,7 +39,7 @@ namespace PinokioMessage {
 constexpr int kDropTarget = 0;     // extra: the slot of a character going away
 constexpr int kWalkTo = 1007;      // param: a MoveOrder
 constexpr int kPlace = 1008;       // param: three floats
-constexpr int kFocusState = 1024;  // the fader's state record
+constexpr int kInstanceQuery = 1024;  // the model instance's address (the draw lists check it)
 constexpr int kCameraFraming = 1028;
 constexpr int kFadeFocus = 1106;
 }  // namespace PinokioMessage
@@ -219,7 +219,7 @@ public:
     uint32_t m_rankValue = 0;
     // The stored weapon add-on (put back after a motion that drops it).
     AddOnMesh* m_storedWeapon = nullptr;
-    // The state record the screen fader writes its byte into.
+    // The state byte the screen fader writes while this character is its focus.
     uint8_t m_fadeState = 0;
     std::vector<platform::gfx::D3DXVECTOR3> m_path;
     // Name plate and titles (their owners are still to come: kept null).

@@ -9,6 +9,7 @@
 #include <fstream>
 
 #include "DataSources.h"
+#include "DemoCharacters.h"
 #include "DemoControls.h"
 #include "DemoInterfaceManager.h"
 #include "platform/gfx/image/ImageCodec.h"
@@ -142,6 +143,8 @@ bool BuildDemo(const std::string& sourcesDir, const std::string& installDir, std
     if (!WriteUiChatDemoImages(installDir, error))
         return false;
     if (!WriteInterfaceManagerPictures(installDir, error))
+        return false;
+    if (!WriteCharacterDemo(installDir, error))
         return false;
     return WriteDemoModels(installDir, error) && WriteDemoModelDraw(installDir, error);
 }
