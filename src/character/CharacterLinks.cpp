@@ -121,6 +121,24 @@ int32_t PinokioCharacterLink::HeightOf(OBJECT* o) {
     return p ? static_cast<int32_t>(p->m_position.y) : 0;
 }
 
+void PinokioCharacterLink::SetTitles(OBJECT* o, const uint8_t* entries) {
+    Pinokio* p = AsPino(o);
+    if (!p || !entries)
+        return;
+    for (int i = 0; i < 3; ++i) {
+        uint32_t w[4];
+        std::memcpy(w, entries + 16 * i, sizeof w);
+        p->m_titles[i].Set(w[0], w[1], w[2], static_cast<int>(w[3]));
+    }
+}
+
+void PinokioCharacterLink::Redress(OBJECT* o) {
+    // The stored appearance code of a head from 10 on is dressed again.
+    if (Pinokio* p = AsPino(o))
+        if (p->m_styleNumber >= 10)
+            p->SetAppearanceCode(p->m_styleNumber);
+}
+
 // ---- the shell's and the model layer's links ----
 
 namespace {

@@ -24,6 +24,8 @@ public:
     void SetGuildMark(OBJECT* o, int16_t markId) override;
     void SaveGuildMark(uint32_t guildId, int16_t markId, const uint8_t* data770) override;
     int32_t HeightOf(OBJECT* o) override;
+    void SetTitles(OBJECT* o, const uint8_t* threeEntries48) override;
+    void Redress(OBJECT* o) override;
 };
 
 class CharacterShadowLinks : public ShadowLinks {

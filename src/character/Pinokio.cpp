@@ -175,6 +175,7 @@ Pinokio::Pinokio(int32_t layerIn, int32_t classIdIn) : OBJECT(classIdIn, false) 
         m_targetBoxHeight = h;
     }
     m_path.reserve(kPathReserve);
+    m_nameplate = std::make_unique<PinoShowName>(this);
     if (!g_shopSign)
         g_shopSign = LoadInterfaceTexture(kShopSignFile, true);
     m_showWeapon = IsNoWeaponMap(GetMapNumber()) ? 0 : 1;
@@ -386,6 +387,18 @@ void Pinokio::Update() {
         return;
     m->AdvanceAnimation(m_instance);
     m->ApplyAnimation(m_instance, m_currentAni);
+}
+
+bool& AppearanceCodesAllowed() {
+    static bool allowed = false;
+    return allowed;
+}
+
+void Pinokio::DrawNameplate() {
+    if (!m_nameplate)
+        return;
+    m_nameplate->DrawName();
+    m_nameplate->DrawMarks();
 }
 
 void Pinokio::Draw() {

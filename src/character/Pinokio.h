@@ -5,10 +5,12 @@
 // and counters, and answers the object messages that place, update and draw it. The packet
 // parser makes it (through the character link the characters' layer installs) and feeds it.
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "character/MotionNames.h"
+#include "character/PinoShowName.h"
 #include "framework/GameGlobals.h"
 #include "framework/OBJECT.h"
 #include "model/ModelParts.h"
@@ -17,8 +19,6 @@
 struct ModelInstance;
 struct AniRecord;
 struct AddOnMesh;
-class PinoShowName;
-class Byulho;
 namespace rozu {
 class cTexture;
 }
@@ -143,6 +143,11 @@ public:
     int PlayTableMotion(int row, bool first);
     void PlayIdleMotion();
     void PlayStanceMotion();
+    // Re-dresses the face with the first part and then the head with code (variant 0 while
+    // dressing); only while appearance codes are allowed or the hair is kept.
+    void SetAppearanceCode(int32_t code);
+    void SetAppearanceCodes(int32_t code, int32_t second);
+    void DrawNameplate();
     // Loads and binds a file: the record, or null when it does not load.
     AniRecord* BindMotionFile(const std::string& file, int mode);
 
@@ -222,8 +227,8 @@ public:
     // The state byte the screen fader writes while this character is its focus.
     uint8_t m_fadeState = 0;
     std::vector<platform::gfx::D3DXVECTOR3> m_path;
-    // Name plate and titles (their owners are still to come: kept null).
-    PinoShowName* m_nameplate = nullptr;
+    std::unique_ptr<PinoShowName> m_nameplate;
+    Byulho m_titles[3];
 
 private:
     void DropModel();
@@ -239,4 +244,6 @@ rozu::cTexture* SharedShopSignTexture();
 const float* SharedShadowLightDirection();  // four floats
 void SetSharedShadowLightDirection();
 
-// The name plate's owner is still to come (seam: subsystem 7, name plates and titles).
+// Whether the interface lets appearance codes re-dress a head (the interface manager's switch;
+// off until it is set).
+bool& AppearanceCodesAllowed();

@@ -354,3 +354,36 @@ TEST_F(PinokioFixture, ParserLinkMakesAndFeedsTheCharacter) {
 }
 
 }  // namespace
+
+namespace {
+
+// The parser's own road: a stored record becomes a dressed, armed, named character through the
+// installed character link, a second report refreshes it, and the removal deletes it.
+TEST_F(PinokioFixture, ParserSpawnsThroughTheInstalledLink) {
+    PinokioCharacterLink link;
+    SetCharacterLink(&link);
+    RecordBuilder rec("Spawned", 1, 1);
+    rec.I64(R::kWeapon, 100000001).U16(R::kHairColour, 2);
+    float pos[3] = {12, 0, -7};
+    std::memcpy(rec.r + 52, pos, 12);
+    std::memcpy(rec.r + 132, pos, 12);  // standing at its destination
+    CharParser& parser = TheCharParser();
+    parser.StorePlayerRecord(42, rec.r);
+    parser.SpawnCharacter(42);
+    auto* p = dynamic_cast<Pinokio*>(FindObjectByIdAndClass(42, ObjectClassId::kPlayerCharacter));
+    ASSERT_NE(p, nullptr);
+    EXPECT_STREQ(p->m_name, "Spawned");
+    ASSERT_NE(p->m_instance, nullptr);
+    EXPECT_NE(p->m_instance->weaponAddOn, nullptr);
+    EXPECT_EQ(p->m_instance->tint, 0xFFA6842Du);
+    EXPECT_FLOAT_EQ(p->m_position.x, 12);
+    EXPECT_EQ(parser.PlayerEntry(42)->slot, static_cast<uint32_t>(p->slotIndex));
+    parser.SpawnCharacter(42);  // reported again: the same object
+    EXPECT_EQ(FindObjectByIdAndClass(42, ObjectClassId::kPlayerCharacter), p);
+    DeleteObjectByIdAndClass(42, ObjectClassId::kPlayerCharacter);
+    EXPECT_EQ(FindObjectByIdAndClass(42, ObjectClassId::kPlayerCharacter), nullptr);
+    parser.RetirePlayer(42);
+    ResetParserLinksForTests();
+}
+
+}  // namespace
