@@ -222,6 +222,7 @@ public:
     int32_t m_infoWord = 0;
     uint8_t m_specialWeapon = 0;
     uint32_t m_rankValue = 0;
+    uint32_t m_equipmentVersion = 0;  // the own record's equipment version
     // The stored weapon add-on (put back after a motion that drops it).
     AddOnMesh* m_storedWeapon = nullptr;
     // The state byte the screen fader writes while this character is its focus.

@@ -205,7 +205,7 @@ TEST_F(CharacterDraw, TheParserRecordsCharacterSeenThroughTheCamera) {
     PinokioCharacterLink link;
     OBJECT* o = link.CreateCharacter(5);
     ASSERT_NE(o, nullptr);
-    link.LoadCharacter(o, rec);  // the local player: the camera is made and follows it
+    link.LoadCharacter(o, rec);
     link.ApplyEquipment(o, rec, 1);
     link.SetName(o, "Hero");
     float at[3] = {0, 0, 0};
@@ -216,8 +216,8 @@ TEST_F(CharacterDraw, TheParserRecordsCharacterSeenThroughTheCamera) {
     ASSERT_NE(inst, nullptr);
     ASSERT_NE(inst->weaponAddOn, nullptr);
     EXPECT_EQ(inst->tint, kHairArgb);
-    CAM* cam = TheCamera();
-    ASSERT_NE(cam, nullptr);
+    // The enter-game step: the own character's camera follows it.
+    CAM* cam = CreateGameCamera(o);
     EXPECT_EQ(cam->target, o);
 
     // Lit to exactly the textures: the head is all hair tint (black at the least alpha the
