@@ -387,3 +387,39 @@ TEST_F(PinokioFixture, ParserSpawnsThroughTheInstalledLink) {
 }
 
 }  // namespace
+
+namespace {
+
+// The enter-game code's own-character steps: the local player, its camera, height, values and
+// the equipment version that tells it to re-apply the equipment.
+TEST_F(PinokioFixture, OwnCharacterLinkAsTheEnterGameCodeUsesIt) {
+    PinokioOwnCharacterLink own;
+    SetOwnObjectId(3);
+    Pinokio* p = Make(3, RecordBuilder("me", 1, 1));
+    own.MakeLocalPlayer(p);
+    EXPECT_EQ(LocalPlayer(), p);
+    OBJECT* cam = own.CreateCamera();
+    ASSERT_NE(cam, nullptr);
+    EXPECT_EQ(cam->classId, ObjectClassId::kCamera);
+    SetGameCamera(cam);
+    own.SetCameraTarget(cam, p);
+    EXPECT_EQ(TheCamera()->target, p);
+    own.SetHeight(p, 12);
+    EXPECT_FLOAT_EQ(own.CurrentHeight(p), 12);
+    own.CopyEntryValues(p, 4, 5, 33, 0);
+    EXPECT_EQ(p->m_level, 33);
+    EXPECT_TRUE(own.StoreEquipmentVersion(p, 7));
+    EXPECT_FALSE(own.StoreEquipmentVersion(p, 7));
+    own.SetSecondName(p, true, "alias", 9);
+    EXPECT_EQ(p->m_secondName, "alias");
+    EXPECT_EQ(own.LookKind(p), 1);
+    own.SetMapFlag(0);
+    EXPECT_EQ(p->m_showWeapon, 0);
+    own.StartMotionNow(p, 103);
+    EXPECT_EQ(p->m_lastMotion, 103);
+    own.MakeLocalPlayer(nullptr);
+    EXPECT_EQ(LocalPlayer(), nullptr);
+    delete p;
+}
+
+}  // namespace
