@@ -231,10 +231,9 @@ void Pinokio::ReleaseWeapon() {
     if (m_instance && m_instance->weaponAddOn) {
         if (addOns)
             addOns->Release(m_instance->weaponAddOn);
-        if (m_storedWeapon == m_instance->weaponAddOn)
-            m_storedWeapon = nullptr;
         m_instance->weaponAddOn = nullptr;
     }
+    // The stored weapon holds a reference of its own, also when it is the model's.
     if (m_storedWeapon && addOns)
         addOns->Release(m_storedWeapon);
     m_storedWeapon = nullptr;

@@ -143,6 +143,15 @@ public:
     int PlayTableMotion(int row, bool first);
     void PlayIdleMotion();
     void PlayStanceMotion();
+    // Motion 101 for a man, else 823 (flag) or 820; bound only when its name differs from the
+    // current animation's.
+    void PlayRestMotion(bool flag);
+    // 823 for a man, else 825 with a partner and 822 without; the action becomes state 7.
+    void PlayCoupleMotion(const void* partner);
+    // Motion 829 held on its last frame; the action becomes state 14.
+    void PlayWarMotion();
+    // Drops the weapon add-on and binds the motion itself.
+    void PlayMotionNumber(int motion);
     // Re-dresses the face with the first part and then the head with code (variant 0 while
     // dressing); only while appearance codes are allowed or the hair is kept.
     void SetAppearanceCode(int32_t code);
@@ -200,7 +209,7 @@ public:
     ModelPartDesc m_look;
     int32_t m_deathState = 0;
     // The current action as far as the motions read it (the action code owns the rest).
-    int32_t m_actionState = 0, m_actionStep = 0, m_actionActive = 0;
+    int32_t m_actionState = 0, m_actionStep = 0, m_actionActive = 0, m_actionKindWord = 0;
     // Written when the model is built: the stance and move motions PlayStanceMotion requests.
     uint8_t m_stanceTable[4] = {8, 16, 16, 28};
     uint8_t m_moveTable[4] = {10, 11, 10, 31};

@@ -380,8 +380,10 @@ TEST_F(PinokioFixture, ParserSpawnsThroughTheInstalledLink) {
     EXPECT_EQ(parser.PlayerEntry(42)->slot, static_cast<uint32_t>(p->slotIndex));
     parser.SpawnCharacter(42);  // reported again: the same object
     EXPECT_EQ(FindObjectByIdAndClass(42, ObjectClassId::kPlayerCharacter), p);
+    EXPECT_EQ(AddOnManager()->CacheSize(), 1u);
     DeleteObjectByIdAndClass(42, ObjectClassId::kPlayerCharacter);
     EXPECT_EQ(FindObjectByIdAndClass(42, ObjectClassId::kPlayerCharacter), nullptr);
+    EXPECT_EQ(AddOnManager()->CacheSize(), 0u);  // every reference to the weapon was given back
     parser.RetirePlayer(42);
     ResetParserLinksForTests();
 }
@@ -420,6 +422,40 @@ TEST_F(PinokioFixture, OwnCharacterLinkAsTheEnterGameCodeUsesIt) {
     own.MakeLocalPlayer(nullptr);
     EXPECT_EQ(LocalPlayer(), nullptr);
     delete p;
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(PinokioFixture, RestCoupleAndWarMotions) {
+    WriteMotion("MFK0820.ani");
+    WriteMotion("MFK0823.ani");
+    WriteMotion("MFK0822.ani");
+    WriteMotion("MFK0829.ani");
+    Pinokio* p = Make(8, RecordBuilder("her", 2, 1));
+    p->PlayRestMotion(false);
+    EXPECT_EQ(p->m_lastMotion, 820);
+    AniRecord* rest = p->m_currentAni;
+    p->m_instance->time = 300;
+    p->PlayRestMotion(false);  // the same name: not bound again
+    EXPECT_EQ(p->m_currentAni, rest);
+    EXPECT_FLOAT_EQ(p->m_instance->time, 300);
+    p->PlayRestMotion(true);
+    EXPECT_EQ(p->m_lastMotion, 823);
+    p->PlayCoupleMotion(nullptr);
+    EXPECT_EQ(p->m_lastMotion, 822);
+    EXPECT_EQ(p->m_actionState, 7);
+    EXPECT_EQ(p->m_actionStep, 116);
+    p->PlayWarMotion();
+    EXPECT_EQ(p->m_lastMotion, 829);
+    EXPECT_EQ(p->m_instance->playMode, kPlayOnce);
+    EXPECT_EQ(p->m_actionState, 14);
+    delete p;
+    Pinokio* m = Make(9, RecordBuilder("him", 1, 1));
+    m->PlayRestMotion(true);  // a man rests in the stand
+    EXPECT_EQ(m->m_lastMotion, 101);
+    delete m;
 }
 
 }  // namespace
