@@ -1,5 +1,5 @@
 #pragma once
-// The demo install's character pieces: the target box pictures and the shop sign every
+// What the demo install holds for the characters: the target box pictures and the shop sign every
 // character loads, and the weapon the development server's characters carry (item id
 // kDemoWeaponItemId, whose model file follows the weapon naming rule).
 #include <cstdint>
