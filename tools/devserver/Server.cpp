@@ -14,6 +14,7 @@
 #include <cstring>
 #include <random>
 
+#include "devserver/CharacterLook.h"
 #include "devserver/Md5.h"
 #include "devserver/Protocol.h"
 
@@ -971,6 +972,7 @@ Bytes Server::CharacterRecord(const Connection& c) const {
         w.I32(-1);
     }
     w.Zeros(kCharacterRecordSize - rec.size());
+    PutCharacterLook(rec, ch->class_id, ch->colour);
     return rec;
 }
 
