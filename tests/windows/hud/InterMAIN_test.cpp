@@ -70,6 +70,12 @@ TEST_F(Hud, LaysOutEveryScreenWidthFromItsBitmapSet) {
         EXPECT_EQ(bar->x, 0);
         EXPECT_EQ(bar->width, c.barWidth);
         EXPECT_EQ(bar->y, H - bar->height);
+        // The gauges of the same set: as wide as the bar, at (0, 4); the asc gauge hidden.
+        EXPECT_EQ(hud->m_pExpGage->width, c.barWidth);
+        EXPECT_EQ(hud->m_pExpGage->y, 4);
+        EXPECT_STREQ(hud->m_pExpGage->gageName, "exp");
+        EXPECT_EQ(hud->m_pAscGage->width, c.barWidth);
+        EXPECT_EQ(hud->m_pAscGage->visible, 0u);
         EXPECT_EQ(hud->m_pQuickUp->x, c.pageX);
         EXPECT_EQ(hud->m_pQuickUp->y, 13);
         EXPECT_EQ(hud->m_pQuickDown->y, 38);
