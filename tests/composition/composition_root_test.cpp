@@ -44,6 +44,7 @@
 #include "framework/DataHooks.h"
 #include "framework/DrawLayers.h"
 #include "framework/GameGlobals.h"
+#include "framework/ObjectList.h"
 #include "framework/TcComNpcState.h"
 #include "model/AniContainer.h"
 #include "net/CLSock.h"
@@ -59,13 +60,12 @@
 #include "ui/InterWindow.h"
 #include "ui/UiInstall.h"
 #include "ui/UiServices.h"
-#include "framework/ObjectList.h"
 #include "windows/interface/IFManager.h"
-#include "world/map/CMapMng.h"
 #include "windows/interface/InterMAIN.h"
-#include "windows/interface/InterfaceWindows.h"
 #include "windows/interface/InterMiniMap.h"
+#include "windows/interface/InterfaceWindows.h"
 #include "windows/pregame/InterLOGIN.h"
+#include "world/map/CMapMng.h"
 #include "world/terrain/TerrainLinks.h"
 
 namespace {
@@ -458,7 +458,7 @@ TEST_F(CompositionRoot, ShellLinkTablesAreFilledOrNamedSeams) {
                                       });
     const MiniMapWorldLinks& mm = MiniMapWorld();
     CheckLinks("MiniMapWorldLinks", {
-                                        MEMBER(mm, terrainMapSize, "world (terrain)"),
+                                        MEMBER(mm, terrainMapSize, nullptr),
                                         MEMBER(mm, partyMemberIds, "party window"),
                                         MEMBER(mm, bagHoldsItem, "inventory"),
                                         MEMBER(mm, webBarOpen, "web window"),
@@ -466,7 +466,7 @@ TEST_F(CompositionRoot, ShellLinkTablesAreFilledOrNamedSeams) {
                                     });
     const HudWorldLinks& hud = HudWorld();
     CheckLinks("HudWorldLinks", {
-                                    MEMBER(hud, ownGrade, "character records"),
+                                    MEMBER(hud, ownGrade, nullptr),
                                     MEMBER(hud, sendReady, "HUD actions"),
                                 });
     const InterfaceShellLink& s = InterfaceShell();
@@ -649,6 +649,8 @@ TEST_F(CompositionRoot, GameEntryLinksAreFilledOrNamedSeams) {
                                           SEAM(C, TestPovSet, "world (path finding)"),
                                       });
     }
+}
+
 // Entering the world builds the interface manager with the HUD first and the class-43 mini map
 // the map loader looks for.
 TEST_F(CompositionRoot, TheInterfaceManagerBuildsTheHudAndTheMiniMap) {
@@ -666,8 +668,7 @@ TEST_F(CompositionRoot, TheInterfaceManagerBuildsTheHudAndTheMiniMap) {
     EXPECT_EQ(FindFirstObjectOfClass(43), nullptr);
 }
 
-// A feature window that registers its frame with the key-handler registry marks the frame, so
-// that the frame's controls take keys only while it is the active window.
+// The map loader's links: its world readers are installed; the others wait for their owners.
 TEST_F(CompositionRoot, MapLoadingLinksAreFilledOrNamedSeams) {
     EXPECT_NE(GetMapWorldParts(), nullptr) << "the world's readers of the map load";
     {
@@ -684,8 +685,8 @@ TEST_F(CompositionRoot, MapLoadingLinksAreFilledOrNamedSeams) {
                                      {
                                          SEAM(C, NotifyGuildWindow, "guild window"),
                                          SEAM(C, ResetMacroToggles, "macro window"),
-                                         SEAM(C, ResetMiniMapNumber, "mini map"),
-                                         SEAM(C, SetMiniMap, "interface manager"),
+                                         FILLED(C, ResetMiniMapNumber),
+                                         FILLED(C, SetMiniMap),
                                          SEAM(C, CollectBloodBattleEvents, "blood-battle window"),
                                          SEAM(C, RefreshDungeonClock, "instance dungeon"),
                                      });
@@ -697,6 +698,8 @@ TEST_F(CompositionRoot, MapLoadingLinksAreFilledOrNamedSeams) {
     }
 }
 
+// A feature window that registers its frame with the key-handler registry marks the frame, so
+// that the frame's controls take keys only while it is the active window.
 TEST_F(CompositionRoot, AWindowsKeyRegistrationMarksItsFrame) {
     InterWindow* frame = InterWindow::InterWindowBare(0, 0, 10, 10, nullptr);
     EXPECT_FALSE(frame->IsKeyRegistered());
