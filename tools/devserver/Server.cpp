@@ -335,9 +335,10 @@ void Server::Close(Connection& c, const std::string& why) {
     if (c.closed)
         return;
     Log(c, "closed: " + why);
+    // Closed before leaving the world: nothing more is sent to it, and the others hear it left.
+    c.closed = true;
     if (c.in_world)
         LeaveWorld(c);
-    c.closed = true;
     c.script.clear();
     ::shutdown(c.fd, SHUT_RDWR);
     if (c.id != 0)
@@ -827,6 +828,8 @@ void Server::SendCharacterList(Connection& c) {
             w.U8(0);            // 48 head number
             w.Zeros(2);
             w.U8(ch->kind);  // 51 kind
+            w.Zeros(64 - (payload.size() - start));
+            w.I32(ch->map);  // 64 the map the character enters (the client's "motion id")
             w.Zeros(kCharacterSummarySize - (payload.size() - start));
         }
         w.Zeros(56);  // record shown in the panel
@@ -1044,9 +1047,12 @@ void Server::EnterWorld(Connection& c, int slot) {
 
 void Server::LeaveWorld(Connection& c) {
     Character* ch = CharacterOf(c);
-    if (c.in_world)
-        SendNpcsLeave(c);
+    // Out of the world before anything is sent: a send that fails closes the connection, and
+    // the close leaves the world again.
+    const bool wasInWorld = c.in_world;
     c.in_world = false;
+    if (wasInWorld)
+        SendNpcsLeave(c);
     if (!ch)
         return;
     Bytes payload;

@@ -104,6 +104,15 @@ public:
             ::close(fd_);
         fd_ = -1;
     }
+    // Closes with a reset instead of an orderly end, as a killed client does: the server's next
+    // send to it fails.
+    void Reset() {
+        if (fd_ >= 0) {
+            const linger hard{1, 0};
+            ::setsockopt(fd_, SOL_SOCKET, SO_LINGER, &hard, sizeof hard);
+        }
+        Close();
+    }
 
     void SendRaw(const Bytes& bytes) {
         size_t off = 0;
