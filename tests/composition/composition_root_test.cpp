@@ -458,7 +458,7 @@ TEST_F(CompositionRoot, ShellLinkTablesAreFilledOrNamedSeams) {
                                       });
     const MiniMapWorldLinks& mm = MiniMapWorld();
     CheckLinks("MiniMapWorldLinks", {
-                                        MEMBER(mm, terrainMapSize, "world (terrain)"),
+                                        MEMBER(mm, terrainMapSize, nullptr),
                                         MEMBER(mm, partyMemberIds, "party window"),
                                         MEMBER(mm, bagHoldsItem, "inventory"),
                                         MEMBER(mm, webBarOpen, "web window"),
@@ -466,7 +466,7 @@ TEST_F(CompositionRoot, ShellLinkTablesAreFilledOrNamedSeams) {
                                     });
     const HudWorldLinks& hud = HudWorld();
     CheckLinks("HudWorldLinks", {
-                                    MEMBER(hud, ownGrade, "character records"),
+                                    MEMBER(hud, ownGrade, nullptr),
                                     MEMBER(hud, sendReady, "HUD actions"),
                                 });
     const InterfaceShellLink& s = InterfaceShell();
@@ -685,8 +685,8 @@ TEST_F(CompositionRoot, MapLoadingLinksAreFilledOrNamedSeams) {
                                      {
                                          SEAM(C, NotifyGuildWindow, "guild window"),
                                          SEAM(C, ResetMacroToggles, "macro window"),
-                                         SEAM(C, ResetMiniMapNumber, "mini map"),
-                                         SEAM(C, SetMiniMap, "interface manager"),
+                                         FILLED(C, ResetMiniMapNumber),
+                                         FILLED(C, SetMiniMap),
                                          SEAM(C, CollectBloodBattleEvents, "blood-battle window"),
                                          SEAM(C, RefreshDungeonClock, "instance dungeon"),
                                      });
