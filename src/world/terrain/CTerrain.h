@@ -20,7 +20,7 @@
 
 class CMeshMng;
 class CPathFinding;
-class CTexture;
+struct CTexture;
 class MapFileReader;
 namespace platform::gfx {
 class IDirect3DDevice9;

@@ -134,7 +134,10 @@ intptr_t CTerrain::OnMessage(int kind, intptr_t param, intptr_t extra) {
             }
             return 1;
         }
-        // 1021 (the box pick of the cursor and the NPCs) is answered by the terrain services.
+        case TerrainMsg::kScreenRay:
+            // The box pick of the cursor and the NPCs belongs to the terrain services; without
+            // them nothing is under the mouse.
+            return 0;
         case TerrainMsg::kDayPhase:
             if (!pathGraphOff) {
                 const TimeOfDayState& t = TimeOfDay();
