@@ -13,6 +13,7 @@
 #include "framework/ObjectList.h"
 #include "platform/gfx/Device.h"
 #include "platform/gfx/d3dx/Shader.h"
+#include "world/WorldLight.h"
 #include "world/map/MapFile.h"
 #include "world/mesh/CMeshMng.h"
 #include "world/terrain/CTerrain.h"
@@ -59,7 +60,7 @@ CTerrain::CTerrain(gfx::IDirect3DDevice9* dev) : OBJECT(false), device(dev) {
     static const uint32_t b[4] = {0xFFBFBFC9, 0xFF3F3F59, 0xFF72728C, 0xFFA58C8C};
     for (int i = 0; i < 4; ++i) {
         WorldColourTableA()[i] = a[i];
-        if (i != 0 || TerrainLightingMode() == 0)
+        if (i != 0 || WorldLightMode() == 0)
             WorldColourTableB()[i] = b[i];
     }
     CDirectX* app = DirectX();
