@@ -33,7 +33,6 @@ constexpr int32_t kDeleteDone = 1;
 constexpr int32_t kDeleteBadCode = 99;
 constexpr int32_t kDeleteNoCharacter = 9;
 constexpr uint8_t kNoCharacterSlot = 0xFF;
-constexpr uint32_t kDayTime = 10800;
 constexpr float kWalkSpeed = 50.0f;
 constexpr uint8_t kMoveWalk = 2;
 constexpr uint16_t kMaxCharacterId = 2999;
@@ -84,6 +83,9 @@ Server::Server(ServerOptions options, AccountStore accounts, LogSink log)
     : options_(std::move(options)), accounts_(std::move(accounts)), log_(std::move(log)) {
     if (!options_.clock)
         options_.clock = MonotonicMs;
+    if (options_.seed_characters)
+        SeedCharacters(characters_["TEST"], options_.start_map, options_.start_x,
+                       options_.start_y, options_.start_z);
 }
 
 Server::~Server() {
@@ -735,7 +737,9 @@ void Server::HandleGame(Connection& c, const Bytes& packet) {
             if (!c.in_world)
                 return;
             EmitGame(c, c.id, kLoadingFinished, {});
-            w.U32(kDayTime);  // weather 0 in the top byte
+            w.U16(options_.time_of_day);
+            w.U8(0);
+            w.U8(options_.weather);
             EmitGame(c, c.id, kTimeChange, payload);
             return;
         case kMove:
@@ -747,6 +751,9 @@ void Server::HandleGame(Connection& c, const Bytes& packet) {
             return;
         case kClientReady:
             Log(c, "client ready on the map");
+            return;
+        case kMapLoaded:
+            Log(c, "client loaded its map");
             return;
         case kKeepAlive:
         case kReadyNotice:
@@ -822,10 +829,16 @@ void Server::SendCharacterList(Connection& c) {
             w.U8(ch->kind);  // 51 kind
             w.Zeros(kCharacterSummarySize - (payload.size() - start));
         }
-        w.Zeros(56);       // record shown in the panel
-        w.Zeros(30 * 88);  // equipment
-        w.I32(0);          // pose
-        w.I32(0);          // block word
+        w.Zeros(56);  // record shown in the panel
+        for (size_t k = 0; k < 30; ++k) {
+            const int64_t item = ch ? ch->equipment[k] : 0;
+            w.Zeros(8);
+            w.U64(static_cast<uint64_t>(item));
+            w.U16(item != 0 ? 1 : 0);  // presence
+            w.Zeros(88 - 18);
+        }
+        w.I32(ch ? ch->pose : 0);
+        w.I32(ch ? ch->block_word : 0);
         w.U64(0);
         EmitGame(c, c.id, game::kCharacterEntry, payload);
     }

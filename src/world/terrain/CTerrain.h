@@ -18,6 +18,7 @@
 #include "world/terrain/TerrainNeighbours.h"
 #include "world/terrain/TerrainSectionFormat.h"
 
+struct BoxPickQuery;
 class CMeshMng;
 class CPathFinding;
 struct CTexture;
@@ -307,6 +308,15 @@ public:
 
 public:
     // Terrain services (TerrainServices.cpp)
+    // The attribute word of the cell (x index, z index); 0 outside 0..N2 and 0..N1 (the table
+    // has room for the row and column one past the counts).
+    int32_t GetCellAttribute(const int32_t cell[2]) const;
+    // The map's size in world units (1600 x 1600 on the war maps 401-403 and 501-503).
+    void GetMapSize(int32_t* first, int32_t* second) const;
+    // Message 1021: 1 when the mouse ray of the application's camera hits the query's box.
+    int PickBox(BoxPickQuery query) const;
+    // The octree's answer to the message, 0 without an octree.
+    intptr_t ForwardToOctree(int kind, intptr_t param, intptr_t extra);
 };
 
 // The current terrain: the first object of class 5 that is one.

@@ -18,6 +18,7 @@
 #include "world/mesh/CMesh.h"
 #include "world/mesh/CMeshMng.h"
 #include "world/terrain/CTerrain.h"
+#include "world/terrain/TerrainServices.h"
 #include "world/texture/CTexture.h"
 
 namespace gfx = platform::gfx;
@@ -130,10 +131,9 @@ intptr_t CTerrain::OnMessage(int kind, intptr_t param, intptr_t extra) {
             }
             return 1;
         }
+        // 1021 (the box pick of the cursor and the NPCs) is answered by the terrain services.
         case TerrainMsg::kScreenRay:
-            // The box pick of the cursor and the NPCs belongs to the terrain services; without
-            // them nothing is under the mouse.
-            return 0;
+            return param ? PickBox(*reinterpret_cast<const BoxPickQuery*>(param)) : 0;
         case TerrainMsg::kDayPhase:
             if (!pathGraphOff) {
                 const TimeOfDayState& t = TimeOfDay();
