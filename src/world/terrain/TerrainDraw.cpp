@@ -30,7 +30,6 @@ namespace {
 
 uint32_t g_tableA[4] = {0xFF929B7C, 0xFF1C3968, 0xFF6E96B9, 0xFFBF7F45};
 uint32_t g_tableB[4] = {0xFFBFBFC9, 0xFF3F3F59, 0xFF72728C, 0xFFA58C8C};
-int32_t g_lightingMode = 0;
 WeatherTint g_weather;
 
 gfx::DWORD FloatBits(float f) {
@@ -94,9 +93,6 @@ uint32_t (&WorldColourTableA())[4] {
 }
 uint32_t (&WorldColourTableB())[4] {
     return g_tableB;
-}
-int32_t& TerrainLightingMode() {
-    return g_lightingMode;
 }
 WeatherTint& CurrentWeatherTint() {
     return g_weather;
