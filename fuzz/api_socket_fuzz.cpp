@@ -6,7 +6,6 @@
 #include <vector>
 
 #include "FuzzSupport.h"
-#include "framework/ObjectMessage.h"
 #include "net/CAPISocket.h"
 
 namespace {
@@ -67,6 +66,5 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             m.Accept(data + at, static_cast<int>(std::min(piece, size - at)));
         m.HandleReceived();
     }
-    ClearObjectMessageQueue();
     return 0;
 }

@@ -7,6 +7,7 @@
 // The index is outside input: every slot and chain offset is checked against the body when it
 // is loaded (an entry must lie wholly after the slot table, its path must end inside the body,
 // no entry is reached twice), so look-ups walk only entries that were proven sound.
+#include <cstddef>
 #include <cstdint>
 #include <map>
 #include <memory>
@@ -101,9 +102,11 @@ public:
     const std::string& indexFolder() const { return indexFolder_; }
 
 private:
-    bool LookupLocked(const std::string& prepared, PackMemberInfo& out) const;
+    // memo: use and keep the last name found (callers holding the lock only).
+    bool LookupLocked(std::string_view member, PackMemberInfo& out, bool memo) const;
     bool OpenDataFile(const std::string& dataPath, XFILE& into);
     void SetPathAndKind(std::string_view path, Kind kind);
+    void BuildNumberPaths();
     void Reset();
 
     std::string indexPath_;
@@ -118,11 +121,25 @@ private:
     uint32_t headerSize_ = 0;
 
     std::vector<uint8_t> body_;    // the body, slot table from offset 4
-    std::vector<uint32_t> slots_;  // checked slot offsets (0 empty)
+    // The checked chains, flattened in slot and chain order: slot s owns the entries from
+    // slotBegin_[s] to slotBegin_[s + 1].
+    struct EntryRef {
+        uint32_t offset;  // in the body
+        uint32_t length;  // of the path
+        uint32_t hash;    // folded, see the look-up
+    };
+    std::vector<EntryRef> entries_;
+    mutable std::string lastMember_;
+    mutable size_t lastEntry_ = SIZE_MAX;
+    std::vector<std::string> numberPaths_;  // first generation: data file by number
+    std::vector<uint32_t> slotBegin_;
     XFILE index_;
 
     std::map<std::string, std::unique_ptr<XFILE>> cache_;            // by prepared member path
     std::map<std::string, std::weak_ptr<const platform::fs::MappedFile>> dataFiles_;
+    std::shared_ptr<const std::string> lastDataPath_;
+    SharedMappedFile lastFile_;
+    PackMemberInfo scratch_;
     std::map<std::string, std::vector<std::string>> folders_;
     mutable std::recursive_mutex lock_;
 };
