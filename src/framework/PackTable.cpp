@@ -135,7 +135,7 @@ xPackTable::Kind xPackTable::KindOfPath(std::string_view path) {
 
 void xPackTable::Reset() {
     body_.clear();
-    slotBegin_.clear();
+    slotFirst_.reset();
     entries_.clear();
     lastMember_.clear();
     lastEntry_ = SIZE_MAX;
@@ -245,7 +245,7 @@ bool xPackTable::LoadIndexBytes(std::string_view path, const uint8_t* data, size
     headerSize_ = headerSize;
     const size_t bodyLen = size - bodyOffset;
     const size_t slotEnd = 4 + static_cast<size_t>(slotCount_) * 4;
-    slotBegin_.assign(static_cast<size_t>(slotCount_) + 1, 0);
+    slotFirst_.reset();
     if ((options & kPackLoadBody) == 0) {
         loaded_ = true;
         return true;
@@ -254,6 +254,8 @@ bool xPackTable::LoadIndexBytes(std::string_view path, const uint8_t* data, size
         return false;
     body_.assign(data + bodyOffset, data + size);
     body_.push_back(0);
+    slotFirst_ = std::make_unique<uint32_t[]>(static_cast<size_t>(slotCount_));
+    std::memset(slotFirst_.get(), 0, static_cast<size_t>(slotCount_) * 4);
     const size_t head = kind_ == kSecond ? kPackEntryHeadSecond : kPackEntryHeadFirst;
     // Every byte an entry covers (head, path and its NUL) may belong to one entry only: this
     // refuses loops, chains that share entries and overlapping entries, and bounds the work.
@@ -261,16 +263,14 @@ bool xPackTable::LoadIndexBytes(std::string_view path, const uint8_t* data, size
     uint32_t linked = 0;
     static const uint8_t kZeros[4096] = {};
     for (int s = 0; s < slotCount_; ++s) {
-        slotBegin_[static_cast<size_t>(s)] = static_cast<uint32_t>(entries_.size());
         // Most slots are empty: skip zero runs a page at a time.
         const uint8_t* at = body_.data() + 4 + static_cast<size_t>(s) * 4;
         if (s % 1024 == 0 && s + 1024 <= slotCount_ && std::memcmp(at, kZeros, 4096) == 0) {
-            for (int k = 1; k < 1024; ++k)
-                slotBegin_[static_cast<size_t>(s + k)] = static_cast<uint32_t>(entries_.size());
             s += 1023;
             continue;
         }
         uint32_t off = U32(at);
+        const size_t firstEntry = entries_.size();
         while (off != 0) {
             if (off < slotEnd || off + head >= bodyLen)
                 return false;
@@ -285,12 +285,15 @@ bool xPackTable::LoadIndexBytes(std::string_view path, const uint8_t* data, size
                 used[i] = true;
             const std::string_view name(reinterpret_cast<const char*>(body_.data() + off + head),
                                         end - off - head);
-            entries_.push_back({off, static_cast<uint32_t>(name.size()), FoldedHash(name)});
+            entries_.push_back({off, static_cast<uint32_t>(name.size()), FoldedHash(name), 0});
             ++linked;
             off = U32(body_.data() + off);
         }
+        if (entries_.size() > firstEntry) {
+            slotFirst_[static_cast<size_t>(s)] = static_cast<uint32_t>(firstEntry + 1);
+            entries_.back().chainEnd = 1;
+        }
     }
-    slotBegin_[static_cast<size_t>(slotCount_)] = static_cast<uint32_t>(entries_.size());
     BuildNumberPaths();
     linked_ = linked;
     loaded_ = true;
@@ -317,9 +320,10 @@ bool xPackTable::LookupLocked(std::string_view member, PackMemberInfo& out, bool
         const uint32_t h = hashBits_ == 19 ? PrepareAndHash<19>(member, prepared.data(), want)
                                            : PrepareAndHash<16>(member, prepared.data(), want);
         // The chain as the load flattened it, each entry with its length and folded hash.
-        const uint32_t last = slotBegin_[static_cast<size_t>(h) + 1];
-        for (uint32_t n = slotBegin_[static_cast<size_t>(h)]; n < last; ++n) {
+        const uint32_t first = slotFirst_ ? slotFirst_[h] : 0;
+        for (uint32_t n = first == 0 ? 0 : first - 1, more = first != 0; more; ++n) {
             const EntryRef& r = entries_[n];
+            more = r.chainEnd == 0;
             if (r.hash != want || r.length != prepared.size())
                 continue;
             const char* stored = reinterpret_cast<const char*>(body_.data() + r.offset + head);

@@ -121,18 +121,19 @@ private:
     uint32_t headerSize_ = 0;
 
     std::vector<uint8_t> body_;    // the body, slot table from offset 4
-    // The checked chains, flattened in slot and chain order: slot s owns the entries from
-    // slotBegin_[s] to slotBegin_[s + 1].
+    // The checked chains, flattened in slot and chain order: slot s's chain starts at entry
+    // slotFirst_[s] - 1 (0: empty) and runs to the entry marked chainEnd.
     struct EntryRef {
-        uint32_t offset;  // in the body
-        uint32_t length;  // of the path
-        uint32_t hash;    // folded, see the look-up
+        uint32_t offset;    // in the body
+        uint32_t length;    // of the path
+        uint32_t hash;      // folded, see the look-up
+        uint32_t chainEnd;  // 1 on a chain's last entry
     };
     std::vector<EntryRef> entries_;
     mutable std::string lastMember_;
     mutable size_t lastEntry_ = SIZE_MAX;
     std::vector<std::string> numberPaths_;  // first generation: data file by number
-    std::vector<uint32_t> slotBegin_;
+    std::unique_ptr<uint32_t[]> slotFirst_;
     XFILE index_;
 
     std::map<std::string, std::unique_ptr<XFILE>> cache_;            // by prepared member path
