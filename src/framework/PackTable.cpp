@@ -114,6 +114,20 @@ std::string PackFolderOf(std::string_view path) {
     return {};
 }
 
+std::string CopyWithoutBlanks(std::string_view text) {
+    std::string out;
+    for (char c : text)
+        if (c != ' ')
+            out += c;
+    return out;
+}
+
+int32_t FailureCodeFromWin32(int32_t error) {
+    if (error <= 0)
+        return error;
+    return static_cast<int32_t>(0x80070000u | (static_cast<uint32_t>(error) & 0xFFFFu));
+}
+
 void SetPackFallbackFolder(std::string folder) { FallbackFolder() = std::move(folder); }
 const std::string& PackFallbackFolder() { return FallbackFolder(); }
 

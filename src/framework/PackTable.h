@@ -43,6 +43,12 @@ std::string PackFolderOf(std::string_view path);
 void SetPackFallbackFolder(std::string folder);
 const std::string& PackFallbackFolder();
 
+// Two helpers kept beside the table (nothing calls them): the text without its blanks, and a
+// positive Win32 error number as its failure code (0x80070000 | low 16 bits; 0 and negative
+// values unchanged).
+std::string CopyWithoutBlanks(std::string_view text);
+int32_t FailureCodeFromWin32(int32_t error);
+
 struct PackMemberInfo {
     std::string dataPath;  // the data file, relative to where the index lies as given
     uint32_t offset = 0;
