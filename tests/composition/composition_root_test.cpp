@@ -38,8 +38,10 @@
 #include "app/Startup.h"
 #include "fakes/LogCapture.h"  // a scratch working directory for the log, no test double
 #include "framework/DataHooks.h"
+#include "framework/CResourceMgr.h"
 #include "framework/DrawLayers.h"
 #include "framework/GameGlobals.h"
+#include "framework/TQPackManager.h"
 #include "net/CLSock.h"
 #include "net/MapNumberLink.h"
 #include "net/NetHooks.h"
@@ -463,6 +465,8 @@ TEST_F(CompositionRoot, ShellLinkTablesAreFilledOrNamedSeams) {
                    {"EventMeshAdvance", GetEventMeshAdvance() != nullptr, "world (map events)"},
                    {"LoadingServerKindSource", GetLoadingServerKindSource() != nullptr, nullptr},
                    {"FeatureWorld", FeatureWorldInstalled(), nullptr},
+                   {"PackManagerInstallRoot", TQPackManager::Get().HasInstallRootSource(), nullptr},
+                   {"NpcModelBuilder", NpcModelBuilderInstalled(), "NPCs"},
                });
 }
 
