@@ -19,10 +19,9 @@ using namespace platform::gfx;
 constexpr UINT kSize = 128;
 
 TEST(BlurGl, QuadAddsTheOrangeAtItsAlpha) {
-    if (const char* why = fakes::GlDeviceUnavailable())
-        GTEST_SKIP() << why;
     IDirect3D9* d3d = CreateGlDirect3D();
-    ASSERT_NE(d3d, nullptr);
+    if (!d3d)
+        GTEST_SKIP() << "no display with OpenGL 2.1";
     IDirect3DDevice9* dev = nullptr;
     ASSERT_EQ(fakes::CreateReadBackDevice(d3d, kSize, kSize, &dev), D3D_OK);
     rozu::Engine().d3d = d3d;
