@@ -42,11 +42,13 @@
 #include "character/Camera.h"
 #include "fakes/LogCapture.h"  // a scratch working directory for the log, no test double
 #include "framework/DataHooks.h"
+#include "framework/CResourceMgr.h"
 #include "framework/DrawLayers.h"
 #include "framework/GameGlobals.h"
 #include "framework/ObjectList.h"
 #include "framework/TcComNpcState.h"
 #include "model/AniContainer.h"
+#include "framework/TQPackManager.h"
 #include "net/CLSock.h"
 #include "net/CharParserLinks.h"
 #include "net/GameEntryLinks.h"
@@ -497,6 +499,8 @@ TEST_F(CompositionRoot, ShellLinkTablesAreFilledOrNamedSeams) {
                    {"FeatureWorld", FeatureWorldInstalled(), nullptr},
                    {"TerrainLinks", InstalledTerrainLinks() != nullptr,
                     "HUD, buff strip, PK notice, blood battle, chat toggle, local character"},
+                   {"PackManagerInstallRoot", TQPackManager::Get().HasInstallRootSource(), nullptr},
+                   {"NpcModelBuilder", NpcModelBuilderInstalled(), "NPCs"},
                });
 }
 
