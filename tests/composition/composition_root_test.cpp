@@ -53,6 +53,7 @@
 #include "ui/UiServices.h"
 #include "windows/interface/IFManager.h"
 #include "windows/pregame/InterLOGIN.h"
+#include "world/mesh/CMeshMng.h"
 
 namespace {
 
@@ -461,6 +462,8 @@ TEST_F(CompositionRoot, ShellLinkTablesAreFilledOrNamedSeams) {
                    {"MapEventProvider", GetMapEventProvider() != nullptr, "world (map events)"},
                    {"ModelQueueLink", GetModelQueueLink() != nullptr, nullptr},
                    {"EventMeshAdvance", GetEventMeshAdvance() != nullptr, "world (map events)"},
+                   {"TerrainOverlayModeSource", GetTerrainOverlayModeSource() != nullptr,
+                    "world (terrain)"},
                    {"LoadingServerKindSource", GetLoadingServerKindSource() != nullptr, nullptr},
                    {"FeatureWorld", FeatureWorldInstalled(), nullptr},
                });
