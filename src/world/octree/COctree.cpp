@@ -587,16 +587,77 @@ void COctree::CollectAll() {
     }
 }
 
+namespace {
+
+bool BoxesDisjoint(const CMesh& m, const D3DXVECTOR3& mn, const D3DXVECTOR3& mx) {
+    return m.boundsMax.x < mn.x || mx.x < m.boundsMin.x || m.boundsMax.y < mn.y ||
+           mx.y < m.boundsMin.y || m.boundsMax.z < mn.z || mx.z < m.boundsMin.z;
+}
+
+}  // namespace
+
+void COctree::DrawCellMeshesInBoxForDecal(const D3DXVECTOR3& boxMin, const D3DXVECTOR3& boxMax,
+                                          SpaceCell* cell, rozu::cTexture* texture) {
+    if (!cell)
+        return;
+    for (CMesh* m : cell->meshes)
+        if (Usable(m) && !BoxesDisjoint(*m, boxMin, boxMax))
+            m->DrawProjectedDecal(texture);
+}
+
+bool COctree::ClipSegmentToSpace(D3DXVECTOR3& end, const D3DXVECTOR3& start) {
+    if (!space_)
+        return false;
+    float best = 10000.0f;
+    bool found = false;
+    D3DXVECTOR3 hit(0, 0, 0), normal(0, 0, 0);
+    auto crosses = [](const MeshTriangle& t, const D3DXVECTOR3& a, const D3DXVECTOR3& b,
+                      float& fromA) {
+        const D3DXVECTOR3 ab = b - a, ba = a - b;
+        float d1 = 0, d2 = 0;
+        if (!gfx::D3DXIntersectTri(&t.corner[0], &t.corner[1], &t.corner[2], &b, &ba, nullptr,
+                                   nullptr, &d1) ||
+            !gfx::D3DXIntersectTri(&t.corner[0], &t.corner[1], &t.corner[2], &a, &ab, nullptr,
+                                   nullptr, &d2))
+            return false;
+        fromA = d2 * gfx::D3DXVec3Length(&ab);
+        return true;
+    };
+    for (int c = 0; c < space_->CellCount(); ++c) {
+        SpaceCell* cell = space_->CellAt(c);
+        if (!cell || !SegmentTouchesBox(start, end, cell->minimum, cell->maximum))
+            continue;
+        for (CMesh* m : cell->meshes) {
+            if (!Usable(m) || !SegmentTouchesBox(start, end, m->boundsMin, m->boundsMax))
+                continue;
+            for (const MeshTriangle& t : m->collisionTriangles) {
+                float distance = 0;
+                const D3DXVECTOR3 moved = end - t.normal * 2.0f;
+                if (!crosses(t, start, end, distance) && !crosses(t, start, moved, distance))
+                    continue;
+                if (distance < best) {
+                    best = distance;
+                    D3DXVECTOR3 dir = end - start;
+                    gfx::D3DXVec3Normalize(&dir, &dir);
+                    hit = start + dir * distance;
+                    normal = t.normal;
+                    found = true;
+                }
+            }
+        }
+    }
+    if (found)
+        end = hit + normal * 2.0f;
+    return found;
+}
+
 int COctree::DrawCellMeshesInBox(const D3DXVECTOR3& boxMin, const D3DXVECTOR3& boxMax,
                                  SpaceCell* cell) {
     if (!cell)
         return 0;
     int drawn = 0;
     for (CMesh* m : cell->meshes) {
-        if (!Usable(m))
-            continue;
-        if (m->boundsMax.x < boxMin.x || boxMax.x < m->boundsMin.x || m->boundsMax.y < boxMin.y ||
-            boxMax.y < m->boundsMin.y || m->boundsMax.z < boxMin.z || boxMax.z < m->boundsMin.z)
+        if (!Usable(m) || BoxesDisjoint(*m, boxMin, boxMax))
             continue;
         m->DrawShadowReceiver(nullptr);
         ++drawn;

@@ -16,6 +16,9 @@
 
 class CMesh;
 class CMeshMng;
+namespace rozu {
+class cTexture;
+}
 class CSpace;
 class MapFileReader;
 class PathTerrain;
@@ -113,6 +116,12 @@ public:
     static OctreeNode* FindNode(OctreeNode* node, int32_t id);
     int DrawCellMeshesInBox(const platform::gfx::D3DXVECTOR3& boxMin,
                             const platform::gfx::D3DXVECTOR3& boxMax, SpaceCell* cell);
+    void DrawCellMeshesInBoxForDecal(const platform::gfx::D3DXVECTOR3& boxMin,
+                                     const platform::gfx::D3DXVECTOR3& boxMax, SpaceCell* cell,
+                                     rozu::cTexture* texture);
+    // Flat form: pulls `end` back to the first collision triangle the segment start..end
+    // crosses (2 units off it along its normal); false when none is crossed.
+    bool ClipSegmentToSpace(platform::gfx::D3DXVECTOR3& end, const platform::gfx::D3DXVECTOR3& start);
     int BothFaceAwayFromView(const float first[3], const float second[3]) const;
 
     // The candidates over the four draw lists, and the lists' sorts (steps 8 and 9).
