@@ -15,6 +15,8 @@ namespace datatool {
 
 using OctreeBytes = std::vector<uint8_t>;
 
+struct OctreeChildDesc;
+
 struct OctreeNodeDesc {
     std::array<float, 3> centre = {0, 0, 0};
     std::array<float, 3> maximum = {0, 0, 0};
@@ -25,8 +27,15 @@ struct OctreeNodeDesc {
     int32_t valueA = 0;
     std::vector<int32_t> meshIds;                    // leaves only
     std::vector<std::pair<int32_t, int32_t>> cells;  // (column, row); leaves only
-    std::vector<std::pair<int32_t, OctreeNodeDesc>> children;  // (slot, node)
+    std::vector<OctreeChildDesc> children;
     std::optional<int32_t> meshCountField, cellCountField, childCountField;
+};
+
+// A child entry: its slot (first) and its node (second).
+struct OctreeChildDesc {
+    OctreeChildDesc(int32_t slot, OctreeNodeDesc node) : first(slot), second(std::move(node)) {}
+    int32_t first;
+    OctreeNodeDesc second;
 };
 
 // The tree form: header value, then the root record.
