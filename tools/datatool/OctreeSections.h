@@ -9,6 +9,7 @@
 #include <utility>
 #include <vector>
 
+#include "WorldSections.h"
 #include "world/space/CSpace.h"
 
 namespace datatool {
@@ -72,5 +73,14 @@ struct OctreeMeshBox {
 // in depth-first order.
 OctreeNodeDesc GridOctree(int columns, int rows, float cellSize, int levels,
                           const std::vector<OctreeMeshBox>& meshes, float minY, float maxY);
+
+// The boxes of mesh records (their bounds) for GridOctree.
+std::vector<OctreeMeshBox> OctreeMeshBoxes(const std::vector<MeshDesc>& meshes);
+
+// The tree-form section of a map of columns x rows terrain cells (40 units each) holding the
+// given meshes: a grid tree split down to leaves of at most 4 x 4 cells, heights spanning the
+// meshes and the ground. Appends to out; for the map-file assembler.
+void WriteGridOctreeSection(OctreeBytes& out, int columns, int rows,
+                            const std::vector<MeshDesc>& meshes);
 
 }  // namespace datatool
