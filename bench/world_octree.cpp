@@ -6,7 +6,7 @@
 // message 1027. Prints the floor-over-walk ratio (target at least 20).
 #include <benchmark/benchmark.h>
 
-#include <chrono>
+#include <ctime>
 #include <cmath>
 #include <memory>
 #include <random>
@@ -210,7 +210,15 @@ Map& TheMap() {
     return *map;
 }
 
-using Clock = std::chrono::steady_clock;
+// The thread's CPU time: on a machine shared with other work, time spent waiting for a core
+// would swamp walks of a few microseconds.
+struct Clock {
+    static double now() {
+        timespec t{};
+        clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+        return double(t.tv_sec) + double(t.tv_nsec) * 1e-9;
+    }
+};
 
 void BM_TreeWalk(benchmark::State& state) {
     Map& m = TheMap();
@@ -222,7 +230,7 @@ void BM_TreeWalk(benchmark::State& state) {
             m.octree->BuildFrustum(v.matrix, v.eye);
             for (auto& child : m.octree->Root()->children)
                 m.octree->CullNode(child.get(), true);
-            seconds += std::chrono::duration<double>(Clock::now() - start).count();
+            seconds += (Clock::now() - start);
             benchmark::DoNotOptimize(m.meshes->CandidateCount());
             m.ResetCandidates();
         }
@@ -244,7 +252,7 @@ void BM_FloorEveryMeshBox(benchmark::State& state) {
                     m.meshes->AddCandidate(mesh))
                     mesh->collected = 1;
             }
-            seconds += std::chrono::duration<double>(Clock::now() - start).count();
+            seconds += (Clock::now() - start);
             benchmark::DoNotOptimize(m.meshes->CandidateCount());
             m.ResetCandidates();
         }
@@ -267,7 +275,7 @@ void BM_SharedSteps(benchmark::State& state) {
             m.octree->SortLists(v.matrix);
             m.meshes->ClearDrawLists();
             m.terrain.OnMessage(OctreeMessage::kClearCellFlags, 0, 0);
-            seconds += std::chrono::duration<double>(Clock::now() - start).count();
+            seconds += (Clock::now() - start);
             m.ResetCandidates();
         }
         state.SetIterationTime(seconds);

@@ -218,6 +218,14 @@ bool COctree::ReadNode(OctreeNode& node, MapFileReader& file, int depth) {
             node.meshes.push_back(mesh);
             node.boxes.push_back(mesh ? std::array<D3DXVECTOR3, 2>{mesh->boundsMin, mesh->boundsMax}
                                       : std::array<D3DXVECTOR3, 2>{});
+            const D3DXVECTOR3 &bmin = node.boxes.back()[0], &bmax = node.boxes.back()[1];
+            node.still.push_back(Usable(mesh) ? 1 : 0);
+            node.contained.push_back(
+                mesh && bmin.x >= node.minimum.x && bmin.y >= node.minimum.y &&
+                        bmin.z >= node.minimum.z && bmax.x <= node.maximum.x &&
+                        bmax.y <= node.maximum.y && bmax.z <= node.maximum.z
+                    ? 1
+                    : 0);
         }
         int32_t c = 0;
         if (!file.Get(c) || !file.Holds(c, octreeformat::kCellEntryBytes))
@@ -328,16 +336,28 @@ void COctree::BuildFrustum(const D3DXMATRIX& v, const D3DXVECTOR3& eye) {
 }
 
 int COctree::TestBox(const D3DXVECTOR3& mn, const D3DXVECTOR3& mx) const {
+    unsigned straddled = 0;
+    return TestBoxPlanes(mn, mx, 0x1F, straddled);
+}
+
+int COctree::TestBoxPlanes(const D3DXVECTOR3& mn, const D3DXVECTOR3& mx, unsigned planes,
+                           unsigned& straddled) const {
+    straddled = 0;
     bool allInside = true;
-    for (const FrustumPlane& p : planes_) {
+    for (int i = 0; i < 5; ++i) {
+        if (!(planes & (1u << i)))
+            continue;
+        const FrustumPlane& p = planes_[i];
         const D3DXVECTOR3 nearCorner(p.nearIsMin[0] ? mn.x : mx.x, p.nearIsMin[1] ? mn.y : mx.y,
                                      p.nearIsMin[2] ? mn.z : mx.z);
         const D3DXVECTOR3 farCorner(p.nearIsMin[0] ? mx.x : mn.x, p.nearIsMin[1] ? mx.y : mn.y,
                                     p.nearIsMin[2] ? mx.z : mn.z);
         if (TruncatedPositive(Dist(p, nearCorner)))
             return BoxClass::kOutside;
-        if (TruncatedPositive(Dist(p, farCorner)))
+        if (TruncatedPositive(Dist(p, farCorner))) {
             allInside = false;
+            straddled |= 1u << i;
+        }
     }
     if (allInside)
         return BoxClass::kInside;
@@ -437,12 +457,21 @@ void COctree::CullNode(OctreeNode* node, bool test) {
     }
     if (node->leaf) {
         const size_t n = node->meshes.size();
+        // The planes the leaf straddles; all five when the leaf itself lies outside one (a walk
+        // that did not test it: eye inside, or an enclosing node inside).
+        unsigned leafPlanes = 0x1F;
+        if (n > 0 && TestBoxPlanes(node->minimum, node->maximum, 0x1F, leafPlanes) ==
+                         BoxClass::kOutside)
+            leafPlanes = 0x1F;
         for (size_t i = 0; i < n; ++i) {
             // The box test first: a culled mesh is never touched (the result is the same).
-            if (TestBox(node->boxes[i][0], node->boxes[i][1]) == BoxClass::kOutside)
+            unsigned straddled = 0;
+            const unsigned planes = node->contained[i] ? leafPlanes : 0x1Fu;
+            if (TestBoxPlanes(node->boxes[i][0], node->boxes[i][1], planes, straddled) ==
+                BoxClass::kOutside)
                 continue;
             CMesh* m = node->meshes[i];
-            if (!Usable(m) || m->collected)
+            if (!node->still[i] || m->collected)
                 continue;
             if ((m->flags & kFlagsNeverSeeThrough) != kFlagsNeverSeeThrough && !m->occluding)
                 OcclusionTest(*m);

@@ -50,6 +50,12 @@ struct OctreeNode {
     // The boxes of the leaf's meshes side by side, so that the walk tests them without
     // touching the meshes it culls (entry i belongs to meshes[i]).
     std::vector<std::array<platform::gfx::D3DXVECTOR3, 2>> boxes;
+    // 1 where that box lies within the leaf's own box: a plane the whole leaf is inside of
+    // cannot put such a mesh outside, so the walk tests it only against the planes the leaf
+    // straddles (the result is the one of the full test).
+    std::vector<uint8_t> contained;
+    // 1 where the mesh exists and is not animated (fixed once the map is read).
+    std::vector<uint8_t> still;
     std::vector<TerrainCell*> cells;          // leaves; not owned
     bool hasChildren = false;
     std::array<std::unique_ptr<OctreeNode>, 4> children;
@@ -105,6 +111,11 @@ public:
 
     int TestBox(const platform::gfx::D3DXVECTOR3& minimum,
                 const platform::gfx::D3DXVECTOR3& maximum) const;
+    // TestBox with only the planes of `planes` (bit i: plane i) tested, the others taken as
+    // inside; `straddled` gets the tested planes the box straddles.
+    int TestBoxPlanes(const platform::gfx::D3DXVECTOR3& minimum,
+                      const platform::gfx::D3DXVECTOR3& maximum, unsigned planes,
+                      unsigned& straddled) const;
     void CullNode(OctreeNode* node, bool test);
     void CullSpaceCell(SpaceCell* cell);
     int IsBoxVisible(const BoxVisibilityQuery& query) const;
