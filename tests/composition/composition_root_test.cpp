@@ -69,6 +69,7 @@
 #include "windows/pregame/InterLOGIN.h"
 #include "world/map/CMapMng.h"
 #include "world/terrain/TerrainLinks.h"
+#include "world/mesh/CMeshMng.h"
 
 namespace {
 
@@ -495,6 +496,8 @@ TEST_F(CompositionRoot, ShellLinkTablesAreFilledOrNamedSeams) {
                    {"MapEventProvider", GetMapEventProvider() != nullptr, "world (map events)"},
                    {"ModelQueueLink", GetModelQueueLink() != nullptr, nullptr},
                    {"EventMeshAdvance", GetEventMeshAdvance() != nullptr, "world (map events)"},
+                   {"TerrainOverlayModeSource", GetTerrainOverlayModeSource() != nullptr,
+                    "world (terrain)"},
                    {"LoadingServerKindSource", GetLoadingServerKindSource() != nullptr, nullptr},
                    {"FeatureWorld", FeatureWorldInstalled(), nullptr},
                    {"TerrainLinks", InstalledTerrainLinks() != nullptr,
