@@ -9,6 +9,7 @@
 #include <functional>
 
 #include "MapFiles.h"
+#include "OctreeSections.h"
 #include "PathGraphFile.h"
 #include "TerrainSections.h"
 #include "WorldSections.h"
@@ -96,6 +97,29 @@ std::array<float, 16> Translation(float x, float y, float z) {
     return {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, x, y, z, 1};
 }
 
+// The grid tree is laid from the origin with rows along +z; the terrain's grid is centred on
+// the origin with rows growing as z falls. Moves every box there and lists each leaf's meshes
+// again by the moved box.
+void PlaceOnTerrain(OctreeNodeDesc& n, const std::vector<OctreeMeshBox>& meshes) {
+    const float half = kDemoCells * 40.0f / 2;
+    const float minZ = n.minimum[2], maxZ = n.maximum[2];
+    n.minimum[0] -= half;
+    n.maximum[0] -= half;
+    n.minimum[2] = half - maxZ;
+    n.maximum[2] = half - minZ;
+    for (int i = 0; i < 3; ++i)
+        n.centre[i] = (n.minimum[i] + n.maximum[i]) * 0.5f;
+    if (n.leaf) {
+        n.meshIds.clear();
+        for (const OctreeMeshBox& m : meshes)
+            if (m.maximum[0] >= n.minimum[0] && m.minimum[0] <= n.maximum[0] &&
+                m.maximum[2] >= n.minimum[2] && m.minimum[2] <= n.maximum[2])
+                n.meshIds.push_back(m.id);
+    }
+    for (auto& child : n.children)
+        PlaceOnTerrain(child.second, meshes);
+}
+
 std::vector<uint8_t> DemoContainer() {
     MapContainerDesc map;
     map.version = kDemoVersion;
@@ -147,7 +171,12 @@ std::vector<uint8_t> DemoContainer() {
 
     WriteDemoTerrainSection(map.terrain);
     WriteDemoWaterSection(map.water);
-    // The octree section follows once its writer exists; the load reads on without it.
+    std::vector<OctreeMeshBox> boxes;
+    for (const MeshDesc& m : meshes.meshes)
+        boxes.push_back({m.meshId, m.boundsMin, m.boundsMax});
+    OctreeNodeDesc tree = GridOctree(kDemoCells, kDemoCells, 40.0f, 2, boxes, -40, 60);
+    PlaceOnTerrain(tree, boxes);
+    WriteOctreeSection(map.octree, tree);
     return MapContainer(map);
 }
 

@@ -16,6 +16,7 @@
 #include "world/map/WorldState.h"
 #include "world/mesh/CMeshMng.h"
 #include "world/mesh/CRenderUnit.h"
+#include "world/octree/COctree.h"
 #include "world/path/CPathFinding.h"
 #include "world/terrain/CTerrain.h"
 #include "world/texture/CTextureMng.h"
@@ -62,8 +63,8 @@ public:
     }
 
     void ReadOctree(MapFileReader& file) override {
-        // seam: world (octree): the map loads without culling data until its reader lands.
-        (void)file;
+        octree_ = new COctree();
+        octree_->Load(file, 0);
     }
 
     OBJECT* CreateSky(gfx::IDirect3DDevice9*) override {
@@ -79,12 +80,12 @@ public:
         // The current terrain is the first object of class 5: the load destroyed the old one.
         (void)mapManager;
         terrain_->SetMeshManager(meshes_);
+        terrain_->octree = octree_;
+        octree_->SetMeshManager(meshes_);
     }
 
     void MarkAllVisible() override {
-        // Without an octree the backdrop's cells are all visible.
-        for (TerrainCell& c : terrain_->cells)
-            c.visible = 1;
+        octree_->CollectAll();
     }
 
     void SetMiniMap(OBJECT* miniMap) override { terrain_->miniMap = miniMap; }
@@ -111,8 +112,9 @@ public:
         // seam: world (map events): the terrain keeps no event manager.
     }
 
-    void SetProjection(float, float, float, float) override {
-        // seam: world (octree): the culling projection goes to the octree once it exists.
+    void SetProjection(float fov, float aspect, float nearPlane, float farPlane) override {
+        if (COctree* octree = FindOctree())
+            octree->SetProjection(fov, aspect, nearPlane, farPlane);
     }
 
     void ClearWeather() override {
@@ -124,6 +126,7 @@ public:
 
 private:
     CMeshMng* meshes_ = nullptr;
+    COctree* octree_ = nullptr;
     CTerrain* terrain_ = nullptr;
 };
 
