@@ -93,6 +93,16 @@ void AddBox(RenderUnitDesc& unit, float hx, float hy, float hz) {
     }
 }
 
+constexpr float kHouse[3] = {-120, 15, 100};
+
+// The terrain's cell of a world x and row of a world z on the 16 x 16 grid.
+int CellIndex(float x) {
+    return x > 0 ? int(kDemoCells / 2 + x / 40) : kDemoCells / 2 - int(x / -40) - 1;
+}
+int RowIndex(float z) {
+    return z < 0 ? int(kDemoCells / 2 - z / 40) : kDemoCells / 2 - int(z / 40) - 1;
+}
+
 std::array<float, 16> Translation(float x, float y, float z) {
     return {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, x, y, z, 1};
 }
@@ -125,10 +135,17 @@ std::vector<uint8_t> DemoContainer() {
     map.version = kDemoVersion;
     map.textures = TextureSection({{0, 0, "stone.bmp", {}}, {1, 1, "wood.bmp", {}}});
 
+    // A static unit's vertices are in world space (its mesh's matrix places only its box and
+    // collision); the animated unit is placed by its mesh's matrix.
     RenderUnitDesc house;
     house.id = 1;
     house.textureId = 0;
     AddBox(house, 20, 15, 20);
+    for (auto& v : house.vertices) {
+        v.position[0] += kHouse[0];
+        v.position[1] += kHouse[1];
+        v.position[2] += kHouse[2];
+    }
     RenderUnitDesc mill = house;
     mill.id = 2;
     mill.textureId = 1;
@@ -146,7 +163,6 @@ std::vector<uint8_t> DemoContainer() {
     MeshDesc a;
     a.meshId = 1;
     a.unitId = 1;
-    a.world = Translation(-120, 15, 100);
     a.boundsMin = {-140, 0, 80};
     a.boundsMax = {-100, 30, 120};
     FillMeshColours(a, house.vertices.size(), 0xFFE0D0C0, 0x00101010);
@@ -169,7 +185,18 @@ std::vector<uint8_t> DemoContainer() {
     meshes.meshes = {a, b, glow};
     map.meshes = MeshSection(meshes, kDemoVersion);
 
-    WriteDemoTerrainSection(map.terrain);
+    // The meshes each cell lists (the terrain refreshes their colours around the player).
+    std::vector<DemoCellMesh> onCells;
+    for (const MeshDesc& m : meshes.meshes) {
+        if (m.kind != mapformat::kMeshOrdinary)
+            continue;
+        const int c0 = CellIndex(m.boundsMin[0]), c1 = CellIndex(m.boundsMax[0]);
+        const int r0 = RowIndex(m.boundsMax[2]), r1 = RowIndex(m.boundsMin[2]);
+        for (int r = r0; r <= r1; ++r)
+            for (int c = c0; c <= c1; ++c)
+                onCells.push_back({c, r, m.meshId});
+    }
+    WriteDemoTerrainSection(map.terrain, onCells);
     WriteDemoWaterSection(map.water);
     std::vector<OctreeMeshBox> boxes;
     for (const MeshDesc& m : meshes.meshes)
