@@ -55,6 +55,7 @@
 #include "windows/interface/IFManager.h"
 #include "world/map/CMapMng.h"
 #include "windows/pregame/InterLOGIN.h"
+#include "world/terrain/TerrainLinks.h"
 
 namespace {
 
@@ -467,6 +468,8 @@ TEST_F(CompositionRoot, ShellLinkTablesAreFilledOrNamedSeams) {
                    {"EventMeshAdvance", GetEventMeshAdvance() != nullptr, "world (map events)"},
                    {"LoadingServerKindSource", GetLoadingServerKindSource() != nullptr, nullptr},
                    {"FeatureWorld", FeatureWorldInstalled(), nullptr},
+                   {"TerrainLinks", InstalledTerrainLinks() != nullptr,
+                    "HUD, buff strip, PK notice, blood battle, chat toggle, local character"},
                });
 }
 

@@ -83,6 +83,13 @@ std::string WaterFrameName(int frame) {
 
 }  // namespace
 
+bool WriteTerrainPicture(const std::string& folder, const std::string& rel, int w, int h, bool tga,
+                         uint32_t (*argb)(int, int, const void*), const void* context,
+                         std::string* error) {
+    return WritePicture(folder, rel, w, h, tga ? img::FileFormat::Tga : img::FileFormat::Bmp,
+                        [&](int x, int y) { return argb(x, y, context); }, error);
+}
+
 void WriteDemoTerrainSection(SectionBytes& out, const std::vector<DemoCellMesh>& meshes) {
     TerrainSectionDesc t;
     t.rows = t.columns = kDemoCells;

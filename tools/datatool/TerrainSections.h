@@ -80,6 +80,12 @@ SectionBytes WaterSection(const WaterSectionDesc& water);
 std::vector<terrainformat::WaterVertex> WaterQuad(float x0, float z0, float x1, float z1, float y,
                                                   uint32_t diffuse);
 
+// Writes a picture of w x h pixels (ARGB of each pixel from the function) below the folder: a
+// TGA (which keeps the alpha of masks) or a BMP.
+bool WriteTerrainPicture(const std::string& folder, const std::string& rel, int w, int h, bool tga,
+                         uint32_t (*argb)(int x, int y, const void* context), const void* context,
+                         std::string* error);
+
 // The demo map 101: a hilly 16 x 16-cell terrain with two layers (grass, and rock on the upper
 // half through its mask), a shadow, and a bridge of two surfaces over the valley; its water is
 // one pond with the 32 frames of datas/ZURData/water/.

@@ -21,7 +21,7 @@
 struct BoxPickQuery;
 class CMeshMng;
 class CPathFinding;
-class CTexture;
+struct CTexture;
 class MapFileReader;
 namespace platform::gfx {
 class IDirect3DDevice9;
@@ -159,6 +159,10 @@ public:
     bool PositionToCell(const platform::gfx::D3DXVECTOR3& p, TerrainCellPos& cell) const;
     // The ground height of a point of the cell (first triangle below the diagonal).
     float GroundHeight(const TerrainCell& cell, float x, float z) const;
+    // Packs every cell's two ground planes and diagonal into one small table, so that a height
+    // query touches 40 bytes instead of the whole cell record; the section reader calls it, and
+    // whoever edits the ground triangles or planes afterwards must call it again.
+    void RebuildGroundCache();
     // The height of the surface under a ray cast from 11000 units above the point, when the
     // surface faces up and is at most 68 degrees steep.
     bool HitSurfaceFromAbove(const TerrainSurface& s, const platform::gfx::D3DXVECTOR3& p,
@@ -291,6 +295,13 @@ private:
     CMeshMng* meshManager_ = nullptr;
     std::vector<TerrainCell*> visibleCells_;
     std::vector<DetachedSurface> detachedDoors_;
+    struct GroundCell {
+        float diagonal;   // first triangle's p0.x + p0.z
+        float plane[2][4];  // a, b, c, d of each triangle
+        int32_t hasSurfaces;
+    };
+    std::vector<GroundCell> groundCache_;  // index row * 129 + column, or empty
+    float CachedGround(int column, int row, float x, float z, bool& hasSurfaces) const;
 
 public:
     int lastCameraCells_ = 0;  // how many cells the last pull tested (tests read it)

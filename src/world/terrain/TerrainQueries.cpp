@@ -115,6 +115,37 @@ float CTerrain::GroundHeight(const TerrainCell& cell, float x, float z) const {
     return PlaneHeightAt(cell.planes[(x + z) - s < 0.0f ? 0 : 1], x, z);
 }
 
+void CTerrain::RebuildGroundCache() {
+    // Cells past the counts keep their zero planes: ground 0, as their records give.
+    groundCache_.assign(cells.size(), GroundCell{});
+    for (size_t i = 0; i < cells.size(); ++i) {
+        if (int(i / kTerrainRowStride) > rows_ || int(i % kTerrainRowStride) > columns_)
+            continue;
+        const TerrainCell& c = cells[i];
+        GroundCell& g = groundCache_[i];
+        g.diagonal = c.triangles[0][0].x + c.triangles[0][0].z;
+        for (int t = 0; t < 2; ++t) {
+            g.plane[t][0] = c.planes[t].normal.x;
+            g.plane[t][1] = c.planes[t].normal.y;
+            g.plane[t][2] = c.planes[t].normal.z;
+            g.plane[t][3] = c.planes[t].d;
+        }
+        g.hasSurfaces = c.surfaces.empty() ? 0 : 1;
+    }
+}
+
+float CTerrain::CachedGround(int column, int row, float x, float z, bool& hasSurfaces) const {
+    const size_t i = size_t(row) * kTerrainRowStride + size_t(column);
+    if (groundCache_.size() != cells.size()) {
+        hasSurfaces = !cells[i].surfaces.empty();
+        return GroundHeight(cells[i], x, z);
+    }
+    const GroundCell& g = groundCache_[i];
+    hasSurfaces = g.hasSurfaces != 0;
+    const float* p = g.plane[(x + z) - g.diagonal < 0.0f ? 0 : 1];
+    return p[1] == 0.0f ? 0.0f : -(p[0] * x + p[2] * z + p[3]) / p[1];
+}
+
 bool CTerrain::HitSurfaceFromAbove(const TerrainSurface& s, const D3DXVECTOR3& p,
                                    float& height) const {
     const D3DXVECTOR3 origin(p.x, p.y + 11000.0f, p.z);
@@ -144,10 +175,10 @@ int CTerrain::GetTopHeight(D3DXVECTOR3& position, TerrainCellPos* cellOut) {
         LogLine(" PTX : %d , PTY : %d", c.column, c.row);
         return 0;
     }
-    const TerrainCell& cell = *CellAt(c.column, c.row);
-    float best = GroundHeight(cell, position.x, position.z);
-    if (!DungeonMap())
-        for (const TerrainSurface* s : cell.surfaces) {
+    bool hasSurfaces = false;
+    float best = CachedGround(c.column, c.row, position.x, position.z, hasSurfaces);
+    if (hasSurfaces && !DungeonMap())
+        for (const TerrainSurface* s : CellAt(c.column, c.row)->surfaces) {
             float h;
             if (s && HitSurfaceFromAbove(*s, position, h) && best < h)
                 best = h;

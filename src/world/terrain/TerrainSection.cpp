@@ -186,6 +186,24 @@ int CTerrain::ReadTerrainSection(MapFileReader& file) {
         LogLine("terrain: grid past the end of the file");
         return 0;
     }
+    // A second read replaces what the first one made (its cells lie within the old counts,
+    // the record past each last row and column included).
+    for (int r = 0; r <= rows_ && r < kTerrainRowStride; ++r)
+        for (int c = 0; c <= columns_ && c < kTerrainRowStride; ++c) {
+            TerrainCell& cell = *CellAt(c, r);
+            cell.surfaces.clear();
+            cell.surfaceCount = -1;
+            cell.meshes.clear();
+        }
+    detachedDoors_.clear();
+    visibleCells_.clear();
+    groundCache_.clear();
+    if (vertexBuffer) {
+        vertexBuffer->Release();
+        vertexBuffer = nullptr;
+    }
+    ReleaseTextures();
+    layerCount = 0;
     SetGridSize(a, b);
 
     // The vertex buffer (16-bit counts: 128 x 128 cells need 65,536 vertices, one more than
@@ -349,6 +367,7 @@ int CTerrain::ReadTerrainSection(MapFileReader& file) {
         }
     }
     lightArray.assign(entries, 0);
+    RebuildGroundCache();
     return 1;
 }
 
