@@ -55,6 +55,7 @@
 #include "windows/interface/IFManager.h"
 #include "world/map/CMapMng.h"
 #include "windows/pregame/InterLOGIN.h"
+#include "world/mesh/CMeshMng.h"
 #include "world/terrain/TerrainLinks.h"
 
 namespace {
@@ -466,6 +467,8 @@ TEST_F(CompositionRoot, ShellLinkTablesAreFilledOrNamedSeams) {
                    {"MapEventProvider", GetMapEventProvider() != nullptr, "world (map events)"},
                    {"ModelQueueLink", GetModelQueueLink() != nullptr, nullptr},
                    {"EventMeshAdvance", GetEventMeshAdvance() != nullptr, "world (map events)"},
+                   {"TerrainOverlayModeSource", GetTerrainOverlayModeSource() != nullptr,
+                    "world (terrain)"},
                    {"LoadingServerKindSource", GetLoadingServerKindSource() != nullptr, nullptr},
                    {"FeatureWorld", FeatureWorldInstalled(), nullptr},
                    {"TerrainLinks", InstalledTerrainLinks() != nullptr,

@@ -77,7 +77,7 @@ public:
     platform::gfx::D3DXVECTOR3 position;
 };
 
-class FakePlayerLink : public LocalPlayerLink {
+class FakePlayerLink final : public LocalPlayerLink {
 public:
     explicit FakePlayerLink(OBJECT* o) : object(o) {}
     OBJECT* PlayerObject() override { return object; }

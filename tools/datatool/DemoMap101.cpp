@@ -198,9 +198,7 @@ std::vector<uint8_t> DemoContainer() {
     }
     WriteDemoTerrainSection(map.terrain, onCells);
     WriteDemoWaterSection(map.water);
-    std::vector<OctreeMeshBox> boxes;
-    for (const MeshDesc& m : meshes.meshes)
-        boxes.push_back({m.meshId, m.boundsMin, m.boundsMax});
+    const std::vector<OctreeMeshBox> boxes = OctreeMeshBoxes(meshes.meshes);
     OctreeNodeDesc tree = GridOctree(kDemoCells, kDemoCells, 40.0f, 2, boxes, -40, 60);
     PlaceOnTerrain(tree, boxes);
     WriteOctreeSection(map.octree, tree);

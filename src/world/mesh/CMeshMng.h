@@ -78,6 +78,7 @@ int& TextureDetailSetting();
 // seam: terrain (debug overlay mode of class 5, the terrain's own issue)
 using TerrainOverlayModeSource = int (*)();
 void SetTerrainOverlayModeSource(TerrainOverlayModeSource source);
+TerrainOverlayModeSource GetTerrainOverlayModeSource();
 int TerrainOverlayMode();
 
 // A cloth flag's steps for one frame: n steps of `step` seconds.
@@ -111,6 +112,9 @@ public:
     // shown here.
     bool Load(MapFileReader& file, platform::gfx::IDirect3DDevice9* device, int vertexShaderFlag);
     bool ReadSection(MapFileReader& file);
+    // The phase lights, the mesh records and their links (ReadSection without the glow
+    // resources that follow them).
+    bool ReadRecords(MapFileReader& file);
     CMesh* FindMesh(int32_t id);
 
     int32_t MeshCount() const { return meshCount_; }
