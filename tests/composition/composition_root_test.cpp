@@ -68,8 +68,8 @@
 #include "windows/interface/InterfaceWindows.h"
 #include "windows/pregame/InterLOGIN.h"
 #include "world/map/CMapMng.h"
-#include "world/terrain/TerrainLinks.h"
 #include "world/mesh/CMeshMng.h"
+#include "world/terrain/TerrainLinks.h"
 
 namespace {
 

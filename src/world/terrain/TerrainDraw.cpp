@@ -30,6 +30,7 @@ namespace {
 
 uint32_t g_tableA[4] = {0xFF929B7C, 0xFF1C3968, 0xFF6E96B9, 0xFFBF7F45};
 uint32_t g_tableB[4] = {0xFFBFBFC9, 0xFF3F3F59, 0xFF72728C, 0xFFA58C8C};
+int32_t g_lightingMode = 0;
 WeatherTint g_weather;
 
 gfx::DWORD FloatBits(float f) {
@@ -94,6 +95,9 @@ uint32_t (&WorldColourTableA())[4] {
 uint32_t (&WorldColourTableB())[4] {
     return g_tableB;
 }
+int32_t& TerrainLightingMode() {
+    return g_lightingMode;
+}
 WeatherTint& CurrentWeatherTint() {
     return g_weather;
 }
@@ -131,8 +135,8 @@ intptr_t CTerrain::OnMessage(int kind, intptr_t param, intptr_t extra) {
             }
             return 1;
         }
-        // 1021 (the box pick of the cursor and the NPCs) is answered by the terrain services.
         case TerrainMsg::kScreenRay:
+            // The box pick of the cursor and the NPCs (the terrain services).
             return param ? PickBox(*reinterpret_cast<const BoxPickQuery*>(param)) : 0;
         case TerrainMsg::kDayPhase:
             if (!pathGraphOff) {
