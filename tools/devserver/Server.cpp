@@ -333,9 +333,11 @@ void Server::Close(Connection& c, const std::string& why) {
     if (c.closed)
         return;
     Log(c, "closed: " + why);
+    // Closed first: the leave's messages to this connection are dropped, and a write that fails
+    // while leaving cannot close it again (a client that moved to the zone server has gone).
+    c.closed = true;
     if (c.in_world)
         LeaveWorld(c);
-    c.closed = true;
     c.script.clear();
     ::shutdown(c.fd, SHUT_RDWR);
     if (c.id != 0)
