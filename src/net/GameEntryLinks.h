@@ -191,10 +191,6 @@ public:
     // SetMapNumber of the world.
     // seam: world (map manager)
     virtual void SetMapNumber(int /*map*/) {}
-    // The world managers the leave deletes (classes 54, 55, 8, 77, 5, 60, 59), the add-on
-    // manager and the caches of animations and models.
-    // seam: world (map manager)
-    virtual void ClearModelAndAnimationCaches() {}
 };
 
 // The interface manager, the HUD and the feature windows the entry and the combat packets reach.
@@ -296,8 +292,6 @@ public:
     // closes again, else it takes the map's music and closes.
     // seam: music player
     virtual void Create(int /*map*/, int /*musicOption*/) {}
-    // seam: music player
-    virtual void Delete() {}
     // seam: music player
     virtual void SetMapMusicAndClose(int /*map*/) {}
     // seam: music player

@@ -537,7 +537,6 @@ TEST_F(CompositionRoot, GameEntryLinksAreFilledOrNamedSeams) {
                                  {
                                      SEAM(C, RequestMapLoad, "world (map manager)"),
                                      SEAM(C, SetMapNumber, "world (map manager)"),
-                                     SEAM(C, ClearModelAndAnimationCaches, "world (map manager)"),
                                  });
     }
     {
@@ -590,7 +589,6 @@ TEST_F(CompositionRoot, GameEntryLinksAreFilledOrNamedSeams) {
                                     {
                                         SEAM(C, Exists, "music player"),
                                         SEAM(C, Create, "music player"),
-                                        SEAM(C, Delete, "music player"),
                                         SEAM(C, SetMapMusicAndClose, "music player"),
                                         SEAM(C, ClearPlaylist, "music player"),
                                         SEAM(C, Click, "music player"),
