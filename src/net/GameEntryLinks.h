@@ -42,24 +42,26 @@ public:
     virtual const char* InstallRoot() = 0;
 };
 
-// The pre-game screens: the enter-game loading pictures and the login road's values.
-class PregameEntryLink {
+// The pre-game screens' enter-game loading pictures.
+class EnterLoadingLink {
 public:
-    virtual ~PregameEntryLink() = default;
+    virtual ~EnterLoadingLink() = default;
     // seam: pre-game screens (enter-game loading)
     virtual void StartEnterGameLoading() {}
     // seam: pre-game screens (enter-game loading)
     virtual void FinishEnterGameLoading() {}
-    // The login id (the account of the zone login), at most 19 characters are used.
-    // seam: pre-game screens
-    virtual const char* Account() { return ""; }
-    // The chosen server's type (3 and 4 matter), its server and channel ids.
-    // seam: pre-game screens
-    virtual int ServerType() { return 0; }
-    // seam: pre-game screens
-    virtual uint32_t ServerId() { return 0; }
-    // seam: pre-game screens
-    virtual uint32_t ChannelId() { return 0; }
+};
+
+// The values the login road kept: the login id (the account of the zone login, at most 19
+// characters are used), the chosen server's type (3 and 4 matter), its server and channel ids.
+// The login window's values install it (InstallGameEntryValues).
+class LoginValuesLink {
+public:
+    virtual ~LoginValuesLink() = default;
+    virtual const char* Account() = 0;
+    virtual int ServerType() = 0;
+    virtual uint32_t ServerId() = 0;
+    virtual uint32_t ChannelId() = 0;
 };
 
 // The characters: the own Pinokio, the camera and what the entry, the zone moves and the
@@ -302,7 +304,8 @@ public:
 
 struct GameEntryLinkSet {
     GameShellLink* shell;
-    PregameEntryLink* pregame;
+    EnterLoadingLink* loading;
+    LoginValuesLink* login;
     OwnCharacterLink* character;
     EntryMapLink* map;
     EntryInterfaceLink* windows;
@@ -313,7 +316,8 @@ struct GameEntryLinkSet {
 // The installed tables, the defaults where nothing is installed.
 GameEntryLinkSet& GameEntryLinks();
 void SetGameShellLink(GameShellLink* link);  // null: back to the default
-void SetPregameEntryLink(PregameEntryLink* link);
+void SetEnterLoadingLink(EnterLoadingLink* link);
+void SetLoginValuesLink(LoginValuesLink* link);
 void SetOwnCharacterLink(OwnCharacterLink* link);
 void SetEntryMapLink(EntryMapLink* link);
 void SetEntryInterfaceLink(EntryInterfaceLink* link);
@@ -321,4 +325,5 @@ void SetMusicPlayerLink(MusicPlayerLink* link);
 void SetCombatNpcLink(CombatNpcLink* link);
 // Whether the shell has installed its table (the composition-root test asks).
 bool GameShellLinkInstalled();
+bool LoginValuesLinkInstalled();
 void ResetGameEntryLinksForTests();

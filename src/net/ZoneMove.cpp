@@ -115,7 +115,7 @@ void ZoneLoginOrder(const uint8_t* p, int len) {
 
 void BuildZoneLoginRecord(uint8_t out[kZoneLoginRecordSize]) {
     std::memset(out, 0, kZoneLoginRecordSize);
-    const char* account = E().pregame->Account();
+    const char* account = E().login->Account();
     if (account) {
         const size_t n = strnlen(account, 19);
         std::memcpy(out, account, n);

@@ -2,6 +2,7 @@
 
 #include "app/ProcControl.h"
 #include "app/SceneLoading.h"
+#include "windows/pregame/GameEntryValues.h"
 #include "windows/pregame/InterLOGIN.h"
 #include "windows/pregame/LoginInfo.h"
 #include "windows/interface/InterfaceInstall.h"
@@ -31,4 +32,5 @@ void InstallLoginScreen() {
 void InstallWindows() {
     InstallInterfaceManager();
     InstallLoginScreen();
+    InstallGameEntryValues();
 }

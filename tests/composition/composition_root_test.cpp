@@ -468,20 +468,17 @@ TEST_F(CompositionRoot, ShellLinkTablesAreFilledOrNamedSeams) {
 }
 
 // The links of the world entry, the zone moves and the combat messages: the shell's table is
-// installed by InstallApp; the others wait for their owners.
+// installed by InstallApp, the login values by InstallWindows; the others wait for their owners.
 TEST_F(CompositionRoot, GameEntryLinksAreFilledOrNamedSeams) {
     EXPECT_TRUE(GameShellLinkInstalled()) << "the shell installs its game-entry table";
+    EXPECT_TRUE(LoginValuesLinkInstalled()) << "the login window's values fill it";
     {
-        using C = PregameEntryLink;
-        CheckSlots<PregameEntryLink>(
-            "PregameEntryLink", "net/GameEntryLinks.h", *GameEntryLinks().pregame,
+        using C = EnterLoadingLink;
+        CheckSlots<EnterLoadingLink>(
+            "EnterLoadingLink", "net/GameEntryLinks.h", *GameEntryLinks().loading,
             {
                 SEAM(C, StartEnterGameLoading, "pre-game screens (enter-game loading)"),
                 SEAM(C, FinishEnterGameLoading, "pre-game screens (enter-game loading)"),
-                SEAM(C, Account, "pre-game screens"),
-                SEAM(C, ServerType, "pre-game screens"),
-                SEAM(C, ServerId, "pre-game screens"),
-                SEAM(C, ChannelId, "pre-game screens"),
             });
     }
     {
