@@ -218,11 +218,11 @@ public:
     virtual void SetBaseLookValue(int /*value*/) {}
     // seam: main HUD
     virtual void ClearMinimapTarget() {}
-    // seam: main HUD
+    // Filled by the interface manager (InstallGameEntryInterface).
     virtual void SetMiniMap(int /*map*/) {}
     // seam: interface manager
     virtual void SetWarWindowState(int /*state*/) {}
-    // seam: interface manager
+    // Filled by the interface manager (InstallGameEntryInterface).
     virtual void CloseWindowsOnWarp() {}
     // The windows that close on the town maps 9001, 9101 and 9201.
     // seam: interface manager

@@ -5,6 +5,7 @@
 #include "windows/pregame/GameEntryValues.h"
 #include "windows/pregame/InterLOGIN.h"
 #include "windows/pregame/LoginInfo.h"
+#include "windows/interface/GameEntryInterface.h"
 #include "windows/interface/InterfaceInstall.h"
 
 namespace {
@@ -33,4 +34,5 @@ void InstallWindows() {
     InstallInterfaceManager();
     InstallLoginScreen();
     InstallGameEntryValues();
+    InstallGameEntryInterface();
 }
