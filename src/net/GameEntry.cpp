@@ -576,6 +576,7 @@ void LeaveGame() {
         return;
     }
     hooks.SetSceneState(1, 0);
+    shell.ClearSceneSubState();
     if (OwnCharacter())
         TearDownWorld(WorldTeardown::kToLogin);
     if (hooks.MusicEnabled())

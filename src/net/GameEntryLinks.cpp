@@ -15,6 +15,7 @@ public:
     void EnterGame() override {}
     int SceneState() override { return 0; }
     int SceneSubState() override { return 0; }
+    void ClearSceneSubState() override {}
     int SelectedCharacterSlot() override { return 0; }
     void PreloadMapTextures() override {}
     void ReleaseMapTextures() override {}

@@ -25,6 +25,8 @@ public:
     virtual void EnterGame() = 0;  // ProcControl::EnterGame
     virtual int SceneState() = 0;
     virtual int SceneSubState() = 0;
+    // The leave's login scene starts plain: no change of server is under way any more.
+    virtual void ClearSceneSubState() = 0;
     virtual int SelectedCharacterSlot() = 0;
     // The four numbered map textures, kept from the entry to the leave.
     virtual void PreloadMapTextures() = 0;

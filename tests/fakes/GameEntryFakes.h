@@ -68,6 +68,10 @@ public:
     void EnterGame() override { Note("EnterGame"); }
     int SceneState() override { return sceneState; }
     int SceneSubState() override { return sceneSubState; }
+    void ClearSceneSubState() override {
+        sceneSubState = 0;
+        Note("ClearSceneSubState");
+    }
     int SelectedCharacterSlot() override { return slot; }
     void PreloadMapTextures() override { Note("PreloadMapTextures"); }
     void ReleaseMapTextures() override { Note("ReleaseMapTextures"); }
