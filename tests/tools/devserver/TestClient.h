@@ -104,6 +104,14 @@ public:
             ::close(fd_);
         fd_ = -1;
     }
+    // Closes with a reset instead of an orderly end: the server's next write fails at once.
+    void Abort() {
+        if (fd_ >= 0) {
+            linger l{1, 0};
+            ::setsockopt(fd_, SOL_SOCKET, SO_LINGER, &l, sizeof l);
+        }
+        Close();
+    }
 
     void SendRaw(const Bytes& bytes) {
         size_t off = 0;

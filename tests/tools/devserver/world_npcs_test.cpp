@@ -56,4 +56,35 @@ TEST(DevServerNpcs, NpcsAndDropsFollowTheEntryThenMovesEveryThreeSeconds) {
     EXPECT_EQ(Le32(gone.bytes, 6), 3u);
 }
 
+int GameCloses(const Harness& h) {
+    int n = 0;
+    for (const std::string& line : h.log())
+        n += line.find("[game#") != std::string::npos && line.find("closed:") != std::string::npos;
+    return n;
+}
+
+// A client that vanishes with a reset while in the world: the server's leave (NPCs gone, the
+// others told) writes to a dead socket; the connection closes once and the server carries on.
+TEST(DevServerNpcs, AClientResetInTheWorldClosesOnce) {
+    Harness h("", 3);
+    TestClient a(h.server().game_port());
+    h.Watch(a);
+    ASSERT_NE(EnterGameServer(h, a, "TEST"), 0);
+    a.SendGame(20, CreatePayload("Alpha"));
+    h.Game(a);
+    a.SendGame(5, Wire().u8(0).zeros(3).b, 0, 1);
+    for (uint16_t opcode : {214, 100, 6, 103, 114})
+        ASSERT_EQ(h.Game(a).opcode, opcode);
+    h.Unwatch(a);
+    a.Abort();
+    h.Pump([&] { return GameCloses(h) > 0; }, 2000);
+    h.Pump([] { return false; }, 20);
+    EXPECT_EQ(GameCloses(h), 1);
+
+    // Still serving: another client logs in.
+    TestClient b(h.server().game_port());
+    h.Watch(b);
+    EXPECT_NE(EnterGameServer(h, b, "TEST"), 0);
+}
+
 }  // namespace
