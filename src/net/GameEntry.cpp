@@ -154,8 +154,7 @@ void LogEntryBlock(const char* characterName) {
     LogLine("%s", "");
 }
 
-OBJECT* CreateOwn(CharParser& parser, int32_t id, const uint8_t* rec, int32_t height,
-                  const char* name) {
+OBJECT* CreateOwn(int32_t id, const uint8_t* rec, int32_t height, const char* name) {
     CharacterLink& ch = *L().character;
     OwnCharacterLink& oc = *E().character;
     GameShellLink& shell = *E().shell;
@@ -211,7 +210,6 @@ OBJECT* CreateOwn(CharParser& parser, int32_t id, const uint8_t* rec, int32_t he
     L().windows->AddSysMessage(3539, 4);
     if (E().login->ServerType() == 4)
         L().windows->AddSysMessage(2217, 4);
-    (void)parser;
     return o;
 }
 
@@ -273,7 +271,7 @@ void OneCharacter(CharParser& parser, int32_t id, const uint8_t* rec, int number
     if (o)
         RefreshOwn(o, rec, height);
     else
-        o = CreateOwn(parser, id, rec, height, name);
+        o = CreateOwn(id, rec, height, name);
     if (!o)
         return;
     const uint32_t flags = U32(rec, 128);
