@@ -508,20 +508,17 @@ TEST_F(CompositionRoot, ShellLinkTablesAreFilledOrNamedSeams) {
 }
 
 // The links of the world entry, the zone moves and the combat messages: the shell's table is
-// installed by InstallApp; the others wait for their owners.
+// installed by InstallApp, the login values by InstallWindows; the others wait for their owners.
 TEST_F(CompositionRoot, GameEntryLinksAreFilledOrNamedSeams) {
     EXPECT_TRUE(GameShellLinkInstalled()) << "the shell installs its game-entry table";
+    EXPECT_TRUE(LoginValuesLinkInstalled()) << "the login window's values fill it";
     {
-        using C = PregameEntryLink;
-        CheckSlots<PregameEntryLink>(
-            "PregameEntryLink", "net/GameEntryLinks.h", *GameEntryLinks().pregame,
+        using C = EnterLoadingLink;
+        CheckSlots<EnterLoadingLink>(
+            "EnterLoadingLink", "net/GameEntryLinks.h", *GameEntryLinks().loading,
             {
                 SEAM(C, StartEnterGameLoading, "pre-game screens (enter-game loading)"),
                 SEAM(C, FinishEnterGameLoading, "pre-game screens (enter-game loading)"),
-                SEAM(C, Account, "pre-game screens"),
-                SEAM(C, ServerType, "pre-game screens"),
-                SEAM(C, ServerId, "pre-game screens"),
-                SEAM(C, ChannelId, "pre-game screens"),
             });
     }
     {
@@ -577,7 +574,6 @@ TEST_F(CompositionRoot, GameEntryLinksAreFilledOrNamedSeams) {
                                  {
                                      SEAM(C, RequestMapLoad, "world (map manager)"),
                                      SEAM(C, SetMapNumber, "world (map manager)"),
-                                     SEAM(C, ClearModelAndAnimationCaches, "world (map manager)"),
                                  });
     }
     {
@@ -594,9 +590,9 @@ TEST_F(CompositionRoot, GameEntryLinksAreFilledOrNamedSeams) {
                                            SEAM(C, ClearSelectionValue, "main HUD"),
                                            SEAM(C, SetBaseLookValue, "main HUD"),
                                            SEAM(C, ClearMinimapTarget, "main HUD"),
-                                           SEAM(C, SetMiniMap, "main HUD"),
+                                           FILLED(C, SetMiniMap),
                                            SEAM(C, SetWarWindowState, "interface manager"),
-                                           SEAM(C, CloseWindowsOnWarp, "interface manager"),
+                                           FILLED(C, CloseWindowsOnWarp),
                                            SEAM(C, CloseTownWindows, "interface manager"),
                                            SEAM(C, ResetWar, "interface manager"),
                                            SEAM(C, RequestedDestinationMap, "interface manager"),
@@ -630,7 +626,6 @@ TEST_F(CompositionRoot, GameEntryLinksAreFilledOrNamedSeams) {
                                     {
                                         SEAM(C, Exists, "music player"),
                                         SEAM(C, Create, "music player"),
-                                        SEAM(C, Delete, "music player"),
                                         SEAM(C, SetMapMusicAndClose, "music player"),
                                         SEAM(C, ClearPlaylist, "music player"),
                                         SEAM(C, Click, "music player"),
