@@ -33,7 +33,6 @@ constexpr int32_t kDeleteDone = 1;
 constexpr int32_t kDeleteBadCode = 99;
 constexpr int32_t kDeleteNoCharacter = 9;
 constexpr uint8_t kNoCharacterSlot = 0xFF;
-constexpr uint32_t kDayTime = 10800;
 constexpr float kWalkSpeed = 50.0f;
 constexpr uint8_t kMoveWalk = 2;
 constexpr uint16_t kMaxCharacterId = 2999;
@@ -738,7 +737,9 @@ void Server::HandleGame(Connection& c, const Bytes& packet) {
             if (!c.in_world)
                 return;
             EmitGame(c, c.id, kLoadingFinished, {});
-            w.U32(kDayTime);  // weather 0 in the top byte
+            w.U16(options_.time_of_day);
+            w.U8(0);
+            w.U8(options_.weather);
             EmitGame(c, c.id, kTimeChange, payload);
             return;
         case kMove:
@@ -750,6 +751,9 @@ void Server::HandleGame(Connection& c, const Bytes& packet) {
             return;
         case kClientReady:
             Log(c, "client ready on the map");
+            return;
+        case kMapLoaded:
+            Log(c, "client loaded its map");
             return;
         case kKeepAlive:
         case kReadyNotice:

@@ -26,7 +26,11 @@ struct ServerOptions {
     int zone_port = -1;
     uint32_t server_id = 1;  // reply 2: 1 goes straight to character select
     uint32_t channel_id = 1;
-    int32_t start_map = 1;
+    int32_t start_map = 101;  // the demo install's map
+    // The time change (opcode 128) after the client's loading-finished notice: the u16 time of
+    // day at byte 6 and the weather byte at 9 (0 unchanged, 1 snow, 2 clear).
+    uint16_t time_of_day = 10800;
+    uint8_t weather = 0;
     int npcs = 5;  // NPCs around a character that enters the world
     float start_x = 0, start_y = 20, start_z = 0;
     // The TEST account starts with two dressed characters (SeedCharacters.cpp).

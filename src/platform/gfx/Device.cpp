@@ -3,6 +3,7 @@
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
+#include <typeinfo>
 
 #include "platform/gfx/DeviceImpl.h"
 
@@ -70,6 +71,20 @@ void Bind(T*& slot, T* value) {
 template <class Impl, class Iface>
 Impl* As(Iface* p) {
     return p ? dynamic_cast<Impl*>(p) : nullptr;
+}
+
+// The project's texture behind an interface pointer. Both implementations are final, so an
+// exact type test does what a dynamic_cast did at a fraction of its cost (SetTexture runs for
+// every string and sprite of a frame).
+BaseTextureImpl* TextureBehind(IDirect3DBaseTexture9* p) {
+    if (!p)
+        return nullptr;
+    const std::type_info& type = typeid(*p);
+    if (type == typeid(TextureImpl))
+        return static_cast<TextureImpl*>(static_cast<IDirect3DTexture9*>(p));
+    if (type == typeid(CubeTextureImpl))
+        return static_cast<CubeTextureImpl*>(static_cast<IDirect3DCubeTexture9*>(p));
+    return nullptr;
 }
 
 // A line of the call log, formatted only when the log is on: with it off (the benchmarks, a
@@ -676,6 +691,7 @@ HRESULT DeviceImpl::StretchRect(IDirect3DSurface9* source, const RECT* sourceRec
         }
     }
     ++dst->version;
+    dst->changedAll = true;
     if (dst->IsRenderTarget())
         backend_->WriteBack(*dst);
     DEVICE_LOG("StretchRect");
@@ -694,6 +710,7 @@ HRESULT DeviceImpl::GetRenderTargetData(IDirect3DSurface9* target, IDirect3DSurf
     uint8_t* to = dst->Bits();
     std::memcpy(to, src->Bits(), dst->bits.size());
     ++dst->version;
+    dst->changedAll = true;
     return D3D_OK;
 }
 
@@ -944,12 +961,8 @@ HRESULT DeviceImpl::SetTexture(DWORD stage, IDirect3DBaseTexture9* texture) {
     Guard g(core_->mutex);
     if (stage >= kMaxSamplers)
         return D3DERR_INVALIDCALL;
-    BaseTextureImpl* t = nullptr;
+    BaseTextureImpl* t = TextureBehind(texture);
     if (texture) {
-        if (auto* t2 = dynamic_cast<TextureImpl*>(texture))
-            t = t2;
-        else if (auto* c = dynamic_cast<CubeTextureImpl*>(texture))
-            t = c;
         if (!t)
             return D3DERR_INVALIDCALL;
         if (t->pool == D3DPOOL_SYSTEMMEM || t->pool == D3DPOOL_SCRATCH)

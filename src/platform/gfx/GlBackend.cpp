@@ -51,6 +51,7 @@ struct GlTexture final : GpuObject {
     GLuint name = 0;
     GLenum target = GL_TEXTURE_2D;
     std::vector<uint32_t> uploaded;  // surface versions, face-major
+    std::vector<bool> allocated;     // levels given their storage by a whole upload
     bool storage = false;            // render targets: storage made, contents on the GPU
     DWORD sampler[kSamplerStateCount] = {};
     bool samplerSet = false;
@@ -506,7 +507,9 @@ public:
     }
 
     void DrawFixed(const DeviceState& st, const DrawCall& call) {
-        if (batch_.vertices && st.dirty)
+        // Changed states end the batch unless they are back to the batch's own.
+        const bool statesChanged = st.dirty && !(batch_.vertices && SameStatesAsBatch(st));
+        if (batch_.vertices && statesChanged)
             Flush();
         if (!BindTargets(st))
             return;
@@ -519,15 +522,17 @@ public:
                          UsesStreamZeroOnly(layout);
         const void* signature = st.declaration ? static_cast<const void*>(st.declaration)
                                                : reinterpret_cast<const void*>(uintptr_t(st.fvf));
-        if (batch_.vertices && (!batchable || st.dirty || signature != batch_.signature ||
+        if (batch_.vertices && (!batchable || statesChanged || signature != batch_.signature ||
                                 call.userStride != batch_.stride || !TexturesCurrent(st))) {
             Flush();
         }
         if (!batch_.vertices)
             ApplyState(st, layout);
         if (batchable) {
-            if (!batch_.vertices)
+            if (!batch_.vertices) {
                 StartBatch(layout, signature, call.userStride);
+                SnapshotStates(st);
+            }
             Append(call);
             if (batch_.vertices >= kBatchVertices)
                 Flush();
@@ -716,6 +721,7 @@ private:
         t->graveyard = graveyard_;
         t->target = target;
         t->uploaded.assign(surfaces, 0);
+        t->allocated.assign(surfaces, false);
         glGenTextures(1, &t->name);
         GlTexture* raw = t.get();
         slot = std::move(t);
@@ -807,7 +813,19 @@ private:
             return;
         }
         glPixelStorei(GL_UNPACK_ROW_LENGTH, GLint(s.Pitch() / u.bytes));
-        if (t.storage) {
+        const RECT c = s.changed;
+        const bool part = !s.changedAll && c.right > c.left && c.bottom > c.top &&
+                          (t.storage || (index < t.allocated.size() && t.allocated[index]));
+        s.changed = {};
+        s.changedAll = false;
+        if (index < t.allocated.size())
+            t.allocated[index] = true;
+        if (part) {
+            // Only the changed rectangle: the rest of the level on the GPU is current.
+            glTexSubImage2D(target, level, c.left, c.top, c.right - c.left, c.bottom - c.top,
+                            u.format, u.type,
+                            bits + size_t(c.top) * s.Pitch() + size_t(c.left) * u.bytes);
+        } else if (t.storage) {
             glTexSubImage2D(target, level, 0, 0, GLsizei(s.width), GLsizei(s.height), u.format,
                             u.type, bits);
         } else {
@@ -1668,7 +1686,48 @@ private:
         bool generated[kMaxTextureStages] = {};
         int activeStages = 0;
         bool fogFromSpecular = false;
+        // The states the batch's draws were set up with: a later draw whose states only went
+        // away and came back (a sprite's save and restore around each string) joins the batch.
+        DWORD render[kRenderStateCount] = {};
+        DWORD stage[kMaxTextureStages][kTextureStageStateCount] = {};
+        DWORD sampler[kMaxSamplers][kSamplerStateCount] = {};
+        D3DMATRIX textureMatrix[kMaxTextureStages]{};
+        BaseTextureImpl* textures[kMaxSamplers] = {};
+        D3DVIEWPORT9 viewport{};
+        SurfaceImpl* renderTargets[4] = {};
+        SurfaceImpl* depthStencil = nullptr;
+        const void* shaders[3] = {};
     };
+
+    // Whether the draw's states are those the pending batch was set up with (what a pre-
+    // transformed fixed-function draw reads; lights and the three transforms do not apply).
+    bool SameStatesAsBatch(const DeviceState& st) const {
+        const Batch& b = batch_;
+        return std::memcmp(b.render, st.render, sizeof b.render) == 0 &&
+               std::memcmp(b.stage, st.stage, sizeof b.stage) == 0 &&
+               std::memcmp(b.sampler, st.sampler, sizeof b.sampler) == 0 &&
+               std::memcmp(b.textures, st.textures, sizeof b.textures) == 0 &&
+               std::memcmp(b.textureMatrix, st.textureMatrix, sizeof b.textureMatrix) == 0 &&
+               std::memcmp(&b.viewport, &st.viewport, sizeof b.viewport) == 0 &&
+               std::memcmp(b.renderTargets, st.renderTargets, sizeof b.renderTargets) == 0 &&
+               b.depthStencil == st.depthStencil && b.shaders[0] == st.vertexShader &&
+               b.shaders[1] == st.pixelShader && b.shaders[2] == st.effectPass;
+    }
+
+    void SnapshotStates(const DeviceState& st) {
+        Batch& b = batch_;
+        std::memcpy(b.render, st.render, sizeof b.render);
+        std::memcpy(b.stage, st.stage, sizeof b.stage);
+        std::memcpy(b.sampler, st.sampler, sizeof b.sampler);
+        std::memcpy(b.textures, st.textures, sizeof b.textures);
+        std::memcpy(b.textureMatrix, st.textureMatrix, sizeof b.textureMatrix);
+        b.viewport = st.viewport;
+        std::memcpy(b.renderTargets, st.renderTargets, sizeof b.renderTargets);
+        b.depthStencil = st.depthStencil;
+        b.shaders[0] = st.vertexShader;
+        b.shaders[1] = st.pixelShader;
+        b.shaders[2] = st.effectPass;
+    }
 
     static bool UsesStreamZeroOnly(const VertexLayout& l) {
         auto zero = [](const VertexAttribute& a) { return a.stream <= 0; };
