@@ -42,23 +42,19 @@ public:
     virtual const char* InstallRoot() = 0;
 };
 
-// The pre-game screens: the enter-game loading pictures and the login road's values.
+// The pre-game screens: the enter-game loading pictures and the login road's values. The
+// pre-game screens install theirs (InstallSelectScreen); the do-nothing default serves the
+// tests of this layer alone.
 class PregameEntryLink {
 public:
     virtual ~PregameEntryLink() = default;
-    // seam: pre-game screens (enter-game loading)
     virtual void StartEnterGameLoading() {}
-    // seam: pre-game screens (enter-game loading)
     virtual void FinishEnterGameLoading() {}
     // The login id (the account of the zone login), at most 19 characters are used.
-    // seam: pre-game screens
     virtual const char* Account() { return ""; }
     // The chosen server's type (3 and 4 matter), its server and channel ids.
-    // seam: pre-game screens
     virtual int ServerType() { return 0; }
-    // seam: pre-game screens
     virtual uint32_t ServerId() { return 0; }
-    // seam: pre-game screens
     virtual uint32_t ChannelId() { return 0; }
 };
 

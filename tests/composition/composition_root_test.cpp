@@ -44,6 +44,7 @@
 #include "framework/DataHooks.h"
 #include "framework/DrawLayers.h"
 #include "framework/GameGlobals.h"
+#include "framework/ObjectList.h"
 #include "framework/TcComNpcState.h"
 #include "model/AniContainer.h"
 #include "net/CLSock.h"
@@ -59,13 +60,12 @@
 #include "ui/InterWindow.h"
 #include "ui/UiInstall.h"
 #include "ui/UiServices.h"
-#include "framework/ObjectList.h"
 #include "windows/interface/IFManager.h"
-#include "world/map/CMapMng.h"
 #include "windows/interface/InterMAIN.h"
-#include "windows/interface/InterfaceWindows.h"
 #include "windows/interface/InterMiniMap.h"
+#include "windows/interface/InterfaceWindows.h"
 #include "windows/pregame/InterLOGIN.h"
+#include "world/map/CMapMng.h"
 #include "world/terrain/TerrainLinks.h"
 
 namespace {
@@ -509,12 +509,12 @@ TEST_F(CompositionRoot, GameEntryLinksAreFilledOrNamedSeams) {
         CheckSlots<PregameEntryLink>(
             "PregameEntryLink", "net/GameEntryLinks.h", *GameEntryLinks().pregame,
             {
-                SEAM(C, StartEnterGameLoading, "pre-game screens (enter-game loading)"),
-                SEAM(C, FinishEnterGameLoading, "pre-game screens (enter-game loading)"),
-                SEAM(C, Account, "pre-game screens"),
-                SEAM(C, ServerType, "pre-game screens"),
-                SEAM(C, ServerId, "pre-game screens"),
-                SEAM(C, ChannelId, "pre-game screens"),
+                FILLED(C, StartEnterGameLoading),
+                FILLED(C, FinishEnterGameLoading),
+                FILLED(C, Account),
+                FILLED(C, ServerType),
+                FILLED(C, ServerId),
+                FILLED(C, ChannelId),
             });
     }
     {
@@ -649,6 +649,8 @@ TEST_F(CompositionRoot, GameEntryLinksAreFilledOrNamedSeams) {
                                           SEAM(C, TestPovSet, "world (path finding)"),
                                       });
     }
+}
+
 // Entering the world builds the interface manager with the HUD first and the class-43 mini map
 // the map loader looks for.
 TEST_F(CompositionRoot, TheInterfaceManagerBuildsTheHudAndTheMiniMap) {
@@ -666,8 +668,7 @@ TEST_F(CompositionRoot, TheInterfaceManagerBuildsTheHudAndTheMiniMap) {
     EXPECT_EQ(FindFirstObjectOfClass(43), nullptr);
 }
 
-// A feature window that registers its frame with the key-handler registry marks the frame, so
-// that the frame's controls take keys only while it is the active window.
+// The map loader's links: its world readers are installed; the others wait for their owners.
 TEST_F(CompositionRoot, MapLoadingLinksAreFilledOrNamedSeams) {
     EXPECT_NE(GetMapWorldParts(), nullptr) << "the world's readers of the map load";
     {
@@ -697,6 +698,8 @@ TEST_F(CompositionRoot, MapLoadingLinksAreFilledOrNamedSeams) {
     }
 }
 
+// A feature window that registers its frame with the key-handler registry marks the frame, so
+// that the frame's controls take keys only while it is the active window.
 TEST_F(CompositionRoot, AWindowsKeyRegistrationMarksItsFrame) {
     InterWindow* frame = InterWindow::InterWindowBare(0, 0, 10, 10, nullptr);
     EXPECT_FALSE(frame->IsKeyRegistered());

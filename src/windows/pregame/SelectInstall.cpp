@@ -1,8 +1,27 @@
 #include "windows/pregame/SelectInstall.h"
 
 #include "app/ProcControl.h"
+#include "net/GameEntryLinks.h"
 #include "windows/pregame/CharacterList.h"
+#include "windows/pregame/EnterGameLoading.h"
 #include "windows/pregame/InterSelect.h"
+#include "windows/pregame/LoginInfo.h"
+
+namespace {
+
+// What the world entry asks of the pre-game screens: the loading picture and the login road's
+// values.
+class PregameEntry final : public PregameEntryLink {
+public:
+    void StartEnterGameLoading() override { ::StartEnterGameLoading(); }
+    void FinishEnterGameLoading() override { StopEnterGameLoading(); }
+    const char* Account() override { return LoginInfo::account(); }
+    int ServerType() override { return Login().channelType; }
+    uint32_t ServerId() override { return Login().serverId; }
+    uint32_t ChannelId() override { return Login().channelId; }
+};
+
+}  // namespace
 
 void InstallSelectScreen() {
     SceneLinkSet& links = SceneLinks();
@@ -18,4 +37,6 @@ void InstallSelectScreen() {
     };
     links.slotMapNumber = [](int slot) { return SlotSummary(slot).MotionId(); };
     links.setSlotMapNumber = [](int slot, int value) { SlotSummary(slot).SetMotionId(value); };
+    static PregameEntry entry;
+    SetPregameEntryLink(&entry);
 }
