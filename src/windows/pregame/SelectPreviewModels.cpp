@@ -148,7 +148,7 @@ private:
 
 }  // namespace
 
-SelectPreviewModels* DefaultSelectPreviews() {
+SelectPreviewModels& DefaultSelectPreviews() {
     static ModelPreviews previews;
-    return &previews;
+    return previews;
 }
