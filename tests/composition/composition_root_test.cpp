@@ -517,8 +517,8 @@ TEST_F(CompositionRoot, GameEntryLinksAreFilledOrNamedSeams) {
         CheckSlots<EnterLoadingLink>(
             "EnterLoadingLink", "net/GameEntryLinks.h", *GameEntryLinks().loading,
             {
-                SEAM(C, StartEnterGameLoading, "pre-game screens (enter-game loading)"),
-                SEAM(C, FinishEnterGameLoading, "pre-game screens (enter-game loading)"),
+                FILLED(C, StartEnterGameLoading),
+                FILLED(C, FinishEnterGameLoading),
             });
     }
     {

@@ -259,4 +259,39 @@ TEST_F(ClientRoad, TheRoadScriptReachesCharacterSelectWithTheSeededCharacters) {
     EXPECT_GT(mira & 0xFF, ((mira >> 16) & 0xFF) + 40) << std::hex << mira << " blue costume";
 }
 
+TEST_F(ClientRoad, TheEnteringScriptTakesTheFirstCharacterIntoTheWorld) {
+    const pid_t tool = Spawn({DATATOOL_PROGRAM, "demo", install.string(), DATATOOL_SOURCES_DIR},
+                             fs::current_path(), {}, -1);
+    ASSERT_EQ(WaitFor(tool), 0) << "datatool demo failed";
+    int pipeFds[2];
+    ASSERT_EQ(::pipe(pipeFds), 0);
+    const fs::path serverLog = install / "devserver.log";
+    serverPid = Spawn({DEVSERVER_PROGRAM, "--login-port", "0", "--game-port", "0",
+                       "--seed-characters", "--log", serverLog.string()},
+                      install, {}, pipeFds[1]);
+    ::close(pipeFds[1]);
+    const std::string serverOut = ReadUntilReady(pipeFds[0]);
+    ::close(pipeFds[0]);
+    const int loginPort = PortOf(serverOut, "login-port");
+    ASSERT_GT(loginPort, 0) << serverOut;
+    const fs::path client = install / "client" / "client";
+    fs::copy_file(CLIENT_PROGRAM, client, fs::copy_options::overwrite_existing);
+    const pid_t pid = Spawn(
+        {client.string(), "127.0.0.1", std::to_string(loginPort), "TEST", PasswordText("test")},
+        install / "client",
+        {"CLIENT_VIDEO=gl", "CLIENT_AUDIO=null", "CLIENT_EXIT_AFTER_FRAMES=900",
+         std::string("CLIENT_INPUT=") + ENTER_INPUT},
+        -1);
+    ASSERT_EQ(WaitFor(pid), 0) << "the client did not end cleanly";
+    const std::string log = ReadFile(install / "client" / "log2.txt");
+    SCOPED_TRACE(log);
+    for (const char* line : {"Char_Count = 1, Name = Hero", "Start game", "Load Start"})
+        EXPECT_TRUE(Contains(log, line)) << "missing: " << line;
+    const std::string slog = ReadFile(serverLog);
+    for (const char* line : {"recv ENTER_WORLD (5)", "send MAP_ENTRY_REPLY (214)",
+                             "send CHARACTER_RECORDS (100)", "send GAMESTART_RESULT (6)",
+                             "entered the world as Hero"})
+        EXPECT_TRUE(Contains(slog, line)) << "missing: " << line << "\n" << slog;
+}
+
 }  // namespace

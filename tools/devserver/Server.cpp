@@ -822,6 +822,8 @@ void Server::SendCharacterList(Connection& c) {
             w.U8(0);            // 48 head number
             w.Zeros(2);
             w.U8(ch->kind);  // 51 kind
+            w.Zeros(64 - (payload.size() - start));
+            w.I32(ch->map);  // 64 the map the character enters on
             w.Zeros(kCharacterSummarySize - (payload.size() - start));
         }
         w.Zeros(56);       // record shown in the panel
