@@ -1,6 +1,7 @@
 #include "app/AppInstall.h"
 
 #include "app/ClientHooks.h"
+#include "app/PackInstall.h"
 #include "app/GameEntryShell.h"
 #include "core/D3DXTextureFileLoader.h"
 #include "framework/DataHooks.h"
@@ -11,6 +12,7 @@ void InstallApp() {
     static rozu::D3DXTextureFileLoader textureFiles;
     rozu::SetTextureFileLoader(&textureFiles);
     InstallClientHooks();
+    InstallPackManager();
     InstallGameEntryShell();
     // A data table that cannot be read ends the client: the main loop takes the quit message
     // as soon as it starts.

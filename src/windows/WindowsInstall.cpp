@@ -5,6 +5,7 @@
 #include "windows/pregame/GameEntryValues.h"
 #include "windows/pregame/InterLOGIN.h"
 #include "windows/pregame/LoginInfo.h"
+#include "windows/pregame/SelectInstall.h"
 #include "windows/interface/GameEntryInterface.h"
 #include "windows/interface/InterfaceInstall.h"
 
@@ -33,6 +34,7 @@ void InstallLoginScreen() {
 void InstallWindows() {
     InstallInterfaceManager();
     InstallLoginScreen();
+    InstallSelectScreen();
     InstallGameEntryValues();
     InstallGameEntryInterface();
 }

@@ -15,10 +15,12 @@
 #include <cstring>
 #include <fstream>
 #include <map>
+#include <memory>
 #include <regex>
 #include <set>
 #include <sstream>
 #include <string>
+#include <typeinfo>
 #include <vector>
 
 #include "ClientInstall.h"
@@ -28,6 +30,7 @@
 #include "app/Cursor.h"
 #include "app/ImeView.h"
 #include "app/KeyHandler.h"
+#include "app/MapShellLink.h"
 #include "app/ModelLink.h"
 #include "app/ProcControl.h"
 #include "app/RenderObjectToTexture.h"
@@ -36,12 +39,16 @@
 #include "app/ShellHooks.h"
 #include "app/SoundMgr.h"
 #include "app/Startup.h"
+#include "character/Camera.h"
 #include "fakes/LogCapture.h"  // a scratch working directory for the log, no test double
 #include "framework/DataHooks.h"
 #include "framework/DrawLayers.h"
 #include "framework/GameGlobals.h"
+#include "framework/ObjectList.h"
 #include "framework/TcComNpcState.h"
+#include "model/AniContainer.h"
 #include "net/CLSock.h"
+#include "net/CharParserLinks.h"
 #include "net/GameEntryLinks.h"
 #include "net/MapNumberLink.h"
 #include "net/NetHooks.h"
@@ -54,7 +61,12 @@
 #include "ui/UiInstall.h"
 #include "ui/UiServices.h"
 #include "windows/interface/IFManager.h"
+#include "windows/interface/InterMAIN.h"
+#include "windows/interface/InterMiniMap.h"
+#include "windows/interface/InterfaceWindows.h"
 #include "windows/pregame/InterLOGIN.h"
+#include "world/map/CMapMng.h"
+#include "world/terrain/TerrainLinks.h"
 
 namespace {
 
@@ -206,7 +218,7 @@ TEST_F(CompositionRoot, ShellHooksAreFilledOrNamedSeams) {
             FILLED(C, ReleaseTextScratch),
             FILLED(C, SendGamePacket),
             SEAM(C, ApplyViewDistance, "world (map manager)"),
-            SEAM(C, MapFogColor, "world (map manager)"),
+            FILLED(C, MapFogColor),
             SEAM(C, RefreshTerrainAroundPlayer, "world (terrain)"),
             FILLED(C, CreateGlowTargets),
             FILLED(C, ReleaseGlowTargets),
@@ -351,22 +363,22 @@ TEST_F(CompositionRoot, SceneLinksAreFilledOrNamedSeams) {
     const char* pre = "pre-game screens";
     CheckLinks("SceneLinks", {
                                  MEMBER(l, createLoginWindow, nullptr),
-                                 MEMBER(l, createSelectWindow, pre),
+                                 MEMBER(l, createSelectWindow, nullptr),
                                  MEMBER(l, createCreateWindow, pre),
                                  MEMBER(l, createServerMergeWindow, pre),
                                  MEMBER(l, setLoginWindow, nullptr),
                                  MEMBER(l, showLoginNotice, nullptr),
                                  MEMBER(l, releaseInterScene, "pre-game 3D scene"),
-                                 MEMBER(l, selectedCharacterSlot, pre),
-                                 MEMBER(l, setSelectedCharacterIndex, pre),
-                                 MEMBER(l, slotMapNumber, pre),
-                                 MEMBER(l, setSlotMapNumber, pre),
+                                 MEMBER(l, selectedCharacterSlot, nullptr),
+                                 MEMBER(l, setSelectedCharacterIndex, nullptr),
+                                 MEMBER(l, slotMapNumber, nullptr),
+                                 MEMBER(l, setSlotMapNumber, nullptr),
                                  MEMBER(l, clearInterfaceEntryFlag, "interface manager"),
                                  MEMBER(l, createWindowManager, nullptr),
                                  MEMBER(l, modelManagerExists, nullptr),
                                  MEMBER(l, createModelManager, nullptr),
                                  MEMBER(l, deleteWeather, "world (weather)"),
-                                 MEMBER(l, createMapManager, "world (map manager)"),
+                                 MEMBER(l, createMapManager, nullptr),
                                  MEMBER(l, setMapNumber, nullptr),
                                  MEMBER(l, setCurrentTerrain, "world (terrain)"),
                                  MEMBER(l, effectManagerExists, "effects"),
@@ -403,7 +415,7 @@ TEST_F(CompositionRoot, ShellLinkTablesAreFilledOrNamedSeams) {
                                   });
     const CursorLinks& c = GetCursorLinks();
     CheckLinks("CursorLinks", {
-                                  MEMBER(c, currentTerrain, "world (terrain)"),
+                                  MEMBER(c, currentTerrain, nullptr),
                                   MEMBER(c, petKind, "pets"),
                                   MEMBER(c, drawIcon, "slot controls"),
                                   MEMBER(c, drawImage, nullptr),
@@ -444,26 +456,47 @@ TEST_F(CompositionRoot, ShellLinkTablesAreFilledOrNamedSeams) {
                                           MEMBER(w, setGuildColours, "guild window"),
                                           MEMBER(w, setNativeImeMode, "text input"),
                                       });
+    const MiniMapWorldLinks& mm = MiniMapWorld();
+    CheckLinks("MiniMapWorldLinks", {
+                                        MEMBER(mm, terrainMapSize, "world (terrain)"),
+                                        MEMBER(mm, partyMemberIds, "party window"),
+                                        MEMBER(mm, bagHoldsItem, "inventory"),
+                                        MEMBER(mm, webBarOpen, "web window"),
+                                        MEMBER(mm, flashMallOpen, "web window"),
+                                    });
+    const HudWorldLinks& hud = HudWorld();
+    CheckLinks("HudWorldLinks", {
+                                    MEMBER(hud, ownGrade, "character records"),
+                                    MEMBER(hud, sendReady, "HUD actions"),
+                                });
     const InterfaceShellLink& s = InterfaceShell();
     CheckLinks("InterfaceShellLink", {MEMBER(s, releaseDeviceObjects, nullptr)});
+    const MapShellLinkSet& m = MapShellLinks();
+    CheckLinks("MapShellLinks", {MEMBER(m, fogColour, nullptr)});
     CheckLinks("ShadowLinks",
                {
-                   {"character part", ShadowCharacterPart() != nullptr, "characters"},
+                   {"character part", ShadowCharacterPart() != nullptr, nullptr},
                    {"model part", ShadowModelPart() != nullptr, nullptr},
-                   {"world part", ShadowWorldPart() != nullptr, "world (terrain)"},
+                   {"world part", ShadowWorldPart() != nullptr, nullptr},
                });
     CheckLinks("single links",
                {
                    {"QuitRequestHandler", QuitRequestHandlerInstalled(), nullptr},
                    {"ModelLink", ModelLinkInstalled(), nullptr},
-                   {"ListenerMatrixProvider", GetListenerMatrixProvider() != nullptr, "characters"},
-                   {"FaderCameraLink", FaderCameraLinked(), "characters"},
-                   {"FaderStateWriter", GetFaderStateWriter() != nullptr, "characters"},
+                   {"ListenerMatrixProvider", GetListenerMatrixProvider() != nullptr, nullptr},
+                   {"FaderCameraLink", FaderCameraLinked(), nullptr},
+                   {"FaderStateWriter", GetFaderStateWriter() != nullptr, nullptr},
+                   {"CharacterLink", typeid(*ParserLinks().character) != typeid(CharacterLink),
+                    nullptr},
+                   {"LocalPlayerModelLink", GetLocalPlayerModelLink() != nullptr, nullptr},
+                   {"CameraClip", GetCameraClip() != nullptr, "world (terrain camera collision)"},
                    {"MapEventProvider", GetMapEventProvider() != nullptr, "world (map events)"},
                    {"ModelQueueLink", GetModelQueueLink() != nullptr, nullptr},
                    {"EventMeshAdvance", GetEventMeshAdvance() != nullptr, "world (map events)"},
                    {"LoadingServerKindSource", GetLoadingServerKindSource() != nullptr, nullptr},
                    {"FeatureWorld", FeatureWorldInstalled(), nullptr},
+                   {"TerrainLinks", InstalledTerrainLinks() != nullptr,
+                    "HUD, buff strip, PK notice, blood battle, chat toggle, local character"},
                });
 }
 
@@ -610,6 +643,53 @@ TEST_F(CompositionRoot, GameEntryLinksAreFilledOrNamedSeams) {
                                           SEAM(C, TestMove, "world (terrain)"),
                                           SEAM(C, TestPovSet, "world (path finding)"),
                                       });
+    }
+}
+
+// Entering the world builds the interface manager with the HUD first and the class-43 mini map
+// the map loader looks for.
+TEST_F(CompositionRoot, TheInterfaceManagerBuildsTheHudAndTheMiniMap) {
+    ASSERT_TRUE(InterfaceWindowRegistration(InterfaceWindowSlot::kInterMAIN).build);
+    ASSERT_TRUE(InterfaceWindowRegistration(InterfaceWindowSlot::kInterMiniMap).build);
+    auto manager = std::make_unique<IFManager>();
+    EXPECT_NE(dynamic_cast<InterMAIN*>(manager->Window(InterfaceWindowSlot::kInterMAIN)), nullptr);
+    OBJECT* map = FindFirstObjectOfClass(43);
+    ASSERT_NE(map, nullptr);
+    EXPECT_EQ(map, manager->Window(InterfaceWindowSlot::kInterMiniMap));
+    manager->SetMiniMap(101);
+    EXPECT_EQ(manager->Query(InterfaceWindowSlot::kInterMiniMap, InterfaceQuery::kMiniMapShownMap),
+              MiniMapMapNumber);
+    manager.reset();
+    EXPECT_EQ(FindFirstObjectOfClass(43), nullptr);
+}
+
+// The map loader's links: its world readers are installed; the others wait for their owners.
+TEST_F(CompositionRoot, MapLoadingLinksAreFilledOrNamedSeams) {
+    EXPECT_NE(GetMapWorldParts(), nullptr) << "the world's readers of the map load";
+    {
+        using C = MapCharacterLink;
+        CheckSlots<MapCharacterLink>("MapCharacterLink", "world/map/CMapMng.h", MapCharacters(),
+                                     {
+                                         SEAM(C, ClearWarMarks, "characters"),
+                                         SEAM(C, ClearCameraFlag, "characters"),
+                                     });
+    }
+    {
+        using C = MapInterfaceLink;
+        CheckSlots<MapInterfaceLink>("MapInterfaceLink", "world/map/CMapMng.h", MapInterface(),
+                                     {
+                                         SEAM(C, NotifyGuildWindow, "guild window"),
+                                         SEAM(C, ResetMacroToggles, "macro window"),
+                                         SEAM(C, ResetMiniMapNumber, "mini map"),
+                                         SEAM(C, SetMiniMap, "interface manager"),
+                                         SEAM(C, CollectBloodBattleEvents, "blood-battle window"),
+                                         SEAM(C, RefreshDungeonClock, "instance dungeon"),
+                                     });
+    }
+    {
+        using C = MapEffectsLink;
+        CheckSlots<MapEffectsLink>("MapEffectsLink", "world/map/CMapMng.h", MapEffects(),
+                                   {SEAM(C, LoadMapEffects, "effects")});
     }
 }
 

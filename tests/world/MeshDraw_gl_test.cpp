@@ -15,6 +15,7 @@
 #include "core/EngineContext.h"
 #include "core/ResourcePoolRegistry.h"
 #include "core/Texture.h"
+#include "fakes/CoreDevice.h"
 #include "fakes/GlReadBack.h"
 #include "framework/ObjectList.h"
 #include "platform/base/MessageBox.h"
@@ -71,6 +72,8 @@ struct MeshGl : ::testing::Test {
     std::unique_ptr<CMeshMng> meshes;
     std::filesystem::path root;
     std::string savedRoot;
+    // The light-glow textures every mesh section loads.
+    std::unique_ptr<fakes::CoreTextureLoader> files;
 
     void SetUp() override {
         d3d = CreateGlDirect3D();
@@ -94,6 +97,9 @@ struct MeshGl : ::testing::Test {
         std::fputs("vs.1.1\n", f);
         std::fclose(f);
         std::snprintf(InstallRoot(), kInstallRootSize, "%s/", root.string().c_str());
+        files = std::make_unique<fakes::CoreTextureLoader>();
+        for (const char* name : kGlowTextureNames)
+            files->AddFile(MapDataFilePath(name), 4, 4);
     }
     void TearDown() override {
         if (!dev) {
@@ -103,7 +109,9 @@ struct MeshGl : ::testing::Test {
         }
         meshes.reset();
         units.reset();
+        textures->entry.texture = nullptr;  // the test owns the texture, not the entry
         texture.reset();
+        files.reset();
         textures.reset();
         pools->DestroyPooledResources();
         pools->UnregisterPools();

@@ -270,6 +270,7 @@ TEST_F(MeshSectionTest, TheMorphShaderIsMadeOnlyWithVertexShaders) {
         std::filesystem::temp_directory_path() / ("world_mesh_" + std::to_string(::getpid()));
     std::filesystem::create_directories(root / "datas" / "ZURData");
     std::snprintf(InstallRoot(), kInstallRootSize, "%s/", root.string().c_str());
+    AddGlowFiles();
 
     // Without vertex shaders no file is read: its absence does not matter.
     meshes = std::make_unique<CMeshMng>();

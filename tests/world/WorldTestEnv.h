@@ -16,6 +16,7 @@
 #include "world/map/MapNumbers.h"
 #include "world/map/MapTextures.h"
 #include "world/map/WorldState.h"
+#include "world/mesh/CMeshMng.h"
 #include "world/mesh/CRenderUnit.h"
 
 namespace worldtest {
@@ -52,6 +53,19 @@ struct WorldFixture : ::testing::Test {
     rozu::ResourcePoolRegistry registry;
     std::unique_ptr<rozu::DeviceResourceSet> pools;
     std::unique_ptr<FakeTextureSet> textures;
+    std::unique_ptr<fakes::CoreTextureLoader> files;
+
+    // The light-glow textures every mesh section loads, under the current install root; the
+    // fire texture and the height map (heat haze) only when asked for.
+    void AddGlowFiles(bool heatHaze = false, uint8_t heightFill = 0) {
+        for (const char* name : kGlowTextureNames)
+            files->AddFile(MapDataFilePath(name), 256, 256);
+        if (heatHaze) {
+            files->AddFile(MapDataFilePath(kFireTextureName), 64, 64);
+            files->AddFile(MapDataFilePath(kHeightMapName), 16, 16,
+                           platform::gfx::D3DRTYPE_TEXTURE, heightFill);
+        }
+    }
 
     void SetUp() override {
         ResetObjectListForTests();
@@ -64,12 +78,15 @@ struct WorldFixture : ::testing::Test {
         pools = std::make_unique<rozu::DeviceResourceSet>();
         pools->RegisterPools();
         textures = std::make_unique<FakeTextureSet>(4);
+        files = std::make_unique<fakes::CoreTextureLoader>();
+        AddGlowFiles();
         MapFileVersion() = 1.4f;
     }
     // Whatever holds pooled buffers must be gone before the pools are.
     void TearDown() override {
         DropWorld();
         textures.reset();
+        files.reset();
         pools->DestroyPooledResources();
         pools->UnregisterPools();
         pools.reset();

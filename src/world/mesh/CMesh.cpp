@@ -8,9 +8,13 @@
 #include "core/DeviceResourceSet.h"
 #include "core/EngineContext.h"
 #include "core/ResourcePoolRegistry.h"
+#include "core/Texture.h"
 #include "core/VertexBuffer.h"
 #include "framework/DrawLayers.h"
 #include "framework/FrameClock.h"
+#include "framework/GameGlobals.h"
+#include "framework/ObjectMessage.h"
+#include "platform/base/Clock.h"
 #include "platform/gfx/Device.h"
 #include "world/map/MapFile.h"
 #include "world/map/MapNumbers.h"
@@ -612,4 +616,80 @@ void CMesh::SetAlwaysVisible(int on) {
     } else {
         manager->RemoveAlwaysVisible(this);
     }
+}
+
+float CMesh::GetBlinkSeconds() {
+    const uint32_t now = platform::base::GetTickCount();
+    if (blinkClockStart == 0)
+        blinkClockStart = now;
+    const uint32_t d = now >= blinkClockStart ? now - blinkClockStart : blinkClockStart - now;
+    return static_cast<float>(d) / 900.0f;
+}
+
+void CMesh::DrawLightBillboard(const D3DXMATRIX& r) {
+    if (!device || !manager)
+        return;
+    D3DXMATRIX w = Mul(r, world);
+    float eye[3] = {0, 0, 0};
+    if (OBJECT* camera = GameCamera()) {
+        camera->OnMessage(ObjectMessageKind::kPositionQuery, reinterpret_cast<intptr_t>(eye), 0);
+    } else {
+        const float(&pre)[3] = PreGameEyePosition();
+        std::copy(pre, pre + 3, eye);
+    }
+    D3DXVECTOR3 d(eye[0] - world._41, eye[1] - world._42, eye[2] - world._43);
+    gfx::D3DXVec3Normalize(&d, &d);
+    d *= 3.5f;
+    rozu::cTexture* texture = nullptr;
+    switch (lightType) {
+        case 0:
+            texture = manager->GlowTexture(0);
+            w._41 += d.x, w._42 += d.y, w._43 += d.z;
+            break;
+        case 1: {
+            const float blink = GetBlinkSeconds() * 8.0f;
+            const int frame = blink < 1.0e9f ? static_cast<int>(blink) % 8 : 0;
+            texture = manager->GlowTexture(1 + frame);
+            break;
+        }
+        case 2:
+            texture = manager->GlowTexture(9);
+            w._41 += d.x, w._42 += d.y, w._43 += d.z;
+            break;
+        case 3:
+            texture = manager->GlowTexture(10);
+            break;
+        default:
+            break;
+    }
+    currentLightTexture = texture;
+    rozu::cVertexBuffer* quad = manager->GlowQuad();
+    if (lightType != 1) {
+        flickerTimer += CurrentWorldFrame().frameSeconds;
+        if (flickerTimer > flickerPeriod) {
+            flickerTimer = 0.0f;
+            quad = manager->FlickerQuad();
+        }
+    }
+    if (!quad)
+        return;
+    quad->Activate(0, 0, false);
+    device->SetFVF(kLightGlowFvf);
+    device->SetVertexShader(nullptr);
+    device->SetTransform(gfx::D3DTS_WORLD, AsDevice(w));
+    device->SetRenderState(gfx::D3DRS_CULLMODE, gfx::D3DCULL_NONE);
+    if (texture)
+        device->SetTexture(0, texture->GetD3DTexture());
+    device->DrawPrimitive(gfx::D3DPT_TRIANGLESTRIP, 0, 2);
+    device->SetRenderState(gfx::D3DRS_CULLMODE, gfx::D3DCULL_CCW);
+    lastDrawnTime = GetFrameTime();
+}
+
+void CMesh::DrawFireOverlay(const D3DXMATRIX& r) {
+    if (!device)
+        return;
+    const D3DXMATRIX w = Mul(r, world);
+    device->SetTransform(gfx::D3DTS_WORLD, AsDevice(w));
+    device->DrawPrimitive(gfx::D3DPT_TRIANGLESTRIP, 0, 2);
+    lastDrawnTime = GetFrameTime();
 }

@@ -109,6 +109,10 @@ public:
     void GetScreenExtent(float& maxX, float& maxY, const platform::gfx::D3DXMATRIX& m) const;
     platform::gfx::D3DXVECTOR3 GetPosition() const;
     void SetAlwaysVisible(int on);
+    // The glows of kind 2, with the billboard rotation that undoes the camera's.
+    void DrawLightBillboard(const platform::gfx::D3DXMATRIX& billboard);
+    void DrawFireOverlay(const platform::gfx::D3DXMATRIX& billboard);
+    float GetBlinkSeconds();
 
     rozu::cVertexBuffer* ColourBuffer() const { return colourBuffer; }
 

@@ -1,0 +1,154 @@
+#pragma once
+// The spatial index of the current map (class 60) and the world's per-frame visibility pass.
+// The octree section is a tree of boxes with up to four children a node, whose leaves list the
+// meshes and terrain cells in them; or, in its flat form, a list of space cells (CSpace). On
+// every view change (message 1027) the octree turns the camera's frustum into five planes and a
+// box, walks the tree, collects the meshes that are not outside into the mesh manager's
+// candidate list, marks the visible terrain cells, flags the meshes standing between the camera
+// and the player as see-through, and fills and sorts the mesh manager's four draw lists.
+#include <array>
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+#include "framework/OBJECT.h"
+#include "platform/gfx/d3dx/D3DXMath.h"
+
+class CMesh;
+class CMeshMng;
+class CSpace;
+class MapFileReader;
+class PathTerrain;
+struct SpaceCell;
+struct TerrainCell;
+
+namespace OctreeMessage {
+constexpr int kViewChanged = 1027;
+constexpr int kBoxVisible = 1120;
+constexpr int kClearCellFlags = 1050;  // to the terrain
+}  // namespace OctreeMessage
+
+// The record behind message 1120: a model's box and its world matrix (row-major, translation
+// in the fourth row).
+struct BoxVisibilityQuery {
+    float boxMin[3];
+    float boxMax[3];
+    float unused[3];
+    float world[16];
+};
+static_assert(sizeof(BoxVisibilityQuery) == 25 * sizeof(float), "25 floats");
+
+struct OctreeNode {
+    platform::gfx::D3DXVECTOR3 maximum{0, 0, 0}, minimum{0, 0, 0}, centre{0, 0, 0};
+    int leaf = 0;
+    int32_t id = -1;
+    std::array<OctreeNode*, 4> neighbours{};  // only ReadNodeLinks fills them
+    std::vector<CMesh*> meshes;               // leaves; not owned
+    std::vector<TerrainCell*> cells;          // leaves; not owned
+    bool hasChildren = false;
+    std::array<std::unique_ptr<OctreeNode>, 4> children;
+};
+
+// The frustum plane n . p + d, oriented so that points outside give a positive distance.
+struct FrustumPlane {
+    platform::gfx::D3DXVECTOR3 n{0, 0, 0};
+    float d = 0.0f;
+};
+
+// Box classification of COctree::TestBox.
+namespace BoxClass {
+constexpr int kOutside = 0;
+constexpr int kInside = 1;
+constexpr int kIntersecting = 2;
+}  // namespace BoxClass
+
+// The draw-list exception maps: an occluding or see-through mesh keeps its kind's list there
+// (and a kind-1 mesh is drawn in no list).
+bool IsSeeThroughExceptionMap(int32_t map);
+
+// Separating-axis test of the segment p..q against the box: 1 when they touch.
+int SegmentTouchesBox(const platform::gfx::D3DXVECTOR3& p, const platform::gfx::D3DXVECTOR3& q,
+                      const platform::gfx::D3DXVECTOR3& minimum,
+                      const platform::gfx::D3DXVECTOR3& maximum);
+
+float MaxOf5(float a, float b, float c, float d, float e);
+float MinOf5(float a, float b, float c, float d, float e);
+// n . (x, y, z) + d truncated toward zero.
+int PlaneDistance(const FrustumPlane& plane, float x, float y, float z);
+
+class COctree : public OBJECT {
+public:
+    COctree();
+    ~COctree() override;
+
+    intptr_t OnMessage(int kind, intptr_t param, intptr_t extra) override;
+
+    // Reads the section at the reader's position: 1 when it was read, 0 when it was refused (a
+    // refused section leaves no tree and no space: the map goes on without culling data).
+    int Load(MapFileReader& file, int flat);
+    void SetProjection(float fov, float aspect, float nearZ, float farZ);
+    void SetMeshManager(CMeshMng* manager) { meshManager_ = manager; }
+    CMeshMng* MeshManager() const { return meshManager_; }
+
+    // Message 1027.
+    void UpdateVisibleSet();
+    // The pre-game backdrop maps: every cell visible and every mesh in its list, once.
+    void CollectAll();
+
+    int TestBox(const platform::gfx::D3DXVECTOR3& minimum,
+                const platform::gfx::D3DXVECTOR3& maximum) const;
+    void CullNode(OctreeNode* node, bool test);
+    void CullSpaceCell(SpaceCell* cell);
+    int IsBoxVisible(const BoxVisibilityQuery& query) const;
+    int IsBoxVisibleAabb(const platform::gfx::D3DXVECTOR3& minimum,
+                         const platform::gfx::D3DXVECTOR3& maximum) const;
+
+    // Facilities nothing in the client calls.
+    int ReadNodeLinks(OctreeNode* node, MapFileReader& file, int depth = 0);
+    static OctreeNode* FindNode(OctreeNode* node, int32_t id);
+    int DrawCellMeshesInBox(const platform::gfx::D3DXVECTOR3& boxMin,
+                            const platform::gfx::D3DXVECTOR3& boxMax, SpaceCell* cell);
+    int BothFaceAwayFromView(const float first[3], const float second[3]) const;
+
+    // Sets the frustum planes, box and eye from a view matrix (steps 3 to 5 of the update).
+    void BuildFrustum(const platform::gfx::D3DXMATRIX& view,
+                      const platform::gfx::D3DXVECTOR3& eye);
+
+    OctreeNode* Root() const { return root_.get(); }
+    CSpace* Space() const { return space_.get(); }
+    int FlatForm() const { return flat_; }
+    int VisibleCellCount() const { return visibleCellCount_; }
+    const FrustumPlane* Planes() const { return planes_; }
+    const platform::gfx::D3DXVECTOR3& FrustumMin() const { return frustumMin_; }
+    const platform::gfx::D3DXVECTOR3& FrustumMax() const { return frustumMax_; }
+    const platform::gfx::D3DXVECTOR3* FrustumPoints() const { return points_; }
+
+private:
+    bool ReadNode(OctreeNode& node, MapFileReader& file, int depth);
+    void OcclusionTest(CMesh& mesh);
+    void AddAlwaysVisible();
+    void Distribute();
+    void SortLists(const platform::gfx::D3DXMATRIX& view);
+
+    std::unique_ptr<CSpace> space_;
+    int flat_ = 0;
+    CMeshMng* meshManager_ = nullptr;
+    PathTerrain* terrain_ = nullptr;  // read time only
+    int visibleCellCount_ = 0;
+    platform::gfx::D3DXVECTOR3 points_[5];  // camera space: apex and the four far corners
+    FrustumPlane planes_[5];                // left, top, right, bottom, far
+    platform::gfx::D3DXVECTOR3 frustumMin_{0, 0, 0}, frustumMax_{0, 0, 0};
+    platform::gfx::D3DXVECTOR3 targets_[5];
+    platform::gfx::D3DXVECTOR3 eye_{0, 0, 0};
+    platform::gfx::D3DXVECTOR3 viewForward_{0, 0, 1};
+    bool haveCamera_ = false;
+    bool haveTargets_ = false;
+    std::unique_ptr<OctreeNode> root_;
+};
+
+// The eye of the game camera and the position of the local player, by their position query
+// (message 1002); false when the object does not exist.
+bool CameraEyePosition(platform::gfx::D3DXVECTOR3& eye);
+bool LocalPlayerPosition(platform::gfx::D3DXVECTOR3& position);
+// The octree of the loaded map: the first object of class 60 that is one.
+COctree* FindOctree();
