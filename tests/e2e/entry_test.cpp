@@ -148,8 +148,8 @@ TEST_F(EntryRoad, TheSelectedCharacterEntersTheWorldAndTheScanSaysReadyOnce) {
     EXPECT_EQ(LocalPlayer()->PlayerObject()->objectId, ownId);
     EXPECT_NE(GameCamera(), nullptr);
     EXPECT_TRUE(world.Has("EnterGame"));
-    // The world the terrain shows is not the entry's map (1): the map manager is asked for it.
-    EXPECT_TRUE(world.Has("RequestMapLoad terrain 1"));
+    // The world the terrain shows is not the entry's map: the map manager is asked for it.
+    EXPECT_EQ(world.CountPrefix("RequestMapLoad terrain "), 1);
 
     // The map-ready requests of the entry reply and the own character's creation each send one
     // 32; nothing else does.
