@@ -15,10 +15,12 @@
 #include <cstring>
 #include <fstream>
 #include <map>
+#include <memory>
 #include <regex>
 #include <set>
 #include <sstream>
 #include <string>
+#include <typeinfo>
 #include <vector>
 
 #include "ClientInstall.h"
@@ -37,11 +39,17 @@
 #include "app/ShellHooks.h"
 #include "app/SoundMgr.h"
 #include "app/Startup.h"
+#include "character/Camera.h"
 #include "fakes/LogCapture.h"  // a scratch working directory for the log, no test double
 #include "framework/DataHooks.h"
 #include "framework/DrawLayers.h"
 #include "framework/GameGlobals.h"
+#include "framework/ObjectList.h"
+#include "framework/TcComNpcState.h"
+#include "model/AniContainer.h"
 #include "net/CLSock.h"
+#include "net/CharParserLinks.h"
+#include "net/GameEntryLinks.h"
 #include "net/MapNumberLink.h"
 #include "net/NetHooks.h"
 #include "net/PacketDispatcher.h"
@@ -53,8 +61,11 @@
 #include "ui/UiInstall.h"
 #include "ui/UiServices.h"
 #include "windows/interface/IFManager.h"
-#include "world/map/CMapMng.h"
+#include "windows/interface/InterMAIN.h"
+#include "windows/interface/InterMiniMap.h"
+#include "windows/interface/InterfaceWindows.h"
 #include "windows/pregame/InterLOGIN.h"
+#include "world/map/CMapMng.h"
 #include "world/mesh/CMeshMng.h"
 #include "world/terrain/TerrainLinks.h"
 
@@ -305,7 +316,6 @@ TEST_F(CompositionRoot, NetHooksAreFilledOrNamedSeams) {
                              SEAM(C, RetainedObject, "pre-game screens"),
                              FILLED(C, ClearCurrentTerrain),
                              FILLED(C, ReleaseGlowTargets),
-                             SEAM(C, ResetWorld, "world"),
                              FILLED(C, CursorObject),
                              FILLED(C, WindowManagerObject),
                              FILLED(C, ClearCursorFields),
@@ -354,16 +364,16 @@ TEST_F(CompositionRoot, SceneLinksAreFilledOrNamedSeams) {
     const char* pre = "pre-game screens";
     CheckLinks("SceneLinks", {
                                  MEMBER(l, createLoginWindow, nullptr),
-                                 MEMBER(l, createSelectWindow, pre),
+                                 MEMBER(l, createSelectWindow, nullptr),
                                  MEMBER(l, createCreateWindow, pre),
                                  MEMBER(l, createServerMergeWindow, pre),
                                  MEMBER(l, setLoginWindow, nullptr),
                                  MEMBER(l, showLoginNotice, nullptr),
                                  MEMBER(l, releaseInterScene, "pre-game 3D scene"),
-                                 MEMBER(l, selectedCharacterSlot, pre),
-                                 MEMBER(l, setSelectedCharacterIndex, pre),
-                                 MEMBER(l, slotMapNumber, pre),
-                                 MEMBER(l, setSlotMapNumber, pre),
+                                 MEMBER(l, selectedCharacterSlot, nullptr),
+                                 MEMBER(l, setSelectedCharacterIndex, nullptr),
+                                 MEMBER(l, slotMapNumber, nullptr),
+                                 MEMBER(l, setSlotMapNumber, nullptr),
                                  MEMBER(l, clearInterfaceEntryFlag, "interface manager"),
                                  MEMBER(l, createWindowManager, nullptr),
                                  MEMBER(l, modelManagerExists, nullptr),
@@ -447,13 +457,26 @@ TEST_F(CompositionRoot, ShellLinkTablesAreFilledOrNamedSeams) {
                                           MEMBER(w, setGuildColours, "guild window"),
                                           MEMBER(w, setNativeImeMode, "text input"),
                                       });
+    const MiniMapWorldLinks& mm = MiniMapWorld();
+    CheckLinks("MiniMapWorldLinks", {
+                                        MEMBER(mm, terrainMapSize, "world (terrain)"),
+                                        MEMBER(mm, partyMemberIds, "party window"),
+                                        MEMBER(mm, bagHoldsItem, "inventory"),
+                                        MEMBER(mm, webBarOpen, "web window"),
+                                        MEMBER(mm, flashMallOpen, "web window"),
+                                    });
+    const HudWorldLinks& hud = HudWorld();
+    CheckLinks("HudWorldLinks", {
+                                    MEMBER(hud, ownGrade, "character records"),
+                                    MEMBER(hud, sendReady, "HUD actions"),
+                                });
     const InterfaceShellLink& s = InterfaceShell();
     CheckLinks("InterfaceShellLink", {MEMBER(s, releaseDeviceObjects, nullptr)});
     const MapShellLinkSet& m = MapShellLinks();
     CheckLinks("MapShellLinks", {MEMBER(m, fogColour, nullptr)});
     CheckLinks("ShadowLinks",
                {
-                   {"character part", ShadowCharacterPart() != nullptr, "characters"},
+                   {"character part", ShadowCharacterPart() != nullptr, nullptr},
                    {"model part", ShadowModelPart() != nullptr, nullptr},
                    {"world part", ShadowWorldPart() != nullptr, nullptr},
                });
@@ -461,9 +484,13 @@ TEST_F(CompositionRoot, ShellLinkTablesAreFilledOrNamedSeams) {
                {
                    {"QuitRequestHandler", QuitRequestHandlerInstalled(), nullptr},
                    {"ModelLink", ModelLinkInstalled(), nullptr},
-                   {"ListenerMatrixProvider", GetListenerMatrixProvider() != nullptr, "characters"},
-                   {"FaderCameraLink", FaderCameraLinked(), "characters"},
-                   {"FaderStateWriter", GetFaderStateWriter() != nullptr, "characters"},
+                   {"ListenerMatrixProvider", GetListenerMatrixProvider() != nullptr, nullptr},
+                   {"FaderCameraLink", FaderCameraLinked(), nullptr},
+                   {"FaderStateWriter", GetFaderStateWriter() != nullptr, nullptr},
+                   {"CharacterLink", typeid(*ParserLinks().character) != typeid(CharacterLink),
+                    nullptr},
+                   {"LocalPlayerModelLink", GetLocalPlayerModelLink() != nullptr, nullptr},
+                   {"CameraClip", GetCameraClip() != nullptr, "world (terrain camera collision)"},
                    {"MapEventProvider", GetMapEventProvider() != nullptr, "world (map events)"},
                    {"ModelQueueLink", GetModelQueueLink() != nullptr, nullptr},
                    {"EventMeshAdvance", GetEventMeshAdvance() != nullptr, "world (map events)"},
@@ -476,8 +503,175 @@ TEST_F(CompositionRoot, ShellLinkTablesAreFilledOrNamedSeams) {
                });
 }
 
-// A feature window that registers its frame with the key-handler registry marks the frame, so
-// that the frame's controls take keys only while it is the active window.
+// The links of the world entry, the zone moves and the combat messages: the shell's table is
+// installed by InstallApp; the others wait for their owners.
+TEST_F(CompositionRoot, GameEntryLinksAreFilledOrNamedSeams) {
+    EXPECT_TRUE(GameShellLinkInstalled()) << "the shell installs its game-entry table";
+    {
+        using C = PregameEntryLink;
+        CheckSlots<PregameEntryLink>(
+            "PregameEntryLink", "net/GameEntryLinks.h", *GameEntryLinks().pregame,
+            {
+                SEAM(C, StartEnterGameLoading, "pre-game screens (enter-game loading)"),
+                SEAM(C, FinishEnterGameLoading, "pre-game screens (enter-game loading)"),
+                SEAM(C, Account, "pre-game screens"),
+                SEAM(C, ServerType, "pre-game screens"),
+                SEAM(C, ServerId, "pre-game screens"),
+                SEAM(C, ChannelId, "pre-game screens"),
+            });
+    }
+    {
+        using C = OwnCharacterLink;
+        CheckSlots<OwnCharacterLink>("OwnCharacterLink", "net/GameEntryLinks.h",
+                                     *GameEntryLinks().character,
+                                     {
+                                         SEAM(C, MakeLocalPlayer, "characters"),
+                                         SEAM(C, CreateCamera, "characters"),
+                                         SEAM(C, SetCameraTarget, "characters"),
+                                         SEAM(C, SetHeight, "characters"),
+                                         SEAM(C, CopyEntryValues, "characters"),
+                                         SEAM(C, SetViewOption, "characters"),
+                                         SEAM(C, StoreEquipmentVersion, "characters"),
+                                         SEAM(C, SetSecondName, "characters"),
+                                         SEAM(C, LookKind, "characters"),
+                                         SEAM(C, SetLookKind, "characters"),
+                                         SEAM(C, MarkLevel, "characters"),
+                                         SEAM(C, MarkNoticeShown, "characters"),
+                                         SEAM(C, ShowMarks, "characters"),
+                                         SEAM(C, MapMode, "characters"),
+                                         SEAM(C, SetMapMode, "characters"),
+                                         SEAM(C, SetMapFlag, "characters"),
+                                         SEAM(C, SetPetWarpFlag, "characters"),
+                                         SEAM(C, PetStateValue, "characters"),
+                                         SEAM(C, ActionInProgress, "characters"),
+                                         SEAM(C, CancelAction, "characters"),
+                                         SEAM(C, SetWarpMarker, "characters"),
+                                         SEAM(C, SetHoldHeight, "characters"),
+                                         SEAM(C, CurrentHeight, "characters"),
+                                         SEAM(C, AddMapAura, "characters"),
+                                         SEAM(C, SendMove, "characters"),
+                                         SEAM(C, RemovePetEffect, "characters"),
+                                         SEAM(C, CreateArrivalEffect, "characters"),
+                                         SEAM(C, AddEffect, "characters"),
+                                         SEAM(C, SetMark, "characters"),
+                                         SEAM(C, DropPendingAttack, "characters"),
+                                         SEAM(C, SetRushFlag, "characters"),
+                                         SEAM(C, SkillActionValue, "characters"),
+                                         SEAM(C, ActionState, "characters"),
+                                         SEAM(C, StartEmote, "characters"),
+                                         SEAM(C, StartMotionNow, "characters"),
+                                         SEAM(C, PreloadMotions, "characters"),
+                                         SEAM(C, ShowHitNumber, "characters"),
+                                         SEAM(C, ShowMarker, "characters"),
+                                         SEAM(C, SetItemMoveStyle, "characters"),
+                                         SEAM(C, Meditation, "characters"),
+                                     });
+    }
+    {
+        using C = EntryMapLink;
+        CheckSlots<EntryMapLink>("EntryMapLink", "net/GameEntryLinks.h", *GameEntryLinks().map,
+                                 {
+                                     SEAM(C, RequestMapLoad, "world (map manager)"),
+                                     SEAM(C, SetMapNumber, "world (map manager)"),
+                                     SEAM(C, ClearModelAndAnimationCaches, "world (map manager)"),
+                                 });
+    }
+    {
+        using C = EntryInterfaceLink;
+        CheckSlots<EntryInterfaceLink>("EntryInterfaceLink", "net/GameEntryLinks.h",
+                                       *GameEntryLinks().windows,
+                                       {
+                                           SEAM(C, ClearRequestPending, "interface manager"),
+                                           SEAM(C, DeletePendingDialog, "interface manager"),
+                                           SEAM(C, SendGameOptions, "interface manager"),
+                                           SEAM(C, SetHudDisplayState, "main HUD"),
+                                           SEAM(C, ResetGaugeTarget, "main HUD"),
+                                           SEAM(C, SetRankGrade, "status windows"),
+                                           SEAM(C, ClearSelectionValue, "main HUD"),
+                                           SEAM(C, SetBaseLookValue, "main HUD"),
+                                           SEAM(C, ClearMinimapTarget, "main HUD"),
+                                           SEAM(C, SetMiniMap, "main HUD"),
+                                           SEAM(C, SetWarWindowState, "interface manager"),
+                                           SEAM(C, CloseWindowsOnWarp, "interface manager"),
+                                           SEAM(C, CloseTownWindows, "interface manager"),
+                                           SEAM(C, ResetWar, "interface manager"),
+                                           SEAM(C, RequestedDestinationMap, "interface manager"),
+                                           SEAM(C, ClearWarpRequest, "interface manager"),
+                                           SEAM(C, HideWarPanels, "interface manager"),
+                                           SEAM(C, TakePendingMove, "interface manager"),
+                                           SEAM(C, HidePetGauge, "interface manager"),
+                                           SEAM(C, SetInCombat, "main HUD"),
+                                           SEAM(C, StartSkillCoolTime, "main HUD"),
+                                           SEAM(C, RemoveMarkedIcon, "main HUD"),
+                                           SEAM(C, FindChosic, "interface manager"),
+                                           SEAM(C, OwnJobSkillIndex, "interface manager"),
+                                           SEAM(C, AutoPlayWindowExists, "interface manager"),
+                                           SEAM(C, SetAutoPlayNoHit, "interface manager"),
+                                           SEAM(C, PlayInterfaceSound, "interface manager"),
+                                           SEAM(C, ModeValue, "interface manager"),
+                                           SEAM(C, StoredMode, "main HUD"),
+                                           SEAM(C, SetStoredMode, "main HUD"),
+                                           SEAM(C, SelectModeButton, "main HUD"),
+                                           SEAM(C, OwnJobGrade, "interface manager"),
+                                           SEAM(C, OwnWarValue, "interface manager"),
+                                           SEAM(C, AddSysMessageNumber, "interface manager"),
+                                           SEAM(C, StartItemCoolDown, "item windows"),
+                                           SEAM(C, WarArea, "world (terrain)"),
+                                       });
+    }
+    {
+        using C = MusicPlayerLink;
+        CheckSlots<MusicPlayerLink>("MusicPlayerLink", "net/GameEntryLinks.h",
+                                    *GameEntryLinks().music,
+                                    {
+                                        SEAM(C, Exists, "music player"),
+                                        SEAM(C, Create, "music player"),
+                                        SEAM(C, Delete, "music player"),
+                                        SEAM(C, SetMapMusicAndClose, "music player"),
+                                        SEAM(C, ClearPlaylist, "music player"),
+                                        SEAM(C, Click, "music player"),
+                                    });
+    }
+    {
+        using C = CombatNpcLink;
+        CheckSlots<CombatNpcLink>("CombatNpcLink", "net/GameEntryLinks.h", *GameEntryLinks().npc,
+                                  {
+                                      SEAM(C, HasModel, "NPCs"),
+                                      SEAM(C, StartMotion, "NPCs"),
+                                      SEAM(C, NpcActionState, "NPCs"),
+                                      SEAM(C, HitPoints, "NPCs"),
+                                      SEAM(C, SetCurrentHitPoints, "NPCs"),
+                                  });
+    }
+    {
+        using C = NpcStateWorldLink;
+        CheckSlots<NpcStateWorldLink>("NpcStateWorldLink", "framework/TcComNpcState.h",
+                                      NpcStateWorld(),
+                                      {
+                                          SEAM(C, TestMove, "world (terrain)"),
+                                          SEAM(C, TestPovSet, "world (path finding)"),
+                                      });
+    }
+}
+
+// Entering the world builds the interface manager with the HUD first and the class-43 mini map
+// the map loader looks for.
+TEST_F(CompositionRoot, TheInterfaceManagerBuildsTheHudAndTheMiniMap) {
+    ASSERT_TRUE(InterfaceWindowRegistration(InterfaceWindowSlot::kInterMAIN).build);
+    ASSERT_TRUE(InterfaceWindowRegistration(InterfaceWindowSlot::kInterMiniMap).build);
+    auto manager = std::make_unique<IFManager>();
+    EXPECT_NE(dynamic_cast<InterMAIN*>(manager->Window(InterfaceWindowSlot::kInterMAIN)), nullptr);
+    OBJECT* map = FindFirstObjectOfClass(43);
+    ASSERT_NE(map, nullptr);
+    EXPECT_EQ(map, manager->Window(InterfaceWindowSlot::kInterMiniMap));
+    manager->SetMiniMap(101);
+    EXPECT_EQ(manager->Query(InterfaceWindowSlot::kInterMiniMap, InterfaceQuery::kMiniMapShownMap),
+              MiniMapMapNumber);
+    manager.reset();
+    EXPECT_EQ(FindFirstObjectOfClass(43), nullptr);
+}
+
+// The map loader's links: its world readers are installed; the others wait for their owners.
 TEST_F(CompositionRoot, MapLoadingLinksAreFilledOrNamedSeams) {
     EXPECT_NE(GetMapWorldParts(), nullptr) << "the world's readers of the map load";
     {
@@ -507,6 +701,8 @@ TEST_F(CompositionRoot, MapLoadingLinksAreFilledOrNamedSeams) {
     }
 }
 
+// A feature window that registers its frame with the key-handler registry marks the frame, so
+// that the frame's controls take keys only while it is the active window.
 TEST_F(CompositionRoot, AWindowsKeyRegistrationMarksItsFrame) {
     InterWindow* frame = InterWindow::InterWindowBare(0, 0, 10, 10, nullptr);
     EXPECT_FALSE(frame->IsKeyRegistered());

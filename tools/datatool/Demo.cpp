@@ -3,6 +3,7 @@
 #include "DemoModelDraw.h"
 #include "DemoMap101.h"
 #include "DemoModels.h"
+#include "DemoSelect.h"
 #include "TerrainSections.h"
 
 #include <cstdint>
@@ -12,6 +13,7 @@
 
 #include "DataSources.h"
 #include "DemoControls.h"
+#include "DemoHud.h"
 #include "DemoInterfaceManager.h"
 #include "platform/gfx/image/ImageCodec.h"
 
@@ -149,7 +151,10 @@ bool BuildDemo(const std::string& sourcesDir, const std::string& installDir, std
         return false;
     if (!WriteDemoMap101(installDir, error))
         return false;
-    return WriteDemoModels(installDir, error) && WriteDemoModelDraw(installDir, error);
+    if (!WriteHudDemo(installDir, error))
+        return false;
+    return WriteDemoModels(installDir, error) && WriteDemoModelDraw(installDir, error) &&
+           WriteSelectDemo(installDir, error);
 }
 
 int DemoMain(int argc, char** argv) {

@@ -33,6 +33,7 @@ const char* UsageText() {
            "  --time N          time of day sent after loading (0..65535, default 10800)\n"
            "  --weather N       weather byte sent with it (0 unchanged, 1 snow, 2 clear)\n"
            "  --npcs N          NPCs around a character entering the world (default 5)\n"
+           "  --seed-characters  the TEST account starts with two dressed characters\n"
            "  --help            this text\n";
 }
 
@@ -41,6 +42,10 @@ bool ParseArguments(const std::vector<std::string>& args, CommandLine* out, std:
         const std::string& a = args[i];
         if (a == "--help" || a == "-h") {
             out->help = true;
+            continue;
+        }
+        if (a == "--seed-characters") {
+            out->server.seed_characters = true;
             continue;
         }
         if (i + 1 >= args.size()) {
