@@ -5,6 +5,12 @@
 // one textured quad per string and frame. A second pair renders all 2,000 strings again every
 // iteration (font layout, glyph drawing and the texture upload). The floor of each device is
 // its frame with all sprite quads in one draw.
+//
+// The atlas pair draws the text as the interface now does: through the main text font, whose
+// strings share atlas pages, one DrawText per string, for the 1,000 strings its cache holds. Its floor is a raw-GL frame of the same
+// scene in the same process: the sprite quads from one buffer in one draw, the text quads from
+// one atlas texture in one draw, nothing else. The null device's bookkeeping is measured against
+// a null frame that issues the same draws without any state setter.
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
@@ -13,7 +19,11 @@
 #include <string>
 #include <vector>
 
+#include <SDL.h>
+#include <epoxy/gl.h>
+
 #include "BenchRatio.h"
+#include "app/TRfont.h"
 #include "platform/font/Font.h"
 #include "platform/gfx/Device.h"
 #include "platform/gfx/TestControl.h"
@@ -25,6 +35,7 @@ namespace {
 
 constexpr int kQuads = 10000;
 constexpr int kStrings = 2000;
+constexpr int kCachedStrings = 1000;
 constexpr UINT kTextWidth = 128, kTextHeight = 16;
 constexpr UINT kWidth = 800, kHeight = 600;
 
@@ -33,6 +44,29 @@ struct Vertex {
     D3DCOLOR color;
     float u, v;
 };
+
+// The scene's strings (CP1258 bytes, Vietnamese among them).
+std::vector<std::string> Texts() {
+    std::vector<std::string> texts;
+    for (int i = 0; i < kStrings; ++i) {
+        char text[64];
+        if (i % 2) {
+            std::snprintf(text, sizeof text, "Ti\xEA\xECng Vi\xEA\xF2t %d", i);
+        } else {
+            std::snprintf(text, sizeof text, "Player %d: 1,234 gold", i);
+        }
+        texts.push_back(text);
+    }
+    return texts;
+}
+
+// The same face on every device and in the raw-GL floor, so that only the drawing differs.
+std::unique_ptr<font::Font> SceneFace() {
+    font::FontDesc desc;
+    desc.height = -12;
+    std::unique_ptr<font::Font> face = font::CreateFreeTypeFont(desc);
+    return face ? std::move(face) : font::CreateHeadlessFont(desc);
+}
 
 struct Scene {
     IDirect3D9* d3d = nullptr;
@@ -44,6 +78,7 @@ struct Scene {
     std::vector<std::string> texts;
     std::vector<IDirect3DTexture9*> textTextures;
     std::vector<Vertex> textQuads;  // 4 per string
+    std::unique_ptr<TRfont> textFont;
 
     // Renders one string through the font layer and copies it into its texture.
     void RenderString(size_t i) {
@@ -95,20 +130,9 @@ struct Scene {
             strips.insert(strips.end(), {a, b, c, d});
             list.insert(list.end(), {a, b, c, c, b, d});
         }
-        // The same face on both devices, so that only the device differs.
-        font::FontDesc desc;
-        desc.height = -12;
-        face = font::CreateFreeTypeFont(desc);
-        if (!face)
-            face = font::CreateHeadlessFont(desc);
+        face = SceneFace();
+        texts = Texts();
         for (int i = 0; i < kStrings; ++i) {
-            char text[64];
-            if (i % 2) {
-                std::snprintf(text, sizeof text, "Ti\xEA\xECng Vi\xEA\xF2t %d", i);
-            } else {
-                std::snprintf(text, sizeof text, "Player %d: 1,234 gold", i);
-            }
-            texts.push_back(text);
             IDirect3DTexture9* t = nullptr;
             if (dev->CreateTexture(kTextWidth, kTextHeight, 1, 0, D3DFMT_A8R8G8B8, D3DPOOL_MANAGED,
                                    &t, nullptr) != D3D_OK) {
@@ -125,6 +149,47 @@ struct Scene {
                               {x + w - 0.5f, y + h - 0.5f, 0, 1, 0xFFFFFF00, 1, 1}});
         }
         return true;
+    }
+
+    // Sprites in one draw, then every string through the main text font (atlas pages), each
+    // its own DrawText as the interface issues them.
+    void AtlasFrame() {
+        if (!textFont) {
+            textFont = std::make_unique<TRfont>();
+            textFont->Create(face.get(), dev);
+        }
+        dev->Clear(0, nullptr, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER, 0xFF202020, 1.0f, 0);
+        dev->BeginScene();
+        dev->SetRenderState(D3DRS_LIGHTING, 0);
+        dev->SetRenderState(D3DRS_ZENABLE, 0);
+        dev->SetRenderState(D3DRS_ALPHABLENDENABLE, 1);
+        dev->SetRenderState(D3DRS_SRCBLEND, D3DBLEND_SRCALPHA);
+        dev->SetRenderState(D3DRS_DESTBLEND, D3DBLEND_INVSRCALPHA);
+        dev->SetFVF(D3DFVF_XYZRHW | D3DFVF_DIFFUSE | D3DFVF_TEX1);
+        dev->SetTexture(0, tex);
+        dev->DrawPrimitiveUP(D3DPT_TRIANGLELIST, kQuads * 2, list.data(), sizeof(Vertex));
+        for (int i = 0; i < kCachedStrings; ++i) {
+            const Vertex& at = textQuads[size_t(i) * 4];
+            RECT r{int32_t(at.x + 0.5f), int32_t(at.y + 0.5f), int32_t(at.x + 0.5f) + int32_t(kTextWidth),
+                   int32_t(at.y + 0.5f) + int32_t(kTextHeight)};
+            const std::string& t = texts[size_t(i)];
+            textFont->DrawText(t.c_str(), int(t.size()), &r, 0, 0xFFFFFF00);
+        }
+        textFont->FlushCache();
+        dev->EndScene();
+        dev->Present(nullptr, nullptr, nullptr, nullptr);
+    }
+
+    // The same draws as the batched frame with no state setter at all: what the null device's
+    // bookkeeping of draws alone costs.
+    void DrawsOnlyFrame() {
+        dev->Clear(0, nullptr, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER, 0xFF202020, 1.0f, 0);
+        dev->BeginScene();
+        dev->DrawPrimitiveUP(D3DPT_TRIANGLELIST, kQuads * 2, list.data(), sizeof(Vertex));
+        for (int i = 0; i < kStrings; ++i)
+            dev->DrawPrimitiveUP(D3DPT_TRIANGLESTRIP, 2, &textQuads[size_t(i) * 4], sizeof(Vertex));
+        dev->EndScene();
+        dev->Present(nullptr, nullptr, nullptr, nullptr);
     }
 
     void RenderAllStrings() {
@@ -161,6 +226,7 @@ struct Scene {
     }
 
     ~Scene() {
+        textFont.reset();
         if (dev)
             dev->SetTexture(0, nullptr);
         if (tex)
@@ -203,6 +269,177 @@ void RunText(benchmark::State& state, bool gl) {
     state.counters["strings"] = kStrings;
 }
 
+// The raw-GL floor: a window and context of its own, the scene's sprite quads in one buffer and
+// one draw, the cached strings' quads from one 1024 x 2048 atlas in a second buffer and draw.
+struct RawGlScene {
+    SDL_Window* window = nullptr;
+    SDL_GLContext context = nullptr;
+    GLuint buffers[2] = {};
+    GLuint textures[2] = {};
+    GLsizei spriteVertices = 0, textVertices = 0;
+    bool video = false;
+
+    struct V {
+        float x, y, u, v;
+        uint32_t colour;
+    };
+
+    static void Quad(std::vector<V>& out, float x, float y, float w, float h, float u0, float v0,
+                     float u1, float v1, uint32_t abgr) {
+        const V a{x, y, u0, v0, abgr}, b{x + w, y, u1, v0, abgr}, c{x, y + h, u0, v1, abgr},
+            d{x + w, y + h, u1, v1, abgr};
+        out.insert(out.end(), {a, b, c, c, b, d});
+    }
+
+    bool Open() {
+        if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0)
+            return false;
+        video = true;
+        SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 2);
+        SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 1);
+        window = SDL_CreateWindow("", 0, 0, int(kWidth), int(kHeight),
+                                  SDL_WINDOW_OPENGL | SDL_WINDOW_HIDDEN);
+        if (!window || !(context = SDL_GL_CreateContext(window)))
+            return false;
+        SDL_GL_MakeCurrent(window, context);
+        SDL_GL_SetSwapInterval(0);
+        glGenTextures(2, textures);
+        std::vector<uint32_t> sprite(32 * 32, 0xC0C0C0C0u);
+        glBindTexture(GL_TEXTURE_2D, textures[0]);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+        glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, 32, 32, 0, GL_BGRA, GL_UNSIGNED_BYTE,
+                     sprite.data());
+        constexpr int kAtlas = 1024, kAtlasRows = 2048;  // 8 x 128 strings per page row
+        // The strings rendered by the same face, opaque white on transparent as the text cache
+        // holds them.
+        const std::unique_ptr<font::Font> face = SceneFace();
+        const std::vector<std::string> texts = Texts();
+        const int perRow = kAtlas / int(kTextWidth);
+        std::vector<uint32_t> atlas(size_t(kAtlas) * kAtlasRows, 0);
+        for (int i = 0; i < kCachedStrings; ++i) {
+            image::Image img = image::Image::Create(image::Format::A8, kTextWidth, kTextHeight);
+            font::Rect r{0, 0, int(kTextWidth), int(kTextHeight)};
+            font::DrawText(*face, texts[size_t(i)], &r, 0, &img, 0xFFFFFFFF);
+            const std::vector<uint8_t>& cover = img.Surface(0, 0);
+            const size_t x0 = size_t(i % perRow) * kTextWidth, y0 = size_t(i / perRow) * kTextHeight;
+            for (size_t y = 0; y < kTextHeight; ++y)
+                for (size_t x = 0; x < kTextWidth; ++x)
+                    atlas[(y0 + y) * kAtlas + x0 + x] = cover[y * kTextWidth + x] ? 0xFFFFFFFFu : 0;
+        }
+        glBindTexture(GL_TEXTURE_2D, textures[1]);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+        glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, kAtlas, kAtlasRows, 0, GL_BGRA, GL_UNSIGNED_BYTE,
+                     atlas.data());
+        std::vector<V> sprites, text;
+        for (int i = 0; i < kQuads; ++i)
+            Quad(sprites, float((i * 7) % (kWidth - 16)), float((i * 13) % (kHeight - 16)), 16,
+                 16, 0, 0, 1, 1, 0xFFFFFFFFu);
+        // The atlas frame's text quads: the strings the text cache holds, each as wide as the
+        // face measures it and one texture row of 16 texels high, at the same places.
+        for (int i = 0; i < kCachedStrings; ++i) {
+            const float w = float(font::GetTextExtentPoint32(*face, texts[size_t(i)]).cx);
+            const float u0 = float((i % perRow) * int(kTextWidth)) / kAtlas;
+            const float v0 = float((i / perRow) * int(kTextHeight)) / kAtlasRows;
+            Quad(text, float((i * 37) % (kWidth - kTextWidth)), float((i * 11) % (kHeight - 16)),
+                 w, float(kTextHeight), u0, v0, u0 + w / kAtlas, v0 + float(kTextHeight) / kAtlasRows,
+                 0xFF00FFFFu);
+        }
+        glGenBuffers(2, buffers);
+        glBindBuffer(GL_ARRAY_BUFFER, buffers[0]);
+        glBufferData(GL_ARRAY_BUFFER, GLsizeiptr(sprites.size() * sizeof(V)), sprites.data(),
+                     GL_STATIC_DRAW);
+        glBindBuffer(GL_ARRAY_BUFFER, buffers[1]);
+        glBufferData(GL_ARRAY_BUFFER, GLsizeiptr(text.size() * sizeof(V)), text.data(),
+                     GL_STATIC_DRAW);
+        spriteVertices = GLsizei(sprites.size());
+        textVertices = GLsizei(text.size());
+        return glGetError() == GL_NO_ERROR;
+    }
+
+    void Draw(GLuint buffer, GLuint texture, GLsizei vertices) {
+        glBindBuffer(GL_ARRAY_BUFFER, buffer);
+        glBindTexture(GL_TEXTURE_2D, texture);
+        glVertexPointer(2, GL_FLOAT, sizeof(V), reinterpret_cast<void*>(offsetof(V, x)));
+        glTexCoordPointer(2, GL_FLOAT, sizeof(V), reinterpret_cast<void*>(offsetof(V, u)));
+        glColorPointer(4, GL_UNSIGNED_BYTE, sizeof(V), reinterpret_cast<void*>(offsetof(V, colour)));
+        glDrawArrays(GL_TRIANGLES, 0, vertices);
+    }
+
+    void Frame() {
+        glViewport(0, 0, GLsizei(kWidth), GLsizei(kHeight));
+        glClearColor(0.125f, 0.125f, 0.125f, 1);
+        glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+        glMatrixMode(GL_PROJECTION);
+        glLoadIdentity();
+        glOrtho(0, kWidth, kHeight, 0, -1, 1);
+        glMatrixMode(GL_MODELVIEW);
+        glLoadIdentity();
+        glEnable(GL_TEXTURE_2D);
+        glEnable(GL_BLEND);
+        glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+        glEnable(GL_ALPHA_TEST);  // as the sprite draws: transparent texels are not blended
+        glAlphaFunc(GL_GREATER, 0);
+        glEnableClientState(GL_VERTEX_ARRAY);
+        glEnableClientState(GL_TEXTURE_COORD_ARRAY);
+        glEnableClientState(GL_COLOR_ARRAY);
+        Draw(buffers[0], textures[0], spriteVertices);
+        Draw(buffers[1], textures[1], textVertices);
+        SDL_GL_SwapWindow(window);
+    }
+
+    ~RawGlScene() {
+        if (context) {
+            glDeleteBuffers(2, buffers);
+            glDeleteTextures(2, textures);
+            SDL_GL_MakeCurrent(window, nullptr);
+            SDL_GL_DeleteContext(context);
+        }
+        if (window)
+            SDL_DestroyWindow(window);
+        if (video)
+            SDL_QuitSubSystem(SDL_INIT_VIDEO);
+    }
+};
+
+void BM_RawGlFrame_AtlasFloor(benchmark::State& state) {
+    const char* display = std::getenv("DISPLAY");
+    RawGlScene scene;
+    if (!display || !*display || !scene.Open()) {
+        state.SkipWithError("no GL display");
+        return;
+    }
+    for (auto _ : state)
+        scene.Frame();
+}
+
+void RunAtlas(benchmark::State& state, bool gl) {
+    Scene scene;
+    if (!scene.Open(gl)) {
+        state.SkipWithError("device not available (the GL run needs a display)");
+        return;
+    }
+    scene.AtlasFrame();  // the strings are rendered into the pages once, before the timing
+    for (auto _ : state)
+        scene.AtlasFrame();
+    state.counters["strings"] = kStrings;
+}
+
+void BM_GlFrame_AtlasText(benchmark::State& s) {
+    RunAtlas(s, true);
+}
+void BM_NullFrame_AtlasText(benchmark::State& s) {
+    RunAtlas(s, false);
+}
+void BM_NullFrame_DrawsOnly(benchmark::State& state) {
+    Scene scene;
+    if (!scene.Open(false)) {
+        state.SkipWithError("device not available");
+        return;
+    }
+    for (auto _ : state)
+        scene.DrawsOnlyFrame();
+}
+
 void BM_NullFrame_QuadPerDraw(benchmark::State& s) {
     Run(s, false, false);
 }
@@ -230,6 +467,10 @@ BENCHMARK(BM_GlFrame_QuadPerDraw)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_GlFrame_OneDraw)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_NullFrame_TextRenderedEveryFrame)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_GlFrame_TextRenderedEveryFrame)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_NullFrame_AtlasText)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_NullFrame_DrawsOnly)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_GlFrame_AtlasText)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_RawGlFrame_AtlasFloor)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 int main(int argc, char** argv) {
     return bench::RunWithRatios(
@@ -237,5 +478,8 @@ int main(int argc, char** argv) {
         {{"BM_NullFrame_QuadPerDraw", "BM_NullFrame_OneDraw", 0},
          {"BM_NullFrame_TextRenderedEveryFrame", "BM_NullFrame_OneDraw", 0},
          {"BM_GlFrame_QuadPerDraw/real_time", "BM_GlFrame_OneDraw/real_time", 0},
-         {"BM_GlFrame_TextRenderedEveryFrame/real_time", "BM_GlFrame_OneDraw/real_time", 0}});
+         {"BM_GlFrame_TextRenderedEveryFrame/real_time", "BM_GlFrame_OneDraw/real_time", 0},
+         {"BM_NullFrame_OneDraw", "BM_NullFrame_DrawsOnly", 1.3},
+         {"BM_GlFrame_AtlasText/real_time", "BM_RawGlFrame_AtlasFloor/real_time", 1.5},
+         {"BM_GlFrame_AtlasText/real_time", "BM_NullFrame_AtlasText", 0}});
 }

@@ -2,9 +2,8 @@
 // (quest, cool-time, expansion option, message table, options file), the rest is written as
 // that file in the working folder and its reader runs; the tables are emptied again after each
 // input. The item, drop, settings and set-item files are read together by LoadGameDataTables
-// and have a target of their own (game_tables_fuzz.cpp). The trace workbook is left out: it is
-// opened by the system's FreeXL, which overruns its own stack on some damaged files (found
-// by this target; see the trace workbook reader).
+// and have a target of their own (game_tables_fuzz.cpp). The trace workbook goes through the
+// compound-file and BIFF8 reader of its own.
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
@@ -17,6 +16,7 @@
 #include "framework/DataHooks.h"
 #include "framework/DataWriters.h"
 #include "framework/ExpansionOption.h"
+#include "framework/LogMgr.h"
 #include "framework/MsgTable.h"
 #include "framework/OptionsRecord.h"
 #include "framework/QuestTable.h"
@@ -33,6 +33,7 @@ enum Kind : uint8_t {
     kExpansion,
     kMessages,
     kOptions,
+    kTrace,
     kKinds
 };
 
@@ -46,6 +47,8 @@ const char* FileOf(Kind k) {
             return datacontract::kExpansionOptionFile;
         case kMessages:
             return datacontract::kMainTextFile;
+        case kTrace:
+            return datacontract::kTraceWorkbookFile;
         default:
             return kOptionsFileName;
     }
@@ -58,6 +61,7 @@ void Reset() {
     ResetTextTables();
     ResetOptions();
     ResetQuitRequests();
+    LogMgr::DestroyForTests();
     platform::base::ClearRecordedMessageBoxes();
     platform::fs::InvalidateCache();
 }
@@ -107,6 +111,11 @@ std::vector<Bytes> Seeds() {
         std::remove("fuzz-options.cfg");
         seeds.push_back(Tagged(kOptions, bytes));
     }
+    dw::WorkbookSheet sheet;
+    sheet.name = "Net";
+    sheet.rows.push_back({dw::WorkbookCell::Number(7), dw::WorkbookCell::Text("seven %d")});
+    sheet.rows.push_back({dw::WorkbookCell::Number(8), dw::WorkbookCell::Number(80)});
+    seeds.push_back(Tagged(kTrace, dw::Workbook({sheet, sheet})));
     return seeds;
 }
 
@@ -146,6 +155,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
                 MainTextTable().GetText(n);
                 MainTextTable().GetId(n);
             }
+            break;
+        case kTrace:
+            LogMgr::Get().GetTraceText(LogMgr::MakeKey(0, 7));
             break;
         default:
             LoadOptions([](int, int) {}, file);

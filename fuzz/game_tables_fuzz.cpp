@@ -1,8 +1,8 @@
 // The tables LoadGameDataTables reads together: the item, drop, settings and set-item files.
 // The first input byte chooses the file, the rest is written as it (the others are absent) and
-// the whole start-up load runs. Each load transforms the fixed tables whole (some 25 MB), so
-// this target runs far fewer inputs a second than the others; the transform itself is left out
-// of the coverage instrumentation (fuzz/coverage_ignore.txt).
+// the whole start-up load runs. Each load still writes the fixed tables whole (some 25 MB of
+// zeros past a short file), so this target runs fewer inputs a second than the others; the
+// transform itself is left out of the coverage instrumentation (fuzz/coverage_ignore.txt).
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
@@ -26,8 +26,10 @@ const char* const kFiles[] = {datacontract::kItemFile, datacontract::kDropFile,
                               datacontract::kSettingsFile, datacontract::kSetItemFile};
 constexpr size_t kFileCount = sizeof kFiles / sizeof kFiles[0];
 
+// The tables stay allocated between inputs: each load writes every one of them whole (the
+// file's bytes or zero), so nothing of one input reaches the next, and the runs are not spent
+// freeing and faulting in 25 MB again.
 void Reset() {
-    ResetGameData();
     ResetQuestList();
     ResetCoolTimeTable();
     ResetQuitRequests();

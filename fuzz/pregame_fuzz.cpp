@@ -1,7 +1,9 @@
-// The login window's two kinds of outside input, chosen by the first byte: a game packet of the
-// login road (message 1006: replies 2, 5689, 9472 and anything else) placed in a buffer like the
-// dispatcher's, or a run of login-server events and button presses (kind, param, extra) as the
-// session broadcasts them. Nothing here may crash or read outside its input.
+// The pre-game windows' outside input, chosen by the first byte: a game packet of the login road
+// (message 1006: replies 2, 5689, 9472 and anything else) placed in a buffer like the
+// dispatcher's, a run of login-server events and button presses (kind, param, extra) as the
+// session broadcasts them, or a game packet to character select (replies 17, 31, 4, 6356 and
+// anything else) followed by its clicks and buttons. Nothing here may crash or read outside its
+// input.
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
@@ -12,6 +14,7 @@
 #include "framework/ObjectMessage.h"
 #include "net/CLSock.h"
 #include "windows/pregame/InterLOGIN.h"
+#include "windows/pregame/InterSelect.h"
 #include "windows/pregame/PregameSystem.h"
 
 namespace {
@@ -25,6 +28,37 @@ public:
     std::string MacText() override { return "001122334455"; }
     uint32_t RandomSeed() override { return 1; }
 };
+
+// Previews that always build, so the select window keeps every slot it is sent.
+class QuietPreviews : public SelectPreviewModels {
+public:
+    bool Build(int slot, const CharacterSummary&, const uint8_t*, bool) override {
+        return slot >= 0 && slot < kCharacterSlots;
+    }
+    bool Exists(int) override { return true; }
+    void Play(int, int) override {}
+    int Advance(int) override { return 0xFFFC; }
+    void Draw(int) override {}
+    platform::gfx::D3DXVECTOR3 PickPosition(int) override { return {0, 7.5f, 0}; }
+    void Release(int) override {}
+};
+
+// The select window's packet from the input, then a few of its buttons and a click.
+void FeedSelect(InterSelect* window, const uint8_t* data, size_t size) {
+    static std::vector<uint8_t> buffer(kMaxFrameLength + kScanBufferSize);
+    const size_t n = std::min(size, static_cast<size_t>(kMaxFrameLength));
+    std::memset(buffer.data(), 0, buffer.size());
+    std::memcpy(buffer.data(), data, n);
+    window->OnPacket(buffer.data(), n);
+    if (size > 0) {
+        const int id = SelectId::kEnter + data[size - 1] % 10;
+        if (id != SelectId::kCreate && id != SelectId::kBack)  // those leave the screen
+            window->OnMessage(1012, id, 0);
+        window->OnMessage(3, 0, 0);
+    }
+    if (!window->starting)  // an update while starting ends (and deletes) the window
+        window->OnMessage(8, 0, 0);
+}
 
 int16_t I16(const uint8_t* p) {
     return static_cast<int16_t>(p[0] | p[1] << 8);
@@ -42,8 +76,21 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     static QuietSystem quiet;
     SetPregameSystem(&quiet);
     static InterLOGIN* window = new InterLOGIN();
+    static QuietPreviews previews;
+    SetSelectPreviewModels(&previews);
     if (size == 0)
         return 0;
+    if (data[0] % 3 == 2) {
+        // A fresh window each time: a start or a leave may have ended the last one.
+        InterSelect* select = new InterSelect();
+        FeedSelect(select, data + 1, size - 1);
+        if (select->starting)
+            select->OnMessage(8, 0, 0);  // the fade ends it, which deletes it
+        else
+            delete select;
+        ClearObjectMessageQueue();
+        return 0;
+    }
     if ((data[0] & 1) == 0) {
         // A packet in a buffer of the dispatcher's size, zero past the packet.
         static std::vector<uint8_t> buffer(kMaxFrameLength + kScanBufferSize);

@@ -13,6 +13,7 @@
 #include "app/Startup.h"
 #include "framework/Log.h"
 #include "platform/base/Environment.h"
+#include "platform/base/Process.h"
 #include "platform/window/Window.h"
 
 namespace {
@@ -22,7 +23,15 @@ long g_framesShown = 0;
 std::string g_screenshot;
 
 void CountFrames(const char* step) {
-    if (g_exitAfterFrames <= 0 || std::string(step) != "present")
+    if (std::string(step) != "present")
+        return;
+    static bool first = true;
+    if (first) {
+        first = false;
+        LogLine("Start-up : %lld ms from the process start to the first frame",
+                static_cast<long long>(platform::base::MillisecondsSinceProcessStart()));
+    }
+    if (g_exitAfterFrames <= 0)
         return;
     if (++g_framesShown != g_exitAfterFrames)
         return;

@@ -1,6 +1,8 @@
 #include "app/AppInstall.h"
 
 #include "app/ClientHooks.h"
+#include "app/PackInstall.h"
+#include "app/GameEntryShell.h"
 #include "core/D3DXTextureFileLoader.h"
 #include "framework/DataHooks.h"
 #include "platform/window/Window.h"
@@ -10,6 +12,8 @@ void InstallApp() {
     static rozu::D3DXTextureFileLoader textureFiles;
     rozu::SetTextureFileLoader(&textureFiles);
     InstallClientHooks();
+    InstallPackManager();
+    InstallGameEntryShell();
     // A data table that cannot be read ends the client: the main loop takes the quit message
     // as soon as it starts.
     SetQuitRequestHandler([] { platform::window::PostQuitMessage(0); });

@@ -11,6 +11,7 @@
 #include "app/GlowPostProcess.h"
 #include "app/ImeView.h"
 #include "app/KeyHandler.h"
+#include "app/MapShellLink.h"
 #include "app/ModelLink.h"
 #include "app/ProcControl.h"
 #include "app/RenderObjectToTexture.h"
@@ -212,6 +213,11 @@ void ClientShellHooks::ShutdownSceneManagers() {
     ::ClearKeyHandlers();
     if (SceneLinks().releaseInterScene)
         SceneLinks().releaseInterScene();
+}
+
+bool ClientShellHooks::MapFogColor(platform::gfx::D3DCOLOR* color) {
+    const MapShellLinkSet& links = MapShellLinks();
+    return links.fogColour && links.fogColour(color);
 }
 
 void ClientShellHooks::ModelSetDevice(platform::gfx::IDirect3DDevice9* device) {

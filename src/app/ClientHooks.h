@@ -25,6 +25,7 @@ public:
     void CharParserScan() override;
     void ReleaseTextScratch() override;
     void SendGamePacket(uint16_t opcode) override;
+    bool MapFogColor(platform::gfx::D3DCOLOR* color) override;  // through MapShellLinks
 
     // The glow post-process and the characters' shadow targets.
     bool CreateGlowTargets(int level) override;

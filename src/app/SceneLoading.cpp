@@ -71,7 +71,7 @@ void WorkerMain(CSceneLoading* scene) {
         const uint32_t now = platform::base::GetTickCount();
         scene->Advance(now);
         scene->Render();
-        if (now - scene->startTime > kLoadingTimeoutMs) {
+        if (scene->expires && now - scene->startTime > kLoadingTimeoutMs) {
             g_expired.store(true);
             break;
         }
@@ -114,6 +114,19 @@ void FinishStop() {
         app->deviceLost = true;
     }
     g_lossPending = false;
+}
+
+// Main thread: the timer frozen, the main loop dark, the worker on the loading object.
+void StartWorker() {
+    ApplicationTimer().Reset();
+    ApplicationTimer().Stop();
+    g_loading->startTime = platform::base::GetTickCount();
+    g_active.store(1);
+    if (CDirectX* app = DirectX())
+        app->ready = 0;
+    g_stopFlag.store(0);
+    g_expired.store(false);
+    g_worker = std::thread(WorkerMain, g_loading.get());
 }
 
 }  // namespace
@@ -363,14 +376,21 @@ bool StartLoadingScreen(int kind) {
         return false;
     }
 
-    ApplicationTimer().Reset();
-    ApplicationTimer().Stop();
-    g_loading->startTime = platform::base::GetTickCount();
-    g_active.store(1);
-    app->ready = 0;
-    g_stopFlag.store(0);
-    g_expired.store(false);
-    g_worker = std::thread(WorkerMain, g_loading.get());
+    StartWorker();
+    return true;
+}
+
+bool StartLoadingScreenWith(std::unique_ptr<CSceneLoading> scene) {
+    const bool wasActive = g_active.load() != 0;
+    JoinWorker();
+    g_loading.reset();
+    if (!scene || !DirectX()) {
+        if (wasActive)
+            FinishStop();
+        return false;
+    }
+    g_loading = std::move(scene);
+    StartWorker();
     return true;
 }
 

@@ -99,11 +99,11 @@ public:
     int BuildLoading001();
     int BuildLoading002();
     // Advances every sequence that is due.
-    void Advance(uint32_t now);
+    virtual void Advance(uint32_t now);
     // Draws one whole frame and presents it. A present that reports the device lost (or a
     // driver internal error) is remembered and the screen presents nothing further; the main
     // thread resets the device once the screen is stopped.
-    void Render();
+    virtual void Render();
     bool DeviceLossSeen() const { return deviceLossSeen_; }
 
     int PictureCount() const { return int(pictures_.size()); }
@@ -116,25 +116,33 @@ public:
     platform::gfx::IDirect3DDevice9* Device() const { return device_; }
 
     uint32_t startTime = 0;  // GetTickCount when the screen was started
+    // A screen nobody stops gives up after kLoadingTimeoutMs while this holds.
+    bool expires = true;
 
-private:
-    int Build(bool city);
+protected:
     // The picture just loaded, or null when the load failed.
     platform::gfx::IDirect3DTexture9* LoadPicture(const char* fileName);
 
     platform::gfx::IDirect3DDevice9* device_ = nullptr;
     int screenWidth_ = 0, screenHeight_ = 0;
+    bool deviceLossSeen_ = false;
+
+private:
+    int Build(bool city);
+
     std::vector<platform::gfx::IDirect3DTexture9*> pictures_;  // one reference each
     std::vector<platform::gfx::D3DXIMAGE_INFO> pictureInfos_;
     std::vector<std::unique_ptr<LoadingSequence>> sequences_;
     std::unique_ptr<LoadingSequence> mark_, strip_;
-    bool deviceLossSeen_ = false;
 };
 
 // Starts a loading screen for the destination map: an older screen's worker is stopped and
 // joined first. True when a worker was started; false when the pictures could not be built
 // (then no screen is up).
 bool StartLoadingScreen(int kind);
+// The same for a screen its caller built on the application's device (the game entry's own
+// picture): the worker, the pacer, the stop and the device hand-over are the ones above.
+bool StartLoadingScreenWith(std::unique_ptr<CSceneLoading> scene);
 // Ends the screen: the worker is told to stop and joined, the music player resumes, the device
 // drops texture stage 0, the main loop draws again and the application timer runs. Nothing
 // without a loading object. Main thread only.

@@ -55,7 +55,9 @@ int NextPowerOfTwo(int n) {
 
 TextCacheEntry::~TextCacheEntry() {
     delete[] text;
-    if (texture)
+    if (atlas)
+        atlas->Free(region, texWidth, texHeight);
+    else if (texture)
         texture->Release();
 }
 
@@ -75,6 +77,7 @@ TRfont::~TRfont() {
 bool TRfont::Create(const pf::Font* font, gfx::IDirect3DDevice9* device) {
     font_ = font;
     device_ = device;
+    atlas_ = std::make_unique<TextAtlas>(device);
     if (gfx::Failed(gfx::D3DXCreateSprite(device, &sprite_))) {
         sprite_ = nullptr;
         platform::base::MessageBox("Font failed", "", platform::base::MB_OK);
@@ -179,16 +182,45 @@ gfx::IDirect3DTexture9* TRfont::NewTexture(int w, int h) {
     return t;
 }
 
-void TRfont::ClearTexture(gfx::IDirect3DTexture9* texture) {
+void TRfont::MakeTexture(TextCacheEntry& e, int w, int h) {
+    DropTexture(e);
+    e.texWidth = static_cast<int16_t>(w);
+    e.texHeight = static_cast<int16_t>(h);
+    if (atlas_) {
+        e.region = atlas_->Allocate(w, h);
+        if (e.region.valid()) {
+            e.atlas = atlas_.get();
+            e.texture = e.region.texture;
+            return;
+        }
+    }
+    e.texture = NewTexture(w, h);
+}
+
+void TRfont::DropTexture(TextCacheEntry& e) {
+    if (e.atlas)
+        e.atlas->Free(e.region, e.texWidth, e.texHeight);
+    else if (e.texture)
+        e.texture->Release();
+    e.atlas = nullptr;
+    e.region = {};
+    e.texture = nullptr;
+}
+
+void TRfont::ClearEntry(TextCacheEntry& e) {
+    if (e.atlas) {
+        e.atlas->Clear(e.region, e.texWidth, e.texHeight);
+        return;
+    }
     gfx::D3DSURFACE_DESC desc{};
     gfx::D3DLOCKED_RECT locked{};
-    if (gfx::Failed(texture->GetLevelDesc(0, &desc)) ||
-        gfx::Failed(texture->LockRect(0, &locked, nullptr, 0)) || !locked.pBits)
+    if (!e.texture || gfx::Failed(e.texture->GetLevelDesc(0, &desc)) ||
+        gfx::Failed(e.texture->LockRect(0, &locked, nullptr, 0)) || !locked.pBits)
         return;
     for (uint32_t y = 0; y < desc.Height; ++y)
         std::memset(static_cast<uint8_t*>(locked.pBits) + size_t(y) * locked.Pitch, 0,
                     size_t(desc.Width) * 2);
-    texture->UnlockRect(0);
+    e.texture->UnlockRect(0);
 }
 
 void TRfont::RenderTextToTexture(TextCacheEntry& e, int width, int height) {
@@ -210,7 +242,9 @@ void TRfont::RenderTextToTexture(TextCacheEntry& e, int width, int height) {
     pf::DrawText(*font_, Bounded(e.text, e.length), &r, 0, scratch_.get(), 0xFFFFFFFF);
 
     gfx::D3DLOCKED_RECT locked{};
-    if (gfx::Failed(e.texture->LockRect(0, &locked, nullptr, 0)) || !locked.pBits)
+    const gfx::RECT area{e.region.x, e.region.y, e.region.x + e.texWidth, e.region.y + e.texHeight};
+    if (gfx::Failed(e.texture->LockRect(0, &locked, e.atlas ? &area : nullptr, 0)) ||
+        !locked.pBits)
         return;
     const int rows = std::min<int>(height, e.texHeight);
     const int cols = std::min<int>(width, e.texWidth);
@@ -262,13 +296,10 @@ int TRfont::CacheText(const char* text, uint32_t flags, int length, const gfx::R
         if (!e->texture || e->needsRender) {
             int h = 0;
             const int w = MeasureText(text, length, &h);
-            if (!e->texture) {
-                e->texture = NewTexture(NextPowerOfTwo(w), e->texHeight);
-                if (e->texture)
-                    e->texWidth = static_cast<int16_t>(NextPowerOfTwo(w));
-            } else {
-                ClearTexture(e->texture);
-            }
+            if (!e->texture)
+                MakeTexture(*e, NextPowerOfTwo(w), e->texHeight);
+            else
+                ClearEntry(*e);
             RenderTextToTexture(*e, w, h);
             e->needsRender = 0;
             e->width = static_cast<int16_t>(w);
@@ -318,10 +349,8 @@ int TRfont::CacheText(const char* text, uint32_t flags, int length, const gfx::R
     e.length = static_cast<int16_t>(length);
     e.width = static_cast<int16_t>(width);
     e.height = static_cast<int16_t>(height);
-    if (!reused && e.texture && (e.texWidth != texW || e.texHeight != texH)) {
-        e.texture->Release();
-        e.texture = nullptr;
-    }
+    if (!reused && e.texture && (e.texWidth != texW || e.texHeight != texH))
+        DropTexture(e);
     e.texWidth = static_cast<int16_t>(texW);
     e.texHeight = static_cast<int16_t>(texH);
 
@@ -331,9 +360,9 @@ int TRfont::CacheText(const char* text, uint32_t flags, int length, const gfx::R
         return width;
     }
     if (!e.texture)
-        e.texture = NewTexture(texW, texH);
+        MakeTexture(e, texW, texH);
     else
-        ClearTexture(e.texture);
+        ClearEntry(e);
     e.needsRender = 0;
     RenderTextToTexture(e, width, height);
     e.age = 0;
@@ -353,15 +382,23 @@ void TRfont::DrawCachedText(gfx::ID3DXSprite* sprite, int index, const gfx::RECT
     int y = rect->top;
     if (flags & kTextVCenter)
         y = rect->top + (rect->bottom - e->height - rect->top) / 2;
-    if (!e->texture) {
-        e->texHeight = kTextLineHeight;
-        e->texture = NewTexture(e->texWidth, e->texHeight);
-    }
+    if (!e->texture)
+        MakeTexture(*e, e->texWidth, kTextLineHeight);
     gfx::RECT source{0, 0, (flags & kTextClipWidth) ? rect->right - rect->left : e->width,
                      rect->bottom - rect->top};
     gfx::D3DVECTOR pos{float(x), float(y), 0.0f};
-    if (sprite && e->texture)
-        sprite->Draw(e->texture, &source, nullptr, &pos, colour);
+    if (sprite && e->texture) {
+        gfx::RECT from = source;
+        if (e->atlas) {
+            // The sprite's clamp made texels past a texture of its own transparent; in a page
+            // the neighbours lie there, so the drawn part stops at the entry's own texels.
+            from = {e->region.x + std::max(0, source.left), e->region.y + std::max(0, source.top),
+                    e->region.x + std::min<int>(source.right, e->texWidth),
+                    e->region.y + std::min<int>(source.bottom, e->texHeight)};
+        }
+        if (from.right > from.left && from.bottom > from.top)
+            sprite->Draw(e->texture, &from, nullptr, &pos, colour);
+    }
     lastDraw_ = {pos.x, pos.y, source, colour};
     ++drawsThisFrame_;
     e->age = 0;

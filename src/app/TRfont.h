@@ -1,7 +1,7 @@
 #pragma once
 // The interface text: each distinct string is rendered once with the GDI-style font into a
-// texture of its own, kept in a cache of 1,000 entries, and drawn as a sprite in the colour
-// asked for. An entry not drawn for two frame flushes may be reused; after the third it is
+// region of a shared atlas page (a texture of its own only when it is too large for a page),
+// kept in a cache of 1,000 entries, and drawn as a sprite in the colour asked for. An entry not drawn for two frame flushes may be reused; after the third it is
 // deleted. The object also owns the two sprites the interface draws its images with, and lays
 // strings out character by character for the text-input view.
 #include <cstdint>
@@ -9,6 +9,7 @@
 #include <string>
 #include <unordered_map>
 
+#include "app/TextAtlas.h"
 #include "platform/gfx/Types.h"
 
 namespace platform::font {
@@ -46,7 +47,11 @@ struct TextCacheEntry {
     int capacity = 0;
     int16_t length = 0;
     int16_t width = 0, height = 0;
+    // The atlas page holding the text at `region` (not owned), or, when `atlas` is null, a
+    // texture of the entry's own.
     platform::gfx::IDirect3DTexture9* texture = nullptr;
+    TextAtlasRegion region;
+    TextAtlas* atlas = nullptr;
     int16_t texWidth = 0, texHeight = 0;
     int16_t age = 1;
     int16_t needsRender = 0;
@@ -98,6 +103,7 @@ public:
     platform::gfx::ID3DXSprite* Sprite() const { return sprite_; }
     platform::gfx::ID3DXSprite* ZSprite() const { return zSprite_; }
     const TextCacheEntry* Entry(int index) const;
+    const TextAtlas* Atlas() const { return atlas_.get(); }
     int UsedEntries() const;
     const platform::font::Font* GdiFont() const { return font_; }
     // Sprite draws issued since the last flush (for the frame statistics and tests).
@@ -112,7 +118,10 @@ public:
 private:
     void RenderTextToTexture(TextCacheEntry& e, int width, int height);
     platform::gfx::IDirect3DTexture9* NewTexture(int w, int h);
-    void ClearTexture(platform::gfx::IDirect3DTexture9* texture);
+    // Gives the entry room of w x h texels (an atlas region, else a texture of its own).
+    void MakeTexture(TextCacheEntry& e, int w, int h);
+    void DropTexture(TextCacheEntry& e);
+    void ClearEntry(TextCacheEntry& e);
     void ApplyTextStates();
     // The cache's index: a text's key is its bytes up to the first NUL and its length, the
     // two things that make two texts the same to the cache.
@@ -131,6 +140,7 @@ private:
     int layoutCount_ = 0;
     int layoutWidth_ = 0;
     int drawsThisFrame_ = 0;
+    std::unique_ptr<TextAtlas> atlas_;
     LastDraw lastDraw_;
 };
 

@@ -1,3 +1,7 @@
 #include "character/CharacterInstall.h"
 
-void InstallCharacter() {}
+#include "character/CharacterLinks.h"
+
+void InstallCharacter() {
+    InstallCharacterLinks();
+}

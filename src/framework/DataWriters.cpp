@@ -389,7 +389,10 @@ void DirEntry(Bytes& d, const std::u16string& name, uint8_t type, uint32_t child
 }  // namespace
 
 Bytes Workbook(const std::vector<WorkbookSheet>& sheets) {
-    Bytes stream = WorkbookStream(sheets);
+    return CompoundFileWithWorkbook(WorkbookStream(sheets));
+}
+
+Bytes CompoundFileWithWorkbook(Bytes stream) {
     // Larger than the mini-stream cut-off (4,096), so the stream lives in ordinary sectors;
     // the zero filler reads as the end of the records.
     size_t streamSize = stream.size() < 4608 ? 4608 : stream.size();

@@ -65,6 +65,8 @@ struct WorkbookSheet {
     std::vector<std::vector<WorkbookCell>> rows;
 };
 Bytes Workbook(const std::vector<WorkbookSheet>& sheets);
+// A compound file holding the given bytes as its "Workbook" stream (for hand-made records).
+Bytes CompoundFileWithWorkbook(Bytes stream);
 
 // Writes the bytes to a game path (folders are made as needed).
 bool WriteFile(std::string_view path, const Bytes& bytes);

@@ -177,17 +177,35 @@ uint32_t SkillIndexOf(const GameDataTables& t, uint32_t code) {
 
 // Reads n bytes of a table into dst, zero-filling what the file does not hold, and undoes the
 // word transform chunk by chunk right after each read, while the chunk is still in the cache.
+// Whether the load transform leaves a zero word zero (it moves bits about, so it does): the
+// zero-filled rest of a short or missing file then needs no transform at all.
+bool LoadTransformKeepsZero() {
+    static const bool keeps = [] {
+        uint8_t word[4] = {0, 0, 0, 0};
+        GameDataWordTransform(word, sizeof word, datacontract::kWordModeLoad);
+        return (word[0] | word[1] | word[2] | word[3]) == 0;
+    }();
+    return keeps;
+}
+
 void ReadTable(std::FILE* f, uint8_t* dst, size_t n) {
     constexpr size_t kChunk = 256 * 1024;  // whole words, so chunks keep the words' boundaries
     size_t done = 0;
     while (done < n) {
         const size_t want = std::min(kChunk, n - done);
         const size_t got = f ? std::fread(dst + done, 1, want, f) : 0;
-        if (got < want)
+        if (got < want) {
             std::memset(dst + done + got, 0, n - done - got);  // a short file: the rest is zero
-        const size_t span = got < want ? n - done : want;
-        GameDataWordTransform(dst + done, span, datacontract::kWordModeLoad);
-        done += span;
+            // The part read, rounded up to whole words, is all that changes under the
+            // transform when zero stays zero.
+            const size_t span = LoadTransformKeepsZero()
+                                    ? std::min(n - done, (got + 3) / 4 * 4)
+                                    : n - done;
+            GameDataWordTransform(dst + done, span, datacontract::kWordModeLoad);
+            return;
+        }
+        GameDataWordTransform(dst + done, want, datacontract::kWordModeLoad);
+        done += want;
     }
 }
 

@@ -1,7 +1,5 @@
 #include "framework/LogMgr.h"
 
-#include <freexl.h>
-
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -11,6 +9,7 @@
 
 #include "framework/DataContract.h"
 #include "framework/Log.h"
+#include "framework/WorkbookReader.h"
 #include "platform/base/DebugOutput.h"
 #include "platform/base/MessageBox.h"
 #include "platform/fs/FileSystem.h"
@@ -54,14 +53,6 @@ std::string CutSheetName(const std::string& utf8, bool& cut) {
     return isUtf8 ? native : platform::text::Cp949ToUtf8(native);
 }
 
-bool CellNumber(const FreeXL_CellValue& c, double& v) {
-    if (c.type == FREEXL_CELL_INT)
-        return v = c.value.int_value, true;
-    if (c.type == FREEXL_CELL_DOUBLE)
-        return v = c.value.double_value, true;
-    return false;
-}
-
 bool TruncateToInt(double v, int& out) {
     if (!std::isfinite(v) || v <= -2147483649.0 || v >= 2147483648.0)
         return false;
@@ -102,51 +93,38 @@ const char* LogMgr::GetTraceText(uint32_t key) const {
 }
 
 void LogMgr::Load() {
-    const std::string path = platform::fs::ResolvePath(datacontract::kTraceWorkbookFile);
-    const void* book = nullptr;
+    std::vector<uint8_t> bytes;
+    std::vector<workbook::Sheet> sheets;
     if (!platform::fs::IsRegularFile(datacontract::kTraceWorkbookFile) ||
-        freexl_open(path.c_str(), &book) != FREEXL_OK) {
-        if (book)
-            freexl_close(book);
+        !platform::fs::ReadWholeFile(datacontract::kTraceWorkbookFile, bytes) ||
+        !workbook::ReadWorkbook(bytes.data(), bytes.size(), sheets)) {
         enabled_ = false;
         return;
     }
     texts_.clear();
-    unsigned int sheets = 0;
-    freexl_get_info(book, FREEXL_BIFF_SHEET_COUNT, &sheets);
-    for (unsigned int i = 0; i < sheets && i <= 0xFFFF; ++i) {
-        const char* rawName = nullptr;
-        if (freexl_get_worksheet_name(book, static_cast<unsigned short>(i), &rawName) !=
-                FREEXL_OK ||
-            freexl_select_active_worksheet(book, static_cast<unsigned short>(i)) != FREEXL_OK)
-            break;
+    for (size_t i = 0; i < sheets.size() && i <= 0xFFFF; ++i) {
         bool cut = false;
-        const std::string name = CutSheetName(rawName ? rawName : "", cut);
+        const std::string name = CutSheetName(sheets[i].name, cut);
         if (cut)
             platform::base::MessageBox("Sheet이름이 6바이트를 넘어서 짤립니다.", "경고");
-        unsigned int rows = 0;
-        unsigned short columns = 0;
-        if (freexl_worksheet_dimensions(book, &rows, &columns) != FREEXL_OK || columns < 2)
-            continue;
-        for (unsigned int r = 0; r < rows; ++r) {
-            FreeXL_CellValue c0, c1;
-            double v;
+        const auto& cells = sheets[i].cells;
+        for (const auto& [at, c0] : cells) {
+            if (at.second != 0)
+                continue;
             int number, value;
-            if (freexl_get_cell_value(book, r, 0, &c0) != FREEXL_OK || !CellNumber(c0, v) ||
-                !TruncateToInt(v, number))
+            if (c0.kind != workbook::Cell::kNumber || !TruncateToInt(c0.number, number))
                 continue;
-            if (freexl_get_cell_value(book, r, 1, &c1) != FREEXL_OK)
+            const auto second = cells.find({at.first, 1});
+            if (second == cells.end())
                 continue;
+            const workbook::Cell& c1 = second->second;
             std::string text;
-            if (CellNumber(c1, v)) {
-                if (!TruncateToInt(v, value))
+            if (c1.kind == workbook::Cell::kNumber) {
+                if (!TruncateToInt(c1.number, value))
                     continue;
                 text = std::to_string(value);
-            } else if ((c1.type == FREEXL_CELL_TEXT || c1.type == FREEXL_CELL_SST_TEXT) &&
-                       c1.value.text_value) {
-                text = c1.value.text_value;
             } else {
-                continue;
+                text = c1.text;
             }
             if (number == 0)
                 continue;
@@ -155,7 +133,6 @@ void LogMgr::Load() {
             texts_.emplace(MakeKey(static_cast<int>(i), number), line);  // the first row wins
         }
     }
-    freexl_close(book);
 }
 
 bool FormatTraceText(const char* text, const TraceArg* args, size_t count, char* out,

@@ -22,6 +22,8 @@ struct ModelPartDesc {
     int32_t style = 0;
     int32_t weaponKind = 0;
     int32_t flagWord = 0;  // full-body form: 1, or 2 while a costume is pending
+    int32_t colour = 0;      // two-digit colour number of the texture names
+    int32_t headNumber = 0;  // above 10: a head that replaces slot 0's number and the face
 };
 
 // The part-cache key: eight fields, compared in this order. Style and weapon kind do not make

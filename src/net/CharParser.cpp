@@ -6,8 +6,11 @@
 
 #include "framework/Log.h"
 #include "net/CharParserDetail.h"
+#include "net/CombatMessages.h"
+#include "net/GameEntry.h"
 #include "net/NetHooks.h"
 #include "net/PacketDispatcher.h"
+#include "net/ZoneMove.h"
 #include "platform/base/Clock.h"
 
 using namespace charparser;
@@ -82,16 +85,22 @@ intptr_t CharParser::OnMessage(int kind, intptr_t param, intptr_t /*extra*/) {
             if (param)
                 HandlePacket(reinterpret_cast<uint8_t*>(param), ReceivedPacketLength());
             break;
+        case ObjectMessageKind::kLoadingStart:
+            HandleGameEntryMessage(param);
+            break;
         default:
-            // Kind 1000 (entering and leaving the world) belongs to the world entry.
             break;
     }
     return 1;
 }
 
 void CharParser::Tick(intptr_t param) {
-    if (param != 255)
-        return;
+    if (param == 255)
+        ScanTick();
+    ZoneLoginTick();
+}
+
+void CharParser::ScanTick() {
     OBJECT* t = CurrentTerrain();
     const uint32_t now = platform::base::GetTickCount();
     const int32_t diff = static_cast<int32_t>(lastScanTime - now);
@@ -175,9 +184,24 @@ void CharParser::HandlePacket(uint8_t* p, int len) {
         case 122:
             HandleItemOpcode(p, len, static_cast<uint16_t>(opcode), id);
             break;
+        case 100:
+            UserGameinUser(*this, p, len);
+            break;
+        case 214:
+            MapEntryReply(*this, p, len);
+            break;
+        case 121:
+            AckUserWarp(*this, p, len);
+            break;
+        case 210:
+            ZoneLoginOrder(p, len);
+            break;
+        case 219:
+            ZoneLoginResult(p, len);
+            break;
         default:
-            // 6357 is accepted and changes nothing; the zone, combat and entry opcodes are
-            // handled by their own readers.
+            // 6357 is accepted and changes nothing.
+            HandleParserCombatPacket(*this, p, len, opcode);
             break;
     }
 }

@@ -143,8 +143,10 @@ public:
 
     // One packet, header first, of the given length; the parser may change it in place.
     void HandlePacket(uint8_t* packet, int length);
-    // The kind-8 message: with 255 the one-second scan (and the clone step) at most once a second.
+    // The kind-8 message: with 255 the one-second scan (and the clone step) at most once a second;
+    // every kind-8 message repeats a pending zone login once a second.
     void Tick(intptr_t param);
+    void ScanTick();
 
     // The tables by index, for the subsystems that read them directly: PlayerRecordTable and
     // ShopSign entries by character id (0 to 2,999), NpcRecordTable by NPC id - 10,000.

@@ -79,6 +79,12 @@ inline void DeleteWorldObject(OBJECT* o) {
     delete o;
 }
 
+// The side of a character record's status flags: 0x10 alone 1, 0x40 alone 2, else 0.
+inline int SideOfFlags(uint32_t flags) {
+    const bool a = flags & 0x10, b = flags & 0x40;
+    return a && !b ? 1 : b && !a ? 2 : 0;
+}
+
 inline float Planar(const float a[3], float x, float z) {
     const float dx = a[0] - x, dz = a[2] - z;
     return std::sqrt(dx * dx + dz * dz);

@@ -38,11 +38,6 @@ bool WithinWorld(float v) {
     return v >= -10000.0f && v <= 10000.0f;
 }
 
-int SideOfFlags(uint32_t flags) {
-    const bool a = flags & 0x10, b = flags & 0x40;
-    return a && !b ? 1 : b && !a ? 2 : 0;
-}
-
 void NameOf(const uint8_t* rec, char out[17]) {
     std::memcpy(out, rec, 16);
     out[16] = 0;

@@ -57,8 +57,6 @@ public:
     virtual OBJECT* RetainedObject() { return nullptr; }
     virtual void ClearCurrentTerrain() {}
     virtual void ReleaseGlowTargets() {}
-    // seam: world
-    virtual void ResetWorld() {}
     virtual OBJECT* CursorObject() { return nullptr; }
     virtual OBJECT* WindowManagerObject() { return nullptr; }
     virtual void ClearCursorFields() {}

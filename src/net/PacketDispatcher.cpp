@@ -11,7 +11,9 @@
 #include "framework/ObjectList.h"
 #include "framework/ObjectMessage.h"
 #include "net/CLSock.h"
+#include "net/CombatMessages.h"
 #include "net/EncryptedMessage.h"
+#include "net/GameEntry.h"
 #include "net/MapNumberLink.h"
 #include "net/NetHooks.h"
 #include "net/NetReader.h"
@@ -29,7 +31,6 @@ int gDispatchLength = 0;
 
 
 constexpr int kMapManagerTimeMessage = 1045;
-constexpr const char* kSelectMusic = "..\\datas\\music\\bg1.mp3";
 
 void SendEmpty(uint16_t opcode) {
     CLSock* c = GameConnection();
@@ -148,70 +149,6 @@ void HandleEncrypted(const uint8_t* packet, int length) {
         NetServices().MarkNpcChecked(o, platform::base::GetTickCount());
 }
 
-// Takes an object out of the table without deleting it, to be put back later.
-struct Detached {
-    OBJECT* object = nullptr;
-    int slot = kNoSlot;
-};
-Detached Detach(OBJECT* o) {
-    Detached d;
-    if (!o || o->slotIndex < 0 || o->slotIndex >= kObjectListSize || ObjectAt(o->slotIndex) != o)
-        return d;
-    d.object = o;
-    d.slot = o->slotIndex;
-    SetObjectSlot(d.slot, nullptr);
-    return d;
-}
-void Restore(const Detached& d) {
-    if (d.object && ObjectAt(d.slot) == nullptr)
-        SetObjectSlot(d.slot, d.object);
-}
-
-void DeleteSingleOfClass(int32_t cls) {
-    if (OBJECT* o = FindFirstObjectOfClass(cls))
-        delete o;
-}
-
-void HandleReturnToSelect() {
-    NetHooks& hooks = NetServices();
-    hooks.DeleteMusicPlayerWindow();
-    hooks.ResetSceneValues();
-    Detached retained = Detach(hooks.RetainedObject());
-    for (int32_t cls : {ObjectClassId::kTextureManager, ObjectClassId::kInterTextureManager,
-                        ObjectClassId::kMapObjectManager, 77, ObjectClassId::kTerrain,
-                        ObjectClassId::kOctree, ObjectClassId::kWaterManager})
-        DeleteSingleOfClass(cls);
-    hooks.ClearCurrentTerrain();
-    hooks.ReleaseGlowTargets();
-    hooks.ResetWorld();
-    Detached parser = Detach(CharParserObject());
-    Detached cursor = Detach(hooks.CursorObject());
-    Detached windows = Detach(hooks.WindowManagerObject());
-    (void)windows;  // the window manager is replaced below, never put back
-    hooks.ClearCursorFields();
-    SendMessageToClass(ObjectClassId::kPlayerCharacter, ObjectMessageKind::kDumpOrDestroy, 0,
-                       kDestroyExtra);
-    SendMessageToClass(ObjectClassId::kNpc, ObjectMessageKind::kDumpOrDestroy, 0, kDestroyExtra);
-    BroadcastObjectMessage(ObjectMessageKind::kDumpOrDestroy, 0, kDestroyExtra);
-    SetGameCamera(nullptr);
-    hooks.DisableDeviceResources();
-    Restore(parser);
-    Restore(cursor);
-    Restore(retained);
-    hooks.ClearKeyHandlers();
-    SetEffectManager(nullptr);
-    hooks.ReplaceWindowManager();
-    hooks.ClearInterfaceManagerPointer();
-    hooks.EndImeInput();
-    SetLocalPlayer(nullptr);
-    hooks.ClearModelCaches();
-    hooks.SetSceneState(2, 0);
-    hooks.ClearSharedVertexBuffers();
-    if (hooks.MusicEnabled())
-        hooks.PlayMusic(kSelectMusic, 0);
-    hooks.DeleteModelAddOnManager();
-}
-
 bool IsThrottledMap(int map) {
     for (int m : kThrottleMaps)
         if (m == map)
@@ -305,7 +242,26 @@ void Receive(const uint8_t* packet, int length) {
             gFrameRunning = 1;
             break;
         case DispatchOpcode::kReturnToSelect:
-            HandleReturnToSelect();
+            TearDownWorld(WorldTeardown::kToCharacterSelect);
+            break;
+        case DispatchOpcode::kAttack:
+        case DispatchOpcode::kAttack2:
+            // The parser has already adjusted the packet; both read the same bytes in place.
+            HandleAttackResult(const_cast<uint8_t*>(packet), length);
+            break;
+        case DispatchOpcode::kAreaAttack:
+            HandleAreaAttack(const_cast<uint8_t*>(packet), length);
+            break;
+        case DispatchOpcode::kEmote:
+            HandleEmote(packet, length);
+            break;
+        case DispatchOpcode::kEffect119:
+        case DispatchOpcode::kEffect126:
+        case DispatchOpcode::kEffect127:
+            HandleCharacterEffect(packet, length);
+            break;
+        case DispatchOpcode::kEnhanceEffect:
+            HandleEnhanceEffect(packet, length);
             break;
         case DispatchOpcode::kObjectMessage:
             HandleObjectMessage(r);

@@ -4,6 +4,7 @@
 #include "app/SceneLoading.h"
 #include "windows/pregame/InterLOGIN.h"
 #include "windows/pregame/LoginInfo.h"
+#include "windows/pregame/SelectInstall.h"
 #include "windows/interface/InterfaceInstall.h"
 
 namespace {
@@ -31,4 +32,5 @@ void InstallLoginScreen() {
 void InstallWindows() {
     InstallInterfaceManager();
     InstallLoginScreen();
+    InstallSelectScreen();
 }

@@ -3,6 +3,9 @@
 #include "app/ProcControl.h"
 #include "net/MapNumberLink.h"
 #include "world/map/MapNumbers.h"
+#include "world/map/MapLoading.h"
+#include "world/mesh/MeshInstall.h"
+#include "world/terrain/TerrainInstall.h"
 
 namespace {
 
@@ -19,4 +22,7 @@ void InstallWorld() {
     SetMapNumberLink(&mapNumbers);
     // The game entry sets the selected character's map before the first map load.
     SceneLinks().setMapNumber = [](int map) { SetMapNumber(map); };
+    InstallTerrain();
+    InstallMapLoading();
+    InstallMeshPasses();
 }

@@ -5,6 +5,7 @@
 #include <cstring>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "fakes/CoreDevice.h"
 #include "platform/font/Font.h"
@@ -157,7 +158,9 @@ TEST_F(TextBatch, TheRenderedTextIsOpaqueWhiteOnTransparent) {
     ASSERT_NE(e, nullptr);
     ASSERT_NE(e->texture, nullptr);
     gfx::D3DLOCKED_RECT locked{};
-    ASSERT_TRUE(gfx::Succeeded(e->texture->LockRect(0, &locked, nullptr, 0)));
+    const gfx::RECT area{e->region.x, e->region.y, e->region.x + e->texWidth,
+                         e->region.y + e->texHeight};
+    ASSERT_TRUE(gfx::Succeeded(e->texture->LockRect(0, &locked, &area, 0)));
     int set = 0, other = 0;
     for (int y = 0; y < e->texHeight; ++y)
         for (int x = 0; x < e->texWidth; ++x) {
@@ -175,6 +178,64 @@ TEST_F(TextBatch, TheRenderedTextIsOpaqueWhiteOnTransparent) {
     e->texture->UnlockRect(0);
     EXPECT_GT(set, 0);
     EXPECT_EQ(other, 0);
+}
+
+// The texels of an entry's region as set/unset, row by row.
+std::vector<std::string> Coverage(const TextCacheEntry& e) {
+    std::vector<std::string> rows;
+    gfx::D3DLOCKED_RECT locked{};
+    const gfx::RECT area{e.region.x, e.region.y, e.region.x + e.width, e.region.y + e.height};
+    if (gfx::Failed(e.texture->LockRect(0, &locked, e.atlas ? &area : nullptr, 0)))
+        return rows;
+    for (int y = 0; y < e.height; ++y) {
+        std::string row;
+        for (int x = 0; x < e.width; ++x)
+            row.push_back(reinterpret_cast<const uint16_t*>(static_cast<const uint8_t*>(
+                              locked.pBits) + y * locked.Pitch)[x]
+                              ? '#'
+                              : '.');
+        rows.push_back(row);
+    }
+    e.texture->UnlockRect(0);
+    return rows;
+}
+
+TEST_F(TextBatch, StringsShareAtlasPagesAndStayRightAcrossEviction) {
+    // A fresh font with one string alone gives the reference texels of each text.
+    const auto reference = [&](const std::string& text) {
+        TRfont alone;
+        EXPECT_TRUE(alone.Create(gdi.get(), device.device));
+        gfx::RECT r{0, 0, 400, 20};
+        alone.DrawText(text.c_str(), int(text.size()), &r, 0, 0xFFFFFFFF);
+        for (int i = 0; i < kTextCacheSize; ++i)
+            if (const TextCacheEntry* e = alone.Entry(i))
+                return Coverage(*e);
+        return std::vector<std::string>{};
+    };
+    std::vector<std::string> texts;
+    for (int i = 0; i < 900; ++i)  // 129 x 17 texels each: more than one page holds
+        texts.push_back("string number " + std::to_string(i) + " WW");
+    for (const std::string& t : texts)
+        Draw(t.c_str());
+    const TextCacheEntry* first = font.Entry(SlotOf(texts[0]));
+    const TextCacheEntry* second = font.Entry(SlotOf(texts[1]));
+    ASSERT_TRUE(first && second && first->atlas);
+    EXPECT_EQ(first->texture, second->texture) << "neighbouring strings share a page";
+    EXPECT_GT(font.Atlas()->Pages(), 1);
+    EXPECT_EQ(font.Atlas()->LiveRegions(), font.UsedEntries());
+
+    // Three flushes evict everything; new strings take the freed regions and render right.
+    for (int i = 0; i < 3; ++i)
+        font.FlushCache();
+    EXPECT_EQ(font.Atlas()->LiveRegions(), 0);
+    for (int i = 0; i < 900; i += 97) {
+        const std::string t = "again " + std::to_string(i) + " %W";
+        Draw(t.c_str());
+        const TextCacheEntry* e = font.Entry(SlotOf(t));
+        ASSERT_NE(e, nullptr);
+        EXPECT_EQ(Coverage(*e), reference(t)) << t;
+    }
+    EXPECT_EQ(Coverage(*font.Entry(SlotOf("again 0 %W"))), reference("again 0 %W"));
 }
 
 TEST_F(TextBatch, LayoutOfEveryCharacter) {

@@ -15,10 +15,12 @@
 #include <cstring>
 #include <fstream>
 #include <map>
+#include <memory>
 #include <regex>
 #include <set>
 #include <sstream>
 #include <string>
+#include <typeinfo>
 #include <vector>
 
 #include "ClientInstall.h"
@@ -28,6 +30,7 @@
 #include "app/Cursor.h"
 #include "app/ImeView.h"
 #include "app/KeyHandler.h"
+#include "app/MapShellLink.h"
 #include "app/ModelLink.h"
 #include "app/ProcControl.h"
 #include "app/RenderObjectToTexture.h"
@@ -36,11 +39,17 @@
 #include "app/ShellHooks.h"
 #include "app/SoundMgr.h"
 #include "app/Startup.h"
+#include "character/Camera.h"
 #include "fakes/LogCapture.h"  // a scratch working directory for the log, no test double
 #include "framework/DataHooks.h"
 #include "framework/DrawLayers.h"
 #include "framework/GameGlobals.h"
+#include "framework/ObjectList.h"
+#include "framework/TcComNpcState.h"
+#include "model/AniContainer.h"
 #include "net/CLSock.h"
+#include "net/CharParserLinks.h"
+#include "net/GameEntryLinks.h"
 #include "net/MapNumberLink.h"
 #include "net/NetHooks.h"
 #include "net/PacketDispatcher.h"
@@ -52,7 +61,12 @@
 #include "ui/UiInstall.h"
 #include "ui/UiServices.h"
 #include "windows/interface/IFManager.h"
+#include "windows/interface/InterMAIN.h"
+#include "windows/interface/InterMiniMap.h"
+#include "windows/interface/InterfaceWindows.h"
 #include "windows/pregame/InterLOGIN.h"
+#include "world/map/CMapMng.h"
+#include "world/terrain/TerrainLinks.h"
 #include "world/mesh/CMeshMng.h"
 
 namespace {
@@ -205,7 +219,7 @@ TEST_F(CompositionRoot, ShellHooksAreFilledOrNamedSeams) {
             FILLED(C, ReleaseTextScratch),
             FILLED(C, SendGamePacket),
             SEAM(C, ApplyViewDistance, "world (map manager)"),
-            SEAM(C, MapFogColor, "world (map manager)"),
+            FILLED(C, MapFogColor),
             SEAM(C, RefreshTerrainAroundPlayer, "world (terrain)"),
             FILLED(C, CreateGlowTargets),
             FILLED(C, ReleaseGlowTargets),
@@ -302,7 +316,6 @@ TEST_F(CompositionRoot, NetHooksAreFilledOrNamedSeams) {
                              SEAM(C, RetainedObject, "pre-game screens"),
                              FILLED(C, ClearCurrentTerrain),
                              FILLED(C, ReleaseGlowTargets),
-                             SEAM(C, ResetWorld, "world"),
                              FILLED(C, CursorObject),
                              FILLED(C, WindowManagerObject),
                              FILLED(C, ClearCursorFields),
@@ -351,22 +364,22 @@ TEST_F(CompositionRoot, SceneLinksAreFilledOrNamedSeams) {
     const char* pre = "pre-game screens";
     CheckLinks("SceneLinks", {
                                  MEMBER(l, createLoginWindow, nullptr),
-                                 MEMBER(l, createSelectWindow, pre),
+                                 MEMBER(l, createSelectWindow, nullptr),
                                  MEMBER(l, createCreateWindow, pre),
                                  MEMBER(l, createServerMergeWindow, pre),
                                  MEMBER(l, setLoginWindow, nullptr),
                                  MEMBER(l, showLoginNotice, nullptr),
                                  MEMBER(l, releaseInterScene, "pre-game 3D scene"),
-                                 MEMBER(l, selectedCharacterSlot, pre),
-                                 MEMBER(l, setSelectedCharacterIndex, pre),
-                                 MEMBER(l, slotMapNumber, pre),
-                                 MEMBER(l, setSlotMapNumber, pre),
+                                 MEMBER(l, selectedCharacterSlot, nullptr),
+                                 MEMBER(l, setSelectedCharacterIndex, nullptr),
+                                 MEMBER(l, slotMapNumber, nullptr),
+                                 MEMBER(l, setSlotMapNumber, nullptr),
                                  MEMBER(l, clearInterfaceEntryFlag, "interface manager"),
                                  MEMBER(l, createWindowManager, nullptr),
                                  MEMBER(l, modelManagerExists, nullptr),
                                  MEMBER(l, createModelManager, nullptr),
                                  MEMBER(l, deleteWeather, "world (weather)"),
-                                 MEMBER(l, createMapManager, "world (map manager)"),
+                                 MEMBER(l, createMapManager, nullptr),
                                  MEMBER(l, setMapNumber, nullptr),
                                  MEMBER(l, setCurrentTerrain, "world (terrain)"),
                                  MEMBER(l, effectManagerExists, "effects"),
@@ -403,7 +416,7 @@ TEST_F(CompositionRoot, ShellLinkTablesAreFilledOrNamedSeams) {
                                   });
     const CursorLinks& c = GetCursorLinks();
     CheckLinks("CursorLinks", {
-                                  MEMBER(c, currentTerrain, "world (terrain)"),
+                                  MEMBER(c, currentTerrain, nullptr),
                                   MEMBER(c, petKind, "pets"),
                                   MEMBER(c, drawIcon, "slot controls"),
                                   MEMBER(c, drawImage, nullptr),
@@ -444,29 +457,248 @@ TEST_F(CompositionRoot, ShellLinkTablesAreFilledOrNamedSeams) {
                                           MEMBER(w, setGuildColours, "guild window"),
                                           MEMBER(w, setNativeImeMode, "text input"),
                                       });
+    const MiniMapWorldLinks& mm = MiniMapWorld();
+    CheckLinks("MiniMapWorldLinks", {
+                                        MEMBER(mm, terrainMapSize, "world (terrain)"),
+                                        MEMBER(mm, partyMemberIds, "party window"),
+                                        MEMBER(mm, bagHoldsItem, "inventory"),
+                                        MEMBER(mm, webBarOpen, "web window"),
+                                        MEMBER(mm, flashMallOpen, "web window"),
+                                    });
+    const HudWorldLinks& hud = HudWorld();
+    CheckLinks("HudWorldLinks", {
+                                    MEMBER(hud, ownGrade, "character records"),
+                                    MEMBER(hud, sendReady, "HUD actions"),
+                                });
     const InterfaceShellLink& s = InterfaceShell();
     CheckLinks("InterfaceShellLink", {MEMBER(s, releaseDeviceObjects, nullptr)});
+    const MapShellLinkSet& m = MapShellLinks();
+    CheckLinks("MapShellLinks", {MEMBER(m, fogColour, nullptr)});
     CheckLinks("ShadowLinks",
                {
-                   {"character part", ShadowCharacterPart() != nullptr, "characters"},
+                   {"character part", ShadowCharacterPart() != nullptr, nullptr},
                    {"model part", ShadowModelPart() != nullptr, nullptr},
-                   {"world part", ShadowWorldPart() != nullptr, "world (terrain)"},
+                   {"world part", ShadowWorldPart() != nullptr, nullptr},
                });
     CheckLinks("single links",
                {
                    {"QuitRequestHandler", QuitRequestHandlerInstalled(), nullptr},
                    {"ModelLink", ModelLinkInstalled(), nullptr},
-                   {"ListenerMatrixProvider", GetListenerMatrixProvider() != nullptr, "characters"},
-                   {"FaderCameraLink", FaderCameraLinked(), "characters"},
-                   {"FaderStateWriter", GetFaderStateWriter() != nullptr, "characters"},
+                   {"ListenerMatrixProvider", GetListenerMatrixProvider() != nullptr, nullptr},
+                   {"FaderCameraLink", FaderCameraLinked(), nullptr},
+                   {"FaderStateWriter", GetFaderStateWriter() != nullptr, nullptr},
+                   {"CharacterLink", typeid(*ParserLinks().character) != typeid(CharacterLink),
+                    nullptr},
+                   {"LocalPlayerModelLink", GetLocalPlayerModelLink() != nullptr, nullptr},
+                   {"CameraClip", GetCameraClip() != nullptr, "world (terrain camera collision)"},
                    {"MapEventProvider", GetMapEventProvider() != nullptr, "world (map events)"},
                    {"ModelQueueLink", GetModelQueueLink() != nullptr, nullptr},
                    {"EventMeshAdvance", GetEventMeshAdvance() != nullptr, "world (map events)"},
                    {"TerrainOverlayModeSource", GetTerrainOverlayModeSource() != nullptr,
-                    "world (terrain)"},
+                    nullptr},
                    {"LoadingServerKindSource", GetLoadingServerKindSource() != nullptr, nullptr},
                    {"FeatureWorld", FeatureWorldInstalled(), nullptr},
+                   {"TerrainLinks", InstalledTerrainLinks() != nullptr,
+                    "HUD, buff strip, PK notice, blood battle, chat toggle, local character"},
                });
+}
+
+// The links of the world entry, the zone moves and the combat messages: the shell's table is
+// installed by InstallApp; the others wait for their owners.
+TEST_F(CompositionRoot, GameEntryLinksAreFilledOrNamedSeams) {
+    EXPECT_TRUE(GameShellLinkInstalled()) << "the shell installs its game-entry table";
+    {
+        using C = PregameEntryLink;
+        CheckSlots<PregameEntryLink>(
+            "PregameEntryLink", "net/GameEntryLinks.h", *GameEntryLinks().pregame,
+            {
+                SEAM(C, StartEnterGameLoading, "pre-game screens (enter-game loading)"),
+                SEAM(C, FinishEnterGameLoading, "pre-game screens (enter-game loading)"),
+                SEAM(C, Account, "pre-game screens"),
+                SEAM(C, ServerType, "pre-game screens"),
+                SEAM(C, ServerId, "pre-game screens"),
+                SEAM(C, ChannelId, "pre-game screens"),
+            });
+    }
+    {
+        using C = OwnCharacterLink;
+        CheckSlots<OwnCharacterLink>("OwnCharacterLink", "net/GameEntryLinks.h",
+                                     *GameEntryLinks().character,
+                                     {
+                                         SEAM(C, MakeLocalPlayer, "characters"),
+                                         SEAM(C, CreateCamera, "characters"),
+                                         SEAM(C, SetCameraTarget, "characters"),
+                                         SEAM(C, SetHeight, "characters"),
+                                         SEAM(C, CopyEntryValues, "characters"),
+                                         SEAM(C, SetViewOption, "characters"),
+                                         SEAM(C, StoreEquipmentVersion, "characters"),
+                                         SEAM(C, SetSecondName, "characters"),
+                                         SEAM(C, LookKind, "characters"),
+                                         SEAM(C, SetLookKind, "characters"),
+                                         SEAM(C, MarkLevel, "characters"),
+                                         SEAM(C, MarkNoticeShown, "characters"),
+                                         SEAM(C, ShowMarks, "characters"),
+                                         SEAM(C, MapMode, "characters"),
+                                         SEAM(C, SetMapMode, "characters"),
+                                         SEAM(C, SetMapFlag, "characters"),
+                                         SEAM(C, SetPetWarpFlag, "characters"),
+                                         SEAM(C, PetStateValue, "characters"),
+                                         SEAM(C, ActionInProgress, "characters"),
+                                         SEAM(C, CancelAction, "characters"),
+                                         SEAM(C, SetWarpMarker, "characters"),
+                                         SEAM(C, SetHoldHeight, "characters"),
+                                         SEAM(C, CurrentHeight, "characters"),
+                                         SEAM(C, AddMapAura, "characters"),
+                                         SEAM(C, SendMove, "characters"),
+                                         SEAM(C, RemovePetEffect, "characters"),
+                                         SEAM(C, CreateArrivalEffect, "characters"),
+                                         SEAM(C, AddEffect, "characters"),
+                                         SEAM(C, SetMark, "characters"),
+                                         SEAM(C, DropPendingAttack, "characters"),
+                                         SEAM(C, SetRushFlag, "characters"),
+                                         SEAM(C, SkillActionValue, "characters"),
+                                         SEAM(C, ActionState, "characters"),
+                                         SEAM(C, StartEmote, "characters"),
+                                         SEAM(C, StartMotionNow, "characters"),
+                                         SEAM(C, PreloadMotions, "characters"),
+                                         SEAM(C, ShowHitNumber, "characters"),
+                                         SEAM(C, ShowMarker, "characters"),
+                                         SEAM(C, SetItemMoveStyle, "characters"),
+                                         SEAM(C, Meditation, "characters"),
+                                     });
+    }
+    {
+        using C = EntryMapLink;
+        CheckSlots<EntryMapLink>("EntryMapLink", "net/GameEntryLinks.h", *GameEntryLinks().map,
+                                 {
+                                     SEAM(C, RequestMapLoad, "world (map manager)"),
+                                     SEAM(C, SetMapNumber, "world (map manager)"),
+                                     SEAM(C, ClearModelAndAnimationCaches, "world (map manager)"),
+                                 });
+    }
+    {
+        using C = EntryInterfaceLink;
+        CheckSlots<EntryInterfaceLink>("EntryInterfaceLink", "net/GameEntryLinks.h",
+                                       *GameEntryLinks().windows,
+                                       {
+                                           SEAM(C, ClearRequestPending, "interface manager"),
+                                           SEAM(C, DeletePendingDialog, "interface manager"),
+                                           SEAM(C, SendGameOptions, "interface manager"),
+                                           SEAM(C, SetHudDisplayState, "main HUD"),
+                                           SEAM(C, ResetGaugeTarget, "main HUD"),
+                                           SEAM(C, SetRankGrade, "status windows"),
+                                           SEAM(C, ClearSelectionValue, "main HUD"),
+                                           SEAM(C, SetBaseLookValue, "main HUD"),
+                                           SEAM(C, ClearMinimapTarget, "main HUD"),
+                                           SEAM(C, SetMiniMap, "main HUD"),
+                                           SEAM(C, SetWarWindowState, "interface manager"),
+                                           SEAM(C, CloseWindowsOnWarp, "interface manager"),
+                                           SEAM(C, CloseTownWindows, "interface manager"),
+                                           SEAM(C, ResetWar, "interface manager"),
+                                           SEAM(C, RequestedDestinationMap, "interface manager"),
+                                           SEAM(C, ClearWarpRequest, "interface manager"),
+                                           SEAM(C, HideWarPanels, "interface manager"),
+                                           SEAM(C, TakePendingMove, "interface manager"),
+                                           SEAM(C, HidePetGauge, "interface manager"),
+                                           SEAM(C, SetInCombat, "main HUD"),
+                                           SEAM(C, StartSkillCoolTime, "main HUD"),
+                                           SEAM(C, RemoveMarkedIcon, "main HUD"),
+                                           SEAM(C, FindChosic, "interface manager"),
+                                           SEAM(C, OwnJobSkillIndex, "interface manager"),
+                                           SEAM(C, AutoPlayWindowExists, "interface manager"),
+                                           SEAM(C, SetAutoPlayNoHit, "interface manager"),
+                                           SEAM(C, PlayInterfaceSound, "interface manager"),
+                                           SEAM(C, ModeValue, "interface manager"),
+                                           SEAM(C, StoredMode, "main HUD"),
+                                           SEAM(C, SetStoredMode, "main HUD"),
+                                           SEAM(C, SelectModeButton, "main HUD"),
+                                           SEAM(C, OwnJobGrade, "interface manager"),
+                                           SEAM(C, OwnWarValue, "interface manager"),
+                                           SEAM(C, AddSysMessageNumber, "interface manager"),
+                                           SEAM(C, StartItemCoolDown, "item windows"),
+                                           SEAM(C, WarArea, "world (terrain)"),
+                                       });
+    }
+    {
+        using C = MusicPlayerLink;
+        CheckSlots<MusicPlayerLink>("MusicPlayerLink", "net/GameEntryLinks.h",
+                                    *GameEntryLinks().music,
+                                    {
+                                        SEAM(C, Exists, "music player"),
+                                        SEAM(C, Create, "music player"),
+                                        SEAM(C, Delete, "music player"),
+                                        SEAM(C, SetMapMusicAndClose, "music player"),
+                                        SEAM(C, ClearPlaylist, "music player"),
+                                        SEAM(C, Click, "music player"),
+                                    });
+    }
+    {
+        using C = CombatNpcLink;
+        CheckSlots<CombatNpcLink>("CombatNpcLink", "net/GameEntryLinks.h", *GameEntryLinks().npc,
+                                  {
+                                      SEAM(C, HasModel, "NPCs"),
+                                      SEAM(C, StartMotion, "NPCs"),
+                                      SEAM(C, NpcActionState, "NPCs"),
+                                      SEAM(C, HitPoints, "NPCs"),
+                                      SEAM(C, SetCurrentHitPoints, "NPCs"),
+                                  });
+    }
+    {
+        using C = NpcStateWorldLink;
+        CheckSlots<NpcStateWorldLink>("NpcStateWorldLink", "framework/TcComNpcState.h",
+                                      NpcStateWorld(),
+                                      {
+                                          SEAM(C, TestMove, "world (terrain)"),
+                                          SEAM(C, TestPovSet, "world (path finding)"),
+                                      });
+    }
+}
+
+// Entering the world builds the interface manager with the HUD first and the class-43 mini map
+// the map loader looks for.
+TEST_F(CompositionRoot, TheInterfaceManagerBuildsTheHudAndTheMiniMap) {
+    ASSERT_TRUE(InterfaceWindowRegistration(InterfaceWindowSlot::kInterMAIN).build);
+    ASSERT_TRUE(InterfaceWindowRegistration(InterfaceWindowSlot::kInterMiniMap).build);
+    auto manager = std::make_unique<IFManager>();
+    EXPECT_NE(dynamic_cast<InterMAIN*>(manager->Window(InterfaceWindowSlot::kInterMAIN)), nullptr);
+    OBJECT* map = FindFirstObjectOfClass(43);
+    ASSERT_NE(map, nullptr);
+    EXPECT_EQ(map, manager->Window(InterfaceWindowSlot::kInterMiniMap));
+    manager->SetMiniMap(101);
+    EXPECT_EQ(manager->Query(InterfaceWindowSlot::kInterMiniMap, InterfaceQuery::kMiniMapShownMap),
+              MiniMapMapNumber);
+    manager.reset();
+    EXPECT_EQ(FindFirstObjectOfClass(43), nullptr);
+}
+
+// The map loader's links: its world readers are installed; the others wait for their owners.
+TEST_F(CompositionRoot, MapLoadingLinksAreFilledOrNamedSeams) {
+    EXPECT_NE(GetMapWorldParts(), nullptr) << "the world's readers of the map load";
+    {
+        using C = MapCharacterLink;
+        CheckSlots<MapCharacterLink>("MapCharacterLink", "world/map/CMapMng.h", MapCharacters(),
+                                     {
+                                         SEAM(C, ClearWarMarks, "characters"),
+                                         SEAM(C, ClearCameraFlag, "characters"),
+                                     });
+    }
+    {
+        using C = MapInterfaceLink;
+        CheckSlots<MapInterfaceLink>("MapInterfaceLink", "world/map/CMapMng.h", MapInterface(),
+                                     {
+                                         SEAM(C, NotifyGuildWindow, "guild window"),
+                                         SEAM(C, ResetMacroToggles, "macro window"),
+                                         SEAM(C, ResetMiniMapNumber, "mini map"),
+                                         SEAM(C, SetMiniMap, "interface manager"),
+                                         SEAM(C, CollectBloodBattleEvents, "blood-battle window"),
+                                         SEAM(C, RefreshDungeonClock, "instance dungeon"),
+                                     });
+    }
+    {
+        using C = MapEffectsLink;
+        CheckSlots<MapEffectsLink>("MapEffectsLink", "world/map/CMapMng.h", MapEffects(),
+                                   {SEAM(C, LoadMapEffects, "effects")});
+    }
 }
 
 // A feature window that registers its frame with the key-handler registry marks the frame, so

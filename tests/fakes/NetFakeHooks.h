@@ -61,7 +61,6 @@ public:
     OBJECT* RetainedObject() override { return retained; }
     void ClearCurrentTerrain() override { Log("ClearCurrentTerrain"); }
     void ReleaseGlowTargets() override { Log("ReleaseGlowTargets"); }
-    void ResetWorld() override { Log("ResetWorld"); }
     OBJECT* CursorObject() override { return cursor; }
     OBJECT* WindowManagerObject() override { return windowManager; }
     void ClearCursorFields() override { Log("ClearCursorFields"); }

@@ -97,6 +97,7 @@ public:
         return n;
     }
     const std::string& Root() const { return root_; }
+    std::vector<std::string> LogLines() const { return log_.Lines(); }
 
 private:
     fakes::LogCapture log_;

@@ -335,7 +335,6 @@ TEST_F(DispatcherTest, ReturnToCharacterSelectTearsDownInOrder) {
                                             "ResetSceneValues",
                                             "ClearCurrentTerrain",
                                             "ReleaseGlowTargets",
-                                            "ResetWorld",
                                             "ClearCursorFields",
                                             "DisableDeviceResources",
                                             "ClearKeyHandlers",

@@ -191,4 +191,72 @@ TEST_F(ClientRoad, StartsUpAndDrawsTheLoginScene) {
     EXPECT_EQ(frame.Pixel32(info.width / 2, 4) & 0x00FFFFFFu, 0x00202020u);
 }
 
+TEST_F(ClientRoad, TheRoadScriptReachesCharacterSelectWithTheSeededCharacters) {
+    const pid_t tool = Spawn({DATATOOL_PROGRAM, "demo", install.string(), DATATOOL_SOURCES_DIR},
+                             fs::current_path(), {}, -1);
+    ASSERT_EQ(WaitFor(tool), 0) << "datatool demo failed";
+    // The coats the two previews wear in one colour each: Hero's demo coat (kind 1, class 1,
+    // part 2) red, Mira's costume (part 323 over class 1's texture) blue.
+    for (const auto& [name, argb] : {std::pair<const char*, uint32_t>{"CMK00020.d2s", 0xFFE00000u},
+                                     {"CFK00323.d2s", 0xFF0000E0u}}) {
+        img::Image t = img::Image::Create(img::Format::A8R8G8B8, 64, 64);
+        for (uint32_t y = 0; y < 64; ++y)
+            for (uint32_t x = 0; x < 64; ++x)
+                t.SetPixel32(x, y, argb);
+        ASSERT_EQ(img::SaveToFile((install / "datas" / "Texture" / name).string(), t,
+                                  img::FileFormat::Dds),
+                  img::Status::Ok);
+    }
+    int pipeFds[2];
+    ASSERT_EQ(::pipe(pipeFds), 0);
+    const fs::path serverLog = install / "devserver.log";
+    serverPid = Spawn({DEVSERVER_PROGRAM, "--login-port", "0", "--game-port", "0",
+                       "--seed-characters", "--log", serverLog.string()},
+                      install, {}, pipeFds[1]);
+    ::close(pipeFds[1]);
+    const std::string serverOut = ReadUntilReady(pipeFds[0]);
+    ::close(pipeFds[0]);
+    const int loginPort = PortOf(serverOut, "login-port");
+    ASSERT_GT(loginPort, 0) << serverOut;
+
+    const fs::path client = install / "client" / "client";
+    fs::copy_file(CLIENT_PROGRAM, client, fs::copy_options::overwrite_existing);
+    const fs::path shot = install / "screenshot.png";
+    const pid_t pid = Spawn(
+        {client.string(), "127.0.0.1", std::to_string(loginPort), "TEST", PasswordText("test")},
+        install / "client",
+        {"CLIENT_VIDEO=gl", "CLIENT_AUDIO=null", "CLIENT_EXIT_AFTER_FRAMES=300",
+         std::string("CLIENT_INPUT=") + ROAD_INPUT, "CLIENT_SCREENSHOT=" + shot.string()},
+        -1);
+    ASSERT_EQ(WaitFor(pid), 0) << "the client did not end cleanly";
+
+    const std::string log = ReadFile(install / "client" / "log2.txt");
+    SCOPED_TRACE(log);
+    for (const char* line : {"interselect create", "Char_Count = 1, Name = Hero, weaponClass = 1",
+                             "Char_Count = 2, Name = Mira, weaponClass = 3"})
+        EXPECT_TRUE(Contains(log, line)) << "missing: " << line;
+    EXPECT_FALSE(Contains(log, "Character Load Fail"));
+    const std::string slog = ReadFile(serverLog);
+    EXPECT_TRUE(Contains(slog, "recv CHARACTER_LIST (16)")) << slog;
+
+    // The two previews stand where the select animations put slots 0 and 1; slots 2 and 3 are
+    // empty, so the backdrop's clear colour shows there.
+    img::Image frame;
+    img::ImageInfo info;
+    ASSERT_EQ(img::DecodeFromFile(shot.string(), &frame, &info), img::Status::Ok);
+    auto lit = [&](uint32_t x0, uint32_t y0) {
+        int n = 0;
+        for (uint32_t y = y0; y < y0 + 40; y += 4)
+            for (uint32_t x = x0; x < x0 + 40; x += 4)
+                n += (frame.Pixel32(x, y) & 0x00FFFFFFu) != 0x00202020u;
+        return n;
+    };
+    EXPECT_GT(lit(170, 260), 50) << "slot 0's coat";
+    EXPECT_GT(lit(380, 260), 50) << "slot 1's coat";
+    EXPECT_EQ(lit(620, 260), 0) << "slot 2 is empty";
+    const uint32_t hero = frame.Pixel32(190, 290), mira = frame.Pixel32(400, 290);
+    EXPECT_GT((hero >> 16) & 0xFF, (hero & 0xFF) + 40) << std::hex << hero << " red coat";
+    EXPECT_GT(mira & 0xFF, ((mira >> 16) & 0xFF) + 40) << std::hex << mira << " blue costume";
+}
+
 }  // namespace

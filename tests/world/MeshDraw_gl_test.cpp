@@ -110,6 +110,7 @@ struct MeshGl : ::testing::Test {
         }
         meshes.reset();
         units.reset();
+        textures->entry.texture = nullptr;  // the test owns the texture, not the entry
         texture.reset();
         files.reset();
         textures.reset();

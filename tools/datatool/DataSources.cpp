@@ -1,5 +1,6 @@
 #include "DataSources.h"
 
+#include <bit>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
@@ -176,7 +177,8 @@ bool SetTyped(DataRecord<N>& r, const std::string& key, const std::string& value
     if (!Integer(where, off) || off < 0)
         return Fail(error, line, "bad offset");
     static const std::map<std::string, size_t> kWidth = {
-        {"u8", 1}, {"u16", 2}, {"u32", 4}, {"i32", 4}, {"u64", 8}, {"i64", 8}, {"text", 0}};
+        {"u8", 1}, {"u16", 2}, {"u32", 4}, {"i32", 4}, {"u64", 8}, {"i64", 8}, {"f32", 4},
+        {"text", 0}};
     auto w = kWidth.find(type);
     if (w == kWidth.end())
         return Fail(error, line, "unknown type " + type);
@@ -188,6 +190,14 @@ bool SetTyped(DataRecord<N>& r, const std::string& key, const std::string& value
         if (!GameText(Unescape(value), s))
             return Fail(error, line, "text not in code page 1258");
         r.SetText(static_cast<size_t>(off), len, s);
+        return true;
+    }
+    if (type == "f32") {
+        char* end = nullptr;
+        const float f = std::strtof(value.c_str(), &end);
+        if (value.empty() || !end || *end != '\0')
+            return Fail(error, line, "bad number " + value);
+        r.SetU32(static_cast<size_t>(off), std::bit_cast<uint32_t>(f));
         return true;
     }
     int64_t v;

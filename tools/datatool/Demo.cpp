@@ -1,7 +1,10 @@
 // Writes the demo install: the data tables and the placeholder pictures.
 #include "Demo.h"
 #include "DemoModelDraw.h"
+#include "DemoMap101.h"
 #include "DemoModels.h"
+#include "DemoSelect.h"
+#include "TerrainSections.h"
 
 #include <cstdint>
 #include <cstdio>
@@ -10,6 +13,7 @@
 
 #include "DataSources.h"
 #include "DemoControls.h"
+#include "DemoHud.h"
 #include "DemoInterfaceManager.h"
 #include "platform/gfx/image/ImageCodec.h"
 
@@ -143,7 +147,14 @@ bool BuildDemo(const std::string& sourcesDir, const std::string& installDir, std
         return false;
     if (!WriteInterfaceManagerPictures(installDir, error))
         return false;
-    return WriteDemoModels(installDir, error) && WriteDemoModelDraw(installDir, error);
+    if (!WriteDemoTerrainFiles(installDir, error))
+        return false;
+    if (!WriteDemoMap101(installDir, error))
+        return false;
+    if (!WriteHudDemo(installDir, error))
+        return false;
+    return WriteDemoModels(installDir, error) && WriteDemoModelDraw(installDir, error) &&
+           WriteSelectDemo(installDir, error);
 }
 
 int DemoMain(int argc, char** argv) {

@@ -29,8 +29,11 @@ const char* UsageText() {
            "  --scenario FILE   run a scenario script for tests\n"
            "  --log FILE        write the message log to FILE instead of standard output\n"
            "  --server-id N     server id in the game login reply (default 1)\n"
-           "  --map N           map of new characters (default 1)\n"
+           "  --map N           map of new characters (default 101)\n"
+           "  --time N          time of day sent after loading (0..65535, default 10800)\n"
+           "  --weather N       weather byte sent with it (0 unchanged, 1 snow, 2 clear)\n"
            "  --npcs N          NPCs around a character entering the world (default 5)\n"
+           "  --seed-characters  the TEST account starts with two dressed characters\n"
            "  --help            this text\n";
 }
 
@@ -39,6 +42,10 @@ bool ParseArguments(const std::vector<std::string>& args, CommandLine* out, std:
         const std::string& a = args[i];
         if (a == "--help" || a == "-h") {
             out->help = true;
+            continue;
+        }
+        if (a == "--seed-characters") {
+            out->server.seed_characters = true;
             continue;
         }
         if (i + 1 >= args.size()) {
@@ -82,6 +89,18 @@ bool ParseArguments(const std::vector<std::string>& args, CommandLine* out, std:
                 return false;
             }
             out->server.start_map = static_cast<int32_t>(n);
+        } else if (a == "--time") {
+            if (!ParseNumber(v, 0, 65535, &n)) {
+                *error = "--time: not a number from 0 to 65535: " + v;
+                return false;
+            }
+            out->server.time_of_day = static_cast<uint16_t>(n);
+        } else if (a == "--weather") {
+            if (!ParseNumber(v, 0, 255, &n)) {
+                *error = "--weather: not a number from 0 to 255: " + v;
+                return false;
+            }
+            out->server.weather = static_cast<uint8_t>(n);
         } else if (a == "--npcs") {
             if (!ParseNumber(v, 0, 200, &n)) {
                 *error = "--npcs: not a number from 0 to 200: " + v;

@@ -67,6 +67,8 @@ const char* GameOpcodeName(uint16_t opcode) {
             return "MAP_ENTRY_REPLY";
         case kMapReady:
             return "MAP_READY";
+        case kMapLoaded:
+            return "MAP_LOADED";
         case kZoneLogin:
             return "ZONE_LOGIN";
         case kZoneLoginResult:

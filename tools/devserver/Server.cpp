@@ -33,7 +33,6 @@ constexpr int32_t kDeleteDone = 1;
 constexpr int32_t kDeleteBadCode = 99;
 constexpr int32_t kDeleteNoCharacter = 9;
 constexpr uint8_t kNoCharacterSlot = 0xFF;
-constexpr uint32_t kDayTime = 10800;
 constexpr float kWalkSpeed = 50.0f;
 constexpr uint8_t kMoveWalk = 2;
 constexpr uint16_t kMaxCharacterId = 2999;
@@ -84,6 +83,9 @@ Server::Server(ServerOptions options, AccountStore accounts, LogSink log)
     : options_(std::move(options)), accounts_(std::move(accounts)), log_(std::move(log)) {
     if (!options_.clock)
         options_.clock = MonotonicMs;
+    if (options_.seed_characters)
+        SeedCharacters(characters_["TEST"], options_.start_map, options_.start_x,
+                       options_.start_y, options_.start_z);
 }
 
 Server::~Server() {
@@ -333,9 +335,10 @@ void Server::Close(Connection& c, const std::string& why) {
     if (c.closed)
         return;
     Log(c, "closed: " + why);
+    // Closed before leaving the world: nothing more is sent to it, and the others hear it left.
+    c.closed = true;
     if (c.in_world)
         LeaveWorld(c);
-    c.closed = true;
     c.script.clear();
     ::shutdown(c.fd, SHUT_RDWR);
     if (c.id != 0)
@@ -735,7 +738,9 @@ void Server::HandleGame(Connection& c, const Bytes& packet) {
             if (!c.in_world)
                 return;
             EmitGame(c, c.id, kLoadingFinished, {});
-            w.U32(kDayTime);  // weather 0 in the top byte
+            w.U16(options_.time_of_day);
+            w.U8(0);
+            w.U8(options_.weather);
             EmitGame(c, c.id, kTimeChange, payload);
             return;
         case kMove:
@@ -747,6 +752,9 @@ void Server::HandleGame(Connection& c, const Bytes& packet) {
             return;
         case kClientReady:
             Log(c, "client ready on the map");
+            return;
+        case kMapLoaded:
+            Log(c, "client loaded its map");
             return;
         case kKeepAlive:
         case kReadyNotice:
@@ -820,12 +828,20 @@ void Server::SendCharacterList(Connection& c) {
             w.U8(0);            // 48 head number
             w.Zeros(2);
             w.U8(ch->kind);  // 51 kind
+            w.Zeros(64 - (payload.size() - start));
+            w.I32(ch->map);  // 64 the map the character enters (the client's "motion id")
             w.Zeros(kCharacterSummarySize - (payload.size() - start));
         }
-        w.Zeros(56);       // record shown in the panel
-        w.Zeros(30 * 88);  // equipment
-        w.I32(0);          // pose
-        w.I32(0);          // block word
+        w.Zeros(56);  // record shown in the panel
+        for (size_t k = 0; k < 30; ++k) {
+            const int64_t item = ch ? ch->equipment[k] : 0;
+            w.Zeros(8);
+            w.U64(static_cast<uint64_t>(item));
+            w.U16(item != 0 ? 1 : 0);  // presence
+            w.Zeros(88 - 18);
+        }
+        w.I32(ch ? ch->pose : 0);
+        w.I32(ch ? ch->block_word : 0);
         w.U64(0);
         EmitGame(c, c.id, game::kCharacterEntry, payload);
     }
@@ -1031,9 +1047,12 @@ void Server::EnterWorld(Connection& c, int slot) {
 
 void Server::LeaveWorld(Connection& c) {
     Character* ch = CharacterOf(c);
-    if (c.in_world)
-        SendNpcsLeave(c);
+    // Out of the world before anything is sent: a send that fails closes the connection, and
+    // the close leaves the world again.
+    const bool wasInWorld = c.in_world;
     c.in_world = false;
+    if (wasInWorld)
+        SendNpcsLeave(c);
     if (!ch)
         return;
     Bytes payload;

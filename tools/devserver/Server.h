@@ -26,9 +26,15 @@ struct ServerOptions {
     int zone_port = -1;
     uint32_t server_id = 1;  // reply 2: 1 goes straight to character select
     uint32_t channel_id = 1;
-    int32_t start_map = 1;
+    int32_t start_map = 101;  // the demo install's map
+    // The time change (opcode 128) after the client's loading-finished notice: the u16 time of
+    // day at byte 6 and the weather byte at 9 (0 unchanged, 1 snow, 2 clear).
+    uint16_t time_of_day = 10800;
+    uint8_t weather = 0;
     int npcs = 5;  // NPCs around a character that enters the world
     float start_x = 0, start_y = 20, start_z = 0;
+    // The TEST account starts with two dressed characters (SeedCharacters.cpp).
+    bool seed_characters = false;
     // Milliseconds of a monotonic clock; tests drive their own.
     std::function<uint64_t()> clock;
 };
@@ -65,6 +71,9 @@ private:
         uint8_t second = 1, fourth = 1, voice = 1;
         int32_t map = 1;
         float x = 0, y = 0, z = 0;
+        int32_t pose = 0;
+        int32_t block_word = 0;
+        std::array<int64_t, 30> equipment{};  // item ids of the 30 equipment entries
     };
     struct AccountData {
         std::array<std::optional<Character>, 4> slots;
@@ -141,6 +150,7 @@ private:
     void HandleGame(Connection& c, const Bytes& packet);
     void GameLogin(Connection& c, const Bytes& packet);
     void SendCharacterList(Connection& c);
+    static void SeedCharacters(AccountData& data, int32_t map, float x, float y, float z);
     void CreateCharacter(Connection& c, const Bytes& packet);
     void DeleteCharacter(Connection& c, const Bytes& packet);
     void EnterWorld(Connection& c, int slot);

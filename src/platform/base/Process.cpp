@@ -5,7 +5,10 @@
 #include <strings.h>
 #include <unistd.h>
 
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <ctime>
 #include <vector>
 
 namespace platform::base {
@@ -110,6 +113,36 @@ int CountProcessesByName(std::string_view name) {
     }
     ::closedir(d);
     return count;
+}
+
+int64_t MillisecondsSinceProcessStart() {
+    // Field 22 of /proc/self/stat is the start in clock ticks after boot; the command name
+    // (field 2) may hold spaces, so the fields are counted from its closing parenthesis.
+    std::FILE* f = std::fopen("/proc/self/stat", "r");
+    if (!f)
+        return -1;
+    char line[1024] = {};
+    const size_t n = std::fread(line, 1, sizeof line - 1, f);
+    std::fclose(f);
+    line[n] = 0;
+    const char* p = std::strrchr(line, ')');
+    if (!p)
+        return -1;
+    unsigned long long start = 0;
+    int field = 2;
+    for (const char* q = p + 1; *q && field < 22; ++q) {
+        if (*q == ' ') {
+            ++field;
+            if (field == 22)
+                start = std::strtoull(q + 1, nullptr, 10);
+        }
+    }
+    const long ticks = ::sysconf(_SC_CLK_TCK);
+    timespec now{};
+    if (field != 22 || ticks <= 0 || ::clock_gettime(CLOCK_BOOTTIME, &now) != 0)
+        return -1;
+    const int64_t nowMs = int64_t(now.tv_sec) * 1000 + now.tv_nsec / 1000000;
+    return nowMs - int64_t(start) * 1000 / ticks;
 }
 
 }  // namespace platform::base

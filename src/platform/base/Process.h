@@ -21,4 +21,9 @@ std::string GetExecutableName();
 // executable cannot be read are judged by the first word of their command line.
 int CountProcessesByName(std::string_view name);
 
+// Milliseconds since the process started (the system's record of its start, so the loading of
+// the program and its libraries counts too), to the system clock's tick of 10 ms; -1 when the
+// system does not say.
+int64_t MillisecondsSinceProcessStart();
+
 }  // namespace platform::base

@@ -88,6 +88,11 @@ public:
     bool locked = false;
     DWORD lockFlags = 0;
     uint32_t version = 1;  // changes when the CPU copy changes
+    // What the CPU copy changed since the copy on the GPU was last brought up to date: a
+    // rectangle, or everything (so a page with one new string sends only that string).
+    RECT lockedRect{};
+    RECT changed{};
+    bool changedAll = true;
     std::vector<uint8_t> bits;
 };
 

@@ -1,7 +1,9 @@
 #include <algorithm>
+#include <atomic>
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
+#include <typeinfo>
 
 #include "platform/gfx/DeviceImpl.h"
 
@@ -71,6 +73,20 @@ Impl* As(Iface* p) {
     return p ? dynamic_cast<Impl*>(p) : nullptr;
 }
 
+// The project's texture behind an interface pointer. Both implementations are final, so an
+// exact type test does what a dynamic_cast did at a fraction of its cost (SetTexture runs for
+// every string and sprite of a frame).
+BaseTextureImpl* TextureBehind(IDirect3DBaseTexture9* p) {
+    if (!p)
+        return nullptr;
+    const std::type_info& type = typeid(*p);
+    if (type == typeid(TextureImpl))
+        return static_cast<TextureImpl*>(static_cast<IDirect3DTexture9*>(p));
+    if (type == typeid(CubeTextureImpl))
+        return static_cast<CubeTextureImpl*>(static_cast<IDirect3DCubeTexture9*>(p));
+    return nullptr;
+}
+
 // A line of the call log, formatted only when the log is on: with it off (the benchmarks, a
 // long-running client) formatting would be most of what a state change costs.
 #define DEVICE_LOG(...)              \
@@ -79,8 +95,11 @@ Impl* As(Iface* p) {
             core_->Log(__VA_ARGS__); \
     } while (0)
 
+std::atomic<size_t> g_linesFormatted{0};
+
 std::string Printf(const char* fmt, ...) __attribute__((format(printf, 1, 2)));
 std::string Printf(const char* fmt, ...) {
+    g_linesFormatted.fetch_add(1, std::memory_order_relaxed);
     char buf[256];
     va_list ap;
     va_start(ap, fmt);
@@ -672,6 +691,7 @@ HRESULT DeviceImpl::StretchRect(IDirect3DSurface9* source, const RECT* sourceRec
         }
     }
     ++dst->version;
+    dst->changedAll = true;
     if (dst->IsRenderTarget())
         backend_->WriteBack(*dst);
     DEVICE_LOG("StretchRect");
@@ -690,6 +710,7 @@ HRESULT DeviceImpl::GetRenderTargetData(IDirect3DSurface9* target, IDirect3DSurf
     uint8_t* to = dst->Bits();
     std::memcpy(to, src->Bits(), dst->bits.size());
     ++dst->version;
+    dst->changedAll = true;
     return D3D_OK;
 }
 
@@ -940,12 +961,8 @@ HRESULT DeviceImpl::SetTexture(DWORD stage, IDirect3DBaseTexture9* texture) {
     Guard g(core_->mutex);
     if (stage >= kMaxSamplers)
         return D3DERR_INVALIDCALL;
-    BaseTextureImpl* t = nullptr;
+    BaseTextureImpl* t = TextureBehind(texture);
     if (texture) {
-        if (auto* t2 = dynamic_cast<TextureImpl*>(texture))
-            t = t2;
-        else if (auto* c = dynamic_cast<CubeTextureImpl*>(texture))
-            t = c;
         if (!t)
             return D3DERR_INVALIDCALL;
         if (t->pool == D3DPOOL_SYSTEMMEM || t->pool == D3DPOOL_SCRATCH)
@@ -1432,6 +1449,10 @@ void NoteDeviceLog(IDirect3DDevice9* device, const std::string& line) {
         Guard g(d->core().mutex);
         d->core().Log(line);
     }
+}
+
+size_t DeviceLogTextsFormatted() {
+    return g_linesFormatted.load(std::memory_order_relaxed);
 }
 
 void SetDeviceLogging(IDirect3DDevice9* device, bool on) {

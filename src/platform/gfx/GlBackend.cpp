@@ -16,6 +16,7 @@
 #include "platform/gfx/DeviceImpl.h"
 #include "platform/gfx/GlShaders.h"
 #include "platform/gfx/PixelFormat.h"
+#include "platform/system/GlProbe.h"
 #include "platform/window/SdlVideo.h"
 
 namespace platform::gfx {
@@ -50,6 +51,7 @@ struct GlTexture final : GpuObject {
     GLuint name = 0;
     GLenum target = GL_TEXTURE_2D;
     std::vector<uint32_t> uploaded;  // surface versions, face-major
+    std::vector<bool> allocated;     // levels given their storage by a whole upload
     bool storage = false;            // render targets: storage made, contents on the GPU
     DWORD sampler[kSamplerStateCount] = {};
     bool samplerSet = false;
@@ -505,7 +507,9 @@ public:
     }
 
     void DrawFixed(const DeviceState& st, const DrawCall& call) {
-        if (batch_.vertices && st.dirty)
+        // Changed states end the batch unless they are back to the batch's own.
+        const bool statesChanged = st.dirty && !(batch_.vertices && SameStatesAsBatch(st));
+        if (batch_.vertices && statesChanged)
             Flush();
         if (!BindTargets(st))
             return;
@@ -518,15 +522,17 @@ public:
                          UsesStreamZeroOnly(layout);
         const void* signature = st.declaration ? static_cast<const void*>(st.declaration)
                                                : reinterpret_cast<const void*>(uintptr_t(st.fvf));
-        if (batch_.vertices && (!batchable || st.dirty || signature != batch_.signature ||
+        if (batch_.vertices && (!batchable || statesChanged || signature != batch_.signature ||
                                 call.userStride != batch_.stride || !TexturesCurrent(st))) {
             Flush();
         }
         if (!batch_.vertices)
             ApplyState(st, layout);
         if (batchable) {
-            if (!batch_.vertices)
+            if (!batch_.vertices) {
                 StartBatch(layout, signature, call.userStride);
+                SnapshotStates(st);
+            }
             Append(call);
             if (batch_.vertices >= kBatchVertices)
                 Flush();
@@ -715,6 +721,7 @@ private:
         t->graveyard = graveyard_;
         t->target = target;
         t->uploaded.assign(surfaces, 0);
+        t->allocated.assign(surfaces, false);
         glGenTextures(1, &t->name);
         GlTexture* raw = t.get();
         slot = std::move(t);
@@ -806,7 +813,19 @@ private:
             return;
         }
         glPixelStorei(GL_UNPACK_ROW_LENGTH, GLint(s.Pitch() / u.bytes));
-        if (t.storage) {
+        const RECT c = s.changed;
+        const bool part = !s.changedAll && c.right > c.left && c.bottom > c.top &&
+                          (t.storage || (index < t.allocated.size() && t.allocated[index]));
+        s.changed = {};
+        s.changedAll = false;
+        if (index < t.allocated.size())
+            t.allocated[index] = true;
+        if (part) {
+            // Only the changed rectangle: the rest of the level on the GPU is current.
+            glTexSubImage2D(target, level, c.left, c.top, c.right - c.left, c.bottom - c.top,
+                            u.format, u.type,
+                            bits + size_t(c.top) * s.Pitch() + size_t(c.left) * u.bytes);
+        } else if (t.storage) {
             glTexSubImage2D(target, level, 0, 0, GLsizei(s.width), GLsizei(s.height), u.format,
                             u.type, bits);
         } else {
@@ -1667,7 +1686,48 @@ private:
         bool generated[kMaxTextureStages] = {};
         int activeStages = 0;
         bool fogFromSpecular = false;
+        // The states the batch's draws were set up with: a later draw whose states only went
+        // away and came back (a sprite's save and restore around each string) joins the batch.
+        DWORD render[kRenderStateCount] = {};
+        DWORD stage[kMaxTextureStages][kTextureStageStateCount] = {};
+        DWORD sampler[kMaxSamplers][kSamplerStateCount] = {};
+        D3DMATRIX textureMatrix[kMaxTextureStages]{};
+        BaseTextureImpl* textures[kMaxSamplers] = {};
+        D3DVIEWPORT9 viewport{};
+        SurfaceImpl* renderTargets[4] = {};
+        SurfaceImpl* depthStencil = nullptr;
+        const void* shaders[3] = {};
     };
+
+    // Whether the draw's states are those the pending batch was set up with (what a pre-
+    // transformed fixed-function draw reads; lights and the three transforms do not apply).
+    bool SameStatesAsBatch(const DeviceState& st) const {
+        const Batch& b = batch_;
+        return std::memcmp(b.render, st.render, sizeof b.render) == 0 &&
+               std::memcmp(b.stage, st.stage, sizeof b.stage) == 0 &&
+               std::memcmp(b.sampler, st.sampler, sizeof b.sampler) == 0 &&
+               std::memcmp(b.textures, st.textures, sizeof b.textures) == 0 &&
+               std::memcmp(b.textureMatrix, st.textureMatrix, sizeof b.textureMatrix) == 0 &&
+               std::memcmp(&b.viewport, &st.viewport, sizeof b.viewport) == 0 &&
+               std::memcmp(b.renderTargets, st.renderTargets, sizeof b.renderTargets) == 0 &&
+               b.depthStencil == st.depthStencil && b.shaders[0] == st.vertexShader &&
+               b.shaders[1] == st.pixelShader && b.shaders[2] == st.effectPass;
+    }
+
+    void SnapshotStates(const DeviceState& st) {
+        Batch& b = batch_;
+        std::memcpy(b.render, st.render, sizeof b.render);
+        std::memcpy(b.stage, st.stage, sizeof b.stage);
+        std::memcpy(b.sampler, st.sampler, sizeof b.sampler);
+        std::memcpy(b.textures, st.textures, sizeof b.textures);
+        std::memcpy(b.textureMatrix, st.textureMatrix, sizeof b.textureMatrix);
+        b.viewport = st.viewport;
+        std::memcpy(b.renderTargets, st.renderTargets, sizeof b.renderTargets);
+        b.depthStencil = st.depthStencil;
+        b.shaders[0] = st.vertexShader;
+        b.shaders[1] = st.pixelShader;
+        b.shaders[2] = st.effectPass;
+    }
 
     static bool UsesStreamZeroOnly(const VertexLayout& l) {
         auto zero = [](const VertexAttribute& a) { return a.stream <= 0; };
@@ -2047,46 +2107,28 @@ bool DescribeAdapter(AdapterDesc* a) {
         a->modes.push_back(
             {a->desktop.Width, a->desktop.Height, a->desktop.RefreshRate, D3DFMT_R5G6B5});
     }
-    // The driver's names need a context; a throwaway hidden window gives one.
-    SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 2);
-    SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 1);
-    SDL_Window* w = SDL_CreateWindow("", 0, 0, 16, 16, SDL_WINDOW_OPENGL | SDL_WINDOW_HIDDEN);
-    bool ok = false;
-    if (w) {
-        SDL_GLContext saved = SDL_GL_GetCurrentContext();
-        SDL_Window* savedWindow = SDL_GL_GetCurrentWindow();
-        if (SDL_GLContext c = SDL_GL_CreateContext(w)) {
-            ok = epoxy_gl_version() >= 21 && epoxy_has_gl_extension("GL_ARB_framebuffer_object");
-            const char* renderer = reinterpret_cast<const char*>(glGetString(GL_RENDERER));
-            const char* vendor = reinterpret_cast<const char*>(glGetString(GL_VENDOR));
-            std::snprintf(a->identifier.Description, sizeof a->identifier.Description, "%s",
-                          renderer ? renderer : "OpenGL");
-            std::snprintf(a->identifier.Driver, sizeof a->identifier.Driver, "%s",
-                          vendor ? vendor : "OpenGL");
-            GLint size = 0;
-            glGetIntegerv(GL_MAX_TEXTURE_SIZE, &size);
-            if (size > 0)
-                a->caps.MaxTextureWidth = a->caps.MaxTextureHeight = DWORD(std::min(size, 8192));
-            GLint units = 1;
-            glGetIntegerv(GL_MAX_TEXTURE_UNITS, &units);
-            a->caps.MaxTextureBlendStages = a->caps.MaxSimultaneousTextures =
-                DWORD(std::clamp(units, 1, 8));
-            if (!epoxy_has_gl_extension("GL_EXT_texture_compression_s3tc")) {
-                auto& f = a->textureFormats;
-                f.erase(std::remove_if(f.begin(), f.end(), IsCompressedFormat), f.end());
-            }
-            // The stand-in programs take the game's shader files and the glow effect.
-            a->caps.VertexShaderVersion = D3DVS_VERSION(1, 1);
-            a->caps.PixelShaderVersion = D3DPS_VERSION(1, 1);
-            GLint components = 0;
-            glGetIntegerv(GL_MAX_VERTEX_UNIFORM_COMPONENTS, &components);
-            a->caps.MaxVertexShaderConst =
-                DWORD(std::clamp(components / 4 - 8, 0, int(kMaxVertexShaderConstants)));
-            SDL_GL_DeleteContext(c);
+    // The driver's names and limits come from the process's one probe context.
+    const system::GlProbeResult& probe = system::ProbeGl();
+    const bool ok = probe.available && probe.glVersion >= 21 && probe.framebufferObjects;
+    if (probe.available) {
+        std::snprintf(a->identifier.Description, sizeof a->identifier.Description, "%s",
+                      probe.renderer.empty() ? "OpenGL" : probe.renderer.c_str());
+        std::snprintf(a->identifier.Driver, sizeof a->identifier.Driver, "%s",
+                      probe.vendor.empty() ? "OpenGL" : probe.vendor.c_str());
+        if (probe.maxTextureSize > 0)
+            a->caps.MaxTextureWidth = a->caps.MaxTextureHeight =
+                DWORD(std::min(probe.maxTextureSize, 8192));
+        a->caps.MaxTextureBlendStages = a->caps.MaxSimultaneousTextures =
+            DWORD(std::clamp(probe.textureUnits, 1, 8));
+        if (!probe.s3tc) {
+            auto& f = a->textureFormats;
+            f.erase(std::remove_if(f.begin(), f.end(), IsCompressedFormat), f.end());
         }
-        SDL_DestroyWindow(w);
-        if (saved && SDL_GL_MakeCurrent(savedWindow, saved) != 0)
-            ReportContextFault("restoring the context current before the adapter query");
+        // The stand-in programs take the game's shader files and the glow effect.
+        a->caps.VertexShaderVersion = D3DVS_VERSION(1, 1);
+        a->caps.PixelShaderVersion = D3DPS_VERSION(1, 1);
+        a->caps.MaxVertexShaderConst = DWORD(
+            std::clamp(probe.vertexUniformComponents / 4 - 8, 0, int(kMaxVertexShaderConstants)));
     }
     a->renderTargetFormats = {D3DFMT_A8R8G8B8, D3DFMT_X8R8G8B8, D3DFMT_R5G6B5, D3DFMT_X1R5G5B5,
                               D3DFMT_A1R5G5B5};

@@ -72,6 +72,7 @@ private:
         for (int32_t y = top + 1; y < r.bottom; ++y)
             std::memcpy(bits + size_t(y) * s.Pitch() + size_t(left) * bpp, first, rowBytes);
         ++s.version;
+        s.changedAll = true;
     }
 };
 

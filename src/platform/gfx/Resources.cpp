@@ -163,6 +163,7 @@ HRESULT SurfaceImpl::LockRect(D3DLOCKED_RECT* out, const RECT* rect, DWORD flags
     out->pBits = base + offset;
     locked = true;
     lockFlags = flags;
+    lockedRect = r;
     return D3D_OK;
 }
 
@@ -173,6 +174,13 @@ HRESULT SurfaceImpl::UnlockRect() {
     locked = false;
     if (!(lockFlags & D3DLOCK_READONLY)) {
         ++version;
+        if (changed.right <= changed.left || changed.bottom <= changed.top) {
+            changed = lockedRect;
+        } else {
+            changed = {std::min(changed.left, lockedRect.left), std::min(changed.top, lockedRect.top),
+                       std::max(changed.right, lockedRect.right),
+                       std::max(changed.bottom, lockedRect.bottom)};
+        }
         if (IsRenderTarget()) {
             if (Backend* b = BackendOf(Core()))
                 b->WriteBack(*this);

@@ -59,6 +59,8 @@ void ClearDeviceLog(IDirect3DDevice9* device);
 // Adds a line of the caller's own to the call log (the D3DX helpers note their steps).
 void NoteDeviceLog(IDirect3DDevice9* device, const std::string& line);
 void SetDeviceLogging(IDirect3DDevice9* device, bool on);
+// How many call-log texts the devices of this process have formatted (none while the log is off).
+size_t DeviceLogTextsFormatted();
 // Device loss: LoseDevice makes TestCooperativeLevel answer D3DERR_DEVICELOST;
 // AllowDeviceReset then makes it answer D3DERR_DEVICENOTRESET, after which Reset restores it.
 void LoseDevice(IDirect3DDevice9* device);

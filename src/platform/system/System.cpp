@@ -1,7 +1,6 @@
 #include "platform/system/System.h"
 
 #include <SDL.h>
-#include <epoxy/gl.h>
 #include <sys/utsname.h>
 
 #include <cstdio>
@@ -12,54 +11,28 @@
 #include <mutex>
 #include <optional>
 
+#include "platform/system/GlProbe.h"
 #include "platform/window/SdlVideo.h"
 
 namespace platform::system {
 
 namespace {
 
-constexpr GLenum kGpuMemoryDedicatedNvx = 0x9047;  // GL_GPU_MEMORY_INFO_DEDICATED_VIDMEM_NVX, KB
-constexpr GLenum kTextureFreeMemoryAti = 0x87FC;   // GL_TEXTURE_FREE_MEMORY_ATI, KB
-
 std::mutex gGlMutex;
 std::optional<GlDriverInfo> gGlCached;
 std::optional<GlDriverInfo> gGlOverride;
-
-std::string GlString(GLenum name) {
-    const auto* s = reinterpret_cast<const char*>(glGetString(name));
-    return s ? s : "";
-}
 
 GlDriverInfo RunGlQuery() {
     GlDriverInfo info;
     const char* video = std::getenv("CLIENT_VIDEO");
     if (video && std::strcmp(video, "null") == 0)
         return info;
-    if (!window::AcquireSdlVideo())
-        return info;
-    SDL_Window* w = SDL_CreateWindow("", 0, 0, 1, 1, SDL_WINDOW_OPENGL | SDL_WINDOW_HIDDEN);
-    if (w) {
-        SDL_GLContext ctx = SDL_GL_CreateContext(w);
-        if (ctx) {
-            info.available = true;
-            info.vendor = GlString(GL_VENDOR);
-            info.renderer = GlString(GL_RENDERER);
-            info.version = GlString(GL_VERSION);
-            GLint kb[4] = {0, 0, 0, 0};
-            if (epoxy_has_gl_extension("GL_NVX_gpu_memory_info")) {
-                glGetIntegerv(kGpuMemoryDedicatedNvx, kb);
-                info.videoMemoryMB = kb[0] / 1024;
-            } else if (epoxy_has_gl_extension("GL_ATI_meminfo")) {
-                glGetIntegerv(kTextureFreeMemoryAti, kb);
-                info.videoMemoryMB = kb[0] / 1024;
-            }
-            while (glGetError() != GL_NO_ERROR) {
-            }
-            SDL_GL_DeleteContext(ctx);
-        }
-        SDL_DestroyWindow(w);
-    }
-    window::ReleaseSdlVideo();
+    const GlProbeResult& probe = ProbeGl();
+    info.available = probe.available;
+    info.vendor = probe.vendor;
+    info.renderer = probe.renderer;
+    info.version = probe.version;
+    info.videoMemoryMB = probe.videoMemoryMB;
     return info;
 }
 

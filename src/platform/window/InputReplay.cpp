@@ -86,6 +86,18 @@ bool InputReplay::Parse(const std::string& script, std::string* error) {
             WindowEvent e = WindowEvent::Of(WindowEvent::Kind::TextInput);
             e.text = text;
             events = {e};
+        } else if (verb == "down" || verb == "up") {
+            // A button held across frames: the mouse device reads its state once a frame, so a
+            // press and release in one frame would not be seen by a reader of the state.
+            int x = 0, y = 0;
+            if (!(words >> x >> y))
+                return fail("x and y");
+            events.push_back(WindowEvent::Of(WindowEvent::Kind::MouseMotion, x, y));
+            WindowEvent b = WindowEvent::Of(verb == "down" ? WindowEvent::Kind::MouseButtonDown
+                                                           : WindowEvent::Kind::MouseButtonUp,
+                                            x, y);
+            b.button = 1;
+            events.push_back(b);
         } else if (verb == "click" || verb == "move") {
             int x = 0, y = 0;
             if (!(words >> x >> y))
@@ -116,6 +128,11 @@ int InputReplay::DeliverFrame(long frame, Window& window) {
     int delivered = 0;
     while (next_ < steps_.size() && steps_[next_].frame <= frame) {
         for (const WindowEvent& e : steps_[next_].events) {
+            // The pointer itself moves too: the cursor is read from the system, not the events.
+            if (e.kind == WindowEvent::Kind::MouseMotion) {
+                const POINT s = window.ClientToScreen(POINT{e.x, e.y});
+                window.SetCursorPos(s.x, s.y);
+            }
             window.DeliverEvent(e);
             ++delivered;
         }

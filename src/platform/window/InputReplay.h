@@ -6,6 +6,7 @@
 //   <frame> text <text>     committed text (UTF-8, to the end of the line)
 //   <frame> click <x> <y>   the mouse moves there and the left button clicks
 //   <frame> move <x> <y>    the mouse moves there
+//   <frame> down <x> <y>    the mouse moves there and the left button goes down (up: comes up)
 #include <string>
 #include <vector>
 

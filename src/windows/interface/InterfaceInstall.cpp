@@ -10,7 +10,9 @@
 #include "ui/InterfaceLinks.h"
 #include "ui/ToolTipRender.h"
 #include "ui/WindowManager.h"
+#include "windows/interface/HudInstall.h"
 #include "windows/interface/IFManager.h"
+#include "windows/interface/InterMAIN.h"
 
 namespace {
 
@@ -28,6 +30,21 @@ public:
             g_pIFManager->AddSysMessage(textIndex, channel);
     }
     bool Exists() override { return g_pIFManager != nullptr; }
+    GageBar* ExperienceBar() override {
+        InterMAIN* hud = Hud();
+        return hud ? hud->m_pExpGage : nullptr;
+    }
+    GageBar* AlternateExperienceBar() override {
+        InterMAIN* hud = Hud();
+        return hud ? hud->m_pAscGage : nullptr;
+    }
+    bool AlternateLookFlag() override { return AscLayout != 0; }
+
+private:
+    static InterMAIN* Hud() {
+        return g_pIFManager ? dynamic_cast<InterMAIN*>(g_pIFManager->Window(S::kInterMAIN))
+                            : nullptr;
+    }
 };
 
 // The feature windows as the interface framework's rules see them. Only the manager's part is
@@ -84,4 +101,5 @@ void InstallInterfaceManager() {
     RegisterInterfaceWindow(S::kCToolTipRender, OwnedBy<CToolTipRender>());
     RegisterInterfaceWindow(S::kCWarringFade, OwnedBy<CWarringFade>());
     RegisterInterfaceWindow(S::kImageWindow, OwnedBy<ImageWindow>());
+    InstallHudWindows();
 }

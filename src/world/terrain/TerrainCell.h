@@ -1,7 +1,8 @@
 #pragma once
-// The parts of the terrain's cell records and grid that the path graph reads and fills. The
-// terrain (class 5) owns the records, 129 to a row of equal z index, and implements PathTerrain
-// for the path graph it creates; the terrain's own fields of a cell are added where it is built.
+// The terrain's cell records: the ground triangles, the object surfaces and meshes standing on
+// the cell, its texture layers, and the parts the path graph reads and fills. The terrain
+// (class 5, CTerrain.h) owns the records, 129 to a row of equal z index, and implements
+// PathTerrain for the path graph it creates.
 #include <cstdint>
 #include <vector>
 
@@ -9,12 +10,34 @@
 
 struct PovSet;
 struct PovLink;
+class CMesh;
+
+constexpr int kTerrainLayerSlots = 16;
+
+// One object surface (a walkable face of a map object), shared by every cell it covers. The
+// plane is normal.x * x + normal.y * y + normal.z * z + d = 0.
+struct TerrainSurface {
+    int32_t id = 0;
+    int32_t extra = 0;  // 1000: a door surface (detached by message 1118)
+    platform::gfx::D3DXVECTOR3 p[3] = {};
+    platform::gfx::D3DXVECTOR3 normal{0, 0, 0};
+    float d = 0.0f;
+};
+constexpr int32_t kDoorSurfaceValue = 1000;
+
+// The plane of one ground triangle (its corners are TerrainCell::triangles).
+struct TerrainPlane {
+    platform::gfx::D3DXVECTOR3 normal{0, 0, 0};
+    float d = 0.0f;
+};
 
 constexpr int kTerrainRowStride = 129;
 constexpr int kMaxTerrainCells = 128;  // N1 and N2 are at most this
 constexpr float kTerrainCellSize = 40.0f;
 
 struct TerrainCell {
+    int32_t firstVertex = 0;  // (row * N2 + column) * 4 in the terrain's vertex buffer
+    // Set by the octree for the cells in view (cleared by message 1050 before each pass).
     int32_t visible = 0;
     platform::gfx::D3DXVECTOR3 boxMin{0, 0, 0}, boxMax{0, 0, 0};
     int32_t attribute = 0;
@@ -27,6 +50,18 @@ struct TerrainCell {
     // and z, the second one's second vertex the corner with the largest x and z.
     platform::gfx::D3DXVECTOR3 triangles[2][3] = {};
     platform::gfx::D3DXVECTOR3 centre{0, 0, 0};
+    TerrainPlane planes[2];
+    float radius = 0.0f;
+    float unusedFloat = -1.0f;
+    // Nonzero: no ground here; heights come from the surfaces alone and the cell is not drawn.
+    int32_t noGround = 0;
+    int32_t value2 = 0, value3 = 1;  // kept from the file
+    int32_t layerFlags[kTerrainLayerSlots] = {1};  // flag k: texture layer k covers the cell
+    // The object surfaces over the cell, in file order; an entry becomes null when a door
+    // detaches its surface. The records belong to the terrain's surface table.
+    std::vector<TerrainSurface*> surfaces;
+    int32_t surfaceCount = -1;
+    std::vector<CMesh*> meshes;  // not owned
 };
 
 // The grid the path graph registers its sets in and its queries walk.

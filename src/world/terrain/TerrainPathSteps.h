@@ -5,5 +5,11 @@
 // switch, the outline check. The outline search relies on the first three.
 class CPathFinding;
 
-// Returns how many closed sets the outline check reported (0 without the check).
+void ComputePathEdgeLengths(CPathFinding& graph);
+void BuildPathCellOutlineLists(CPathFinding& graph);
+void ComputePathEdgeNormals(CPathFinding& graph);
+// How many closed sets lie inside another (each reported in a box).
+int CheckPathOutlines(CPathFinding& graph);
+
+// The four in order; returns how many closed sets the outline check reported (0 without it).
 int RunTerrainPathSteps(CPathFinding& graph, bool checkOutlines);

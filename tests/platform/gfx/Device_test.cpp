@@ -233,6 +233,35 @@ TEST_F(NullDevice, SmallSceneLogsStatesAndDraws) {
     EXPECT_EQ(tex->Release(), 0u);
 }
 
+// The call log costs nothing while it is off: no text is formatted for setters and draws.
+TEST_F(NullDevice, NoLogTextIsFormattedWhileTheLogIsOff) {
+    const float tri[3][4] = {{0, 0, 0, 1}, {10, 0, 0, 1}, {0, 10, 0, 1}};
+    IDirect3DTexture9* tex = nullptr;
+    ASSERT_EQ(dev->CreateTexture(8, 8, 1, 0, D3DFMT_A8R8G8B8, D3DPOOL_MANAGED, &tex, nullptr),
+              D3D_OK);
+    const auto frame = [&] {
+        dev->BeginScene();
+        dev->SetTexture(0, tex);
+        dev->SetTextureStageState(0, D3DTSS_COLOROP, D3DTOP_MODULATE);
+        dev->SetSamplerState(0, D3DSAMP_MINFILTER, D3DTEXF_LINEAR);
+        dev->SetRenderState(D3DRS_ZENABLE, 0);
+        D3DMATRIX m{};
+        dev->SetTransform(D3DTS_WORLD, &m);
+        dev->SetFVF(D3DFVF_XYZRHW);
+        dev->DrawPrimitiveUP(D3DPT_TRIANGLELIST, 1, tri, sizeof tri[0]);
+        dev->SetTexture(0, nullptr);
+        dev->EndScene();
+    };
+    SetDeviceLogging(dev, false);
+    const size_t before = DeviceLogTextsFormatted();
+    frame();
+    EXPECT_EQ(DeviceLogTextsFormatted(), before);
+    SetDeviceLogging(dev, true);
+    frame();
+    EXPECT_GT(DeviceLogTextsFormatted(), before) << "the counter sees formatting when logging";
+    EXPECT_EQ(tex->Release(), 0u);
+}
+
 TEST_F(NullDevice, DefaultStatesAreDirect3DOnes) {
     struct Case {
         D3DRENDERSTATETYPE state;

@@ -104,6 +104,15 @@ public:
             ::close(fd_);
         fd_ = -1;
     }
+    // Closes with a reset instead of an orderly end, as a killed client does: the server's next
+    // send to it fails.
+    void Reset() {
+        if (fd_ >= 0) {
+            const linger hard{1, 0};
+            ::setsockopt(fd_, SOL_SOCKET, SO_LINGER, &hard, sizeof hard);
+        }
+        Close();
+    }
 
     void SendRaw(const Bytes& bytes) {
         size_t off = 0;
@@ -263,7 +272,13 @@ class Harness {
 public:
     // npcs: the NPCs around an entering character (none unless a test asks, so the replies
     // to entering are only the entry's own).
-    explicit Harness(const std::string& scenario = "", int npcs = 0) {
+    // seedCharacters: the test account starts with the seeded characters.
+    Harness(const std::string& scenario, int npcs, bool seedCharacters)
+        : Harness(scenario, npcs, [seedCharacters](devserver::ServerOptions& o) {
+              o.seed_characters = seedCharacters;
+          }) {}
+    explicit Harness(const std::string& scenario = "", int npcs = 0,
+                     const std::function<void(devserver::ServerOptions&)>& tune = {}) {
         devserver::AccountStore accounts;
         std::string error;
         EXPECT_TRUE(accounts.LoadText(kAccounts, &error)) << error;
@@ -273,6 +288,8 @@ public:
         o.zone_port = 0;
         o.clock = [this] { return now_; };
         o.npcs = npcs;
+        if (tune)
+            tune(o);
         server_ = std::make_unique<devserver::Server>(
             o, std::move(accounts), [this](const std::string& line) { log_.push_back(line); });
         if (!scenario.empty()) {

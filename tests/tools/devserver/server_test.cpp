@@ -335,7 +335,7 @@ TEST(DevServerWorld, EntersChatsMovesAndLeaves) {
     ASSERT_EQ(r.opcode, 214);
     EXPECT_EQ(r.id, id_a);
     EXPECT_EQ(r.bytes[6], 1);
-    EXPECT_EQ(static_cast<int32_t>(Le32(r.bytes, 11)), 1);  // map
+    EXPECT_EQ(static_cast<int32_t>(Le32(r.bytes, 11)), 101);  // map
     EXPECT_EQ(LeF32(r.bytes, 19), 20.0f);
     r = h.Game(a);
     ASSERT_EQ(r.opcode, 100);
@@ -343,7 +343,7 @@ TEST(DevServerWorld, EntersChatsMovesAndLeaves) {
     EXPECT_EQ(Le32(r.bytes, 10), id_a);
     EXPECT_EQ(Fixed(r.bytes, 14, 16), "Alpha");
     EXPECT_EQ(r.size, 4 + 4 + 276);
-    EXPECT_EQ(static_cast<int32_t>(Le32(r.bytes, 14 + 64)), 1);        // map in the record
+    EXPECT_EQ(static_cast<int32_t>(Le32(r.bytes, 14 + 64)), 101);      // map in the record
     EXPECT_EQ(static_cast<int32_t>(Le32(r.bytes, 14 + 192 + 8)), -1);  // no title
     r = h.Game(a);
     EXPECT_EQ(r.opcode, 6);

@@ -56,4 +56,36 @@ TEST(DevServerNpcs, NpcsAndDropsFollowTheEntryThenMovesEveryThreeSeconds) {
     EXPECT_EQ(Le32(gone.bytes, 6), 3u);
 }
 
+// A client that vanishes in the world is closed once and sent nothing more: the NPCs' leave the
+// server sent it failed, and that failure left the world and sent the leave again, endlessly.
+TEST(DevServerNpcs, AClientResetInTheWorldIsClosedOnce) {
+    Harness h("", 3);
+    TestClient a(h.server().game_port());
+    h.Watch(a);
+    ASSERT_NE(EnterGameServer(h, a, "TEST"), 0);
+    a.SendGame(20, CreatePayload("Alpha"));
+    h.Game(a);
+    a.SendGame(5, Wire().u8(0).zeros(3).b, 0, 1);
+    for (uint16_t opcode : {214, 100, 6, 103, 114})
+        ASSERT_EQ(h.Game(a).opcode, opcode);
+    h.Unwatch(a);
+    a.Reset();
+    const size_t before = h.log().size();  // the login connection's close is behind us
+    int closes = 0, leaves = 0;
+    h.Pump([&] {
+        closes = leaves = 0;
+        for (size_t i = before; i < h.log().size(); ++i) {
+            closes += h.log()[i].find("closed:") != std::string::npos;
+            leaves += h.log()[i].find("(104)") != std::string::npos;
+        }
+        return closes > 0;
+    });
+    h.Pump([] { return false; }, 20);
+    closes = 0;
+    for (size_t i = before; i < h.log().size(); ++i)
+        closes += h.log()[i].find("closed:") != std::string::npos;
+    EXPECT_EQ(closes, 1);
+    EXPECT_EQ(leaves, 0) << "nothing is sent to a closed connection";
+}
+
 }  // namespace

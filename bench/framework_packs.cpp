@@ -1,0 +1,100 @@
+// Reading 1,000 pack members (look-up, open, read each) against the floor of reading the same
+// bytes from one loose file (open, one read, close). Members are 4 KiB, the size of a small
+// interface picture or table.
+#include <benchmark/benchmark.h>
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "BenchRatio.h"
+#include "framework/PackTable.h"
+#include "framework/PackWriter.h"
+#include "platform/fs/FileSystem.h"
+
+namespace {
+
+constexpr int kMembers = 1000;
+constexpr size_t kMemberSize = 4096;
+
+struct PackFolder {
+    std::filesystem::path dir;
+    std::vector<std::string> names;
+    xPackTable table;
+    PackFolder() {
+        dir = std::filesystem::temp_directory_path() / ("bench_packs_" + std::to_string(::getpid()));
+        std::filesystem::create_directories(dir);
+        std::vector<packwriter::Member> members;
+        std::vector<uint8_t> loose;
+        for (int i = 0; i < kMembers; ++i) {
+            packwriter::Member m;
+            m.path = "interface\\data\\picture_" + std::to_string(i) + ".bmp";
+            m.data.assign(kMemberSize, static_cast<uint8_t>(i));
+            loose.insert(loose.end(), m.data.begin(), m.data.end());
+            names.push_back(m.path);
+            members.push_back(std::move(m));
+        }
+        const auto pack = packwriter::WriteFirstGeneration(members);
+        platform::fs::WriteWholeFile((dir / "file.ospki").string(), pack.index.data(), pack.index.size());
+        platform::fs::WriteWholeFile((dir / "file000.ospk").string(), pack.dataFiles[0].data(),
+                                     pack.dataFiles[0].size());
+        platform::fs::WriteWholeFile((dir / "loose.bin").string(), loose.data(), loose.size());
+        table.OpenIndex((dir / "file.ospki").string(), kPackLoadBody);
+    }
+    ~PackFolder() {
+        std::error_code ec;
+        std::filesystem::remove_all(dir, ec);
+    }
+};
+
+PackFolder& Folder() {
+    static PackFolder folder;
+    return folder;
+}
+
+void BM_PackMembers(benchmark::State& state) {
+    PackFolder& f = Folder();
+    std::vector<uint8_t> buffer(kMemberSize);
+    // One member stays open, as a loader's cached handle keeps the data file mapped.
+    std::unique_ptr<XFILE> keep(f.table.OpenMember(f.names[0]));
+    size_t total = 0;
+    for (auto _ : state) {
+        total = 0;
+        for (const std::string& name : f.names) {
+            PackMemberInfo info;
+            if (!f.table.Lookup(name, info))
+                state.SkipWithError("member missing");
+            std::unique_ptr<XFILE> m(f.table.OpenMember(name));
+            total += m->Read(buffer.data(), buffer.size());
+            benchmark::DoNotOptimize(buffer.data());
+        }
+    }
+    if (total != kMembers * kMemberSize)
+        state.SkipWithError("short read");
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * kMembers * kMemberSize);
+}
+BENCHMARK(BM_PackMembers)->Unit(benchmark::kMicrosecond);
+
+void BM_FloorLooseFile(benchmark::State& state) {
+    const std::string path = (Folder().dir / "loose.bin").string();
+    std::vector<uint8_t> buffer(kMembers * kMemberSize);
+    for (auto _ : state) {
+        const int fd = ::open(path.c_str(), O_RDONLY);
+        const ssize_t got = ::read(fd, buffer.data(), buffer.size());
+        ::close(fd);
+        if (got != static_cast<ssize_t>(buffer.size()))
+            state.SkipWithError("short read");
+        benchmark::DoNotOptimize(buffer.data());
+    }
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * kMembers * kMemberSize);
+}
+BENCHMARK(BM_FloorLooseFile)->Unit(benchmark::kMicrosecond);
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    return bench::RunWithRatios(argc, argv, {{"BM_PackMembers", "BM_FloorLooseFile", 1.5}});
+}

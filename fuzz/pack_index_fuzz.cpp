@@ -1,0 +1,117 @@
+// Pack indexes: loading (header, slot table, chains) and look-ups over arbitrary bytes. A raw
+// slot table is a quarter or two megabytes, so most inputs describe an index instead: the mode
+// byte, a header, a few (slot, offset) pairs and the entry bytes placed behind the slot table.
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "FuzzSupport.h"
+#include "framework/PackTable.h"
+#include "framework/PackWriter.h"
+
+namespace {
+
+uint32_t U32(const uint8_t* p) {
+    return static_cast<uint32_t>(p[0]) | static_cast<uint32_t>(p[1]) << 8 |
+           static_cast<uint32_t>(p[2]) << 16 | static_cast<uint32_t>(p[3]) << 24;
+}
+void Put(std::vector<uint8_t>& b, size_t at, uint32_t v) {
+    for (int i = 0; i < 4; ++i)
+        b[at + i] = static_cast<uint8_t>(v >> (8 * i));
+}
+void Append(std::vector<uint8_t>& b, uint32_t v) {
+    b.resize(b.size() + 4);
+    Put(b, b.size() - 4, v);
+}
+
+constexpr uint8_t kSecond = 1, kRaw = 2, kFixSize = 4, kFixBody = 8;
+
+// Mode, 20 header bytes, u16 pair count, pairs, entries.
+std::vector<uint8_t> Describe(const std::vector<uint8_t>& index, bool second) {
+    const size_t slots = second ? kPackSlotsSecond : kPackSlotsFirst;
+    const size_t header = U32(index.data() + 8);
+    std::vector<uint8_t> out{static_cast<uint8_t>((second ? kSecond : 0) | kFixSize | kFixBody)};
+    out.insert(out.end(), index.begin(), index.begin() + 16);
+    out.resize(out.size() + 4 + 2);
+    std::vector<uint8_t> pairs;
+    uint16_t count = 0;
+    for (size_t s = 0; s < slots; ++s) {
+        const uint32_t off = U32(index.data() + header + 4 + 4 * s);
+        if (off != 0) {
+            Append(pairs, static_cast<uint32_t>(s));
+            Append(pairs, off);
+            ++count;
+        }
+    }
+    out[21] = static_cast<uint8_t>(count);
+    out[22] = static_cast<uint8_t>(count >> 8);
+    out.insert(out.end(), pairs.begin(), pairs.end());
+    out.insert(out.end(), index.begin() + long(header + 4 + 4 * slots), index.end());
+    return out;
+}
+
+std::vector<std::vector<uint8_t>> Seeds() {
+    using packwriter::Member;
+    const std::vector<Member> members = {{"interface\\a.bmp", {1, 2, 3}, 0},
+                                         {"interface\\B.bmp", {4}, 0},
+                                         {"zurdata\\1\\1.tom", {5, 6}, 1}};
+    std::vector<std::vector<uint8_t>> seeds;
+    seeds.push_back(Describe(packwriter::WriteFirstGeneration(members).index, false));
+    seeds.push_back(Describe(packwriter::WriteSecondGeneration(members).index, true));
+    return seeds;
+}
+
+volatile size_t gSink;
+
+}  // namespace
+
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+    fuzzsupport::WriteSeedsFromEnvironment(&Seeds);
+    return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    if (size < 1)
+        return 0;
+    const uint8_t mode = data[0];
+    const bool second = (mode & kSecond) != 0;
+    const char* name = second ? "Data.opki" : "file.ospki";
+    std::vector<uint8_t> index;
+    if ((mode & kRaw) != 0) {
+        index.assign(data + 1, data + size);
+    } else {
+        if (size < 23)
+            return 0;
+        const size_t slots = second ? kPackSlotsSecond : kPackSlotsFirst;
+        index.assign(data + 1, data + 21);
+        const uint32_t headerSize = (mode & kFixBody) != 0 ? 20 : U32(data + 9);
+        if ((mode & kFixBody) != 0)
+            Put(index, 8, headerSize);
+        const size_t bodyAt = headerSize <= 20 ? headerSize : 20;
+        index.resize(bodyAt);
+        index.resize(bodyAt + 4 + 4 * slots, 0);
+        const size_t count = data[21] | static_cast<size_t>(data[22]) << 8;
+        size_t at = 23;
+        for (size_t i = 0; i < count && at + 8 <= size; ++i, at += 8)
+            Put(index, bodyAt + 4 + 4 * (U32(data + at) % slots), U32(data + at + 4));
+        index.insert(index.end(), data + at, data + size);
+        if ((mode & kFixSize) != 0)
+            Put(index, 4, static_cast<uint32_t>(index.size()));
+    }
+    xPackTable table;
+    if (!table.LoadIndexBytes(name, index.data(), index.size(), kPackLoadBody))
+        return 0;
+    std::vector<std::string> names;
+    table.ListNames(names);
+    size_t sum = names.size();
+    PackMemberInfo info;
+    for (const std::string& n : names)
+        if (table.Lookup(n, info))
+            sum += info.offset + info.size + info.dataPath.size();
+    table.Lookup("interface\\a.bmp", info);
+    table.BuildFolderListing();
+    gSink = sum + table.FolderListing().size();
+    return 0;
+}

@@ -1,0 +1,6 @@
+#include "app/MapShellLink.h"
+
+MapShellLinkSet& MapShellLinks() {
+    static MapShellLinkSet links;
+    return links;
+}

@@ -1,0 +1,205 @@
+#include "character/CharacterLinks.h"
+
+#include <cstring>
+
+#include "app/RenderObjectToTexture.h"
+#include "app/ScrFader.h"
+#include "app/SoundMgr.h"
+#include "character/Camera.h"
+#include "character/Pinokio.h"
+#include "model/AddOn.h"
+#include "model/AniContainer.h"
+#include "model/D3DModel.h"
+#include "net/CharParser.h"
+
+namespace gfx = platform::gfx;
+
+namespace {
+
+Pinokio* AsPino(OBJECT* o) {
+    return dynamic_cast<Pinokio*>(o);
+}
+
+CharacterLookRecord LookOf(const uint8_t* record) {
+    return CharacterLookRecord::Read(record, record ? kCharacterRecordSize : 0);
+}
+
+}  // namespace
+
+OBJECT* PinokioCharacterLink::CreateCharacter(int32_t id) {
+    auto* p = new Pinokio(kPinokioLayer, ObjectClassId::kPlayerCharacter);
+    if (p->slotIndex == kNoSlot) {
+        delete p;
+        return nullptr;
+    }
+    p->objectId = id;
+    return p;
+}
+
+void PinokioCharacterLink::LoadCharacter(OBJECT* o, const uint8_t* record) {
+    if (Pinokio* p = AsPino(o)) {
+        const CharacterLookRecord look = LookOf(record);
+        p->LoadCharacter(look);
+        if (p->IsLocal() && !TheCamera())
+            CreateGameCamera(p);
+    }
+}
+
+void PinokioCharacterLink::ApplyEquipment(OBJECT* o, const uint8_t* record, int mode) {
+    if (Pinokio* p = AsPino(o))
+        p->ApplyEquipment(LookOf(record), mode != 0);
+}
+
+void PinokioCharacterLink::SetName(OBJECT* o, const char* name) {
+    if (Pinokio* p = AsPino(o))
+        p->SetName(name);
+}
+
+void PinokioCharacterLink::SetGuild(OBJECT* o, const char* name, uint32_t id, int16_t v36,
+                                    uint8_t v35, uint16_t v168, uint16_t v170) {
+    if (Pinokio* p = AsPino(o))
+        p->SetGuild(name, static_cast<int32_t>(id), v36, v35, static_cast<int16_t>(v168), v170);
+}
+
+void PinokioCharacterLink::SetSide(OBJECT* o, int side) {
+    if (Pinokio* p = AsPino(o))
+        p->m_warSide = static_cast<uint8_t>(side);
+}
+
+void PinokioCharacterLink::CopyValues(OBJECT* o, const CharacterCopy& c) {
+    if (Pinokio* p = AsPino(o)) {
+        p->m_voiceFolders[0] = c.moveA;
+        p->m_voiceFolders[1] = c.moveB;
+    }
+}
+
+void PinokioCharacterLink::SetCaption(OBJECT* o, int32_t signId, const char* text) {
+    if (Pinokio* p = AsPino(o))
+        p->SetStoreSign(signId, text);
+}
+
+void PinokioCharacterLink::SetMoveMode(OBJECT* o, int mode) {
+    if (Pinokio* p = AsPino(o))
+        p->m_moveState = mode;
+}
+
+void PinokioCharacterLink::SetMoveStyle(OBJECT* o, int style) {
+    if (Pinokio* p = AsPino(o))
+        p->SetMoveStyle(style);
+}
+
+void PinokioCharacterLink::SetRemainSeconds(OBJECT* o, int32_t ms) {
+    if (Pinokio* p = AsPino(o))
+        p->SetRemainSeconds(ms);
+}
+
+void PinokioCharacterLink::SetNameColor(OBJECT* o, uint32_t argb) {
+    if (Pinokio* p = AsPino(o))
+        p->m_nameColour = argb;
+}
+
+uint32_t PinokioCharacterLink::GuildIdOf(OBJECT* o) {
+    Pinokio* p = AsPino(o);
+    return p ? static_cast<uint32_t>(p->m_guildId) : 0;
+}
+
+void PinokioCharacterLink::SetGuildMark(OBJECT* o, int16_t markId) {
+    if (Pinokio* p = AsPino(o)) {
+        p->m_guildMarkVersion = markId;
+        p->LoadGuildMarkTexture(p->m_guildId, markId);
+    }
+}
+
+void PinokioCharacterLink::SaveGuildMark(uint32_t guildId, int16_t markId,
+                                         const uint8_t* data770) {
+    // The parser checked that the payload holds its 770 bytes; the picture is the first 768.
+    ::SaveGuildMark(static_cast<int32_t>(guildId), markId, data770, kGuildMarkRgbBytes);
+}
+
+int32_t PinokioCharacterLink::HeightOf(OBJECT* o) {
+    Pinokio* p = AsPino(o);
+    return p ? static_cast<int32_t>(p->m_position.y) : 0;
+}
+
+// ---- the shell's and the model layer's links ----
+
+namespace {
+
+class CameraForFader final : public FaderCameraLink {
+public:
+    void SetTarget(OBJECT* object) override {
+        if (CAM* c = TheCamera())
+            c->SetTarget(object);
+    }
+    void SetMeshTarget(void* mesh) override {
+        if (CAM* c = TheCamera())
+            c->SetTargetMesh(static_cast<CMesh*>(mesh));
+    }
+    void SetFraming(float distance, float height) override {
+        if (CAM* c = TheCamera()) {
+            c->distance = distance;
+            c->extraHeight = height;
+        }
+    }
+    OBJECT* Target() override {
+        CAM* c = TheCamera();
+        return c ? c->target : nullptr;
+    }
+};
+
+void WriteFadeState(OBJECT* focus, uint8_t state) {
+    if (Pinokio* p = AsPino(focus))
+        p->m_fadeState = state;
+}
+
+const gfx::D3DXMATRIX* ListenerMatrix() {
+    LocalPlayerLink* lp = LocalPlayer();
+    Pinokio* p = lp ? AsPino(lp->PlayerObject()) : nullptr;
+    return p && p->m_instance ? &p->m_instance->world : nullptr;
+}
+
+class LocalLook final : public LocalPlayerModelLink {
+public:
+    bool LocalPlayerLook(int* bodyKind, int* classIndex) override {
+        LocalPlayerLink* lp = LocalPlayer();
+        Pinokio* p = lp ? AsPino(lp->PlayerObject()) : nullptr;
+        if (!p)
+            return false;
+        if (bodyKind)
+            *bodyKind = p->m_look.bodyKind;
+        if (classIndex)
+            *classIndex = p->m_look.classIndex;
+        return true;
+    }
+};
+
+int AppearanceClass(void* owner) {
+    Pinokio* p = AsPino(static_cast<OBJECT*>(owner));
+    return p ? p->m_look.classIndex : 0;
+}
+
+}  // namespace
+
+ShadowModel* CharacterShadowLinks::ModelInstance(OBJECT& character) {
+    Pinokio* p = AsPino(&character);
+    return p && p->m_instance ? reinterpret_cast<ShadowModel*>(p->m_instance) : nullptr;
+}
+
+gfx::D3DXVECTOR3 CharacterShadowLinks::CharacterPosition(OBJECT& character) {
+    Pinokio* p = AsPino(&character);
+    return p ? p->m_position : gfx::D3DXVECTOR3(0, 0, 0);
+}
+
+void InstallCharacterLinks() {
+    static PinokioCharacterLink characters;
+    static CameraForFader fader;
+    static CharacterShadowLinks shadows;
+    static LocalLook look;
+    SetCharacterLink(&characters);
+    SetFaderCameraLink(&fader);
+    SetFaderStateWriter(&WriteFadeState);
+    SetShadowCharacterLinks(&shadows);
+    SetListenerMatrixProvider(&ListenerMatrix);
+    SetLocalPlayerModelLink(&look);
+    SetAppearanceClassQuery(&AppearanceClass);
+}

@@ -1,0 +1,242 @@
+#pragma once
+// Pinokio: every player character in the world, the local player's own and each other player the
+// server reports. It owns the character's skinned model (dressed from the server's look record,
+// armed with its weapon add-on, animated by motion number), carries its name, guild, store sign
+// and counters, and answers the object messages that place, update and draw it. The packet
+// parser makes it (through the character link the characters' layer installs) and feeds it.
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "character/MotionNames.h"
+#include "framework/GameGlobals.h"
+#include "framework/OBJECT.h"
+#include "model/ModelParts.h"
+#include "platform/gfx/d3dx/D3DXMath.h"
+
+struct ModelInstance;
+struct AniRecord;
+struct AddOnMesh;
+class PinoShowName;
+class Byulho;
+namespace rozu {
+class cTexture;
+}
+
+constexpr int32_t kPinokioLayer = 2;
+constexpr int kPinokioNameSize = 80;
+constexpr int kStoreTitleSize = 32;
+constexpr int kGuildNameSize = 15;
+constexpr int32_t kFirstMarkedGuildId = 10000;
+constexpr int kHitBatchCount = 16;
+constexpr int kGuildMarkPixels = 256;         // 16 x 16
+constexpr int kGuildMarkRgbBytes = 3 * kGuildMarkPixels;
+constexpr uint16_t kGuildMarkRequestOpcode = 234;
+constexpr int kGuildMarkRequestSize = 14;
+
+// Object messages a Pinokio answers (the rest are the action code's).
+namespace PinokioMessage {
+constexpr int kDropTarget = 0;     // extra: the slot of a character going away
+constexpr int kWalkTo = 1007;      // param: a MoveOrder
+constexpr int kPlace = 1008;       // param: three floats
+constexpr int kFocusState = 1024;  // the fader's state record
+constexpr int kCameraFraming = 1028;
+constexpr int kFadeFocus = 1106;
+}  // namespace PinokioMessage
+
+// The look a character is built from: the part of the parser's 276-byte record that names its
+// body, hair, outfit and equipment. Offsets within the record.
+struct CharacterLookRecord {
+    static constexpr int kName = 0, kGuildId = 16, kGuildName = 20, kSide = 38, kLevel = 39,
+                         kGrade = 40, kClass = 41, kOutfit = 42, kHairColour = 44, kStyle = 46,
+                         kPartOne = 47, kSpecialWeapon = 48, kSex = 49, kWeapon = 68, kBody = 76,
+                         kArmourA = 84, kArmourB = 92, kArmourC = 100, kCostume = 108,
+                         kFlags = 128, kRank = 172, kKarma = 176, kSecondNameFlag = 248,
+                         kSecondName = 249, kSecondNameValue = 264;
+    static constexpr int kSize = 276;
+
+    std::string name;
+    uint8_t grade = 0, classByte = 0, outfit = 0, style = 0, partOne = 0, sex = 0;
+    uint8_t specialWeapon = 0;
+    uint16_t hairColour = 0;
+    uint32_t flags = 0;
+    int32_t karma = 0;
+    uint32_t rank = 0;
+    int64_t weapon = 0, body = 0, armourA = 0, armourB = 0, armourC = 0, costume = 0;
+    uint8_t hasSecondName = 0;
+    std::string secondName;
+    int32_t secondNameValue = 0;
+
+    // Reads a record of kSize bytes; a shorter or missing one gives an empty look.
+    static CharacterLookRecord Read(const uint8_t* record, int size);
+};
+
+// ARGB of the 16-bit hair value: bit 15 a 5-5-5 colour, else the six-entry palette.
+uint32_t HairColourArgb(uint16_t value);
+// ARGB of a 5-5-5 colour, each part shifted left by 3.
+uint32_t Expand555(uint16_t value);
+// The name's colour by karma; below -30000 white again.
+uint32_t KarmaNameColour(int32_t karma);
+// The weapon model of an item id for a character class: "WC%c%03lld.mdl" (kind letter) with
+// "G_" or "S_" for variant digits 1 and 2; empty when the kind has no class letter.
+std::string WeaponModelName(int64_t itemId);
+
+bool IsMarkedMapId(int32_t mapId);
+bool IsNoWeaponMap(int32_t mapId);  // 9001, 9101, 9201
+bool IsPlayerKindAt(int32_t slot);
+bool IsSpecialNpcNumber(int32_t number);
+
+// The guild-mark picture of a guild and version: "..\datas\interface\guild\%d_%d.d2s".
+std::string GuildMarkFileName(int32_t guildId, int32_t version);
+bool GuildMarkFileExists(int32_t guildId, int32_t version);
+// Writes a received mark: 256 RGB triples read from the end, (0, FF, FF) transparent, as a
+// 16 x 16 DXT3 DDS. pixels must hold kGuildMarkRgbBytes; false (logged) when not or when the
+// file cannot be written.
+bool SaveGuildMark(int32_t guildId, int32_t version, const uint8_t* pixels, int size);
+
+class Pinokio : public OBJECT, public LocalPlayerLink {
+public:
+    Pinokio(int32_t layer = kPinokioLayer, int32_t classId = ObjectClassId::kPlayerCharacter);
+    ~Pinokio() override;
+
+    intptr_t OnMessage(int kind, intptr_t param, intptr_t extra) override;
+
+    // LocalPlayerLink.
+    OBJECT* PlayerObject() override { return this; }
+    int32_t SelectedTargetSlot() const override { return m_selectedTarget; }
+    void SetSelectedTargetSlot(int32_t slot) override { m_selectedTarget = slot; }
+
+    bool IsLocal() const;
+
+    // Small setters and queries.
+    void SetName(const char* text);
+    void SetPosition(const platform::gfx::D3DXVECTOR3& p);
+    void SetStoreSign(int32_t id, const char* title);
+    void SetRemainSeconds(int32_t ms);
+    bool HasRemainSeconds() const { return m_remainSeconds > 0; }
+    int SetMoveStyle(int flag);
+    uint16_t GetTargetServerId() const;
+    int GetMarkStateA() const;
+    int GetMarkStateB() const;
+
+    // Look (PinokioLook.cpp).
+    int LoadCharacter(const CharacterLookRecord& info);
+    void ReloadLook(const CharacterLookRecord& info);
+    void SetOutfit(int outfit);
+    void SetGuild(const char* name, int32_t guildId, int32_t markVersion, int32_t guildGrade,
+                  int16_t markKind, uint16_t markColour);
+    void SetGuildMarkStyle(int16_t kind, uint16_t colour);
+    void ClearGuildMark();
+    void RequestGuildMark(int32_t guildId, int32_t version);
+    bool LoadGuildMarkTexture(int32_t guildId, int32_t version);
+
+    // Equipment (PinokioEquipment.cpp).
+    void ApplyEquipment(const CharacterLookRecord& info, bool playStance);
+    void ChangeWeapon(int64_t itemId);
+    void DressItemPart(int64_t itemId);
+    void SetPartSlotMode(int mode);
+    bool HasHandWeapon() const;
+
+    // Motions (PinokioMotion.cpp).
+    int SetMotion(int requested, ModelInstance* model, int mode);
+    void PlayMotionState(int motion, int movement, int state, int step);
+    int PlayTableMotion(int row, bool first);
+    void PlayIdleMotion();
+    void PlayStanceMotion();
+    // Loads and binds a file: the record, or null when it does not load.
+    AniRecord* BindMotionFile(const std::string& file, int mode);
+
+    // Members other parts of the character code read and write.
+    char m_name[kPinokioNameSize] = {};
+    uint8_t m_grade = 0;
+    rozu::cTexture* m_targetGaugeTexture = nullptr;
+    rozu::cTexture* m_targetBoxTexture = nullptr;
+    int32_t m_targetHp = 1, m_targetHpMax = 1;
+    int32_t m_targetBoxWidth = 0, m_targetBoxHeight = 0;
+    int32_t m_motionPrefix = 0;
+    AniRecord* m_extraMotions[4] = {};
+    int32_t m_selectedTarget = kNoSlot;
+    uint8_t m_nextActionActive = 0;  // 255 at construction: no next action
+    platform::gfx::D3DXVECTOR3 m_position{0, 0, 0};
+    int64_t m_costumeCode = 0;
+    int32_t m_costumeApplied = 0;
+    int16_t m_guildMarkKind = 0;
+    uint16_t m_guildMarkColour = 0;
+    char m_guildName[kGuildNameSize] = {};
+    int32_t m_guildId = 0;
+    int32_t m_guildMarkVersion = 0;
+    int32_t m_guildGrade = 0;
+    rozu::cTexture* m_guildMarkTexture = nullptr;
+    // The mark as the model draws it: kind, expanded colour and the war-side robe flag.
+    int16_t m_modelMarkKind = 0;
+    uint32_t m_modelMarkColour = 0;
+    int32_t m_modelSideFlag = 0;
+    uint8_t m_guildMarkRequested = 0;
+    int32_t m_petSlot = kNoSlot;
+    int32_t m_petId = -1;
+    int32_t m_rideMotion = 0;
+    int32_t m_storeId = -1;
+    char m_storeTitle[kStoreTitleSize] = {};
+    int32_t m_level = 0;
+    int32_t m_regionMask = 15;
+    uint8_t m_hidden = 0, m_translucent = 0;
+    float m_fade = 0, m_fadeDir = 1.0f;
+    int32_t m_nameVisible = 0;
+    AniRecord* m_currentAni = nullptr;
+    AniRecord* m_baseMotions[4] = {};
+    int32_t m_moveState = 0, m_savedMoveState = 0;
+    int32_t m_weaponFlag = 0, m_currentSkill = 0;
+    int32_t m_voiceFolders[2] = {};
+    int32_t m_walkStyle = 0;
+    int32_t m_inView = 0;
+    MotionState m_motionState;
+    MotionState m_lastStart;  // the selectors as of the last motion start
+    int32_t m_lastMotion = 0xFFFF;
+    ModelPartDesc m_look;
+    int32_t m_deathState = 0;
+    // The current action as far as the motions read it (the action code owns the rest).
+    int32_t m_actionState = 0, m_actionStep = 0, m_actionActive = 0;
+    // Written when the model is built: the stance and move motions PlayStanceMotion requests.
+    uint8_t m_stanceTable[4] = {8, 16, 16, 28};
+    uint8_t m_moveTable[4] = {10, 11, 10, 31};
+    AniRecord* m_animationCache[kMotionCacheSize] = {};
+    AniRecord* m_attackAnimationCache[kAttackMotionCacheSize] = {};
+    AniRecord* m_skillAnimationCache[2][10] = {};
+    AniRecord* m_movementSlots[2] = {};  // movements 15 and 35
+    ModelInstance* m_instance = nullptr;
+    int32_t m_styleAbove10 = 0, m_keepHair = 0, m_styleNumber = 0, m_partOneNumber = 0;
+    uint8_t m_warSide = 0;
+    int32_t m_remainSeconds = 0;
+    uint32_t m_nameColour = 0xFFFFFFFF;
+    uint8_t m_hasSecondName = 0;
+    std::string m_secondName;
+    int32_t m_secondNameValue = 0;
+    uint8_t m_showWeapon = 1;
+    int16_t m_buffMark = 0;
+    int32_t m_counterA = 0, m_counterB = 0;
+    int32_t m_infoWord = 0;
+    uint8_t m_specialWeapon = 0;
+    uint32_t m_rankValue = 0;
+    // The stored weapon add-on (put back after a motion that drops it).
+    AddOnMesh* m_storedWeapon = nullptr;
+    // The state record the screen fader writes its byte into.
+    uint8_t m_fadeState = 0;
+    std::vector<platform::gfx::D3DXVECTOR3> m_path;
+    // Name plate and titles (their owners are still to come: kept null).
+    PinoShowName* m_nameplate = nullptr;
+
+private:
+    void DropModel();
+    void ReleaseWeapon();
+    void AttachWeapon(int64_t itemId);
+    void DressOutfit(int outfit);
+    void Update();
+    void Draw();
+};
+
+// Every Pinokio's shared state: the shop-sign texture and the shadow light direction.
+rozu::cTexture* SharedShopSignTexture();
+const float* SharedShadowLightDirection();  // four floats
+void SetSharedShadowLightDirection();
+
+// The name plate's owner is still to come (seam: subsystem 7, name plates and titles).

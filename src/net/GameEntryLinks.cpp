@@ -1,0 +1,75 @@
+#include "net/GameEntryLinks.h"
+
+namespace {
+
+// Stands in for the shell before InstallApp installed its table: only tests of this layer alone
+// run without it.
+class NoShell final : public GameShellLink {
+public:
+    void DestroyPooledResources() override {}
+    void InitTextureFont() override {}
+    void ResetAndStopAppClock() override {}
+    void StartAppClock() override {}
+    void SetUpGlow() override {}
+    bool CpuVertexProcessing() override { return false; }
+    void EnterGame() override {}
+    int SceneState() override { return 0; }
+    int SceneSubState() override { return 0; }
+    int SelectedCharacterSlot() override { return 0; }
+    void PreloadMapTextures() override {}
+    void ReleaseMapTextures() override {}
+    void AddPriorityKeyHandler(int, OBJECT*) override {}
+    void AddKeyHandler(int, OBJECT*) override {}
+    void StopMusic() override {}
+    int MusicOption() override { return 0; }
+    int ViewOption() override { return 0; }
+    bool LoginWindowExists() override { return false; }
+    void ShowLoginMessage(int, int) override {}
+    void StopLoadingScreen() override {}
+    const char* InstallRoot() override { return ""; }
+};
+
+NoShell gNoShell;
+PregameEntryLink gDefaultPregame;
+OwnCharacterLink gDefaultCharacter;
+EntryMapLink gDefaultMap;
+EntryInterfaceLink gDefaultWindows;
+MusicPlayerLink gDefaultMusic;
+CombatNpcLink gDefaultNpc;
+
+GameEntryLinkSet gLinks{&gNoShell,        &gDefaultPregame, &gDefaultCharacter, &gDefaultMap,
+                        &gDefaultWindows, &gDefaultMusic,   &gDefaultNpc};
+
+}  // namespace
+
+GameEntryLinkSet& GameEntryLinks() {
+    return gLinks;
+}
+void SetGameShellLink(GameShellLink* link) {
+    gLinks.shell = link ? link : &gNoShell;
+}
+void SetPregameEntryLink(PregameEntryLink* link) {
+    gLinks.pregame = link ? link : &gDefaultPregame;
+}
+void SetOwnCharacterLink(OwnCharacterLink* link) {
+    gLinks.character = link ? link : &gDefaultCharacter;
+}
+void SetEntryMapLink(EntryMapLink* link) {
+    gLinks.map = link ? link : &gDefaultMap;
+}
+void SetEntryInterfaceLink(EntryInterfaceLink* link) {
+    gLinks.windows = link ? link : &gDefaultWindows;
+}
+void SetMusicPlayerLink(MusicPlayerLink* link) {
+    gLinks.music = link ? link : &gDefaultMusic;
+}
+void SetCombatNpcLink(CombatNpcLink* link) {
+    gLinks.npc = link ? link : &gDefaultNpc;
+}
+bool GameShellLinkInstalled() {
+    return gLinks.shell != &gNoShell;
+}
+void ResetGameEntryLinksForTests() {
+    gLinks = {&gNoShell,        &gDefaultPregame, &gDefaultCharacter, &gDefaultMap,
+              &gDefaultWindows, &gDefaultMusic,   &gDefaultNpc};
+}

@@ -1,0 +1,330 @@
+#pragma once
+// What entering and leaving the world, the zone moves and the combat messages need of the
+// subsystems above the server connections, one table per owner. Each owner installs its table
+// at start-up (the shell's in InstallApp); a table nobody installed is the do-nothing default
+// below, and every member of a default is a seam named after the owner it waits for.
+#include <cstdint>
+
+class OBJECT;
+
+// The application shell: the scene controller, the renderer's pools and glow, the application
+// clock, the key-handler registry, sound. The shell installs it (InstallGameEntryShell, from
+// InstallApp); before that (tests of this layer alone) a table that does nothing stands in.
+class GameShellLink {
+public:
+    virtual ~GameShellLink() = default;
+    // DestroyPooledResources of the video pools; the texture font's device objects again.
+    virtual void DestroyPooledResources() = 0;
+    virtual void InitTextureFont() = 0;
+    virtual void ResetAndStopAppClock() = 0;
+    virtual void StartAppClock() = 0;
+    // The options' glow value turned into the glow targets, mode and tint; without glow support
+    // the option becomes 0.
+    virtual void SetUpGlow() = 0;
+    virtual bool CpuVertexProcessing() = 0;
+    virtual void EnterGame() = 0;  // ProcControl::EnterGame
+    virtual int SceneState() = 0;
+    virtual int SceneSubState() = 0;
+    virtual int SelectedCharacterSlot() = 0;
+    // The four numbered map textures, kept from the entry to the leave.
+    virtual void PreloadMapTextures() = 0;
+    virtual void ReleaseMapTextures() = 0;
+    virtual void AddPriorityKeyHandler(int /*key*/, OBJECT* /*receiver*/) = 0;
+    virtual void AddKeyHandler(int /*key*/, OBJECT* /*receiver*/) = 0;
+    virtual void StopMusic() = 0;
+    // The options' music value (0 to 100) and view option.
+    virtual int MusicOption() = 0;
+    virtual int ViewOption() = 0;
+    virtual bool LoginWindowExists() = 0;
+    virtual void ShowLoginMessage(int /*kind*/, int /*value*/) = 0;
+    virtual void StopLoadingScreen() = 0;
+    // The install root, with its trailing separator ("%s\\datas\\..." names start from it).
+    virtual const char* InstallRoot() = 0;
+};
+
+// The pre-game screens: the enter-game loading pictures and the login road's values.
+class PregameEntryLink {
+public:
+    virtual ~PregameEntryLink() = default;
+    // seam: pre-game screens (enter-game loading)
+    virtual void StartEnterGameLoading() {}
+    // seam: pre-game screens (enter-game loading)
+    virtual void FinishEnterGameLoading() {}
+    // The login id (the account of the zone login), at most 19 characters are used.
+    // seam: pre-game screens
+    virtual const char* Account() { return ""; }
+    // The chosen server's type (3 and 4 matter), its server and channel ids.
+    // seam: pre-game screens
+    virtual int ServerType() { return 0; }
+    // seam: pre-game screens
+    virtual uint32_t ServerId() { return 0; }
+    // seam: pre-game screens
+    virtual uint32_t ChannelId() { return 0; }
+};
+
+// The characters: the own Pinokio, the camera and what the entry, the zone moves and the
+// combat messages ask of a character object.
+class OwnCharacterLink {
+public:
+    virtual ~OwnCharacterLink() = default;
+    // Makes the object the own character (LocalPlayer) or, with null, clears it.
+    // seam: characters
+    virtual void MakeLocalPlayer(OBJECT* /*character*/) {}
+    // The CAM object (class 6), made the camera by the caller.
+    // seam: characters
+    virtual OBJECT* CreateCamera() { return nullptr; }
+    // seam: characters
+    virtual void SetCameraTarget(OBJECT* /*camera*/, OBJECT* /*target*/) {}
+    // seam: characters
+    virtual void SetHeight(OBJECT*, int32_t /*height*/) {}
+    // Record values 48, 49 and 39, status B (148) and the view option.
+    // seam: characters
+    virtual void CopyEntryValues(OBJECT*, int8_t /*moveA*/, int8_t /*moveB*/, uint8_t /*v39*/,
+                                 int32_t /*statusB*/) {}
+    // seam: characters
+    virtual void SetViewOption(OBJECT*, int /*value*/) {}
+    // Stores the record's equipment version; true when it differed (the equipment is re-applied).
+    // seam: characters
+    virtual bool StoreEquipmentVersion(OBJECT*, uint32_t /*version*/) { return false; }
+    // seam: characters
+    virtual void SetSecondName(OBJECT*, bool /*on*/, const char* /*name*/, uint32_t /*value*/) {}
+    // The look kind (1 becomes 2 once movement value B is below 3).
+    // seam: characters
+    virtual int LookKind(OBJECT*) { return 0; }
+    // seam: characters
+    virtual void SetLookKind(OBJECT*, int /*kind*/) {}
+    // Name-plate marks A and B by the mark level (the own refresh adds text 2529 itself).
+    // seam: characters
+    virtual int MarkLevel(OBJECT*) { return 0; }
+    // seam: characters
+    virtual bool MarkNoticeShown(OBJECT*) { return false; }
+    // seam: characters
+    virtual void ShowMarks(OBJECT*, bool /*a*/, bool /*b*/) {}
+    // seam: characters
+    virtual int MapMode() { return 0; }
+    // seam: characters
+    virtual void SetMapMode(int /*mode*/) {}
+    // The own character's map flag (0 on the town maps 9001, 9101, 9201).
+    // seam: characters
+    virtual void SetMapFlag(int /*flag*/) {}
+    // The own pet's warp flag; the pet's state value (non-zero: the pet goes at a reset).
+    // seam: characters
+    virtual void SetPetWarpFlag(OBJECT* /*pet*/, bool /*on*/) {}
+    // seam: characters
+    virtual int PetStateValue(OBJECT* /*pet*/) { return 0; }
+    // seam: characters
+    virtual bool ActionInProgress(OBJECT*) { return false; }
+    // seam: characters
+    virtual void CancelAction(OBJECT*) {}
+    // seam: characters
+    virtual void SetWarpMarker(OBJECT*, int /*marker*/) {}
+    // seam: characters
+    virtual void SetHoldHeight(OBJECT*, bool /*on*/) {}
+    // seam: characters
+    virtual float CurrentHeight(OBJECT*) { return 0; }
+    // seam: characters
+    virtual void AddMapAura(OBJECT*) {}  // the aura of map 25900
+    // seam: characters
+    virtual void SendMove(OBJECT*, float /*x*/, float /*y*/, float /*z*/) {}  // opcode 7, 255
+    // seam: characters
+    virtual void RemovePetEffect(OBJECT*) {}
+    // seam: characters
+    virtual void CreateArrivalEffect(OBJECT*) {}  // CGradeUp with effect id 801407
+    // Pinokio::AddEffect (effect number, target or null).
+    // seam: characters
+    virtual void AddEffect(OBJECT*, int /*effect*/, OBJECT* /*target*/) {}
+    // seam: characters
+    virtual void SetMark(OBJECT*, int /*which*/, int /*value*/) {}  // SetMarkAB
+    // seam: characters
+    virtual void DropPendingAttack(OBJECT*) {}
+    // seam: characters
+    virtual void SetRushFlag(OBJECT*) {}
+    // The skill-action value of the own character (StartSkillAction writes it).
+    // seam: characters
+    virtual int SkillActionValue(OBJECT*) { return 0; }
+    // Emotes: the action state, then the start (state, emote code, motion).
+    // seam: characters
+    virtual int ActionState(OBJECT*) { return 0; }
+    // seam: characters
+    virtual void StartEmote(OBJECT*, int /*state*/, int /*code*/, int /*motion*/) {}
+    // seam: characters
+    virtual void StartMotionNow(OBJECT*, int /*motion*/) {}
+    // seam: characters
+    virtual void PreloadMotions(int /*first*/, int /*last*/) {}
+    // A hit number (colour, value) or a marker image above a world point.
+    // seam: characters
+    virtual void ShowHitNumber(const float* /*xyz*/, uint32_t /*argb*/, int32_t /*value*/) {}
+    // seam: characters
+    virtual void ShowMarker(const float* /*xyz*/, const char* /*image*/, float /*scale*/) {}
+    // The move style of an item move (1 or 2) and the own character's item-move value.
+    // seam: characters
+    virtual void SetItemMoveStyle(OBJECT*, int /*style*/, int32_t /*value*/) {}
+    // Meditation (opcode 5664).
+    // seam: characters
+    virtual void Meditation(OBJECT*, int /*kind*/, float /*x*/, float /*z*/) {}
+};
+
+// What the combat messages ask of NPC objects beyond the parser's NPC table.
+class CombatNpcLink {
+public:
+    virtual ~CombatNpcLink() = default;
+    // seam: NPCs
+    virtual bool HasModel(OBJECT*) { return false; }
+    // The motion loader of the NPC classes (motion 24, mode 2 for a self-targeted attack).
+    // seam: NPCs
+    virtual void StartMotion(OBJECT*, int /*motion*/, int /*mode*/) {}
+    // seam: NPCs
+    virtual int NpcActionState(OBJECT*) { return 0; }
+    // seam: NPCs
+    virtual int32_t HitPoints(OBJECT*) { return 0; }
+    // seam: NPCs
+    virtual void SetCurrentHitPoints(OBJECT*, int32_t /*hp*/) {}
+};
+
+// The world: the map manager behind the terrain and the loaded map number.
+class EntryMapLink {
+public:
+    virtual ~EntryMapLink() = default;
+    // Message 1105 (load map) to the map manager the terrain points to.
+    // seam: world (map manager)
+    virtual void RequestMapLoad(OBJECT* /*terrain*/, int /*map*/) {}
+    // SetMapNumber of the world.
+    // seam: world (map manager)
+    virtual void SetMapNumber(int /*map*/) {}
+    // The world managers the leave deletes (classes 54, 55, 8, 77, 5, 60, 59), the add-on
+    // manager and the caches of animations and models.
+    // seam: world (map manager)
+    virtual void ClearModelAndAnimationCaches() {}
+};
+
+// The interface manager, the HUD and the feature windows the entry and the combat packets reach.
+class EntryInterfaceLink {
+public:
+    virtual ~EntryInterfaceLink() = default;
+    // seam: interface manager
+    virtual void ClearRequestPending() {}
+    // seam: interface manager
+    virtual void DeletePendingDialog() {}
+    // seam: interface manager
+    virtual void SendGameOptions() {}
+    // seam: main HUD
+    virtual void SetHudDisplayState() {}
+    // seam: main HUD
+    virtual void ResetGaugeTarget() {}
+    // InterStatus::SetRankGrade (rank points, character id).
+    // seam: status windows
+    virtual void SetRankGrade(int32_t /*points*/, int32_t /*id*/) {}
+    // seam: main HUD
+    virtual void ClearSelectionValue() {}
+    // seam: main HUD
+    virtual void SetBaseLookValue(int /*value*/) {}
+    // seam: main HUD
+    virtual void ClearMinimapTarget() {}
+    // seam: main HUD
+    virtual void SetMiniMap(int /*map*/) {}
+    // seam: interface manager
+    virtual void SetWarWindowState(int /*state*/) {}
+    // seam: interface manager
+    virtual void CloseWindowsOnWarp() {}
+    // The windows that close on the town maps 9001, 9101 and 9201.
+    // seam: interface manager
+    virtual void CloseTownWindows() {}
+    // seam: interface manager
+    virtual void ResetWar() {}  // the war flag and the war reset, the guild-war board
+    // seam: interface manager
+    virtual int RequestedDestinationMap() { return 0; }
+    // seam: interface manager
+    virtual void ClearWarpRequest() {}
+    // seam: interface manager
+    virtual void HideWarPanels() {}
+    // seam: interface manager
+    virtual void TakePendingMove() {}
+    // seam: interface manager
+    virtual void HidePetGauge() {}
+    // Combat.
+    // seam: main HUD
+    virtual void SetInCombat() {}
+    // seam: main HUD
+    virtual void StartSkillCoolTime(int32_t /*skill*/, uint32_t /*code*/) {}
+    // The first marked icon of the HUD's technique list (47) or buff list (3.170 step 13).
+    // seam: main HUD
+    virtual void RemoveMarkedIcon(int /*list*/) {}
+    // The martial-art table: whether the technique exists, its range and kind word.
+    // seam: interface manager
+    virtual bool FindChosic(int32_t /*id*/, int* /*range*/, int* /*kindWord*/) { return false; }
+    // seam: interface manager
+    virtual int OwnJobSkillIndex(int32_t /*skill*/) { return 0; }
+    // seam: interface manager
+    virtual bool AutoPlayWindowExists() { return false; }
+    // seam: interface manager
+    virtual void SetAutoPlayNoHit() {}
+    // seam: interface manager
+    virtual void PlayInterfaceSound(int /*kind*/, int /*number*/, int32_t /*id*/) {}
+    // seam: interface manager
+    virtual int ModeValue() { return 0; }
+    // The stored mode of opcode 6434 and the HUD's four-button selector.
+    // seam: main HUD
+    virtual int StoredMode() { return 0; }
+    // seam: main HUD
+    virtual void SetStoredMode(int /*mode*/) {}
+    // seam: main HUD
+    virtual void SelectModeButton(int /*mode*/) {}
+    // The own character's job grade and war value (opcode 5653).
+    // seam: interface manager
+    virtual int OwnJobGrade() { return 0; }
+    // seam: interface manager
+    virtual int32_t OwnWarValue() { return 0; }
+    // A system line formatted with a number (scratch text 1023).
+    // seam: interface manager
+    virtual void AddSysMessageNumber(int /*text*/, int32_t /*value*/, int /*channel*/) {}
+    // Item cool-downs of a failed item use (5646 kind 14).
+    // seam: item windows
+    virtual void StartItemCoolDown(int64_t /*item*/, int /*ms*/) {}
+    // The current terrain's war-area list (5653).
+    // seam: world (terrain)
+    virtual void WarArea(int /*op*/, int32_t /*a*/, int32_t /*b*/, const int16_t* /*bounds*/,
+                         int /*own*/) {}
+};
+
+// The music player window (TRjukebox).
+class MusicPlayerLink {
+public:
+    virtual ~MusicPlayerLink() = default;
+    // seam: music player
+    virtual bool Exists() { return false; }
+    // Creates the window; with the music option above 49 it opens (reading its saved state) and
+    // closes again, else it takes the map's music and closes.
+    // seam: music player
+    virtual void Create(int /*map*/, int /*musicOption*/) {}
+    // seam: music player
+    virtual void Delete() {}
+    // seam: music player
+    virtual void SetMapMusicAndClose(int /*map*/) {}
+    // seam: music player
+    virtual void ClearPlaylist() {}
+    // seam: music player
+    virtual void Click(int /*button*/, int /*value*/) {}  // message 1012
+};
+
+struct GameEntryLinkSet {
+    GameShellLink* shell;
+    PregameEntryLink* pregame;
+    OwnCharacterLink* character;
+    EntryMapLink* map;
+    EntryInterfaceLink* windows;
+    MusicPlayerLink* music;
+    CombatNpcLink* npc;
+};
+
+// The installed tables, the defaults where nothing is installed.
+GameEntryLinkSet& GameEntryLinks();
+void SetGameShellLink(GameShellLink* link);  // null: back to the default
+void SetPregameEntryLink(PregameEntryLink* link);
+void SetOwnCharacterLink(OwnCharacterLink* link);
+void SetEntryMapLink(EntryMapLink* link);
+void SetEntryInterfaceLink(EntryInterfaceLink* link);
+void SetMusicPlayerLink(MusicPlayerLink* link);
+void SetCombatNpcLink(CombatNpcLink* link);
+// Whether the shell has installed its table (the composition-root test asks).
+bool GameShellLinkInstalled();
+void ResetGameEntryLinksForTests();

@@ -1,0 +1,270 @@
+#include "net/ZoneMove.h"
+
+#include <cmath>
+#include <cstring>
+#include <string>
+
+#include "framework/Log.h"
+#include "net/CLSock.h"
+#include "net/CharParser.h"
+#include "net/CharParserDetail.h"
+#include "net/GameEntry.h"
+#include "net/GameEntryLinks.h"
+#include "net/MapNumberLink.h"
+#include "platform/base/Clock.h"
+#include "platform/net/Winsock.h"
+
+using namespace charparser;
+
+namespace {
+
+ZoneLoginState gZone;
+
+constexpr int kArenaMap = 801;
+constexpr int kWarMap = 8001;
+constexpr int kMusicMap = 6001;
+constexpr int kAuraMap = 25900;
+constexpr float kLowestWarpY = 15.0f;
+constexpr int kHostTextSize = 16;
+constexpr int kMacTextBufferSize = 13;
+constexpr int kMacTextLength = 12;
+constexpr uint32_t kFlagArenaStrip = 0x0004;
+
+GameEntryLinkSet& E() {
+    return GameEntryLinks();
+}
+
+bool WithinWorld(float v) {
+    return v >= -10000.0f && v <= 10000.0f;  // NaN fails both
+}
+
+// The host text of the order: at most 15 characters, always terminated.
+void OrderHost(char out[kHostTextSize]) {
+    std::memcpy(out, gZone.block + 24, kHostTextSize - 1);
+    out[kHostTextSize - 1] = 0;
+}
+
+void SetStripFlag(uint8_t* rec, float x, float z) {
+    uint32_t flags = U32(rec, 128);
+    if (IsInArenaStrip(x, z))
+        flags |= kFlagArenaStrip;
+    else
+        flags &= ~kFlagArenaStrip;
+    std::memcpy(rec + 128, &flags, 4);
+}
+
+}  // namespace
+
+ZoneLoginState& ZoneState() {
+    return gZone;
+}
+
+void ResetZoneMoveForTests() {
+    gZone = ZoneLoginState{};
+}
+
+bool IsInArenaStrip(float x, float z) {
+    return x >= -80.0f && x <= 80.0f &&
+           ((z >= 160.0f && z <= 320.0f) || (z >= -320.0f && z <= -160.0f));
+}
+
+void GetMacAddressText(char* destination, int size) {
+    if (!destination || size <= 0)
+        return;
+    const std::string text = platform::net::MacAddressText();
+    safe_strcpy(destination, text.c_str(), size);
+}
+
+void ZoneLoginOrder(const uint8_t* p, int len) {
+    if (!p || len < kPacketHeaderSize + kZoneBlockSize)
+        return;
+    const int32_t result = S32(p, 6);
+    const int32_t port = S32(p, 26);
+    if (result == 1 && OwnCharacter()) {
+        std::memcpy(gZone.block, p + 6, kZoneBlockSize);
+        char host[kHostTextSize];
+        OrderHost(host);
+        ObjectDebugPrint("CMD_ZONE_LOGIN_REQ : %s : %d", host, port);
+        if (CLSock* c = GameConnection()) {
+            c->Close();
+            if (port > 0 && port <= 0xFFFF)
+                c->Connect(host, static_cast<uint16_t>(port));
+        }
+        gZone.warpPending = 1;
+        gZone.lastSend = platform::base::timeGetTime();
+        return;
+    }
+    E().shell->StopLoadingScreen();
+    E().windows->ClearRequestPending();
+    gZone.loginDone = 0;
+    switch (result) {
+        case 3:
+            L().windows->AddSysMessage(703, 9);
+            break;
+        case 4:
+            L().windows->AddSysMessage(1176, 9);
+            break;
+        case 6:
+            L().windows->AddSysMessage(E().windows->RequestedDestinationMap() == 1201 ? 1177 : 1178,
+                                       9);
+            break;
+        default:
+            break;  // 2 and 5 say nothing
+    }
+}
+
+void BuildZoneLoginRecord(uint8_t out[kZoneLoginRecordSize]) {
+    std::memset(out, 0, kZoneLoginRecordSize);
+    const char* account = E().pregame->Account();
+    if (account) {
+        const size_t n = strnlen(account, 19);
+        std::memcpy(out, account, n);
+    }
+    std::memcpy(out + 20, gZone.block + 4, 16);
+    out[36] = static_cast<uint8_t>(kZoneClientVersion & 0xFF);
+    out[37] = static_cast<uint8_t>(kZoneClientVersion >> 8);
+    char host[kHostTextSize];
+    OrderHost(host);
+    std::memcpy(out + 38, host, std::strlen(host));
+    char mac[kMacTextBufferSize] = {};
+    GetMacAddressText(mac, sizeof mac);
+    std::memcpy(out + 54, mac, kMacTextLength);
+}
+
+void SendZoneLogin(uint16_t opcode) {
+    CLSock* c = GameConnection();
+    if (!c)
+        return;
+    GamePacket p;
+    p.SetHeader(0, opcode, kZoneLoginRecordSize);
+    BuildZoneLoginRecord(p.bytes + kPacketHeaderSize);
+    c->SendPacket(p.bytes, kPacketHeaderSize + kZoneLoginRecordSize);
+}
+
+void ZoneLoginTick() {
+    if (!gZone.warpPending)
+        return;
+    const uint32_t now = platform::base::timeGetTime();
+    if (gZone.lastSend + kZoneLoginIntervalMs < now) {
+        gZone.lastSend = now;
+        SendZoneLogin(ZoneOpcode::kLogin);
+    }
+}
+
+void ZoneLoginResult(const uint8_t* p, int len) {
+    if (!p || len < kPacketHeaderSize + 1 || p[6] != 1)
+        return;  // any other result keeps the 218s going
+    // The original pauses the whole main thread here; the server expects the confirmation no
+    // sooner than that.
+    platform::base::Sleep(1000);
+    LogLine("존이동성공");
+    gZone.warpPending = 0;
+    SendZoneLogin(ZoneOpcode::kLoginConfirm);
+    gZone.loginDone = 1;
+    gZone.doneTime = platform::base::GetTickCount();
+    E().windows->ClearWarpRequest();
+    if (E().windows->RequestedDestinationMap() == kArenaMap)
+        E().windows->HideWarPanels();
+    if (E().music->Exists()) {
+        E().music->ClearPlaylist();
+        E().music->Click(5, 0);
+    }
+}
+
+void AckUserWarp(CharParser& parser, const uint8_t* p, int len) {
+    if (!p || len < kWarpPacketSize)
+        return;
+    const uint16_t id = U16(p, 0);
+    float x = F32(p, 6), y = F32(p, 10), z = F32(p, 14);
+    const int32_t map = S32(p, 18);
+    const int32_t gradeUp = S32(p, 22);
+    GameEntryState& state = EntryState();
+    OwnCharacterLink& oc = *E().character;
+    const bool own = id == OwnObjectId();
+
+    parser.readyNoticeState = 0;
+    if (own && state.worldResetDone == 0 && map != state.ownMap)
+        ResetWorld(&parser);
+    if (!WithinWorld(x) || !WithinWorld(z))
+        return;
+    OBJECT* ownObject = OwnCharacter();
+    PlayerRecordEntry* e = parser.PlayerEntry(id);
+    if (own) {
+        if (ownObject) {
+            if (oc.ActionInProgress(ownObject))
+                oc.CancelAction(ownObject);
+            oc.SetWarpMarker(ownObject, -2);
+        }
+    } else {
+        if (!e || !e->present)
+            return;
+        PutF32(e->record, 52, x);
+        PutF32(e->record, 60, z);
+        PutF32(e->record, 132, x);
+        PutF32(e->record, 140, z);
+        e->spawned = 0;
+        if (map == kArenaMap)
+            SetStripFlag(e->record, x, z);
+    }
+    if (own && state.ownMap == kMusicMap && E().shell->MusicOption() < 50 && E().music->Exists())
+        E().music->SetMapMusicAndClose(map);
+    if (map != state.ownMap) {
+        int error = 0;
+        parser.SetShopSignFilter("", &error);
+    }
+    state.ownMap = map;
+
+    OBJECT* o = own ? ownObject : FindObjectByIdAndClass(id, ObjectClassId::kPlayerCharacter);
+    if (!o)
+        return;
+    const int loaded = NetCurrentMapNumber();
+    if (loaded == kAuraMap)
+        oc.AddMapAura(o);
+    if (map == 1301 || map == 9101) {
+        y = oc.CurrentHeight(o);
+        if (e) {
+            PutF32(e->record, 56, y);
+            PutF32(e->record, 136, y);
+        }
+        oc.SetHoldHeight(o, true);
+    }
+    E().map->SetMapNumber(map);
+    if (y < kLowestWarpY) {
+        ObjectDebugPrint("AckUserWarp(), y = %f", static_cast<double>(y));
+        y = kLowestWarpY;
+    }
+    if (ownObject)
+        if (OBJECT* pet = L().character->PetOf(ownObject))
+            oc.SetPetWarpFlag(pet, false);
+    float pos[3] = {x, y, z};
+    o->OnMessage(ParserMessage::kPlace, reinterpret_cast<intptr_t>(pos), kPlaceExtraWarp);
+    if (own) {
+        E().windows->SetMiniMap(map);
+        oc.SendMove(o, x, static_cast<float>((map % 10) * 85 - 84), z);
+    }
+    oc.SetHoldHeight(o, false);
+    if (state.ownMap != kMusicMap)
+        oc.RemovePetEffect(o);
+    char name[17] = {};
+    if (e)
+        std::memcpy(name, e->record, 16);
+    if (loaded == kWarMap) {
+        LogLine("무림혈전 : %s ", name);
+        oc.ShowMarks(o, false, false);
+        oc.SetMapMode(4);
+        E().windows->SetWarWindowState(1);
+        E().windows->CloseWindowsOnWarp();
+    } else {
+        E().windows->SetWarWindowState(0);
+        if (oc.MapMode() == 4)
+            oc.SetMapMode(0);
+    }
+    if (gradeUp == 1)
+        oc.CreateArrivalEffect(o);
+    if (map == kWarMap)
+        LogLine("x: %f z: %f  %s %d  %d", static_cast<double>(x), static_cast<double>(z), name, id,
+                OwnObjectId());
+    parser.VisibilityScan();
+    state.worldResetDone = 0;
+    E().windows->TakePendingMove();
+}

@@ -1,0 +1,225 @@
+#pragma once
+// The main HUD: the bar along the bottom of the screen with the thirteen main buttons, the
+// experience gauges and the quick-slot places (three pages of ten), the movable status box with
+// the HP, MP and stamina gauges and the level, the pet box, the buff panels, the small centred
+// boxes (HUD message box, revive boxes, play-time notice), the look-around window, the
+// item-notice box and the right-button popup. One instance, built first by the interface
+// manager; it lays itself out for the screen width and again on a screen-size change and on the
+// asc switch.
+#include <array>
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <vector>
+
+#include "ui/INTERBASE.h"
+
+class InterWindow;
+class ButtonClass;
+class TextBox;
+class GageBar;
+class InterSTATIC;
+class IconClass;
+class InterAge;
+struct WindowPosEntry;
+
+constexpr int kMainButtonCount = 13;
+constexpr int kQuickSlotsPerPage = 10;
+constexpr int kQuickSlotCount = 30;
+constexpr int kBuffSlotCount = 50;
+constexpr int kDebuffSlotCount = 15;
+constexpr int kLookAroundSlotCount = 15;
+constexpr int kMsgAscSwitch = 1135;
+constexpr int kMsgGradeMark = 1136;
+constexpr int kMsgQuickSlotRebuild = 1074;
+constexpr int kMsgScreenSizeChanged = 1097;
+
+struct SlotPos {
+    int32_t x, y;
+};
+
+// Button places relative to the bar; y is rewritten by the asc switch.
+extern SlotPos MainButtonPos[kMainButtonCount];
+extern const SlotPos QuickSlotPos[kQuickSlotsPerPage];  // x from the bar bitmap's right edge
+extern const std::array<SlotPos, kBuffSlotCount> BuffSlotPos;
+extern const SlotPos DebuffSlotPos[kDebuffSlotCount];
+extern const SlotPos LookAroundSlotPos[kLookAroundSlotCount];
+
+struct MainButtonTip {
+    char title[64];
+    char text[192];
+};
+
+// The HUD's globals.
+extern uint16_t QuickSlotPage;
+extern uint32_t BlockDropTime;
+extern uint8_t DanStatusBox;
+extern uint8_t MusicianStatusBox;
+extern uint8_t KeyActionFlag;
+extern int32_t RecoveryLevel1, RecoveryLevel2;
+extern MainButtonTip MainButtonTips[kMainButtonCount + 1];
+// The slot grids (null until the slot controls exist).
+extern INTERBASE* BuffList;
+extern INTERBASE* QuickSlotList;
+extern INTERBASE* LookAroundList;
+
+// The bitmaps the bar uses at a screen width.
+struct HudBitmaps {
+    const char* bar;
+    const char* barAsc;
+    const char* exp;
+    const char* expAsc;
+    const char* ascGauge;
+    int pageButtonX;        // at construction
+    int pageButtonXLater;   // after a relayout
+    int recovery[2][2];     // left, right of the two recovery-line frames
+};
+HudBitmaps HudBitmapsFor(int screenWidth);
+
+// What the HUD asks of the subsystems around it.
+struct HudWorldLinks {
+    // seam: subsystem 12, character records: the own character's grade (the grade mark).
+    std::function<int()> ownGrade;
+    // seam: subsystem 12, HUD actions: the ready request once the own character exists.
+    std::function<void()> sendReady;
+};
+HudWorldLinks& HudWorld();
+
+class InterMAIN : public INTERBASE {
+public:
+    // statusX and statusY: the status box's saved place; the flag is not used. The saved place
+    // is written back into the entry on every update (null: kept nowhere).
+    InterMAIN(int statusX, int statusY, uint8_t flag, OBJECT* owner,
+              WindowPosEntry* savedPlace = nullptr);
+    ~InterMAIN() override;
+
+    intptr_t OnMessage(int kind, intptr_t param, intptr_t extra) override;
+    void OnPacket(const uint8_t* packet);
+    void Update();
+    void Relayout();
+    void AscSwitch(int barHeight, int on);
+    void GradeMark(int on);
+
+    // Main bar and its controls.
+    InterWindow* m_pMainBar = nullptr;
+    ButtonClass* m_pMainButton[kMainButtonCount] = {};
+    TextBox* m_pQuickCount[kQuickSlotCount] = {};
+    GageBar* m_pExpGage = nullptr;
+    GageBar* m_pAscGage = nullptr;
+    ButtonClass* m_pQuickUp = nullptr;
+    ButtonClass* m_pQuickDown = nullptr;
+    // The quick-slot places (the slot grid takes them when it exists).
+    SlotPos quickSlotRect[kQuickSlotCount] = {};
+    // The page indicator (decoration 0 of the bar).
+    int32_t pageLeft = 0, pageTop = 0, pageRight = 0, pageBottom = 0;
+
+    // Status box.
+    InterWindow* m_pStatusBox = nullptr;
+    ButtonClass* m_pStatusBoxBtn = nullptr;
+    ButtonClass* m_pScMark = nullptr;
+    ButtonClass* m_pMusicianMark = nullptr;
+    TextBox* m_pHpText = nullptr;
+    TextBox* m_pMpText = nullptr;
+    TextBox* m_pLevelText = nullptr;
+    GageBar* m_pHpGage = nullptr;
+    GageBar* m_pMpGage = nullptr;
+    GageBar* m_pStGage = nullptr;
+    GageBar* m_pDanGage = nullptr;     // never made (the gauge message's update of it is dead)
+    INTERBASE* m_pGageBox = nullptr;   // seam: subsystem 12, status gauge box
+    INTERBASE* m_pSelfSlot = nullptr;  // seam: subsystem 11, slot controls
+    INTERBASE* m_pMyParty = nullptr;   // seam: subsystem 15, own party panel
+    uint32_t m_nStatusBoxWidth = 0;
+
+    // Buff panels and recovery lines.
+    InterWindow* m_pBuffFrame = nullptr;
+    InterWindow* m_pDebuffFrame = nullptr;
+    INTERBASE* m_pDebuffList = nullptr;  // seam: subsystem 11, slot controls
+    InterWindow* m_pRecoveryFrame1 = nullptr;
+    InterWindow* m_pRecoveryFrame2 = nullptr;
+    int32_t m_nRecoveryValue1 = 0, m_nRecoveryValue2 = 0;
+
+    // Pet box.
+    InterWindow* m_pPetBox = nullptr;
+    INTERBASE* m_pPetSlot = nullptr;   // seam: subsystem 11, slot controls
+    INTERBASE* m_pPetMenu = nullptr;   // seam: subsystem 19, pet menu popup
+    ButtonClass* m_pPetBoxBtn = nullptr;
+    TextBox* m_pPetHpText = nullptr;
+    TextBox* m_pPetMpText = nullptr;
+    TextBox* m_pPetLevelText = nullptr;
+    GageBar* m_pPetHpGage = nullptr;
+    GageBar* m_pPetMpGage = nullptr;
+    IconClass* m_pPetGrade = nullptr;
+    int32_t m_bPetState = 0;
+
+    // Centred boxes.
+    InterWindow* m_pReviveBox = nullptr;
+    InterSTATIC* m_pReviveText = nullptr;
+    InterSTATIC* m_pReviveText2 = nullptr;
+    InterSTATIC* m_pReviveText3 = nullptr;
+    uint8_t m_bReviveText2 = 0, m_bReviveText3 = 0;
+    uint32_t m_dwReviveTime = 0;
+    ButtonClass* m_pReviveOk = nullptr;
+    InterWindow* m_pPremiumReviveBox = nullptr;
+    ButtonClass* m_pPremiumReviveOk = nullptr;
+    ButtonClass* m_pPremiumReviveCancel = nullptr;
+    ButtonClass* m_pPremiumReviveClose = nullptr;
+    int32_t m_nAskSlot = -1, m_nAskBag = -1;
+    InterWindow* m_pHudMsgBox = nullptr;
+    ButtonClass* m_pHudMsgOk = nullptr;
+    ButtonClass* m_pHudMsgCancel = nullptr;
+    InterSTATIC* m_pHudMsgText = nullptr;
+    ButtonClass* m_pHudMsgClose = nullptr;
+    InterWindow* m_pPlayTimeBox = nullptr;
+    InterSTATIC* m_pPlayTimeText = nullptr;
+    ButtonClass* m_pPlayTimeOk = nullptr;
+    InterWindow* m_pNoticeBox = nullptr;
+    InterSTATIC* m_pNoticeText = nullptr;
+    ButtonClass* m_pNoticeOk = nullptr;
+
+    // Age-rating mark.
+    InterAge* m_pAgeMark = nullptr;
+    int32_t m_bAgeMarkShown = 1;
+    uint32_t m_nAgeSeconds = 0;
+    uint32_t m_dwAgeNextTick = 0;
+    int32_t m_dwAgeTickPeriod = 1000;
+    uint8_t m_bPlayerReady = 0;
+
+    // Web button, look-around window, item notices, popup.
+    InterWindow* m_pWebBtnFrame = nullptr;
+    ButtonClass* m_pWebBtn = nullptr;
+    uint32_t m_wLookAroundOwner = 0xFFFF;
+    InterWindow* m_pLookAroundFrame = nullptr;
+    ButtonClass* m_pLookAroundClose = nullptr;
+    InterWindow* m_pNoticeFrame = nullptr;
+    ButtonClass* m_pNoticeCloseBtn = nullptr;
+    ButtonClass* m_pNoticeAreaBtn = nullptr;
+    InterSTATIC* m_pNoticeFrameText = nullptr;
+    uint32_t m_dwNoticeShownTime = 0;
+    int32_t m_nNoticeAction = 0;
+    char m_szNoticeName[14] = {};
+    InterWindow* m_pRButtonPopup = nullptr;
+    ButtonClass* m_pPopupBtn[7] = {};
+
+    uint8_t m_bAltDown = 0, m_bShiftDown = 0;
+    uint8_t m_bSpecialShortcutA = 0, m_bSpecialShortcutB = 0;
+    uint8_t m_bMoveLock = 0;
+    std::map<int32_t, int32_t> m_mapBuffKind;
+
+private:
+    InterWindow* MakeFrame(int x, int y, const char* bitmap);
+    ButtonClass* MakeButton(InterWindow* frame, int id, int x1, int y1, int x2, int y2,
+                            const char* bitmap, int page = 0);
+    TextBox* MakeText(InterWindow* frame, int x, int y, uint32_t format, int w, int h,
+                      int page = 0);
+    GageBar* MakeGauge(InterWindow* frame, int x, int y, int w, int h, const char* bitmap,
+                       uint32_t colour);
+    InterSTATIC* MakeStatic(InterWindow* frame, int x, int y, int w, int h, bool add, int page = 0);
+    void PlaceQuickSlots(int barWidth);
+    void SetPageIndicator();
+    void AgeTick(uint32_t now);
+
+    WindowPosEntry* savedPlace_ = nullptr;
+};
+
+// The image path of a HUD bitmap name: the interface folder unless a folder is given.
+const char* HudImagePath(const char* name, char* out, int size);

@@ -1,0 +1,21 @@
+#include "windows/pregame/SelectInstall.h"
+
+#include "app/ProcControl.h"
+#include "windows/pregame/CharacterList.h"
+#include "windows/pregame/InterSelect.h"
+
+void InstallSelectScreen() {
+    SceneLinkSet& links = SceneLinks();
+    links.createSelectWindow = []() -> OBJECT* { return new InterSelect(); };
+    // A window made for a direct re-entry has no selection yet: the slot being entered counts.
+    links.selectedCharacterSlot = [] {
+        const SelectValues& v = Select();
+        return v.selectedSlot < kCharacterSlots ? int(v.selectedSlot) : int(v.enteringSlot);
+    };
+    links.setSelectedCharacterIndex = [](int slot) {
+        Select().selectedSlot = uint16_t(slot);
+        Select().enteringSlot = uint8_t(slot);
+    };
+    links.slotMapNumber = [](int slot) { return SlotSummary(slot).MotionId(); };
+    links.setSlotMapNumber = [](int slot, int value) { SlotSummary(slot).SetMotionId(value); };
+}

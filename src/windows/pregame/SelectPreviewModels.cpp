@@ -1,0 +1,143 @@
+// The preview models of character select on the model manager: the bare body by the naming
+// rules, then the looks of its equipment, then the select animations.
+#include <cstdio>
+#include <string>
+
+#include "app/ModelLink.h"
+#include "framework/Log.h"
+#include "framework/OptionsRecord.h"
+#include "model/BinContainer.h"
+#include "model/CharacterModel.h"
+#include "model/D3DModel.h"
+#include "model/SelectLooks.h"
+#include "windows/pregame/InterSelect.h"
+
+namespace gfx = platform::gfx;
+
+namespace {
+
+class ModelPreviews final : public SelectPreviewModels {
+public:
+    ~ModelPreviews() override {
+        for (int i = 0; i < kCharacterSlots; ++i)
+            Release(i);
+    }
+
+    bool Build(int slot, const CharacterSummary& s, const uint8_t* equipment,
+               bool headOption) override {
+        Release(slot);
+        if (!ModelManager())
+            GetModelLink().CreateManager();
+        Slot& p = slots_[slot];
+        p.desc = ModelPartDesc{};
+        p.desc.classIndex = s.WeaponClass();
+        p.desc.bodyKind = s.Kind();
+        p.desc.colour = 0;
+        p.desc.number = 1;
+        p.desc.variant = 0;
+        p.desc.headNumber = headOption ? s.HeadNumber() : 0;
+        p.inst = CreateCharacterModel(p.desc);
+        if (!p.inst)
+            return false;
+        p.desc.headNumber = s.HeadNumber();
+        p.inst->tint = ModelColourFromCode(s.ColourCode());
+        p.kindLetter = BodyKindLetter(p.desc.bodyKind);
+        p.classLetter = ClassLetter(p.desc.classIndex);
+
+        // The grade's head, then what the character wears.
+        const int grade = s.Grade();
+        if (grade != 0 && (!headOption || p.desc.headNumber < 10)) {
+            p.desc.variant = s.Side();
+            p.desc.partSlot = 0;
+            p.desc.number = s.Side() == 0 ? grade + 1 : grade > 1 ? grade - 1 : grade;
+            DressModelPart(p.inst, p.desc, false);
+        }
+        SelectLookContext ctx;
+        ctx.inst = p.inst;
+        ctx.desc = &p.desc;
+        ctx.side = s.Side();
+        ctx.headNumber = s.HeadNumber();
+        ctx.headOption = headOption;
+        ctx.costumeView = Options().wCostumeView;
+        ctx.overlayNumber = s.CostumeNumber();
+        ctx.overlayColour = s.CostumeColour();
+        DressSelectLooks(ctx, equipment);
+        p.costumeEffect = ctx.costumeEffect;
+        if (!p.costumeEffect.empty())
+            LogLine("select costume effect %s", p.costumeEffect.c_str());
+        p.inst->modelMatrix = modelfiles::IdentityMatrix();
+        p.inst->world = modelfiles::IdentityMatrix();
+        return true;
+    }
+
+    bool Exists(int slot) override { return slots_[slot].inst != nullptr; }
+
+    void Play(int slot, int number) override {
+        Slot& p = slots_[slot];
+        D3DModel* m = ModelManager();
+        if (!p.inst || !m)
+            return;
+        char name[32];
+        std::snprintf(name, sizeof name, "M%c%c%04d.ani", p.kindLetter, p.classLetter, number);
+        AniRecord* rec = m->PlayAnimation(p.inst, name, kPlayLoopInPlace);
+        if (!rec)
+            return;
+        p.animation = rec;
+        p.inst->time = 320;
+        m->ApplyAnimation(p.inst, rec);
+    }
+
+    int Advance(int slot) override {
+        Slot& p = slots_[slot];
+        D3DModel* m = ModelManager();
+        return p.inst && m && p.animation ? m->AdvanceAnimation(p.inst) : 0;
+    }
+
+    void Draw(int slot) override {
+        Slot& p = slots_[slot];
+        D3DModel* m = ModelManager();
+        if (!p.inst || !m)
+            return;
+        if (p.animation)
+            m->ApplyAnimation(p.inst, p.animation);
+        m->RenderPreview(p.inst);
+    }
+
+    gfx::D3DXVECTOR3 PickPosition(int slot) override {
+        Slot& p = slots_[slot];
+        if (!p.inst)
+            return {0, 0, 0};
+        // The animations carry each preview to its place: the hip bone says where it stands.
+        const BoneNode* hip = p.inst->bip01 ? p.inst->bip01 : p.inst->ModelRoot();
+        if (hip && hip->index < p.inst->boneMatrices.size()) {
+            const modelfiles::Matrix& b = p.inst->boneMatrices[hip->index];
+            return {b._41, b._42, b._43};
+        }
+        return {p.inst->world._41, p.inst->world._42, p.inst->world._43};
+    }
+
+    void Release(int slot) override {
+        Slot& p = slots_[slot];
+        if (p.inst)
+            if (D3DModel* m = ModelManager())
+                m->DeleteInstance(p.inst);
+        p = Slot{};
+    }
+
+private:
+    struct Slot {
+        ModelInstance* inst = nullptr;
+        ModelPartDesc desc;
+        AniRecord* animation = nullptr;
+        char kindLetter = 'M', classLetter = 'K';
+        std::string costumeEffect;
+    };
+    Slot slots_[kCharacterSlots];
+};
+
+}  // namespace
+
+SelectPreviewModels* DefaultSelectPreviews() {
+    static ModelPreviews previews;
+    return &previews;
+}

@@ -1,0 +1,152 @@
+// The world's readers behind the map manager's load, and the install of the map manager's
+// links: the scene controller creates the map manager through its link, the main loop asks it
+// for the frame's clear colour.
+#include "world/map/MapLoading.h"
+
+#include <memory>
+
+#include "app/CDirectX.h"
+#include "app/MapShellLink.h"
+#include "app/ProcControl.h"
+#include "framework/ObjectList.h"
+#include "platform/fs/FileSystem.h"
+#include "world/WorldClassIds.h"
+#include "world/map/CMapMng.h"
+#include "world/map/MapFile.h"
+#include "world/map/WorldState.h"
+#include "world/mesh/CMeshMng.h"
+#include "world/mesh/CRenderUnit.h"
+#include "world/path/CPathFinding.h"
+#include "world/terrain/CTerrain.h"
+#include "world/texture/CTextureMng.h"
+#include "world/water/CWaterClassMng.h"
+
+namespace gfx = platform::gfx;
+
+namespace {
+
+class WorldMapParts final : public MapWorldParts {
+public:
+    bool ReadFile(const std::string& path, std::vector<uint8_t>& out) override {
+        return platform::fs::ReadWholeFile(path, out);
+    }
+
+    bool ReadTextures(MapFileReader& file, int32_t fileMap, gfx::IDirect3DDevice9* device) override {
+        auto* textures = new CTextureMng();
+        textures->SetFolder(std::to_string(fileMap).c_str());
+        return textures->ReadTextureSection(file, device) != 0;
+    }
+
+    bool ReadRenderUnits(MapFileReader& file, gfx::IDirect3DDevice9* device,
+                         int vertexShaderFlag) override {
+        auto* units = new CRenderUnitMng();
+        return units->Init(device, vertexShaderFlag) && units->Load(file);
+    }
+
+    bool ReadMeshes(MapFileReader& file, gfx::IDirect3DDevice9* device,
+                    int vertexShaderFlag) override {
+        meshes_ = new CMeshMng();
+        return meshes_->Load(file, device, vertexShaderFlag);
+    }
+
+    bool ReadTerrain(MapFileReader& file, int32_t fileMap, gfx::IDirect3DDevice9* device,
+                     int vertexShaderFlag) override {
+        terrain_ = new CTerrain(device);
+        terrain_->mapNumber = fileMap;
+        return terrain_->Load(file, vertexShaderFlag, 0) != 0;
+    }
+
+    bool ReadWater(MapFileReader& file, gfx::IDirect3DDevice9* device) override {
+        auto* water = new CWaterClassMng();
+        return water->Load(file, device) != 0;
+    }
+
+    void ReadOctree(MapFileReader& file) override {
+        // seam: world (octree): the map loads without culling data until its reader lands.
+        (void)file;
+    }
+
+    OBJECT* CreateSky(gfx::IDirect3DDevice9*) override {
+        // seam: world (sky): no sky object exists yet; the map goes on without one.
+        return nullptr;
+    }
+
+    void CreateFogParticles(gfx::IDirect3DDevice9*) override {
+        // seam: world (fog particles)
+    }
+
+    void LinkObjects(OBJECT* mapManager) override {
+        // The current terrain is the first object of class 5: the load destroyed the old one.
+        (void)mapManager;
+        terrain_->SetMeshManager(meshes_);
+    }
+
+    void MarkAllVisible() override {
+        // Without an octree the backdrop's cells are all visible.
+        for (TerrainCell& c : terrain_->cells)
+            c.visible = 1;
+    }
+
+    void SetMiniMap(OBJECT* miniMap) override { terrain_->miniMap = miniMap; }
+
+    bool ReadPathGraph(MapFileReader& file) override {
+        auto graph = std::make_unique<CPathFinding>(terrain_);
+        CPathFinding* g = graph.get();
+        terrain_->AttachPathGraph(std::move(graph));
+        return g->LoadGraph(file);
+    }
+
+    void ReadRegions(MapFileReader*) override {
+        // seam: world (regions): an empty region manager until its reader lands.
+    }
+
+    void RunPathGraphSteps() override {
+        terrain_->ComputeOutlineEdgeLengths();
+        terrain_->BuildCellOutlineLists();
+        terrain_->ComputeOutlineEdgeNormals();
+        terrain_->CheckPovSets();
+    }
+
+    void ReadEvents(MapFileReader*) override {
+        // seam: world (map events): the terrain keeps no event manager.
+    }
+
+    void SetProjection(float, float, float, float) override {
+        // seam: world (octree): the culling projection goes to the octree once it exists.
+    }
+
+    void ClearWeather() override {
+        // seam: world (weather)
+    }
+
+    OBJECT* CurrentMeshManager() override { return FindMeshManager(); }
+    OBJECT* CurrentTerrain() override { return ::CurrentTerrain(); }
+
+private:
+    CMeshMng* meshes_ = nullptr;
+    CTerrain* terrain_ = nullptr;
+};
+
+}  // namespace
+
+MapWorldParts& WorldMapReaders() {
+    static WorldMapParts parts;
+    return parts;
+}
+
+void InstallMapLoading() {
+    SetMapWorldParts(&WorldMapReaders());
+    SceneLinks().createMapManager = []() -> OBJECT* {
+        // One map manager at a time: a second game entry reuses the first.
+        if (OBJECT* existing = FindFirstObjectOfClass(ObjectClassId::kMapManager))
+            return existing;
+        CDirectX* app = DirectX();
+        return new CMapMng(app ? app->Device() : nullptr);
+    };
+    MapShellLinks().fogColour = [](gfx::D3DCOLOR* colour) {
+        if (!CurrentMapFog().fogFilePresent)
+            return false;
+        *colour = CurrentFogColour();
+        return true;
+    };
+}

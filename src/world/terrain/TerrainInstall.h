@@ -1,0 +1,4 @@
+#pragma once
+// Wires the terrain's real owners: the world part of the characters' shadow, the cursor's
+// current terrain. Called once from InstallWorld.
+void InstallTerrain();

@@ -1,0 +1,507 @@
+// The terrain's cell conversion, height queries, the step-by-step move test with its region
+// triggers, the clipping against the path graph's outlines, and the light colour at a cell.
+#include <cmath>
+#include <cstring>
+
+#include "framework/Log.h"
+#include "net/CLSock.h"
+#include "world/map/MapNumbers.h"
+#include "world/map/WorldState.h"
+#include "world/terrain/CTerrain.h"
+#include "world/terrain/TerrainLinks.h"
+
+namespace gfx = platform::gfx;
+using gfx::D3DXVECTOR3;
+
+namespace {
+
+TerrainLinks g_defaultLinks;
+TerrainLinks* g_links = nullptr;
+
+constexpr int32_t kSwapMask = kGroundLayer ^ kUpperLayer;  // 15 <-> 240
+constexpr uint64_t kZoneKinds = uint64_t(0xF0) << 32;      // attribute bits 36-39
+constexpr uint64_t kAreaKinds = uint64_t(0x0F) << 32;
+constexpr uint64_t kOldGraphArea = uint64_t(1) << 32;
+constexpr int32_t kGateCommand = 88;
+constexpr int32_t kPkGateCommand = 89;
+constexpr uint16_t kTerrainPositionOpcode = 72;
+constexpr int kMaxTransitionsFollowed = 64;
+
+int32_t SwapMask(int32_t mask) {
+    return mask == kGroundLayer || mask == kUpperLayer ? mask ^ kSwapMask : mask;
+}
+
+bool DungeonMap() {
+    return CurrentMapProperties().terrainHeightOnly != 0;
+}
+
+// The one-entry remapping of gate words the server expects: 0xF011 names gate 25100.
+bool RemapGateWord(uint16_t word, uint32_t& high) {
+    if (word != 0xF011)
+        return false;
+    high = ((uint32_t(0x620C) | 0xFF000000u) << 4) | (word & 0xFu);
+    return true;
+}
+
+}  // namespace
+
+TerrainLinks& TerrainHooks() {
+    return g_links ? *g_links : g_defaultLinks;
+}
+void SetTerrainLinks(TerrainLinks* links) {
+    g_links = links;
+}
+TerrainLinks* InstalledTerrainLinks() {
+    return g_links;
+}
+
+float PlaneHeightAt(const TerrainPlane& plane, float x, float z) {
+    if (plane.normal.y == 0.0f)
+        return 0.0f;
+    return -(plane.normal.x * x + plane.normal.z * z + plane.d) / plane.normal.y;
+}
+
+int IntersectSegments2D(const D3DXVECTOR3& a0, const D3DXVECTOR3& a1, const D3DXVECTOR3& b0,
+                        const D3DXVECTOR3& b1, D3DXVECTOR3* out) {
+    const float dax = a1.x - a0.x, daz = a1.z - a0.z;
+    const float dbx = b1.x - b0.x, dbz = b1.z - b0.z;
+    const float ex = a0.x - b0.x, ez = a0.z - b0.z;
+    const float den = dbz * dax - dbx * daz;
+    const float numA = dbx * ez - dbz * ex;
+    const float numB = dax * ez - daz * ex;
+    if (den == 0.0f)
+        return numA == 0.0f ? 0 : 5;
+    const float t = numA / den, u = numB / den;
+    if (out) {
+        out->x = a0.x + t * dax;
+        out->y = a0.y + t * (a1.y - a0.y);
+        out->z = a0.z + t * daz;
+    }
+    const bool inT = t >= 0.0f && t <= 1.0f, inU = u >= 0.0f && u <= 1.0f;
+    if (inT && inU)
+        return 2;
+    if (inU)
+        return 3;
+    if (inT)
+        return 4;
+    return 1;
+}
+
+void CTerrain::WorldToCell(float x, float /*y*/, float z, TerrainCellPos& cell) const {
+    const int32_t map = GetMapNumber();
+    if (map == 201)
+        x -= 5120.0f;
+    else if (map == 301)
+        x += 5120.0f;
+    const int h1 = rows_ / 2, h2 = columns_ / 2;
+    cell.column = x > 0.0f ? static_cast<int>(static_cast<float>(h1) + x / kTerrainCellSize)
+                           : h1 - static_cast<int>(x / -kTerrainCellSize) - 1;
+    cell.row = z < 0.0f ? static_cast<int>(static_cast<float>(h2) - z / kTerrainCellSize)
+                        : h2 - static_cast<int>(z / kTerrainCellSize) - 1;
+}
+
+bool CTerrain::PositionToCell(const D3DXVECTOR3& p, TerrainCellPos& cell) const {
+    // Far outside any grid the float-to-int conversion would overflow.
+    if (!(std::fabs(p.x) < 1.0e7f) || !(std::fabs(p.z) < 1.0e7f)) {
+        cell.column = cell.row = -1;
+        return false;
+    }
+    WorldToCell(p.x, p.y, p.z, cell);
+    return cell.column >= 0 && cell.row >= 0 && cell.column <= columns_ && cell.row <= rows_;
+}
+
+float CTerrain::GroundHeight(const TerrainCell& cell, float x, float z) const {
+    const float s = cell.triangles[0][0].x + cell.triangles[0][0].z;
+    return PlaneHeightAt(cell.planes[(x + z) - s < 0.0f ? 0 : 1], x, z);
+}
+
+void CTerrain::RebuildGroundCache() {
+    groundCache_.assign(cells.size(), GroundCell{});
+    for (size_t i = 0; i < cells.size(); ++i) {
+        const TerrainCell& c = cells[i];
+        GroundCell& g = groundCache_[i];
+        g.diagonal = c.triangles[0][0].x + c.triangles[0][0].z;
+        for (int t = 0; t < 2; ++t) {
+            g.plane[t][0] = c.planes[t].normal.x;
+            g.plane[t][1] = c.planes[t].normal.y;
+            g.plane[t][2] = c.planes[t].normal.z;
+            g.plane[t][3] = c.planes[t].d;
+        }
+        g.hasSurfaces = c.surfaces.empty() ? 0 : 1;
+    }
+}
+
+float CTerrain::CachedGround(int column, int row, float x, float z, bool& hasSurfaces) const {
+    const size_t i = size_t(row) * kTerrainRowStride + size_t(column);
+    if (groundCache_.size() != cells.size()) {
+        hasSurfaces = !cells[i].surfaces.empty();
+        return GroundHeight(cells[i], x, z);
+    }
+    const GroundCell& g = groundCache_[i];
+    hasSurfaces = g.hasSurfaces != 0;
+    const float* p = g.plane[(x + z) - g.diagonal < 0.0f ? 0 : 1];
+    return p[1] == 0.0f ? 0.0f : -(p[0] * x + p[2] * z + p[3]) / p[1];
+}
+
+bool CTerrain::HitSurfaceFromAbove(const TerrainSurface& s, const D3DXVECTOR3& p,
+                                   float& height) const {
+    const D3DXVECTOR3 origin(p.x, p.y + 11000.0f, p.z);
+    const D3DXVECTOR3 down(0.0f, -1.0f, 0.0f);
+    float u = 0, v = 0, dist = 0;
+    if (!gfx::D3DXIntersectTri(&s.p[0], &s.p[1], &s.p[2], &origin, &down, &u, &v, &dist))
+        return false;
+    const float k = s.normal.y > 1.0f ? 1.0f : s.normal.y;
+    if (std::fabs(1.0f + k) < 0.0001f)
+        return false;
+    if (std::acos(k) * kRadToDeg > kMaxStandSlope)
+        return false;
+    height = s.p[0].y + u * (s.p[1].y - s.p[0].y) + v * (s.p[2].y - s.p[0].y);
+    return true;
+}
+
+bool CTerrain::GetTopHeight(D3DXVECTOR3& position, int /*layerMask*/) {
+    return GetTopHeight(position, nullptr) == 1;
+}
+
+int CTerrain::GetTopHeight(D3DXVECTOR3& position, TerrainCellPos* cellOut) {
+    TerrainCellPos c;
+    const bool on = PositionToCell(position, c);
+    if (cellOut)
+        *cellOut = c;
+    if (!on) {
+        LogLine(" PTX : %d , PTY : %d", c.column, c.row);
+        return 0;
+    }
+    bool hasSurfaces = false;
+    float best = CachedGround(c.column, c.row, position.x, position.z, hasSurfaces);
+    if (hasSurfaces && !DungeonMap())
+        for (const TerrainSurface* s : CellAt(c.column, c.row)->surfaces) {
+            float h;
+            if (s && HitSurfaceFromAbove(*s, position, h) && best < h)
+                best = h;
+        }
+    position.y = best;
+    return 1;
+}
+
+int CTerrain::GetNearestFloorHeight(D3DXVECTOR3& position, TerrainCellPos* cellOut) {
+    TerrainCellPos c;
+    const bool on = PositionToCell(position, c);
+    if (cellOut)
+        *cellOut = c;
+    if (!on)
+        return 0;
+    const TerrainCell& cell = *CellAt(c.column, c.row);
+    const float ground = GroundHeight(cell, position.x, position.z);
+    float best = ground;
+    if (!DungeonMap()) {
+        float bestDistance = 1000.0f;
+        for (const TerrainSurface* s : cell.surfaces) {
+            float h;
+            if (!s || !HitSurfaceFromAbove(*s, position, h))
+                continue;
+            const float d = std::fabs(h - position.y);
+            if (h > ground && d < bestDistance) {
+                best = h;
+                bestDistance = d;
+            }
+        }
+    }
+    position.y = best;
+    return 1;
+}
+
+int CTerrain::GetStepHeight(const D3DXVECTOR3& previous, D3DXVECTOR3& position,
+                            TerrainCellPos* cellOut, int32_t /*mask*/) {
+    TerrainCellPos c;
+    const bool on = PositionToCell(position, c);
+    if (cellOut)
+        *cellOut = c;
+    if (!on)
+        return 2;
+    const TerrainCell& cell = *CellAt(c.column, c.row);
+    float best = cell.noGround ? kNoGroundHeight : GroundHeight(cell, position.x, position.z);
+    for (const TerrainSurface* s : cell.surfaces) {
+        float h;
+        if (s && HitSurfaceFromAbove(*s, position, h) && std::fabs(previous.y - h) < kStepReach &&
+            best < h)
+            best = h;
+    }
+    position.y = best;
+    return 1;
+}
+
+int CTerrain::TestMove(D3DXVECTOR3& from, D3DXVECTOR3& to, TerrainCellPos* cellOut,
+                       int32_t* mask, int trigger) {
+    const D3DXVECTOR3 d(to.x - from.x, to.y - from.y, to.z - from.z);
+    const float length = std::sqrt(d.x * d.x + d.y * d.y + d.z * d.z);
+    const D3DXVECTOR3 dir =
+        length > 0.0f ? D3DXVECTOR3(d.x / length, d.y / length, d.z / length) : D3DXVECTOR3(0, 0, 0);
+    to = from;
+    float remaining = length;
+    TerrainCellPos c;
+    do {
+        from = to;
+        const float step = remaining > kMoveStep ? kMoveStep : remaining;
+        remaining = remaining > kMoveStep ? remaining - kMoveStep : 0.0f;
+        to = D3DXVECTOR3(to.x + dir.x * step, to.y + dir.y * step, to.z + dir.z * step);
+        const bool on = PositionToCell(to, c);
+        if (cellOut)
+            *cellOut = c;
+        if (!on)
+            return MoveResult::kOffMap;
+        const TerrainCell& cell = *CellAt(c.column, c.row);
+        const float ground = cell.noGround ? kNoGroundHeight : GroundHeight(cell, to.x, to.z);
+        float best = ground;
+        for (const TerrainSurface* s : cell.surfaces) {
+            float h;
+            if (s && HitSurfaceFromAbove(*s, to, h) && h > ground && h >= best &&
+                std::fabs(from.y - h) <= kStepReach)
+                best = h;
+        }
+        if (pathGraph_ && !pathGraph_->TestStep(from, D3DXVECTOR3(to.x, best, to.z), mask)) {
+            to = from;
+            return MoveResult::kBlocked;
+        }
+        to.y = best;
+    } while (remaining > 0.0f);
+    if (!trigger)
+        return MoveResult::kMoved;
+
+    TerrainLinks& links = TerrainHooks();
+    const TerrainCell& last = *CellAt(c.column, c.row);
+    if (last.povSetCount > 0 && !links.CheckPovSide(to))
+        return MoveResult::kBlocked;
+    if (regions_) {
+        const uint64_t bits = regions_->AttributesAt(to, kZoneKinds);
+        if (bits) {
+            const uint32_t high = static_cast<uint32_t>(bits >> 32);
+            if (fogZones_)
+                fogZones_->SetZoneFlags(high);
+            if (IsMapSet2401())
+                links.ReportZoneState(high);
+        }
+    }
+    if (links.StripLocksMovement() || links.HudBlocksMovement())
+        return MoveResult::kBlocked;
+    uint16_t word = 0;
+    const int kind = regions_ ? regions_->GateRegionAt(to, word) : 0;
+    if (kind == 0) {
+        gateLatch = 0;
+        links.ClosePkNotice();
+    } else if (kind == 2) {
+        links.OpenPkNotice(word, 2, links.OwnPropensity());
+    } else {
+        return EnterWarpRegion(word, kind);
+    }
+    if (GetMapNumber() == 8001 && links.LocalCharacterExists() && events_) {
+        D3DXVECTOR3 pos;
+        for (int i = 0; events_->FindEvent(i, pos); ++i) {
+            if (!links.BloodZoneActive(i))
+                continue;
+            const float dist = std::hypot(from.x - pos.x, from.z - pos.z);
+            if (i % 5 != 4) {
+                if (dist < 10.0f) {
+                    links.RequestBloodZone(i, 0);
+                    return MoveResult::kMoved;
+                }
+            } else if (dist < 20.0f) {
+                if (!links.ZoneEntered()) {
+                    links.SetZoneEntered(true);
+                    links.RequestBloodZone(i, 1);
+                }
+                return MoveResult::kMoved;
+            } else if (dist > 20.0f && dist < 100.0f && links.ZoneEntered()) {
+                links.RequestBloodZone(i, 0);
+                links.SetZoneEntered(false);
+            }
+        }
+    }
+    return MoveResult::kMoved;
+}
+
+int CTerrain::EnterWarpRegion(uint16_t gateWord, int kind) {
+    const int32_t command = kind == 2 ? kPkGateCommand : kGateCommand;
+    const uint32_t low = gateWord & 0xFu;
+    uint32_t high = gateWord >> 4;
+    RemapGateWord(gateWord, high);
+    if (high == 0 || low == 0) {
+        gateLatch = 0;
+        return 1;
+    }
+    if (gateLatch)
+        return 0;
+    if (IsMapSet2401() && TerrainHooks().OwnSideValue() != 6)
+        return 0;
+    SendTerrainPosition(command, 0.0f, 0.0f, 0.0f, static_cast<int32_t>(high), 0);
+    gateLatch = 1;
+    return MoveResult::kGateSent;
+}
+
+void CTerrain::SendTerrainPosition(int32_t command, float x, float y, float z, int32_t gateId,
+                                   int32_t last) {
+    if (TerrainHooks().LocalCharacterExists() && regions_) {
+        const D3DXVECTOR3 p = regions_->LastQueryPoint();
+        x = p.x;
+        y = p.y;
+        z = p.z;
+    }
+    GamePacket packet;
+    packet.SetHeader(0, kTerrainPositionOpcode, 24);
+    uint8_t* b = packet.bytes + 6;
+    std::memcpy(b, &command, 4);
+    std::memcpy(b + 4, &x, 4);
+    std::memcpy(b + 8, &y, 4);
+    std::memcpy(b + 12, &z, 4);
+    std::memcpy(b + 16, &gateId, 4);
+    std::memcpy(b + 20, &last, 4);
+    if (CLSock* sock = GameConnection())
+        sock->SendPacket(packet.bytes, packet.Length());
+}
+
+void CTerrain::ClipMoveToPovSet(const D3DXVECTOR3& from, D3DXVECTOR3& to, int32_t mask,
+                                uint8_t flag) {
+    TerrainPathGraph* g = pathGraph_.get();
+    if (!g)
+        return;
+    g->ResetSearchMarks();
+    OutlineCrossing* c = g->FindFirstCrossing(from, to, mask, 1);
+    if (!c)
+        return;
+    D3DXVECTOR3 p(to.x, from.y, to.z);
+    g->CrossingPoint(*c, from.x, from.z, to.x, to.z, p.x, p.z);
+    D3DXVECTOR3 legStart = from, crossing = p;
+    if (c->transition) {
+        mask = SwapMask(mask);
+        c->visited = 1;
+        OutlineCrossing* c2 = g->FindFirstCrossing(p, to, mask, flag);
+        if (!c2)
+            return;
+        D3DXVECTOR3 p2(to.x, from.y, to.z);
+        g->CrossingPoint(*c2, p.x, p.z, to.x, to.z, p2.x, p2.z);
+        legStart = p;
+        crossing = p2;
+        if (c2->transition) {
+            mask = SwapMask(mask);
+            c2->visited = 1;
+            OutlineCrossing* c3 = g->FindFirstCrossing(p2, to, mask, 0);
+            if (!c3 || c3->transition)
+                return;
+            D3DXVECTOR3 p3(to.x, from.y, to.z);
+            g->CrossingPoint(*c3, p2.x, p2.z, to.x, to.z, p3.x, p3.z);
+            legStart = p2;
+            crossing = p3;
+        }
+    }
+    float nx = legStart.x - to.x, nz = legStart.z - to.z;
+    const float len = std::sqrt(nx * nx + nz * nz);
+    if (len > 0.0f) {
+        nx /= len;
+        nz /= len;
+    }
+    to.x = crossing.x + 1.5f * nx;
+    to.z = crossing.z + 1.5f * nz;
+}
+
+int CTerrain::IsDirectLineWalkable(const D3DXVECTOR3& fromIn, const D3DXVECTOR3& to,
+                                   int32_t mask, int32_t expected) {
+    TerrainPathGraph* g = pathGraph_.get();
+    OutlineCrossing* c = g ? g->FindFirstCrossing(fromIn, to, mask, 0) : nullptr;
+    if (!c)
+        return expected == -1 || mask == expected ? 1 : 0;
+    D3DXVECTOR3 from = fromIn;
+    // A graph whose transitions lead back onto themselves would never end the walk.
+    for (int i = 0; i < kMaxTransitionsFollowed; ++i) {
+        if (!c->transition)
+            return 0;
+        D3DXVECTOR3 p(from.x, from.y, from.z);
+        g->CrossingPoint(*c, from.x, from.z, to.x, to.z, p.x, p.z);
+        D3DXVECTOR3 d(to.x - from.x, to.y - from.y, to.z - from.z);
+        const float len = std::sqrt(d.x * d.x + d.y * d.y + d.z * d.z);
+        if (len > 0.0f)
+            d = D3DXVECTOR3(d.x / len, d.y / len, d.z / len);
+        from = D3DXVECTOR3(p.x + d.x, from.y + d.y, p.z + d.z);
+        c = g->FindFirstCrossing(from, to, mask, 0);
+        if (!c)
+            return 1;
+    }
+    return 0;
+}
+
+void CTerrain::FindPath(const D3DXVECTOR3& from, const D3DXVECTOR3& to, int32_t mask,
+                        std::vector<PathPoint>& path) {
+    path.clear();
+    TerrainPathGraph* g = pathGraph_.get();
+    if (!g)
+        return;
+    if (g->IsNewLayout()) {
+        g->FindPathNew(from, to, mask, path);
+        return;
+    }
+    const uint64_t bits = regions_ ? regions_->AttributesAt(to, kAreaKinds) : 0;
+    if (mask == kGroundLayer && bits == kOldGraphArea) {
+        D3DXVECTOR3 q, dir;
+        if (!g->FindExitPoint(from, to, q, dir))
+            return;
+        D3DXVECTOR3 p(q.x + 0.5f * dir.x, to.y, q.z + 0.5f * dir.z);
+        if (regions_->AttributesAt(p, kAreaKinds) == 0)
+            p = D3DXVECTOR3(q.x - 0.5f * dir.x, to.y, q.z - 0.5f * dir.z);
+        if (g->FindPathOld(from, p, mask, path) != 1)
+            return;
+        std::vector<PathPoint> rest;
+        g->FindPathSegment(p, to, mask, rest);
+        path.insert(path.end(), rest.begin(), rest.end());
+        return;
+    }
+    g->FindPathOld(from, to, mask, path);
+}
+
+int CTerrain::GetCellClamped(const D3DXVECTOR3& position, TerrainCellPos& cell) {
+    if (!PositionToCell(position, cell))
+        cell = TerrainCellPos{};
+    return 1;
+}
+
+int CTerrain::GetLightColor(float, float, float, int column, int row, const void*, float out[4]) {
+    const int32_t map = GetMapNumber();
+    const bool always = (map >= 401 && map <= 403) || (map >= 501 && map <= 503) || map == 1401 ||
+                        map == 1501 || map == 1601 || map == 1701 || map == 1801 || map == 1901 ||
+                        map == 2001;
+    const int phase = TimeOfDay().fromPhase;
+    if (!always && phase != TimePhase::kNight && phase != TimePhase::kEvening)
+        return 0;
+    const int64_t w = columns_ + 1;
+    const int64_t i0 = int64_t(row) * w + column, i1 = int64_t(row + 1) * w + column;
+    const int64_t idx[4] = {i0, i0 + 1, i1, i1 + 1};
+    uint32_t sum[3] = {0, 0, 0};
+    const int64_t n = std::min<int64_t>(vertexCount, int64_t(lightArray.size()));
+    for (int64_t i : idx)
+        if (i >= 0 && i < n) {
+            const uint32_t c = lightArray[size_t(i)];
+            sum[0] += (c >> 16) & 0xFF;
+            sum[1] += (c >> 8) & 0xFF;
+            sum[2] += c & 0xFF;
+        }
+    out[0] = float(sum[0] / 4) / 255.0f;
+    out[1] = float(sum[1] / 4) / 255.0f;
+    out[2] = float(sum[2] / 4) / 255.0f;
+    out[3] = 1.0f;
+    return 1;
+}
+
+void CTerrain::ComputeOutlineEdgeLengths() {
+    if (pathGraph_)
+        pathGraph_->ComputeOutlineEdgeLengths();
+}
+void CTerrain::BuildCellOutlineLists() {
+    if (pathGraph_)
+        pathGraph_->BuildCellOutlineLists();
+}
+void CTerrain::ComputeOutlineEdgeNormals() {
+    if (pathGraph_)
+        pathGraph_->ComputeOutlineEdgeNormals();
+}
+void CTerrain::CheckPovSets() {
+    if (pathGraph_ && TerrainHooks().PovCheckOn())
+        pathGraph_->CheckPovSets();
+}

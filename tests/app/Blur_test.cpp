@@ -1,0 +1,86 @@
+// The afterimage ring and its fading without a device, and the two box tests.
+#include <gtest/gtest.h>
+
+#include <memory>
+
+#include "app/Blur.h"
+
+namespace {
+
+TEST(Blur, RingWrapsToQuadZeroJoinedToTheLastQuad) {
+    auto blur = std::make_unique<Blur>();
+    EXPECT_EQ(blur->classId, kBlurClassId);
+    EXPECT_EQ(blur->layer, kBlurLayer);
+    EXPECT_FALSE(blur->hasContent());
+    blur->AddSegment(0, 0, 0, 0, 1, 0);
+    EXPECT_TRUE(blur->hasContent());
+    // The first quad only marks the start: its two points, doubled.
+    EXPECT_EQ(blur->quad(0).v[1].y, 1.0f);
+    EXPECT_EQ(blur->quad(0).v[2].y, 1.0f);
+    EXPECT_EQ(blur->quad(0).v[3].colour, kBlurFirstColour);
+    for (int i = 1; i < kBlurQuads; ++i)
+        blur->AddSegment(float(i), 0, 0, float(i), 1, 0);
+    EXPECT_EQ(blur->count(), kBlurQuads);
+    EXPECT_EQ(blur->quad(5).v[3].x, 4.0f);  // joined to the quad before
+    blur->AddSegment(1000, 0, 0, 1000, 1, 0);
+    EXPECT_EQ(blur->count(), 1);
+    EXPECT_EQ(blur->quad(0).v[0].x, 1000.0f);
+    EXPECT_EQ(blur->quad(0).v[2].x, 511.0f);  // quad 511's second point
+    EXPECT_EQ(blur->quad(0).v[3].x, 511.0f);
+    blur->Clear();
+    EXPECT_EQ(blur->count(), 0);
+    EXPECT_FALSE(blur->hasContent());
+}
+
+TEST(Blur, FadesByElapsedTimeAndClearsSpentQuads) {
+    Blur blur;
+    blur.AddSegment(0, 0, 0, 0, 1, 0);
+    blur.AddSegment(1, 0, 0, 1, 1, 0);
+    // No time passes: nothing fades, every quad is drawn again and again.
+    for (int i = 0; i < 5; ++i) {
+        blur.Draw(0.0f);
+        EXPECT_EQ(blur.drawnLastFrame(), 2);
+    }
+    EXPECT_EQ(blur.quad(1).v[0].colour, kBlurFirstColour);
+    // 10 ms: 12 off every alpha of 21 or more.
+    blur.Draw(0.01f);
+    EXPECT_EQ(blur.quad(1).v[0].colour >> 24, 108u);
+    EXPECT_EQ(blur.quad(1).v[1].colour >> 24, 28u);
+    EXPECT_EQ(blur.quad(1).v[0].colour & 0xFFFFFF, kBlurFirstColour & 0xFFFFFF);
+    blur.Draw(0.01f);  // 28 -> 16, 108 -> 96
+    EXPECT_EQ(blur.quad(1).v[1].colour >> 24, 16u);
+    blur.Draw(1.0f);  // everything to 0, still drawn this once
+    EXPECT_EQ(blur.drawnLastFrame(), 2);
+    blur.Draw(0.01f);  // all alphas 20 or less: cleared, not drawn
+    EXPECT_EQ(blur.drawnLastFrame(), 0);
+    EXPECT_EQ(blur.quad(1).active, 0);
+    EXPECT_EQ(blur.quad(1).v[0].x, 0.0f);
+}
+
+TEST(Blur, BoxTests) {
+    struct Case {
+        const char* name;
+        float b[6];
+        bool cornerIn, crosses;
+    };
+    // Box A is the unit cube from 0 to 2 on every axis.
+    const Case cases[] = {
+        {"inside", {0.5f, 0.5f, 0.5f, 1.5f, 1.5f, 1.5f}, true, false},
+        {"apart", {5, 5, 5, 6, 6, 6}, false, false},
+        {"overlapping corner", {1, 1, 1, 3, 3, 3}, true, true},
+        {"a slab cutting through", {-1, -1, 0.9f, 3, 3, 1.1f}, false, true},
+        // Only A's edges are tested against B's faces: a bar through A's middle touches none.
+        {"a bar through the middle", {0.5f, 0.5f, -1, 1.5f, 1.5f, 3}, false, false},
+        {"corners given reversed", {1.5f, 1.5f, 1.5f, 0.5f, 0.5f, 0.5f}, true, false},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(BoxCornerInBox(0, 0, 0, 2, 2, 2, c.b[0], c.b[1], c.b[2], c.b[3], c.b[4], c.b[5]),
+                  c.cornerIn)
+            << c.name;
+        EXPECT_EQ(BoxesIntersect(0, 0, 0, 2, 2, 2, c.b[0], c.b[1], c.b[2], c.b[3], c.b[4], c.b[5]),
+                  c.crosses)
+            << c.name;
+    }
+}
+
+}  // namespace

@@ -1,0 +1,286 @@
+// Combat and effect messages: the parser's pass over the attack opcodes (it changes the packet
+// for the dispatcher after it), the dispatcher's attack result, emotes and effects.
+#include "CharParserTestUtil.h"
+#include "fakes/GameEntryFakes.h"
+#include "net/CharParserDetail.h"
+#include "net/CombatMessages.h"
+#include "net/GameEntry.h"
+
+namespace {
+
+using cptest::Pkt;
+using fakes::RecordingObject;
+using fakes::WorldObject;
+using nettest::Bytes;
+
+class CombatTest : public cptest::ParserTest {
+protected:
+    void SetUp() override {
+        cptest::ParserTest::SetUp();
+        ResetCombatMessagesForTests();
+        ResetGameEntryForTests();
+    }
+    void TearDown() override {
+        ResetCombatMessagesForTests();
+        cptest::ParserTest::TearDown();
+    }
+    // The dispatcher sees the caller's bytes, so the changes the handlers make stay visible.
+    void DeliverInPlace(Bytes& p) { Receive(p.data(), static_cast<int>(p.size())); }
+
+    WorldObject* Make(int32_t cls, int32_t id, const std::string& name, float x = 0, float z = 0) {
+        auto* o = new WorldObject(world, cls, name);
+        o->objectId = id;
+        o->pos[0] = x;
+        o->pos[2] = z;
+        return o;
+    }
+    static Pkt Attack(uint16_t opcode, uint16_t attacker, uint16_t target, int32_t skill,
+                      int8_t hits, float x = 0, float z = 0) {
+        Pkt p(attacker, opcode);
+        p.Put<uint16_t>(6, target)
+            .Put<int32_t>(10, 40)
+            .Put<int32_t>(30, skill)
+            .Put<int32_t>(34, 500)
+            .Put<float>(38, x)
+            .Put<float>(42, 20)
+            .Put<float>(46, z)
+            .Put<int8_t>(51, hits)
+            .Length(kAttackResultSize);
+        return p;
+    }
+    static std::string Msg(const std::string& name, int kind, intptr_t param) {
+        return name + " msg " + std::to_string(kind) + " " + std::to_string(param);
+    }
+    bool HasPrefix(const std::string& prefix) { return world.CountPrefix(prefix) > 0; }
+
+    fakes::RecordingEntry entry{world};
+};
+
+TEST_F(CombatTest, AnOwnAttackWithSkill801202ReachesTheResultWithoutHitsAndValue159) {
+    WorldObject* own = world.MakeOwnCharacter(3, 0, 0);
+    (void)own;
+    Make(ObjectClassId::kNpc, 10005, "npc", 1, 1);
+    Bytes p = Attack(10, 3, 10005, 801202, 3).Done();
+    DeliverInPlace(p);
+    EXPECT_EQ(p[51], 0);
+    EXPECT_EQ(charparser::S32(p.data(), 34), 159);
+    EXPECT_TRUE(world.Has("SetInCombat"));
+    // The result handler saw no hits: the attacker is told to show its action alone.
+    EXPECT_TRUE(world.Has(Msg("own", CombatMessage::kAttackAction, 0) + " " +
+                          std::to_string(reinterpret_cast<intptr_t>(p.data() + 6))));
+}
+
+TEST_F(CombatTest, APetThatAnswersTheAttackActionNegatesTheHitCount) {
+    world.MakeOwnCharacter(3, 0, 0);
+    RecordingObject pet("pet", ObjectClassId::kPet);
+    pet.objectId = 40010;
+    pet.onMessage = [](RecordingObject&, int kind, intptr_t param, intptr_t) {
+        if (kind == ObjectMessageKind::kPositionQuery) {
+            auto* f = reinterpret_cast<float*>(param);
+            f[0] = f[1] = f[2] = 0;
+        }
+        return kind == CombatMessage::kAttackAction ? 1 : 0;
+    };
+    Make(ObjectClassId::kNpc, 10005, "npc");
+    Bytes p = Attack(10, 40010, 10005, 100, 2).Done();
+    DeliverInPlace(p);
+    EXPECT_EQ(static_cast<int8_t>(p[51]), -2);
+    bool result = false;
+    for (const auto& r : pet.received)
+        result |= r.kind == CombatMessage::kPetAttackResult;
+    EXPECT_TRUE(result);
+}
+
+TEST_F(CombatTest, AnNpcsAreaResultBringsTheMainTargetToTheFront) {
+    world.MakeOwnCharacter(3, 0, 0);
+    Make(ObjectClassId::kNpc, 10005, "npc", 0, 0);
+    Make(ObjectClassId::kPlayerCharacter, 7, "seven");
+    Pkt b(10005, 47);
+    b.Put<uint16_t>(6, 7).Put<int32_t>(10, 3).Put<int32_t>(18, 1);
+    const uint16_t ids[3] = {5, 6, 7};
+    const int32_t values[3] = {50, 60, 70};
+    for (int i = 0; i < 3; ++i)
+        b.Put<uint16_t>(118 + 2 * i, ids[i]).Put<int32_t>(158 + 4 * i, values[i]);
+    b.Length(338 + 4 * 3);
+    Bytes p = b.Done();
+    DeliverInPlace(p);
+    EXPECT_EQ(charparser::U16(p.data(), 118), 7);
+    EXPECT_EQ(charparser::S32(p.data(), 158), 70);
+    EXPECT_EQ(charparser::U16(p.data(), 122), 5);
+    EXPECT_EQ(charparser::S32(p.data(), 166), 50);
+    EXPECT_TRUE(world.Has("npc attack 65535"));
+    EXPECT_TRUE(HasPrefix("seven attacked by"));
+}
+
+TEST_F(CombatTest, AnAreaResultReadsOnlyTheTargetsInsideThePacket) {
+    world.MakeOwnCharacter(3, 0, 0);
+    Make(ObjectClassId::kNpc, 10005, "npc", 0, 0);
+    Pkt b(10005, 47);
+    b.Put<uint16_t>(6, 7).Put<int32_t>(10, 50).Put<int32_t>(18, 1);  // 50 claimed, 20 at most
+    b.Put<uint16_t>(118, 5).Put<uint16_t>(118 + 2 * 4, 7);           // the main target fifth
+    b.Length(338 + 4 * 3);                                           // three entries fit
+    Bytes p = b.Done();
+    DeliverInPlace(p);
+    EXPECT_EQ(charparser::U16(p.data(), 118), 5) << "an entry past the end is not swapped";
+    EXPECT_EQ(p.size(), 338u + 12u);
+}
+
+TEST_F(CombatTest, ATechniqueIsMeleeByItsThirdDigitAndRange) {
+    struct Case {
+        int32_t technique;
+        int range;
+        bool melee;
+    };
+    WorldObject* user = Make(ObjectClassId::kPlayerCharacter, 5, "user");
+    WorldObject* target = Make(ObjectClassId::kNpc, 10005, "target");
+    for (const Case& c :
+         {Case{100123, 20, true}, Case{100123, 21, false}, Case{801202, 5, false}}) {
+        user->messages.clear();
+        target->messages.clear();
+        entry.chosic = {{c.technique, {c.range, 0}}};
+        Deliver(Pkt(5, 85)
+                    .Put<uint16_t>(6, 10005)
+                    .Put<int32_t>(10, 99)
+                    .Put<int32_t>(18, c.technique)
+                    .Put<int8_t>(22, 1)
+                    .Done());
+        const auto has = [](const WorldObject* o, int kind) {
+            return std::find(o->messages.begin(), o->messages.end(), kind) != o->messages.end();
+        };
+        EXPECT_EQ(has(user, CombatMessage::kMeleeHit), c.melee) << c.technique << " " << c.range;
+        EXPECT_EQ(has(target, CombatMessage::kRangedHit), !c.melee)
+            << c.technique << " " << c.range;
+    }
+}
+
+TEST_F(CombatTest, HitsAreCutToFiveAndADamageOfZeroIsAMiss) {
+    world.MakeOwnCharacter(3, 0, 0);
+    Pkt b = Attack(12, 5, 10005, 0, 9);
+    const int32_t damages[5] = {5, 0, 3, 0, 0};
+    const int32_t misses[5] = {0, 0, 1, 0, 0};
+    for (int i = 0; i < 5; ++i)
+        b.Put<int32_t>(10 + 4 * i, damages[i]).Put<int32_t>(58 + 4 * i, misses[i]);
+    Bytes p = b.Done();
+    DeliverInPlace(p);
+    EXPECT_EQ(p[51], 5);
+    const int32_t expectDamage[5] = {5, 0, 0, 0, 0};
+    const int32_t expectMiss[5] = {0, 1, 1, 1, 1};
+    for (int i = 0; i < 5; ++i) {
+        EXPECT_EQ(charparser::S32(p.data(), 10 + 4 * i), expectDamage[i]) << i;
+        EXPECT_EQ(charparser::S32(p.data(), 58 + 4 * i), expectMiss[i]) << i;
+    }
+}
+
+TEST_F(CombatTest, FarAttacksShowOnlyWithinTheDisplayDistance) {
+    world.MakeOwnCharacter(3, 0, 0);
+    WorldObject* attacker = Make(ObjectClassId::kPlayerCharacter, 5, "att", 301, 0);
+    Make(ObjectClassId::kNpc, 10005, "target", 301, 0);
+    Deliver(Attack(12, 5, 10005, 0, 1, 301, 0).Done());
+    EXPECT_TRUE(attacker->messages.empty());
+    SetAttackDisplayDistance(400);
+    Deliver(Attack(12, 5, 10005, 0, 1, 301, 0).Done());
+    EXPECT_FALSE(attacker->messages.empty());
+}
+
+TEST_F(CombatTest, AnNpcAttackerNearItsPlaceOnlyAttacks) {
+    world.MakeOwnCharacter(3, 0, 0);
+    Make(ObjectClassId::kNpc, 10005, "npc", 2, 2);
+    Make(ObjectClassId::kPlayerCharacter, 3000 - 1, "victim", 0, 0);
+    Deliver(Attack(12, 10005, 2999, 0, 1, 0, 0).Done());
+    EXPECT_TRUE(HasPrefix("npc attack"));
+    EXPECT_TRUE(HasPrefix("victim attacked by"));
+    EXPECT_FALSE(HasPrefix("npc move"));
+    EXPECT_FALSE(HasPrefix("npc speed"));
+    world.Clear();
+    Deliver(Attack(12, 10005, 2999, 0, 1, 10, 0).Done());
+    EXPECT_TRUE(world.Has("npc move 10 0"));
+    EXPECT_TRUE(world.Has("npc speed 2.5"));
+}
+
+TEST_F(CombatTest, AttackPositionsAreStoredOnlyInsideTheTables) {
+    world.MakeOwnCharacter(3, 0, 0);
+    for (int32_t id : {2999, 3000, 9999, 10000, 31499, 31500}) {
+        Make(ObjectClassId::kPlayerCharacter, id, "a" + std::to_string(id));
+        Deliver(Attack(12, static_cast<uint16_t>(id), 0, 0, 1, 12, 34).Done());
+    }
+    EXPECT_EQ(charparser::F32(parser->PlayerEntry(2999)->record, 52), 12);
+    EXPECT_EQ(charparser::F32(parser->NpcEntry(10000)->record, 16), 12);
+    EXPECT_EQ(charparser::F32(parser->NpcEntry(31499)->record, 24), 34);
+}
+
+TEST_F(CombatTest, EmotesStartOnlyFromTheirStates) {
+    WorldObject* p = Make(ObjectClassId::kPlayerCharacter, 5, "p");
+    (void)p;
+    struct Case {
+        int state;
+        uint8_t code;
+        const char* expect;  // null: ignored
+    };
+    for (const Case& c : {Case{7, 200, nullptr}, Case{0, 200, "p Emote 0 3 0"},
+                          Case{7, 152, "p Emote 7 152 107"}, Case{3, 152, nullptr},
+                          Case{254, 153, "p Emote 7 153 111"}, Case{7, 2, "p Emote 7 2 0"}}) {
+        world.Clear();
+        entry.actionState = c.state;
+        Deliver(Pkt(5, 36).Put<uint8_t>(6, c.code).Done());
+        if (c.expect) {
+            EXPECT_TRUE(world.Has(c.expect)) << c.state << " " << int(c.code);
+        } else {
+            EXPECT_EQ(world.CountPrefix("p Emote"), 0) << c.state << " " << int(c.code);
+        }
+    }
+    EXPECT_TRUE(world.Has("Sound 2 36 5"));  // code 2 speaks voice 36
+}
+
+TEST_F(CombatTest, ItemEffectsFollowTheItemTable) {
+    Make(ObjectClassId::kPlayerCharacter, 5, "p");
+    struct Case {
+        int32_t item;
+        const char* expect;
+    };
+    for (const Case& c :
+         {Case{1000000105, "p AddEffect 2 on none"}, Case{1000000107, "p AddEffect 0 on none"},
+          Case{1000000090, "p AddEffect 4 on none"}, Case{1000000912, "p AddEffect 313 on none"},
+          Case{1008000203, "p SetMark 2 1"}, Case{1008000205, "p SetMark 1 1"}}) {
+        world.Clear();
+        Deliver(Pkt(5, 127).Put<int32_t>(6, c.item).Done());
+        EXPECT_TRUE(world.Has(c.expect)) << c.item;
+    }
+    world.Clear();
+    Deliver(Pkt(5, 127).Put<int32_t>(6, 1008000238).Done());
+    EXPECT_EQ(world.CountPrefix("p "), 0);
+}
+
+TEST_F(CombatTest, TheEnhancementEffectComesFromGradeAndSign) {
+    Make(ObjectClassId::kPlayerCharacter, 5, "p");
+    struct Case {
+        int32_t grade, sign;
+        int effect;
+    };
+    for (const Case& c :
+         {Case{445, -1, 89022}, Case{3, 0, 89011}, Case{16, 5, 89031}, Case{-4, 1, 1}}) {
+        world.Clear();
+        Deliver(Pkt(0, 141)
+                    .Put<int32_t>(6, 5)
+                    .Put<int32_t>(18, c.grade)
+                    .Put<int32_t>(22, c.sign)
+                    .Done());
+        EXPECT_TRUE(world.Has("p AddEffect " + std::to_string(c.effect) + " on none")) << c.grade;
+    }
+}
+
+TEST_F(CombatTest, ModeChangesAndNoticesAddTheirLines) {
+    Deliver(Pkt(0, 6434).Put<int8_t>(6, 2).Done());
+    EXPECT_TRUE(world.Has("SysMessage 3558 with 3561 9"));
+    EXPECT_TRUE(world.Has("SelectModeButton 2"));
+    world.Clear();
+    Deliver(Pkt(0, 6434).Put<int8_t>(6, -5).Done());
+    EXPECT_TRUE(world.Has("SysMessage 2234 9"));
+    EXPECT_TRUE(world.Has("SelectModeButton 2"));
+    Deliver(Pkt(0, 8960).Put<int32_t>(6, 10).Put<int32_t>(10, 7).Done());
+    EXPECT_TRUE(world.Has("SysMessage 3537 number -7 9"));
+    Deliver(Pkt(0, 16416).Done());
+    EXPECT_TRUE(world.Has("SysMessage 3753 9"));
+    EXPECT_TRUE(world.Has("SysMessage 3754 9"));
+}
+
+}  // namespace

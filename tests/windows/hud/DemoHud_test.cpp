@@ -1,0 +1,62 @@
+// The demo install's HUD part as the client reads it: the pictures decode at their sizes, map
+// 101's record and the two NPC rows load with the data tables, and map.xl names both points.
+#include "DemoHud.h"
+
+#include <gtest/gtest.h>
+
+#include <bit>
+#include <filesystem>
+
+#include "DataSources.h"
+#include "HudFixture.h"
+#include "fakes/DataFixture.h"
+#include "framework/GameDataTables.h"
+#include "platform/gfx/image/ImageCodec.h"
+#include "windows/interface/MiniMapPoints.h"
+
+namespace {
+
+namespace img = platform::gfx::image;
+
+TEST(DemoHud, PicturesRecordsAndPointsReadBack) {
+    hudtest::InstallFolder folder;  // the working folder is root/client
+    fakes::DataFixture data;
+    std::string error;
+    ASSERT_TRUE(datatool::BuildAll(DATATOOL_SOURCES_DIR, ".", &error)) << error;
+    ASSERT_TRUE(datatool::WriteHudDemo(folder.Root().string(), &error)) << error;
+    for (const datatool::DemoImage& d : datatool::HudDemoPictures()) {
+        SCOPED_TRACE(d.path);
+        img::Image picture;
+        img::ImageInfo info;
+        ASSERT_EQ(img::DecodeFromFile((folder.Root() / d.path).string(), &picture, &info),
+                  img::Status::Ok);
+        EXPECT_EQ(info.width, static_cast<uint32_t>(d.width));
+        EXPECT_EQ(info.height, static_cast<uint32_t>(d.height));
+    }
+
+    LoadGameDataTables();
+    const Table104Record& map = GameData().table104[0];
+    EXPECT_EQ(map.I32(0), 101);
+    EXPECT_FALSE(map.Text(4, 64).empty());
+    EXPECT_EQ(std::bit_cast<float>(map.U32(68)), 0.0f);
+    EXPECT_EQ(std::bit_cast<float>(map.U32(76)), -640.0f);
+    EXPECT_EQ(std::bit_cast<float>(map.U32(80)), 640.0f);
+    EXPECT_EQ(std::bit_cast<float>(map.U32(88)), 0.0f);
+    EXPECT_EQ(map.U64(96), 0u);
+
+    std::vector<MiniMapPoint> points;
+    ASSERT_TRUE(LoadMiniMapPoints((folder.Root() / "datas/ZURData/map.xl").string(), NpcTableName,
+                                  points));
+    ASSERT_EQ(points.size(), 2u);
+    for (const MiniMapPoint& p : points) {
+        EXPECT_EQ(p.map, 101);
+        EXPECT_NE(p.name[0], '\0');
+        // Inside the 640 x 640 map.
+        EXPECT_GT(p.x, 0);
+        EXPECT_LT(p.x, 640);
+        EXPECT_LT(p.negZ, 0);
+        EXPECT_GT(p.negZ, -640);
+    }
+}
+
+}  // namespace

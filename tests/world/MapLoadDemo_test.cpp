@@ -1,0 +1,124 @@
+// The world's own readers load the demo install's map 101 that the data tool writes: the
+// container's sections, the fog file, the path graph, and the map-ready notice.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <string>
+
+#include "DemoMap101.h"
+#include "MapFiles.h"
+#include "TerrainSections.h"
+#include "app/Startup.h"
+#include "core/D3DXTextureFileLoader.h"
+#include "fakes/AppFakes.h"
+#include "fakes/RecordingObject.h"
+#include "framework/ObjectList.h"
+#include "framework/ObjectMessage.h"
+#include "net/PacketDispatcher.h"
+#include "platform/base/MessageBox.h"
+#include "world/map/CMapMng.h"
+#include "world/map/MapFogFile.h"
+#include "world/map/MapLoading.h"
+#include "world/map/MapNumbers.h"
+#include "world/map/WorldState.h"
+#include "world/mesh/CMeshMng.h"
+#include "world/terrain/CTerrain.h"
+#include "world/texture/CTextureMng.h"
+#include "world/water/CWaterClassMng.h"
+
+namespace {
+
+struct Exited {
+    int code;
+};
+
+class DemoMapLoad : public fakes::AppFixture {
+protected:
+    void SetUp() override {
+        ResetWorldStateForTests();
+        ResetMapNumbersForTests();
+        ResetDispatcherForTests();
+        saved_ = InstallRoot();
+        std::snprintf(InstallRoot(), kInstallRootSize, "%s/", log.Dir().string().c_str());
+        std::string error;
+        ASSERT_TRUE(datatool::WriteDemoTerrainFiles(log.Dir().string(), &error)) << error;
+        ASSERT_TRUE(datatool::WriteDemoMap101(log.Dir().string(), &error)) << error;
+        platform::base::SetFatalExitHandler([](int code) { throw Exited{code}; });
+        SetMapWorldParts(&WorldMapReaders());
+        rozu::SetTextureFileLoader(&files_);
+        ASSERT_EQ(NewApp().Create(), 0);
+    }
+    void TearDown() override {
+        // The world objects go before the device and its pools.
+        for (int32_t cls : {54, 8, 77, 5, 59, 60, 83, 76})
+            while (OBJECT* o = FindFirstObjectOfClass(cls))
+                delete o;
+        SetMapWorldParts(nullptr);
+        rozu::SetTextureFileLoader(nullptr);
+        platform::base::SetFatalExitHandler(nullptr);
+        std::snprintf(InstallRoot(), kInstallRootSize, "%s", saved_.c_str());
+        ResetWorldStateForTests();
+        ResetMapNumbersForTests();
+        ResetDispatcherForTests();
+    }
+    std::string saved_;
+    rozu::D3DXTextureFileLoader files_;
+};
+
+TEST_F(DemoMapLoad, TheDemoMapLoadsWithEveryReader) {
+    fakes::RecordingObject miniMap("mini map", ObjectClassId::kMiniMap);
+    auto* manager = new CMapMng(app->Device());
+    try {
+        manager->OnMessage(ObjectMessageKind::kLoadMap, 101, 0);
+    } catch (const Exited& e) {
+        for (const auto& b : platform::base::RecordedMessageBoxes())
+            ADD_FAILURE() << b.text;
+        FAIL() << "the load ended the process with " << e.code;
+    }
+    EXPECT_EQ(manager->LoadedMap(), 101);
+    EXPECT_FLOAT_EQ(MapFileVersion(), 1.4f);
+    CTerrain* terrain = CurrentTerrain();
+    ASSERT_NE(terrain, nullptr);
+    EXPECT_EQ(terrain->CellRows(), 16);
+    EXPECT_EQ(terrain->CellColumns(), 16);
+    EXPECT_EQ(terrain->miniMap, &miniMap);
+    ASSERT_NE(terrain->LandedPathGraph(), nullptr);
+    ASSERT_NE(FindMeshManager(), nullptr);
+    EXPECT_EQ(FindMeshManager()->MeshCount(), 3);
+    ASSERT_NE(FindMapTextureManager(), nullptr);
+    EXPECT_EQ(FindMapTextureManager()->GetCount(), 2);
+    ASSERT_NE(FindWaterManager(), nullptr);
+    EXPECT_EQ(FindWaterManager()->GetSurfaceCount(), 1);
+    EXPECT_EQ(CurrentMapFog().fogFilePresent, 1);
+    EXPECT_FLOAT_EQ(CurrentMapFog().fogStart, 300.0f);
+    EXPECT_EQ(CurrentMapFog().colours[0], 0xFF6F9FD8u) << "ARGB after the exchange";
+    EXPECT_TRUE(platform::base::RecordedMessageBoxes().empty());
+    EXPECT_EQ(FrameRunning(), 1);
+
+    // A second load replaces every world object of the first.
+    CTerrain* first = terrain;
+    manager->LoadMap(101);
+    EXPECT_NE(CurrentTerrain(), nullptr);
+    int terrains = 0;
+    ObjectClassIterator it;
+    for (OBJECT* o = FindFirstObjectOfClass(ObjectClassId::kTerrain, it); o;
+         o = FindNextObjectOfClass(it))
+        ++terrains;
+    EXPECT_EQ(terrains, 1);
+    (void)first;
+}
+
+TEST_F(DemoMapLoad, FogFileWriterRoundTrips) {
+    datatool::FogFileDesc fog;
+    fog.start = 120.5f;
+    fog.colours[3] = 0x80123456u;
+    MapFogSettings read;
+    read.fogEnd = 7.0f;
+    ParseMapFogText(datatool::FogFileText(fog), read);
+    EXPECT_FLOAT_EQ(read.fogStart, 120.5f);
+    EXPECT_FLOAT_EQ(read.fogEnd, 7.0f);
+    EXPECT_EQ(read.colours[3], 0x80123456u);
+    EXPECT_EQ(read.colours[0], MapFogSettings{}.colours[0]);
+}
+
+}  // namespace

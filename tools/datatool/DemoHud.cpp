@@ -1,0 +1,142 @@
+#include "DemoHud.h"
+
+#include <tinyxml.h>
+
+#include <filesystem>
+#include <fstream>
+
+namespace datatool {
+
+namespace {
+
+constexpr DemoFormat B = DemoFormat::Bmp;
+constexpr DemoFormat D = DemoFormat::Dds;
+const std::string kData = "datas/interface/DATA/";
+
+// The bar spans the screen; the buttons (y 18..44, 26..52 asc), the page buttons (13..58) and
+// the quick slots (14..46, 22..54 asc) with their counts fit its height.
+constexpr int kBarHeight = 60, kBarAscHeight = 68;
+constexpr int kWidths[] = {800, 960, 1024, 1088, 1280, 1360, 1600, 1680, 1920};
+
+}  // namespace
+
+const std::vector<DemoImage>& HudDemoPictures() {
+    static const std::vector<DemoImage> pictures = [] {
+        std::vector<DemoImage> l;
+        for (int w : kWidths) {
+            const std::string n = std::to_string(w);
+            l.push_back({kData + "main_interface_" + n + ".bmp", w, kBarHeight, B});
+            l.push_back({kData + "main_interface_" + n + "_asc.bmp", w, kBarAscHeight, B});
+            l.push_back({kData + "main_gage_exp_" + n + ".bmp", w, 6, B});
+            l.push_back({kData + "main_gage_exp_asc_" + n + ".bmp", w, 6, B});
+            l.push_back({kData + "main_gage_asc_" + n + ".bmp", w, 4, B});
+        }
+        const char* buttons[] = {"main_btn_pk.bmp",     "main_btn_ungijosic.bmp",
+                                 "main_btn_party.bmp",  "main_btn_trans.bmp",
+                                 "main_btn_mail.bmp",   "main_btn_guild.bmp",
+                                 "main_btn_status.bmp", "main_btn_inventory.bmp",
+                                 "main_btn_mugong.bmp", "main_btn_quest.bmp",
+                                 "main_btn_msn.bmp",    "main_btn_option.bmp",
+                                 "Main_Btn_Manufacture.bmp"};
+        for (const char* b : buttons)
+            l.push_back({kData + b, 25, 26, B});
+        l.push_back({kData + "main_quick_up.bmp", 16, 20, B});
+        l.push_back({kData + "main_quick_down.bmp", 16, 20, B});
+        for (int i = 1; i <= 3; ++i)
+            l.push_back({kData + "inter_slot_" + std::to_string(i) + ".bmp", 16, 14, B});
+        // Status box: gauges at x 13 (130 wide), level and button from x 153, marks to 211.
+        l.push_back({kData + "main_status_box.bmp", 180, 48, B});
+        l.push_back({kData + "main_status_box_asc.bmp", 215, 48, B});
+        l.push_back({kData + "main_status_box_btn.bmp", 22, 14, B});
+        l.push_back({kData + "main_gage_hp.bmp", 130, 10, B});
+        l.push_back({kData + "main_gage_mp.bmp", 130, 10, B});
+        l.push_back({kData + "main_gage_st.bmp", 130, 8, B});
+        for (int i = 1; i <= 5; ++i)
+            l.push_back({kData + "sc" + std::to_string(i) + "_mark.bmp", 25, 30, B});
+        for (char c : std::string("abcd"))
+            l.push_back({kData + "main_status_musician_box_" + c + ".bmp", 61, 34, B});
+        // Pet box.
+        l.push_back({kData + "pet_status_box.bmp", 180, 32, B});
+        l.push_back({kData + "pet_status_box_btn.bmp", 23, 14, B});
+        l.push_back({kData + "pet_gage_hp.bmp", 110, 8, B});
+        l.push_back({kData + "pet_gage_mp.bmp", 110, 8, B});
+        for (int i = 0; i < 8; ++i)
+            l.push_back({kData + "Royalty" + std::to_string(i) + ".bmp", 16, 16, B});
+        // Boxes.
+        l.push_back({kData + "InterPremiumDead.bmp", 240, 230, B});
+        l.push_back({kData + "WebBtn_1.bmp", 40, 40, B});
+        l.push_back({kData + "WebBtn_2.bmp", 40, 40, B});
+        l.push_back({kData + "inventory_box_ look around.bmp", 280, 230, B});
+        l.push_back({kData + "EnchantS01.bmp", 252, 148, B});
+        l.push_back({kData + "EnchantS02.bmp", 252, 148, B});
+        l.push_back({kData + "rbutton_popup.bmp", 100, 200, B});
+        l.push_back({kData + "rbutton_popup1.bmp", 100, 200, B});
+        l.push_back({kData + "rbutton_popup2.bmp", 100, 200, B});
+        for (int i = 1; i <= 7; ++i)
+            l.push_back({kData + "rbutton_popup_btn" + std::to_string(i) + ".bmp", 86, 26, B});
+        // Mini map: the strip, the expanded panel (a 161 x 148 view under the strip's height)
+        // and the wide panel (buttons up to x 513).
+        l.push_back({kData + "minimap_box1.bmp", 165, 22, B});
+        l.push_back({kData + "minimap_box2.bmp", 165, 170, B});
+        l.push_back({kData + "minimap_box3.bmp", 517, 420, B});
+        for (int i = 1; i <= 3; ++i)
+            l.push_back({kData + "minimap_btn_box" + std::to_string(i) + ".bmp", 15, 15, B});
+        l.push_back({kData + "minimap_bt01.bmp", 13, 13, B});
+        l.push_back({kData + "minimap_arrow.bmp", 16, 16, B});
+        l.push_back({kData + "npc_point.bmp", 8, 8, B});
+        l.push_back({kData + "minimap_+.bmp", 12, 12, B});
+        l.push_back({kData + "minimap_-.bmp", 12, 12, B});
+        l.push_back({"datas/interface/MAP/101.d2s", 256, 256, D});
+        l.push_back({"datas/interface/MAP/101_1.d2s", 256, 256, D});
+        return l;
+    }();
+    return pictures;
+}
+
+const std::vector<DemoMapPoint>& DemoMapPoints() {
+    static const std::vector<DemoMapPoint> points = {
+        {10001, 101, 300, 320},
+        {10002, 101, 360, 280},
+    };
+    return points;
+}
+
+std::string MapPointDocument(const std::vector<DemoMapPoint>& points) {
+    TiXmlDocument doc;
+    doc.LinkEndChild(new TiXmlDeclaration("1.0", "", ""));
+    auto* root = new TiXmlElement("MapList");
+    doc.LinkEndChild(root);
+    for (const DemoMapPoint& p : points) {
+        auto* point = new TiXmlElement("Point");
+        const std::pair<const char*, int> fields[4] = {
+            {"Npc", p.npc}, {"Map", p.map}, {"X", p.x}, {"Z", p.z}};
+        for (const auto& [name, value] : fields) {
+            auto* e = new TiXmlElement(name);
+            e->LinkEndChild(new TiXmlText(std::to_string(value)));
+            point->LinkEndChild(e);
+        }
+        root->LinkEndChild(point);
+    }
+    TiXmlPrinter printer;
+    doc.Accept(&printer);
+    return printer.CStr();
+}
+
+bool WriteHudDemo(const std::string& installDir, std::string* error) {
+    for (const DemoImage& d : HudDemoPictures())
+        if (!WriteDemoImage(installDir, d, error))
+            return false;
+    const std::filesystem::path path =
+        std::filesystem::path(installDir) / "datas" / "ZURData" / "map.xl";
+    std::error_code ec;
+    std::filesystem::create_directories(path.parent_path(), ec);
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    out << MapPointDocument(DemoMapPoints());
+    if (!out) {
+        *error = "cannot write " + path.string();
+        return false;
+    }
+    return true;
+}
+
+}  // namespace datatool

@@ -1,0 +1,27 @@
+#pragma once
+// The main HUD's and the mini map's part of the demo install: the bar of every screen width,
+// the status, pet and notice boxes, the mini-map panels, buttons, arrow, point and zoom
+// pictures, the pictures of map 101 and the NPC point list "datas/ZURData/map.xl".
+#include <string>
+#include <vector>
+
+#include "Demo.h"
+
+namespace datatool {
+
+// The HUD's and the mini map's pictures (paths below the install folder).
+const std::vector<DemoImage>& HudDemoPictures();
+
+// The NPC points of the demo map: (NPC id, map, x, z).
+struct DemoMapPoint {
+    int npc, map, x, z;
+};
+const std::vector<DemoMapPoint>& DemoMapPoints();
+
+// map.xl's text for the points, written through TinyXML.
+std::string MapPointDocument(const std::vector<DemoMapPoint>& points);
+
+// Writes the pictures and datas/ZURData/map.xl.
+bool WriteHudDemo(const std::string& installDir, std::string* error);
+
+}  // namespace datatool
