@@ -73,9 +73,8 @@ float (&PreGameEyePosition())[3];
 // The application's texture-detail setting: 0 loads the glow textures at half size.
 int& TextureDetailSetting();
 
-// What the mesh passes read of the current terrain. The terrain installs it; while it is
-// missing the debug overlay is taken as off.
-// seam: terrain (debug overlay mode of class 5, the terrain's own issue)
+// What the mesh passes read of the current terrain: its debug overlay mode (message 1048).
+// InstallMeshPasses installs it; without a source the overlay is taken as off.
 using TerrainOverlayModeSource = int (*)();
 void SetTerrainOverlayModeSource(TerrainOverlayModeSource source);
 TerrainOverlayModeSource GetTerrainOverlayModeSource();
