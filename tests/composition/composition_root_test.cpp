@@ -497,7 +497,7 @@ TEST_F(CompositionRoot, ShellLinkTablesAreFilledOrNamedSeams) {
                    {"ModelQueueLink", GetModelQueueLink() != nullptr, nullptr},
                    {"EventMeshAdvance", GetEventMeshAdvance() != nullptr, "world (map events)"},
                    {"TerrainOverlayModeSource", GetTerrainOverlayModeSource() != nullptr,
-                    "world (terrain)"},
+                    nullptr},
                    {"LoadingServerKindSource", GetLoadingServerKindSource() != nullptr, nullptr},
                    {"FeatureWorld", FeatureWorldInstalled(), nullptr},
                    {"TerrainLinks", InstalledTerrainLinks() != nullptr,

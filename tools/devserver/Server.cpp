@@ -14,6 +14,7 @@
 #include <cstring>
 #include <random>
 
+#include "devserver/CharacterLook.h"
 #include "devserver/Md5.h"
 #include "devserver/Protocol.h"
 
@@ -33,7 +34,6 @@ constexpr int32_t kDeleteDone = 1;
 constexpr int32_t kDeleteBadCode = 99;
 constexpr int32_t kDeleteNoCharacter = 9;
 constexpr uint8_t kNoCharacterSlot = 0xFF;
-constexpr uint32_t kDayTime = 10800;
 constexpr float kWalkSpeed = 50.0f;
 constexpr uint8_t kMoveWalk = 2;
 constexpr uint16_t kMaxCharacterId = 2999;
@@ -84,6 +84,9 @@ Server::Server(ServerOptions options, AccountStore accounts, LogSink log)
     : options_(std::move(options)), accounts_(std::move(accounts)), log_(std::move(log)) {
     if (!options_.clock)
         options_.clock = MonotonicMs;
+    if (options_.seed_characters)
+        SeedCharacters(characters_["TEST"], options_.start_map, options_.start_x,
+                       options_.start_y, options_.start_z);
 }
 
 Server::~Server() {
@@ -737,7 +740,9 @@ void Server::HandleGame(Connection& c, const Bytes& packet) {
             if (!c.in_world)
                 return;
             EmitGame(c, c.id, kLoadingFinished, {});
-            w.U32(kDayTime);  // weather 0 in the top byte
+            w.U16(options_.time_of_day);
+            w.U8(0);
+            w.U8(options_.weather);
             EmitGame(c, c.id, kTimeChange, payload);
             return;
         case kMove:
@@ -749,6 +754,9 @@ void Server::HandleGame(Connection& c, const Bytes& packet) {
             return;
         case kClientReady:
             Log(c, "client ready on the map");
+            return;
+        case kMapLoaded:
+            Log(c, "client loaded its map");
             return;
         case kKeepAlive:
         case kReadyNotice:
@@ -826,10 +834,16 @@ void Server::SendCharacterList(Connection& c) {
             w.I32(ch->map);  // 64 the map the character enters on
             w.Zeros(kCharacterSummarySize - (payload.size() - start));
         }
-        w.Zeros(56);       // record shown in the panel
-        w.Zeros(30 * 88);  // equipment
-        w.I32(0);          // pose
-        w.I32(0);          // block word
+        w.Zeros(56);  // record shown in the panel
+        for (size_t k = 0; k < 30; ++k) {
+            const int64_t item = ch ? ch->equipment[k] : 0;
+            w.Zeros(8);
+            w.U64(static_cast<uint64_t>(item));
+            w.U16(item != 0 ? 1 : 0);  // presence
+            w.Zeros(88 - 18);
+        }
+        w.I32(ch ? ch->pose : 0);
+        w.I32(ch ? ch->block_word : 0);
         w.U64(0);
         EmitGame(c, c.id, game::kCharacterEntry, payload);
     }
@@ -959,6 +973,7 @@ Bytes Server::CharacterRecord(const Connection& c) const {
         w.I32(-1);
     }
     w.Zeros(kCharacterRecordSize - rec.size());
+    PutCharacterLook(rec, ch->class_id, ch->colour);
     return rec;
 }
 
@@ -1035,9 +1050,12 @@ void Server::EnterWorld(Connection& c, int slot) {
 
 void Server::LeaveWorld(Connection& c) {
     Character* ch = CharacterOf(c);
-    if (c.in_world)
-        SendNpcsLeave(c);
+    // Out of the world before anything is sent: a send that fails closes the connection, and
+    // the close leaves the world again.
+    const bool wasInWorld = c.in_world;
     c.in_world = false;
+    if (wasInWorld)
+        SendNpcsLeave(c);
     if (!ch)
         return;
     Bytes payload;
