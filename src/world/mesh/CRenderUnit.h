@@ -14,7 +14,7 @@
 
 class MapFileReader;
 class MapTextureSet;
-struct CTexture;
+class CTexture;
 
 namespace platform::gfx {
 class IDirect3DDevice9;
