@@ -26,7 +26,6 @@ constexpr const char* kTargetGaugeFile = "..\\datas\\interface\\DATA\\target_gag
 constexpr const char* kTargetBoxFile = "..\\datas\\interface\\DATA\\target_box.bmp";
 constexpr const char* kShopSignFile = "..\\datas\\interface\\DATA\\pcstore_pinokio.bmp";
 constexpr int kPathReserve = 64;
-constexpr int kPartyMembers = 8;
 // Walking speeds of another character going to its reported destination, in units per second.
 constexpr float kWalkSpeed = 25.0f, kRunSpeed = 50.0f;
 constexpr float kArrived = 0.5f;

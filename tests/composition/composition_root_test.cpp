@@ -482,6 +482,7 @@ TEST_F(CompositionRoot, ShellLinkTablesAreFilledOrNamedSeams) {
                    {"model part", ShadowModelPart() != nullptr, nullptr},
                    {"world part", ShadowWorldPart() != nullptr, nullptr},
                });
+    const CharacterLink& characters = *ParserLinks().character;
     CheckLinks("single links",
                {
                    {"QuitRequestHandler", QuitRequestHandlerInstalled(), nullptr},
@@ -489,8 +490,7 @@ TEST_F(CompositionRoot, ShellLinkTablesAreFilledOrNamedSeams) {
                    {"ListenerMatrixProvider", GetListenerMatrixProvider() != nullptr, nullptr},
                    {"FaderCameraLink", FaderCameraLinked(), nullptr},
                    {"FaderStateWriter", GetFaderStateWriter() != nullptr, nullptr},
-                   {"CharacterLink", typeid(*ParserLinks().character) != typeid(CharacterLink),
-                    nullptr},
+                   {"CharacterLink", typeid(characters) != typeid(CharacterLink), nullptr},
                    {"LocalPlayerModelLink", GetLocalPlayerModelLink() != nullptr, nullptr},
                    {"CameraClip", GetCameraClip() != nullptr, nullptr},
                    {"MapEventProvider", GetMapEventProvider() != nullptr, "world (map events)"},

@@ -14,7 +14,7 @@
 
 class MapFileReader;
 class MapTextureSet;
-class CTexture;
+struct CTexture;
 
 namespace platform::gfx {
 class IDirect3DDevice9;
