@@ -157,7 +157,8 @@ protected:
     void Send(uint16_t opcode, const std::vector<uint8_t>& payload) {
         GamePacket p;
         p.SetHeader(0, opcode, static_cast<uint16_t>(payload.size()));
-        std::memcpy(p.bytes + kPacketHeaderSize, payload.data(), payload.size());
+        if (!payload.empty())
+            std::memcpy(p.bytes + kPacketHeaderSize, payload.data(), payload.size());
         ASSERT_TRUE(sock->SendPacket(p.bytes, p.Length()));
     }
     bool ServerLogged(const std::string& text) {
