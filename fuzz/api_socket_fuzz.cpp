@@ -6,7 +6,6 @@
 #include <vector>
 
 #include "FuzzSupport.h"
-#include "framework/ObjectMessage.h"
 #include "net/CAPISocket.h"
 
 namespace {
@@ -52,21 +51,20 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (size < 1)
         return 0;
     const bool handler = (data[0] & 1) != 0;
-    // The rest arrives in pieces whose lengths come from the mode byte's upper bits.
-    const size_t piece = 1 + (data[0] >> 1) * 3;
+    // The rest arrives in chunks whose lengths come from the mode byte's upper bits.
+    const size_t chunk = 1 + (data[0] >> 1) * 3;
     if (handler) {
         CHandler h;
         h.SetWindowPoster([](uint32_t, intptr_t) {});
-        for (size_t at = 1; at < size; at += piece)
-            h.Accept(data + at, static_cast<int>(std::min(piece, size - at)));
+        for (size_t at = 1; at < size; at += chunk)
+            h.Accept(data + at, static_cast<int>(std::min(chunk, size - at)));
         volatile int sink = h.serverCount() + h.connectPort();
         (void)sink;
     } else {
         CSocketMng m;
-        for (size_t at = 1; at < size; at += piece)
-            m.Accept(data + at, static_cast<int>(std::min(piece, size - at)));
+        for (size_t at = 1; at < size; at += chunk)
+            m.Accept(data + at, static_cast<int>(std::min(chunk, size - at)));
         m.HandleReceived();
     }
-    ClearObjectMessageQueue();
     return 0;
 }

@@ -108,10 +108,13 @@ FuzzObject::~FuzzObject() {
         world.own = nullptr;
 }
 
-constexpr uint16_t kOpcodes[] = {13,   61,   99,   101,  103,  104,  107,  114,  115,  116,  118,
-                                 122,  123,  126,  134,  136,  140,  155,  161,  188,  202,  235,
-                                 4130, 4177, 4181, 5633, 5642, 5643, 5657, 6357, 6361, 8193, 8197,
-                                 8198, 8494, 8705, 8706, 8709, 8710, 8712, 8713, 8720, 12546};
+constexpr uint16_t kOpcodes[] = {
+    13, 61, 99, 101, 103, 104, 107, 114, 115, 116, 118, 122, 123, 126, 134, 136, 140, 155, 161, 188,
+    202, 235, 4130, 4177, 4181, 5633, 5642, 5643, 5657, 6357, 6361, 8193, 8197, 8198, 8494, 8705,
+    8706, 8709, 8710, 8712, 8713, 8720, 12546,
+    // The world entry, the zone moves and the combat and effect messages (parser and dispatcher).
+    10, 12, 36, 47, 83, 85, 100, 119, 121, 127, 137, 141, 210, 214, 219, 5636, 5646, 5653, 5664,
+    5909, 5969, 6434, 8960, 16416};
 
 }  // namespace
 
@@ -150,7 +153,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         const size_t take = n < size - at ? n : size - at;
         std::vector<uint8_t> packet(data + at, data + at + take);
         at += take;
-        const size_t choice = pick >> 2;
+        const size_t choice = pick >> 1;
         if (packet.size() >= 4 && choice < std::size(kOpcodes)) {
             packet[2] = static_cast<uint8_t>(kOpcodes[choice]);
             packet[3] = static_cast<uint8_t>(kOpcodes[choice] >> 8);

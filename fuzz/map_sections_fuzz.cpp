@@ -154,6 +154,17 @@ void UseTerrain(CTerrain& t, const uint8_t* data, size_t size, gfx::IDirect3DDev
 
 }  // namespace
 
+// Seeds: each section (and all three) as the data tool writes it, unpatched.
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+    fuzzsupport::WriteSeedsFromEnvironment([] {
+        std::vector<std::vector<uint8_t>> seeds;
+        for (uint8_t s = 0; s < 4; ++s)
+            seeds.push_back({uint8_t(0x04 | s)});
+        return seeds;
+    });
+    return 0;
+}
+
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     static Environment* env = new Environment;
     if (size < 1)
@@ -182,9 +193,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         for (int32_t i = 0; i < textures->GetCount(); ++i)
             textures->FindById(i);
     }
-    std::unique_ptr<CTerrain> terrain;
     if (section == 1 || section == 3) {
-        terrain = std::make_unique<CTerrain>(env->device);
+        // One terrain for every run, as a map load after another reads into a fresh one: its
+        // 129 x 129 cells are made once, and a second read replaces what the first made.
+        static CTerrain* terrain = new CTerrain(env->device);
+        terrain->gateLatch = 0;
         if (!terrain->Load(file, 0, 0))
             return 0;
         UseTerrain(*terrain, data, size, env->device);

@@ -69,7 +69,36 @@ int16_t I16(const uint8_t* p) {
 constexpr int kKinds[] = {1005, 1012, 1076, 1082, 1083, 1084, 1085, 1086, 1087, 1089,
                           1090, 1092, 1093, 1094, 1095, 1096, 1098, 1127, 2,    8};
 
+// Seeds of the select kind: a full character entry (with an armour id and a costume), the
+// account without characters, delete replies, a leave refusal and a queue notice.
+std::vector<std::vector<uint8_t>> Seeds() {
+    auto packet = [](uint16_t opcode, std::vector<uint8_t> payload) {
+        std::vector<uint8_t> p = {2, 0, 0, uint8_t(opcode), uint8_t(opcode >> 8),
+                                  uint8_t(payload.size()), uint8_t(payload.size() >> 8)};
+        p.insert(p.end(), payload.begin(), payload.end());
+        return p;
+    };
+    std::vector<uint8_t> entry(2841, 0);
+    entry[0] = 1;  // slot
+    std::memcpy(&entry[1], "Hero", 4);
+    entry[1 + 44] = 3;
+    entry[1 + 51] = 2;
+    const int64_t coat = 10300001, costume = 16900312;
+    std::memcpy(&entry[185 + 8], &coat, 8);
+    entry[185 + 16] = 1;
+    std::memcpy(&entry[185 + 11 * 88 + 8], &costume, 8);
+    entry[2825] = 2;  // pose
+    return {packet(17, entry), packet(17, {0xFF}), packet(31, {1, 0, 0, 0, 1, 0, 0, 0}),
+            packet(31, {99, 0, 0, 0, 0, 0, 0, 0}), packet(4, {0, 0, 0, 0}),
+            packet(6356, {3, 0, 0, 0, 2, 0, 0, 0})};
+}
+
 }  // namespace
+
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+    fuzzsupport::WriteSeedsFromEnvironment(&Seeds);
+    return 0;
+}
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     fuzzsupport::QuietWorkingFolder();

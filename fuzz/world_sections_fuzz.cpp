@@ -171,7 +171,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         units->Init(env->device, shaders);
         if (units->Load(file)) {
             auto meshes = std::make_unique<CMeshMng>();
-            if (meshes->ReadSection(file)) {
+            // The records alone: the glow textures that follow them are files this target has not.
+            if (meshes->ReadRecords(file)) {
                 TimeOfDay().fromPhase = data[0] >> 6;
                 TimeOfDay().toPhase = (data[0] >> 4) & 3;
                 TimeOfDay().blend = 0.5f;

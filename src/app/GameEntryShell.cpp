@@ -61,6 +61,7 @@ public:
     void EnterGame() override { SceneControl().EnterGame(); }
     int SceneState() override { return SceneControl().sceneState; }
     int SceneSubState() override { return SceneControl().subState; }
+    void ClearSceneSubState() override { SceneControl().subState = 0; }
     int SelectedCharacterSlot() override {
         return SceneLinks().selectedCharacterSlot ? SceneLinks().selectedCharacterSlot() : 0;
     }

@@ -29,11 +29,13 @@ constexpr int kDown = 208;
 }  // namespace CameraInput
 
 // The terrain's camera clip: moves the candidate eye out of the ground as seen from the probe
-// point. The terrain installs it; without one the eye stays where it is.
+// point. The characters' install hands it the terrain's clip; without one the eye stays put.
 using CameraClipFunction = void (*)(OBJECT* terrain, platform::gfx::D3DXVECTOR3& eye,
                                     const platform::gfx::D3DXVECTOR3& probe);
-void SetCameraClip(CameraClipFunction clip);  // seam: world (terrain camera collision)
+void SetCameraClip(CameraClipFunction clip);
 CameraClipFunction GetCameraClip();
+// Installs the terrain's own clip (CTerrain::ClampCamera) as the camera clip.
+void InstallCameraTerrainClip();
 
 // What the camera reads of the shell each frame. The defaults read the input state, the frame
 // clock, the tick clock, the application's screen and the IME's text; tests replace them.

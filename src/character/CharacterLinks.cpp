@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "app/KeyHandler.h"
 #include "app/RenderObjectToTexture.h"
 #include "app/ScrFader.h"
 #include "app/SoundMgr.h"
@@ -40,8 +41,6 @@ void PinokioCharacterLink::LoadCharacter(OBJECT* o, const uint8_t* record) {
     if (Pinokio* p = AsPino(o)) {
         const CharacterLookRecord look = LookOf(record);
         p->LoadCharacter(look);
-        if (p->IsLocal() && !TheCamera())
-            CreateGameCamera(p);
     }
 }
 
@@ -121,6 +120,114 @@ int32_t PinokioCharacterLink::HeightOf(OBJECT* o) {
     return p ? static_cast<int32_t>(p->m_position.y) : 0;
 }
 
+void PinokioCharacterLink::SetTitles(OBJECT* o, const uint8_t* entries) {
+    Pinokio* p = AsPino(o);
+    if (!p || !entries)
+        return;
+    for (int i = 0; i < 3; ++i) {
+        uint32_t w[4];
+        std::memcpy(w, entries + 16 * i, sizeof w);
+        p->m_titles[i].Set(w[0], w[1], w[2], static_cast<int>(w[3]));
+    }
+}
+
+void PinokioCharacterLink::Redress(OBJECT* o) {
+    // The stored appearance code of a head from 10 on is dressed again.
+    if (Pinokio* p = AsPino(o))
+        if (p->m_styleNumber >= 10)
+            p->SetAppearanceCode(p->m_styleNumber);
+}
+
+// ---- the own character ----
+
+void PinokioOwnCharacterLink::MakeLocalPlayer(OBJECT* character) {
+    Pinokio* p = AsPino(character);
+    SetLocalPlayer(p);
+    if (p) {
+        p->m_nameVisible = 1;
+        p->m_inView = 1;
+        // The left mouse button walks the own character.
+        RemoveObjectKeyHandlers(p);
+        AddKeyHandler(kLocalWalkKey, p);
+    }
+}
+
+OBJECT* PinokioOwnCharacterLink::CreateCamera() {
+    // One camera: a camera of an earlier entry goes first.
+    if (CAM* old = TheCamera())
+        delete old;
+    return new CAM;
+}
+
+void PinokioOwnCharacterLink::SetCameraTarget(OBJECT* camera, OBJECT* target) {
+    if (CAM* c = dynamic_cast<CAM*>(camera))
+        c->SetTarget(target);
+}
+
+void PinokioOwnCharacterLink::SetHeight(OBJECT* o, int32_t height) {
+    if (Pinokio* p = AsPino(o))
+        p->SetPosition({p->m_position.x, static_cast<float>(height), p->m_position.z});
+}
+
+void PinokioOwnCharacterLink::CopyEntryValues(OBJECT* o, int8_t moveA, int8_t moveB, uint8_t v39,
+                                              int32_t) {
+    if (Pinokio* p = AsPino(o)) {
+        p->m_voiceFolders[0] = moveA;
+        p->m_voiceFolders[1] = moveB;
+        p->m_level = v39;
+    }
+}
+
+bool PinokioOwnCharacterLink::StoreEquipmentVersion(OBJECT* o, uint32_t version) {
+    Pinokio* p = AsPino(o);
+    if (!p)
+        return false;
+    const bool changed = p->m_equipmentVersion != version;
+    p->m_equipmentVersion = version;
+    return changed;
+}
+
+void PinokioOwnCharacterLink::SetSecondName(OBJECT* o, bool on, const char* name,
+                                            uint32_t value) {
+    if (Pinokio* p = AsPino(o)) {
+        p->m_hasSecondName = on ? 1 : 0;
+        p->m_secondName = name ? name : "";
+        p->m_secondNameValue = static_cast<int32_t>(value);
+    }
+}
+
+int PinokioOwnCharacterLink::LookKind(OBJECT* o) {
+    Pinokio* p = AsPino(o);
+    return p ? p->m_look.bodyKind : 0;
+}
+
+void PinokioOwnCharacterLink::SetLookKind(OBJECT* o, int kind) {
+    if (Pinokio* p = AsPino(o))
+        p->m_look.bodyKind = kind;
+}
+
+void PinokioOwnCharacterLink::SetMapFlag(int flag) {
+    LocalPlayerLink* lp = LocalPlayer();
+    if (Pinokio* p = lp ? AsPino(lp->PlayerObject()) : nullptr)
+        p->m_showWeapon = flag ? 1 : 0;
+}
+
+float PinokioOwnCharacterLink::CurrentHeight(OBJECT* o) {
+    Pinokio* p = AsPino(o);
+    return p ? p->m_position.y : 0.0f;
+}
+
+int PinokioOwnCharacterLink::ActionState(OBJECT* o) {
+    Pinokio* p = AsPino(o);
+    return p ? p->m_actionState : 0;
+}
+
+void PinokioOwnCharacterLink::StartMotionNow(OBJECT* o, int motion) {
+    if (Pinokio* p = AsPino(o))
+        if (p->BindMotionFile(MakeMotionFileName(p->m_look, motion), kPlayLoop))
+            p->m_lastMotion = motion;
+}
+
 // ---- the shell's and the model layer's links ----
 
 namespace {
@@ -192,6 +299,8 @@ gfx::D3DXVECTOR3 CharacterShadowLinks::CharacterPosition(OBJECT& character) {
 
 void InstallCharacterLinks() {
     static PinokioCharacterLink characters;
+    static PinokioOwnCharacterLink own;
+    SetOwnCharacterLink(&own);
     static CameraForFader fader;
     static CharacterShadowLinks shadows;
     static LocalLook look;
@@ -202,4 +311,5 @@ void InstallCharacterLinks() {
     SetListenerMatrixProvider(&ListenerMatrix);
     SetLocalPlayerModelLink(&look);
     SetAppearanceClassQuery(&AppearanceClass);
+    InstallCameraTerrainClip();
 }

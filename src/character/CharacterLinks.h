@@ -4,6 +4,7 @@
 // listener, the animation cache's local-player look and the bow's appearance class.
 #include "app/RenderObjectToTexture.h"
 #include "net/CharParserLinks.h"
+#include "net/GameEntryLinks.h"
 
 class PinokioCharacterLink : public CharacterLink {
 public:
@@ -24,6 +25,27 @@ public:
     void SetGuildMark(OBJECT* o, int16_t markId) override;
     void SaveGuildMark(uint32_t guildId, int16_t markId, const uint8_t* data770) override;
     int32_t HeightOf(OBJECT* o) override;
+    void SetTitles(OBJECT* o, const uint8_t* threeEntries48) override;
+    void Redress(OBJECT* o) override;
+};
+
+// What the enter-game and zone code asks of the own character.
+class PinokioOwnCharacterLink : public OwnCharacterLink {
+public:
+    void MakeLocalPlayer(OBJECT* character) override;
+    OBJECT* CreateCamera() override;
+    void SetCameraTarget(OBJECT* camera, OBJECT* target) override;
+    void SetHeight(OBJECT* o, int32_t height) override;
+    void CopyEntryValues(OBJECT* o, int8_t moveA, int8_t moveB, uint8_t v39,
+                         int32_t statusB) override;
+    bool StoreEquipmentVersion(OBJECT* o, uint32_t version) override;
+    void SetSecondName(OBJECT* o, bool on, const char* name, uint32_t value) override;
+    int LookKind(OBJECT* o) override;
+    void SetLookKind(OBJECT* o, int kind) override;
+    void SetMapFlag(int flag) override;
+    float CurrentHeight(OBJECT* o) override;
+    int ActionState(OBJECT* o) override;
+    void StartMotionNow(OBJECT* o, int motion) override;
 };
 
 class CharacterShadowLinks : public ShadowLinks {

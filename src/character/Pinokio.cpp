@@ -26,7 +26,6 @@ constexpr const char* kTargetGaugeFile = "..\\datas\\interface\\DATA\\target_gag
 constexpr const char* kTargetBoxFile = "..\\datas\\interface\\DATA\\target_box.bmp";
 constexpr const char* kShopSignFile = "..\\datas\\interface\\DATA\\pcstore_pinokio.bmp";
 constexpr int kPathReserve = 64;
-constexpr int kPartyMembers = 8;
 
 rozu::cTexture* g_shopSign = nullptr;
 float g_shadowLight[4] = {0, 0, 0, 0};
@@ -172,6 +171,7 @@ Pinokio::Pinokio(int32_t layerIn, int32_t classIdIn) : OBJECT(classIdIn, false) 
         m_targetBoxHeight = h;
     }
     m_path.reserve(kPathReserve);
+    m_nameplate = std::make_unique<PinoShowName>(this);
     if (!g_shopSign)
         g_shopSign = LoadInterfaceTexture(kShopSignFile, true);
     m_showWeapon = IsNoWeaponMap(GetMapNumber()) ? 0 : 1;
@@ -227,10 +227,9 @@ void Pinokio::ReleaseWeapon() {
     if (m_instance && m_instance->weaponAddOn) {
         if (addOns)
             addOns->Release(m_instance->weaponAddOn);
-        if (m_storedWeapon == m_instance->weaponAddOn)
-            m_storedWeapon = nullptr;
         m_instance->weaponAddOn = nullptr;
     }
+    // The stored weapon holds a reference of its own, also when it is the model's.
     if (m_storedWeapon && addOns)
         addOns->Release(m_storedWeapon);
     m_storedWeapon = nullptr;
@@ -331,8 +330,8 @@ intptr_t Pinokio::OnMessage(int kind, intptr_t param, intptr_t extra) {
             return OnFaceWalkTarget(reinterpret_cast<const float*>(param), extra);
         case ObjectMessageKind::kKeyPress:
             return OnKeyPressed(static_cast<int>(param));
-        case PinokioMessage::kFocusState:
-            return reinterpret_cast<intptr_t>(&m_fadeState);
+        case PinokioMessage::kInstanceQuery:
+            return reinterpret_cast<intptr_t>(m_instance);
         default:
             return 0;
     }
@@ -361,6 +360,18 @@ void Pinokio::Update() {
     }
     if (animated)
         m->ApplyAnimation(m_instance, m_currentAni);
+}
+
+bool& AppearanceCodesAllowed() {
+    static bool allowed = false;
+    return allowed;
+}
+
+void Pinokio::DrawNameplate() {
+    if (!m_nameplate)
+        return;
+    m_nameplate->DrawName();
+    m_nameplate->DrawMarks();
 }
 
 void Pinokio::Draw() {

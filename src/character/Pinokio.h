@@ -5,10 +5,12 @@
 // and counters, and answers the object messages that place, update and draw it. The packet
 // parser makes it (through the character link the characters' layer installs) and feeds it.
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "character/MotionNames.h"
+#include "character/PinoShowName.h"
 #include "framework/GameGlobals.h"
 #include "framework/OBJECT.h"
 #include "model/ModelParts.h"
@@ -18,8 +20,6 @@
 struct ModelInstance;
 struct AniRecord;
 struct AddOnMesh;
-class PinoShowName;
-class Byulho;
 namespace rozu {
 class cTexture;
 }
@@ -40,7 +40,7 @@ namespace PinokioMessage {
 constexpr int kDropTarget = 0;     // extra: the slot of a character going away
 constexpr int kWalkTo = 1007;      // param: a MoveOrder
 constexpr int kPlace = 1008;       // param: three floats
-constexpr int kFocusState = 1024;  // the fader's state record
+constexpr int kInstanceQuery = 1024;  // the model instance's address (the draw lists check it)
 constexpr int kCameraFraming = 1028;
 constexpr int kFadeFocus = 1106;
 constexpr int kStep = 1003;        // param 2: forward along the walk; 0 / 1: turn
@@ -54,6 +54,7 @@ constexpr int kMoveRequestSize = 46;
 constexpr uint8_t kMoveStyleStop = 255;
 constexpr uint8_t kMoveStyleResend = 2;
 constexpr int kAttackerSpots = 16;
+constexpr int kLocalWalkKey = 120;  // the left mouse button
 
 // What a player character is doing: the current, queued and saved action of a Pinokio.
 struct ActionRecord {
@@ -180,6 +181,20 @@ public:
     int PlayTableMotion(int row, bool first);
     void PlayIdleMotion();
     void PlayStanceMotion();
+    // Motion 101 for a man, else 823 (flag) or 820; bound only when its name differs from the
+    // current animation's.
+    void PlayRestMotion(bool flag);
+    // 823 for a man, else 825 with a partner and 822 without; the action becomes state 7.
+    void PlayCoupleMotion(const void* partner);
+    // Motion 829 held on its last frame; the action becomes state 14.
+    void PlayWarMotion();
+    // Drops the weapon add-on and binds the motion itself.
+    void PlayMotionNumber(int motion);
+    // Re-dresses the face with the first part and then the head with code (variant 0 while
+    // dressing); only while appearance codes are allowed or the hair is kept.
+    void SetAppearanceCode(int32_t code);
+    void SetAppearanceCodes(int32_t code, int32_t second);
+    void DrawNameplate();
     // Loads and binds a file: the record, or null when it does not load.
     AniRecord* BindMotionFile(const std::string& file, int mode);
 
@@ -291,7 +306,7 @@ public:
     ModelPartDesc m_look;
     int32_t m_deathState = 0;
     // The current action as far as the motions read it (the action code owns the rest).
-    int32_t m_actionState = 0, m_actionStep = 0, m_actionActive = 0;
+    int32_t m_actionState = 0, m_actionStep = 0, m_actionActive = 0, m_actionKindWord = 0;
     // Written when the model is built: the stance and move motions PlayStanceMotion requests.
     uint8_t m_stanceTable[4] = {8, 16, 16, 28};
     uint8_t m_moveTable[4] = {10, 11, 10, 31};
@@ -313,13 +328,14 @@ public:
     int32_t m_infoWord = 0;
     uint8_t m_specialWeapon = 0;
     uint32_t m_rankValue = 0;
+    uint32_t m_equipmentVersion = 0;  // the own record's equipment version
     // The stored weapon add-on (put back after a motion that drops it).
     AddOnMesh* m_storedWeapon = nullptr;
-    // The state record the screen fader writes its byte into.
+    // The state byte the screen fader writes while this character is its focus.
     uint8_t m_fadeState = 0;
     std::vector<platform::gfx::D3DXVECTOR3> m_path;
-    // Name plate and titles (their owners are still to come: kept null).
-    PinoShowName* m_nameplate = nullptr;
+    std::unique_ptr<PinoShowName> m_nameplate;
+    Byulho m_titles[3];
 
 private:
     void DropModel();
@@ -335,4 +351,6 @@ rozu::cTexture* SharedShopSignTexture();
 const float* SharedShadowLightDirection();  // four floats
 void SetSharedShadowLightDirection();
 
-// The name plate's owner is still to come (seam: subsystem 7, name plates and titles).
+// Whether the interface lets appearance codes re-dress a head (the interface manager's switch;
+// off until it is set).
+bool& AppearanceCodesAllowed();

@@ -190,6 +190,24 @@ void Pinokio::SetOutfit(int outfit) {
     m_look.variant = savedVariant;
 }
 
+void Pinokio::SetAppearanceCode(int32_t code) {
+    SetAppearanceCodes(code, m_partOneNumber);
+}
+
+void Pinokio::SetAppearanceCodes(int32_t code, int32_t second) {
+    if (!m_instance || !(AppearanceCodesAllowed() || m_keepHair == 1))
+        return;
+    const int savedVariant = m_look.variant;
+    m_look.variant = 0;
+    m_look.partSlot = 1;
+    m_look.number = second;
+    DressModelPart(m_instance, m_look, false);
+    m_look.partSlot = 0;
+    m_look.number = code;
+    DressModelPart(m_instance, m_look, false);
+    m_look.variant = savedVariant;
+}
+
 // ---- guild ----
 
 std::string GuildMarkFileName(int32_t guildId, int32_t version) {

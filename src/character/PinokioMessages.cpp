@@ -17,7 +17,6 @@ namespace gfx = platform::gfx;
 namespace {
 
 constexpr float kSamePoint = 0.0001f;
-constexpr int kMouseLeft = 120;
 // Walking speeds used when the walk animation carries no root motion, in units per second.
 constexpr float kWalkSpeed = 25.0f, kRunSpeed = 50.0f;
 constexpr int32_t kGroundMask = 15, kUpperMask = 240;
@@ -229,7 +228,7 @@ intptr_t Pinokio::OnPlacement(const float* p, intptr_t) {
 }
 
 intptr_t Pinokio::OnKeyPressed(int key) {
-    if (key != kMouseLeft || !IsLocal() || m_deathState || m_awaitingWarp || m_moveState == 3 ||
+    if (key != kLocalWalkKey || !IsLocal() || m_deathState || m_awaitingWarp || m_moveState == 3 ||
         m_moveState == 4)
         return 1;
     CTerrain* terrain = CurrentTerrain();

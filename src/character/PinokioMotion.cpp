@@ -1,10 +1,12 @@
 // A character's motions: the number its selectors choose, the file that number names for its
 // look, the per-character cache of loaded animations, and the binding to its model.
 #include <cstdio>
+#include <strings.h>
 
 #include "character/Pinokio.h"
 #include "framework/Log.h"
 #include "model/AniContainer.h"
+#include "model/AddOn.h"
 #include "model/D3DModel.h"
 
 namespace {
@@ -234,4 +236,44 @@ void Pinokio::PlayStanceMotion() {
         const int i = m_walkStyle + m_weaponFlag * 2;
         SetMotion(i >= 0 && i < 4 ? m_moveTable[i] : 0, m_instance, kPlayLoopInPlace);
     }
+}
+
+void Pinokio::PlayRestMotion(bool flag) {
+    const int motion = m_look.bodyKind == 1 ? 101 : flag ? 823 : 820;
+    const std::string file = MakeMotionFileName(m_look, motion);
+    if (file.empty())
+        return;
+    if (m_currentAni && strcasecmp(m_currentAni->name.c_str(), file.c_str()) == 0)
+        return;
+    if (BindMotionFile(file, kPlayLoop))
+        m_lastMotion = motion;
+}
+
+void Pinokio::PlayCoupleMotion(const void* partner) {
+    const int motion = m_look.bodyKind == 1 ? 823 : partner ? 825 : 822;
+    if (BindMotionFile(MakeMotionFileName(m_look, motion), kPlayLoop))
+        m_lastMotion = motion;
+    m_actionState = 7;
+    m_actionKindWord = motion;
+    m_actionActive = 1;
+    m_actionStep = 116;
+}
+
+void Pinokio::PlayWarMotion() {
+    m_lastMotion = 829;
+    BindMotionFile(MakeMotionFileName(m_look, 829), kPlayOnce);
+    m_actionState = 14;
+    m_actionActive = 1;
+    m_actionStep = 0;
+}
+
+void Pinokio::PlayMotionNumber(int motion) {
+    // The model's reference goes; the stored weapon keeps its own for the way back.
+    if (m_instance && m_instance->weaponAddOn) {
+        if (D3DAddOn* addOns = AddOnManager())
+            addOns->Release(m_instance->weaponAddOn);
+        m_instance->weaponAddOn = nullptr;
+    }
+    m_lastMotion = motion;
+    BindMotionFile(MakeMotionFileName(m_look, motion), kPlayLoop);
 }

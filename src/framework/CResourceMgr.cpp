@@ -285,6 +285,7 @@ void Deliver(const std::vector<uint8_t>& bytes) {
 }  // namespace
 
 void SetNpcModelBuilder(NpcModelBuilder builder) { Queue().builder = std::move(builder); }
+bool NpcModelBuilderInstalled() { return static_cast<bool>(Queue().builder); }
 
 bool QueueModelBuild(const void* record, size_t size) {
     if (record == nullptr || size < sizeof(ModelBuildRecord))

@@ -104,6 +104,7 @@ struct ModelBuildResult {
 using NpcModelBuilder = std::function<void*(const uint8_t* description, size_t size)>;
 // seam: subsystem 9, NPCs (no builder until the NPC model code registers one)
 void SetNpcModelBuilder(NpcModelBuilder builder);
+bool NpcModelBuilderInstalled();
 
 // Copies the record (size bytes, at least the head) into the first free entry and drains the
 // queue unless a drain is running; false when the record was dropped (queue full, too short).

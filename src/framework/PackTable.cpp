@@ -1,5 +1,6 @@
 #include "framework/PackTable.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "framework/Log.h"
@@ -32,6 +33,34 @@ bool ContainsNoCase(std::string_view text, std::string_view what) {
 }
 
 bool IsSeparator(char c) { return c == '\\' || c == '/'; }
+
+// A second hash of the lowered bytes (a 32-bit rotate and add), to pass over the neighbours a
+// chain of the weak slot hash holds without comparing their names.
+inline uint32_t FoldStep(uint32_t h, char lowered) {
+    return ((h << 5) | (h >> 27)) + static_cast<unsigned char>(lowered);
+}
+// Lowers the member into out and gives its slot hash (as PackNameHash with b bits, b fixed so
+// the shifts are constants) and its folded hash.
+template <int b>
+uint32_t PrepareAndHash(std::string_view member, char* out, uint32_t& fold) {
+    constexpr uint32_t mask = (1u << b) - 1;
+    uint32_t h = 0, f = 0;
+    for (size_t i = 0; i < member.size(); ++i) {
+        const char c = Lower(member[i]);
+        out[i] = c;
+        h = ((((h << 1) & mask) | (h >> (b - 1))) + static_cast<unsigned char>(c)) & mask;
+        f = FoldStep(f, c);
+    }
+    fold = f;
+    return h;
+}
+
+uint32_t FoldedHash(std::string_view s) {
+    uint32_t h = 0;
+    for (char c : s)
+        h = FoldStep(h, Lower(c));
+    return h;
+}
 
 std::string& FallbackFolder() {
     static std::string folder;
@@ -68,11 +97,12 @@ std::string PreparePackPath(std::string_view path) {
 int PackNameHash(std::string_view prepared, int bits) {
     if (bits <= 0 || bits > 31)
         return -1;
-    const uint32_t n = 1u << bits;
+    // N is a power of two: "mod N" is a mask.
+    const uint32_t mask = (1u << bits) - 1;
     uint32_t h = 0;
     for (unsigned char c : prepared) {
-        h = (((2 * h) % n) | ((h >> (bits - 1)) & 1)) + c;
-        h %= n;
+        h = (((2 * h) & mask) | ((h >> (bits - 1)) & 1)) + c;
+        h &= mask;
     }
     return static_cast<int>(h);
 }
@@ -84,6 +114,20 @@ std::string PackFolderOf(std::string_view path) {
     return {};
 }
 
+std::string CopyWithoutBlanks(std::string_view text) {
+    std::string out;
+    for (char c : text)
+        if (c != ' ')
+            out += c;
+    return out;
+}
+
+int32_t FailureCodeFromWin32(int32_t error) {
+    if (error <= 0)
+        return error;
+    return static_cast<int32_t>(0x80070000u | (static_cast<uint32_t>(error) & 0xFFFFu));
+}
+
 void SetPackFallbackFolder(std::string folder) { FallbackFolder() = std::move(folder); }
 const std::string& PackFallbackFolder() { return FallbackFolder(); }
 
@@ -91,6 +135,7 @@ xPackTable::~xPackTable() {
     std::lock_guard<std::recursive_mutex> guard(lock_);
     cache_.clear();
     dataFiles_.clear();
+    lastFile_.reset();
     folders_.clear();
 }
 
@@ -104,7 +149,11 @@ xPackTable::Kind xPackTable::KindOfPath(std::string_view path) {
 
 void xPackTable::Reset() {
     body_.clear();
-    slots_.clear();
+    slotFirst_.reset();
+    entries_.clear();
+    lastMember_.clear();
+    lastEntry_ = SIZE_MAX;
+    numberPaths_.clear();
     loaded_ = false;
     linked_ = 0;
     headerSize_ = 0;
@@ -117,6 +166,22 @@ void xPackTable::SetPathAndKind(std::string_view path, Kind kind) {
     kind_ = kind;
     hashBits_ = kind == kSecond ? 19 : 16;
     slotCount_ = kind == kSecond ? kPackSlotsSecond : kPackSlotsFirst;
+}
+
+void xPackTable::BuildNumberPaths() {
+    // First generation: the data file names of the numbers in use (below 1,000, the three
+    // digits of the name), made once so that look-ups format nothing.
+    numberPaths_.clear();
+    if (kind_ != kFirst)
+        return;
+    uint32_t top = 0;
+    for (const EntryRef& r : entries_)
+        top = std::max(top, std::min<uint32_t>(U32(body_.data() + r.offset + 12) + 1, 1000));
+    for (uint32_t n = 0; n < top; ++n) {
+        char file[32];
+        std::snprintf(file, sizeof file, "file%03u.ospk", n);
+        numberPaths_.push_back(indexFolder_ + file);
+    }
 }
 
 bool xPackTable::OpenIndex(std::string_view path, uint32_t options) {
@@ -162,6 +227,7 @@ bool xPackTable::OpenIndexFromHandle(std::string_view path, XFILE& handle, uint3
     const std::string keep = indexPath_;
     const bool ok = LoadIndexBytes("file.ospki", data, handle.RegionSize(), options);
     SetPathAndKind(keep, kFirst);
+    BuildNumberPaths();
     return ok;
 }
 
@@ -193,7 +259,7 @@ bool xPackTable::LoadIndexBytes(std::string_view path, const uint8_t* data, size
     headerSize_ = headerSize;
     const size_t bodyLen = size - bodyOffset;
     const size_t slotEnd = 4 + static_cast<size_t>(slotCount_) * 4;
-    slots_.assign(static_cast<size_t>(slotCount_), 0);
+    slotFirst_.reset();
     if ((options & kPackLoadBody) == 0) {
         loaded_ = true;
         return true;
@@ -202,14 +268,23 @@ bool xPackTable::LoadIndexBytes(std::string_view path, const uint8_t* data, size
         return false;
     body_.assign(data + bodyOffset, data + size);
     body_.push_back(0);
+    slotFirst_ = std::make_unique<uint32_t[]>(static_cast<size_t>(slotCount_));
+    std::memset(slotFirst_.get(), 0, static_cast<size_t>(slotCount_) * 4);
     const size_t head = kind_ == kSecond ? kPackEntryHeadSecond : kPackEntryHeadFirst;
     // Every byte an entry covers (head, path and its NUL) may belong to one entry only: this
     // refuses loops, chains that share entries and overlapping entries, and bounds the work.
     std::vector<bool> used(bodyLen, false);
     uint32_t linked = 0;
+    static const uint8_t kZeros[4096] = {};
     for (int s = 0; s < slotCount_; ++s) {
-        uint32_t off = U32(body_.data() + 4 + static_cast<size_t>(s) * 4);
-        const uint32_t first = off;
+        // Most slots are empty: skip zero runs a page at a time.
+        const uint8_t* at = body_.data() + 4 + static_cast<size_t>(s) * 4;
+        if (s % 1024 == 0 && s + 1024 <= slotCount_ && std::memcmp(at, kZeros, 4096) == 0) {
+            s += 1023;
+            continue;
+        }
+        uint32_t off = U32(at);
+        const size_t firstEntry = entries_.size();
         while (off != 0) {
             if (off < slotEnd || off + head >= bodyLen)
                 return false;
@@ -222,65 +297,104 @@ bool xPackTable::LoadIndexBytes(std::string_view path, const uint8_t* data, size
             }
             for (size_t i = off; i <= end; ++i)
                 used[i] = true;
+            const std::string_view name(reinterpret_cast<const char*>(body_.data() + off + head),
+                                        end - off - head);
+            entries_.push_back({off, static_cast<uint32_t>(name.size()), FoldedHash(name), 0});
             ++linked;
             off = U32(body_.data() + off);
         }
-        slots_[static_cast<size_t>(s)] = first;
+        if (entries_.size() > firstEntry) {
+            slotFirst_[static_cast<size_t>(s)] = static_cast<uint32_t>(firstEntry + 1);
+            entries_.back().chainEnd = 1;
+        }
     }
+    BuildNumberPaths();
     linked_ = linked;
     loaded_ = true;
     return true;
 }
 
-bool xPackTable::LookupLocked(const std::string& prepared, PackMemberInfo& out) const {
+bool xPackTable::LookupLocked(std::string_view member, PackMemberInfo& out, bool memo) const {
     if (!loaded_ || kind_ == kNone || body_.empty())
         return false;
-    const int h = PackNameHash(prepared, hashBits_);
-    if (h < 0 || h >= slotCount_)
-        return false;
+    while (!member.empty() && member.back() == ' ')
+        member.remove_suffix(1);
     const size_t head = kind_ == kSecond ? kPackEntryHeadSecond : kPackEntryHeadFirst;
-    uint32_t off = slots_[static_cast<size_t>(h)];
-    // The chains were proven finite when the index was loaded; the count is a second guard.
-    for (uint32_t steps = 0; off != 0 && steps <= linked_; ++steps) {
-        const uint8_t* e = body_.data() + off;
-        const char* name = reinterpret_cast<const char*>(e + head);
-        const std::string_view stored(name);
-        if (EqualNoCase(stored, prepared)) {
-            out = PackMemberInfo{};
-            out.offset = U32(e + 4);
-            out.size = U32(e + 8);
-            if (kind_ == kFirst) {
-                out.number = U32(e + 12);
-                char file[32];
-                std::snprintf(file, sizeof file, "file%03u.ospk", out.number);
-                out.dataPath = indexFolder_ + file;
+    const EntryRef* found = nullptr;
+    // A loader asks whether a member is there and then opens it: the second asking of the same
+    // name takes the entry the first one found.
+    if (memo && lastEntry_ < entries_.size() && member == lastMember_) {
+        found = &entries_[lastEntry_];
+    } else {
+        // Prepared (lowered) into a buffer the thread keeps, with the slot hash (as
+        // PackNameHash) and the folded hash, in one pass.
+        thread_local std::string prepared;
+        prepared.resize(member.size());
+        uint32_t want = 0;
+        const uint32_t h = hashBits_ == 19 ? PrepareAndHash<19>(member, prepared.data(), want)
+                                           : PrepareAndHash<16>(member, prepared.data(), want);
+        // The chain as the load flattened it, each entry with its length and folded hash.
+        const uint32_t first = slotFirst_ ? slotFirst_[h] : 0;
+        for (uint32_t n = first == 0 ? 0 : first - 1, more = first != 0; more; ++n) {
+            const EntryRef& r = entries_[n];
+            more = r.chainEnd == 0;
+            if (r.hash != want || r.length != prepared.size())
+                continue;
+            const char* stored = reinterpret_cast<const char*>(body_.data() + r.offset + head);
+            if (std::memcmp(stored, prepared.data(), r.length) != 0 &&
+                !EqualNoCase(std::string_view(stored, r.length), prepared))
+                continue;
+            found = &r;
+            if (memo) {
+                lastMember_.assign(member);
+                lastEntry_ = n;
+            }
+            break;
+        }
+    }
+    if (found == nullptr)
+        return false;
+    {
+        const EntryRef& r = *found;
+        const uint8_t* e = body_.data() + r.offset;
+        const std::string_view stored(reinterpret_cast<const char*>(e + head), r.length);
+        // Fields one by one, so that a caller's reused record keeps its path's buffer.
+        out.offset = U32(e + 4);
+        out.size = U32(e + 8);
+        char file[48];
+        if (kind_ == kFirst) {
+            out.flags = 0;
+            out.storedSize = 0;
+            out.number = U32(e + 12);
+            if (out.number < numberPaths_.size()) {
+                out.dataPath.assign(numberPaths_[out.number]);
                 return true;
             }
-            out.storedSize = U32(e + 16);
-            out.number = U32(e + 20);
-            out.flags = U32(e + 24);
-            // The data file lies in the member's first folder: that folder must be a plain
-            // name, or a crafted index could send the open anywhere on the disk.
-            size_t sep = 0;
-            while (sep < stored.size() && !IsSeparator(stored[sep]))
-                ++sep;
-            const std::string_view folder = stored.substr(0, sep);
-            if (sep == stored.size() || folder.empty() || folder == "." || folder == ".." ||
-                folder.find(':') != std::string_view::npos)
-                return false;
-            char file[48];
-            std::snprintf(file, sizeof file, "_%u.opk", out.number);
-            out.dataPath = indexFolder_ + std::string(folder) + "\\" + std::string(folder) + file;
+            std::snprintf(file, sizeof file, "file%03u.ospk", out.number);
+            out.dataPath.assign(indexFolder_).append(file);
             return true;
         }
-        off = U32(e);
+        out.storedSize = U32(e + 16);
+        out.number = U32(e + 20);
+        out.flags = U32(e + 24);
+        // The data file lies in the member's first folder: that folder must be a plain
+        // name, or a crafted index could send the open anywhere on the disk.
+        size_t sep = 0;
+        while (sep < stored.size() && !IsSeparator(stored[sep]))
+            ++sep;
+        const std::string_view folder = stored.substr(0, sep);
+        if (sep == stored.size() || folder.empty() || folder == "." || folder == ".." ||
+            folder.find(':') != std::string_view::npos)
+            return false;
+        std::snprintf(file, sizeof file, "_%u.opk", out.number);
+        out.dataPath.assign(indexFolder_).append(folder).append("\\").append(folder).append(file);
+        return true;
     }
-    return false;
 }
 
 bool xPackTable::Lookup(std::string_view member, PackMemberInfo& out) {
     std::lock_guard<std::recursive_mutex> guard(lock_);
-    return LookupLocked(PreparePackPath(member), out);
+    return LookupLocked(member, out, true);
 }
 
 bool xPackTable::Contains(std::string_view member) {
@@ -292,10 +406,15 @@ bool xPackTable::ContainsUnlocked(std::string_view member) const {
     if (member.size() >= 260)
         return false;
     PackMemberInfo info;
-    return LookupLocked(PreparePackPath(member), info);
+    return LookupLocked(member, info, false);
 }
 
 bool xPackTable::OpenDataFile(const std::string& dataPath, XFILE& into) {
+    // Members of one data file usually come one after another: the last one opened is kept.
+    if (lastFile_ && lastDataPath_ && dataPath == *lastDataPath_) {
+        into.SetFile(lastDataPath_, lastFile_);
+        return true;
+    }
     SharedMappedFile file;
     auto it = dataFiles_.find(dataPath);
     if (it != dataFiles_.end())
@@ -306,7 +425,9 @@ bool xPackTable::OpenDataFile(const std::string& dataPath, XFILE& into) {
             return false;
         dataFiles_[dataPath] = file;
     }
-    into.SetFile(dataPath, std::move(file));
+    lastDataPath_ = std::make_shared<const std::string>(dataPath);
+    lastFile_ = file;
+    into.SetFile(lastDataPath_, std::move(file));
     return true;
 }
 
@@ -326,8 +447,8 @@ bool RegionInsideFile(const XFILE& f) {
 
 XFILE* xPackTable::OpenMember(std::string_view member) {
     std::lock_guard<std::recursive_mutex> guard(lock_);
-    PackMemberInfo info;
-    if (!LookupLocked(PreparePackPath(member), info))
+    PackMemberInfo& info = scratch_;
+    if (!LookupLocked(member, info, true))
         return nullptr;
     auto f = std::make_unique<XFILE>();
     if (!OpenDataFile(info.dataPath, *f))
@@ -345,7 +466,7 @@ XFILE* xPackTable::OpenMemberShared(std::string_view member) {
     if (it != cache_.end())
         return it->second.get();
     PackMemberInfo info;
-    if (!LookupLocked(key, info))
+    if (!LookupLocked(key, info, true))
         return nullptr;
     auto cached = std::make_unique<XFILE>();
     if (!OpenDataFile(info.dataPath, *cached))
@@ -385,12 +506,8 @@ void xPackTable::ListNames(std::vector<std::string>& out) const {
     if (!loaded_ || body_.empty())
         return;
     const size_t head = kind_ == kSecond ? kPackEntryHeadSecond : kPackEntryHeadFirst;
-    for (uint32_t first : slots_) {
-        for (uint32_t off = first, steps = 0; off != 0 && steps <= linked_; ++steps) {
-            out.emplace_back(reinterpret_cast<const char*>(body_.data() + off + head));
-            off = U32(body_.data() + off);
-        }
-    }
+    for (const EntryRef& r : entries_)
+        out.emplace_back(reinterpret_cast<const char*>(body_.data() + r.offset + head), r.length);
 }
 
 void xPackTable::BuildFolderListing() {

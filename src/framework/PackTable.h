@@ -7,6 +7,7 @@
 // The index is outside input: every slot and chain offset is checked against the body when it
 // is loaded (an entry must lie wholly after the slot table, its path must end inside the body,
 // no entry is reached twice), so look-ups walk only entries that were proven sound.
+#include <cstddef>
 #include <cstdint>
 #include <map>
 #include <memory>
@@ -41,6 +42,12 @@ std::string PackFolderOf(std::string_view path);
 // taken relative to this folder. Empty (the default) turns the retry off.
 void SetPackFallbackFolder(std::string folder);
 const std::string& PackFallbackFolder();
+
+// Two helpers kept beside the table (nothing calls them): the text without its blanks, and a
+// positive Win32 error number as its failure code (0x80070000 | low 16 bits; 0 and negative
+// values unchanged).
+std::string CopyWithoutBlanks(std::string_view text);
+int32_t FailureCodeFromWin32(int32_t error);
 
 struct PackMemberInfo {
     std::string dataPath;  // the data file, relative to where the index lies as given
@@ -101,9 +108,11 @@ public:
     const std::string& indexFolder() const { return indexFolder_; }
 
 private:
-    bool LookupLocked(const std::string& prepared, PackMemberInfo& out) const;
+    // memo: use and keep the last name found (callers holding the lock only).
+    bool LookupLocked(std::string_view member, PackMemberInfo& out, bool memo) const;
     bool OpenDataFile(const std::string& dataPath, XFILE& into);
     void SetPathAndKind(std::string_view path, Kind kind);
+    void BuildNumberPaths();
     void Reset();
 
     std::string indexPath_;
@@ -118,11 +127,26 @@ private:
     uint32_t headerSize_ = 0;
 
     std::vector<uint8_t> body_;    // the body, slot table from offset 4
-    std::vector<uint32_t> slots_;  // checked slot offsets (0 empty)
+    // The checked chains, flattened in slot and chain order: slot s's chain starts at entry
+    // slotFirst_[s] - 1 (0: empty) and runs to the entry marked chainEnd.
+    struct EntryRef {
+        uint32_t offset;    // in the body
+        uint32_t length;    // of the path
+        uint32_t hash;      // folded, see the look-up
+        uint32_t chainEnd;  // 1 on a chain's last entry
+    };
+    std::vector<EntryRef> entries_;
+    mutable std::string lastMember_;
+    mutable size_t lastEntry_ = SIZE_MAX;
+    std::vector<std::string> numberPaths_;  // first generation: data file by number
+    std::unique_ptr<uint32_t[]> slotFirst_;
     XFILE index_;
 
     std::map<std::string, std::unique_ptr<XFILE>> cache_;            // by prepared member path
     std::map<std::string, std::weak_ptr<const platform::fs::MappedFile>> dataFiles_;
+    std::shared_ptr<const std::string> lastDataPath_;
+    SharedMappedFile lastFile_;
+    PackMemberInfo scratch_;
     std::map<std::string, std::vector<std::string>> folders_;
     mutable std::recursive_mutex lock_;
 };

@@ -66,7 +66,13 @@ void TQPackManager::DestroyForTests() { Instance().reset(); }
 
 TQPackManager::TQPackManager() = default;
 
-TQPackManager::~TQPackManager() { Clear(); }
+TQPackManager::~TQPackManager() {
+    // Silent: at process exit the process log has already been handed over and removed, and a
+    // line now would make a new one.
+    std::lock_guard<std::recursive_mutex> guard(lock_);
+    main_.reset();
+    folders_.clear();
+}
 
 void TQPackManager::SetFolders(std::string packFolder, std::string clientFolder) {
     packFolder_ = std::move(packFolder);

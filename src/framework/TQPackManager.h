@@ -29,6 +29,7 @@ public:
     // Loads "<root>\PDatas\Data.opki" (root: the install root given, else the installed one).
     bool LoadMainPack(const std::string& installRoot = {});
     void SetInstallRootSource(std::function<std::string()> source) { installRoot_ = std::move(source); }
+    bool HasInstallRootSource() const { return static_cast<bool>(installRoot_); }
 
     struct PackSet {
         std::string folder;

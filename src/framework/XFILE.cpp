@@ -28,7 +28,16 @@ bool XFILE::OpenWholeFile(std::string_view path) {
     return true;
 }
 
+const std::string& XFILE::FileName() const {
+    static const std::string kNone;
+    return fileName_ ? *fileName_ : kNone;
+}
+
 void XFILE::SetFile(std::string name, SharedMappedFile file) {
+    SetFile(std::make_shared<const std::string>(std::move(name)), std::move(file));
+}
+
+void XFILE::SetFile(std::shared_ptr<const std::string> name, SharedMappedFile file) {
     Unmap();
     fileName_ = std::move(name);
     file_ = std::move(file);

@@ -34,6 +34,7 @@ public:
     // Takes another handle's file (mapping and size, not its region or cursor).
     void ShareFileOf(const XFILE& other);
     void SetFile(std::string name, SharedMappedFile file);
+    void SetFile(std::shared_ptr<const std::string> name, SharedMappedFile file);
     // Copies another handle's region fields (start, size, flags, stored size, number).
     void CopyRegionOf(const XFILE& other);
     bool HasFile() const { return file_ != nullptr; }
@@ -63,8 +64,10 @@ public:
     // Bytes from the cursor to the region end.
     size_t Remaining() const;
 
-    const std::string& FileName() const { return fileName_; }
-    void SetFileName(std::string name) { fileName_ = std::move(name); }
+    const std::string& FileName() const;
+    void SetFileName(std::string name) {
+        fileName_ = std::make_shared<const std::string>(std::move(name));
+    }
     uint32_t RegionStart() const { return regionStart_; }
     void SetRegionStart(uint32_t v) { regionStart_ = v; Unmap(); }
     uint32_t RegionSize() const { return regionSize_; }
@@ -81,7 +84,8 @@ public:
     void SetFromPack(bool v) { fromPack_ = v; }
 
 private:
-    std::string fileName_;
+    // Shared by the handles on one file, so that opening a member copies no text.
+    std::shared_ptr<const std::string> fileName_;
     SharedMappedFile file_;
     uint32_t fileSize_ = 0;
     uint32_t regionStart_ = 0;

@@ -8,7 +8,7 @@
 
 struct ModelInstance;
 
-// The texture of a dressed part: "SET_" for a set piece, the variant letter, the part, kind and
+// The texture of a dressed part: "SET_" for a set item, the variant letter, the part, kind and
 // class letters, the colour in two digits and the number (two digits and "0" below 100, three
 // digits from 100; a plain variant name always takes the first form); slot 2 of a guild robe
 // is "GUILD_" with the colour and three digits.

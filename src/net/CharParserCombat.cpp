@@ -173,7 +173,7 @@ void Attack47(CharParser& parser, uint8_t* p, int len, uint16_t id) {
             SendSpeed(attacker, 2.0f);
         }
         if (attacker->OnMessage(CombatMessage::kHitCheck, 0, Addr(p + 6)) != 0)
-            PutS32(p, 10, -S32(p, 10));
+            PutS32(p, 10, static_cast<int32_t>(0u - U32(p, 10)));  // no overflow at INT32_MIN
         attacker->OnMessage(CombatMessage::kHitResult, Addr(p + 6), attacker->slotIndex);
     }
     if (own && skill != 0)
@@ -456,7 +456,7 @@ void Notice8960(const uint8_t* p, int len) {
     if (kind == 1 || kind == 2)
         w.AddSysMessageNumber(3535, value, 9);
     else if (kind == 10)
-        w.AddSysMessageNumber(3537, value == INT32_MIN ? value : -value, 9);
+        w.AddSysMessageNumber(3537, static_cast<int32_t>(0u - static_cast<uint32_t>(value)), 9);
     else if (kind == -1)
         L().windows->AddSysMessage(2893, 9);
     else if (kind == -2)

@@ -143,7 +143,7 @@ void RefreshOwn(OBJECT* o, const uint8_t* rec, int32_t height) {
 
 void LogEntryBlock(const char* characterName) {
     static const char kSlashes[] = "/////////////////////////////////////////////////////";
-    PregameEntryLink& pre = *E().pregame;
+    LoginValuesLink& pre = *E().login;
     LogLine("%s", "");
     LogLine("%s", kSlashes);
     LogLine("SEVERID\t\t: %u", pre.ServerId());
@@ -154,8 +154,7 @@ void LogEntryBlock(const char* characterName) {
     LogLine("%s", "");
 }
 
-OBJECT* CreateOwn(CharParser& parser, int32_t id, const uint8_t* rec, int32_t height,
-                  const char* name) {
+OBJECT* CreateOwn(int32_t id, const uint8_t* rec, int32_t height, const char* name) {
     CharacterLink& ch = *L().character;
     OwnCharacterLink& oc = *E().character;
     GameShellLink& shell = *E().shell;
@@ -198,7 +197,7 @@ OBJECT* CreateOwn(CharParser& parser, int32_t id, const uint8_t* rec, int32_t he
     E().windows->SendGameOptions();
     E().windows->SetHudDisplayState();
     if (!shell.CpuVertexProcessing())
-        E().pregame->FinishEnterGameLoading();
+        E().loading->FinishEnterGameLoading();
     E().music->Create(S32(rec, 64), shell.MusicOption());
     const int8_t moveB = static_cast<int8_t>(rec[49]);
     if (rec[47] != 0)
@@ -209,9 +208,8 @@ OBJECT* CreateOwn(CharParser& parser, int32_t id, const uint8_t* rec, int32_t he
         E().windows->SetBaseLookValue(500);
     L().windows->AddSysMessage(1685, 4);
     L().windows->AddSysMessage(3539, 4);
-    if (E().pregame->ServerType() == 4)
+    if (E().login->ServerType() == 4)
         L().windows->AddSysMessage(2217, 4);
-    (void)parser;
     return o;
 }
 
@@ -265,7 +263,7 @@ void OneCharacter(CharParser& parser, int32_t id, const uint8_t* rec, int number
     const int32_t height = e ? e->height : 0;
     gState.ownMap = map;
     if (NetCurrentMapNumber() != map || map != gState.previousOwnMap)
-        if (IsNoticeMap(map) && E().pregame->ServerType() == 3)
+        if (IsNoticeMap(map) && E().login->ServerType() == 3)
             L().windows->AddSysMessage(1232, 8);
     gState.previousOwnMap = map;
 
@@ -273,7 +271,7 @@ void OneCharacter(CharParser& parser, int32_t id, const uint8_t* rec, int number
     if (o)
         RefreshOwn(o, rec, height);
     else
-        o = CreateOwn(parser, id, rec, height, name);
+        o = CreateOwn(id, rec, height, name);
     if (!o)
         return;
     const uint32_t flags = U32(rec, 128);
@@ -330,7 +328,7 @@ void StartGame() {
     shell.SetUpGlow();
     // A change of server (sub-state 4) enters at once: no pictures for a scene nobody sees.
     if (!shell.CpuVertexProcessing() && shell.SceneSubState() != kChangeServerSubState)
-        E().pregame->StartEnterGameLoading();
+        E().loading->StartEnterGameLoading();
     FrameRunning() = 0;
     LogLine("Load Start");
     shell.EnterGame();
@@ -576,6 +574,7 @@ void LeaveGame() {
         return;
     }
     hooks.SetSceneState(1, 0);
+    shell.ClearSceneSubState();
     if (OwnCharacter())
         TearDownWorld(WorldTeardown::kToLogin);
     if (hooks.MusicEnabled())

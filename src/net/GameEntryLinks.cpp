@@ -15,6 +15,7 @@ public:
     void EnterGame() override {}
     int SceneState() override { return 0; }
     int SceneSubState() override { return 0; }
+    void ClearSceneSubState() override {}
     int SelectedCharacterSlot() override { return 0; }
     void PreloadMapTextures() override {}
     void ReleaseMapTextures() override {}
@@ -29,16 +30,26 @@ public:
     const char* InstallRoot() override { return ""; }
 };
 
+// Before the login window's values are installed: no account, no server.
+class NoLoginValues final : public LoginValuesLink {
+public:
+    const char* Account() override { return ""; }
+    int ServerType() override { return 0; }
+    uint32_t ServerId() override { return 0; }
+    uint32_t ChannelId() override { return 0; }
+};
+
 NoShell gNoShell;
-PregameEntryLink gDefaultPregame;
+NoLoginValues gNoLogin;
+EnterLoadingLink gDefaultLoading;
 OwnCharacterLink gDefaultCharacter;
 EntryMapLink gDefaultMap;
 EntryInterfaceLink gDefaultWindows;
 MusicPlayerLink gDefaultMusic;
 CombatNpcLink gDefaultNpc;
 
-GameEntryLinkSet gLinks{&gNoShell,        &gDefaultPregame, &gDefaultCharacter, &gDefaultMap,
-                        &gDefaultWindows, &gDefaultMusic,   &gDefaultNpc};
+GameEntryLinkSet gLinks{&gNoShell,    &gDefaultLoading, &gNoLogin,      &gDefaultCharacter,
+                        &gDefaultMap, &gDefaultWindows, &gDefaultMusic, &gDefaultNpc};
 
 }  // namespace
 
@@ -48,8 +59,11 @@ GameEntryLinkSet& GameEntryLinks() {
 void SetGameShellLink(GameShellLink* link) {
     gLinks.shell = link ? link : &gNoShell;
 }
-void SetPregameEntryLink(PregameEntryLink* link) {
-    gLinks.pregame = link ? link : &gDefaultPregame;
+void SetEnterLoadingLink(EnterLoadingLink* link) {
+    gLinks.loading = link ? link : &gDefaultLoading;
+}
+void SetLoginValuesLink(LoginValuesLink* link) {
+    gLinks.login = link ? link : &gNoLogin;
 }
 void SetOwnCharacterLink(OwnCharacterLink* link) {
     gLinks.character = link ? link : &gDefaultCharacter;
@@ -69,7 +83,10 @@ void SetCombatNpcLink(CombatNpcLink* link) {
 bool GameShellLinkInstalled() {
     return gLinks.shell != &gNoShell;
 }
+bool LoginValuesLinkInstalled() {
+    return gLinks.login != &gNoLogin;
+}
 void ResetGameEntryLinksForTests() {
-    gLinks = {&gNoShell,        &gDefaultPregame, &gDefaultCharacter, &gDefaultMap,
-              &gDefaultWindows, &gDefaultMusic,   &gDefaultNpc};
+    gLinks = {&gNoShell,    &gDefaultLoading, &gNoLogin,      &gDefaultCharacter,
+              &gDefaultMap, &gDefaultWindows, &gDefaultMusic, &gDefaultNpc};
 }

@@ -25,6 +25,8 @@ public:
     virtual void EnterGame() = 0;  // ProcControl::EnterGame
     virtual int SceneState() = 0;
     virtual int SceneSubState() = 0;
+    // The leave's login scene starts plain: no change of server is under way any more.
+    virtual void ClearSceneSubState() = 0;
     virtual int SelectedCharacterSlot() = 0;
     // The four numbered map textures, kept from the entry to the leave.
     virtual void PreloadMapTextures() = 0;
@@ -42,24 +44,26 @@ public:
     virtual const char* InstallRoot() = 0;
 };
 
-// The pre-game screens: the enter-game loading pictures and the login road's values.
-class PregameEntryLink {
+// The pre-game screens' enter-game loading pictures.
+class EnterLoadingLink {
 public:
-    virtual ~PregameEntryLink() = default;
+    virtual ~EnterLoadingLink() = default;
     // seam: pre-game screens (enter-game loading)
     virtual void StartEnterGameLoading() {}
     // seam: pre-game screens (enter-game loading)
     virtual void FinishEnterGameLoading() {}
-    // The login id (the account of the zone login), at most 19 characters are used.
-    // seam: pre-game screens
-    virtual const char* Account() { return ""; }
-    // The chosen server's type (3 and 4 matter), its server and channel ids.
-    // seam: pre-game screens
-    virtual int ServerType() { return 0; }
-    // seam: pre-game screens
-    virtual uint32_t ServerId() { return 0; }
-    // seam: pre-game screens
-    virtual uint32_t ChannelId() { return 0; }
+};
+
+// The values the login road kept: the login id (the account of the zone login, at most 19
+// characters are used), the chosen server's type (3 and 4 matter), its server and channel ids.
+// The login window's values install it (InstallGameEntryValues).
+class LoginValuesLink {
+public:
+    virtual ~LoginValuesLink() = default;
+    virtual const char* Account() = 0;
+    virtual int ServerType() = 0;
+    virtual uint32_t ServerId() = 0;
+    virtual uint32_t ChannelId() = 0;
 };
 
 // The characters: the own Pinokio, the camera and what the entry, the zone moves and the
@@ -191,10 +195,6 @@ public:
     // SetMapNumber of the world.
     // seam: world (map manager)
     virtual void SetMapNumber(int /*map*/) {}
-    // The world managers the leave deletes (classes 54, 55, 8, 77, 5, 60, 59), the add-on
-    // manager and the caches of animations and models.
-    // seam: world (map manager)
-    virtual void ClearModelAndAnimationCaches() {}
 };
 
 // The interface manager, the HUD and the feature windows the entry and the combat packets reach.
@@ -220,11 +220,11 @@ public:
     virtual void SetBaseLookValue(int /*value*/) {}
     // seam: main HUD
     virtual void ClearMinimapTarget() {}
-    // seam: main HUD
+    // Filled by the interface manager (InstallGameEntryInterface).
     virtual void SetMiniMap(int /*map*/) {}
     // seam: interface manager
     virtual void SetWarWindowState(int /*state*/) {}
-    // seam: interface manager
+    // Filled by the interface manager (InstallGameEntryInterface).
     virtual void CloseWindowsOnWarp() {}
     // The windows that close on the town maps 9001, 9101 and 9201.
     // seam: interface manager
@@ -297,8 +297,6 @@ public:
     // seam: music player
     virtual void Create(int /*map*/, int /*musicOption*/) {}
     // seam: music player
-    virtual void Delete() {}
-    // seam: music player
     virtual void SetMapMusicAndClose(int /*map*/) {}
     // seam: music player
     virtual void ClearPlaylist() {}
@@ -308,7 +306,8 @@ public:
 
 struct GameEntryLinkSet {
     GameShellLink* shell;
-    PregameEntryLink* pregame;
+    EnterLoadingLink* loading;
+    LoginValuesLink* login;
     OwnCharacterLink* character;
     EntryMapLink* map;
     EntryInterfaceLink* windows;
@@ -319,7 +318,8 @@ struct GameEntryLinkSet {
 // The installed tables, the defaults where nothing is installed.
 GameEntryLinkSet& GameEntryLinks();
 void SetGameShellLink(GameShellLink* link);  // null: back to the default
-void SetPregameEntryLink(PregameEntryLink* link);
+void SetEnterLoadingLink(EnterLoadingLink* link);
+void SetLoginValuesLink(LoginValuesLink* link);
 void SetOwnCharacterLink(OwnCharacterLink* link);
 void SetEntryMapLink(EntryMapLink* link);
 void SetEntryInterfaceLink(EntryInterfaceLink* link);
@@ -327,4 +327,5 @@ void SetMusicPlayerLink(MusicPlayerLink* link);
 void SetCombatNpcLink(CombatNpcLink* link);
 // Whether the shell has installed its table (the composition-root test asks).
 bool GameShellLinkInstalled();
+bool LoginValuesLinkInstalled();
 void ResetGameEntryLinksForTests();

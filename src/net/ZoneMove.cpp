@@ -81,14 +81,19 @@ void ZoneLoginOrder(const uint8_t* p, int len) {
     const int32_t result = S32(p, 6);
     const int32_t port = S32(p, 26);
     if (result == 1 && OwnCharacter()) {
+        // A port no server can have leaves the connection as it is: closing it would only
+        // strand the player.
+        if (port <= 0 || port > 0xFFFF) {
+            LogLine("CMD_ZONE_LOGIN_REQ : bad port %d", port);
+            return;
+        }
         std::memcpy(gZone.block, p + 6, kZoneBlockSize);
         char host[kHostTextSize];
         OrderHost(host);
         ObjectDebugPrint("CMD_ZONE_LOGIN_REQ : %s : %d", host, port);
         if (CLSock* c = GameConnection()) {
             c->Close();
-            if (port > 0 && port <= 0xFFFF)
-                c->Connect(host, static_cast<uint16_t>(port));
+            c->Connect(host, static_cast<uint16_t>(port));
         }
         gZone.warpPending = 1;
         gZone.lastSend = platform::base::timeGetTime();
@@ -115,7 +120,7 @@ void ZoneLoginOrder(const uint8_t* p, int len) {
 
 void BuildZoneLoginRecord(uint8_t out[kZoneLoginRecordSize]) {
     std::memset(out, 0, kZoneLoginRecordSize);
-    const char* account = E().pregame->Account();
+    const char* account = E().login->Account();
     if (account) {
         const size_t n = strnlen(account, 19);
         std::memcpy(out, account, n);

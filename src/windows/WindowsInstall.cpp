@@ -2,6 +2,8 @@
 
 #include "app/ProcControl.h"
 #include "app/SceneLoading.h"
+#include "windows/interface/GameEntryInterface.h"
+#include "windows/pregame/GameEntryValues.h"
 #include "windows/pregame/InterLOGIN.h"
 #include "windows/pregame/LoginInfo.h"
 #include "windows/pregame/SelectInstall.h"
@@ -33,4 +35,6 @@ void InstallWindows() {
     InstallInterfaceManager();
     InstallLoginScreen();
     InstallSelectScreen();
+    InstallGameEntryValues();
+    InstallGameEntryInterface();
 }

@@ -4,6 +4,7 @@
 #include "net/MapNumberLink.h"
 #include "world/map/MapNumbers.h"
 #include "world/map/MapLoading.h"
+#include "world/mesh/MeshInstall.h"
 #include "world/terrain/TerrainInstall.h"
 
 namespace {
@@ -23,4 +24,5 @@ void InstallWorld() {
     SceneLinks().setMapNumber = [](int map) { SetMapNumber(map); };
     InstallTerrain();
     InstallMapLoading();
+    InstallMeshPasses();
 }

@@ -112,7 +112,7 @@ int RunToEnd(HttpAsyncRequest& r) {
     return r.GetState();
 }
 
-TEST(HttpAsyncRequest, BodyReachesTheSinkInPieces) {
+TEST(HttpAsyncRequest, BodyReachesTheSinkInChunks) {
     HttpServer server;
     StorageMemory sink;
     ASSERT_TRUE(sink.Reserve(16, 1000));

@@ -354,3 +354,108 @@ TEST_F(PinokioFixture, ParserLinkMakesAndFeedsTheCharacter) {
 }
 
 }  // namespace
+
+namespace {
+
+// The parser's own road: a stored record becomes a dressed, armed, named character through the
+// installed character link, a second report refreshes it, and the removal deletes it.
+TEST_F(PinokioFixture, ParserSpawnsThroughTheInstalledLink) {
+    PinokioCharacterLink link;
+    SetCharacterLink(&link);
+    RecordBuilder rec("Spawned", 1, 1);
+    rec.I64(R::kWeapon, 100000001).U16(R::kHairColour, 2);
+    float pos[3] = {12, 0, -7};
+    std::memcpy(rec.r + 52, pos, 12);
+    std::memcpy(rec.r + 132, pos, 12);  // standing at its destination
+    CharParser& parser = TheCharParser();
+    parser.StorePlayerRecord(42, rec.r);
+    parser.SpawnCharacter(42);
+    auto* p = dynamic_cast<Pinokio*>(FindObjectByIdAndClass(42, ObjectClassId::kPlayerCharacter));
+    ASSERT_NE(p, nullptr);
+    EXPECT_STREQ(p->m_name, "Spawned");
+    ASSERT_NE(p->m_instance, nullptr);
+    EXPECT_NE(p->m_instance->weaponAddOn, nullptr);
+    EXPECT_EQ(p->m_instance->tint, 0xFFA6842Du);
+    EXPECT_FLOAT_EQ(p->m_position.x, 12);
+    EXPECT_EQ(parser.PlayerEntry(42)->slot, static_cast<uint32_t>(p->slotIndex));
+    parser.SpawnCharacter(42);  // reported again: the same object
+    EXPECT_EQ(FindObjectByIdAndClass(42, ObjectClassId::kPlayerCharacter), p);
+    EXPECT_EQ(AddOnManager()->CacheSize(), 1u);
+    DeleteObjectByIdAndClass(42, ObjectClassId::kPlayerCharacter);
+    EXPECT_EQ(FindObjectByIdAndClass(42, ObjectClassId::kPlayerCharacter), nullptr);
+    EXPECT_EQ(AddOnManager()->CacheSize(), 0u);  // every reference to the weapon was given back
+    parser.RetirePlayer(42);
+    ResetParserLinksForTests();
+}
+
+}  // namespace
+
+namespace {
+
+// The enter-game code's own-character steps: the local player, its camera, height, values and
+// the equipment version that tells it to re-apply the equipment.
+TEST_F(PinokioFixture, OwnCharacterLinkAsTheEnterGameCodeUsesIt) {
+    PinokioOwnCharacterLink own;
+    SetOwnObjectId(3);
+    Pinokio* p = Make(3, RecordBuilder("me", 1, 1));
+    own.MakeLocalPlayer(p);
+    EXPECT_EQ(LocalPlayer(), p);
+    OBJECT* cam = own.CreateCamera();
+    ASSERT_NE(cam, nullptr);
+    EXPECT_EQ(cam->classId, ObjectClassId::kCamera);
+    SetGameCamera(cam);
+    own.SetCameraTarget(cam, p);
+    EXPECT_EQ(TheCamera()->target, p);
+    own.SetHeight(p, 12);
+    EXPECT_FLOAT_EQ(own.CurrentHeight(p), 12);
+    own.CopyEntryValues(p, 4, 5, 33, 0);
+    EXPECT_EQ(p->m_level, 33);
+    EXPECT_TRUE(own.StoreEquipmentVersion(p, 7));
+    EXPECT_FALSE(own.StoreEquipmentVersion(p, 7));
+    own.SetSecondName(p, true, "alias", 9);
+    EXPECT_EQ(p->m_secondName, "alias");
+    EXPECT_EQ(own.LookKind(p), 1);
+    own.SetMapFlag(0);
+    EXPECT_EQ(p->m_showWeapon, 0);
+    own.StartMotionNow(p, 103);
+    EXPECT_EQ(p->m_lastMotion, 103);
+    own.MakeLocalPlayer(nullptr);
+    EXPECT_EQ(LocalPlayer(), nullptr);
+    delete p;
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(PinokioFixture, RestCoupleAndWarMotions) {
+    WriteMotion("MFK0820.ani");
+    WriteMotion("MFK0823.ani");
+    WriteMotion("MFK0822.ani");
+    WriteMotion("MFK0829.ani");
+    Pinokio* p = Make(8, RecordBuilder("her", 2, 1));
+    p->PlayRestMotion(false);
+    EXPECT_EQ(p->m_lastMotion, 820);
+    AniRecord* rest = p->m_currentAni;
+    p->m_instance->time = 300;
+    p->PlayRestMotion(false);  // the same name: not bound again
+    EXPECT_EQ(p->m_currentAni, rest);
+    EXPECT_FLOAT_EQ(p->m_instance->time, 300);
+    p->PlayRestMotion(true);
+    EXPECT_EQ(p->m_lastMotion, 823);
+    p->PlayCoupleMotion(nullptr);
+    EXPECT_EQ(p->m_lastMotion, 822);
+    EXPECT_EQ(p->m_actionState, 7);
+    EXPECT_EQ(p->m_actionStep, 116);
+    p->PlayWarMotion();
+    EXPECT_EQ(p->m_lastMotion, 829);
+    EXPECT_EQ(p->m_instance->playMode, kPlayOnce);
+    EXPECT_EQ(p->m_actionState, 14);
+    delete p;
+    Pinokio* m = Make(9, RecordBuilder("him", 1, 1));
+    m->PlayRestMotion(true);  // a man rests in the stand
+    EXPECT_EQ(m->m_lastMotion, 101);
+    delete m;
+}
+
+}  // namespace

@@ -42,11 +42,13 @@
 #include "character/Camera.h"
 #include "fakes/LogCapture.h"  // a scratch working directory for the log, no test double
 #include "framework/DataHooks.h"
+#include "framework/CResourceMgr.h"
 #include "framework/DrawLayers.h"
 #include "framework/GameGlobals.h"
 #include "framework/ObjectList.h"
 #include "framework/TcComNpcState.h"
 #include "model/AniContainer.h"
+#include "framework/TQPackManager.h"
 #include "net/CLSock.h"
 #include "net/CharParserLinks.h"
 #include "net/GameEntryLinks.h"
@@ -66,6 +68,7 @@
 #include "windows/interface/InterfaceWindows.h"
 #include "windows/pregame/InterLOGIN.h"
 #include "world/map/CMapMng.h"
+#include "world/mesh/CMeshMng.h"
 #include "world/terrain/TerrainLinks.h"
 
 namespace {
@@ -458,7 +461,7 @@ TEST_F(CompositionRoot, ShellLinkTablesAreFilledOrNamedSeams) {
                                       });
     const MiniMapWorldLinks& mm = MiniMapWorld();
     CheckLinks("MiniMapWorldLinks", {
-                                        MEMBER(mm, terrainMapSize, "world (terrain)"),
+                                        MEMBER(mm, terrainMapSize, nullptr),
                                         MEMBER(mm, partyMemberIds, "party window"),
                                         MEMBER(mm, bagHoldsItem, "inventory"),
                                         MEMBER(mm, webBarOpen, "web window"),
@@ -466,7 +469,7 @@ TEST_F(CompositionRoot, ShellLinkTablesAreFilledOrNamedSeams) {
                                     });
     const HudWorldLinks& hud = HudWorld();
     CheckLinks("HudWorldLinks", {
-                                    MEMBER(hud, ownGrade, "character records"),
+                                    MEMBER(hud, ownGrade, nullptr),
                                     MEMBER(hud, sendReady, "HUD actions"),
                                 });
     const InterfaceShellLink& s = InterfaceShell();
@@ -479,6 +482,7 @@ TEST_F(CompositionRoot, ShellLinkTablesAreFilledOrNamedSeams) {
                    {"model part", ShadowModelPart() != nullptr, nullptr},
                    {"world part", ShadowWorldPart() != nullptr, nullptr},
                });
+    const CharacterLink& characters = *ParserLinks().character;
     CheckLinks("single links",
                {
                    {"QuitRequestHandler", QuitRequestHandlerInstalled(), nullptr},
@@ -486,35 +490,35 @@ TEST_F(CompositionRoot, ShellLinkTablesAreFilledOrNamedSeams) {
                    {"ListenerMatrixProvider", GetListenerMatrixProvider() != nullptr, nullptr},
                    {"FaderCameraLink", FaderCameraLinked(), nullptr},
                    {"FaderStateWriter", GetFaderStateWriter() != nullptr, nullptr},
-                   {"CharacterLink", typeid(*ParserLinks().character) != typeid(CharacterLink),
-                    nullptr},
+                   {"CharacterLink", typeid(characters) != typeid(CharacterLink), nullptr},
                    {"LocalPlayerModelLink", GetLocalPlayerModelLink() != nullptr, nullptr},
-                   {"CameraClip", GetCameraClip() != nullptr, "world (terrain camera collision)"},
+                   {"CameraClip", GetCameraClip() != nullptr, nullptr},
                    {"MapEventProvider", GetMapEventProvider() != nullptr, "world (map events)"},
                    {"ModelQueueLink", GetModelQueueLink() != nullptr, nullptr},
                    {"EventMeshAdvance", GetEventMeshAdvance() != nullptr, "world (map events)"},
+                   {"TerrainOverlayModeSource", GetTerrainOverlayModeSource() != nullptr,
+                    nullptr},
                    {"LoadingServerKindSource", GetLoadingServerKindSource() != nullptr, nullptr},
                    {"FeatureWorld", FeatureWorldInstalled(), nullptr},
                    {"TerrainLinks", InstalledTerrainLinks() != nullptr,
                     "HUD, buff strip, PK notice, blood battle, chat toggle, local character"},
+                   {"PackManagerInstallRoot", TQPackManager::Get().HasInstallRootSource(), nullptr},
+                   {"NpcModelBuilder", NpcModelBuilderInstalled(), "NPCs"},
                });
 }
 
 // The links of the world entry, the zone moves and the combat messages: the shell's table is
-// installed by InstallApp; the others wait for their owners.
+// installed by InstallApp, the login values by InstallWindows; the others wait for their owners.
 TEST_F(CompositionRoot, GameEntryLinksAreFilledOrNamedSeams) {
     EXPECT_TRUE(GameShellLinkInstalled()) << "the shell installs its game-entry table";
+    EXPECT_TRUE(LoginValuesLinkInstalled()) << "the login window's values fill it";
     {
-        using C = PregameEntryLink;
-        CheckSlots<PregameEntryLink>(
-            "PregameEntryLink", "net/GameEntryLinks.h", *GameEntryLinks().pregame,
+        using C = EnterLoadingLink;
+        CheckSlots<EnterLoadingLink>(
+            "EnterLoadingLink", "net/GameEntryLinks.h", *GameEntryLinks().loading,
             {
-                SEAM(C, StartEnterGameLoading, "pre-game screens (enter-game loading)"),
-                SEAM(C, FinishEnterGameLoading, "pre-game screens (enter-game loading)"),
-                SEAM(C, Account, "pre-game screens"),
-                SEAM(C, ServerType, "pre-game screens"),
-                SEAM(C, ServerId, "pre-game screens"),
-                SEAM(C, ChannelId, "pre-game screens"),
+                FILLED(C, StartEnterGameLoading),
+                FILLED(C, FinishEnterGameLoading),
             });
     }
     {
@@ -525,19 +529,19 @@ TEST_F(CompositionRoot, GameEntryLinksAreFilledOrNamedSeams) {
                                          FILLED(C, MakeLocalPlayer),
                                          FILLED(C, CreateCamera),
                                          FILLED(C, SetCameraTarget),
-                                         SEAM(C, SetHeight, "characters"),
-                                         SEAM(C, CopyEntryValues, "characters"),
+                                         FILLED(C, SetHeight),
+                                         FILLED(C, CopyEntryValues),
                                          SEAM(C, SetViewOption, "characters"),
-                                         SEAM(C, StoreEquipmentVersion, "characters"),
-                                         SEAM(C, SetSecondName, "characters"),
-                                         SEAM(C, LookKind, "characters"),
-                                         SEAM(C, SetLookKind, "characters"),
+                                         FILLED(C, StoreEquipmentVersion),
+                                         FILLED(C, SetSecondName),
+                                         FILLED(C, LookKind),
+                                         FILLED(C, SetLookKind),
                                          SEAM(C, MarkLevel, "characters"),
                                          SEAM(C, MarkNoticeShown, "characters"),
                                          SEAM(C, ShowMarks, "characters"),
                                          SEAM(C, MapMode, "characters"),
                                          SEAM(C, SetMapMode, "characters"),
-                                         SEAM(C, SetMapFlag, "characters"),
+                                         FILLED(C, SetMapFlag),
                                          SEAM(C, SetPetWarpFlag, "characters"),
                                          SEAM(C, PetStateValue, "characters"),
                                          SEAM(C, ActionInProgress, "characters"),
@@ -554,9 +558,9 @@ TEST_F(CompositionRoot, GameEntryLinksAreFilledOrNamedSeams) {
                                          SEAM(C, DropPendingAttack, "characters"),
                                          SEAM(C, SetRushFlag, "characters"),
                                          SEAM(C, SkillActionValue, "characters"),
-                                         SEAM(C, ActionState, "characters"),
+                                         FILLED(C, ActionState),
                                          SEAM(C, StartEmote, "characters"),
-                                         SEAM(C, StartMotionNow, "characters"),
+                                         FILLED(C, StartMotionNow),
                                          SEAM(C, PreloadMotions, "characters"),
                                          SEAM(C, ShowHitNumber, "characters"),
                                          SEAM(C, ShowMarker, "characters"),
@@ -570,7 +574,6 @@ TEST_F(CompositionRoot, GameEntryLinksAreFilledOrNamedSeams) {
                                  {
                                      SEAM(C, RequestMapLoad, "world (map manager)"),
                                      SEAM(C, SetMapNumber, "world (map manager)"),
-                                     SEAM(C, ClearModelAndAnimationCaches, "world (map manager)"),
                                  });
     }
     {
@@ -587,9 +590,9 @@ TEST_F(CompositionRoot, GameEntryLinksAreFilledOrNamedSeams) {
                                            SEAM(C, ClearSelectionValue, "main HUD"),
                                            SEAM(C, SetBaseLookValue, "main HUD"),
                                            SEAM(C, ClearMinimapTarget, "main HUD"),
-                                           SEAM(C, SetMiniMap, "main HUD"),
+                                           FILLED(C, SetMiniMap),
                                            SEAM(C, SetWarWindowState, "interface manager"),
-                                           SEAM(C, CloseWindowsOnWarp, "interface manager"),
+                                           FILLED(C, CloseWindowsOnWarp),
                                            SEAM(C, CloseTownWindows, "interface manager"),
                                            SEAM(C, ResetWar, "interface manager"),
                                            SEAM(C, RequestedDestinationMap, "interface manager"),
@@ -623,7 +626,6 @@ TEST_F(CompositionRoot, GameEntryLinksAreFilledOrNamedSeams) {
                                     {
                                         SEAM(C, Exists, "music player"),
                                         SEAM(C, Create, "music player"),
-                                        SEAM(C, Delete, "music player"),
                                         SEAM(C, SetMapMusicAndClose, "music player"),
                                         SEAM(C, ClearPlaylist, "music player"),
                                         SEAM(C, Click, "music player"),
@@ -685,8 +687,8 @@ TEST_F(CompositionRoot, MapLoadingLinksAreFilledOrNamedSeams) {
                                      {
                                          SEAM(C, NotifyGuildWindow, "guild window"),
                                          SEAM(C, ResetMacroToggles, "macro window"),
-                                         SEAM(C, ResetMiniMapNumber, "mini map"),
-                                         SEAM(C, SetMiniMap, "interface manager"),
+                                         FILLED(C, ResetMiniMapNumber),
+                                         FILLED(C, SetMiniMap),
                                          SEAM(C, CollectBloodBattleEvents, "blood-battle window"),
                                          SEAM(C, RefreshDungeonClock, "instance dungeon"),
                                      });

@@ -23,7 +23,8 @@ std::string N(OBJECT* o) {
 
 RecordingEntry::RecordingEntry(RecordingWorld& w) : world(w) {
     SetGameShellLink(this);
-    SetPregameEntryLink(this);
+    SetEnterLoadingLink(this);
+    SetLoginValuesLink(this);
     SetOwnCharacterLink(this);
     SetEntryMapLink(this);
     SetEntryInterfaceLink(this);

@@ -13,7 +13,8 @@
 namespace fakes {
 
 class RecordingEntry : public GameShellLink,
-                       public PregameEntryLink,
+                       public EnterLoadingLink,
+                       public LoginValuesLink,
                        public OwnCharacterLink,
                        public EntryMapLink,
                        public EntryInterfaceLink,
@@ -67,6 +68,10 @@ public:
     void EnterGame() override { Note("EnterGame"); }
     int SceneState() override { return sceneState; }
     int SceneSubState() override { return sceneSubState; }
+    void ClearSceneSubState() override {
+        sceneSubState = 0;
+        Note("ClearSceneSubState");
+    }
     int SelectedCharacterSlot() override { return slot; }
     void PreloadMapTextures() override { Note("PreloadMapTextures"); }
     void ReleaseMapTextures() override { Note("ReleaseMapTextures"); }
@@ -82,11 +87,13 @@ public:
     void StopLoadingScreen() override { Note("StopLoadingScreen"); }
     const char* InstallRoot() override { return "C:\\game\\"; }
 
-    // PregameEntryLink.
+    // EnterLoadingLink and LoginValuesLink.
     void StartEnterGameLoading() override { Note("StartEnterGameLoading"); }
     void FinishEnterGameLoading() override { Note("FinishEnterGameLoading"); }
     const char* Account() override { return account.c_str(); }
     int ServerType() override { return serverType; }
+    uint32_t ServerId() override { return 1; }
+    uint32_t ChannelId() override { return 1; }
 
     // OwnCharacterLink.
     void MakeLocalPlayer(OBJECT* o) override;

@@ -90,6 +90,14 @@ TEST(PackNameHash, PreparedPathsLoseCapitalsAndTrailingBlanks) {
     EXPECT_EQ(PreparePackPath(" a b "), " a b");
 }
 
+TEST(PackHelpers, BlanksAndFailureCodes) {
+    EXPECT_EQ(CopyWithoutBlanks(" a b  c "), "abc");
+    EXPECT_EQ(FailureCodeFromWin32(2), static_cast<int32_t>(0x80070002u));
+    EXPECT_EQ(FailureCodeFromWin32(0x12345), static_cast<int32_t>(0x80072345u));
+    EXPECT_EQ(FailureCodeFromWin32(0), 0);
+    EXPECT_EQ(FailureCodeFromWin32(-5), -5);
+}
+
 TEST_F(PackTest, FirstGenerationMembersAreFoundAndRead) {
     // Odd sizes put later members at unaligned offsets of their data file; the small data-file
     // limit spreads them over several files.

@@ -284,3 +284,41 @@ TEST_F(CombatTest, ModeChangesAndNoticesAddTheirLines) {
 }
 
 }  // namespace
+
+namespace {
+
+// Every opcode of the world entry, the zone moves and the combat messages, cut at every length
+// up to past its last field, from a buffer of exactly that length (the sanitizer build runs
+// this too).
+class NewOpcodesCut : public CombatTest {};
+
+TEST_F(NewOpcodesCut, EveryLengthIsReadWithinThePacket) {
+    constexpr uint16_t kOpcodes[] = {10,   12,   36,   47,   83,   85,   100,  119,
+                                     121,  126,  127,  137,  141,  210,  214,  219,
+                                     5636, 5646, 5653, 5664, 5909, 5969, 6434, 8960};
+    world.MakeOwnCharacter(1, 0, 0);
+    world.MakeTerrain();
+    Make(ObjectClassId::kNpc, 10005, "npc", 1, 1);
+    Make(ObjectClassId::kPlayerCharacter, 5, "five", 2, 2);
+    Make(ObjectClassId::kPet, 40010, "pet", 1, 0);
+    entry.chosic = {{100123, {20, 0}}};
+    for (uint16_t opcode : kOpcodes) {
+        for (uint16_t id : {uint16_t(1), uint16_t(5), uint16_t(10005), uint16_t(40010)}) {
+            Pkt p(id, opcode);
+            p.Length(700);
+            p.Put<int32_t>(6, 1).Put<int32_t>(10, 3).Put<int32_t>(14, 5).Put<int32_t>(18, 100123);
+            p.Put<int8_t>(22, 3).Put<int32_t>(26, 5).Put<int8_t>(51, 3).Put<int32_t>(58, 1);
+            for (int i = 0; i < 20; ++i)
+                p.Put<uint16_t>(118 + 2 * i, i % 2 ? 5 : 10005);
+            const Bytes full = p.Done();
+            const size_t reach = opcode == 100 ? 10 + 2 * 280 : opcode == 47 ? 420 : 90;
+            for (size_t n = 0; n <= reach && n <= full.size(); ++n) {
+                Bytes cut(full.begin(), full.begin() + static_cast<long>(n));
+                Receive(cut.data(), static_cast<int>(cut.size()));
+            }
+        }
+    }
+    SUCCEED();
+}
+
+}  // namespace

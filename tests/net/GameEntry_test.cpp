@@ -280,6 +280,7 @@ TEST_F(EntryTest, LeavingTheWorldTearsItDownAndPlaysTheTitleMusic) {
     parser->OnMessage(ObjectMessageKind::kLoadingStart, 1, 0);
     EXPECT_EQ(FindFirstObjectOfClass(ObjectClassId::kTerrain), nullptr);
     EXPECT_EQ(hooks.IndexOf("SetSceneState 1 0"), 0);
+    EXPECT_TRUE(world.Has("ClearSceneSubState"));
     EXPECT_TRUE(hooks.Has("ReplaceWindowManager"));
     EXPECT_EQ(hooks.calls.back(), "PlayMusic ..\\datas\\music\\bg1.mp3 0");
     EXPECT_TRUE(world.Has("ReleaseMapTextures"));

@@ -156,6 +156,16 @@ TEST_F(ZoneTest, AFailedOrderShowsItsTextAndLeavesTheConnection) {
     EXPECT_EQ(transport.wire().connects, connects);
 }
 
+TEST_F(ZoneTest, AnOrderWithAnImpossiblePortKeepsTheConnection) {
+    world.MakeOwnCharacter(4, 0, 0);
+    const int connects = transport.wire().connects, closes = transport.wire().closes;
+    for (int32_t port : {0, -1, 65536})
+        Deliver(Order(1, "127.0.0.9", port));
+    EXPECT_EQ(transport.wire().connects, connects);
+    EXPECT_EQ(transport.wire().closes, closes);
+    EXPECT_EQ(ZoneState().warpPending, 0);
+}
+
 TEST_F(ZoneTest, AnAbsentOthersWarpOnlyResetsTheReadyNotice) {
     world.MakeOwnCharacter(4, 0, 0);
     parser->readyNoticeState = 2;

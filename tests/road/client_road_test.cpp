@@ -4,28 +4,21 @@
 // (login host, login port, account, MD5 text of the upper-cased password). What happened is read
 // from the client's log, the server's log and the screenshot the client saves before it closes.
 //
-// Here: start-up completes, the login scene is built and drawn frame after frame, the screenshot
-// holds the drawn frame, and the client shuts down in order. Later issues walk further along the
-// same road (session login, character select, the world).
-#include <fcntl.h>
+// Here: start-up completes and the login scene is drawn; the road script reaches character
+// select with the seeded characters; the entering script takes the first one into the demo map,
+// whose terrain, character and HUD the last frame shows; the client shuts down in order.
 #include <gtest/gtest.h>
-#include <poll.h>
 #include <signal.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
-#include <cctype>
 #include <cstdlib>
-#include <cstring>
 #include <filesystem>
-#include <fstream>
-#include <sstream>
 #include <string>
 #include <vector>
 
-#include "framework/MD5.h"
 #include "platform/gfx/image/Image.h"
 #include "platform/gfx/image/ImageCodec.h"
+#include "support/Programs.h"
 
 namespace {
 
@@ -35,76 +28,14 @@ namespace img = platform::gfx::image;
 constexpr int kFrames = 30;
 constexpr int kServerStartMs = 20000;
 
-std::string ReadFile(const fs::path& p) {
-    std::ifstream in(p, std::ios::binary);
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
+using programs::PasswordText;
+using programs::PortOf;
+using programs::ReadFile;
+using programs::Spawn;
+using programs::WaitFor;
 
 bool Contains(const std::string& text, const std::string& part) {
     return text.find(part) != std::string::npos;
-}
-
-// Starts a program with its arguments in the folder; stdout to the pipe when one is given.
-pid_t Spawn(const std::vector<std::string>& argv, const fs::path& dir,
-            const std::vector<std::string>& env, int stdoutFd) {
-    const pid_t pid = ::fork();
-    if (pid != 0)
-        return pid;
-    if (::chdir(dir.c_str()) != 0)
-        ::_exit(126);
-    for (const std::string& e : env)
-        ::putenv(const_cast<char*>(e.c_str()));
-    if (stdoutFd >= 0)
-        ::dup2(stdoutFd, STDOUT_FILENO);
-    std::vector<char*> args;
-    for (const std::string& a : argv)
-        args.push_back(const_cast<char*>(a.c_str()));
-    args.push_back(nullptr);
-    ::execv(args[0], args.data());
-    ::_exit(127);
-}
-
-int WaitFor(pid_t pid) {
-    int status = 0;
-    if (::waitpid(pid, &status, 0) != pid)
-        return -1;
-    return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-}
-
-// The server prints its ports, then "ready"; reads until then (or the pipe closes or the time
-// is up: each wait is for the next output, not a sleep).
-std::string ReadUntilReady(int fd) {
-    std::string out;
-    pollfd p{fd, POLLIN, 0};
-    while (!Contains(out, "\nready\n") && out.rfind("ready\n", 0) != 0) {
-        if (::poll(&p, 1, kServerStartMs) <= 0)
-            break;
-        char buf[256];
-        const ssize_t n = ::read(fd, buf, sizeof buf);
-        if (n <= 0)
-            break;
-        out.append(buf, static_cast<size_t>(n));
-    }
-    return out;
-}
-
-int PortOf(const std::string& serverOut, const std::string& key) {
-    std::istringstream in(serverOut);
-    std::string word;
-    int port = 0;
-    while (in >> word)
-        if (word == key && in >> port)
-            return port;
-    return 0;
-}
-
-std::string PasswordText(std::string password) {
-    for (char& c : password)
-        c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-    CMD5 md5;
-    return md5.MD5HexDigest(password.c_str());
 }
 
 class ClientRoad : public ::testing::Test {
@@ -127,43 +58,59 @@ protected:
         }
     }
 
+    // The demo install, as scripts/run writes it.
+    void WriteDemo() {
+        const pid_t tool = Spawn({DATATOOL_PROGRAM, "demo", install.string(), DATATOOL_SOURCES_DIR},
+                                 fs::current_path(), {}, -1);
+        ASSERT_EQ(WaitFor(tool), 0) << "datatool demo failed";
+    }
+    // The development server on ports the system chooses; its login port (0 when it did not
+    // start). Extra words go before the log option.
+    int StartServer(std::vector<std::string> extra = {}) {
+        int pipeFds[2];
+        if (::pipe(pipeFds) != 0)
+            return 0;
+        std::vector<std::string> argv = {DEVSERVER_PROGRAM, "--login-port", "0", "--game-port",
+                                         "0"};
+        argv.insert(argv.end(), extra.begin(), extra.end());
+        argv.insert(argv.end(), {"--log", ServerLog().string()});
+        serverPid = Spawn(argv, install, {}, pipeFds[1]);
+        ::close(pipeFds[1]);
+        serverOut = programs::ReadUntilReady(pipeFds[0], kServerStartMs);
+        ::close(pipeFds[0]);
+        return PortOf(serverOut, "login-port");
+    }
+    // The client from the install's client folder (it finds its install root above it) with the
+    // launcher's four words and the settings given; its exit code.
+    int RunClient(int loginPort, const std::vector<std::string>& env) {
+        const fs::path client = install / "client" / "client";
+        fs::copy_file(CLIENT_PROGRAM, client, fs::copy_options::overwrite_existing);
+        std::vector<std::string> all = {"CLIENT_VIDEO=gl", "CLIENT_AUDIO=null"};
+        all.insert(all.end(), env.begin(), env.end());
+        const pid_t pid = Spawn({client.string(), "127.0.0.1", std::to_string(loginPort), "TEST",
+                                 PasswordText("test")},
+                                install / "client", all, -1);
+        return WaitFor(pid);
+    }
+    fs::path ServerLog() const { return install / "devserver.log"; }
+
     fs::path install;
     pid_t serverPid = -1;
+    std::string serverOut;
 };
 
 TEST_F(ClientRoad, StartsUpAndDrawsTheLoginScene) {
-    // The demo install, as scripts/run writes it.
-    const pid_t tool = Spawn({DATATOOL_PROGRAM, "demo", install.string(), DATATOOL_SOURCES_DIR},
-                             fs::current_path(), {}, -1);
-    ASSERT_EQ(WaitFor(tool), 0) << "datatool demo failed";
+    WriteDemo();
     ASSERT_TRUE(fs::exists(install / "client"));
-
-    // The development server on ports the system chooses.
-    int pipeFds[2];
-    ASSERT_EQ(::pipe(pipeFds), 0);
-    const fs::path serverLog = install / "devserver.log";
-    serverPid = Spawn(
-        {DEVSERVER_PROGRAM, "--login-port", "0", "--game-port", "0", "--log", serverLog.string()},
-        install, {}, pipeFds[1]);
-    ::close(pipeFds[1]);
-    const std::string serverOut = ReadUntilReady(pipeFds[0]);
-    ::close(pipeFds[0]);
+    const int loginPort = StartServer();
     ASSERT_TRUE(Contains(serverOut, "ready")) << serverOut;
-    const int loginPort = PortOf(serverOut, "login-port");
     ASSERT_GT(loginPort, 0) << serverOut;
-
-    // The client runs from the install's client folder: it finds its install root above it.
-    const fs::path client = install / "client" / "client";
-    fs::copy_file(CLIENT_PROGRAM, client, fs::copy_options::overwrite_existing);
+    const fs::path serverLog = ServerLog();
     const fs::path shot = install / "screenshot.png";
-    const pid_t pid = Spawn(
-        {client.string(), "127.0.0.1", std::to_string(loginPort), "TEST", PasswordText("test")},
-        install / "client",
-        {"CLIENT_VIDEO=gl", "CLIENT_AUDIO=null",
-         "CLIENT_EXIT_AFTER_FRAMES=" + std::to_string(kFrames),
-         "CLIENT_SCREENSHOT=" + shot.string()},
-        -1);
-    ASSERT_EQ(WaitFor(pid), 0) << "the client did not end cleanly";
+    ASSERT_EQ(RunClient(loginPort, {"CLIENT_EXIT_AFTER_FRAMES=" + std::to_string(kFrames),
+                                    "CLIENT_SCREENSHOT=" + shot.string()}),
+              0)
+        << "the client did not end cleanly";
 
     // The client's log: every start-up step, the login scene, the frames, an orderly shutdown.
     const std::string log = ReadFile(install / "client" / "log2.txt");
@@ -192,9 +139,7 @@ TEST_F(ClientRoad, StartsUpAndDrawsTheLoginScene) {
 }
 
 TEST_F(ClientRoad, TheRoadScriptReachesCharacterSelectWithTheSeededCharacters) {
-    const pid_t tool = Spawn({DATATOOL_PROGRAM, "demo", install.string(), DATATOOL_SOURCES_DIR},
-                             fs::current_path(), {}, -1);
-    ASSERT_EQ(WaitFor(tool), 0) << "datatool demo failed";
+    WriteDemo();
     // The coats the two previews wear in one colour each: Hero's demo coat (kind 1, class 1,
     // part 2) red, Mira's costume (part 323 over class 1's texture) blue.
     for (const auto& [name, argb] : {std::pair<const char*, uint32_t>{"CMK00020.d2s", 0xFFE00000u},
@@ -207,28 +152,15 @@ TEST_F(ClientRoad, TheRoadScriptReachesCharacterSelectWithTheSeededCharacters) {
                                   img::FileFormat::Dds),
                   img::Status::Ok);
     }
-    int pipeFds[2];
-    ASSERT_EQ(::pipe(pipeFds), 0);
-    const fs::path serverLog = install / "devserver.log";
-    serverPid = Spawn({DEVSERVER_PROGRAM, "--login-port", "0", "--game-port", "0",
-                       "--seed-characters", "--log", serverLog.string()},
-                      install, {}, pipeFds[1]);
-    ::close(pipeFds[1]);
-    const std::string serverOut = ReadUntilReady(pipeFds[0]);
-    ::close(pipeFds[0]);
-    const int loginPort = PortOf(serverOut, "login-port");
+    const int loginPort = StartServer({"--seed-characters"});
     ASSERT_GT(loginPort, 0) << serverOut;
-
-    const fs::path client = install / "client" / "client";
-    fs::copy_file(CLIENT_PROGRAM, client, fs::copy_options::overwrite_existing);
+    const fs::path serverLog = ServerLog();
     const fs::path shot = install / "screenshot.png";
-    const pid_t pid = Spawn(
-        {client.string(), "127.0.0.1", std::to_string(loginPort), "TEST", PasswordText("test")},
-        install / "client",
-        {"CLIENT_VIDEO=gl", "CLIENT_AUDIO=null", "CLIENT_EXIT_AFTER_FRAMES=300",
-         std::string("CLIENT_INPUT=") + ROAD_INPUT, "CLIENT_SCREENSHOT=" + shot.string()},
-        -1);
-    ASSERT_EQ(WaitFor(pid), 0) << "the client did not end cleanly";
+    ASSERT_EQ(RunClient(loginPort, {"CLIENT_EXIT_AFTER_FRAMES=300",
+                                    std::string("CLIENT_INPUT=") + ROAD_INPUT,
+                                    "CLIENT_SCREENSHOT=" + shot.string()}),
+              0)
+        << "the client did not end cleanly";
 
     const std::string log = ReadFile(install / "client" / "log2.txt");
     SCOPED_TRACE(log);
@@ -257,6 +189,50 @@ TEST_F(ClientRoad, TheRoadScriptReachesCharacterSelectWithTheSeededCharacters) {
     const uint32_t hero = frame.Pixel32(190, 290), mira = frame.Pixel32(400, 290);
     EXPECT_GT((hero >> 16) & 0xFF, (hero & 0xFF) + 40) << std::hex << hero << " red coat";
     EXPECT_GT(mira & 0xFF, ((mira >> 16) & 0xFF) + 40) << std::hex << mira << " blue costume";
+}
+
+TEST_F(ClientRoad, TheEnteringScriptTakesTheFirstCharacterIntoTheWorld) {
+    WriteDemo();
+    const int loginPort = StartServer({"--seed-characters"});
+    ASSERT_GT(loginPort, 0) << serverOut;
+    const fs::path serverLog = ServerLog();
+    const fs::path shot = install / "screenshot.png";
+    ASSERT_EQ(RunClient(loginPort, {"CLIENT_EXIT_AFTER_FRAMES=900",
+                                    std::string("CLIENT_INPUT=") + ENTER_INPUT,
+                                    "CLIENT_SCREENSHOT=" + shot.string()}),
+              0)
+        << "the client did not end cleanly";
+    const std::string log = ReadFile(install / "client" / "log2.txt");
+    SCOPED_TRACE(log);
+    for (const char* line : {"Char_Count = 1, Name = Hero", "Start game", "Load Start",
+                             "Map Loading Success : 101", "CHARID\t\t: Hero"})
+        EXPECT_TRUE(Contains(log, line)) << "missing: " << line;
+    const std::string slog = ReadFile(serverLog);
+    for (const char* line : {"recv MAP_LOADED (143)", "recv ENTER_WORLD (5)",
+                             "send MAP_ENTRY_REPLY (214)", "send CHARACTER_RECORDS (100)",
+                             "send GAMESTART_RESULT (6)", "entered the world as Hero",
+                             "client ready on the map"})
+        EXPECT_TRUE(Contains(slog, line)) << "missing: " << line << "\n" << slog;
+
+    // The world's frame: the terrain fills the middle of the screen around the character, who
+    // stands at the centre, and the HUD's bar runs along the bottom; none of it is the clear
+    // colour of an empty frame.
+    img::Image frame;
+    img::ImageInfo info;
+    ASSERT_EQ(img::DecodeFromFile(shot.string(), &frame, &info), img::Status::Ok);
+    const uint32_t clear = frame.Pixel32(info.width / 2, 2) & 0x00FFFFFFu;  // above the hills
+    auto drawn = [&](uint32_t x0, uint32_t y0, uint32_t w, uint32_t h) {
+        int n = 0, all = 0;
+        for (uint32_t y = y0; y < y0 + h; y += 4)
+            for (uint32_t x = x0; x < x0 + w; x += 4, ++all)
+                n += (frame.Pixel32(x, y) & 0x00FFFFFFu) != clear;
+        return all ? n * 100 / all : 0;
+    };
+    EXPECT_GT(drawn(100, 200, 300, 200), 95) << "terrain left of the character";
+    EXPECT_GT(drawn(600, 200, 200, 200), 95) << "terrain right of the character";
+    EXPECT_GT(drawn(0, info.height - 40, info.width, 36), 95) << "the HUD's bar";
+    const uint32_t ground = frame.Pixel32(250, 300);
+    EXPECT_GT((ground >> 8) & 0xFF, (ground >> 16) & 0xFF) << std::hex << ground << " grass";
 }
 
 }  // namespace

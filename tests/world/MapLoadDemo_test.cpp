@@ -22,6 +22,7 @@
 #include "world/map/MapNumbers.h"
 #include "world/map/WorldState.h"
 #include "world/mesh/CMeshMng.h"
+#include "world/octree/COctree.h"
 #include "world/terrain/CTerrain.h"
 #include "world/texture/CTextureMng.h"
 #include "world/water/CWaterClassMng.h"
@@ -89,6 +90,10 @@ TEST_F(DemoMapLoad, TheDemoMapLoadsWithEveryReader) {
     EXPECT_EQ(FindMapTextureManager()->GetCount(), 2);
     ASSERT_NE(FindWaterManager(), nullptr);
     EXPECT_EQ(FindWaterManager()->GetSurfaceCount(), 1);
+    ASSERT_NE(FindOctree(), nullptr);
+    EXPECT_NE(FindOctree()->Root(), nullptr) << "the octree section was read";
+    EXPECT_EQ(terrain->octree, FindOctree());
+    EXPECT_EQ(FindOctree()->MeshManager(), FindMeshManager());
     EXPECT_EQ(CurrentMapFog().fogFilePresent, 1);
     EXPECT_FLOAT_EQ(CurrentMapFog().fogStart, 300.0f);
     EXPECT_EQ(CurrentMapFog().colours[0], 0xFF6F9FD8u) << "ARGB after the exchange";

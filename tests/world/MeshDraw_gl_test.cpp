@@ -26,6 +26,7 @@
 #include "world/map/WorldState.h"
 #include "world/mesh/CMesh.h"
 #include "world/mesh/CMeshMng.h"
+#include "world/mesh/MapSectionFormat.h"
 
 namespace {
 
@@ -240,6 +241,86 @@ TEST_F(MeshGl, AMorphUnitThroughTheShaderStandInFollowsItsFrames) {
         EXPECT_TRUE(Near(at(-c.centreX, 0), 0x000000)) << std::hex << at(-c.centreX, 0);
         EXPECT_TRUE(Near(at(0, 0), 0x000000)) << std::hex << at(0, 0);
     }
+}
+
+// The two passes of the mesh manager: pass 0 draws an opaque mesh; pass 1 blends a see-through
+// mesh at its alpha over it and adds a camera-facing glow.
+TEST_F(MeshGl, PassZeroDrawsOpaquePassOneBlendsAndAddsAGlow) {
+    SolidTexture(0xFFFFFFFF);
+    files->AddFile(MapDataFilePath("PLTYPE_3.d2s"), 4, 4, D3DRTYPE_TEXTURE, 0x80);
+    MapFileVersion() = 1.4f;
+    datatool::RenderUnitDesc opaque, seeThrough;
+    opaque.id = 1;
+    opaque.vertices = Square(-0.3f, 0, 0.4f);  // x -0.7 .. 0.1
+    opaque.indices = {0, 1, 2, 0, 2, 3};
+    seeThrough.id = 2;
+    seeThrough.vertices = Square(0.3f, 0, 0.4f);  // x -0.1 .. 0.7, overlapping
+    for (auto& v : seeThrough.vertices)
+        v.position[2] = 0.4f;
+    seeThrough.indices = opaque.indices;
+    const auto ub = datatool::RenderUnitSection({opaque, seeThrough}, 1.4f);
+    units = std::make_unique<CRenderUnitMng>();
+    units->Init(dev, 0);
+    MapFileReader ur(ub.data(), ub.size());
+    ASSERT_TRUE(units->Load(ur));
+    datatool::MeshSectionDesc d;
+    datatool::MeshDesc a, b, glow;
+    a.meshId = 1;
+    a.unitId = 1;
+    datatool::FillMeshColours(a, 4, 0xFFFF0000, 0);
+    b.meshId = 2;
+    b.unitId = 2;
+    b.kind = mapformat::kMeshSeeThrough;
+    datatool::FillMeshColours(b, 4, 0xFF0000FF, 0);
+    // The glow quad is 4 units wide: scaled to 0.4 and placed at (0, 0.6), in front.
+    glow.meshId = 3;
+    glow.kind = mapformat::kMeshLightGlow;
+    glow.lightType = 3;
+    glow.world = {0.1f, 0, 0, 0, 0, 0.1f, 0, 0, 0, 0, 0.1f, 0, 0, 0.6f, 0.3f, 1};
+    d.meshes = {a, b, glow};
+    const auto mb = datatool::MeshSection(d, 1.4f);
+    meshes = std::make_unique<CMeshMng>();
+    MapFileReader mr(mb.data(), mb.size());
+    ASSERT_TRUE(meshes->Load(mr, dev, 0));
+    TimeOfDay().blend = 0.0f;
+    for (int id : {1, 2})
+        ASSERT_TRUE(meshes->FindMesh(id)->EnsureColourBuffer());
+    // Evening at its end: the glow quads at full alpha.
+    TimeOfDay().fromPhase = TimePhase::kEvening;
+    TimeOfDay().blend = 1.0f;
+    meshes->OnMessage(MeshManagerMessage::kTimeOfDayStep, 0, 0);
+    ASSERT_EQ(meshes->GlowAlpha(), 255);
+    meshes->AddToDrawList(MeshDrawList::kOpaque, meshes->FindMesh(1));
+    meshes->AddToDrawList(MeshDrawList::kSeeThrough, meshes->FindMesh(2));
+    meshes->AddToDrawList(MeshDrawList::kGlow, meshes->FindMesh(3));
+    meshes->FindMesh(2)->alpha = 128;
+
+    D3DXMATRIX identity;
+    D3DXMatrixIdentity(&identity);
+    dev->SetTransform(D3DTS_VIEW, reinterpret_cast<const D3DMATRIX*>(&identity));
+    dev->SetTransform(D3DTS_PROJECTION, reinterpret_cast<const D3DMATRIX*>(&identity));
+    dev->Clear(0, nullptr, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER, 0xFF000000, 1.0f, 0);
+    dev->BeginScene();
+    meshes->Render(0);
+    dev->EndScene();
+    const auto first = fakes::ReadBackBuffer(dev, kSize, kSize).px;
+    dev->BeginScene();
+    meshes->Render(1);
+    dev->EndScene();
+    const auto second = fakes::ReadBackBuffer(dev, kSize, kSize).px;
+    auto at = [](const std::vector<uint32_t>& px, float x, float y) {
+        return px[Py(y) * kSize + Px(x)] & 0xFFFFFF;
+    };
+    EXPECT_TRUE(Near(at(first, -0.5f, 0), 0xFF0000)) << std::hex << at(first, -0.5f, 0);
+    EXPECT_TRUE(Near(at(first, 0.5f, 0), 0x000000)) << "pass 0 leaves the see-through mesh";
+    // The see-through mesh at alpha 128: half blue over black, and over the opaque red both mix.
+    EXPECT_TRUE(Near(at(second, 0.5f, 0), 0x000080)) << std::hex << at(second, 0.5f, 0);
+    EXPECT_TRUE(Near(at(second, 0.0f, 0), 0x7F0080)) << std::hex << at(second, 0.0f, 0);
+    EXPECT_TRUE(Near(at(second, -0.5f, 0), 0xFF0000)) << std::hex << at(second, -0.5f, 0);
+    // The glow adds its texture (0x80 grey) times its alpha (0x80): brighter than the black
+    // around it.
+    EXPECT_TRUE(Near(at(second, 0.0f, 0.6f), 0x404040)) << std::hex << at(second, 0.0f, 0.6f);
+    EXPECT_TRUE(Near(at(second, 0.0f, 0.9f), 0x000000)) << std::hex << at(second, 0.0f, 0.9f);
 }
 
 }  // namespace

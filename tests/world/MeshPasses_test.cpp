@@ -1,10 +1,14 @@
 // The mesh manager's run time: recolouring in steps, cloth steps per frame, the glow alphas of
 // the time of day, the passes' glows by day and by night with the heat haze, hiding the
 // removable meshes, glow texture sizes and the bump map of the heat haze.
+#include <cstdio>
 #include <cstring>
+#include <filesystem>
+#include <unistd.h>
 
 #include "OctreeTestEnv.h"
 #include "core/Texture.h"
+#include "app/Startup.h"
 #include "platform/gfx/TestControl.h"
 #include "world/map/MapNumbers.h"
 
@@ -304,6 +308,46 @@ TEST_F(MeshPassTest, DeviceResetKeepsTheGlowsAndTheShader) {
                       0);
     for (int i = 0; i < kGlowTextureCount; ++i)
         EXPECT_NE(meshes->GlowTexture(i), nullptr) << i;
+}
+
+// The restore assembles the morph shader from the same file as the load: a reset keeps it.
+TEST_F(MeshPassTest, AResetWithVertexShadersKeepsTheMorphShader) {
+    const std::string saved = InstallRoot();
+    const std::filesystem::path root =
+        std::filesystem::temp_directory_path() / ("world_reset_" + std::to_string(::getpid()));
+    std::filesystem::create_directories(root / "datas" / "ZURData");
+    std::snprintf(InstallRoot(), kInstallRootSize, "%s/", root.string().c_str());
+    AddGlowFiles();
+    {
+        std::FILE* f = std::fopen((root / "datas" / "ZURData" / "TWEEN_VS.vsh").c_str(), "w");
+        ASSERT_NE(f, nullptr);
+        std::fputs("vs.1.1\n", f);
+        std::fclose(f);
+    }
+    MapFileVersion() = 1.4f;
+    const auto ub = datatool::RenderUnitSection({WallUnit(1, 1.0f)}, 1.4f);
+    units = std::make_unique<CRenderUnitMng>();
+    units->Init(dev->device, 1);
+    MapFileReader ur(ub.data(), ub.size());
+    ASSERT_TRUE(units->Load(ur));
+    datatool::MeshSectionDesc d;
+    d.meshes = {PlacedMesh(1, 0, 0, 0)};
+    const auto mb = datatool::MeshSection(d, 1.4f);
+    meshes = std::make_unique<CMeshMng>();
+    MapFileReader mr(mb.data(), mb.size());
+    ASSERT_TRUE(meshes->Load(mr, dev->device, 1));
+    ASSERT_NE(meshes->MorphShader(), nullptr);
+    platform::base::ClearRecordedMessageBoxes();
+    meshes->OnMessage(ObjectMessageKind::kDeviceLost, 0, 0);
+    EXPECT_EQ(meshes->MorphShader(), nullptr);
+    meshes->OnMessage(ObjectMessageKind::kDeviceRestored, reinterpret_cast<intptr_t>(dev->device),
+                      0);
+    EXPECT_NE(meshes->MorphShader(), nullptr);
+    EXPECT_TRUE(worldtest::BoxTexts().empty());
+    EXPECT_NE(meshes->GlowTexture(10), nullptr);
+    meshes.reset();
+    std::snprintf(InstallRoot(), kInstallRootSize, "%s", saved.c_str());
+    std::filesystem::remove_all(root);
 }
 
 }  // namespace

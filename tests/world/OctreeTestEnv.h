@@ -80,7 +80,7 @@ private:
     platform::gfx::D3DXMATRIX world_;
 };
 
-class FakePlayerLink : public LocalPlayerLink {
+class FakePlayerLink final : public LocalPlayerLink {
 public:
     explicit FakePlayerLink(OBJECT* o) : object(o) {}
     OBJECT* PlayerObject() override { return object; }

@@ -2,6 +2,8 @@
 // the frustum, the node walk, the occlusion of meshes between camera and player, the draw-list
 // distribution and sorting, box queries and the backdrop maps' collect-all.
 #include <algorithm>
+#include <functional>
+#include <map>
 #include <random>
 
 #include "OctreeTestEnv.h"
@@ -414,6 +416,42 @@ TEST_F(OctreeTest, TheTreeWalkFindsWhatClassifyingEveryMeshFinds) {
         EXPECT_EQ(walked, brute);
         EXPECT_FALSE(walked.empty());
     }
+}
+
+TEST_F(OctreeTest, TheGridSectionOfAMapCoversEveryCellOnce) {
+    const std::vector<datatool::MeshDesc> list = {PlacedMesh(1, 100, 5, 100), PlacedMesh(2, 500, 5, 60),
+                                                  PlacedMesh(3, 620, 5, 620)};
+    BuildMap(list);
+    Terrain(16, 16);
+    datatool::OctreeBytes b;
+    datatool::WriteGridOctreeSection(b, 16, 16, list);
+    ASSERT_EQ(ReadBytes(b, 0), 1);
+    std::map<TerrainCell*, int> seen;
+    std::vector<int32_t> listed;
+    std::function<void(const OctreeNode&)> walk = [&](const OctreeNode& n) {
+        if (n.leaf) {
+            EXPECT_LE(n.cells.size(), 16u);
+            for (TerrainCell* c : n.cells)
+                ++seen[c];
+            for (CMesh* m : n.meshes)
+                listed.push_back(m->meshId);
+            return;
+        }
+        for (const auto& c : n.children)
+            if (c)
+                walk(*c);
+    };
+    walk(*octree->Root());
+    EXPECT_EQ(seen.size(), 256u);
+    for (const auto& [cell, count] : seen)
+        EXPECT_EQ(count, 1);
+    std::sort(listed.begin(), listed.end());
+    EXPECT_EQ(listed, (std::vector<int32_t>{1, 2, 3}));
+    Look({0, 50, 0}, {100, 5, 100});
+    Update();
+    const auto ids = CandidateIds();
+    EXPECT_NE(std::find(ids.begin(), ids.end(), 1), ids.end());
+    EXPECT_GT(octree->VisibleCellCount(), 0);
 }
 
 }  // namespace

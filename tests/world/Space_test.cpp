@@ -154,4 +154,23 @@ TEST_F(SpaceTest, TheCullingPassTestsCellsAndFillsTheListsByKind) {
     octree->Space()->ClearVisible();
 }
 
+TEST_F(SpaceTest, ASegmentIsClippedAtTheFirstWallItCrosses) {
+    // Walls of half-size 20 facing +z at z = 50 and z = 80.
+    BuildMap({PlacedMesh(1, 0, 0, 80, 20, 0, 2), PlacedMesh(2, 0, 0, 50, 20, 0, 2)}, 1.4f,
+             {WallUnit(1, 1.0f), WallUnit(2, 20.0f)});
+    SpaceCellDesc cell;
+    cell.id = 1;
+    cell.minimum = {-100, -100, -100};
+    cell.maximum = {100, 100, 100};
+    cell.meshIds = {1, 2};
+    ASSERT_EQ(ReadFlat({cell}, {L(1, {})}), 1);
+    platform::gfx::D3DXVECTOR3 end(0, 0, 100);
+    ASSERT_TRUE(octree->ClipSegmentToSpace(end, {0, 0, 0}));
+    EXPECT_NEAR(end.z, 52.0f, 1e-3f) << "the nearer wall, 2 units along its normal";
+    EXPECT_NEAR(end.x, 0.0f, 1e-4f);
+    platform::gfx::D3DXVECTOR3 clear(0, 30, 100);
+    EXPECT_FALSE(octree->ClipSegmentToSpace(clear, {0, 30, 0}));
+    EXPECT_EQ(clear.z, 100.0f);
+}
+
 }  // namespace

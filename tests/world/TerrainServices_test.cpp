@@ -12,30 +12,6 @@ namespace {
 
 namespace gfx = platform::gfx;
 
-struct CellCase {
-    int32_t map;
-    float x, z;
-    int dx, dz;  // expected offsets from H1 and H2
-};
-
-TEST(TerrainServices, WorldToCellAtTheEdgesOfItsRule) {
-    const int n1 = 16, n2 = 16, h1 = 8, h2 = 8;
-    const CellCase cases[] = {
-        {201, 5120.0f, 0.0f, -1, -1}, {301, -5120.0f, 0.0f, -1, -1},
-        {101, 0.0f, 0.0f, -1, -1},    {101, 40.0f, 0.0f, 1, -1},
-        {101, -40.0f, 0.0f, -2, -1},  {101, -39.9f, 0.0f, -1, -1},
-        {101, 39.9f, 0.0f, 0, -1},    {101, 0.0f, 40.0f, -1, -2},
-        {101, 0.0f, -40.0f, -1, 1},   {101, 0.0f, -39.9f, -1, 0},
-    };
-    for (const CellCase& c : cases) {
-        SCOPED_TRACE(std::to_string(c.map) + " " + std::to_string(c.x) + "," + std::to_string(c.z));
-        int32_t out[2];
-        WorldToCellIndices(c.map, n1, n2, c.x, c.z, out);
-        EXPECT_EQ(out[0], h1 + c.dx);
-        EXPECT_EQ(out[1], h2 + c.dz);
-    }
-}
-
 TEST(TerrainServices, MapSizeIsFixedOnTheWarMaps) {
     int32_t a = 0, b = 0;
     MapSizeFor(402, 16, 8, &a, &b);
@@ -180,6 +156,33 @@ protected:
     std::unique_ptr<CTerrain> terrain;
     CTexture layer, mask, shadow;
 };
+
+struct CellCase {
+    int32_t map;
+    float x, z;
+    int dx, dz;  // expected offsets from H1 = N1 / 2 and H2 = N2 / 2
+};
+
+TEST_F(TerrainMembers, WorldToCellAtTheEdgesOfItsRule) {
+    terrain->SetGridSize(16, 12);
+    const int h1 = 8, h2 = 6;
+    const CellCase cases[] = {
+        {201, 5120.0f, 0.0f, -1, -1}, {301, -5120.0f, 0.0f, -1, -1},
+        {101, 0.0f, 0.0f, -1, -1},    {101, 40.0f, 0.0f, 1, -1},
+        {101, -40.0f, 0.0f, -2, -1},  {101, -39.9f, 0.0f, -1, -1},
+        {101, 39.9f, 0.0f, 0, -1},    {101, 0.0f, 40.0f, -1, -2},
+        {101, 0.0f, -40.0f, -1, 1},   {101, 0.0f, -39.9f, -1, 0},
+        {201, 0.0f, 0.0f, -128 - 1, -1},
+    };
+    for (const CellCase& c : cases) {
+        SCOPED_TRACE(std::to_string(c.map) + " " + std::to_string(c.x) + "," + std::to_string(c.z));
+        SetMapNumber(c.map);
+        TerrainCellPos cell;
+        terrain->WorldToCell(c.x, 0.0f, c.z, cell);
+        EXPECT_EQ(cell.column, h1 + c.dx);
+        EXPECT_EQ(cell.row, h2 + c.dz);
+    }
+}
 
 TEST_F(TerrainMembers, CellAttributeInsideTheTableAndZeroOutside) {
     ASSERT_GE(terrain->cells.size(), size_t(129 * 129));

@@ -12,6 +12,7 @@
 #include <fstream>
 
 #include "DataSources.h"
+#include "DemoCharacters.h"
 #include "DemoControls.h"
 #include "DemoHud.h"
 #include "DemoInterfaceManager.h"
@@ -146,6 +147,8 @@ bool BuildDemo(const std::string& sourcesDir, const std::string& installDir, std
     if (!WriteUiChatDemoImages(installDir, error))
         return false;
     if (!WriteInterfaceManagerPictures(installDir, error))
+        return false;
+    if (!WriteCharacterDemo(installDir, error))
         return false;
     if (!WriteDemoTerrainFiles(installDir, error))
         return false;

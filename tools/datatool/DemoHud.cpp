@@ -13,7 +13,7 @@ constexpr DemoFormat B = DemoFormat::Bmp;
 constexpr DemoFormat D = DemoFormat::Dds;
 const std::string kData = "datas/interface/DATA/";
 
-// The bar spans the screen; the buttons (y 18..44, 26..52 asc), the page buttons (13..58) and
+// The bar spans the screen; the buttons (y 18..44, 26..52 asc), the page buttons (13..52) and
 // the quick slots (14..46, 22..54 asc) with their counts fit its height.
 constexpr int kBarHeight = 60, kBarAscHeight = 68;
 constexpr int kWidths[] = {800, 960, 1024, 1088, 1280, 1360, 1600, 1680, 1920};
@@ -25,8 +25,11 @@ const std::vector<DemoImage>& HudDemoPictures() {
         std::vector<DemoImage> l;
         for (int w : kWidths) {
             const std::string n = std::to_string(w);
-            l.push_back({kData + "main_interface_" + n + ".bmp", w, kBarHeight, B});
-            l.push_back({kData + "main_interface_" + n + "_asc.bmp", w, kBarAscHeight, B});
+            // The 1024 bars are the chat list's demo pictures already (53 high).
+            if (w != 1024) {
+                l.push_back({kData + "main_interface_" + n + ".bmp", w, kBarHeight, B});
+                l.push_back({kData + "main_interface_" + n + "_asc.bmp", w, kBarAscHeight, B});
+            }
             l.push_back({kData + "main_gage_exp_" + n + ".bmp", w, 6, B});
             l.push_back({kData + "main_gage_exp_asc_" + n + ".bmp", w, 6, B});
             l.push_back({kData + "main_gage_asc_" + n + ".bmp", w, 4, B});
@@ -40,8 +43,8 @@ const std::vector<DemoImage>& HudDemoPictures() {
                                  "Main_Btn_Manufacture.bmp"};
         for (const char* b : buttons)
             l.push_back({kData + b, 25, 26, B});
-        l.push_back({kData + "main_quick_up.bmp", 16, 20, B});
-        l.push_back({kData + "main_quick_down.bmp", 16, 20, B});
+        l.push_back({kData + "main_quick_up.bmp", 16, 14, B});
+        l.push_back({kData + "main_quick_down.bmp", 16, 14, B});
         for (int i = 1; i <= 3; ++i)
             l.push_back({kData + "inter_slot_" + std::to_string(i) + ".bmp", 16, 14, B});
         // Status box: gauges at x 13 (130 wide), level and button from x 153, marks to 211.

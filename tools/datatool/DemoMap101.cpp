@@ -93,38 +93,41 @@ void AddBox(RenderUnitDesc& unit, float hx, float hy, float hz) {
     }
 }
 
+constexpr float kHouse[3] = {-120, 15, 100};
+
+// The terrain's cell of a world x and row of a world z on the 16 x 16 grid.
+int CellIndex(float x) {
+    return x > 0 ? int(kDemoCells / 2 + x / 40) : kDemoCells / 2 - int(x / -40) - 1;
+}
+int RowIndex(float z) {
+    return z < 0 ? int(kDemoCells / 2 - z / 40) : kDemoCells / 2 - int(z / 40) - 1;
+}
+
 std::array<float, 16> Translation(float x, float y, float z) {
     return {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, x, y, z, 1};
 }
 
-// The grid tree's boxes count cells from the origin, x with the column and z with the row; the
-// terrain's cell (column c, row r) lies at x (c - 8) * 40 and z (8 - r) * 40 going down. The
-// boxes are moved onto the terrain, and the meshes' boxes into the grid's frame for the split.
-constexpr float kHalfMap = kDemoCells * 40.0f / 2;
-
-void MoveOntoTerrain(OctreeNodeDesc& n) {
-    const float x0 = n.minimum[0] - kHalfMap, x1 = n.maximum[0] - kHalfMap;
-    const float z0 = kHalfMap - n.maximum[2], z1 = kHalfMap - n.minimum[2];
-    n.minimum[0] = x0, n.maximum[0] = x1;
-    n.minimum[2] = z0, n.maximum[2] = z1;
-    n.centre[0] = (x0 + x1) / 2, n.centre[2] = (z0 + z1) / 2;
-    for (auto& child : n.children)
-        MoveOntoTerrain(child.second);
-}
-
-std::vector<uint8_t> DemoOctree(const std::vector<OctreeMeshBox>& meshes) {
-    std::vector<OctreeMeshBox> inGrid;
-    for (OctreeMeshBox m : meshes) {
-        const float z0 = kHalfMap - m.maximum[2], z1 = kHalfMap - m.minimum[2];
-        m.minimum[0] += kHalfMap, m.maximum[0] += kHalfMap;
-        m.minimum[2] = z0, m.maximum[2] = z1;
-        inGrid.push_back(m);
+// The grid tree is laid from the origin with rows along +z; the terrain's grid is centred on
+// the origin with rows growing as z falls. Moves every box there and lists each leaf's meshes
+// again by the moved box.
+void PlaceOnTerrain(OctreeNodeDesc& n, const std::vector<OctreeMeshBox>& meshes) {
+    const float half = kDemoCells * 40.0f / 2;
+    const float minZ = n.minimum[2], maxZ = n.maximum[2];
+    n.minimum[0] -= half;
+    n.maximum[0] -= half;
+    n.minimum[2] = half - maxZ;
+    n.maximum[2] = half - minZ;
+    for (int i = 0; i < 3; ++i)
+        n.centre[i] = (n.minimum[i] + n.maximum[i]) * 0.5f;
+    if (n.leaf) {
+        n.meshIds.clear();
+        for (const OctreeMeshBox& m : meshes)
+            if (m.maximum[0] >= n.minimum[0] && m.minimum[0] <= n.maximum[0] &&
+                m.maximum[2] >= n.minimum[2] && m.minimum[2] <= n.maximum[2])
+                n.meshIds.push_back(m.id);
     }
-    OctreeNodeDesc root = GridOctree(kDemoCells, kDemoCells, 40.0f, 3, inGrid, -40.0f, 60.0f);
-    MoveOntoTerrain(root);
-    OctreeBytes out;
-    WriteOctreeSection(out, root);
-    return out;
+    for (auto& child : n.children)
+        PlaceOnTerrain(child.second, meshes);
 }
 
 std::vector<uint8_t> DemoContainer() {
@@ -132,10 +135,17 @@ std::vector<uint8_t> DemoContainer() {
     map.version = kDemoVersion;
     map.textures = TextureSection({{0, 0, "stone.bmp", {}}, {1, 1, "wood.bmp", {}}});
 
+    // A static unit's vertices are in world space (its mesh's matrix places only its box and
+    // collision); the animated unit is placed by its mesh's matrix.
     RenderUnitDesc house;
     house.id = 1;
     house.textureId = 0;
     AddBox(house, 20, 15, 20);
+    for (auto& v : house.vertices) {
+        v.position[0] += kHouse[0];
+        v.position[1] += kHouse[1];
+        v.position[2] += kHouse[2];
+    }
     RenderUnitDesc mill = house;
     mill.id = 2;
     mill.textureId = 1;
@@ -153,7 +163,6 @@ std::vector<uint8_t> DemoContainer() {
     MeshDesc a;
     a.meshId = 1;
     a.unitId = 1;
-    a.world = Translation(-120, 15, 100);
     a.boundsMin = {-140, 0, 80};
     a.boundsMax = {-100, 30, 120};
     FillMeshColours(a, house.vertices.size(), 0xFFE0D0C0, 0x00101010);
@@ -176,11 +185,23 @@ std::vector<uint8_t> DemoContainer() {
     meshes.meshes = {a, b, glow};
     map.meshes = MeshSection(meshes, kDemoVersion);
 
-    WriteDemoTerrainSection(map.terrain);
+    // The meshes each cell lists (the terrain refreshes their colours around the player).
+    std::vector<DemoCellMesh> onCells;
+    for (const MeshDesc& m : meshes.meshes) {
+        if (m.kind != mapformat::kMeshOrdinary)
+            continue;
+        const int c0 = CellIndex(m.boundsMin[0]), c1 = CellIndex(m.boundsMax[0]);
+        const int r0 = RowIndex(m.boundsMax[2]), r1 = RowIndex(m.boundsMin[2]);
+        for (int r = r0; r <= r1; ++r)
+            for (int c = c0; c <= c1; ++c)
+                onCells.push_back({c, r, m.meshId});
+    }
+    WriteDemoTerrainSection(map.terrain, onCells);
     WriteDemoWaterSection(map.water);
-    map.octree = DemoOctree({{1, a.boundsMin, a.boundsMax},
-                             {2, b.boundsMin, b.boundsMax},
-                             {3, glow.boundsMin, glow.boundsMax}});
+    const std::vector<OctreeMeshBox> boxes = OctreeMeshBoxes(meshes.meshes);
+    OctreeNodeDesc tree = GridOctree(kDemoCells, kDemoCells, 40.0f, 2, boxes, -40, 60);
+    PlaceOnTerrain(tree, boxes);
+    WriteOctreeSection(map.octree, tree);
     return MapContainer(map);
 }
 

@@ -22,6 +22,7 @@ constexpr int kClassFirst = 1, kClassLast = 7;
 constexpr int kSelectAnimationLast = 28;
 constexpr int kArmourNumber = 2;     // the seeded coat, trousers and shoes (item ids ...0001)
 constexpr int kCostumeNumber = 323;  // the winged costume 16,900,312 on slot 2
+constexpr int kOnceSlowdown = 6;     // the idle's two seconds become a third of one
 
 bool ReadAll(const fs::path& p, Bytes* out) {
     std::ifstream f(p, std::ios::binary);
@@ -96,10 +97,20 @@ bool WriteSelectDemo(const std::string& installDir, std::string* error) {
             for (int n = 1; n <= kSelectAnimationLast; ++n) {
                 modelfiles::AniFile a = idle;
                 const float dx = DemoSelectSlotX((n - 1) % 4);
-                for (auto& t : a.tracks)
-                    if (t.bone == "Bip01")
-                        for (auto& k : t.positions)
+                // The select and put-down motions (9..16, 21..28) play once before the screen
+                // takes clicks again: a third of a second, so scripted input need not wait.
+                const bool once = (n >= 9 && n <= 16) || n >= 21;
+                for (auto& t : a.tracks) {
+                    for (auto& k : t.positions) {
+                        if (t.bone == "Bip01")
                             k.x += dx;
+                        if (once)
+                            k.time /= kOnceSlowdown;
+                    }
+                    if (once)
+                        for (auto& k : t.rotations)
+                            k.time /= kOnceSlowdown;
+                }
                 if (!Write(installDir, "datas/animation/" + Name("M%c%c%04d.ani", kind, cls, n),
                            modelfiles::WriteAni(a), error))
                     return false;

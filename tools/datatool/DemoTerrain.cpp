@@ -90,7 +90,7 @@ bool WriteTerrainPicture(const std::string& folder, const std::string& rel, int 
                         [&](int x, int y) { return argb(x, y, context); }, error);
 }
 
-void WriteDemoTerrainSection(SectionBytes& out) {
+void WriteDemoTerrainSection(SectionBytes& out, const std::vector<DemoCellMesh>& meshes) {
     TerrainSectionDesc t;
     t.rows = t.columns = kDemoCells;
     for (int r = 0; r <= kDemoCells; ++r)
@@ -112,6 +112,9 @@ void WriteDemoTerrainSection(SectionBytes& out) {
             if (c >= 7 && c <= 8 && r >= 6 && r <= 9)
                 cell.surfaces = {1, 2};
         }
+    for (const DemoCellMesh& m : meshes)
+        if (m.column >= 0 && m.column < kDemoCells && m.row >= 0 && m.row < kDemoCells)
+            t.cells[size_t(m.row * kDemoCells + m.column)].meshes.push_back(m.meshId);
     t.layers = {{"grass.bmp", "mask0.tga", {}, {}}, {"rock.bmp", "mask1.tga", {}, {}}};
     t.shadow = "shadow.bmp";
     const SectionBytes s = TerrainSection(t);

@@ -119,4 +119,26 @@ OctreeNodeDesc GridOctree(int columns, int rows, float cellSize, int levels,
     return b.Build(0, 0, std::max(columns, 1), std::max(rows, 1), 0);
 }
 
+std::vector<OctreeMeshBox> OctreeMeshBoxes(const std::vector<MeshDesc>& meshes) {
+    std::vector<OctreeMeshBox> boxes;
+    boxes.reserve(meshes.size());
+    for (const MeshDesc& m : meshes)
+        boxes.push_back({m.meshId, m.boundsMin, m.boundsMax});
+    return boxes;
+}
+
+void WriteGridOctreeSection(OctreeBytes& out, int columns, int rows,
+                            const std::vector<MeshDesc>& meshes) {
+    float minY = -100.0f, maxY = 500.0f;
+    for (const MeshDesc& m : meshes) {
+        minY = std::min(minY, m.boundsMin[1]);
+        maxY = std::max(maxY, m.boundsMax[1]);
+    }
+    int levels = 0;
+    for (int span = std::max(columns, rows); span > 4; span = (span + 1) / 2)
+        ++levels;
+    WriteOctreeSection(out, GridOctree(columns, rows, 40.0f, std::max(levels, 1),
+                                       OctreeMeshBoxes(meshes), minY, maxY));
+}
+
 }  // namespace datatool

@@ -9,11 +9,14 @@
 #include <utility>
 #include <vector>
 
+#include "WorldSections.h"
 #include "world/space/CSpace.h"
 
 namespace datatool {
 
 using OctreeBytes = std::vector<uint8_t>;
+
+struct OctreeChildDesc;
 
 struct OctreeNodeDesc {
     std::array<float, 3> centre = {0, 0, 0};
@@ -25,8 +28,15 @@ struct OctreeNodeDesc {
     int32_t valueA = 0;
     std::vector<int32_t> meshIds;                    // leaves only
     std::vector<std::pair<int32_t, int32_t>> cells;  // (column, row); leaves only
-    std::vector<std::pair<int32_t, OctreeNodeDesc>> children;  // (slot, node)
+    std::vector<OctreeChildDesc> children;
     std::optional<int32_t> meshCountField, cellCountField, childCountField;
+};
+
+// A child entry: its slot (first) and its node (second).
+struct OctreeChildDesc {
+    OctreeChildDesc(int32_t slot, OctreeNodeDesc node) : first(slot), second(std::move(node)) {}
+    int32_t first;
+    OctreeNodeDesc second;
 };
 
 // The tree form: header value, then the root record.
@@ -63,5 +73,14 @@ struct OctreeMeshBox {
 // in depth-first order.
 OctreeNodeDesc GridOctree(int columns, int rows, float cellSize, int levels,
                           const std::vector<OctreeMeshBox>& meshes, float minY, float maxY);
+
+// The boxes of mesh records (their bounds) for GridOctree.
+std::vector<OctreeMeshBox> OctreeMeshBoxes(const std::vector<MeshDesc>& meshes);
+
+// The tree-form section of a map of columns x rows terrain cells (40 units each) holding the
+// given meshes: a grid tree split down to leaves of at most 4 x 4 cells, heights spanning the
+// meshes and the ground. Appends to out; for the map-file assembler.
+void WriteGridOctreeSection(OctreeBytes& out, int columns, int rows,
+                            const std::vector<MeshDesc>& meshes);
 
 }  // namespace datatool

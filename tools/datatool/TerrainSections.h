@@ -89,7 +89,11 @@ bool WriteTerrainPicture(const std::string& folder, const std::string& rel, int 
 // The demo map 101: a hilly 16 x 16-cell terrain with two layers (grass, and rock on the upper
 // half through its mask), a shadow, and a bridge of two surfaces over the valley; its water is
 // one pond with the 32 frames of datas/ZURData/water/.
-void WriteDemoTerrainSection(SectionBytes& out);
+// The map assembly names the meshes standing on cells: (column, row, mesh id).
+struct DemoCellMesh {
+    int32_t column, row, meshId;
+};
+void WriteDemoTerrainSection(SectionBytes& out, const std::vector<DemoCellMesh>& meshes = {});
 void WriteDemoWaterSection(SectionBytes& out);
 // The files those sections name: the layer, mask and shadow pictures of datas/ZURData/101, the
 // 32 water frames of distinct colours, and the two shader texts ("vs.1.1").

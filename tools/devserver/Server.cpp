@@ -14,6 +14,7 @@
 #include <cstring>
 #include <random>
 
+#include "devserver/CharacterLook.h"
 #include "devserver/Md5.h"
 #include "devserver/Protocol.h"
 
@@ -335,7 +336,8 @@ void Server::Close(Connection& c, const std::string& why) {
     if (c.closed)
         return;
     Log(c, "closed: " + why);
-    // Closed before leaving the world: nothing more is sent to it, and the others hear it left.
+    // Closed first: the leave's messages to this connection are dropped, and a write that fails
+    // while leaving cannot close it again (a client that moved to the zone server has gone).
     c.closed = true;
     if (c.in_world)
         LeaveWorld(c);
@@ -829,7 +831,7 @@ void Server::SendCharacterList(Connection& c) {
             w.Zeros(2);
             w.U8(ch->kind);  // 51 kind
             w.Zeros(64 - (payload.size() - start));
-            w.I32(ch->map);  // 64 the map the character enters (the client's "motion id")
+            w.I32(ch->map);  // 64 the map the character enters on
             w.Zeros(kCharacterSummarySize - (payload.size() - start));
         }
         w.Zeros(56);  // record shown in the panel
@@ -971,6 +973,7 @@ Bytes Server::CharacterRecord(const Connection& c) const {
         w.I32(-1);
     }
     w.Zeros(kCharacterRecordSize - rec.size());
+    PutCharacterLook(rec, ch->class_id, ch->colour);
     return rec;
 }
 

@@ -1,10 +1,14 @@
 #include "windows/interface/HudInstall.h"
 
+#include "character/Pinokio.h"
+#include "framework/GameGlobals.h"
 #include "windows/interface/IFManager.h"
 #include "windows/interface/InterMAIN.h"
 #include "windows/interface/InterMiniMap.h"
 #include "windows/interface/InterfaceWindows.h"
 #include "windows/interface/WindowPositions.h"
+#include "world/map/CMapMng.h"
+#include "world/terrain/CTerrain.h"
 
 namespace {
 
@@ -42,9 +46,42 @@ InterfaceWindowOps MiniMapOps() {
     return ops;
 }
 
+// What the map load asks of the interface: the mini map forgets its map before a load and
+// hears the loaded map through the interface manager afterwards. The other windows the load
+// tells (guild, macro, blood battle, instance dungeon) add their parts here when they exist.
+class InterfaceMapLink : public MapInterfaceLink {
+public:
+    void ResetMiniMapNumber() override { ::ResetMiniMapNumber(); }
+    void SetMiniMap(int32_t fileMap) override {
+        if (g_pIFManager)
+            g_pIFManager->SetMiniMap(fileMap);
+    }
+};
+
+Pinokio* OwnPinokio() {
+    LocalPlayerLink* player = LocalPlayer();
+    return player ? dynamic_cast<Pinokio*>(player->PlayerObject()) : nullptr;
+}
+
 }  // namespace
 
 void InstallHudWindows() {
     RegisterInterfaceWindow(S::kInterMAIN, HudOps());
     RegisterInterfaceWindow(S::kInterMiniMap, MiniMapOps());
+    static InterfaceMapLink mapLink;
+    SetMapInterfaceLink(&mapLink);
+    MiniMapWorld().terrainMapSize = [](int* width, int* depth) {
+        CTerrain* terrain = CurrentTerrain();
+        if (!terrain)
+            return false;
+        int32_t w = 0, d = 0;
+        terrain->GetMapSize(&w, &d);
+        *width = w;
+        *depth = d;
+        return true;
+    };
+    HudWorld().ownGrade = [] {
+        Pinokio* me = OwnPinokio();
+        return me ? static_cast<int>(me->m_grade) : 0;
+    };
 }

@@ -78,7 +78,7 @@ HudBitmaps HudBitmapsFor(int screenWidth);
 
 // What the HUD asks of the subsystems around it.
 struct HudWorldLinks {
-    // seam: subsystem 12, character records: the own character's grade (the grade mark).
+    // The own character's grade (the grade mark).
     std::function<int()> ownGrade;
     // seam: subsystem 12, HUD actions: the ready request once the own character exists.
     std::function<void()> sendReady;

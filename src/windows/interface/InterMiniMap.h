@@ -35,8 +35,7 @@ inline void ResetMiniMapNumber() {
 // What the mini map asks of the subsystems around it. The own character's position and facing
 // and the party members' positions come through the object messages; the rest is asked here.
 struct MiniMapWorldLinks {
-    // seam: subsystem 5, world (terrain): the map's width and depth in world units; false while
-    // there is no terrain.
+    // The map's width and depth in world units; false while there is no terrain.
     std::function<bool(int* width, int* depth)> terrainMapSize;
     // seam: subsystem 15, party: the character ids of the party window's rows that hold a
     // member (up to eight).

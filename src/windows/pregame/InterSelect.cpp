@@ -101,29 +101,10 @@ bool HeadOption() {
     return Options().bSpecialLook == 1;
 }
 
-// The null preview set: no model manager, so every slot stays without a model.
-class NoPreviews final : public SelectPreviewModels {
-public:
-    bool Build(int, const CharacterSummary&, const uint8_t*, bool) override { return false; }
-    bool Exists(int) override { return false; }
-    void Play(int, int) override {}
-    int Advance(int) override { return 0; }
-    void Draw(int) override {}
-    gfx::D3DXVECTOR3 PickPosition(int) override { return {0, 0, 0}; }
-    void Release(int) override {}
-};
-
 }  // namespace
 
-SelectPreviewModels* DefaultSelectPreviews();  // SelectPreviewModels.cpp
-
 SelectPreviewModels& SelectPreviews() {
-    if (g_previews)
-        return *g_previews;
-    if (SelectPreviewModels* real = DefaultSelectPreviews())
-        return *real;
-    static NoPreviews none;
-    return none;
+    return g_previews ? *g_previews : DefaultSelectPreviews();
 }
 
 void SetSelectPreviewModels(SelectPreviewModels* models) {

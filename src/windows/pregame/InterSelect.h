@@ -83,6 +83,8 @@ public:
 };
 SelectPreviewModels& SelectPreviews();
 void SetSelectPreviewModels(SelectPreviewModels* models);  // null: the real one
+// The real previews on the model manager (SelectPreviewModels.cpp).
+SelectPreviewModels& DefaultSelectPreviews();
 
 // The ray through screen point (sx, sy) against the box centre ± half on every axis.
 bool PickSlotBox(int sx, int sy, int width, int height, const platform::gfx::D3DXMATRIX& view,

@@ -1,8 +1,22 @@
 #include "windows/pregame/SelectInstall.h"
 
 #include "app/ProcControl.h"
+#include "net/GameEntryLinks.h"
 #include "windows/pregame/CharacterList.h"
+#include "windows/pregame/EnterGameLoading.h"
 #include "windows/pregame/InterSelect.h"
+
+namespace {
+
+// The world entry's loading picture, shown from the entry until the own character arrives.
+// (The login road's values reach the entry through the login window's own link.)
+class EnterLoading final : public EnterLoadingLink {
+public:
+    void StartEnterGameLoading() override { ::StartEnterGameLoading(); }
+    void FinishEnterGameLoading() override { StopEnterGameLoading(); }
+};
+
+}  // namespace
 
 void InstallSelectScreen() {
     SceneLinkSet& links = SceneLinks();
@@ -18,4 +32,6 @@ void InstallSelectScreen() {
     };
     links.slotMapNumber = [](int slot) { return SlotSummary(slot).MotionId(); };
     links.setSlotMapNumber = [](int slot, int value) { SlotSummary(slot).SetMotionId(value); };
+    static EnterLoading loading;
+    SetEnterLoadingLink(&loading);
 }

@@ -32,6 +32,17 @@ public:
         p.desc = ModelPartDesc{};
         p.desc.classIndex = s.WeaponClass();
         p.desc.bodyKind = s.Kind();
+        // The letters of the file names come from a 21-letter table: kinds 0..7, classes 0..12.
+        if (p.desc.bodyKind < 0 || p.desc.bodyKind > 7) {
+            LogLine("select: body kind %d of %s has no letter, 1 instead", p.desc.bodyKind,
+                    s.Name());
+            p.desc.bodyKind = 1;
+        }
+        if (p.desc.classIndex < 0 || p.desc.classIndex > 12) {
+            LogLine("select: class %d of %s has no letter, 1 instead", p.desc.classIndex,
+                    s.Name());
+            p.desc.classIndex = 1;
+        }
         p.desc.colour = 0;
         p.desc.number = 1;
         p.desc.variant = 0;
@@ -137,7 +148,7 @@ private:
 
 }  // namespace
 
-SelectPreviewModels* DefaultSelectPreviews() {
+SelectPreviewModels& DefaultSelectPreviews() {
     static ModelPreviews previews;
-    return &previews;
+    return previews;
 }

@@ -63,10 +63,8 @@ public:
     }
 
     void ReadOctree(MapFileReader& file) override {
-        // Always the tree form; a refused section leaves an octree without culling data.
-        auto* octree = new COctree();
-        octree->SetMeshManager(meshes_);
-        octree->Load(file, 0);
+        octree_ = new COctree();
+        octree_->Load(file, 0);
     }
 
     OBJECT* CreateSky(gfx::IDirect3DDevice9*) override {
@@ -82,12 +80,12 @@ public:
         // The current terrain is the first object of class 5: the load destroyed the old one.
         (void)mapManager;
         terrain_->SetMeshManager(meshes_);
+        terrain_->octree = octree_;
+        octree_->SetMeshManager(meshes_);
     }
 
     void MarkAllVisible() override {
-        // Without an octree the backdrop's cells are all visible.
-        for (TerrainCell& c : terrain_->cells)
-            c.visible = 1;
+        octree_->CollectAll();
     }
 
     void SetMiniMap(OBJECT* miniMap) override { terrain_->miniMap = miniMap; }
@@ -115,7 +113,7 @@ public:
     }
 
     void SetProjection(float fov, float aspect, float nearPlane, float farPlane) override {
-        if (COctree* octree = CurrentOctree())
+        if (COctree* octree = FindOctree())
             octree->SetProjection(fov, aspect, nearPlane, farPlane);
     }
 
@@ -127,12 +125,8 @@ public:
     OBJECT* CurrentTerrain() override { return ::CurrentTerrain(); }
 
 private:
-    // The octree of the loaded map: the first object of class 60 (the load destroyed the old).
-    static COctree* CurrentOctree() {
-        return dynamic_cast<COctree*>(FindFirstObjectOfClass(ObjectClassId::kOctree));
-    }
-
     CMeshMng* meshes_ = nullptr;
+    COctree* octree_ = nullptr;
     CTerrain* terrain_ = nullptr;
 };
 

@@ -134,6 +134,8 @@ public:
     uint32_t flags = 0;
     int flat = 0;
     int occluding = 0;
+    // Beside flags and occluding: the octree's walk reads these three of every mesh it keeps.
+    int collected = 0;
     int alpha = 255;
     int32_t lightType = 0;
     float viewDepth = 0.0f;
@@ -145,7 +147,6 @@ public:
     platform::gfx::D3DXMATRIX world;
     platform::gfx::D3DXMATRIX finalWorld;
     platform::gfx::D3DXVECTOR3 boundsMax, boundsMin;
-    int collected = 0;
     int32_t colourCount = 0;
     int recolourListed = 0;
     float flickerPeriod = 0.0f;

@@ -98,6 +98,10 @@ void SetTerrainOverlayModeSource(TerrainOverlayModeSource source) {
     g_overlayMode = source;
 }
 
+TerrainOverlayModeSource GetTerrainOverlayModeSource() {
+    return g_overlayMode;
+}
+
 int TerrainOverlayMode() {
     return g_overlayMode ? g_overlayMode() : 0;
 }
@@ -224,6 +228,10 @@ bool CMeshMng::CreateMorphShader() {
 }
 
 bool CMeshMng::ReadSection(MapFileReader& file) {
+    return ReadRecords(file) && CreateGlowResources();
+}
+
+bool CMeshMng::ReadRecords(MapFileReader& file) {
     CRenderUnitMng* units = FindRenderUnitManager();
     if (!units)
         return false;
@@ -264,7 +272,7 @@ bool CMeshMng::ReadSection(MapFileReader& file) {
                 mesh->duration = linked->duration;
         }
     }
-    return CreateGlowResources();
+    return true;
 }
 
 CMesh* CMeshMng::FindMesh(int32_t id) {

@@ -73,11 +73,11 @@ float (&PreGameEyePosition())[3];
 // The application's texture-detail setting: 0 loads the glow textures at half size.
 int& TextureDetailSetting();
 
-// What the mesh passes read of the current terrain. The terrain installs it; while it is
-// missing the debug overlay is taken as off.
-// seam: terrain (debug overlay mode of class 5, the terrain's own issue)
+// What the mesh passes read of the current terrain: its debug overlay mode (message 1048).
+// InstallMeshPasses installs it; without a source the overlay is taken as off.
 using TerrainOverlayModeSource = int (*)();
 void SetTerrainOverlayModeSource(TerrainOverlayModeSource source);
+TerrainOverlayModeSource GetTerrainOverlayModeSource();
 int TerrainOverlayMode();
 
 // A cloth flag's steps for one frame: n steps of `step` seconds.
@@ -111,6 +111,9 @@ public:
     // shown here.
     bool Load(MapFileReader& file, platform::gfx::IDirect3DDevice9* device, int vertexShaderFlag);
     bool ReadSection(MapFileReader& file);
+    // The phase lights, the mesh records and their links (ReadSection without the glow
+    // resources that follow them).
+    bool ReadRecords(MapFileReader& file);
     CMesh* FindMesh(int32_t id);
 
     int32_t MeshCount() const { return meshCount_; }

@@ -36,6 +36,9 @@ FrustumPlane MakePlane(const D3DXVECTOR3& a, const D3DXVECTOR3& b, const D3DXVEC
     const D3DXVECTOR3 n = Cross(b - a, c - a);
     gfx::D3DXVec3Normalize(&p.n, &n);
     p.d = -gfx::D3DXVec3Dot(&p.n, &a);
+    p.nearIsMin[0] = p.n.x > 0;
+    p.nearIsMin[1] = p.n.y > 0;
+    p.nearIsMin[2] = p.n.z > 0;
     return p;
 }
 
@@ -186,10 +189,22 @@ bool COctree::ReadNode(OctreeNode& node, MapFileReader& file, int depth) {
         if (!file.Get(m) || !file.Holds(m, sizeof(int32_t)))
             return false;
         node.meshes.reserve(static_cast<size_t>(m));
+        node.boxes.reserve(static_cast<size_t>(m));
         for (int32_t i = 0; i < m; ++i) {
             int32_t id = 0;
             file.Get(id);
-            node.meshes.push_back(meshManager_ ? meshManager_->FindMesh(id) : nullptr);
+            CMesh* mesh = meshManager_ ? meshManager_->FindMesh(id) : nullptr;
+            node.meshes.push_back(mesh);
+            node.boxes.push_back(mesh ? std::array<D3DXVECTOR3, 2>{mesh->boundsMin, mesh->boundsMax}
+                                      : std::array<D3DXVECTOR3, 2>{});
+            const D3DXVECTOR3 &bmin = node.boxes.back()[0], &bmax = node.boxes.back()[1];
+            node.still.push_back(Usable(mesh) ? 1 : 0);
+            node.contained.push_back(
+                mesh && bmin.x >= node.minimum.x && bmin.y >= node.minimum.y &&
+                        bmin.z >= node.minimum.z && bmax.x <= node.maximum.x &&
+                        bmax.y <= node.maximum.y && bmax.z <= node.maximum.z
+                    ? 1
+                    : 0);
         }
         int32_t c = 0;
         if (!file.Get(c) || !file.Holds(c, octreeformat::kCellEntryBytes))
@@ -280,6 +295,7 @@ void COctree::SetProjection(float fov, float aspect, float, float farZ) {
 
 void COctree::BuildFrustum(const D3DXMATRIX& v, const D3DXVECTOR3& eye) {
     eye_ = eye;
+    haveCamera_ = true;
     D3DXMATRIX toWorld(v._11, v._21, v._31, 0, v._12, v._22, v._32, 0, v._13, v._23, v._33, 0,
                        eye.x, eye.y, eye.z, 1);
     D3DXVECTOR3 w[5];
@@ -299,16 +315,28 @@ void COctree::BuildFrustum(const D3DXMATRIX& v, const D3DXVECTOR3& eye) {
 }
 
 int COctree::TestBox(const D3DXVECTOR3& mn, const D3DXVECTOR3& mx) const {
+    unsigned straddled = 0;
+    return TestBoxPlanes(mn, mx, 0x1F, straddled);
+}
+
+int COctree::TestBoxPlanes(const D3DXVECTOR3& mn, const D3DXVECTOR3& mx, unsigned planes,
+                           unsigned& straddled) const {
+    straddled = 0;
     bool allInside = true;
-    for (const FrustumPlane& p : planes_) {
-        const D3DXVECTOR3 nearCorner(p.n.x > 0 ? mn.x : mx.x, p.n.y > 0 ? mn.y : mx.y,
-                                     p.n.z > 0 ? mn.z : mx.z);
-        const D3DXVECTOR3 farCorner(p.n.x > 0 ? mx.x : mn.x, p.n.y > 0 ? mx.y : mn.y,
-                                    p.n.z > 0 ? mx.z : mn.z);
+    for (int i = 0; i < 5; ++i) {
+        if (!(planes & (1u << i)))
+            continue;
+        const FrustumPlane& p = planes_[i];
+        const D3DXVECTOR3 nearCorner(p.nearIsMin[0] ? mn.x : mx.x, p.nearIsMin[1] ? mn.y : mx.y,
+                                     p.nearIsMin[2] ? mn.z : mx.z);
+        const D3DXVECTOR3 farCorner(p.nearIsMin[0] ? mx.x : mn.x, p.nearIsMin[1] ? mx.y : mn.y,
+                                    p.nearIsMin[2] ? mx.z : mn.z);
         if (TruncatedPositive(Dist(p, nearCorner)))
             return BoxClass::kOutside;
-        if (TruncatedPositive(Dist(p, farCorner)))
+        if (TruncatedPositive(Dist(p, farCorner))) {
             allInside = false;
+            straddled |= 1u << i;
+        }
     }
     if (allInside)
         return BoxClass::kInside;
@@ -407,10 +435,22 @@ void COctree::CullNode(OctreeNode* node, bool test) {
             test = false;
     }
     if (node->leaf) {
-        for (CMesh* m : node->meshes) {
-            if (!Usable(m) || m->collected)
+        const size_t n = node->meshes.size();
+        // The planes the leaf straddles; all five when the leaf itself lies outside one (a walk
+        // that did not test it: eye inside, or an enclosing node inside).
+        unsigned leafPlanes = 0x1F;
+        if (n > 0 && TestBoxPlanes(node->minimum, node->maximum, 0x1F, leafPlanes) ==
+                         BoxClass::kOutside)
+            leafPlanes = 0x1F;
+        for (size_t i = 0; i < n; ++i) {
+            // The box test first: a culled mesh is never touched (the result is the same).
+            unsigned straddled = 0;
+            const unsigned planes = node->contained[i] ? leafPlanes : 0x1Fu;
+            if (TestBoxPlanes(node->boxes[i][0], node->boxes[i][1], planes, straddled) ==
+                BoxClass::kOutside)
                 continue;
-            if (TestBox(m->boundsMin, m->boundsMax) == BoxClass::kOutside)
+            CMesh* m = node->meshes[i];
+            if (!node->still[i] || m->collected)
                 continue;
             if ((m->flags & kFlagsNeverSeeThrough) != kFlagsNeverSeeThrough && !m->occluding)
                 OcclusionTest(*m);
@@ -471,6 +511,8 @@ void COctree::CullSpaceCell(SpaceCell* cell) {
 }
 
 void COctree::Distribute() {
+    if (!meshManager_)
+        return;
     const int32_t map = GetMapNumber();
     const bool exception = IsSeeThroughExceptionMap(map);
     CMesh** candidates = meshManager_->Candidates();
@@ -553,16 +595,77 @@ void COctree::CollectAll() {
     }
 }
 
+namespace {
+
+bool BoxesDisjoint(const CMesh& m, const D3DXVECTOR3& mn, const D3DXVECTOR3& mx) {
+    return m.boundsMax.x < mn.x || mx.x < m.boundsMin.x || m.boundsMax.y < mn.y ||
+           mx.y < m.boundsMin.y || m.boundsMax.z < mn.z || mx.z < m.boundsMin.z;
+}
+
+}  // namespace
+
+void COctree::DrawCellMeshesInBoxForDecal(const D3DXVECTOR3& boxMin, const D3DXVECTOR3& boxMax,
+                                          SpaceCell* cell, rozu::cTexture* texture) {
+    if (!cell)
+        return;
+    for (CMesh* m : cell->meshes)
+        if (Usable(m) && !BoxesDisjoint(*m, boxMin, boxMax))
+            m->DrawProjectedDecal(texture);
+}
+
+bool COctree::ClipSegmentToSpace(D3DXVECTOR3& end, const D3DXVECTOR3& start) {
+    if (!space_)
+        return false;
+    float best = 10000.0f;
+    bool found = false;
+    D3DXVECTOR3 hit(0, 0, 0), normal(0, 0, 0);
+    auto crosses = [](const MeshTriangle& t, const D3DXVECTOR3& a, const D3DXVECTOR3& b,
+                      float& fromA) {
+        const D3DXVECTOR3 ab = b - a, ba = a - b;
+        float d1 = 0, d2 = 0;
+        if (!gfx::D3DXIntersectTri(&t.corner[0], &t.corner[1], &t.corner[2], &b, &ba, nullptr,
+                                   nullptr, &d1) ||
+            !gfx::D3DXIntersectTri(&t.corner[0], &t.corner[1], &t.corner[2], &a, &ab, nullptr,
+                                   nullptr, &d2))
+            return false;
+        fromA = d2 * gfx::D3DXVec3Length(&ab);
+        return true;
+    };
+    for (int c = 0; c < space_->CellCount(); ++c) {
+        SpaceCell* cell = space_->CellAt(c);
+        if (!cell || !SegmentTouchesBox(start, end, cell->minimum, cell->maximum))
+            continue;
+        for (CMesh* m : cell->meshes) {
+            if (!Usable(m) || !SegmentTouchesBox(start, end, m->boundsMin, m->boundsMax))
+                continue;
+            for (const MeshTriangle& t : m->collisionTriangles) {
+                float distance = 0;
+                const D3DXVECTOR3 moved = end - t.normal * 2.0f;
+                if (!crosses(t, start, end, distance) && !crosses(t, start, moved, distance))
+                    continue;
+                if (distance < best) {
+                    best = distance;
+                    D3DXVECTOR3 dir = end - start;
+                    gfx::D3DXVec3Normalize(&dir, &dir);
+                    hit = start + dir * distance;
+                    normal = t.normal;
+                    found = true;
+                }
+            }
+        }
+    }
+    if (found)
+        end = hit + normal * 2.0f;
+    return found;
+}
+
 int COctree::DrawCellMeshesInBox(const D3DXVECTOR3& boxMin, const D3DXVECTOR3& boxMax,
                                  SpaceCell* cell) {
     if (!cell)
         return 0;
     int drawn = 0;
     for (CMesh* m : cell->meshes) {
-        if (!Usable(m))
-            continue;
-        if (m->boundsMax.x < boxMin.x || boxMax.x < m->boundsMin.x || m->boundsMax.y < boxMin.y ||
-            boxMax.y < m->boundsMin.y || m->boundsMax.z < boxMin.z || boxMax.z < m->boundsMin.z)
+        if (!Usable(m) || BoxesDisjoint(*m, boxMin, boxMax))
             continue;
         m->DrawShadowReceiver(nullptr);
         ++drawn;

@@ -16,6 +16,9 @@
 
 class CMesh;
 class CMeshMng;
+namespace rozu {
+class cTexture;
+}
 class CSpace;
 class MapFileReader;
 class PathTerrain;
@@ -44,6 +47,15 @@ struct OctreeNode {
     int32_t id = -1;
     std::array<OctreeNode*, 4> neighbours{};  // only ReadNodeLinks fills them
     std::vector<CMesh*> meshes;               // leaves; not owned
+    // The boxes of the leaf's meshes side by side, so that the walk tests them without
+    // touching the meshes it culls (entry i belongs to meshes[i]).
+    std::vector<std::array<platform::gfx::D3DXVECTOR3, 2>> boxes;
+    // 1 where that box lies within the leaf's own box: a plane the whole leaf is inside of
+    // cannot put such a mesh outside, so the walk tests it only against the planes the leaf
+    // straddles (the result is the one of the full test).
+    std::vector<uint8_t> contained;
+    // 1 where the mesh exists and is not animated (fixed once the map is read).
+    std::vector<uint8_t> still;
     std::vector<TerrainCell*> cells;          // leaves; not owned
     bool hasChildren = false;
     std::array<std::unique_ptr<OctreeNode>, 4> children;
@@ -53,6 +65,8 @@ struct OctreeNode {
 struct FrustumPlane {
     platform::gfx::D3DXVECTOR3 n{0, 0, 0};
     float d = 0.0f;
+    // Per axis, whether the box corner nearest the outside is the minimum (n > 0).
+    bool nearIsMin[3] = {false, false, false};
 };
 
 // Box classification of COctree::TestBox.
@@ -97,6 +111,11 @@ public:
 
     int TestBox(const platform::gfx::D3DXVECTOR3& minimum,
                 const platform::gfx::D3DXVECTOR3& maximum) const;
+    // TestBox with only the planes of `planes` (bit i: plane i) tested, the others taken as
+    // inside; `straddled` gets the tested planes the box straddles.
+    int TestBoxPlanes(const platform::gfx::D3DXVECTOR3& minimum,
+                      const platform::gfx::D3DXVECTOR3& maximum, unsigned planes,
+                      unsigned& straddled) const;
     void CullNode(OctreeNode* node, bool test);
     void CullSpaceCell(SpaceCell* cell);
     int IsBoxVisible(const BoxVisibilityQuery& query) const;
@@ -108,9 +127,20 @@ public:
     static OctreeNode* FindNode(OctreeNode* node, int32_t id);
     int DrawCellMeshesInBox(const platform::gfx::D3DXVECTOR3& boxMin,
                             const platform::gfx::D3DXVECTOR3& boxMax, SpaceCell* cell);
+    void DrawCellMeshesInBoxForDecal(const platform::gfx::D3DXVECTOR3& boxMin,
+                                     const platform::gfx::D3DXVECTOR3& boxMax, SpaceCell* cell,
+                                     rozu::cTexture* texture);
+    // Flat form: pulls `end` back to the first collision triangle the segment start..end
+    // crosses (2 units off it along its normal); false when none is crossed.
+    bool ClipSegmentToSpace(platform::gfx::D3DXVECTOR3& end, const platform::gfx::D3DXVECTOR3& start);
     int BothFaceAwayFromView(const float first[3], const float second[3]) const;
 
-    // Sets the frustum planes, box and eye from a view matrix (steps 3 to 5 of the update).
+    // The candidates over the four draw lists, and the lists' sorts (steps 8 and 9).
+    void Distribute();
+    void SortLists(const platform::gfx::D3DXMATRIX& view);
+
+    // Sets the frustum planes, box and eye from a view matrix (steps 3 to 5 of the update); the
+    // node walk then runs for that camera.
     void BuildFrustum(const platform::gfx::D3DXMATRIX& view,
                       const platform::gfx::D3DXVECTOR3& eye);
 
@@ -127,8 +157,6 @@ private:
     bool ReadNode(OctreeNode& node, MapFileReader& file, int depth);
     void OcclusionTest(CMesh& mesh);
     void AddAlwaysVisible();
-    void Distribute();
-    void SortLists(const platform::gfx::D3DXMATRIX& view);
 
     std::unique_ptr<CSpace> space_;
     int flat_ = 0;

@@ -21,7 +21,7 @@
 struct BoxPickQuery;
 class CMeshMng;
 class CPathFinding;
-class CTexture;
+struct CTexture;
 class MapFileReader;
 namespace platform::gfx {
 class IDirect3DDevice9;
@@ -93,11 +93,11 @@ bool SegmentOverlapsBox(const platform::gfx::D3DXVECTOR3& a, const platform::gfx
 // channel, diffuse = min(s, 1), specular = max(s - 1, 0). Channels are 0..1.
 void CombineLightColours(float diffuse[4], float specular[4]);
 
-// The world colour tables of the four day phases (set by the terrain's constructor) and the
-// lighting mode that picks table B's day entry.
+// The world colour tables of the four day phases, set by the terrain's constructor; table B's
+// day entry only while the lighting mode (WorldLight().mode) is 0, since the game entry writes
+// 0xFFBFBFC9 (mode 1) or 0xFF8C8C96 (mode 2) there when it sets the mode.
 uint32_t (&WorldColourTableA())[4];
 uint32_t (&WorldColourTableB())[4];
-int32_t& TerrainLightingMode();
 
 // What the terrain's draw reads of the options and the shell: the options record's terrain
 // shadow and terrain detail bytes, the shell's z-buffer mode and its vertex-shader flag.

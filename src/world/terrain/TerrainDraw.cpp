@@ -135,8 +135,8 @@ intptr_t CTerrain::OnMessage(int kind, intptr_t param, intptr_t extra) {
             }
             return 1;
         }
-        // 1021 (the box pick of the cursor and the NPCs) is answered by the terrain services.
         case TerrainMsg::kScreenRay:
+            // The box pick of the cursor and the NPCs (the terrain services).
             return param ? PickBox(*reinterpret_cast<const BoxPickQuery*>(param)) : 0;
         case TerrainMsg::kDayPhase:
             if (!pathGraphOff) {

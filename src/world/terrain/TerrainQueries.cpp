@@ -116,8 +116,11 @@ float CTerrain::GroundHeight(const TerrainCell& cell, float x, float z) const {
 }
 
 void CTerrain::RebuildGroundCache() {
+    // Cells past the counts keep their zero planes: ground 0, as their records give.
     groundCache_.assign(cells.size(), GroundCell{});
     for (size_t i = 0; i < cells.size(); ++i) {
+        if (int(i / kTerrainRowStride) > rows_ || int(i % kTerrainRowStride) > columns_)
+            continue;
         const TerrainCell& c = cells[i];
         GroundCell& g = groundCache_[i];
         g.diagonal = c.triangles[0][0].x + c.triangles[0][0].z;

@@ -13,6 +13,7 @@
 #include "framework/ObjectList.h"
 #include "platform/gfx/Device.h"
 #include "platform/gfx/d3dx/Shader.h"
+#include "world/WorldLight.h"
 #include "world/map/MapFile.h"
 #include "world/mesh/CMeshMng.h"
 #include "world/terrain/CTerrain.h"
@@ -59,7 +60,7 @@ CTerrain::CTerrain(gfx::IDirect3DDevice9* dev) : OBJECT(false), device(dev) {
     static const uint32_t b[4] = {0xFFBFBFC9, 0xFF3F3F59, 0xFF72728C, 0xFFA58C8C};
     for (int i = 0; i < 4; ++i) {
         WorldColourTableA()[i] = a[i];
-        if (i != 0 || TerrainLightingMode() == 0)
+        if (i != 0 || WorldLightMode() == 0)
             WorldColourTableB()[i] = b[i];
     }
     CDirectX* app = DirectX();
@@ -186,6 +187,24 @@ int CTerrain::ReadTerrainSection(MapFileReader& file) {
         LogLine("terrain: grid past the end of the file");
         return 0;
     }
+    // A second read replaces what the first one made (its cells lie within the old counts,
+    // the record past each last row and column included).
+    for (int r = 0; r <= rows_ && r < kTerrainRowStride; ++r)
+        for (int c = 0; c <= columns_ && c < kTerrainRowStride; ++c) {
+            TerrainCell& cell = *CellAt(c, r);
+            cell.surfaces.clear();
+            cell.surfaceCount = -1;
+            cell.meshes.clear();
+        }
+    detachedDoors_.clear();
+    visibleCells_.clear();
+    groundCache_.clear();
+    if (vertexBuffer) {
+        vertexBuffer->Release();
+        vertexBuffer = nullptr;
+    }
+    ReleaseTextures();
+    layerCount = 0;
     SetGridSize(a, b);
 
     // The vertex buffer (16-bit counts: 128 x 128 cells need 65,536 vertices, one more than

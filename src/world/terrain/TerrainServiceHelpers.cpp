@@ -9,8 +9,6 @@ namespace gfx = platform::gfx;
 
 namespace {
 
-constexpr float kCell = 40.0f;
-
 // Toward zero, as the conversions of the map tools did it.
 int32_t Trunc(float v) {
     return static_cast<int32_t>(v);
@@ -24,13 +22,6 @@ float ShiftedMapX(int32_t map, float x) {
     if (map == 301)
         return x + kMapShift201;
     return x;
-}
-
-void WorldToCellIndices(int32_t map, int n1, int n2, float x, float z, int32_t out[2]) {
-    const float xs = ShiftedMapX(map, x);
-    const int h1 = n1 / 2, h2 = n2 / 2;
-    out[0] = xs > 0.0f ? Trunc(float(h1) + xs / kCell) : h1 - Trunc(xs / -kCell) - 1;
-    out[1] = z < 0.0f ? Trunc(float(h2) - z / kCell) : h2 - Trunc(z / kCell) - 1;
 }
 
 void WorldToFineGrid(float x, float /*y*/, float z, int32_t out[2]) {

@@ -23,10 +23,6 @@ constexpr float kFineGridCell = 10.0f;
 // x shifted for maps 201 and 301 (z is never shifted).
 float ShiftedMapX(int32_t map, float x);
 
-// Cell indices of a position on a terrain of n1 rows and n2 cells a row (no range check):
-// x index from H1 = n1 / 2, z index from H2 = n2 / 2; an exact negative multiple of 40 lands
-// one cell off floor division, as the map files were made with.
-void WorldToCellIndices(int32_t map, int n1, int n2, float x, float z, int32_t out[2]);
 void WorldToFineGrid(float x, float y, float z, int32_t out[2]);
 
 // The map size answered for the mini map and the war windows: 1600 x 1600 on the maps 401-403

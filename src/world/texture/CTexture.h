@@ -22,8 +22,8 @@ MapTextureSettings& MapTextureLoadSettings();
 constexpr int32_t kHalfTextureBelowMB = 28;
 constexpr int kTextureNameSize = 64;
 
-class CTexture {
-public:
+// A struct, as the render units name it ahead.
+struct CTexture {
     CTexture() = default;
     virtual ~CTexture();
     CTexture(const CTexture&) = delete;

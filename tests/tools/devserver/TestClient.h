@@ -104,12 +104,11 @@ public:
             ::close(fd_);
         fd_ = -1;
     }
-    // Closes with a reset instead of an orderly end, as a killed client does: the server's next
-    // send to it fails.
-    void Reset() {
+    // Closes with a reset instead of an orderly end: the server's next write fails at once.
+    void Abort() {
         if (fd_ >= 0) {
-            const linger hard{1, 0};
-            ::setsockopt(fd_, SOL_SOCKET, SO_LINGER, &hard, sizeof hard);
+            linger l{1, 0};
+            ::setsockopt(fd_, SOL_SOCKET, SO_LINGER, &l, sizeof l);
         }
         Close();
     }
@@ -277,6 +276,7 @@ public:
         : Harness(scenario, npcs, [seedCharacters](devserver::ServerOptions& o) {
               o.seed_characters = seedCharacters;
           }) {}
+    // tune: changes to the server's options before it starts.
     explicit Harness(const std::string& scenario = "", int npcs = 0,
                      const std::function<void(devserver::ServerOptions&)>& tune = {}) {
         devserver::AccountStore accounts;

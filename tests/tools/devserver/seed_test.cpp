@@ -38,7 +38,7 @@ TEST(DevServerSeed, TestStartsWithTwoDressedCharacters) {
         EXPECT_EQ(Fixed(r.bytes, 7, 16), w.name);
         EXPECT_EQ(r.bytes[7 + 44], w.cls);
         EXPECT_EQ(r.bytes[7 + 51], w.kind);
-        EXPECT_EQ(Le32(r.bytes, 7 + 64), 101u) << "the map entering loads";
+        EXPECT_EQ(Le32(r.bytes, 7 + 64), 101u);  // the demo map they enter on
         auto item = [&](int entry) { return Le64At(r.bytes, 191 + size_t(entry) * 88 + 8); };
         auto present = [&](int entry) { return Le16(r.bytes, 191 + size_t(entry) * 88 + 16); };
         EXPECT_EQ(item(0), 10300001);

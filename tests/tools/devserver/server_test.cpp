@@ -345,6 +345,8 @@ TEST(DevServerWorld, EntersChatsMovesAndLeaves) {
     EXPECT_EQ(r.size, 4 + 4 + 276);
     EXPECT_EQ(static_cast<int32_t>(Le32(r.bytes, 14 + 64)), 101);      // map in the record
     EXPECT_EQ(static_cast<int32_t>(Le32(r.bytes, 14 + 192 + 8)), -1);  // no title
+    EXPECT_EQ(Le32(r.bytes, 14 + 68), 100000001u);  // the demo weapon's item id
+    EXPECT_EQ(Le32(r.bytes, 14 + 72), 0u);
     r = h.Game(a);
     EXPECT_EQ(r.opcode, 6);
     EXPECT_EQ(Le32(r.bytes, 6), 1u);

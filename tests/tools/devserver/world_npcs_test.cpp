@@ -56,9 +56,16 @@ TEST(DevServerNpcs, NpcsAndDropsFollowTheEntryThenMovesEveryThreeSeconds) {
     EXPECT_EQ(Le32(gone.bytes, 6), 3u);
 }
 
-// A client that vanishes in the world is closed once and sent nothing more: the NPCs' leave the
-// server sent it failed, and that failure left the world and sent the leave again, endlessly.
-TEST(DevServerNpcs, AClientResetInTheWorldIsClosedOnce) {
+int GameCloses(const Harness& h) {
+    int n = 0;
+    for (const std::string& line : h.log())
+        n += line.find("[game#") != std::string::npos && line.find("closed:") != std::string::npos;
+    return n;
+}
+
+// A client that vanishes with a reset while in the world: the server's leave (NPCs gone, the
+// others told) writes to a dead socket; the connection closes once and the server carries on.
+TEST(DevServerNpcs, AClientResetInTheWorldClosesOnce) {
     Harness h("", 3);
     TestClient a(h.server().game_port());
     h.Watch(a);
@@ -69,23 +76,15 @@ TEST(DevServerNpcs, AClientResetInTheWorldIsClosedOnce) {
     for (uint16_t opcode : {214, 100, 6, 103, 114})
         ASSERT_EQ(h.Game(a).opcode, opcode);
     h.Unwatch(a);
-    a.Reset();
-    const size_t before = h.log().size();  // the login connection's close is behind us
-    int closes = 0, leaves = 0;
-    h.Pump([&] {
-        closes = leaves = 0;
-        for (size_t i = before; i < h.log().size(); ++i) {
-            closes += h.log()[i].find("closed:") != std::string::npos;
-            leaves += h.log()[i].find("(104)") != std::string::npos;
-        }
-        return closes > 0;
-    });
+    a.Abort();
+    h.Pump([&] { return GameCloses(h) > 0; }, 2000);
     h.Pump([] { return false; }, 20);
-    closes = 0;
-    for (size_t i = before; i < h.log().size(); ++i)
-        closes += h.log()[i].find("closed:") != std::string::npos;
-    EXPECT_EQ(closes, 1);
-    EXPECT_EQ(leaves, 0) << "nothing is sent to a closed connection";
+    EXPECT_EQ(GameCloses(h), 1);
+
+    // Still serving: another client logs in.
+    TestClient b(h.server().game_port());
+    h.Watch(b);
+    EXPECT_NE(EnterGameServer(h, b, "TEST"), 0);
 }
 
 }  // namespace

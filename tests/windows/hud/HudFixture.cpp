@@ -11,6 +11,7 @@
 #include "core/Texture.h"
 #include "framework/Log.h"
 #include "framework/MsgTable.h"
+#include "platform/gfx/image/ImageCodec.h"
 
 namespace hudtest {
 
@@ -22,11 +23,37 @@ std::string PictureKey(const char* path) {
     return at == std::string::npos ? s : s.substr(at);
 }
 
+std::vector<datatool::DemoImage> AllDemoPictures() {
+    std::vector<datatool::DemoImage> all = datatool::DemoImages();
+    // The chat list's pictures (the 1024 bars among them) come from their own writer, which
+    // keeps its list to itself: written once to a scratch folder and measured there.
+    std::random_device rd;
+    const std::filesystem::path scratch =
+        std::filesystem::temp_directory_path() / ("hud_chat_" + std::to_string(rd()));
+    std::string error;
+    if (datatool::WriteUiChatDemoImages(scratch.string(), &error))
+        for (const auto& e : std::filesystem::recursive_directory_iterator(scratch)) {
+            if (!e.is_regular_file())
+                continue;
+            platform::gfx::image::Image picture;
+            platform::gfx::image::ImageInfo info;
+            if (platform::gfx::image::DecodeFromFile(e.path().string(), &picture, &info) ==
+                platform::gfx::image::Status::Ok)
+                all.push_back({std::filesystem::relative(e.path(), scratch).generic_string(),
+                               static_cast<int>(info.width), static_cast<int>(info.height),
+                               datatool::DemoFormat::Bmp});
+        }
+    std::error_code ec;
+    std::filesystem::remove_all(scratch, ec);
+    for (const datatool::DemoImage& d : datatool::HudDemoPictures())
+        all.push_back(d);
+    return all;
+}
+
 HudShell::HudShell() {
-    for (const auto* list : {&datatool::DemoImages(), &datatool::HudDemoPictures()})
-        for (const datatool::DemoImage& d : *list)
-            AddImage(PictureKey(d.path.c_str()), static_cast<uint32_t>(d.width),
-                     static_cast<uint32_t>(d.height));
+    for (const datatool::DemoImage& d : AllDemoPictures())
+        AddImage(PictureKey(d.path.c_str()), static_cast<uint32_t>(d.width),
+                 static_cast<uint32_t>(d.height));
 }
 
 rozu::cTexture* HudShell::LoadInterfaceTexture(const char* path, bool cache) {

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "Demo.h"
 #include "fakes/RecordingObject.h"
 #include "fakes/UiFakes.h"
 #include "framework/OBJECT.h"
@@ -16,6 +17,9 @@ namespace hudtest {
 
 // The key a game path is served under: from "datas\" on, lower case, backslashes.
 std::string PictureKey(const char* path);
+
+// Every picture of the demo install that the HUD and the mini map load, with its size.
+std::vector<datatool::DemoImage> AllDemoPictures();
 
 class HudShell : public fakes::FakeUiShell {
 public:

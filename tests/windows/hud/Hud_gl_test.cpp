@@ -49,19 +49,18 @@ struct GlShell : fakes::SolidImageShell {
             {"map\\101.d2s", kPicture},       {"minimap_arrow.bmp", kArrowBottom},
             {"npc_point.bmp", kPoint},
         };
-        for (const auto* list : {&datatool::DemoImages(), &datatool::HudDemoPictures()})
-            for (const datatool::DemoImage& d : *list) {
-                const std::string key = hudtest::PictureKey(d.path.c_str());
-                uint32_t c = kOther;
-                for (const auto& [part, colour] : colours) {
-                    std::string lower = part;
-                    for (char& ch : lower)
-                        ch = static_cast<char>(std::tolower(static_cast<unsigned char>(ch)));
-                    if (key.find(lower) != std::string::npos)
-                        c = colour;
-                }
-                images[key] = {static_cast<uint32_t>(d.width), static_cast<uint32_t>(d.height), c};
+        for (const datatool::DemoImage& d : hudtest::AllDemoPictures()) {
+            const std::string key = hudtest::PictureKey(d.path.c_str());
+            uint32_t c = kOther;
+            for (const auto& [part, colour] : colours) {
+                std::string lower = part;
+                for (char& ch : lower)
+                    ch = static_cast<char>(std::tolower(static_cast<unsigned char>(ch)));
+                if (key.find(lower) != std::string::npos)
+                    c = colour;
             }
+            images[key] = {static_cast<uint32_t>(d.width), static_cast<uint32_t>(d.height), c};
+        }
     }
     // Each picture is made as a 24-bit bitmap file in memory and loaded the way the client loads
     // one, so that the texture knows its picture's size.
@@ -196,10 +195,11 @@ TEST_P(HudGl, BarStatusBoxGaugesAndTheMiniMapLandOnTheirPixels) {
                                            << at(x, y);
         };
 
-        // The bar: its rows from H - 60 to the bottom, nothing above it.
-        const int barY = H - 60;
+        // The bar: its rows from H - its height to the bottom, nothing above it.
+        const int barY = H - hud.m_pMainBar->height;
+        EXPECT_EQ(hud.m_pMainBar->height, W == 1024 ? 53 : 60);
         EXPECT_EQ(hud.m_pMainBar->y, barY);
-        expect(W / 3, barY + 1 + 30, kBar, "bar");
+        expect(W / 3, barY + 1 + 25, kBar, "bar");
         expect(W / 3, H - 2, kBar, "bar bottom");
         EXPECT_TRUE(Near(at(W / 3, barY - 2), 0)) << "above the bar";
         // The highlighted status button (7) at MainButtonPos[6] on the bar.

@@ -70,6 +70,12 @@ TEST_F(Hud, LaysOutEveryScreenWidthFromItsBitmapSet) {
         EXPECT_EQ(bar->x, 0);
         EXPECT_EQ(bar->width, c.barWidth);
         EXPECT_EQ(bar->y, H - bar->height);
+        // The gauges of the same set: as wide as the bar, at (0, 4); the asc gauge hidden.
+        EXPECT_EQ(hud->m_pExpGage->width, c.barWidth);
+        EXPECT_EQ(hud->m_pExpGage->y, 4);
+        EXPECT_STREQ(hud->m_pExpGage->gageName, "exp");
+        EXPECT_EQ(hud->m_pAscGage->width, c.barWidth);
+        EXPECT_EQ(hud->m_pAscGage->visible, 0u);
         EXPECT_EQ(hud->m_pQuickUp->x, c.pageX);
         EXPECT_EQ(hud->m_pQuickUp->y, 13);
         EXPECT_EQ(hud->m_pQuickDown->y, 38);
@@ -172,16 +178,17 @@ TEST_F(Hud, AscSwitchIsRelativeAndOffUndoesOn) {
     const int labelY = hud->m_pQuickCount[0]->y, slotX = hud->quickSlotRect[0].x;
     const int upX = hud->m_pQuickUp->x, upY = hud->m_pQuickUp->y;
     const int expY = hud->m_pExpGage->y;
-    hud->OnMessage(kMsgAscSwitch, 68, 1);
-    EXPECT_EQ(hud->m_pMainBar->y, 768 - 68);
-    EXPECT_EQ(hud->m_pMainBar->height, 68);
+    // The 1024 bars of the demo install are both 53 high.
+    hud->OnMessage(kMsgAscSwitch, 53, 1);
+    EXPECT_EQ(hud->m_pMainBar->y, 768 - 53);
+    EXPECT_EQ(hud->m_pMainBar->height, 53);
     EXPECT_EQ(hud->m_pAscGage->visible, 1u);
     EXPECT_TRUE(hud->m_pAscGage->valueTip);
     EXPECT_EQ(hud->m_pStatusBox->width, 215);
     EXPECT_EQ(hud->m_pLevelText->x, 184);
     EXPECT_EQ(hud->m_pStatusBoxBtn->x, 188);
     EXPECT_EQ(hud->m_pScMark->x, 152);
-    hud->OnMessage(kMsgAscSwitch, 68, 1);
+    hud->OnMessage(kMsgAscSwitch, 53, 1);
     EXPECT_EQ(hud->m_pQuickCount[0]->y, labelY + 16);
     EXPECT_EQ(hud->quickSlotRect[0].x, slotX - 2);
     EXPECT_EQ(hud->quickSlotRect[0].y, 14 + 16);
@@ -193,11 +200,11 @@ TEST_F(Hud, AscSwitchIsRelativeAndOffUndoesOn) {
         EXPECT_EQ(MainButtonPos[i].y, 26);
         EXPECT_EQ(hud->m_pMainButton[i]->y, 26);  // absolute, not moved twice
     }
-    hud->OnMessage(kMsgAscSwitch, 60, 0);
+    hud->OnMessage(kMsgAscSwitch, 53, 0);
     EXPECT_EQ(hud->m_pQuickCount[0]->y, labelY + 8);
     EXPECT_EQ(hud->m_pQuickUp->x, upX + 1);
     EXPECT_EQ(hud->m_pMainButton[0]->y, 18);
-    EXPECT_EQ(hud->m_pMainBar->y, 768 - 60);
+    EXPECT_EQ(hud->m_pMainBar->y, 768 - 53);
     EXPECT_EQ(hud->m_pAscGage->visible, 0u);
     EXPECT_EQ(hud->m_pStatusBox->width, 180);
     EXPECT_EQ(hud->m_pLevelText->x, 154);

@@ -1,0 +1,270 @@
+// A player character made from a parser record, dressed and armed from the demo install, placed
+// on the ground and drawn through the game camera: its head shows the record's hair colour where
+// the camera's view puts it, and the weapon's colour shows at its hand.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
+
+#include "DemoCharacters.h"
+#include "DemoModelDraw.h"
+#include "DemoModels.h"
+#include "app/MotionTables.h"
+#include "app/Startup.h"
+#include "character/Camera.h"
+#include "character/CharacterLinks.h"
+#include "character/Pinokio.h"
+#include "core/D3DXTextureFileLoader.h"
+#include "core/DeviceResourceSet.h"
+#include "core/EngineContext.h"
+#include "core/ResourcePoolRegistry.h"
+#include "fakes/GlReadBack.h"
+#include "fakes/LogCapture.h"
+#include "fakes/RecordingObject.h"
+#include "framework/DrawLayers.h"
+#include "framework/GameGlobals.h"
+#include "framework/Log.h"
+#include "framework/ObjectMessage.h"
+#include "model/AddOn.h"
+#include "model/AniContainer.h"
+#include "model/D3DModel.h"
+#include "model/ModelDraw.h"
+#include "net/CharParser.h"
+#include "world/WorldLight.h"
+
+namespace {
+
+namespace gfx = platform::gfx;
+using modelfiles::Matrix;
+
+constexpr gfx::UINT kSize = 160;
+constexpr gfx::D3DCOLOR kClear = 0xFF000080;
+constexpr uint32_t kRobe = 0xFF30A0D0;
+// Hair value 0x8000 | 31 << 10 | 10 << 5 | 5: ARGB 0xFFF85028.
+constexpr uint16_t kHairValue = 0x8000 | (31 << 10) | (10 << 5) | 5;
+constexpr uint32_t kHairArgb = 0xFFF85028;
+
+CameraInputs StillInputs() {
+    CameraInputs in;
+    in.dt = 1.0f / 60;
+    in.mouseX = in.prevMouseX = kSize / 2;
+    in.mouseY = in.prevMouseY = kSize / 2;
+    in.screenWidth = kSize;
+    return in;
+}
+
+void Fill(rozu::cTexture* t, uint32_t colour) {
+    ASSERT_NE(t, nullptr);
+    gfx::IDirect3DTexture9* d = t->GetD3DTexture();
+    ASSERT_NE(d, nullptr);
+    for (gfx::DWORD level = 0; level < d->GetLevelCount(); ++level) {
+        gfx::D3DSURFACE_DESC desc{};
+        d->GetLevelDesc(level, &desc);
+        gfx::D3DLOCKED_RECT lr{};
+        ASSERT_EQ(d->LockRect(level, &lr, nullptr, 0), gfx::D3D_OK);
+        const bool wide = desc.Format == gfx::D3DFMT_A8R8G8B8 || desc.Format == gfx::D3DFMT_X8R8G8B8;
+        const uint16_t c16 = uint16_t(((colour >> 24) >= 0x80 ? 0x8000 : 0) |
+                                      (((colour >> 19) & 0x1F) << 10) |
+                                      (((colour >> 11) & 0x1F) << 5) | ((colour >> 3) & 0x1F));
+        for (gfx::UINT y = 0; y < desc.Height; ++y) {
+            uint8_t* row = static_cast<uint8_t*>(lr.pBits) + y * lr.Pitch;
+            for (gfx::UINT x = 0; x < desc.Width; ++x) {
+                if (wide)
+                    std::memcpy(row + 4 * x, &colour, 4);
+                else
+                    std::memcpy(row + 2 * x, &c16, 2);
+            }
+        }
+        d->UnlockRect(level);
+    }
+}
+
+struct CharacterDraw : ::testing::Test {
+    fakes::LogCapture log;
+    gfx::IDirect3D9* d3d = nullptr;
+    gfx::IDirect3DDevice9* dev = nullptr;
+    rozu::D3DXTextureFileLoader textures;
+    std::unique_ptr<rozu::ResourcePoolRegistry> registry;
+    std::unique_ptr<rozu::DeviceResourceSet> pools;
+    std::string root;
+    Matrix proj, viewProj;
+
+    void SetUp() override {
+        if (const char* why = fakes::GlDeviceUnavailable())
+            GTEST_SKIP() << why;
+        d3d = gfx::CreateGlDirect3D();
+        gfx::D3DPRESENT_PARAMETERS pp{};
+        pp.BackBufferWidth = kSize;
+        pp.BackBufferHeight = kSize;
+        pp.BackBufferFormat = gfx::D3DFMT_X8R8G8B8;
+        pp.SwapEffect = gfx::D3DSWAPEFFECT_COPY;
+        pp.Windowed = 1;
+        pp.EnableAutoDepthStencil = 1;
+        pp.AutoDepthStencilFormat = gfx::D3DFMT_D24S8;
+        pp.Flags = gfx::D3DPRESENTFLAG_LOCKABLE_BACKBUFFER;
+        pp.PresentationInterval = gfx::D3DPRESENT_INTERVAL_IMMEDIATE;
+        ASSERT_EQ(d3d->CreateDevice(0, gfx::D3DDEVTYPE_HAL, nullptr,
+                                    gfx::D3DCREATE_HARDWARE_VERTEXPROCESSING, &pp, &dev),
+                  gfx::D3D_OK);
+        rozu::ResetEngineContext();
+        rozu::Engine().d3d = d3d;
+        rozu::Engine().device = dev;
+        rozu::SetTextureFileLoader(&textures);
+        registry = std::make_unique<rozu::ResourcePoolRegistry>();
+        pools = std::make_unique<rozu::DeviceResourceSet>();
+        pools->RegisterPools();
+        root = log.Dir().string() + "/";
+        std::string error;
+        ASSERT_TRUE(datatool::WriteDemoModels(root, &error)) << error;
+        ASSERT_TRUE(datatool::WriteDemoModelDraw(root, &error)) << error;
+        ASSERT_TRUE(datatool::WriteCharacterDemo(root, &error)) << error;
+        safe_strcpy(InstallRoot(), root.c_str(), kInstallRootSize);
+        ResetWorldLightForTests();
+        FillMotionTables();
+        ResetCameraSharedForTests();
+        SetCameraInputSource(&StillInputs);
+        gfx::D3DXMatrixPerspectiveFovLH(&proj, 0.9f, 1.0f, 1.0f, 500.0f);
+
+        ModelDeviceCaps caps;
+        caps.vertexShaders = true;
+        auto* model = new D3DModel(dev, caps);
+        SetModelManager(model);
+        model->SetTexturePool(&pools->texturePool1);
+        model->shaderFolder = root + "client";
+        ASSERT_TRUE(model->LoadSkinShaders());
+        auto* addOns = new D3DAddOn(dev, kRenderModeShader, true, root + "client");
+        addOns->SetTexturePool(&pools->texturePool1);
+        SetAddOnManager(addOns);
+    }
+    void TearDown() override {
+        if (CAM* c = TheCamera())
+            delete c;
+        SetAddOnManager(nullptr);
+        SetModelManager(nullptr);
+        ClearOpaqueList();
+        ClearBlendedList();
+        ClearAddOnList();
+        Animations().Clear();
+        if (pools) {
+            pools->DestroyPooledResources();
+            pools->UnregisterPools();
+        }
+        pools.reset();
+        registry.reset();
+        ResetDrawLayersForTests();
+        ResetWorldLightForTests();
+        ResetCameraSharedForTests();
+        SetCameraInputSource(nullptr);
+        ResetGameGlobalsForTests();
+        rozu::SetTextureFileLoader(nullptr);
+        rozu::ResetEngineContext();
+        ResetStartupValuesForTests();
+        if (dev)
+            dev->Release();
+        if (d3d)
+            d3d->Release();
+    }
+
+    void Project(const gfx::D3DXVECTOR3& p, int* px, int* py) const {
+        gfx::D3DXVECTOR3 out;
+        gfx::D3DXVec3TransformCoord(&out, &p, &viewProj);
+        *px = int((out.x * 0.5f + 0.5f) * kSize);
+        *py = int((0.5f - out.y * 0.5f) * kSize);
+    }
+    uint32_t Pixel(int x, int y) {
+        gfx::IDirect3DSurface9* bb = nullptr;
+        EXPECT_EQ(dev->GetBackBuffer(0, 0, gfx::D3DBACKBUFFER_TYPE_MONO, &bb), gfx::D3D_OK);
+        gfx::D3DLOCKED_RECT lr{};
+        EXPECT_EQ(bb->LockRect(&lr, nullptr, gfx::D3DLOCK_READONLY), gfx::D3D_OK);
+        uint32_t p = 0;
+        if (x >= 0 && y >= 0 && x < int(kSize) && y < int(kSize))
+            std::memcpy(&p, static_cast<uint8_t*>(lr.pBits) + y * lr.Pitch + x * 4, 4);
+        bb->UnlockRect();
+        bb->Release();
+        return p & 0x00FFFFFF;
+    }
+    uint32_t At(const gfx::D3DXVECTOR3& p) {
+        int x, y;
+        Project(p, &x, &y);
+        return Pixel(x, y);
+    }
+};
+
+TEST_F(CharacterDraw, TheParserRecordsCharacterSeenThroughTheCamera) {
+    // The ground the camera clips against: flat at height 0.
+    fakes::RecordingObject ground("ground", ObjectClassId::kTerrain);
+    SetOwnObjectId(5);
+    uint8_t rec[kCharacterRecordSize] = {};
+    std::memcpy(rec, "Hero", 4);
+    rec[CharacterLookRecord::kSex] = 1;
+    rec[CharacterLookRecord::kClass] = 1;
+    std::memcpy(rec + CharacterLookRecord::kHairColour, &kHairValue, 2);
+    const int64_t weapon = datatool::kDemoWeaponItemId;
+    std::memcpy(rec + CharacterLookRecord::kWeapon, &weapon, 8);
+
+    PinokioCharacterLink link;
+    OBJECT* o = link.CreateCharacter(5);
+    ASSERT_NE(o, nullptr);
+    link.LoadCharacter(o, rec);
+    link.ApplyEquipment(o, rec, 1);
+    link.SetName(o, "Hero");
+    float at[3] = {0, 0, 0};
+    o->OnMessage(PinokioMessage::kPlace, reinterpret_cast<intptr_t>(at), 0);
+    auto* p = dynamic_cast<Pinokio*>(o);
+    ASSERT_NE(p, nullptr);
+    ModelInstance* inst = p->m_instance;
+    ASSERT_NE(inst, nullptr);
+    ASSERT_NE(inst->weaponAddOn, nullptr);
+    EXPECT_EQ(inst->tint, kHairArgb);
+    // The enter-game step: the own character's camera follows it.
+    CAM* cam = CreateGameCamera(o);
+    EXPECT_EQ(cam->target, o);
+
+    // Lit to exactly the textures: the head is all hair tint (black at the least alpha the
+    // alpha test passes), the robe one colour.
+    for (int i = 0; i < 3; ++i)
+        inst->materialColour[i] = 0, inst->secondColour[i] = 1;
+    inst->materialColour[3] = inst->secondColour[3] = 1;
+    Fill(inst->textures[0], 0x01000000);
+    Fill(inst->textures[2], kRobe);
+    Fill(inst->weaponAddOn->texture, datatool::kDemoWeaponColour);
+
+    cam->distance = 20;
+    o->OnMessage(ObjectMessageKind::kUpdate, 0, 0);
+    cam->OnMessage(CameraMessage::kUpdate, 1, 0);
+    const Matrix view = cam->View();
+    gfx::D3DXMatrixMultiply(&viewProj, &view, &proj);
+    SetFrameMatrixSources(&view, &proj, nullptr);
+    DrawLayerLists();
+    dev->SetTransform(gfx::D3DTS_VIEW, reinterpret_cast<const gfx::D3DMATRIX*>(&view));
+    dev->SetTransform(gfx::D3DTS_PROJECTION, reinterpret_cast<const gfx::D3DMATRIX*>(&proj));
+
+    dev->Clear(0, nullptr, gfx::D3DCLEAR_TARGET | gfx::D3DCLEAR_ZBUFFER | gfx::D3DCLEAR_STENCIL,
+               kClear, 1.0f, 0);
+    dev->BeginScene();
+    o->OnMessage(ObjectMessageKind::kDraw, 0, 0);
+    ModelManager()->RenderDrawLists(DrawLists().opaque, DrawLists().opaqueCount);
+    AddOnManager()->DrawList();
+    ClearOpaqueList();
+    ClearAddOnList();
+    dev->EndScene();
+
+    // The camera looks at the character from behind and above.
+    EXPECT_GT(cam->eye.z, 0.0f);
+    EXPECT_GT(cam->eye.y, cam->lookAt.y);
+    const uint32_t head = At({0, 16.6f, 0});
+    EXPECT_TRUE(fakes::NearRgb(head, kHairArgb & 0xFFFFFF, 28)) << std::hex << head;
+    const uint32_t robe = At({0, 12, 0});
+    EXPECT_TRUE(fakes::NearRgb(robe, kRobe & 0xFFFFFF, 28)) << std::hex << robe;
+    EXPECT_EQ(Pixel(2, 2), kClear & 0xFFFFFF);
+    // The blade stands up from the right hand: yellow, lit by the world's light.
+    const uint32_t blade = At({-5.5f, 19.0f, 0});
+    const int r = (blade >> 16) & 0xFF, g = (blade >> 8) & 0xFF, b = blade & 0xFF;
+    EXPECT_GT(r, 0x10) << std::hex << blade;
+    EXPECT_GT(g, b) << std::hex << blade;
+    EXPECT_LT(b * 3, r) << std::hex << blade;
+    delete o;
+    EXPECT_EQ(cam->target, nullptr);
+}
+
+}  // namespace

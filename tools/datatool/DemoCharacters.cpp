@@ -1,0 +1,91 @@
+#include "DemoCharacters.h"
+
+#include <filesystem>
+#include <fstream>
+#include <vector>
+
+#include "Demo.h"
+#include "model/AddOn.h"
+#include "platform/gfx/image/Image.h"
+#include "platform/gfx/image/ImageCodec.h"
+
+namespace fs = std::filesystem;
+namespace img = platform::gfx::image;
+
+namespace datatool {
+
+namespace {
+
+bool WriteBytes(const std::string& installDir, const std::string& rel,
+                const std::vector<uint8_t>& bytes, std::string* error) {
+    const fs::path p = fs::path(installDir) / rel;
+    std::error_code ec;
+    fs::create_directories(p.parent_path(), ec);
+    std::ofstream out(p, std::ios::binary | std::ios::trunc);
+    out.write(reinterpret_cast<const char*>(bytes.data()),
+              static_cast<std::streamsize>(bytes.size()));
+    if (!out) {
+        *error = "cannot write " + p.string();
+        return false;
+    }
+    return true;
+}
+
+// A blade from 1 below the grip to 9 above, 0.8 wide: a box of eight corners.
+AddOnFile Blade() {
+    AddOnFile f;
+    for (int i = 0; i < 4; ++i)
+        f.material[i] = 1.0f;
+    f.material[16] = 1.0f;
+    f.texture = "WCK001.dds";
+    f.header.boundsMin[1] = -1.0f;
+    f.header.boundsMax[1] = 9.0f;
+    const float w = 0.4f, lo = -1.0f, hi = 9.0f;
+    for (int i = 0; i < 8; ++i) {
+        const float p[3] = {(i & 1) ? w : -w, (i & 2) ? hi : lo, (i & 4) ? w : -w};
+        const float n[3] = {(i & 1) ? 0.7071f : -0.7071f, 0, (i & 4) ? 0.7071f : -0.7071f};
+        PutAddOnPlainVertex(f.vertices, p, n, (i & 1) ? 1.0f : 0.0f, (i & 2) ? 0.0f : 1.0f);
+    }
+    f.vertexCount = 8;
+    f.indices = {0, 2, 1, 1, 2, 3, 4, 5, 6, 5, 7, 6, 0, 1, 4, 1, 5, 4,
+                 2, 6, 3, 3, 6, 7, 0, 4, 2, 2, 4, 6, 1, 3, 5, 3, 7, 5};
+    return f;
+}
+
+// One colour all over, so the weapon is easy to find on screen.
+bool WriteSolidTexture(const std::string& installDir, const std::string& rel, uint32_t argb,
+                       std::string* error) {
+    img::Image picture = img::Image::Create(img::Format::A8R8G8B8, 16, 16);
+    std::vector<uint8_t>& px = picture.Surface(0, 0);
+    for (size_t i = 0; i + 3 < px.size(); i += 4) {
+        px[i] = static_cast<uint8_t>(argb);
+        px[i + 1] = static_cast<uint8_t>(argb >> 8);
+        px[i + 2] = static_cast<uint8_t>(argb >> 16);
+        px[i + 3] = static_cast<uint8_t>(argb >> 24);
+    }
+    std::vector<uint8_t> bytes;
+    if (img::SaveToMemory(picture, img::FileFormat::Dds, &bytes) != img::Status::Ok) {
+        *error = "cannot encode " + rel;
+        return false;
+    }
+    return WriteBytes(installDir, rel, bytes, error);
+}
+
+}  // namespace
+
+bool WriteCharacterDemo(const std::string& installDir, std::string* error) {
+    const std::string data = "datas/interface/DATA/";
+    const DemoImage pictures[] = {
+        {data + "target_gage_hp.bmp", 128, 8, DemoFormat::Bmp},
+        {data + "target_box.bmp", 160, 40, DemoFormat::Bmp},
+        {data + "pcstore_pinokio.bmp", 128, 32, DemoFormat::Bmp},
+    };
+    for (const DemoImage& d : pictures)
+        if (!WriteDemoImage(installDir, d, error))
+            return false;
+    return WriteBytes(installDir, std::string("datas/mesh/") + kDemoWeaponFile,
+                      WriteAddOnFile(Blade()), error) &&
+           WriteSolidTexture(installDir, "datas/texture/WCK001.d2s", kDemoWeaponColour, error);
+}
+
+}  // namespace datatool

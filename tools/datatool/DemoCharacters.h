@@ -1,0 +1,18 @@
+#pragma once
+// What the demo install holds for the characters: the target box pictures and the shop sign every
+// character loads, and the weapon the development server's characters carry (item id
+// kDemoWeaponItemId, whose model file follows the weapon naming rule).
+#include <cstdint>
+#include <string>
+
+namespace datatool {
+
+// Kind 1 (class letter 'K'), plain variant, number 1: "WCK001.mdl".
+constexpr int64_t kDemoWeaponItemId = 100000001;
+constexpr const char* kDemoWeaponFile = "WCK001.mdl";
+// The weapon texture's colour, for tests that look for it on screen.
+constexpr uint32_t kDemoWeaponColour = 0xFFE0C020;
+
+bool WriteCharacterDemo(const std::string& installDir, std::string* error);
+
+}  // namespace datatool
