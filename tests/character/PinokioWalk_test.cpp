@@ -14,7 +14,9 @@
 #include "framework/ObjectMessage.h"
 #include "net/CLSock.h"
 #include "platform/base/Clock.h"
+#include "world/path/CPathFinding.h"
 #include "world/terrain/CTerrain.h"
+#include "world/terrain/TerrainNeighbours.h"
 
 using namespace chartest;
 namespace gfx = platform::gfx;
@@ -37,6 +39,44 @@ T At(const uint8_t* p, int at) {
     std::memcpy(&v, p + at, sizeof v);
     return v;
 }
+
+// A path graph with one wall along x = 5 that refuses every step across it.
+class WallGraph final : public TerrainPathGraph {
+public:
+    bool TestStep(const gfx::D3DXVECTOR3& from, const gfx::D3DXVECTOR3& to, int32_t*) override {
+        return (from.x - 5) * (to.x - 5) > 0;
+    }
+    void ResetSearchMarks() override {}
+    OutlineCrossing* FindFirstCrossing(const gfx::D3DXVECTOR3&, const gfx::D3DXVECTOR3&, int32_t,
+                                       int) override {
+        return nullptr;
+    }
+    bool CrossingPoint(const OutlineCrossing&, float, float, float, float, float&,
+                       float&) override {
+        return false;
+    }
+    bool IsNewLayout() const override { return true; }
+    void FindPathNew(const gfx::D3DXVECTOR3&, const gfx::D3DXVECTOR3& to, int32_t,
+                     std::vector<PathPoint>& path) override {
+        PathPoint p;
+        p.position = to;
+        path.push_back(p);
+    }
+    int FindPathOld(const gfx::D3DXVECTOR3&, const gfx::D3DXVECTOR3&, int32_t,
+                    std::vector<PathPoint>&) override {
+        return 0;
+    }
+    void FindPathSegment(const gfx::D3DXVECTOR3&, const gfx::D3DXVECTOR3&, int32_t,
+                         std::vector<PathPoint>&) override {}
+    bool FindExitPoint(const gfx::D3DXVECTOR3&, const gfx::D3DXVECTOR3&, gfx::D3DXVECTOR3&,
+                       gfx::D3DXVECTOR3&) override {
+        return false;
+    }
+    void ComputeOutlineEdgeLengths() override {}
+    void BuildCellOutlineLists() override {}
+    void ComputeOutlineEdgeNormals() override {}
+    int CheckPovSets() override { return 0; }
+};
 
 struct WalkWorld : CharacterWorld {
     fakes::ScopedFakeTransport transport;
@@ -376,6 +416,32 @@ TEST_F(WalkWorld, WalkFollowsEveryPathNode) {
     EXPECT_FLOAT_EQ(p->m_position.x, 0);
     EXPECT_FLOAT_EQ(p->m_position.z, 10);
     delete p;
+}
+
+// A wall stops the local player where it stands (the action ends); another character is put
+// where the server says it goes.
+TEST_F(WalkWorld, BlockedStepStopsTheLocalPlayerAndMovesAnotherToItsDestination) {
+    FlatTerrain(0.0f);
+    terrain->SetPathGraph(std::make_unique<WallGraph>());
+    for (bool local : {true, false}) {
+        Pinokio* p = local ? MakeLocal(9) : Make(4, RecordBuilder("other", 1, 1));
+        if (!local)
+            SetOwnObjectId(1);
+        Place(p, 0, 15, 0);
+        MoveOrder m{10, 0, 0, kNoSlot, 1, 1};
+        p->OnMessage(PinokioMessage::kWalkTo, reinterpret_cast<intptr_t>(&m), 1);
+        for (int i = 0; i < 100 && p->m_action.active; ++i)
+            Frame(p);
+        EXPECT_EQ(p->m_action.active, 0) << local;
+        if (local) {
+            EXPECT_LT(p->m_position.x, 5);
+            EXPECT_FLOAT_EQ(p->m_lastServerDest.x, p->m_position.x);
+            EXPECT_EQ(p->m_motionState.movement, 0);
+        } else {
+            EXPECT_FLOAT_EQ(p->m_position.x, 10);
+        }
+        delete p;
+    }
 }
 
 TEST_F(WalkWorld, WalkToTheOwnPositionArrivesAtOnce) {
