@@ -129,4 +129,34 @@ struct SolidImageShell : FakeUiShell {
     std::map<std::string, std::unique_ptr<rozu::cTexture>> textures;
 };
 
+// A texture of one colour made from a 24-bit bitmap file in memory and loaded the way the client
+// loads a picture file, so that it knows its picture's size; null when it does not load.
+inline std::unique_ptr<rozu::cTexture> SolidBitmapTexture(uint32_t w, uint32_t h, uint32_t argb) {
+    const uint32_t row = (w * 3 + 3) & ~3u;
+    std::vector<uint8_t> bmp(54 + row * h, 0);
+    auto put32 = [&](size_t at, uint32_t v) {
+        for (int i = 0; i < 4; ++i)
+            bmp[at + size_t(i)] = uint8_t(v >> (8 * i));
+    };
+    bmp[0] = 'B';
+    bmp[1] = 'M';
+    put32(2, uint32_t(bmp.size()));
+    put32(10, 54);
+    put32(14, 40);
+    put32(18, w);
+    put32(22, h);
+    bmp[26] = 1;
+    bmp[28] = 24;
+    put32(34, row * h);
+    for (uint32_t y = 0; y < h; ++y)
+        for (uint32_t x = 0; x < w; ++x) {
+            uint8_t* p = &bmp[54 + y * row + x * 3];
+            p[0] = uint8_t(argb), p[1] = uint8_t(argb >> 8), p[2] = uint8_t(argb >> 16);
+        }
+    auto t = std::make_unique<rozu::cTexture>();
+    if (!t->LoadFromMemory(bmp.data(), bmp.size()))
+        return nullptr;
+    return t;
+}
+
 }  // namespace fakes

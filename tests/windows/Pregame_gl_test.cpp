@@ -42,31 +42,9 @@ struct GlShell : fakes::SolidImageShell {
             return nullptr;
         auto& made = textures[it->first];
         if (!made) {
-            // A 24-bit bitmap in memory, loaded as a file would be (its size is then known).
-            const Image& im = it->second;
-            const UINT row = (im.w * 3 + 3) & ~3u;
-            std::vector<uint8_t> bmp(54 + row * im.h, 0);
-            auto put32 = [&](size_t at, uint32_t v) {
-                for (int i = 0; i < 4; ++i)
-                    bmp[at + size_t(i)] = uint8_t(v >> (8 * i));
-            };
-            bmp[0] = 'B';
-            bmp[1] = 'M';
-            put32(2, uint32_t(bmp.size()));
-            put32(10, 54);
-            put32(14, 40);
-            put32(18, im.w);
-            put32(22, im.h);
-            bmp[26] = 1;
-            bmp[28] = 24;
-            put32(34, row * im.h);
-            for (UINT y = 0; y < im.h; ++y)
-                for (UINT x = 0; x < im.w; ++x) {
-                    uint8_t* p = &bmp[54 + y * row + x * 3];
-                    p[0] = uint8_t(im.argb), p[1] = uint8_t(im.argb >> 8), p[2] = uint8_t(im.argb >> 16);
-                }
-            made = std::make_unique<rozu::cTexture>();
-            if (!made->LoadFromMemory(bmp.data(), bmp.size()))
+            const auto& im = it->second;
+            made = fakes::SolidBitmapTexture(im.w, im.h, im.argb);
+            if (!made)
                 return nullptr;
         }
         return made.get();
