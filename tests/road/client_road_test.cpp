@@ -235,4 +235,50 @@ TEST_F(ClientRoad, TheEnteringScriptTakesTheFirstCharacterIntoTheWorld) {
     EXPECT_GT((ground >> 8) & 0xFF, (ground >> 16) & 0xFF) << std::hex << ground << " grass";
 }
 
+// An account without characters: select's notice, the creation screen, the name the server
+// accepted, the new character made and listed by select.
+TEST_F(ClientRoad, TheCreationScriptMakesACharacterThatSelectLists) {
+    WriteDemo();
+    const int loginPort = StartServer();
+    ASSERT_GT(loginPort, 0) << serverOut;
+    const fs::path shot = install / "screenshot.png";
+    ASSERT_EQ(RunClient(loginPort, {"CLIENT_EXIT_AFTER_FRAMES=1600",
+                                    std::string("CLIENT_INPUT=") + CREATE_INPUT,
+                                    "CLIENT_SCREENSHOT=" + shot.string()}),
+              0)
+        << "the client did not end cleanly";
+    const std::string log = ReadFile(install / "client" / "log2.txt");
+    SCOPED_TRACE(log);
+    for (const char* line : {"interselect create", "Create Character",
+                             "Char_Count = 1, Name = Kestrel, weaponClass = 1"})
+        EXPECT_TRUE(Contains(log, line)) << "missing: " << line;
+    EXPECT_FALSE(Contains(log, "Character Create Fail"));
+    const std::string slog = ReadFile(ServerLog());
+    SCOPED_TRACE(slog);
+    const size_t check = slog.find("recv NAME_CHECK (56)");
+    const size_t create = slog.find("recv CREATE_CHARACTER (20)");
+    const size_t list = slog.rfind("recv CHARACTER_LIST (16)");
+    ASSERT_NE(check, std::string::npos);
+    ASSERT_NE(create, std::string::npos);
+    ASSERT_NE(list, std::string::npos);
+    EXPECT_LT(check, create);
+    EXPECT_LT(create, list) << "select asks for the list again after the creation";
+    EXPECT_TRUE(Contains(slog, "send NAME_CHECK_REPLY (57)"));
+    EXPECT_TRUE(Contains(slog, "send CREATE_REPLY (21)"));
+
+    // Back in select: the new character stands in slot 0; the other slots stay empty.
+    img::Image frame;
+    img::ImageInfo info;
+    ASSERT_EQ(img::DecodeFromFile(shot.string(), &frame, &info), img::Status::Ok);
+    auto lit = [&](uint32_t x0, uint32_t y0) {
+        int n = 0;
+        for (uint32_t y = y0; y < y0 + 40; y += 4)
+            for (uint32_t x = x0; x < x0 + 40; x += 4)
+                n += (frame.Pixel32(x, y) & 0x00FFFFFFu) != 0x00202020u;
+        return n;
+    };
+    EXPECT_GT(lit(170, 260), 50) << "slot 0's new character";
+    EXPECT_EQ(lit(620, 260), 0) << "slot 2 is empty";
+}
+
 }  // namespace
