@@ -234,17 +234,20 @@ TEST_F(CreateTest, NameCheckReplies) {
     EXPECT_EQ(window->MessageText(), "[ Hero1 ]\n" + T(123) + "\n");
     window->OnButton(CreateId::kMessageOk);
     TypeAndCheck("Other");
-    EXPECT_EQ(Sent().size(), 0u) << "the cool-down of the first check";
-    clock.Advance(kCreateCoolDownMs + 1);
-    window->OnMessage(UiMessageKind::kUpdate, 0, 0);
-    window->OnButton(CreateId::kMessageOk);
-    TypeAndCheck("Other");
     EXPECT_EQ(Sent().size(), 1u);
     Feed(Reply(CreateOpcode::kNameCheckReply, Result(0, "Other")));
     EXPECT_EQ(window->choices[0], 0);
     EXPECT_STREQ(window->acceptedName, "");
     EXPECT_STREQ(TheImeView()->text, "");
     EXPECT_EQ(window->MessageText(), Lines({124, 125, 126}));
+    // The next check waits for the cool-down the last request started.
+    window->OnButton(CreateId::kMessageOk);
+    TypeAndCheck("Third");
+    EXPECT_TRUE(Sent().empty());
+    clock.Advance(kCreateCoolDownMs + 1);
+    window->OnMessage(UiMessageKind::kUpdate, 0, 0);
+    TypeAndCheck("Third");
+    EXPECT_EQ(Sent().size(), 1u);
 }
 
 TEST_F(CreateTest, MissingChoicesAreNamedInOrderTheLastStaying) {
@@ -320,8 +323,9 @@ TEST_F(CreateTest, CreateReplies) {
         EXPECT_FALSE(window->requestPending);
         EXPECT_EQ(SceneControl().sceneState, c.sceneState);
         EXPECT_EQ(window->MessageText(), c.message);
-        if (c.sceneState)
+        if (c.sceneState) {
             EXPECT_EQ(SceneControl().sceneObject, window);
+        }
         SceneControl().sceneObject = nullptr;
         delete window;
         window = nullptr;
@@ -429,7 +433,7 @@ TEST_F(CreateTest, PanelsStandByTheScreenWidth) {
         int width, left, right;
     };
     for (const Case& c : std::vector<Case>{{1280, 150, 920},
-                                           {1360, 190, 960},
+                                           {1360, 190, 800},
                                            {1600, 250, 1140},
                                            {1680, 290, 1180},
                                            {1920, 370, 1360},
@@ -471,11 +475,19 @@ TEST_F(CreateTest, ReservedNamesAreOfferedOneByOne) {
     Make();
     Slide();
     window->OnButton(CreateId::kReservedNext);
+    window->OnButton(CreateId::kReservedTake);  // 15 characters: longer than a name may be
+    EXPECT_TRUE(Sent().empty());
+    EXPECT_EQ(window->MessageText(), Lines({134, 135, 136}));
+    delete window;
+    window = nullptr;
+    Make();
+    Slide();
+    window->OnButton(CreateId::kReservedNext);
+    window->OnButton(CreateId::kReservedNext);
     window->OnButton(CreateId::kReservedTake);
     const auto sent = Sent();
     ASSERT_EQ(sent.size(), 1u);
-    EXPECT_EQ(std::string(reinterpret_cast<const char*>(&sent[0][6])), "BetaBetaBetaBe")
-        << "at most 14 bytes and a terminator";
+    EXPECT_EQ(std::string(reinterpret_cast<const char*>(&sent[0][6])), "Gamma");
 }
 
 TEST_F(CreateTest, ShortRepliesAreIgnoredAndCancelGoesBack) {

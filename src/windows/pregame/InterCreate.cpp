@@ -65,10 +65,6 @@ std::string Lines(std::initializer_list<uint32_t> entries) {
     return out;
 }
 
-void PutI32(uint8_t* p, int32_t v) {
-    for (int i = 0; i < 4; ++i)
-        p[i] = uint8_t(uint32_t(v) >> (8 * i));
-}
 int32_t I32(const uint8_t* p) {
     return int32_t(uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 |
                    uint32_t(p[3]) << 24);
@@ -332,7 +328,7 @@ void InterCreate::BuildPanels() {
     button(messageWindow, 1, 94, 167, 94 + bw, 167 + bh, CreateId::kReservedTake, okPath);
     UiShell().ImageFileSize(cancelPath.c_str(), &bw, &bh);
     button(messageWindow, 1, 157, 167, 157 + bw, 167 + bh, CreateId::kReservedNext, cancelPath);
-    messageWindow->OnMessage(kSelectPage, 0, 0);
+    messageWindow->OnMessage(UiMessageKind::kSelectPage, 0, 0);
 
     for (int k = 0; k < 5; ++k)
         choiceTexts[k]->SetText(k == 0 ? classNames[1].c_str() : valueNames[1].c_str());
@@ -374,7 +370,7 @@ void InterCreate::ShowClassValues() {
 void InterCreate::ShowMessage(const std::string& text, int page) {
     for (InterSTATIC* t : messageTexts)
         t->SetText(text.c_str(), false);
-    messageWindow->OnMessage(kSelectPage, page, 0);
+    messageWindow->OnMessage(UiMessageKind::kSelectPage, page, 0);
     messageWindow->Show(true);
     if (WindowManager* wm = TheWindowManager())
         wm->BringToFront(messageWindow);
