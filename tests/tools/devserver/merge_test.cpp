@@ -2,6 +2,8 @@
 // details and choice the server answers; the kept characters are then the account's.
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include "Road.h"
 #include "TestClient.h"
 #include "devserver/Options.h"
@@ -27,7 +29,10 @@ Bytes Choice(const std::vector<std::pair<int32_t, std::string>>& kept, int32_t w
 }
 
 TEST(DevServerMerge, ListDetailsAndChoiceThenTheKeptCharactersAreListed) {
-    Harness h("", 0, [](devserver::ServerOptions& o) { o.merge = true; });
+    const std::function<void(devserver::ServerOptions&)> merge = [](devserver::ServerOptions& o) {
+        o.merge = true;
+    };
+    Harness h("", 0, merge);
     TestClient game(h.server().game_port());
     h.Watch(game);
     ASSERT_NE(EnterGameServer(h, game, "TEST"), 0);
