@@ -289,6 +289,10 @@ void InterCreate::BuildPanels() {
                       const std::string& path) {
         auto* b = new ButtonClass(x1, y1, x2, y2, this, id, path.c_str());
         frame->AddControlToPage(page, b);
+        // Only while its frame is shown (and, in the message window, on its own page).
+        b->frame = frame;
+        if (frame == messageWindow)
+            b->page = page;
         UiShell().AddKeyHandler(UiInputCode::kMouseLeft, b);
         buttons[id] = b;
         return b;

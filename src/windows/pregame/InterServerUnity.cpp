@@ -147,6 +147,7 @@ InterServerUnity::InterServerUnity() {
         UiShell().ImageFileSize(path.c_str(), &w, &h);
         auto* b = new ButtonClass(bx, by, bx + w, by + h, this, id, path.c_str());
         frame->AddControl(b);
+        b->frame = frame;  // reacts only while its frame is shown
         UiShell().AddKeyHandler(UiInputCode::kMouseLeft, b);
         return b;
     };
@@ -156,6 +157,7 @@ InterServerUnity::InterServerUnity() {
         UiShell().ImageFileSize(path.c_str(), &w, &h);
         auto* b = new CheckBoxClass(bx, by, w, h, this, id, group, path.c_str(), 0);
         mainWindow->AddControl(b);
+        b->frame = mainWindow;
         UiShell().AddKeyHandler(UiInputCode::kMouseLeft, b);
         return b;
     };
