@@ -6,7 +6,8 @@
 //
 // Here: start-up completes and the login scene is drawn; the road script reaches character
 // select with the seeded characters; the entering script takes the first one into the demo map,
-// whose terrain, character and HUD the last frame shows; the client shuts down in order.
+// whose terrain, character and HUD the last frame shows; the client shuts down in order. An
+// account without characters creates one; with --merge the merge screen keeps one.
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <unistd.h>
@@ -279,6 +280,43 @@ TEST_F(ClientRoad, TheCreationScriptMakesACharacterThatSelectLists) {
     };
     EXPECT_GT(lit(170, 260), 50) << "slot 0's new character";
     EXPECT_EQ(lit(620, 260), 0) << "slot 2 is empty";
+}
+
+// --merge: the game login leads to the merge screen; one kept character and a warehouse, the
+// success reply, then select lists the kept character.
+TEST_F(ClientRoad, TheMergeScriptKeepsACharacterThatSelectLists) {
+    WriteDemo();
+    const int loginPort = StartServer({"--merge"});
+    ASSERT_GT(loginPort, 0) << serverOut;
+    const fs::path shot = install / "screenshot.png";
+    ASSERT_EQ(RunClient(loginPort, {"CLIENT_EXIT_AFTER_FRAMES=2400",
+                                    std::string("CLIENT_INPUT=") + MERGE_INPUT,
+                                    "CLIENT_SCREENSHOT=" + shot.string()}),
+              0)
+        << "the client did not end cleanly";
+    const std::string log = ReadFile(install / "client" / "log2.txt");
+    SCOPED_TRACE(log);
+    EXPECT_TRUE(Contains(log, "interselect create"));
+    EXPECT_TRUE(Contains(log, "Char_Count = 1, Name = Aster, weaponClass = 1"));
+    const std::string slog = ReadFile(ServerLog());
+    SCOPED_TRACE(slog);
+    size_t at = 0;
+    for (const char* line : {"send NEXT_SCENE (5689)", "recv MERGE_LIST_REQUEST (5684)",
+                             "recv MERGE_DETAILS_REQUEST (5686)", "recv MERGE_CHOICE (5690)",
+                             "merged 1 characters, warehouse of server 11",
+                             "send MERGE_REPLY (5691)", "recv CHARACTER_LIST (16)"}) {
+        const size_t found = slog.find(line, at);
+        ASSERT_NE(found, std::string::npos) << "missing, or out of order: " << line;
+        at = found;
+    }
+    img::Image frame;
+    img::ImageInfo info;
+    ASSERT_EQ(img::DecodeFromFile(shot.string(), &frame, &info), img::Status::Ok);
+    int lit = 0;
+    for (uint32_t y = 260; y < 300; y += 4)
+        for (uint32_t x = 170; x < 210; x += 4)
+            lit += (frame.Pixel32(x, y) & 0x00FFFFFFu) != 0x00202020u;
+    EXPECT_GT(lit, 50) << "the kept character stands in select's slot 0";
 }
 
 }  // namespace
