@@ -2,8 +2,9 @@
 // (message 1006: replies 2, 5689, 9472 and anything else) placed in a buffer like the
 // dispatcher's, a run of login-server events and button presses (kind, param, extra) as the
 // session broadcasts them, or a game packet to character select (replies 17, 31, 4, 6356 and
-// anything else) followed by its clicks and buttons. Nothing here may crash or read outside its
-// input.
+// anything else) followed by its clicks and buttons; first bytes 0xF0 and 0xF1 send a game
+// packet to character creation (57, 21) or to the server merge screen (5685, 5687, 5691, 4)
+// followed by one of their buttons. Nothing here may crash or read outside its input.
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
@@ -13,8 +14,10 @@
 #include "FuzzSupport.h"
 #include "framework/ObjectMessage.h"
 #include "net/CLSock.h"
+#include "windows/pregame/InterCreate.h"
 #include "windows/pregame/InterLOGIN.h"
 #include "windows/pregame/InterSelect.h"
+#include "windows/pregame/InterServerUnity.h"
 #include "windows/pregame/PregameSystem.h"
 
 namespace {
@@ -42,6 +45,41 @@ public:
     platform::gfx::D3DXVECTOR3 PickPosition(int) override { return {0, 7.5f, 0}; }
     void Release(int) override {}
 };
+
+class QuietCreate : public CreateScreenServices {
+public:
+    bool BuildPreview(int, int, uint32_t) override { return true; }
+    void AdvancePreview(float) override {}
+    void DrawPreview() override {}
+    void ReleasePreview() override {}
+    void PlayVoice(const char*) override {}
+};
+
+class QuietMerge : public MergeScreenServices {
+public:
+    bool BuildPreview(int key, const CharacterSummary&, const uint8_t*) override {
+        return key >= 0 && key < kMergeServers * kMergeCharacters;
+    }
+    void AdvancePreview(int) override {}
+    void DrawPreview(int) override {}
+    void ReleasePreview(int) override {}
+    int ResolutionIndex() override { return 1; }
+    void SetResolution(int) override {}
+    std::string ClassTitle(int, int, int) override { return "title"; }
+};
+
+// A creation or merge window's packet from the input, then one of its buttons and an update.
+template <class Window>
+void FeedWindow(Window* window, const uint8_t* data, size_t size, int buttons) {
+    static std::vector<uint8_t> buffer(kMaxFrameLength + kScanBufferSize);
+    const size_t n = std::min(size, static_cast<size_t>(kMaxFrameLength));
+    std::memset(buffer.data(), 0, buffer.size());
+    std::memcpy(buffer.data(), data, n);
+    window->OnMessage(1006, reinterpret_cast<intptr_t>(buffer.data()), 0);
+    if (size > 0)
+        window->OnMessage(1012, data[size - 1] % buttons, 0);
+    window->OnMessage(8, 0, 0);
+}
 
 // The select window's packet from the input, then a few of its buttons and a click.
 void FeedSelect(InterSelect* window, const uint8_t* data, size_t size) {
@@ -107,8 +145,26 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     static InterLOGIN* window = new InterLOGIN();
     static QuietPreviews previews;
     SetSelectPreviewModels(&previews);
+    static QuietCreate create;
+    SetCreateScreenServices(&create);
+    static QuietMerge merge;
+    SetMergeScreenServices(&merge);
     if (size == 0)
         return 0;
+    if (data[0] == 0xF0) {
+        auto* w = new InterCreate();
+        FeedWindow(w, data + 1, size - 1, 18);
+        delete w;
+        ClearObjectMessageQueue();
+        return 0;
+    }
+    if (data[0] == 0xF1) {
+        auto* w = new InterServerUnity();
+        FeedWindow(w, data + 1, size - 1, 82);
+        delete w;
+        ClearObjectMessageQueue();
+        return 0;
+    }
     if (data[0] % 3 == 2) {
         // A fresh window each time: a start or a leave may have ended the last one.
         InterSelect* select = new InterSelect();

@@ -7,6 +7,7 @@
 #include "windows/pregame/InterLOGIN.h"
 #include "windows/pregame/LoginInfo.h"
 #include "windows/pregame/SelectInstall.h"
+#include "windows/pregame/CreateInstall.h"
 #include "windows/interface/InterfaceInstall.h"
 
 namespace {
@@ -35,6 +36,7 @@ void InstallWindows() {
     InstallInterfaceManager();
     InstallLoginScreen();
     InstallSelectScreen();
+    InstallCreateScreen();
     InstallGameEntryValues();
     InstallGameEntryInterface();
 }

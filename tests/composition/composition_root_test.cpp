@@ -363,12 +363,11 @@ TEST_F(CompositionRoot, UiHooksAreAllFilledOrReal) {
 
 TEST_F(CompositionRoot, SceneLinksAreFilledOrNamedSeams) {
     const SceneLinkSet& l = SceneLinks();
-    const char* pre = "pre-game screens";
     CheckLinks("SceneLinks", {
                                  MEMBER(l, createLoginWindow, nullptr),
                                  MEMBER(l, createSelectWindow, nullptr),
-                                 MEMBER(l, createCreateWindow, pre),
-                                 MEMBER(l, createServerMergeWindow, pre),
+                                 MEMBER(l, createCreateWindow, nullptr),
+                                 MEMBER(l, createServerMergeWindow, nullptr),
                                  MEMBER(l, setLoginWindow, nullptr),
                                  MEMBER(l, showLoginNotice, nullptr),
                                  MEMBER(l, releaseInterScene, "pre-game 3D scene"),

@@ -6,7 +6,8 @@
 //
 // Here: start-up completes and the login scene is drawn; the road script reaches character
 // select with the seeded characters; the entering script takes the first one into the demo map,
-// whose terrain, character and HUD the last frame shows; the client shuts down in order.
+// whose terrain, character and HUD the last frame shows; the client shuts down in order. An
+// account without characters creates one; with --merge the merge screen keeps one.
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <unistd.h>
@@ -233,6 +234,89 @@ TEST_F(ClientRoad, TheEnteringScriptTakesTheFirstCharacterIntoTheWorld) {
     EXPECT_GT(drawn(0, info.height - 40, info.width, 36), 95) << "the HUD's bar";
     const uint32_t ground = frame.Pixel32(250, 300);
     EXPECT_GT((ground >> 8) & 0xFF, (ground >> 16) & 0xFF) << std::hex << ground << " grass";
+}
+
+// An account without characters: select's notice, the creation screen, the name the server
+// accepted, the new character made and listed by select.
+TEST_F(ClientRoad, TheCreationScriptMakesACharacterThatSelectLists) {
+    WriteDemo();
+    const int loginPort = StartServer();
+    ASSERT_GT(loginPort, 0) << serverOut;
+    const fs::path shot = install / "screenshot.png";
+    ASSERT_EQ(RunClient(loginPort, {"CLIENT_EXIT_AFTER_FRAMES=1600",
+                                    std::string("CLIENT_INPUT=") + CREATE_INPUT,
+                                    "CLIENT_SCREENSHOT=" + shot.string()}),
+              0)
+        << "the client did not end cleanly";
+    const std::string log = ReadFile(install / "client" / "log2.txt");
+    SCOPED_TRACE(log);
+    for (const char* line : {"interselect create", "Create Character",
+                             "Char_Count = 1, Name = Kestrel, weaponClass = 1"})
+        EXPECT_TRUE(Contains(log, line)) << "missing: " << line;
+    EXPECT_FALSE(Contains(log, "Character Create Fail"));
+    const std::string slog = ReadFile(ServerLog());
+    SCOPED_TRACE(slog);
+    const size_t check = slog.find("recv NAME_CHECK (56)");
+    const size_t create = slog.find("recv CREATE_CHARACTER (20)");
+    const size_t list = slog.rfind("recv CHARACTER_LIST (16)");
+    ASSERT_NE(check, std::string::npos);
+    ASSERT_NE(create, std::string::npos);
+    ASSERT_NE(list, std::string::npos);
+    EXPECT_LT(check, create);
+    EXPECT_LT(create, list) << "select asks for the list again after the creation";
+    EXPECT_TRUE(Contains(slog, "send NAME_CHECK_REPLY (57)"));
+    EXPECT_TRUE(Contains(slog, "send CREATE_REPLY (21)"));
+
+    // Back in select: the new character stands in slot 0; the other slots stay empty.
+    img::Image frame;
+    img::ImageInfo info;
+    ASSERT_EQ(img::DecodeFromFile(shot.string(), &frame, &info), img::Status::Ok);
+    auto lit = [&](uint32_t x0, uint32_t y0) {
+        int n = 0;
+        for (uint32_t y = y0; y < y0 + 40; y += 4)
+            for (uint32_t x = x0; x < x0 + 40; x += 4)
+                n += (frame.Pixel32(x, y) & 0x00FFFFFFu) != 0x00202020u;
+        return n;
+    };
+    EXPECT_GT(lit(170, 260), 50) << "slot 0's new character";
+    EXPECT_EQ(lit(620, 260), 0) << "slot 2 is empty";
+}
+
+// --merge: the game login leads to the merge screen; one kept character and a warehouse, the
+// success reply, then select lists the kept character.
+TEST_F(ClientRoad, TheMergeScriptKeepsACharacterThatSelectLists) {
+    WriteDemo();
+    const int loginPort = StartServer({"--merge"});
+    ASSERT_GT(loginPort, 0) << serverOut;
+    const fs::path shot = install / "screenshot.png";
+    ASSERT_EQ(RunClient(loginPort, {"CLIENT_EXIT_AFTER_FRAMES=2400",
+                                    std::string("CLIENT_INPUT=") + MERGE_INPUT,
+                                    "CLIENT_SCREENSHOT=" + shot.string()}),
+              0)
+        << "the client did not end cleanly";
+    const std::string log = ReadFile(install / "client" / "log2.txt");
+    SCOPED_TRACE(log);
+    EXPECT_TRUE(Contains(log, "interselect create"));
+    EXPECT_TRUE(Contains(log, "Char_Count = 1, Name = Aster, weaponClass = 1"));
+    const std::string slog = ReadFile(ServerLog());
+    SCOPED_TRACE(slog);
+    size_t at = 0;
+    for (const char* line : {"send NEXT_SCENE (5689)", "recv MERGE_LIST_REQUEST (5684)",
+                             "recv MERGE_DETAILS_REQUEST (5686)", "recv MERGE_CHOICE (5690)",
+                             "merged 1 characters, warehouse of server 11",
+                             "send MERGE_REPLY (5691)", "recv CHARACTER_LIST (16)"}) {
+        const size_t found = slog.find(line, at);
+        ASSERT_NE(found, std::string::npos) << "missing, or out of order: " << line;
+        at = found;
+    }
+    img::Image frame;
+    img::ImageInfo info;
+    ASSERT_EQ(img::DecodeFromFile(shot.string(), &frame, &info), img::Status::Ok);
+    int lit = 0;
+    for (uint32_t y = 260; y < 300; y += 4)
+        for (uint32_t x = 170; x < 210; x += 4)
+            lit += (frame.Pixel32(x, y) & 0x00FFFFFFu) != 0x00202020u;
+    EXPECT_GT(lit, 50) << "the kept character stands in select's slot 0";
 }
 
 }  // namespace

@@ -75,6 +75,9 @@ const Row kRows[] = {
     {kData, "create_box_left.bmp", 256, 512, B},
     {kData, "create_box_right.bmp", 256, 512, B},
     {kData, "npc_group_btn_check.bmp", 16, 16, B},
+    // The creation window's choice arrows.
+    {kData, "create_]]].bmp", 10, 11, B},
+    {kData, "create_[[[.bmp", 10, 11, B},
     // On-screen keyboards (the key pictures are added below).
     {kKeyboard, "InterfaceKeyboard.d2s", 400, 140, D},
     {kKeyboard, "FOCUS_ENTER.d2s", 54, 22, D},

@@ -34,6 +34,7 @@ const char* UsageText() {
            "  --weather N       weather byte sent with it (0 unchanged, 1 snow, 2 clear)\n"
            "  --npcs N          NPCs around a character entering the world (default 5)\n"
            "  --seed-characters  the TEST account starts with two dressed characters\n"
+           "  --merge           accounts first go through the server-merge screen\n"
            "  --help            this text\n";
 }
 
@@ -46,6 +47,13 @@ bool ParseArguments(const std::vector<std::string>& args, CommandLine* out, std:
         }
         if (a == "--seed-characters") {
             out->server.seed_characters = true;
+            continue;
+        }
+        if (a == "--merge") {
+            // The game login must not send the client straight to character select.
+            out->server.merge = true;
+            if (out->server.server_id == 1)
+                out->server.server_id = 2;
             continue;
         }
         if (i + 1 >= args.size()) {

@@ -79,6 +79,18 @@ const char* GameOpcodeName(uint16_t opcode) {
             return "NEXT_SCENE_REQUEST";
         case kNextScene:
             return "NEXT_SCENE";
+        case kMergeListRequest:
+            return "MERGE_LIST_REQUEST";
+        case kMergeList:
+            return "MERGE_LIST";
+        case kMergeDetailsRequest:
+            return "MERGE_DETAILS_REQUEST";
+        case kMergeDetails:
+            return "MERGE_DETAILS";
+        case kMergeChoice:
+            return "MERGE_CHOICE";
+        case kMergeReply:
+            return "MERGE_REPLY";
         case kGameError:
             return "GAME_ERROR";
         default:

@@ -36,6 +36,9 @@ constexpr uint16_t kClientReady = 224;  // the client's first scan of a map is d
 constexpr uint16_t kZoneLogin = 218;
 constexpr uint16_t kReadyNotice = 5638;
 constexpr uint16_t kNextSceneRequest = 5688;
+constexpr uint16_t kMergeListRequest = 5684;
+constexpr uint16_t kMergeDetailsRequest = 5686;
+constexpr uint16_t kMergeChoice = 5690;
 // Messages the server sends.
 constexpr uint16_t kGameLoginReply = 2;
 constexpr uint16_t kLeaveSelectReply = 4;
@@ -58,6 +61,9 @@ constexpr uint16_t kZoneLoginOrder = 210;
 constexpr uint16_t kMapEntryReply = 214;
 constexpr uint16_t kZoneLoginResult = 219;
 constexpr uint16_t kNextScene = 5689;
+constexpr uint16_t kMergeList = 5685;
+constexpr uint16_t kMergeDetails = 5687;
+constexpr uint16_t kMergeReply = 5691;
 constexpr uint16_t kGameError = 9472;
 
 constexpr size_t kHeaderSize = 6;

@@ -703,8 +703,17 @@ void Server::HandleGame(Connection& c, const Bytes& packet) {
             return;
         case kNextSceneRequest:
             w.U32(0);
-            w.U16(1);  // non-zero: character select
+            w.U16(MergePending(c) ? 0 : 1);  // non-zero: character select; 0: the merge screen
             EmitGame(c, c.id, kNextScene, payload);
+            return;
+        case kMergeListRequest:
+            MergeList(c);
+            return;
+        case kMergeDetailsRequest:
+            MergeDetails(c, packet);
+            return;
+        case kMergeChoice:
+            MergeChoose(c, packet);
             return;
         case kLeaveSelect:
             if (c.in_world)

@@ -35,6 +35,9 @@ struct ServerOptions {
     float start_x = 0, start_y = 20, start_z = 0;
     // The TEST account starts with two dressed characters (SeedCharacters.cpp).
     bool seed_characters = false;
+    // The account's first next-scene request leads to the server-merge screen
+    // (MergeServers.cpp); the game login reply then carries a server id other than 1.
+    bool merge = false;
     // Milliseconds of a monotonic clock; tests drive their own.
     std::function<uint64_t()> clock;
 };
@@ -164,6 +167,12 @@ private:
     void ZoneLogin(Connection& c, const Bytes& packet, bool confirm);
     void SendZoneOrder(Connection& c, const std::string& host, int port);
 
+    // The server-merge road (MergeServers.cpp).
+    bool MergePending(const Connection& c) const;
+    void MergeList(Connection& c);
+    void MergeDetails(Connection& c, const Bytes& packet);
+    void MergeChoose(Connection& c, const Bytes& packet);
+
     Bytes CharacterRecord(const Connection& c) const;
     Character* CharacterOf(const Connection& c);
     bool NameTaken(const std::string& name) const;
@@ -186,6 +195,7 @@ private:
     std::map<std::string, std::string> session_keys_;
     std::vector<ZoneTicket> zone_tickets_;
     std::set<uint16_t> used_ids_;
+    std::set<std::string> merged_accounts_;
     uint16_t next_id_ = 1;
 };
 

@@ -234,6 +234,8 @@ ButtonClass* InterSelect::MakeButton(InterWindow* frame, int bx, int by, int id,
     ButtonClass* b = new ButtonClass(bx, by, bx + w, by + h, this, id, path.c_str());
     if (frame)
         frame->AddControl(b);
+    // A button reacts only while its own frame is shown: the dialogs' buttons share places.
+    b->frame = frame;
     UiShell().AddKeyHandler(UiInputCode::kMouseLeft, b);
     return b;
 }
@@ -265,6 +267,7 @@ InterSelect::InterSelect() {
         buttons[i] = new ButtonClass(xs[i], 12, xs[i] + bw, 12 + bh, this, SelectId::kEnter + i,
                                      path.c_str());
         bar->AddControl(buttons[i]);
+        buttons[i]->frame = bar;
         UiShell().AddKeyHandler(UiInputCode::kMouseLeft, buttons[i]);
     }
 

@@ -1,0 +1,3 @@
+#pragma once
+// Wires the character creation and server merge windows into the scene controller.
+void InstallCreateScreen();
