@@ -7,6 +7,7 @@
 #include "app/CTextureFont.h"
 #include "app/ClientHooks.h"
 #include "character/Camera.h"
+#include "core/EngineContext.h"
 #include "core/Texture.h"
 #include "framework/FrameClock.h"
 #include "framework/Log.h"
@@ -420,8 +421,11 @@ const NamePlateFields& Pinokio::PlateFields() {
 
 bool Pinokio::PlateAnchor(float out[3]) {
     // The point over the head, through the device's view, projection and viewport.
-    CTextureFont* font = LabelFont();
-    gfx::IDirect3DDevice9* d = font ? font->Device() : nullptr;
+    gfx::IDirect3DDevice9* d = rozu::Engine().device;
+    if (!d) {
+        CTextureFont* font = LabelFont();
+        d = font ? font->Device() : nullptr;
+    }
     if (!d)
         return false;
     gfx::D3DMATRIX view{}, proj{};
