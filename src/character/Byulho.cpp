@@ -80,8 +80,8 @@ int32_t Byulho::GetColour(uint32_t* argb) const {
         return kTitleNoRecord;
     }
     if (argb)
-        *argb = ToByte(current_[3]) << 24 | ToByte(current_[0]) << 16 |
-                ToByte(current_[1]) << 8 | ToByte(current_[2]);
+        *argb = ToByte(current_[3]) << 24 | ToByte(current_[0]) << 16 | ToByte(current_[1]) << 8 |
+                ToByte(current_[2]);
     return 0;
 }
 
@@ -93,8 +93,8 @@ int32_t Byulho::GetIconType(int32_t* type) const {
 
 int32_t Byulho::GetFrame(int32_t* frame) const {
     if (frame)
-        *frame = record_ ? static_cast<int32_t>(static_cast<float>(record_->firstFrame) + progress_)
-                         : 0;
+        *frame =
+            record_ ? static_cast<int32_t>(static_cast<float>(record_->firstFrame) + progress_) : 0;
     return record_ ? 0 : kTitleNoRecord;
 }
 

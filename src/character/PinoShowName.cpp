@@ -55,8 +55,15 @@ bool IsPlainNameMap(int32_t map) {
 
 bool IsGuildMap(int32_t map) {
     switch (map) {
-        case 5401: case 5601: case 7001: case 7101: case 20001: case 21001: case 25301:
-        case 25501: case 25701:
+        case 5401:
+        case 5601:
+        case 7001:
+        case 7101:
+        case 20001:
+        case 21001:
+        case 25301:
+        case 25501:
+        case 25701:
             return true;
         default:
             return false;
@@ -169,7 +176,13 @@ void SetPlateMapMode(int32_t mode) {
 
 bool IsMap2301Group(int32_t map) {
     switch (map) {
-        case 2301: case 2311: case 2321: case 2331: case 2341: case 2351: case 2361:
+        case 2301:
+        case 2311:
+        case 2321:
+        case 2331:
+        case 2341:
+        case 2351:
+        case 2361:
             return true;
         default:
             return false;
@@ -184,8 +197,7 @@ void NamePlatePainter::Label(float x, float y, float depth, uint32_t colour, con
         font->DrawLabel(x, y, depth, colour, text, flags);
 }
 
-void NamePlatePainter::Sprite(int x, int y, float depth, rozu::cTexture* texture,
-                              uint32_t colour) {
+void NamePlatePainter::Sprite(int x, int y, float depth, rozu::cTexture* texture, uint32_t colour) {
     if (texture)
         DrawTextureDepth(x, y, 0, 0, depth, texture, colour);
 }
@@ -250,8 +262,8 @@ PinoShowName::PinoShowName(NamePlateOwner* owner) : owner_(owner) {
     }
     elements_[PlateId::kShopSign].hides = {PlateId::kRankTitle, PlateId::kDebuffs,
                                            PlateId::kItemBuffs};
-    elements_[PlateId::kBalloon].hides = {PlateId::kDebuffs, PlateId::kPkBlink,
-                                          PlateId::kBlankLine, PlateId::kItemBuffs};
+    elements_[PlateId::kBalloon].hides = {PlateId::kDebuffs, PlateId::kPkBlink, PlateId::kBlankLine,
+                                          PlateId::kItemBuffs};
     for (NamePlateElement& e : elements_)
         e.hideCount = static_cast<int32_t>(e.hides.size());
     drawList_.reserve(kNamePlateElements);
@@ -324,25 +336,46 @@ void PinoShowName::BuildDrawList() {
                     titles[slot].Update();
                 break;
             }
-            case PlateId::kAutoPlay: shown = local.observer == 1 && f.autoPlayKind != 0; break;
-            case PlateId::kName: shown = true; break;
-            case PlateId::kCouple: shown = f.couple; break;
-            case PlateId::kRankTitle: shown = f.rankTitle; break;
+            case PlateId::kAutoPlay:
+                shown = local.observer == 1 && f.autoPlayKind != 0;
+                break;
+            case PlateId::kName:
+                shown = true;
+                break;
+            case PlateId::kCouple:
+                shown = f.couple;
+                break;
+            case PlateId::kRankTitle:
+                shown = f.rankTitle;
+                break;
             case PlateId::kGuildMark:
                 shown = f.guildId != 0;
                 if (shown)
                     RequestMarkIfMissing(f);
                 break;
-            case PlateId::kGuildName: shown = f.guildId != 0; break;
-            case PlateId::kItemBuffs: shown = f.itemBuffCount > 0; break;
-            case PlateId::kDebuffs: shown = f.hasDebuffs; break;
+            case PlateId::kGuildName:
+                shown = f.guildId != 0;
+                break;
+            case PlateId::kItemBuffs:
+                shown = f.itemBuffCount > 0;
+                break;
+            case PlateId::kDebuffs:
+                shown = f.hasDebuffs;
+                break;
             case PlateId::kPkBlink:
                 shown = f.hasRemainSeconds && PlatePainter().Texture(kPlateBlinkFile) != nullptr;
                 break;
-            case PlateId::kBlankLine: shown = f.reservedLine != 0; break;
-            case PlateId::kShopSign: shown = f.captionId != -1 && f.caption && *f.caption; break;
-            case PlateId::kBalloon: shown = f.balloon; break;
-            default: break;
+            case PlateId::kBlankLine:
+                shown = f.reservedLine != 0;
+                break;
+            case PlateId::kShopSign:
+                shown = f.captionId != -1 && f.caption && *f.caption;
+                break;
+            case PlateId::kBalloon:
+                shown = f.balloon;
+                break;
+            default:
+                break;
         }
         elements_[id].shown = shown;
         if (shown)
@@ -360,12 +393,24 @@ void PinoShowName::UpdateHeights() {
             case PlateId::kTitleColour:
             case PlateId::kTitlePattern:
             case PlateId::kTitleIcon:
-            case PlateId::kGuildMark: e.height = 0; break;
-            case PlateId::kItemBuffs: e.height = 20; break;
-            case PlateId::kDebuffs: e.height = 18; break;
-            case PlateId::kPkBlink: e.height = 28; break;
-            case PlateId::kShopSign: e.height = 32; break;
-            default: e.height = 16; break;
+            case PlateId::kGuildMark:
+                e.height = 0;
+                break;
+            case PlateId::kItemBuffs:
+                e.height = 20;
+                break;
+            case PlateId::kDebuffs:
+                e.height = 18;
+                break;
+            case PlateId::kPkBlink:
+                e.height = 28;
+                break;
+            case PlateId::kShopSign:
+                e.height = 32;
+                break;
+            default:
+                e.height = 16;
+                break;
         }
     }
 }
@@ -456,8 +501,8 @@ void PinoShowName::DrawTitle(NamePlateElement& e) {
         PlatePainter().Sprite(static_cast<int>(x_ - (6 * TextLength(fields_->name) / 2 + 18)),
                               static_cast<int>(y_ - 2), depth_, t, e.colour);
     else
-        PlatePainter().Sprite(static_cast<int>(x_ - 70), static_cast<int>(y_ - 80 + 21), depth_,
-                              t, e.colour);
+        PlatePainter().Sprite(static_cast<int>(x_ - 70), static_cast<int>(y_ - 80 + 21), depth_, t,
+                              e.colour);
 }
 
 void PinoShowName::DrawAutoPlayMark(NamePlateElement& e) {
@@ -560,11 +605,20 @@ void PinoShowName::DrawCoupleLine(NamePlateElement& e) {
         if (dx * dx + dz * dz < 10000.0f) {
             uint32_t number = 0;
             switch (f.coupleKind) {
-                case 1: number = PlateText::kCoupleKind1; break;
-                case 2: number = PlateText::kCoupleKind2; break;
-                case 3: number = PlateText::kCoupleKind3; break;
-                case 4: number = PlateText::kCoupleKind4; break;
-                default: break;
+                case 1:
+                    number = PlateText::kCoupleKind1;
+                    break;
+                case 2:
+                    number = PlateText::kCoupleKind2;
+                    break;
+                case 3:
+                    number = PlateText::kCoupleKind3;
+                    break;
+                case 4:
+                    number = PlateText::kCoupleKind4;
+                    break;
+                default:
+                    break;
             }
             if (number != 0) {
                 text = w.Text(number);

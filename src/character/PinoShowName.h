@@ -79,7 +79,7 @@ struct NamePlateFields {
     bool hasDebuffs = false;
     int32_t itemBuffCount = 0;
     bool stranger = true;
-    float x = 0, z = 0;      // the planar position (position record)
+    float x = 0, z = 0;        // the planar position (position record)
     Byulho* titles = nullptr;  // three slots
 };
 

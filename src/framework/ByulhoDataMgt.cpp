@@ -36,19 +36,30 @@ void PutI32(uint8_t* p, int offset, int32_t v) {
 
 int64_t TitleCodeOfType(int type) {
     switch (type) {
-        case 0: return kTitleCodeType0;
-        case 1: return kTitleCodeType1;
-        case 2: return kTitleCodeType2;
-        default: return 0;
+        case 0:
+            return kTitleCodeType0;
+        case 1:
+            return kTitleCodeType1;
+        case 2:
+            return kTitleCodeType2;
+        default:
+            return 0;
     }
 }
 
 int TitleTypeOfItem(int64_t itemCode) {
     switch (itemCode) {
-        case 1008000189: case 1008000200: return 0;
-        case 1008000191: case 1008000201: return 1;
-        case 1008000192: case 1008000202: return 2;
-        default: return -1;
+        case 1008000189:
+        case 1008000200:
+            return 0;
+        case 1008000191:
+        case 1008000201:
+            return 1;
+        case 1008000192:
+        case 1008000202:
+            return 2;
+        default:
+            return -1;
     }
 }
 
@@ -133,8 +144,8 @@ ByulhoDataMgt::ByulhoDataMgt(const std::string& installRoot) {
     std::vector<uint8_t> bytes;
     if (!platform::fs::ReadWholeFile(path_, bytes)) {
         char text[256];
-        safe_sprintf(text, sizeof text, "[File: %s][Line: %d]\n[Note : %s]", "Byulho",
-                     kLoaderLine, path);
+        safe_sprintf(text, sizeof text, "[File: %s][Line: %d]\n[Note : %s]", "Byulho", kLoaderLine,
+                     path);
         platform::base::MessageBox(text, "ERROR", platform::base::MB_ICONERROR);
         return;
     }

@@ -1,8 +1,9 @@
 // Title slots: the colour blend from A to B and back, the image frame over a period, titles
 // without a period or frames, types outside the table and a missing table.
+#include "character/Byulho.h"
+
 #include <gtest/gtest.h>
 
-#include "character/Byulho.h"
 #include "fakes/DataFixture.h"
 #include "framework/ByulhoDataMgt.h"
 
@@ -48,7 +49,9 @@ TEST_F(TitleSlotTest, ColourBlendsToBInHalfThePeriodAndBack) {
         uint32_t argb;
     };
     const Step steps[] = {
-        {0.5f, 0xFF808080}, {0.5f, 0xFFFFFFFF}, {0.5f, 0xFF808080},
+        {0.5f, 0xFF808080},
+        {0.5f, 0xFFFFFFFF},
+        {0.5f, 0xFF808080},
         {0.5f, 0xFF000000},  // a whole period: back to A
     };
     for (const Step& s : steps) {
@@ -65,7 +68,7 @@ TEST_F(TitleSlotTest, FrameStepsThroughTheFramesOncePerPeriodTruncated) {
     EXPECT_EQ(type, 3);
     EXPECT_EQ(Frame(b), 10);
     // Cumulative elapsed: frame time 0.5 s, first frame 10.
-    const std::pair<float, int32_t> at[] = {{0.25f, 10}, {0.5f, 11}, {0.999f, 11},
+    const std::pair<float, int32_t> at[] = {{0.25f, 10}, {0.5f, 11},  {0.999f, 11},
                                             {1.5f, 13},  {1.99f, 13}, {2.0f, 10}};
     float elapsed = 0;
     for (const auto& [t, frame] : at) {

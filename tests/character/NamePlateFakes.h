@@ -12,7 +12,7 @@
 namespace platetest {
 
 struct Drawn {
-    char kind;  // 'L' label, 'S' sprite
+    char kind;         // 'L' label, 'S' sprite
     std::string what;  // the label's text or the sprite's texture path
     uint32_t colour;
     uint32_t flags;

@@ -74,8 +74,8 @@ TEST_F(NamePlateTest, AGuildShowsItsNameALineAboveAndTheMarkLeftOfIt) {
     auto* mark = reinterpret_cast<rozu::cTexture*>(scope_.painter.Texture("mark"));
     owner_.f.guildId = 12, owner_.f.guildMarkId = 3, owner_.f.guildName = "Lotus";
     Run();
-    EXPECT_EQ(Listed(plate_), (std::vector<int>{PlateId::kName, PlateId::kGuildMark,
-                                                PlateId::kGuildName}));
+    EXPECT_EQ(Listed(plate_),
+              (std::vector<int>{PlateId::kName, PlateId::kGuildMark, PlateId::kGuildName}));
     // No mark texture yet: it is asked for with the guild and mark ids.
     EXPECT_EQ(owner_.markRequests, (std::vector<std::pair<int32_t, int32_t>>{{12, 3}}));
     const Drawn* guild = scope_.painter.Find("Lotus");
@@ -110,28 +110,40 @@ TEST_F(NamePlateTest, ElementsListedByMapAndState) {
     };
     using namespace PlateId;
     const Case cases[] = {
-        {"rank, buffs, debuffs, blink, blank line", 101, [&](FakeOwner& o, platetest::FakeWorld& w) {
-             everything(o, w);
-         }, {kAutoPlay, kName, kCouple, kGuildMark, kGuildName, kRankTitle, kItemBuffs, kDebuffs,
-             kPkBlink, kBlankLine}},
-        {"a shop sign hides 6, 10, 9", 101, [&](FakeOwner& o, platetest::FakeWorld& w) {
+        {"rank, buffs, debuffs, blink, blank line",
+         101,
+         [&](FakeOwner& o, platetest::FakeWorld& w) { everything(o, w); },
+         {kAutoPlay, kName, kCouple, kGuildMark, kGuildName, kRankTitle, kItemBuffs, kDebuffs,
+          kPkBlink, kBlankLine}},
+        {"a shop sign hides 6, 10, 9",
+         101,
+         [&](FakeOwner& o, platetest::FakeWorld& w) {
              everything(o, w);
              o.f.captionId = 4, o.f.caption = "sale";
-         }, {kAutoPlay, kName, kCouple, kGuildMark, kGuildName, kPkBlink, kBlankLine, kShopSign}},
-        {"a balloon hides 10, 11, 12, 9", 101, [&](FakeOwner& o, platetest::FakeWorld& w) {
+         },
+         {kAutoPlay, kName, kCouple, kGuildMark, kGuildName, kPkBlink, kBlankLine, kShopSign}},
+        {"a balloon hides 10, 11, 12, 9",
+         101,
+         [&](FakeOwner& o, platetest::FakeWorld& w) {
              everything(o, w);
              o.f.balloon = true, o.f.balloonText = "hi";
-         }, {kAutoPlay, kName, kCouple, kGuildMark, kGuildName, kRankTitle, kBalloon}},
-        {"a caption id without text shows no sign", 101, [&](FakeOwner& o, platetest::FakeWorld&) {
-             o.f.captionId = 4, o.f.caption = "";
-         }, {kName}},
-        {"the blink needs its texture", 101, [&](FakeOwner& o, platetest::FakeWorld&) {
+         },
+         {kAutoPlay, kName, kCouple, kGuildMark, kGuildName, kRankTitle, kBalloon}},
+        {"a caption id without text shows no sign",
+         101,
+         [&](FakeOwner& o, platetest::FakeWorld&) { o.f.captionId = 4, o.f.caption = ""; },
+         {kName}},
+        {"the blink needs its texture",
+         101,
+         [&](FakeOwner& o, platetest::FakeWorld&) {
              o.f.hasRemainSeconds = true;
              scope_.painter.missing[kPlateBlinkFile] = true;
-         }, {kName}},
-        {"the auto-play mark needs the observer", 101, [&](FakeOwner& o, platetest::FakeWorld&) {
-             o.f.autoPlayKind = 2;
-         }, {kName}},
+         },
+         {kName}},
+        {"the auto-play mark needs the observer",
+         101,
+         [&](FakeOwner& o, platetest::FakeWorld&) { o.f.autoPlayKind = 2; },
+         {kName}},
     };
     for (const Case& c : cases) {
         FakeOwner owner;
@@ -145,8 +157,8 @@ TEST_F(NamePlateTest, ElementsListedByMapAndState) {
     }
     // Maps with fewer elements: the name and the debuff row, and on the guild maps the guild
     // and the balloon too.
-    for (int32_t map : {801, 4001, 8001, 25900, 5401, 5601, 7001, 7101, 20001, 21001, 25301,
-                        25501, 25701, 101}) {
+    for (int32_t map :
+         {801, 4001, 8001, 25900, 5401, 5601, 7001, 7101, 20001, 21001, 25301, 25501, 25701, 101}) {
         FakeOwner owner;
         scope_.world = platetest::FakeWorld{};
         scope_.world.map = map;
@@ -157,11 +169,10 @@ TEST_F(NamePlateTest, ElementsListedByMapAndState) {
         p.Prepare();
         const bool plain = map == 801 || map == 4001 || map == 8001 || map == 25900;
         const std::vector<int> expected =
-            plain ? std::vector<int>{kName, kDebuffs}
-            : map == 101
-                ? std::vector<int>{kTitleIcon, kAutoPlay, kName, kCouple, kGuildMark, kGuildName,
-                                   kRankTitle, kBalloon}
-                : std::vector<int>{kName, kGuildMark, kGuildName, kBalloon};
+            plain        ? std::vector<int>{kName, kDebuffs}
+            : map == 101 ? std::vector<int>{kTitleIcon, kAutoPlay,  kName,      kCouple,
+                                            kGuildMark, kGuildName, kRankTitle, kBalloon}
+                         : std::vector<int>{kName, kGuildMark, kGuildName, kBalloon};
         EXPECT_EQ(Listed(p), expected) << map;
         const int32_t heights[] = {16, 0, 0, 16, 16, 16, 16, 0, 16, 20, 18, 28, 16, 16, 16};
         if (map == 101) {
@@ -202,7 +213,8 @@ TEST_F(NamePlateTest, TargetMarkerFlagsWithAndWithoutTheTitleIcon) {
     Run();
     EXPECT_EQ(NameLabel().flags, 0x8080u);
     // The icon: frame 0 of icon type 5, left of the name, in the slot's colour.
-    const Drawn* icon = scope_.painter.Find("..\\datas\\interface\\BYULHO\\BYULHO_ICON_TYPE5_0.D2S");
+    const Drawn* icon =
+        scope_.painter.Find("..\\datas\\interface\\BYULHO\\BYULHO_ICON_TYPE5_0.D2S");
     ASSERT_NE(icon, nullptr);
     EXPECT_FLOAT_EQ(icon->x, 400 - (6 * 4 / 2 + 18));
     EXPECT_FLOAT_EQ(icon->y, 298);
@@ -285,8 +297,9 @@ TEST_F(NamePlateTest, NameTextsWithPrefixAndScore) {
         const char* text;
     };
     const Case cases[] = {
-        {101, 0, 5, "Hero"},          {801, 0, 7, "Hero:7"},         {801, 0, 0, "Hero"},
-        {101, 'c', 5, "[T4016]Hero:5"}, {101, 'b', 0, "[T4017]Hero"}, {101, 3, 0, "[T4010]Hero"},
+        {101, 0, 5, "Hero"},          {801, 0, 7, "Hero:7"},
+        {801, 0, 0, "Hero"},          {101, 'c', 5, "[T4016]Hero:5"},
+        {101, 'b', 0, "[T4017]Hero"}, {101, 3, 0, "[T4010]Hero"},
     };
     for (const Case& c : cases) {
         scope_.world.map = c.map;
@@ -330,8 +343,10 @@ TEST_F(NamePlateTest, CoupleLineNamesTheKindNearThePartnerAndTheIconOtherwise) {
         const char* text;
         bool icon;
     };
-    const Case cases[] = {{99, 1, "T3038", false}, {99, 4, "T3035", false},
-                          {101, 1, "Mia", true},   {99, 5, "Mia", true}};
+    const Case cases[] = {{99, 1, "T3038", false},
+                          {99, 4, "T3035", false},
+                          {101, 1, "Mia", true},
+                          {99, 5, "Mia", true}};
     for (const Case& c : cases) {
         scope_.world.others["Mia"] = {c.distance, 0};
         owner_.f.coupleKind = c.kind;

@@ -1,6 +1,6 @@
 // A Pinokio as the owner of its plate: its name, guild, shop sign, colour override and
-// countdown reach the plate through its fields, the plate starts at its anchor, and it asks for a plate only when names are
-// shown or it is the local player, target-marked, pointed at or talking.
+// countdown reach the plate through its fields, the plate starts at its anchor, and it asks for a
+// plate only when names are shown or it is the local player, target-marked, pointed at or talking.
 #include <gtest/gtest.h>
 
 #include "CharacterTestEnv.h"
@@ -35,7 +35,7 @@ TEST_F(PinokioPlate, TheOwnersStateReachesThePlate) {
     for (const NamePlateElement* e : p.m_nameplate->DrawList())
         ids.push_back(e->id);
     EXPECT_EQ(ids, (std::vector<int>{PlateId::kName, PlateId::kGuildMark, PlateId::kGuildName,
-                                      PlateId::kPkBlink, PlateId::kShopSign}));
+                                     PlateId::kPkBlink, PlateId::kShopSign}));
     // The plate starts at the anchor message 1040 answers.
     float at[3] = {};
     ASSERT_EQ(p.OnMessage(PinokioMessage::kPlateAnchor, reinterpret_cast<intptr_t>(at), 0), 1);

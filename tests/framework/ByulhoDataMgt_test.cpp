@@ -1,12 +1,13 @@
 // The title table read from Byulho.cfg: keys, the later duplicate, the title items that share a
 // type, and files that end early or are missing.
+#include "framework/ByulhoDataMgt.h"
+
 #include <gtest/gtest.h>
 
 #include <cstring>
 #include <vector>
 
 #include "fakes/DataFixture.h"
-#include "framework/ByulhoDataMgt.h"
 #include "framework/MemArchive.h"
 
 namespace {
@@ -51,8 +52,7 @@ TEST_F(TitleTableTest, RecordsAreStoredScrambledAndReadBackByKey) {
 
 TEST_F(TitleTableTest, ALaterDuplicateKeyWinsAndTitleItemsListTheirTypeInNumberOrder) {
     WriteTable(BuildTitleTable({Rec(kTitleCodeType0, 7, 1), Rec(kTitleCodeType0, 2),
-                                Rec(kTitleCodeType1, 1), Rec(kTitleCodeType0, 7, 9),
-                                Rec(0, 5)}));
+                                Rec(kTitleCodeType1, 1), Rec(kTitleCodeType0, 7, 9), Rec(0, 5)}));
     ByulhoDataMgt t(".");
     EXPECT_EQ(t.Size(), 4u);
     ASSERT_NE(t.Find(kTitleCodeType0, 7), nullptr);
@@ -77,7 +77,8 @@ TEST_F(TitleTableTest, ALaterDuplicateKeyWinsAndTitleItemsListTheirTypeInNumberO
 }
 
 TEST_F(TitleTableTest, FilesThatEndEarlyKeepTheirWholeRecords) {
-    const std::vector<uint8_t> two = BuildTitleTable({Rec(kTitleCodeType0, 1), Rec(kTitleCodeType0, 2)});
+    const std::vector<uint8_t> two =
+        BuildTitleTable({Rec(kTitleCodeType0, 1), Rec(kTitleCodeType0, 2)});
     std::vector<uint8_t> huge = BuildTitleTable({Rec(kTitleCodeType0, 1)});
     const uint32_t all = 0xFFFFFFFFu;
     std::memcpy(huge.data(), &all, 4);

@@ -68,8 +68,7 @@ bool WriteTitleDemo(const std::string& installDir, std::string* error) {
         std::snprintf(icon, sizeof icon, "datas/interface/BYULHO/BYULHO_ICON_TYPE%d_%d.D2S",
                       kDemoTitleIconType, f);
         std::snprintf(pattern, sizeof pattern,
-                      "datas/interface/BYULHO/BYULHO_PATTERN_TYPE%d_%d.D2S", kDemoTitleIconType,
-                      f);
+                      "datas/interface/BYULHO/BYULHO_PATTERN_TYPE%d_%d.D2S", kDemoTitleIconType, f);
         if (!WriteFrame(installDir, icon, 16, 16, f, error) ||
             !WriteFrame(installDir, pattern, 140, 64, f, error))
             return false;

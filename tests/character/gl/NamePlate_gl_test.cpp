@@ -76,7 +76,7 @@ TEST(NamePlateGl, NameAtTheAnchorGuildLineAboveAndTitleIconLeftInItsColour) {
         rozu::Engine().device = dev;
         shell.screenW = shell.screenH = kSize;
         shell.images["..\\datas\\interface\\BYULHO\\BYULHO_ICON_TYPE1_2.D2S"] = {16, 16,
-                                                                                0xFFFFFFFFu};
+                                                                                 0xFFFFFFFFu};
         shell.images["guild mark"] = {16, 16, kMarkColour};
         std::unique_ptr<platform::font::Font> glyphs = platform::font::CreateHeadlessFont({});
         auto font = std::make_unique<TRfont>();
@@ -115,8 +115,8 @@ TEST(NamePlateGl, NameAtTheAnchorGuildLineAboveAndTitleIconLeftInItsColour) {
             EXPECT_FALSE(AnyNear(shot, ax - 15, ay - 16, ax + 15, ay - 4, 0xFFFFFF))
                 << "guild line";
             // The guild mark left of the guild name: x - (6 * 5 / 2 + 18), y - 16 - 2.
-            EXPECT_TRUE(fakes::NearRgb(shot.At(ax - 33 + 8, ay - 18 + 8), kMarkColour & 0xFFFFFF,
-                                       24))
+            EXPECT_TRUE(
+                fakes::NearRgb(shot.At(ax - 33 + 8, ay - 18 + 8), kMarkColour & 0xFFFFFF, 24))
                 << std::hex << shot.At(ax - 33 + 8, ay - 18 + 8);
             // The title icon left of the name: x - (6 * 4 / 2 + 18), y - 2, in colour B.
             EXPECT_TRUE(fakes::NearRgb(shot.At(ax - 30 + 8, ay - 2 + 8), kTitleB, 24))

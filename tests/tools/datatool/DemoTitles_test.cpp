@@ -25,8 +25,8 @@ TEST(DemoTitles, TheTitleTableAndThePlatePicturesReadBack) {
 
     ByulhoDataMgt table(dir.string());
     EXPECT_EQ(table.Size(), 1u);
-    const TitleRecord* r = table.Find(TitleCodeOfType(datatool::kDemoTitleType),
-                                      datatool::kDemoTitleNumber);
+    const TitleRecord* r =
+        table.Find(TitleCodeOfType(datatool::kDemoTitleType), datatool::kDemoTitleNumber);
     ASSERT_NE(r, nullptr);
     EXPECT_EQ(r->frameCount, datatool::kDemoTitleFrames);
     EXPECT_EQ(r->iconType, datatool::kDemoTitleIconType);
@@ -45,7 +45,8 @@ TEST(DemoTitles, TheTitleTableAndThePlatePicturesReadBack) {
     }
     for (const std::string& f : files) {
         img::Image picture;
-        EXPECT_EQ(img::LoadFromFile((dir / f).string(), img::LoadParams{}, &picture), img::Status::Ok)
+        EXPECT_EQ(img::LoadFromFile((dir / f).string(), img::LoadParams{}, &picture),
+                  img::Status::Ok)
             << f;
     }
 }
