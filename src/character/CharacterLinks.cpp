@@ -127,7 +127,7 @@ void PinokioCharacterLink::SetTitles(OBJECT* o, const uint8_t* entries) {
     for (int i = 0; i < 3; ++i) {
         uint32_t w[4];
         std::memcpy(w, entries + 16 * i, sizeof w);
-        p->m_titles[i].Set(w[0], w[1], w[2], static_cast<int>(w[3]));
+        p->m_titles[i].Set(static_cast<int32_t>(w[0]), static_cast<int32_t>(w[1]), w[2], w[3]);
     }
 }
 

@@ -4,7 +4,10 @@
 #include <cstdio>
 #include <cstring>
 
+#include "app/CTextureFont.h"
+#include "app/ClientHooks.h"
 #include "character/Camera.h"
+#include "core/EngineContext.h"
 #include "core/Texture.h"
 #include "framework/FrameClock.h"
 #include "framework/Log.h"
@@ -332,6 +335,8 @@ intptr_t Pinokio::OnMessage(int kind, intptr_t param, intptr_t extra) {
             return OnKeyPressed(static_cast<int>(param));
         case PinokioMessage::kInstanceQuery:
             return reinterpret_cast<intptr_t>(m_instance);
+        case PinokioMessage::kPlateAnchor:
+            return param && PlateAnchor(reinterpret_cast<float*>(param)) ? 1 : 0;
         default:
             return 0;
     }
@@ -367,11 +372,82 @@ bool& AppearanceCodesAllowed() {
     return allowed;
 }
 
-void Pinokio::DrawNameplate() {
+bool Pinokio::WantsNamePlate() const {
+    return PlateWorld().ShowNames() || IsLocal() || m_targetMarker || m_mouseOver || m_balloon;
+}
+
+void Pinokio::DrawNamePlate() {
     if (!m_nameplate)
         return;
-    m_nameplate->DrawName();
-    m_nameplate->DrawMarks();
+    m_nameplate->Prepare();
+    m_nameplate->Draw();
+}
+
+const NamePlateFields& Pinokio::PlateFields() {
+    NamePlateFields& f = m_plateFields;
+    f.name = m_name;
+    f.objectId = static_cast<uint32_t>(static_cast<int32_t>(objectId));
+    f.side = m_warSide;
+    f.level = m_level;
+    f.score = m_score;
+    f.prefixCode = m_namePrefix;
+    f.nameOverride = m_nameColour;
+    f.targetMarker = m_targetMarker != 0;
+    f.guildName = m_guildName;
+    f.guildId = m_guildId;
+    f.guildMarkId = m_guildMarkVersion;
+    f.guildMark = m_guildMarkTexture;
+    f.captionId = m_storeId;
+    f.caption = m_storeTitle;
+    f.reservedLine = m_reservedLine;
+    f.autoPlayKind = m_autoPlayKind;
+    f.rankTitle = m_rankTitle != 0;
+    f.rankTitleText = m_rankTitleText;
+    f.couple = m_couple != 0;
+    f.partnerName = m_partnerName.c_str();
+    f.coupleKind = m_coupleKind;
+    f.balloon = m_balloon != 0;
+    f.balloonChatKind = m_balloonChatKind;
+    f.balloonText = m_balloonText;
+    f.countdownSeconds = m_remainSeconds;
+    f.hasRemainSeconds = HasRemainSeconds();
+    f.hasDebuffs = false;   // the debuff and item-buff rows are the status subsystem's
+    f.itemBuffCount = 0;
+    f.stranger = !IsLocal();
+    f.x = m_position.x, f.z = m_position.z;
+    f.titles = m_titles;
+    return f;
+}
+
+bool Pinokio::PlateAnchor(float out[3]) {
+    // The point over the head, through the device's view, projection and viewport.
+    gfx::IDirect3DDevice9* d = rozu::Engine().device;
+    if (!d) {
+        CTextureFont* font = LabelFont();
+        d = font ? font->Device() : nullptr;
+    }
+    if (!d)
+        return false;
+    gfx::D3DMATRIX view{}, proj{};
+    gfx::D3DVIEWPORT9 vp{};
+    if (d->GetTransform(gfx::D3DTS_VIEW, &view) != gfx::D3D_OK ||
+        d->GetTransform(gfx::D3DTS_PROJECTION, &proj) != gfx::D3D_OK ||
+        d->GetViewport(&vp) != gfx::D3D_OK)
+        return false;
+    const float p[4] = {m_position.x, m_position.y + kPlateHeadHeight, m_position.z, 1.0f};
+    float v[4], c[4];
+    for (int j = 0; j < 4; ++j)
+        v[j] = p[0] * view.m[0][j] + p[1] * view.m[1][j] + p[2] * view.m[2][j] + view.m[3][j];
+    for (int j = 0; j < 4; ++j)
+        c[j] = v[0] * proj.m[0][j] + v[1] * proj.m[1][j] + v[2] * proj.m[2][j] +
+               v[3] * proj.m[3][j];
+    if (c[3] <= 0.0001f)
+        return false;  // behind the eye
+    out[0] = static_cast<float>(vp.X) + (c[0] / c[3] + 1.0f) * 0.5f * static_cast<float>(vp.Width);
+    out[1] =
+        static_cast<float>(vp.Y) + (1.0f - c[1] / c[3]) * 0.5f * static_cast<float>(vp.Height);
+    out[2] = c[2] / c[3];
+    return true;
 }
 
 void Pinokio::Draw() {
@@ -381,4 +457,6 @@ void Pinokio::Draw() {
     if (!IsLocal() && !m_inView)
         return;
     m->QueueRender(m_instance, slotIndex, m_showWeapon != 0);
+    if (WantsNamePlate())
+        DrawNamePlate();
 }

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "character/Byulho.h"
 #include "character/MotionNames.h"
 #include "character/PinoShowName.h"
 #include "framework/GameGlobals.h"
@@ -30,6 +31,7 @@ constexpr int kStoreTitleSize = 32;
 constexpr int kGuildNameSize = 15;
 constexpr int32_t kFirstMarkedGuildId = 10000;
 constexpr int kHitBatchCount = 16;
+constexpr float kPlateHeadHeight = 20.0f;  // the plate anchor over the feet
 constexpr int kGuildMarkPixels = 256;         // 16 x 16
 constexpr int kGuildMarkRgbBytes = 3 * kGuildMarkPixels;
 constexpr uint16_t kGuildMarkRequestOpcode = 234;
@@ -45,6 +47,7 @@ constexpr int kCameraFraming = 1028;
 constexpr int kFadeFocus = 1106;
 constexpr int kStep = 1003;        // param 2: forward along the walk; 0 / 1: turn
 constexpr int kFaceWalkTarget = 1010;  // param: three floats
+constexpr int kPlateAnchor = 1040;     // param: three floats, screen x, y and depth
 }  // namespace PinokioMessage
 
 // Move and stop requests of the local character.
@@ -132,7 +135,7 @@ bool GuildMarkFileExists(int32_t guildId, int32_t version);
 // file cannot be written.
 bool SaveGuildMark(int32_t guildId, int32_t version, const uint8_t* pixels, int size);
 
-class Pinokio : public OBJECT, public LocalPlayerLink {
+class Pinokio : public OBJECT, public LocalPlayerLink, public NamePlateOwner {
 public:
     Pinokio(int32_t layer = kPinokioLayer, int32_t classId = ObjectClassId::kPlayerCharacter);
     ~Pinokio() override;
@@ -194,7 +197,18 @@ public:
     // dressing); only while appearance codes are allowed or the hair is kept.
     void SetAppearanceCode(int32_t code);
     void SetAppearanceCodes(int32_t code, int32_t second);
-    void DrawNameplate();
+    // The plate over the head, when names are shown, for the local player, a target-marked
+    // or pointed-at character and while a balloon shows.
+    void DrawNamePlate();
+    bool WantsNamePlate() const;
+
+    // NamePlateOwner.
+    const NamePlateFields& PlateFields() override;
+    bool PlateAnchor(float out[3]) override;
+    void RequestPlateGuildMark(int32_t guildId, int32_t markId) override {
+        RequestGuildMark(guildId, markId);
+    }
+    void SetCaptionRect(const platform::gfx::RECT& r) override { m_captionRect = r; }
     // Loads and binds a file: the record, or null when it does not load.
     AniRecord* BindMotionFile(const std::string& file, int mode);
 
@@ -336,6 +350,23 @@ public:
     std::vector<platform::gfx::D3DXVECTOR3> m_path;
     std::unique_ptr<PinoShowName> m_nameplate;
     Byulho m_titles[3];
+    // What the plate shows beyond the name, guild and sign (set by their owners' messages).
+    NamePlateFields m_plateFields;
+    int32_t m_observer = 0;        // the local player watches (auto-play marks, hidden names)
+    int32_t m_score = 0;
+    uint8_t m_namePrefix = 0;
+    uint8_t m_targetMarker = 0, m_mouseOver = 0;
+    int32_t m_reservedLine = 0;
+    uint8_t m_autoPlayKind = 0;
+    uint8_t m_rankTitle = 0;
+    char m_rankTitleText[64] = {};
+    uint8_t m_couple = 0;
+    std::string m_partnerName;
+    int32_t m_coupleKind = 0;
+    uint8_t m_balloon = 0;
+    int32_t m_balloonChatKind = 0;
+    char m_balloonText[256] = {};
+    platform::gfx::RECT m_captionRect{0, 0, 0, 0};
 
 private:
     void DropModel();

@@ -40,6 +40,8 @@
 #include "app/SoundMgr.h"
 #include "app/Startup.h"
 #include "character/Camera.h"
+#include "character/PinoShowName.h"
+#include "framework/ByulhoDataMgt.h"
 #include "fakes/LogCapture.h"  // a scratch working directory for the log, no test double
 #include "framework/DataHooks.h"
 #include "framework/CResourceMgr.h"
@@ -503,7 +505,29 @@ TEST_F(CompositionRoot, ShellLinkTablesAreFilledOrNamedSeams) {
                     "HUD, buff strip, PK notice, blood battle, chat toggle, local character"},
                    {"PackManagerInstallRoot", TQPackManager::Get().HasInstallRootSource(), nullptr},
                    {"NpcModelBuilder", NpcModelBuilderInstalled(), "NPCs"},
+                   {"TitleTableInstallRoot", ByulhoDataMgt::HasInstallRootSource(), nullptr},
                });
+}
+
+// The name plates' view of the world: the map numbers, the local player, texts, the shop-sign
+// keywords and the show-names switch are the characters' own; the party and the chat colours
+// wait for their windows.
+TEST_F(CompositionRoot, NamePlateWorldIsFilledOrNamedSeams) {
+    using C = NamePlateWorld;
+    CheckSlots<NamePlateWorld>("NamePlateWorld", "character/PinoShowName.h", PlateWorld(),
+                               {
+                                   BASE(C, MapNumber),
+                                   BASE(C, ZoneMapNumber),
+                                   BASE(C, MapMode),
+                                   BASE(C, LocalPlayer),
+                                   SEAM(C, PartyPresent, "party (interface manager)"),
+                                   SEAM(C, IsPartyMember, "party (interface manager)"),
+                                   BASE(C, Text),
+                                   SEAM(C, ChatKindColour, "chat window colours"),
+                                   BASE(C, CaptionKeywords),
+                                   BASE(C, FindCharacter),
+                                   BASE(C, ShowNames),
+                               });
 }
 
 // The links of the world entry, the zone moves and the combat messages: the shell's table is

@@ -12,6 +12,7 @@
 #include <fstream>
 
 #include "DataSources.h"
+#include "DemoTitles.h"
 #include "DemoCharacters.h"
 #include "DemoControls.h"
 #include "DemoHud.h"
@@ -155,6 +156,8 @@ bool BuildDemo(const std::string& sourcesDir, const std::string& installDir, std
     if (!WriteDemoMap101(installDir, error))
         return false;
     if (!WriteHudDemo(installDir, error))
+        return false;
+    if (!WriteTitleDemo(installDir, error))
         return false;
     return WriteDemoModels(installDir, error) && WriteDemoModelDraw(installDir, error) &&
            WriteSelectDemo(installDir, error);

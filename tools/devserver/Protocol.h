@@ -26,6 +26,7 @@ constexpr uint16_t kCreateCharacter = 20;
 constexpr uint16_t kStop = 29;
 constexpr uint16_t kDeleteCharacter = 30;
 constexpr uint16_t kLoadingFinished = 32;  // both ways
+constexpr uint16_t kShopSigns = 202;        // count, then id, sign id, u16 length, text
 constexpr uint16_t kNameCheck = 56;
 constexpr uint16_t kKeepAlive = 176;
 constexpr uint16_t kZoneLoginConfirm = 211;

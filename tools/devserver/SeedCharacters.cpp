@@ -12,6 +12,9 @@ constexpr int64_t kDemoTrousers = 10500001;
 constexpr int64_t kDemoShoes = 10800001;
 constexpr int64_t kDemoWeapon = 1001;
 constexpr int64_t kDemoCostume = 16900312;  // angel wings
+constexpr uint32_t kDemoGuildId = 7;
+constexpr const char* kDemoGuildName = "Lotus";
+constexpr const char* kDemoShopSign = "Swords for sale";
 
 void Server::SeedCharacters(AccountData& data, int32_t map, float x, float y, float z) {
     auto make = [&](const char* name, uint8_t kind, uint8_t cls, int32_t pose) {
@@ -28,9 +31,20 @@ void Server::SeedCharacters(AccountData& data, int32_t map, float x, float y, fl
         ch.equipment[1] = kDemoTrousers;
         ch.equipment[2] = kDemoWeapon;
         ch.equipment[4] = kDemoShoes;
+        // The demo guild and the demo title (tools/datatool/DemoTitles.h: type 0, number 1),
+        // worn in the icon slot left of the name.
+        ch.guild_id = kDemoGuildId;
+        ch.guild_name = kDemoGuildName;
+        ch.title_slot = 1;
+        ch.title_type = 0;
+        ch.title_number = 1;
+        ch.title_colour_a = 0xFFD040;
+        ch.title_colour_b = 0x40C0FF;
         return ch;
     };
-    data.slots[0] = make("Hero", 1, 1, 0);
+    Character first = make("Hero", 1, 1, 0);
+    first.shop_sign = kDemoShopSign;
+    data.slots[0] = first;
     Character second = make("Mira", 2, 3, 2);
     second.equipment[11] = kDemoCostume;
     data.slots[1] = second;

@@ -950,6 +950,24 @@ Server::Character* Server::CharacterOf(const Connection& c) {
     return ch ? &*ch : nullptr;
 }
 
+// A character with a shop sign opens it once it has entered: opcode 202 with one entry
+// (character id, sign id 1, the text), to the character and to those on its map.
+void Server::SendShopSign(Connection& c, const Character& ch) {
+    if (ch.shop_sign.empty())
+        return;
+    Bytes payload;
+    ByteWriter w(payload);
+    w.I32(1);
+    w.I32(c.id);
+    w.I32(1);
+    w.U16(static_cast<uint16_t>(ch.shop_sign.size()));
+    w.Raw(ch.shop_sign.data(), ch.shop_sign.size());
+    EmitGame(c, c.id, game::kShopSigns, payload);
+    for (Connection* o : InWorldOnMap(ch.map, &c))
+        EmitGame(*o, c.id, game::kShopSigns, payload);
+    Log(c, "opened the shop sign \"" + ch.shop_sign + "\"");
+}
+
 Bytes Server::CharacterRecord(const Connection& c) const {
     Bytes rec;
     ByteWriter w(rec);
@@ -963,7 +981,9 @@ Bytes Server::CharacterRecord(const Connection& c) const {
     if (!ch)
         ch = &none;
     w.FixedText(ch->name, 16);
-    w.Zeros(49 - 16);
+    w.U32(ch->guild_id);           // 16
+    w.FixedText(ch->guild_name, 15);  // 20
+    w.Zeros(49 - 35);
     w.U8(ch->kind);  // 49 movement value B
     w.Zeros(2);
     w.F32(ch->x);  // 52 position
@@ -975,11 +995,12 @@ Bytes Server::CharacterRecord(const Connection& c) const {
     w.F32(ch->y);
     w.F32(ch->z);
     w.Zeros(192 - 144);
-    for (int t = 0; t < 3; ++t) {  // 192 titles, each none
-        w.U32(0);
-        w.U32(0);
-        w.I32(-1);
-        w.I32(-1);
+    for (int t = 0; t < 3; ++t) {  // 192 titles: type, number, colour A, colour B
+        const bool worn = t == ch->title_slot;
+        w.U32(worn ? ch->title_type : 0);
+        w.U32(worn ? ch->title_number : 0);
+        w.U32(worn ? ch->title_colour_a : 0xFFFFFFFFu);
+        w.U32(worn ? ch->title_colour_b : 0xFFFFFFFFu);
     }
     w.Zeros(kCharacterRecordSize - rec.size());
     PutCharacterLook(rec, ch->class_id, ch->colour);
@@ -1055,6 +1076,7 @@ void Server::EnterWorld(Connection& c, int slot) {
         EmitGame(*o, c.id, game::kCharacterRecords, arrival);
     Log(c, "entered the world as " + ch->name + " (id " + std::to_string(c.id) + ")");
     SendNpcWorld(c);
+    SendShopSign(c, *ch);
 }
 
 void Server::LeaveWorld(Connection& c) {

@@ -77,6 +77,13 @@ private:
         int32_t pose = 0;
         int32_t block_word = 0;
         std::array<int64_t, 30> equipment{};  // item ids of the 30 equipment entries
+        // What the name plate shows: the guild, one title (slot -1: none) and a shop sign sent
+        // after entering (empty: none).
+        uint32_t guild_id = 0;
+        std::string guild_name;
+        int title_slot = -1;
+        uint32_t title_type = 0, title_number = 0, title_colour_a = 0, title_colour_b = 0;
+        std::string shop_sign;
     };
     struct AccountData {
         std::array<std::optional<Character>, 4> slots;
@@ -174,6 +181,7 @@ private:
     void MergeChoose(Connection& c, const Bytes& packet);
 
     Bytes CharacterRecord(const Connection& c) const;
+    void SendShopSign(Connection& c, const Character& ch);
     Character* CharacterOf(const Connection& c);
     bool NameTaken(const std::string& name) const;
     uint16_t AllocateId();

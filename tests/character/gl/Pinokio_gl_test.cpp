@@ -10,9 +10,12 @@
 #include "DemoModelDraw.h"
 #include "DemoModels.h"
 #include "app/MotionTables.h"
+#include "app/CTextureFont.h"
 #include "app/Startup.h"
+#include "app/TRfont.h"
 #include "character/Camera.h"
 #include "character/CharacterLinks.h"
+#include "character/PinoShowName.h"
 #include "character/Pinokio.h"
 #include "core/D3DXTextureFileLoader.h"
 #include "core/DeviceResourceSet.h"
@@ -30,6 +33,8 @@
 #include "model/D3DModel.h"
 #include "model/ModelDraw.h"
 #include "net/CharParser.h"
+#include "platform/font/Font.h"
+#include "ui/UiDraw.h"
 #include "world/WorldLight.h"
 
 namespace {
@@ -188,67 +193,80 @@ struct CharacterDraw : ::testing::Test {
         Project(p, &x, &y);
         return Pixel(x, y);
     }
+    // Hero from a parser record, placed at the origin, followed by the game camera 20 units
+    // away and drawn once with its textures filled in plain colours.
+    OBJECT* DrawHero(CAM** camOut) {
+        SetOwnObjectId(5);
+        uint8_t rec[kCharacterRecordSize] = {};
+        std::memcpy(rec, "Hero", 4);
+        rec[CharacterLookRecord::kSex] = 1;
+        rec[CharacterLookRecord::kClass] = 1;
+        std::memcpy(rec + CharacterLookRecord::kHairColour, &kHairValue, 2);
+        const int64_t weapon = datatool::kDemoWeaponItemId;
+        std::memcpy(rec + CharacterLookRecord::kWeapon, &weapon, 8);
+
+        PinokioCharacterLink link;
+        OBJECT* o = link.CreateCharacter(5);
+        EXPECT_NE(o, nullptr);
+        if (!o)
+            return nullptr;
+        link.LoadCharacter(o, rec);
+        link.ApplyEquipment(o, rec, 1);
+        link.SetName(o, "Hero");
+        float at[3] = {0, 0, 0};
+        o->OnMessage(PinokioMessage::kPlace, reinterpret_cast<intptr_t>(at), 0);
+        auto* p = dynamic_cast<Pinokio*>(o);
+        ModelInstance* inst = p ? p->m_instance : nullptr;
+        EXPECT_TRUE(inst && inst->weaponAddOn);
+        if (!inst || !inst->weaponAddOn)
+            return o;
+        EXPECT_EQ(inst->tint, kHairArgb);
+        // The enter-game step: the own character's camera follows it.
+        CAM* cam = CreateGameCamera(o);
+        EXPECT_EQ(cam->target, o);
+
+        // Lit to exactly the textures: the head is all hair tint (black at the least alpha the
+        // alpha test passes), the robe one colour.
+        for (int i = 0; i < 3; ++i)
+            inst->materialColour[i] = 0, inst->secondColour[i] = 1;
+        inst->materialColour[3] = inst->secondColour[3] = 1;
+        Fill(inst->textures[0], 0x01000000);
+        Fill(inst->textures[2], kRobe);
+        Fill(inst->weaponAddOn->texture, datatool::kDemoWeaponColour);
+        *camOut = cam;
+
+        cam->distance = 20;
+        o->OnMessage(ObjectMessageKind::kUpdate, 0, 0);
+        cam->OnMessage(CameraMessage::kUpdate, 1, 0);
+        const Matrix view = cam->View();
+        gfx::D3DXMatrixMultiply(&viewProj, &view, &proj);
+        SetFrameMatrixSources(&view, &proj, nullptr);
+        DrawLayerLists();
+        dev->SetTransform(gfx::D3DTS_VIEW, reinterpret_cast<const gfx::D3DMATRIX*>(&view));
+        dev->SetTransform(gfx::D3DTS_PROJECTION, reinterpret_cast<const gfx::D3DMATRIX*>(&proj));
+
+        dev->Clear(0, nullptr,
+                   gfx::D3DCLEAR_TARGET | gfx::D3DCLEAR_ZBUFFER | gfx::D3DCLEAR_STENCIL, kClear,
+                   1.0f, 0);
+        dev->BeginScene();
+        o->OnMessage(ObjectMessageKind::kDraw, 0, 0);
+        ModelManager()->RenderDrawLists(DrawLists().opaque, DrawLists().opaqueCount);
+        AddOnManager()->DrawList();
+        ClearOpaqueList();
+        ClearAddOnList();
+        dev->EndScene();
+
+        return o;
+    }
 };
 
 TEST_F(CharacterDraw, TheParserRecordsCharacterSeenThroughTheCamera) {
     // The ground the camera clips against: flat at height 0.
     fakes::RecordingObject ground("ground", ObjectClassId::kTerrain);
-    SetOwnObjectId(5);
-    uint8_t rec[kCharacterRecordSize] = {};
-    std::memcpy(rec, "Hero", 4);
-    rec[CharacterLookRecord::kSex] = 1;
-    rec[CharacterLookRecord::kClass] = 1;
-    std::memcpy(rec + CharacterLookRecord::kHairColour, &kHairValue, 2);
-    const int64_t weapon = datatool::kDemoWeaponItemId;
-    std::memcpy(rec + CharacterLookRecord::kWeapon, &weapon, 8);
-
-    PinokioCharacterLink link;
-    OBJECT* o = link.CreateCharacter(5);
+    CAM* cam = nullptr;
+    OBJECT* o = DrawHero(&cam);
     ASSERT_NE(o, nullptr);
-    link.LoadCharacter(o, rec);
-    link.ApplyEquipment(o, rec, 1);
-    link.SetName(o, "Hero");
-    float at[3] = {0, 0, 0};
-    o->OnMessage(PinokioMessage::kPlace, reinterpret_cast<intptr_t>(at), 0);
-    auto* p = dynamic_cast<Pinokio*>(o);
-    ASSERT_NE(p, nullptr);
-    ModelInstance* inst = p->m_instance;
-    ASSERT_NE(inst, nullptr);
-    ASSERT_NE(inst->weaponAddOn, nullptr);
-    EXPECT_EQ(inst->tint, kHairArgb);
-    // The enter-game step: the own character's camera follows it.
-    CAM* cam = CreateGameCamera(o);
-    EXPECT_EQ(cam->target, o);
-
-    // Lit to exactly the textures: the head is all hair tint (black at the least alpha the
-    // alpha test passes), the robe one colour.
-    for (int i = 0; i < 3; ++i)
-        inst->materialColour[i] = 0, inst->secondColour[i] = 1;
-    inst->materialColour[3] = inst->secondColour[3] = 1;
-    Fill(inst->textures[0], 0x01000000);
-    Fill(inst->textures[2], kRobe);
-    Fill(inst->weaponAddOn->texture, datatool::kDemoWeaponColour);
-
-    cam->distance = 20;
-    o->OnMessage(ObjectMessageKind::kUpdate, 0, 0);
-    cam->OnMessage(CameraMessage::kUpdate, 1, 0);
-    const Matrix view = cam->View();
-    gfx::D3DXMatrixMultiply(&viewProj, &view, &proj);
-    SetFrameMatrixSources(&view, &proj, nullptr);
-    DrawLayerLists();
-    dev->SetTransform(gfx::D3DTS_VIEW, reinterpret_cast<const gfx::D3DMATRIX*>(&view));
-    dev->SetTransform(gfx::D3DTS_PROJECTION, reinterpret_cast<const gfx::D3DMATRIX*>(&proj));
-
-    dev->Clear(0, nullptr, gfx::D3DCLEAR_TARGET | gfx::D3DCLEAR_ZBUFFER | gfx::D3DCLEAR_STENCIL,
-               kClear, 1.0f, 0);
-    dev->BeginScene();
-    o->OnMessage(ObjectMessageKind::kDraw, 0, 0);
-    ModelManager()->RenderDrawLists(DrawLists().opaque, DrawLists().opaqueCount);
-    AddOnManager()->DrawList();
-    ClearOpaqueList();
-    ClearAddOnList();
-    dev->EndScene();
-
+    ASSERT_NE(cam, nullptr);
     // The camera looks at the character from behind and above.
     EXPECT_GT(cam->eye.z, 0.0f);
     EXPECT_GT(cam->eye.y, cam->lookAt.y);
@@ -265,6 +283,62 @@ TEST_F(CharacterDraw, TheParserRecordsCharacterSeenThroughTheCamera) {
     EXPECT_LT(b * 3, r) << std::hex << blade;
     delete o;
     EXPECT_EQ(cam->target, nullptr);
+}
+
+// Labels through a label font of the test's own; the plate's pictures are left out.
+class LabelOnlyPainter : public NamePlatePainter {
+public:
+    explicit LabelOnlyPainter(CTextureFont& font) : font_(font) {}
+    void Label(float x, float y, float depth, uint32_t colour, const char* text,
+               uint32_t flags) override {
+        font_.DrawLabel(x, y, depth, colour, text, flags);
+    }
+    rozu::cTexture* Texture(const char*) override { return nullptr; }
+    void Begin() override {}
+    void End() override {}
+
+private:
+    CTextureFont& font_;
+};
+
+// The own character draws its plate with its draw: the name in white where the plate anchor
+// projects, above the head, which keeps its own colour.
+TEST_F(CharacterDraw, ThePlateNamesTheCharacterAboveItsHead) {
+    fakes::RecordingObject ground("ground", ObjectClassId::kTerrain);
+    std::unique_ptr<platform::font::Font> glyphs = platform::font::CreateHeadlessFont({});
+    auto font = std::make_unique<TRfont>();
+    ASSERT_TRUE(font->Create(glyphs.get(), dev));
+    SetMainTextFont(font.get());
+    CTextureFont labels("Arial", 12, 1);
+    labels.InitDeviceObjects(dev);
+    LabelOnlyPainter painter(labels);
+    SetPlatePainter(&painter);
+    CAM* cam = nullptr;
+    OBJECT* o = DrawHero(&cam);
+    SetPlatePainter(nullptr);
+    ASSERT_NE(o, nullptr);
+
+    int hx = 0, hy = 0, nx = 0, ny = 0;
+    Project({0, 16.6f, 0}, &hx, &hy);
+    Project({0, kPlateHeadHeight, 0}, &nx, &ny);
+    EXPECT_LT(ny + 12, hy) << "the name line lies above the head";
+    bool white = false;
+    for (int y = ny; y < ny + 12 && !white; ++y)
+        for (int x = nx - 12; x < nx + 12 && !white; ++x)
+            white = fakes::NearRgb(Pixel(x, y), 0xFFFFFF, 24);
+    EXPECT_TRUE(white) << "no name pixels at " << nx << "," << ny;
+    bool whiteBelow = false;
+    for (int x = nx - 12; x < nx + 12; ++x)
+        whiteBelow = whiteBelow || fakes::NearRgb(Pixel(x, ny + 20), 0xFFFFFF, 24);
+    EXPECT_FALSE(whiteBelow) << "the name reaches down to the head";
+    const uint32_t head = At({0, 16.6f, 0});
+    EXPECT_TRUE(fakes::NearRgb(head, kHairArgb & 0xFFFFFF, 28)) << std::hex << head;
+
+    delete o;
+    labels.DeleteDeviceObjects();
+    SetMainTextFont(nullptr);
+    font.reset();
+    ReleaseUiDeviceObjects();
 }
 
 }  // namespace

@@ -1,0 +1,86 @@
+#include "DemoTitles.h"
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <vector>
+
+#include "Demo.h"
+#include "framework/ByulhoDataMgt.h"
+#include "platform/gfx/image/Image.h"
+#include "platform/gfx/image/ImageCodec.h"
+
+namespace fs = std::filesystem;
+namespace img = platform::gfx::image;
+
+namespace datatool {
+
+namespace {
+
+bool WriteBytes(const std::string& installDir, const std::string& rel,
+                const std::vector<uint8_t>& bytes, std::string* error) {
+    const fs::path p = fs::path(installDir) / rel;
+    std::error_code ec;
+    fs::create_directories(p.parent_path(), ec);
+    std::ofstream out(p, std::ios::binary | std::ios::trunc);
+    out.write(reinterpret_cast<const char*>(bytes.data()),
+              static_cast<std::streamsize>(bytes.size()));
+    if (!out) {
+        *error = "cannot write " + p.string();
+        return false;
+    }
+    return true;
+}
+
+// A white picture with a transparent corner per frame, so the title's colour shows through
+// and the frames can be told apart.
+bool WriteFrame(const std::string& installDir, const std::string& rel, int w, int h, int frame,
+                std::string* error) {
+    img::Image picture = img::Image::Create(img::Format::A8R8G8B8, w, h);
+    std::vector<uint8_t>& px = picture.Surface(0, 0);
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) {
+            const bool notch = x < 2 + 2 * frame && y < 2;
+            const size_t at = (static_cast<size_t>(y) * w + x) * 4;
+            px[at] = px[at + 1] = px[at + 2] = 0xFF;
+            px[at + 3] = notch ? 0 : 0xFF;
+        }
+    std::vector<uint8_t> bytes;
+    if (img::SaveToMemory(picture, img::FileFormat::Dds, &bytes) != img::Status::Ok) {
+        *error = "cannot encode " + rel;
+        return false;
+    }
+    return WriteBytes(installDir, rel, bytes, error);
+}
+
+}  // namespace
+
+bool WriteTitleDemo(const std::string& installDir, std::string* error) {
+    const std::vector<TitleRecord> titles = {
+        MakeTitleRecord(static_cast<int32_t>(TitleCodeOfType(kDemoTitleType)), kDemoTitleNumber,
+                        kDemoTitleFrames, 255, 255, kDemoTitleIconType, 0, kDemoTitlePeriod),
+    };
+    if (!WriteBytes(installDir, std::string("datas/Scriptor/") + kTitleTableFile,
+                    BuildTitleTable(titles), error))
+        return false;
+    for (int f = 0; f < kDemoTitleFrames; ++f) {
+        char icon[96], pattern[96];
+        std::snprintf(icon, sizeof icon, "datas/interface/BYULHO/BYULHO_ICON_TYPE%d_%d.D2S",
+                      kDemoTitleIconType, f);
+        std::snprintf(pattern, sizeof pattern,
+                      "datas/interface/BYULHO/BYULHO_PATTERN_TYPE%d_%d.D2S", kDemoTitleIconType, f);
+        if (!WriteFrame(installDir, icon, 16, 16, f, error) ||
+            !WriteFrame(installDir, pattern, 140, 64, f, error))
+            return false;
+    }
+    const DemoImage marks[] = {
+        {"datas/interface/ITEM/auto_user_mark.D2S", 64, 32, DemoFormat::Dds},
+        {"datas/interface/ITEM/auto_pre_mark.D2S", 64, 32, DemoFormat::Dds},
+    };
+    for (const DemoImage& d : marks)
+        if (!WriteDemoImage(installDir, d, error))
+            return false;
+    return true;
+}
+
+}  // namespace datatool
