@@ -1,4 +1,5 @@
 #include "app/CDirectX.h"
+#include "app/Startup.h"
 
 #include <gtest/gtest.h>
 
@@ -32,6 +33,12 @@ TEST_F(Application, CloseShutsDownInOrderAndEndsTheLoop) {
                              {"player", ObjectClassId::kPlayerCharacter}})
         (new TracingObject(name, cls, kNoLayer))->traceUpdates = false;
     std::ofstream("log_99999.txt") << "other\n";
+    // The only client running, whatever else runs on the machine (the road tests start real
+    // clients beside this program, and with two running the other logs are kept).
+    struct OneClient {
+        OneClient() { SetClientProcessCountForTests(1); }
+        ~OneClient() { SetClientProcessCountForTests(-1); }
+    } oneClient;
     win::PostMessage(win::kMainWindowHandle, win::WM_CLOSE, 0, 0);
 
     EXPECT_EQ(app->Run(), 0);
