@@ -6,6 +6,7 @@
 #include "windows/pregame/GameEntryValues.h"
 #include "windows/pregame/InterLOGIN.h"
 #include "windows/pregame/LoginInfo.h"
+#include "windows/pregame/PregameScene.h"
 #include "windows/pregame/SelectInstall.h"
 #include "windows/interface/InterfaceInstall.h"
 
@@ -35,6 +36,7 @@ void InstallWindows() {
     InstallInterfaceManager();
     InstallLoginScreen();
     InstallSelectScreen();
+    InstallPregameScene();
     InstallGameEntryValues();
     InstallGameEntryInterface();
 }
