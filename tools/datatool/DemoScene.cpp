@@ -253,9 +253,9 @@ SceneFileDesc LoginScene() {
 SceneFileDesc SelectScene() {
     SceneFileDesc s;
     s.textures = {{0, "floor.bmp", {}}, {0, "wall.bmp", {}}};
-    s.objects.push_back(BoxObject("floor", "floor.bmp", {-80, -1, -30}, {80, 0, 60}, {{0, 0, 0}},
-                                  6.0f));
-    s.objects.push_back(BoxObject("wall", "wall.bmp", {-80, 0, 40}, {80, 40, 44}, {{0, 0, 0}},
+    s.objects.push_back(BoxObject("floor", "floor.bmp", {-90, -1, -100}, {90, 0, 80},
+                                  {{0, 0, 0}}, 8.0f));
+    s.objects.push_back(BoxObject("wall", "wall.bmp", {-90, 0, 70}, {90, 16, 74}, {{0, 0, 0}},
                                   3.0f));
     return s;
 }

@@ -127,6 +127,11 @@ void BuildScene(int32_t map, const char* folder, bool login) {
 }  // namespace
 
 PregameSceneParts& PregameScene() {
+    // The texture set and the sky are registered objects: the table may have deleted them (the
+    // shutdown's destroy broadcast does), so they are always looked up by their class.
+    g_scene.textures =
+        dynamic_cast<CInterTextureMng*>(FindFirstObjectOfClass(ObjectClassId::kInterTextureManager));
+    g_scene.sky = dynamic_cast<CInterSky*>(FindFirstObjectOfClass(ObjectClassId::kSky));
     return g_scene;
 }
 
@@ -207,12 +212,12 @@ void DrawSelectScene() {
 }
 
 void ReleaseInterScene() {
-    delete g_scene.textures;
+    delete FindFirstObjectOfClass(ObjectClassId::kInterTextureManager);
     // Only a map manager this scene asked for: the game's own may already stand.
     if (g_scene.mapScene)
         delete FindFirstObjectOfClass(ObjectClassId::kMapManager);
     delete g_scene.objects;
-    delete g_scene.sky;
+    delete FindFirstObjectOfClass(ObjectClassId::kSky);
     delete g_scene.water;
     g_scene = PregameSceneParts{};
 }

@@ -24,7 +24,8 @@ constexpr float kLoginSceneFar = 30000.0f;
 
 namespace pregamescene {
 
-// What a screen's scene holds; null parts are absent.
+// What a screen's scene holds; null parts are absent. The texture set and the sky are objects
+// of the object table, found by their class when asked for.
 struct PregameSceneParts {
     CInterTextureMng* textures = nullptr;  // registered (class 55)
     CInterObjectMng* objects = nullptr;
