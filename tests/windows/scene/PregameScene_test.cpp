@@ -6,7 +6,10 @@
 
 #include "SceneFixture.h"
 #include "core/MatrixProduct.h"
+#include "app/ProcControl.h"
 #include "core/VertexBuffer.h"
+#include "fakes/RecordingObject.h"
+#include "world/map/WorldState.h"
 #include "platform/gfx/Device.h"
 #include "windows/pregame/InterLOGIN.h"
 #include "windows/pregame/InterScene.h"
@@ -554,6 +557,85 @@ TEST_F(Scene, TextureFailureEndsTheReadAndMultiplyIsReentrant) {
     a = MultiplyMatrix(a, b);  // into an operand
     for (int i = 0; i < 16; ++i)
         EXPECT_FLOAT_EQ((&a._11)[i], (&expect._11)[i]) << i;
+}
+
+TEST_F(Scene, NumberedSceneFilesGoToTheMapManagerFromVersion14) {
+    auto numbered = [&](int32_t map, float version, bool withSections) {
+        const std::string folder = std::to_string(map);
+        std::filesystem::create_directories(DataPath(folder));
+        SceneFileDesc d;
+        d.version = version;
+        if (withSections) {
+            Picture(root, "datas/ZURData/login/n.bmp", 0xFF405060);
+            d.textures = {{0, "n.bmp", {}}};
+            d.objects = {BoxObject("n", "n.bmp", {0, 0, 0}, {1, 1, 1}, {{0, 0, 0}})};
+            d.water = datatool::WaterSectionDesc{};
+        }
+        WriteScene(folder + "/" + folder + ".TOM", d);
+    };
+    fakes::RecordingObject* made = nullptr;
+    SceneLinkSet& links = SceneLinks();
+    const auto saved = links.createMapManager;
+    struct Case {
+        const char* what;
+        int32_t map;
+        float version;
+        bool link;
+        bool oldScene;
+    } cases[] = {
+        {"login, new format", kLoginSceneMap, 1.4f, true, false},
+        {"select, new format", kSelectSceneMap, 2.0f, true, false},
+        {"login, no map manager", kLoginSceneMap, 1.5f, false, false},
+        {"login, numbered old format", kLoginSceneMap, 1.3f, true, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        numbered(c.map, c.version, c.oldScene);
+        made = nullptr;
+        links.createMapManager = [&]() -> OBJECT* {
+            made = new fakes::RecordingObject("map", ObjectClassId::kMapManager);
+            return made;
+        };
+        if (!c.link)
+            links.createMapManager = nullptr;
+        CurrentViewDistance() = 250.0f;
+        if (c.map == kLoginSceneMap)
+            pregamescene::BuildLoginScene();
+        else
+            pregamescene::BuildSelectScene();
+        world->Pump();
+        const pregamescene::PregameSceneParts& s = pregamescene::PregameScene();
+        EXPECT_NE(s.sky, nullptr);  // the sky stands either way
+        EXPECT_EQ(s.oldFormat, c.oldScene);
+        if (c.oldScene) {
+            EXPECT_EQ(made, nullptr);
+            ASSERT_NE(s.objects, nullptr);
+            EXPECT_EQ(s.objects->GetCount(), 1);  // read after the version
+            EXPECT_TRUE(s.fileRead);
+        } else if (c.link) {
+            ASSERT_NE(made, nullptr);
+            ASSERT_EQ(made->received.size(), 2u);
+            EXPECT_EQ(made->received[0].kind, 1105);
+            EXPECT_EQ(made->received[0].param, c.map);
+            EXPECT_EQ(made->received[1].kind, 1045);
+            EXPECT_EQ(made->received[1].param, kSkySceneTime);
+            EXPECT_FLOAT_EQ(CurrentViewDistance(), c.map == kLoginSceneMap ? 2000.0f : 250.0f);
+            EXPECT_EQ(s.textures, nullptr);
+        } else {
+            EXPECT_EQ(s.textures, nullptr);
+            EXPECT_EQ(s.objects, nullptr);
+        }
+        pregamescene::ReleaseInterScene();
+        // The manager the scene asked for goes with it.
+        EXPECT_EQ(FindFirstObjectOfClass(ObjectClassId::kMapManager), nullptr);
+        std::filesystem::remove_all(DataPath(std::to_string(c.map)));
+    }
+    // A map manager the scene did not ask for stays.
+    fakes::RecordingObject game("game map", ObjectClassId::kMapManager);
+    pregamescene::BuildLoginScene();
+    pregamescene::ReleaseInterScene();
+    EXPECT_EQ(FindFirstObjectOfClass(ObjectClassId::kMapManager), &game);
+    links.createMapManager = saved;
 }
 
 }  // namespace
