@@ -1,7 +1,9 @@
 // The old-format pre-game scene files and the demo install's login and select scenes.
 #include "DemoScene.h"
 
+#include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <fstream>

@@ -53,9 +53,10 @@ void LoadSceneMap(int32_t map) {
     if (!manager)
         return;
     g_scene.mapScene = true;
-    SendObjectMessage(manager, ObjectMessageKind::kLoadMap, map, 0);
+    // Handed over at once, in this order: the map loads before its time of day is set.
+    manager->OnMessage(ObjectMessageKind::kLoadMap, map, 0);
     if (OBJECT* first = FindFirstObjectOfClass(ObjectClassId::kMapManager))
-        SendObjectMessage(first, kMsgTimeOfDay, kSkySceneTime, 0);
+        first->OnMessage(kMsgTimeOfDay, kSkySceneTime, 0);
 }
 
 // Textures, objects and (login only) water from the old-format file. A texture that does not
