@@ -4,7 +4,9 @@
 // session broadcasts them, or a game packet to character select (replies 17, 31, 4, 6356 and
 // anything else) followed by its clicks and buttons; first bytes 0xF0 and 0xF1 send a game
 // packet to character creation (57, 21) or to the server merge screen (5685, 5687, 5691, 4)
-// followed by one of their buttons. Nothing here may crash or read outside its input.
+// followed by one of their buttons; a first byte of 0xFE gives the rest to the 3D scene's
+// readers (a whole old-format scene file, an object section or a water section, by the second
+// byte). Nothing here may crash or read outside its input.
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
@@ -19,6 +21,18 @@
 #include "windows/pregame/InterSelect.h"
 #include "windows/pregame/InterServerUnity.h"
 #include "windows/pregame/PregameSystem.h"
+#include "core/DeviceResourceSet.h"
+#include "core/EngineContext.h"
+#include "core/ResourcePoolRegistry.h"
+#include "platform/base/MessageBox.h"
+#include "platform/gfx/Device.h"
+#include "platform/gfx/TestControl.h"
+#include "windows/pregame/InterScene.h"
+#include "windows/pregame/InterWater.h"
+#include "world/map/MapFile.h"
+#ifdef PREGAME_FUZZ_WITH_WRITER
+#include "DemoScene.h"
+#endif
 
 namespace {
 
@@ -98,6 +112,64 @@ void FeedSelect(InterSelect* window, const uint8_t* data, size_t size) {
         window->OnMessage(8, 0, 0);
 }
 
+constexpr uint8_t kSceneByte = 0xFE;
+
+// A headless device with the engine's pools, made once, for the scene's buffers.
+void FeedScene(const uint8_t* data, size_t size) {
+    namespace gfx = platform::gfx;
+    static gfx::IDirect3DDevice9* device = [] {
+        platform::base::SetMessageBoxHandler(
+            [](const platform::base::MessageBoxRequest&) { return platform::base::IDOK; });
+        gfx::IDirect3D9* d3d = gfx::CreateNullDirect3D(gfx::DefaultNullConfig());
+        gfx::D3DPRESENT_PARAMETERS pp{};
+        pp.BackBufferWidth = pp.BackBufferHeight = 32;
+        pp.BackBufferFormat = gfx::D3DFMT_X8R8G8B8;
+        pp.SwapEffect = gfx::D3DSWAPEFFECT_DISCARD;
+        pp.Windowed = 1;
+        gfx::IDirect3DDevice9* d = nullptr;
+        d3d->CreateDevice(0, gfx::D3DDEVTYPE_HAL, nullptr,
+                          gfx::D3DCREATE_HARDWARE_VERTEXPROCESSING, &pp, &d);
+        gfx::SetDeviceLogging(d, false);
+        rozu::Engine().d3d = d3d;
+        rozu::Engine().device = d;
+        static rozu::ResourcePoolRegistry registry;
+        static rozu::DeviceResourceSet pools;
+        pools.RegisterPools();
+        return d;
+    }();
+    if (size == 0)
+        return;
+    MapFileReader file(data + 1, size - 1);
+    switch (data[0] % 3) {
+        case 0: {
+            CInterTextureMng textures;
+            textures.SetSceneName("login");
+            if (!textures.LoadTextures(file, device))
+                break;
+            CInterObjectMng objects;
+            objects.Load(file, device, 0, "");
+            CInterWaterClassMng water;
+            if (objects.SectionRead())
+                water.Load(file, device);
+            objects.Render();
+            water.Render();
+            break;
+        }
+        case 1: {
+            CInterObjectMng objects;
+            objects.Load(file, device, 0, "");
+            objects.Render();
+            break;
+        }
+        default: {
+            CInterWaterClassMng water;
+            water.Load(file, device);
+            water.Render();
+            break;
+        }
+    }
+}
+
 int16_t I16(const uint8_t* p) {
     return static_cast<int16_t>(p[0] | p[1] << 8);
 }
@@ -126,9 +198,34 @@ std::vector<std::vector<uint8_t>> Seeds() {
     entry[185 + 16] = 1;
     std::memcpy(&entry[185 + 11 * 88 + 8], &costume, 8);
     entry[2825] = 2;  // pose
-    return {packet(17, entry), packet(17, {0xFF}), packet(31, {1, 0, 0, 0, 1, 0, 0, 0}),
-            packet(31, {99, 0, 0, 0, 0, 0, 0, 0}), packet(4, {0, 0, 0, 0}),
-            packet(6356, {3, 0, 0, 0, 2, 0, 0, 0})};
+    std::vector<std::vector<uint8_t>> seeds = {
+        packet(17, entry), packet(17, {0xFF}), packet(31, {1, 0, 0, 0, 1, 0, 0, 0}),
+        packet(31, {99, 0, 0, 0, 0, 0, 0, 0}), packet(4, {0, 0, 0, 0}),
+        packet(6356, {3, 0, 0, 0, 2, 0, 0, 0})};
+#ifdef PREGAME_FUZZ_WITH_WRITER
+    // Scene files without textures (no picture files here), so the readers go on past them.
+    datatool::SceneFileDesc scene;
+    datatool::MapObjectDesc box =
+        datatool::BoxObject("box", "", {0, 0, 0}, {1, 2, 3}, {{0, 0, 0}, {4, 0, 0}});
+    box.floorFlag = 1;
+    box.secondFlag = 1;
+    box.instances[0].floor = {{0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 1, 0, 0}};
+    scene.objects = {box, datatool::BoxObject("Box", "", {0, 0, 0}, {1, 1, 1}, {{0, 0, 0}})};
+    datatool::WaterSectionDesc water;
+    water.surfaces = {{"lake", 0.1f, 0, datatool::WaterQuad(0, 0, 4, 4, 1, 0xC0FFFFFF), {}, {}}};
+    scene.water = water;
+    const datatool::SectionBytes file = datatool::SceneFile(scene);
+    const datatool::SectionBytes waterOnly = datatool::WaterSection(water);
+    auto sceneSeed = [&](uint8_t mode, const datatool::SectionBytes& body, size_t skip) {
+        std::vector<uint8_t> seed = {kSceneByte, mode};
+        seed.insert(seed.end(), body.begin() + long(skip), body.end());
+        return seed;
+    };
+    seeds.push_back(sceneSeed(0, file, 0));
+    seeds.push_back(sceneSeed(1, file, 4));  // from the object count on
+    seeds.push_back(sceneSeed(2, waterOnly, 0));
+#endif
+    return seeds;
 }
 
 }  // namespace
@@ -163,6 +260,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         FeedWindow(w, data + 1, size - 1, 82);
         delete w;
         ClearObjectMessageQueue();
+        return 0;
+    }
+    if (data[0] == kSceneByte) {
+        FeedScene(data + 1, size - 1);
         return 0;
     }
     if (data[0] % 3 == 2) {

@@ -6,6 +6,7 @@
 #include "windows/pregame/GameEntryValues.h"
 #include "windows/pregame/InterLOGIN.h"
 #include "windows/pregame/LoginInfo.h"
+#include "windows/pregame/PregameScene.h"
 #include "windows/pregame/SelectInstall.h"
 #include "windows/pregame/CreateInstall.h"
 #include "windows/interface/InterfaceInstall.h"
@@ -37,6 +38,7 @@ void InstallWindows() {
     InstallLoginScreen();
     InstallSelectScreen();
     InstallCreateScreen();
+    InstallPregameScene();
     InstallGameEntryValues();
     InstallGameEntryInterface();
 }

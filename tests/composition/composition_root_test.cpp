@@ -372,7 +372,7 @@ TEST_F(CompositionRoot, SceneLinksAreFilledOrNamedSeams) {
                                  MEMBER(l, createServerMergeWindow, nullptr),
                                  MEMBER(l, setLoginWindow, nullptr),
                                  MEMBER(l, showLoginNotice, nullptr),
-                                 MEMBER(l, releaseInterScene, "pre-game 3D scene"),
+                                 MEMBER(l, releaseInterScene, nullptr),
                                  MEMBER(l, selectedCharacterSlot, nullptr),
                                  MEMBER(l, setSelectedCharacterIndex, nullptr),
                                  MEMBER(l, slotMapNumber, nullptr),
@@ -396,12 +396,11 @@ TEST_F(CompositionRoot, SceneLinksAreFilledOrNamedSeams) {
 
 TEST_F(CompositionRoot, LoginScreenLinksAreNamedSeams) {
     const PregameSceneLinkSet& scene = PregameSceneLinks();
-    const char* pre = "pre-game 3D scene";
     CheckLinks("PregameSceneLinks", {
-                                        MEMBER(scene, build, pre),
-                                        MEMBER(scene, exists, pre),
-                                        MEMBER(scene, draw, pre),
-                                        MEMBER(scene, release, pre),
+                                        MEMBER(scene, build, nullptr),
+                                        MEMBER(scene, exists, nullptr),
+                                        MEMBER(scene, draw, nullptr),
+                                        MEMBER(scene, release, nullptr),
                                     });
     const LoginManagerLinkSet& manager = LoginManagerLinks();
     CheckLinks("LoginManagerLinks", {

@@ -129,14 +129,16 @@ TEST_F(ClientRoad, StartsUpAndDrawsTheLoginScene) {
     const std::string slog = ReadFile(serverLog);
     EXPECT_TRUE(Contains(slog, "listening: login " + std::to_string(loginPort))) << slog;
 
-    // The saved frame: the back buffer at the mode's size, the frame's clear colour where
-    // nothing is drawn (the login scene has no window of its own yet).
+    // The saved frame: the back buffer at the mode's size, with the login scene's blue sky at
+    // the top where the frame's clear colour would show without it.
     img::Image frame;
     img::ImageInfo info;
     ASSERT_EQ(img::DecodeFromFile(shot.string(), &frame, &info), img::Status::Ok);
     EXPECT_EQ(info.width, 1024u);
     EXPECT_EQ(info.height, 768u);
-    EXPECT_EQ(frame.Pixel32(info.width / 2, 4) & 0x00FFFFFFu, 0x00202020u);
+    const uint32_t sky = frame.Pixel32(info.width / 2, 4) & 0x00FFFFFFu;
+    EXPECT_NE(sky, 0x00202020u);
+    EXPECT_GT(sky & 0xFF, ((sky >> 16) & 0xFF) + 40) << std::hex << sky << " sky";
 }
 
 TEST_F(ClientRoad, TheRoadScriptReachesCharacterSelectWithTheSeededCharacters) {
@@ -153,6 +155,9 @@ TEST_F(ClientRoad, TheRoadScriptReachesCharacterSelectWithTheSeededCharacters) {
                                   img::FileFormat::Dds),
                   img::Status::Ok);
     }
+    // Without the select scene's backdrop the empty slots show the clear colour.
+    fs::remove(install / "datas" / "ZURData" / "select" / "select.TOM");
+    fs::remove(install / "datas" / "ZURData" / "sky" / "skyday_top.bmp");
     const int loginPort = StartServer({"--seed-characters"});
     ASSERT_GT(loginPort, 0) << serverOut;
     const fs::path serverLog = ServerLog();

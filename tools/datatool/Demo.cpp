@@ -4,6 +4,7 @@
 #include "DemoMap101.h"
 #include "DemoModels.h"
 #include "DemoSelect.h"
+#include "DemoScene.h"
 #include "TerrainSections.h"
 
 #include <cstdint>
@@ -158,6 +159,8 @@ bool BuildDemo(const std::string& sourcesDir, const std::string& installDir, std
     if (!WriteHudDemo(installDir, error))
         return false;
     if (!WriteTitleDemo(installDir, error))
+        return false;
+    if (!WriteDemoScene(installDir, error))
         return false;
     return WriteDemoModels(installDir, error) && WriteDemoModelDraw(installDir, error) &&
            WriteSelectDemo(installDir, error);

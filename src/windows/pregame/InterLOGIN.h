@@ -61,7 +61,7 @@ struct LoginSettings {
 LoginSettings& LoginSettingsValues();
 
 // The pre-game 3D scene (its own subsystem): built, drawn and released by the login window.
-// seam: pre-game scene (scene objects, sky, water); until it lands the login screen has none.
+// The scene module (PregameScene.h) fills these at start-up.
 struct PregameSceneLinkSet {
     std::function<void()> build;
     std::function<bool()> exists;

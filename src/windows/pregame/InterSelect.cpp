@@ -1,4 +1,5 @@
 #include "windows/pregame/InterSelect.h"
+#include "windows/pregame/PregameScene.h"
 
 #include <algorithm>
 #include <cmath>
@@ -368,9 +369,8 @@ void InterSelect::ReleaseSlotModels() {
 }
 
 void InterSelect::BuildSelectScene() {
-    // The 3D backdrop is the pre-game scene's; the previews stand without it.
-    if (SceneLinks().releaseInterScene)
-        SceneLinks().releaseInterScene();
+    // The 3D backdrop behind the previews.
+    pregamescene::BuildSelectScene();
     SetCamera();
 }
 
@@ -474,6 +474,7 @@ intptr_t InterSelect::OnMessage(int kind, intptr_t param, intptr_t extra) {
 
 void InterSelect::DrawScene() {
     SetCamera();
+    pregamescene::DrawSelectScene();
     for (int i = 0; i < kCharacterSlots; ++i)
         if (slots[i].model)
             SelectPreviews().Draw(i);
