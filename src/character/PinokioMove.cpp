@@ -260,8 +260,22 @@ void Pinokio::ResetAfterWarp() {
     m_nextAction.active = 0;
     m_nextAction.target = 0xFFFF;
     m_actionState = 0;
+    m_attackInFlight = 0;
+    m_hitsPending = 0;
+    m_comboActive = 0;
+    m_hitIndex = 0;
+    if (OBJECT* selected = m_selectedTarget != kNoSlot ? ObjectAt(m_selectedTarget) : nullptr)
+        selected->OnMessage(PinokioMessage::kHighlight, 0, 0);
     m_selectedTarget = kNoSlot;
     SetMotion(8, m_instance, kPlayLoop);
+    // The zone answer ends the death's input block too: the revive has arrived.
+    if (IsLocal())
+        PinokioShared().inputBlocked = 0;
+    PinokioWindowLinks& w = PinokioWindows();
+    if (w.resetWarFilter)
+        w.resetWarFilter();
+    if (w.resendGameOptions)
+        w.resendGameOptions();
 }
 
 void Pinokio::MoveTowardObject(ActionRecord& action, OBJECT* object) {
