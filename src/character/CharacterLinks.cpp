@@ -228,6 +228,20 @@ void PinokioOwnCharacterLink::StartMotionNow(OBJECT* o, int motion) {
             p->m_lastMotion = motion;
 }
 
+int PinokioOwnCharacterLink::MapMode() {
+    return PinokioShared().mapMode;
+}
+
+void PinokioOwnCharacterLink::SetMapMode(int mode) {
+    PinokioShared().mapMode = mode;
+}
+
+// The zone code's report of where the own character stands: a stop at the point.
+void PinokioOwnCharacterLink::SendMove(OBJECT* o, float x, float y, float z) {
+    if (Pinokio* p = AsPino(o))
+        p->SendMove(x, y, z, kMoveStyleStop);
+}
+
 // ---- the shell's and the model layer's links ----
 
 namespace {
