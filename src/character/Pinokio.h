@@ -60,6 +60,7 @@ constexpr int kDestinationQuery = 1231654;
 constexpr int kHover = 1022;
 constexpr int kTypeQuery = 1056;
 constexpr int kHighlight = 1103;
+constexpr int kArrivedToFight = 1014;  // the walk reached a target to attack
 }  // namespace PinokioMessage
 
 // The emote-timeout report (18 bytes: header and three words).
@@ -129,6 +130,7 @@ struct ActionRecord {
     int32_t stepTick = 0, repathTick = 0;
     float range = 0;
     uint32_t skill = 0, attackKind = 0;
+    float targetX = 0, targetZ = 0;  // the target's position when the approach was computed
 };
 
 // The last move request sent and the resend bookkeeping, one for all characters.
@@ -302,6 +304,8 @@ public:
     void PerformanceCheck(const ActionRecord& action, bool restStates);
     // Kinds 3 and 4 dash the distance along the facing.
     void DashAlongFacing(int kind, float distance);
+    void ArriveAtTarget(ActionRecord& action);
+    void PlayNumberedMotion(int motion, int mode);
 
     // The per-frame state messages (PinokioUpdate.cpp).
     intptr_t OnStateMessage(int kind, intptr_t param, intptr_t extra);
@@ -339,6 +343,7 @@ public:
     uint8_t m_attackInFlight = 0;
     int32_t m_comboActive = 0;
     uint8_t m_hitDone[5] = {};
+    uint8_t m_warMotionHold = 0;  // the war window holds the war motion
     float m_speedFactor = 1.0f;
     platform::gfx::D3DXVECTOR3 m_petDestination{0, 0, 0};
     platform::gfx::D3DXVECTOR3 m_lastServerDest{0, 0, 0};

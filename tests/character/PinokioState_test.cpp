@@ -9,6 +9,7 @@
 
 #include "CharacterTestEnv.h"
 #include "fakes/NetFakeSocket.h"
+#include "fakes/RecordingObject.h"
 #include "framework/EntityManager.h"
 #include "framework/FrameClock.h"
 #include "framework/GameGlobals.h"
@@ -443,6 +444,162 @@ TEST_F(StateWorld, FieldRequestGoesOnceWithItsValue) {
         EXPECT_EQ(At<uint16_t>(sent[0], 4), 2);
         EXPECT_EQ(At<uint16_t>(sent[0], 6), c.sent) << c.argument;
     }
+    delete own;
+}
+
+TEST_F(StateWorld, KnockDownInitiationRestAndWarMotionSequences) {
+    Pinokio* p = MakeOther(9);
+    Place(p, 0, 0);
+    auto start = [&](uint32_t state, uint32_t step) {
+        p->m_action = ActionRecord{};
+        p->m_action.state = state;
+        p->m_action.step = step;
+        p->m_action.active = 1;
+    };
+    // Knock-downs: step 0 ends the record (the motion plays on); step 1 stands up on the loop.
+    for (uint32_t state : {10u, 13u}) {
+        start(state, 0);
+        EXPECT_EQ(p->UpdateAction(&p->m_action, 0), 0) << state;
+        EXPECT_EQ(p->m_action.active, 0);
+        start(state, 1);
+        p->m_pendingKnock = 2;
+        p->UpdateAction(&p->m_action, 0);
+        EXPECT_EQ(p->m_action.state, state);
+        p->UpdateAction(&p->m_action, 0xFFFF);
+        EXPECT_EQ(p->m_action.state, 0u);
+        EXPECT_EQ(p->m_pendingKnock, 0);
+    }
+    // The knock counter at 1 stands an ended knock-down up after 2 s.
+    start(13, 0);
+    p->UpdateAction(&p->m_action, 0);
+    p->m_knockState = 1;
+    p->m_knockTick = platform::base::GetTickCount();
+    Frame(p, 2000);
+    EXPECT_EQ(p->m_action.state, 13u);
+    Frame(p, 1);
+    EXPECT_EQ(p->m_action.state, 0u);
+    EXPECT_EQ(p->m_knockState, 0);
+
+    // Initiations: on the loop the motion-state becomes 16 or 17.
+    struct Init {
+        uint32_t state;
+        uint16_t movement;
+    };
+    for (const Init c : {Init{11, 16}, Init{12, 17}}) {
+        start(c.state, 0);
+        p->UpdateAction(&p->m_action, 0);
+        EXPECT_EQ(p->m_action.step, 0u);
+        p->UpdateAction(&p->m_action, 0xFFFF);
+        EXPECT_EQ(p->m_action.step, 1u) << c.state;
+        EXPECT_EQ(p->m_motionState.movement, c.movement);
+        EXPECT_EQ(p->m_action.active, 1);
+    }
+
+    // Rest: sit down, then the seated motion on the loop.
+    start(6, 0);
+    p->UpdateAction(&p->m_action, 0);
+    EXPECT_EQ(p->m_action.step, 1u);
+    EXPECT_EQ(p->m_motionState.movement, 14);
+    p->UpdateAction(&p->m_action, 0);
+    EXPECT_EQ(p->m_action.step, 1u);
+    p->UpdateAction(&p->m_action, 0xFFFF);
+    EXPECT_EQ(p->m_action.step, 2u);
+
+    // War motion: 829 held, then 830, then (once the war window lets go) 831, then idle.
+    p->PlayWarMotion();
+    EXPECT_EQ(p->m_action.state, 14u);
+    p->UpdateAction(&p->m_action, 0xFFFF);
+    EXPECT_EQ(p->m_action.step, 0u) << "829 has not reached its end";
+    p->UpdateAction(&p->m_action, 0xFFFE);
+    EXPECT_EQ(p->m_action.step, 1u);
+    EXPECT_EQ(p->m_lastMotion, 830);
+    p->m_warMotionHold = 1;
+    p->UpdateAction(&p->m_action, 0xFFFF);
+    EXPECT_EQ(p->m_action.step, 1u) << "held by the war window";
+    p->m_warMotionHold = 0;
+    p->UpdateAction(&p->m_action, 0xFFFF);
+    EXPECT_EQ(p->m_action.step, 2u);
+    EXPECT_EQ(p->m_lastMotion, 831);
+    p->UpdateAction(&p->m_action, 0xFFFE);
+    EXPECT_EQ(p->m_action.state, 0u);
+    EXPECT_EQ(p->m_action.step, 1u);
+    EXPECT_EQ(p->m_action.active, 1);
+    delete p;
+}
+
+TEST_F(StateWorld, DashGoesAlongTheFacingForKindsThreeAndFourOnly) {
+    struct Case {
+        int kind;
+        float distance;
+        bool dashes;
+    };
+    for (const Case c : {Case{3, 10, true}, {4, 30, true}, {5, 10, false}, {3, 1.5f, false}}) {
+        Pinokio* p = MakeOther(9);
+        Place(p, 5, 5);
+        p->m_moveState = 1;
+        p->SetPoseMatrix({5, 0, 5}, {5, 0, 15}, p->m_instance->modelMatrix);  // facing +z
+        p->m_path = {{1, 0, 1}};
+        p->DashAlongFacing(c.kind, c.distance);
+        EXPECT_EQ(p->m_action.active, c.dashes ? 1 : 0) << c.kind << " " << c.distance;
+        if (c.dashes) {
+            EXPECT_EQ(p->m_action.state, 1u);
+            EXPECT_EQ(p->m_action.target, 0xFFFFu);
+            EXPECT_FLOAT_EQ(p->m_action.x, 5);
+            EXPECT_FLOAT_EQ(p->m_action.z, 5 + c.distance);
+            EXPECT_EQ(p->m_moveState, c.kind);
+            EXPECT_EQ(p->m_savedMoveState, 1);
+            EXPECT_TRUE(p->m_path.empty());
+        }
+        delete p;
+    }
+}
+
+TEST_F(StateWorld, ChaseFollowsAMovingItemPicksItUpAndThePetFollows) {
+    fakes::FakeEntity pet(4711);
+    EntityManager::GetInstance().RegisterEntity(&pet);
+    MessageDispatcher::GetInstance().Reset();
+    float itemAt[3] = {20, 0, 0};
+    fakes::RecordingObject item("item", ObjectClassId::kGroundItem);
+    item.onMessage = [&](fakes::RecordingObject&, int kind, intptr_t param, intptr_t) {
+        if (kind == ObjectMessageKind::kPositionQuery && param)
+            std::memcpy(reinterpret_cast<float*>(param), itemAt, sizeof itemAt);
+        return 1;
+    };
+    Pinokio* own = MakeLocal(5);
+    Place(own, 0, 0);
+    own->m_petEntity = 4711;
+    own->m_action.target = static_cast<uint32_t>(item.slotIndex);
+    own->MoveTowardObject(own->m_action, &item);
+    EXPECT_FLOAT_EQ(own->m_action.range, 3);
+    EXPECT_FLOAT_EQ(own->m_action.x, 17) << "3 units short of the item, on the own side";
+    EXPECT_FLOAT_EQ(own->m_petDestination.x, 17);
+    ASSERT_EQ(MessageDispatcher::GetInstance().PendingCount(), 1u);
+    EXPECT_EQ(MessageDispatcher::GetInstance().Pending().begin()->msg, 30);
+    clock.Advance(600);
+    MessageDispatcher::GetInstance().DispatchDelayedMessages();
+    ASSERT_EQ(pet.received.size(), 1u);
+    EXPECT_EQ(pet.received[0].msg, 30);
+
+    own->m_action.state = 1;
+    own->m_action.active = 1;
+    own->m_action.step = 0;
+    Frame(own);
+    Frame(own);
+    // The item moves away: the next look (after 100 ms) takes the new approach point.
+    itemAt[2] = 30;
+    Frame(own, 150);
+    const float d = std::hypot(own->m_action.x - 20, own->m_action.z - 30);
+    EXPECT_NEAR(d, 3, 1e-3) << own->m_action.x << " " << own->m_action.z;
+    for (int i = 0; i < 400 && own->m_action.active; ++i)
+        Frame(own);
+    EXPECT_EQ(own->m_action.active, 0);
+    EXPECT_NEAR(std::hypot(own->m_position.x - 20, own->m_position.z - 30), 3, 1e-2);
+    const auto picks = SentWithOpcode(36);
+    ASSERT_EQ(picks.size(), 1u);
+    ASSERT_EQ(picks[0].size(), 7u);
+    EXPECT_EQ(picks[0][6], 100);
+    EntityManager::GetInstance().RemoveEntity(&pet);
+    MessageDispatcher::GetInstance().Reset();
     delete own;
 }
 
