@@ -16,6 +16,7 @@
 #include "devserver/Accounts.h"
 #include "devserver/ByteIo.h"
 #include "devserver/Scenario.h"
+#include "devserver/Walker.h"
 
 namespace devserver {
 
@@ -35,6 +36,10 @@ struct ServerOptions {
     float start_x = 0, start_y = 20, start_z = 0;
     // The TEST account starts with two dressed characters (SeedCharacters.cpp).
     bool seed_characters = false;
+    // --walker: one scripted other player on the start map (Walker.h), a move every
+    // walker_step_ms.
+    bool walker = false;
+    int walker_step_ms = 3000;
     // Milliseconds of a monotonic clock; tests drive their own.
     std::function<uint64_t()> clock;
 };
@@ -159,6 +164,9 @@ private:
     void SendNpcWorld(Connection& c);
     void NpcTick(Connection& c);
     void SendNpcsLeave(Connection& c);
+    // The scripted walker (Walker.cpp).
+    void SendWalker(Connection& c);
+    void WalkerTick();
     void Move(Connection& c, const Bytes& packet);
     void Chat(Connection& c, const Bytes& packet);
     void ZoneLogin(Connection& c, const Bytes& packet, bool confirm);
@@ -186,6 +194,7 @@ private:
     std::map<std::string, std::string> session_keys_;
     std::vector<ZoneTicket> zone_tickets_;
     std::set<uint16_t> used_ids_;
+    WalkerState walker_;
     uint16_t next_id_ = 1;
 };
 
