@@ -164,9 +164,11 @@ void PinokioOwnCharacterLink::SetCameraTarget(OBJECT* camera, OBJECT* target) {
         c->SetTarget(target);
 }
 
+// The record's height is the character's region set, as the placement reads it from y: the
+// character keeps the terrain height its placement gave it.
 void PinokioOwnCharacterLink::SetHeight(OBJECT* o, int32_t height) {
     if (Pinokio* p = AsPino(o))
-        p->SetPosition({p->m_position.x, static_cast<float>(height), p->m_position.z});
+        p->m_regionMask = height == 15 || height == 240 ? height : 15;
 }
 
 void PinokioOwnCharacterLink::CopyEntryValues(OBJECT* o, int8_t moveA, int8_t moveB, uint8_t v39,
