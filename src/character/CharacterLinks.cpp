@@ -164,9 +164,11 @@ void PinokioOwnCharacterLink::SetCameraTarget(OBJECT* camera, OBJECT* target) {
         c->SetTarget(target);
 }
 
+// The record's height is the character's region set, as the placement reads it from y: the
+// character keeps the terrain height its placement gave it.
 void PinokioOwnCharacterLink::SetHeight(OBJECT* o, int32_t height) {
     if (Pinokio* p = AsPino(o))
-        p->SetPosition({p->m_position.x, static_cast<float>(height), p->m_position.z});
+        p->m_regionMask = height == 15 || height == 240 ? height : 15;
 }
 
 void PinokioOwnCharacterLink::CopyEntryValues(OBJECT* o, int8_t moveA, int8_t moveB, uint8_t v39,
@@ -226,6 +228,20 @@ void PinokioOwnCharacterLink::StartMotionNow(OBJECT* o, int motion) {
     if (Pinokio* p = AsPino(o))
         if (p->BindMotionFile(MakeMotionFileName(p->m_look, motion), kPlayLoop))
             p->m_lastMotion = motion;
+}
+
+int PinokioOwnCharacterLink::MapMode() {
+    return PinokioShared().mapMode;
+}
+
+void PinokioOwnCharacterLink::SetMapMode(int mode) {
+    PinokioShared().mapMode = mode;
+}
+
+// The zone code's report of where the own character stands: a stop at the point.
+void PinokioOwnCharacterLink::SendMove(OBJECT* o, float x, float y, float z) {
+    if (Pinokio* p = AsPino(o))
+        p->SendMove(x, y, z, kMoveStyleStop);
 }
 
 // ---- the shell's and the model layer's links ----

@@ -46,6 +46,9 @@ public:
     float CurrentHeight(OBJECT* o) override;
     int ActionState(OBJECT* o) override;
     void StartMotionNow(OBJECT* o, int motion) override;
+    int MapMode() override;
+    void SetMapMode(int mode) override;
+    void SendMove(OBJECT* o, float x, float y, float z) override;
 };
 
 class CharacterShadowLinks : public ShadowLinks {

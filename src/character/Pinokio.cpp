@@ -305,7 +305,7 @@ intptr_t Pinokio::OnMessage(int kind, intptr_t param, intptr_t extra) {
         case PinokioMessage::kDropTarget:
             if (extra != 0 && m_selectedTarget == static_cast<int32_t>(extra))
                 m_selectedTarget = kNoSlot;
-            return 0;
+            return 1;
         case ObjectMessageKind::kDraw:
             Draw();
             return 0;
@@ -338,33 +338,8 @@ intptr_t Pinokio::OnMessage(int kind, intptr_t param, intptr_t extra) {
         case PinokioMessage::kPlateAnchor:
             return param && PlateAnchor(reinterpret_cast<float*>(param)) ? 1 : 0;
         default:
-            return 0;
+            return OnStateMessage(kind, param, extra);
     }
-}
-
-void Pinokio::Update() {
-    const float dt = GetFrameClock().deltaSeconds;
-    D3DModel* m = ModelManager();
-    const bool animated = m && m_instance && m_currentAni;
-    m_animEndCode = animated ? m->AdvanceAnimation(m_instance) : 0;
-    // The step length falls back to the walk speeds while no root travel is sampled.
-    m_rootTravel = 0.0f;
-    UpdatePoseBlend(dt);
-    const bool walking = m_action.state == 1;
-    UpdateAction(&m_action, m_animEndCode);
-    if (walking || m_action.state == 1)
-        ResendMove();
-    if (LocalPlayerLink* lp = LocalPlayer(); lp && lp->PlayerObject() != this) {
-        if (Pinokio* own = dynamic_cast<Pinokio*>(lp->PlayerObject())) {
-            const float dx = own->m_position.x - m_position.x;
-            const float dz = own->m_position.z - m_position.z;
-            const float d = std::sqrt(dx * dx + dz * dz);
-            m_inView = d <= GetViewDistance() ? 1 : 0;
-            m_nameVisible = d <= 100.0f ? 1 : 0;
-        }
-    }
-    if (animated)
-        m->ApplyAnimation(m_instance, m_currentAni);
 }
 
 bool& AppearanceCodesAllowed() {
@@ -448,15 +423,4 @@ bool Pinokio::PlateAnchor(float out[3]) {
         static_cast<float>(vp.Y) + (1.0f - c[1] / c[3]) * 0.5f * static_cast<float>(vp.Height);
     out[2] = c[2] / c[3];
     return true;
-}
-
-void Pinokio::Draw() {
-    D3DModel* m = ModelManager();
-    if (!m || !m_instance || !m_instance->skeletonRoot || m_hidden)
-        return;
-    if (!IsLocal() && !m_inView)
-        return;
-    m->QueueRender(m_instance, slotIndex, m_showWeapon != 0);
-    if (WantsNamePlate())
-        DrawNamePlate();
 }

@@ -5,6 +5,7 @@
 // and counters, and answers the object messages that place, update and draw it. The packet
 // parser makes it (through the character link the characters' layer installs) and feeds it.
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -48,7 +49,69 @@ constexpr int kFadeFocus = 1106;
 constexpr int kStep = 1003;        // param 2: forward along the walk; 0 / 1: turn
 constexpr int kFaceWalkTarget = 1010;  // param: three floats
 constexpr int kPlateAnchor = 1040;     // param: three floats, screen x, y and depth
+constexpr int kRestore = 1009;        // param: a record with x, y, z at its second to fourth words
+constexpr int kAnimationSpeed = 1031;  // param: a float, the speed factor
+constexpr int kIsDead = 1039;
+constexpr int kSpotClaim = 1066;      // param: attacker slot, extra: 0 claim / 1 release
+constexpr int kViewCell = 1107;
+constexpr int kDeath = 1110;
+constexpr int kRegionMaskQuery = 1121;
+constexpr int kOrientationA = 1125, kOrientationB = 1126;
+constexpr int kHitIndexQuery = 1131;
+constexpr int kRide = 2009;           // param: the riding motion, 0 off, 1 carried
+constexpr int kDestinationQuery = 1231654;
+constexpr int kHover = 1022;
+constexpr int kTypeQuery = 1056;
+constexpr int kHighlight = 1103;
+constexpr int kArrivedToFight = 1014;  // the walk reached a target to attack
 }  // namespace PinokioMessage
+
+// The emote-timeout report (18 bytes: header and three words).
+constexpr uint16_t kEmoteTimeoutOpcode = 5971;
+constexpr int kEmoteTimeoutSize = 18;
+constexpr uint32_t kEmoteTimeoutMs = 2500;
+constexpr uint32_t kDeathNoticeMs = 10000;
+constexpr float kNameDistance = 100.0f;
+// The zone request (opcode 72, 30 bytes) and the field request (opcode 4117, 8 bytes).
+constexpr uint16_t kZoneRequestOpcode = 72;
+constexpr int kZoneRequestSize = 30;
+constexpr uint16_t kFieldRequestOpcode = 4117;
+constexpr int kFieldRequestSize = 8;
+
+// The state every character shares: the input block and tick of the local player's death, the
+// map mode, the field-request flag and the spot a claim (1066) answered.
+struct PinokioSharedState {
+    uint8_t inputBlocked = 0;
+    uint32_t deathTick = 0;
+    int32_t mapMode = 0;
+    uint8_t fieldRequestSent = 0;
+    int32_t attackStateWord = 0;
+    int32_t warStateWord = 0;
+    int32_t lastPickedPlayer = -1;
+    float claimedSpot[3] = {0, 0, 0};
+};
+PinokioSharedState& PinokioShared();
+
+class Pinokio;
+// What a character asks of the windows above it. Each default does nothing (or answers no);
+// the windows' install fills those whose owner exists.
+struct PinokioWindowLinks {
+    std::function<void(int button)> mainHudButton;   // message 1012 to the main heads-up window
+    std::function<void(int button)> autoPlayButton;  // message 1012 to the auto-play window
+    std::function<bool()> autoRebirthRunning;
+    std::function<void()> showDeathWindow;
+    std::function<bool()> weddingFlag;
+    std::function<void(bool on)> setWarFilter;
+    std::function<void()> resetWarFilter;
+    std::function<void()> closeStoreWindows;
+    std::function<void()> resendGameOptions;
+    std::function<void(const char* text)> setChatInputText;  // the chat edit box's text
+    std::function<void(float x, float z)> miniMapPosition;
+    std::function<void(int text, int channel)> systemLine;
+    // Each step of the per-frame update as it runs (step numbers 1..26); null in the client.
+    std::function<void(const Pinokio& who, int step)> updateTrace;
+};
+PinokioWindowLinks& PinokioWindows();
 
 // Move and stop requests of the local character.
 constexpr uint16_t kMoveRequestOpcode = 7;
@@ -70,6 +133,7 @@ struct ActionRecord {
     int32_t stepTick = 0, repathTick = 0;
     float range = 0;
     uint32_t skill = 0, attackKind = 0;
+    float targetX = 0, targetZ = 0;  // the target's position when the approach was computed
 };
 
 // The last move request sent and the resend bookkeeping, one for all characters.
@@ -249,9 +313,53 @@ public:
 
     // The action update (PinokioWalk.cpp): non-zero while the action still runs.
     uint8_t UpdateAction(ActionRecord* action, int endCode);
+    // Whether the saved action holds a performance; then the hidden weapon returns and the
+    // current record is kept in its place.
+    void PerformanceCheck(const ActionRecord& action, bool restStates);
+    // Kinds 3 and 4 dash the distance along the facing.
+    void DashAlongFacing(int kind, float distance);
+    void ArriveAtTarget(ActionRecord& action);
+    void PlayNumberedMotion(int motion, int mode);
+
+    // The per-frame state messages (PinokioUpdate.cpp).
+    intptr_t OnStateMessage(int kind, intptr_t param, intptr_t extra);
+    // Attack orders, hits and hit results, and the key input of the fight: nothing yet.
+    intptr_t OnCombatMessage(int kind, intptr_t param, intptr_t extra);
+    void OnDeath();
+    void OnRide(int motion);
+    // The blend a draw uses: 1 drawn normally, 0..1 blended, below 0 not drawn.
+    float DrawBlend(float cameraDistance) const;
+    void UpdateView();
+    void UpdateFade(float dt);
+    void SendPetTelegram(int message, float delay);
+
+    // Zone and field requests (PinokioZone.cpp).
+    bool SendWarpRequest();
+    bool SendWarpRequest100();
+    bool SendWarpRequest102();
+    bool SendWarpRequest105();
+    bool SendFieldRequest(int value);
+    void CheckFieldExit();
 
     // Members other parts of the character code read and write.
-    ActionRecord m_action, m_nextAction;
+    ActionRecord m_action, m_nextAction, m_savedAction;
+    uint32_t m_emoteTick = 0;
+    uint32_t m_counterATick = 0, m_counterBTick = 0;
+    int16_t m_knockState = 0;
+    uint32_t m_knockTick = 0;
+    uint32_t m_idleTick = 0;
+    int32_t m_hitIndex = 0;
+    int32_t m_hitsPending = 0;
+    int32_t m_hoverState = 0, m_nameHover = 0;
+    int32_t m_petEntity = -1;  // the pet's state-machine entity id
+    float m_alpha = 1.0f;
+    uint8_t m_sendBlock = 0;  // while set no zone request goes out
+    uint8_t m_attackInFlight = 0;
+    int32_t m_comboActive = 0;
+    uint8_t m_hitDone[5] = {};
+    uint8_t m_warMotionHold = 0;  // the war window holds the war motion
+    float m_speedFactor = 1.0f;
+    platform::gfx::D3DXVECTOR3 m_petDestination{0, 0, 0};
     platform::gfx::D3DXVECTOR3 m_lastServerDest{0, 0, 0};
     int32_t m_cell[2] = {0, 0};
     int32_t m_arrivedA = 0, m_arrivedB = 0;

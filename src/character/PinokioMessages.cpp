@@ -229,7 +229,7 @@ intptr_t Pinokio::OnPlacement(const float* p, intptr_t) {
 
 intptr_t Pinokio::OnKeyPressed(int key) {
     if (key != kLocalWalkKey || !IsLocal() || m_deathState || m_awaitingWarp || m_moveState == 3 ||
-        m_moveState == 4)
+        m_moveState == 4 || PinokioShared().inputBlocked)
         return 1;
     CTerrain* terrain = CurrentTerrain();
     if (!terrain)

@@ -265,6 +265,9 @@ void Pinokio::PlayWarMotion() {
     m_actionState = 14;
     m_actionActive = 1;
     m_actionStep = 0;
+    m_action.state = 14;
+    m_action.active = 1;
+    m_action.step = 0;
 }
 
 void Pinokio::PlayMotionNumber(int motion) {

@@ -23,6 +23,7 @@ constexpr uint32_t kResendSpacingMs = 300;
 constexpr float kForceSendDistance = 100.0f;
 constexpr float kSpotDistance = 10.0f;
 constexpr float kPoseBlendRate = 8.0f;
+constexpr int kPetFollow = 30;
 
 void Put16(uint8_t* p, int at, uint16_t v) {
     std::memcpy(p + at, &v, 2);
@@ -260,8 +261,22 @@ void Pinokio::ResetAfterWarp() {
     m_nextAction.active = 0;
     m_nextAction.target = 0xFFFF;
     m_actionState = 0;
+    m_attackInFlight = 0;
+    m_hitsPending = 0;
+    m_comboActive = 0;
+    m_hitIndex = 0;
+    if (OBJECT* selected = m_selectedTarget != kNoSlot ? ObjectAt(m_selectedTarget) : nullptr)
+        selected->OnMessage(PinokioMessage::kHighlight, 0, 0);
     m_selectedTarget = kNoSlot;
     SetMotion(8, m_instance, kPlayLoop);
+    // The zone answer ends the death's input block too: the revive has arrived.
+    if (IsLocal())
+        PinokioShared().inputBlocked = 0;
+    PinokioWindowLinks& w = PinokioWindows();
+    if (w.resetWarFilter)
+        w.resetWarFilter();
+    if (w.resendGameOptions)
+        w.resendGameOptions();
 }
 
 void Pinokio::MoveTowardObject(ActionRecord& action, OBJECT* object) {
@@ -270,7 +285,12 @@ void Pinokio::MoveTowardObject(ActionRecord& action, OBJECT* object) {
     float p[3] = {0, 0, 0};
     if (!object->OnMessage(ObjectMessageKind::kPositionQuery, reinterpret_cast<intptr_t>(p), 0))
         return;
-    action.range = object->classId == ObjectClassId::kGroundItem ? 3.0f : action.range;
+    action.targetX = p[0];
+    action.targetZ = p[2];
+    if (object->classId == ObjectClassId::kGroundItem)
+        action.range = 3.0f;
+    else if (object->OnMessage(ObjectMessageKind::kTypeQuery, 0, 0) == 3)
+        action.range = 5.0f;
     float dx = m_position.x - p[0], dz = m_position.z - p[2];
     const float len = std::sqrt(dx * dx + dz * dz);
     if (len > 0.0f && action.range != 0.0f)
@@ -282,6 +302,11 @@ void Pinokio::MoveTowardObject(ActionRecord& action, OBJECT* object) {
     if (std::sqrt(ox * ox + oz * oz) < 1.0f) {
         action.x = m_position.x, action.y = m_position.y, action.z = m_position.z;
         return;
+    }
+    // The pet follows its owner to the approach point (not while the owner rides).
+    if (!m_rideMotion) {
+        m_petDestination = to;
+        SendPetTelegram(kPetFollow, 0.5f);
     }
     if (IsLocal()) {
         BuildPath(to);

@@ -2,6 +2,7 @@
 
 #include "app/ProcControl.h"
 #include "app/SceneLoading.h"
+#include "windows/interface/CharacterWindowLinks.h"
 #include "windows/interface/GameEntryInterface.h"
 #include "windows/pregame/GameEntryValues.h"
 #include "windows/pregame/InterLOGIN.h"
@@ -41,4 +42,5 @@ void InstallWindows() {
     InstallPregameScene();
     InstallGameEntryValues();
     InstallGameEntryInterface();
+    InstallCharacterWindowLinks();
 }

@@ -406,8 +406,13 @@ TEST_F(PinokioFixture, OwnCharacterLinkAsTheEnterGameCodeUsesIt) {
     SetGameCamera(cam);
     own.SetCameraTarget(cam, p);
     EXPECT_EQ(TheCamera()->target, p);
+    // The stored height is the region set; the character stays on the height it stands on.
+    const float y = own.CurrentHeight(p);
+    own.SetHeight(p, 240);
+    EXPECT_EQ(p->m_regionMask, 240);
     own.SetHeight(p, 12);
-    EXPECT_FLOAT_EQ(own.CurrentHeight(p), 12);
+    EXPECT_EQ(p->m_regionMask, 15);
+    EXPECT_FLOAT_EQ(own.CurrentHeight(p), y);
     own.CopyEntryValues(p, 4, 5, 33, 0);
     EXPECT_EQ(p->m_level, 33);
     EXPECT_TRUE(own.StoreEquipmentVersion(p, 7));

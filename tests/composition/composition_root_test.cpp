@@ -42,6 +42,7 @@
 #include "character/Camera.h"
 #include "character/PinoShowName.h"
 #include "framework/ByulhoDataMgt.h"
+#include "character/Pinokio.h"
 #include "fakes/LogCapture.h"  // a scratch working directory for the log, no test double
 #include "framework/DataHooks.h"
 #include "framework/CResourceMgr.h"
@@ -448,8 +449,8 @@ TEST_F(CompositionRoot, ShellLinkTablesAreFilledOrNamedSeams) {
                                           MEMBER(w, isMapSet4001, "world (map sets)"),
                                           MEMBER(w, isMapSet2401, "world (map sets)"),
                                           MEMBER(w, isMapSet21001, "world (map sets)"),
-                                          MEMBER(w, mapMode, "world (map mode)"),
-                                          MEMBER(w, sendWarpRequest, "characters"),
+                                          MEMBER(w, mapMode, nullptr),
+                                          MEMBER(w, sendWarpRequest, nullptr),
                                           MEMBER(w, abilityResetMode, "skills"),
                                           MEMBER(w, ownName, "character records"),
                                           MEMBER(w, ownId, "character records"),
@@ -561,8 +562,8 @@ TEST_F(CompositionRoot, GameEntryLinksAreFilledOrNamedSeams) {
                                          SEAM(C, MarkLevel, "characters"),
                                          SEAM(C, MarkNoticeShown, "characters"),
                                          SEAM(C, ShowMarks, "characters"),
-                                         SEAM(C, MapMode, "characters"),
-                                         SEAM(C, SetMapMode, "characters"),
+                                         FILLED(C, MapMode),
+                                         FILLED(C, SetMapMode),
                                          FILLED(C, SetMapFlag),
                                          SEAM(C, SetPetWarpFlag, "characters"),
                                          SEAM(C, PetStateValue, "characters"),
@@ -572,7 +573,7 @@ TEST_F(CompositionRoot, GameEntryLinksAreFilledOrNamedSeams) {
                                          SEAM(C, SetHoldHeight, "characters"),
                                          FILLED(C, CurrentHeight),
                                          SEAM(C, AddMapAura, "characters"),
-                                         SEAM(C, SendMove, "characters"),
+                                         FILLED(C, SendMove),
                                          SEAM(C, RemovePetEffect, "characters"),
                                          SEAM(C, CreateArrivalEffect, "characters"),
                                          SEAM(C, AddEffect, "characters"),
@@ -720,6 +721,27 @@ TEST_F(CompositionRoot, MapLoadingLinksAreFilledOrNamedSeams) {
         CheckSlots<MapEffectsLink>("MapEffectsLink", "world/map/CMapMng.h", MapEffects(),
                                    {SEAM(C, LoadMapEffects, "effects")});
     }
+}
+
+// What the characters ask of the windows above them.
+TEST_F(CompositionRoot, CharacterWindowLinksAreFilledOrNamedSeams) {
+    const PinokioWindowLinks& w = PinokioWindows();
+    CheckLinks("PinokioWindowLinks",
+               {
+                   MEMBER(w, mainHudButton, nullptr),
+                   MEMBER(w, showDeathWindow, nullptr),
+                   MEMBER(w, autoPlayButton, "auto-play window"),
+                   MEMBER(w, autoRebirthRunning, "auto-play window"),
+                   MEMBER(w, weddingFlag, "marriage window"),
+                   MEMBER(w, setWarFilter, "NPC war window"),
+                   MEMBER(w, resetWarFilter, "NPC war window"),
+                   MEMBER(w, closeStoreWindows, "store windows"),
+                   MEMBER(w, resendGameOptions, "options window"),
+                   MEMBER(w, setChatInputText, "chat window"),
+                   MEMBER(w, miniMapPosition, "mini map position"),
+                   MEMBER(w, systemLine, "chat window"),
+                   MEMBER(w, updateTrace, "tests only"),
+               });
 }
 
 // A feature window that registers its frame with the key-handler registry marks the frame, so

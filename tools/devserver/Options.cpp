@@ -35,6 +35,8 @@ const char* UsageText() {
            "  --npcs N          NPCs around a character entering the world (default 5)\n"
            "  --seed-characters  the TEST account starts with two dressed characters\n"
            "  --merge           accounts first go through the server-merge screen\n"
+           "  --walker          one scripted other player walking a square near the spawn\n"
+           "  --walker-step-ms N  milliseconds between the walker's moves (default 3000)\n"
            "  --help            this text\n";
 }
 
@@ -54,6 +56,10 @@ bool ParseArguments(const std::vector<std::string>& args, CommandLine* out, std:
             out->server.merge = true;
             if (out->server.server_id == 1)
                 out->server.server_id = 2;
+            continue;
+        }
+        if (a == "--walker") {
+            out->server.walker = true;
             continue;
         }
         if (i + 1 >= args.size()) {
@@ -109,6 +115,12 @@ bool ParseArguments(const std::vector<std::string>& args, CommandLine* out, std:
                 return false;
             }
             out->server.weather = static_cast<uint8_t>(n);
+        } else if (a == "--walker-step-ms") {
+            if (!ParseNumber(v, 100, 600000, &n)) {
+                *error = "--walker-step-ms: not a number from 100 to 600000: " + v;
+                return false;
+            }
+            out->server.walker_step_ms = static_cast<int>(n);
         } else if (a == "--npcs") {
             if (!ParseNumber(v, 0, 200, &n)) {
                 *error = "--npcs: not a number from 0 to 200: " + v;

@@ -87,6 +87,8 @@ Server::Server(ServerOptions options, AccountStore accounts, LogSink log)
     if (options_.seed_characters)
         SeedCharacters(characters_["TEST"], options_.start_map, options_.start_x,
                        options_.start_y, options_.start_z);
+    if (options_.walker)
+        used_ids_.insert(kWalkerId);
 }
 
 Server::~Server() {
@@ -214,6 +216,7 @@ void Server::Step(int timeout_ms) {
         RunScript(*connections_[i]);
     for (size_t i = 0; i < connections_.size(); ++i)
         NpcTick(*connections_[i]);
+    WalkerTick();
 
     for (size_t i = 0; i < connections_.size();) {
         Connection& c = *connections_[i];
@@ -1077,6 +1080,7 @@ void Server::EnterWorld(Connection& c, int slot) {
     Log(c, "entered the world as " + ch->name + " (id " + std::to_string(c.id) + ")");
     SendNpcWorld(c);
     SendShopSign(c, *ch);
+    SendWalker(c);
 }
 
 void Server::LeaveWorld(Connection& c) {

@@ -16,6 +16,7 @@
 #include "devserver/Accounts.h"
 #include "devserver/ByteIo.h"
 #include "devserver/Scenario.h"
+#include "devserver/Walker.h"
 
 namespace devserver {
 
@@ -38,6 +39,10 @@ struct ServerOptions {
     // The account's first next-scene request leads to the server-merge screen
     // (MergeServers.cpp); the game login reply then carries a server id other than 1.
     bool merge = false;
+    // --walker: one scripted other player on the start map (Walker.h), a move every
+    // walker_step_ms.
+    bool walker = false;
+    int walker_step_ms = 3000;
     // Milliseconds of a monotonic clock; tests drive their own.
     std::function<uint64_t()> clock;
 };
@@ -169,6 +174,9 @@ private:
     void SendNpcWorld(Connection& c);
     void NpcTick(Connection& c);
     void SendNpcsLeave(Connection& c);
+    // The scripted walker (Walker.cpp).
+    void SendWalker(Connection& c);
+    void WalkerTick();
     void Move(Connection& c, const Bytes& packet);
     void Chat(Connection& c, const Bytes& packet);
     void ZoneLogin(Connection& c, const Bytes& packet, bool confirm);
@@ -204,6 +212,7 @@ private:
     std::vector<ZoneTicket> zone_tickets_;
     std::set<uint16_t> used_ids_;
     std::set<std::string> merged_accounts_;
+    WalkerState walker_;
     uint16_t next_id_ = 1;
 };
 

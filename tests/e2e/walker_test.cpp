@@ -1,0 +1,273 @@
+// Another player walking on the demo map: the client as the shipped program wires it, its game
+// connection to the development server (in this process, with --walker and a clock the test
+// moves) and the demo install's map and character models. The own character's placement puts it
+// on the terrain; the server's record of the walker makes a character of it through the packet
+// parser, and each of the walker's moves walks it with the walk motion over the terrain, along
+// the terrain's move test, to stand on the corner it was sent to.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "ClientInstall.h"
+#include "DemoCharacters.h"
+#include "DemoMap101.h"
+#include "DemoModels.h"
+#include "TerrainSections.h"
+#include "app/CDirectX.h"
+#include "app/MotionTables.h"
+#include "app/ProcControl.h"
+#include "app/Startup.h"
+#include "character/Pinokio.h"
+#include "fakes/LogCapture.h"
+#include "fakes/RecordingObject.h"
+#include "framework/FrameClock.h"
+#include "framework/GameGlobals.h"
+#include "framework/ObjectList.h"
+#include "framework/ObjectMessage.h"
+#include "net/CLSock.h"
+#include "net/CharParser.h"
+#include "net/PacketDispatcher.h"
+#include "platform/base/MessageBox.h"
+#include "platform/fs/FileSystem.h"
+#include "platform/gfx/Device.h"
+#include "platform/gfx/TestControl.h"
+#include "platform/window/Window.h"
+#include "tools/devserver/Road.h"
+#include "devserver/Walker.h"
+#include "world/terrain/CTerrain.h"
+
+namespace {
+
+namespace gfx = platform::gfx;
+namespace win = platform::window;
+using devserver_test::Harness;
+
+constexpr int kStepMs = 4000;
+
+struct Exited {
+    int code;
+};
+
+gfx::IDirect3D9* HeadlessDirect3D() {
+    return gfx::CreateNullDirect3D(gfx::DefaultNullConfig());
+}
+
+void WithWalker(devserver::ServerOptions& o) {
+    o.walker = true;
+    o.walker_step_ms = kStepMs;
+}
+
+class WalkerRoad : public ::testing::Test {
+protected:
+    void SetUp() override {
+        fakes::ResetFrameworkState();
+        ResetDispatcherForTests();
+        const std::string root = log.Dir().string() + "/install";
+        std::string error;
+        ASSERT_TRUE(datatool::WriteDemoTerrainFiles(root, &error)) << error;
+        ASSERT_TRUE(datatool::WriteDemoMap101(root, &error)) << error;
+        ASSERT_TRUE(datatool::WriteDemoModels(root, &error)) << error;
+        ASSERT_TRUE(datatool::WriteCharacterDemo(root, &error)) << error;
+        platform::fs::InvalidateCache();
+        std::snprintf(InstallRoot(), kInstallRootSize, "%s\\",
+                      platform::fs::ToGamePath(root).c_str());
+        platform::base::SetFatalExitHandler([](int code) { throw Exited{code}; });
+
+        InstallClientLayers();
+        FillMotionTables();  // the start-up's step that this test stands in for
+        win::SetMainWindow(win::MakeWindow(win::WindowBackend::Headless, win::MainQueue()));
+        SetDirect3DFactory(&HeadlessDirect3D);
+        app = std::make_unique<CDirectX>();
+        ASSERT_EQ(app->Create(), 0);
+        screen = std::make_unique<fakes::RecordingObject>("screen", ObjectClassId::kInterface);
+        screen->onMessage = [this](fakes::RecordingObject&, int kind, intptr_t param, intptr_t) {
+            if (kind == ObjectMessageKind::kServerPacket) {
+                const auto* p = reinterpret_cast<const uint8_t*>(param);
+                opcodes.push_back(static_cast<uint16_t>(p[2] | p[3] << 8));
+            }
+            return 1;
+        };
+        SceneLinks().slotMapNumber = [](int) { return 101; };
+    }
+    void TearDown() override {
+        if (HasFailure())
+            for (const std::string& line : h.log())
+                std::printf("server: %s\n", line.c_str());
+        SceneLinks().slotMapNumber = nullptr;
+        if (sock) {
+            sock->Close();
+            SetGameConnection(nullptr);
+            sock.reset();
+        }
+        screen.reset();
+        for (int32_t cls : {ObjectClassId::kPlayerCharacter, 76, 54, 8, 77, 5, 59, 60, 83})
+            while (OBJECT* o = FindFirstObjectOfClass(cls))
+                delete o;
+        if (app)
+            app->DestroyDevice();
+        app.reset();
+        SetDirect3DFactory(nullptr);
+        win::SetMainWindow(nullptr);
+        platform::base::SetFatalExitHandler(nullptr);
+        ResetDispatcherForTests();
+        GetFrameClock().deltaSeconds = 0;
+    }
+
+    bool Await(uint16_t opcode) {
+        const size_t before = seen;
+        return h.Pump(
+            [&] {
+                sock->PollNetworkEvents();
+                for (size_t i = before; i < opcodes.size(); ++i)
+                    if (opcodes[i] == opcode) {
+                        seen = i + 1;
+                        return true;
+                    }
+                return false;
+            },
+            3000);
+    }
+    void Send(uint16_t opcode, const std::vector<uint8_t>& payload) {
+        GamePacket p;
+        p.SetHeader(0, opcode, static_cast<uint16_t>(payload.size()));
+        if (!payload.empty())
+            std::memcpy(p.bytes + kPacketHeaderSize, payload.data(), payload.size());
+        ASSERT_TRUE(sock->SendPacket(p.bytes, p.Length()));
+    }
+    void EnterWorld() {
+        devserver_test::TestClient login(h.server().login_port());
+        h.Watch(login);
+        ASSERT_EQ(devserver_test::LoginRoad(h, login, "TEST"), h.server().game_port());
+        h.Unwatch(login);
+        sock = std::make_unique<CLSock>();
+        SetGameConnection(sock.get());
+        ASSERT_TRUE(sock->Connect("127.0.0.1", static_cast<uint16_t>(h.server().game_port())));
+        Send(GameOpcode::kLogin, devserver_test::GameLoginPayload("TEST"));
+        ASSERT_TRUE(Await(2));
+        Send(20, devserver_test::CreatePayload("Alpha"));
+        ASSERT_TRUE(Await(21));
+        // The select screen's start: the parser enters the game (the map load) and asks the
+        // server to enter the world; the entry's records make the own character.
+        try {
+            PostObjectMessage(&TheCharParser(), ObjectMessageKind::kLoadingStart, 0, 0);
+            RunUpdatePass();
+        } catch (const Exited& e) {
+            FAIL() << "the map load ended the process with " << e.code;
+        }
+        ASSERT_TRUE(Await(6)) << "the game start result";
+    }
+    static Pinokio* CharacterWithId(int32_t id) {
+        for (int slot = 0; slot < kObjectListSize; ++slot)
+            if (auto* p = dynamic_cast<Pinokio*>(ObjectAt(slot)))
+                if (p->objectId == id)
+                    return p;
+        return nullptr;
+    }
+    // The top surface at (x, z), as a character standing there is placed.
+    static float GroundAt(float x, float, float z, int32_t mask) {
+        gfx::D3DXVECTOR3 at(x, 1000, z);
+        CurrentTerrain()->GetTopHeight(at, mask);
+        return at.y;
+    }
+    // One client frame of the characters: the clock's step, then the update of each.
+    static void Frame(float seconds) {
+        GetFrameClock().deltaSeconds = seconds;
+        for (int slot = 0; slot < kObjectListSize; ++slot)
+            if (auto* p = dynamic_cast<Pinokio*>(ObjectAt(slot)))
+                p->OnMessage(ObjectMessageKind::kUpdate, 0, 0);
+    }
+
+    fakes::LogCapture log;
+    Harness h{"", 0, std::function<void(devserver::ServerOptions&)>(&WithWalker)};
+    std::unique_ptr<CDirectX> app;
+    std::unique_ptr<CLSock> sock;
+    std::unique_ptr<fakes::RecordingObject> screen;
+    std::vector<uint16_t> opcodes;
+    size_t seen = 0;
+};
+
+TEST_F(WalkerRoad, TheWalkerWalksItsSquareOverTheDemoTerrainAndStandsAtEachCorner) {
+    fakes::RecordingObject miniMap("mini map", ObjectClassId::kMiniMap);
+    ASSERT_NO_FATAL_FAILURE(EnterWorld());
+    ASSERT_NE(CurrentTerrain(), nullptr);
+
+    // The own character's placement stands it on the terrain.
+    LocalPlayerLink* lp = LocalPlayer();
+    ASSERT_NE(lp, nullptr);
+    auto* own = dynamic_cast<Pinokio*>(lp->PlayerObject());
+    ASSERT_NE(own, nullptr);
+    EXPECT_NEAR(own->m_position.y,
+                GroundAt(own->m_position.x, own->m_position.y, own->m_position.z,
+                         own->m_regionMask),
+                1e-3f);
+    EXPECT_LT(own->m_position.y, 20.0f) << "not the record's y: the surface below it";
+    EXPECT_EQ(own->m_regionMask, 15);
+
+    // The walker's record (the 100 after the entry) is stored; the parser's visibility scan
+    // (at most a second apart) makes a character of it.
+    ASSERT_TRUE(h.Pump(
+        [&] {
+            sock->PollNetworkEvents();
+            CharParserFrameTick();
+            return CharacterWithId(devserver::kWalkerId) != nullptr;
+        },
+        3000));
+    Pinokio* walker = CharacterWithId(devserver::kWalkerId);
+    ASSERT_NE(walker, nullptr);
+    ASSERT_NE(walker->m_instance, nullptr);
+    EXPECT_FLOAT_EQ(walker->m_position.x, devserver::kWalkerCorners[0][0]);
+    EXPECT_FLOAT_EQ(walker->m_position.z, devserver::kWalkerCorners[0][1]);
+
+    for (int step = 1; step <= 4; ++step) {
+        SCOPED_TRACE("step " + std::to_string(step));
+        const float* from = devserver::kWalkerCorners[(step - 1) % 4];
+        const float* to = devserver::kWalkerCorners[step % 4];
+        h.Advance(kStepMs);
+        ASSERT_TRUE(Await(101));
+        ASSERT_EQ(walker->m_action.state, 1u);
+        ASSERT_EQ(walker->m_action.active, 1);
+        AniRecord* standing = walker->m_currentAni;
+        bool walkMotion = false;
+        float lastLeft = std::hypot(to[0] - from[0], to[1] - from[1]) + 1e-3f;
+        for (int i = 0; i < 400 && walker->m_action.active; ++i) {
+            const gfx::D3DXVECTOR3 before = walker->m_position;
+            const TerrainCellPos beforeCell{walker->m_cell[0], walker->m_cell[1]};
+            Frame(0.05f);
+            if (!walker->m_action.active)
+                break;
+            // The step is the terrain's move test from where it stood.
+            gfx::D3DXVECTOR3 from = before,
+                             stepTo(walker->m_position.x, before.y, walker->m_position.z);
+            TerrainCellPos cell = beforeCell;
+            int32_t mask = walker->m_regionMask;
+            CurrentTerrain()->TestMove(from, stepTo, &cell, &mask, 0);
+            EXPECT_NEAR(walker->m_position.y, stepTo.y, 1e-3f);
+            // Walking: the walk motion of its style is bound, and it keeps to the terrain.
+            const int walkMovement = walker->m_moveState ? walker->m_moveState + 2
+                                                         : walker->m_walkStyle + 1;
+            walkMotion = walkMotion || (walker->m_actionState == 1 &&
+                                        walker->m_motionState.movement == walkMovement &&
+                                        walker->m_currentAni && walker->m_currentAni != standing);
+            const float left = std::hypot(to[0] - walker->m_position.x,
+                                          to[1] - walker->m_position.z);
+            EXPECT_LE(left, lastLeft);
+            lastLeft = left;
+        }
+        EXPECT_TRUE(walkMotion) << "the walk motion played on the way";
+        EXPECT_EQ(walker->m_action.active, 0) << "it arrived";
+        EXPECT_FLOAT_EQ(walker->m_position.x, to[0]);
+        EXPECT_FLOAT_EQ(walker->m_position.z, to[1]);
+        EXPECT_NEAR(walker->m_position.y,
+                    GroundAt(to[0], walker->m_position.y, to[1], walker->m_regionMask), 1e-3f);
+        EXPECT_NE(walker->m_currentAni, nullptr);
+        EXPECT_EQ(walker->m_actionState, 0) << "standing";
+        EXPECT_EQ(walker->m_motionState.movement, 0);
+    }
+}
+
+}  // namespace

@@ -1,0 +1,106 @@
+// The scripted walker of --walker: every client entering the start map hears of it (a 100
+// record standing on the square's corner), then a 101 move to the next corner every step, round
+// the square; a client entering later hears of it where it now stands.
+#include <gtest/gtest.h>
+
+#include "Road.h"
+#include "devserver/Options.h"
+#include "devserver/Walker.h"
+
+using namespace devserver_test;
+
+namespace {
+
+constexpr int kStepMs = 2000;
+
+void WithWalker(devserver::ServerOptions& o) {
+    o.walker = true;
+    o.walker_step_ms = kStepMs;
+}
+
+// Logs in, makes a character and enters the world; returns once the walker's record arrived.
+Packet EnterAndMeetTheWalker(Harness& h, TestClient& c, const std::string& account,
+                             const std::string& name) {
+    EXPECT_NE(EnterGameServer(h, c, account), 0);
+    c.SendGame(20, CreatePayload(name));
+    h.Game(c);
+    c.SendGame(5, Wire().u8(0).zeros(3).b, 0, 1);
+    for (int i = 0; i < 8; ++i) {
+        Packet p = h.Game(c);
+        if (p.opcode == 100 && p.id == devserver::kWalkerId)
+            return p;
+    }
+    ADD_FAILURE() << "no walker record";
+    return {};
+}
+
+TEST(DevServerWalker, ShownOnEntryThenWalksRoundTheSquare) {
+    Harness h("", 0, std::function<void(devserver::ServerOptions&)>(&WithWalker));
+    TestClient a(h.server().game_port());
+    h.Watch(a);
+    const Packet record = EnterAndMeetTheWalker(h, a, "TEST", "Alpha");
+    ASSERT_EQ(record.size, 4 + 4 + 276);
+    EXPECT_EQ(Le32(record.bytes, 6), 1u);
+    EXPECT_EQ(Le32(record.bytes, 10), devserver::kWalkerId);
+    const size_t rec = 14;
+    EXPECT_EQ(std::string(reinterpret_cast<const char*>(&record.bytes[rec])), "Walker");
+    // The spawn is (0, 20, 0): the first corner is (15, 15).
+    EXPECT_FLOAT_EQ(LeF32(record.bytes, rec + 52), 15);
+    EXPECT_FLOAT_EQ(LeF32(record.bytes, rec + 56), 20);
+    EXPECT_FLOAT_EQ(LeF32(record.bytes, rec + 60), 15);
+    EXPECT_EQ(Le32(record.bytes, rec + 64), 101u);
+    EXPECT_TRUE(h.Quiet(a)) << "no move before the first step";
+
+    const float corners[5][2] = {{15, 15}, {35, 15}, {35, 35}, {15, 35}, {15, 15}};
+    for (int step = 1; step <= 4; ++step) {
+        h.Advance(kStepMs);
+        Packet move = h.Game(a);
+        ASSERT_EQ(move.opcode, 101) << step;
+        EXPECT_EQ(move.id, devserver::kWalkerId);
+        ASSERT_EQ(move.size, 40);
+        EXPECT_EQ(move.bytes[6], 2);  // walking
+        EXPECT_FLOAT_EQ(LeF32(move.bytes, 10), corners[step][0]) << step;
+        EXPECT_FLOAT_EQ(LeF32(move.bytes, 18), corners[step][1]) << step;
+        EXPECT_FLOAT_EQ(LeF32(move.bytes, 22), corners[step - 1][0]) << step;
+        EXPECT_FLOAT_EQ(LeF32(move.bytes, 30), corners[step - 1][1]) << step;
+        EXPECT_TRUE(h.Quiet(a)) << "one move a step";
+    }
+
+    // A client entering after a step meets the walker on its current corner.
+    h.Advance(kStepMs);
+    h.Game(a);
+    TestClient b(h.server().game_port());
+    h.Watch(b);
+    const Packet later = EnterAndMeetTheWalker(h, b, "nopin", "Bravo");
+    EXPECT_FLOAT_EQ(LeF32(later.bytes, rec + 52), 35);
+    EXPECT_FLOAT_EQ(LeF32(later.bytes, rec + 60), 15);
+    EXPECT_EQ(h.Game(a).opcode, 100) << "the first client hears of the second";
+    h.Advance(kStepMs);
+    EXPECT_EQ(h.Game(a).opcode, 101);
+    EXPECT_EQ(h.Game(b).opcode, 101);
+}
+
+TEST(DevServerWalker, OffUnlessAskedAndItsOptionsParse) {
+    Harness h;
+    TestClient a(h.server().game_port());
+    h.Watch(a);
+    ASSERT_NE(EnterGameServer(h, a, "TEST"), 0);
+    a.SendGame(20, CreatePayload("Alpha"));
+    h.Game(a);
+    a.SendGame(5, Wire().u8(0).zeros(3).b, 0, 1);
+    for (uint16_t opcode : {214, 100, 6})
+        ASSERT_EQ(h.Game(a).opcode, opcode);
+    h.Advance(10000);
+    EXPECT_TRUE(h.Quiet(a));
+
+    devserver::CommandLine cl;
+    std::string error;
+    ASSERT_TRUE(devserver::ParseArguments({"--walker", "--walker-step-ms", "500"}, &cl, &error))
+        << error;
+    EXPECT_TRUE(cl.server.walker);
+    EXPECT_EQ(cl.server.walker_step_ms, 500);
+    devserver::CommandLine bad;
+    EXPECT_FALSE(devserver::ParseArguments({"--walker-step-ms", "5"}, &bad, &error));
+}
+
+}  // namespace

@@ -1,0 +1,96 @@
+#include "devserver/Walker.h"
+
+#include "devserver/CharacterLook.h"
+#include "devserver/Protocol.h"
+#include "devserver/Server.h"
+
+namespace devserver {
+namespace {
+
+constexpr uint8_t kWalkMove = 2;
+constexpr float kWalkerSpeed = 50.0f;
+
+}  // namespace
+
+Bytes WalkerRecords(int32_t map, float x, float y, float z) {
+    Bytes rec;
+    ByteWriter w(rec);
+    w.FixedText(kWalkerName, 16);
+    w.Zeros(49 - 16);
+    w.U8(1);  // 49 movement value B
+    w.Zeros(2);
+    w.F32(x);  // 52 position
+    w.F32(y);
+    w.F32(z);
+    w.I32(map);  // 64
+    w.Zeros(132 - 68);
+    w.F32(x);  // 132 destination: where it stands
+    w.F32(y);
+    w.F32(z);
+    w.Zeros(192 - 144);
+    for (int t = 0; t < 3; ++t) {  // 192 titles, each none
+        w.U32(0);
+        w.U32(0);
+        w.I32(-1);
+        w.I32(-1);
+    }
+    w.Zeros(kCharacterRecordSize - rec.size());
+    PutCharacterLook(rec, 1, 0);
+    Bytes payload;
+    ByteWriter p(payload);
+    p.I32(1);
+    p.I32(kWalkerId);
+    p.Raw(rec.data(), rec.size());
+    return payload;
+}
+
+Bytes WalkerMove(float fx, float fy, float fz, float tx, float ty, float tz) {
+    Bytes payload;
+    ByteWriter w(payload);
+    w.U8(kWalkMove);
+    w.Zeros(3);
+    w.F32(tx);
+    w.F32(ty);
+    w.F32(tz);
+    w.F32(fx);
+    w.F32(fy);
+    w.F32(fz);
+    w.U32(0);  // move word: walking
+    w.F32(kWalkerSpeed);
+    w.U16(0xFFFF);  // no target
+    w.U16(0);
+    return payload;
+}
+
+void Server::SendWalker(Connection& c) {
+    Character* ch = CharacterOf(c);
+    if (!options_.walker || !ch || ch->map != options_.start_map)
+        return;
+    const float* at = kWalkerCorners[walker_.corner];
+    EmitGame(c, kWalkerId, game::kCharacterRecords,
+             WalkerRecords(options_.start_map, options_.start_x + at[0], options_.start_y,
+                           options_.start_z + at[1]));
+    if (walker_.next_move == 0)
+        walker_.next_move = Now() + static_cast<uint64_t>(options_.walker_step_ms);
+    Log(c, "walker: shown at corner " + std::to_string(walker_.corner));
+}
+
+void Server::WalkerTick() {
+    if (!options_.walker || walker_.next_move == 0 || Now() < walker_.next_move)
+        return;
+    std::vector<Connection*> watchers = InWorldOnMap(options_.start_map, nullptr);
+    walker_.next_move = Now() + static_cast<uint64_t>(options_.walker_step_ms);
+    const float* from = kWalkerCorners[walker_.corner];
+    walker_.corner = (walker_.corner + 1) % 4;
+    const float* to = kWalkerCorners[walker_.corner];
+    ++walker_.moves;
+    const float x0 = options_.start_x, y = options_.start_y, z0 = options_.start_z;
+    const Bytes move = WalkerMove(x0 + from[0], y, z0 + from[1], x0 + to[0], y, z0 + to[1]);
+    for (Connection* o : watchers) {
+        EmitGame(*o, kWalkerId, game::kCharacterMoves, move);
+        Log(*o, "walker: move " + std::to_string(walker_.moves) + " to corner " +
+                    std::to_string(walker_.corner));
+    }
+}
+
+}  // namespace devserver

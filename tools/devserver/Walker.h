@@ -1,0 +1,29 @@
+// The scripted other player of --walker: one character on the start map that every client
+// entering the map is told about (a 100 record), and that walks round a square near the spawn
+// point, one corner every few seconds (a 101 move to everyone on the map).
+#pragma once
+
+#include <cstdint>
+
+#include "devserver/ByteIo.h"
+
+namespace devserver {
+
+// The walker's server id: the last of the character ids, kept from the connections.
+constexpr uint16_t kWalkerId = 2999;
+constexpr const char* kWalkerName = "Walker";
+// Its corners, as offsets from the spawn point (x, z), in walking order.
+constexpr float kWalkerCorners[4][2] = {{15, 15}, {35, 15}, {35, 35}, {15, 35}};
+
+struct WalkerState {
+    int corner = 0;         // the corner it stands on or walks to
+    uint64_t next_move = 0;  // when the next move goes out (0: not yet started)
+    int moves = 0;
+};
+
+// The 100 payload: count 1, the walker's id and its 276-byte record standing at (x, y, z) on map.
+Bytes WalkerRecords(int32_t map, float x, float y, float z);
+// The 101 payload of a walk from (fx, fy, fz) to (tx, ty, tz).
+Bytes WalkerMove(float fx, float fy, float fz, float tx, float ty, float tz);
+
+}  // namespace devserver
