@@ -4,6 +4,7 @@
 #include "DemoMap101.h"
 #include "DemoModels.h"
 #include "DemoSelect.h"
+#include "DemoSky.h"
 #include "TerrainSections.h"
 
 #include <cstdint>
@@ -155,6 +156,8 @@ bool BuildDemo(const std::string& sourcesDir, const std::string& installDir, std
     if (!WriteDemoMap101(installDir, error))
         return false;
     if (!WriteHudDemo(installDir, error))
+        return false;
+    if (!WriteDemoSky(installDir, error))
         return false;
     return WriteDemoModels(installDir, error) && WriteDemoModelDraw(installDir, error) &&
            WriteSelectDemo(installDir, error);
