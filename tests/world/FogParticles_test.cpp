@@ -3,6 +3,7 @@
 // player cannot be walked to, the seeded layout, and the fog's return after a lost device.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <memory>
 
 #include "FakeWorldPlayer.h"
@@ -76,6 +77,11 @@ struct FogTest : worldtest::WorldFixture {
             p->age = 0;
             p->lifetime = 100;
         }
+    }
+    void Render() {
+        dev->device->BeginScene();
+        fog->Render();
+        dev->device->EndScene();
     }
     int Draws() {
         int n = 0;
@@ -197,7 +203,7 @@ TEST_F(FogTest, FarParticlesAndUnreachableSpotsArePlacedAgain) {
         for (auto& [key, p] : fog->Particles())
             p->placementPending = 1;
         ClearDeviceLog(dev->device);
-        fog->Render();
+        Render();
         EXPECT_EQ(Draws(), c.draws);
         EXPECT_EQ(P(0).placementPending, c.pending);
     }
@@ -243,7 +249,7 @@ TEST_F(FogTest, TheFogComesBackAfterALostDevice) {
     Settle();
     g_seconds = 0.0f;
     ClearDeviceLog(dev->device);
-    fog->Render();
+    Render();
     EXPECT_EQ(Draws(), kFogParticleCount);
 }
 

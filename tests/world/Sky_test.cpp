@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -16,6 +17,7 @@
 #include "framework/GameGlobals.h"
 #include "platform/gfx/Device.h"
 #include "platform/gfx/TestControl.h"
+#include "world/map/CMapMng.h"
 #include "world/map/MapNumbers.h"
 #include "world/map/WorldState.h"
 #include "world/sky/CSky.h"
@@ -140,8 +142,13 @@ struct SkyTest : worldtest::WorldFixture {
             t->GetLevelDesc(0, &d);
         return d;
     }
-    static const SkyVertex* Vertices(rozu::cVertexBuffer* vb) {
-        return reinterpret_cast<const SkyVertex*>(vb->ShadowCopy());
+    static std::vector<SkyVertex> Vertices(rozu::cVertexBuffer* vb) {
+        std::vector<SkyVertex> out(vb->VertexCount());
+        if (const void* p = vb->Lock(rozu::kLockModeWrite, 0, 0)) {
+            std::memcpy(out.data(), p, out.size() * sizeof(SkyVertex));
+            vb->Unlock();
+        }
+        return out;
     }
     std::vector<std::string> Log() { return DeviceLog(dev->device); }
     int Count(const std::string& prefix) {
@@ -190,7 +197,7 @@ TEST_F(SkyTest, LoadFollowsSetFolderMemoryTargetsAndViewDistance) {
         EXPECT_EQ(Desc(sky->BlendedTop()).Format, c.blendFormat);
 
         const float d = c.view * 0.1f;
-        const SkyVertex* box = Vertices(sky->SkyBox());
+        const std::vector<SkyVertex> box = Vertices(sky->SkyBox());
         EXPECT_FLOAT_EQ(box[0].x, d);
         EXPECT_FLOAT_EQ(box[0].y, d);
         EXPECT_FLOAT_EQ(box[2].y, -0.7f * d);  // the sides reach down to -0.7 d
@@ -248,7 +255,7 @@ TEST_F(SkyTest, MissingFilesFailOrNotAsTheyMatter) {
 
 // The interior alpha of a cloud layer, and whether every outer-edge vertex is still clear.
 int InteriorAlpha(rozu::cVertexBuffer* vb, bool& edgesClear) {
-    const auto* v = reinterpret_cast<const SkyVertex*>(vb->ShadowCopy());
+    const std::vector<SkyVertex> v = SkyTest::Vertices(vb);
     int interior = -1;
     edgesClear = true;
     for (int k = 0; k < kCloudVertices; ++k) {
@@ -341,17 +348,20 @@ TEST_F(SkyTest, DrawBindsAndDrawsByPhaseSnowAndMap) {
         LookUpMapProperties(c.noSky ? 401 : 101);
         g_flares.draws.clear();
         ClearDeviceLog(dev->device);
+        dev->device->BeginScene();
         sky->Draw(c.snowing, 0.5f);
+        dev->device->EndScene();
         EXPECT_EQ(Count("DrawPrimitive TRIANGLELIST count=24"), c.cloudDraws);
         if (c.noSky) {
             EXPECT_EQ(Count("DrawPrimitive"), 0);
-            EXPECT_EQ(Count("SetTexture"), 0);
+            EXPECT_EQ(Count("SetTexture "), 0);
             EXPECT_EQ(Count("SetRenderState ZENABLE"), 1);  // only the first states
         } else {
             EXPECT_EQ(Count("DrawPrimitive TRIANGLELIST count=2 "), 5);
         }
-        // The snow sky is 64 x 64; the blended targets are 512.
-        EXPECT_EQ(Count("SetTexture 1 64x64"), c.snowing && !c.noSky ? 2 : 0);
+        // Stage 1 holds a texture only for the snow sky's side and top.
+        EXPECT_EQ(Count("SetTexture 1 ") - Count("SetTexture 1 null"),
+                  c.snowing && !c.noSky ? 2 : 0);
         if (c.flare) {
             ASSERT_EQ(g_flares.draws.size(), 1u);
             EXPECT_EQ(g_flares.draws[0], c.flare);

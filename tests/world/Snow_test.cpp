@@ -2,6 +2,7 @@
 // update makes, how far a flake falls on and off the screen, and the shared values it saves.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <memory>
 
 #include "FakeWorldPlayer.h"

@@ -517,6 +517,26 @@ bool CSky::CreateBlendQuad(bool lerp) {
 
 namespace {
 
+// The time of day changes from the packet handler and the update pass as well as inside the
+// frame: a blend outside the main loop's scene opens one of its own.
+class SceneGuard {
+public:
+    explicit SceneGuard(gfx::IDirect3DDevice9* d) : d_(d), own_(!rozu::Engine().inScene) {
+        if (own_)
+            own_ = gfx::Succeeded(d_->BeginScene());
+    }
+    ~SceneGuard() {
+        if (own_)
+            d_->EndScene();
+    }
+    SceneGuard(const SceneGuard&) = delete;
+    SceneGuard& operator=(const SceneGuard&) = delete;
+
+private:
+    gfx::IDirect3DDevice9* d_;
+    bool own_;
+};
+
 // The shared steps of both blends: the quad over the whole target, point sampling, the factor.
 void BeginBlend(gfx::IDirect3DDevice9* d, int b) {
     d->SetRenderState(gfx::D3DRS_ZENABLE, 0);
@@ -602,6 +622,7 @@ void CSky::BlendPhasesLerp() {
     const int b = SkyBlendByte(t.blend);
     const int from = ClampPhase(t.fromPhase), to = ClampPhase(t.toPhase);
     gfx::IDirect3DDevice9* d = device_;
+    const SceneGuard scene(d);
     gfx::IDirect3DSurface9* saved = nullptr;
     d->GetRenderTarget(0, &saved);
     BeginBlend(d, b);
@@ -638,6 +659,7 @@ void CSky::BlendPhases() {
         g_blendQuad->Unlock();
     }
     gfx::IDirect3DDevice9* d = device_;
+    const SceneGuard scene(d);
     gfx::IDirect3DSurface9* saved = nullptr;
     d->GetRenderTarget(0, &saved);
     BeginBlend(d, b);
