@@ -122,6 +122,19 @@ TEST_F(DemoMapLoad, TheDemoMapLoadsWithEveryReader) {
         ++terrains;
     EXPECT_EQ(terrains, 1);
     (void)first;
+    int fogs = 0;
+    for (OBJECT* o = FindFirstObjectOfClass(ObjectClassId::kFogManager, it); o;
+         o = FindNextObjectOfClass(it))
+        ++fogs;
+    EXPECT_EQ(fogs, 1) << "the old terrain took its fog with it";
+
+    // The destroy broadcast deletes the sky and the fog on their own, before or after their
+    // owners: the owners let go of them and do not delete them again.
+    delete manager->Sky();
+    EXPECT_EQ(manager->Sky(), nullptr);
+    delete FindFirstObjectOfClass(ObjectClassId::kFogManager);
+    delete CurrentTerrain();
+    EXPECT_EQ(FindFirstObjectOfClass(ObjectClassId::kFogManager), nullptr);
 }
 
 TEST_F(DemoMapLoad, FogFileWriterRoundTrips) {

@@ -6,6 +6,7 @@
 
 #include "app/Startup.h"
 #include "core/TextureFileLoader.h"
+#include "framework/ObjectList.h"
 #include "framework/ObjectMessage.h"
 #include "platform/base/Clock.h"
 #include "platform/base/MessageBox.h"
@@ -83,6 +84,11 @@ CFogMng::CFogMng(gfx::IDirect3DDevice9* device)
 }
 
 CFogMng::~CFogMng() {
+    ObjectClassIterator it;
+    for (OBJECT* o = FindFirstObjectOfClass(ObjectClassId::kTerrain, it); o;
+         o = FindNextObjectOfClass(it))
+        if (auto* terrain = dynamic_cast<CTerrain*>(o))
+            terrain->ForgetFogZones(this);
     for (auto& [key, p] : particles_)
         delete p;
     for (auto& [key, p] : puffs_)

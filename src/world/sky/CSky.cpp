@@ -11,6 +11,7 @@
 #include "core/TextureFileLoader.h"
 #include "core/VertexBuffer.h"
 #include "framework/GameGlobals.h"
+#include "framework/ObjectList.h"
 #include "framework/ObjectMessage.h"
 #include "platform/base/Clock.h"
 #include "platform/base/MessageBox.h"
@@ -264,6 +265,11 @@ CSky::CSky(gfx::IDirect3DDevice9* device) : OBJECT(ObjectClassId::kSky, false), 
 CSky::CSky() : CSky(nullptr) {}
 
 CSky::~CSky() {
+    ObjectClassIterator it;
+    for (OBJECT* o = FindFirstObjectOfClass(ObjectClassId::kMapManager, it); o;
+         o = FindNextObjectOfClass(it))
+        if (auto* manager = dynamic_cast<CMapMng*>(o))
+            manager->ForgetSky(this);
     sun_.reset();
     moon_.reset();
     rozu::ReleaseDeviceInterface(shader_, true);
