@@ -7,6 +7,7 @@
 #include "app/CDirectInput.h"
 #include "app/CDirectX.h"
 #include "app/CTextureFont.h"
+#include "app/WeatherLink.h"
 #include "app/Cursor.h"
 #include "app/GlowPostProcess.h"
 #include "app/ImeView.h"
@@ -301,6 +302,16 @@ void ClientStartupHooks::CreateFullScreenQuad(const char* name, const uint8_t* v
 }
 
 // --- ClientNetHooks ---
+
+void ClientNetHooks::EnsureWeatherController() {
+    if (WeatherLinks().ensureController)
+        WeatherLinks().ensureController();
+}
+
+void ClientNetHooks::SetWeather(int snow) {
+    if (WeatherLinks().setWeather)
+        WeatherLinks().setWeather(snow);
+}
 
 int ClientNetHooks::LoginMode() {
     return SceneControl().subState;

@@ -94,6 +94,9 @@ public:
     bool MusicEnabled() override;
     void PlayMusic(const char* path, int loops) override;
     void DeleteModelAddOnManager() override;
+    // The weather controller, through WeatherLinks.
+    void EnsureWeatherController() override;
+    void SetWeather(int snow) override;
 
 private:
     OBJECT* oldWindowManager_ = nullptr;  // taken out of the object table, deleted on replace

@@ -41,9 +41,8 @@ public:
     virtual void RunGameStartStep() {}     // the main HUD's step after a successful game start
     // seam: item windows
     virtual void ClearItemActionBusy() {}  // the inventory's item-action busy flag
-    // seam: world (weather)
+    // The weather controller (the world's, through the shell's weather link).
     virtual void EnsureWeatherController() {}
-    // seam: world (weather)
     virtual void SetWeather(int /*snow*/) {}
     // The encrypted message marks an NPC (class 46) with its check flag and the arrival time.
     // seam: NPCs

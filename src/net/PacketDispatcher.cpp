@@ -173,6 +173,9 @@ int32_t GameTimeValue() {
 int WeatherFlag() {
     return gWeatherFlag;
 }
+void ClearWeatherFlag() {
+    gWeatherFlag = 0;
+}
 int ReceivedPacketLength() {
     return gDispatchLength;
 }

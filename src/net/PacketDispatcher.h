@@ -67,6 +67,8 @@ int& FrameRunning();
 char* ServerNameList();
 int32_t GameTimeValue();
 int WeatherFlag();
+// The weather controller is gone: the next time-change message decides again.
+void ClearWeatherFlag();
 
 // Whether opcode 96 may deliver this message kind: only kinds whose parameter and extra are
 // plain integers, so that server data never becomes an address.

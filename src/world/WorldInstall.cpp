@@ -2,6 +2,7 @@
 
 #include "app/ProcControl.h"
 #include "net/MapNumberLink.h"
+#include "world/effects/WeatherInstall.h"
 #include "world/map/MapNumbers.h"
 #include "world/map/MapLoading.h"
 #include "world/mesh/MeshInstall.h"
@@ -25,4 +26,5 @@ void InstallWorld() {
     InstallTerrain();
     InstallMapLoading();
     InstallMeshPasses();
+    InstallWeather();
 }

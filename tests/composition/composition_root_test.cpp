@@ -37,6 +37,7 @@
 #include "app/SceneLoading.h"
 #include "app/ScrFader.h"
 #include "app/ShellHooks.h"
+#include "app/WeatherLink.h"
 #include "app/SoundMgr.h"
 #include "app/Startup.h"
 #include "character/Camera.h"
@@ -313,8 +314,8 @@ TEST_F(CompositionRoot, NetHooksAreFilledOrNamedSeams) {
                              FILLED(C, RestartAppTimer),
                              SEAM(C, RunGameStartStep, "main HUD"),
                              SEAM(C, ClearItemActionBusy, "item windows"),
-                             SEAM(C, EnsureWeatherController, "world (weather)"),
-                             SEAM(C, SetWeather, "world (weather)"),
+                             FILLED(C, EnsureWeatherController),
+                             FILLED(C, SetWeather),
                              SEAM(C, MarkNpcChecked, "NPCs"),
                              FILLED(C, DeleteMusicPlayerWindow),
                              SEAM(C, ResetSceneValues, "world and pre-game screens"),
@@ -382,7 +383,7 @@ TEST_F(CompositionRoot, SceneLinksAreFilledOrNamedSeams) {
                                  MEMBER(l, createWindowManager, nullptr),
                                  MEMBER(l, modelManagerExists, nullptr),
                                  MEMBER(l, createModelManager, nullptr),
-                                 MEMBER(l, deleteWeather, "world (weather)"),
+                                 MEMBER(l, deleteWeather, nullptr),
                                  MEMBER(l, createMapManager, nullptr),
                                  MEMBER(l, setMapNumber, nullptr),
                                  MEMBER(l, setCurrentTerrain, "world (terrain)"),
@@ -477,6 +478,11 @@ TEST_F(CompositionRoot, ShellLinkTablesAreFilledOrNamedSeams) {
     CheckLinks("InterfaceShellLink", {MEMBER(s, releaseDeviceObjects, nullptr)});
     const MapShellLinkSet& m = MapShellLinks();
     CheckLinks("MapShellLinks", {MEMBER(m, fogColour, nullptr)});
+    const WeatherLinkSet& weather = WeatherLinks();
+    CheckLinks("WeatherLinks", {
+                                   MEMBER(weather, ensureController, nullptr),
+                                   MEMBER(weather, setWeather, nullptr),
+                               });
     CheckLinks("ShadowLinks",
                {
                    {"character part", ShadowCharacterPart() != nullptr, nullptr},

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "DemoMap101.h"
+#include "DemoSky.h"
 #include "MapFiles.h"
 #include "TerrainSections.h"
 #include "app/Startup.h"
@@ -16,6 +17,7 @@
 #include "framework/ObjectMessage.h"
 #include "net/PacketDispatcher.h"
 #include "platform/base/MessageBox.h"
+#include "world/effects/CFogMng.h"
 #include "world/map/CMapMng.h"
 #include "world/map/MapFogFile.h"
 #include "world/map/MapLoading.h"
@@ -23,6 +25,7 @@
 #include "world/map/WorldState.h"
 #include "world/mesh/CMeshMng.h"
 #include "world/octree/COctree.h"
+#include "world/sky/CSky.h"
 #include "world/terrain/CTerrain.h"
 #include "world/texture/CTextureMng.h"
 #include "world/water/CWaterClassMng.h"
@@ -44,6 +47,7 @@ protected:
         std::string error;
         ASSERT_TRUE(datatool::WriteDemoTerrainFiles(log.Dir().string(), &error)) << error;
         ASSERT_TRUE(datatool::WriteDemoMap101(log.Dir().string(), &error)) << error;
+        ASSERT_TRUE(datatool::WriteDemoSky(log.Dir().string(), &error)) << error;
         platform::base::SetFatalExitHandler([](int code) { throw Exited{code}; });
         SetMapWorldParts(&WorldMapReaders());
         rozu::SetTextureFileLoader(&files_);
@@ -99,6 +103,13 @@ TEST_F(DemoMapLoad, TheDemoMapLoadsWithEveryReader) {
     EXPECT_EQ(CurrentMapFog().colours[0], 0xFF6F9FD8u) << "ARGB after the exchange";
     EXPECT_TRUE(platform::base::RecordedMessageBoxes().empty());
     EXPECT_EQ(FrameRunning(), 1);
+    // The sky and the ground fog come with the map, from the demo's sky and effect files.
+    auto* sky = dynamic_cast<CSky*>(manager->Sky());
+    ASSERT_NE(sky, nullptr);
+    EXPECT_NE(sky->BlendedSide(), nullptr);
+    auto* fog = dynamic_cast<CFogMng*>(FindFirstObjectOfClass(ObjectClassId::kFogManager));
+    ASSERT_NE(fog, nullptr);
+    EXPECT_NE(fog->Texture(0), nullptr);
 
     // A second load replaces every world object of the first.
     CTerrain* first = terrain;
@@ -111,6 +122,19 @@ TEST_F(DemoMapLoad, TheDemoMapLoadsWithEveryReader) {
         ++terrains;
     EXPECT_EQ(terrains, 1);
     (void)first;
+    int fogs = 0;
+    for (OBJECT* o = FindFirstObjectOfClass(ObjectClassId::kFogManager, it); o;
+         o = FindNextObjectOfClass(it))
+        ++fogs;
+    EXPECT_EQ(fogs, 1) << "the old terrain took its fog with it";
+
+    // The destroy broadcast deletes the sky and the fog on their own, before or after their
+    // owners: the owners let go of them and do not delete them again.
+    delete manager->Sky();
+    EXPECT_EQ(manager->Sky(), nullptr);
+    delete FindFirstObjectOfClass(ObjectClassId::kFogManager);
+    delete CurrentTerrain();
+    EXPECT_EQ(FindFirstObjectOfClass(ObjectClassId::kFogManager), nullptr);
 }
 
 TEST_F(DemoMapLoad, FogFileWriterRoundTrips) {

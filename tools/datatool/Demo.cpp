@@ -5,6 +5,7 @@
 #include "DemoModels.h"
 #include "DemoSelect.h"
 #include "DemoScene.h"
+#include "DemoSky.h"
 #include "TerrainSections.h"
 
 #include <cstdint>
@@ -161,6 +162,8 @@ bool BuildDemo(const std::string& sourcesDir, const std::string& installDir, std
     if (!WriteTitleDemo(installDir, error))
         return false;
     if (!WriteDemoScene(installDir, error))
+        return false;
+    if (!WriteDemoSky(installDir, error))
         return false;
     return WriteDemoModels(installDir, error) && WriteDemoModelDraw(installDir, error) &&
            WriteSelectDemo(installDir, error);

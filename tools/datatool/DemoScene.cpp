@@ -76,21 +76,6 @@ uint32_t Checker(int x, int y, const void* c) {
 uint32_t Solid(int, int, const void* c) {
     return *static_cast<const uint32_t*>(c);
 }
-// White cloud puffs: alpha from a few soft round blobs over a clear ground.
-uint32_t CloudPuffs(int x, int y, const void* c) {
-    const float scale = *static_cast<const float*>(c);
-    float a = 0.0f;
-    const float centres[4][3] = {{16, 20, 12}, {44, 16, 10}, {30, 44, 14}, {54, 50, 9}};
-    for (const auto& p : centres) {
-        const float dx = float(x) - p[0], dy = float(y) - p[1];
-        const float r = p[2] * scale;
-        const float d = std::sqrt(dx * dx + dy * dy);
-        if (d < r)
-            a = std::max(a, 1.0f - d / r);
-    }
-    return uint32_t(std::min(255.0f, a * 320.0f)) << 24 | 0x00F8F8F8u;
-}
-
 }  // namespace
 
 // ---- records --------------------------------------------------------------------------------
@@ -299,19 +284,14 @@ bool WriteDemoScene(const std::string& installDir, std::string* error) {
              WriteTerrainPicture(root, sky + "skynight_" + faces[i] + ".bmp", 64, 64, false,
                                  &VerticalGradient, top ? &nightTop : &night, error);
     }
-    const float big = 1.6f, small = 1.0f;
-    ok = ok &&
-         WriteTerrainPicture(root, sky + "cloud_big.tga", 64, 64, true, &CloudPuffs, &big,
-                             error) &&
-         WriteTerrainPicture(root, sky + "cloud_small.tga", 64, 64, true, &CloudPuffs, &small,
-                             error);
+    // The clouds and SKY_VS.txt are the world sky's files (DemoSky.cpp writes them once); the
+    // pre-game sky reads the same ones.
     // The shader texts are data: the display's stand-in programs go by these names.
     return ok && WriteFile(root, login + "login.TOM", SceneFile(LoginScene()), error) &&
            WriteFile(root, select + "select.TOM", SceneFile(SelectScene()), error) &&
            WriteText(root, login + "OBJ_VS.txt", "vs.1.1\n", error) &&
            WriteText(root, select + "OBJ_VS.txt", "vs.1.1\n", error) &&
-           WriteText(root, login + "water/Water_VS.txt", "vs.1.1\n", error) &&
-           WriteText(root, sky + "SKY_VS.txt", "vs.1.1\n", error);
+           WriteText(root, login + "water/Water_VS.txt", "vs.1.1\n", error);
 }
 
 }  // namespace datatool

@@ -1211,7 +1211,7 @@ private:
     }
 
     // One half (colour or alpha) of a stage as a GL combine function.
-    static void Combine(DWORD op, DWORD arg1, DWORD arg2, bool alpha) {
+    static void Combine(DWORD op, DWORD arg0, DWORD arg1, DWORD arg2, bool alpha) {
         GLenum combine = alpha ? GL_COMBINE_ALPHA : GL_COMBINE_RGB;
         GLenum srcName[3] = {GLenum(alpha ? GL_SRC0_ALPHA : GL_SRC0_RGB),
                              GLenum(alpha ? GL_SRC1_ALPHA : GL_SRC1_RGB),
@@ -1286,6 +1286,14 @@ private:
             case D3DTOP_BLENDCURRENTALPHA:
                 blendBy(GL_PREVIOUS);
                 break;
+            case D3DTOP_LERP:
+                // arg0 x arg1 + (1 - arg0) x arg2 is GL's interpolation with arg0 as its third
+                // source.
+                glTexEnvi(GL_TEXTURE_ENV, combine, GL_INTERPOLATE);
+                arg(0, arg1);
+                arg(1, arg2);
+                arg(2, arg0);
+                break;
             case D3DTOP_DOTPRODUCT3:
                 glTexEnvi(GL_TEXTURE_ENV, combine, alpha ? GL_MODULATE : GL_DOT3_RGBA);
                 arg(0, arg1);
@@ -1335,9 +1343,10 @@ private:
                 ApplySampler(*gt, st.sampler[u], bt->levels);
             glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_COMBINE);
             glTexEnvfv(GL_TEXTURE_ENV, GL_TEXTURE_ENV_COLOR, factor);
-            Combine(ts[D3DTSS_COLOROP], ts[D3DTSS_COLORARG1], ts[D3DTSS_COLORARG2], false);
+            Combine(ts[D3DTSS_COLOROP], ts[D3DTSS_COLORARG0], ts[D3DTSS_COLORARG1],
+                    ts[D3DTSS_COLORARG2], false);
             DWORD aop = ts[D3DTSS_ALPHAOP];
-            Combine(aop, ts[D3DTSS_ALPHAARG1], ts[D3DTSS_ALPHAARG2], true);
+            Combine(aop, ts[D3DTSS_ALPHAARG0], ts[D3DTSS_ALPHAARG1], ts[D3DTSS_ALPHAARG2], true);
             // Coordinate generation and the texture transform.
             DWORD tci = ts[D3DTSS_TEXCOORDINDEX];
             DWORD gen = tci & 0xFFFF0000u;

@@ -178,6 +178,12 @@ public:
     void UpdateLightColour();
 
     OBJECT* Sky() const { return sky_; }
+    // The sky is an object of the table too: deleted on its own (the destroy broadcast), it
+    // tells the manager so that the manager does not delete it again.
+    void ForgetSky(const OBJECT* sky) {
+        if (sky_ == sky)
+            sky_ = nullptr;
+    }
     uint32_t StepInterval() const { return stepInterval_; }
     int32_t LoadedMap() const { return loadedMap_; }
 

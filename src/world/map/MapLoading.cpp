@@ -11,6 +11,8 @@
 #include "framework/ObjectList.h"
 #include "platform/fs/FileSystem.h"
 #include "world/WorldClassIds.h"
+#include "world/effects/CFogMng.h"
+#include "world/effects/WeatherCtrl.h"
 #include "world/map/CMapMng.h"
 #include "world/map/MapFile.h"
 #include "world/map/WorldState.h"
@@ -18,6 +20,7 @@
 #include "world/mesh/CRenderUnit.h"
 #include "world/octree/COctree.h"
 #include "world/path/CPathFinding.h"
+#include "world/sky/CSky.h"
 #include "world/terrain/CTerrain.h"
 #include "world/texture/CTextureMng.h"
 #include "world/water/CWaterClassMng.h"
@@ -67,13 +70,17 @@ public:
         octree_->Load(file, 0);
     }
 
-    OBJECT* CreateSky(gfx::IDirect3DDevice9*) override {
-        // seam: world (sky): no sky object exists yet; the map goes on without one.
-        return nullptr;
+    OBJECT* CreateSky(gfx::IDirect3DDevice9* device) override {
+        auto* sky = new CSky(device);
+        if (!sky->Load(0)) {
+            delete sky;
+            return nullptr;
+        }
+        return sky;
     }
 
-    void CreateFogParticles(gfx::IDirect3DDevice9*) override {
-        // seam: world (fog particles)
+    void CreateFogParticles(gfx::IDirect3DDevice9* device) override {
+        fog_ = new CFogMng(device);
     }
 
     void LinkObjects(OBJECT* mapManager) override {
@@ -81,6 +88,10 @@ public:
         (void)mapManager;
         terrain_->SetMeshManager(meshes_);
         terrain_->octree = octree_;
+        // The terrain owns the fog and hands it the region attributes of the player's moves.
+        if (fog_)
+            terrain_->SetFogZones(std::unique_ptr<TerrainFogZones>(fog_));
+        fog_ = nullptr;
         octree_->SetMeshManager(meshes_);
     }
 
@@ -118,7 +129,8 @@ public:
     }
 
     void ClearWeather() override {
-        // seam: world (weather)
+        if (WeatherCtrl* weather = CurrentWeather())
+            weather->Clear();
     }
 
     OBJECT* CurrentMeshManager() override { return FindMeshManager(); }
@@ -128,6 +140,7 @@ private:
     CMeshMng* meshes_ = nullptr;
     COctree* octree_ = nullptr;
     CTerrain* terrain_ = nullptr;
+    CFogMng* fog_ = nullptr;
 };
 
 }  // namespace

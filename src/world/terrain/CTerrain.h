@@ -234,6 +234,12 @@ public:
     void SetRegions(std::unique_ptr<TerrainRegions> r) { regions_ = std::move(r); }
     TerrainRegions* Regions() const { return regions_.get(); }
     void SetFogZones(std::unique_ptr<TerrainFogZones> f) { fogZones_ = std::move(f); }
+    // The fog zones are an object of the table too: deleted on their own (the destroy
+    // broadcast), they let go of the terrain's hold so that it does not delete them again.
+    void ForgetFogZones(const TerrainFogZones* f) {
+        if (fogZones_.get() == f)
+            (void)fogZones_.release();
+    }
     void SetEvents(TerrainEvents* e) { events_ = e; }
     void SetMeshManager(CMeshMng* m) { meshManager_ = m; }
 

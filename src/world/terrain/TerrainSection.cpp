@@ -69,7 +69,8 @@ CTerrain::CTerrain(gfx::IDirect3DDevice9* dev) : OBJECT(false), device(dev) {
 }
 
 CTerrain::~CTerrain() {
-    // seam: the weather controller (told that the terrain is gone) is not built yet.
+    // The weather controller keeps no pointer to the terrain (it asks for the current one at
+    // every flake), so nobody has to hear that it is gone.
     if (vertexBuffer) {
         const int left = vertexBuffer->Release();
         if (left > 0)

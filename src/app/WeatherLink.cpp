@@ -1,0 +1,6 @@
+#include "app/WeatherLink.h"
+
+WeatherLinkSet& WeatherLinks() {
+    static WeatherLinkSet links;
+    return links;
+}
