@@ -9,6 +9,7 @@
 #include <memory>
 
 #include "DemoScene.h"
+#include "DemoSky.h"
 #include "app/AppTimer.h"
 #include "app/CDirectX.h"
 #include "app/Startup.h"
@@ -76,6 +77,8 @@ struct SceneGl : ::testing::Test {
         std::snprintf(InstallRoot(), kInstallRootSize, "%s/", root.string().c_str());
         std::string error;
         ASSERT_TRUE(datatool::WriteDemoScene(root.string(), &error)) << error;
+        // The clouds and the sky shader text are the world sky's files.
+        ASSERT_TRUE(datatool::WriteDemoSky(root.string(), &error)) << error;
         // One colour for every day face, and clouds that start clear.
         for (const char* face : {"left", "right", "top", "front", "back"})
             ASSERT_TRUE(Picture(std::string("sky/skyday_") + face + ".bmp", kSkyColour));

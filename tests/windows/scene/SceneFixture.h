@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "DemoScene.h"
+#include "DemoSky.h"
 #include "app/AppTimer.h"
 #include "app/CDirectX.h"
 #include "app/Startup.h"
@@ -54,6 +55,8 @@ struct SceneFixture : ::testing::Test {
         std::snprintf(InstallRoot(), kInstallRootSize, "%s/", root.string().c_str());
         std::string error;
         ASSERT_TRUE(datatool::WriteDemoScene(root.string(), &error)) << error;
+        // The clouds and the sky shader text are the world sky's files.
+        ASSERT_TRUE(datatool::WriteDemoSky(root.string(), &error)) << error;
     }
     void TearDown() override {
         pregamescene::ReleaseInterScene();
