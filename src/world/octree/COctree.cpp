@@ -520,26 +520,35 @@ void COctree::ClassifyBoxes(const BoxColumns& b, unsigned planes) {
 }
 
 void COctree::CullLeaf(OctreeNode& leaf, unsigned planes) {
-    // The box test first: a culled mesh is never touched (the result is the same).
+    // The box tests first: a culled mesh or cell is never touched (the result is the same).
+    // The records of those kept are asked for at once, before any is read or written, so that
+    // their cache misses overlap instead of following one another.
+    ClassifyBoxes(leaf.cellBoxes, planes);
+    keptCells_.clear();
+    for (size_t i = 0; i < leaf.boxedCells.size(); ++i)
+        if (visible_[i]) {
+            keptCells_.push_back(leaf.boxedCells[i]);
+            __builtin_prefetch(&leaf.boxedCells[i]->visible, 1);
+        }
     ClassifyBoxes(leaf.meshBoxes, planes);
     const size_t n = leaf.meshes.size();
+    for (size_t i = 0; i < n; ++i)
+        if (visible_[i] && leaf.still[i])
+            __builtin_prefetch(&leaf.meshes[i]->occluding, 1);
     for (size_t i = 0; i < n; ++i) {
-        if (!visible_[i])
+        if (!visible_[i] || !leaf.still[i])
             continue;
         CMesh* m = leaf.meshes[i];
-        if (!leaf.still[i] || m->collected)
+        if (m->collected)
             continue;
         if ((m->flags & kFlagsNeverSeeThrough) != kFlagsNeverSeeThrough && !m->occluding)
             OcclusionTest(*m);
         if (meshManager_ && meshManager_->AddCandidate(m))
             m->collected = 1;
     }
-    ClassifyBoxes(leaf.cellBoxes, planes);
-    for (size_t i = 0; i < leaf.boxedCells.size(); ++i)
-        if (visible_[i]) {
-            leaf.boxedCells[i]->visible = 1;
-            ++visibleCellCount_;
-        }
+    for (TerrainCell* cell : keptCells_)
+        cell->visible = 1;
+    visibleCellCount_ += static_cast<int>(keptCells_.size());
 }
 
 void COctree::OcclusionTest(CMesh& mesh) {

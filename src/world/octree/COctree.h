@@ -195,6 +195,7 @@ private:
     bool haveTargets_ = false;
     std::unique_ptr<OctreeNode> root_;
     std::vector<uint8_t> visible_;  // ClassifyBoxes' answer
+    std::vector<TerrainCell*> keptCells_;  // CullLeaf's
 };
 
 // The eye of the game camera and the position of the local player, by their position query

@@ -314,6 +314,10 @@ private:
     float groundOriginX_ = 0.0f;         // smallest x of column 0
     float groundOriginZ_ = 0.0f;         // largest z of row 0
     float CachedGround(int column, int row, float x, float z, bool& hasSurfaces) const;
+    // The highest object surface over the point that rises above `best`, else `best`.
+    float TopOfSurfaces(const TerrainCellPos& cell, const platform::gfx::D3DXVECTOR3& p,
+                        float best);
+    void LogOffMap(const TerrainCellPos& cell) const;
 
 public:
     int lastCameraCells_ = 0;  // how many cells the last pull tested (tests read it)

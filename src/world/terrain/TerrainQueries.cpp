@@ -225,6 +225,23 @@ bool CTerrain::HitSurfaceFromAbove(const TerrainSurface& s, const D3DXVECTOR3& p
     return true;
 }
 
+// Kept out of the height query's own code, which ground-only cells run through alone.
+[[gnu::noinline, gnu::cold]] void CTerrain::LogOffMap(const TerrainCellPos& c) const {
+    LogLine(" PTX : %d , PTY : %d", c.column, c.row);
+}
+
+[[gnu::noinline]] float CTerrain::TopOfSurfaces(const TerrainCellPos& c, const D3DXVECTOR3& p,
+                                                float best) {
+    if (DungeonMap())
+        return best;
+    for (const TerrainSurface* s : CellAt(c.column, c.row)->surfaces) {
+        float h;
+        if (s && HitSurfaceFromAbove(*s, p, h) && best < h)
+            best = h;
+    }
+    return best;
+}
+
 bool CTerrain::GetTopHeight(D3DXVECTOR3& position, int /*layerMask*/) {
     return GetTopHeight(position, nullptr) == 1;
 }
@@ -234,18 +251,14 @@ int CTerrain::GetTopHeight(D3DXVECTOR3& position, TerrainCellPos* cellOut) {
     const bool on = PositionToCell(position, c);
     if (cellOut)
         *cellOut = c;
-    if (!on) {
-        LogLine(" PTX : %d , PTY : %d", c.column, c.row);
+    if (!on) [[unlikely]] {
+        LogOffMap(c);
         return 0;
     }
     bool hasSurfaces = false;
     float best = CachedGround(c.column, c.row, position.x, position.z, hasSurfaces);
-    if (hasSurfaces && !DungeonMap())
-        for (const TerrainSurface* s : CellAt(c.column, c.row)->surfaces) {
-            float h;
-            if (s && HitSurfaceFromAbove(*s, position, h) && best < h)
-                best = h;
-        }
+    if (hasSurfaces) [[unlikely]]
+        best = TopOfSurfaces(c, position, best);
     position.y = best;
     return 1;
 }
