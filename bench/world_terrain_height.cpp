@@ -1,10 +1,11 @@
 // The terrain's height under a point (CTerrain::GetTopHeight) on a 128 x 128-cell map, against
 // the floor of bilinear sampling of the raw height grid at the same points. Figures: points on
 // cells with ground only (goal <= 2x the floor) and on cells with two object surfaces over them
-// (printed, no goal: each surface costs a ray-triangle test).
+// (printed, no goal: each surface costs a ray-triangle test). Times are the thread's CPU time.
 #include <benchmark/benchmark.h>
 
 #include <cmath>
+#include <ctime>
 #include <memory>
 #include <random>
 #include <vector>
@@ -103,21 +104,32 @@ Scene& TheScene() {
     return s;
 }
 
+// The thread's CPU time: on a machine shared with other work, time spent waiting for a core
+// would swamp passes of some tens of microseconds.
+double ThreadSeconds() {
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return double(t.tv_sec) + double(t.tv_nsec) * 1e-9;
+}
+
 void BM_BilinearFloor(benchmark::State& state) {
     const Scene& s = TheScene();
     for (auto _ : state) {
+        const double start = ThreadSeconds();
         float sum = 0;
         for (const D3DXVECTOR3& p : s.ground)
             sum += s.Bilinear(p.x, p.z);
         benchmark::DoNotOptimize(sum);
+        state.SetIterationTime(ThreadSeconds() - start);
     }
     state.SetItemsProcessed(state.iterations() * kPoints);
 }
-BENCHMARK(BM_BilinearFloor);
+BENCHMARK(BM_BilinearFloor)->UseManualTime();
 
 void BM_TopHeightGround(benchmark::State& state) {
     Scene& s = TheScene();
     for (auto _ : state) {
+        const double start = ThreadSeconds();
         float sum = 0;
         for (const D3DXVECTOR3& p : s.ground) {
             D3DXVECTOR3 q = p;
@@ -125,14 +137,16 @@ void BM_TopHeightGround(benchmark::State& state) {
             sum += q.y;
         }
         benchmark::DoNotOptimize(sum);
+        state.SetIterationTime(ThreadSeconds() - start);
     }
     state.SetItemsProcessed(state.iterations() * kPoints);
 }
-BENCHMARK(BM_TopHeightGround);
+BENCHMARK(BM_TopHeightGround)->UseManualTime();
 
 void BM_TopHeightTwoSurfaces(benchmark::State& state) {
     Scene& s = TheScene();
     for (auto _ : state) {
+        const double start = ThreadSeconds();
         float sum = 0;
         for (const D3DXVECTOR3& p : s.bridged) {
             D3DXVECTOR3 q = p;
@@ -140,15 +154,16 @@ void BM_TopHeightTwoSurfaces(benchmark::State& state) {
             sum += q.y;
         }
         benchmark::DoNotOptimize(sum);
+        state.SetIterationTime(ThreadSeconds() - start);
     }
     state.SetItemsProcessed(state.iterations() * kPoints);
 }
-BENCHMARK(BM_TopHeightTwoSurfaces);
+BENCHMARK(BM_TopHeightTwoSurfaces)->UseManualTime();
 
 }  // namespace
 
 int main(int argc, char** argv) {
     return bench::RunWithRatios(argc, argv,
-                                {{"BM_TopHeightGround", "BM_BilinearFloor", 2.0},
-                                 {"BM_TopHeightTwoSurfaces", "BM_BilinearFloor", 0.0}});
+                                {{"BM_TopHeightGround/manual_time", "BM_BilinearFloor/manual_time", 2.0},
+                                 {"BM_TopHeightTwoSurfaces/manual_time", "BM_BilinearFloor/manual_time", 0.0}});
 }

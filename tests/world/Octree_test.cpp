@@ -415,6 +415,18 @@ TEST_F(OctreeTest, TheTreeWalkFindsWhatClassifyingEveryMeshFinds) {
         std::sort(walked.begin(), walked.end());
         EXPECT_EQ(walked, brute);
         EXPECT_FALSE(walked.empty());
+        // The cells the walk marks are those whose boxes the same test keeps.
+        int wrongCells = 0, seenCells = 0;
+        for (int r = 0; r < 32; ++r)
+            for (int c = 0; c < 32; ++c) {
+                const TerrainCell* cell = terrain->CellAt(c, r);
+                const bool kept =
+                    octree->TestBox(cell->boxMin, cell->boxMax) != BoxClass::kOutside;
+                wrongCells += (cell->visible != 0) != kept ? 1 : 0;
+                seenCells += kept ? 1 : 0;
+            }
+        EXPECT_EQ(wrongCells, 0);
+        EXPECT_GT(seenCells, 0);
     }
 }
 

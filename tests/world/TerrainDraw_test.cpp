@@ -113,6 +113,48 @@ TEST_F(TerrainDraw, LayerPassDrawsCellsByTheirFlags) {
     gfx::SetDeviceLogging(dev->device, false);
 }
 
+TEST_F(TerrainDraw, TheLargestGridFitsOneBufferAndDrawsEveryCell) {
+    // 128 x 128 cells: every cell's strip lies inside the one buffer and holds its corners
+    // (heights 1000 row + column), and the base and shadow passes draw every cell (the
+    // device refuses a strip that runs past the buffer, and logs only what it draws).
+    constexpr int n = kMaxTerrainCells;
+    TerrainSectionDesc d = FlatGrid(n);
+    for (int r = 0; r <= n; ++r)
+        for (int c = 0; c <= n; ++c)
+            d.heights.push_back(float(r * 1000 + c));
+    ASSERT_TRUE(Load(d));
+    ASSERT_NE(terrain->vertexBuffer, nullptr);
+    EXPECT_EQ(terrain->vertexCount, n * (n + 1) * 2);
+    auto* v = static_cast<terrainformat::GridVertex*>(
+        terrain->vertexBuffer->Lock(rozu::kLockModeWrite, 0, 0));
+    ASSERT_NE(v, nullptr);
+    int wrong = 0;
+    for (int r = 0; r < n; ++r)
+        for (int c = 0; c < n; ++c) {
+            const int first = terrain->CellAt(c, r)->firstVertex;
+            const float want[4] = {float((r + 1) * 1000 + c), float(r * 1000 + c),
+                                   float((r + 1) * 1000 + c + 1), float(r * 1000 + c + 1)};
+            for (int k = 0; k < 4; ++k)
+                wrong += first + k < terrain->vertexCount && v[first + k].position[1] == want[k]
+                             ? 0
+                             : 1;
+        }
+    terrain->vertexBuffer->Unlock();
+    EXPECT_EQ(wrong, 0);
+    for (TerrainCell& c : terrain->cells)
+        c.visible = 1;
+    gfx::SetDeviceLogging(dev->device, true);
+    dev->device->BeginScene();
+    gfx::ClearDeviceLog(dev->device);
+    terrain->OnMessage(TerrainMsg::kDraw, 0, 0);
+    int draws = 0;
+    for (const std::string& l : gfx::DeviceLog(dev->device))
+        draws += l.rfind("DrawPrimitive TRIANGLESTRIP count=2", 0) == 0 ? 1 : 0;
+    dev->device->EndScene();
+    gfx::SetDeviceLogging(dev->device, false);
+    EXPECT_EQ(draws, 2 * n * n);
+}
+
 TEST_F(TerrainDraw, DayPhaseColoursInEachLightingMode) {
     LoadGrid(1);
     TimeOfDay().fromPhase = 0;

@@ -1,5 +1,6 @@
 // Heights, the step-by-step move with its triggers, the outline clipping and the small
 // geometric helpers of the terrain.
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 
@@ -82,6 +83,53 @@ TEST_F(TerrainQueries, HeightQueriesPickTheirSurface) {
     EXPECT_EQ(terrain->GetNearestFloorHeight(off, nullptr), 0);
     EXPECT_FLOAT_EQ(off.y, 7.0f);
     EXPECT_EQ(terrain->GetStepHeight(off, off, nullptr, 15), 2);
+}
+
+TEST_F(TerrainQueries, GroundHeightsAgreeWithTheCellPlanesEverywhere) {
+    // A hilly 16 x 16 grid (x and z -320 .. 320): the height query must give each cell's plane
+    // height wherever the point lies, inside either triangle, on the shared diagonal, on cell
+    // edges and corners and on the map's far edges (the records past the last row and column).
+    constexpr int n = 16;
+    TerrainSectionDesc d = FlatGrid(n);
+    for (int r = 0; r <= n; ++r)
+        for (int c = 0; c <= n; ++c)
+            d.heights.push_back(40.0f * std::sin(float(c) * 0.7f) * std::cos(float(r) * 0.45f) +
+                                float(r * c) * 0.37f);
+    ASSERT_TRUE(Load(d));
+    // One cell whose stored planes do not pass through its corners is still answered by them.
+    TerrainCell& odd = *terrain->CellAt(5, 9);
+    odd.planes[0].d += 7.5f;
+    odd.planes[1].normal = Vec(0.1f, 0.9f, -0.2f);
+    terrain->RebuildGroundCache();
+
+    std::vector<Vec> points;
+    // Lattice lines, quarter cells, the far edges (x = -320 and z = 320 lie off the map).
+    for (int i = 1; i <= 4 * n; ++i)
+        for (int k = 1; k <= 4 * n; k += 3)
+            points.emplace_back(-320.0f + 10.0f * float(i), 0.0f, 320.0f - 10.0f * float(k));
+    for (int c = 0; c < n; ++c)  // on each cell's diagonal and just either side of it
+        for (float e : {-0.01f, 0.0f, 0.01f})
+            points.emplace_back(-320.0f + 40.0f * float(c) + 13.0f + e, 0.0f,
+                                -320.0f + 40.0f * float(c) + 27.0f);
+    uint32_t seed = 12345;
+    auto next = [&] {
+        seed = seed * 1664525u + 1013904223u;
+        return float(seed >> 8) / float(1 << 24);
+    };
+    for (int i = 0; i < 2000; ++i)
+        points.emplace_back(-319.0f + 639.0f * next(), 0.0f, -320.0f + 639.0f * next());
+    points.emplace_back(-320.0f + 5 * 40.0f + 10.0f, 0.0f, 320.0f - 9 * 40.0f - 30.0f);
+    points.emplace_back(-320.0f + 5 * 40.0f + 30.0f, 0.0f, 320.0f - 9 * 40.0f - 10.0f);
+
+    for (const Vec& p : points) {
+        TerrainCellPos cell;
+        ASSERT_TRUE(terrain->PositionToCell(p, cell)) << p.x << "," << p.z;
+        const float want = terrain->GroundHeight(*terrain->CellAt(cell.column, cell.row), p.x, p.z);
+        Vec q = p;
+        ASSERT_EQ(terrain->GetTopHeight(q, nullptr), 1);
+        EXPECT_NEAR(q.y, want, 1.0e-3f * std::max(1.0f, std::fabs(want)))
+            << "at " << p.x << "," << p.z << " cell " << cell.column << "," << cell.row;
+    }
 }
 
 TEST_F(TerrainQueries, StepReachIsElevenUnitsInclusiveForMovesExclusiveForSteps) {

@@ -20,12 +20,13 @@ TEST_F(TerrainSection, TwoByTwoGridFillsCellsBuffersAndColours) {
     d.cells[1].layerFlags = {0, 1};
     ASSERT_TRUE(Load(d));
     EXPECT_EQ(terrain->CellRows(), 2);
-    EXPECT_EQ(terrain->vertexCount, 16);
+    EXPECT_EQ(terrain->vertexCount, 12);  // two row strips of three grid columns, two each
     ASSERT_NE(terrain->vertexBuffer, nullptr);
     const TerrainCell& c0 = *terrain->CellAt(0, 0);
     ASSERT_EQ(c0.surfaces.size(), 1u);
     EXPECT_EQ(c0.surfaces[0]->id, 7);
-    EXPECT_EQ(terrain->CellAt(1, 0)->firstVertex, 4);
+    EXPECT_EQ(terrain->CellAt(1, 0)->firstVertex, 2);
+    EXPECT_EQ(terrain->CellAt(0, 1)->firstVertex, 6);
     EXPECT_EQ(terrain->CellAt(1, 0)->layerFlags[0], 0);
     EXPECT_EQ(terrain->CellAt(1, 1)->noGround, 1);
     // The box spans the cell's corners; heights 0, 1 / 3, 4 around cell (0, 0).
@@ -33,14 +34,20 @@ TEST_F(TerrainSection, TwoByTwoGridFillsCellsBuffersAndColours) {
     EXPECT_FLOAT_EQ(c0.boxMax.z, 40.0f);
     EXPECT_FLOAT_EQ(c0.boxMin.y, 0.0f);
     EXPECT_FLOAT_EQ(c0.boxMax.y, 4.0f);
-    // The buffer holds each cell's strip: grid (r + 1, c), (r, c), (r + 1, c + 1), (r, c + 1).
+    // Each cell's strip from its first vertex: grid (r + 1, c), (r, c), (r + 1, c + 1),
+    // (r, c + 1).
     auto* v = static_cast<terrainformat::GridVertex*>(
         terrain->vertexBuffer->Lock(rozu::kLockModeWrite, 0, 0));
     ASSERT_NE(v, nullptr);
-    EXPECT_FLOAT_EQ(v[4 + 0].position[1], 4.0f);
-    EXPECT_FLOAT_EQ(v[4 + 1].position[1], 1.0f);
-    EXPECT_FLOAT_EQ(v[4 + 2].position[1], 5.0f);
-    EXPECT_FLOAT_EQ(v[4 + 3].position[1], 2.0f);
+    const struct {
+        int column, row;
+        float heights[4];
+    } strips[] = {{0, 0, {3, 0, 4, 1}}, {1, 0, {4, 1, 5, 2}}, {1, 1, {7, 4, 8, 5}}};
+    for (const auto& s : strips)
+        for (int k = 0; k < 4; ++k)
+            EXPECT_FLOAT_EQ(v[terrain->CellAt(s.column, s.row)->firstVertex + k].position[1],
+                            s.heights[k])
+                << "cell " << s.column << "," << s.row << " vertex " << k;
     terrain->vertexBuffer->Unlock();
     EXPECT_EQ(terrain->phaseDiffuse[1][8], d.phaseColours[1]);
     EXPECT_EQ(terrain->lightArray.size(), 16u);

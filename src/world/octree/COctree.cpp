@@ -65,7 +65,23 @@ bool Usable(const CMesh* m) {
     return m && !m->HasAnimation();
 }
 
+bool Within(const D3DXVECTOR3& mn, const D3DXVECTOR3& mx, const OctreeNode& node) {
+    return mn.x >= node.minimum.x && mn.y >= node.minimum.y && mn.z >= node.minimum.z &&
+           mx.x <= node.maximum.x && mx.y <= node.maximum.y && mx.z <= node.maximum.z;
+}
+
 }  // namespace
+
+void BoxColumns::Add(const D3DXVECTOR3& mn, const D3DXVECTOR3& mx, bool within) {
+    const float a[3] = {mn.x, mn.y, mn.z}, b[3] = {mx.x, mx.y, mx.z};
+    for (int k = 0; k < 3; ++k) {
+        lo[k].push_back(a[k]);
+        hi[k].push_back(b[k]);
+    }
+    if (!within)
+        uncontained.push_back(static_cast<uint32_t>(contained.size()));
+    contained.push_back(within ? 1 : 0);
+}
 
 bool IsSeeThroughExceptionMap(int32_t map) {
     switch (map) {
@@ -189,22 +205,16 @@ bool COctree::ReadNode(OctreeNode& node, MapFileReader& file, int depth) {
         if (!file.Get(m) || !file.Holds(m, sizeof(int32_t)))
             return false;
         node.meshes.reserve(static_cast<size_t>(m));
-        node.boxes.reserve(static_cast<size_t>(m));
         for (int32_t i = 0; i < m; ++i) {
             int32_t id = 0;
             file.Get(id);
             CMesh* mesh = meshManager_ ? meshManager_->FindMesh(id) : nullptr;
             node.meshes.push_back(mesh);
-            node.boxes.push_back(mesh ? std::array<D3DXVECTOR3, 2>{mesh->boundsMin, mesh->boundsMax}
-                                      : std::array<D3DXVECTOR3, 2>{});
-            const D3DXVECTOR3 &bmin = node.boxes.back()[0], &bmax = node.boxes.back()[1];
+            const D3DXVECTOR3 none(0, 0, 0);
+            const D3DXVECTOR3& bmin = mesh ? mesh->boundsMin : none;
+            const D3DXVECTOR3& bmax = mesh ? mesh->boundsMax : none;
+            node.meshBoxes.Add(bmin, bmax, mesh && Within(bmin, bmax, node));
             node.still.push_back(Usable(mesh) ? 1 : 0);
-            node.contained.push_back(
-                mesh && bmin.x >= node.minimum.x && bmin.y >= node.minimum.y &&
-                        bmin.z >= node.minimum.z && bmax.x <= node.maximum.x &&
-                        bmax.y <= node.maximum.y && bmax.z <= node.maximum.z
-                    ? 1
-                    : 0);
         }
         int32_t c = 0;
         if (!file.Get(c) || !file.Holds(c, octreeformat::kCellEntryBytes))
@@ -224,6 +234,11 @@ bool COctree::ReadNode(OctreeNode& node, MapFileReader& file, int depth) {
                     return false;
             }
             node.cells.push_back(cell);
+            if (cell) {
+                node.boxedCells.push_back(cell);
+                node.cellBoxes.Add(cell->boxMin, cell->boxMax,
+                                   Within(cell->boxMin, cell->boxMax, node));
+            }
         }
     }
     int32_t k = 0;
@@ -238,6 +253,7 @@ bool COctree::ReadNode(OctreeNode& node, MapFileReader& file, int depth) {
         auto child = std::make_unique<OctreeNode>();
         if (!ReadNode(*child, file, depth + 1))
             return false;
+        child->withinParent = Within(child->minimum, child->maximum, node);
         node.children[static_cast<size_t>(slot)] = std::move(child);
     }
     return true;
@@ -425,50 +441,114 @@ void COctree::AddAlwaysVisible() {
 }
 
 void COctree::CullNode(OctreeNode* node, bool test) {
+    CullNodeWithin(node, test, 0x1F);
+}
+
+void COctree::CullNodeWithin(OctreeNode* node, bool test, unsigned planes) {
     if (!node || !haveCamera_)
         return;
+    bool tested = false;
     if (test && !InsideByCentre(eye_, node->centre, node->maximum)) {
-        const int c = TestBox(node->minimum, node->maximum);
+        // The planes left out hold the box inside: the answer is the full test's.
+        unsigned straddled = 0;
+        const int c = TestBoxPlanes(node->minimum, node->maximum, planes, straddled);
         if (c == BoxClass::kOutside)
             return;
         if (c == BoxClass::kInside)
             test = false;
+        planes = straddled;
+        tested = true;
     }
     if (node->leaf) {
-        const size_t n = node->meshes.size();
-        // The planes the leaf straddles; all five when the leaf itself lies outside one (a walk
-        // that did not test it: eye inside, or an enclosing node inside).
-        unsigned leafPlanes = 0x1F;
-        if (n > 0 && TestBoxPlanes(node->minimum, node->maximum, 0x1F, leafPlanes) ==
-                         BoxClass::kOutside)
-            leafPlanes = 0x1F;
-        for (size_t i = 0; i < n; ++i) {
-            // The box test first: a culled mesh is never touched (the result is the same).
+        // An untested leaf (eye inside, or an enclosing node inside) narrows its planes to those
+        // it straddles, unless it lies outside one.
+        if (!tested && (!node->meshBoxes.contained.empty() || !node->cellBoxes.contained.empty())) {
             unsigned straddled = 0;
-            const unsigned planes = node->contained[i] ? leafPlanes : 0x1Fu;
-            if (TestBoxPlanes(node->boxes[i][0], node->boxes[i][1], planes, straddled) ==
+            if (TestBoxPlanes(node->minimum, node->maximum, planes, straddled) !=
                 BoxClass::kOutside)
-                continue;
-            CMesh* m = node->meshes[i];
-            if (!node->still[i] || m->collected)
-                continue;
-            if ((m->flags & kFlagsNeverSeeThrough) != kFlagsNeverSeeThrough && !m->occluding)
-                OcclusionTest(*m);
-            if (meshManager_ && meshManager_->AddCandidate(m))
-                m->collected = 1;
+                planes = straddled;
         }
-        for (TerrainCell* cell : node->cells) {
-            if (!cell || TestBox(cell->boxMin, cell->boxMax) == BoxClass::kOutside)
-                continue;
-            cell->visible = 1;
-            ++visibleCellCount_;
-        }
+        CullLeaf(*node, planes);
         return;
     }
     if (node->hasChildren)
         for (auto& child : node->children)
             if (child)
-                CullNode(child.get(), test);
+                CullNodeWithin(child.get(), test, child->withinParent ? planes : 0x1Fu);
+}
+
+void COctree::ClassifyBoxes(const BoxColumns& b, unsigned planes) {
+    const size_t n = b.size();
+    visible_.assign(n, 0);
+    if (n == 0)
+        return;
+    // Per box: bit 0, some plane has the whole box outside; bit 1, some plane cuts it.
+    uint8_t* state = visible_.data();
+    for (int i = 0; i < 5; ++i) {
+        if (!(planes & (1u << i)))
+            continue;
+        const FrustumPlane& p = planes_[i];
+        const float* nx = (p.nearIsMin[0] ? b.lo[0] : b.hi[0]).data();
+        const float* ny = (p.nearIsMin[1] ? b.lo[1] : b.hi[1]).data();
+        const float* nz = (p.nearIsMin[2] ? b.lo[2] : b.hi[2]).data();
+        const float* fx = (p.nearIsMin[0] ? b.hi[0] : b.lo[0]).data();
+        const float* fy = (p.nearIsMin[1] ? b.hi[1] : b.lo[1]).data();
+        const float* fz = (p.nearIsMin[2] ? b.hi[2] : b.lo[2]).data();
+        const float a = p.n.x, c = p.n.y, e = p.n.z, d = p.d;
+        // The distances as TestBox computes them, term by term in the same order.
+        for (size_t j = 0; j < n; ++j) {
+            const float dn = a * nx[j] + c * ny[j] + e * nz[j] + d;
+            const float df = a * fx[j] + c * fy[j] + e * fz[j] + d;
+            state[j] = uint8_t(state[j] | (dn >= 1.0f ? 1 : 0) | (df >= 1.0f ? 2 : 0));
+        }
+    }
+    for (size_t j = 0; j < n; ++j) {
+        const uint8_t s = state[j];
+        bool in = (s & 1) == 0;
+        if (in && (s & 2))
+            in = !(b.hi[0][j] < frustumMin_.x || frustumMax_.x < b.lo[0][j] ||
+                   b.hi[1][j] < frustumMin_.y || frustumMax_.y < b.lo[1][j] ||
+                   b.hi[2][j] < frustumMin_.z || frustumMax_.z < b.lo[2][j]);
+        state[j] = in ? 1 : 0;
+    }
+    // The boxes that reach out of the leaf take every plane.
+    for (uint32_t j : b.uncontained) {
+        const D3DXVECTOR3 mn(b.lo[0][j], b.lo[1][j], b.lo[2][j]);
+        const D3DXVECTOR3 mx(b.hi[0][j], b.hi[1][j], b.hi[2][j]);
+        state[j] = TestBox(mn, mx) != BoxClass::kOutside ? 1 : 0;
+    }
+}
+
+void COctree::CullLeaf(OctreeNode& leaf, unsigned planes) {
+    // The box tests first: a culled mesh or cell is never touched (the result is the same).
+    // The records of those kept are asked for at once, before any is read or written, so that
+    // their cache misses overlap instead of following one another.
+    ClassifyBoxes(leaf.cellBoxes, planes);
+    keptCells_.clear();
+    for (size_t i = 0; i < leaf.boxedCells.size(); ++i)
+        if (visible_[i]) {
+            keptCells_.push_back(leaf.boxedCells[i]);
+            __builtin_prefetch(&leaf.boxedCells[i]->visible, 1);
+        }
+    ClassifyBoxes(leaf.meshBoxes, planes);
+    const size_t n = leaf.meshes.size();
+    for (size_t i = 0; i < n; ++i)
+        if (visible_[i] && leaf.still[i])
+            __builtin_prefetch(&leaf.meshes[i]->occluding, 1);
+    for (size_t i = 0; i < n; ++i) {
+        if (!visible_[i] || !leaf.still[i])
+            continue;
+        CMesh* m = leaf.meshes[i];
+        if (m->collected)
+            continue;
+        if ((m->flags & kFlagsNeverSeeThrough) != kFlagsNeverSeeThrough && !m->occluding)
+            OcclusionTest(*m);
+        if (meshManager_ && meshManager_->AddCandidate(m))
+            m->collected = 1;
+    }
+    for (TerrainCell* cell : keptCells_)
+        cell->visible = 1;
+    visibleCellCount_ += static_cast<int>(keptCells_.size());
 }
 
 void COctree::OcclusionTest(CMesh& mesh) {

@@ -41,22 +41,38 @@ struct BoxVisibilityQuery {
 };
 static_assert(sizeof(BoxVisibilityQuery) == 25 * sizeof(float), "25 floats");
 
+// Boxes side by side, one array a coordinate, so that the walk tests a leaf's boxes against a
+// plane in one pass (entry i of every array belongs to box i).
+struct BoxColumns {
+    std::vector<float> lo[3], hi[3];
+    // 1 where the box lies within the leaf's own box: a plane the whole leaf is inside of
+    // cannot put such a box outside, so the walk tests it only against the planes the leaf
+    // may cross (the result is the one of the full test); the others take the full test.
+    std::vector<uint8_t> contained;
+    std::vector<uint32_t> uncontained;  // the indices of the boxes that are not
+    size_t size() const { return contained.size(); }
+    void Add(const platform::gfx::D3DXVECTOR3& minimum, const platform::gfx::D3DXVECTOR3& maximum,
+             bool within);
+};
+
 struct OctreeNode {
     platform::gfx::D3DXVECTOR3 maximum{0, 0, 0}, minimum{0, 0, 0}, centre{0, 0, 0};
     int leaf = 0;
     int32_t id = -1;
     std::array<OctreeNode*, 4> neighbours{};  // only ReadNodeLinks fills them
     std::vector<CMesh*> meshes;               // leaves; not owned
-    // The boxes of the leaf's meshes side by side, so that the walk tests them without
-    // touching the meshes it culls (entry i belongs to meshes[i]).
-    std::vector<std::array<platform::gfx::D3DXVECTOR3, 2>> boxes;
-    // 1 where that box lies within the leaf's own box: a plane the whole leaf is inside of
-    // cannot put such a mesh outside, so the walk tests it only against the planes the leaf
-    // straddles (the result is the one of the full test).
-    std::vector<uint8_t> contained;
+    // The boxes of the leaf's meshes (entry i belongs to meshes[i]), so that the walk tests
+    // them without touching the meshes it culls.
+    BoxColumns meshBoxes;
     // 1 where the mesh exists and is not animated (fixed once the map is read).
     std::vector<uint8_t> still;
     std::vector<TerrainCell*> cells;          // leaves; not owned
+    // The cells of the list that exist, with their boxes as the terrain had them when the
+    // section was read (the terrain section comes before the octree's and keeps them).
+    std::vector<TerrainCell*> boxedCells;
+    BoxColumns cellBoxes;
+    // The node's box lies within its parent's: the planes the parent is inside of hold it too.
+    bool withinParent = false;
     bool hasChildren = false;
     std::array<std::unique_ptr<OctreeNode>, 4> children;
 };
@@ -155,6 +171,12 @@ public:
 
 private:
     bool ReadNode(OctreeNode& node, MapFileReader& file, int depth);
+    // CullNode with the planes the node's box may cross (it is inside the others).
+    void CullNodeWithin(OctreeNode* node, bool test, unsigned planes);
+    void CullLeaf(OctreeNode& leaf, unsigned planes);
+    // Sets visible_[i] to 1 for each box TestBox would not put outside, given that the
+    // contained boxes are inside every plane not in `planes`.
+    void ClassifyBoxes(const BoxColumns& boxes, unsigned planes);
     void OcclusionTest(CMesh& mesh);
     void AddAlwaysVisible();
 
@@ -172,6 +194,8 @@ private:
     bool haveCamera_ = false;
     bool haveTargets_ = false;
     std::unique_ptr<OctreeNode> root_;
+    std::vector<uint8_t> visible_;  // ClassifyBoxes' answer
+    std::vector<TerrainCell*> keptCells_;  // CullLeaf's
 };
 
 // The eye of the game camera and the position of the local player, by their position query

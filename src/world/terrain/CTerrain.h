@@ -136,6 +136,13 @@ public:
     // PathTerrain (the path graph's view of the grid).
     // Sets N1 and N2 without a section (tests and fakes; both 0..128).
     void SetGridSize(int rows, int columns);
+    // The ground's vertex buffer holds one strip per row of cells, grid (row + 1, c) and
+    // (row, c) for c = 0..B, so each cell's four strip vertices are shared with its neighbours
+    // in the row: A (B + 1) 2 vertices, which keeps the largest grid (128 x 128) inside one
+    // buffer's 16-bit count. The first vertex of cell (row, column):
+    int32_t StripStart(int row, int column) const { return (row * (columns_ + 1) + column) * 2; }
+    // Writes the grid into the buffer in that order (vertexCount records).
+    void FillGroundStrips(terrainformat::GridVertex* out) const;
     int CellRows() const override { return rows_; }
     int CellColumns() const override { return columns_; }
     TerrainCell* CellAt(int xIndex, int zIndex) override;
@@ -159,9 +166,12 @@ public:
     bool PositionToCell(const platform::gfx::D3DXVECTOR3& p, TerrainCellPos& cell) const;
     // The ground height of a point of the cell (first triangle below the diagonal).
     float GroundHeight(const TerrainCell& cell, float x, float z) const;
-    // Packs every cell's two ground planes and diagonal into one small table, so that a height
-    // query touches 40 bytes instead of the whole cell record; the section reader calls it, and
-    // whoever edits the ground triangles or planes afterwards must call it again.
+    // Builds the small tables the height queries read instead of the cell records: the corner
+    // heights of the grid (as a bilinear sample would read them) and one kind byte a cell. A
+    // cell whose triangles sit on the 40-unit lattice of cell (0, 0), share their diagonal and
+    // corners with the grid and lie on their planes is answered from its corners; any other
+    // cell from its planes. The section reader calls it, and whoever edits the ground
+    // triangles, planes or surface lists afterwards must call it again.
     void RebuildGroundCache();
     // The height of the surface under a ray cast from 11000 units above the point, when the
     // surface faces up and is at most 68 degrees steep.
@@ -301,13 +311,19 @@ private:
     CMeshMng* meshManager_ = nullptr;
     std::vector<TerrainCell*> visibleCells_;
     std::vector<DetachedSurface> detachedDoors_;
-    struct GroundCell {
-        float diagonal;   // first triangle's p0.x + p0.z
-        float plane[2][4];  // a, b, c, d of each triangle
-        int32_t hasSurfaces;
-    };
-    std::vector<GroundCell> groundCache_;  // index row * 129 + column, or empty
+    // Kind bits of a cell in groundKinds_.
+    static constexpr uint8_t kGroundHasSurfaces = 1;
+    static constexpr uint8_t kGroundFromPlanes = 2;
+    std::vector<uint8_t> groundKinds_;   // index row * 129 + column, or empty
+    std::vector<uint64_t> groundSpecial_;  // bit per cell: its kind is not 0
+    std::vector<float> groundHeights_;   // grid corner heights, index row * 129 + column
+    float groundOriginX_ = 0.0f;         // smallest x of column 0
+    float groundOriginZ_ = 0.0f;         // largest z of row 0
     float CachedGround(int column, int row, float x, float z, bool& hasSurfaces) const;
+    // The highest object surface over the point that rises above `best`, else `best`.
+    float TopOfSurfaces(const TerrainCellPos& cell, const platform::gfx::D3DXVECTOR3& p,
+                        float best);
+    void LogOffMap(const TerrainCellPos& cell) const;
 
 public:
     int lastCameraCells_ = 0;  // how many cells the last pull tested (tests read it)

@@ -36,7 +36,7 @@ constexpr int kMaxTerrainCells = 128;  // N1 and N2 are at most this
 constexpr float kTerrainCellSize = 40.0f;
 
 struct TerrainCell {
-    int32_t firstVertex = 0;  // (row * N2 + column) * 4 in the terrain's vertex buffer
+    int32_t firstVertex = 0;  // (row * (N2 + 1) + column) * 2 in the terrain's vertex buffer
     // Set by the octree for the cells in view (cleared by message 1050 before each pass).
     int32_t visible = 0;
     platform::gfx::D3DXVECTOR3 boxMin{0, 0, 0}, boxMax{0, 0, 0};

@@ -426,15 +426,17 @@ void CTerrain::UpdateDayPhaseColours(int phase, int nextPhase, float t) {
         return;
     const int w = columns_ + 1;
     const int mode = WorldLightMode();
+    // Each row strip holds grid (r + 1, c), (r, c) for c = 0..B: every cell's four vertices.
     for (int r = 0; r < rows_; ++r)
-        for (int c = 0; c < columns_; ++c) {
-            const int first = (r * columns_ + c) * 4;
-            const int g[4] = {(r + 1) * w + c, r * w + c, (r + 1) * w + c + 1, r * w + c + 1};
-            for (int v = 0; v < 4; ++v) {
+        for (int c = 0; c <= columns_; ++c) {
+            const int first = StripStart(r, c);
+            const int g[2] = {(r + 1) * w + c, r * w + c};
+            for (int v = 0; v < 2; ++v) {
                 float dif[4], spe[4];
                 Lerp(phaseDiffuse[p][size_t(g[v])], phaseDiffuse[q][size_t(g[v])], t, dif);
                 Lerp(phaseSpecular[p][size_t(g[v])], phaseSpecular[q][size_t(g[v])], t, spe);
-                if (v == 1)
+                // The light array keeps each cell's second strip vertex, grid (r, c), c < B.
+                if (v == 1 && c < columns_)
                     lightArray[size_t(g[v])] = Pack(dif);
                 if (mode == 1 || mode == 2)
                     CombineLightColours(dif, spe);
@@ -608,14 +610,7 @@ void CTerrain::RestoreDevice(intptr_t param) {
     if (vertexBuffer) {
         // A buffer that does not lock keeps what it has; the textures are still restored.
         if (auto* out = static_cast<GridVertex*>(vertexBuffer->Lock(rozu::kLockModeWrite, 0, 0))) {
-            size_t k = 0;
-            for (int r = 0; r < rows_; ++r)
-                for (int c = 0; c < columns_; ++c) {
-                    out[k++] = grid[size_t(r + 1) * kTerrainRowStride + size_t(c)];
-                    out[k++] = grid[size_t(r) * kTerrainRowStride + size_t(c)];
-                    out[k++] = grid[size_t(r + 1) * kTerrainRowStride + size_t(c + 1)];
-                    out[k++] = grid[size_t(r) * kTerrainRowStride + size_t(c + 1)];
-                }
+            FillGroundStrips(out);
             vertexBuffer->Unlock();
         }
     }

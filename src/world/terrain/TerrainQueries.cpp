@@ -1,5 +1,7 @@
 // The terrain's cell conversion, height queries, the step-by-step move test with its region
 // triggers, the clipping against the path graph's outlines, and the light colour at a cell.
+#include <algorithm>
+#include <bit>
 #include <cmath>
 #include <cstring>
 
@@ -94,10 +96,15 @@ void CTerrain::WorldToCell(float x, float /*y*/, float z, TerrainCellPos& cell) 
     else if (map == 301)
         x += 5120.0f;
     const int h1 = rows_ / 2, h2 = columns_ / 2;
-    cell.column = x > 0.0f ? static_cast<int>(static_cast<float>(h1) + x / kTerrainCellSize)
-                           : h1 - static_cast<int>(x / -kTerrainCellSize) - 1;
-    cell.row = z < 0.0f ? static_cast<int>(static_cast<float>(h2) - z / kTerrainCellSize)
-                        : h2 - static_cast<int>(z / kTerrainCellSize) - 1;
+    // Both forms are worked out and one is picked, so that a point's side of the origin costs
+    // no branch (height queries at scattered points would mispredict half of them).
+    const float qx = x / kTerrainCellSize, qz = z / kTerrainCellSize;
+    const int east = static_cast<int>(static_cast<float>(h1) + qx);
+    const int west = h1 - static_cast<int>(-qx) - 1;  // x / -40 is exactly -(x / 40)
+    const int south = static_cast<int>(static_cast<float>(h2) - qz);
+    const int north = h2 - static_cast<int>(qz) - 1;
+    cell.column = x > 0.0f ? east : west;
+    cell.row = z < 0.0f ? south : north;
 }
 
 bool CTerrain::PositionToCell(const D3DXVECTOR3& p, TerrainCellPos& cell) const {
@@ -116,34 +123,90 @@ float CTerrain::GroundHeight(const TerrainCell& cell, float x, float z) const {
 }
 
 void CTerrain::RebuildGroundCache() {
-    // Cells past the counts keep their zero planes: ground 0, as their records give.
-    groundCache_.assign(cells.size(), GroundCell{});
-    for (size_t i = 0; i < cells.size(); ++i) {
-        if (int(i / kTerrainRowStride) > rows_ || int(i % kTerrainRowStride) > columns_)
-            continue;
-        const TerrainCell& c = cells[i];
-        GroundCell& g = groundCache_[i];
-        g.diagonal = c.triangles[0][0].x + c.triangles[0][0].z;
-        for (int t = 0; t < 2; ++t) {
-            g.plane[t][0] = c.planes[t].normal.x;
-            g.plane[t][1] = c.planes[t].normal.y;
-            g.plane[t][2] = c.planes[t].normal.z;
-            g.plane[t][3] = c.planes[t].d;
+    // Cells past the counts keep their zero planes (ground 0, as their records give): they,
+    // and any cell that does not match the lattice and its own planes, take the plane path.
+    groundKinds_.assign(cells.size(), kGroundFromPlanes);
+    groundSpecial_.assign((cells.size() + 63) / 64, ~uint64_t(0));
+    groundHeights_.assign(cells.size(), 0.0f);
+    std::vector<uint8_t> heightSet(cells.size(), 0);
+    const TerrainCell& first = cells[0];
+    groundOriginX_ = first.triangles[0][0].x;
+    groundOriginZ_ = first.triangles[0][0].z;
+    auto close = [](float a, float b) { return std::fabs(a - b) <= 1.0e-3f; };
+    // A corner of the cell's lattice square holds the grid's height there (the first cell that
+    // names a corner sets it).
+    auto corner = [&](int gridRow, int gridColumn, const D3DXVECTOR3& p) {
+        const float x = groundOriginX_ + float(gridColumn) * kTerrainCellSize;
+        const float z = groundOriginZ_ - float(gridRow) * kTerrainCellSize;
+        if (!close(p.x, x) || !close(p.z, z))
+            return false;
+        const size_t g = size_t(gridRow) * kTerrainRowStride + size_t(gridColumn);
+        if (!heightSet[g]) {
+            heightSet[g] = 1;
+            groundHeights_[g] = p.y;
         }
-        g.hasSurfaces = c.surfaces.empty() ? 0 : 1;
-    }
+        return groundHeights_[g] == p.y;
+    };
+    // The plane passes through the corner (to well within what a height query can tell).
+    auto onPlane = [](const TerrainPlane& plane, const D3DXVECTOR3& p) {
+        return std::fabs(plane.normal.y) >= 1.0e-3f &&
+               std::fabs(PlaneHeightAt(plane, p.x, p.z) - p.y) <=
+                   1.0e-3f * std::max(1.0f, std::fabs(p.y));
+    };
+    for (int r = 0; r <= rows_ && r < kTerrainRowStride; ++r)
+        for (int col = 0; col <= columns_ && col < kTerrainRowStride; ++col) {
+            const size_t i = size_t(r) * kTerrainRowStride + size_t(col);
+            const TerrainCell& c = cells[i];
+            uint8_t kind = c.surfaces.empty() ? 0 : kGroundHasSurfaces;
+            const D3DXVECTOR3* t0 = c.triangles[0];
+            const D3DXVECTOR3* t1 = c.triangles[1];
+            // First triangle: (r, c), (r + 1, c + 1), (r + 1, c); second: (r, c), (r, c + 1),
+            // (r + 1, c + 1).
+            const bool regular =
+                r < rows_ && col < columns_ && t1[0] == t0[0] && t1[2] == t0[1] &&
+                corner(r, col, t0[0]) && corner(r + 1, col + 1, t0[1]) &&
+                corner(r + 1, col, t0[2]) && corner(r, col + 1, t1[1]) &&
+                onPlane(c.planes[0], t0[0]) && onPlane(c.planes[0], t0[1]) &&
+                onPlane(c.planes[0], t0[2]) && onPlane(c.planes[1], t1[0]) &&
+                onPlane(c.planes[1], t1[1]) && onPlane(c.planes[1], t1[2]);
+            if (!regular)
+                kind |= kGroundFromPlanes;
+            groundKinds_[i] = kind;
+            if (kind == 0)
+                groundSpecial_[i >> 6] &= ~(uint64_t(1) << (i & 63));
+        }
 }
 
-float CTerrain::CachedGround(int column, int row, float x, float z, bool& hasSurfaces) const {
+[[gnu::always_inline]] inline float CTerrain::CachedGround(int column, int row, float x, float z, bool& hasSurfaces) const {
     const size_t i = size_t(row) * kTerrainRowStride + size_t(column);
-    if (groundCache_.size() != cells.size()) {
+    if (groundKinds_.empty()) {
         hasSurfaces = !cells[i].surfaces.empty();
         return GroundHeight(cells[i], x, z);
     }
-    const GroundCell& g = groundCache_[i];
-    hasSurfaces = g.hasSurfaces != 0;
-    const float* p = g.plane[(x + z) - g.diagonal < 0.0f ? 0 : 1];
-    return p[1] == 0.0f ? 0.0f : -(p[0] * x + p[2] * z + p[3]) / p[1];
+    // The bit of every cell that is not plain ground (a small table that stays in cache).
+    hasSurfaces = false;
+    if ((groundSpecial_[i >> 6] >> (i & 63)) & 1u) {
+        const uint8_t kind = groundKinds_[i];
+        hasSurfaces = (kind & kGroundHasSurfaces) != 0;
+        if (kind & kGroundFromPlanes)
+            return GroundHeight(cells[i], x, z);
+    }
+    // u and v run 0..1 across the cell from its smallest-x, smallest-z corner. The first
+    // triangle is the half below the diagonal u + v = 1 (which both share): from corner
+    // (r + 1, c) along u to (r + 1, c + 1) and along v to (r, c); the second from (r, c + 1)
+    // back along 1 - u to (r, c) and 1 - v to (r + 1, c + 1). The corners are picked rather
+    // than the sum branched on: scattered points fall either side at random.
+    constexpr float kInvCell = 1.0f / kTerrainCellSize;
+    const float u = (x - groundOriginX_) * kInvCell - float(column);
+    const float v = (z - groundOriginZ_) * kInvCell + float(row + 1);
+    const float* top = &groundHeights_[i];          // (r, c) and (r, c + 1)
+    const float* bottom = top + kTerrainRowStride;  // (r + 1, c) and (r + 1, c + 1)
+    const float hA = top[0], hHi = top[1], hLo = bottom[0], hB = bottom[1];
+    const float lower = hLo + u * (hB - hLo) + v * (hA - hLo);
+    const float upper = hHi + (1.0f - u) * (hA - hHi) + (1.0f - v) * (hB - hHi);
+    const uint32_t pick = u + v < 1.0f ? 0u : ~0u;
+    return std::bit_cast<float>((std::bit_cast<uint32_t>(lower) & ~pick) |
+                                (std::bit_cast<uint32_t>(upper) & pick));
 }
 
 bool CTerrain::HitSurfaceFromAbove(const TerrainSurface& s, const D3DXVECTOR3& p,
@@ -162,6 +225,23 @@ bool CTerrain::HitSurfaceFromAbove(const TerrainSurface& s, const D3DXVECTOR3& p
     return true;
 }
 
+// Kept out of the height query's own code, which ground-only cells run through alone.
+[[gnu::noinline, gnu::cold]] void CTerrain::LogOffMap(const TerrainCellPos& c) const {
+    LogLine(" PTX : %d , PTY : %d", c.column, c.row);
+}
+
+[[gnu::noinline]] float CTerrain::TopOfSurfaces(const TerrainCellPos& c, const D3DXVECTOR3& p,
+                                                float best) {
+    if (DungeonMap())
+        return best;
+    for (const TerrainSurface* s : CellAt(c.column, c.row)->surfaces) {
+        float h;
+        if (s && HitSurfaceFromAbove(*s, p, h) && best < h)
+            best = h;
+    }
+    return best;
+}
+
 bool CTerrain::GetTopHeight(D3DXVECTOR3& position, int /*layerMask*/) {
     return GetTopHeight(position, nullptr) == 1;
 }
@@ -171,18 +251,14 @@ int CTerrain::GetTopHeight(D3DXVECTOR3& position, TerrainCellPos* cellOut) {
     const bool on = PositionToCell(position, c);
     if (cellOut)
         *cellOut = c;
-    if (!on) {
-        LogLine(" PTX : %d , PTY : %d", c.column, c.row);
+    if (!on) [[unlikely]] {
+        LogOffMap(c);
         return 0;
     }
     bool hasSurfaces = false;
     float best = CachedGround(c.column, c.row, position.x, position.z, hasSurfaces);
-    if (hasSurfaces && !DungeonMap())
-        for (const TerrainSurface* s : CellAt(c.column, c.row)->surfaces) {
-            float h;
-            if (s && HitSurfaceFromAbove(*s, position, h) && best < h)
-                best = h;
-        }
+    if (hasSurfaces) [[unlikely]]
+        best = TopOfSurfaces(c, position, best);
     position.y = best;
     return 1;
 }
@@ -477,7 +553,7 @@ int CTerrain::GetLightColor(float, float, float, int column, int row, const void
     const int64_t i0 = int64_t(row) * w + column, i1 = int64_t(row + 1) * w + column;
     const int64_t idx[4] = {i0, i0 + 1, i1, i1 + 1};
     uint32_t sum[3] = {0, 0, 0};
-    const int64_t n = std::min<int64_t>(vertexCount, int64_t(lightArray.size()));
+    const int64_t n = int64_t(lightArray.size());  // 4AB entries, as the reader made them
     for (int64_t i : idx)
         if (i >= 0 && i < n) {
             const uint32_t c = lightArray[size_t(i)];

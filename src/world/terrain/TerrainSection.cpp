@@ -1,4 +1,5 @@
 // The terrain's construction, destruction and its section reader.
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -99,7 +100,16 @@ void CTerrain::SetGridSize(int rows, int columns) {
     rows_ = rows < 0 ? 0 : (rows > kMaxTerrainCells ? kMaxTerrainCells : rows);
     columns_ = columns < 0 ? 0 : (columns > kMaxTerrainCells ? kMaxTerrainCells : columns);
     grid.assign(size_t(rows_ + 1) * kTerrainRowStride, GridVertex{});
-    vertexCount = rows_ * columns_ * 4;
+    vertexCount = rows_ * (columns_ + 1) * 2;
+}
+
+void CTerrain::FillGroundStrips(GridVertex* out) const {
+    size_t k = 0;
+    for (int r = 0; r < rows_; ++r)
+        for (int c = 0; c <= columns_; ++c) {
+            out[k++] = grid[size_t(r + 1) * kTerrainRowStride + size_t(c)];
+            out[k++] = grid[size_t(r) * kTerrainRowStride + size_t(c)];
+        }
 }
 
 TerrainCell* CTerrain::CellAt(int xIndex, int zIndex) {
@@ -199,7 +209,7 @@ int CTerrain::ReadTerrainSection(MapFileReader& file) {
         }
     detachedDoors_.clear();
     visibleCells_.clear();
-    groundCache_.clear();
+    groundKinds_.clear();
     if (vertexBuffer) {
         vertexBuffer->Release();
         vertexBuffer = nullptr;
@@ -208,8 +218,7 @@ int CTerrain::ReadTerrainSection(MapFileReader& file) {
     layerCount = 0;
     SetGridSize(a, b);
 
-    // The vertex buffer (16-bit counts: 128 x 128 cells need 65,536 vertices, one more than
-    // the engine's buffers take, so the largest grid keeps its vertices in the grid alone).
+    // The vertex buffer (row strips: 128 x 128 cells take 33,024 of its 16-bit count).
     if (auto* pool = VertexPool(); pool && vertexCount <= 0xFFFF) {
         vertexBuffer = pool->CreateResource(kTerrainBufferName);
         CDirectX* app = DirectX();
@@ -233,14 +242,7 @@ int CTerrain::ReadTerrainSection(MapFileReader& file) {
     if (auto* out = vertexBuffer ? static_cast<GridVertex*>(
                                        vertexBuffer->Lock(rozu::kLockModeWrite, 0, 0))
                                  : nullptr) {
-        size_t k = 0;
-        for (int r = 0; r < a; ++r)
-            for (int c = 0; c < b; ++c) {
-                out[k++] = grid[size_t(r + 1) * kTerrainRowStride + size_t(c)];
-                out[k++] = grid[size_t(r) * kTerrainRowStride + size_t(c)];
-                out[k++] = grid[size_t(r + 1) * kTerrainRowStride + size_t(c + 1)];
-                out[k++] = grid[size_t(r) * kTerrainRowStride + size_t(c + 1)];
-            }
+        FillGroundStrips(out);
         vertexBuffer->Unlock();
     }
 
@@ -319,7 +321,7 @@ int CTerrain::ReadTerrainSection(MapFileReader& file) {
             const float dx = t0[0].x - cell.centre.x, dy = t0[0].y - cell.centre.y,
                         dz = t0[0].z - cell.centre.z;
             cell.radius = std::sqrt(dx * dx + dy * dy + dz * dz);
-            cell.firstVertex = (r * b + c) * 4;
+            cell.firstVertex = StripStart(r, c);
         }
 
     int32_t l = 0;
@@ -357,9 +359,9 @@ int CTerrain::ReadTerrainSection(MapFileReader& file) {
         LogLine("terrain: colour arrays past the end of the file");
         return 0;
     }
-    // One entry per buffer vertex is allocated (as many as the grid needs at most: the grid has
-    // (A + 1)(B + 1) <= 4AB vertices), and the light array starts black.
-    const size_t entries = size_t(vertexCount) > gridCount ? size_t(vertexCount) : gridCount;
+    // 4AB entries are allocated (the grid's (A + 1)(B + 1) vertices need no more), and the
+    // light array starts black.
+    const size_t entries = std::max(size_t(a) * size_t(b) * 4, gridCount);
     for (int p = 0; p < terrainformat::kPhaseCount; ++p) {
         phaseDiffuse[p].assign(entries, 0);
         phaseSpecular[p].assign(entries, 0);
