@@ -3,6 +3,8 @@
 #include <cerrno>
 #include <cstdlib>
 
+#include "devserver/BadRoads.h"
+
 namespace devserver {
 namespace {
 
@@ -34,6 +36,7 @@ const char* UsageText() {
            "  --weather N       weather byte sent with it (0 unchanged, 1 snow, 2 clear)\n"
            "  --npcs N          NPCs around a character entering the world (default 5)\n"
            "  --seed-characters  the TEST account starts with two dressed characters\n"
+           "  --bad-road NAME   a world entry that goes wrong: close-on-entry, truncated-entry\n"
            "  --help            this text\n";
 }
 
@@ -75,6 +78,13 @@ bool ParseArguments(const std::vector<std::string>& args, CommandLine* out, std:
             out->accounts = v;
         } else if (a == "--scenario") {
             out->scenario = v;
+        } else if (a == "--bad-road") {
+            std::string text;
+            if (!BadRoadScenario(v, &text)) {
+                *error = "--bad-road: not one of " + std::string(BadRoadNames()) + ": " + v;
+                return false;
+            }
+            out->bad_road = v;
         } else if (a == "--log") {
             out->log = v;
         } else if (a == "--server-id") {
