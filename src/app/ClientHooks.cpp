@@ -62,6 +62,11 @@ InterfaceShellLink& InterfaceShell() {
     return link;
 }
 
+ExitDialogLinkSet& ExitDialogLinks() {
+    static ExitDialogLinkSet links;
+    return links;
+}
+
 CTextureFont* LabelFont() {
     return g_labelFont.get();
 }
@@ -242,6 +247,11 @@ void ClientShellHooks::DeleteAddOnManager() {
 
 void ClientNetHooks::DeleteModelAddOnManager() {
     GetModelLink().DeleteAddOnManager();
+}
+
+void ClientNetHooks::OpenInterExit(int reason) {
+    if (ExitDialogLinks().openOnDisconnect)
+        ExitDialogLinks().openOnDisconnect(reason);
 }
 
 // --- ClientStartupHooks ---

@@ -2,6 +2,7 @@
 
 #include "app/ProcControl.h"
 #include "app/SceneLoading.h"
+#include "windows/exit/InterExit.h"
 #include "windows/interface/GameEntryInterface.h"
 #include "windows/pregame/GameEntryValues.h"
 #include "windows/pregame/InterLOGIN.h"
@@ -37,4 +38,5 @@ void InstallWindows() {
     InstallSelectScreen();
     InstallGameEntryValues();
     InstallGameEntryInterface();
+    InstallExitDialog();
 }

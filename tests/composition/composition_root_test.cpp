@@ -299,7 +299,7 @@ TEST_F(CompositionRoot, NetHooksAreFilledOrNamedSeams) {
     CheckSlots<NetHooks>("NetHooks", "net/NetHooks.h", NetServices(),
                          {
                              SEAM(C, QuitRequested, "exit dialog"),
-                             SEAM(C, OpenInterExit, "exit dialog"),
+                             FILLED(C, OpenInterExit),
                              SEAM(C, ExitDialogPending, "exit dialog"),
                              SEAM(C, SetExitDialogPending, "exit dialog"),
                              SEAM(C, InterfaceManagerExists, "interface manager"),
@@ -476,6 +476,8 @@ TEST_F(CompositionRoot, ShellLinkTablesAreFilledOrNamedSeams) {
     CheckLinks("InterfaceShellLink", {MEMBER(s, releaseDeviceObjects, nullptr)});
     const MapShellLinkSet& m = MapShellLinks();
     CheckLinks("MapShellLinks", {MEMBER(m, fogColour, nullptr)});
+    const ExitDialogLinkSet& exitDialog = ExitDialogLinks();
+    CheckLinks("ExitDialogLinks", {MEMBER(exitDialog, openOnDisconnect, nullptr)});
     CheckLinks("ShadowLinks",
                {
                    {"character part", ShadowCharacterPart() != nullptr, nullptr},
