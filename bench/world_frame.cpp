@@ -157,9 +157,7 @@ public:
     double Frame(bool draw) {
         app_->active = draw;
         const double t0 = ProcessCpuSeconds();
-        app_->RunFrame();
-        if (draw && backend_ == Backend::kGl)
-            app_->Device()->Present(nullptr, nullptr, nullptr, nullptr);  // what was queued runs
+        app_->RunFrame();  // its present hands the GL driver the frame's work
         return ProcessCpuSeconds() - t0;
     }
 
