@@ -271,9 +271,12 @@ int main(int argc, char** argv) {
             const double median = reporter.Median("BM_WorldFrameGl/manual_time");
             std::fflush(stdout);
             TheWorld().Leave();
-            if (::write(fds[1], &median, sizeof median) != sizeof median)
-                std::_Exit(1);
-            std::_Exit(0);
+            // The child ends without the static destructors: its install goes here.
+            std::error_code ec;
+            fs::current_path("/", ec);
+            fs::remove_all(TheInstall().root, ec);
+            const bool sent = ::write(fds[1], &median, sizeof median) == sizeof median;
+            std::_Exit(sent ? 0 : 1);
         }
         ::close(fds[1]);
         if (child > 0) {
