@@ -3,12 +3,15 @@
 //
 // Settings for scripts and tests: CLIENT_VIDEO=null runs on the headless window and device;
 // CLIENT_EXIT_AFTER_FRAMES=N closes the window after N frames; CLIENT_SCREENSHOT=file.png
-// (or .bmp) saves the back buffer before that close.
+// (or .bmp) saves the back buffer before that close; CLIENT_SCREENSHOT_FRAMES="N=file,..." saves
+// the back buffer at each frame N as the file (app/FrameShots.h), one picture per stage of a
+// scripted road.
 #include <string>
 
 #include "ClientInstall.h"
 #include "app/BackBufferShot.h"
 #include "app/CDirectX.h"
+#include "app/FrameShots.h"
 #include "app/ClientInputReplay.h"
 #include "app/Startup.h"
 #include "framework/Log.h"
@@ -21,6 +24,12 @@ namespace {
 long g_exitAfterFrames = 0;
 long g_framesShown = 0;
 std::string g_screenshot;
+FrameShots g_frameShots;
+
+void SaveShot(const std::string& path) {
+    const bool saved = DirectX() && SaveBackBuffer(DirectX()->Device(), path);
+    LogLine("Screenshot %s : %d", path.c_str(), saved ? 1 : 0);
+}
 
 void CountFrames(const char* step) {
     if (std::string(step) != "present")
@@ -31,14 +40,13 @@ void CountFrames(const char* step) {
         LogLine("Start-up : %lld ms from the process start to the first frame",
                 static_cast<long long>(platform::base::MillisecondsSinceProcessStart()));
     }
-    if (g_exitAfterFrames <= 0)
+    ++g_framesShown;
+    for (const std::string& path : g_frameShots.Due(g_framesShown))
+        SaveShot(path);
+    if (g_exitAfterFrames <= 0 || g_framesShown != g_exitAfterFrames)
         return;
-    if (++g_framesShown != g_exitAfterFrames)
-        return;
-    if (!g_screenshot.empty() && DirectX()) {
-        const bool saved = SaveBackBuffer(DirectX()->Device(), g_screenshot);
-        LogLine("Screenshot %s : %d", g_screenshot.c_str(), saved ? 1 : 0);
-    }
+    if (!g_screenshot.empty())
+        SaveShot(g_screenshot);
     LogLine("Frames shown : %ld", g_framesShown);
     platform::window::PostMessage(platform::window::kMainWindowHandle, platform::window::WM_CLOSE,
                                   0, 0);
@@ -52,6 +60,10 @@ int main(int argc, char** argv) {
     InstallClientLayers();
     g_exitAfterFrames = platform::base::GetEnvironmentNumber("CLIENT_EXIT_AFTER_FRAMES", 0);
     g_screenshot = platform::base::GetEnvironmentSetting("CLIENT_SCREENSHOT");
+    std::string skipped;
+    g_frameShots.Parse(platform::base::GetEnvironmentSetting("CLIENT_SCREENSHOT_FRAMES"), &skipped);
+    if (!skipped.empty())
+        LogLine("CLIENT_SCREENSHOT_FRAMES: skipped entries:\n%s", skipped.c_str());
     SetFrameStepObserver(&CountFrames);
     StartClientInputReplay();
 

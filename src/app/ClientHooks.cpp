@@ -63,6 +63,11 @@ InterfaceShellLink& InterfaceShell() {
     return link;
 }
 
+ExitDialogLinkSet& ExitDialogLinks() {
+    static ExitDialogLinkSet links;
+    return links;
+}
+
 CTextureFont* LabelFont() {
     return g_labelFont.get();
 }
@@ -243,6 +248,11 @@ void ClientShellHooks::DeleteAddOnManager() {
 
 void ClientNetHooks::DeleteModelAddOnManager() {
     GetModelLink().DeleteAddOnManager();
+}
+
+void ClientNetHooks::OpenInterExit(int reason) {
+    if (ExitDialogLinks().openOnDisconnect)
+        ExitDialogLinks().openOnDisconnect(reason);
 }
 
 // --- ClientStartupHooks ---

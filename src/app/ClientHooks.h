@@ -97,6 +97,7 @@ public:
     // The weather controller, through WeatherLinks.
     void EnsureWeatherController() override;
     void SetWeather(int snow) override;
+    void OpenInterExit(int reason) override;  // through ExitDialogLinks
 
 private:
     OBJECT* oldWindowManager_ = nullptr;  // taken out of the object table, deleted on replace
@@ -108,6 +109,12 @@ struct InterfaceShellLink {
     std::function<void()> releaseDeviceObjects;
 };
 InterfaceShellLink& InterfaceShell();
+
+// The game windows' disconnect dialog, which the game connection opens when it closes.
+struct ExitDialogLinkSet {
+    std::function<void(int reason)> openOnDisconnect;
+};
+ExitDialogLinkSet& ExitDialogLinks();
 
 // The label font, null before the device objects are made and after they are released.
 CTextureFont* LabelFont();

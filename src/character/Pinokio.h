@@ -488,6 +488,9 @@ private:
 // Every Pinokio's shared state: the shop-sign texture and the shadow light direction.
 rozu::cTexture* SharedShopSignTexture();
 const float* SharedShadowLightDirection();  // four floats
+// A character model's two light colours from the world's diffuse and ambient colours, as every
+// character takes them when its model is made (and again where no terrain light lies under it).
+void GiveSharedLight(ModelInstance* inst);
 void SetSharedShadowLightDirection();
 
 // Whether the interface lets appearance codes re-dress a head (the interface manager's switch;

@@ -19,6 +19,7 @@
 #include "platform/gfx/image/ImageConvert.h"
 #include "platform/window/Window.h"
 #include "ui/InterfaceTexture.h"
+#include "world/WorldLight.h"
 
 namespace img = platform::gfx::image;
 
@@ -109,6 +110,7 @@ int Pinokio::LoadCharacter(const CharacterLookRecord& info) {
     if (info.outfit != 0)
         DressOutfit(info.outfit);
     m_instance->modelMatrix = modelfiles::IdentityMatrix();
+    GiveSharedLight(m_instance);
     m_nameColour = KarmaNameColour(info.karma);
     m_counterA = m_counterB = 0;
     m_rankValue = info.rank;
@@ -117,6 +119,19 @@ int Pinokio::LoadCharacter(const CharacterLookRecord& info) {
     m_motionState = MotionState{};
     SetMotion(0, m_instance, kPlayLoop);
     return info.outfit;
+}
+
+void GiveSharedLight(ModelInstance* inst) {
+    if (!inst)
+        return;
+    // The skinning lights a vertex as first colour x (normal . light) + second colour, so a new
+    // instance (first white, second zero) is black wherever it faces away from the light: the
+    // world's diffuse colour scales the lit side and its ambient colour lifts every side.
+    const WorldLightValues& world = WorldLight();
+    for (int i = 0; i < 4; ++i) {
+        inst->materialColour[i] = world.diffuse[i];
+        inst->secondColour[i] = world.ambient[i];
+    }
 }
 
 void Pinokio::DressOutfit(int outfit) {

@@ -119,6 +119,7 @@ void CLSock::AttachSocket(std::unique_ptr<NetSocket> socket) {
     ReportUnloggedFramingErrors();
     socket_ = std::move(socket);
     connected_ = socket_ != nullptr;
+    closeLogged_ = false;
 }
 
 // A hostile or broken stream can carry a bad frame every few bytes: the first few of a
@@ -163,6 +164,11 @@ int CLSock::PollNetworkEvents() {
     NetHooks& hooks = NetServices();
     if (ev.bits & NetEvent::kClose) {
         talkPending_ = false;
+        // Said once: a close without an error stays reported on every later poll.
+        if (!closeLogged_) {
+            LogLine("Game connection closed by the server (error %d)", ev.closeError);
+            closeLogged_ = true;
+        }
         if (ev.closeError != 0) {
             if (!hooks.QuitRequested())
                 hooks.OpenInterExit(kDisconnectWithError);
@@ -174,6 +180,7 @@ int CLSock::PollNetworkEvents() {
         return 0;
     }
     if ((ev.bits & NetEvent::kRead) && ev.readError != 0) {
+        LogLine("Game connection read error %d", ev.readError);
         if (!hooks.QuitRequested())
             hooks.OpenInterExit(kDisconnectReadError);
         return 0;

@@ -93,6 +93,7 @@ private:
     std::unique_ptr<CCircularBuffer> raw_;
     std::unique_ptr<CCircularBuffer> packets_;
     bool talkPending_ = false;
+    bool closeLogged_ = false;  // the server's close is logged once per connection
     PacketSink sink_;
     void* sinkContext_ = nullptr;
 

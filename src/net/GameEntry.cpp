@@ -351,7 +351,7 @@ void UserGameinUser(CharParser& parser, const uint8_t* p, int len) {
     if (!p || len < 10)
         return;
     const int32_t count = S32(p, 6);
-    int at = 10;
+    int at = 10, read = 0;
     for (int i = 0; i < count && at + 4 <= len; ++i) {
         const int32_t id = S32(p, at);
         if (IsPetId(id)) {
@@ -359,6 +359,7 @@ void UserGameinUser(CharParser& parser, const uint8_t* p, int len) {
                 break;
             parser.StorePetRecord(id, p + at + 4, i, count);
             at += kPetEntrySize;
+            ++read;
             continue;
         }
         if (at + kCharacterEntrySize > len)
@@ -366,7 +367,10 @@ void UserGameinUser(CharParser& parser, const uint8_t* p, int len) {
         const uint8_t* rec = p + at + 4;
         at += kCharacterEntrySize;
         OneCharacter(parser, id, rec, i, count);
+        ++read;
     }
+    if (read < count)
+        LogLine("UserGameinUser: %d of %d records in %d bytes", read, count, len);
 }
 
 void MapEntryReply(CharParser& parser, const uint8_t* p, int len) {

@@ -11,6 +11,7 @@
 #include "framework/ObjectList.h"
 #include "framework/ObjectMessage.h"
 #include "net/CLSock.h"
+#include "net/CharParserDetail.h"
 #include "net/CombatMessages.h"
 #include "net/EncryptedMessage.h"
 #include "net/GameEntry.h"
@@ -46,7 +47,12 @@ void HandleGameStart(NetReader& r, uint16_t id) {
     SendEmpty(DispatchOpcode::kGameStartAck);
     r.Seek(6);
     const int32_t result = r.S32();
-    if (result == 1) {
+    if (result == 1 && !charparser::OwnCharacter()) {
+        // The entry's character records never made the own character (they were cut short or
+        // left it out): there is no one to play, so the start fails as a refused one does.
+        LogLine("GAMESTART_Failed!!: no own character from the world entry");
+        hooks.OpenInterExit(2);
+    } else if (result == 1) {
         SetOwnObjectId(id);
         hooks.RunGameStartStep();
     } else {

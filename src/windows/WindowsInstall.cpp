@@ -3,6 +3,7 @@
 #include "app/ProcControl.h"
 #include "app/SceneLoading.h"
 #include "windows/interface/CharacterWindowLinks.h"
+#include "windows/exit/InterExit.h"
 #include "windows/interface/GameEntryInterface.h"
 #include "windows/pregame/GameEntryValues.h"
 #include "windows/pregame/InterLOGIN.h"
@@ -43,4 +44,5 @@ void InstallWindows() {
     InstallGameEntryValues();
     InstallGameEntryInterface();
     InstallCharacterWindowLinks();
+    InstallExitDialog();
 }

@@ -303,7 +303,7 @@ TEST_F(CompositionRoot, NetHooksAreFilledOrNamedSeams) {
     CheckSlots<NetHooks>("NetHooks", "net/NetHooks.h", NetServices(),
                          {
                              SEAM(C, QuitRequested, "exit dialog"),
-                             SEAM(C, OpenInterExit, "exit dialog"),
+                             FILLED(C, OpenInterExit),
                              SEAM(C, ExitDialogPending, "exit dialog"),
                              SEAM(C, SetExitDialogPending, "exit dialog"),
                              SEAM(C, InterfaceManagerExists, "interface manager"),
@@ -483,6 +483,8 @@ TEST_F(CompositionRoot, ShellLinkTablesAreFilledOrNamedSeams) {
                                    MEMBER(weather, ensureController, nullptr),
                                    MEMBER(weather, setWeather, nullptr),
                                });
+    const ExitDialogLinkSet& exitDialog = ExitDialogLinks();
+    CheckLinks("ExitDialogLinks", {MEMBER(exitDialog, openOnDisconnect, nullptr)});
     CheckLinks("ShadowLinks",
                {
                    {"character part", ShadowCharacterPart() != nullptr, nullptr},

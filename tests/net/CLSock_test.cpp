@@ -54,6 +54,12 @@ protected:
                 return true;
         return false;
     }
+    int LogCount(const std::string& text) const {
+        int n = 0;
+        for (const auto& l : log.Lines())
+            n += l.find(text) != std::string::npos;
+        return n;
+    }
     int Dumps() const {
         std::ifstream f(log.Dir() / "log2.txt");
         std::stringstream ss;
@@ -407,15 +413,23 @@ TEST_F(CLSockTest, DisconnectReasons) {
         bool quit;
         const char* dialog;  // null: none
         bool socketKept;
+        std::string logged;  // the log says why, quit or not
     };
+    const std::string closed = "Game connection closed by the server (error ";
+    const std::string reset = std::to_string(NetError::kConnReset) + ")";
+    const std::string readError =
+        "Game connection read error " + std::to_string(NetError::kConnAborted);
     const Case cases[] = {
-        {NetEvent::kClose, NetError::kConnReset, false, "InterExit 1", false},
-        {NetEvent::kClose, 0, false, "InterExit 2", true},
-        {NetEvent::kRead, NetError::kConnAborted, false, "InterExit 3", true},
-        {NetEvent::kClose, NetError::kConnReset, true, nullptr, false},
-        {NetEvent::kClose, 0, true, nullptr, true},
+        {NetEvent::kClose, NetError::kConnReset, false, "InterExit 1", false,
+         closed + reset},
+        {NetEvent::kClose, 0, false, "InterExit 2", true, closed + "0)"},
+        {NetEvent::kRead, NetError::kConnAborted, false, "InterExit 3", true, readError},
+        {NetEvent::kClose, NetError::kConnReset, true, nullptr, false, closed + reset},
+        {NetEvent::kClose, 0, true, nullptr, true, closed + "0)"},
     };
     for (const auto& c : cases) {
+        SCOPED_TRACE(c.logged);
+        const int before = LogCount(c.logged);
         CLSock s;
         ASSERT_TRUE(s.Connect("127.0.0.1", 1));
         hooks.calls.clear();
@@ -427,6 +441,8 @@ TEST_F(CLSockTest, DisconnectReasons) {
         } else
             EXPECT_TRUE(hooks.calls.empty());
         EXPECT_EQ(s.PollNetworkEvents(), c.socketKept ? 0 : -1);
+        // Once, though a close stays reported on every poll.
+        EXPECT_EQ(LogCount(c.logged), before + 1);
     }
 }
 

@@ -337,6 +337,13 @@ TEST_F(EntryTest, UserRecordsAreReadOnlyAsFarAsThePacketHoldsThem) {
     Deliver(p);
     EXPECT_TRUE(parser->PlayerEntry(4)->present);
     EXPECT_FALSE(parser->PlayerEntry(5)->present);
+    const std::vector<std::string> lines = log.Lines();
+    EXPECT_NE(std::find_if(lines.begin(), lines.end(),
+                           [](const std::string& l) {
+                               return l.find("UserGameinUser: 1 of 3 records in") !=
+                                      std::string::npos;
+                           }),
+              lines.end());
     // A negative count reads nothing.
     Bytes negative = Users({{8, Record("D", 101, 0, 0)}});
     const int32_t minus = -5;

@@ -129,6 +129,10 @@ TEST_F(DispatcherTest, ReplyToNpcTalkClearsThePendingFlag) {
 }
 
 TEST_F(DispatcherTest, GameStartResult) {
+    // The entry's records made the own character before its start result arrives.
+    RecordingObject own("own", ObjectClassId::kPlayerCharacter);
+    fakes::FakeLocalPlayer local(&own);
+    SetLocalPlayer(&local);
     Deliver(Packet(77, DispatchOpcode::kGameStartResult, S32(1)));
     ASSERT_EQ(Sent().size(), 1u);
     EXPECT_EQ(Sent()[0], Packet(0, DispatchOpcode::kGameStartAck));
@@ -142,6 +146,14 @@ TEST_F(DispatcherTest, GameStartResult) {
     EXPECT_EQ(OwnObjectId(), 77);
     EXPECT_EQ(hooks.calls, (std::vector<std::string>{"InterExit 2", "ClearItemActionBusy"}));
     EXPECT_TRUE(LogHas("GAMESTART_Failed!!:0"));
+
+    // A start without the own character (its record was cut short) has no one to play.
+    SetLocalPlayer(nullptr);
+    hooks.calls.clear();
+    Deliver(Packet(79, DispatchOpcode::kGameStartResult, S32(1)));
+    EXPECT_EQ(OwnObjectId(), 77);
+    EXPECT_EQ(hooks.calls, (std::vector<std::string>{"InterExit 2", "ClearItemActionBusy"}));
+    EXPECT_TRUE(LogHas("GAMESTART_Failed!!: no own character from the world entry"));
 }
 
 TEST_F(DispatcherTest, LoadingFinishedStartsTheFrame) {

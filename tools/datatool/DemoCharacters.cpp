@@ -85,7 +85,7 @@ bool WriteCharacterDemo(const std::string& installDir, std::string* error) {
             return false;
     return WriteBytes(installDir, std::string("datas/mesh/") + kDemoWeaponFile,
                       WriteAddOnFile(Blade()), error) &&
-           WriteSolidTexture(installDir, "datas/texture/WCK001.d2s", kDemoWeaponColour, error);
+           WriteSolidTexture(installDir, "datas/Texture/WCK001.d2s", kDemoWeaponColour, error);
 }
 
 }  // namespace datatool

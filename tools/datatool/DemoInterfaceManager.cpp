@@ -35,9 +35,9 @@ const std::vector<DemoImage>& InterfaceManagerPictures() {
             if (!seen)  // several debuff kinds share a picture
                 list.push_back({path, 16, 16, DemoFormat::Bmp});
         }
-        list.push_back({"datas/interface/data/btn_pk.bmp", 32, 32, DemoFormat::Bmp});
+        list.push_back({"datas/interface/DATA/btn_pk.bmp", 32, 32, DemoFormat::Bmp});
         for (int i = 1; i <= 5; ++i)
-            list.push_back({"datas/interface/data/mugong_combo_acquisition" + std::to_string(i) +
+            list.push_back({"datas/interface/DATA/mugong_combo_acquisition" + std::to_string(i) +
                                 ".bmp",
                             128, 32, DemoFormat::Bmp});
         return list;

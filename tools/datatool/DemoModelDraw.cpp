@@ -76,7 +76,7 @@ bool WriteDemoModelDraw(const std::string& installDir, std::string* error) {
     if (!Write(installDir, std::string("datas/mesh/") + kDemoSwordFile, WriteAddOnFile(Sword()),
                error))
         return false;
-    return WriteDemoImage(installDir, {"datas/texture/Sword001.d2s", 64, 64, DemoFormat::Dds},
+    return WriteDemoImage(installDir, {"datas/Texture/Sword001.d2s", 64, 64, DemoFormat::Dds},
                           error);
 }
 

@@ -3,6 +3,8 @@
 #include <cerrno>
 #include <cstdlib>
 
+#include "devserver/BadRoads.h"
+
 namespace devserver {
 namespace {
 
@@ -37,6 +39,7 @@ const char* UsageText() {
            "  --merge           accounts first go through the server-merge screen\n"
            "  --walker          one scripted other player walking a square near the spawn\n"
            "  --walker-step-ms N  milliseconds between the walker's moves (default 3000)\n"
+           "  --bad-road NAME   a world entry that goes wrong: close-on-entry, truncated-entry\n"
            "  --help            this text\n";
 }
 
@@ -89,6 +92,13 @@ bool ParseArguments(const std::vector<std::string>& args, CommandLine* out, std:
             out->accounts = v;
         } else if (a == "--scenario") {
             out->scenario = v;
+        } else if (a == "--bad-road") {
+            std::string text;
+            if (!BadRoadScenario(v, &text)) {
+                *error = "--bad-road: not one of " + std::string(BadRoadNames()) + ": " + v;
+                return false;
+            }
+            out->bad_road = v;
         } else if (a == "--log") {
             out->log = v;
         } else if (a == "--server-id") {

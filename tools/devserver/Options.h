@@ -12,6 +12,7 @@ struct CommandLine {
     ServerOptions server;
     std::string accounts;  // empty: accounts.txt beside the program
     std::string scenario;  // empty: normal mode
+    std::string bad_road;  // empty: none (BadRoads.h); replaces the scenario file
     std::string log;       // empty: standard output
     bool help = false;
 };

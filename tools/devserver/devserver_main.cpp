@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "devserver/BadRoads.h"
 #include "devserver/Options.h"
 #include "devserver/Server.h"
 
@@ -53,6 +54,15 @@ int main(int argc, char** argv) {
     if (!cl.scenario.empty() && !scenario.ParseFile(cl.scenario, &error)) {
         std::fprintf(stderr, "devserver: scenario: %s\n", error.c_str());
         return 1;
+    }
+    if (!cl.bad_road.empty()) {
+        std::string text;
+        BadRoadScenario(cl.bad_road, &text);
+        if (!scenario.ParseText(text, &error)) {
+            std::fprintf(stderr, "devserver: bad road %s: %s\n", cl.bad_road.c_str(),
+                         error.c_str());
+            return 1;
+        }
     }
     FILE* log = stdout;
     if (!cl.log.empty()) {

@@ -608,6 +608,8 @@ void InterLOGIN::ShowLoginMessage(int kind, int code) {
     int lines[3], count = 0, page = 1;
     if (!LoginMessageLines(kind, code, lines, &count, &page))
         return;
+    // Why the road stopped here, for whoever reads the log after a refused login.
+    LogLine("login message: kind %d, code %d", kind, code);
     if (kind == 4)
         LoginInfo::launcherUpdated() = true;
     // Each line whole: three table lines never overflow the box's text.
@@ -1240,6 +1242,7 @@ bool InterLOGIN::FailureCountCloses(int kind, intptr_t count) {
 }
 
 void InterLOGIN::ShowFailure(uint32_t first, intptr_t count, bool withLastLine) {
+    LogLine("second password refused: text %u, failure %d", first, static_cast<int>(count));
     char* buffer = MainTextTable().GetText(MsgTable::kScratchText2);
     if (withLastLine)
         std::snprintf(buffer, MsgTable::kTextSize, "%s^%d%s^%s", Text(first),

@@ -188,6 +188,27 @@ struct CharacterDraw : ::testing::Test {
         bb->Release();
         return p & 0x00FFFFFF;
     }
+    // One frame of the character through the camera: update, queue, draw the lists.
+    void DrawThroughCamera(OBJECT* o, CAM* cam) {
+        cam->distance = 20;
+        o->OnMessage(ObjectMessageKind::kUpdate, 0, 0);
+        cam->OnMessage(CameraMessage::kUpdate, 1, 0);
+        const Matrix view = cam->View();
+        gfx::D3DXMatrixMultiply(&viewProj, &view, &proj);
+        SetFrameMatrixSources(&view, &proj, nullptr);
+        DrawLayerLists();
+        dev->SetTransform(gfx::D3DTS_VIEW, reinterpret_cast<const gfx::D3DMATRIX*>(&view));
+        dev->SetTransform(gfx::D3DTS_PROJECTION, reinterpret_cast<const gfx::D3DMATRIX*>(&proj));
+        dev->Clear(0, nullptr, gfx::D3DCLEAR_TARGET | gfx::D3DCLEAR_ZBUFFER | gfx::D3DCLEAR_STENCIL,
+                   kClear, 1.0f, 0);
+        dev->BeginScene();
+        o->OnMessage(ObjectMessageKind::kDraw, 0, 0);
+        ModelManager()->RenderDrawLists(DrawLists().opaque, DrawLists().opaqueCount);
+        AddOnManager()->DrawList();
+        ClearOpaqueList();
+        ClearAddOnList();
+        dev->EndScene();
+    }
     uint32_t At(const gfx::D3DXVECTOR3& p) {
         int x, y;
         Project(p, &x, &y);
@@ -339,6 +360,62 @@ TEST_F(CharacterDraw, ThePlateNamesTheCharacterAboveItsHead) {
     SetMainTextFont(nullptr);
     font.reset();
     ReleaseUiDeviceObjects();
+}
+
+// The own character "Hero" from a parser record, dressed, armed and placed at the origin.
+Pinokio* MakeHero(PinokioCharacterLink& link) {
+    SetOwnObjectId(5);
+    uint8_t rec[kCharacterRecordSize] = {};
+    std::memcpy(rec, "Hero", 4);
+    rec[CharacterLookRecord::kSex] = 1;
+    rec[CharacterLookRecord::kClass] = 1;
+    std::memcpy(rec + CharacterLookRecord::kHairColour, &kHairValue, 2);
+    const int64_t weapon = datatool::kDemoWeaponItemId;
+    std::memcpy(rec + CharacterLookRecord::kWeapon, &weapon, 8);
+    OBJECT* o = link.CreateCharacter(5);
+    if (!o)
+        return nullptr;
+    link.LoadCharacter(o, rec);
+    link.ApplyEquipment(o, rec, 1);
+    link.SetName(o, "Hero");
+    float at[3] = {0, 0, 0};
+    o->OnMessage(PinokioMessage::kPlace, reinterpret_cast<intptr_t>(at), 0);
+    return dynamic_cast<Pinokio*>(o);
+}
+
+// The character keeps the light its model was given: the world's diffuse and ambient colours.
+// The camera sees its back, which faces away from the light, so only the ambient colour shows
+// there; a model left with a zero second colour would draw that side black.
+TEST_F(CharacterDraw, TheCharacterIsLitByTheWorldsLight) {
+    fakes::RecordingObject ground("ground", ObjectClassId::kTerrain);
+    struct Case {
+        float ambient;
+        int lowest, highest;  // the robe's blue channel (0xD0 in the texture)
+    };
+    for (const Case& c : {Case{0.5f, 0x58, 0x78}, Case{0.25f, 0x28, 0x40}, Case{1.0f, 0xC0, 0xD8}}) {
+        SCOPED_TRACE(c.ambient);
+        ResetWorldLightForTests();
+        for (int i = 0; i < 3; ++i)
+            WorldLight().ambient[i] = c.ambient;
+        PinokioCharacterLink link;
+        Pinokio* p = MakeHero(link);
+        ASSERT_NE(p, nullptr);
+        ModelInstance* inst = p->m_instance;
+        ASSERT_NE(inst, nullptr);
+        for (int i = 0; i < 4; ++i) {
+            EXPECT_EQ(inst->secondColour[i], WorldLight().ambient[i]);
+            EXPECT_EQ(inst->materialColour[i], WorldLight().diffuse[i]);
+        }
+        Fill(inst->textures[2], kRobe);
+        CAM* cam = CreateGameCamera(p);
+        DrawThroughCamera(p, cam);
+        const uint32_t robe = At({0, 12, 0});
+        const int r = (robe >> 16) & 0xFF, b = robe & 0xFF;
+        EXPECT_GE(b, c.lowest) << std::hex << robe;
+        EXPECT_LE(b, c.highest) << std::hex << robe;
+        EXPECT_GT(b, r) << std::hex << robe;
+        delete p;
+    }
 }
 
 }  // namespace

@@ -1,0 +1,310 @@
+// The world scene's frame: the demo map 101 entered as the client enters it (every layer's
+// install, the game entry, the map load) with 20 player characters standing in front of the
+// camera, drawn through the main loop's frame on the null device and on the GL device. Each
+// figure is the process's CPU time per frame (every thread: the GL driver's too). The floor of
+// the null frame is the same frame with drawing switched off (the update pass and everything
+// else but drawing); the GL frame is printed against the null frame, and the share of it spent
+// in the GL driver is estimated as the part the null frame does not have.
+#include <benchmark/benchmark.h>
+#include <sys/wait.h>
+#include <time.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "BenchRatio.h"
+#include "ClientInstall.h"
+#include "Demo.h"
+#include "app/CDirectX.h"
+#include "app/ProcControl.h"
+#include "app/Startup.h"
+#include "character/Camera.h"
+#include "character/CharacterLinks.h"
+#include "character/Pinokio.h"
+#include "framework/GameGlobals.h"
+#include "framework/ObjectList.h"
+#include "framework/ObjectMessage.h"
+#include "net/CharParser.h"
+#include "net/PacketDispatcher.h"
+#include "platform/base/MessageBox.h"
+#include "platform/fs/FileSystem.h"
+#include "platform/gfx/TestControl.h"
+#include "platform/window/Window.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+namespace gfx = platform::gfx;
+namespace win = platform::window;
+
+constexpr int kCharacters = 20;
+
+enum class Backend { kNone, kNull, kGl };
+
+double ProcessCpuSeconds() {
+    timespec t{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+    return double(t.tv_sec) + double(t.tv_nsec) * 1e-9;
+}
+
+gfx::IDirect3D9* QuietNull() {
+    gfx::NullConfig c = gfx::DefaultNullConfig();
+    c.logging = false;  // the call log would grow without bound
+    return gfx::CreateNullDirect3D(c);
+}
+
+// The demo install, written once per process into a scratch folder that goes at exit.
+struct Install {
+    Install() {
+        char dirTemplate[] = "/tmp/bench-world-XXXXXX";
+        if (!::mkdtemp(dirTemplate))
+            return;
+        root = dirTemplate;
+        std::string error;
+        ok = datatool::BuildDemo(DATATOOL_SOURCES_DIR, root.string(), &error);
+        if (!ok)
+            std::fprintf(stderr, "demo install: %s\n", error.c_str());
+    }
+    ~Install() {
+        std::error_code ec;
+        fs::current_path("/", ec);
+        if (!root.empty())
+            fs::remove_all(root, ec);
+    }
+    fs::path root;
+    bool ok = false;
+};
+
+Install& TheInstall() {
+    static Install install;
+    return install;
+}
+
+class World {
+public:
+    ~World() { Leave(); }
+    // The world on the backend; false when it cannot be made (no display for GL).
+    bool Enter(Backend backend) {
+        if (backend == backend_)
+            return ready_;
+        Leave();
+        backend_ = backend;
+        Install& install = TheInstall();
+        if (!install.ok)
+            return false;
+        std::error_code ec;
+        fs::current_path(install.root / "client", ec);
+        platform::fs::InvalidateCache();
+        std::snprintf(InstallRoot(), kInstallRootSize, "%s\\",
+                      platform::fs::ToGamePath(install.root.string()).c_str());
+        static bool installed = false;
+        if (!installed) {
+            InstallClientLayers();
+            installed = true;
+        }
+        if (backend == Backend::kNull) {
+            win::SetMainWindow(win::MakeWindow(win::WindowBackend::Headless, win::MainQueue()));
+            SetDirect3DFactory(&QuietNull);
+        } else {
+            if (!std::getenv("DISPLAY"))
+                return false;
+            win::SetMainWindow(win::MakeWindow(win::WindowBackend::Sdl, win::MainQueue()));
+            SetDirect3DFactory(&gfx::CreateGlDirect3D);
+        }
+        app_ = std::make_unique<CDirectX>();
+        if (app_->Create() != 0 || !app_->Device())
+            return false;
+        SceneLinks().slotMapNumber = [](int) { return 101; };
+        SceneControl().EnterGame();
+        MakeCharacters();
+        FrameRunning() = 1;
+        app_->active = true;
+        app_->ready = 1;
+        GlobalRenderSwitch() = 1;
+        for (int i = 0; i < 30; ++i)  // the camera settles, the meshes around get their colours
+            app_->RunFrame();
+        ready_ = true;
+        return true;
+    }
+    void Leave() {
+        if (backend_ == Backend::kNone)
+            return;
+        for (Pinokio*& p : characters_) {
+            delete p;
+            p = nullptr;
+        }
+        if (CAM* c = TheCamera())
+            delete c;
+        SceneLinks().slotMapNumber = nullptr;
+        for (int32_t cls : {76, 54, 8, 77, 5, 59, 60, 83})
+            while (OBJECT* o = FindFirstObjectOfClass(cls))
+                delete o;
+        if (app_)
+            app_->DestroyDevice();
+        app_.reset();
+        SetDirect3DFactory(nullptr);
+        win::SetMainWindow(nullptr);
+        backend_ = Backend::kNone;
+        ready_ = false;
+    }
+    // One frame; its process CPU seconds.
+    double Frame(bool draw) {
+        app_->active = draw;
+        const double t0 = ProcessCpuSeconds();
+        app_->RunFrame();  // its present hands the GL driver the frame's work
+        return ProcessCpuSeconds() - t0;
+    }
+
+private:
+    // Twenty dressed and armed characters in a 5 x 4 grid ahead of the camera; the first is
+    // the own one, which the camera follows.
+    void MakeCharacters() {
+        PinokioCharacterLink link;
+        const int32_t firstId = 500;
+        SetOwnObjectId(firstId);
+        for (int i = 0; i < kCharacters; ++i) {
+            uint8_t rec[kCharacterRecordSize] = {};
+            char name[16];
+            std::snprintf(name, sizeof name, "Walker%02d", i);
+            std::memcpy(rec, name, std::strlen(name));
+            rec[CharacterLookRecord::kSex] = uint8_t(1 + i % 2);
+            rec[CharacterLookRecord::kClass] = 1;
+            OBJECT* o = link.CreateCharacter(firstId + i);
+            if (!o)
+                continue;
+            link.LoadCharacter(o, rec);
+            link.ApplyEquipment(o, rec, 1);
+            link.SetName(o, name);
+            float at[3] = {float((i % 5) - 2) * 12.0f, 20.0f, float(i / 5) * -12.0f};
+            o->OnMessage(PinokioMessage::kPlace, reinterpret_cast<intptr_t>(at), 0);
+            if (auto* p = dynamic_cast<Pinokio*>(o))
+                characters_[size_t(i)] = p;
+            if (i == 0)
+                CreateGameCamera(o);
+        }
+    }
+
+    Backend backend_ = Backend::kNone;
+    bool ready_ = false;
+    std::unique_ptr<CDirectX> app_;
+    Pinokio* characters_[kCharacters] = {};
+};
+
+World& TheWorld() {
+    static World world;
+    return world;
+}
+
+void RunFrames(benchmark::State& state, Backend backend, bool draw) {
+    if (!TheWorld().Enter(backend)) {
+        state.SkipWithError(backend == Backend::kGl ? "no GL display" : "no world");
+        return;
+    }
+    for (auto _ : state)
+        state.SetIterationTime(TheWorld().Frame(draw));
+    state.counters["cpu_ms"] = benchmark::Counter(
+        double(state.iterations()), benchmark::Counter::kIsRate | benchmark::Counter::kInvert,
+        benchmark::Counter::OneK::kIs1000);
+}
+
+void BM_WorldFrameNull(benchmark::State& state) {
+    RunFrames(state, Backend::kNull, true);
+}
+void BM_WorldFrameNullWithoutDrawing(benchmark::State& state) {
+    RunFrames(state, Backend::kNull, false);
+}
+void BM_WorldFrameGl(benchmark::State& state) {
+    RunFrames(state, Backend::kGl, true);
+}
+BENCHMARK(BM_WorldFrameNull)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_WorldFrameNullWithoutDrawing)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_WorldFrameGl)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+}  // namespace
+
+namespace {
+
+// Runs the filter's benchmarks with 5 repetitions unless the command line names its own; the
+// reporter keeps the medians.
+void RunBenchmarks(int argc, char** argv, const char* filter, bench::MedianReporter* reporter) {
+    std::vector<char*> args(argv, argv + argc);
+    bool repetitionsGiven = false;
+    for (int i = 1; i < argc; ++i)
+        repetitionsGiven |= std::strncmp(argv[i], "--benchmark_repetitions", 23) == 0;
+    static char fiveRepetitions[] = "--benchmark_repetitions=5";
+    if (!repetitionsGiven)
+        args.push_back(fiveRepetitions);
+    // Last, so that it wins over a filter of the command line: each process runs its own.
+    std::string filterWord = std::string("--benchmark_filter=") + filter;
+    args.push_back(filterWord.data());
+    int count = static_cast<int>(args.size());
+    args.push_back(nullptr);
+    benchmark::Initialize(&count, args.data());
+    benchmark::RunSpecifiedBenchmarks(reporter);
+    benchmark::Shutdown();
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    platform::base::SetFatalExitHandler([](int code) {
+        std::fprintf(stderr, "the client ended the process with %d\n", code);
+        std::_Exit(code);
+    });
+    // The client's world is made once per process, so the GL frame runs in a child process of
+    // its own before the null frames run here; the child hands back its median.
+    double gl = 0;
+    int fds[2];
+    if (::pipe(fds) == 0) {
+        std::fflush(stdout);
+        const pid_t child = ::fork();
+        if (child == 0) {
+            ::close(fds[0]);
+            bench::MedianReporter reporter;
+            RunBenchmarks(argc, argv, "BM_WorldFrameGl", &reporter);
+            const double median = reporter.Median("BM_WorldFrameGl/manual_time");
+            std::fflush(stdout);
+            TheWorld().Leave();
+            // The child ends without the static destructors: its install goes here.
+            std::error_code ec;
+            fs::current_path("/", ec);
+            fs::remove_all(TheInstall().root, ec);
+            const bool sent = ::write(fds[1], &median, sizeof median) == sizeof median;
+            std::_Exit(sent ? 0 : 1);
+        }
+        ::close(fds[1]);
+        if (child > 0) {
+            double median = 0;
+            if (::read(fds[0], &median, sizeof median) == sizeof median)
+                gl = median;
+            int status = 0;
+            ::waitpid(child, &status, 0);
+        }
+        ::close(fds[0]);
+    }
+    bench::MedianReporter reporter;
+    RunBenchmarks(argc, argv, "BM_WorldFrameNull", &reporter);
+    const double null = reporter.Median("BM_WorldFrameNull/manual_time");
+    const double floor = reporter.Median("BM_WorldFrameNullWithoutDrawing/manual_time");
+    if (null > 0)
+        std::printf("null frame: %.3f ms CPU per frame\n", null * 1e3);
+    if (floor > 0)
+        std::printf("null frame without drawing (the floor): %.3f ms CPU per frame\n", floor * 1e3);
+    if (gl > 0)
+        std::printf("GL frame: %.3f ms CPU per frame (every thread)\n", gl * 1e3);
+    bench::PrintRatios(reporter, {{"BM_WorldFrameNull/manual_time",
+                                   "BM_WorldFrameNullWithoutDrawing/manual_time", 2.0}});
+    if (gl > 0 && null > 0) {
+        std::printf("ratio GL frame / null frame: %.3f\n", gl / null);
+        std::printf("GL driver share of the GL frame, (GL - null) / GL: %.0f%%\n",
+                    100.0 * (gl - null) / gl);
+    }
+    TheWorld().Leave();
+    return 0;
+}

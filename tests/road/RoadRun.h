@@ -1,0 +1,184 @@
+#pragma once
+// One run of the real client program against the development server program, as scripts/run
+// makes it: the demo install the data tool writes, the server on ports the system chooses, the
+// client from the install's client folder with the launcher's four words. The run is bounded:
+// a client that has not ended by itself within the bound is killed and the run fails.
+#include <gtest/gtest.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/syscall.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "platform/gfx/image/Image.h"
+#include "platform/gfx/image/ImageCodec.h"
+#include "support/Programs.h"
+
+namespace roadrun {
+
+namespace fs = std::filesystem;
+namespace img = platform::gfx::image;
+
+constexpr int kServerStartMs = 20000;
+constexpr int kClientBoundMs = 240000;  // generous: a loaded machine draws slowly
+
+// Waits for the process to end, at most boundMs; its exit code, or -2 when it had to be killed.
+inline int WaitForExit(pid_t pid, int boundMs) {
+    const int fd = static_cast<int>(::syscall(SYS_pidfd_open, pid, 0));
+    if (fd >= 0) {
+        pollfd p{fd, POLLIN, 0};
+        const int ready = ::poll(&p, 1, boundMs);
+        ::close(fd);
+        if (ready <= 0) {
+            ::kill(pid, SIGKILL);
+            programs::WaitFor(pid);
+            return -2;
+        }
+    }
+    return programs::WaitFor(pid);
+}
+
+// The "#shot <frame> <stage>" and "#frames <n>" lines of an input script.
+struct ScriptPlan {
+    std::vector<std::pair<long, std::string>> shots;
+    long frames = 0;
+};
+inline ScriptPlan ReadScriptPlan(const std::string& path) {
+    ScriptPlan plan;
+    std::ifstream in(path);
+    std::string line;
+    while (std::getline(in, line)) {
+        std::istringstream words(line);
+        std::string key;
+        words >> key;
+        if (key == "#frames") {
+            words >> plan.frames;
+        } else if (key == "#shot") {
+            long frame = 0;
+            std::string stage;
+            if (words >> frame >> stage)
+                plan.shots.emplace_back(frame, stage);
+        }
+    }
+    return plan;
+}
+
+// The share (percent) of sampled pixels in the rectangle that are not the given colour.
+inline int DrawnPercent(const img::Image& frame, uint32_t clear, uint32_t x0, uint32_t y0,
+                        uint32_t w, uint32_t h) {
+    int n = 0, all = 0;
+    for (uint32_t y = y0; y < y0 + h && y < frame.height; y += 4)
+        for (uint32_t x = x0; x < x0 + w && x < frame.width; x += 4, ++all)
+            n += (frame.Pixel32(x, y) & 0x00FFFFFFu) != (clear & 0x00FFFFFFu);
+    return all ? n * 100 / all : 0;
+}
+
+// The share (percent) of sampled pixels in the rectangle where two frames differ.
+inline int DifferentPercent(const img::Image& a, const img::Image& b, uint32_t x0, uint32_t y0,
+                            uint32_t w, uint32_t h) {
+    int n = 0, all = 0;
+    for (uint32_t y = y0; y < y0 + h; y += 4)
+        for (uint32_t x = x0; x < x0 + w; x += 4, ++all)
+            n += (a.Pixel32(x, y) & 0x00FFFFFFu) != (b.Pixel32(x, y) & 0x00FFFFFFu);
+    return all ? n * 100 / all : 0;
+}
+
+// Where text first occurs at or after from (npos when not).
+inline size_t Find(const std::string& text, const std::string& part, size_t from = 0) {
+    return text.find(part, from);
+}
+inline int Count(const std::string& text, const std::string& part) {
+    int n = 0;
+    for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1))
+        ++n;
+    return n;
+}
+
+class Run : public ::testing::Test {
+protected:
+    void SetUp() override {
+        if (!std::getenv("DISPLAY") && !std::getenv("WAYLAND_DISPLAY"))
+            GTEST_SKIP() << "needs a display (scripts/test runs it under Xvfb)";
+        char dirTemplate[] = "/tmp/client-road-XXXXXX";
+        ASSERT_NE(::mkdtemp(dirTemplate), nullptr);
+        install = dirTemplate;
+        const pid_t tool = programs::Spawn(
+            {DATATOOL_PROGRAM, "demo", install.string(), DATATOOL_SOURCES_DIR}, fs::current_path(),
+            {}, -1);
+        ASSERT_EQ(programs::WaitFor(tool), 0) << "datatool demo failed";
+    }
+    void TearDown() override {
+        StopServer();
+        if (HasFailure()) {
+            std::printf("client log:\n%s\nserver log:\n%s\n", ClientLog().c_str(),
+                        ServerLog().c_str());
+        }
+        if (!install.empty()) {
+            std::error_code ec;
+            fs::remove_all(install, ec);
+        }
+    }
+
+    // The development server with the seeded characters and the extra words; its login port (0
+    // when it did not start).
+    int StartServer(const std::vector<std::string>& extra = {}) {
+        int pipeFds[2];
+        if (::pipe(pipeFds) != 0)
+            return 0;
+        std::vector<std::string> argv = {DEVSERVER_PROGRAM, "--login-port", "0", "--game-port",
+                                         "0", "--seed-characters"};
+        argv.insert(argv.end(), extra.begin(), extra.end());
+        argv.insert(argv.end(), {"--log", (install / "devserver.log").string()});
+        serverPid = programs::Spawn(argv, install, {}, pipeFds[1]);
+        ::close(pipeFds[1]);
+        const std::string out = programs::ReadUntilReady(pipeFds[0], kServerStartMs);
+        ::close(pipeFds[0]);
+        return programs::PortOf(out, "login-port");
+    }
+    void StopServer() {
+        if (serverPid > 0) {
+            ::kill(serverPid, SIGTERM);
+            programs::WaitFor(serverPid);
+            serverPid = -1;
+        }
+    }
+    // The client with the launcher's four words (account TEST) and the settings given; its exit
+    // code (-2: it did not end within the bound).
+    int RunClient(int loginPort, const std::string& password, const std::vector<std::string>& env) {
+        const fs::path client = install / "client" / "client";
+        fs::copy_file(CLIENT_PROGRAM, client, fs::copy_options::overwrite_existing);
+        std::vector<std::string> all = {"CLIENT_VIDEO=gl", "CLIENT_AUDIO=null"};
+        all.insert(all.end(), env.begin(), env.end());
+        const pid_t pid =
+            programs::Spawn({client.string(), "127.0.0.1", std::to_string(loginPort), "TEST",
+                             programs::PasswordText(password)},
+                            install / "client", all, -1);
+        return WaitForExit(pid, kClientBoundMs);
+    }
+    std::string ClientLog() const { return programs::ReadFile(install / "client" / "log2.txt"); }
+    std::string ServerLog() const { return programs::ReadFile(install / "devserver.log"); }
+    // A saved frame at the mode's size; false (with a failure) when it cannot be read.
+    bool Shot(const fs::path& file, img::Image* frame) {
+        img::ImageInfo info;
+        const img::Status s = img::DecodeFromFile(file.string(), frame, &info);
+        EXPECT_EQ(s, img::Status::Ok) << file;
+        if (s != img::Status::Ok)
+            return false;
+        EXPECT_EQ(info.width, 1024u) << file;
+        EXPECT_EQ(info.height, 768u) << file;
+        return info.width == 1024u && info.height == 768u;
+    }
+
+    fs::path install;
+    pid_t serverPid = -1;
+};
+
+}  // namespace roadrun

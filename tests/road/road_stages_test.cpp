@@ -1,0 +1,185 @@
+// The whole road with the real client program: the entering script (scripts/enter-road.input)
+// from the login screen through the server list and character select into the demo map, then a
+// click on the terrain that walks the character. The script's "#shot" lines name the stages
+// saved as pictures (as scripts/run saves them); the client's log gives the scene states in
+// order, the server's log the game login, the world entry and the move requests, and each
+// picture is drawn where its stage draws. Then the bad roads: each ends with its message and an
+// orderly exit, and the log says why.
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "RoadRun.h"
+
+namespace {
+
+using roadrun::Count;
+using roadrun::DifferentPercent;
+using roadrun::DrawnPercent;
+using roadrun::Find;
+namespace fs = std::filesystem;
+namespace img = platform::gfx::image;
+
+constexpr uint32_t kClear = 0x202020;  // the pre-game screens' backdrop
+
+using Road = roadrun::Run;
+
+TEST_F(Road, FromTheLoginScreenIntoTheWorldAndAFewStepsOnIt) {
+    const roadrun::ScriptPlan plan = roadrun::ReadScriptPlan(ENTER_INPUT);
+    ASSERT_GT(plan.frames, 0) << "the script names the run's length";
+    std::string shots;
+    std::vector<std::string> stages;
+    for (const auto& [frame, stage] : plan.shots) {
+        shots += std::to_string(frame) + "=" + (install / ("shot-" + stage + ".png")).string() + ",";
+        stages.push_back(stage);
+    }
+    ASSERT_EQ(stages, (std::vector<std::string>{"login", "servers", "select", "world", "walk"}));
+    const int port = StartServer();
+    ASSERT_GT(port, 0);
+    ASSERT_EQ(RunClient(port, "test",
+                        {"CLIENT_EXIT_AFTER_FRAMES=" + std::to_string(plan.frames),
+                         std::string("CLIENT_INPUT=") + ENTER_INPUT,
+                         "CLIENT_SCREENSHOT_FRAMES=" + shots}),
+              0)
+        << "the client did not end cleanly";
+    StopServer();
+
+    // The scene states in order: login, character select, loading, the world; each stage's
+    // picture was saved once its scene was up.
+    const std::string log = ClientLog();
+    size_t at = 0;
+    for (const char* step :
+         {"Login Interface 성공", "shot-login.png : 1", "shot-servers.png : 1",
+          "Select Interface 성공", "Char_Count = 1, Name = Hero", "shot-select.png : 1",
+          "Start game", "Load Start", "Map Loading Success : 101", "shot-world.png : 1",
+          "shot-walk.png : 1", "Main loop ended : 0"}) {
+        const size_t next = Find(log, step, at);
+        ASSERT_NE(next, std::string::npos) << "missing after the step before: " << step;
+        at = next;
+    }
+    EXPECT_EQ(Find(log, "Disconnect dialog"), std::string::npos);
+
+    // The server's side: the game login, the world entry (214, 100, 6), the client's ready
+    // notice 224, then the move requests of the walk.
+    const std::string slog = ServerLog();
+    at = 0;
+    for (const char* step : {"recv GAME_LOGIN (1)", "recv ENTER_WORLD (5)",
+                             "send MAP_ENTRY_REPLY (214)", "send CHARACTER_RECORDS (100)",
+                             "send GAMESTART_RESULT (6)", "entered the world as Hero",
+                             "(224)", "client ready on the map", "recv MOVE (7)"}) {
+        const size_t next = Find(slog, step, at);
+        ASSERT_NE(next, std::string::npos) << "missing after the step before: " << step;
+        at = next;
+    }
+    EXPECT_GE(Count(slog, "recv MOVE (7)"), 1);
+
+    // Each picture differs from a blank frame where its stage draws.
+    img::Image login, servers, select, world, walk;
+    ASSERT_TRUE(Shot(install / "shot-login.png", &login));
+    ASSERT_TRUE(Shot(install / "shot-servers.png", &servers));
+    ASSERT_TRUE(Shot(install / "shot-select.png", &select));
+    ASSERT_TRUE(Shot(install / "shot-world.png", &world));
+    ASSERT_TRUE(Shot(install / "shot-walk.png", &walk));
+    EXPECT_GT(DrawnPercent(login, kClear, 256, 41, 512, 127), 95) << "the login title";
+    EXPECT_GT(DrawnPercent(login, kClear, 453, 505, 126, 255), 95) << "the second password's keypad";
+    EXPECT_GT(DrawnPercent(servers, kClear, 256, 371, 512, 397), 95) << "the server list";
+    EXPECT_GT(DrawnPercent(select, kClear, 170, 260, 40, 40), 50) << "Hero in slot 0";
+    EXPECT_EQ(DrawnPercent(select, kClear, 620, 260, 40, 40), 0) << "slot 2 is empty";
+    for (const img::Image* frame : {&world, &walk}) {
+        const uint32_t sky = frame->Pixel32(512, 2);  // above the hills: the clear colour
+        EXPECT_GT(DrawnPercent(*frame, sky, 100, 200, 300, 200), 95) << "terrain, left";
+        EXPECT_GT(DrawnPercent(*frame, sky, 600, 200, 200, 200), 95) << "terrain, right";
+        EXPECT_GT(DrawnPercent(*frame, sky, 0, 728, 1024, 36), 95) << "the HUD's bar";
+        // The character stands in the middle, lit by the world: its coat is not black.
+        const uint32_t coat = frame->Pixel32(512, 350);
+        EXPECT_GT(((coat >> 16) & 0xFF) + ((coat >> 8) & 0xFF) + (coat & 0xFF), 0x60u)
+            << std::hex << coat;
+    }
+    // The camera follows the character, so the walk moves the ground under it.
+    EXPECT_GT(DifferentPercent(world, walk, 0, 100, 1024, 560), 20) << "the ground moved";
+}
+
+// A road that goes wrong ends with its message on the screen and an orderly exit, and the
+// client's log says why.
+TEST_F(Road, BadRoadsEndWithTheirMessage) {
+    // The login box's OK (the message box centred, its OK at 94, 167) pressed where the
+    // password entry's own OK does not lie under it.
+    const std::string wrongThreeTimes =
+        "120 text 111111\n125 key Return\n160 click 512 428\n"
+        "200 text 222222\n205 key Return\n240 click 512 428\n"
+        "280 text 333333\n285 key Return\n";
+    struct Case {
+        const char* name;
+        const char* password;
+        std::string input;  // a file path, or the script itself when it holds a newline
+        int frames;
+        std::vector<std::string> server;
+        std::vector<std::string> logged;  // in order
+        const char* serverLogged;
+        uint32_t box[4];  // where the message shows: x, y, width, height
+    };
+    const Case cases[] = {
+        {"a wrong password", "wrong", "", 200, {}, {"login message: kind 2, code 9"},
+         "login refused", {380, 280, 460, 210}},
+        {"a wrong second password three times", "test", wrongThreeTimes, 330, {},
+         {"second password refused: text 2013, failure 1",
+          "second password refused: text 2013, failure 2",
+          "second password refused: text 2013, failure 3"},
+         "second password wrong, failure 3", {380, 280, 460, 210}},
+        {"the game connection closes during the entry", "test", ENTER_INPUT, 900,
+         {"--bad-road", "close-on-entry"},
+         {"Start game", "Game connection closed by the server (error 0)",
+          "Disconnect dialog : reason 2"},
+         "recv ENTER_WORLD (5)", {380, 110, 460, 220}},
+        {"the world entry's character records are cut short", "test", ENTER_INPUT, 900,
+         {"--bad-road", "truncated-entry"},
+         {"Start game", "UserGameinUser: 0 of 1 records in 10 bytes",
+          "GAMESTART_Failed!!: no own character from the world entry",
+          "Disconnect dialog : reason 2"},
+         "send CHARACTER_RECORDS (100)", {380, 110, 460, 220}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::string input = c.input;
+        if (input.find('\n') != std::string::npos) {
+            const fs::path file = install / "road.input";
+            std::ofstream(file) << input;
+            input = file.string();
+        }
+        std::error_code ec;
+        fs::remove(install / "client" / "log2.txt", ec);
+        fs::remove(install / "devserver.log", ec);
+        const fs::path shot = install / "shot-end.png";
+        fs::remove(shot, ec);
+        const int port = StartServer(c.server);
+        ASSERT_GT(port, 0);
+        std::vector<std::string> env = {"CLIENT_EXIT_AFTER_FRAMES=" + std::to_string(c.frames),
+                                        "CLIENT_SCREENSHOT=" + shot.string()};
+        if (!input.empty())
+            env.push_back("CLIENT_INPUT=" + input);
+        EXPECT_EQ(RunClient(port, c.password, env), 0) << "the client did not end cleanly";
+        StopServer();
+        const std::string log = ClientLog();
+        size_t at = 0;
+        for (const std::string& step : c.logged) {
+            const size_t next = Find(log, step, at);
+            EXPECT_NE(next, std::string::npos) << "missing after the step before: " << step;
+            if (next != std::string::npos)
+                at = next;
+        }
+        EXPECT_NE(Find(log, "Main loop ended : 0", at), std::string::npos);
+        EXPECT_NE(Find(ServerLog(), c.serverLogged), std::string::npos) << c.serverLogged;
+        img::Image frame;
+        if (Shot(shot, &frame)) {
+            const uint32_t clear = frame.Pixel32(2, 2 + 200);  // beside every window
+            EXPECT_GT(DrawnPercent(frame, clear, c.box[0], c.box[1], c.box[2], c.box[3]), 95)
+                << "the message";
+        }
+        if (HasFailure())
+            return;
+    }
+}
+
+}  // namespace
