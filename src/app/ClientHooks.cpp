@@ -8,6 +8,7 @@
 #include "app/CDirectX.h"
 #include "app/CTextureFont.h"
 #include "app/Cursor.h"
+#include "app/ExitDialogLink.h"
 #include "app/GlowPostProcess.h"
 #include "app/ImeView.h"
 #include "app/KeyHandler.h"
@@ -301,6 +302,31 @@ void ClientStartupHooks::CreateFullScreenQuad(const char* name, const uint8_t* v
 }
 
 // --- ClientNetHooks ---
+
+bool ClientNetHooks::QuitRequested() {
+    const auto& f = ExitDialogLinks().quitRequested;
+    return f && f();
+}
+
+void ClientNetHooks::OpenInterExit(int reason) {
+    if (const auto& f = ExitDialogLinks().openDisconnectDialog)
+        f(reason);
+}
+
+// The login-server connection's close marks the quit request once it made the dialog.
+bool ClientNetHooks::ExitDialogPending() {
+    return QuitRequested();
+}
+
+void ClientNetHooks::SetExitDialogPending(bool pending) {
+    if (const auto& f = ExitDialogLinks().setQuitRequested)
+        f(pending);
+}
+
+bool ClientNetHooks::InterfaceManagerExists() {
+    const auto& f = ExitDialogLinks().interfaceManagerExists;
+    return f && f();
+}
 
 int ClientNetHooks::LoginMode() {
     return SceneControl().subState;

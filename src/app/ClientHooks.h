@@ -75,6 +75,12 @@ public:
 
 class ClientNetHooks : public NetHooks {
 public:
+    // The exit dialog and the interface manager, through ExitDialogLinks.
+    bool QuitRequested() override;
+    void OpenInterExit(int reason) override;
+    bool ExitDialogPending() override;
+    void SetExitDialogPending(bool pending) override;
+    bool InterfaceManagerExists() override;
     int LoginMode() override;
     void RememberedServer(uint32_t& group, uint32_t& server, std::string& text) override;
     int FramesPerSecond() override;
