@@ -165,6 +165,9 @@ private:
     void SendZoneOrder(Connection& c, const std::string& host, int port);
 
     Bytes CharacterRecord(const Connection& c) const;
+    // The own records after the world entry's 100: the full record (160), then the gauges,
+    // experience, character record and money (105 to 108) of the character (OwnRecords.cpp).
+    void SendOwnRecords(Connection& c, const Character& ch);
     Character* CharacterOf(const Connection& c);
     bool NameTaken(const std::string& name) const;
     uint16_t AllocateId();

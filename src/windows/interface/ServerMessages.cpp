@@ -690,6 +690,8 @@ void IFManager::OnFullRecord(int header, const uint8_t* p, int length) {
             std::memcpy(info.titleRecords[k], b + 80 + kTitleRecordSize * k, kTitleRecordSize);
         std::memcpy(info.look, b + 128, kInfoLookSize);
         Title(*this, info);
+        LogLine("own record: %s level %d guild %s map %u", info.name, info.level, info.guildName,
+                info.mapNumber);
         SetMiniMap(static_cast<int>(info.mapNumber));
         if (info.grade >= 6)
             if (OBJECT* hud = Window(S::kInterMAIN))
