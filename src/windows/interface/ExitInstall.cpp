@@ -57,7 +57,11 @@ void InstallExitWindow() {
     ExitDialogLinkSet& net = ExitDialogLinks();
     net.quitRequested = [] { return QuitRequestFlag(); };
     net.setQuitRequested = [](bool on) { SetQuitRequestFlag(on); };
-    net.openDisconnectDialog = [](int reason) { InterExit::InterExitOnDisconnect(reason); };
+    // A closed connection goes on reporting its close each frame: one dialog tells it.
+    net.openDisconnectDialog = [](int reason) {
+        if (!DisconnectDialog())
+            InterExit::InterExitOnDisconnect(reason);
+    };
     net.interfaceManagerExists = [] { return g_pIFManager != nullptr; };
 
     // The own character's records are the manager's (CharacterInfo.h); its id is the game
