@@ -9,5 +9,7 @@ struct ExitDialogLinkSet {
     std::function<void(bool)> setQuitRequested;
     std::function<void(int reason)> openDisconnectDialog;
     std::function<bool()> interfaceManagerExists;
+    // The main window is about to close (WM_CLOSE): in the world the user files are written.
+    std::function<void()> windowClosing;
 };
 ExitDialogLinkSet& ExitDialogLinks();

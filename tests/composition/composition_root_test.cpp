@@ -470,6 +470,7 @@ TEST_F(CompositionRoot, ShellLinkTablesAreFilledOrNamedSeams) {
                                       MEMBER(exitNet, setQuitRequested, nullptr),
                                       MEMBER(exitNet, openDisconnectDialog, nullptr),
                                       MEMBER(exitNet, interfaceManagerExists, nullptr),
+                                      MEMBER(exitNet, windowClosing, nullptr),
                                   });
     const ExitWindowLinks& ex = ExitWindow();
     CheckLinks("ExitWindowLinks", {

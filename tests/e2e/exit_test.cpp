@@ -125,6 +125,11 @@ TEST_F(ExitRoad, TheOwnRecordMatchesAndTheCountdownEndsTheSession) {
         logged |= line.find("own record: Alpha level 12 guild Devs map 101") != std::string::npos;
     EXPECT_TRUE(logged);
 
+    // Escape hides a shown exit dialog (the manager's Escape chain).
+    Dialog().Toggle();
+    manager->CloseTopWindow();
+    EXPECT_EQ(Dialog().frame->visible, 0);
+    EXPECT_EQ(WindowBusyFlag, 0u);
     Dialog().Toggle();
     Dialog().OnMessage(1012, kExitOkId, 0);
     for (int t = 0; t < 6200; t += 100) {
@@ -147,6 +152,12 @@ public:
 
 TEST_F(LostLink, AClosedConnectionShowsReasonTwoAndEnterCloses) {
     EnterTheWorld();
+    // Closing the game window in the world writes the user files first.
+    std::filesystem::remove(kPositionsFileName);
+    ASSERT_TRUE(ExitDialogLinks().windowClosing);
+    ExitDialogLinks().windowClosing();
+    EXPECT_TRUE(std::filesystem::exists(kPositionsFileName));
+
     Send(8, std::vector<uint8_t>(158, 0));
     ASSERT_TRUE(h.Pump(
         [&] {

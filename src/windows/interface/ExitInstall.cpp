@@ -30,6 +30,14 @@ Pinokio* OwnPinokio() {
 
 InterfaceWindowOps ExitOps() {
     InterfaceWindowOps ops;
+    // The Escape chain's step for the exit dialog: a shown dialog is hidden, and Escape ends.
+    ops.escape = [](OBJECT* window, int) {
+        auto* exitDialog = static_cast<InterExit*>(window);
+        if (!exitDialog->frame || !exitDialog->frame->visible)
+            return false;
+        exitDialog->Toggle();
+        return true;
+    };
     ops.build = [](IFManager& manager, WindowPositions&) -> OBJECT* {
         return new InterExit(&manager);
     };
@@ -43,7 +51,11 @@ InterfaceWindowOps ExitOps() {
     return ops;
 }
 
+// Set once a window wrote the user files and asked for the close.
+bool g_closeAsked = false;
+
 void CloseClient(const char* line) {
+    g_closeAsked = true;
     LogLine("%s", line ? line : "");
     namespace w = platform::window;
     w::PostMessage(w::kMainWindowHandle, w::WM_CLOSE, 0, 0);
@@ -63,6 +75,12 @@ void InstallExitWindow() {
             InterExit::InterExitOnDisconnect(reason);
     };
     net.interfaceManagerExists = [] { return g_pIFManager != nullptr; };
+    // Closing the game window in the world is a way out too: the files are written as the
+    // exit dialog writes them, unless a window did so already for this close.
+    net.windowClosing = [] {
+        if (g_pIFManager && !g_closeAsked)
+            g_pIFManager->SaveUserFiles();
+    };
 
     // The own character's records are the manager's (CharacterInfo.h); its id is the game
     // start's.
