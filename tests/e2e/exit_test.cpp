@@ -17,6 +17,7 @@
 #include "net/CLSock.h"
 #include "net/NetHooks.h"
 #include "tools/devserver/Road.h"
+#include "ui/InterWindow.h"
 #include "windows/interface/ExitInstall.h"
 #include "windows/interface/ManagerFixture.h"
 #include "windows/interface/UserFiles.h"
