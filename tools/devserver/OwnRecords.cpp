@@ -1,15 +1,12 @@
 // The records a character's own client keeps of it: every character of this server stands at
 // one level in one guild, with full gauges, a little experience and a little money.
+#include "Protocol.h"
 #include "Server.h"
 
 namespace devserver {
 
 namespace {
-constexpr uint16_t kOwnFullRecord = 160;
-constexpr uint16_t kOwnGauges = 105;
-constexpr uint16_t kOwnExperience = 106;
-constexpr uint16_t kOwnCharacterRecord = 107;
-constexpr uint16_t kOwnMoney = 108;
+using namespace devserver::game;
 constexpr uint8_t kOwnLevel = 12;
 constexpr uint32_t kGuildId = 1;
 constexpr const char* kGuildName = "Devs";
