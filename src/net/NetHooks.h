@@ -13,11 +13,15 @@ public:
     virtual ~NetHooks() = default;
 
     // Pre-game screens and the disconnect dialog.
-    // The quit request flag, the disconnect dialog (reason 1, 2 or 3) and the interface manager.
+    // seam: exit dialog
     virtual bool QuitRequested() { return false; }
+    // seam: exit dialog
     virtual void OpenInterExit(int /*reason*/) {}
+    // seam: exit dialog
     virtual bool ExitDialogPending() { return false; }
+    // seam: exit dialog
     virtual void SetExitDialogPending(bool /*pending*/) {}
+    // seam: interface manager
     virtual bool InterfaceManagerExists() { return false; }
     // The scene controller's login mode; 4 while a change of server is under way.
     virtual int LoginMode() { return 0; }
