@@ -379,6 +379,21 @@ void IFManager::OnGauges(int id, const uint8_t* packet, bool target) {
 }
 
 namespace {
+// Experience arithmetic wraps as 64-bit two's complement: the values come from the wire and
+// their products and differences may not fit.
+int64_t Wrap(uint64_t v) {
+    return static_cast<int64_t>(v);
+}
+int64_t Mul(int64_t a, int64_t b) {
+    return Wrap(static_cast<uint64_t>(a) * static_cast<uint64_t>(b));
+}
+int64_t Add(int64_t a, int64_t b) {
+    return Wrap(static_cast<uint64_t>(a) + static_cast<uint64_t>(b));
+}
+int64_t Sub(int64_t a, int64_t b) {
+    return Wrap(static_cast<uint64_t>(a) - static_cast<uint64_t>(b));
+}
+
 struct ExperienceValues {
     int64_t exp, max;
     uint32_t skill, ability;
@@ -405,8 +420,8 @@ void IFManager::OnExperience(int id, const uint8_t* packet, bool target) {
     if (!target && info.level == 0)
         return;
     m_nExpScale = info.level < kExpScaleLevel ? 1 : 10;
-    v.exp *= m_nExpScale;
-    v.max *= m_nExpScale;
+    v.exp = Mul(v.exp, m_nExpScale);
+    v.max = Mul(v.max, m_nExpScale);
     const bool loss = IsLoss(info.experience, info.experienceMax, info.abilityPoints, v);
     auto milestone = [&] {
         if (info.milestoneCounter + 1 == v.counter)
@@ -429,9 +444,9 @@ void IFManager::OnExperience(int id, const uint8_t* packet, bool target) {
         NumberLine(*this, 323, static_cast<int64_t>(info.abilityPoints) - v.ability);
     if (loss) {
         // The values are scaled already: a loss across a level adds the new level's part as is.
-        int64_t amount = info.experience - v.exp;
+        int64_t amount = Sub(info.experience, v.exp);
         if (amount < 0)
-            amount = info.experience + (v.max - v.exp);
+            amount = Add(info.experience, Sub(v.max, v.exp));
         info.experience = v.exp;
         info.experienceMax = v.max;
         if (!target && amount != 0) {
@@ -444,9 +459,9 @@ void IFManager::OnExperience(int id, const uint8_t* packet, bool target) {
             info.abilityPoints = v.ability;
         return;
     }
-    int64_t amount = v.exp - info.experience;
+    int64_t amount = Sub(v.exp, info.experience);
     if (amount < 0)
-        amount += info.experienceMax;
+        amount = Add(amount, info.experienceMax);
     const uint32_t storedAbility = info.abilityPoints;
     info.experience = v.exp;
     info.experienceMax = v.max;
@@ -462,19 +477,19 @@ void IFManager::OnExperience(int id, const uint8_t* packet, bool target) {
 void IFManager::OnPetExperience(int64_t exp, int64_t max) {
     PetInfo& pet = OwnPetInfo();
     const int64_t scale = pet.level < kExpScaleLevel ? 1 : 10;
-    exp *= scale;
-    max *= scale;
+    exp = Mul(exp, scale);
+    max = Mul(max, scale);
     const bool loss = (exp <= pet.experience && max <= pet.experienceMax) ||
                       (exp > pet.experience && max < pet.experienceMax);
     int64_t amount = 0;
     if (loss) {
-        amount = pet.experience - exp;
+        amount = Sub(pet.experience, exp);
         if (amount < 0)
-            amount = pet.experience + (max - exp);
+            amount = Add(pet.experience, Sub(max, exp));
     } else {
-        amount = exp - pet.experience;
+        amount = Sub(exp, pet.experience);
         if (amount < 0)
-            amount += pet.experienceMax;
+            amount = Add(amount, pet.experienceMax);
     }
     pet.experience = exp;
     pet.experienceMax = max;

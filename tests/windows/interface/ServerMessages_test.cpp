@@ -285,6 +285,15 @@ TEST_F(ServerRecords_, TheScaleAppliesOnceToALossAcrossALevel) {
     EXPECT_EQ(lines[0].scratch, "7000Message(408)");
 }
 
+// Found by the fuzzer: a level of 105 scales wire values by ten, past what 64 bits hold.
+TEST_F(ServerRecords_, HugeExperienceValuesWrapInsteadOfOverflowing) {
+    Prime(0x3E3E3E3E3E3E3E3ELL, 0x7FFFFFFFFFFFFFFFLL, 1, 105);
+    auto w = Experience(106, ownId, INT64_MIN, 0x7FFFFFFFFFFFFFFFLL, 0);
+    Dispatch(w);
+    EXPECT_EQ(OwnCharacterInfo().experience,
+              static_cast<int64_t>(static_cast<uint64_t>(INT64_MIN) * 10u));
+}
+
 TEST_F(ServerRecords_, AbilityPointsDownAndTheMilestoneAlwaysShow) {
     Prime(100, 1000, 5);
     AnnounceChangesFlag = 0;
