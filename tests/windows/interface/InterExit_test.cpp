@@ -55,11 +55,12 @@ public:
         return n;
     }
     std::vector<uint8_t> Answer(int id, uint32_t type, int length = 70) {
-        PacketWriter w(static_cast<uint16_t>(id), 4, length);
-        w.U32(6, type);
-        if (length >= 70)
-            w.Text(48, "host.example.org").U32(64, 9100).U8(68, 2).U8(69, 4);
-        return w.Bytes();
+        // Written whole, then cut to the length (the size field keeps the whole payload).
+        PacketWriter w(static_cast<uint16_t>(id), 4, 70);
+        w.U32(6, type).Text(48, "host.example.org").U32(64, 9100).U8(68, 2).U8(69, 4);
+        std::vector<uint8_t> bytes = w.Bytes();
+        bytes.resize(static_cast<size_t>(length));
+        return bytes;
     }
 };
 

@@ -174,7 +174,8 @@ TEST_F(ServerRecords_, EveryOpcodeCutAtEveryLengthStaysInsideThePacket) {
             std::vector<uint8_t> cut(static_cast<size_t>(n));
             PacketWriter w(static_cast<uint16_t>(ownId), c.opcode, c.full < 300 ? 300 : c.full);
             w.U32(6, 1).U32(10, static_cast<uint32_t>(ownId)).U8(10 + 4 + 39, 77);
-            std::memcpy(cut.data(), w.Bytes().data(), cut.size());
+            if (n > 0)
+                std::memcpy(cut.data(), w.Bytes().data(), cut.size());
             Dispatch(cut);
         }
     }
