@@ -3,6 +3,7 @@
 #include <string>
 
 #include "app/AppTimer.h"
+#include "app/ExitDialogLink.h"
 #include "app/MiniDumper.h"
 #include "app/ShellHooks.h"
 #include "app/Startup.h"
@@ -328,6 +329,8 @@ win::LRESULT CDirectX::MsgProc(win::HWND hwnd, uint32_t msg, win::WPARAM w, win:
             h.MarkDoubleClick(1);
             return def();
         case win::WM_CLOSE:
+            if (const auto& closing = ExitDialogLinks().windowClosing)
+                closing();
             Shutdown();
             return 0;
         default:

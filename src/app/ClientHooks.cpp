@@ -9,6 +9,7 @@
 #include "app/CTextureFont.h"
 #include "app/WeatherLink.h"
 #include "app/Cursor.h"
+#include "app/ExitDialogLink.h"
 #include "app/GlowPostProcess.h"
 #include "app/ImeView.h"
 #include "app/KeyHandler.h"
@@ -61,11 +62,6 @@ bool TakeOutOfObjectTable(OBJECT* o) {
 InterfaceShellLink& InterfaceShell() {
     static InterfaceShellLink link;
     return link;
-}
-
-ExitDialogLinkSet& ExitDialogLinks() {
-    static ExitDialogLinkSet links;
-    return links;
 }
 
 CTextureFont* LabelFont() {
@@ -250,11 +246,6 @@ void ClientNetHooks::DeleteModelAddOnManager() {
     GetModelLink().DeleteAddOnManager();
 }
 
-void ClientNetHooks::OpenInterExit(int reason) {
-    if (ExitDialogLinks().openOnDisconnect)
-        ExitDialogLinks().openOnDisconnect(reason);
-}
-
 // --- ClientStartupHooks ---
 
 void ClientStartupHooks::CreateModelManager() {
@@ -321,6 +312,29 @@ void ClientNetHooks::EnsureWeatherController() {
 void ClientNetHooks::SetWeather(int snow) {
     if (WeatherLinks().setWeather)
         WeatherLinks().setWeather(snow);
+bool ClientNetHooks::QuitRequested() {
+    const auto& f = ExitDialogLinks().quitRequested;
+    return f && f();
+}
+
+void ClientNetHooks::OpenInterExit(int reason) {
+    if (const auto& f = ExitDialogLinks().openDisconnectDialog)
+        f(reason);
+}
+
+// The login-server connection's close marks the quit request once it made the dialog.
+bool ClientNetHooks::ExitDialogPending() {
+    return QuitRequested();
+}
+
+void ClientNetHooks::SetExitDialogPending(bool pending) {
+    if (const auto& f = ExitDialogLinks().setQuitRequested)
+        f(pending);
+}
+
+bool ClientNetHooks::InterfaceManagerExists() {
+    const auto& f = ExitDialogLinks().interfaceManagerExists;
+    return f && f();
 }
 
 int ClientNetHooks::LoginMode() {

@@ -75,6 +75,12 @@ public:
 
 class ClientNetHooks : public NetHooks {
 public:
+    // The exit dialog and the interface manager, through ExitDialogLinks.
+    bool QuitRequested() override;
+    void OpenInterExit(int reason) override;
+    bool ExitDialogPending() override;
+    void SetExitDialogPending(bool pending) override;
+    bool InterfaceManagerExists() override;
     int LoginMode() override;
     void RememberedServer(uint32_t& group, uint32_t& server, std::string& text) override;
     int FramesPerSecond() override;
@@ -97,7 +103,6 @@ public:
     // The weather controller, through WeatherLinks.
     void EnsureWeatherController() override;
     void SetWeather(int snow) override;
-    void OpenInterExit(int reason) override;  // through ExitDialogLinks
 
 private:
     OBJECT* oldWindowManager_ = nullptr;  // taken out of the object table, deleted on replace
@@ -109,12 +114,6 @@ struct InterfaceShellLink {
     std::function<void()> releaseDeviceObjects;
 };
 InterfaceShellLink& InterfaceShell();
-
-// The game windows' disconnect dialog, which the game connection opens when it closes.
-struct ExitDialogLinkSet {
-    std::function<void(int reason)> openOnDisconnect;
-};
-ExitDialogLinkSet& ExitDialogLinks();
 
 // The label font, null before the device objects are made and after they are released.
 CTextureFont* LabelFont();

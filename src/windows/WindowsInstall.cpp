@@ -3,7 +3,6 @@
 #include "app/ProcControl.h"
 #include "app/SceneLoading.h"
 #include "windows/interface/CharacterWindowLinks.h"
-#include "windows/exit/InterExit.h"
 #include "windows/interface/GameEntryInterface.h"
 #include "windows/pregame/GameEntryValues.h"
 #include "windows/pregame/InterLOGIN.h"
@@ -44,5 +43,4 @@ void InstallWindows() {
     InstallGameEntryValues();
     InstallGameEntryInterface();
     InstallCharacterWindowLinks();
-    InstallExitDialog();
 }

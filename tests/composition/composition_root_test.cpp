@@ -66,7 +66,11 @@
 #include "ui/InterWindow.h"
 #include "ui/UiInstall.h"
 #include "ui/UiServices.h"
+#include "app/ExitDialogLink.h"
 #include "windows/interface/IFManager.h"
+#include "windows/interface/InterExit.h"
+#include "windows/interface/ManagerMessages.h"
+#include "windows/interface/ServerMessages.h"
 #include "windows/interface/InterMAIN.h"
 #include "windows/interface/InterMiniMap.h"
 #include "windows/interface/InterfaceWindows.h"
@@ -302,11 +306,11 @@ TEST_F(CompositionRoot, NetHooksAreFilledOrNamedSeams) {
     using C = NetHooks;
     CheckSlots<NetHooks>("NetHooks", "net/NetHooks.h", NetServices(),
                          {
-                             SEAM(C, QuitRequested, "exit dialog"),
+                             FILLED(C, QuitRequested),
                              FILLED(C, OpenInterExit),
-                             SEAM(C, ExitDialogPending, "exit dialog"),
-                             SEAM(C, SetExitDialogPending, "exit dialog"),
-                             SEAM(C, InterfaceManagerExists, "interface manager"),
+                             FILLED(C, ExitDialogPending),
+                             FILLED(C, SetExitDialogPending),
+                             FILLED(C, InterfaceManagerExists),
                              FILLED(C, LoginMode),
                              FILLED(C, RememberedServer),
                              FILLED(C, FramesPerSecond),
@@ -453,14 +457,74 @@ TEST_F(CompositionRoot, ShellLinkTablesAreFilledOrNamedSeams) {
                                           MEMBER(w, mapMode, nullptr),
                                           MEMBER(w, sendWarpRequest, nullptr),
                                           MEMBER(w, abilityResetMode, "skills"),
-                                          MEMBER(w, ownName, "character records"),
-                                          MEMBER(w, ownId, "character records"),
-                                          MEMBER(w, ownJob, "character records"),
+                                          MEMBER(w, ownName, nullptr),
+                                          MEMBER(w, ownId, nullptr),
+                                          MEMBER(w, ownJob, nullptr),
                                           MEMBER(w, selectedCharacterSlot, nullptr),
                                           MEMBER(w, guildColours, "guild window"),
                                           MEMBER(w, setGuildColours, "guild window"),
                                           MEMBER(w, setNativeImeMode, "text input"),
                                       });
+    // The exit dialog, the manager's messages and the record handlers.
+    const ExitDialogLinkSet& exitNet = ExitDialogLinks();
+    CheckLinks("ExitDialogLinks", {
+                                      MEMBER(exitNet, quitRequested, nullptr),
+                                      MEMBER(exitNet, setQuitRequested, nullptr),
+                                      MEMBER(exitNet, openDisconnectDialog, nullptr),
+                                      MEMBER(exitNet, interfaceManagerExists, nullptr),
+                                      MEMBER(exitNet, windowClosing, nullptr),
+                                  });
+    const ExitWindowLinks& ex = ExitWindow();
+    CheckLinks("ExitWindowLinks", {
+                                      MEMBER(ex, markState, nullptr),
+                                      MEMBER(ex, petOut, nullptr),
+                                      MEMBER(ex, petCommand, "pets"),
+                                      MEMBER(ex, setPetCommand, "pets"),
+                                      MEMBER(ex, petSavedCommand, "pets"),
+                                      MEMBER(ex, setPetSavedCommand, "pets"),
+                                      MEMBER(ex, shopDealPending, "personal shop"),
+                                      MEMBER(ex, closeWebWindow, "web window"),
+                                      MEMBER(ex, setWorldDrawFlags, "application shell flags"),
+                                      MEMBER(ex, setImeTarget, nullptr),
+                                      MEMBER(ex, closeLoginMessage, nullptr),
+                                      MEMBER(ex, serverMove, nullptr),
+                                  });
+    const ManagerMessageLinks& mg = ManagerMessages();
+    CheckLinks("ManagerMessageLinks",
+               {
+                   MEMBER(mg, warNumber, "NPC war window"),
+                   MEMBER(mg, optionTipVisible, "options window"),
+                   MEMBER(mg, updateOptionTips, "options window"),
+                   MEMBER(mg, setProgressFramesY, "HUD actions"),
+                   MEMBER(mg, showQuestBoard, "quest window"),
+                   MEMBER(mg, toggleMessengerList, "messenger"),
+                   MEMBER(mg, restoreOptions, "options window"),
+                   MEMBER(mg, petQuickSlotKey, "pet quick-slot bar"),
+                   MEMBER(mg, openWebPage, "web window"),
+                   MEMBER(mg, toggleMailList, "mail window"),
+                   MEMBER(mg, hudAction, "HUD actions"),
+                   MEMBER(mg, warSelection, "NPC war window"),
+                   MEMBER(mg, keyDown, "key states"),
+                   MEMBER(mg, rebuiltMugong, "martial-arts window"),
+                   MEMBER(mg, send, nullptr),
+                   MEMBER(mg, closeClient, nullptr),
+                   MEMBER(mg, unlockConfirmWindow, "item unlock window"),
+                   MEMBER(mg, dungeonOverlay, nullptr),
+               });
+    const ServerRecordLinks& sr = ServerRecords();
+    CheckLinks("ServerRecordLinks", {
+                                        MEMBER(sr, applyUserState, "characters (user state)"),
+                                        MEMBER(sr, applyStateList, "characters (state list)"),
+                                        MEMBER(sr, gaugeLayout, "HUD gauge box"),
+                                        MEMBER(sr, refreshStatusInfo, "status window"),
+                                        MEMBER(sr, rebuildLook, "characters (job look)"),
+                                        MEMBER(sr, applyLook, "characters (look record)"),
+                                        MEMBER(sr, setRebirthOffer, "characters (rebirth)"),
+                                        MEMBER(sr, comboAcquired, "HUD combo picture"),
+                                        MEMBER(sr, giveGuildAndTitles, "characters (guild)"),
+                                        MEMBER(sr, emptyTargetLists, "status and skill windows"),
+                                        MEMBER(sr, unlockActions, "macro window"),
+                                    });
     const MiniMapWorldLinks& mm = MiniMapWorld();
     CheckLinks("MiniMapWorldLinks", {
                                         MEMBER(mm, terrainMapSize, nullptr),
@@ -483,8 +547,6 @@ TEST_F(CompositionRoot, ShellLinkTablesAreFilledOrNamedSeams) {
                                    MEMBER(weather, ensureController, nullptr),
                                    MEMBER(weather, setWeather, nullptr),
                                });
-    const ExitDialogLinkSet& exitDialog = ExitDialogLinks();
-    CheckLinks("ExitDialogLinks", {MEMBER(exitDialog, openOnDisconnect, nullptr)});
     CheckLinks("ShadowLinks",
                {
                    {"character part", ShadowCharacterPart() != nullptr, nullptr},

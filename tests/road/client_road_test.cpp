@@ -211,12 +211,14 @@ TEST_F(ClientRoad, TheEnteringScriptTakesTheFirstCharacterIntoTheWorld) {
     const std::string log = ReadFile(install / "client" / "log2.txt");
     SCOPED_TRACE(log);
     for (const char* line : {"Char_Count = 1, Name = Hero", "Start game", "Load Start",
-                             "Map Loading Success : 101", "CHARID\t\t: Hero"})
+                             "Map Loading Success : 101", "CHARID\t\t: Hero",
+                             "own record: Hero level 12 guild Devs map 101"})
         EXPECT_TRUE(Contains(log, line)) << "missing: " << line;
     const std::string slog = ReadFile(serverLog);
     for (const char* line : {"recv MAP_LOADED (143)", "recv ENTER_WORLD (5)",
                              "send MAP_ENTRY_REPLY (214)", "send CHARACTER_RECORDS (100)",
                              "send GAMESTART_RESULT (6)", "entered the world as Hero",
+                             "send OWN_FULL_RECORD (160)",
                              "client ready on the map"})
         EXPECT_TRUE(Contains(slog, line)) << "missing: " << line << "\n" << slog;
 

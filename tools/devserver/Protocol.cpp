@@ -49,6 +49,16 @@ const char* GameOpcodeName(uint16_t opcode) {
             return "CHARACTERS_LEAVE";
         case kCharacterRecords:
             return "CHARACTER_RECORDS";
+        case kOwnGauges:
+            return "OWN_GAUGES";
+        case kOwnExperience:
+            return "OWN_EXPERIENCE";
+        case kOwnCharacterRecord:
+            return "OWN_CHARACTER_RECORD";
+        case kOwnMoney:
+            return "OWN_MONEY";
+        case kOwnFullRecord:
+            return "OWN_FULL_RECORD";
         case kCharacterMoves:
             return "CHARACTER_MOVES";
         case kChatLine:

@@ -50,6 +50,12 @@ constexpr uint16_t kDeleteReply = 31;
 constexpr uint16_t kNameCheckReply = 57;
 constexpr uint16_t kCharactersLeave = 99;
 constexpr uint16_t kCharacterRecords = 100;
+// The own records after the entry (OwnRecords.cpp).
+constexpr uint16_t kOwnGauges = 105;
+constexpr uint16_t kOwnExperience = 106;
+constexpr uint16_t kOwnCharacterRecord = 107;
+constexpr uint16_t kOwnMoney = 108;
+constexpr uint16_t kOwnFullRecord = 160;
 constexpr uint16_t kCharacterMoves = 101;
 constexpr uint16_t kChatLine = 102;
 constexpr uint16_t kNpcsAppear = 103;

@@ -1064,6 +1064,7 @@ void Server::EnterWorld(Connection& c, int slot) {
         rw.Raw(rec.data(), rec.size());
     }
     EmitGame(c, c.id, game::kCharacterRecords, records);
+    SendOwnRecords(c, *ch);
 
     Bytes start;
     ByteWriter sw(start);

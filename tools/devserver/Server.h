@@ -190,6 +190,9 @@ private:
 
     Bytes CharacterRecord(const Connection& c) const;
     void SendShopSign(Connection& c, const Character& ch);
+    // The own records after the world entry's 100: the full record (160), then the gauges,
+    // experience, character record and money (105 to 108) of the character (OwnRecords.cpp).
+    void SendOwnRecords(Connection& c, const Character& ch);
     Character* CharacterOf(const Connection& c);
     bool NameTaken(const std::string& name) const;
     uint16_t AllocateId();

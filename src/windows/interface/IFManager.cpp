@@ -9,6 +9,7 @@
 #include "platform/base/Clock.h"
 #include "ui/ToolTipRender.h"
 #include "ui/UiServices.h"
+#include "windows/interface/CharacterInfo.h"
 #include "windows/interface/WindowPositions.h"
 
 IFManager* g_pIFManager = nullptr;
@@ -67,6 +68,7 @@ IFManager::IFManager() : INTERBASE() {
     std::srand(platform::base::GetTickCount());
 
     LoadWindowPositions();
+    ClearCharacterRecords();
     m_dwShortcutFormat = kShortcutFormat;
     m_wLastLookId = -1;
 
@@ -137,15 +139,6 @@ IFManager::~IFManager() {
     if (g_pIFManager == this)
         g_pIFManager = nullptr;
     ResetExpansionOptions();
-}
-
-intptr_t IFManager::OnMessage(int kind, intptr_t param, intptr_t extra) {
-    if (kind == kMsgHudRelayout) {
-        if (OBJECT* hud = Window(S::kInterMAIN))
-            return hud->OnMessage(kind, param, extra);
-        return 1;
-    }
-    return INTERBASE::OnMessage(kind, param, extra);
 }
 
 void IFManager::Build(InterfaceWindowSlot slot) {

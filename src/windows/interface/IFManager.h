@@ -53,8 +53,12 @@ public:
     IFManager();
     ~IFManager() override;
 
-    // 1135 (the HUD relayout) goes to the main HUD; everything else is the base's.
+    // Keys, the frame update, Enter, server messages, the HUD's buttons and hot keys, the
+    // screen-size change and the HUD relayout (ManagerMessages.cpp).
     intptr_t OnMessage(int kind, intptr_t param, intptr_t extra) override;
+
+    // The manager's own reader of a server message of length bytes (ServerMessages.cpp).
+    void DispatchServerMessage(const uint8_t* packet, int length);
 
     // The window of the slot, or null (never built, or built by nobody).
     OBJECT* Window(InterfaceWindowSlot slot) const {
@@ -129,12 +133,43 @@ public:
     uint8_t m_bQuitCompanion = 0;
 
 private:
+    // Server messages (ServerMessages.cpp).
+    void OnUserRecords(const uint8_t* packet, int length);
+    void OnStateList(const uint8_t* packet, int length);
+    void OnGauges(int id, const uint8_t* packet, bool target);
+    void OnExperience(int id, const uint8_t* packet, bool target);
+    void OnPetExperience(int64_t exp, int64_t max);
+    void OnCharacterRecord(int id, const uint8_t* packet, int length, bool target);
+    void OnMoney(const uint8_t* packet, bool reset);
+    void OnLook(int id, const uint8_t* packet);
+    void OnLevelUp(int id, const uint8_t* packet);
+    void OnFullRecord(int header, const uint8_t* packet, int length);
+    void OnTargetBaseRecord(int header, const uint8_t* packet);
+    // Messages (ManagerMessages.cpp).
+    intptr_t OnUpdate(intptr_t param, intptr_t extra);
+    void OnEnter(intptr_t param);
+    void ForwardServerMessage(intptr_t packet);
+    void OnButtonCommand(int command);
+    void OnHotKey(int command, intptr_t extra);
+    void ForwardScreenSize(intptr_t param, intptr_t extra);
+    void Relayout(intptr_t extra);
+    void QuestCommand(bool hotKey);
+    void MessengerCommand();
+    void OptionsCommand();
+
     void Build(InterfaceWindowSlot slot);
     void BuildRange(InterfaceWindowSlot first, InterfaceWindowSlot last);
 
     OBJECT* windows_[kInterfaceSlotCount] = {};
     rozu::cTexture* debuffIcons_[kDebuffIconCount] = {};
 };
+
+// The manager's switches, read by the characters, the slot lists and the screen fader.
+extern uint8_t AltHeld;
+extern uint8_t CtrlHeld;
+extern uint8_t SwitchBytes[10];
+extern uint32_t InterfaceFrameCounter;
+extern uint8_t TitleDisplaySwitch;
 
 // The one interface manager while it exists, else null.
 extern IFManager* g_pIFManager;

@@ -10,6 +10,7 @@
 #include "ui/InterfaceLinks.h"
 #include "ui/ToolTipRender.h"
 #include "ui/WindowManager.h"
+#include "windows/interface/ExitInstall.h"
 #include "windows/interface/HudInstall.h"
 #include "windows/interface/IFManager.h"
 #include "windows/interface/InterMAIN.h"
@@ -102,4 +103,5 @@ void InstallInterfaceManager() {
     RegisterInterfaceWindow(S::kCWarringFade, OwnedBy<CWarringFade>());
     RegisterInterfaceWindow(S::kImageWindow, OwnedBy<ImageWindow>());
     InstallHudWindows();
+    InstallExitWindow();
 }

@@ -40,6 +40,7 @@ TEST(DevServerMap, TimeChangeAfterLoadingCarriesTheChosenTimeAndWeather) {
         Packet r = h.Game(a);
         ASSERT_EQ(r.opcode, 100);
         EXPECT_EQ(static_cast<int32_t>(Le32(r.bytes, 14 + 64)), 101) << "the demo map";
+        ExpectOwnRecords(h, a);
         EXPECT_EQ(h.Game(a).opcode, 6);
         a.SendGame(143, {});
         h.Quiet(a);

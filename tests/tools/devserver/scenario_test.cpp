@@ -139,6 +139,7 @@ TEST(DevServerScenario, ZoneMoveToTheSecondGameServer) {
     game.SendGame(5, Wire().u8(0).zeros(3).b, 0, 1);
     EXPECT_EQ(h.Game(game).opcode, 214);
     EXPECT_EQ(h.Game(game).opcode, 100);
+    ExpectOwnRecords(h, game);
     EXPECT_EQ(h.Game(game).opcode, 6);
     Packet order = h.Game(game);
     ASSERT_EQ(order.opcode, 210);
@@ -180,6 +181,7 @@ TEST(DevServerScenario, ZoneMoveToTheSecondGameServer) {
     r = h.Game(zone);
     ASSERT_EQ(r.opcode, 100);
     EXPECT_EQ(Fixed(r.bytes, 14, 16), "Walker");
+    ExpectOwnRecords(h, zone);
     EXPECT_EQ(h.Game(zone).opcode, 6);
     // The ticket is spent.
     TestClient again(h.server().zone_port());

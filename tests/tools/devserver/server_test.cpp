@@ -347,6 +347,25 @@ TEST(DevServerWorld, EntersChatsMovesAndLeaves) {
     EXPECT_EQ(static_cast<int32_t>(Le32(r.bytes, 14 + 192 + 8)), -1);  // no title
     EXPECT_EQ(Le32(r.bytes, 14 + 68), 100000001u);  // the demo weapon's item id
     EXPECT_EQ(Le32(r.bytes, 14 + 72), 0u);
+    // The own records follow: the full record with the map, name, level and guild, then the
+    // gauges, experience, character record and money.
+    r = h.Game(a);
+    ASSERT_EQ(r.opcode, 160);
+    EXPECT_EQ(r.size, 4 + 4 + 2768);
+    EXPECT_EQ(Le32(r.bytes, 6), 1u);
+    EXPECT_EQ(Le32(r.bytes, 10), id_a);
+    EXPECT_EQ(Fixed(r.bytes, 14, 15), "Alpha");
+    EXPECT_EQ(Le32(r.bytes, 14 + 16), 1u);
+    EXPECT_EQ(Fixed(r.bytes, 14 + 20, 15), "Devs");
+    EXPECT_EQ(r.bytes[14 + 40], 12);
+    EXPECT_EQ(static_cast<int32_t>(Le32(r.bytes, 14 + 64)), 101);
+    for (auto [opcode, size] : {std::pair{105, 30}, {106, 32}, {107, 666}, {108, 84}}) {
+        r = h.Game(a);
+        EXPECT_EQ(r.opcode, opcode);
+        EXPECT_EQ(r.id, id_a);
+        EXPECT_EQ(r.size, size) << opcode;
+    }
+    EXPECT_EQ(r.bytes[6 + 0], 0xE8);  // money 1000
     r = h.Game(a);
     EXPECT_EQ(r.opcode, 6);
     EXPECT_EQ(Le32(r.bytes, 6), 1u);
@@ -364,6 +383,7 @@ TEST(DevServerWorld, EntersChatsMovesAndLeaves) {
     EXPECT_EQ(Fixed(r.bytes, 14, 16), "Bravo");
     EXPECT_EQ(Le32(r.bytes, 14 + 276), id_a);
     EXPECT_EQ(Fixed(r.bytes, 18 + 276, 16), "Alpha");
+    ExpectOwnRecords(h, b);
     EXPECT_EQ(h.Game(b).opcode, 6);
     r = h.Game(a);  // the newcomer appears to the first player
     ASSERT_EQ(r.opcode, 100);

@@ -1,0 +1,6 @@
+#include "app/ExitDialogLink.h"
+
+ExitDialogLinkSet& ExitDialogLinks() {
+    static ExitDialogLinkSet links;
+    return links;
+}

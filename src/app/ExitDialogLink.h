@@ -1,0 +1,15 @@
+#pragma once
+// What the server connections' hooks ask of the exit dialog and the interface manager: the
+// quit request flag, the disconnect dialog and whether a manager exists. The interface layer
+// fills these at start-up; empty members answer "no" and do nothing.
+#include <functional>
+
+struct ExitDialogLinkSet {
+    std::function<bool()> quitRequested;
+    std::function<void(bool)> setQuitRequested;
+    std::function<void(int reason)> openDisconnectDialog;
+    std::function<bool()> interfaceManagerExists;
+    // The main window is about to close (WM_CLOSE): in the world the user files are written.
+    std::function<void()> windowClosing;
+};
+ExitDialogLinkSet& ExitDialogLinks();

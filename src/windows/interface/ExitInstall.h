@@ -1,0 +1,4 @@
+#pragma once
+// The exit dialog's slot, the disconnect dialog of the connections, and the links of the
+// manager's message handling, filled with their real owners.
+void InstallExitWindow();
