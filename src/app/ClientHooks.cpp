@@ -312,6 +312,8 @@ void ClientNetHooks::EnsureWeatherController() {
 void ClientNetHooks::SetWeather(int snow) {
     if (WeatherLinks().setWeather)
         WeatherLinks().setWeather(snow);
+}
+
 bool ClientNetHooks::QuitRequested() {
     const auto& f = ExitDialogLinks().quitRequested;
     return f && f();
