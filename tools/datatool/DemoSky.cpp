@@ -136,7 +136,7 @@ bool WriteDemoSky(const std::string& installDir, std::string* error) {
         return false;
 
     auto flake = [](int x, int y) { return Disc(x, y, 16, 0xFFFFFF, 0.6f); };
-    if (!Picture(installDir, "datas/texture/snow.d2s", 16, 16, img::FileFormat::Dds, flake, error))
+    if (!Picture(installDir, "datas/Texture/snow.d2s", 16, 16, img::FileFormat::Dds, flake, error))
         return false;
     for (int i = 0; i < 4; ++i) {
         auto smoke = [i](int x, int y) {

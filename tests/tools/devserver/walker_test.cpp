@@ -3,6 +3,9 @@
 // the square; a client entering later hears of it where it now stands.
 #include <gtest/gtest.h>
 
+#include <optional>
+#include <vector>
+
 #include "Road.h"
 #include "devserver/Options.h"
 #include "devserver/Walker.h"
@@ -25,7 +28,8 @@ Packet EnterAndMeetTheWalker(Harness& h, TestClient& c, const std::string& accou
     c.SendGame(20, CreatePayload(name));
     h.Game(c);
     c.SendGame(5, Wire().u8(0).zeros(3).b, 0, 1);
-    for (int i = 0; i < 8; ++i) {
+    // The entry's own packets (214, 100, the own records, 6 ...) come first.
+    for (int i = 0; i < 16; ++i) {
         Packet p = h.Game(c);
         if (p.opcode == 100 && p.id == devserver::kWalkerId)
             return p;
@@ -88,10 +92,22 @@ TEST(DevServerWalker, OffUnlessAskedAndItsOptionsParse) {
     a.SendGame(20, CreatePayload("Alpha"));
     h.Game(a);
     a.SendGame(5, Wire().u8(0).zeros(3).b, 0, 1);
-    for (uint16_t opcode : {214, 100, 6})
-        ASSERT_EQ(h.Game(a).opcode, opcode);
+    // The entry's packets in their order, and no other player among them.
+    std::vector<uint16_t> entry;
+    while (entry.empty() || entry.back() != 6) {
+        const Packet p = h.Game(a);
+        ASSERT_NE(p.opcode, 0) << "the entry ended early";
+        EXPECT_FALSE(p.opcode == 100 && p.id == devserver::kWalkerId) << "a walker unasked";
+        entry.push_back(p.opcode);
+        ASSERT_LT(entry.size(), 16u);
+    }
+    ASSERT_GE(entry.size(), 3u);
+    EXPECT_EQ(entry[0], 214);
+    EXPECT_EQ(entry[1], 100);
     h.Advance(10000);
-    EXPECT_TRUE(h.Quiet(a));
+    h.Quiet(a);
+    while (std::optional<Packet> p = a.NextGame())
+        EXPECT_NE(p->opcode, 101) << "no walker moves";
 
     devserver::CommandLine cl;
     std::string error;
