@@ -247,6 +247,9 @@ TEST_F(ClientRoad, TheEnteringScriptTakesTheFirstCharacterIntoTheWorld) {
 // accepted, the new character made and listed by select.
 TEST_F(ClientRoad, TheCreationScriptMakesACharacterThatSelectLists) {
     WriteDemo();
+    // Without the select scene's backdrop the empty slots show the clear colour.
+    fs::remove(install / "datas" / "ZURData" / "select" / "select.TOM");
+    fs::remove(install / "datas" / "ZURData" / "sky" / "skyday_top.bmp");
     const int loginPort = StartServer();
     ASSERT_GT(loginPort, 0) << serverOut;
     const fs::path shot = install / "screenshot.png";

@@ -86,7 +86,13 @@ TEST_F(Road, FromTheLoginScreenIntoTheWorldAndAFewStepsOnIt) {
     EXPECT_GT(DrawnPercent(login, kClear, 453, 505, 126, 255), 95) << "the second password's keypad";
     EXPECT_GT(DrawnPercent(servers, kClear, 256, 371, 512, 397), 95) << "the server list";
     EXPECT_GT(DrawnPercent(select, kClear, 170, 260, 40, 40), 50) << "Hero in slot 0";
-    EXPECT_EQ(DrawnPercent(select, kClear, 620, 260, 40, 40), 0) << "slot 2 is empty";
+    // Slot 2 is empty: only the scene's backdrop shows there, where slot 0 shows Hero over it.
+    int differ = 0, all = 0;
+    for (uint32_t y = 260; y < 300; y += 4)
+        for (uint32_t x = 0; x < 40; x += 4, ++all)
+            differ += (select.Pixel32(170 + x, y) & 0x00FFFFFFu) !=
+                      (select.Pixel32(620 + x, y) & 0x00FFFFFFu);
+    EXPECT_GT(differ * 100, all * 50) << "slot 2 shows what slot 0 shows";
     for (const img::Image* frame : {&world, &walk}) {
         const uint32_t sky = frame->Pixel32(512, 2);  // above the hills: the clear colour
         EXPECT_GT(DrawnPercent(*frame, sky, 100, 200, 300, 200), 95) << "terrain, left";
