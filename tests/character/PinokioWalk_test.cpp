@@ -1,9 +1,12 @@
 // Characters standing and walking: the placement on the terrain, the move requests with their
-// resend rules, the walk along a path with the walk motion, the walk target and the move order.
+// resend rules, the walk along a path with the walk motion, the walk target, the move order and
+// the refusal of a move into a region set from the wrong side.
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cmath>
 #include <cstring>
+#include <string>
 #include <vector>
 
 #include "CharacterTestEnv.h"
@@ -13,7 +16,10 @@
 #include "framework/ObjectList.h"
 #include "framework/ObjectMessage.h"
 #include "net/CLSock.h"
+#include "PathGraphFile.h"
 #include "platform/base/Clock.h"
+#include "platform/base/DebugOutput.h"
+#include "world/map/MapFile.h"
 #include "world/path/CPathFinding.h"
 #include "world/terrain/CTerrain.h"
 #include "world/terrain/TerrainNeighbours.h"
@@ -452,6 +458,80 @@ TEST_F(WalkWorld, WalkToTheOwnPositionArrivesAtOnce) {
     p->m_moveReportDue = 1;
     EXPECT_EQ(p->UpdateAction(&p->m_action, 0), 0);
     EXPECT_EQ(p->m_action.active, 0);
+    delete p;
+}
+
+// A move whose destination lies inside a region set, from outside it or from its edge band, is
+// refused and logged; every other way in, out or along is allowed without a word.
+TEST_F(WalkWorld, PovSideRefusesEnteringASetFromOutsideOrFromItsEdge) {
+    FlatTerrain(0.0f);
+    const std::vector<std::array<float, 2>> square = {{-30, -30}, {30, -30}, {30, 30}, {-30, 30}};
+    datatool::PovSetDesc set = datatool::ClosedOutline(square);
+    auto graph = std::make_unique<CPathFinding>(terrain.get());
+    int x0 = 0, z0 = 0, x1 = 0, z1 = 0;
+    ASSERT_TRUE(graph->WorldToCell(gfx::D3DXVECTOR3(-30, 0, 30), x0, z0));
+    ASSERT_TRUE(graph->WorldToCell(gfx::D3DXVECTOR3(30, 0, -30), x1, z1));
+    for (int z = z0; z <= z1; ++z)
+        for (int x = x0; x <= x1; ++x)
+            set.cells.push_back({x, z});
+    datatool::PathGraphDesc desc;
+    desc.rows = desc.columns = 16;
+    desc.sets = {set};
+    const std::vector<uint8_t> bytes = datatool::PathGraphFile(desc);
+    MapFileReader reader(bytes.data(), bytes.size());
+    ASSERT_TRUE(graph->LoadGraph(reader));
+    CPathFinding* landed = graph.get();
+    terrain->AttachPathGraph(std::move(graph));
+    ASSERT_EQ(terrain->LandedPathGraph(), landed);
+
+    const gfx::D3DXVECTOR3 inside(0, 0, 0), edge(30.5f, 0, 0), outside(33, 0, -4);
+    // The three answers the test of a point gives.
+    ASSERT_EQ(landed->TestPovSet(inside, kGroundLayer), 1);
+    ASSERT_EQ(landed->TestPovSet(edge, kGroundLayer), 2);
+    ASSERT_EQ(landed->TestPovSet(outside, kGroundLayer), 0);
+
+    struct Case {
+        const char* name;
+        gfx::D3DXVECTOR3 from, to;
+        const char* debugText;  // null: allowed
+        const char* logLine;
+    };
+    const Case cases[] = {
+        {"edge to inside", edge, inside, "PATH ERROR ISSIDE POVSET2",
+         "PATH ERROR ISSIDE POVSET : X:30.500000 Z:0.000000 desX:0.000000 desZ:0.000000"},
+        {"outside to inside", outside, inside, "PATH ERROR ISSIDE POVSET1",
+         "PATH ERROR ISSIDE POVSET : X:33.000000 Z:-4.000000 desX:0.000000 desZ:0.000000"},
+        {"inside to inside", inside, {10, 0, 5}, nullptr, nullptr},
+        {"inside to edge", inside, edge, nullptr, nullptr},
+        {"inside to outside", inside, outside, nullptr, nullptr},
+        {"edge to edge", edge, {-30.5f, 0, 0}, nullptr, nullptr},
+        {"edge to outside", edge, outside, nullptr, nullptr},
+        {"outside to edge", outside, edge, nullptr, nullptr},
+        {"outside to outside", outside, {-33, 0, 4}, nullptr, nullptr},
+    };
+    Pinokio* p = MakeLocal(9);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Place(p, c.from.x, 15, c.from.z);
+        ASSERT_EQ(p->m_regionMask, kGroundLayer);
+        const size_t logged = folder.LogLines().size();
+        platform::base::ClearDebugOutput();
+        EXPECT_EQ(p->CheckPovSide(c.to), c.debugText == nullptr);
+        const std::vector<std::string> debug = platform::base::DebugOutputLines();
+        std::vector<std::string> log = folder.LogLines();
+        log.erase(log.begin(), log.begin() + static_cast<std::ptrdiff_t>(logged));
+        if (c.debugText) {
+            EXPECT_EQ(debug, std::vector<std::string>{c.debugText});
+            EXPECT_EQ(log, std::vector<std::string>{c.logLine});
+        } else {
+            EXPECT_TRUE(debug.empty());
+            EXPECT_TRUE(log.empty());
+        }
+    }
+    // Without a landed graph nothing is refused.
+    terrain->AttachPathGraph(nullptr);
+    Place(p, outside.x, 15, outside.z);
+    EXPECT_TRUE(p->CheckPovSide(inside));
     delete p;
 }
 
