@@ -190,10 +190,10 @@ class EntryMapLink {
 public:
     virtual ~EntryMapLink() = default;
     // Message 1105 (load map) to the map manager the terrain points to.
-    // seam: world (map manager)
+    // Filled by the world (InstallEntryMap).
     virtual void RequestMapLoad(OBJECT* /*terrain*/, int /*map*/) {}
-    // SetMapNumber of the world.
-    // seam: world (map manager)
+    // SetMapNumber of the world; a change of map loads the new one.
+    // Filled by the world (InstallEntryMap).
     virtual void SetMapNumber(int /*map*/) {}
 };
 

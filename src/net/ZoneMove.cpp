@@ -233,7 +233,10 @@ void AckUserWarp(CharParser& parser, const uint8_t* p, int len) {
         }
         oc.SetHoldHeight(o, true);
     }
-    E().map->SetMapNumber(map);
+    // The loaded map is the own character's: another character's warp to a map of its own
+    // neither renumbers nor reloads the world.
+    if (own)
+        E().map->SetMapNumber(map);
     if (y < kLowestWarpY) {
         ObjectDebugPrint("AckUserWarp(), y = %f", static_cast<double>(y));
         y = kLowestWarpY;

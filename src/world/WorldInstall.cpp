@@ -3,6 +3,7 @@
 #include "app/ProcControl.h"
 #include "net/MapNumberLink.h"
 #include "world/effects/WeatherInstall.h"
+#include "world/map/EntryMapInstall.h"
 #include "world/map/MapNumbers.h"
 #include "world/map/MapLoading.h"
 #include "world/mesh/MeshInstall.h"
@@ -27,4 +28,5 @@ void InstallWorld() {
     InstallMapLoading();
     InstallMeshPasses();
     InstallWeather();
+    InstallEntryMap();
 }

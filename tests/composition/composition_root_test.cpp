@@ -665,8 +665,8 @@ TEST_F(CompositionRoot, GameEntryLinksAreFilledOrNamedSeams) {
         using C = EntryMapLink;
         CheckSlots<EntryMapLink>("EntryMapLink", "net/GameEntryLinks.h", *GameEntryLinks().map,
                                  {
-                                     SEAM(C, RequestMapLoad, "world (map manager)"),
-                                     SEAM(C, SetMapNumber, "world (map manager)"),
+                                     FILLED(C, RequestMapLoad),
+                                     FILLED(C, SetMapNumber),
                                  });
     }
     {

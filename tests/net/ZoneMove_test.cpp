@@ -243,6 +243,23 @@ TEST_F(ZoneTest, AnotherCharactersWarpMovesItsRecordAndItsStripFlag) {
     }
 }
 
+TEST_F(ZoneTest, OnlyTheOwnWarpChangesTheLoadedMap) {
+    world.MakeOwnCharacter(1, 0, 0);
+    Deliver(Pkt(0, 100)
+                .Put<int32_t>(6, 1)
+                .Put<int32_t>(10, 5)
+                .Raw(14, cptest::PlayerRecord(cptest::Player{}))
+                .Done());
+    auto* other = new WorldObject(world, ObjectClassId::kPlayerCharacter, "other");
+    other->objectId = 5;
+    world.Clear();
+    Deliver(Warp(5, 10, 20, 30, 202));
+    EXPECT_TRUE(world.Has("other place 10 20 30"));
+    EXPECT_EQ(world.CountPrefix("SetMapNumber"), 0);
+    Deliver(Warp(1, 10, 20, 30, 202));
+    EXPECT_TRUE(world.Has("SetMapNumber 202"));
+}
+
 TEST_F(ZoneTest, AWarpOutsideTheWorldIsIgnored) {
     world.MakeOwnCharacter(4, 0, 0);
     Deliver(Warp(4, 10001, 20, 0, 101));
