@@ -74,13 +74,15 @@ TEST_P(ExitGl, TheDialogAndItsWarningLandOnTheirPixelsAndTheFinalPageFollows) {
         fakes::RecordingObject owner("manager");
         InterExit dialog(&owner);
         dialog.Toggle();
-        auto shot = [&] {
+        // The size as plain values: a lambda may not capture structured bindings (clang).
+        const UINT width = W, height = H;
+        auto shot = [&, width, height] {
             dev->Clear(0, nullptr, D3DCLEAR_TARGET, 0xFF000000, 1.0f, 0);
             dev->BeginScene();
             dialog.frame->Draw();
             dialog.warningFrame->Draw();
             dev->EndScene();
-            return fakes::ReadBackBuffer(dev, W, H);
+            return fakes::ReadBackBuffer(dev, width, height);
         };
         auto near = [](uint32_t a, uint32_t b) { return fakes::NearRgb(a, b, 10); };
         const int x = (W - 300) / 2, y = 95;
