@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <random>
 #include <string>
 
 #include "framework/Log.h"
@@ -16,9 +17,16 @@ void QuietWorkingFolder() {
         return;
     done = true;
     namespace fs = std::filesystem;
-    fs::path dir = fs::temp_directory_path() /
-                   ("net_fuzz_" + std::to_string(reinterpret_cast<uintptr_t>(&done)));
-    fs::create_directories(dir);
+    // A folder of this process's own: CI runs several targets at once, and a folder another
+    // process made (and removes when it ends) must never be shared.
+    std::random_device random;
+    fs::path dir;
+    for (;;) {
+        dir = fs::temp_directory_path() /
+              ("net_fuzz_" + std::to_string(random()) + "_" + std::to_string(random()));
+        if (fs::create_directory(dir))
+            break;
+    }
     fs::current_path(dir);
     // Removed again when the run ends, with whatever the readers left in it.
     static fs::path made = dir;
