@@ -37,7 +37,7 @@ D3DXQUATERNION AxisAngle(float x, float y, float z, float angle) {
 }  // namespace
 
 // One pass over the text, fgets-style: a line is at most 255 characters (a longer one comes
-// in pieces); its first word is kept beside it. At the end of the text a read changes nothing.
+// over several reads); its first word is kept beside it. At the end of the text a read changes nothing.
 class CASEModel::Reader {
 public:
     Reader(std::string_view text, int& counter) : text_(text), counter_(counter) {}

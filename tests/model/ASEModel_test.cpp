@@ -230,7 +230,7 @@ TEST(AseReader, VerticesMoveIntoNodeSpace) {
     EXPECT_FLOAT_EQ(bm.tracks.restPosition.x, 0.0f);
 }
 
-TEST(AseReader, ScenePlaysBackAndLongLinesComeInPieces) {
+TEST(AseReader, SceneValuesAreReadAndLongLinesTakeSeveralReads) {
     Scene s = OneNode(Triangle());
     s.lastFrame = 50, s.frameSpeed = 25, s.ticksPerFrame = 192;
     std::string text = asefile::WriteAseModel(s);
