@@ -20,7 +20,9 @@ using gfx::D3DXVECTOR3;
 
 namespace {
 
-char LowerAscii(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
+char LowerAscii(char c) {
+    return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
+}
 
 bool SameWord(const char* a, const char* b) {
     for (; *a && *b; ++a, ++b)
@@ -37,7 +39,8 @@ D3DXQUATERNION AxisAngle(float x, float y, float z, float angle) {
 }  // namespace
 
 // One pass over the text, fgets-style: a line is at most 255 characters (a longer one comes
-// over several reads); its first word is kept beside it. At the end of the text a read changes nothing.
+// over several reads); its first word is kept beside it. At the end of the text a read changes
+// nothing.
 class CASEModel::Reader {
 public:
     Reader(std::string_view text, int& counter) : text_(text), counter_(counter) {}
@@ -159,7 +162,9 @@ void CASEMesh::FillVertices() {
 
 CASEModel::CASEModel() = default;
 
-CASEModel::~CASEModel() { Destroy(); }
+CASEModel::~CASEModel() {
+    Destroy();
+}
 
 int CASEModel::SetDevice(gfx::IDirect3DDevice9* device, rozu::cVertexBuffer* sharedBuffer) {
     device_ = device;
@@ -266,7 +271,9 @@ void ParseMaterial(R& r, bool haveId, int32_t id, AseMaterialTable& table) {
 }
 
 // A file point or axis (x, y, z) in the engine's axes.
-void Converted(float x, float y, float z, float out[3]) { out[0] = x, out[1] = z, out[2] = y; }
+void Converted(float x, float y, float z, float out[3]) {
+    out[0] = x, out[1] = z, out[2] = y;
+}
 
 template <class R>
 bool ScanVector(R& r, float out[3]) {
@@ -381,9 +388,9 @@ void ParseFaceList(R& r, CASEMesh& m) {
         char w[8][kAseWordChars] = {};
         char smoothing[kAseSmoothingWordChars] = {}, after[kAseSmoothingWordChars] = {};
         int32_t a = 0, b = 0, c = 0, e0 = 0, e1 = 0, e2 = 0, last = 0;
-        const int got = std::sscanf(r.line, "%79s%79s%79s%d%79s%d%79s%d%79s%d%79s%d%79s%d%79s%19s%19s%d",
-                                    w[0], w[1], w[2], &a, w[3], &b, w[4], &c, w[5], &e0, w[6], &e1,
-                                    w[7], &e2, w[0], smoothing, after, &last);
+        const int got = std::sscanf(
+            r.line, "%79s%79s%79s%d%79s%d%79s%d%79s%d%79s%d%79s%d%79s%19s%19s%d", w[0], w[1], w[2],
+            &a, w[3], &b, w[4], &c, w[5], &e0, w[6], &e1, w[7], &e2, w[0], smoothing, after, &last);
         AseFace& f = m.faces[i];
         if (got < 8)
             continue;
@@ -547,7 +554,8 @@ int CASEModel::ParseFile(Reader& r) {
                     const char* open = std::strchr(r.line, '"');
                     size_t n = 0;
                     if (open)
-                        for (const char* c = open + 1; *c && *c != '"' && n < kAseLineChars - 1; ++c)
+                        for (const char* c = open + 1; *c && *c != '"' && n < kAseLineChars - 1;
+                             ++c)
                             m->nodeName[n++] = *c;
                 } else if (r.Is("*NODE_TM")) {
                     ParseNodeTM(r, *m);

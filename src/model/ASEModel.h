@@ -25,9 +25,9 @@ class cTexture;
 class cVertexBuffer;
 }  // namespace rozu
 
-constexpr int kAseBatchVertices = 30;     // draw vertices per draw call
+constexpr int kAseBatchVertices = 30;         // draw vertices per draw call
 constexpr int kAseSharedBufferVertices = 60;  // what the shared buffer's owner makes
-constexpr uint32_t kAseDrawFvf = 0x142;   // position, diffuse colour, one uv
+constexpr uint32_t kAseDrawFvf = 0x142;       // position, diffuse colour, one uv
 constexpr int kAseLineChars = 256;
 constexpr int kAseWordChars = 80;
 constexpr int kAseSmoothingWordChars = 20;
@@ -74,7 +74,7 @@ struct AseDrawVertex {
 static_assert(sizeof(AseDrawVertex) == 24);
 
 struct AseFaceGroup {
-    int32_t written = 0;  // faces whose draw vertices are filled
+    int32_t written = 0;                  // faces whose draw vertices are filled
     std::vector<AseDrawVertex> vertices;  // 3 per face
     AseFaceGroup* next = nullptr;         // always null
     int32_t faceCount = 0;

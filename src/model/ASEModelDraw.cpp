@@ -27,8 +27,8 @@ Key SampleKeys(const std::vector<Key>& keys, int32_t t, Mix mix) {
         const Key& b = keys[k + 1];
         if (b.time > t) {
             const float span = static_cast<float>(b.time) - static_cast<float>(a.time);
-            const float f = span != 0.0f ? (static_cast<float>(t) - static_cast<float>(a.time)) / span
-                                         : 0.0f;
+            const float f =
+                span != 0.0f ? (static_cast<float>(t) - static_cast<float>(a.time)) / span : 0.0f;
             return mix(a, b, f);
         }
     }
@@ -49,8 +49,12 @@ AseKey4 Slerp4(const AseKey4& a, const AseKey4& b, float f) {
     return {a.time, q.x, q.y, q.z, q.w};
 }
 
+// The device's Gaussian-quad texture filter (D3DTEXF_GAUSSIANQUAD); the GL backend draws every
+// filter from linear up as linear.
+constexpr uint32_t kGaussianQuadFilter = 7;
+
 // Sampler 0 filters, depth and blend factors of the three render operations.
-constexpr CASEModel::States kRenderStates{gfx::D3DTEXF_GAUSSIANQUAD, 1, 0, gfx::D3DBLEND_SRCCOLOR,
+constexpr CASEModel::States kRenderStates{kGaussianQuadFilter, 1, 0, gfx::D3DBLEND_SRCCOLOR,
                                           gfx::D3DBLEND_ONE};
 
 }  // namespace
@@ -144,7 +148,7 @@ int CASEModel::RenderBlended(float& time, D3DXMATRIX& world, D3DXMATRIX& a, D3DX
                              D3DXMATRIX& c, bool& visible, uint32_t srcBlend, uint32_t destBlend,
                              uint32_t zWrite) {
     return RenderWith(time, world, a, b, c, visible,
-                      {gfx::D3DTEXF_GAUSSIANQUAD, 1, zWrite, srcBlend, destBlend});
+                      {kGaussianQuadFilter, 1, zWrite, srcBlend, destBlend});
 }
 
 int CASEModel::RenderBlendedZ(float& time, D3DXMATRIX& world, D3DXMATRIX& a, D3DXMATRIX& b,
@@ -226,7 +230,8 @@ gfx::HRESULT CASEModel::DrawMesh(CASEMesh* mesh, const D3DXMATRIX& world) {
             vb->Unlock();
             if (count <= 0)
                 return;
-            d->SetTransform(gfx::D3DTS_WORLD, reinterpret_cast<const gfx::D3DMATRIX*>(&mesh->world));
+            d->SetTransform(gfx::D3DTS_WORLD,
+                            reinterpret_cast<const gfx::D3DMATRIX*>(&mesh->world));
             d->DrawPrimitive(gfx::D3DPT_TRIANGLELIST, 0, static_cast<gfx::UINT>(count / 3));
         };
         auto* out = static_cast<AseDrawVertex*>(vb->Lock(rozu::kLockModeWrite, 0, 0));

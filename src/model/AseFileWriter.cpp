@@ -117,7 +117,8 @@ void WriteNode(Out& o, const Node& n) {
         if (!n.scaleKeys.empty()) {
             o.Line(2, "*CONTROL_SCALE_TRACK {");
             for (const PosKey& k : n.scaleKeys)
-                o.Line(3, "*CONTROL_SCALE_SAMPLE %d\t%.4f\t%.4f\t%.4f\t0.0000\t0.0000\t1.0000\t0.0000",
+                o.Line(3,
+                       "*CONTROL_SCALE_SAMPLE %d\t%.4f\t%.4f\t%.4f\t0.0000\t0.0000\t1.0000\t0.0000",
                        k.time, k.value[0], k.value[1], k.value[2]);
             o.Line(2, "}");
         }

@@ -85,7 +85,8 @@ struct AseGl : ::testing::Test {
     std::string QuadFile(float visibility) const {
         asefile::Node n;
         n.name = "Quad";
-        n.vertices = {{-0.5f, 0.5f, -0.5f}, {-0.5f, 0.5f, 0.5f}, {0.5f, 0.5f, 0.5f}, {0.5f, 0.5f, -0.5f}};
+        n.vertices = {
+            {-0.5f, 0.5f, -0.5f}, {-0.5f, 0.5f, 0.5f}, {0.5f, 0.5f, 0.5f}, {0.5f, 0.5f, -0.5f}};
         n.faces = {{0, 1, 2, 0, false}, {0, 2, 3, 0, false}};
         n.materialRef = 7;
         if (visibility < 1.0f)

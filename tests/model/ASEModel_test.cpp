@@ -1,5 +1,7 @@
 // The ".amd" effect models: what the reader keeps of the exporter's text (written by our own
 // writer), broken files, and playback and drawing on the headless device's call log.
+#include "model/ASEModel.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -12,7 +14,6 @@
 #include "core/Texture.h"
 #include "core/VertexBuffer.h"
 #include "fakes/CoreDevice.h"
-#include "model/ASEModel.h"
 #include "model/AseFileWriter.h"
 #include "platform/base/DebugOutput.h"
 #include "platform/gfx/TestControl.h"
@@ -71,7 +72,8 @@ TEST(AseReader, FirstLineAndNodeNamesDecideWhatIsKept) {
         {"*3dsmax_asciiexport 200", {"Box01"}, {"Box01"}},  // keywords ignore case
         {"*COMMENT first", {"Box01"}, {}},
         {"", {"Box01"}, {}},
-        {"*3DSMAX_ASCIIEXPORT", {"Bip01", "bip01", "Bip01 Spine", "xBip0y", "BIP01"},
+        {"*3DSMAX_ASCIIEXPORT",
+         {"Bip01", "bip01", "Bip01 Spine", "xBip0y", "BIP01"},
          {"BIP01", "bip01"}},
     };
     for (const Case& c : cases) {
@@ -93,7 +95,8 @@ TEST(AseReader, MaterialsBecomeLowerCaseEffectTexturePaths) {
     };
     const Case cases[] = {
         {{{2, {"C:\\maps\\Ring_A.TGA"}}}, 2, "c:\\game\\datas\\effect\\amd\\ring_a.dxt"},
-        {{{2, {"C:\\maps\\first.tga"}}, {2, {"C:\\maps\\second.tga"}}}, 2,
+        {{{2, {"C:\\maps\\first.tga"}}, {2, {"C:\\maps\\second.tga"}}},
+         2,
          "c:\\game\\datas\\effect\\amd\\first.dxt"},
         // Only the file part survives: no climbing out, no drive, no root.
         {{{1, {"..\\..\\..\\etc\\Evil.TGA"}}}, 1, "c:\\game\\datas\\effect\\amd\\evil.dxt"},
@@ -142,8 +145,8 @@ TEST(AseReader, MaterialReferenceFindsOnlyARegisteredTexture) {
         m.SetTexturePool(&pools.texturePool1);
         m.LoadText(asefile::WriteAseModel(s));
         ASSERT_EQ(m.MeshCount(), 3);
-        EXPECT_EQ(m.Meshes()->texture, nullptr);              // C: no such material
-        EXPECT_EQ(m.Meshes()->next->texture, nullptr);        // B: not registered
+        EXPECT_EQ(m.Meshes()->texture, nullptr);                 // C: no such material
+        EXPECT_EQ(m.Meshes()->next->texture, nullptr);           // B: not registered
         EXPECT_EQ(m.Meshes()->next->next->texture, registered);  // A
     }
     registered->Release();
@@ -167,8 +170,8 @@ TEST(AseReader, TracksKeepTheirKeysWithTheRestValues) {
     EXPECT_EQ(t.positions[0].time, 0);
     EXPECT_FLOAT_EQ(t.positions[0].y, 3.0f);
     EXPECT_FLOAT_EQ(t.positions[1].y, 7.0f);  // file z
-    ASSERT_EQ(t.scales.size(), 1u);            // the first key is at 0 already
-    ASSERT_EQ(t.rotations.size(), 2u);         // no key at 0 is added
+    ASSERT_EQ(t.scales.size(), 1u);           // the first key is at 0 already
+    ASSERT_EQ(t.rotations.size(), 2u);        // no key at 0 is added
     EXPECT_EQ(t.rotations[0].time, 160);
     // Two quarter turns about the file's z (the engine's y) are stored as the half turn.
     EXPECT_NEAR(std::fabs(t.rotations[1].y), 1.0f, 1e-4f);
@@ -274,9 +277,11 @@ TEST(AseReader, BrokenInputIsRefusedWithoutHarm) {
         int written;
     };
     const Case cases[] = {
-        {"huge counts", "*MESH {\n*TIMEVALUE 0\n*MESH_NUMVERTEX 1000000000\n*MESH_NUMFACES 2000000000\n}\n",
-         0, 0, 0},
-        {"negative counts", "*MESH {\n*TIMEVALUE 0\n*MESH_NUMVERTEX -5\n*MESH_NUMFACES -1\n}\n", 0, 0, 0},
+        {"huge counts",
+         "*MESH {\n*TIMEVALUE 0\n*MESH_NUMVERTEX 1000000000\n*MESH_NUMFACES 2000000000\n}\n", 0, 0,
+         0},
+        {"negative counts", "*MESH {\n*TIMEVALUE 0\n*MESH_NUMVERTEX -5\n*MESH_NUMFACES -1\n}\n", 0,
+         0, 0},
         {"corner outside the vertices",
          "*MESH {\n*TIMEVALUE 0\n*MESH_NUMVERTEX 1\n*MESH_NUMFACES 1\n*MESH_VERTEX_LIST {\n"
          "*MESH_VERTEX 0 1 2 3\n}\n*MESH_FACE_LIST {\n*MESH_FACE 0: A: 0 B: 7 C: -1 AB: 1 BC: 1 "
@@ -291,7 +296,8 @@ TEST(AseReader, BrokenInputIsRefusedWithoutHarm) {
          3, 1, 1},
         {"long words",
          "*MESH {\n*TIMEVALUE 0\n*MESH_NUMVERTEX 3\n*MESH_NUMFACES 1\n*MESH_VERTEX_LIST {\n" +
-             std::string(200, 'W') + " 0 0 0 0\n*MESH_VERTEX 1 1 0 0\n*MESH_VERTEX 2 0 1 0\n}\n"
+             std::string(200, 'W') +
+             " 0 0 0 0\n*MESH_VERTEX 1 1 0 0\n*MESH_VERTEX 2 0 1 0\n}\n"
              "*MESH_FACE_LIST {\n*MESH_FACE 0: A: 0 B: 1 C: 2 AB: 1 BC: 1 CA: 0 *MESH_SMOOTHING " +
              std::string(60, 'S') + " " + std::string(60, 'M') + " 7\n}\n}\n",
          3, 1, 1},

@@ -1,5 +1,7 @@
 // The navigation mesh: cells read from sections our writer makes, point and segment tests on
 // one cell, the closest cell, motion, line of sight and the smoothed search over small meshes.
+#include "world/nav/CNavigation.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -8,7 +10,6 @@
 #include <vector>
 
 #include "world/map/MapFile.h"
-#include "world/nav/CNavigation.h"
 
 namespace gfx = platform::gfx;
 using gfx::D3DXVECTOR3;
@@ -205,7 +206,8 @@ TEST(NavMesh, PathsRunThroughTheCellsAndAreSmoothed) {
     EXPECT_FLOAT_EQ(out.back().x, end.x);
     EXPECT_FLOAT_EQ(out.back().z, end.z);
     for (size_t i = 0; i + 1 < smooth.size(); ++i)
-        EXPECT_TRUE(set.LineOfSight(smooth[i].cell, smooth[i].position, smooth[i + 1].position)) << i;
+        EXPECT_TRUE(set.LineOfSight(smooth[i].cell, smooth[i].position, smooth[i + 1].position))
+            << i;
 
     // Along the open strip the smoothed path is the straight line.
     ASSERT_TRUE(nav.FindPath(start, {2.8f, 0, 0.5f}, startCell, out));
@@ -233,12 +235,17 @@ TEST(NavSection, ReadsFailOnBadIdsAndTruncationAndKeepWhatWasRead) {
         {"id above 100000", [](std::vector<navsection::CellDesc>& c) { c[2].id = 100001; }, 0, 2},
         {"id of 100000", [](std::vector<navsection::CellDesc>& c) { c[2].id = 100000; }, 1, 4},
         {"link record -1",
-         [](std::vector<navsection::CellDesc>& c) { c[1].otherLinkId = true, c[1].linkRecordId = -1; },
+         [](std::vector<navsection::CellDesc>& c) {
+             c[1].otherLinkId = true, c[1].linkRecordId = -1;
+         },
          0, 4},
         {"link record unknown",
-         [](std::vector<navsection::CellDesc>& c) { c[3].otherLinkId = true, c[3].linkRecordId = 77; },
+         [](std::vector<navsection::CellDesc>& c) {
+             c[3].otherLinkId = true, c[3].linkRecordId = 77;
+         },
          0, 4},
-        {"neighbour unknown", [](std::vector<navsection::CellDesc>& c) { c[0].links[1] = 4242; }, 1, 4},
+        {"neighbour unknown", [](std::vector<navsection::CellDesc>& c) { c[0].links[1] = 4242; }, 1,
+         4},
     };
     for (const Case& c : cases) {
         auto cells = Squares({{0, 0}, {1, 0}});
@@ -261,7 +268,8 @@ TEST(NavSection, ReadsFailOnBadIdsAndTruncationAndKeepWhatWasRead) {
     const std::vector<uint8_t> whole = navsection::Write(Squares({{0, 0}, {1, 0}}));
     for (size_t cut = 0; cut < whole.size(); ++cut) {
         CNavigation n;
-        EXPECT_EQ(Read(n, std::vector<uint8_t>(whole.begin(), whole.begin() + static_cast<long>(cut))), 0)
+        EXPECT_EQ(
+            Read(n, std::vector<uint8_t>(whole.begin(), whole.begin() + static_cast<long>(cut))), 0)
             << cut;
     }
     for (int32_t count : {-1, 5, 1000000000}) {

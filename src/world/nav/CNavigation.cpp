@@ -35,7 +35,8 @@ D3DXVECTOR3 Lerp(const D3DXVECTOR3& a, const D3DXVECTOR3& b, float f) {
 bool CornersMatch(const D3DXVECTOR3& p, const D3DXVECTOR3& q) {
     if (p.x != q.x || p.z != q.z)
         return false;
-    if (!std::isfinite(p.y) || !std::isfinite(q.y) || std::fabs(p.y) > 2e9f || std::fabs(q.y) > 2e9f)
+    if (!std::isfinite(p.y) || !std::isfinite(q.y) || std::fabs(p.y) > 2e9f ||
+        std::fabs(q.y) > 2e9f)
         return false;
     return std::abs(static_cast<int64_t>(p.y) - static_cast<int64_t>(q.y)) < 5;
 }
@@ -162,8 +163,8 @@ int CNavCell::SideTo(const CNavCell* other) const {
 }
 
 void CNavCell::SetHeuristic(const D3DXVECTOR3& g) {
-    heuristic = std::max({std::fabs(g.x - centre.x), std::fabs(g.y - centre.y),
-                          std::fabs(g.z - centre.z)});
+    heuristic =
+        std::max({std::fabs(g.x - centre.x), std::fabs(g.y - centre.y), std::fabs(g.z - centre.z)});
 }
 
 void CNavCell::QueryForPath(CNavCellSet& set, CNavCell* parent, float cost) {
@@ -199,7 +200,8 @@ void CNavCell::ProcessCell(CNavCellSet& set) {
     open = false;
     for (int i = 0; i < 3; ++i)
         if (links[i])
-            links[i]->QueryForPath(set, this, arrivalCost + wallDistance[std::abs(i - arrivalWall)]);
+            links[i]->QueryForPath(set, this,
+                                   arrivalCost + wallDistance[std::abs(i - arrivalWall)]);
 }
 
 D3DXVECTOR3 CNavCell::WaypointOnSide(int i, const D3DXVECTOR3& p0, const D3DXVECTOR3& p1) const {
@@ -225,7 +227,8 @@ D3DXVECTOR3 CNavCell::WaypointOnSide(int i, const D3DXVECTOR3& p0, const D3DXVEC
 
 namespace {
 struct Later {
-    bool operator()(const std::pair<CNavCell*, float>& x, const std::pair<CNavCell*, float>& y) const {
+    bool operator()(const std::pair<CNavCell*, float>& x,
+                    const std::pair<CNavCell*, float>& y) const {
         return x.second > y.second;
     }
 };
@@ -321,7 +324,8 @@ void CNavCellSet::CopyFrom(const CNavCellSet& other) {
     }
     for (size_t i = 0; i < other.cells_.size(); ++i)
         for (int k = 0; k < 3; ++k)
-            cells_[i]->links[k] = other.cells_[i]->links[k] ? map[other.cells_[i]->links[k]] : nullptr;
+            cells_[i]->links[k] =
+                other.cells_[i]->links[k] ? map[other.cells_[i]->links[k]] : nullptr;
 }
 
 CNavCell* CNavCellSet::ClosestCell(const D3DXVECTOR3& p) {

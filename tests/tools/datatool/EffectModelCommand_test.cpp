@@ -1,7 +1,8 @@
 // The data tool's sample effect model and navigation section read back by the client's readers.
+#include "EffectModelCommand.h"
+
 #include <gtest/gtest.h>
 
-#include "EffectModelCommand.h"
 #include "model/ASEModel.h"
 #include "world/map/MapFile.h"
 #include "world/nav/CNavigation.h"
