@@ -6,9 +6,12 @@
 
 #include <cmath>
 #include <cstring>
+#include <string>
 #include <utility>
 #include <vector>
 
+#include "fakes/CoreDevice.h"
+#include "platform/gfx/TestControl.h"
 #include "world/map/MapFile.h"
 
 namespace gfx = platform::gfx;
@@ -285,4 +288,25 @@ TEST(NavSection, ReadsFailOnBadIdsAndTruncationAndKeepWhatWasRead) {
     CNavigation n;
     ASSERT_EQ(n.ReadNavigationSection(r), 1);
     EXPECT_EQ(r.Position(), whole.size());
+}
+
+TEST(NavMesh, DebugDrawIsOneRedWireTrianglePerCell) {
+    CNavigation nav;
+    ASSERT_EQ(Read(nav, navsection::Write(Squares({{0, 0}, {1, 0}}))), 1);
+    fakes::CoreDevice dev;
+    dev.device->BeginScene();
+    gfx::ClearDeviceLog(dev.device);
+    nav.DrawDebug(dev.device);
+    const std::vector<std::string> log = gfx::DeviceLog(dev.device);
+    dev.device->EndScene();
+    auto at = [&](const std::string& prefix) {
+        for (size_t i = 0; i < log.size(); ++i)
+            if (log[i].rfind(prefix, 0) == 0)
+                return static_cast<int>(i);
+        return -1;
+    };
+    EXPECT_GE(at("SetRenderState FILLMODE 2"), 0);
+    EXPECT_GE(at("SetRenderState AMBIENT 0xFFFF0000"), 0);
+    EXPECT_EQ(dev.CountLog("DrawPrimitiveUP TRIANGLELIST count=1"), 4);
+    EXPECT_EQ(log.back(), "SetRenderState FILLMODE 3");
 }
