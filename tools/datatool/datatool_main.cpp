@@ -3,17 +3,21 @@
 //   datatool demo DIR [SOURCES_DIR]          a demo install: DIR/client and DIR/datas
 //   datatool KIND SOURCE OUTPUT              one file (records: OUTPUT is a folder)
 //   datatool pack DIR OUT --format ospki|opki  pack archives of a data folder
+//   datatool amd OUT.amd | navsection OUT    sample effect model / navigation section
 // KIND: text, records, quests, cooltime, expansion, tracetexts, script.
 #include <cstdio>
 #include <string>
 
 #include "DataSources.h"
 #include "Demo.h"
+#include "EffectModelCommand.h"
 #include "PackCommand.h"
 
 int main(int argc, char** argv) {
     if (argc >= 2 && std::string(argv[1]) == "demo") return datatool::DemoMain(argc, argv);
     if (argc >= 2 && std::string(argv[1]) == "pack") return datatool::PackMain(argc, argv);
+    if (argc >= 2 && (std::string(argv[1]) == "amd" || std::string(argv[1]) == "navsection"))
+        return datatool::EffectModelMain(argc, argv);
     if (argc != 4) {
         std::fprintf(stderr,
                      "usage: datatool all SOURCES_DIR CLIENT_DIR | datatool KIND SOURCE OUTPUT\n");
