@@ -339,6 +339,11 @@ bool ClientNetHooks::InterfaceManagerExists() {
     return f && f();
 }
 
+void ClientNetHooks::ClearInterfaceManagerPointer() {
+    if (const auto& f = ExitDialogLinks().clearInterfaceManagerPointer)
+        f();
+}
+
 int ClientNetHooks::LoginMode() {
     return SceneControl().subState;
 }

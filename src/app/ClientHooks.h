@@ -95,6 +95,7 @@ public:
     void DisableDeviceResources() override;
     void ClearKeyHandlers() override;
     void ReplaceWindowManager() override;
+    void ClearInterfaceManagerPointer() override;
     void EndImeInput() override;
     void SetSceneState(int state, int param) override;
     bool MusicEnabled() override;

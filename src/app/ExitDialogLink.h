@@ -11,5 +11,8 @@ struct ExitDialogLinkSet {
     std::function<bool()> interfaceManagerExists;
     // The main window is about to close (WM_CLOSE): in the world the user files are written.
     std::function<void()> windowClosing;
+    // Leaving the game scene: the window manager took the interface manager with it, so the
+    // global that names it is cleared.
+    std::function<void()> clearInterfaceManagerPointer;
 };
 ExitDialogLinkSet& ExitDialogLinks();

@@ -275,7 +275,6 @@ public:
     // seam: interface manager
     virtual int32_t OwnWarValue() { return 0; }
     // A system line formatted with a number (scratch text 1023).
-    // seam: interface manager
     virtual void AddSysMessageNumber(int /*text*/, int32_t /*value*/, int /*channel*/) {}
     // Item cool-downs of a failed item use (5646 kind 14).
     // seam: item windows

@@ -62,7 +62,7 @@ public:
     virtual void DisableDeviceResources() {}
     virtual void ClearKeyHandlers() {}
     virtual void ReplaceWindowManager() {}
-    // seam: interface manager
+    // The interface manager went with the window manager: its global is cleared.
     virtual void ClearInterfaceManagerPointer() {}
     virtual void EndImeInput() {}
     // seam: model manager

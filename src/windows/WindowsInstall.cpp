@@ -11,6 +11,9 @@
 #include "windows/pregame/SelectInstall.h"
 #include "windows/pregame/CreateInstall.h"
 #include "windows/interface/InterfaceInstall.h"
+#include "windows/interface/IFManager.h"
+#include "windows/interface/SharedOperations.h"
+#include "windows/interface/UserFiles.h"
 
 namespace {
 
@@ -32,6 +35,19 @@ void InstallLoginScreen() {
     SetLoadingServerKindSource(&ChosenChannelType);
 }
 
+// The login window fills the interface texts the in-game windows read, and writes the server
+// choice: with a manager in the world all the per-user files, else TRc.cfg alone.
+void InstallLoginManagerLinks() {
+    LoginManagerLinkSet& links = LoginManagerLinks();
+    links.refillTexts = [] { LoadInterfaceTexts(); };
+    links.saveUserFiles = [] {
+        if (g_pIFManager)
+            g_pIFManager->SaveUserFiles();
+        else
+            SaveServerChoice();
+    };
+}
+
 }  // namespace
 
 void InstallWindows() {
@@ -43,4 +59,5 @@ void InstallWindows() {
     InstallGameEntryValues();
     InstallGameEntryInterface();
     InstallCharacterWindowLinks();
+    InstallLoginManagerLinks();
 }

@@ -13,6 +13,7 @@
 
 #include <cstdint>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <map>
 #include <memory>
@@ -332,7 +333,7 @@ TEST_F(CompositionRoot, NetHooksAreFilledOrNamedSeams) {
                              FILLED(C, DisableDeviceResources),
                              FILLED(C, ClearKeyHandlers),
                              FILLED(C, ReplaceWindowManager),
-                             SEAM(C, ClearInterfaceManagerPointer, "interface manager"),
+                             FILLED(C, ClearInterfaceManagerPointer),
                              FILLED(C, EndImeInput),
                              SEAM(C, ClearModelCaches, "model manager"),
                              FILLED(C, SetSceneState),
@@ -395,7 +396,7 @@ TEST_F(CompositionRoot, SceneLinksAreFilledOrNamedSeams) {
                                  MEMBER(l, createEffectManager, "effects"),
                                  MEMBER(l, interfaceManagerExists, nullptr),
                                  MEMBER(l, createInterfaceManager, nullptr),
-                                 MEMBER(l, resetQuestSteps, "interface manager"),
+                                 MEMBER(l, resetQuestSteps, "quest window"),
                                  MEMBER(l, createInstanceDungeon, "instance dungeons"),
                              });
 }
@@ -410,8 +411,8 @@ TEST_F(CompositionRoot, LoginScreenLinksAreNamedSeams) {
                                     });
     const LoginManagerLinkSet& manager = LoginManagerLinks();
     CheckLinks("LoginManagerLinks", {
-                                        MEMBER(manager, refillTexts, "interface manager"),
-                                        MEMBER(manager, saveUserFiles, "interface manager"),
+                                        MEMBER(manager, refillTexts, nullptr),
+                                        MEMBER(manager, saveUserFiles, nullptr),
                                     });
 }
 
@@ -473,6 +474,7 @@ TEST_F(CompositionRoot, ShellLinkTablesAreFilledOrNamedSeams) {
                                       MEMBER(exitNet, openDisconnectDialog, nullptr),
                                       MEMBER(exitNet, interfaceManagerExists, nullptr),
                                       MEMBER(exitNet, windowClosing, nullptr),
+                                      MEMBER(exitNet, clearInterfaceManagerPointer, nullptr),
                                   });
     const ExitWindowLinks& ex = ExitWindow();
     CheckLinks("ExitWindowLinks", {
@@ -707,7 +709,7 @@ TEST_F(CompositionRoot, GameEntryLinksAreFilledOrNamedSeams) {
                                            SEAM(C, SelectModeButton, "main HUD"),
                                            SEAM(C, OwnJobGrade, "interface manager"),
                                            SEAM(C, OwnWarValue, "interface manager"),
-                                           SEAM(C, AddSysMessageNumber, "interface manager"),
+                                           FILLED(C, AddSysMessageNumber),
                                            SEAM(C, StartItemCoolDown, "item windows"),
                                            SEAM(C, WarArea, "world (terrain)"),
                                        });
@@ -761,6 +763,27 @@ TEST_F(CompositionRoot, TheInterfaceManagerBuildsTheHudAndTheMiniMap) {
               MiniMapMapNumber);
     manager.reset();
     EXPECT_EQ(FindFirstObjectOfClass(43), nullptr);
+}
+
+// The login window's save writes the server choice alone while no manager exists and every
+// per-user file once one does; leaving the game scene forgets the manager the window manager
+// took with it.
+TEST_F(CompositionRoot, TheManagersFileAndLifetimeLinksReachTheRealManager) {
+    fakes::LogCapture scratch;  // the files land in the working folder
+    namespace fs = std::filesystem;
+    ASSERT_TRUE(LoginManagerLinks().saveUserFiles);
+    LoginManagerLinks().saveUserFiles();
+    EXPECT_TRUE(fs::exists(scratch.Dir() / "TRc.cfg"));
+    EXPECT_FALSE(fs::exists(scratch.Dir() / "TRpos.cfg"));
+
+    auto manager = std::make_unique<IFManager>();
+    ASSERT_EQ(g_pIFManager, manager.get());
+    LoginManagerLinks().saveUserFiles();
+    EXPECT_EQ(fs::file_size(scratch.Dir() / "TRpos.cfg"), 240u);
+
+    NetServices().ClearInterfaceManagerPointer();
+    EXPECT_EQ(g_pIFManager, nullptr);
+    manager.reset();
 }
 
 // The map loader's links: its world readers are installed; the others wait for their owners.

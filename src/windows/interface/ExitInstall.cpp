@@ -75,6 +75,7 @@ void InstallExitWindow() {
             InterExit::InterExitOnDisconnect(reason);
     };
     net.interfaceManagerExists = [] { return g_pIFManager != nullptr; };
+    net.clearInterfaceManagerPointer = [] { g_pIFManager = nullptr; };
     // Closing the game window in the world is a way out too: the files are written as the
     // exit dialog writes them, unless a window did so already for this close.
     net.windowClosing = [] {

@@ -1,10 +1,27 @@
 #include "windows/interface/GameEntryInterface.h"
 
+#include <string>
+
+#include "framework/LogMgr.h"
+#include "framework/MsgTable.h"
 #include "net/CharParserLinks.h"
 #include "net/GameEntryLinks.h"
 #include "windows/interface/IFManager.h"
 
 namespace {
+
+// A system line whose text-table entry is a format: it is written into the scratch text 1023
+// and added from there. The entry is outside input, so a conversion the argument does not fit
+// shows the entry as it is.
+void AddFormattedLine(int text, const TraceArg& arg, int channel) {
+    if (!g_pIFManager)
+        return;
+    MsgTable& table = MainTextTable();
+    const std::string format = table.GetText(static_cast<uint32_t>(text));
+    FormatTraceText(format.c_str(), &arg, 1, table.GetText(MsgTable::kScratchText2),
+                    MsgTable::kTextSize);
+    g_pIFManager->AddSysMessage(static_cast<int>(MsgTable::kScratchText2), channel);
+}
 
 class EntryInterface final : public EntryInterfaceLink {
 public:
@@ -16,6 +33,9 @@ public:
         if (g_pIFManager)
             g_pIFManager->SetMiniMap(map);
     }
+    void AddSysMessageNumber(int text, int32_t value, int channel) override {
+        AddFormattedLine(text, TraceArg(value), channel);
+    }
 };
 
 // The system lines the character packet parser adds (the entry, zone and combat packets among
@@ -25,6 +45,10 @@ public:
     void AddSysMessage(int text, int channel) override {
         if (g_pIFManager)
             g_pIFManager->AddSysMessage(text, channel);
+    }
+    void AddSysMessageWith(int text, int argText, int channel) override {
+        const std::string arg = MainTextTable().GetText(static_cast<uint32_t>(argText));
+        AddFormattedLine(text, TraceArg(arg), channel);
     }
 };
 

@@ -92,6 +92,12 @@ public:
     // 0 no party or not asked, 1 not the leader, 2 the party is full but for one.
     int GetPartyInviteState();
     void SetMiniMap(int map);
+    // The first of the 66 bag slots of the own inventory list whose item has the id and is
+    // free (neither locked nor in use), else -1.
+    int FindBagSlotByItemId(uint64_t id);
+    // The mark (0 or 1) of the free item in the own inventory list's slot; an index above 114
+    // is logged, one past the list's own slot count changes nothing either.
+    void MaskItem(int index, int flag);
 
     // Per-user files (UserFiles.cpp). TRpos.cfg into TheWindowPositions() and m_nSavedPage.
     void LoadWindowPositions();

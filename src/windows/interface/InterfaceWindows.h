@@ -150,6 +150,13 @@ enum class InterfaceQuery : int {
     kAddMessageUnit,      // chat window: arg = MessageUnit*
     kPartyMembers,        // party window: bit i set when member entry i (0..7) is present
     kPartyLeaderId,       // party window: the leader's character id
+    // The own inventory list (inventory window): its slot count; a slot's item id (0 when the
+    // slot is empty); 1 when a slot holds an item neither locked nor in use; arg = slot * 2 +
+    // flag sets that item's mark.
+    kItemSlotCount,
+    kItemSlotId,
+    kItemSlotFree,
+    kSetItemMark,
 };
 
 struct InterfaceWindowOps {

@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "framework/GameDataTables.h"
+#include "framework/Log.h"
 #include "framework/LogMgr.h"
 #include "framework/MsgTable.h"
 #include "platform/base/Clock.h"
@@ -330,4 +331,33 @@ int IFManager::GetPartyInviteState() {
 void IFManager::SetMiniMap(int map) {
     if (map)
         Query(S::kInterMiniMap, Q::kSetMiniMap, map);
+}
+
+namespace {
+
+constexpr int kBagSlotCount = 66;
+constexpr int kItemSlotLast = 114;
+
+}  // namespace
+
+// The list answers for its own slots only: a list shorter than the fixed ranges bounds both.
+int IFManager::FindBagSlotByItemId(uint64_t id) {
+    const intptr_t count = Query(S::kInterInventory, Q::kItemSlotCount);
+    const int n = count < kBagSlotCount ? static_cast<int>(count) : kBagSlotCount;
+    for (int i = 0; i < n; ++i)
+        if (static_cast<uint64_t>(Query(S::kInterInventory, Q::kItemSlotId, i)) == id &&
+            Query(S::kInterInventory, Q::kItemSlotFree, i))
+            return i;
+    return -1;
+}
+
+void IFManager::MaskItem(int index, int flag) {
+    if (index < 0 || index > kItemSlotLast) {
+        LogLine("MaskItem slot error");
+        return;
+    }
+    if (index >= Query(S::kInterInventory, Q::kItemSlotCount) ||
+        !Query(S::kInterInventory, Q::kItemSlotFree, index))
+        return;
+    Query(S::kInterInventory, Q::kSetItemMark, index * 2 + (flag ? 1 : 0));
 }

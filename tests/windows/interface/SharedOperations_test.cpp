@@ -2,13 +2,16 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <climits>
 #include <cstring>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "app/ImeView.h"
 #include "fakes/InterfaceWindowFakes.h"
+#include "fakes/LogCapture.h"
 #include "fakes/RecordingObject.h"
 #include "fakes/UiFakes.h"
 #include "framework/GameDataTables.h"
@@ -52,6 +55,38 @@ TEST(ThousandsGrouping, FormatsParsesAndCutsToTheBuffer) {
     EXPECT_STREQ(shortBuffer, "1,2");
     EXPECT_EQ(ParseThousands("12,3x4"), 123);
     EXPECT_EQ(ParseThousands(""), 0);
+}
+
+// Each comma removed takes one from, and each inserted adds one to, the four caret and length
+// counters; a short output keeps the byte counters inside what was written.
+TEST(ThousandsGrouping, TypedNumbersRegroupAndTheCaretCountersFollow) {
+    struct Case {
+        const char* typed;
+        int size;
+        int caret, chars;  // before: byte and character counters (caret and length alike)
+        const char* shown;
+        int caretAfter, lengthAfter, charsAfter;
+    };
+    const Case cases[] = {
+        {"1234", 64, 4, 4, "1,234", 5, 5, 5},
+        {"1,2345", 64, 6, 6, "12,345", 6, 6, 6},
+        {"1,000,0", 64, 7, 7, "10,000", 6, 6, 6},
+        {"1,000,000", 6, 9, 9, "1,000", 5, 5, 8},
+        {"", 64, 0, 0, "", 0, 0, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.typed);
+        CImeView view;
+        view.caret = c.caret, view.length = c.caret;
+        view.caretChars = c.chars, view.lengthChars = c.chars;
+        char out[64];
+        ReformatThousandsInput(c.typed, out, c.size, view);
+        EXPECT_STREQ(out, c.shown);
+        EXPECT_EQ(view.caret, c.caretAfter);
+        EXPECT_EQ(view.length, c.lengthAfter);
+        EXPECT_EQ(view.caretChars, c.charsAfter);
+        EXPECT_EQ(view.lengthChars, c.charsAfter);
+    }
 }
 
 TEST(TextChecks, HexDigits) {
@@ -390,6 +425,57 @@ TEST_F(ManagerOperations, CloseAllAndWarpOrders) {
     steps.clear();
     manager->CloseWindowsOnWarp();
     EXPECT_EQ(steps, (std::vector<int>{1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14}));
+}
+
+// A 70-slot list holds the sought id at slot 67 as well: the bag search stops at slot 65; a
+// list of 10 slots bounds both the search and the marks.
+TEST_F(ManagerOperations, BagSearchAndItemMarksStayInsideTheList) {
+    fakes::LogCapture log;
+    struct Item {
+        uint64_t id;
+        bool free;
+    };
+    std::vector<Item> list(70, Item{0, false});
+    std::vector<intptr_t> marks;
+    list[3] = {900000000001ull, false};  // locked or in use
+    list[40] = {900000000001ull, true};
+    list[67] = {777, true};
+    list[9] = {555, true};
+    windows.Ops(S::kInterInventory).query = [&](OBJECT*, Q q, intptr_t arg) -> intptr_t {
+        const bool inside = arg >= 0 && arg < static_cast<intptr_t>(list.size());
+        switch (q) {
+            case Q::kItemSlotCount: return static_cast<intptr_t>(list.size());
+            case Q::kItemSlotId: return inside ? static_cast<intptr_t>(list[arg].id) : 0;
+            case Q::kItemSlotFree: return inside && list[arg].id && list[arg].free;
+            case Q::kSetItemMark: marks.push_back(arg); return 0;
+            default: return 0;
+        }
+    };
+    windows.Apply();
+    MakeManager();
+    EXPECT_EQ(manager->FindBagSlotByItemId(900000000001ull), 40);
+    EXPECT_EQ(manager->FindBagSlotByItemId(777), -1);
+    manager->MaskItem(40, 1);
+    manager->MaskItem(3, 1);    // not free
+    manager->MaskItem(5, 1);    // empty
+    manager->MaskItem(67, 0);
+    manager->MaskItem(115, 1);  // past the fixed range: logged
+    manager->MaskItem(-1, 1);
+    EXPECT_EQ(marks, (std::vector<intptr_t>{81, 134}));
+    const auto lines = log.Lines();
+    EXPECT_EQ(std::count_if(lines.begin(), lines.end(),
+                            [](const std::string& l) {
+                                return l.find("MaskItem slot error") != std::string::npos;
+                            }),
+              2);
+
+    list.resize(10);
+    marks.clear();
+    EXPECT_EQ(manager->FindBagSlotByItemId(900000000001ull), -1);
+    EXPECT_EQ(manager->FindBagSlotByItemId(555), 9);
+    manager->MaskItem(40, 1);
+    manager->MaskItem(9, 1);
+    EXPECT_EQ(marks, (std::vector<intptr_t>{19}));
 }
 
 TEST_F(ManagerOperations, SystemLinesClearTheScratchTexts) {
