@@ -1082,6 +1082,7 @@ void Server::EnterWorld(Connection& c, int slot) {
     SendNpcWorld(c);
     SendShopSign(c, *ch);
     SendWalker(c);
+    SendEventNotice(c);
 }
 
 void Server::LeaveWorld(Connection& c) {

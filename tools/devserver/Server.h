@@ -176,6 +176,8 @@ private:
     void SendNpcsLeave(Connection& c);
     // The scripted walker (Walker.cpp).
     void SendWalker(Connection& c);
+    // The event notice on entering the world (Notices.cpp).
+    void SendEventNotice(Connection& c);
     void WalkerTick();
     void Move(Connection& c, const Bytes& packet);
     void Chat(Connection& c, const Bytes& packet);
