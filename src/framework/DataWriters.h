@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "framework/CoolTime.h"
@@ -87,6 +88,8 @@ Bytes GuideLinkListFile(const std::vector<GuideLinkRow>& rows, int64_t rowCountF
 // Client\TRti.cti: one 92-byte record per tip, its length as decimal digits and its text, every
 // byte shifted. A length text may be given to write a field other than the text's length.
 struct TipRecord {
+    TipRecord(std::string t, std::string length = {})
+        : text(std::move(t)), lengthField(std::move(length)) {}
     std::string text;
     std::string lengthField;  // empty: the text's length
 };

@@ -52,7 +52,7 @@ TEST_F(Tips, CountStopsAtAnEmptyRecordAndAtFiveHundredTwelve) {
     file.insert(file.end(), stop.begin(), stop.end());
     file.insert(file.end(), more.begin(), more.end());
     EXPECT_EQ(Count(file), 3);
-    EXPECT_EQ(Count(dw::TipsFile(std::vector<dw::TipRecord>(600, {"tip"}))), 512);
+    EXPECT_EQ(Count(dw::TipsFile(std::vector<dw::TipRecord>(600, dw::TipRecord("tip")))), 512);
     EXPECT_EQ(Count({}), 0);
     TipMsg missing(nullptr);
     missing.path = "no such file";
@@ -142,7 +142,8 @@ TEST_F(Scripts, RefusedAndBrokenFiles) {
     Read("text.ift", one);
     Read("noextension", one);
     EXPECT_TRUE(script.nodes.empty());
-    EXPECT_EQ(data.BoxTexts(), (std::vector<std::string>{ScriptErrorText(25), ScriptErrorText(10)}));
+    EXPECT_EQ(data.BoxTexts(), (std::vector<std::string>{ScriptErrorText(25) + "|ERROR",
+                                                         ScriptErrorText(10) + "|ERROR"}));
     EXPECT_NE(ScriptErrorText(10).find("[Line: 10]"), std::string::npos);
 
     Read("longer.iftx", one);  // only exactly "ift" is the text form

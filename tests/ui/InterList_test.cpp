@@ -127,6 +127,9 @@ TEST_F(FriendTree, ClicksSendTheChoiceCodes) {
     EXPECT_EQ(messenger.got.size(), 1u);
     EXPECT_FALSE(special->selected);
 
+    char items[kPopupItems * kPopupItemSize] = "Chat";
+    m->popup->SetItems(1, items);
+    ASSERT_NE(m->popup->Frame(), nullptr);
     click(m, 121);  // a right click selects and opens the pop-up 20 pixels lower
     EXPECT_TRUE(m->selected);
     EXPECT_TRUE(m->popup->Frame()->visible);
@@ -139,6 +142,7 @@ TEST_F(FriendTree, ClicksSendTheChoiceCodes) {
 
     auto* g = new ListGroup(5, &messenger);
     list->AddGroup(g);
+    g->popup->SetItems(1, items);
     list->Draw();
     shell.mouseX = g->x + 2;
     shell.mouseY = g->y + 2;

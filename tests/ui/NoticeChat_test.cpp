@@ -37,7 +37,10 @@ struct NoticeTest : ::testing::Test {
         shell.AddImage("..\\datas\\interface\\DATA\\main_interface_1024.bmp", 1024, 60);
         NoticeLinks() = {};
         NoticeLinks().addMessageUnit = [this](MessageUnit* unit) {
-            posted.push_back(unit->Text());
+            // "sender: text"; the sender is the text table's (empty here).
+            const std::string line = unit->Text();
+            const size_t colon = line.find(": ");
+            posted.push_back(colon == std::string::npos ? line : line.substr(colon + 2));
             delete unit;
             return true;
         };
@@ -259,13 +262,14 @@ TEST_F(NoticeBannerTest, StripSlidesAndRepeats) {
 }
 
 TEST_F(NoticeBannerTest, APassEndsWhenTheTextIsPastTheLeftEdge) {
-    shell.frameSeconds = 1.0f / 200.0f;  // one clock unit an update
+    shell.frameSeconds = 1.0f / 128.0f;  // 1.5625 clock units: one an update
     banner.AddNotice(Banner(std::string(40, 'x').c_str(), 1));
-    while (!banner.visible)
+    for (int i = 0; i < 1000 && !banner.visible; ++i)
         banner.Update();
+    ASSERT_TRUE(banner.visible);
     const uint32_t start = banner.entries[0]->start;
     // x = 400 + 624 - offset; the pass ends at x < 400 - 240, offset > 864: clock - start >= 8 * 865.
-    while (banner.clock - start < 8 * 865 - 1) {
+    while (banner.clock - start < 8 * 865 - 1 && banner.clock < 100000) {
         banner.Update();
         banner.DrawNotice();
         ASSERT_NE(banner.entries[0], nullptr) << banner.clock - start;
