@@ -1,6 +1,6 @@
-// The event notice a character gets on entering the world: opcode 6410 with the minutes until
-// the event starts and the minutes it lasts; the client shows it in its notice line and posts
-// it to the chat list.
+// The event notice a character gets at its first move in the world, when its interface is up
+// and the player is looking: opcode 6410 with the minutes until the event starts and the minutes it
+// lasts; the client shows it in its notice line and posts it to the chat list.
 #include "devserver/Protocol.h"
 #include "devserver/Server.h"
 
@@ -15,6 +15,7 @@ constexpr uint32_t kEventLastsMinutes = 30;
 }  // namespace
 
 void Server::SendEventNotice(Connection& c) {
+    c.event_notice_sent = true;
     Bytes payload;
     ByteWriter w(payload);
     w.U32(kEventStartsInMinutes);
