@@ -54,3 +54,19 @@ uint8_t QuestEncodeByte(uint8_t plain);
 bool QuestPlainByteStorable(uint8_t plain);
 
 }  // namespace datacontract
+
+namespace datacontract {
+
+// The game tips file (Client\TRti.cti): every stored byte is the plain byte minus this amount,
+// modulo 256 (so a stored 0 at a record's text start, which ends the list, is the plain byte
+// of the same value).
+inline constexpr uint8_t kTipByteShift = 0x9D;
+inline constexpr int kTipRecordSize = 92;
+inline constexpr int kTipTextSize = 88;
+inline constexpr int kTipMaxRecords = 512;
+
+// Interface script records (InterLib): every 32-bit word is stored through WordBitTarget
+// (kWordModeStore) and read back through WordBitTarget(kWordModeLoad).
+inline constexpr int kInterScriptRecordSize = 896;
+
+}  // namespace datacontract

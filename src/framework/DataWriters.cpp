@@ -1,5 +1,6 @@
 #include "framework/DataWriters.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "framework/MemArchive.h"
@@ -446,6 +447,74 @@ bool WriteFile(std::string_view path, const Bytes& bytes) {
     if (slash != std::string_view::npos && slash > 0)
         platform::fs::CreateDirectories(path.substr(0, slash));
     return platform::fs::WriteWholeFile(path, bytes.data(), bytes.size());
+}
+
+}  // namespace datawriters
+
+// ---- Guide links, game tips and interface scripts ----
+namespace datawriters {
+
+Bytes GuideLinkListFile(const std::vector<GuideLinkRow>& rows, int64_t rowCountField,
+                        uint32_t code) {
+    MemArchive ar(MemArchive::kModeWrite, 256);
+    ar.WriteInt(code).WriteInt(0);
+    ar.WriteInt(rowCountField < 0 ? static_cast<uint32_t>(rows.size() + 1)
+                                  : static_cast<uint32_t>(rowCountField));
+    const char* const titles[] = {"ID", "KEY", "KIND", "TARGET"};
+    ar.WriteInt(4);
+    for (const char* t : titles)
+        ar.WriteStringZ(t);
+    for (const GuideLinkRow& r : rows)
+        ar.WriteStringZ(r.id).WriteStringZ(r.key).WriteStringZ(r.kind).WriteStringZ(r.target);
+    ar.Descramble(ar.position());
+    return Bytes(ar.buffer(), ar.buffer() + ar.position());
+}
+
+Bytes TipsFile(const std::vector<TipRecord>& tips) {
+    Bytes out;
+    for (const TipRecord& t : tips) {
+        uint8_t plain[datacontract::kTipRecordSize] = {};
+        std::string length = t.lengthField.empty() ? std::to_string(t.text.size()) : t.lengthField;
+        std::memcpy(plain, length.data(), std::min<size_t>(length.size(), 4));
+        std::memcpy(plain + 4, t.text.data(),
+                    std::min<size_t>(t.text.size(), datacontract::kTipTextSize));
+        for (uint8_t b : plain)
+            out.push_back(static_cast<uint8_t>(b - datacontract::kTipByteShift));
+    }
+    return out;
+}
+
+namespace {
+
+void PutScriptNode(Bytes& out, const ScriptNodeContent& n) {
+    uint8_t record[datacontract::kInterScriptRecordSize] = {};
+    for (int i = 0; i < 3; ++i)
+        std::memcpy(record + 112 + 256 * i, n.texts[i].data(), std::min<size_t>(n.texts[i].size(), 255));
+    const int32_t values[4] = {n.values[0], n.values[1], n.values[2],
+                               n.childCount < 0 ? static_cast<int32_t>(n.children.size())
+                                                : n.childCount};
+    std::memcpy(record + 880, values, sizeof values);
+    const uint8_t* target = datacontract::WordBitTarget(datacontract::kWordModeStore);
+    for (size_t at = 0; at < sizeof record; at += 4) {
+        uint32_t w, s = 0;
+        std::memcpy(&w, record + at, 4);
+        for (int c = 0; c < 32; ++c)
+            if (w >> c & 1u)
+                s |= 1u << target[c];
+        std::memcpy(record + at, &s, 4);
+    }
+    out.insert(out.end(), record, record + sizeof record);
+    for (const ScriptNodeContent& child : n.children)
+        PutScriptNode(out, child);
+}
+
+}  // namespace
+
+Bytes InterScriptFile(const std::vector<ScriptNodeContent>& nodes) {
+    Bytes out;
+    for (const ScriptNodeContent& n : nodes)
+        PutScriptNode(out, n);
+    return out;
 }
 
 }  // namespace datawriters

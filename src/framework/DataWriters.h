@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "framework/CoolTime.h"
@@ -70,5 +71,38 @@ Bytes CompoundFileWithWorkbook(Bytes stream);
 
 // Writes the bytes to a game path (folders are made as needed).
 bool WriteFile(std::string_view path, const Bytes& bytes);
+
+}  // namespace datawriters
+
+// ---- Guide links, game tips and interface scripts ----
+namespace datawriters {
+
+// GuideLinkList.cfg: the archive form of Cooltime.cfg with rows of four texts (id, key, kind,
+// target); rowCountField -1 writes rows + 1.
+struct GuideLinkRow {
+    std::string id, key, kind, target;
+};
+Bytes GuideLinkListFile(const std::vector<GuideLinkRow>& rows, int64_t rowCountField = -1,
+                        uint32_t code = datacontract::kArchiveFileCode);
+
+// Client\TRti.cti: one 92-byte record per tip, its length as decimal digits and its text, every
+// byte shifted. A length text may be given to write a field other than the text's length.
+struct TipRecord {
+    TipRecord(std::string t, std::string length = {})
+        : text(std::move(t)), lengthField(std::move(length)) {}
+    std::string text;
+    std::string lengthField;  // empty: the text's length
+};
+Bytes TipsFile(const std::vector<TipRecord>& tips);
+
+// An interface script: the nodes' 896-byte records in pre-order, each word through the bit
+// permutation. A node's child count is written as given (childCount -1: its children's number).
+struct ScriptNodeContent {
+    std::string texts[3];
+    int32_t values[3] = {0, 2, 0};
+    int32_t childCount = -1;
+    std::vector<ScriptNodeContent> children;
+};
+Bytes InterScriptFile(const std::vector<ScriptNodeContent>& nodes);
 
 }  // namespace datawriters

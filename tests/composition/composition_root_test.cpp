@@ -75,6 +75,9 @@
 #include "windows/interface/InterMAIN.h"
 #include "windows/interface/InterMiniMap.h"
 #include "windows/interface/InterfaceWindows.h"
+#include "ui/CTextLinker.h"
+#include "ui/NoticeChat.h"
+#include "windows/interface/InterNotice.h"
 #include "windows/pregame/InterLOGIN.h"
 #include "world/map/CMapMng.h"
 #include "world/mesh/CMeshMng.h"
@@ -513,6 +516,17 @@ TEST_F(CompositionRoot, ShellLinkTablesAreFilledOrNamedSeams) {
                    MEMBER(mg, unlockConfirmWindow, "item unlock window"),
                    MEMBER(mg, dungeonOverlay, nullptr),
                });
+    const NoticeLinkSet& notices = NoticeLinks();
+    CheckLinks("NoticeLinks", {
+                                  MEMBER(notices, addMessageUnit, nullptr),
+                                  MEMBER(notices, ceremonyMode, "chat window (ceremony mode)"),
+                                  MEMBER(notices, messageListTop, "chat window (message list)"),
+                                  MEMBER(notices, messageListY, "chat window (message list)"),
+                              });
+    const TextLinkLinkSet& textLinks = TextLinkLinks();
+    CheckLinks("TextLinkLinks", {
+                                    MEMBER(textLinks, openPage, "web window"),
+                                });
     const ServerRecordLinks& sr = ServerRecords();
     CheckLinks("ServerRecordLinks", {
                                         MEMBER(sr, applyUserState, "characters (user state)"),
@@ -783,6 +797,20 @@ TEST_F(CompositionRoot, TheManagersFileAndLifetimeLinksReachTheRealManager) {
 
     NetServices().ClearInterfaceManagerPointer();
     EXPECT_EQ(g_pIFManager, nullptr);
+    manager.reset();
+}
+
+// The notice window and the countdown clock are built with the manager; a server notice reaches
+// the notice line.
+TEST_F(CompositionRoot, TheInterfaceManagerBuildsTheNoticeWindowAndTheClock) {
+    auto manager = std::make_unique<IFManager>();
+    auto* notice = dynamic_cast<InterNotice*>(manager->Window(InterfaceWindowSlot::kInterNotice));
+    ASSERT_NE(notice, nullptr);
+    ASSERT_NE(notice->chat, nullptr);
+    EXPECT_NE(manager->Window(InterfaceWindowSlot::kInterTimer), nullptr);
+    const uint8_t packet[14] = {0, 0, 0x0A, 0x19, 8, 0, 5, 0, 0, 0, 30, 0, 0, 0};
+    notice->OnMessage(1006, reinterpret_cast<intptr_t>(packet), 1);
+    EXPECT_NE(notice->chat->entries[0], nullptr);
     manager.reset();
 }
 

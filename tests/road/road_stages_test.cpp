@@ -35,7 +35,7 @@ TEST_F(Road, FromTheLoginScreenIntoTheWorldAndAFewStepsOnIt) {
         shots += std::to_string(frame) + "=" + (install / ("shot-" + stage + ".png")).string() + ",";
         stages.push_back(stage);
     }
-    ASSERT_EQ(stages, (std::vector<std::string>{"login", "servers", "select", "world", "walk"}));
+    ASSERT_EQ(stages, (std::vector<std::string>{"login", "servers", "select", "world", "notice", "walk"}));
     const int port = StartServer();
     ASSERT_GT(port, 0);
     ASSERT_EQ(RunClient(port, "test",
@@ -54,7 +54,7 @@ TEST_F(Road, FromTheLoginScreenIntoTheWorldAndAFewStepsOnIt) {
          {"Login Interface 성공", "shot-login.png : 1", "shot-servers.png : 1",
           "Select Interface 성공", "Char_Count = 1, Name = Hero", "shot-select.png : 1",
           "Start game", "Load Start", "Map Loading Success : 101", "shot-world.png : 1",
-          "shot-walk.png : 1", "Main loop ended : 0"}) {
+          "shot-notice.png : 1", "shot-walk.png : 1", "Main loop ended : 0"}) {
         const size_t next = Find(log, step, at);
         ASSERT_NE(next, std::string::npos) << "missing after the step before: " << step;
         at = next;

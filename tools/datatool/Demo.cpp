@@ -147,6 +147,8 @@ bool BuildDemo(const std::string& sourcesDir, const std::string& installDir, std
     for (const DemoImage& d : DemoImages())
         if (!WriteDemoImage(installDir, d, error))
             return false;
+    if (!WriteNoticeDemo(installDir, error))
+        return false;
     if (!WriteUiChatDemoImages(installDir, error))
         return false;
     if (!WriteInterfaceManagerPictures(installDir, error))

@@ -27,6 +27,9 @@ bool WriteDemoImage(const std::string& installDir, const DemoImage& image, std::
 // The chat list's, board's, message boxes' and number display's pictures.
 bool WriteUiChatDemoImages(const std::string& installDir, std::string* error);
 
+// The notice line's and countdown clock's pictures, the guide links and the game tips.
+bool WriteNoticeDemo(const std::string& installDir, std::string* error);
+
 // Writes installDir/client (every data table, built from sourcesDir) and installDir/datas (the
 // placeholder pictures). Folders are created as needed; existing files are replaced.
 bool BuildDemo(const std::string& sourcesDir, const std::string& installDir, std::string* error);

@@ -760,6 +760,8 @@ void Server::HandleGame(Connection& c, const Bytes& packet) {
         case kMove:
         case kStop:
             Move(c, packet);
+            if (c.in_world && !c.event_notice_sent)
+                SendEventNotice(c);
             return;
         case kChat:
             Chat(c, packet);

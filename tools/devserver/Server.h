@@ -124,6 +124,7 @@ private:
         bool game_logged_in = false;
         uint16_t id = 0;
         bool in_world = false;
+        bool event_notice_sent = false;  // the event notice goes out once a connection
         int slot = -1;
     };
     struct ZoneTicket {
@@ -176,6 +177,8 @@ private:
     void SendNpcsLeave(Connection& c);
     // The scripted walker (Walker.cpp).
     void SendWalker(Connection& c);
+    // The event notice at the first move in the world (Notices.cpp).
+    void SendEventNotice(Connection& c);
     void WalkerTick();
     void Move(Connection& c, const Bytes& packet);
     void Chat(Connection& c, const Bytes& packet);

@@ -14,6 +14,7 @@
 #include "windows/interface/HudInstall.h"
 #include "windows/interface/IFManager.h"
 #include "windows/interface/InterMAIN.h"
+#include "windows/interface/NoticeInstall.h"
 
 namespace {
 
@@ -104,4 +105,5 @@ void InstallInterfaceManager() {
     RegisterInterfaceWindow(S::kImageWindow, OwnedBy<ImageWindow>());
     InstallHudWindows();
     InstallExitWindow();
+    InstallNoticeWindow();
 }

@@ -1,0 +1,173 @@
+#include "ui/InterList.h"
+
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "fakes/RecordingObject.h"
+#include "fakes/UiFakes.h"
+#include "ui/InterWindow.h"
+#include "ui/TextBox.h"
+#include "ui/controls/PopupTemp.h"
+
+namespace {
+
+struct Messenger : INTERBASE {
+    struct Msg {
+        intptr_t param, extra;
+        bool operator==(const Msg&) const = default;
+    };
+    intptr_t OnMessage(int kind, intptr_t param, intptr_t extra) override {
+        if (kind == kMsgListChoice)
+            got.push_back({param, extra});
+        return 1;
+    }
+    std::vector<Msg> got;
+};
+
+struct FriendTree : ::testing::Test {
+    FriendTree() {
+        list = InterList::InterListOnFrame(0, 0, 150, 100, &messenger, nullptr, &messenger);
+    }
+    ~FriendTree() override {
+        list->DeleteGroups();
+        for (ListMember*& m : list->entries) {
+            delete m;
+            m = nullptr;
+        }
+        delete list;
+    }
+    ListMember* Member(int key) {
+        auto* m = new ListMember(key, &messenger);
+        m->AddItem(1, 0, 60, 0, "friend");
+        return m;
+    }
+    // The keys of the visible items, folders as -group id.
+    std::vector<int> Shown() {
+        list->Draw();
+        std::vector<int> out;
+        for (int s = kListSlots - 1; s >= 0; --s) {
+            ListGroup* g = list->groups[s];
+            if (!g)
+                continue;
+            if (g->visible)
+                out.push_back(-g->groupId);
+            for (ListMember* m : g->members)
+                if (m && m->visible)
+                    out.push_back(m->key);
+        }
+        for (int s = kListSlots - 1; s >= 0; --s)
+            if (list->entries[s] && list->entries[s]->visible)
+                out.push_back(list->entries[s]->key);
+        return out;
+    }
+    struct Fresh {
+        Fresh() { fakes::ResetFrameworkState(); }
+    } fresh;
+    fakes::FakeUiShell shell;
+    fakes::UiDrawRecorder draws;
+    Messenger messenger;
+    InterList* list = nullptr;
+};
+
+TEST_F(FriendTree, ScrollsFoldersAndEntries) {
+    for (int g = 1; g <= 3; ++g) {
+        auto* group = new ListGroup(g, &messenger);
+        for (int k = 0; k < 4; ++k)
+            group->AddMember(Member(g * 10 + k));
+        list->AddGroup(group);
+    }
+    for (int k = 0; k < 5; ++k)
+        list->AddMember(Member(100 + k));
+    EXPECT_EQ(Shown(), (std::vector<int>{-3, 30, 31, 32, 33}));  // the last folder first
+    EXPECT_EQ(list->totalRows, 20);
+    EXPECT_EQ(list->slider->GetStep(), 6);
+    EXPECT_TRUE(list->slider->IsEnabled());
+    list->slider->SetPos(100);
+    EXPECT_EQ(Shown(), (std::vector<int>{104, 103, 102, 101, 100}));
+    EXPECT_EQ(list->firstRow, 15);
+    EXPECT_EQ(list->entries[4]->y, 0);
+    EXPECT_EQ(list->entries[0]->y, 80);
+
+    // Closing folder 3 hides and deselects its members.
+    list->slider->SetPos(0);
+    ListGroup* third = list->groups[2];
+    third->members[0]->selected = true;
+    third->open = false;
+    EXPECT_EQ(Shown(), (std::vector<int>{-3, -2, 20, 21, 22}));
+    EXPECT_EQ(list->totalRows, 16);
+    EXPECT_FALSE(third->members[0]->selected);
+    EXPECT_EQ(list->FindMember(21, 2), list->groups[1]->members[1]);
+    EXPECT_EQ(list->FindMember(103, 9), list->entries[3]);
+    list->RemoveGroup(third);
+    EXPECT_EQ(list->groups[2], nullptr);
+}
+
+TEST_F(FriendTree, ClicksSendTheChoiceCodes) {
+    ListMember* m = Member(7);
+    m->type = 3;
+    list->AddMember(m);
+    ListMember* special = Member(kMemberTypeSpecial);
+    special->type = kMemberTypeSpecial;
+    list->AddMember(special);
+    list->Draw();
+    auto click = [&](ListMember* target, int code) {
+        shell.mouseX = target->x + 5;
+        shell.mouseY = target->y + 5;
+        target->OnMessage(3, code, 0);
+    };
+    click(m, 120);
+    EXPECT_TRUE(m->selected);
+    EXPECT_TRUE(messenger.got.empty());
+    click(m, 120);
+    EXPECT_FALSE(m->selected);
+    EXPECT_EQ(messenger.got, (std::vector<Messenger::Msg>{{2, 7 + 3 * 65536}}));
+    click(special, 120);
+    click(special, 120);  // type and key both 100: nothing is sent
+    EXPECT_EQ(messenger.got.size(), 1u);
+    EXPECT_FALSE(special->selected);
+
+    char items[kPopupItems * kPopupItemSize] = "Chat";
+    m->popup->SetItems(1, items);
+    ASSERT_NE(m->popup->Frame(), nullptr);
+    click(m, 121);  // a right click selects and opens the pop-up 20 pixels lower
+    EXPECT_TRUE(m->selected);
+    EXPECT_TRUE(m->popup->Frame()->visible);
+    EXPECT_EQ(m->popup->Frame()->y, m->y + 20);
+    m->OnMessage(kMsgListChoice, 2 * 65536, 0);
+    EXPECT_EQ(messenger.got.back(), (Messenger::Msg{2 * 65536 + 2, 7 + 3 * 65536}));
+    shell.mouseY = m->y + 60;
+    m->OnMessage(3, 120, 0);  // a press elsewhere deselects
+    EXPECT_FALSE(m->selected);
+
+    auto* g = new ListGroup(5, &messenger);
+    list->AddGroup(g);
+    g->popup->SetItems(1, items);
+    list->Draw();
+    shell.mouseX = g->x + 2;
+    shell.mouseY = g->y + 2;
+    g->OnMessage(3, 121, 0);
+    g->OnMessage(kMsgListChoice, 65536, 0);
+    EXPECT_EQ(messenger.got.back(), (Messenger::Msg{65536 + 1, 5 * 65536 + 40}));
+}
+
+TEST_F(FriendTree, ItemsAreCopiedWithinTheirSource) {
+    ListMember m(1, &messenger);
+    const char shortText[] = "hi";  // shorter than the 128-byte field
+    m.AddItem(1, 0, 30, 0, shortText);
+    m.AddItem(1, 8, 30, 0, "ignored");
+    m.AddItem(1, -1, 30, 0, "ignored");
+    m.SetItemTip(0, shortText);
+    m.SetItemTip(8, "ignored");
+    m.AddItem(3, 1, 10, 0, nullptr);
+    m.AddItem(2, 2, 0, 0, "");  // an icon without a path does nothing more
+    EXPECT_STREQ(m.segmentText[0], "hi");
+    EXPECT_STREQ(m.tips[0], "hi");
+    EXPECT_STREQ(m.segmentText[1], "\n");
+    EXPECT_EQ(m.segmentCount, 2);
+    m.Clear();
+    EXPECT_EQ(m.segmentCount, 0);
+    EXPECT_EQ(m.x, 10);
+}
+
+}  // namespace

@@ -1,0 +1,65 @@
+// The notice line's ceremony pictures, the countdown clock's digit and colon pictures, the
+// guide links' picture window, the link list and the game tips of the demo install.
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "Demo.h"
+#include "framework/DataWriters.h"
+
+namespace datatool {
+
+namespace {
+
+bool WriteInstallFile(const std::string& installDir, const std::string& rel,
+                      const datawriters::Bytes& bytes, std::string* error) {
+    const std::string path = installDir + "/" + rel;
+    std::error_code ec;
+    std::filesystem::create_directories(std::filesystem::path(path).parent_path(), ec);
+    std::ofstream f(path, std::ios::binary | std::ios::trunc);
+    f.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+    f.close();
+    if (!f) {
+        *error = "cannot write " + path;
+        return false;
+    }
+    return true;
+}
+
+}  // namespace
+
+bool WriteNoticeDemo(const std::string& installDir, std::string* error) {
+    const std::string data = "datas/interface/DATA/";
+    const DemoFormat B = DemoFormat::Bmp;
+    std::vector<DemoImage> images = {
+        {data + "count_0.bmp", 20, 32, B},
+        {data + "count_00.bmp", 10, 32, B},
+        {data + "web_bar_1024.bmp", 800, 40, B},
+        {data + "web_bar_new_1024.bmp", 800, 40, B},
+        {data + "web_btn_close.bmp", 16, 16, B},
+        {data + "guide_map.bmp", 256, 256, B},
+    };
+    for (int w : {800, 960, 1024, 1088, 1280, 1360, 1600, 1680, 1920})
+        images.push_back({data + "NoticeChat_2_" + std::to_string(w) + ".png", w, 120,
+                          DemoFormat::Png});
+    for (const DemoImage& image : images)
+        if (!WriteDemoImage(installDir, image, error))
+            return false;
+
+    // The link list sits in the client's working folder; the tips below the install root.
+    const datawriters::Bytes links = datawriters::GuideLinkListFile({
+        {"1", "Hang Chau", "2", "..\\datas\\interface\\DATA\\guide_map.bmp"},
+        {"2", "nhiem vu", "1", "http://127.0.0.1/guide/quest.html"},
+        {"3", "bang hoi", "1", "http://127.0.0.1/guide/guild.html"},
+    });
+    const datawriters::Bytes tips = datawriters::TipsFile({
+        {"Nhan Enter de mo khung tro chuyen."},
+        {"Bam chuot phai vao nhan vat de xem thong tin."},
+        {"Nghi ngoi giup hoi phuc sinh luc nhanh hon."},
+    });
+    return WriteInstallFile(installDir, "client/GuideLinkList.cfg", links, error) &&
+           WriteInstallFile(installDir, "client/TRti.cti", tips, error);
+}
+
+}  // namespace datatool
