@@ -3,6 +3,7 @@
 #include "app/ProcControl.h"
 #include "net/MapNumberLink.h"
 #include "world/effects/WeatherInstall.h"
+#include "world/event/CEventMng.h"
 #include "world/map/EntryMapInstall.h"
 #include "world/map/MapNumbers.h"
 #include "world/map/MapLoading.h"
@@ -29,4 +30,6 @@ void InstallWorld() {
     InstallMeshPasses();
     InstallWeather();
     InstallEntryMap();
+    // The door message units and the frame's event-mesh advance reach the map's event manager.
+    InstallMapEvents();
 }

@@ -79,8 +79,10 @@
 #include "ui/NoticeChat.h"
 #include "windows/interface/InterNotice.h"
 #include "windows/pregame/InterLOGIN.h"
+#include "world/event/EventNodes.h"
 #include "world/map/CMapMng.h"
 #include "world/mesh/CMeshMng.h"
+#include "world/region/CMobRegionMng.h"
 #include "world/terrain/TerrainLinks.h"
 
 namespace {
@@ -580,9 +582,9 @@ TEST_F(CompositionRoot, ShellLinkTablesAreFilledOrNamedSeams) {
                    {"CharacterLink", typeid(characters) != typeid(CharacterLink), nullptr},
                    {"LocalPlayerModelLink", GetLocalPlayerModelLink() != nullptr, nullptr},
                    {"CameraClip", GetCameraClip() != nullptr, nullptr},
-                   {"MapEventProvider", GetMapEventProvider() != nullptr, "world (map events)"},
+                   {"MapEventProvider", GetMapEventProvider() != nullptr, nullptr},
                    {"ModelQueueLink", GetModelQueueLink() != nullptr, nullptr},
-                   {"EventMeshAdvance", GetEventMeshAdvance() != nullptr, "world (map events)"},
+                   {"EventMeshAdvance", GetEventMeshAdvance() != nullptr, nullptr},
                    {"TerrainOverlayModeSource", GetTerrainOverlayModeSource() != nullptr,
                     nullptr},
                    {"LoadingServerKindSource", GetLoadingServerKindSource() != nullptr, nullptr},
@@ -841,6 +843,36 @@ TEST_F(CompositionRoot, MapLoadingLinksAreFilledOrNamedSeams) {
         using C = MapEffectsLink;
         CheckSlots<MapEffectsLink>("MapEffectsLink", "world/map/CMapMng.h", MapEffects(),
                                    {SEAM(C, LoadMapEffects, "effects")});
+    }
+    // The regions' music player and gate effects, and the event nodes' effects, wait for
+    // their owners; the path-graph switches act on the terrain's graph.
+    {
+        using C = RegionLink;
+        CheckSlots<RegionLink>("RegionLink", "world/region/CMobRegionMng.h", RegionHooks(),
+                               {
+                                   SEAM(C, MusicPlayerExists, "music player"),
+                                   SEAM(C, ClearPlaylist, "music player"),
+                                   SEAM(C, MusicMode, "music player"),
+                                   SEAM(C, SetMapMusic, "music player"),
+                                   SEAM(C, OpenMusicPlayer, "music player"),
+                                   SEAM(C, CloseMusicPlayer, "music player"),
+                                   SEAM(C, AddTrack, "music player"),
+                                   SEAM(C, HasGateEffects, "effects"),
+                                   SEAM(C, ShowGateEffect, "effects"),
+                                   SEAM(C, RemoveGateEffect, "effects"),
+                                   SEAM(C, RemoveAllGateEffects, "effects"),
+                               });
+    }
+    {
+        using C = EventNodeLink;
+        CheckSlots<EventNodeLink>("EventNodeLink", "world/event/EventNodes.h", EventNodeHooks(),
+                                  {
+                                      SEAM(C, FindMapEffect, "effects"),
+                                      SEAM(C, StartEffect, "effects"),
+                                      SEAM(C, StopEffect, "effects"),
+                                      FILLED(C, DisableOwnerSets),
+                                      FILLED(C, EnableOwnerSets),
+                                  });
     }
 }
 

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "DemoMap101.h"
+#include "DemoRegions.h"
 #include "DemoSky.h"
 #include "MapFiles.h"
 #include "TerrainSections.h"
@@ -18,6 +19,7 @@
 #include "net/PacketDispatcher.h"
 #include "platform/base/MessageBox.h"
 #include "world/effects/CFogMng.h"
+#include "world/event/CEventMng.h"
 #include "world/map/CMapMng.h"
 #include "world/map/MapFogFile.h"
 #include "world/map/MapLoading.h"
@@ -25,6 +27,7 @@
 #include "world/map/WorldState.h"
 #include "world/mesh/CMeshMng.h"
 #include "world/octree/COctree.h"
+#include "world/region/CMobRegionMng.h"
 #include "world/sky/CSky.h"
 #include "world/terrain/CTerrain.h"
 #include "world/texture/CTextureMng.h"
@@ -47,6 +50,7 @@ protected:
         std::string error;
         ASSERT_TRUE(datatool::WriteDemoTerrainFiles(log.Dir().string(), &error)) << error;
         ASSERT_TRUE(datatool::WriteDemoMap101(log.Dir().string(), &error)) << error;
+        ASSERT_TRUE(datatool::WriteDemoRegions(log.Dir().string(), &error)) << error;
         ASSERT_TRUE(datatool::WriteDemoSky(log.Dir().string(), &error)) << error;
         platform::base::SetFatalExitHandler([](int code) { throw Exited{code}; });
         SetMapWorldParts(&WorldMapReaders());
@@ -135,6 +139,40 @@ TEST_F(DemoMapLoad, TheDemoMapLoadsWithEveryReader) {
     delete FindFirstObjectOfClass(ObjectClassId::kFogManager);
     delete CurrentTerrain();
     EXPECT_EQ(FindFirstObjectOfClass(ObjectClassId::kFogManager), nullptr);
+}
+
+// The demo's regions and door: the town's picture at the start, the warp corner's gate word,
+// the server gate closed until opened and open again after the next load of the map; the door
+// event on the animated mesh, which keeps advancing.
+TEST_F(DemoMapLoad, TheDemoRegionsGateAndDoorLoad) {
+    fakes::RecordingObject miniMap("mini map", ObjectClassId::kMiniMap);
+    auto* manager = new CMapMng(app->Device());
+    SetMapNumber(101);
+    manager->LoadMap(101);
+    auto regions = [] { return dynamic_cast<CMobRegionMng*>(CurrentTerrain()->Regions()); };
+    ASSERT_NE(regions(), nullptr);
+    int32_t id = 0;
+    char music[128], picture[128];
+    EXPECT_EQ(regions()->GetRegionInfo(0, 20, 0, &id, music, 128, picture, 128), 2);
+    EXPECT_STREQ(picture, "town.bmp");
+    uint16_t word = 0;
+    EXPECT_EQ(regions()->GetGateAt(250, 0, 250, &word), 1);
+    EXPECT_EQ(word >> 4, 101);
+    EXPECT_EQ(regions()->GetGateAt(-250, 0, 250, &word), 0);
+    regions()->SetGateModel(1, 1);
+    regions()->OpenGate(101, 1, 2, 3, 4, 1, 1);
+    EXPECT_EQ(regions()->GetGateAt(-250, 0, 250, &word), 2);
+    manager->LoadMap(101);
+    EXPECT_EQ(regions()->GetGateAt(-250, 0, 250, &word), 2) << "the kept gate opened again";
+
+    CEventMng* events = CurrentEventManager();
+    ASSERT_NE(events, nullptr);
+    CMesh* door = FindMeshManager()->FindMesh(2);
+    ASSERT_NE(door, nullptr);
+    // Listed once for the door and once for the marker on it.
+    EXPECT_EQ(events->EventMeshes(), (std::vector<CMesh*>{door, door}));
+    EXPECT_EQ(events->GetEventMesh(0), door);
+    EXPECT_GT(events->GetEventDuration(5), 0.0f);
 }
 
 TEST_F(DemoMapLoad, FogFileWriterRoundTrips) {

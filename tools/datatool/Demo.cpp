@@ -2,6 +2,7 @@
 #include "Demo.h"
 #include "DemoModelDraw.h"
 #include "DemoMap101.h"
+#include "DemoRegions.h"
 #include "DemoModels.h"
 #include "DemoSelect.h"
 #include "DemoScene.h"
@@ -158,6 +159,8 @@ bool BuildDemo(const std::string& sourcesDir, const std::string& installDir, std
     if (!WriteDemoTerrainFiles(installDir, error))
         return false;
     if (!WriteDemoMap101(installDir, error))
+        return false;
+    if (!WriteDemoRegions(installDir, error))
         return false;
     if (!WriteHudDemo(installDir, error))
         return false;

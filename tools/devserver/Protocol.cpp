@@ -23,6 +23,8 @@ const char* GameOpcodeName(uint16_t opcode) {
             return "GAMESTART_RESULT";
         case kMove:
             return "MOVE";
+        case kTerrainRequest:
+            return "TERRAIN_REQUEST";
         case kChat:
             return "CHAT";
         case kCharacterList:

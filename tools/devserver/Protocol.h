@@ -20,6 +20,9 @@ constexpr uint16_t kGameLogin = 1;
 constexpr uint16_t kLeaveSelect = 3;
 constexpr uint16_t kEnterWorld = 5;
 constexpr uint16_t kMove = 7;
+// The terrain's position request: command, x, y, z, gate target, last (the gate request when
+// a move enters a region with a gate word).
+constexpr uint16_t kTerrainRequest = 72;
 constexpr uint16_t kChat = 8;
 constexpr uint16_t kCharacterList = 16;
 constexpr uint16_t kCreateCharacter = 20;

@@ -11,6 +11,7 @@
 #include <unistd.h>
 
 #include <cmath>
+#include <cstdio>
 #include <cstring>
 #include <random>
 
@@ -772,6 +773,24 @@ void Server::HandleGame(Connection& c, const Bytes& packet) {
         case kMapLoaded:
             Log(c, "client loaded its map");
             return;
+        case kTerrainRequest: {
+            // The gate request (and the zone requests of the same opcode): logged with the command
+            // and the target; the gates are not served yet.
+            ByteReader r(packet);
+            r.Seek(6);
+            const int32_t command = r.I32();
+            const float x = r.F32(), y = r.F32(), z = r.F32();
+            const int32_t target = r.I32();
+            if (!r.ok()) {
+                Log(c, "ignored: short terrain request");
+                return;
+            }
+            char buf[160];
+            std::snprintf(buf, sizeof buf, "terrain request: command %d target %d at %.1f %.1f %.1f",
+                          command, target, x, y, z);
+            Log(c, buf);
+            return;
+        }
         case kKeepAlive:
         case kReadyNotice:
         case kMapReady:

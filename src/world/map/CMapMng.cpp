@@ -313,6 +313,7 @@ void CMapMng::LoadMap(int32_t map) {
         } else {
             parts->ReadRegions(nullptr);
         }
+        RestoreGates();
         parts->RunPathGraphSteps();
     }
 

@@ -16,6 +16,17 @@
 #include "framework/OBJECT.h"
 
 class MapFileReader;
+class CMobRegionMng;
+
+// A gate the server opened, kept by the map manager for the whole game so that it opens again
+// when its map is loaded.
+struct GateRecord {
+    int32_t map = 0;
+    uint8_t kind = 1;
+    int32_t keys[4] = {};
+    int32_t sideMatch = 0;
+    std::string model;  // at most 63 bytes
+};
 
 namespace platform::gfx {
 class IDirect3DDevice9;
@@ -187,6 +198,18 @@ public:
     uint32_t StepInterval() const { return stepInterval_; }
     int32_t LoadedMap() const { return loadedMap_; }
 
+    // The opened gates of every map. FindGate compares map, kind and keys, and the model name
+    // without regard to case unless ignoreName is 1; -1 when none matches.
+    int FindGate(const GateRecord& gate, int ignoreName) const;
+    void AddGate(int32_t map, uint8_t kind, int32_t k1, int32_t k2, int32_t k3, int32_t k4,
+                 const std::string& model, int32_t sideMatch);
+    void RemoveGate(int32_t map, uint8_t kind, int32_t k1, int32_t k2, int32_t k3, int32_t k4);
+    // Opens the kept gates of the current map on the current terrain's regions (the map load
+    // calls it after the regions are read); the form with an argument uses those regions.
+    void RestoreGates();
+    void RestoreGates(CMobRegionMng* regions);
+    const std::vector<GateRecord>& Gates() const { return gates_; }
+
 private:
     [[noreturn]] void Fatal(const char* text);
     void ReadFogFile(int32_t fileMap);
@@ -196,6 +219,7 @@ private:
     OBJECT* sky_ = nullptr;  // owned
     uint32_t stepInterval_ = 0;
     int32_t loadedMap_ = 0;
+    std::vector<GateRecord> gates_;
 };
 
 // Builds the locally injected time change the load ends with (opcode 128, size 4, the 16-bit

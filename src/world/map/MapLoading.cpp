@@ -8,11 +8,13 @@
 #include "app/CDirectX.h"
 #include "app/MapShellLink.h"
 #include "app/ProcControl.h"
+#include "framework/Log.h"
 #include "framework/ObjectList.h"
 #include "platform/fs/FileSystem.h"
 #include "world/WorldClassIds.h"
 #include "world/effects/CFogMng.h"
 #include "world/effects/WeatherCtrl.h"
+#include "world/event/CEventMng.h"
 #include "world/map/CMapMng.h"
 #include "world/map/MapFile.h"
 #include "world/map/WorldState.h"
@@ -20,6 +22,7 @@
 #include "world/mesh/CRenderUnit.h"
 #include "world/octree/COctree.h"
 #include "world/path/CPathFinding.h"
+#include "world/region/CMobRegionMng.h"
 #include "world/sky/CSky.h"
 #include "world/terrain/CTerrain.h"
 #include "world/texture/CTextureMng.h"
@@ -108,8 +111,14 @@ public:
         return g->LoadGraph(file);
     }
 
-    void ReadRegions(MapFileReader*) override {
-        // seam: world (regions): an empty region manager until its reader lands.
+    void ReadRegions(MapFileReader* file) override {
+        // The terrain owns the region manager; without a region file it stays empty.
+        auto regions = std::make_unique<CMobRegionMng>();
+        regions->Load(file);
+        if (file)
+            LogLine("regions: %d read, tree depth %d", regions->RegionCount(),
+                    regions->TreeDepth());
+        terrain_->SetRegions(std::move(regions));
     }
 
     void RunPathGraphSteps() override {
@@ -119,8 +128,15 @@ public:
         terrain_->CheckPovSets();
     }
 
-    void ReadEvents(MapFileReader*) override {
-        // seam: world (map events): the terrain keeps no event manager.
+    void ReadEvents(MapFileReader* file) override {
+        // Without an event file the terrain has no event manager.
+        if (!file) {
+            terrain_->SetEvents(nullptr);
+            return;
+        }
+        auto* events = new CEventMng();
+        events->Load(*file, meshes_);
+        terrain_->SetEvents(events);
     }
 
     void SetProjection(float fov, float aspect, float nearPlane, float farPlane) override {

@@ -123,6 +123,44 @@ void CSubObject::SetTransform(const D3DXMATRIX& viewProjection) {
     }
 }
 
+int CSubObject::IntersectFloor(const gfx::D3DXVECTOR3& origin, const gfx::D3DXVECTOR3& direction,
+                               gfx::D3DXVECTOR3* out) const {
+    // The slab test of the box first: a ray that misses it tests no triangle.
+    float tNear = -1e30f, tFar = 1e30f;
+    const float o[3] = {origin.x, origin.y, origin.z}, d[3] = {direction.x, direction.y,
+                                                                direction.z};
+    const float lo[3] = {boxMin.x, boxMin.y, boxMin.z}, hi[3] = {boxMax.x, boxMax.y, boxMax.z};
+    for (int i = 0; i < 3; ++i) {
+        if (d[i] == 0.0f) {
+            if (o[i] < lo[i] || o[i] > hi[i])
+                return 0;
+            continue;
+        }
+        float t0 = (lo[i] - o[i]) / d[i], t1 = (hi[i] - o[i]) / d[i];
+        if (t0 > t1)
+            std::swap(t0, t1);
+        tNear = std::max(tNear, t0);
+        tFar = std::min(tFar, t1);
+        if (tNear > tFar || tFar < 0.0f)
+            return 0;
+    }
+    for (const InstanceTriangle& t : floorTriangles) {
+        const gfx::D3DXVECTOR3 p0(t.corner[0][0], t.corner[0][1], t.corner[0][2]);
+        const gfx::D3DXVECTOR3 p1(t.corner[1][0], t.corner[1][1], t.corner[1][2]);
+        const gfx::D3DXVECTOR3 p2(t.corner[2][0], t.corner[2][1], t.corner[2][2]);
+        float u = 0, v = 0, dist = 0;
+        if (!gfx::D3DXIntersectTri(&p0, &p1, &p2, &origin, &direction, &u, &v, &dist))
+            continue;
+        const float ny = std::clamp(t.normal[1], -1.0f, 1.0f);
+        if (std::acos(ny) * 57.295776f >= mapobject::kSteepestFloorDegrees)
+            continue;
+        if (out)
+            *out = p0 + (p1 - p0) * u + (p2 - p0) * v;
+        return 1;
+    }
+    return 0;
+}
+
 // ---- parts -----------------------------------------------------------------------------------
 
 bool CRenderUnit_Old::Read(MapFileReader& file) {
@@ -166,6 +204,62 @@ void CRenderUnit_Old::Draw(int32_t objectVertexCount, int32_t objectIndexCount) 
                                  gfx::UINT(triangleCount));
     if (noMipmap)
         device->SetSamplerState(0, gfx::D3DSAMP_MIPFILTER, gfx::D3DTEXF_LINEAR);
+}
+
+void CRenderUnit_Old::SortTriangles(const float* planes, size_t count) {
+    D3DXMATRIX view;
+    gfx::D3DXMatrixIdentity(&view);
+    if (CDirectX* app = DirectX())
+        view = app->viewMatrix;
+    // The eye is where the inverse view puts the origin; the view direction is the third
+    // column of the view matrix.
+    D3DXMATRIX inverse;
+    gfx::D3DXMatrixInverse(&inverse, nullptr, &view);
+    SortTriangles(planes, count, gfx::D3DXVECTOR3(inverse._41, inverse._42, inverse._43),
+                  gfx::D3DXVECTOR3(view._13, view._23, view._33));
+}
+
+void CRenderUnit_Old::SortTriangles(const float* planes, size_t count,
+                                    const gfx::D3DXVECTOR3& eye, const gfx::D3DXVECTOR3& dir) {
+    if (!noMipmap || !planes || !indexCopy || startTriangle < 0 || triangleCount <= 0)
+        return;
+    struct Entry {
+        uint16_t index[3];
+        int64_t key;
+    };
+    std::vector<Entry> sorted;
+    const size_t first = size_t(startTriangle);
+    const size_t n = std::min({size_t(triangleCount), mapobject::kSortTriangles,
+                               count > first ? count - first : size_t(0),
+                               indexCopy->size() / 3 > first ? indexCopy->size() / 3 - first
+                                                             : size_t(0)});
+    for (size_t t = 0; t < n; ++t) {
+        const float* p = planes + (first + t) * 13 + 9;
+        const double along = double(p[0]) * dir.x + double(p[1]) * dir.y + double(p[2]) * dir.z;
+        const double at = double(p[0]) * eye.x + double(p[1]) * eye.y + double(p[2]) * eye.z + p[3];
+        // A plane seen edge-on has no depth along the view; it sorts as 0.
+        double key = along != 0.0 ? std::trunc(at / along) : 0.0;
+        if (!(key == key))
+            key = 0.0;
+        key = std::clamp(key, -9.0e18, 9.0e18);
+        Entry e;
+        for (int k = 0; k < 3; ++k)
+            e.index[k] = (*indexCopy)[(first + t) * 3 + size_t(k)];
+        e.key = int64_t(key);
+        sorted.push_back(e);
+    }
+    std::stable_sort(sorted.begin(), sorted.end(),
+                     [](const Entry& a, const Entry& b) { return a.key > b.key; });
+    for (size_t t = 0; t < sorted.size(); ++t)
+        for (int k = 0; k < 3; ++k)
+            (*indexCopy)[(first + t) * 3 + size_t(k)] = sorted[t].index[k];
+    if (indexBuffer && !sorted.empty()) {
+        const uint16_t at = uint16_t(first * 3), total = uint16_t(sorted.size() * 3);
+        if (uint16_t* out = indexBuffer->Lock(rozu::kLockModeWrite, at, total)) {
+            std::memcpy(out, indexCopy->data() + first * 3, size_t(total) * sizeof(uint16_t));
+            indexBuffer->Unlock();
+        }
+    }
 }
 
 // ---- objects ---------------------------------------------------------------------------------
@@ -244,6 +338,8 @@ int CMapObject::Read(MapFileReader& file) {
         return 0;
     for (int32_t i = 0; i < partCount; ++i) {
         auto* part = new CRenderUnit_Old(device);
+        part->indexCopy = &indices;
+        part->indexBuffer = indexBuffer;
         if (!part->Read(file)) {
             delete part;
             return 0;

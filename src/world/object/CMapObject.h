@@ -66,6 +66,11 @@ public:
     // Shader path: c0-c3 the transposed world x viewProjection, c4-c7 the transposed world x
     // the shared view; else the device's world transform is the instance's matrix.
     void SetTransform(const platform::gfx::D3DXMATRIX& viewProjection);
+    // The ray against the floor triangles: 0 when it misses the box; else the first triangle
+    // in list order that it hits at less than 75 degrees from level gives the point (1).
+    int IntersectFloor(const platform::gfx::D3DXVECTOR3& origin,
+                       const platform::gfx::D3DXVECTOR3& direction,
+                       platform::gfx::D3DXVECTOR3* out) const;
 
     std::string name;
     platform::gfx::IDirect3DDevice9* device = nullptr;
@@ -86,6 +91,14 @@ public:
     bool Read(MapFileReader& file);
     // The part's range of the owner's bound buffers; nothing when it lies outside them.
     void Draw(int32_t objectVertexCount, int32_t objectIndexCount);
+    // Back-to-front order of the part's triangles (at most the first 1024) by the plane of each
+    // triangle of the object (13 floats a triangle: three corners, a, b, c, d), for parts drawn
+    // without mipmaps; written into the owner's index copy and buffer. The eye and the view
+    // direction come from the application's view matrix, or are given.
+    void SortTriangles(const float* planes, size_t triangleCount);
+    void SortTriangles(const float* planes, size_t triangleCount,
+                       const platform::gfx::D3DXVECTOR3& eye,
+                       const platform::gfx::D3DXVECTOR3& viewDirection);
 
     std::string name;
     int32_t id = -1;
@@ -93,7 +106,14 @@ public:
     int32_t minVertex = 0, startTriangle = 0, vertexCount = 0, triangleCount = 0;
     int32_t noMipmap = 0, keptValue = 0;
     platform::gfx::IDirect3DDevice9* device = nullptr;
+    std::vector<uint16_t>* indexCopy = nullptr;  // the owner's
+    rozu::cIndexBuffer* indexBuffer = nullptr;    // the owner's
 };
+
+namespace mapobject {
+constexpr size_t kSortTriangles = 1024;
+constexpr float kSteepestFloorDegrees = 75.0f;
+}  // namespace mapobject
 
 class CMapObject {
 public:
