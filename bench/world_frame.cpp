@@ -21,6 +21,7 @@
 #include "BenchRatio.h"
 #include "ClientInstall.h"
 #include "Demo.h"
+#include "app/BackBufferShot.h"
 #include "app/CDirectX.h"
 #include "app/ProcControl.h"
 #include "app/Startup.h"
@@ -129,6 +130,16 @@ public:
         GlobalRenderSwitch() = 1;
         for (int i = 0; i < 30; ++i)  // the camera settles, the meshes around get their colours
             app_->RunFrame();
+        // BENCH_WORLD_SHOT=<file.png> saves the settled frame of each backend ("-gl" or "-null"
+        // before the ending), to see what the frames measured draw.
+        if (const char* shot = std::getenv("BENCH_WORLD_SHOT"); shot && *shot) {
+            std::string path = shot;
+            const size_t dot = path.rfind('.');
+            path.insert(dot == std::string::npos ? path.size() : dot,
+                        backend == Backend::kGl ? "-gl" : "-null");
+            std::printf("%s %s\n", SaveBackBuffer(app_->Device(), path) ? "saved" : "could not save",
+                        path.c_str());
+        }
         ready_ = true;
         return true;
     }
@@ -230,6 +241,13 @@ BENCHMARK(BM_WorldFrameGl)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 namespace {
 
+const char* CommandLineFilter(int argc, char** argv) {
+    for (int i = 1; i < argc; ++i)
+        if (std::strncmp(argv[i], "--benchmark_filter=", 19) == 0)
+            return argv[i] + 19;
+    return nullptr;
+}
+
 // Runs the filter's benchmarks with 5 repetitions unless the command line names its own; the
 // reporter keeps the medians.
 void RunBenchmarks(int argc, char** argv, const char* filter, bench::MedianReporter* reporter) {
@@ -240,8 +258,11 @@ void RunBenchmarks(int argc, char** argv, const char* filter, bench::MedianRepor
     static char fiveRepetitions[] = "--benchmark_repetitions=5";
     if (!repetitionsGiven)
         args.push_back(fiveRepetitions);
-    // Last, so that it wins over a filter of the command line: each process runs its own.
+    // Last, so that it wins over a filter of the command line: each process runs its own. A
+    // filter of the command line narrows the null process to it (to profile one frame kind).
     std::string filterWord = std::string("--benchmark_filter=") + filter;
+    if (const char* own = CommandLineFilter(argc, argv); own && std::strstr(filter, "Null"))
+        filterWord = std::string("--benchmark_filter=") + own;
     args.push_back(filterWord.data());
     int count = static_cast<int>(args.size());
     args.push_back(nullptr);
