@@ -32,6 +32,8 @@
 #include "framework/ObjectList.h"
 #include "framework/ObjectMessage.h"
 #include "net/CharParser.h"
+#include "net/GameEntry.h"
+#include "net/NetHooks.h"
 #include "net/PacketDispatcher.h"
 #include "platform/base/MessageBox.h"
 #include "platform/fs/FileSystem.h"
@@ -122,8 +124,9 @@ public:
         if (app_->Create() != 0 || !app_->Device())
             return false;
         SceneLinks().slotMapNumber = [](int) { return 101; };
-        SceneControl().EnterGame();
-        MakeCharacters();
+        StartGame();  // as the game start (opcode 6) begins it: the loading pictures, the map
+        if (!EnterCharacters())
+            MakeCharacters();
         FrameRunning() = 1;
         app_->active = true;
         app_->ready = 1;
@@ -150,6 +153,8 @@ public:
             delete p;
             p = nullptr;
         }
+        while (OBJECT* o = FindFirstObjectOfClass(ObjectClassId::kPlayerCharacter))
+            delete o;
         if (CAM* c = TheCamera())
             delete c;
         SceneLinks().slotMapNumber = nullptr;
@@ -173,6 +178,40 @@ public:
     }
 
 private:
+    // Twenty characters as the world entry's records bring them (the packet the server sends,
+    // through the parser): the own one at the spawn with its camera, name plate and the HUD,
+    // the others spawned by the parser's scan around it. False without a parser.
+    bool EnterCharacters() {
+        auto* parser = dynamic_cast<CharParser*>(CharParserObject());
+        if (!parser)
+            return false;
+        const int32_t firstId = 500;
+        SetOwnObjectId(firstId);
+        std::vector<uint8_t> packet(10 + size_t(kCharacters) * kCharacterEntrySize, 0);
+        packet[2] = uint8_t(EntryOpcode::kUserGameinUser & 0xFF);
+        packet[3] = uint8_t(EntryOpcode::kUserGameinUser >> 8);
+        const int32_t count = kCharacters;
+        std::memcpy(&packet[6], &count, 4);
+        for (int i = 0; i < kCharacters; ++i) {
+            uint8_t* entry = &packet[10 + size_t(i) * kCharacterEntrySize];
+            const int32_t id = firstId + i;
+            std::memcpy(entry, &id, 4);
+            uint8_t* rec = entry + 4;
+            char name[16];
+            std::snprintf(name, sizeof name, i == 0 ? "Hero" : "Walker%02d", i);
+            std::memcpy(rec, name, std::strlen(name));
+            rec[CharacterLookRecord::kSex] = uint8_t(1 + i % 2);
+            rec[CharacterLookRecord::kClass] = 1;
+            // A 5 x 4 grid ahead of the spawn (the development server's (0, 20, 0)).
+            const float at[3] = {float((i % 5) - 2) * 12.0f, 20.0f, float(i / 5) * 12.0f};
+            std::memcpy(rec + 52, at, sizeof at);
+            const int32_t map = 101;
+            std::memcpy(rec + 64, &map, 4);
+        }
+        UserGameinUser(*parser, packet.data(), int(packet.size()));
+        return FindObjectByIdAndClass(firstId, ObjectClassId::kPlayerCharacter) != nullptr;
+    }
+
     // Twenty dressed and armed characters in a 5 x 4 grid ahead of the camera; the first is
     // the own one, which the camera follows.
     void MakeCharacters() {

@@ -190,15 +190,10 @@ private:
         for (auto& n : names) {
             listing.names[Fold(n)].push_back(std::move(n));
         }
-        // Folders whose times have whole seconds only may be on a file system that keeps
-        // seconds (or two): the window grows to match.
-        const timespec& changed = listing.folder.st_ctim.tv_sec > listing.folder.st_mtim.tv_sec ||
-                                          (listing.folder.st_ctim.tv_sec ==
-                                               listing.folder.st_mtim.tv_sec &&
-                                           listing.folder.st_ctim.tv_nsec >
-                                               listing.folder.st_mtim.tv_nsec)
-                                      ? listing.folder.st_ctim
-                                      : listing.folder.st_mtim;
+        // Making, removing or renaming an entry sets the folder's modification time to the
+        // clock's; folders whose times have whole seconds only may be on a file system that
+        // keeps seconds (or two): the window grows to match.
+        const timespec& changed = listing.folder.st_mtim;
         const int64_t window = changed.tv_nsec == 0 ? 2000000000 : 50000000;
         listing.racy = !timed || Nanoseconds(changed) + window >= Nanoseconds(listing.readAt);
         auto& slot = folders_[dir];
