@@ -138,18 +138,18 @@ TEST_F(FileSystemTest, AListingOfAFolderUnchangedForLongStillSeesLaterFiles) {
     Make("datas/Old.dat");
     const timespec hourAgo[2] = {{::time(nullptr) - 3600, 0}, {::time(nullptr) - 3600, 1}};
     ASSERT_EQ(::utimensat(AT_FDCWD, (root_ / "datas").c_str(), hourAgo, 0), 0);
-    EXPECT_FALSE(pf::Exists("..\datas\Missing.dat"));  // the listing is read here
-    EXPECT_FALSE(pf::Exists("..\datas\Missing.dat"));  // and trusted here
-    EXPECT_TRUE(pf::Exists("..\DATAS\old.DAT"));
+    EXPECT_FALSE(pf::Exists("..\\datas\\Missing.dat"));  // the listing is read here
+    EXPECT_FALSE(pf::Exists("..\\datas\\Missing.dat"));  // and trusted here
+    EXPECT_TRUE(pf::Exists("..\\DATAS\\old.DAT"));
 
     Make("datas/Missing.dat");
-    EXPECT_EQ(pf::ResolvePath("..\datas\missing.dat"), "../datas/Missing.dat");
+    EXPECT_EQ(pf::ResolvePath("..\\datas\\missing.dat"), "../datas/Missing.dat");
 
     ASSERT_EQ(::utimensat(AT_FDCWD, (root_ / "datas").c_str(), hourAgo, 0), 0);
-    EXPECT_FALSE(pf::Exists("..\datas\Renamed.dat"));
+    EXPECT_FALSE(pf::Exists("..\\datas\\Renamed.dat"));
     stdfs::rename(root_ / "datas/Old.dat", root_ / "datas/RENAMED.dat");
-    EXPECT_EQ(pf::ResolvePath("..\datas\renamed.dat"), "../datas/RENAMED.dat");
-    EXPECT_FALSE(pf::Exists("..\datas\Old.dat"));
+    EXPECT_EQ(pf::ResolvePath("..\\datas\\renamed.dat"), "../datas/RENAMED.dat");
+    EXPECT_FALSE(pf::Exists("..\\datas\\Old.dat"));
 }
 
 TEST_F(FileSystemTest, GameTextNamesAreStoredAsUtf8) {
