@@ -21,6 +21,7 @@
 #include "BenchRatio.h"
 #include "ClientInstall.h"
 #include "Demo.h"
+#include "app/BackBufferShot.h"
 #include "app/CDirectX.h"
 #include "app/ProcControl.h"
 #include "app/Startup.h"
@@ -31,6 +32,8 @@
 #include "framework/ObjectList.h"
 #include "framework/ObjectMessage.h"
 #include "net/CharParser.h"
+#include "net/GameEntry.h"
+#include "net/NetHooks.h"
 #include "net/PacketDispatcher.h"
 #include "platform/base/MessageBox.h"
 #include "platform/fs/FileSystem.h"
@@ -121,14 +124,25 @@ public:
         if (app_->Create() != 0 || !app_->Device())
             return false;
         SceneLinks().slotMapNumber = [](int) { return 101; };
-        SceneControl().EnterGame();
-        MakeCharacters();
+        StartGame();  // as the game start (opcode 6) begins it: the loading pictures, the map
+        if (!EnterCharacters())
+            MakeCharacters();
         FrameRunning() = 1;
         app_->active = true;
         app_->ready = 1;
         GlobalRenderSwitch() = 1;
         for (int i = 0; i < 30; ++i)  // the camera settles, the meshes around get their colours
             app_->RunFrame();
+        // BENCH_WORLD_SHOT=<file.png> saves the settled frame of each backend ("-gl" or "-null"
+        // before the ending), to see what the frames measured draw.
+        if (const char* shot = std::getenv("BENCH_WORLD_SHOT"); shot && *shot) {
+            std::string path = shot;
+            const size_t dot = path.rfind('.');
+            path.insert(dot == std::string::npos ? path.size() : dot,
+                        backend == Backend::kGl ? "-gl" : "-null");
+            std::printf("%s %s\n", SaveBackBuffer(app_->Device(), path) ? "saved" : "could not save",
+                        path.c_str());
+        }
         ready_ = true;
         return true;
     }
@@ -139,6 +153,8 @@ public:
             delete p;
             p = nullptr;
         }
+        while (OBJECT* o = FindFirstObjectOfClass(ObjectClassId::kPlayerCharacter))
+            delete o;
         if (CAM* c = TheCamera())
             delete c;
         SceneLinks().slotMapNumber = nullptr;
@@ -162,6 +178,40 @@ public:
     }
 
 private:
+    // Twenty characters as the world entry's records bring them (the packet the server sends,
+    // through the parser): the own one at the spawn with its camera, name plate and the HUD,
+    // the others spawned by the parser's scan around it. False without a parser.
+    bool EnterCharacters() {
+        auto* parser = dynamic_cast<CharParser*>(CharParserObject());
+        if (!parser)
+            return false;
+        const int32_t firstId = 500;
+        SetOwnObjectId(firstId);
+        std::vector<uint8_t> packet(10 + size_t(kCharacters) * kCharacterEntrySize, 0);
+        packet[2] = uint8_t(EntryOpcode::kUserGameinUser & 0xFF);
+        packet[3] = uint8_t(EntryOpcode::kUserGameinUser >> 8);
+        const int32_t count = kCharacters;
+        std::memcpy(&packet[6], &count, 4);
+        for (int i = 0; i < kCharacters; ++i) {
+            uint8_t* entry = &packet[10 + size_t(i) * kCharacterEntrySize];
+            const int32_t id = firstId + i;
+            std::memcpy(entry, &id, 4);
+            uint8_t* rec = entry + 4;
+            char name[16];
+            std::snprintf(name, sizeof name, i == 0 ? "Hero" : "Walker%02d", i);
+            std::memcpy(rec, name, std::strlen(name));
+            rec[CharacterLookRecord::kSex] = uint8_t(1 + i % 2);
+            rec[CharacterLookRecord::kClass] = 1;
+            // A 5 x 4 grid ahead of the spawn (the development server's (0, 20, 0)).
+            const float at[3] = {float((i % 5) - 2) * 12.0f, 20.0f, float(i / 5) * 12.0f};
+            std::memcpy(rec + 52, at, sizeof at);
+            const int32_t map = 101;
+            std::memcpy(rec + 64, &map, 4);
+        }
+        UserGameinUser(*parser, packet.data(), int(packet.size()));
+        return FindObjectByIdAndClass(firstId, ObjectClassId::kPlayerCharacter) != nullptr;
+    }
+
     // Twenty dressed and armed characters in a 5 x 4 grid ahead of the camera; the first is
     // the own one, which the camera follows.
     void MakeCharacters() {
@@ -230,6 +280,13 @@ BENCHMARK(BM_WorldFrameGl)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 namespace {
 
+const char* CommandLineFilter(int argc, char** argv) {
+    for (int i = 1; i < argc; ++i)
+        if (std::strncmp(argv[i], "--benchmark_filter=", 19) == 0)
+            return argv[i] + 19;
+    return nullptr;
+}
+
 // Runs the filter's benchmarks with 5 repetitions unless the command line names its own; the
 // reporter keeps the medians.
 void RunBenchmarks(int argc, char** argv, const char* filter, bench::MedianReporter* reporter) {
@@ -240,8 +297,11 @@ void RunBenchmarks(int argc, char** argv, const char* filter, bench::MedianRepor
     static char fiveRepetitions[] = "--benchmark_repetitions=5";
     if (!repetitionsGiven)
         args.push_back(fiveRepetitions);
-    // Last, so that it wins over a filter of the command line: each process runs its own.
+    // Last, so that it wins over a filter of the command line: each process runs its own. A
+    // filter of the command line narrows the null process to it (to profile one frame kind).
     std::string filterWord = std::string("--benchmark_filter=") + filter;
+    if (const char* own = CommandLineFilter(argc, argv); own && std::strstr(filter, "Null"))
+        filterWord = std::string("--benchmark_filter=") + own;
     args.push_back(filterWord.data());
     int count = static_cast<int>(args.size());
     args.push_back(nullptr);

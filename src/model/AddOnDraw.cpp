@@ -27,6 +27,7 @@ using modeldraw::RS;
 using modeldraw::TS;
 using modeldraw::FloatBits;
 using modeldraw::Const4;
+using modeldraw::PaletteRows3;
 using modeldraw::Rows3;
 using modeldraw::BlendFadedByFactor;
 using modeldraw::Mul;
@@ -306,8 +307,7 @@ bool D3DAddOn::DrawEntry(const AddOnDrawEntry& e, const AddOnMesh*& previous, bo
             d->SetFVF(0);
             d->SetVertexShader(models ? models->SkinShader(0, mesh.format) : nullptr);
             d->SetVertexDeclaration(models ? models->FullDeclaration(mesh.format) : nullptr);
-            for (int k = 0; k < paletteCount; ++k)
-                Rows3(d, 9 + 3 * k, palette[k]);
+            PaletteRows3(d, 9, palette, paletteCount);
         } else {
             d->SetVertexShader(shader_);
             d->SetFVF(kAddOnPlainFvf);

@@ -46,6 +46,24 @@ inline void Rows3(platform::gfx::IDirect3DDevice9* d, int reg, const modelfiles:
     platform::gfx::D3DXMatrixTranspose(&t, &m);
     d->SetVertexShaderConstantF(static_cast<platform::gfx::UINT>(reg), &t._11, 3);
 }
+// Rows3 of each palette matrix into consecutive registers, handed over in one call (a skinned
+// part sets up to 28 of them per draw).
+inline void PaletteRows3(platform::gfx::IDirect3DDevice9* d, int reg,
+                         const modelfiles::Matrix* palette, int n) {
+    constexpr int kMost = 32;
+    float rows[kMost * 12];
+    for (int done = 0; done < n;) {
+        const int count = n - done < kMost ? n - done : kMost;
+        for (int k = 0; k < count; ++k) {
+            modelfiles::Matrix t;
+            platform::gfx::D3DXMatrixTranspose(&t, &palette[done + k]);
+            std::memcpy(rows + 12 * k, &t._11, 12 * sizeof(float));
+        }
+        d->SetVertexShaderConstantF(static_cast<platform::gfx::UINT>(reg + 3 * done), rows,
+                                    static_cast<platform::gfx::UINT>(3 * count));
+        done += count;
+    }
+}
 inline modelfiles::Matrix Mul(const modelfiles::Matrix& a, const modelfiles::Matrix& b) {
     modelfiles::Matrix out;
     platform::gfx::D3DXMatrixMultiply(&out, &a, &b);

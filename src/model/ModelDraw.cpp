@@ -38,6 +38,7 @@ using modeldraw::TS;
 using modeldraw::FloatBits;
 using modeldraw::Const4;
 using modeldraw::Rows3;
+using modeldraw::PaletteRows3;
 using modeldraw::BlendFadedByFactor;
 
 bool OwnerClassSorts(const ModelDrawEntry& e) {
@@ -674,8 +675,7 @@ void D3DModel::DrawEntry(const ModelDrawEntry& e, bool listed) {
         }
         bool drawable = true;
         if (shader) {
-            for (int k = 0; k < n; ++k)
-                Rows3(d, 9 + 3 * k, palette[k]);
+            PaletteRows3(d, 9, palette, n);
         } else {
             // i. skin on the CPU into the manager's buffer, at the combination's own vertex
             // numbers so the mesh's indices stay valid.
@@ -889,8 +889,7 @@ void D3DModel::DrawInstanceSilhouette(ModelInstance* inst) {
             if (n == 0)
                 continue;
             if (shader) {
-                for (int i = 0; i < n; ++i)
-                    Rows3(d, 9 + 3 * i, palette[i]);
+                PaletteRows3(d, 9, palette, n);
             } else {
                 gfx::IDirect3DVertexBuffer9* vb = CpuBuffer(0);
                 const uint32_t end = c.vertexStart + c.vertexCount;

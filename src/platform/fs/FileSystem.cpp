@@ -4,6 +4,7 @@
 #include <fcntl.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -122,10 +123,10 @@ public:
                 return std::nullopt;
             }
         }
-        if (auto hit = Match(it->second, dir, name)) {
+        if (auto hit = Match(it->second.names, dir, name)) {
             return hit;
         }
-        if (fresh) {
+        if (fresh || Unchanged(dir, it->second)) {
             return std::nullopt;
         }
         // A miss may be a file made since the folder was read, or a stale name.
@@ -133,7 +134,7 @@ public:
         if (it == folders_.end()) {
             return std::nullopt;
         }
-        return Match(it->second, dir, name);
+        return Match(it->second.names, dir, name);
     }
 
     void Clear() {
@@ -142,19 +143,59 @@ public:
     }
 
 private:
-    using Listing = std::unordered_map<std::string, std::vector<std::string>>;
+    using Names = std::unordered_map<std::string, std::vector<std::string>>;
+    struct Listing {
+        Names names;
+        // The folder as it was when read: any entry made or removed since moves its change
+        // time. A change within the clock tick of the reading leaves the time as it was, so
+        // such a listing is "racy" and a miss reads the folder again.
+        struct stat folder {};
+        timespec readAt{};
+        bool racy = true;
+    };
+
+    static bool SameTime(const timespec& a, const timespec& b) {
+        return a.tv_sec == b.tv_sec && a.tv_nsec == b.tv_nsec;
+    }
+    static int64_t Nanoseconds(const timespec& t) {
+        return int64_t(t.tv_sec) * 1000000000 + t.tv_nsec;
+    }
+
+    // Whether a miss can be trusted without a new reading: the folder is the one read, its
+    // times have not moved, and they were well before the reading.
+    static bool Unchanged(const std::string& dir, const Listing& l) {
+        if (l.racy) {
+            return false;
+        }
+        struct stat now {};
+        if (::stat(dir.c_str(), &now) != 0) {
+            return false;
+        }
+        return now.st_dev == l.folder.st_dev && now.st_ino == l.folder.st_ino &&
+               SameTime(now.st_mtim, l.folder.st_mtim) && SameTime(now.st_ctim, l.folder.st_ctim);
+    }
 
     std::unordered_map<std::string, Listing>::iterator Reread(const std::string& dir) {
+        Listing listing;
+        // The clock first, the folder's times next, the names last: a change after the times
+        // were taken either moves them or falls in the racy window.
+        ::clock_gettime(CLOCK_REALTIME_COARSE, &listing.readAt);
+        const bool timed = ::stat(dir.c_str(), &listing.folder) == 0;
         std::vector<std::string> names;
         if (!ReadFolderNames(dir, names)) {
             folders_.erase(dir);
             return folders_.end();
         }
         std::sort(names.begin(), names.end());
-        Listing listing;
         for (auto& n : names) {
-            listing[Fold(n)].push_back(std::move(n));
+            listing.names[Fold(n)].push_back(std::move(n));
         }
+        // Making, removing or renaming an entry sets the folder's modification time to the
+        // clock's; folders whose times have whole seconds only may be on a file system that
+        // keeps seconds (or two): the window grows to match.
+        const timespec& changed = listing.folder.st_mtim;
+        const int64_t window = changed.tv_nsec == 0 ? 2000000000 : 50000000;
+        listing.racy = !timed || Nanoseconds(changed) + window >= Nanoseconds(listing.readAt);
         auto& slot = folders_[dir];
         slot = std::move(listing);
         return folders_.find(dir);
@@ -162,7 +203,7 @@ private:
 
     // The name exactly as written when it is there, else the first that differs only in case.
     // A cached name that has gone since is no hit.
-    static std::optional<std::string> Match(const Listing& listing, const std::string& dir,
+    static std::optional<std::string> Match(const Names& listing, const std::string& dir,
                                             const std::string& name) {
         auto it = listing.find(Fold(name));
         if (it == listing.end()) {

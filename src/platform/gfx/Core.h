@@ -2,6 +2,7 @@
 // state record, the draw-call record and the backend seam. Game code includes Device.h only.
 #pragma once
 
+#include <atomic>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -93,6 +94,15 @@ public:
     RECT lockedRect{};
     RECT changed{};
     bool changedAll = true;
+    // Counts every lock, a read-only one too: a fill remembered below holds only while neither
+    // this nor the version moved.
+    uint32_t locks = 0;
+    // The colour a clear last filled the whole CPU copy with, and the version and lock count
+    // that fill left (a headless clear of an unchanged surface to the same colour is a no-op).
+    struct Filled {
+        uint32_t version = 0, locks = 0;
+        D3DCOLOR colour = 0;
+    } filled;
     std::vector<uint8_t> bits;
 };
 
@@ -336,10 +346,48 @@ public:
     }
 };
 
+// The device's lock: re-entrant (a call may release a resource, whose release takes it again),
+// and nearly free when only one thread uses the device, as a frame does: taking it is one
+// compare-and-swap, or a counter when this thread holds it already; giving it back is one store.
+// A second thread waits on the atomic (a futex), so a long texture upload costs it no spinning.
+class DeviceLock {
+public:
+    void lock() {
+        const void* self = Self();
+        if (owner_.load(std::memory_order_relaxed) == self) {
+            ++depth_;
+            return;
+        }
+        const void* expected = nullptr;
+        while (!owner_.compare_exchange_weak(expected, self, std::memory_order_acquire,
+                                             std::memory_order_relaxed)) {
+            if (expected)
+                owner_.wait(expected, std::memory_order_relaxed);
+            expected = nullptr;
+        }
+        depth_ = 1;
+    }
+    void unlock() {
+        if (--depth_ > 0)
+            return;
+        owner_.store(nullptr, std::memory_order_release);
+        owner_.notify_all();
+    }
+
+private:
+    // A per-thread address stands for the thread.
+    static const void* Self() {
+        static thread_local const char tag = 0;
+        return &tag;
+    }
+    std::atomic<const void*> owner_{nullptr};
+    uint32_t depth_ = 0;  // only the owner touches it
+};
+
 // State shared by the device and everything it created; resources keep it alive so that a
 // resource released after its device is still safe.
 struct DeviceCore {
-    std::recursive_mutex mutex;
+    DeviceLock mutex;
     DeviceImpl* device = nullptr;  // null once the device is gone
     std::vector<std::string> log;
     bool logging = false;

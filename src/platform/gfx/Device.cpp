@@ -9,7 +9,7 @@
 
 namespace platform::gfx {
 
-using Guard = std::lock_guard<std::recursive_mutex>;
+using Guard = std::lock_guard<DeviceLock>;
 
 namespace {
 

@@ -54,11 +54,18 @@ private:
         // bytes, the rest of a wider pixel is zero rather than whatever the stack held.
         uint8_t px[16] = {};
         EncodePixel(s.format, color, px);
-        uint8_t* bits = s.Bits();
         const int32_t left = std::max(0, r.left);
         const int32_t top = std::max(0, r.top);
         if (left >= r.right || top >= r.bottom)
             return;
+        // A frame clears the whole back buffer to the same colour and nothing draws into it
+        // here: the second and later such clears would rewrite the same bytes.
+        const bool whole = left == 0 && top == 0 && r.right == int32_t(s.width) &&
+                           r.bottom == int32_t(s.height);
+        if (whole && s.HasBits() && !s.locked && s.filled.version == s.version &&
+            s.filled.locks == s.locks && s.filled.colour == color)
+            return;
+        uint8_t* bits = s.Bits();
         const size_t rowBytes = size_t(r.right - left) * bpp;
         // The first row by doubling copies of the pixel, every other row a copy of it.
         uint8_t* first = bits + size_t(top) * s.Pitch() + size_t(left) * bpp;
@@ -73,6 +80,8 @@ private:
             std::memcpy(bits + size_t(y) * s.Pitch() + size_t(left) * bpp, first, rowBytes);
         ++s.version;
         s.changedAll = true;
+        if (whole)
+            s.filled = {s.version, s.locks, color};
     }
 };
 

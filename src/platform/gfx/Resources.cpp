@@ -7,7 +7,7 @@
 
 namespace platform::gfx {
 
-using Guard = std::lock_guard<std::recursive_mutex>;
+using Guard = std::lock_guard<DeviceLock>;
 
 RefCounted::RefCounted(std::shared_ptr<DeviceCore> core) : core_(std::move(core)) {}
 RefCounted::~RefCounted() = default;
@@ -148,6 +148,7 @@ HRESULT SurfaceImpl::LockRect(D3DLOCKED_RECT* out, const RECT* rect, DWORD flags
         Core().Log(line);
     }
     uint8_t* base = Bits();
+    ++locks;
     if (gpuOwned && !(flags & D3DLOCK_DISCARD)) {
         if (Backend* b = BackendOf(Core()))
             b->ReadBack(*this);

@@ -1,8 +1,11 @@
 #include "platform/fs/FileSystem.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <cstdlib>
+#include <ctime>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -127,6 +130,26 @@ TEST_F(FileSystemTest, FilesMadeOrRemovedAfterTheFolderWasReadAreSeen) {
     stdfs::remove(root_ / "datas/Other.dat");
     Make("datas/OTHER.dat");
     EXPECT_EQ(pf::ResolvePath("..\\datas\\other.dat"), "../datas/OTHER.dat");
+}
+
+// A folder last changed long before it was read: a miss is answered from the listing while the
+// folder's times stay, and a file made or renamed afterwards (by any program) is still seen.
+TEST_F(FileSystemTest, AListingOfAFolderUnchangedForLongStillSeesLaterFiles) {
+    Make("datas/Old.dat");
+    const timespec hourAgo[2] = {{::time(nullptr) - 3600, 0}, {::time(nullptr) - 3600, 1}};
+    ASSERT_EQ(::utimensat(AT_FDCWD, (root_ / "datas").c_str(), hourAgo, 0), 0);
+    EXPECT_FALSE(pf::Exists("..\\datas\\Missing.dat"));  // the listing is read here
+    EXPECT_FALSE(pf::Exists("..\\datas\\Missing.dat"));  // and trusted here
+    EXPECT_TRUE(pf::Exists("..\\DATAS\\old.DAT"));
+
+    Make("datas/Missing.dat");
+    EXPECT_EQ(pf::ResolvePath("..\\datas\\missing.dat"), "../datas/Missing.dat");
+
+    ASSERT_EQ(::utimensat(AT_FDCWD, (root_ / "datas").c_str(), hourAgo, 0), 0);
+    EXPECT_FALSE(pf::Exists("..\\datas\\Renamed.dat"));
+    stdfs::rename(root_ / "datas/Old.dat", root_ / "datas/RENAMED.dat");
+    EXPECT_EQ(pf::ResolvePath("..\\datas\\renamed.dat"), "../datas/RENAMED.dat");
+    EXPECT_FALSE(pf::Exists("..\\datas\\Old.dat"));
 }
 
 TEST_F(FileSystemTest, GameTextNamesAreStoredAsUtf8) {
