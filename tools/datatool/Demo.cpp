@@ -18,6 +18,7 @@
 #include "DemoCharacters.h"
 #include "DemoControls.h"
 #include "DemoHud.h"
+#include "DemoFight.h"
 #include "DemoInterfaceManager.h"
 #include "platform/gfx/image/ImageCodec.h"
 
@@ -158,6 +159,8 @@ bool BuildDemo(const std::string& sourcesDir, const std::string& installDir, std
     if (!WriteDemoMap101(installDir, error))
         return false;
     if (!WriteHudDemo(installDir, error))
+        return false;
+    if (!WriteFightDemo(installDir, error))
         return false;
     if (!WriteTitleDemo(installDir, error))
         return false;

@@ -120,3 +120,26 @@ TEST(DevServerWalker, OffUnlessAskedAndItsOptionsParse) {
 }
 
 }  // namespace
+
+TEST(DevServerWalker, AnAttackOnTheWalkerGetsOneHitOfFixedDamage) {
+    Harness h("", 0, std::function<void(devserver::ServerOptions&)>(&WithWalker));
+    TestClient a(h.server().game_port());
+    h.Watch(a);
+    EnterAndMeetTheWalker(h, a, "TEST", "Alpha");
+    for (uint16_t opcode : {uint16_t{71}, uint16_t{9}}) {
+        a.SendGame(opcode, Wire().u32(devserver::kWalkerId).u32(0).f32(12).f32(15).f32(14).b);
+        Packet r = h.Game(a);
+        ASSERT_EQ(r.opcode, 10) << opcode;
+        ASSERT_EQ(r.size, 72);
+        EXPECT_EQ(Le16(r.bytes, 6), devserver::kWalkerId);
+        EXPECT_EQ(Le32(r.bytes, 10), static_cast<uint32_t>(devserver::kWalkerAttackDamage));
+        EXPECT_EQ(r.bytes[51], 1);  // one hit
+        EXPECT_FLOAT_EQ(LeF32(r.bytes, 38), 12);
+        EXPECT_FLOAT_EQ(LeF32(r.bytes, 46), 14);
+        EXPECT_EQ(Le32(r.bytes, 58), 0u);  // the hit landed
+    }
+    // Anyone else gets nothing; a short request is ignored.
+    a.SendGame(71, Wire().u32(5).u32(0).f32(0).f32(15).f32(0).b);
+    a.SendGame(71, Wire().u32(devserver::kWalkerId).b);
+    EXPECT_TRUE(h.Quiet(a));
+}
