@@ -361,6 +361,13 @@ public:
     bool SendSkillTargetRequest(int32_t kind, int32_t skill, int32_t targetId);
     bool RequestSkillTarget(int32_t kind, int32_t skill);
 
+    // Starters (PinokioStart.cpp). UseSkillFromSlot answers 0 started, 1 refused or queued,
+    // 2 level too low; StartSkillAction reads a skill-use packet of length bytes.
+    bool StartAttackOnTarget();
+    bool PrepareSkillAction(ActionRecord& action, uint32_t targetSlot);
+    int UseSkillFromSlot(int32_t* skillId, int32_t useKind, int16_t slot);
+    int32_t StartSkillAction(const uint8_t* record, int length);
+
     // Combat messages and the rings (PinokioCombat.cpp). The payload forms take the length of
     // the server record; the message forms pass the record's full size (the parser guarantees it).
     intptr_t OnHitResult(uint32_t targetSlot, const uint8_t* payload, int length);
@@ -398,6 +405,8 @@ public:
     int32_t m_comboLeft = 0, m_comboIndex = 0;
     int32_t m_targetReached = 0;
     uint8_t m_restFlag = 0;
+    int32_t m_prevWalkStyle = 0;
+    int32_t m_stanceSkill = 0;
     uint8_t m_alwaysAttackable = 0;
     TechniqueRecord m_skillRecord;
     int32_t m_skillRecordFor = 0;  // the skill m_skillRecord was found for

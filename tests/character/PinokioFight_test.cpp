@@ -593,3 +593,79 @@ TEST(HitNumberLife, AgesAndDeletesItself) {
 }
 
 }  // namespace
+
+namespace {
+
+// A skill-use packet: the skill id at 6, the own-charge byte at 10 and the sub-mode at 11.
+std::vector<uint8_t> SkillUse(int32_t skill, uint8_t own = 0, uint8_t subMode = 0) {
+    std::vector<uint8_t> r(30, 0);
+    std::memcpy(r.data() + 6, &skill, 4);
+    r[10] = own;
+    r[11] = subMode;
+    return r;
+}
+
+TEST_F(FightWorld, StartersRefuseQueueAndToggle) {
+    Pinokio* me = MakeLocal(1);
+    ASSERT_NE(me->m_instance, nullptr);
+    me->ChangeWeapon(100000001);
+    ASSERT_NE(me->m_instance->weaponAddOn, nullptr);
+    Pinokio* friendPc = Make(2, RecordBuilder("friend", 1, 1));
+    Thing monster(ObjectClassId::kNpc, 20000, 3, 0);
+    PinokioFight().findTechnique = [](int32_t skill, TechniqueRecord& r) {
+        r.skill = skill;
+        return true;
+    };
+    // A skill with '0' as its third digit is refused on a friendly player, taken on a monster.
+    ActionRecord a;
+    me->FindTechniqueCached(100302);
+    EXPECT_FALSE(me->PrepareSkillAction(a, static_cast<uint32_t>(friendPc->slotIndex)));
+    EXPECT_TRUE(me->PrepareSkillAction(a, static_cast<uint32_t>(monster.slotIndex)));
+    EXPECT_EQ(a.state, 1u);
+    EXPECT_EQ(a.skill, 100302u);
+
+    // The own charge sends the position request and prepares nothing.
+    const auto charge = SkillUse(401201, 255);
+    me->m_action = ActionRecord{};
+    EXPECT_EQ(me->StartSkillAction(charge.data(), 30), 401201);
+    const auto s = Sent();
+    ASSERT_EQ(s.size(), 1u);
+    EXPECT_EQ(At<uint16_t>(s[0].data(), 2), 60);
+    EXPECT_EQ(At<int32_t>(s[0].data(), 6), 401201);
+    EXPECT_EQ(me->m_action.active, 0);
+
+    // Skill 2 twice gives back the first walk style.
+    const int style = me->m_walkStyle;
+    const auto walk = SkillUse(2);
+    me->StartSkillAction(walk.data(), 30);
+    EXPECT_NE(me->m_walkStyle, style);
+    me->StartSkillAction(walk.data(), 30);
+    EXPECT_EQ(me->m_walkStyle, style);
+
+    // In movement state 3 only 601102 with sub-mode 0 passes.
+    me->m_moveState = 3;
+    EXPECT_EQ(me->StartSkillAction(walk.data(), 30), 0);
+    const auto move = SkillUse(601102, 0, 0);
+    EXPECT_EQ(me->StartSkillAction(move.data(), 30), 601102);
+    me->m_moveState = 0;
+    EXPECT_EQ(me->StartSkillAction(walk.data(), 20), 0);  // a short record is refused
+
+    // A skill while attacking is queued as state 8 and answers 1.
+    {
+        me->m_selectedTarget = monster.slotIndex;
+        me->m_action = ActionRecord{};
+        me->m_action.state = 2;
+        me->m_action.active = 1;
+        int32_t skill = 302205 | int32_t(0x80000000u);
+        EXPECT_EQ(me->UseSkillFromSlot(&skill, 1000000133, 4), 1);
+        EXPECT_EQ(skill, 302205);  // the top bit is cleared in place
+        EXPECT_EQ(me->m_nextAction.state, 8u);
+        EXPECT_EQ(me->m_nextAction.attackKind, 1000000133u);
+        EXPECT_EQ(me->m_nextAction.damage, 4);
+        EXPECT_EQ(me->m_action.state, 2u);
+    }
+    delete friendPc;
+    delete me;
+}
+
+}  // namespace
