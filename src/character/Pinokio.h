@@ -90,6 +90,8 @@ struct PinokioSharedState {
     int32_t warStateWord = 0;
     int32_t lastPickedPlayer = -1;
     float claimedSpot[3] = {0, 0, 0};
+    uint8_t ctrlHeld = 0;  // left Control is down: clicks go to the ground
+    uint8_t directionPickPending = 0;  // the next left click names a direction (opcode 72)
 };
 PinokioSharedState& PinokioShared();
 
@@ -122,6 +124,7 @@ constexpr uint8_t kMoveStyleStop = 255;
 constexpr uint8_t kMoveStyleResend = 2;
 constexpr int kAttackerSpots = 16;
 constexpr int kLocalWalkKey = 120;  // the left mouse button
+constexpr int kLeftControlKey = 29;
 
 // What a player character is doing: the current, queued and saved action of a Pinokio.
 struct ActionRecord {
@@ -315,6 +318,9 @@ public:
     intptr_t OnPlacement(const float* position, intptr_t cause);
     // The local player's mouse: a left click on the terrain walks there.
     intptr_t OnKeyPressed(int key);
+    // The left click on a pickable object under the cursor; false when there is none.
+    bool ClickOnObject();
+    intptr_t PickDirection();
     void SetIdle();
 
     // The action update (PinokioWalk.cpp): non-zero while the action still runs.

@@ -669,3 +669,55 @@ TEST_F(FightWorld, StartersRefuseQueueAndToggle) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(FightWorld, FirstClickSelectsSecondWalksToAttackItemsAtOnce) {
+    Pinokio* me = MakeLocal(1);
+    Thing monster(ObjectClassId::kNpc, 20000, 30, 0), item(ObjectClassId::kGroundItem, 9, -30, 0);
+    Pinokio* friendPc = Make(2, RecordBuilder("friend", 1, 1));
+    auto click = [&](int slot) {
+        SetHoveredObjectIndex(slot);
+        me->OnMessage(ObjectMessageKind::kKeyPress, kLocalWalkKey, 0);
+    };
+    click(monster.slotIndex);
+    EXPECT_EQ(me->m_selectedTarget, monster.slotIndex);
+    EXPECT_EQ(me->m_action.active, 0) << "the first click only selects";
+    click(monster.slotIndex);
+    EXPECT_EQ(me->m_action.active, 1);
+    EXPECT_EQ(me->m_action.state, 1u);
+    EXPECT_EQ(me->m_action.target, static_cast<uint32_t>(monster.slotIndex));
+    EXPECT_FLOAT_EQ(me->m_action.range, 12);
+
+    me->m_action = ActionRecord{};
+    click(item.slotIndex);
+    EXPECT_EQ(me->m_action.active, 1) << "an item at once";
+    EXPECT_EQ(me->m_action.target, static_cast<uint32_t>(item.slotIndex));
+    EXPECT_FLOAT_EQ(me->m_action.range, 3);
+
+    // A friendly player is selected, never attacked; busy, a click fills the queued record.
+    me->m_action = ActionRecord{};
+    click(friendPc->slotIndex);
+    click(friendPc->slotIndex);
+    EXPECT_EQ(me->m_action.active, 0);
+    me->m_action.state = 3;
+    me->m_action.active = 1;
+    click(monster.slotIndex);
+    click(monster.slotIndex);
+    EXPECT_EQ(me->m_nextAction.target, static_cast<uint32_t>(monster.slotIndex));
+    EXPECT_EQ(me->m_action.state, 3u);
+
+    // With Control held the click is the ground's: no pick (and no terrain here: nothing).
+    me->m_action = ActionRecord{};
+    me->m_nextAction = ActionRecord{};
+    me->OnMessage(ObjectMessageKind::kKeyPress, kLeftControlKey, 0);
+    click(item.slotIndex);
+    EXPECT_EQ(me->m_action.active, 0);
+    me->OnMessage(ObjectMessageKind::kKeyRelease, kLeftControlKey, 0);
+    EXPECT_EQ(PinokioShared().ctrlHeld, 0);
+    SetHoveredObjectIndex(kNoSlot);
+    delete friendPc;
+    delete me;
+}
+
+}  // namespace

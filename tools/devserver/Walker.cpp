@@ -9,6 +9,7 @@ namespace {
 
 constexpr uint8_t kWalkMove = 2;
 constexpr float kWalkerSpeed = 50.0f;
+constexpr size_t kWalkerKarmaOffset = 176;
 
 }  // namespace
 
@@ -36,6 +37,10 @@ Bytes WalkerRecords(int32_t map, float x, float y, float z) {
     }
     w.Zeros(kCharacterRecordSize - rec.size());
     PutCharacterLook(rec, 1, 0);
+    // A karma the client counts as attackable, so a click on the walker starts a fight.
+    const int32_t karma = kWalkerKarma;
+    for (int i = 0; i < 4; ++i)
+        rec[kWalkerKarmaOffset + static_cast<size_t>(i)] = static_cast<uint8_t>(karma >> (8 * i));
     Bytes payload;
     ByteWriter p(payload);
     p.I32(1);

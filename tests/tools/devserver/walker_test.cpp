@@ -53,6 +53,7 @@ TEST(DevServerWalker, ShownOnEntryThenWalksRoundTheSquare) {
     EXPECT_FLOAT_EQ(LeF32(record.bytes, rec + 56), 20);
     EXPECT_FLOAT_EQ(LeF32(record.bytes, rec + 60), 15);
     EXPECT_EQ(Le32(record.bytes, rec + 64), 101u);
+    EXPECT_EQ(Le32(record.bytes, rec + 176), static_cast<uint32_t>(devserver::kWalkerKarma));
     EXPECT_TRUE(h.Quiet(a)) << "no move before the first step";
 
     const float corners[5][2] = {{15, 15}, {35, 15}, {35, 35}, {15, 35}, {15, 15}};
