@@ -3,9 +3,11 @@
 // the draw distance from the local player is not drawn but still ages.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "character/HitNumber.h"
 #include "core/D3DXTextureFileLoader.h"
