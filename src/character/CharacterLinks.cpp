@@ -7,6 +7,7 @@
 #include "app/ScrFader.h"
 #include "app/SoundMgr.h"
 #include "character/Camera.h"
+#include "character/HitNumber.h"
 #include "character/Pinokio.h"
 #include "model/AddOn.h"
 #include "model/AniContainer.h"
@@ -242,6 +243,18 @@ void PinokioOwnCharacterLink::SetMapMode(int mode) {
 void PinokioOwnCharacterLink::SendMove(OBJECT* o, float x, float y, float z) {
     if (Pinokio* p = AsPino(o))
         p->SendMove(x, y, z, kMoveStyleStop);
+}
+
+// The combat messages' numbers and markers over a world point.
+void PinokioOwnCharacterLink::ShowHitNumber(const float* xyz, uint32_t argb, int32_t value) {
+    if (xyz && value != 0)
+        new HitNumber(xyz[0], xyz[1], xyz[2], argb, value, 0);
+}
+
+void PinokioOwnCharacterLink::ShowMarker(const float* xyz, const char* image, float scale) {
+    if (xyz && image)
+        HitNumber::HitNumberAt(xyz[0], xyz[1], xyz[2], image, 0xFFFFFFFFu, 1, 1.0f, 1.0f,
+                               1.3f * scale);
 }
 
 // ---- the shell's and the model layer's links ----

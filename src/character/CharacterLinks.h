@@ -49,6 +49,8 @@ public:
     int MapMode() override;
     void SetMapMode(int mode) override;
     void SendMove(OBJECT* o, float x, float y, float z) override;
+    void ShowHitNumber(const float* xyz, uint32_t argb, int32_t value) override;
+    void ShowMarker(const float* xyz, const char* image, float scale) override;
 };
 
 class CharacterShadowLinks : public ShadowLinks {

@@ -13,6 +13,7 @@
 #include "character/Byulho.h"
 #include "character/MotionNames.h"
 #include "character/PinoShowName.h"
+#include "character/PinokioFight.h"
 #include "framework/GameGlobals.h"
 #include "framework/OBJECT.h"
 #include "model/ModelParts.h"
@@ -89,6 +90,8 @@ struct PinokioSharedState {
     int32_t warStateWord = 0;
     int32_t lastPickedPlayer = -1;
     float claimedSpot[3] = {0, 0, 0};
+    uint8_t ctrlHeld = 0;  // left Control is down: clicks go to the ground
+    uint8_t directionPickPending = 0;  // the next left click names a direction (opcode 72)
 };
 PinokioSharedState& PinokioShared();
 
@@ -121,6 +124,7 @@ constexpr uint8_t kMoveStyleStop = 255;
 constexpr uint8_t kMoveStyleResend = 2;
 constexpr int kAttackerSpots = 16;
 constexpr int kLocalWalkKey = 120;  // the left mouse button
+constexpr int kLeftControlKey = 29;
 
 // What a player character is doing: the current, queued and saved action of a Pinokio.
 struct ActionRecord {
@@ -134,6 +138,11 @@ struct ActionRecord {
     float range = 0;
     uint32_t skill = 0, attackKind = 0;
     float targetX = 0, targetZ = 0;  // the target's position when the approach was computed
+    uint8_t hitStyle = 0;            // 44: show no hit effect
+    uint8_t hitIndex = 0;
+    uint16_t ammo = 0;
+    int32_t orderByte = 0;
+    int32_t hitResult[5] = {};  // per hit point: 1 missed, 2 blocked, else hit
 };
 
 // The last move request sent and the resend bookkeeping, one for all characters.
@@ -309,6 +318,9 @@ public:
     intptr_t OnPlacement(const float* position, intptr_t cause);
     // The local player's mouse: a left click on the terrain walks there.
     intptr_t OnKeyPressed(int key);
+    // The left click on a pickable object under the cursor; false when there is none.
+    bool ClickOnObject();
+    intptr_t PickDirection();
     void SetIdle();
 
     // The action update (PinokioWalk.cpp): non-zero while the action still runs.
@@ -333,6 +345,52 @@ public:
     void UpdateFade(float dt);
     void SendPetTelegram(int message, float delay);
 
+    // Attack and character requests, target rules (PinokioAttack.cpp).
+    bool SendAttack(ActionRecord& action);
+    void IssueAttackOrder(int kind, ActionRecord& action);
+    bool NextHitBatch();
+    bool IsWithinRange(OBJECT* object, float range) const;
+    bool IsTargetable(uint32_t slot) const;
+    int GetTargetRelation(uint32_t slot) const;
+    float GetAttackRange(const ActionRecord& action, bool isSkill) const;
+    bool IsValidSkillTarget(uint32_t slot);
+    bool IsDirectHit(const ActionRecord& action) const;
+    bool FindTechniqueCached(int32_t skill);
+    void UpdateStealthVisibility();
+    uint16_t SelectedTargetId() const;
+    bool SendSkillUse(int32_t skill, uint16_t targetId, float x, float y, float z);
+    bool RequestSkillOnTarget(int32_t skill, float x, float y, float z);
+    bool SendTargetedRequest(int32_t value, uint16_t targetId, float x, float y, float z);
+    bool RequestDropItem(int32_t value);
+    bool RequestDropItemAt(int32_t value, float x, float y, float z);
+    bool SendMugongRequest(int32_t martialArt, int32_t value);
+    bool SendSkillTargetRequest(int32_t kind, int32_t skill, int32_t targetId);
+    bool RequestSkillTarget(int32_t kind, int32_t skill);
+
+    // Starters (PinokioStart.cpp). UseSkillFromSlot answers 0 started, 1 refused or queued,
+    // 2 level too low; StartSkillAction reads a skill-use packet of length bytes.
+    bool StartAttackOnTarget();
+    bool PrepareSkillAction(ActionRecord& action, uint32_t targetSlot);
+    int UseSkillFromSlot(int32_t* skillId, int32_t useKind, int16_t slot);
+    int32_t StartSkillAction(const uint8_t* record, int length);
+
+    // Combat messages and the rings (PinokioCombat.cpp). The payload forms take the length of
+    // the server record; the message forms pass the record's full size (the parser guarantees it).
+    intptr_t OnHitResult(uint32_t targetSlot, const uint8_t* payload, int length);
+    intptr_t OnMultiHitResult(const uint8_t* payload, int length);
+    intptr_t OnDamageList(const uint8_t* payload, int length);
+    intptr_t OnPendingHit(const uint8_t* payload, int length);
+    intptr_t OnShortAttackOrder(uint32_t targetSlot, const uint8_t* payload, int length);
+    intptr_t OnAttackOrder(uint32_t targetSlot, const CombatPayload::HitResult& order);
+    intptr_t OnHit(const HitInfo* info, const HitDetail* detail);
+    void ResetRings();
+    // A walk reached the target it attacks: the request goes out and the record waits.
+    void ArriveToFight(ActionRecord& action);
+    bool HasRangedWeapon() const;
+    // The hit points of the running attack (PinokioCombat.cpp).
+    void ApplyHitPoint(ActionRecord& action, int index, int hitCount);
+    uint8_t UpdateAttackState(ActionRecord& action, int endCode);
+
     // Zone and field requests (PinokioZone.cpp).
     bool SendWarpRequest();
     bool SendWarpRequest100();
@@ -340,6 +398,29 @@ public:
     bool SendWarpRequest105();
     bool SendFieldRequest(int value);
     void CheckFieldExit();
+
+    // The fight's rings and counters.
+    DamageEntry m_damageRing[kRingSize];
+    uint32_t m_damageRead = 0, m_damageWrite = 0;
+    HitBatch m_hitBatches[kRingSize];
+    uint32_t m_hitBatchRead = 0, m_hitBatchWrite = 0;
+    uint8_t m_multiTarget = 0;
+    int32_t m_pendingHitValue = 0xFFFF, m_pendingHitKind = 0;
+    uint32_t m_pendingHitBy = 0xFFFF;
+    uint32_t m_hitFlashTick = 0;
+    int32_t m_comboLeft = 0, m_comboIndex = 0;
+    int32_t m_targetReached = 0;
+    uint8_t m_restFlag = 0;
+    int32_t m_prevWalkStyle = 0;
+    int32_t m_stanceSkill = 0;
+    uint8_t m_alwaysAttackable = 0;
+    TechniqueRecord m_skillRecord;
+    int32_t m_skillRecordFor = 0;  // the skill m_skillRecord was found for
+    struct CombatLog {
+        uint32_t windowStart = 0;
+        int32_t attacks = 0, hits = 0, attackMin = 0, attackMax = 0, attackSum = 0, takenMin = 0,
+                takenMax = 0, takenSum = 0, innerPower = 0, rage = 0;
+    } m_combatLog;
 
     // Members other parts of the character code read and write.
     ActionRecord m_action, m_nextAction, m_savedAction;

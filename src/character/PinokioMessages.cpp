@@ -1,6 +1,7 @@
 // The messages that move a character: the per-frame step along its walk, the server's move
 // order and walk target, the placement, and the local player's click on the terrain.
 #include <cmath>
+#include <cstring>
 
 #include "app/CDirectInput.h"
 #include "app/KeyHandler.h"
@@ -9,6 +10,7 @@
 #include "framework/GameGlobals.h"
 #include "framework/ObjectList.h"
 #include "model/D3DModel.h"
+#include "net/CLSock.h"
 #include "world/map/MapNumbers.h"
 #include "world/terrain/CTerrain.h"
 
@@ -228,8 +230,18 @@ intptr_t Pinokio::OnPlacement(const float* p, intptr_t) {
 }
 
 intptr_t Pinokio::OnKeyPressed(int key) {
+    if (key == kLeftControlKey) {
+        PinokioShared().ctrlHeld = 1;
+        return 1;
+    }
     if (key != kLocalWalkKey || !IsLocal() || m_deathState || m_awaitingWarp || m_moveState == 3 ||
         m_moveState == 4 || PinokioShared().inputBlocked)
+        return 1;
+    if (PinokioShared().directionPickPending)
+        return PickDirection();
+    // A click on a character, monster or item selects it; the second click acts on it (items
+    // and talking NPCs at once). With Control held the click goes to the ground under it.
+    if (!PinokioShared().ctrlHeld && m_knockState == 0 && ClickOnObject())
         return 1;
     CTerrain* terrain = CurrentTerrain();
     if (!terrain)
@@ -264,5 +276,93 @@ intptr_t Pinokio::OnKeyPressed(int key) {
     m_action.step = wasState == 1 && m_action.active ? 2 : 0;
     m_action.active = 1;
     m_moveReportDue = 1;
+    return 1;
+}
+
+bool Pinokio::ClickOnObject() {
+    const int32_t slot = HoveredObjectIndex();
+    OBJECT* pick = slot >= 0 && slot < kObjectListSize ? ObjectAt(slot) : nullptr;
+    if (!pick || pick == this)
+        return false;
+    const int32_t c = pick->classId;
+    if (c != ObjectClassId::kNpc && c != ObjectClassId::kDoor &&
+        c != ObjectClassId::kPlayerCharacter && c != ObjectClassId::kGroundItem)
+        return false;
+    if (c == ObjectClassId::kNpc && m_restFlag)
+        return true;
+    if (slot != m_selectedTarget) {
+        if (OBJECT* old = m_selectedTarget >= 0 && m_selectedTarget < kObjectListSize
+                              ? ObjectAt(m_selectedTarget)
+                              : nullptr)
+            old->OnMessage(PinokioMessage::kHighlight, 0, 0);
+        pick->OnMessage(PinokioMessage::kHighlight, 1, 0);
+        m_selectedTarget = slot;
+        const bool atOnce = c == ObjectClassId::kGroundItem ||
+                            (c == ObjectClassId::kNpc &&
+                             pick->OnMessage(PinokioMessage::kTypeQuery, 0, 0) == 1);
+        if (!atOnce)
+            return true;  // the second click acts
+    }
+    if (c != ObjectClassId::kGroundItem && GetTargetRelation(static_cast<uint32_t>(slot)) == 2)
+        return true;  // a friendly player is only selected
+    const uint32_t st = m_action.state;
+    if ((st == 5 || st == 2) && m_action.target == static_cast<uint32_t>(slot))
+        return true;
+    const bool free = st == 0 || st == 1 || st == 6 || st == 7 || st == 254 || st == 255 ||
+                      m_rideMotion;
+    ActionRecord& a = free ? m_action : m_nextAction;
+    a.target = static_cast<uint32_t>(slot);
+    a.skill = 0;
+    a.range = GetAttackRange(a, false);
+    if (!free) {
+        a.state = 1;
+        a.active = 1;
+        return true;
+    }
+    ActionRecord probe = a;
+    MoveTowardObject(probe, pick);
+    BuildPath({probe.x, probe.y, probe.z});
+    gfx::D3DXVECTOR3 first;
+    if (!PopWaypoint(first, probe, 1))
+        first = {probe.x, probe.y, probe.z};
+    a.x = first.x, a.y = first.y, a.z = first.z;
+    a.targetX = probe.targetX, a.targetZ = probe.targetZ;
+    a.step = st == 1 && a.active ? 2 : 0;
+    a.state = 1;
+    a.active = 1;
+    m_actionState = 1;
+    m_nextAction.active = 0;
+    m_moveReportDue = 1;
+    return true;
+}
+
+// The click names a direction on the ground: 17 units from the position toward the point,
+// sent as whole numbers; the character does not move.
+intptr_t Pinokio::PickDirection() {
+    CTerrain* terrain = CurrentTerrain();
+    if (!terrain)
+        return 1;
+    const InputPoint mouse = MousePosition();
+    const int32_t point[2] = {mouse.x, mouse.y};
+    float hit[3] = {0, 0, 0};
+    if (terrain->OnMessage(TerrainMsg::kPick, reinterpret_cast<intptr_t>(point),
+                           reinterpret_cast<intptr_t>(hit)) != 1 ||
+        !Finite3(hit))
+        return 1;
+    PinokioShared().directionPickPending = 0;
+    gfx::D3DXVECTOR3 d(hit[0] - m_position.x, hit[1] - m_position.y, hit[2] - m_position.z);
+    const float len = std::sqrt(d.x * d.x + d.y * d.y + d.z * d.z);
+    if (len > 0)
+        d = gfx::D3DXVECTOR3(d.x / len * 17.0f, d.y / len * 17.0f, d.z / len * 17.0f);
+    uint8_t p[FightRequest::kDirectionSize] = {};
+    const uint16_t opcode = FightRequest::kDirection;
+    std::memcpy(p + 2, &opcode, 2);
+    const uint32_t kind = FightRequest::kDirectionKind;
+    std::memcpy(p + 6, &kind, 4);
+    const int32_t x = static_cast<int32_t>(m_position.x + d.x), z = static_cast<int32_t>(m_position.z + d.z);
+    std::memcpy(p + 10, &x, 4);
+    std::memcpy(p + 14, &z, 4);
+    if (CLSock* sock = GameConnection())
+        sock->SendPacket(p, sizeof p);
     return 1;
 }

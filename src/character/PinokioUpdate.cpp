@@ -72,10 +72,6 @@ PinokioWindowLinks& PinokioWindows() {
     return links;
 }
 
-intptr_t Pinokio::OnCombatMessage(int, intptr_t, intptr_t) {
-    return 1;
-}
-
 void Pinokio::SendPetTelegram(int message, float delay) {
     if (m_petEntity < 0)
         return;
@@ -315,8 +311,10 @@ void Pinokio::Update() {
     const uint32_t now = platform::base::GetTickCount();
     PinokioSharedState& shared = PinokioShared();
 
-    if (local)
-        trace(1);  // the combat log is the fight's
+    if (local) {
+        trace(1);
+        UpdateStealthVisibility();
+    }
     if (m_action.state == 1 && m_translucent) {
         trace(2);
         m_instance->ticksPerSecond = m_speedFactor * kTicksPerSpeed;
@@ -401,6 +399,16 @@ void Pinokio::Update() {
     m_animEndCode = animated ? m->AdvanceAnimation(m_instance) : 0;
     // The step length falls back to the walk speeds while no root travel is sampled.
     m_rootTravel = 0.0f;
+    if (m_hitsPending && !m_awaitingWarp) {
+        // Queued results play when the character is free: idle, resting, waiting, or at the
+        // end of an attack loop.
+        const uint32_t st = m_action.state;
+        if (st == 0 || st == 6 || st == 254 || st == 255 ||
+            (m_animEndCode == kEndLoop && (st == 2 || st == 3))) {
+            trace(18);
+            NextHitBatch();
+        }
+    }
     trace(19);
     const bool walking = m_action.state == 1;
     const uint8_t running = UpdateAction(&m_action, m_animEndCode);

@@ -1,7 +1,7 @@
 // The action update: what a character does this frame, driven by the end code its animation
 // clock returned. Standing (0), walking (1) with its chase of a target, resting (6), the
-// knock-downs (10, 13), the initiations (11, 12) and the war motion (14) live here; the attack,
-// emote and charge states belong to their own owners and only report running for now.
+// knock-downs (10, 13), the initiations (11, 12) and the war motion (14) live here; the attack
+// states (2, 3, 5) are the fight's, the emote and charge states only report running for now.
 #include <cmath>
 
 #include <cstring>
@@ -109,7 +109,7 @@ void Pinokio::ArriveAtTarget(ActionRecord& a) {
     else if (t->OnMessage(ObjectMessageKind::kTypeQuery, 0, 0) == kObjectTypeUsable)
         SendInteract(kUseObject);
     else
-        OnCombatMessage(PinokioMessage::kArrivedToFight, reinterpret_cast<intptr_t>(&a), 0);
+        ArriveToFight(a);
 }
 
 uint8_t Pinokio::UpdateAction(ActionRecord* a, int endCode) {
@@ -216,6 +216,10 @@ uint8_t Pinokio::UpdateAction(ActionRecord* a, int endCode) {
             }
             return a->active;
         }
+        case 2:
+        case 3:
+        case 5:
+            return UpdateAttackState(*a, endCode);
         case 6:
             PerformanceCheck(*a, true);
             if (a->step == 0) {

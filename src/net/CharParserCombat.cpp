@@ -3,6 +3,7 @@
 // write stays inside the packet that was dispatched.
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 
 #include "framework/Log.h"
 #include "net/CharParser.h"
@@ -104,7 +105,7 @@ void Attack10(uint8_t* p, int len, uint16_t id) {
 }
 
 // Opcode 47: the target lists hold 20 entries; only entries that lie inside the packet count.
-void Attack47(CharParser& parser, uint8_t* p, int len, uint16_t id) {
+void Attack47Body(CharParser& parser, uint8_t* p, int len, uint16_t id) {
     constexpr int kIds = 118, kValues = 158, kHitPoints = 338;
     if (len < 34)
         return;
@@ -178,6 +179,22 @@ void Attack47(CharParser& parser, uint8_t* p, int len, uint16_t id) {
     }
     if (own && skill != 0)
         E().windows->RemoveMarkedIcon(kTechniqueList);
+}
+
+// The characters read the multi-target record whole: a shorter packet is handed on zero-filled
+// to that size, and what the handlers changed is copied back.
+void Attack47(CharParser& parser, uint8_t* p, int len, uint16_t id) {
+    constexpr int kRecordEnd = 338;  // the header and the 332-byte multi-target record
+    if (len >= kRecordEnd) {
+        Attack47Body(parser, p, len, id);
+        return;
+    }
+    uint8_t padded[kRecordEnd] = {};
+    if (len > 0)
+        std::memcpy(padded, p, static_cast<size_t>(len));
+    Attack47Body(parser, padded, len, id);
+    if (len > 0)
+        std::memcpy(p, padded, static_cast<size_t>(len));
 }
 
 void Skill83(const uint8_t* p, int len, uint16_t id) {

@@ -673,8 +673,8 @@ TEST_F(CompositionRoot, GameEntryLinksAreFilledOrNamedSeams) {
                                          SEAM(C, StartEmote, "characters"),
                                          FILLED(C, StartMotionNow),
                                          SEAM(C, PreloadMotions, "characters"),
-                                         SEAM(C, ShowHitNumber, "characters"),
-                                         SEAM(C, ShowMarker, "characters"),
+                                         FILLED(C, ShowHitNumber),
+                                         FILLED(C, ShowMarker),
                                          SEAM(C, SetItemMoveStyle, "characters"),
                                          SEAM(C, Meditation, "characters"),
                                      });

@@ -19,6 +19,7 @@
 #include "DemoCharacters.h"
 #include "DemoControls.h"
 #include "DemoHud.h"
+#include "DemoFight.h"
 #include "DemoInterfaceManager.h"
 #include "platform/gfx/image/ImageCodec.h"
 
@@ -163,6 +164,8 @@ bool BuildDemo(const std::string& sourcesDir, const std::string& installDir, std
     if (!WriteDemoRegions(installDir, error))
         return false;
     if (!WriteHudDemo(installDir, error))
+        return false;
+    if (!WriteFightDemo(installDir, error))
         return false;
     if (!WriteTitleDemo(installDir, error))
         return false;

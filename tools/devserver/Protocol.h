@@ -43,6 +43,10 @@ constexpr uint16_t kNextSceneRequest = 5688;
 constexpr uint16_t kMergeListRequest = 5684;
 constexpr uint16_t kMergeDetailsRequest = 5686;
 constexpr uint16_t kMergeChoice = 5690;
+// Attacks: the request (71, or 9 after a walk reached the target) and the result (10).
+constexpr uint16_t kAttackRequest = 71;
+constexpr uint16_t kAttackOnArrival = 9;
+constexpr uint16_t kAttackResult = 10;
 // Messages the server sends.
 constexpr uint16_t kGameLoginReply = 2;
 constexpr uint16_t kLeaveSelectReply = 4;

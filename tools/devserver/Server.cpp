@@ -767,6 +767,10 @@ void Server::HandleGame(Connection& c, const Bytes& packet) {
         case kChat:
             Chat(c, packet);
             return;
+        case kAttackRequest:
+        case kAttackOnArrival:
+            WalkerAttack(c, packet);
+            return;
         case kClientReady:
             Log(c, "client ready on the map");
             return;

@@ -180,6 +180,8 @@ private:
     // The event notice at the first move in the world (Notices.cpp).
     void SendEventNotice(Connection& c);
     void WalkerTick();
+    // An attack request: one on the walker gets a result of fixed damage and one hit.
+    void WalkerAttack(Connection& c, const Bytes& packet);
     void Move(Connection& c, const Bytes& packet);
     void Chat(Connection& c, const Bytes& packet);
     void ZoneLogin(Connection& c, const Bytes& packet, bool confirm);

@@ -9,6 +9,7 @@ namespace {
 
 constexpr uint8_t kWalkMove = 2;
 constexpr float kWalkerSpeed = 50.0f;
+constexpr size_t kWalkerKarmaOffset = 176;
 
 }  // namespace
 
@@ -36,6 +37,10 @@ Bytes WalkerRecords(int32_t map, float x, float y, float z) {
     }
     w.Zeros(kCharacterRecordSize - rec.size());
     PutCharacterLook(rec, 1, 0);
+    // A karma the client counts as attackable, so a click on the walker starts a fight.
+    const int32_t karma = kWalkerKarma;
+    for (int i = 0; i < 4; ++i)
+        rec[kWalkerKarmaOffset + static_cast<size_t>(i)] = static_cast<uint8_t>(karma >> (8 * i));
     Bytes payload;
     ByteWriter p(payload);
     p.I32(1);
@@ -60,6 +65,52 @@ Bytes WalkerMove(float fx, float fy, float fz, float tx, float ty, float tz) {
     w.U16(0xFFFF);  // no target
     w.U16(0);
     return payload;
+}
+
+Bytes AttackResult(uint16_t target, int32_t damage, int32_t skill, float x, float y, float z) {
+    Bytes payload;
+    ByteWriter w(payload);
+    w.U16(target);
+    w.U16(0);  // ammunition left
+    w.I32(damage);
+    w.Zeros(4 * 4);  // damages of further hits
+    w.I32(skill);
+    w.I32(0);  // attack kind: plain
+    w.F32(x);  // 32 the attacker's position
+    w.F32(y);
+    w.F32(z);
+    w.U8(0);  // 44 critical
+    w.U8(1);  // 45 one hit
+    w.U8(0);  // 46 result: a plain hit
+    w.U8(0);
+    w.Zeros(4);
+    w.Zeros(5 * 4);  // 52 per-hit results: all hit
+    return payload;
+}
+
+void Server::WalkerAttack(Connection& c, const Bytes& packet) {
+    if (!c.in_world)
+        return;
+    if (packet.size() < game::kHeaderSize + 20) {
+        Log(c, "ignored: short packet");
+        return;
+    }
+    ByteReader r(packet);
+    r.Seek(6);
+    const uint16_t target = static_cast<uint16_t>(r.U32());
+    const int32_t skill = r.I32();
+    const float x = r.F32();
+    r.F32();  // the region mask
+    const float z = r.F32();
+    Character* ch = CharacterOf(c);
+    if (!options_.walker || target != kWalkerId || !ch || ch->map != options_.start_map) {
+        Log(c, "attack ignored: not on the walker");
+        return;
+    }
+    const Bytes result = AttackResult(kWalkerId, kWalkerAttackDamage, skill, x, ch->y, z);
+    for (Connection* o : InWorldOnMap(options_.start_map, nullptr))
+        EmitGame(*o, c.id, game::kAttackResult, result);
+    Log(c, "walker: attacked for " + std::to_string(kWalkerAttackDamage));
 }
 
 void Server::SendWalker(Connection& c) {

@@ -53,6 +53,7 @@ TEST(DevServerWalker, ShownOnEntryThenWalksRoundTheSquare) {
     EXPECT_FLOAT_EQ(LeF32(record.bytes, rec + 56), 20);
     EXPECT_FLOAT_EQ(LeF32(record.bytes, rec + 60), 15);
     EXPECT_EQ(Le32(record.bytes, rec + 64), 101u);
+    EXPECT_EQ(Le32(record.bytes, rec + 176), static_cast<uint32_t>(devserver::kWalkerKarma));
     EXPECT_TRUE(h.Quiet(a)) << "no move before the first step";
 
     const float corners[5][2] = {{15, 15}, {35, 15}, {35, 35}, {15, 35}, {15, 15}};
@@ -120,3 +121,26 @@ TEST(DevServerWalker, OffUnlessAskedAndItsOptionsParse) {
 }
 
 }  // namespace
+
+TEST(DevServerWalker, AnAttackOnTheWalkerGetsOneHitOfFixedDamage) {
+    Harness h("", 0, std::function<void(devserver::ServerOptions&)>(&WithWalker));
+    TestClient a(h.server().game_port());
+    h.Watch(a);
+    EnterAndMeetTheWalker(h, a, "TEST", "Alpha");
+    for (uint16_t opcode : {uint16_t{71}, uint16_t{9}}) {
+        a.SendGame(opcode, Wire().u32(devserver::kWalkerId).u32(0).f32(12).f32(15).f32(14).b);
+        Packet r = h.Game(a);
+        ASSERT_EQ(r.opcode, 10) << opcode;
+        ASSERT_EQ(r.size, 72);
+        EXPECT_EQ(Le16(r.bytes, 6), devserver::kWalkerId);
+        EXPECT_EQ(Le32(r.bytes, 10), static_cast<uint32_t>(devserver::kWalkerAttackDamage));
+        EXPECT_EQ(r.bytes[51], 1);  // one hit
+        EXPECT_FLOAT_EQ(LeF32(r.bytes, 38), 12);
+        EXPECT_FLOAT_EQ(LeF32(r.bytes, 46), 14);
+        EXPECT_EQ(Le32(r.bytes, 58), 0u);  // the hit landed
+    }
+    // Anyone else gets nothing; a short request is ignored.
+    a.SendGame(71, Wire().u32(5).u32(0).f32(0).f32(15).f32(0).b);
+    a.SendGame(71, Wire().u32(devserver::kWalkerId).b);
+    EXPECT_TRUE(h.Quiet(a));
+}

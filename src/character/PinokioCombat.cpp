@@ -1,0 +1,661 @@
+// The server decides every attack and the client plays it: the combat messages a character
+// answers (attack orders, hits, hit results, damage lists), the two rings they fill, and the
+// attack states of the action update that spend the rings at the animation's hit points.
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+
+#include "character/HitNumber.h"
+#include "character/Pinokio.h"
+#include "character/PinokioFight.h"
+#include "framework/GameGlobals.h"
+#include "framework/Log.h"
+#include "framework/ObjectList.h"
+#include "framework/ObjectMessage.h"
+#include "model/D3DModel.h"
+#include "platform/base/Clock.h"
+
+namespace {
+
+constexpr int kEndLoop = 0xFFFF;
+constexpr int kEndSection = 0xFFEE;
+constexpr uint16_t kMovementAttack = 13;
+constexpr float kHitNumberLift = 13.0f;
+constexpr int kMaxHitPoints = 5;
+constexpr float kMissMarkLift = 5.0f, kMissMarkScale = 1.3f;
+
+template <typename T>
+T Get(const uint8_t* p, int at) {
+    T v;
+    std::memcpy(&v, p + at, sizeof v);
+    return v;
+}
+
+OBJECT* ObjectInSlot(uint32_t slot) {
+    return slot < static_cast<uint32_t>(kObjectListSize) ? ObjectAt(static_cast<int>(slot))
+                                                          : nullptr;
+}
+
+bool IsDeadObject(OBJECT* o) {
+    return o && o->OnMessage(PinokioMessage::kIsDead, 0, 0) != 0;
+}
+
+bool PlainAttack(uint32_t skill, uint32_t kind) {
+    return skill <= 1000 && kind <= 400;
+}
+
+// The miss-mark size factor of each mark kind, drawn once per process.
+float MissMarkSize(int kind) {
+    static float size[2] = {-1, -1};
+    float& s = size[kind == 1 ? 0 : 1];
+    if (s < 0)
+        s = static_cast<float>(std::rand() % 10 + 5) / 10.0f;
+    return s;
+}
+
+// Hit times from the header of the playing animation: count at 12 (at most 5), hit time at
+// 16 + 4i, finish time at 36 + 4i, alternative hit time at 128 + 4i.
+struct HitTimes {
+    int count = 0;
+    int32_t hit[kMaxHitPoints] = {}, finish[kMaxHitPoints] = {}, alt[kMaxHitPoints] = {};
+};
+HitTimes ReadHitTimes(const ModelInstance* inst) {
+    HitTimes t;
+    if (!inst)
+        return t;
+    const uint8_t* h = inst->header.data();
+    t.count = std::min<int>(h[12], kMaxHitPoints);
+    for (int i = 0; i < t.count; ++i) {
+        t.hit[i] = Get<int32_t>(h, 16 + 4 * i);
+        t.finish[i] = Get<int32_t>(h, 36 + 4 * i);
+        t.alt[i] = Get<int32_t>(h, 128 + 4 * i);
+    }
+    return t;
+}
+
+void ShowNumber(const float* at, uint32_t colour, int32_t value, int32_t style) {
+    new HitNumber(at[0], at[1] + kHitNumberLift, at[2], colour, value, style);
+}
+
+// The miss (1) or block (2) picture over a target, a player's or an NPC's.
+void ShowMissMark(OBJECT& target, int result) {
+    const bool player = target.classId == ObjectClassId::kPlayerCharacter;
+    const char* file = result == 1 ? (player ? "%s\\datas\\interface\\data\\miss_attack_pc.bmp"
+                                             : "%s\\datas\\interface\\data\\miss_attack_npc.bmp")
+                                   : (player ? "%s\\datas\\interface\\data\\no_attack.bmp"
+                                             : "%s\\datas\\interface\\data\\miss_attack_npc.bmp");
+    float p[3] = {0, 0, 0};
+    target.OnMessage(ObjectMessageKind::kPositionQuery, reinterpret_cast<intptr_t>(p), 0);
+    HitNumber::HitNumberAt(p[0], p[1] + kMissMarkLift, p[2], file, 0xFFFFFFFFu, 1, 1.0f, 1.0f,
+                           kMissMarkScale * MissMarkSize(result));
+}
+
+}  // namespace
+
+namespace CombatPayload {
+
+bool ReadHitResult(const uint8_t* p, int length, HitResult& out) {
+    if (!p || length < kHitResultSize)
+        return false;
+    out.target = Get<uint16_t>(p, 0);
+    out.ammo = Get<uint16_t>(p, 2);
+    out.damage = Get<int32_t>(p, 4);
+    out.skill = Get<int32_t>(p, 24);
+    out.attackKind = Get<int32_t>(p, 28);
+    out.critical = p[44];
+    out.hitCount = static_cast<int8_t>(p[45]);
+    out.orderByte = static_cast<int8_t>(p[46]);
+    for (int i = 0; i < kHitPoints; ++i)
+        out.resultWords[i] = Get<int32_t>(p, 52 + 4 * i);
+    return true;
+}
+
+bool ReadDamageList(const uint8_t* p, int length, DamageList& out) {
+    if (!p || length < kHitResultSize)
+        return false;
+    for (int i = 0; i < kHitPoints; ++i) {
+        out.damage[i] = Get<int32_t>(p, 4 + 4 * i);
+        out.value[i] = Get<int32_t>(p, 52 + 4 * i);
+    }
+    out.attackKind = Get<int32_t>(p, 28);
+    out.criticalMask = p[44];
+    out.count = static_cast<int8_t>(p[45]);
+    return true;
+}
+
+bool ReadShortOrder(const uint8_t* p, int length, ShortOrder& out) {
+    if (!p || length < kShortOrderSize)
+        return false;
+    out.damage = Get<int32_t>(p, 4);
+    out.critical = static_cast<int8_t>(p[8]);
+    out.skill = Get<int32_t>(p, 12);
+    return true;
+}
+
+bool ReadMultiHit(const uint8_t* p, int length, MultiHit& out) {
+    if (!p || length < kMultiHitMinimum)
+        return false;
+    out.objectId = Get<uint16_t>(p, 0);
+    out.count = std::clamp(Get<int32_t>(p, 4), 0, kBatchTargets);
+    out.skill = Get<int32_t>(p, 8);
+    out.attackKind = Get<int32_t>(p, 12);
+    // A target counts only when every one of its fields lies inside the payload.
+    while (out.count > 0 && 292 + 2 * out.count > length)
+        --out.count;
+    if (length >= 110)
+        out.value108 = Get<uint16_t>(p, 108);
+    for (int i = 0; i < out.count; ++i) {
+        out.value[i] = Get<int32_t>(p, 28 + 4 * i);
+        out.damage[i] = Get<int32_t>(p, 152 + 4 * i);
+        out.targetId[i] = Get<uint16_t>(p, 112 + 2 * i);
+        out.kind[i] = Get<int16_t>(p, 252 + 2 * i);
+        out.extra[i] = Get<int16_t>(p, 292 + 2 * i);
+    }
+    return true;
+}
+
+}  // namespace CombatPayload
+
+void Pinokio::ResetRings() {
+    m_damageRead = m_damageWrite = 0;
+    m_hitBatchRead = m_hitBatchWrite = 0;
+}
+
+intptr_t Pinokio::OnCombatMessage(int kind, intptr_t param, intptr_t extra) {
+    const auto* bytes = reinterpret_cast<const uint8_t*>(extra);
+    switch (kind) {
+        case ObjectMessageKind::kKeyRelease:
+            if (param == kLeftControlKey)
+                PinokioShared().ctrlHeld = 0;
+            return 1;
+        case 1014: {
+            CombatPayload::HitResult order;
+            if (!CombatPayload::ReadHitResult(bytes, CombatPayload::kHitResultSize, order))
+                return 1;
+            // The parser names the target by slot in param; a replayed batch by its first word.
+            const uint32_t slot = param != 0 && param != kNoSlot ? static_cast<uint32_t>(param)
+                                                                 : order.target;
+            return OnAttackOrder(slot, order);
+        }
+        case 1015:
+            return OnShortAttackOrder(static_cast<uint32_t>(param), bytes,
+                                      CombatPayload::kShortOrderSize);
+        case 1025:
+            return OnHit(reinterpret_cast<const HitInfo*>(param),
+                         reinterpret_cast<const HitDetail*>(extra));
+        case 1036:
+            return OnPendingHit(reinterpret_cast<const uint8_t*>(param),
+                                CombatPayload::kHitResultSize);
+        case 1111:
+            return OnHitResult(static_cast<uint32_t>(param), bytes, CombatPayload::kHitResultSize);
+        case 1112:
+            return OnMultiHitResult(bytes, CombatPayload::kMultiHitSize);
+        case 1114:
+            return OnDamageList(reinterpret_cast<const uint8_t*>(param),
+                                CombatPayload::kHitResultSize);
+        default:
+            return 1;
+    }
+}
+
+intptr_t Pinokio::OnAttackOrder(uint32_t slot, const CombatPayload::HitResult& o) {
+    if (m_deathState || m_rideMotion)
+        return 1;
+    if (!IsTargetable(slot)) {
+        m_attackInFlight = 0;
+        return 1;
+    }
+    if (IsLocal() && o.attackKind == 0) {
+        m_action.state = 0;
+        m_action.active = 0;
+    }
+    if (IsDeadObject(ObjectInSlot(slot)))
+        return 1;
+    ActionRecord& a = m_action;
+    if ((a.state == 3 || (a.state == 5 && a.skill > 1000)) && o.skill == 0)
+        return 1;
+    a.step = (a.state == 2 || a.state == 3) ? 1 : 0;
+    if (a.state == 1 && a.active) {
+        if (IsLocal() && o.skill != 0) {
+            a.step = 0;
+            ResetRings();
+            std::memset(m_hitDone, 0, sizeof m_hitDone);
+            m_hitsPending = 0;
+            a.skill = static_cast<uint32_t>(o.skill);
+            a.target = slot;
+            a.range = GetAttackRange(a, true);
+        }
+        return 1;
+    }
+    for (int i = 0; i < kHitPoints; ++i)
+        a.hitResult[i] = o.resultWords[i];
+    a.target = slot;
+    a.damage = o.damage;
+    a.critical = o.critical;
+    a.orderByte = o.orderByte;
+    a.active = 1;
+    a.ammo = IsLocal() || m_look.classIndex == 4 ? o.ammo : 0;
+    a.attackKind = static_cast<uint32_t>(o.attackKind);
+    a.skill = static_cast<uint32_t>(o.skill);
+    if (o.skill <= 1000 || o.attackKind == 150 || o.attackKind >= 400) {
+        a.state = 2;
+        a.range = GetAttackRange(a, false);
+    } else {
+        a.state = 3;
+        a.step = 0;
+        a.range = GetAttackRange(a, true);
+        std::memset(m_hitDone, 0, sizeof m_hitDone);
+        m_nextAction.active = 0;
+        m_nextAction.target = 0xFFFF;
+        m_hitBatchRead = m_hitBatchWrite = 0;
+        m_hitsPending = 0;
+    }
+    const int relation = GetTargetRelation(slot);
+    if (IsLocal() && (relation == 1 || relation == 3)) {
+        m_counterB = 5;
+        m_counterBTick = platform::base::GetTickCount();
+    }
+    const bool oddGroup = o.skill > 1000 && (o.skill / 1000) % 2 == 1;
+    const bool armed = m_weaponFlag != 0;
+    const int cls = m_look.classIndex;
+    if (oddGroup || (cls == 5 && armed && o.skill == 0) ||
+        (cls == 5 && o.skill > 1000 && o.skill != 530302 && o.skill != 540302) ||
+        (cls == 7 && armed && o.skill == 0)) {
+        a.state = 5;
+        a.step = 0;
+    }
+    m_actionState = static_cast<int32_t>(a.state);
+    m_lastServerDest = m_position;
+    return 1;
+}
+
+intptr_t Pinokio::OnShortAttackOrder(uint32_t slot, const uint8_t* p, int length) {
+    CombatPayload::ShortOrder o;
+    if (!CombatPayload::ReadShortOrder(p, length, o) || !IsTargetable(slot))
+        return 1;
+    m_action.step = 0;
+    m_action.target = slot;
+    m_action.active = 1;
+    m_action.state = 5;
+    m_actionState = 5;
+    m_action.skill = static_cast<uint32_t>(o.skill);
+    m_action.damage = o.damage;
+    m_action.critical = o.critical;
+    m_lastServerDest = m_position;
+    return 1;
+}
+
+intptr_t Pinokio::OnPendingHit(const uint8_t* p, int length) {
+    CombatPayload::HitResult r;
+    if (!CombatPayload::ReadHitResult(p, length, r))
+        return 1;
+    m_pendingHitValue = r.damage;
+    const int32_t k = r.attackKind;
+    m_pendingHitKind =
+        (k == 29 || k == 134 || (m_look.classIndex == 11 && (k == 136 || k == 157))) ? 1 : 0;
+    return 1;
+}
+
+intptr_t Pinokio::OnHitResult(uint32_t slot, const uint8_t* p, int length) {
+    CombatPayload::HitResult r;
+    if (!CombatPayload::ReadHitResult(p, length, r) || m_deathState)
+        return 1;
+    if (r.hitCount == 0) {
+        m_action.state = 0;
+        m_actionState = 0;
+        m_attackInFlight = 0;
+        return 1;
+    }
+    const bool plain = r.skill == 0 || r.attackKind >= 400;
+    if (plain && m_action.target != 0 && m_action.target != 0xFFFF && m_action.target != slot) {
+        ResetRings();
+        m_attackInFlight = 0;
+        m_action.target = slot;
+        return 1;
+    }
+    if (!plain) {
+        if (m_look.classIndex == 5 && r.attackKind == 150)
+            r.attackKind = 401;
+        ResetRings();
+        if (!IsLocal()) {
+            m_action.state = 0;
+            m_actionState = 0;
+        }
+    }
+    m_hitsPending = 1;
+    const uint32_t w = m_hitBatchWrite % kRingSize;
+    if (m_hitBatchWrite != m_hitBatchRead &&
+        (m_hitBatchWrite + 1) % kRingSize == m_hitBatchRead % kRingSize)
+        LogLine("hit batch ring full: the oldest unplayed batch of %d is replaced", objectId.operator int32_t());
+    HitBatch& b = m_hitBatches[w];
+    b = HitBatch{};
+    for (int i = 0; i < kHitPoints; ++i)
+        b.resultWords[i] = r.resultWords[i];
+    b.attackKind = r.attackKind;
+    b.skill = r.skill;
+    b.targetSlot = static_cast<int16_t>(slot);
+    b.damage = static_cast<uint16_t>(r.damage);
+    b.ammo = r.ammo;
+    b.extraByte = r.orderByte;
+    b.count = 0;
+    m_hitBatchWrite = (m_hitBatchWrite + 1) % kRingSize;
+    if (m_attackInFlight || m_hitBatchRead != 0)
+        return 0;
+    const uint32_t st = m_action.state;
+    return st == 0 || st == 254 || st == 255 ? 1 : 0;
+}
+
+intptr_t Pinokio::OnMultiHitResult(const uint8_t* p, int length) {
+    CombatPayload::MultiHit m;
+    if (!CombatPayload::ReadMultiHit(p, length, m))
+        return 1;
+    if (m.count == 0) {
+        m_action.state = 0;
+        m_actionState = 0;
+        m_attackInFlight = 0;
+        return 1;
+    }
+    if (m.skill != 0)
+        ResetRings();
+    m_hitsPending = 1;
+    HitBatch& b = m_hitBatches[m_hitBatchWrite % kRingSize];
+    b = HitBatch{};
+    b.attackKind = m.attackKind;
+    b.skill = m.skill;
+    b.count = static_cast<int8_t>(m.count);
+    OBJECT* o = FindObjectById(m.objectId);
+    b.targetSlot = static_cast<int16_t>(o ? o->slotIndex : slotIndex);
+    b.ammo = m.value108;
+    for (int i = 0; i < m.count; ++i) {
+        b.targetId[i] = m.targetId[i];
+        b.targetDamage[i] = m.damage[i];
+        b.resultWords[i] = m.value[i];
+        b.targetKind[i] = m.kind[i] == 7 ? 134 : m.kind[i] == 8 ? 136 : m.kind[i];
+        b.extraByte = m.extra[i];
+    }
+    m_hitBatchWrite = (m_hitBatchWrite + 1) % kRingSize;
+    if (m_attackInFlight || m_hitBatchRead != 0)
+        return 0;
+    const uint32_t st = m_action.state;
+    return st == 0 || st == 254 || st == 255 ? 1 : 0;
+}
+
+intptr_t Pinokio::OnDamageList(const uint8_t* p, int length) {
+    CombatPayload::DamageList d;
+    if (!CombatPayload::ReadDamageList(p, length, d) || d.attackKind == 150)
+        return 1;
+    int count = d.count;
+    if (count < 0) {
+        m_damageRead = m_damageWrite = 0;
+        count = -count;
+    }
+    count = std::min(count, kHitPoints);
+    const int32_t k = d.attackKind;
+    const uint8_t style =
+        (k == 134 || (m_look.classIndex == 11 && (k == 136 || k == 157))) ? 1 : 0;
+    for (int i = 0; i < count; ++i) {
+        if ((m_damageWrite + 1) % kRingSize == m_damageRead % kRingSize)
+            LogLine("damage ring full: the oldest unplayed entry of %d is replaced",
+                    objectId.operator int32_t());
+        DamageEntry& e = m_damageRing[m_damageWrite % kRingSize];
+        e.styleFlag = style;
+        e.damage = std::max(d.damage[i], 0);
+        e.critical = i < 3 ? ((d.criticalMask >> (2 - i)) & 1) : 0;
+        e.extra = d.value[i];
+        m_damageWrite = (m_damageWrite + 1) % kRingSize;
+    }
+    return 1;
+}
+
+intptr_t Pinokio::OnHit(const HitInfo* info, const HitDetail* detail) {
+    m_restFlag = 0;
+    if (m_deathState)
+        return 1;
+    const uint32_t now = platform::base::GetTickCount();
+    if (!info) {
+        if (detail)
+            m_pendingHitValue = detail->damage;
+    } else {
+        const int32_t skill = info->technique;
+        if (skill > 1000 && (skill / 1000) % 2 == 1) {
+            m_pendingHitValue = 0xFFFF;
+            if (detail)
+                m_pendingHitBy = static_cast<uint32_t>(detail->userSlot);
+            return 1;
+        }
+        m_pendingHitValue = info->value;
+        if (detail)
+            m_pendingHitBy = static_cast<uint32_t>(detail->userSlot);
+        if (IsLocal()) {
+            m_counterA = 5;
+            m_counterB = 5;
+            m_counterATick = m_counterBTick = now;
+        }
+    }
+    if (m_pendingHitValue != 0 && m_pendingHitValue != 0xFFFF) {
+        uint32_t colour = 0xFFFFFF00u;
+        int32_t style = 0;
+        if (!info) {
+            if (detail && detail->one == 1 && m_pendingHitKind) {
+                colour = 0xFFF9972Bu;
+                style = 1;
+            }
+        } else if (info->byte14 == 1) {
+            colour = info->technique > 1000 ? 0xFFC8F078u : 0xFFFFFFFFu;
+            style = 1;
+        } else if (info->kind == 136 || info->kind == 157) {
+            colour = 0x002AA4FAu;
+        }
+        const float at[3] = {m_position.x, m_position.y, m_position.z};
+        ShowNumber(at, colour, m_pendingHitValue, style);
+        m_pendingHitValue = 0xFFFF;
+        m_hitFlashTick = now;
+        if (m_instance)
+            m_instance->turnAngle = 3.14159265f / 4.0f;
+    }
+    if (detail && IsLocal()) {
+        const int32_t dmg = info ? info->value : detail->damage;
+        CombatLog& log = m_combatLog;
+        ++log.hits;
+        log.takenSum += dmg;
+        log.takenMax = std::max(log.takenMax, dmg);
+        if (dmg != 0 && (log.takenMin == 0 || dmg < log.takenMin))
+            log.takenMin = dmg;
+    }
+    if (info && PinokioFight().skillHitEffect)
+        PinokioFight().skillHitEffect(*this, info->technique);
+    return 1;
+}
+
+void Pinokio::ArriveToFight(ActionRecord& a) {
+    const uint32_t skill = a.skill;
+    m_targetReached = 1;
+    if (skill <= 1000) {
+        a.skill = 0;
+        a.state = 2;
+    } else {
+        a.state = 3;
+    }
+    if (!m_attackInFlight) {
+        m_attackInFlight = 1;
+        IssueAttackOrder(1014, a);
+    }
+    const uint32_t target = a.target;
+    SetIdle();
+    a.target = target;
+    a.state = skill <= 1000 ? 255 : skill == 801302 ? 0 : 254;
+    m_actionState = static_cast<int32_t>(a.state);
+}
+
+void Pinokio::ApplyHitPoint(ActionRecord& a, int i, int hitCount) {
+    a.hitIndex = PlainAttack(a.skill, a.attackKind) ? static_cast<uint8_t>(i) : 0;
+    OBJECT* target = ObjectInSlot(a.target);
+    if (!m_multiTarget) {
+        if (m_damageRead % kRingSize == m_damageWrite % kRingSize) {
+            m_hitDone[i] = 1;
+            return;
+        }
+        const DamageEntry& e = m_damageRing[m_damageRead % kRingSize];
+        const bool special = a.skill > 1000 || a.attackKind > 400;
+        const bool split = special && hitCount > 1;
+        a.damage = split ? SplitDamagePart(e.damage, hitCount, i) : e.damage;
+        a.critical = e.critical;
+        a.hitStyle = e.styleFlag;
+        if (!split || i == hitCount - 1)
+            m_damageRead = (m_damageRead + 1) % kRingSize;
+        m_hitIndex = i;
+        const int result = a.hitResult[std::min(i, kHitPoints - 1)];
+        // A ranged weapon's hit flies as a projectile, except against a target of type 1.
+        const bool direct = !target || !HasRangedWeapon() ||
+                            target->OnMessage(ObjectMessageKind::kTypeQuery, 0, 0) == 1;
+        if (target && direct && (result == 1 || result == 2))
+            ShowMissMark(*target, result);
+        m_attackInFlight = a.skill <= 1000 ? static_cast<uint8_t>(a.critical) : 0;
+        if (target && !direct) {
+            if (PinokioFight().launchProjectile)
+                PinokioFight().launchProjectile(*this, a.target, a.damage, result);
+        } else if (target && result != 1 && result != 2) {
+            HitInfo info;
+            info.value = a.damage;
+            info.byte14 = a.critical ? 1 : a.hitStyle == 44 ? 44 : 0;
+            info.kind = static_cast<int32_t>(a.attackKind);
+            info.targetSlot = static_cast<int32_t>(a.target);
+            info.technique = static_cast<int32_t>(a.skill);
+            HitDetail detail;
+            detail.one = m_weaponFlag;
+            detail.userSlot = slotIndex;
+            detail.flag = 1;
+            detail.launchPoint = 0;
+            detail.damage = a.damage;
+            target->OnMessage(1025, reinterpret_cast<intptr_t>(&info),
+                              reinterpret_cast<intptr_t>(&detail));
+        }
+    } else if (i == hitCount - 1 || hitCount <= 1) {
+        m_attackInFlight = 0;
+        m_multiTarget = 0;
+        const HitBatch& b = m_hitBatches[(m_hitBatchRead + kRingSize - 1) % kRingSize];
+        for (int t = 0; t < std::clamp<int>(b.count, 0, kBatchTargets); ++t) {
+            OBJECT* o = FindObjectById(b.targetId[t]);
+            if (!o || (o->classId != ObjectClassId::kPlayerCharacter &&
+                       o->classId != ObjectClassId::kNpc))
+                continue;
+            HitInfo info;
+            info.value = b.targetDamage[t];
+            info.byte14 = 44;
+            info.kind = b.targetKind[t];
+            info.targetSlot = o->slotIndex;
+            info.technique = b.skill;
+            HitDetail detail;
+            detail.one = m_weaponFlag;
+            detail.userSlot = slotIndex;
+            detail.flag = t == 0 ? 1 : 0;
+            detail.damage = info.value;
+            o->OnMessage(1025, reinterpret_cast<intptr_t>(&info),
+                         reinterpret_cast<intptr_t>(&detail));
+        }
+    }
+    a.damage = 0;
+    m_hitDone[i] = 1;
+}
+
+uint8_t Pinokio::UpdateAttackState(ActionRecord& a, int endCode) {
+    PerformanceCheck(a, false);
+    OBJECT* target = ObjectInSlot(a.target);
+    auto startMotion = [&] {
+        if (target && target != this) {
+            float p[3] = {0, 0, 0};
+            if (target->OnMessage(ObjectMessageKind::kPositionQuery, reinterpret_cast<intptr_t>(p), 0)) {
+                const platform::gfx::D3DXMATRIX current =
+                    m_instance ? m_instance->modelMatrix
+                               : platform::gfx::D3DXMATRIX(1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0,
+                                                           0, 0, 1);
+                SetPoseMatrix(m_position, {p[0], p[1], p[2]}, current);
+            }
+        }
+        std::memset(m_hitDone, 0, sizeof m_hitDone);
+        m_motionState.movement = kMovementAttack;
+        m_lastMotion = 0xFFFF;
+        SetMotion(0, m_instance, kPlayLoop);
+    };
+    auto dropTarget = [&] {
+        a.step = a.state == 5 ? 2 : 3;
+        a.target = 0xFFFF;
+        a.skill = 0;
+        m_attackInFlight = 0;
+    };
+    const bool alive = target && IsTargetable(a.target) && !IsDeadObject(target);
+    if (a.step == 0) {
+        m_targetReached = 0;
+        if (!alive) {
+            dropTarget();
+            return 1;
+        }
+        startMotion();
+        a.step = a.state == 5 ? 1 : 2;
+        return 1;
+    }
+    if (a.state != 5 && a.step == 1 && endCode == kEndLoop) {
+        if (!alive) {
+            dropTarget();
+            return 1;
+        }
+        startMotion();
+        a.step = 2;
+    }
+    const bool hitting = a.state == 5 ? a.step == 1 : (a.step == 1 || a.step == 2);
+    if (hitting) {
+        if (IsLocal() && GetTargetRelation(a.target) == 3)
+            m_counterA = 5;
+        const HitTimes t = ReadHitTimes(m_instance);
+        const float clock = m_instance ? m_instance->time : 0;
+        for (int i = 0; i < t.count; ++i) {
+            const int32_t when = a.state != 5 && t.alt[i] != 0 ? t.alt[i] : t.hit[i];
+            if (static_cast<float>(when) < clock && m_hitDone[i] == 0)
+                ApplyHitPoint(a, i, t.count);
+            if (t.count > 1 && static_cast<float>(t.finish[i]) < clock && m_hitDone[i] == 1) {
+                m_hitDone[i] = 2;
+                break;
+            }
+        }
+        bool done = endCode == kEndLoop || (a.state == 2 && endCode == kEndSection);
+        if (done && a.state == 3) {
+            a.skill = 0;
+            m_attackInFlight = 0;
+        }
+        if (IsDeadObject(target)) {
+            dropTarget();
+            return 1;
+        }
+        if (done)
+            a.step = a.state == 5 ? 2 : 3;
+        return 1;
+    }
+    // The attack is over: the own character chases a living target again, others stand.
+    if (endCode == kEndLoop || (a.state == 2 && endCode == kEndSection) || a.state == 5) {
+        const bool chase = IsLocal() && alive && a.state == 5 && a.skill > 1000 &&
+                           (a.skill / 1000) % 2 == 0;
+        if (chase) {
+            a.active = 1;
+            a.state = 1;
+            a.step = 0;
+            ResetRings();
+            m_hitsPending = 0;
+            MoveTowardObject(a, target);
+            m_comboActive = 0;
+            m_comboLeft = 0;
+            return 1;
+        }
+        if (a.state == 5 && a.skill > 1000)
+            m_attackInFlight = 0;
+        a.active = 0;
+        a.state = a.state == 5 ? 255 : 0;
+        a.step = 0;
+        a.skill = 0;
+        std::memset(m_hitDone, 0, sizeof m_hitDone);
+        m_actionState = static_cast<int32_t>(a.state);
+        SetIdle();
+        return 0;
+    }
+    return 1;
+}

@@ -1,0 +1,252 @@
+// Starting attacks and skills from outside the frame loop: the heads-up display's attack on
+// the selected target, a skill from a quick slot, the server's report of a skill use, and the
+// skill's action record. They only fill the current or the queued record; the action update
+// carries it out.
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+
+#include "character/Pinokio.h"
+#include "character/PinokioFight.h"
+#include "framework/GameGlobals.h"
+#include "framework/ObjectList.h"
+#include "framework/ObjectMessage.h"
+#include "model/D3DModel.h"
+
+namespace gfx = platform::gfx;
+
+namespace {
+
+constexpr int32_t kChargeSkill = 401201;
+constexpr int32_t kRestSkill = 1, kWalkStyleSkill = 2;
+constexpr uint32_t kSkillWaitState = 254;
+constexpr uint8_t kOwnCharge = 255;
+constexpr float kChargeReach = 40.6f;
+
+OBJECT* ObjectInSlot(uint32_t slot) {
+    return slot < static_cast<uint32_t>(kObjectListSize) ? ObjectAt(static_cast<int>(slot))
+                                                          : nullptr;
+}
+
+bool IsStance(int32_t skill) {
+    switch (skill) {
+        case 430102:
+        case 430202:
+        case 430302:
+        case 440102:
+        case 440202:
+        case 440302:
+            return true;
+        default:
+            return false;
+    }
+}
+
+int32_t ReadI32(const uint8_t* p, int at) {
+    int32_t v;
+    std::memcpy(&v, p + at, 4);
+    return v;
+}
+
+}  // namespace
+
+bool Pinokio::StartAttackOnTarget() {
+    ActionRecord& a = m_action;
+    const uint32_t sel = static_cast<uint32_t>(m_selectedTarget);
+    if (PinokioShared().inputBlocked)
+        return false;
+    if ((a.target == sel && (a.state == 2 || a.state == 3 || a.state == 5)) ||
+        m_moveState == 3 || m_moveState == 4)
+        return false;
+    OBJECT* t = ObjectInSlot(sel);
+    if (!t || GetTargetRelation(sel) == 2)
+        return false;
+    a.target = sel;
+    if (!IsTargetable(sel))
+        return false;
+    ActionRecord probe = a;
+    MoveTowardObject(probe, t);
+    BuildPath({probe.x, probe.y, probe.z});
+    gfx::D3DXVECTOR3 node;
+    if (!PopWaypoint(node, probe, 6))
+        return false;
+    m_comboActive = 0;
+    a.x = node.x, a.y = node.y, a.z = node.z;
+    a.targetX = probe.targetX, a.targetZ = probe.targetZ;
+    a.state = 1;
+    a.active = 1;
+    a.step = 0;
+    a.skill = 0;
+    a.range = GetAttackRange(a, false);
+    m_actionState = 1;
+    m_attackInFlight = 0;
+    if (m_petEntity >= 0 && !m_rideMotion) {
+        m_petDestination = node;
+        SendPetTelegram(4, 0.5f);
+    }
+    return true;
+}
+
+bool Pinokio::PrepareSkillAction(ActionRecord& a, uint32_t slot) {
+    if (m_skillRecordFor == 0)
+        return false;
+    const TechniqueRecord& r = m_skillRecord;
+    const bool self = r.targetKind == 3;
+    OBJECT* t = ObjectInSlot(slot);
+    if (!self && !IsTargetable(slot))
+        return false;
+    char digits[16];
+    std::snprintf(digits, sizeof digits, "%06d", r.skill);
+    if (digits[2] == '0' && t != this && GetTargetRelation(slot) == 2)
+        return false;  // not on a friendly player
+    a.target = slot;
+    a.skill = static_cast<uint32_t>(r.skill);
+    a.range = GetAttackRange(a, true);
+    if (!self && t && !IsWithinRange(t, std::trunc(a.range))) {
+        MoveTowardObject(a, t);
+    } else if (r.skill != kChargeSkill) {
+        a.x = m_position.x;
+        a.z = m_position.z;
+    }
+    a.state = r.skill == kChargeSkill ? 9 : 1;
+    a.active = 1;
+    a.step = 0;
+    m_currentSkill = r.skill;
+    return true;
+}
+
+int Pinokio::UseSkillFromSlot(int32_t* skillId, int32_t useKind, int16_t slot) {
+    if (!skillId)
+        return 1;
+    *skillId &= 0x7FFFFFFF;
+    if (m_deathState || m_action.state == kSkillWaitState || !m_instance ||
+        !m_instance->weaponAddOn)
+        return 1;
+    if (!FindTechniqueCached(*skillId))
+        return 1;
+    const PinokioFightLinks& f = PinokioFight();
+    if (f.ownLevel && m_skillRecord.requiredLevel > f.ownLevel()) {
+        m_skillRecordFor = 0;
+        m_skillRecord = TechniqueRecord{};
+        return 2;
+    }
+    m_currentSkill = m_skillRecord.skill;
+    const uint32_t target = m_skillRecord.targetKind == 3 ? static_cast<uint32_t>(slotIndex)
+                                                          : static_cast<uint32_t>(m_selectedTarget);
+    const bool valid = (IsTargetable(target) || m_skillRecord.targetKind == 3) &&
+                       IsValidSkillTarget(target);
+    const uint32_t st = m_action.state;
+    const bool free = st == 0 || st == 1 || !m_action.active;
+    if (!m_comboActive && !m_attackInFlight && free && valid) {
+        OBJECT* t = ObjectInSlot(target);
+        if (t && t != this && t->OnMessage(PinokioMessage::kIsDead, 0, 0) != 0)
+            return 1;
+        if (PrepareSkillAction(m_action, target)) {
+            m_actionState = static_cast<int32_t>(m_action.state);
+            m_nextAction.active = 0;
+            return 0;
+        }
+        return 1;
+    }
+    if (!free && valid && PrepareSkillAction(m_nextAction, target)) {
+        m_nextAction.state = 8;
+        m_nextAction.step = 0;
+        m_nextAction.attackKind = static_cast<uint32_t>(useKind);
+        m_nextAction.damage = slot;
+    }
+    return 1;
+}
+
+int32_t Pinokio::StartSkillAction(const uint8_t* record, int length) {
+    if (!record || length < 30)
+        return 0;
+    const int32_t skill = ReadI32(record, 6) & 0x7FFFFFFF;
+    const uint8_t own = record[10], subMode = record[11];
+    if (m_action.state == 33434)
+        return 0;
+    if (!(skill == 601102 && subMode == 0) && (m_moveState == 3 || m_moveState == 4))
+        return 0;
+    if (m_deathState)
+        return 0;
+    const PinokioFightLinks& f = PinokioFight();
+    const bool special = skill == kChargeSkill || (skill >= 601101 && skill <= 601103) ||
+                         skill == 801201 || skill == 801202 || skill == 801301 ||
+                         skill == 801302 || skill == 801401;
+    if (!special && f.startSkillEffect)
+        f.startSkillEffect(*this, skill);
+    if (IsLocal() && skill == kChargeSkill && own == kOwnCharge) {
+        // The own charge asks the server first; the record is prepared when it answers.
+        float yaw = 0;
+        if (m_instance)
+            yaw = std::atan2(m_instance->modelMatrix._31, m_instance->modelMatrix._33);
+        RequestDropItemAt(skill, m_position.x + kChargeReach * std::sin(yaw),
+                          static_cast<float>(m_regionMask),
+                          m_position.z + kChargeReach * std::cos(yaw));
+        return skill;
+    }
+    switch (skill) {
+        case kRestSkill:
+            m_restFlag = 1;
+            m_action.state = 6;
+            m_action.active = 1;
+            m_action.step = 0;
+            m_action.target = 0xFFFF;
+            m_actionState = 6;
+            return skill;
+        case kWalkStyleSkill:
+            m_prevWalkStyle = m_walkStyle;
+            m_action.step = 0;
+            m_walkStyle = m_walkStyle ? 0 : 1;
+            return skill;
+        case 601101:
+        case 601102:
+        case 601103:
+            m_action.step = 0;
+            m_currentSkill = 0;
+            if (skill == 601101)
+                m_moveState = subMode == 2 ? 1 : 0;
+            else if (skill == 601103)
+                m_moveState = subMode == 5 ? 5 : 0;
+            else if (subMode != 3)
+                m_moveState = 0;
+            else if (m_moveState < 2 || m_moveState == 5)
+                m_moveState = 2;
+            return skill;
+        case 801201:
+            return skill;
+        default:
+            break;
+    }
+    if (IsStance(skill)) {
+        if (IsLocal())
+            m_stanceSkill = m_stanceSkill == skill ? 0 : skill;
+        return skill;
+    }
+    if (m_action.state == kSkillWaitState || !m_instance || !m_instance->weaponAddOn)
+        return skill;
+    if (!FindTechniqueCached(skill))
+        return skill;
+    m_currentSkill = m_skillRecord.skill;
+    const int32_t keep = m_selectedTarget;
+    if (m_skillRecord.targetKind == 3 && skill != kChargeSkill)
+        m_selectedTarget = slotIndex;
+    const uint32_t target = static_cast<uint32_t>(m_selectedTarget);
+    const bool targetOk = m_skillRecord.targetKind == 3 || IsTargetable(target);
+    const bool valid = targetOk && IsValidSkillTarget(target);
+    const bool busy = m_comboActive || m_attackInFlight ||
+                      (m_action.active && m_action.state != 0 && m_action.state != 1) || !valid;
+    ActionRecord& into = busy ? m_nextAction : m_action;
+    if (busy) {
+        if (m_action.state != 0 && m_action.state != 1 && valid)
+            PrepareSkillAction(into, target);
+    } else if (PrepareSkillAction(into, target)) {
+        m_actionState = static_cast<int32_t>(into.state);
+    }
+    if (skill == kChargeSkill && into.active) {
+        std::memcpy(&into.x, record + 18, 4);
+        std::memcpy(&into.y, record + 22, 4);
+        std::memcpy(&into.z, record + 26, 4);
+    }
+    m_selectedTarget = keep;
+    return skill;
+}

@@ -1,0 +1,723 @@
+// The fight of a character: the request bytes it sends, the target rules, the two rings of
+// server results with their readers' length checks, the hit points of an attack and the hit
+// numbers they raise.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "CharacterTestEnv.h"
+#include "character/HitNumber.h"
+#include "character/PinokioFight.h"
+#include "fakes/LogCapture.h"
+#include "fakes/NetFakeSocket.h"
+#include "framework/FrameClock.h"
+#include "framework/GameGlobals.h"
+#include "framework/ObjectList.h"
+#include "framework/ObjectMessage.h"
+#include "model/D3DModel.h"
+#include "net/CLSock.h"
+#include "platform/base/Clock.h"
+
+using namespace chartest;
+
+namespace {
+
+template <typename T>
+T At(const uint8_t* p, int at) {
+    T v;
+    std::memcpy(&v, p + at, sizeof v);
+    return v;
+}
+
+// A world object of a class that answers its position and its type.
+class Thing final : public OBJECT {
+public:
+    Thing(int32_t cls, int32_t id, float x, float z, int type = 0)
+        : OBJECT(cls, false), x_(x), z_(z), type_(type) {
+        objectId = id;
+        layer = kNoLayer;
+    }
+    intptr_t OnMessage(int kind, intptr_t param, intptr_t) override {
+        if (kind == ObjectMessageKind::kPositionQuery) {
+            auto* p = reinterpret_cast<float*>(param);
+            p[0] = x_, p[1] = 0, p[2] = z_;
+            return 1;
+        }
+        if (kind == ObjectMessageKind::kTypeQuery)
+            return type_;
+        if (kind == 1025)
+            ++hits;
+        return 0;
+    }
+    int hits = 0;
+
+private:
+    float x_, z_;
+    int type_;
+};
+
+// A 72-byte attack-result payload.
+struct Payload {
+    uint8_t b[CombatPayload::kHitResultSize] = {};
+    Payload& I32(int at, int32_t v) {
+        std::memcpy(b + at, &v, 4);
+        return *this;
+    }
+    Payload& U8(int at, uint8_t v) {
+        b[at] = v;
+        return *this;
+    }
+    intptr_t Addr() const { return reinterpret_cast<intptr_t>(b); }
+};
+
+struct FightWorld : CharacterWorld {
+    fakes::ScopedFakeTransport transport;
+    CLSock sock;
+    platform::base::ManualClock clock{100000};
+
+    void SetUp() override {
+        CharacterWorld::SetUp();
+        platform::base::SetClockSource(&clock);
+        ASSERT_TRUE(sock.Connect("127.0.0.1", 1));
+        SetGameConnection(&sock);
+        PinokioFight() = PinokioFightLinks{};
+        PinokioShared() = PinokioSharedState{};
+    }
+    void TearDown() override {
+        PinokioFight() = PinokioFightLinks{};
+        PinokioShared() = PinokioSharedState{};
+        SetGameConnection(nullptr);
+        platform::base::SetClockSource(nullptr);
+        for (int i = 0; i < kObjectListSize; ++i)
+            if (auto* n = dynamic_cast<HitNumber*>(ObjectAt(i)))
+                delete n;
+        ClearObjectMessageQueue();
+        ResetHitNumberSharedForTests();
+        CharacterWorld::TearDown();
+    }
+    Pinokio* MakeLocal(int32_t id, int cls = 1) {
+        SetOwnObjectId(id);
+        return Make(id, RecordBuilder("hero", 1, cls));
+    }
+    // Every packet the client sent, without the connection's framing.
+    std::vector<std::vector<uint8_t>> Sent() {
+        std::vector<std::vector<uint8_t>> out;
+        const std::vector<uint8_t>& w = transport.wire().sent;
+        for (size_t at = 0; at + 4 <= w.size();) {
+            const uint16_t len = At<uint16_t>(w.data(), static_cast<int>(at + 2));
+            if (at + 4 + len > w.size())
+                break;
+            out.emplace_back(w.begin() + static_cast<long>(at + 4),
+                             w.begin() + static_cast<long>(at + 4 + len));
+            at += 4u + len + 2u;
+        }
+        transport.wire().sent.clear();
+        return out;
+    }
+};
+
+TEST_F(FightWorld, AttackRequestsCarryTheirFields) {
+    Pinokio* me = MakeLocal(0x21);
+    me->m_position = {10, 0, -4};
+    me->m_regionMask = 240;
+    Thing monster(ObjectClassId::kNpc, 0x4567, 12, -4);
+    QuickSlotView supplyHeld{kSupplySkill, 0, 5, 0};
+    bool holdSupply = false;
+    PinokioFight().quickSlot = [&](int i, QuickSlotView& q) {
+        if (i == 7 && holdSupply) {
+            q = supplyHeld;
+            return true;
+        }
+        if (i == 3) {
+            q = QuickSlotView{1008000175, 0, 0, 0x3344};
+            return true;
+        }
+        return false;
+    };
+    PinokioFight().findTechnique = [](int32_t skill, TechniqueRecord& r) {
+        r.skill = skill;
+        r.requiredLevel = skill == 301205 ? 90 : 1;
+        return skill != 555555;
+    };
+    PinokioFight().ownLevel = [] { return 40; };
+    struct Case {
+        uint32_t state, skill;
+        int32_t reached;
+        bool holdSupply;
+        uint16_t opcode, size;
+        int32_t skillSent;
+    };
+    const Case cases[] = {
+        {2, 0, 0, false, 71, 20, 0},
+        {3, 201, 1, false, 9, 20, 201},                  // after a walk reached the target
+        {2, 301205, 0, false, 71, 20, 0},                // not a skill action: skill 0
+        {3, kSelfSkill, 0, false, 71, 20, 0},            // never sent as a skill
+        {3, kSupplySkill, 0, true, 71, 20, 0},           // a ready quick slot holds it
+        {3, kSupplySkill, 0, false, 71, 20, kSupplySkill},
+        {3, 301205, 0, false, 196, 22, 301205},          // above the own level: supply appended
+        {3, 555555, 0, false, 71, 20, 555555},           // unknown: logged, still sent
+    };
+    for (const Case& c : cases) {
+        ActionRecord a;
+        a.target = static_cast<uint32_t>(monster.slotIndex);
+        a.state = c.state;
+        a.skill = c.skill;
+        me->m_targetReached = c.reached;
+        holdSupply = c.holdSupply;
+        EXPECT_TRUE(me->SendAttack(a));
+        const auto s = Sent();
+        ASSERT_EQ(s.size(), 1u) << c.skill;
+        const uint8_t* p = s[0].data();
+        EXPECT_EQ(s[0].size(), c.size + 6u);
+        EXPECT_EQ(At<uint16_t>(p, 0), 0x21);
+        EXPECT_EQ(At<uint16_t>(p, 2), c.opcode) << c.skill;
+        EXPECT_EQ(At<uint16_t>(p, 4), c.size);
+        EXPECT_EQ(At<uint32_t>(p, 6), 0x4567u);
+        EXPECT_EQ(At<int32_t>(p, 10), c.skillSent) << c.skill;
+        EXPECT_FLOAT_EQ(At<float>(p, 14), 10);
+        EXPECT_FLOAT_EQ(At<float>(p, 18), 240);
+        EXPECT_FLOAT_EQ(At<float>(p, 22), -4);
+        if (c.opcode == 196) {
+            EXPECT_EQ(At<uint16_t>(p, 26), 0x3344);
+        }
+        EXPECT_EQ(me->m_targetReached, 0);
+    }
+    // An item or an empty slot sends nothing.
+    Thing item(ObjectClassId::kGroundItem, 9, 0, 0);
+    for (uint32_t slot : {static_cast<uint32_t>(item.slotIndex), 0xFFFFu, 12000u}) {
+        ActionRecord a;
+        a.target = slot;
+        EXPECT_FALSE(me->SendAttack(a));
+    }
+    EXPECT_TRUE(Sent().empty());
+    delete me;
+}
+
+TEST_F(FightWorld, CharacterRequestsHaveTheirLayouts) {
+    Pinokio* me = MakeLocal(0x33);
+    me->m_position = {1, 2, 3};
+    int blocks = 0;
+    PinokioFight().setDropBlock = [&] { ++blocks; };
+    Thing monster(ObjectClassId::kNpc, 0x700, 0, 0);
+
+    me->m_selectedTarget = kNoSlot;
+    EXPECT_TRUE(me->RequestSkillOnTarget(201, 4, 5, 6));
+    me->m_selectedTarget = monster.slotIndex;
+    EXPECT_TRUE(me->SendTargetedRequest(77, me->SelectedTargetId(), 4, 5, 6));
+    EXPECT_TRUE(me->RequestDropItem(801202));
+    EXPECT_TRUE(me->SendMugongRequest(12, 34));
+    EXPECT_TRUE(me->RequestSkillTarget(2, 301));
+    me->m_selectedTarget = me->slotIndex;
+    EXPECT_FALSE(me->RequestSkillOnTarget(kSelfSkill, 0, 0, 0));  // oneself: nothing
+    EXPECT_TRUE(me->RequestSkillOnTarget(201, 0, 0, 0));
+    const auto s = Sent();
+    ASSERT_EQ(s.size(), 6u);
+    struct Want {
+        uint16_t opcode, sizeWord;
+        size_t sent;
+    };
+    const Want want[] = {{9, 20, 26}, {84, 20, 26}, {60, 24, 30}, {69, 316, 322}, {5968, 24, 30},
+                         {9, 20, 26}};
+    for (size_t i = 0; i < 6; ++i) {
+        EXPECT_EQ(At<uint16_t>(s[i].data(), 0), 0x33);
+        EXPECT_EQ(At<uint16_t>(s[i].data(), 2), want[i].opcode);
+        EXPECT_EQ(At<uint16_t>(s[i].data(), 4), want[i].sizeWord);
+        EXPECT_EQ(s[i].size(), want[i].sent);
+    }
+    EXPECT_EQ(At<uint16_t>(s[0].data(), 6), 0xFFFF);  // no selection
+    EXPECT_EQ(At<int32_t>(s[0].data(), 10), 201);
+    EXPECT_EQ(At<uint16_t>(s[1].data(), 6), 0x700);
+    EXPECT_EQ(At<int32_t>(s[1].data(), 10), 77);
+    EXPECT_EQ(At<int32_t>(s[2].data(), 6), 801202);
+    for (int i = 10; i < 18; ++i)
+        EXPECT_EQ(s[2][static_cast<size_t>(i)], 0) << i;
+    EXPECT_FLOAT_EQ(At<float>(s[2].data(), 18), 1);
+    EXPECT_FLOAT_EQ(At<float>(s[2].data(), 26), 3);
+    EXPECT_EQ(blocks, 1);
+    EXPECT_EQ(At<int32_t>(s[3].data(), 6), 12);
+    EXPECT_EQ(At<int32_t>(s[3].data(), 318), 34);
+    EXPECT_EQ(At<int32_t>(s[4].data(), 6), 2);
+    EXPECT_EQ(At<int32_t>(s[4].data(), 10), 301);
+    EXPECT_EQ(At<int32_t>(s[4].data(), 14), 0x700);
+    EXPECT_EQ(At<uint16_t>(s[5].data(), 6), 0x33);  // another skill on oneself goes out
+    delete me;
+}
+
+TEST_F(FightWorld, RelationFollowsMapModeKarmaAndCountdown) {
+    Pinokio* me = MakeLocal(1);
+    Pinokio* other = Make(2, RecordBuilder("other", 1, 1));
+    Thing npc(ObjectClassId::kNpc, 20000, 0, 0), item(ObjectClassId::kGroundItem, 3, 0, 0),
+        door(ObjectClassId::kDoor, 4, 0, 0);
+    const uint32_t o = static_cast<uint32_t>(other->slotIndex);
+    EXPECT_EQ(GetTargetRelationAt(0xFFFF), 0);
+    EXPECT_EQ(GetTargetRelationAt(static_cast<uint32_t>(npc.slotIndex)), 1);
+    EXPECT_EQ(GetTargetRelationAt(static_cast<uint32_t>(item.slotIndex)), 4);
+    EXPECT_EQ(GetTargetRelationAt(static_cast<uint32_t>(door.slotIndex)), 5);
+    EXPECT_EQ(GetTargetRelationAt(o), 2);
+    PinokioShared().mapMode = 4;
+    EXPECT_EQ(GetTargetRelationAt(o), 3);
+    PinokioShared().mapMode = 0;
+    other->SetRemainSeconds(5000);
+    EXPECT_EQ(GetTargetRelationAt(o), 3);
+    other->SetRemainSeconds(0);
+    other->m_alwaysAttackable = 1;
+    EXPECT_EQ(GetTargetRelationAt(o), 3);
+    other->m_rideMotion = 0;
+    me->m_rideMotion = 601;
+    EXPECT_EQ(me->GetTargetRelation(o), 0);  // riding: no relation
+    delete other;
+    delete me;
+}
+
+TEST_F(FightWorld, RangesAndSkillTargets) {
+    Pinokio* me = MakeLocal(1);
+    Thing monster(ObjectClassId::kNpc, 20000, 0, 0, 1), plain(ObjectClassId::kNpc, 20001, 0, 0),
+        item(ObjectClassId::kGroundItem, 3, 0, 0);
+    Pinokio* other = Make(2, RecordBuilder("other", 1, 1));
+    PinokioFight().findTechnique = [](int32_t skill, TechniqueRecord& r) {
+        r.range = skill == 301205 ? 35 : 0;
+        r.targetKind = static_cast<uint8_t>(skill % 10);
+        return true;
+    };
+    ActionRecord a;
+    a.target = static_cast<uint32_t>(monster.slotIndex);
+    EXPECT_FLOAT_EQ(me->GetAttackRange(a, false), 12);
+    a.target = 0xFFFF;
+    EXPECT_FLOAT_EQ(me->GetAttackRange(a, false), 12);
+    a.target = static_cast<uint32_t>(item.slotIndex);
+    EXPECT_FLOAT_EQ(me->GetAttackRange(a, false), 3);
+    a.target = static_cast<uint32_t>(plain.slotIndex);
+    a.skill = 301205;
+    EXPECT_FLOAT_EQ(me->GetAttackRange(a, true), 35);
+    a.skill = 301200;
+    EXPECT_FLOAT_EQ(me->GetAttackRange(a, true), 12);  // range 0: the default
+
+    struct Case {
+        int32_t skill;
+        uint32_t slot;
+        bool valid;
+    };
+    const uint32_t npcSlot = static_cast<uint32_t>(plain.slotIndex),
+                   pcSlot = static_cast<uint32_t>(other->slotIndex),
+                   itemSlot = static_cast<uint32_t>(item.slotIndex);
+    const Case cases[] = {
+        {100003, 0xFFFF, true},  {100000, npcSlot, true}, {100000, pcSlot, true},
+        {100000, itemSlot, false}, {100001, npcSlot, true}, {100001, pcSlot, false},
+        {100002, pcSlot, true},  {100002, npcSlot, false}, {0, npcSlot, false},
+    };
+    for (const Case& c : cases) {
+        me->m_currentSkill = c.skill;
+        EXPECT_EQ(me->IsValidSkillTarget(c.slot), c.valid) << c.skill << " " << c.slot;
+    }
+    delete other;
+    delete me;
+}
+
+TEST(StealthSight, AlphaFallsWithDistanceAndLevel) {
+    EXPECT_FLOAT_EQ(StealthAlpha(7.5f, -2), 0.25f);
+    EXPECT_FLOAT_EQ(StealthAlpha(15, -2), 0);
+    EXPECT_FLOAT_EQ(StealthAlpha(16, -2), 0);
+    const std::pair<int, float> sight[] = {{5, 50}, {1, 40}, {0, 30}, {-1, 15}, {-3, 10},
+                                           {-18, 10}, {-19, 7}};
+    for (auto [d, s] : sight)
+        EXPECT_FLOAT_EQ(StealthSightDistance(d), s) << d;
+}
+
+TEST(DamageSplit, PartsAddUpToTheServersDamage) {
+    for (int32_t damage : {1, 3, 7, 100, 101, 99999}) {
+        for (int n = 1; n <= 5; ++n) {
+            int32_t sum = 0;
+            for (int i = 0; i < n; ++i) {
+                const int32_t part = SplitDamagePart(damage, n, i);
+                if (damage >= n) {
+                    EXPECT_GT(part, 0);
+                }
+                sum += part;
+            }
+            EXPECT_EQ(sum, damage) << damage << "/" << n;
+        }
+    }
+}
+
+TEST_F(FightWorld, HitResultsQueueAndAnswerWhetherToStartFresh) {
+    Pinokio* p = MakeLocal(1);
+    Thing monster(ObjectClassId::kNpc, 20000, 0, 0), other(ObjectClassId::kNpc, 20001, 0, 0);
+    const intptr_t slot = monster.slotIndex;
+    Payload r;
+    r.I32(4, 55).U8(45, 1);
+    // Idle with nothing in flight: start fresh.
+    EXPECT_EQ(p->OnMessage(1111, slot, r.Addr()), 1);
+    EXPECT_EQ(p->m_hitsPending, 1);
+    EXPECT_EQ(p->m_hitBatchWrite, 1u);
+    EXPECT_EQ(p->m_hitBatches[0].damage, 55);
+    EXPECT_EQ(p->m_hitBatches[0].targetSlot, slot);
+    // In the middle of an attack: queued, not fresh.
+    p->m_action.state = 2;
+    p->m_action.target = static_cast<uint32_t>(slot);
+    EXPECT_EQ(p->OnMessage(1111, slot, r.Addr()), 0);
+    // A plain result on a new target only moves it.
+    EXPECT_EQ(p->OnMessage(1111, other.slotIndex, r.Addr()), 1);
+    EXPECT_EQ(p->m_action.target, static_cast<uint32_t>(other.slotIndex));
+    EXPECT_EQ(p->m_hitBatchWrite, 0u);
+    // A hit count of 0 ends the action.
+    Payload none;
+    p->m_attackInFlight = 1;
+    EXPECT_EQ(p->OnMessage(1111, slot, none.Addr()), 1);
+    EXPECT_EQ(p->m_action.state, 0u);
+    EXPECT_EQ(p->m_attackInFlight, 0);
+    // A 17th batch replaces the oldest and says so.
+    fakes::LogCapture log;
+    p->m_action.target = 0xFFFF;
+    for (int i = 0; i < 17; ++i)
+        p->OnMessage(1111, slot, r.Addr());
+    bool logged = false;
+    for (const std::string& line : log.Lines())
+        logged |= line.find("hit batch ring full") != std::string::npos;
+    EXPECT_TRUE(logged);
+    delete p;
+}
+
+TEST_F(FightWorld, DamageListsAndPendingHitNumbers) {
+    Pinokio* p = MakeLocal(1, 11);
+    Payload d;
+    d.I32(4, 10).I32(8, -3).I32(12, 30).U8(44, 0b110).U8(45, 3);
+    p->OnMessage(1114, d.Addr(), 0);
+    EXPECT_EQ(p->m_damageWrite, 3u);
+    EXPECT_EQ(p->m_damageRing[1].damage, 0);  // never below 0
+    EXPECT_EQ(p->m_damageRing[0].critical, 1);
+    EXPECT_EQ(p->m_damageRing[1].critical, 1);
+    EXPECT_EQ(p->m_damageRing[2].critical, 0);
+    d.U8(45, static_cast<uint8_t>(-2));  // negative: clear first
+    p->OnMessage(1114, d.Addr(), 0);
+    EXPECT_EQ(p->m_damageRead, 0u);
+    EXPECT_EQ(p->m_damageWrite, 2u);
+    d.I32(28, 150);
+    p->OnMessage(1114, d.Addr(), 0);
+    EXPECT_EQ(p->m_damageWrite, 2u);  // kind 150 is ignored
+
+    struct Case {
+        int cls;
+        int32_t kind;
+        int32_t wantKind;
+    };
+    const Case cases[] = {{11, 136, 1}, {11, 157, 1}, {1, 136, 0}, {1, 29, 1}, {1, 134, 1},
+                          {1, 5, 0}};
+    for (const Case& c : cases) {
+        Pinokio* q = Make(50 + c.cls, RecordBuilder("x", 1, c.cls));
+        Payload h;
+        h.I32(4, 77).I32(28, c.kind);
+        q->OnMessage(1036, h.Addr(), 0);
+        EXPECT_EQ(q->m_pendingHitValue, 77);
+        EXPECT_EQ(q->m_pendingHitKind, c.wantKind) << c.cls << " " << c.kind;
+        delete q;
+    }
+    delete p;
+}
+
+TEST_F(FightWorld, MultiTargetResultsAreClampedToWhatFits) {
+    Pinokio* p = MakeLocal(1);
+    std::vector<uint8_t> m(CombatPayload::kMultiHitSize, 0);
+    auto put32 = [&](int at, int32_t v) { std::memcpy(m.data() + at, &v, 4); };
+    put32(4, 25);
+    put32(8, 0);
+    for (int i = 0; i < 20; ++i) {
+        put32(152 + 4 * i, 100 + i);
+        uint16_t id = static_cast<uint16_t>(500 + i);
+        std::memcpy(m.data() + 112 + 2 * i, &id, 2);
+    }
+    CombatPayload::MultiHit r;
+    ASSERT_TRUE(CombatPayload::ReadMultiHit(m.data(), static_cast<int>(m.size()), r));
+    EXPECT_EQ(r.count, 20);
+    EXPECT_EQ(r.damage[19], 119);
+    // A payload that ends after the fifth target holds five.
+    ASSERT_TRUE(CombatPayload::ReadMultiHit(m.data(), 292 + 2 * 5, r));
+    EXPECT_EQ(r.count, 5);
+    EXPECT_FALSE(CombatPayload::ReadMultiHit(m.data(), 15, r));
+    EXPECT_EQ(p->OnMessage(1112, 0, reinterpret_cast<intptr_t>(m.data())), 1);
+    EXPECT_EQ(p->m_hitBatches[0].count, 20);
+    EXPECT_EQ(p->m_hitBatches[0].targetSlot, p->slotIndex);  // no object of that id
+    put32(4, 0);
+    p->m_action.state = 2;
+    EXPECT_EQ(p->OnMessage(1112, 0, reinterpret_cast<intptr_t>(m.data())), 1);
+    EXPECT_EQ(p->m_action.state, 0u);
+    // Every reader refuses a payload shorter than its record.
+    CombatPayload::HitResult h;
+    CombatPayload::DamageList dl;
+    CombatPayload::ShortOrder so;
+    EXPECT_FALSE(CombatPayload::ReadHitResult(m.data(), 71, h));
+    EXPECT_FALSE(CombatPayload::ReadDamageList(m.data(), 71, dl));
+    EXPECT_FALSE(CombatPayload::ReadShortOrder(m.data(), 15, so));
+    EXPECT_FALSE(CombatPayload::ReadHitResult(nullptr, 100, h));
+    delete p;
+}
+
+TEST_F(FightWorld, NextHitBatchReplaysAndCountsThenWaits) {
+    Pinokio* p = MakeLocal(1);
+    Thing monster(ObjectClassId::kNpc, 20000, 0, 0);
+    EXPECT_FALSE(p->NextHitBatch());
+    EXPECT_EQ(p->m_action.state, 255u);  // an empty ring: waiting for the server
+    Payload r;
+    r.I32(4, -1).U8(45, 1);  // -1 arrives as 0xFFFF
+    p->OnMessage(1111, monster.slotIndex, r.Addr());
+    EXPECT_TRUE(p->NextHitBatch());
+    EXPECT_EQ(p->m_combatLog.attacks, 1);
+    EXPECT_EQ(p->m_combatLog.attackSum, -1);
+    EXPECT_EQ(p->m_action.state, 2u);
+    EXPECT_EQ(p->m_action.active, 1);
+    EXPECT_EQ(p->m_action.target, static_cast<uint32_t>(monster.slotIndex));
+    delete p;
+}
+
+// An attack animation with three hit points at ticks 10, 20 and 30.
+void GiveHitPoints(Pinokio* p, int count) {
+    uint8_t* h = p->m_instance->header.data();
+    h[12] = static_cast<uint8_t>(count);
+    for (int i = 0; i < count; ++i) {
+        const int32_t t = 10 * (i + 1), finish = 1000;
+        std::memcpy(h + 16 + 4 * i, &t, 4);
+        std::memcpy(h + 36 + 4 * i, &finish, 4);
+    }
+    p->m_instance->time = 500;
+}
+
+TEST_F(FightWorld, AttackHitPointsSpendTheDamageRing) {
+    Pinokio* p = MakeLocal(1);
+    Pinokio* target = Make(2, RecordBuilder("t", 1, 1));
+    struct Case {
+        uint32_t skill;
+        uint32_t readAfter;
+        int numbers;
+    };
+    // A plain attack takes one entry per hit point; a skill splits one entry over all three.
+    const Case cases[] = {{0, 3, 3}, {302205, 1, 3}};
+    for (const Case& c : cases) {
+        p->ResetRings();
+        Payload d;
+        d.I32(4, 90).I32(8, 40).I32(12, 50).U8(45, 3);
+        p->OnMessage(1114, d.Addr(), 0);
+        GiveHitPoints(p, 3);
+        p->m_action = ActionRecord{};
+        p->m_action.state = 2;
+        p->m_action.step = 2;
+        p->m_action.active = 1;
+        p->m_action.skill = c.skill;
+        p->m_action.target = static_cast<uint32_t>(target->slotIndex);
+        std::memset(p->m_hitDone, 0, sizeof p->m_hitDone);
+        p->UpdateAction(&p->m_action, 0);
+        EXPECT_EQ(p->m_damageRead, c.readAfter) << c.skill;
+        int numbers = 0, sum = 0;
+        for (int i = 0; i < kObjectListSize; ++i)
+            if (auto* n = dynamic_cast<HitNumber*>(ObjectAt(i))) {
+                ++numbers;
+                sum += n->value;
+                delete n;
+            }
+        EXPECT_EQ(numbers, c.numbers) << c.skill;
+        EXPECT_EQ(sum, c.skill ? 90 : 180) << c.skill;
+    }
+    delete target;
+    delete p;
+}
+
+TEST_F(FightWorld, MissedHitPointsShowTheMarkNotANumber) {
+    Pinokio* p = MakeLocal(1);
+    Thing monster(ObjectClassId::kNpc, 20000, 0, 0);
+    Payload d;
+    d.I32(4, 9).I32(8, 9).U8(45, 2);
+    p->OnMessage(1114, d.Addr(), 0);
+    GiveHitPoints(p, 2);
+    p->m_action = ActionRecord{};
+    p->m_action.state = 2;
+    p->m_action.step = 2;
+    p->m_action.active = 1;
+    p->m_action.target = static_cast<uint32_t>(monster.slotIndex);
+    p->m_action.hitResult[0] = 1;
+    p->m_action.hitResult[1] = 2;
+    p->UpdateAction(&p->m_action, 0);
+    std::vector<std::string> marks;
+    for (int i = 0; i < kObjectListSize; ++i)
+        if (auto* n = dynamic_cast<HitNumber*>(ObjectAt(i))) {
+            EXPECT_EQ(n->digitForm, 0);
+            marks.push_back(n->pictureName.substr(n->pictureName.rfind('\\') + 1));
+            EXPECT_GE(n->scale, 1.3f * 0.5f);
+            EXPECT_LE(n->scale, 1.3f * 1.4f);
+        }
+    EXPECT_EQ(marks, (std::vector<std::string>{"miss_attack_npc.bmp", "miss_attack_npc.bmp"}));
+    EXPECT_EQ(monster.hits, 0);
+    delete p;
+}
+
+TEST(HitNumberDigits, DigitsOfTheValue) {
+    struct Case {
+        int32_t value;
+        int count;
+        std::vector<int> highFirst;
+    };
+    const Case cases[] = {{0, 0, {}},
+                          {105, 3, {1, 0, 5}},
+                          {123456, 6, {1, 2, 3, 4, 5, 6}},  // every digit, not the low five
+                          {-7, 0, {}},
+                          {2147483647, 10, {2, 1, 4, 7, 4, 8, 3, 6, 4, 7}}};
+    for (const Case& c : cases) {
+        HitNumber n(0, 0, 0, 0xFFFFFFFF, c.value, 0);
+        EXPECT_EQ(n.digitCount, c.count) << c.value;
+        EXPECT_GE(n.value, 0);
+        for (int i = 0; i < n.digitCount; ++i)
+            EXPECT_EQ(n.digits[n.digitCount - 1 - i], c.highFirst[static_cast<size_t>(i)]) << c.value;
+    }
+    ResetHitNumberSharedForTests();
+}
+
+TEST(HitNumberLife, AgesAndDeletesItself) {
+    auto* n = new HitNumber(0, 0, 0, 0xFFFFFF00, 5, 0);
+    const int slot = n->slotIndex;
+    n->speed = 1.0f;
+    GetFrameClock().deltaSeconds = 0.5f;
+    n->OnMessage(ObjectMessageKind::kUpdate, 0, 0);
+    EXPECT_FLOAT_EQ(n->life, 0.5f);
+    EXPECT_FLOAT_EQ(n->Rise(), 0.5f * 8.3f);
+    // Without a local player it is not drawn, but it still ages.
+    n->OnMessage(ObjectMessageKind::kDraw, 0, 0);
+    EXPECT_EQ(n->drawnFrames, 0);
+    n->OnMessage(ObjectMessageKind::kUpdate, 0, 0);
+    EXPECT_FLOAT_EQ(n->life, 0);
+    GetFrameClock().deltaSeconds = 0;
+    // The end it posted to itself deletes it.
+    while (ObjectMessageEntry* e = PopObjectMessage())
+        if (OBJECT* o = ObjectAt(e->targetSlot); o && o->Serial() == e->targetSerial)
+            o->OnMessage(e->kind, e->param, e->extra);
+    EXPECT_EQ(ObjectAt(slot), nullptr);
+    ResetHitNumberSharedForTests();
+}
+
+}  // namespace
+
+namespace {
+
+// A skill-use packet: the skill id at 6, the own-charge byte at 10 and the sub-mode at 11.
+std::vector<uint8_t> SkillUse(int32_t skill, uint8_t own = 0, uint8_t subMode = 0) {
+    std::vector<uint8_t> r(30, 0);
+    std::memcpy(r.data() + 6, &skill, 4);
+    r[10] = own;
+    r[11] = subMode;
+    return r;
+}
+
+TEST_F(FightWorld, StartersRefuseQueueAndToggle) {
+    Pinokio* me = MakeLocal(1);
+    ASSERT_NE(me->m_instance, nullptr);
+    me->ChangeWeapon(100000001);
+    ASSERT_NE(me->m_instance->weaponAddOn, nullptr);
+    Pinokio* friendPc = Make(2, RecordBuilder("friend", 1, 1));
+    Thing monster(ObjectClassId::kNpc, 20000, 3, 0);
+    PinokioFight().findTechnique = [](int32_t skill, TechniqueRecord& r) {
+        r.skill = skill;
+        return true;
+    };
+    // A skill with '0' as its third digit is refused on a friendly player, taken on a monster.
+    ActionRecord a;
+    me->FindTechniqueCached(100302);
+    EXPECT_FALSE(me->PrepareSkillAction(a, static_cast<uint32_t>(friendPc->slotIndex)));
+    EXPECT_TRUE(me->PrepareSkillAction(a, static_cast<uint32_t>(monster.slotIndex)));
+    EXPECT_EQ(a.state, 1u);
+    EXPECT_EQ(a.skill, 100302u);
+
+    // The own charge sends the position request and prepares nothing.
+    const auto charge = SkillUse(401201, 255);
+    me->m_action = ActionRecord{};
+    EXPECT_EQ(me->StartSkillAction(charge.data(), 30), 401201);
+    const auto s = Sent();
+    ASSERT_EQ(s.size(), 1u);
+    EXPECT_EQ(At<uint16_t>(s[0].data(), 2), 60);
+    EXPECT_EQ(At<int32_t>(s[0].data(), 6), 401201);
+    EXPECT_EQ(me->m_action.active, 0);
+
+    // Skill 2 twice gives back the first walk style.
+    const int style = me->m_walkStyle;
+    const auto walk = SkillUse(2);
+    me->StartSkillAction(walk.data(), 30);
+    EXPECT_NE(me->m_walkStyle, style);
+    me->StartSkillAction(walk.data(), 30);
+    EXPECT_EQ(me->m_walkStyle, style);
+
+    // In movement state 3 only 601102 with sub-mode 0 passes.
+    me->m_moveState = 3;
+    EXPECT_EQ(me->StartSkillAction(walk.data(), 30), 0);
+    const auto move = SkillUse(601102, 0, 0);
+    EXPECT_EQ(me->StartSkillAction(move.data(), 30), 601102);
+    me->m_moveState = 0;
+    EXPECT_EQ(me->StartSkillAction(walk.data(), 20), 0);  // a short record is refused
+
+    // A skill while attacking is queued as state 8 and answers 1.
+    {
+        me->m_selectedTarget = monster.slotIndex;
+        me->m_action = ActionRecord{};
+        me->m_action.state = 2;
+        me->m_action.active = 1;
+        int32_t skill = 302205 | int32_t(0x80000000u);
+        EXPECT_EQ(me->UseSkillFromSlot(&skill, 1000000133, 4), 1);
+        EXPECT_EQ(skill, 302205);  // the top bit is cleared in place
+        EXPECT_EQ(me->m_nextAction.state, 8u);
+        EXPECT_EQ(me->m_nextAction.attackKind, 1000000133u);
+        EXPECT_EQ(me->m_nextAction.damage, 4);
+        EXPECT_EQ(me->m_action.state, 2u);
+    }
+    delete friendPc;
+    delete me;
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(FightWorld, FirstClickSelectsSecondWalksToAttackItemsAtOnce) {
+    Pinokio* me = MakeLocal(1);
+    Thing monster(ObjectClassId::kNpc, 20000, 30, 0), item(ObjectClassId::kGroundItem, 9, -30, 0);
+    Pinokio* friendPc = Make(2, RecordBuilder("friend", 1, 1));
+    auto click = [&](int slot) {
+        SetHoveredObjectIndex(slot);
+        me->OnMessage(ObjectMessageKind::kKeyPress, kLocalWalkKey, 0);
+    };
+    click(monster.slotIndex);
+    EXPECT_EQ(me->m_selectedTarget, monster.slotIndex);
+    EXPECT_EQ(me->m_action.active, 0) << "the first click only selects";
+    click(monster.slotIndex);
+    EXPECT_EQ(me->m_action.active, 1);
+    EXPECT_EQ(me->m_action.state, 1u);
+    EXPECT_EQ(me->m_action.target, static_cast<uint32_t>(monster.slotIndex));
+    EXPECT_FLOAT_EQ(me->m_action.range, 12);
+
+    me->m_action = ActionRecord{};
+    click(item.slotIndex);
+    EXPECT_EQ(me->m_action.active, 1) << "an item at once";
+    EXPECT_EQ(me->m_action.target, static_cast<uint32_t>(item.slotIndex));
+    EXPECT_FLOAT_EQ(me->m_action.range, 3);
+
+    // A friendly player is selected, never attacked; busy, a click fills the queued record.
+    me->m_action = ActionRecord{};
+    click(friendPc->slotIndex);
+    click(friendPc->slotIndex);
+    EXPECT_EQ(me->m_action.active, 0);
+    me->m_action.state = 3;
+    me->m_action.active = 1;
+    click(monster.slotIndex);
+    click(monster.slotIndex);
+    EXPECT_EQ(me->m_nextAction.target, static_cast<uint32_t>(monster.slotIndex));
+    EXPECT_EQ(me->m_action.state, 3u);
+
+    // With Control held the click is the ground's: no pick (and no terrain here: nothing).
+    me->m_action = ActionRecord{};
+    me->m_nextAction = ActionRecord{};
+    me->OnMessage(ObjectMessageKind::kKeyPress, kLeftControlKey, 0);
+    click(item.slotIndex);
+    EXPECT_EQ(me->m_action.active, 0);
+    me->OnMessage(ObjectMessageKind::kKeyRelease, kLeftControlKey, 0);
+    EXPECT_EQ(PinokioShared().ctrlHeld, 0);
+    SetHoveredObjectIndex(kNoSlot);
+    delete friendPc;
+    delete me;
+}
+
+}  // namespace

@@ -1,0 +1,106 @@
+#include "DemoFight.h"
+
+#include <cstdint>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+
+#include "platform/gfx/image/ImageCodec.h"
+
+namespace datatool {
+namespace {
+
+namespace img = platform::gfx::image;
+namespace fs = std::filesystem;
+
+constexpr uint32_t kColourKey = 0xFFFF00FFu;
+constexpr int kDigitW = 16, kDigitH = 24, kCell = 3;  // a 5 x 7 glyph, 3 pixels a dot
+const std::string kData = "datas/interface/DATA/";
+
+// 5 x 7 glyphs of the digits, one row per byte, the high bit of five on the left.
+constexpr uint8_t kGlyphs[10][7] = {
+    {14, 17, 19, 21, 25, 17, 14}, {4, 12, 4, 4, 4, 4, 14},    {14, 17, 1, 2, 4, 8, 31},
+    {31, 2, 4, 2, 1, 17, 14},     {2, 6, 10, 18, 31, 2, 2},   {31, 16, 30, 1, 1, 17, 14},
+    {6, 8, 16, 30, 17, 17, 14},   {31, 1, 2, 4, 8, 8, 8},     {14, 17, 17, 14, 17, 17, 14},
+    {14, 17, 17, 15, 1, 2, 12},
+};
+
+// A white glyph with a dark edge on the colour key; marks get a cross of their own colour.
+img::Image Picture(int w, int h, const uint8_t* glyph, uint32_t ink) {
+    img::Image out = img::Image::Create(img::Format::A8R8G8B8, static_cast<uint32_t>(w),
+                                        static_cast<uint32_t>(h));
+    std::vector<uint8_t>& px = out.Surface(0, 0);
+    auto put = [&](int x, int y, uint32_t argb) {
+        if (x < 0 || y < 0 || x >= w || y >= h)
+            return;
+        const size_t at = (static_cast<size_t>(y) * static_cast<size_t>(w) + static_cast<size_t>(x)) * 4;
+        px[at + 0] = static_cast<uint8_t>(argb);
+        px[at + 1] = static_cast<uint8_t>(argb >> 8);
+        px[at + 2] = static_cast<uint8_t>(argb >> 16);
+        px[at + 3] = static_cast<uint8_t>(argb >> 24);
+    };
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x)
+            put(x, y, kColourKey);
+    auto on = [&](int x, int y) {
+        if (glyph) {
+            const int gx = (x - (w - 5 * kCell) / 2) / kCell, gy = (y - (h - 7 * kCell) / 2) / kCell;
+            const int ox = x - (w - 5 * kCell) / 2, oy = y - (h - 7 * kCell) / 2;
+            return ox >= 0 && oy >= 0 && gx < 5 && gy < 7 && ((glyph[gy] >> (4 - gx)) & 1);
+        }
+        const int d1 = x * h - y * w, d2 = (w - 1 - x) * h - y * w;  // the two diagonals
+        return std::abs(d1) < 2 * w || std::abs(d2) < 2 * w;
+    };
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x)
+            if (on(x, y))
+                put(x, y, ink);
+    return out;
+}
+
+bool Save(const std::string& installDir, const std::string& path, const img::Image& picture,
+          std::string* error) {
+    std::vector<uint8_t> bytes;
+    if (img::SaveToMemory(picture, img::FileFormat::Bmp, &bytes) != img::Status::Ok) {
+        *error = "cannot encode " + path;
+        return false;
+    }
+    const fs::path file = fs::path(installDir) / path;
+    std::error_code ec;
+    fs::create_directories(file.parent_path(), ec);
+    std::ofstream f(file, std::ios::binary | std::ios::trunc);
+    f.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+    f.close();
+    if (!f) {
+        *error = "cannot write " + file.string();
+        return false;
+    }
+    return true;
+}
+
+const char* kMarks[] = {"miss_attack_pc.bmp", "miss_attack_npc.bmp", "no_attack.bmp"};
+
+}  // namespace
+
+std::vector<std::string> FightDemoPictures() {
+    std::vector<std::string> out;
+    for (int i = 0; i < 10; ++i)
+        out.push_back(kData + "num_" + std::to_string(i) + ".bmp");
+    for (const char* m : kMarks)
+        out.push_back(kData + m);
+    return out;
+}
+
+bool WriteFightDemo(const std::string& installDir, std::string* error) {
+    for (int i = 0; i < 10; ++i)
+        if (!Save(installDir, kData + "num_" + std::to_string(i) + ".bmp",
+                  Picture(kDigitW, kDigitH, kGlyphs[i], 0xFFFFFFFFu), error))
+            return false;
+    const uint32_t inks[] = {0xFFFF4040u, 0xFFFFA040u, 0xFF40A0FFu};
+    for (int i = 0; i < 3; ++i)
+        if (!Save(installDir, kData + kMarks[i], Picture(48, 24, nullptr, inks[i]), error))
+            return false;
+    return true;
+}
+
+}  // namespace datatool

@@ -1,0 +1,15 @@
+#pragma once
+// The fight's part of the demo install: the ten digit pictures of the hit numbers
+// ("datas/interface/DATA/num_0.bmp" .. "num_9.bmp": a white digit on the colour key) and the
+// miss and block marks ("miss_attack_pc.bmp", "miss_attack_npc.bmp", "no_attack.bmp").
+#include <string>
+#include <vector>
+
+namespace datatool {
+
+// The pictures' paths below the install folder.
+std::vector<std::string> FightDemoPictures();
+
+bool WriteFightDemo(const std::string& installDir, std::string* error);
+
+}  // namespace datatool
