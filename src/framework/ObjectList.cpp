@@ -178,6 +178,7 @@ void ObjectTable::Unfile(int slot) {
 }
 
 void ObjectTable::Set(int slot, OBJECT* object) {
+    ++changes_;
     if (slots_[slot] != nullptr)
         Unfile(slot);
     slots_[slot] = object;
@@ -191,6 +192,7 @@ void ObjectTable::Refile(const OBJECT& object) {
         return;
     if (filedClass_[slot] == object.classId && filedId_[slot] == object.objectId)
         return;
+    ++changes_;
     Unfile(slot);
     File(slot, &object);
 }
