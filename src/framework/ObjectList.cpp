@@ -249,7 +249,7 @@ int32_t LiveObjectCount() {
 }
 
 void ResetObjectListForTests() {
-    ObjectList() = ObjectTable{};
+    ObjectList().ClearForTests();
 }
 
 void ObjectKeyChanged(const OBJECT& object) {
@@ -327,12 +327,17 @@ OBJECT* FindFirstObjectOfClass(int32_t classId, ObjectClassIterator& it) {
     it.classId = classId;
     it.nextSlot = 0;
     it.hint = 0;
-    return FindNextObjectOfClass(it);
+    it.set = nullptr;
+    return FindNextObjectOfClassAfterChange(it);
 }
 
-OBJECT* FindNextObjectOfClass(ObjectClassIterator& it) {
+OBJECT* FindNextObjectOfClassAfterChange(ObjectClassIterator& it) {
     const ObjectTable& table = ObjectList();
-    const int found = table.NextSlotOfClass(it.classId, it.nextSlot, it.hint);
+    it.table = &table;
+    it.changes = table.Changes();
+    it.set = table.SlotsOfClass(it.classId);
+    const int found =
+        it.set == nullptr ? kObjectListSize : it.set->LowerBound(it.nextSlot, it.hint);
     it.nextSlot = found < kObjectListSize ? found + 1 : kObjectListSize;
     return found < kObjectListSize ? table.At(found) : nullptr;
 }

@@ -40,6 +40,13 @@ public:
     // is safe): a walk over a small set then costs a comparison per step, not a search.
     int LowerBound(int from, int32_t& hint) const;
     int First() const { return LowerBound(0); }
+    // The next member of a walk whose last step was LowerBound(from - 1, hint) or Following, on
+    // a set not changed since: from is the slot after the one that step returned.
+    int Following(int from, int32_t& hint) const {
+        if (dense_)
+            return LowerBound(from);
+        return hint >= 0 && hint < count_ ? sorted_[static_cast<size_t>(hint++)] : kObjectListSize;
+    }
     // The members above slot in slot's 64-slot word, as bits (bit k: slot (slot & ~63) + k);
     // 0 while the set is small, so a walk asks LowerBound for each step then.
     uint64_t WordAbove(int slot) const {
@@ -101,6 +108,13 @@ public:
     // handler's call knows the table did not change meanwhile, so the next slot it found before
     // the call is still the next one.
     uint32_t Changes() const { return changes_; }
+    // Empties the table as a fresh one, its change count going on (walks kept from before see a
+    // change). Tests only.
+    void ClearForTests() {
+        const uint32_t changes = changes_;
+        *this = ObjectTable{};
+        changes_ = changes + 1;
+    }
 
     int32_t liveObjectCount = 0;  // +1 per OBJECT constructed (registered or not), -1 per destroyed
     int32_t fullTableReported = 0;  // the per-class report of a full table is logged once
@@ -180,12 +194,24 @@ struct ObjectClassIterator {
     int32_t classId = -1;
     int32_t nextSlot = kObjectListSize;  // a fresh iterator is exhausted
     int32_t hint = 0;                    // the walk's place in the class index
+    // While the table's change count is still `changes`, `set` is the class's index in `table`
+    // and hint the walk's place in it, so the next step needs no look-up (null: look it up).
+    uint32_t changes = 0;
+    const ObjectTable* table = nullptr;
+    const ObjectSlotSet* set = nullptr;
 };
 
 // The object in the lowest slot with that class id, else null; starts the walk in it.
 OBJECT* FindFirstObjectOfClass(int32_t classId, ObjectClassIterator& it);
 // The next object of the walk's class after the last one returned, else null.
-OBJECT* FindNextObjectOfClass(ObjectClassIterator& it);
+OBJECT* FindNextObjectOfClassAfterChange(ObjectClassIterator& it);
+inline OBJECT* FindNextObjectOfClass(ObjectClassIterator& it) {
+    if (it.set == nullptr || it.table->Changes() != it.changes)
+        return FindNextObjectOfClassAfterChange(it);
+    const int found = it.set->Following(it.nextSlot, it.hint);
+    it.nextSlot = found < kObjectListSize ? found + 1 : kObjectListSize;
+    return found < kObjectListSize ? it.table->At(found) : nullptr;
+}
 // For callers that want only the first object of a class.
 OBJECT* FindFirstObjectOfClass(int32_t classId);
 
