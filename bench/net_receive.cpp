@@ -1,6 +1,8 @@
 // Packets per second through the game connection's receive path: socket read into the ring,
 // frame cutting, bundle inflation and dispatch to a counting handler, against the floor of the
-// same bytes copied with memcpy and inflated with lzf_decompress. Prints the ratio.
+// same bytes copied with memcpy and inflated with lzf_decompress. The populated table's case is
+// also measured against that floor plus the same handler calls from a bare loop. Prints the
+// ratios.
 #include <benchmark/benchmark.h>
 #include <lzf.h>
 
