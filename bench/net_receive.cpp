@@ -1,6 +1,8 @@
 // Packets per second through the game connection's receive path: socket read into the ring,
 // frame cutting, bundle inflation and dispatch to a counting handler, against the floor of the
-// same bytes copied with memcpy and inflated with lzf_decompress. Prints the ratio.
+// same bytes copied with memcpy and inflated with lzf_decompress. The populated table's case is
+// also measured against that floor plus the same handler calls from a bare loop. Prints the
+// ratios.
 #include <benchmark/benchmark.h>
 #include <lzf.h>
 
@@ -14,6 +16,7 @@
 #include "BenchRatio.h"
 #include "framework/OBJECT.h"
 #include "framework/ObjectList.h"
+#include "framework/ObjectMessage.h"
 #include "net/CLSock.h"
 #include "net/NetHooks.h"
 #include "net/NetSocket.h"
@@ -218,6 +221,54 @@ void BM_FloorMemcpyAndInflate(benchmark::State& state) {
 }
 BENCHMARK(BM_FloorMemcpyAndInflate);
 
+// The second floor of the goal's case: the first floor's copy and inflation, then every packet
+// handed to the same 50 interface objects (in the same kind of table) by a bare loop over their
+// pointers, as the receive path calls them: through the base class. What the receive path costs
+// beyond it is its own (cutting, staging, the dispatcher and the walk of the class).
+void BM_FloorInflateAndBareCalls(benchmark::State& state) {
+    const Stream& s = TheStream();
+    ResetObjectListForTests();
+    std::vector<std::unique_ptr<OBJECT>> table;
+    std::vector<OBJECT*> interfaces;
+    std::vector<CountingInterface*> counted;
+    for (int i = 0; i < 5000; ++i) {
+        if (i % 100 == 0) {
+            auto o = std::make_unique<CountingInterface>();
+            interfaces.push_back(o.get());
+            counted.push_back(o.get());
+            table.push_back(std::move(o));
+        } else {
+            table.push_back(std::make_unique<OBJECT>(ObjectClassId::kNpc, false));
+            table.back()->objectId = 20000 + i;
+        }
+    }
+    benchmark::DoNotOptimize(interfaces.data());
+    std::vector<uint8_t> copy(s.wire.size());
+    std::vector<uint8_t> out(32768);
+    int64_t packets = 0;
+    for (auto _ : state) {
+        std::memcpy(copy.data(), s.wire.data(), s.wire.size());
+        for (size_t i = 0; i < s.compressed.size(); ++i)
+            benchmark::DoNotOptimize(lzf_decompress(
+                s.compressed[i].data(), static_cast<unsigned>(s.compressed[i].size()), out.data(),
+                static_cast<unsigned>(s.uncompressedSizes[i] + 10)));
+        const intptr_t address = reinterpret_cast<intptr_t>(out.data());
+        for (int p = 0; p < s.packets; ++p)
+            for (OBJECT* o : interfaces)
+                o->OnMessage(ObjectMessageKind::kServerPacket, address, 0);
+        benchmark::ClobberMemory();
+        packets += s.packets;
+    }
+    int64_t delivered = 0;
+    for (CountingInterface* o : counted)
+        delivered += o->count;
+    benchmark::DoNotOptimize(delivered);
+    table.clear();
+    ResetObjectListForTests();
+    state.SetItemsProcessed(packets);
+}
+BENCHMARK(BM_FloorInflateAndBareCalls);
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -225,5 +276,6 @@ int main(int argc, char** argv) {
         argc, argv,
         {{"BM_ReceiveToCountingHandler", "BM_FloorMemcpyAndInflate", 0},
          {"BM_ReceiveThroughDispatcher", "BM_FloorMemcpyAndInflate", 0},
-         {"BM_ReceiveToInterfaceClassPopulated", "BM_FloorMemcpyAndInflate", 1.25}});
+         {"BM_ReceiveToInterfaceClassPopulated", "BM_FloorMemcpyAndInflate", 1.25},
+         {"BM_ReceiveToInterfaceClassPopulated", "BM_FloorInflateAndBareCalls", 1.25}});
 }

@@ -137,10 +137,9 @@ void FillLists(int first, int end) {
     EmptyLists();
     std::memset(s.characterPass, 0, sizeof s.characterPass);
     const ObjectTable& table = ObjectList();
-    for (int slot = table.NextOccupiedSlot(0); slot < kObjectListSize;
-         slot = table.NextOccupiedSlot(slot + 1)) {
-        OBJECT* o = table.At(slot);
-        table.PrefetchNextOccupied(slot);
+    for (OccupiedSlotWalk walk(table); !walk.Done(); walk.Next()) {
+        OBJECT* o = table.At(walk.Slot());
+        table.PrefetchAhead(walk.Slot());
         if (o->layer < first || o->layer >= end)
             continue;
         if (o->classId == ObjectClassId::kMessageUnit)

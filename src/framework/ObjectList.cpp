@@ -178,6 +178,7 @@ void ObjectTable::Unfile(int slot) {
 }
 
 void ObjectTable::Set(int slot, OBJECT* object) {
+    ++changes_;
     if (slots_[slot] != nullptr)
         Unfile(slot);
     slots_[slot] = object;
@@ -191,6 +192,7 @@ void ObjectTable::Refile(const OBJECT& object) {
         return;
     if (filedClass_[slot] == object.classId && filedId_[slot] == object.objectId)
         return;
+    ++changes_;
     Unfile(slot);
     File(slot, &object);
 }
@@ -247,7 +249,7 @@ int32_t LiveObjectCount() {
 }
 
 void ResetObjectListForTests() {
-    ObjectList() = ObjectTable{};
+    ObjectList().ClearForTests();
 }
 
 void ObjectKeyChanged(const OBJECT& object) {
@@ -325,12 +327,17 @@ OBJECT* FindFirstObjectOfClass(int32_t classId, ObjectClassIterator& it) {
     it.classId = classId;
     it.nextSlot = 0;
     it.hint = 0;
-    return FindNextObjectOfClass(it);
+    it.set = nullptr;
+    return FindNextObjectOfClassAfterChange(it);
 }
 
-OBJECT* FindNextObjectOfClass(ObjectClassIterator& it) {
+OBJECT* FindNextObjectOfClassAfterChange(ObjectClassIterator& it) {
     const ObjectTable& table = ObjectList();
-    const int found = table.NextSlotOfClass(it.classId, it.nextSlot, it.hint);
+    it.table = &table;
+    it.changes = table.Changes();
+    it.set = table.SlotsOfClass(it.classId);
+    const int found =
+        it.set == nullptr ? kObjectListSize : it.set->LowerBound(it.nextSlot, it.hint);
     it.nextSlot = found < kObjectListSize ? found + 1 : kObjectListSize;
     return found < kObjectListSize ? table.At(found) : nullptr;
 }

@@ -40,6 +40,20 @@ public:
     // is safe): a walk over a small set then costs a comparison per step, not a search.
     int LowerBound(int from, int32_t& hint) const;
     int First() const { return LowerBound(0); }
+    // The next member of a walk whose last step was LowerBound(from - 1, hint) or Following, on
+    // a set not changed since: from is the slot after the one that step returned.
+    int Following(int from, int32_t& hint) const {
+        if (dense_)
+            return LowerBound(from);
+        return hint >= 0 && hint < count_ ? sorted_[static_cast<size_t>(hint++)] : kObjectListSize;
+    }
+    // The members above slot in slot's 64-slot word, as bits (bit k: slot (slot & ~63) + k);
+    // 0 while the set is small, so a walk asks LowerBound for each step then.
+    uint64_t WordAbove(int slot) const {
+        if (!dense_ || slot < 0 || slot >= kObjectListSize)
+            return 0;
+        return dense_->words[slot >> 6] & ((~uint64_t{0} << (slot & 63)) << 1);
+    }
     // The lowest slot not in the set, else kObjectListSize.
     int FirstGap() const;
     bool Empty() const { return count_ == 0; }
@@ -74,6 +88,7 @@ public:
 
     int FirstFreeSlot() const;  // kObjectListSize when full
     int NextOccupiedSlot(int from) const { return occupied_.LowerBound(from); }  // >= from
+    uint64_t OccupiedWordAbove(int slot) const { return occupied_.WordAbove(slot); }
     int NextSlotOfClass(int32_t classId, int from) const;
     int NextSlotOfClass(int32_t classId, int from, int32_t& hint) const;
     int NextSlotOfId(int32_t objectId, int from) const;
@@ -81,13 +96,24 @@ public:
     const ObjectSlotSet* SlotsOfClass(int32_t classId) const { return ClassSet(classId); }
     const ObjectSlotSet* SlotsOfId(int32_t objectId) const;
     int OccupiedCount() const { return occupied_.Count(); }
-    // Asks the processor to start loading the object of the next occupied slot after `slot`:
-    // a walk that calls every object's handler otherwise waits for each object's memory in
-    // turn. Only a hint; the walk still asks the table afresh after each call.
-    void PrefetchNextOccupied(int slot) const {
-        const int next = occupied_.LowerBound(slot + 1);
-        if (next < kObjectListSize)
-            __builtin_prefetch(slots_[next]);
+    // Asks the processor to start loading the object kPrefetchAhead slots further on, occupied
+    // or not (a prefetch of null is harmless): a walk that calls every object's handler
+    // otherwise waits for each object's memory in turn. Only a hint.
+    static constexpr int kPrefetchAhead = 8;
+    void PrefetchAhead(int slot) const {
+        if (slot + kPrefetchAhead < kObjectListSize)
+            __builtin_prefetch(slots_[slot + kPrefetchAhead]);
+    }
+    // Counts every slot write and refiling. A walk that saw the same count before and after a
+    // handler's call knows the table did not change meanwhile, so the next slot it found before
+    // the call is still the next one.
+    uint32_t Changes() const { return changes_; }
+    // Empties the table as a fresh one, its change count going on (walks kept from before see a
+    // change). Tests only.
+    void ClearForTests() {
+        const uint32_t changes = changes_;
+        *this = ObjectTable{};
+        changes_ = changes + 1;
     }
 
     int32_t liveObjectCount = 0;  // +1 per OBJECT constructed (registered or not), -1 per destroyed
@@ -101,12 +127,43 @@ private:
     void Unfile(int slot);
 
     OBJECT* slots_[kObjectListSize] = {};
+    uint32_t changes_ = 0;
     int32_t filedClass_[kObjectListSize];  // the keys each occupied slot is filed under
     int32_t filedId_[kObjectListSize];
     ObjectSlotSet occupied_;
     std::vector<ObjectSlotSet> directClasses_;
     std::unordered_map<int32_t, ObjectSlotSet> otherClasses_;
     std::unordered_map<int32_t, ObjectSlotSet> ids_;
+};
+
+// A walk over the occupied slots in slot order, for passes whose handlers may create and delete
+// objects. While the table reports no change the walk takes its next slot from the rest of the
+// occupancy word it holds; after any change it asks the table afresh, as a walk re-reading each
+// slot would see it.
+class OccupiedSlotWalk {
+public:
+    explicit OccupiedSlotWalk(const ObjectTable& table) : table_(table) { Seek(0); }
+    int Slot() const { return slot_; }
+    bool Done() const { return slot_ >= kObjectListSize; }
+    void Next() {
+        if (rest_ != 0 && table_.Changes() == changes_) {
+            slot_ = (slot_ & ~63) + std::countr_zero(rest_);
+            rest_ &= rest_ - 1;
+            return;
+        }
+        Seek(slot_ + 1);
+    }
+
+private:
+    void Seek(int from) {
+        slot_ = table_.NextOccupiedSlot(from);
+        changes_ = table_.Changes();
+        rest_ = table_.OccupiedWordAbove(slot_);
+    }
+    const ObjectTable& table_;
+    int slot_ = kObjectListSize;
+    uint32_t changes_ = 0;
+    uint64_t rest_ = 0;
 };
 
 // The one table of the process (created on first use).
@@ -137,12 +194,24 @@ struct ObjectClassIterator {
     int32_t classId = -1;
     int32_t nextSlot = kObjectListSize;  // a fresh iterator is exhausted
     int32_t hint = 0;                    // the walk's place in the class index
+    // While the table's change count is still `changes`, `set` is the class's index in `table`
+    // and hint the walk's place in it, so the next step needs no look-up (null: look it up).
+    uint32_t changes = 0;
+    const ObjectTable* table = nullptr;
+    const ObjectSlotSet* set = nullptr;
 };
 
 // The object in the lowest slot with that class id, else null; starts the walk in it.
 OBJECT* FindFirstObjectOfClass(int32_t classId, ObjectClassIterator& it);
 // The next object of the walk's class after the last one returned, else null.
-OBJECT* FindNextObjectOfClass(ObjectClassIterator& it);
+OBJECT* FindNextObjectOfClassAfterChange(ObjectClassIterator& it);
+inline OBJECT* FindNextObjectOfClass(ObjectClassIterator& it) {
+    if (it.set == nullptr || it.table->Changes() != it.changes)
+        return FindNextObjectOfClassAfterChange(it);
+    const int found = it.set->Following(it.nextSlot, it.hint);
+    it.nextSlot = found < kObjectListSize ? found + 1 : kObjectListSize;
+    return found < kObjectListSize ? it.table->At(found) : nullptr;
+}
 // For callers that want only the first object of a class.
 OBJECT* FindFirstObjectOfClass(int32_t classId);
 

@@ -141,12 +141,12 @@ static_assert(ObjectMessageKind::kUpdate == 8 && ObjectMessageKind::kDraw == 2,
 void RunUpdatePass() {
     SetHoveredObjectIndex(kNoSlot);
 
-    // Only the occupied slots, found afresh after each call as handlers create and delete.
+    // Only the occupied slots; the walk finds the next one afresh after a handler changed the
+    // table (handlers create and delete objects).
     const ObjectTable& table = ObjectList();
-    for (int i = table.NextOccupiedSlot(0); i < kObjectListSize;
-         i = table.NextOccupiedSlot(i + 1)) {
-        OBJECT* object = table.At(i);
-        table.PrefetchNextOccupied(i);
+    for (OccupiedSlotWalk walk(table); !walk.Done(); walk.Next()) {
+        OBJECT* object = table.At(walk.Slot());
+        table.PrefetchAhead(walk.Slot());
         // The update message is an immediate one: straight to the handler, as
         // SendObjectMessage would.
         if (object->layer != kNoLayer)

@@ -429,4 +429,85 @@ TEST_F(ObjectListTest, IndexesAnswerAsThePlainScanOnRandomTables) {
     }
 }
 
+// The occupied-slot walk of the update and draw passes against a walk that re-reads the table
+// after every step: between steps the table is changed as handlers change it (objects made in
+// free slots before and after the walk's place, the next object or the current one deleted,
+// slots emptied and refilled, class changes that do not move anything), or left alone so that
+// the walk's kept word is used. Sparse tables keep the index's small form, crowded ones its
+// bitmap.
+TEST_F(ObjectListTest, OccupiedWalkFollowsChangesMadeDuringIt) {
+    auto nextOccupied = [](int from) {
+        for (int i = from; i < kObjectListSize; ++i)
+            if (ObjectAt(i))
+                return i;
+        return kObjectListSize;
+    };
+    struct Case {
+        unsigned seed;
+        int objects;  // made before the walk, then a share of them deleted
+        int changeOneIn;
+    };
+    const Case cases[] = {{11, 40, 3}, {12, 3000, 4}, {13, kObjectListSize, 50}, {14, 500, 1}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE("seed " + std::to_string(c.seed));
+        std::mt19937 rng(c.seed);
+        auto pick = [&](int n) { return static_cast<int>(rng() % static_cast<unsigned>(n)); };
+        for (int i = 0; i < c.objects; ++i)
+            new OBJECT(false);
+        for (int i = 0; i < kObjectListSize; ++i)
+            if (ObjectAt(i) && pick(3) == 0)
+                delete ObjectAt(i);
+        std::vector<OBJECT*> detached;
+        int steps = 0;
+        for (OccupiedSlotWalk walk(ObjectList()); !walk.Done(); walk.Next()) {
+            const int at = walk.Slot();
+            ASSERT_NE(ObjectAt(at), nullptr);
+            if (pick(c.changeOneIn) == 0) {
+                switch (pick(6)) {
+                    case 0:
+                        delete ObjectAt(at);  // the handler's own object goes
+                        break;
+                    case 1:
+                        if (at + 1 < kObjectListSize)
+                            delete ObjectAt(nextOccupied(at + 1) < kObjectListSize
+                                                ? nextOccupied(at + 1)
+                                                : at);
+                        break;
+                    case 2:
+                        new OBJECT(false);  // the lowest free slot, before or after the walk
+                        break;
+                    case 3: {
+                        const int later = nextOccupied(at + 1);
+                        if (later < kObjectListSize) {
+                            detached.push_back(ObjectAt(later));
+                            SetObjectSlot(later, nullptr);
+                        }
+                        break;
+                    }
+                    case 4:
+                        if (!detached.empty() && ObjectAt(detached.back()->slotIndex) == nullptr) {
+                            SetObjectSlot(detached.back()->slotIndex, detached.back());
+                            detached.pop_back();
+                        }
+                        break;
+                    default:
+                        ObjectAt(at)->classId = pick(5);
+                        break;
+                }
+            }
+            const int want = nextOccupied(at + 1);
+            OccupiedSlotWalk copy = walk;
+            copy.Next();
+            ASSERT_EQ(copy.Slot(), want) << "after slot " << at;
+            ++steps;
+        }
+        EXPECT_GT(steps, 0);
+        for (OBJECT* o : detached)
+            delete o;
+        for (int i = 0; i < kObjectListSize; ++i)
+            delete ObjectAt(i);
+        ResetObjectListForTests();
+    }
+}
+
 }  // namespace
