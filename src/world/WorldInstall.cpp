@@ -7,6 +7,7 @@
 #include "world/map/MapNumbers.h"
 #include "world/map/MapLoading.h"
 #include "world/mesh/MeshInstall.h"
+#include "world/sky/CLensFlare.h"
 #include "world/terrain/TerrainInstall.h"
 
 namespace {
@@ -29,4 +30,6 @@ void InstallWorld() {
     InstallMeshPasses();
     InstallWeather();
     InstallEntryMap();
+    // The sky's sun and moon flares.
+    InstallLensFlares();
 }

@@ -13,6 +13,7 @@
 #include "PathGraphFile.h"
 #include "TerrainSections.h"
 #include "WorldSections.h"
+#include "model/CFlag.h"
 #include "platform/gfx/image/ImageCodec.h"
 
 namespace datatool {
@@ -24,6 +25,28 @@ namespace fs = std::filesystem;
 
 constexpr int kDemoCells = 16;
 constexpr float kDemoVersion = 1.4f;
+
+// A banner hung by its top edge near the spawn: a 4 x 4 cloth flag, 9 units wide and 7.5 deep.
+constexpr int32_t kBannerTexture = 2;
+constexpr float kBanner[3] = {-12.0f, 42.0f, 30.0f};
+MeshDesc DemoBanner() {
+    FlagRecord rec;
+    rec.kind = FlagKind::kTopEdge;
+    rec.columnsMinusOne = 3;
+    rec.triangleCount = 18;
+    for (int r = 0; r < 4; ++r)
+        for (int c = 0; c < 4; ++c)
+            rec.vertices.push_back({c * 3.0f, r * -2.5f, 0.0f, c / 3.0f, r / 3.0f});
+    rec.textureId = kBannerTexture;
+    MeshDesc m;
+    m.meshId = 4;
+    m.kind = mapformat::kMeshClothFlag;
+    m.world = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, kBanner[0], kBanner[1], kBanner[2], 1};
+    m.boundsMin = {kBanner[0] - 2, kBanner[1] - 12, kBanner[2] - 6};
+    m.boundsMax = {kBanner[0] + 11, kBanner[1] + 1, kBanner[2] + 6};
+    m.clothRecord = FlagRecordBytes(rec);
+    return m;
+}
 
 bool WriteBytes(const std::string& installDir, const std::string& rel, const void* data,
                 size_t size, std::string* error) {
@@ -133,7 +156,8 @@ void PlaceOnTerrain(OctreeNodeDesc& n, const std::vector<OctreeMeshBox>& meshes)
 std::vector<uint8_t> DemoContainer() {
     MapContainerDesc map;
     map.version = kDemoVersion;
-    map.textures = TextureSection({{0, 0, "stone.bmp", {}}, {1, 1, "wood.bmp", {}}});
+    map.textures = TextureSection(
+        {{0, 0, "stone.bmp", {}}, {1, 1, "wood.bmp", {}}, {kBannerTexture, 1, "banner.bmp", {}}});
 
     // A static unit's vertices are in world space (its mesh's matrix places only its box and
     // collision); the animated unit is placed by its mesh's matrix.
@@ -182,7 +206,7 @@ std::vector<uint8_t> DemoContainer() {
     glow.boundsMin = {-102, 32, 98};
     glow.boundsMax = {-98, 36, 102};
     a.links = {3};
-    meshes.meshes = {a, b, glow};
+    meshes.meshes = {a, b, glow, DemoBanner()};
     map.meshes = MeshSection(meshes, kDemoVersion);
 
     // The meshes each cell lists (the terrain refreshes their colours around the player).
@@ -248,6 +272,11 @@ bool WriteDemoMap101(const std::string& installDir, std::string* error) {
     };
     if (!WritePicture(installDir, map + "stone.bmp", 32, 32, img::FileFormat::Bmp, stone, error) ||
         !WritePicture(installDir, map + "wood.bmp", 32, 32, img::FileFormat::Bmp, wood, error))
+        return false;
+    // The banner: red with a gold band across its middle.
+    auto banner = [](int, int y) { return y >= 12 && y < 20 ? 0xFFE0B030u : 0xFFC02020u; };
+    if (!WritePicture(installDir, map + "banner.bmp", 32, 32, img::FileFormat::Bmp, banner,
+                      error))
         return false;
 
     // The light glows' pictures, the heat haze's fire and height pictures, shared by all maps.
