@@ -65,8 +65,10 @@ struct LensFlareTest : worldtest::WorldFixture {
         SetLocalPlayer(&player);
         player.MoveTo(-1000.0f, 250.0f, 0.0f);  // the light at the world origin
         TimeOfDay().fromPhase = TimePhase::kDay;
+        dev->device->BeginScene();
     }
     void TearDown() override {
+        dev->device->EndScene();
         SetLocalPlayer(nullptr);
         SetLensFlareSources({});
         SetSkyCapsSource(nullptr);
