@@ -13,6 +13,7 @@
 #include "core/D3DXTextureFileLoader.h"
 #include "fakes/AppFakes.h"
 #include "fakes/RecordingObject.h"
+#include "model/CFlag.h"
 #include "framework/ObjectList.h"
 #include "framework/ObjectMessage.h"
 #include "net/PacketDispatcher.h"
@@ -50,6 +51,7 @@ protected:
         ASSERT_TRUE(datatool::WriteDemoSky(log.Dir().string(), &error)) << error;
         platform::base::SetFatalExitHandler([](int code) { throw Exited{code}; });
         SetMapWorldParts(&WorldMapReaders());
+        InstallClothFlags();  // the map's banner
         rozu::SetTextureFileLoader(&files_);
         ASSERT_EQ(NewApp().Create(), 0);
     }
@@ -59,6 +61,7 @@ protected:
             while (OBJECT* o = FindFirstObjectOfClass(cls))
                 delete o;
         SetMapWorldParts(nullptr);
+        SetClothFlagFactory(nullptr);
         rozu::SetTextureFileLoader(nullptr);
         platform::base::SetFatalExitHandler(nullptr);
         std::snprintf(InstallRoot(), kInstallRootSize, "%s", saved_.c_str());
@@ -89,9 +92,16 @@ TEST_F(DemoMapLoad, TheDemoMapLoadsWithEveryReader) {
     EXPECT_EQ(terrain->miniMap, &miniMap);
     ASSERT_NE(terrain->LandedPathGraph(), nullptr);
     ASSERT_NE(FindMeshManager(), nullptr);
-    EXPECT_EQ(FindMeshManager()->MeshCount(), 3);
+    EXPECT_EQ(FindMeshManager()->MeshCount(), 4);
     ASSERT_NE(FindMapTextureManager(), nullptr);
-    EXPECT_EQ(FindMapTextureManager()->GetCount(), 2);
+    EXPECT_EQ(FindMapTextureManager()->GetCount(), 3);
+    // The banner: a 4 x 4 flag with the map's banner texture.
+    ASSERT_NE(FindMeshManager()->FindMesh(4), nullptr);
+    const auto* banner = dynamic_cast<CFlag*>(FindMeshManager()->FindMesh(4)->clothFlag);
+    ASSERT_NE(banner, nullptr);
+    EXPECT_EQ(banner->NodeCount(), 16);
+    EXPECT_EQ(banner->DrawTriangleCount(), 18);
+    EXPECT_NE(banner->texture, nullptr);
     ASSERT_NE(FindWaterManager(), nullptr);
     EXPECT_EQ(FindWaterManager()->GetSurfaceCount(), 1);
     ASSERT_NE(FindOctree(), nullptr);
