@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "model/ClothFlagInstall.h"
 #include "model/Tassel.h"
 #include "world/mesh/CMesh.h"
 
@@ -116,6 +117,3 @@ private:
     int nodeCount_ = 0;
     rozu::cIndexBuffer* indexBuffer_ = nullptr;  // one reference held
 };
-
-// Registers the flag with the map's mesh section (the composition root calls it).
-void InstallClothFlags();

@@ -7,8 +7,6 @@
 #include <string>
 #include <vector>
 
-#include "world/mesh/CMeshMng.h"  // kClothStepSeconds, shared with the map's cloth flags
-
 class NetReader;
 
 namespace rozu {
@@ -29,6 +27,7 @@ constexpr int kTasselVertexBytes = 32;
 constexpr int kTasselBufferVertices = 176;
 constexpr int kTasselBufferIndices = 420;
 constexpr uint32_t kClothDrawFvf = 0x112;  // position, normal, one uv
+constexpr float kClothStepSeconds = 0.016f;
 constexpr int kClothMaxSteps = 4;
 constexpr int kClothMaxSubsteps = 64;
 constexpr float kClothRunaway = 1.0e4f;  // a node this far from its rest position has diverged

@@ -26,9 +26,9 @@ namespace fs = std::filesystem;
 constexpr int kDemoCells = 16;
 constexpr float kDemoVersion = 1.4f;
 
-// A banner hung by its top edge near the spawn: a 4 x 4 cloth flag, 9 units wide and 7.5 deep.
+// A banner hung by its top edge ahead of the spawn: a 4 x 4 cloth flag, 12 units wide, 9 deep.
 constexpr int32_t kBannerTexture = 2;
-constexpr float kBanner[3] = {-12.0f, 42.0f, 30.0f};
+constexpr float kBanner[3] = {22.0f, 40.0f, 14.0f};
 MeshDesc DemoBanner() {
     FlagRecord rec;
     rec.kind = FlagKind::kTopEdge;
@@ -36,14 +36,14 @@ MeshDesc DemoBanner() {
     rec.triangleCount = 18;
     for (int r = 0; r < 4; ++r)
         for (int c = 0; c < 4; ++c)
-            rec.vertices.push_back({c * 3.0f, r * -2.5f, 0.0f, c / 3.0f, r / 3.0f});
+            rec.vertices.push_back({c * 4.0f, r * -3.0f, 0.0f, c / 3.0f, r / 3.0f});
     rec.textureId = kBannerTexture;
     MeshDesc m;
     m.meshId = 4;
     m.kind = mapformat::kMeshClothFlag;
     m.world = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, kBanner[0], kBanner[1], kBanner[2], 1};
-    m.boundsMin = {kBanner[0] - 2, kBanner[1] - 12, kBanner[2] - 6};
-    m.boundsMax = {kBanner[0] + 11, kBanner[1] + 1, kBanner[2] + 6};
+    m.boundsMin = {kBanner[0] - 2, kBanner[1] - 14, kBanner[2] - 8};
+    m.boundsMax = {kBanner[0] + 14, kBanner[1] + 1, kBanner[2] + 8};
     m.clothRecord = FlagRecordBytes(rec);
     return m;
 }
