@@ -76,7 +76,9 @@
 #include "windows/interface/InterfaceWindows.h"
 #include "windows/pregame/InterLOGIN.h"
 #include "world/map/CMapMng.h"
+#include "world/mesh/CMesh.h"
 #include "world/mesh/CMeshMng.h"
+#include "world/sky/CSky.h"
 #include "world/terrain/TerrainLinks.h"
 
 namespace {
@@ -576,6 +578,9 @@ TEST_F(CompositionRoot, ShellLinkTablesAreFilledOrNamedSeams) {
                    {"PackManagerInstallRoot", TQPackManager::Get().HasInstallRootSource(), nullptr},
                    {"NpcModelBuilder", NpcModelBuilderInstalled(), "NPCs"},
                    {"TitleTableInstallRoot", ByulhoDataMgt::HasInstallRootSource(), nullptr},
+                   // The map's cloth flags and the sky's lens flares.
+                   {"ClothFlagFactory", GetClothFlagFactory() != nullptr, nullptr},
+                   {"SkyFlareFactory", GetSkyFlareFactory() != nullptr, nullptr},
                });
 }
 

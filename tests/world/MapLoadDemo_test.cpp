@@ -93,10 +93,10 @@ TEST_F(DemoMapLoad, TheDemoMapLoadsWithEveryReader) {
     EXPECT_EQ(terrain->miniMap, &miniMap);
     ASSERT_NE(terrain->LandedPathGraph(), nullptr);
     ASSERT_NE(FindMeshManager(), nullptr);
-    EXPECT_EQ(FindMeshManager()->MeshCount(), 4);
+    EXPECT_EQ(FindMeshManager()->MeshCount(), 7);
     ASSERT_NE(FindMapTextureManager(), nullptr);
     EXPECT_EQ(FindMapTextureManager()->GetCount(), 3);
-    // The banner, read by the model layer's flag.
+    // The banners, read by the model layer's flag.
     ASSERT_NE(FindMeshManager()->FindMesh(4), nullptr);
     EXPECT_NE(FindMeshManager()->FindMesh(4)->clothFlag, nullptr);
     ASSERT_NE(FindWaterManager(), nullptr);

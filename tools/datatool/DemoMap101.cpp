@@ -26,10 +26,12 @@ namespace fs = std::filesystem;
 constexpr int kDemoCells = 16;
 constexpr float kDemoVersion = 1.4f;
 
-// A banner hung by its top edge ahead of the spawn: a 4 x 4 cloth flag, 12 units wide, 9 deep.
+// Banners hung by their top edges on four sides of the spawn: 4 x 4 cloth flags, 12 units wide
+// and 9 deep, their top rows 45 units up.
 constexpr int32_t kBannerTexture = 2;
-constexpr float kBanner[3] = {22.0f, 40.0f, 14.0f};
-MeshDesc DemoBanner() {
+constexpr int kBannerCount = 4;
+MeshDesc DemoBanner(int i) {
+    const float at[kBannerCount][3] = {{30, 45, -6}, {-42, 45, -6}, {-6, 45, 30}, {-6, 45, -42}};
     FlagRecord rec;
     rec.kind = FlagKind::kTopEdge;
     rec.columnsMinusOne = 3;
@@ -39,11 +41,12 @@ MeshDesc DemoBanner() {
             rec.vertices.push_back({c * 4.0f, r * -3.0f, 0.0f, c / 3.0f, r / 3.0f});
     rec.textureId = kBannerTexture;
     MeshDesc m;
-    m.meshId = 4;
+    m.meshId = 4 + i;
     m.kind = mapformat::kMeshClothFlag;
-    m.world = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, kBanner[0], kBanner[1], kBanner[2], 1};
-    m.boundsMin = {kBanner[0] - 2, kBanner[1] - 14, kBanner[2] - 8};
-    m.boundsMax = {kBanner[0] + 14, kBanner[1] + 1, kBanner[2] + 8};
+    const float* p = at[i];
+    m.world = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, p[0], p[1], p[2], 1};
+    m.boundsMin = {p[0] - 2, p[1] - 14, p[2] - 8};
+    m.boundsMax = {p[0] + 14, p[1] + 1, p[2] + 8};
     m.clothRecord = FlagRecordBytes(rec);
     return m;
 }
@@ -206,7 +209,9 @@ std::vector<uint8_t> DemoContainer() {
     glow.boundsMin = {-102, 32, 98};
     glow.boundsMax = {-98, 36, 102};
     a.links = {3};
-    meshes.meshes = {a, b, glow, DemoBanner()};
+    meshes.meshes = {a, b, glow};
+    for (int i = 0; i < kBannerCount; ++i)
+        meshes.meshes.push_back(DemoBanner(i));
     map.meshes = MeshSection(meshes, kDemoVersion);
 
     // The meshes each cell lists (the terrain refreshes their colours around the player).
