@@ -27,11 +27,11 @@ constexpr int kDemoCells = 16;
 constexpr float kDemoVersion = 1.4f;
 
 // Banners hung by their top edges on four sides of the spawn: 4 x 4 cloth flags, 12 units wide
-// and 9 deep, their top rows 45 units up.
+// and 9 deep, their top rows 10 units above the bridge deck.
 constexpr int32_t kBannerTexture = 2;
 constexpr int kBannerCount = 4;
 MeshDesc DemoBanner(int i) {
-    const float at[kBannerCount][3] = {{30, 45, -6}, {-42, 45, -6}, {-6, 45, 30}, {-6, 45, -42}};
+    const float at[kBannerCount][3] = {{30, 16, -6}, {-42, 16, -6}, {-6, 16, 30}, {-6, 16, -42}};
     FlagRecord rec;
     rec.kind = FlagKind::kTopEdge;
     rec.columnsMinusOne = 3;
