@@ -26,12 +26,12 @@ namespace fs = std::filesystem;
 constexpr int kDemoCells = 16;
 constexpr float kDemoVersion = 1.4f;
 
-// Banners hung by their top edges on four sides of the spawn: 4 x 4 cloth flags, 12 units wide
-// and 9 deep, their top rows 10 units above the bridge deck.
+// Banners hung by their top edges near the spawn and the road's first steps: 4 x 4 cloth
+// flags, 12 units wide and 9 deep, their top rows about 12 units above the ground.
 constexpr int32_t kBannerTexture = 2;
 constexpr int kBannerCount = 4;
 MeshDesc DemoBanner(int i) {
-    const float at[kBannerCount][3] = {{30, 16, -6}, {-42, 16, -6}, {-6, 16, 30}, {-6, 16, -42}};
+    const float at[kBannerCount][3] = {{30, 16, -6}, {-42, 16, -6}, {68, 18, -88}, {40, 18, -70}};
     FlagRecord rec;
     rec.kind = FlagKind::kTopEdge;
     rec.columnsMinusOne = 3;
