@@ -79,18 +79,6 @@ struct Environment {
     }
 };
 
-// A 3 x 3 flag of the kind the seeds start from.
-std::vector<uint8_t> BaseFlag(int kind) {
-    FlagRecord rec;
-    rec.kind = kind;
-    rec.columnsMinusOne = 2;
-    rec.triangleCount = 8;
-    for (int i = 0; i < 9; ++i)
-        rec.vertices.push_back({float(i % 3), float(-(i / 3)), 0.5f, 0, 0});
-    rec.textureId = 0;
-    return FlagRecordBytes(rec);
-}
-
 void UseFlag(MapFileReader& file, gfx::IDirect3DDevice9* device, uint8_t steps) {
     CFlag flag;
     if (!flag.LoadFromMap(file))
@@ -106,6 +94,18 @@ void UseFlag(MapFileReader& file, gfx::IDirect3DDevice9* device, uint8_t steps) 
 }
 
 #ifdef WORLD_FUZZ_WITH_WRITER
+// A 3 x 3 flag of the kind the seeds start from.
+std::vector<uint8_t> BaseFlag(int kind) {
+    FlagRecord rec;
+    rec.kind = kind;
+    rec.columnsMinusOne = 2;
+    rec.triangleCount = 8;
+    for (int i = 0; i < 9; ++i)
+        rec.vertices.push_back({float(i % 3), float(-(i / 3)), 0.5f, 0, 0});
+    rec.textureId = 0;
+    return FlagRecordBytes(rec);
+}
+
 std::vector<uint8_t> BaseFile(int section) {
     std::vector<uint8_t> out;
     if (section == 0 || section == 3) {
