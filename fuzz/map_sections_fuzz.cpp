@@ -1,5 +1,6 @@
 // The texture, terrain and water sections of a map file: the first input byte picks the section
-// (0 texture, 1 terrain, 2 water, 3 all three in map order) and, with bit 2 set, that the file is
+// (0 texture, 1 terrain, 2 water, 3 all three in map order; with bit 3 set a cloth flag's record
+// instead, stepped and drawn after the read) and, with bit 2 set, that the file is
 // the sections the data tool writes patched by the rest of the input (each three bytes a 16-bit
 // offset and the byte to store there; offset 0xFFFF cuts the file). What loads is then used as
 // a frame uses it: heights, moves, pick, camera, day-phase colours, restore and the draws.
@@ -16,6 +17,7 @@
 #include "core/DeviceResourceSet.h"
 #include "core/EngineContext.h"
 #include "core/ResourcePoolRegistry.h"
+#include "model/CFlag.h"
 #include "platform/base/MessageBox.h"
 #include "platform/gfx/Device.h"
 #include "platform/gfx/TestControl.h"
@@ -77,7 +79,33 @@ struct Environment {
     }
 };
 
+void UseFlag(MapFileReader& file, gfx::IDirect3DDevice9* device, uint8_t steps) {
+    CFlag flag;
+    if (!flag.LoadFromMap(file))
+        return;
+    for (int i = 0; i < (steps & 15); ++i)
+        flag.Step(0.016f);
+    flag.CopyToVertices();
+    gfx::D3DXMATRIX m;
+    gfx::D3DXMatrixIdentity(&m);
+    device->BeginScene();
+    flag.Render(m);
+    device->EndScene();
+}
+
 #ifdef WORLD_FUZZ_WITH_WRITER
+// A 3 x 3 flag of the kind the seeds start from.
+std::vector<uint8_t> BaseFlag(int kind) {
+    FlagRecord rec;
+    rec.kind = kind;
+    rec.columnsMinusOne = 2;
+    rec.triangleCount = 8;
+    for (int i = 0; i < 9; ++i)
+        rec.vertices.push_back({float(i % 3), float(-(i / 3)), 0.5f, 0, 0});
+    rec.textureId = 0;
+    return FlagRecordBytes(rec);
+}
+
 std::vector<uint8_t> BaseFile(int section) {
     std::vector<uint8_t> out;
     if (section == 0 || section == 3) {
@@ -160,6 +188,8 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
         std::vector<std::vector<uint8_t>> seeds;
         for (uint8_t s = 0; s < 4; ++s)
             seeds.push_back({uint8_t(0x04 | s)});
+        for (uint8_t s = 0; s < 4; ++s)
+            seeds.push_back({uint8_t(0x0C | s)});  // a flag of kind s + 1
         return seeds;
     });
     return 0;
@@ -171,9 +201,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         return 0;
     const int section = data[0] & 3;
     std::vector<uint8_t> patched(data + 1, data + size);
+    const bool flag = (data[0] & 0x08) != 0;
 #ifdef WORLD_FUZZ_WITH_WRITER
     if (data[0] & 0x04) {
-        patched = BaseFile(section);
+        patched = flag ? BaseFlag((data[0] & 3) + 1) : BaseFile(section);
         for (size_t i = 1; i + 3 <= size; i += 3) {
             const size_t at = size_t(data[i] | data[i + 1] << 8);
             if (at < patched.size())
@@ -184,6 +215,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     }
 #endif
     MapFileReader file(patched.data(), patched.size());
+    if (flag) {
+        UseFlag(file, env->device, data[0] >> 4);
+        return 0;
+    }
     std::unique_ptr<CTextureMng> textures;
     if (section == 0 || section == 3) {
         textures = std::make_unique<CTextureMng>();

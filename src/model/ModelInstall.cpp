@@ -7,6 +7,7 @@
 #include "framework/DrawLayers.h"
 #include "framework/OptionsRecord.h"
 #include "model/AddOn.h"
+#include "model/CFlag.h"
 #include "model/D3DModel.h"
 #include "model/ModelDraw.h"
 #include "model/ModelShadowLinks.h"
@@ -107,4 +108,6 @@ void InstallModel() {
     SetShadowModelLinks(&shadows);
     SceneLinks().modelManagerExists = [] { return GetModelLink().ManagerExists(); };
     SceneLinks().createModelManager = [] { GetModelLink().CreateManager(); };
+    // The map's cloth meshes are flags.
+    InstallClothFlags();
 }

@@ -8,6 +8,7 @@
 #include "world/map/MapNumbers.h"
 #include "world/map/MapLoading.h"
 #include "world/mesh/MeshInstall.h"
+#include "world/sky/CLensFlare.h"
 #include "world/terrain/TerrainInstall.h"
 
 namespace {
@@ -32,4 +33,6 @@ void InstallWorld() {
     InstallEntryMap();
     // The door message units and the frame's event-mesh advance reach the map's event manager.
     InstallMapEvents();
+    // The sky's sun and moon flares.
+    InstallLensFlares();
 }

@@ -81,8 +81,10 @@
 #include "windows/pregame/InterLOGIN.h"
 #include "world/event/EventNodes.h"
 #include "world/map/CMapMng.h"
+#include "world/mesh/CMesh.h"
 #include "world/mesh/CMeshMng.h"
 #include "world/region/CMobRegionMng.h"
+#include "world/sky/CSky.h"
 #include "world/terrain/TerrainLinks.h"
 
 namespace {
@@ -594,6 +596,9 @@ TEST_F(CompositionRoot, ShellLinkTablesAreFilledOrNamedSeams) {
                    {"PackManagerInstallRoot", TQPackManager::Get().HasInstallRootSource(), nullptr},
                    {"NpcModelBuilder", NpcModelBuilderInstalled(), "NPCs"},
                    {"TitleTableInstallRoot", ByulhoDataMgt::HasInstallRootSource(), nullptr},
+                   // The map's cloth flags and the sky's lens flares.
+                   {"ClothFlagFactory", GetClothFlagFactory() != nullptr, nullptr},
+                   {"SkyFlareFactory", GetSkyFlareFactory() != nullptr, nullptr},
                });
 }
 

@@ -217,7 +217,7 @@ TEST_F(MapEntryTest, EnteringTheWorldLoadsTheDemoMapAndTheServersTimeTurnsDrawin
     EXPECT_EQ(terrain->CellRows(), 16);
     EXPECT_EQ(terrain->miniMap, &miniMap);
     ASSERT_NE(FindMeshManager(), nullptr);
-    EXPECT_EQ(FindMeshManager()->MeshCount(), 3);
+    EXPECT_EQ(FindMeshManager()->MeshCount(), 7);  // with the four banners
     EXPECT_EQ(CurrentMapFog().fogFilePresent, 1);
     // (The interface manager reports the data tables this scratch install has none of.)
     for (const auto& b : platform::base::RecordedMessageBoxes())

@@ -14,6 +14,7 @@
 #include "core/D3DXTextureFileLoader.h"
 #include "fakes/AppFakes.h"
 #include "fakes/RecordingObject.h"
+#include "model/ClothFlagInstall.h"
 #include "framework/ObjectList.h"
 #include "framework/ObjectMessage.h"
 #include "net/PacketDispatcher.h"
@@ -25,6 +26,7 @@
 #include "world/map/MapLoading.h"
 #include "world/map/MapNumbers.h"
 #include "world/map/WorldState.h"
+#include "world/mesh/CMesh.h"
 #include "world/mesh/CMeshMng.h"
 #include "world/octree/COctree.h"
 #include "world/region/CMobRegionMng.h"
@@ -54,6 +56,7 @@ protected:
         ASSERT_TRUE(datatool::WriteDemoSky(log.Dir().string(), &error)) << error;
         platform::base::SetFatalExitHandler([](int code) { throw Exited{code}; });
         SetMapWorldParts(&WorldMapReaders());
+        InstallClothFlags();  // the map's banner
         rozu::SetTextureFileLoader(&files_);
         ASSERT_EQ(NewApp().Create(), 0);
     }
@@ -63,6 +66,7 @@ protected:
             while (OBJECT* o = FindFirstObjectOfClass(cls))
                 delete o;
         SetMapWorldParts(nullptr);
+        SetClothFlagFactory(nullptr);
         rozu::SetTextureFileLoader(nullptr);
         platform::base::SetFatalExitHandler(nullptr);
         std::snprintf(InstallRoot(), kInstallRootSize, "%s", saved_.c_str());
@@ -93,9 +97,12 @@ TEST_F(DemoMapLoad, TheDemoMapLoadsWithEveryReader) {
     EXPECT_EQ(terrain->miniMap, &miniMap);
     ASSERT_NE(terrain->LandedPathGraph(), nullptr);
     ASSERT_NE(FindMeshManager(), nullptr);
-    EXPECT_EQ(FindMeshManager()->MeshCount(), 3);
+    EXPECT_EQ(FindMeshManager()->MeshCount(), 7);
     ASSERT_NE(FindMapTextureManager(), nullptr);
-    EXPECT_EQ(FindMapTextureManager()->GetCount(), 2);
+    EXPECT_EQ(FindMapTextureManager()->GetCount(), 3);
+    // The banners, read by the model layer's flag.
+    ASSERT_NE(FindMeshManager()->FindMesh(4), nullptr);
+    EXPECT_NE(FindMeshManager()->FindMesh(4)->clothFlag, nullptr);
     ASSERT_NE(FindWaterManager(), nullptr);
     EXPECT_EQ(FindWaterManager()->GetSurfaceCount(), 1);
     ASSERT_NE(FindOctree(), nullptr);

@@ -13,6 +13,7 @@
 #include "PathGraphFile.h"
 #include "TerrainSections.h"
 #include "WorldSections.h"
+#include "model/CFlag.h"
 #include "platform/gfx/image/ImageCodec.h"
 
 namespace datatool {
@@ -24,6 +25,31 @@ namespace fs = std::filesystem;
 
 constexpr int kDemoCells = 16;
 constexpr float kDemoVersion = 1.4f;
+
+// Banners hung by their top edges near the spawn and the road's first steps: 4 x 4 cloth
+// flags, 12 units wide and 9 deep, their top rows about 12 units above the ground.
+constexpr int32_t kBannerTexture = 2;
+constexpr int kBannerCount = 4;
+MeshDesc DemoBanner(int i) {
+    const float at[kBannerCount][3] = {{30, 16, -6}, {-42, 16, -6}, {68, 18, -88}, {40, 18, -70}};
+    FlagRecord rec;
+    rec.kind = FlagKind::kTopEdge;
+    rec.columnsMinusOne = 3;
+    rec.triangleCount = 18;
+    for (int r = 0; r < 4; ++r)
+        for (int c = 0; c < 4; ++c)
+            rec.vertices.push_back({c * 4.0f, r * -3.0f, 0.0f, c / 3.0f, r / 3.0f});
+    rec.textureId = kBannerTexture;
+    MeshDesc m;
+    m.meshId = 4 + i;
+    m.kind = mapformat::kMeshClothFlag;
+    const float* p = at[i];
+    m.world = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, p[0], p[1], p[2], 1};
+    m.boundsMin = {p[0] - 2, p[1] - 14, p[2] - 8};
+    m.boundsMax = {p[0] + 14, p[1] + 1, p[2] + 8};
+    m.clothRecord = FlagRecordBytes(rec);
+    return m;
+}
 
 bool WriteBytes(const std::string& installDir, const std::string& rel, const void* data,
                 size_t size, std::string* error) {
@@ -133,7 +159,8 @@ void PlaceOnTerrain(OctreeNodeDesc& n, const std::vector<OctreeMeshBox>& meshes)
 std::vector<uint8_t> DemoContainer() {
     MapContainerDesc map;
     map.version = kDemoVersion;
-    map.textures = TextureSection({{0, 0, "stone.bmp", {}}, {1, 1, "wood.bmp", {}}});
+    map.textures = TextureSection(
+        {{0, 0, "stone.bmp", {}}, {1, 1, "wood.bmp", {}}, {kBannerTexture, 1, "banner.bmp", {}}});
 
     // A static unit's vertices are in world space (its mesh's matrix places only its box and
     // collision); the animated unit is placed by its mesh's matrix.
@@ -183,6 +210,8 @@ std::vector<uint8_t> DemoContainer() {
     glow.boundsMax = {-98, 36, 102};
     a.links = {3};
     meshes.meshes = {a, b, glow};
+    for (int i = 0; i < kBannerCount; ++i)
+        meshes.meshes.push_back(DemoBanner(i));
     map.meshes = MeshSection(meshes, kDemoVersion);
 
     // The meshes each cell lists (the terrain refreshes their colours around the player).
@@ -248,6 +277,11 @@ bool WriteDemoMap101(const std::string& installDir, std::string* error) {
     };
     if (!WritePicture(installDir, map + "stone.bmp", 32, 32, img::FileFormat::Bmp, stone, error) ||
         !WritePicture(installDir, map + "wood.bmp", 32, 32, img::FileFormat::Bmp, wood, error))
+        return false;
+    // The banner: red with a gold band across its middle.
+    auto banner = [](int, int y) { return y >= 12 && y < 20 ? 0xFFE0B030u : 0xFFC02020u; };
+    if (!WritePicture(installDir, map + "banner.bmp", 32, 32, img::FileFormat::Bmp, banner,
+                      error))
         return false;
 
     // The light glows' pictures, the heat haze's fire and height pictures, shared by all maps.

@@ -211,6 +211,10 @@ SkyDeviceCaps::SkyDeviceCaps() {
 void SetSkyFlareFactory(SkyFlareFactory factory) {
     g_flareFactory = factory;
 }
+
+SkyFlareFactory GetSkyFlareFactory() {
+    return g_flareFactory;
+}
 void SetSkyCapsSource(SkyCapsSource source) {
     g_capsSource = source;
 }

@@ -55,6 +55,7 @@ public:
 using SkyFlareFactory = std::unique_ptr<SkyFlare> (*)();
 // seam: world (lens flare): until the flare exists the sky gets one that draws nothing.
 void SetSkyFlareFactory(SkyFlareFactory factory);  // null: the one that draws nothing
+SkyFlareFactory GetSkyFlareFactory();
 
 // What the sky reads of the application object. By default it comes from the application
 // object (CDirectX); tests install their own source.
