@@ -55,9 +55,6 @@ public:
     static uint32_t PermuteBits(uint32_t word, int flag);
     static std::FILE* OpenFile(const char* mode, const char* path);
     static int CloseFile(std::FILE* f);
-
-private:
-    char buffers_[2][256] = {};
 };
 
 // The error box's text for the source line (10: no extension, 25: the text form).
