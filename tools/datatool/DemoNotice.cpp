@@ -32,12 +32,12 @@ bool WriteInstallFile(const std::string& installDir, const std::string& rel,
 bool WriteNoticeDemo(const std::string& installDir, std::string* error) {
     const std::string data = "datas/interface/DATA/";
     const DemoFormat B = DemoFormat::Bmp;
+    // The close button ("web_btn_close.bmp") is the shared demo pictures' own.
     std::vector<DemoImage> images = {
         {data + "count_0.bmp", 20, 32, B},
         {data + "count_00.bmp", 10, 32, B},
         {data + "web_bar_1024.bmp", 800, 40, B},
         {data + "web_bar_new_1024.bmp", 800, 40, B},
-        {data + "web_btn_close.bmp", 16, 16, B},
         {data + "guide_map.bmp", 256, 256, B},
     };
     for (int w : {800, 960, 1024, 1088, 1280, 1360, 1600, 1680, 1920})
