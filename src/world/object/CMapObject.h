@@ -16,7 +16,8 @@ struct CTexture;
 
 namespace platform::gfx {
 class IDirect3DDevice9;
-}
+class IDirect3DBaseTexture9;
+}  // namespace platform::gfx
 namespace rozu {
 class cVertexBuffer;
 class cIndexBuffer;
