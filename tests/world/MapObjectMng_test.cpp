@@ -1,11 +1,12 @@
 // The object manager of the old record form (reading, its message boxes, the object render
 // states) and the instance and part facilities it draws with, on the null device's call log.
+#include <unistd.h>
+
 #include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
-#include <unistd.h>
 
 #include "DemoScene.h"
 #include "WorldTestEnv.h"
@@ -44,10 +45,6 @@ struct MapObjectMngTest : worldtest::WorldFixture {
     bool Logged(const std::string& line) const {
         const auto log = Log();
         return std::find(log.begin(), log.end(), line) != log.end();
-    }
-    size_t IndexOf(const std::string& line) const {
-        const auto log = Log();
-        return size_t(std::find(log.begin(), log.end(), line) - log.begin());
     }
     std::vector<float> Constant(unsigned c) const {
         std::vector<float> v(4);
@@ -95,10 +92,12 @@ TEST_F(MapObjectMngTest, SetFromRecordTakesTheRangesAndTheTexturesName) {
         const char* what;
         CTexture* texture;
         const char* name;
-    } cases[] = {{"textured", &wood, "Wood.bmp"}, {"no texture keeps its name", nullptr, "old"}};
+    } cases[] = {{"textured", &wood, "Wood.bmp"},
+                 {"no texture keeps its name", nullptr, "wood.bmp"}};
     for (const Case& c : cases) {
-        CRenderUnit_Old part(dev->device);
-        part.name = "old";
+        auto o = ReadOne(BoxObject("crate", "wood.bmp", {0, 0, 0}, {1, 1, 1}, {{0, 0, 0}}));
+        ASSERT_EQ(o->PartCount(), 1);
+        CRenderUnit_Old& part = *o->GetPart(0);
         const int32_t record[5] = {7, 2, 4, 3, 9};  // id, start, triangles, min vertex, vertices
         EXPECT_EQ(part.SetFromRecord(record, c.texture), 1) << c.what;
         EXPECT_EQ(part.id, 7) << c.what;
@@ -108,13 +107,16 @@ TEST_F(MapObjectMngTest, SetFromRecordTakesTheRangesAndTheTexturesName) {
         EXPECT_EQ(part.vertexCount, 9) << c.what;
         EXPECT_EQ(part.texture, c.texture) << c.what;
         EXPECT_EQ(part.name, c.name) << c.what;
-        // The ranges are what the draw uses: a part inside the object draws its triangles.
+        // The object's draw uses the record's ranges.
         gfx::ClearDeviceLog(dev->device);
-        part.Draw(12, 36);
+        dev->device->BeginScene();
+        o->Draw();
+        dev->device->EndScene();
         const auto log = Log();
         EXPECT_EQ(std::count_if(log.begin(), log.end(),
                                 [](const std::string& l) {
-                                    return l.rfind("DrawIndexedPrimitive TRIANGLELIST count=4", 0) == 0;
+                                    return l.rfind("DrawIndexedPrimitive TRIANGLELIST count=4",
+                                                   0) == 0;
                                 }),
                   1)
             << c.what;
@@ -152,10 +154,9 @@ TEST_F(MapObjectMngTest, PrepareDrawRaisesTheInstanceAndBindsThePortraitTarget) 
             bound->Release();
         EXPECT_TRUE(Logged("SetIndices buffer")) << c.what;
         const auto log = Log();
-        EXPECT_EQ(std::count_if(log.begin(), log.end(),
-                                [](const std::string& l) {
-                                    return l.rfind("SetStreamSource 0 ", 0) == 0;
-                                }),
+        EXPECT_EQ(std::count_if(
+                      log.begin(), log.end(),
+                      [](const std::string& l) { return l.rfind("SetStreamSource 0 ", 0) == 0; }),
                   1)
             << c.what;
     }
@@ -170,13 +171,20 @@ TEST_F(MapObjectMngTest, FloorTrianglesDrawOneByOneWithBlendingOnlyAround) {
     for (size_t n : {size_t(0), size_t(3)}) {
         s.floorTriangles.assign(n, InstanceTriangle{});
         gfx::ClearDeviceLog(dev->device);
+        dev->device->BeginScene();
         s.DrawFloorTriangles();
-        const auto log = Log();
-        const auto draws = std::count(log.begin(), log.end(),
-                                      "DrawPrimitiveUP TRIANGLELIST count=1 fvf=0x1D2");
+        dev->device->EndScene();
+        auto log = Log();
+        std::erase(log, "BeginScene");
+        std::erase(log, "EndScene");
+        const auto draws =
+            std::count(log.begin(), log.end(), "DrawPrimitiveUP TRIANGLELIST count=1 fvf=0x1D2");
         EXPECT_EQ(size_t(draws), n);
-        const size_t on = IndexOf("SetRenderState ALPHABLENDENABLE 1");
-        const size_t off = IndexOf("SetRenderState ALPHABLENDENABLE 0");
+        const auto at = [&log](const char* line) {
+            return size_t(std::find(log.begin(), log.end(), line) - log.begin());
+        };
+        const size_t on = at("SetRenderState ALPHABLENDENABLE 1");
+        const size_t off = at("SetRenderState ALPHABLENDENABLE 0");
         ASSERT_LT(on, off);
         EXPECT_EQ(off, log.size() - 1);  // blending off again last
         EXPECT_TRUE(Logged("SetTexture 0 null"));
@@ -187,7 +195,8 @@ TEST_F(MapObjectMngTest, FloorTrianglesDrawOneByOneWithBlendingOnlyAround) {
 }
 
 TEST_F(MapObjectMngTest, LoadKeepsObjectsByNameAndShowsWhatFailed) {
-    const MapObjectDesc b = BoxObject("Bench", "wood.bmp", {0, 0, 0}, {1, 1, 1}, {{0, 0, 0}, {2, 0, 0}});
+    const MapObjectDesc b =
+        BoxObject("Bench", "wood.bmp", {0, 0, 0}, {1, 1, 1}, {{0, 0, 0}, {2, 0, 0}});
     const MapObjectDesc a = BoxObject("arch", "wood.bmp", {0, 0, 0}, {1, 1, 1}, {{5, 0, 0}});
     struct Case {
         const char* what;
@@ -203,12 +212,36 @@ TEST_F(MapObjectMngTest, LoadKeepsObjectsByNameAndShowsWhatFailed) {
     } cases[] = {
         {"two objects, no shader", {b, a}, 0, true, 0, nullptr, 1, {}, {"arch", "Bench"}, 3},
         // Its first instance was already handed over: the flat list lets it go with it.
-        {"second object cut in its last instance", {a, b}, 8, true, 0, nullptr, 0,
-         {"MAP LOADING FAILED.(OBJECT ERROR) Bench"}, {"arch"}, 1},
-        {"shader file missing", {a}, 0, true, 1, "/nonexistent/OBJ_VS.txt", 0,
-         {"MAP LOADING FAILED.(OBJECT ERROR) SHADER ASSEM"}, {"arch"}, 1},
-        {"shader not created", {}, 0, false, 1, nullptr, 0,
-         {"MAP LOADING FAILED.(OBJECT ERROR) SHADER CREATE"}, {}, 0},
+        {"second object cut in its last instance",
+         {a, b},
+         8,
+         true,
+         0,
+         nullptr,
+         0,
+         {"MAP LOADING FAILED.(OBJECT ERROR) Bench"},
+         {"arch"},
+         1},
+        {"shader file missing",
+         {a},
+         0,
+         true,
+         1,
+         "/nonexistent/OBJ_VS.txt",
+         0,
+         {"MAP LOADING FAILED.(OBJECT ERROR) SHADER ASSEM"},
+         {"arch"},
+         1},
+        {"shader not created",
+         {},
+         0,
+         false,
+         1,
+         nullptr,
+         0,
+         {"MAP LOADING FAILED.(OBJECT ERROR) SHADER CREATE"},
+         {},
+         0},
         {"with the shader", {a}, 0, true, 1, nullptr, 1, {}, {"arch"}, 1},
     };
     for (const Case& c : cases) {
@@ -267,8 +300,7 @@ TEST_F(MapObjectMngTest, DrawMessageSetsTheObjectStates) {
         EXPECT_EQ(Logged("SetVertexShader null"), c.shader == 0) << c.what;
         if (c.shader) {
             EXPECT_TRUE(Logged("SetPixelShader null")) << c.what;
-            EXPECT_EQ(Constant(16), (std::vector<float>{850, 950, 1.0f / 100.0f, 0.5f}))
-                << c.what;
+            EXPECT_EQ(Constant(16), (std::vector<float>{850, 950, 1.0f / 100.0f, 0.5f})) << c.what;
             EXPECT_EQ(Constant(15), (std::vector<float>{0, 0, 1, 1})) << c.what;
             EXPECT_EQ(Constant(10), (std::vector<float>{0.8f, 0.48f, 0.8f, 0})) << c.what;
         }

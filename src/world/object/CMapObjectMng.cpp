@@ -120,8 +120,8 @@ bool CMapObjectMng::CreateShader(const char* path) {
     rozu::ReleaseDeviceInterface(shader_, true);
     gfx::ID3DXBuffer* code = nullptr;
     gfx::ID3DXBuffer* errors = nullptr;
-    const gfx::HRESULT hr = gfx::D3DXAssembleShaderFromFileA(path, nullptr, nullptr, 0, &code,
-                                                             &errors);
+    const gfx::HRESULT hr =
+        gfx::D3DXAssembleShaderFromFileA(path, nullptr, nullptr, 0, &code, &errors);
     if (errors)
         errors->Release();
     if (gfx::Failed(hr) || !code) {
