@@ -56,7 +56,13 @@ bool ReadTriangles(MapFileReader& file, std::vector<InstanceTriangle>& out) {
     return file.Read(out.data(), out.size() * sizeof(InstanceTriangle));
 }
 
+PortraitTargetTextureSource g_portraitTarget = nullptr;
+
 }  // namespace
+
+void SetPortraitTargetTextureSource(PortraitTargetTextureSource source) {
+    g_portraitTarget = source;
+}
 
 bool mapobject::ReadName(MapFileReader& file, std::string& out, size_t limit) {
     int32_t length = 0;
@@ -161,6 +167,46 @@ int CSubObject::IntersectFloor(const gfx::D3DXVECTOR3& origin, const gfx::D3DXVE
     return 0;
 }
 
+void CSubObject::PrepareDraw() {
+    if (!device)
+        return;
+    D3DXMATRIX raised = world;
+    raised._42 += mapobject::kPrepareDrawLift;
+    device->SetTransform(gfx::D3DTS_WORLD, reinterpret_cast<const gfx::D3DMATRIX*>(&raised));
+    device->SetTexture(0, g_portraitTarget ? g_portraitTarget() : nullptr);
+    if (owner && owner->vertexBuffer)
+        owner->vertexBuffer->Activate(0, 0, false);
+    if (owner && owner->indexBuffer)
+        owner->indexBuffer->Activate();
+}
+
+void CSubObject::DrawFloorTriangles() {
+    if (!device)
+        return;
+    struct Vertex {
+        float position[3], normal[3];
+        uint32_t diffuse, specular;
+        float u, v;
+    };
+    static_assert(sizeof(Vertex) == mapobject::kVertexStride);
+    device->SetRenderState(gfx::D3DRS_ALPHABLENDENABLE, 1);
+    device->SetFVF(mapobject::kVertexFvf);
+    D3DXMATRIX identity;
+    gfx::D3DXMatrixIdentity(&identity);
+    device->SetTransform(gfx::D3DTS_WORLD, reinterpret_cast<const gfx::D3DMATRIX*>(&identity));
+    device->SetTexture(0, nullptr);
+    for (const InstanceTriangle& t : floorTriangles) {
+        Vertex v[3] = {};
+        for (int k = 0; k < 3; ++k) {
+            std::memcpy(v[k].position, t.corner[k], sizeof v[k].position);
+            std::memcpy(v[k].normal, t.normal, sizeof v[k].normal);
+            v[k].diffuse = k == 0 ? mapobject::kFloorFirstCorner : mapobject::kFloorOtherCorners;
+        }
+        device->DrawPrimitiveUP(gfx::D3DPT_TRIANGLELIST, 1, v, sizeof(Vertex));
+    }
+    device->SetRenderState(gfx::D3DRS_ALPHABLENDENABLE, 0);
+}
+
 // ---- parts -----------------------------------------------------------------------------------
 
 bool CRenderUnit_Old::Read(MapFileReader& file) {
@@ -204,6 +250,18 @@ void CRenderUnit_Old::Draw(int32_t objectVertexCount, int32_t objectIndexCount) 
                                  gfx::UINT(triangleCount));
     if (noMipmap)
         device->SetSamplerState(0, gfx::D3DSAMP_MIPFILTER, gfx::D3DTEXF_LINEAR);
+}
+
+int CRenderUnit_Old::SetFromRecord(const int32_t record[5], CTexture* tex) {
+    id = record[0];
+    startTriangle = record[1];
+    triangleCount = record[2];
+    minVertex = record[3];
+    vertexCount = record[4];
+    texture = tex;
+    if (tex)
+        name.assign(tex->name, strnlen(tex->name, sizeof tex->name));
+    return 1;
 }
 
 void CRenderUnit_Old::SortTriangles(const float* planes, size_t count) {
@@ -285,7 +343,7 @@ void CMapObject::ReleaseAll() {
         t.clear();
 }
 
-int CMapObject::Read(MapFileReader& file) {
+int CMapObject::Read(MapFileReader& file, MapObjectInstanceCollector* collector) {
     ReleaseAll();
     if (!mapobject::ReadName(file, name) || !file.Read(position, sizeof position) ||
         !file.Read(secondVector, sizeof secondVector) || !file.Get(vertexCount) ||
@@ -367,8 +425,11 @@ int CMapObject::Read(MapFileReader& file) {
             delete sub;
             return 0;
         }
+        // Only a kept instance is handed on: a second one of the same name is deleted here.
         if (instances.Add(sub->name.c_str(), sub) == -1)
             delete sub;
+        else if (collector)
+            collector->CollectInstance(sub);
     }
     triangleCount = indexCount / 3;
     return 1;

@@ -16,7 +16,8 @@ struct CTexture;
 
 namespace platform::gfx {
 class IDirect3DDevice9;
-}
+class IDirect3DBaseTexture9;
+}  // namespace platform::gfx
 namespace rozu {
 class cVertexBuffer;
 class cIndexBuffer;
@@ -53,6 +54,21 @@ struct InstanceTriangle {
 static_assert(sizeof(InstanceTriangle) == 52);
 
 class CMapObject;
+class CSubObject;
+
+// Receives every instance an object reads (the object manager keeps them in one flat list).
+class MapObjectInstanceCollector {
+public:
+    virtual void CollectInstance(CSubObject* instance) = 0;
+
+protected:
+    ~MapObjectInstanceCollector() = default;
+};
+
+// seam: the portrait renderer's render-target texture, which PrepareDraw binds to stage 0.
+// Nothing draws through PrepareDraw yet, so nothing fills it; unset, stage 0 gets no texture.
+using PortraitTargetTextureSource = platform::gfx::IDirect3DBaseTexture9* (*)();
+void SetPortraitTargetTextureSource(PortraitTargetTextureSource source);
 
 class CSubObject {
 public:
@@ -71,6 +87,12 @@ public:
     int IntersectFloor(const platform::gfx::D3DXVECTOR3& origin,
                        const platform::gfx::D3DXVECTOR3& direction,
                        platform::gfx::D3DXVECTOR3* out) const;
+    // The instance's matrix raised by 0.05 in y as the world transform, the portrait target
+    // on stage 0, and the owner's buffers bound.
+    void PrepareDraw();
+    // The floor triangles as translucent shading (first corner dark, the others light) in
+    // world space, untextured, with blending on only while they draw.
+    void DrawFloorTriangles();
 
     std::string name;
     platform::gfx::IDirect3DDevice9* device = nullptr;
@@ -99,6 +121,9 @@ public:
     void SortTriangles(const float* planes, size_t triangleCount,
                        const platform::gfx::D3DXVECTOR3& eye,
                        const platform::gfx::D3DXVECTOR3& viewDirection);
+    // A part from an in-memory unit record {id, start triangle, triangle count, minimum vertex,
+    // vertex count} and its texture, whose name the part takes; returns 1.
+    int SetFromRecord(const int32_t record[5], CTexture* texture);
 
     std::string name;
     int32_t id = -1;
@@ -113,6 +138,8 @@ public:
 namespace mapobject {
 constexpr size_t kSortTriangles = 1024;
 constexpr float kSteepestFloorDegrees = 75.0f;
+constexpr float kPrepareDrawLift = 0.05f;
+constexpr uint32_t kFloorFirstCorner = 0xB4000000u, kFloorOtherCorners = 0xB4FFFFFFu;
 }  // namespace mapobject
 
 class CMapObject {
@@ -125,7 +152,8 @@ public:
 
     // One map-object record: 1 read, 0 a record that does not fit the file (counts, lengths,
     // ranges) or buffers that cannot be made.
-    int Read(MapFileReader& file);
+    // The collector, when given, also receives every instance read.
+    int Read(MapFileReader& file, MapObjectInstanceCollector* collector = nullptr);
     // Binds the buffers and draws the parts in name order.
     void Draw();
 
