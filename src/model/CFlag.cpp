@@ -135,7 +135,7 @@ bool CFlag::LoadFromMap(MapFileReader& file) {
         return false;
     std::vector<ClothGridVertex> read(static_cast<size_t>(n));
     for (ClothGridVertex& v : read) {
-        float f[5];
+        float f[5] = {};
         file.Read(f, sizeof f);
         v.x = f[0], v.y = f[1], v.z = f[2], v.u = f[3], v.v = f[4];
     }
