@@ -308,24 +308,9 @@ void CFlag::ComputeForces() {
         for (int a = 0; a < 3; ++a)
             p.force[a] += w[a] * gust;
     }
-    for (const ClothSpring& s : springs) {
-        ClothParticle &a = Node(s.rowA, s.columnA), &b = Node(s.rowB, s.columnB);
-        const float d[3] = {a.x - b.x, a.y - b.y, a.z - b.z};
-        const float dv[3] = {a.velocity[0] - b.velocity[0], a.velocity[1] - b.velocity[1],
-                             a.velocity[2] - b.velocity[2]};
-        const float len = Length(d);
-        if (!(len > 1e-6f))
-            continue;  // two nodes on one spot pull in no direction
-        const float dot = dv[0] * d[0] + dv[1] * d[1] + dv[2] * d[2];
-        const float f = -(dot / len * s.damping + (len - s.restLength) * s.stiffness);
-        for (int k = 0; k < 3; ++k) {
-            const float pull = f * d[k] / len;
-            if (!a.pinned)
-                a.force[k] += pull;
-            if (!b.pinned)
-                b.force[k] -= pull;
-        }
-    }
+    AddSpringForces(springs, [this](int row, int column) -> ClothParticle& {
+        return Node(row, column);
+    });
 }
 
 void CFlag::Step(float h) {

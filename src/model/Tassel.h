@@ -3,6 +3,7 @@
 // add-on keeps up to four. Each is a grid of mass points joined by damped springs (the top row
 // hangs from the add-on), stepped with explicit Euler steps and drawn from two buffers every
 // tassel shares ("ClothVBTassel" and "ClothIB" in the resource pools).
+#include <cmath>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -58,6 +59,30 @@ static_assert(sizeof(ClothDrawVertex) == 32);
 
 // Divides by the length (1 when the length is at most 0.0001), then flushes tiny components.
 void SafeNormalize(float v[3]);
+
+// Adds each spring's pull (towards its rest length, damped along it) to the two nodes it joins;
+// a pinned node takes none, and two nodes on one spot pull in no direction.
+template <class NodeAt>
+void AddSpringForces(const std::vector<ClothSpring>& springs, NodeAt&& nodeAt) {
+    for (const ClothSpring& s : springs) {
+        ClothParticle &a = nodeAt(s.rowA, s.columnA), &b = nodeAt(s.rowB, s.columnB);
+        const float d[3] = {a.x - b.x, a.y - b.y, a.z - b.z};
+        const float dv[3] = {a.velocity[0] - b.velocity[0], a.velocity[1] - b.velocity[1],
+                             a.velocity[2] - b.velocity[2]};
+        const float len = std::sqrt(d[0] * d[0] + d[1] * d[1] + d[2] * d[2]);
+        if (!(len > 1e-6f))
+            continue;
+        const float dot = dv[0] * d[0] + dv[1] * d[1] + dv[2] * d[2];
+        const float f = -(dot / len * s.damping + (len - s.restLength) * s.stiffness);
+        for (int k = 0; k < 3; ++k) {
+            const float pull = f * d[k] / len;
+            if (!a.pinned)
+                a.force[k] += pull;
+            if (!b.pinned)
+                b.force[k] -= pull;
+        }
+    }
+}
 // Steps for one frame: at most four, each 0.016 s, or one of the frame time when shorter.
 int ClothStepCount(float frameSeconds, float* stepSeconds);
 // a + |random| mod (b - a + 1), clamped to a .. b, from the process-wide random source.
