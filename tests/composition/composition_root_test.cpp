@@ -873,10 +873,10 @@ TEST_F(CompositionRoot, MapLoadingLinksAreFilledOrNamedSeams) {
         CheckSlots<EventNodeLink>("EventNodeLink", "world/event/EventNodes.h", EventNodeHooks(),
                                   {
                                       SEAM(C, FindMapEffect, "effects"),
-                                      SEAM(C, StartEffect, "effects"),
-                                      SEAM(C, StopEffect, "effects"),
+                                      SEAM(C, SetEffectControl, "effects"),
                                       FILLED(C, DisableOwnerSets),
                                       FILLED(C, EnableOwnerSets),
+                                      FILLED(C, StartCameraFade),
                                   });
     }
 }

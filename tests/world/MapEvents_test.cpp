@@ -75,8 +75,8 @@ TEST_F(EventTest, ItemsOfOneKeyShareATreeAndEmptyGroupsAreDropped) {
     Load(m, {nothing, events, markers});  // a block with no items: only its count
     EventTable* table = m.GetTable(1);
     ASSERT_EQ(table->size(), 2u);
-    EXPECT_EQ(table->at(5)->ChildCount(), 2);  // two groups in one tree
-    EXPECT_EQ(table->at(6)->ChildCount(), 1);  // the empty group dropped, the switch kept
+    EXPECT_EQ(table->at(5)->GetChildCount(), 2);  // two groups in one tree
+    EXPECT_EQ(table->at(6)->GetChildCount(), 1);  // the empty group dropped, the switch kept
     EXPECT_EQ(m.GetTable(3), nullptr);
     // Mesh nodes whose mesh exists are advanced every frame; the unknown id is not.
     EXPECT_EQ(m.EventMeshes().size(), 3u);

@@ -1,5 +1,7 @@
 #include "world/event/CEventMng.h"
 
+#include "app/KeyHandler.h"
+#include "app/ScrFader.h"
 #include "framework/DrawLayers.h"
 #include "framework/Log.h"
 #include "framework/ObjectList.h"
@@ -33,6 +35,17 @@ public:
             graph->EnableOwnerSets(owner);
     }
 
+    // The terrain near the camera path is re-created first so the flight shows it whole; the
+    // fade takes the left mouse button (120), which cuts the flight short.
+    void StartCameraFade(CMesh* mesh, uint32_t durationMs) override {
+        if (CTerrain* terrain = CurrentTerrain()) {
+            TerrainCellPos cell;
+            terrain->GetCellClamped(mesh->GetPosition(), cell);
+            terrain->RefreshMeshesAround(cell.column, cell.row);
+        }
+        AddKeyHandler(120, new ScrFader(kScrFaderModeFar, durationMs, static_cast<void*>(mesh)));
+    }
+
 private:
     static CPathFinding* Graph() {
         CTerrain* terrain = CurrentTerrain();
@@ -49,7 +62,7 @@ CEventMng::~CEventMng() { Clear(); }
 void CEventMng::Clear() {
     for (EventTable* table : {&events_, &markers_}) {
         for (auto& [key, tree] : *table)
-            tree->DeleteChildren();
+            tree->DeleteAllChildren();
         table->clear();
     }
     eventMeshes_.clear();
@@ -106,38 +119,38 @@ bool CEventMng::ReadBlock(MapFileReader& file, int32_t count, const MeshLookup& 
             return false;
         std::unique_ptr<CEventNode>& tree = (*table)[key];
         if (!tree)
-            tree = std::make_unique<CEventNode>();
+            tree = CreateEventGroupNode();
         if (kind == 1) {
             int32_t sort = 0, meshCount = 0;
             if (!file.Get(sort) || !file.Get(meshCount) || !file.Holds(meshCount, 4)) {
                 LogLine("event file: a mesh list of event %d runs past the file", key);
                 return false;
             }
-            auto group = std::make_unique<CEventNode>();
+            std::unique_ptr<CEventNode> group = CreateEventGroupNode();
             for (int32_t m = 0; m < meshCount; ++m) {
                 int32_t meshId = 0;
                 file.Get(meshId);
                 CMesh* mesh = findMesh ? findMesh(meshId) : nullptr;
                 if (sort == 1) {
-                    group->AddChild(std::make_unique<CEventCamera>(mesh));
+                    group->AdoptChild(CreateEventCameraNode(mesh));
                 } else {
-                    group->AddChild(std::make_unique<CEventMesh>(mesh));
+                    group->AdoptChild(CreateEventMeshNode(mesh));
                     if (mesh && listMeshes)
                         eventMeshes_.push_back(mesh);
                 }
             }
-            if (group->ChildCount() > 0)
-                tree->AddChild(std::move(group));
+            if (!group->HasNoChildren())
+                tree->AdoptChild(std::move(group));
         } else if (kind == 2) {
             int32_t effectId = 0;
             if (!file.Get(effectId))
                 return false;
-            tree->AddChild(std::make_unique<CEventEffect>(EventNodeHooks().FindMapEffect(effectId)));
+            tree->AdoptChild(CreateEventEffectNode(EventNodeHooks().FindMapEffect(effectId)));
         } else if (kind == 3) {
             int32_t value = 0;
             if (!file.Get(value))
                 return false;
-            tree->AddChild(std::make_unique<CEventPOV>(value));
+            tree->AdoptChild(CreateEventPOVNode(value));
         }
     }
     return true;
@@ -151,10 +164,10 @@ float CEventMng::OpenEvent(int32_t id) {
     float result = 0.0f;
     if (OpensWithoutCamera(GetMapNumber(), true))
         tree.Open(&result);
-    if (CEventObject* camera = FindEventCamera(id)) {
+    if (CEventNode* camera = FindEventCamera(id)) {
         tree.Open(&result);
-        if (camera->Type() == EventNodeType::kCamera)
-            static_cast<CEventCamera*>(camera)->PlayCamera(mapevent::kCameraMs, 0.0f, 1);
+        if (CRTTI::IsExactly(&kEventCameraType, camera->GetRTTI()))
+            static_cast<CEventCamera*>(camera)->Play(mapevent::kCameraMs, 0.0f, 1);
     }
     return result;
 }
@@ -167,10 +180,10 @@ float CEventMng::CloseEvent(int32_t id) {
     float result = 0.0f;
     if (OpensWithoutCamera(GetMapNumber(), false))
         tree.Close(&result);
-    if (CEventObject* camera = FindEventCamera(id)) {
+    if (CEventNode* camera = FindEventCamera(id)) {
         tree.Close(&result);
-        if (camera->Type() == EventNodeType::kCamera)
-            static_cast<CEventCamera*>(camera)->PlayCamera(mapevent::kCameraMs, -1.0f, -1);
+        if (CRTTI::IsExactly(&kEventCameraType, camera->GetRTTI()))
+            static_cast<CEventCamera*>(camera)->Play(mapevent::kCameraMs, -1.0f, 0);
     }
     return result;
 }
@@ -179,23 +192,23 @@ float CEventMng::GetEventDuration(int32_t id) {
     auto it = events_.find(id);
     float out = 0.0f;
     if (it != events_.end())
-        it->second->LongestAnimation(&out);
+        it->second->GetMaxLength(&out);
     return out;
 }
 
-CEventObject* CEventMng::FindEventCamera(int32_t id) {
+CEventNode* CEventMng::FindEventCamera(int32_t id) {
     auto it = events_.find(id);
-    return it == events_.end() ? nullptr : it->second->FirstCamera();
+    return it == events_.end() ? nullptr : it->second->FindCameraNode();
 }
 
 CMesh* CEventMng::GetEventMesh(int32_t key) {
     auto it = markers_.find(key);
-    return it == markers_.end() ? nullptr : it->second->FirstMesh();
+    return it == markers_.end() ? nullptr : it->second->FindAnimMesh();
 }
 
-CEventObject* CEventMng::FindEventMeshNode(int32_t key) {
+CEventNode* CEventMng::FindEventMeshNode(int32_t key) {
     auto it = markers_.find(key);
-    return it == markers_.end() ? nullptr : it->second->FirstMeshNode();
+    return it == markers_.end() ? nullptr : it->second->FindMeshNode();
 }
 
 int32_t CEventMng::GetNodeId(int32_t key, int table) {
@@ -203,7 +216,7 @@ int32_t CEventMng::GetNodeId(int32_t key, int table) {
     if (!t)
         return 0;
     auto it = t->find(key);
-    return it == t->end() ? 0 : it->second->RegistryId();
+    return it == t->end() ? 0 : it->second->GetId();
 }
 
 void CEventMng::AdvanceMeshes() {

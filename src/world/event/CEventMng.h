@@ -46,9 +46,9 @@ public:
     float OpenEvent(int32_t id);
     float CloseEvent(int32_t id);
     float GetEventDuration(int32_t id);
-    CEventObject* FindEventCamera(int32_t id);
+    CEventNode* FindEventCamera(int32_t id);
     CMesh* GetEventMesh(int32_t key);
-    CEventObject* FindEventMeshNode(int32_t key);
+    CEventNode* FindEventMeshNode(int32_t key);
     // table 0: events, 1: markers.
     int32_t GetNodeId(int32_t key, int table);
     // Advances the animation clock of every event mesh (once a frame).

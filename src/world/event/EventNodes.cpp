@@ -1,32 +1,28 @@
 #include "world/event/EventNodes.h"
 
-#include <algorithm>
-#include <set>
+#include <vector>
 
 #include "world/mesh/CMesh.h"
+#include "world/mesh/CRenderUnit.h"
+
+const CRTTI kEventObjectType("CEventObject", nullptr);
+const CRTTI kEventNodeType("CEventNode", &kEventObjectType);
+const CRTTI kEventCameraType("CEventCamera", &kEventNodeType);
+const CRTTI kEventEffectType("CEventEffect", &kEventNodeType);
+const CRTTI kEventMeshType("CEventMesh", &kEventNodeType);
+const CRTTI kEventPovType("CEventPOV", &kEventNodeType);
 
 namespace {
 
 EventNodeLink gDefaultLink;
 EventNodeLink* gLink = nullptr;
 
-std::set<int32_t>& UsedIds() {
-    static std::set<int32_t> ids;
+std::map<int32_t, CEventNode*>& EventNodeIds() {
+    static std::map<int32_t, CEventNode*> ids;
     return ids;
 }
 
-int32_t TakeLowestFreeId() {
-    std::set<int32_t>& used = UsedIds();
-    int32_t id = 0;
-    for (int32_t taken : used) {
-        if (taken != id)
-            break;
-        ++id;
-    }
-    used.insert(id);
-    return id;
-}
-
+// The animation length of a mesh in seconds; 0 without animation data.
 float MeshLength(const CMesh* mesh) {
     if (!mesh || !mesh->HasAnimation())
         return 0.0f;
@@ -35,135 +31,301 @@ float MeshLength(const CMesh* mesh) {
     return ticksPerSecond > 0.0f ? u.ticksPerFrame * u.frameCount / ticksPerSecond : 0.0f;
 }
 
+void RaiseToMeshLength(const CMesh* mesh, float* length) {
+    const float l = MeshLength(mesh);
+    if (length && l > *length)
+        *length = l;
+}
+
+// The mesh keeps its play direction as +1 (towards the end) or -1 (towards the start).
+void SetMeshForward(CMesh* mesh, int forward) {
+    if (mesh)
+        mesh->direction = forward ? 1 : -1;
+}
+void SetMeshLoop(CMesh* mesh, int loop) {
+    if (mesh)
+        mesh->loop = loop;
+}
+void SetMeshPlaying(CMesh* mesh, int playing) {
+    if (mesh)
+        mesh->playing = playing;
+}
+
+void SetEffect(void* effect, EventNodeLink::EffectControl which, int value) {
+    if (effect)
+        EventNodeHooks().SetEffectControl(effect, which, value);
+}
+
 }  // namespace
 
 EventNodeLink& EventNodeHooks() { return gLink ? *gLink : gDefaultLink; }
 void SetEventNodeLink(EventNodeLink* link) { gLink = link; }
 
-CEventObject::CEventObject() : registryId_(TakeLowestFreeId()) {}
-CEventObject::~CEventObject() { UsedIds().erase(registryId_); }
-
-void CEventObject::Open(float* out) {
-    if (out)
-        *out = 0.0f;
-}
-void CEventObject::Close(float* out) {
-    if (out)
-        *out = 0.0f;
-}
-void CEventObject::LongestAnimation(float* out) {
-    if (out)
-        *out = 0.0f;
+int CRTTI::IsA(const CRTTI* type, const CRTTI* start) {
+    for (const CRTTI* r = start; r; r = r->base_)
+        if (r == type)
+            return 1;
+    return 0;
 }
 
-bool CEventNode::AddChild(std::unique_ptr<CEventObject> child) {
-    if (!child)
-        return false;
-    children_.push_back(std::move(child));
-    return true;
+int CRTTI::IsExactly(const CRTTI* type, const CRTTI* other) {
+    return other && other == type ? 1 : 0;
 }
 
-void CEventNode::Open(float* out) {
-    float longest = 0.0f;
-    for (auto& c : children_) {
-        float v = 0.0f;
-        c->Open(&v);
-        longest = std::max(longest, v);
+int32_t FindFreeEventNodeId() {
+    const auto& ids = EventNodeIds();
+    int32_t id = 0;
+    // The keys are ascending: the first gap is the smallest free id.
+    for (const auto& [taken, node] : ids) {
+        if (taken != id)
+            break;
+        ++id;
     }
-    if (out)
-        *out = longest;
+    return id;
 }
 
-void CEventNode::Close(float* out) {
-    float longest = 0.0f;
-    for (auto& c : children_) {
-        float v = 0.0f;
-        c->Close(&v);
-        longest = std::max(longest, v);
+int32_t AllocateEventNodeId(CEventNode* node) {
+    const int32_t id = FindFreeEventNodeId();
+    EventNodeIds()[id] = node;
+    return id;
+}
+
+void ReleaseEventNodeId(int32_t id) { EventNodeIds().erase(id); }
+
+CEventNode* FindEventNodeById(int32_t id) {
+    auto it = EventNodeIds().find(id);
+    return it == EventNodeIds().end() ? nullptr : it->second;
+}
+
+// ---- CEventNode ----
+
+CEventNode::CEventNode() : id_(AllocateEventNodeId(this)) {}
+
+CEventNode::~CEventNode() {
+    for (auto& [id, child] : children_)
+        child->parent_ = nullptr;
+    children_.clear();
+    if (parent_)
+        parent_->RemoveChild(this);
+    ReleaseEventNodeId(id_);
+}
+
+int CEventNode::AddChild(CEventNode* node) {
+    if (!node || node == this)
+        return 0;
+    if (!children_.emplace(node->id_, node).second)
+        return 0;
+    // Only the direct parent holds the node, but asking every ancestor is harmless.
+    for (CEventNode* p = node->parent_; p; p = p->parent_)
+        if (p != this)
+            p->RemoveChild(node);
+    node->parent_ = this;
+    return 1;
+}
+
+int CEventNode::AdoptChild(std::unique_ptr<CEventNode> node) {
+    if (!AddChild(node.get()))
+        return 0;
+    node.release();
+    return 1;
+}
+
+void CEventNode::RemoveChildById(int32_t id) {
+    if (id < 0)
+        return;
+    auto it = children_.find(id);
+    if (it == children_.end())
+        return;
+    it->second->parent_ = nullptr;
+    children_.erase(it);
+}
+
+void CEventNode::RemoveChild(CEventNode* node) {
+    if (!node)
+        return;
+    auto it = children_.find(node->id_);
+    if (it == children_.end() || it->second != node)
+        return;
+    node->parent_ = nullptr;
+    children_.erase(it);
+}
+
+void CEventNode::DeleteAllChildren() {
+    // Moved out first: a child's destructor would otherwise erase itself mid-walk.
+    std::map<int32_t, CEventNode*> children;
+    children.swap(children_);
+    for (auto& [id, child] : children) {
+        child->DeleteAllChildren();
+        child->parent_ = nullptr;
+        delete child;
     }
-    if (out)
-        *out = longest;
 }
 
-void CEventNode::LongestAnimation(float* out) {
-    float longest = 0.0f;
-    for (auto& c : children_) {
-        float v = 0.0f;
-        c->LongestAnimation(&v);
-        longest = std::max(longest, v);
-    }
-    if (out)
-        *out = longest;
+void CEventNode::SetPlayingAll(int value) {
+    SetPlaying(value);
+    for (auto& [id, child] : children_)
+        child->SetPlayingAll(value);
+}
+void CEventNode::SetLoopAll(int value) {
+    SetLoop(value);
+    for (auto& [id, child] : children_)
+        child->SetLoopAll(value);
+}
+void CEventNode::SetForwardAll(int value) {
+    SetForward(value);
+    for (auto& [id, child] : children_)
+        child->SetForwardAll(value);
 }
 
-CEventObject* CEventNode::FirstCamera() {
-    for (auto& c : children_)
-        if (CEventObject* cam = c->FirstCamera())
-            return cam;
+void CEventNode::Open(float* length) {
+    for (auto& [id, child] : children_)
+        child->Open(length);
+}
+void CEventNode::Close(float* length) {
+    for (auto& [id, child] : children_)
+        child->Close(length);
+}
+void CEventNode::GetMaxLength(float* length) {
+    for (auto& [id, child] : children_)
+        child->GetMaxLength(length);
+}
+
+CEventNode* CEventNode::FindCameraNode() {
+    for (auto& [id, child] : children_)
+        if (CEventNode* found = child->FindCameraNode())
+            return found;
+    return nullptr;
+}
+CEventNode* CEventNode::FindMeshNode() {
+    for (auto& [id, child] : children_)
+        if (CEventNode* found = child->FindMeshNode())
+            return found;
+    return nullptr;
+}
+CMesh* CEventNode::FindAnimMesh() {
+    for (auto& [id, child] : children_)
+        if (CMesh* found = child->FindAnimMesh())
+            return found;
     return nullptr;
 }
 
-CEventObject* CEventNode::FirstMeshNode() {
-    for (auto& c : children_)
-        if (CEventObject* m = c->FirstMeshNode())
-            return m;
-    return nullptr;
+// ---- CEventCamera ----
+
+void CEventCamera::SetPlaying(int value) { SetMeshPlaying(mesh_, value); }
+void CEventCamera::SetLoop(int value) { SetMeshLoop(mesh_, value); }
+void CEventCamera::SetForward(int value) { SetMeshForward(mesh_, value); }
+void CEventCamera::SetPlayingAll(int value) { CEventNode::SetPlayingAll(value); }
+void CEventCamera::SetLoopAll(int value) { CEventNode::SetLoopAll(value); }
+void CEventCamera::SetForwardAll(int value) { CEventNode::SetForwardAll(value); }
+
+CMesh* CEventCamera::FindAnimMesh() {
+    if (mesh_)
+        return mesh_;
+    return CEventNode::FindAnimMesh();
 }
 
-CMesh* CEventNode::FirstMesh() {
-    for (auto& c : children_)
-        if (CMesh* m = c->FirstMesh())
-            return m;
-    return nullptr;
-}
-
-void CEventMesh::Play(float start, int direction) {
-    if (!mesh_ || !mesh_->HasAnimation())
+void CEventCamera::Play(uint32_t durationMs, float start, int forward) {
+    lastDurationMs_ = durationMs;
+    if (!mesh_)
+        return;
+    EventNodeHooks().StartCameraFade(mesh_, durationMs);
+    if (!mesh_->HasAnimation())
         return;
     mesh_->SetAnimationTime(start);
-    mesh_->direction = direction;
+    SetMeshForward(mesh_, forward);
     mesh_->loop = 0;
     mesh_->playing = 1;
 }
 
-void CEventMesh::Open(float* out) {
-    Play(0.0f, 1);
-    LongestAnimation(out);
+// ---- CEventEffect ----
+
+void CEventEffect::SetPlaying(int value) { SetEffect(effect_, EventNodeLink::EffectControl::kPlaying, value); }
+void CEventEffect::SetLoop(int value) { SetEffect(effect_, EventNodeLink::EffectControl::kLoop, value); }
+void CEventEffect::SetForward(int value) { SetEffect(effect_, EventNodeLink::EffectControl::kForward, value); }
+void CEventEffect::SetPlayingAll(int value) { CEventNode::SetPlayingAll(value); }
+void CEventEffect::SetLoopAll(int value) { CEventNode::SetLoopAll(value); }
+void CEventEffect::SetForwardAll(int value) { CEventNode::SetForwardAll(value); }
+
+void CEventEffect::Open(float* length) {
+    SetForward(1);
+    SetLoop(0);
+    SetPlaying(1);
+    CEventNode::Open(length);
 }
 
-void CEventMesh::Close(float* out) {
-    Play(-1.0f, -1);
-    LongestAnimation(out);
+void CEventEffect::Close(float* length) { CEventNode::Close(length); }
+
+// ---- CEventMesh ----
+
+void CEventMesh::SetPlaying(int value) { SetMeshPlaying(mesh_, value); }
+void CEventMesh::SetLoop(int value) { SetMeshLoop(mesh_, value); }
+void CEventMesh::SetForward(int value) { SetMeshForward(mesh_, value); }
+void CEventMesh::SetPlayingAll(int value) { CEventNode::SetPlayingAll(value); }
+void CEventMesh::SetLoopAll(int value) { CEventNode::SetLoopAll(value); }
+void CEventMesh::SetForwardAll(int value) { CEventNode::SetForwardAll(value); }
+
+void CEventMesh::Open(float* length) {
+    SetForward(1);
+    SetLoop(0);
+    SetPlaying(1);
+    RaiseToMeshLength(mesh_, length);
+    CEventNode::Open(length);
 }
 
-void CEventMesh::LongestAnimation(float* out) {
-    if (out)
-        *out = MeshLength(mesh_);
+// Backward from wherever the mesh is now: a half-open door closes from where it stands.
+void CEventMesh::Close(float* length) {
+    SetForward(0);
+    SetLoop(0);
+    SetPlaying(1);
+    RaiseToMeshLength(mesh_, length);
+    CEventNode::Close(length);
 }
 
-void CEventCamera::PlayCamera(uint32_t durationMs, float start, int direction) {
-    lastDurationMs_ = durationMs;
-    Play(start, direction);
+void CEventMesh::GetMaxLength(float* length) {
+    RaiseToMeshLength(mesh_, length);
+    CEventNode::GetMaxLength(length);
 }
 
-void CEventEffect::Open(float* out) {
-    if (effect_)
-        EventNodeHooks().StartEffect(effect_);
-    CEventObject::Open(out);
+// ---- CEventPOV ----
+
+void CEventPOV::Open(float* length) {
+    EventNodeHooks().DisableOwnerSets(group_);
+    CEventNode::Open(length);
 }
 
-void CEventEffect::Close(float* out) {
-    if (effect_)
-        EventNodeHooks().StopEffect(effect_);
-    CEventObject::Close(out);
+void CEventPOV::Close(float* length) {
+    EventNodeHooks().EnableOwnerSets(group_);
+    CEventNode::Close(length);
 }
 
-void CEventPOV::Open(float* out) {
-    EventNodeHooks().DisableOwnerSets(owner_);
-    CEventObject::Open(out);
+// ---- Factories ----
+
+std::unique_ptr<CEventNode> CreateEventGroupNode() { return std::make_unique<CEventNode>(); }
+
+std::unique_ptr<CEventNode> CreateEventCameraNode(CMesh* mesh) {
+    if (!mesh)
+        return nullptr;
+    SetMeshForward(mesh, 1);
+    SetMeshLoop(mesh, 0);
+    SetMeshPlaying(mesh, 0);
+    return std::make_unique<CEventCamera>(mesh);
 }
 
-void CEventPOV::Close(float* out) {
-    EventNodeHooks().EnableOwnerSets(owner_);
-    CEventObject::Close(out);
+std::unique_ptr<CEventNode> CreateEventMeshNode(CMesh* mesh) {
+    if (!mesh)
+        return nullptr;
+    return std::make_unique<CEventMesh>(mesh);
+}
+
+std::unique_ptr<CEventNode> CreateEventEffectNode(void* effect) {
+    if (!effect)
+        return nullptr;
+    return std::make_unique<CEventEffect>(effect);
+}
+
+// -1 stands for every door group; other negative numbers name none.
+std::unique_ptr<CEventNode> CreateEventPOVNode(int32_t group) {
+    if (group < -1)
+        return nullptr;
+    return std::make_unique<CEventPOV>(group);
 }
