@@ -133,6 +133,7 @@ TEST_F(EventNodesTest, ClosingPlaysMeshesBackwardAndKeepsTheLongestLength) {
     empty->Open(&length);
     EXPECT_FLOAT_EQ(length, 3.0f);
     EXPECT_EQ(empty->FindAnimMesh(), nullptr);
+    root->DeleteAllChildren();  // adopted nodes are the tree's to delete
 }
 
 TEST_F(EventNodesTest, CameraPlayStartsAtTheEndOrTheStart) {
@@ -183,6 +184,7 @@ TEST_F(EventNodesTest, DoorGroupsAndEffects) {
     EXPECT_EQ(link.closed, (std::vector<int32_t>{-1, 7}));
     EXPECT_TRUE(link.effects.empty());  // closing leaves the effect running
     EXPECT_FLOAT_EQ(length, 0.0f);
+    root->DeleteAllChildren();
 
     // The factories refuse what names nothing.
     EXPECT_EQ(CreateEventPOVNode(-2), nullptr);
