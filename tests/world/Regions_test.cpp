@@ -8,6 +8,8 @@
 #include <vector>
 
 #include "RegionFiles.h"
+#include "fakes/CoreDevice.h"
+#include "platform/gfx/TestControl.h"
 #include "framework/ObjectList.h"
 #include "world/map/CMapMng.h"
 #include "world/map/MapFile.h"
@@ -344,3 +346,47 @@ TEST_F(RegionTest, BrokenFilesStayInStepOrEndTheReading) {
     none.Load(nullptr);
     EXPECT_EQ(none.GetRegionMusic(1), -1);
 }
+
+namespace {
+
+int CountLines(const std::vector<std::string>& log, const std::string& prefix) {
+    int n = 0;
+    for (const std::string& l : log)
+        n += l.rfind(prefix, 0) == 0 ? 1 : 0;
+    return n;
+}
+
+// The debug drawings: each region's box as 12 lines in wireframe (solid again after), and the
+// outline of every leaf that holds a region with a matrix (a depth-1 tree: four leaves).
+TEST_F(RegionTest, DebugDrawingsOutlineRegionsAndTheLeavesOfMatrixRegions) {
+    fakes::CoreDevice dev;
+    RegionFileDesc desc;
+    desc.regions = {Box(1, 1, 0, 0, 10, 10), Box(2, 1, 20, 20, 30, 30)};
+    CMobRegionMng plain;
+    LoadInto(plain, desc);
+    dev.device->BeginScene();
+    platform::gfx::ClearDeviceLog(dev.device);
+    plain.DrawRegionBoxes();
+    std::vector<std::string> log = platform::gfx::DeviceLog(dev.device);
+    EXPECT_EQ(CountLines(log, "SetRenderState FILLMODE 2"), 1);
+    EXPECT_EQ(CountLines(log, "DrawPrimitiveUP LINELIST count=12"), 2);
+    ASSERT_FALSE(log.empty());
+    EXPECT_EQ(log.back(), "SetRenderState FILLMODE 3");
+
+    platform::gfx::ClearDeviceLog(dev.device);
+    plain.DrawLeafBoxes(plain.Root());
+    EXPECT_EQ(CountLines(platform::gfx::DeviceLog(dev.device), "DrawPrimitiveUP"), 0);
+
+    RegionDesc turned = Box(3, 1, 0, 0, 10, 10);
+    turned.matrix = std::array<float, 16>{1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 5, 0, 5, 1};
+    desc.regions.push_back(turned);
+    CMobRegionMng withMatrix;
+    LoadInto(withMatrix, desc);
+    platform::gfx::ClearDeviceLog(dev.device);
+    withMatrix.DrawLeafBoxes(withMatrix.Root());
+    EXPECT_EQ(CountLines(platform::gfx::DeviceLog(dev.device), "DrawPrimitiveUP LINELIST count=12"), 4);
+    withMatrix.DrawLeafBoxes(nullptr);  // nothing to draw, nothing touched
+    dev.device->EndScene();
+}
+
+}  // namespace

@@ -3,7 +3,9 @@
 #include <cstring>
 #include <strings.h>
 
+#include "core/EngineContext.h"
 #include "framework/Log.h"
+#include "platform/gfx/Device.h"
 #include "framework/ObjectList.h"
 #include "world/map/CMapMng.h"
 #include "world/map/MapFile.h"
@@ -434,9 +436,88 @@ int CMobRegionMng::CountGateRegions(int32_t, int32_t, int32_t k1, int32_t k2, in
     return n;
 }
 
+namespace {
+
+struct RegionLineVertex {
+    float x, y, z;
+    platform::gfx::D3DCOLOR colour;
+};
+
+// The 12 edges of a box as a line list.
+void AddBoxLines(std::vector<RegionLineVertex>& out, const float (&lo)[3], const float (&hi)[3],
+                 platform::gfx::D3DCOLOR colour) {
+    auto corner = [&](int i) {
+        return RegionLineVertex{(i & 1) ? hi[0] : lo[0], (i & 2) ? hi[1] : lo[1],
+                                (i & 4) ? hi[2] : lo[2], colour};
+    };
+    for (int i = 0; i < 8; ++i)
+        for (int bit = 1; bit < 8; bit <<= 1)
+            if (!(i & bit)) {
+                out.push_back(corner(i));
+                out.push_back(corner(i | bit));
+            }
+}
+
+void DrawLines(platform::gfx::IDirect3DDevice9* device,
+               const std::vector<RegionLineVertex>& lines) {
+    if (lines.size() >= 2)
+        device->DrawPrimitiveUP(platform::gfx::D3DPT_LINELIST,
+                                platform::gfx::UINT(lines.size() / 2), lines.data(),
+                                sizeof(RegionLineVertex));
+}
+
+}  // namespace
+
 void CMobRegionMng::DrawRegionBoxes() {
-    // The wireframe region boxes are a debugging aid of the terrain's debug switch; this
-    // client's debug overlay does not draw them.
+    namespace gfx = platform::gfx;
+    gfx::IDirect3DDevice9* device = rozu::EngineDevice();
+    if (!device)
+        return;
+    device->SetRenderState(gfx::D3DRS_FILLMODE, gfx::D3DFILL_WIREFRAME);
+    device->SetVertexShader(nullptr);
+    device->SetRenderState(gfx::D3DRS_LIGHTING, 0);
+    device->SetRenderState(gfx::D3DRS_SPECULARENABLE, 0);
+    device->SetRenderState(gfx::D3DRS_FOGENABLE, 0);
+    device->SetRenderState(gfx::D3DRS_AMBIENT, 0xFFFFFFFF);
+    device->SetTexture(0, nullptr);
+    device->SetFVF(gfx::D3DFVF_XYZ | gfx::D3DFVF_DIFFUSE);
+    for (const RegionRecord& r : regions_) {
+        gfx::D3DXMATRIX world;
+        if (r.hasMatrix == 1)
+            world = r.matrix;
+        else
+            gfx::D3DXMatrixIdentity(&world);
+        device->SetTransform(gfx::D3DTS_WORLD, reinterpret_cast<const gfx::D3DMATRIX*>(&world));
+        std::vector<RegionLineVertex> lines;
+        AddBoxLines(lines, r.boxMin, r.boxMax, 0xFF0000FF);
+        DrawLines(device, lines);
+    }
+    device->SetRenderState(gfx::D3DRS_FILLMODE, gfx::D3DFILL_SOLID);
+}
+
+void CMobRegionMng::DrawLeafBoxes(const RegionBoundsNode* node) {
+    if (!node)
+        return;
+    platform::gfx::IDirect3DDevice9* device = rozu::EngineDevice();
+    if (!device)
+        return;
+    if (!node->isLeaf) {
+        for (const auto& child : node->children)
+            DrawLeafBoxes(child.get());
+        return;
+    }
+    bool withMatrix = false;
+    for (int32_t id : node->regionIds) {
+        const RegionRecord* r = FindRegion(id);
+        withMatrix = withMatrix || (r && r->hasMatrix == 1);
+    }
+    if (!withMatrix)
+        return;
+    const float lo[3] = {node->boxMin[0], -390.0f, node->boxMin[2]};
+    const float hi[3] = {node->boxMax[0], -310.0f, node->boxMax[2]};
+    std::vector<RegionLineVertex> lines;
+    AddBoxLines(lines, lo, hi, 0xFFFAFA00);
+    DrawLines(device, lines);
 }
 
 uint64_t CMobRegionMng::AttributesAt(const D3DXVECTOR3& point, uint64_t kindMask) {

@@ -115,7 +115,10 @@ public:
                   int remember);
     void CloseGate(int32_t map, int32_t k1, int32_t k2, int32_t k3, int32_t k4);
     int CountGateRegions(int32_t, int32_t, int32_t k1, int32_t k2, int32_t k3, int32_t k4) const;
+    // Debug drawing: every region's box as white-lit wireframe lines, and the outline of every
+    // leaf that holds a region with a matrix (from the given node down).
     void DrawRegionBoxes();
+    void DrawLeafBoxes(const RegionBoundsNode* node);
 
     // The value of an attribute byte under a mask (the chain of the mask table).
     static uint64_t MapAttribute(uint64_t mask, const uint8_t (&attributes)[8]);
