@@ -209,27 +209,8 @@ void CFlag::Init() {
         }
 
     springs.clear();
-    auto add = [&](int r0, int c0, int r1, int c1, float stiffness) {
-        ClothSpring s;
-        s.rowA = r0, s.columnA = c0, s.rowB = r1, s.columnB = c1;
-        s.stiffness = stiffness;
-        s.damping = springDamping;
-        const ClothParticle &a = Node(r0, c0), &b = Node(r1, c1);
-        const float d[3] = {a.x - b.x, a.y - b.y, a.z - b.z};
-        s.restLength = Length(d);
-        springs.push_back(s);
-    };
-    for (int r = 0; r < R; ++r)
-        for (int c = 0; c < C; ++c) {
-            if (c < lastC)
-                add(r, c, r, c + 1, structuralStiffness);
-            if (r < lastR)
-                add(r, c, r + 1, c, structuralStiffness);
-            if (r < lastR && c < lastC)
-                add(r, c, r + 1, c + 1, shearStiffness);
-            if (c > 0 && r < lastR)
-                add(r, c, r + 1, c - 1, shearStiffness);
-        }
+    AddGridSprings(springs, R, C, structuralStiffness, shearStiffness, springDamping,
+                   [this](int row, int column) -> ClothParticle& { return Node(row, column); });
     springCount = static_cast<int32_t>(springs.size());
 
     // Each quad between two rows is split from (r + 1, c) to (r, c + 1); no more triangles

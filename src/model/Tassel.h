@@ -60,6 +60,34 @@ static_assert(sizeof(ClothDrawVertex) == 32);
 // Divides by the length (1 when the length is at most 0.0001), then flushes tiny components.
 void SafeNormalize(float v[3]);
 
+// The springs of an R x C grid of nodes: structural ones to the right and down neighbours, shear
+// ones along both diagonals, each at rest at its nodes' present distance.
+template <class NodeAt>
+void AddGridSprings(std::vector<ClothSpring>& springs, int R, int C, float structural,
+                    float shear, float damping, NodeAt&& nodeAt) {
+    auto add = [&](int r0, int c0, int r1, int c1, float stiffness) {
+        ClothSpring s;
+        s.rowA = r0, s.columnA = c0, s.rowB = r1, s.columnB = c1;
+        s.stiffness = stiffness;
+        s.damping = damping;
+        const ClothParticle &a = nodeAt(r0, c0), &b = nodeAt(r1, c1);
+        const float d[3] = {a.x - b.x, a.y - b.y, a.z - b.z};
+        s.restLength = std::sqrt(d[0] * d[0] + d[1] * d[1] + d[2] * d[2]);
+        springs.push_back(s);
+    };
+    for (int r = 0; r < R; ++r)
+        for (int c = 0; c < C; ++c) {
+            if (c < C - 1)
+                add(r, c, r, c + 1, structural);
+            if (r < R - 1)
+                add(r, c, r + 1, c, structural);
+            if (r < R - 1 && c < C - 1)
+                add(r, c, r + 1, c + 1, shear);
+            if (c > 0 && r < R - 1)
+                add(r, c, r + 1, c - 1, shear);
+        }
+}
+
 // Adds each spring's pull (towards its rest length, damped along it) to the two nodes it joins;
 // a pinned node takes none, and two nodes on one spot pull in no direction.
 template <class NodeAt>
