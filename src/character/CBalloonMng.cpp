@@ -16,6 +16,7 @@
 #include "platform/gfx/d3dx/RenderToSurface.h"
 #include "ui/InterfaceTexture.h"
 #include "ui/UiDraw.h"
+#include "ui/UiServices.h"
 
 namespace gfx = platform::gfx;
 
@@ -31,11 +32,24 @@ int StyleOf(int frameCode) {
     return frameCode == kBalloonThinkingCode ? 1 : frameCode == kBalloonShoutingCode ? 2 : 0;
 }
 
+// A piece's size: its picture's, or its surface's for a texture made without a picture.
+gfx::D3DSURFACE_DESC SurfaceOf(rozu::cTexture* t) {
+    gfx::D3DSURFACE_DESC d{};
+    if (gfx::IDirect3DTexture9* tex = t ? t->Texture2D() : nullptr)
+        tex->GetLevelDesc(0, &d);
+    return d;
+}
 int TextureWidth(rozu::cTexture* t) {
-    return t ? static_cast<int>(t->Info().width) : 0;
+    if (!t)
+        return 0;
+    return t->Info().width ? static_cast<int>(t->Info().width)
+                           : static_cast<int>(SurfaceOf(t).Width);
 }
 int TextureHeight(rozu::cTexture* t) {
-    return t ? static_cast<int>(t->Info().height) : 0;
+    if (!t)
+        return 0;
+    return t->Info().height ? static_cast<int>(t->Info().height)
+                            : static_cast<int>(SurfaceOf(t).Height);
 }
 
 const char* LocalPlayerName() {
@@ -201,7 +215,7 @@ CBalloonMng::CBalloonMng() {
         for (int i = 0; i < kBalloonPieces; ++i) {
             char path[160];
             std::snprintf(path, sizeof path, kPieceFormats[style], i + 1);
-            pieces_[style][i] = LoadInterfaceTexture(path, true);
+            pieces_[style][i] = UiShell().LoadInterfaceTexture(path, true);
         }
     LoadFile(kSpeechInfoFile);
 }

@@ -620,7 +620,7 @@ TEST_F(CompositionRoot, NamePlateWorldIsFilledOrNamedSeams) {
                                    SEAM(C, PartyPresent, "party (interface manager)"),
                                    SEAM(C, IsPartyMember, "party (interface manager)"),
                                    BASE(C, Text),
-                                   SEAM(C, ChatKindColour, "chat window colours"),
+                                   BASE(C, ChatKindColour),  // the speech kinds' colours
                                    BASE(C, CaptionKeywords),
                                    BASE(C, FindCharacter),
                                    BASE(C, ShowNames),
