@@ -119,6 +119,21 @@ TEST_F(EmoteWorld, FixedPrograms) {
     EXPECT_EQ(Run(other, kLoop), 0);
     EXPECT_EQ(other->m_action.active, 0);
 
+    // The march needs costume 2 through steps 108 to 110; another costume ends it.
+    Start(other, 107);
+    other->m_costumeCode = 2;
+    Run(other);
+    EXPECT_EQ(other->m_action.step, 108u);
+    for (uint32_t next : {109u, 110u, 1u}) {
+        Run(other, kLoop);
+        EXPECT_EQ(other->m_lastMotion, 828);
+        EXPECT_EQ(other->m_action.step, next);
+    }
+    Start(other, 108);
+    other->m_costumeCode = 3;
+    Run(other, kLoop);
+    EXPECT_EQ(other->m_action.step, 1u);
+
     Start(me, 100);
     me->m_costumeCode = 1;
     Run(me);

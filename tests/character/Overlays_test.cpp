@@ -239,3 +239,33 @@ TEST_F(AroundWorld, RegionChangesPlayOrStopTheAreaMusic) {
 }
 
 }  // namespace
+
+namespace {
+
+// Every check more than five seconds after the last one makes the idle character act with a
+// chance of one in three: the draws of a seeded generator decide which.
+TEST_F(AroundWorld, IdleChatterActsOnOneDrawInThree) {
+    Pinokio* p = MakeOther(6);
+    constexpr unsigned kSeed = 11;
+    std::srand(kSeed);
+    std::vector<bool> expected;
+    for (int i = 0; i < 30; ++i)
+        expected.push_back(std::rand() % 3 == 1);
+    std::srand(kSeed);
+    std::vector<bool> acted;
+    for (int i = 0; i < 30; ++i) {
+        p->m_action = ActionRecord{};
+        clock.Advance(5001);
+        p->OnMessage(ObjectMessageKind::kUpdate, 0, 0);
+        acted.push_back(p->m_action.active != 0 && p->m_action.skill == 1);
+        // Within the five seconds nothing is drawn.
+        clock.Advance(100);
+        p->m_action = ActionRecord{};
+        p->OnMessage(ObjectMessageKind::kUpdate, 0, 0);
+        EXPECT_EQ(p->m_action.active, 0) << i;
+    }
+    EXPECT_EQ(acted, expected);
+    delete p;
+}
+
+}  // namespace
