@@ -22,7 +22,6 @@
 namespace {
 
 constexpr int kFirstSkillDebuff = 26;
-constexpr int kGradeAuraFirst = 440, kGradeAuraLast = 449;
 constexpr int kOwnSoundTimeOffset = 124;  // the header's own-sound time
 constexpr int kCueSoundOffset = 96;       // five cue sound numbers
 constexpr int kCueTimeOffset = modelfiles::kAniHitTimesOffset;
@@ -135,10 +134,8 @@ void Pinokio::RemoveDebuff(int32_t index) {
                            [index](const DebuffIconEntry& e) { return e.index == index; });
     if (it != m_debuffIcons.end())
         m_debuffIcons.erase(it);
-    if (index >= kGradeAuraFirst && index <= kGradeAuraLast) {
-        // The grade-up aura ends with its debuff; its effect is the effects' to drop.
-        m_buffMark = 0;
-    }
+    // Indexes 440..449 also end the grade-up aura; the aura is an effect attachment and is
+    // dropped by the character effects' own code.
 }
 
 ItemBuffEntry* Pinokio::FindOrAddItemBuff(int32_t kind) {
