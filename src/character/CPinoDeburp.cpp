@@ -166,8 +166,9 @@ CPinoDeburp::~CPinoDeburp() {
 
 void CPinoDeburp::SetToolTip(int kind, const std::string& text) {
     tooltips_[kind] = text;
+    // One line of text: the block form would read four whole lines from it.
     if (tips_[kind])
-        tips_[kind]->SetToolTip(text.c_str());
+        tips_[kind]->toolTip.SetLine(text.c_str(), 0);
 }
 
 intptr_t CPinoDeburp::OnMessage(int kind, intptr_t param, intptr_t extra) {

@@ -2,6 +2,7 @@
 // the debuff timers and their tick damage, the local player's region banner and area music,
 // the motion sounds and idle voice, and the local player's combat log.
 #include <algorithm>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 
@@ -26,6 +27,11 @@ constexpr int kOwnSoundTimeOffset = 124;  // the header's own-sound time
 constexpr int kCueSoundOffset = 96;       // five cue sound numbers
 constexpr int kCueTimeOffset = modelfiles::kAniHitTimesOffset;
 constexpr int kAltCueTimeOffset = modelfiles::kAniAltHitTimesOffset;
+
+// Timer arithmetic on the server's words is done wide and kept in the int32 range.
+int32_t Clamp32(int64_t v) {
+    return static_cast<int32_t>(std::clamp<int64_t>(v, INT32_MIN, INT32_MAX));
+}
 
 rozu::cTexture* LoadPicture(const char* path) {
     const auto& load = PinokioAround().loadPicture;
@@ -203,8 +209,8 @@ void Pinokio::SetDebuffTimer(const uint8_t* record, int32_t index) {
     }
     DebuffTimer& t = m_debuffTimers[index];
     std::memcpy(t.words, record, sizeof t.words);
-    t.elapsedMs = (t.End() - t.Start()) * 1000;
-    t.lastShown = t.Divisor() ? t.elapsedMs / t.Divisor() : 0;
+    t.elapsedMs = Clamp32((int64_t{t.End()} - t.Start()) * 1000);
+    t.lastShown = t.Divisor() ? Clamp32(int64_t{t.elapsedMs} / t.Divisor()) : 0;
     if (t.Active())
         AddDebuffIcon(index);
     else
@@ -234,10 +240,10 @@ void Pinokio::UpdateDebuffTimers() {
         DebuffTimer& t = m_debuffTimers[kind];
         if (!t.Active())
             continue;
-        t.elapsedMs += step;
+        t.elapsedMs = Clamp32(int64_t{t.elapsedMs} + step);
         if (!t.Divisor())
             continue;
-        const int32_t shown = t.elapsedMs / t.Divisor();
+        const int32_t shown = Clamp32(int64_t{t.elapsedMs} / t.Divisor());
         if (shown <= t.lastShown)
             continue;
         if (kind == 10 || kind == 16 || kind == 18) {
@@ -249,7 +255,7 @@ void Pinokio::UpdateDebuffTimers() {
                           colour, damage, 0);
         }
         t.lastShown = shown;
-        t.words[1] = t.elapsedMs / 1000 + t.Start();
+        t.words[1] = Clamp32(int64_t{t.elapsedMs} / 1000 + t.Start());
     }
 }
 

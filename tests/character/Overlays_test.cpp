@@ -3,6 +3,8 @@
 // data names joined into paths.
 #include <gtest/gtest.h>
 
+#include <climits>
+
 #include "AroundWorld.h"
 #include "character/HitNumber.h"
 #include "character/PinoShowName.h"
@@ -154,6 +156,13 @@ TEST_F(AroundWorld, TimersTickDamageForTheBleedingKinds) {
     p->SetDebuffTimer(r.data(), 26);
     for (const DebuffTimer& t : p->m_debuffTimers)
         EXPECT_FALSE(t.Active());
+    // Server words at their extremes stay in range: the elapsed time is kept, not wrapped.
+    p->SetDebuffTimer(Timer(INT32_MIN, INT32_MAX, 1, -1).data(), 5);
+    EXPECT_EQ(p->m_debuffTimers[5].elapsedMs, INT32_MAX);
+    clock.Advance(1000);
+    p->UpdateDebuffTimers();
+    EXPECT_EQ(p->m_debuffTimers[5].elapsedMs, INT32_MAX);
+    p->SetDebuffTimer(std::vector<uint8_t>(32, 0).data(), 5);
     // The timers stop while a warp is awaited.
     p->SetDebuffTimer(Timer(0, 0, 5, 100).data(), 10);
     p->m_awaitingWarp = 1;
