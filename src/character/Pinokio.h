@@ -462,6 +462,9 @@ public:
     void UpdateLimbTrails();
     void UpdateWeaponTrail();
     void SetLimbTrails(bool on, bool reset);
+    // A motion start: movement 13 with a shown right-hand weapon starts the weapon trail;
+    // movements 0..4, 11, 30 and 36 stop it and end the meditation effect.
+    void SwitchTrailsForMovement(int movement);
     // Skill effects and hit banners (PinokioSkillEffects.cpp).
     void PlaySkillStartEffect(int32_t skill, int32_t motion);
     void PlaySkillHitEffect(int32_t skill, int32_t otherSlot);

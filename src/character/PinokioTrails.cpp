@@ -129,3 +129,29 @@ void Pinokio::UpdateWeaponTrail() {
                 *m_weaponTrailEmitter, m_trails[kWeaponTrail], GetFrameClock().deltaSeconds);
     m_weaponTrailReset = 0;
 }
+
+void Pinokio::SwitchTrailsForMovement(int movement) {
+    if (movement == 13) {
+        const AddOnMesh* weapon = m_instance ? m_instance->weaponAddOn : nullptr;
+        if (weapon && m_showWeapon && weapon->header.kind != 1) {
+            m_trails[kWeaponTrail].active = 1;
+            m_weaponTrailReset = 1;
+        }
+        return;
+    }
+    switch (movement) {
+        case 0:
+        case 1:
+        case 2:
+        case 3:
+        case 4:
+        case 11:
+        case 30:
+        case 36:
+            m_trails[kWeaponTrail].active = 0;
+            RemoveMeditationEffect();
+            return;
+        default:
+            return;
+    }
+}

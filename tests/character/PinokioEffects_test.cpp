@@ -402,6 +402,34 @@ TEST_F(EffectsWorld, SetWeaponFxReplacesOnlyWhereTheTableSays) {
     EXPECT_EQ(NameOf(p->m_weaponFx), "weapon 2");
 }
 
+// An item with an effect file in the costume table loads that file (its id or the id 20000
+// below); a name that climbs out of the effect folder is refused and leaves no glow.
+TEST_F(EffectsWorld, ThePartTablesEffectFileComesFirstAndIsKeptInsideTheEffectFolder) {
+    auto entry = [](int64_t id, const char* effect) {
+        modelfiles::PartRecord r{};
+        modelfiles::SetPartRecordId(r, id);
+        std::memcpy(r.data() + 160, effect, std::strlen(effect));
+        return r;
+    };
+    folder.Write("datas/Scriptor/wonjak.cfg",
+                 modelfiles::WritePartTable({entry(16900312, "sword.fxm"),
+                                             entry(16900323, "..\\..\\secret.fxm")},
+                                            true));
+    SetAddOnManager(nullptr);
+    SetModelManager(new D3DModel(dev.device, {}));
+    SetAddOnManager(new D3DAddOn(dev.device, kRenderModeShader, true));
+    fakes::LogCapture log;
+    Pinokio* p = Character();
+    p->SetWeaponFx(16900312);
+    ASSERT_EQ(NameOf(p->m_weaponFx), "composite");
+    EXPECT_EQ(static_cast<RecordingFx*>(p->m_weaponFx.get())->loaded, "..\\datas\\FX\\sword.fxm");
+    p->SetWeaponFx(16900312 + 20000);  // found 20000 below
+    EXPECT_EQ(static_cast<RecordingFx*>(p->m_weaponFx.get())->loaded, "..\\datas\\FX\\sword.fxm");
+    p->SetWeaponFx(16900323);
+    EXPECT_EQ(NameOf(p->m_weaponFx), "none") << "refused, not the table's template 3 either";
+    EXPECT_EQ(Count("load ..\\..\\secret.fxm"), 0);
+}
+
 TEST(EffectFilePath, PlainRelativeNamesOnly) {
     fakes::LogCapture log;
     struct Case {
@@ -571,6 +599,46 @@ TEST_F(EffectsWorld, WithoutAnEffectLayerNothingIsMadeAndNothingBreaks) {
     EXPECT_FALSE(p->m_sideMarkEffect || p->m_zoneMarkEffect || p->m_weaponFx);
     EXPECT_EQ(p->m_gradeEffectsActive, 0);
     EXPECT_EQ(p->m_limbTrailEmitter, nullptr);
+}
+
+TEST_F(EffectsWorld, SpecialSkillsSwitchTheLightBodyTrailsAndTheOneShot) {
+    Pinokio* p = Local(3);
+    p->CreateZoneEffects();
+    p->m_moveState = 3;
+    p->StartSpecialSkillEffect(601102, 0);
+    EXPECT_EQ(p->m_limbTrailsOn, 1);
+    EXPECT_EQ(p->m_trailReset, 1);
+    EXPECT_EQ(fx->limbEmitter.empties, 4);
+    auto ups = fx->Made(EffectKind::kGradeUp);
+    ASSERT_EQ(ups.size(), 1u);
+    EXPECT_EQ(ups[0]->creation.id, 601102);
+    EXPECT_EQ(ups[0]->creation.variant, 1);
+
+    // The one-shot waits for the animation to pass 960.
+    p->m_instance->endTime = 2000;
+    p->m_instance->time = 900;
+    p->UpdateAttachedEffects(true);
+    EXPECT_EQ(fx->Made(EffectKind::kGradeUp).size(), 1u);
+    p->m_instance->time = 961;
+    p->UpdateAttachedEffects(true);
+    p->UpdateAttachedEffects(true);
+    ups = fx->Made(EffectKind::kGradeUp);
+    ASSERT_EQ(ups.size(), 2u);
+    EXPECT_EQ(ups[1]->creation.id, 601192);
+    EXPECT_EQ(ups[1]->creation.variant, 2);
+
+    p->m_moveState = 2;  // movement state 2 ends the limb trails
+    p->UpdateAttachedEffects(true);
+    EXPECT_EQ(p->m_limbTrailsOn, 0);
+
+    p->StartSpecialSkillEffect(601101, 2);
+    EXPECT_EQ(p->m_lightBodyActive, 1);
+    EXPECT_EQ(p->m_effectData[kLightBodyRecord].on, 1);
+    EXPECT_NE(p->m_lightBodyTemplate, nullptr);
+    SetMapNumber(8001);
+    p->StartSpecialSkillEffect(801201, 0);
+    EXPECT_EQ(p->m_lightBodyActive, 0);
+    EXPECT_EQ(fx->Made(EffectKind::kGradeUp).size(), 3u) << "none on the soccer map";
 }
 
 // ---- trails -------------------------------------------------------------------------------
