@@ -9,6 +9,7 @@
 #include "character/CharacterEffects.h"
 #include "character/Pinokio.h"
 #include "framework/GameGlobals.h"
+#include "framework/Log.h"
 #include "framework/ObjectList.h"
 #include "model/D3DModel.h"
 #include "net/CharParser.h"
@@ -122,6 +123,11 @@ void Pinokio::CreateZoneEffects() {
         for (EffectObject*& slot : m_specialZoneEffects)
             fill(slot);
         fill(m_extraZoneEffect);
+    }
+    static bool told = false;
+    if (!m && !told) {
+        told = true;  // once a run: every character goes on without effects
+        LogLine("Character effects: no effect manager; markers, glows and trails are not shown");
     }
     m_limbTrailEmitter = m ? m->LimbTrailEmitter() : nullptr;
     m_weaponTrailEmitter = m ? m->WeaponTrailEmitter() : nullptr;

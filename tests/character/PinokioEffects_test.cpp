@@ -412,7 +412,7 @@ TEST_F(EffectsWorld, ThePartTablesEffectFileComesFirstAndIsKeptInsideTheEffectFo
         return r;
     };
     folder.Write("datas/Scriptor/wonjak.cfg",
-                 modelfiles::WritePartTable({entry(16900312, "sword.fxm"),
+                 modelfiles::WritePartTable({entry(16920312, "sword.fxm"),
                                              entry(16900323, "..\\..\\secret.fxm")},
                                             true));
     SetAddOnManager(nullptr);
@@ -420,11 +420,16 @@ TEST_F(EffectsWorld, ThePartTablesEffectFileComesFirstAndIsKeptInsideTheEffectFo
     SetAddOnManager(new D3DAddOn(dev.device, kRenderModeShader, true));
     fakes::LogCapture log;
     Pinokio* p = Character();
-    p->SetWeaponFx(16900312);
-    ASSERT_EQ(NameOf(p->m_weaponFx), "composite");
-    EXPECT_EQ(static_cast<RecordingFx*>(p->m_weaponFx.get())->loaded, "..\\datas\\FX\\sword.fxm");
-    p->SetWeaponFx(16900312 + 20000);  // found 20000 below
-    EXPECT_EQ(static_cast<RecordingFx*>(p->m_weaponFx.get())->loaded, "..\\datas\\FX\\sword.fxm");
+    auto loaded = [p] {
+        return p->m_weaponFx ? static_cast<RecordingFx*>(p->m_weaponFx.get())->loaded : "none";
+    };
+    p->SetWeaponFx(16920312);
+    EXPECT_EQ(NameOf(p->m_weaponFx), "composite");
+    EXPECT_EQ(loaded(), "..\\datas\\FX\\sword.fxm");
+    p->SetWeaponFx(0);
+    EXPECT_EQ(loaded(), "none");
+    p->SetWeaponFx(16920312 - 20000);  // absent itself: its entry 20000 above
+    EXPECT_EQ(loaded(), "..\\datas\\FX\\sword.fxm");
     p->SetWeaponFx(16900323);
     EXPECT_EQ(NameOf(p->m_weaponFx), "none") << "refused, not the table's template 3 either";
     EXPECT_EQ(Count("load ..\\..\\secret.fxm"), 0);
