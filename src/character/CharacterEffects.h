@@ -305,6 +305,8 @@ struct PinokioEffectState {
     int32_t m_limbTrailsOn = 0;
     // Skill effects.
     int32_t m_fireBallSlot = -1;
+    // The model the clones were last attached to: a rebuilt model gets them again.
+    ModelInstance* m_fxInstance = nullptr;
 };
 
 // The chance of the effects (fireworks): the platform's rand unless a test gives its own.

@@ -511,6 +511,15 @@ void Pinokio::ResetWeaponTrailEmitter() {
 void Pinokio::UpdateAttachedEffects(bool weaponParts) {
     const float dt = FrameSeconds();
     const int32_t map = GetMapNumber();
+    if (m_fxInstance != m_instance) {
+        // A reloaded look replaced the model: nothing may follow the bones of the old one.
+        for (FxClone* fx : {&m_sideMarkEffect, &m_markEffect, &m_zoneMarkEffect, &m_warpEffect,
+                            &m_outfitEffect, &m_craftingExtraEffect, &m_weaponFx, &m_kindAura,
+                            &m_gradeTypeEffect, &m_gradeLevelEffect, &m_gradeSpecialEffect})
+            if (*fx)
+                (*fx)->AttachToModel(m_instance);
+        m_fxInstance = m_instance;
+    }
     // 1. Grade auras, by the player's setting, while the weapon is out.
     const int setting = GradeEffectSetting();
     const bool gradeShown = setting == 2 || (setting == 1 && IsLocal());

@@ -166,6 +166,7 @@ bool Pinokio::IsOrderedAttackSkill(const ActionRecord& action) const {
 
 void InstallCharacterEffectLinks() {
     PinokioFight().startSkillEffect = [](Pinokio& who, int32_t skill) {
-        who.PlaySkillStartEffect(skill, who.m_lastMotion);
+        // The start record's motion does not reach this link: no motion-350 substitution here.
+        who.PlaySkillStartEffect(skill, 0);
     };
 }

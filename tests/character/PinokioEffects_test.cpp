@@ -134,6 +134,17 @@ TEST_F(EffectsWorld, EachSwitchClonesItsTemplateAndAttachesIt) {
     EXPECT_EQ(static_cast<RecordingFx*>(p->m_warpEffect.get())->loop, 0);
 }
 
+TEST_F(EffectsWorld, AReloadedLookTakesTheAttachedClonesAlong) {
+    Pinokio* p = Character();
+    p->ShowWarpEffect();
+    p->UpdateAttachedEffects(true);
+    p->ReloadLook(RecordBuilder("pc", 2, 1).Look());
+    ASSERT_NE(p->m_instance, nullptr);
+    p->UpdateAttachedEffects(true);
+    ASSERT_TRUE(p->m_warpEffect);
+    EXPECT_EQ(static_cast<RecordingFx*>(p->m_warpEffect.get())->attached, p->m_instance);
+}
+
 TEST_F(EffectsWorld, CraftingKindsDisplayBytesAndTheOffPath) {
     Pinokio* p = Character();
     struct Case {
