@@ -6,10 +6,10 @@
 #include <initializer_list>
 
 #include "app/SoundMgr.h"
-#include "platform/base/Random.h"
 #include "app/Startup.h"
 #include "framework/Log.h"
 #include "framework/OptionsRecord.h"
+#include "platform/base/Random.h"
 
 namespace {
 
@@ -33,47 +33,82 @@ bool OneOf(int64_t v, std::initializer_list<int64_t> list) {
 
 const char* EffectKindName(EffectKind kind) {
     switch (kind) {
-        case EffectKind::kGradeUp: return "grade-up";
-        case EffectKind::kCutin: return "cut-in";
-        case EffectKind::kManufacture: return "manufacture";
-        case EffectKind::kFigure: return "figure";
-        case EffectKind::kDirToEnemy: return "dir-to-enemy";
-        case EffectKind::kDirMoveToEnemy: return "dir-move-to-enemy";
-        case EffectKind::kMugongHit: return "mugong-hit";
-        case EffectKind::kFireBall: return "fire-ball";
-        case EffectKind::kPrepSpFarAttack: return "prep-sp-far-attack";
-        case EffectKind::kDocPrepFarAttack: return "doc-prep-far-attack";
-        case EffectKind::kSpAtkDamage: return "sp-atk-damage";
-        case EffectKind::kYohwaHitMark: return "yohwa-hit-mark";
-        case EffectKind::kHitMark: return "hit-mark";
-        case EffectKind::kBantanGiGong: return "bantan-gi-gong";
-        case EffectKind::kHoSinGangGi: return "ho-sin-gang-gi";
-        case EffectKind::kInitiation: return "initiation";
-        case EffectKind::kMeditation: return "meditation";
-        case EffectKind::kPetEffect: return "pet";
-        case EffectKind::kArrow: return "arrow";
-        case EffectKind::kMapZone: return "map-zone";
-        case EffectKind::kSpecialZone: return "special-zone";
-        case EffectKind::kFirework: return "firework";
+        case EffectKind::kGradeUp:
+            return "grade-up";
+        case EffectKind::kCutin:
+            return "cut-in";
+        case EffectKind::kManufacture:
+            return "manufacture";
+        case EffectKind::kFigure:
+            return "figure";
+        case EffectKind::kDirToEnemy:
+            return "dir-to-enemy";
+        case EffectKind::kDirMoveToEnemy:
+            return "dir-move-to-enemy";
+        case EffectKind::kMugongHit:
+            return "mugong-hit";
+        case EffectKind::kFireBall:
+            return "fire-ball";
+        case EffectKind::kPrepSpFarAttack:
+            return "prep-sp-far-attack";
+        case EffectKind::kDocPrepFarAttack:
+            return "doc-prep-far-attack";
+        case EffectKind::kSpAtkDamage:
+            return "sp-atk-damage";
+        case EffectKind::kYohwaHitMark:
+            return "yohwa-hit-mark";
+        case EffectKind::kHitMark:
+            return "hit-mark";
+        case EffectKind::kBantanGiGong:
+            return "bantan-gi-gong";
+        case EffectKind::kHoSinGangGi:
+            return "ho-sin-gang-gi";
+        case EffectKind::kInitiation:
+            return "initiation";
+        case EffectKind::kMeditation:
+            return "meditation";
+        case EffectKind::kPetEffect:
+            return "pet";
+        case EffectKind::kArrow:
+            return "arrow";
+        case EffectKind::kMapZone:
+            return "map-zone";
+        case EffectKind::kSpecialZone:
+            return "special-zone";
+        case EffectKind::kFirework:
+            return "firework";
     }
     return "?";
 }
 
 const char* FxSlotName(FxSlot slot) {
     switch (slot) {
-        case FxSlot::kSideMarker: return "side-marker";
-        case FxSlot::kMark: return "mark";
-        case FxSlot::kZoneMarker: return "zone-marker";
-        case FxSlot::kWarp: return "warp";
-        case FxSlot::kOutfit: return "outfit";
-        case FxSlot::kCrafting: return "crafting";
-        case FxSlot::kStatusAura: return "status-aura";
-        case FxSlot::kKindAura: return "kind-aura";
-        case FxSlot::kWeapon: return "weapon";
-        case FxSlot::kLightBody: return "light-body";
-        case FxSlot::kGradeType: return "grade-type";
-        case FxSlot::kGradeLevel: return "grade-level";
-        case FxSlot::kGradeSpecial: return "grade-special";
+        case FxSlot::kSideMarker:
+            return "side-marker";
+        case FxSlot::kMark:
+            return "mark";
+        case FxSlot::kZoneMarker:
+            return "zone-marker";
+        case FxSlot::kWarp:
+            return "warp";
+        case FxSlot::kOutfit:
+            return "outfit";
+        case FxSlot::kCrafting:
+            return "crafting";
+        case FxSlot::kStatusAura:
+            return "status-aura";
+        case FxSlot::kKindAura:
+            return "kind-aura";
+        case FxSlot::kWeapon:
+            return "weapon";
+        case FxSlot::kLightBody:
+            return "light-body";
+        case FxSlot::kGradeType:
+            return "grade-type";
+        case FxSlot::kGradeLevel:
+            return "grade-level";
+        case FxSlot::kGradeSpecial:
+            return "grade-special";
     }
     return "?";
 }
@@ -119,12 +154,18 @@ int GradeEffectSetting() {
 
 int ZoneMarkerTemplate(int kind) {
     switch (kind) {
-        case 11: return 1;
-        case 22: return 2;
-        case 33: return 3;
-        case 44: return 4;
-        case 55: return 5;
-        default: return 0;
+        case 11:
+            return 1;
+        case 22:
+            return 2;
+        case 33:
+            return 3;
+        case 44:
+            return 4;
+        case 55:
+            return 5;
+        default:
+            return 0;
     }
 }
 
@@ -138,11 +179,16 @@ int ManufactureKind(int movement) {
 
 int ManufactureDisplayByte(int movement) {
     switch (movement) {
-        case 30: return 12;
-        case 31: return 8;
-        case 32: return 4;
-        case 33: return 3;
-        default: return In(movement, 24, 29) ? 7 : 0;
+        case 30:
+            return 12;
+        case 31:
+            return 8;
+        case 32:
+            return 4;
+        case 33:
+            return 3;
+        default:
+            return In(movement, 24, 29) ? 7 : 0;
     }
 }
 
@@ -170,36 +216,60 @@ WeaponFxChoice ChooseWeaponFx(int64_t itemId) {
         if (o < 0 || o > 300)
             continue;
         const bool first = start == kBandA;
-        if (o == 0) return pick(1);
-        if (o == 8) return pick(6, true);
-        if (o == 11) return pick(3);
-        if (o == 16 || o == 33) return pick(2, false, true);
-        if (o == 29) return pick(4);
-        if (o == 30) return pick(5);
-        if (OneOf(o, {49, 85, 86})) return pick(7, true);
-        if (OneOf(o, {52, 93, 94, 163, 164})) return pick(9);
-        if (In(o, 281, 286)) return pick(14);
-        if (first && In(o, 118, 120)) return pick(11, true);
-        if (first && In(o, 194, 196)) return pick(12);
-        if (first && (o == 198 || o == 234)) return pick(13);
+        if (o == 0)
+            return pick(1);
+        if (o == 8)
+            return pick(6, true);
+        if (o == 11)
+            return pick(3);
+        if (o == 16 || o == 33)
+            return pick(2, false, true);
+        if (o == 29)
+            return pick(4);
+        if (o == 30)
+            return pick(5);
+        if (OneOf(o, {49, 85, 86}))
+            return pick(7, true);
+        if (OneOf(o, {52, 93, 94, 163, 164}))
+            return pick(9);
+        if (In(o, 281, 286))
+            return pick(14);
+        if (first && In(o, 118, 120))
+            return pick(11, true);
+        if (first && In(o, 194, 196))
+            return pick(12);
+        if (first && (o == 198 || o == 234))
+            return pick(13);
     }
     for (int64_t start : {kBandC, kBandC + kBandStep}) {
         const int64_t o = itemId - start;
         if (o < 0 || o > 300)
             continue;
         const bool first = start == kBandC;
-        if (o == 0) return pick(1);
-        if (o == 8) return pick(6);
-        if (o == 11) return pick(3);
-        if (o == 17 || o == 37) return pick(2, false, true);
-        if (o == 30) return pick(4);
-        if (o == 31) return pick(5);
-        if (OneOf(o, {49, 64, 65})) return pick(8, true);
-        if (OneOf(o, {54, 55, 69, 70, 88, 89})) return pick(10);
-        if (In(o, 287, 292)) return pick(14);
-        if (first && In(o, 114, 116)) return pick(11, true);
-        if (first && In(o, 190, 192)) return pick(12);
-        if (first && (o == 194 || o == 240)) return pick(13);
+        if (o == 0)
+            return pick(1);
+        if (o == 8)
+            return pick(6);
+        if (o == 11)
+            return pick(3);
+        if (o == 17 || o == 37)
+            return pick(2, false, true);
+        if (o == 30)
+            return pick(4);
+        if (o == 31)
+            return pick(5);
+        if (OneOf(o, {49, 64, 65}))
+            return pick(8, true);
+        if (OneOf(o, {54, 55, 69, 70, 88, 89}))
+            return pick(10);
+        if (In(o, 287, 292))
+            return pick(14);
+        if (first && In(o, 114, 116))
+            return pick(11, true);
+        if (first && In(o, 190, 192))
+            return pick(12);
+        if (first && (o == 194 || o == 240))
+            return pick(13);
     }
     return c;
 }
@@ -207,14 +277,22 @@ WeaponFxChoice ChooseWeaponFx(int64_t itemId) {
 int GradeRow(int classIndex, int64_t weaponItem) {
     switch (classIndex) {
         case 1:
-        case 8: return 0;
-        case 2: return 1;
-        case 3: return 2;
-        case 4: return 3;
-        case 6: return 7;
-        case 7: return 8;
-        case 5: break;
-        default: return -1;
+        case 8:
+            return 0;
+        case 2:
+            return 1;
+        case 3:
+            return 2;
+        case 4:
+            return 3;
+        case 6:
+            return 7;
+        case 7:
+            return 8;
+        case 5:
+            break;
+        default:
+            return -1;
     }
     if (OneOf(weaponItem, {500200300, 500200310, 500200320}))
         return 6;
@@ -245,11 +323,16 @@ std::string EffectFilePath(const std::string& name) {
 const char* SkillStartSound(int32_t s) {
     if (In(s, 501201, 501203) || In(s, 510601, 510603) || In(s, 520601, 520603))
         return "5004.wav";
-    if (s == 501301 || s == 501501) return "5007.wav";
-    if (s == 501302) return "5008.wav";
-    if (s == 501303 || s == 501502) return "5009.wav";
-    if (s == 501401 || s == 501602) return "5010.wav";
-    if (s == 501402 || s == 501603) return "5011.wav";
+    if (s == 501301 || s == 501501)
+        return "5007.wav";
+    if (s == 501302)
+        return "5008.wav";
+    if (s == 501303 || s == 501502)
+        return "5009.wav";
+    if (s == 501401 || s == 501602)
+        return "5010.wav";
+    if (s == 501402 || s == 501603)
+        return "5011.wav";
     return "";
 }
 
@@ -298,9 +381,9 @@ bool IsFireBallSkill(int32_t s) {
 }
 
 bool IsTravellingSkill(int32_t s) {
-    return OneOf(s, {140201, 230201, 230202, 230301, 230302, 240201, 240202, 240301, 240302,
-                     330202, 330302, 430201, 430301, 530201, 530202, 530301, 530302, 540201,
-                     540202, 540301});
+    return OneOf(s,
+                 {140201, 230201, 230202, 230301, 230302, 240201, 240202, 240301, 240302, 330202,
+                  330302, 430201, 430301, 530201, 530202, 530301, 530302, 540201, 540202, 540301});
 }
 
 std::string HitBannerPicture(int kind) {
@@ -320,8 +403,8 @@ std::string HitBannerPicture(int kind) {
     for (const auto& e : kNamed)
         if (e.kind == kind)
             return folder + e.name;
-    if (OneOf(kind, {310, 312, 321, 322, 330, 332, 340, 342, 350, 351, 352, 370, 371, 372, 391,
-                     392}))
+    if (OneOf(kind,
+              {310, 312, 321, 322, 330, 332, 340, 342, 350, 351, 352, 370, 371, 372, 391, 392}))
         return folder + "sc_skill_" + std::to_string(kind) + ".bmp";
     if (In(kind, 401, 407))
         return folder + "skill_text_kibo_" + std::to_string(kind) + ".bmp";

@@ -103,28 +103,28 @@ public:
 
 // The effect objects a character constructs.
 enum class EffectKind {
-    kGradeUp,          // owner slot, id, variant
+    kGradeUp,  // owner slot, id, variant
     kCutin,
-    kManufacture,      // owner slot
+    kManufacture,  // owner slot
     kFigure,
-    kDirToEnemy,       // owner (source), target, id (skill)
-    kDirMoveToEnemy,   // owner (source), target, id (skill)
-    kMugongHit,        // owner, id
-    kFireBall,         // owner, target
-    kPrepSpFarAttack,  // owner
-    kDocPrepFarAttack, // owner
-    kSpAtkDamage,      // owner, id
-    kYohwaHitMark,     // owner, target
-    kHitMark,          // owner, target, id (kind)
-    kBantanGiGong,     // owner, id (kind)
-    kHoSinGangGi,      // owner, id (kind)
-    kInitiation,       // owner (slot), id (kind), variant (value)
-    kMeditation,       // owner
-    kPetEffect,        // owner, id (pet kind)
-    kArrow,            // position
-    kMapZone,          // owner
-    kSpecialZone,      // owner
-    kFirework,         // id (template 0..4), variant (counter), position, facing
+    kDirToEnemy,        // owner (source), target, id (skill)
+    kDirMoveToEnemy,    // owner (source), target, id (skill)
+    kMugongHit,         // owner, id
+    kFireBall,          // owner, target
+    kPrepSpFarAttack,   // owner
+    kDocPrepFarAttack,  // owner
+    kSpAtkDamage,       // owner, id
+    kYohwaHitMark,      // owner, target
+    kHitMark,           // owner, target, id (kind)
+    kBantanGiGong,      // owner, id (kind)
+    kHoSinGangGi,       // owner, id (kind)
+    kInitiation,        // owner (slot), id (kind), variant (value)
+    kMeditation,        // owner
+    kPetEffect,         // owner, id (pet kind)
+    kArrow,             // position
+    kMapZone,           // owner
+    kSpecialZone,       // owner
+    kFirework,          // id (template 0..4), variant (counter), position, facing
 };
 const char* EffectKindName(EffectKind kind);
 
@@ -197,12 +197,12 @@ bool EffectsSwitchedOn();
 int GradeEffectSetting();
 
 // The choices.
-int ZoneMarkerTemplate(int kind);      // 11..55 -> 1..5, else 0
-int CraftingExtraTemplate(int movement);  // 24..26 -> 1..3, else 0
-int ManufactureKind(int movement);     // 18..34 -> 0..16, else -1
+int ZoneMarkerTemplate(int kind);          // 11..55 -> 1..5, else 0
+int CraftingExtraTemplate(int movement);   // 24..26 -> 1..3, else 0
+int ManufactureKind(int movement);         // 18..34 -> 0..16, else -1
 int ManufactureDisplayByte(int movement);  // 24..33; 0 for the rest (left unchanged)
-int StatusAuraTemplate(int kind);      // 6..8 -> 1..3
-int KindAuraTemplate(int kind);        // 6..10 -> 1..5
+int StatusAuraTemplate(int kind);          // 6..8 -> 1..3
+int KindAuraTemplate(int kind);            // 6..10 -> 1..5
 
 // The weapon glow of an item id: the template 1..14 and whether it replaces an existing glow.
 struct WeaponFxChoice {

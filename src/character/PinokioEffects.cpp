@@ -217,14 +217,29 @@ EffectObject* Pinokio::CreateEffect(int32_t effectId, OBJECT* object, int32_t sl
     if (!object) {
         const char* sound = nullptr;
         switch (effectId) {
-            case 0: sound = "0001.wav"; break;
-            case 1: sound = "0003.wav"; break;
-            case 2: sound = "0004.wav"; break;
-            case 3: sound = "0002.wav"; break;
-            case 1001: sound = "Musician_mode_1.wav"; break;
-            case 1002: sound = "Musician_mode_2.wav"; break;
-            case 1003: sound = "Musician_mode_3.wav"; break;
-            default: break;
+            case 0:
+                sound = "0001.wav";
+                break;
+            case 1:
+                sound = "0003.wav";
+                break;
+            case 2:
+                sound = "0004.wav";
+                break;
+            case 3:
+                sound = "0002.wav";
+                break;
+            case 1001:
+                sound = "Musician_mode_1.wav";
+                break;
+            case 1002:
+                sound = "Musician_mode_2.wav";
+                break;
+            case 1003:
+                sound = "Musician_mode_3.wav";
+                break;
+            default:
+                break;
         }
         if (sound)
             PlayCharacterSound(sound, m_instance ? &m_instance->world : nullptr);
@@ -555,8 +570,8 @@ void Pinokio::UpdateAttachedEffects(bool weaponParts) {
             const gfx::D3DXMATRIX* bone = BoneMatrix(m_instance, kSetBoneNames[i]);
             if (!slots[i] || !records[i].on || !bone || !world)
                 continue;
-            gfx::D3DXMATRIX at(1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, bone->_41, bone->_42,
-                               bone->_43, 1);
+            gfx::D3DXMATRIX at(1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, bone->_41, bone->_42, bone->_43,
+                               1);
             records[i].matrix = at;
             slots[i]->Update(records[i], at, dt);
             slots[i]->Render(records[i], *world);
@@ -615,10 +630,10 @@ void Pinokio::UpdateAttachedEffects(bool weaponParts) {
 }
 
 void Pinokio::ReleaseAttachedEffects() {
-    for (FxClone* fx : {&m_sideMarkEffect, &m_markEffect, &m_zoneMarkEffect, &m_warpEffect,
-                        &m_outfitEffect, &m_craftingExtraEffect, &m_statusAura, &m_lightBodyFx,
-                        &m_weaponFx, &m_kindAura, &m_gradeTypeEffect, &m_gradeLevelEffect,
-                        &m_gradeSpecialEffect})
+    for (FxClone* fx :
+         {&m_sideMarkEffect, &m_markEffect, &m_zoneMarkEffect, &m_warpEffect, &m_outfitEffect,
+          &m_craftingExtraEffect, &m_statusAura, &m_lightBodyFx, &m_weaponFx, &m_kindAura,
+          &m_gradeTypeEffect, &m_gradeLevelEffect, &m_gradeSpecialEffect})
         fx->reset();
     for (FxClone& fx : m_itemPartEffects)
         fx.reset();

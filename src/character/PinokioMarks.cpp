@@ -220,8 +220,8 @@ void Pinokio::DrawOverheadMarkers() {
             captain->Draw(slotIndex, 0, height);
         }
     }
-    if (m_timedTagDuration > 0 &&
-        platform::base::timeGetTime() - m_timedTagStart >= static_cast<uint32_t>(m_timedTagDuration)) {
+    if (m_timedTagDuration > 0 && platform::base::timeGetTime() - m_timedTagStart >=
+                                      static_cast<uint32_t>(m_timedTagDuration)) {
         m_timedTag = 0;
         m_timedTagDuration = 0;
     }

@@ -114,8 +114,8 @@ void Pinokio::PrepareFarAttackEffect(int32_t skill) {
         if (c != kNpcClass && c != ObjectClassId::kPlayerCharacter)
             return;
     }
-    Make(skill != 0 ? EffectKind::kPrepSpFarAttack : EffectKind::kDocPrepFarAttack, slotIndex,
-         -1, skill);
+    Make(skill != 0 ? EffectKind::kPrepSpFarAttack : EffectKind::kDocPrepFarAttack, slotIndex, -1,
+         skill);
 }
 
 void Pinokio::ShowSpecialAttackDamage(int32_t value) {

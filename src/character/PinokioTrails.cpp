@@ -125,8 +125,8 @@ void Pinokio::UpdateWeaponTrail() {
     gfx::D3DXVECTOR3 a, b;
     gfx::D3DXVec3TransformCoord(&a, &lo, bone);
     gfx::D3DXVec3TransformCoord(&b, &hi, bone);
-    SampleTrail(m_trailHistory[kWeaponTrail], m_weaponTrailReset != 0, a, b,
-                *m_weaponTrailEmitter, m_trails[kWeaponTrail], GetFrameClock().deltaSeconds);
+    SampleTrail(m_trailHistory[kWeaponTrail], m_weaponTrailReset != 0, a, b, *m_weaponTrailEmitter,
+                m_trails[kWeaponTrail], GetFrameClock().deltaSeconds);
     m_weaponTrailReset = 0;
 }
 

@@ -91,12 +91,12 @@ TEST_F(EffectsWorld, EachSwitchClonesItsTemplateAndAttachesIt) {
         const char* expected;
     };
     const Case cases[] = {
-        {"side 1", [](Pinokio& c, int k) { c.SetSideMarkEffect(k); }, &Pinokio::m_sideMarkEffect,
-         1, "side-marker 1"},
-        {"side 2", [](Pinokio& c, int k) { c.SetSideMarkEffect(k); }, &Pinokio::m_sideMarkEffect,
-         2, "side-marker 2"},
-        {"side 3", [](Pinokio& c, int k) { c.SetSideMarkEffect(k); }, &Pinokio::m_sideMarkEffect,
-         3, "none"},
+        {"side 1", [](Pinokio& c, int k) { c.SetSideMarkEffect(k); }, &Pinokio::m_sideMarkEffect, 1,
+         "side-marker 1"},
+        {"side 2", [](Pinokio& c, int k) { c.SetSideMarkEffect(k); }, &Pinokio::m_sideMarkEffect, 2,
+         "side-marker 2"},
+        {"side 3", [](Pinokio& c, int k) { c.SetSideMarkEffect(k); }, &Pinokio::m_sideMarkEffect, 3,
+         "none"},
         {"mark 1", [](Pinokio& c, int k) { c.SetMarkEffect(k); }, &Pinokio::m_markEffect, 1,
          "mark 1"},
         {"mark 2", [](Pinokio& c, int k) { c.SetMarkEffect(k); }, &Pinokio::m_markEffect, 2,
@@ -109,17 +109,18 @@ TEST_F(EffectsWorld, EachSwitchClonesItsTemplateAndAttachesIt) {
          55, "zone-marker 5"},
         {"zone 12", [](Pinokio& c, int k) { c.SetZoneMarkEffect(k); }, &Pinokio::m_zoneMarkEffect,
          12, "none"},
-        {"outfit 6", [](Pinokio& c, int k) { c.SetOutfitEffect(k); }, &Pinokio::m_outfitEffect,
-         6, "outfit 1"},
-        {"outfit 8", [](Pinokio& c, int k) { c.SetOutfitEffect(k); }, &Pinokio::m_outfitEffect,
-         8, "outfit 3"},
-        {"outfit 5", [](Pinokio& c, int k) { c.SetOutfitEffect(k); }, &Pinokio::m_outfitEffect,
-         5, "none"},
+        {"outfit 6", [](Pinokio& c, int k) { c.SetOutfitEffect(k); }, &Pinokio::m_outfitEffect, 6,
+         "outfit 1"},
+        {"outfit 8", [](Pinokio& c, int k) { c.SetOutfitEffect(k); }, &Pinokio::m_outfitEffect, 8,
+         "outfit 3"},
+        {"outfit 5", [](Pinokio& c, int k) { c.SetOutfitEffect(k); }, &Pinokio::m_outfitEffect, 5,
+         "none"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         // Something is attached first: every switch releases what it had.
-        p->SetSideMarkEffect(1), p->SetMarkEffect(1), p->SetZoneMarkEffect(22), p->SetOutfitEffect(7);
+        p->SetSideMarkEffect(1), p->SetMarkEffect(1), p->SetZoneMarkEffect(22),
+            p->SetOutfitEffect(7);
         c.set(*p, c.argument);
         const FxClone& member = p->*(c.member);
         EXPECT_EQ(NameOf(member), c.expected);
@@ -151,12 +152,11 @@ TEST_F(EffectsWorld, CraftingKindsDisplayBytesAndTheOffPath) {
         int movement, kind, displayByte;
         const char* extra;
     };
-    const Case cases[] = {{18, 0, 0, "none"},       {23, 5, 0, "none"},
-                          {24, 6, 7, "crafting 1"}, {25, 7, 7, "crafting 2"},
-                          {26, 8, 7, "crafting 3"}, {29, 11, 7, "none"},
-                          {30, 12, 12, "none"},     {31, 13, 8, "none"},
-                          {32, 14, 4, "none"},      {33, 15, 3, "none"},
-                          {34, 16, 0, "none"}};
+    const Case cases[] = {
+        {18, 0, 0, "none"},       {23, 5, 0, "none"},       {24, 6, 7, "crafting 1"},
+        {25, 7, 7, "crafting 2"}, {26, 8, 7, "crafting 3"}, {29, 11, 7, "none"},
+        {30, 12, 12, "none"},     {31, 13, 8, "none"},      {32, 14, 4, "none"},
+        {33, 15, 3, "none"},      {34, 16, 0, "none"}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.movement);
         // A crafting extra is attached before.
@@ -252,9 +252,8 @@ TEST_F(EffectsWorld, TagHeightsFollowTheGuildNameAndTheCaptainLine) {
     struct Case {
         bool guild, line;
         float tag0, tag1;
-    } const cases[] = {{false, false, 3.0f, 1.0f},
-                       {true, false, 2.0f, 0.0f},
-                       {true, true, 1.0f, -1.0f}};
+    } const cases[] = {
+        {false, false, 3.0f, 1.0f}, {true, false, 2.0f, 0.0f}, {true, true, 1.0f, -1.0f}};
     Pinokio* p = Character();
     p->ShowMarkC();
     p->SetMarkD();
@@ -370,16 +369,16 @@ TEST_F(EffectsWorld, TheWeaponGlowTableByBand) {
         int templateIndex;
         bool always;
     } const cases[] = {
-        {A, 1, false},       {A + 8, 6, true},    {A + 11, 3, false},  {A + 16, 2, false},
-        {A + 33, 2, false},  {A + 29, 4, false},  {A + 30, 5, false},  {A + 49, 7, true},
-        {A + 86, 7, true},   {A + 94, 9, false},  {A + 164, 9, false}, {A + 281, 14, false},
-        {A + 286, 14, false}, {A + 119, 11, true}, {A + 195, 12, false}, {A + 234, 13, false},
-        {B + 8, 6, true},    {B + 119, 0, false}, {B + 198, 0, false}, {B + 285, 14, false},
-        {C, 1, false},       {C + 8, 6, false},   {C + 17, 2, false},  {C + 37, 2, false},
-        {C + 30, 4, false},  {C + 31, 5, false},  {C + 65, 8, true},   {C + 89, 10, false},
-        {C + 292, 14, false}, {C + 115, 11, true}, {C + 191, 12, false}, {C + 240, 13, false},
-        {D + 115, 0, false}, {D + 292, 14, false}, {D + 293, 0, false}, {A + 1, 0, false},
-        {0, 0, false},       {-A, 0, false},
+        {A, 1, false},        {A + 8, 6, true},     {A + 11, 3, false},   {A + 16, 2, false},
+        {A + 33, 2, false},   {A + 29, 4, false},   {A + 30, 5, false},   {A + 49, 7, true},
+        {A + 86, 7, true},    {A + 94, 9, false},   {A + 164, 9, false},  {A + 281, 14, false},
+        {A + 286, 14, false}, {A + 119, 11, true},  {A + 195, 12, false}, {A + 234, 13, false},
+        {B + 8, 6, true},     {B + 119, 0, false},  {B + 198, 0, false},  {B + 285, 14, false},
+        {C, 1, false},        {C + 8, 6, false},    {C + 17, 2, false},   {C + 37, 2, false},
+        {C + 30, 4, false},   {C + 31, 5, false},   {C + 65, 8, true},    {C + 89, 10, false},
+        {C + 292, 14, false}, {C + 115, 11, true},  {C + 191, 12, false}, {C + 240, 13, false},
+        {D + 115, 0, false},  {D + 292, 14, false}, {D + 293, 0, false},  {A + 1, 0, false},
+        {0, 0, false},        {-A, 0, false},
     };
     for (const Case& c : cases) {
         const WeaponFxChoice w = ChooseWeaponFx(c.id);
@@ -423,9 +422,8 @@ TEST_F(EffectsWorld, ThePartTablesEffectFileComesFirstAndIsKeptInsideTheEffectFo
         return r;
     };
     folder.Write("datas/Scriptor/wonjak.cfg",
-                 modelfiles::WritePartTable({entry(16920312, "sword.fxm"),
-                                             entry(16900323, "..\\..\\secret.fxm")},
-                                            true));
+                 modelfiles::WritePartTable(
+                     {entry(16920312, "sword.fxm"), entry(16900323, "..\\..\\secret.fxm")}, true));
     SetAddOnManager(nullptr);
     SetModelManager(new D3DModel(dev.device, {}));
     SetAddOnManager(new D3DAddOn(dev.device, kRenderModeShader, true));
@@ -468,10 +466,10 @@ TEST_F(EffectsWorld, GradeRowsGradesAndTheDrawSetting) {
         int cls;
         int64_t weapon;
         int row;
-    } const rows[] = {{1, 0, 0}, {8, 0, 0}, {2, 0, 1}, {3, 0, 2}, {4, 0, 3}, {6, 0, 7},
-                      {7, 0, 8}, {0, 0, -1}, {9, 0, -1}, {5, 500211037, 6}, {5, 500200310, 6},
-                      {5, 500222038, 6}, {5, 500211039, 5}, {5, 500202260, 5},
-                      {5, 500211038, 4}};
+    } const rows[] = {{1, 0, 0},         {8, 0, 0},         {2, 0, 1},         {3, 0, 2},
+                      {4, 0, 3},         {6, 0, 7},         {7, 0, 8},         {0, 0, -1},
+                      {9, 0, -1},        {5, 500211037, 6}, {5, 500200310, 6}, {5, 500222038, 6},
+                      {5, 500211039, 5}, {5, 500202260, 5}, {5, 500211038, 4}};
     for (const Row& r : rows)
         EXPECT_EQ(GradeRow(r.cls, r.weapon), r.row) << r.cls << " " << r.weapon;
 
@@ -503,7 +501,8 @@ TEST_F(EffectsWorld, GradeRowsGradesAndTheDrawSetting) {
         for (Pinokio* c : {p, local}) {
             fx->log.clear();
             c->UpdateAttachedEffects(true);
-            EXPECT_EQ(Count("render " + NameOf(c->m_gradeTypeEffect)), (c == local ? s.own : s.other) ? 1 : 0)
+            EXPECT_EQ(Count("render " + NameOf(c->m_gradeTypeEffect)),
+                      (c == local ? s.own : s.other) ? 1 : 0)
                 << "setting " << s.value << (c == local ? " own" : " other");
         }
     }
@@ -550,10 +549,8 @@ TEST_F(EffectsWorld, FireworksAreOneOrTwoWithOneSound) {
 
 TEST_F(EffectsWorld, CharacterEffectSoundsByIdAndOwnerChoice) {
     Pinokio* p = Character();
-    const std::pair<int, const char*> cases[] = {{0, "0001.wav"},
-                                                 {1, "0003.wav"},
-                                                 {3, "0002.wav"},
-                                                 {1002, "Musician_mode_2.wav"}};
+    const std::pair<int, const char*> cases[] = {
+        {0, "0001.wav"}, {1, "0003.wav"}, {3, "0002.wav"}, {1002, "Musician_mode_2.wav"}};
     for (const auto& [id, sound] : cases) {
         sounds.clear();
         p->CreateEffect(id, nullptr, -1);
@@ -584,11 +581,11 @@ TEST_F(EffectsWorld, TheEffectStepRunsInItsOrder) {
     for (const std::string& e : fx->log)
         if (e.rfind("render ", 0) == 0 || e.rfind("draw ", 0) == 0)
             renders.push_back(e);
-    const std::vector<std::string> expected = {
-        "render grade-special 0/2", "render grade-type 0/1", "render grade-level 0/7",
-        "render weapon 1",          "render kind-aura 1",    "render warp 1",
-        "render status-aura 2",     "draw plasma 0",         "draw fortune-2 0",
-        "draw captain 0"};
+    const std::vector<std::string> expected = {"render grade-special 0/2", "render grade-type 0/1",
+                                               "render grade-level 0/7",   "render weapon 1",
+                                               "render kind-aura 1",       "render warp 1",
+                                               "render status-aura 2",     "draw plasma 0",
+                                               "draw fortune-2 0",         "draw captain 0"};
     EXPECT_EQ(renders, expected);
 }
 
@@ -794,11 +791,14 @@ TEST_F(EffectsWorld, BannersStandAtTurningHeightsWithTheirPictures) {
         EXPECT_FLOAT_EQ(heights[static_cast<size_t>(i)], expected[i]) << i;
     EXPECT_EQ(fx->Made(EffectKind::kBantanGiGong).size(), 5u);
 
-    const std::pair<int, const char*> pictures[] = {
-        {15, "skill_text_do_15.bmp"},   {19, "sc_skill_311.bmp"},
-        {130, "skill_text_chang_39.bmp"}, {352, "sc_skill_352.bmp"},
-        {405, "skill_text_kibo_405.bmp"}, {391, "sc_skill_391.bmp"},
-        {14, ""},                       {408, ""}};
+    const std::pair<int, const char*> pictures[] = {{15, "skill_text_do_15.bmp"},
+                                                    {19, "sc_skill_311.bmp"},
+                                                    {130, "skill_text_chang_39.bmp"},
+                                                    {352, "sc_skill_352.bmp"},
+                                                    {405, "skill_text_kibo_405.bmp"},
+                                                    {391, "sc_skill_391.bmp"},
+                                                    {14, ""},
+                                                    {408, ""}};
     for (const auto& [kind, name] : pictures) {
         const std::string path = HitBannerPicture(kind);
         EXPECT_EQ(path.empty() ? "" : path.substr(path.rfind('\\') + 1), name) << kind;

@@ -82,8 +82,7 @@ RecordingEffects::~RecordingEffects() {
 
 std::string RecordingEffects::TemplateName(FxSlot slot, int index, int sub) {
     std::string n = std::string(FxSlotName(slot)) + " " + std::to_string(index);
-    if (slot == FxSlot::kGradeType || slot == FxSlot::kGradeLevel ||
-        slot == FxSlot::kGradeSpecial)
+    if (slot == FxSlot::kGradeType || slot == FxSlot::kGradeLevel || slot == FxSlot::kGradeSpecial)
         n += "/" + std::to_string(sub);
     return n;
 }
@@ -110,10 +109,14 @@ MarkerEffect* RecordingEffects::Marker(MarkerKind kind) {
     if (missingMarkers.count(kind))
         return nullptr;
     switch (kind) {
-        case MarkerKind::kPlasma: return &plasma;
-        case MarkerKind::kFortune1: return &fortune1;
-        case MarkerKind::kFortune2: return &fortune2;
-        case MarkerKind::kCaptain: return &captain;
+        case MarkerKind::kPlasma:
+            return &plasma;
+        case MarkerKind::kFortune1:
+            return &fortune1;
+        case MarkerKind::kFortune2:
+            return &fortune2;
+        case MarkerKind::kCaptain:
+            return &captain;
     }
     return nullptr;
 }

@@ -42,8 +42,7 @@ private:
 class RecordingSprite : public SpriteTemplate {
 public:
     RecordingSprite(std::string name, EffectLog* log) : name(std::move(name)), log_(log) {}
-    bool Update(CBILLBOARD_DATA& record, const platform::gfx::D3DXMATRIX& matrix,
-                float) override;
+    bool Update(CBILLBOARD_DATA& record, const platform::gfx::D3DXMATRIX& matrix, float) override;
     void Render(const CBILLBOARD_DATA&, const platform::gfx::D3DXMATRIX&) override;
     std::string name;
     bool ends = false;
@@ -139,9 +138,9 @@ public:
     EffectLog log;
     std::set<std::string> missingTemplates;  // by name
     std::set<int32_t> missingIds;
-    std::set<int64_t> glowingItems;          // items with part glows
-    std::set<EffectKind> refused;            // Create answers null
-    std::set<EffectKind> failing;            // made, but report a construction error
+    std::set<int64_t> glowingItems;  // items with part glows
+    std::set<EffectKind> refused;    // Create answers null
+    std::set<EffectKind> failing;    // made, but report a construction error
     bool compositesLoad = true;
     RecordingMarker plasma{"plasma", &log}, fortune1{"fortune-1", &log},
         fortune2{"fortune-2", &log}, captain{"captain", &log};
