@@ -81,11 +81,8 @@ PinokioFightLinks& PinokioFight();
 
 // A hit handed from attacker to target (message 1025): the hit record the parser also sends
 // (damage, hit style, attack kind, target slot, skill) and the attacker's launch record with
-// the damage after it, read only when no hit record comes with it.
+// the damage after it (HitDetail), read only when no hit record comes with it.
 using HitInfo = TechniqueHitRecord;
-struct HitDetail : LaunchRecord {
-    int32_t damage = 0;
-};
 
 // One slot of the damage ring.
 struct DamageEntry {
