@@ -320,6 +320,7 @@ public:
     intptr_t OnKeyPressed(int key);
     // The left click on a pickable object under the cursor; false when there is none.
     bool ClickOnObject();
+    bool IgnoresWalkClick(const platform::gfx::D3DXVECTOR3& to) const;
     intptr_t PickDirection();
     void SetIdle();
 

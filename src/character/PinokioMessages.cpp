@@ -22,6 +22,7 @@ constexpr float kSamePoint = 0.0001f;
 // Walking speeds used when the walk animation carries no root motion, in units per second.
 constexpr float kWalkSpeed = 25.0f, kRunSpeed = 50.0f;
 constexpr int32_t kGroundMask = 15, kUpperMask = 240;
+constexpr float kWalkClickNear = 3.0f, kWalkClickSameWay = 0.99992f, kWalkClickReach = 7.0f;
 
 bool FloorMap(int32_t map) {
     return map == 1301 || map == 9101;
@@ -257,6 +258,8 @@ intptr_t Pinokio::OnKeyPressed(int key) {
     const float dx = to.x - m_position.x, dz = to.z - m_position.z;
     if (std::sqrt(dx * dx + dz * dz) < 2.0f)
         return 1;
+    if (IgnoresWalkClick(to))
+        return 1;
     if (!CheckPovSide(to))
         return 1;
     BuildPath(to);
@@ -277,6 +280,22 @@ intptr_t Pinokio::OnKeyPressed(int key) {
     m_action.active = 1;
     m_moveReportDue = 1;
     return 1;
+}
+
+// While a straight walk runs, a click close by, or one on the walk's own line that reaches less
+// than seven times past the way still to go, changes nothing worth a new move report.
+bool Pinokio::IgnoresWalkClick(const gfx::D3DXVECTOR3& to) const {
+    if (!m_action.active || m_action.state != 1 || m_path.size() >= 2)
+        return false;
+    const float nx = to.x - m_position.x, nz = to.z - m_position.z;
+    const float ox = m_lastServerDest.x - m_position.x, oz = m_lastServerDest.z - m_position.z;
+    const float dNew = std::sqrt(nx * nx + nz * nz), dOld = std::sqrt(ox * ox + oz * oz);
+    if (dNew < kWalkClickNear)
+        return true;
+    if (dOld <= 0.0f)
+        return false;
+    const float cosine = (nx * ox + nz * oz) / (dNew * dOld);
+    return cosine > kWalkClickSameWay && dNew / kWalkClickReach < dOld;
 }
 
 bool Pinokio::ClickOnObject() {

@@ -19,6 +19,7 @@
 #include "model/D3DModel.h"
 #include "net/CLSock.h"
 #include "platform/base/Clock.h"
+#include "world/terrain/CTerrain.h"
 
 using namespace chartest;
 
@@ -56,6 +57,32 @@ public:
 private:
     float x_, z_;
     int type_;
+};
+
+// A flat map without a path graph (walks go straight) whose pick answers a set point, or none.
+class PickTerrain final : public CTerrain {
+public:
+    PickTerrain() : CTerrain(nullptr) {
+        SetGridSize(16, 16);
+        for (int r = 0; r < 16; ++r)
+            for (int c = 0; c < 16; ++c)
+                for (TerrainPlane& p : CellAt(c, r)->planes)
+                    p = TerrainPlane{{0, 1, 0}, 0};
+    }
+    intptr_t OnMessage(int kind, intptr_t param, intptr_t extra) override {
+        if (kind != TerrainMsg::kPick)
+            return CTerrain::OnMessage(kind, param, extra);
+        if (!hasPoint)
+            return -1;
+        std::memcpy(reinterpret_cast<float*>(extra), point, sizeof point);
+        return 1;
+    }
+    void PointAt(float x, float z) {
+        point[0] = x, point[1] = 0, point[2] = z;
+        hasPoint = true;
+    }
+    float point[3] = {0, 0, 0};
+    bool hasPoint = false;
 };
 
 // A 72-byte attack-result payload.
@@ -717,6 +744,79 @@ TEST_F(FightWorld, FirstClickSelectsSecondWalksToAttackItemsAtOnce) {
     EXPECT_EQ(PinokioShared().ctrlHeld, 0);
     SetHoveredObjectIndex(kNoSlot);
     delete friendPc;
+    delete me;
+}
+
+// With a direction pick pending, the click names a direction: 17 units from the position toward
+// the point under the mouse, as whole numbers in a 26-byte opcode-72 request; nothing moves.
+TEST_F(FightWorld, DirectionPickSendsOnlyTheDirection) {
+    PickTerrain terrain;
+    Pinokio* me = MakeLocal(1);
+    me->m_position = {10, 0, -4};
+    Sent();
+    PinokioShared().directionPickPending = 1;
+    me->OnMessage(ObjectMessageKind::kKeyPress, kLocalWalkKey, 0);
+    EXPECT_TRUE(Sent().empty()) << "no point under the mouse";
+    EXPECT_EQ(PinokioShared().directionPickPending, 1);
+
+    terrain.PointAt(13, 0);  // (3, 0, 4) away: x 10 + 10.2, z -4 + 13.6
+    me->OnMessage(ObjectMessageKind::kKeyPress, kLocalWalkKey, 0);
+    const auto s = Sent();
+    ASSERT_EQ(s.size(), 1u);
+    const uint8_t* p = s[0].data();
+    EXPECT_EQ(s[0].size(), 26u);
+    EXPECT_EQ(At<uint16_t>(p, 2), 72);
+    EXPECT_EQ(At<uint16_t>(p, 4), 0) << "length word";
+    EXPECT_EQ(At<uint32_t>(p, 6), 98u);
+    EXPECT_EQ(At<int32_t>(p, 10), 20);
+    EXPECT_EQ(At<int32_t>(p, 14), 9);
+    for (int i = 18; i < 26; ++i)
+        EXPECT_EQ(p[i], 0) << i;
+    EXPECT_EQ(PinokioShared().directionPickPending, 0);
+    EXPECT_EQ(me->m_action.active, 0) << "the character does not move";
+    delete me;
+}
+
+// A click on the ground while a straight walk runs: one close by, or one on the walk's line that
+// reaches less than seven times past the way still to go, keeps the walk as it is.
+TEST_F(FightWorld, GroundClicksDuringAWalkFollowTheSevenTimesRule) {
+    PickTerrain terrain;
+    Pinokio* me = MakeLocal(1);
+    struct Case {
+        float x, z;
+        bool taken;
+        const char* why;
+    };
+    const Case cases[] = {
+        {1.0f, 1.5f, false, "under 2 units: no walk at all"},
+        {2.0f, 1.5f, false, "under 3 units from the position"},
+        {60, 0, false, "on the line, 60 / 7 below the 10 to go"},
+        {80, 0, true, "on the line, 80 / 7 beyond the 10 to go"},
+        {0, 30, true, "another way"},
+    };
+    for (const Case& c : cases) {
+        me->m_position = {0, 0, 0};
+        me->m_lastServerDest = {10, 0, 0};
+        me->m_action = ActionRecord{};
+        me->m_action.active = 1;
+        me->m_action.state = 1;
+        me->m_action.x = 10;
+        me->m_path.clear();
+        terrain.PointAt(c.x, c.z);
+        me->OnMessage(ObjectMessageKind::kKeyPress, kLocalWalkKey, 0);
+        if (c.taken) {
+            EXPECT_FLOAT_EQ(me->m_action.x, c.x) << c.why;
+            EXPECT_FLOAT_EQ(me->m_action.z, c.z) << c.why;
+        } else {
+            EXPECT_FLOAT_EQ(me->m_action.x, 10) << c.why;
+        }
+    }
+    // Standing, the same click on the line is a new walk.
+    me->m_action = ActionRecord{};
+    terrain.PointAt(60, 0);
+    me->OnMessage(ObjectMessageKind::kKeyPress, kLocalWalkKey, 0);
+    EXPECT_EQ(me->m_action.active, 1);
+    EXPECT_FLOAT_EQ(me->m_action.x, 60);
     delete me;
 }
 
