@@ -64,6 +64,7 @@ constexpr int kDestinationQuery = 1231654;
 constexpr int kHover = 1022;
 constexpr int kTypeQuery = 1056;
 constexpr int kHighlight = 1103;
+constexpr int kSelectById = 1075;     // param: the selected object's id
 constexpr int kArrivedToFight = 1014;  // the walk reached a target to attack
 }  // namespace PinokioMessage
 
@@ -125,6 +126,9 @@ constexpr uint8_t kMoveStyleResend = 2;
 constexpr int kAttackerSpots = 16;
 constexpr int kLocalWalkKey = 120;  // the left mouse button
 constexpr int kLeftControlKey = 29;
+constexpr int kRightMouseKey = 121;   // selects another player
+constexpr int kMiddleMouseKey = 130;  // with Page Up: the nearest target
+constexpr int kPageUpKey = 201;
 
 // What a player character is doing: the current, queued and saved action of a Pinokio.
 struct ActionRecord {
@@ -321,6 +325,13 @@ public:
     // The left click on a pickable object under the cursor; false when there is none.
     bool ClickOnObject();
     bool IgnoresWalkClick(const platform::gfx::D3DXVECTOR3& to) const;
+    // The right click on another player selects it; the middle button and Page Up take the
+    // nearest monster (else item) and walk to it.
+    void SelectPlayerUnderCursor();
+    intptr_t OnKeyReleased(int key);
+    // The nearest living monster within 100, else the nearest item within 100: its slot, or
+    // 0xFFFF for none.
+    uint32_t FindNearestMonsterOrItem() const;
     intptr_t PickDirection();
     void SetIdle();
 

@@ -166,9 +166,7 @@ intptr_t Pinokio::OnCombatMessage(int kind, intptr_t param, intptr_t extra) {
     const auto* bytes = reinterpret_cast<const uint8_t*>(extra);
     switch (kind) {
         case ObjectMessageKind::kKeyRelease:
-            if (param == kLeftControlKey)
-                PinokioShared().ctrlHeld = 0;
-            return 1;
+            return OnKeyReleased(static_cast<int>(param));
         case 1014: {
             CombatPayload::HitResult order;
             if (!CombatPayload::ReadHitResult(bytes, CombatPayload::kHitResultSize, order))

@@ -9,6 +9,7 @@
 #include "framework/FrameClock.h"
 #include "framework/GameGlobals.h"
 #include "framework/ObjectList.h"
+#include "framework/ObjectMessage.h"
 #include "model/D3DModel.h"
 #include "net/CLSock.h"
 #include "world/map/MapNumbers.h"
@@ -22,10 +23,16 @@ constexpr float kSamePoint = 0.0001f;
 // Walking speeds used when the walk animation carries no root motion, in units per second.
 constexpr float kWalkSpeed = 25.0f, kRunSpeed = 50.0f;
 constexpr int32_t kGroundMask = 15, kUpperMask = 240;
+constexpr float kNearestReach = 100.0f, kNearestBound = 300.0f;
 constexpr float kWalkClickNear = 3.0f, kWalkClickSameWay = 0.99992f, kWalkClickReach = 7.0f;
 
 bool FloorMap(int32_t map) {
     return map == 1301 || map == 9101;
+}
+
+OBJECT* ObjectInSlot(uint32_t slot) {
+    return slot < static_cast<uint32_t>(kObjectListSize) ? ObjectAt(static_cast<int>(slot))
+                                                          : nullptr;
 }
 
 bool Finite3(const float* p) {
@@ -235,6 +242,11 @@ intptr_t Pinokio::OnKeyPressed(int key) {
         PinokioShared().ctrlHeld = 1;
         return 1;
     }
+    if (key == kRightMouseKey && IsLocal() && !PinokioShared().inputBlocked && m_moveState != 3 &&
+        m_moveState != 4) {
+        SelectPlayerUnderCursor();
+        return 1;
+    }
     if (key != kLocalWalkKey || !IsLocal() || m_deathState || m_awaitingWarp || m_moveState == 3 ||
         m_moveState == 4 || PinokioShared().inputBlocked)
         return 1;
@@ -296,6 +308,80 @@ bool Pinokio::IgnoresWalkClick(const gfx::D3DXVECTOR3& to) const {
         return false;
     const float cosine = (nx * ox + nz * oz) / (dNew * dOld);
     return cosine > kWalkClickSameWay && dNew / kWalkClickReach < dOld;
+}
+
+void Pinokio::SelectPlayerUnderCursor() {
+    const int32_t slot = HoveredObjectIndex();
+    OBJECT* pick = slot >= 0 && slot < kObjectListSize ? ObjectAt(slot) : nullptr;
+    if (!pick || pick == this || pick->classId != ObjectClassId::kPlayerCharacter)
+        return;
+    if (OBJECT* old = ObjectInSlot(static_cast<uint32_t>(m_selectedTarget)))
+        old->OnMessage(PinokioMessage::kHighlight, 0, 0);
+    pick->OnMessage(PinokioMessage::kSelectById, static_cast<int32_t>(pick->objectId), 0);
+    m_selectedTarget = slot;
+}
+
+uint32_t Pinokio::FindNearestMonsterOrItem() const {
+    uint32_t best = kNoSlot;
+    float bestDistance = kNearestBound;
+    for (int32_t wanted : {ObjectClassId::kNpc, ObjectClassId::kGroundItem}) {
+        for (int slot = 0; slot < kObjectListSize; ++slot) {
+            OBJECT* o = ObjectAt(slot);
+            if (!o || o == this || o->classId != wanted)
+                continue;
+            if (wanted == ObjectClassId::kNpc &&
+                o->OnMessage(ObjectMessageKind::kDrawStateQuery, 0, 0) != 0)
+                continue;
+            float p[3] = {0, 0, 0};
+            if (!o->OnMessage(ObjectMessageKind::kPositionQuery, reinterpret_cast<intptr_t>(p), 0))
+                continue;
+            const float d = std::hypot(p[0] - m_position.x, p[2] - m_position.z);
+            if (d <= kNearestReach && d < bestDistance) {
+                best = static_cast<uint32_t>(slot);
+                bestDistance = d;
+            }
+        }
+        if (best != kNoSlot)
+            break;  // a monster goes before any item
+    }
+    return best;
+}
+
+intptr_t Pinokio::OnKeyReleased(int key) {
+    if (key == kLeftControlKey) {
+        PinokioShared().ctrlHeld = 0;
+        return 1;
+    }
+    if ((key != kMiddleMouseKey && key != kPageUpKey) || !IsLocal() || m_deathState ||
+        m_rideMotion || PinokioShared().inputBlocked || m_moveState == 3 || m_moveState == 4)
+        return 1;
+    const uint32_t st = m_action.state;
+    if (st != 0 && st != 1 && st != 254 && st != 255)
+        return 1;
+    const uint32_t slot = FindNearestMonsterOrItem();
+    if (slot == kNoSlot || !IsTargetable(slot))
+        return 1;
+    OBJECT* pick = ObjectAt(static_cast<int32_t>(slot));
+    if (OBJECT* old = ObjectInSlot(static_cast<uint32_t>(m_selectedTarget)))
+        old->OnMessage(PinokioMessage::kHighlight, 0, 0);
+    pick->OnMessage(PinokioMessage::kHighlight, 1, 0);
+    m_selectedTarget = static_cast<int32_t>(slot);
+    ActionRecord& a = m_action;
+    a.target = slot;
+    a.skill = 0;
+    MoveTowardObject(a, pick);
+    BuildPath({a.x, a.y, a.z});
+    gfx::D3DXVECTOR3 first;
+    if (PopWaypoint(first, a, 1))
+        a.x = first.x, a.y = first.y, a.z = first.z;
+    a.state = 1;
+    a.active = 1;
+    a.step = 0;
+    a.skill = 0;
+    a.range = GetAttackRange(a, false);
+    m_actionState = 1;
+    m_moveReportDue = 1;
+    return 1;
 }
 
 bool Pinokio::ClickOnObject() {

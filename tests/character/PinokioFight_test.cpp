@@ -820,4 +820,54 @@ TEST_F(FightWorld, GroundClicksDuringAWalkFollowTheSevenTimesRule) {
     delete me;
 }
 
+// The right button selects another player and nothing else; the middle button (and Page Up)
+// takes the nearest living monster within 100, else the nearest item, and walks to it. Busy, the
+// character keeps its target.
+TEST_F(FightWorld, RightClickSelectsAPlayerAndTheMiddleButtonTheNearestTarget) {
+    Pinokio* me = MakeLocal(1);
+    Pinokio* other = Make(2, RecordBuilder("other", 1, 1));
+    Thing far(ObjectClassId::kNpc, 20001, 120, 0), near(ObjectClassId::kNpc, 20002, 40, 0);
+    const int32_t none = me->m_selectedTarget;
+    auto press = [&](int key, int32_t hovered) {
+        SetHoveredObjectIndex(hovered);
+        me->OnMessage(ObjectMessageKind::kKeyPress, key, 0);
+    };
+    press(kRightMouseKey, near.slotIndex);
+    EXPECT_EQ(me->m_selectedTarget, none) << "a monster is not the right button's";
+    press(kRightMouseKey, other->slotIndex);
+    EXPECT_EQ(me->m_selectedTarget, other->slotIndex);
+    EXPECT_EQ(me->m_action.active, 0) << "selected only";
+    SetHoveredObjectIndex(kNoSlot);
+
+    for (int key : {kMiddleMouseKey, kPageUpKey}) {
+        me->m_action = ActionRecord{};
+        me->m_selectedTarget = none;
+        {
+            Thing item(ObjectClassId::kGroundItem, 9, 5, 0);
+            me->OnMessage(ObjectMessageKind::kKeyRelease, key, 0);
+            EXPECT_EQ(me->m_selectedTarget, near.slotIndex) << "a monster before a nearer item";
+            EXPECT_EQ(me->m_action.target, static_cast<uint32_t>(near.slotIndex));
+            EXPECT_EQ(me->m_action.state, 1u);
+            EXPECT_EQ(me->m_action.active, 1);
+            EXPECT_FLOAT_EQ(me->m_action.range, 12);
+        }
+        // Busy attacking: the target stays.
+        me->m_action.state = 2;
+        me->OnMessage(ObjectMessageKind::kKeyRelease, key, 0);
+        EXPECT_EQ(me->m_action.state, 2u);
+    }
+    // Out of reach of every monster, the item is taken, with its own range.
+    me->m_action = ActionRecord{};
+    me->m_position = {0, 0, 200};
+    Thing item(ObjectClassId::kGroundItem, 9, 0, 150);
+    me->OnMessage(ObjectMessageKind::kKeyRelease, kMiddleMouseKey, 0);
+    EXPECT_EQ(me->m_selectedTarget, item.slotIndex);
+    EXPECT_FLOAT_EQ(me->m_action.range, 3);
+    EXPECT_EQ(me->FindNearestMonsterOrItem(), static_cast<uint32_t>(item.slotIndex));
+    me->m_position = {0, 0, 400};
+    EXPECT_EQ(me->FindNearestMonsterOrItem(), kNoSlot) << "nothing within 100";
+    delete other;
+    delete me;
+}
+
 }  // namespace
