@@ -328,6 +328,7 @@ public:
     // The right click on another player selects it; the middle button and Page Up take the
     // nearest monster (else item) and walk to it.
     void SelectPlayerUnderCursor();
+    void WarnAttackOnPlayer(const Pinokio& target) const;
     intptr_t OnKeyReleased(int key);
     // The nearest living monster within 100, else the nearest item within 100: its slot, or
     // 0xFFFF for none.

@@ -1,6 +1,7 @@
 // The messages that move a character: the per-frame step along its walk, the server's move
 // order and walk target, the placement, and the local player's click on the terrain.
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
 
 #include "app/CDirectInput.h"
@@ -12,6 +13,7 @@
 #include "framework/ObjectMessage.h"
 #include "model/D3DModel.h"
 #include "net/CLSock.h"
+#include "net/CharParserLinks.h"
 #include "world/map/MapNumbers.h"
 #include "world/terrain/CTerrain.h"
 
@@ -23,6 +25,8 @@ constexpr float kSamePoint = 0.0001f;
 // Walking speeds used when the walk animation carries no root motion, in units per second.
 constexpr float kWalkSpeed = 25.0f, kRunSpeed = 50.0f;
 constexpr int32_t kGroundMask = 15, kUpperMask = 240;
+constexpr int kRefusalTown = 1240, kRefusalLevel = 1237, kRefusalColour = 9;
+constexpr int32_t kRefusalLevelGap = 21;
 constexpr float kNearestReach = 100.0f, kNearestBound = 300.0f;
 constexpr float kWalkClickNear = 3.0f, kWalkClickSameWay = 0.99992f, kWalkClickReach = 7.0f;
 
@@ -321,6 +325,24 @@ void Pinokio::SelectPlayerUnderCursor() {
     m_selectedTarget = slot;
 }
 
+// The chat line that tells the player why an attack on another player will not count (the click
+// still goes on): the town's rule, the level gap.
+void Pinokio::WarnAttackOnPlayer(const Pinokio& target) const {
+    const int32_t map = GetMapNumber();
+    if (map >= 2301 && map <= 2361 && (map - 2301) % 10 == 0)
+        return;  // the war maps fight by their own rules
+    int text = 0;
+    if (map == 101)
+        text = kRefusalTown;
+    else if (m_grade == target.m_grade && !IsMarkedMapId(map))
+        text = 0;
+    else if (std::abs(m_level - target.m_level) >= kRefusalLevelGap && map != 801 && map != 8001 &&
+             map != 4001)
+        text = kRefusalLevel;
+    if (text != 0)
+        ParserLinks().windows->AddSysMessage(text, kRefusalColour);
+}
+
 uint32_t Pinokio::FindNearestMonsterOrItem() const {
     uint32_t best = kNoSlot;
     float bestDistance = kNearestBound;
@@ -407,6 +429,10 @@ bool Pinokio::ClickOnObject() {
                              pick->OnMessage(PinokioMessage::kTypeQuery, 0, 0) == 1);
         if (!atOnce)
             return true;  // the second click acts
+    } else if (c == ObjectClassId::kPlayerCharacter &&
+               GetTargetRelation(static_cast<uint32_t>(slot)) == 3) {
+        if (auto* other = dynamic_cast<Pinokio*>(pick))
+            WarnAttackOnPlayer(*other);
     }
     if (c != ObjectClassId::kGroundItem && GetTargetRelation(static_cast<uint32_t>(slot)) == 2)
         return true;  // a friendly player is only selected

@@ -19,6 +19,8 @@
 #include "model/D3DModel.h"
 #include "net/CLSock.h"
 #include "platform/base/Clock.h"
+#include "net/CharParserLinks.h"
+#include "world/map/MapNumbers.h"
 #include "world/terrain/CTerrain.h"
 
 using namespace chartest;
@@ -866,6 +868,57 @@ TEST_F(FightWorld, RightClickSelectsAPlayerAndTheMiddleButtonTheNearestTarget) {
     EXPECT_EQ(me->FindNearestMonsterOrItem(), static_cast<uint32_t>(item.slotIndex));
     me->m_position = {0, 0, 400};
     EXPECT_EQ(me->FindNearestMonsterOrItem(), kNoSlot) << "nothing within 100";
+    delete other;
+    delete me;
+}
+
+// The second click on an attackable player tells why the attack will not count, and the click
+// still goes on to the attack: the town's text on map 101, the level gap's elsewhere; players of
+// one grade outside the marked maps, and the war maps, get no line.
+TEST_F(FightWorld, ClicksOnAttackablePlayersWarnInTheChat) {
+    struct Lines final : ParserWindowsLink {
+        void AddSysMessage(int text, int channel) override {
+            texts.push_back(text);
+            EXPECT_EQ(channel, 9);
+        }
+        std::vector<int> texts;
+    } lines;
+    SetParserWindowsLink(&lines);
+    Pinokio* me = MakeLocal(1);
+    Pinokio* other = Make(2, RecordBuilder("other", 1, 1));
+    other->m_alwaysAttackable = 1;
+    struct Case {
+        int32_t map;
+        uint8_t myGrade, theirGrade;
+        int32_t theirLevel;
+        int text;
+    };
+    const Case cases[] = {
+        {101, 0, 0, 12, 1240},   // the town
+        {102, 1, 1, 60, 0},      // one grade, not a marked map
+        {102, 1, 2, 60, 1237},   // 21 levels apart
+        {102, 1, 2, 32, 0},      // 20 apart
+        {1301, 1, 1, 60, 1237},  // a marked map: one grade is no excuse
+        {801, 1, 2, 60, 0},      // no level rule here
+        {2311, 1, 2, 60, 0},     // a war map
+    };
+    for (const Case& c : cases) {
+        SetMapNumber(c.map);
+        me->m_level = 12;
+        me->m_grade = c.myGrade;
+        other->m_grade = c.theirGrade;
+        other->m_level = c.theirLevel;
+        me->m_selectedTarget = other->slotIndex;
+        me->m_action = ActionRecord{};
+        lines.texts.clear();
+        SetHoveredObjectIndex(other->slotIndex);
+        me->OnMessage(ObjectMessageKind::kKeyPress, kLocalWalkKey, 0);
+        EXPECT_EQ(lines.texts, c.text ? std::vector<int>{c.text} : std::vector<int>{}) << c.map;
+        EXPECT_EQ(me->m_action.active, 1) << c.map << ": the click still attacks";
+    }
+    SetHoveredObjectIndex(kNoSlot);
+    SetMapNumber(0);
+    SetParserWindowsLink(nullptr);
     delete other;
     delete me;
 }
