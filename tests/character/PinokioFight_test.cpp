@@ -923,4 +923,60 @@ TEST_F(FightWorld, ClicksOnAttackablePlayersWarnInTheChat) {
     delete me;
 }
 
+// A character that is hit shows the damage in the colour of the hit: plain yellow, the weapon
+// hit's orange, a critical white (plain) or green (skill), the two hit styles' blue; an odd-group
+// skill and a damage of 0 show nothing.
+TEST_F(FightWorld, HitNumbersTakeTheColourOfTheHit) {
+    struct Case {
+        bool withInfo;
+        int32_t technique, critical, kind;
+        int32_t weaponFlag, pendingKind;
+        int32_t damage;
+        uint32_t colour;
+        int32_t style;  // -1: no number
+    };
+    const Case cases[] = {
+        {false, 0, 0, 0, 0, 0, 40, 0xFFFFFF00u, 0},
+        {false, 0, 0, 0, 1, 1, 40, 0xFFF9972Bu, 1},
+        {true, 0, 0, 0, 0, 0, 40, 0xFFFFFF00u, 0},
+        {true, 0, 1, 0, 0, 0, 40, 0xFFFFFFFFu, 1},
+        {true, 2001, 1, 0, 0, 0, 40, 0xFFC8F078u, 1},
+        {true, 0, 0, 136, 0, 0, 40, 0x002AA4FAu, 0},
+        {true, 0, 0, 157, 0, 0, 40, 0x002AA4FAu, 0},
+        {true, 3001, 0, 0, 0, 0, 40, 0, -1},
+        {true, 0, 0, 0, 0, 0, 0, 0, -1},
+    };
+    for (const Case& c : cases) {
+        Pinokio* p = Make(7, RecordBuilder("target", 1, 1));
+        p->m_pendingHitKind = c.pendingKind;
+        HitInfo info;
+        info.value = c.damage;
+        info.byte14 = c.critical;
+        info.kind = c.kind;
+        info.technique = c.technique;
+        info.targetSlot = p->slotIndex;
+        HitDetail detail;
+        detail.one = c.weaponFlag;
+        detail.damage = c.damage;
+        p->OnMessage(1025, c.withInfo ? reinterpret_cast<intptr_t>(&info) : 0,
+                     reinterpret_cast<intptr_t>(&detail));
+        HitNumber* shown = nullptr;
+        for (int i = 0; i < kObjectListSize; ++i)
+            if (auto* n = dynamic_cast<HitNumber*>(ObjectAt(i)))
+                shown = n;
+        SCOPED_TRACE(testing::Message() << c.technique << " " << c.critical << " " << c.kind << " "
+                                        << c.weaponFlag);
+        if (c.style < 0) {
+            EXPECT_EQ(shown, nullptr);
+        } else {
+            ASSERT_NE(shown, nullptr);
+            EXPECT_EQ(shown->colour, c.colour);
+            EXPECT_EQ(shown->style, c.style);
+            EXPECT_EQ(shown->value, c.damage);
+            delete shown;
+        }
+        delete p;
+    }
+}
+
 }  // namespace
