@@ -362,6 +362,10 @@ public:
     bool SendAttack(ActionRecord& action);
     void IssueAttackOrder(int kind, ActionRecord& action);
     bool NextHitBatch();
+    // The skill repeat: with the option on, the first of the quick slots F1..F10 that holds the
+    // skill and is not cooling down is pressed. Skill 0 and the odd thousand-groups (but 501203)
+    // are never repeated. True when a slot was pressed.
+    bool TriggerQuickSlotSkill(int32_t skill);
     bool IsWithinRange(OBJECT* object, float range) const;
     bool IsTargetable(uint32_t slot) const;
     int GetTargetRelation(uint32_t slot) const;

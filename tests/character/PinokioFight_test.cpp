@@ -979,4 +979,75 @@ TEST_F(FightWorld, HitNumbersTakeTheColourOfTheHit) {
     }
 }
 
+// The skill repeat presses the first of F1..F10 that holds the skill and is not cooling down,
+// with the option on only; skill 0 and odd groups but 501203 never repeat.
+TEST_F(FightWorld, TheSkillRepeatPressesTheFirstReadySlotOfTheSkill) {
+    Pinokio* me = MakeLocal(1);
+    bool repeat = true;
+    std::vector<int> pressed;
+    const QuickSlotView slots[10] = {{100201, 0, 0, 0}, {200201, 1, 0, 0}, {200201, 0, 0, 0},
+                                     {501203, 0, 0, 0}, {301201, 0, 0, 0}, {}, {}, {}, {},
+                                     {200201, 0, 0, 0}};
+    PinokioFight().skillRepeat = [&] { return repeat; };
+    PinokioFight().quickSlot = [&](int i, QuickSlotView& q) {
+        q = i < 10 ? slots[i] : QuickSlotView{};
+        return true;
+    };
+    PinokioFight().pressQuickSlot = [&](int i) { pressed.push_back(i); };
+    struct Case {
+        int32_t skill;
+        int slot;  // -1: none pressed
+    };
+    for (const Case& c : {Case{200201, 2}, Case{501203, 3}, Case{301201, -1}, Case{0, -1},
+                          Case{700701, -1}}) {
+        pressed.clear();
+        EXPECT_EQ(me->TriggerQuickSlotSkill(c.skill), c.slot >= 0) << c.skill;
+        EXPECT_EQ(pressed, c.slot >= 0 ? std::vector<int>{c.slot} : std::vector<int>{}) << c.skill;
+    }
+    repeat = false;
+    pressed.clear();
+    EXPECT_FALSE(me->TriggerQuickSlotSkill(200201));
+    EXPECT_TRUE(pressed.empty());
+    delete me;
+}
+
+// The own heavy blows shake the camera at their hit point; a plain one and another player's
+// blow do not.
+TEST_F(FightWorld, HeavyOwnHitsShakeTheCamera) {
+    Pinokio* me = MakeLocal(1);
+    Pinokio* other = Make(3, RecordBuilder("o", 1, 1));
+    Pinokio* target = Make(2, RecordBuilder("t", 1, 1));
+    CAM* camera = CreateGameCamera(me);
+    struct Case {
+        bool own;
+        uint32_t skill, kind;
+        bool shakes;
+    };
+    for (const Case& c : {Case{true, 0, 0, false}, Case{true, 0, 134, true},
+                          Case{true, 302205, 0, true}, Case{true, 0, 401, true},
+                          Case{false, 0, 134, false}}) {
+        Pinokio* p = c.own ? me : other;
+        SharedCamera().shakeActive = 0;
+        p->ResetRings();
+        Payload d;
+        d.I32(4, 90).U8(45, 1);
+        p->OnMessage(1114, d.Addr(), 0);
+        GiveHitPoints(p, 1);
+        p->m_action = ActionRecord{};
+        p->m_action.state = 2;
+        p->m_action.step = 2;
+        p->m_action.active = 1;
+        p->m_action.skill = c.skill;
+        p->m_action.attackKind = c.kind;
+        p->m_action.target = static_cast<uint32_t>(target->slotIndex);
+        std::memset(p->m_hitDone, 0, sizeof p->m_hitDone);
+        p->UpdateAction(&p->m_action, 0);
+        EXPECT_EQ(SharedCamera().shakeActive != 0, c.shakes) << c.own << " " << c.skill << " " << c.kind;
+    }
+    delete camera;
+    delete target;
+    delete other;
+    delete me;
+}
+
 }  // namespace

@@ -45,6 +45,7 @@
 #include "character/PinoShowName.h"
 #include "framework/ByulhoDataMgt.h"
 #include "character/Pinokio.h"
+#include "character/PinokioFight.h"
 #include "fakes/LogCapture.h"  // a scratch working directory for the log, no test double
 #include "framework/DataHooks.h"
 #include "framework/CResourceMgr.h"
@@ -899,6 +900,31 @@ TEST_F(CompositionRoot, CharacterWindowLinksAreFilledOrNamedSeams) {
                    MEMBER(w, miniMapPosition, "mini map position"),
                    MEMBER(w, systemLine, "chat window"),
                    MEMBER(w, updateTrace, "tests only"),
+               });
+}
+
+TEST_F(CompositionRoot, CharacterFightLinksAreFilledOrNamedSeams) {
+    const PinokioFightLinks& f = PinokioFight();
+    CheckLinks("PinokioFightLinks",
+               {
+                   MEMBER(f, findTechnique, nullptr),
+                   MEMBER(f, startSkillCoolTime, nullptr),
+                   MEMBER(f, ownLevel, nullptr),
+                   MEMBER(f, quickSlot, "slot controls"),
+                   MEMBER(f, pressQuickSlot, "slot controls"),
+                   MEMBER(f, skillRepeat, "options window"),
+                   MEMBER(f, ammunitionItem, "item windows"),
+                   MEMBER(f, specialCheckItem, "item windows"),
+                   MEMBER(f, npcNumber, "NPCs"),
+                   MEMBER(f, sendSkillUse225, "interface manager"),
+                   MEMBER(f, ownJob, "interface manager"),
+                   MEMBER(f, bowRangeBonus, "skill windows"),
+                   MEMBER(f, isPartyMember, "party window"),
+                   MEMBER(f, warWindowMode, "NPC war window"),
+                   MEMBER(f, setDropBlock, "item windows"),
+                   MEMBER(f, launchProjectile, "projectiles"),
+                   MEMBER(f, startSkillEffect, "skill effects"),
+                   MEMBER(f, skillHitEffect, "skill effects"),
                });
 }
 
