@@ -388,6 +388,7 @@ public:
     // 2 level too low; StartSkillAction reads a skill-use packet of length bytes.
     bool StartAttackOnTarget();
     bool PrepareSkillAction(ActionRecord& action, uint32_t targetSlot);
+    uint8_t UpdateQueuedSkill(ActionRecord& action);
     int UseSkillFromSlot(int32_t* skillId, int32_t useKind, int16_t slot);
     int32_t StartSkillAction(const uint8_t* record, int length);
 

@@ -692,6 +692,22 @@ TEST_F(FightWorld, StartersRefuseQueueAndToggle) {
         EXPECT_EQ(me->m_nextAction.attackKind, 1000000133u);
         EXPECT_EQ(me->m_nextAction.damage, 4);
         EXPECT_EQ(me->m_action.state, 2u);
+
+        // Its turn: the skill window's use request goes out with the use kind and the quick slot,
+        // and the skill becomes the current action toward its target.
+        std::vector<std::vector<int32_t>> uses;
+        PinokioFight().sendSkillUse225 = [&](int32_t id, uint8_t slot, int32_t kind) {
+            uses.push_back({id, slot, kind});
+        };
+        me->m_action = me->m_nextAction;
+        me->m_nextAction = ActionRecord{};
+        me->UpdateAction(&me->m_action, 0);
+        EXPECT_EQ(uses, (std::vector<std::vector<int32_t>>{{302205, 4, 1000000133}}));
+        EXPECT_EQ(me->m_currentSkill, 302205);
+        EXPECT_EQ(me->m_action.skill, 302205u);
+        EXPECT_EQ(me->m_action.target, static_cast<uint32_t>(monster.slotIndex));
+        EXPECT_EQ(me->m_action.state, 1u);
+        EXPECT_EQ(me->m_action.active, 1);
     }
     delete friendPc;
     delete me;
