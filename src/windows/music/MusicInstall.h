@@ -1,0 +1,9 @@
+#pragma once
+// The music player's part of the windows layer's install: the game entry's and the regions'
+// links to the one TRjukebox of the world.
+class TRjukebox;
+
+// The player while one exists in the world (the sound manager's music player window).
+TRjukebox* TheJukebox();
+
+void InstallMusicPlayer();
