@@ -355,6 +355,7 @@ int TRjukebox::PlayIndex(int index) {
     playState_ = kPlaying;
     currentFile_ = item.path;
     titleLabel_->SetText(Cp(item.name).c_str());
+    timeLabel_->ClearText();
     LogLine("music: %s", path.c_str());
     return 1;
 }
