@@ -346,6 +346,10 @@ int TRjukebox::PlayIndex(int index) {
     if (!fs::IsRegularFile(path))
         return 1;
     if (!sound.PlayMusic(path.c_str())) {
+        // Said once per file: a refused track is retried every few seconds.
+        if (refusedFile_ != item.path)
+            LogLine("music: %s refused", path.c_str());
+        refusedFile_ = item.path;
         playState_ = kWaiting;
         waitStart_ = platform::base::GetTickCount();
         refusedOnce_ = true;
@@ -354,6 +358,7 @@ int TRjukebox::PlayIndex(int index) {
     sound.SetMusicVolume(muted_ ? 0 : item.volume);
     playState_ = kPlaying;
     currentFile_ = item.path;
+    refusedFile_.clear();
     titleLabel_->SetText(Cp(item.name).c_str());
     timeLabel_->ClearText();
     LogLine("music: %s", path.c_str());

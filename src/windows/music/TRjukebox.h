@@ -135,6 +135,7 @@ private:
     bool regionPlaying_ = false;
     std::vector<int32_t> regionTracks_;
     std::u16string currentFile_;
+    std::u16string refusedFile_;
 
     InterWindow* player_ = nullptr;
     InterWindow* playlistPanel_ = nullptr;
