@@ -156,19 +156,22 @@ void SetJukeboxSound(JukeboxSound* sound) {
 
 // ---- drives and folders --------------------------------------------------------------------
 
+std::u16string music::DriveEntry(char letter, const std::string& label) {
+    std::u16string entry;
+    entry += static_cast<char16_t>(letter);
+    entry += u":\\";
+    entry += text::Utf8ToUtf16(label);
+    // Root, name and terminator in 50 units: a longer volume name is cut.
+    if (entry.size() > static_cast<size_t>(kDriveNameUnits - 1))
+        entry.resize(kDriveNameUnits - 1);
+    return entry;
+}
+
 const std::vector<std::u16string>& music::DriveTable() {
     static const std::vector<std::u16string> table = [] {
         std::vector<std::u16string> out;
-        for (const fs::DriveRoot& d : fs::DriveRoots()) {
-            std::u16string entry;
-            entry += static_cast<char16_t>(d.letter);
-            entry += u":\\";
-            entry += text::Utf8ToUtf16(d.label);
-            // Root, name and terminator in 50 units: a longer volume name is cut.
-            if (entry.size() > static_cast<size_t>(kDriveNameUnits - 1))
-                entry.resize(kDriveNameUnits - 1);
-            out.push_back(std::move(entry));
-        }
+        for (const fs::DriveRoot& d : fs::DriveRoots())
+            out.push_back(DriveEntry(d.letter, d.label));
         return out;
     }();
     return table;

@@ -54,6 +54,8 @@ constexpr int kPositionSliderId = 0;
 // The entries of the drive table: each root ("C:\") followed by its volume name, cut to 49
 // units. Built once per process from the platform's drives.
 const std::vector<std::u16string>& DriveTable();
+// One entry: "X:\\" and the volume name (UTF-8), cut to 49 units.
+std::u16string DriveEntry(char letter, const std::string& label);
 
 // The folder after browsing into the entry (".", ".." and names keep their rules). False when
 // the result would not fit the folder's 1,023 units (the folder is left as it was).

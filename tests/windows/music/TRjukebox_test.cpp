@@ -313,6 +313,9 @@ TEST(BrowseFolder, DotsAndNames) {
         EXPECT_TRUE(music::BrowseFolder(f, c.entry));
         EXPECT_EQ(f, c.result);
     }
+    EXPECT_EQ(music::DriveEntry('D', "home"), u"D:\\home");
+    EXPECT_EQ(music::DriveEntry('D', std::string(80, 'v')).size(), 49u);
+
     std::u16string longFolder = u"C:\\" + std::u16string(1010, u'x') + u"\\";
     const std::u16string before = longFolder;
     EXPECT_FALSE(music::BrowseFolder(longFolder, u"abcdefghijklmnop"));
