@@ -378,3 +378,28 @@ TEST_F(PlayerTest, VolumeSliderReportsEveryChangeAndTheRelease) {
 }
 
 }  // namespace
+
+namespace {
+
+// A browsed track whose folder and name together pass the 255 units of its path is left out;
+// a shorter one of the same folder is listed.
+TEST_F(PlayerTest, ATrackPathLongerThanItsBufferIsNotListed) {
+    const std::string deep = "deep/" + std::string(200, 'f') + "/";
+    WriteFile(deep + "short.mp3");
+    WriteFile(deep + std::string(120, 'n') + ".mp3");
+    TRjukebox& j = Make();
+    j.SetMusicFolder(platform::text::Cp1258ToUtf16(
+        platform::fs::ToDrivePath(platform::fs::ToGamePath((log.Dir() / deep).string()))));
+    ASSERT_LT(j.MusicFolder().size() + 9, 256u) << "the scratch folder is too deep for this test";
+    ASSERT_GT(j.MusicFolder().size() + 124, 256u);
+    j.RefreshFolderList();
+    int tracks = 0;
+    for (const PlaylistItem& e : j.Browser()->Items())
+        if (e.kind == PlaylistKind::kTrack) {
+            ++tracks;
+            EXPECT_EQ(e.name, u"short.mp3");
+        }
+    EXPECT_EQ(tracks, 1);
+}
+
+}  // namespace
