@@ -11,7 +11,7 @@
 
 namespace platform::fs {
 
-// The drives a game path may start with ("C:\\music\\a.mp3"): the file browser lists them as its
+// The drives a game path may start with ("C:\music\a.mp3"): the file browser lists them as its
 // drive table. C: is the file-system root "/"; D: is the user's home folder (from HOME, when it
 // is a folder other than "/"), labelled with the folder's own name. Other letters name nothing
 // and stay an ordinary first component. Fixed for the process.
@@ -23,7 +23,7 @@ struct DriveRoot {
     DriveKind kind;
 };
 const std::vector<DriveRoot>& DriveRoots();
-// An absolute game path ("\\home\\x") in drive form ("C:\\home\\x"); others unchanged.
+// An absolute game path ("\home\x") in drive form ("C:\home\x"); others unchanged.
 std::string ToDrivePath(std::string_view gamePath);
 
 // The Linux path for a game path. Components that exist are matched without regard to case;

@@ -1,5 +1,5 @@
 #pragma once
-// The music player's part of the windows layer's install: the game entry's and the regions'
+// What the windows layer's install does for the music player: the game entry's and the regions'
 // links to the one TRjukebox of the world.
 class TRjukebox;
 
