@@ -15,6 +15,7 @@
 #include "windows/interface/IFManager.h"
 #include "windows/interface/InterMAIN.h"
 #include "windows/interface/NoticeInstall.h"
+#include "windows/trade/web/WebInstall.h"
 
 namespace {
 
@@ -106,4 +107,5 @@ void InstallInterfaceManager() {
     InstallHudWindows();
     InstallExitWindow();
     InstallNoticeWindow();
+    InstallWebWindow();
 }
