@@ -4,7 +4,6 @@
 
 #include "app/CDirectX.h"
 #include "platform/window/Window.h"
-#include "ui/InterfaceTexture.h"
 #include "ui/UiDraw.h"
 #include "ui/UiServices.h"
 
@@ -128,7 +127,7 @@ void CWebCtrl::Paint(int left, int top) const {
 }
 
 rozu::cTexture* CWebCtrl::LoadBitmapFile(const char* path) {
-    rozu::cTexture* t = path ? LoadInterfaceTexture(path, true) : nullptr;
+    rozu::cTexture* t = path ? UiShell().LoadInterfaceTexture(path, true) : nullptr;
     if (t) {
         WebLoadingState& s = WebLoading();
         s.picture = t;
