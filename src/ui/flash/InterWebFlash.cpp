@@ -188,7 +188,7 @@ void InterWebFlash::BuildMallParameters(int value) {
         const std::vector<MallBuffIcon> icons =
             Ask(l.buffIcons, std::vector<MallBuffIcon>(), kMallBuffSlots);
         const size_t n = icons.size() < size_t(kMallBuffSlots) ? icons.size() : kMallBuffSlots;
-        for (size_t i = 0; i < n; ++i) {
+        for (size_t i = 0; i < n && !icons[i].empty; ++i) {
             if (icons[i].kind != 8 && icons[i].kind != 9)
                 continue;
             text += ",";

@@ -38,6 +38,7 @@ constexpr int kMallPageClose = 5;
 
 // One slot of the item-buff icon list.
 struct MallBuffIcon {
+    bool empty = true;     // no icon in the slot
     int kind = 0;          // 8 and 9: the two premium buffs
     std::string endDate;   // "%d/%d/%d"
     std::string endTime;   // "%d:%d"
@@ -68,7 +69,7 @@ struct WebMallLinks {
     // The inventory's bag list: the empty slots among its first 36.
     // seam: subsystem 13, item windows (the inventory is not built yet)
     std::function<int()> emptyBagSlots;
-    // The item-buff icon list's first slots, up to (not including) the first empty one.
+    // The item-buff icon list's first count slots (fewer when the list is shorter).
     // seam: subsystem 12, the main HUD's item-buff list (not built yet)
     std::function<std::vector<MallBuffIcon>(int count)> buffIcons;
     // The game connection: true when the request went out.
