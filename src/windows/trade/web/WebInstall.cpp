@@ -13,6 +13,7 @@
 #include "windows/interface/CharacterInfo.h"
 #include "windows/interface/IFManager.h"
 #include "windows/interface/InterExit.h"
+#include "windows/interface/InterMiniMap.h"
 #include "windows/interface/InterfaceWindows.h"
 #include "windows/pregame/LoginInfo.h"
 #include "windows/trade/web/InterWeb.h"
@@ -86,6 +87,10 @@ void InstallWebWindow() {
     ExitWindow().closeWebWindow = [] {
         if (InterWeb* w = WebWindow())
             w->OpenPage(WebPageKind::kMallClose, nullptr, 0);
+    };
+    MiniMapWorld().flashMallOpen = [] {
+        InterWeb* w = WebWindow();
+        return w && w->IsFlashMallOpen();
     };
     ImeLinks ime;
     ime.flashMallTakes = [](uint32_t message, uintptr_t w, intptr_t l) {
