@@ -4,6 +4,7 @@
 // its way, with the whole frame presented around nothing.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <map>
 #include <memory>
 #include <string>
@@ -54,6 +55,7 @@ struct WebGl : ::testing::Test {
     void SetUp() override {
         if (const char* why = fakes::GlDeviceUnavailable())
             GTEST_SKIP() << why;
+        setenv("CLIENT_WEB", "desktop", 1);  // the hand-off, where a choice of backend exists
         fakes::ResetFrameworkState();
         ResetWebLoadingState();
         d3d = CreateGlDirect3D();

@@ -19,7 +19,7 @@ namespace {
 
 struct BrowserTest : UiTest {
     BrowserTest() : host(launcher) {
-        setenv("CLIENT_WEB", "desktop", 1);
+        setenv("CLIENT_WEB", "desktop", 1);  // the hand-off, where a choice of backend exists
         ResetWebLoadingState();
         saved = Browsers();
         Browsers().host = [this] { return &host; };

@@ -22,8 +22,9 @@ namespace {
 
 using S = InterfaceWindowSlot;
 
+// The slot's object when it is the web window (another builder may have filled the slot).
 InterWeb* WebWindow() {
-    return g_pIFManager ? g_pIFManager->WindowAs<InterWeb>(S::kInterWeb) : nullptr;
+    return g_pIFManager ? dynamic_cast<InterWeb*>(g_pIFManager->Window(S::kInterWeb)) : nullptr;
 }
 
 void InstallMallLinks() {
@@ -67,7 +68,7 @@ InterfaceWindowOps WebOps() {
     };
     ops.query = [](OBJECT* window, InterfaceQuery query, intptr_t) -> intptr_t {
         if (query == InterfaceQuery::kShown)
-            return static_cast<InterWeb*>(window)->IsFlashMallOpen();
+            return static_cast<InterWeb*>(window)->IsFlashMallOpen() ? 1 : 0;
         return 0;
     };
     return ops;
