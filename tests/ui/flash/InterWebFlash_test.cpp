@@ -7,7 +7,9 @@
 #include <string>
 #include <vector>
 
+#include "fakes/LogCapture.h"
 #include "fakes/WebFakes.h"
+#include "platform/base/DebugOutput.h"
 #include "ui/UiTestEnv.h"
 #include "ui/flash/InterWebFlash.h"
 #include "ui/web/CWndBrowser.h"
@@ -233,6 +235,27 @@ TEST_F(MallTest, BuffsStopAtFiftySlotsAndLongTextsNeverOverrun) {
     account.clear();
     mall->BuildMallParameters(2);
     EXPECT_EQ(mall->mallParameters, before);
+}
+
+TEST_F(MallTest, TheAccountAndTheMemberCodeNeverReachALog) {
+    fakes::LogCapture log;
+    platform::base::ClearDebugOutput();
+    account = "ACCOUNT-7731";
+    WebMall().memberCode = [] { return std::string("MEMBERKEY-99"); };
+    Open();
+    name = std::string(300, 'N');  // the inner text overflows: that failure is logged
+    mall->BuildMallParameters(3);
+    control->FireFSCommand("gameCash", "");
+    mall->OnMessage(UiMessageKind::kClick, kMallCloseId, 0);
+    mall->OpenPage(kMallPageClose, nullptr, 0);
+    ASSERT_FALSE(log.Lines().empty()) << "the overflow was logged";
+    std::vector<std::string> lines = log.Lines();
+    for (const std::string& d : platform::base::DebugOutputLines())
+        lines.push_back(d);
+    for (const std::string& line : lines) {
+        EXPECT_EQ(line.find("ACCOUNT-7731"), std::string::npos) << line;
+        EXPECT_EQ(line.find("MEMBERKEY-99"), std::string::npos) << line;
+    }
 }
 
 TEST_F(MallTest, TheCloseButtonSendsTheFourteenByteRequest) {

@@ -3,10 +3,14 @@
 // requests, and stays shut on the barred maps.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "fakes/UiFakes.h"
+#include "fakes/WebFakes.h"
+#include "ui/web/CWndBrowser.h"
 #include "framework/ObjectList.h"
 #include "fakes/RecordingObject.h"
 #include "net/CLSock.h"
@@ -124,6 +128,33 @@ TEST_F(WebWindowTest, TheMallOpensAndClosesOnPageRequestsAndStaysShutOnBarredMap
     }
     InterfaceWorld().currentMap = savedMap;
     EXPECT_FALSE(IsWebBarredMap(101));
+}
+
+TEST_F(WebWindowTest, PagesOpenInTheWindowsBrowsersAndItsControlsCloseThem) {
+    setenv("CLIENT_WEB", "desktop", 1);  // the hand-off, where a choice of backend exists
+    fakes::RecordingLauncher launcher;
+    platform::web::BrowserHost host(launcher);
+    const BrowserLinks saved = Browsers();
+    Browsers().host = [&] { return &host; };
+    shell.screenW = 1024;
+    shell.screenH = 768;
+    web->OpenPage(WebPageKind::kAddress, "http://board.example/list", 0);
+    web->OpenShopPage(1, nullptr, 505, 564);
+    const std::string signIn = MallSettings().signInHost + "/game_login/mall_login.qvx";
+    EXPECT_EQ(launcher.launched,
+              (std::vector<std::vector<std::string>>{{"xdg-open", "http://board.example/list"},
+                                                     {"xdg-open", signIn}}));
+    const platform::web::BrowserWindow* pay = host.Find(web->shopBrowsers[1].window);
+    ASSERT_NE(pay, nullptr);
+    EXPECT_EQ(pay->headers, kShopPageHeaders);
+    EXPECT_EQ(pay->rect, (platform::window::RECT{259, 102, 764, 666}));
+    EXPECT_EQ(host.Find(web->pageBrowser.window)->headers, "");
+    web->OnMessage(1012, kWebPaymentFrameClose, 0);
+    EXPECT_EQ(web->shopBrowsers[1].window, 0);
+    EXPECT_EQ(host.Count(), 1u);
+    web.reset();
+    EXPECT_EQ(host.Count(), 0u);
+    Browsers() = saved;
 }
 
 }  // namespace

@@ -23,6 +23,7 @@ InterWeb::InterWeb(OBJECT* manager) : INTERBASE() {
 InterWeb::~InterWeb() {
     for (CWndBrowser& b : shopBrowsers)
         b.Close();
+    pageBrowser.Close();
     DeleteOwnedObjects();
     flash = nullptr;
 }
@@ -50,10 +51,22 @@ void InterWeb::OpenPage(int kind, const char* text, int value) {
         case WebPageKind::kMallClose:
             if (flash)
                 flash->OpenPage(kMallPageClose, nullptr, 0);
+            pageBrowser.Close();
             break;
-        case WebPageKind::kAddress:
-            OpenShopPage(0, text, 798, 437);
+        case WebPageKind::kAddress: {
+            // A page by its address, in the window's own browser over the middle of the screen.
+            if (!text || !*text)
+                break;
+            const int w = 798, h = 437;
+            const int left = (UiShell().ScreenWidth() - w) / 2;
+            const int top = (UiShell().ScreenHeight() - h) / 2;
+            const pw::RECT place{left < 0 ? 0 : left, top < 0 ? 0 : top, 0, 0};
+            const pw::RECT r{place.left, place.top, place.left + w, place.top + h};
+            WebLoadingKind = 0;
+            if (pageBrowser.Create(pw::kMainWindowHandle, 0, nullptr, &r, 0))
+                pageBrowser.Navigate(text, "", "");
             break;
+        }
         default:
             break;
     }

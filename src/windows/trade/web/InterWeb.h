@@ -33,8 +33,9 @@ public:
     void OpenShopPage(int frameKind, const char* address, int width, int height);
 
     InterWebFlash* flash = nullptr;
-    // The browsers of the cash-charge frame and the payment frame.
+    // The browsers of the cash-charge frame and the payment frame, and of a page by address.
     CWndBrowser shopBrowsers[2];
+    CWndBrowser pageBrowser;
 };
 
 // Set while a web page or the mall is shown: the player's own actions wait meanwhile.
