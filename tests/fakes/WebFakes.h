@@ -1,25 +1,13 @@
 #pragma once
-// Test doubles of the web layer: a launcher that records what it would start, and a Flash
-// control whose answers a test scripts and whose site calls and events a test raises.
+// A Flash control whose answers a test scripts and whose site calls and events a test raises.
 #include <cstdint>
 #include <string>
 #include <utility>
 #include <vector>
 
-#include "platform/web/BrowserHost.h"
 #include "platform/web/FlashPlayer.h"
 
 namespace fakes {
-
-class RecordingLauncher final : public platform::web::ProgramLauncher {
-public:
-    bool Launch(const std::vector<std::string>& argv) override {
-        launched.push_back(argv);
-        return succeed;
-    }
-    std::vector<std::vector<std::string>> launched;
-    bool succeed = true;
-};
 
 // Draws every pixel of its area in one colour; records what the host asked of it.
 class ScriptedFlashControl final : public platform::web::FlashPlayer {

@@ -2,7 +2,7 @@
 
 #include "platform/web/BrowserHost.h"
 #include "platform/web/FlashPlayer.h"
-#include "fakes/WebFakes.h"
+#include "platform/web/WebTestDoubles.h"
 
 namespace pweb = platform::web;
 namespace pw = platform::window;
@@ -43,7 +43,7 @@ TEST(BrowserAddress, CommandIsAnArgumentVectorWithTheAddressEncoded) {
 }
 
 TEST(BrowserHost, KeepsWindowsAndHandsOnlyWebAddressesToTheLauncher) {
-    fakes::RecordingLauncher launcher;
+    pweb::testing::RecordingLauncher launcher;
     pweb::BrowserHost host(launcher);
     int child = host.Create(pw::kMainWindowHandle, pw::RECT{10, 20, 410, 320}, 0);
     int popup =

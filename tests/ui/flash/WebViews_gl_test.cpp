@@ -15,6 +15,7 @@
 #include "fakes/GlReadBack.h"
 #include "fakes/RecordingObject.h"
 #include "fakes/WebFakes.h"
+#include "platform/web/WebTestDoubles.h"
 #include "platform/gfx/Device.h"
 #include "ui/InterWindow.h"
 #include "ui/UiDraw.h"
@@ -129,7 +130,7 @@ TEST_F(WebGl, TheMallShowsTheMovieInsideItsFrameOrOnlyTheFrameWithoutAPlayer) {
 }
 
 TEST_F(WebGl, ALoadingWebViewDrawsItsPictureAndTheFrameIsPresentedWhole) {
-    fakes::RecordingLauncher launcher;
+    platform::web::testing::RecordingLauncher launcher;
     platform::web::BrowserHost host(launcher);
     const BrowserLinks saved = Browsers();
     Browsers().host = [&] { return &host; };

@@ -9,6 +9,7 @@
 #include "ui/UiTestEnv.h"
 #include "fakes/LogCapture.h"
 #include "fakes/WebFakes.h"
+#include "platform/web/WebTestDoubles.h"
 #include "framework/Log.h"
 #include "platform/base/DebugOutput.h"
 #include "ui/web/CWndBrowser.h"
@@ -34,7 +35,7 @@ struct BrowserTest : UiTest {
         Browsers() = saved;
         ResetWebLoadingState();
     }
-    fakes::RecordingLauncher launcher;
+    platform::web::testing::RecordingLauncher launcher;
     platform::web::BrowserHost host;
     pw::RECT parent{100, 50, 1124, 818};
     BrowserLinks saved;

@@ -10,6 +10,7 @@
 
 #include "fakes/UiFakes.h"
 #include "fakes/WebFakes.h"
+#include "platform/web/WebTestDoubles.h"
 #include "ui/web/CWndBrowser.h"
 #include "framework/ObjectList.h"
 #include "fakes/RecordingObject.h"
@@ -132,7 +133,7 @@ TEST_F(WebWindowTest, TheMallOpensAndClosesOnPageRequestsAndStaysShutOnBarredMap
 
 TEST_F(WebWindowTest, PagesOpenInTheWindowsBrowsersAndItsControlsCloseThem) {
     setenv("CLIENT_WEB", "desktop", 1);  // the hand-off, where a choice of backend exists
-    fakes::RecordingLauncher launcher;
+    platform::web::testing::RecordingLauncher launcher;
     platform::web::BrowserHost host(launcher);
     const BrowserLinks saved = Browsers();
     Browsers().host = [&] { return &host; };
