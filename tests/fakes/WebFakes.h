@@ -88,8 +88,8 @@ public:
         if (!pixels)
             return false;
         for (int row = 0; row < h; ++row) {
-            auto* line = reinterpret_cast<uint32_t*>(reinterpret_cast<uint8_t*>(pixels) +
-                                                     row * pitch);
+            auto* line =
+                reinterpret_cast<uint32_t*>(reinterpret_cast<uint8_t*>(pixels) + row * pitch);
             for (int col = 0; col < w; ++col)
                 line[col] = colour;
         }

@@ -487,8 +487,7 @@ int UIFlash::Move(float dx, float dy) {
 bool UIFlash::HandleWindowMessage(uint32_t message, pw::WPARAM wParam, pw::LPARAM lParam) {
     if (!player_)
         return false;
-    const bool forwarded = message == pw::WM_SETCURSOR ||
-                           (message >= 256 && message <= 258) ||
+    const bool forwarded = message == pw::WM_SETCURSOR || (message >= 256 && message <= 258) ||
                            (message >= 269 && message <= 271) ||
                            (message >= 512 && message <= 522) ||
                            (message >= 641 && message <= 646) || message == 656 || message == 657;

@@ -173,8 +173,8 @@ void InterWebFlash::BuildMallParameters(int value) {
                       static_cast<int>(Ask(l.serverId, 0u)), name.c_str(), premiumCode,
                       Ask(l.emptyBagSlots, 0), "NONE", code.c_str(), "NONE",
                       Ask(l.pcRoomBenefit, false) ? 2 : 0,
-                      platform::net::inet_addr(address.c_str()),
-                      std::to_string(value).c_str(), "\xB5\xB5", Ask(l.ownLevel, 0)))
+                      platform::net::inet_addr(address.c_str()), std::to_string(value).c_str(),
+                      "\xB5\xB5", Ask(l.ownLevel, 0)))
         inner[0] = 0;
     std::string text = inner;
     text += ",0";
@@ -200,8 +200,7 @@ void InterWebFlash::BuildMallParameters(int value) {
         text += ",0";
     }
     std::string outer;
-    for (const std::string* field :
-         {&account, static_cast<const std::string*>(nullptr), &code}) {
+    for (const std::string* field : {&account, static_cast<const std::string*>(nullptr), &code}) {
         outer += kFieldMark;
         outer += field ? *field : Ask(l.memberCode, std::string());
     }
@@ -278,7 +277,8 @@ bool InterWebFlash::OnWindowMessage(uint32_t message, pw::WPARAM wParam, pw::LPA
         if (Ask(WebMall().previewShown, false, &preview) && x > preview.left && y > preview.top)
             return false;
         return view->HandleWindowMessage(
-            message, wParam, FlashPointParam(x - frame->x - kMallMovieX, y - frame->y - kMallMovieY));
+            message, wParam,
+            FlashPointParam(x - frame->x - kMallMovieX, y - frame->y - kMallMovieY));
     }
     // The set-cursor message carries a hit-test code and a mouse message, not a point: it goes
     // to the movie as it came.

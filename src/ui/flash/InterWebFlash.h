@@ -38,10 +38,10 @@ constexpr int kMallPageClose = 5;
 
 // One slot of the item-buff icon list.
 struct MallBuffIcon {
-    bool empty = true;     // no icon in the slot
-    int kind = 0;          // 8 and 9: the two premium buffs
-    std::string endDate;   // "%d/%d/%d"
-    std::string endTime;   // "%d:%d"
+    bool empty = true;    // no icon in the slot
+    int kind = 0;         // 8 and 9: the two premium buffs
+    std::string endDate;  // "%d/%d/%d"
+    std::string endTime;  // "%d:%d"
 };
 
 // The addresses and the code that name the shop to the mall service.
@@ -63,7 +63,7 @@ struct WebMallLinks {
     // The own character and the interface manager's values.
     std::function<std::string()> ownName;
     std::function<int()> ownLevel;
-    std::function<int()> ownSide;  // 1 or 2
+    std::function<int()> ownSide;      // 1 or 2
     std::function<int()> premiumMark;  // 0, 1 or 2
     std::function<bool()> pcRoomBenefit;
     // The inventory's bag list: the empty slots among its first 36.

@@ -163,8 +163,8 @@ CWndBrowser::~CWndBrowser() {
     Close();
 }
 
-int CWndBrowser::Create(pw::HWND parentWindow, uintptr_t moduleHandle, void* dev,
-                        const pw::RECT* r, uint32_t style) {
+int CWndBrowser::Create(pw::HWND parentWindow, uintptr_t moduleHandle, void* dev, const pw::RECT* r,
+                        uint32_t style) {
     device = dev;
     platform::web::BrowserHost* host = Host();
     if (!host || !r)

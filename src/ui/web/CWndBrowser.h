@@ -24,7 +24,7 @@ extern int32_t WebLoadingKind;
 const char* WebLoadingPicture(int kind);
 
 // Window messages of the browser window: the event sink posts them to its window.
-constexpr uint32_t kWebMsgNavigation = 1025;    // wParam 1 completed, 2 started
+constexpr uint32_t kWebMsgNavigation = 1025;      // wParam 1 completed, 2 started
 constexpr uint32_t kWebMsgBeforeNavigate = 1026;  // wParam 1 started
 // Dispatch ids of the browser control's events.
 constexpr int32_t kWebEventBeforeNavigate = 250;

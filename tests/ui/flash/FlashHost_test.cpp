@@ -1,5 +1,7 @@
 // The Flash view host against a scripted control: the loaded hook and its timing, the event
 // checks, the ended state, dirty tracking, the copy of only the changed area, and the points.
+#include "ui/flash/FlashHost.h"
+
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -12,7 +14,6 @@
 #include "fakes/UiFakes.h"
 #include "fakes/WebFakes.h"
 #include "platform/gfx/Device.h"
-#include "ui/flash/FlashHost.h"
 
 namespace pw = platform::window;
 namespace pweb = platform::web;
@@ -39,8 +40,8 @@ struct FlashTest : ::testing::Test {
     }
     ~FlashTest() override { SetFlashControlFactory(nullptr); }
     // Opens a small movie in the window; the scripted control draws in its colour.
-    void Open(int w = 8, int h = 6) {
-        window.OpenFlash("datas\\movie.swf", w, h, 0);
+    void Open(int w = 8, int h = 6, int twoTexture = 0) {
+        window.OpenFlash("datas\\movie.swf", w, h, twoTexture);
         ASSERT_NE(window.view, nullptr);
         ASSERT_NE(window.view->Player(), nullptr);
         ASSERT_NE(control, nullptr);
@@ -88,11 +89,17 @@ TEST_F(FlashTest, EventsWithTheWrongArgumentsAreAnsweredAndDropped) {
     };
     const Case cases[] = {
         {"one argument", pweb::kFlashEventFSCommand, {A::Text("settleShop")}, pweb::kFlashOk},
-        {"a number", pweb::kFlashEventFSCommand, {A::Number(1), A::Text("gameCash")},
+        {"a number",
+         pweb::kFlashEventFSCommand,
+         {A::Number(1), A::Text("gameCash")},
          pweb::kFlashOk},
-        {"three", pweb::kFlashEventFSCommand, {A::Text("a"), A::Text("b"), A::Text("c")},
+        {"three",
+         pweb::kFlashEventFSCommand,
+         {A::Text("a"), A::Text("b"), A::Text("c")},
          pweb::kFlashOk},
-        {"two ready states", pweb::kFlashEventReadyState, {A::Number(4), A::Number(4)},
+        {"two ready states",
+         pweb::kFlashEventReadyState,
+         {A::Number(4), A::Number(4)},
          pweb::kFlashOk},
         {"progress", pweb::kFlashEventProgress, {A::Number(50)}, pweb::kFlashOk},
         {"unknown id", 4242, {A::Text("x"), A::Text("y")}, pweb::kFlashMemberNotFound},
@@ -154,28 +161,32 @@ TEST_F(FlashTest, InvalidationMarksTheWholePositionOrTheUnionOfTheRectangles) {
 }
 
 TEST_F(FlashTest, RenderCopiesOnlyTheChangedPartOfThePosition) {
-    Open(8, 6);
-    UIFlash* v = window.view;
-    control->colour = 0x00112233;
-    ASSERT_EQ(v->Render(0, 0), 1);  // the first picture: all of it
-    EXPECT_EQ(Pixel(0, 0), 0x112233u);
-    EXPECT_EQ(Pixel(7, 5), 0x112233u);
+    for (int twoTexture : {0, 1}) {
+        SCOPED_TRACE(twoTexture);
+        Open(8, 6, twoTexture);
+        ASSERT_EQ(window.view->StagingTexture() != nullptr, twoTexture == 1);
+        UIFlash* v = window.view;
+        control->colour = 0x00112233;
+        ASSERT_EQ(v->Render(0, 0), 1);  // the first picture: all of it
+        EXPECT_EQ(Pixel(0, 0), 0x112233u);
+        EXPECT_EQ(Pixel(7, 5), 0x112233u);
 
-    control->colour = 0x00AA0000;
-    const pw::RECT changed{2, 1, 20, 3};  // reaches past the position: cut to it
-    control->Invalidate(&changed);
-    ASSERT_EQ(v->Render(0, 0), 1);
-    EXPECT_EQ(Pixel(2, 1), 0xAA0000u);
-    EXPECT_EQ(Pixel(7, 2), 0xAA0000u);
-    EXPECT_EQ(Pixel(1, 1), 0x112233u);
-    EXPECT_EQ(Pixel(2, 3), 0x112233u);
+        control->colour = 0x00AA0000;
+        const pw::RECT changed{2, 1, 20, 3};  // reaches past the position: cut to it
+        control->Invalidate(&changed);
+        ASSERT_EQ(v->Render(0, 0), 1);
+        EXPECT_EQ(Pixel(2, 1), 0xAA0000u);
+        EXPECT_EQ(Pixel(7, 2), 0xAA0000u);
+        EXPECT_EQ(Pixel(1, 1), 0x112233u);
+        EXPECT_EQ(Pixel(2, 3), 0x112233u);
 
-    // Nothing changed: the texture is current and the control is not asked to draw.
-    const int draws = control->draws;
-    control->colour = 0x00FFFFFF;
-    EXPECT_EQ(v->Render(0, 0), 1);
-    EXPECT_EQ(control->draws, draws);
-    EXPECT_EQ(Pixel(4, 4), 0x112233u);
+        // Nothing changed: the texture is current and the control is not asked to draw.
+        const int draws = control->draws;
+        control->colour = 0x00FFFFFF;
+        EXPECT_EQ(v->Render(0, 0), 1);
+        EXPECT_EQ(control->draws, draws);
+        EXPECT_EQ(Pixel(4, 4), 0x112233u);
+    }
 }
 
 TEST_F(FlashTest, PointsAreCutToSixteenBitsAndOnlyTheHostsMessagesAreForwarded) {

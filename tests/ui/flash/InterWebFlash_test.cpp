@@ -1,6 +1,8 @@
 // The web-mall window against a scripted movie: what input the movie is offered, the two
 // commands, the parameters (once per opening, byte for byte), the close request and closing,
 // the frame's place, and the window with the platform's player, which has no control.
+#include "ui/flash/InterWebFlash.h"
+
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -11,7 +13,6 @@
 #include "fakes/WebFakes.h"
 #include "platform/base/DebugOutput.h"
 #include "ui/UiTestEnv.h"
-#include "ui/flash/InterWebFlash.h"
 #include "ui/web/CWndBrowser.h"
 
 namespace pw = platform::window;
@@ -104,11 +105,20 @@ TEST_F(MallTest, TheMovieIsOfferedMouseKeysAndTextInputButNotRightButtonsOrOther
         bool offered;
     };
     const Case cases[] = {
-        {pw::WM_KEYDOWN, 8, true},   {pw::WM_KEYDOWN, 13, true}, {pw::WM_KEYDOWN, 65, false},
-        {pw::WM_KEYDOWN, 27, false}, {pw::WM_KEYUP, 65, true},   {pw::WM_CHAR, 'a', true},
-        {271, 0, true},              {641, 0, true},             {648, 0, false},
-        {656, 0, true},              {516, 0, false},            {517, 0, false},
-        {518, 0, false},             {0x0112, 0, false},
+        {pw::WM_KEYDOWN, 8, true},
+        {pw::WM_KEYDOWN, 13, true},
+        {pw::WM_KEYDOWN, 65, false},
+        {pw::WM_KEYDOWN, 27, false},
+        {pw::WM_KEYUP, 65, true},
+        {pw::WM_CHAR, 'a', true},
+        {271, 0, true},
+        {641, 0, true},
+        {648, 0, false},
+        {656, 0, true},
+        {516, 0, false},
+        {517, 0, false},
+        {518, 0, false},
+        {0x0112, 0, false},
     };
     for (const Case& c : cases) {
         control->forwarded.clear();
@@ -182,13 +192,24 @@ TEST_F(MallTest, TheParametersReachTheMovieOncePerOpening) {
 }
 
 TEST_F(MallTest, TheParameterStringIsBuiltFromTheFieldValues) {
-    const std::string head = "\x0B" "acct" "\x0B" "MEMBER" "\x0B" "GAMEMALL" "\x0B" "1" "\x0B";
+    const std::string head =
+        "\x0B"
+        "acct"
+        "\x0B"
+        "MEMBER"
+        "\x0B"
+        "GAMEMALL"
+        "\x0B"
+        "1"
+        "\x0B";
     auto inner = [](int premiumCode) {
         return "QV,3,Hero," + std::to_string(premiumCode) +
                ",12,NONE,GAMEMALL,NONE,2,16777343,77,\xB5\xB5,12,0,1";
     };
-    buffs = {{false, 8, "2026/12/31", "23:59"}, {false, 3, "2026/1/1", "1:1"},
-             {false, 9, "2027/1/2", "4:5"},      {true, 8, "x", "y"},
+    buffs = {{false, 8, "2026/12/31", "23:59"},
+             {false, 3, "2026/1/1", "1:1"},
+             {false, 9, "2027/1/2", "4:5"},
+             {true, 8, "x", "y"},
              {false, 8, "2030/1/1", "0:0"}};
     const std::string dates = ",2026/12/31 23:59,2027/1/2 4:5";
     struct Case {
@@ -228,7 +249,16 @@ TEST_F(MallTest, BuffsStopAtFiftySlotsAndLongTextsNeverOverrun) {
     side = 1;
     mall->BuildMallParameters(1);
     EXPECT_EQ(mall->mallParameters,
-              "\x0B" "acct" "\x0B" "MEMBER" "\x0B" "GAMEMALL" "\x0B" "1" "\x0B" ",0,1,1,0\x0B");
+              "\x0B"
+              "acct"
+              "\x0B"
+              "MEMBER"
+              "\x0B"
+              "GAMEMALL"
+              "\x0B"
+              "1"
+              "\x0B"
+              ",0,1,1,0\x0B");
 
     // Without an account the parameters stay as they were.
     const std::string before = mall->mallParameters;

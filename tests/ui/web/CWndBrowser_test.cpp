@@ -1,18 +1,19 @@
 // Browser windows over the desktop hand-off: which windows count as children, what reaches the
 // desktop browser, the loading picture of the first page, and that no window is cut out of the
 // present.
+#include "ui/web/CWndBrowser.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdlib>
 #include <string>
 
-#include "ui/UiTestEnv.h"
 #include "fakes/LogCapture.h"
 #include "fakes/WebFakes.h"
-#include "platform/web/WebTestDoubles.h"
 #include "framework/Log.h"
 #include "platform/base/DebugOutput.h"
-#include "ui/web/CWndBrowser.h"
+#include "platform/web/WebTestDoubles.h"
+#include "ui/UiTestEnv.h"
 
 namespace pw = platform::window;
 
@@ -88,7 +89,8 @@ TEST_F(BrowserTest, OnlyWebAddressesReachTheDesktopBrowserAndPostDataIsLoggedNow
     EXPECT_TRUE(launcher.launched.empty());
 
     const char* form = "acct=secret-account&code=MEMBERCODE42";
-    b.Navigate("https://mall.example/login", form, "Content-Type: application/x-www-form-urlencoded\r\n");
+    b.Navigate("https://mall.example/login", form,
+               "Content-Type: application/x-www-form-urlencoded\r\n");
     ASSERT_EQ(launcher.launched.size(), 1u);
     EXPECT_EQ(launcher.launched[0],
               (std::vector<std::string>{"xdg-open", "https://mall.example/login"}));

@@ -8,22 +8,22 @@
 #include <string>
 #include <vector>
 
+#include "fakes/RecordingObject.h"
 #include "fakes/UiFakes.h"
 #include "fakes/WebFakes.h"
-#include "platform/web/WebTestDoubles.h"
-#include "ui/web/CWndBrowser.h"
 #include "framework/ObjectList.h"
-#include "fakes/RecordingObject.h"
 #include "net/CLSock.h"
+#include "net/CSessionMng.h"
 #include "platform/net/Winsock.h"
+#include "platform/web/WebTestDoubles.h"
 #include "ui/InterWindow.h"
 #include "ui/WindowManager.h"
 #include "ui/flash/InterWebFlash.h"
+#include "ui/web/CWndBrowser.h"
 #include "windows/interface/IFManager.h"
 #include "windows/pregame/LoginInfo.h"
 #include "windows/trade/web/InterWeb.h"
 #include "windows/trade/web/WebInstall.h"
-#include "net/CSessionMng.h"
 
 namespace pn = platform::net;
 

@@ -79,8 +79,7 @@ bool InterWeb::IsFlashMallOpen() const {
 void InterWeb::OpenShopPage(int frameKind, const char* address, int width, int height) {
     if (frameKind < 0 || frameKind > 1)
         return;
-    std::string page = address ? address
-                               : MallSettings().signInHost + "/game_login/mall_login.qvx";
+    std::string page = address ? address : MallSettings().signInHost + "/game_login/mall_login.qvx";
     const int left = (UiShell().ScreenWidth() - width) / 2;
     const int top = (UiShell().ScreenHeight() - height) / 2;
     const pw::RECT r{left < 0 ? 0 : left, top < 0 ? 0 : top, 0, 0};

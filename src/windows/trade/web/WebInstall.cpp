@@ -32,14 +32,20 @@ void InstallMallLinks() {
     l.serverId = [] { return Login().serverId; };
     l.serverAddress = [] { return std::string(Login().rememberedHost); };
     // The login server's reply: the account id and the member code.
-    l.accountId = [] { return std::string(LoginValues().loginId, strnlen(LoginValues().loginId,
-                                                                       sizeof LoginValues().loginId)); };
-    l.memberCode = [] { return std::string(LoginValues().webKey, strnlen(LoginValues().webKey,
-                                                                       sizeof LoginValues().webKey)); };
+    l.accountId = [] {
+        return std::string(LoginValues().loginId,
+                           strnlen(LoginValues().loginId, sizeof LoginValues().loginId));
+    };
+    l.memberCode = [] {
+        return std::string(LoginValues().webKey,
+                           strnlen(LoginValues().webKey, sizeof LoginValues().webKey));
+    };
     l.ownName = [] { return std::string(OwnCharacterInfo().name); };
     l.ownLevel = [] { return static_cast<int>(OwnCharacterInfo().level); };
     l.ownSide = [] { return static_cast<int>(OwnCharacterInfo().side & 0xFF); };
-    l.premiumMark = [] { return g_pIFManager ? static_cast<int>(g_pIFManager->m_wPremiumLevel) : 0; };
+    l.premiumMark = [] {
+        return g_pIFManager ? static_cast<int>(g_pIFManager->m_wPremiumLevel) : 0;
+    };
     l.pcRoomBenefit = [] { return g_pIFManager && g_pIFManager->m_wPcRoomLevel != 0; };
     l.send = [](const uint8_t* packet, int n) {
         CLSock* c = GameConnection();
