@@ -199,15 +199,14 @@ void InterWebFlash::BuildMallParameters(int value) {
     } else {
         text += ",0";
     }
+    // Account id, member code, mall code, "1" and the inner text, each after the field mark,
+    // and one mark to close.
+    const std::string fields[] = {account, Ask(l.memberCode, std::string()), code, "1", text};
     std::string outer;
-    for (const std::string* field : {&account, static_cast<const std::string*>(nullptr), &code}) {
+    for (const std::string& field : fields) {
         outer += kFieldMark;
-        outer += field ? *field : Ask(l.memberCode, std::string());
+        outer += field;
     }
-    outer += kFieldMark;
-    outer += '1';
-    outer += kFieldMark;
-    outer += text;
     outer += kFieldMark;
     Run(l.setWebViewOpen, true);
     mallParameters = std::move(outer);
