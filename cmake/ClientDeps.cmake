@@ -23,6 +23,14 @@ add_library(dep::squish UNKNOWN IMPORTED)
 set_target_properties(dep::squish PROPERTIES IMPORTED_LOCATION ${SQUISH_LIBRARY}
   INTERFACE_INCLUDE_DIRECTORIES ${SQUISH_INCLUDE_DIR})
 client_pkg(lua lua5.1)
+# WebKitGTK is optional: without it (or without a display at run time) the browser windows
+# hand their addresses to the desktop's browser.
+pkg_check_modules(webkit IMPORTED_TARGET webkit2gtk-4.1)
+if(webkit_FOUND)
+  add_library(dep::webkit ALIAS PkgConfig::webkit)
+else()
+  message(STATUS "webkit2gtk-4.1 not found: browser windows use the desktop hand-off only")
+endif()
 client_pkg(tinyxml tinyxml)
 
 # stb: header-only use of the image loaders (the implementation is compiled in our own file).
