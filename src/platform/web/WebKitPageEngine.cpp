@@ -17,6 +17,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <initializer_list>
 #include <map>
 #include <set>
 #include <string>
@@ -332,13 +333,23 @@ public:
         Send(*v, e);
     }
 
+    // Text goes as key presses of its characters, so that it reaches the page in order with
+    // the clicks before it (an editing command would overtake the queued mouse events).
     void InsertText(int id, std::string_view utf8) override {
         View* v = Find(id);
         if (!v || utf8.empty())
             return;
         const std::string text(utf8);
-        webkit_web_view_execute_editing_command_with_argument(WEBKIT_WEB_VIEW(v->view),
-                                                              "InsertText", text.c_str());
+        if (!g_utf8_validate(text.c_str(), gssize(text.size()), nullptr))
+            return;
+        for (const char* p = text.c_str(); *p; p = g_utf8_next_char(p)) {
+            const guint keyval = gdk_unicode_to_keyval(g_utf8_get_char(p));
+            for (GdkEventType type : {GDK_KEY_PRESS, GDK_KEY_RELEASE}) {
+                GdkEvent* e = NewEvent(*v, type, true);
+                e->key.keyval = keyval;
+                Send(*v, e);
+            }
+        }
     }
 
 private:
