@@ -29,6 +29,11 @@ public:
     void Release();
     // Texture uploads so far, whole or in part (a benchmark and the tests read it).
     uint64_t Uploads() const { return uploads_; }
+    // The texture of a window's page, null before its first draw.
+    gfx::IDirect3DTexture9* Texture(int id) const {
+        auto it = entries_.find(id);
+        return it == entries_.end() ? nullptr : it->second.texture;
+    }
 
 private:
     struct Entry {
