@@ -113,6 +113,8 @@ bool StartGtk() {
     static const bool started = [] {
         // The accessibility bridge would look for a session bus that a game machine lacks.
         setenv("NO_AT_BRIDGE", "1", 0);
+        // GTK's settings stay in memory instead of the user's settings database.
+        setenv("GSETTINGS_BACKEND", "memory", 0);
         return gtk_init_check(nullptr, nullptr) != FALSE;
     }();
     return started;
@@ -177,6 +179,7 @@ struct View {
     // the game's, so its events are kept back.
     std::string formAddress;
     bool formPending = false;
+    bool formFailed = false;  // the post itself failed: its end is the form page's end
     guint buttons = 0;  // GDK modifier bits of the held buttons
 };
 
@@ -208,6 +211,7 @@ public:
         g_signal_connect(v->window, "damage-event", G_CALLBACK(OnDamage), v.get());
         g_signal_connect(v->view, "load-changed", G_CALLBACK(OnLoadChanged), v.get());
         g_signal_connect(v->view, "decide-policy", G_CALLBACK(OnDecidePolicy), v.get());
+        g_signal_connect(v->view, "load-failed", G_CALLBACK(OnLoadFailed), v.get());
         g_signal_connect(v->view, "context-menu", G_CALLBACK(OnContextMenu), nullptr);
         g_signal_connect(v->view, "permission-request", G_CALLBACK(OnPermission), nullptr);
         SetSize(*v, width, height);
@@ -239,6 +243,7 @@ public:
         // fragment tells its own load apart from the target's.
         v->formAddress = AddressOrigin(request.address) + "#post";
         v->formPending = true;
+        v->formFailed = false;
         const std::string page = SelfSubmittingForm(request.address, request.postData);
         GBytes* bytes = g_bytes_new(page.data(), page.size());
         webkit_web_view_load_bytes(WEBKIT_WEB_VIEW(v->view), bytes, "text/html", "windows-1252",
@@ -418,7 +423,7 @@ private:
             // The form's own load was reported as the start at Load; the post it makes ends
             // with the target page.
             const char* uri = webkit_web_view_get_uri(view);
-            if (event == WEBKIT_LOAD_FINISHED && uri && v.formAddress != uri) {
+            if (event == WEBKIT_LOAD_FINISHED && (v.formFailed || (uri && v.formAddress != uri))) {
                 v.formPending = false;
                 if (events)
                     events->OnLoadFinished(v.id);
@@ -431,6 +436,14 @@ private:
             events->OnLoadStarted(v.id);
         else
             events->OnLoadFinished(v.id);
+    }
+
+    static gboolean OnLoadFailed(WebKitWebView*, WebKitLoadEvent, gchar* failingUri, GError*,
+                                 gpointer data) {
+        View& v = *static_cast<View*>(data);
+        if (v.formPending && failingUri && v.formAddress != failingUri)
+            v.formFailed = true;
+        return FALSE;  // the view shows its error page
     }
 
     static gboolean OnDecidePolicy(WebKitWebView*, WebKitPolicyDecision* decision,
@@ -448,7 +461,10 @@ private:
         WebKitNavigationAction* action = webkit_navigation_policy_decision_get_navigation_action(
             WEBKIT_NAVIGATION_POLICY_DECISION(decision));
         const char* uri = webkit_uri_request_get_uri(webkit_navigation_action_get_request(action));
-        const bool allowed = uri && IsPageAddress(uri);
+        // Empty frames of a page's own making carry nothing from outside; pages build their
+        // frames with them.
+        const bool allowed = uri && (IsPageAddress(uri) || std::strcmp(uri, "about:blank") == 0 ||
+                                     std::strcmp(uri, "about:srcdoc") == 0);
         if (!allowed || type == WEBKIT_POLICY_DECISION_TYPE_NEW_WINDOW_ACTION) {
             webkit_policy_decision_ignore(decision);
             if (!allowed && v.engine->events_)

@@ -116,6 +116,15 @@ TEST_F(WebKitHost, GetCarriesTheHeadersAndPostTheFormAsTheServerSawThem) {
     // The form page of the post is no navigation of its own: one start, one completion.
     EXPECT_EQ(log.Count("started " + std::to_string(post)), 1);
     EXPECT_EQ(log.Count("completed " + std::to_string(post)), 1);
+    // A post nobody answers still ends, so the owner's loading picture does not stay.
+    int closedPort = 0;
+    {
+        pweb::testing::LoopbackHttpServer gone;
+        closedPort = gone.Port();
+    }
+    ASSERT_TRUE(host->Navigate(
+        post, "http://127.0.0.1:" + std::to_string(closedPort) + "/closed", "a=1", ""));
+    EXPECT_TRUE(PumpUntil([&] { return log.Count("completed " + std::to_string(post)) == 2; }));
     EXPECT_TRUE(launcher.launched.empty());
 }
 
