@@ -25,11 +25,14 @@ set_target_properties(dep::squish PROPERTIES IMPORTED_LOCATION ${SQUISH_LIBRARY}
 client_pkg(lua lua5.1)
 # WebKitGTK is optional: without it (or without a display at run time) the browser windows
 # hand their addresses to the desktop's browser.
-pkg_check_modules(webkit IMPORTED_TARGET webkit2gtk-4.1)
+option(CLIENT_WEBKIT "Show web pages through WebKitGTK when the library is installed" ON)
+if(CLIENT_WEBKIT)
+  pkg_check_modules(webkit IMPORTED_TARGET webkit2gtk-4.1)
+endif()
 if(webkit_FOUND)
   add_library(dep::webkit ALIAS PkgConfig::webkit)
 else()
-  message(STATUS "webkit2gtk-4.1 not found: browser windows use the desktop hand-off only")
+  message(STATUS "WebKitGTK (webkit2gtk-4.1) off or not found: web pages go to the desktop browser")
 endif()
 client_pkg(tinyxml tinyxml)
 
