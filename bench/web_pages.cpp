@@ -57,8 +57,8 @@ struct Scene {
         for (int i = 0; i < kQuads; ++i) {
             const float x = float((i * 37) % (kWidth - 16)), y = float((i * 53) % (kHeight - 16));
             const gfx::D3DCOLOR c = 0xFF000000u | uint32_t(i * 2654435761u >> 8);
-            const Vertex q[6] = {{x, y, 0, 1, c},      {x + 16, y, 0, 1, c},
-                                 {x, y + 16, 0, 1, c}, {x + 16, y, 0, 1, c},
+            const Vertex q[6] = {{x, y, 0, 1, c},           {x + 16, y, 0, 1, c},
+                                 {x, y + 16, 0, 1, c},      {x + 16, y, 0, 1, c},
                                  {x + 16, y + 16, 0, 1, c}, {x, y + 16, 0, 1, c}};
             quads.insert(quads.end(), q, q + 6);
         }
@@ -96,7 +96,8 @@ struct Scene {
         server = std::make_unique<pweb::testing::LoopbackHttpServer>();
         server->Page("/page", html);
         host = std::make_unique<pweb::BrowserHost>(std::move(engine));
-        const int id = host->Create(pw::kMainWindowHandle, pw::RECT{22, 34, 22 + kPageWidth, 34 + kPageHeight}, 0);
+        const int id = host->Create(pw::kMainWindowHandle,
+                                    pw::RECT{22, 34, 22 + kPageWidth, 34 + kPageHeight}, 0);
         if (!host->Navigate(id, server->Url("/page"), "", ""))
             return 0;
         const uint32_t start = platform::base::GetTickCount();
@@ -193,6 +194,5 @@ BENCHMARK(BM_DamagedPageRedraw)->Unit(benchmark::kMillisecond)->UseManualTime()-
 
 int main(int argc, char** argv) {
     return bench::RunWithRatios(
-        argc, argv,
-        {{"BM_GameFrame_StaticPage/real_time", "BM_GameFrame_NoPage/real_time", 1.2}});
+        argc, argv, {{"BM_GameFrame_StaticPage/real_time", "BM_GameFrame_NoPage/real_time", 1.2}});
 }

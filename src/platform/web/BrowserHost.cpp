@@ -343,8 +343,7 @@ BrowserWindow* BrowserHost::PageAt(int x, int y) {
     return nullptr;
 }
 
-bool BrowserHost::ForwardMessage(uint32_t message, window::WPARAM wParam,
-                                 window::LPARAM lParam) {
+bool BrowserHost::ForwardMessage(uint32_t message, window::WPARAM wParam, window::LPARAM lParam) {
     if (!engine_)
         return false;
     const auto pointX = [&] { return int(int16_t(uint32_t(lParam) & 0xFFFF)); };
@@ -385,14 +384,20 @@ bool BrowserHost::ForwardMessage(uint32_t message, window::WPARAM wParam,
             return true;
         }
         case window::WM_LBUTTONDOWN:
-        case window::WM_LBUTTONDBLCLK: return button(PageButton::Left, true);
-        case window::WM_LBUTTONUP: return button(PageButton::Left, false);
+        case window::WM_LBUTTONDBLCLK:
+            return button(PageButton::Left, true);
+        case window::WM_LBUTTONUP:
+            return button(PageButton::Left, false);
         case window::WM_RBUTTONDOWN:
-        case window::WM_RBUTTONDBLCLK: return button(PageButton::Right, true);
-        case window::WM_RBUTTONUP: return button(PageButton::Right, false);
+        case window::WM_RBUTTONDBLCLK:
+            return button(PageButton::Right, true);
+        case window::WM_RBUTTONUP:
+            return button(PageButton::Right, false);
         case window::WM_MBUTTONDOWN:
-        case window::WM_MBUTTONDBLCLK: return button(PageButton::Middle, true);
-        case window::WM_MBUTTONUP: return button(PageButton::Middle, false);
+        case window::WM_MBUTTONDBLCLK:
+            return button(PageButton::Middle, true);
+        case window::WM_MBUTTONUP:
+            return button(PageButton::Middle, false);
         case window::WM_MOUSEWHEEL: {
             BrowserWindow* w = PageAt(mouseX_, mouseY_);
             if (!w)
@@ -426,7 +431,8 @@ bool BrowserHost::ForwardMessage(uint32_t message, window::WPARAM wParam,
                 engine_->InsertText(w->id, text::Cp1258ToUtf8(c->Result()));
             return true;  // taken here, so the result does not come again as characters
         }
-        default: return false;
+        default:
+            return false;
     }
 }
 

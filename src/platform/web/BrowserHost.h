@@ -52,11 +52,11 @@ struct BrowserWindow {
     std::string address;  // the last navigation
     std::string postData;
     std::string headers;
-    int navigations = 0;  // handed to the desktop browser or started in the page engine
-    int refused = 0;      // addresses that were not
-    bool inFrame = false;    // a page engine draws this window into the game's frame
-    bool pageShown = true;   // cleared while the window shows its loading picture instead
-    bool loading = false;    // between a navigation's start and its end
+    int navigations = 0;    // handed to the desktop browser or started in the page engine
+    int refused = 0;        // addresses that were not
+    bool inFrame = false;   // a page engine draws this window into the game's frame
+    bool pageShown = true;  // cleared while the window shows its loading picture instead
+    bool loading = false;   // between a navigation's start and its end
 };
 
 // Navigation events of the host's windows, on the main thread: started is the moment the
@@ -140,8 +140,8 @@ private:
     BrowserListener* listener_ = nullptr;
     std::map<int, BrowserWindow> windows_;
     int nextId_ = 1;
-    int focus_ = 0;           // the window that takes keys and characters, 0: the game
-    int captured_ = 0;        // the window a held button went down in
+    int focus_ = 0;     // the window that takes keys and characters, 0: the game
+    int captured_ = 0;  // the window a held button went down in
     int mouseX_ = 0, mouseY_ = 0;
 };
 

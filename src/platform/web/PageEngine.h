@@ -57,8 +57,8 @@ public:
     virtual void MouseMove(int id, int x, int y) = 0;
     virtual void MouseButton(int id, PageButton button, bool down, int x, int y) = 0;
     virtual void MouseWheel(int id, int x, int y, int delta) = 0;  // 120 a notch, up positive
-    virtual void Key(int id, uint32_t virtualKey, bool down) = 0;   // editing and moving keys
-    virtual void InsertText(int id, std::string_view utf8) = 0;     // typed or composed text
+    virtual void Key(int id, uint32_t virtualKey, bool down) = 0;  // editing and moving keys
+    virtual void InsertText(int id, std::string_view utf8) = 0;    // typed or composed text
 };
 
 // True for an address a page may navigate to: http:// or https:// with a host.

@@ -9,8 +9,6 @@
 // storage live in memory alone, no downloads, no new windows, console messages kept out of
 // the logs, and the web processes in the bubblewrap sandbox where it exists. This WebKitGTK
 // has no plug-in support at all, so none can be loaded.
-#include "platform/web/PageEngine.h"
-
 #include <dirent.h>
 #include <unistd.h>
 
@@ -21,6 +19,8 @@
 #include <map>
 #include <set>
 #include <string>
+
+#include "platform/web/PageEngine.h"
 
 #ifdef CLIENT_HAVE_WEBKIT
 #include <gtk/gtk.h>
@@ -144,21 +144,36 @@ WebKitWebContext* Context() {
 guint KeyvalOf(uint32_t vk) {
     namespace w = platform::window;
     switch (vk) {
-        case w::VK_BACK: return GDK_KEY_BackSpace;
-        case w::VK_TAB: return GDK_KEY_Tab;
-        case w::VK_RETURN: return GDK_KEY_Return;
-        case w::VK_PRIOR: return GDK_KEY_Page_Up;
-        case w::VK_NEXT: return GDK_KEY_Page_Down;
-        case w::VK_END: return GDK_KEY_End;
-        case w::VK_HOME: return GDK_KEY_Home;
-        case w::VK_LEFT: return GDK_KEY_Left;
-        case w::VK_UP: return GDK_KEY_Up;
-        case w::VK_RIGHT: return GDK_KEY_Right;
-        case w::VK_DOWN: return GDK_KEY_Down;
-        case w::VK_DELETE: return GDK_KEY_Delete;
-        case w::VK_SHIFT: return GDK_KEY_Shift_L;
-        case w::VK_CONTROL: return GDK_KEY_Control_L;
-        default: return 0;  // letters and digits arrive as text
+        case w::VK_BACK:
+            return GDK_KEY_BackSpace;
+        case w::VK_TAB:
+            return GDK_KEY_Tab;
+        case w::VK_RETURN:
+            return GDK_KEY_Return;
+        case w::VK_PRIOR:
+            return GDK_KEY_Page_Up;
+        case w::VK_NEXT:
+            return GDK_KEY_Page_Down;
+        case w::VK_END:
+            return GDK_KEY_End;
+        case w::VK_HOME:
+            return GDK_KEY_Home;
+        case w::VK_LEFT:
+            return GDK_KEY_Left;
+        case w::VK_UP:
+            return GDK_KEY_Up;
+        case w::VK_RIGHT:
+            return GDK_KEY_Right;
+        case w::VK_DOWN:
+            return GDK_KEY_Down;
+        case w::VK_DELETE:
+            return GDK_KEY_Delete;
+        case w::VK_SHIFT:
+            return GDK_KEY_Shift_L;
+        case w::VK_CONTROL:
+            return GDK_KEY_Control_L;
+        default:
+            return 0;  // letters and digits arrive as text
     }
 }
 
@@ -180,7 +195,7 @@ struct View {
     std::string formAddress;
     bool formPending = false;
     bool formFailed = false;  // the post itself failed: its end is the form page's end
-    guint buttons = 0;  // GDK modifier bits of the held buttons
+    guint buttons = 0;        // GDK modifier bits of the held buttons
 };
 
 class WebKitPageEngine final : public PageEngine {
@@ -297,8 +312,9 @@ public:
         if (!v)
             return;
         const guint number = button == PageButton::Left ? 1 : button == PageButton::Middle ? 2 : 3;
-        const guint mask = number == 1 ? GDK_BUTTON1_MASK
-                                       : number == 2 ? GDK_BUTTON2_MASK : GDK_BUTTON3_MASK;
+        const guint mask = number == 1   ? GDK_BUTTON1_MASK
+                           : number == 2 ? GDK_BUTTON2_MASK
+                                         : GDK_BUTTON3_MASK;
         if (down)
             gtk_widget_grab_focus(v->view);
         GdkEvent* e = NewEvent(*v, down ? GDK_BUTTON_PRESS : GDK_BUTTON_RELEASE, false);
@@ -495,13 +511,22 @@ private:
         if (device)
             gdk_event_set_device(e, device);
         switch (type) {
-            case GDK_MOTION_NOTIFY: e->motion.time = GDK_CURRENT_TIME; break;
+            case GDK_MOTION_NOTIFY:
+                e->motion.time = GDK_CURRENT_TIME;
+                break;
             case GDK_BUTTON_PRESS:
-            case GDK_BUTTON_RELEASE: e->button.time = GDK_CURRENT_TIME; break;
-            case GDK_SCROLL: e->scroll.time = GDK_CURRENT_TIME; break;
+            case GDK_BUTTON_RELEASE:
+                e->button.time = GDK_CURRENT_TIME;
+                break;
+            case GDK_SCROLL:
+                e->scroll.time = GDK_CURRENT_TIME;
+                break;
             case GDK_KEY_PRESS:
-            case GDK_KEY_RELEASE: e->key.time = GDK_CURRENT_TIME; break;
-            default: break;
+            case GDK_KEY_RELEASE:
+                e->key.time = GDK_CURRENT_TIME;
+                break;
+            default:
+                break;
         }
         return e;
     }

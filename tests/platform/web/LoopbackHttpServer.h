@@ -127,7 +127,8 @@ private:
             if (n <= 0)
                 return false;
             data.append(buf, size_t(n));
-            if (headerEnd == std::string::npos && (headerEnd = data.find("\r\n\r\n")) != std::string::npos) {
+            if (headerEnd == std::string::npos &&
+                (headerEnd = data.find("\r\n\r\n")) != std::string::npos) {
                 Parse(data.substr(0, headerEnd), r);
                 auto it = r.headers.find("content-length");
                 want = it == r.headers.end() ? 0 : std::stoul(it->second);
@@ -147,7 +148,8 @@ private:
         r.path = line.substr(s1 + 1, s2 - s1 - 1);
         while (pos != std::string::npos && pos < head.size()) {
             const size_t next = head.find("\r\n", pos + 2);
-            const std::string h = head.substr(pos + 2, next == std::string::npos ? std::string::npos : next - pos - 2);
+            const std::string h = head.substr(
+                pos + 2, next == std::string::npos ? std::string::npos : next - pos - 2);
             const size_t colon = h.find(':');
             if (colon != std::string::npos) {
                 std::string name = h.substr(0, colon);

@@ -41,7 +41,8 @@ TEST(PageRequest, FormFieldsAreDecodedAsABrowserWouldSendThemAgain) {
 
 TEST(PageRequest, HeaderLinesWithoutANameOrWithControlBytesAreDropped) {
     EXPECT_EQ(pweb::ParseHeaderLines("X-Key: a b\r\nReferer:http://r/\nbroken line\r\n"
-                                     ": empty\r\nBad Name: x\r\nX-Evil: a\x01" "b\r\n"),
+                                     ": empty\r\nBad Name: x\r\nX-Evil: a\x01"
+                                     "b\r\n"),
               (Fields{{"X-Key", "a b"}, {"Referer", "http://r/"}}));
 }
 
@@ -75,11 +76,12 @@ TEST(PageRequest, TheBackendFollowsClientWebAndFallsBackWithoutADisplay) {
         const char* display;
         pweb::WebBackend expected;
     };
-    const auto engine = pweb::WebKitCompiledIn() ? pweb::WebBackend::WebKit
-                                                 : pweb::WebBackend::Desktop;
+    const auto engine =
+        pweb::WebKitCompiledIn() ? pweb::WebBackend::WebKit : pweb::WebBackend::Desktop;
     const Case cases[] = {
         {"desktop", "gl", ":1", pweb::WebBackend::Desktop},
-        {"webkit", "null", nullptr, pweb::WebBackend::WebKit},  // asked for: tried at the first window
+        {"webkit", "null", nullptr,
+         pweb::WebBackend::WebKit},  // asked for: tried at the first window
         {nullptr, "null", ":1", pweb::WebBackend::Desktop},
         {nullptr, "gl", nullptr, pweb::WebBackend::Desktop},
         {nullptr, "gl", ":1", engine},
@@ -180,7 +182,7 @@ TEST_F(EngineHost, MouseInsideAPageAndKeysAfterAClickGoToThatPage) {
         {pw::WM_LBUTTONUP, 0, at(350, 200), true, "left up 1 250,150"},
         {pw::WM_MOUSEMOVE, 0, at(350, 200), false, ""},
         {pw::WM_CHAR, 0xEA, 1, true, "text \xC3\xAA 1"},  // code page 1258 to UTF-8
-        {pw::WM_CHAR, 8, 1, true, ""},                   // comes as the key below
+        {pw::WM_CHAR, 8, 1, true, ""},                    // comes as the key below
         {pw::WM_KEYDOWN, pw::VK_BACK, 0, true, "key down 8 1"},
         {pw::WM_KEYDOWN, pw::VK_ESCAPE, 0, false, ""},  // the game's window closes on it
         {pw::WM_MOUSEWHEEL, pw::WPARAM(uint32_t(-120) << 16), 0, false, ""},  // mouse is outside

@@ -55,9 +55,7 @@ struct WebKitHost : ::testing::Test {
         host->SetListener(&log);
         ASSERT_NE(server.Port(), 0);
     }
-    void TearDown() override {
-        host.reset();
-    }
+    void TearDown() override { host.reset(); }
 
     // Pumps the host until the condition holds; false when the bound passed first.
     bool PumpUntil(const std::function<bool()>& done, uint32_t ms = kWaitMs) {
@@ -104,8 +102,8 @@ TEST_F(WebKitHost, GetCarriesTheHeadersAndPostTheFormAsTheServerSawThem) {
 
     const int post = host->Create(pw::kMainWindowHandle, pw::RECT{0, 0, 200, 100}, 0);
     // The values hold a space, a plus, an ampersand and a byte above 0x7F (code page 1258).
-    ASSERT_TRUE(host->Navigate(post, server.Url("/login"), "acct=x+y&code=42&memo=a%2Bb%26c%E0",
-                               ""));
+    ASSERT_TRUE(
+        host->Navigate(post, server.Url("/login"), "acct=x+y&code=42&memo=a%2Bb%26c%E0", ""));
     ASSERT_TRUE(PumpUntil([&] { return Completed(post); }));
     auto posts = server.RequestsFor("/login");
     ASSERT_EQ(posts.size(), 1u);
@@ -122,8 +120,8 @@ TEST_F(WebKitHost, GetCarriesTheHeadersAndPostTheFormAsTheServerSawThem) {
         pweb::testing::LoopbackHttpServer gone;
         closedPort = gone.Port();
     }
-    ASSERT_TRUE(host->Navigate(
-        post, "http://127.0.0.1:" + std::to_string(closedPort) + "/closed", "a=1", ""));
+    ASSERT_TRUE(host->Navigate(post, "http://127.0.0.1:" + std::to_string(closedPort) + "/closed",
+                               "a=1", ""));
     EXPECT_TRUE(PumpUntil([&] { return log.Count("completed " + std::to_string(post)) == 2; }));
     EXPECT_TRUE(launcher.launched.empty());
 }
@@ -265,7 +263,8 @@ TEST_F(WebKitHost, AClickAndTypedTextReachAFormFieldThatTheServerReadsBack) {
     server.Page("/form",
                 "<!DOCTYPE html><html><body style=\"margin:0\"><form action=\"/sent\" "
                 "method=\"get\"><input name=\"who\" "
-                "onfocus=\"document.body.style.background='#00ff00'\" style=\"position:absolute;left:0;top:0;"
+                "onfocus=\"document.body.style.background='#00ff00'\" "
+                "style=\"position:absolute;left:0;top:0;"
                 "width:180px;height:40px\"></form></body></html>");
     server.Page("/sent", OneColourPage("#ffffff"));
     const pw::RECT rect{100, 50, 300, 150};
