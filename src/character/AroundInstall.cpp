@@ -39,6 +39,10 @@ public:
 void InstallAroundLinks() {
     PinokioAroundLinks& a = PinokioAround();
     a.loadPicture = [](const char* path) { return LoadInterfaceTexture(path, true); };
+    // Dance and costume effects start on the character itself, with no target object.
+    a.createEffect = [](Pinokio& who, int32_t effectId, int, int slot) {
+        who.CreateEffect(effectId, nullptr, slot);
+    };
     a.knowsSkill = [](int32_t skill) {
         int range = 0, kind = 0;
         return GameEntryLinks().windows->FindChosic(skill, &range, &kind);

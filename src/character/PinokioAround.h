@@ -84,13 +84,13 @@ struct PinokioAroundLinks {
     std::function<void(int32_t characterId, int32_t damage)> partyGaugeDamage;
     // The region at the local character's position; false without a region manager.
     std::function<bool(float x, float y, float z, RegionInfo& out)> regionAt;
-    // seam: TRjukebox (the music player, not built yet): the area music.
+    // The area music of the region entered and left (the music player fills both).
     std::function<void(const RegionInfo& region)> playAreaMusic;
     std::function<void()> stopAreaMusic;
     // Message 1012 with the button to the music player window (4 stop, 5 take over).
     std::function<void(int button)> musicPlayerButton;
-    // seam: character effects (CreateEffect): starts effect id on the character.
-    std::function<void(Pinokio& who, int32_t effectId, int a, int b)> createEffect;
+    // Starts effect id on the character (its effects' CreateEffect); a is always 0 (no target).
+    std::function<void(Pinokio& who, int32_t effectId, int a, int slot)> createEffect;
     // seam: effects (CFigureEffect): the figure effect of a gender made (true) or dropped.
     std::function<void(Pinokio& who, int gender, bool on)> figureEffect;
     // A 3-D sound at the matrix (null: plain) and a music file played looped / stopped.

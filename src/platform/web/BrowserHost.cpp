@@ -6,13 +6,13 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <cctype>
 #include <cstdio>
 
 #include "platform/base/DebugOutput.h"
 #include "platform/base/Environment.h"
 #include "platform/ime/Ime.h"
 #include "platform/text/CodePage.h"
+#include "platform/web/PageEngine.h"
 #include "platform/web/PageLayer.h"
 #include "platform/window/VirtualKeys.h"
 
@@ -62,38 +62,11 @@ public:
     }
 };
 
-bool StartsWithNoCase(std::string_view s, std::string_view prefix) {
-    if (s.size() < prefix.size())
-        return false;
-    for (size_t i = 0; i < prefix.size(); ++i)
-        if (std::tolower(static_cast<unsigned char>(s[i])) != prefix[i])
-            return false;
-    return true;
-}
-
 }  // namespace
 
 ProgramLauncher& SystemLauncher() {
     static ForkExecLauncher launcher;
     return launcher;
-}
-
-bool IsBrowserAddress(std::string_view a) {
-    size_t rest = 0;
-    if (StartsWithNoCase(a, "http://"))
-        rest = 7;
-    else if (StartsWithNoCase(a, "https://"))
-        rest = 8;
-    else
-        return false;
-    if (a.size() == rest || a[rest] == '/')
-        return false;  // no host
-    for (char c : a) {
-        auto b = static_cast<unsigned char>(c);
-        if (b <= 0x20 || b == 0x7F)
-            return false;
-    }
-    return true;
 }
 
 std::string EncodeAddress(std::string_view a) {
@@ -112,7 +85,7 @@ std::string EncodeAddress(std::string_view a) {
 }
 
 std::vector<std::string> BrowserCommand(std::string_view address) {
-    if (!IsBrowserAddress(address))
+    if (!IsPageAddress(address))
         return {};
     return {"xdg-open", EncodeAddress(address)};
 }

@@ -33,9 +33,6 @@ public:
 // The launcher of the system: fork and exec, the child detached so no zombie remains.
 ProgramLauncher& SystemLauncher();
 
-// True for an address the desktop browser may get: http:// or https:// (any case) followed by
-// a host, with no control characters or spaces.
-bool IsBrowserAddress(std::string_view address);
 // The address as handed over: bytes above 0x7F percent-encoded.
 std::string EncodeAddress(std::string_view address);
 // {"xdg-open", address}, or empty when the address is refused.

@@ -61,7 +61,8 @@ public:
     virtual void InsertText(int id, std::string_view utf8) = 0;    // typed or composed text
 };
 
-// True for an address a page may navigate to: http:// or https:// with a host.
+// True for an address a page may navigate to, or the desktop browser may get: http:// or
+// https:// (any case) followed by a host, with no control characters or spaces.
 bool IsPageAddress(std::string_view address);
 
 // The form fields of URL-encoded POST data, decoded ("+" is a space, %XX a byte). A field

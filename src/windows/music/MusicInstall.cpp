@@ -3,6 +3,7 @@
 #include <string>
 
 #include "app/SoundMgr.h"
+#include "character/PinokioAround.h"
 #include "framework/ObjectMessage.h"
 #include "framework/OptionsRecord.h"
 #include "net/GameEntryLinks.h"
@@ -83,4 +84,17 @@ TRjukebox* TheJukebox() {
 void InstallMusicPlayer() {
     SetMusicPlayerLink(&g_entryMusic);
     SetRegionMusicLink(&g_regionMusic);
+    // The local character entering a region with music plays the region's track; entering one
+    // without goes back to the track it left, if a region's track was playing.
+    PinokioAroundLinks& around = PinokioAround();
+    around.playAreaMusic = [](const RegionInfo& region) {
+        TRjukebox* j = TheJukebox();
+        if (j && region.track >= 0)
+            j->PlayTrack(region.track);
+    };
+    around.stopAreaMusic = [] {
+        TRjukebox* j = TheJukebox();
+        if (j && j->RegionTrackPlaying())
+            j->ResumeOwnTrack();
+    };
 }

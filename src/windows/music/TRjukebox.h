@@ -80,6 +80,7 @@ public:
     bool IsRegionTrack(int index) const;
     int PlayTrack(int index);
     int ResumeOwnTrack() { return PlayTrack(lastOwnTrack_); }
+    bool RegionTrackPlaying() const { return regionPlaying_; }
     void SetAllVolumes(int percent);
     void SetMute(bool on);
     bool IsMuted() const { return muted_; }

@@ -2,6 +2,7 @@
 
 #include "platform/web/BrowserHost.h"
 #include "platform/web/FlashPlayer.h"
+#include "platform/web/PageEngine.h"
 #include "platform/web/WebTestDoubles.h"
 
 namespace pweb = platform::web;
@@ -31,7 +32,7 @@ TEST(BrowserAddress, OnlyHttpAndHttpsWithAHostReachTheDesktopBrowser) {
         {"", false},
     };
     for (const Case& c : cases)
-        EXPECT_EQ(pweb::IsBrowserAddress(c.address), c.accepted) << c.address;
+        EXPECT_EQ(pweb::IsPageAddress(c.address), c.accepted) << c.address;
 }
 
 TEST(BrowserAddress, CommandIsAnArgumentVectorWithTheAddressEncoded) {

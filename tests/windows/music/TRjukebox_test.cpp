@@ -2,9 +2,14 @@
 #include <gtest/gtest.h>
 
 #include "JukeboxEnv.h"
+#include "app/SoundMgr.h"
+#include "character/PinokioAround.h"
 #include "framework/ObjectMessage.h"
+#include "net/GameEntryLinks.h"
+#include "windows/music/MusicInstall.h"
 #include "windows/music/PlayerSettings.h"
 #include "windows/music/SlideCtrl.h"
+#include "world/region/CMobRegionMng.h"
 
 namespace {
 
@@ -400,6 +405,40 @@ TEST_F(PlayerTest, ATrackPathLongerThanItsBufferIsNotListed) {
             EXPECT_EQ(e.name, u"short.mp3");
         }
     EXPECT_EQ(tracks, 1);
+}
+
+}  // namespace
+
+namespace {
+
+// The local character's region changes reach the player through the links its install fills:
+// a region with music plays the region's track, leaving it goes back to the own track, and a
+// region without music while no region track plays restarts nothing.
+TEST_F(PlayerTest, RegionsTheCharacterEntersPlayAndLeaveTheirTrack) {
+    TRjukebox& j = Make();
+    j.SetMapMusic(1);
+    WriteMusic("region.mp3");
+    RegionInfo region;
+    region.id = 3;
+    region.music = "region.mp3";
+    region.track = j.AddRegionTrack("region.mp3");
+    ASSERT_GE(region.track, 0);
+    const PinokioAroundLinks saved = PinokioAround();
+    SetMusicPlayerWindow(&j);
+    InstallMusicPlayer();
+
+    PinokioAround().playAreaMusic(region);
+    EXPECT_EQ(sound.played.back(), "region.mp3");
+    PinokioAround().stopAreaMusic();
+    EXPECT_EQ(sound.played.back(), "bgm01.mp3");
+    const size_t plays = sound.played.size();
+    PinokioAround().stopAreaMusic();
+    EXPECT_EQ(sound.played.size(), plays);
+
+    SetMusicPlayerWindow(nullptr);
+    SetMusicPlayerLink(nullptr);
+    SetRegionMusicLink(nullptr);
+    PinokioAround() = saved;
 }
 
 }  // namespace
