@@ -1,6 +1,7 @@
 #include "character/CharacterInstall.h"
 
 #include "app/Startup.h"
+#include "character/AroundInstall.h"
 #include "character/CharacterLinks.h"
 #include "character/Pinokio.h"
 #include "character/PinokioFight.h"
@@ -38,6 +39,7 @@ void InstallFightLinks() {
 void InstallCharacter() {
     InstallCharacterLinks();
     InstallFightLinks();
+    InstallAroundLinks();
     // The title table is read on first use, from the install root start-up finds.
     ByulhoDataMgt::SetInstallRootSource([] { return std::string(InstallRoot()); });
 }

@@ -326,6 +326,16 @@ gfx::D3DXVECTOR3 CharacterShadowLinks::CharacterPosition(OBJECT& character) {
     return p ? p->m_position : gfx::D3DXVECTOR3(0, 0, 0);
 }
 
+void PinokioCharacterLink::AddDebuffIcon(OBJECT* o, int32_t id) {
+    if (Pinokio* p = AsPino(o))
+        p->AddDebuffIcon(id);
+}
+
+void PinokioCharacterLink::RemoveDebuff(OBJECT* o, int32_t id) {
+    if (Pinokio* p = AsPino(o))
+        p->RemoveDebuff(id);
+}
+
 void InstallCharacterLinks() {
     static PinokioCharacterLink characters;
     static PinokioOwnCharacterLink own;

@@ -27,6 +27,8 @@ public:
     int32_t HeightOf(OBJECT* o) override;
     void SetTitles(OBJECT* o, const uint8_t* threeEntries48) override;
     void Redress(OBJECT* o) override;
+    void AddDebuffIcon(OBJECT* o, int32_t id) override;
+    void RemoveDebuff(OBJECT* o, int32_t id) override;
 };
 
 // What the enter-game and zone code asks of the own character.

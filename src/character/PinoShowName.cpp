@@ -8,6 +8,7 @@
 #include "app/CTextureFont.h"
 #include "app/ClientHooks.h"
 #include "character/Byulho.h"
+#include "character/PinokioAround.h"
 #include "character/Pinokio.h"
 #include "core/Texture.h"
 #include "framework/GameGlobals.h"
@@ -118,8 +119,8 @@ const char* NamePlateWorld::Text(uint32_t number) {
     return MainTextTable().GetText(number);
 }
 
-uint32_t NamePlateWorld::ChatKindColour(int32_t /*kind*/) {
-    return kPlateWhite;
+uint32_t NamePlateWorld::ChatKindColour(int32_t kind) {
+    return SpeechKindColour(kind);
 }
 
 std::vector<std::string> NamePlateWorld::CaptionKeywords() {

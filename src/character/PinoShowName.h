@@ -126,6 +126,7 @@ public:
     virtual bool PartyPresent() { return false; }
     virtual bool IsPartyMember(uint32_t /*objectId*/) { return false; }
     virtual const char* Text(uint32_t number);
+    // The speech text's colour by its kind (the speech kinds' table unless the chat says else).
     virtual uint32_t ChatKindColour(int32_t kind);
     // The caption keywords of the shop-sign filter (at most five).
     virtual std::vector<std::string> CaptionKeywords();

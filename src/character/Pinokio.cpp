@@ -386,8 +386,8 @@ const NamePlateFields& Pinokio::PlateFields() {
     f.balloonText = m_balloonText;
     f.countdownSeconds = m_remainSeconds;
     f.hasRemainSeconds = HasRemainSeconds();
-    f.hasDebuffs = false;   // the debuff and item-buff rows are the status subsystem's
-    f.itemBuffCount = 0;
+    f.hasDebuffs = !m_debuffIcons.empty();
+    f.itemBuffCount = GetItemBuffCount();
     f.stranger = !IsLocal();
     f.x = m_position.x, f.z = m_position.z;
     f.titles = m_titles;

@@ -13,9 +13,11 @@
 #include "character/Byulho.h"
 #include "character/MotionNames.h"
 #include "character/PinoShowName.h"
+#include "character/PinokioAround.h"
 #include "character/PinokioFight.h"
 #include "framework/GameGlobals.h"
 #include "framework/OBJECT.h"
+#include "model/AniStop.h"
 #include "model/ModelParts.h"
 #include "net/CharParser.h"
 #include "platform/gfx/d3dx/D3DXMath.h"
@@ -391,6 +393,35 @@ public:
     void ApplyHitPoint(ActionRecord& action, int index, int hitCount);
     uint8_t UpdateAttackState(ActionRecord& action, int endCode);
 
+    // Beside the model (PinokioOverlays.cpp): the speech text, debuff and item-buff icons,
+    // debuff timers, region banner and area music, motion sounds and the combat log.
+    void SetSpeech(const char* text, int32_t kind);
+    void AddDebuffIcon(int32_t index);
+    void RemoveDebuff(int32_t index);
+    ItemBuffEntry* FindOrAddItemBuff(int32_t kind);
+    void RemoveItemBuff(int32_t kind);
+    void ClearItemBuffs();
+    int GetItemBuffCount() const { return static_cast<int>(m_itemBuffs.size()); }
+    // record: the 32-byte detail of a debuff record.
+    void SetDebuffTimer(const uint8_t* record, int32_t index);
+    void ClearDebuffTimers();
+    void UpdateDebuffTimers();
+    void ShowDebuffText(int32_t kind);
+    void UpdateRegion();
+    void UpdateCombatLog();
+    void PlayMotionSounds();
+    void PlayIdleVoice();
+    // The server reset the character's debuff state.
+    void ResetDebuffState();
+    void DrawDebuffIcons(float x, float y, float z);
+    void DrawItemBuffIcons(float x, float y, float z);
+    void DrawDebuffRow(float x, float y, float depth) override { DrawDebuffIcons(x, y, depth); }
+    void DrawItemBuffRow(float x, float y, float depth) override {
+        DrawItemBuffIcons(x, y, depth);
+    }
+    // Action state 7: emotes and performances (PinokioEmotes.cpp); non-zero while it runs.
+    uint8_t UpdateEmote(ActionRecord& action, int endCode);
+
     // Zone and field requests (PinokioZone.cpp).
     bool SendWarpRequest();
     bool SendWarpRequest100();
@@ -421,6 +452,28 @@ public:
         int32_t attacks = 0, hits = 0, attackMin = 0, attackMax = 0, attackSum = 0, takenMin = 0,
                 takenMax = 0, takenSum = 0, innerPower = 0, rage = 0;
     } m_combatLog;
+
+    // Beside the model.
+    uint32_t m_speechTick = 0;
+    std::vector<DebuffIconEntry> m_debuffIcons;  // newest first
+    std::vector<ItemBuffEntry> m_itemBuffs;
+    DebuffTimer m_debuffTimers[kDebuffKinds];
+    uint32_t m_debuffClock[2] = {0, 0};
+    int32_t m_debuffTextHeight = 0;
+    int32_t m_regionId = 0;
+    uint8_t m_regionBannerShown = 0;
+    InterWindow* m_regionBanner = nullptr;
+    uint8_t m_soundCueDone[1 + kSoundCueCount] = {};
+    uint8_t m_voicePlayed = 0;
+    // Performances: the step-105 repeat count, the costume dance's last step, motion counter
+    // and end-cancel flag, and the dance the local player asked for.
+    int32_t m_repeatCount = 0;
+    int32_t m_danceLastStep = 0, m_danceCounter = 0;
+    uint8_t m_danceEndCancel = 0;
+    int32_t m_requestedDance = 0;
+    uint8_t m_expression = 0;
+    // The hold of the freezing debuffs (kinds 8 and 24).
+    AniStop m_debuffHold;
 
     // Members other parts of the character code read and write.
     ActionRecord m_action, m_nextAction, m_savedAction;

@@ -313,6 +313,7 @@ void Pinokio::Update() {
 
     if (local) {
         trace(1);
+        UpdateCombatLog();
         UpdateStealthVisibility();
     }
     if (m_action.state == 1 && m_translucent) {
@@ -358,8 +359,10 @@ void Pinokio::Update() {
     trace(8);
     if (!m_instance->skeletonRoot)
         return;  // the model is still being built
-    if (local && CurrentTerrain())
+    if (local && CurrentTerrain()) {
         trace(9);
+        UpdateRegion();
+    }
     if (!m_deathState) {
         trace(10);
         const uint32_t st = m_action.state;
@@ -381,6 +384,10 @@ void Pinokio::Update() {
         if (t != this && t->OnMessage(PinokioMessage::kIsDead, 0, 0) != 0)
             m_selectedTarget = kNoSlot;
     }
+    if (m_balloon && now - m_speechTick > kSpeechShowMs) {
+        m_balloon = 0;
+        m_balloonText[0] = 0;
+    }
     // Only the own death holds the revive notice: another player's death has no tick of its own.
     const bool deathNotice = local && m_deathState == 2 &&
                              now - shared.deathTick > kDeathNoticeMs && !IsMapSet21001();
@@ -397,6 +404,8 @@ void Pinokio::Update() {
     D3DModel* m = ModelManager();
     const bool animated = m && m_currentAni;
     m_animEndCode = animated ? m->AdvanceAnimation(m_instance) : 0;
+    if (m_debuffHold.IsRunning())
+        m_debuffHold.Tick(dt);
     // The step length falls back to the walk speeds while no root travel is sampled.
     m_rootTravel = 0.0f;
     if (m_hitsPending && !m_awaitingWarp) {
@@ -422,6 +431,8 @@ void Pinokio::Update() {
         ResendMove();
     }
     (void)running;
+    if (m_inView || local)
+        PlayMotionSounds();
     const int end = m_animEndCode;
     if (end == kEndLoop && m_action.state != 7) {
         trace(22);
@@ -439,6 +450,8 @@ void Pinokio::Update() {
         m_nextAction.target = 0xFFFF;
         m_attackInFlight = 0;
     }
+    if (end == kEndLoop || end == 0xFFFC)
+        std::memset(m_soundCueDone, 0, sizeof m_soundCueDone);
     trace(25);
     if (!m_deathState)
         m_nameHover = 0;
@@ -447,6 +460,7 @@ void Pinokio::Update() {
         if (links.mainHudButton)
             links.mainHudButton(kHudReviveButton);
     }
+    UpdateDebuffTimers();
     if (animated)
         m->ApplyAnimation(m_instance, m_currentAni);
 }

@@ -1,7 +1,8 @@
 // The action update: what a character does this frame, driven by the end code its animation
 // clock returned. Standing (0), walking (1) with its chase of a target, resting (6), the
 // knock-downs (10, 13), the initiations (11, 12) and the war motion (14) live here; the attack
-// states (2, 3, 5) are the fight's, the emote and charge states only report running for now.
+// states (2, 3, 5) are the fight's, the emote state is PinokioEmotes.cpp's and
+// the charge state only reports running for now.
 #include <cmath>
 
 #include <cstring>
@@ -273,6 +274,8 @@ uint8_t Pinokio::UpdateAction(ActionRecord* a, int endCode) {
                 PlayIdleMotion();
             }
             return 1;
+        case 7:
+            return UpdateEmote(*a, endCode);
         default:
             return 1;
     }

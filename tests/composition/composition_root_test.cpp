@@ -86,6 +86,9 @@
 #include "world/region/CMobRegionMng.h"
 #include "world/sky/CSky.h"
 #include "world/terrain/TerrainLinks.h"
+#include "character/CBalloonMng.h"
+#include "character/CPinoDeburp.h"
+#include "character/PinokioAround.h"
 
 namespace {
 
@@ -591,8 +594,9 @@ TEST_F(CompositionRoot, ShellLinkTablesAreFilledOrNamedSeams) {
                     nullptr},
                    {"LoadingServerKindSource", GetLoadingServerKindSource() != nullptr, nullptr},
                    {"FeatureWorld", FeatureWorldInstalled(), nullptr},
-                   {"TerrainLinks", InstalledTerrainLinks() != nullptr,
-                    "HUD, buff strip, PK notice, blood battle, chat toggle, local character"},
+                   // The characters' part (zone report, local character) installs the table;
+                   // the HUD, PK notice, blood battle and chat toggle keep their defaults.
+                   {"TerrainLinks", InstalledTerrainLinks() != nullptr, nullptr},
                    {"PackManagerInstallRoot", TQPackManager::Get().HasInstallRootSource(), nullptr},
                    {"NpcModelBuilder", NpcModelBuilderInstalled(), "NPCs"},
                    {"TitleTableInstallRoot", ByulhoDataMgt::HasInstallRootSource(), nullptr},
@@ -616,7 +620,7 @@ TEST_F(CompositionRoot, NamePlateWorldIsFilledOrNamedSeams) {
                                    SEAM(C, PartyPresent, "party (interface manager)"),
                                    SEAM(C, IsPartyMember, "party (interface manager)"),
                                    BASE(C, Text),
-                                   SEAM(C, ChatKindColour, "chat window colours"),
+                                   BASE(C, ChatKindColour),  // the speech kinds' colours
                                    BASE(C, CaptionKeywords),
                                    BASE(C, FindCharacter),
                                    BASE(C, ShowNames),
@@ -900,6 +904,56 @@ TEST_F(CompositionRoot, CharacterWindowLinksAreFilledOrNamedSeams) {
                    MEMBER(w, systemLine, "chat window"),
                    MEMBER(w, updateTrace, "tests only"),
                });
+}
+
+// What the characters show and play beside their models, the debuff strip and the balloons.
+TEST_F(CompositionRoot, AroundTheCharacterLinksAreFilledOrNamedSeams) {
+    const PinokioAroundLinks& a = PinokioAround();
+    CheckLinks("PinokioAroundLinks",
+               {
+                   MEMBER(a, debuffIcon, nullptr),
+                   MEMBER(a, loadPicture, nullptr),
+                   MEMBER(a, knowsSkill, nullptr),
+                   MEMBER(a, partyGaugeDamage, "party window"),
+                   MEMBER(a, regionAt, nullptr),
+                   MEMBER(a, playAreaMusic, "music player (TRjukebox)"),
+                   MEMBER(a, stopAreaMusic, "music player (TRjukebox)"),
+                   MEMBER(a, musicPlayerButton, nullptr),
+                   MEMBER(a, createEffect, "character effects (CreateEffect)"),
+                   MEMBER(a, figureEffect, "effects (CFigureEffect)"),
+                   MEMBER(a, playSound, nullptr),
+                   MEMBER(a, playMusic, nullptr),
+                   MEMBER(a, stopMusic, nullptr),
+                   MEMBER(a, makeBanner, nullptr),
+                   MEMBER(a, screenWidth, nullptr),
+                   MEMBER(a, screenHeight, nullptr),
+               });
+    const StripLinks& s = TheStripLinks();
+    CheckLinks("StripLinks",
+               {
+                   MEMBER(s, npcDebuff, "NPCs (NPC1)"),
+                   MEMBER(s, addBuffSlot, "slot controls"),
+                   MEMBER(s, removeBuffSlot, "slot controls"),
+                   MEMBER(s, clearBuffSlots, "slot controls"),
+                   // The defaults are the real ones: the game connection, the shell's screen
+                   // width and the main text table.
+                   MEMBER(s, send, "base: the game connection"),
+                   MEMBER(s, screenWidth, "base: the shell's screen width"),
+                   MEMBER(s, text, "base: the main text table"),
+               });
+    const BalloonNpcLinks& b = BalloonNpcs();
+    CheckLinks("BalloonNpcLinks", {
+                                      MEMBER(b, deliver, "NPCs (NPC1 balloon setter)"),
+                                      MEMBER(b, state, "NPCs (NPC1 balloon state)"),
+                                  });
+    ASSERT_TRUE(InterfaceWindowRegistration(InterfaceWindowSlot::kCPinoDeburp).build);
+    auto manager = std::make_unique<IFManager>();
+    EXPECT_NE(dynamic_cast<CPinoDeburp*>(manager->Window(InterfaceWindowSlot::kCPinoDeburp)),
+              nullptr);
+    EXPECT_EQ(TheDebuffStrip(), manager->Window(InterfaceWindowSlot::kCPinoDeburp));
+    EXPECT_NE(manager->Balloons(), nullptr) << "the manager holds the balloons for the chat";
+    manager.reset();
+    EXPECT_EQ(TheDebuffStrip(), nullptr);
 }
 
 // A feature window that registers its frame with the key-handler registry marks the frame, so

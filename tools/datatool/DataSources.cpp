@@ -544,6 +544,56 @@ bool ParseExpansionOptions(std::string_view src, ExpansionOptionTables& t, std::
     return true;
 }
 
+bool ParseSpeech(std::string_view src, SpeechTables& t, std::string* error) {
+    t = SpeechTables{};
+    for (const Line& l : Lines(src)) {
+        const std::vector<std::string_view> f = Split(Trim(l.text), '|');
+        if (f.empty())
+            continue;
+        auto number = [&](size_t i, int32_t& v) {
+            int64_t n = 0;
+            if (i >= f.size() || !Integer(f[i], n))
+                return false;
+            v = static_cast<int32_t>(n);
+            return true;
+        };
+        if (f[0] == "speaker") {
+            SpeakerRecord r;
+            if (!number(1, r.speakerId) || !number(2, r.displayValue) || f.size() != 4)
+                return Fail(error, l.number, "speaker | id | display | ten line ids");
+            const std::vector<std::string_view> ids = Words(f[3]);
+            if (ids.size() != kSpeakerLines)
+                return Fail(error, l.number, "a speaker has ten line ids");
+            for (size_t i = 0; i < ids.size(); ++i) {
+                int64_t n = 0;
+                if (!Integer(ids[i], n))
+                    return Fail(error, l.number, "a line id is a number");
+                r.speechIds[i] = static_cast<int32_t>(n);
+            }
+            t.speakers.push_back(r);
+        } else if (f[0] == "line") {
+            SpeechRecord r;
+            std::string text;
+            if (f.size() != 7 || !number(1, r.speechId) || !number(2, r.textColourKind) ||
+                !number(3, r.frameKind) || !number(4, r.tintKind) || !number(5, r.usesName))
+                return Fail(error, l.number, "line | id | colour | frame | tint | name | text");
+            if (!GameText(Unescape(f[6]), text) || text.size() >= sizeof r.text)
+                return Fail(error, l.number, "the text must fit 127 code page 1258 bytes");
+            std::memcpy(r.text, text.data(), text.size());
+            t.speeches.push_back(r);
+        } else if (f[0] == "schedule") {
+            ScheduleRecord r;
+            if (f.size() != 5 || !number(1, r.key) || !number(2, r.unused) ||
+                !number(3, r.speakerId) || !number(4, r.intervalSeconds))
+                return Fail(error, l.number, "schedule | key | unused | speaker | seconds");
+            t.schedules.push_back(r);
+        } else {
+            return Fail(error, l.number, "lines start with speaker, line or schedule");
+        }
+    }
+    return true;
+}
+
 bool ParseTraceTexts(std::string_view src, std::vector<datawriters::WorkbookSheet>& sheets,
                      std::string* error) {
     sheets.clear();
@@ -576,6 +626,7 @@ bool KindFromName(std::string_view name, Kind& kind) {
                                                             {"cooltime", Kind::kCoolTime},
                                                             {"expansion", Kind::kExpansionOptions},
                                                             {"tracetexts", Kind::kTraceTexts},
+                                                            {"speech", Kind::kSpeech},
                                                             {"script", Kind::kScript}};
     auto it = kKinds.find(name);
     if (it == kKinds.end())
@@ -648,6 +699,12 @@ bool Build(Kind kind, const std::string& source, const std::string& output, std:
         }
         case Kind::kScript:
             return write(output, datawriters::Bytes(src.begin(), src.end()));
+        case Kind::kSpeech: {
+            SpeechTables t;
+            if (!ParseSpeech(src, t, error))
+                return where(error);
+            return write(output, WriteSpeechInfo(t));
+        }
     }
     return false;
 }
@@ -669,6 +726,7 @@ bool BuildAll(const std::string& sourcesDir, const std::string& clientDir, std::
         {Kind::kExpansionOptions, s + "expansion_options.txt",
          c + datacontract::kExpansionOptionFile},
         {Kind::kTraceTexts, s + "tracetexts.txt", c + datacontract::kTraceWorkbookFile},
+        {Kind::kSpeech, s + "speech.txt", c + kSpeechInfoFile},
         {Kind::kScript, s + "scripts/COUPLE_TOOLTIP_DATA.CFL", scripts + "COUPLE_TOOLTIP_DATA.CFL"},
         {Kind::kScript, s + "scripts/PARTY_SEARCH_REGION.CFL", scripts + "PARTY_SEARCH_REGION.CFL"},
     };

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "framework/DataWriters.h"
+#include "framework/SpeechInfo.h"
 
 namespace datatool {
 
@@ -39,6 +40,10 @@ bool ParseCoolTime(std::string_view src, datawriters::CoolTimeFileContent& conte
 // "t3 | text | v1 v2 v3".
 bool ParseExpansionOptions(std::string_view src, ExpansionOptionTables& tables, std::string* error);
 
+// SpeechInfo.cfg: "speaker | id | display | ten line ids", "line | id | colour | frame | tint |
+// uses-name | text" and "schedule | key | unused | speaker | seconds" lines.
+bool ParseSpeech(std::string_view src, SpeechTables& tables, std::string* error);
+
 // "[sheet NAME]" sections with "number | text" lines.
 bool ParseTraceTexts(std::string_view src, std::vector<datawriters::WorkbookSheet>& sheets,
                      std::string* error);
@@ -51,7 +56,8 @@ enum class Kind {
     kCoolTime,
     kExpansionOptions,
     kTraceTexts,
-    kScript
+    kScript,
+    kSpeech
 };
 bool KindFromName(std::string_view name, Kind& kind);
 

@@ -20,6 +20,7 @@
 #include "DemoControls.h"
 #include "DemoHud.h"
 #include "DemoFight.h"
+#include "DemoAround.h"
 #include "DemoInterfaceManager.h"
 #include "platform/gfx/image/ImageCodec.h"
 
@@ -154,6 +155,8 @@ bool BuildDemo(const std::string& sourcesDir, const std::string& installDir, std
     if (!WriteUiChatDemoImages(installDir, error))
         return false;
     if (!WriteInterfaceManagerPictures(installDir, error))
+        return false;
+    if (!WriteAroundDemo(installDir, error))
         return false;
     if (!WriteCharacterDemo(installDir, error))
         return false;

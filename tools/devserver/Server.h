@@ -125,6 +125,7 @@ private:
         uint16_t id = 0;
         bool in_world = false;
         bool event_notice_sent = false;  // the event notice goes out once a connection
+        bool debuff_sent = false;        // so does the demo debuff
         int slot = -1;
     };
     struct ZoneTicket {
@@ -179,6 +180,8 @@ private:
     void SendWalker(Connection& c);
     // The event notice at the first move in the world (Notices.cpp).
     void SendEventNotice(Connection& c);
+    // The demo debuff at the first move in the world (Debuffs.cpp).
+    void SendDemoDebuff(Connection& c);
     void WalkerTick();
     // An attack request: one on the walker gets a result of fixed damage and one hit.
     void WalkerAttack(Connection& c, const Bytes& packet);

@@ -4,6 +4,7 @@
 #include <cstring>
 #include <string>
 
+#include "character/CBalloonMng.h"
 #include "framework/ExpansionOption.h"
 #include "framework/MsgTable.h"
 #include "platform/base/Clock.h"
@@ -118,6 +119,8 @@ IFManager::IFManager() : INTERBASE() {
         debuffIcons_[i] = UiShell().LoadInterfaceTexture(path.c_str(), true);
     }
 
+    balloons_ = std::make_unique<CBalloonMng>();
+
     AscLayoutRequested = 0;
     if (AscLayout) {
         OnMessage(kMsgHudRelayout, 0, 1);
@@ -130,6 +133,7 @@ IFManager::~IFManager() {
     if (ToolTipRenderer() &&
         static_cast<OBJECT*>(ToolTipRenderer()) == windows_[static_cast<int>(S::kCToolTipRender)])
         SetToolTipRenderer(nullptr);
+    balloons_.reset();
     DeleteOwnedObjects();
     for (OBJECT*& w : windows_)
         w = nullptr;

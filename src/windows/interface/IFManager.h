@@ -4,6 +4,7 @@
 // (InterfaceWindows.h), keeps a pointer to each, and offers the operations the windows share.
 #include <cstdint>
 #include <functional>
+#include <memory>
 
 #include "ui/INTERBASE.h"
 #include "windows/interface/InterfaceWindows.h"
@@ -11,6 +12,7 @@
 namespace rozu {
 class cTexture;
 }
+class CBalloonMng;
 
 constexpr int kDebuffIconCount = 27;
 constexpr int kSavedPlaceCount = 30;
@@ -111,6 +113,11 @@ public:
     uint16_t m_aDyeColours[5] = {};
     uint16_t m_aGuildColours[5] = {};
 
+    // The NPC speech balloons; the manager holds them until the chat window takes them over.
+    CBalloonMng* Balloons() const { return balloons_.get(); }
+    // The server's speech order (opcode 9217): an NPC says a line of its speaker.
+    void OnSpeechOrder(const uint8_t* packet, int length);
+
     rozu::cTexture* DebuffIcon(int index) const {
         return index >= 0 && index < kDebuffIconCount ? debuffIcons_[index] : nullptr;
     }
@@ -168,6 +175,7 @@ private:
 
     OBJECT* windows_[kInterfaceSlotCount] = {};
     rozu::cTexture* debuffIcons_[kDebuffIconCount] = {};
+    std::unique_ptr<CBalloonMng> balloons_;
 };
 
 // The manager's switches, read by the characters, the slot lists and the screen fader.

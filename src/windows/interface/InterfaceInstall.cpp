@@ -10,6 +10,7 @@
 #include "ui/InterfaceLinks.h"
 #include "ui/ToolTipRender.h"
 #include "ui/WindowManager.h"
+#include "windows/interface/AroundWindows.h"
 #include "windows/interface/ExitInstall.h"
 #include "windows/interface/HudInstall.h"
 #include "windows/interface/IFManager.h"
@@ -106,4 +107,5 @@ void InstallInterfaceManager() {
     InstallHudWindows();
     InstallExitWindow();
     InstallNoticeWindow();
+    InstallAroundWindows();
 }

@@ -12,6 +12,7 @@
 #include "net/CharParser.h"
 #include "net/NetHooks.h"
 #include "platform/base/Clock.h"
+#include "windows/interface/AroundWindows.h"
 #include "windows/interface/CharacterInfo.h"
 #include "windows/interface/IFManager.h"
 #include "windows/interface/ServerMessages.h"
@@ -212,6 +213,9 @@ void IFManager::DispatchServerMessage(const uint8_t* packet, int length) {
     const uint16_t opcode = U16(packet, 2);
     const bool reset = ResetMode();
     switch (opcode) {
+        case kSpeechOrderOpcode:
+            OnSpeechOrder(packet, length);
+            break;
         case Op::kUserRecords:
             if (!reset)
                 OnUserRecords(packet, length);

@@ -121,7 +121,10 @@ TEST_F(InterfaceManagerSet, AnEmptySlotStaysNullAndTheNextIsBuilt) {
 
 TEST_F(InterfaceManagerSet, LoadsTheSharedPicturesAndListensToItsKeys) {
     IFManager manager;
-    ASSERT_EQ(shell.paths.size(), 28u);
+    // The PK button, the 27 mini icons, then the 30 frame pieces of the balloons it holds.
+    ASSERT_EQ(shell.paths.size(), 28u + 30u);
+    EXPECT_EQ(shell.paths[28], "..\\datas\\interface\\data\\BalloonPartNoraml_01.bmp");
+    EXPECT_EQ(shell.paths[57], "..\\datas\\interface\\data\\BalloonPartShouting_10.bmp");
     EXPECT_EQ(shell.paths[0], "..\\datas\\interface\\data\\btn_pk.bmp");
     EXPECT_EQ(shell.paths[1], "..\\datas\\interface\\DATA\\deburp_white_mini.bmp");
     EXPECT_EQ(shell.paths[6], "..\\datas\\interface\\DATA\\poison_mini.bmp");
