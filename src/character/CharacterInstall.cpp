@@ -2,6 +2,7 @@
 
 #include "app/Startup.h"
 #include "character/AroundInstall.h"
+#include "character/CharacterEffects.h"
 #include "character/CharacterLinks.h"
 #include "character/Pinokio.h"
 #include "character/PinokioFight.h"
@@ -40,6 +41,7 @@ void InstallCharacter() {
     InstallCharacterLinks();
     InstallFightLinks();
     InstallAroundLinks();
+    InstallCharacterEffectLinks();
     // The title table is read on first use, from the install root start-up finds.
     ByulhoDataMgt::SetInstallRootSource([] { return std::string(InstallRoot()); });
 }

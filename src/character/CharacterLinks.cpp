@@ -13,6 +13,7 @@
 #include "model/AniContainer.h"
 #include "model/D3DModel.h"
 #include "net/CharParser.h"
+#include "world/map/MapNumbers.h"
 
 namespace gfx = platform::gfx;
 
@@ -42,12 +43,82 @@ void PinokioCharacterLink::LoadCharacter(OBJECT* o, const uint8_t* record) {
     if (Pinokio* p = AsPino(o)) {
         const CharacterLookRecord look = LookOf(record);
         p->LoadCharacter(look);
+        p->CreateZoneEffects();
     }
 }
 
 void PinokioCharacterLink::ApplyEquipment(OBJECT* o, const uint8_t* record, int mode) {
+    if (Pinokio* p = AsPino(o)) {
+        const CharacterLookRecord look = LookOf(record);
+        p->ApplyEquipment(look, mode != 0);
+        // The weapon glow first: it clears the item-part glows the record then rebuilds.
+        p->SetWeaponFx(look.weapon);
+        p->SetItemPartEffectsFromRecord(record);
+    }
+}
+
+void PinokioCharacterLink::SetPlateMarks(OBJECT* o, bool on) {
+    Pinokio* p = AsPino(o);
+    if (!p)
+        return;
+    if (on && p->m_buffMark >= 2) {
+        p->ShowMarkA();
+        if (p->m_buffMark >= 3)
+            p->ShowMarkB();
+    } else {
+        p->HideMarkA();
+        p->HideMarkB();
+    }
+    if (p->IsLocal() && GetMapNumber() == 8001) {
+        p->HideMarkA();
+        p->HideMarkB();
+    }
+}
+
+void PinokioCharacterLink::SetGradeUpEffect(OBJECT* o, bool on) {
+    if (Pinokio* p = AsPino(o)) {
+        if (on)
+            p->AddEffect(89021, nullptr);
+        else
+            p->EndGradeUpAura();
+    }
+}
+
+void PinokioCharacterLink::SetEffectSet(OBJECT* o, int set) {
+    Pinokio* p = AsPino(o);
+    if (!p)
+        return;
+    switch (set) {
+        case 0: p->SetEffectSet0(); break;
+        case 1: p->SetEffectSet1(); break;
+        case 2: p->SetEffectSet2(); break;
+        case 3: p->SetEffectSet3(); break;
+        default: p->ClearEffectSet(); break;
+    }
+}
+
+void PinokioCharacterLink::SetEffectSetB(OBJECT* o, bool on) {
+    if (Pinokio* p = AsPino(o)) {
+        if (on)
+            p->SetEffectSetB();
+        else
+            p->ClearEffectSetB();
+    }
+}
+
+void PinokioCharacterLink::SetGradeEffects(OBJECT* o, uint8_t level, int kind, uint8_t grade,
+                                           uint8_t special, int32_t weapon) {
     if (Pinokio* p = AsPino(o))
-        p->ApplyEquipment(LookOf(record), mode != 0);
+        p->SetGradeEffects(level, kind, grade, special, weapon);
+}
+
+void PinokioCharacterLink::SetMarkC(OBJECT* o, bool on, int32_t, uint32_t) {
+    if (Pinokio* p = AsPino(o)) {
+        if (on)
+            p->ShowMarkC();
+        else
+            p->HideMarkC();
+    }
 }
 
 void PinokioCharacterLink::SetName(OBJECT* o, const char* name) {

@@ -29,6 +29,14 @@ public:
     void Redress(OBJECT* o) override;
     void AddDebuffIcon(OBJECT* o, int32_t id) override;
     void RemoveDebuff(OBJECT* o, int32_t id) override;
+    // Marks and effects.
+    void SetPlateMarks(OBJECT* o, bool on) override;
+    void SetGradeUpEffect(OBJECT* o, bool on) override;
+    void SetEffectSet(OBJECT* o, int set) override;
+    void SetEffectSetB(OBJECT* o, bool on) override;
+    void SetGradeEffects(OBJECT* o, uint8_t level, int kind, uint8_t grade, uint8_t special,
+                         int32_t weapon) override;
+    void SetMarkC(OBJECT* o, bool on, int32_t value, uint32_t tick) override;
 };
 
 // What the enter-game and zone code asks of the own character.

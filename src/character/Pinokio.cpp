@@ -187,6 +187,7 @@ Pinokio::~Pinokio() {
         if (auto it = pets.find(m_petId); it != pets.end())
             it->second->state = 9;
     }
+    ReleaseAttachedEffects();
     DropModel();
     if (m_selectedTarget == slotIndex)
         m_selectedTarget = kNoSlot;

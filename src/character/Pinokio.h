@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "character/Byulho.h"
+#include "character/CharacterEffects.h"
 #include "character/MotionNames.h"
 #include "character/PinoShowName.h"
 #include "character/PinokioAround.h"
@@ -210,7 +211,10 @@ bool GuildMarkFileExists(int32_t guildId, int32_t version);
 // file cannot be written.
 bool SaveGuildMark(int32_t guildId, int32_t version, const uint8_t* pixels, int size);
 
-class Pinokio : public OBJECT, public LocalPlayerLink, public NamePlateOwner {
+class Pinokio : public OBJECT,
+                public LocalPlayerLink,
+                public NamePlateOwner,
+                public PinokioEffectState {
 public:
     Pinokio(int32_t layer = kPinokioLayer, int32_t classId = ObjectClassId::kPlayerCharacter);
     ~Pinokio() override;
@@ -429,6 +433,79 @@ public:
     bool SendWarpRequest105();
     bool SendFieldRequest(int value);
     void CheckFieldExit();
+
+    // Attached effects (PinokioEffects.cpp): single clones switched by kind, the grade-up aura,
+    // the cut-in and the crafting effect.
+    void SetSideMarkEffect(int kind);
+    void SetMarkEffect(int on);
+    void SetZoneMarkEffect(int kind);
+    void ShowWarpEffect();
+    void SetOutfitEffect(int outfit);
+    EffectObject* AddEffect(int32_t effectId, OBJECT* target);
+    void EndGradeUpAura();
+    void ShowCutinEffect();
+    void SetManufactureEffect(int on, int movement);
+    // Effects of what a character wears and does; the per-frame effect step.
+    EffectObject* CreateEffect(int32_t effectId, OBJECT* object, int32_t slot);
+    void SetEffectSet0();
+    void SetEffectSet1();
+    void SetEffectSet2();
+    void SetEffectSet3();
+    void ClearEffectSet();
+    void SetEffectSetB();
+    void ClearEffectSetB();
+    // The four part items (equipment slots 0, 1, 2 and 4) and the two side costumes.
+    void SetItemPartEffects(const int64_t parts[4], int64_t side1Costume, int64_t side2Costume);
+    // From the parser's 276-byte record: slots 0, 1, 2 and 4 at 68, 76, 84, 92; slot 11 at 120.
+    void SetItemPartEffectsFromRecord(const uint8_t* record276);
+    void UpdateItemPartEffects();
+    void SetWeaponFx(int64_t itemId);
+    void SetGradeEffects(int level, int attributeKind, int attributeGrade, int specialKind,
+                         int32_t weaponItem);
+    void ClearGradeEffects();
+    void SetKindAura(int kind);
+    void StartSpecialSkillEffect(int32_t skill, int subMode);
+    void UpdateAttachedEffects(bool weaponParts);
+    void ResetWeaponTrailEmitter();
+    void ReleaseAttachedEffects();
+    // Marks and overhead markers (PinokioMarks.cpp).
+    void ShowMarkA() { m_captainLine = 1; }
+    void HideMarkA() { m_captainLine = 0; }
+    void ShowMarkB() { m_plasmaMark = 1; }
+    void HideMarkB() { m_plasmaMark = 0, m_plasmaState = 0; }
+    void ShowMarkC() { m_captainTag = 1; }
+    void HideMarkC() { m_captainTag = 0; }
+    void SetMarkD() { m_timedTag = 1; }
+    void ClearMarkD() { m_timedTag = 0; }
+    void SetTimedMarkD(int32_t milliseconds);
+    void SetMarkAB(uint8_t kind, uint8_t on);
+    void SetStatusAura(int32_t kind);
+    EffectObject* ShowInitiationEffect(int32_t kind, int32_t slot, int32_t value);
+    void RemoveMeditationEffect();
+    void CreatePetEffect(int32_t petKind);
+    void RemovePetEffect();
+    void CreateZoneEffects();
+    void ReleaseMarkerEffects();
+    void ShowDestinationArrow();
+    void HideDestinationArrow();
+    void DrawOverheadMarkers();
+    // Trails (PinokioTrails.cpp).
+    void UpdateLimbTrails();
+    void UpdateWeaponTrail();
+    void SetLimbTrails(bool on, bool reset);
+    // A motion start: movement 13 with a shown right-hand weapon starts the weapon trail;
+    // movements 0..4, 11, 30 and 36 stop it and end the meditation effect.
+    void SwitchTrailsForMovement(int movement);
+    // Skill effects and hit banners (PinokioSkillEffects.cpp).
+    void PlaySkillStartEffect(int32_t skill, int32_t motion);
+    void PlaySkillHitEffect(int32_t skill, int32_t otherSlot);
+    // targets: the current action step's target slots (count 0: the action's target only).
+    void LaunchFarAttackEffect(int32_t& skill, const void* record, int targetCount = 0,
+                               const int32_t* targets = nullptr);
+    void PrepareFarAttackEffect(int32_t skill);
+    void ShowSpecialAttackDamage(int32_t value);
+    void ShowHitBanner(int kind, const ActionRecord* target);
+    bool IsOrderedAttackSkill(const ActionRecord& action) const;
 
     // The fight's rings and counters.
     DamageEntry m_damageRing[kRingSize];

@@ -82,6 +82,8 @@ int Pinokio::SetMotion(int requested, ModelInstance* model, int mode) {
     if (movement == 1 || movement == 2 || movement == 3 || movement == 4 || movement == 11 ||
         movement == kMovementCommon)
         s.subA = s.subB = 0;
+    // Attacks leave a weapon trail; standing, walking and resting end it.
+    SwitchTrailsForMovement(movement);
 
     AniRecord* previous = m_currentAni;
     AniRecord* bound = nullptr;

@@ -481,6 +481,11 @@ void Pinokio::Draw() {
         m->QueueRender(m_instance, slotIndex, m_showWeapon != 0);
     else
         m->QueueRenderFade(m_instance, slotIndex, blend, classId, m_showWeapon != 0);
+    // The soccer map shows no grade auras; observers see no effects of the watched.
+    if (GetMapNumber() == 8001)
+        ClearGradeEffects();
+    if (!m_observer)
+        UpdateAttachedEffects(m_showWeapon != 0);
     if (WantsNamePlate())
         DrawNamePlate();
 }

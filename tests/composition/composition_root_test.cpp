@@ -42,6 +42,7 @@
 #include "app/SoundMgr.h"
 #include "app/Startup.h"
 #include "character/Camera.h"
+#include "character/CharacterEffects.h"
 #include "character/PinoShowName.h"
 #include "framework/ByulhoDataMgt.h"
 #include "character/Pinokio.h"
@@ -954,6 +955,16 @@ TEST_F(CompositionRoot, AroundTheCharacterLinksAreFilledOrNamedSeams) {
     EXPECT_NE(manager->Balloons(), nullptr) << "the manager holds the balloons for the chat";
     manager.reset();
     EXPECT_EQ(TheDebuffStrip(), nullptr);
+}
+
+// The characters call the effect layer through the manager it installs; until that layer is
+// built the slot stays empty and every character effect is simply absent. The characters' own
+// skill-start link is theirs to fill.
+TEST_F(CompositionRoot, CharacterEffectManagerIsANamedSeam) {
+    EXPECT_EQ(CharacterEffectManager(), nullptr) << "filled now: move it out of the seams "
+                                                    "(subsystem 10, effects)";
+    const PinokioFightLinks& f = PinokioFight();
+    CheckLinks("PinokioFightLinks", {MEMBER(f, startSkillEffect, nullptr)});
 }
 
 // A feature window that registers its frame with the key-handler registry marks the frame, so

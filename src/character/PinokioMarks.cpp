@@ -1,0 +1,234 @@
+// The markers a player character can carry: the captain line of the name plate, the plasma aura,
+// the two fortune auras, the two captain tags over the head (one of them timed), the pet aura,
+// the status aura, the initiation and meditation effects, the local player's destination arrow
+// and zone effects. The shared marker effects belong to the effect manager; a character keeps
+// only its flags and their animation states.
+#include <cstring>
+
+#include "app/CDirectInput.h"
+#include "character/CharacterEffects.h"
+#include "character/Pinokio.h"
+#include "framework/GameGlobals.h"
+#include "framework/Log.h"
+#include "framework/ObjectList.h"
+#include "model/D3DModel.h"
+#include "net/CharParser.h"
+#include "platform/base/Clock.h"
+#include "world/map/MapNumbers.h"
+#include "world/terrain/CTerrain.h"
+
+namespace {
+
+constexpr int kSoccerMap = 8001;
+constexpr int kPetMap = 6001;
+constexpr int kCaptainWarMap = 25900;
+constexpr int kPetKindAt = 22, kPetValueAt = 44;
+
+const PetRecordEntry* PetRecord(int32_t petId) {
+    if (petId < 0)
+        return nullptr;
+    auto& pets = TheCharParser().Pets();
+    auto it = pets.find(petId);
+    return it == pets.end() ? nullptr : it->second.get();
+}
+
+int32_t ReadI32(const uint8_t* p, int at) {
+    int32_t v;
+    std::memcpy(&v, p + at, 4);
+    return v;
+}
+
+void DestroyObject(EffectObject*& o) {
+    if (!o)
+        return;
+    if (CEffectManager* m = CharacterEffectManager())
+        m->Destroy(o);
+    o = nullptr;
+}
+
+EffectObject* Make(EffectKind kind, int32_t owner, int32_t id = 0, int32_t variant = 0) {
+    CEffectManager* m = CharacterEffectManager();
+    if (!m)
+        return nullptr;
+    EffectCreation c;
+    c.kind = kind;
+    c.owner = owner;
+    c.id = id;
+    c.variant = variant;
+    return m->Create(c);
+}
+
+}  // namespace
+
+void Pinokio::SetTimedMarkD(int32_t milliseconds) {
+    m_timedTagDuration = milliseconds;
+    m_timedTagStart = platform::base::timeGetTime();
+    m_timedTag = 1;
+}
+
+void Pinokio::SetMarkAB(uint8_t kind, uint8_t on) {
+    if (kind == 1) {
+        m_fortuneA = on;
+        if (on == 0)
+            m_fortuneAState = 0;
+    } else if (kind == 2) {
+        m_fortuneB = on;
+        if (on == 0)
+            m_fortuneBState = 0;
+    }
+}
+
+void Pinokio::SetStatusAura(int32_t kind) {
+    m_statusAura.reset();
+    if (const int t = StatusAuraTemplate(kind))
+        m_statusAura = CloneTemplate(FxSlot::kStatusAura, t);
+}
+
+EffectObject* Pinokio::ShowInitiationEffect(int32_t kind, int32_t slot, int32_t value) {
+    if (slot == -1) {
+        m_initiationEffect = nullptr;
+        return nullptr;
+    }
+    DestroyObject(m_initiationEffect);
+    m_initiationEffect = Make(EffectKind::kInitiation, slot, kind, value);
+    return m_initiationEffect;
+}
+
+void Pinokio::RemoveMeditationEffect() {
+    DestroyObject(m_meditationEffect);
+}
+
+void Pinokio::CreatePetEffect(int32_t petKind) {
+    if (m_petEffect || !PetRecord(m_petId))
+        return;
+    m_petEffect = Make(EffectKind::kPetEffect, slotIndex, petKind);
+}
+
+void Pinokio::RemovePetEffect() {
+    DestroyObject(m_petEffect);
+}
+
+void Pinokio::CreateZoneEffects() {
+    CEffectManager* m = CharacterEffectManager();
+    if (IsLocal() && m) {
+        if (!m_mapZoneEffect)
+            m_mapZoneEffect = Make(EffectKind::kMapZone, slotIndex);
+        auto fill = [&](EffectObject*& slot) {
+            if (slot)
+                return;
+            slot = Make(EffectKind::kSpecialZone, slotIndex);
+            if (slot && slot->ConstructionFailed())
+                DestroyObject(slot);
+        };
+        for (EffectObject*& slot : m_specialZoneEffects)
+            fill(slot);
+        fill(m_extraZoneEffect);
+    }
+    static bool told = false;
+    if (!m && !told) {
+        told = true;  // once a run: every character goes on without effects
+        LogLine("Character effects: no effect manager; markers, glows and trails are not shown");
+    }
+    m_limbTrailEmitter = m ? m->LimbTrailEmitter() : nullptr;
+    m_weaponTrailEmitter = m ? m->WeaponTrailEmitter() : nullptr;
+}
+
+void Pinokio::ReleaseMarkerEffects() {
+    DestroyObject(m_meditationEffect);
+    DestroyObject(m_mapZoneEffect);
+    DestroyObject(m_petEffect);
+    for (EffectObject*& slot : m_specialZoneEffects)
+        DestroyObject(slot);
+    DestroyObject(m_extraZoneEffect);
+}
+
+void Pinokio::ShowDestinationArrow() {
+    if (!IsLocal())
+        return;
+    if (m_action.target != 0xFFFF) {
+        HideDestinationArrow();
+        return;
+    }
+    HideDestinationArrow();
+    float point[3] = {0, 0, 0};
+    CTerrain* terrain = CurrentTerrain();
+    const InputPoint mouse = MousePosition();
+    const int32_t screen[2] = {mouse.x, mouse.y};
+    if (!terrain || terrain->OnMessage(TerrainMsg::kPick, reinterpret_cast<intptr_t>(screen),
+                                       reinterpret_cast<intptr_t>(point)) == -1)
+        return;
+    if (!m_destinationArrow) {
+        CEffectManager* m = CharacterEffectManager();
+        if (!m)
+            return;
+        EffectCreation c;
+        c.kind = EffectKind::kArrow;
+        c.owner = slotIndex;
+        c.position = {point[0], point[1], point[2]};
+        m_destinationArrow = m->Create(c);
+        if (!m_destinationArrow)
+            return;
+    }
+    m_destinationArrow->SetShown(true);
+    m_destinationArrow->SetPosition({point[0], point[1], point[2]});
+}
+
+void Pinokio::HideDestinationArrow() {
+    if (m_destinationArrow)
+        m_destinationArrow->SetShown(false);
+}
+
+void Pinokio::DrawOverheadMarkers() {
+    CEffectManager* m = CharacterEffectManager();
+    if (!m)
+        return;
+    const int32_t map = GetMapNumber();
+    if (m_plasmaMark == 1 && map != kSoccerMap)
+        if (MarkerEffect* plasma = m->Marker(MarkerKind::kPlasma)) {
+            plasma->Animate(m_plasmaState, m_buffMark, m_grade);
+            plasma->Draw(slotIndex, 0, 0);
+        }
+    if (m_fortuneA == 1)
+        if (MarkerEffect* f = m->Marker(MarkerKind::kFortune1)) {
+            f->Animate(m_fortuneAState, slotIndex, 0);
+            f->Draw(slotIndex, 0, 0);
+        }
+    if (m_fortuneB == 1)
+        if (MarkerEffect* f = m->Marker(MarkerKind::kFortune2)) {
+            f->Animate(m_fortuneBState, slotIndex, 0);
+            f->Draw(slotIndex, 0, 0);
+        }
+    if (map == kPetMap) {
+        const PetRecordEntry* pet = PetRecord(m_petId);
+        if (pet && !m_petEffect)
+            CreatePetEffect(pet->record[kPetKindAt]);
+        else if (pet && m_petEffect)
+            m_petEffect->SetValue(ReadI32(pet->record, kPetValueAt));
+    } else {
+        RemovePetEffect();
+    }
+    float height = m_guildName[0] ? 2.0f : 3.0f;
+    if (m_captainLine == 1)
+        height -= 1.0f;
+    MarkerEffect* captain = m->Marker(MarkerKind::kCaptain);
+    if (m_captainTag == 1 && captain) {
+        if (map == kCaptainWarMap) {
+            captain->Animate(m_captainTagState, 2, 2);
+            captain->Draw(slotIndex, 2, height);
+        } else {
+            captain->Animate(m_captainTagState, 0, m_grade);
+            captain->Draw(slotIndex, 0, height);
+        }
+    }
+    if (m_timedTagDuration > 0 && platform::base::timeGetTime() - m_timedTagStart >=
+                                      static_cast<uint32_t>(m_timedTagDuration)) {
+        m_timedTag = 0;
+        m_timedTagDuration = 0;
+    }
+    if (m_timedTag == 1 && captain) {
+        if (m_captainTag == 1)
+            height -= 2.0f;
+        captain->Animate(m_timedTagState, 1, m_grade);
+        captain->Draw(slotIndex, 1, height);
+    }
+}
