@@ -221,6 +221,9 @@ void PinokioOwnCharacterLink::MakeLocalPlayer(OBJECT* character) {
         // The left mouse button walks the own character.
         RemoveObjectKeyHandlers(p);
         AddKeyHandler(kLocalWalkKey, p);
+        // The right button selects a player; the middle button and Page Up the nearest target.
+        for (int key : {kRightMouseKey, kMiddleMouseKey, kPageUpKey})
+            AddKeyHandler(key, p);
     }
 }
 

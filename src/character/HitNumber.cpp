@@ -14,7 +14,7 @@
 #include "framework/ObjectMessage.h"
 #include "platform/gfx/Device.h"
 #include "platform/gfx/d3dx/D3DXMath.h"
-#include "ui/InterfaceTexture.h"
+#include "ui/UiServices.h"
 
 namespace gfx = platform::gfx;
 
@@ -46,9 +46,9 @@ void LoadDigits() {
     for (int i = 0; i < 10; ++i) {
         char name[64];
         std::snprintf(name, sizeof name, "..\\datas\\interface\\DATA\\num_%d.bmp", i);
-        g_digits.textures[i] = LoadInterfaceTexture(name, true);
+        g_digits.textures[i] = UiShell().LoadInterfaceTexture(name, true);
         int w = 0, h = 0;
-        if (InterfaceImageSize(name, &w, &h)) {
+        if (UiShell().ImageFileSize(name, &w, &h)) {
             // Every digit picture has the size of the last one read.
             g_digits.width = w;
             g_digits.height = h;
@@ -110,9 +110,9 @@ HitNumber* HitNumber::HitNumberAt(float x, float y, float z, const char* format,
         if (const size_t at = name.find("%s"); at != std::string::npos)
             name.replace(at, 2, InstallRoot());
         n->pictureName = name;
-        n->picture = LoadInterfaceTexture(name.c_str(), true);
+        n->picture = UiShell().LoadInterfaceTexture(name.c_str(), true);
         int w = 0, h = 0;
-        if (InterfaceImageSize(name.c_str(), &w, &h) && w >= 1 && w < 10000 && h >= 1 && h < 10000) {
+        if (UiShell().ImageFileSize(name.c_str(), &w, &h) && w >= 1 && w < 10000 && h >= 1 && h < 10000) {
             n->pictureWidth = w;
             n->pictureHeight = h;
         }

@@ -67,6 +67,7 @@ constexpr int kDestinationQuery = 1231654;
 constexpr int kHover = 1022;
 constexpr int kTypeQuery = 1056;
 constexpr int kHighlight = 1103;
+constexpr int kSelectById = 1075;     // param: the selected object's id
 constexpr int kArrivedToFight = 1014;  // the walk reached a target to attack
 }  // namespace PinokioMessage
 
@@ -128,6 +129,9 @@ constexpr uint8_t kMoveStyleResend = 2;
 constexpr int kAttackerSpots = 16;
 constexpr int kLocalWalkKey = 120;  // the left mouse button
 constexpr int kLeftControlKey = 29;
+constexpr int kRightMouseKey = 121;   // selects another player
+constexpr int kMiddleMouseKey = 130;  // with Page Up: the nearest target
+constexpr int kPageUpKey = 201;
 
 // What a player character is doing: the current, queued and saved action of a Pinokio.
 struct ActionRecord {
@@ -326,6 +330,15 @@ public:
     intptr_t OnKeyPressed(int key);
     // The left click on a pickable object under the cursor; false when there is none.
     bool ClickOnObject();
+    bool IgnoresWalkClick(const platform::gfx::D3DXVECTOR3& to) const;
+    // The right click on another player selects it; the middle button and Page Up take the
+    // nearest monster (else item) and walk to it.
+    void SelectPlayerUnderCursor();
+    void WarnAttackOnPlayer(const Pinokio& target) const;
+    intptr_t OnKeyReleased(int key);
+    // The nearest living monster within 100, else the nearest item within 100: its slot, or
+    // 0xFFFF for none.
+    uint32_t FindNearestMonsterOrItem() const;
     intptr_t PickDirection();
     void SetIdle();
 
@@ -355,6 +368,10 @@ public:
     bool SendAttack(ActionRecord& action);
     void IssueAttackOrder(int kind, ActionRecord& action);
     bool NextHitBatch();
+    // The skill repeat: with the option on, the first of the quick slots F1..F10 that holds the
+    // skill and is not cooling down is pressed. Skill 0 and the odd thousand-groups (but 501203)
+    // are never repeated. True when a slot was pressed.
+    bool TriggerQuickSlotSkill(int32_t skill);
     bool IsWithinRange(OBJECT* object, float range) const;
     bool IsTargetable(uint32_t slot) const;
     int GetTargetRelation(uint32_t slot) const;
@@ -377,6 +394,7 @@ public:
     // 2 level too low; StartSkillAction reads a skill-use packet of length bytes.
     bool StartAttackOnTarget();
     bool PrepareSkillAction(ActionRecord& action, uint32_t targetSlot);
+    uint8_t UpdateQueuedSkill(ActionRecord& action);
     int UseSkillFromSlot(int32_t* skillId, int32_t useKind, int16_t slot);
     int32_t StartSkillAction(const uint8_t* record, int length);
 

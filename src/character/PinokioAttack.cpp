@@ -24,6 +24,8 @@ namespace {
 constexpr uint32_t kFarSlot = 10000;
 constexpr int kQuickSlotCount = 115;
 constexpr int kSupplySlots = 10;
+constexpr int kRepeatSlots = 10;  // F1 to F10
+constexpr int32_t kGaugeSkill = 501203;  // repeats while the charge gauge lasts
 constexpr int32_t kSupplyItems[] = {1008000006, 1008000008, 1008000175, 1008000069, 1008000035};
 constexpr int kTypeMonster = 1;
 constexpr int kTypeUsable = 3;
@@ -241,13 +243,15 @@ bool Pinokio::HasRangedWeapon() const {
     return IsRangedWeapon(m_instance);
 }
 
+// A hit goes straight to its target (no projectile) for an odd-group skill, for any attack
+// without a ranged weapon, and against a target of type 1.
 bool Pinokio::IsDirectHit(const ActionRecord& action) const {
-    if (!(action.skill > 1000 && (action.skill / 1000) % 2 == 1))
-        return false;
-    if (m_instance && IsRangedWeapon(m_instance))
-        return false;
+    if (action.skill > 1000 && (action.skill / 1000) % 2 == 1)
+        return true;
+    if (!m_instance || !IsRangedWeapon(m_instance))
+        return true;
     OBJECT* t = ObjectInSlot(action.target);
-    return !t || t->OnMessage(ObjectMessageKind::kTypeQuery, 0, 0) == kTypeMonster;
+    return t && t->OnMessage(ObjectMessageKind::kTypeQuery, 0, 0) == kTypeMonster;
 }
 
 uint16_t Pinokio::SelectedTargetId() const {
@@ -368,6 +372,25 @@ void Pinokio::IssueAttackOrder(int kind, ActionRecord& a) {
         return;
     SendTargetedRequest(static_cast<int32_t>(a.skill), static_cast<uint16_t>(t->objectId),
                         m_position.x, static_cast<float>(m_regionMask), m_position.z);
+}
+
+bool Pinokio::TriggerQuickSlotSkill(int32_t skill) {
+    const PinokioFightLinks& f = PinokioFight();
+    if (!IsLocal() || skill == 0 || !f.skillRepeat || !f.quickSlot || !f.pressQuickSlot ||
+        !f.skillRepeat())
+        return false;
+    if (skill > 1000 && (skill / 1000) % 2 == 1 && skill != kGaugeSkill)
+        return false;
+    for (int i = 0; i < kRepeatSlots; ++i) {
+        QuickSlotView q;
+        if (!f.quickSlot(i, q))
+            return false;
+        if (q.id == skill && !q.busy) {
+            f.pressQuickSlot(i);
+            return true;
+        }
+    }
+    return false;
 }
 
 bool Pinokio::NextHitBatch() {

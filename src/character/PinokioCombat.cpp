@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "character/Camera.h"
 #include "character/HitNumber.h"
 #include "character/Pinokio.h"
 #include "character/PinokioFight.h"
@@ -166,9 +167,7 @@ intptr_t Pinokio::OnCombatMessage(int kind, intptr_t param, intptr_t extra) {
     const auto* bytes = reinterpret_cast<const uint8_t*>(extra);
     switch (kind) {
         case ObjectMessageKind::kKeyRelease:
-            if (param == kLeftControlKey)
-                PinokioShared().ctrlHeld = 0;
-            return 1;
+            return OnKeyReleased(static_cast<int>(param));
         case 1014: {
             CombatPayload::HitResult order;
             if (!CombatPayload::ReadHitResult(bytes, CombatPayload::kHitResultSize, order))
@@ -491,6 +490,16 @@ void Pinokio::ArriveToFight(ActionRecord& a) {
 void Pinokio::ApplyHitPoint(ActionRecord& a, int i, int hitCount) {
     a.hitIndex = PlainAttack(a.skill, a.attackKind) ? static_cast<uint8_t>(i) : 0;
     OBJECT* target = ObjectInSlot(a.target);
+    // The own heavy blows shake the camera: the hit styles of kind 134 and the special kinds,
+    // skills, and the two styles of class 6.
+    if (IsLocal() && target) {
+        const uint32_t k = a.attackKind;
+        const bool heavy = k == 134 || k > 400 || a.skill > 1000 ||
+                           (m_look.classIndex == 6 && (k == 136 || k == 157));
+        if (heavy && IsDirectHit(a))
+            if (CAM* camera = TheCamera())
+                camera->OnMessage(CameraMessage::kShake, 0, 0);
+    }
     if (!m_multiTarget) {
         if (m_damageRead % kRingSize == m_damageWrite % kRingSize) {
             m_hitDone[i] = 1;
@@ -620,6 +629,8 @@ uint8_t Pinokio::UpdateAttackState(ActionRecord& a, int endCode) {
         }
         bool done = endCode == kEndLoop || (a.state == 2 && endCode == kEndSection);
         if (done && a.state == 3) {
+            if (IsLocal() && !m_nextAction.active)
+                TriggerQuickSlotSkill(static_cast<int32_t>(a.skill));
             a.skill = 0;
             m_attackInFlight = 0;
         }
@@ -648,6 +659,8 @@ uint8_t Pinokio::UpdateAttackState(ActionRecord& a, int endCode) {
         }
         if (a.state == 5 && a.skill > 1000)
             m_attackInFlight = 0;
+        if (a.state == 5 && IsLocal() && !m_nextAction.active)
+            TriggerQuickSlotSkill(static_cast<int32_t>(a.skill));
         a.active = 0;
         a.state = a.state == 5 ? 255 : 0;
         a.step = 0;

@@ -54,26 +54,29 @@ struct QuickSlotView {
 struct PinokioFightLinks {
     // The martial-art table: false when the skill is absent (martial art or technique).
     std::function<bool(int32_t skill, TechniqueRecord& out)> findTechnique;
-    // A quick slot 0..114; false when the slot list does not exist.
+    // A quick slot 0..114; false when the slot list does not exist. seam: slot controls
     std::function<bool(int index, QuickSlotView& out)> quickSlot;
-    std::function<void(int index)> pressQuickSlot;
+    std::function<void(int index)> pressQuickSlot;  // seam: slot controls
+    // The options window's skill-repeat setting. seam: options window
+    std::function<bool()> skillRepeat;
     // The item in the equipment window's ammunition slot (0 none) and in the special-check slot.
-    std::function<int64_t()> ammunitionItem;
-    std::function<int64_t()> specialCheckItem;
-    std::function<int32_t(OBJECT& npc)> npcNumber;
+    std::function<int64_t()> ammunitionItem;    // seam: item windows
+    std::function<int64_t()> specialCheckItem;  // seam: item windows
+    std::function<int32_t(OBJECT& npc)> npcNumber;  // seam: NPCs
     std::function<void(int32_t skill)> startSkillCoolTime;
-    // The skill-use request of the skill window (opcode 225).
+    // The skill-use request of the skill window (opcode 225). seam: interface manager
     std::function<void(int32_t skill, uint8_t slot, int32_t kind)> sendSkillUse225;
     std::function<int32_t()> ownLevel;
-    std::function<int32_t()> ownJob;
-    std::function<int32_t()> bowRangeBonus;
-    std::function<bool(int32_t characterId)> isPartyMember;
-    std::function<int32_t()> warWindowMode;
-    std::function<void()> setDropBlock;
+    std::function<int32_t()> ownJob;                          // seam: interface manager
+    std::function<int32_t()> bowRangeBonus;                   // seam: skill windows
+    std::function<bool(int32_t characterId)> isPartyMember;   // seam: party window
+    std::function<int32_t()> warWindowMode;                   // seam: NPC war window
+    std::function<void()> setDropBlock;                       // seam: item windows
     // A projectile toward the target (ranged weapons): the attacker and the target slot.
+    // seam: projectiles
     std::function<void(Pinokio& attacker, uint32_t targetSlot, int32_t damage, int32_t result)>
         launchProjectile;
-    // A skill's start and hit effects.
+    // A skill's start and hit effects. seam: skill effects
     std::function<void(Pinokio& who, int32_t effect)> startSkillEffect;
     std::function<void(Pinokio& who, int32_t skill)> skillHitEffect;
 };
@@ -81,11 +84,8 @@ PinokioFightLinks& PinokioFight();
 
 // A hit handed from attacker to target (message 1025): the hit record the parser also sends
 // (damage, hit style, attack kind, target slot, skill) and the attacker's launch record with
-// the damage after it, read only when no hit record comes with it.
+// the damage after it (HitDetail), read only when no hit record comes with it.
 using HitInfo = TechniqueHitRecord;
-struct HitDetail : LaunchRecord {
-    int32_t damage = 0;
-};
 
 // One slot of the damage ring.
 struct DamageEntry {

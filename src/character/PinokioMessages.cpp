@@ -1,6 +1,7 @@
 // The messages that move a character: the per-frame step along its walk, the server's move
 // order and walk target, the placement, and the local player's click on the terrain.
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
 
 #include "app/CDirectInput.h"
@@ -9,8 +10,10 @@
 #include "framework/FrameClock.h"
 #include "framework/GameGlobals.h"
 #include "framework/ObjectList.h"
+#include "framework/ObjectMessage.h"
 #include "model/D3DModel.h"
 #include "net/CLSock.h"
+#include "net/CharParserLinks.h"
 #include "world/map/MapNumbers.h"
 #include "world/terrain/CTerrain.h"
 
@@ -22,9 +25,18 @@ constexpr float kSamePoint = 0.0001f;
 // Walking speeds used when the walk animation carries no root motion, in units per second.
 constexpr float kWalkSpeed = 25.0f, kRunSpeed = 50.0f;
 constexpr int32_t kGroundMask = 15, kUpperMask = 240;
+constexpr int kRefusalTown = 1240, kRefusalLevel = 1237, kRefusalColour = 9;
+constexpr int32_t kRefusalLevelGap = 21;
+constexpr float kNearestReach = 100.0f, kNearestBound = 300.0f;
+constexpr float kWalkClickNear = 3.0f, kWalkClickSameWay = 0.99992f, kWalkClickReach = 7.0f;
 
 bool FloorMap(int32_t map) {
     return map == 1301 || map == 9101;
+}
+
+OBJECT* ObjectInSlot(uint32_t slot) {
+    return slot < static_cast<uint32_t>(kObjectListSize) ? ObjectAt(static_cast<int>(slot))
+                                                          : nullptr;
 }
 
 bool Finite3(const float* p) {
@@ -234,6 +246,11 @@ intptr_t Pinokio::OnKeyPressed(int key) {
         PinokioShared().ctrlHeld = 1;
         return 1;
     }
+    if (key == kRightMouseKey && IsLocal() && !PinokioShared().inputBlocked && m_moveState != 3 &&
+        m_moveState != 4) {
+        SelectPlayerUnderCursor();
+        return 1;
+    }
     if (key != kLocalWalkKey || !IsLocal() || m_deathState || m_awaitingWarp || m_moveState == 3 ||
         m_moveState == 4 || PinokioShared().inputBlocked)
         return 1;
@@ -257,6 +274,8 @@ intptr_t Pinokio::OnKeyPressed(int key) {
     const float dx = to.x - m_position.x, dz = to.z - m_position.z;
     if (std::sqrt(dx * dx + dz * dz) < 2.0f)
         return 1;
+    if (IgnoresWalkClick(to))
+        return 1;
     if (!CheckPovSide(to))
         return 1;
     BuildPath(to);
@@ -275,6 +294,114 @@ intptr_t Pinokio::OnKeyPressed(int key) {
     m_action.x = first.x, m_action.y = first.y, m_action.z = first.z;
     m_action.step = wasState == 1 && m_action.active ? 2 : 0;
     m_action.active = 1;
+    m_moveReportDue = 1;
+    return 1;
+}
+
+// While a straight walk runs, a click close by, or one on the walk's own line that reaches less
+// than seven times past the way still to go, changes nothing worth a new move report.
+bool Pinokio::IgnoresWalkClick(const gfx::D3DXVECTOR3& to) const {
+    if (!m_action.active || m_action.state != 1 || m_path.size() >= 2)
+        return false;
+    const float nx = to.x - m_position.x, nz = to.z - m_position.z;
+    const float ox = m_lastServerDest.x - m_position.x, oz = m_lastServerDest.z - m_position.z;
+    const float dNew = std::sqrt(nx * nx + nz * nz), dOld = std::sqrt(ox * ox + oz * oz);
+    if (dNew < kWalkClickNear)
+        return true;
+    if (dOld <= 0.0f)
+        return false;
+    const float cosine = (nx * ox + nz * oz) / (dNew * dOld);
+    return cosine > kWalkClickSameWay && dNew / kWalkClickReach < dOld;
+}
+
+void Pinokio::SelectPlayerUnderCursor() {
+    const int32_t slot = HoveredObjectIndex();
+    OBJECT* pick = slot >= 0 && slot < kObjectListSize ? ObjectAt(slot) : nullptr;
+    if (!pick || pick == this || pick->classId != ObjectClassId::kPlayerCharacter)
+        return;
+    if (OBJECT* old = ObjectInSlot(static_cast<uint32_t>(m_selectedTarget)))
+        old->OnMessage(PinokioMessage::kHighlight, 0, 0);
+    pick->OnMessage(PinokioMessage::kSelectById, static_cast<int32_t>(pick->objectId), 0);
+    m_selectedTarget = slot;
+}
+
+// The chat line that tells the player why an attack on another player will not count (the click
+// still goes on): the town's rule, the level gap.
+void Pinokio::WarnAttackOnPlayer(const Pinokio& target) const {
+    const int32_t map = GetMapNumber();
+    if (map >= 2301 && map <= 2361 && (map - 2301) % 10 == 0)
+        return;  // the war maps fight by their own rules
+    int text = 0;
+    if (map == 101)
+        text = kRefusalTown;
+    else if (m_grade == target.m_grade && !IsMarkedMapId(map))
+        text = 0;
+    else if (std::abs(m_level - target.m_level) >= kRefusalLevelGap && map != 801 && map != 8001 &&
+             map != 4001)
+        text = kRefusalLevel;
+    if (text != 0)
+        ParserLinks().windows->AddSysMessage(text, kRefusalColour);
+}
+
+uint32_t Pinokio::FindNearestMonsterOrItem() const {
+    uint32_t best = kNoSlot;
+    float bestDistance = kNearestBound;
+    for (int32_t wanted : {ObjectClassId::kNpc, ObjectClassId::kGroundItem}) {
+        for (int slot = 0; slot < kObjectListSize; ++slot) {
+            OBJECT* o = ObjectAt(slot);
+            if (!o || o == this || o->classId != wanted)
+                continue;
+            if (wanted == ObjectClassId::kNpc &&
+                o->OnMessage(ObjectMessageKind::kDrawStateQuery, 0, 0) != 0)
+                continue;
+            float p[3] = {0, 0, 0};
+            if (!o->OnMessage(ObjectMessageKind::kPositionQuery, reinterpret_cast<intptr_t>(p), 0))
+                continue;
+            const float d = std::hypot(p[0] - m_position.x, p[2] - m_position.z);
+            if (d <= kNearestReach && d < bestDistance) {
+                best = static_cast<uint32_t>(slot);
+                bestDistance = d;
+            }
+        }
+        if (best != kNoSlot)
+            break;  // a monster goes before any item
+    }
+    return best;
+}
+
+intptr_t Pinokio::OnKeyReleased(int key) {
+    if (key == kLeftControlKey) {
+        PinokioShared().ctrlHeld = 0;
+        return 1;
+    }
+    if ((key != kMiddleMouseKey && key != kPageUpKey) || !IsLocal() || m_deathState ||
+        m_rideMotion || PinokioShared().inputBlocked || m_moveState == 3 || m_moveState == 4)
+        return 1;
+    const uint32_t st = m_action.state;
+    if (st != 0 && st != 1 && st != 254 && st != 255)
+        return 1;
+    const uint32_t slot = FindNearestMonsterOrItem();
+    if (slot == kNoSlot || !IsTargetable(slot))
+        return 1;
+    OBJECT* pick = ObjectAt(static_cast<int32_t>(slot));
+    if (OBJECT* old = ObjectInSlot(static_cast<uint32_t>(m_selectedTarget)))
+        old->OnMessage(PinokioMessage::kHighlight, 0, 0);
+    pick->OnMessage(PinokioMessage::kHighlight, 1, 0);
+    m_selectedTarget = static_cast<int32_t>(slot);
+    ActionRecord& a = m_action;
+    a.target = slot;
+    a.skill = 0;
+    MoveTowardObject(a, pick);
+    BuildPath({a.x, a.y, a.z});
+    gfx::D3DXVECTOR3 first;
+    if (PopWaypoint(first, a, 1))
+        a.x = first.x, a.y = first.y, a.z = first.z;
+    a.state = 1;
+    a.active = 1;
+    a.step = 0;
+    a.skill = 0;
+    a.range = GetAttackRange(a, false);
+    m_actionState = 1;
     m_moveReportDue = 1;
     return 1;
 }
@@ -302,6 +429,10 @@ bool Pinokio::ClickOnObject() {
                              pick->OnMessage(PinokioMessage::kTypeQuery, 0, 0) == 1);
         if (!atOnce)
             return true;  // the second click acts
+    } else if (c == ObjectClassId::kPlayerCharacter &&
+               GetTargetRelation(static_cast<uint32_t>(slot)) == 3) {
+        if (auto* other = dynamic_cast<Pinokio*>(pick))
+            WarnAttackOnPlayer(*other);
     }
     if (c != ObjectClassId::kGroundItem && GetTargetRelation(static_cast<uint32_t>(slot)) == 2)
         return true;  // a friendly player is only selected

@@ -87,6 +87,24 @@ bool Pinokio::StartAttackOnTarget() {
     return true;
 }
 
+// A skill queued while busy (state 8) goes to the server through the skill window's use request
+// with its use kind and quick slot, then is prepared as the current action.
+uint8_t Pinokio::UpdateQueuedSkill(ActionRecord& a) {
+    const int32_t skill = static_cast<int32_t>(a.skill);
+    const uint32_t target = a.target;
+    if (const PinokioFightLinks& f = PinokioFight(); f.sendSkillUse225)
+        f.sendSkillUse225(skill, static_cast<uint8_t>(a.damage & 0xFF),
+                          static_cast<int32_t>(a.attackKind));
+    m_currentSkill = skill;
+    a.active = 0;
+    a.state = 0;
+    a.step = 0;
+    m_actionState = 0;
+    if (FindTechniqueCached(skill) && PrepareSkillAction(m_action, target))
+        m_actionState = static_cast<int32_t>(m_action.state);
+    return m_action.active;
+}
+
 bool Pinokio::PrepareSkillAction(ActionRecord& a, uint32_t slot) {
     if (m_skillRecordFor == 0)
         return false;

@@ -233,6 +233,8 @@ uint8_t Pinokio::UpdateAction(ActionRecord* a, int endCode) {
                 a->step = 2;
             }
             return 1;
+        case 8:
+            return UpdateQueuedSkill(*a);
         case 10:
         case 13:
             // The knock-down plays on by itself; the knock counter brings the character back.

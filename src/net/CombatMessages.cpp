@@ -140,13 +140,14 @@ void HandleAttackResult(uint8_t* p, int len) {
     OBJECT* target = FindObjectById(U16(p, 6));
     if (skill == 444444) {
         ObjectDebugPrint(" 화 공격 ");
+        // The fire attack's damage goes as a bare damage detail: a record laid out as a hit
+        // record would be read with the target's id in the damage word and show the id.
         if (target && damage0 != 0) {
-            uint8_t record[92] = {};
-            PutS32(record, 0, U16(p, 6));
-            PutS32(record, 4, 2);
-            PutS32(record, 8, damage0);
-            PutS32(record, 12, static_cast<int8_t>(p[50]));
-            target->OnMessage(CombatMessage::kRangedHit, Addr(record), 0);
+            HitDetail detail;
+            detail.one = 0;  // no weapon: the plain damage colour
+            detail.userSlot = attacker ? attacker->slotIndex : 0xFFFF;
+            detail.damage = damage0;
+            target->OnMessage(CombatMessage::kRangedHit, 0, Addr(&detail));
         }
         return;
     }

@@ -55,6 +55,11 @@ struct LaunchRecord {
     int32_t flag = 1;
     intptr_t launchPoint = 0;  // the user's answer to message 1024
 };
+// The launch record with the damage after it: what a hit message carries when no hit record
+// comes with it (the receiver then shows this damage).
+struct HitDetail : LaunchRecord {
+    int32_t damage = 0;
+};
 
 // The parser's pass over opcodes 10, 47, 83, 85, 137, 5646, 5653, 5664, 5909, 5969, 6434,
 // 8960 and 16416; false for any other opcode.

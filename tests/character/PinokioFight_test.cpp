@@ -19,6 +19,9 @@
 #include "model/D3DModel.h"
 #include "net/CLSock.h"
 #include "platform/base/Clock.h"
+#include "net/CharParserLinks.h"
+#include "world/map/MapNumbers.h"
+#include "world/terrain/CTerrain.h"
 
 using namespace chartest;
 
@@ -56,6 +59,32 @@ public:
 private:
     float x_, z_;
     int type_;
+};
+
+// A flat map without a path graph (walks go straight) whose pick answers a set point, or none.
+class PickTerrain final : public CTerrain {
+public:
+    PickTerrain() : CTerrain(nullptr) {
+        SetGridSize(16, 16);
+        for (int r = 0; r < 16; ++r)
+            for (int c = 0; c < 16; ++c)
+                for (TerrainPlane& p : CellAt(c, r)->planes)
+                    p = TerrainPlane{{0, 1, 0}, 0};
+    }
+    intptr_t OnMessage(int kind, intptr_t param, intptr_t extra) override {
+        if (kind != TerrainMsg::kPick)
+            return CTerrain::OnMessage(kind, param, extra);
+        if (!hasPoint)
+            return -1;
+        std::memcpy(reinterpret_cast<float*>(extra), point, sizeof point);
+        return 1;
+    }
+    void PointAt(float x, float z) {
+        point[0] = x, point[1] = 0, point[2] = z;
+        hasPoint = true;
+    }
+    float point[3] = {0, 0, 0};
+    bool hasPoint = false;
 };
 
 // A 72-byte attack-result payload.
@@ -663,6 +692,22 @@ TEST_F(FightWorld, StartersRefuseQueueAndToggle) {
         EXPECT_EQ(me->m_nextAction.attackKind, 1000000133u);
         EXPECT_EQ(me->m_nextAction.damage, 4);
         EXPECT_EQ(me->m_action.state, 2u);
+
+        // Its turn: the skill window's use request goes out with the use kind and the quick slot,
+        // and the skill becomes the current action toward its target.
+        std::vector<std::vector<int32_t>> uses;
+        PinokioFight().sendSkillUse225 = [&](int32_t id, uint8_t slot, int32_t kind) {
+            uses.push_back({id, slot, kind});
+        };
+        me->m_action = me->m_nextAction;
+        me->m_nextAction = ActionRecord{};
+        me->UpdateAction(&me->m_action, 0);
+        EXPECT_EQ(uses, (std::vector<std::vector<int32_t>>{{302205, 4, 1000000133}}));
+        EXPECT_EQ(me->m_currentSkill, 302205);
+        EXPECT_EQ(me->m_action.skill, 302205u);
+        EXPECT_EQ(me->m_action.target, static_cast<uint32_t>(monster.slotIndex));
+        EXPECT_EQ(me->m_action.state, 1u);
+        EXPECT_EQ(me->m_action.active, 1);
     }
     delete friendPc;
     delete me;
@@ -717,6 +762,307 @@ TEST_F(FightWorld, FirstClickSelectsSecondWalksToAttackItemsAtOnce) {
     EXPECT_EQ(PinokioShared().ctrlHeld, 0);
     SetHoveredObjectIndex(kNoSlot);
     delete friendPc;
+    delete me;
+}
+
+// With a direction pick pending, the click names a direction: 17 units from the position toward
+// the point under the mouse, as whole numbers in a 26-byte opcode-72 request; nothing moves.
+TEST_F(FightWorld, DirectionPickSendsOnlyTheDirection) {
+    PickTerrain terrain;
+    Pinokio* me = MakeLocal(1);
+    me->m_position = {10, 0, -4};
+    Sent();
+    PinokioShared().directionPickPending = 1;
+    me->OnMessage(ObjectMessageKind::kKeyPress, kLocalWalkKey, 0);
+    EXPECT_TRUE(Sent().empty()) << "no point under the mouse";
+    EXPECT_EQ(PinokioShared().directionPickPending, 1);
+
+    terrain.PointAt(13, 0);  // (3, 0, 4) away: x 10 + 10.2, z -4 + 13.6
+    me->OnMessage(ObjectMessageKind::kKeyPress, kLocalWalkKey, 0);
+    const auto s = Sent();
+    ASSERT_EQ(s.size(), 1u);
+    const uint8_t* p = s[0].data();
+    EXPECT_EQ(s[0].size(), 26u);
+    EXPECT_EQ(At<uint16_t>(p, 2), 72);
+    EXPECT_EQ(At<uint16_t>(p, 4), 0) << "length word";
+    EXPECT_EQ(At<uint32_t>(p, 6), 98u);
+    EXPECT_EQ(At<int32_t>(p, 10), 20);
+    EXPECT_EQ(At<int32_t>(p, 14), 9);
+    for (int i = 18; i < 26; ++i)
+        EXPECT_EQ(p[i], 0) << i;
+    EXPECT_EQ(PinokioShared().directionPickPending, 0);
+    EXPECT_EQ(me->m_action.active, 0) << "the character does not move";
+    delete me;
+}
+
+// A click on the ground while a straight walk runs: one close by, or one on the walk's line that
+// reaches less than seven times past the way still to go, keeps the walk as it is.
+TEST_F(FightWorld, GroundClicksDuringAWalkFollowTheSevenTimesRule) {
+    PickTerrain terrain;
+    Pinokio* me = MakeLocal(1);
+    struct Case {
+        float x, z;
+        bool taken;
+        const char* why;
+    };
+    const Case cases[] = {
+        {1.0f, 1.5f, false, "under 2 units: no walk at all"},
+        {2.0f, 1.5f, false, "under 3 units from the position"},
+        {60, 0, false, "on the line, 60 / 7 below the 10 to go"},
+        {80, 0, true, "on the line, 80 / 7 beyond the 10 to go"},
+        {0, 30, true, "another way"},
+    };
+    for (const Case& c : cases) {
+        me->m_position = {0, 0, 0};
+        me->m_lastServerDest = {10, 0, 0};
+        me->m_action = ActionRecord{};
+        me->m_action.active = 1;
+        me->m_action.state = 1;
+        me->m_action.x = 10;
+        me->m_path.clear();
+        terrain.PointAt(c.x, c.z);
+        me->OnMessage(ObjectMessageKind::kKeyPress, kLocalWalkKey, 0);
+        if (c.taken) {
+            EXPECT_FLOAT_EQ(me->m_action.x, c.x) << c.why;
+            EXPECT_FLOAT_EQ(me->m_action.z, c.z) << c.why;
+        } else {
+            EXPECT_FLOAT_EQ(me->m_action.x, 10) << c.why;
+        }
+    }
+    // Standing, the same click on the line is a new walk.
+    me->m_action = ActionRecord{};
+    terrain.PointAt(60, 0);
+    me->OnMessage(ObjectMessageKind::kKeyPress, kLocalWalkKey, 0);
+    EXPECT_EQ(me->m_action.active, 1);
+    EXPECT_FLOAT_EQ(me->m_action.x, 60);
+    delete me;
+}
+
+// The right button selects another player and nothing else; the middle button (and Page Up)
+// takes the nearest living monster within 100, else the nearest item, and walks to it. Busy, the
+// character keeps its target.
+TEST_F(FightWorld, RightClickSelectsAPlayerAndTheMiddleButtonTheNearestTarget) {
+    Pinokio* me = MakeLocal(1);
+    Pinokio* other = Make(2, RecordBuilder("other", 1, 1));
+    Thing far(ObjectClassId::kNpc, 20001, 120, 0), near(ObjectClassId::kNpc, 20002, 40, 0);
+    const int32_t none = me->m_selectedTarget;
+    auto press = [&](int key, int32_t hovered) {
+        SetHoveredObjectIndex(hovered);
+        me->OnMessage(ObjectMessageKind::kKeyPress, key, 0);
+    };
+    press(kRightMouseKey, near.slotIndex);
+    EXPECT_EQ(me->m_selectedTarget, none) << "a monster is not the right button's";
+    press(kRightMouseKey, other->slotIndex);
+    EXPECT_EQ(me->m_selectedTarget, other->slotIndex);
+    EXPECT_EQ(me->m_action.active, 0) << "selected only";
+    SetHoveredObjectIndex(kNoSlot);
+
+    for (int key : {kMiddleMouseKey, kPageUpKey}) {
+        me->m_action = ActionRecord{};
+        me->m_selectedTarget = none;
+        {
+            Thing item(ObjectClassId::kGroundItem, 9, 5, 0);
+            me->OnMessage(ObjectMessageKind::kKeyRelease, key, 0);
+            EXPECT_EQ(me->m_selectedTarget, near.slotIndex) << "a monster before a nearer item";
+            EXPECT_EQ(me->m_action.target, static_cast<uint32_t>(near.slotIndex));
+            EXPECT_EQ(me->m_action.state, 1u);
+            EXPECT_EQ(me->m_action.active, 1);
+            EXPECT_FLOAT_EQ(me->m_action.range, 12);
+        }
+        // Busy attacking: the target stays.
+        me->m_action.state = 2;
+        me->OnMessage(ObjectMessageKind::kKeyRelease, key, 0);
+        EXPECT_EQ(me->m_action.state, 2u);
+    }
+    // Out of reach of every monster, the item is taken, with its own range.
+    me->m_action = ActionRecord{};
+    me->m_position = {0, 0, 200};
+    Thing item(ObjectClassId::kGroundItem, 9, 0, 150);
+    me->OnMessage(ObjectMessageKind::kKeyRelease, kMiddleMouseKey, 0);
+    EXPECT_EQ(me->m_selectedTarget, item.slotIndex);
+    EXPECT_FLOAT_EQ(me->m_action.range, 3);
+    EXPECT_EQ(me->FindNearestMonsterOrItem(), static_cast<uint32_t>(item.slotIndex));
+    me->m_position = {0, 0, 400};
+    EXPECT_EQ(me->FindNearestMonsterOrItem(), kNoSlot) << "nothing within 100";
+    delete other;
+    delete me;
+}
+
+// The second click on an attackable player tells why the attack will not count, and the click
+// still goes on to the attack: the town's text on map 101, the level gap's elsewhere; players of
+// one grade outside the marked maps, and the war maps, get no line.
+TEST_F(FightWorld, ClicksOnAttackablePlayersWarnInTheChat) {
+    struct Lines final : ParserWindowsLink {
+        void AddSysMessage(int text, int channel) override {
+            texts.push_back(text);
+            EXPECT_EQ(channel, 9);
+        }
+        std::vector<int> texts;
+    } lines;
+    SetParserWindowsLink(&lines);
+    Pinokio* me = MakeLocal(1);
+    Pinokio* other = Make(2, RecordBuilder("other", 1, 1));
+    other->m_alwaysAttackable = 1;
+    struct Case {
+        int32_t map;
+        uint8_t myGrade, theirGrade;
+        int32_t theirLevel;
+        int text;
+    };
+    const Case cases[] = {
+        {101, 0, 0, 12, 1240},   // the town
+        {102, 1, 1, 60, 0},      // one grade, not a marked map
+        {102, 1, 2, 60, 1237},   // 21 levels apart
+        {102, 1, 2, 32, 0},      // 20 apart
+        {1301, 1, 1, 60, 1237},  // a marked map: one grade is no excuse
+        {801, 1, 2, 60, 0},      // no level rule here
+        {2311, 1, 2, 60, 0},     // a war map
+    };
+    for (const Case& c : cases) {
+        SetMapNumber(c.map);
+        me->m_level = 12;
+        me->m_grade = c.myGrade;
+        other->m_grade = c.theirGrade;
+        other->m_level = c.theirLevel;
+        me->m_selectedTarget = other->slotIndex;
+        me->m_action = ActionRecord{};
+        lines.texts.clear();
+        SetHoveredObjectIndex(other->slotIndex);
+        me->OnMessage(ObjectMessageKind::kKeyPress, kLocalWalkKey, 0);
+        EXPECT_EQ(lines.texts, c.text ? std::vector<int>{c.text} : std::vector<int>{}) << c.map;
+        EXPECT_EQ(me->m_action.active, 1) << c.map << ": the click still attacks";
+    }
+    SetHoveredObjectIndex(kNoSlot);
+    SetMapNumber(0);
+    SetParserWindowsLink(nullptr);
+    delete other;
+    delete me;
+}
+
+// A character that is hit shows the damage in the colour of the hit: plain yellow, the weapon
+// hit's orange, a critical white (plain) or green (skill), the two hit styles' blue; an odd-group
+// skill and a damage of 0 show nothing.
+TEST_F(FightWorld, HitNumbersTakeTheColourOfTheHit) {
+    struct Case {
+        bool withInfo;
+        int32_t technique, critical, kind;
+        int32_t weaponFlag, pendingKind;
+        int32_t damage;
+        uint32_t colour;
+        int32_t style;  // -1: no number
+    };
+    const Case cases[] = {
+        {false, 0, 0, 0, 0, 0, 40, 0xFFFFFF00u, 0},
+        {false, 0, 0, 0, 1, 1, 40, 0xFFF9972Bu, 1},
+        {true, 0, 0, 0, 0, 0, 40, 0xFFFFFF00u, 0},
+        {true, 0, 1, 0, 0, 0, 40, 0xFFFFFFFFu, 1},
+        {true, 2001, 1, 0, 0, 0, 40, 0xFFC8F078u, 1},
+        {true, 0, 0, 136, 0, 0, 40, 0x002AA4FAu, 0},
+        {true, 0, 0, 157, 0, 0, 40, 0x002AA4FAu, 0},
+        {true, 3001, 0, 0, 0, 0, 40, 0, -1},
+        {true, 0, 0, 0, 0, 0, 0, 0, -1},
+    };
+    for (const Case& c : cases) {
+        Pinokio* p = Make(7, RecordBuilder("target", 1, 1));
+        p->m_pendingHitKind = c.pendingKind;
+        HitInfo info;
+        info.value = c.damage;
+        info.byte14 = c.critical;
+        info.kind = c.kind;
+        info.technique = c.technique;
+        info.targetSlot = p->slotIndex;
+        HitDetail detail;
+        detail.one = c.weaponFlag;
+        detail.damage = c.damage;
+        p->OnMessage(1025, c.withInfo ? reinterpret_cast<intptr_t>(&info) : 0,
+                     reinterpret_cast<intptr_t>(&detail));
+        HitNumber* shown = nullptr;
+        for (int i = 0; i < kObjectListSize; ++i)
+            if (auto* n = dynamic_cast<HitNumber*>(ObjectAt(i)))
+                shown = n;
+        SCOPED_TRACE(testing::Message() << c.technique << " " << c.critical << " " << c.kind << " "
+                                        << c.weaponFlag);
+        if (c.style < 0) {
+            EXPECT_EQ(shown, nullptr);
+        } else {
+            ASSERT_NE(shown, nullptr);
+            EXPECT_EQ(shown->colour, c.colour);
+            EXPECT_EQ(shown->style, c.style);
+            EXPECT_EQ(shown->value, c.damage);
+            delete shown;
+        }
+        delete p;
+    }
+}
+
+// The skill repeat presses the first of F1..F10 that holds the skill and is not cooling down,
+// with the option on only; skill 0 and odd groups but 501203 never repeat.
+TEST_F(FightWorld, TheSkillRepeatPressesTheFirstReadySlotOfTheSkill) {
+    Pinokio* me = MakeLocal(1);
+    bool repeat = true;
+    std::vector<int> pressed;
+    const QuickSlotView slots[10] = {{100201, 0, 0, 0}, {200201, 1, 0, 0}, {200201, 0, 0, 0},
+                                     {501203, 0, 0, 0}, {301201, 0, 0, 0}, {}, {}, {}, {},
+                                     {200201, 0, 0, 0}};
+    PinokioFight().skillRepeat = [&] { return repeat; };
+    PinokioFight().quickSlot = [&](int i, QuickSlotView& q) {
+        q = i < 10 ? slots[i] : QuickSlotView{};
+        return true;
+    };
+    PinokioFight().pressQuickSlot = [&](int i) { pressed.push_back(i); };
+    struct Case {
+        int32_t skill;
+        int slot;  // -1: none pressed
+    };
+    for (const Case& c : {Case{200201, 2}, Case{501203, 3}, Case{301201, -1}, Case{0, -1},
+                          Case{700701, -1}}) {
+        pressed.clear();
+        EXPECT_EQ(me->TriggerQuickSlotSkill(c.skill), c.slot >= 0) << c.skill;
+        EXPECT_EQ(pressed, c.slot >= 0 ? std::vector<int>{c.slot} : std::vector<int>{}) << c.skill;
+    }
+    repeat = false;
+    pressed.clear();
+    EXPECT_FALSE(me->TriggerQuickSlotSkill(200201));
+    EXPECT_TRUE(pressed.empty());
+    delete me;
+}
+
+// The own heavy blows shake the camera at their hit point; a plain one and another player's
+// blow do not.
+TEST_F(FightWorld, HeavyOwnHitsShakeTheCamera) {
+    Pinokio* me = MakeLocal(1);
+    Pinokio* other = Make(3, RecordBuilder("o", 1, 1));
+    Pinokio* target = Make(2, RecordBuilder("t", 1, 1));
+    CAM* camera = CreateGameCamera(me);
+    struct Case {
+        bool own;
+        uint32_t skill, kind;
+        bool shakes;
+    };
+    for (const Case& c : {Case{true, 0, 0, false}, Case{true, 0, 134, true},
+                          Case{true, 302205, 0, true}, Case{true, 0, 401, true},
+                          Case{false, 0, 134, false}}) {
+        Pinokio* p = c.own ? me : other;
+        SharedCamera().shakeActive = 0;
+        p->ResetRings();
+        Payload d;
+        d.I32(4, 90).U8(45, 1);
+        p->OnMessage(1114, d.Addr(), 0);
+        GiveHitPoints(p, 1);
+        p->m_action = ActionRecord{};
+        p->m_action.state = 2;
+        p->m_action.step = 2;
+        p->m_action.active = 1;
+        p->m_action.skill = c.skill;
+        p->m_action.attackKind = c.kind;
+        p->m_action.target = static_cast<uint32_t>(target->slotIndex);
+        std::memset(p->m_hitDone, 0, sizeof p->m_hitDone);
+        p->UpdateAction(&p->m_action, 0);
+        EXPECT_EQ(SharedCamera().shakeActive != 0, c.shakes) << c.own << " " << c.skill << " " << c.kind;
+    }
+    delete camera;
+    delete target;
+    delete other;
     delete me;
 }
 

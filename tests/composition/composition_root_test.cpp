@@ -46,6 +46,7 @@
 #include "character/PinoShowName.h"
 #include "framework/ByulhoDataMgt.h"
 #include "character/Pinokio.h"
+#include "character/PinokioFight.h"
 #include "fakes/LogCapture.h"  // a scratch working directory for the log, no test double
 #include "framework/DataHooks.h"
 #include "framework/CResourceMgr.h"
@@ -963,8 +964,32 @@ TEST_F(CompositionRoot, AroundTheCharacterLinksAreFilledOrNamedSeams) {
 TEST_F(CompositionRoot, CharacterEffectManagerIsANamedSeam) {
     EXPECT_EQ(CharacterEffectManager(), nullptr) << "filled now: move it out of the seams "
                                                     "(subsystem 10, effects)";
+}
+
+// The skill-start effect is the character effects' own (InstallCharacterEffectLinks).
+TEST_F(CompositionRoot, CharacterFightLinksAreFilledOrNamedSeams) {
     const PinokioFightLinks& f = PinokioFight();
-    CheckLinks("PinokioFightLinks", {MEMBER(f, startSkillEffect, nullptr)});
+    CheckLinks("PinokioFightLinks",
+               {
+                   MEMBER(f, findTechnique, nullptr),
+                   MEMBER(f, startSkillCoolTime, nullptr),
+                   MEMBER(f, ownLevel, nullptr),
+                   MEMBER(f, quickSlot, "slot controls"),
+                   MEMBER(f, pressQuickSlot, "slot controls"),
+                   MEMBER(f, skillRepeat, "options window"),
+                   MEMBER(f, ammunitionItem, "item windows"),
+                   MEMBER(f, specialCheckItem, "item windows"),
+                   MEMBER(f, npcNumber, "NPCs"),
+                   MEMBER(f, sendSkillUse225, "interface manager"),
+                   MEMBER(f, ownJob, "interface manager"),
+                   MEMBER(f, bowRangeBonus, "skill windows"),
+                   MEMBER(f, isPartyMember, "party window"),
+                   MEMBER(f, warWindowMode, "NPC war window"),
+                   MEMBER(f, setDropBlock, "item windows"),
+                   MEMBER(f, launchProjectile, "projectiles"),
+                   MEMBER(f, startSkillEffect, nullptr),
+                   MEMBER(f, skillHitEffect, "skill effects"),
+               });
 }
 
 // A feature window that registers its frame with the key-handler registry marks the frame, so

@@ -153,6 +153,39 @@ TEST_F(CombatTest, ATechniqueIsMeleeByItsThirdDigitAndRange) {
     }
 }
 
+// The fire attack hands its target the damage alone (no hit record), so the number shown is
+// the damage and never the target's id.
+TEST_F(CombatTest, AFireAttackHandsItsTargetTheDamageAsADetail) {
+    struct Target : WorldObject {
+        using WorldObject::WorldObject;
+        intptr_t OnMessage(int k, intptr_t param, intptr_t extra) override {
+            if (k == CombatMessage::kRangedHit) {
+                hitRecord = param;
+                if (extra)
+                    detail = *reinterpret_cast<const HitDetail*>(extra);
+                ++hits;
+            }
+            return WorldObject::OnMessage(k, param, extra);
+        }
+        intptr_t hitRecord = -1;
+        HitDetail detail;
+        int hits = 0;
+    };
+    world.MakeOwnCharacter(3, 0, 0);
+    WorldObject* attacker = Make(ObjectClassId::kPlayerCharacter, 5, "att");
+    auto* target = new Target(world, ObjectClassId::kNpc, "target");
+    target->objectId = 10005;
+    Deliver(Attack(10, 5, 10005, 444444, 1).Done());
+    ASSERT_EQ(target->hits, 1);
+    EXPECT_EQ(target->hitRecord, 0) << "no hit record";
+    EXPECT_EQ(target->detail.damage, 40);
+    EXPECT_EQ(target->detail.one, 0) << "the plain damage colour";
+    EXPECT_EQ(target->detail.userSlot, attacker->slotIndex);
+    // Without damage nothing is shown.
+    Deliver(Attack(10, 5, 10005, 444444, 1).Put<int32_t>(10, 0).Done());
+    EXPECT_EQ(target->hits, 1);
+}
+
 TEST_F(CombatTest, HitsAreCutToFiveAndADamageOfZeroIsAMiss) {
     world.MakeOwnCharacter(3, 0, 0);
     Pkt b = Attack(12, 5, 10005, 0, 9);

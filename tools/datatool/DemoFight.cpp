@@ -1,10 +1,14 @@
 #include "DemoFight.h"
 
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 
+#include "DemoModels.h"
+#include "model/BinContainer.h"
+#include "model/ModelFiles.h"
 #include "platform/gfx/image/ImageCodec.h"
 
 namespace datatool {
@@ -80,7 +84,35 @@ bool Save(const std::string& installDir, const std::string& path, const img::Ima
 
 const char* kMarks[] = {"miss_attack_pc.bmp", "miss_attack_npc.bmp", "no_attack.bmp"};
 
+// The plain attacks the characters play: bare-handed (112, 113) and with the demo weapon, a
+// kind-1 item whose attack steps are read by the digit 0 (126, 127).
+constexpr int kAttackMotions[] = {112, 113, 126, 127};
+// One second at the default 4,800 ticks a second, with one hit point a third of the way in.
+constexpr int kAttackFrames = 30;
+constexpr int32_t kAttackHitTick = 1600, kAttackFinishTick = 3200;
+
+std::vector<uint8_t> AttackAnimation() {
+    modelfiles::AniFile a = DemoBipedAnimation(0.9f, kAttackFrames);
+    uint8_t* h = a.headerBlock.data();
+    h[modelfiles::kAniMarkCountOffset] = 1;
+    modelfiles::SetHeaderI32(h, modelfiles::kAniHitTimesOffset, kAttackHitTick);
+    modelfiles::SetHeaderI32(h, modelfiles::kAniMarkTimesOffset, kAttackFinishTick);
+    return modelfiles::WriteAni(a);
+}
+
 }  // namespace
+
+std::vector<std::string> FightDemoAnimations() {
+    std::vector<std::string> out;
+    for (const DemoModelSet& set : DemoModelSets())
+        for (int motion : kAttackMotions) {
+            char name[32];
+            std::snprintf(name, sizeof name, "M%c%c%04d.ani", BodyKindLetter(set.kind),
+                          ClassLetter(set.cls), motion);
+            out.push_back(std::string("datas/animation/") + name);
+        }
+    return out;
+}
 
 std::vector<std::string> FightDemoPictures() {
     std::vector<std::string> out;
@@ -100,6 +132,20 @@ bool WriteFightDemo(const std::string& installDir, std::string* error) {
     for (int i = 0; i < 3; ++i)
         if (!Save(installDir, kData + kMarks[i], Picture(48, 24, nullptr, inks[i]), error))
             return false;
+    const std::vector<uint8_t> attack = AttackAnimation();
+    for (const std::string& path : FightDemoAnimations()) {
+        const fs::path file = fs::path(installDir) / path;
+        std::error_code ec;
+        fs::create_directories(file.parent_path(), ec);
+        std::ofstream f(file, std::ios::binary | std::ios::trunc);
+        f.write(reinterpret_cast<const char*>(attack.data()),
+                static_cast<std::streamsize>(attack.size()));
+        f.close();
+        if (!f) {
+            *error = "cannot write " + file.string();
+            return false;
+        }
+    }
     return true;
 }
 

@@ -9,6 +9,8 @@ namespace datatool {
 
 // The pictures' paths below the install folder.
 std::vector<std::string> FightDemoPictures();
+// The plain attack animations (one hit point each) for every demo model set.
+std::vector<std::string> FightDemoAnimations();
 
 bool WriteFightDemo(const std::string& installDir, std::string* error);
 

@@ -185,6 +185,10 @@ std::string AnimationName(int kind, int cls, int number) {
 
 }  // namespace
 
+modelfiles::AniFile DemoBipedAnimation(float swing, int frames) {
+    return Animation(swing, frames);
+}
+
 const std::vector<std::string>& DemoBipedBoneNames() {
     static const std::vector<std::string> names = [] {
         std::vector<std::string> v;

@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+#include "model/ModelFiles.h"
+
 namespace datatool {
 
 struct DemoModelSet {
@@ -20,6 +22,10 @@ std::vector<DemoModelSet> DemoModelSets();
 
 // The names of the biped's bones, in file order.
 const std::vector<std::string>& DemoBipedBoneNames();
+
+// An animation of the biped whose limbs swing through swing radians over frames frames (160
+// ticks each), with the current header layout and no marks.
+modelfiles::AniFile DemoBipedAnimation(float swing, int frames);
 
 bool WriteDemoModels(const std::string& installDir, std::string* error);
 

@@ -1,0 +1,55 @@
+// The demo install's fight files: the digit pictures the hit numbers load and, for every model
+// set, the plain attack animations, each with one hit point the attack plays its hit at.
+#include "DemoFight.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include "fakes/LogCapture.h"
+#include "model/ModelFiles.h"
+#include "net/NetReader.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+TEST(DemoFightFiles, AttackAnimationsCarryOneHitPointInsideTheirLength) {
+    fakes::LogCapture scratch;
+    const fs::path dir = scratch.Dir() / "demo";
+    std::string error;
+    ASSERT_TRUE(datatool::WriteFightDemo(dir.string(), &error)) << error;
+    for (const std::string& p : datatool::FightDemoPictures())
+        EXPECT_TRUE(fs::exists(dir / p)) << p;
+    const std::vector<std::string> animations = datatool::FightDemoAnimations();
+    ASSERT_FALSE(animations.empty());
+    for (const std::string& name : {std::string("datas/animation/MMK0112.ani"),
+                                    std::string("datas/animation/MFK0126.ani")})
+        EXPECT_NE(std::find(animations.begin(), animations.end(), name), animations.end()) << name;
+    for (const std::string& path : animations) {
+        SCOPED_TRACE(path);
+        std::ifstream in(dir / path, std::ios::binary);
+        const std::vector<uint8_t> bytes{std::istreambuf_iterator<char>(in), {}};
+        NetReader r(bytes.data(), static_cast<int>(bytes.size()));
+        modelfiles::AniFile ani;
+        ASSERT_TRUE(modelfiles::ReadAni(r, ani, &error)) << error;
+        const modelfiles::AniHeaderBytes h = modelfiles::ConvertAniHeader(ani.headerBlock.data());
+        EXPECT_EQ(h[modelfiles::kAniMarkCountOffset], 1);
+        const int32_t hit = modelfiles::HeaderI32(h.data(), modelfiles::kAniHitTimesOffset);
+        const int32_t finish = modelfiles::HeaderI32(h.data(), modelfiles::kAniMarkTimesOffset);
+        int32_t last = 0;
+        for (const modelfiles::AniFileTrack& t : ani.tracks)
+            for (const auto& k : t.rotations)
+                last = std::max(last, k.time);
+        EXPECT_GT(hit, 0);
+        EXPECT_LT(hit, finish);
+        EXPECT_LT(finish, last) << "the hit lands before the motion ends";
+    }
+}
+
+}  // namespace
