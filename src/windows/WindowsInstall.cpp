@@ -14,6 +14,7 @@
 #include "windows/interface/IFManager.h"
 #include "windows/interface/SharedOperations.h"
 #include "windows/interface/UserFiles.h"
+#include "windows/music/MusicInstall.h"
 
 namespace {
 
@@ -60,4 +61,5 @@ void InstallWindows() {
     InstallGameEntryInterface();
     InstallCharacterWindowLinks();
     InstallLoginManagerLinks();
+    InstallMusicPlayer();
 }

@@ -746,11 +746,11 @@ TEST_F(CompositionRoot, GameEntryLinksAreFilledOrNamedSeams) {
         CheckSlots<MusicPlayerLink>("MusicPlayerLink", "net/GameEntryLinks.h",
                                     *GameEntryLinks().music,
                                     {
-                                        SEAM(C, Exists, "music player"),
-                                        SEAM(C, Create, "music player"),
-                                        SEAM(C, SetMapMusicAndClose, "music player"),
-                                        SEAM(C, ClearPlaylist, "music player"),
-                                        SEAM(C, Click, "music player"),
+                                        FILLED(C, Exists),
+                                        FILLED(C, Create),
+                                        FILLED(C, SetMapMusicAndClose),
+                                        FILLED(C, ClearPlaylist),
+                                        FILLED(C, Click),
                                     });
     }
     {
@@ -855,19 +855,26 @@ TEST_F(CompositionRoot, MapLoadingLinksAreFilledOrNamedSeams) {
         CheckSlots<MapEffectsLink>("MapEffectsLink", "world/map/CMapMng.h", MapEffects(),
                                    {SEAM(C, LoadMapEffects, "effects")});
     }
-    // The regions' music player and gate effects, and the event nodes' effects, wait for
-    // their owners; the path-graph switches act on the terrain's graph.
+    // The regions' gate effects and the event nodes' effects wait for their owner; the
+    // regions' music is the music player's; the path-graph switches act on the terrain's graph.
+    {
+        using C = RegionMusicLink;
+        CheckSlots<RegionMusicLink>("RegionMusicLink", "world/region/CMobRegionMng.h",
+                                    RegionMusicHooks(),
+                                    {
+                                        FILLED(C, MusicPlayerExists),
+                                        FILLED(C, ClearPlaylist),
+                                        FILLED(C, MusicMode),
+                                        FILLED(C, SetMapMusic),
+                                        FILLED(C, OpenMusicPlayer),
+                                        FILLED(C, CloseMusicPlayer),
+                                        FILLED(C, AddTrack),
+                                    });
+    }
     {
         using C = RegionLink;
         CheckSlots<RegionLink>("RegionLink", "world/region/CMobRegionMng.h", RegionHooks(),
                                {
-                                   SEAM(C, MusicPlayerExists, "music player"),
-                                   SEAM(C, ClearPlaylist, "music player"),
-                                   SEAM(C, MusicMode, "music player"),
-                                   SEAM(C, SetMapMusic, "music player"),
-                                   SEAM(C, OpenMusicPlayer, "music player"),
-                                   SEAM(C, CloseMusicPlayer, "music player"),
-                                   SEAM(C, AddTrack, "music player"),
                                    SEAM(C, HasGateEffects, "effects"),
                                    SEAM(C, ShowGateEffect, "effects"),
                                    SEAM(C, RemoveGateEffect, "effects"),

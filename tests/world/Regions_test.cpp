@@ -67,25 +67,34 @@ public:
         removed.push_back(model);
     }
     void RemoveAllGateEffects() override { ++clears; }
+    std::vector<std::string> shown, removed;
+    int clears = 0;
+};
+
+// The music player's side: the tracks the regions add.
+class RecordingMusicLink : public RegionMusicLink {
+public:
     bool MusicPlayerExists() override { return true; }
     int32_t AddTrack(const std::string& name) override {
         tracks.push_back(name);
         return static_cast<int32_t>(tracks.size()) - 1;
     }
-    std::vector<std::string> shown, removed, tracks;
-    int clears = 0;
+    std::vector<std::string> tracks;
 };
 
 struct RegionTest : ::testing::Test {
     void SetUp() override {
         SetMapNumber(101);
         SetRegionLink(&link);
+        SetRegionMusicLink(&music);
     }
     void TearDown() override {
+        SetRegionMusicLink(nullptr);
         SetRegionLink(nullptr);
         ResetMapNumbersForTests();
     }
     RecordingLink link;
+    RecordingMusicLink music;
 };
 
 }  // namespace
@@ -293,7 +302,7 @@ TEST_F(RegionTest, DuplicateIdsKeepTheFirstInTheMapAndBothInTheArray) {
     EXPECT_EQ(Attr(m, 25, 25, 0x0F), 1u);  // id 7 of the leaf is the first record's box
     m.ResolveRegionMusic();
     m.ResolveRegionMusic();  // once per load: the playlist does not grow
-    EXPECT_EQ(link.tracks, (std::vector<std::string>{"one.mp3", "two.mp3"}));
+    EXPECT_EQ(music.tracks, (std::vector<std::string>{"one.mp3", "two.mp3"}));
     EXPECT_EQ(m.GetRegionMusic(7), 1);  // the map's copy takes the later track of its id
     EXPECT_EQ(m.GetRegionMusic(8), -1);
 }

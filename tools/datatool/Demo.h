@@ -30,6 +30,9 @@ bool WriteUiChatDemoImages(const std::string& installDir, std::string* error);
 // The notice line's and countdown clock's pictures, the guide links and the game tips.
 bool WriteNoticeDemo(const std::string& installDir, std::string* error);
 
+// The music player's pictures and the music tones (left out without an MP3 encoder).
+bool WriteMusicDemo(const std::string& installDir, std::string* error);
+
 // Writes installDir/client (every data table, built from sourcesDir) and installDir/datas (the
 // placeholder pictures). Folders are created as needed; existing files are replaced.
 bool BuildDemo(const std::string& sourcesDir, const std::string& installDir, std::string* error);

@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
 #include <mutex>
 #include <optional>
@@ -62,9 +63,25 @@ struct SplitPath {
     std::vector<std::string_view> parts;
 };
 
+const DriveRoot* FindDrive(char letter) {
+    const char upper = (letter >= 'a' && letter <= 'z') ? static_cast<char>(letter - 32) : letter;
+    for (const DriveRoot& d : DriveRoots()) {
+        if (d.letter == upper) {
+            return &d;
+        }
+    }
+    return nullptr;
+}
+
 SplitPath Split(std::string_view path, std::string& storage) {
     storage.assign(path);
     std::replace(storage.begin(), storage.end(), '\\', '/');
+    // "C:/..." names the folder the drive letter stands for; an unknown letter stays a name.
+    if (storage.size() >= 2 && storage[1] == ':' && (storage.size() == 2 || storage[2] == '/')) {
+        if (const DriveRoot* d = FindDrive(storage[0])) {
+            storage = d->target + "/" + storage.substr(2);
+        }
+    }
     SplitPath sp;
     sp.absolute = !storage.empty() && storage[0] == '/';
     std::string_view s(storage);
@@ -371,6 +388,35 @@ bool RemoveTreeResolved(const std::string& path) {
 }
 
 }  // namespace
+
+const std::vector<DriveRoot>& DriveRoots() {
+    static const std::vector<DriveRoot> roots = [] {
+        std::vector<DriveRoot> out;
+        out.push_back({'C', "/", "", DriveKind::kFixed});
+        const char* home = std::getenv("HOME");
+        if (home != nullptr && home[0] == '/' && std::strcmp(home, "/") != 0) {
+            struct stat st {};
+            if (::stat(home, &st) == 0 && S_ISDIR(st.st_mode)) {
+                std::string h(home);
+                while (h.size() > 1 && h.back() == '/') {
+                    h.pop_back();
+                }
+                const size_t slash = h.rfind('/');
+                out.push_back({'D', h, h.substr(slash + 1), DriveKind::kFixed});
+            }
+        }
+        return out;
+    }();
+    return roots;
+}
+
+std::string ToDrivePath(std::string_view gamePath) {
+    std::string out(gamePath);
+    if (!out.empty() && (out[0] == '\\' || out[0] == '/')) {
+        out = "C:" + out;
+    }
+    return out;
+}
 
 std::string ResolvePath(std::string_view path) {
     if (path.empty()) {

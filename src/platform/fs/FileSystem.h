@@ -11,6 +11,21 @@
 
 namespace platform::fs {
 
+// The drives a game path may start with ("C:\music\a.mp3"): the file browser lists them as its
+// drive table. C: is the file-system root "/"; D: is the user's home folder (from HOME, when it
+// is a folder other than "/"), labelled with the folder's own name. Other letters name nothing
+// and stay an ordinary first component. Fixed for the process.
+enum class DriveKind { kFixed, kCdRom };
+struct DriveRoot {
+    char letter;         // 'A'..'Z'
+    std::string target;  // the Linux folder it stands for, without a trailing slash except "/"
+    std::string label;   // the volume name shown after the root; empty when it has none
+    DriveKind kind;
+};
+const std::vector<DriveRoot>& DriveRoots();
+// An absolute game path ("\home\x") in drive form ("C:\home\x"); others unchanged.
+std::string ToDrivePath(std::string_view gamePath);
+
 // The Linux path for a game path. Components that exist are matched without regard to case;
 // the first missing component and those after it are kept as written (so a file can be made).
 // Game texts are CP1258 bytes and names on disk UTF-8: a component that is not UTF-8 is

@@ -1,8 +1,11 @@
 #include "windows/interface/NoticeInstall.h"
 
+#include <cstdio>
+
 #include "ui/MessageUnit.h"
 #include "ui/InterTimer.h"
 #include "ui/NoticeChat.h"
+#include "ui/PlayTimeLimitTimer.h"
 #include "windows/interface/IFManager.h"
 #include "windows/interface/InterNotice.h"
 #include "windows/interface/InterfaceWindows.h"
@@ -25,5 +28,26 @@ void InstallNoticeWindow() {
         return g_pIFManager && g_pIFManager->Query(InterfaceWindowSlot::kInterChat,
                                                    InterfaceQuery::kAddMessageUnit,
                                                    reinterpret_cast<intptr_t>(unit)) != 0;
+    };
+
+    // The play-time announcements go to the notice line and the chat window.
+    PlayTimeLimitLinks& play = PlayTimeLinks();
+    play.interfaceExists = [] { return g_pIFManager != nullptr; };
+    play.noticeLine = [](const char* text, int16_t key, uint32_t ms) {
+        auto* notice = g_pIFManager ? dynamic_cast<InterNotice*>(
+                                          g_pIFManager->Window(InterfaceWindowSlot::kInterNotice))
+                                    : nullptr;
+        if (!notice || !notice->chat)
+            return;
+        auto* entry = new NoticeEntry;
+        std::snprintf(entry->text, sizeof entry->text, "%s", text);
+        entry->key = key;
+        entry->duration = ms;
+        notice->chat->AddNotice(entry, true);
+    };
+    play.chatLine = [](const char* text, int colour) {
+        auto* unit = new MessageUnit(text, colour, 0, 0);
+        if (!NoticeLinks().addMessageUnit || !NoticeLinks().addMessageUnit(unit))
+            delete unit;
     };
 }

@@ -18,6 +18,8 @@ namespace {
 
 RegionLink gDefaultLink;
 RegionLink* gLink = nullptr;
+RegionMusicLink gDefaultMusicLink;
+RegionMusicLink* gMusicLink = nullptr;
 D3DXVECTOR3 gLastPoint(0, 0, 0);
 
 // Smallest bytes a region record takes: id, priority, attributes, kind, two name lengths,
@@ -73,6 +75,8 @@ uint64_t TreeBytes(int32_t depth, int32_t leafDepth) {
 }  // namespace
 
 RegionLink& RegionHooks() { return gLink ? *gLink : gDefaultLink; }
+RegionMusicLink& RegionMusicHooks() { return gMusicLink ? *gMusicLink : gDefaultMusicLink; }
+void SetRegionMusicLink(RegionMusicLink* link) { gMusicLink = link; }
 void SetRegionLink(RegionLink* link) { gLink = link; }
 D3DXVECTOR3& LastRegionPoint() { return gLastPoint; }
 
@@ -89,7 +93,7 @@ void CMobRegionMng::Clear() {
 
 void CMobRegionMng::Load(MapFileReader* file) {
     Clear();
-    RegionLink& hooks = RegionHooks();
+    RegionMusicLink& hooks = RegionMusicHooks();
     if (hooks.MusicPlayerExists()) {
         hooks.ClearPlaylist();
         if (GetMapNumber() == region::kMusicMap) {
@@ -344,7 +348,7 @@ int CMobRegionMng::GetRegionAttributeByteInBox(float x, float y, float z, int in
 }
 
 void CMobRegionMng::ResolveRegionMusic() {
-    RegionLink& hooks = RegionHooks();
+    RegionMusicLink& hooks = RegionMusicHooks();
     // Once per load: every call used to append all tracks again.
     if (musicResolved_ || !hooks.MusicPlayerExists())
         return;

@@ -59,12 +59,10 @@ struct RegionBoundsNode {
     }
 };
 
-// What the regions ask of the music player and the gate effects. The defaults do nothing:
-// no music player, no gate-effect object.
-class RegionLink {
+// What the regions ask of the music player. The defaults do nothing: no music player.
+class RegionMusicLink {
 public:
-    virtual ~RegionLink() = default;
-    // seam: subsystem 2, music player
+    virtual ~RegionMusicLink() = default;
     virtual bool MusicPlayerExists() { return false; }
     virtual void ClearPlaylist() {}
     // Below 50: game music (the map's own list).
@@ -72,8 +70,16 @@ public:
     virtual void SetMapMusic(int32_t /*map*/) {}
     virtual void OpenMusicPlayer() {}
     virtual void CloseMusicPlayer() {}
-    // Appends the music file to the playlist; the new track's index.
+    // Appends the music file to the playlist; the new track's index (-1: none added).
     virtual int32_t AddTrack(const std::string& /*name*/) { return -1; }
+};
+RegionMusicLink& RegionMusicHooks();
+void SetRegionMusicLink(RegionMusicLink* link);  // null: back to the defaults
+
+// What the regions ask of the gate effects. The defaults do nothing: no gate-effect object.
+class RegionLink {
+public:
+    virtual ~RegionLink() = default;
     // seam: subsystem 10, gate effects
     virtual bool HasGateEffects() { return false; }
     virtual void ShowGateEffect(int32_t /*map*/, const std::string& /*model*/,

@@ -385,3 +385,24 @@ TEST_F(FileSystemTest, TextModeReader) {
 }
 
 }  // namespace
+
+namespace {
+
+// The drive letters name the platform's roots: C: the file-system root, an unknown letter
+// nothing (it stays an ordinary first component).
+TEST_F(FileSystemTest, DriveLettersNameTheRootsOfTheDriveTable) {
+    const std::vector<pf::DriveRoot>& drives = pf::DriveRoots();
+    ASSERT_FALSE(drives.empty());
+    EXPECT_EQ(drives[0].letter, 'C');
+    EXPECT_EQ(drives[0].target, "/");
+    Make("datas/Interface/DATA/pic.bmp");
+    const std::string drivePath = pf::ToDrivePath(WinRoot() + "datas\\interface\\data\\pic.bmp");
+    EXPECT_EQ(drivePath.substr(0, 3), "C:\\");
+    EXPECT_TRUE(pf::IsRegularFile(drivePath));
+    EXPECT_TRUE(pf::IsRegularFile("c:" + WinRoot() + "datas\\interface\\data\\pic.bmp"));
+    EXPECT_FALSE(pf::List(pf::ToDrivePath(WinRoot()) + "datas\\*.*").empty());
+    EXPECT_EQ(pf::ResolvePath("Q:\\x"), "Q:/x");
+    EXPECT_EQ(pf::ToDrivePath("relative\\x"), "relative\\x");
+}
+
+}  // namespace
