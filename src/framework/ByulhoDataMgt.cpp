@@ -2,6 +2,7 @@
 
 #include <cstring>
 #include <memory>
+#include <new>
 
 #include "framework/Log.h"
 #include "framework/MemArchive.h"
@@ -160,6 +161,14 @@ ByulhoDataMgt& ByulhoDataMgt::Get() {
     if (!t)
         t = std::make_unique<ByulhoDataMgt>(RootSource() ? RootSource()() : std::string(".."));
     return *t;
+}
+
+ByulhoDataMgt* ByulhoDataMgt::GetInstance() {
+    std::unique_ptr<ByulhoDataMgt>& t = Instance();
+    if (!t)
+        t.reset(new (std::nothrow)
+                    ByulhoDataMgt(RootSource() ? RootSource()() : std::string("..")));
+    return t.get();
 }
 
 bool ByulhoDataMgt::Exists() {

@@ -65,6 +65,9 @@ public:
 
     // The process's table, created on first use from the install root source.
     static ByulhoDataMgt& Get();
+    // The same table as a pointer, for callers that must live with its absence: null only
+    // when the table cannot be made (out of memory).
+    static ByulhoDataMgt* GetInstance();
     static bool Exists();
     // Where Get finds the install root (the application's, filled at start-up).
     static void SetInstallRootSource(std::function<std::string()> source);

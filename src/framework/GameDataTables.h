@@ -66,7 +66,14 @@ struct MugongRecord : DataRecord<6736> {
     uint32_t Id() const { return U32(0); }
 };
 struct SkillRecord : DataRecord<2964> {
+    static constexpr size_t kNameOffset = 4;
+    static constexpr size_t kNameSize = 64;
+    // A format text the skill's windows fill with the skill's values.
+    static constexpr size_t kDescriptionOffset = 2708;
+    static constexpr size_t kDescriptionSize = 256;
     uint32_t Id() const { return U32(0); }  // also the option code set items refer to
+    std::string_view Name() const { return Text(kNameOffset, kNameSize); }
+    std::string_view Description() const { return Text(kDescriptionOffset, kDescriptionSize); }
 };
 using ClassTitleRecord = DataRecord<72>;
 using Table64Record = DataRecord<64>;

@@ -78,6 +78,7 @@
 #include "windows/interface/InterMiniMap.h"
 #include "windows/interface/InterfaceWindows.h"
 #include "ui/CTextLinker.h"
+#include "ui/InterToolTipBox.h"
 #include "ui/NoticeChat.h"
 #include "windows/interface/InterNotice.h"
 #include "windows/pregame/InterLOGIN.h"
@@ -536,6 +537,17 @@ TEST_F(CompositionRoot, ShellLinkTablesAreFilledOrNamedSeams) {
     CheckLinks("TextLinkLinks", {
                                     MEMBER(textLinks, openPage, "web window"),
                                 });
+    const ToolTipBoxLinkSet& gradeBox = ToolTipBoxLinks();
+    CheckLinks("ToolTipBoxLinks",
+               {
+                   MEMBER(gradeBox, insertTimedSlot, "slot controls (HUD timed-effect list)"),
+                   MEMBER(gradeBox, removeTimedSlot, "slot controls (HUD timed-effect list)"),
+                   MEMBER(gradeBox, flashMallOpen, "web window"),
+               });
+    const NoticeWindowLinkSet& noticeWindow = NoticeWindowLinks();
+    CheckLinks("NoticeWindowLinks", {
+                                        MEMBER(noticeWindow, npcSpeech, "NPCs (speech balloons)"),
+                                    });
     const ServerRecordLinks& sr = ServerRecords();
     CheckLinks("ServerRecordLinks", {
                                         MEMBER(sr, applyUserState, "characters (user state)"),

@@ -111,6 +111,7 @@ TEST_F(TitleTableTest, AMissingFileShowsOneBoxAndLeavesTheTableEmpty) {
     ByulhoDataMgt& t = ByulhoDataMgt::Get();
     ByulhoDataMgt::Get();
     EXPECT_EQ(&t, &ByulhoDataMgt::Get());  // kept, never read again
+    EXPECT_EQ(ByulhoDataMgt::GetInstance(), &t);
     ByulhoDataMgt::SetInstallRootSource(nullptr);
     EXPECT_EQ(t.Size(), 0u);
     EXPECT_EQ(data_.BoxTexts(),

@@ -325,6 +325,8 @@ bool ParseRecords(std::string_view src, RecordSources& out, std::string* error) 
     const std::map<std::string, std::string> itemNames = {
         {"id", "u64@0"}, {"name", "text@8:64"}, {"market", "u16@76"}};
     const std::map<std::string, std::string> idName = {{"id", "u32@0"}};
+    const std::map<std::string, std::string> skillNames = {
+        {"id", "u32@0"}, {"name", "text@4:64"}, {"description", "text@2708:256"}};
     const std::map<std::string, std::string> none;
     for (const Section& s : sections) {
         bool ok = true;
@@ -333,7 +335,7 @@ bool ParseRecords(std::string_view src, RecordSources& out, std::string* error) 
         else if (s.name == "mugong")
             ok = FillRecord(t.mugongs, s, idName, error);
         else if (s.name == "skill")
-            ok = FillRecord(t.skills, s, idName, error);
+            ok = FillRecord(t.skills, s, skillNames, error);
         else if (s.name == "title")
             ok = FillRecord(t.classTitles, s, none, error);
         else if (s.name == "t64")

@@ -1,5 +1,6 @@
 // The notice line's ceremony pictures, the countdown clock's digit and colon pictures, the
-// guide links' picture window, the link list and the game tips of the demo install.
+// guide links' picture window, the messenger list's marks, the grade skills' icons, the link
+// list and the game tips of the demo install.
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -40,6 +41,12 @@ bool WriteNoticeDemo(const std::string& installDir, std::string* error) {
         {data + "web_bar_new_1024.bmp", 800, 40, B},
         {data + "guide_map.bmp", 256, 256, B},
     };
+    // The messenger list's folder marks and the grade box's skill icons.
+    images.push_back({data + "Msn_Icon_Close.bmp", 12, 12, B});
+    images.push_back({data + "Msn_Icon_Open.bmp", 12, 12, B});
+    for (int skill = 243; skill <= 247; ++skill)
+        images.push_back(
+            {"datas/interface/SKILL/" + std::to_string(skill) + ".d2s", 32, 32, DemoFormat::Dds});
     for (int w : {800, 960, 1024, 1088, 1280, 1360, 1600, 1680, 1920})
         images.push_back({data + "NoticeChat_2_" + std::to_string(w) + ".png", w, 120,
                           DemoFormat::Png});

@@ -775,6 +775,8 @@ void Server::HandleGame(Connection& c, const Bytes& packet) {
             return;
         case kClientReady:
             Log(c, "client ready on the map");
+            if (c.in_world)
+                SendPlayersNotice(c);
             return;
         case kMapLoaded:
             Log(c, "client loaded its map");

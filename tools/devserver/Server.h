@@ -182,6 +182,8 @@ private:
     void SendEventNotice(Connection& c);
     // The demo debuff at the first move in the world (Debuffs.cpp).
     void SendDemoDebuff(Connection& c);
+    // The player count notice once the client is ready on its map (Notices.cpp).
+    void SendPlayersNotice(Connection& c);
     void WalkerTick();
     // An attack request: one on the walker gets a result of fixed damage and one hit.
     void WalkerAttack(Connection& c, const Bytes& packet);

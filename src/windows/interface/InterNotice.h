@@ -1,7 +1,12 @@
 #pragma once
 // The interface manager's notice window: it holds the banner, the notice line and the pop-up,
-// turns the server's notice messages into notice lines and moves the banner with the main bar.
+// turns the server's notice messages and the coded notices of other windows into notice lines,
+// banner texts, NPC speech and system lines, and moves the banner with the main bar.
+#include <cstddef>
 #include <cstdint>
+#include <functional>
+#include <string>
+#include <vector>
 
 #include "ui/INTERBASE.h"
 
@@ -10,12 +15,44 @@ class NoticeChat;
 class NoticePopup;
 
 namespace NoticeOpcode {
+constexpr uint16_t kServerPlayers = 5634;  // u32 value
 constexpr uint16_t kEventTimes = 6410;  // u32 a, u32 b
 constexpr uint16_t kEventState = 6411;  // i32 a, i32 b
 }  // namespace NoticeOpcode
 
 constexpr int kMsgMainBarLayout = 1135;
 constexpr uint32_t kServerNoticeMs = 10000;
+
+// A coded notice: the channel code at 0, the command type and two arguments as decimal texts
+// in 7-byte fields from 1, 8 and 15, a length byte at 22 (not read) and the text from 23 to
+// its terminator.
+constexpr size_t kNoticeCommandTextAt = 23;
+constexpr size_t kNoticeCommandFieldSize = 7;
+constexpr int kNoticeCommandSeconds = 30;
+constexpr int kNoticeCommandMaxRank = 100;
+constexpr int kNoticeCommandMaxNpc = 100000;
+constexpr int kNoticeCommandNpcSecondId = 10000;
+struct NoticeCommand {
+    int8_t channel = 0;
+    int32_t type = 0, first = 0, second = 0;
+    std::string text;
+};
+// Reads the command from size bytes; fields the bytes do not reach read as 0 or empty.
+NoticeCommand ReadNoticeCommand(const uint8_t* bytes, size_t size);
+
+// What the notice window needs of the windows above it.
+struct NoticeWindowLinkSet {
+    // seam: subsystem 9, NPCs
+    // Every NPC object whose NPC number is id (and, for numbers of 10,000 and above, also
+    // id2) says the text in its speech balloon; the names of those that spoke, in table order.
+    std::function<std::vector<std::string>(int id, int id2, const char* text, int channel)>
+        npcSpeech;
+};
+NoticeWindowLinkSet& NoticeWindowLinks();
+
+// Hands a coded notice of size bytes to the interface manager's notice window; nothing happens
+// while there is no interface manager. The result is not used by callers.
+int ProcessNoticeCommand(const uint8_t* command, size_t size);
 
 class InterNotice : public INTERBASE {
 public:
@@ -24,6 +61,9 @@ public:
     intptr_t OnMessage(int kind, intptr_t param, intptr_t extra) override;
     // A notice line of the text (cut to 255 bytes), key 8, ten seconds, shown at once.
     void AddServerNotice(const char* text);
+    // The coded notice by its type: 0 a timed notice line, 1 a banner text, 3 NPC speech,
+    // 4 a system line; other types are ignored.
+    int RunCommand(const NoticeCommand& command);
 
     NoticeBanner* banner = nullptr;
     NoticeChat* chat = nullptr;

@@ -68,6 +68,13 @@ TEST_F(DataToolInstall, GameTablesMatchTheirSources) {
     EXPECT_EQ(sword->Name(),
               "Ki\xea\xecm g\xf4\xde");  // code page 1258 with combining acute and tilde
     EXPECT_EQ(sword->MarketOrderValue(), 10);
+    // A grade skill's name and description format stand at bytes 4 and 2,708 of its record.
+    const SkillRecord* grade = FindSkillRecord(246);
+    ASSERT_NE(grade, nullptr);
+    EXPECT_EQ(grade->bytes[4], 'T');
+    EXPECT_EQ(grade->bytes[2708], 'C');
+    EXPECT_EQ(grade->Name().substr(0, 2), "Th");
+    EXPECT_EQ(grade->Description().substr(0, 9), "C\xf4ng %d%%");
     ASSERT_EQ(t.setItems.size(), src->sets.size());
     EXPECT_EQ(t.setItems[0].pieces[0].itemIndex, 1u);
     EXPECT_EQ(t.setItems[0].pieces[1].itemIndex, 2u);

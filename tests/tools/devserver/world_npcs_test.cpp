@@ -1,5 +1,5 @@
 // The surroundings the server gives a character that enters the world: NPCs, drops, NPC moves
-// and the ready notice.
+// the ready notice and the player count it answers.
 #include <gtest/gtest.h>
 
 #include "Road.h"
@@ -41,6 +41,10 @@ TEST(DevServerNpcs, NpcsAndDropsFollowTheEntryThenMovesEveryThreeSeconds) {
     EXPECT_EQ(move.size, 28);
 
     a.SendGame(224, {});
+    Packet players = h.Game(a);
+    EXPECT_EQ(players.opcode, 5634);
+    EXPECT_EQ(players.size, 4);
+    EXPECT_EQ(Le32(players.bytes, 6), 1u) << "the one player in the world";
     EXPECT_TRUE(h.Quiet(a));
     int ready = 0, ignored = 0;
     for (const std::string& line : h.log()) {
