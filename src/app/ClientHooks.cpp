@@ -64,6 +64,11 @@ InterfaceShellLink& InterfaceShell() {
     return link;
 }
 
+BrowserShellLink& BrowserShell() {
+    static BrowserShellLink link;
+    return link;
+}
+
 CTextureFont* LabelFont() {
     return g_labelFont.get();
 }
@@ -186,6 +191,16 @@ void ClientShellHooks::MouseWheel(int delta) {
 
 void ClientShellHooks::SetArrowCursor() {
     ::SetArrowCursor();
+}
+
+std::vector<platform::gfx::RECT> ClientShellHooks::BrowserWindowRects() {
+    const auto& f = BrowserShell().coveredRects;
+    return f ? f() : std::vector<platform::gfx::RECT>{};
+}
+
+void ClientShellHooks::UpdateBrowserPositions() {
+    if (const auto& f = BrowserShell().applyPendingMoves)
+        f();
 }
 
 void ClientShellHooks::ShutdownSceneResources() {

@@ -6,6 +6,7 @@
 // links they fill; what no owner exists for yet stays at its default and is named as a seam in
 // the composition-root test.
 #include <functional>
+#include <vector>
 
 #include "app/InputHooks.h"
 #include "app/Startup.h"
@@ -48,6 +49,9 @@ public:
     void DeleteIme() override;
     void MouseWheel(int delta) override;
     void SetArrowCursor() override;
+    // The browser windows, through BrowserShell().
+    std::vector<platform::gfx::RECT> BrowserWindowRects() override;
+    void UpdateBrowserPositions() override;
 
     void ShutdownSceneResources() override;
     void ShutdownSceneManagers() override;
@@ -115,6 +119,14 @@ struct InterfaceShellLink {
     std::function<void()> releaseDeviceObjects;
 };
 InterfaceShellLink& InterfaceShell();
+
+// What the present needs of the interface's browser windows: the rectangles a native browser
+// window covers (the frame is presented around them) and their pending moves.
+struct BrowserShellLink {
+    std::function<std::vector<platform::gfx::RECT>()> coveredRects;
+    std::function<void()> applyPendingMoves;
+};
+BrowserShellLink& BrowserShell();
 
 // The label font, null before the device objects are made and after they are released.
 CTextureFont* LabelFont();

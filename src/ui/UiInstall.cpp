@@ -1,5 +1,7 @@
 #include "ui/UiInstall.h"
 
+#include "ui/web/CWndBrowser.h"
+
 #include "app/CDirectX.h"
 #include "app/CTextureFont.h"
 #include "app/ClientHooks.h"
@@ -64,6 +66,16 @@ void InstallUi() {
     AddKeyHandlerLinks(std::move(keys));
 
     InterfaceShell().releaseDeviceObjects = [] { ReleaseUiDeviceObjects(); };
+
+    // Browser windows: none is a native window over the frame, so the present stays whole; a
+    // window that one day covers it is cut out of the present.
+    BrowserShell().coveredRects = [] {
+        std::vector<platform::gfx::RECT> out;
+        for (const platform::window::RECT& r : BrowserCoveredRects())
+            out.push_back({r.left, r.top, r.right, r.bottom});
+        return out;
+    };
+    BrowserShell().applyPendingMoves = [] { ApplyPendingBrowserMoves(); };
 
     // The cursor's pointer image is an interface picture; the icon being dragged draws itself
     // once the slot controls exist.

@@ -1,5 +1,7 @@
 #include "ui/WindowManager.h"
 
+#include "ui/web/CWndBrowser.h"
+
 #include <cstdlib>
 
 #include "framework/Log.h"
@@ -38,6 +40,8 @@ intptr_t WindowManager::OnMessage(int kind, intptr_t param, intptr_t) {
         for (int i = kWindowTableSize - 1; i >= 0; --i)
             if (table_[i])
                 table_[i]->OnMessage(UiMessageKind::kDraw, UiDrawPass::kMain, 0);
+        // A page on its way shows its loading picture over the windows it belongs to.
+        DrawOpenBrowsers();
     } else if (kind == UiMessageKind::kPress && param == UiInputCode::kEscape) {
         for (int i = 0; i < kWindowTableSize; ++i)
             if (table_[i] && table_[i]->OnMessage(UiMessageKind::kPress, param, 0) != 0)

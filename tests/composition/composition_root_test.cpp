@@ -81,6 +81,8 @@
 #include "ui/InterToolTipBox.h"
 #include "ui/NoticeChat.h"
 #include "windows/interface/InterNotice.h"
+#include "ui/flash/InterWebFlash.h"
+#include "windows/trade/web/InterWeb.h"
 #include "windows/pregame/InterLOGIN.h"
 #include "world/event/EventNodes.h"
 #include "world/map/CMapMng.h"
@@ -281,8 +283,8 @@ TEST_F(CompositionRoot, ShellHooksAreFilledOrNamedSeams) {
             FILLED(C, MarkDoubleClick),
             FILLED(C, SetArrowCursor),
             SEAM(C, WebWindowAttached, "web windows"),
-            BASE(C, BrowserWindowRects),
-            BASE(C, UpdateBrowserPositions),  // the host lays no native window over the game
+            FILLED(C, BrowserWindowRects),
+            FILLED(C, UpdateBrowserPositions),
             FILLED(C, ShutdownSceneResources),
             FILLED(C, ShutdownSceneManagers),
         });
@@ -459,7 +461,7 @@ TEST_F(CompositionRoot, ShellLinkTablesAreFilledOrNamedSeams) {
                                MEMBER(i, parcelWindowShown, "parcel window"),
                                MEMBER(i, premiumCharmInputOpen, "premium charm window"),
                                MEMBER(i, autosellPopupShown, "auto-sell popup"),
-                               MEMBER(i, flashMallTakes, "web mall window"),
+                               MEMBER(i, flashMallTakes, nullptr),
                                MEMBER(i, interfaceManager, nullptr),
                            });
     const InterfaceWorldLinks& w = InterfaceWorld();
@@ -498,7 +500,7 @@ TEST_F(CompositionRoot, ShellLinkTablesAreFilledOrNamedSeams) {
                                       MEMBER(ex, petSavedCommand, "pets"),
                                       MEMBER(ex, setPetSavedCommand, "pets"),
                                       MEMBER(ex, shopDealPending, "personal shop"),
-                                      MEMBER(ex, closeWebWindow, "web window"),
+                                      MEMBER(ex, closeWebWindow, nullptr),
                                       MEMBER(ex, setWorldDrawFlags, "application shell flags"),
                                       MEMBER(ex, setImeTarget, nullptr),
                                       MEMBER(ex, closeLoginMessage, nullptr),
@@ -568,7 +570,7 @@ TEST_F(CompositionRoot, ShellLinkTablesAreFilledOrNamedSeams) {
                                         MEMBER(mm, partyMemberIds, "party window"),
                                         MEMBER(mm, bagHoldsItem, "inventory"),
                                         MEMBER(mm, webBarOpen, "web window"),
-                                        MEMBER(mm, flashMallOpen, "web window"),
+                                        MEMBER(mm, flashMallOpen, nullptr),
                                     });
     const HudWorldLinks& hud = HudWorld();
     CheckLinks("HudWorldLinks", {
@@ -836,6 +838,47 @@ TEST_F(CompositionRoot, TheInterfaceManagerBuildsTheNoticeWindowAndTheClock) {
     const uint8_t packet[14] = {0, 0, 0x0A, 0x19, 8, 0, 5, 0, 0, 0, 30, 0, 0, 0};
     notice->OnMessage(1006, reinterpret_cast<intptr_t>(packet), 1);
     EXPECT_NE(notice->chat->entries[0], nullptr);
+    manager.reset();
+}
+
+// The web window is built with the manager and keeps the mall window; the mall reads the game
+// through its links, and the present asks the interface's browser windows.
+TEST_F(CompositionRoot, TheWebWindowHoldsTheMallAndItsLinksAreFilledOrNamedSeams) {
+    const WebMallLinks& m = WebMall();
+    CheckLinks("WebMallLinks", {
+                                   MEMBER(m, serverId, nullptr),
+                                   MEMBER(m, serverAddress, nullptr),
+                                   MEMBER(m, accountId, nullptr),
+                                   MEMBER(m, memberCode, nullptr),
+                                   MEMBER(m, ownName, nullptr),
+                                   MEMBER(m, ownLevel, nullptr),
+                                   MEMBER(m, ownSide, nullptr),
+                                   MEMBER(m, premiumMark, nullptr),
+                                   MEMBER(m, pcRoomBenefit, nullptr),
+                                   MEMBER(m, emptyBagSlots, "inventory"),
+                                   MEMBER(m, buffIcons, "main HUD item-buff list"),
+                                   MEMBER(m, send, nullptr),
+                                   MEMBER(m, chatInputFocus, "chat window"),
+                                   MEMBER(m, closeOptionsAndInventory, "options and inventory"),
+                                   MEMBER(m, clickWebWindow, nullptr),
+                                   MEMBER(m, openShopPage, nullptr),
+                                   MEMBER(m, drawOverMovie, "web window frames"),
+                                   MEMBER(m, previewShown, "web try-on preview"),
+                                   MEMBER(m, setWebViewOpen, nullptr),
+                                   MEMBER(m, restoreCursor, nullptr),
+                               });
+    const BrowserShellLink& b = BrowserShell();
+    CheckLinks("BrowserShellLink", {
+                                       MEMBER(b, coveredRects, nullptr),
+                                       MEMBER(b, applyPendingMoves, nullptr),
+                                   });
+    EXPECT_TRUE(BrowserShell().coveredRects().empty()) << "no browser window covers the frame";
+    auto manager = std::make_unique<IFManager>();
+    auto* web = dynamic_cast<InterWeb*>(manager->Window(InterfaceWindowSlot::kInterWeb));
+    ASSERT_NE(web, nullptr);
+    ASSERT_NE(web->flash, nullptr);
+    EXPECT_FALSE(GetImeLinks().flashMallTakes(platform::window::WM_KEYDOWN, 13, 0));
+    EXPECT_EQ(manager->Query(InterfaceWindowSlot::kInterWeb, InterfaceQuery::kShown), 0);
     manager.reset();
 }
 

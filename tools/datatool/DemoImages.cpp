@@ -118,6 +118,13 @@ const Row kRows[] = {
     {kInterface, "NEWYEAR02.D2S", 1024, 128, D},
     {kInterface, "NEWYEAR03.D2S", 1024, 128, D},
     {kInterface, "NEWYEAR04.D2S", 1024, 128, D},
+    // The web mall's frame (the 980 x 700 movie sits at 18, 38, the close button at 988, 6) and
+    // the browser windows' loading pictures.
+    {kData, "Auction_main.bmp", 1016, 746, B},
+    {kData, "web_shop_loading.bmp", 320, 120, B},
+    {kData, "web_bbs_loading.bmp", 320, 120, B},
+    {kData, "web_mini_loading.bmp", 320, 120, B},
+    {kData, "web_Party_Board.bmp", 320, 120, B},
 };
 
 // Key pictures named by their key number: base, over and down.

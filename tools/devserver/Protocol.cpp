@@ -81,6 +81,8 @@ const char* GameOpcodeName(uint16_t opcode) {
             return "MAP_READY";
         case kMapLoaded:
             return "MAP_LOADED";
+        case kWebMallRequest:
+            return "WEB_MALL_REQUEST";
         case kZoneLogin:
             return "ZONE_LOGIN";
         case kZoneLoginResult:

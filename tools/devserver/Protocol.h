@@ -36,6 +36,8 @@ constexpr uint16_t kZoneLoginConfirm = 211;
 constexpr uint16_t kMapReady = 215;
 // The client's map load is done (also sent once after each device reset in the world).
 constexpr uint16_t kMapLoaded = 143;
+// The web mall's request: byte 6 is the sub-command (1 open the mall, 2 the mall was closed).
+constexpr uint16_t kWebMallRequest = 212;
 constexpr uint16_t kClientReady = 224;  // the client's first scan of a map is done
 constexpr uint16_t kZoneLogin = 218;
 constexpr uint16_t kReadyNotice = 5638;

@@ -781,6 +781,19 @@ void Server::HandleGame(Connection& c, const Bytes& packet) {
         case kMapLoaded:
             Log(c, "client loaded its map");
             return;
+        case kWebMallRequest: {
+            // Only logged: the mall's answer (213) comes with the web window.
+            if (packet.size() < 7) {
+                Log(c, "ignored: short web mall request");
+                return;
+            }
+            const int sub = packet[6];
+            char buf[64];
+            std::snprintf(buf, sizeof buf, "web mall request: %s (sub-command %d)",
+                          sub == 1 ? "open" : sub == 2 ? "closed" : "unknown", sub);
+            Log(c, buf);
+            return;
+        }
         case kTerrainRequest: {
             // The gate request (and the zone requests of the same opcode): logged with the command
             // and the target; the gates are not served yet.

@@ -43,8 +43,9 @@ struct MiniMapWorldLinks {
     // seam: subsystem 13, inventory: the bag holds the item (slots 0..35, and 36..65 while the
     // pouch is not in use).
     std::function<bool(uint64_t itemId)> bagHoldsItem;
-    // seam: subsystem 18, trade services: the web window's bar, and its Flash mall, are open.
+    // seam: subsystem 18, trade services: the web window's bar is open.
     std::function<bool()> webBarOpen;
+    // The web window's Flash mall is open.
     std::function<bool()> flashMallOpen;
 };
 MiniMapWorldLinks& MiniMapWorld();

@@ -16,6 +16,7 @@
 #include "windows/interface/IFManager.h"
 #include "windows/interface/InterMAIN.h"
 #include "windows/interface/NoticeInstall.h"
+#include "windows/trade/web/WebInstall.h"
 
 namespace {
 
@@ -108,4 +109,5 @@ void InstallInterfaceManager() {
     InstallExitWindow();
     InstallNoticeWindow();
     InstallAroundWindows();
+    InstallWebWindow();
 }

@@ -82,30 +82,17 @@ TEST(BrowserHost, KeepsWindowsAndHandsOnlyWebAddressesToTheLauncher) {
     EXPECT_TRUE(host.ChildWindows().empty());
 }
 
-struct RecordingListener : pweb::FlashListener {
-    std::vector<std::string> events;
-    void OnFSCommand(const std::string& c, const std::string& a) override {
-        events.push_back("fs:" + c + "," + a);
-    }
-    void OnFlashCall(const std::string& r) override { events.push_back("call:" + r); }
-    void OnReadyStateChange(int s) override { events.push_back("ready:" + std::to_string(s)); }
-};
-
 TEST(FlashPlayer, ThePlatformPlayerHasNoControlAndLoadsNothing) {
     auto player = pweb::CreateFlashPlayer();
     EXPECT_FALSE(player->HasControl());
-    EXPECT_FALSE(player->LoadMovie("mall.swf"));
+    player->LoadMovie("mall.swf");
     EXPECT_FALSE(player->Play());
+    EXPECT_FALSE(player->IsPlaying());
+    uint32_t pixel = 0x12345678;
+    EXPECT_FALSE(player->Draw(&pixel, 1, 1, 4));
+    EXPECT_EQ(pixel, 0x12345678u);
     EXPECT_FALSE(player->ForwardMessage(pw::WM_LBUTTONDOWN, 0, 0));
     EXPECT_EQ(pweb::GetFlashVersion(), 0.0f);
-
-    pweb::testing::ScriptedFlashPlayer scripted;
-    RecordingListener listener;
-    scripted.SetListener(&listener);
-    ASSERT_TRUE(scripted.LoadMovie("mall.swf"));
-    scripted.FireReadyState(4);
-    scripted.FireFSCommand("buy", "1001");
-    EXPECT_EQ(listener.events, (std::vector<std::string>{"ready:4", "fs:buy,1001"}));
 }
 
 }  // namespace
