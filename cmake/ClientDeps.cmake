@@ -23,6 +23,17 @@ add_library(dep::squish UNKNOWN IMPORTED)
 set_target_properties(dep::squish PROPERTIES IMPORTED_LOCATION ${SQUISH_LIBRARY}
   INTERFACE_INCLUDE_DIRECTORIES ${SQUISH_INCLUDE_DIR})
 client_pkg(lua lua5.1)
+# WebKitGTK is optional: without it (or without a display at run time) the browser windows
+# hand their addresses to the desktop's browser.
+option(CLIENT_WEBKIT "Show web pages through WebKitGTK when the library is installed" ON)
+if(CLIENT_WEBKIT)
+  pkg_check_modules(webkit IMPORTED_TARGET webkit2gtk-4.1)
+endif()
+if(webkit_FOUND)
+  add_library(dep::webkit ALIAS PkgConfig::webkit)
+else()
+  message(STATUS "WebKitGTK (webkit2gtk-4.1) off or not found: web pages go to the desktop browser")
+endif()
 client_pkg(tinyxml tinyxml)
 
 # stb: header-only use of the image loaders (the implementation is compiled in our own file).

@@ -73,7 +73,8 @@ std::vector<gfx::RECT> ShellHooks::BrowserWindowRects() {
     if (!g_app)
         return out;
     for (const platform::web::BrowserWindow* w : g_app->browserHost.ChildWindows())
-        out.push_back({w->rect.left, w->rect.top, w->rect.right, w->rect.bottom});
+        if (!w->inFrame)  // drawn into the frame itself: the present stays whole
+            out.push_back({w->rect.left, w->rect.top, w->rect.right, w->rect.bottom});
     return out;
 }
 int32_t& GlobalRenderSwitch() {
@@ -116,6 +117,7 @@ CDirectX::CDirectX() {
     gfx::D3DXMatrixIdentity(&textureProjectionMatrix);
     gfx::D3DXMatrixIdentity(&viewportMatrix);
     videoPools.RegisterPools();
+    browserHost.SelectBackend(platform::web::ConfiguredWebBackend());
     enumeration.confirm = [this](const gfx::D3DCAPS9& c, int type, gfx::D3DFORMAT af,
                                  gfx::D3DFORMAT bf) {
         return AcceptDeviceCombination(c, type, af, bf);
@@ -123,6 +125,7 @@ CDirectX::CDirectX() {
 }
 
 CDirectX::~CDirectX() {
+    browserHost.ReleaseDeviceObjects();
     if (device_)
         device_->Release();
     if (d3d_)
@@ -238,6 +241,8 @@ gfx::HRESULT CDirectX::Create() {
 
 win::LRESULT CDirectX::MainWindowProc(win::HWND hwnd, uint32_t msg, win::WPARAM w, win::LPARAM l) {
     ShellHooks& h = Hooks();
+    if (browserHost.ForwardMessage(msg, w, l))  // input for a page shown in the frame
+        return 0;
     if (h.ImeViewConsumes(msg, w, l))
         return 0;
     switch (msg) {

@@ -519,6 +519,7 @@ void CDirectX::DestroyDevice() {
     if (device_) {
         InvalidateDeviceObjects();
         ReleaseDeviceObjects();
+        browserHost.ReleaseDeviceObjects();  // the page textures
         device_->Release();
         device_ = nullptr;
         rozu::Engine().device = nullptr;

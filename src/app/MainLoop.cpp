@@ -130,6 +130,7 @@ void CDirectX::RunFrame() {
     ShellHooks& h = Hooks();
     Step("clock");
     FrameClockTick();
+    browserHost.Pump();  // the page engine's main context, once a frame on this thread
     MessageUnitList::GetInstance().ProcessAll();
     Step("cursor");
     h.RefreshCursor();
@@ -225,6 +226,8 @@ void CDirectX::RunFrame() {
     DrawScreenFaders();
     Step("text");
     h.FlushTextBatch();
+    // Pages lie over everything the game drew, as the browser's own window did.
+    browserHost.DrawPages(device_);
     Step("end-scene");
     device_->EndScene();
     inScene = 0;

@@ -1,7 +1,11 @@
 #pragma once
-// The embedded browser cannot exist here. The host keeps its windows (rectangle, address, POST
-// data, headers) so the game's logic around them works, and hands http and https addresses to
-// the desktop's browser; no native window is laid over the game, so nothing covers its frame.
+// The game's browser windows. The host keeps each window (rectangle, address, POST data,
+// headers) and shows its pages in one of two ways:
+// - WebKitGTK: an offscreen view per window, its pixels drawn into the game's own frame in the
+//   window's rectangle (POST data and headers travel, only http and https, nothing on disk);
+// - desktop: http and https addresses handed to the desktop's browser, for machines without a
+//   display or without the engine. No native window is laid over the game either way, so
+//   nothing covers its frame.
 #include <cstdint>
 #include <map>
 #include <memory>
@@ -9,7 +13,12 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/web/PageEngine.h"
 #include "platform/window/WindowMessages.h"
+
+namespace platform::gfx {
+class IDirect3DDevice9;
+}
 
 namespace platform::web {
 
@@ -43,32 +52,97 @@ struct BrowserWindow {
     std::string address;  // the last navigation
     std::string postData;
     std::string headers;
-    int navigations = 0;  // handed to the desktop browser
-    int refused = 0;      // addresses that were not
+    int navigations = 0;    // handed to the desktop browser or started in the page engine
+    int refused = 0;        // addresses that were not
+    bool inFrame = false;   // a page engine draws this window into the game's frame
+    bool pageShown = true;  // cleared while the window shows its loading picture instead
+    bool loading = false;   // between a navigation's start and its end
 };
 
-class BrowserHost {
+// Navigation events of the host's windows, on the main thread: started is the moment the
+// browser control would report before navigating, completed when the page has arrived. The
+// desktop hand-off reports both at once when the browser was launched.
+class BrowserListener {
 public:
-    explicit BrowserHost(ProgramLauncher& launcher = SystemLauncher()) : launcher_(&launcher) {}
+    virtual ~BrowserListener() = default;
+    virtual void OnNavigationStarted(int /*id*/) {}
+    virtual void OnNavigationCompleted(int /*id*/) {}
+};
+
+enum class WebBackend { Desktop, WebKit };
+
+// The backend CLIENT_WEB asks for ("webkit" or "desktop"). Unset, WebKitGTK when it is
+// compiled in, the video is not the headless one and a display is named; else the hand-off.
+WebBackend ConfiguredWebBackend();
+
+class PageLayer;
+
+class BrowserHost final : private PageEvents {
+public:
+    // The desktop hand-off, until SelectBackend chooses the engine.
+    explicit BrowserHost(ProgramLauncher& launcher = SystemLauncher());
+    // A given page engine (tests); null means the hand-off.
+    BrowserHost(std::unique_ptr<PageEngine> engine, ProgramLauncher& launcher = SystemLauncher());
+    ~BrowserHost() override;
+    BrowserHost(const BrowserHost&) = delete;
+    BrowserHost& operator=(const BrowserHost&) = delete;
+
+    // WebKit makes the engine start with the first window (nothing runs before one opens);
+    // when it cannot start there, the host keeps handing addresses to the desktop.
+    void SelectBackend(WebBackend backend);
+    // True while windows are shown by a page engine (after it started).
+    bool HasPageEngine() const { return engine_ != nullptr; }
+    void SetListener(BrowserListener* listener) { listener_ = listener; }
 
     // A new window (style 0 means WS_CHILD | WS_VISIBLE); its id, never 0.
     int Create(window::HWND parent, const window::RECT& rect, uint32_t style);
-    // Records the navigation and hands the address to the desktop browser (POST data and
-    // headers cannot travel with it). False for an unknown window, an empty, refused or
-    // unlaunchable address.
+    // Records the navigation and starts it: in the engine with POST data and headers, or with
+    // the desktop browser (POST data and headers cannot travel there). False for an unknown
+    // window, an empty, refused or unlaunchable address.
     bool Navigate(int id, std::string_view address, std::string_view postData,
                   std::string_view headers);
     bool Move(int id, const window::RECT& rect);
     bool Close(int id);
+    // Whether the window's page is drawn (false while its owner shows a loading picture).
+    void ShowPage(int id, bool shown);
     const BrowserWindow* Find(int id) const;
     // The open child windows in creation order.
     std::vector<const BrowserWindow*> ChildWindows() const;
     size_t Count() const { return windows_.size(); }
 
+    // Once a frame on the main thread: runs the engine's pending work (its GLib main context),
+    // delivering navigation events and re-reading damaged pixels.
+    void Pump();
+    // The page pixels of a window, null without an engine or before the first paint.
+    const PagePixels* Pixels(int id) const;
+    // Draws every shown page into its rectangle, inside the scene, over what the game drew.
+    // A texture is re-filled only where the page was damaged since.
+    void DrawPages(gfx::IDirect3DDevice9* device);
+    // Before a device reset or when the device goes: the page textures are dropped.
+    void ReleaseDeviceObjects();
+
+    // A message of the main window. While a page is shown, mouse messages inside its
+    // rectangle and keys and characters after a click into it go to the page: true when the
+    // page took the message, which the game then does not see.
+    bool ForwardMessage(uint32_t message, window::WPARAM wParam, window::LPARAM lParam);
+
 private:
+    void OnLoadStarted(int id) override;
+    void OnLoadFinished(int id) override;
+    void OnNavigationRefused(int id) override;
+    bool StartEngine();
+    BrowserWindow* PageAt(int x, int y);
+
     ProgramLauncher* launcher_;
+    std::unique_ptr<PageEngine> engine_;
+    std::unique_ptr<PageLayer> layer_;
+    bool engineWanted_ = false;  // start WebKitGTK with the first window
+    BrowserListener* listener_ = nullptr;
     std::map<int, BrowserWindow> windows_;
     int nextId_ = 1;
+    int focus_ = 0;     // the window that takes keys and characters, 0: the game
+    int captured_ = 0;  // the window a held button went down in
+    int mouseX_ = 0, mouseY_ = 0;
 };
 
 }  // namespace platform::web
