@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <limits>
+#include <vector>
 
 #include "TerrainTestEnv.h"
 #include "fakes/NetFakeSocket.h"
@@ -130,6 +132,67 @@ TEST_F(TerrainQueries, GroundHeightsAgreeWithTheCellPlanesEverywhere) {
         EXPECT_NEAR(q.y, want, 1.0e-3f * std::max(1.0f, std::fabs(want)))
             << "at " << p.x << "," << p.z << " cell " << cell.column << "," << cell.row;
     }
+}
+
+TEST_F(TerrainQueries, InlineHeightQueryMatchesTheGeneralOneToTheBit) {
+    // The inline path answers plain ground cells itself and hands the rest on; on every point,
+    // on every map shift, it must give the general query's return, cell and height, bit for bit.
+    // A hilly 16 x 15 grid (the column count differs from the row count, which the cell
+    // conversion uses crosswise) with a cell under a surface and one whose planes are its own.
+    TerrainSectionDesc d = FlatGrid(16);
+    d.columns = 15;
+    d.cells.resize(size_t(16 * 15));
+    d.heights.clear();
+    for (int r = 0; r <= 16; ++r)
+        for (int c = 0; c <= 15; ++c)
+            d.heights.push_back(30.0f * std::sin(float(c) * 0.9f) * std::cos(float(r) * 0.4f) +
+                                float(r - c) * 0.61f);
+    d.surfaces = {MakeSurface(1, {-400, 90, 400}, {400, 90, 400}, {-400, 90, -400}, true)};
+    d.cells[size_t(4 * 15 + 7)].surfaces.push_back(1);
+    ASSERT_TRUE(Load(d));
+    TerrainCell& odd = *terrain->CellAt(9, 11);
+    odd.planes[0].d += 3.25f;
+    terrain->RebuildGroundCache();
+
+    uint32_t seed = 777;
+    auto next = [&] {
+        seed = seed * 1664525u + 1013904223u;
+        return float(seed >> 8) / float(1 << 24);
+    };
+    std::vector<Vec> points;
+    for (int i = 0; i < 4000; ++i)  // the grid and a cell or two beyond it each way
+        points.emplace_back(-400.0f + 800.0f * next(), 0.0f, -400.0f + 800.0f * next());
+    for (int k = -9; k <= 9; ++k)  // on cell edges and corners, either sign of zero
+        for (float e : {0.0f, -0.0f, 1.0e-6f, -1.0e-6f}) {
+            points.emplace_back(40.0f * float(k) + e, 0.0f, 40.0f * float(-k) + e);
+            points.emplace_back(e, 0.0f, 40.0f * float(k) - e);
+        }
+    const float far = 1.0e7f, nan = std::nanf("");
+    const float inf = std::numeric_limits<float>::infinity();
+    for (float v : {far, -far, 3.0e9f, -3.0e9f, inf, -inf, nan}) {
+        points.emplace_back(v, 0.0f, 10.0f);
+        points.emplace_back(10.0f, 0.0f, v);
+    }
+    for (const int32_t map : {101, 201, 301}) {
+        SetMapNumber(map);
+        const float shift = map == 201 ? 5120.0f : map == 301 ? -5120.0f : 0.0f;
+        int plainAnswers = 0;
+        for (const Vec& base : points) {
+            const Vec p(base.x + shift, 7.0f, base.z);
+            Vec fast = p, general = p;
+            TerrainCellPos fastCell, generalCell;
+            const int fastResult = terrain->GetTopHeight(fast, &fastCell);
+            const int generalResult = terrain->GetTopHeightGeneral(general, &generalCell);
+            ASSERT_EQ(fastResult, generalResult) << map << " at " << p.x << "," << p.z;
+            ASSERT_EQ(fastCell.column, generalCell.column) << map << " at " << p.x << "," << p.z;
+            ASSERT_EQ(fastCell.row, generalCell.row) << map << " at " << p.x << "," << p.z;
+            ASSERT_EQ(std::memcmp(&fast.y, &general.y, sizeof(float)), 0)
+                << map << " at " << p.x << "," << p.z << ": " << fast.y << " vs " << general.y;
+            plainAnswers += fastResult == 1 && fast.y != 90.0f;
+        }
+        EXPECT_GT(plainAnswers, 2000) << map;  // most points fell on plain ground
+    }
+    SetMapNumber(0);
 }
 
 TEST_F(TerrainQueries, StepReachIsElevenUnitsInclusiveForMovesExclusiveForSteps) {

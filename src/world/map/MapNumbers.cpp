@@ -2,7 +2,6 @@
 
 namespace {
 
-int32_t g_mapNumber = 0;
 MapProperties g_properties;
 
 struct PropertyRow {
@@ -49,12 +48,9 @@ bool In(int32_t v, int32_t low, int32_t high) {
 
 }  // namespace
 
-int32_t GetMapNumber() {
-    return g_mapNumber;
-}
-
 void SetMapNumber(int32_t map) {
-    g_mapNumber = map;
+    mapnumber_detail::g_current = map;
+    mapnumber_detail::g_cellShiftX = map == 201 ? -5120.0f : map == 301 ? 5120.0f : 0.0f;
 }
 
 const MapProperties& CurrentMapProperties() {
@@ -89,51 +85,52 @@ void LookUpMapProperties(int32_t fileMapNumber) {
 }
 
 int IsMapSet2401() {
-    const int32_t m = g_mapNumber;
+    const int32_t m = mapnumber_detail::g_current;
     return In(m, 2401, 3201) || m == 7001 || m == 7101;
 }
 
 int IsMapSet4001() {
-    const int32_t m = g_mapNumber;
+    const int32_t m = mapnumber_detail::g_current;
     return m == 4001 || m == 7001 || m == 7101 || m == 7201 || m == 8001;
 }
 
 int IsMapSet1401() {
-    const int32_t m = g_mapNumber;
+    const int32_t m = mapnumber_detail::g_current;
     return In(m, 1401, 2001) || m == 2601 || In(m, 2701, 2801) || In(m, 21001, 21401) ||
            In(m, 23001, 24000) || m == 7101 || m == 8001 || m == 25201;
 }
 
 int IsMap2901() {
-    return g_mapNumber == 2901;
+    return mapnumber_detail::g_current == 2901;
 }
 
 int IsMap2401() {
-    return g_mapNumber == 2401;
+    return mapnumber_detail::g_current == 2401;
 }
 
 int IsMapSet21001() {
-    const int32_t m = g_mapNumber;
+    const int32_t m = mapnumber_detail::g_current;
     return In(m, 21001, 21401) || m == 5201 || m == 5401 || m == 5601 || m == 25301 ||
            m == 25501 || m == 25701;
 }
 
 int IsMapSet201() {
-    const int32_t m = g_mapNumber;
+    const int32_t m = mapnumber_detail::g_current;
     return m == 201 || m == 301 || m == 801 || m == 1001 || m == 1101;
 }
 
 int IsMapSet5201() {
-    const int32_t m = g_mapNumber;
+    const int32_t m = mapnumber_detail::g_current;
     return m == 5201 || m == 5401 || m == 5601;
 }
 
 int IsMapSet2501() {
-    const int32_t m = g_mapNumber;
+    const int32_t m = mapnumber_detail::g_current;
     return m == 2501 || m == 2601 || m == 5401 || m == 25301;
 }
 
 void ResetMapNumbersForTests() {
-    g_mapNumber = 0;
+    mapnumber_detail::g_current = 0;
+    mapnumber_detail::g_cellShiftX = 0.0f;
     g_properties = MapProperties{};
 }

@@ -3,9 +3,23 @@
 // allowing an action, and the built-in table of the three per-map switches the map load sets.
 #include <cstdint>
 
+namespace mapnumber_detail {
+// Written by SetMapNumber alone.
+inline int32_t g_current = 0;
+inline float g_cellShiftX = 0.0f;
+}  // namespace mapnumber_detail
+
 // 0 at program start; set by the game entry, the warp acknowledgement and the map load.
-int32_t GetMapNumber();
+inline int32_t GetMapNumber() {
+    return mapnumber_detail::g_current;
+}
 void SetMapNumber(int32_t map);
+// What the terrain adds to a world x before finding its cell: -5120 on map 201, 5120 on map
+// 301, else 0 (x + 0 finds the same cell as x, -0 included). Kept with the number so that the
+// height queries, which place every walker, read one value instead of testing two maps.
+inline float MapCellShiftX() {
+    return mapnumber_detail::g_cellShiftX;
+}
 
 // The switches of the loaded map (set by every map load through LookUpMapProperties).
 struct MapProperties {

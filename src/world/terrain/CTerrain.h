@@ -7,12 +7,19 @@
 //
 // World axes: x and z span the ground, y is up; cell columns grow with x and rows grow as z
 // decreases; the grid's centre is the world origin.
+#include <bit>
+#include <cmath>
 #include <cstdint>
 #include <memory>
 #include <vector>
 
 #include "framework/OBJECT.h"
 #include "platform/gfx/d3dx/D3DXMath.h"
+#include "world/map/MapNumbers.h"
+#if defined(__SSE__) || defined(_M_X64)
+#define CLIENT_TERRAIN_SSE 1
+#include <xmmintrin.h>
+#endif
 #include "world/path/CPathFinding.h"
 #include "world/terrain/TerrainCell.h"
 #include "world/terrain/TerrainNeighbours.h"
@@ -164,6 +171,12 @@ public:
     void WorldToCell(float x, float y, float z, TerrainCellPos& cell) const;
     // The cell, and true when it lies on the map (column <= N2, row <= N1, both >= 0).
     bool PositionToCell(const platform::gfx::D3DXVECTOR3& p, TerrainCellPos& cell) const;
+    // x moved by the current map's grid offset (maps 201 and 301), and the cell of such a
+    // point; out-of-range values give a cell off the grid where the processor allows it.
+    static float MapShiftedX(float x);
+    void CellOfShifted(float x, float z, TerrainCellPos& cell) const;
+    // 0 <= column <= N2 and 0 <= row <= N1.
+    bool OnGrid(const TerrainCellPos& cell) const;
     // The ground height of a point of the cell (first triangle below the diagonal).
     float GroundHeight(const TerrainCell& cell, float x, float z) const;
     // Builds the small tables the height queries read instead of the cell records: the corner
@@ -177,7 +190,11 @@ public:
     // surface faces up and is at most 68 degrees steep.
     bool HitSurfaceFromAbove(const TerrainSurface& s, const platform::gfx::D3DXVECTOR3& p,
                              float& height) const;
+    // 1 with the highest ground or surface under the point in position.y; 0 off the map. Ground-
+    // only cells, by far the most asked about, are answered inline from the corner heights;
+    // every other point by GetTopHeightGeneral, which gives the same answer for any point.
     int GetTopHeight(platform::gfx::D3DXVECTOR3& position, TerrainCellPos* cell);
+    int GetTopHeightGeneral(platform::gfx::D3DXVECTOR3& position, TerrainCellPos* cell);
     int GetNearestFloorHeight(platform::gfx::D3DXVECTOR3& position, TerrainCellPos* cell);
     int GetStepHeight(const platform::gfx::D3DXVECTOR3& previous,
                       platform::gfx::D3DXVECTOR3& position, TerrainCellPos* cell, int32_t mask);
@@ -303,6 +320,10 @@ private:
 
     int32_t rows_ = 0;     // N1: cell rows
     int32_t columns_ = 0;  // N2: cells in a row
+    // The halves the cell conversion adds, kept beside the counts (SetGridSize sets all four):
+    // N1 / 2 for columns and N2 / 2 for rows, as floats and less one as integers.
+    float halfRowsF_ = 0.0f, halfColumnsF_ = 0.0f;
+    int32_t halfRowsLess1_ = -1, halfColumnsLess1_ = -1;
     std::unique_ptr<TerrainPathGraph> pathGraph_;
     CPathFinding* landedGraph_ = nullptr;  // inside pathGraph_ when attached from the map load
     std::unique_ptr<TerrainRegions> regions_;
@@ -315,11 +336,17 @@ private:
     static constexpr uint8_t kGroundHasSurfaces = 1;
     static constexpr uint8_t kGroundFromPlanes = 2;
     std::vector<uint8_t> groundKinds_;   // index row * 129 + column, or empty
-    std::vector<uint64_t> groundSpecial_;  // bit per cell: its kind is not 0
+    // Bit per cell: its kind is not 0 (every bit set until the kinds are built). Inside the
+    // terrain, so that the height query reaches it without loading a pointer first.
+    static constexpr size_t kGroundSpecialWords =
+        (size_t(kTerrainRowStride) * kTerrainRowStride + 63) / 64;
+    uint64_t groundSpecial_[kGroundSpecialWords];
     std::vector<float> groundHeights_;   // grid corner heights, index row * 129 + column
     float groundOriginX_ = 0.0f;         // smallest x of column 0
     float groundOriginZ_ = 0.0f;         // largest z of row 0
     float CachedGround(int column, int row, float x, float z, bool& hasSurfaces) const;
+    // The ground of a plain cell (kind 0) from its four corner heights; i is its record index.
+    float PlainGround(size_t i, int column, int row, float x, float z) const;
     // The highest object surface over the point that rises above `best`, else `best`.
     float TopOfSurfaces(const TerrainCellPos& cell, const platform::gfx::D3DXVECTOR3& p,
                         float best);
@@ -343,3 +370,118 @@ public:
 
 // The current terrain: the first object of class 5 that is one.
 CTerrain* CurrentTerrain();
+
+// ---- Inline parts of the height query ----
+
+namespace terrain_detail {
+
+// Float to int toward zero. Where SSE is there, out-of-range values and NaN give INT_MIN (as
+// the instruction does) instead of undefined behaviour, so that the height query's one range
+// check refuses them; elsewhere the caller checks the range first.
+inline int32_t Truncate(float v) {
+#if defined(CLIENT_TERRAIN_SSE)
+    return _mm_cvtt_ss2si(_mm_set_ss(v));
+#else
+    return static_cast<int32_t>(v);
+#endif
+}
+
+// a or b by a condition that scattered points make unpredictable. Both are made opaque first,
+// or the compiler would move their work into the two arms of a branch that mispredicts half
+// the time; then the pick is a conditional move.
+inline int32_t Select(bool first, int32_t a, int32_t b) {
+#if defined(__GNUC__)
+    asm("" : "+r"(a), "+r"(b));
+#endif
+    return first ? a : b;
+}
+
+}  // namespace terrain_detail
+
+inline void CTerrain::CellOfShifted(float x, float z, TerrainCellPos& cell) const {
+    // Columns: x > 0 counts whole cells up from N1 / 2, x <= 0 down from it (x / -40 is exactly
+    // -(x / 40), and truncation is symmetric); rows likewise from N2 / 2 with z. Both forms are
+    // worked out and one picked, so that a point's side of the origin costs no branch.
+    const float qx = x / kTerrainCellSize, qz = z / kTerrainCellSize;
+    const int32_t east = terrain_detail::Truncate(halfRowsF_ + qx);
+    const int32_t west = int32_t(uint32_t(halfRowsLess1_) + uint32_t(terrain_detail::Truncate(qx)));
+    const int32_t south = terrain_detail::Truncate(halfColumnsF_ - qz);
+    const int32_t north =
+        int32_t(uint32_t(halfColumnsLess1_) - uint32_t(terrain_detail::Truncate(qz)));
+    cell.column = terrain_detail::Select(x > 0.0f, east, west);
+    cell.row = terrain_detail::Select(z < 0.0f, south, north);
+}
+
+inline float CTerrain::MapShiftedX(float x) {
+    // The grids of maps 201 and 301 lie 5120 units east and west of the origin (x - 5120 is
+    // exactly x + -5120).
+    return x + MapCellShiftX();
+}
+
+inline void CTerrain::WorldToCell(float x, float /*y*/, float z, TerrainCellPos& cell) const {
+    CellOfShifted(MapShiftedX(x), z, cell);
+}
+
+inline bool CTerrain::OnGrid(const TerrainCellPos& cell) const {
+    // Unsigned, so that one comparison also refuses a negative index.
+    return static_cast<uint32_t>(cell.column) <= static_cast<uint32_t>(columns_) &&
+           static_cast<uint32_t>(cell.row) <= static_cast<uint32_t>(rows_);
+}
+
+inline bool CTerrain::PositionToCell(const platform::gfx::D3DXVECTOR3& p,
+                                     TerrainCellPos& cell) const {
+    // Far outside any grid the float-to-int conversion would overflow.
+    if (!(std::fabs(p.x) < 1.0e7f) || !(std::fabs(p.z) < 1.0e7f)) [[unlikely]] {
+        cell.column = cell.row = -1;
+        return false;
+    }
+    WorldToCell(p.x, p.y, p.z, cell);
+    return OnGrid(cell);
+}
+
+inline float CTerrain::PlainGround(size_t i, int column, int row, float x, float z) const {
+    // u and v run 0..1 across the cell from its smallest-x, smallest-z corner. The first
+    // triangle is the half below the diagonal u + v = 1 (which both share): from corner
+    // (r + 1, c) along u to (r + 1, c + 1) and along v to (r, c); the second from (r, c + 1)
+    // back along 1 - u to (r, c) and 1 - v to (r + 1, c + 1). The corners are picked rather
+    // than the sum branched on: scattered points fall either side at random.
+    constexpr float kInvCell = 1.0f / kTerrainCellSize;
+    const float u = (x - groundOriginX_) * kInvCell - float(column);
+    const float v = (z - groundOriginZ_) * kInvCell + float(row + 1);
+    const float* top = groundHeights_.data() + i;   // (r, c) and (r, c + 1)
+    const float* bottom = top + kTerrainRowStride;  // (r + 1, c) and (r + 1, c + 1)
+    const float hA = top[0], hHi = top[1], hLo = bottom[0], hB = bottom[1];
+    const float lower = hLo + u * (hB - hLo) + v * (hA - hLo);
+    const float upper = hHi + (1.0f - u) * (hA - hHi) + (1.0f - v) * (hB - hHi);
+    const uint32_t pick = u + v < 1.0f ? 0u : ~0u;
+    return std::bit_cast<float>((std::bit_cast<uint32_t>(lower) & ~pick) |
+                                (std::bit_cast<uint32_t>(upper) & pick));
+}
+
+inline int CTerrain::GetTopHeight(platform::gfx::D3DXVECTOR3& position, TerrainCellPos* cellOut) {
+    const float x = position.x, z = position.z;
+#if !defined(CLIENT_TERRAIN_SSE)
+    // Without the processor's defined conversion, points too far out are refused first.
+    if (!(std::fabs(x) < 1.0e7f) || !(std::fabs(z) < 1.0e7f))
+        return GetTopHeightGeneral(position, cellOut);
+#endif
+    TerrainCellPos c;
+    CellOfShifted(MapShiftedX(x), z, c);
+    // Points off the grid (where those too far out or NaN land) and cells that are not plain
+    // ground take the general query.
+    if (OnGrid(c)) [[likely]] {
+        const uint32_t i = uint32_t(c.row) * kTerrainRowStride + uint32_t(c.column);
+        if (!((groundSpecial_[i >> 6] >> (i & 63)) & 1u)) [[likely]] {
+            if (cellOut)
+                *cellOut = c;
+            position.y = PlainGround(i, c.column, c.row, x, z);
+            return 1;
+        }
+    }
+    // Through a copy, so that the caller's point can stay in registers on the fast path (the
+    // general query writes y alone).
+    platform::gfx::D3DXVECTOR3 p = position;
+    const int r = GetTopHeightGeneral(p, cellOut);
+    position.y = p.y;
+    return r;
+}

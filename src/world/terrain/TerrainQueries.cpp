@@ -89,34 +89,6 @@ int IntersectSegments2D(const D3DXVECTOR3& a0, const D3DXVECTOR3& a1, const D3DX
     return 1;
 }
 
-void CTerrain::WorldToCell(float x, float /*y*/, float z, TerrainCellPos& cell) const {
-    const int32_t map = GetMapNumber();
-    if (map == 201)
-        x -= 5120.0f;
-    else if (map == 301)
-        x += 5120.0f;
-    const int h1 = rows_ / 2, h2 = columns_ / 2;
-    // Both forms are worked out and one is picked, so that a point's side of the origin costs
-    // no branch (height queries at scattered points would mispredict half of them).
-    const float qx = x / kTerrainCellSize, qz = z / kTerrainCellSize;
-    const int east = static_cast<int>(static_cast<float>(h1) + qx);
-    const int west = h1 - static_cast<int>(-qx) - 1;  // x / -40 is exactly -(x / 40)
-    const int south = static_cast<int>(static_cast<float>(h2) - qz);
-    const int north = h2 - static_cast<int>(qz) - 1;
-    cell.column = x > 0.0f ? east : west;
-    cell.row = z < 0.0f ? south : north;
-}
-
-bool CTerrain::PositionToCell(const D3DXVECTOR3& p, TerrainCellPos& cell) const {
-    // Far outside any grid the float-to-int conversion would overflow.
-    if (!(std::fabs(p.x) < 1.0e7f) || !(std::fabs(p.z) < 1.0e7f)) {
-        cell.column = cell.row = -1;
-        return false;
-    }
-    WorldToCell(p.x, p.y, p.z, cell);
-    return cell.column >= 0 && cell.row >= 0 && cell.column <= columns_ && cell.row <= rows_;
-}
-
 float CTerrain::GroundHeight(const TerrainCell& cell, float x, float z) const {
     const float s = cell.triangles[0][0].x + cell.triangles[0][0].z;
     return PlaneHeightAt(cell.planes[(x + z) - s < 0.0f ? 0 : 1], x, z);
@@ -126,7 +98,7 @@ void CTerrain::RebuildGroundCache() {
     // Cells past the counts keep their zero planes (ground 0, as their records give): they,
     // and any cell that does not match the lattice and its own planes, take the plane path.
     groundKinds_.assign(cells.size(), kGroundFromPlanes);
-    groundSpecial_.assign((cells.size() + 63) / 64, ~uint64_t(0));
+    std::fill(std::begin(groundSpecial_), std::end(groundSpecial_), ~uint64_t(0));
     groundHeights_.assign(cells.size(), 0.0f);
     std::vector<uint8_t> heightSet(cells.size(), 0);
     const TerrainCell& first = cells[0];
@@ -191,22 +163,7 @@ void CTerrain::RebuildGroundCache() {
         if (kind & kGroundFromPlanes)
             return GroundHeight(cells[i], x, z);
     }
-    // u and v run 0..1 across the cell from its smallest-x, smallest-z corner. The first
-    // triangle is the half below the diagonal u + v = 1 (which both share): from corner
-    // (r + 1, c) along u to (r + 1, c + 1) and along v to (r, c); the second from (r, c + 1)
-    // back along 1 - u to (r, c) and 1 - v to (r + 1, c + 1). The corners are picked rather
-    // than the sum branched on: scattered points fall either side at random.
-    constexpr float kInvCell = 1.0f / kTerrainCellSize;
-    const float u = (x - groundOriginX_) * kInvCell - float(column);
-    const float v = (z - groundOriginZ_) * kInvCell + float(row + 1);
-    const float* top = &groundHeights_[i];          // (r, c) and (r, c + 1)
-    const float* bottom = top + kTerrainRowStride;  // (r + 1, c) and (r + 1, c + 1)
-    const float hA = top[0], hHi = top[1], hLo = bottom[0], hB = bottom[1];
-    const float lower = hLo + u * (hB - hLo) + v * (hA - hLo);
-    const float upper = hHi + (1.0f - u) * (hA - hHi) + (1.0f - v) * (hB - hHi);
-    const uint32_t pick = u + v < 1.0f ? 0u : ~0u;
-    return std::bit_cast<float>((std::bit_cast<uint32_t>(lower) & ~pick) |
-                                (std::bit_cast<uint32_t>(upper) & pick));
+    return PlainGround(i, column, row, x, z);
 }
 
 bool CTerrain::HitSurfaceFromAbove(const TerrainSurface& s, const D3DXVECTOR3& p,
@@ -246,7 +203,7 @@ bool CTerrain::GetTopHeight(D3DXVECTOR3& position, int /*layerMask*/) {
     return GetTopHeight(position, nullptr) == 1;
 }
 
-int CTerrain::GetTopHeight(D3DXVECTOR3& position, TerrainCellPos* cellOut) {
+int CTerrain::GetTopHeightGeneral(D3DXVECTOR3& position, TerrainCellPos* cellOut) {
     TerrainCellPos c;
     const bool on = PositionToCell(position, c);
     if (cellOut)

@@ -55,6 +55,7 @@ CTerrain::CTerrain(gfx::IDirect3DDevice9* dev) : OBJECT(false), device(dev) {
     classId = ObjectClassId::kTerrain;
     layer = kTerrainLayer;
     cells.resize(size_t(kTerrainRowStride) * kTerrainRowStride);
+    std::fill(std::begin(groundSpecial_), std::end(groundSpecial_), ~uint64_t(0));
     // The world colour tables: table B's day entry belongs to the game entry once it has set
     // the lighting mode.
     static const uint32_t a[4] = {0xFF929B7C, 0xFF1C3968, 0xFF6E96B9, 0xFFBF7F45};
@@ -99,6 +100,10 @@ void CTerrain::ReleaseTextures() {
 void CTerrain::SetGridSize(int rows, int columns) {
     rows_ = rows < 0 ? 0 : (rows > kMaxTerrainCells ? kMaxTerrainCells : rows);
     columns_ = columns < 0 ? 0 : (columns > kMaxTerrainCells ? kMaxTerrainCells : columns);
+    halfRowsF_ = static_cast<float>(rows_ / 2);
+    halfColumnsF_ = static_cast<float>(columns_ / 2);
+    halfRowsLess1_ = rows_ / 2 - 1;
+    halfColumnsLess1_ = columns_ / 2 - 1;
     grid.assign(size_t(rows_ + 1) * kTerrainRowStride, GridVertex{});
     vertexCount = rows_ * (columns_ + 1) * 2;
 }
