@@ -3,6 +3,7 @@
 #include <string>
 
 #include "app/AppTimer.h"
+#include "app/ClientHooks.h"
 #include "app/ExitDialogLink.h"
 #include "app/MiniDumper.h"
 #include "app/ShellHooks.h"
@@ -69,13 +70,9 @@ void ShellHooks::ShutdownPools() {
         g_app->videoPools.UnregisterPools();
 }
 std::vector<gfx::RECT> ShellHooks::BrowserWindowRects() {
-    std::vector<gfx::RECT> out;
-    if (!g_app)
-        return out;
-    for (const platform::web::BrowserWindow* w : g_app->browserHost.ChildWindows())
-        if (!w->inFrame)  // drawn into the frame itself: the present stays whole
-            out.push_back({w->rect.left, w->rect.top, w->rect.right, w->rect.bottom});
-    return out;
+    // No browser window is a native window over the frame: a page is drawn into the frame
+    // itself or shown by the desktop's browser, so the present stays whole.
+    return {};
 }
 int32_t& GlobalRenderSwitch() {
     return g_renderSwitch;
@@ -118,6 +115,7 @@ CDirectX::CDirectX() {
     gfx::D3DXMatrixIdentity(&viewportMatrix);
     videoPools.RegisterPools();
     browserHost.SelectBackend(platform::web::ConfiguredWebBackend());
+    browserHost.SetListener(BrowserShell().navigations);
     enumeration.confirm = [this](const gfx::D3DCAPS9& c, int type, gfx::D3DFORMAT af,
                                  gfx::D3DFORMAT bf) {
         return AcceptDeviceCombination(c, type, af, bf);

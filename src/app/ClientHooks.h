@@ -14,6 +14,9 @@
 
 class CTextureFont;
 class OBJECT;
+namespace platform::web {
+class BrowserListener;
+}
 
 class ClientShellHooks : public InputShellHooks {
 public:
@@ -121,10 +124,12 @@ struct InterfaceShellLink {
 InterfaceShellLink& InterfaceShell();
 
 // What the present needs of the interface's browser windows: the rectangles a native browser
-// window covers (the frame is presented around them) and their pending moves.
+// window covers (the frame is presented around them) and their pending moves; and who hears
+// the navigations of the application object's browser host (installed when it is made).
 struct BrowserShellLink {
     std::function<std::vector<platform::gfx::RECT>()> coveredRects;
     std::function<void()> applyPendingMoves;
+    platform::web::BrowserListener* navigations = nullptr;
 };
 BrowserShellLink& BrowserShell();
 

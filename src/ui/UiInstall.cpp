@@ -76,6 +76,8 @@ void InstallUi() {
         return out;
     };
     BrowserShell().applyPendingMoves = [] { ApplyPendingBrowserMoves(); };
+    // The host's page loads drive the browser windows' loading pictures.
+    BrowserShell().navigations = &BrowserNavigations();
 
     // The cursor's pointer image is an interface picture; the icon being dragged draws itself
     // once the slot controls exist.

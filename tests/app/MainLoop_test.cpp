@@ -180,10 +180,7 @@ TEST_F(MainLoop, PresentLeavesBrowserWindowsUncovered) {
         {"everything", {{-10, -10, 2000, 2000}}, {}},
     };
     for (const Case& c : cases) {
-        for (const auto* w : app->browserHost.ChildWindows())
-            app->browserHost.Close(w->id);
-        for (const gfx::RECT& r : c.browsers)
-            app->browserHost.Create(win::kMainWindowHandle, {r.left, r.top, r.right, r.bottom}, 0);
+        hooks.browserRects = c.browsers;
         gfx::ClearDeviceLog(app->Device());
         app->PresentBesideBrowsers();
         EXPECT_EQ(Presents(), c.presents) << c.name;
@@ -191,7 +188,7 @@ TEST_F(MainLoop, PresentLeavesBrowserWindowsUncovered) {
 }
 
 TEST_F(MainLoop, PresentStopsAtALostDevice) {
-    app->browserHost.Create(win::kMainWindowHandle, {300, 200, 700, 500}, 0);
+    hooks.browserRects = {{300, 200, 700, 500}};
     gfx::FailNext(app->Device(), gfx::FailPoint::Present, gfx::D3DERR_DEVICELOST);
     EXPECT_EQ(app->PresentBesideBrowsers(), gfx::D3DERR_DEVICELOST);
     EXPECT_EQ(Presents().size(), 1u);

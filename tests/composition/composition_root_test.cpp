@@ -82,6 +82,7 @@
 #include "ui/NoticeChat.h"
 #include "windows/interface/InterNotice.h"
 #include "ui/flash/InterWebFlash.h"
+#include "ui/web/CWndBrowser.h"
 #include "windows/trade/web/InterWeb.h"
 #include "windows/pregame/InterLOGIN.h"
 #include "world/event/EventNodes.h"
@@ -871,7 +872,9 @@ TEST_F(CompositionRoot, TheWebWindowHoldsTheMallAndItsLinksAreFilledOrNamedSeams
     CheckLinks("BrowserShellLink", {
                                        MEMBER(b, coveredRects, nullptr),
                                        MEMBER(b, applyPendingMoves, nullptr),
+                                       MEMBER(b, navigations, nullptr),
                                    });
+    EXPECT_EQ(b.navigations, &BrowserNavigations());
     EXPECT_TRUE(BrowserShell().coveredRects().empty()) << "no browser window covers the frame";
     auto manager = std::make_unique<IFManager>();
     auto* web = dynamic_cast<InterWeb*>(manager->Window(InterfaceWindowSlot::kInterWeb));
@@ -1146,6 +1149,17 @@ TEST_F(CompositionRoot, TheFramesReceiveStepPollsTheGameConnection) {
 // packet waiting on the game connection is dispatched by the next frame.
 platform::gfx::IDirect3D9* HeadlessDirect3D() {
     return platform::gfx::CreateNullDirect3D(platform::gfx::DefaultNullConfig());
+}
+
+TEST_F(CompositionRoot, TheBrowserHostsPageLoadsReachTheBrowserWindows) {
+    namespace win = platform::window;
+    fakes::LogCapture scratch;
+    win::SetMainWindow(win::MakeWindow(win::WindowBackend::Headless, win::MainQueue()));
+    {
+        CDirectX app;
+        EXPECT_EQ(app.browserHost.Listener(), &BrowserNavigations());
+    }
+    win::SetMainWindow(nullptr);
 }
 
 TEST_F(CompositionRoot, EachFrameReceivesFromTheGameConnection) {

@@ -67,12 +67,14 @@ public:
     void DeleteModelManager() override { Note("model delete"); }
     void DeleteAddOnManager() override { Note("add-on delete"); }
     void DeleteIme() override { Note("ime delete"); }
+    std::vector<platform::gfx::RECT> BrowserWindowRects() override { return browserRects; }
     void UpdateBrowserPositions() override { Note("browsers moved"); }
     void ShutdownSceneResources() override { Note("scene resources"); }
     void ShutdownSceneManagers() override { Note("scene managers"); }
 
     bool connected = true;
     bool glowTargetsWork = true;
+    std::vector<platform::gfx::RECT> browserRects;  // native windows over the frame
 
 private:
     static void Note(const std::string& s) { AppTrace().push_back(s); }

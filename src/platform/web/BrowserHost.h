@@ -90,6 +90,7 @@ public:
     // True while windows are shown by a page engine (after it started).
     bool HasPageEngine() const { return engine_ != nullptr; }
     void SetListener(BrowserListener* listener) { listener_ = listener; }
+    BrowserListener* Listener() const { return listener_; }
 
     // A new window (style 0 means WS_CHILD | WS_VISIBLE); its id, never 0.
     int Create(window::HWND parent, const window::RECT& rect, uint32_t style);

@@ -69,6 +69,35 @@ BrowserLinks& Browsers() {
     return links;
 }
 
+namespace {
+
+class NavigationEvents final : public platform::web::BrowserListener {
+public:
+    void OnNavigationStarted(int id) override {
+        if (CWebEventSink* sink = SinkOf(id))
+            sink->Invoke(kWebEventBeforeNavigate, true);
+    }
+    void OnNavigationCompleted(int id) override {
+        if (CWebEventSink* sink = SinkOf(id))
+            sink->Invoke(kWebEventNavigateComplete, true);
+    }
+
+private:
+    static CWebEventSink* SinkOf(int id) {
+        for (CWndBrowser* b : OpenBrowsers())
+            if (b->window == id)
+                return b->Sink();
+        return nullptr;
+    }
+};
+
+}  // namespace
+
+platform::web::BrowserListener& BrowserNavigations() {
+    static NavigationEvents events;
+    return events;
+}
+
 // ---- CWebCtrl ---------------------------------------------------------------------------------
 
 CWebCtrl::CWebCtrl(int w) : window(w), extraWidth(kScrollBarExtra), extraHeight(kScrollBarExtra) {}
@@ -97,7 +126,7 @@ intptr_t CWebCtrl::WindowProc(uint32_t message, pw::WPARAM wParam, pw::LPARAM) {
         case kWebMsgNavigation:
             if (wParam == 1) {
                 if (s.pictureActive) {
-                    loading = 0;
+                    SetLoading(0);
                     s.pictureActive = false;
                 }
                 return 0;
@@ -109,13 +138,19 @@ intptr_t CWebCtrl::WindowProc(uint32_t message, pw::WPARAM wParam, pw::LPARAM) {
             if (message == kWebMsgBeforeNavigate && wParam != 1)
                 return 0;
             if (!s.pictureActive) {
-                loading = 1;
+                SetLoading(1);
                 s.pictureActive = true;
             }
             return 0;
         default:
             return 0;
     }
+}
+
+void CWebCtrl::SetLoading(int32_t value) {
+    loading = value;
+    if (platform::web::BrowserHost* host = Host())
+        host->ShowPage(window, value == 0);
 }
 
 void CWebCtrl::Paint(int left, int top) const {
@@ -196,19 +231,10 @@ int CWndBrowser::Create(pw::HWND parentWindow, uintptr_t moduleHandle, void* dev
 }
 
 void CWndBrowser::Navigate(const char* url, const char* postData, const char* headers) {
-    if (!window || !control_ || !url || !*url)
-        return;
-    platform::web::BrowserHost* host = Host();
-    const platform::web::BrowserWindow* before = host ? host->Find(window) : nullptr;
-    const int handed = before ? before->navigations : 0;
-    control_->Navigate(url, postData, headers);
-    const platform::web::BrowserWindow* after = host ? host->Find(window) : nullptr;
-    // The hand-off starts and finishes a navigation in one step: the desktop browser has the
-    // page once it was launched.
-    if (after && after->navigations > handed) {
-        sink_->Invoke(kWebEventBeforeNavigate, true);
-        sink_->Invoke(kWebEventNavigateComplete, true);
-    }
+    // The host reports the navigation's start and end through BrowserNavigations(): the engine
+    // as the page loads, the hand-off both at once when the desktop browser was launched.
+    if (window && control_)
+        control_->Navigate(url, postData, headers);
 }
 
 void CWndBrowser::MoveTo(const pw::RECT& r) {

@@ -3,7 +3,8 @@
 // host (which hands http and https pages to the desktop's browser, or shows them in a view of
 // its own); this side keeps the window's place, follows the main window, and shows the loading
 // picture while the first page of the process is on its way. No native window is ever laid over
-// the game's frame, so none of these windows is cut out of the present.
+// the game's frame, so none of these windows is cut out of the present. The host's navigation
+// events reach the windows through BrowserNavigations(), as the browser control's events did.
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -53,6 +54,11 @@ struct BrowserLinks {
 };
 BrowserLinks& Browsers();
 
+// Turns the host's navigation events into the events of the window they belong to (started:
+// 250, completed: 252), so the engine, or the hand-off at its launch, drives the loading
+// picture. The composition root installs it on the application object's host.
+platform::web::BrowserListener& BrowserNavigations();
+
 // The object behind one browser window: the loading state and the picture.
 class CWebCtrl {
 public:
@@ -72,6 +78,10 @@ public:
     int window = 0;  // the host's window id
     int32_t extraWidth = 0, extraHeight = 0;
     int32_t loading = 0;  // 1 while the picture stands in for the page
+
+private:
+    // The host draws the page only while no picture stands in for it.
+    void SetLoading(int32_t value);
 };
 
 // Reports the start and the end of a navigation to its window.

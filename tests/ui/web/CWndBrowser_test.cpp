@@ -1,17 +1,20 @@
 // Browser windows over the desktop hand-off: which windows count as children, what reaches the
 // desktop browser, the loading picture of the first page, and that no window is cut out of the
-// present.
+// present. Over a scripted page engine: the request as given, and the engine's events driving
+// the loading picture and whether the host draws the page.
 #include "ui/web/CWndBrowser.h"
 
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <memory>
 #include <string>
 
 #include "fakes/LogCapture.h"
 #include "fakes/WebFakes.h"
 #include "framework/Log.h"
 #include "platform/base/DebugOutput.h"
+#include "platform/web/FakePageEngine.h"
 #include "platform/web/WebTestDoubles.h"
 #include "ui/UiTestEnv.h"
 
@@ -25,6 +28,7 @@ struct BrowserTest : UiTest {
         ResetWebLoadingState();
         saved = Browsers();
         Browsers().host = [this] { return &host; };
+        host.SetListener(&BrowserNavigations());  // as the composition root does
         Browsers().parentRect = [this](pw::HWND, pw::RECT* r) {
             *r = parent;
             return true;
@@ -160,6 +164,77 @@ TEST_F(BrowserTest, TheHandOffStartsAndFinishesTheFirstNavigationAtTheLaunch) {
     EXPECT_FALSE(WebLoading().firstNavigation);
     EXPECT_EQ(b.Control()->loading, 0);
     EXPECT_FALSE(WebLoading().pictureActive);
+}
+
+struct EngineBrowserTest : UiTest {
+    EngineBrowserTest() {
+        auto e = std::make_unique<platform::web::testing::FakePageEngine>();
+        engine = e.get();
+        host = std::make_unique<platform::web::BrowserHost>(std::move(e), launcher);
+        host->SetListener(&BrowserNavigations());
+        ResetWebLoadingState();
+        saved = Browsers();
+        Browsers().host = [this] { return host.get(); };
+        shell.AddImage(WebLoadingPicture(0), 64, 32, 0x20);
+    }
+    ~EngineBrowserTest() override {
+        Browsers() = saved;
+        ResetWebLoadingState();
+    }
+    platform::web::testing::RecordingLauncher launcher;
+    platform::web::testing::FakePageEngine* engine = nullptr;
+    std::unique_ptr<platform::web::BrowserHost> host;
+    BrowserLinks saved;
+};
+
+TEST_F(EngineBrowserTest, TheEngineGetsTheRequestAndItsEventsDriveTheLoadingPicture) {
+    WebLoadingKind = 0;
+    CWndBrowser first;
+    const pw::RECT r{40, 30, 440, 330};
+    ASSERT_EQ(first.Create(pw::kMainWindowHandle, 0, nullptr, &r, 0), 1);
+    ASSERT_TRUE(host->Find(first.window)->inFrame);
+    first.Navigate("https://mall.example/login", "acct=a+b&code=7", "X-Game-Key: k1\r\n");
+    ASSERT_EQ(engine->loads.size(), 1u);
+    EXPECT_EQ(engine->loads[0].address, "https://mall.example/login");
+    EXPECT_EQ(engine->loads[0].postData, "acct=a+b&code=7");
+    EXPECT_EQ(engine->loads[0].headers, "X-Game-Key: k1\r\n");
+    EXPECT_TRUE(launcher.launched.empty());
+    // Asking is not arriving: the first navigation is still to come.
+    EXPECT_TRUE(WebLoading().firstNavigation);
+
+    const auto picturesDrawn = [&] {
+        draws.calls.clear();
+        DrawOpenBrowsers();
+        return draws.Count('S');
+    };
+    engine->Start(first.window);
+    EXPECT_EQ(first.Control()->loading, 1);
+    EXPECT_FALSE(host->Find(first.window)->pageShown) << "the page would hide the picture";
+    EXPECT_EQ(picturesDrawn(), 1);
+    engine->Finish(first.window);
+    EXPECT_EQ(first.Control()->loading, 0);
+    EXPECT_TRUE(host->Find(first.window)->pageShown);
+    EXPECT_FALSE(WebLoading().firstNavigation);
+    EXPECT_EQ(picturesDrawn(), 0);
+
+    // A later window shows its page at once; its moves and its end reach the engine.
+    CWndBrowser second;
+    ASSERT_EQ(second.Create(pw::kMainWindowHandle, 0, nullptr, &r, 0), 1);
+    const int id = second.window;
+    second.Navigate("http://board.example/", "", "");
+    engine->Start(id);
+    EXPECT_TRUE(host->Find(id)->pageShown);
+    EXPECT_EQ(second.Control()->loading, 0);
+    second.SetRect({0, 0, 200, 100});
+    second.ApplyPendingMove();
+    EXPECT_EQ(host->Find(id)->rect, (pw::RECT{0, 0, 200, 100}));
+    second.Close();
+    EXPECT_EQ(host->Find(id), nullptr);
+    engine->Finish(id);  // a closed window's late event finds nobody
+    const std::vector<std::string> tail(engine->calls.end() - 2, engine->calls.end());
+    EXPECT_EQ(tail, (std::vector<std::string>{"resize " + std::to_string(id) + " 200x100",
+                                              "close " + std::to_string(id)}));
+    EXPECT_TRUE(BrowserCoveredRects().empty()) << "pages drawn in the frame cover nothing";
 }
 
 }  // namespace
