@@ -52,7 +52,6 @@ public:
 
 struct NoticeWindow : ::testing::Test {
     NoticeWindow() {
-        fakes::ResetFrameworkState();
         ResetTextTables();
         ResetGameData();
         GameData().SizeTables();
@@ -88,6 +87,11 @@ struct NoticeWindow : ::testing::Test {
     }
     const NoticeEntry* Line(int slot) const { return notice.chat->entries[slot]; }
 
+    // The object table is emptied before the window below registers its parts in it, so that
+    // the window's destructor finds and deletes them.
+    struct Fresh {
+        Fresh() { fakes::ResetFrameworkState(); }
+    } fresh;
     platform::base::ManualClock clock{100000};
     platform::base::ScopedClock scoped{clock};
     fakes::FakeUiShell shell;
