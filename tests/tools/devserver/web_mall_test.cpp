@@ -26,7 +26,8 @@ TEST(DevServerWebMall, TheRequestIsLoggedWithItsSubCommand) {
     a.SendGame(212, Wire().u8(2).zeros(7).b);
     a.SendGame(212, Wire().u8(9).zeros(7).b);
     a.SendGame(212, {});
-    h.Quiet(a);
+    // The server reads the four requests as they arrive: wait until the last one is logged.
+    EXPECT_TRUE(h.Pump([&] { return Logged(h, "ignored: short web mall request"); }));
     EXPECT_TRUE(Logged(h, "web mall request: open (sub-command 1)"));
     EXPECT_TRUE(Logged(h, "web mall request: closed (sub-command 2)"));
     EXPECT_TRUE(Logged(h, "web mall request: unknown (sub-command 9)"));
