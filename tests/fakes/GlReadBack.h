@@ -159,4 +159,19 @@ inline std::unique_ptr<rozu::cTexture> SolidBitmapTexture(uint32_t w, uint32_t h
     return t;
 }
 
+// Solid-colour interface pictures made from bitmap files, as SolidBitmapTexture makes them, so
+// each knows its picture's size; the shell keeps them until it goes.
+struct SolidBitmapShell : SolidImageShell {
+    rozu::cTexture* LoadInterfaceTexture(const char* path, bool) override {
+        auto it = images.find(path ? path : "");
+        if (it == images.end())
+            return nullptr;
+        auto& made = textures[it->first];
+        if (!made)
+            made = SolidBitmapTexture(it->second.w, it->second.h, it->second.argb);
+        return made.get();
+    }
+    void UnloadTexture(rozu::cTexture*) override {}
+};
+
 }  // namespace fakes

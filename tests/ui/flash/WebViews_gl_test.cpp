@@ -32,7 +32,7 @@ constexpr uint32_t kFrame = 0xFF8040C0u, kClose = 0xFF202020u, kLoading = 0xFF30
 constexpr uint32_t kMovie = 0x0020C040u;  // the scripted control's colour
 constexpr UINT W = 1024, H = 768;
 
-struct WebShell : fakes::SolidImageShell {
+struct WebShell : fakes::SolidBitmapShell {
     WebShell() {
         images[kMallFrameImage] = {1016, 746, kFrame};
         images[kMallCloseImage] = {19, 18, kClose};
@@ -40,16 +40,6 @@ struct WebShell : fakes::SolidImageShell {
         screenW = W;
         screenH = H;
     }
-    rozu::cTexture* LoadInterfaceTexture(const char* path, bool) override {
-        auto it = images.find(path ? path : "");
-        if (it == images.end())
-            return nullptr;
-        auto& made = textures[it->first];
-        if (!made)
-            made = fakes::SolidBitmapTexture(it->second.w, it->second.h, it->second.argb);
-        return made.get();
-    }
-    void UnloadTexture(rozu::cTexture*) override {}
 };
 
 struct WebGl : ::testing::Test {

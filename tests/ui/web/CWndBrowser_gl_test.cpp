@@ -31,23 +31,12 @@ constexpr uint32_t kLoading = 0xFF30A0E0u;
 constexpr UINT W = 800, H = 600;
 constexpr uint32_t kWaitMs = 60000;  // a loaded machine starts a web process in seconds
 
-struct PictureShell : fakes::SolidImageShell {
+struct PictureShell : fakes::SolidBitmapShell {
     PictureShell() {
         images[WebLoadingPicture(0)] = {200, 100, kLoading};
         screenW = W;
         screenH = H;
     }
-    // Loaded as the client loads a picture file, so the texture knows the picture's size.
-    rozu::cTexture* LoadInterfaceTexture(const char* path, bool) override {
-        auto it = images.find(path ? path : "");
-        if (it == images.end())
-            return nullptr;
-        auto& made = textures[it->first];
-        if (!made)
-            made = fakes::SolidBitmapTexture(it->second.w, it->second.h, it->second.argb);
-        return made.get();
-    }
-    void UnloadTexture(rozu::cTexture*) override {}
 };
 
 struct WebKitBrowserGl : ::testing::Test {

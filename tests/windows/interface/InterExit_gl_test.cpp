@@ -27,7 +27,7 @@ using namespace platform::gfx;
 constexpr uint32_t kBox = 0xFF8040C0u, kFinal = 0xFF40C080u, kWarning = 0xFFC0C020u;
 constexpr uint32_t kButton = 0xFF202020u;  // the buttons draw only when pointed at
 
-struct ExitShell : fakes::SolidImageShell {
+struct ExitShell : fakes::SolidBitmapShell {
     ExitShell() {
         images[kExitBoxImage] = {300, 200, kBox};
         images[kExitFinalImage] = {300, 200, kFinal};
@@ -35,16 +35,6 @@ struct ExitShell : fakes::SolidImageShell {
         for (const char* b : {kExitOkImage, kExitCancelImage, kExitCloseImage})
             images[b] = {40, 20, kButton};
     }
-    rozu::cTexture* LoadInterfaceTexture(const char* path, bool) override {
-        auto it = images.find(path ? path : "");
-        if (it == images.end())
-            return nullptr;
-        auto& made = textures[it->first];
-        if (!made)
-            made = fakes::SolidBitmapTexture(it->second.w, it->second.h, it->second.argb);
-        return made.get();
-    }
-    void UnloadTexture(rozu::cTexture*) override {}
 };
 
 class ExitGl : public ::testing::TestWithParam<std::pair<int, int>> {};
