@@ -2,7 +2,8 @@
 // main loop until the window closes.
 //
 // Settings for scripts and tests: CLIENT_VIDEO=null runs on the headless window and device;
-// CLIENT_EXIT_AFTER_FRAMES=N closes the window after N frames; CLIENT_SCREENSHOT=file.png
+// CLIENT_EXIT_AFTER_FRAMES=N closes the window after N frames (of the input script when one
+// runs: frames its waits held do not count); CLIENT_SCREENSHOT=file.png
 // (or .bmp) saves the back buffer before that close; CLIENT_SCREENSHOT_FRAMES="N=file,..." saves
 // the back buffer at each frame N as the file (app/FrameShots.h), one picture per stage of a
 // scripted road.
@@ -23,6 +24,7 @@ namespace {
 
 long g_exitAfterFrames = 0;
 long g_framesShown = 0;
+long g_lastFrameDone = 0;
 std::string g_screenshot;
 FrameShots g_frameShots;
 
@@ -41,13 +43,21 @@ void CountFrames(const char* step) {
                 static_cast<long long>(platform::base::MillisecondsSinceProcessStart()));
     }
     ++g_framesShown;
-    for (const std::string& path : g_frameShots.Due(g_framesShown))
+    // Shots and the exit count the script's frames: while a scripted wait holds, its frame is
+    // presented again and nothing is due twice.
+    const long frame = g_framesShown - ClientInputReplayHeldFrames();
+    if (frame <= g_lastFrameDone)
+        return;
+    g_lastFrameDone = frame;
+    for (const std::string& path : g_frameShots.Due(frame))
         SaveShot(path);
-    if (g_exitAfterFrames <= 0 || g_framesShown != g_exitAfterFrames)
+    if (g_exitAfterFrames <= 0 || frame != g_exitAfterFrames)
         return;
     if (!g_screenshot.empty())
         SaveShot(g_screenshot);
-    LogLine("Frames shown : %ld", g_framesShown);
+    LogLine("Frames shown : %ld", frame);
+    if (g_framesShown != frame)
+        LogLine("CLIENT_INPUT: %ld more frames shown while its waits held", g_framesShown - frame);
     platform::window::PostMessage(platform::window::kMainWindowHandle, platform::window::WM_CLOSE,
                                   0, 0);
 }

@@ -6,10 +6,15 @@
 
 // Reads the setting; when it names a readable script, hooks the frame steps (after whatever
 // observer is installed, which keeps running) and delivers each frame's events right after that
-// frame was presented. False when the setting is empty or the script cannot be used.
+// frame was presented. A frame with waits is entered once the log has shown each of their texts
+// since the script started. False when the setting is empty or the script cannot be used.
 bool StartClientInputReplay();
 // The same with a script given as text (tests).
 bool StartClientInputReplayText(const std::string& script);
 void StopClientInputReplay();
-// Frames presented since the replay started.
+// The script's frame: frames presented since the replay started, less those it held.
 long ClientInputReplayFrame();
+// Presents at which a wait held the script (the script's frames stood still).
+long ClientInputReplayHeldFrames();
+// The presents one wait holds at most before it gives up and the script goes on.
+constexpr long kClientInputWaitLimit = 6000;

@@ -1,5 +1,6 @@
 #include "framework/Log.h"
 
+#include <atomic>
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
@@ -23,6 +24,13 @@ void FormatCut(char* buffer, int size, const char* format, va_list args) {
     buffer[size - 1] = '\0';
 }
 
+std::atomic<LogLineObserver> g_lineObserver{nullptr};
+
+void Observe(const char* line) {
+    if (LogLineObserver observer = g_lineObserver.load())
+        observer(line);
+}
+
 const char* EnsureLogFileName() {
     char* name = LogFileNameBuffer();
     if (name[0] == '\0')
@@ -31,6 +39,10 @@ const char* EnsureLogFileName() {
 }
 
 }  // namespace
+
+LogLineObserver SetLogLineObserver(LogLineObserver observer) {
+    return g_lineObserver.exchange(observer);
+}
 
 char* LogFileNameBuffer() {
     static char name[kLogFileNameSize] = {};
@@ -49,6 +61,7 @@ int LogLine(const char* format, ...) {
     va_end(args);
     std::fseek(file, 0, SEEK_END);
     std::fprintf(file, "%s\n", line);
+    Observe(line);
     std::fflush(file);
     std::fclose(file);
     return 1;
@@ -102,6 +115,7 @@ int LogLineStamped(const char* format, ...) {
 
     std::fseek(file, 0, SEEK_END);
     std::fprintf(file, "%s (%s)\n", line, stamp);
+    Observe(line);
     std::fflush(file);
     std::fclose(file);
     return 1;

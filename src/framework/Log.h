@@ -10,6 +10,10 @@ constexpr int kLogFileNameSize = 16;
 // Appends one formatted line (at most 255 characters) to the process log.
 int LogLine(const char* format, ...) __attribute__((format(printf, 1, 2)));
 void TruncateLogFile();
+// Sees every line LogLine and LogLineStamped write (before the stamp), on the writer's thread;
+// scripted runs wait on it. Returns the observer it replaced; nullptr for none.
+using LogLineObserver = void (*)(const char* line);
+LogLineObserver SetLogLineObserver(LogLineObserver observer);
 int LogToFile(const char* fileName, const char* format, ...) __attribute__((format(printf, 2, 3)));
 int LogLineStamped(const char* format, ...) __attribute__((format(printf, 1, 2)));
 void ObjectDebugPrint(const char* format, ...) __attribute__((format(printf, 1, 2)));

@@ -64,7 +64,16 @@ bool InputReplay::Parse(const std::string& script, std::string* error) {
         if (frame < 0 || !(words >> verb))
             return fail("a frame number and an event");
         std::vector<WindowEvent> events;
-        if (verb == "key") {
+        std::string wait;
+        if (verb == "wait") {
+            // Like text: the rest of the raw line, so that a log text may hold any character.
+            const size_t at = line.find("wait");
+            wait = line.substr(at + 4);
+            if (!wait.empty() && wait[0] == ' ')
+                wait.erase(0, 1);
+            if (wait.empty())
+                return fail("empty wait");
+        } else if (verb == "key") {
             std::string name;
             words >> name;
             const int sc = ScancodeForName(name);
@@ -114,14 +123,26 @@ bool InputReplay::Parse(const std::string& script, std::string* error) {
         } else {
             return fail("unknown event");
         }
-        if (!steps_.empty() && steps_.back().frame == frame)
-            steps_.back().events.insert(steps_.back().events.end(), events.begin(), events.end());
-        else
-            steps_.push_back({frame, std::move(events)});
+        auto same = std::find_if(steps_.begin(), steps_.end(),
+                                 [&](const ReplayStep& s) { return s.frame == frame; });
+        if (same == steps_.end()) {
+            steps_.push_back({frame, {}, {}});
+            same = steps_.end() - 1;
+        }
+        same->events.insert(same->events.end(), events.begin(), events.end());
+        if (!wait.empty())
+            same->waits.push_back(std::move(wait));
     }
     std::stable_sort(steps_.begin(), steps_.end(),
                      [](const ReplayStep& a, const ReplayStep& b) { return a.frame < b.frame; });
     return true;
+}
+
+const std::vector<std::string>& InputReplay::WaitsDue(long frame) const {
+    static const std::vector<std::string> none;
+    if (next_ < steps_.size() && steps_[next_].frame <= frame)
+        return steps_[next_].waits;
+    return none;
 }
 
 int InputReplay::DeliverFrame(long frame, Window& window) {

@@ -7,6 +7,10 @@
 //   <frame> click <x> <y>   the mouse moves there and the left button clicks
 //   <frame> move <x> <y>    the mouse moves there
 //   <frame> down <x> <y>    the mouse moves there and the left button goes down (up: comes up)
+//   <frame> wait <text>     the script holds at this frame, before its events, until the
+//                           player of the script reports the text seen (for the client: a line
+//                           of its log containing it, to the end of the line); later frames
+//                           move on by as many frames as it held
 #include <string>
 #include <vector>
 
@@ -17,6 +21,7 @@ namespace platform::window {
 struct ReplayStep {
     long frame = 0;
     std::vector<WindowEvent> events;
+    std::vector<std::string> waits;  // texts to be seen before this frame's events
 };
 
 class InputReplay {
@@ -25,6 +30,8 @@ public:
     bool Parse(const std::string& script, std::string* error);
     // Delivers every event of this frame (in script order) to the window.
     int DeliverFrame(long frame, Window& window);
+    // The texts the next undelivered step waits for when it is due by this frame (none else).
+    const std::vector<std::string>& WaitsDue(long frame) const;
     const std::vector<ReplayStep>& Steps() const { return steps_; }
     bool Done() const { return next_ >= steps_.size(); }
 

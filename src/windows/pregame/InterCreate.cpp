@@ -467,6 +467,7 @@ void InterCreate::Update() {
         if (!focusGiven) {
             focusGiven = true;
             nameEdit->SetFocus();
+            LogLine("Create Character : name entry");
         }
     }
     if (preview)
@@ -708,10 +709,12 @@ void InterCreate::OnPacket(const uint8_t* packet, size_t available) {
                 const std::string name = FieldText(packet + 10, nameBytes);
                 choices[0] = 1;
                 CopyName(acceptedName, sizeof acceptedName, name);
+                LogLine("Name check : %s accepted", acceptedName);
                 nameEdit->ClearText();
                 SetImeText(acceptedName);
                 ShowMessage(std::string("[ ") + acceptedName + " ]\n" + Text(123) + "\n", 0);
             } else {
+                LogLine("Name check : refused");
                 choices[0] = 0;
                 acceptedName[0] = 0;
                 SetImeText("");

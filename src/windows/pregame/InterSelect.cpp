@@ -531,6 +531,7 @@ void InterSelect::Update() {
         if (previews.Advance(i) != 0xFFFC)
             continue;
         if (s.state == SelectAnimation(i, s.pose)) {
+            LogLine("select motion played : slot %d", i);
             StartAnimation(i, SelectedIdleAnimation(i));
             s.state = kNoSlotState;
             controlsEnabled = true;
@@ -822,6 +823,7 @@ void InterSelect::OnPacket(const uint8_t* packet, size_t available) {
             waitingForList = false;
             const uint8_t slotByte = packet[6];
             if (slotByte == 0xFF) {
+                LogLine("Char_Count = 0");
                 SetMessageState(2);
                 return;
             }

@@ -332,6 +332,7 @@ void InterServerUnity::OnPacket(const uint8_t* packet, size_t available) {
                     break;
                 }
             }
+            LogLine("merge list : %d servers", serverCount);
             messageText->SetText(Text(2398), false);
             messageWindow->visible = 0;
             mainWindow->SetInputEnable(true);

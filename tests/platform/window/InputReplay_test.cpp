@@ -53,7 +53,7 @@ TEST_F(InputReplayTest, EventsArriveOnTheirFrameAsTheWindowsMessages) {
                              "9 click 40 30\n",
                              &error))
         << error;
-    ASSERT_EQ(replay.Steps().size(), 4u);
+    ASSERT_EQ(replay.Steps().size(), 3u) << "one step a frame";
     EXPECT_EQ(replay.DeliverFrame(2, *window), 0);
     EXPECT_EQ(Chars(), "");
     EXPECT_EQ(replay.DeliverFrame(3, *window), 2);
@@ -71,8 +71,32 @@ TEST_F(InputReplayTest, EventsArriveOnTheirFrameAsTheWindowsMessages) {
     EXPECT_TRUE(replay.Done());
 }
 
+// A wait belongs to its frame: due from that frame until the step is delivered, the text is
+// the rest of the line (a '#' in it included), and the frame's events wait with it.
+TEST_F(InputReplayTest, WaitsAreDueWithTheirFrameUntilItIsDelivered) {
+    pw::InputReplay replay;
+    std::string error;
+    ASSERT_TRUE(replay.Parse("2 key A\n"
+                             "6 key B\n"
+                             "6 wait Map Loading Success : 101\n"
+                             "6 wait slot #0\n",
+                             &error))
+        << error;
+    ASSERT_EQ(replay.Steps().size(), 2u);
+    EXPECT_TRUE(replay.WaitsDue(1).empty());
+    EXPECT_TRUE(replay.WaitsDue(2).empty()) << "frame 2 waits for nothing";
+    replay.DeliverFrame(2, *window);
+    EXPECT_TRUE(replay.WaitsDue(5).empty()) << "not due before its frame";
+    EXPECT_EQ(replay.WaitsDue(6),
+              (std::vector<std::string>{"Map Loading Success : 101", "slot #0"}));
+    EXPECT_EQ(replay.DeliverFrame(6, *window), 2);
+    EXPECT_TRUE(replay.WaitsDue(6).empty());
+    EXPECT_TRUE(replay.Done());
+}
+
 TEST_F(InputReplayTest, BadLinesAreRefusedWithTheirNumber) {
-    const char* bad[] = {"1 key Nowhere", "1 jump", "-1 key A", "2 click 5", "3 text"};
+    const char* bad[] = {"1 key Nowhere", "1 jump", "-1 key A", "2 click 5", "3 text",
+                         "4 wait"};
     for (const char* line : bad) {
         pw::InputReplay replay;
         std::string error;
