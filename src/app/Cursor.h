@@ -24,10 +24,18 @@ constexpr int kCursorMsgClearDragSource = 1034;
 constexpr int kCursorMsgChat = 1016;
 constexpr int kCursorMsgIconDraw = 1080;
 
-// What a world object offers: where the mouse ray met it.
+// What a world object offers: its box in world space and the mouse point, which the terrain's
+// ray test reads (the record it takes with message 1021), and the object's view depth, which
+// decides between objects under the mouse.
 struct CursorPickRecord {
+    float boxMin[3] = {0, 0, 0};
+    float boxMax[3] = {0, 0, 0};
+    int32_t screenX = 0;
+    int32_t screenY = 0;
     float distance = 0;
+    int32_t rest[16] = {};
 };
+static_assert(sizeof(CursorPickRecord) == 100, "the terrain reads 25 words");
 
 // What the cursor needs of the layers above it; defaults: no terrain, nothing drawn.
 struct CursorLinks {

@@ -5,6 +5,7 @@
 
 #include "app/AppTimer.h"
 #include "app/CDirectX.h"
+#include "app/Cursor.h"
 #include "app/SceneLoading.h"
 #include "app/ScrFader.h"
 #include "app/ShellHooks.h"
@@ -248,6 +249,8 @@ void CDirectX::RenderWorldLayers() {
         DrawObjectLayers();
     }
     pickDistance = 1000.0f;
+    // The cursor's nearest offer starts afresh for the next frame's world objects.
+    NearestPickDistance() = kNoPickDistance;
     ++fpsFrames_;
     const double t = ApplicationTimer().Seconds();
     if (t < fpsSince_)  // the timer was reset (a loading screen)

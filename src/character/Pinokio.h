@@ -428,6 +428,9 @@ public:
     void SetDebuffTimer(const uint8_t* record, int32_t index);
     void ClearDebuffTimers();
     void UpdateDebuffTimers();
+    // Offers this character to the cursor when the mouse ray meets its box; the answer is
+    // m_nameHover.
+    void OfferToCursor();
     void ShowDebuffText(int32_t kind);
     void UpdateRegion();
     void UpdateCombatLog();

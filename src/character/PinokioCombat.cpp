@@ -76,6 +76,13 @@ HitTimes ReadHitTimes(const ModelInstance* inst) {
 }
 
 void ShowNumber(const float* at, uint32_t colour, int32_t value, int32_t style) {
+    // The first number of the run is logged: the sign that a fight reached the screen (scripted
+    // runs wait for it), without a line for every hit after it.
+    static bool firstLogged = false;
+    if (!firstLogged) {
+        firstLogged = true;
+        LogLine("first hit number : %d", value);
+    }
     new HitNumber(at[0], at[1] + kHitNumberLift, at[2], colour, value, style);
 }
 

@@ -6,6 +6,9 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "app/CDirectInput.h"
+#include "app/CDirectX.h"
+#include "app/Cursor.h"
 #include "character/Camera.h"
 #include "character/Pinokio.h"
 #include "framework/EntityManager.h"
@@ -453,8 +456,10 @@ void Pinokio::Update() {
     if (end == kEndLoop || end == 0xFFFC)
         std::memset(m_soundCueDone, 0, sizeof m_soundCueDone);
     trace(25);
-    if (!m_deathState)
+    if (!m_deathState) {
         m_nameHover = 0;
+        OfferToCursor();
+    }
     if (deathNotice) {
         trace(26);
         if (links.mainHudButton)
@@ -463,6 +468,37 @@ void Pinokio::Update() {
     UpdateDebuffTimers();
     if (animated)
         m->ApplyAnimation(m_instance, m_currentAni);
+}
+
+// Another character under the mouse becomes the cursor's hovered object when it is the nearest
+// one offered this frame (by view depth), so that a click selects or attacks it. The own
+// character is never offered, nor one out of view or both hidden and translucent.
+void Pinokio::OfferToCursor() {
+    if (IsLocal() || !m_inView || (m_hidden && m_translucent) || !m_instance ||
+        !m_instance->parts[0])
+        return;
+    Cursor* cursor = TheCursor();
+    if (!cursor)
+        return;
+    CursorPickRecord pick;
+    const float* b = m_instance->parts[0]->bounds;
+    const float at[3] = {m_position.x, m_position.y, m_position.z};
+    for (int i = 0; i < 3; ++i) {
+        pick.boxMin[i] = at[i] + b[i];
+        pick.boxMax[i] = at[i] + b[3 + i];
+    }
+    const InputPoint mouse = MousePosition();
+    pick.screenX = mouse.x;
+    pick.screenY = mouse.y;
+    // The view depth: the position along the camera's view direction.
+    if (CDirectX* app = DirectX()) {
+        const auto& v = app->viewMatrix.m;
+        pick.distance = at[0] * v[0][2] + at[1] * v[1][2] + at[2] * v[2][2] + v[3][2];
+    }
+    m_nameHover = cursor->OnMessage(kCursorMsgWorldOffer, reinterpret_cast<intptr_t>(&pick),
+                                    slotIndex) != 0
+                      ? 1
+                      : 0;
 }
 
 void Pinokio::Draw() {

@@ -27,7 +27,8 @@ protected:
         InputFixture::TearDown();
     }
     int Offer(RecordingObject& o, float distance) {
-        CursorPickRecord record{distance};
+        CursorPickRecord record;
+        record.distance = distance;
         return cursor->OnMessage(kCursorMsgWorldOffer, reinterpret_cast<intptr_t>(&record),
                                  o.slotIndex);
     }

@@ -1,6 +1,7 @@
 // The whole road with the real client program: the entering script (scripts/enter-road.input)
-// from the login screen through the server list and character select into the demo map, then a
-// click on the terrain that walks the character. The script's "#shot" lines name the stages
+// from the login screen through the server list and character select into the demo map, a click
+// on the development server's walker that attacks it (its hit rises as a number), then a click on
+// the terrain that walks the character. The script's "#shot" lines name the stages
 // saved as pictures (as scripts/run saves them); the client's log gives the scene states in
 // order, the server's log the game login, the world entry and the move requests, and each
 // picture is drawn where its stage draws. Then the bad roads: each ends with its message and an
@@ -35,8 +36,10 @@ TEST_F(Road, FromTheLoginScreenIntoTheWorldAndAFewStepsOnIt) {
         shots += std::to_string(frame) + "=" + (install / ("shot-" + stage + ".png")).string() + ",";
         stages.push_back(stage);
     }
-    ASSERT_EQ(stages, (std::vector<std::string>{"login", "servers", "select", "world", "notice", "walk"}));
-    const int port = StartServer();
+    ASSERT_EQ(stages, (std::vector<std::string>{"login", "servers", "select", "world", "attack",
+                                                "notice", "walk"}));
+    // The walker stands still where the script clicks it, as scripts/run starts it.
+    const int port = StartServer({"--walker", "--walker-step-ms", "600000"});
     ASSERT_GT(port, 0);
     ASSERT_EQ(RunClient(port, "test",
                         {"CLIENT_EXIT_AFTER_FRAMES=" + std::to_string(plan.frames),
@@ -54,7 +57,8 @@ TEST_F(Road, FromTheLoginScreenIntoTheWorldAndAFewStepsOnIt) {
          {"Login Interface 성공", "shot-login.png : 1", "shot-servers.png : 1",
           "Select Interface 성공", "Char_Count = 1, Name = Hero", "shot-select.png : 1",
           "Start game", "Load Start", "Map Loading Success : 101", "shot-world.png : 1",
-          "shot-notice.png : 1", "shot-walk.png : 1", "Main loop ended : 0"}) {
+          "first hit number : 105", "shot-attack.png : 1", "shot-notice.png : 1",
+          "shot-walk.png : 1", "Main loop ended : 0"}) {
         const size_t next = Find(log, step, at);
         ASSERT_NE(next, std::string::npos) << "missing after the step before: " << step;
         at = next;
@@ -68,7 +72,8 @@ TEST_F(Road, FromTheLoginScreenIntoTheWorldAndAFewStepsOnIt) {
     for (const char* step : {"recv GAME_LOGIN (1)", "recv ENTER_WORLD (5)",
                              "send MAP_ENTRY_REPLY (214)", "send CHARACTER_RECORDS (100)",
                              "send GAMESTART_RESULT (6)", "entered the world as Hero",
-                             "(224)", "client ready on the map", "recv MOVE (7)"}) {
+                             "walker: shown at corner 0", "(224)", "client ready on the map",
+                             "target=2999", "walker: attacked for 105", "recv MOVE (7)"}) {
         const size_t next = Find(slog, step, at);
         ASSERT_NE(next, std::string::npos) << "missing after the step before: " << step;
         at = next;
@@ -76,11 +81,12 @@ TEST_F(Road, FromTheLoginScreenIntoTheWorldAndAFewStepsOnIt) {
     EXPECT_GE(Count(slog, "recv MOVE (7)"), 1);
 
     // Each picture differs from a blank frame where its stage draws.
-    img::Image login, servers, select, world, walk;
+    img::Image login, servers, select, world, attack, walk;
     ASSERT_TRUE(Shot(install / "shot-login.png", &login));
     ASSERT_TRUE(Shot(install / "shot-servers.png", &servers));
     ASSERT_TRUE(Shot(install / "shot-select.png", &select));
     ASSERT_TRUE(Shot(install / "shot-world.png", &world));
+    ASSERT_TRUE(Shot(install / "shot-attack.png", &attack));
     ASSERT_TRUE(Shot(install / "shot-walk.png", &walk));
     EXPECT_GT(DrawnPercent(login, kClear, 256, 41, 512, 127), 95) << "the login title";
     EXPECT_GT(DrawnPercent(login, kClear, 453, 505, 126, 255), 95) << "the second password's keypad";
@@ -103,6 +109,19 @@ TEST_F(Road, FromTheLoginScreenIntoTheWorldAndAFewStepsOnIt) {
         EXPECT_GT(((coat >> 16) & 0xFF) + ((coat >> 8) & 0xFF) + (coat & 0xFF), 0x60u)
             << std::hex << coat;
     }
+    // The attack: the server's 105 rises over the walker as yellow digits, in the middle of the
+    // screen where the world's picture (the same shop sign over the character, no walker there)
+    // has none of that yellow.
+    auto yellow = [](const img::Image& frame) {
+        int n = 0;
+        for (uint32_t y = 150; y < 350; ++y)
+            for (uint32_t x = 400; x < 700; ++x) {
+                const uint32_t c = frame.Pixel32(x, y);
+                n += ((c >> 16) & 0xFF) > 200 && ((c >> 8) & 0xFF) > 200 && (c & 0xFF) < 80;
+            }
+        return n;
+    };
+    EXPECT_GT(yellow(attack), yellow(world) + 300) << "the hit number over the walker";
     // The camera follows the character, so the walk moves the ground under it.
     EXPECT_GT(DifferentPercent(world, walk, 0, 100, 1024, 560), 20) << "the ground moved";
 }

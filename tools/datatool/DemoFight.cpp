@@ -18,7 +18,7 @@ namespace img = platform::gfx::image;
 namespace fs = std::filesystem;
 
 constexpr uint32_t kColourKey = 0xFFFF00FFu;
-constexpr int kDigitW = 16, kDigitH = 24, kCell = 3;  // a 5 x 7 glyph, 3 pixels a dot
+constexpr int kDigitW = 64, kDigitH = 96, kCell = 12;  // a 5 x 7 glyph, 12 pixels a dot
 const std::string kData = "datas/interface/DATA/";
 
 // 5 x 7 glyphs of the digits, one row per byte, the high bit of five on the left.

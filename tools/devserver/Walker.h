@@ -13,7 +13,7 @@ namespace devserver {
 constexpr uint16_t kWalkerId = 2999;
 constexpr const char* kWalkerName = "Walker";
 // Its corners, as offsets from the spawn point (x, z), in walking order.
-constexpr float kWalkerCorners[4][2] = {{15, 15}, {35, 15}, {35, 35}, {15, 35}};
+constexpr float kWalkerCorners[4][2] = {{-5, -25}, {5, -25}, {5, -35}, {-5, -35}};
 
 struct WalkerState {
     int corner = 0;         // the corner it stands on or walks to

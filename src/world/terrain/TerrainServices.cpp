@@ -2,9 +2,17 @@
 // 1021 and the relay to the octree.
 #include "world/terrain/TerrainServices.h"
 
+#include <cstddef>
+
 #include "app/CDirectX.h"
+#include "app/Cursor.h"
 #include "world/map/MapNumbers.h"
 #include "world/terrain/CTerrain.h"
+
+// The cursor relays the records that world objects offer it as this query.
+static_assert(sizeof(BoxPickQuery) == sizeof(CursorPickRecord));
+static_assert(offsetof(BoxPickQuery, screenX) == offsetof(CursorPickRecord, screenX));
+static_assert(offsetof(BoxPickQuery, screenY) == offsetof(CursorPickRecord, screenY));
 
 int32_t CTerrain::GetCellAttribute(const int32_t cell[2]) const {
     const int32_t x = cell[0], z = cell[1];

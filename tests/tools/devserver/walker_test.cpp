@@ -48,15 +48,15 @@ TEST(DevServerWalker, ShownOnEntryThenWalksRoundTheSquare) {
     EXPECT_EQ(Le32(record.bytes, 10), devserver::kWalkerId);
     const size_t rec = 14;
     EXPECT_EQ(std::string(reinterpret_cast<const char*>(&record.bytes[rec])), "Walker");
-    // The spawn is (0, 20, 0): the first corner is (15, 15).
-    EXPECT_FLOAT_EQ(LeF32(record.bytes, rec + 52), 15);
+    // The spawn is (0, 20, 0): the first corner is (-5, -25), ahead of it.
+    EXPECT_FLOAT_EQ(LeF32(record.bytes, rec + 52), -5);
     EXPECT_FLOAT_EQ(LeF32(record.bytes, rec + 56), 20);
-    EXPECT_FLOAT_EQ(LeF32(record.bytes, rec + 60), 15);
+    EXPECT_FLOAT_EQ(LeF32(record.bytes, rec + 60), -25);
     EXPECT_EQ(Le32(record.bytes, rec + 64), 101u);
     EXPECT_EQ(Le32(record.bytes, rec + 176), static_cast<uint32_t>(devserver::kWalkerKarma));
     EXPECT_TRUE(h.Quiet(a)) << "no move before the first step";
 
-    const float corners[5][2] = {{15, 15}, {35, 15}, {35, 35}, {15, 35}, {15, 15}};
+    const float corners[5][2] = {{-5, -25}, {5, -25}, {5, -35}, {-5, -35}, {-5, -25}};
     for (int step = 1; step <= 4; ++step) {
         h.Advance(kStepMs);
         Packet move = h.Game(a);
@@ -77,8 +77,8 @@ TEST(DevServerWalker, ShownOnEntryThenWalksRoundTheSquare) {
     TestClient b(h.server().game_port());
     h.Watch(b);
     const Packet later = EnterAndMeetTheWalker(h, b, "nopin", "Bravo");
-    EXPECT_FLOAT_EQ(LeF32(later.bytes, rec + 52), 35);
-    EXPECT_FLOAT_EQ(LeF32(later.bytes, rec + 60), 15);
+    EXPECT_FLOAT_EQ(LeF32(later.bytes, rec + 52), corners[1][0]);
+    EXPECT_FLOAT_EQ(LeF32(later.bytes, rec + 60), corners[1][1]);
     EXPECT_EQ(h.Game(a).opcode, 100) << "the first client hears of the second";
     h.Advance(kStepMs);
     EXPECT_EQ(h.Game(a).opcode, 101);
