@@ -307,19 +307,6 @@ int GradeRow(int classIndex, int64_t weaponItem) {
     return 4;
 }
 
-std::string EffectFilePath(const std::string& name) {
-    if (name.empty())
-        return {};
-    const bool rooted = name[0] == '\\' || name[0] == '/';
-    const bool drive = name.find(':') != std::string::npos;
-    const bool climbs = name.find("..") != std::string::npos;
-    if (rooted || drive || climbs) {
-        LogLine("Effect file name refused: %s", name.c_str());
-        return {};
-    }
-    return "..\\datas\\FX\\" + name;
-}
-
 const char* SkillStartSound(int32_t s) {
     if (In(s, 501201, 501203) || In(s, 510601, 510603) || In(s, 520601, 520603))
         return "5004.wav";

@@ -13,6 +13,7 @@
 #include <memory>
 #include <string>
 
+#include "model/EffectFilePath.h"
 #include "platform/gfx/d3dx/D3DXMath.h"
 
 struct ModelInstance;
@@ -215,10 +216,6 @@ constexpr int64_t kLastWeaponFxItem = 26920588;
 
 // The grade row of a class (1..8) and weapon; -1 for no row.
 int GradeRow(int classIndex, int64_t weaponItem);
-
-// "..\datas\FX\" + name for a plain relative name; empty (and a log line) for a name that climbs
-// out of the effect folder or names a drive or root.
-std::string EffectFilePath(const std::string& name);
 
 // Sound files of skills ("" none).
 const char* SkillStartSound(int32_t skill);

@@ -6,6 +6,7 @@
 #include "model/BinContainer.h"
 #include "model/CharacterModel.h"
 #include "model/D3DModel.h"
+#include "model/EffectFilePath.h"
 #include "model/ItemIds.h"
 
 namespace {
@@ -113,9 +114,9 @@ std::string CreateCostumeEffect(int64_t id, bool headOption) {
     ItemLookRecord look;
     if (FindCostumeLook(id, &look)) {
         if (!look.effectFile.empty())
-            return "..\\datas\\FX\\" + look.effectFile;
+            return EffectFilePath(look.effectFile);
     } else if (FindCostumeLook(id + kCostumeTableStep, &look) && !look.effectFile.empty()) {
-        return "..\\datas\\FX\\" + look.effectFile;
+        return EffectFilePath(look.effectFile);
     }
     if (static_cast<uint64_t>(id) >> 32)
         return {};
