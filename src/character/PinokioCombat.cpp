@@ -4,7 +4,9 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <cstdio>
 #include <cstring>
+#include <string>
 
 #include "character/Camera.h"
 #include "character/HitNumber.h"
@@ -14,7 +16,9 @@
 #include "framework/Log.h"
 #include "framework/ObjectList.h"
 #include "framework/ObjectMessage.h"
+#include "model/AniContainer.h"
 #include "model/D3DModel.h"
+#include "model/ModelFiles.h"
 #include "platform/base/Clock.h"
 
 namespace {
@@ -25,6 +29,8 @@ constexpr uint16_t kMovementAttack = 13;
 constexpr float kHitNumberLift = 13.0f;
 constexpr int kMaxHitPoints = 5;
 constexpr float kMissMarkLift = 5.0f, kMissMarkScale = 1.3f;
+constexpr float kKnockBackReach = 1.0f;  // units the model is pushed at the moment of a hit
+constexpr int kHurtMotionUnarmed = 72, kHurtMotionArmed = 76;  // motion-table entries
 
 template <typename T>
 T Get(const uint8_t* p, int at) {
@@ -450,8 +456,13 @@ intptr_t Pinokio::OnHit(const HitInfo* info, const HitDetail* detail) {
         ShowNumber(at, colour, m_pendingHitValue, style);
         m_pendingHitValue = 0xFFFF;
         m_hitFlashTick = now;
-        if (m_instance)
+        if (m_instance) {
             m_instance->turnAngle = 3.14159265f / 4.0f;
+            m_instance->hitShake = 1.0f;
+        }
+    }
+    if (detail) {
+        StoreKnockDirection(static_cast<uint32_t>(detail->userSlot));
     }
     if (detail && IsLocal()) {
         const int32_t dmg = info ? info->value : detail->damage;
@@ -464,7 +475,67 @@ intptr_t Pinokio::OnHit(const HitInfo* info, const HitDetail* detail) {
     }
     if (info && PinokioFight().skillHitEffect)
         PinokioFight().skillHitEffect(*this, info->technique);
+    if (!m_awaitingWarp)
+        PlayHurtSound();
     return 1;
+}
+
+// The direction from the attacker to this character, kept in the instance: the push of the hit
+// moves the drawn model that way (the unit z direction when the two stand on one spot).
+void Pinokio::StoreKnockDirection(uint32_t attackerSlot) {
+    OBJECT* attacker = ObjectInSlot(attackerSlot);
+    if (!m_instance || !attacker || attacker == this)
+        return;
+    float from[3] = {0, 0, 0};
+    if (!attacker->OnMessage(ObjectMessageKind::kPositionQuery, reinterpret_cast<intptr_t>(from),
+                             0))
+        return;
+    float d[3] = {m_position.x - from[0], m_position.y - from[1], m_position.z - from[2]};
+    const float length = std::sqrt(d[0] * d[0] + d[1] * d[1] + d[2] * d[2]);
+    if (!(length > 1e-4f)) {
+        d[0] = d[1] = 0;
+        d[2] = 1;
+    } else {
+        for (float& v : d)
+            v /= length;
+    }
+    std::memcpy(m_instance->knockDirection, d, sizeof d);
+}
+
+// The drawn model stands off its position by what is left of the push, along the direction away
+// from the attacker; back on the spot once the push has died away.
+void Pinokio::ApplyKnockBack() {
+    // Only while a push shows (and once more to put the model back): other code may hold the
+    // model off the position on purpose.
+    if (!m_instance || (m_instance->hitShake <= 0 && !m_knockShown))
+        return;
+    m_knockShown = m_instance->hitShake > 0 ? 1 : 0;
+    const float push = std::max(0.0f, m_instance->hitShake) * kKnockBackReach;
+    const float* d = m_instance->knockDirection;
+    m_instance->world._41 = m_position.x + d[0] * push;
+    m_instance->world._42 = m_position.y + d[1] * push;
+    m_instance->world._43 = m_position.z + d[2] * push;
+}
+
+// The hurt motion's sound (the motion-table entry of movement 9 for the weapon flag), played at
+// the character's placement.
+void Pinokio::PlayHurtSound() {
+    if (!m_instance || !m_instance->Skeleton())
+        return;
+    const int entry = m_weaponFlag ? kHurtMotionArmed : kHurtMotionUnarmed;
+    const std::string file = MakeMotionFileName(m_look, MotionTableEntry(entry));
+    if (file.empty())
+        return;
+    const AniRecord* hurt = Animations().LoadAni(file, m_instance->Skeleton(), false);
+    if (!hurt)
+        return;
+    const int32_t sound = modelfiles::HeaderI32(hurt->header.data(), modelfiles::kAniSoundOffset);
+    if (sound <= 0)
+        return;
+    char path[64];
+    std::snprintf(path, sizeof path, kMotionSoundFormat, sound);
+    if (const auto& play = PinokioAround().playSound)
+        play(path, &m_instance->world._11);
 }
 
 void Pinokio::ArriveToFight(ActionRecord& a) {
@@ -568,6 +639,19 @@ void Pinokio::ApplyHitPoint(ActionRecord& a, int i, int hitCount) {
     m_hitDone[i] = 1;
 }
 
+// The record turns into a walk to its target, the rings and the combo start afresh.
+void Pinokio::ChaseTarget(ActionRecord& a, OBJECT* target) {
+    a.active = 1;
+    a.state = 1;
+    a.step = 0;
+    m_actionState = 1;
+    ResetRings();
+    m_hitsPending = 0;
+    MoveTowardObject(a, target);
+    m_comboActive = 0;
+    m_comboLeft = 0;
+}
+
 uint8_t Pinokio::UpdateAttackState(ActionRecord& a, int endCode) {
     PerformanceCheck(a, false);
     OBJECT* target = ObjectInSlot(a.target);
@@ -634,27 +718,60 @@ uint8_t Pinokio::UpdateAttackState(ActionRecord& a, int endCode) {
             a.skill = 0;
             m_attackInFlight = 0;
         }
-        if (IsDeadObject(target)) {
-            dropTarget();
+        if (a.state == 5) {
+            if (IsDeadObject(target)) {
+                dropTarget();
+                return 1;
+            }
+            if (done)
+                a.step = 2;
             return 1;
         }
-        if (done)
-            a.step = a.state == 5 ? 2 : 3;
-        return 1;
+        const bool dead = IsDeadObject(target);
+        if (done) {
+            if (a.state == 3 || dead) {
+                a.step = 3;
+            } else if (IsLocal() && !m_comboActive && IsTargetable(a.target) &&
+                       !IsWithinRange(target, a.range)) {
+                // The target stepped out of reach: chase it once the swing is over.
+                a.step = 4;
+                a.skill = 0;
+            }
+        }
+        if (dead) {
+            a.target = 0xFFFF;
+            m_attackInFlight = 0;
+            a.step = 3;
+        }
+        if (a.step != 3 && a.step != 4)
+            return done ? 0 : 1;
     }
-    // The attack is over: the own character chases a living target again, others stand.
-    if (endCode == kEndLoop || (a.state == 2 && endCode == kEndSection) || a.state == 5) {
+    if (a.state != 5) {
+        // Steps 3 and 4: at the end of the swing the own character goes after a target that is
+        // still there; otherwise the record ends and the character stands.
+        if (endCode != kEndLoop && !(a.state == 2 && endCode == kEndSection))
+            return 1;
+        OBJECT* still = ObjectInSlot(a.target);
+        if (IsLocal() && still && a.target != 0xFFFF && IsTargetable(a.target)) {
+            ChaseTarget(a, still);
+            return 1;
+        }
+        a.active = 0;
+        a.state = 0;
+        a.step = 0;
+        a.skill = 0;
+        m_actionState = 0;
+        SetIdle();
+        return 0;
+    }
+    // State 5 is over: the own character chases a living target again, others stand.
+    {
         const bool chase = IsLocal() && alive && a.state == 5 && a.skill > 1000 &&
                            (a.skill / 1000) % 2 == 0;
         if (chase) {
-            a.active = 1;
-            a.state = 1;
-            a.step = 0;
-            ResetRings();
-            m_hitsPending = 0;
-            MoveTowardObject(a, target);
-            m_comboActive = 0;
-            m_comboLeft = 0;
+            ChaseTarget(a, target);
+            m_targetReached = 0;
+            m_attackInFlight = 0;
             return 1;
         }
         if (a.state == 5 && a.skill > 1000)

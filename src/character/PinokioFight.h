@@ -82,6 +82,19 @@ struct PinokioFightLinks {
 };
 PinokioFightLinks& PinokioFight();
 
+// The combo table: three rows of a skill id and up to three follow-up skill ids (0 none), filled
+// at run time by the skill windows (seam: skill windows). A skill in a row starts a combo with as
+// many follow-ups as the row names.
+constexpr int kComboRows = 3, kComboFollowUps = 3;
+struct ComboTable {
+    int32_t rows[kComboRows][1 + kComboFollowUps] = {};
+    // The row of a skill (0 is in no row), or null.
+    const int32_t* Find(int32_t skill) const;
+    // The number of non-zero follow-ups of a row.
+    static int FollowUps(const int32_t* row);
+};
+ComboTable& CombatComboTable();
+
 // A hit handed from attacker to target (message 1025): the hit record the parser also sends
 // (damage, hit style, attack kind, target slot, skill) and the attacker's launch record with
 // the damage after it (HitDetail), read only when no hit record comes with it.

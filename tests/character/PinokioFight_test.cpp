@@ -912,11 +912,14 @@ TEST_F(FightWorld, ClicksOnAttackablePlayersWarnInTheChat) {
     const Case cases[] = {
         {101, 0, 0, 12, 1240},   // the town
         {102, 1, 1, 60, 0},      // one grade, not a marked map
-        {102, 1, 2, 60, 1237},   // 21 levels apart
-        {102, 1, 2, 32, 0},      // 20 apart
-        {1301, 1, 1, 60, 1237},  // a marked map: one grade is no excuse
-        {801, 1, 2, 60, 0},      // no level rule here
-        {2311, 1, 2, 60, 0},     // a war map
+        {102, 2, 3, 60, 1237},   // 21 levels apart
+        {102, 2, 3, 32, 0},      // 20 apart
+        {1301, 2, 2, 60, 1237},  // a marked map: one grade is no excuse
+        {801, 2, 3, 60, 0},      // no level rule here
+        {2311, 2, 3, 60, 0},     // a war map
+        {102, 1, 3, 32, 1238},   // the own job grade below 2
+        {102, 3, 0, 60, 1238},   // the target's below 2 goes before the level gap
+        {801, 2, 1, 12, 1238},
     };
     for (const Case& c : cases) {
         SetMapNumber(c.map);
@@ -932,6 +935,21 @@ TEST_F(FightWorld, ClicksOnAttackablePlayersWarnInTheChat) {
         EXPECT_EQ(lines.texts, c.text ? std::vector<int>{c.text} : std::vector<int>{}) << c.map;
         EXPECT_EQ(me->m_action.active, 1) << c.map << ": the click still attacks";
     }
+    // The job grade the server reported into the player record holds over the look's.
+    SetMapNumber(102);
+    me->m_grade = 2;
+    other->m_grade = 3;
+    other->m_level = 12;
+    PlayerRecordEntry* mine = TheCharParser().PlayerEntry(me->objectId);
+    mine->present = 1;
+    mine->record[CharacterLookRecord::kGrade] = 0;
+    me->m_action = ActionRecord{};
+    lines.texts.clear();
+    SetHoveredObjectIndex(other->slotIndex);
+    me->OnMessage(ObjectMessageKind::kKeyPress, kLocalWalkKey, 0);
+    EXPECT_EQ(lines.texts, std::vector<int>{1238});
+    mine->present = 0;
+    mine->record[CharacterLookRecord::kGrade] = 0;
     SetHoveredObjectIndex(kNoSlot);
     SetMapNumber(0);
     SetParserWindowsLink(nullptr);
