@@ -425,6 +425,7 @@ public:
     // A walk reached the target it attacks: the request goes out and the record waits.
     void ArriveToFight(ActionRecord& action);
     bool HasRangedWeapon() const;
+    bool IsOwnJobSkill(int32_t skill) const;
     // The hit points of the running attack (PinokioCombat.cpp).
     void ApplyHitPoint(ActionRecord& action, int index, int hitCount);
     uint8_t UpdateAttackState(ActionRecord& action, int endCode);

@@ -164,6 +164,19 @@ bool ReadMultiHit(const uint8_t* p, int length, MultiHit& out) {
 
 }  // namespace CombatPayload
 
+// The job skills of the own class c: c x 100,000 + 201..203 (classes 11..13 count as 8..10).
+bool Pinokio::IsOwnJobSkill(int32_t skill) const {
+    const Pinokio* own = this;
+    if (LocalPlayerLink* lp = LocalPlayer())
+        if (auto* p = dynamic_cast<Pinokio*>(lp->PlayerObject()))
+            own = p;
+    int c = own->m_look.classIndex;
+    if (c >= 11 && c <= 13)
+        c -= 3;
+    const int32_t rest = skill - c * 100000;
+    return c > 0 && rest >= 201 && rest <= 203;
+}
+
 void Pinokio::ResetRings() {
     m_damageRead = m_damageWrite = 0;
     m_hitBatchRead = m_hitBatchWrite = 0;
@@ -592,22 +605,30 @@ void Pinokio::ApplyHitPoint(ActionRecord& a, int i, int hitCount) {
         if (target && direct && (result == 1 || result == 2))
             ShowMissMark(*target, result);
         m_attackInFlight = a.skill <= 1000 ? static_cast<uint8_t>(a.critical) : 0;
-        if (target && !direct) {
-            if (PinokioFight().launchProjectile)
-                PinokioFight().launchProjectile(*this, a.target, a.damage, result);
+        HitInfo info;
+        info.value = a.damage;
+        info.byte14 = a.critical ? 1 : a.hitStyle == 44 ? 44 : 0;
+        info.kind = static_cast<int32_t>(a.attackKind);
+        info.targetSlot = static_cast<int32_t>(a.target);
+        info.technique = static_cast<int32_t>(a.skill);
+        HitDetail detail;
+        detail.one = m_weaponFlag;
+        detail.userSlot = slotIndex;
+        detail.flag = 1;
+        detail.launchPoint = m_instance ? reinterpret_cast<intptr_t>(&m_instance->world) : 0;
+        detail.damage = a.damage;
+        // A job skill of the own class needs no arrow: it lands at once.
+        const bool jobSkill = IsOwnJobSkill(static_cast<int32_t>(a.skill));
+        if (target && !direct && !jobSkill) {
+            // The arrow flies only from a drawn bow in view; it carries the hit (or the miss
+            // mark) to the target. Plain shots use one arrow.
+            if (m_inView && HasRangedWeapon()) {
+                if ((a.skill == 0 || a.skill == static_cast<uint32_t>(kSelfSkill)) && a.ammo > 0)
+                    --a.ammo;
+                if (PinokioFight().launchProjectile)
+                    PinokioFight().launchProjectile(*this, info, detail, result);
+            }
         } else if (target && result != 1 && result != 2) {
-            HitInfo info;
-            info.value = a.damage;
-            info.byte14 = a.critical ? 1 : a.hitStyle == 44 ? 44 : 0;
-            info.kind = static_cast<int32_t>(a.attackKind);
-            info.targetSlot = static_cast<int32_t>(a.target);
-            info.technique = static_cast<int32_t>(a.skill);
-            HitDetail detail;
-            detail.one = m_weaponFlag;
-            detail.userSlot = slotIndex;
-            detail.flag = 1;
-            detail.launchPoint = 0;
-            detail.damage = a.damage;
             target->OnMessage(1025, reinterpret_cast<intptr_t>(&info),
                               reinterpret_cast<intptr_t>(&detail));
         }

@@ -72,9 +72,10 @@ struct PinokioFightLinks {
     std::function<bool(int32_t characterId)> isPartyMember;   // seam: party window
     std::function<int32_t()> warWindowMode;                   // seam: NPC war window
     std::function<void()> setDropBlock;                       // seam: item windows
-    // A projectile toward the target (ranged weapons): the attacker and the target slot.
-    // seam: projectiles
-    std::function<void(Pinokio& attacker, uint32_t targetSlot, int32_t damage, int32_t result)>
+    // An arrow from a drawn bow that carries the hit (its target slot in the hit record) and the
+    // result of the hit point (1 missed, 2 blocked) to the target.
+    std::function<void(Pinokio& attacker, const TechniqueHitRecord& hit, const HitDetail& detail,
+                       int32_t result)>
         launchProjectile;
     // A skill's start and hit effects. seam: skill effects
     std::function<void(Pinokio& who, int32_t effect)> startSkillEffect;

@@ -1031,7 +1031,8 @@ TEST_F(CompositionRoot, CharacterEffectManagerIsANamedSeam) {
                                                     "(subsystem 10, effects)";
 }
 
-// The skill-start effect is the character effects' own (InstallCharacterEffectLinks).
+// The skill-start effect is the character effects' own (InstallCharacterEffectLinks); the arrows of
+// ranged hits are the NPC layer's (InstallProjectiles).
 TEST_F(CompositionRoot, CharacterFightLinksAreFilledOrNamedSeams) {
     const PinokioFightLinks& f = PinokioFight();
     CheckLinks("PinokioFightLinks",
@@ -1051,7 +1052,7 @@ TEST_F(CompositionRoot, CharacterFightLinksAreFilledOrNamedSeams) {
                    MEMBER(f, isPartyMember, "party window"),
                    MEMBER(f, warWindowMode, "NPC war window"),
                    MEMBER(f, setDropBlock, "item windows"),
-                   MEMBER(f, launchProjectile, "projectiles"),
+                   MEMBER(f, launchProjectile, nullptr),
                    MEMBER(f, startSkillEffect, nullptr),
                    MEMBER(f, skillHitEffect, "skill effects"),
                });
