@@ -525,8 +525,8 @@ void Pinokio::ApplyKnockBack() {
     m_knockShown = m_instance->hitShake > 0 ? 1 : 0;
     const float push = std::max(0.0f, m_instance->hitShake) * kKnockBackReach;
     const float* d = m_instance->knockDirection;
+    // Along the ground only: the height stays what the placement made it.
     m_instance->world._41 = m_position.x + d[0] * push;
-    m_instance->world._42 = m_position.y + d[1] * push;
     m_instance->world._43 = m_position.z + d[2] * push;
 }
 

@@ -1031,6 +1031,13 @@ TEST_F(CompositionRoot, CharacterEffectManagerIsANamedSeam) {
                                                     "(subsystem 10, effects)";
 }
 
+// The combo table is the skill windows' to fill; until they are built it stays empty and no
+// skill starts a combo.
+TEST_F(CompositionRoot, TheComboTableIsANamedSeam) {
+    for (const auto& row : CombatComboTable().rows)
+        EXPECT_EQ(row[0], 0) << "filled now: move it out of the seams (skill windows)";
+}
+
 // The skill-start effect is the character effects' own (InstallCharacterEffectLinks); the arrows of
 // ranged hits are the NPC layer's (InstallProjectiles).
 TEST_F(CompositionRoot, CharacterFightLinksAreFilledOrNamedSeams) {
