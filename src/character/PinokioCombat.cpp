@@ -636,11 +636,32 @@ void Pinokio::ApplyHitPoint(ActionRecord& a, int i, int hitCount) {
         m_attackInFlight = 0;
         m_multiTarget = 0;
         const HitBatch& b = m_hitBatches[(m_hitBatchRead + kRingSize - 1) % kRingSize];
+        // With a drawn bow every target gets an arrow, each one arrow of the ammunition.
+        const bool bow = HasRangedWeapon();
         for (int t = 0; t < std::clamp<int>(b.count, 0, kBatchTargets); ++t) {
             OBJECT* o = FindObjectById(b.targetId[t]);
             if (!o || (o->classId != ObjectClassId::kPlayerCharacter &&
                        o->classId != ObjectClassId::kNpc))
                 continue;
+            if (bow) {
+                HitInfo shot;
+                shot.value = b.targetDamage[t];
+                shot.byte14 = 44;
+                shot.kind = b.targetKind[t];
+                shot.targetSlot = o->slotIndex;
+                shot.technique = b.skill;
+                HitDetail from;
+                from.one = m_weaponFlag;
+                from.userSlot = slotIndex;
+                from.flag = t == 0 ? 1 : 0;
+                from.launchPoint = m_instance ? reinterpret_cast<intptr_t>(&m_instance->world) : 0;
+                from.damage = shot.value;
+                if (PinokioFight().launchProjectile)
+                    PinokioFight().launchProjectile(*this, shot, from, 0);
+                if (a.ammo > 0 && --a.ammo == 0 && t == 0 && IsLocal() && m_stanceSkill)
+                    RequestDropItem(m_stanceSkill);
+                continue;
+            }
             HitInfo info;
             info.value = b.targetDamage[t];
             info.byte14 = 44;

@@ -1436,6 +1436,31 @@ TEST_F(FightWorld, ABowInViewShootsTheHitAsAnArrow) {
         EXPECT_EQ(me->m_action.ammo, c.ammoAfter);
         EXPECT_EQ(monster.hits, c.hits);
     }
+    // A multi-target batch sends one arrow to each of its targets, one ammunition each.
+    Thing second(ObjectClassId::kNpc, 20001, 0, 30);
+    shots.clear();
+    HitBatch& b = me->m_hitBatches[0];
+    b = HitBatch{};
+    b.count = 2;
+    b.targetId[0] = 20000, b.targetDamage[0] = 11;
+    b.targetId[1] = 20001, b.targetDamage[1] = 12;
+    me->m_hitBatchRead = 1;
+    me->m_hitBatchWrite = 1;
+    me->m_multiTarget = 1;
+    me->m_inView = 1;
+    me->m_action = ActionRecord{};
+    me->m_action.state = 2;
+    me->m_action.step = 2;
+    me->m_action.active = 1;
+    me->m_action.ammo = 5;
+    me->m_action.target = static_cast<uint32_t>(monster.slotIndex);
+    std::memset(me->m_hitDone, 0, sizeof me->m_hitDone);
+    me->UpdateAction(&me->m_action, 0);
+    ASSERT_EQ(shots.size(), 2u);
+    EXPECT_EQ(shots[0].damage, 11);
+    EXPECT_EQ(shots[1].target, second.slotIndex);
+    EXPECT_EQ(me->m_action.ammo, 3);
+    EXPECT_EQ(second.hits, 0) << "the arrow carries it";
     delete me;
 }
 
