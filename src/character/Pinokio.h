@@ -339,6 +339,9 @@ public:
     // The nearest living monster within 100, else the nearest item within 100: its slot, or
     // 0xFFFF for none.
     uint32_t FindNearestMonsterOrItem() const;
+    // With a map mode: the nearest living player (and, with monstersToo, monster) within 300
+    // other than this character and the current selection; 0xFFFF for none.
+    uint32_t FindNearestOpponent(bool monstersToo) const;
     intptr_t PickDirection();
     void SetIdle();
 
@@ -394,9 +397,15 @@ public:
     // 2 level too low; StartSkillAction reads a skill-use packet of length bytes.
     bool StartAttackOnTarget();
     bool PrepareSkillAction(ActionRecord& action, uint32_t targetSlot);
+    bool StartCombo(int32_t skill, uint32_t targetSlot, bool queued);
+    // The end of a combo whose follow-ups are used up: the next follow-up's quick slot, else the
+    // plain attack request.
+    void EndCombo();
     uint8_t UpdateQueuedSkill(ActionRecord& action);
     int UseSkillFromSlot(int32_t* skillId, int32_t useKind, int16_t slot);
     int32_t StartSkillAction(const uint8_t* record, int length);
+    // Action state 9, the charge: non-zero while it runs (later steps answer step - 1).
+    uint8_t ChargeStep(ActionRecord& action, int endCode);
 
     // Combat messages and the rings (PinokioCombat.cpp). The payload forms take the length of
     // the server record; the message forms pass the record's full size (the parser guarantees it).
@@ -408,12 +417,19 @@ public:
     intptr_t OnAttackOrder(uint32_t targetSlot, const CombatPayload::HitResult& order);
     intptr_t OnHit(const HitInfo* info, const HitDetail* detail);
     void ResetRings();
+    // The push of a hit: the direction away from the attacker, and the model drawn off its
+    // position by what is left of it (every frame).
+    void StoreKnockDirection(uint32_t attackerSlot);
+    void ApplyKnockBack();
+    void PlayHurtSound();
     // A walk reached the target it attacks: the request goes out and the record waits.
     void ArriveToFight(ActionRecord& action);
     bool HasRangedWeapon() const;
+    bool IsOwnJobSkill(int32_t skill) const;
     // The hit points of the running attack (PinokioCombat.cpp).
     void ApplyHitPoint(ActionRecord& action, int index, int hitCount);
     uint8_t UpdateAttackState(ActionRecord& action, int endCode);
+    void ChaseTarget(ActionRecord& action, OBJECT* target);
 
     // Beside the model (PinokioOverlays.cpp): the speech text, debuff and item-buff icons,
     // debuff timers, region banner and area music, motion sounds and the combat log.
@@ -534,10 +550,12 @@ public:
     HitBatch m_hitBatches[kRingSize];
     uint32_t m_hitBatchRead = 0, m_hitBatchWrite = 0;
     uint8_t m_multiTarget = 0;
+    uint8_t m_knockShown = 0;  // the model was drawn pushed off its position last frame
     int32_t m_pendingHitValue = 0xFFFF, m_pendingHitKind = 0;
     uint32_t m_pendingHitBy = 0xFFFF;
     uint32_t m_hitFlashTick = 0;
-    int32_t m_comboLeft = 0, m_comboIndex = 0;
+    int32_t m_comboLeft = 0, m_comboIndex = 0;  // follow-ups left and the combo step
+    int32_t m_nextComboActive = 0, m_nextComboLeft = 0;  // the queued action's combo
     int32_t m_targetReached = 0;
     uint8_t m_restFlag = 0;
     int32_t m_prevWalkStyle = 0;

@@ -410,9 +410,9 @@ bool Pinokio::NextHitBatch() {
     if (b.attackKind > 400) {
         --m_comboLeft;
         ++m_comboIndex;
-    }
-    if (b.attackKind != 150 && m_comboLeft <= 0)
+    } else if (b.attackKind != 150 && m_comboLeft <= 0) {
         m_comboActive = 0;
+    }
     m_hitIndex = 0;
     // The order is the result again, with the slot the batch was queued for.
     CombatPayload::HitResult o;

@@ -4,7 +4,9 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <cstdio>
 #include <cstring>
+#include <string>
 
 #include "character/Camera.h"
 #include "character/HitNumber.h"
@@ -14,7 +16,9 @@
 #include "framework/Log.h"
 #include "framework/ObjectList.h"
 #include "framework/ObjectMessage.h"
+#include "model/AniContainer.h"
 #include "model/D3DModel.h"
+#include "model/ModelFiles.h"
 #include "platform/base/Clock.h"
 
 namespace {
@@ -25,6 +29,8 @@ constexpr uint16_t kMovementAttack = 13;
 constexpr float kHitNumberLift = 13.0f;
 constexpr int kMaxHitPoints = 5;
 constexpr float kMissMarkLift = 5.0f, kMissMarkScale = 1.3f;
+constexpr float kKnockBackReach = 1.0f;  // units the model is pushed at the moment of a hit
+constexpr int kHurtMotionUnarmed = 72, kHurtMotionArmed = 76;  // motion-table entries
 
 template <typename T>
 T Get(const uint8_t* p, int at) {
@@ -164,6 +170,19 @@ bool ReadMultiHit(const uint8_t* p, int length, MultiHit& out) {
 }
 
 }  // namespace CombatPayload
+
+// The job skills of the own class c: c x 100,000 + 201..203 (classes 11..13 count as 8..10).
+bool Pinokio::IsOwnJobSkill(int32_t skill) const {
+    const Pinokio* own = this;
+    if (LocalPlayerLink* lp = LocalPlayer())
+        if (auto* p = dynamic_cast<Pinokio*>(lp->PlayerObject()))
+            own = p;
+    int c = own->m_look.classIndex;
+    if (c >= 11 && c <= 13)
+        c -= 3;
+    const int32_t rest = skill - c * 100000;
+    return c > 0 && rest >= 201 && rest <= 203;
+}
 
 void Pinokio::ResetRings() {
     m_damageRead = m_damageWrite = 0;
@@ -457,8 +476,13 @@ intptr_t Pinokio::OnHit(const HitInfo* info, const HitDetail* detail) {
         ShowNumber(at, colour, m_pendingHitValue, style);
         m_pendingHitValue = 0xFFFF;
         m_hitFlashTick = now;
-        if (m_instance)
+        if (m_instance) {
             m_instance->turnAngle = 3.14159265f / 4.0f;
+            m_instance->hitShake = 1.0f;
+        }
+    }
+    if (detail) {
+        StoreKnockDirection(static_cast<uint32_t>(detail->userSlot));
     }
     if (detail && IsLocal()) {
         const int32_t dmg = info ? info->value : detail->damage;
@@ -471,7 +495,67 @@ intptr_t Pinokio::OnHit(const HitInfo* info, const HitDetail* detail) {
     }
     if (info && PinokioFight().skillHitEffect)
         PinokioFight().skillHitEffect(*this, info->technique);
+    if (!m_awaitingWarp)
+        PlayHurtSound();
     return 1;
+}
+
+// The direction from the attacker to this character, kept in the instance: the push of the hit
+// moves the drawn model that way (the unit z direction when the two stand on one spot).
+void Pinokio::StoreKnockDirection(uint32_t attackerSlot) {
+    OBJECT* attacker = ObjectInSlot(attackerSlot);
+    if (!m_instance || !attacker || attacker == this)
+        return;
+    float from[3] = {0, 0, 0};
+    if (!attacker->OnMessage(ObjectMessageKind::kPositionQuery, reinterpret_cast<intptr_t>(from),
+                             0))
+        return;
+    float d[3] = {m_position.x - from[0], m_position.y - from[1], m_position.z - from[2]};
+    const float length = std::sqrt(d[0] * d[0] + d[1] * d[1] + d[2] * d[2]);
+    if (!(length > 1e-4f)) {
+        d[0] = d[1] = 0;
+        d[2] = 1;
+    } else {
+        for (float& v : d)
+            v /= length;
+    }
+    std::memcpy(m_instance->knockDirection, d, sizeof d);
+}
+
+// The drawn model stands off its position by what is left of the push, along the direction away
+// from the attacker; back on the spot once the push has died away.
+void Pinokio::ApplyKnockBack() {
+    // Only while a push shows (and once more to put the model back): other code may hold the
+    // model off the position on purpose.
+    if (!m_instance || (m_instance->hitShake <= 0 && !m_knockShown))
+        return;
+    m_knockShown = m_instance->hitShake > 0 ? 1 : 0;
+    const float push = std::max(0.0f, m_instance->hitShake) * kKnockBackReach;
+    const float* d = m_instance->knockDirection;
+    // Along the ground only: the height stays what the placement made it.
+    m_instance->world._41 = m_position.x + d[0] * push;
+    m_instance->world._43 = m_position.z + d[2] * push;
+}
+
+// The hurt motion's sound (the motion-table entry of movement 9 for the weapon flag), played at
+// the character's placement.
+void Pinokio::PlayHurtSound() {
+    if (!m_instance || !m_instance->Skeleton())
+        return;
+    const int entry = m_weaponFlag ? kHurtMotionArmed : kHurtMotionUnarmed;
+    const std::string file = MakeMotionFileName(m_look, MotionTableEntry(entry));
+    if (file.empty())
+        return;
+    const AniRecord* hurt = Animations().LoadAni(file, m_instance->Skeleton(), false);
+    if (!hurt)
+        return;
+    const int32_t sound = modelfiles::HeaderI32(hurt->header.data(), modelfiles::kAniSoundOffset);
+    if (sound <= 0)
+        return;
+    char path[64];
+    std::snprintf(path, sizeof path, kMotionSoundFormat, sound);
+    if (const auto& play = PinokioAround().playSound)
+        play(path, &m_instance->world._11);
 }
 
 void Pinokio::ArriveToFight(ActionRecord& a) {
@@ -528,22 +612,30 @@ void Pinokio::ApplyHitPoint(ActionRecord& a, int i, int hitCount) {
         if (target && direct && (result == 1 || result == 2))
             ShowMissMark(*target, result);
         m_attackInFlight = a.skill <= 1000 ? static_cast<uint8_t>(a.critical) : 0;
-        if (target && !direct) {
-            if (PinokioFight().launchProjectile)
-                PinokioFight().launchProjectile(*this, a.target, a.damage, result);
+        HitInfo info;
+        info.value = a.damage;
+        info.byte14 = a.critical ? 1 : a.hitStyle == 44 ? 44 : 0;
+        info.kind = static_cast<int32_t>(a.attackKind);
+        info.targetSlot = static_cast<int32_t>(a.target);
+        info.technique = static_cast<int32_t>(a.skill);
+        HitDetail detail;
+        detail.one = m_weaponFlag;
+        detail.userSlot = slotIndex;
+        detail.flag = 1;
+        detail.launchPoint = m_instance ? reinterpret_cast<intptr_t>(&m_instance->world) : 0;
+        detail.damage = a.damage;
+        // A job skill of the own class needs no arrow: it lands at once.
+        const bool jobSkill = IsOwnJobSkill(static_cast<int32_t>(a.skill));
+        if (target && !direct && !jobSkill) {
+            // The arrow flies only from a drawn bow in view; it carries the hit (or the miss
+            // mark) to the target. Plain shots use one arrow.
+            if (m_inView && HasRangedWeapon()) {
+                if ((a.skill == 0 || a.skill == static_cast<uint32_t>(kSelfSkill)) && a.ammo > 0)
+                    --a.ammo;
+                if (PinokioFight().launchProjectile)
+                    PinokioFight().launchProjectile(*this, info, detail, result);
+            }
         } else if (target && result != 1 && result != 2) {
-            HitInfo info;
-            info.value = a.damage;
-            info.byte14 = a.critical ? 1 : a.hitStyle == 44 ? 44 : 0;
-            info.kind = static_cast<int32_t>(a.attackKind);
-            info.targetSlot = static_cast<int32_t>(a.target);
-            info.technique = static_cast<int32_t>(a.skill);
-            HitDetail detail;
-            detail.one = m_weaponFlag;
-            detail.userSlot = slotIndex;
-            detail.flag = 1;
-            detail.launchPoint = 0;
-            detail.damage = a.damage;
             target->OnMessage(1025, reinterpret_cast<intptr_t>(&info),
                               reinterpret_cast<intptr_t>(&detail));
         }
@@ -551,11 +643,32 @@ void Pinokio::ApplyHitPoint(ActionRecord& a, int i, int hitCount) {
         m_attackInFlight = 0;
         m_multiTarget = 0;
         const HitBatch& b = m_hitBatches[(m_hitBatchRead + kRingSize - 1) % kRingSize];
+        // With a drawn bow every target gets an arrow, each one arrow of the ammunition.
+        const bool bow = HasRangedWeapon();
         for (int t = 0; t < std::clamp<int>(b.count, 0, kBatchTargets); ++t) {
             OBJECT* o = FindObjectById(b.targetId[t]);
             if (!o || (o->classId != ObjectClassId::kPlayerCharacter &&
                        o->classId != ObjectClassId::kNpc))
                 continue;
+            if (bow) {
+                HitInfo shot;
+                shot.value = b.targetDamage[t];
+                shot.byte14 = 44;
+                shot.kind = b.targetKind[t];
+                shot.targetSlot = o->slotIndex;
+                shot.technique = b.skill;
+                HitDetail from;
+                from.one = m_weaponFlag;
+                from.userSlot = slotIndex;
+                from.flag = t == 0 ? 1 : 0;
+                from.launchPoint = m_instance ? reinterpret_cast<intptr_t>(&m_instance->world) : 0;
+                from.damage = shot.value;
+                if (PinokioFight().launchProjectile)
+                    PinokioFight().launchProjectile(*this, shot, from, 0);
+                if (a.ammo > 0 && --a.ammo == 0 && t == 0 && IsLocal() && m_stanceSkill)
+                    RequestDropItem(m_stanceSkill);
+                continue;
+            }
             HitInfo info;
             info.value = b.targetDamage[t];
             info.byte14 = 44;
@@ -573,6 +686,19 @@ void Pinokio::ApplyHitPoint(ActionRecord& a, int i, int hitCount) {
     }
     a.damage = 0;
     m_hitDone[i] = 1;
+}
+
+// The record turns into a walk to its target, the rings and the combo start afresh.
+void Pinokio::ChaseTarget(ActionRecord& a, OBJECT* target) {
+    a.active = 1;
+    a.state = 1;
+    a.step = 0;
+    m_actionState = 1;
+    ResetRings();
+    m_hitsPending = 0;
+    MoveTowardObject(a, target);
+    m_comboActive = 0;
+    m_comboLeft = 0;
 }
 
 uint8_t Pinokio::UpdateAttackState(ActionRecord& a, int endCode) {
@@ -641,27 +767,60 @@ uint8_t Pinokio::UpdateAttackState(ActionRecord& a, int endCode) {
             a.skill = 0;
             m_attackInFlight = 0;
         }
-        if (IsDeadObject(target)) {
-            dropTarget();
+        if (a.state == 5) {
+            if (IsDeadObject(target)) {
+                dropTarget();
+                return 1;
+            }
+            if (done)
+                a.step = 2;
             return 1;
         }
-        if (done)
-            a.step = a.state == 5 ? 2 : 3;
-        return 1;
+        const bool dead = IsDeadObject(target);
+        if (done) {
+            if (a.state == 3 || dead) {
+                a.step = 3;
+            } else if (IsLocal() && !m_comboActive && IsTargetable(a.target) &&
+                       !IsWithinRange(target, a.range)) {
+                // The target stepped out of reach: chase it once the swing is over.
+                a.step = 4;
+                a.skill = 0;
+            }
+        }
+        if (dead) {
+            a.target = 0xFFFF;
+            m_attackInFlight = 0;
+            a.step = 3;
+        }
+        if (a.step != 3 && a.step != 4)
+            return done ? 0 : 1;
     }
-    // The attack is over: the own character chases a living target again, others stand.
-    if (endCode == kEndLoop || (a.state == 2 && endCode == kEndSection) || a.state == 5) {
+    if (a.state != 5) {
+        // Steps 3 and 4: at the end of the swing the own character goes after a target that is
+        // still there; otherwise the record ends and the character stands.
+        if (endCode != kEndLoop && !(a.state == 2 && endCode == kEndSection))
+            return 1;
+        OBJECT* still = ObjectInSlot(a.target);
+        if (IsLocal() && still && a.target != 0xFFFF && IsTargetable(a.target)) {
+            ChaseTarget(a, still);
+            return 1;
+        }
+        a.active = 0;
+        a.state = 0;
+        a.step = 0;
+        a.skill = 0;
+        m_actionState = 0;
+        SetIdle();
+        return 0;
+    }
+    // State 5 is over: the own character chases a living target again, others stand.
+    {
         const bool chase = IsLocal() && alive && a.state == 5 && a.skill > 1000 &&
                            (a.skill / 1000) % 2 == 0;
         if (chase) {
-            a.active = 1;
-            a.state = 1;
-            a.step = 0;
-            ResetRings();
-            m_hitsPending = 0;
-            MoveTowardObject(a, target);
-            m_comboActive = 0;
-            m_comboLeft = 0;
+            ChaseTarget(a, target);
+            m_targetReached = 0;
+            m_attackInFlight = 0;
             return 1;
         }
         if (a.state == 5 && a.skill > 1000)

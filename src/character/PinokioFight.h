@@ -72,15 +72,29 @@ struct PinokioFightLinks {
     std::function<bool(int32_t characterId)> isPartyMember;   // seam: party window
     std::function<int32_t()> warWindowMode;                   // seam: NPC war window
     std::function<void()> setDropBlock;                       // seam: item windows
-    // A projectile toward the target (ranged weapons): the attacker and the target slot.
-    // seam: projectiles
-    std::function<void(Pinokio& attacker, uint32_t targetSlot, int32_t damage, int32_t result)>
+    // An arrow from a drawn bow that carries the hit (its target slot in the hit record) and the
+    // result of the hit point (1 missed, 2 blocked) to the target.
+    std::function<void(Pinokio& attacker, const TechniqueHitRecord& hit, const HitDetail& detail,
+                       int32_t result)>
         launchProjectile;
     // A skill's start and hit effects. seam: skill effects
     std::function<void(Pinokio& who, int32_t effect)> startSkillEffect;
     std::function<void(Pinokio& who, int32_t skill)> skillHitEffect;
 };
 PinokioFightLinks& PinokioFight();
+
+// The combo table: three rows of a skill id and up to three follow-up skill ids (0 none), filled
+// at run time by the skill windows (seam: skill windows). A skill in a row starts a combo with as
+// many follow-ups as the row names.
+constexpr int kComboRows = 3, kComboFollowUps = 3;
+struct ComboTable {
+    int32_t rows[kComboRows][1 + kComboFollowUps] = {};
+    // The row of a skill (0 is in no row), or null.
+    const int32_t* Find(int32_t skill) const;
+    // The number of non-zero follow-ups of a row.
+    static int FollowUps(const int32_t* row);
+};
+ComboTable& CombatComboTable();
 
 // A hit handed from attacker to target (message 1025): the hit record the parser also sends
 // (damage, hit style, attack kind, target slot, skill) and the attacker's launch record with

@@ -25,7 +25,9 @@ constexpr float kSamePoint = 0.0001f;
 // Walking speeds used when the walk animation carries no root motion, in units per second.
 constexpr float kWalkSpeed = 25.0f, kRunSpeed = 50.0f;
 constexpr int32_t kGroundMask = 15, kUpperMask = 240;
-constexpr int kRefusalTown = 1240, kRefusalLevel = 1237, kRefusalColour = 9;
+constexpr int kRefusalTown = 1240, kRefusalLevel = 1237, kRefusalNovice = 1238,
+              kRefusalColour = 9;
+constexpr int kNoviceStatusBelow = 2;  // job grades 0 and 1 are not fair game
 constexpr int32_t kRefusalLevelGap = 21;
 constexpr float kNearestReach = 100.0f, kNearestBound = 300.0f;
 constexpr float kWalkClickNear = 3.0f, kWalkClickSameWay = 0.99992f, kWalkClickReach = 7.0f;
@@ -327,6 +329,15 @@ void Pinokio::SelectPlayerUnderCursor() {
 
 // The chat line that tells the player why an attack on another player will not count (the click
 // still goes on): the town's rule, the level gap.
+// The status byte the server's job-grade report (opcode 126) writes into a character's player
+// record; the look's grade when the parser holds no record.
+static int StatusByte(const Pinokio& who) {
+    const PlayerRecordEntry* e = TheCharParser().PlayerEntry(who.objectId);
+    if (e && e->present)
+        return e->record[CharacterLookRecord::kGrade];
+    return who.m_grade;
+}
+
 void Pinokio::WarnAttackOnPlayer(const Pinokio& target) const {
     const int32_t map = GetMapNumber();
     if (map >= 2301 && map <= 2361 && (map - 2301) % 10 == 0)
@@ -336,11 +347,38 @@ void Pinokio::WarnAttackOnPlayer(const Pinokio& target) const {
         text = kRefusalTown;
     else if (m_grade == target.m_grade && !IsMarkedMapId(map))
         text = 0;
+    else if (map != 2301 && (StatusByte(*this) < kNoviceStatusBelow ||
+                             StatusByte(target) < kNoviceStatusBelow))
+        text = kRefusalNovice;
     else if (std::abs(m_level - target.m_level) >= kRefusalLevelGap && map != 801 && map != 8001 &&
              map != 4001)
         text = kRefusalLevel;
     if (text != 0)
         ParserLinks().windows->AddSysMessage(text, kRefusalColour);
+}
+
+uint32_t Pinokio::FindNearestOpponent(bool monstersToo) const {
+    uint32_t best = kNoSlot;
+    float bestDistance = kNearestBound;
+    for (int slot = 0; slot < kObjectListSize; ++slot) {
+        OBJECT* o = ObjectAt(slot);
+        if (!o || o == this || slot == m_selectedTarget)
+            continue;
+        const bool player = o->classId == ObjectClassId::kPlayerCharacter;
+        if (!player && !(monstersToo && o->classId == ObjectClassId::kNpc))
+            continue;
+        if (o->OnMessage(PinokioMessage::kIsDead, 0, 0) != 0)
+            continue;
+        float p[3] = {0, 0, 0};
+        if (!o->OnMessage(ObjectMessageKind::kPositionQuery, reinterpret_cast<intptr_t>(p), 0))
+            continue;
+        const float d = std::hypot(p[0] - m_position.x, p[2] - m_position.z);
+        if (d < bestDistance) {
+            best = static_cast<uint32_t>(slot);
+            bestDistance = d;
+        }
+    }
+    return best;
 }
 
 uint32_t Pinokio::FindNearestMonsterOrItem() const {
@@ -380,6 +418,19 @@ intptr_t Pinokio::OnKeyReleased(int key) {
     const uint32_t st = m_action.state;
     if (st != 0 && st != 1 && st != 254 && st != 255)
         return 1;
+    const int32_t mapMode = GetMapNumber() == 8001 ? 4 : PinokioShared().mapMode;
+    if (key == kMiddleMouseKey && mapMode != 0) {
+        // A map with a map mode is a fight among players: the middle button only moves the
+        // selection on to the next nearest opponent.
+        const uint32_t next = FindNearestOpponent(GetMapNumber() == 8001);
+        if (next == kNoSlot || !IsTargetable(next))
+            return 1;
+        if (OBJECT* old = ObjectInSlot(static_cast<uint32_t>(m_selectedTarget)))
+            old->OnMessage(PinokioMessage::kHighlight, 0, 0);
+        ObjectAt(static_cast<int32_t>(next))->OnMessage(PinokioMessage::kHighlight, 1, 0);
+        m_selectedTarget = static_cast<int32_t>(next);
+        return 1;
+    }
     const uint32_t slot = FindNearestMonsterOrItem();
     if (slot == kNoSlot || !IsTargetable(slot))
         return 1;

@@ -12,6 +12,7 @@
 #include "framework/ObjectList.h"
 #include "framework/ObjectMessage.h"
 #include "model/D3DModel.h"
+#include "world/terrain/CTerrain.h"
 
 namespace gfx = platform::gfx;
 
@@ -22,6 +23,7 @@ constexpr int32_t kRestSkill = 1, kWalkStyleSkill = 2;
 constexpr uint32_t kSkillWaitState = 254;
 constexpr uint8_t kOwnCharge = 255;
 constexpr float kChargeReach = 40.6f;
+constexpr int kChargeMotion = 137, kChargeEndMotion = 8;
 
 OBJECT* ObjectInSlot(uint32_t slot) {
     return slot < static_cast<uint32_t>(kObjectListSize) ? ObjectAt(static_cast<int>(slot))
@@ -49,6 +51,46 @@ int32_t ReadI32(const uint8_t* p, int at) {
 }
 
 }  // namespace
+
+ComboTable& CombatComboTable() {
+    static ComboTable table;
+    return table;
+}
+
+const int32_t* ComboTable::Find(int32_t skill) const {
+    if (skill == 0)
+        return nullptr;
+    for (const auto& row : rows)
+        if (row[0] == skill)
+            return row;
+    return nullptr;
+}
+
+int ComboTable::FollowUps(const int32_t* row) {
+    int n = 0;
+    for (int i = 1; row && i <= kComboFollowUps; ++i)
+        n += row[i] != 0 ? 1 : 0;
+    return n;
+}
+
+// A skill of the combo table starts a combo; against a friendly player (but for class kind 5)
+// the skill is refused instead. False when refused.
+bool Pinokio::StartCombo(int32_t skill, uint32_t target, bool queued) {
+    const int32_t* row = CombatComboTable().Find(skill);
+    if (!row)
+        return true;
+    if (!queued && GetTargetRelation(target) == 2 && m_look.classIndex != 5) {
+        m_comboActive = 0;
+        m_skillRecordFor = 0;
+        m_skillRecord = TechniqueRecord{};
+        m_currentSkill = 0;
+        return false;
+    }
+    (queued ? m_nextComboActive : m_comboActive) = 1;
+    (queued ? m_nextComboLeft : m_comboLeft) = ComboTable::FollowUps(row);
+    m_comboIndex = 0;
+    return true;
+}
 
 bool Pinokio::StartAttackOnTarget() {
     ActionRecord& a = m_action;
@@ -159,6 +201,8 @@ int Pinokio::UseSkillFromSlot(int32_t* skillId, int32_t useKind, int16_t slot) {
         OBJECT* t = ObjectInSlot(target);
         if (t && t != this && t->OnMessage(PinokioMessage::kIsDead, 0, 0) != 0)
             return 1;
+        if (!StartCombo(m_skillRecord.skill, target, false))
+            return 1;
         if (PrepareSkillAction(m_action, target)) {
             m_actionState = static_cast<int32_t>(m_action.state);
             m_nextAction.active = 0;
@@ -171,6 +215,7 @@ int Pinokio::UseSkillFromSlot(int32_t* skillId, int32_t useKind, int16_t slot) {
         m_nextAction.step = 0;
         m_nextAction.attackKind = static_cast<uint32_t>(useKind);
         m_nextAction.damage = slot;
+        StartCombo(m_skillRecord.skill, target, true);
     }
     return 1;
 }
@@ -255,8 +300,12 @@ int32_t Pinokio::StartSkillAction(const uint8_t* record, int length) {
                       (m_action.active && m_action.state != 0 && m_action.state != 1) || !valid;
     ActionRecord& into = busy ? m_nextAction : m_action;
     if (busy) {
-        if (m_action.state != 0 && m_action.state != 1 && valid)
-            PrepareSkillAction(into, target);
+        if (m_action.state != 0 && m_action.state != 1 && valid &&
+            PrepareSkillAction(into, target))
+            StartCombo(m_skillRecord.skill, target, true);
+    } else if (!m_comboActive && !StartCombo(m_skillRecord.skill, target, false)) {
+        m_selectedTarget = keep;
+        return skill;
     } else if (PrepareSkillAction(into, target)) {
         m_actionState = static_cast<int32_t>(into.state);
     }
@@ -267,4 +316,61 @@ int32_t Pinokio::StartSkillAction(const uint8_t* record, int length) {
     }
     m_selectedTarget = keep;
     return skill;
+}
+
+// The charge (state 9): the dash turns about and runs to the point the server allowed, then goes
+// after the selected target or stands.
+uint8_t Pinokio::ChargeStep(ActionRecord& a, int endCode) {
+    if (a.step == 0) {
+        StartSpecialSkillEffect(static_cast<int32_t>(a.skill), 0);
+        CTerrain* terrain = CurrentTerrain();
+        gfx::D3DXVECTOR3 behind(2.0f * m_position.x - a.x, m_position.y, 2.0f * m_position.z - a.z);
+        if (terrain)
+            terrain->GetTopHeight(behind, m_regionMask);
+        PlayNumberedMotion(kChargeMotion, kPlayLoopInPlace);
+        const float turn[3] = {behind.x, behind.y, behind.z};
+        OnMessage(PinokioMessage::kFaceWalkTarget, reinterpret_cast<intptr_t>(turn), 1);
+        gfx::D3DXVECTOR3 to(a.x, a.y, a.z);
+        if (terrain) {
+            terrain->GetTopHeight(to, m_regionMask);
+            terrain->ClipMoveToPovSet(m_position, to, m_regionMask, 0);
+        }
+        m_path.clear();
+        m_lastServerDest = to;
+        m_arrivedA = m_arrivedB = 0;
+        a.step = 1;
+        return 1;
+    }
+    if (a.step != 1)
+        return static_cast<uint8_t>(a.step - 1);
+    if (!(m_arrivedA && m_arrivedB) && endCode != 0xFFFC) {
+        OnMessage(PinokioMessage::kStep, 2, 0);
+        if (!(m_arrivedA && m_arrivedB))
+            return a.active;
+    }
+    const uint32_t sel = static_cast<uint32_t>(m_selectedTarget);
+    OBJECT* target = ObjectInSlot(sel);
+    if (target && target != this && IsTargetable(sel)) {
+        a.active = 1;
+        a.state = 1;
+        a.step = 0;
+        a.skill = 0;
+        a.target = sel;
+        ResetRings();
+        m_attackInFlight = 0;
+        MoveTowardObject(a, target);
+        m_actionState = 1;
+    } else {
+        a.active = 0;
+        a.skill = 0;
+        a.state = 0;
+        a.step = 0;
+        m_actionState = 0;
+        if (m_instance)
+            m_position = {m_instance->world._41, m_instance->world._42, m_instance->world._43};
+        m_motionState.movement = 0;
+        SetMotion(kChargeEndMotion, m_instance, kPlayLoop);
+    }
+    m_arrivedA = m_arrivedB = 0;
+    return a.active;
 }

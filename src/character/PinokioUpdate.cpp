@@ -382,6 +382,7 @@ void Pinokio::Update() {
     }
     trace(12);
     m_instance->turnAngle = std::max(0.0f, m_instance->turnAngle - dt * 2.0f);
+    m_instance->hitShake = std::max(0.0f, m_instance->hitShake - dt * 2.5f);
     if (OBJECT* t = ObjectInSlot(static_cast<uint32_t>(m_selectedTarget))) {
         trace(13);
         if (t != this && t->OnMessage(PinokioMessage::kIsDead, 0, 0) != 0)
@@ -424,10 +425,10 @@ void Pinokio::Update() {
     trace(19);
     const bool walking = m_action.state == 1;
     const uint8_t running = UpdateAction(&m_action, m_animEndCode);
-    if (!m_action.active && m_comboActive) {
+    ApplyKnockBack();
+    if (!m_action.active && m_comboActive && m_comboLeft <= 0) {
         trace(20);
-        m_comboActive = 0;
-        m_action.skill = 0;
+        EndCombo();
     }
     if (walking || m_action.state == 1) {
         trace(21);
@@ -452,6 +453,9 @@ void Pinokio::Update() {
         m_nextAction.skill = 0;
         m_nextAction.target = 0xFFFF;
         m_attackInFlight = 0;
+        m_comboActive = m_nextComboActive;
+        m_comboLeft = m_nextComboLeft;
+        m_nextComboActive = m_nextComboLeft = 0;
     }
     if (end == kEndLoop || end == 0xFFFC)
         std::memset(m_soundCueDone, 0, sizeof m_soundCueDone);
@@ -499,6 +503,31 @@ void Pinokio::OfferToCursor() {
                                     slotIndex) != 0
                       ? 1
                       : 0;
+}
+
+void Pinokio::EndCombo() {
+    m_comboActive = 0;
+    const PinokioFightLinks& f = PinokioFight();
+    const bool repeat = f.skillRepeat && f.skillRepeat();
+    // Only the own character asks the server for anything.
+    const bool own = IsLocal();
+    if (repeat && (!own || m_nextAction.active)) {
+        m_action.skill = 0;
+        return;
+    }
+    if (repeat) {
+        const int32_t* row = CombatComboTable().Find(m_currentSkill);
+        if (!row) {
+            m_action.skill = 0;
+            return;
+        }
+        for (int i = 1; i <= kComboFollowUps; ++i)
+            if (row[i] != 0 && TriggerQuickSlotSkill(row[i]))
+                return;
+    }
+    m_action.skill = 0;
+    if (own)
+        SendAttack(m_action);
 }
 
 void Pinokio::Draw() {

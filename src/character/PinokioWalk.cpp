@@ -1,8 +1,8 @@
 // The action update: what a character does this frame, driven by the end code its animation
 // clock returned. Standing (0), walking (1) with its chase of a target, resting (6), the
 // knock-downs (10, 13), the initiations (11, 12) and the war motion (14) live here; the attack
-// states (2, 3, 5) are the fight's, the emote state is PinokioEmotes.cpp's and
-// the charge state only reports running for now.
+// states (2, 3, 5) are the fight's, the emote state is PinokioEmotes.cpp's and the charge
+// (9) the starters'.
 #include <cmath>
 
 #include <cstring>
@@ -235,6 +235,8 @@ uint8_t Pinokio::UpdateAction(ActionRecord* a, int endCode) {
             return 1;
         case 8:
             return UpdateQueuedSkill(*a);
+        case 9:
+            return ChargeStep(*a, endCode);
         case 10:
         case 13:
             // The knock-down plays on by itself; the knock counter brings the character back.

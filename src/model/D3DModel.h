@@ -96,6 +96,10 @@ struct ModelInstance {
     ShadowMesh* weaponShadow = nullptr;
     modelfiles::Matrix modelMatrix = modelfiles::IdentityMatrix();
     float turnAngle = 0;
+    // The push of a hit: the unit direction away from the attacker (x, y, z) and how much of
+    // the push is left (1 at the hit, falling to 0); the owner draws the model displaced by it.
+    float knockDirection[3] = {0, 0, 1};
+    float hitShake = 0;
     float materialColour[4] = {1, 1, 1, 1};
     float secondColour[4] = {0, 0, 0, 0};
     uint32_t tint = 0;

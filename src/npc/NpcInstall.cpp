@@ -1,3 +1,7 @@
 #include "npc/NpcInstall.h"
 
-void InstallNpc() {}
+#include "npc/FlyingOBJ.h"
+
+void InstallNpc() {
+    InstallProjectiles();
+}

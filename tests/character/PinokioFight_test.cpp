@@ -3,6 +3,7 @@
 // numbers they raise.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -16,7 +17,10 @@
 #include "framework/GameGlobals.h"
 #include "framework/ObjectList.h"
 #include "framework/ObjectMessage.h"
+#include "model/AddOn.h"
+#include "model/AniContainer.h"
 #include "model/D3DModel.h"
+#include "model/ModelFiles.h"
 #include "net/CLSock.h"
 #include "platform/base/Clock.h"
 #include "net/CharParserLinks.h"
@@ -52,9 +56,13 @@ public:
             return type_;
         if (kind == 1025)
             ++hits;
+        if (kind == ObjectMessageKind::kDrawStateQuery)
+            return dead ? 1 : 0;
         return 0;
     }
+    void MoveTo(float x, float z) { x_ = x, z_ = z; }
     int hits = 0;
+    bool dead = false;
 
 private:
     float x_, z_;
@@ -912,11 +920,14 @@ TEST_F(FightWorld, ClicksOnAttackablePlayersWarnInTheChat) {
     const Case cases[] = {
         {101, 0, 0, 12, 1240},   // the town
         {102, 1, 1, 60, 0},      // one grade, not a marked map
-        {102, 1, 2, 60, 1237},   // 21 levels apart
-        {102, 1, 2, 32, 0},      // 20 apart
-        {1301, 1, 1, 60, 1237},  // a marked map: one grade is no excuse
-        {801, 1, 2, 60, 0},      // no level rule here
-        {2311, 1, 2, 60, 0},     // a war map
+        {102, 2, 3, 60, 1237},   // 21 levels apart
+        {102, 2, 3, 32, 0},      // 20 apart
+        {1301, 2, 2, 60, 1237},  // a marked map: one grade is no excuse
+        {801, 2, 3, 60, 0},      // no level rule here
+        {2311, 2, 3, 60, 0},     // a war map
+        {102, 1, 3, 32, 1238},   // the own job grade below 2
+        {102, 3, 0, 60, 1238},   // the target's below 2 goes before the level gap
+        {801, 2, 1, 12, 1238},
     };
     for (const Case& c : cases) {
         SetMapNumber(c.map);
@@ -932,6 +943,21 @@ TEST_F(FightWorld, ClicksOnAttackablePlayersWarnInTheChat) {
         EXPECT_EQ(lines.texts, c.text ? std::vector<int>{c.text} : std::vector<int>{}) << c.map;
         EXPECT_EQ(me->m_action.active, 1) << c.map << ": the click still attacks";
     }
+    // The job grade the server reported into the player record holds over the look's.
+    SetMapNumber(102);
+    me->m_grade = 2;
+    other->m_grade = 3;
+    other->m_level = 12;
+    PlayerRecordEntry* mine = TheCharParser().PlayerEntry(me->objectId);
+    mine->present = 1;
+    mine->record[CharacterLookRecord::kGrade] = 0;
+    me->m_action = ActionRecord{};
+    lines.texts.clear();
+    SetHoveredObjectIndex(other->slotIndex);
+    me->OnMessage(ObjectMessageKind::kKeyPress, kLocalWalkKey, 0);
+    EXPECT_EQ(lines.texts, std::vector<int>{1238});
+    mine->present = 0;
+    mine->record[CharacterLookRecord::kGrade] = 0;
     SetHoveredObjectIndex(kNoSlot);
     SetMapNumber(0);
     SetParserWindowsLink(nullptr);
@@ -1063,6 +1089,378 @@ TEST_F(FightWorld, HeavyOwnHitsShakeTheCamera) {
     delete camera;
     delete target;
     delete other;
+    delete me;
+}
+
+}  // namespace
+
+namespace {
+
+// At the end of a swing the own character goes after a target that stepped out of reach (a
+// plain attack) or any target still there (a skill); a target in reach keeps the plain record
+// waiting for the server's next result; a dead target, and another player's character waits.
+TEST_F(FightWorld, TheEndOfASwingChasesATargetOutOfReachAndStandsOtherwise) {
+    Pinokio* me = MakeLocal(1);
+    Pinokio* other = Make(3, RecordBuilder("o", 1, 1));
+    Thing monster(ObjectClassId::kNpc, 20000, 5, 0);
+    struct Case {
+        bool own;
+        uint32_t state, skill;
+        float targetX;
+        bool dead;
+        uint32_t state2, step;
+        uint8_t active;
+        uint8_t running;
+    };
+    const Case cases[] = {
+        {true, 2, 0, 5, false, 2, 2, 1, 0},        // in reach: waits, reports done
+        {true, 2, 0, 40, false, 1, 0, 1, 1},       // out of reach: a walk to the target
+        {true, 2, 0, 40, true, 0, 0, 0, 0},        // dead: stands
+        {true, 3, 302205, 5, false, 1, 0, 1, 1},   // a skill over: after the target again
+        {false, 2, 0, 40, false, 2, 2, 1, 0},      // another player's waits for its server
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.own << " " << c.state << " " << c.targetX);
+        Pinokio* p = c.own ? me : other;
+        monster.MoveTo(c.targetX, 0);
+        monster.dead = c.dead;
+        GiveHitPoints(p, 0);
+        p->m_position = {0, 0, 0};
+        p->m_action = ActionRecord{};
+        p->m_action.state = c.state;
+        p->m_action.step = 2;
+        p->m_action.active = 1;
+        p->m_action.skill = c.skill;
+        p->m_action.range = 12;
+        p->m_action.target = static_cast<uint32_t>(monster.slotIndex);
+        p->m_hitsPending = 1;
+        const uint8_t running = p->UpdateAction(&p->m_action, 0xFFFF);
+        EXPECT_EQ(running, c.running);
+        EXPECT_EQ(p->m_action.state, c.state2);
+        EXPECT_EQ(p->m_action.step, c.step);
+        EXPECT_EQ(p->m_action.active, c.active);
+        if (c.state2 == 1) {
+            EXPECT_EQ(p->m_action.target, static_cast<uint32_t>(monster.slotIndex));
+            EXPECT_EQ(p->m_action.skill, 0u);
+            EXPECT_EQ(p->m_hitsPending, 0);
+            EXPECT_LE(std::hypot(p->m_action.x - c.targetX, p->m_action.z), 12.5f)
+                << "the approach point lies by the target";
+        }
+    }
+    delete other;
+    delete me;
+}
+
+// A hit pushes the drawn model away from the attacker by what is left of the push (1 unit at the
+// hit, gone after 0.4 s) and plays the hurt motion's sound, unless a zone move is awaited.
+TEST_F(FightWorld, AHitPushesTheModelAwayFromTheAttackerAndPlaysTheHurtSound) {
+    Pinokio* me = MakeLocal(1);
+    ASSERT_NE(me->m_instance, nullptr);
+    ASSERT_EQ(me->m_weaponFlag, 0);
+    std::vector<std::string> sounds;
+    PinokioAround().playSound = [&](const char* path, const float*) { sounds.emplace_back(path); };
+    // The unarmed hurt motion, with its sound number in the header.
+    modelfiles::AniFile hurt = modelfiles::AniFile::WithHeader(320, 0);
+    modelfiles::SetHeaderI32(hurt.headerBlock.data(), modelfiles::kAniSoundOffset, 36);
+    for (const auto& [bone, parent] : Bones()) {
+        modelfiles::AniFileTrack t;
+        t.bone = bone;
+        t.positions = {{0, 0, 1, 0}, {640, 0, 1, 0}};
+        t.rotations = {{0, 0, 1, 0, 0}, {640, 0, 1, 0, 0}};
+        hurt.tracks.push_back(t);
+    }
+    folder.Write("datas/animation/" + MakeMotionFileName(me->m_look, MotionTableEntry(72)),
+                 modelfiles::WriteAni(hurt));
+
+    Thing attacker(ObjectClassId::kNpc, 20000, 0, -10);
+    me->SetPosition({0, 0, 0});
+    HitDetail d;
+    d.userSlot = attacker.slotIndex;
+    d.damage = 50;
+    me->OnMessage(1025, 0, reinterpret_cast<intptr_t>(&d));
+    const float* dir = me->m_instance->knockDirection;
+    EXPECT_NEAR(dir[0], 0, 1e-5);
+    EXPECT_NEAR(dir[2], 1, 1e-5);
+    EXPECT_FLOAT_EQ(me->m_instance->hitShake, 1.0f);
+    EXPECT_EQ(sounds, std::vector<std::string>{"..\\datas\\sound\\0036.wav"});
+
+    GetFrameClock().deltaSeconds = 0.2f;
+    me->OnMessage(ObjectMessageKind::kUpdate, 0, 0);
+    EXPECT_NEAR(me->m_instance->hitShake, 0.5f, 1e-5);
+    EXPECT_NEAR(me->m_instance->world._43, 0.5f, 1e-4) << "pushed away from the attacker";
+    EXPECT_FLOAT_EQ(me->m_position.z, 0.0f) << "the character itself stays";
+    me->OnMessage(ObjectMessageKind::kUpdate, 0, 0);
+    EXPECT_FLOAT_EQ(me->m_instance->hitShake, 0.0f);
+    EXPECT_FLOAT_EQ(me->m_instance->world._43, 0.0f) << "back on its spot";
+
+    // An attacker on the very spot pushes along z; awaiting a zone move plays no sound.
+    attacker.MoveTo(0, 0);
+    me->m_awaitingWarp = 1;
+    sounds.clear();
+    me->OnMessage(1025, 0, reinterpret_cast<intptr_t>(&d));
+    EXPECT_NEAR(me->m_instance->knockDirection[2], 1, 1e-5);
+    EXPECT_TRUE(sounds.empty());
+    me->m_awaitingWarp = 0;
+    PinokioAround() = PinokioAroundLinks{};
+    GetFrameClock().deltaSeconds = 0;
+    delete me;
+}
+
+// The charge turns about, runs to its point and then walks to the selected target; without one
+// it stands. Steps past the run answer the step - 1.
+TEST_F(FightWorld, TheChargeRunsToItsPointThenGoesAfterTheTarget) {
+    Pinokio* me = MakeLocal(1);
+    Thing monster(ObjectClassId::kNpc, 20000, 0, 60);
+    for (bool withTarget : {true, false}) {
+        SCOPED_TRACE(withTarget);
+        me->SetPosition({0, 0, 0});
+        me->m_selectedTarget = withTarget ? monster.slotIndex : kNoSlot;
+        ActionRecord& a = me->m_action;
+        a = ActionRecord{};
+        a.state = 9;
+        a.active = 1;
+        a.skill = 401201;
+        a.x = 0, a.z = 20;
+        EXPECT_EQ(me->UpdateAction(&a, 0), 1);
+        EXPECT_EQ(a.step, 1u);
+        EXPECT_FLOAT_EQ(me->m_lastServerDest.z, 20.0f);
+        GetFrameClock().deltaSeconds = 0.1f;
+        for (int frame = 0; frame < 50 && a.state == 9; ++frame)
+            me->UpdateAction(&a, 0);
+        EXPECT_FLOAT_EQ(me->m_position.z, 20.0f);
+        if (withTarget) {
+            EXPECT_EQ(a.state, 1u);
+            EXPECT_EQ(a.active, 1);
+            EXPECT_EQ(a.target, static_cast<uint32_t>(monster.slotIndex));
+            EXPECT_GT(a.z, 40.0f) << "toward the target";
+        } else {
+            EXPECT_EQ(a.state, 0u);
+            EXPECT_EQ(a.active, 0);
+        }
+        EXPECT_EQ(me->m_arrivedA, 0);
+    }
+    me->m_action.state = 9;
+    me->m_action.active = 1;
+    me->m_action.step = 3;
+    EXPECT_EQ(me->UpdateAction(&me->m_action, 0), 2);
+    GetFrameClock().deltaSeconds = 0;
+    delete me;
+}
+
+// A skill of the combo table starts a combo with its follow-up count, or queues one while busy; a
+// friendly target refuses it. Its end tries the follow-ups' quick slots with the repeat on, else
+// the plain attack request goes out (the own character only).
+TEST_F(FightWorld, TheComboTableStartsCombosAndItsEndAttacksOrPressesTheFollowUp) {
+    Pinokio* me = MakeLocal(1);
+    me->ChangeWeapon(100000001);
+    ASSERT_NE(me->m_instance->weaponAddOn, nullptr);
+    Pinokio* friendPc = Make(2, RecordBuilder("friend", 1, 1));
+    Pinokio* other = Make(3, RecordBuilder("other", 1, 1));
+    Thing monster(ObjectClassId::kNpc, 20000, 3, 0);
+    PinokioFight().findTechnique = [](int32_t skill, TechniqueRecord& r) {
+        r.skill = skill;
+        return true;
+    };
+    ComboTable& table = CombatComboTable();
+    table = ComboTable{};
+    table.rows[1][0] = 302205;
+    table.rows[1][1] = 302206;
+    table.rows[1][3] = 302207;
+    EXPECT_EQ(ComboTable::FollowUps(table.Find(302205)), 2);
+    EXPECT_EQ(table.Find(0), nullptr);
+
+    int32_t skill = 302205;
+    me->m_selectedTarget = monster.slotIndex;
+    EXPECT_EQ(me->UseSkillFromSlot(&skill, 1000000133, 0), 0);
+    EXPECT_EQ(me->m_comboActive, 1);
+    EXPECT_EQ(me->m_comboLeft, 2);
+
+    me->m_comboActive = 0;
+    me->m_action = ActionRecord{};
+    me->m_selectedTarget = friendPc->slotIndex;
+    EXPECT_EQ(me->UseSkillFromSlot(&skill, 1000000133, 0), 1);
+    EXPECT_EQ(me->m_comboActive, 0);
+    EXPECT_EQ(me->m_currentSkill, 0);
+    EXPECT_EQ(me->m_action.active, 0);
+
+    me->m_selectedTarget = monster.slotIndex;
+    me->m_action.state = 2;
+    me->m_action.active = 1;
+    EXPECT_EQ(me->UseSkillFromSlot(&skill, 1000000133, 4), 1);
+    EXPECT_EQ(me->m_nextComboActive, 1);
+    EXPECT_EQ(me->m_nextComboLeft, 2);
+    EXPECT_EQ(me->m_comboActive, 0);
+
+    // Kinds above 400 use up the follow-ups; a plain kind then ends the combo.
+    me->m_comboActive = 1;
+    me->m_comboLeft = 1;
+    Payload r;
+    r.I32(4, 10).I32(28, 401).U8(45, 1);
+    me->m_action = ActionRecord{};
+    me->OnMessage(1111, monster.slotIndex, r.Addr());
+    me->NextHitBatch();
+    EXPECT_EQ(me->m_comboLeft, 0);
+    EXPECT_EQ(me->m_comboActive, 1);
+    Payload plain;
+    plain.I32(4, 10).U8(45, 1);
+    me->OnMessage(1111, monster.slotIndex, plain.Addr());
+    me->NextHitBatch();
+    EXPECT_EQ(me->m_comboActive, 0);
+    Sent();
+
+    bool repeat = false;
+    std::vector<int> pressed;
+    PinokioFight().skillRepeat = [&] { return repeat; };
+    PinokioFight().quickSlot = [&](int i, QuickSlotView& q) {
+        q = QuickSlotView{};
+        if (i == 6)
+            q.id = 302207;
+        return true;
+    };
+    PinokioFight().pressQuickSlot = [&](int i) { pressed.push_back(i); };
+    struct Case {
+        Pinokio* who;
+        bool repeat;
+        size_t sent;
+        std::vector<int> pressed;
+    };
+    for (const Case& c : {Case{me, false, 1, {}}, Case{other, false, 0, {}},
+                          Case{me, true, 0, {6}}}) {
+        SCOPED_TRACE(testing::Message() << (c.who == me) << " " << c.repeat);
+        repeat = c.repeat;
+        pressed.clear();
+        Pinokio* p = c.who;
+        p->m_action = ActionRecord{};
+        p->m_nextAction = ActionRecord{};
+        p->m_action.target = static_cast<uint32_t>(monster.slotIndex);
+        p->m_action.skill = 302205;
+        p->m_currentSkill = 302205;
+        p->m_comboActive = 1;
+        p->m_comboLeft = 0;
+        p->EndCombo();
+        EXPECT_EQ(p->m_comboActive, 0);
+        EXPECT_EQ(Sent().size(), c.sent);
+        EXPECT_EQ(pressed, c.pressed);
+    }
+    table = ComboTable{};
+    delete other;
+    delete friendPc;
+    delete me;
+}
+
+// Under a map mode the middle button only moves the selection to the nearest opponent other
+// than the current one (players; on map 8001 monsters too); Page Up still walks to the nearest
+// monster.
+TEST_F(FightWorld, UnderAMapModeTheMiddleButtonOnlyMovesToTheNextOpponent) {
+    Pinokio* me = MakeLocal(1);
+    Pinokio* near = Make(2, RecordBuilder("near", 1, 1));
+    Pinokio* far = Make(3, RecordBuilder("far", 1, 1));
+    near->SetPosition({10, 0, 0});
+    far->SetPosition({30, 0, 0});
+    Thing monster(ObjectClassId::kNpc, 20000, 5, 0);
+    PinokioShared().mapMode = 1;
+    const int32_t none = me->m_selectedTarget;
+    me->OnMessage(ObjectMessageKind::kKeyRelease, kMiddleMouseKey, 0);
+    EXPECT_EQ(me->m_selectedTarget, near->slotIndex) << "players only";
+    EXPECT_EQ(me->m_action.active, 0) << "no walk";
+    me->OnMessage(ObjectMessageKind::kKeyRelease, kMiddleMouseKey, 0);
+    EXPECT_EQ(me->m_selectedTarget, far->slotIndex) << "the next one";
+    me->OnMessage(ObjectMessageKind::kKeyRelease, kPageUpKey, 0);
+    EXPECT_EQ(me->m_selectedTarget, monster.slotIndex);
+    EXPECT_EQ(me->m_action.state, 1u);
+
+    me->m_action = ActionRecord{};
+    me->m_selectedTarget = none;
+    PinokioShared().mapMode = 0;
+    SetMapNumber(8001);
+    me->OnMessage(ObjectMessageKind::kKeyRelease, kMiddleMouseKey, 0);
+    EXPECT_EQ(me->m_selectedTarget, monster.slotIndex) << "monsters count on map 8001";
+    EXPECT_EQ(me->m_action.active, 0);
+    SetMapNumber(0);
+    delete far;
+    delete near;
+    delete me;
+}
+
+// A drawn bow in view shoots an arrow carrying the hit; a plain shot uses one arrow. Out of view
+// nothing flies; a job skill of the own class lands at once.
+TEST_F(FightWorld, ABowInViewShootsTheHitAsAnArrow) {
+    Pinokio* me = MakeLocal(1);
+    me->ChangeWeapon(100000001);
+    ASSERT_NE(me->m_instance->weaponAddOn, nullptr);
+    me->m_instance->weaponAddOn->header.kind = 1;
+    me->m_instance->weaponAddOn->skinned = 0;
+    ASSERT_TRUE(me->HasRangedWeapon());
+    Thing monster(ObjectClassId::kNpc, 20000, 30, 0);
+    struct Shot {
+        int32_t damage, target, result;
+    };
+    std::vector<Shot> shots;
+    PinokioFight().launchProjectile = [&](Pinokio&, const TechniqueHitRecord& hit,
+                                          const HitDetail& detail, int32_t result) {
+        EXPECT_EQ(detail.userSlot, me->slotIndex);
+        shots.push_back({hit.value, hit.targetSlot, result});
+    };
+    struct Case {
+        int32_t inView;
+        uint32_t skill;
+        size_t shots;
+        uint16_t ammoAfter;
+        int hits;
+    };
+    for (const Case& c : {Case{1, 0, 1, 4, 0}, Case{0, 0, 0, 5, 0}, Case{1, 100201, 0, 5, 1}}) {
+        SCOPED_TRACE(testing::Message() << c.inView << " " << c.skill);
+        shots.clear();
+        monster.hits = 0;
+        me->ResetRings();
+        Payload d;
+        d.I32(4, 77).U8(45, 1);
+        me->OnMessage(1114, d.Addr(), 0);
+        GiveHitPoints(me, 1);
+        me->m_inView = c.inView;
+        me->m_action = ActionRecord{};
+        me->m_action.state = 2;
+        me->m_action.step = 2;
+        me->m_action.active = 1;
+        me->m_action.skill = c.skill;
+        me->m_action.ammo = 5;
+        me->m_action.target = static_cast<uint32_t>(monster.slotIndex);
+        std::memset(me->m_hitDone, 0, sizeof me->m_hitDone);
+        me->UpdateAction(&me->m_action, 0);
+        ASSERT_EQ(shots.size(), c.shots);
+        if (c.shots) {
+            EXPECT_EQ(shots[0].damage, 77);
+            EXPECT_EQ(shots[0].target, monster.slotIndex);
+            EXPECT_EQ(shots[0].result, 0);
+        }
+        EXPECT_EQ(me->m_action.ammo, c.ammoAfter);
+        EXPECT_EQ(monster.hits, c.hits);
+    }
+    // A multi-target batch sends one arrow to each of its targets, one ammunition each.
+    Thing second(ObjectClassId::kNpc, 20001, 0, 30);
+    shots.clear();
+    HitBatch& b = me->m_hitBatches[0];
+    b = HitBatch{};
+    b.count = 2;
+    b.targetId[0] = 20000, b.targetDamage[0] = 11;
+    b.targetId[1] = 20001, b.targetDamage[1] = 12;
+    me->m_hitBatchRead = 1;
+    me->m_hitBatchWrite = 1;
+    me->m_multiTarget = 1;
+    me->m_inView = 1;
+    me->m_action = ActionRecord{};
+    me->m_action.state = 2;
+    me->m_action.step = 2;
+    me->m_action.active = 1;
+    me->m_action.ammo = 5;
+    me->m_action.target = static_cast<uint32_t>(monster.slotIndex);
+    std::memset(me->m_hitDone, 0, sizeof me->m_hitDone);
+    me->UpdateAction(&me->m_action, 0);
+    ASSERT_EQ(shots.size(), 2u);
+    EXPECT_EQ(shots[0].damage, 11);
+    EXPECT_EQ(shots[1].target, second.slotIndex);
+    EXPECT_EQ(me->m_action.ammo, 3);
+    EXPECT_EQ(second.hits, 0) << "the arrow carries it";
     delete me;
 }
 

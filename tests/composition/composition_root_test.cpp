@@ -1031,7 +1031,15 @@ TEST_F(CompositionRoot, CharacterEffectManagerIsANamedSeam) {
                                                     "(subsystem 10, effects)";
 }
 
-// The skill-start effect is the character effects' own (InstallCharacterEffectLinks).
+// The combo table is the skill windows' to fill; until they are built it stays empty and no
+// skill starts a combo.
+TEST_F(CompositionRoot, TheComboTableIsANamedSeam) {
+    for (const auto& row : CombatComboTable().rows)
+        EXPECT_EQ(row[0], 0) << "filled now: move it out of the seams (skill windows)";
+}
+
+// The skill-start effect is the character effects' own (InstallCharacterEffectLinks); the arrows of
+// ranged hits are the NPC layer's (InstallProjectiles).
 TEST_F(CompositionRoot, CharacterFightLinksAreFilledOrNamedSeams) {
     const PinokioFightLinks& f = PinokioFight();
     CheckLinks("PinokioFightLinks",
@@ -1051,7 +1059,7 @@ TEST_F(CompositionRoot, CharacterFightLinksAreFilledOrNamedSeams) {
                    MEMBER(f, isPartyMember, "party window"),
                    MEMBER(f, warWindowMode, "NPC war window"),
                    MEMBER(f, setDropBlock, "item windows"),
-                   MEMBER(f, launchProjectile, "projectiles"),
+                   MEMBER(f, launchProjectile, nullptr),
                    MEMBER(f, startSkillEffect, nullptr),
                    MEMBER(f, skillHitEffect, "skill effects"),
                });
