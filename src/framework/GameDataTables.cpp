@@ -13,6 +13,7 @@
 #include "framework/Log.h"
 #include "framework/QuestTable.h"
 #include "platform/fs/FileSystem.h"
+#include "platform/system/MemoryStatus.h"
 
 static_assert(sizeof(ItemRecord) == 848 && sizeof(MugongRecord) == 6736 &&
               sizeof(SkillRecord) == 2964 && sizeof(DropRecord) == 268);
@@ -29,6 +30,12 @@ void ZeroTable(std::vector<R>& v, size_t n) {
     static_assert(std::is_trivially_default_constructible_v<R>);
     if (v.size() != n) {
         v.clear();
+        if (v.capacity() < n) {
+            // The tables are tens of megabytes: filled through huge pages their first touch
+            // costs a few faults instead of thousands, most of the tables' start-up time.
+            v.reserve(n);
+            platform::system::AdviseHugePages(v.data(), n * sizeof(R));
+        }
         v.resize(n);  // value-initialised: zero, written once
         return;
     }

@@ -348,8 +348,13 @@ public:
 
 // The device's lock: re-entrant (a call may release a resource, whose release takes it again),
 // and nearly free when only one thread uses the device, as a frame does: taking it is one
-// compare-and-swap, or a counter when this thread holds it already; giving it back is one store.
-// A second thread waits on the atomic (a futex), so a long texture upload costs it no spinning.
+// compare-and-swap, or a counter when this thread holds it already; giving it back is one store
+// and a look at the waiter count, with no further atomic read-modify-write (every device call
+// takes the lock, and such an operation cost as much as the rest of a state setter).
+// A second thread sleeps on the lock word (a futex) rather than spinning through a long texture
+// upload. The holder's look at the waiter count may miss a waiter that came in that instant,
+// so a sleeper also wakes by itself after a millisecond and tries again: a missed wake costs
+// the waiter at most that, never the lock.
 class DeviceLock {
 public:
     void lock() {
@@ -358,28 +363,34 @@ public:
             ++depth_;
             return;
         }
-        const void* expected = nullptr;
-        while (!owner_.compare_exchange_weak(expected, self, std::memory_order_acquire,
-                                             std::memory_order_relaxed)) {
-            if (expected)
-                owner_.wait(expected, std::memory_order_relaxed);
-            expected = nullptr;
+        uint32_t expected = 0;
+        if (!word_.compare_exchange_strong(expected, 1, std::memory_order_acquire,
+                                           std::memory_order_relaxed)) {
+            LockContended();
         }
+        owner_.store(self, std::memory_order_relaxed);
         depth_ = 1;
     }
     void unlock() {
         if (--depth_ > 0)
             return;
-        owner_.store(nullptr, std::memory_order_release);
-        owner_.notify_all();
+        owner_.store(nullptr, std::memory_order_relaxed);
+        word_.store(0, std::memory_order_release);
+        if (waiters_.load(std::memory_order_relaxed) != 0)
+            WakeWaiter();
     }
 
 private:
-    // A per-thread address stands for the thread.
+    // A per-thread address stands for the thread. Only the holder writes its own address, and
+    // clears it before letting go, so a thread finds its own address only while it holds the lock.
     static const void* Self() {
         static thread_local const char tag = 0;
         return &tag;
     }
+    void LockContended();
+    void WakeWaiter();
+    std::atomic<uint32_t> word_{0};  // 1 while held
+    std::atomic<uint32_t> waiters_{0};
     std::atomic<const void*> owner_{nullptr};
     uint32_t depth_ = 0;  // only the owner touches it
 };

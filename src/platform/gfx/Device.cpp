@@ -5,11 +5,42 @@
 #include <cstring>
 #include <typeinfo>
 
+#include <linux/futex.h>
+#include <sys/syscall.h>
+#include <time.h>
+#include <unistd.h>
+
 #include "platform/gfx/DeviceImpl.h"
 
 namespace platform::gfx {
 
 using Guard = std::lock_guard<DeviceLock>;
+
+static_assert(sizeof(std::atomic<uint32_t>) == sizeof(uint32_t) &&
+                  std::atomic<uint32_t>::is_always_lock_free,
+              "the lock word is slept on as a plain 32-bit futex word");
+
+void DeviceLock::LockContended() {
+    waiters_.fetch_add(1, std::memory_order_seq_cst);
+    for (;;) {
+        uint32_t expected = 0;
+        if (word_.compare_exchange_strong(expected, 1, std::memory_order_acquire,
+                                          std::memory_order_relaxed)) {
+            break;
+        }
+        // Sleeps while the word still reads held; a wake, a changed word or the millisecond
+        // ends the sleep, and the loop tries again.
+        timespec limit{0, 1000000};
+        ::syscall(SYS_futex, reinterpret_cast<uint32_t*>(&word_), FUTEX_WAIT_PRIVATE, 1u, &limit,
+                  nullptr, 0);
+    }
+    waiters_.fetch_sub(1, std::memory_order_relaxed);
+}
+
+void DeviceLock::WakeWaiter() {
+    ::syscall(SYS_futex, reinterpret_cast<uint32_t*>(&word_), FUTEX_WAKE_PRIVATE, 1, nullptr,
+              nullptr, 0);
+}
 
 namespace {
 

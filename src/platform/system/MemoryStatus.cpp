@@ -1,5 +1,6 @@
 #include "platform/system/MemoryStatus.h"
 
+#include <sys/mman.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -22,6 +23,24 @@ uint64_t AvailablePhysicalMemory() {
     const long pages = ::sysconf(_SC_AVPHYS_PAGES);
     const long size = ::sysconf(_SC_PAGESIZE);
     return pages > 0 && size > 0 ? static_cast<uint64_t>(pages) * static_cast<uint64_t>(size) : 0;
+}
+
+void AdviseHugePages(void* block, size_t bytes) {
+#ifdef MADV_HUGEPAGE
+    constexpr uintptr_t kHuge = uintptr_t(2) << 20;
+    if (!block || bytes < kHuge)
+        return;
+    // The huge pages the block reaches into, so that its ends (a large allocation starts just
+    // past the allocator's header, a huge page from where its mapping starts) are huge too. The
+    // neighbours in those pages are only ever made huge, never changed; where part of the range
+    // is not mapped, the kernel advises the mapped rest.
+    const uintptr_t begin = reinterpret_cast<uintptr_t>(block) & ~(kHuge - 1);
+    const uintptr_t end = (reinterpret_cast<uintptr_t>(block) + bytes + kHuge - 1) & ~(kHuge - 1);
+    ::madvise(reinterpret_cast<void*>(begin), end - begin, MADV_HUGEPAGE);  // advice only
+#else
+    (void)block;
+    (void)bytes;
+#endif
 }
 
 }  // namespace platform::system

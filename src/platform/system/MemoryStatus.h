@@ -1,8 +1,14 @@
 #pragma once
 // GlobalMemoryStatus's figure that the background loader sizes itself by.
+#include <cstddef>
 #include <cstdint>
 
 namespace platform::system {
 // Bytes of physical memory available now (free plus reclaimable caches); 0 when unknown.
 uint64_t AvailablePhysicalMemory();
+
+// Asks that a large block not touched yet be backed by huge pages where the system offers them
+// (transparent huge pages), so that filling it takes a fault per 2 MB instead of per 4 KB. The
+// huge pages the block reaches into are advised; a no-op for blocks under 2 MB or without support.
+void AdviseHugePages(void* block, size_t bytes);
 }  // namespace platform::system

@@ -10,6 +10,7 @@
 // the logs, and the web processes in the bubblewrap sandbox where it exists. This WebKitGTK
 // has no plug-in support at all, so none can be loaded.
 #include <dirent.h>
+#include <dlfcn.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -88,7 +89,52 @@ int RunningWebProcesses() {
     return CountDescendantsNamed("WebKitWebProc");
 }
 
-#ifndef CLIENT_HAVE_WEBKIT
+#if defined(CLIENT_WEBKIT_MODULE)
+
+// The engine lives in a module of its own, loaded when the first page is shown: WebKitGTK
+// brings GTK, GStreamer, ICU and a hundred more libraries, whose loading and relocation took a
+// quarter of the client's start-up although most runs show no page at all.
+namespace {
+
+// Next to the program first (an install), else where the build wrote it.
+std::string ModulePath() {
+    char exe[4096];
+    const ssize_t n = ::readlink("/proc/self/exe", exe, sizeof exe - 1);
+    if (n > 0) {
+        std::string path(exe, size_t(n));
+        path.resize(path.rfind('/') + 1);
+        path += CLIENT_WEBKIT_MODULE_NAME;
+        if (::access(path.c_str(), R_OK) == 0)
+            return path;
+    }
+    return ::access(CLIENT_WEBKIT_MODULE, R_OK) == 0 ? CLIENT_WEBKIT_MODULE : "";
+}
+
+}  // namespace
+
+bool WebKitCompiledIn() {
+    static const bool present = !ModulePath().empty();
+    return present;
+}
+
+std::unique_ptr<PageEngine> CreateWebKitPageEngine() {
+    // Loaded once and never unloaded: engines and GTK's state live in it for the whole run.
+    static void* const module = [] {
+        const std::string path = ModulePath();
+        void* m = path.empty() ? nullptr : ::dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
+        if (!m)
+            std::fprintf(stderr, "web: the WebKit module did not load: %s\n",
+                         path.empty() ? "not found" : ::dlerror());
+        return m;
+    }();
+    if (!module)
+        return nullptr;
+    using Create = PageEngine* (*)();
+    const auto create = reinterpret_cast<Create>(::dlsym(module, "ClientCreateWebKitPageEngine"));
+    return std::unique_ptr<PageEngine>(create ? create() : nullptr);
+}
+
+#elif !defined(CLIENT_HAVE_WEBKIT)
 
 std::unique_ptr<PageEngine> CreateWebKitPageEngine() {
     return nullptr;
@@ -552,3 +598,11 @@ std::unique_ptr<PageEngine> CreateWebKitPageEngine() {
 #endif
 
 }  // namespace platform::web
+
+#if defined(CLIENT_HAVE_WEBKIT) && defined(CLIENT_WEBKIT_MODULE_BUILD)
+// The module's entry point, found by name by the client's loader above.
+extern "C" __attribute__((visibility("default"))) platform::web::PageEngine*
+ClientCreateWebKitPageEngine() {
+    return platform::web::CreateWebKitPageEngine().release();
+}
+#endif

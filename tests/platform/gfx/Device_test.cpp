@@ -3,11 +3,13 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cstdlib>
 #include <cstring>
 #include <string>
 #include <thread>
 
+#include "platform/gfx/Core.h"
 #include "platform/gfx/TestControl.h"
 
 namespace platform::gfx {
@@ -674,6 +676,44 @@ TEST_F(NullDevice, SecondThreadDrawsWhileMainCreates) {
     worker.join();
     auto log = DeviceLog(dev);
     EXPECT_EQ(std::count(log.begin(), log.end(), "Present"), 200);
+}
+
+// The device lock under contention: every increment of a plain counter made under it by either
+// of two threads (one of them taking it twice over, as a release inside a call does) counts, and
+// a thread that finds it held gets it once the holder lets go, whether or not it was woken.
+TEST(DeviceLockTest, ExcludesAndHandsOverBetweenThreads) {
+    DeviceLock lock;
+    long counter = 0;
+    constexpr int kRounds = 200000;
+    auto work = [&](bool nested) {
+        for (int i = 0; i < kRounds; ++i) {
+            std::lock_guard<DeviceLock> g(lock);
+            if (nested) {
+                std::lock_guard<DeviceLock> again(lock);
+                ++counter;
+            } else {
+                ++counter;
+            }
+        }
+    };
+    std::thread a(work, true), b(work, false);
+    a.join();
+    b.join();
+    EXPECT_EQ(counter, 2L * kRounds);
+
+    std::atomic<bool> holding{false}, got{false};
+    lock.lock();
+    std::thread waiter([&] {
+        holding.wait(false);
+        std::lock_guard<DeviceLock> g(lock);
+        got = true;
+    });
+    holding = true;
+    holding.notify_all();
+    EXPECT_FALSE(got.load());
+    lock.unlock();
+    waiter.join();
+    EXPECT_TRUE(got.load());
 }
 
 TEST(BackendChoice, NullWhenAskedFor) {

@@ -3,6 +3,7 @@
 // in, and the page textures re-filled only where a page changed.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
@@ -22,6 +23,29 @@ namespace gfx = platform::gfx;
 namespace {
 
 using Fields = std::vector<std::pair<std::string, std::string>>;
+
+// Whether a library whose file name holds the text is mapped into this process.
+bool Mapped(const char* name) {
+    std::FILE* f = std::fopen("/proc/self/maps", "r");
+    if (!f)
+        return false;
+    char line[4096];
+    bool found = false;
+    while (!found && std::fgets(line, sizeof line, f))
+        found = std::strstr(line, name) != nullptr;
+    std::fclose(f);
+    return found;
+}
+
+// WebKitGTK and GTK come with the page engine's module, loaded when the first page is shown:
+// a program that only asks whether the engine is there (as the client does at start-up) maps
+// neither. No test of this program starts the engine (the display tests do, in their own).
+TEST(PageEngineModule, AskingForTheEngineLoadsNoWebKit) {
+    (void)pweb::WebKitCompiledIn();
+    (void)pweb::ConfiguredWebBackend();
+    EXPECT_FALSE(Mapped("libwebkit2gtk"));
+    EXPECT_FALSE(Mapped("libgtk-3"));
+}
 
 TEST(PageRequest, FormFieldsAreDecodedAsABrowserWouldSendThemAgain) {
     struct Case {
