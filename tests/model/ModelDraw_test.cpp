@@ -208,6 +208,48 @@ TEST_F(ModelDrawTest, InstanceConstantsInTheirRegisters) {
     }
 }
 
+// A list sets each instance's palette and the states that differ from the draw before: a
+// later list sees the bones moved since, and an untinted part after a tinted one gets the
+// plain stages back.
+TEST_F(ModelDrawTest, ListDrawsSetWhatChangedSinceTheDrawBefore) {
+    DrawFixture f;
+    ModelInstance* plain = f.Instance(2, {0});
+    ModelInstance* tinted = f.Instance(2, {0});
+    ModelInstance* plainToo = f.Instance(2, {0});
+    tinted->tint = 0x40FFFFFFu;
+    plain->world._41 = 10;
+    plainToo->world._41 = 30;
+    auto drawList = [&](std::initializer_list<ModelInstance*> order) {
+        ClearOpaqueList();
+        for (ModelInstance* i : order)
+            f.model->QueueRender(i, kNoOwner, false);
+        f.ClearLog();
+        f.model->RenderDrawLists(DrawLists().opaque, DrawLists().opaqueCount);
+    };
+    auto stage = [&](int s) {
+        gfx::DWORD v = 0;
+        f.dev.device->GetTextureStageState(static_cast<gfx::DWORD>(s), gfx::D3DTSS_COLOROP, &v);
+        return v;
+    };
+    drawList({plain, tinted, plainToo});
+    EXPECT_EQ(f.CountPrefix("DrawIndexedPrimitive"), 3);
+    EXPECT_EQ(stage(0), static_cast<gfx::DWORD>(gfx::D3DTOP_MODULATE));
+    EXPECT_EQ(stage(1), static_cast<gfx::DWORD>(gfx::D3DTOP_DISABLE));
+    EXPECT_FLOAT_EQ(f.Constant(9)[3], 30.0f);  // the last draw's own palette
+    // Two untinted parts in a row: the second sets neither the stages nor the world again.
+    drawList({plain, plainToo});
+    EXPECT_EQ(f.Count("SetTextureStageState 0 COLOROP 4"), 2);  // the list's own and the first
+    EXPECT_EQ(f.CountPrefix("SetTransform WORLD"), 1);
+    EXPECT_FLOAT_EQ(f.Constant(9)[3], 30.0f);
+    // The instance moved since the last list: its palette is made again.
+    plainToo->world._41 = 50;
+    drawList({plainToo});
+    EXPECT_FLOAT_EQ(f.Constant(9)[3], 50.0f);
+    plainToo->materialColour[0] = 0.5f;
+    drawList({plain, plainToo});
+    EXPECT_FLOAT_EQ(f.Constant(7)[0], 0.5f);
+}
+
 TEST_F(ModelDrawTest, SkinModeAddsTheSkinTextureStages) {
     DrawFixture f;
     ModelInstance* inst = f.Instance(2, {2});
