@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <vector>
 
 #include "framework/DrawLayers.h"
 #include "framework/Log.h"
@@ -33,12 +34,12 @@ constexpr const char* kShaderPrefixes[3] = {"", "S", "DL"};
 constexpr int kWideShift = 40;
 constexpr int kRegSecondLight = 93, kRegCell = 94, kRegHeight = 95;
 
+using modeldraw::BlendFadedByFactor;
+using modeldraw::Const4;
+using modeldraw::FloatBits;
+using modeldraw::Rows3;
 using modeldraw::RS;
 using modeldraw::TS;
-using modeldraw::FloatBits;
-using modeldraw::Const4;
-using modeldraw::Rows3;
-using modeldraw::BlendFadedByFactor;
 
 bool OwnerClassSorts(const ModelDrawEntry& e) {
     if (!e.owner || e.slot >= kModelPartSlots || !e.instance)
@@ -47,15 +48,45 @@ bool OwnerClassSorts(const ModelDrawEntry& e) {
     return c == 46 || c == 47 || c == kPlayerClass;
 }
 
-// Both owners are characters, pets or players and the slots real: ordered by part texture.
-// Any other entry keeps its place ahead of them (a strict order the sort can rely on).
-bool TextureOrder(const ModelDrawEntry& a, const ModelDrawEntry& b) {
-    const bool sa = OwnerClassSorts(a), sb = OwnerClassSorts(b);
-    if (sa != sb)
-        return !sa;
-    if (!sa)
-        return false;
-    return std::less<const void*>()(a.instance->textures[a.slot], b.instance->textures[b.slot]);
+// Orders the list by part texture where the owners are characters, pets or players and the
+// slots real; every other entry keeps its place ahead of them, and equal keys keep their order
+// (a stable sort by these keys). Each entry's key (its group, its texture, its place) is read
+// once instead of at every comparison, and the entries move once, through a buffer kept from
+// frame to frame.
+void SortByTexture(ModelDrawEntry* list, int count) {
+    struct Key {
+        uintptr_t group, texture;
+        int index;
+    };
+    static std::vector<Key> keys;
+    static std::vector<ModelDrawEntry> moved;
+    keys.resize(static_cast<size_t>(count));
+    bool inOrder = true;
+    for (int i = 0; i < count; ++i) {
+        const ModelDrawEntry& e = list[i];
+        const bool sorts = OwnerClassSorts(e);
+        keys[static_cast<size_t>(i)] = {
+            sorts ? 1u : 0u, sorts ? reinterpret_cast<uintptr_t>(e.instance->textures[e.slot]) : 0u,
+            i};
+        if (i > 0) {
+            const Key& a = keys[static_cast<size_t>(i) - 1];
+            const Key& b = keys[static_cast<size_t>(i)];
+            inOrder =
+                inOrder && (a.group < b.group || (a.group == b.group && a.texture <= b.texture));
+        }
+    }
+    if (inOrder)
+        return;
+    std::sort(keys.begin(), keys.end(), [](const Key& a, const Key& b) {
+        if (a.group != b.group)
+            return a.group < b.group;
+        if (a.texture != b.texture)
+            return a.texture < b.texture;
+        return a.index < b.index;
+    });
+    moved.assign(list, list + count);
+    for (int i = 0; i < count; ++i)
+        list[i] = moved[static_cast<size_t>(keys[static_cast<size_t>(i)].index)];
 }
 
 float CellU(int i) {
@@ -460,7 +491,7 @@ void D3DModel::RenderDrawLists(ModelDrawEntry* list, int count) {
     if (!list || count <= 0 || !device_)
         return;
     gfx::IDirect3DDevice9* d = device_;
-    std::stable_sort(list, list + count, TextureOrder);
+    SortByTexture(list, count);
     ModelDrawLists& L = g_lists;
     std::stable_sort(L.addOns, L.addOns + L.addOnCount,
                      [](const AddOnDrawEntry& a, const AddOnDrawEntry& b) {

@@ -161,6 +161,36 @@ TEST_F(ModelDrawTest, OpaqueListIsSortedByPartTextureAndSkipsStaleOwners) {
     SetObjectSlot(o2.slotIndex, &o2);
 }
 
+// Entries without a character owner keep their places ahead; the characters' entries follow
+// by texture, those of one texture in the order they were queued.
+TEST_F(ModelDrawTest, SortKeepsOtherEntriesAheadAndEqualTexturesInQueueOrder) {
+    DrawFixture f;
+    ModelInstance* b1 = f.Instance(2, {0}, true, {'B'});
+    ModelInstance* a = f.Instance(2, {0}, true, {'A'});
+    ModelInstance* b2 = f.Instance(2, {0}, true, {'B'});
+    ModelInstance* loose1 = f.Instance(2, {0}, true, {'C'});
+    ModelInstance* loose2 = f.Instance(2, {0}, true, {'A'});
+    Owner o1(kPlayerClass, b1), o2(47, a), o3(46, b2);
+    f.model->QueueRender(b1, o1.slotIndex, false);
+    f.model->QueueRender(loose1, kNoOwner, false);
+    f.model->QueueRender(a, o2.slotIndex, false);
+    f.model->QueueRender(b2, o3.slotIndex, false);
+    f.model->QueueRender(loose2, kNoOwner, false);
+    ModelDrawEntry* list = DrawLists().opaque;
+    f.model->RenderDrawLists(list, DrawLists().opaqueCount);
+    const bool aFirst = std::less<const void*>()(a->textures[0], b1->textures[0]);
+    const std::vector<ModelInstance*> want =
+        aFirst ? std::vector<ModelInstance*>{loose1, loose2, a, b1, b2}
+               : std::vector<ModelInstance*>{loose1, loose2, b1, b2, a};
+    ASSERT_EQ(DrawLists().opaqueCount, 5);
+    for (int i = 0; i < 5; ++i)
+        EXPECT_EQ(list[i].instance, want[static_cast<size_t>(i)]) << i;
+    // Drawn again as it stands: the order holds.
+    f.model->RenderDrawLists(list, DrawLists().opaqueCount);
+    for (int i = 0; i < 5; ++i)
+        EXPECT_EQ(list[i].instance, want[static_cast<size_t>(i)]) << i;
+}
+
 TEST_F(ModelDrawTest, InstanceConstantsInTheirRegisters) {
     for (bool wide : {false, true}) {
         SCOPED_TRACE(wide);
