@@ -136,6 +136,16 @@ struct ModelInstance {
     rozu::cTexture* skinTexture = nullptr;
     int32_t skinTextureCached = -1;
     float extra[2] = {1.0f, 1.0f};
+    // The skinning palette of the draws under way, per skin bone: its matrix (offset, bone,
+    // scale, position) and the three transposed rows the shaders read. An entry is made at the
+    // first draw that needs it and holds while its stamp is the manager's palette stamp, so a
+    // bone shared by several parts and combinations is built once per pass, not per draw.
+    struct PaletteEntry {
+        uint64_t stamp = 0;
+        modelfiles::Matrix matrix;
+        float rows[12];
+    };
+    std::vector<PaletteEntry> palette;
 
     SkeletonEntry* Skeleton() const { return skeletonRoot ? skeletonRoot->entry : nullptr; }
     BoneNode* ModelRoot() const { return skeletonRoot ? skeletonRoot->child.get() : nullptr; }
@@ -285,10 +295,23 @@ private:
         int lod = -1;
         platform::gfx::IDirect3DBaseTexture9* texture = nullptr;
         bool shaderPlain = true;
+        // What the batch's own earlier draws left on the device, so that a draw sets only what
+        // differs: the untinted stage states, the identity world matrix and the colour and
+        // cell registers. Only the batch's draws touch these between its start and its end.
+        bool stagesPlain = false;
+        bool worldIdentity = false;
+        bool coloursSet = false;
+        float c7[4] = {}, c8[4] = {};
+        bool cellSet = false;
+        float cell[2] = {};
     } cache_;
     std::unique_ptr<BinContainer> bins_;
     platform::gfx::IDirect3DDevice9* device_ = nullptr;
     rozu::cResourcePool<rozu::cTexture>* texturePool_ = nullptr;
+    // Renewed where a batch of draws begins (a draw list, one instance's parts, a silhouette):
+    // the bone matrices stay as they are for the batch, so the instances' palettes made under
+    // one stamp hold for the whole of it.
+    uint64_t paletteStamp_ = 0;
 };
 
 // The process's one manager (null before it is made).

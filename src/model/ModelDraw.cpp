@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <vector>
 
 #include "framework/DrawLayers.h"
 #include "framework/Log.h"
@@ -33,13 +34,12 @@ constexpr const char* kShaderPrefixes[3] = {"", "S", "DL"};
 constexpr int kWideShift = 40;
 constexpr int kRegSecondLight = 93, kRegCell = 94, kRegHeight = 95;
 
+using modeldraw::BlendFadedByFactor;
+using modeldraw::Const4;
+using modeldraw::FloatBits;
+using modeldraw::Rows3;
 using modeldraw::RS;
 using modeldraw::TS;
-using modeldraw::FloatBits;
-using modeldraw::Const4;
-using modeldraw::Rows3;
-using modeldraw::PaletteRows3;
-using modeldraw::BlendFadedByFactor;
 
 bool OwnerClassSorts(const ModelDrawEntry& e) {
     if (!e.owner || e.slot >= kModelPartSlots || !e.instance)
@@ -48,15 +48,45 @@ bool OwnerClassSorts(const ModelDrawEntry& e) {
     return c == 46 || c == 47 || c == kPlayerClass;
 }
 
-// Both owners are characters, pets or players and the slots real: ordered by part texture.
-// Any other entry keeps its place ahead of them (a strict order the sort can rely on).
-bool TextureOrder(const ModelDrawEntry& a, const ModelDrawEntry& b) {
-    const bool sa = OwnerClassSorts(a), sb = OwnerClassSorts(b);
-    if (sa != sb)
-        return !sa;
-    if (!sa)
-        return false;
-    return std::less<const void*>()(a.instance->textures[a.slot], b.instance->textures[b.slot]);
+// Orders the list by part texture where the owners are characters, pets or players and the
+// slots real; every other entry keeps its place ahead of them, and equal keys keep their order
+// (a stable sort by these keys). Each entry's key (its group, its texture, its place) is read
+// once instead of at every comparison, and the entries move once, through a buffer kept from
+// frame to frame.
+void SortByTexture(ModelDrawEntry* list, int count) {
+    struct Key {
+        uintptr_t group, texture;
+        int index;
+    };
+    static std::vector<Key> keys;
+    static std::vector<ModelDrawEntry> moved;
+    keys.resize(static_cast<size_t>(count));
+    bool inOrder = true;
+    for (int i = 0; i < count; ++i) {
+        const ModelDrawEntry& e = list[i];
+        const bool sorts = OwnerClassSorts(e);
+        keys[static_cast<size_t>(i)] = {
+            sorts ? 1u : 0u, sorts ? reinterpret_cast<uintptr_t>(e.instance->textures[e.slot]) : 0u,
+            i};
+        if (i > 0) {
+            const Key& a = keys[static_cast<size_t>(i) - 1];
+            const Key& b = keys[static_cast<size_t>(i)];
+            inOrder =
+                inOrder && (a.group < b.group || (a.group == b.group && a.texture <= b.texture));
+        }
+    }
+    if (inOrder)
+        return;
+    std::sort(keys.begin(), keys.end(), [](const Key& a, const Key& b) {
+        if (a.group != b.group)
+            return a.group < b.group;
+        if (a.texture != b.texture)
+            return a.texture < b.texture;
+        return a.index < b.index;
+    });
+    moved.assign(list, list + count);
+    for (int i = 0; i < count; ++i)
+        list[i] = moved[static_cast<size_t>(keys[static_cast<size_t>(i)].index)];
 }
 
 float CellU(int i) {
@@ -103,14 +133,37 @@ Matrix PaletteMatrix(const ModelInstance& inst, uint32_t id, bool withPosition) 
     return m;
 }
 
-int BuildPalette(const ModelInstance& inst, const modelfiles::SkinCombination& c, int size,
-                 Matrix* out, bool withPosition) {
+// The palette entry of skin bone id for the batch of draws stamped `stamp`, made on first use.
+const ModelInstance::PaletteEntry& CachedPaletteEntry(ModelInstance& inst, uint32_t id,
+                                                      uint64_t stamp) {
+    ModelInstance::PaletteEntry& p = inst.palette[id];
+    if (p.stamp != stamp) {
+        p.matrix = PaletteMatrix(inst, id, true);
+        Matrix t;
+        gfx::D3DXMatrixTranspose(&t, &p.matrix);
+        std::memcpy(p.rows, &t._11, sizeof p.rows);
+        p.stamp = stamp;
+    }
+    return p;
+}
+
+// The combination's palette: its bone ids up to the first that names no skin bone. Fills the
+// matrices (matrices non-null) or the shaders' rows (rows non-null); the count.
+int BuildPalette(ModelInstance& inst, const modelfiles::SkinCombination& c, int size,
+                 uint64_t stamp, Matrix* matrices, float* rows) {
+    if (inst.palette.size() != inst.skinBones.size())
+        inst.palette.assign(inst.skinBones.size(), ModelInstance::PaletteEntry{});
     int n = 0;
     for (int k = 0; k < size && k < modelfiles::kSkinPaletteSize; ++k) {
         const uint32_t id = c.bones[static_cast<size_t>(k)];
         if (id == 0xFFFFFFFFu || id >= inst.skinBones.size())
             break;
-        out[n++] = PaletteMatrix(inst, id, withPosition);
+        const ModelInstance::PaletteEntry& p = CachedPaletteEntry(inst, id, stamp);
+        if (matrices)
+            matrices[n] = p.matrix;
+        if (rows)
+            std::memcpy(rows + 12 * n, p.rows, sizeof p.rows);
+        ++n;
     }
     return n;
 }
@@ -438,7 +491,7 @@ void D3DModel::RenderDrawLists(ModelDrawEntry* list, int count) {
     if (!list || count <= 0 || !device_)
         return;
     gfx::IDirect3DDevice9* d = device_;
-    std::stable_sort(list, list + count, TextureOrder);
+    SortByTexture(list, count);
     ModelDrawLists& L = g_lists;
     std::stable_sort(L.addOns, L.addOns + L.addOnCount,
                      [](const AddOnDrawEntry& a, const AddOnDrawEntry& b) {
@@ -467,6 +520,7 @@ void D3DModel::RenderDrawLists(ModelDrawEntry* list, int count) {
         SetFogConstants();
     }
     cache_ = DrawCache{};
+    ++paletteStamp_;
     for (int i = 0; i < count; ++i)
         DrawEntry(list[i], true);
     if (AddOnManager())
@@ -513,11 +567,13 @@ void D3DModel::DrawEntry(const ModelDrawEntry& e, bool listed) {
         TS(d, 1, gfx::D3DTSS_COLOROP, gfx::D3DTOP_MODULATE);
         TS(d, 1, gfx::D3DTSS_COLORARG1, gfx::D3DTA_CURRENT);
         TS(d, 1, gfx::D3DTSS_COLORARG2, gfx::D3DTA_DIFFUSE);
-    } else {
+        cache_.stagesPlain = false;
+    } else if (!cache_.stagesPlain) {
         TS(d, 0, gfx::D3DTSS_COLOROP, gfx::D3DTOP_MODULATE);
         TS(d, 0, gfx::D3DTSS_COLORARG1, gfx::D3DTA_TEXTURE);
         TS(d, 0, gfx::D3DTSS_COLORARG2, gfx::D3DTA_DIFFUSE);
         TS(d, 1, gfx::D3DTSS_COLOROP, gfx::D3DTOP_DISABLE);
+        cache_.stagesPlain = true;
     }
 
     // c. colours, d. the blend band
@@ -540,6 +596,7 @@ void D3DModel::DrawEntry(const ModelDrawEntry& e, bool listed) {
         cpu.secondIntensity = inst->secondLight;
     }
     if (e.blended) {
+        cache_.stagesPlain = false;
         const float f = e.fade;
         for (int i = 0; i < 3; ++i) {
             c7[i] = world.colourA[i];
@@ -582,10 +639,22 @@ void D3DModel::DrawEntry(const ModelDrawEntry& e, bool listed) {
     const bool secondLight = inst->secondLight != 0.0f;
 
     if (shader) {
-        d->SetVertexShaderConstantF(8, c8, 1);
-        d->SetVertexShaderConstantF(7, c7, 1);
-        if (influences == 1)
-            Const4(d, kRegCell + shift, CellU(cell), CellV(cell), 0, 0);
+        if (!cache_.coloursSet || std::memcmp(c7, cache_.c7, sizeof c7) != 0 ||
+            std::memcmp(c8, cache_.c8, sizeof c8) != 0) {
+            d->SetVertexShaderConstantF(8, c8, 1);
+            d->SetVertexShaderConstantF(7, c7, 1);
+            std::memcpy(cache_.c7, c7, sizeof c7);
+            std::memcpy(cache_.c8, c8, sizeof c8);
+            cache_.coloursSet = true;
+        }
+        if (influences == 1) {
+            const float u = CellU(cell), v = CellV(cell);
+            if (!cache_.cellSet || u != cache_.cell[0] || v != cache_.cell[1]) {
+                Const4(d, kRegCell + shift, u, v, 0, 0);
+                cache_.cell[0] = u, cache_.cell[1] = v;
+                cache_.cellSet = true;
+            }
+        }
         if (inst != cache_.instance) {
             const Matrix* b0 = inst->skinBones.empty() ? nullptr : inst->skinBones[0];
             const float h = inst->height != 0.0f ? inst->height : 1.0f;
@@ -621,8 +690,11 @@ void D3DModel::DrawEntry(const ModelDrawEntry& e, bool listed) {
         cache_.mesh = nullptr;
         cache_.influences = -1;
     }
-    Matrix identity = modelfiles::IdentityMatrix();
-    d->SetTransform(gfx::D3DTS_WORLD, reinterpret_cast<const gfx::D3DMATRIX*>(&identity));
+    if (!cache_.worldIdentity) {
+        Matrix identity = modelfiles::IdentityMatrix();
+        d->SetTransform(gfx::D3DTS_WORLD, reinterpret_cast<const gfx::D3DMATRIX*>(&identity));
+        cache_.worldIdentity = true;
+    }
 
     const bool twoPassOwner = e.blended && e.ownerClass == kPlayerClass;
     gfx::DWORD savedSrc = 0, savedDest = 0, savedZ = 0;
@@ -633,8 +705,10 @@ void D3DModel::DrawEntry(const ModelDrawEntry& e, bool listed) {
     }
     const int passes = twoPassOwner ? (e.fade >= 1.0f ? 1 : 2) : 1;
     Matrix palette[modelfiles::kSkinPaletteSize];
+    float rows[modelfiles::kSkinPaletteSize * 12];
     for (const modelfiles::SkinCombination& c : part->combinations) {
-        const int n = BuildPalette(*inst, c, part->paletteSize, palette, true);
+        const int n = BuildPalette(*inst, c, part->paletteSize, paletteStamp_,
+                                   shader ? nullptr : palette, shader ? rows : nullptr);
         if (n == 0)
             continue;
         // texture of the combination's slot
@@ -653,6 +727,7 @@ void D3DModel::DrawEntry(const ModelDrawEntry& e, bool listed) {
         }
         const bool skinStage = inst->skinMode == 1 && e.slot == 2;
         if (skinStage) {
+            cache_.stagesPlain = false;
             RS(d, gfx::D3DRS_TEXTUREFACTOR, inst->skinColour);
             TS(d, 0, gfx::D3DTSS_COLOROP, gfx::D3DTOP_MODULATEINVALPHA_ADDCOLOR);
             TS(d, 0, gfx::D3DTSS_COLORARG1, gfx::D3DTA_TEXTURE);
@@ -675,7 +750,7 @@ void D3DModel::DrawEntry(const ModelDrawEntry& e, bool listed) {
         }
         bool drawable = true;
         if (shader) {
-            PaletteRows3(d, 9, palette, n);
+            d->SetVertexShaderConstantF(9, rows, static_cast<gfx::UINT>(3 * n));
         } else {
             // i. skin on the CPU into the manager's buffer, at the combination's own vertex
             // numbers so the mesh's indices stay valid.
@@ -751,6 +826,10 @@ void D3DModel::DrawPart(ModelInstance* inst, int slot) {
         return;
     ModelDrawEntry e{
         kNoOwner, nullptr, inst, inst->parts[slot], 0, 0.0f, static_cast<uint8_t>(slot), 0};
+    // On its own the part is a batch of one: what the device holds and the bones may have
+    // changed since the last batch.
+    cache_ = DrawCache{};
+    ++paletteStamp_;
     DrawEntry(e, false);
 }
 
@@ -764,8 +843,14 @@ void D3DModel::DrawParts(ModelInstance* inst) {
         device_->SetVertexShaderConstantF(2, &FrameViewProjT()._11, 4);
         SetFogConstants();
     }
-    for (int slot = 0; slot < inst->partCount && slot < kModelPartSlots; ++slot)
-        DrawPart(inst, slot);
+    ++paletteStamp_;
+    for (int slot = 0; slot < inst->partCount && slot < kModelPartSlots; ++slot) {
+        if (!inst->parts[slot])
+            continue;
+        ModelDrawEntry e{
+            kNoOwner, nullptr, inst, inst->parts[slot], 0, 0.0f, static_cast<uint8_t>(slot), 0};
+        DrawEntry(e, false);
+    }
     device_->SetVertexShader(nullptr);
 }
 
@@ -867,6 +952,8 @@ void D3DModel::DrawInstanceSilhouette(ModelInstance* inst) {
         d->SetVertexShaderConstantF(2, &FrameViewProjT()._11, 4);
     }
     Matrix palette[modelfiles::kSkinPaletteSize];
+    float rows[modelfiles::kSkinPaletteSize * 12];
+    ++paletteStamp_;
     for (int slot = 0; slot < inst->partCount && slot < kModelPartSlots; ++slot) {
         ModelPartMesh* part = inst->parts[slot];
         if (!part)
@@ -885,11 +972,12 @@ void D3DModel::DrawInstanceSilhouette(ModelInstance* inst) {
         }
         d->SetIndices(mesh->IndexBuffer());
         for (const modelfiles::SkinCombination& c : part->combinations) {
-            const int n = BuildPalette(*inst, c, part->paletteSize, palette, true);
+            const int n = BuildPalette(*inst, c, part->paletteSize, paletteStamp_,
+                                       shader ? nullptr : palette, shader ? rows : nullptr);
             if (n == 0)
                 continue;
             if (shader) {
-                PaletteRows3(d, 9, palette, n);
+                d->SetVertexShaderConstantF(9, rows, static_cast<gfx::UINT>(3 * n));
             } else {
                 gfx::IDirect3DVertexBuffer9* vb = CpuBuffer(0);
                 const uint32_t end = c.vertexStart + c.vertexCount;

@@ -161,6 +161,36 @@ TEST_F(ModelDrawTest, OpaqueListIsSortedByPartTextureAndSkipsStaleOwners) {
     SetObjectSlot(o2.slotIndex, &o2);
 }
 
+// Entries without a character owner keep their places ahead; the characters' entries follow
+// by texture, those of one texture in the order they were queued.
+TEST_F(ModelDrawTest, SortKeepsOtherEntriesAheadAndEqualTexturesInQueueOrder) {
+    DrawFixture f;
+    ModelInstance* b1 = f.Instance(2, {0}, true, {'B'});
+    ModelInstance* a = f.Instance(2, {0}, true, {'A'});
+    ModelInstance* b2 = f.Instance(2, {0}, true, {'B'});
+    ModelInstance* loose1 = f.Instance(2, {0}, true, {'C'});
+    ModelInstance* loose2 = f.Instance(2, {0}, true, {'A'});
+    Owner o1(kPlayerClass, b1), o2(47, a), o3(46, b2);
+    f.model->QueueRender(b1, o1.slotIndex, false);
+    f.model->QueueRender(loose1, kNoOwner, false);
+    f.model->QueueRender(a, o2.slotIndex, false);
+    f.model->QueueRender(b2, o3.slotIndex, false);
+    f.model->QueueRender(loose2, kNoOwner, false);
+    ModelDrawEntry* list = DrawLists().opaque;
+    f.model->RenderDrawLists(list, DrawLists().opaqueCount);
+    const bool aFirst = std::less<const void*>()(a->textures[0], b1->textures[0]);
+    const std::vector<ModelInstance*> want =
+        aFirst ? std::vector<ModelInstance*>{loose1, loose2, a, b1, b2}
+               : std::vector<ModelInstance*>{loose1, loose2, b1, b2, a};
+    ASSERT_EQ(DrawLists().opaqueCount, 5);
+    for (int i = 0; i < 5; ++i)
+        EXPECT_EQ(list[i].instance, want[static_cast<size_t>(i)]) << i;
+    // Drawn again as it stands: the order holds.
+    f.model->RenderDrawLists(list, DrawLists().opaqueCount);
+    for (int i = 0; i < 5; ++i)
+        EXPECT_EQ(list[i].instance, want[static_cast<size_t>(i)]) << i;
+}
+
 TEST_F(ModelDrawTest, InstanceConstantsInTheirRegisters) {
     for (bool wide : {false, true}) {
         SCOPED_TRACE(wide);
@@ -206,6 +236,48 @@ TEST_F(ModelDrawTest, InstanceConstantsInTheirRegisters) {
             std::string("SetVertexShader ") + (wide ? "W" : "") + "DLskinmesh1.vso";
         EXPECT_EQ(f.Count(dl), 1);
     }
+}
+
+// A list sets each instance's palette and the states that differ from the draw before: a
+// later list sees the bones moved since, and an untinted part after a tinted one gets the
+// plain stages back.
+TEST_F(ModelDrawTest, ListDrawsSetWhatChangedSinceTheDrawBefore) {
+    DrawFixture f;
+    ModelInstance* plain = f.Instance(2, {0});
+    ModelInstance* tinted = f.Instance(2, {0});
+    ModelInstance* plainToo = f.Instance(2, {0});
+    tinted->tint = 0x40FFFFFFu;
+    plain->world._41 = 10;
+    plainToo->world._41 = 30;
+    auto drawList = [&](std::initializer_list<ModelInstance*> order) {
+        ClearOpaqueList();
+        for (ModelInstance* i : order)
+            f.model->QueueRender(i, kNoOwner, false);
+        f.ClearLog();
+        f.model->RenderDrawLists(DrawLists().opaque, DrawLists().opaqueCount);
+    };
+    auto stage = [&](int s) {
+        gfx::DWORD v = 0;
+        f.dev.device->GetTextureStageState(static_cast<gfx::DWORD>(s), gfx::D3DTSS_COLOROP, &v);
+        return v;
+    };
+    drawList({plain, tinted, plainToo});
+    EXPECT_EQ(f.CountPrefix("DrawIndexedPrimitive"), 3);
+    EXPECT_EQ(stage(0), static_cast<gfx::DWORD>(gfx::D3DTOP_MODULATE));
+    EXPECT_EQ(stage(1), static_cast<gfx::DWORD>(gfx::D3DTOP_DISABLE));
+    EXPECT_FLOAT_EQ(f.Constant(9)[3], 30.0f);  // the last draw's own palette
+    // Two untinted parts in a row: the second sets neither the stages nor the world again.
+    drawList({plain, plainToo});
+    EXPECT_EQ(f.Count("SetTextureStageState 0 COLOROP 4"), 2);  // the list's own and the first
+    EXPECT_EQ(f.CountPrefix("SetTransform WORLD"), 1);
+    EXPECT_FLOAT_EQ(f.Constant(9)[3], 30.0f);
+    // The instance moved since the last list: its palette is made again.
+    plainToo->world._41 = 50;
+    drawList({plainToo});
+    EXPECT_FLOAT_EQ(f.Constant(9)[3], 50.0f);
+    plainToo->materialColour[0] = 0.5f;
+    drawList({plain, plainToo});
+    EXPECT_FLOAT_EQ(f.Constant(7)[0], 0.5f);
 }
 
 TEST_F(ModelDrawTest, SkinModeAddsTheSkinTextureStages) {
