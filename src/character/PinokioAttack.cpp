@@ -444,11 +444,15 @@ void Pinokio::UpdateStealthVisibility() {
     if (!IsLocal())
         return;
     const PinokioFightLinks& f = PinokioFight();
-    for (int slot = 0; slot < kObjectListSize; ++slot) {
-        auto* p = dynamic_cast<Pinokio*>(ObjectAt(slot));
-        if (!p || p == this || p->classId != ObjectClassId::kPlayerCharacter ||
-            p->m_look.classIndex != 6 || !p->m_translucent)
+    // The players only, through the table's index of their class (in slot order), rather than
+    // a look at every slot each frame.
+    ObjectClassIterator it;
+    for (OBJECT* o = FindFirstObjectOfClass(ObjectClassId::kPlayerCharacter, it); o;
+         o = FindNextObjectOfClass(it)) {
+        auto* p = dynamic_cast<Pinokio*>(o);
+        if (!p || p == this || p->m_look.classIndex != 6 || !p->m_translucent)
             continue;
+        const int32_t slot = p->slotIndex;
         if (f.isPartyMember && f.isPartyMember(p->objectId)) {
             p->m_alpha = 0.5f;
             continue;

@@ -103,8 +103,17 @@ public:
         uint32_t version = 0, locks = 0;
         D3DCOLOR colour = 0;
     } filled;
+    // A clear of the whole surface on the headless device is kept as its colour and written
+    // into the CPU copy only when the copy is next used (Bits()): a frame clears the back
+    // buffer more than once and nothing reads it in between.
+    bool fillPending = false;
+    D3DCOLOR pendingColour = 0;
     std::vector<uint8_t> bits;
 };
+
+// Writes the colour into the rectangle of the surface's CPU copy (clipped to the surface; a
+// format without whole pixels is left alone). Version and change marks are the caller's.
+void FillSurfaceRect(SurfaceImpl& s, RECT r, D3DCOLOR color);
 
 class BaseTextureImpl : public ResourceImpl {
 public:

@@ -1,5 +1,5 @@
-// The headless backend: resources live in CPU memory, clears fill it, draws only reach the
-// device's call log.
+// The headless backend: resources live in CPU memory, clears fill it (a whole-surface clear
+// when the memory is next used), draws only reach the device's call log.
 #include <algorithm>
 #include <cstring>
 
@@ -45,39 +45,22 @@ public:
 
 private:
     static void Fill(SurfaceImpl& s, RECT r, D3DCOLOR color) {
-        UINT bpp = FormatBits(s.format) / 8;
-        if (bpp == 0 || IsCompressedFormat(s.format))
+        if (FormatBits(s.format) / 8 == 0 || IsCompressedFormat(s.format))
             return;
-        r.right = std::min<int32_t>(r.right, int32_t(s.width));
-        r.bottom = std::min<int32_t>(r.bottom, int32_t(s.height));
-        // Wide enough for the widest format (128 bits): EncodePixel writes at most the low four
-        // bytes, the rest of a wider pixel is zero rather than whatever the stack held.
-        uint8_t px[16] = {};
-        EncodePixel(s.format, color, px);
-        const int32_t left = std::max(0, r.left);
-        const int32_t top = std::max(0, r.top);
-        if (left >= r.right || top >= r.bottom)
-            return;
-        // A frame clears the whole back buffer to the same colour and nothing draws into it
-        // here: the second and later such clears would rewrite the same bytes.
-        const bool whole = left == 0 && top == 0 && r.right == int32_t(s.width) &&
-                           r.bottom == int32_t(s.height);
-        if (whole && s.HasBits() && !s.locked && s.filled.version == s.version &&
-            s.filled.locks == s.locks && s.filled.colour == color)
-            return;
-        uint8_t* bits = s.Bits();
-        const size_t rowBytes = size_t(r.right - left) * bpp;
-        // The first row by doubling copies of the pixel, every other row a copy of it.
-        uint8_t* first = bits + size_t(top) * s.Pitch() + size_t(left) * bpp;
-        const size_t pixelBytes = std::min<size_t>(bpp, sizeof px);  // bpp is at most 16
-        std::memcpy(first, px, pixelBytes);
-        for (size_t done = pixelBytes; done < rowBytes;) {
-            const size_t n = std::min(done, rowBytes - done);
-            std::memcpy(first + done, first, n);
-            done += n;
+        const bool whole = r.left <= 0 && r.top <= 0 && r.right >= int32_t(s.width) &&
+                           r.bottom >= int32_t(s.height);
+        if (whole && !s.locked) {
+            // A frame clears the whole back buffer, often more than once, and nothing here
+            // draws into it: the fill waits until the CPU copy is used, and a second clear to
+            // the same colour of an unchanged surface changes nothing at all.
+            if (s.filled.version == s.version && s.filled.locks == s.locks &&
+                s.filled.colour == color && (s.HasBits() || s.fillPending))
+                return;
+            s.fillPending = true;
+            s.pendingColour = color;
+        } else {
+            FillSurfaceRect(s, r, color);  // a fill still pending is written first
         }
-        for (int32_t y = top + 1; y < r.bottom; ++y)
-            std::memcpy(bits + size_t(y) * s.Pitch() + size_t(left) * bpp, first, rowBytes);
         ++s.version;
         s.changedAll = true;
         if (whole)

@@ -4,6 +4,7 @@
 
 #include "platform/gfx/Core.h"
 #include "platform/gfx/DeviceImpl.h"
+#include "platform/gfx/PixelFormat.h"
 
 namespace platform::gfx {
 
@@ -124,7 +125,40 @@ HRESULT SurfaceImpl::GetDesc(D3DSURFACE_DESC* desc) {
 uint8_t* SurfaceImpl::Bits() {
     if (bits.empty())
         bits.assign(SurfaceBytes(format, width, height), 0);
+    if (fillPending) {
+        fillPending = false;
+        FillSurfaceRect(*this, RECT{0, 0, int32_t(width), int32_t(height)}, pendingColour);
+    }
     return bits.data();
+}
+
+void FillSurfaceRect(SurfaceImpl& s, RECT r, D3DCOLOR color) {
+    const UINT bpp = FormatBits(s.format) / 8;
+    if (bpp == 0 || IsCompressedFormat(s.format))
+        return;
+    r.right = std::min<int32_t>(r.right, int32_t(s.width));
+    r.bottom = std::min<int32_t>(r.bottom, int32_t(s.height));
+    const int32_t left = std::max(0, r.left);
+    const int32_t top = std::max(0, r.top);
+    if (left >= r.right || top >= r.bottom)
+        return;
+    uint8_t* bits = s.Bits();
+    // Wide enough for the widest format (128 bits): EncodePixel writes at most the low four
+    // bytes, the rest of a wider pixel is zero rather than whatever the stack held.
+    uint8_t px[16] = {};
+    EncodePixel(s.format, color, px);
+    const size_t rowBytes = size_t(r.right - left) * bpp;
+    // The first row by doubling copies of the pixel, every other row a copy of it.
+    uint8_t* first = bits + size_t(top) * s.Pitch() + size_t(left) * bpp;
+    const size_t pixelBytes = std::min<size_t>(bpp, sizeof px);  // bpp is at most 16
+    std::memcpy(first, px, pixelBytes);
+    for (size_t done = pixelBytes; done < rowBytes;) {
+        const size_t n = std::min(done, rowBytes - done);
+        std::memcpy(first + done, first, n);
+        done += n;
+    }
+    for (int32_t y = top + 1; y < r.bottom; ++y)
+        std::memcpy(bits + size_t(y) * s.Pitch() + size_t(left) * bpp, first, rowBytes);
 }
 
 HRESULT SurfaceImpl::LockRect(D3DLOCKED_RECT* out, const RECT* rect, DWORD flags) {

@@ -607,6 +607,52 @@ TEST_F(NullDevice, RenderTargetsAndViewport) {
     EXPECT_EQ(tex->Release(), 0u);
 }
 
+// The headless device keeps a whole-target clear as its colour until the pixels are used: what
+// is read back is always the last clear, a partial clear lies over a whole one before it, and
+// a clear of a locked target goes into the locked memory at once.
+TEST_F(NullDevice, ClearsReadBackInTheOrderTheyWereMade) {
+    IDirect3DSurface9* target = nullptr;
+    ASSERT_EQ(dev->CreateRenderTarget(16, 8, D3DFMT_A8R8G8B8, D3DMULTISAMPLE_NONE, 0, true,
+                                      &target, nullptr),
+              D3D_OK);
+    IDirect3DSurface9* copy = nullptr;
+    ASSERT_EQ(dev->CreateOffscreenPlainSurface(16, 8, D3DFMT_A8R8G8B8, D3DPOOL_SYSTEMMEM, &copy,
+                                               nullptr),
+              D3D_OK);
+    IDirect3DSurface9* old = nullptr;
+    dev->GetRenderTarget(0, &old);
+    auto pixel = [&](int x, int y) {
+        EXPECT_EQ(dev->GetRenderTargetData(target, copy), D3D_OK);
+        D3DLOCKED_RECT lr{};
+        uint32_t px = 0;
+        if (copy->LockRect(&lr, nullptr, D3DLOCK_READONLY) == D3D_OK) {
+            std::memcpy(&px, static_cast<uint8_t*>(lr.pBits) + y * lr.Pitch + x * 4, 4);
+            copy->UnlockRect();
+        }
+        return px;
+    };
+    dev->SetRenderTarget(0, target);
+    dev->Clear(0, nullptr, D3DCLEAR_TARGET, 0xFF102030, 1.0f, 0);
+    dev->Clear(0, nullptr, D3DCLEAR_TARGET, 0xFF405060, 1.0f, 0);
+    EXPECT_EQ(pixel(15, 7), 0xFF405060u) << "the second whole clear";
+    dev->Clear(0, nullptr, D3DCLEAR_TARGET, 0xFF708090, 1.0f, 0);
+    const RECT corner{0, 0, 4, 4};
+    dev->Clear(1, &corner, D3DCLEAR_TARGET, 0xFFA0B0C0, 1.0f, 0);
+    EXPECT_EQ(pixel(1, 1), 0xFFA0B0C0u) << "the partial clear over the whole one";
+    EXPECT_EQ(pixel(10, 6), 0xFF708090u) << "the whole clear under it";
+    D3DLOCKED_RECT held{};
+    ASSERT_EQ(target->LockRect(&held, nullptr, 0), D3D_OK);
+    dev->Clear(0, nullptr, D3DCLEAR_TARGET, 0xFF0000FF, 1.0f, 0);
+    uint32_t px = 0;
+    std::memcpy(&px, static_cast<uint8_t*>(held.pBits) + 7 * held.Pitch + 15 * 4, 4);
+    EXPECT_EQ(px, 0xFF0000FFu) << "a locked target's memory";
+    target->UnlockRect();
+    dev->SetRenderTarget(0, old);
+    for (IUnknown* o : {static_cast<IUnknown*>(old), static_cast<IUnknown*>(copy),
+                        static_cast<IUnknown*>(target)})
+        o->Release();
+}
+
 TEST_F(NullDevice, DeclarationsAndPrograms) {
     const D3DVERTEXELEMENT9 elements[] = {
         {0, 0, D3DDECLTYPE_FLOAT3, 0, D3DDECLUSAGE_POSITION, 0},
