@@ -149,13 +149,19 @@ void FillLists(int first, int end) {
     for (int layer = 0; layer < kDrawLayerCount; ++layer)
         ends[layer] = s.lists[layer].entries.get();
     const ObjectTable& table = ObjectList();
+    // The layers and classes come from the table's copies: only the objects that join the
+    // character pass are read here.
     for (OccupiedSlotWalk walk(table); !walk.Done(); walk.Next()) {
-        OBJECT* o = table.At(walk.Slot());
-        table.PrefetchAhead(walk.Slot());
-        const int32_t layer = o->layer;
+        const int slot = walk.Slot();
+        OBJECT* o = table.At(slot);
+        int32_t layer = table.FiledLayer(slot);
+        int32_t cls = table.FiledClass(slot);
+        if (layer == ObjectTable::kReadObject) {
+            layer = o->layer;
+            cls = o->classId;
+        }
         if (layer < first || layer >= end)
             continue;
-        const int32_t cls = o->classId;
         if (cls == ObjectClassId::kMessageUnit)
             continue;  // drawn by its chat box
         if (cls == ObjectClassId::kMapObjectManager) {

@@ -15,8 +15,8 @@ bool StoreInFirstFreeSlot(ObjectTable& table, OBJECT* object) {
     const int slot = table.FirstFreeSlot();
     if (slot >= kObjectListSize)
         return false;
+    object->slotIndex = slot;  // first: the table files the layer of an object in its own slot
     table.Set(slot, object);
-    object->slotIndex = slot;
     return true;
 }
 
@@ -172,6 +172,7 @@ const ObjectSlotSet* ObjectTable::ClassSet(int32_t classId) const {
 void ObjectTable::File(int slot, const OBJECT* object) {
     filedClass_[slot] = object->classId;
     filedId_[slot] = object->objectId;
+    filedLayer_[slot] = object->slotIndex == slot ? int32_t{object->layer} : kReadObject;
     OBJECT* filed = slots_[slot];
     occupied_.Insert(slot, filed);
     ClassSet(filedClass_[slot], true)->Insert(slot, filed);
@@ -203,8 +204,11 @@ void ObjectTable::Refile(const OBJECT& object) {
     const int slot = object.slotIndex;
     if (slot < 0 || slot >= kObjectListSize || slots_[slot] != &object)
         return;
-    if (filedClass_[slot] == object.classId && filedId_[slot] == object.objectId)
+    if (filedClass_[slot] == object.classId && filedId_[slot] == object.objectId) {
+        // Only the layer: no index holds it, so no walk needs to hear of it.
+        filedLayer_[slot] = object.layer;
         return;
+    }
     ++changes_;
     Unfile(slot);
     File(slot, &object);

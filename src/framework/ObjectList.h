@@ -5,6 +5,7 @@
 // as a scan from slot 0 would (the first match in slot order); the table keeps indexes by class
 // id and by server id beside the slots so that none of them has to scan.
 #include <bit>
+#include <climits>
 #include <cstdint>
 #include <memory>
 #include <unordered_map>
@@ -104,6 +105,13 @@ public:
     const ObjectSlotSet* SlotsOfClass(int32_t classId) const { return ClassSet(classId); }
     const ObjectSlotSet* SlotsOfId(int32_t objectId) const;
     int OccupiedCount() const { return occupied_.Count(); }
+    // The draw layer and class id of an occupied slot's object, kept as the object changes
+    // them, so the draw-list fill reads two short arrays instead of every object. kReadObject
+    // when the object does not name this slot as its own (its changes are then not reported
+    // for the slot): read the object itself.
+    static constexpr int32_t kReadObject = INT32_MIN;
+    int32_t FiledLayer(int slot) const { return filedLayer_[slot]; }
+    int32_t FiledClass(int slot) const { return filedClass_[slot]; }
     // Asks the processor to start loading the object kPrefetchAhead slots further on, occupied
     // or not (a prefetch of null is harmless): a walk that calls every object's handler
     // otherwise waits for each object's memory in turn. Only a hint.
@@ -138,6 +146,7 @@ private:
     uint32_t changes_ = 0;
     int32_t filedClass_[kObjectListSize];  // the keys each occupied slot is filed under
     int32_t filedId_[kObjectListSize];
+    int32_t filedLayer_[kObjectListSize];
     ObjectSlotSet occupied_;
     std::vector<ObjectSlotSet> directClasses_;
     std::unordered_map<int32_t, ObjectSlotSet> otherClasses_;
