@@ -1,7 +1,7 @@
 #include "framework/DrawLayers.h"
 
 #include <cstring>
-#include <vector>
+#include <memory>
 
 #include "framework/OBJECT.h"
 #include "framework/ObjectList.h"
@@ -15,8 +15,18 @@ namespace {
 
 enum class DrawMode { ListIndex, ObjectLayer };
 
+// One draw list. Each has room for a whole table from the start: a fill visits every slot at
+// most once, so no list can outgrow it, and the fill appends without a capacity check.
+struct DrawList {
+    DrawList() : entries(new OBJECT*[kObjectListSize]) {}
+    size_t size() const { return count; }
+    OBJECT* operator[](size_t i) const { return entries[i]; }
+    std::unique_ptr<OBJECT*[]> entries;
+    size_t count = 0;
+};
+
 struct DrawLayerState {
-    std::vector<OBJECT*> lists[kDrawLayerCount];
+    DrawList lists[kDrawLayerCount];
     OBJECT* characterPass[kCharacterPassCapacity] = {};
     int32_t characterPassCount = 0;
     OBJECT* mapObjectDrawer = nullptr;
@@ -54,7 +64,7 @@ bool HidesDuringFade(int32_t layer) {
 void EmptyLists() {
     DrawLayerState& s = State();
     for (auto& list : s.lists)
-        list.clear();  // capacity stays for the next frame
+        list.count = 0;
 }
 
 void ComputeFrameMatrices() {
@@ -132,33 +142,46 @@ void DrawLists(DrawMode mode) {
 
 void FillLists(int first, int end) {
     DrawLayerState& s = State();
-    s.characterPassCount = 0;
+    s.characterPassCount = 0;  // entries past the count are never read
     s.mapObjectDrawer = nullptr;
-    EmptyLists();
-    std::memset(s.characterPass, 0, sizeof s.characterPass);
+    // Each list's end is kept here while the walk runs, written back at the end.
+    OBJECT** ends[kDrawLayerCount];
+    for (int layer = 0; layer < kDrawLayerCount; ++layer)
+        ends[layer] = s.lists[layer].entries.get();
     const ObjectTable& table = ObjectList();
+    // The layers and classes come from the table's copies: only the objects that join the
+    // character pass are read here.
     for (OccupiedSlotWalk walk(table); !walk.Done(); walk.Next()) {
-        OBJECT* o = table.At(walk.Slot());
-        table.PrefetchAhead(walk.Slot());
-        if (o->layer < first || o->layer >= end)
+        const int slot = walk.Slot();
+        OBJECT* o = table.At(slot);
+        int32_t layer = table.FiledLayer(slot);
+        int32_t cls = table.FiledClass(slot);
+        if (layer == ObjectTable::kReadObject) {
+            layer = o->layer;
+            cls = o->classId;
+        }
+        if (layer < first || layer >= end)
             continue;
-        if (o->classId == ObjectClassId::kMessageUnit)
+        if (cls == ObjectClassId::kMessageUnit)
             continue;  // drawn by its chat box
-        if (o->classId == ObjectClassId::kMapObjectManager) {
+        if (cls == ObjectClassId::kMapObjectManager) {
             s.mapObjectDrawer = o;
             continue;
         }
-        if (s.screenFade && HidesDuringFade(o->layer))
+        if (s.screenFade && HidesDuringFade(layer))
             continue;
-        if (o->layer == kCharacterLayer && IsCharacterPassClass(o->classId) &&
+        if (layer == kCharacterLayer && IsCharacterPassClass(cls) &&
             s.characterPassCount < kCharacterPassCapacity) {
+            // The handler may change the object and the table; the walk follows the table.
             if (o->OnMessage(kDrawStateQueryKind, 0, 0) <= 1) {
                 s.characterPass[s.characterPassCount++] = o;
                 continue;
             }
         }
-        s.lists[o->layer].push_back(o);
+        *ends[layer]++ = o;
     }
+    for (int layer = 0; layer < kDrawLayerCount; ++layer)
+        s.lists[layer].count = static_cast<size_t>(ends[layer] - s.lists[layer].entries.get());
 }
 
 }  // namespace

@@ -84,8 +84,8 @@ constexpr int32_t kNoLayer = 0xFFFF;
 class OBJECT;
 void ObjectKeyChanged(const OBJECT& object);  // ObjectList.h
 
-// A value the object table files objects under (class id, server id). It reads as an int32_t;
-// assigning a different value tells the table, so its indexes never go stale.
+// A value the object table files objects under (class id, server id, draw layer). It reads as
+// an int32_t; assigning a different value tells the table, so its indexes never go stale.
 class ObjectKeyField {
 public:
     ObjectKeyField(OBJECT* owner, int32_t value) : owner_(owner), value_(value) {}
@@ -136,7 +136,7 @@ public:
     OBJECT* owner = nullptr;  // the creator or holder; the framework never reads it
     ObjectKeyField classId{this, ObjectClassId::kDefault};
     int32_t slotIndex = kNoSlot;
-    int32_t layer = 0;                  // 0..23 draw list; 0xFFFF neither updated nor drawn
+    ObjectKeyField layer{this, 0};      // 0..23 draw list; 0xFFFF neither updated nor drawn
     ObjectKeyField objectId{this, -1};  // server-side id; -1 none
 
 private:

@@ -15,8 +15,8 @@ bool StoreInFirstFreeSlot(ObjectTable& table, OBJECT* object) {
     const int slot = table.FirstFreeSlot();
     if (slot >= kObjectListSize)
         return false;
+    object->slotIndex = slot;  // first: the table files the layer of an object in its own slot
     table.Set(slot, object);
-    object->slotIndex = slot;
     return true;
 }
 
@@ -37,9 +37,11 @@ void ObjectSlotSet::MakeDense() {
     }
     sorted_.clear();
     sorted_.shrink_to_fit();
+    objects_.clear();
+    objects_.shrink_to_fit();
 }
 
-void ObjectSlotSet::Insert(int slot) {
+void ObjectSlotSet::Insert(int slot, OBJECT* object) {
     if (dense_) {
         uint64_t& word = dense_->words[slot >> 6];
         const uint64_t bit = uint64_t{1} << (slot & 63);
@@ -51,9 +53,13 @@ void ObjectSlotSet::Insert(int slot) {
         return;
     }
     auto at = std::lower_bound(sorted_.begin(), sorted_.end(), slot);
-    if (at != sorted_.end() && *at == slot)
+    const auto index = at - sorted_.begin();
+    if (at != sorted_.end() && *at == slot) {
+        objects_[static_cast<size_t>(index)] = object;
         return;
+    }
     sorted_.insert(at, slot);
+    objects_.insert(objects_.begin() + index, object);
     ++count_;
     if (count_ > kDenseThreshold)
         MakeDense();
@@ -74,6 +80,7 @@ void ObjectSlotSet::Erase(int slot) {
     auto at = std::lower_bound(sorted_.begin(), sorted_.end(), slot);
     if (at == sorted_.end() || *at != slot)
         return;
+    objects_.erase(objects_.begin() + (at - sorted_.begin()));
     sorted_.erase(at);
     --count_;
 }
@@ -120,6 +127,11 @@ int ObjectSlotSet::LowerBound(int from, int32_t& hint) const {
     return sorted_[hint++];  // the next step starts after this one
 }
 
+int ObjectSlotSet::SmallIndex(int from) const {
+    return static_cast<int>(std::lower_bound(sorted_.begin(), sorted_.end(), from) -
+                            sorted_.begin());
+}
+
 int ObjectSlotSet::FirstGap() const {
     if (!dense_) {
         int slot = 0;
@@ -160,9 +172,11 @@ const ObjectSlotSet* ObjectTable::ClassSet(int32_t classId) const {
 void ObjectTable::File(int slot, const OBJECT* object) {
     filedClass_[slot] = object->classId;
     filedId_[slot] = object->objectId;
-    occupied_.Insert(slot);
-    ClassSet(filedClass_[slot], true)->Insert(slot);
-    ids_[filedId_[slot]].Insert(slot);
+    filedLayer_[slot] = object->slotIndex == slot ? int32_t{object->layer} : kReadObject;
+    OBJECT* filed = slots_[slot];
+    occupied_.Insert(slot, filed);
+    ClassSet(filedClass_[slot], true)->Insert(slot, filed);
+    ids_[filedId_[slot]].Insert(slot, filed);
 }
 
 void ObjectTable::Unfile(int slot) {
@@ -190,8 +204,11 @@ void ObjectTable::Refile(const OBJECT& object) {
     const int slot = object.slotIndex;
     if (slot < 0 || slot >= kObjectListSize || slots_[slot] != &object)
         return;
-    if (filedClass_[slot] == object.classId && filedId_[slot] == object.objectId)
+    if (filedClass_[slot] == object.classId && filedId_[slot] == object.objectId) {
+        // Only the layer: no index holds it, so no walk needs to hear of it.
+        filedLayer_[slot] = object.layer;
         return;
+    }
     ++changes_;
     Unfile(slot);
     File(slot, &object);
@@ -293,9 +310,12 @@ bool RegisterObject(OBJECT* object) {
 }
 
 OBJECT* FindObjectById(int32_t objectId) {
-    const ObjectTable& table = ObjectList();
-    const int slot = table.NextSlotOfId(objectId, 0);
-    return slot < kObjectListSize ? table.At(slot) : nullptr;
+    const ObjectSlotSet* set = ObjectList().SlotsOfId(objectId);
+    if (set == nullptr || set->Empty())
+        return nullptr;
+    if (set->Small())
+        return set->SmallObjects()[0];
+    return ObjectList().At(set->First());
 }
 
 OBJECT* FindObjectByIdAndClass(int32_t objectId, int32_t classId) {

@@ -5,6 +5,7 @@
 // as a scan from slot 0 would (the first match in slot order); the table keeps indexes by class
 // id and by server id beside the slots so that none of them has to scan.
 #include <bit>
+#include <climits>
 #include <cstdint>
 #include <memory>
 #include <unordered_map>
@@ -17,10 +18,11 @@ constexpr int kObjectListSize = 10000;
 // A set of slot numbers, walked in slot order. Small sets are a sorted vector; a set that grows
 // past kDenseThreshold becomes a bitmap with a summary word per 64 words, so inserting or
 // removing a slot of a crowded class (every object starts out as class 0 with no server id)
-// costs no shifting.
+// costs no shifting. A small set also keeps each member's object beside its slot, so a walk
+// over it reads one short array instead of a table line per member.
 class ObjectSlotSet {
 public:
-    void Insert(int slot);
+    void Insert(int slot, OBJECT* object);
     void Erase(int slot);
     // The lowest slot >= from in the set, else kObjectListSize. Inline for the common step of a
     // walk over a crowded set: the next member in the same 64-slot word.
@@ -58,6 +60,12 @@ public:
     int FirstGap() const;
     bool Empty() const { return count_ == 0; }
     int Count() const { return count_; }
+    // A small set's members in slot order and their objects (null while the set is a bitmap).
+    bool Small() const { return !dense_; }
+    const int* SmallSlots() const { return sorted_.data(); }
+    OBJECT* const* SmallObjects() const { return objects_.data(); }
+    // The index in SmallSlots of the lowest member >= from (Count() when none). Small sets only.
+    int SmallIndex(int from) const;
 
 private:
     static constexpr int kDenseThreshold = 64;
@@ -72,6 +80,7 @@ private:
 
     int count_ = 0;
     std::vector<int> sorted_;       // while dense_ is null
+    std::vector<OBJECT*> objects_;  // beside sorted_: the object filed in each of its slots
     std::unique_ptr<Dense> dense_;  // once the set has grown large
 };
 
@@ -96,6 +105,13 @@ public:
     const ObjectSlotSet* SlotsOfClass(int32_t classId) const { return ClassSet(classId); }
     const ObjectSlotSet* SlotsOfId(int32_t objectId) const;
     int OccupiedCount() const { return occupied_.Count(); }
+    // The draw layer and class id of an occupied slot's object, kept as the object changes
+    // them, so the draw-list fill reads two short arrays instead of every object. kReadObject
+    // when the object does not name this slot as its own (its changes are then not reported
+    // for the slot): read the object itself.
+    static constexpr int32_t kReadObject = INT32_MIN;
+    int32_t FiledLayer(int slot) const { return filedLayer_[slot]; }
+    int32_t FiledClass(int slot) const { return filedClass_[slot]; }
     // Asks the processor to start loading the object kPrefetchAhead slots further on, occupied
     // or not (a prefetch of null is harmless): a walk that calls every object's handler
     // otherwise waits for each object's memory in turn. Only a hint.
@@ -130,6 +146,7 @@ private:
     uint32_t changes_ = 0;
     int32_t filedClass_[kObjectListSize];  // the keys each occupied slot is filed under
     int32_t filedId_[kObjectListSize];
+    int32_t filedLayer_[kObjectListSize];
     ObjectSlotSet occupied_;
     std::vector<ObjectSlotSet> directClasses_;
     std::unordered_map<int32_t, ObjectSlotSet> otherClasses_;
@@ -208,9 +225,61 @@ OBJECT* FindNextObjectOfClassAfterChange(ObjectClassIterator& it);
 inline OBJECT* FindNextObjectOfClass(ObjectClassIterator& it) {
     if (it.set == nullptr || it.table->Changes() != it.changes)
         return FindNextObjectOfClassAfterChange(it);
+    if (it.set->Small()) {
+        if (it.hint < 0 || it.hint >= it.set->Count()) {
+            it.nextSlot = kObjectListSize;
+            return nullptr;
+        }
+        const int at = it.hint++;
+        it.nextSlot = it.set->SmallSlots()[at] + 1;
+        return it.set->SmallObjects()[at];
+    }
     const int found = it.set->Following(it.nextSlot, it.hint);
     it.nextSlot = found < kObjectListSize ? found + 1 : kObjectListSize;
     return found < kObjectListSize ? it.table->At(found) : nullptr;
+}
+
+// Calls visit(object) for every object of the class in slot order, as a walk with
+// FindFirstObjectOfClass / FindNextObjectOfClass does: visit may create, delete and change
+// objects (this walk's next object is then the class's first one after the last visited slot).
+// The walk's place stays in registers between calls, for loops that run for every packet.
+template <class Visit>
+void ForEachObjectOfClass(int32_t classId, Visit&& visit) {
+    const ObjectTable& table = ObjectList();
+    int from = 0;
+    for (;;) {
+        const uint32_t changes = table.Changes();
+        const ObjectSlotSet* set = table.SlotsOfClass(classId);
+        if (set == nullptr)
+            return;
+        bool changed = false;
+        if (set->Small()) {
+            // Unchanged, the set's arrays stay where they are between the calls.
+            const int n = set->Count();
+            const int* slots = set->SmallSlots();
+            OBJECT* const* objects = set->SmallObjects();
+            for (int i = from == 0 ? 0 : set->SmallIndex(from); i < n; ++i) {
+                from = slots[i] + 1;
+                visit(objects[i]);
+                if (table.Changes() != changes) {
+                    changed = true;
+                    break;
+                }
+            }
+        } else {
+            for (int slot = set->LowerBound(from); slot < kObjectListSize;
+                 slot = set->LowerBound(from)) {
+                from = slot + 1;
+                visit(table.At(slot));
+                if (table.Changes() != changes) {
+                    changed = true;
+                    break;
+                }
+            }
+        }
+        if (!changed || from >= kObjectListSize)
+            return;
+    }
 }
 // For callers that want only the first object of a class.
 OBJECT* FindFirstObjectOfClass(int32_t classId);

@@ -233,10 +233,9 @@ void Receive(const uint8_t* packet, int length) {
     const intptr_t address = reinterpret_cast<intptr_t>(packet);
     if (OBJECT* parser = CharParserObject())
         parser->OnMessage(ObjectMessageKind::kServerPacket, address, 0);
-    ObjectClassIterator it;
-    for (OBJECT* o = FindFirstObjectOfClass(ObjectClassId::kInterface, it); o;
-         o = FindNextObjectOfClass(it))
+    ForEachObjectOfClass(ObjectClassId::kInterface, [address](OBJECT* o) {
         o->OnMessage(ObjectMessageKind::kServerPacket, address, 0);
+    });
     if (opcode != DispatchOpcode::kChat)
         TraceOpcode(1, opcode, "클라◀ ");
 

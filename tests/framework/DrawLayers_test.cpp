@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <random>
+#include <string>
 #include <vector>
 
 #include "fakes/AppFakes.h"
@@ -137,3 +139,61 @@ TEST_F(DrawLayers, FrameMatricesFollowTheSources) {
 }
 
 }  // namespace
+
+// The fill takes each slot's layer and class from the table's copies: after layers and classes
+// change every way they can (set before or after registering, changed between frames, an
+// object taken out and put back, an object sitting in a slot it does not name) the lists are
+// what a scan of the objects' own values gives, in slot order.
+TEST_F(DrawLayers, ListsFollowLayerChangesAsAScanOfTheObjects) {
+    std::mt19937 rng(7);
+    auto pick = [&](int n) { return static_cast<int>(rng() % static_cast<unsigned>(n)); };
+    std::vector<std::unique_ptr<OBJECT>> owned;
+    for (int i = 0; i < 300; ++i) {
+        owned.push_back(std::make_unique<OBJECT>(pick(3) == 0 ? 100 : 0, false));
+        owned.back()->layer = pick(26);  // 24 and 25: in no list
+    }
+    OBJECT stranger(0, true);  // never registered: names no slot
+    stranger.layer = 5;
+    const int strangerSlot = ObjectList().FirstFreeSlot();
+    SetObjectSlot(strangerSlot, &stranger);
+    for (int round = 0; round < 40; ++round) {
+        SCOPED_TRACE("round " + std::to_string(round));
+        for (int k = 0; k < 30; ++k) {
+            OBJECT* o = owned[static_cast<size_t>(pick(static_cast<int>(owned.size())))].get();
+            switch (pick(4)) {
+                case 0:
+                    o->layer = pick(26);
+                    break;
+                case 1:
+                    o->SetLayer(kNoLayer);
+                    break;
+                case 2:
+                    o->classId = pick(2) ? 100 : ObjectClassId::kMessageUnit;
+                    break;
+                default: {  // taken out, changed while out, put back
+                    const int slot = o->slotIndex;
+                    SetObjectSlot(slot, nullptr);
+                    o->layer = pick(24);
+                    SetObjectSlot(slot, o);
+                    break;
+                }
+            }
+        }
+        stranger.layer = pick(24);
+        std::vector<OBJECT*> expected[kDrawLayerCount];
+        for (int i = 0; i < kObjectListSize; ++i) {
+            OBJECT* o = ObjectAt(i);
+            if (o && o->layer >= 0 && o->layer < kDrawLayerCount &&
+                o->classId != ObjectClassId::kMessageUnit)
+                expected[o->layer].push_back(o);
+        }
+        RebuildDrawListsFrom(0);
+        for (int layer = 0; layer < kDrawLayerCount; ++layer) {
+            std::vector<OBJECT*> got;
+            for (int i = 0; i < DrawListSize(layer); ++i)
+                got.push_back(DrawListAt(layer, i));
+            ASSERT_EQ(got, expected[layer]) << "layer " << layer;
+        }
+    }
+    SetObjectSlot(strangerSlot, nullptr);
+}

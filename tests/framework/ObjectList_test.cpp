@@ -330,6 +330,11 @@ TEST_F(ObjectListTest, IndexesAnswerAsThePlainScanOnRandomTables) {
                 for (OBJECT* o = FindFirstObjectOfClass(cls, it); o; o = FindNextObjectOfClass(it))
                     walked.push_back(o->slotIndex);
                 ASSERT_EQ(walked, slotsOfClass[cls]) << "class " << cls;
+                std::vector<OBJECT*> visited, scanned;
+                ForEachObjectOfClass(cls, [&](OBJECT* o) { visited.push_back(o); });
+                for (int slot : slotsOfClass[cls])
+                    scanned.push_back(ObjectAt(slot));
+                ASSERT_EQ(visited, scanned) << "class " << cls;
             }
             std::vector<int> walked;
             for (int i = NextOccupiedSlot(0); i < kObjectListSize; i = NextOccupiedSlot(i + 1))
@@ -381,17 +386,18 @@ TEST_F(ObjectListTest, IndexesAnswerAsThePlainScanOnRandomTables) {
                             delete o;  // its slot was taken meanwhile: it clears nothing
                     }
                     break;
-                case 7: {  // deleting inside a walk, and a nested walk of the same class
+                case 7: {  // deleting and making objects inside a walk (either form), and
+                           // a nested walk of the same class
                     if (pick(4) != 0)
                         break;
                     const int32_t cls = pick(2) ? 14 : 3;
                     int live = 0;  // objects of the class now, by the scan, then kept
                     for (int i = 0; i < kObjectListSize; ++i)
                         live += ObjectAt(i) && ObjectAt(i)->classId == cls;
-                    ObjectClassIterator outer;
                     int from = 0;
-                    for (OBJECT* o = FindFirstObjectOfClass(cls, outer); o;
-                         o = FindNextObjectOfClass(outer)) {
+                    // Checks one step of the outer walk against the scan, then changes the
+                    // table as a handler may.
+                    auto visit = [&](OBJECT* o) {
                         const int slot = ScanReference::NextOfClass(cls, from);
                         ASSERT_EQ(o, ObjectAt(slot));
                         from = slot + 1;
@@ -400,15 +406,40 @@ TEST_F(ObjectListTest, IndexesAnswerAsThePlainScanOnRandomTables) {
                         for (OBJECT* n = FindFirstObjectOfClass(cls, inner); n;
                              n = FindNextObjectOfClass(inner))
                             ++innerCount;
+                        int nested = 0;
+                        ForEachObjectOfClass(cls, [&](OBJECT*) { ++nested; });
                         ASSERT_EQ(innerCount, live);
+                        ASSERT_EQ(nested, live);
                         if (pick(3) == 0) {
                             delete o;
                             --live;
                         } else if (pick(4) == 0) {
                             o->classId = cls + 1;
                             --live;
+                        } else if (pick(6) == 0) {
+                            auto* made = new OBJECT(cls, false);  // before or after the walk
+                            if (made->slotIndex == kNoSlot)
+                                delete made;
+                            else
+                                ++live;
                         }
+                    };
+                    if (pick(2) == 0) {
+                        ObjectClassIterator outer;
+                        for (OBJECT* o = FindFirstObjectOfClass(cls, outer); o;
+                             o = FindNextObjectOfClass(outer)) {
+                            visit(o);
+                            if (HasFatalFailure())
+                                return;
+                        }
+                    } else {
+                        ForEachObjectOfClass(cls, [&](OBJECT* o) {
+                            if (!HasFatalFailure())
+                                visit(o);
+                        });
                     }
+                    // The walk ended where the scan finds no more.
+                    ASSERT_EQ(ScanReference::NextOfClass(cls, from), kObjectListSize);
                     break;
                 }
                 default:
