@@ -218,12 +218,9 @@ void PinokioOwnCharacterLink::MakeLocalPlayer(OBJECT* character) {
     if (p) {
         p->m_nameVisible = 1;
         p->m_inView = 1;
-        // The left mouse button walks the own character.
-        RemoveObjectKeyHandlers(p);
-        AddKeyHandler(kLocalWalkKey, p);
-        // The right button selects a player; the middle button and Page Up the nearest target.
-        for (int key : {kRightMouseKey, kMiddleMouseKey, kPageUpKey})
-            AddKeyHandler(key, p);
+        // Its keys (the mouse buttons that walk, select and target, Page Up) are registered by
+        // the world entry, once: a second registration would deliver every press twice, and a
+        // click that should only select would also attack.
     }
 }
 
