@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
+#include <unordered_map>
 
 #include "framework/GameGlobals.h"
 #include "framework/ObjectList.h"
@@ -70,18 +72,43 @@ bool Within(const D3DXVECTOR3& mn, const D3DXVECTOR3& mx, const OctreeNode& node
            mx.x <= node.maximum.x && mx.y <= node.maximum.y && mx.z <= node.maximum.z;
 }
 
-}  // namespace
-
-void BoxColumns::Add(const D3DXVECTOR3& mn, const D3DXVECTOR3& mx, bool within) {
-    const float a[3] = {mn.x, mn.y, mn.z}, b[3] = {mx.x, mx.y, mx.z};
-    for (int k = 0; k < 3; ++k) {
-        lo[k].push_back(a[k]);
-        hi[k].push_back(b[k]);
+// The block of a leaf's boxes from its mesh and cell lists.
+void BuildLeafBoxes(OctreeNode& node) {
+    LeafBoxes& b = node.boxes;
+    b.meshCount = static_cast<uint32_t>(node.meshes.size());
+    b.count = b.meshCount + static_cast<uint32_t>(node.boxedCells.size());
+    b.stride = (b.count + 3u) & ~3u;
+    b.values.assign(size_t(6) * b.stride, 0.0f);
+    b.keepable.assign(b.stride, 0);
+    b.uncontained.clear();
+    auto put = [&b, &node](uint32_t i, const D3DXVECTOR3& mn, const D3DXVECTOR3& mx) {
+        const float v[6] = {mn.x, mn.y, mn.z, mx.x, mx.y, mx.z};
+        for (int k = 0; k < 6; ++k)
+            b.values[size_t(k) * b.stride + i] = v[k];
+        b.keepable[i] = 1;
+        if (!Within(mn, mx, node))
+            b.uncontained.push_back(i);
+    };
+    for (uint32_t i = 0; i < b.meshCount; ++i)
+        if (const CMesh* m = node.meshes[i]; Usable(m))
+            put(i, m->boundsMin, m->boundsMax);
+    for (uint32_t i = b.meshCount; i < b.count; ++i) {
+        const TerrainCell* c = node.boxedCells[i - b.meshCount];
+        put(i, c->boxMin, c->boxMax);
     }
-    if (!within)
-        uncontained.push_back(static_cast<uint32_t>(contained.size()));
-    contained.push_back(within ? 1 : 0);
 }
+
+// Four boxes' coordinates, distances or tests at once.
+typedef float Floats4 __attribute__((vector_size(16)));
+typedef int32_t Ints4 __attribute__((vector_size(16)));
+
+Floats4 Load4(const float* p) {
+    Floats4 v;
+    std::memcpy(&v, p, sizeof v);
+    return v;
+}
+
+}  // namespace
 
 bool IsSeeThroughExceptionMap(int32_t map) {
     switch (map) {
@@ -185,8 +212,36 @@ int COctree::Load(MapFileReader& file, int flat) {
     visibleCellCount_ = 0;
     if (!ok)
         return 0;
+    BindCellFlags(*root);
     root_ = std::move(root);
     return 1;
+}
+
+void COctree::BindCellFlags(OctreeNode& root) {
+    std::unordered_map<TerrainCell*, uint32_t> slots;
+    std::vector<TerrainCell*> order;
+    std::vector<OctreeNode*> stack{&root};
+    // Depth first, children in slot order: the leaves as the walk meets them.
+    while (!stack.empty()) {
+        OctreeNode* n = stack.back();
+        stack.pop_back();
+        n->cellSlots.clear();
+        for (TerrainCell* cell : n->boxedCells) {
+            const auto [it, added] = slots.emplace(cell, static_cast<uint32_t>(order.size()));
+            if (added)
+                order.push_back(cell);
+            n->cellSlots.push_back(it->second);
+        }
+        for (size_t i = n->children.size(); i-- > 0;)
+            if (n->children[i])
+                stack.push_back(n->children[i].get());
+    }
+    cellFlags_.reset();
+    if (order.empty())
+        return;
+    cellFlags_ = std::make_shared<int32_t[]>(order.size());
+    for (size_t i = 0; i < order.size(); ++i)
+        order[i]->visible.Bind(std::shared_ptr<int32_t>(cellFlags_, &cellFlags_[i]));
 }
 
 bool COctree::ReadNode(OctreeNode& node, MapFileReader& file, int depth) {
@@ -208,13 +263,7 @@ bool COctree::ReadNode(OctreeNode& node, MapFileReader& file, int depth) {
         for (int32_t i = 0; i < m; ++i) {
             int32_t id = 0;
             file.Get(id);
-            CMesh* mesh = meshManager_ ? meshManager_->FindMesh(id) : nullptr;
-            node.meshes.push_back(mesh);
-            const D3DXVECTOR3 none(0, 0, 0);
-            const D3DXVECTOR3& bmin = mesh ? mesh->boundsMin : none;
-            const D3DXVECTOR3& bmax = mesh ? mesh->boundsMax : none;
-            node.meshBoxes.Add(bmin, bmax, mesh && Within(bmin, bmax, node));
-            node.still.push_back(Usable(mesh) ? 1 : 0);
+            node.meshes.push_back(meshManager_ ? meshManager_->FindMesh(id) : nullptr);
         }
         int32_t c = 0;
         if (!file.Get(c) || !file.Holds(c, octreeformat::kCellEntryBytes))
@@ -234,12 +283,10 @@ bool COctree::ReadNode(OctreeNode& node, MapFileReader& file, int depth) {
                     return false;
             }
             node.cells.push_back(cell);
-            if (cell) {
+            if (cell)
                 node.boxedCells.push_back(cell);
-                node.cellBoxes.Add(cell->boxMin, cell->boxMax,
-                                   Within(cell->boxMin, cell->boxMax, node));
-            }
         }
+        BuildLeafBoxes(node);
     }
     int32_t k = 0;
     if (!file.Get(k) || !file.Holds(k, octreeformat::kChildEntryMinBytes))
@@ -462,7 +509,7 @@ void COctree::CullNodeWithin(OctreeNode* node, bool test, unsigned planes) {
     if (node->leaf) {
         // An untested leaf (eye inside, or an enclosing node inside) narrows its planes to those
         // it straddles, unless it lies outside one.
-        if (!tested && (!node->meshBoxes.contained.empty() || !node->cellBoxes.contained.empty())) {
+        if (!tested && node->boxes.count != 0) {
             unsigned straddled = 0;
             if (TestBoxPlanes(node->minimum, node->maximum, planes, straddled) !=
                 BoxClass::kOutside)
@@ -477,68 +524,90 @@ void COctree::CullNodeWithin(OctreeNode* node, bool test, unsigned planes) {
                 CullNodeWithin(child.get(), test, child->withinParent ? planes : 0x1Fu);
 }
 
-void COctree::ClassifyBoxes(const BoxColumns& b, unsigned planes) {
-    const size_t n = b.size();
-    visible_.assign(n, 0);
-    if (n == 0)
-        return;
-    // Per box: bit 0, some plane has the whole box outside; bit 1, some plane cuts it.
-    uint8_t* state = visible_.data();
-    for (int i = 0; i < 5; ++i) {
-        if (!(planes & (1u << i)))
-            continue;
-        const FrustumPlane& p = planes_[i];
-        const float* nx = (p.nearIsMin[0] ? b.lo[0] : b.hi[0]).data();
-        const float* ny = (p.nearIsMin[1] ? b.lo[1] : b.hi[1]).data();
-        const float* nz = (p.nearIsMin[2] ? b.lo[2] : b.hi[2]).data();
-        const float* fx = (p.nearIsMin[0] ? b.hi[0] : b.lo[0]).data();
-        const float* fy = (p.nearIsMin[1] ? b.hi[1] : b.lo[1]).data();
-        const float* fz = (p.nearIsMin[2] ? b.hi[2] : b.lo[2]).data();
-        const float a = p.n.x, c = p.n.y, e = p.n.z, d = p.d;
-        // The distances as TestBox computes them, term by term in the same order.
-        for (size_t j = 0; j < n; ++j) {
-            const float dn = a * nx[j] + c * ny[j] + e * nz[j] + d;
-            const float df = a * fx[j] + c * fy[j] + e * fz[j] + d;
-            state[j] = uint8_t(state[j] | (dn >= 1.0f ? 1 : 0) | (df >= 1.0f ? 2 : 0));
+void COctree::ClassifyBoxes(const LeafBoxes& b, unsigned planes) {
+    if (kept_.size() < b.stride)
+        kept_.resize(b.stride);
+    uint8_t* kept = kept_.data();
+    const uint8_t* keepable = b.keepable.data();
+    if (planes == 0) {
+        std::memcpy(kept, keepable, b.stride);
+    } else {
+        struct Tested {
+            float a, c, e, d;
+            bool minX, minY, minZ;
+        } tested[5];
+        int n = 0;
+        for (int i = 0; i < 5; ++i)
+            if (planes & (1u << i)) {
+                const FrustumPlane& p = planes_[i];
+                tested[n++] = {p.n.x, p.n.y, p.n.z, p.d, p.nearIsMin[0], p.nearIsMin[1],
+                               p.nearIsMin[2]};
+            }
+        const float *lx = b.Column(0), *ly = b.Column(1), *lz = b.Column(2);
+        const float *hx = b.Column(3), *hy = b.Column(4), *hz = b.Column(5);
+        const D3DXVECTOR3 fmin = frustumMin_, fmax = frustumMax_;
+        for (uint32_t j = 0; j < b.stride; j += 4) {
+            const Floats4 x0 = Load4(lx + j), y0 = Load4(ly + j), z0 = Load4(lz + j);
+            const Floats4 x1 = Load4(hx + j), y1 = Load4(hy + j), z1 = Load4(hz + j);
+            // Per box: some plane has the whole box outside; some plane cuts it. The
+            // distances are TestBox's, term by term in the same order.
+            Ints4 out = {0, 0, 0, 0}, cut = {0, 0, 0, 0};
+            for (int t = 0; t < n; ++t) {
+                const Tested& p = tested[t];
+                const Floats4 nx = p.minX ? x0 : x1, fx = p.minX ? x1 : x0;
+                const Floats4 ny = p.minY ? y0 : y1, fy = p.minY ? y1 : y0;
+                const Floats4 nz = p.minZ ? z0 : z1, fz = p.minZ ? z1 : z0;
+                const Floats4 dn = p.a * nx + p.c * ny + p.e * nz + p.d;
+                const Floats4 df = p.a * fx + p.c * fy + p.e * fz + p.d;
+                out |= dn >= 1.0f;
+                cut |= df >= 1.0f;
+            }
+            // A box a plane cuts is kept only if it meets the frustum's box.
+            const Ints4 apart = (x1 < fmin.x) | (fmax.x < x0) | (y1 < fmin.y) | (fmax.y < y0) |
+                                (z1 < fmin.z) | (fmax.z < z0);
+            const Ints4 in = ~out & ~(cut & apart);
+            for (int i = 0; i < 4; ++i)
+                kept[j + i] = uint8_t(in[i] & keepable[j + i]);
         }
-    }
-    for (size_t j = 0; j < n; ++j) {
-        const uint8_t s = state[j];
-        bool in = (s & 1) == 0;
-        if (in && (s & 2))
-            in = !(b.hi[0][j] < frustumMin_.x || frustumMax_.x < b.lo[0][j] ||
-                   b.hi[1][j] < frustumMin_.y || frustumMax_.y < b.lo[1][j] ||
-                   b.hi[2][j] < frustumMin_.z || frustumMax_.z < b.lo[2][j]);
-        state[j] = in ? 1 : 0;
     }
     // The boxes that reach out of the leaf take every plane.
     for (uint32_t j : b.uncontained) {
-        const D3DXVECTOR3 mn(b.lo[0][j], b.lo[1][j], b.lo[2][j]);
-        const D3DXVECTOR3 mx(b.hi[0][j], b.hi[1][j], b.hi[2][j]);
-        state[j] = TestBox(mn, mx) != BoxClass::kOutside ? 1 : 0;
+        const D3DXVECTOR3 mn(b.Column(0)[j], b.Column(1)[j], b.Column(2)[j]);
+        const D3DXVECTOR3 mx(b.Column(3)[j], b.Column(4)[j], b.Column(5)[j]);
+        kept[j] = TestBox(mn, mx) != BoxClass::kOutside ? 1 : 0;
     }
 }
 
 void COctree::CullLeaf(OctreeNode& leaf, unsigned planes) {
     // The box tests first: a culled mesh or cell is never touched (the result is the same).
-    // The records of those kept are asked for at once, before any is read or written, so that
-    // their cache misses overlap instead of following one another.
-    ClassifyBoxes(leaf.cellBoxes, planes);
-    keptCells_.clear();
-    for (size_t i = 0; i < leaf.boxedCells.size(); ++i)
-        if (visible_[i]) {
-            keptCells_.push_back(leaf.boxedCells[i]);
-            __builtin_prefetch(&leaf.boxedCells[i]->visible, 1);
-        }
-    ClassifyBoxes(leaf.meshBoxes, planes);
-    const size_t n = leaf.meshes.size();
-    for (size_t i = 0; i < n; ++i)
-        if (visible_[i] && leaf.still[i])
-            __builtin_prefetch(&leaf.meshes[i]->occluding, 1);
-    for (size_t i = 0; i < n; ++i) {
-        if (!visible_[i] || !leaf.still[i])
-            continue;
-        CMesh* m = leaf.meshes[i];
+    const LeafBoxes& b = leaf.boxes;
+    if (b.count == 0)
+        return;
+    ClassifyBoxes(b, planes);
+    const uint8_t* kept = kept_.data();
+    const uint8_t* cellKept = kept + b.meshCount;
+    int32_t* flags = cellFlags_.get();
+    int marked = 0;
+    for (size_t i = 0; i < leaf.cellSlots.size(); ++i) {
+        int32_t& flag = flags[leaf.cellSlots[i]];
+        flag = cellKept[i] ? 1 : flag;
+        marked += cellKept[i];
+    }
+    visibleCellCount_ += marked;
+    // The meshes kept, whose records are then asked for at once, before any is read or
+    // written, so that their cache misses overlap instead of following one another.
+    if (keptMeshes_.size() < b.meshCount)
+        keptMeshes_.resize(b.meshCount);
+    uint32_t* order = keptMeshes_.data();
+    size_t n = 0;
+    for (uint32_t i = 0; i < b.meshCount; ++i) {
+        order[n] = i;
+        n += kept[i];
+    }
+    for (size_t t = 0; t < n; ++t)
+        __builtin_prefetch(&leaf.meshes[order[t]]->occluding, 1);
+    for (size_t t = 0; t < n; ++t) {
+        CMesh* m = leaf.meshes[order[t]];
         if (m->collected)
             continue;
         if ((m->flags & kFlagsNeverSeeThrough) != kFlagsNeverSeeThrough && !m->occluding)
@@ -546,9 +615,6 @@ void COctree::CullLeaf(OctreeNode& leaf, unsigned planes) {
         if (meshManager_ && meshManager_->AddCandidate(m))
             m->collected = 1;
     }
-    for (TerrainCell* cell : keptCells_)
-        cell->visible = 1;
-    visibleCellCount_ += static_cast<int>(keptCells_.size());
 }
 
 void COctree::OcclusionTest(CMesh& mesh) {

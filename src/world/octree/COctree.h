@@ -41,18 +41,20 @@ struct BoxVisibilityQuery {
 };
 static_assert(sizeof(BoxVisibilityQuery) == 25 * sizeof(float), "25 floats");
 
-// Boxes side by side, one array a coordinate, so that the walk tests a leaf's boxes against a
-// plane in one pass (entry i of every array belongs to box i).
-struct BoxColumns {
-    std::vector<float> lo[3], hi[3];
-    // 1 where the box lies within the leaf's own box: a plane the whole leaf is inside of
-    // cannot put such a box outside, so the walk tests it only against the planes the leaf
-    // may cross (the result is the one of the full test); the others take the full test.
-    std::vector<uint8_t> contained;
-    std::vector<uint32_t> uncontained;  // the indices of the boxes that are not
-    size_t size() const { return contained.size(); }
-    void Add(const platform::gfx::D3DXVECTOR3& minimum, const platform::gfx::D3DXVECTOR3& maximum,
-             bool within);
+// A leaf's boxes side by side, its meshes' then its cells', so that the walk tests them a
+// plane at a time, eight at once, from one block: coordinate k of box i (k: minimum x, y, z,
+// maximum x, y, z) is values[k * stride + i]; stride is the count rounded up to eight.
+struct LeafBoxes {
+    std::vector<float> values;
+    uint32_t meshCount = 0, count = 0, stride = 0;
+    // 1 for a box the walk may keep: a cell's, or a mesh's that exists and is not animated
+    // (fixed once the map is read).
+    std::vector<uint8_t> keepable;
+    // The boxes that reach out of the leaf's own box. A plane the whole leaf is inside of
+    // cannot put a box within it outside, so the walk tests those only against the planes the
+    // leaf may cross (the result is the one of the full test); these take the full test.
+    std::vector<uint32_t> uncontained;
+    const float* Column(int k) const { return values.data() + size_t(k) * stride; }
 };
 
 struct OctreeNode {
@@ -61,16 +63,15 @@ struct OctreeNode {
     int32_t id = -1;
     std::array<OctreeNode*, 4> neighbours{};  // only ReadNodeLinks fills them
     std::vector<CMesh*> meshes;               // leaves; not owned
-    // The boxes of the leaf's meshes (entry i belongs to meshes[i]), so that the walk tests
-    // them without touching the meshes it culls.
-    BoxColumns meshBoxes;
-    // 1 where the mesh exists and is not animated (fixed once the map is read).
-    std::vector<uint8_t> still;
     std::vector<TerrainCell*> cells;          // leaves; not owned
-    // The cells of the list that exist, with their boxes as the terrain had them when the
-    // section was read (the terrain section comes before the octree's and keeps them).
+    // The cells of the list that exist (the terrain section comes before the octree's).
     std::vector<TerrainCell*> boxedCells;
-    BoxColumns cellBoxes;
+    // The boxes of meshes (entry i belongs to meshes[i]) and of boxedCells (entry
+    // meshes.size() + i) as they were when the section was read, so that the walk tests them
+    // without touching the records it culls.
+    LeafBoxes boxes;
+    // Where the visible flag of each of boxedCells lies among the tree's cell flags.
+    std::vector<uint32_t> cellSlots;
     // The node's box lies within its parent's: the planes the parent is inside of hold it too.
     bool withinParent = false;
     bool hasChildren = false;
@@ -171,12 +172,14 @@ public:
 
 private:
     bool ReadNode(OctreeNode& node, MapFileReader& file, int depth);
+    // Gives every cell the tree lists a place among cellFlags_, in the order of the leaves.
+    void BindCellFlags(OctreeNode& root);
     // CullNode with the planes the node's box may cross (it is inside the others).
     void CullNodeWithin(OctreeNode* node, bool test, unsigned planes);
     void CullLeaf(OctreeNode& leaf, unsigned planes);
-    // Sets visible_[i] to 1 for each box TestBox would not put outside, given that the
+    // Sets kept_[i] to 1 for each keepable box TestBox would not put outside, given that the
     // contained boxes are inside every plane not in `planes`.
-    void ClassifyBoxes(const BoxColumns& boxes, unsigned planes);
+    void ClassifyBoxes(const LeafBoxes& boxes, unsigned planes);
     void OcclusionTest(CMesh& mesh);
     void AddAlwaysVisible();
 
@@ -194,8 +197,11 @@ private:
     bool haveCamera_ = false;
     bool haveTargets_ = false;
     std::unique_ptr<OctreeNode> root_;
-    std::vector<uint8_t> visible_;  // ClassifyBoxes' answer
-    std::vector<TerrainCell*> keptCells_;  // CullLeaf's
+    std::vector<uint8_t> kept_;           // ClassifyBoxes' answer
+    std::vector<uint32_t> keptMeshes_;    // CullLeaf's
+    // The visible flags of the cells the tree lists, shared with the cells (CellVisibleFlag): the
+    // walk marks a leaf's cells in a few adjacent cache lines.
+    std::shared_ptr<int32_t[]> cellFlags_;
 };
 
 // The eye of the game camera and the position of the local player, by their position query
