@@ -72,35 +72,10 @@ bool Within(const D3DXVECTOR3& mn, const D3DXVECTOR3& mx, const OctreeNode& node
            mx.x <= node.maximum.x && mx.y <= node.maximum.y && mx.z <= node.maximum.z;
 }
 
-// The block of a leaf's boxes from its mesh and cell lists.
-void BuildLeafBoxes(OctreeNode& node) {
-    LeafBoxes& b = node.boxes;
-    b.meshCount = static_cast<uint32_t>(node.meshes.size());
-    b.count = b.meshCount + static_cast<uint32_t>(node.boxedCells.size());
-    b.stride = (b.count + 3u) & ~3u;
-    b.values.assign(size_t(6) * b.stride, 0.0f);
-    b.keepable.assign(b.stride, 0);
-    b.uncontained.clear();
-    auto put = [&b, &node](uint32_t i, const D3DXVECTOR3& mn, const D3DXVECTOR3& mx) {
-        const float v[6] = {mn.x, mn.y, mn.z, mx.x, mx.y, mx.z};
-        for (int k = 0; k < 6; ++k)
-            b.values[size_t(k) * b.stride + i] = v[k];
-        b.keepable[i] = 1;
-        if (!Within(mn, mx, node))
-            b.uncontained.push_back(i);
-    };
-    for (uint32_t i = 0; i < b.meshCount; ++i)
-        if (const CMesh* m = node.meshes[i]; Usable(m))
-            put(i, m->boundsMin, m->boundsMax);
-    for (uint32_t i = b.meshCount; i < b.count; ++i) {
-        const TerrainCell* c = node.boxedCells[i - b.meshCount];
-        put(i, c->boxMin, c->boxMax);
-    }
-}
-
 // Four boxes' coordinates, distances or tests at once.
 typedef float Floats4 __attribute__((vector_size(16)));
 typedef int32_t Ints4 __attribute__((vector_size(16)));
+typedef uint8_t Bytes4 __attribute__((vector_size(4)));
 
 Floats4 Load4(const float* p) {
     Floats4 v;
@@ -212,29 +187,68 @@ int COctree::Load(MapFileReader& file, int flat) {
     visibleCellCount_ = 0;
     if (!ok)
         return 0;
-    BindCellFlags(*root);
+    BuildWalkTables(*root);
     root_ = std::move(root);
     return 1;
 }
 
-void COctree::BindCellFlags(OctreeNode& root) {
+void COctree::BuildWalkTables(OctreeNode& root) {
+    boxValues_.clear();
+    unkeepable_.clear();
+    uncontained_.clear();
+    leafMeshes_.clear();
+    cellSlots_.clear();
     std::unordered_map<TerrainCell*, uint32_t> slots;
     std::vector<TerrainCell*> order;
     std::vector<OctreeNode*> stack{&root};
     // Depth first, children in slot order: the leaves as the walk meets them.
     while (!stack.empty()) {
-        OctreeNode* n = stack.back();
+        OctreeNode& n = *stack.back();
         stack.pop_back();
-        n->cellSlots.clear();
-        for (TerrainCell* cell : n->boxedCells) {
+        for (size_t i = n.children.size(); i-- > 0;)
+            if (n.children[i])
+                stack.push_back(n.children[i].get());
+        LeafBoxes& b = n.boxes;
+        b = LeafBoxes{};
+        if (!n.leaf)
+            continue;
+        b.meshCount = static_cast<uint32_t>(n.meshes.size());
+        b.count = b.meshCount + static_cast<uint32_t>(n.boxedCells.size());
+        b.stride = (b.count + 3u) & ~3u;
+        b.firstBox = static_cast<uint32_t>(boxValues_.size() / 6);
+        b.firstMesh = static_cast<uint32_t>(leafMeshes_.size());
+        b.firstUncontained = static_cast<uint32_t>(uncontained_.size());
+        b.firstUnkeepable = static_cast<uint32_t>(unkeepable_.size());
+        b.firstSlot = static_cast<uint32_t>(cellSlots_.size());
+        const size_t values = boxValues_.size();
+        boxValues_.resize(values + size_t(6) * b.stride, 0.0f);
+        auto put = [&](uint32_t i, const D3DXVECTOR3& mn, const D3DXVECTOR3& mx) {
+            const float v[6] = {mn.x, mn.y, mn.z, mx.x, mx.y, mx.z};
+            for (int k = 0; k < 6; ++k)
+                boxValues_[values + size_t(k) * b.stride + i] = v[k];
+            if (!Within(mn, mx, n))
+                uncontained_.push_back(i);
+        };
+        for (uint32_t i = 0; i < b.meshCount; ++i)
+            if (const CMesh* m = n.meshes[i]; Usable(m))
+                put(i, m->boundsMin, m->boundsMax);
+            else
+                unkeepable_.push_back(i);
+        leafMeshes_.insert(leafMeshes_.end(), n.meshes.begin(), n.meshes.end());
+        b.slotsInOrder = true;
+        for (uint32_t i = b.meshCount; i < b.count; ++i) {
+            TerrainCell* cell = n.boxedCells[i - b.meshCount];
+            put(i, cell->boxMin, cell->boxMax);
             const auto [it, added] = slots.emplace(cell, static_cast<uint32_t>(order.size()));
             if (added)
                 order.push_back(cell);
-            n->cellSlots.push_back(it->second);
+            if (i == b.meshCount)
+                b.firstSlotValue = it->second;
+            b.slotsInOrder = b.slotsInOrder && it->second == b.firstSlotValue + (i - b.meshCount);
+            cellSlots_.push_back(it->second);
         }
-        for (size_t i = n->children.size(); i-- > 0;)
-            if (n->children[i])
-                stack.push_back(n->children[i].get());
+        b.uncontainedCount = static_cast<uint32_t>(uncontained_.size()) - b.firstUncontained;
+        b.unkeepableCount = static_cast<uint32_t>(unkeepable_.size()) - b.firstUnkeepable;
     }
     cellFlags_.reset();
     if (order.empty())
@@ -286,7 +300,6 @@ bool COctree::ReadNode(OctreeNode& node, MapFileReader& file, int depth) {
             if (cell)
                 node.boxedCells.push_back(cell);
         }
-        BuildLeafBoxes(node);
     }
     int32_t k = 0;
     if (!file.Get(k) || !file.Holds(k, octreeformat::kChildEntryMinBytes))
@@ -488,7 +501,55 @@ void COctree::AddAlwaysVisible() {
 }
 
 void COctree::CullNode(OctreeNode* node, bool test) {
+    pendingLeaves_.clear();
     CullNodeWithin(node, test, 0x1F);
+    CullPendingLeaves();
+}
+
+namespace {
+
+void PrefetchBoxes(const float* values, uint32_t stride) {
+    const char* p = reinterpret_cast<const char*>(values);
+    const size_t bytes = size_t(6) * stride * sizeof(float);
+    for (size_t o = 0; o < bytes; o += 64)
+        __builtin_prefetch(p + o);
+}
+
+}  // namespace
+
+void COctree::CullPendingLeaves() {
+    // The leaves in the walk's order, the boxes of the next asked for while one is tested; then
+    // the meshes kept, each record asked for a few meshes ahead of its use.
+    keptMeshList_.clear();
+    const size_t leaves = pendingLeaves_.size();
+    if (leaves != 0) {
+        const LeafBoxes& first = pendingLeaves_[0].first->boxes;
+        PrefetchBoxes(boxValues_.data() + size_t(6) * first.firstBox, first.stride);
+    }
+    for (size_t i = 0; i < leaves; ++i) {
+        if (i + 1 < leaves) {
+            const LeafBoxes& next = pendingLeaves_[i + 1].first->boxes;
+            PrefetchBoxes(boxValues_.data() + size_t(6) * next.firstBox, next.stride);
+        }
+        CullLeaf(*pendingLeaves_[i].first, pendingLeaves_[i].second);
+    }
+    pendingLeaves_.clear();
+    constexpr size_t kAhead = 12;
+    const size_t n = keptMeshList_.size();
+    for (size_t t = 0; t < n && t < kAhead; ++t)
+        __builtin_prefetch(&keptMeshList_[t]->occluding, 1);
+    for (size_t t = 0; t < n; ++t) {
+        if (t + kAhead < n)
+            __builtin_prefetch(&keptMeshList_[t + kAhead]->occluding, 1);
+        CMesh* m = keptMeshList_[t];
+        if (m->collected)
+            continue;
+        if ((m->flags & kFlagsNeverSeeThrough) != kFlagsNeverSeeThrough && !m->occluding)
+            OcclusionTest(*m);
+        if (meshManager_ && meshManager_->AddCandidate(m))
+            m->collected = 1;
+    }
+    keptMeshList_.clear();
 }
 
 void COctree::CullNodeWithin(OctreeNode* node, bool test, unsigned planes) {
@@ -515,7 +576,7 @@ void COctree::CullNodeWithin(OctreeNode* node, bool test, unsigned planes) {
                 BoxClass::kOutside)
                 planes = straddled;
         }
-        CullLeaf(*node, planes);
+        pendingLeaves_.emplace_back(node, planes);
         return;
     }
     if (node->hasChildren)
@@ -528,54 +589,63 @@ void COctree::ClassifyBoxes(const LeafBoxes& b, unsigned planes) {
     if (kept_.size() < b.stride)
         kept_.resize(b.stride);
     uint8_t* kept = kept_.data();
-    const uint8_t* keepable = b.keepable.data();
+    const float* values = boxValues_.data() + size_t(6) * b.firstBox;
+    const float *lx = values, *ly = lx + b.stride, *lz = ly + b.stride;
+    const float *hx = lz + b.stride, *hy = hx + b.stride, *hz = hy + b.stride;
     if (planes == 0) {
-        std::memcpy(kept, keepable, b.stride);
+        std::memset(kept, 1, b.stride);
     } else {
+        // Per tested plane, the columns of the box corner nearest its outside and of the
+        // farthest, and its coefficients four times over.
         struct Tested {
-            float a, c, e, d;
-            bool minX, minY, minZ;
+            Floats4 a, c, e, d;
+            const float *nx, *ny, *nz, *fx, *fy, *fz;
         } tested[5];
         int n = 0;
         for (int i = 0; i < 5; ++i)
             if (planes & (1u << i)) {
                 const FrustumPlane& p = planes_[i];
-                tested[n++] = {p.n.x, p.n.y, p.n.z, p.d, p.nearIsMin[0], p.nearIsMin[1],
-                               p.nearIsMin[2]};
+                Tested& t = tested[n++];
+                t.a = Floats4{} + p.n.x;
+                t.c = Floats4{} + p.n.y;
+                t.e = Floats4{} + p.n.z;
+                t.d = Floats4{} + p.d;
+                t.nx = p.nearIsMin[0] ? lx : hx, t.fx = p.nearIsMin[0] ? hx : lx;
+                t.ny = p.nearIsMin[1] ? ly : hy, t.fy = p.nearIsMin[1] ? hy : ly;
+                t.nz = p.nearIsMin[2] ? lz : hz, t.fz = p.nearIsMin[2] ? hz : lz;
             }
-        const float *lx = b.Column(0), *ly = b.Column(1), *lz = b.Column(2);
-        const float *hx = b.Column(3), *hy = b.Column(4), *hz = b.Column(5);
+        const Floats4 one = Floats4{} + 1.0f;
         const D3DXVECTOR3 fmin = frustumMin_, fmax = frustumMax_;
         for (uint32_t j = 0; j < b.stride; j += 4) {
-            const Floats4 x0 = Load4(lx + j), y0 = Load4(ly + j), z0 = Load4(lz + j);
-            const Floats4 x1 = Load4(hx + j), y1 = Load4(hy + j), z1 = Load4(hz + j);
             // Per box: some plane has the whole box outside; some plane cuts it. The
             // distances are TestBox's, term by term in the same order.
             Ints4 out = {0, 0, 0, 0}, cut = {0, 0, 0, 0};
-            for (int t = 0; t < n; ++t) {
-                const Tested& p = tested[t];
-                const Floats4 nx = p.minX ? x0 : x1, fx = p.minX ? x1 : x0;
-                const Floats4 ny = p.minY ? y0 : y1, fy = p.minY ? y1 : y0;
-                const Floats4 nz = p.minZ ? z0 : z1, fz = p.minZ ? z1 : z0;
-                const Floats4 dn = p.a * nx + p.c * ny + p.e * nz + p.d;
-                const Floats4 df = p.a * fx + p.c * fy + p.e * fz + p.d;
-                out |= dn >= 1.0f;
-                cut |= df >= 1.0f;
+            for (int k = 0; k < n; ++k) {
+                const Tested& t = tested[k];
+                const Floats4 dn = t.a * Load4(t.nx + j) + t.c * Load4(t.ny + j) +
+                                   t.e * Load4(t.nz + j) + t.d;
+                const Floats4 df = t.a * Load4(t.fx + j) + t.c * Load4(t.fy + j) +
+                                   t.e * Load4(t.fz + j) + t.d;
+                out |= dn >= one;
+                cut |= df >= one;
             }
             // A box a plane cuts is kept only if it meets the frustum's box.
-            const Ints4 apart = (x1 < fmin.x) | (fmax.x < x0) | (y1 < fmin.y) | (fmax.y < y0) |
-                                (z1 < fmin.z) | (fmax.z < z0);
-            const Ints4 in = ~out & ~(cut & apart);
-            for (int i = 0; i < 4; ++i)
-                kept[j + i] = uint8_t(in[i] & keepable[j + i]);
+            const Ints4 apart = (Load4(hx + j) < fmin.x) | (fmax.x < Load4(lx + j)) |
+                                (Load4(hy + j) < fmin.y) | (fmax.y < Load4(ly + j)) |
+                                (Load4(hz + j) < fmin.z) | (fmax.z < Load4(lz + j));
+            const Ints4 in = ~out & ~(cut & apart) & 1;
+            const Bytes4 k = __builtin_convertvector(in, Bytes4);
+            std::memcpy(kept + j, &k, sizeof k);
         }
     }
     // The boxes that reach out of the leaf take every plane.
-    for (uint32_t j : b.uncontained) {
-        const D3DXVECTOR3 mn(b.Column(0)[j], b.Column(1)[j], b.Column(2)[j]);
-        const D3DXVECTOR3 mx(b.Column(3)[j], b.Column(4)[j], b.Column(5)[j]);
+    for (uint32_t u = 0; u < b.uncontainedCount; ++u) {
+        const uint32_t j = uncontained_[b.firstUncontained + u];
+        const D3DXVECTOR3 mn(lx[j], ly[j], lz[j]), mx(hx[j], hy[j], hz[j]);
         kept[j] = TestBox(mn, mx) != BoxClass::kOutside ? 1 : 0;
     }
+    for (uint32_t u = 0; u < b.unkeepableCount; ++u)
+        kept[unkeepable_[b.firstUnkeepable + u]] = 0;
 }
 
 void COctree::CullLeaf(OctreeNode& leaf, unsigned planes) {
@@ -586,35 +656,33 @@ void COctree::CullLeaf(OctreeNode& leaf, unsigned planes) {
     ClassifyBoxes(b, planes);
     const uint8_t* kept = kept_.data();
     const uint8_t* cellKept = kept + b.meshCount;
+    const uint32_t cells = b.count - b.meshCount;
     int32_t* flags = cellFlags_.get();
     int marked = 0;
-    for (size_t i = 0; i < leaf.cellSlots.size(); ++i) {
-        int32_t& flag = flags[leaf.cellSlots[i]];
-        flag = cellKept[i] ? 1 : flag;
-        marked += cellKept[i];
+    if (b.slotsInOrder) {
+        int32_t* f = flags + b.firstSlotValue;
+        for (uint32_t i = 0; i < cells; ++i) {
+            f[i] = cellKept[i] ? 1 : f[i];
+            marked += cellKept[i];
+        }
+    } else {
+        const uint32_t* slots = cellSlots_.data() + b.firstSlot;
+        for (uint32_t i = 0; i < cells; ++i) {
+            int32_t& flag = flags[slots[i]];
+            flag = cellKept[i] ? 1 : flag;
+            marked += cellKept[i];
+        }
     }
     visibleCellCount_ += marked;
-    // The meshes kept, whose records are then asked for at once, before any is read or
-    // written, so that their cache misses overlap instead of following one another.
-    if (keptMeshes_.size() < b.meshCount)
-        keptMeshes_.resize(b.meshCount);
-    uint32_t* order = keptMeshes_.data();
-    size_t n = 0;
+    CMesh* const* meshes = leafMeshes_.data() + b.firstMesh;
+    size_t n = keptMeshList_.size();
+    keptMeshList_.resize(n + b.meshCount);
+    CMesh** list = keptMeshList_.data();
     for (uint32_t i = 0; i < b.meshCount; ++i) {
-        order[n] = i;
+        list[n] = meshes[i];
         n += kept[i];
     }
-    for (size_t t = 0; t < n; ++t)
-        __builtin_prefetch(&leaf.meshes[order[t]]->occluding, 1);
-    for (size_t t = 0; t < n; ++t) {
-        CMesh* m = leaf.meshes[order[t]];
-        if (m->collected)
-            continue;
-        if ((m->flags & kFlagsNeverSeeThrough) != kFlagsNeverSeeThrough && !m->occluding)
-            OcclusionTest(*m);
-        if (meshManager_ && meshManager_->AddCandidate(m))
-            m->collected = 1;
-    }
+    keptMeshList_.resize(n);
 }
 
 void COctree::OcclusionTest(CMesh& mesh) {

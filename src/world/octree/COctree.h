@@ -41,20 +41,20 @@ struct BoxVisibilityQuery {
 };
 static_assert(sizeof(BoxVisibilityQuery) == 25 * sizeof(float), "25 floats");
 
-// A leaf's boxes side by side, its meshes' then its cells', so that the walk tests them a
-// plane at a time, eight at once, from one block: coordinate k of box i (k: minimum x, y, z,
-// maximum x, y, z) is values[k * stride + i]; stride is the count rounded up to eight.
+// Where a leaf's part of the walk's tables lies (COctree keeps them, the leaves one after
+// another as the walk meets them). The leaf's boxes, its meshes' then its cells', are side by
+// side so that the walk tests them a plane at a time, four at once: coordinate k of box i (k:
+// minimum x, y, z, maximum x, y, z) is at 6 * firstBox + k * stride + i of the box values,
+// stride being the count rounded up to four.
 struct LeafBoxes {
-    std::vector<float> values;
-    uint32_t meshCount = 0, count = 0, stride = 0;
-    // 1 for a box the walk may keep: a cell's, or a mesh's that exists and is not animated
-    // (fixed once the map is read).
-    std::vector<uint8_t> keepable;
-    // The boxes that reach out of the leaf's own box. A plane the whole leaf is inside of
-    // cannot put a box within it outside, so the walk tests those only against the planes the
-    // leaf may cross (the result is the one of the full test); these take the full test.
-    std::vector<uint32_t> uncontained;
-    const float* Column(int k) const { return values.data() + size_t(k) * stride; }
+    uint32_t firstBox = 0, stride = 0, meshCount = 0, count = 0;
+    uint32_t firstMesh = 0;  // in the table of mesh pointers
+    uint32_t firstUncontained = 0, uncontainedCount = 0;
+    uint32_t firstUnkeepable = 0, unkeepableCount = 0;
+    uint32_t firstSlot = 0;  // in the table of cell-flag slots
+    // The cells' slots are firstSlotValue, firstSlotValue + 1, ... (the cells of no earlier leaf).
+    bool slotsInOrder = false;
+    uint32_t firstSlotValue = 0;
 };
 
 struct OctreeNode {
@@ -66,12 +66,10 @@ struct OctreeNode {
     std::vector<TerrainCell*> cells;          // leaves; not owned
     // The cells of the list that exist (the terrain section comes before the octree's).
     std::vector<TerrainCell*> boxedCells;
-    // The boxes of meshes (entry i belongs to meshes[i]) and of boxedCells (entry
-    // meshes.size() + i) as they were when the section was read, so that the walk tests them
-    // without touching the records it culls.
+    // The boxes of meshes (box i belongs to meshes[i]) and of boxedCells (box meshes.size() + i)
+    // as they were when the section was read, so that the walk tests them without touching the
+    // records it culls.
     LeafBoxes boxes;
-    // Where the visible flag of each of boxedCells lies among the tree's cell flags.
-    std::vector<uint32_t> cellSlots;
     // The node's box lies within its parent's: the planes the parent is inside of hold it too.
     bool withinParent = false;
     bool hasChildren = false;
@@ -172,13 +170,18 @@ public:
 
 private:
     bool ReadNode(OctreeNode& node, MapFileReader& file, int depth);
-    // Gives every cell the tree lists a place among cellFlags_, in the order of the leaves.
-    void BindCellFlags(OctreeNode& root);
-    // CullNode with the planes the node's box may cross (it is inside the others).
+    // Fills the walk's tables from the tree just read, and gives every cell the tree lists a
+    // place among cellFlags_, in the order of the leaves.
+    void BuildWalkTables(OctreeNode& root);
+    // CullNode with the planes the node's box may cross (it is inside the others): the leaves
+    // reached go to pendingLeaves_.
     void CullNodeWithin(OctreeNode* node, bool test, unsigned planes);
+    // Marks the cells of the pending leaves that are in view and collects their meshes.
+    void CullPendingLeaves();
+    // Marks the leaf's cells in view and adds its meshes in view to keptMeshList_.
     void CullLeaf(OctreeNode& leaf, unsigned planes);
-    // Sets kept_[i] to 1 for each keepable box TestBox would not put outside, given that the
-    // contained boxes are inside every plane not in `planes`.
+    // Sets kept_[i] to 1 for each box TestBox would not put outside (0 for those never kept),
+    // given that the boxes within the leaf are inside every plane not in `planes`.
     void ClassifyBoxes(const LeafBoxes& boxes, unsigned planes);
     void OcclusionTest(CMesh& mesh);
     void AddAlwaysVisible();
@@ -197,8 +200,20 @@ private:
     bool haveCamera_ = false;
     bool haveTargets_ = false;
     std::unique_ptr<OctreeNode> root_;
-    std::vector<uint8_t> kept_;           // ClassifyBoxes' answer
-    std::vector<uint32_t> keptMeshes_;    // CullLeaf's
+    // The walk's tables (LeafBoxes says where each leaf's part is).
+    std::vector<float> boxValues_;
+    // The boxes the walk never keeps: of meshes that do not exist or are animated (fixed once
+    // the map is read).
+    std::vector<uint32_t> unkeepable_;
+    // The boxes that reach out of their leaf's own box. A plane the whole leaf is inside of
+    // cannot put a box within it outside, so the walk tests those only against the planes the
+    // leaf may cross (the result is the one of the full test); these take the full test.
+    std::vector<uint32_t> uncontained_;
+    std::vector<CMesh*> leafMeshes_;
+    std::vector<uint32_t> cellSlots_;
+    std::vector<uint8_t> kept_;  // ClassifyBoxes' answer
+    std::vector<std::pair<OctreeNode*, unsigned>> pendingLeaves_;  // and the planes to test
+    std::vector<CMesh*> keptMeshList_;
     // The visible flags of the cells the tree lists, shared with the cells (CellVisibleFlag): the
     // walk marks a leaf's cells in a few adjacent cache lines.
     std::shared_ptr<int32_t[]> cellFlags_;
