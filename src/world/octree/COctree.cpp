@@ -75,7 +75,6 @@ bool Within(const D3DXVECTOR3& mn, const D3DXVECTOR3& mx, const OctreeNode& node
 // Four boxes' coordinates, distances or tests at once.
 typedef float Floats4 __attribute__((vector_size(16)));
 typedef int32_t Ints4 __attribute__((vector_size(16)));
-typedef uint8_t Bytes4 __attribute__((vector_size(4)));
 
 Floats4 Load4(const float* p) {
     Floats4 v;
@@ -588,12 +587,12 @@ void COctree::CullNodeWithin(OctreeNode* node, bool test, unsigned planes) {
 void COctree::ClassifyBoxes(const LeafBoxes& b, unsigned planes) {
     if (kept_.size() < b.stride)
         kept_.resize(b.stride);
-    uint8_t* kept = kept_.data();
+    int32_t* kept = kept_.data();
     const float* values = boxValues_.data() + size_t(6) * b.firstBox;
     const float *lx = values, *ly = lx + b.stride, *lz = ly + b.stride;
     const float *hx = lz + b.stride, *hy = hx + b.stride, *hz = hy + b.stride;
     if (planes == 0) {
-        std::memset(kept, 1, b.stride);
+        std::fill(kept, kept + b.stride, 1);
     } else {
         // Per tested plane, the columns of the box corner nearest its outside and of the
         // farthest, and its coefficients four times over.
@@ -634,8 +633,7 @@ void COctree::ClassifyBoxes(const LeafBoxes& b, unsigned planes) {
                                 (Load4(hy + j) < fmin.y) | (fmax.y < Load4(ly + j)) |
                                 (Load4(hz + j) < fmin.z) | (fmax.z < Load4(lz + j));
             const Ints4 in = ~out & ~(cut & apart) & 1;
-            const Bytes4 k = __builtin_convertvector(in, Bytes4);
-            std::memcpy(kept + j, &k, sizeof k);
+            std::memcpy(kept + j, &in, sizeof in);
         }
     }
     // The boxes that reach out of the leaf take every plane.
@@ -654,8 +652,8 @@ void COctree::CullLeaf(OctreeNode& leaf, unsigned planes) {
     if (b.count == 0)
         return;
     ClassifyBoxes(b, planes);
-    const uint8_t* kept = kept_.data();
-    const uint8_t* cellKept = kept + b.meshCount;
+    const int32_t* kept = kept_.data();
+    const int32_t* cellKept = kept + b.meshCount;
     const uint32_t cells = b.count - b.meshCount;
     int32_t* flags = cellFlags_.get();
     int marked = 0;

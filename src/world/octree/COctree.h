@@ -211,7 +211,7 @@ private:
     std::vector<uint32_t> uncontained_;
     std::vector<CMesh*> leafMeshes_;
     std::vector<uint32_t> cellSlots_;
-    std::vector<uint8_t> kept_;  // ClassifyBoxes' answer
+    std::vector<int32_t> kept_;  // ClassifyBoxes' answer
     std::vector<std::pair<OctreeNode*, unsigned>> pendingLeaves_;  // and the planes to test
     std::vector<CMesh*> keptMeshList_;
     // The visible flags of the cells the tree lists, shared with the cells (CellVisibleFlag): the
