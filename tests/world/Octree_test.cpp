@@ -1,10 +1,13 @@
 // The octree: its section in both states (well formed and broken), box classification against
 // the frustum, the node walk, the occlusion of meshes between camera and player, the draw-list
-// distribution and sorting, box queries and the backdrop maps' collect-all.
+// distribution and sorting, box queries and the backdrop maps' collect-all; the walk against the
+// plain one it replaces over random views, and the cell flags the tree shares with the cells.
 #include <algorithm>
+#include <cmath>
 #include <functional>
 #include <map>
 #include <random>
+#include <set>
 
 #include "OctreeTestEnv.h"
 #include "world/map/MapNumbers.h"
@@ -428,6 +431,168 @@ TEST_F(OctreeTest, TheTreeWalkFindsWhatClassifyingEveryMeshFinds) {
         EXPECT_EQ(wrongCells, 0);
         EXPECT_GT(seenCells, 0);
     }
+}
+
+// The walk as first built: every mesh and cell of each leaf reached tested with TestBox, in the
+// order of the tree. The walk must give the same candidates in the same order, the same cell
+// marks and the same count.
+struct PlainWalk {
+    const COctree& tree;
+    D3DXVECTOR3 eye;
+    std::vector<int32_t> meshes;
+    std::set<const CMesh*> collected;
+    std::set<const TerrainCell*> cells;
+    int cellCount = 0;
+
+    static bool EyeInside(const D3DXVECTOR3& p, const OctreeNode& n) {
+        const float e[3] = {n.maximum.x - n.centre.x, n.maximum.y - n.centre.y,
+                            n.maximum.z - n.centre.z};
+        const float d[3] = {p.x - n.centre.x, p.y - n.centre.y, p.z - n.centre.z};
+        for (int i = 0; i < 3; ++i)
+            if (e[i] == 0.0f || !(std::fabs(d[i]) <= std::fabs(e[i])))
+                return false;
+        return true;
+    }
+    void Walk(const OctreeNode& n, bool test) {
+        if (test && !EyeInside(eye, n)) {
+            const int c = tree.TestBox(n.minimum, n.maximum);
+            if (c == BoxClass::kOutside)
+                return;
+            if (c == BoxClass::kInside)
+                test = false;
+        }
+        if (n.leaf) {
+            for (const CMesh* m : n.meshes)
+                if (m && !m->HasAnimation() && !collected.count(m) &&
+                    tree.TestBox(m->boundsMin, m->boundsMax) != BoxClass::kOutside) {
+                    collected.insert(m);
+                    meshes.push_back(m->meshId);
+                }
+            for (const TerrainCell* c : n.cells)
+                if (c && tree.TestBox(c->boxMin, c->boxMax) != BoxClass::kOutside) {
+                    cells.insert(c);
+                    ++cellCount;
+                }
+            return;
+        }
+        for (const auto& child : n.children)
+            if (child)
+                Walk(*child, test);
+    }
+};
+
+TEST_F(OctreeTest, TheTreeWalkMatchesThePlainWalkOverRandomViews) {
+    // Small meshes within a leaf, larger ones listed in every leaf they reach into, tall ones
+    // reaching out of the tree's boxes; leaves listing ids of no mesh and cells of an earlier
+    // leaf again.
+    constexpr int kSide = 24;
+    std::mt19937 rng(2828);
+    std::uniform_real_distribution<float> unit(0.0f, 1.0f);
+    std::vector<datatool::MeshDesc> list;
+    std::vector<datatool::OctreeMeshBox> boxes;
+    for (int i = 0; i < 700; ++i) {
+        const float x = unit(rng) * kSide * 40, z = unit(rng) * kSide * 40, y = unit(rng) * 30;
+        const float r = unit(rng);
+        const float hx = r < 0.7f ? 0.5f + 3 * unit(rng) : 5 + 35 * unit(rng);
+        const float hz = r < 0.7f ? 0.5f + 3 * unit(rng) : 5 + 35 * unit(rng);
+        const float hy = r < 0.95f ? 0.5f + 5 * unit(rng) : 60;
+        datatool::MeshDesc m = PlacedMesh(i, x, y, z);
+        m.boundsMin = {x - hx, y - hy, z - hz};
+        m.boundsMax = {x + hx, y + hy, z + hz};
+        list.push_back(m);
+        boxes.push_back({i, m.boundsMin, m.boundsMax});
+    }
+    BuildMap(list);
+    Terrain(kSide, kSide);
+    OctreeNodeDesc root = datatool::GridOctree(kSide, kSide, 40.0f, 3, boxes, -10, 40);
+    int leafNumber = 0;
+    std::pair<int32_t, int32_t> lastCell{0, 0};
+    std::function<void(OctreeNodeDesc&)> vary = [&](OctreeNodeDesc& n) {
+        if (n.leaf) {
+            if (leafNumber % 3 == 2)
+                n.cells.push_back(lastCell);
+            if (leafNumber % 5 == 1)
+                n.meshIds.insert(n.meshIds.begin() + long(n.meshIds.size() / 2), 99999);
+            lastCell = n.cells.front();
+            ++leafNumber;
+        }
+        for (auto& child : n.children)
+            vary(child.second);
+    };
+    vary(root);
+    ASSERT_EQ(ReadTree(root), 1);
+
+    int meshesSeen = 0, cellsSeen = 0;
+    for (int view = 0; view < 150; ++view) {
+        SCOPED_TRACE(view);
+        const D3DXVECTOR3 eye(-100 + unit(rng) * (kSide * 40 + 200), -20 + unit(rng) * 140,
+                              -100 + unit(rng) * (kSide * 40 + 200));
+        const float yaw = unit(rng) * 6.2831853f, pitch = (unit(rng) - 0.5f) * 2.4f;
+        const D3DXVECTOR3 at = eye + D3DXVECTOR3(std::cos(yaw) * std::cos(pitch), std::sin(pitch),
+                                                 std::sin(yaw) * std::cos(pitch)) * 100.0f;
+        Look(eye, at, 150 + unit(rng) * 1000, 4.0f / 3.0f);
+        Update();
+        PlainWalk plain{*octree, eye, {}, {}, {}, 0};
+        for (const auto& child : octree->Root()->children)
+            if (child)
+                plain.Walk(*child, true);
+        EXPECT_EQ(CandidateIds(), plain.meshes);
+        EXPECT_EQ(octree->VisibleCellCount(), plain.cellCount);
+        int wrongCells = 0;
+        for (int r = 0; r < kSide; ++r)
+            for (int c = 0; c < kSide; ++c) {
+                const TerrainCell* cell = terrain->CellAt(c, r);
+                wrongCells += (cell->visible != 0) != (plain.cells.count(cell) != 0) ? 1 : 0;
+            }
+        EXPECT_EQ(wrongCells, 0);
+        meshesSeen += int(plain.meshes.size());
+        cellsSeen += int(plain.cells.size());
+    }
+    EXPECT_GT(meshesSeen, 2000);
+    EXPECT_GT(cellsSeen, 2000);
+}
+
+// The cells share their visible flags with the tree that lists them: the tree marks them there
+// and they read, write and clear them there, whichever of the two goes first.
+TEST_F(OctreeTest, CellFlagsSharedWithTheTree) {
+    BuildMap({PlacedMesh(1, 20, 5, 20)});
+    Terrain(2, 2);
+    OctreeNodeDesc root = OneLeaf({1}, {{0, 0}, {1, 0}});
+    ASSERT_EQ(ReadTree(root), 1);
+    Look({20, 50, -200}, {20, 0, 40});
+    Update();
+    EXPECT_EQ(terrain->cells[0].visible, 1);
+    EXPECT_EQ(terrain->cells[1].visible, 1);
+    EXPECT_EQ(terrain->CellAt(0, 1)->visible, 0) << "not listed";
+    terrain->cells[0].visible = 0;
+    EXPECT_EQ(terrain->cells[0].visible, 0);
+    EXPECT_EQ(terrain->VisibleCount(), 1);
+
+    // A copy is a cell of its own; a moved cell keeps the tree's flag.
+    TerrainCell copy = terrain->cells[1];
+    copy.visible = 5;
+    EXPECT_EQ(terrain->cells[1].visible, 1);
+    TerrainCell moved = std::move(terrain->cells[0]);
+    EXPECT_EQ(moved.visible, 0);
+    Update();
+    EXPECT_EQ(moved.visible, 1);
+    EXPECT_EQ(copy.visible, 5);
+
+    // A second tree over the same cells takes their flags over with their values.
+    root.children[0].second.cells = {{1, 0}};
+    ASSERT_EQ(ReadTree(root), 1);
+    Look({20, 50, -200}, {20, 0, 40});
+    EXPECT_EQ(terrain->cells[1].visible, 1);
+    terrain->OnMessage(OctreeMessage::kClearCellFlags, 0, 0);
+    EXPECT_EQ(terrain->cells[1].visible, 0);
+    Update();
+    EXPECT_EQ(terrain->cells[1].visible, 1);
+
+    // The tree gone, the cells keep their flags.
+    octree.reset();
+    EXPECT_EQ(terrain->cells[1].visible, 1);
+    terrain->cells[1].visible = 0;
+    EXPECT_EQ(terrain->VisibleCount(), 0);
 }
 
 TEST_F(OctreeTest, TheGridSectionOfAMapCoversEveryCellOnce) {

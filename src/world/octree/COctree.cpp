@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
+#include <unordered_map>
 
 #include "framework/GameGlobals.h"
 #include "framework/ObjectList.h"
@@ -70,18 +72,17 @@ bool Within(const D3DXVECTOR3& mn, const D3DXVECTOR3& mx, const OctreeNode& node
            mx.x <= node.maximum.x && mx.y <= node.maximum.y && mx.z <= node.maximum.z;
 }
 
-}  // namespace
+// Four boxes' coordinates, distances or tests at once.
+typedef float Floats4 __attribute__((vector_size(16)));
+typedef int32_t Ints4 __attribute__((vector_size(16)));
 
-void BoxColumns::Add(const D3DXVECTOR3& mn, const D3DXVECTOR3& mx, bool within) {
-    const float a[3] = {mn.x, mn.y, mn.z}, b[3] = {mx.x, mx.y, mx.z};
-    for (int k = 0; k < 3; ++k) {
-        lo[k].push_back(a[k]);
-        hi[k].push_back(b[k]);
-    }
-    if (!within)
-        uncontained.push_back(static_cast<uint32_t>(contained.size()));
-    contained.push_back(within ? 1 : 0);
+Floats4 Load4(const float* p) {
+    Floats4 v;
+    std::memcpy(&v, p, sizeof v);
+    return v;
 }
+
+}  // namespace
 
 bool IsSeeThroughExceptionMap(int32_t map) {
     switch (map) {
@@ -185,8 +186,75 @@ int COctree::Load(MapFileReader& file, int flat) {
     visibleCellCount_ = 0;
     if (!ok)
         return 0;
+    BuildWalkTables(*root);
     root_ = std::move(root);
     return 1;
+}
+
+void COctree::BuildWalkTables(OctreeNode& root) {
+    boxValues_.clear();
+    unkeepable_.clear();
+    uncontained_.clear();
+    leafMeshes_.clear();
+    cellSlots_.clear();
+    std::unordered_map<TerrainCell*, uint32_t> slots;
+    std::vector<TerrainCell*> order;
+    std::vector<OctreeNode*> stack{&root};
+    // Depth first, children in slot order: the leaves as the walk meets them.
+    while (!stack.empty()) {
+        OctreeNode& n = *stack.back();
+        stack.pop_back();
+        for (size_t i = n.children.size(); i-- > 0;)
+            if (n.children[i])
+                stack.push_back(n.children[i].get());
+        LeafBoxes& b = n.boxes;
+        b = LeafBoxes{};
+        if (!n.leaf)
+            continue;
+        b.meshCount = static_cast<uint32_t>(n.meshes.size());
+        b.count = b.meshCount + static_cast<uint32_t>(n.boxedCells.size());
+        b.stride = (b.count + 3u) & ~3u;
+        b.firstBox = static_cast<uint32_t>(boxValues_.size() / 6);
+        b.firstMesh = static_cast<uint32_t>(leafMeshes_.size());
+        b.firstUncontained = static_cast<uint32_t>(uncontained_.size());
+        b.firstUnkeepable = static_cast<uint32_t>(unkeepable_.size());
+        b.firstSlot = static_cast<uint32_t>(cellSlots_.size());
+        const size_t values = boxValues_.size();
+        boxValues_.resize(values + size_t(6) * b.stride, 0.0f);
+        auto put = [&](uint32_t i, const D3DXVECTOR3& mn, const D3DXVECTOR3& mx) {
+            const float v[6] = {mn.x, mn.y, mn.z, mx.x, mx.y, mx.z};
+            for (int k = 0; k < 6; ++k)
+                boxValues_[values + size_t(k) * b.stride + i] = v[k];
+            if (!Within(mn, mx, n))
+                uncontained_.push_back(i);
+        };
+        for (uint32_t i = 0; i < b.meshCount; ++i)
+            if (const CMesh* m = n.meshes[i]; Usable(m))
+                put(i, m->boundsMin, m->boundsMax);
+            else
+                unkeepable_.push_back(i);
+        leafMeshes_.insert(leafMeshes_.end(), n.meshes.begin(), n.meshes.end());
+        b.slotsInOrder = true;
+        for (uint32_t i = b.meshCount; i < b.count; ++i) {
+            TerrainCell* cell = n.boxedCells[i - b.meshCount];
+            put(i, cell->boxMin, cell->boxMax);
+            const auto [it, added] = slots.emplace(cell, static_cast<uint32_t>(order.size()));
+            if (added)
+                order.push_back(cell);
+            if (i == b.meshCount)
+                b.firstSlotValue = it->second;
+            b.slotsInOrder = b.slotsInOrder && it->second == b.firstSlotValue + (i - b.meshCount);
+            cellSlots_.push_back(it->second);
+        }
+        b.uncontainedCount = static_cast<uint32_t>(uncontained_.size()) - b.firstUncontained;
+        b.unkeepableCount = static_cast<uint32_t>(unkeepable_.size()) - b.firstUnkeepable;
+    }
+    cellFlags_.reset();
+    if (order.empty())
+        return;
+    cellFlags_ = std::make_shared<int32_t[]>(order.size());
+    for (size_t i = 0; i < order.size(); ++i)
+        order[i]->visible.Bind(std::shared_ptr<int32_t>(cellFlags_, &cellFlags_[i]));
 }
 
 bool COctree::ReadNode(OctreeNode& node, MapFileReader& file, int depth) {
@@ -208,13 +276,7 @@ bool COctree::ReadNode(OctreeNode& node, MapFileReader& file, int depth) {
         for (int32_t i = 0; i < m; ++i) {
             int32_t id = 0;
             file.Get(id);
-            CMesh* mesh = meshManager_ ? meshManager_->FindMesh(id) : nullptr;
-            node.meshes.push_back(mesh);
-            const D3DXVECTOR3 none(0, 0, 0);
-            const D3DXVECTOR3& bmin = mesh ? mesh->boundsMin : none;
-            const D3DXVECTOR3& bmax = mesh ? mesh->boundsMax : none;
-            node.meshBoxes.Add(bmin, bmax, mesh && Within(bmin, bmax, node));
-            node.still.push_back(Usable(mesh) ? 1 : 0);
+            node.meshes.push_back(meshManager_ ? meshManager_->FindMesh(id) : nullptr);
         }
         int32_t c = 0;
         if (!file.Get(c) || !file.Holds(c, octreeformat::kCellEntryBytes))
@@ -234,11 +296,8 @@ bool COctree::ReadNode(OctreeNode& node, MapFileReader& file, int depth) {
                     return false;
             }
             node.cells.push_back(cell);
-            if (cell) {
+            if (cell)
                 node.boxedCells.push_back(cell);
-                node.cellBoxes.Add(cell->boxMin, cell->boxMax,
-                                   Within(cell->boxMin, cell->boxMax, node));
-            }
         }
     }
     int32_t k = 0;
@@ -441,7 +500,55 @@ void COctree::AddAlwaysVisible() {
 }
 
 void COctree::CullNode(OctreeNode* node, bool test) {
+    pendingLeaves_.clear();
     CullNodeWithin(node, test, 0x1F);
+    CullPendingLeaves();
+}
+
+namespace {
+
+void PrefetchBoxes(const float* values, uint32_t stride) {
+    const char* p = reinterpret_cast<const char*>(values);
+    const size_t bytes = size_t(6) * stride * sizeof(float);
+    for (size_t o = 0; o < bytes; o += 64)
+        __builtin_prefetch(p + o);
+}
+
+}  // namespace
+
+void COctree::CullPendingLeaves() {
+    // The leaves in the walk's order, the boxes of the next asked for while one is tested; then
+    // the meshes kept, each record asked for a few meshes ahead of its use.
+    keptMeshList_.clear();
+    const size_t leaves = pendingLeaves_.size();
+    if (leaves != 0) {
+        const LeafBoxes& first = pendingLeaves_[0].first->boxes;
+        PrefetchBoxes(boxValues_.data() + size_t(6) * first.firstBox, first.stride);
+    }
+    for (size_t i = 0; i < leaves; ++i) {
+        if (i + 1 < leaves) {
+            const LeafBoxes& next = pendingLeaves_[i + 1].first->boxes;
+            PrefetchBoxes(boxValues_.data() + size_t(6) * next.firstBox, next.stride);
+        }
+        CullLeaf(*pendingLeaves_[i].first, pendingLeaves_[i].second);
+    }
+    pendingLeaves_.clear();
+    constexpr size_t kAhead = 12;
+    const size_t n = keptMeshList_.size();
+    for (size_t t = 0; t < n && t < kAhead; ++t)
+        __builtin_prefetch(&keptMeshList_[t]->occluding, 1);
+    for (size_t t = 0; t < n; ++t) {
+        if (t + kAhead < n)
+            __builtin_prefetch(&keptMeshList_[t + kAhead]->occluding, 1);
+        CMesh* m = keptMeshList_[t];
+        if (m->collected)
+            continue;
+        if ((m->flags & kFlagsNeverSeeThrough) != kFlagsNeverSeeThrough && !m->occluding)
+            OcclusionTest(*m);
+        if (meshManager_ && meshManager_->AddCandidate(m))
+            m->collected = 1;
+    }
+    keptMeshList_.clear();
 }
 
 void COctree::CullNodeWithin(OctreeNode* node, bool test, unsigned planes) {
@@ -462,13 +569,13 @@ void COctree::CullNodeWithin(OctreeNode* node, bool test, unsigned planes) {
     if (node->leaf) {
         // An untested leaf (eye inside, or an enclosing node inside) narrows its planes to those
         // it straddles, unless it lies outside one.
-        if (!tested && (!node->meshBoxes.contained.empty() || !node->cellBoxes.contained.empty())) {
+        if (!tested && node->boxes.count != 0) {
             unsigned straddled = 0;
             if (TestBoxPlanes(node->minimum, node->maximum, planes, straddled) !=
                 BoxClass::kOutside)
                 planes = straddled;
         }
-        CullLeaf(*node, planes);
+        pendingLeaves_.emplace_back(node, planes);
         return;
     }
     if (node->hasChildren)
@@ -477,78 +584,103 @@ void COctree::CullNodeWithin(OctreeNode* node, bool test, unsigned planes) {
                 CullNodeWithin(child.get(), test, child->withinParent ? planes : 0x1Fu);
 }
 
-void COctree::ClassifyBoxes(const BoxColumns& b, unsigned planes) {
-    const size_t n = b.size();
-    visible_.assign(n, 0);
-    if (n == 0)
-        return;
-    // Per box: bit 0, some plane has the whole box outside; bit 1, some plane cuts it.
-    uint8_t* state = visible_.data();
-    for (int i = 0; i < 5; ++i) {
-        if (!(planes & (1u << i)))
-            continue;
-        const FrustumPlane& p = planes_[i];
-        const float* nx = (p.nearIsMin[0] ? b.lo[0] : b.hi[0]).data();
-        const float* ny = (p.nearIsMin[1] ? b.lo[1] : b.hi[1]).data();
-        const float* nz = (p.nearIsMin[2] ? b.lo[2] : b.hi[2]).data();
-        const float* fx = (p.nearIsMin[0] ? b.hi[0] : b.lo[0]).data();
-        const float* fy = (p.nearIsMin[1] ? b.hi[1] : b.lo[1]).data();
-        const float* fz = (p.nearIsMin[2] ? b.hi[2] : b.lo[2]).data();
-        const float a = p.n.x, c = p.n.y, e = p.n.z, d = p.d;
-        // The distances as TestBox computes them, term by term in the same order.
-        for (size_t j = 0; j < n; ++j) {
-            const float dn = a * nx[j] + c * ny[j] + e * nz[j] + d;
-            const float df = a * fx[j] + c * fy[j] + e * fz[j] + d;
-            state[j] = uint8_t(state[j] | (dn >= 1.0f ? 1 : 0) | (df >= 1.0f ? 2 : 0));
+void COctree::ClassifyBoxes(const LeafBoxes& b, unsigned planes) {
+    if (kept_.size() < b.stride)
+        kept_.resize(b.stride);
+    int32_t* kept = kept_.data();
+    const float* values = boxValues_.data() + size_t(6) * b.firstBox;
+    const float *lx = values, *ly = lx + b.stride, *lz = ly + b.stride;
+    const float *hx = lz + b.stride, *hy = hx + b.stride, *hz = hy + b.stride;
+    if (planes == 0) {
+        std::fill(kept, kept + b.stride, 1);
+    } else {
+        // Per tested plane, the columns of the box corner nearest its outside and of the
+        // farthest, and its coefficients four times over.
+        struct Tested {
+            Floats4 a, c, e, d;
+            const float *nx, *ny, *nz, *fx, *fy, *fz;
+        } tested[5];
+        int n = 0;
+        for (int i = 0; i < 5; ++i)
+            if (planes & (1u << i)) {
+                const FrustumPlane& p = planes_[i];
+                Tested& t = tested[n++];
+                t.a = Floats4{} + p.n.x;
+                t.c = Floats4{} + p.n.y;
+                t.e = Floats4{} + p.n.z;
+                t.d = Floats4{} + p.d;
+                t.nx = p.nearIsMin[0] ? lx : hx, t.fx = p.nearIsMin[0] ? hx : lx;
+                t.ny = p.nearIsMin[1] ? ly : hy, t.fy = p.nearIsMin[1] ? hy : ly;
+                t.nz = p.nearIsMin[2] ? lz : hz, t.fz = p.nearIsMin[2] ? hz : lz;
+            }
+        const Floats4 one = Floats4{} + 1.0f;
+        const D3DXVECTOR3 fmin = frustumMin_, fmax = frustumMax_;
+        for (uint32_t j = 0; j < b.stride; j += 4) {
+            // Per box: some plane has the whole box outside; some plane cuts it. The
+            // distances are TestBox's, term by term in the same order.
+            Ints4 out = {0, 0, 0, 0}, cut = {0, 0, 0, 0};
+            for (int k = 0; k < n; ++k) {
+                const Tested& t = tested[k];
+                const Floats4 dn = t.a * Load4(t.nx + j) + t.c * Load4(t.ny + j) +
+                                   t.e * Load4(t.nz + j) + t.d;
+                const Floats4 df = t.a * Load4(t.fx + j) + t.c * Load4(t.fy + j) +
+                                   t.e * Load4(t.fz + j) + t.d;
+                out |= dn >= one;
+                cut |= df >= one;
+            }
+            // A box a plane cuts is kept only if it meets the frustum's box.
+            const Ints4 apart = (Load4(hx + j) < fmin.x) | (fmax.x < Load4(lx + j)) |
+                                (Load4(hy + j) < fmin.y) | (fmax.y < Load4(ly + j)) |
+                                (Load4(hz + j) < fmin.z) | (fmax.z < Load4(lz + j));
+            const Ints4 in = ~out & ~(cut & apart) & 1;
+            std::memcpy(kept + j, &in, sizeof in);
         }
     }
-    for (size_t j = 0; j < n; ++j) {
-        const uint8_t s = state[j];
-        bool in = (s & 1) == 0;
-        if (in && (s & 2))
-            in = !(b.hi[0][j] < frustumMin_.x || frustumMax_.x < b.lo[0][j] ||
-                   b.hi[1][j] < frustumMin_.y || frustumMax_.y < b.lo[1][j] ||
-                   b.hi[2][j] < frustumMin_.z || frustumMax_.z < b.lo[2][j]);
-        state[j] = in ? 1 : 0;
-    }
     // The boxes that reach out of the leaf take every plane.
-    for (uint32_t j : b.uncontained) {
-        const D3DXVECTOR3 mn(b.lo[0][j], b.lo[1][j], b.lo[2][j]);
-        const D3DXVECTOR3 mx(b.hi[0][j], b.hi[1][j], b.hi[2][j]);
-        state[j] = TestBox(mn, mx) != BoxClass::kOutside ? 1 : 0;
+    for (uint32_t u = 0; u < b.uncontainedCount; ++u) {
+        const uint32_t j = uncontained_[b.firstUncontained + u];
+        const D3DXVECTOR3 mn(lx[j], ly[j], lz[j]), mx(hx[j], hy[j], hz[j]);
+        kept[j] = TestBox(mn, mx) != BoxClass::kOutside ? 1 : 0;
     }
+    for (uint32_t u = 0; u < b.unkeepableCount; ++u)
+        kept[unkeepable_[b.firstUnkeepable + u]] = 0;
 }
 
 void COctree::CullLeaf(OctreeNode& leaf, unsigned planes) {
     // The box tests first: a culled mesh or cell is never touched (the result is the same).
-    // The records of those kept are asked for at once, before any is read or written, so that
-    // their cache misses overlap instead of following one another.
-    ClassifyBoxes(leaf.cellBoxes, planes);
-    keptCells_.clear();
-    for (size_t i = 0; i < leaf.boxedCells.size(); ++i)
-        if (visible_[i]) {
-            keptCells_.push_back(leaf.boxedCells[i]);
-            __builtin_prefetch(&leaf.boxedCells[i]->visible, 1);
+    const LeafBoxes& b = leaf.boxes;
+    if (b.count == 0)
+        return;
+    ClassifyBoxes(b, planes);
+    const int32_t* kept = kept_.data();
+    const int32_t* cellKept = kept + b.meshCount;
+    const uint32_t cells = b.count - b.meshCount;
+    int32_t* flags = cellFlags_.get();
+    int marked = 0;
+    if (b.slotsInOrder) {
+        int32_t* f = flags + b.firstSlotValue;
+        for (uint32_t i = 0; i < cells; ++i) {
+            f[i] = cellKept[i] ? 1 : f[i];
+            marked += cellKept[i];
         }
-    ClassifyBoxes(leaf.meshBoxes, planes);
-    const size_t n = leaf.meshes.size();
-    for (size_t i = 0; i < n; ++i)
-        if (visible_[i] && leaf.still[i])
-            __builtin_prefetch(&leaf.meshes[i]->occluding, 1);
-    for (size_t i = 0; i < n; ++i) {
-        if (!visible_[i] || !leaf.still[i])
-            continue;
-        CMesh* m = leaf.meshes[i];
-        if (m->collected)
-            continue;
-        if ((m->flags & kFlagsNeverSeeThrough) != kFlagsNeverSeeThrough && !m->occluding)
-            OcclusionTest(*m);
-        if (meshManager_ && meshManager_->AddCandidate(m))
-            m->collected = 1;
+    } else {
+        const uint32_t* slots = cellSlots_.data() + b.firstSlot;
+        for (uint32_t i = 0; i < cells; ++i) {
+            int32_t& flag = flags[slots[i]];
+            flag = cellKept[i] ? 1 : flag;
+            marked += cellKept[i];
+        }
     }
-    for (TerrainCell* cell : keptCells_)
-        cell->visible = 1;
-    visibleCellCount_ += static_cast<int>(keptCells_.size());
+    visibleCellCount_ += marked;
+    CMesh* const* meshes = leafMeshes_.data() + b.firstMesh;
+    size_t n = keptMeshList_.size();
+    keptMeshList_.resize(n + b.meshCount);
+    CMesh** list = keptMeshList_.data();
+    for (uint32_t i = 0; i < b.meshCount; ++i) {
+        list[n] = meshes[i];
+        n += kept[i];
+    }
+    keptMeshList_.resize(n);
 }
 
 void COctree::OcclusionTest(CMesh& mesh) {

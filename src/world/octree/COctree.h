@@ -41,18 +41,20 @@ struct BoxVisibilityQuery {
 };
 static_assert(sizeof(BoxVisibilityQuery) == 25 * sizeof(float), "25 floats");
 
-// Boxes side by side, one array a coordinate, so that the walk tests a leaf's boxes against a
-// plane in one pass (entry i of every array belongs to box i).
-struct BoxColumns {
-    std::vector<float> lo[3], hi[3];
-    // 1 where the box lies within the leaf's own box: a plane the whole leaf is inside of
-    // cannot put such a box outside, so the walk tests it only against the planes the leaf
-    // may cross (the result is the one of the full test); the others take the full test.
-    std::vector<uint8_t> contained;
-    std::vector<uint32_t> uncontained;  // the indices of the boxes that are not
-    size_t size() const { return contained.size(); }
-    void Add(const platform::gfx::D3DXVECTOR3& minimum, const platform::gfx::D3DXVECTOR3& maximum,
-             bool within);
+// Where a leaf's part of the walk's tables lies (COctree keeps them, the leaves one after
+// another as the walk meets them). The leaf's boxes, its meshes' then its cells', are side by
+// side so that the walk tests them a plane at a time, four at once: coordinate k of box i (k:
+// minimum x, y, z, maximum x, y, z) is at 6 * firstBox + k * stride + i of the box values,
+// stride being the count rounded up to four.
+struct LeafBoxes {
+    uint32_t firstBox = 0, stride = 0, meshCount = 0, count = 0;
+    uint32_t firstMesh = 0;  // in the table of mesh pointers
+    uint32_t firstUncontained = 0, uncontainedCount = 0;
+    uint32_t firstUnkeepable = 0, unkeepableCount = 0;
+    uint32_t firstSlot = 0;  // in the table of cell-flag slots
+    // The cells' slots are firstSlotValue, firstSlotValue + 1, ... (the cells of no earlier leaf).
+    bool slotsInOrder = false;
+    uint32_t firstSlotValue = 0;
 };
 
 struct OctreeNode {
@@ -61,16 +63,13 @@ struct OctreeNode {
     int32_t id = -1;
     std::array<OctreeNode*, 4> neighbours{};  // only ReadNodeLinks fills them
     std::vector<CMesh*> meshes;               // leaves; not owned
-    // The boxes of the leaf's meshes (entry i belongs to meshes[i]), so that the walk tests
-    // them without touching the meshes it culls.
-    BoxColumns meshBoxes;
-    // 1 where the mesh exists and is not animated (fixed once the map is read).
-    std::vector<uint8_t> still;
     std::vector<TerrainCell*> cells;          // leaves; not owned
-    // The cells of the list that exist, with their boxes as the terrain had them when the
-    // section was read (the terrain section comes before the octree's and keeps them).
+    // The cells of the list that exist (the terrain section comes before the octree's).
     std::vector<TerrainCell*> boxedCells;
-    BoxColumns cellBoxes;
+    // The boxes of meshes (box i belongs to meshes[i]) and of boxedCells (box meshes.size() + i)
+    // as they were when the section was read, so that the walk tests them without touching the
+    // records it culls.
+    LeafBoxes boxes;
     // The node's box lies within its parent's: the planes the parent is inside of hold it too.
     bool withinParent = false;
     bool hasChildren = false;
@@ -171,12 +170,19 @@ public:
 
 private:
     bool ReadNode(OctreeNode& node, MapFileReader& file, int depth);
-    // CullNode with the planes the node's box may cross (it is inside the others).
+    // Fills the walk's tables from the tree just read, and gives every cell the tree lists a
+    // place among cellFlags_, in the order of the leaves.
+    void BuildWalkTables(OctreeNode& root);
+    // CullNode with the planes the node's box may cross (it is inside the others): the leaves
+    // reached go to pendingLeaves_.
     void CullNodeWithin(OctreeNode* node, bool test, unsigned planes);
+    // Marks the cells of the pending leaves that are in view and collects their meshes.
+    void CullPendingLeaves();
+    // Marks the leaf's cells in view and adds its meshes in view to keptMeshList_.
     void CullLeaf(OctreeNode& leaf, unsigned planes);
-    // Sets visible_[i] to 1 for each box TestBox would not put outside, given that the
-    // contained boxes are inside every plane not in `planes`.
-    void ClassifyBoxes(const BoxColumns& boxes, unsigned planes);
+    // Sets kept_[i] to 1 for each box TestBox would not put outside (0 for those never kept),
+    // given that the boxes within the leaf are inside every plane not in `planes`.
+    void ClassifyBoxes(const LeafBoxes& boxes, unsigned planes);
     void OcclusionTest(CMesh& mesh);
     void AddAlwaysVisible();
 
@@ -194,8 +200,23 @@ private:
     bool haveCamera_ = false;
     bool haveTargets_ = false;
     std::unique_ptr<OctreeNode> root_;
-    std::vector<uint8_t> visible_;  // ClassifyBoxes' answer
-    std::vector<TerrainCell*> keptCells_;  // CullLeaf's
+    // The walk's tables (LeafBoxes says where each leaf's part is).
+    std::vector<float> boxValues_;
+    // The boxes the walk never keeps: of meshes that do not exist or are animated (fixed once
+    // the map is read).
+    std::vector<uint32_t> unkeepable_;
+    // The boxes that reach out of their leaf's own box. A plane the whole leaf is inside of
+    // cannot put a box within it outside, so the walk tests those only against the planes the
+    // leaf may cross (the result is the one of the full test); these take the full test.
+    std::vector<uint32_t> uncontained_;
+    std::vector<CMesh*> leafMeshes_;
+    std::vector<uint32_t> cellSlots_;
+    std::vector<int32_t> kept_;  // ClassifyBoxes' answer
+    std::vector<std::pair<OctreeNode*, unsigned>> pendingLeaves_;  // and the planes to test
+    std::vector<CMesh*> keptMeshList_;
+    // The visible flags of the cells the tree lists, shared with the cells (CellVisibleFlag): the
+    // walk marks a leaf's cells in a few adjacent cache lines.
+    std::shared_ptr<int32_t[]> cellFlags_;
 };
 
 // The eye of the game camera and the position of the local player, by their position query

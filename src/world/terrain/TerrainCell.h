@@ -4,6 +4,7 @@
 // (class 5, CTerrain.h) owns the records, 129 to a row of equal z index, and implements
 // PathTerrain for the path graph it creates.
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 #include "platform/gfx/d3dx/D3DXMath.h"
@@ -35,10 +36,51 @@ constexpr int kTerrainRowStride = 129;
 constexpr int kMaxTerrainCells = 128;  // N1 and N2 are at most this
 constexpr float kTerrainCellSize = 40.0f;
 
+// A cell's visible flag, read and written as an int. The octree that lists the cell keeps the
+// flags of all its cells side by side and shares them with the cells (Bind): marking the few
+// hundred cells in view then writes a few cache lines instead of touching every record. The
+// flag's value lives there once bound, in the record until then. A copy of a cell is a cell of
+// its own (it takes the value, not the binding); a moved cell keeps its binding.
+class CellVisibleFlag {
+public:
+    CellVisibleFlag() = default;
+    CellVisibleFlag(const CellVisibleFlag& other) : own_(other) {}
+    CellVisibleFlag(CellVisibleFlag&& other) noexcept
+        : slot_(std::move(other.slot_)), own_(other.own_) {
+        other.own_ = *this;
+    }
+    CellVisibleFlag& operator=(const CellVisibleFlag& other) { return *this = int32_t(other); }
+    CellVisibleFlag& operator=(CellVisibleFlag&& other) noexcept {
+        if (this != &other) {
+            slot_ = std::move(other.slot_);
+            own_ = other.own_;
+            other.own_ = *this;
+        }
+        return *this;
+    }
+    CellVisibleFlag& operator=(int32_t value) {
+        (slot_ ? *slot_ : own_) = value;
+        return *this;
+    }
+    operator int32_t() const { return slot_ ? *slot_ : own_; }
+    // Moves the flag to `slot`, which takes the present value.
+    void Bind(std::shared_ptr<int32_t> slot) {
+        if (!slot)
+            return;
+        *slot = *this;
+        slot_ = std::move(slot);
+    }
+    const int32_t* Slot() const { return slot_.get(); }
+
+private:
+    std::shared_ptr<int32_t> slot_;
+    int32_t own_ = 0;
+};
+
 struct TerrainCell {
     int32_t firstVertex = 0;  // (row * (N2 + 1) + column) * 2 in the terrain's vertex buffer
     // Set by the octree for the cells in view (cleared by message 1050 before each pass).
-    int32_t visible = 0;
+    CellVisibleFlag visible;
     platform::gfx::D3DXVECTOR3 boxMin{0, 0, 0}, boxMax{0, 0, 0};
     int32_t attribute = 0;
     // The path-graph sets registered in the cell: capacity from the graph file, count used.
