@@ -650,25 +650,6 @@ void Pinokio::ApplyHitPoint(ActionRecord& a, int i, int hitCount) {
             if (!o || (o->classId != ObjectClassId::kPlayerCharacter &&
                        o->classId != ObjectClassId::kNpc))
                 continue;
-            if (bow) {
-                HitInfo shot;
-                shot.value = b.targetDamage[t];
-                shot.byte14 = 44;
-                shot.kind = b.targetKind[t];
-                shot.targetSlot = o->slotIndex;
-                shot.technique = b.skill;
-                HitDetail from;
-                from.one = m_weaponFlag;
-                from.userSlot = slotIndex;
-                from.flag = t == 0 ? 1 : 0;
-                from.launchPoint = m_instance ? reinterpret_cast<intptr_t>(&m_instance->world) : 0;
-                from.damage = shot.value;
-                if (PinokioFight().launchProjectile)
-                    PinokioFight().launchProjectile(*this, shot, from, 0);
-                if (a.ammo > 0 && --a.ammo == 0 && t == 0 && IsLocal() && m_stanceSkill)
-                    RequestDropItem(m_stanceSkill);
-                continue;
-            }
             HitInfo info;
             info.value = b.targetDamage[t];
             info.byte14 = 44;
@@ -680,6 +661,15 @@ void Pinokio::ApplyHitPoint(ActionRecord& a, int i, int hitCount) {
             detail.userSlot = slotIndex;
             detail.flag = t == 0 ? 1 : 0;
             detail.damage = info.value;
+            if (bow) {
+                detail.launchPoint =
+                    m_instance ? reinterpret_cast<intptr_t>(&m_instance->world) : 0;
+                if (PinokioFight().launchProjectile)
+                    PinokioFight().launchProjectile(*this, info, detail, 0);
+                if (a.ammo > 0 && --a.ammo == 0 && t == 0 && IsLocal() && m_stanceSkill)
+                    RequestDropItem(m_stanceSkill);
+                continue;
+            }
             o->OnMessage(1025, reinterpret_cast<intptr_t>(&info),
                          reinterpret_cast<intptr_t>(&detail));
         }
