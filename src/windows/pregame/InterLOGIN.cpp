@@ -907,6 +907,7 @@ void InterLOGIN::RequestServerList() {
 }
 
 void InterLOGIN::ShowServerList() {
+    LogLine("server list shown");
     HideMessageBox();
     serverBox->Show(true);
     if (WindowManager* wm = TheWindowManager())
@@ -1117,6 +1118,7 @@ void InterLOGIN::OnGamePacket(const uint8_t* packet, size_t available) {
 
 void InterLOGIN::ShowPasswordEntry(bool show) {
     if (show) {
+        LogLine("second password entry shown");
         passwordEntry->Show(true);
         entryEdit->ClearText();
         entryEdit->SetFocus();
