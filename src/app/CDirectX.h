@@ -190,7 +190,6 @@ public:
     int inScene = 0;
     int windowPlaced = 1;
     uint32_t intervalStamp = 0;
-    float pickDistance = 1000.0f;
 
 private:
     void SendDeviceLostNotices();

@@ -248,8 +248,8 @@ void CDirectX::RenderWorldLayers() {
         Step("draw");
         DrawObjectLayers();
     }
-    pickDistance = 1000.0f;
-    // The cursor's nearest offer starts afresh for the next frame's world objects.
+    // The cursor's nearest offer (the frame's pick distance) starts afresh for the next frame's
+    // world objects.
     NearestPickDistance() = kNoPickDistance;
     ++fpsFrames_;
     const double t = ApplicationTimer().Seconds();

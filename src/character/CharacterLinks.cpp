@@ -2,7 +2,6 @@
 
 #include <cstring>
 
-#include "app/KeyHandler.h"
 #include "app/RenderObjectToTexture.h"
 #include "app/ScrFader.h"
 #include "app/SoundMgr.h"
