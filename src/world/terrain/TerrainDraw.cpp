@@ -196,10 +196,49 @@ void CTerrain::ReattachDoorSurfaces() {
 }
 
 void CTerrain::DrawCellStrip(const TerrainCell& cell) {
-    if (device && vertexBuffer)
-        device->DrawPrimitive(gfx::D3DPT_TRIANGLESTRIP, static_cast<gfx::UINT>(cell.firstVertex),
-                              2);
+    DrawStripRun(cell.firstVertex, 1);
 }
+
+void CTerrain::DrawStripRun(int32_t firstVertex, int cellCount) {
+    if (device && vertexBuffer && cellCount > 0)
+        device->DrawPrimitive(gfx::D3DPT_TRIANGLESTRIP, static_cast<gfx::UINT>(firstVertex),
+                              static_cast<gfx::UINT>(2 * cellCount));
+}
+
+namespace {
+
+// Neighbours in a row share their strip vertices: a cell whose strip starts two vertices after
+// the last one's joins its draw, which then holds the same triangles, wound the same way, in
+// the same order, as one draw per cell would. Cells come in row order; a gap or a new row
+// starts a new draw.
+class StripRuns {
+public:
+    explicit StripRuns(CTerrain& terrain) : terrain_(terrain) {}
+    StripRuns(const StripRuns&) = delete;
+    StripRuns& operator=(const StripRuns&) = delete;
+    ~StripRuns() { Flush(); }
+    void Add(const TerrainCell& cell) {
+        if (count_ > 0 && int64_t(cell.firstVertex) == int64_t(first_) + 2 * int64_t(count_)) {
+            ++count_;
+            return;
+        }
+        Flush();
+        first_ = cell.firstVertex;
+        count_ = 1;
+    }
+    void Flush() {
+        if (count_ > 0)
+            terrain_.DrawStripRun(first_, count_);
+        count_ = 0;
+    }
+
+private:
+    CTerrain& terrain_;
+    int32_t first_ = 0;
+    int count_ = 0;
+};
+
+}  // namespace
 
 void CTerrain::Draw() {
     gfx::IDirect3DDevice9* d = device;
@@ -264,11 +303,12 @@ void CTerrain::Draw() {
         d->SetTextureStageState(0, gfx::D3DTSS_TEXCOORDINDEX, 0);
         d->SetTexture(0, TextureOf(layers[0]));
         d->SetTexture(1, nullptr);
+        StripRuns runs(*this);
         for (int r = 0; r < rows_; ++r)
             for (int c = 0; c < columns_; ++c) {
                 const TerrainCell& cell = *CellAt(c, r);
                 if (cell.visible && cell.noGround == 0)
-                    DrawCellStrip(cell);
+                    runs.Add(cell);
             }
     } else {
         d->SetTextureStageState(0, gfx::D3DTSS_COLOROP, gfx::D3DTOP_MODULATE);
@@ -280,15 +320,18 @@ void CTerrain::Draw() {
         d->SetTexture(0, TextureOf(layers[0]));
         d->SetTexture(1, nullptr);
         visibleCells_.clear();
-        for (int r = 0; r < rows_; ++r)
-            for (int c = 0; c < columns_; ++c) {
-                TerrainCell& cell = *CellAt(c, r);
-                if (!cell.visible || cell.noGround != 0)
-                    continue;
-                visibleCells_.push_back(&cell);
-                if (cell.layerFlags[0])
-                    DrawCellStrip(cell);
-            }
+        {
+            StripRuns runs(*this);
+            for (int r = 0; r < rows_; ++r)
+                for (int c = 0; c < columns_; ++c) {
+                    TerrainCell& cell = *CellAt(c, r);
+                    if (!cell.visible || cell.noGround != 0)
+                        continue;
+                    visibleCells_.push_back(&cell);
+                    if (cell.layerFlags[0])
+                        runs.Add(cell);
+                }
+        }
         int counts[kTerrainLayerSlots] = {};
         for (int k = 1; k < layerCount; ++k)
             for (const TerrainCell* cell : visibleCells_)
@@ -308,9 +351,10 @@ void CTerrain::Draw() {
                 continue;
             d->SetTexture(0, TextureOf(layers[k]));
             d->SetTexture(1, TextureOf(masks[k]));
+            StripRuns runs(*this);
             for (const TerrainCell* cell : visibleCells_)
                 if (cell->layerFlags[k])
-                    DrawCellStrip(*cell);
+                    runs.Add(*cell);
         }
         d->SetRenderState(gfx::D3DRS_ZWRITEENABLE, 0);
         if (settings.terrainShadow) {
@@ -324,8 +368,11 @@ void CTerrain::Draw() {
             d->SetTexture(1, nullptr);
             d->SetTextureStageState(1, gfx::D3DTSS_COLOROP, gfx::D3DTOP_DISABLE);
             d->SetTextureStageState(1, gfx::D3DTSS_ALPHAOP, gfx::D3DTOP_DISABLE);
-            for (const TerrainCell* cell : visibleCells_)
-                DrawCellStrip(*cell);
+            {
+                StripRuns runs(*this);
+                for (const TerrainCell* cell : visibleCells_)
+                    runs.Add(*cell);
+            }
             d->SetRenderState(gfx::D3DRS_FOGCOLOR, CurrentFogColour());
             d->SetTextureStageState(0, gfx::D3DTSS_COLOROP, gfx::D3DTOP_MODULATE);
         }
