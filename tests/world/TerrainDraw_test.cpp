@@ -152,6 +152,21 @@ TEST_F(TerrainDraw, NeighbourCellsShareADrawUntilAGapOrARowEnd) {
     gfx::SetDeviceLogging(dev->device, false);
 }
 
+// The octree's clear before each frame's marks leaves no cell of the grid marked, whatever its
+// shape; the draw then lists none.
+TEST_F(TerrainDraw, ClearVisibleUnmarksEveryCellOfTheGrid) {
+    terrain = std::make_unique<CTerrain>(dev->device);
+    terrain->SetGridSize(3, 5);
+    for (TerrainCell& c : terrain->cells)
+        c.visible = 1;
+    terrain->OnMessage(TerrainMsg::kClearVisible, 0, 0);
+    int marked = 0;
+    for (int r = 0; r < 3; ++r)
+        for (int c = 0; c < 5; ++c)
+            marked += terrain->CellAt(c, r)->visible != 0 ? 1 : 0;
+    EXPECT_EQ(marked, 0);
+}
+
 TEST_F(TerrainDraw, TheLargestGridFitsOneBufferAndDrawsEveryCell) {
     // 128 x 128 cells: every cell's strip lies inside the one buffer and holds its corners
     // (heights 1000 row + column), and the base and shadow passes draw every cell, a row to a

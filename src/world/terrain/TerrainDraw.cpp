@@ -153,9 +153,11 @@ intptr_t CTerrain::OnMessage(int kind, intptr_t param, intptr_t extra) {
             debugMode = static_cast<int32_t>(param);
             return 1;
         case TerrainMsg::kClearVisible:
+            // Once a frame, before the octree marks the cells in view. Only the grid's cells
+            // are read (the draw, the pick and the path graph's questions stop at its edge), so
+            // only they are cleared: the records past it are never walked.
             if (!pathGraphOff && rows_ > 0)
-                for (TerrainCell& c : cells)
-                    c.visible = 0;
+                ClearGridVisibleFlags();
             return 1;
         case TerrainMsg::kSurfaceView:
             surfaceView = !surfaceView;
@@ -171,6 +173,16 @@ intptr_t CTerrain::OnMessage(int kind, intptr_t param, intptr_t extra) {
             return 1;
         default:
             return 1;
+    }
+}
+
+void CTerrain::ClearGridVisibleFlags() {
+    const size_t rows = std::min(size_t(std::max(rows_, 0)), cells.size() / kTerrainRowStride);
+    const int columns = std::min(columns_, kTerrainRowStride);
+    for (size_t r = 0; r < rows; ++r) {
+        TerrainCell* row = &cells[r * kTerrainRowStride];
+        for (int c = 0; c < columns; ++c)
+            row[c].visible = 0;
     }
 }
 
