@@ -316,12 +316,12 @@ void CTerrain::Draw() {
         d->SetTexture(0, TextureOf(layers[0]));
         d->SetTexture(1, nullptr);
         StripRuns runs(*this);
-        for (int r = 0; r < rows_; ++r)
-            for (int c = 0; c < columns_; ++c) {
-                const TerrainCell& cell = *CellAt(c, r);
-                if (cell.visible && cell.noGround == 0)
-                    runs.Add(cell);
-            }
+        for (int r = 0; r < rows_; ++r) {
+            const TerrainCell* row = &cells[size_t(r) * kTerrainRowStride];
+            for (int c = 0; c < columns_; ++c)
+                if (row[c].visible && row[c].noGround == 0)
+                    runs.Add(row[c]);
+        }
     } else {
         d->SetTextureStageState(0, gfx::D3DTSS_COLOROP, gfx::D3DTOP_MODULATE);
         d->SetTextureStageState(0, gfx::D3DTSS_COLORARG1, gfx::D3DTA_TEXTURE);
@@ -334,15 +334,17 @@ void CTerrain::Draw() {
         visibleCells_.clear();
         {
             StripRuns runs(*this);
-            for (int r = 0; r < rows_; ++r)
+            for (int r = 0; r < rows_; ++r) {
+                TerrainCell* row = &cells[size_t(r) * kTerrainRowStride];
                 for (int c = 0; c < columns_; ++c) {
-                    TerrainCell& cell = *CellAt(c, r);
+                    TerrainCell& cell = row[c];
                     if (!cell.visible || cell.noGround != 0)
                         continue;
                     visibleCells_.push_back(&cell);
                     if (cell.layerFlags[0])
                         runs.Add(cell);
                 }
+            }
         }
         int counts[kTerrainLayerSlots] = {};
         for (int k = 1; k < layerCount; ++k)
