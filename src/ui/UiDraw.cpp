@@ -24,6 +24,7 @@ public:
         if (!device)
             return;
         if (device != spriteDevice_) {
+            FlushSprites();
             if (sprite_)
                 sprite_->Release();
             sprite_ = nullptr;
@@ -33,12 +34,16 @@ public:
         }
         if (!sprite_)
             return;
-        device->SetRenderState(D3DRS_ALPHATESTENABLE, 1);
-        device->SetRenderState(D3DRS_ALPHAREF, 0);
-        device->SetRenderState(D3DRS_ALPHAFUNC, D3DCMP_GREATER);
-        device->SetRenderState(D3DRS_ZENABLE, 0);
-        device->SetRenderState(D3DRS_FOGENABLE, 0);
-        device->SetRenderState(D3DRS_LIGHTING, 0);
+        // A batch's later sprites find these states set by its first one (nothing else draws
+        // in between: any other drawing ends the pass first).
+        if (!passOpen_) {
+            device->SetRenderState(D3DRS_ALPHATESTENABLE, 1);
+            device->SetRenderState(D3DRS_ALPHAREF, 0);
+            device->SetRenderState(D3DRS_ALPHAFUNC, D3DCMP_GREATER);
+            device->SetRenderState(D3DRS_ZENABLE, 0);
+            device->SetRenderState(D3DRS_FOGENABLE, 0);
+            device->SetRenderState(D3DRS_LIGHTING, 0);
+        }
         D3DMATRIX m{};
         m._11 = sx;
         m._22 = sy;
@@ -47,15 +52,38 @@ public:
         m._41 = static_cast<float>(x);
         m._42 = static_cast<float>(y);
         sprite_->SetTransform(&m);
-        sprite_->Begin(D3DXSPRITE_ALPHABLEND | D3DXSPRITE_SORT_TEXTURE);
+        if (!passOpen_) {
+            // In a batch the pass keeps the calls' order (no sorting by texture); alone, one
+            // sprite has nothing to sort.
+            const DWORD sort = batching_ ? 0 : D3DXSPRITE_SORT_TEXTURE;
+            if (sprite_->Begin(D3DXSPRITE_ALPHABLEND | sort) != D3D_OK)
+                return;
+            passOpen_ = true;
+        }
         RECT src{left, top, right, bottom};
         bool whole = left == 0 && top == 0 && right == 0 && bottom == 0;
         sprite_->Draw(texture, whole ? nullptr : &src, nullptr, nullptr, argb);
-        sprite_->End();
+        if (!batching_)
+            FlushSprites();
+    }
+
+    void BeginSprites() override { batching_ = true; }
+    void EndSprites() override {
+        FlushSprites();
+        batching_ = false;
+    }
+    // Ends the open sprite pass: its sprites reach the device.
+    void FlushSprites() {
+        if (!passOpen_)
+            return;
+        passOpen_ = false;
+        if (sprite_)
+            sprite_->End();
     }
 
     void DepthSprite(IDirect3DTexture9* texture, int x, int y, int srcW, int srcH, float depth,
                      uint32_t argb) override {
+        FlushSprites();
         IDirect3DDevice9* device = rozu::EngineDevice();
         TRfont* font = MainTextFont();
         ID3DXSprite* sprite = font ? font->ZSprite() : nullptr;
@@ -75,6 +103,7 @@ public:
     }
 
     void WindowStates(bool on) override {
+        FlushSprites();
         IDirect3DDevice9* device = rozu::EngineDevice();
         if (!device)
             return;
@@ -94,6 +123,7 @@ public:
 
     void TexturedQuad(IDirect3DTexture9* texture, const UiQuadVertex (&c)[4], uint32_t argb,
                       UiQuadBlend blend) override {
+        FlushSprites();
         IDirect3DDevice9* device = rozu::EngineDevice();
         if (!device)
             return;
@@ -141,6 +171,7 @@ public:
     }
 
     void WorldLines(const float (*points)[3], int count, uint32_t argb) override {
+        FlushSprites();
         IDirect3DDevice9* device = rozu::EngineDevice();
         if (!device || count < 2)
             return;
@@ -179,6 +210,7 @@ public:
     }
 
     void Rect(int x1, int y1, int x2, int y2, float z, uint32_t argb) {
+        FlushSprites();
         IDirect3DDevice9* device = rozu::EngineDevice();
         if (!device)
             return;
@@ -206,6 +238,7 @@ public:
 
     void Text(const char* text, int length, int x1, int y1, int x2, int y2, uint32_t format,
               uint32_t argb) override {
+        FlushSprites();
         TRfont* font = MainTextFont();
         if (!font)
             return;
@@ -214,6 +247,7 @@ public:
     }
 
     void ReleaseSprite() {
+        FlushSprites();
         if (sprite_)
             sprite_->Release();
         sprite_ = nullptr;
@@ -223,6 +257,8 @@ public:
 private:
     ID3DXSprite* sprite_ = nullptr;
     IDirect3DDevice9* spriteDevice_ = nullptr;
+    bool batching_ = false;  // inside BeginSprites / EndSprites
+    bool passOpen_ = false;  // sprite_ has begun and holds sprites not yet drawn
 };
 
 DeviceUiRenderer& DeviceRenderer() {

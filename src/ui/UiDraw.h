@@ -60,10 +60,27 @@ public:
                               UiQuadBlend /*blend*/) {}
     // Red lines in the current world transform, two points each.
     virtual void WorldLines(const float (* /*points*/)[3], int /*count*/, uint32_t /*argb*/) {}
+    // Between the two, Sprite calls may share one sprite pass (one saving and restoring of the
+    // device states around them); they still come out in their order and before any other
+    // drawing that follows them. By default each sprite is drawn on its own.
+    virtual void BeginSprites() {}
+    virtual void EndSprites() {}
 };
 
 UiRenderer& UiDraw();
 void SetUiRenderer(UiRenderer* renderer);  // null: back to the device renderer
+
+// The sprites drawn while it lives share a sprite pass of the renderer it was made with.
+class UiSpriteBatch {
+public:
+    UiSpriteBatch() : renderer_(UiDraw()) { renderer_.BeginSprites(); }
+    ~UiSpriteBatch() { renderer_.EndSprites(); }
+    UiSpriteBatch(const UiSpriteBatch&) = delete;
+    UiSpriteBatch& operator=(const UiSpriteBatch&) = delete;
+
+private:
+    UiRenderer& renderer_;
+};
 // Drops the device renderer's sprite (before a device reset or release); made again on use.
 void ReleaseUiDeviceObjects();
 

@@ -2,10 +2,14 @@
 
 #include <array>
 #include <cmath>
+#include <memory>
+#include <string>
 #include <vector>
 
 #include "UiTestEnv.h"
 #include "core/Texture.h"
+#include "platform/gfx/Device.h"
+#include "platform/gfx/TestControl.h"
 
 namespace {
 
@@ -61,6 +65,61 @@ TEST_F(DrawTest, DeviceRendererDrawsOnTheNullDevice) {
     DrawColorRect(0, 0, 10, 10, 0xFFFFFFFFu);
     shell.device.device->EndScene();
     EXPECT_GT(shell.device.CountLog("DrawPrimitiveUP"), before);
+    SetUiRenderer(&draws);
+}
+
+// Sprites in a batch share one sprite pass: the device sees the same draws in the same order
+// (a rectangle between two sprites still lies between them) and ends in the same states, with
+// fewer calls on the way.
+TEST_F(DrawTest, SpriteBatchDrawsTheSameInFewerDeviceCalls) {
+    namespace gfx = platform::gfx;
+    rozu::cTexture* a = shell.LoadInterfaceTexture("base.bmp", true);
+    rozu::cTexture* b = shell.LoadInterfaceTexture("over.bmp", true);
+    ASSERT_TRUE(a && b);
+    SetUiRenderer(nullptr);
+    gfx::IDirect3DDevice9* device = shell.device.device;
+    struct Run {
+        std::vector<std::string> draws;
+        size_t calls = 0;
+        std::vector<gfx::DWORD> states;
+    };
+    auto run = [&](bool batched) {
+        gfx::ClearDeviceLog(device);
+        device->BeginScene();
+        {
+            std::unique_ptr<UiSpriteBatch> batch;
+            if (batched)
+                batch = std::make_unique<UiSpriteBatch>();
+            DrawTextureScaled(0, 0, 20, 10, a, 255);
+            DrawTextureScaled(20, 0, 20, 10, b, 255);
+            DrawTextureScaled(40, 0, 20, 10, a, 128);
+            DrawColorRect(0, 0, 30, 30, 0x80FF0000u);
+            DrawTexture(5, 5, 0, 0, b, 255);
+        }
+        device->EndScene();
+        Run r;
+        for (const std::string& l : gfx::DeviceLog(device)) {
+            if (l.rfind("DrawPrimitiveUP", 0) == 0)
+                r.draws.push_back(l);
+            ++r.calls;
+        }
+        for (auto st : {gfx::D3DRS_ALPHABLENDENABLE, gfx::D3DRS_ALPHATESTENABLE, gfx::D3DRS_ZENABLE,
+                        gfx::D3DRS_FOGENABLE, gfx::D3DRS_CULLMODE, gfx::D3DRS_SRCBLEND}) {
+            gfx::DWORD v = 0;
+            device->GetRenderState(st, &v);
+            r.states.push_back(v);
+        }
+        gfx::DWORD fvf = 0;
+        device->GetFVF(&fvf);
+        r.states.push_back(fvf);
+        return r;
+    };
+    const Run single = run(false);
+    const Run batched = run(true);
+    ASSERT_EQ(single.draws.size(), 5u);
+    EXPECT_EQ(batched.draws, single.draws);
+    EXPECT_EQ(batched.states, single.states);
+    EXPECT_LT(batched.calls, single.calls);
     SetUiRenderer(&draws);
 }
 

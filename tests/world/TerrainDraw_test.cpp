@@ -1,6 +1,8 @@
 // The terrain's messages: draw states, the day-phase colours, device restore, doors, mesh
 // refresh; and its pick and camera collision.
 #include <cmath>
+#include <cstdlib>
+#include <string>
 
 #include "TerrainTestEnv.h"
 #include "framework/OptionsRecord.h"
@@ -76,6 +78,24 @@ TEST_F(TerrainDraw, FogColourOfDungeonsAndWeather) {
     dev->device->EndScene();
 }
 
+// The strips the terrain drew since the log was last read: how many draws, how many triangles.
+struct StripDraws {
+    int draws = 0;
+    int triangles = 0;
+    bool operator==(const StripDraws&) const = default;
+};
+StripDraws ReadStripDraws(gfx::IDirect3DDevice9* device) {
+    StripDraws out;
+    const std::string head = "DrawPrimitive TRIANGLESTRIP count=";
+    for (const std::string& l : gfx::DeviceLog(device))
+        if (l.rfind(head, 0) == 0) {
+            ++out.draws;
+            out.triangles += std::atoi(l.c_str() + head.size());
+        }
+    gfx::ClearDeviceLog(device);
+    return out;
+}
+
 TEST_F(TerrainDraw, LayerPassDrawsCellsByTheirFlags) {
     TerrainSectionDesc d = FlatGrid(2);
     d.layers.push_back({"layer1.bmp", "mask1.bmp", {}, {}});
@@ -87,36 +107,70 @@ TEST_F(TerrainDraw, LayerPassDrawsCellsByTheirFlags) {
         c.visible = 1;
     terrain->CellAt(0, 1)->visible = 0;  // cell 2
     gfx::SetDeviceLogging(dev->device, true);
-    auto draws = [&] {
-        int n = 0;
-        for (const std::string& l : gfx::DeviceLog(dev->device))
-            n += l.rfind("DrawPrimitive TRIANGLESTRIP", 0) == 0 ? 1 : 0;
-        gfx::ClearDeviceLog(dev->device);
-        return n;
-    };
     dev->device->BeginScene();
-    draws();
+    ReadStripDraws(dev->device);
     // Base: cell 0 (cell 1 lacks flag 0, 2 is unseen, 3 has no ground); layer 1: cells 0 and
-    // 1; shadow: both listed cells.
+    // 1, neighbours in a row, in one draw; shadow: both listed cells, again in one.
     terrain->OnMessage(TerrainMsg::kDraw, 0, 0);
-    EXPECT_EQ(draws(), 1 + 2 + 2);
+    EXPECT_EQ(ReadStripDraws(dev->device), (StripDraws{3, 2 + 4 + 4}));
     EXPECT_EQ(terrain->VisibleCells().size(), 2u);
     Options().bShadow = 0;
     terrain->OnMessage(TerrainMsg::kDraw, 0, 0);
-    EXPECT_EQ(draws(), 3);
+    EXPECT_EQ(ReadStripDraws(dev->device), (StripDraws{2, 2 + 4}));
     // Detail off: layer 0 only, on every seen cell with ground, and no shadow pass.
     Options().bShadow = 1;
     Options().bTerrainDetail = 0;
     terrain->OnMessage(TerrainMsg::kDraw, 0, 0);
-    EXPECT_EQ(draws(), 2);
+    EXPECT_EQ(ReadStripDraws(dev->device), (StripDraws{1, 4}));
     dev->device->EndScene();
     gfx::SetDeviceLogging(dev->device, false);
 }
 
+// Cells share a draw only while their strips follow on in one row: a hidden cell, a cell
+// without the layer or the end of a row starts the next draw.
+TEST_F(TerrainDraw, NeighbourCellsShareADrawUntilAGapOrARowEnd) {
+    TerrainSectionDesc d = FlatGrid(4);
+    d.layers.push_back({"layer1.bmp", "mask1.bmp", {}, {}});
+    // Row 0: cells 0 1 2 3 with the layer on 0, 1 and 3.
+    for (int c : {0, 1, 3})
+        d.cells[size_t(c)].layerFlags = {1, 1};
+    ASSERT_TRUE(Load(d));
+    Options().bShadow = 0;
+    for (TerrainCell& c : terrain->cells)
+        c.visible = 1;
+    terrain->CellAt(1, 1)->visible = 0;  // row 1: 0 | 2 3
+    for (int c = 0; c < 4; ++c)
+        terrain->CellAt(c, 2)->visible = c % 2;  // row 2: 1 | 3
+    gfx::SetDeviceLogging(dev->device, true);
+    dev->device->BeginScene();
+    ReadStripDraws(dev->device);
+    terrain->OnMessage(TerrainMsg::kDraw, 0, 0);
+    // Base: rows 0 and 3 whole (one draw each), row 1 in two, row 2 in two; 13 cells seen.
+    // Layer 1: row 0's cells 0-1 and 3.
+    EXPECT_EQ(ReadStripDraws(dev->device), (StripDraws{1 + 2 + 2 + 1 + 2, 2 * 13 + 2 * 3}));
+    dev->device->EndScene();
+    gfx::SetDeviceLogging(dev->device, false);
+}
+
+// The octree's clear before each frame's marks leaves no cell of the grid marked, whatever its
+// shape; the draw then lists none.
+TEST_F(TerrainDraw, ClearVisibleUnmarksEveryCellOfTheGrid) {
+    terrain = std::make_unique<CTerrain>(dev->device);
+    terrain->SetGridSize(3, 5);
+    for (TerrainCell& c : terrain->cells)
+        c.visible = 1;
+    terrain->OnMessage(TerrainMsg::kClearVisible, 0, 0);
+    int marked = 0;
+    for (int r = 0; r < 3; ++r)
+        for (int c = 0; c < 5; ++c)
+            marked += terrain->CellAt(c, r)->visible != 0 ? 1 : 0;
+    EXPECT_EQ(marked, 0);
+}
+
 TEST_F(TerrainDraw, TheLargestGridFitsOneBufferAndDrawsEveryCell) {
     // 128 x 128 cells: every cell's strip lies inside the one buffer and holds its corners
-    // (heights 1000 row + column), and the base and shadow passes draw every cell (the
-    // device refuses a strip that runs past the buffer, and logs only what it draws).
+    // (heights 1000 row + column), and the base and shadow passes draw every cell, a row to a
+    // draw (the device refuses a strip that runs past the buffer, and logs only what it draws).
     constexpr int n = kMaxTerrainCells;
     TerrainSectionDesc d = FlatGrid(n);
     for (int r = 0; r <= n; ++r)
@@ -145,14 +199,12 @@ TEST_F(TerrainDraw, TheLargestGridFitsOneBufferAndDrawsEveryCell) {
         c.visible = 1;
     gfx::SetDeviceLogging(dev->device, true);
     dev->device->BeginScene();
-    gfx::ClearDeviceLog(dev->device);
+    ReadStripDraws(dev->device);
     terrain->OnMessage(TerrainMsg::kDraw, 0, 0);
-    int draws = 0;
-    for (const std::string& l : gfx::DeviceLog(dev->device))
-        draws += l.rfind("DrawPrimitive TRIANGLESTRIP count=2", 0) == 0 ? 1 : 0;
+    const StripDraws drawn = ReadStripDraws(dev->device);
     dev->device->EndScene();
     gfx::SetDeviceLogging(dev->device, false);
-    EXPECT_EQ(draws, 2 * n * n);
+    EXPECT_EQ(drawn, (StripDraws{2 * n, 2 * 2 * n * n}));
 }
 
 TEST_F(TerrainDraw, DayPhaseColoursInEachLightingMode) {

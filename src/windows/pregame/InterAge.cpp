@@ -42,6 +42,7 @@ void InterAge::Setup(int layoutFlag) {
 }
 
 void InterAge::Draw() {
+    UiSpriteBatch batch;  // the marks and the notice in one sprite pass
     switch (mode) {
         case 0:
             DrawTextureScaled(markX, markY, markW, markH, forceMark, 255);

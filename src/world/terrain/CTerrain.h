@@ -239,6 +239,10 @@ public:
     // The cells the last detailed draw listed (the shadow pass and the surface view reuse it).
     const std::vector<TerrainCell*>& VisibleCells() const { return visibleCells_; }
     void DrawCellStrip(const TerrainCell& cell);
+    // Clears the visible flag of every cell of the grid (message 1050).
+    void ClearGridVisibleFlags();
+    // The strips of cellCount cells side by side in a row, the first one's at firstVertex.
+    void DrawStripRun(int32_t firstVertex, int cellCount);
 
     // ---- Picking and the camera (TerrainPick.cpp) ----
     int Pick(int screenX, int screenY);

@@ -153,9 +153,11 @@ intptr_t CTerrain::OnMessage(int kind, intptr_t param, intptr_t extra) {
             debugMode = static_cast<int32_t>(param);
             return 1;
         case TerrainMsg::kClearVisible:
+            // Once a frame, before the octree marks the cells in view. Only the grid's cells
+            // are read (the draw, the pick and the path graph's questions stop at its edge), so
+            // only they are cleared: the records past it are never walked.
             if (!pathGraphOff && rows_ > 0)
-                for (TerrainCell& c : cells)
-                    c.visible = 0;
+                ClearGridVisibleFlags();
             return 1;
         case TerrainMsg::kSurfaceView:
             surfaceView = !surfaceView;
@@ -171,6 +173,16 @@ intptr_t CTerrain::OnMessage(int kind, intptr_t param, intptr_t extra) {
             return 1;
         default:
             return 1;
+    }
+}
+
+void CTerrain::ClearGridVisibleFlags() {
+    const size_t rows = std::min(size_t(std::max(rows_, 0)), cells.size() / kTerrainRowStride);
+    const int columns = std::min(columns_, kTerrainRowStride);
+    for (size_t r = 0; r < rows; ++r) {
+        TerrainCell* row = &cells[r * kTerrainRowStride];
+        for (int c = 0; c < columns; ++c)
+            row[c].visible = 0;
     }
 }
 
@@ -196,10 +208,49 @@ void CTerrain::ReattachDoorSurfaces() {
 }
 
 void CTerrain::DrawCellStrip(const TerrainCell& cell) {
-    if (device && vertexBuffer)
-        device->DrawPrimitive(gfx::D3DPT_TRIANGLESTRIP, static_cast<gfx::UINT>(cell.firstVertex),
-                              2);
+    DrawStripRun(cell.firstVertex, 1);
 }
+
+void CTerrain::DrawStripRun(int32_t firstVertex, int cellCount) {
+    if (device && vertexBuffer && cellCount > 0)
+        device->DrawPrimitive(gfx::D3DPT_TRIANGLESTRIP, static_cast<gfx::UINT>(firstVertex),
+                              static_cast<gfx::UINT>(2 * cellCount));
+}
+
+namespace {
+
+// Neighbours in a row share their strip vertices: a cell whose strip starts two vertices after
+// the last one's joins its draw, which then holds the same triangles, wound the same way, in
+// the same order, as one draw per cell would. Cells come in row order; a gap or a new row
+// starts a new draw.
+class StripRuns {
+public:
+    explicit StripRuns(CTerrain& terrain) : terrain_(terrain) {}
+    StripRuns(const StripRuns&) = delete;
+    StripRuns& operator=(const StripRuns&) = delete;
+    ~StripRuns() { Flush(); }
+    void Add(const TerrainCell& cell) {
+        if (count_ > 0 && int64_t(cell.firstVertex) == int64_t(first_) + 2 * int64_t(count_)) {
+            ++count_;
+            return;
+        }
+        Flush();
+        first_ = cell.firstVertex;
+        count_ = 1;
+    }
+    void Flush() {
+        if (count_ > 0)
+            terrain_.DrawStripRun(first_, count_);
+        count_ = 0;
+    }
+
+private:
+    CTerrain& terrain_;
+    int32_t first_ = 0;
+    int count_ = 0;
+};
+
+}  // namespace
 
 void CTerrain::Draw() {
     gfx::IDirect3DDevice9* d = device;
@@ -264,12 +315,13 @@ void CTerrain::Draw() {
         d->SetTextureStageState(0, gfx::D3DTSS_TEXCOORDINDEX, 0);
         d->SetTexture(0, TextureOf(layers[0]));
         d->SetTexture(1, nullptr);
-        for (int r = 0; r < rows_; ++r)
-            for (int c = 0; c < columns_; ++c) {
-                const TerrainCell& cell = *CellAt(c, r);
-                if (cell.visible && cell.noGround == 0)
-                    DrawCellStrip(cell);
-            }
+        StripRuns runs(*this);
+        for (int r = 0; r < rows_; ++r) {
+            const TerrainCell* row = &cells[size_t(r) * kTerrainRowStride];
+            for (int c = 0; c < columns_; ++c)
+                if (row[c].visible && row[c].noGround == 0)
+                    runs.Add(row[c]);
+        }
     } else {
         d->SetTextureStageState(0, gfx::D3DTSS_COLOROP, gfx::D3DTOP_MODULATE);
         d->SetTextureStageState(0, gfx::D3DTSS_COLORARG1, gfx::D3DTA_TEXTURE);
@@ -280,15 +332,20 @@ void CTerrain::Draw() {
         d->SetTexture(0, TextureOf(layers[0]));
         d->SetTexture(1, nullptr);
         visibleCells_.clear();
-        for (int r = 0; r < rows_; ++r)
-            for (int c = 0; c < columns_; ++c) {
-                TerrainCell& cell = *CellAt(c, r);
-                if (!cell.visible || cell.noGround != 0)
-                    continue;
-                visibleCells_.push_back(&cell);
-                if (cell.layerFlags[0])
-                    DrawCellStrip(cell);
+        {
+            StripRuns runs(*this);
+            for (int r = 0; r < rows_; ++r) {
+                TerrainCell* row = &cells[size_t(r) * kTerrainRowStride];
+                for (int c = 0; c < columns_; ++c) {
+                    TerrainCell& cell = row[c];
+                    if (!cell.visible || cell.noGround != 0)
+                        continue;
+                    visibleCells_.push_back(&cell);
+                    if (cell.layerFlags[0])
+                        runs.Add(cell);
+                }
             }
+        }
         int counts[kTerrainLayerSlots] = {};
         for (int k = 1; k < layerCount; ++k)
             for (const TerrainCell* cell : visibleCells_)
@@ -308,9 +365,10 @@ void CTerrain::Draw() {
                 continue;
             d->SetTexture(0, TextureOf(layers[k]));
             d->SetTexture(1, TextureOf(masks[k]));
+            StripRuns runs(*this);
             for (const TerrainCell* cell : visibleCells_)
                 if (cell->layerFlags[k])
-                    DrawCellStrip(*cell);
+                    runs.Add(*cell);
         }
         d->SetRenderState(gfx::D3DRS_ZWRITEENABLE, 0);
         if (settings.terrainShadow) {
@@ -324,8 +382,11 @@ void CTerrain::Draw() {
             d->SetTexture(1, nullptr);
             d->SetTextureStageState(1, gfx::D3DTSS_COLOROP, gfx::D3DTOP_DISABLE);
             d->SetTextureStageState(1, gfx::D3DTSS_ALPHAOP, gfx::D3DTOP_DISABLE);
-            for (const TerrainCell* cell : visibleCells_)
-                DrawCellStrip(*cell);
+            {
+                StripRuns runs(*this);
+                for (const TerrainCell* cell : visibleCells_)
+                    runs.Add(*cell);
+            }
             d->SetRenderState(gfx::D3DRS_FOGCOLOR, CurrentFogColour());
             d->SetTextureStageState(0, gfx::D3DTSS_COLOROP, gfx::D3DTOP_MODULATE);
         }
