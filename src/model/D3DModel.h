@@ -312,6 +312,9 @@ private:
     // the bone matrices stay as they are for the batch, so the instances' palettes made under
     // one stamp hold for the whole of it.
     uint64_t paletteStamp_ = 0;
+    // The CPU path's palette of the draw under way. A member rather than a local array: the
+    // compiler clears a local array of matrices at every draw, which the shader path never reads.
+    modelfiles::Matrix cpuPalette_[modelfiles::kSkinPaletteSize] = {};
 };
 
 // The process's one manager (null before it is made).

@@ -89,6 +89,43 @@ void SortByTexture(ModelDrawEntry* list, int count) {
         list[i] = moved[static_cast<size_t>(keys[static_cast<size_t>(i)].index)];
 }
 
+// Marks the entries of an opaque list that a later identical entry repeats (an owner that
+// queues its parts again before the list is drawn). With the depth test passing equal depths,
+// writing depth and not blending, each pixel ends with the last fragment drawn at its nearest
+// depth; the later copy puts the same fragments after the earlier one, so the earlier draw
+// changes nothing and is left out. Blended entries are all drawn. skip[i] is 1 for the left out.
+void MarkRepeatedOpaqueEntries(const ModelDrawEntry* list, int count, std::vector<uint8_t>& skip) {
+    skip.assign(static_cast<size_t>(count), 0);
+    // Open addressing over (instance, slot), holding index + 1 of the latest entry seen.
+    static std::vector<int32_t> table;
+    size_t size = 64;
+    while (size < 2 * static_cast<size_t>(count))
+        size *= 2;
+    table.assign(size, 0);
+    const size_t mask = size - 1;
+    for (int i = count - 1; i >= 0; --i) {
+        const ModelDrawEntry& e = list[i];
+        if (e.blended || !e.instance)
+            continue;
+        const uintptr_t key = reinterpret_cast<uintptr_t>(e.instance);
+        size_t h = static_cast<size_t>((key >> 4) * 0x9E3779B97F4A7C15ull + e.slot) & mask;
+        for (;; h = (h + 1) & mask) {
+            int32_t& t = table[h];
+            if (t == 0) {
+                t = i + 1;
+                break;
+            }
+            const ModelDrawEntry& later = list[t - 1];
+            if (later.instance != e.instance || later.slot != e.slot)
+                continue;
+            if (later.ownerIndex == e.ownerIndex && later.owner == e.owner &&
+                later.mesh == e.mesh && later.fade == e.fade && later.ownerClass == e.ownerClass)
+                skip[static_cast<size_t>(i)] = 1;
+            break;
+        }
+    }
+}
+
 float CellU(int i) {
     return static_cast<float>(i % 4) * 0.25f;
 }
@@ -133,37 +170,40 @@ Matrix PaletteMatrix(const ModelInstance& inst, uint32_t id, bool withPosition) 
     return m;
 }
 
-// The palette entry of skin bone id for the batch of draws stamped `stamp`, made on first use.
-const ModelInstance::PaletteEntry& CachedPaletteEntry(ModelInstance& inst, uint32_t id,
-                                                      uint64_t stamp) {
-    ModelInstance::PaletteEntry& p = inst.palette[id];
-    if (p.stamp != stamp) {
-        p.matrix = PaletteMatrix(inst, id, true);
-        Matrix t;
-        gfx::D3DXMatrixTranspose(&t, &p.matrix);
-        std::memcpy(p.rows, &t._11, sizeof p.rows);
-        p.stamp = stamp;
-    }
-    return p;
+// Makes the palette entry of skin bone id for the batch of draws stamped `stamp`.
+[[gnu::noinline]] void FillPaletteEntry(const ModelInstance& inst, uint32_t id, uint64_t stamp,
+                                        ModelInstance::PaletteEntry& p) {
+    p.matrix = PaletteMatrix(inst, id, true);
+    Matrix t;
+    gfx::D3DXMatrixTranspose(&t, &p.matrix);
+    std::memcpy(p.rows, &t._11, sizeof p.rows);
+    p.stamp = stamp;
 }
 
 // The combination's palette: its bone ids up to the first that names no skin bone. Fills the
-// matrices (matrices non-null) or the shaders' rows (rows non-null); the count.
+// matrices (matrices non-null) or the shaders' rows (rows non-null); the count. A part draws
+// with up to 28 bones, most of them made already by an earlier draw of the batch, so the loop
+// is mostly the copy.
 int BuildPalette(ModelInstance& inst, const modelfiles::SkinCombination& c, int size,
                  uint64_t stamp, Matrix* matrices, float* rows) {
-    if (inst.palette.size() != inst.skinBones.size())
-        inst.palette.assign(inst.skinBones.size(), ModelInstance::PaletteEntry{});
+    const size_t bones = inst.skinBones.size();
+    if (inst.palette.size() != bones)
+        inst.palette.assign(bones, ModelInstance::PaletteEntry{});
+    ModelInstance::PaletteEntry* entries = inst.palette.data();
+    const uint32_t* ids = c.bones.data();
+    const int limit = std::min(size, modelfiles::kSkinPaletteSize);
     int n = 0;
-    for (int k = 0; k < size && k < modelfiles::kSkinPaletteSize; ++k) {
-        const uint32_t id = c.bones[static_cast<size_t>(k)];
-        if (id == 0xFFFFFFFFu || id >= inst.skinBones.size())
+    for (; n < limit; ++n) {
+        const uint32_t id = ids[n];
+        if (id >= bones)  // the 0xFFFFFFFF end mark included
             break;
-        const ModelInstance::PaletteEntry& p = CachedPaletteEntry(inst, id, stamp);
-        if (matrices)
-            matrices[n] = p.matrix;
+        ModelInstance::PaletteEntry& p = entries[id];
+        if (p.stamp != stamp) [[unlikely]]
+            FillPaletteEntry(inst, id, stamp, p);
         if (rows)
             std::memcpy(rows + 12 * n, p.rows, sizeof p.rows);
-        ++n;
+        if (matrices)
+            matrices[n] = p.matrix;
     }
     return n;
 }
@@ -521,8 +561,19 @@ void D3DModel::RenderDrawLists(ModelDrawEntry* list, int count) {
     }
     cache_ = DrawCache{};
     ++paletteStamp_;
+    // Repeated opaque entries are left out only where dropping them provably changes no pixel:
+    // the depth test passes equal depths and no stencil counts the draws.
+    gfx::DWORD zFunc = 0, stencil = 1;
+    static std::vector<uint8_t> skip;
+    if (d->GetRenderState(gfx::D3DRS_ZFUNC, &zFunc) == gfx::D3D_OK &&
+        d->GetRenderState(gfx::D3DRS_STENCILENABLE, &stencil) == gfx::D3D_OK &&
+        zFunc == gfx::D3DCMP_LESSEQUAL && stencil == 0)
+        MarkRepeatedOpaqueEntries(list, count, skip);
+    else
+        skip.assign(static_cast<size_t>(count), 0);
     for (int i = 0; i < count; ++i)
-        DrawEntry(list[i], true);
+        if (!skip[static_cast<size_t>(i)])
+            DrawEntry(list[i], true);
     if (AddOnManager())
         AddOnManager()->DrawList();
     ClearAddOnList();
@@ -704,7 +755,7 @@ void D3DModel::DrawEntry(const ModelDrawEntry& e, bool listed) {
         d->GetRenderState(gfx::D3DRS_ZFUNC, &savedZ);
     }
     const int passes = twoPassOwner ? (e.fade >= 1.0f ? 1 : 2) : 1;
-    Matrix palette[modelfiles::kSkinPaletteSize];
+    Matrix* palette = cpuPalette_;
     float rows[modelfiles::kSkinPaletteSize * 12];
     for (const modelfiles::SkinCombination& c : part->combinations) {
         const int n = BuildPalette(*inst, c, part->paletteSize, paletteStamp_,
@@ -951,7 +1002,7 @@ void D3DModel::DrawInstanceSilhouette(ModelInstance* inst) {
         Const4(d, 0, 1.0f, 10.5f, 0.0f, 765.01f);
         d->SetVertexShaderConstantF(2, &FrameViewProjT()._11, 4);
     }
-    Matrix palette[modelfiles::kSkinPaletteSize];
+    Matrix* palette = cpuPalette_;
     float rows[modelfiles::kSkinPaletteSize * 12];
     ++paletteStamp_;
     for (int slot = 0; slot < inst->partCount && slot < kModelPartSlots; ++slot) {
