@@ -50,6 +50,15 @@ struct BoneNode {
     // Root only: skin-bone names and their offset matrices, filled once.
     std::vector<std::string> skinBoneNames;
     std::vector<modelfiles::Matrix> offsets;
+    // Root only: the bones under it in the order the matrix walk visits them (a bone, its first
+    // child's subtree, then its next sibling's), each with its parent's place in that order (-1:
+    // a top bone, under the matrix the walk starts from). Made once with the tree, which never
+    // changes after.
+    struct WalkStep {
+        BoneNode* bone;
+        int32_t parent;
+    };
+    std::vector<WalkStep> walk;
     bool buffersLoaded = false;
     const AniPositionKey* positions = nullptr;
     int32_t positionCount = 0;
@@ -244,6 +253,8 @@ public:
     void SampleAnimationAt(ModelInstance* inst, AniRecord* rec, float t);
     platform::gfx::D3DXVECTOR3 AnimateWithRootMotion(ModelInstance* inst, AniRecord* rec,
                                                      bool allBones);
+    // Each bone's matrix from bone (and its siblings) down: its local matrix (turned by the
+    // instance's turn angle at the turn bone) times its parent's.
     void UpdateBoneMatrices(ModelInstance* inst, BoneNode* bone, const modelfiles::Matrix& parent);
     void ComputeScreenExtents(ModelInstance* inst, const modelfiles::Matrix& viewProjection);
 
@@ -285,6 +296,11 @@ private:
     void SetFogConstants();
     void AddOnAtBones(ModelInstance* inst, int32_t ownerIndex, float fade, uint8_t flag);
     void PrepareBones(ModelInstance* inst);
+    void UpdateBoneMatricesDown(ModelInstance* inst, BoneNode* bone,
+                                const modelfiles::Matrix& parent);
+    // The walk's matrices of bones without one of their own, and where each step's matrix went.
+    std::vector<modelfiles::Matrix> walkLocals_;
+    std::vector<modelfiles::Matrix*> walkMatrices_;
     platform::gfx::IDirect3DVertexShader9* shaders_[3][4] = {};
     platform::gfx::IDirect3DVertexDeclaration9* fullDecl_[4] = {};
     platform::gfx::IDirect3DVertexDeclaration9* posDecl_[4] = {};

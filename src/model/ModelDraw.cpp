@@ -50,43 +50,63 @@ bool OwnerClassSorts(const ModelDrawEntry& e) {
 
 // Orders the list by part texture where the owners are characters, pets or players and the
 // slots real; every other entry keeps its place ahead of them, and equal keys keep their order
-// (a stable sort by these keys). Each entry's key (its group, its texture, its place) is read
-// once instead of at every comparison, and the entries move once, through a buffer kept from
-// frame to frame.
+// (a stable sort by these keys). Each entry's key is read once; a part list holds few distinct
+// textures, so the entries are counted into one bucket per texture (in texture order) and move
+// once, through a buffer kept from frame to frame.
 void SortByTexture(ModelDrawEntry* list, int count) {
-    struct Key {
-        uintptr_t group, texture;
-        int index;
-    };
-    static std::vector<Key> keys;
+    static std::vector<uintptr_t> keys;  // the texture of a sorting entry, 0 for the others
+    static std::vector<uint8_t> sorts;
+    static std::vector<uintptr_t> textures;
+    static std::vector<int> bucket;  // per entry: its texture's bucket; then each bucket's start
+    static std::vector<int> starts;
     static std::vector<ModelDrawEntry> moved;
-    keys.resize(static_cast<size_t>(count));
-    bool inOrder = true;
-    for (int i = 0; i < count; ++i) {
+    const size_t n = static_cast<size_t>(count);
+    keys.resize(n);
+    sorts.resize(n);
+    textures.clear();
+    bool inOrder = true, sortedSeen = false;
+    uintptr_t last = 0;
+    for (size_t i = 0; i < n; ++i) {
         const ModelDrawEntry& e = list[i];
-        const bool sorts = OwnerClassSorts(e);
-        keys[static_cast<size_t>(i)] = {
-            sorts ? 1u : 0u, sorts ? reinterpret_cast<uintptr_t>(e.instance->textures[e.slot]) : 0u,
-            i};
-        if (i > 0) {
-            const Key& a = keys[static_cast<size_t>(i) - 1];
-            const Key& b = keys[static_cast<size_t>(i)];
-            inOrder =
-                inOrder && (a.group < b.group || (a.group == b.group && a.texture <= b.texture));
+        const bool s = OwnerClassSorts(e);
+        const uintptr_t t = s ? reinterpret_cast<uintptr_t>(e.instance->textures[e.slot]) : 0u;
+        sorts[i] = s ? 1 : 0;
+        keys[i] = t;
+        if (s) {
+            inOrder = inOrder && (!sortedSeen || last <= t);
+            sortedSeen = true;
+            last = t;
+            textures.push_back(t);
+        } else {
+            inOrder = inOrder && !sortedSeen;
         }
     }
     if (inOrder)
         return;
-    std::sort(keys.begin(), keys.end(), [](const Key& a, const Key& b) {
-        if (a.group != b.group)
-            return a.group < b.group;
-        if (a.texture != b.texture)
-            return a.texture < b.texture;
-        return a.index < b.index;
-    });
+    std::sort(textures.begin(), textures.end());
+    textures.erase(std::unique(textures.begin(), textures.end()), textures.end());
+    bucket.resize(n);
+    starts.assign(textures.size() + 1, 0);
+    int others = 0;
+    for (size_t i = 0; i < n; ++i) {
+        if (!sorts[i]) {
+            ++others;
+            continue;
+        }
+        const int b = static_cast<int>(std::lower_bound(textures.begin(), textures.end(), keys[i]) -
+                                       textures.begin());
+        bucket[i] = b;
+        ++starts[static_cast<size_t>(b) + 1];
+    }
+    starts[0] = others;
+    for (size_t b = 1; b < starts.size(); ++b)
+        starts[b] += starts[b - 1];
     moved.assign(list, list + count);
-    for (int i = 0; i < count; ++i)
-        list[i] = moved[static_cast<size_t>(keys[static_cast<size_t>(i)].index)];
+    int ahead = 0;
+    for (size_t i = 0; i < n; ++i) {
+        const int to = sorts[i] ? starts[static_cast<size_t>(bucket[i])]++ : ahead++;
+        list[to] = moved[i];
+    }
 }
 
 // Marks the entries of an opaque list that a later identical entry repeats (an owner that

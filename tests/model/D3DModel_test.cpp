@@ -130,6 +130,50 @@ TEST_F(ModelFixture, InstancesShareTheTreeAndItsPose) {
     model->DeleteInstance(c);
 }
 
+// Each bone's matrix is its local one times its parent's, the turn bone's local one turned about
+// y first (its translation kept): the whole skeleton's walk against the chain multiplied out, and
+// a walk down from one bone against the same.
+TEST_F(ModelFixture, BoneMatricesFollowTheChainAndTheTurn) {
+    ModelInstance* inst = Instance();
+    model->BindAttachBones(inst);
+    ASSERT_EQ(inst->turnBone, 2);
+    inst->turnAngle = 0.7f;
+    gfx::D3DXMatrixTranslation(&inst->modelMatrix, 5.0f, 1.0f, -2.0f);
+    BoneNode* nodes[5] = {};
+    for (size_t i = 0; i < kBones.size(); ++i) {
+        nodes[i] = inst->skeletonRoot->FindByName(kBones[i].first);
+        ASSERT_NE(nodes[i], nullptr);
+        gfx::D3DXMatrixRotationZ(&nodes[i]->local, 0.1f * float(i + 1));
+        nodes[i]->local._41 = float(i), nodes[i]->local._42 = 1.0f, nodes[i]->local._43 = 0.5f;
+    }
+    const int parents[5] = {-1, 0, 1, 2, 2};
+    modelfiles::Matrix want[5];
+    for (int i = 0; i < 5; ++i) {
+        modelfiles::Matrix local = nodes[i]->local;
+        if (i == 2) {
+            modelfiles::Matrix rot, moved = local;
+            moved._41 = moved._42 = moved._43 = 0;
+            gfx::D3DXMatrixRotationY(&rot, 0.7f);
+            gfx::D3DXMatrixMultiply(&local, &rot, &moved);
+            local._41 = nodes[i]->local._41, local._42 = 1.0f, local._43 = 0.5f;
+        }
+        gfx::D3DXMatrixMultiply(&want[i], &local,
+                                parents[i] < 0 ? &inst->modelMatrix : &want[parents[i]]);
+    }
+    auto same = [&](int from) {
+        for (int i = from; i < 5; ++i)
+            EXPECT_EQ(std::memcmp(&inst->boneMatrices[size_t(i)], &want[i], sizeof want[i]), 0)
+                << kBones[size_t(i)].first;
+    };
+    model->UpdateBoneMatrices(inst, inst->ModelRoot(), inst->modelMatrix);
+    same(0);
+    for (size_t i = 1; i < 5; ++i)
+        inst->boneMatrices[i] = modelfiles::IdentityMatrix();
+    model->UpdateBoneMatrices(inst, nodes[1], want[0]);
+    same(1);
+    model->DeleteInstance(inst);
+}
+
 TEST_F(ModelFixture, PartCacheKeyAndHeight) {
     ModelInstance* inst = Instance();
     ModelPartDesc d = Part(2, 7);
