@@ -155,6 +155,24 @@ struct ModelInstance {
         float rows[12];
     };
     std::vector<PaletteEntry> palette;
+    // What the last queueing made the bone matrices from and left in them. A later queueing in
+    // the same frame (an owner asked to draw twice) that finds every input and the matrices
+    // bit for bit as they were has nothing to compute again.
+    struct PreparedBones {
+        bool valid = false;
+        bool attach = false;
+        const BoneNode* root = nullptr;
+        int32_t turnBone = 0;
+        float turnAngle = 0;
+        float world[3] = {0, 0, 0};
+        const BoneNode* attachBones[2] = {};
+        modelfiles::Matrix parent;
+        std::vector<modelfiles::Matrix> locals;  // per step of the skeleton's walk
+        std::vector<modelfiles::Matrix> matrices;
+        bool referenceSet[2] = {};
+        modelfiles::Matrix references[2];  // what the attach bones' (shared) references took
+    };
+    PreparedBones prepared;
 
     SkeletonEntry* Skeleton() const { return skeletonRoot ? skeletonRoot->entry : nullptr; }
     BoneNode* ModelRoot() const { return skeletonRoot ? skeletonRoot->child.get() : nullptr; }

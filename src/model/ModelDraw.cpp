@@ -447,15 +447,81 @@ void D3DModel::AddOnAtBones(ModelInstance* inst, int32_t ownerIndex, float fade,
     }
 }
 
+namespace {
+
+bool SameBits(const void* a, const void* b, size_t n) {
+    return std::memcmp(a, b, n) == 0;
+}
+
+// Whether the bone matrices PrepareBones would make now are those it made last: the same tree,
+// the same inputs (every local matrix of the walk, the model matrix, the turn, the position and
+// the attach step) bit for bit, and the matrices untouched since.
+bool PreparedBonesHold(const ModelInstance& inst, bool attach) {
+    const ModelInstance::PreparedBones& p = inst.prepared;
+    const BoneNode* root = inst.skeletonRoot;
+    if (!p.valid || p.root != root || !root || p.attach != attach || p.turnBone != inst.turnBone ||
+        !SameBits(&p.turnAngle, &inst.turnAngle, sizeof p.turnAngle) ||
+        !SameBits(&p.parent, &inst.modelMatrix, sizeof p.parent))
+        return false;
+    if (attach && (!SameBits(p.world, &inst.world._41, sizeof p.world) ||
+                   p.attachBones[0] != inst.attachBones[0] || p.attachBones[1] != inst.attachBones[1]))
+        return false;
+    const std::vector<BoneNode::WalkStep>& walk = root->walk;
+    if (p.locals.size() != walk.size() || p.matrices.size() != inst.boneMatrices.size())
+        return false;
+    for (size_t k = 0; k < walk.size(); ++k)
+        if (!SameBits(&p.locals[k], &walk[k].bone->local, sizeof(Matrix)))
+            return false;
+    return p.matrices.empty() ||
+           SameBits(p.matrices.data(), inst.boneMatrices.data(), p.matrices.size() * sizeof(Matrix));
+}
+
+void RememberPreparedBones(ModelInstance& inst, bool attach) {
+    ModelInstance::PreparedBones& p = inst.prepared;
+    const BoneNode* root = inst.skeletonRoot;
+    p.valid = root && !root->walk.empty() && inst.ModelRoot() == root->child.get();
+    if (!p.valid)
+        return;
+    p.attach = attach;
+    p.root = root;
+    p.turnBone = inst.turnBone;
+    p.turnAngle = inst.turnAngle;
+    p.parent = inst.modelMatrix;
+    p.world[0] = inst.world._41, p.world[1] = inst.world._42, p.world[2] = inst.world._43;
+    p.locals.resize(root->walk.size());
+    for (size_t k = 0; k < root->walk.size(); ++k)
+        p.locals[k] = root->walk[k].bone->local;
+    p.matrices = inst.boneMatrices;
+    for (int i = 0; i < 2; ++i) {
+        const BoneNode* b = inst.attachBones[i];
+        p.attachBones[i] = b;
+        p.referenceSet[i] = attach && b && b->index < inst.boneMatrices.size();
+        if (p.referenceSet[i])
+            p.references[i] = b->reference;
+    }
+}
+
+}  // namespace
+
 void D3DModel::PrepareBones(ModelInstance* inst) {
     BoneNode* root = inst->ModelRoot();
     if (!root)
         return;
     if (inst->playMode == kPlayLoopInPlace)
         root->local._43 = root->reference._43;
+    const bool attach = AddOnManager() != nullptr;
+    if (PreparedBonesHold(*inst, attach)) {
+        // The matrices stand as made; the attach bones' references belong to the tree all
+        // instances of the skeleton share, so they take this instance's again.
+        for (int i = 0; i < 2; ++i)
+            if (inst->prepared.referenceSet[i])
+                inst->attachBones[i]->reference = inst->prepared.references[i];
+        return;
+    }
     UpdateBoneMatrices(inst, root, inst->modelMatrix);
-    if (AddOnManager())
+    if (attach)
         UpdateAttachMatrices(inst);
+    RememberPreparedBones(*inst, attach);
 }
 
 void D3DModel::UpdateAttachMatrices(ModelInstance* inst) {

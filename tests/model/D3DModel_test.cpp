@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
 #include <cstring>
 
 #include "ModelTestData.h"
@@ -12,6 +13,8 @@
 #include "core/ResourcePoolRegistry.h"
 #include "fakes/CoreDevice.h"
 #include "framework/FrameClock.h"
+#include "model/AddOn.h"
+#include "model/ModelDraw.h"
 #include "model/ModelInstall.h"
 #include "platform/base/MessageBox.h"
 
@@ -172,6 +175,61 @@ TEST_F(ModelFixture, BoneMatricesFollowTheChainAndTheTurn) {
     model->UpdateBoneMatrices(inst, nodes[1], want[0]);
     same(1);
     model->DeleteInstance(inst);
+}
+
+// Queued again with nothing changed, an instance's bone matrices stand as they were made;
+// whatever input changed in between (the shared pose, the model matrix, the turn, the position
+// the attach bones take, the matrices themselves, the in-place root) they are made again, the
+// same as made from scratch. The attach bones' references (shared by the instances) are the
+// instance's own after its queueing either way.
+TEST_F(ModelFixture, QueueingAgainMakesTheBonesOnlyWhenAnInputChanged) {
+    SetAddOnManager(new D3DAddOn(dev.device, kRenderModeCpu, false));
+    ModelInstance* a = Instance();
+    ModelInstance* b = Instance();
+    model->BindAttachBones(a);
+    model->BindAttachBones(b);
+    BoneNode* head = a->skeletonRoot->FindByName("Bip01 Head");
+    BoneNode* weapon = a->attachBones[0];
+    ASSERT_NE(head, nullptr);
+    ASSERT_NE(weapon, nullptr);
+    a->world._41 = 3.0f;
+    b->world._41 = -4.0f;
+    gfx::D3DXMatrixTranslation(&b->modelMatrix, 0, 0, 6.0f);
+    const struct {
+        const char* what;
+        std::function<void()> change;
+    } cases[] = {
+        {"nothing", [] {}},
+        {"the shared pose", [&] { head->local._42 += 0.5f; }},
+        {"the model matrix", [&] { a->modelMatrix._43 += 1.0f; }},
+        {"the turn", [&] { a->turnAngle += 0.25f; }},
+        {"the position", [&] { a->world._42 += 2.0f; }},
+        {"the matrices", [&] { a->boneMatrices[3]._11 = 7.0f; }},
+        {"the in-place root", [&] {
+             a->playMode = kPlayLoopInPlace;
+             a->ModelRoot()->reference._43 = 0.75f;
+         }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        model->QueueRender(a, kNoOwner, false);
+        model->QueueRender(b, kNoOwner, false);  // b's turn at the shared references
+        c.change();
+        model->QueueRender(a, kNoOwner, false);
+        const std::vector<modelfiles::Matrix> got = a->boneMatrices;
+        const modelfiles::Matrix gotReference = weapon->reference;
+        a->prepared.valid = false;  // from scratch
+        model->QueueRender(a, kNoOwner, false);
+        ASSERT_EQ(got.size(), a->boneMatrices.size());
+        EXPECT_EQ(std::memcmp(got.data(), a->boneMatrices.data(), got.size() * sizeof got[0]), 0);
+        EXPECT_EQ(std::memcmp(&gotReference, &weapon->reference, sizeof gotReference), 0);
+        EXPECT_NE(std::memcmp(&a->boneMatrices[4], &b->boneMatrices[4], sizeof gotReference), 0);
+    }
+    ClearOpaqueList();
+    ClearAddOnList();
+    model->DeleteInstance(a);
+    model->DeleteInstance(b);
+    SetAddOnManager(nullptr);
 }
 
 TEST_F(ModelFixture, PartCacheKeyAndHeight) {
