@@ -721,8 +721,8 @@ void D3DModel::DrawEntry(const ModelDrawEntry& e, bool listed) {
         c7[i] = inst->materialColour[i] * (i < 3 ? modeScale : 1.0f);
         c8[i] = inst->secondColour[i];
     }
-    CpuLight cpu;
-    {
+    CpuLight cpu;  // the CPU path's lighting; the shaders take the registers instead
+    if (!shader) {
         const float* dir = WorldLightDirection();
         for (int i = 0; i < 3; ++i) {
             cpu.direction[i] = dir[i];
