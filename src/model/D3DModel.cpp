@@ -372,6 +372,18 @@ bool D3DModel::LoadSkeleton(ModelInstance* inst, const std::string& path, int32_
             n->nextAnimated = node.animatedList;
             node.animatedList = n;
         }
+        struct Walker {
+            std::vector<BoneNode::WalkStep>& walk;
+            void From(BoneNode* b, int32_t parent) {
+                for (; b; b = b->sibling.get()) {
+                    const auto at = static_cast<int32_t>(walk.size());
+                    walk.push_back({b, parent});
+                    if (b->child)
+                        From(b->child.get(), at);
+                }
+            }
+        } walker{node.root->walk};
+        walker.From(node.root->child.get(), -1);
         node.root->skinBoneNames = bins_->MakeBoneNameBuffer();
         node.root->offsets = bins_->MakeBoneOffsetBuffer();
         node.root->buffersLoaded = true;
@@ -730,27 +742,59 @@ gfx::D3DXVECTOR3 D3DModel::AnimateWithRootMotion(ModelInstance* inst, AniRecord*
     return travel;
 }
 
+namespace {
+// The bone's matrix: its local one (turned about y first at the instance's turn bone) times the
+// parent's. out may be the parent's own matrix.
+void BoneMatrix(const ModelInstance& inst, const BoneNode& bone, const Matrix& parent, Matrix* out) {
+    if (bone.index == inst.turnBone && inst.turnAngle != 0.0f) {
+        Matrix turned = bone.local, rot, tmp;
+        const float x = turned._41, y = turned._42, z = turned._43;
+        turned._41 = turned._42 = turned._43 = 0;
+        gfx::D3DXMatrixRotationY(&rot, inst.turnAngle);
+        gfx::D3DXMatrixMultiply(&tmp, &rot, &turned);
+        tmp._41 = x, tmp._42 = y, tmp._43 = z;
+        gfx::D3DXMatrixMultiply(out, &tmp, &parent);
+    } else {
+        gfx::D3DXMatrixMultiply(out, &bone.local, &parent);
+    }
+}
+}  // namespace
+
 void D3DModel::UpdateBoneMatrices(ModelInstance* inst, BoneNode* bone, const Matrix& parent) {
-    for (; bone && inst; bone = bone->sibling.get()) {
-        Matrix m;
-        if (bone->index == inst->turnBone && inst->turnAngle != 0.0f) {
-            Matrix local = bone->local, rot, tmp;
-            const float x = local._41, y = local._42, z = local._43;
-            local._41 = local._42 = local._43 = 0;
-            gfx::D3DXMatrixRotationY(&rot, inst->turnAngle);
-            gfx::D3DXMatrixMultiply(&tmp, &rot, &local);
-            tmp._41 = x, tmp._42 = y, tmp._43 = z;
-            gfx::D3DXMatrixMultiply(&m, &tmp, &parent);
-        } else {
-            gfx::D3DXMatrixMultiply(&m, &bone->local, &parent);
-        }
-        if (bone->index < inst->boneMatrices.size()) {
-            inst->boneMatrices[bone->index] = m;
-            if (bone->child)
-                UpdateBoneMatrices(inst, bone->child.get(), inst->boneMatrices[bone->index]);
-        } else if (bone->child) {
-            UpdateBoneMatrices(inst, bone->child.get(), m);
-        }
+    if (!inst || !bone)
+        return;
+    const BoneNode* root = inst->skeletonRoot;
+    if (!root || bone != root->child.get() || root->walk.empty()) {
+        UpdateBoneMatricesDown(inst, bone, parent);
+        return;
+    }
+    // The whole skeleton: its walk in one loop, in the order (and with the reads and writes)
+    // of the descent below.
+    const std::vector<BoneNode::WalkStep>& walk = root->walk;
+    const size_t count = inst->boneMatrices.size();
+    if (walkLocals_.size() < walk.size()) {
+        walkLocals_.resize(walk.size());
+        walkMatrices_.resize(walk.size());
+    }
+    for (size_t k = 0; k < walk.size(); ++k) {
+        const BoneNode& b = *walk[k].bone;
+        const int32_t up = walk[k].parent;
+        const Matrix& p = up < 0 ? parent : *walkMatrices_[static_cast<size_t>(up)];
+        Matrix* m = b.index < count ? &inst->boneMatrices[b.index] : &walkLocals_[k];
+        BoneMatrix(*inst, b, p, m);
+        walkMatrices_[k] = m;
+    }
+}
+
+void D3DModel::UpdateBoneMatricesDown(ModelInstance* inst, BoneNode* bone, const Matrix& parent) {
+    const size_t count = inst->boneMatrices.size();
+    for (; bone; bone = bone->sibling.get()) {
+        // The bone's own matrix when it has one; a bone without goes on in a local.
+        Matrix local;
+        Matrix* m = bone->index < count ? &inst->boneMatrices[bone->index] : &local;
+        BoneMatrix(*inst, *bone, parent, m);
+        if (bone->child)
+            UpdateBoneMatricesDown(inst, bone->child.get(), *m);
     }
 }
 

@@ -50,6 +50,15 @@ struct BoneNode {
     // Root only: skin-bone names and their offset matrices, filled once.
     std::vector<std::string> skinBoneNames;
     std::vector<modelfiles::Matrix> offsets;
+    // Root only: the bones under it in the order the matrix walk visits them (a bone, its first
+    // child's subtree, then its next sibling's), each with its parent's place in that order (-1:
+    // a top bone, under the matrix the walk starts from). Made once with the tree, which never
+    // changes after.
+    struct WalkStep {
+        BoneNode* bone;
+        int32_t parent;
+    };
+    std::vector<WalkStep> walk;
     bool buffersLoaded = false;
     const AniPositionKey* positions = nullptr;
     int32_t positionCount = 0;
@@ -146,6 +155,24 @@ struct ModelInstance {
         float rows[12];
     };
     std::vector<PaletteEntry> palette;
+    // What the last queueing made the bone matrices from and left in them. A later queueing in
+    // the same frame (an owner asked to draw twice) that finds every input and the matrices
+    // bit for bit as they were has nothing to compute again.
+    struct PreparedBones {
+        bool valid = false;
+        bool attach = false;
+        const BoneNode* root = nullptr;
+        int32_t turnBone = 0;
+        float turnAngle = 0;
+        float world[3] = {0, 0, 0};
+        const BoneNode* attachBones[2] = {};
+        modelfiles::Matrix parent;
+        std::vector<modelfiles::Matrix> locals;  // per step of the skeleton's walk
+        std::vector<modelfiles::Matrix> matrices;
+        bool referenceSet[2] = {};
+        modelfiles::Matrix references[2];  // what the attach bones' (shared) references took
+    };
+    PreparedBones prepared;
 
     SkeletonEntry* Skeleton() const { return skeletonRoot ? skeletonRoot->entry : nullptr; }
     BoneNode* ModelRoot() const { return skeletonRoot ? skeletonRoot->child.get() : nullptr; }
@@ -244,6 +271,8 @@ public:
     void SampleAnimationAt(ModelInstance* inst, AniRecord* rec, float t);
     platform::gfx::D3DXVECTOR3 AnimateWithRootMotion(ModelInstance* inst, AniRecord* rec,
                                                      bool allBones);
+    // Each bone's matrix from bone (and its siblings) down: its local matrix (turned by the
+    // instance's turn angle at the turn bone) times its parent's.
     void UpdateBoneMatrices(ModelInstance* inst, BoneNode* bone, const modelfiles::Matrix& parent);
     void ComputeScreenExtents(ModelInstance* inst, const modelfiles::Matrix& viewProjection);
 
@@ -285,6 +314,11 @@ private:
     void SetFogConstants();
     void AddOnAtBones(ModelInstance* inst, int32_t ownerIndex, float fade, uint8_t flag);
     void PrepareBones(ModelInstance* inst);
+    void UpdateBoneMatricesDown(ModelInstance* inst, BoneNode* bone,
+                                const modelfiles::Matrix& parent);
+    // The walk's matrices of bones without one of their own, and where each step's matrix went.
+    std::vector<modelfiles::Matrix> walkLocals_;
+    std::vector<modelfiles::Matrix*> walkMatrices_;
     platform::gfx::IDirect3DVertexShader9* shaders_[3][4] = {};
     platform::gfx::IDirect3DVertexDeclaration9* fullDecl_[4] = {};
     platform::gfx::IDirect3DVertexDeclaration9* posDecl_[4] = {};
@@ -312,6 +346,9 @@ private:
     // the bone matrices stay as they are for the batch, so the instances' palettes made under
     // one stamp hold for the whole of it.
     uint64_t paletteStamp_ = 0;
+    // The CPU path's palette of the draw under way. A member rather than a local array: the
+    // compiler clears a local array of matrices at every draw, which the shader path never reads.
+    modelfiles::Matrix cpuPalette_[modelfiles::kSkinPaletteSize] = {};
 };
 
 // The process's one manager (null before it is made).

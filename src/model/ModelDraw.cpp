@@ -50,43 +50,100 @@ bool OwnerClassSorts(const ModelDrawEntry& e) {
 
 // Orders the list by part texture where the owners are characters, pets or players and the
 // slots real; every other entry keeps its place ahead of them, and equal keys keep their order
-// (a stable sort by these keys). Each entry's key (its group, its texture, its place) is read
-// once instead of at every comparison, and the entries move once, through a buffer kept from
-// frame to frame.
+// (a stable sort by these keys). Each entry's key is read once; a part list holds few distinct
+// textures, so the entries are counted into one bucket per texture (in texture order) and move
+// once, through a buffer kept from frame to frame.
 void SortByTexture(ModelDrawEntry* list, int count) {
-    struct Key {
-        uintptr_t group, texture;
-        int index;
-    };
-    static std::vector<Key> keys;
+    static std::vector<uintptr_t> keys;  // the texture of a sorting entry, 0 for the others
+    static std::vector<uint8_t> sorts;
+    static std::vector<uintptr_t> textures;
+    static std::vector<int> bucket;  // per entry: its texture's bucket; then each bucket's start
+    static std::vector<int> starts;
     static std::vector<ModelDrawEntry> moved;
-    keys.resize(static_cast<size_t>(count));
-    bool inOrder = true;
-    for (int i = 0; i < count; ++i) {
+    const size_t n = static_cast<size_t>(count);
+    keys.resize(n);
+    sorts.resize(n);
+    textures.clear();
+    bool inOrder = true, sortedSeen = false;
+    uintptr_t last = 0;
+    for (size_t i = 0; i < n; ++i) {
         const ModelDrawEntry& e = list[i];
-        const bool sorts = OwnerClassSorts(e);
-        keys[static_cast<size_t>(i)] = {
-            sorts ? 1u : 0u, sorts ? reinterpret_cast<uintptr_t>(e.instance->textures[e.slot]) : 0u,
-            i};
-        if (i > 0) {
-            const Key& a = keys[static_cast<size_t>(i) - 1];
-            const Key& b = keys[static_cast<size_t>(i)];
-            inOrder =
-                inOrder && (a.group < b.group || (a.group == b.group && a.texture <= b.texture));
+        const bool s = OwnerClassSorts(e);
+        const uintptr_t t = s ? reinterpret_cast<uintptr_t>(e.instance->textures[e.slot]) : 0u;
+        sorts[i] = s ? 1 : 0;
+        keys[i] = t;
+        if (s) {
+            inOrder = inOrder && (!sortedSeen || last <= t);
+            sortedSeen = true;
+            last = t;
+            textures.push_back(t);
+        } else {
+            inOrder = inOrder && !sortedSeen;
         }
     }
     if (inOrder)
         return;
-    std::sort(keys.begin(), keys.end(), [](const Key& a, const Key& b) {
-        if (a.group != b.group)
-            return a.group < b.group;
-        if (a.texture != b.texture)
-            return a.texture < b.texture;
-        return a.index < b.index;
-    });
+    std::sort(textures.begin(), textures.end());
+    textures.erase(std::unique(textures.begin(), textures.end()), textures.end());
+    bucket.resize(n);
+    starts.assign(textures.size() + 1, 0);
+    int others = 0;
+    for (size_t i = 0; i < n; ++i) {
+        if (!sorts[i]) {
+            ++others;
+            continue;
+        }
+        const int b = static_cast<int>(std::lower_bound(textures.begin(), textures.end(), keys[i]) -
+                                       textures.begin());
+        bucket[i] = b;
+        ++starts[static_cast<size_t>(b) + 1];
+    }
+    starts[0] = others;
+    for (size_t b = 1; b < starts.size(); ++b)
+        starts[b] += starts[b - 1];
     moved.assign(list, list + count);
-    for (int i = 0; i < count; ++i)
-        list[i] = moved[static_cast<size_t>(keys[static_cast<size_t>(i)].index)];
+    int ahead = 0;
+    for (size_t i = 0; i < n; ++i) {
+        const int to = sorts[i] ? starts[static_cast<size_t>(bucket[i])]++ : ahead++;
+        list[to] = moved[i];
+    }
+}
+
+// Marks the entries of an opaque list that a later identical entry repeats (an owner that
+// queues its parts again before the list is drawn). With the depth test passing equal depths,
+// writing depth and not blending, each pixel ends with the last fragment drawn at its nearest
+// depth; the later copy puts the same fragments after the earlier one, so the earlier draw
+// changes nothing and is left out. Blended entries are all drawn. skip[i] is 1 for the left out.
+void MarkRepeatedOpaqueEntries(const ModelDrawEntry* list, int count, std::vector<uint8_t>& skip) {
+    skip.assign(static_cast<size_t>(count), 0);
+    // Open addressing over (instance, slot), holding index + 1 of the latest entry seen.
+    static std::vector<int32_t> table;
+    size_t size = 64;
+    while (size < 2 * static_cast<size_t>(count))
+        size *= 2;
+    table.assign(size, 0);
+    const size_t mask = size - 1;
+    for (int i = count - 1; i >= 0; --i) {
+        const ModelDrawEntry& e = list[i];
+        if (e.blended || !e.instance)
+            continue;
+        const uintptr_t key = reinterpret_cast<uintptr_t>(e.instance);
+        size_t h = static_cast<size_t>((key >> 4) * 0x9E3779B97F4A7C15ull + e.slot) & mask;
+        for (;; h = (h + 1) & mask) {
+            int32_t& t = table[h];
+            if (t == 0) {
+                t = i + 1;
+                break;
+            }
+            const ModelDrawEntry& later = list[t - 1];
+            if (later.instance != e.instance || later.slot != e.slot)
+                continue;
+            if (later.ownerIndex == e.ownerIndex && later.owner == e.owner &&
+                later.mesh == e.mesh && later.fade == e.fade && later.ownerClass == e.ownerClass)
+                skip[static_cast<size_t>(i)] = 1;
+            break;
+        }
+    }
 }
 
 float CellU(int i) {
@@ -133,37 +190,40 @@ Matrix PaletteMatrix(const ModelInstance& inst, uint32_t id, bool withPosition) 
     return m;
 }
 
-// The palette entry of skin bone id for the batch of draws stamped `stamp`, made on first use.
-const ModelInstance::PaletteEntry& CachedPaletteEntry(ModelInstance& inst, uint32_t id,
-                                                      uint64_t stamp) {
-    ModelInstance::PaletteEntry& p = inst.palette[id];
-    if (p.stamp != stamp) {
-        p.matrix = PaletteMatrix(inst, id, true);
-        Matrix t;
-        gfx::D3DXMatrixTranspose(&t, &p.matrix);
-        std::memcpy(p.rows, &t._11, sizeof p.rows);
-        p.stamp = stamp;
-    }
-    return p;
+// Makes the palette entry of skin bone id for the batch of draws stamped `stamp`.
+[[gnu::noinline]] void FillPaletteEntry(const ModelInstance& inst, uint32_t id, uint64_t stamp,
+                                        ModelInstance::PaletteEntry& p) {
+    p.matrix = PaletteMatrix(inst, id, true);
+    Matrix t;
+    gfx::D3DXMatrixTranspose(&t, &p.matrix);
+    std::memcpy(p.rows, &t._11, sizeof p.rows);
+    p.stamp = stamp;
 }
 
 // The combination's palette: its bone ids up to the first that names no skin bone. Fills the
-// matrices (matrices non-null) or the shaders' rows (rows non-null); the count.
+// matrices (matrices non-null) or the shaders' rows (rows non-null); the count. A part draws
+// with up to 28 bones, most of them made already by an earlier draw of the batch, so the loop
+// is mostly the copy.
 int BuildPalette(ModelInstance& inst, const modelfiles::SkinCombination& c, int size,
                  uint64_t stamp, Matrix* matrices, float* rows) {
-    if (inst.palette.size() != inst.skinBones.size())
-        inst.palette.assign(inst.skinBones.size(), ModelInstance::PaletteEntry{});
+    const size_t bones = inst.skinBones.size();
+    if (inst.palette.size() != bones)
+        inst.palette.assign(bones, ModelInstance::PaletteEntry{});
+    ModelInstance::PaletteEntry* entries = inst.palette.data();
+    const uint32_t* ids = c.bones.data();
+    const int limit = std::min(size, modelfiles::kSkinPaletteSize);
     int n = 0;
-    for (int k = 0; k < size && k < modelfiles::kSkinPaletteSize; ++k) {
-        const uint32_t id = c.bones[static_cast<size_t>(k)];
-        if (id == 0xFFFFFFFFu || id >= inst.skinBones.size())
+    for (; n < limit; ++n) {
+        const uint32_t id = ids[n];
+        if (id >= bones)  // the 0xFFFFFFFF end mark included
             break;
-        const ModelInstance::PaletteEntry& p = CachedPaletteEntry(inst, id, stamp);
-        if (matrices)
-            matrices[n] = p.matrix;
+        ModelInstance::PaletteEntry& p = entries[id];
+        if (p.stamp != stamp) [[unlikely]]
+            FillPaletteEntry(inst, id, stamp, p);
         if (rows)
             std::memcpy(rows + 12 * n, p.rows, sizeof p.rows);
-        ++n;
+        if (matrices)
+            matrices[n] = p.matrix;
     }
     return n;
 }
@@ -387,15 +447,81 @@ void D3DModel::AddOnAtBones(ModelInstance* inst, int32_t ownerIndex, float fade,
     }
 }
 
+namespace {
+
+bool SameBits(const void* a, const void* b, size_t n) {
+    return std::memcmp(a, b, n) == 0;
+}
+
+// Whether the bone matrices PrepareBones would make now are those it made last: the same tree,
+// the same inputs (every local matrix of the walk, the model matrix, the turn, the position and
+// the attach step) bit for bit, and the matrices untouched since.
+bool PreparedBonesHold(const ModelInstance& inst, bool attach) {
+    const ModelInstance::PreparedBones& p = inst.prepared;
+    const BoneNode* root = inst.skeletonRoot;
+    if (!p.valid || p.root != root || !root || p.attach != attach || p.turnBone != inst.turnBone ||
+        !SameBits(&p.turnAngle, &inst.turnAngle, sizeof p.turnAngle) ||
+        !SameBits(&p.parent, &inst.modelMatrix, sizeof p.parent))
+        return false;
+    if (attach && (!SameBits(p.world, &inst.world._41, sizeof p.world) ||
+                   p.attachBones[0] != inst.attachBones[0] || p.attachBones[1] != inst.attachBones[1]))
+        return false;
+    const std::vector<BoneNode::WalkStep>& walk = root->walk;
+    if (p.locals.size() != walk.size() || p.matrices.size() != inst.boneMatrices.size())
+        return false;
+    for (size_t k = 0; k < walk.size(); ++k)
+        if (!SameBits(&p.locals[k], &walk[k].bone->local, sizeof(Matrix)))
+            return false;
+    return p.matrices.empty() ||
+           SameBits(p.matrices.data(), inst.boneMatrices.data(), p.matrices.size() * sizeof(Matrix));
+}
+
+void RememberPreparedBones(ModelInstance& inst, bool attach) {
+    ModelInstance::PreparedBones& p = inst.prepared;
+    const BoneNode* root = inst.skeletonRoot;
+    p.valid = root && !root->walk.empty() && inst.ModelRoot() == root->child.get();
+    if (!p.valid)
+        return;
+    p.attach = attach;
+    p.root = root;
+    p.turnBone = inst.turnBone;
+    p.turnAngle = inst.turnAngle;
+    p.parent = inst.modelMatrix;
+    p.world[0] = inst.world._41, p.world[1] = inst.world._42, p.world[2] = inst.world._43;
+    p.locals.resize(root->walk.size());
+    for (size_t k = 0; k < root->walk.size(); ++k)
+        p.locals[k] = root->walk[k].bone->local;
+    p.matrices = inst.boneMatrices;
+    for (int i = 0; i < 2; ++i) {
+        const BoneNode* b = inst.attachBones[i];
+        p.attachBones[i] = b;
+        p.referenceSet[i] = attach && b && b->index < inst.boneMatrices.size();
+        if (p.referenceSet[i])
+            p.references[i] = b->reference;
+    }
+}
+
+}  // namespace
+
 void D3DModel::PrepareBones(ModelInstance* inst) {
     BoneNode* root = inst->ModelRoot();
     if (!root)
         return;
     if (inst->playMode == kPlayLoopInPlace)
         root->local._43 = root->reference._43;
+    const bool attach = AddOnManager() != nullptr;
+    if (PreparedBonesHold(*inst, attach)) {
+        // The matrices stand as made; the attach bones' references belong to the tree all
+        // instances of the skeleton share, so they take this instance's again.
+        for (int i = 0; i < 2; ++i)
+            if (inst->prepared.referenceSet[i])
+                inst->attachBones[i]->reference = inst->prepared.references[i];
+        return;
+    }
     UpdateBoneMatrices(inst, root, inst->modelMatrix);
-    if (AddOnManager())
+    if (attach)
         UpdateAttachMatrices(inst);
+    RememberPreparedBones(*inst, attach);
 }
 
 void D3DModel::UpdateAttachMatrices(ModelInstance* inst) {
@@ -521,8 +647,19 @@ void D3DModel::RenderDrawLists(ModelDrawEntry* list, int count) {
     }
     cache_ = DrawCache{};
     ++paletteStamp_;
+    // Repeated opaque entries are left out only where dropping them provably changes no pixel:
+    // the depth test passes equal depths and no stencil counts the draws.
+    gfx::DWORD zFunc = 0, stencil = 1;
+    static std::vector<uint8_t> skip;
+    if (d->GetRenderState(gfx::D3DRS_ZFUNC, &zFunc) == gfx::D3D_OK &&
+        d->GetRenderState(gfx::D3DRS_STENCILENABLE, &stencil) == gfx::D3D_OK &&
+        zFunc == gfx::D3DCMP_LESSEQUAL && stencil == 0)
+        MarkRepeatedOpaqueEntries(list, count, skip);
+    else
+        skip.assign(static_cast<size_t>(count), 0);
     for (int i = 0; i < count; ++i)
-        DrawEntry(list[i], true);
+        if (!skip[static_cast<size_t>(i)])
+            DrawEntry(list[i], true);
     if (AddOnManager())
         AddOnManager()->DrawList();
     ClearAddOnList();
@@ -584,8 +721,8 @@ void D3DModel::DrawEntry(const ModelDrawEntry& e, bool listed) {
         c7[i] = inst->materialColour[i] * (i < 3 ? modeScale : 1.0f);
         c8[i] = inst->secondColour[i];
     }
-    CpuLight cpu;
-    {
+    CpuLight cpu;  // the CPU path's lighting; the shaders take the registers instead
+    if (!shader) {
         const float* dir = WorldLightDirection();
         for (int i = 0; i < 3; ++i) {
             cpu.direction[i] = dir[i];
@@ -704,7 +841,7 @@ void D3DModel::DrawEntry(const ModelDrawEntry& e, bool listed) {
         d->GetRenderState(gfx::D3DRS_ZFUNC, &savedZ);
     }
     const int passes = twoPassOwner ? (e.fade >= 1.0f ? 1 : 2) : 1;
-    Matrix palette[modelfiles::kSkinPaletteSize];
+    Matrix* palette = cpuPalette_;
     float rows[modelfiles::kSkinPaletteSize * 12];
     for (const modelfiles::SkinCombination& c : part->combinations) {
         const int n = BuildPalette(*inst, c, part->paletteSize, paletteStamp_,
@@ -951,7 +1088,7 @@ void D3DModel::DrawInstanceSilhouette(ModelInstance* inst) {
         Const4(d, 0, 1.0f, 10.5f, 0.0f, 765.01f);
         d->SetVertexShaderConstantF(2, &FrameViewProjT()._11, 4);
     }
-    Matrix palette[modelfiles::kSkinPaletteSize];
+    Matrix* palette = cpuPalette_;
     float rows[modelfiles::kSkinPaletteSize * 12];
     ++paletteStamp_;
     for (int slot = 0; slot < inst->partCount && slot < kModelPartSlots; ++slot) {

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
 #include <cstring>
 
 #include "ModelTestData.h"
@@ -12,6 +13,8 @@
 #include "core/ResourcePoolRegistry.h"
 #include "fakes/CoreDevice.h"
 #include "framework/FrameClock.h"
+#include "model/AddOn.h"
+#include "model/ModelDraw.h"
 #include "model/ModelInstall.h"
 #include "platform/base/MessageBox.h"
 
@@ -128,6 +131,105 @@ TEST_F(ModelFixture, InstancesShareTheTreeAndItsPose) {
     EXPECT_EQ(c->skeletonRoot, nullptr);
     EXPECT_TRUE(platform::base::RecordedMessageBoxes().size() == 2u);  // the tables' boxes only
     model->DeleteInstance(c);
+}
+
+// Each bone's matrix is its local one times its parent's, the turn bone's local one turned about
+// y first (its translation kept): the whole skeleton's walk against the chain multiplied out, and
+// a walk down from one bone against the same.
+TEST_F(ModelFixture, BoneMatricesFollowTheChainAndTheTurn) {
+    ModelInstance* inst = Instance();
+    model->BindAttachBones(inst);
+    ASSERT_EQ(inst->turnBone, 2);
+    inst->turnAngle = 0.7f;
+    gfx::D3DXMatrixTranslation(&inst->modelMatrix, 5.0f, 1.0f, -2.0f);
+    BoneNode* nodes[5] = {};
+    for (size_t i = 0; i < kBones.size(); ++i) {
+        nodes[i] = inst->skeletonRoot->FindByName(kBones[i].first);
+        ASSERT_NE(nodes[i], nullptr);
+        gfx::D3DXMatrixRotationZ(&nodes[i]->local, 0.1f * float(i + 1));
+        nodes[i]->local._41 = float(i), nodes[i]->local._42 = 1.0f, nodes[i]->local._43 = 0.5f;
+    }
+    const int parents[5] = {-1, 0, 1, 2, 2};
+    modelfiles::Matrix want[5];
+    for (int i = 0; i < 5; ++i) {
+        modelfiles::Matrix local = nodes[i]->local;
+        if (i == 2) {
+            modelfiles::Matrix rot, moved = local;
+            moved._41 = moved._42 = moved._43 = 0;
+            gfx::D3DXMatrixRotationY(&rot, 0.7f);
+            gfx::D3DXMatrixMultiply(&local, &rot, &moved);
+            local._41 = nodes[i]->local._41, local._42 = 1.0f, local._43 = 0.5f;
+        }
+        gfx::D3DXMatrixMultiply(&want[i], &local,
+                                parents[i] < 0 ? &inst->modelMatrix : &want[parents[i]]);
+    }
+    auto same = [&](int from) {
+        for (int i = from; i < 5; ++i)
+            EXPECT_EQ(std::memcmp(&inst->boneMatrices[size_t(i)], &want[i], sizeof want[i]), 0)
+                << kBones[size_t(i)].first;
+    };
+    model->UpdateBoneMatrices(inst, inst->ModelRoot(), inst->modelMatrix);
+    same(0);
+    for (size_t i = 1; i < 5; ++i)
+        inst->boneMatrices[i] = modelfiles::IdentityMatrix();
+    model->UpdateBoneMatrices(inst, nodes[1], want[0]);
+    same(1);
+    model->DeleteInstance(inst);
+}
+
+// Queued again with nothing changed, an instance's bone matrices stand as they were made;
+// whatever input changed in between (the shared pose, the model matrix, the turn, the position
+// the attach bones take, the matrices themselves, the in-place root) they are made again, the
+// same as made from scratch. The attach bones' references (shared by the instances) are the
+// instance's own after its queueing either way.
+TEST_F(ModelFixture, QueueingAgainMakesTheBonesOnlyWhenAnInputChanged) {
+    SetAddOnManager(new D3DAddOn(dev.device, kRenderModeCpu, false));
+    ModelInstance* a = Instance();
+    ModelInstance* b = Instance();
+    model->BindAttachBones(a);
+    model->BindAttachBones(b);
+    BoneNode* head = a->skeletonRoot->FindByName("Bip01 Head");
+    BoneNode* weapon = a->attachBones[0];
+    ASSERT_NE(head, nullptr);
+    ASSERT_NE(weapon, nullptr);
+    a->world._41 = 3.0f;
+    b->world._41 = -4.0f;
+    gfx::D3DXMatrixTranslation(&b->modelMatrix, 0, 0, 6.0f);
+    const struct {
+        const char* what;
+        std::function<void()> change;
+    } cases[] = {
+        {"nothing", [] {}},
+        {"the shared pose", [&] { head->local._42 += 0.5f; }},
+        {"the model matrix", [&] { a->modelMatrix._43 += 1.0f; }},
+        {"the turn", [&] { a->turnAngle += 0.25f; }},
+        {"the position", [&] { a->world._42 += 2.0f; }},
+        {"the matrices", [&] { a->boneMatrices[3]._11 = 7.0f; }},
+        {"the in-place root", [&] {
+             a->playMode = kPlayLoopInPlace;
+             a->ModelRoot()->reference._43 = 0.75f;
+         }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        model->QueueRender(a, kNoOwner, false);
+        model->QueueRender(b, kNoOwner, false);  // b's turn at the shared references
+        c.change();
+        model->QueueRender(a, kNoOwner, false);
+        const std::vector<modelfiles::Matrix> got = a->boneMatrices;
+        const modelfiles::Matrix gotReference = weapon->reference;
+        a->prepared.valid = false;  // from scratch
+        model->QueueRender(a, kNoOwner, false);
+        ASSERT_EQ(got.size(), a->boneMatrices.size());
+        EXPECT_EQ(std::memcmp(got.data(), a->boneMatrices.data(), got.size() * sizeof got[0]), 0);
+        EXPECT_EQ(std::memcmp(&gotReference, &weapon->reference, sizeof gotReference), 0);
+        EXPECT_NE(std::memcmp(&a->boneMatrices[4], &b->boneMatrices[4], sizeof gotReference), 0);
+    }
+    ClearOpaqueList();
+    ClearAddOnList();
+    model->DeleteInstance(a);
+    model->DeleteInstance(b);
+    SetAddOnManager(nullptr);
 }
 
 TEST_F(ModelFixture, PartCacheKeyAndHeight) {
