@@ -308,7 +308,7 @@ intptr_t Pinokio::OnMessage(int kind, intptr_t param, intptr_t extra) {
                 m_selectedTarget = kNoSlot;
             return 1;
         case ObjectMessageKind::kDraw:
-            Draw();
+            Draw(static_cast<int>(param));
             return 0;
         case ObjectMessageKind::kUpdate:
             if (param == 0)

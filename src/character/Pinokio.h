@@ -732,7 +732,7 @@ private:
     void AttachWeapon(int64_t itemId);
     void DressOutfit(int outfit);
     void Update();
-    void Draw();
+    void Draw(int pass);
 };
 
 // Every Pinokio's shared state: the shop-sign texture and the shadow light direction.

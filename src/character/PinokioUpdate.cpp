@@ -530,22 +530,28 @@ void Pinokio::EndCombo() {
         SendAttack(m_action);
 }
 
-void Pinokio::Draw() {
+// The character pass calls twice a frame: pass 0 queues the model, pass 1 (after every
+// character's model is drawn) the name plate and the attached effects, so a model is drawn once
+// and its effects step once a frame.
+void Pinokio::Draw(int pass) {
     D3DModel* m = ModelManager();
     if (!m || !m_instance || !m_instance->skeletonRoot)
         return;
     if (!IsLocal() && (!m_inView || m_hidden))
         return;
-    float d = 100.0f;
-    if (CAM* camera = TheCamera()) {
-        const float dx = camera->eye.x - m_position.x, dz = camera->eye.z - m_position.z;
-        d = std::sqrt(dx * dx + dz * dz);
+    if (pass == 0) {
+        float d = 100.0f;
+        if (CAM* camera = TheCamera()) {
+            const float dx = camera->eye.x - m_position.x, dz = camera->eye.z - m_position.z;
+            d = std::sqrt(dx * dx + dz * dz);
+        }
+        const float blend = DrawBlend(d);
+        if (blend >= 1.0f)
+            m->QueueRender(m_instance, slotIndex, m_showWeapon != 0);
+        else
+            m->QueueRenderFade(m_instance, slotIndex, blend, classId, m_showWeapon != 0);
+        return;
     }
-    const float blend = DrawBlend(d);
-    if (blend >= 1.0f)
-        m->QueueRender(m_instance, slotIndex, m_showWeapon != 0);
-    else
-        m->QueueRenderFade(m_instance, slotIndex, blend, classId, m_showWeapon != 0);
     // The soccer map shows no grade auras; observers see no effects of the watched.
     if (GetMapNumber() == 8001)
         ClearGradeEffects();

@@ -109,43 +109,6 @@ void SortByTexture(ModelDrawEntry* list, int count) {
     }
 }
 
-// Marks the entries of an opaque list that a later identical entry repeats (an owner that
-// queues its parts again before the list is drawn). With the depth test passing equal depths,
-// writing depth and not blending, each pixel ends with the last fragment drawn at its nearest
-// depth; the later copy puts the same fragments after the earlier one, so the earlier draw
-// changes nothing and is left out. Blended entries are all drawn. skip[i] is 1 for the left out.
-void MarkRepeatedOpaqueEntries(const ModelDrawEntry* list, int count, std::vector<uint8_t>& skip) {
-    skip.assign(static_cast<size_t>(count), 0);
-    // Open addressing over (instance, slot), holding index + 1 of the latest entry seen.
-    static std::vector<int32_t> table;
-    size_t size = 64;
-    while (size < 2 * static_cast<size_t>(count))
-        size *= 2;
-    table.assign(size, 0);
-    const size_t mask = size - 1;
-    for (int i = count - 1; i >= 0; --i) {
-        const ModelDrawEntry& e = list[i];
-        if (e.blended || !e.instance)
-            continue;
-        const uintptr_t key = reinterpret_cast<uintptr_t>(e.instance);
-        size_t h = static_cast<size_t>((key >> 4) * 0x9E3779B97F4A7C15ull + e.slot) & mask;
-        for (;; h = (h + 1) & mask) {
-            int32_t& t = table[h];
-            if (t == 0) {
-                t = i + 1;
-                break;
-            }
-            const ModelDrawEntry& later = list[t - 1];
-            if (later.instance != e.instance || later.slot != e.slot)
-                continue;
-            if (later.ownerIndex == e.ownerIndex && later.owner == e.owner &&
-                later.mesh == e.mesh && later.fade == e.fade && later.ownerClass == e.ownerClass)
-                skip[static_cast<size_t>(i)] = 1;
-            break;
-        }
-    }
-}
-
 float CellU(int i) {
     return static_cast<float>(i % 4) * 0.25f;
 }
@@ -647,19 +610,8 @@ void D3DModel::RenderDrawLists(ModelDrawEntry* list, int count) {
     }
     cache_ = DrawCache{};
     ++paletteStamp_;
-    // Repeated opaque entries are left out only where dropping them provably changes no pixel:
-    // the depth test passes equal depths and no stencil counts the draws.
-    gfx::DWORD zFunc = 0, stencil = 1;
-    static std::vector<uint8_t> skip;
-    if (d->GetRenderState(gfx::D3DRS_ZFUNC, &zFunc) == gfx::D3D_OK &&
-        d->GetRenderState(gfx::D3DRS_STENCILENABLE, &stencil) == gfx::D3D_OK &&
-        zFunc == gfx::D3DCMP_LESSEQUAL && stencil == 0)
-        MarkRepeatedOpaqueEntries(list, count, skip);
-    else
-        skip.assign(static_cast<size_t>(count), 0);
     for (int i = 0; i < count; ++i)
-        if (!skip[static_cast<size_t>(i)])
-            DrawEntry(list[i], true);
+        DrawEntry(list[i], true);
     if (AddOnManager())
         AddOnManager()->DrawList();
     ClearAddOnList();

@@ -280,50 +280,6 @@ TEST_F(ModelDrawTest, ListDrawsSetWhatChangedSinceTheDrawBefore) {
     EXPECT_FLOAT_EQ(f.Constant(7)[0], 0.5f);
 }
 
-// A part queued again before its list is drawn (an owner asked to draw twice) is drawn once in
-// an opaque list, as its later copy; a copy that differs, a blended part and a depth test or
-// stencil under which the earlier draw could count are all drawn.
-TEST_F(ModelDrawTest, RepeatedOpaquePartsAreDrawnOnceWhereThatChangesNoPixel) {
-    struct Case {
-        gfx::DWORD zFunc, stencil;
-        int draws;
-    };
-    const Case cases[] = {
-        {gfx::D3DCMP_LESSEQUAL, 0, 4},
-        {gfx::D3DCMP_LESS, 0, 6},
-        {gfx::D3DCMP_LESSEQUAL, 1, 6},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(testing::Message() << "zfunc " << c.zFunc << " stencil " << c.stencil);
-        DrawFixture f;
-        ModelInstance* a = f.Instance(2, {0, 2});
-        ModelInstance* b = f.Instance(2, {0});
-        ModelInstance* other = f.Instance(3, {0});
-        a->world._41 = 10;
-        b->world._41 = 20;
-        f.model->QueueRender(a, kNoOwner, false);
-        f.model->QueueRender(b, kNoOwner, false);
-        f.model->QueueRender(b, kNoOwner, false);
-        // b's first copy drawn with another mesh: not a repeat of the second.
-        DrawLists().opaque[2].mesh = other->parts[0];
-        f.model->QueueRender(a, kNoOwner, false);
-        ASSERT_EQ(DrawLists().opaqueCount, 6);
-        f.dev.device->SetRenderState(gfx::D3DRS_ZFUNC, c.zFunc);
-        f.dev.device->SetRenderState(gfx::D3DRS_STENCILENABLE, c.stencil);
-        f.ClearLog();
-        f.model->RenderDrawLists(DrawLists().opaque, DrawLists().opaqueCount);
-        EXPECT_EQ(f.CountPrefix("DrawIndexedPrimitive"), c.draws);
-        EXPECT_FLOAT_EQ(f.Constant(9)[3], 10.0f);  // a's copies come last
-        EXPECT_EQ(DrawLists().opaque[0].instance, a);  // the list itself is left as queued
-        ClearOpaqueList();
-        f.model->QueueRenderFade(a, kNoOwner, 0.5f, 46, false);
-        f.model->QueueRenderFade(a, kNoOwner, 0.5f, 46, false);
-        f.ClearLog();
-        f.model->RenderDrawLists(DrawLists().blended, DrawLists().blendedCount);
-        EXPECT_EQ(f.CountPrefix("DrawIndexedPrimitive"), 4);
-    }
-}
-
 TEST_F(ModelDrawTest, SkinModeAddsTheSkinTextureStages) {
     DrawFixture f;
     ModelInstance* inst = f.Instance(2, {2});

@@ -207,6 +207,7 @@ struct CharacterDraw : ::testing::Test {
         AddOnManager()->DrawList();
         ClearOpaqueList();
         ClearAddOnList();
+        o->OnMessage(ObjectMessageKind::kDraw, 1, 0);  // the second pass: plate and effects
         dev->EndScene();
     }
     uint32_t At(const gfx::D3DXVECTOR3& p) {
@@ -275,11 +276,31 @@ struct CharacterDraw : ::testing::Test {
         AddOnManager()->DrawList();
         ClearOpaqueList();
         ClearAddOnList();
+        o->OnMessage(ObjectMessageKind::kDraw, 1, 0);  // the second pass: plate and effects
         dev->EndScene();
 
         return o;
     }
 };
+
+// The character pass sends every character both passes a frame: the model is queued by the
+// first only, so it is drawn once (a fading character is not blended over itself).
+TEST_F(CharacterDraw, OnlyTheFirstPassQueuesTheModel) {
+    fakes::RecordingObject ground("ground", ObjectClassId::kTerrain);
+    CAM* cam = nullptr;
+    OBJECT* o = DrawHero(&cam);
+    ASSERT_NE(o, nullptr);
+    ClearOpaqueList();
+    o->OnMessage(ObjectMessageKind::kDraw, 1, 0);
+    EXPECT_EQ(DrawLists().opaqueCount, 0);
+    o->OnMessage(ObjectMessageKind::kDraw, 0, 0);
+    const int parts = DrawLists().opaqueCount;
+    EXPECT_GT(parts, 0);
+    o->OnMessage(ObjectMessageKind::kDraw, 1, 0);
+    EXPECT_EQ(DrawLists().opaqueCount, parts);
+    ClearOpaqueList();
+    ClearAddOnList();
+}
 
 TEST_F(CharacterDraw, TheParserRecordsCharacterSeenThroughTheCamera) {
     // The ground the camera clips against: flat at height 0.
