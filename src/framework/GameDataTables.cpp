@@ -5,11 +5,13 @@
 #include <cstdio>
 #include <cstring>
 #include <memory>
+#include <thread>
 #include <type_traits>
 
 #include "framework/CoolTime.h"
 #include "framework/DataContract.h"
 #include "framework/DataHooks.h"
+#include "framework/HeldCalls.h"
 #include "framework/Log.h"
 #include "framework/QuestTable.h"
 #include "platform/fs/FileSystem.h"
@@ -436,6 +438,49 @@ void LoadGameDataTables() {
 
     LoadSetItemFile(t);
     LoadCoolTimeTable();
+}
+
+namespace {
+
+// The begun load: its thread and what it held. Only the thread that begins and waits touches
+// this; the worker sees only its own holder.
+struct BackgroundLoad {
+    std::thread worker;
+    HeldCalls held;
+    ~BackgroundLoad() {
+        if (worker.joinable())
+            worker.join();
+    }
+};
+
+BackgroundLoad& Background() {
+    static BackgroundLoad load;
+    return load;
+}
+
+}  // namespace
+
+void BeginLoadGameDataTables() {
+    BackgroundLoad& b = Background();
+    if (b.worker.joinable())
+        return;
+    b.held.Drop();
+    b.worker = std::thread([held = &b.held] {
+        HoldCallsOnThisThread(held);
+        LoadGameDataTables();
+        HoldCallsOnThisThread(nullptr);
+    });
+}
+
+bool WaitForGameDataTables(bool runReports) {
+    BackgroundLoad& b = Background();
+    if (!b.worker.joinable())
+        return false;
+    b.worker.join();
+    if (runReports)
+        b.held.RunAll();
+    b.held.Drop();
+    return true;
 }
 
 const ItemRecord* FindItemRecord(uint64_t itemId) {
