@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <memory>
 #include <vector>
 
@@ -190,43 +191,40 @@ std::vector<uint8_t> BoxResize(const std::vector<uint8_t>& src, uint32_t sw, uin
         return HalveExactly(src, sw, sh, dw, dh);
     const Taps tx = BoxTaps(sw, dw);
     const Taps ty = BoxTaps(sh, dh);
-    float* rows = ScratchRows(size_t(dw) * sh * 4);
-    // The sums run in the same order for every pixel, so the result is exact to the last bit
-    // whatever the layout of the taps.
+    const size_t rowFloats = size_t(dw) * 4;
+    float* rows = ScratchRows(rowFloats * (size_t(sh) + 1));
+    float* acc = rows + rowFloats * sh;  // one output row's sums
+    // Each value's sum runs over its taps in the same order as one channel at a time would,
+    // so the four channels side by side (and the rows' sums side by side) give the same bits.
+    typedef float Float4 __attribute__((vector_size(16)));
     for (uint32_t y = 0; y < sh; ++y) {
         const uint8_t* s = &src[size_t(y) * sw * 4];
-        float* d = &rows[size_t(y) * dw * 4];
+        float* d = &rows[size_t(y) * rowFloats];
         for (uint32_t x = 0; x < dw; ++x) {
-            float acc[4] = {0, 0, 0, 0};
+            Float4 sum = {0, 0, 0, 0};
             const float* w = &tx.weights[tx.at[x]];
             const uint8_t* p = s + size_t(tx.first[x]) * 4;
             for (uint32_t k = 0, n = tx.count[x]; k < n; ++k, p += 4) {
-                for (int c = 0; c < 4; ++c) {
-                    acc[c] += p[c] * w[k];
-                }
+                const Float4 v = {float(p[0]), float(p[1]), float(p[2]), float(p[3])};
+                sum += v * w[k];
             }
-            for (int c = 0; c < 4; ++c) {
-                d[x * 4 + c] = acc[c];
-            }
+            std::memcpy(d + size_t(x) * 4, &sum, sizeof sum);
         }
     }
     std::vector<uint8_t> out(size_t(dw) * dh * 4);
     for (uint32_t y = 0; y < dh; ++y) {
         const float* w = &ty.weights[ty.at[y]];
-        const float* r = &rows[size_t(ty.first[y]) * dw * 4];
-        const uint32_t n = ty.count[y];
-        uint8_t* d = &out[size_t(y) * dw * 4];
-        for (uint32_t x = 0; x < dw; ++x) {
-            float acc[4] = {0, 0, 0, 0};
-            const float* p = r + size_t(x) * 4;
-            for (uint32_t k = 0; k < n; ++k, p += size_t(dw) * 4) {
-                for (int c = 0; c < 4; ++c) {
-                    acc[c] += p[c] * w[k];
-                }
+        const float* r = &rows[size_t(ty.first[y]) * rowFloats];
+        std::fill(acc, acc + rowFloats, 0.0f);
+        for (uint32_t k = 0, n = ty.count[y]; k < n; ++k, r += rowFloats) {
+            const float wk = w[k];
+            for (size_t i = 0; i < rowFloats; ++i) {
+                acc[i] += r[i] * wk;
             }
-            for (int c = 0; c < 4; ++c) {
-                d[x * 4 + c] = uint8_t(std::clamp(acc[c] + 0.5f, 0.0f, 255.0f));
-            }
+        }
+        uint8_t* d = &out[size_t(y) * rowFloats];
+        for (size_t i = 0; i < rowFloats; ++i) {
+            d[i] = uint8_t(std::clamp(acc[i] + 0.5f, 0.0f, 255.0f));
         }
     }
     return out;
