@@ -289,6 +289,14 @@ bool ReadImageFile(const std::string& path, std::vector<uint8_t>* out) {
         return false;
     }
     std::vector<uint8_t> data;
+    // Room for the whole file at once, so the reads below never move what came before; the
+    // size is only a hint (the reads decide), and one past the limit fails below anyway.
+    if (std::fseek(f, 0, SEEK_END) == 0) {
+        const long size = std::ftell(f);
+        if (size > 0 && size_t(size) <= kMaxFileSize)
+            data.reserve(size_t(size));
+    }
+    std::rewind(f);
     uint8_t buf[65536];
     size_t n;
     bool ok = true;
