@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstring>
 #include <memory>
+#include <system_error>
 #include <thread>
 #include <type_traits>
 
@@ -461,15 +462,24 @@ BackgroundLoad& Background() {
 }  // namespace
 
 void BeginLoadGameDataTables() {
+    // The tables the load fills exist before the load's own record: statics go in the reverse
+    // order of their making, so an exit while the load runs waits for it before they go.
+    Instance();
+    QuestList();
+    CoolTimeTable();
     BackgroundLoad& b = Background();
     if (b.worker.joinable())
         return;
     b.held.Drop();
-    b.worker = std::thread([held = &b.held] {
-        HoldCallsOnThisThread(held);
-        LoadGameDataTables();
-        HoldCallsOnThisThread(nullptr);
-    });
+    try {
+        b.worker = std::thread([held = &b.held] {
+            HoldCallsOnThisThread(held);
+            LoadGameDataTables();
+            HoldCallsOnThisThread(nullptr);
+        });
+    } catch (const std::system_error&) {
+        // No thread to be had: nothing was begun, and the tables' step loads them in place.
+    }
 }
 
 bool WaitForGameDataTables(bool runReports) {
