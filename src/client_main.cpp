@@ -41,6 +41,7 @@ void CountFrames(const char* step) {
         first = false;
         LogLine("Start-up : %lld ms from the process start to the first frame",
                 static_cast<long long>(platform::base::MillisecondsSinceProcessStart()));
+        LogLine("%s", StartupPhaseLine(StartupMilliseconds()).c_str());
     }
     ++g_framesShown;
     // Shots and the exit count the script's frames: while a scripted wait holds, its frame is

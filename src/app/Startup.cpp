@@ -1,6 +1,9 @@
 #include "app/Startup.h"
 
+#include <algorithm>
 #include <cctype>
+#include <chrono>
+#include <cstdio>
 #include <cstring>
 
 #include "app/CDirectX.h"
@@ -43,11 +46,25 @@ StartupHooks g_defaultHooks;
 StartupHooks* g_hooks = nullptr;
 StartupStepObserver g_observer = nullptr;
 
+// When each step began, in milliseconds from the process start: the process start's clock has
+// coarse ticks, so it is read once at step 1 and the steps are measured from there.
+constexpr int kStepCount = 26;
+int64_t g_stepMs[kStepCount + 1] = {};
+int64_t g_firstStepMs = -1;
+std::chrono::steady_clock::time_point g_firstStepAt;
+
 constexpr int kClientFolderLength = 7;  // "\client"
 constexpr int kScreenSaverOff = 0;
 constexpr int kSpifSendChange = 0x2;
 
 void Step(int n) {
+    if (n == 1) {
+        g_firstStepMs = platform::base::MillisecondsSinceProcessStart();
+        g_firstStepAt = std::chrono::steady_clock::now();
+        std::fill(std::begin(g_stepMs), std::end(g_stepMs), 0);
+    }
+    if (n >= 1 && n <= kStepCount)
+        g_stepMs[n] = StartupMilliseconds();
     if (g_observer)
         g_observer(n);
 }
@@ -213,8 +230,13 @@ bool StartupHooks::GetDirectXVersion(uint32_t* version, uint32_t* revision) {
     return platform::system::DirectXSetupGetVersion(version, revision);
 }
 
+void StartupHooks::StartDataTables() {
+    BeginLoadGameDataTables();
+}
+
 void StartupHooks::LoadDataTables() {
-    LoadGameDataTables();
+    if (!WaitForGameDataTables())
+        LoadGameDataTables();
 }
 
 int32_t StartupHooks::CreateApplication() {
@@ -256,6 +278,38 @@ void StartupHooks::ShowCursorResource(int /*resource*/) {
 
 int StartupHooks::RunMainLoop() {
     return ApplicationObject().Run();
+}
+
+int64_t StartupMilliseconds() {
+    if (g_firstStepMs < 0)
+        return platform::base::MillisecondsSinceProcessStart();
+    const auto since = std::chrono::steady_clock::now() - g_firstStepAt;
+    return g_firstStepMs + std::chrono::duration_cast<std::chrono::milliseconds>(since).count();
+}
+
+std::string StartupPhaseLine(int64_t firstFrameMs) {
+    if (g_firstStepMs < 0)
+        return {};
+    struct Phase {
+        const char* name;
+        int from, to;  // steps; to 0: the first frame
+    };
+    static constexpr Phase kPhases[] = {
+        {"loader", 0, 1},         {"log and folders", 1, 5},  {"driver query", 5, 6},
+        {"checks", 6, 9},         {"options and tables", 9, 10}, {"window and device", 14, 15},
+        {"network to scene", 15, 22}, {"login scene", 22, 23}, {"first frame", 26, 0},
+    };
+    std::string line = "Start-up phases :";
+    for (const Phase& p : kPhases) {
+        const int64_t from = p.from == 0 ? 0 : g_stepMs[p.from];
+        const int64_t to = p.to == 0 ? firstFrameMs : g_stepMs[p.to];
+        char part[64];
+        std::snprintf(part, sizeof part, " %s %lld,", p.name, static_cast<long long>(to - from));
+        line += part;
+    }
+    line.back() = ' ';
+    line += "ms";
+    return line;
 }
 
 StartupHooks& StartupSteps() {
@@ -303,6 +357,12 @@ int win_main(const char* commandLine) {
     UploadPendingCrashReports(CrashUploadSettingsFromEnvironment());
 
     Step(5);
+    h.StartDataTables();
+    // A start-up that ends before step 9 waits for the load but shows none of its reports,
+    // as it never got to the tables.
+    struct TablesJoin {
+        ~TablesJoin() { WaitForGameDataTables(false); }
+    } tablesJoin;
     g_storedDriver[0] = g_storedDriver[1] = 0;
     int32_t memory = 0;
     if (!h.QueryVideoMemory(&memory))
@@ -328,6 +388,7 @@ int win_main(const char* commandLine) {
             s->SetVolume(volume, kind);
     });
     h.LoadDataTables();
+    WaitForGameDataTables();
 
     Step(10);
     h.CreateImeView();

@@ -84,7 +84,11 @@ public:
     virtual void DisableScreenSaver();
     // Step 6.
     virtual bool GetDirectXVersion(uint32_t* version, uint32_t* revision);
-    // Step 9 (after the options): the game data tables.
+    // Step 5, first: begins the game data tables' load on a worker thread, so that it runs
+    // while the driver query and the checks run; nothing reads the tables before step 9.
+    virtual void StartDataTables();
+    // Step 9 (after the options): the game data tables, loaded by now or here. Whatever the
+    // hook does, the begun load has ended and reported when this step is over.
     virtual void LoadDataTables();
     virtual void CreateImeView() {}  // step 10
     // Step 14: the application object's Create (its result).
@@ -115,6 +119,12 @@ void SetStartupHooks(StartupHooks* hooks);
 // Called with each step's number (1 to 26) as it begins.
 using StartupStepObserver = void (*)(int step);
 void SetStartupStepObserver(StartupStepObserver observer);
+
+// Milliseconds from the process start, on a steady clock once the start-up has begun.
+int64_t StartupMilliseconds();
+// One log line of where the start-up's time went, step group by step group, up to the first
+// frame at firstFrameMs; empty before the start-up ran.
+std::string StartupPhaseLine(int64_t firstFrameMs);
 
 // The start-up with the launcher's command line as one text; returns the main loop's code, or 0
 // when start-up stopped early.

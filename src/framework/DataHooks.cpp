@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "framework/HeldCalls.h"
 #include "platform/base/MessageBox.h"
 #include "platform/text/CodePage.h"
 
@@ -14,12 +15,22 @@ int g_quitRequests = 0;
 }  // namespace
 
 void ShowDataErrorBox(const char* text, const char* caption) {
+    if (HeldCalls* held = HeldCallsOfThisThread()) {
+        held->Add([t = std::string(text ? text : ""), c = std::string(caption ? caption : "")] {
+            ShowDataErrorBox(t.c_str(), c.c_str());
+        });
+        return;
+    }
     platform::base::MessageBox(platform::text::Cp1258ToUtf8(text ? text : ""),
                                platform::text::Cp1258ToUtf8(caption ? caption : ""),
                                platform::base::MB_OK);
 }
 
 void PostQuitToMainThread() {
+    if (HeldCalls* held = HeldCallsOfThisThread()) {
+        held->Add([] { PostQuitToMainThread(); });
+        return;
+    }
     ++g_quitRequests;
     if (QuitHandler())
         QuitHandler()();

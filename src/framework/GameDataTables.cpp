@@ -5,11 +5,14 @@
 #include <cstdio>
 #include <cstring>
 #include <memory>
+#include <system_error>
+#include <thread>
 #include <type_traits>
 
 #include "framework/CoolTime.h"
 #include "framework/DataContract.h"
 #include "framework/DataHooks.h"
+#include "framework/HeldCalls.h"
 #include "framework/Log.h"
 #include "framework/QuestTable.h"
 #include "platform/fs/FileSystem.h"
@@ -436,6 +439,58 @@ void LoadGameDataTables() {
 
     LoadSetItemFile(t);
     LoadCoolTimeTable();
+}
+
+namespace {
+
+// The begun load: its thread and what it held. Only the thread that begins and waits touches
+// this; the worker sees only its own holder.
+struct BackgroundLoad {
+    std::thread worker;
+    HeldCalls held;
+    ~BackgroundLoad() {
+        if (worker.joinable())
+            worker.join();
+    }
+};
+
+BackgroundLoad& Background() {
+    static BackgroundLoad load;
+    return load;
+}
+
+}  // namespace
+
+void BeginLoadGameDataTables() {
+    // The tables the load fills exist before the load's own record: statics go in the reverse
+    // order of their making, so an exit while the load runs waits for it before they go.
+    Instance();
+    QuestList();
+    CoolTimeTable();
+    BackgroundLoad& b = Background();
+    if (b.worker.joinable())
+        return;
+    b.held.Drop();
+    try {
+        b.worker = std::thread([held = &b.held] {
+            HoldCallsOnThisThread(held);
+            LoadGameDataTables();
+            HoldCallsOnThisThread(nullptr);
+        });
+    } catch (const std::system_error&) {
+        // No thread to be had: nothing was begun, and the tables' step loads them in place.
+    }
+}
+
+bool WaitForGameDataTables(bool runReports) {
+    BackgroundLoad& b = Background();
+    if (!b.worker.joinable())
+        return false;
+    b.worker.join();
+    if (runReports)
+        b.held.RunAll();
+    b.held.Drop();
+    return true;
 }
 
 const ItemRecord* FindItemRecord(uint64_t itemId) {

@@ -158,6 +158,16 @@ void ResetGameData();
 // Loads every table in start-up order; problems are shown by message boxes.
 void LoadGameDataTables();
 
+// The same load on a worker thread, begun while the window and the GL driver start. Its log
+// lines, boxes and quit requests are held until the wait runs them on the waiting thread, so
+// the start-up reports just what it did when it loaded in place. Nothing may touch the tables,
+// the quest list or the cool-time table between the two calls. A second begin while one load
+// runs does nothing.
+void BeginLoadGameDataTables();
+// Waits for the begun load and runs what it held (runReports false drops it: a start-up that
+// ends before its tables' step shows none of their problems). False when no load was begun.
+bool WaitForGameDataTables(bool runReports = true);
+
 // The per-word transform of the stored tables; whole 32-bit words only, trailing bytes stay.
 void GameDataWordTransform(uint8_t* buffer, size_t length, int mode);
 

@@ -5,7 +5,9 @@
 #include <cstdio>
 #include <cstring>
 #include <ctime>
+#include <string>
 
+#include "framework/HeldCalls.h"
 #include "platform/base/DebugOutput.h"
 
 namespace {
@@ -50,15 +52,19 @@ char* LogFileNameBuffer() {
 }
 
 int LogLine(const char* format, ...) {
-    const char* name = EnsureLogFileName();
-    std::FILE* file = std::fopen(name, "a+");
-    if (file == nullptr)
-        return 0;
     char line[kLineBufferSize];
     va_list args;
     va_start(args, format);
     FormatCut(line, kLineBufferSize, format, args);
     va_end(args);
+    if (HeldCalls* held = HeldCallsOfThisThread()) {
+        held->Add([text = std::string(line)] { LogLine("%s", text.c_str()); });
+        return 1;
+    }
+    const char* name = EnsureLogFileName();
+    std::FILE* file = std::fopen(name, "a+");
+    if (file == nullptr)
+        return 0;
     std::fseek(file, 0, SEEK_END);
     std::fprintf(file, "%s\n", line);
     Observe(line);

@@ -16,11 +16,15 @@
 #include "app/SoundMgr.h"
 #include "fakes/AppFakes.h"
 #include "fakes/SoundFixture.h"
+#include "framework/CoolTime.h"
+#include "framework/DataHooks.h"
 #include "framework/DataWriters.h"
+#include "framework/GameDataTables.h"
 #include "framework/Log.h"
 #include "framework/LogMgr.h"
 #include "framework/MsgTable.h"
 #include "framework/OptionsRecord.h"
+#include "framework/QuestTable.h"
 #include "platform/base/MessageBox.h"
 #include "platform/base/OutOfMemory.h"
 #include "platform/base/Process.h"
@@ -119,7 +123,16 @@ protected:
         *r = directXRevision;
         return true;
     }
-    void LoadDataTables() override { Note("data tables"); }
+    void StartDataTables() override {
+        Note("data tables begun");
+        if (realTables)
+            StartupHooks::StartDataTables();
+    }
+    void LoadDataTables() override {
+        Note("data tables");
+        if (realTables)
+            StartupHooks::LoadDataTables();
+    }
     void CreateImeView() override { Note("ime view"); }
     int32_t CreateApplication() override {
         Note("create application");
@@ -198,6 +211,7 @@ protected:
 
     fsys::path root, client;
     std::string exePath;
+    bool realTables = false;  // the default hooks' tables: loaded beside the driver query
     bool displayObjectWorks = true;
     uint32_t directXRevision = 904;
     int32_t createResult = 0;
@@ -215,7 +229,7 @@ TEST_F(Startup, TheTwentySixStepsRunInOrderOnTheHeadlessBackends) {
         expected.push_back(i);
     EXPECT_EQ(Steps(), expected);
     EXPECT_EQ(AppTrace().front(), "crash reporter");
-    EXPECT_EQ(Within(5), std::vector<std::string>{"video memory"});
+    EXPECT_EQ(Within(5), (std::vector<std::string>{"data tables begun", "video memory"}));
     EXPECT_EQ(Within(9), std::vector<std::string>{"data tables"});
     EXPECT_EQ(Within(10), std::vector<std::string>{"ime view"});
     ASSERT_FALSE(Within(14).empty());
@@ -346,6 +360,39 @@ TEST_F(Startup, EachFailureRowShowsItsBoxAndStopsOrGoesOn) {
             EXPECT_EQ(ProcessLog().size(), 1u) << "nothing logged after the process count";
         }
     }
+}
+
+TEST_F(Startup, TheTablesLoadBesideTheDriverQueryAndReportAtTheirOwnStep) {
+    realTables = true;
+    directXRevision = 901;  // a box of step 6, before the tables' step
+    // No table files: the loaders' boxes and quit request, as a load in place at step 9 shows.
+    const std::vector<std::string> tableBoxes = {"WARNING|Can't read Trq.cfg file.",
+                                                 "Warning|SetItem.cfg Not found",
+                                                 "Error|CoolTime.Cfg file Error"};
+    for (bool displayObject : {true, false}) {
+        SCOPED_TRACE(displayObject ? "whole start-up" : "ends at step 5");
+        AppTrace().clear();
+        platform::base::ClearRecordedMessageBoxes();
+        ResetQuitRequests();
+        ResetGameData();
+        fsys::remove(client / "log.txt");
+        displayObjectWorks = displayObject;
+        win_main("a b c d");
+        std::vector<std::string> want;
+        if (displayObject) {
+            want = {"|text 1841"};
+            want.insert(want.end(), tableBoxes.begin(), tableBoxes.end());
+        }
+        EXPECT_EQ(Boxes(), want);
+        // A start-up that never reached its tables shows none of their problems.
+        EXPECT_EQ(QuitRequestCount(), displayObject ? 1 : 0);
+        EXPECT_FALSE(WaitForGameDataTables()) << "the load was waited for";
+        EXPECT_EQ(GameData().items.size(), size_t(kItemCount));
+    }
+    ResetQuitRequests();
+    ResetGameData();
+    ResetQuestList();
+    ResetCoolTimeTable();
 }
 
 TEST_F(Startup, InstallRootIsTheFolderAboveTheExecutablesFolder) {

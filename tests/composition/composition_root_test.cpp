@@ -299,6 +299,7 @@ TEST_F(CompositionRoot, StartupHooksAreFilledOrNamedSeams) {
                                  BASE(C, QueryVideoMemory),
                                  BASE(C, DisableScreenSaver),
                                  BASE(C, GetDirectXVersion),
+                                 BASE(C, StartDataTables),
                                  BASE(C, LoadDataTables),
                                  FILLED(C, CreateImeView),
                                  BASE(C, CreateApplication),

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <memory>
 
@@ -259,6 +260,49 @@ TEST_F(GameDataTablesTest, ShortDropAndSettingsFilesLeaveTheRestZero) {
     ASSERT_TRUE(SaveSettingsWords());
     LoadGameDataTables();
     EXPECT_EQ(GameData().settingsWords[1], 10u);
+}
+
+TEST_F(GameDataTablesTest, ABegunLoadMatchesALoadInPlaceAndHoldsItsReportsForTheWait) {
+    auto source = SampleTables();
+    WriteAll(*source, 130206);  // another version: a box and a quit request
+    const Bytes sets = datawriters::SetItemFile(SampleSets(), std::vector<SetItemOptionRecord>(3));
+    data.Write("SetItem.cfg", fakes::DataFixture::Cut(sets, sets.size() - 1));  // logged, boxed
+    LoadGameDataTables();
+    const std::vector<std::string> boxes = data.BoxTexts();
+    ASSERT_EQ(boxes.size(), 2u);
+    ASSERT_TRUE(data.LogContains("SetItem.cfg counts"));
+    const GameDataTables inPlace = GameData();
+
+    for (bool runReports : {true, false}) {
+        fakes::ResetDataGlobals();
+        const size_t linesBefore = data.log().Lines().size();
+        BeginLoadGameDataTables();
+        BeginLoadGameDataTables();  // one load at a time
+        // The main thread's own reports go out at once, ahead of the held ones.
+        ShowDataErrorBox("main thread", "Main");
+        EXPECT_EQ(data.log().Lines().size(), linesBefore);
+        EXPECT_TRUE(WaitForGameDataTables(runReports));
+        EXPECT_FALSE(WaitForGameDataTables());
+
+        std::vector<std::string> want = {"main thread|Main"};
+        if (runReports)
+            want.insert(want.end(), boxes.begin(), boxes.end());
+        EXPECT_EQ(data.BoxTexts(), want) << runReports;
+        EXPECT_EQ(QuitRequestCount(), runReports ? 1 : 0);
+        const std::vector<std::string> lines = data.log().Lines();
+        const bool logged = std::any_of(lines.begin() + long(linesBefore), lines.end(),
+                                        [](const std::string& l) {
+                                            return l.find("SetItem.cfg counts") == 0;
+                                        });
+        EXPECT_EQ(logged, runReports);
+        const GameDataTables& t = GameData();
+        ExpectSameTable(t.items, inPlace.items, "items");
+        ExpectSameTable(t.mugongs, inPlace.mugongs, "mugongs");
+        ExpectSameTable(t.table7860, inPlace.table7860, "7860");
+        ExpectSameTable(t.drops, inPlace.drops, "drops");
+        EXPECT_EQ(t.settingsWords[0], 7u);
+        EXPECT_EQ(t.setItems.size(), inPlace.setItems.size());
+    }
 }
 
 TEST(GameDataWordTransform, StoreUndoesLoadAndKeepsZeroAndTail) {

@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <utility>
 
 #include "platform/fs/FileSystem.h"
 #include "platform/gfx/image/ByteIo.h"
@@ -288,6 +289,14 @@ bool ReadImageFile(const std::string& path, std::vector<uint8_t>* out) {
         return false;
     }
     std::vector<uint8_t> data;
+    // Room for the whole file at once, so the reads below never move what came before; the
+    // size is only a hint (the reads decide), and one past the limit fails below anyway.
+    if (std::fseek(f, 0, SEEK_END) == 0) {
+        const long size = std::ftell(f);
+        if (size > 0 && size_t(size) <= kMaxFileSize)
+            data.reserve(size_t(size));
+    }
+    std::rewind(f);
     uint8_t buf[65536];
     size_t n;
     bool ok = true;
@@ -394,19 +403,24 @@ Status DecodeFromMemory(const void* data, size_t size, Image* out, ImageInfo* in
         stbi_image_free(px);
         return Status::InvalidData;
     }
-    Image img = Image::Create(Format::A8R8G8B8, inf.width, inf.height);
-    if (img.Empty()) {
+    if (inf.width == 0 || inf.height == 0 || inf.width > kMaxDimension ||
+        inf.height > kMaxDimension) {
         stbi_image_free(px);
         return Status::InvalidData;
     }
-    auto& s = img.Surface(0, 0);
-    for (size_t i = 0; i < s.size(); i += 4) {
-        s[i] = px[i + 2];
-        s[i + 1] = px[i + 1];
-        s[i + 2] = px[i];
-        s[i + 3] = px[i + 3];
-    }
+    // The decoder's bytes are copied once and swapped to BGRA where they land (the surface is
+    // not cleared first only to be overwritten).
+    Image img;
+    img.format = Format::A8R8G8B8;
+    img.width = inf.width;
+    img.height = inf.height;
+    img.mipLevels = 1;
+    img.faces = 1;
+    img.surfaces.emplace_back(px, px + size_t(inf.width) * inf.height * 4);
     stbi_image_free(px);
+    auto& s = img.Surface(0, 0);
+    for (size_t i = 0; i < s.size(); i += 4)
+        std::swap(s[i], s[i + 2]);
     *out = std::move(img);
     if (info) {
         *info = inf;

@@ -4,6 +4,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
+#include <memory>
 #include <vector>
 
 namespace platform::gfx::image {
@@ -86,14 +88,19 @@ std::vector<uint8_t> ArgbToSurface(Format f, const std::vector<uint8_t>& argb, u
     return out;
 }
 
-// Contributions of source samples to each destination sample of one axis (area weighting).
-struct Tap {
-    uint32_t first = 0;
+// Contributions of source samples to each destination sample of one axis (area weighting):
+// destination i takes count[i] samples from first[i] on, weighed by weights[at[i]...].
+struct Taps {
+    std::vector<uint32_t> first, count, at;
     std::vector<float> weights;
 };
 
-std::vector<Tap> BoxTaps(uint32_t src, uint32_t dst) {
-    std::vector<Tap> taps(dst);
+Taps BoxTaps(uint32_t src, uint32_t dst) {
+    Taps taps;
+    taps.first.resize(dst);
+    taps.count.resize(dst);
+    taps.at.resize(dst);
+    taps.weights.reserve(size_t(dst) + src + 1);
     double scale = double(src) / dst;
     for (uint32_t i = 0; i < dst; ++i) {
         double a = i * scale, b = (i + 1) * scale;
@@ -102,60 +109,122 @@ std::vector<Tap> BoxTaps(uint32_t src, uint32_t dst) {
         if (last < first) {
             last = first;
         }
-        taps[i].first = first;
+        taps.first[i] = first;
+        taps.at[i] = uint32_t(taps.weights.size());
         double total = 0;
         for (uint32_t s = first; s <= last; ++s) {
             double w = std::min(b, double(s + 1)) - std::max(a, double(s));
             if (w < 0) {
                 w = 0;
             }
-            taps[i].weights.push_back(float(w));
+            taps.weights.push_back(float(w));
             total += w;
         }
-        for (auto& w : taps[i].weights) {
-            w = total > 0 ? float(w / total) : 1.0f / taps[i].weights.size();
+        const uint32_t n = last - first + 1;
+        taps.count[i] = n;
+        for (uint32_t k = 0; k < n; ++k) {
+            float& w = taps.weights[taps.at[i] + k];
+            w = total > 0 ? float(w / total) : 1.0f / float(n);
         }
     }
     return taps;
 }
 
+// The horizontal pass's rows: kept by each thread between calls, so that the textures of a
+// scene reuse one block instead of mapping and faulting in a fresh one each. Every value is
+// written before it is read, so the block is never cleared; a very large one is let go.
+float* ScratchRows(size_t floats) {
+    constexpr size_t kKeptFloats = size_t(4) << 20;  // 16 MB
+    thread_local std::unique_ptr<float[]> kept;
+    thread_local size_t keptSize = 0;
+    thread_local std::unique_ptr<float[]> once;
+    if (floats > kKeptFloats) {
+        once.reset(new float[floats]);
+        return once.get();
+    }
+    once.reset();
+    if (keptSize < floats) {
+        kept.reset(new float[floats]);
+        keptSize = floats;
+    }
+    return kept.get();
+}
+
+// Halving each axis (or keeping one of a single pixel), as a mip chain does: every weight is a
+// half or one, so the filter's float sums are exact and equal these integer ones bit for bit:
+// the mean of two or four samples, rounded half up.
+bool Halves(uint32_t s, uint32_t d) {
+    return d * 2 == s || (s == 1 && d == 1);
+}
+
+std::vector<uint8_t> HalveExactly(const std::vector<uint8_t>& src, uint32_t sw, uint32_t sh,
+                                  uint32_t dw, uint32_t dh) {
+    std::vector<uint8_t> out(size_t(dw) * dh * 4);
+    const size_t dx = sw == dw ? 0 : 4;            // the second sample's step across
+    const size_t dy = sh == dh ? 0 : size_t(sw) * 4;  // and down
+    const uint32_t shift = (dx ? 1 : 0) + (dy ? 1 : 0);
+    const uint32_t half = shift ? 1u << (shift - 1) : 0;
+    for (uint32_t y = 0; y < dh; ++y) {
+        const uint8_t* row = &src[size_t(y) * (dy ? 2 : 1) * sw * 4];
+        uint8_t* d = &out[size_t(y) * dw * 4];
+        for (uint32_t x = 0; x < dw; ++x) {
+            const uint8_t* p = row + size_t(x) * (dx ? 8 : 4);
+            for (int c = 0; c < 4; ++c) {
+                uint32_t sum = p[c];
+                if (dx)
+                    sum += p[dx + c];
+                if (dy) {
+                    sum += p[dy + c];
+                    if (dx)
+                        sum += p[dy + dx + c];
+                }
+                d[x * 4 + c] = uint8_t((sum + half) >> shift);
+            }
+        }
+    }
+    return out;
+}
+
 std::vector<uint8_t> BoxResize(const std::vector<uint8_t>& src, uint32_t sw, uint32_t sh,
                                uint32_t dw, uint32_t dh) {
-    auto tx = BoxTaps(sw, dw);
-    auto ty = BoxTaps(sh, dh);
-    std::vector<float> rows(size_t(dw) * sh * 4);
+    if (Halves(sw, dw) && Halves(sh, dh))
+        return HalveExactly(src, sw, sh, dw, dh);
+    const Taps tx = BoxTaps(sw, dw);
+    const Taps ty = BoxTaps(sh, dh);
+    const size_t rowFloats = size_t(dw) * 4;
+    float* rows = ScratchRows(rowFloats * (size_t(sh) + 1));
+    float* acc = rows + rowFloats * sh;  // one output row's sums
+    // Each value's sum runs over its taps in the same order as one channel at a time would,
+    // so the four channels side by side (and the rows' sums side by side) give the same bits.
+    typedef float Float4 __attribute__((vector_size(16)));
     for (uint32_t y = 0; y < sh; ++y) {
         const uint8_t* s = &src[size_t(y) * sw * 4];
-        float* d = &rows[size_t(y) * dw * 4];
+        float* d = &rows[size_t(y) * rowFloats];
         for (uint32_t x = 0; x < dw; ++x) {
-            float acc[4] = {0, 0, 0, 0};
-            const Tap& t = tx[x];
-            for (size_t k = 0; k < t.weights.size(); ++k) {
-                const uint8_t* p = s + size_t(t.first + k) * 4;
-                for (int c = 0; c < 4; ++c) {
-                    acc[c] += p[c] * t.weights[k];
-                }
+            Float4 sum = {0, 0, 0, 0};
+            const float* w = &tx.weights[tx.at[x]];
+            const uint8_t* p = s + size_t(tx.first[x]) * 4;
+            for (uint32_t k = 0, n = tx.count[x]; k < n; ++k, p += 4) {
+                const Float4 v = {float(p[0]), float(p[1]), float(p[2]), float(p[3])};
+                sum += v * w[k];
             }
-            for (int c = 0; c < 4; ++c) {
-                d[x * 4 + c] = acc[c];
-            }
+            std::memcpy(d + size_t(x) * 4, &sum, sizeof sum);
         }
     }
     std::vector<uint8_t> out(size_t(dw) * dh * 4);
     for (uint32_t y = 0; y < dh; ++y) {
-        const Tap& t = ty[y];
-        uint8_t* d = &out[size_t(y) * dw * 4];
-        for (uint32_t x = 0; x < dw; ++x) {
-            float acc[4] = {0, 0, 0, 0};
-            for (size_t k = 0; k < t.weights.size(); ++k) {
-                const float* p = &rows[(size_t(t.first + k) * dw + x) * 4];
-                for (int c = 0; c < 4; ++c) {
-                    acc[c] += p[c] * t.weights[k];
-                }
+        const float* w = &ty.weights[ty.at[y]];
+        const float* r = &rows[size_t(ty.first[y]) * rowFloats];
+        std::fill(acc, acc + rowFloats, 0.0f);
+        for (uint32_t k = 0, n = ty.count[y]; k < n; ++k, r += rowFloats) {
+            const float wk = w[k];
+            for (size_t i = 0; i < rowFloats; ++i) {
+                acc[i] += r[i] * wk;
             }
-            for (int c = 0; c < 4; ++c) {
-                d[x * 4 + c] = uint8_t(std::clamp(acc[c] + 0.5f, 0.0f, 255.0f));
-            }
+        }
+        uint8_t* d = &out[size_t(y) * rowFloats];
+        for (size_t i = 0; i < rowFloats; ++i) {
+            d[i] = uint8_t(std::clamp(acc[i] + 0.5f, 0.0f, 255.0f));
         }
     }
     return out;
@@ -290,20 +359,37 @@ Status ApplyColorKey(Image& img, uint32_t key) {
 
 Status Resize(const Image& src, uint32_t width, uint32_t height, Image* out, ResizeFilter filter) {
     if (src.Empty() || width == 0 || height == 0 || width > kMaxDimension ||
-        height > kMaxDimension) {
+        height > kMaxDimension || (src.faces != 1 && src.faces != 6)) {
         return Status::InvalidCall;
     }
-    Image argb;
-    Status st = ConvertFormat(src, Format::A8R8G8B8, &argb);
-    if (st != Status::Ok) {
-        return st;
+    // A8R8G8B8 is read where it is; another format is widened first.
+    Image widened;
+    const Image* argb = &src;
+    if (src.format != Format::A8R8G8B8) {
+        Status st = ConvertFormat(src, Format::A8R8G8B8, &widened);
+        if (st != Status::Ok) {
+            return st;
+        }
+        argb = &widened;
     }
-    Image r = Image::Create(Format::A8R8G8B8, width, height, 1, src.faces);
     uint32_t sw = src.width, sh = src.height;
+    const bool box = filter == ResizeFilter::Box && (sw != width || sh != height);
+    Image r;
+    if (box) {
+        // Each face's level is the filter's own output: nothing to clear first.
+        r.format = Format::A8R8G8B8;
+        r.width = width;
+        r.height = height;
+        r.mipLevels = 1;
+        r.faces = src.faces;
+        r.surfaces.resize(src.faces);
+    } else {
+        r = Image::Create(Format::A8R8G8B8, width, height, 1, src.faces);
+    }
     for (uint32_t f = 0; f < src.faces; ++f) {
-        const auto& s = argb.Surface(f, 0);
+        const auto& s = argb->Surface(f, 0);
         auto& d = r.Surface(f, 0);
-        if (filter == ResizeFilter::Box && (sw != width || sh != height)) {
+        if (box) {
             d = BoxResize(s, sw, sh, width, height);
             continue;
         }

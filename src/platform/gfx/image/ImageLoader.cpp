@@ -1,5 +1,6 @@
 // The texture loader's pipeline: decode, colour key, scale, mip chain, final format.
 #include <algorithm>
+#include <utility>
 
 #include "platform/gfx/image/ImageCodec.h"
 #include "platform/gfx/image/ImageConvert.h"
@@ -103,8 +104,11 @@ Status LoadFromMemory(const void* data, size_t size, const LoadParams& params, I
         *out = KeepLevels(src, levels);
         return Status::Ok;
     }
+    // The decoded image is this call's own: one already in A8R8G8B8 is taken, not copied.
     Image argb;
-    if ((st = ConvertFormat(src, Format::A8R8G8B8, &argb)) != Status::Ok) {
+    if (src.format == Format::A8R8G8B8) {
+        argb = std::move(src);
+    } else if ((st = ConvertFormat(src, Format::A8R8G8B8, &argb)) != Status::Ok) {
         return st;
     }
     if (params.colorKey != 0) {
@@ -126,6 +130,10 @@ Status LoadFromMemory(const void* data, size_t size, const LoadParams& params, I
         if ((st = GenerateMips(argb, levels)) != Status::Ok) {
             return st;
         }
+    }
+    if (format == Format::A8R8G8B8 && !argb.Empty()) {
+        *out = std::move(argb);
+        return Status::Ok;
     }
     return ConvertFormat(argb, format, out);
 }

@@ -232,6 +232,48 @@ TEST(Resize, MipChainsHalveToOnePixel) {
     EXPECT_EQ(flat.Pixel32(1, 1, 0, 1), 0xFF102030u);
 }
 
+TEST(Resize, HalvedLevelsAreMeansRoundedHalfUp) {
+    struct Case {
+        uint32_t w, h;
+        std::vector<uint8_t> grey;  // one value per pixel, rows top first
+        uint8_t level1;
+    } cases[] = {
+        {2, 2, {1, 2, 2, 2}, 2},  // 7 / 4 = 1.75
+        {2, 2, {1, 1, 1, 2}, 1},  // 1.25
+        {2, 2, {0, 1, 0, 1}, 1},  // 0.5 rounds up
+        {2, 2, {255, 255, 255, 254}, 255},
+        {1, 2, {1, 2}, 2},  // one column: the mean of two
+        {2, 1, {4, 7}, 6},
+        {2, 1, {0, 255}, 128},
+    };
+    for (const Case& c : cases) {
+        img::Image im = img::Image::Create(img::Format::A8R8G8B8, c.w, c.h);
+        for (uint32_t i = 0; i < c.w * c.h; ++i) {
+            const uint32_t g = c.grey[i];
+            im.SetPixel32(i % c.w, i / c.w, g << 24 | g << 16 | g << 8 | g);
+        }
+        ASSERT_EQ(img::GenerateMips(im, 2), img::Status::Ok);
+        const uint32_t g = c.level1;
+        EXPECT_EQ(im.Pixel32(0, 0, 0, 1), g << 24 | g << 16 | g << 8 | g)
+            << c.w << "x" << c.h << " from " << int(c.grey[0]);
+    }
+}
+
+TEST(Resize, EachResizeWeighsOnlyItsOwnSource) {
+    // A large resize first leaves its rows behind; the small one after must not see them.
+    img::Image out;
+    ASSERT_EQ(img::Resize(Solid(300, 200, 0xFFFFFFFF), 512, 256, &out), img::Status::Ok);
+    EXPECT_EQ(out.Pixel32(511, 255), 0xFFFFFFFFu);
+    img::Image row = img::Image::Create(img::Format::A8R8G8B8, 3, 1);
+    row.SetPixel32(1, 0, 0xFF5A5A5A);
+    row.SetPixel32(2, 0, 0xFFB4B4B4);
+    ASSERT_EQ(img::Resize(row, 2, 3, &out), img::Status::Ok);
+    for (uint32_t y = 0; y < 3; ++y) {
+        EXPECT_EQ(out.Pixel32(0, y), 0x551E1E1Eu) << y;  // alpha (0 + 255 / 2) / 1.5 = 85
+        EXPECT_EQ(out.Pixel32(1, y), 0xFF969696u) << y;
+    }
+}
+
 TEST(Loader, DefaultSizesRoundUpToPowersOfTwoWithAFullChain) {
     std::vector<uint8_t> bmp;
     ASSERT_EQ(img::SaveToMemory(Pattern(100, 50, false), img::FileFormat::Bmp, &bmp),
