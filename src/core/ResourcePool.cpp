@@ -52,8 +52,8 @@ const std::string* FirstNameOf(Index& byHandle, uint16_t handle, typename Index:
     const std::string* best = nullptr;
     auto [lo, hi] = byHandle.equal_range(handle);
     for (auto it = lo; it != hi; ++it) {
-        if (best == nullptr || *it->second < *best) {
-            best = it->second;
+        if (best == nullptr || it->second < *best) {
+            best = &it->second;
             if (where)
                 *where = it;
         }
@@ -68,18 +68,20 @@ const std::string* cResourcePoolInterface::NameOf(uint16_t handle) const {
 }
 
 void cResourcePoolInterface::MapName(const std::string& name, uint16_t handle) {
-    auto [it, added] = names_.try_emplace(name, handle);
-    if (!added) {
-        auto [lo, hi] = byHandle_.equal_range(it->second);
+    uint16_t previous = kInvalidHandle;
+    if (!names_.Assign(name, handle, &previous)) {
+        // The name passes from its earlier handle to this one: its node moves, not its string.
+        auto [lo, hi] = byHandle_.equal_range(previous);
         for (auto r = lo; r != hi; ++r) {
-            if (r->second == &it->first) {
-                byHandle_.erase(r);
-                break;
+            if (r->second == name) {
+                auto node = byHandle_.extract(r);
+                node.key() = handle;
+                byHandle_.insert(std::move(node));
+                return;
             }
         }
-        it->second = handle;
     }
-    byHandle_.emplace(handle, &it->first);
+    byHandle_.emplace(handle, name);
 }
 
 void cResourcePoolInterface::EraseFirstNameOf(uint16_t handle) {
@@ -87,13 +89,13 @@ void cResourcePoolInterface::EraseFirstNameOf(uint16_t handle) {
     const std::string* name = FirstNameOf(byHandle_, handle, &where);
     if (name == nullptr)
         return;
+    names_.Erase(*name);
     byHandle_.erase(where);
-    names_.erase(names_.find(*name));  // by iterator: the key refers into the erased entry
 }
 
 void cResourcePoolInterface::ClearNames() {
     byHandle_.clear();
-    names_.clear();
+    names_.Clear();
 }
 
 void cResourcePoolInterface::RenameResource(uint16_t handle, const std::string& name) {
@@ -102,8 +104,7 @@ void cResourcePoolInterface::RenameResource(uint16_t handle, const std::string& 
 }
 
 uint16_t cResourcePoolInterface::FindHandle(const std::string& name) const {
-    auto it = names_.find(name);
-    return it == names_.end() ? kInvalidHandle : it->second;
+    return names_.Find(name, kInvalidHandle);
 }
 
 // ---- registry ----------------------------------------------------------------------------------

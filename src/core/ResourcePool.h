@@ -7,10 +7,10 @@
 #include <map>
 #include <new>
 #include <string>
-#include <unordered_map>
 #include <vector>
 
 #include "core/DebugServices.h"
+#include "core/NameIndex.h"
 
 namespace rozu {
 
@@ -101,6 +101,7 @@ public:
     void Clear() override {
         for (Page* p : pages_) FreePage(p);
         pages_.clear();
+        pageElements_.clear();
         firstOpenPage_ = 0;
     }
 
@@ -136,6 +137,7 @@ public:
         if (last->openCount == pageSize_) {
             FreePage(last);
             pages_.pop_back();
+            pageElements_.pop_back();
             if (firstOpenPage_ > pages_.size())
                 firstOpenPage_ = pages_.size();
         }
@@ -156,9 +158,10 @@ public:
     }
 
     void* GetElement(uint16_t handle) override { return Element(handle); }
+    // From the page's element array directly: the look-up by name comes here for every find.
     T* Element(uint16_t handle) {
-        Page* page = PageOf(handle);
-        return page ? &page->elements[handle & mask_] : nullptr;
+        const size_t n = static_cast<size_t>(handle) >> shift_;
+        return n < pageElements_.size() ? pageElements_[n] + (handle & mask_) : nullptr;
     }
 
     bool IsHandleUsed(uint16_t handle) {
@@ -183,7 +186,8 @@ private:
         p->chain = static_cast<uint16_t*>(
             DebugAlignedAlloc(sizeof(uint16_t) * pageSize_, 32, __FILE__, __LINE__));
         if (p->chain == nullptr) throw std::bad_alloc();
-        p->elements = new T[pageSize_];
+        p->elements = NewElements(pageSize_);
+        pageElements_.push_back(p->elements);
         for (uint16_t i = 0; i + 1 < pageSize_; ++i) p->chain[i] = static_cast<uint16_t>(i + 1);
         p->chain[pageSize_ - 1] = static_cast<uint16_t>(pageSize_ - 1);
         p->openCount = pageSize_;
@@ -191,8 +195,29 @@ private:
         return p;
     }
 
+    // A page's elements start on a cache line, so that a small element (its table pointer and
+    // reference count first) never spans two: a find by name touches one line of it.
+    static constexpr std::align_val_t kElementAlignment{alignof(T) > 64 ? alignof(T) : 64};
+    static T* NewElements(uint16_t count) {
+        T* first = static_cast<T*>(::operator new(sizeof(T) * count, kElementAlignment));
+        uint16_t made = 0;
+        try {
+            for (; made < count; ++made)
+                new (first + made) T;
+        } catch (...) {
+            DeleteElements(first, made);
+            throw;
+        }
+        return first;
+    }
+    static void DeleteElements(T* first, uint16_t count) {
+        while (count > 0)
+            first[--count].~T();  // last first, as delete[] does
+        ::operator delete(first, kElementAlignment);
+    }
+
     static void FreePage(Page* p) {
-        delete[] p->elements;
+        DeleteElements(p->elements, p->size);
         DebugFree(p->chain);
         p->openCount = 0;
         p->firstOpen = 0;
@@ -201,6 +226,7 @@ private:
 
     bool initialized_ = false;
     std::vector<Page*> pages_;  // in creation order; a handle's page is found by its number
+    std::vector<T*> pageElements_;  // each page's elements, so that Element reads no Page
     size_t firstOpenPage_ = 0;  // no page before it has an open element
     uint16_t pageSize_ = 0;
     uint16_t mask_ = 0;
@@ -229,18 +255,19 @@ public:
     uint32_t resourceCode = 0xFFFFFFFFu;
 
 protected:
-    // Hashed: a look-up costs the same for a pool of thousands of textures as for a few, and
-    // names that share long path prefixes are told apart by their hash, not by comparing them.
-    using NameMap = std::unordered_map<std::string, uint16_t>;
     // Sets the name's entry to the handle (an earlier entry of the name is overwritten).
     void MapName(const std::string& name, uint16_t handle);
     void EraseFirstNameOf(uint16_t handle);
     void ClearNames();
-    NameMap names_;
-    // The names of each handle (pointing at the map's keys, which never move), so that finding a
-    // handle's first name (in byte-wise name order) does not walk the whole map: a pool of
-    // thousands of textures releases them one by one.
-    std::multimap<uint16_t, const std::string*> byHandle_;
+    // Hashed and flat: a look-up costs the same for a pool of thousands of textures as for a few
+    // (one line of slots, the handle in it), and names that share long path prefixes are told
+    // apart by their hash before any compare.
+    NameIndex names_;
+    // The names of each handle, so that finding a handle's first name (in byte-wise name order)
+    // does not walk every name: a pool of thousands of textures releases them one by one. A name
+    // keeps its node (and so the address NameOf gave out) while it stays in the pool, even when
+    // it passes to another handle.
+    std::multimap<uint16_t, std::string> byHandle_;
 };
 
 template <class T>
@@ -287,9 +314,9 @@ public:
 
     // The resource of the name with a reference added for the caller, or nullptr.
     T* FindResource(const std::string& name) {
-        auto it = names_.find(name);
-        if (it == names_.end() || it->second == kInvalidHandle) return nullptr;
-        T* r = data_.Element(it->second);
+        const uint16_t h = names_.Find(name, kInvalidHandle);
+        if (h == kInvalidHandle) return nullptr;
+        T* r = data_.Element(h);
         if (r) r->AddRef();
         return r;
     }
