@@ -35,17 +35,6 @@ void RefCounted::Orphan() {
         Destroy();
 }
 
-void RefCounted::AddInternal() {
-    ++internal_;
-}
-
-void RefCounted::ReleaseInternal() {
-    if (internal_ > 0)
-        --internal_;
-    if (internal_ == 0 && external_ == 0 && !implicit)
-        Destroy();
-}
-
 ResourceImpl::ResourceImpl(std::shared_ptr<DeviceCore> core, D3DPOOL pool_, DWORD usage_,
                            size_t bytes)
     : RefCounted(std::move(core)), pool(pool_), usage(usage_), videoBytes(bytes) {
