@@ -460,12 +460,12 @@ private:
         return &tag;
     }
     // The favoured thread found the lock claimed: it takes its mark back and wakes the claimer.
-    void StepBack();
-    void LockSlow(const void* self);
-    void UnlockSlow();
+    [[gnu::noinline]] void StepBack();
+    [[gnu::noinline]] void LockSlow(const void* self);
+    [[gnu::noinline]] void UnlockSlow();
     void LockContended();
     void WakeWaiter();
-    void WakeClaimer();
+    [[gnu::noinline]] void WakeClaimer();
     std::atomic<uint32_t> word_{0};  // 1 while held by a thread that came through the word
     std::atomic<uint32_t> waiters_{0};
     std::atomic<uint32_t> busy_{0};   // 1 while the favoured thread holds the lock unclaimed
@@ -475,6 +475,19 @@ private:
     uint32_t depth_ = 0;     // only the owner touches it
     bool busyHeld_ = false;  // the owner came in as the favoured thread, through busy_
     bool claimed_ = false;   // the owner holds the word and the claim
+};
+
+// Holds the device lock for a scope; kept inline in every call (a guard made out of line cost
+// a call and a return on each state setter).
+class DeviceGuard {
+public:
+    [[gnu::always_inline]] explicit DeviceGuard(DeviceLock& lock) : lock_(lock) { lock_.lock(); }
+    [[gnu::always_inline]] ~DeviceGuard() { lock_.unlock(); }
+    DeviceGuard(const DeviceGuard&) = delete;
+    DeviceGuard& operator=(const DeviceGuard&) = delete;
+
+private:
+    DeviceLock& lock_;
 };
 
 // State shared by the device and everything it created; resources keep it alive so that a

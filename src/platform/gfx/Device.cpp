@@ -15,7 +15,7 @@
 
 namespace platform::gfx {
 
-using Guard = std::lock_guard<DeviceLock>;
+using Guard = DeviceGuard;
 
 static_assert(sizeof(std::atomic<uint32_t>) == sizeof(uint32_t) &&
                   std::atomic<uint32_t>::is_always_lock_free,

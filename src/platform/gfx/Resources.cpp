@@ -8,7 +8,7 @@
 
 namespace platform::gfx {
 
-using Guard = std::lock_guard<DeviceLock>;
+using Guard = DeviceGuard;
 
 RefCounted::RefCounted(std::shared_ptr<DeviceCore> core) : core_(std::move(core)) {}
 RefCounted::~RefCounted() = default;
