@@ -440,6 +440,38 @@ void BM_NullFrame_DrawsOnly(benchmark::State& state) {
         scene.DrawsOnlyFrame();
 }
 
+// Single state setters on the null device, 1,000 calls per iteration, values alternating so
+// that every call changes the state: what each call of a frame's state changes costs.
+constexpr int kSetterCalls = 1000;
+template <class Call>
+void RunSetter(benchmark::State& state, Call call) {
+    Scene scene;
+    if (!scene.Open(false)) {
+        state.SkipWithError("device not available");
+        return;
+    }
+    for (auto _ : state) {
+        for (int i = 0; i < kSetterCalls; ++i)
+            call(scene, i);
+    }
+    state.SetItemsProcessed(state.iterations() * kSetterCalls);
+}
+void BM_NullSetter_RenderState(benchmark::State& s) {
+    RunSetter(s, [](Scene& sc, int i) { sc.dev->SetRenderState(D3DRS_ZENABLE, DWORD(i & 1)); });
+}
+void BM_NullSetter_TextureStageState(benchmark::State& s) {
+    RunSetter(s, [](Scene& sc, int i) {
+        sc.dev->SetTextureStageState(0, D3DTSS_COLOROP, i & 1 ? D3DTOP_MODULATE : D3DTOP_SELECTARG1);
+    });
+}
+void BM_NullSetter_VertexShaderConstantF(benchmark::State& s) {
+    const float c[8] = {1, 2, 3, 4, 5, 6, 7, 8};
+    RunSetter(s, [&c](Scene& sc, int i) { sc.dev->SetVertexShaderConstantF(UINT(i & 63), c, 2); });
+}
+void BM_NullSetter_Texture(benchmark::State& s) {
+    RunSetter(s, [](Scene& sc, int i) { sc.dev->SetTexture(0, sc.textTextures[size_t(i)]); });
+}
+
 void BM_NullFrame_QuadPerDraw(benchmark::State& s) {
     Run(s, false, false);
 }
@@ -469,13 +501,26 @@ BENCHMARK(BM_NullFrame_TextRenderedEveryFrame)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_GlFrame_TextRenderedEveryFrame)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_NullFrame_AtlasText)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_NullFrame_DrawsOnly)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_NullSetter_RenderState);
+BENCHMARK(BM_NullSetter_TextureStageState);
+BENCHMARK(BM_NullSetter_VertexShaderConstantF);
+BENCHMARK(BM_NullSetter_Texture);
 BENCHMARK(BM_GlFrame_AtlasText)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_RawGlFrame_AtlasFloor)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 int main(int argc, char** argv) {
+    // A setter's call against one draw of the null frame's floor (its 2,001 draws per frame).
+    const auto perDraw = [](const char* setter) {
+        bench::Ratio r{setter, "BM_NullFrame_DrawsOnly", 0};
+        r.figureItems = kSetterCalls;
+        r.floorItems = kStrings + 1;
+        return r;
+    };
     return bench::RunWithRatios(
         argc, argv,
-        {{"BM_NullFrame_QuadPerDraw", "BM_NullFrame_OneDraw", 0},
+        {perDraw("BM_NullSetter_RenderState"), perDraw("BM_NullSetter_TextureStageState"),
+         perDraw("BM_NullSetter_VertexShaderConstantF"), perDraw("BM_NullSetter_Texture"),
+         {"BM_NullFrame_QuadPerDraw", "BM_NullFrame_OneDraw", 0},
          {"BM_NullFrame_TextRenderedEveryFrame", "BM_NullFrame_OneDraw", 0},
          {"BM_GlFrame_QuadPerDraw/real_time", "BM_GlFrame_OneDraw/real_time", 0},
          {"BM_GlFrame_TextRenderedEveryFrame/real_time", "BM_GlFrame_OneDraw/real_time", 0},

@@ -30,8 +30,13 @@ public:
     virtual ~RefCounted();
     uint32_t AddExternal();
     uint32_t ReleaseExternal();
-    void AddInternal();
-    void ReleaseInternal();
+    void AddInternal() { ++internal_; }
+    void ReleaseInternal() {
+        if (internal_ > 0)
+            --internal_;
+        if (internal_ == 0 && external_ == 0 && !implicit)
+            Destroy();
+    }
     uint32_t ExternalCount() const { return external_; }
     // The device gives up an implicit object: freed now, or at its last release.
     void Orphan();
@@ -293,6 +298,7 @@ struct DeviceState {
     IndexBufferImpl* indices = nullptr;
     VertexDeclarationImpl* declaration = nullptr;
     DWORD fvf = 0;
+    UINT fvfStride = 0;
     ShaderImpl* vertexShader = nullptr;
     ShaderImpl* pixelShader = nullptr;
     const EffectPass* effectPass = nullptr;
@@ -303,6 +309,43 @@ struct DeviceState {
     // What changed since a backend last applied it (kDirty* bits); backends clear bits.
     mutable uint32_t dirty = ~0u;
 };
+
+// A list of device states with their values, read or set in one locked call each: the sprite
+// saves the caller's states, sets its own and puts the caller's back on every flush, and one
+// call per state made that flush cost many times its draw. Setting a block changes (and marks
+// for the backend) only the states whose values differ.
+struct StateBlock {
+    struct Render {
+        D3DRENDERSTATETYPE type;
+        DWORD value;
+    };
+    struct Stage {
+        DWORD stage;
+        D3DTEXTURESTAGESTATETYPE type;
+        DWORD value;
+    };
+    struct Sampler {
+        DWORD sampler;
+        D3DSAMPLERSTATETYPE type;
+        DWORD value;
+    };
+    std::vector<Render> render;
+    std::vector<Stage> stages;
+    std::vector<Sampler> samplers;
+    // The vertex input (FVF, declaration and vertex shader), when the block includes it.
+    bool input = false;
+    DWORD fvf = 0;
+    VertexDeclarationImpl* declaration = nullptr;
+    ShaderImpl* vertexShader = nullptr;
+    // The texture of stage 0, when the block includes it.
+    bool texture0 = false;
+    BaseTextureImpl* texture = nullptr;
+};
+// Reads the device's values of the block's states into it; the objects read (declaration,
+// shader, texture) are held by the block until DropStates.
+void CaptureStates(IDirect3DDevice9* device, StateBlock& block);
+void ApplyStates(IDirect3DDevice9* device, const StateBlock& block);
+void DropStates(IDirect3DDevice9* device, StateBlock& block);
 
 constexpr uint32_t kDirtyRender = 1u << 0;
 constexpr uint32_t kDirtyStages = 1u << 1;
@@ -356,37 +399,57 @@ public:
 };
 
 // The device's lock: re-entrant (a call may release a resource, whose release takes it again),
-// and nearly free when only one thread uses the device, as a frame does: taking it is one
-// compare-and-swap, or a counter when this thread holds it already; giving it back is one store
-// and a look at the waiter count, with no further atomic read-modify-write (every device call
-// takes the lock, and such an operation cost as much as the rest of a state setter).
-// A second thread sleeps on the lock word (a futex) rather than spinning through a long texture
-// upload. The holder's look at the waiter count may miss a waiter that came in that instant,
-// so a sleeper also wakes by itself after a millisecond and tries again: a missed wake costs
-// the waiter at most that, never the lock.
+// and nearly free for the thread that uses the device most, as the frame's thread does.
+//
+// That thread (the first one to take the lock) is favoured: it enters by marking itself busy
+// and reading that no other thread has claimed the lock, with no atomic read-modify-write and
+// no hardware fence (every device call takes the lock, and one such operation cost as much as
+// the rest of a state setter). Any other thread takes the lock word (one compare-and-swap,
+// sleeping on the word when it is held), claims the lock, then has the kernel run a memory
+// barrier on every thread of the process (membarrier) before it reads the busy mark and waits
+// for the favoured thread to leave. That barrier stands in for the fence the favoured thread
+// leaves out, so of the favoured thread's "busy, then read the claim" and the other thread's
+// "claim, then read busy" at least one sees the other's write: never both enter. A favoured
+// thread that finds the lock claimed steps back and queues on the word like the others.
+// Where the kernel offers no such barrier nobody is favoured and every thread takes the word.
+//
+// Sleepers (on the word, or on the busy mark) also wake by themselves after a millisecond and
+// look again, so a wake the other side missed costs the waiter at most that, never the lock.
 class DeviceLock {
 public:
-    void lock() {
+    [[gnu::always_inline]] void lock() {
         const void* self = Self();
         if (owner_.load(std::memory_order_relaxed) == self) {
             ++depth_;
             return;
         }
-        uint32_t expected = 0;
-        if (!word_.compare_exchange_strong(expected, 1, std::memory_order_acquire,
-                                           std::memory_order_relaxed)) {
-            LockContended();
+        if (favoured_.load(std::memory_order_relaxed) == self) {
+            busy_.store(1, std::memory_order_relaxed);
+            // Keeps the compiler from reading the claim before the mark is written; the
+            // claiming thread's process-wide barrier does the same for the processor.
+            std::atomic_signal_fence(std::memory_order_seq_cst);
+            if (claim_.load(std::memory_order_acquire) == 0) {
+                owner_.store(self, std::memory_order_relaxed);
+                depth_ = 1;
+                busyHeld_ = true;
+                return;
+            }
+            StepBack();
         }
-        owner_.store(self, std::memory_order_relaxed);
-        depth_ = 1;
+        LockSlow(self);
     }
-    void unlock() {
+    [[gnu::always_inline]] void unlock() {
         if (--depth_ > 0)
             return;
         owner_.store(nullptr, std::memory_order_relaxed);
-        word_.store(0, std::memory_order_release);
-        if (waiters_.load(std::memory_order_relaxed) != 0)
-            WakeWaiter();
+        if (busyHeld_) {
+            busyHeld_ = false;
+            busy_.store(0, std::memory_order_release);
+            if (claim_.load(std::memory_order_relaxed) != 0)
+                WakeClaimer();
+            return;
+        }
+        UnlockSlow();
     }
 
 private:
@@ -396,12 +459,35 @@ private:
         static thread_local const char tag = 0;
         return &tag;
     }
+    // The favoured thread found the lock claimed: it takes its mark back and wakes the claimer.
+    [[gnu::noinline]] void StepBack();
+    [[gnu::noinline]] void LockSlow(const void* self);
+    [[gnu::noinline]] void UnlockSlow();
     void LockContended();
     void WakeWaiter();
-    std::atomic<uint32_t> word_{0};  // 1 while held
+    [[gnu::noinline]] void WakeClaimer();
+    std::atomic<uint32_t> word_{0};  // 1 while held by a thread that came through the word
     std::atomic<uint32_t> waiters_{0};
+    std::atomic<uint32_t> busy_{0};   // 1 while the favoured thread holds the lock unclaimed
+    std::atomic<uint32_t> claim_{0};  // 1 while the word's holder keeps the favoured thread out
+    std::atomic<const void*> favoured_{nullptr};  // set once, by the first thread to lock
     std::atomic<const void*> owner_{nullptr};
-    uint32_t depth_ = 0;  // only the owner touches it
+    uint32_t depth_ = 0;     // only the owner touches it
+    bool busyHeld_ = false;  // the owner came in as the favoured thread, through busy_
+    bool claimed_ = false;   // the owner holds the word and the claim
+};
+
+// Holds the device lock for a scope; kept inline in every call (a guard made out of line cost
+// a call and a return on each state setter).
+class DeviceGuard {
+public:
+    [[gnu::always_inline]] explicit DeviceGuard(DeviceLock& lock) : lock_(lock) { lock_.lock(); }
+    [[gnu::always_inline]] ~DeviceGuard() { lock_.unlock(); }
+    DeviceGuard(const DeviceGuard&) = delete;
+    DeviceGuard& operator=(const DeviceGuard&) = delete;
+
+private:
+    DeviceLock& lock_;
 };
 
 // State shared by the device and everything it created; resources keep it alive so that a

@@ -6,6 +6,7 @@
 #include <typeinfo>
 
 #include <linux/futex.h>
+#include <linux/membarrier.h>
 #include <sys/syscall.h>
 #include <time.h>
 #include <unistd.h>
@@ -14,11 +15,81 @@
 
 namespace platform::gfx {
 
-using Guard = std::lock_guard<DeviceLock>;
+using Guard = DeviceGuard;
 
 static_assert(sizeof(std::atomic<uint32_t>) == sizeof(uint32_t) &&
                   std::atomic<uint32_t>::is_always_lock_free,
               "the lock word is slept on as a plain 32-bit futex word");
+
+namespace {
+
+// Whether the kernel runs a memory barrier on all of the process's threads on request. Asked
+// (and registered for) once; without it the lock favours no thread.
+bool ProcessBarrierAvailable() {
+    static const bool available = [] {
+        const long commands = ::syscall(SYS_membarrier, MEMBARRIER_CMD_QUERY, 0, 0);
+        if (commands < 0 || !(commands & MEMBARRIER_CMD_PRIVATE_EXPEDITED))
+            return false;
+        return ::syscall(SYS_membarrier, MEMBARRIER_CMD_REGISTER_PRIVATE_EXPEDITED, 0, 0) == 0;
+    }();
+    return available;
+}
+
+// Sleeps while the word still reads the value; a wake, a changed word or the millisecond ends
+// the sleep.
+void SleepWhile(std::atomic<uint32_t>& word, uint32_t value) {
+    timespec limit{0, 1000000};
+    ::syscall(SYS_futex, reinterpret_cast<uint32_t*>(&word), FUTEX_WAIT_PRIVATE, value, &limit,
+              nullptr, 0);
+}
+
+void WakeOne(std::atomic<uint32_t>& word) {
+    ::syscall(SYS_futex, reinterpret_cast<uint32_t*>(&word), FUTEX_WAKE_PRIVATE, 1, nullptr,
+              nullptr, 0);
+}
+
+}  // namespace
+
+void DeviceLock::StepBack() {
+    busy_.store(0, std::memory_order_release);
+    WakeClaimer();
+}
+
+void DeviceLock::LockSlow(const void* self) {
+    // The first thread to lock becomes the favoured one; it takes this first entry through the
+    // word like any other thread.
+    const void* none = nullptr;
+    if (favoured_.load(std::memory_order_relaxed) == nullptr && ProcessBarrierAvailable())
+        favoured_.compare_exchange_strong(none, self, std::memory_order_relaxed);
+    uint32_t expected = 0;
+    if (!word_.compare_exchange_strong(expected, 1, std::memory_order_acquire,
+                                       std::memory_order_relaxed)) {
+        LockContended();
+    }
+    // The word keeps out every thread but the favoured one; unless this is it, the claim and
+    // the barrier keep that one out too.
+    const void* favoured = favoured_.load(std::memory_order_relaxed);
+    claimed_ = favoured != nullptr && favoured != self;
+    if (claimed_) {
+        claim_.store(1, std::memory_order_relaxed);
+        ::syscall(SYS_membarrier, MEMBARRIER_CMD_PRIVATE_EXPEDITED, 0, 0);
+        while (busy_.load(std::memory_order_acquire) != 0)
+            SleepWhile(busy_, 1);
+    }
+    owner_.store(self, std::memory_order_relaxed);
+    depth_ = 1;
+}
+
+void DeviceLock::UnlockSlow() {
+    // The claim goes before the word: the word's next holder may claim anew.
+    if (claimed_) {
+        claimed_ = false;
+        claim_.store(0, std::memory_order_release);
+    }
+    word_.store(0, std::memory_order_release);
+    if (waiters_.load(std::memory_order_relaxed) != 0)
+        WakeWaiter();
+}
 
 void DeviceLock::LockContended() {
     waiters_.fetch_add(1, std::memory_order_seq_cst);
@@ -28,18 +99,17 @@ void DeviceLock::LockContended() {
                                           std::memory_order_relaxed)) {
             break;
         }
-        // Sleeps while the word still reads held; a wake, a changed word or the millisecond
-        // ends the sleep, and the loop tries again.
-        timespec limit{0, 1000000};
-        ::syscall(SYS_futex, reinterpret_cast<uint32_t*>(&word_), FUTEX_WAIT_PRIVATE, 1u, &limit,
-                  nullptr, 0);
+        SleepWhile(word_, 1);
     }
     waiters_.fetch_sub(1, std::memory_order_relaxed);
 }
 
 void DeviceLock::WakeWaiter() {
-    ::syscall(SYS_futex, reinterpret_cast<uint32_t*>(&word_), FUTEX_WAKE_PRIVATE, 1, nullptr,
-              nullptr, 0);
+    WakeOne(word_);
+}
+
+void DeviceLock::WakeClaimer() {
+    WakeOne(busy_);
 }
 
 namespace {
@@ -322,6 +392,7 @@ void DeviceImpl::ResetState() {
     for (auto& l : state_.lights)
         l = {};
     state_.fvf = 0;
+    state_.fvfStride = 0;
     std::memset(state_.vsConstants, 0, sizeof state_.vsConstants);
     std::memset(state_.psConstants, 0, sizeof state_.psConstants);
     Bind(state_.renderTargets[0], backBuffer_);
@@ -962,20 +1033,154 @@ HRESULT DeviceImpl::GetLightEnable(DWORD index, BOOL* enable) {
     return D3D_OK;
 }
 
+void DeviceImpl::LogRenderState(D3DRENDERSTATETYPE s, DWORD value) {
+    if (IsFloatState(s)) {
+        DEVICE_LOG(Printf("SetRenderState %s %g", RenderStateName(s), BitsFloat(value)));
+    } else if (IsColorState(s)) {
+        DEVICE_LOG(Printf("SetRenderState %s 0x%08X", RenderStateName(s), value));
+    } else {
+        DEVICE_LOG(Printf("SetRenderState %s %u", RenderStateName(s), value));
+    }
+}
+
+void DeviceImpl::LogTexture(DWORD stage, const BaseTextureImpl* t) {
+    DEVICE_LOG(Printf(
+        "SetTexture %u %s", stage,
+        t ? Printf("%ux%u %s", t->width, t->height, FormatName(t->format)).c_str() : "null"));
+}
+
+void DeviceImpl::LogVertexShader(const ShaderImpl* s) {
+    DEVICE_LOG("SetVertexShader " +
+               (s ? (s->name.empty() ? std::string("unnamed") : s->name) : std::string("null")));
+}
+
+void DeviceImpl::CaptureStates(StateBlock& block) {
+    Guard g(core_->mutex);
+    for (auto& r : block.render) {
+        if (r.type < kRenderStateCount)
+            r.value = state_.render[r.type];
+    }
+    for (auto& t : block.stages) {
+        if (t.stage < kMaxTextureStages && t.type < kTextureStageStateCount)
+            t.value = state_.stage[t.stage][t.type];
+    }
+    for (auto& p : block.samplers) {
+        if (p.sampler < kMaxSamplers && p.type < kSamplerStateCount)
+            p.value = state_.sampler[p.sampler][p.type];
+    }
+    if (block.input) {
+        block.fvf = state_.fvf;
+        Bind(block.declaration, state_.declaration);
+        Bind(block.vertexShader, state_.vertexShader);
+    }
+    if (block.texture0)
+        Bind(block.texture, state_.textures[0]);
+}
+
+void DeviceImpl::ApplyStates(const StateBlock& block) {
+    Guard g(core_->mutex);
+    const bool logging = core_->logging;
+    uint32_t changed = 0;
+    for (const auto& r : block.render) {
+        if (r.type >= kRenderStateCount)
+            continue;
+        if (state_.render[r.type] != r.value) {
+            state_.render[r.type] = r.value;
+            changed |= kDirtyRender | kDirtyLights | kDirtyStages;
+            if (logging)
+                LogRenderState(r.type, r.value);
+        }
+    }
+    for (const auto& t : block.stages) {
+        if (t.stage >= kMaxTextureStages || t.type >= kTextureStageStateCount)
+            continue;
+        DWORD& slot = state_.stage[t.stage][t.type];
+        if (slot != t.value) {
+            slot = t.value;
+            changed |= kDirtyStages | kDirtyTransforms;
+            DEVICE_LOG(Printf("SetTextureStageState %u %s %u", t.stage,
+                              TextureStageStateName(t.type), t.value));
+        }
+    }
+    for (const auto& p : block.samplers) {
+        if (p.sampler >= kMaxSamplers || p.type >= kSamplerStateCount)
+            continue;
+        DWORD& slot = state_.sampler[p.sampler][p.type];
+        if (slot != p.value) {
+            slot = p.value;
+            changed |= kDirtySamplers;
+            DEVICE_LOG(Printf("SetSamplerState %u %s %u", p.sampler, SamplerStateName(p.type),
+                              p.value));
+        }
+    }
+    if (block.input) {
+        if (state_.fvf != block.fvf || state_.declaration != block.declaration) {
+            state_.fvf = block.fvf;
+            state_.fvfStride = FvfStride(block.fvf);
+            Bind(state_.declaration, block.declaration);
+            changed |= kDirtyShaders;
+            if (block.declaration) {
+                DEVICE_LOG("SetVertexDeclaration");
+            } else {
+                DEVICE_LOG(Printf("SetFVF 0x%X", block.fvf));
+            }
+        }
+        if (state_.vertexShader != block.vertexShader) {
+            Bind(state_.vertexShader, block.vertexShader);
+            changed |= kDirtyShaders;
+            if (logging)
+                LogVertexShader(block.vertexShader);
+        }
+    }
+    if (block.texture0 && state_.textures[0] != block.texture) {
+        Bind(state_.textures[0], block.texture);
+        changed |= kDirtyTextures | kDirtySamplers | kDirtyStages;
+        if (logging)
+            LogTexture(0, block.texture);
+    }
+    Changed(changed);
+}
+
+void DeviceImpl::DropStates(StateBlock& block) {
+    Guard g(core_->mutex);
+    Bind(block.declaration, static_cast<VertexDeclarationImpl*>(nullptr));
+    Bind(block.vertexShader, static_cast<ShaderImpl*>(nullptr));
+    Bind(block.texture, static_cast<BaseTextureImpl*>(nullptr));
+}
+
+namespace {
+
+// The device is final: an exact type test does what a dynamic_cast would, for less (the sprite
+// asks three times per flush).
+DeviceImpl* DeviceBehind(IDirect3DDevice9* device) {
+    return device && typeid(*device) == typeid(DeviceImpl) ? static_cast<DeviceImpl*>(device)
+                                                            : nullptr;
+}
+
+}  // namespace
+
+void CaptureStates(IDirect3DDevice9* device, StateBlock& block) {
+    if (DeviceImpl* d = DeviceBehind(device))
+        d->CaptureStates(block);
+}
+
+void ApplyStates(IDirect3DDevice9* device, const StateBlock& block) {
+    if (DeviceImpl* d = DeviceBehind(device))
+        d->ApplyStates(block);
+}
+
+void DropStates(IDirect3DDevice9* device, StateBlock& block) {
+    if (DeviceImpl* d = DeviceBehind(device))
+        d->DropStates(block);
+}
+
 HRESULT DeviceImpl::SetRenderState(D3DRENDERSTATETYPE s, DWORD value) {
     Guard g(core_->mutex);
     if (s >= kRenderStateCount)
         return D3DERR_INVALIDCALL;
     state_.render[s] = value;
-    if (core_->logging) {
-        if (IsFloatState(s)) {
-            DEVICE_LOG(Printf("SetRenderState %s %g", RenderStateName(s), BitsFloat(value)));
-        } else if (IsColorState(s)) {
-            DEVICE_LOG(Printf("SetRenderState %s 0x%08X", RenderStateName(s), value));
-        } else {
-            DEVICE_LOG(Printf("SetRenderState %s %u", RenderStateName(s), value));
-        }
-    }
+    if (core_->logging)
+        LogRenderState(s, value);
     Changed(kDirtyRender | kDirtyLights | kDirtyStages);
     return D3D_OK;
 }
@@ -999,12 +1204,13 @@ HRESULT DeviceImpl::SetTexture(DWORD stage, IDirect3DBaseTexture9* texture) {
         if (t->pool == D3DPOOL_SYSTEMMEM || t->pool == D3DPOOL_SCRATCH)
             return D3DERR_INVALIDCALL;
     }
-    if (state_.textures[stage] != t)
+    BaseTextureImpl*& slot = state_.textures[stage];
+    if (slot != t) {
         Changed(kDirtyTextures | kDirtySamplers | kDirtyStages);
-    Bind(state_.textures[stage], t);
-    DEVICE_LOG(Printf(
-        "SetTexture %u %s", stage,
-        t ? Printf("%ux%u %s", t->width, t->height, FormatName(t->format)).c_str() : "null"));
+        Bind(slot, t);
+    }
+    if (core_->logging)
+        LogTexture(stage, t);
     return D3D_OK;
 }
 
@@ -1072,7 +1278,7 @@ HRESULT DeviceImpl::Submit(const DrawCall& call, const char* what) {
     }
     if (health_ != Health::Ok)
         return D3D_OK;
-    if (!state_.declaration && !state_.vertexShader && FvfStride(state_.fvf) == 0) {
+    if (!state_.declaration && !state_.vertexShader && state_.fvfStride == 0) {
         return D3DERR_INVALIDCALL;
     }
     backend_->Draw(state_, call);
@@ -1214,6 +1420,7 @@ HRESULT DeviceImpl::GetVertexDeclaration(IDirect3DVertexDeclaration9** decl) {
 HRESULT DeviceImpl::SetFVF(DWORD fvf) {
     Guard g(core_->mutex);
     state_.fvf = fvf;
+    state_.fvfStride = FvfStride(fvf);
     // Setting an FVF replaces the declaration, as on Windows.
     Bind(state_.declaration, static_cast<VertexDeclarationImpl*>(nullptr));
     DEVICE_LOG(Printf("SetFVF 0x%X", fvf));
@@ -1317,8 +1524,8 @@ HRESULT DeviceImpl::SetVertexShader(IDirect3DVertexShader9* shader) {
     Guard g(core_->mutex);
     auto* s = shader ? static_cast<ShaderImpl*>(shader) : nullptr;
     Bind(state_.vertexShader, s);
-    DEVICE_LOG("SetVertexShader " +
-               (s ? (s->name.empty() ? std::string("unnamed") : s->name) : std::string("null")));
+    if (core_->logging)
+        LogVertexShader(s);
     Changed(kDirtyShaders);
     return D3D_OK;
 }

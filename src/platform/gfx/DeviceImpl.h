@@ -19,6 +19,9 @@ public:
 
     Backend* backend() { return backend_.get(); }
     void SetEffectPass(const EffectPass* pass);
+    void CaptureStates(StateBlock& block);
+    void ApplyStates(const StateBlock& block);
+    void DropStates(StateBlock& block);
     DeviceCore& core() { return *core_; }
     const DeviceState& state() const { return state_; }
     SurfaceImpl* BackBufferSurface() { return backBuffer_; }
@@ -125,6 +128,10 @@ private:
     HRESULT ChargeCheck(D3DPOOL pool, size_t bytes, FailPoint point);
     HRESULT Submit(const DrawCall& call, const char* what);
     void Changed(uint32_t what = kDirtyAll) { state_.dirty |= what; }
+    // The log lines of the setters, shared with the state blocks.
+    void LogRenderState(D3DRENDERSTATETYPE s, DWORD value);
+    void LogTexture(DWORD stage, const BaseTextureImpl* t);
+    void LogVertexShader(const ShaderImpl* s);
 
     std::shared_ptr<DeviceCore> core_;
     IDirect3D9* system_;

@@ -8,7 +8,7 @@
 
 namespace platform::gfx {
 
-using Guard = std::lock_guard<DeviceLock>;
+using Guard = DeviceGuard;
 
 RefCounted::RefCounted(std::shared_ptr<DeviceCore> core) : core_(std::move(core)) {}
 RefCounted::~RefCounted() = default;
@@ -32,17 +32,6 @@ uint32_t RefCounted::ReleaseExternal() {
 void RefCounted::Orphan() {
     implicit = false;
     if (internal_ == 0 && external_ == 0)
-        Destroy();
-}
-
-void RefCounted::AddInternal() {
-    ++internal_;
-}
-
-void RefCounted::ReleaseInternal() {
-    if (internal_ > 0)
-        --internal_;
-    if (internal_ == 0 && external_ == 0 && !implicit)
         Destroy();
 }
 

@@ -82,6 +82,108 @@ TEST_F(Helpers, SpriteSortsBackToFrontAndRestoresStates) {
     EXPECT_EQ(c->Release(), 0u);
 }
 
+// After End the device holds the caller's values of every state the sprite sets, its texture
+// and its vertex input (a declaration and program included) again, and a flush formats no log
+// text while the log is off; with DONOTSAVESTATE the sprite's own states stay.
+TEST_F(Helpers, SpriteRestoresEveryStateItSets) {
+    IDirect3DTexture9* mine = Tex(8, 8);
+    IDirect3DTexture9* callers = Tex(4, 4);
+    const D3DVERTEXELEMENT9 elements[] = {
+        {0, 0, D3DDECLTYPE_FLOAT3, 0, D3DDECLUSAGE_POSITION, 0},
+        D3DDECL_END(),
+    };
+    IDirect3DVertexDeclaration9* decl = nullptr;
+    ASSERT_EQ(dev->CreateVertexDeclaration(elements, &decl), D3D_OK);
+    const DWORD tokens[] = {D3DVS_VERSION(1, 1), 0x0000001F, 0x80000000, 0x900F0000, 0x0000FFFF};
+    IDirect3DVertexShader9* vs = nullptr;
+    ASSERT_EQ(dev->CreateVertexShader(tokens, &vs), D3D_OK);
+    const D3DRENDERSTATETYPE render[] = {
+        D3DRS_ALPHABLENDENABLE, D3DRS_SRCBLEND,  D3DRS_DESTBLEND,        D3DRS_BLENDOP,
+        D3DRS_ALPHATESTENABLE,  D3DRS_ALPHAREF,  D3DRS_ALPHAFUNC,        D3DRS_CULLMODE,
+        D3DRS_LIGHTING,         D3DRS_ZENABLE,   D3DRS_ZWRITEENABLE,     D3DRS_FOGENABLE,
+        D3DRS_FILLMODE,         D3DRS_CLIPPING,  D3DRS_COLORWRITEENABLE, D3DRS_SEPARATEALPHABLENDENABLE,
+    };
+    const D3DTEXTURESTAGESTATETYPE stage[] = {
+        D3DTSS_COLOROP,   D3DTSS_COLORARG1, D3DTSS_COLORARG2,     D3DTSS_ALPHAOP,
+        D3DTSS_ALPHAARG1, D3DTSS_ALPHAARG2, D3DTSS_TEXCOORDINDEX, D3DTSS_TEXTURETRANSFORMFLAGS,
+    };
+    const D3DSAMPLERSTATETYPE sampler[] = {D3DSAMP_ADDRESSU, D3DSAMP_ADDRESSV, D3DSAMP_MAGFILTER,
+                                           D3DSAMP_MINFILTER, D3DSAMP_MIPFILTER};
+    // Values no sprite uses, a different one for every state.
+    DWORD next = 7;
+    for (auto s : render)
+        dev->SetRenderState(s, next++);
+    for (DWORD st = 0; st < 2; ++st)
+        for (auto s : stage)
+            dev->SetTextureStageState(st, s, next++);
+    for (auto s : sampler)
+        dev->SetSamplerState(0, s, next++);
+    dev->SetTexture(0, callers);
+    dev->SetVertexDeclaration(decl);
+    dev->SetVertexShader(vs);
+    const auto expectCallers = [&](const char* when) {
+        DWORD want = 7, v = 0;
+        for (auto s : render) {
+            dev->GetRenderState(s, &v);
+            EXPECT_EQ(v, want++) << when << ": render state " << RenderStateName(s);
+        }
+        for (DWORD st = 0; st < 2; ++st)
+            for (auto s : stage) {
+                dev->GetTextureStageState(st, s, &v);
+                EXPECT_EQ(v, want++) << when << ": stage " << st << " " << TextureStageStateName(s);
+            }
+        for (auto s : sampler) {
+            dev->GetSamplerState(0, s, &v);
+            EXPECT_EQ(v, want++) << when << ": sampler " << SamplerStateName(s);
+        }
+        IDirect3DBaseTexture9* t = nullptr;
+        dev->GetTexture(0, &t);
+        EXPECT_EQ(t, static_cast<IDirect3DBaseTexture9*>(callers)) << when;
+        if (t)
+            t->Release();
+        IDirect3DVertexDeclaration9* d = nullptr;
+        dev->GetVertexDeclaration(&d);
+        EXPECT_EQ(d, decl) << when;
+        if (d)
+            d->Release();
+        IDirect3DVertexShader9* s = nullptr;
+        dev->GetVertexShader(&s);
+        EXPECT_EQ(s, vs) << when;
+        if (s)
+            s->Release();
+    };
+    ID3DXSprite* sprite = nullptr;
+    ASSERT_EQ(D3DXCreateSprite(dev, &sprite), D3D_OK);
+    dev->BeginScene();
+    SetDeviceLogging(dev, false);
+    const size_t formatted = DeviceLogTextsFormatted();
+    for (DWORD flags : {DWORD(D3DXSPRITE_ALPHABLEND), DWORD(0)}) {
+        ASSERT_EQ(sprite->Begin(flags), D3D_OK);
+        sprite->Draw(mine, nullptr, nullptr, nullptr, 0xFFFFFFFF);
+        ASSERT_EQ(sprite->End(), D3D_OK);
+        expectCallers(flags ? "blended" : "opaque");
+    }
+    EXPECT_EQ(DeviceLogTextsFormatted(), formatted);
+    SetDeviceLogging(dev, true);
+
+    ASSERT_EQ(sprite->Begin(D3DXSPRITE_ALPHABLEND | D3DXSPRITE_DONOTSAVESTATE), D3D_OK);
+    sprite->Draw(mine, nullptr, nullptr, nullptr, 0xFFFFFFFF);
+    sprite->End();
+    DWORD cull = 0, fvf = 0;
+    dev->GetRenderState(D3DRS_CULLMODE, &cull);
+    dev->GetFVF(&fvf);
+    EXPECT_EQ(cull, DWORD(D3DCULL_NONE));
+    EXPECT_EQ(fvf, DWORD(D3DFVF_XYZRHW | D3DFVF_DIFFUSE | D3DFVF_TEX1));
+    dev->EndScene();
+    sprite->Release();
+    dev->SetTexture(0, nullptr);
+    dev->SetVertexShader(nullptr);
+    EXPECT_EQ(vs->Release(), 0u);
+    EXPECT_EQ(decl->Release(), 0u);
+    EXPECT_EQ(mine->Release(), 0u);
+    EXPECT_EQ(callers->Release(), 0u);
+}
+
 TEST_F(Helpers, SpriteSortedByTextureDrawsOneRunPerTexture) {
     IDirect3DTexture9* a = Tex(8, 8);
     IDirect3DTexture9* b = Tex(16, 16);

@@ -10,6 +10,7 @@
 #include <thread>
 
 #include "platform/gfx/Core.h"
+#include "platform/gfx/DeviceImpl.h"
 #include "platform/gfx/TestControl.h"
 
 namespace platform::gfx {
@@ -693,6 +694,69 @@ TEST_F(NullDevice, DeclarationsAndPrograms) {
     EXPECT_EQ(decl->Release(), 0u);
 }
 
+// A state block sets only what differs and marks for the backend just those kinds of state (a
+// kind left unmarked would leave the GL state stale); a captured block keeps its objects alive
+// until dropped, so the caller's texture comes back even if the caller let go of it.
+TEST_F(NullDevice, StateBlocksChangeAndMarkOnlyWhatDiffers) {
+    const auto& state = static_cast<DeviceImpl*>(dev)->state();
+    IDirect3DTexture9* tex = nullptr;
+    ASSERT_EQ(dev->CreateTexture(8, 8, 1, 0, D3DFMT_A8R8G8B8, D3DPOOL_MANAGED, &tex, nullptr),
+              D3D_OK);
+    dev->SetTexture(0, tex);
+    StateBlock saved;
+    saved.render = {{D3DRS_CULLMODE, 0}, {D3DRS_LIGHTING, 0}};
+    saved.stages = {{1, D3DTSS_COLOROP, 0}};
+    saved.samplers = {{0, D3DSAMP_MINFILTER, 0}};
+    saved.input = saved.texture0 = true;
+    CaptureStates(dev, saved);
+    EXPECT_EQ(saved.render[0].value, DWORD(D3DCULL_CCW));
+    EXPECT_EQ(saved.stages[0].value, DWORD(D3DTOP_DISABLE));
+    EXPECT_EQ(saved.texture, static_cast<TextureImpl*>(tex));
+
+    state.dirty = 0;
+    ApplyStates(dev, saved);
+    EXPECT_EQ(state.dirty, 0u) << "nothing differed";
+
+    struct Case {
+        const char* what;
+        void (*edit)(StateBlock&);
+        uint32_t dirty;
+    };
+    const Case cases[] = {
+        {"render", [](StateBlock& b) { b.render[1].value = 0; },
+         kDirtyRender | kDirtyLights | kDirtyStages},
+        {"stage", [](StateBlock& b) { b.stages[0].value = D3DTOP_MODULATE; },
+         kDirtyStages | kDirtyTransforms},
+        {"sampler", [](StateBlock& b) { b.samplers[0].value = D3DTEXF_LINEAR; }, kDirtySamplers},
+        {"fvf", [](StateBlock& b) { b.fvf = D3DFVF_XYZRHW; }, kDirtyShaders},
+        {"texture", [](StateBlock& b) { b.texture = nullptr; },
+         kDirtyTextures | kDirtySamplers | kDirtyStages},
+    };
+    for (const Case& c : cases) {
+        StateBlock changed = saved;  // a copy shares the objects without holding them
+        c.edit(changed);
+        state.dirty = 0;
+        ApplyStates(dev, changed);
+        EXPECT_EQ(state.dirty, c.dirty) << c.what;
+        state.dirty = 0;
+        ApplyStates(dev, saved);
+        EXPECT_EQ(state.dirty, c.dirty) << c.what << ", put back";
+    }
+
+    // The caller lets go of its texture while the block holds it: putting the block back
+    // binds it again, and it goes with its last binding.
+    dev->SetTexture(0, nullptr);
+    EXPECT_EQ(tex->Release(), 0u);
+    ApplyStates(dev, saved);
+    DropStates(dev, saved);
+    EXPECT_EQ(saved.texture, nullptr);
+    IDirect3DBaseTexture9* bound = nullptr;
+    dev->GetTexture(0, &bound);
+    ASSERT_EQ(bound, static_cast<IDirect3DBaseTexture9*>(tex));
+    EXPECT_EQ(bound->Release(), 0u);
+    dev->SetTexture(0, nullptr);
+}
+
 TEST_F(NullDevice, SecondThreadDrawsWhileMainCreates) {
     struct V {
         float x, y, z, rhw;
@@ -760,6 +824,82 @@ TEST(DeviceLockTest, ExcludesAndHandsOverBetweenThreads) {
     lock.unlock();
     waiter.join();
     EXPECT_TRUE(got.load());
+}
+
+// The thread that took the lock first enters it without a read-modify-write; a second thread
+// must still keep it out, and be kept out by it: no two holders at once, however the calls
+// interleave, and a hand-over each way once the holder lets go (each side waits for the other
+// to hold the lock, no timing).
+TEST(DeviceLockTest, FavouredThreadAndASecondExcludeEachOther) {
+    DeviceLock lock;
+    lock.lock();  // this thread is the favoured one from now on
+    lock.unlock();
+    long counter = 0;
+    std::atomic<int> inside{0};
+    std::atomic<bool> overlapped{false};
+    const auto enter = [&] {
+        if (inside.fetch_add(1) != 0)
+            overlapped = true;
+        ++counter;
+        inside.fetch_sub(1);
+    };
+    constexpr int kFavoured = 100000, kSecond = 2000;
+    std::thread second([&] {
+        for (int i = 0; i < kSecond; ++i) {
+            std::lock_guard<DeviceLock> g(lock);
+            enter();
+        }
+    });
+    for (int i = 0; i < kFavoured; ++i) {
+        std::lock_guard<DeviceLock> g(lock);
+        std::lock_guard<DeviceLock> again(lock);
+        enter();
+    }
+    second.join();
+    EXPECT_FALSE(overlapped.load());
+    EXPECT_EQ(counter, long(kFavoured + kSecond));
+
+    std::atomic<int> step{0};
+    const auto waitFor = [&](int value) {
+        for (int now = step.load(); now < value; now = step.load())
+            step.wait(now);
+    };
+    const auto advance = [&](int value) {
+        step = value;
+        step.notify_all();
+    };
+    int seenBySecond = 0, seenByFavoured = 0;
+    std::thread other([&] {
+        waitFor(1);
+        {
+            std::lock_guard<DeviceLock> g(lock);  // waits for the favoured thread to let go
+            seenBySecond = step.load();
+            advance(3);
+        }
+        waitFor(4);
+        {
+            std::lock_guard<DeviceLock> g(lock);
+            advance(5);
+            waitFor(6);  // the favoured thread is on its way in
+            advance(7);
+        }
+    });
+    lock.lock();
+    advance(1);
+    advance(2);
+    lock.unlock();
+    waitFor(3);
+    advance(4);
+    waitFor(5);
+    advance(6);
+    lock.lock();  // held by the other thread until it wrote 7
+    seenByFavoured = step.load();
+    lock.unlock();
+    other.join();
+    EXPECT_EQ(seenBySecond, 2) << "the second thread entered while the favoured one held it";
+    EXPECT_EQ(seenByFavoured, 7) << "the favoured thread entered while the second held it";
+    lock.lock();  // and its own way in works again
+    lock.unlock();
 }
 
 TEST(BackendChoice, NullWhenAskedFor) {

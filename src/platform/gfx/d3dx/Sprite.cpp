@@ -6,30 +6,70 @@ namespace platform::gfx {
 
 namespace {
 
-const D3DRENDERSTATETYPE kRenderStates[] = {
-    D3DRS_ALPHABLENDENABLE, D3DRS_SRCBLEND, D3DRS_DESTBLEND,        D3DRS_BLENDOP,
-    D3DRS_ALPHATESTENABLE,  D3DRS_ALPHAREF, D3DRS_ALPHAFUNC,        D3DRS_CULLMODE,
-    D3DRS_LIGHTING,         D3DRS_ZENABLE,  D3DRS_ZWRITEENABLE,     D3DRS_FOGENABLE,
-    D3DRS_FILLMODE,         D3DRS_CLIPPING, D3DRS_COLORWRITEENABLE, D3DRS_SEPARATEALPHABLENDENABLE,
-};
-const D3DTEXTURESTAGESTATETYPE kStageStates[] = {
-    D3DTSS_COLOROP,   D3DTSS_COLORARG1, D3DTSS_COLORARG2,     D3DTSS_ALPHAOP,
-    D3DTSS_ALPHAARG1, D3DTSS_ALPHAARG2, D3DTSS_TEXCOORDINDEX, D3DTSS_TEXTURETRANSFORMFLAGS,
-};
-const D3DSAMPLERSTATETYPE kSamplerStates[] = {
-    D3DSAMP_ADDRESSU, D3DSAMP_ADDRESSV, D3DSAMP_MAGFILTER, D3DSAMP_MINFILTER, D3DSAMP_MIPFILTER,
-};
+// What a flush sets, and so saves and puts back unless told not to. Alpha blending and the
+// alpha test follow the ALPHABLEND flag.
+StateBlock SpriteStates(bool blend) {
+    StateBlock b;
+    b.render = {
+        {D3DRS_ALPHABLENDENABLE, DWORD(blend)},
+        {D3DRS_SRCBLEND, D3DBLEND_SRCALPHA},
+        {D3DRS_DESTBLEND, D3DBLEND_INVSRCALPHA},
+        {D3DRS_BLENDOP, D3DBLENDOP_ADD},
+        {D3DRS_SEPARATEALPHABLENDENABLE, 0},
+        {D3DRS_ALPHATESTENABLE, DWORD(blend)},
+        {D3DRS_ALPHAREF, 0},
+        {D3DRS_ALPHAFUNC, D3DCMP_GREATER},
+        {D3DRS_CULLMODE, D3DCULL_NONE},
+        {D3DRS_LIGHTING, 0},
+        {D3DRS_ZENABLE, 0},
+        {D3DRS_ZWRITEENABLE, 0},
+        {D3DRS_FOGENABLE, 0},
+        {D3DRS_FILLMODE, D3DFILL_SOLID},
+        {D3DRS_CLIPPING, 1},
+        {D3DRS_COLORWRITEENABLE, 0xF},
+    };
+    b.stages = {
+        {0, D3DTSS_COLOROP, D3DTOP_MODULATE},
+        {0, D3DTSS_COLORARG1, D3DTA_TEXTURE},
+        {0, D3DTSS_COLORARG2, D3DTA_DIFFUSE},
+        {0, D3DTSS_ALPHAOP, D3DTOP_MODULATE},
+        {0, D3DTSS_ALPHAARG1, D3DTA_TEXTURE},
+        {0, D3DTSS_ALPHAARG2, D3DTA_DIFFUSE},
+        {0, D3DTSS_TEXCOORDINDEX, 0},
+        {0, D3DTSS_TEXTURETRANSFORMFLAGS, D3DTTFF_DISABLE},
+        {1, D3DTSS_COLOROP, D3DTOP_DISABLE},
+        {1, D3DTSS_ALPHAOP, D3DTOP_DISABLE},
+    };
+    b.samplers = {
+        {0, D3DSAMP_ADDRESSU, D3DTADDRESS_CLAMP},
+        {0, D3DSAMP_ADDRESSV, D3DTADDRESS_CLAMP},
+        {0, D3DSAMP_MAGFILTER, D3DTEXF_LINEAR},
+        {0, D3DSAMP_MINFILTER, D3DTEXF_LINEAR},
+        {0, D3DSAMP_MIPFILTER, D3DTEXF_LINEAR},
+    };
+    b.input = true;
+    b.fvf = D3DFVF_XYZRHW | D3DFVF_DIFFUSE | D3DFVF_TEX1;
+    return b;
+}
+
+// The caller's states a flush keeps: those the sprite sets, the texture of stage 0 and the
+// vertex input.
+StateBlock SavedStates() {
+    StateBlock b = SpriteStates(false);
+    b.texture0 = true;
+    return b;
+}
 
 struct Vertex {
     float x, y, z, rhw;
     D3DCOLOR color;
     float u, v;
 };
-constexpr DWORD kFvf = D3DFVF_XYZRHW | D3DFVF_DIFFUSE | D3DFVF_TEX1;
 
 }  // namespace
 
-ID3DXSprite::ID3DXSprite(IDirect3DDevice9* device) : device_(device), transform_{} {
+ID3DXSprite::ID3DXSprite(IDirect3DDevice9* device)
+    : device_(device), transform_{}, saved_(SavedStates()) {
     device_->AddRef();
     transform_._11 = transform_._22 = transform_._33 = transform_._44 = 1;
 }
@@ -115,88 +155,14 @@ HRESULT ID3DXSprite::Draw(IDirect3DTexture9* texture, const RECT* source, const 
     return D3D_OK;
 }
 
-void ID3DXSprite::SaveStates() {
-    savedRender_.clear();
-    savedStage_.clear();
-    savedSampler_.clear();
-    DWORD v = 0;
-    for (auto s : kRenderStates) {
-        device_->GetRenderState(s, &v);
-        savedRender_.push_back(v);
+const StateBlock& ID3DXSprite::OwnStates() {
+    const bool blend = (flags_ & D3DXSPRITE_ALPHABLEND) != 0;
+    if (!ownMade_ || ownBlend_ != blend) {
+        own_ = SpriteStates(blend);
+        ownBlend_ = blend;
+        ownMade_ = true;
     }
-    for (DWORD stage = 0; stage < 2; ++stage) {
-        for (auto s : kStageStates) {
-            device_->GetTextureStageState(stage, s, &v);
-            savedStage_.push_back(v);
-        }
-    }
-    for (auto s : kSamplerStates) {
-        device_->GetSamplerState(0, s, &v);
-        savedSampler_.push_back(v);
-    }
-    device_->GetFVF(&savedFvf_);
-    device_->GetTexture(0, &savedTexture_);
-    device_->GetVertexShader(&savedShader_);
-}
-
-void ID3DXSprite::RestoreStates() {
-    size_t i = 0;
-    for (auto s : kRenderStates)
-        device_->SetRenderState(s, savedRender_[i++]);
-    i = 0;
-    for (DWORD stage = 0; stage < 2; ++stage) {
-        for (auto s : kStageStates)
-            device_->SetTextureStageState(stage, s, savedStage_[i++]);
-    }
-    i = 0;
-    for (auto s : kSamplerStates)
-        device_->SetSamplerState(0, s, savedSampler_[i++]);
-    device_->SetFVF(savedFvf_);
-    device_->SetTexture(0, savedTexture_);
-    device_->SetVertexShader(savedShader_);
-    if (savedTexture_)
-        savedTexture_->Release();
-    if (savedShader_)
-        savedShader_->Release();
-    savedTexture_ = nullptr;
-    savedShader_ = nullptr;
-}
-
-void ID3DXSprite::SetStates() {
-    bool blend = (flags_ & D3DXSPRITE_ALPHABLEND) != 0;
-    device_->SetRenderState(D3DRS_ALPHABLENDENABLE, blend);
-    device_->SetRenderState(D3DRS_SRCBLEND, D3DBLEND_SRCALPHA);
-    device_->SetRenderState(D3DRS_DESTBLEND, D3DBLEND_INVSRCALPHA);
-    device_->SetRenderState(D3DRS_BLENDOP, D3DBLENDOP_ADD);
-    device_->SetRenderState(D3DRS_SEPARATEALPHABLENDENABLE, 0);
-    device_->SetRenderState(D3DRS_ALPHATESTENABLE, blend);
-    device_->SetRenderState(D3DRS_ALPHAREF, 0);
-    device_->SetRenderState(D3DRS_ALPHAFUNC, D3DCMP_GREATER);
-    device_->SetRenderState(D3DRS_CULLMODE, D3DCULL_NONE);
-    device_->SetRenderState(D3DRS_LIGHTING, 0);
-    device_->SetRenderState(D3DRS_ZENABLE, 0);
-    device_->SetRenderState(D3DRS_ZWRITEENABLE, 0);
-    device_->SetRenderState(D3DRS_FOGENABLE, 0);
-    device_->SetRenderState(D3DRS_FILLMODE, D3DFILL_SOLID);
-    device_->SetRenderState(D3DRS_CLIPPING, 1);
-    device_->SetRenderState(D3DRS_COLORWRITEENABLE, 0xF);
-    device_->SetTextureStageState(0, D3DTSS_COLOROP, D3DTOP_MODULATE);
-    device_->SetTextureStageState(0, D3DTSS_COLORARG1, D3DTA_TEXTURE);
-    device_->SetTextureStageState(0, D3DTSS_COLORARG2, D3DTA_DIFFUSE);
-    device_->SetTextureStageState(0, D3DTSS_ALPHAOP, D3DTOP_MODULATE);
-    device_->SetTextureStageState(0, D3DTSS_ALPHAARG1, D3DTA_TEXTURE);
-    device_->SetTextureStageState(0, D3DTSS_ALPHAARG2, D3DTA_DIFFUSE);
-    device_->SetTextureStageState(0, D3DTSS_TEXCOORDINDEX, 0);
-    device_->SetTextureStageState(0, D3DTSS_TEXTURETRANSFORMFLAGS, D3DTTFF_DISABLE);
-    device_->SetTextureStageState(1, D3DTSS_COLOROP, D3DTOP_DISABLE);
-    device_->SetTextureStageState(1, D3DTSS_ALPHAOP, D3DTOP_DISABLE);
-    device_->SetSamplerState(0, D3DSAMP_ADDRESSU, D3DTADDRESS_CLAMP);
-    device_->SetSamplerState(0, D3DSAMP_ADDRESSV, D3DTADDRESS_CLAMP);
-    device_->SetSamplerState(0, D3DSAMP_MAGFILTER, D3DTEXF_LINEAR);
-    device_->SetSamplerState(0, D3DSAMP_MINFILTER, D3DTEXF_LINEAR);
-    device_->SetSamplerState(0, D3DSAMP_MIPFILTER, D3DTEXF_LINEAR);
-    device_->SetVertexShader(nullptr);
-    device_->SetFVF(kFvf);
+    return own_;
 }
 
 HRESULT ID3DXSprite::Flush() {
@@ -227,9 +193,9 @@ HRESULT ID3DXSprite::Flush() {
     }
     bool save = !(flags_ & D3DXSPRITE_DONOTSAVESTATE);
     if (save)
-        SaveStates();
+        CaptureStates(device_, saved_);
     if (!(flags_ & D3DXSPRITE_DONOTMODIFY_RENDERSTATE))
-        SetStates();
+        ApplyStates(device_, OwnStates());
     std::vector<Vertex> run;
     HRESULT result = D3D_OK;
     for (size_t i = 0; i < items_.size();) {
@@ -252,8 +218,10 @@ HRESULT ID3DXSprite::Flush() {
         if (Failed(hr))
             result = hr;
     }
-    if (save)
-        RestoreStates();
+    if (save) {
+        ApplyStates(device_, saved_);
+        DropStates(device_, saved_);
+    }
     for (auto& i : items_)
         i.texture->Release();
     items_.clear();

@@ -5,7 +5,7 @@
 #include <cstddef>
 #include <vector>
 
-#include "platform/gfx/Device.h"
+#include "platform/gfx/Core.h"
 
 namespace platform::gfx {
 
@@ -45,9 +45,8 @@ private:
         D3DCOLOR color;
         size_t order;
     };
-    void SaveStates();
-    void RestoreStates();
-    void SetStates();
+    // The sprite's own states for the flags of this Begin.
+    const StateBlock& OwnStates();
 
     IDirect3DDevice9* device_;
     uint32_t refs_ = 1;
@@ -55,10 +54,11 @@ private:
     DWORD flags_ = 0;
     bool begun_ = false;
     std::vector<Item> items_;
-    std::vector<DWORD> savedRender_, savedStage_, savedSampler_;
-    DWORD savedFvf_ = 0;
-    IDirect3DBaseTexture9* savedTexture_ = nullptr;
-    IDirect3DVertexShader9* savedShader_ = nullptr;
+    // The caller's states, saved around each flush; the sprite's own, made for the last flags.
+    StateBlock saved_;
+    StateBlock own_;
+    bool ownBlend_ = false;
+    bool ownMade_ = false;
 };
 
 HRESULT D3DXCreateSprite(IDirect3DDevice9* device, ID3DXSprite** sprite);
