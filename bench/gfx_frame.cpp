@@ -180,11 +180,16 @@ struct Scene {
         dev->Present(nullptr, nullptr, nullptr, nullptr);
     }
 
-    // The same draws as the batched frame with no state setter at all: what the null device's
-    // bookkeeping of draws alone costs.
+    // The same draws as the batched frame with no state setter between them: what the null
+    // device's bookkeeping of draws alone costs. The vertex format and a texture are set once at
+    // the frame's start, so that the draws are accepted and submitted as the frame's are (a
+    // draw without a vertex format is turned away at its first check and would measure nothing
+    // of a draw).
     void DrawsOnlyFrame() {
         dev->Clear(0, nullptr, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER, 0xFF202020, 1.0f, 0);
         dev->BeginScene();
+        dev->SetFVF(D3DFVF_XYZRHW | D3DFVF_DIFFUSE | D3DFVF_TEX1);
+        dev->SetTexture(0, tex);
         dev->DrawPrimitiveUP(D3DPT_TRIANGLELIST, kQuads * 2, list.data(), sizeof(Vertex));
         for (int i = 0; i < kStrings; ++i)
             dev->DrawPrimitiveUP(D3DPT_TRIANGLESTRIP, 2, &textQuads[size_t(i) * 4], sizeof(Vertex));
