@@ -64,8 +64,11 @@ void FormatGradeDescription(const char* format, int32_t skillId, const int32_t* 
                             size_t outSize) {
     TraceArg args[kGradeValueCount] = {0, 0, 0, 0, 0, 0, 0};
     size_t count = 0;
+    // The values come from the server: one near the top of the range wraps around as the
+    // 32-bit sum it is, rather than overflowing.
     for (int i = 0; i < 4; ++i)
-        args[count++] = TraceArg(values[i] + kDescriptionBonus);
+        args[count++] = TraceArg(static_cast<int32_t>(static_cast<uint32_t>(values[i]) +
+                                                      static_cast<uint32_t>(kDescriptionBonus)));
     // The further values each grade skill shows, as received.
     if (skillId == 244) {
         args[count++] = TraceArg(values[5]);

@@ -219,6 +219,9 @@ TEST_F(GradeBox, DescriptionWhoseConversionsDoNotFitIsShownAsWritten) {
     EXPECT_STREQ(out, "100 100 100 100 50 60");
     FormatGradeDescription("%d %d %d %d %d", 243, v, out, sizeof out);
     EXPECT_STREQ(out, "%d %d %d %d %d") << "skill 243 has only four values";
+    const int32_t top[7] = {INT32_MAX, -1, 0, 0, 0, 0, 0};
+    FormatGradeDescription("%d %d %d %d", 243, top, out, sizeof out);
+    EXPECT_STREQ(out, "-2147483549 99 100 100") << "a server value at the top wraps";
 }
 
 TEST_F(GradeBox, PulsingFrameIsClearedOneSecondBeforeThePeriodEnds) {
