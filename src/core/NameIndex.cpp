@@ -17,7 +17,7 @@ size_t NameIndex::Locate(std::string_view name, uint32_t h) const {
         const Slot& s = slots_[i];
         if (!s.used)
             return SIZE_MAX;
-        if (s.hash == h && s.length == name.size() && SameBytes(s, name))
+        if (s.hash == h && s.length == name.size() && SameBytes(s, i, name))
             return i;
     }
 }
@@ -40,7 +40,8 @@ bool NameIndex::Assign(std::string_view name, uint16_t value, uint16_t* previous
     // At most three quarters used, so that every probe run ends at an empty slot soon.
     if (!slots_ || (count_ + 1) * 4 > (mask_ + 1) * 3)
         Rehash(slots_ ? (mask_ + 1) * 2 : kFirstSlotCount);
-    if (arena_.size() + name.size() > kMaxLength) {
+    const bool inArena = name.size() > kInlineBytes;
+    if (inArena && arena_.size() + name.size() > kMaxLength) {
         CompactArena();
         if (arena_.size() + name.size() > kMaxLength)
             throw std::length_error("name index arena full");
@@ -48,9 +49,12 @@ bool NameIndex::Assign(std::string_view name, uint16_t value, uint16_t* previous
     size_t i = h & mask_;
     while (slots_[i].used)
         i = (i + 1) & mask_;
-    slots_[i] =
-        Slot{h, static_cast<uint32_t>(name.size()), static_cast<uint32_t>(arena_.size()), value, 1};
-    arena_.append(name);
+    slots_[i] = Slot{h, static_cast<uint32_t>(name.size()),
+                     inArena ? static_cast<uint32_t>(arena_.size()) : 0u, value, 1};
+    if (inArena)
+        arena_.append(name);
+    else if (!name.empty())
+        std::memcpy(inline_.get() + i * kInlineBytes, name.data(), name.size());
     ++count_;
     return true;
 }
@@ -61,13 +65,14 @@ bool NameIndex::Erase(std::string_view name) {
     size_t hole = Locate(name, Hash(name));
     if (hole == SIZE_MAX)
         return false;
-    deadBytes_ += slots_[hole].length;
+    if (slots_[hole].length > kInlineBytes)
+        deadBytes_ += slots_[hole].length;
     // Backward shift: each later slot of the run moves into the hole unless its home lies after
     // the hole (cyclically), so that no probe run is broken and no tombstones build up.
     for (size_t j = (hole + 1) & mask_; slots_[j].used; j = (j + 1) & mask_) {
         const size_t home = slots_[j].hash & mask_;
         if (((j - home) & mask_) >= ((j - hole) & mask_)) {
-            slots_[hole] = slots_[j];
+            MoveEntry(slots_.get(), inline_.get(), j, slots_.get(), inline_.get(), hole);
             hole = j;
         }
     }
@@ -84,6 +89,7 @@ bool NameIndex::Erase(std::string_view name) {
 
 void NameIndex::Clear() {
     slots_.reset();
+    inline_.reset();
     mask_ = 0;
     count_ = 0;
     arena_.clear();
@@ -93,8 +99,11 @@ void NameIndex::Clear() {
 
 void NameIndex::Rehash(size_t slotCount) {
     std::unique_ptr<Slot[]> old = std::move(slots_);
+    std::unique_ptr<char[]> oldInline = std::move(inline_);
     const size_t oldCount = old ? mask_ + 1 : 0;
     slots_ = std::make_unique<Slot[]>(slotCount);  // value-initialised: all unused
+    // Not cleared: a slot's bytes are read only while it is used, and then written.
+    inline_.reset(new char[slotCount * kInlineBytes]);
     mask_ = slotCount - 1;
     for (size_t k = 0; k < oldCount; ++k) {
         if (!old[k].used)
@@ -102,7 +111,7 @@ void NameIndex::Rehash(size_t slotCount) {
         size_t i = old[k].hash & mask_;
         while (slots_[i].used)
             i = (i + 1) & mask_;
-        slots_[i] = old[k];
+        MoveEntry(old.get(), oldInline.get(), k, slots_.get(), inline_.get(), i);
     }
 }
 
@@ -111,7 +120,7 @@ void NameIndex::CompactArena() {
     packed.reserve(arena_.size() - deadBytes_);
     for (size_t k = 0; k <= mask_ && slots_; ++k) {
         Slot& s = slots_[k];
-        if (!s.used)
+        if (!s.used || s.length <= kInlineBytes)
             continue;
         const uint32_t offset = static_cast<uint32_t>(packed.size());
         packed.append(arena_, s.offset, s.length);

@@ -122,7 +122,7 @@ public:
             const Slot& s = slots_[i];
             if (!s.used)
                 return absent;  // the load limit keeps an empty slot in every probe run
-            if (s.hash == h && s.length == name.size() && SameBytes(s, name))
+            if (s.hash == h && s.length == name.size() && SameBytes(s, i, name))
                 return s.value;
         }
     }
@@ -143,10 +143,15 @@ private:
     struct Slot {
         uint32_t hash;
         uint32_t length;
-        uint32_t offset;  // of the name's bytes in the arena
+        uint32_t offset;  // of a long name's bytes in the arena
         uint16_t value;
         uint16_t used;
     };
+    // A name of up to this many bytes is kept in the slot's own place of a second array, at an
+    // address known from the slot's index alone: a look-up reads its slot and its bytes side by
+    // side instead of waiting for the slot to tell where the bytes are (two misses in a row at
+    // thousands of names). Longer names go to the arena.
+    static constexpr size_t kInlineBytes = 48;
     static_assert(sizeof(Slot) == 16, "four slots to a cache line");
     // Lengths and arena offsets are 32-bit.
     static constexpr size_t kMaxLength = 0xFFFFFFFFu;
@@ -155,8 +160,20 @@ private:
         const uint64_t h = HashNameBytes(name.data(), name.size());
         return static_cast<uint32_t>(h) ^ static_cast<uint32_t>(h >> 32);
     }
-    bool SameBytes(const Slot& s, std::string_view name) const {
-        return SameNameBytes(arena_.data() + s.offset, name.data(), name.size());
+    const char* BytesOf(const Slot& s, size_t i) const {
+        return s.length <= kInlineBytes ? inline_.get() + i * kInlineBytes
+                                        : arena_.data() + s.offset;
+    }
+    bool SameBytes(const Slot& s, size_t i, std::string_view name) const {
+        return SameNameBytes(BytesOf(s, i), name.data(), name.size());
+    }
+    // Puts slot `from`'s entry (slot and inline bytes) at `to`, of the same or another table.
+    static void MoveEntry(const Slot* fromSlots, const char* fromInline, size_t from, Slot* toSlots,
+                          char* toInline, size_t to) {
+        toSlots[to] = fromSlots[from];
+        if (fromSlots[from].length <= kInlineBytes)
+            std::memcpy(toInline + to * kInlineBytes, fromInline + from * kInlineBytes,
+                        kInlineBytes);
     }
     // The slot of the name, or SIZE_MAX.
     size_t Locate(std::string_view name, uint32_t h) const;
@@ -164,6 +181,7 @@ private:
     void CompactArena();
 
     std::unique_ptr<Slot[]> slots_;
+    std::unique_ptr<char[]> inline_;  // kInlineBytes a slot
     size_t mask_ = 0;   // slot count - 1 (0 with no slots)
     size_t count_ = 0;  // used slots
     std::string arena_;

@@ -99,10 +99,12 @@ TEST(ResourcePoolNames, ErasedNamesGiveBackTheirArenaBytes) {
     NameIndex index;
     std::vector<std::string> names;
     for (int i = 0; i < 2000; ++i)
-        names.push_back("datas\\ZURData\\Texture\\obj_" + std::to_string(i) + ".d2s");
+        names.push_back("datas\\ZURData\\Map\\Field01\\Terrain\\Detail\\Tiles\\tile_" +
+                        std::to_string(i) + ".d2s");  // longer than a slot keeps in place
     for (size_t i = 0; i < names.size(); ++i)
         index.Assign(names[i], static_cast<uint16_t>(i), nullptr);
     const size_t full = index.ArenaBytes();
+    ASSERT_GT(full, 0u);
     for (size_t i = 0; i < names.size(); ++i)
         if (i % 10 != 0)
             index.Erase(names[i]);
