@@ -255,8 +255,8 @@ TransferResult FtpUpload(const FtpEndpoint& endpoint, const std::string& localPa
     Curl().easy_setopt(e.h, CURLOPT_READDATA, f);
     Curl().easy_setopt(e.h, CURLOPT_INFILESIZE_LARGE, static_cast<curl_off_t>(size < 0 ? 0 : size));
     Curl().easy_setopt(e.h, CURLOPT_FTP_CREATE_MISSING_DIRS,
-                     createMissingDirs ? static_cast<long>(CURLFTP_CREATE_DIR_RETRY)
-                                       : static_cast<long>(CURLFTP_CREATE_DIR_NONE));
+                       createMissingDirs ? static_cast<long>(CURLFTP_CREATE_DIR_RETRY)
+                                         : static_cast<long>(CURLFTP_CREATE_DIR_NONE));
     CURLcode rc = Curl().easy_perform(e.h);
     r = Finish(e, rc);
     std::fclose(f);
