@@ -1,7 +1,6 @@
 #include "platform/inet/Internet.h"
 
 #include <curl/curl.h>
-#include <dlfcn.h>
 
 #include <atomic>
 #include <chrono>
@@ -11,6 +10,8 @@
 #include <deque>
 #include <mutex>
 #include <thread>
+
+#include "platform/base/SharedLibrary.h"
 
 namespace platform::inet {
 namespace {
@@ -37,34 +38,26 @@ struct CurlLibrary {
     decltype(&curl_url_cleanup) url_cleanup = nullptr;
 };
 
-template <typename F>
-bool Bind(void* handle, const char* name, F& out) {
-    out = reinterpret_cast<F>(::dlsym(handle, name));
-    return out != nullptr;
-}
-
 const CurlLibrary& Curl() {
     static const CurlLibrary library = [] {
         CurlLibrary lib;
-        void* handle = ::dlopen("libcurl.so.4", RTLD_NOW | RTLD_LOCAL);
-        if (!handle)
-            return lib;
-        bool ok = true;
-        ok = Bind(handle, "curl_global_init", lib.global_init) && ok;
-        ok = Bind(handle, "curl_easy_init", lib.easy_init) && ok;
-        ok = Bind(handle, "curl_easy_setopt", lib.easy_setopt) && ok;
-        ok = Bind(handle, "curl_easy_getinfo", lib.easy_getinfo) && ok;
-        ok = Bind(handle, "curl_easy_perform", lib.easy_perform) && ok;
-        ok = Bind(handle, "curl_easy_cleanup", lib.easy_cleanup) && ok;
-        ok = Bind(handle, "curl_easy_strerror", lib.easy_strerror) && ok;
-        ok = Bind(handle, "curl_easy_escape", lib.easy_escape) && ok;
-        ok = Bind(handle, "curl_free", lib.free) && ok;
-        ok = Bind(handle, "curl_slist_append", lib.slist_append) && ok;
-        ok = Bind(handle, "curl_slist_free_all", lib.slist_free_all) && ok;
-        ok = Bind(handle, "curl_url", lib.url) && ok;
-        ok = Bind(handle, "curl_url_set", lib.url_set) && ok;
-        ok = Bind(handle, "curl_url_get", lib.url_get) && ok;
-        ok = Bind(handle, "curl_url_cleanup", lib.url_cleanup) && ok;
+        void* handle = base::OpenSharedLibrary("libcurl.so.4");
+        bool ok = handle != nullptr;
+        ok = base::BindFunction(handle, "curl_global_init", lib.global_init) && ok;
+        ok = base::BindFunction(handle, "curl_easy_init", lib.easy_init) && ok;
+        ok = base::BindFunction(handle, "curl_easy_setopt", lib.easy_setopt) && ok;
+        ok = base::BindFunction(handle, "curl_easy_getinfo", lib.easy_getinfo) && ok;
+        ok = base::BindFunction(handle, "curl_easy_perform", lib.easy_perform) && ok;
+        ok = base::BindFunction(handle, "curl_easy_cleanup", lib.easy_cleanup) && ok;
+        ok = base::BindFunction(handle, "curl_easy_strerror", lib.easy_strerror) && ok;
+        ok = base::BindFunction(handle, "curl_easy_escape", lib.easy_escape) && ok;
+        ok = base::BindFunction(handle, "curl_free", lib.free) && ok;
+        ok = base::BindFunction(handle, "curl_slist_append", lib.slist_append) && ok;
+        ok = base::BindFunction(handle, "curl_slist_free_all", lib.slist_free_all) && ok;
+        ok = base::BindFunction(handle, "curl_url", lib.url) && ok;
+        ok = base::BindFunction(handle, "curl_url_set", lib.url_set) && ok;
+        ok = base::BindFunction(handle, "curl_url_get", lib.url_get) && ok;
+        ok = base::BindFunction(handle, "curl_url_cleanup", lib.url_cleanup) && ok;
         lib.loaded = ok;  // the library stays loaded for the process
         return lib;
     }();
