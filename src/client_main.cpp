@@ -18,6 +18,7 @@
 #include "framework/Log.h"
 #include "platform/base/Environment.h"
 #include "platform/base/Process.h"
+#include "platform/gfx/Device.h"
 #include "platform/window/Window.h"
 
 namespace {
@@ -66,6 +67,8 @@ void CountFrames(const char* step) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    // First, while this is the process's only thread (see PrepareDeviceLock).
+    platform::gfx::PrepareDeviceLock();
     // The composition root: each layer wires its owners into the hooks and links of the layers
     // below it, lowest first.
     InstallClientLayers();

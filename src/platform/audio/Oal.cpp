@@ -20,12 +20,66 @@
 #include "platform/audio/WavReader.h"
 #include "platform/base/Clock.h"
 #include "platform/base/Environment.h"
+#include "platform/base/SharedLibrary.h"
 #include "platform/fs/FileSystem.h"
 
 // Our header is included before OpenAL's, whose AL_ state macros carry the same values.
 static_assert(AL_INITIAL == 0x1011 && AL_PLAYING == 0x1012 && AL_STOPPED == 0x1014);
 
 namespace platform::audio {
+namespace {
+
+// OpenAL is loaded by its soname when the first real sound device opens, not linked: a start
+// with the null device (CLIENT_AUDIO=null) never loads it, and no start pays for its
+// constructor before main.
+#define OPENAL_FUNCTIONS(X)   \
+    X(alBufferData)           \
+    X(alDeleteBuffers)        \
+    X(alDeleteSources)        \
+    X(alGenBuffers)           \
+    X(alGenSources)           \
+    X(alGetError)             \
+    X(alGetSourcei)           \
+    X(alSource3f)             \
+    X(alSourcePlay)           \
+    X(alSourceQueueBuffers)   \
+    X(alSourceRewind)         \
+    X(alSourceStop)           \
+    X(alSourceUnqueueBuffers) \
+    X(alSourcef)              \
+    X(alSourcei)              \
+    X(alcCloseDevice)         \
+    X(alcCreateContext)       \
+    X(alcDestroyContext)      \
+    X(alcGetCurrentContext)   \
+    X(alcMakeContextCurrent)  \
+    X(alcOpenDevice)
+
+struct AlLibrary {
+    bool loaded = false;
+#define OPENAL_MEMBER(f) decltype(&::f) f = nullptr;
+    OPENAL_FUNCTIONS(OPENAL_MEMBER)
+#undef OPENAL_MEMBER
+};
+
+#define OPENAL_NAME_OF(f) OPENAL_NAME_TEXT(f)
+#define OPENAL_NAME_TEXT(f) #f
+
+const AlLibrary& Al() {
+    static const AlLibrary library = [] {
+        AlLibrary lib;
+        void* handle = base::OpenSharedLibrary("libopenal.so.1");
+        bool ok = handle != nullptr;
+#define OPENAL_BIND(f) ok = base::BindFunction(handle, OPENAL_NAME_OF(f), lib.f) && ok;
+        OPENAL_FUNCTIONS(OPENAL_BIND)
+#undef OPENAL_BIND
+        lib.loaded = ok;  // the library stays loaded for the process
+        return lib;
+    }();
+    return library;
+}
+
+}  // namespace
 
 struct StreamObject;
 
@@ -94,7 +148,9 @@ std::string ResolveGamePath(const char* path) {
     return fs::ResolvePath(path);
 }
 
-bool NullRequested() { return base::GetEnvironmentSetting("CLIENT_AUDIO") == "null"; }
+bool NullRequested() {
+    return base::GetEnvironmentSetting("CLIENT_AUDIO") == "null";
+}
 
 ALenum FormatOf(const PcmFormat& f) {
     if (f.channels == 1) {
@@ -121,28 +177,28 @@ int32_t NullStatus(SampleObject& s) {
 }
 
 bool CreateSource(SampleObject& s) {
-    alGetError();
-    alGenSources(1, &s.source);
-    if (alGetError() != AL_NO_ERROR) {
+    Al().alGetError();
+    Al().alGenSources(1, &s.source);
+    if (Al().alGetError() != AL_NO_ERROR) {
         s.source = 0;
         return false;
     }
     // Sounds are not placed in space: the game scales their level by distance itself.
-    alSourcei(s.source, AL_SOURCE_RELATIVE, AL_TRUE);
-    alSource3f(s.source, AL_POSITION, 0.0f, 0.0f, 0.0f);
-    alSourcef(s.source, AL_ROLLOFF_FACTOR, 0.0f);
+    Al().alSourcei(s.source, AL_SOURCE_RELATIVE, AL_TRUE);
+    Al().alSource3f(s.source, AL_POSITION, 0.0f, 0.0f, 0.0f);
+    Al().alSourcef(s.source, AL_ROLLOFF_FACTOR, 0.0f);
     return true;
 }
 
 void DestroySampleAl(SampleObject& s) {
     if (s.source) {
-        alSourceStop(s.source);
-        alSourcei(s.source, AL_BUFFER, 0);
-        alDeleteSources(1, &s.source);
+        Al().alSourceStop(s.source);
+        Al().alSourcei(s.source, AL_BUFFER, 0);
+        Al().alDeleteSources(1, &s.source);
         s.source = 0;
     }
     if (s.buffer) {
-        alDeleteBuffers(1, &s.buffer);
+        Al().alDeleteBuffers(1, &s.buffer);
         s.buffer = 0;
     }
 }
@@ -174,9 +230,9 @@ bool FillBuffer(StreamObject& st, ALuint buffer) {
     if (frames == 0) {
         return false;
     }
-    alBufferData(buffer, FormatOf(f), st.pcm.data(),
-                 static_cast<ALsizei>(frames * f.channels * sizeof(int16_t)),
-                 static_cast<ALsizei>(f.rate));
+    Al().alBufferData(buffer, FormatOf(f), st.pcm.data(),
+                      static_cast<ALsizei>(frames * f.channels * sizeof(int16_t)),
+                      static_cast<ALsizei>(f.rate));
     return true;
 }
 
@@ -184,21 +240,21 @@ bool FillBuffer(StreamObject& st, ALuint buffer) {
 void ServiceStream(StreamObject& st) {
     ALuint src = st.player.source;
     ALint processed = 0;
-    alGetSourcei(src, AL_BUFFERS_PROCESSED, &processed);
+    Al().alGetSourcei(src, AL_BUFFERS_PROCESSED, &processed);
     while (processed-- > 0) {
         ALuint b = 0;
-        alSourceUnqueueBuffers(src, 1, &b);
+        Al().alSourceUnqueueBuffers(src, 1, &b);
         if (FillBuffer(st, b)) {
-            alSourceQueueBuffers(src, 1, &b);
+            Al().alSourceQueueBuffers(src, 1, &b);
         }
     }
     ALint queued = 0, state = 0;
-    alGetSourcei(src, AL_BUFFERS_QUEUED, &queued);
-    alGetSourcei(src, AL_SOURCE_STATE, &state);
+    Al().alGetSourcei(src, AL_BUFFERS_QUEUED, &queued);
+    Al().alGetSourcei(src, AL_SOURCE_STATE, &state);
     if (queued == 0) {
         st.state = AL_STOPPED;
     } else if (state != AL_PLAYING) {
-        alSourcePlay(src);  // the queue ran dry before it was refilled
+        Al().alSourcePlay(src);  // the queue ran dry before it was refilled
     }
 }
 
@@ -229,7 +285,7 @@ void CloseStreamLocked(StreamObject* st) {
     DigitalDriver* d = st->driver;
     if (d && !d->isNull) {
         DestroySampleAl(st->player);
-        alDeleteBuffers(StreamObject::kBuffers, st->buffers);
+        Al().alDeleteBuffers(StreamObject::kBuffers, st->buffers);
     }
     if (d) {
         d->streams.erase(std::remove(d->streams.begin(), d->streams.end(), st), d->streams.end());
@@ -258,17 +314,17 @@ HDIGDRIVER OAL_open_digital_driver(uint32_t frequency, int /*bits*/, int /*chann
         d->isNull = true;
         return d.release();
     }
-    d->device = alcOpenDevice(nullptr);
+    d->device = Al().loaded ? Al().alcOpenDevice(nullptr) : nullptr;
     if (!d->device) {
         return nullptr;
     }
     ALCint attrs[] = {ALC_FREQUENCY, static_cast<ALCint>(frequency ? frequency : 44100), 0};
-    d->context = alcCreateContext(d->device, attrs);
-    if (!d->context || !alcMakeContextCurrent(d->context)) {
+    d->context = Al().alcCreateContext(d->device, attrs);
+    if (!d->context || !Al().alcMakeContextCurrent(d->context)) {
         if (d->context) {
-            alcDestroyContext(d->context);
+            Al().alcDestroyContext(d->context);
         }
-        alcCloseDevice(d->device);
+        Al().alcCloseDevice(d->device);
         return nullptr;
     }
     return d.release();
@@ -284,7 +340,7 @@ void OAL_close_digital_driver(HDIGDRIVER driver) {
     // or releasing them later frees them.
     for (StreamObject* st : driver->streams) {
         DestroySampleAl(st->player);
-        alDeleteBuffers(StreamObject::kBuffers, st->buffers);
+        Al().alDeleteBuffers(StreamObject::kBuffers, st->buffers);
         st->driver = nullptr;
         st->player.driver = nullptr;
         st->state = AL_STOPPED;
@@ -297,13 +353,13 @@ void OAL_close_digital_driver(HDIGDRIVER driver) {
         s->nullState = AL_STOPPED;
     }
     if (driver->context) {
-        if (alcGetCurrentContext() == driver->context) {
-            alcMakeContextCurrent(nullptr);
+        if (Al().alcGetCurrentContext() == driver->context) {
+            Al().alcMakeContextCurrent(nullptr);
         }
-        alcDestroyContext(driver->context);
+        Al().alcDestroyContext(driver->context);
     }
     if (driver->device) {
-        alcCloseDevice(driver->device);
+        Al().alcCloseDevice(driver->device);
     }
     delete driver;
 }
@@ -327,9 +383,9 @@ HSTREAM OAL_open_stream(HDIGDRIVER driver, const char* path, int memory) {
         if (!CreateSource(st->player)) {
             return nullptr;
         }
-        alGetError();
-        alGenBuffers(StreamObject::kBuffers, st->buffers);
-        if (alGetError() != AL_NO_ERROR) {
+        Al().alGetError();
+        Al().alGenBuffers(StreamObject::kBuffers, st->buffers);
+        if (Al().alGetError() != AL_NO_ERROR) {
             DestroySampleAl(st->player);
             return nullptr;
         }
@@ -370,12 +426,12 @@ void OAL_start_stream(HSTREAM stream) {
         return;
     }
     ALuint src = st->player.source;
-    alSourceStop(src);
-    alSourcei(src, AL_BUFFER, 0);
+    Al().alSourceStop(src);
+    Al().alSourcei(src, AL_BUFFER, 0);
     int queued = 0;
     for (ALuint b : st->buffers) {
         if (FillBuffer(*st, b)) {
-            alSourceQueueBuffers(src, 1, &b);
+            Al().alSourceQueueBuffers(src, 1, &b);
             ++queued;
         }
     }
@@ -383,7 +439,7 @@ void OAL_start_stream(HSTREAM stream) {
         st->state = AL_STOPPED;
         return;
     }
-    alSourcePlay(src);
+    Al().alSourcePlay(src);
     st->state = AL_PLAYING;
     if (!d->feeder.joinable()) {
         d->stopFeeder = false;
@@ -471,18 +527,18 @@ int OAL_set_sample_file(HSAMPLE sample, const void* image, int block) {
         sample->lengthMs = LengthMs(static_cast<int64_t>(wav.Frames()), wav.format.rate, 1);
         sample->nullState = AL_INITIAL;
     } else {
-        alSourceStop(sample->source);
-        alSourcei(sample->source, AL_BUFFER, 0);
-        alGetError();
+        Al().alSourceStop(sample->source);
+        Al().alSourcei(sample->source, AL_BUFFER, 0);
+        Al().alGetError();
         if (!sample->buffer) {
-            alGenBuffers(1, &sample->buffer);
+            Al().alGenBuffers(1, &sample->buffer);
         }
-        alBufferData(sample->buffer, FormatOf(wav.format), wav.samples,
-                     static_cast<ALsizei>(wav.size), static_cast<ALsizei>(wav.format.rate));
-        if (alGetError() != AL_NO_ERROR) {
+        Al().alBufferData(sample->buffer, FormatOf(wav.format), wav.samples,
+                          static_cast<ALsizei>(wav.size), static_cast<ALsizei>(wav.format.rate));
+        if (Al().alGetError() != AL_NO_ERROR) {
             return 0;
         }
-        alSourcei(sample->source, AL_BUFFER, static_cast<ALint>(sample->buffer));
+        Al().alSourcei(sample->source, AL_BUFFER, static_cast<ALint>(sample->buffer));
     }
     sample->hasFile = true;
     return 1;
@@ -496,7 +552,7 @@ void OAL_set_sample_volume_levels(HSAMPLE sample, float level, float unscaledLev
     sample->level = level;
     sample->unscaledLevel = unscaledLevel;
     if (sample->source) {
-        alSourcef(sample->source, AL_GAIN, std::max(level, 0.0f));
+        Al().alSourcef(sample->source, AL_GAIN, std::max(level, 0.0f));
     }
 }
 
@@ -513,8 +569,8 @@ void OAL_start_sample(HSAMPLE sample) {
         sample->nullState = AL_PLAYING;
         return;
     }
-    alSourceRewind(sample->source);
-    alSourcePlay(sample->source);
+    Al().alSourceRewind(sample->source);
+    Al().alSourcePlay(sample->source);
 }
 
 int32_t OAL_sample_status(HSAMPLE sample) {
@@ -529,7 +585,7 @@ int32_t OAL_sample_status(HSAMPLE sample) {
         return AL_INITIAL;
     }
     ALint state = AL_INITIAL;
-    alGetSourcei(sample->source, AL_SOURCE_STATE, &state);
+    Al().alGetSourcei(sample->source, AL_SOURCE_STATE, &state);
     return state;
 }
 

@@ -50,6 +50,10 @@ void WakeOne(std::atomic<uint32_t>& word) {
 
 }  // namespace
 
+void PrepareDeviceLock() {
+    (void)ProcessBarrierAvailable();
+}
+
 void DeviceLock::StepBack() {
     busy_.store(0, std::memory_order_release);
     WakeClaimer();

@@ -226,6 +226,12 @@ public:
 // a display exists). Null when the backend cannot start.
 IDirect3D9* Direct3DCreate9(UINT sdkVersion);
 
+// Registers the process for the kernel barrier the device lock relies on. The kernel grants it
+// at once while the process has a single thread, but waits out a grace period (tens of
+// milliseconds) once others run, so the entry point calls this before it starts any; without
+// the call the first device lock registers itself and pays that wait.
+void PrepareDeviceLock();
+
 // Names the file the token stream of the next CreateVertexShader/CreatePixelShader on this
 // thread came from ("skinmesh1.vso"); the GL backend picks its stand-in program by it and
 // fails the creation (D3DERR_INVALIDCALL) for a file it has no program for, so the caller

@@ -310,6 +310,9 @@ class GlBackend final : public Backend {
 public:
     ~GlBackend() override {
         if (!main_.gl) {
+            // A start that failed after taking the probe's context still owns it.
+            if (worker_.gl)
+                SDL_GL_DeleteContext(worker_.gl);
             DestroyWindows();
             return;
         }
@@ -373,12 +376,7 @@ public:
             return D3DERR_NOTAVAILABLE;
         videoStarted_ = true;
         window_ = static_cast<SDL_Window*>(pp.hDeviceWindow);
-        SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 2);
-        SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 1);
-        SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_COMPATIBILITY);
-        SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
-        SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 0);
-        SDL_GL_SetAttribute(SDL_GL_STENCIL_SIZE, 0);
+        window::UseDeviceGlAttributes();
         if (!window_) {
             window_ = SDL_CreateWindow("", SDL_WINDOWPOS_UNDEFINED, SDL_WINDOWPOS_UNDEFINED,
                                        int(pp.BackBufferWidth), int(pp.BackBufferHeight),
@@ -387,26 +385,44 @@ public:
             if (!window_)
                 return D3DERR_NOTAVAILABLE;
         }
+        // The driver query's window and context, made with these same attributes, become the
+        // second thread's: the first device of the process makes one context, not two.
+        const system::KeptGlContext kept = system::TakeProbeContext();
+        worker_.surface = kept.surface;
+        worker_.gl = kept.context;
         for (Context* c : {&main_, &worker_}) {
-            c->surface = SDL_CreateWindow("", SDL_WINDOWPOS_UNDEFINED, SDL_WINDOWPOS_UNDEFINED, 1,
-                                          1, SDL_WINDOW_OPENGL | SDL_WINDOW_HIDDEN);
+            if (c->surface)
+                continue;
+            c->surface = window::CreateGlSurface();
             if (!c->surface) {
                 ReportContextFault("creating a context surface");
                 return D3DERR_NOTAVAILABLE;
             }
         }
-        // Made on the window so that its configuration suits the window for Present.
+        // Made on the window so that its configuration suits the window for Present; shares
+        // its objects with the kept context when there is one.
+        const bool shareWithKept =
+            worker_.gl && SDL_GL_MakeCurrent(worker_.surface, worker_.gl) == 0;
+        SDL_GL_SetAttribute(SDL_GL_SHARE_WITH_CURRENT_CONTEXT, shareWithKept ? 1 : 0);
+        main_.gl = window::CreateGlContext(window_);
         SDL_GL_SetAttribute(SDL_GL_SHARE_WITH_CURRENT_CONTEXT, 0);
-        main_.gl = SDL_GL_CreateContext(window_);
         if (!main_.gl)
             return D3DERR_NOTAVAILABLE;
         // The swap interval belongs to the window's surface on some drivers: set while bound.
         SDL_GL_SetSwapInterval(pp.PresentationInterval == D3DPRESENT_INTERVAL_IMMEDIATE ? 0 : 1);
-        SDL_GL_SetAttribute(SDL_GL_SHARE_WITH_CURRENT_CONTEXT, 1);
-        worker_.gl = SDL_GL_CreateContext(window_);
-        SDL_GL_SetAttribute(SDL_GL_SHARE_WITH_CURRENT_CONTEXT, 0);
-        if (!worker_.gl)
-            ReportContextFault("creating the second thread's context");
+        if (worker_.gl && !shareWithKept) {
+            // A kept context that could not be made current shares nothing: a new one instead.
+            ReportContextFault("taking up the driver query's context");
+            SDL_GL_DeleteContext(worker_.gl);
+            worker_.gl = nullptr;
+        }
+        if (!worker_.gl) {
+            SDL_GL_SetAttribute(SDL_GL_SHARE_WITH_CURRENT_CONTEXT, 1);
+            worker_.gl = window::CreateGlContext(window_);
+            SDL_GL_SetAttribute(SDL_GL_SHARE_WITH_CURRENT_CONTEXT, 0);
+            if (!worker_.gl)
+                ReportContextFault("creating the second thread's context");
+        }
         owner_ = std::this_thread::get_id();
         if (SDL_GL_MakeCurrent(main_.surface, main_.gl) != 0) {
             ReportContextFault("making the device context current");

@@ -11,12 +11,70 @@
 #include <mutex>
 #include <thread>
 
+#include "platform/base/SharedLibrary.h"
+
 namespace platform::inet {
 namespace {
 
+// libcurl and the two dozen libraries it brings (TLS, Kerberos, LDAP, SSH...) are loaded by
+// their soname when the first transfer or address needs them, not at every start of the
+// client: resolving their symbols cost the start-up several milliseconds before main.
+struct CurlLibrary {
+    bool loaded = false;
+    decltype(&curl_global_init) global_init = nullptr;
+    decltype(&curl_easy_init) easy_init = nullptr;
+    decltype(&curl_easy_setopt) easy_setopt = nullptr;
+    decltype(&curl_easy_getinfo) easy_getinfo = nullptr;
+    decltype(&curl_easy_perform) easy_perform = nullptr;
+    decltype(&curl_easy_cleanup) easy_cleanup = nullptr;
+    decltype(&curl_easy_strerror) easy_strerror = nullptr;
+    decltype(&curl_easy_escape) easy_escape = nullptr;
+    decltype(&curl_free) free = nullptr;
+    decltype(&curl_slist_append) slist_append = nullptr;
+    decltype(&curl_slist_free_all) slist_free_all = nullptr;
+    decltype(&curl_url) url = nullptr;
+    decltype(&curl_url_set) url_set = nullptr;
+    decltype(&curl_url_get) url_get = nullptr;
+    decltype(&curl_url_cleanup) url_cleanup = nullptr;
+};
+
+const CurlLibrary& Curl() {
+    static const CurlLibrary library = [] {
+        CurlLibrary lib;
+        void* handle = base::OpenSharedLibrary("libcurl.so.4");
+        bool ok = handle != nullptr;
+        ok = base::BindFunction(handle, "curl_global_init", lib.global_init) && ok;
+        ok = base::BindFunction(handle, "curl_easy_init", lib.easy_init) && ok;
+        ok = base::BindFunction(handle, "curl_easy_setopt", lib.easy_setopt) && ok;
+        ok = base::BindFunction(handle, "curl_easy_getinfo", lib.easy_getinfo) && ok;
+        ok = base::BindFunction(handle, "curl_easy_perform", lib.easy_perform) && ok;
+        ok = base::BindFunction(handle, "curl_easy_cleanup", lib.easy_cleanup) && ok;
+        ok = base::BindFunction(handle, "curl_easy_strerror", lib.easy_strerror) && ok;
+        ok = base::BindFunction(handle, "curl_easy_escape", lib.easy_escape) && ok;
+        ok = base::BindFunction(handle, "curl_free", lib.free) && ok;
+        ok = base::BindFunction(handle, "curl_slist_append", lib.slist_append) && ok;
+        ok = base::BindFunction(handle, "curl_slist_free_all", lib.slist_free_all) && ok;
+        ok = base::BindFunction(handle, "curl_url", lib.url) && ok;
+        ok = base::BindFunction(handle, "curl_url_set", lib.url_set) && ok;
+        ok = base::BindFunction(handle, "curl_url_get", lib.url_get) && ok;
+        ok = base::BindFunction(handle, "curl_url_cleanup", lib.url_cleanup) && ok;
+        lib.loaded = ok;  // the library stays loaded for the process
+        return lib;
+    }();
+    return library;
+}
+
+// What a transfer reports when it has no handle.
+const char* NoHandleText() {
+    return Curl().loaded ? "out of memory" : "libcurl.so.4 could not be loaded";
+}
+
 void GlobalInit() {
     static std::once_flag once;
-    std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
+    std::call_once(once, [] {
+        if (Curl().loaded)
+            Curl().global_init(CURL_GLOBAL_DEFAULT);
+    });
 }
 
 // Set by AsyncRequests while it shuts down: the worker's transfer in progress stops.
@@ -29,21 +87,21 @@ int Progress(void*, curl_off_t, curl_off_t, curl_off_t, curl_off_t) {
 struct Easy {
     CURL* h;
     char error[CURL_ERROR_SIZE] = {};
-    Easy() : h(curl_easy_init()) {
+    Easy() : h(Curl().loaded ? Curl().easy_init() : nullptr) {
         if (h) {
-            curl_easy_setopt(h, CURLOPT_ERRORBUFFER, error);
-            curl_easy_setopt(h, CURLOPT_NOSIGNAL, 1L);
-            curl_easy_setopt(h, CURLOPT_NOPROGRESS, 0L);
-            curl_easy_setopt(h, CURLOPT_XFERINFOFUNCTION, Progress);
+            Curl().easy_setopt(h, CURLOPT_ERRORBUFFER, error);
+            Curl().easy_setopt(h, CURLOPT_NOSIGNAL, 1L);
+            Curl().easy_setopt(h, CURLOPT_NOPROGRESS, 0L);
+            Curl().easy_setopt(h, CURLOPT_XFERINFOFUNCTION, Progress);
         }
     }
     ~Easy() {
         if (h) {
-            curl_easy_cleanup(h);
+            Curl().easy_cleanup(h);
         }
     }
     std::string ErrorText(CURLcode rc) const {
-        return error[0] ? std::string(error) : std::string(curl_easy_strerror(rc));
+        return error[0] ? std::string(error) : std::string(Curl().easy_strerror(rc));
     }
 };
 
@@ -56,9 +114,9 @@ std::string EscapePath(CURL* h, const std::string& path) {
         std::string seg =
             path.substr(start, slash == std::string::npos ? std::string::npos : slash - start);
         if (!seg.empty()) {
-            char* e = curl_easy_escape(h, seg.c_str(), static_cast<int>(seg.size()));
+            char* e = Curl().easy_escape(h, seg.c_str(), static_cast<int>(seg.size()));
             out += e ? e : "";
-            curl_free(e);
+            Curl().free(e);
         }
         if (slash == std::string::npos) {
             break;
@@ -82,23 +140,23 @@ bool SafeRemotePath(const std::string& path) {
 void SetEndpoint(Easy& e, const FtpEndpoint& ep, const std::string& path) {
     std::string url =
         "ftp://" + ep.host + ":" + std::to_string(ep.port) + "/" + EscapePath(e.h, path);
-    curl_easy_setopt(e.h, CURLOPT_URL, url.c_str());
-    curl_easy_setopt(e.h, CURLOPT_PROTOCOLS_STR, "ftp");
-    curl_easy_setopt(e.h, CURLOPT_USERNAME, ep.user.c_str());
-    curl_easy_setopt(e.h, CURLOPT_PASSWORD, ep.password.c_str());
+    Curl().easy_setopt(e.h, CURLOPT_URL, url.c_str());
+    Curl().easy_setopt(e.h, CURLOPT_PROTOCOLS_STR, "ftp");
+    Curl().easy_setopt(e.h, CURLOPT_USERNAME, ep.user.c_str());
+    Curl().easy_setopt(e.h, CURLOPT_PASSWORD, ep.password.c_str());
     if (ep.requireTls) {
-        curl_easy_setopt(e.h, CURLOPT_USE_SSL, static_cast<long>(CURLUSESSL_ALL));
+        Curl().easy_setopt(e.h, CURLOPT_USE_SSL, static_cast<long>(CURLUSESSL_ALL));
     }
     if (!ep.passive) {
-        curl_easy_setopt(e.h, CURLOPT_FTPPORT, "-");
+        Curl().easy_setopt(e.h, CURLOPT_FTPPORT, "-");
     }
-    curl_easy_setopt(e.h, CURLOPT_TIMEOUT_MS, ep.timeoutMs);
-    curl_easy_setopt(e.h, CURLOPT_CONNECTTIMEOUT_MS, ep.timeoutMs);
+    Curl().easy_setopt(e.h, CURLOPT_TIMEOUT_MS, ep.timeoutMs);
+    Curl().easy_setopt(e.h, CURLOPT_CONNECTTIMEOUT_MS, ep.timeoutMs);
 }
 
 TransferResult Finish(Easy& e, CURLcode rc) {
     TransferResult r;
-    curl_easy_getinfo(e.h, CURLINFO_RESPONSE_CODE, &r.responseCode);
+    Curl().easy_getinfo(e.h, CURLINFO_RESPONSE_CODE, &r.responseCode);
     r.ok = rc == CURLE_OK;
     if (!r.ok) {
         r.error = e.ErrorText(rc);
@@ -142,7 +200,7 @@ TransferResult FtpCreateDirectory(const FtpEndpoint& endpoint, const std::string
     }
     Easy e;
     if (!e.h) {
-        r.error = "out of memory";
+        r.error = NoHandleText();
         return r;
     }
     SetEndpoint(e, endpoint, "");
@@ -150,14 +208,14 @@ TransferResult FtpCreateDirectory(const FtpEndpoint& endpoint, const std::string
     curl_slist* quote = nullptr;
     size_t pos = 0;
     while ((pos = dir.find('/', pos + 1)) != std::string::npos) {
-        quote = curl_slist_append(quote, ("*MKD " + dir.substr(0, pos)).c_str());
+        quote = Curl().slist_append(quote, ("*MKD " + dir.substr(0, pos)).c_str());
     }
-    quote = curl_slist_append(quote, ("MKD " + dir).c_str());
-    curl_easy_setopt(e.h, CURLOPT_QUOTE, quote);
-    curl_easy_setopt(e.h, CURLOPT_NOBODY, 1L);
-    CURLcode rc = curl_easy_perform(e.h);
+    quote = Curl().slist_append(quote, ("MKD " + dir).c_str());
+    Curl().easy_setopt(e.h, CURLOPT_QUOTE, quote);
+    Curl().easy_setopt(e.h, CURLOPT_NOBODY, 1L);
+    CURLcode rc = Curl().easy_perform(e.h);
     r = Finish(e, rc);
-    curl_slist_free_all(quote);
+    Curl().slist_free_all(quote);
     return r;
 }
 
@@ -180,19 +238,19 @@ TransferResult FtpUpload(const FtpEndpoint& endpoint, const std::string& localPa
     Easy e;
     if (!e.h) {
         std::fclose(f);
-        r.error = "out of memory";
+        r.error = NoHandleText();
         return r;
     }
     SetEndpoint(e, endpoint, remotePath);
-    curl_easy_setopt(e.h, CURLOPT_UPLOAD, 1L);
-    curl_easy_setopt(e.h, CURLOPT_TRANSFERTEXT, 0L);  // image mode
-    curl_easy_setopt(e.h, CURLOPT_READFUNCTION, ReadFromFile);
-    curl_easy_setopt(e.h, CURLOPT_READDATA, f);
-    curl_easy_setopt(e.h, CURLOPT_INFILESIZE_LARGE, static_cast<curl_off_t>(size < 0 ? 0 : size));
-    curl_easy_setopt(e.h, CURLOPT_FTP_CREATE_MISSING_DIRS,
-                     createMissingDirs ? static_cast<long>(CURLFTP_CREATE_DIR_RETRY)
-                                       : static_cast<long>(CURLFTP_CREATE_DIR_NONE));
-    CURLcode rc = curl_easy_perform(e.h);
+    Curl().easy_setopt(e.h, CURLOPT_UPLOAD, 1L);
+    Curl().easy_setopt(e.h, CURLOPT_TRANSFERTEXT, 0L);  // image mode
+    Curl().easy_setopt(e.h, CURLOPT_READFUNCTION, ReadFromFile);
+    Curl().easy_setopt(e.h, CURLOPT_READDATA, f);
+    Curl().easy_setopt(e.h, CURLOPT_INFILESIZE_LARGE, static_cast<curl_off_t>(size < 0 ? 0 : size));
+    Curl().easy_setopt(e.h, CURLOPT_FTP_CREATE_MISSING_DIRS,
+                       createMissingDirs ? static_cast<long>(CURLFTP_CREATE_DIR_RETRY)
+                                         : static_cast<long>(CURLFTP_CREATE_DIR_NONE));
+    CURLcode rc = Curl().easy_perform(e.h);
     r = Finish(e, rc);
     std::fclose(f);
     return r;
@@ -203,32 +261,32 @@ HttpResponse HttpGet(const HttpRequest& request) {
     HttpResponse r;
     Easy e;
     if (!e.h) {
-        r.error = "out of memory";
+        r.error = NoHandleText();
         return r;
     }
     Body body{&r.body, request.maxBody};
-    curl_easy_setopt(e.h, CURLOPT_URL, request.url.c_str());
-    curl_easy_setopt(e.h, CURLOPT_PROTOCOLS_STR, "http,https");
-    curl_easy_setopt(e.h, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
-    curl_easy_setopt(e.h, CURLOPT_FOLLOWLOCATION, 1L);
-    curl_easy_setopt(e.h, CURLOPT_MAXREDIRS, 5L);
-    curl_easy_setopt(e.h, CURLOPT_USERAGENT, request.agent.c_str());
-    curl_easy_setopt(e.h, CURLOPT_TIMEOUT_MS, request.timeoutMs);
-    curl_easy_setopt(e.h, CURLOPT_CONNECTTIMEOUT_MS, request.timeoutMs);
-    curl_easy_setopt(e.h, CURLOPT_WRITEFUNCTION, WriteBody);
-    curl_easy_setopt(e.h, CURLOPT_WRITEDATA, &body);
+    Curl().easy_setopt(e.h, CURLOPT_URL, request.url.c_str());
+    Curl().easy_setopt(e.h, CURLOPT_PROTOCOLS_STR, "http,https");
+    Curl().easy_setopt(e.h, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
+    Curl().easy_setopt(e.h, CURLOPT_FOLLOWLOCATION, 1L);
+    Curl().easy_setopt(e.h, CURLOPT_MAXREDIRS, 5L);
+    Curl().easy_setopt(e.h, CURLOPT_USERAGENT, request.agent.c_str());
+    Curl().easy_setopt(e.h, CURLOPT_TIMEOUT_MS, request.timeoutMs);
+    Curl().easy_setopt(e.h, CURLOPT_CONNECTTIMEOUT_MS, request.timeoutMs);
+    Curl().easy_setopt(e.h, CURLOPT_WRITEFUNCTION, WriteBody);
+    Curl().easy_setopt(e.h, CURLOPT_WRITEDATA, &body);
     curl_slist* headers = nullptr;
-    headers = curl_slist_append(headers, "Accept: */*");
+    headers = Curl().slist_append(headers, "Accept: */*");
     if (request.noCache) {
-        headers = curl_slist_append(headers, "Cache-Control: no-cache");
-        headers = curl_slist_append(headers, "Pragma: no-cache");
+        headers = Curl().slist_append(headers, "Cache-Control: no-cache");
+        headers = Curl().slist_append(headers, "Pragma: no-cache");
     }
-    curl_easy_setopt(e.h, CURLOPT_HTTPHEADER, headers);
-    CURLcode rc = curl_easy_perform(e.h);
-    curl_slist_free_all(headers);
-    curl_easy_getinfo(e.h, CURLINFO_RESPONSE_CODE, &r.status);
+    Curl().easy_setopt(e.h, CURLOPT_HTTPHEADER, headers);
+    CURLcode rc = Curl().easy_perform(e.h);
+    Curl().slist_free_all(headers);
+    Curl().easy_getinfo(e.h, CURLINFO_RESPONSE_CODE, &r.status);
     curl_off_t length = -1;
-    curl_easy_getinfo(e.h, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &length);
+    Curl().easy_getinfo(e.h, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &length);
     r.contentLength = length;
     r.ok = rc == CURLE_OK;
     if (!r.ok) {
@@ -239,18 +297,18 @@ HttpResponse HttpGet(const HttpRequest& request) {
 
 bool SplitUrl(const std::string& url, UrlParts& parts) {
     parts = UrlParts{};
-    CURLU* u = curl_url();
+    CURLU* u = Curl().loaded ? Curl().url() : nullptr;
     if (!u) {
         return false;
     }
-    bool ok = curl_url_set(u, CURLUPART_URL, url.c_str(), 0) == CURLUE_OK;
+    bool ok = Curl().url_set(u, CURLUPART_URL, url.c_str(), 0) == CURLUE_OK;
     auto get = [&](CURLUPart part, std::string& out, unsigned flags) {
         char* v = nullptr;
-        if (curl_url_get(u, part, &v, flags) != CURLUE_OK) {
+        if (Curl().url_get(u, part, &v, flags) != CURLUE_OK) {
             return false;
         }
         out = v;
-        curl_free(v);
+        Curl().free(v);
         return true;
     };
     std::string port, query;
@@ -261,7 +319,7 @@ bool SplitUrl(const std::string& url, UrlParts& parts) {
         parts.path.push_back('?');
         parts.path.append(query);
     }
-    curl_url_cleanup(u);
+    Curl().url_cleanup(u);
     if (!ok) {
         parts = UrlParts{};
         return false;

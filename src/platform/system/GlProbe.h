@@ -1,9 +1,12 @@
 #pragma once
 // What the GL driver tells of itself, learnt once per process from one hidden window and one
-// throwaway context: the system facts (video memory, driver strings) and the GL device's
-// adapter description both read it, so the client starts a context for the query once and the
-// real device once, instead of a query context for each reader.
+// context: the system facts (video memory, driver strings) and the GL device's adapter
+// description both read it. The window and context are then kept for the first GL device,
+// which makes them its second thread's surface and context, so a start makes the query's
+// context and the device's own context and nothing more.
 #include <string>
+
+struct SDL_Window;
 
 namespace platform::system {
 
@@ -23,7 +26,15 @@ struct GlProbeResult {
 // hold video: the probe takes its own reference). Later calls return the kept result.
 const GlProbeResult& ProbeGl();
 
-// How many probe contexts this process has made (for the start-up test).
-int GlProbeContextsMade();
+// The probe's window and context, current in no thread, made with window::UseDeviceGlAttributes.
+struct KeptGlContext {
+    SDL_Window* surface = nullptr;
+    void* context = nullptr;  // an SDL_GLContext
+};
+
+// Hands the probe's window and context over to the caller, who owns them from then on: the
+// first call after a successful probe gets them, every other call gets nulls. What nobody took
+// is destroyed when the process exits.
+KeptGlContext TakeProbeContext();
 
 }  // namespace platform::system

@@ -2,6 +2,7 @@
 
 #include <SDL.h>
 
+#include <atomic>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -34,6 +35,9 @@ void KeepForTheProcess() {
         });
     });
 }
+
+std::atomic<int> g_surfacesMade{0};
+std::atomic<int> g_contextsMade{0};
 
 void Complain(const std::string& line) {
     std::fprintf(stderr, "%s\n", line.c_str());
@@ -79,6 +83,42 @@ void ReleaseSdlVideo(uint32_t extra) {
     SDL_QuitSubSystem(SDL_INIT_VIDEO | extra);
     if (SDL_WasInit(SDL_INIT_EVERYTHING) == 0)
         SDL_Quit();
+}
+
+void UseDeviceGlAttributes() {
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 2);
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 1);
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_COMPATIBILITY);
+    SDL_GL_SetAttribute(SDL_GL_RED_SIZE, 8);
+    SDL_GL_SetAttribute(SDL_GL_GREEN_SIZE, 8);
+    SDL_GL_SetAttribute(SDL_GL_BLUE_SIZE, 8);
+    SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
+    SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 0);
+    SDL_GL_SetAttribute(SDL_GL_STENCIL_SIZE, 0);
+    SDL_GL_SetAttribute(SDL_GL_SHARE_WITH_CURRENT_CONTEXT, 0);
+}
+
+SDL_Window* CreateGlSurface() {
+    SDL_Window* w = SDL_CreateWindow("", SDL_WINDOWPOS_UNDEFINED, SDL_WINDOWPOS_UNDEFINED, 1, 1,
+                                     SDL_WINDOW_OPENGL | SDL_WINDOW_HIDDEN);
+    if (w)
+        ++g_surfacesMade;
+    return w;
+}
+
+void* CreateGlContext(SDL_Window* window) {
+    SDL_GLContext c = SDL_GL_CreateContext(window);
+    if (c)
+        ++g_contextsMade;
+    return c;
+}
+
+int GlSurfacesMade() {
+    return g_surfacesMade.load();
+}
+
+int GlContextsMade() {
+    return g_contextsMade.load();
 }
 
 }  // namespace platform::window

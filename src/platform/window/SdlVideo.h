@@ -5,6 +5,8 @@
 // a failure instead of SDL quietly falling back to another driver, whose GL rules differ.
 #include <cstdint>
 
+struct SDL_Window;
+
 namespace platform::window {
 
 // Takes one reference on SDL's video subsystem (and on `extra` subsystems, SDL_INIT_* flags).
@@ -17,6 +19,22 @@ void ReleaseSdlVideo(uint32_t extra = 0);
 
 // The driver AcquireSdlVideo asks SDL for, or "" when the environment names none.
 const char* ChosenVideoDriver();
+
+// The GL attributes of every context the process makes: 2.1 compatibility, 8-bit colour,
+// double-buffered, no depth or stencil (the device draws into textures of its own), sharing off.
+// One set for all, so that a context made for one purpose (the driver query) can serve another
+// (the device's second thread) and share objects with the rest.
+void UseDeviceGlAttributes();
+
+// A hidden 1x1 GL window: the surface a context is current on while it is not presenting.
+// Null when SDL refuses. The caller holds video and destroys the window.
+SDL_Window* CreateGlSurface();
+// A context made on the window with the attributes now set (current on it afterwards), or null.
+void* CreateGlContext(SDL_Window* window);
+// How many surfaces and contexts the two calls above have made in this process, for the tests
+// that check what a start costs.
+int GlSurfacesMade();
+int GlContextsMade();
 
 // A held reference for the lifetime of the object.
 class SdlVideoHold {
