@@ -35,15 +35,20 @@ void SaveShot(const std::string& path) {
 }
 
 void CountFrames(const char* step) {
+    // The start-up figure ends once the first frame has been handed to the window: taken before
+    // the present, it would leave out the present's own work (the copy to the window).
+    if (std::string(step) == "presented") {
+        static bool first = true;
+        if (first) {
+            first = false;
+            LogLine("Start-up : %lld ms from the process start to the first frame",
+                    static_cast<long long>(platform::base::MillisecondsSinceProcessStart()));
+            LogLine("%s", StartupPhaseLine(StartupMilliseconds()).c_str());
+        }
+        return;
+    }
     if (std::string(step) != "present")
         return;
-    static bool first = true;
-    if (first) {
-        first = false;
-        LogLine("Start-up : %lld ms from the process start to the first frame",
-                static_cast<long long>(platform::base::MillisecondsSinceProcessStart()));
-        LogLine("%s", StartupPhaseLine(StartupMilliseconds()).c_str());
-    }
     ++g_framesShown;
     // Shots and the exit count the script's frames: while a scripted wait holds, its frame is
     // presented again and nothing is due twice.

@@ -235,6 +235,7 @@ void CDirectX::RunFrame() {
     rozu::Engine().inScene = false;
     Step("present");
     const gfx::HRESULT hr = PresentBesideBrowsers();
+    Step("presented");
     if (hr == gfx::D3DERR_DEVICELOST || hr == gfx::D3DERR_DRIVERINTERNALERROR ||
         hr == gfx::D3DERR_INVALIDCALL) {
         LogLine("Device Lost : Present() returned %d", hr);
