@@ -560,8 +560,10 @@ public:
             RECT s = source ? *source : RECT{0, 0, int32_t(bb->width), int32_t(bb->height)};
             RECT d = dest ? *dest : (source ? s : RECT{0, 0, ww, wh});
             glDisable(GL_SCISSOR_TEST);
-            glBlitFramebuffer(s.left, s.top, s.right, s.bottom, d.left, wh - d.top, d.right,
-                              wh - d.bottom, GL_COLOR_BUFFER_BIT, GL_NEAREST);
+            if (!CopyUpright(*tex, s, d, bb->width, bb->height, ww, wh)) {
+                glBlitFramebuffer(s.left, s.top, s.right, s.bottom, d.left, wh - d.top, d.right,
+                                  wh - d.bottom, GL_COLOR_BUFFER_BIT, GL_NEAREST);
+            }
             glBindFramebuffer(GL_FRAMEBUFFER, current_->currentFbo);
         }
         SDL_GL_SwapWindow(window_);
@@ -907,6 +909,12 @@ private:
         if (hasDiffuse != lastHasDiffuse_) {
             st.dirty |= kDirtyLights;
             lastHasDiffuse_ = hasDiffuse;
+        }
+        // The colour sum follows whether the vertices carry a specular colour.
+        bool hasSpecular = layout.specular.stream >= 0;
+        if (hasSpecular != lastHasSpecular_) {
+            st.dirty |= kDirtyLights;
+            lastHasSpecular_ = hasSpecular;
         }
         if (st.dirty & kDirtyViewport) {
             const D3DVIEWPORT9& v = st.viewport;
@@ -1823,6 +1831,71 @@ private:
         fogFromSpecular_ = fog;
     }
 
+    // Present's copy of a back-buffer rectangle to the window, turned upright, as a textured
+    // quad through the fixed-function pipeline. A flipping glBlitFramebuffer runs the driver's
+    // own blit shaders, which a software rasteriser builds afresh at every start because they
+    // never reach its shader cache; the quad's programs come from the cache like the scene's.
+    // Nearest sampling of texel centres at the same size copies every pixel unchanged. False
+    // for a copy this cannot do exactly (a scaled or out-of-bounds source), left to the blit.
+    bool CopyUpright(GlTexture& tex, const RECT& s, const RECT& d, UINT bw, UINT bh, int ww,
+                     int wh) {
+        if (ww <= 0 || wh <= 0 || s.left < 0 || s.top < 0 || s.right > int32_t(bw) ||
+            s.bottom > int32_t(bh) || s.left >= s.right || s.top >= s.bottom ||
+            d.right - d.left != s.right - s.left || d.bottom - d.top != s.bottom - s.top) {
+            return false;
+        }
+        glBindFramebuffer(GL_FRAMEBUFFER, 0);
+        glViewport(0, 0, ww, wh);
+        for (GLenum cap : {GL_DEPTH_TEST, GL_STENCIL_TEST, GL_ALPHA_TEST, GL_BLEND, GL_FOG,
+                           GL_LIGHTING, GL_CULL_FACE, GL_COLOR_SUM, GL_POLYGON_OFFSET_FILL,
+                           GL_DITHER}) {
+            glDisable(cap);
+        }
+        glColorMask(1, 1, 1, 1);
+        glPolygonMode(GL_FRONT_AND_BACK, GL_FILL);
+        for (int u = units_ - 1; u >= 0; --u) {
+            glActiveTexture(GL_TEXTURE0 + u);
+            glClientActiveTexture(GL_TEXTURE0 + u);
+            glDisable(GL_TEXTURE_2D);
+            glDisable(GL_TEXTURE_CUBE_MAP);
+            glDisable(GL_TEXTURE_GEN_S);
+            glDisable(GL_TEXTURE_GEN_T);
+            glDisable(GL_TEXTURE_GEN_R);
+            glDisable(GL_TEXTURE_GEN_Q);
+            glDisableClientState(GL_TEXTURE_COORD_ARRAY);
+        }
+        glBindTexture(GL_TEXTURE_2D, tex.name);
+        glEnable(GL_TEXTURE_2D);
+        glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_REPLACE);
+        for (GLenum m : {GL_TEXTURE, GL_PROJECTION, GL_MODELVIEW}) {
+            glMatrixMode(m);
+            glLoadIdentity();
+        }
+        // Window rows count from the bottom, back-buffer rows from the top.
+        auto nx = [&](int32_t x) { return 2.0f * float(x) / float(ww) - 1.0f; };
+        auto ny = [&](int32_t y) { return 1.0f - 2.0f * float(y) / float(wh); };
+        const float l = nx(d.left), r = nx(d.right), t = ny(d.top), b = ny(d.bottom);
+        const float u0 = float(s.left) / float(bw), u1 = float(s.right) / float(bw);
+        const float v0 = float(s.top) / float(bh), v1 = float(s.bottom) / float(bh);
+        const float xy[8] = {l, t, r, t, l, b, r, b};
+        const float uv[8] = {u0, v0, u1, v0, u0, v1, u1, v1};
+        glDisableClientState(GL_COLOR_ARRAY);
+        glDisableClientState(GL_SECONDARY_COLOR_ARRAY);
+        glDisableClientState(GL_NORMAL_ARRAY);
+        glDisableClientState(GL_FOG_COORDINATE_ARRAY);
+        glEnableClientState(GL_VERTEX_ARRAY);
+        glVertexPointer(2, GL_FLOAT, 0, xy);
+        glEnableClientState(GL_TEXTURE_COORD_ARRAY);
+        glTexCoordPointer(2, GL_FLOAT, 0, uv);
+        glDrawArrays(GL_TRIANGLE_STRIP, 0, 4);
+        glDisableClientState(GL_TEXTURE_COORD_ARRAY);
+        // Every state above is the scene's to set again: the next draw applies them all.
+        activeUnit_ = 0;
+        boundTexture_[0] = 0;
+        current_->fresh = true;
+        return true;
+    }
+
     // ---- Vertices -------------------------------------------------------------------------
 
     struct VertexSource {
@@ -2068,7 +2141,8 @@ private:
     GLuint white_ = 0;
     GLint units_ = 1;
     bool bgraColors_ = false, anisotropy_ = false, s3tc_ = false;
-    bool lastTransformed_ = false, lastHasDiffuse_ = false, fogFromSpecular_ = false;
+    bool lastTransformed_ = false, lastHasDiffuse_ = false, lastHasSpecular_ = false;
+    bool fogFromSpecular_ = false;
     bool hasDepth_ = false;
     UINT targetHeight_ = 0;
     int activeStages_ = 0;
