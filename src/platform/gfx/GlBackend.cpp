@@ -1318,16 +1318,18 @@ private:
         }
     }
 
+    // The stages before the first disabled one, as far as the units go.
+    int ActiveStagesOf(const DeviceState& st) const {
+        int active = 0;
+        while (active < units_ && st.stage[active][D3DTSS_COLOROP] != D3DTOP_DISABLE)
+            ++active;
+        return active;
+    }
+
     void ApplyStages(const DeviceState& st) {
         float factor[4];
         ColorFloats(st.render[D3DRS_TEXTUREFACTOR], factor);
-        int active = 0;
-        for (int u = 0; u < units_; ++u) {
-            const DWORD* ts = st.stage[u];
-            if (ts[D3DTSS_COLOROP] == D3DTOP_DISABLE)
-                break;
-            active = u + 1;
-        }
+        const int active = ActiveStagesOf(st);
         for (int u = 0; u < units_; ++u) {
             glActiveTexture(GL_TEXTURE0 + u);
             glClientActiveTexture(GL_TEXTURE0 + u);
@@ -1463,6 +1465,13 @@ private:
         }
     };
 
+    StandInSpecular SpecularOf(const std::string& vs) {
+        auto it = specularOf_.find(vs);
+        if (it == specularOf_.end())
+            it = specularOf_.emplace(vs, VertexStandIn(vs).specular).first;
+        return it->second;
+    }
+
     static GLuint CompileStage(GLenum type, const std::string& source) {
         GLuint sh = glCreateShader(type);
         const char* text = source.c_str();
@@ -1482,13 +1491,14 @@ private:
     }
 
     // Made once per name pair; a pair that cannot be built stays recorded as unusable.
-    Program& ProgramFor(const std::string& vs, const std::string& ps) {
-        std::string key = vs + "|" + ps;
+    Program& ProgramFor(const std::string& vs, const std::string& ps, const StandInOutputs& out) {
+        std::string key = vs + "|" + ps + "|" + char('0' + out.texcoords) +
+                          (out.specular ? "s" : "") + (out.fog ? "f" : "") + (out.back ? "b" : "");
         auto it = programs_.find(key);
         if (it != programs_.end())
             return it->second;
         Program& p = programs_[key];
-        StandInSource v = vs.empty() ? StandInSource{} : VertexStandIn(vs);
+        StandInSource v = vs.empty() ? StandInSource{} : VertexStandIn(vs, out);
         StandInSource f = ps.empty() ? StandInSource{} : PixelStandIn(ps);
         if ((!vs.empty() && v.glsl.empty()) || (!ps.empty() && f.glsl.empty()))
             return p;
@@ -1542,7 +1552,24 @@ private:
             return false;
         if (layout.position.stream < 0)
             return true;
-        Program& prog = ProgramFor(vs, ps);
+        const DWORD* rs = st.render;
+        const bool fog = rs[D3DRS_FOGENABLE] != 0 && rs[D3DRS_FOGTABLEMODE] == D3DFOG_NONE;
+        // A vertex program before the fixed-function stages writes only what they read for
+        // this draw; a pixel program gets every output. A specular colour that is always zero
+        // needs no colour sum: adding it changes no pixel.
+        StandInOutputs outputs;
+        bool colourSum = false;
+        if (!vs.empty() && ps.empty()) {
+            const StandInSpecular sp = SpecularOf(vs);
+            colourSum = rs[D3DRS_SPECULARENABLE] != 0 &&
+                        (sp == StandInSpecular::Computed ||
+                         (sp == StandInSpecular::Attribute && layout.specular.stream >= 0));
+            outputs.texcoords = std::min(ActiveStagesOf(st), 4);
+            outputs.specular = colourSum;
+            outputs.fog = fog;
+            outputs.back = false;
+        }
+        Program& prog = ProgramFor(vs, ps, outputs);
         if (!prog.name) {
             ++skippedShaderDraws_;
             return true;
@@ -1573,15 +1600,13 @@ private:
         if (!vs.empty()) {
             // Fog and specular as the program writes them: the fog factor through a 0-to-1
             // linear fog, the specular colour added after texturing.
-            const DWORD* rs = st.render;
-            bool fog = rs[D3DRS_FOGENABLE] != 0 && rs[D3DRS_FOGTABLEMODE] == D3DFOG_NONE;
             Toggle(GL_FOG, fog);
             if (fog) {
                 glFogi(GL_FOG_MODE, GL_LINEAR);
                 glFogf(GL_FOG_START, 0.0f);
                 glFogf(GL_FOG_END, 1.0f);
             }
-            Toggle(GL_COLOR_SUM, rs[D3DRS_SPECULARENABLE] != 0 && ps.empty());
+            Toggle(GL_COLOR_SUM, colourSum);
             st.dirty |= kDirtyRender | kDirtyLights;
             SubmitProgramVertices(st, call, layout);
         } else {
@@ -2154,6 +2179,7 @@ private:
     std::vector<uint8_t> colors_, specular_;
     uint32_t skippedShaderDraws_ = 0;
     std::map<std::string, Program> programs_;
+    std::map<std::string, StandInSpecular> specularOf_;
     Batch batch_;
 };
 
