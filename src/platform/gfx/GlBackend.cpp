@@ -576,8 +576,10 @@ public:
             RECT s = source ? *source : RECT{0, 0, int32_t(bb->width), int32_t(bb->height)};
             RECT d = dest ? *dest : (source ? s : RECT{0, 0, ww, wh});
             glDisable(GL_SCISSOR_TEST);
-            glBlitFramebuffer(s.left, s.top, s.right, s.bottom, d.left, wh - d.top, d.right,
-                              wh - d.bottom, GL_COLOR_BUFFER_BIT, GL_NEAREST);
+            if (!CopyUpright(*tex, s, d, bb->width, bb->height, ww, wh)) {
+                glBlitFramebuffer(s.left, s.top, s.right, s.bottom, d.left, wh - d.top, d.right,
+                                  wh - d.bottom, GL_COLOR_BUFFER_BIT, GL_NEAREST);
+            }
             glBindFramebuffer(GL_FRAMEBUFFER, current_->currentFbo);
         }
         SDL_GL_SwapWindow(window_);
@@ -923,6 +925,12 @@ private:
         if (hasDiffuse != lastHasDiffuse_) {
             st.dirty |= kDirtyLights;
             lastHasDiffuse_ = hasDiffuse;
+        }
+        // The colour sum follows whether the vertices carry a specular colour.
+        bool hasSpecular = layout.specular.stream >= 0;
+        if (hasSpecular != lastHasSpecular_) {
+            st.dirty |= kDirtyLights;
+            lastHasSpecular_ = hasSpecular;
         }
         if (st.dirty & kDirtyViewport) {
             const D3DVIEWPORT9& v = st.viewport;
@@ -1326,16 +1334,18 @@ private:
         }
     }
 
+    // The stages before the first disabled one, as far as the units go.
+    int ActiveStagesOf(const DeviceState& st) const {
+        int active = 0;
+        while (active < units_ && st.stage[active][D3DTSS_COLOROP] != D3DTOP_DISABLE)
+            ++active;
+        return active;
+    }
+
     void ApplyStages(const DeviceState& st) {
         float factor[4];
         ColorFloats(st.render[D3DRS_TEXTUREFACTOR], factor);
-        int active = 0;
-        for (int u = 0; u < units_; ++u) {
-            const DWORD* ts = st.stage[u];
-            if (ts[D3DTSS_COLOROP] == D3DTOP_DISABLE)
-                break;
-            active = u + 1;
-        }
+        const int active = ActiveStagesOf(st);
         for (int u = 0; u < units_; ++u) {
             glActiveTexture(GL_TEXTURE0 + u);
             glClientActiveTexture(GL_TEXTURE0 + u);
@@ -1471,6 +1481,13 @@ private:
         }
     };
 
+    StandInSpecular SpecularOf(const std::string& vs) {
+        auto it = specularOf_.find(vs);
+        if (it == specularOf_.end())
+            it = specularOf_.emplace(vs, VertexStandIn(vs).specular).first;
+        return it->second;
+    }
+
     static GLuint CompileStage(GLenum type, const std::string& source) {
         GLuint sh = glCreateShader(type);
         const char* text = source.c_str();
@@ -1490,13 +1507,14 @@ private:
     }
 
     // Made once per name pair; a pair that cannot be built stays recorded as unusable.
-    Program& ProgramFor(const std::string& vs, const std::string& ps) {
-        std::string key = vs + "|" + ps;
+    Program& ProgramFor(const std::string& vs, const std::string& ps, const StandInOutputs& out) {
+        std::string key = vs + "|" + ps + "|" + char('0' + out.texcoords) +
+                          (out.specular ? "s" : "") + (out.fog ? "f" : "") + (out.back ? "b" : "");
         auto it = programs_.find(key);
         if (it != programs_.end())
             return it->second;
         Program& p = programs_[key];
-        StandInSource v = vs.empty() ? StandInSource{} : VertexStandIn(vs);
+        StandInSource v = vs.empty() ? StandInSource{} : VertexStandIn(vs, out);
         StandInSource f = ps.empty() ? StandInSource{} : PixelStandIn(ps);
         if ((!vs.empty() && v.glsl.empty()) || (!ps.empty() && f.glsl.empty()))
             return p;
@@ -1550,7 +1568,24 @@ private:
             return false;
         if (layout.position.stream < 0)
             return true;
-        Program& prog = ProgramFor(vs, ps);
+        const DWORD* rs = st.render;
+        const bool fog = rs[D3DRS_FOGENABLE] != 0 && rs[D3DRS_FOGTABLEMODE] == D3DFOG_NONE;
+        // A vertex program before the fixed-function stages writes only what they read for
+        // this draw; a pixel program gets every output. A specular colour that is always zero
+        // needs no colour sum: adding it changes no pixel.
+        StandInOutputs outputs;
+        bool colourSum = false;
+        if (!vs.empty() && ps.empty()) {
+            const StandInSpecular sp = SpecularOf(vs);
+            colourSum = rs[D3DRS_SPECULARENABLE] != 0 &&
+                        (sp == StandInSpecular::Computed ||
+                         (sp == StandInSpecular::Attribute && layout.specular.stream >= 0));
+            outputs.texcoords = std::min(ActiveStagesOf(st), 4);
+            outputs.specular = colourSum;
+            outputs.fog = fog;
+            outputs.back = false;
+        }
+        Program& prog = ProgramFor(vs, ps, outputs);
         if (!prog.name) {
             ++skippedShaderDraws_;
             return true;
@@ -1581,15 +1616,13 @@ private:
         if (!vs.empty()) {
             // Fog and specular as the program writes them: the fog factor through a 0-to-1
             // linear fog, the specular colour added after texturing.
-            const DWORD* rs = st.render;
-            bool fog = rs[D3DRS_FOGENABLE] != 0 && rs[D3DRS_FOGTABLEMODE] == D3DFOG_NONE;
             Toggle(GL_FOG, fog);
             if (fog) {
                 glFogi(GL_FOG_MODE, GL_LINEAR);
                 glFogf(GL_FOG_START, 0.0f);
                 glFogf(GL_FOG_END, 1.0f);
             }
-            Toggle(GL_COLOR_SUM, rs[D3DRS_SPECULARENABLE] != 0 && ps.empty());
+            Toggle(GL_COLOR_SUM, colourSum);
             st.dirty |= kDirtyRender | kDirtyLights;
             SubmitProgramVertices(st, call, layout);
         } else {
@@ -1839,6 +1872,71 @@ private:
         fogFromSpecular_ = fog;
     }
 
+    // Present's copy of a back-buffer rectangle to the window, turned upright, as a textured
+    // quad through the fixed-function pipeline. A flipping glBlitFramebuffer runs the driver's
+    // own blit shaders, which a software rasteriser builds afresh at every start because they
+    // never reach its shader cache; the quad's programs come from the cache like the scene's.
+    // Nearest sampling of texel centres at the same size copies every pixel unchanged. False
+    // for a copy this cannot do exactly (a scaled or out-of-bounds source), left to the blit.
+    bool CopyUpright(GlTexture& tex, const RECT& s, const RECT& d, UINT bw, UINT bh, int ww,
+                     int wh) {
+        if (ww <= 0 || wh <= 0 || s.left < 0 || s.top < 0 || s.right > int32_t(bw) ||
+            s.bottom > int32_t(bh) || s.left >= s.right || s.top >= s.bottom ||
+            d.right - d.left != s.right - s.left || d.bottom - d.top != s.bottom - s.top) {
+            return false;
+        }
+        glBindFramebuffer(GL_FRAMEBUFFER, 0);
+        glViewport(0, 0, ww, wh);
+        for (GLenum cap : {GL_DEPTH_TEST, GL_STENCIL_TEST, GL_ALPHA_TEST, GL_BLEND, GL_FOG,
+                           GL_LIGHTING, GL_CULL_FACE, GL_COLOR_SUM, GL_POLYGON_OFFSET_FILL,
+                           GL_DITHER}) {
+            glDisable(cap);
+        }
+        glColorMask(1, 1, 1, 1);
+        glPolygonMode(GL_FRONT_AND_BACK, GL_FILL);
+        for (int u = units_ - 1; u >= 0; --u) {
+            glActiveTexture(GL_TEXTURE0 + u);
+            glClientActiveTexture(GL_TEXTURE0 + u);
+            glDisable(GL_TEXTURE_2D);
+            glDisable(GL_TEXTURE_CUBE_MAP);
+            glDisable(GL_TEXTURE_GEN_S);
+            glDisable(GL_TEXTURE_GEN_T);
+            glDisable(GL_TEXTURE_GEN_R);
+            glDisable(GL_TEXTURE_GEN_Q);
+            glDisableClientState(GL_TEXTURE_COORD_ARRAY);
+        }
+        glBindTexture(GL_TEXTURE_2D, tex.name);
+        glEnable(GL_TEXTURE_2D);
+        glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_REPLACE);
+        for (GLenum m : {GL_TEXTURE, GL_PROJECTION, GL_MODELVIEW}) {
+            glMatrixMode(m);
+            glLoadIdentity();
+        }
+        // Window rows count from the bottom, back-buffer rows from the top.
+        auto nx = [&](int32_t x) { return 2.0f * float(x) / float(ww) - 1.0f; };
+        auto ny = [&](int32_t y) { return 1.0f - 2.0f * float(y) / float(wh); };
+        const float l = nx(d.left), r = nx(d.right), t = ny(d.top), b = ny(d.bottom);
+        const float u0 = float(s.left) / float(bw), u1 = float(s.right) / float(bw);
+        const float v0 = float(s.top) / float(bh), v1 = float(s.bottom) / float(bh);
+        const float xy[8] = {l, t, r, t, l, b, r, b};
+        const float uv[8] = {u0, v0, u1, v0, u0, v1, u1, v1};
+        glDisableClientState(GL_COLOR_ARRAY);
+        glDisableClientState(GL_SECONDARY_COLOR_ARRAY);
+        glDisableClientState(GL_NORMAL_ARRAY);
+        glDisableClientState(GL_FOG_COORDINATE_ARRAY);
+        glEnableClientState(GL_VERTEX_ARRAY);
+        glVertexPointer(2, GL_FLOAT, 0, xy);
+        glEnableClientState(GL_TEXTURE_COORD_ARRAY);
+        glTexCoordPointer(2, GL_FLOAT, 0, uv);
+        glDrawArrays(GL_TRIANGLE_STRIP, 0, 4);
+        glDisableClientState(GL_TEXTURE_COORD_ARRAY);
+        // Every state above is the scene's to set again: the next draw applies them all.
+        activeUnit_ = 0;
+        boundTexture_[0] = 0;
+        current_->fresh = true;
+        return true;
+    }
+
     // ---- Vertices -------------------------------------------------------------------------
 
     struct VertexSource {
@@ -2084,7 +2182,8 @@ private:
     GLuint white_ = 0;
     GLint units_ = 1;
     bool bgraColors_ = false, anisotropy_ = false, s3tc_ = false;
-    bool lastTransformed_ = false, lastHasDiffuse_ = false, fogFromSpecular_ = false;
+    bool lastTransformed_ = false, lastHasDiffuse_ = false, lastHasSpecular_ = false;
+    bool fogFromSpecular_ = false;
     bool hasDepth_ = false;
     UINT targetHeight_ = 0;
     int activeStages_ = 0;
@@ -2096,6 +2195,7 @@ private:
     std::vector<uint8_t> colors_, specular_;
     uint32_t skippedShaderDraws_ = 0;
     std::map<std::string, Program> programs_;
+    std::map<std::string, StandInSpecular> specularOf_;
     Batch batch_;
 };
 

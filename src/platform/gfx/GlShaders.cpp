@@ -41,14 +41,28 @@ vec4 Colour(vec4 bgra) {
 void Emit(vec4 clip, vec4 diffuse, vec4 specular, vec2 uv, float fog) {
     gl_Position = ToTarget(clip);
     gl_FrontColor = diffuse;
+#ifdef OUT_BACK
     gl_BackColor = diffuse;
-    gl_FrontSecondaryColor = specular;
     gl_BackSecondaryColor = specular;
+#endif
+#ifdef OUT_SPECULAR
+    gl_FrontSecondaryColor = specular;
+#endif
+#if OUT_TEXCOORDS > 0
     gl_TexCoord[0] = vec4(uv, 0.0, 1.0);
+#endif
+#if OUT_TEXCOORDS > 1
     gl_TexCoord[1] = vec4(uv, 0.0, 1.0);
+#endif
+#if OUT_TEXCOORDS > 2
     gl_TexCoord[2] = vec4(uv, 0.0, 1.0);
+#endif
+#if OUT_TEXCOORDS > 3
     gl_TexCoord[3] = vec4(uv, 0.0, 1.0);
+#endif
+#ifdef OUT_FOG
     gl_FogFragCoord = 1.0 - clamp(fog, 0.0, 1.0);
+#endif
 }
 )";
 
@@ -256,12 +270,22 @@ std::string_view BaseName(std::string_view path) {
     return slash == std::string_view::npos ? path : path.substr(slash + 1);
 }
 
-StandInSource Make(const std::string& defines, const char* body, int registers) {
+StandInSource Make(const std::string& defines, const char* body, int registers,
+                   const StandInOutputs& out, StandInSpecular specular = StandInSpecular::Zero) {
     StandInSource s;
     s.registers = registers;
+    s.specular = specular;
+    std::string outputs =
+        "#define OUT_TEXCOORDS " + std::to_string(out.texcoords < 0 ? 0 : out.texcoords) + "\n";
+    if (out.specular)
+        outputs += "#define OUT_SPECULAR\n";
+    if (out.fog)
+        outputs += "#define OUT_FOG\n";
+    if (out.back)
+        outputs += "#define OUT_BACK\n";
     s.glsl = kVertexHeader;
     s.glsl.insert(s.glsl.find('\n') + 1,
-                  "#define REGISTERS " + std::to_string(registers) + "\n" + defines);
+                  "#define REGISTERS " + std::to_string(registers) + "\n" + outputs + defines);
     s.glsl += body;
     return s;
 }
@@ -295,26 +319,29 @@ bool SkinVariant(const std::string& name, std::string* defines, int* registers) 
 
 }  // namespace
 
-StandInSource VertexStandIn(std::string_view name) {
+StandInSource VertexStandIn(std::string_view name, const StandInOutputs& out) {
     if (name == "VS_Copy4")
-        return Make("", kCopy4, 1);
+        return Make("", kCopy4, 1, out);
     if (name == "VS_Copy1")
-        return Make("", kCopy1, 1);
+        return Make("", kCopy1, 1, out);
     std::string file = Lower(BaseName(name));
     std::string defines;
     int registers = 0;
-    if (SkinVariant(file, &defines, &registers))
-        return Make(defines, kSkin, registers);
+    if (SkinVariant(file, &defines, &registers)) {
+        const bool silhouette = defines.find("SILHOUETTE") != std::string::npos;
+        return Make(defines, kSkin, registers, out,
+                    silhouette ? StandInSpecular::Zero : StandInSpecular::Computed);
+    }
     if (file == "tween_vs.vsh" || file == "obj_vs.txt")
-        return Make("", kMorph, 20);
+        return Make("", kMorph, 20, out, StandInSpecular::Attribute);
     if (file == "water_vs.txt")
-        return Make("", kWater, 20);
+        return Make("", kWater, 20, out);
     if (file == "sky_vs.txt")
-        return Make("", kSky, 5);
+        return Make("", kSky, 5, out);
     if (file == "groundvs.vsh")
-        return Make("", kGround, 4);
+        return Make("", kGround, 4, out, StandInSpecular::Attribute);
     if (file == "binmesh.vso")
-        return Make("", kAddOn, 33);
+        return Make("", kAddOn, 33, out);
     return {};
 }
 

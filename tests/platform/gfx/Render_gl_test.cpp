@@ -1,4 +1,6 @@
 // Scenes drawn by the GL backend and read back from the back buffer.
+#include <SDL.h>
+#include <epoxy/gl.h>
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -506,6 +508,108 @@ TEST_F(GlDevice, SecondThreadDrawsThroughItsOwnContext) {
     for (auto* m : made)
         m->Release();
     t->Release();
+}
+
+
+// Present on a window of the test's own, read back from the window's buffer (which keeps the
+// copy after the swap on a software driver): the back buffer arrives upright, each pixel as it
+// was drawn, and a presented rectangle lands where it was in the back buffer.
+struct GlWindowPresent : ::testing::Test {
+    static constexpr int kW = 48, kH = 40;
+    void SetUp() override {
+        d3d = CreateGlDirect3D();
+        if (!d3d)
+            GTEST_SKIP() << "no display with OpenGL 2.1";
+        window = SDL_CreateWindow("", 0, 0, kW, kH, SDL_WINDOW_OPENGL | SDL_WINDOW_HIDDEN);
+        ASSERT_NE(window, nullptr) << SDL_GetError();
+        D3DPRESENT_PARAMETERS pp{};
+        pp.BackBufferWidth = kW;
+        pp.BackBufferHeight = kH;
+        pp.BackBufferFormat = D3DFMT_X8R8G8B8;
+        pp.SwapEffect = D3DSWAPEFFECT_COPY;
+        pp.Windowed = 1;
+        pp.hDeviceWindow = window;
+        pp.PresentationInterval = D3DPRESENT_INTERVAL_IMMEDIATE;
+        ASSERT_EQ(d3d->CreateDevice(0, D3DDEVTYPE_HAL, nullptr,
+                                    D3DCREATE_HARDWARE_VERTEXPROCESSING, &pp, &dev),
+                  D3D_OK);
+    }
+    void TearDown() override {
+        if (dev) {
+            EXPECT_EQ(dev->Release(), 0u);
+        }
+        if (window)
+            SDL_DestroyWindow(window);
+        if (d3d) {
+            EXPECT_EQ(d3d->Release(), 0u);
+        }
+    }
+    void Fill(const RECT& r, D3DCOLOR c) {
+        ASSERT_EQ(dev->Clear(1, &r, D3DCLEAR_TARGET, c, 1.0f, 0), D3D_OK);
+    }
+    // The window's pixels as X8R8G8B8, row 0 at the top.
+    std::vector<uint32_t> WindowPixels() {
+        SDL_Window* was = SDL_GL_GetCurrentWindow();
+        SDL_GLContext gl = SDL_GL_GetCurrentContext();
+        std::vector<uint32_t> up(kW * kH), out(kW * kH);
+        if (!gl || SDL_GL_MakeCurrent(window, gl) != 0) {
+            ADD_FAILURE() << "the device's context does not take the window";
+            return out;
+        }
+        glBindFramebuffer(GL_FRAMEBUFFER, 0);
+        glReadBuffer(GL_BACK);
+        glPixelStorei(GL_PACK_ALIGNMENT, 4);
+        glReadPixels(0, 0, kW, kH, GL_BGRA, GL_UNSIGNED_BYTE, up.data());
+        SDL_GL_MakeCurrent(was, gl);
+        for (int y = 0; y < kH; ++y) {
+            for (int x = 0; x < kW; ++x)
+                out[size_t(y) * kW + x] = up[size_t(kH - 1 - y) * kW + x] & 0xFFFFFFu;
+        }
+        return out;
+    }
+    IDirect3D9* d3d = nullptr;
+    IDirect3DDevice9* dev = nullptr;
+    SDL_Window* window = nullptr;
+};
+
+TEST_F(GlWindowPresent, CopiesTheBackBufferUprightPixelForPixel) {
+    // Distinct colours in each corner, a one-pixel line and a one-pixel column: a flip, an
+    // offset or a smeared edge each changes some pixel.
+    auto expected = [](int x, int y, bool second) -> uint32_t {
+        if (second && x >= 10 && x < 30 && y >= 5 && y < 17)
+            return 0x00FF00u;
+        if (y == 0)
+            return 0xFF0000u;
+        if (y == kH - 1)
+            return 0xFFFF00u;
+        if (x == kW - 1)
+            return 0x0000FFu;
+        return (x + y) % 2 ? 0x102030u : 0x405060u;
+    };
+    ASSERT_EQ(dev->Clear(0, nullptr, D3DCLEAR_TARGET, 0xFF405060, 1.0f, 0), D3D_OK);
+    for (int y = 0; y < kH; ++y) {
+        for (int x = (y + 1) % 2; x < kW; x += 2)
+            Fill({x, y, x + 1, y + 1}, 0xFF102030);
+    }
+    Fill({0, 0, kW, 1}, 0xFFFF0000);
+    Fill({0, kH - 1, kW, kH}, 0xFFFFFF00);
+    Fill({kW - 1, 1, kW, kH - 1}, 0xFF0000FF);
+    ASSERT_EQ(dev->Present(nullptr, nullptr, nullptr, nullptr), D3D_OK);
+    auto px = WindowPixels();
+    for (int y = 0; y < kH; ++y) {
+        for (int x = 0; x < kW; ++x)
+            ASSERT_EQ(px[size_t(y) * kW + x], expected(x, y, false)) << x << "," << y;
+    }
+    // A rectangle of a changed back buffer: only it reaches the window, in its own place.
+    Fill({0, 0, kW, kH}, 0xFF000000);
+    const RECT part{10, 5, 30, 17};
+    Fill(part, 0xFF00FF00);
+    ASSERT_EQ(dev->Present(&part, &part, nullptr, nullptr), D3D_OK);
+    px = WindowPixels();
+    for (int y = 0; y < kH; ++y) {
+        for (int x = 0; x < kW; ++x)
+            ASSERT_EQ(px[size_t(y) * kW + x], expected(x, y, true)) << x << "," << y;
+    }
 }
 
 }  // namespace

@@ -252,6 +252,90 @@ TEST_F(GlShaders, SkinAndMorphProgramsPlaceVerticesByTheirConstants) {
     vs->Release();
 }
 
+// A vertex program before the fixed-function stages: the specular colour is added when the
+// colour sum is on and the vertices carry one, the fog reaches the pixel, and a second stage
+// reads its own coordinate set.
+TEST_F(GlShaders, MorphProgramFeedsWhatTheFixedStagesRead) {
+    struct MorphVertex {
+        float p[4][3];
+        D3DCOLOR diffuse, specular;
+        float u, v;
+    };
+    auto corner = [](float x, float y) {
+        MorphVertex m{};
+        for (auto& f : m.p) {
+            f[0] = x;
+            f[1] = y;
+            f[2] = 0.5f;
+        }
+        m.diffuse = 0xFF0000FF;
+        m.specular = 0xFF00FF00;
+        m.u = 0.75f;
+        m.v = 0.5f;
+        return m;
+    };
+    const MorphVertex quad[4] = {corner(-1, 1), corner(1, 1), corner(1, -1), corner(-1, -1)};
+    std::vector<D3DVERTEXELEMENT9> withSpecular = {
+        {0, 0, D3DDECLTYPE_FLOAT3, 0, D3DDECLUSAGE_POSITION, 0},
+        {0, 12, D3DDECLTYPE_FLOAT3, 0, D3DDECLUSAGE_POSITION, 1},
+        {0, 24, D3DDECLTYPE_FLOAT3, 0, D3DDECLUSAGE_POSITION, 2},
+        {0, 36, D3DDECLTYPE_FLOAT3, 0, D3DDECLUSAGE_POSITION, 3},
+        {0, 48, D3DDECLTYPE_D3DCOLOR, 0, D3DDECLUSAGE_COLOR, 0},
+        {0, 52, D3DDECLTYPE_D3DCOLOR, 0, D3DDECLUSAGE_COLOR, 1},
+        {0, 56, D3DDECLTYPE_FLOAT2, 0, D3DDECLUSAGE_TEXCOORD, 0},
+        D3DDECL_END()};
+    std::vector<D3DVERTEXELEMENT9> withoutSpecular = withSpecular;
+    withoutSpecular.erase(withoutSpecular.begin() + 5);
+    IDirect3DVertexDeclaration9* decls[2] = {};
+    ASSERT_EQ(dev->CreateVertexDeclaration(withSpecular.data(), &decls[0]), D3D_OK);
+    ASSERT_EQ(dev->CreateVertexDeclaration(withoutSpecular.data(), &decls[1]), D3D_OK);
+    IDirect3DVertexShader9* vs = Shader("TWEEN_VS.vsh");
+    dev->SetVertexShader(vs);
+    Identity(0);
+    Identity(4);
+    const float still[4] = {0, 0, 0, 0};
+    dev->SetVertexShaderConstantF(18, still, 1);
+    // Fog from c16 (start, end, 1 / (end - start)) at the quad's depth of 0.5: fully fogged.
+    const float fog[4] = {0, 0.5f, 1, 0};
+    dev->SetVertexShaderConstantF(16, fog, 1);
+    dev->SetRenderState(D3DRS_FOGCOLOR, 0xFFFF0000);
+    dev->SetRenderState(D3DRS_FOGVERTEXMODE, D3DFOG_LINEAR);
+    // The second stage's texture: black on the left, white on the right.
+    IDirect3DTexture9* split = Split(0xFF000000, 0xFFFFFFFF);
+    struct Case {
+        const char* what;
+        bool specularElement, specular, fogged, secondStage;
+        uint32_t want;
+    } cases[] = {
+        {"specular added", true, true, false, false, 0x00FFFFu},
+        {"colour sum off", true, false, false, false, 0x0000FFu},
+        {"no specular colour", false, true, false, false, 0x0000FFu},
+        {"fogged", false, false, true, false, 0xFF0000u},
+        {"second stage's coordinates", false, false, false, true, 0x0000FFu},
+    };
+    for (const Case& c : cases) {
+        dev->SetVertexDeclaration(decls[c.specularElement ? 0 : 1]);
+        dev->SetRenderState(D3DRS_SPECULARENABLE, c.specular);
+        dev->SetRenderState(D3DRS_FOGENABLE, c.fogged);
+        // The second stage keeps the colour only where its texture is white.
+        dev->SetTexture(1, c.secondStage ? split : nullptr);
+        dev->SetTextureStageState(1, D3DTSS_COLOROP,
+                                  c.secondStage ? D3DTOP_MODULATE : D3DTOP_DISABLE);
+        dev->SetTextureStageState(1, D3DTSS_TEXCOORDINDEX, 0);
+        dev->Clear(0, nullptr, D3DCLEAR_TARGET, 0xFF000000, 1, 0);
+        dev->BeginScene();
+        dev->DrawPrimitiveUP(D3DPT_TRIANGLEFAN, 2, quad, sizeof(MorphVertex));
+        dev->EndScene();
+        EXPECT_EQ(Pixel(32, 32), c.want) << c.what;
+    }
+    dev->SetTexture(1, nullptr);
+    dev->SetTextureStageState(1, D3DTSS_COLOROP, D3DTOP_DISABLE);
+    dev->SetVertexShader(nullptr);
+    for (auto* d : decls)
+        d->Release();
+    vs->Release();
+}
+
 // The glow effect as the shell writes it.
 constexpr const char kGlow[] = R"(
 texture SrcMap;
