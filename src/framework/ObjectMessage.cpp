@@ -23,9 +23,11 @@ int32_t ReadLe32(const unsigned char* p) {
 }  // namespace
 
 ObjectMessageQueue& ObjectMessages() {
-    // One static block for the process; every payload starts as an empty request packet.
-    static ObjectMessageQueue* queue = new ObjectMessageQueue();
-    return *queue;
+    // One static block for the process; every payload starts as an empty request packet. Its
+    // initial state is all zero bytes, so it is constant-initialised into zero-filled storage:
+    // built at run time, its 6 MB were written (and every page faulted in) in the first frame.
+    constinit static ObjectMessageQueue queue;
+    return queue;
 }
 
 bool IsImmediateObjectMessage(int kind) {

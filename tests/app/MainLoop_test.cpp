@@ -159,7 +159,7 @@ TEST_F(MainLoop, DeviceLossAnnouncesResetsAndRestores) {
     AppTrace().clear();
     app->RunFrame();
     EXPECT_FALSE(app->deviceLost);
-    EXPECT_EQ(Only({"step present"}), (Trace{"step present"}));
+    EXPECT_EQ(Only({"step present"}), (Trace{"step present", "step presented"}));
     SetLocalPlayer(nullptr);
 }
 
