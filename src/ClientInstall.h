@@ -2,6 +2,7 @@
 // The composition root in one call: every layer's install function, lowest layer first. The
 // client's entry point and the composition-root test both run exactly this.
 #include "app/AppInstall.h"
+#include "app/Startup.h"
 #include "character/CharacterInstall.h"
 #include "effect/EffectInstall.h"
 #include "model/ModelInstall.h"
@@ -9,6 +10,7 @@
 #include "ui/UiInstall.h"
 #include "windows/WindowsInstall.h"
 #include "world/WorldInstall.h"
+#include "windows/pregame/InterLOGIN.h"
 
 inline void InstallClientLayers() {
     InstallApp();
@@ -19,4 +21,6 @@ inline void InstallClientLayers() {
     InstallNpc();
     InstallEffect();
     InstallWindows();
+    // The login window's pictures are made while the device is being created.
+    SetFirstScenePictures(&LoginWindowImageRequests);
 }

@@ -1,0 +1,294 @@
+#include "platform/gfx/image/ImagePrefetch.h"
+
+#include <atomic>
+#include <condition_variable>
+#include <cstdint>
+#include <filesystem>
+#include <mutex>
+#include <system_error>
+#include <thread>
+#include <utility>
+
+#include "platform/fs/FileSystem.h"
+
+namespace platform::gfx::image {
+namespace {
+
+// What tells one version of a file from the next without reading it again.
+struct FileStamp {
+    uintmax_t size = 0;
+    int64_t modified = 0;
+    bool operator==(const FileStamp&) const = default;
+};
+
+bool StampOf(const std::string& resolved, FileStamp* out) {
+    std::error_code ec;
+    const uintmax_t size = std::filesystem::file_size(resolved, ec);
+    if (ec)
+        return false;
+    const auto modified = std::filesystem::last_write_time(resolved, ec);
+    if (ec)
+        return false;
+    out->size = size;
+    out->modified = static_cast<int64_t>(modified.time_since_epoch().count());
+    return true;
+}
+
+bool SameParams(const LoadParams& a, const LoadParams& b) {
+    return a.width == b.width && a.height == b.height && a.mipLevels == b.mipLevels &&
+           a.format == b.format && a.filter == b.filter && a.mipFilter == b.mipFilter &&
+           a.colorKey == b.colorKey;
+}
+
+enum class EntryState {
+    Waiting,     // the worker has not reached it
+    Making,      // the worker is on it
+    Made,        // picture ready
+    Failed,      // unreadable, undecodable, changed while read, or changed since
+    TakenOver,   // the loader reached it first and made it itself
+    Taken,       // handed to its load
+};
+
+struct Entry {
+    std::string path;      // as requested
+    std::string resolved;  // the key: every spelling of one file resolves alike
+    PrefetchParams params;
+    EntryState state = EntryState::Waiting;
+    // Set by the worker when it leaves Making; read only in Made.
+    FileStamp stamp;
+    LoadParams madeWith;
+    Image image;
+    ImageInfo info;
+};
+
+// The one prefetch of the process. The entries are fixed when it begins; their state and
+// results are read and written under the mutex only. The worker works on a Making entry with
+// its own copies of the inputs (which never change once begun) and stores the result under the
+// mutex, so the loader never sees half a result.
+struct Prefetch {
+    std::mutex mutex;
+    std::condition_variable changed;
+    std::vector<Entry> entries;
+    uint64_t generation = 0;  // counts begun prefetches: a waiter of an ended one lets go
+    bool stop = false;
+    bool workerDone = true;
+    PrefetchCounts counts;
+    std::thread worker;
+
+    ~Prefetch() {
+        {
+            std::lock_guard<std::mutex> lock(mutex);
+            stop = true;
+        }
+        if (worker.joinable())
+            worker.join();
+    }
+};
+
+std::atomic<bool> g_active{false};
+std::atomic<bool> g_threadsAvailable{true};
+
+Prefetch& State() {
+    static Prefetch prefetch;
+    return prefetch;
+}
+
+struct Made {
+    bool ok = false;
+    FileStamp stamp;
+    LoadParams params;
+    Image image;
+    ImageInfo info;
+};
+
+// One file, as LoadFromFile would make it.
+Made MakeOne(const std::string& resolved, const PrefetchParams& rule) {
+    Made m;
+    FileStamp after;
+    std::vector<uint8_t> bytes;
+    if (!StampOf(resolved, &m.stamp) || !ReadImageFile(resolved, &bytes) ||
+        !StampOf(resolved, &after) || !(after == m.stamp)) {
+        return m;
+    }
+    ImageInfo fileInfo;
+    if (GetInfoFromMemory(bytes.data(), bytes.size(), &fileInfo) != Status::Ok)
+        return m;
+    m.params = rule(fileInfo);
+    m.ok = LoadFromMemory(bytes.data(), bytes.size(), m.params, &m.image, &m.info) == Status::Ok;
+    return m;
+}
+
+void Work(Prefetch* p) {
+    size_t i = 0;
+    for (;;) {
+        std::string resolved;
+        PrefetchParams rule;
+        {
+            std::lock_guard<std::mutex> lock(p->mutex);
+            while (i < p->entries.size() && p->entries[i].state != EntryState::Waiting)
+                ++i;
+            if (p->stop || i >= p->entries.size())
+                break;
+            p->entries[i].state = EntryState::Making;
+            resolved = p->entries[i].resolved;
+            rule = p->entries[i].params;
+        }
+        Made m;
+        try {
+            m = MakeOne(resolved, rule);
+        } catch (...) {
+            m.ok = false;  // out of memory, or a rule that threw: the loader does it itself
+        }
+        {
+            std::lock_guard<std::mutex> lock(p->mutex);
+            Entry& e = p->entries[i];
+            if (m.ok) {
+                e.state = EntryState::Made;
+                e.stamp = m.stamp;
+                e.madeWith = m.params;
+                e.image = std::move(m.image);
+                e.info = m.info;
+                ++p->counts.made;
+            } else {
+                e.state = EntryState::Failed;
+                ++p->counts.failed;
+            }
+        }
+        p->changed.notify_all();
+    }
+    {
+        std::lock_guard<std::mutex> lock(p->mutex);
+        p->workerDone = true;
+    }
+    p->changed.notify_all();
+}
+
+}  // namespace
+
+bool BeginImagePrefetch(std::vector<PrefetchRequest> requests) {
+    if (requests.empty() || !g_threadsAvailable.load())
+        return false;
+    // The paths are resolved first: the folder listings they fill are older than the prefetch's
+    // own record, so a process that ends with the worker still running stops it before they go.
+    std::vector<Entry> entries;
+    entries.reserve(requests.size());
+    for (PrefetchRequest& r : requests) {
+        if (r.path.empty() || !r.params)
+            continue;
+        std::string resolved = fs::ResolvePath(r.path);
+        bool seen = false;
+        for (const Entry& e : entries)
+            seen = seen || e.resolved == resolved;
+        if (seen)
+            continue;
+        Entry e;
+        e.path = std::move(r.path);
+        e.resolved = std::move(resolved);
+        e.params = std::move(r.params);
+        entries.push_back(std::move(e));
+    }
+    if (entries.empty())
+        return false;
+    Prefetch& p = State();
+    std::lock_guard<std::mutex> lock(p.mutex);
+    if (p.worker.joinable())
+        return false;
+    p.entries = std::move(entries);
+    p.counts = PrefetchCounts{};
+    p.counts.requested = static_cast<int>(p.entries.size());
+    p.stop = false;
+    p.workerDone = false;
+    ++p.generation;
+    try {
+        p.worker = std::thread(Work, &p);
+    } catch (const std::system_error&) {
+        // No thread to be had: nothing is made, and every load goes as it always does.
+        p.entries.clear();
+        p.workerDone = true;
+        return false;
+    }
+    g_active.store(true);
+    return true;
+}
+
+bool TakePrefetchedImage(const std::string& path, const LoadParams& params, Image* out,
+                         ImageInfo* info) {
+    if (!g_active.load() || !out)
+        return false;
+    const std::string resolved = fs::ResolvePath(path);
+    FileStamp now;
+    const bool exists = StampOf(resolved, &now);
+    Prefetch& p = State();
+    std::unique_lock<std::mutex> lock(p.mutex);
+    size_t i = 0;
+    while (i < p.entries.size() && p.entries[i].resolved != resolved)
+        ++i;
+    if (i == p.entries.size())
+        return false;
+    if (p.entries[i].state == EntryState::Waiting) {
+        // Ahead of the worker: this load makes it, and the worker leaves it alone.
+        p.entries[i].state = EntryState::TakenOver;
+        ++p.counts.loadedHere;
+        return false;
+    }
+    const uint64_t generation = p.generation;
+    p.changed.wait(lock, [&] {
+        return p.generation != generation || p.entries[i].state != EntryState::Making;
+    });
+    if (p.generation != generation)
+        return false;
+    Entry& e = p.entries[i];
+    if (e.state != EntryState::Made || !SameParams(e.madeWith, params))
+        return false;
+    if (!exists || !(now == e.stamp)) {
+        // Changed since it was read: this picture is of no use to any load.
+        e.state = EntryState::Failed;
+        e.image = Image{};
+        return false;
+    }
+    // Handed over whole, not copied: the pool shares a loaded picture, so a file is loaded once,
+    // and a second load of it makes its own as it always did.
+    e.state = EntryState::Taken;
+    ++p.counts.taken;
+    *out = std::move(e.image);
+    e.image = Image{};
+    if (info)
+        *info = e.info;
+    return true;
+}
+
+void WaitForImagePrefetch() {
+    Prefetch& p = State();
+    std::unique_lock<std::mutex> lock(p.mutex);
+    p.changed.wait(lock, [&] { return p.workerDone; });
+}
+
+PrefetchCounts EndImagePrefetch() {
+    g_active.store(false);
+    Prefetch& p = State();
+    {
+        std::lock_guard<std::mutex> lock(p.mutex);
+        p.stop = true;
+    }
+    if (p.worker.joinable())
+        p.worker.join();
+    PrefetchCounts counts;
+    {
+        std::lock_guard<std::mutex> lock(p.mutex);
+        for (const Entry& e : p.entries)
+            if (e.state == EntryState::Made)
+                ++p.counts.dropped;
+        counts = p.counts;
+        p.entries.clear();
+        p.counts = PrefetchCounts{};
+        ++p.generation;
+    }
+    p.changed.notify_all();
+    return counts;
+}
+
+void SetImagePrefetchThreadsForTests(bool available) {
+    g_threadsAvailable.store(available);
+}
+
+}  // namespace platform::gfx::image
