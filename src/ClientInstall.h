@@ -10,7 +10,7 @@
 #include "ui/UiInstall.h"
 #include "windows/WindowsInstall.h"
 #include "world/WorldInstall.h"
-#include "windows/pregame/InterLOGIN.h"
+#include "windows/pregame/PregameScene.h"
 
 inline void InstallClientLayers() {
     InstallApp();
@@ -21,6 +21,6 @@ inline void InstallClientLayers() {
     InstallNpc();
     InstallEffect();
     InstallWindows();
-    // The login window's pictures are made while the device is being created.
-    SetFirstScenePictures(&LoginWindowImageRequests);
+    // The login scene's pictures are made while the device is being created.
+    SetFirstScenePictures(&pregamescene::LoginSceneImageRequests);
 }

@@ -3,7 +3,9 @@
 #include <atomic>
 #include <condition_variable>
 #include <cstdint>
-#include <filesystem>
+#include <sys/stat.h>
+
+#include <cctype>
 #include <mutex>
 #include <system_error>
 #include <thread>
@@ -21,17 +23,23 @@ struct FileStamp {
     bool operator==(const FileStamp&) const = default;
 };
 
+// One stat: the loads look this up for every file while a prefetch runs.
 bool StampOf(const std::string& resolved, FileStamp* out) {
-    std::error_code ec;
-    const uintmax_t size = std::filesystem::file_size(resolved, ec);
-    if (ec)
+    struct stat st {};
+    if (::stat(resolved.c_str(), &st) != 0 || !S_ISREG(st.st_mode))
         return false;
-    const auto modified = std::filesystem::last_write_time(resolved, ec);
-    if (ec)
-        return false;
-    out->size = size;
-    out->modified = static_cast<int64_t>(modified.time_since_epoch().count());
+    out->size = static_cast<uintmax_t>(st.st_size);
+    out->modified = static_cast<int64_t>(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec;
     return true;
+}
+
+// The file name of a game or system path, lower-cased: what two spellings of one file share.
+std::string NameOf(const std::string& path) {
+    const size_t slash = path.find_last_of("\\/");
+    std::string name = path.substr(slash == std::string::npos ? 0 : slash + 1);
+    for (char& c : name)
+        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return name;
 }
 
 bool SameParams(const LoadParams& a, const LoadParams& b) {
@@ -52,6 +60,7 @@ enum class EntryState {
 struct Entry {
     std::string path;      // as requested
     std::string resolved;  // the key: every spelling of one file resolves alike
+    std::string name;      // NameOf(path)
     PrefetchParams params;
     EntryState state = EntryState::Waiting;
     // Set by the worker when it leaves Making; read only in Made.
@@ -184,6 +193,7 @@ bool BeginImagePrefetch(std::vector<PrefetchRequest> requests) {
         Entry e;
         e.path = std::move(r.path);
         e.resolved = std::move(resolved);
+        e.name = NameOf(e.path);
         e.params = std::move(r.params);
         entries.push_back(std::move(e));
     }
@@ -215,16 +225,27 @@ bool TakePrefetchedImage(const std::string& path, const LoadParams& params, Imag
                          ImageInfo* info) {
     if (!g_active.load() || !out)
         return false;
-    const std::string resolved = fs::ResolvePath(path);
-    FileStamp now;
-    const bool exists = StampOf(resolved, &now);
     Prefetch& p = State();
     std::unique_lock<std::mutex> lock(p.mutex);
+    // The path as it was asked for is found by its text; another spelling by where it resolves,
+    // looked for only when some entry has its file name (most loads meanwhile are of others).
     size_t i = 0;
-    while (i < p.entries.size() && p.entries[i].resolved != resolved)
+    while (i < p.entries.size() && p.entries[i].path != path)
         ++i;
-    if (i == p.entries.size())
-        return false;
+    if (i == p.entries.size()) {
+        const std::string name = NameOf(path);
+        bool named = false;
+        for (const Entry& e : p.entries)
+            named = named || e.name == name;
+        if (!named)
+            return false;
+        const std::string resolved = fs::ResolvePath(path);
+        i = 0;
+        while (i < p.entries.size() && p.entries[i].resolved != resolved)
+            ++i;
+        if (i == p.entries.size())
+            return false;
+    }
     if (p.entries[i].state == EntryState::Waiting) {
         // Ahead of the worker: this load makes it, and the worker leaves it alone.
         p.entries[i].state = EntryState::TakenOver;
@@ -240,7 +261,8 @@ bool TakePrefetchedImage(const std::string& path, const LoadParams& params, Imag
     Entry& e = p.entries[i];
     if (e.state != EntryState::Made || !SameParams(e.madeWith, params))
         return false;
-    if (!exists || !(now == e.stamp)) {
+    FileStamp now;
+    if (!StampOf(e.resolved, &now) || !(now == e.stamp)) {
         // Changed since it was read: this picture is of no use to any load.
         e.state = EntryState::Failed;
         e.image = Image{};
