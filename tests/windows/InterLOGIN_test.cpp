@@ -6,6 +6,9 @@
 
 #include <cstring>
 #include <memory>
+#include <set>
+#include <string>
+#include <vector>
 
 #include "fakes/LoginFakes.h"
 #include "app/ImeView.h"
@@ -99,6 +102,23 @@ protected:
 };
 
 // ---- the message box ------------------------------------------------------------------------
+
+TEST_F(LoginTest, TheImagesListedAheadAreTheOnesTheWindowLoads) {
+    Make();
+    const std::vector<std::string>& loaded = world->shell.loadRequests;
+    const std::vector<std::string> listed = LoginWindowImages();
+    const std::set<std::string> loadedSet(loaded.begin(), loaded.end());
+    const std::set<std::string> listedSet(listed.begin(), listed.end());
+    EXPECT_EQ(listedSet.size(), listed.size()) << "a picture listed twice";
+    for (const std::string& p : listed)
+        EXPECT_TRUE(loadedSet.count(p)) << p << " is listed but never loaded";
+    for (const std::string& p : loadedSet) {
+        // The frames' close button belongs to the window class, not to this window.
+        if (p.find("web_btn_close") == std::string::npos) {
+            EXPECT_TRUE(listedSet.count(p)) << p << " is loaded but not listed";
+        }
+    }
+}
 
 TEST_F(LoginTest, LoginMessagesShowTheirLinesOnTheirPage) {
     struct Case {
