@@ -1,11 +1,11 @@
 #include "platform/gfx/image/ImagePrefetch.h"
 
-#include <atomic>
-#include <condition_variable>
-#include <cstdint>
 #include <sys/stat.h>
 
+#include <atomic>
 #include <cctype>
+#include <condition_variable>
+#include <cstdint>
 #include <mutex>
 #include <system_error>
 #include <thread>
@@ -58,12 +58,12 @@ enum class EntryState {
 };
 
 struct Entry {
-    std::string path;      // as requested
-    std::string resolved;  // the key: every spelling of one file resolves alike
-    std::string name;      // NameOf(path)
+    std::string path;  // as requested: the loads that match it name it alike
+    std::string name;  // NameOf(path)
     PrefetchParams params;
     EntryState state = EntryState::Waiting;
     // Set by the worker when it leaves Making; read only in Made.
+    std::string resolved;  // the file the worker read
     FileStamp stamp;
     LoadParams madeWith;
     Image image;
@@ -104,6 +104,7 @@ Prefetch& State() {
 
 struct Made {
     bool ok = false;
+    std::string resolved;
     FileStamp stamp;
     LoadParams params;
     Image image;
@@ -111,12 +112,13 @@ struct Made {
 };
 
 // One file, as LoadFromFile would make it.
-Made MakeOne(const std::string& resolved, const PrefetchParams& rule) {
+Made MakeOne(const std::string& path, const PrefetchParams& rule) {
     Made m;
+    m.resolved = fs::ResolvePath(path);
     FileStamp after;
     std::vector<uint8_t> bytes;
-    if (!StampOf(resolved, &m.stamp) || !ReadImageFile(resolved, &bytes) ||
-        !StampOf(resolved, &after) || !(after == m.stamp)) {
+    if (!StampOf(m.resolved, &m.stamp) || !ReadImageFile(m.resolved, &bytes) ||
+        !StampOf(m.resolved, &after) || !(after == m.stamp)) {
         return m;
     }
     ImageInfo fileInfo;
@@ -130,7 +132,7 @@ Made MakeOne(const std::string& resolved, const PrefetchParams& rule) {
 void Work(Prefetch* p) {
     size_t i = 0;
     for (;;) {
-        std::string resolved;
+        std::string path;
         PrefetchParams rule;
         {
             std::lock_guard<std::mutex> lock(p->mutex);
@@ -139,12 +141,12 @@ void Work(Prefetch* p) {
             if (p->stop || i >= p->entries.size())
                 break;
             p->entries[i].state = EntryState::Making;
-            resolved = p->entries[i].resolved;
+            path = p->entries[i].path;
             rule = p->entries[i].params;
         }
         Made m;
         try {
-            m = MakeOne(resolved, rule);
+            m = MakeOne(path, rule);
         } catch (...) {
             m.ok = false;  // out of memory, or a rule that threw: the loader does it itself
         }
@@ -153,6 +155,7 @@ void Work(Prefetch* p) {
             Entry& e = p->entries[i];
             if (m.ok) {
                 e.state = EntryState::Made;
+                e.resolved = std::move(m.resolved);
                 e.stamp = m.stamp;
                 e.madeWith = m.params;
                 e.image = std::move(m.image);
@@ -177,28 +180,28 @@ void Work(Prefetch* p) {
 bool BeginImagePrefetch(std::vector<PrefetchRequest> requests) {
     if (requests.empty() || !g_threadsAvailable.load())
         return false;
-    // The paths are resolved first: the folder listings they fill are older than the prefetch's
-    // own record, so a process that ends with the worker still running stops it before they go.
     std::vector<Entry> entries;
     entries.reserve(requests.size());
     for (PrefetchRequest& r : requests) {
         if (r.path.empty() || !r.params)
             continue;
-        std::string resolved = fs::ResolvePath(r.path);
         bool seen = false;
         for (const Entry& e : entries)
-            seen = seen || e.resolved == resolved;
+            seen = seen || e.path == r.path;
         if (seen)
             continue;
         Entry e;
         e.path = std::move(r.path);
-        e.resolved = std::move(resolved);
         e.name = NameOf(e.path);
         e.params = std::move(r.params);
         entries.push_back(std::move(e));
     }
     if (entries.empty())
         return false;
+    // The worker resolves the paths; one is resolved here so that the folder listings are older
+    // than the prefetch's own record, and a process that ends with the worker still running
+    // stops it before they go.
+    fs::ResolvePath(entries.front().path);
     Prefetch& p = State();
     std::lock_guard<std::mutex> lock(p.mutex);
     if (p.worker.joinable())
@@ -234,15 +237,15 @@ bool TakePrefetchedImage(const std::string& path, const LoadParams& params, Imag
         ++i;
     if (i == p.entries.size()) {
         const std::string name = NameOf(path);
-        bool named = false;
-        for (const Entry& e : p.entries)
-            named = named || e.name == name;
-        if (!named)
-            return false;
-        const std::string resolved = fs::ResolvePath(path);
-        i = 0;
-        while (i < p.entries.size() && p.entries[i].resolved != resolved)
-            ++i;
+        std::string resolved;
+        for (i = 0; i < p.entries.size(); ++i) {
+            if (p.entries[i].name != name)
+                continue;
+            if (resolved.empty())
+                resolved = fs::ResolvePath(path);
+            if (fs::ResolvePath(p.entries[i].path) == resolved)
+                break;
+        }
         if (i == p.entries.size())
             return false;
     }

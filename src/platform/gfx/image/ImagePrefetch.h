@@ -28,7 +28,7 @@ struct PrefetchRequest {
 };
 
 struct PrefetchCounts {
-    int requested = 0;  // distinct files asked for
+    int requested = 0;  // distinct paths asked for
     int made = 0;       // pictures the worker made
     int taken = 0;      // loads answered from them
     int loadedHere = 0; // files the loader reached before the worker and made itself
@@ -36,7 +36,7 @@ struct PrefetchCounts {
     int dropped = 0;    // pictures made and never taken
 };
 
-// Starts the worker on the requests, in their order (a file named twice is made once, for its
+// Starts the worker on the requests, in their order (a path named twice is made once, for its
 // first request). False when nothing was begun: no requests, a prefetch already running, or no
 // thread to be had; the loads then go as they always do.
 bool BeginImagePrefetch(std::vector<PrefetchRequest> requests);

@@ -124,8 +124,8 @@ TEST_F(ImagePrefetch, APictureMadeAheadIsTheOneTheLoadWouldMake) {
                   img::Status::Ok);
         requests.push_back(Request(path, cases[i].params));
     }
-    // A second spelling of a file already asked for is the same file.
-    requests.push_back(Request((dir / "KEY.BMP").string(), InterfaceParams()));
+    // A path asked for twice is made once.
+    requests.push_back(Request((dir / "key.bmp").string(), InterfaceParams()));
 
     ASSERT_TRUE(img::BeginImagePrefetch(std::move(requests)));
     img::WaitForImagePrefetch();
@@ -133,7 +133,9 @@ TEST_F(ImagePrefetch, APictureMadeAheadIsTheOneTheLoadWouldMake) {
         SCOPED_TRACE(cases[i].name);
         img::Image got;
         img::ImageInfo info;
-        ASSERT_EQ(img::LoadFromFile((dir / cases[i].name).string(), cases[i].params, &got, &info),
+        // The first in another spelling: the same file, found where it resolves to.
+        const std::string name = i == 0 ? "KEY.BMP" : cases[i].name;
+        ASSERT_EQ(img::LoadFromFile((dir / name).string(), cases[i].params, &got, &info),
                   img::Status::Ok);
         ExpectSameImage(got, expected[i]);
         ExpectSameInfo(info, expectedInfo[i]);
