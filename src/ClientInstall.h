@@ -9,8 +9,8 @@
 #include "npc/NpcInstall.h"
 #include "ui/UiInstall.h"
 #include "windows/WindowsInstall.h"
-#include "world/WorldInstall.h"
 #include "windows/pregame/PregameScene.h"
+#include "world/WorldInstall.h"
 
 inline void InstallClientLayers() {
     InstallApp();

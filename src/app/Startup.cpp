@@ -248,9 +248,10 @@ void StartupHooks::StartScenePictures() {
 void StartupHooks::EndScenePictures() {
     const platform::gfx::image::PrefetchCounts c = platform::gfx::image::EndImagePrefetch();
     if (c.requested > 0) {
-        LogLine("Scene pictures : %d asked, %d made ahead, %d loads taken, %d made in place, "
-                "%d failed, %d dropped",
-                c.requested, c.made, c.taken, c.loadedHere, c.failed, c.dropped);
+        LogLine(
+            "Scene pictures : %d asked, %d made ahead, %d loads taken, %d made in place, "
+            "%d failed, %d dropped",
+            c.requested, c.made, c.taken, c.loadedHere, c.failed, c.dropped);
     }
 }
 

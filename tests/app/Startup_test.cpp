@@ -254,9 +254,8 @@ TEST_F(Startup, TheTwentySixStepsRunInOrderOnTheHeadlessBackends) {
     EXPECT_EQ(Within(19), std::vector<std::string>{"model manager"});
     EXPECT_EQ(Within(20), std::vector<std::string>{"cursor 108"});
     EXPECT_EQ(Within(21), std::vector<std::string>{"scene init"});
-    EXPECT_EQ(Within(22),
-              (std::vector<std::string>{"scene state 1", "scene process", "login notice 4 97",
-                                        "scene pictures ended"}));
+    EXPECT_EQ(Within(22), (std::vector<std::string>{"scene state 1", "scene process",
+                                                    "login notice 4 97", "scene pictures ended"}));
     EXPECT_EQ(Within(24), std::vector<std::string>{"cursor 108"});
     EXPECT_EQ(Within(25), std::vector<std::string>{"quad m_pBigSquareVBMain 4x20"});
     const auto loop = Within(26);
@@ -423,23 +422,24 @@ std::vector<platform::gfx::image::PrefetchRequest> OnePicture() {
 
 TEST_F(Startup, TheScenePicturesAreMadeBesideTheDriverQueryAndEndWithTheScene) {
     namespace img = platform::gfx::image;
-    ASSERT_EQ(img::SaveToFile((root / "datas" / "title.bmp").string(),
-                              img::Image::Create(img::Format::A8R8G8B8, 6, 5),
-                              img::FileFormat::Bmp),
-              img::Status::Ok);
+    ASSERT_EQ(
+        img::SaveToFile((root / "datas" / "title.bmp").string(),
+                        img::Image::Create(img::Format::A8R8G8B8, 6, 5), img::FileFormat::Bmp),
+        img::Status::Ok);
     platform::fs::InvalidateCache();
     realPictures = true;
     SetFirstScenePictures(&OnePicture);
     for (bool displayObject : {true, false}) {
         SCOPED_TRACE(displayObject ? "whole start-up" : "ends at step 5");
-        fsys::remove(client / ("log_" + std::to_string(platform::base::GetCurrentProcessId()) +
-                               ".txt"));
+        fsys::remove(client /
+                     ("log_" + std::to_string(platform::base::GetCurrentProcessId()) + ".txt"));
         displayObjectWorks = displayObject;
         win_main("a b c d");
         // The scene loaded nothing here, so the picture was made and dropped once it was built.
         if (displayObject) {
-            EXPECT_TRUE(Logged("Scene pictures : 1 asked, 1 made ahead, 0 loads taken, 0 made "
-                               "in place, 0 failed, 1 dropped"));
+            EXPECT_TRUE(
+                Logged("Scene pictures : 1 asked, 1 made ahead, 0 loads taken, 0 made "
+                       "in place, 0 failed, 1 dropped"));
         }
         // However the start-up ended, the worker ended with it.
         EXPECT_EQ(img::EndImagePrefetch().requested, 0);

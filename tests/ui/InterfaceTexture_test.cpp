@@ -144,7 +144,8 @@ TEST_F(InterfaceTexture, APictureMadeAheadLoadsTheTextureANormalLoadMakes) {
     img::Image keyed = img::Image::Create(img::Format::A8R8G8B8, 13, 7);
     for (uint32_t y = 0; y < 7; ++y)
         for (uint32_t x = 0; x < 13; ++x)
-            keyed.SetPixel32(x, y, (x + y) % 3 ? 0xFF000000u | (x * 19) << 16 | y * 30 : 0xFFFF00FFu);
+            keyed.SetPixel32(x, y,
+                             (x + y) % 3 ? 0xFF000000u | (x * 19) << 16 | y * 30 : 0xFFFF00FFu);
     const std::string dir = log.Dir().string() + "/Pics/";
     ASSERT_EQ(img::SaveToFile(dir + "Keyed.bmp", keyed, img::FileFormat::Bmp), img::Status::Ok);
     img::Image dxt;

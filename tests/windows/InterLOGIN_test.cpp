@@ -10,16 +10,16 @@
 #include <string>
 #include <vector>
 
-#include "fakes/LoginFakes.h"
 #include "app/ImeView.h"
-#include "platform/window/HeadlessWindow.h"
-#include "platform/window/MessageQueue.h"
 #include "app/ProcControl.h"
 #include "app/Startup.h"
+#include "fakes/LoginFakes.h"
 #include "framework/MD5.h"
 #include "framework/ObjectMessage.h"
 #include "net/CLSock.h"
 #include "net/CSessionMng.h"
+#include "platform/window/HeadlessWindow.h"
+#include "platform/window/MessageQueue.h"
 #include "ui/ButtonClass.h"
 #include "ui/EditBox.h"
 #include "ui/InterWindow.h"

@@ -95,14 +95,13 @@ InterKeyboardNumOnly::InterKeyboardNumOnly(OBJECT* newOwner, bool doShuffle,
     frame->visible = 0;
 
     int r[4] = {44, 149, 108, 179};
-    enterButton = ThreeImageKey(r, this, kEnterKey, kNumFolder, nullptr, kEnterImages[0],
-                                kEnterImages[1]);
+    enterButton =
+        ThreeImageKey(r, this, kEnterKey, kNumFolder, nullptr, kEnterImages[0], kEnterImages[1]);
     int d[4] = {11, 149, 42, 179};
     deleteButton =
         ThreeImageKey(d, this, kDeleteKey, kNumFolder, nullptr, kDeleteImages[0], kDeleteImages[1]);
     int t[4] = {44, 117, 108, 147};
-    tabButton =
-        ThreeImageKey(t, this, kTabKey, kNumFolder, nullptr, kTabImages[0], kTabImages[1]);
+    tabButton = ThreeImageKey(t, this, kTabKey, kNumFolder, nullptr, kTabImages[0], kTabImages[1]);
     for (ButtonClass* b : {enterButton, deleteButton, tabButton}) {
         frame->AddControl(b);
         RegisterKey(b);

@@ -24,8 +24,8 @@
 #include "ui/ControlMessages.h"
 #include "ui/EditBox.h"
 #include "ui/InterStatic.h"
-#include "ui/InterfaceTexture.h"
 #include "ui/InterWindow.h"
+#include "ui/InterfaceTexture.h"
 #include "ui/TextBox.h"
 #include "ui/UiDraw.h"
 #include "ui/UiServices.h"
@@ -88,12 +88,14 @@ constexpr LoginImage kPasswordOffImages[2] = {{kDataLower, "_2ndPass_Off1.bmp"},
 
 // In the order the window loads them, so that the first ones are made first.
 constexpr const LoginImage* kLoginImages[] = {
-    &kTitleImage,          &kServerBoxImage,       &kGotoLoginImage,      &kGotoGameImage,
-    &kLoginBoxImage,       &kOkImage,              &kCancelImage,         &kServerDownImage,
-    &kServerNameImage,     &kChannelNameImage,     &kGaugeImages[0],      &kGaugeImages[1],
-    &kGaugeImages[2],      &kMessageBoxImage,      &kPasswordEntryImage,  &kNewPasswordImage,
-    &kIdentityEntryImage,  &kSettingsImage,        &kSettingsChangeImage, &kSettingsOnImage,
-    &kSettingsOffImage,    &kPasswordOnImages[0],  &kPasswordOnImages[1], &kPasswordOffImages[0],
+    &kTitleImage,           &kServerBoxImage,      &kGotoLoginImage,
+    &kGotoGameImage,        &kLoginBoxImage,       &kOkImage,
+    &kCancelImage,          &kServerDownImage,     &kServerNameImage,
+    &kChannelNameImage,     &kGaugeImages[0],      &kGaugeImages[1],
+    &kGaugeImages[2],       &kMessageBoxImage,     &kPasswordEntryImage,
+    &kNewPasswordImage,     &kIdentityEntryImage,  &kSettingsImage,
+    &kSettingsChangeImage,  &kSettingsOnImage,     &kSettingsOffImage,
+    &kPasswordOnImages[0],  &kPasswordOnImages[1], &kPasswordOffImages[0],
     &kPasswordOffImages[1],
 };
 
@@ -358,10 +360,10 @@ InterLOGIN::InterLOGIN() {
     int keypadX = 0, keypadY = 0;
     keypad->GetFramePosition(&keypadX, &keypadY);
 
-    gotoLoginButton = MakeButton(serverBox, 410, 297, LoginId::kGotoLogin,
-                                 PathOf(kGotoLoginImage).c_str());
-    gotoGameButton = MakeButton(serverBox, 246, 297, LoginId::kGotoGame,
-                                PathOf(kGotoGameImage).c_str());
+    gotoLoginButton =
+        MakeButton(serverBox, 410, 297, LoginId::kGotoLogin, PathOf(kGotoLoginImage).c_str());
+    gotoGameButton =
+        MakeButton(serverBox, 246, 297, LoginId::kGotoGame, PathOf(kGotoGameImage).c_str());
     gotoLoginButton->SetShow(false);
     gotoGameButton->SetShow(false);
 
@@ -373,8 +375,8 @@ InterLOGIN::InterLOGIN() {
     passwordEdit =
         MakeEdit(loginBox, 58, 134, 106, 12, EditMode::kPassword, LoginId::kPasswordEdit, 12);
     okButton = MakeButton(loginBox, 97, 222, LoginId::kLoginOk, PathOf(kOkImage).c_str());
-    cancelButton = MakeButton(loginBox, 163, 222, LoginId::kLoginCancel,
-                              PathOf(kCancelImage).c_str());
+    cancelButton =
+        MakeButton(loginBox, 163, 222, LoginId::kLoginCancel, PathOf(kCancelImage).c_str());
     passwordFocused = 0;
     if (LoginInfo::account()[0] && LoginInfo::passwordText()[0]) {
         accountEdit->KillFocus();
@@ -484,7 +486,7 @@ InterLOGIN::InterLOGIN() {
         passwordSettings->AddControl(settingsOnBox);
         passwordSettings->AddControl(settingsOffBox);
     }
-    auto twoState = [&](int id, const LoginImage (&images)[2]) {
+    auto twoState = [&](int id, const LoginImage(&images)[2]) {
         const std::string b = PathOf(images[0]), o = PathOf(images[1]);
         int bw = 0, bh = 0;
         ImageSizeOf(b, &bw, &bh);

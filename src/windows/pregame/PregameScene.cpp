@@ -170,8 +170,8 @@ std::vector<platform::gfx::image::PrefetchRequest> LoginSceneImageRequests() {
     const platform::gfx::image::LoadParams sky = platform::gfx::TextureFileLoadParams(
         p.width, p.height, p.mipLevels, p.format, p.filter, p.mipFilter, p.colorKey);
     for (std::string& path : CInterSky::Images(kSkySceneTime)) {
-        requests.push_back({std::move(path),
-                            [sky](const platform::gfx::image::ImageInfo&) { return sky; }});
+        requests.push_back(
+            {std::move(path), [sky](const platform::gfx::image::ImageInfo&) { return sky; }});
     }
     for (auto& r : LoginWindowImageRequests())
         requests.push_back(std::move(r));

@@ -195,7 +195,8 @@ HRESULT D3DXCreateTextureFromFileInMemoryEx(IDirect3DDevice9* device, const void
     Image img;
     image::ImageInfo in;
     Status s = image::LoadFromMemory(
-        data, size, TextureFileLoadParams(width, height, mipLevels, format, filter, mipFilter, colorKey), &img,
+        data, size,
+        TextureFileLoadParams(width, height, mipLevels, format, filter, mipFilter, colorKey), &img,
         &in);
     if (s != Status::Ok)
         return FromStatus(s);
@@ -214,7 +215,8 @@ HRESULT D3DXCreateTextureFromFileExA(IDirect3DDevice9* device, const char* path,
     Image img;
     image::ImageInfo in;
     Status s = image::LoadFromFile(
-        path, TextureFileLoadParams(width, height, mipLevels, format, filter, mipFilter, colorKey), &img, &in);
+        path, TextureFileLoadParams(width, height, mipLevels, format, filter, mipFilter, colorKey),
+        &img, &in);
     if (s != Status::Ok)
         return FromStatus(s);
     ToInfo(in, info);
@@ -239,7 +241,8 @@ HRESULT D3DXCreateCubeTextureFromFileExA(IDirect3DDevice9* device, const char* p
     Image img;
     image::ImageInfo in;
     Status s = image::LoadFromFile(
-        path, TextureFileLoadParams(size, size, mipLevels, format, filter, mipFilter, colorKey), &img, &in);
+        path, TextureFileLoadParams(size, size, mipLevels, format, filter, mipFilter, colorKey),
+        &img, &in);
     if (s != Status::Ok)
         return FromStatus(s);
     if (!img.IsCube() || img.width != img.height)

@@ -1,6 +1,8 @@
 #include "platform/gfx/image/ImagePrefetch.h"
 
+#include <sys/resource.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <atomic>
 #include <cctype>
@@ -49,12 +51,12 @@ bool SameParams(const LoadParams& a, const LoadParams& b) {
 }
 
 enum class EntryState {
-    Waiting,     // the worker has not reached it
-    Making,      // the worker is on it
-    Made,        // picture ready
-    Failed,      // unreadable, undecodable, changed while read, or changed since
-    TakenOver,   // the loader reached it first and made it itself
-    Taken,       // handed to its load
+    Waiting,    // the worker has not reached it
+    Making,     // the worker is on it
+    Made,       // picture ready
+    Failed,     // unreadable, undecodable, changed while read, or changed since
+    TakenOver,  // the loader reached it first and made it itself
+    Taken,      // handed to its load
 };
 
 struct Entry {
@@ -129,7 +131,12 @@ Made MakeOne(const std::string& path, const PrefetchParams& rule) {
     return m;
 }
 
+// The worker only fills time the start-up leaves idle: on a machine of two cores it gives way to
+// the start-up's own thread (and the driver's), which takes over any file it has not reached.
+constexpr int kWorkerNice = 10;
+
 void Work(Prefetch* p) {
+    ::setpriority(PRIO_PROCESS, static_cast<id_t>(::gettid()), kWorkerNice);
     size_t i = 0;
     for (;;) {
         std::string path;

@@ -28,12 +28,12 @@ struct PrefetchRequest {
 };
 
 struct PrefetchCounts {
-    int requested = 0;  // distinct paths asked for
-    int made = 0;       // pictures the worker made
-    int taken = 0;      // loads answered from them
-    int loadedHere = 0; // files the loader reached before the worker and made itself
-    int failed = 0;     // files the worker could not read or decode
-    int dropped = 0;    // pictures made and never taken
+    int requested = 0;   // distinct paths asked for
+    int made = 0;        // pictures the worker made
+    int taken = 0;       // loads answered from them
+    int loadedHere = 0;  // files the loader reached before the worker and made itself
+    int failed = 0;      // files the worker could not read or decode
+    int dropped = 0;     // pictures made and never taken
 };
 
 // Starts the worker on the requests, in their order (a path named twice is made once, for its

@@ -88,8 +88,8 @@ protected:
     }
 
     // The load as it goes with nothing made ahead.
-    static img::Status PlainLoad(const std::string& path, const img::LoadParams& p,
-                                 img::Image* out, img::ImageInfo* info) {
+    static img::Status PlainLoad(const std::string& path, const img::LoadParams& p, img::Image* out,
+                                 img::ImageInfo* info) {
         return img::LoadFromFile(path, p, out, info);
     }
 
@@ -183,12 +183,10 @@ TEST_F(ImagePrefetch, LoadsThatTheWorkerCannotAnswerGoAsAlways) {
     const std::string junk = WriteBytes("junk.png", {'n', 'o', 't', ' ', 'a', 'n', 'y'});
     const std::string missing = (dir / "missing.bmp").string();
 
-    ASSERT_TRUE(img::BeginImagePrefetch({Request(other, InterfaceParams()),
-                                         Request(changed, InterfaceParams()),
-                                         Request(twice, InterfaceParams()),
-                                         Request(cut, InterfaceParams()),
-                                         Request(junk, InterfaceParams()),
-                                         Request(missing, InterfaceParams())}));
+    ASSERT_TRUE(img::BeginImagePrefetch(
+        {Request(other, InterfaceParams()), Request(changed, InterfaceParams()),
+         Request(twice, InterfaceParams()), Request(cut, InterfaceParams()),
+         Request(junk, InterfaceParams()), Request(missing, InterfaceParams())}));
     img::WaitForImagePrefetch();
     // Rewritten after the worker read it: a picture of another size now.
     Write("changed.bmp", img::FileFormat::Bmp, 50, 9);
