@@ -45,6 +45,7 @@ int g_processCount = -1;
 StartupHooks g_defaultHooks;
 StartupHooks* g_hooks = nullptr;
 StartupStepObserver g_observer = nullptr;
+ScenePictureList g_scenePictures = nullptr;
 
 // When each step began, in milliseconds from the process start: the process start's clock has
 // coarse ticks, so it is read once at step 1 and the steps are measured from there.
@@ -239,6 +240,21 @@ void StartupHooks::LoadDataTables() {
         LoadGameDataTables();
 }
 
+void StartupHooks::StartScenePictures() {
+    if (g_scenePictures)
+        platform::gfx::image::BeginImagePrefetch(g_scenePictures());
+}
+
+void StartupHooks::EndScenePictures() {
+    const platform::gfx::image::PrefetchCounts c = platform::gfx::image::EndImagePrefetch();
+    if (c.requested > 0) {
+        LogLine(
+            "Scene pictures : %d asked, %d made ahead, %d loads taken, %d made in place, "
+            "%d failed, %d dropped",
+            c.requested, c.made, c.taken, c.loadedHere, c.failed, c.dropped);
+    }
+}
+
 int32_t StartupHooks::CreateApplication() {
     return ApplicationObject().Create();
 }
@@ -320,6 +336,10 @@ void SetStartupHooks(StartupHooks* hooks) {
     g_hooks = hooks;
 }
 
+void SetFirstScenePictures(ScenePictureList list) {
+    g_scenePictures = list;
+}
+
 void SetStartupStepObserver(StartupStepObserver observer) {
     g_observer = observer;
 }
@@ -363,6 +383,12 @@ int win_main(const char* commandLine) {
     struct TablesJoin {
         ~TablesJoin() { WaitForGameDataTables(false); }
     } tablesJoin;
+    h.StartScenePictures();
+    // However the start-up ends, the pictures' worker has ended with it.
+    struct PicturesEnd {
+        StartupHooks& hooks;
+        ~PicturesEnd() { hooks.EndScenePictures(); }
+    } picturesEnd{h};
     g_storedDriver[0] = g_storedDriver[1] = 0;
     int32_t memory = 0;
     if (!h.QueryVideoMemory(&memory))
@@ -463,6 +489,7 @@ int win_main(const char* commandLine) {
     h.SceneProcess();
     if (g_launcherUpdated && h.LoginWindowExists())
         h.ShowLoginNotice(kLoginNoticeKind, kLauncherUpdatedNotice);
+    h.EndScenePictures();
 
     Step(23);
     if (Options().nMusicVolume != 0) {

@@ -9,6 +9,9 @@
 // the shell itself can and nothing more, and those layers install their own hooks as they land.
 #include <cstdint>
 #include <string>
+#include <vector>
+
+#include "platform/gfx/image/ImagePrefetch.h"
 
 // The process-wide values that start-up fills and the rest of the client reads.
 constexpr int kInstallRootSize = 260;
@@ -87,6 +90,12 @@ public:
     // Step 5, first: begins the game data tables' load on a worker thread, so that it runs
     // while the driver query and the checks run; nothing reads the tables before step 9.
     virtual void StartDataTables();
+    // Step 5, after the tables: begins making the pictures the first scene will load (those
+    // SetFirstScenePictures names) on one worker thread, while the driver query runs.
+    virtual void StartScenePictures();
+    // Once step 22's scene is built: ends that work and drops the pictures it did not take.
+    // Safe to call when nothing was begun.
+    virtual void EndScenePictures();
     // Step 9 (after the options): the game data tables, loaded by now or here. Whatever the
     // hook does, the begun load has ended and reported when this step is over.
     virtual void LoadDataTables();
@@ -115,6 +124,11 @@ public:
 // The installed hooks (never null: the defaults when nothing is installed).
 StartupHooks& StartupSteps();
 void SetStartupHooks(StartupHooks* hooks);
+
+// The pictures the first scene (the login scene) will load, as requests to make them ahead; the
+// composition root names them. Without a list nothing is made ahead.
+using ScenePictureList = std::vector<platform::gfx::image::PrefetchRequest> (*)();
+void SetFirstScenePictures(ScenePictureList list);
 
 // Called with each step's number (1 to 26) as it begins.
 using StartupStepObserver = void (*)(int step);

@@ -6,6 +6,7 @@
 #include "app/CDirectX.h"
 #include "core/Texture.h"
 #include "core/TextureFileLoader.h"
+#include "platform/gfx/d3dx/TextureFiles.h"
 
 using namespace platform::gfx;
 
@@ -15,21 +16,42 @@ constexpr D3DCOLOR kInterfaceColorKey = 0xFFFF00FFu;  // opaque magenta is trans
 
 bool LoadWithInterfaceParams(rozu::cTexture* texture, const char* path,
                              const rozu::ImageInfo& info) {
-    D3DFORMAT format = D3DFMT_A8R8G8B8;
-    D3DCOLOR key = kInterfaceColorKey;
-    if (InterfaceTextureQuality() == 0) {
-        format = D3DFMT_A4R4G4B4;
-    } else if (info.format == D3DFMT_DXT3) {
-        format = D3DFMT_DXT3;
-        key = 0;
-    }
-    const rozu::TextureLoadParams defaults;
-    texture->SetLoadParams(defaults.width, defaults.height, 1, 0, format, key, defaults.filter,
-                           defaults.mipFilter, defaults.pool);
+    const rozu::TextureLoadParams p = InterfaceLoadParams(info, InterfaceTextureQuality());
+    texture->SetLoadParams(p.width, p.height, p.mipLevels, p.usage, p.format, p.colorKey, p.filter,
+                           p.mipFilter, p.pool);
     return texture->Load(path) && texture->Texture2D() != nullptr;
 }
 
 }  // namespace
+
+rozu::TextureLoadParams InterfaceLoadParams(const rozu::ImageInfo& info, int quality) {
+    rozu::TextureLoadParams p;
+    p.mipLevels = 1;
+    p.usage = 0;
+    p.format = D3DFMT_A8R8G8B8;
+    p.colorKey = kInterfaceColorKey;
+    if (quality == 0) {
+        p.format = D3DFMT_A4R4G4B4;
+    } else if (info.format == D3DFMT_DXT3) {
+        p.format = D3DFMT_DXT3;
+        p.colorKey = 0;
+    }
+    return p;
+}
+
+platform::gfx::image::PrefetchRequest InterfacePrefetchRequest(const std::string& path) {
+    const int quality = InterfaceTextureQuality();
+    platform::gfx::image::PrefetchRequest r;
+    r.path = path;
+    r.params = [quality](const platform::gfx::image::ImageInfo& file) {
+        rozu::ImageInfo info;
+        info.format = static_cast<D3DFORMAT>(file.format);
+        const rozu::TextureLoadParams p = InterfaceLoadParams(info, quality);
+        return TextureFileLoadParams(p.width, p.height, p.mipLevels, p.format, p.filter,
+                                     p.mipFilter, p.colorKey);
+    };
+    return r;
+}
 
 bool InterfaceImageSize(const char* path, int* width, int* height) {
     rozu::ImageInfo info;

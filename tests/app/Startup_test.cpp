@@ -133,6 +133,19 @@ protected:
         if (realTables)
             StartupHooks::LoadDataTables();
     }
+    void StartScenePictures() override {
+        Note("scene pictures begun");
+        if (realPictures)
+            StartupHooks::StartScenePictures();
+    }
+    void EndScenePictures() override {
+        Note("scene pictures ended");
+        if (realPictures) {
+            // The worker's pace is its own: the counts are read once it has done its work.
+            platform::gfx::image::WaitForImagePrefetch();
+            StartupHooks::EndScenePictures();
+        }
+    }
     void CreateImeView() override { Note("ime view"); }
     int32_t CreateApplication() override {
         Note("create application");
@@ -212,6 +225,7 @@ protected:
     fsys::path root, client;
     std::string exePath;
     bool realTables = false;  // the default hooks' tables: loaded beside the driver query
+    bool realPictures = false;  // the default hooks' scene pictures
     bool displayObjectWorks = true;
     uint32_t directXRevision = 904;
     int32_t createResult = 0;
@@ -229,7 +243,8 @@ TEST_F(Startup, TheTwentySixStepsRunInOrderOnTheHeadlessBackends) {
         expected.push_back(i);
     EXPECT_EQ(Steps(), expected);
     EXPECT_EQ(AppTrace().front(), "crash reporter");
-    EXPECT_EQ(Within(5), (std::vector<std::string>{"data tables begun", "video memory"}));
+    EXPECT_EQ(Within(5), (std::vector<std::string>{"data tables begun", "scene pictures begun",
+                                                   "video memory"}));
     EXPECT_EQ(Within(9), std::vector<std::string>{"data tables"});
     EXPECT_EQ(Within(10), std::vector<std::string>{"ime view"});
     ASSERT_FALSE(Within(14).empty());
@@ -239,8 +254,8 @@ TEST_F(Startup, TheTwentySixStepsRunInOrderOnTheHeadlessBackends) {
     EXPECT_EQ(Within(19), std::vector<std::string>{"model manager"});
     EXPECT_EQ(Within(20), std::vector<std::string>{"cursor 108"});
     EXPECT_EQ(Within(21), std::vector<std::string>{"scene init"});
-    EXPECT_EQ(Within(22),
-              (std::vector<std::string>{"scene state 1", "scene process", "login notice 4 97"}));
+    EXPECT_EQ(Within(22), (std::vector<std::string>{"scene state 1", "scene process",
+                                                    "login notice 4 97", "scene pictures ended"}));
     EXPECT_EQ(Within(24), std::vector<std::string>{"cursor 108"});
     EXPECT_EQ(Within(25), std::vector<std::string>{"quad m_pBigSquareVBMain 4x20"});
     const auto loop = Within(26);
@@ -393,6 +408,43 @@ TEST_F(Startup, TheTablesLoadBesideTheDriverQueryAndReportAtTheirOwnStep) {
     ResetGameData();
     ResetQuestList();
     ResetCoolTimeTable();
+}
+
+// The list the composition root names: one picture in the throw-away install.
+std::vector<platform::gfx::image::PrefetchRequest> OnePicture() {
+    platform::gfx::image::PrefetchRequest r;
+    r.path = "..\\datas\\Title.BMP";
+    r.params = [](const platform::gfx::image::ImageInfo&) {
+        return platform::gfx::image::LoadParams{};
+    };
+    return {r};
+}
+
+TEST_F(Startup, TheScenePicturesAreMadeBesideTheDriverQueryAndEndWithTheScene) {
+    namespace img = platform::gfx::image;
+    ASSERT_EQ(
+        img::SaveToFile((root / "datas" / "title.bmp").string(),
+                        img::Image::Create(img::Format::A8R8G8B8, 6, 5), img::FileFormat::Bmp),
+        img::Status::Ok);
+    platform::fs::InvalidateCache();
+    realPictures = true;
+    SetFirstScenePictures(&OnePicture);
+    for (bool displayObject : {true, false}) {
+        SCOPED_TRACE(displayObject ? "whole start-up" : "ends at step 5");
+        fsys::remove(client /
+                     ("log_" + std::to_string(platform::base::GetCurrentProcessId()) + ".txt"));
+        displayObjectWorks = displayObject;
+        win_main("a b c d");
+        // The scene loaded nothing here, so the picture was made and dropped once it was built.
+        if (displayObject) {
+            EXPECT_TRUE(
+                Logged("Scene pictures : 1 asked, 1 made ahead, 0 loads taken, 0 made "
+                       "in place, 0 failed, 1 dropped"));
+        }
+        // However the start-up ended, the worker ended with it.
+        EXPECT_EQ(img::EndImagePrefetch().requested, 0);
+    }
+    SetFirstScenePictures(nullptr);
 }
 
 TEST_F(Startup, InstallRootIsTheFolderAboveTheExecutablesFolder) {

@@ -300,6 +300,8 @@ TEST_F(CompositionRoot, StartupHooksAreFilledOrNamedSeams) {
                                  BASE(C, DisableScreenSaver),
                                  BASE(C, GetDirectXVersion),
                                  BASE(C, StartDataTables),
+                                 BASE(C, StartScenePictures),
+                                 BASE(C, EndScenePictures),
                                  BASE(C, LoadDataTables),
                                  FILLED(C, CreateImeView),
                                  BASE(C, CreateApplication),

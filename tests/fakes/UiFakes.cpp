@@ -45,6 +45,8 @@ void FakeUiShell::AddImage(const std::string& path, uint32_t width, uint32_t hei
 rozu::cTexture* FakeUiShell::LoadInterfaceTexture(const char* path, bool) {
     if (!path)
         return nullptr;
+    if (sizing_ == 0)
+        loadRequests.push_back(path);
     auto it = textures_.find(path);
     if (it != textures_.end())
         return it->second.get();
@@ -56,6 +58,13 @@ rozu::cTexture* FakeUiShell::LoadInterfaceTexture(const char* path, bool) {
     rozu::cTexture* raw = texture.get();
     textures_[path] = std::move(texture);
     return raw;
+}
+
+bool FakeUiShell::ImageFileSize(const char* path, int* width, int* height) {
+    ++sizing_;
+    const bool found = UiHooks::ImageFileSize(path, width, height);
+    --sizing_;
+    return found;
 }
 
 void FakeUiShell::UnloadTexture(rozu::cTexture*) {

@@ -55,6 +55,8 @@ public:
     int ScreenHeight() override { return screenH; }
     void AddKeyHandler(int code, OBJECT* object) override { keys.emplace_back(code, object); }
     rozu::cTexture* LoadInterfaceTexture(const char* path, bool cache) override;
+    // As the default (through a load), but the size look-up is no load of loadRequests.
+    bool ImageFileSize(const char* path, int* width, int* height) override;
     void UnloadTexture(rozu::cTexture* texture) override;
     bool CursorDraggingSlot() override { return draggingSlot; }
     void CancelComposition() override { ++compositionCancels; }
@@ -74,12 +76,14 @@ public:
     int standardCursorSets = 0;
     int unloads = 0;
     std::vector<std::pair<int, OBJECT*>> keys;
+    std::vector<std::string> loadRequests;  // every path a picture was loaded for
 
     CoreDevice device;
     CoreTextureLoader loader;
 
 private:
     std::map<std::string, std::unique_ptr<rozu::cTexture>> textures_;
+    int sizing_ = 0;
 };
 
 // The cursor object: answers the hit test against the shell's mouse and records the claims.

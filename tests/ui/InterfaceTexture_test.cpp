@@ -12,6 +12,7 @@
 #include "platform/fs/FileSystem.h"
 #include "platform/gfx/image/ImageCodec.h"
 #include "platform/gfx/image/ImageConvert.h"
+#include "platform/gfx/image/ImagePrefetch.h"
 
 namespace {
 
@@ -114,6 +115,65 @@ TEST_F(InterfaceTexture, APathLongerThanTheNameLoadsNothing) {
     ASSERT_GE(longPath.size(), 128u);
     EXPECT_EQ(LoadInterfaceTexture(longPath.c_str(), true), nullptr);
     EXPECT_EQ(app->videoPools.texturePool3.Data().PageCount(), 0u) << "nothing was registered";
+}
+
+// Level 0 of the texture's 2-D surface, row by row without the pitch's padding.
+std::vector<uint8_t> Pixels(rozu::cTexture* t) {
+    std::vector<uint8_t> out;
+    IDirect3DTexture9* texture = t ? t->Texture2D() : nullptr;
+    if (!texture)
+        return out;
+    D3DSURFACE_DESC desc{};
+    texture->GetLevelDesc(0, &desc);
+    D3DLOCKED_RECT lr{};
+    if (Failed(texture->LockRect(0, &lr, nullptr, D3DLOCK_READONLY)))
+        return out;
+    const size_t row = img::RowPitch(static_cast<img::Format>(desc.Format), desc.Width);
+    const size_t rows = img::RowCount(static_cast<img::Format>(desc.Format), desc.Height);
+    for (size_t y = 0; y < rows; ++y) {
+        const uint8_t* p = static_cast<const uint8_t*>(lr.pBits) + y * size_t(lr.Pitch);
+        out.insert(out.end(), p, p + row);
+    }
+    texture->UnlockRect(0);
+    return out;
+}
+
+TEST_F(InterfaceTexture, APictureMadeAheadLoadsTheTextureANormalLoadMakes) {
+    ASSERT_GE(app->Create(), 0);  // a device, so that the textures get their pixels
+    // An odd size with magenta in it (keyed, resized) and a DXT3 file (kept in its format).
+    img::Image keyed = img::Image::Create(img::Format::A8R8G8B8, 13, 7);
+    for (uint32_t y = 0; y < 7; ++y)
+        for (uint32_t x = 0; x < 13; ++x)
+            keyed.SetPixel32(x, y,
+                             (x + y) % 3 ? 0xFF000000u | (x * 19) << 16 | y * 30 : 0xFFFF00FFu);
+    const std::string dir = log.Dir().string() + "/Pics/";
+    ASSERT_EQ(img::SaveToFile(dir + "Keyed.bmp", keyed, img::FileFormat::Bmp), img::Status::Ok);
+    img::Image dxt;
+    ASSERT_EQ(img::ConvertFormat(img::Image::Create(img::Format::A8R8G8B8, 8, 8), img::Format::DXT3,
+                                 &dxt),
+              img::Status::Ok);
+    ASSERT_EQ(img::SaveToFile(dir + "Glass.dds", dxt, img::FileFormat::Dds), img::Status::Ok);
+    platform::fs::InvalidateCache();
+    const std::string paths[] = {platform::fs::ToGamePath(dir + "Keyed.bmp"),
+                                 platform::fs::ToGamePath(dir + "Glass.dds")};
+
+    std::vector<img::PrefetchRequest> requests;
+    for (const std::string& p : paths)
+        requests.push_back(InterfacePrefetchRequest(p));
+    ASSERT_TRUE(img::BeginImagePrefetch(std::move(requests)));
+    img::WaitForImagePrefetch();
+    std::vector<uint8_t> ahead[2];
+    for (int i = 0; i < 2; ++i)
+        ahead[i] = Pixels(LoadInterfaceTexture(paths[i].c_str(), false));
+    const img::PrefetchCounts c = img::EndImagePrefetch();
+    EXPECT_EQ(c.taken, 2) << "both loads took the worker's picture";
+
+    for (int i = 0; i < 2; ++i) {
+        SCOPED_TRACE(paths[i]);
+        const std::vector<uint8_t> normal = Pixels(LoadInterfaceTexture(paths[i].c_str(), false));
+        ASSERT_FALSE(normal.empty());
+        EXPECT_TRUE(ahead[i] == normal) << "the texture's pixels differ";
+    }
 }
 
 }  // namespace

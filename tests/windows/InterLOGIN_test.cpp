@@ -6,17 +6,20 @@
 
 #include <cstring>
 #include <memory>
+#include <set>
+#include <string>
+#include <vector>
 
-#include "fakes/LoginFakes.h"
 #include "app/ImeView.h"
-#include "platform/window/HeadlessWindow.h"
-#include "platform/window/MessageQueue.h"
 #include "app/ProcControl.h"
 #include "app/Startup.h"
+#include "fakes/LoginFakes.h"
 #include "framework/MD5.h"
 #include "framework/ObjectMessage.h"
 #include "net/CLSock.h"
 #include "net/CSessionMng.h"
+#include "platform/window/HeadlessWindow.h"
+#include "platform/window/MessageQueue.h"
 #include "ui/ButtonClass.h"
 #include "ui/EditBox.h"
 #include "ui/InterWindow.h"
@@ -99,6 +102,23 @@ protected:
 };
 
 // ---- the message box ------------------------------------------------------------------------
+
+TEST_F(LoginTest, TheImagesListedAheadAreTheOnesTheWindowLoads) {
+    Make();
+    const std::vector<std::string>& loaded = world->shell.loadRequests;
+    const std::vector<std::string> listed = LoginWindowImages();
+    const std::set<std::string> loadedSet(loaded.begin(), loaded.end());
+    const std::set<std::string> listedSet(listed.begin(), listed.end());
+    EXPECT_EQ(listedSet.size(), listed.size()) << "a picture listed twice";
+    for (const std::string& p : listed)
+        EXPECT_TRUE(loadedSet.count(p)) << p << " is listed but never loaded";
+    for (const std::string& p : loadedSet) {
+        // The frames' close button belongs to the window class, not to this window.
+        if (p.find("web_btn_close") == std::string::npos) {
+            EXPECT_TRUE(listedSet.count(p)) << p << " is loaded but not listed";
+        }
+    }
+}
 
 TEST_F(LoginTest, LoginMessagesShowTheirLinesOnTheirPage) {
     struct Case {

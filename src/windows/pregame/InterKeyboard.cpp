@@ -33,6 +33,22 @@ std::string Path(const char* folder, const char* name) {
     return std::string(folder) + name;
 }
 
+// The numeric keypad's pictures (Images lists them all for the start-up to make ahead).
+constexpr const char* kNumFrameImage = "Keyboard.d2s";
+// Focused and pressed, for the enter, delete and tab keys.
+constexpr const char* kEnterImages[2] = {"FOCUS_ENTER.d2s", "DOWN_ENTER.d2s"};
+constexpr const char* kDeleteImages[2] = {"FOCUS_DEL.d2s", "DOWN_DEL.d2s"};
+constexpr const char* kTabImages[2] = {"FOCUS_TAB.d2s", "DOWN_TAB.d2s"};
+// A digit key's three, by its digit.
+constexpr const char* kDigitImageFormats[3] = {"NORMAL_%02d.d2s", "FOCUS_%02d.d2s",
+                                               "DOWN_%02d.d2s"};
+
+std::string DigitImage(int which, int digit) {
+    char name[32];
+    std::snprintf(name, sizeof name, kDigitImageFormats[which], digit);
+    return name;
+}
+
 ButtonClass* ThreeImageKey(int rect[4], OBJECT* owner, int id, const char* folder,
                            const char* base, const char* over, const char* down) {
     const std::string b = base ? Path(folder, base) : std::string();
@@ -65,7 +81,7 @@ InterKeyboardNumOnly::InterKeyboardNumOnly(OBJECT* newOwner, bool doShuffle,
     layer = kOverWindowsLayer;
     owner = newOwner;
     shuffle = doShuffle ? 1 : 0;
-    const std::string framePath = Path(kNumFolder, "Keyboard.d2s");
+    const std::string framePath = Path(kNumFolder, kNumFrameImage);
     int w = 0, h = 0;
     UiShell().ImageFileSize(framePath.c_str(), &w, &h);
     const int sw = UiShell().ScreenWidth(), sh = UiShell().ScreenHeight();
@@ -79,14 +95,13 @@ InterKeyboardNumOnly::InterKeyboardNumOnly(OBJECT* newOwner, bool doShuffle,
     frame->visible = 0;
 
     int r[4] = {44, 149, 108, 179};
-    enterButton = ThreeImageKey(r, this, kEnterKey, kNumFolder, nullptr, "FOCUS_ENTER.d2s",
-                                "DOWN_ENTER.d2s");
+    enterButton =
+        ThreeImageKey(r, this, kEnterKey, kNumFolder, nullptr, kEnterImages[0], kEnterImages[1]);
     int d[4] = {11, 149, 42, 179};
     deleteButton =
-        ThreeImageKey(d, this, kDeleteKey, kNumFolder, nullptr, "FOCUS_DEL.d2s", "DOWN_DEL.d2s");
+        ThreeImageKey(d, this, kDeleteKey, kNumFolder, nullptr, kDeleteImages[0], kDeleteImages[1]);
     int t[4] = {44, 117, 108, 147};
-    tabButton =
-        ThreeImageKey(t, this, kTabKey, kNumFolder, nullptr, "FOCUS_TAB.d2s", "DOWN_TAB.d2s");
+    tabButton = ThreeImageKey(t, this, kTabKey, kNumFolder, nullptr, kTabImages[0], kTabImages[1]);
     for (ButtonClass* b : {enterButton, deleteButton, tabButton}) {
         frame->AddControl(b);
         RegisterKey(b);
@@ -106,16 +121,26 @@ InterKeyboardNumOnly::InterKeyboardNumOnly(OBJECT* newOwner, bool doShuffle,
             frame->RemoveControl(digitButtons[k]);
             delete digitButtons[k];
         }
-        char base[32], over[32], down[32];
-        std::snprintf(base, sizeof base, "NORMAL_%02d.d2s", slotDigit[k]);
-        std::snprintf(over, sizeof over, "FOCUS_%02d.d2s", slotDigit[k]);
-        std::snprintf(down, sizeof down, "DOWN_%02d.d2s", slotDigit[k]);
+        const std::string base = DigitImage(0, slotDigit[k]), over = DigitImage(1, slotDigit[k]),
+                          down = DigitImage(2, slotDigit[k]);
         int rect[4];
         NumericKeyPlace(k, rect);
-        digitButtons[k] = ThreeImageKey(rect, this, slotDigit[k], kNumFolder, base, over, down);
+        digitButtons[k] = ThreeImageKey(rect, this, slotDigit[k], kNumFolder, base.c_str(),
+                                        over.c_str(), down.c_str());
         frame->AddControl(digitButtons[k]);
         RegisterKey(digitButtons[k]);
     }
+}
+
+std::vector<std::string> InterKeyboardNumOnly::Images() {
+    std::vector<std::string> paths = {Path(kNumFolder, kNumFrameImage)};
+    for (const auto* key : {&kEnterImages, &kDeleteImages, &kTabImages})
+        for (const char* name : *key)
+            paths.push_back(Path(kNumFolder, name));
+    for (int digit = 0; digit < 10; ++digit)
+        for (int which = 0; which < 3; ++which)
+            paths.push_back(Path(kNumFolder, DigitImage(which, digit).c_str()));
+    return paths;
 }
 
 InterKeyboardNumOnly::~InterKeyboardNumOnly() {

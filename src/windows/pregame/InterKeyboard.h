@@ -5,6 +5,8 @@
 // the edit box that has the focus.
 #include <cstdint>
 #include <functional>
+#include <string>
+#include <vector>
 
 #include "ui/INTERBASE.h"
 
@@ -26,6 +28,8 @@ public:
     void GetFramePosition(int* outX, int* outY) const;
     // The place (0..9) of a digit key, -1 when none.
     int PlaceOf(int digit) const;
+    // Every picture the keypad loads, by the path it loads it with.
+    static std::vector<std::string> Images();
 
     char digitChars[11] = "0123456789";
     int32_t slotDigit[10] = {-1, -1, -1, -1, -1, -1, -1, -1, -1, -1};

@@ -4,6 +4,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <string>
+#include <vector>
 
 #include "app/AppTimer.h"
 #include "app/ImeView.h"
@@ -23,6 +25,7 @@
 #include "ui/EditBox.h"
 #include "ui/InterStatic.h"
 #include "ui/InterWindow.h"
+#include "ui/InterfaceTexture.h"
 #include "ui/TextBox.h"
 #include "ui/UiDraw.h"
 #include "ui/UiServices.h"
@@ -46,11 +49,58 @@ int g_warnDirection = 1;
 constexpr const char* kData = "..\\datas\\interface\\DATA\\";
 constexpr const char* kDataLower = "..\\datas\\interface\\data\\";
 
-std::string DataPath(const char* name) {
-    return std::string(kData) + name;
-}
 std::string LowerDataPath(const char* name) {
     return std::string(kDataLower) + name;
+}
+
+// The pictures the login window loads, each named here once: the window loads them by these
+// names, and LoginWindowImages hands the same names to the start-up, which has them made while
+// the device is being created.
+struct LoginImage {
+    const char* folder;
+    const char* name;
+};
+constexpr LoginImage kTitleImage{kData, "login_title.bmp"};
+constexpr LoginImage kServerBoxImage{kData, "server_box.bmp"};
+constexpr LoginImage kGotoLoginImage{kData, "server_btn_gotologin.bmp"};
+constexpr LoginImage kGotoGameImage{kData, "server_btn_gotogame.bmp"};
+constexpr LoginImage kLoginBoxImage{kData, "login_box.bmp"};
+constexpr LoginImage kOkImage{kData, "npc_collate_btn.bmp"};
+constexpr LoginImage kCancelImage{kData, "npc_enchant_btn_cancel.bmp"};
+constexpr LoginImage kServerDownImage{kData, "server_btn_down_l.bmp"};
+constexpr LoginImage kServerNameImage{kData, "server_btn_name_l.bmp"};
+constexpr LoginImage kChannelNameImage{kData, "server_btn_name_r.bmp"};
+constexpr LoginImage kGaugeImages[3] = {{kData, "server_status_gage1.bmp"},
+                                        {kData, "server_status_gage2.bmp"},
+                                        {kData, "server_status_gage3.bmp"}};
+constexpr LoginImage kMessageBoxImage{kDataLower, "msg_box_brown.bmp"};
+constexpr LoginImage kPasswordEntryImage{kDataLower, "_2ndPass.bmp"};
+constexpr LoginImage kNewPasswordImage{kDataLower, "_2ndPassAdd.bmp"};
+constexpr LoginImage kIdentityEntryImage{kDataLower, "_2ndPassJumin.bmp"};
+constexpr LoginImage kSettingsImage{kDataLower, "_2ndPass_Set.bmp"};
+constexpr LoginImage kSettingsChangeImage{kDataLower, "_2ndPass_Change.bmp"};
+constexpr LoginImage kSettingsOnImage{kDataLower, "option_btn_on.bmp"};
+constexpr LoginImage kSettingsOffImage{kDataLower, "option_btn_off.bmp"};
+constexpr LoginImage kPasswordOnImages[2] = {{kDataLower, "_2ndPass_On1.bmp"},
+                                             {kDataLower, "_2ndPass_On2.bmp"}};
+constexpr LoginImage kPasswordOffImages[2] = {{kDataLower, "_2ndPass_Off1.bmp"},
+                                              {kDataLower, "_2ndPass_Off2.bmp"}};
+
+// In the order the window loads them, so that the first ones are made first.
+constexpr const LoginImage* kLoginImages[] = {
+    &kTitleImage,           &kServerBoxImage,      &kGotoLoginImage,
+    &kGotoGameImage,        &kLoginBoxImage,       &kOkImage,
+    &kCancelImage,          &kServerDownImage,     &kServerNameImage,
+    &kChannelNameImage,     &kGaugeImages[0],      &kGaugeImages[1],
+    &kGaugeImages[2],       &kMessageBoxImage,     &kPasswordEntryImage,
+    &kNewPasswordImage,     &kIdentityEntryImage,  &kSettingsImage,
+    &kSettingsChangeImage,  &kSettingsOnImage,     &kSettingsOffImage,
+    &kPasswordOnImages[0],  &kPasswordOnImages[1], &kPasswordOffImages[0],
+    &kPasswordOffImages[1],
+};
+
+std::string PathOf(const LoginImage& image) {
+    return std::string(image.folder) + image.name;
 }
 
 const char* Text(uint32_t n) {
@@ -121,6 +171,24 @@ void SendHeaderOnly(uint16_t opcode) {
 }
 
 }  // namespace
+
+std::vector<std::string> LoginWindowImages() {
+    // The age marks come first: the window sets them up before anything of its own.
+    std::vector<std::string> paths = {kAgeAllImage, kAgeFifteenImage, kAgeForceImage,
+                                      kAgeNoticeImage};
+    for (const LoginImage* image : kLoginImages)
+        paths.push_back(PathOf(*image));
+    for (std::string& path : InterKeyboardNumOnly::Images())
+        paths.push_back(std::move(path));
+    return paths;
+}
+
+std::vector<platform::gfx::image::PrefetchRequest> LoginWindowImageRequests() {
+    std::vector<platform::gfx::image::PrefetchRequest> requests;
+    for (const std::string& path : LoginWindowImages())
+        requests.push_back(InterfacePrefetchRequest(path));
+    return requests;
+}
 
 LoginSettings& LoginSettingsValues() {
     return g_settings;
@@ -273,14 +341,14 @@ InterLOGIN::InterLOGIN() {
 
     UiHooks& shell = UiShell();
     const int sw = shell.ScreenWidth(), sh = shell.ScreenHeight();
-    const std::string title = DataPath("login_title.bmp");
+    const std::string title = PathOf(kTitleImage);
     titleTexture = shell.LoadInterfaceTexture(title.c_str(), true);
     ImageSizeOf(title, &titleW, &titleH);
     titleX = (sw - titleW) / 2;
     titleY = sh < 701 ? 1 : 40;
 
     // The server list.
-    const std::string serverPath = DataPath("server_box.bmp");
+    const std::string serverPath = PathOf(kServerBoxImage);
     int w = 0, h = 0;
     ImageSizeOf(serverPath, &w, &h);
     serverBox = MakeFrame((sw - w) / 2, sh > 700 ? (sh - h) / 2 + 155 : sh - h - 20,
@@ -292,23 +360,23 @@ InterLOGIN::InterLOGIN() {
     int keypadX = 0, keypadY = 0;
     keypad->GetFramePosition(&keypadX, &keypadY);
 
-    gotoLoginButton = MakeButton(serverBox, 410, 297, LoginId::kGotoLogin,
-                                 DataPath("server_btn_gotologin.bmp").c_str());
-    gotoGameButton = MakeButton(serverBox, 246, 297, LoginId::kGotoGame,
-                                DataPath("server_btn_gotogame.bmp").c_str());
+    gotoLoginButton =
+        MakeButton(serverBox, 410, 297, LoginId::kGotoLogin, PathOf(kGotoLoginImage).c_str());
+    gotoGameButton =
+        MakeButton(serverBox, 246, 297, LoginId::kGotoGame, PathOf(kGotoGameImage).c_str());
     gotoLoginButton->SetShow(false);
     gotoGameButton->SetShow(false);
 
     // The login box.
-    const std::string loginPath = DataPath("login_box.bmp");
+    const std::string loginPath = PathOf(kLoginBoxImage);
     ImageSizeOf(loginPath, &w, &h);
     loginBox = MakeFrame((sw - w) / 2, (sh - h) / 2 + 165, loginPath.c_str());
     accountEdit = MakeEdit(loginBox, 58, 73, 106, 12, EditMode::kText, LoginId::kAccountEdit, 20);
     passwordEdit =
         MakeEdit(loginBox, 58, 134, 106, 12, EditMode::kPassword, LoginId::kPasswordEdit, 12);
-    okButton = MakeButton(loginBox, 97, 222, LoginId::kLoginOk, DataPath("npc_collate_btn.bmp").c_str());
-    cancelButton = MakeButton(loginBox, 163, 222, LoginId::kLoginCancel,
-                              DataPath("npc_enchant_btn_cancel.bmp").c_str());
+    okButton = MakeButton(loginBox, 97, 222, LoginId::kLoginOk, PathOf(kOkImage).c_str());
+    cancelButton =
+        MakeButton(loginBox, 163, 222, LoginId::kLoginCancel, PathOf(kCancelImage).c_str());
     passwordFocused = 0;
     if (LoginInfo::account()[0] && LoginInfo::passwordText()[0]) {
         accountEdit->KillFocus();
@@ -321,9 +389,9 @@ InterLOGIN::InterLOGIN() {
 
     // The rows of the server and channel columns.
     int rowW = 0, rowH = 0, chW = 0, chH = 0;
-    const std::string downL = DataPath("server_btn_down_l.bmp");
-    const std::string nameL = DataPath("server_btn_name_l.bmp");
-    const std::string nameR = DataPath("server_btn_name_r.bmp");
+    const std::string downL = PathOf(kServerDownImage);
+    const std::string nameL = PathOf(kServerNameImage);
+    const std::string nameR = PathOf(kChannelNameImage);
     ImageSizeOf(downL, &rowW, &rowH);
     ImageSizeOf(nameR, &chW, &chH);
     serverDownL = shell.LoadInterfaceTexture(downL.c_str(), true);
@@ -350,16 +418,14 @@ InterLOGIN::InterLOGIN() {
         serverBox->AddControl(channelStatusTexts[i]);
     }
     for (int g = 0; g < 3; ++g) {
-        char name[40];
-        std::snprintf(name, sizeof name, "server_status_gage%d.bmp", g + 1);
-        const std::string path = DataPath(name);
+        const std::string path = PathOf(kGaugeImages[g]);
         gauge[g] = shell.LoadInterfaceTexture(path.c_str(), true);
         if (g == 0)
             ImageSizeOf(path, &gaugeW, &gaugeH);
     }
 
     // The message box: three pages of the same picture.
-    const std::string brown = LowerDataPath("msg_box_brown.bmp");
+    const std::string brown = PathOf(kMessageBoxImage);
     const char* pages[3] = {brown.c_str(), brown.c_str(), brown.c_str()};
     ImageSizeOf(LowerDataPath("msg_box_none.bmp"), &w, &h);
     messageBox = new InterWindow((sw - w) / 2, (sh - h) / 2 - 25, pages, 3, this);
@@ -371,8 +437,8 @@ InterLOGIN::InterLOGIN() {
     messageText = new InterSTATIC(5, 50, 0, 287, 114, this, true, 0);
     for (int p = 0; p < 3; ++p)
         messageBox->AddControlToPage(p, messageText);
-    const std::string okPath = DataPath("npc_collate_btn.bmp");
-    const std::string cancelPath = DataPath("npc_enchant_btn_cancel.bmp");
+    const std::string okPath = PathOf(kOkImage);
+    const std::string cancelPath = PathOf(kCancelImage);
     okPage1 = MakeButton(messageBox, 94, 167, LoginId::kMessageOk, okPath.c_str(), 1);
     okPage2 = MakeButton(messageBox, 94, 167, LoginId::kMessageOk2, okPath.c_str(), 2);
     cancelPage2 = MakeButton(messageBox, 157, 167, LoginId::kMessageCancel2, cancelPath.c_str(), 2);
@@ -385,23 +451,23 @@ InterLOGIN::InterLOGIN() {
         (*out)->SetKeyRegistered(true);
         shell.AddKeyHandler(UiInputCode::kMouseLeft, *out);
     };
-    above(LowerDataPath("_2ndPass.bmp"), &passwordEntry);
+    above(PathOf(kPasswordEntryImage), &passwordEntry);
     MakeButton(passwordEntry, 61, 221, LoginId::kEntryOk, okPath.c_str());
     MakeButton(passwordEntry, 126, 221, LoginId::kEntryCancel, cancelPath.c_str());
     entryEdit = MakeEdit(passwordEntry, 58, 102, 127, 14, EditMode::kPassword, LoginId::kEntryEdit, 12);
-    above(LowerDataPath("_2ndPassAdd.bmp"), &newPassword);
+    above(PathOf(kNewPasswordImage), &newPassword);
     MakeButton(newPassword, 61, 221, LoginId::kNewOk, okPath.c_str());
     MakeButton(newPassword, 126, 221, LoginId::kNewCancel, cancelPath.c_str());
     newEdit = MakeEdit(newPassword, 55, 75, 125, 14, EditMode::kPassword, LoginId::kNewEdit, 12);
     confirmEdit =
         MakeEdit(newPassword, 55, 170, 125, 14, EditMode::kPassword, LoginId::kConfirmEdit, 12);
-    above(LowerDataPath("_2ndPassJumin.bmp"), &identityEntry);
+    above(PathOf(kIdentityEntryImage), &identityEntry);
     MakeButton(identityEntry, 61, 221, LoginId::kIdentityOk, okPath.c_str());
     MakeButton(identityEntry, 126, 221, LoginId::kIdentityCancel, cancelPath.c_str());
     identityEdit = MakeEdit(identityEntry, 54, 114, 126, 14, EditMode::kPassword,
                             LoginId::kIdentityEdit, 6);
     {
-        const std::string path = LowerDataPath("_2ndPass_Set.bmp");
+        const std::string path = PathOf(kSettingsImage);
         int pw = 0, ph = 0;
         ImageSizeOf(path, &pw, &ph);
         passwordSettings = MakeFrame((sw - pw) / 2, (sh - ph) / 2, path.c_str());
@@ -410,18 +476,18 @@ InterLOGIN::InterLOGIN() {
         MakeButton(passwordSettings, 61, 221, LoginId::kSettingsOk, okPath.c_str());
         MakeButton(passwordSettings, 126, 221, LoginId::kSettingsCancel, cancelPath.c_str());
         MakeButton(passwordSettings, 35, 113, LoginId::kSettingsChange,
-                   LowerDataPath("_2ndPass_Change.bmp").c_str());
+                   PathOf(kSettingsChangeImage).c_str());
         settingsOnBox = new CheckBoxClass(99, 77, 60, 16, this, LoginId::kSettingsOnBox, 4,
-                                          LowerDataPath("option_btn_on.bmp").c_str(), 0);
+                                          PathOf(kSettingsOnImage).c_str(), 0);
         settingsOffBox = new CheckBoxClass(161, 77, 60, 16, this, LoginId::kSettingsOffBox, 4,
-                                           LowerDataPath("option_btn_off.bmp").c_str(), 0);
+                                           PathOf(kSettingsOffImage).c_str(), 0);
         settingsOnBox->AddLinked(settingsOffBox);
         settingsOffBox->AddLinked(settingsOnBox);
         passwordSettings->AddControl(settingsOnBox);
         passwordSettings->AddControl(settingsOffBox);
     }
-    auto twoState = [&](int id, const char* base, const char* over) {
-        const std::string b = LowerDataPath(base), o = LowerDataPath(over);
+    auto twoState = [&](int id, const LoginImage(&images)[2]) {
+        const std::string b = PathOf(images[0]), o = PathOf(images[1]);
         int bw = 0, bh = 0;
         ImageSizeOf(b, &bw, &bh);
         ButtonClass* button = ButtonClass::ButtonClassThreeImages(
@@ -431,8 +497,8 @@ InterLOGIN::InterLOGIN() {
         button->SetShow(false);
         return button;
     };
-    passwordOnButton = twoState(LoginId::kPasswordOn, "_2ndPass_On1.bmp", "_2ndPass_On2.bmp");
-    passwordOffButton = twoState(LoginId::kPasswordOff, "_2ndPass_Off1.bmp", "_2ndPass_Off2.bmp");
+    passwordOnButton = twoState(LoginId::kPasswordOn, kPasswordOnImages);
+    passwordOffButton = twoState(LoginId::kPasswordOff, kPasswordOffImages);
 
     secondPasswordStep = -1;
     Login().channelIndex = kNoRow;

@@ -7,7 +7,9 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
+#include "platform/gfx/image/ImagePrefetch.h"
 #include "ui/INTERBASE.h"
 
 class ButtonClass;
@@ -184,6 +186,12 @@ private:
 // The login window while it exists (the scene controller keeps it here).
 InterLOGIN* LoginWindow();
 void SetLoginWindow(InterLOGIN* window);
+
+// Every picture the login window loads as an interface texture, by the path it loads it with:
+// its age marks, its own in the order it loads them, then its keypad's.
+std::vector<std::string> LoginWindowImages();
+// Those pictures as requests to make them ahead, with the parameters the window loads them with.
+std::vector<platform::gfx::image::PrefetchRequest> LoginWindowImageRequests();
 
 // The gauge of a channel row by its load: the texture (1..3, 0 for none) and the segments.
 struct ChannelGauge {

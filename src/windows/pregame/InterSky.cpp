@@ -162,17 +162,9 @@ void CInterSky::ReleaseAll() {
     rozu::ReleaseDeviceInterface(shader_);
 }
 
-int CInterSky::Load(int32_t time) {
-    ReleaseAll();
-    gfx::IDirect3DDevice9* d = device_ ? device_ : rozu::EngineDevice();
-    device_ = d;
+std::vector<std::string> CInterSky::Images(int32_t time) {
     const char* set = time == kSkyNightTime ? "skynight" : "skyday";
-    rozu::TextureLoadParams p;
-    p.mipLevels = 1;
-    p.format = gfx::D3DFMT_A8R8G8B8;
-    p.pool = gfx::D3DPOOL_MANAGED;
-    p.colorKey = 0xFF000000u;  // opaque black is clear
-    rozu::TextureFileLoader& files = rozu::GetTextureFileLoader();
+    std::vector<std::string> paths;
     for (int i = 0; i < 7; ++i) {
         char path[600];
         if (i < 5)
@@ -181,6 +173,29 @@ int CInterSky::Load(int32_t time) {
         else
             std::snprintf(path, sizeof path, "%s\\datas\\ZURData\\sky\\%s", InstallRoot(),
                           i == kBigCloud ? "cloud_big.tga" : "cloud_small.tga");
+        paths.push_back(path);
+    }
+    return paths;
+}
+
+rozu::TextureLoadParams CInterSky::ImageParams() {
+    rozu::TextureLoadParams p;
+    p.mipLevels = 1;
+    p.format = gfx::D3DFMT_A8R8G8B8;
+    p.pool = gfx::D3DPOOL_MANAGED;
+    p.colorKey = 0xFF000000u;  // opaque black is clear
+    return p;
+}
+
+int CInterSky::Load(int32_t time) {
+    ReleaseAll();
+    gfx::IDirect3DDevice9* d = device_ ? device_ : rozu::EngineDevice();
+    device_ = d;
+    const rozu::TextureLoadParams p = ImageParams();
+    rozu::TextureFileLoader& files = rozu::GetTextureFileLoader();
+    const std::vector<std::string> paths = Images(time);
+    for (int i = 0; i < 7; ++i) {
+        const char* path = paths[size_t(i)].c_str();
         if (!d || gfx::Failed(files.CreateTextureFromFile(d, path, p, nullptr, nullptr,
                                                           &textures_[i]))) {
             textures_[i] = nullptr;

@@ -3,7 +3,10 @@
 // of clouds that scroll over it. A registered object (class 56, layer 0) that draws itself in
 // the first draw layer.
 #include <cstdint>
+#include <string>
+#include <vector>
 
+#include "core/TextureFileLoader.h"
 #include "framework/OBJECT.h"
 #include "platform/gfx/d3dx/D3DXMath.h"
 
@@ -54,6 +57,10 @@ public:
 
     // 1 loaded, 0 a face or cloud texture missing, a buffer not made or the shader not made.
     int Load(int32_t time);
+    // The seven pictures Load loads for the time (five faces, the big and the small clouds),
+    // in its order, and the parameters it loads them with.
+    static std::vector<std::string> Images(int32_t time);
+    static rozu::TextureLoadParams ImageParams();
     intptr_t OnMessage(int kind, intptr_t param, intptr_t extra) override;
     void Draw();
     // Starts the clock on its first call; the time since in units of 1.2 seconds.

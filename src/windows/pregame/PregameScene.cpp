@@ -2,6 +2,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <string>
 #include <vector>
 
 #include "app/AppTimer.h"
@@ -15,6 +16,7 @@
 #include "framework/ObjectMessage.h"
 #include "platform/fs/FileSystem.h"
 #include "platform/gfx/Device.h"
+#include "platform/gfx/d3dx/TextureFiles.h"
 #include "windows/pregame/InterLOGIN.h"
 #include "windows/pregame/InterScene.h"
 #include "windows/pregame/InterSky.h"
@@ -160,6 +162,20 @@ SceneFile FindSceneFile(int32_t map, const char* folder) {
 
 void BuildLoginScene() {
     BuildScene(kLoginSceneMap, "login", true);
+}
+
+std::vector<platform::gfx::image::PrefetchRequest> LoginSceneImageRequests() {
+    std::vector<platform::gfx::image::PrefetchRequest> requests;
+    const rozu::TextureLoadParams p = CInterSky::ImageParams();
+    const platform::gfx::image::LoadParams sky = platform::gfx::TextureFileLoadParams(
+        p.width, p.height, p.mipLevels, p.format, p.filter, p.mipFilter, p.colorKey);
+    for (std::string& path : CInterSky::Images(kSkySceneTime)) {
+        requests.push_back(
+            {std::move(path), [sky](const platform::gfx::image::ImageInfo&) { return sky; }});
+    }
+    for (auto& r : LoginWindowImageRequests())
+        requests.push_back(std::move(r));
+    return requests;
 }
 
 bool LoginSceneExists() {

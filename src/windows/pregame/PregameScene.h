@@ -5,8 +5,10 @@
 // version 1.4 or more) the map manager loads the scene as a world map.
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "platform/gfx/d3dx/D3DXMath.h"
+#include "platform/gfx/image/ImagePrefetch.h"
 
 class CInterObjectMng;
 class CInterSky;
@@ -49,6 +51,10 @@ SceneFile FindSceneFile(int32_t mapNumber, const char* folder);
 // The login scene: built at the login window's construction and on 1117, released on 1116,
 // reply 5689 and its destruction.
 void BuildLoginScene();
+// The pictures the login scene loads that can be named before it is built, as requests to make
+// them ahead: the sky's, then the login window's. The water's and the objects' are named by the
+// scene file, which is read only when the scene is built.
+std::vector<platform::gfx::image::PrefetchRequest> LoginSceneImageRequests();
 bool LoginSceneExists();
 // The scene camera, then the objects and the water.
 void DrawLoginScene();

@@ -77,19 +77,6 @@ HRESULT Fill(IDirect3DSurface9* surface, const std::vector<uint8_t>& bytes, imag
     return surface->UnlockRect();
 }
 
-image::LoadParams Params(UINT width, UINT height, UINT mipLevels, D3DFORMAT format, DWORD filter,
-                         DWORD mipFilter, D3DCOLOR colorKey) {
-    image::LoadParams p;
-    p.width = width;
-    p.height = height;
-    p.mipLevels = mipLevels;
-    p.format = ImageFormat(format);
-    p.filter = filter;
-    p.mipFilter = mipFilter;
-    p.colorKey = colorKey;
-    return p;
-}
-
 // The image in a format the device samples: its own, or A8R8G8B8.
 HRESULT Sampleable(IDirect3DDevice9* device, Image* img, DWORD usage, D3DRESOURCETYPE type) {
     auto f = static_cast<D3DFORMAT>(img->format);
@@ -163,6 +150,19 @@ image::FileFormat FileFormatOf(D3DXIMAGE_FILEFORMAT f) {
 
 }  // namespace
 
+image::LoadParams TextureFileLoadParams(UINT width, UINT height, UINT mipLevels, D3DFORMAT format,
+                                        DWORD filter, DWORD mipFilter, D3DCOLOR colorKey) {
+    image::LoadParams p;
+    p.width = width;
+    p.height = height;
+    p.mipLevels = mipLevels;
+    p.format = ImageFormat(format);
+    p.filter = filter;
+    p.mipFilter = mipFilter;
+    p.colorKey = colorKey;
+    return p;
+}
+
 HRESULT D3DXGetImageInfoFromFileA(const char* path, D3DXIMAGE_INFO* info) {
     if (!path || !info)
         return D3DERR_INVALIDCALL;
@@ -195,7 +195,8 @@ HRESULT D3DXCreateTextureFromFileInMemoryEx(IDirect3DDevice9* device, const void
     Image img;
     image::ImageInfo in;
     Status s = image::LoadFromMemory(
-        data, size, Params(width, height, mipLevels, format, filter, mipFilter, colorKey), &img,
+        data, size,
+        TextureFileLoadParams(width, height, mipLevels, format, filter, mipFilter, colorKey), &img,
         &in);
     if (s != Status::Ok)
         return FromStatus(s);
@@ -214,7 +215,8 @@ HRESULT D3DXCreateTextureFromFileExA(IDirect3DDevice9* device, const char* path,
     Image img;
     image::ImageInfo in;
     Status s = image::LoadFromFile(
-        path, Params(width, height, mipLevels, format, filter, mipFilter, colorKey), &img, &in);
+        path, TextureFileLoadParams(width, height, mipLevels, format, filter, mipFilter, colorKey),
+        &img, &in);
     if (s != Status::Ok)
         return FromStatus(s);
     ToInfo(in, info);
@@ -239,7 +241,8 @@ HRESULT D3DXCreateCubeTextureFromFileExA(IDirect3DDevice9* device, const char* p
     Image img;
     image::ImageInfo in;
     Status s = image::LoadFromFile(
-        path, Params(size, size, mipLevels, format, filter, mipFilter, colorKey), &img, &in);
+        path, TextureFileLoadParams(size, size, mipLevels, format, filter, mipFilter, colorKey),
+        &img, &in);
     if (s != Status::Ok)
         return FromStatus(s);
     if (!img.IsCube() || img.width != img.height)

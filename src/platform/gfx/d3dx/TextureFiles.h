@@ -6,6 +6,7 @@
 #include <string>
 
 #include "platform/gfx/Device.h"
+#include "platform/gfx/image/ImageCodec.h"
 
 namespace platform::gfx {
 
@@ -57,6 +58,10 @@ HRESULT D3DXCreateTextureFromFileInMemoryEx(IDirect3DDevice9* device, const void
                                             DWORD mipFilter, D3DCOLOR colorKey,
                                             D3DXIMAGE_INFO* info, PALETTEENTRY* palette,
                                             IDirect3DTexture9** texture);
+// The image loader's parameters that D3DXCreateTextureFromFileExA loads a file with for these
+// values of its own: what a picture made ahead of the call must have been made with.
+image::LoadParams TextureFileLoadParams(UINT width, UINT height, UINT mipLevels, D3DFORMAT format,
+                                        DWORD filter, DWORD mipFilter, D3DCOLOR colorKey);
 HRESULT D3DXCreateTextureFromFileA(IDirect3DDevice9* device, const char* path,
                                    IDirect3DTexture9** texture);
 HRESULT D3DXCreateCubeTextureFromFileExA(IDirect3DDevice9* device, const char* path, UINT size,

@@ -47,6 +47,8 @@ struct LoadParams {
 // info (may be null) receives the file's description.
 Status LoadFromMemory(const void* data, size_t size, const LoadParams& params, Image* out,
                       ImageInfo* info = nullptr);
+// LoadFromFile takes the picture a prefetch made of the file for these parameters when there is
+// one (ImagePrefetch.h): the same pixels, without the work.
 Status LoadFromFile(const std::string& path, const LoadParams& params, Image* out,
                     ImageInfo* info = nullptr);
 

@@ -4,6 +4,7 @@
 
 #include "platform/gfx/image/ImageCodec.h"
 #include "platform/gfx/image/ImageConvert.h"
+#include "platform/gfx/image/ImagePrefetch.h"
 
 namespace platform::gfx::image {
 namespace {
@@ -140,6 +141,9 @@ Status LoadFromMemory(const void* data, size_t size, const LoadParams& params, I
 
 Status LoadFromFile(const std::string& path, const LoadParams& params, Image* out,
                     ImageInfo* info) {
+    if (TakePrefetchedImage(path, params, out, info)) {
+        return Status::Ok;
+    }
     std::vector<uint8_t> data;
     if (!ReadImageFile(path, &data)) {
         return Status::NotFound;
