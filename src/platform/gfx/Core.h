@@ -23,7 +23,9 @@ struct GpuObject {
 
 // Reference counting shared by every object: the external count is the one AddRef and Release
 // report; bindings of the device hold internal references so that an object released by the
-// game while still bound stays valid until it is unbound.
+// game while still bound stays valid until it is unbound. Texture stages are the exception:
+// they hold none, and a texture released while bound waits for its unbind instead
+// (BaseTextureImpl::Destroy).
 class RefCounted {
 public:
     explicit RefCounted(std::shared_ptr<DeviceCore> core);
@@ -43,6 +45,12 @@ public:
     // Implicit objects start without external references.
     void ClearExternal() { external_ = 0; }
     DeviceCore& Core() const { return *core_; }
+    // Destroys the object if nothing holds it any more (a binding that held it without a
+    // reference let it go).
+    void DestroyIfUnreferenced() {
+        if (internal_ == 0 && external_ == 0 && !implicit)
+            Destroy();
+    }
     std::shared_ptr<DeviceCore> core_;
     // Set on resources that the device itself owns (back buffer, automatic depth surface).
     bool implicit = false;
@@ -129,12 +137,29 @@ public:
     UINT width = 0, height = 0, levels = 0, faces = 1;
     D3DFORMAT format = D3DFMT_UNKNOWN;
     std::vector<std::unique_ptr<SurfaceImpl>> surfaces;  // face-major
+    // Set while the texture has no reference left but a texture stage still binds it (counted
+    // in the core's pendingTextures): it goes when its last stage lets it go.
+    bool pendingDestroy = false;
+
+protected:
+    // A texture bound to a stage stays until unbound. The stages hold no reference of their
+    // own: taking and dropping one wrote to the texture object on every SetTexture.
+    void Destroy() override;
 };
+
+// Texture objects lie side by side in blocks of their own (TextureBlocks) instead of among
+// their pixels: a frame that binds a texture per string reads one texture object per
+// SetTexture, and from the ordinary heap each of those was on a page of its own between the
+// pixel buffers, a cache and TLB miss every time.
+void* NewTextureBlock(size_t size);
+void DeleteTextureBlock(void* p);
 
 class TextureImpl final : public IDirect3DTexture9, public BaseTextureImpl {
 public:
     TextureImpl(std::shared_ptr<DeviceCore> core, UINT width, UINT height, UINT levels, DWORD usage,
                 D3DFORMAT format, D3DPOOL pool, UINT faces);
+    static void* operator new(size_t size) { return NewTextureBlock(size); }
+    static void operator delete(void* p) { DeleteTextureBlock(p); }
     IDirect3DBaseTexture9* Interface() override { return this; }
     D3DRESOURCETYPE Kind() const override { return D3DRTYPE_TEXTURE; }
     uint32_t AddRef() override;
@@ -152,6 +177,8 @@ class CubeTextureImpl final : public IDirect3DCubeTexture9, public BaseTextureIm
 public:
     CubeTextureImpl(std::shared_ptr<DeviceCore> core, UINT edge, UINT levels, DWORD usage,
                     D3DFORMAT format, D3DPOOL pool);
+    static void* operator new(size_t size) { return NewTextureBlock(size); }
+    static void operator delete(void* p) { DeleteTextureBlock(p); }
     IDirect3DBaseTexture9* Interface() override { return this; }
     D3DRESOURCETYPE Kind() const override { return D3DRTYPE_CUBETEXTURE; }
     uint32_t AddRef() override;
@@ -402,9 +429,10 @@ public:
 // and nearly free for the thread that uses the device most, as the frame's thread does.
 //
 // That thread (the first one to take the lock) is favoured: it enters by marking itself busy
-// and reading that no other thread has claimed the lock, with no atomic read-modify-write and
-// no hardware fence (every device call takes the lock, and one such operation cost as much as
-// the rest of a state setter). Any other thread takes the lock word (one compare-and-swap,
+// (the mark counts its depth: one store per entry and one per exit) and reading that no other
+// thread has claimed the lock, with no atomic read-modify-write and no hardware fence (every
+// device call takes the lock, and one such operation cost as much as the rest of a state
+// setter). Any other thread takes the lock word (one compare-and-swap,
 // sleeping on the word when it is held), claims the lock, then has the kernel run a memory
 // barrier on every thread of the process (membarrier) before it reads the busy mark and waits
 // for the favoured thread to leave. That barrier stands in for the fence the favoured thread
@@ -419,38 +447,72 @@ class DeviceLock {
 public:
     [[gnu::always_inline]] void lock() {
         const void* self = Self();
-        if (owner_.load(std::memory_order_relaxed) == self) {
-            ++depth_;
-            return;
-        }
-        if (favoured_.load(std::memory_order_relaxed) == self) {
+        if (favoured_.load(std::memory_order_relaxed) == self) [[likely]] {
+            // The favoured thread's hold is one count, its depth: inside already, it only
+            // counts up (every device call takes the lock, a release inside a call again).
+            const uint32_t held = busy_.load(std::memory_order_relaxed);
+            if (held != 0) [[unlikely]] {
+                busy_.store(held + 1, std::memory_order_relaxed);
+                return;
+            }
+            if (owner_.load(std::memory_order_relaxed) == self) [[unlikely]] {
+                ++depth_;  // it queued on the word once and holds it
+                return;
+            }
             busy_.store(1, std::memory_order_relaxed);
             // Keeps the compiler from reading the claim before the mark is written; the
             // claiming thread's process-wide barrier does the same for the processor.
             std::atomic_signal_fence(std::memory_order_seq_cst);
-            if (claim_.load(std::memory_order_acquire) == 0) {
-                owner_.store(self, std::memory_order_relaxed);
-                depth_ = 1;
-                busyHeld_ = true;
+            if (claim_.load(std::memory_order_acquire) == 0) [[likely]]
                 return;
-            }
             StepBack();
+        } else if (owner_.load(std::memory_order_relaxed) == self) {
+            ++depth_;
+            return;
         }
         LockSlow(self);
     }
     [[gnu::always_inline]] void unlock() {
+        if (favoured_.load(std::memory_order_relaxed) == Self()) [[likely]] {
+            // The favoured thread holds through the mark unless it queued on the word.
+            const uint32_t held = busy_.load(std::memory_order_relaxed);
+            if (held != 0) [[likely]] {
+                busy_.store(held - 1, std::memory_order_release);
+                if (claim_.load(std::memory_order_relaxed) != 0 && held == 1) [[unlikely]]
+                    WakeClaimer();
+                return;
+            }
+        }
         if (--depth_ > 0)
             return;
         owner_.store(nullptr, std::memory_order_relaxed);
-        if (busyHeld_) {
-            busyHeld_ = false;
-            busy_.store(0, std::memory_order_release);
-            if (claim_.load(std::memory_order_relaxed) != 0)
-                WakeClaimer();
-            return;
-        }
         UnlockSlow();
     }
+
+    // The favoured thread's outermost entry with no call on the way, for a call whose common
+    // case must not need saved registers. True: the caller holds the lock and leaves with
+    // LeaveFast. False: nothing is held (a claim found is stepped back from) and the caller
+    // takes the lock the ordinary way, which wakes a claimer.
+    [[gnu::always_inline]] bool TryEnterFast() {
+        const void* self = Self();
+        if (favoured_.load(std::memory_order_relaxed) != self ||
+            busy_.load(std::memory_order_relaxed) != 0 ||
+            owner_.load(std::memory_order_relaxed) == self) [[unlikely]] {
+            return false;
+        }
+        busy_.store(1, std::memory_order_relaxed);
+        std::atomic_signal_fence(std::memory_order_seq_cst);
+        if (claim_.load(std::memory_order_acquire) == 0) [[likely]]
+            return true;
+        busy_.store(0, std::memory_order_release);
+        return false;
+    }
+    // Leaves an entry of TryEnterFast; false when a claimer waits and must be woken (WakeClaimer).
+    [[gnu::always_inline]] bool LeaveFast() {
+        busy_.store(0, std::memory_order_release);
+        return claim_.load(std::memory_order_relaxed) == 0;
+    }
+    [[gnu::noinline]] void WakeClaimer();
 
 private:
     // A per-thread address stands for the thread. Only the holder writes its own address, and
@@ -465,16 +527,16 @@ private:
     [[gnu::noinline]] void UnlockSlow();
     void LockContended();
     void WakeWaiter();
-    [[gnu::noinline]] void WakeClaimer();
     std::atomic<uint32_t> word_{0};  // 1 while held by a thread that came through the word
     std::atomic<uint32_t> waiters_{0};
-    std::atomic<uint32_t> busy_{0};   // 1 while the favoured thread holds the lock unclaimed
+    // The favoured thread's depth while it holds the lock unclaimed (0: it does not); only it
+    // writes the mark.
+    std::atomic<uint32_t> busy_{0};
     std::atomic<uint32_t> claim_{0};  // 1 while the word's holder keeps the favoured thread out
     std::atomic<const void*> favoured_{nullptr};  // set once, by the first thread to lock
-    std::atomic<const void*> owner_{nullptr};
-    uint32_t depth_ = 0;     // only the owner touches it
-    bool busyHeld_ = false;  // the owner came in as the favoured thread, through busy_
-    bool claimed_ = false;   // the owner holds the word and the claim
+    std::atomic<const void*> owner_{nullptr};     // the holder through the word
+    uint32_t depth_ = 0;    // of the holder through the word; only it touches it
+    bool claimed_ = false;  // the owner holds the word and the claim
 };
 
 // Holds the device lock for a scope; kept inline in every call (a guard made out of line cost
@@ -495,8 +557,11 @@ private:
 struct DeviceCore {
     DeviceLock mutex;
     DeviceImpl* device = nullptr;  // null once the device is gone
-    std::vector<std::string> log;
     bool logging = false;
+    // Textures without references, kept only because a stage still binds them (next to the
+    // log switch: SetTexture reads both on every call).
+    uint32_t pendingTextures = 0;
+    std::vector<std::string> log;
     uint64_t videoMemory = 0;
     uint64_t videoUsed = 0;
     std::vector<ScriptedFailure> failures;

@@ -77,8 +77,9 @@ void DeviceLock::LockSlow(const void* self) {
     if (claimed_) {
         claim_.store(1, std::memory_order_relaxed);
         ::syscall(SYS_membarrier, MEMBARRIER_CMD_PRIVATE_EXPEDITED, 0, 0);
-        while (busy_.load(std::memory_order_acquire) != 0)
-            SleepWhile(busy_, 1);
+        // The mark counts the favoured thread's depth: sleep on the value seen.
+        for (uint32_t held; (held = busy_.load(std::memory_order_acquire)) != 0;)
+            SleepWhile(busy_, held);
     }
     owner_.store(self, std::memory_order_relaxed);
     depth_ = 1;
@@ -311,9 +312,14 @@ void DeviceImpl::DropImplicitSurfaces() {
     backBuffer_ = autoDepth_ = nullptr;
 }
 
+void DeviceImpl::Unbound(BaseTextureImpl* t) {
+    if (t->pendingDestroy && !TextureBound(t))
+        t->DestroyIfUnreferenced();
+}
+
 void DeviceImpl::UnbindAll() {
-    for (auto& t : state_.textures)
-        Bind(t, static_cast<BaseTextureImpl*>(nullptr));
+    for (DWORD stage = 0; stage < kMaxSamplers; ++stage)
+        BindTexture(stage, nullptr);
     for (auto& s : state_.streams) {
         Bind(s.buffer, static_cast<VertexBufferImpl*>(nullptr));
         s.offset = s.stride = 0;
@@ -1137,7 +1143,7 @@ void DeviceImpl::ApplyStates(const StateBlock& block) {
         }
     }
     if (block.texture0 && state_.textures[0] != block.texture) {
-        Bind(state_.textures[0], block.texture);
+        BindTexture(0, block.texture);
         changed |= kDirtyTextures | kDirtySamplers | kDirtyStages;
         if (logging)
             LogTexture(0, block.texture);
@@ -1197,8 +1203,54 @@ HRESULT DeviceImpl::GetRenderState(D3DRENDERSTATETYPE s, DWORD* value) {
     return D3D_OK;
 }
 
+namespace {
+
+// Wakes the thread that claimed the lock while a fast entry held it, then answers as the call
+// would have (a tail call, so that the fast path itself calls nothing).
+[[gnu::noinline]] HRESULT OkAfterWakingClaimer(DeviceLock& lock) {
+    lock.WakeClaimer();
+    return D3D_OK;
+}
+
+}  // namespace
+
+// A frame binds a texture per string and sprite, so the common case (the frame's thread, a
+// texture of this project's 2D kind, the log off, no texture waiting for its last unbind) is
+// done here without calling anything: no register to save, no lock call. Every other case
+// takes SetTextureHeld, which applies all the rules.
 HRESULT DeviceImpl::SetTexture(DWORD stage, IDirect3DBaseTexture9* texture) {
-    Guard g(core_->mutex);
+    DeviceLock& lock = core_->mutex;
+    if (!lock.TryEnterFast()) [[unlikely]]
+        return SetTextureLocking(stage, texture);
+    // The same type_info object is the same type; any doubt (another kind of texture, a
+    // pointer of someone else's) goes the full way.
+    if (stage >= kMaxSamplers || !texture || core_->logging || core_->pendingTextures != 0 ||
+        &typeid(*texture) != &typeid(TextureImpl)) [[unlikely]] {
+        return SetTextureHeld(stage, texture);
+    }
+    auto* t = static_cast<TextureImpl*>(static_cast<IDirect3DTexture9*>(texture));
+    if (t->pool == D3DPOOL_SYSTEMMEM || t->pool == D3DPOOL_SCRATCH) [[unlikely]]
+        return SetTextureHeld(stage, texture);
+    BaseTextureImpl*& slot = state_.textures[stage];
+    if (slot != t) {
+        Changed(kDirtyTextures | kDirtySamplers | kDirtyStages);
+        slot = t;  // nothing pending, so the texture it replaces needs no look
+    }
+    if (!lock.LeaveFast()) [[unlikely]]
+        return OkAfterWakingClaimer(lock);
+    return D3D_OK;
+}
+
+HRESULT DeviceImpl::SetTextureLocking(DWORD stage, IDirect3DBaseTexture9* texture) {
+    core_->mutex.lock();
+    return SetTextureHeld(stage, texture);
+}
+
+HRESULT DeviceImpl::SetTextureHeld(DWORD stage, IDirect3DBaseTexture9* texture) {
+    struct Leave {
+        DeviceLock& lock;
+        ~Leave() { lock.unlock(); }
+    } leave{core_->mutex};
     if (stage >= kMaxSamplers)
         return D3DERR_INVALIDCALL;
     BaseTextureImpl* t = TextureBehind(texture);
@@ -1208,10 +1260,9 @@ HRESULT DeviceImpl::SetTexture(DWORD stage, IDirect3DBaseTexture9* texture) {
         if (t->pool == D3DPOOL_SYSTEMMEM || t->pool == D3DPOOL_SCRATCH)
             return D3DERR_INVALIDCALL;
     }
-    BaseTextureImpl*& slot = state_.textures[stage];
-    if (slot != t) {
+    if (state_.textures[stage] != t) {
         Changed(kDirtyTextures | kDirtySamplers | kDirtyStages);
-        Bind(slot, t);
+        BindTexture(stage, t);
     }
     if (core_->logging)
         LogTexture(stage, t);

@@ -28,6 +28,14 @@ public:
     const D3DPRESENT_PARAMETERS& params() const { return params_; }
     Health health() const { return health_; }
     void SetHealth(Health h) { health_ = h; }
+    // Whether a texture stage binds the texture.
+    bool TextureBound(const BaseTextureImpl* t) const {
+        for (const BaseTextureImpl* bound : state_.textures) {
+            if (bound == t)
+                return true;
+        }
+        return false;
+    }
 
     uint32_t AddRef() override;
     uint32_t Release() override;
@@ -128,6 +136,19 @@ private:
     HRESULT ChargeCheck(D3DPOOL pool, size_t bytes, FailPoint point);
     HRESULT Submit(const DrawCall& call, const char* what);
     void Changed(uint32_t what = kDirtyAll) { state_.dirty |= what; }
+    // Puts a texture in a stage. The stage takes no reference: a texture released while bound
+    // waits (pending) for its last stage to let it go, which is looked for only while some
+    // texture is pending, so that a bind does not touch the texture it replaces.
+    void BindTexture(DWORD stage, BaseTextureImpl* t) {
+        BaseTextureImpl* old = state_.textures[stage];
+        state_.textures[stage] = t;
+        if (core_->pendingTextures != 0 && old && old != t) [[unlikely]]
+            Unbound(old);
+    }
+    void Unbound(BaseTextureImpl* t);
+    // SetTexture's every case with the lock taken here, or already held (then let go).
+    [[gnu::noinline]] HRESULT SetTextureLocking(DWORD stage, IDirect3DBaseTexture9* texture);
+    [[gnu::noinline]] HRESULT SetTextureHeld(DWORD stage, IDirect3DBaseTexture9* texture);
     // The log lines of the setters, shared with the state blocks.
     void LogRenderState(D3DRENDERSTATETYPE s, DWORD value);
     void LogTexture(DWORD stage, const BaseTextureImpl* t);

@@ -1,6 +1,9 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <memory>
+#include <mutex>
+#include <vector>
 
 #include "platform/gfx/Core.h"
 #include "platform/gfx/DeviceImpl.h"
@@ -9,6 +12,82 @@
 namespace platform::gfx {
 
 using Guard = DeviceGuard;
+
+namespace {
+
+// Fixed blocks of two cache lines, each texture object in one (the fields a bind reads share
+// its first line), handed out from chunks in address order so that textures made one after
+// another lie one after another. Blocks are reused, never given back: a client's textures
+// come and go around a peak. Under AddressSanitizer the ordinary heap is kept, so that a
+// texture used after its release is still caught.
+class TextureBlocks {
+public:
+    static constexpr size_t kBlock = 128;
+    static constexpr size_t kPerChunk = 256;
+
+    void* Allocate() {
+        std::lock_guard<std::mutex> lock(mutex_);
+        if (!free_)
+            Refill();
+        Block* b = free_;
+        free_ = b->next;
+        return b;
+    }
+    void Free(void* p) {
+        std::lock_guard<std::mutex> lock(mutex_);
+        Block* b = static_cast<Block*>(p);
+        b->next = free_;
+        free_ = b;
+    }
+
+private:
+    struct alignas(kBlock) Block {
+        Block* next;
+    };
+    static_assert(sizeof(Block) == kBlock);
+    void Refill() {
+        chunks_.push_back(std::make_unique<Block[]>(kPerChunk));
+        Block* chunk = chunks_.back().get();
+        for (size_t i = kPerChunk; i-- > 0;) {
+            chunk[i].next = free_;
+            free_ = &chunk[i];
+        }
+    }
+    std::mutex mutex_;
+    Block* free_ = nullptr;
+    std::vector<std::unique_ptr<Block[]>> chunks_;
+};
+
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool kOwnBlocks = false;
+#else
+constexpr bool kOwnBlocks = true;
+#endif
+
+TextureBlocks& Blocks() {
+    // Never destroyed: a texture may be released during exit, after the statics are gone.
+    static TextureBlocks* blocks = new TextureBlocks;
+    return *blocks;
+}
+
+}  // namespace
+
+static_assert(sizeof(TextureImpl) <= TextureBlocks::kBlock &&
+                  sizeof(CubeTextureImpl) <= TextureBlocks::kBlock,
+              "a texture object fits its block");
+
+void* NewTextureBlock(size_t size) {
+    if (!kOwnBlocks)
+        return ::operator new(size);
+    return Blocks().Allocate();
+}
+
+void DeleteTextureBlock(void* p) {
+    if (!kOwnBlocks)
+        ::operator delete(p);
+    else if (p)
+        Blocks().Free(p);
+}
 
 RefCounted::RefCounted(std::shared_ptr<DeviceCore> core) : core_(std::move(core)) {}
 RefCounted::~RefCounted() = default;
@@ -262,6 +341,20 @@ HRESULT LevelDesc(BaseTextureImpl& t, UINT level, D3DSURFACE_DESC* desc) {
 }
 
 }  // namespace
+
+void BaseTextureImpl::Destroy() {
+    DeviceImpl* device = core_->device;
+    if (device && device->TextureBound(this)) {
+        if (!pendingDestroy) {
+            pendingDestroy = true;
+            ++core_->pendingTextures;
+        }
+        return;
+    }
+    if (pendingDestroy)
+        --core_->pendingTextures;
+    delete this;
+}
 
 TextureImpl::TextureImpl(std::shared_ptr<DeviceCore> core, UINT w, UINT h, UINT l, DWORD u,
                          D3DFORMAT f, D3DPOOL p, UINT faceCount)

@@ -535,6 +535,151 @@ TEST_F(NullDevice, ReferenceCounts) {
     EXPECT_EQ(vb->Release(), 0u);
 }
 
+// A texture the game lets go of while a stage binds it lives on (its video memory still
+// charged, drawable, readable through GetTexture) until its last stage lets it go, with the
+// log off (the frame's quick path) and on; a reference taken back meanwhile keeps it past its
+// unbinding, and one still bound when the device goes is freed with it.
+TEST_F(NullDevice, TextureReleasedWhileBoundLivesUntilItsLastStageLetsGo) {
+    struct V {
+        float x, y, z, rhw;
+        D3DCOLOR c;
+        float u, v;
+    };
+    const V quad[4] = {{0, 0, 0, 1, 0xFFFFFFFF, 0, 0},
+                       {8, 0, 0, 1, 0xFFFFFFFF, 1, 0},
+                       {0, 8, 0, 1, 0xFFFFFFFF, 0, 1},
+                       {8, 8, 0, 1, 0xFFFFFFFF, 1, 1}};
+    constexpr UINT kBytes = 64 * 64 * 4;
+    for (bool logging : {false, true}) {
+        SCOPED_TRACE(logging ? "log on" : "log off");
+        SetDeviceLogging(dev, logging);
+        const UINT before = dev->GetAvailableTextureMem();
+        IDirect3DTexture9* tex = nullptr;
+        IDirect3DTexture9* other = nullptr;
+        ASSERT_EQ(dev->CreateTexture(64, 64, 1, 0, D3DFMT_A8R8G8B8, D3DPOOL_DEFAULT, &tex, nullptr),
+                  D3D_OK);
+        ASSERT_EQ(dev->CreateTexture(8, 8, 1, 0, D3DFMT_A8R8G8B8, D3DPOOL_MANAGED, &other, nullptr),
+                  D3D_OK);
+        ASSERT_EQ(dev->SetTexture(0, tex), D3D_OK);
+        ASSERT_EQ(dev->SetTexture(1, tex), D3D_OK);
+        EXPECT_EQ(tex->Release(), 0u);
+        EXPECT_EQ(before - dev->GetAvailableTextureMem(), kBytes) << "still alive";
+
+        dev->SetFVF(D3DFVF_XYZRHW | D3DFVF_DIFFUSE | D3DFVF_TEX1);
+        dev->BeginScene();
+        EXPECT_EQ(dev->DrawPrimitiveUP(D3DPT_TRIANGLESTRIP, 2, quad, sizeof(V)), D3D_OK);
+        dev->EndScene();
+        IDirect3DBaseTexture9* bound = nullptr;
+        ASSERT_EQ(dev->GetTexture(1, &bound), D3D_OK);
+        ASSERT_EQ(bound, static_cast<IDirect3DBaseTexture9*>(tex));
+        EXPECT_EQ(bound->GetLevelCount(), 1u);
+        EXPECT_EQ(bound->Release(), 0u);
+
+        // Another texture in stage 0: stage 1 still holds it. The same texture again changes
+        // nothing.
+        ASSERT_EQ(dev->SetTexture(0, other), D3D_OK);
+        ASSERT_EQ(dev->SetTexture(1, tex), D3D_OK);
+        EXPECT_EQ(before - dev->GetAvailableTextureMem(), kBytes);
+        ASSERT_EQ(dev->SetTexture(1, nullptr), D3D_OK);
+        EXPECT_EQ(dev->GetAvailableTextureMem(), before) << "gone with its last stage";
+
+        // Taken back through GetTexture while pending: unbinding leaves it to that reference.
+        ASSERT_EQ(dev->CreateTexture(64, 64, 1, 0, D3DFMT_A8R8G8B8, D3DPOOL_DEFAULT, &tex, nullptr),
+                  D3D_OK);
+        ASSERT_EQ(dev->SetTexture(2, tex), D3D_OK);
+        EXPECT_EQ(tex->Release(), 0u);
+        ASSERT_EQ(dev->GetTexture(2, &bound), D3D_OK);
+        ASSERT_EQ(dev->SetTexture(2, other), D3D_OK);
+        EXPECT_EQ(before - dev->GetAvailableTextureMem(), kBytes) << "held by the reference";
+        D3DSURFACE_DESC desc{};
+        EXPECT_EQ(static_cast<IDirect3DTexture9*>(bound)->GetLevelDesc(0, &desc), D3D_OK);
+        EXPECT_EQ(desc.Width, 64u);
+        EXPECT_EQ(bound->Release(), 0u);
+        EXPECT_EQ(dev->GetAvailableTextureMem(), before);
+
+        ASSERT_EQ(dev->SetTexture(0, nullptr), D3D_OK);
+        ASSERT_EQ(dev->SetTexture(2, nullptr), D3D_OK);
+        EXPECT_EQ(other->Release(), 0u);
+    }
+    // Released while bound when the device goes: freed with the device (the sanitizer build
+    // reports it otherwise).
+    IDirect3DTexture9* left = nullptr;
+    ASSERT_EQ(dev->CreateTexture(8, 8, 1, 0, D3DFMT_A8R8G8B8, D3DPOOL_MANAGED, &left, nullptr),
+              D3D_OK);
+    dev->SetTexture(3, left);
+    EXPECT_EQ(left->Release(), 0u);
+}
+
+// A texture of this project's that is not in the game's pool of its own, or some other
+// implementation, is never bound: the call fails and the stage keeps what it had. Cube
+// textures, null and a second thread's calls go their own ways and still bind.
+TEST_F(NullDevice, SetTextureBindsOnlyTexturesItMaySample) {
+    struct ForeignTexture final : IDirect3DTexture9 {
+        uint32_t AddRef() override { return 1; }
+        uint32_t Release() override { return 1; }
+        HRESULT GetDevice(IDirect3DDevice9**) override { return D3DERR_INVALIDCALL; }
+        D3DRESOURCETYPE GetType() override { return D3DRTYPE_TEXTURE; }
+        DWORD GetLevelCount() override { return 1; }
+        HRESULT GetLevelDesc(UINT, D3DSURFACE_DESC*) override { return D3DERR_INVALIDCALL; }
+        HRESULT GetSurfaceLevel(UINT, IDirect3DSurface9**) override { return D3DERR_INVALIDCALL; }
+        HRESULT LockRect(UINT, D3DLOCKED_RECT*, const RECT*, DWORD) override {
+            return D3DERR_INVALIDCALL;
+        }
+        HRESULT UnlockRect(UINT) override { return D3DERR_INVALIDCALL; }
+    } foreign;
+    IDirect3DTexture9 *good = nullptr, *system = nullptr, *scratch = nullptr;
+    IDirect3DCubeTexture9* cube = nullptr;
+    ASSERT_EQ(dev->CreateTexture(8, 8, 1, 0, D3DFMT_A8R8G8B8, D3DPOOL_MANAGED, &good, nullptr),
+              D3D_OK);
+    ASSERT_EQ(dev->CreateTexture(8, 8, 1, 0, D3DFMT_A8R8G8B8, D3DPOOL_SYSTEMMEM, &system, nullptr),
+              D3D_OK);
+    ASSERT_EQ(dev->CreateTexture(8, 8, 1, 0, D3DFMT_A8R8G8B8, D3DPOOL_SCRATCH, &scratch, nullptr),
+              D3D_OK);
+    ASSERT_EQ(dev->CreateCubeTexture(8, 1, 0, D3DFMT_A8R8G8B8, D3DPOOL_MANAGED, &cube, nullptr),
+              D3D_OK);
+    const auto boundAt = [&](DWORD stage) {
+        IDirect3DBaseTexture9* t = nullptr;
+        dev->GetTexture(stage, &t);
+        if (t)
+            t->Release();
+        return t;
+    };
+    for (bool logging : {false, true}) {
+        SCOPED_TRACE(logging ? "log on" : "log off");
+        SetDeviceLogging(dev, logging);
+        ASSERT_EQ(dev->SetTexture(0, good), D3D_OK);
+        struct Refused {
+            const char* what;
+            DWORD stage;
+            IDirect3DBaseTexture9* texture;
+        };
+        const Refused refused[] = {
+            {"system memory", 0, system},
+            {"scratch", 0, scratch},
+            {"another implementation", 0, &foreign},
+            {"stage out of range", kMaxSamplers, good},
+        };
+        for (const Refused& r : refused) {
+            EXPECT_EQ(dev->SetTexture(r.stage, r.texture), D3DERR_INVALIDCALL) << r.what;
+            EXPECT_EQ(boundAt(0), good) << r.what;
+        }
+        EXPECT_EQ(dev->SetTexture(1, cube), D3D_OK);
+        EXPECT_EQ(boundAt(1), static_cast<IDirect3DBaseTexture9*>(cube));
+        EXPECT_EQ(dev->SetTexture(1, nullptr), D3D_OK);
+        EXPECT_EQ(boundAt(1), nullptr);
+        // This thread took the device lock first; another one binds through the ordinary lock.
+        std::thread second([&] { EXPECT_EQ(dev->SetTexture(2, good), D3D_OK); });
+        second.join();
+        EXPECT_EQ(boundAt(2), static_cast<IDirect3DBaseTexture9*>(good));
+        dev->SetTexture(0, nullptr);
+        dev->SetTexture(2, nullptr);
+    }
+    EXPECT_EQ(good->Release(), 0u);
+    EXPECT_EQ(system->Release(), 0u);
+    EXPECT_EQ(scratch->Release(), 0u);
+    EXPECT_EQ(cube->Release(), 0u);
+}
+
 TEST_F(NullDevice, VideoMemoryAndScriptedResourceFailures) {
     SetVideoMemory(dev, 4u << 20);
     UINT before = dev->GetAvailableTextureMem();
@@ -826,10 +971,10 @@ TEST(DeviceLockTest, ExcludesAndHandsOverBetweenThreads) {
     EXPECT_TRUE(got.load());
 }
 
-// The thread that took the lock first enters it without a read-modify-write; a second thread
-// must still keep it out, and be kept out by it: no two holders at once, however the calls
-// interleave, and a hand-over each way once the holder lets go (each side waits for the other
-// to hold the lock, no timing).
+// The thread that took the lock first enters it without a read-modify-write (by lock() or by
+// the entry without calls); a second thread must still keep it out, and be kept out by it: no
+// two holders at once, however the calls interleave, and a hand-over each way once the holder
+// lets go (each side waits for the other to hold the lock, no timing).
 TEST(DeviceLockTest, FavouredThreadAndASecondExcludeEachOther) {
     DeviceLock lock;
     lock.lock();  // this thread is the favoured one from now on
@@ -851,6 +996,14 @@ TEST(DeviceLockTest, FavouredThreadAndASecondExcludeEachOther) {
         }
     });
     for (int i = 0; i < kFavoured; ++i) {
+        // Every other round through the entry without calls (SetTexture's), falling back to
+        // the ordinary one when it is refused, as the device does.
+        if (i % 2 && lock.TryEnterFast()) {
+            enter();
+            if (!lock.LeaveFast())
+                lock.WakeClaimer();
+            continue;
+        }
         std::lock_guard<DeviceLock> g(lock);
         std::lock_guard<DeviceLock> again(lock);
         enter();

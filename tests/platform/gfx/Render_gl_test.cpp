@@ -185,6 +185,27 @@ TEST_F(GlDevice, TexturedQuadWithAlphaBlending) {
     t->Release();
 }
 
+// A texture released while bound is still drawn from, in this frame and the next, until it
+// is unbound (the GL backend keeps its texels until then).
+TEST_F(GlDevice, TextureReleasedWhileBoundStillDraws) {
+    IDirect3DTexture9* t = Texture(1, 1, D3DFMT_A8R8G8B8, Argb({0xFF0000FF}));
+    dev->SetTexture(0, t);
+    EXPECT_EQ(t->Release(), 0u);
+    PointSampling();
+    dev->SetTextureStageState(0, D3DTSS_COLOROP, D3DTOP_SELECTARG1);
+    for (int frame = 0; frame < 2; ++frame) {
+        SCOPED_TRACE(frame);
+        dev->Clear(0, nullptr, D3DCLEAR_TARGET, 0xFF000000, 1.0f, 0);
+        dev->BeginScene();
+        Quad(0, 0, 8, 8, 0xFFFFFFFF);
+        dev->EndScene();
+        auto px = Pixels();
+        EXPECT_EQ(px[4 * kSize + 4], 0x0000FFu);
+        EXPECT_EQ(px[20 * kSize + 20], 0u);
+    }
+    dev->SetTexture(0, nullptr);
+}
+
 TEST_F(GlDevice, TextureStageOperations) {
     IDirect3DTexture9* t = Texture(1, 1, D3DFMT_A8R8G8B8, Argb({0xFF808080}));
     struct Case {
