@@ -1229,8 +1229,10 @@ HRESULT DeviceImpl::SetTexture(DWORD stage, IDirect3DBaseTexture9* texture) {
         return SetTextureHeld(stage, texture);
     }
     auto* t = static_cast<TextureImpl*>(static_cast<IDirect3DTexture9*>(texture));
-    if (t->pool == D3DPOOL_SYSTEMMEM || t->pool == D3DPOOL_SCRATCH) [[unlikely]]
+    if (t->pool == D3DPOOL_SYSTEMMEM || t->pool == D3DPOOL_SCRATCH || t->core_ != core_)
+        [[unlikely]] {
         return SetTextureHeld(stage, texture);
+    }
     BaseTextureImpl*& slot = state_.textures[stage];
     if (slot != t) {
         Changed(kDirtyTextures | kDirtySamplers | kDirtyStages);
@@ -1258,6 +1260,10 @@ HRESULT DeviceImpl::SetTextureHeld(DWORD stage, IDirect3DBaseTexture9* texture) 
         if (!t)
             return D3DERR_INVALIDCALL;
         if (t->pool == D3DPOOL_SYSTEMMEM || t->pool == D3DPOOL_SCRATCH)
+            return D3DERR_INVALIDCALL;
+        // A stage holds no reference, and a released texture looks only at its own device's
+        // stages before it goes: another device's texture would be freed while bound here.
+        if (t->core_ != core_)
             return D3DERR_INVALIDCALL;
     }
     if (state_.textures[stage] != t) {

@@ -637,6 +637,17 @@ TEST_F(NullDevice, SetTextureBindsOnlyTexturesItMaySample) {
               D3D_OK);
     ASSERT_EQ(dev->CreateCubeTexture(8, 1, 0, D3DFMT_A8R8G8B8, D3DPOOL_MANAGED, &cube, nullptr),
               D3D_OK);
+    // A texture of another device: a stage holds no reference, so binding it here would leave
+    // it to be freed while bound.
+    IDirect3DDevice9* other = nullptr;
+    D3DPRESENT_PARAMETERS pp = Windowed();
+    ASSERT_EQ(d3d->CreateDevice(0, D3DDEVTYPE_HAL, nullptr, D3DCREATE_HARDWARE_VERTEXPROCESSING,
+                                &pp, &other),
+              D3D_OK);
+    IDirect3DTexture9* otherDevices = nullptr;
+    ASSERT_EQ(other->CreateTexture(8, 8, 1, 0, D3DFMT_A8R8G8B8, D3DPOOL_MANAGED, &otherDevices,
+                                   nullptr),
+              D3D_OK);
     const auto boundAt = [&](DWORD stage) {
         IDirect3DBaseTexture9* t = nullptr;
         dev->GetTexture(stage, &t);
@@ -657,6 +668,7 @@ TEST_F(NullDevice, SetTextureBindsOnlyTexturesItMaySample) {
             {"system memory", 0, system},
             {"scratch", 0, scratch},
             {"another implementation", 0, &foreign},
+            {"another device's", 0, otherDevices},
             {"stage out of range", kMaxSamplers, good},
         };
         for (const Refused& r : refused) {
@@ -678,6 +690,8 @@ TEST_F(NullDevice, SetTextureBindsOnlyTexturesItMaySample) {
     EXPECT_EQ(system->Release(), 0u);
     EXPECT_EQ(scratch->Release(), 0u);
     EXPECT_EQ(cube->Release(), 0u);
+    EXPECT_EQ(otherDevices->Release(), 0u);
+    EXPECT_EQ(other->Release(), 0u);
 }
 
 TEST_F(NullDevice, VideoMemoryAndScriptedResourceFailures) {
