@@ -1,7 +1,7 @@
 #pragma once
 // Shared by the benchmark programs: each figure is printed beside the floor the same run measured
 // and their ratio, taken as the median of each one's repetitions (5 unless the command line
-// says otherwise). A figure with a goal prints it, and whether this run met it.
+// says otherwise, the repetitions of all benchmarks run interleaved in random order). A figure with a goal prints it, and whether this run met it.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -78,12 +78,20 @@ inline void PrintRatios(const MedianReporter& reporter, const std::vector<Ratio>
 // it names its own, then prints the ratios.
 inline int RunWithRatios(int argc, char** argv, const std::vector<Ratio>& ratios) {
     std::vector<char*> args(argv, argv + argc);
-    bool repetitionsGiven = false;
-    for (int i = 1; i < argc; ++i)
+    bool repetitionsGiven = false, interleavingGiven = false;
+    for (int i = 1; i < argc; ++i) {
         repetitionsGiven |= std::strncmp(argv[i], "--benchmark_repetitions", 23) == 0;
+        interleavingGiven |=
+            std::strncmp(argv[i], "--benchmark_enable_random_interleaving", 38) == 0;
+    }
     static char fiveRepetitions[] = "--benchmark_repetitions=5";
     if (!repetitionsGiven)
         args.push_back(fiveRepetitions);
+    // A figure and its floor take turns, repetition by repetition, instead of running all of
+    // one and then all of the other: the machine's load then weighs on both alike.
+    static char interleaved[] = "--benchmark_enable_random_interleaving=true";
+    if (!interleavingGiven)
+        args.push_back(interleaved);
     int count = static_cast<int>(args.size());
     args.push_back(nullptr);
     benchmark::Initialize(&count, args.data());
