@@ -1,7 +1,8 @@
 #pragma once
 // Shared by the benchmark programs: each figure is printed beside the floor the same run measured
 // and their ratio, taken as the median of each one's repetitions (5 unless the command line
-// says otherwise, the repetitions of all benchmarks run interleaved in random order). A figure with a goal prints it, and whether this run met it.
+// says otherwise; the repetitions of all the benchmarks run interleaved in random order). A
+// figure with a goal prints it, and whether this run met it.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
