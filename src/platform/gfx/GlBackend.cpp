@@ -1618,11 +1618,6 @@ private:
             // linear fog, the specular colour added after texturing.
             Toggle(GL_FOG, fog);
             if (fog) {
-                // The fixed-function state sets the colour only when its own fog is on, which
-                // the vertex fog mode decides; the program's fog applies whatever that mode is.
-                float colour[4];
-                ColorFloats(rs[D3DRS_FOGCOLOR], colour);
-                glFogfv(GL_FOG_COLOR, colour);
                 glFogi(GL_FOG_MODE, GL_LINEAR);
                 glFogf(GL_FOG_START, 0.0f);
                 glFogf(GL_FOG_END, 1.0f);

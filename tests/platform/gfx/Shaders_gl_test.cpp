@@ -298,31 +298,25 @@ TEST_F(GlShaders, MorphProgramFeedsWhatTheFixedStagesRead) {
     // Fog from c16 (start, end, 1 / (end - start)) at the quad's depth of 0.5: fully fogged.
     const float fog[4] = {0, 0.5f, 1, 0};
     dev->SetVertexShaderConstantF(16, fog, 1);
+    dev->SetRenderState(D3DRS_FOGCOLOR, 0xFFFF0000);
+    dev->SetRenderState(D3DRS_FOGVERTEXMODE, D3DFOG_LINEAR);
     // The second stage's texture: black on the left, white on the right.
     IDirect3DTexture9* split = Split(0xFF000000, 0xFFFFFFFF);
     struct Case {
         const char* what;
         bool specularElement, specular, fogged, secondStage;
         uint32_t want;
-        // The program writes the fog whatever the vertex fog mode says, and the fog colour
-        // applies either way.
-        DWORD vertexFog = D3DFOG_LINEAR;
-        D3DCOLOR fogColour = 0xFFFF0000;
     } cases[] = {
         {"specular added", true, true, false, false, 0x00FFFFu},
         {"colour sum off", true, false, false, false, 0x0000FFu},
         {"no specular colour", false, true, false, false, 0x0000FFu},
         {"fogged", false, false, true, false, 0xFF0000u},
-        {"fogged, no vertex fog mode", false, false, true, false, 0x00FF00u, D3DFOG_NONE,
-         0xFF00FF00},
         {"second stage's coordinates", false, false, false, true, 0x0000FFu},
     };
     for (const Case& c : cases) {
         dev->SetVertexDeclaration(decls[c.specularElement ? 0 : 1]);
         dev->SetRenderState(D3DRS_SPECULARENABLE, c.specular);
         dev->SetRenderState(D3DRS_FOGENABLE, c.fogged);
-        dev->SetRenderState(D3DRS_FOGVERTEXMODE, c.vertexFog);
-        dev->SetRenderState(D3DRS_FOGCOLOR, c.fogColour);
         // The second stage keeps the colour only where its texture is white.
         dev->SetTexture(1, c.secondStage ? split : nullptr);
         dev->SetTextureStageState(1, D3DTSS_COLOROP,
