@@ -914,6 +914,15 @@ private:
     }
 
     void Toggle(GLenum cap, bool on) { on ? glEnable(cap) : glDisable(cap); }
+    // The active unit samples nothing and generates no coordinates.
+    static void DisableUnitTexturing() {
+        glDisable(GL_TEXTURE_2D);
+        glDisable(GL_TEXTURE_CUBE_MAP);
+        glDisable(GL_TEXTURE_GEN_S);
+        glDisable(GL_TEXTURE_GEN_T);
+        glDisable(GL_TEXTURE_GEN_R);
+        glDisable(GL_TEXTURE_GEN_Q);
+    }
 
     void ApplyState(const DeviceState& st, const VertexLayout& layout) {
         const DWORD* rs = st.render;
@@ -1350,12 +1359,7 @@ private:
             glActiveTexture(GL_TEXTURE0 + u);
             glClientActiveTexture(GL_TEXTURE0 + u);
             activeUnit_ = u;
-            glDisable(GL_TEXTURE_2D);
-            glDisable(GL_TEXTURE_CUBE_MAP);
-            glDisable(GL_TEXTURE_GEN_S);
-            glDisable(GL_TEXTURE_GEN_T);
-            glDisable(GL_TEXTURE_GEN_R);
-            glDisable(GL_TEXTURE_GEN_Q);
+            DisableUnitTexturing();
             if (u >= active)
                 continue;
             const DWORD* ts = st.stage[u];
@@ -1897,12 +1901,7 @@ private:
         for (int u = units_ - 1; u >= 0; --u) {
             glActiveTexture(GL_TEXTURE0 + u);
             glClientActiveTexture(GL_TEXTURE0 + u);
-            glDisable(GL_TEXTURE_2D);
-            glDisable(GL_TEXTURE_CUBE_MAP);
-            glDisable(GL_TEXTURE_GEN_S);
-            glDisable(GL_TEXTURE_GEN_T);
-            glDisable(GL_TEXTURE_GEN_R);
-            glDisable(GL_TEXTURE_GEN_Q);
+            DisableUnitTexturing();
             glDisableClientState(GL_TEXTURE_COORD_ARRAY);
         }
         glBindTexture(GL_TEXTURE_2D, tex.name);
