@@ -58,7 +58,15 @@ private:
     std::vector<std::unique_ptr<Block[]>> chunks_;
 };
 
+// GCC names AddressSanitizer with a macro; Clang before 15 only answers __has_feature.
 #if defined(__SANITIZE_ADDRESS__)
+#define CLIENT_TEXTURES_ON_HEAP 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define CLIENT_TEXTURES_ON_HEAP 1
+#endif
+#endif
+#if defined(CLIENT_TEXTURES_ON_HEAP)
 constexpr bool kOwnBlocks = false;
 #else
 constexpr bool kOwnBlocks = true;
