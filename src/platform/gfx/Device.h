@@ -1,6 +1,8 @@
 // The Direct3D 9-shaped objects: the system object, the device and the device's resources.
 // Every object counts its references; Release of the last one frees it. A device binding
-// (SetTexture, SetStreamSource, SetRenderTarget...) holds its own reference, as Direct3D does.
+// (SetTexture, SetStreamSource, SetRenderTarget...) keeps the object alive while bound, as
+// Direct3D does: most hold a reference of their own; a texture stage holds none, and a texture
+// released while bound goes when its last stage lets it go.
 // Every call of a device and of its resources is serialised by the device's lock, so a second
 // thread (the loading screen) may draw while the main thread creates resources.
 #pragma once
