@@ -7,6 +7,7 @@
 // (or .bmp) saves the back buffer before that close; CLIENT_SCREENSHOT_FRAMES="N=file,..." saves
 // the back buffer at each frame N as the file (app/FrameShots.h), one picture per stage of a
 // scripted road.
+#include <cstring>
 #include <string>
 
 #include "ClientInstall.h"
@@ -37,7 +38,7 @@ void SaveShot(const std::string& path) {
 void CountFrames(const char* step) {
     // The start-up figure ends once the first frame has been handed to the window: taken before
     // the present, it would leave out the present's own work (the copy to the window).
-    if (std::string(step) == "presented") {
+    if (std::strcmp(step, "presented") == 0) {
         static bool first = true;
         if (first) {
             first = false;
@@ -47,7 +48,7 @@ void CountFrames(const char* step) {
         }
         return;
     }
-    if (std::string(step) != "present")
+    if (std::strcmp(step, "present") != 0)
         return;
     ++g_framesShown;
     // Shots and the exit count the script's frames: while a scripted wait holds, its frame is
