@@ -233,6 +233,13 @@ std::vector<uint8_t> BoxResize(const std::vector<uint8_t>& src, uint32_t sw, uin
 }  // namespace
 
 uint32_t DecodePixel(Format f, const uint8_t* p) {
+    // One-byte pixels first: the last of a surface has no second byte to read.
+    if (f == Format::A8) {
+        return uint32_t(p[0]) << 24;
+    }
+    if (f == Format::L8) {
+        return Argb(0xFF, p[0], p[0], p[0]);
+    }
     uint32_t v16 = uint32_t(p[0]) | uint32_t(p[1]) << 8;
     switch (f) {
         case Format::A8R8G8B8:
@@ -252,10 +259,6 @@ uint32_t DecodePixel(Format f, const uint8_t* p) {
         case Format::X4R4G4B4:
             return Argb(f == Format::X4R4G4B4 ? 0xFF : Expand4(v16 >> 12),
                         Expand4((v16 >> 8) & 0xF), Expand4((v16 >> 4) & 0xF), Expand4(v16 & 0xF));
-        case Format::A8:
-            return uint32_t(p[0]) << 24;
-        case Format::L8:
-            return Argb(0xFF, p[0], p[0], p[0]);
         case Format::A8L8:
             return Argb(p[1], p[0], p[0], p[0]);
         default:

@@ -68,6 +68,21 @@ TEST(PixelFormats, NarrowingRoundsAndWideningReplicatesBits) {
     }
 }
 
+TEST(PixelFormats, OneBytePixelsWidenWithinTheirSurface) {
+    // A 1x1 surface holds exactly one byte: widening it must not look at a second.
+    struct Case {
+        img::Format f;
+        uint32_t widened;
+    };
+    for (auto c : {Case{img::Format::L8, 0xFF5A5A5A}, Case{img::Format::A8, 0x5A000000}}) {
+        img::Image src = img::Image::Create(c.f, 1, 1), out;
+        ASSERT_EQ(src.Surface(0, 0).size(), 1u);
+        src.Surface(0, 0)[0] = 0x5A;
+        ASSERT_EQ(img::ConvertFormat(src, img::Format::A8R8G8B8, &out), img::Status::Ok);
+        EXPECT_EQ(out.Pixel32(0, 0), c.widened) << uint32_t(c.f);
+    }
+}
+
 TEST(PixelFormats, ThirtyTwoToSixteenBitsStaysWithinOneStep) {
     img::Image src = Pattern(64, 32);
     struct Case {
