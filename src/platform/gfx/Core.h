@@ -140,6 +140,9 @@ public:
     // Set while the texture has no reference left but a texture stage still binds it (counted
     // in the core's pendingTextures): it goes when its last stage lets it go.
     bool pendingDestroy = false;
+    // Whether a stage may sample the texture's pool, fixed when the texture is made: one
+    // byte for SetTexture to read (in what was padding: a texture object fills its block).
+    bool sampledPool = false;
 
 protected:
     // A texture bound to a stage stays until unbound. The stages hold no reference of their
@@ -558,9 +561,25 @@ struct DeviceCore {
     DeviceLock mutex;
     DeviceImpl* device = nullptr;  // null once the device is gone
     bool logging = false;
-    // Textures without references, kept only because a stage still binds them (next to the
-    // log switch: SetTexture reads both on every call).
+    // Textures without references, kept only because a stage still binds them.
     uint32_t pendingTextures = 0;
+    // Nonzero while SetTexture must take its full way: the log is on, or a texture is pending.
+    // One word for both, so that the common bind reads one; changed only through the three
+    // calls below.
+    uint32_t slowBinds = 0;
+    void SetLogging(bool on) {
+        if (on != logging)
+            on ? ++slowBinds : --slowBinds;
+        logging = on;
+    }
+    void AddPendingTexture() {
+        ++pendingTextures;
+        ++slowBinds;
+    }
+    void DropPendingTexture() {
+        --pendingTextures;
+        --slowBinds;
+    }
     std::vector<std::string> log;
     uint64_t videoMemory = 0;
     uint64_t videoUsed = 0;

@@ -240,7 +240,7 @@ DeviceImpl::DeviceImpl(IDirect3D9* system, const AdapterDesc& adapter, UINT adap
       backend_(std::move(backend)) {
     system_->AddRef();
     core_->device = this;
-    core_->logging = logging;
+    core_->SetLogging(logging);
     core_->videoMemory = adapter.videoMemory;
     core_->failures = std::move(failures);
 }
@@ -1219,20 +1219,20 @@ namespace {
 // done here without calling anything: no register to save, no lock call. Every other case
 // takes SetTextureHeld, which applies all the rules.
 HRESULT DeviceImpl::SetTexture(DWORD stage, IDirect3DBaseTexture9* texture) {
-    DeviceLock& lock = core_->mutex;
+    // The core by reference: the lock's fence would otherwise have it read again.
+    DeviceCore& core = *core_;
+    DeviceLock& lock = core.mutex;
     if (!lock.TryEnterFast()) [[unlikely]]
         return SetTextureLocking(stage, texture);
     // The same type_info object is the same type; any doubt (another kind of texture, a
     // pointer of someone else's) goes the full way.
-    if (stage >= kMaxSamplers || !texture || core_->logging || core_->pendingTextures != 0 ||
+    if (stage >= kMaxSamplers || !texture || core.slowBinds != 0 ||
         &typeid(*texture) != &typeid(TextureImpl)) [[unlikely]] {
         return SetTextureHeld(stage, texture);
     }
     auto* t = static_cast<TextureImpl*>(static_cast<IDirect3DTexture9*>(texture));
-    if (t->pool == D3DPOOL_SYSTEMMEM || t->pool == D3DPOOL_SCRATCH || t->core_ != core_)
-        [[unlikely]] {
+    if (!t->sampledPool || t->core_.get() != &core) [[unlikely]]
         return SetTextureHeld(stage, texture);
-    }
     BaseTextureImpl*& slot = state_.textures[stage];
     if (slot != t) {
         Changed(kDirtyTextures | kDirtySamplers | kDirtyStages);
@@ -1757,7 +1757,7 @@ size_t DeviceLogTextsFormatted() {
 void SetDeviceLogging(IDirect3DDevice9* device, bool on) {
     if (DeviceImpl* d = Impl(device)) {
         Guard g(d->core().mutex);
-        d->core().logging = on;
+        d->core().SetLogging(on);
     }
 }
 

@@ -355,12 +355,12 @@ void BaseTextureImpl::Destroy() {
     if (device && device->TextureBound(this)) {
         if (!pendingDestroy) {
             pendingDestroy = true;
-            ++core_->pendingTextures;
+            core_->AddPendingTexture();
         }
         return;
     }
     if (pendingDestroy)
-        --core_->pendingTextures;
+        core_->DropPendingTexture();
     delete this;
 }
 
@@ -372,6 +372,7 @@ TextureImpl::TextureImpl(std::shared_ptr<DeviceCore> core, UINT w, UINT h, UINT 
     levels = LevelsFor(w, h, l);
     format = f;
     faces = 1;
+    sampledPool = p != D3DPOOL_SYSTEMMEM && p != D3DPOOL_SCRATCH;
     MakeLevels(*this, core);
 }
 
