@@ -71,6 +71,10 @@ public:
     ~ResourceImpl() override;
     D3DPOOL pool;
     DWORD usage;
+    // Set for a texture whose pool a stage may sample, when it is made: SetTexture reads this
+    // byte beside the object's first fields (in what was padding, on the same cache line)
+    // instead of comparing the pool.
+    bool sampledPool = false;
     size_t videoBytes;  // charged to video memory while alive (default pool)
     std::unique_ptr<GpuObject> gpu;
 };
@@ -140,9 +144,6 @@ public:
     // Set while the texture has no reference left but a texture stage still binds it (counted
     // in the core's pendingTextures): it goes when its last stage lets it go.
     bool pendingDestroy = false;
-    // Whether a stage may sample the texture's pool, fixed when the texture is made: one
-    // byte for SetTexture to read (in what was padding: a texture object fills its block).
-    bool sampledPool = false;
 
 protected:
     // A texture bound to a stage stays until unbound. The stages hold no reference of their
