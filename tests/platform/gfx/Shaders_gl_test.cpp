@@ -15,6 +15,13 @@ namespace platform::gfx {
 namespace {
 
 constexpr UINT kSize = 64;
+
+// A vertex of the morph programs: four frames' positions, the colours and one coordinate set.
+struct MorphVertex {
+    float p[4][3];
+    D3DCOLOR diffuse, specular;
+    float u, v;
+};
 // A token stream as the game's compiled files hold it; its content does not matter here.
 const DWORD kVsTokens[] = {D3DVS_VERSION(1, 1), 0x0000FFFF};
 
@@ -208,11 +215,6 @@ TEST_F(GlShaders, SkinAndMorphProgramsPlaceVerticesByTheirConstants) {
     vs->Release();
 
     // Morph: previous and current frame on the left half, next and second-next on the right.
-    struct MorphVertex {
-        float p[4][3];
-        D3DCOLOR diffuse, specular;
-        float u, v;
-    };
     auto morph = [](float left, float y) {
         MorphVertex m{};
         for (int f = 0; f < 4; ++f) {
@@ -256,11 +258,6 @@ TEST_F(GlShaders, SkinAndMorphProgramsPlaceVerticesByTheirConstants) {
 // colour sum is on and the vertices carry one, the fog reaches the pixel, and a second stage
 // reads its own coordinate set.
 TEST_F(GlShaders, MorphProgramFeedsWhatTheFixedStagesRead) {
-    struct MorphVertex {
-        float p[4][3];
-        D3DCOLOR diffuse, specular;
-        float u, v;
-    };
     auto corner = [](float x, float y) {
         MorphVertex m{};
         for (auto& f : m.p) {
