@@ -3,6 +3,7 @@
 // the floor is a bare program, this one started again with --bare-start, that starts SDL video,
 // makes one window and GL context, clears and presents one frame and prints the same figure.
 // Each iteration is one program start; the time reported is the figure the program printed.
+// The client's install has been started once before the timing, as a player's has.
 #include <SDL.h>
 #include <benchmark/benchmark.h>
 #include <epoxy/gl.h>
@@ -125,7 +126,7 @@ void BM_ClientStart(benchmark::State& state) {
         state.SkipWithError("the development server did not start");
         return;
     }
-    for (auto _ : state) {
+    const auto start = [&] {
         fs::remove(install / "client" / "log2.txt");
         const pid_t pid = programs::Spawn(
             {client.string(), "127.0.0.1", std::to_string(port), "TEST",
@@ -134,7 +135,13 @@ void BM_ClientStart(benchmark::State& state) {
             {"CLIENT_VIDEO=gl", "CLIENT_AUDIO=null", "CLIENT_EXIT_AFTER_FRAMES=1"},
             ::open("/dev/null", O_WRONLY));
         programs::WaitFor(pid);
-        const std::string log = programs::ReadFile(install / "client" / "log2.txt");
+        return programs::ReadFile(install / "client" / "log2.txt");
+    };
+    // An install's first start leaves the GL state file every later start replays (as the
+    // driver's own shader cache in the user's home is already filled): it is not timed.
+    start();
+    for (auto _ : state) {
+        const std::string log = start();
         const size_t at = log.find("Start-up : ");
         if (at == std::string::npos) {
             state.SkipWithError("the client logged no start-up time");

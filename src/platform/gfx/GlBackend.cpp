@@ -6,14 +6,18 @@
 #include <epoxy/gl.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <map>
+#include <memory>
+#include <mutex>
 #include <thread>
 
 #include "platform/base/DebugOutput.h"
 #include "platform/gfx/DeviceImpl.h"
+#include "platform/gfx/GlStateCache.h"
 #include "platform/gfx/GlShaders.h"
 #include "platform/gfx/PixelFormat.h"
 #include "platform/system/GlProbe.h"
@@ -306,9 +310,44 @@ struct Context {
     bool fresh = true;
 };
 
+// A prepared start's replay: the file's states, each made into a device state over stand-in
+// resources of a core of its own (tiny textures of the recorded formats, the recorded stand-in
+// programs, a small target of the back buffer's format), and the thread that draws them.
+struct Warm {
+    std::vector<GlStateRecord> records;
+    std::vector<uint8_t> loaded;  // the records as the file held them
+    std::shared_ptr<DeviceCore> core;
+    std::vector<std::unique_ptr<TextureImpl>> textures;
+    std::vector<std::unique_ptr<ShaderImpl>> shaders;
+    std::map<D3DFORMAT, std::unique_ptr<SurfaceImpl>> targets, depths;
+    std::vector<std::unique_ptr<DeviceState>> draws;  // null: a state this start cannot draw
+    // The device's window and back buffer, once the device has taken the backend: the replay
+    // then also has the driver build Present's copy to that window.
+    struct Window {
+        SDL_Window* window = nullptr;
+        UINT width = 0, height = 0;
+        D3DFORMAT format = D3DFMT_UNKNOWN;
+    };
+    std::mutex windowMutex;
+    Window window;
+    std::unique_ptr<SurfaceImpl> presentSource;
+    std::thread thread;
+};
+
+// States the last prepared start replayed, once its replay is done.
+std::atomic<size_t> g_statesReplayed{0};
+
+// The driver a state file belongs to: its states mean nothing to another.
+std::string DriverName() {
+    const system::GlProbeResult& probe = system::ProbeGl();
+    return probe.vendor + "\n" + probe.renderer + "\n" + probe.version;
+}
+
 class GlBackend final : public Backend {
 public:
     ~GlBackend() override {
+        JoinWarm();
+        SaveStates();
         if (!main_.gl) {
             // A start that failed after taking the probe's context still owns it.
             if (worker_.gl)
@@ -372,9 +411,11 @@ public:
     HRESULT Start(DeviceImpl& device, const D3DPRESENT_PARAMETERS& pp) override {
         device_ = &device;
         // The system object already holds video from its adapter query, so this only counts.
-        if (!window::AcquireSdlVideo())
+        // A prepared backend took its count when it was made.
+        if (!videoStarted_ && !window::AcquireSdlVideo())
             return D3DERR_NOTAVAILABLE;
         videoStarted_ = true;
+        recording_ = TakeGlStateRecording();
         window_ = static_cast<SDL_Window*>(pp.hDeviceWindow);
         window::UseDeviceGlAttributes();
         if (!window_) {
@@ -385,11 +426,15 @@ public:
             if (!window_)
                 return D3DERR_NOTAVAILABLE;
         }
+        if (main_.gl && AdoptPrepared(pp))
+            return D3D_OK;
         // The driver query's window and context, made with these same attributes, become the
         // second thread's: the first device of the process makes one context, not two.
-        const system::KeptGlContext kept = system::TakeProbeContext();
-        worker_.surface = kept.surface;
-        worker_.gl = kept.context;
+        if (!worker_.gl) {
+            const system::KeptGlContext kept = system::TakeProbeContext();
+            worker_.surface = kept.surface;
+            worker_.gl = kept.context;
+        }
         for (Context* c : {&main_, &worker_}) {
             if (c->surface)
                 continue;
@@ -432,14 +477,52 @@ public:
         if (epoxy_gl_version() < 21 || !epoxy_has_gl_extension("GL_ARB_framebuffer_object")) {
             return D3DERR_NOTAVAILABLE;
         }
-        bgraColors_ =
-            epoxy_gl_version() >= 32 || epoxy_has_gl_extension("GL_ARB_vertex_array_bgra");
-        anisotropy_ = epoxy_has_gl_extension("GL_EXT_texture_filter_anisotropic");
-        s3tc_ = epoxy_has_gl_extension("GL_EXT_texture_compression_s3tc");
-        glGetIntegerv(GL_MAX_TEXTURE_UNITS, &units_);
-        units_ = std::clamp(units_, 1, int(kMaxTextureStages));
-        MakeWhite();
+        ReadCaps();
+        if (!white_)
+            MakeWhite();
         return D3D_OK;
+    }
+
+    // Made by the adapter query when a state file of this driver is at hand, before the device:
+    // the query's context becomes the device's own, the second thread's context is made beside
+    // it, and a thread of the backend's own draws the file's states in the device's context
+    // while the caller goes on to make its window and load its scene. The device's first call
+    // waits for the thread (JoinWarm). False: nothing was kept, and the backend is dropped.
+    bool Prepare(std::vector<GlStateRecord> records) {
+        if (!window::AcquireSdlVideo())
+            return false;
+        videoStarted_ = true;
+        window::UseDeviceGlAttributes();
+        const system::KeptGlContext kept = system::TakeProbeContext();
+        main_.surface = kept.surface;
+        main_.gl = kept.context;
+        if (!main_.gl) {
+            if (!main_.surface)
+                main_.surface = window::CreateGlSurface();
+            if (main_.surface)
+                main_.gl = window::CreateGlContext(main_.surface);
+            if (!main_.gl)
+                return false;
+        }
+        worker_.surface = window::CreateGlSurface();
+        if (worker_.surface && SDL_GL_MakeCurrent(main_.surface, main_.gl) == 0) {
+            SDL_GL_SetAttribute(SDL_GL_SHARE_WITH_CURRENT_CONTEXT, 1);
+            worker_.gl = window::CreateGlContext(worker_.surface);
+            SDL_GL_SetAttribute(SDL_GL_SHARE_WITH_CURRENT_CONTEXT, 0);
+        }
+        // The thread takes the device's context up: no context stays current here.
+        SDL_GL_MakeCurrent(main_.surface, nullptr);
+        if (!worker_.gl)
+            return false;
+        warm_ = std::make_unique<Warm>();
+        Warm& w = *warm_;
+        w.records = std::move(records);
+        w.loaded = WriteGlStateCache(w.records, DriverName());
+        w.core = std::make_shared<DeviceCore>();
+        for (const GlStateRecord& r : w.records)
+            w.draws.push_back(WarmDrawFor(w, r));
+        w.thread = std::thread([this] { Replay(); });
+        return true;
     }
 
     HRESULT Reset(const D3DPRESENT_PARAMETERS& pp) override {
@@ -512,6 +595,8 @@ public:
     void Draw(const DeviceState& st, const DrawCall& call) override {
         if (!Enter())
             return;
+        if (recording_) [[unlikely]]
+            Record(st, call);
         if (st.effectPass || st.vertexShader) {
             if (DrawProgrammed(st, call)) {
                 Leave();
@@ -533,7 +618,7 @@ public:
                                              : LayoutFromFvf(st.fvf);
         if (layout.position.stream < 0)
             return;
-        bool batchable = current_ == &main_ && layout.transformed && call.userVertices &&
+        bool batchable = !replaying_ && current_ == &main_ && layout.transformed && call.userVertices &&
                          !call.indices && call.type >= D3DPT_TRIANGLELIST &&
                          UsesStreamZeroOnly(layout);
         const void* signature = st.declaration ? static_cast<const void*>(st.declaration)
@@ -560,6 +645,7 @@ public:
     HRESULT Present(const RECT* source, const RECT* dest) override {
         if (!Enter())
             return D3DERR_DEVICELOST;
+        recording_ = false;  // the first frame's states are all the file keeps
         Flush();
         SurfaceImpl* bb = device_->BackBufferSurface();
         GlTexture* tex = bb ? SurfaceTexture(*bb) : nullptr;
@@ -632,11 +718,254 @@ public:
     uint32_t skippedShaderDraws() const { return skippedShaderDraws_; }
 
 private:
+    void ReadCaps() {
+        bgraColors_ =
+            epoxy_gl_version() >= 32 || epoxy_has_gl_extension("GL_ARB_vertex_array_bgra");
+        anisotropy_ = epoxy_has_gl_extension("GL_EXT_texture_filter_anisotropic");
+        s3tc_ = epoxy_has_gl_extension("GL_EXT_texture_compression_s3tc");
+        glGetIntegerv(GL_MAX_TEXTURE_UNITS, &units_);
+        units_ = std::clamp(units_, 1, int(kMaxTextureStages));
+    }
+
+    // A record as a device state over stand-ins. Textures are the smallest of their kind: what
+    // the driver's program depends on is the format, whether each side is a power of two, and
+    // whether there are mipmaps, not the size.
+    std::unique_ptr<DeviceState> WarmDrawFor(Warm& w, const GlStateRecord& r) {
+        if (!r.vertexShader.empty() && !AcceptsShader(r.vertexShader, false))
+            return nullptr;
+        auto st = std::make_unique<DeviceState>();
+        std::memcpy(st->render, r.render, sizeof r.render);
+        std::memcpy(st->stage, r.stage, sizeof r.stage);
+        std::memcpy(st->sampler, r.sampler, sizeof r.sampler);
+        std::memcpy(st->textureMatrix, r.textureMatrix, sizeof r.textureMatrix);
+        std::copy(std::begin(r.lights), std::end(r.lights), st->lights);
+        st->material = r.material;
+        st->fvf = r.fvf;
+        st->fvfStride = FvfStride(r.fvf);
+        for (DWORD u = 0; u < kMaxTextureStages; ++u) {
+            const GlStateTexture& t = r.textures[u];
+            if (t.format == D3DFMT_UNKNOWN)
+                continue;
+            if (IsCompressedFormat(t.format) && !system::ProbeGl().s3tc)
+                return nullptr;
+            const UINT levels = std::min<UINT>(t.levels, 2);
+            auto side = [levels](UINT d) { return (d & (d - 1)) == 0 ? levels : 3u; };
+            w.textures.push_back(std::make_unique<TextureImpl>(w.core, side(t.width),
+                                                               side(t.height), levels, 0,
+                                                               t.format, D3DPOOL_MANAGED, 1));
+            st->textures[u] = w.textures.back().get();
+        }
+        if (!r.vertexShader.empty()) {
+            w.shaders.push_back(
+                std::make_unique<ShaderImpl>(w.core, false, std::vector<DWORD>{}, r.vertexShader));
+            st->vertexShader = w.shaders.back().get();
+        }
+        constexpr UINT kSide = 16;
+        auto& target = w.targets[r.target];
+        if (!target) {
+            target = std::make_unique<SurfaceImpl>(w.core, kSide, kSide, r.target, D3DPOOL_DEFAULT,
+                                                   D3DUSAGE_RENDERTARGET, nullptr, 0, 0);
+        }
+        st->renderTargets[0] = target.get();
+        if (r.depth != D3DFMT_UNKNOWN) {
+            auto& depth = w.depths[r.depth];
+            if (!depth) {
+                depth = std::make_unique<SurfaceImpl>(w.core, kSide, kSide, r.depth,
+                                                      D3DPOOL_DEFAULT, D3DUSAGE_DEPTHSTENCIL,
+                                                      nullptr, 0, 0);
+            }
+            st->depthStencil = depth.get();
+        }
+        st->viewport = D3DVIEWPORT9{0, 0, kSide, kSide, 0, 1};
+        st->dirty = ~0u;
+        return st;
+    }
+
+    // The replay thread: one degenerate triangle per state, which has the driver build the
+    // state's programs and draws nothing anyone sees.
+    void Replay() {
+        Warm& w = *warm_;
+        if (SDL_GL_MakeCurrent(main_.surface, main_.gl) != 0) {
+            ReportContextFault("replaying the state file");
+            return;
+        }
+        current_ = &main_;
+        main_.fresh = true;
+        ReadCaps();
+        MakeWhite();
+        replaying_ = true;
+        const std::vector<uint8_t> zeros(4 * 256, 0);  // three vertices of the widest format
+        for (const auto& st : w.draws) {
+            if (!st)
+                continue;
+            DrawCall c;
+            c.type = w.records[size_t(&st - w.draws.data())].type;
+            c.primitiveCount = 1;
+            c.vertexCount = 3;
+            c.userVertices = zeros.data();
+            c.userStride = st->fvfStride;
+            if (!(st->vertexShader && DrawProgrammed(*st, c)))
+                DrawFixed(*st, c);
+            ++replayed_;
+        }
+        replaying_ = false;
+        Warm::Window win;
+        {
+            std::lock_guard<std::mutex> lock(w.windowMutex);
+            win = w.window;
+        }
+        if (win.window)
+            ReplayPresent(w, win);
+        // The stand-in textures go when the thread is joined: nothing may stay bound to them.
+        for (int u = 0; u < units_; ++u) {
+            glActiveTexture(GLenum(GL_TEXTURE0 + u));
+            glBindTexture(GL_TEXTURE_2D, 0);
+            glBindTexture(GL_TEXTURE_CUBE_MAP, 0);
+            boundTexture_[u] = 0;
+        }
+        glActiveTexture(GL_TEXTURE0);
+        activeUnit_ = 0;
+        glFinish();
+        main_.fresh = true;
+        SDL_GL_MakeCurrent(main_.surface, nullptr);
+        g_statesReplayed = replayed_;
+    }
+
+    // Present's copy of one pixel of a back buffer like the device's (its format, and whether
+    // each side is a power of two, are what the copy's program depends on) to the device window:
+    // the window's surface is made and the copy's program built. The pixel is drawn over by the
+    // first Present's copy before anything is shown.
+    void ReplayPresent(Warm& w, const Warm::Window& win) {
+        if (!win.width || !win.height || IsDepthFormat(win.format) || !FormatBits(win.format))
+            return;
+        auto side = [](UINT d) { return (d & (d - 1)) == 0 ? 1u : 3u; };
+        const UINT sw = side(win.width), sh = side(win.height);
+        w.presentSource = std::make_unique<SurfaceImpl>(w.core, sw, sh, win.format, D3DPOOL_DEFAULT,
+                                                        D3DUSAGE_RENDERTARGET, nullptr, 0, 0);
+        GlTexture* tex = SurfaceTexture(*w.presentSource);
+        if (!tex || SDL_GL_MakeCurrent(win.window, main_.gl) != 0)
+            return;
+        int ww = 0, wh = 0;
+        SDL_GL_GetDrawableSize(win.window, &ww, &wh);
+        const RECT pixel{0, 0, 1, 1};
+        CopyUpright(*tex, pixel, pixel, sw, sh, ww, wh);
+        glBindFramebuffer(GL_FRAMEBUFFER, main_.currentFbo);
+        glFinish();
+        SDL_GL_MakeCurrent(main_.surface, main_.gl);
+    }
+
+    // Waits for a prepared start's replay; the stand-ins' GL names are deleted at the next call
+    // with a context, as any dead object's.
+    void JoinWarm() {
+        if (!warm_) [[likely]]
+            return;
+        if (warm_->thread.joinable())
+            warm_->thread.join();
+        loaded_ = std::move(warm_->loaded);
+        warm_.reset();
+    }
+
+    // Start with a prepared backend: the device's context is the one the replay is filling, so
+    // the device is ready at once. The window must take that context, which the second context
+    // (made the same way) tells without waiting for the replay. False: the prepared context is
+    // given up and the device makes its own on the window.
+    bool AdoptPrepared(const D3DPRESENT_PARAMETERS& pp) {
+        const system::GlProbeResult& probe = system::ProbeGl();
+        owner_ = std::this_thread::get_id();
+        swapInterval_ = -1;
+        if (probe.glVersion >= 21 && probe.framebufferObjects) {
+            swapInterval_ = pp.PresentationInterval == D3DPRESENT_INTERVAL_IMMEDIATE ? 0 : 1;
+            if (worker_.gl && SDL_GL_MakeCurrent(window_, worker_.gl) == 0) {
+                SDL_GL_MakeCurrent(window_, nullptr);
+                if (warm_) {
+                    std::lock_guard<std::mutex> lock(warm_->windowMutex);
+                    warm_->window = {window_, pp.BackBufferWidth, pp.BackBufferHeight,
+                                     pp.BackBufferFormat};
+                }
+                return true;
+            }
+            JoinWarm();
+            if (SDL_GL_MakeCurrent(window_, main_.gl) == 0) {
+                SDL_GL_MakeCurrent(window_, nullptr);
+                return true;
+            }
+            ReportContextFault("taking up the prepared context");
+        }
+        JoinWarm();
+        SDL_GL_DeleteContext(main_.gl);
+        main_.gl = nullptr;
+        swapInterval_ = -1;
+        return false;
+    }
+
+    // Keeps a first-frame draw's states for the state file, once each. Draws the replay could
+    // not stand in for (effects, declarations, pixel programs, other targets) are left out.
+    void Record(const DeviceState& st, const DrawCall& call) {
+        SurfaceImpl* target = st.renderTargets[0];
+        if (recorded_.size() >= kGlStateCacheMaxRecords || st.effectPass || st.declaration ||
+            st.pixelShader || call.type < D3DPT_TRIANGLELIST || !target ||
+            target != device_->BackBufferSurface() || !FvfStride(st.fvf)) {
+            return;
+        }
+        GlStateRecord r;
+        std::memcpy(r.render, st.render, sizeof r.render);
+        std::memcpy(r.stage, st.stage, sizeof r.stage);
+        std::memcpy(r.sampler, st.sampler, sizeof r.sampler);
+        std::memcpy(r.textureMatrix, st.textureMatrix, sizeof r.textureMatrix);
+        std::copy(std::begin(st.lights), std::end(st.lights), r.lights);
+        r.material = st.material;
+        r.fvf = st.fvf;
+        r.type = call.type;
+        for (DWORD u = 0; u < kMaxTextureStages; ++u) {
+            if (BaseTextureImpl* t = st.textures[u]) {
+                if (t->Kind() != D3DRTYPE_TEXTURE)
+                    return;
+                r.textures[u] = {t->format, t->width, t->height, t->levels};
+            }
+        }
+        if (st.vertexShader) {
+            if (st.vertexShader->name.empty() ||
+                st.vertexShader->name.size() >= kGlStateShaderNameBytes)
+                return;
+            r.vertexShader = st.vertexShader->name;
+        }
+        r.target = target->format;
+        r.depth = st.depthStencil ? st.depthStencil->format : D3DFMT_UNKNOWN;
+        std::vector<uint8_t> bytes = WriteGlStateCache({r}, {});
+        if (std::find(recordedBytes_.begin(), recordedBytes_.end(), bytes) != recordedBytes_.end())
+            return;
+        recordedBytes_.push_back(std::move(bytes));
+        recorded_.push_back(std::move(r));
+    }
+
+    // Writes the first frame's states when they differ from the file's, whole or not at all:
+    // a file the reader would turn away is not written.
+    void SaveStates() {
+        if (recorded_.empty())
+            return;
+        const std::string path = GlStateCacheFile();
+        if (path.empty())
+            return;
+        const std::string driver = DriverName();
+        const std::vector<uint8_t> bytes = WriteGlStateCache(recorded_, driver);
+        std::vector<GlStateRecord> check;
+        if (bytes == loaded_ || !ReadGlStateCache(bytes, driver, &check, nullptr))
+            return;
+        const std::string part = path + ".part";
+        if (FILE* f = std::fopen(part.c_str(), "wb")) {
+            const bool written = std::fwrite(bytes.data(), 1, bytes.size(), f) == bytes.size();
+            if (std::fclose(f) == 0 && written && std::rename(part.c_str(), path.c_str()) == 0)
+                return;
+            std::remove(part.c_str());
+        }
+    }
+
     // Makes the calling thread's context current on its own surface: the main one on the thread
     // that made the device, the shared one on any other (the loading-screen worker). False, said
     // on stderr, when the driver refuses: the call is then dropped instead of issuing GL
     // commands with no context.
     bool Enter() {
+        JoinWarm();
         Context* want = std::this_thread::get_id() == owner_ ? &main_ : &worker_;
         if (!want->gl)
             want = &main_;
@@ -664,6 +993,11 @@ private:
         if (SDL_GL_MakeCurrent(window_, current_->gl) != 0) {
             ReportContextFault("binding the device window");
             return false;
+        }
+        if (swapInterval_ >= 0 && current_ == &main_) {
+            // An adopted context meets its window here first.
+            SDL_GL_SetSwapInterval(swapInterval_);
+            swapInterval_ = -1;
         }
         return true;
     }
@@ -2196,10 +2530,70 @@ private:
     std::map<std::string, Program> programs_;
     std::map<std::string, StandInSpecular> specularOf_;
     Batch batch_;
+    // The prepared start's replay, from Prepare until the first call joins it.
+    std::unique_ptr<Warm> warm_;
+    bool replaying_ = false;  // only while the replay thread draws
+    size_t replayed_ = 0;
+    int swapInterval_ = -1;  // an adopted context's, set when the window is first bound
+    // The first frame's states, for the state file (recording_ until the first Present).
+    bool recording_ = false;
+    std::vector<GlStateRecord> recorded_;
+    std::vector<std::vector<uint8_t>> recordedBytes_;
+    std::vector<uint8_t> loaded_;  // the file's bytes as the replay read them
 };
 
+// The backend an adapter query prepared from the state file, for the process's next device.
+std::mutex g_preparedMutex;
+std::unique_ptr<GlBackend> g_prepared;
+
+// At exit, before SDL's own shutdown (registered earlier), a prepared backend no device took.
+void DropPrepared() {
+    std::unique_ptr<GlBackend> dropped;
+    std::lock_guard<std::mutex> lock(g_preparedMutex);
+    dropped = std::move(g_prepared);
+}
+
 std::unique_ptr<Backend> MakeGlBackend(void*) {
+    {
+        std::lock_guard<std::mutex> lock(g_preparedMutex);
+        if (g_prepared)
+            return std::move(g_prepared);
+    }
     return std::make_unique<GlBackend>();
+}
+
+// Reads the state file and, when it is this driver's, starts its replay. Any fault in the file
+// only costs the start its head start; it is said on stderr.
+void PrepareFromStateFile() {
+    g_statesReplayed = 0;
+    const std::string path = GlStateCacheFile();
+    if (path.empty())
+        return;
+    {
+        std::lock_guard<std::mutex> lock(g_preparedMutex);
+        if (g_prepared)
+            return;
+    }
+    FILE* f = std::fopen(path.c_str(), "rb");
+    if (!f)
+        return;
+    constexpr size_t kMostBytes = 1u << 20;  // far above the most states a file holds
+    std::vector<uint8_t> bytes(kMostBytes + 1);
+    bytes.resize(std::fread(bytes.data(), 1, bytes.size(), f));
+    std::fclose(f);
+    std::vector<GlStateRecord> records;
+    std::string why;
+    if (!ReadGlStateCache(bytes, DriverName(), &records, &why)) {
+        std::fprintf(stderr, "gl: the state file is not used: %s\n", why.c_str());
+        return;
+    }
+    auto backend = std::make_unique<GlBackend>();
+    if (!backend->Prepare(std::move(records)))
+        return;
+    static std::once_flag atExit;
+    std::call_once(atExit, [] { std::atexit(&DropPrepared); });
+    std::lock_guard<std::mutex> lock(g_preparedMutex);
+    g_prepared = std::move(backend);
 }
 
 // What the adapter reports: the display's modes from SDL, the GL driver's strings.
@@ -2263,6 +2657,10 @@ bool DescribeAdapter(AdapterDesc* a) {
 
 }  // namespace
 
+size_t GlStatesReplayed() {
+    return g_statesReplayed;
+}
+
 // Video stays open from the adapter query to the device: shutting it down between the two
 // made SDL reconnect to the display at once, which a loaded X server may refuse.
 IDirect3D9* CreateGlDirect3D() {
@@ -2272,6 +2670,7 @@ IDirect3D9* CreateGlDirect3D() {
     AdapterDesc adapter;
     if (!DescribeAdapter(&adapter))
         return nullptr;
+    PrepareFromStateFile();
     return MakeSystemObject({adapter}, &MakeGlBackend, nullptr, false, {}, std::move(video));
 }
 

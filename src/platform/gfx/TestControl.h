@@ -52,6 +52,9 @@ AdapterConfig DefaultAdapter();
 IDirect3D9* CreateNullDirect3D(const NullConfig& config);
 // Null when no display or no OpenGL 2.1 context can be had.
 IDirect3D9* CreateGlDirect3D();
+// The draw states the last GL start replayed from its state file (GlStateCache.h), once the
+// replay is over (a device's first call waits for it); 0 for a start without one.
+size_t GlStatesReplayed();
 
 // The call log of a device: one line per state change, draw, clear, scene and present.
 std::vector<std::string> DeviceLog(IDirect3DDevice9* device);
