@@ -11,6 +11,7 @@
 #include "platform/gfx/Device.h"
 #include "platform/gfx/TestControl.h"
 #include "platform/gfx/d3dx/Sprite.h"
+#include "GlTestDevice.h"
 
 namespace platform::gfx {
 namespace {
@@ -29,16 +30,7 @@ struct GlDevice : ::testing::Test {
         d3d = CreateGlDirect3D();
         if (!d3d)
             GTEST_SKIP() << "no display with OpenGL 2.1";
-        D3DPRESENT_PARAMETERS pp{};
-        pp.BackBufferWidth = kSize;
-        pp.BackBufferHeight = kSize;
-        pp.BackBufferFormat = D3DFMT_X8R8G8B8;
-        pp.SwapEffect = D3DSWAPEFFECT_COPY;
-        pp.Windowed = 1;
-        pp.EnableAutoDepthStencil = 1;
-        pp.AutoDepthStencilFormat = D3DFMT_D24S8;
-        pp.Flags = D3DPRESENTFLAG_LOCKABLE_BACKBUFFER;
-        pp.PresentationInterval = D3DPRESENT_INTERVAL_IMMEDIATE;
+        D3DPRESENT_PARAMETERS pp = SmallBackBuffer(kSize, true);
         ASSERT_EQ(d3d->CreateDevice(0, D3DDEVTYPE_HAL, nullptr,
                                     D3DCREATE_HARDWARE_VERTEXPROCESSING | D3DCREATE_MULTITHREADED,
                                     &pp, &dev),
@@ -57,21 +49,7 @@ struct GlDevice : ::testing::Test {
     }
 
     // The back buffer as A8R8G8B8 values, row 0 at the top.
-    std::vector<uint32_t> Pixels() {
-        std::vector<uint32_t> out(kSize * kSize);
-        IDirect3DSurface9* bb = nullptr;
-        EXPECT_EQ(dev->GetBackBuffer(0, 0, D3DBACKBUFFER_TYPE_MONO, &bb), D3D_OK);
-        D3DLOCKED_RECT lr{};
-        EXPECT_EQ(bb->LockRect(&lr, nullptr, D3DLOCK_READONLY), D3D_OK);
-        for (UINT y = 0; y < kSize; ++y) {
-            std::memcpy(&out[y * kSize], static_cast<uint8_t*>(lr.pBits) + y * lr.Pitch, kSize * 4);
-        }
-        bb->UnlockRect();
-        bb->Release();
-        for (auto& p : out)
-            p &= 0x00FFFFFF;
-        return out;
-    }
+    std::vector<uint32_t> Pixels() { return BackBufferPixels(dev, kSize); }
 
     // A screen-space quad covering pixels [l, r) x [t, b), with Direct3D's half-pixel rule.
     void Quad(float l, float t, float r, float b, D3DCOLOR c, float u0 = 0, float v0 = 0,

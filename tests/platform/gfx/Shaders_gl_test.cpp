@@ -10,6 +10,7 @@
 #include "platform/gfx/Device.h"
 #include "platform/gfx/TestControl.h"
 #include "platform/gfx/d3dx/Effect.h"
+#include "GlTestDevice.h"
 
 namespace platform::gfx {
 namespace {
@@ -30,14 +31,7 @@ struct GlShaders : ::testing::Test {
         d3d = CreateGlDirect3D();
         if (!d3d)
             GTEST_SKIP() << "no display with OpenGL 2.1";
-        D3DPRESENT_PARAMETERS pp{};
-        pp.BackBufferWidth = kSize;
-        pp.BackBufferHeight = kSize;
-        pp.BackBufferFormat = D3DFMT_X8R8G8B8;
-        pp.SwapEffect = D3DSWAPEFFECT_COPY;
-        pp.Windowed = 1;
-        pp.Flags = D3DPRESENTFLAG_LOCKABLE_BACKBUFFER;
-        pp.PresentationInterval = D3DPRESENT_INTERVAL_IMMEDIATE;
+        D3DPRESENT_PARAMETERS pp = SmallBackBuffer(kSize, false);
         ASSERT_EQ(d3d->CreateDevice(0, D3DDEVTYPE_HAL, nullptr,
                                     D3DCREATE_HARDWARE_VERTEXPROCESSING | D3DCREATE_MULTITHREADED,
                                     &pp, &dev),

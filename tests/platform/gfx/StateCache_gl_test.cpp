@@ -11,6 +11,7 @@
 #include "platform/gfx/Device.h"
 #include "platform/gfx/GlStateCache.h"
 #include "platform/gfx/TestControl.h"
+#include "GlTestDevice.h"
 
 namespace platform::gfx {
 namespace {
@@ -50,16 +51,7 @@ protected:
         IDirect3D9* d3d = CreateGlDirect3D();
         if (!d3d)
             return false;
-        D3DPRESENT_PARAMETERS pp{};
-        pp.BackBufferWidth = kSize;
-        pp.BackBufferHeight = kSize;
-        pp.BackBufferFormat = D3DFMT_X8R8G8B8;
-        pp.SwapEffect = D3DSWAPEFFECT_COPY;
-        pp.Windowed = 1;
-        pp.EnableAutoDepthStencil = 1;
-        pp.AutoDepthStencilFormat = D3DFMT_D24S8;
-        pp.Flags = D3DPRESENTFLAG_LOCKABLE_BACKBUFFER;
-        pp.PresentationInterval = D3DPRESENT_INTERVAL_IMMEDIATE;
+        D3DPRESENT_PARAMETERS pp = SmallBackBuffer(kSize, true);
         IDirect3DDevice9* dev = nullptr;
         EXPECT_EQ(d3d->CreateDevice(0, D3DDEVTYPE_HAL, nullptr,
                                     D3DCREATE_HARDWARE_VERTEXPROCESSING, &pp, &dev),
@@ -82,7 +74,7 @@ protected:
         Scene(dev, argb, a1);
         *replayed = GlStatesReplayed();
         dev->Present(nullptr, nullptr, nullptr, nullptr);
-        *pixels = Pixels(dev);
+        *pixels = BackBufferPixels(dev, kSize);
         argb->Release();
         a1->Release();
         EXPECT_EQ(dev->Release(), 0u);
@@ -158,21 +150,6 @@ protected:
                                {l - 0.5f, b - 0.5f, 0, 1, c, 0, 1},
                                {r - 0.5f, b - 0.5f, 0, 1, c, 1, 1}};
         EXPECT_EQ(dev->DrawPrimitiveUP(D3DPT_TRIANGLESTRIP, 2, q, sizeof(TLVertex)), D3D_OK);
-    }
-
-    static std::vector<uint32_t> Pixels(IDirect3DDevice9* dev) {
-        std::vector<uint32_t> out(kSize * kSize);
-        IDirect3DSurface9* bb = nullptr;
-        EXPECT_EQ(dev->GetBackBuffer(0, 0, D3DBACKBUFFER_TYPE_MONO, &bb), D3D_OK);
-        D3DLOCKED_RECT lr{};
-        EXPECT_EQ(bb->LockRect(&lr, nullptr, D3DLOCK_READONLY), D3D_OK);
-        for (UINT y = 0; y < kSize; ++y)
-            std::memcpy(&out[y * kSize], static_cast<uint8_t*>(lr.pBits) + y * lr.Pitch, kSize * 4);
-        bb->UnlockRect();
-        bb->Release();
-        for (auto& p : out)
-            p &= 0x00FFFFFF;
-        return out;
     }
 
     fs::path folder_;
