@@ -64,6 +64,7 @@ private:
 };
 
 class BaseTextureImpl;
+class TextureImpl;
 
 class ResourceImpl : public RefCounted {
 public:
@@ -586,6 +587,10 @@ struct DeviceCore {
     uint64_t videoUsed = 0;
     std::vector<ScriptedFailure> failures;
     std::vector<ResourceImpl*> defaultPool;  // live default-pool resources
+    // While a backend asks for them (collectTextures), the 2D textures made since, live: the
+    // GL backend uploads them while its start's replay still holds the device's context.
+    bool collectTextures = false;
+    std::vector<TextureImpl*> newTextures;
     HRESULT TakeFailure(FailPoint point);
     void Log(std::string line);
 };

@@ -25,6 +25,7 @@ public:
     DeviceCore& core() { return *core_; }
     const DeviceState& state() const { return state_; }
     SurfaceImpl* BackBufferSurface() { return backBuffer_; }
+    SurfaceImpl* AutoDepthSurface() { return autoDepth_; }
     const D3DPRESENT_PARAMETERS& params() const { return params_; }
     Health health() const { return health_; }
     void SetHealth(Health h) { health_ = h; }

@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cmath>
+#include <condition_variable>
 #include <cstdio>
 #include <cstring>
 #include <map>
@@ -331,8 +332,15 @@ struct Warm {
     std::mutex windowMutex;
     Window window;
     std::unique_ptr<SurfaceImpl> presentSource;
+    std::atomic<bool> done{false};
+    // Tests hold the replay's end until the device's first call has done its work ahead.
+    bool hold = false, released = false;
+    std::mutex holdMutex;
+    std::condition_variable holdChanged;
     std::thread thread;
 };
+
+std::atomic<bool> g_holdReplays{false};
 
 // States the last prepared start replayed, once its replay is done.
 std::atomic<size_t> g_statesReplayed{0};
@@ -506,6 +514,9 @@ public:
         }
         worker_.surface = window::CreateGlSurface();
         if (worker_.surface && SDL_GL_MakeCurrent(main_.surface, main_.gl) == 0) {
+            // Read here, before the thread starts, as the device's calls read them too.
+            ReadCaps();
+            MakeWhite();
             SDL_GL_SetAttribute(SDL_GL_SHARE_WITH_CURRENT_CONTEXT, 1);
             worker_.gl = window::CreateGlContext(worker_.surface);
             SDL_GL_SetAttribute(SDL_GL_SHARE_WITH_CURRENT_CONTEXT, 0);
@@ -519,6 +530,7 @@ public:
         w.records = std::move(records);
         w.loaded = WriteGlStateCache(w.records, DriverName());
         w.core = std::make_shared<DeviceCore>();
+        w.hold = g_holdReplays;
         for (const GlStateRecord& r : w.records)
             w.draws.push_back(WarmDrawFor(w, r));
         w.thread = std::thread([this] { Replay(); });
@@ -791,8 +803,6 @@ private:
         }
         current_ = &main_;
         main_.fresh = true;
-        ReadCaps();
-        MakeWhite();
         replaying_ = true;
         const std::vector<uint8_t> zeros(4 * 256, 0);  // three vertices of the widest format
         for (const auto& st : w.draws) {
@@ -829,6 +839,11 @@ private:
         main_.fresh = true;
         SDL_GL_MakeCurrent(main_.surface, nullptr);
         g_statesReplayed = replayed_;
+        if (w.hold) {
+            std::unique_lock<std::mutex> lock(w.holdMutex);
+            w.holdChanged.wait(lock, [&w] { return w.released; });
+        }
+        w.done.store(true, std::memory_order_release);
     }
 
     // Present's copy of one pixel of a back buffer like the device's (its format, and whether
@@ -859,10 +874,75 @@ private:
     void JoinWarm() {
         if (!warm_) [[likely]]
             return;
+        if (!warm_->done.load(std::memory_order_acquire) && device_ &&
+            std::this_thread::get_id() == owner_)
+            WorkAhead();
+        {
+            std::lock_guard<std::mutex> lock(warm_->holdMutex);
+            warm_->released = true;
+        }
+        warm_->holdChanged.notify_all();
         if (warm_->thread.joinable())
             warm_->thread.join();
+        if (device_) {
+            device_->core().collectTextures = false;
+            device_->core().newTextures.clear();
+        }
         loaded_ = std::move(warm_->loaded);
         warm_.reset();
+    }
+
+    // While the replay still holds the device's context, the device's thread does in the
+    // second context (whose objects are shared) what the first frame would do first: it uploads
+    // the textures made since the device started, and makes the back buffer's and the depth
+    // buffer's storage and clears them once, so that the first clear finds its pages in place.
+    // Only what no replay call touches is used here: the resources' own objects and a
+    // framebuffer of this context's that is deleted again.
+    void WorkAhead() {
+        if (!worker_.gl || SDL_GL_MakeCurrent(worker_.surface, worker_.gl) != 0)
+            return;
+        for (TextureImpl* t : device_->core().newTextures) {
+            if (t->gpu || (t->usage & (D3DUSAGE_RENDERTARGET | D3DUSAGE_DEPTHSTENCIL)))
+                continue;
+            GpuObject* unused = nullptr;
+            GlTexture* g = MakeTexture(unused, t->gpu, GL_TEXTURE_2D, t->surfaces.size());
+            glBindTexture(GL_TEXTURE_2D, g->name);
+            glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAX_LEVEL, GLint(t->levels - 1));
+            for (auto& level : t->surfaces)
+                UploadLevel(*g, *level, GL_TEXTURE_2D, false);
+        }
+        MakeTargetsAhead();
+        glBindTexture(GL_TEXTURE_2D, 0);
+        glFinish();
+        SDL_GL_MakeCurrent(worker_.surface, nullptr);
+        worker_.fresh = true;
+        worker_.currentFbo = 0;
+    }
+
+    void MakeTargetsAhead() {
+        SurfaceImpl* bb = device_->BackBufferSurface();
+        if (!bb || bb->gpu)
+            return;
+        GpuObject* unused = nullptr;
+        GlTexture* t = MakeTexture(unused, bb->gpu, GL_TEXTURE_2D, 1);
+        AllocateStorage(*t, *bb, GL_TEXTURE_2D);
+        GLuint depth = 0;
+        SurfaceImpl* ds = device_->AutoDepthSurface();
+        if (ds && ds->width >= bb->width && ds->height >= bb->height)
+            depth = DepthBuffer(*ds);
+        GLuint fbo = 0;
+        glGenFramebuffers(1, &fbo);
+        glBindFramebuffer(GL_FRAMEBUFFER, fbo);
+        glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, t->name, 0);
+        if (depth) {
+            glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_RENDERBUFFER, depth);
+            glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_STENCIL_ATTACHMENT, GL_RENDERBUFFER, depth);
+        }
+        if (glCheckFramebufferStatus(GL_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE)
+            glClear(GL_COLOR_BUFFER_BIT | (depth ? GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT : 0));
+        glBindFramebuffer(GL_FRAMEBUFFER, 0);
+        glDeleteFramebuffers(1, &fbo);
+        glBindRenderbuffer(GL_RENDERBUFFER, 0);
     }
 
     // Start with a prepared backend: the device's context is the one the replay is filling, so
@@ -877,6 +957,7 @@ private:
             swapInterval_ = pp.PresentationInterval == D3DPRESENT_INTERVAL_IMMEDIATE ? 0 : 1;
             if (worker_.gl && SDL_GL_MakeCurrent(window_, worker_.gl) == 0) {
                 SDL_GL_MakeCurrent(window_, nullptr);
+                device_->core().collectTextures = warm_ != nullptr;
                 if (warm_) {
                     std::lock_guard<std::mutex> lock(warm_->windowMutex);
                     warm_->window = {window_, pp.BackBufferWidth, pp.BackBufferHeight,
@@ -1098,6 +1179,12 @@ private:
     }
 
     void MakeStorage(GlTexture& t, SurfaceImpl& s, GLenum target) {
+        AllocateStorage(t, s, target);
+        boundTexture_[activeUnit_] = 0;
+    }
+
+    // A render target's storage, in whichever context is current; binds the texture.
+    static void AllocateStorage(GlTexture& t, SurfaceImpl& s, GLenum target) {
         Upload u{};
         if (!UploadFor(s.format, &u) || u.bytes == 0)
             u = {GL_RGBA8, GL_BGRA, GL_UNSIGNED_BYTE, 4};
@@ -1112,7 +1199,6 @@ private:
         glTexImage2D(target, GLint(s.container ? s.level : 0), GLint(internal), GLsizei(s.width),
                      GLsizei(s.height), 0, GL_BGRA, GL_UNSIGNED_BYTE, nullptr);
         t.storage = true;
-        boundTexture_[activeUnit_] = 0;
     }
 
     GlTexture* TextureOf(BaseTextureImpl& bt) {
@@ -1144,7 +1230,9 @@ private:
         return t;
     }
 
-    void UploadLevel(GlTexture& t, SurfaceImpl& s, GLenum target) {
+    // forget: the bind leaves the active unit's cached binding unknown (false only where the
+    // cache is not this thread's to touch: the uploads ahead of a replay's end).
+    void UploadLevel(GlTexture& t, SurfaceImpl& s, GLenum target, bool forget = true) {
         Upload u{};
         size_t index = size_t(s.face) * (s.container ? s.container->levels : 1) + s.level;
         if (index < t.uploaded.size())
@@ -1153,7 +1241,8 @@ private:
             return;
         const uint8_t* bits = s.Bits();
         glBindTexture(t.target, t.name);
-        boundTexture_[activeUnit_] = 0;
+        if (forget)
+            boundTexture_[activeUnit_] = 0;
         glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
         GLint level = GLint(s.container ? s.level : 0);
         if (u.bytes == 0) {
@@ -2659,6 +2748,10 @@ bool DescribeAdapter(AdapterDesc* a) {
 
 size_t GlStatesReplayed() {
     return g_statesReplayed;
+}
+
+void HoldGlReplays(bool hold) {
+    g_holdReplays = hold;
 }
 
 // Video stays open from the adapter query to the device: shutting it down between the two

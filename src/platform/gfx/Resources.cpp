@@ -361,6 +361,11 @@ void BaseTextureImpl::Destroy() {
     }
     if (pendingDestroy)
         core_->DropPendingTexture();
+    if (core_->collectTextures) {
+        std::erase_if(core_->newTextures, [this](TextureImpl* t) {
+            return static_cast<BaseTextureImpl*>(t) == this;
+        });
+    }
     delete this;
 }
 
@@ -374,6 +379,8 @@ TextureImpl::TextureImpl(std::shared_ptr<DeviceCore> core, UINT w, UINT h, UINT 
     faces = 1;
     sampledPool = p != D3DPOOL_SYSTEMMEM && p != D3DPOOL_SCRATCH;
     MakeLevels(*this, core);
+    if (core_->collectTextures && sampledPool)
+        core_->newTextures.push_back(this);
 }
 
 uint32_t TextureImpl::AddRef() {

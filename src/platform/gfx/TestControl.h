@@ -55,6 +55,9 @@ IDirect3D9* CreateGlDirect3D();
 // The draw states the last GL start replayed from its state file (GlStateCache.h), once the
 // replay is over (a device's first call waits for it); 0 for a start without one.
 size_t GlStatesReplayed();
+// Holds each later GL start's replay at its end until its device's first call, so that the
+// call always finds the replay running and does its uploads and targets ahead of it.
+void HoldGlReplays(bool hold);
 
 // The call log of a device: one line per state change, draw, clear, scene and present.
 std::vector<std::string> DeviceLog(IDirect3DDevice9* device);

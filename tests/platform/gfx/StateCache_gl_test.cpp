@@ -170,6 +170,15 @@ TEST_F(StateFile, ReplayedStartDrawsWhatAFirstStartDraws) {
     EXPECT_EQ(replayed, first);
     EXPECT_EQ(fs::last_write_time(path_), written) << "the same states are not written again";
 
+    // The device's first call finds the replay running: the textures and targets are made in
+    // the second context meanwhile, and the frame is the same.
+    HoldGlReplays(true);
+    const bool held = Start(&replayed, &count);
+    HoldGlReplays(false);
+    ASSERT_TRUE(held);
+    EXPECT_EQ(count, 4u);
+    EXPECT_EQ(replayed, first);
+
     // A file the reader turns away is an ordinary start, and is replaced.
     {
         std::ofstream out(path_, std::ios::binary | std::ios::trunc);
