@@ -78,6 +78,7 @@ bool TRfont::Create(const pf::Font* font, gfx::IDirect3DDevice9* device) {
     font_ = font;
     device_ = device;
     atlas_ = std::make_unique<TextAtlas>(device);
+    atlas_->MakeFirstPage();
     if (gfx::Failed(gfx::D3DXCreateSprite(device, &sprite_))) {
         sprite_ = nullptr;
         platform::base::MessageBox("Font failed", "", platform::base::MB_OK);

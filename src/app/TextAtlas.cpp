@@ -43,6 +43,13 @@ gfx::IDirect3DTexture9* TextAtlas::NewPage() {
     return t;
 }
 
+void TextAtlas::MakeFirstPage() {
+    if (!pages_.empty())
+        return;
+    if (gfx::IDirect3DTexture9* t = NewPage())
+        pages_.push_back({t, {}, 0, 0});
+}
+
 bool TextAtlas::TakeFromShelf(Page& page, Shelf& shelf, int w, int16_t& x) {
     for (size_t i = 0; i < shelf.freed.size(); ++i) {
         if (shelf.freed[i].second == w) {

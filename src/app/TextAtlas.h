@@ -32,6 +32,9 @@ public:
     // A cleared region of width x height texels, or an invalid one when it does not fit a page
     // or no page can be made.
     TextAtlasRegion Allocate(int width, int height);
+    // Makes the first page before any string needs it: made while the device starts, its
+    // texture is on the device before the first frame, which then sends only its strings.
+    void MakeFirstPage();
     void Free(const TextAtlasRegion& region, int width, int height);
     // Clears the region to transparent.
     void Clear(const TextAtlasRegion& region, int width, int height);

@@ -152,6 +152,18 @@ TEST_F(TextBatch, TextsLargerThanTheScratchSurfaceStayInsideTheirTexture) {
     EXPECT_LE(t->texHeight, 128);
 }
 
+// The font makes its first page when it is made, so that the page reaches the device while it
+// starts; the first string takes that page.
+TEST_F(TextBatch, TheFirstPageIsMadeWithTheFont) {
+    ASSERT_NE(font.Atlas(), nullptr);
+    EXPECT_EQ(font.Atlas()->Pages(), 1);
+    Draw("W");
+    const TextCacheEntry* e = font.Entry(SlotOf("W"));
+    ASSERT_TRUE(e && e->atlas);
+    EXPECT_EQ(e->region.page, 0);
+    EXPECT_EQ(font.Atlas()->Pages(), 1);
+}
+
 TEST_F(TextBatch, TheRenderedTextIsOpaqueWhiteOnTransparent) {
     Draw("W");
     const TextCacheEntry* e = font.Entry(SlotOf("W"));

@@ -681,9 +681,11 @@ public:
             glBindFramebuffer(GL_FRAMEBUFFER, current_->currentFbo);
         }
         SDL_GL_SwapWindow(window_);
-        HRESULT hr = UnbindWindow() ? D3D_OK : D3DERR_DEVICELOST;
+        // The device's context stays bound to the window until another surface is wanted:
+        // letting go and taking the window again cost two round trips to the display server
+        // every frame. The second thread's context goes back to its own surface in Leave.
         Leave();
-        return hr;
+        return D3D_OK;
     }
 
     void ReadBack(SurfaceImpl& s) override {
@@ -1050,7 +1052,11 @@ private:
         Context* want = std::this_thread::get_id() == owner_ ? &main_ : &worker_;
         if (!want->gl)
             want = &main_;
-        if (SDL_GL_GetCurrentContext() != want->gl || SDL_GL_GetCurrentWindow() != want->surface) {
+        // The device's own context stays on the device window after a present (see Present);
+        // drawing goes to framebuffer objects, so either surface will do.
+        SDL_Window* bound = SDL_GL_GetCurrentWindow();
+        if (SDL_GL_GetCurrentContext() != want->gl ||
+            (bound != want->surface && !(want == &main_ && bound == window_ && window_))) {
             if (SDL_GL_MakeCurrent(want->surface, want->gl) != 0) {
                 ReportContextFault(want == &main_ ? "making the device context current"
                                                   : "making the second thread's context current");
@@ -1069,7 +1075,8 @@ private:
     }
 
     // The device window for Present's copy and swap; every backend call runs under the device's
-    // lock, so the window is bound in one thread at a time and given back before the call ends.
+    // lock, so the window is bound in one thread at a time. The second thread's context gives it
+    // back before its call ends; the device's own keeps it, as Enter takes either surface for it.
     bool BindWindow() {
         if (SDL_GL_MakeCurrent(window_, current_->gl) != 0) {
             ReportContextFault("binding the device window");
