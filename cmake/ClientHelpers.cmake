@@ -12,6 +12,17 @@ if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU" AND CMAKE_CXX_COMPILER_VERSION VERSION_G
                          -Wno-stringop-overread -Wno-array-bounds)
 endif()
 target_include_directories(client_options INTERFACE ${PROJECT_SOURCE_DIR}/src)
+# The many test, tool and fuzz programs link large static layers: mold links them in a fraction
+# of the time of the default linker.
+if(CLIENT_FAST_LINKER)
+  find_program(CLIENT_MOLD ld.mold)
+  find_program(CLIENT_LLD ld.lld)
+  if(CLIENT_MOLD)
+    target_link_options(client_options INTERFACE -fuse-ld=mold)
+  elseif(CLIENT_LLD)
+    target_link_options(client_options INTERFACE -fuse-ld=lld)
+  endif()
+endif()
 if(CLIENT_SANITIZE)
   target_compile_options(client_options INTERFACE -fsanitize=address,undefined -fno-sanitize-recover=undefined -fno-omit-frame-pointer)
   target_link_options(client_options INTERFACE -fsanitize=address,undefined)
