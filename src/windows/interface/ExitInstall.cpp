@@ -1,5 +1,6 @@
 #include "windows/interface/ExitInstall.h"
 
+#include "app/CDirectInput.h"
 #include "app/ExitDialogLink.h"
 #include "app/ImeView.h"
 #include "app/ProcControl.h"
@@ -8,6 +9,7 @@
 #include "framework/Log.h"
 #include "net/CLSock.h"
 #include "net/GameEntry.h"
+#include "net/PacketDispatcher.h"
 #include "platform/window/Window.h"
 #include "ui/InterWindow.h"
 #include "windows/interface/CharacterInfo.h"
@@ -96,6 +98,10 @@ void InstallExitWindow() {
             c->SendPacket(packet, n);
     };
     m.closeClient = CloseClient;
+    // The keyboard state the input devices keep (the high bit: held).
+    m.keyDown = [](int key) {
+        return key >= 0 && key < kKeyStateTableSize && (KeyStateTable()[key] & 0x80) != 0;
+    };
     m.dungeonOverlay = [] { return InstanceDungeonObject(); };
 
     ExitWindowLinks& e = ExitWindow();
@@ -107,6 +113,8 @@ void InstallExitWindow() {
         Pinokio* me = OwnPinokio();
         return me && me->m_petId != -1 && me->m_petId != 0xFFFF;
     };
+    // Both dialogs draw over the world: the world keeps being drawn while they are up.
+    e.setWorldDrawFlags = [] { FrameRunning() = 1; };
     e.setImeTarget = [](OBJECT* target) {
         if (IME* ime = TheIme())
             ime->SetTarget(target);
