@@ -636,7 +636,7 @@ TEST_F(CompositionRoot, ShellLinkTablesAreFilledOrNamedSeams) {
                    MEMBER(mg, toggleMailList, "mail window"),
                    MEMBER(mg, hudAction, "HUD actions and gauges"),
                    MEMBER(mg, warSelection, "wars (NPC war window)"),
-                   MEMBER(mg, keyDown, nullptr),
+                   MEMBER(mg, keyDown, "not a seam: the manager's own held-Ctrl flag answers without it"),
                    MEMBER(mg, rebuiltMugong, "skills (martial-arts window)"),
                    MEMBER(mg, send, nullptr),
                    MEMBER(mg, closeClient, nullptr),

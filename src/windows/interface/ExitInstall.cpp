@@ -1,6 +1,5 @@
 #include "windows/interface/ExitInstall.h"
 
-#include "app/CDirectInput.h"
 #include "app/ExitDialogLink.h"
 #include "app/ImeView.h"
 #include "app/ProcControl.h"
@@ -98,10 +97,6 @@ void InstallExitWindow() {
             c->SendPacket(packet, n);
     };
     m.closeClient = CloseClient;
-    // The keyboard state the input devices keep (the high bit: held).
-    m.keyDown = [](int key) {
-        return key >= 0 && key < kKeyStateTableSize && (KeyStateTable()[key] & 0x80) != 0;
-    };
     m.dungeonOverlay = [] { return InstanceDungeonObject(); };
 
     ExitWindowLinks& e = ExitWindow();
