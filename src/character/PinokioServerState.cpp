@@ -85,9 +85,10 @@ void Pinokio::ApplyEquipmentRecord(const uint8_t* record, size_t size) {
     // The character's own record keeps what the equipment record does not carry: the sex, the
     // outfit and the flags.
     CharacterLookRecord info;
-    if (const PlayerRecordEntry* e = TheCharParser().PlayerEntry(objectId))
+    const PlayerRecordEntry* e = TheCharParser().PlayerEntry(objectId);
+    if (e && e->present) {
         info = CharacterLookRecord::Read(e->record, CharacterLookRecord::kSize);
-    else {
+    } else {
         info.sex = static_cast<uint8_t>(m_look.bodyKind);
         info.flags = static_cast<uint32_t>(m_infoWord);
     }

@@ -29,7 +29,7 @@ uint32_t BodyU32(const uint8_t* body, int at) {
 // has just given the new job).
 void RebuildLook(Pinokio& p) {
     const PlayerRecordEntry* e = TheCharParser().PlayerEntry(p.objectId);
-    if (!e)
+    if (!e || !e->present)
         return;
     const CharacterLookRecord look =
         CharacterLookRecord::Read(e->record, CharacterLookRecord::kSize);
