@@ -1396,6 +1396,10 @@ TEST_F(FightWorld, ABowInViewShootsTheHitAsAnArrow) {
         int32_t damage, target, result;
     };
     std::vector<Shot> shots;
+    // The interface's count of the own job skills (class 1: 100201..100203).
+    PinokioFight().ownJobSkillIndex = [](int32_t s) {
+        return s >= 100201 && s <= 100203 ? s - 100200 : 0;
+    };
     PinokioFight().launchProjectile = [&](Pinokio&, const TechniqueHitRecord& hit,
                                           const HitDetail& detail, int32_t result) {
         EXPECT_EQ(detail.userSlot, me->slotIndex);

@@ -1169,6 +1169,7 @@ TEST_F(CompositionRoot, CharacterFightLinksAreFilledOrNamedSeams) {
                    MEMBER(f, npcNumber, "NPCs"),
                    MEMBER(f, sendSkillUse225, "slot controls (quick slots)"),
                    MEMBER(f, ownJob, "slot controls (quick slots)"),
+                   MEMBER(f, ownJobSkillIndex, nullptr),
                    MEMBER(f, bowRangeBonus, "skills"),
                    MEMBER(f, isPartyMember, "party window"),
                    MEMBER(f, warWindowMode, "wars (NPC war window)"),

@@ -11,6 +11,7 @@
 #include "windows/interface/IFManager.h"
 #include "windows/interface/CharacterInfo.h"
 #include "windows/interface/ServerMessages.h"
+#include "windows/interface/SharedOperations.h"
 
 namespace {
 
@@ -110,6 +111,8 @@ void InstallCharacterWindowLinks() {
         if (g_pIFManager)
             g_pIFManager->ShowDeathWindow();
     };
+    // The own job skills are counted by the interface's shared operation.
+    PinokioFight().ownJobSkillIndex = [](int32_t skill) { return GetOwnJobSkillIndex(skill); };
     InterfaceWorldLinks& world = InterfaceWorld();
     world.sendWarpRequest = [] {
         if (Pinokio* own = OwnCharacter())
