@@ -437,6 +437,8 @@ public:
     intptr_t OnAttackOrder(uint32_t targetSlot, const CombatPayload::HitResult& order);
     intptr_t OnHit(const HitInfo* info, const HitDetail* detail);
     void ResetRings();
+    // The music of a performance stops (the music player's stop button with it).
+    void StopPerformanceMusic();
     // The push of a hit: the direction away from the attacker, and the model drawn off its
     // position by what is left of it (every frame).
     void StoreKnockDirection(uint32_t attackerSlot);

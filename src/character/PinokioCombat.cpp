@@ -755,8 +755,14 @@ uint8_t Pinokio::UpdateAttackState(ActionRecord& a, int endCode) {
                 dropTarget();
                 return 1;
             }
-            if (done)
+            // A living target that stepped out of reach ends the swing as its end does; an
+            // NPC target then also drops the skill.
+            const bool away = alive && !IsWithinRange(target, a.range);
+            if (done || away) {
                 a.step = 2;
+                if (target && target->classId == ObjectClassId::kNpc)
+                    a.skill = 0;
+            }
             return 1;
         }
         const bool dead = IsDeadObject(target);
