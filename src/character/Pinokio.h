@@ -64,6 +64,7 @@ constexpr int kOrientationA = 1125, kOrientationB = 1126;
 constexpr int kHitIndexQuery = 1131;
 constexpr int kRide = 2009;           // param: the riding motion, 0 off, 1 carried
 constexpr int kDestinationQuery = 1231654;
+constexpr int kTakePendingHitBy = 2323211;  // the slot that hit last, then 0xFFFF
 constexpr int kHover = 1022;
 constexpr int kTypeQuery = 1056;
 constexpr int kHighlight = 1103;

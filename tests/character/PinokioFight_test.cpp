@@ -453,6 +453,17 @@ TEST_F(FightWorld, DamageListsAndPendingHitNumbers) {
     delete p;
 }
 
+// The slot that hit the character last is handed out once: the question takes it away.
+TEST_F(FightWorld, ThePendingHitterIsTakenOnce) {
+    Pinokio* p = MakeLocal(1);
+    EXPECT_EQ(p->OnMessage(2323211, 0, 0), 0xFFFF) << "nobody has hit it";
+    p->m_pendingHitBy = 17;
+    EXPECT_EQ(p->OnMessage(2323211, 0, 0), 17);
+    EXPECT_EQ(p->m_pendingHitBy, 0xFFFFu);
+    EXPECT_EQ(p->OnMessage(2323211, 0, 0), 0xFFFF);
+    delete p;
+}
+
 TEST_F(FightWorld, MultiTargetResultsAreClampedToWhatFits) {
     Pinokio* p = MakeLocal(1);
     std::vector<uint8_t> m(CombatPayload::kMultiHitSize, 0);
