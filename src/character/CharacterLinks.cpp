@@ -382,13 +382,17 @@ void PinokioOwnCharacterLink::CancelAction(OBJECT* o) {
 }
 
 void PinokioOwnCharacterLink::SetWarpMarker(OBJECT* o, int marker) {
-    if (Pinokio* p = AsPino(o))
+    if (Pinokio* p = AsPino(o)) {
         p->m_warpMarker = marker;
+        LogLine("warp marker of %d: %d", static_cast<int>(p->objectId), marker);
+    }
 }
 
 void PinokioOwnCharacterLink::SetHoldHeight(OBJECT* o, bool on) {
-    if (Pinokio* p = AsPino(o))
+    if (Pinokio* p = AsPino(o)) {
         p->m_holdHeight = on ? 1 : 0;
+        LogLine("hold height of %d: %d", static_cast<int>(p->objectId), on ? 1 : 0);
+    }
 }
 
 void PinokioOwnCharacterLink::SetItemMoveStyle(OBJECT* o, int style, int32_t value) {

@@ -37,7 +37,7 @@ TEST_F(Road, FromTheLoginScreenIntoTheWorldAndAFewStepsOnIt) {
         stages.push_back(stage);
     }
     ASSERT_EQ(stages, (std::vector<std::string>{"login", "servers", "select", "world", "attack",
-                                                "notice", "walk"}));
+                                                "notice", "walk", "looks", "zone"}));
     // The walker stands still where the script clicks it, as scripts/run starts it.
     const int port = StartServer({"--walker", "--walker-step-ms", "600000"});
     ASSERT_GT(port, 0);
@@ -58,11 +58,17 @@ TEST_F(Road, FromTheLoginScreenIntoTheWorldAndAFewStepsOnIt) {
           "Select Interface 성공", "Char_Count = 1, Name = Hero", "shot-select.png : 1",
           "Start game", "Load Start", "Map Loading Success : 101", "shot-world.png : 1",
           "first hit number : 105", "shot-attack.png : 1", "shot-notice.png : 1",
-          "shot-walk.png : 1", "Main loop ended : 0"}) {
+          // At the walk: the walker's look and state; at its end the own emote and mark, then
+          // the move within the map. (The "walk" picture waits for the look and state only.)
+          "look of 2999: weapon 0", "state list of 2999: job 1 level 12 grade 3", "emote 5 of", "mark 1 of", "shot-looks.png : 1", "warp marker of",
+          "shot-zone.png : 1", "Main loop ended : 0"}) {
         const size_t next = Find(log, step, at);
         ASSERT_NE(next, std::string::npos) << "missing after the step before: " << step;
         at = next;
     }
+    const size_t walkShot = Find(log, "shot-walk.png : 1", Find(log, "state list of 2999"));
+    EXPECT_NE(walkShot, std::string::npos) << "the walk picture after the walker's state";
+    EXPECT_LT(walkShot, Find(log, "shot-looks.png : 1"));
     EXPECT_EQ(Find(log, "Disconnect dialog"), std::string::npos);
 
     // The server's side: the game login, the world entry (214, 100, 6), the client's ready
@@ -73,7 +79,10 @@ TEST_F(Road, FromTheLoginScreenIntoTheWorldAndAFewStepsOnIt) {
                              "send MAP_ENTRY_REPLY (214)", "send CHARACTER_RECORDS (100)",
                              "send GAMESTART_RESULT (6)", "entered the world as Hero",
                              "walker: shown at corner 0", "(224)", "client ready on the map",
-                             "target=2999", "walker: attacked for 105", "recv MOVE (7)"}) {
+                             "target=2999", "walker: attacked for 105", "recv MOVE (7)",
+                             "after the walk: walker look and state sent",
+                             "on arrival: emote and mark sent",
+                             "map move to"}) {
         const size_t next = Find(slog, step, at);
         ASSERT_NE(next, std::string::npos) << "missing after the step before: " << step;
         at = next;
@@ -124,6 +133,11 @@ TEST_F(Road, FromTheLoginScreenIntoTheWorldAndAFewStepsOnIt) {
     EXPECT_GT(yellow(attack), yellow(world) + 300) << "the hit number over the walker";
     // The camera follows the character, so the walk moves the ground under it.
     EXPECT_GT(DifferentPercent(world, walk, 0, 100, 1024, 560), 20) << "the ground moved";
+    // The move within the map puts the character somewhere else: the ground under it changes
+    // again.
+    img::Image zone;
+    ASSERT_TRUE(Shot(install / "shot-zone.png", &zone));
+    EXPECT_GT(DifferentPercent(walk, zone, 0, 100, 1024, 560), 20) << "the new place";
 }
 
 // A road that goes wrong ends with its message on the screen and an orderly exit, and the

@@ -765,6 +765,8 @@ void Server::HandleGame(Connection& c, const Bytes& packet) {
                 SendEventNotice(c);
             if (c.in_world && !c.debuff_sent)
                 SendDemoDebuff(c);
+            if (c.in_world && c.walker_attacked && opcode == kMove)
+                AfterTheFight(c, packet);
             return;
         case kChat:
             Chat(c, packet);

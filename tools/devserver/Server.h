@@ -126,6 +126,11 @@ private:
         bool in_world = false;
         bool event_notice_sent = false;  // the event notice goes out once a connection
         bool debuff_sent = false;        // so does the demo debuff
+        bool walker_attacked = false;    // the character has hit the walker
+        bool after_walk_sent = false;    // the walker's look and state (once)
+        bool arrival_sent = false;       // the emote and the mark at the walk's end (once)
+        bool map_move_sent = false;      // the move within the map that follows (once)
+        float walk_to[2] = {0, 0};       // where the walk after the fight went (x, z)
         int slot = -1;
     };
     struct ZoneTicket {
@@ -184,6 +189,12 @@ private:
     void SendDemoDebuff(Connection& c);
     // The player count notice once the client is ready on its map (Notices.cpp).
     void SendPlayersNotice(Connection& c);
+    // After the fight and the walk: the walker's look and state, an emote and a mark; at the
+    // move after that a move within the map (AfterWalk.cpp).
+    void AfterTheFight(Connection& c, const Bytes& move);
+    void SendAfterWalk(Connection& c);
+    void SendOnArrival(Connection& c);
+    void SendMapMove(Connection& c);
     void WalkerTick();
     // An attack request: one on the walker gets a result of fixed damage and one hit.
     void WalkerAttack(Connection& c, const Bytes& packet);
