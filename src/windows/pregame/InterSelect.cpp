@@ -10,6 +10,7 @@
 #include "app/CDirectX.h"
 #include "app/ImeView.h"
 #include "app/ProcControl.h"
+#include "character/SelectShadows.h"
 #include "framework/Log.h"
 #include "framework/MsgTable.h"
 #include "framework/ObjectMessage.h"
@@ -475,6 +476,15 @@ intptr_t InterSelect::OnMessage(int kind, intptr_t param, intptr_t extra) {
 void InterSelect::DrawScene() {
     SetCamera();
     pregamescene::DrawSelectScene();
+    // The slot models' shadows on the scene, before the models themselves.
+    CDirectX* app = DirectX();
+    gfx::IDirect3DDevice9* device = app ? app->Device() : nullptr;
+    if (Options().bShadow && StencilShadowsAvailable(device)) {
+        for (int i = 0; i < kCharacterSlots; ++i)
+            if (slots[i].model)
+                SelectPreviews().DrawShadow(i);
+        DrawShadowQuad(device);
+    }
     for (int i = 0; i < kCharacterSlots; ++i)
         if (slots[i].model)
             SelectPreviews().Draw(i);
