@@ -11,6 +11,7 @@
 #include "app/ImeView.h"
 #include "app/ProcControl.h"
 #include "character/SelectShadows.h"
+#include "core/EngineContext.h"
 #include "framework/Log.h"
 #include "framework/MsgTable.h"
 #include "framework/ObjectMessage.h"
@@ -477,8 +478,7 @@ void InterSelect::DrawScene() {
     SetCamera();
     pregamescene::DrawSelectScene();
     // The slot models' shadows on the scene, before the models themselves.
-    CDirectX* app = DirectX();
-    gfx::IDirect3DDevice9* device = app ? app->Device() : nullptr;
+    gfx::IDirect3DDevice9* device = rozu::EngineDevice();
     if (Options().bShadow && StencilShadowsAvailable(device)) {
         for (int i = 0; i < kCharacterSlots; ++i)
             if (slots[i].model)
