@@ -18,8 +18,8 @@ namespace {
 constexpr size_t kEquipSlotSize = 88;
 constexpr int kEquipSlots = 30;
 constexpr size_t kEquipRecordSize = kEquipSlotSize * kEquipSlots;  // 2,640
-constexpr int kWeaponSlot = 3, kBodySlot = 0, kArmourSlotA = 1, kArmourSlotB = 2,
-              kArmourSlotC = 4, kCostumeSlotA = 11, kCostumeSlotB = 13;
+constexpr int kWeaponSlot = 3, kBodySlot = 0, kArmourSlotA = 1, kArmourSlotB = 2, kArmourSlotC = 4,
+              kCostumeSlotA = 11, kCostumeSlotB = 13;
 constexpr uint32_t kNoTarget = 0xFFFF;
 constexpr uint64_t kActKindMask = 15;
 constexpr uint32_t kNoActionAttribute = 0x1000000;

@@ -78,7 +78,8 @@ void DrawSceneShadowPass(gfx::IDirect3DDevice9* device, const gfx::D3DXMATRIX& v
     LocalPlayerLink* lp = LocalPlayer();
     OBJECT* own = lp ? lp->PlayerObject() : nullptr;
     float at[3] = {0, 0, 0};
-    if (!own || !own->OnMessage(ObjectMessageKind::kPositionQuery, reinterpret_cast<intptr_t>(at), 0))
+    if (!own ||
+        !own->OnMessage(ObjectMessageKind::kPositionQuery, reinterpret_cast<intptr_t>(at), 0))
         return;
     gfx::D3DXMATRIX t;
     gfx::D3DXMatrixTranspose(&t, &viewProjection);

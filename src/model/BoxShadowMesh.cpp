@@ -20,8 +20,8 @@ static_assert(sizeof(Vertex) == kShadowSkinnedStride, "skinned shadow vertex");
 
 }  // namespace
 
-ShadowMesh* CreateBoxShadowMesh(gfx::IDirect3DDevice9* device, const float lo[3],
-                                const float hi[3], uint8_t bone) {
+ShadowMesh* CreateBoxShadowMesh(gfx::IDirect3DDevice9* device, const float lo[3], const float hi[3],
+                                uint8_t bone) {
     if (!device)
         return nullptr;
     std::vector<Vertex> verts;
@@ -46,7 +46,9 @@ ShadowMesh* CreateBoxShadowMesh(gfx::IDirect3DDevice9* device, const float lo[3]
                                    uint16_t(base + 3), uint16_t(base + 2)});
         }
     // Edges: the copies of two corners on two faces make a zero-area quad.
-    const auto same = [&](size_t x, size_t y) { return std::memcmp(verts[x].p, verts[y].p, 12) == 0; };
+    const auto same = [&](size_t x, size_t y) {
+        return std::memcmp(verts[x].p, verts[y].p, 12) == 0;
+    };
     for (size_t i = 0; i < verts.size(); ++i)
         for (size_t j = i + 1; j < verts.size(); ++j) {
             if (i / 4 == j / 4 || !same(i, j))

@@ -2,6 +2,8 @@
 // (front faces incrementing, back faces decrementing, the second reusing the first's
 // extrusion) with the shadow shader's constants, the darkening quad over the marked pixels, and
 // the shadow option and the depth buffer's stencil bits deciding whether any of it happens.
+#include "character/SelectShadows.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -9,7 +11,6 @@
 #include <string>
 #include <vector>
 
-#include "character/SelectShadows.h"
 #include "fakes/CoreDevice.h"
 #include "framework/OptionsRecord.h"
 #include "model/BoxShadowMesh.h"
@@ -139,17 +140,15 @@ TEST_F(ShadowPasses, TheQuadDarkensWhereTheStencilIsMarkedThenRestores) {
         draws += l.rfind("DrawPrimitiveUP TRIANGLESTRIP count=2", 0) == 0;
     EXPECT_EQ(draws, 1);
     // At the draw: stencil on, passing where the count is at least one, blending on, no depth.
-    const std::vector<std::string> before =
-        Lines(std::vector<std::string>(log.begin(),
-                                       std::find_if(log.begin(), log.end(),
-                                                    [](const std::string& l) {
-                                                        return l.rfind("DrawPrimitiveUP", 0) == 0;
-                                                    })),
-              {"SetRenderState"});
-    for (const char* state :
-         {"SetRenderState STENCILENABLE 1", "SetRenderState STENCILREF 1",
-          "SetRenderState STENCILFUNC 4", "SetRenderState ZENABLE 0",
-          "SetRenderState ALPHABLENDENABLE 1"})
+    const std::vector<std::string> before = Lines(
+        std::vector<std::string>(
+            log.begin(),
+            std::find_if(log.begin(), log.end(),
+                         [](const std::string& l) { return l.rfind("DrawPrimitiveUP", 0) == 0; })),
+        {"SetRenderState"});
+    for (const char* state : {"SetRenderState STENCILENABLE 1", "SetRenderState STENCILREF 1",
+                              "SetRenderState STENCILFUNC 4", "SetRenderState ZENABLE 0",
+                              "SetRenderState ALPHABLENDENABLE 1"})
         EXPECT_NE(std::find(before.begin(), before.end(), state), before.end()) << state;
     gfx::DWORD value = 0;
     dev.device->GetRenderState(gfx::D3DRS_STENCILENABLE, &value);

@@ -86,8 +86,8 @@ public:
         p.inst->world = modelfiles::IdentityMatrix();
         // Its shadow volume: a box round the standing body on the hip bone.
         if (D3DModel* m = ModelManager())
-            p.inst->bodyShadow = CreateBoxShadowMesh(m->Device(), kPreviewShadowLow,
-                                                     kPreviewShadowHigh, 0);
+            p.inst->bodyShadow =
+                CreateBoxShadowMesh(m->Device(), kPreviewShadowLow, kPreviewShadowHigh, 0);
         return true;
     }
 
