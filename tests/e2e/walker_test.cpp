@@ -34,6 +34,7 @@
 #include "net/GameEntry.h"
 #include "net/NetHooks.h"
 #include "net/PacketDispatcher.h"
+#include "platform/base/Clock.h"
 #include "platform/base/MessageBox.h"
 #include "platform/fs/FileSystem.h"
 #include "platform/gfx/Device.h"
@@ -41,6 +42,7 @@
 #include "platform/window/Window.h"
 #include "tools/devserver/Road.h"
 #include "devserver/Walker.h"
+#include "world/map/CMapMng.h"
 #include "world/mesh/CMesh.h"
 #include "world/mesh/CMeshMng.h"
 #include "world/terrain/CTerrain.h"
@@ -290,6 +292,52 @@ TEST_F(WalkerRoad, TheWalkerWalksItsSquareOverTheDemoTerrainAndStandsAtEachCorne
         EXPECT_EQ(walker->m_actionState, 0) << "standing";
         EXPECT_EQ(walker->m_motionState.movement, 0);
     }
+}
+
+// The world entry through the layers as the client installs them: the own character is a real
+// character on the entered map, seen by a real camera, and the scans tell the server once that
+// the client is ready.
+TEST_F(WalkerRoad, TheEntryThroughTheInstalledLayersMakesARealOwnCharacter) {
+    fakes::RecordingObject miniMap("mini map", ObjectClassId::kMiniMap);
+    ASSERT_NO_FATAL_FAILURE(EnterWorld());
+    LocalPlayerLink* lp = LocalPlayer();
+    ASSERT_NE(lp, nullptr);
+    auto* own = dynamic_cast<Pinokio*>(lp->PlayerObject());
+    ASSERT_NE(own, nullptr) << "a character of the characters' layer, not a stand-in";
+    EXPECT_EQ(own->classId, ObjectClassId::kPlayerCharacter);
+    EXPECT_NE(own->m_instance, nullptr) << "with its model";
+    ASSERT_NE(GameCamera(), nullptr);
+    EXPECT_NE(GameCamera(), own);
+    auto* maps = static_cast<CMapMng*>(FindFirstObjectOfClass(ObjectClassId::kMapManager));
+    ASSERT_NE(maps, nullptr);
+    EXPECT_EQ(maps->LoadedMap(), 101);
+    const auto readies = [&] {
+        int n = 0;
+        for (const std::string& l : h.log())
+            n += l.find("client ready on the map") != std::string::npos;
+        return n;
+    };
+    // The parser's scans, a second apart on a clock the test moves.
+    platform::base::ManualClock clock(1000);
+    platform::base::ScopedClock scoped(clock);
+    const auto scan = [&] {
+        sock->PollNetworkEvents();
+        clock.Advance(1001);
+        CharParserFrameTick();
+    };
+    ASSERT_TRUE(h.Pump(
+        [&] {
+            scan();
+            return readies() > 0;
+        },
+        3000));
+    h.Pump(
+        [&] {
+            scan();
+            return false;
+        },
+        50);
+    EXPECT_EQ(readies(), 1);
 }
 
 // A device reset while the own character stands on the map: the loss releases the meshes'
