@@ -2,7 +2,9 @@
 // fixed tables that choose templates, sounds and banners.
 #include "character/CharacterEffects.h"
 
+#include <atomic>
 #include <cstdio>
+#include <new>
 #include <initializer_list>
 
 #include "app/SoundMgr.h"
@@ -111,6 +113,30 @@ const char* FxSlotName(FxSlot slot) {
             return "grade-special";
     }
     return "?";
+}
+
+namespace {
+std::atomic<int> g_trailPoolsMade{0};
+std::atomic<int> g_trailPoolsDeleted{0};
+}  // namespace
+
+CBILLBOARD_DATA::CBILLBOARD_DATA() : trails(new (std::nothrow) TrailPool) {
+    if (trails)
+        ++g_trailPoolsMade;
+}
+
+CBILLBOARD_DATA::~CBILLBOARD_DATA() {
+    if (trails)
+        ++g_trailPoolsDeleted;
+    delete trails;
+    trails = nullptr;
+}
+
+int TrailPoolsMade() {
+    return g_trailPoolsMade;
+}
+int TrailPoolsDeleted() {
+    return g_trailPoolsDeleted;
 }
 
 CEffectManager* CharacterEffectManager() {
