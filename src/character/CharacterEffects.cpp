@@ -116,27 +116,24 @@ const char* FxSlotName(FxSlot slot) {
 }
 
 namespace {
-std::atomic<int> g_trailPoolsMade{0};
-std::atomic<int> g_trailPoolsDeleted{0};
+std::atomic<int> g_liveTrails{0};
 }  // namespace
 
-CBILLBOARD_DATA::CBILLBOARD_DATA() : trails(new (std::nothrow) TrailPool) {
-    if (trails)
-        ++g_trailPoolsMade;
+TRAIL::TRAIL() {
+    g_liveTrails.fetch_add(1, std::memory_order_relaxed);
 }
+TRAIL::~TRAIL() {
+    g_liveTrails.fetch_sub(1, std::memory_order_relaxed);
+}
+int LiveTrailSegments() {
+    return g_liveTrails.load(std::memory_order_relaxed);
+}
+
+CBILLBOARD_DATA::CBILLBOARD_DATA() : trails(new (std::nothrow) TrailPool) {}
 
 CBILLBOARD_DATA::~CBILLBOARD_DATA() {
-    if (trails)
-        ++g_trailPoolsDeleted;
     delete trails;
     trails = nullptr;
-}
-
-int TrailPoolsMade() {
-    return g_trailPoolsMade;
-}
-int TrailPoolsDeleted() {
-    return g_trailPoolsDeleted;
 }
 
 CEffectManager* CharacterEffectManager() {

@@ -70,6 +70,11 @@ struct CEFFECT_DATA {
 
 // One live sprite or trail segment.
 struct TRAIL {
+    TRAIL();
+    TRAIL(const TRAIL&) = default;
+    TRAIL& operator=(const TRAIL&) = default;
+    ~TRAIL();
+
     float age = 0;
     platform::gfx::D3DXVECTOR3 scale{1, 1, 1};  // offset of the definition's scale track
     platform::gfx::D3DXVECTOR3 position{0, 0, 0};
@@ -104,9 +109,8 @@ struct CBILLBOARD_DATA : CEFFECT_DATA {
     TrailPool* trails = nullptr;  // owned
     int32_t playing = 0;
 };
-// How many trail pools the records have made and deleted (a record deletes its own once).
-int TrailPoolsMade();
-int TrailPoolsDeleted();
+// The segments that exist, in pools or elsewhere: a record's pool comes and goes with it.
+int LiveTrailSegments();
 
 class SpriteTemplate {
 public:

@@ -45,15 +45,16 @@ TEST(EffectRecords, AFreshRecordAndItsPool) {
 }
 
 TEST(EffectRecords, ARecordDestroyedAtOnceDeletesItsPoolOnce) {
-    const int made = TrailPoolsMade();
-    const int deleted = TrailPoolsDeleted();
-    { CBILLBOARD_DATA record; }
-    EXPECT_EQ(TrailPoolsMade(), made + 1);
-    EXPECT_EQ(TrailPoolsDeleted(), deleted + 1);
+    const int before = LiveTrailSegments();
+    {
+        CBILLBOARD_DATA record;
+        EXPECT_EQ(LiveTrailSegments(), before + 71) << "70 segments and the template";
+    }
+    EXPECT_EQ(LiveTrailSegments(), before);
     {
         CBILLBOARD_DATA records[8];  // an NPC's set
         (void)records;
+        EXPECT_EQ(LiveTrailSegments(), before + 8 * 71);
     }
-    EXPECT_EQ(TrailPoolsMade(), made + 9);
-    EXPECT_EQ(TrailPoolsDeleted(), deleted + 9);
+    EXPECT_EQ(LiveTrailSegments(), before);
 }
