@@ -27,6 +27,7 @@
 #include "ClientInstall.h"
 #include "app/CDirectX.h"
 #include "app/CTextureFont.h"
+#include "app/EffectShellLink.h"
 #include "app/ClientHooks.h"
 #include "app/Cursor.h"
 #include "app/ImeView.h"
@@ -1024,6 +1025,12 @@ TEST_F(CompositionRoot, AroundTheCharacterLinksAreFilledOrNamedSeams) {
     EXPECT_NE(manager->Balloons(), nullptr) << "the manager holds the balloons for the chat";
     manager.reset();
     EXPECT_EQ(TheDebuffStrip(), nullptr);
+}
+
+// The shell's shutdown empties the effect registry through the effect layer's own link.
+TEST_F(CompositionRoot, TheEffectLayersShellLinkIsFilled) {
+    const EffectShellLinkSet& e = EffectShellLinks();
+    CheckLinks("EffectShellLinks", {MEMBER(e, releaseEffectResources, nullptr)});
 }
 
 // The characters call the effect layer through the manager it installs; until that layer is
