@@ -30,9 +30,11 @@ void PrepareEventSequence(FXEventSequence& events) {
     std::sort(events.begin(), events.end(),
               [&](const IFXEvent* a, const IFXEvent* b) { return key(a) < key(b); });
     for (size_t i = 0; i < events.size(); ++i) {
-        const std::type_info& kind = typeid(*events[i]);
+        const IFXEvent& event = *events[i];
+        const std::type_info& kind = typeid(event);
         for (size_t j = i + 1; j < events.size(); ++j) {
-            if (typeid(*events[j]) == kind) {
+            const IFXEvent& later = *events[j];
+            if (typeid(later) == kind) {
                 events[i]->SetNext(events[j]);
                 break;
             }

@@ -150,6 +150,21 @@ TEST_F(Registry, RegistersTheEffectTexturesUnderLowerCaseNamesAndLoadsThemOnRequ
     EXPECT_FALSE(Registered(Name("\\datas\\effect\\glow.dxt")));
 }
 
+TEST_F(Registry, ATextureWhoseFileIsGoneStaysUntexturedWithOneLogLine) {
+    CFXResource& fx = CFXResource::GetInstance();
+    fx.InitializeResource();
+    fs::remove(install / "datas/effect/smoke.dxt");
+    platform::fs::InvalidateCache();
+    const std::string name = Name("\\datas\\effect\\smoke.dxt");
+    for (int i = 0; i < 2; ++i) {
+        rozu::cTexture* t = fx.GetTexture(name);
+        ASSERT_NE(t, nullptr) << "still registered";
+        EXPECT_EQ(t->Texture2D(), nullptr);
+        t->Release();
+    }
+    EXPECT_EQ(Count(LoggedLines(), "Effect texture not loaded : " + name), 1);
+}
+
 TEST_F(Registry, TheQualityFlagChoosesTheFormat) {
     struct Case {
         int quality;
