@@ -88,10 +88,17 @@ CFXResource::~CFXResource() {
 }
 
 void CFXResource::InitializeResource() {
-    if (!filled_)
+    if (!filled_) {
         Fill();
-    else if (device_ && (!particleVB_ || !modelVB_ || !spriteVB_))
-        CreateBuffers();  // a creation that failed last time is tried again
+    } else {
+        if (device_ == nullptr) {  // filled before the device existed
+            const FXResourceSource source = CurrentSource();
+            device_ = source.device;
+            bufferPool_ = source.buffers;
+        }
+        if (!particleVB_ || !modelVB_ || !spriteVB_)
+            CreateBuffers();  // a creation that failed last time is tried again
+    }
     ++holders_;
 }
 
