@@ -284,6 +284,25 @@ TEST_F(Registry, ABufferThatFailedIsMadeAtTheNextFill) {
     EXPECT_EQ(fx.GetParticleVB(), nullptr);
 }
 
+TEST_F(Registry, AFillBeforeTheDeviceExistedGetsItsBuffersAtTheNextFill) {
+    CFXResource& fx = CFXResource::GetInstance();
+    FX::SetFXResourceSource([this] {
+        return FX::FXResourceSource{nullptr, &set.texturePool1, &set.vertexBufferPool};
+    });
+    fx.InitializeResource();
+    EXPECT_TRUE(fx.IsFilled());
+    EXPECT_EQ(fx.GetModelVB(), nullptr);
+    FX::SetFXResourceSource([this] {
+        return FX::FXResourceSource{dev.device, &set.texturePool1, &set.vertexBufferPool};
+    });
+    fx.InitializeResource();
+    EXPECT_NE(fx.GetModelVB(), nullptr);
+    EXPECT_EQ(BufferBytes(fx.GetSpriteVB()), QuadBytes());
+    fx.ReleaseResources();
+    fx.ReleaseResources();
+    EXPECT_EQ(fx.GetModelVB(), nullptr);
+}
+
 TEST_F(Registry, TheSpriteQuadIsThereAfterADeviceReset) {
     CFXResource& fx = CFXResource::GetInstance();
     fx.InitializeResource();
