@@ -586,7 +586,9 @@ void ItemClass::SetOption(const int32_t (&codes)[kItemOptionSlots], const ItemEx
     } else {
         extraInfo = ItemExtraInfo{};
     }
-    if (partCode != 9)
+    // The fifth code carries the remaining seconds of a time-limited item; 0 reports none and
+    // leaves the expiry the record above decided.
+    if (partCode != 9 && codes[4] != 0)
         SetRemainTime(static_cast<uint32_t>(codes[4]));
     if (IsGaugeItem(itemId) || IsFixedGaugeItem(itemId)) {
         options[0] = ItemOption{};
@@ -619,7 +621,6 @@ void ItemClass::SetRemainTime(uint32_t seconds) {
         const SlotHudLinkSet& links = SlotHudLinks();
         if (links.removeBuffEntries)
             links.removeBuffEntries(static_cast<uint64_t>(kExpiryWarningSkill));
-        RecomputeOptionBonusSums();
     } else {
         hasRemain = 1;
         remainSeconds = seconds;
@@ -627,6 +628,7 @@ void ItemClass::SetRemainTime(uint32_t seconds) {
         expired = 0;
         expiredShade = 0;
     }
+    RecomputeOptionBonusSums();
     if (timeKind == 2 && Worn(serial)) {
         if (seconds == kExpiredRemainSeconds) {
             warnStage = 3;
