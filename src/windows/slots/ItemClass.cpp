@@ -558,6 +558,16 @@ void ItemClass::SetOption(const int32_t (&codes)[kItemOptionSlots], const ItemEx
     }
     if (extra) {
         extraInfo = *extra;
+        // The tooltip knows name-prefix kinds 1 and 2 only; negative times name no limit.
+        if (extraInfo.prefixKind < 0 || extraInfo.prefixKind > 2 || extra->startTime < 0 ||
+            extra->endTime < 0) {
+            char line[96];
+            std::snprintf(line, sizeof line, "Item extra record out of range. Index = %" PRIu64,
+                          itemId);
+            LogOncePerKey("extra", static_cast<int64_t>(itemId), line);
+            if (extraInfo.prefixKind < 0 || extraInfo.prefixKind > 2)
+                extraInfo.prefixKind = 0;
+        }
         if (extra->startTime > 0 && extra->endTime > 0) {
             if (extra->startTime > extra->endTime) {
                 if (!expired) {

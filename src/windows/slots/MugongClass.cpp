@@ -301,6 +301,20 @@ void ChosicClass::SetChosic(int32_t id) {
     NoChosic(id);
 }
 
+void ChosicClass::CopyEntryValues(const MugongRecord& art, int entry) {
+    if (entry < 0 || entry >= kMugongRecordTechniques)
+        return;
+    const size_t e = kEntriesOff + kEntrySize * static_cast<size_t>(entry);
+    CopyBounded(name, sizeof name, TextOf(art, e + kEntryNameOff, kNameLen).c_str());
+    requiredLevel = I16(art, e + kEntryLevelOff);
+    requiredGrade = art.U8(e + kEntryGradeOff);
+    valueA = art.I32(e + kEntryAOff);
+    valueB = I16(art, e + kEntryBOff);
+    valueC = I16(art, e + kEntryCOff);
+    valueE = art.I32(e + kEntryEOff);
+    level = art.I32(e + kEntryIncBOff);
+}
+
 void ChosicClass::SetLevel(int32_t newLevel) {
     level = newLevel;
     if (newLevel == 0)

@@ -50,6 +50,9 @@ public:
 
     // Refills an existing object for a non-zero technique id.
     void SetChosic(int32_t id);
+    // Takes the name, the requirements, values A, B, C and E and the level (the entry's first
+    // per-level figure) from entry i of the martial art.
+    void CopyEntryValues(const MugongRecord& art, int entry);
     // Applies the per-level values once.
     void SetLevel(int32_t level);
 

@@ -308,6 +308,27 @@ TEST_F(ItemOptions, TimeKindFromTheIdAndTheRecord) {
     }
 }
 
+// A record with a prefix kind the tooltip does not know, or negative times, keeps its defaults
+// and is logged once per item.
+TEST_F(ItemOptions, OutOfRangeExtraRecordsKeepDefaults) {
+    tables.Item(1001);
+    auto o = Make(1001);
+    for (int i = 0; i < 2; ++i) {
+        const auto bytes = ExtraInfoBytes(-5, 1700000000, 0, 0, 7);
+        const ItemExtraInfo bad = ItemExtraInfo::FromBytes(bytes.data(), bytes.size());
+        o->SetOption({0, 0, 0, 0, 0}, &bad);
+    }
+    EXPECT_EQ(o->GetTimeLimit()->prefixKind, 0);
+    EXPECT_EQ(o->timeKind, -1);
+    EXPECT_EQ(o->expiryTime, 0);
+    EXPECT_EQ(LogLinesWith("Item extra record out of range. Index = 1001"), 1);
+    const auto fine = ExtraInfoBytes(0, 0, 0, 0, 2);
+    const ItemExtraInfo ok = ItemExtraInfo::FromBytes(fine.data(), fine.size());
+    o->SetOption({0, 0, 0, 0, 0}, &ok);
+    EXPECT_EQ(o->GetTimeLimit()->prefixKind, 2);
+    EXPECT_EQ(LogLinesWith("out of range"), 1);
+}
+
 TEST_F(ItemOptions, GaugeItemsKeepTheirRawCodes) {
     tables.Item(1008000270);
     auto o = Make(1008000270);

@@ -141,6 +141,24 @@ TEST_F(MartialArts, LevellingRaisesValuesOrRewritesTheFormulaText) {
     EXPECT_EQ(zero->valueK, 7);
 }
 
+TEST_F(MartialArts, CopyEntryValuesTakesTheEntrysFigures) {
+    TechniqueEntry t = Technique(100101, 1, "Cut");
+    t.valueA = 4;
+    t.valueB = 5;
+    t.valueC = 6;
+    t.incB = 3;
+    tables.Mugong(1001, "Sword", {Technique(100100, 1), t});
+    ChosicClass o;
+    o.CopyEntryValues(GameData().mugongs[0], 1);
+    EXPECT_STREQ(o.name, "Cut");
+    EXPECT_EQ(o.valueA, 4);
+    EXPECT_EQ(o.valueB, 5);
+    EXPECT_EQ(o.valueC, 6);
+    EXPECT_EQ(o.level, 3);
+    o.CopyEntryValues(GameData().mugongs[0], 16);  // past the record's entries: nothing
+    EXPECT_STREQ(o.name, "Cut");
+}
+
 // Five techniques ask for the title without its side prefix.
 TEST_F(MartialArts, PlainTitleTechniques) {
     tables.Title("Left", 1, 3, 2);
