@@ -63,9 +63,30 @@ int32_t Pick(const std::vector<int32_t>& ids, uint32_t raw, uint8_t how) {
     return how % 2 == 0 || ids.empty() ? static_cast<int32_t>(raw) : ids[raw % ids.size()];
 }
 
+// Inputs that pick known ids, with option codes of both forms and an expired extra record.
+std::vector<std::vector<uint8_t>> Seeds() {
+    std::vector<std::vector<uint8_t>> seeds;
+    for (uint8_t how : {0x01, 0x42, 0xC1}) {
+        std::vector<uint8_t> b(160, 0);
+        b[0] = how;
+        b[1] = 3;   // the id picks a demo record
+        b[9] = 5;   // count
+        const uint32_t codes[5] = {10000003, 160000005, 1301512345, 20000035, 3599};
+        for (int i = 0; i < 5; ++i)
+            for (int k = 0; k < 4; ++k)
+                b[27 + 4 * static_cast<size_t>(i) + static_cast<size_t>(k)] =
+                    static_cast<uint8_t>(codes[i] >> (8 * k));
+        b[47 + 16] = 0x10;  // start time above the end time
+        b[47 + 20] = 0x01;
+        seeds.push_back(b);
+    }
+    return seeds;
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
+    fuzzsupport::WriteSeedsFromEnvironment(&Seeds);
     fuzzsupport::QuietWorkingFolder();
     std::string error;
     if (!datatool::BuildAll(DATATOOL_SOURCES_DIR, ".", &error))

@@ -1,5 +1,6 @@
 #include "windows/slots/SlotObject.h"
 
+#include <cstdint>
 #include <map>
 #include <set>
 #include <string>
@@ -21,6 +22,14 @@ std::set<std::string>& LoggedPaths() {
     return paths;
 }
 
+// A missing picture is logged once; the set of logged paths stays bounded like the ids'.
+void LogMissingPicture(const std::string& path) {
+    constexpr size_t kMaxPaths = 4096;
+    std::set<std::string>& paths = LoggedPaths();
+    if (paths.size() < kMaxPaths && paths.insert(path).second)
+        LogLine("Slot icon missing : %s", path.c_str());
+}
+
 }  // namespace
 
 SlotObject::SlotObject(int32_t cls, int32_t kind, uint16_t slot) : INTERBASE(slot) {
@@ -33,8 +42,7 @@ void SlotObject::LoadIcon(const char* path) {
     int w = 0, h = 0;
     if (!UiShell().ImageFileSize(path, &w, &h)) {
         icon = nullptr;
-        if (LoggedPaths().insert(path).second)
-            LogLine("Slot icon missing : %s", path);
+        LogMissingPicture(path);
         return;
     }
     width = w;
@@ -47,8 +55,8 @@ void SlotObject::LoadIcon(const char* path) {
 void SlotObject::LoadMiniIcon(const char* path) {
     const std::string mini = MiniIconPath(path);
     miniIcon = UiShell().LoadInterfaceTexture(mini.c_str(), true);
-    if (!miniIcon && LoggedPaths().insert(mini).second)
-        LogLine("Slot icon missing : %s", mini.c_str());
+    if (!miniIcon)
+        LogMissingPicture(mini);
 }
 
 void SlotObject::Rect(int* left, int* top, int* right, int* bottom, int rowOffset) const {
@@ -73,7 +81,16 @@ void SetKindLabels(SlotObject& o, int labelKind) {
 }
 
 bool LogOncePerKey(const char* family, int64_t key, const char* line) {
-    if (!LoggedKeys()[family].insert(key).second)
+    // A server that keeps sending new unknown ids does not grow the memory without bound:
+    // past this many keys of a family the lines stop, with one line saying so.
+    constexpr size_t kMaxKeysPerFamily = 4096;
+    std::set<int64_t>& keys = LoggedKeys()[family];
+    if (keys.size() >= kMaxKeysPerFamily) {
+        if (keys.size() == kMaxKeysPerFamily && keys.insert(INT64_MIN).second)
+            LogLine("%s : further unknown ids are not logged", family);
+        return false;
+    }
+    if (!keys.insert(key).second)
         return false;
     LogLine("%s", line);
     return true;

@@ -529,3 +529,19 @@ TEST_F(ItemObject, CoolDownRunsAcrossTheTickWrap) {
 
 }  // namespace
 }  // namespace slottest
+
+namespace slottest {
+namespace {
+
+// A stream of new unknown ids does not grow the logged set without bound.
+TEST_F(ItemObject, UnknownIdLinesStopAfterTheirCap) {
+    int logged = 0;
+    for (int64_t id = 1; id <= 5000; ++id)
+        logged += LogOncePerKey("cap", id, "x") ? 1 : 0;
+    EXPECT_EQ(logged, 4096);
+    EXPECT_EQ(LogLinesWith("cap : further unknown ids are not logged"), 1);
+    EXPECT_FALSE(LogOncePerKey("cap", 1, "x"));
+}
+
+}  // namespace
+}  // namespace slottest
