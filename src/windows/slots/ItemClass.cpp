@@ -680,6 +680,9 @@ void ItemClass::UpdateTimeKind() {
 // Free look-ups.
 
 bool IsEquippedBySerial(uint64_t serial, int* slot) {
+    // Serial 0 stands for no server-side item: never worn.
+    if (serial == 0)
+        return false;
     const SlotHudLinkSet& links = SlotHudLinks();
     int found = -1;
     const bool worn = links.equippedBySerial && links.equippedBySerial(serial, &found) != nullptr;
@@ -690,7 +693,7 @@ bool IsEquippedBySerial(uint64_t serial, int* slot) {
 
 bool IsInList123BySerial(uint64_t serial) {
     const SlotHudLinkSet& links = SlotHudLinks();
-    return links.inList123BySerial && links.inList123BySerial(serial);
+    return serial != 0 && links.inList123BySerial && links.inList123BySerial(serial);
 }
 
 ItemClass* FindEquippedBySerial(uint64_t serial) {

@@ -357,7 +357,7 @@ intptr_t ChosicClass::OnMessage(int msg, intptr_t param, intptr_t) {
 
 // Skill.
 
-SkillClass::SkillClass() : SlotObject(ObjectClassId::kSkill, 0, 0) {}
+SkillClass::SkillClass() : SlotObject(ObjectClassId::kSkill, SlotKind::kSkill, 0) {}
 
 SkillClass::~SkillClass() {
     DeleteOwnedObjects();

@@ -34,6 +34,8 @@ namespace SlotKind {
 constexpr int32_t kItem = 0;
 constexpr int32_t kMugong = 1;
 constexpr int32_t kChosic = 2;
+// A skill: the kind the HUD's timed skill entries carry, which the grids never pick up.
+constexpr int32_t kSkill = 3;
 constexpr int32_t kQuick = 4;
 }  // namespace SlotKind
 

@@ -217,6 +217,7 @@ TEST_F(MartialArts, SkillsWithoutALevelAreShaded) {
     EXPECT_STREQ(learned->Description(), "Raises defence");
     EXPECT_NE(learned->miniIcon, nullptr);
     EXPECT_EQ(learned->OnMessage(SlotQuery::kItemId, 0, 0), 5001);
+    EXPECT_EQ(learned->slotKind, SlotKind::kSkill);
     const auto shaded = DrawMain(unlearned.get());
     ASSERT_EQ(shaded.size(), 2u);
     EXPECT_EQ(shaded[0].kind, 'S');
