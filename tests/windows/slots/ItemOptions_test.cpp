@@ -159,7 +159,7 @@ TEST_F(ItemOptions, SplitFormAndItsOwnValue) {
     o->SetOption({10000002, 2000000077, 20000005, 0, 0}, nullptr);
     EXPECT_EQ(o->attack1, 22);
     EXPECT_EQ(o->option200Value, 77);
-    EXPECT_EQ(o->extraOptionCount, 0);  // part 20 of the split form counts no extra options
+    EXPECT_EQ(o->extraOptionCount, 0);  // part code 20 of the split form counts no extra options
 }
 
 TEST_F(ItemOptions, ExpiredItemIsReportedOnceAndShaded) {
