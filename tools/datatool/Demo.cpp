@@ -171,6 +171,8 @@ bool BuildDemo(const std::string& sourcesDir, const std::string& installDir, std
         return false;
     if (!WriteHudDemo(installDir, error))
         return false;
+    if (!WriteSlotIconDemo(installDir, error))
+        return false;
     if (!WriteFightDemo(installDir, error))
         return false;
     if (!WriteTitleDemo(installDir, error))
