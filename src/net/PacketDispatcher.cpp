@@ -7,6 +7,7 @@
 
 #include "framework/GameGlobals.h"
 #include "framework/Log.h"
+#include "framework/LogBudget.h"
 #include "framework/OBJECT.h"
 #include "framework/ObjectList.h"
 #include "framework/ObjectMessage.h"
@@ -22,6 +23,8 @@
 #include "platform/base/Clock.h"
 
 namespace {
+
+InputLogKind gThrottled("throttled packet");
 
 int gPacketCounter = 0;
 int gFrameRunning = 0;
@@ -224,7 +227,7 @@ void Receive(const uint8_t* packet, int length) {
         char line[128];
         safe_sprintf(line, sizeof line, "R: %X , %d ,%d", opcode, gPacketCounter,
                      hooks.FramesPerSecond());
-        LogLine("%s", line);
+        LogInputLine(gThrottled, "%s", line);
         return;
     }
     ++gPacketCounter;
