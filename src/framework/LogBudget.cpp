@@ -11,7 +11,11 @@ namespace {
 
 constexpr int kLineSize = 256;  // LogLine's own bound, terminator included
 
-std::mutex g_mutex;
+// Never destroyed: kinds of other files may unlink themselves after this file's statics are gone.
+std::mutex& Mutex() {
+    static std::mutex* m = new std::mutex;
+    return *m;
+}
 InputLogKind* g_kinds = nullptr;
 
 // The byte allowance, in thousandths of a byte so that every elapsed millisecond adds a whole
@@ -63,7 +67,7 @@ struct InputLogBudgetAccess {
     // empty) for the caller to write before its own text.
     static bool Admit(InputLogKind& k, size_t bytes, char* note) {
         note[0] = '\0';
-        std::lock_guard<std::mutex> lock(g_mutex);
+        std::lock_guard<std::mutex> lock(Mutex());
         const uint32_t now = platform::base::GetTickCount();
         Refill(k, now);
         RefillBytes(now);
@@ -83,20 +87,30 @@ struct InputLogBudgetAccess {
     }
 
     static void Link(InputLogKind& k) {
-        std::lock_guard<std::mutex> lock(g_mutex);
+        std::lock_guard<std::mutex> lock(Mutex());
         k.next_ = g_kinds;
         g_kinds = &k;
     }
 
+    static void Unlink(InputLogKind& k) {
+        std::lock_guard<std::mutex> lock(Mutex());
+        for (InputLogKind** at = &g_kinds; *at != nullptr; at = &(*at)->next_) {
+            if (*at == &k) {
+                *at = k.next_;
+                break;
+            }
+        }
+    }
+
     static uint32_t Suppressed(const InputLogKind& k) {
-        std::lock_guard<std::mutex> lock(g_mutex);
+        std::lock_guard<std::mutex> lock(Mutex());
         return k.suppressed_;
     }
 
     static void ReportAll() {
         std::vector<std::string> notes;
         {
-            std::lock_guard<std::mutex> lock(g_mutex);
+            std::lock_guard<std::mutex> lock(Mutex());
             RefillBytes(platform::base::GetTickCount());
             for (InputLogKind* k = g_kinds; k != nullptr; k = k->next_) {
                 if (k->suppressed_ == 0)
@@ -116,7 +130,7 @@ struct InputLogBudgetAccess {
     }
 
     static void ResetAll() {
-        std::lock_guard<std::mutex> lock(g_mutex);
+        std::lock_guard<std::mutex> lock(Mutex());
         for (InputLogKind* k = g_kinds; k != nullptr; k = k->next_) {
             k->started_ = false;
             k->credit_ = 0;
@@ -130,6 +144,10 @@ struct InputLogBudgetAccess {
 InputLogKind::InputLogKind(const char* name, int burst, uint32_t intervalMs)
     : name_(name), burst_(burst < 1 ? 1 : burst), intervalMs_(intervalMs < 1 ? 1 : intervalMs) {
     InputLogBudgetAccess::Link(*this);
+}
+
+InputLogKind::~InputLogKind() {
+    InputLogBudgetAccess::Unlink(*this);
 }
 
 uint32_t InputLogKind::Suppressed() const {

@@ -23,6 +23,7 @@ class InputLogKind {
 public:
     explicit InputLogKind(const char* name, int burst = kInputLogBurst,
                           uint32_t intervalMs = kInputLogIntervalMs);
+    ~InputLogKind();
     InputLogKind(const InputLogKind&) = delete;
     InputLogKind& operator=(const InputLogKind&) = delete;
 
