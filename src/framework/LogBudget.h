@@ -12,9 +12,9 @@
 #include <string>
 #include <vector>
 
-constexpr int kInputLogBurst = 10;               // lines (or blocks) of one kind before the rate
-constexpr uint32_t kInputLogIntervalMs = 1000;   // then one a second
-constexpr size_t kInputLogBurstBytes = 16384;    // all kinds together, before the rate
+constexpr int kInputLogBurst = 10;              // lines (or blocks) of one kind before the rate
+constexpr uint32_t kInputLogIntervalMs = 1000;  // then one a second
+constexpr size_t kInputLogBurstBytes = 16384;   // all kinds together, before the rate
 constexpr size_t kInputLogBytesPerSecond = 2048;
 
 // A line kind: a static object at its call site. Kinds link themselves into one list so that

@@ -47,11 +47,11 @@ void DumpBadNpc(const uint8_t* rec, int number, int count, uint16_t opcode) {
     block.Add("HP\t\t: %d", S32(rec, 8));
     block.Add("MAXHP\t\t: %d", S32(rec, 12));
     block.Add("POS\tX:%f  Y:%f Z:%f", double(F32(rec, 16)), double(F32(rec, 20)),
-            double(F32(rec, 24)));
+              double(F32(rec, 24)));
     block.Add("SPEED\t\t: %f", double(F32(rec, 28)));
     block.Add("DIR\tX:%f  Z:%f", double(F32(rec, 32)), double(F32(rec, 36)));
     block.Add("DEST\tX:%f  Y:%f Z:%f", double(F32(rec, 40)), double(F32(rec, 44)),
-            double(F32(rec, 48)));
+              double(F32(rec, 48)));
     block.Add("STATEMASK\t: %d", S32(rec, 52));
     block.Add("BTYPE\t\t: %d", rec[56]);
     block.Add("TYPE\t\t: %d", S32(rec, 60));
@@ -60,8 +60,8 @@ void DumpBadNpc(const uint8_t* rec, int number, int count, uint16_t opcode) {
     std::tm tm{};
     localtime_r(&now, &tm);
     block.Add("TIME\t\t: %02d%s %02d%s %02d%s %02d:%02d_%02d", tm.tm_year % 100,
-            MainTextTable().GetText(3165), tm.tm_mon + 1, MainTextTable().GetText(3166), tm.tm_mday,
-            MainTextTable().GetText(3167), tm.tm_hour, tm.tm_min, tm.tm_sec);
+              MainTextTable().GetText(3165), tm.tm_mon + 1, MainTextTable().GetText(3166),
+              tm.tm_mday, MainTextTable().GetText(3167), tm.tm_hour, tm.tm_min, tm.tm_sec);
     block.Add("//////////////////////////////////////////////////////////////////");
     block.Write(gBadNpcRecord);
     SetLastPacketError(2);

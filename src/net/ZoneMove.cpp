@@ -5,6 +5,7 @@
 #include <string>
 
 #include "framework/Log.h"
+#include "framework/LogBudget.h"
 #include "net/CLSock.h"
 #include "net/CharParser.h"
 #include "net/CharParserDetail.h"
@@ -17,6 +18,9 @@
 using namespace charparser;
 
 namespace {
+
+InputLogKind gZoneBadPort("zone move with a bad port");
+InputLogKind gWarWarp("war map warp");
 
 ZoneLoginState gZone;
 
@@ -84,7 +88,7 @@ void ZoneLoginOrder(const uint8_t* p, int len) {
         // A port no server can have leaves the connection as it is: closing it would only
         // strand the player.
         if (port <= 0 || port > 0xFFFF) {
-            LogLine("CMD_ZONE_LOGIN_REQ : bad port %d", port);
+            LogInputLine(gZoneBadPort, "CMD_ZONE_LOGIN_REQ : bad port %d", port);
             return;
         }
         std::memcpy(gZone.block, p + 6, kZoneBlockSize);
@@ -257,7 +261,7 @@ void AckUserWarp(CharParser& parser, const uint8_t* p, int len) {
     if (e)
         std::memcpy(name, e->record, 16);
     if (loaded == kWarMap) {
-        LogLine("무림혈전 : %s ", name);
+        LogInputLine(gWarWarp, "무림혈전 : %s ", name);
         oc.ShowMarks(o, false, false);
         oc.SetMapMode(4);
         E().windows->SetWarWindowState(1);
@@ -270,8 +274,8 @@ void AckUserWarp(CharParser& parser, const uint8_t* p, int len) {
     if (gradeUp == 1)
         oc.CreateArrivalEffect(o);
     if (map == kWarMap)
-        LogLine("x: %f z: %f  %s %d  %d", static_cast<double>(x), static_cast<double>(z), name, id,
-                OwnObjectId());
+        LogInputLine(gWarWarp, "x: %f z: %f  %s %d  %d", static_cast<double>(x),
+                     static_cast<double>(z), name, id, OwnObjectId());
     parser.VisibilityScan();
     state.worldResetDone = 0;
     E().windows->TakePendingMove();

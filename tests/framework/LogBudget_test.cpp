@@ -100,7 +100,8 @@ TEST_F(LogBudgetTest, AKindSpeaksInABurstThenOnceAnIntervalAndItsCountIsReported
     // A count still pending is written when asked, without the kind speaking.
     ReportSuppressedInputLogs();
     const std::vector<std::string> expected = {
-        "line 0", "line 1", "line 2", "8 more \"rated\" lines were left out of the log",
+        "line 0",  "line 1",
+        "line 2",  "8 more \"rated\" lines were left out of the log",
         "on time", "1 more \"rated\" lines were left out of the log"};
     EXPECT_EQ(log.Lines(), expected);
 }

@@ -1,9 +1,9 @@
 // A hostile server floods the log through the real receive path (wire, cutter, bundle, dispatcher,
 // parser): the log grows no faster than the input budget allows, the first lines are whole and
 // every refused line is accounted for in the counts written afterwards.
+#include <algorithm>
 #include <filesystem>
 #include <functional>
-#include <algorithm>
 #include <regex>
 
 #include "CharParserTestUtil.h"
@@ -60,10 +60,10 @@ TEST_F(InputLogFloodTest, FloodsThroughTheReceivePathStayWithinTheBudget) {
         Bytes perPoll;
         uint32_t msPerPoll;
         int polls;
-        const char* kind;      // the kind whose lines the flood makes
-        int eventsPerPoll;     // its lines (or blocks) per poll without the budget
-        const char* firstLine; // the first line of the log, whole
-        int firstBlockLines;   // lines of the first entry, all written
+        const char* kind;       // the kind whose lines the flood makes
+        int eventsPerPoll;      // its lines (or blocks) per poll without the budget
+        const char* firstLine;  // the first line of the log, whole
+        int firstBlockLines;    // lines of the first entry, all written
     };
     const Case cases[] = {
         {"bad NPC records", npcFlood, 100, 100, "bad NPC record", 400,
