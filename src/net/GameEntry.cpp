@@ -151,7 +151,9 @@ void LogEntryBlock(const char* characterName) {
     LogLine("%s", kSlashes);
     LogLine("SEVERID\t\t: %u", pre.ServerId());
     LogLine("CHNNELID\t: %u", pre.ChannelId());
-    LogLine("ACCOUNTID\t: %s", pre.Account());
+    // The log travels in crash bundles and support mails: the account, half of a login, stays
+    // out of it.
+    LogLine("ACCOUNTID\t: %s", "***");
     LogLine("CHARID\t\t: %s", characterName);
     LogLine("%s", kSlashes);
     LogLine("%s", "");
