@@ -96,9 +96,9 @@ protected:
         char dirTemplate[] = "/tmp/client-launch-XXXXXX";
         ASSERT_NE(::mkdtemp(dirTemplate), nullptr);
         install = dirTemplate;
-        const pid_t tool = programs::Spawn(
-            {DATATOOL_PROGRAM, "demo", install.string(), DATATOOL_SOURCES_DIR}, fs::current_path(),
-            {}, -1);
+        const pid_t tool =
+            programs::Spawn({DATATOOL_PROGRAM, "demo", install.string(), DATATOOL_SOURCES_DIR},
+                            fs::current_path(), {}, -1);
         ASSERT_EQ(programs::WaitFor(tool), 0) << "datatool demo failed";
         client = install / "client" / "client";
         fs::copy_file(CLIENT_PROGRAM, client, fs::copy_options::overwrite_existing);
@@ -145,8 +145,7 @@ protected:
         if (onDescriptor) {
             ::close(fds[0]);
             const std::string line = *onDescriptor + "\n";
-            ASSERT_EQ(::write(fds[1], line.data(), line.size()),
-                      static_cast<ssize_t>(line.size()));
+            ASSERT_EQ(::write(fds[1], line.data(), line.size()), static_cast<ssize_t>(line.size()));
             ::close(fds[1]);
         }
     }
