@@ -14,6 +14,7 @@
 #include "framework/GameDataTables.h"
 #include "framework/GameGlobals.h"
 #include "framework/Log.h"
+#include "framework/LogBudget.h"
 #include "framework/MD5.h"
 #include "framework/MsgTable.h"
 #include "framework/ObjectMessage.h"
@@ -36,6 +37,8 @@
 #include "windows/pregame/PregameSystem.h"
 
 namespace {
+
+InputLogKind gLoginRefusal("login refusal");
 
 InterLOGIN* g_loginWindow = nullptr;
 LoginSettings g_settings;
@@ -683,7 +686,7 @@ void InterLOGIN::ShowLoginMessage(int kind, int code) {
     if (!LoginMessageLines(kind, code, lines, &count, &page))
         return;
     // Why the road stopped here, for whoever reads the log after a refused login.
-    LogLine("login message: kind %d, code %d", kind, code);
+    LogInputLine(gLoginRefusal, "login message: kind %d, code %d", kind, code);
     if (kind == 4)
         LoginInfo::launcherUpdated() = true;
     // Each line whole: three table lines never overflow the box's text.
@@ -1217,7 +1220,7 @@ void InterLOGIN::OnGamePacket(const uint8_t* packet, size_t available) {
             if (have < 10)
                 return;
             const int code = U16(packet + 8);
-            LogLine("ERROR2:%d", code);
+            LogInputLine(gLoginRefusal, "ERROR2:%d", code);
             BroadcastObjectMessage(SessionBroadcast::kRefused, kRefusalError, code);
             return;
         }
