@@ -46,7 +46,7 @@ TEST_F(LogBudgetTest, ManyKindsTogetherGrowTheLogNoFasterThanTheAllowance) {
         clock.Advance(50);
     }
     EXPECT_LE(LogBytes(), kInputLogBurstBytes + kInputLogBytesPerSecond * seconds);
-    // The allowance is used, not merely respected by writing nothing.
+    // The allowance is used, not merely kept by writing nothing.
     EXPECT_GE(LogBytes(), kInputLogBytesPerSecond * seconds / 2);
     EXPECT_LT(written, tried);
     for (const std::string& line : log.Lines()) {
