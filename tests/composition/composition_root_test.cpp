@@ -11,6 +11,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
 #include <filesystem>
@@ -63,6 +64,7 @@
 #include "net/MapNumberLink.h"
 #include "net/NetHooks.h"
 #include "net/PacketDispatcher.h"
+#include "platform/base/MessageBox.h"
 #include "platform/gfx/Device.h"
 #include "platform/gfx/TestControl.h"
 #include "platform/window/Window.h"
@@ -229,6 +231,19 @@ TEST_F(CompositionRoot, TheInstalledHooksAreTheClientsOwn) {
     EXPECT_EQ(&UiShell(), &ClientUi());
     // Owners above the shell that have their own one-owner links.
     EXPECT_NE(MapNumbers(), nullptr) << "the world owns the map number";
+}
+
+// The system message boxes go to the client's handler, not to the recorder that answers them
+// unseen: the box is in the log (a test program never gets a dialog).
+TEST_F(CompositionRoot, MessageBoxesReachTheClientsHandler) {
+    fakes::LogCapture scratch;
+    platform::base::ClearRecordedMessageBoxes();
+    EXPECT_EQ(platform::base::MessageBox("probe text", "probe caption", platform::base::MB_YESNO),
+              platform::base::IDYES);
+    EXPECT_TRUE(platform::base::RecordedMessageBoxes().empty());
+    const std::vector<std::string> lines = scratch.Lines();
+    EXPECT_NE(std::find(lines.begin(), lines.end(), "Message box : probe caption : probe text"),
+              lines.end());
 }
 
 TEST_F(CompositionRoot, ShellHooksAreFilledOrNamedSeams) {
