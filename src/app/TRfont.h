@@ -1,7 +1,7 @@
 #pragma once
 // The interface text: each distinct string is rendered once with the GDI-style font into a
 // region of a shared atlas page (a texture of its own only when it is too large for a page),
-// kept in a cache of 1,000 entries, and drawn as a sprite in the colour asked for. An entry not drawn for two frame flushes may be reused; after the third it is
+// kept in a cache of 4,096 entries, and drawn as a sprite in the colour asked for. An entry not drawn for two frame flushes may be reused; after the third it is
 // deleted. The object also owns the two sprites the interface draws its images with, and lays
 // strings out character by character for the text-input view.
 #include <cstdint>
@@ -24,7 +24,11 @@ class IDirect3DTexture9;
 class ID3DXSprite;
 }  // namespace platform::gfx
 
-constexpr int kTextCacheSize = 1000;
+// A crowded town frame draws about 2,000 strings (names, titles, chat, the interface's own):
+// the cache holds such a frame whole, since a frame's strings that do not fit are rendered
+// anew every frame (entries drawn in the last two flushes are never taken), which costs ten
+// times a cached draw each.
+constexpr int kTextCacheSize = 4096;
 constexpr uint16_t kNoTextEntry = 0xFFFF;
 constexpr int kTextLineHeight = 14;
 constexpr int kTextScratchWidth = 1024;
