@@ -130,6 +130,9 @@ private:
     // The cache's index: a text's key is its bytes up to the first NUL and its length, the
     // two things that make two texts the same to the cache.
     static std::string TextKey(const char* text, int length);
+    // Writes the key into out, reusing its storage: the look-up of a cached text, made for every
+    // string of every frame, then allocates nothing.
+    static void TextKeyInto(const char* text, int length, std::string& out);
     void Unindex(int slot);
 
     const platform::font::Font* font_ = nullptr;
@@ -138,6 +141,7 @@ private:
     platform::gfx::ID3DXSprite* zSprite_ = nullptr;
     std::unique_ptr<TextCacheEntry> cache_[kTextCacheSize];
     std::unordered_map<std::string, int> index_;  // TextKey -> slot, for every entry with text
+    std::string keyScratch_;
     // The GDI surface: coverage, kTextScratchWidth x kTextScratchHeight, made on first use.
     std::unique_ptr<platform::gfx::image::Image> scratch_;
     TextLayoutRecord layout_[kTextLayoutMax];
