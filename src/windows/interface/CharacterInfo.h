@@ -77,6 +77,10 @@ struct CharacterInfo {
     uint32_t lastValue = 0;
     uint8_t titleRecords[3][kTitleRecordSize] = {};
     uint32_t mapNumber = 0;
+    // The asc experience (the experience message's second value) and the job a job change
+    // waits to take with its grade message.
+    int64_t ascValue = 0;
+    int32_t pendingJob = 0;
 };
 
 // The own character's pet, as the user records, the full record and the status messages give it.
