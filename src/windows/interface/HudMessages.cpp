@@ -260,13 +260,24 @@ void InterMAIN::OnOwnGauges() {
     }
 }
 
-void InterMAIN::OnOwnExperience(const uint8_t* packet, int length) {
-    CharacterInfo& own = OwnCharacterInfo();
+void InterMAIN::ShowExperience() {
+    const CharacterInfo& own = OwnCharacterInfo();
     if (m_pExpGage && own.experienceMax != 0) {
         m_pExpGage->SetValue(own.experience, own.experienceMax);
         m_pExpGage->SetPercent(static_cast<float>(static_cast<double>(own.experience) * 100.0 /
                                                   static_cast<double>(own.experienceMax)));
     }
+}
+
+void InterMAIN::ShowOwnValues() {
+    OnOwnGauges();
+    ShowExperience();
+    OnOwnLevel();
+}
+
+void InterMAIN::OnOwnExperience(const uint8_t* packet, int length) {
+    CharacterInfo& own = OwnCharacterInfo();
+    ShowExperience();
     if (U16(packet, 0) != OwnId() || length < MinSize::kExperienceAsc)
         return;
     const int64_t value = S32(packet, 6 + 32);

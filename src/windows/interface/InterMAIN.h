@@ -100,8 +100,10 @@ struct HudWorldLinks {
     // The character's grade aura for a job grade, and its grade effect for a grade value.
     std::function<void(OBJECT* character, int grade)> gradeAura;
     std::function<void(OBJECT* character, int grade)> gradeEffect;
-    // An NPC's model height (the hit number stands over its head).
+    // An NPC's model height (the hit number stands over its head), and a player character's
+    // (the combo picture rises over it).
     std::function<float(OBJECT* npc)> npcModelHeight;
+    std::function<float(OBJECT* character)> modelHeight;
     // The overlay is not drawn while one of these windows covers the bar: the chat window in
     // its mode 1, the consignment market's main frame, the web window's mall.
     std::function<bool()> overlayCovered;
@@ -134,6 +136,9 @@ public:
     void OnItemObtainNotice(const uint8_t* payload);
     void OnValueNotice(const uint8_t* packet);
     void OnItemNotice(const uint8_t* packet, int length);
+    // The own record's gauges, experience and level as they stand (the end of the entry).
+    void ShowOwnValues();
+    void ShowExperience();
     // The first queued item notice in the notice box, or the box hidden when none is left.
     void ShowNextNotice();
     // The marks over the main buttons of open windows and the two recovery lines.
