@@ -70,6 +70,7 @@
 #include "ui/UiInstall.h"
 #include "ui/UiServices.h"
 #include "app/ExitDialogLink.h"
+#include "windows/interface/EventBoxes.h"
 #include "windows/interface/IFManager.h"
 #include "windows/interface/InterExit.h"
 #include "windows/interface/ManagerMessages.h"
@@ -568,6 +569,10 @@ TEST_F(CompositionRoot, ShellLinkTablesAreFilledOrNamedSeams) {
                                         MEMBER(sr, emptyTargetLists, "status and skill windows"),
                                         MEMBER(sr, unlockActions, "macro window"),
                                     });
+    const DrawBoxLinkSet& drawBox = DrawBoxLinks();
+    CheckLinks("DrawBoxLinks", {
+                                   MEMBER(drawBox, unmaskBagItems, "inventory (bag list)"),
+                               });
     const MiniMapWorldLinks& mm = MiniMapWorld();
     CheckLinks("MiniMapWorldLinks", {
                                         MEMBER(mm, terrainMapSize, nullptr),
