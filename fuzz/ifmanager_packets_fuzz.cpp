@@ -11,6 +11,7 @@
 
 #include "FuzzSupport.h"
 #include "net/PacketDispatcher.h"
+#include "ui/NoticeChat.h"
 #include "windows/interface/CharacterInfo.h"
 #include "windows/interface/IFManager.h"
 #include "windows/interface/EventBoxes.h"

@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "framework/GameDataTables.h"
+#include "framework/Log.h"
 #include "framework/LogMgr.h"
 #include "framework/MsgTable.h"
 #include "net/PacketDispatcher.h"
@@ -245,6 +246,7 @@ void InterCatcher::ShowDrawResult(const uint8_t* packet) {
     command[22] = static_cast<uint8_t>(n);
     std::memcpy(command + kNoticeCommandTextAt, line, n);
     ProcessNoticeCommand(command, sizeof command);
+    LogLine("draw result announced : %s", name.c_str());
     shownAt = 0;
 }
 

@@ -2,6 +2,7 @@
 
 #include "character/Pinokio.h"
 #include "framework/GameGlobals.h"
+#include "windows/interface/CharacterInfo.h"
 #include "windows/interface/IFManager.h"
 #include "windows/interface/InterMAIN.h"
 #include "windows/interface/InterMainGageBar.h"
@@ -82,10 +83,9 @@ void InstallHudWindows() {
         *depth = d;
         return true;
     };
-    HudWorld().ownGrade = [] {
-        Pinokio* me = OwnPinokio();
-        return me ? static_cast<int>(me->m_grade) : 0;
-    };
+    // The grade mark shows the job grade the own record keeps (the grade message stores it
+    // there just before it asks for the mark).
+    HudWorld().ownGrade = [] { return static_cast<int>(OwnCharacterInfo().grade); };
     HudWorld().ownDanState = [] {
         Pinokio* me = OwnPinokio();
         return me ? static_cast<int>(me->m_danState) : 0;

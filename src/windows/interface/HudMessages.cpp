@@ -164,8 +164,6 @@ InterNotice* NoticeWindow() {
                         : nullptr;
 }
 
-uint8_t UnknownHitKindSaid = 0, UnknownNoticeGradeSaid = 0, UnknownNoticeKindSaid = 0;
-
 // The bytes a handler may read: the header's size, and no more than the dispatcher received.
 int HudPacketLength(const uint8_t* packet) {
     const int declared = 6 + U16(packet, 4);
@@ -384,7 +382,7 @@ void InterMAIN::OnHitNumber(const uint8_t* packet) {
     const int cls = object->classId;
     if (colour == 0 || (cls != kNpcClass && cls != kPlayerClass)) {
         // No colour or place is known for it: not shown.
-        LogOnce(UnknownHitKindSaid, "hit number of an unknown kind or object: not shown");
+        LogOnce(m_bUnknownHitSaid, "hit number of an unknown kind or object: not shown");
         return;
     }
     const auto* record = reinterpret_cast<const float*>(object->OnMessage(1002, 0, 0));
@@ -465,6 +463,8 @@ void InterMAIN::OnValueNotice(const uint8_t* packet) {
 // ---- item notices ----------------------------------------------------------------------------
 
 void InterMAIN::OnItemNotice(const uint8_t* packet, int length) {
+    if (length < 8)
+        return;  // not even the sub-kind
     const uint8_t* body = packet + 6;
     const int sub = static_cast<int16_t>(U16(body, 0));
     if (sub == 1 || sub == 4) {
@@ -478,7 +478,7 @@ void InterMAIN::OnItemNotice(const uint8_t* packet, int length) {
         return;
     }
     if (sub != 2 && sub != 3) {
-        LogOnce(UnknownNoticeKindSaid, "item notice of an unknown kind: ignored");
+        LogOnce(m_bUnknownNoticeKindSaid, "item notice of an unknown kind: ignored");
         return;
     }
     if (length < MinSize::kCodedItemNotice)
@@ -523,7 +523,7 @@ void InterMAIN::ShowNextNotice() {
             label = 3598 - side;
             text = 533;
         } else {
-            LogOnce(UnknownNoticeGradeSaid, "item notice of an unknown grade: passed over");
+            LogOnce(m_bUnknownNoticeGradeSaid, "item notice of an unknown grade: passed over");
             continue;
         }
         m_dwNoticeShownTime = platform::base::GetTickCount();
@@ -548,6 +548,7 @@ void InterMAIN::ShowNextNotice() {
         }
         m_nNoticeAction = S32(r.bytes, 4);
         safe_strcpy(m_szNoticeName, name.c_str(), 14);
+        LogLine("item notice shown : %s", m_szNoticeName);
         if (m_pNoticeFrameText)
             m_pNoticeFrameText->SetText(Scratch(), false);
         return;

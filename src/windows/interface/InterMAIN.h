@@ -248,6 +248,8 @@ public:
     std::vector<ItemNoticeRecord> m_vecItemNotice;
     rozu::cTexture* m_pBtnMarkTex[14] = {};
     uint8_t m_bBtnMarkTexLoaded = 0;
+    // A message the HUD cannot show is logged once.
+    uint8_t m_bUnknownHitSaid = 0, m_bUnknownNoticeKindSaid = 0, m_bUnknownNoticeGradeSaid = 0;
     InterWindow* m_pRButtonPopup = nullptr;
     ButtonClass* m_pPopupBtn[7] = {};
 

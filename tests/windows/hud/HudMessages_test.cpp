@@ -449,6 +449,29 @@ TEST_F(HudMessages, QueuedItemNoticesShowOneAtATimeAndAnUnknownGradeIsPassedOver
     EXPECT_TRUE(h.m_vecItemNotice.empty());
 }
 
+TEST_F(HudMessages, AnUnknownGradeOrKindIsLoggedOnce) {
+    OwnCharacterInfo().side = 1;
+    for (int i = 0; i < 2; ++i) {
+        QueueNotice(1, 1, "Bad", 7);
+        PacketWriter w(7, 20480, 86);
+        w.U16(6, 9);
+        Dispatch(w);
+        PacketWriter hit(7, 4238, 18);
+        hit.U32(6, 7).U8(10, 5).U8(11, 5);
+        Dispatch(hit);  // the own character (class 49) with a kind of no colour
+    }
+    auto count = [&](const std::string& part) {
+        int n = 0;
+        for (const std::string& line : log.Lines())
+            n += line.find(part) != std::string::npos;
+        return n;
+    };
+    EXPECT_EQ(count("item notice of an unknown grade"), 1);
+    EXPECT_EQ(count("item notice of an unknown kind"), 1);
+    EXPECT_EQ(count("hit number of an unknown kind"), 1);
+    EXPECT_EQ(Hud().m_dwNoticeShownTime, 0u) << "nothing shown";
+}
+
 TEST_F(HudMessages, CodedItemNoticesBecomeBannerTextsOfRankOne) {
     SetText(3630, "%s at %s: %s gave %s");
     GameData().items[0].SetU64(0, 77);
@@ -550,6 +573,13 @@ TEST_F(HudMessages, TheMusicianBoxShowsTheMarkOfItsKindAndNeitherIsRetried) {
         EXPECT_EQ(h.m_pLevelText->x, 219);
         EXPECT_EQ(h.m_pHpGage->y, 6);
         EXPECT_EQ(h.m_pMusicianMark->visible, c.picture ? 1u : 0u);
+        if (c.picture) {
+            const void* served =
+                hud.Served((std::string("..\\datas\\interface\\data\\") + c.picture).c_str());
+            ASSERT_NE(served, nullptr);
+            EXPECT_EQ(static_cast<const void*>(h.m_pMusicianMark->baseImage->Texture2D()), served);
+            EXPECT_EQ(static_cast<const void*>(h.m_pMusicianMark->downImage->Texture2D()), served);
+        }
     }
     // Gauge messages leave a musician box without marks.
     Gauges(1, 2, 1, 2, 1, 2, 5);
@@ -607,6 +637,19 @@ TEST_F(HudMessages, TheOverlayDrawsMarksAndRecoveryLinesBetweenItsStates) {
     }
     mapMode = 0;
     // The recovery lines: the box, its borders and the text, placed by the map.
+    hudtest::SetInterfaceText(1727, "Third");
+    hudtest::SetInterfaceText(1728, "Second");
+    for (auto [level, line] : {std::pair{2, "Second: 7"}, {3, "Third: 7"}}) {
+        RecoveryLevel1 = level;
+        h.m_nRecoveryValue1 = 7;
+        StateRecorder rec;
+        Frame();
+        std::vector<std::string> texts;
+        for (const fakes::UiDrawCall& d : rec.calls)
+            if (d.kind == 'T')
+                texts.push_back(d.text);
+        EXPECT_EQ(texts, (std::vector<std::string>{line}));
+    }
     RecoveryLevel1 = 4;
     h.m_nRecoveryValue1 = 35;
     RecoveryLevel2 = 1;
