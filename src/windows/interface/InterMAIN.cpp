@@ -601,7 +601,10 @@ InterMAIN::~InterMAIN() {
 intptr_t InterMAIN::OnMessage(int kind, intptr_t param, intptr_t extra) {
     switch (kind) {
         case UiMessageKind::kDraw:
-            // The quest window's notice queues come with that window.
+            // The layer's draw (parameter 0), not a frame's page drawn by its owner. The quest
+            // window's notice queues come with that window.
+            if (param != 0)
+                break;
             if (platform::base::GetTickCount() > uint64_t{m_dwNoticeShownTime} + kNoticeShowMs)
                 ShowNextNotice();
             if (visible)

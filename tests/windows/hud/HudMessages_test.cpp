@@ -108,7 +108,8 @@ protected:
         w.Text(34, name).U16(84, static_cast<uint16_t>(grade));
         Dispatch(w);
     }
-    void Frame() { Hud().OnMessage(UiMessageKind::kDraw, UiDrawPass::kMain, 0); }
+    // The HUD's layer draw.
+    void Frame() { Hud().OnMessage(UiMessageKind::kDraw, 0, 0); }
     void Update() {
         Hud().OnMessage(UiMessageKind::kUpdate, 0, 0);
         Hud().m_pGageBox->OnMessage(UiMessageKind::kUpdate, 0, 0);
