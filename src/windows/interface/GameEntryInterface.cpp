@@ -51,8 +51,10 @@ public:
 
 private:
     static InterMAIN* Hud() {
-        return g_pIFManager ? g_pIFManager->WindowAs<InterMAIN>(InterfaceWindowSlot::kInterMAIN)
-                            : nullptr;
+        // A slot another window holds (a test's stand-in) is no HUD.
+        return g_pIFManager
+                   ? dynamic_cast<InterMAIN*>(g_pIFManager->Window(InterfaceWindowSlot::kInterMAIN))
+                   : nullptr;
     }
 };
 

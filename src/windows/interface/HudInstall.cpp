@@ -102,7 +102,9 @@ void InstallHudWindows() {
     ServerRecordLinks& records = ServerRecords();
     // A job of the dan or musician box: the gauge box takes its layout at once.
     records.gaugeLayout = [](int job) {
-        auto* hud = g_pIFManager ? g_pIFManager->WindowAs<InterMAIN>(S::kInterMAIN) : nullptr;
+        // Only the HUD itself in its slot has a gauge box.
+        auto* hud =
+            g_pIFManager ? dynamic_cast<InterMAIN*>(g_pIFManager->Window(S::kInterMAIN)) : nullptr;
         if (job == 11)
             DanStatusBox = 1;
         else if (job == 12)
