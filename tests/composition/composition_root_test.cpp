@@ -27,6 +27,7 @@
 #include "ClientInstall.h"
 #include "app/CDirectX.h"
 #include "app/CTextureFont.h"
+#include "app/EffectShellLink.h"
 #include "app/ClientHooks.h"
 #include "app/Cursor.h"
 #include "app/ImeView.h"
@@ -86,6 +87,7 @@
 #include "ui/web/CWndBrowser.h"
 #include "windows/trade/web/InterWeb.h"
 #include "windows/pregame/InterLOGIN.h"
+#include "windows/slots/SlotLinks.h"
 #include "world/event/EventNodes.h"
 #include "world/map/CMapMng.h"
 #include "world/mesh/CMesh.h"
@@ -447,7 +449,7 @@ TEST_F(CompositionRoot, ShellLinkTablesAreFilledOrNamedSeams) {
     CheckLinks("CursorLinks", {
                                   MEMBER(c, currentTerrain, nullptr),
                                   MEMBER(c, petKind, "pets"),
-                                  MEMBER(c, drawIcon, "slot controls"),
+                                  MEMBER(c, drawIcon, nullptr),
                                   MEMBER(c, drawImage, nullptr),
                               });
     const LabelPainter& p = GetLabelPainter();
@@ -1039,6 +1041,12 @@ TEST_F(CompositionRoot, AroundTheCharacterLinksAreFilledOrNamedSeams) {
     EXPECT_EQ(TheDebuffStrip(), nullptr);
 }
 
+// The shell's shutdown empties the effect registry through the effect layer's own link.
+TEST_F(CompositionRoot, TheEffectLayersShellLinkIsFilled) {
+    const EffectShellLinkSet& e = EffectShellLinks();
+    CheckLinks("EffectShellLinks", {MEMBER(e, releaseEffectResources, nullptr)});
+}
+
 // The characters call the effect layer through the manager it installs; until that layer is
 // built the slot stays empty and every character effect is simply absent. The characters' own
 // skill-start link is theirs to fill.
@@ -1083,6 +1091,26 @@ TEST_F(CompositionRoot, CharacterFightLinksAreFilledOrNamedSeams) {
 
 // A feature window that registers its frame with the key-handler registry marks the frame, so
 // that the frame's controls take keys only while it is the active window.
+// The slot objects reach the windows that hold them and the main HUD through one table; each
+// member waits for its owner.
+TEST_F(CompositionRoot, SlotHudLinksAreNamedSeams) {
+    const SlotHudLinkSet& s = SlotHudLinks();
+    CheckLinks("SlotHudLinks",
+               {
+                   MEMBER(s, equippedBySerial, "item windows (inventory lists)"),
+                   MEMBER(s, inList123BySerial, "item windows (inventory lists)"),
+                   MEMBER(s, countItemsById, "item windows (inventory lists)"),
+                   MEMBER(s, wornItems, "item windows (inventory lists)"),
+                   MEMBER(s, itemMark, "item windows (item-mark table)"),
+                   MEMBER(s, addTimedBuffEntry, "main HUD (buff grid)"),
+                   MEMBER(s, removeBuffEntries, "main HUD (buff grid)"),
+                   MEMBER(s, npcShopOpen, "NPC services (shop window)"),
+                   MEMBER(s, ownIsPartyLeader, "party window"),
+                   MEMBER(s, rankGradeThreshold, "status windows (rank grades)"),
+                   MEMBER(s, activatedSkill, "characters (activated skill)"),
+               });
+}
+
 TEST_F(CompositionRoot, AWindowsKeyRegistrationMarksItsFrame) {
     InterWindow* frame = InterWindow::InterWindowBare(0, 0, 10, 10, nullptr);
     EXPECT_FALSE(frame->IsKeyRegistered());

@@ -175,6 +175,15 @@ TEST_F(ClientRoad, TheRoadScriptReachesCharacterSelectWithTheSeededCharacters) {
                              "Char_Count = 2, Name = Mira, weaponClass = 3"})
         EXPECT_TRUE(Contains(log, line)) << "missing: " << line;
     EXPECT_FALSE(Contains(log, "Character Load Fail"));
+    // Select still holds the effect registry when the client closes: the shutdown empties it
+    // once, while the device still exists (the device goes before "DestroyMenu").
+    const char* kRelease = "FX::CFXResource::GetInstance().ReleaseResources();";
+    const size_t release = log.find(kRelease);
+    ASSERT_NE(release, std::string::npos);
+    EXPECT_EQ(log.find(kRelease, release + 1), std::string::npos) << "emptied once";
+    EXPECT_LT(log.find("FX::CFXResource::GetInstance().InitializeResource();"), release);
+    EXPECT_GT(release, log.find("MapObjects Clear !"));
+    EXPECT_LT(release, log.find("DestroyMenu"));
     const std::string slog = ReadFile(serverLog);
     EXPECT_TRUE(Contains(slog, "recv CHARACTER_LIST (16)")) << slog;
 

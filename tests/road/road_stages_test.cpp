@@ -64,6 +64,18 @@ TEST_F(Road, FromTheLoginScreenIntoTheWorldAndAFewStepsOnIt) {
         at = next;
     }
     EXPECT_EQ(Find(log, "Disconnect dialog"), std::string::npos);
+    // The effect registry: select fills it once as it opens, before its stage is shown, and
+    // holds it while it is shown; it is emptied once, after its last holder let go (select, as
+    // it closes for the game) and before the client ends.
+    const char* kFill = "FX::CFXResource::GetInstance().InitializeResource();";
+    const char* kRelease = "FX::CFXResource::GetInstance().ReleaseResources();";
+    EXPECT_EQ(Count(log, kFill), 1);
+    EXPECT_EQ(Count(log, kRelease), 1);
+    const size_t fill = Find(log, kFill), release = Find(log, kRelease);
+    EXPECT_LT(fill, Find(log, "shot-select.png : 1")) << "filled before the select stage";
+    EXPECT_GT(release, Find(log, "select motion played : slot 0"))
+        << "no release while select is shown";
+    EXPECT_LT(release, Find(log, "Load Start")) << "select closed before the game loads";
 
     // The server's side: the game login, the world entry (214, 100, 6), the client's ready
     // notice 224, then the move requests of the walk.

@@ -80,9 +80,9 @@ public:
 
     // Shared operations (ManagerOperations.cpp).
     // The title of (side, job, grade) cut to titleSize, and the two 3-byte labels; plain drops
-    // the first of two side-0 titles.
-    bool GetClassTitle(int side, int job, int grade, char* title, int titleSize, char* label1,
-                       char* label2, bool plain);
+    // the first of two side-0 titles. Reads only the tables: callable without a manager.
+    static bool GetClassTitle(int side, int job, int grade, char* title, int titleSize,
+                              char* label1, char* label2, bool plain);
     void ShowDeathWindow();
     void ShowReviveWindow();
     int OpenPersonalShop(int open);
