@@ -73,6 +73,7 @@
 #include "ui/UiInstall.h"
 #include "ui/UiServices.h"
 #include "app/ExitDialogLink.h"
+#include "windows/interface/EventBoxes.h"
 #include "windows/interface/IFManager.h"
 #include "windows/interface/InterExit.h"
 #include "windows/interface/ManagerMessages.h"
@@ -575,16 +576,20 @@ TEST_F(CompositionRoot, ShellLinkTablesAreFilledOrNamedSeams) {
     CheckLinks("ServerRecordLinks", {
                                         MEMBER(sr, applyUserState, "characters (user state)"),
                                         MEMBER(sr, applyStateList, "characters (state list)"),
-                                        MEMBER(sr, gaugeLayout, "HUD gauge box"),
+                                        MEMBER(sr, gaugeLayout, nullptr),
                                         MEMBER(sr, refreshStatusInfo, "status window"),
                                         MEMBER(sr, rebuildLook, "characters (job look)"),
                                         MEMBER(sr, applyLook, "characters (look record)"),
                                         MEMBER(sr, setRebirthOffer, "characters (rebirth)"),
-                                        MEMBER(sr, comboAcquired, "HUD combo picture"),
+                                        MEMBER(sr, comboAcquired, nullptr),
                                         MEMBER(sr, giveGuildAndTitles, "characters (guild)"),
                                         MEMBER(sr, emptyTargetLists, "status and skill windows"),
                                         MEMBER(sr, unlockActions, "macro window"),
                                     });
+    const DrawBoxLinkSet& drawBox = DrawBoxLinks();
+    CheckLinks("DrawBoxLinks", {
+                                   MEMBER(drawBox, unmaskBagItems, "inventory (bag list)"),
+                               });
     const MiniMapWorldLinks& mm = MiniMapWorld();
     CheckLinks("MiniMapWorldLinks", {
                                         MEMBER(mm, terrainMapSize, nullptr),
@@ -597,6 +602,14 @@ TEST_F(CompositionRoot, ShellLinkTablesAreFilledOrNamedSeams) {
     CheckLinks("HudWorldLinks", {
                                     MEMBER(hud, ownGrade, nullptr),
                                     MEMBER(hud, sendReady, "HUD actions"),
+                                    MEMBER(hud, ownDanState, nullptr),
+                                    MEMBER(hud, ownMusicianKind, nullptr),
+                                    MEMBER(hud, gradeAura, "characters (grade aura)"),
+                                    MEMBER(hud, gradeEffect, "characters (grade effect)"),
+                                    MEMBER(hud, npcModelHeight, "NPCs (model height)"),
+                                    MEMBER(hud, modelHeight, nullptr),
+                                    MEMBER(hud, overlayCovered,
+                                           "chat window (mode), consignment market, web window"),
                                 });
     const InterfaceShellLink& s = InterfaceShell();
     CheckLinks("InterfaceShellLink", {MEMBER(s, releaseDeviceObjects, nullptr)});
@@ -741,8 +754,8 @@ TEST_F(CompositionRoot, GameEntryLinksAreFilledOrNamedSeams) {
                                            SEAM(C, ClearRequestPending, "interface manager"),
                                            SEAM(C, DeletePendingDialog, "interface manager"),
                                            SEAM(C, SendGameOptions, "interface manager"),
-                                           SEAM(C, SetHudDisplayState, "main HUD"),
-                                           SEAM(C, ResetGaugeTarget, "main HUD"),
+                                           FILLED(C, SetHudDisplayState),
+                                           FILLED(C, ResetGaugeTarget),
                                            SEAM(C, SetRankGrade, "status windows"),
                                            SEAM(C, ClearSelectionValue, "main HUD"),
                                            SEAM(C, SetBaseLookValue, "main HUD"),

@@ -94,6 +94,8 @@ public:
     // 0 no party or not asked, 1 not the leader, 2 the party is full but for one.
     int GetPartyInviteState();
     void SetMiniMap(int map);
+    // The combo acquisition picture of the count rises over the local player.
+    void ShowComboAcquisition(int count);
     // The first of the 66 bag slots of the own inventory list whose item has the id and is
     // free (neither locked nor in use), else -1.
     int FindBagSlotByItemId(uint64_t id);
