@@ -11,6 +11,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
 #include <filesystem>
@@ -27,6 +28,7 @@
 #include "ClientInstall.h"
 #include "app/CDirectX.h"
 #include "app/CTextureFont.h"
+#include "app/EffectShellLink.h"
 #include "app/ClientHooks.h"
 #include "app/Cursor.h"
 #include "app/ImeView.h"
@@ -62,6 +64,7 @@
 #include "net/MapNumberLink.h"
 #include "net/NetHooks.h"
 #include "net/PacketDispatcher.h"
+#include "platform/base/MessageBox.h"
 #include "platform/gfx/Device.h"
 #include "platform/gfx/TestControl.h"
 #include "platform/window/Window.h"
@@ -70,6 +73,7 @@
 #include "ui/UiInstall.h"
 #include "ui/UiServices.h"
 #include "app/ExitDialogLink.h"
+#include "windows/interface/EventBoxes.h"
 #include "windows/interface/IFManager.h"
 #include "windows/interface/InterExit.h"
 #include "windows/interface/ManagerMessages.h"
@@ -85,6 +89,7 @@
 #include "ui/web/CWndBrowser.h"
 #include "windows/trade/web/InterWeb.h"
 #include "windows/pregame/InterLOGIN.h"
+#include "windows/slots/SlotLinks.h"
 #include "world/event/EventNodes.h"
 #include "world/map/CMapMng.h"
 #include "world/mesh/CMesh.h"
@@ -340,6 +345,19 @@ TEST_F(CompositionRoot, TheInstalledHooksAreTheClientsOwn) {
     EXPECT_NE(MapNumbers(), nullptr) << "the world owns the map number";
 }
 
+// The system message boxes go to the client's handler, not to the recorder that answers them
+// unseen: the box is in the log (a test program never gets a dialog).
+TEST_F(CompositionRoot, MessageBoxesReachTheClientsHandler) {
+    fakes::LogCapture scratch;
+    platform::base::ClearRecordedMessageBoxes();
+    EXPECT_EQ(platform::base::MessageBox("probe text", "probe caption", platform::base::MB_YESNO),
+              platform::base::IDYES);
+    EXPECT_TRUE(platform::base::RecordedMessageBoxes().empty());
+    const std::vector<std::string> lines = scratch.Lines();
+    EXPECT_NE(std::find(lines.begin(), lines.end(), "Message box : probe caption : probe text"),
+              lines.end());
+}
+
 TEST_F(CompositionRoot, ShellHooksAreFilledOrNamedSeams) {
     using C = ShellHooks;
     CheckSlots<ShellHooks>(
@@ -557,7 +575,7 @@ TEST_F(CompositionRoot, ShellLinkTablesAreFilledOrNamedSeams) {
     CheckLinks("CursorLinks", {
                                   MEMBER(c, currentTerrain, nullptr),
                                   MEMBER(c, petKind, "pets"),
-                                  MEMBER(c, drawIcon, "slot controls"),
+                                  MEMBER(c, drawIcon, nullptr),
                                   MEMBER(c, drawImage, nullptr),
                               });
     const LabelPainter& p = GetLabelPainter();
@@ -669,16 +687,20 @@ TEST_F(CompositionRoot, ShellLinkTablesAreFilledOrNamedSeams) {
     CheckLinks("ServerRecordLinks", {
                                         MEMBER(sr, applyUserState, nullptr),
                                         MEMBER(sr, applyStateList, nullptr),
-                                        MEMBER(sr, gaugeLayout, "HUD actions and gauges (gauge box)"),
+                                        MEMBER(sr, gaugeLayout, nullptr),
                                         MEMBER(sr, refreshStatusInfo, "status window"),
                                         MEMBER(sr, rebuildLook, nullptr),
                                         MEMBER(sr, applyLook, nullptr),
                                         MEMBER(sr, setRebirthOffer, nullptr),
-                                        MEMBER(sr, comboAcquired, "HUD actions and gauges (combo picture)"),
+                                        MEMBER(sr, comboAcquired, nullptr),
                                         MEMBER(sr, giveGuildAndTitles, nullptr),
                                         MEMBER(sr, emptyTargetLists, "status window (and skill windows)"),
                                         MEMBER(sr, unlockActions, "macro window"),
                                     });
+    const DrawBoxLinkSet& drawBox = DrawBoxLinks();
+    CheckLinks("DrawBoxLinks", {
+                                   MEMBER(drawBox, unmaskBagItems, "inventory (bag list)"),
+                               });
     const MiniMapWorldLinks& mm = MiniMapWorld();
     CheckLinks("MiniMapWorldLinks", {
                                         MEMBER(mm, terrainMapSize, nullptr),
@@ -691,6 +713,14 @@ TEST_F(CompositionRoot, ShellLinkTablesAreFilledOrNamedSeams) {
     CheckLinks("HudWorldLinks", {
                                     MEMBER(hud, ownGrade, nullptr),
                                     MEMBER(hud, sendReady, "HUD actions and gauges"),
+                                    MEMBER(hud, ownDanState, nullptr),
+                                    MEMBER(hud, ownMusicianKind, nullptr),
+                                    MEMBER(hud, gradeAura, "effects (grade aura)"),
+                                    MEMBER(hud, gradeEffect, "effects (grade effect)"),
+                                    MEMBER(hud, npcModelHeight, "NPCs (model height)"),
+                                    MEMBER(hud, modelHeight, nullptr),
+                                    MEMBER(hud, overlayCovered,
+                                           "chat window (mode), consignment market, web window"),
                                 });
     const InterfaceShellLink& s = InterfaceShell();
     CheckLinks("InterfaceShellLink", {MEMBER(s, releaseDeviceObjects, nullptr)});
@@ -835,8 +865,8 @@ TEST_F(CompositionRoot, GameEntryLinksAreFilledOrNamedSeams) {
                                            FILLED(C, ClearRequestPending),
                                            SEAM(C, DeletePendingDialog, "HUD actions and gauges (message boxes)"),
                                            SEAM(C, SendGameOptions, "options window"),
-                                           SEAM(C, SetHudDisplayState, "HUD actions and gauges"),
-                                           SEAM(C, ResetGaugeTarget, "HUD actions and gauges"),
+                                           FILLED(C, SetHudDisplayState),
+                                           FILLED(C, ResetGaugeTarget),
                                            SEAM(C, SetRankGrade, "status window"),
                                            SEAM(C, ClearSelectionValue, "HUD actions and gauges"),
                                            SEAM(C, SetBaseLookValue, "HUD actions and gauges"),
@@ -1137,6 +1167,12 @@ TEST_F(CompositionRoot, AroundTheCharacterLinksAreFilledOrNamedSeams) {
     EXPECT_EQ(TheDebuffStrip(), nullptr);
 }
 
+// The shell's shutdown empties the effect registry through the effect layer's own link.
+TEST_F(CompositionRoot, TheEffectLayersShellLinkIsFilled) {
+    const EffectShellLinkSet& e = EffectShellLinks();
+    CheckLinks("EffectShellLinks", {MEMBER(e, releaseEffectResources, nullptr)});
+}
+
 // The characters call the effect layer through the manager it installs; until that layer is
 // built the slot stays empty and every character effect is simply absent. The characters' own
 // skill-start link is theirs to fill.
@@ -1182,6 +1218,26 @@ TEST_F(CompositionRoot, CharacterFightLinksAreFilledOrNamedSeams) {
 
 // A feature window that registers its frame with the key-handler registry marks the frame, so
 // that the frame's controls take keys only while it is the active window.
+// The slot objects reach the windows that hold them and the main HUD through one table; each
+// member waits for its owner.
+TEST_F(CompositionRoot, SlotHudLinksAreNamedSeams) {
+    const SlotHudLinkSet& s = SlotHudLinks();
+    CheckLinks("SlotHudLinks",
+               {
+                   MEMBER(s, equippedBySerial, "item windows (inventory lists)"),
+                   MEMBER(s, inList123BySerial, "item windows (inventory lists)"),
+                   MEMBER(s, countItemsById, "item windows (inventory lists)"),
+                   MEMBER(s, wornItems, "item windows (inventory lists)"),
+                   MEMBER(s, itemMark, "item windows (item-mark table)"),
+                   MEMBER(s, addTimedBuffEntry, "HUD actions and gauges (buff grid)"),
+                   MEMBER(s, removeBuffEntries, "HUD actions and gauges (buff grid)"),
+                   MEMBER(s, npcShopOpen, "NPC services (shop window)"),
+                   MEMBER(s, ownIsPartyLeader, "party window"),
+                   MEMBER(s, rankGradeThreshold, "status window (rank grades)"),
+                   MEMBER(s, activatedSkill, "skills (activated skill)"),
+               });
+}
+
 TEST_F(CompositionRoot, AWindowsKeyRegistrationMarksItsFrame) {
     InterWindow* frame = InterWindow::InterWindowBare(0, 0, 10, 10, nullptr);
     EXPECT_FALSE(frame->IsKeyRegistered());

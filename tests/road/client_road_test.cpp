@@ -14,6 +14,7 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -174,6 +175,15 @@ TEST_F(ClientRoad, TheRoadScriptReachesCharacterSelectWithTheSeededCharacters) {
                              "Char_Count = 2, Name = Mira, weaponClass = 3"})
         EXPECT_TRUE(Contains(log, line)) << "missing: " << line;
     EXPECT_FALSE(Contains(log, "Character Load Fail"));
+    // Select still holds the effect registry when the client closes: the shutdown empties it
+    // once, while the device still exists (the device goes before "DestroyMenu").
+    const char* kRelease = "FX::CFXResource::GetInstance().ReleaseResources();";
+    const size_t release = log.find(kRelease);
+    ASSERT_NE(release, std::string::npos);
+    EXPECT_EQ(log.find(kRelease, release + 1), std::string::npos) << "emptied once";
+    EXPECT_LT(log.find("FX::CFXResource::GetInstance().InitializeResource();"), release);
+    EXPECT_GT(release, log.find("MapObjects Clear !"));
+    EXPECT_LT(release, log.find("DestroyMenu"));
     const std::string slog = ReadFile(serverLog);
     EXPECT_TRUE(Contains(slog, "recv CHARACTER_LIST (16)")) << slog;
 
@@ -327,6 +337,50 @@ TEST_F(ClientRoad, TheMergeScriptKeepsACharacterThatSelectLists) {
         for (uint32_t x = 170; x < 210; x += 4)
             lit += (frame.Pixel32(x, y) & 0x00FFFFFFu) != 0x00202020u;
     EXPECT_GT(lit, 50) << "the kept character stands in select's slot 0";
+}
+
+// The HUD's scenario of docs/devserver.md in one block at the first move: grade 7 with the asc
+// flag switches the status box to its wider asc picture, a hit number rises over the walker,
+// the draw box announces its result and closes, and an item notice of "Walker" shows in the
+// notice box under the mini map.
+TEST_F(ClientRoad, TheHudScenarioShowsTheServersValues) {
+    WriteDemo();
+    const fs::path scenario = install / "hud.scenario";
+    std::ofstream(scenario) << "on 7 once\n"
+                               "  reply\n"
+                               "  send 126 id=own u8:7 u8:1\n"
+                               "  send 4238 id=own u32:2999 u8:1 u8:1 u16:0 i32:250\n"
+                               "  send 5709 id=own\n"
+                               "  send 5708 id=own str16:Hero u64:1000000071 u64:100000001 u8:0 "
+                               "u8:0 u16:0 u32:1\n"
+                               "  send 20480 id=own i16:1 u16:0 i32:1 zeros:4 i16:3 zeros:6 "
+                               "u64:100000001 str14:Walker zeros:36 i16:1 i16:0\n"
+                               "  wait 2000\n"
+                               "  send 5712 id=own\n";
+    const int loginPort = StartServer({"--seed-characters", "--walker", "--walker-step-ms",
+                                       "600000", "--scenario", scenario.string()});
+    ASSERT_GT(loginPort, 0) << serverOut;
+    const fs::path shot = install / "screenshot.png";
+    ASSERT_EQ(RunClient(loginPort, {"CLIENT_EXIT_AFTER_FRAMES=1250",
+                                    std::string("CLIENT_INPUT=") + ENTER_INPUT,
+                                    "CLIENT_SCREENSHOT=" + shot.string()}),
+              0)
+        << "the client did not end cleanly";
+    const std::string log = ReadFile(install / "client" / "log2.txt");
+    SCOPED_TRACE(log);
+    for (const char* line : {"draw result announced : Hero", "item notice shown : Walker"})
+        EXPECT_TRUE(Contains(log, line)) << "missing: " << line;
+    const std::string slog = ReadFile(ServerLog());
+    EXPECT_TRUE(Contains(slog, "recv MOVE (7)")) << slog;
+    // The asc status box is 215 wide where the plain one is 180: at x 200, where the plain box
+    // leaves the bright grass, the box's darker picture shows.
+    img::Image frame;
+    img::ImageInfo info;
+    ASSERT_EQ(img::DecodeFromFile(shot.string(), &frame, &info), img::Status::Ok);
+    int same = 0;
+    for (uint32_t y = 30; y < 40; ++y)
+        same += ((frame.Pixel32(200, y) >> 8) & 0xFF) < 0xC0;
+    EXPECT_GT(same, 5) << "the asc status box reaches past x 180";
 }
 
 }  // namespace

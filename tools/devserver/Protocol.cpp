@@ -61,6 +61,8 @@ const char* GameOpcodeName(uint16_t opcode) {
             return "OWN_MONEY";
         case kOwnFullRecord:
             return "OWN_FULL_RECORD";
+        case kOwnGrade:
+            return "OWN_GRADE";
         case kCharacterMoves:
             return "CHARACTER_MOVES";
         case kChatLine:

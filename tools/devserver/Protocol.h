@@ -65,6 +65,7 @@ constexpr uint16_t kOwnExperience = 106;
 constexpr uint16_t kOwnCharacterRecord = 107;
 constexpr uint16_t kOwnMoney = 108;
 constexpr uint16_t kOwnFullRecord = 160;
+constexpr uint16_t kOwnGrade = 126;
 constexpr uint16_t kCharacterMoves = 101;
 constexpr uint16_t kChatLine = 102;
 constexpr uint16_t kNpcsAppear = 103;

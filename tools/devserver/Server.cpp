@@ -763,6 +763,8 @@ void Server::HandleGame(Connection& c, const Bytes& packet) {
             Move(c, packet);
             if (c.in_world && !c.event_notice_sent)
                 SendEventNotice(c);
+            if (c.in_world && !c.first_move_records_sent)
+                SendFirstMoveRecords(c);
             if (c.in_world && !c.debuff_sent)
                 SendDemoDebuff(c);
             if (c.in_world && c.walker_attacked && opcode == kMove)

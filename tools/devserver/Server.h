@@ -131,6 +131,7 @@ private:
         bool arrival_sent = false;       // the emote and the mark at the walk's end (once)
         bool map_move_sent = false;      // the move within the map that follows (once)
         float walk_to[2] = {0, 0};       // where the walk after the fight went (x, z)
+        bool first_move_records_sent = false;  // and the gauges and experience after a step
         int slot = -1;
     };
     struct ZoneTicket {
@@ -214,6 +215,8 @@ private:
     // The own records after the world entry's 100: the full record (160), then the gauges,
     // experience, character record and money (105 to 108) of the character (OwnRecords.cpp).
     void SendOwnRecords(Connection& c, const Character& ch);
+    // At the first move: the life the step cost and the experience it brought (105, 106).
+    void SendFirstMoveRecords(Connection& c);
     Character* CharacterOf(const Connection& c);
     bool NameTaken(const std::string& name) const;
     uint16_t AllocateId();

@@ -9,6 +9,8 @@
 #include "windows/interface/CharacterInfo.h"
 #include "windows/interface/IFManager.h"
 #include "windows/interface/InterMiniMap.h"
+#include "windows/interface/InterMAIN.h"
+#include "windows/interface/InterMainGageBar.h"
 
 namespace {
 
@@ -52,6 +54,24 @@ public:
     }
     // The own record's job grade (records 100, 160 and the grade message).
     int OwnJobGrade() override { return OwnCharacterInfo().grade; }
+    // The entry is done: the HUD shows the own record's gauges, experience and level.
+    void SetHudDisplayState() override {
+        if (InterMAIN* hud = Hud())
+            hud->ShowOwnValues();
+    }
+    // The own character was refreshed: the gauge box looks at its job again.
+    void ResetGaugeTarget() override {
+        if (InterMAIN* hud = Hud(); hud && hud->m_pGageBox)
+            hud->m_pGageBox->ResetTarget();
+    }
+
+private:
+    static InterMAIN* Hud() {
+        // A slot another window holds (a test's stand-in) is no HUD.
+        return g_pIFManager
+                   ? dynamic_cast<InterMAIN*>(g_pIFManager->Window(InterfaceWindowSlot::kInterMAIN))
+                   : nullptr;
+    }
 };
 
 // The system lines the character packet parser adds (the entry, zone and combat packets among

@@ -17,6 +17,7 @@
 #include "ui/UiServices.h"
 #include "ui/WindowManager.h"
 #include "windows/interface/IFManager.h"
+#include "windows/interface/InterMainGageBar.h"
 #include "windows/interface/InterfaceWindows.h"
 #include "windows/interface/WindowPositions.h"
 #include "windows/pregame/InterAge.h"
@@ -55,6 +56,8 @@ uint8_t DanStatusBox = 0;
 uint8_t MusicianStatusBox = 0;
 uint8_t KeyActionFlag = 0;
 int32_t RecoveryLevel1 = 0, RecoveryLevel2 = 0;
+uint8_t DanMarkCount = 0;
+uint8_t JobGradePending = 0;
 MainButtonTip MainButtonTips[kMainButtonCount + 1] = {};
 INTERBASE* BuffList = nullptr;
 INTERBASE* QuickSlotList = nullptr;
@@ -467,7 +470,18 @@ InterMAIN::InterMAIN(int statusX, int statusY, uint8_t, OBJECT* newOwner,
     for (int key : kHudKeys)
         UiShell().AddKeyHandler(key, this);
 
-    // 25. The status gauge box comes with its own code (not made yet).
+    // 25. The status gauge box, linked to the status box's controls.
+    m_pGageBox = new InterMainGageBar(this);
+    m_pGageBox->m_pStatusBox = m_pStatusBox;
+    m_pGageBox->m_pStatusBoxBtn = m_pStatusBoxBtn;
+    m_pGageBox->m_pMusicianMark = m_pMusicianMark;
+    m_pGageBox->m_pHpText = m_pHpText;
+    m_pGageBox->m_pMpText = m_pMpText;
+    m_pGageBox->m_pLevelText = m_pLevelText;
+    m_pGageBox->m_pHpGage = m_pHpGage;
+    m_pGageBox->m_pMpGage = m_pMpGage;
+    m_pGageBox->m_pStGage = m_pStGage;
+    m_pGageBox->m_pSelfSlot = m_pSelfSlot;
 
     // 26. Web button frame.
     const char* web1 = "..\\datas\\interface\\data\\WebBtn_1.bmp";
@@ -577,6 +591,8 @@ InterMAIN::~InterMAIN() {
     if (m_pMainBar && m_pHudMsgBox)
         m_pMainBar->RemoveControl(m_pHudMsgBox);
     DeleteOwnedObjects();
+    m_pGageBox = nullptr;
+    m_vecItemNotice.clear();
     m_mapBuffKind.clear();
 }
 
@@ -585,8 +601,14 @@ InterMAIN::~InterMAIN() {
 intptr_t InterMAIN::OnMessage(int kind, intptr_t param, intptr_t extra) {
     switch (kind) {
         case UiMessageKind::kDraw:
-            // The overlay and the item notices come with their own code; the age mark draws
-            // itself while it is shown.
+            // The layer's draw (parameter 0), not a frame's page drawn by its owner. The quest
+            // window's notice queues come with that window.
+            if (param != 0)
+                break;
+            if (platform::base::GetTickCount() > uint64_t{m_dwNoticeShownTime} + kNoticeShowMs)
+                ShowNextNotice();
+            if (visible)
+                DrawOverlay();
             if (m_bAgeMarkShown && m_pAgeMark)
                 m_pAgeMark->Draw();
             break;
@@ -603,8 +625,16 @@ intptr_t InterMAIN::OnMessage(int kind, intptr_t param, intptr_t extra) {
             Update();
             break;
         case 1006:
-            if (extra == 1 && param)
+            if (extra == 1 && param) {
                 OnPacket(reinterpret_cast<const uint8_t*>(param));
+                if (m_pGageBox)
+                    m_pGageBox->OnMessage(1006, param, 1);
+            }
+            break;
+        case UiMessageKind::kClick:
+            // The other buttons come with the HUD's button code.
+            if (param == kNoticeNextButton)
+                ShowNextNotice();
             break;
         case kMsgScreenSizeChanged:
             Relayout();
@@ -619,11 +649,6 @@ intptr_t InterMAIN::OnMessage(int kind, intptr_t param, intptr_t extra) {
             break;
     }
     return 1;
-}
-
-void InterMAIN::OnPacket(const uint8_t* packet) {
-    // The HUD's handlers by opcode come with the HUD's message issues; none is known yet.
-    (void)packet;
 }
 
 void InterMAIN::AgeTick(uint32_t now) {
@@ -765,6 +790,8 @@ void InterMAIN::AscSwitch(int barHeight, int on) {
     }
     // 5. Status box variant (the dan and musician boxes are laid out by the gauge box first).
     if (DanStatusBox) {
+        if (m_pGageBox)
+            m_pGageBox->ApplyDanLayout();
         if (on) {
             m_pScMark->SetRect(154, 14, 179, 44);
             MoveText(m_pLevelText, 190, 7, 20, 14);
@@ -774,6 +801,8 @@ void InterMAIN::AscSwitch(int barHeight, int on) {
             MoveButton(m_pStatusBoxBtn, 153, 33);
         }
     } else if (MusicianStatusBox) {
+        if (m_pGageBox)
+            m_pGageBox->ApplyMusicianLayout();
         if (on) {
             m_pScMark->SetRect(218, 6, 243, 36);
             MoveText(m_pLevelText, 253, 6, 20, 14);
