@@ -251,6 +251,20 @@ bool CParticleEffect::SpawnOne(CPART_DATA& instance) {
 
 // ---- drawing -------------------------------------------------------------------------------
 
+int PackParticleVertices(const ParticlePool& pool, FX::EffectVertex* out) {
+    int n = 0;
+    for (int i = 0; i < ParticlePool::Capacity(); ++i) {
+        if (!pool.IsUsed(i))
+            continue;
+        const CParticle& p = pool.GetAt(i);
+        FX::EffectVertex& v = out[n++];
+        v.x = p.position.x, v.y = p.position.y, v.z = p.position.z;
+        v.diffuse = FX::PackEffectColor(p.color[0], p.color[1], p.color[2], p.color[3]);
+        v.u = v.v = 0;
+    }
+    return n;
+}
+
 void CParticleEffect::Render(CPART_DATA& instance) {
     gfx::IDirect3DDevice9* d = device_;
     if (!FX::EmitsFlag(instance) || d == nullptr || buffer_ == nullptr || instance.pool == nullptr)
@@ -287,26 +301,12 @@ void CParticleEffect::Render(CPART_DATA& instance) {
     if (texture)
         d->SetTexture(0, texture->GetD3DTexture());
 
+    // The pool holds no more particles than the buffer holds vertices: one lock, one draw.
+    static_assert(kParticlePoolSize <= FX::kParticleVertices);
     auto* v = static_cast<FX::EffectVertex*>(buffer_->Lock(rozu::kLockModeWrite, 0, 0));
     if (v == nullptr)
         return;
-    const ParticlePool& pool = *instance.pool;
-    int n = 0;
-    for (int i = 0; i < ParticlePool::Capacity(); ++i) {
-        if (!pool.IsUsed(i))
-            continue;
-        const CParticle& p = pool.GetAt(i);
-        v[n++] = {p.position.x, p.position.y, p.position.z,
-                  FX::PackEffectColor(p.color[0], p.color[1], p.color[2], p.color[3]), 0, 0};
-        if (n == FX::kParticleVertices) {
-            buffer_->Unlock();
-            d->DrawPrimitive(gfx::D3DPT_POINTLIST, 0, static_cast<gfx::UINT>(n));
-            n = 0;
-            v = static_cast<FX::EffectVertex*>(buffer_->Lock(rozu::kLockModeWrite, 0, 0));
-            if (v == nullptr)
-                return;
-        }
-    }
+    const int n = PackParticleVertices(*instance.pool, v);
     buffer_->Unlock();
     if (n > 0)
         d->DrawPrimitive(gfx::D3DPT_POINTLIST, 0, static_cast<gfx::UINT>(n));

@@ -52,6 +52,13 @@ struct CPART_DATA : CEFFECT_DATA {
     ParticlePool* pool = nullptr;  // owned; null when it could not be allocated
 };
 
+namespace FX {
+struct EffectVertex;
+}
+
+// One vertex per live particle in slot order (position and packed colour); gives the count.
+int PackParticleVertices(const ParticlePool& pool, FX::EffectVertex* out);
+
 class CParticleEffect;
 
 // The keywords of a "PARTICLE:" script.
