@@ -79,7 +79,7 @@ TEST_F(FlipBooks, TheBillboardFacesTheCameraAndCreepsTowardsIt) {
     EXPECT_NEAR(board.position.x, 2, 1e-5);
     EXPECT_NEAR(board.position.z, 3, 1e-5);
     EXPECT_TRUE(board.Render());
-    EXPECT_NEAR(board.position.x, 3, 1e-5) << "kept as the parts say: a second draw creeps on";
+    EXPECT_NEAR(board.position.x, 3, 1e-5) << "the stored position itself moves: a second draw creeps on";
     // The rotation is the camera's transposed upper 3x3.
     EXPECT_NEAR(board.rotation._13, effecttest::TestView()._31, 1e-6);
     EXPECT_NEAR(board.rotation._31, effecttest::TestView()._13, 1e-6);
