@@ -150,7 +150,7 @@ void ListCtrl::DrawSlotObjects(int start, int end) {
         if (s.acceptedKind != 29)
             continue;
         const int sx = s.x + (s.parentX ? *s.parentX : 0), sy = s.y + (s.parentY ? *s.parentY : 0);
-        DrawTexture(sx - 2, sy - 2, sx + s.width, sy + s.height, picture, 255);
+        DrawTextureScaled(sx - 2, sy - 2, s.width + 2, s.height + 2, picture, 255);
     }
 }
 

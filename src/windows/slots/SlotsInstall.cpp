@@ -2,9 +2,55 @@
 
 #include "app/Cursor.h"
 #include <utility>
+#include <vector>
 
 #include "ui/UiDraw.h"
+#include "ui/InterWindow.h"
+#include "ui/UiServices.h"
+#include "windows/interface/InterMAIN.h"
+#include "windows/slots/ListCtrl.h"
 #include "windows/slots/SlotObject.h"
+
+namespace {
+
+// A grid the HUD asks for: linked to its frame, its slots laid out, flagged and registered
+// for the mouse as the HUD's other controls are.
+INTERBASE* MakeHudGrid(OBJECT* hud, const HudGridSpec& spec) {
+    auto* grid = new ListCtrl(spec.heldKind, spec.slotCount, hud);
+    if (spec.frame)
+        grid->LinkParent(&spec.frame->x, &spec.frame->y);
+    std::vector<int32_t> xy;
+    for (int i = 0; i < spec.placeCount && i < spec.slotCount; ++i) {
+        xy.push_back(spec.places[i].x);
+        xy.push_back(spec.places[i].y);
+    }
+    grid->SetSlotRectsSized(xy.data(), static_cast<int>(xy.size() / 2), spec.width, spec.height);
+    grid->listId = spec.listId;
+    grid->ownerFrame = spec.frame;
+    grid->characterTag = spec.characterTag;
+    if (!spec.flags)
+        grid->pickUp = grid->hover = 0;
+    if (spec.frame)
+        spec.frame->AddControl(grid);
+    UiShell().AddKeyHandler(120, grid);
+    if (spec.rightMouse)
+        UiShell().AddKeyHandler(121, grid);
+    return grid;
+}
+
+void RelayoutHudGrid(INTERBASE* base, const SlotPos* places, int count) {
+    auto* grid = dynamic_cast<ListCtrl*>(base);
+    if (!grid)
+        return;
+    std::vector<int32_t> xy;
+    for (int i = 0; i < count && i < grid->slotCount; ++i) {
+        xy.push_back(places[i].x);
+        xy.push_back(places[i].y);
+    }
+    grid->RelayoutSlots(static_cast<int>(xy.size() / 2), xy.data());
+}
+
+}  // namespace
 
 void DrawHeldSlotIcon(OBJECT* object, int x, int y, int alpha) {
     const auto* slot = dynamic_cast<const SlotObject*>(object);
@@ -20,4 +66,6 @@ void InstallSlotControls() {
         DrawHeldSlotIcon(icon, x, y, alpha);
     };
     AddCursorLinks(std::move(cursor));
+    HudSlotGrids().makeGrid = MakeHudGrid;
+    HudSlotGrids().relayout = RelayoutHudGrid;
 }
