@@ -213,6 +213,32 @@ public:
     static void MarkBagItemsById(uint32_t idLow, uint32_t idHigh);
     static void OnPetActionClick(uint32_t idLow, uint32_t idHigh);
 
+    // Registering the held item into a service window's grid (this grid is the target).
+    // Arguments: target list, an ignored value, the mouse button, the held item's bag slot and
+    // its id.
+    using Registration = void (ListCtrl::*)(int, int, int, int, uint32_t, uint32_t);
+    void RegisterEnchantItem(int list, int, int button, int slot, uint32_t lo, uint32_t hi);
+    void RegisterEnchantItemAlt(int list, int, int button, int slot, uint32_t lo, uint32_t hi);
+    void RegisterAgingItem(int list, int, int button, int slot, uint32_t lo, uint32_t hi);
+    void RegisterMyAgingItem(int list, int, int button, int slot, uint32_t lo, uint32_t hi);
+    void RegisterPetEnchantItem(int list, int, int button, int slot, uint32_t lo, uint32_t hi);
+    void RegisterPetYongmuldanItem(int list, int, int button, int slot, uint32_t lo, uint32_t hi);
+    void RegisterSoulStoneItem(int list, int, int button, int slot, uint32_t lo, uint32_t hi);
+    void AddListItemSeal(int list, int, int button, int slot, uint32_t lo, uint32_t hi);
+    void RegisterMixtureItem(int list, int, int button, int slot, uint32_t lo, uint32_t hi);
+    void RegisterAccUpgradeItem(int list, int, int button, int slot, uint32_t lo, uint32_t hi);
+    void RegisterAccDisassembleItem(int list, int, int button, int slot, uint32_t lo,
+                                    uint32_t hi);
+    void RegisterRepairItem(int list, int, int button, int slot, uint32_t lo, uint32_t hi);
+    void RegisterCostumeUpgradeItem(int list, int, int button, int slot, uint32_t lo,
+                                    uint32_t hi);
+    void RegisterCostumeDisassembleItem(int list, int, int button, int slot, uint32_t lo,
+                                        uint32_t hi);
+    void RegisterCostumeTransferItem(int list, int, int button, int slot, uint32_t lo,
+                                     uint32_t hi);
+    // The registration of a target list (null for a list no rule takes).
+    static Registration RegistrationFor(int list, bool enchantCashItem);
+
     // The data model.
     GridConfirmBox questBox;
     InterWindow* ownerFrame = nullptr;
@@ -288,6 +314,10 @@ struct SlotGridLinkSet {
     std::function<OBJECT*()> companion;
 };
 SlotGridLinkSet& SlotGridLinks();
+// Puts the held item down on a service window's grid: the target's registration runs on the
+// grid of the list; a list whose window is not there does nothing and is logged once.
+void RegisterIntoServiceGrid(int list, int ignored, int button, int slot, uint32_t lo,
+                             uint32_t hi);
 // Sends a request through the interface manager's game connection link.
 void SendGridRequest(const uint8_t* bytes, int n);
 // The flash table, the lock and the shared flags back to their start values (tests).

@@ -21,6 +21,12 @@ GridTest::GridTest() {
                 return 1;
             case InterfaceQuery::kChatMode:
                 return chatMode;
+            case InterfaceQuery::kServiceKeyItemSlot:
+                return keySlot + 1;
+            case InterfaceQuery::kServiceCashItem:
+                return static_cast<intptr_t>(cashItem);
+            case InterfaceQuery::kPremiumPanelsShown:
+                return premiumShown;
             default:
                 return 0;
         }
@@ -31,7 +37,7 @@ GridTest::GridTest() {
           InterfaceWindowSlot::kInterChat, InterfaceWindowSlot::kInterMyAging,
           InterfaceWindowSlot::kInterSoulStone, InterfaceWindowSlot::kInterGibo,
           InterfaceWindowSlot::kInterMugong, InterfaceWindowSlot::kCSajeSystem,
-          InterfaceWindowSlot::kInterAutoPlay})
+          InterfaceWindowSlot::kInterAutoPlay, InterfaceWindowSlot::kInterPremiumCashItem})
         windows.Ops(slot).query = answer;
     windows.Apply();
     manager.reset();

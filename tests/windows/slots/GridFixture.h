@@ -54,6 +54,10 @@ public:
     std::vector<intptr_t> chatFocus;
     int chatMode = 0;
     bool secondEquipPage = false;
+    // The service windows' key item slot (-1 none), cash item and premium panels.
+    int keySlot = -1;
+    uint64_t cashItem = 0;
+    bool premiumShown = false;
 
     fakes::FakeCursor pointer{shell};
     CImeView ime;
