@@ -163,6 +163,10 @@ void ListCtrl::DrawSlots(int start, int end) {
         end = slotCount;
     if (end >= kMaxGridSlots)
         end = kMaxGridSlots;
+    // Clamped addressing, no fog, alpha test and source-alpha blending: the highlight lies
+    // over the slot as a tint. The states stay for the rest of the frame's window: the frame
+    // that draws the grid turns them off after its last control.
+    UiDraw().WindowStates(true);
     Cursor* cursor = TheCursor();
     if (cursor && !cursor->draggedObject && cursor->dragging) {
         cursor->dragging = 0;
@@ -175,6 +179,13 @@ void ListCtrl::DrawSlots(int start, int end) {
         const ListSlot& s = slots[i];
         if (!s.inUse)
             continue;
+        // The quick bar's three pages share their places: only the shown page is lit, else the
+        // tint would lie three times over the slot under the mouse.
+        if (listId == GridList::kQuickBar) {
+            const int page = QuickSlotPage > 2 ? 0 : QuickSlotPage;
+            if (i < page * kQuickSlotsPerPage || i >= (page + 1) * kQuickSlotsPerPage)
+                continue;
+        }
         int mark = 0;
         if (held) {
             if (listId != GridList::kQuickBar && listId != GridList::kPetQuickBar &&

@@ -247,6 +247,13 @@ TEST_F(GridTest, TheQuickBarDrawsTheCurrentPageOnly) {
     for (int i = 0; i < 30; ++i)
         EXPECT_EQ(objects[i]->passes.size(), i >= 10 && i < 20 ? 2u : 0u) << "slot " << i;
     EXPECT_EQ(CurrentDrawSlot, 19);
+    // The pages share their places: the slot under the mouse is lit once, on the shown page.
+    shell.mouseX = 10 + 40 * 3 + 5;
+    shell.mouseY = 15;
+    recorder.calls.clear();
+    bar.DrawSlots(-1, -1);
+    ASSERT_EQ(recorder.Count('R'), 1);
+    EXPECT_EQ(recorder.calls[0].x1, 130);
     QuickSlotPage = 0;
 }
 
