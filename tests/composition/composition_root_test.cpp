@@ -86,6 +86,7 @@
 #include "ui/web/CWndBrowser.h"
 #include "windows/trade/web/InterWeb.h"
 #include "windows/pregame/InterLOGIN.h"
+#include "ui/InterWindow.h"
 #include "windows/slots/ListCtrl.h"
 #include "windows/slots/SlotLinks.h"
 #include "world/event/EventNodes.h"
@@ -833,6 +834,14 @@ TEST_F(CompositionRoot, TheHudsListsAreSlotGrids) {
         EXPECT_NE(dynamic_cast<ListCtrl*>(list), nullptr);
     EXPECT_EQ(FindGrid(13), QuickSlotList);
     EXPECT_EQ(FindGrid(19), hud->m_pSelfSlot);
+    // A warp closes the quick bar's request box (the HUD's warp step).
+    auto* quick = dynamic_cast<ListCtrl*>(QuickSlotList);
+    ASSERT_NE(quick, nullptr);
+    const uint8_t request[6] = {0, 0, 80, 0, 0, 0};
+    quick->OpenRequestConfirmBox("sure?", nullptr, request, 6);
+    ASSERT_EQ(quick->requestBox.frame->visible, 1u);
+    manager->CloseWindowsOnWarp();
+    EXPECT_EQ(quick->requestBox.frame->visible, 0u);
     manager.reset();
     EXPECT_EQ(QuickSlotList, nullptr);
 }

@@ -8,6 +8,7 @@
 #include "ui/InterWindow.h"
 #include "ui/UiServices.h"
 #include "windows/interface/InterMAIN.h"
+#include "windows/interface/InterfaceWindows.h"
 #include "windows/slots/ListCtrl.h"
 #include "windows/slots/SlotObject.h"
 
@@ -50,6 +51,15 @@ void RelayoutHudGrid(INTERBASE* base, const SlotPos* places, int count) {
     grid->RelayoutSlots(static_cast<int>(xy.size() / 2), xy.data());
 }
 
+// The warp closes the request boxes of the bag and the quick bar and clears the marks they
+// set; the HUD's last warp step comes after the inventory's.
+constexpr int kHudLastWarpStep = 14;
+void CloseGridBoxesOnWarp() {
+    for (ListCtrl* grid : {FindGrid(GridList::kBag), dynamic_cast<ListCtrl*>(QuickSlotList)})
+        if (grid)
+            grid->CloseRequestConfirmBox();
+}
+
 }  // namespace
 
 void DrawHeldSlotIcon(OBJECT* object, int x, int y, int alpha) {
@@ -68,4 +78,12 @@ void InstallSlotControls() {
     AddCursorLinks(std::move(cursor));
     HudSlotGrids().makeGrid = MakeHudGrid;
     HudSlotGrids().relayout = RelayoutHudGrid;
+    InterfaceWindowOps hud = InterfaceWindowRegistration(InterfaceWindowSlot::kInterMAIN);
+    hud.warp = [earlier = hud.warp](OBJECT* window, int step) {
+        if (earlier)
+            earlier(window, step);
+        if (step == kHudLastWarpStep)
+            CloseGridBoxesOnWarp();
+    };
+    RegisterInterfaceWindow(InterfaceWindowSlot::kInterMAIN, std::move(hud));
 }
