@@ -230,6 +230,16 @@ public:
     void RegisterAccDisassembleItem(int list, int, int button, int slot, uint32_t lo,
                                     uint32_t hi);
     void RegisterRepairItem(int list, int, int button, int slot, uint32_t lo, uint32_t hi);
+    void RegisterCollateItem(int list, int, int button, int slot, uint32_t lo, uint32_t hi);
+    void RegisterJesukbuItem(int list, int, int button, int slot, uint32_t lo, uint32_t hi);
+    void RegisterAttributeItem(int list, int, int button, int slot, uint32_t lo, uint32_t hi);
+    void RegisterAttributeJesukbuItem(int list, int, int button, int slot, uint32_t lo,
+                                      uint32_t hi);
+    void RegisterWearSynthesisItem(int list, int, int button, int slot, uint32_t lo,
+                                   uint32_t hi);
+    void RegisterManufactureUnionItem(int list, int, int button, int slot, uint32_t lo,
+                                      uint32_t hi);
+    void RegisterMixtureStone(int list, int, int button, int slot, uint32_t lo, uint32_t hi);
     void RegisterCostumeUpgradeItem(int list, int, int button, int slot, uint32_t lo,
                                     uint32_t hi);
     void RegisterCostumeDisassembleItem(int list, int, int button, int slot, uint32_t lo,

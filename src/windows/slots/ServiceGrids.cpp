@@ -130,6 +130,18 @@ uint64_t CashItem(int list) {
                         : 0;
 }
 
+// Marks the bag item as in use in the window that owns the list.
+void SetItemMask(InterfaceWindowSlot window, int slot) {
+    if (g_pIFManager)
+        g_pIFManager->Query(window, InterfaceQuery::kSetServiceItemMask, slot);
+}
+
+int ServiceMode(int list) {
+    return g_pIFManager ? static_cast<int>(g_pIFManager->Query(GridOwnerSlot(list),
+                                                               InterfaceQuery::kServiceMode))
+                        : 0;
+}
+
 // The charm rules of the own-aging target, by the key charm.
 enum class PartNeed { kNone, kWeapon, kArmour, kNotWeapon };
 struct CharmRule {
@@ -267,6 +279,20 @@ ListCtrl::Registration ListCtrl::RegistrationFor(int list, bool cash) {
             return &ListCtrl::RegisterAccDisassembleItem;
         case 144:
             return &ListCtrl::RegisterRepairItem;
+        case 47:
+            return &ListCtrl::RegisterCollateItem;
+        case 52:
+            return &ListCtrl::RegisterJesukbuItem;
+        case 55: case 56: case 57:
+            return &ListCtrl::RegisterAttributeItem;
+        case 58:
+            return &ListCtrl::RegisterAttributeJesukbuItem;
+        case 79: case 80:
+            return &ListCtrl::RegisterWearSynthesisItem;
+        case 95: case 96: case 97: case 98:
+            return &ListCtrl::RegisterManufactureUnionItem;
+        case 114: case 115: case 116:
+            return &ListCtrl::RegisterMixtureStone;
         case 145: case 146: case 147:
             return &ListCtrl::RegisterCostumeUpgradeItem;
         case 148:
@@ -824,4 +850,288 @@ void ListCtrl::RegisterCostumeTransferItem(int list, int, int button, int slot, 
     }
     p.subCommand = list == 149 ? 215 : list == 150 ? 214 : 212;
     SendUpgrade(p);
+}
+
+void ListCtrl::RegisterCollateItem(int, int, int button, int slot, uint32_t lo, uint32_t hi) {
+    if (button != 1)
+        return;
+    ItemClass* held = Held();
+    if (!held)
+        return;
+    const uint64_t id = Id(lo, hi);
+    UpgradePacket p = PlacedItem(*held, slot, id);
+    if (!FindItemRecord(id))
+        return;
+    ListCtrl* grid = FindGrid(47);
+    if (grid && grid->CountItems() >= 4 && grid->slotCount >= 4) {
+        Sys(1131, 12);
+        return;
+    }
+    // The NPC aging window's target grid must be empty as well; that window marks the item.
+    if (held->partCode != 10 || (Present(24) && !Empty(24)))
+        return;
+    p.subCommand = 32;
+    SetItemMask(InterfaceWindowSlot::kInterNpc, slot);
+    SendUpgrade(p);
+}
+
+void ListCtrl::RegisterJesukbuItem(int list, int, int button, int slot, uint32_t lo,
+                                   uint32_t hi) {
+    if (button != 1)
+        return;
+    ItemClass* held = Held();
+    if (!held)
+        return;
+    const uint64_t id = Id(lo, hi);
+    UpgradePacket p = PlacedItem(*held, slot, id);
+    KeyItem(list, p);
+    const ItemRecord* rec = FindItemRecord(id);
+    if (!rec || !Empty(52))
+        return;
+    if (!rec->U8(119) || !rec->U8(120)) {
+        Sys(1248, 9);
+        return;
+    }
+    if (Enhancement(*held) != 0) {
+        Sys(1246, 9);
+        return;
+    }
+    if (ExtraOptions(*held) == 0) {
+        Sys(1247, 9);
+        return;
+    }
+    if (held->timeKind == 2 || held->timeKind == 1) {
+        Sys(held->timeKind == 2 ? 2153 : 2124, 9);
+        return;
+    }
+    p.subCommand = 51;
+    SetItemMask(InterfaceWindowSlot::kInterJesukbu, slot);
+    SendUpgrade(p);
+}
+
+void ListCtrl::RegisterAttributeItem(int list, int, int button, int slot, uint32_t lo,
+                                     uint32_t hi) {
+    if (button != 1 || PremiumBusy())
+        return;
+    ItemClass* held = Held();
+    if (!held)
+        return;
+    const uint64_t id = Id(lo, hi);
+    UpgradePacket p = PlacedItem(*held, slot, id);
+    if (!FindItemRecord(id))
+        return;
+    const uint64_t cash = CashItem(list);
+    const int part = held->partCode;
+    if (list == 55) {
+        if (!Empty(55))
+            return;
+        if (cash == 1008000214 && part != 3) {
+            Sys(1194, 9);
+            return;
+        }
+        if (cash == 1008000215 && part != 1) {
+            Sys(2939, 9);
+            return;
+        }
+        if (!cash && part != 1 && part != 3) {
+            Sys(1417, 12);
+            return;
+        }
+        if (held->options[0].groupY == 9) {
+            Sys(1424, 12);
+            return;
+        }
+        p.subCommand = cash ? 161 : 61;
+    } else if (list == 56) {
+        if (Empty(56) && part == 11)
+            p.subCommand = cash ? 163 : 63;
+    } else {
+        if (!Empty(57) || part != 19)
+            return;
+        if (ItemClass* target = ItemIn(55);
+            target && target->options[0].groupX != 0 &&
+            target->options[0].groupX != held->options[0].groupX) {
+            Sys(1418, 12);
+            return;
+        }
+        p.subCommand = cash ? 162 : 62;
+    }
+    if (p.subCommand && held->timeKind == 2) {
+        Sys(2153, 9);
+        return;
+    }
+    if (p.subCommand)
+        SendUpgrade(p);
+}
+
+void ListCtrl::RegisterAttributeJesukbuItem(int list, int, int button, int slot, uint32_t lo,
+                                            uint32_t hi) {
+    if (button != 1)
+        return;
+    ItemClass* held = Held();
+    if (!held)
+        return;
+    const uint64_t id = Id(lo, hi);
+    UpgradePacket p = PlacedItem(*held, slot, id);
+    KeyItem(list, p);
+    if (!FindItemRecord(id) || !Empty(58))
+        return;
+    if (held->options[0].groupG != 1) {
+        Sys(1840, 9);
+        return;
+    }
+    if (held->timeKind == 2) {
+        Sys(2153, 9);
+        return;
+    }
+    p.subCommand = 71;
+    SetItemMask(InterfaceWindowSlot::kInterAttributeJesukbu, slot);
+    SendUpgrade(p);
+}
+
+void ListCtrl::RegisterWearSynthesisItem(int list, int, int button, int slot, uint32_t lo,
+                                         uint32_t hi) {
+    if (button != 1) {
+        Sys(1982, 9);
+        return;
+    }
+    ItemClass* held = Held();
+    if (!held)
+        return;
+    const uint64_t id = Id(lo, hi);
+    if (WindowServiceId(id) || TimeLimited(*held)) {
+        Sys(2509, 9);
+        return;
+    }
+    if (!FindItemRecord(id))
+        return;
+    ListCtrl* grid = FindGrid(list);
+    int refusal = 0;
+    if (grid->At(0))
+        refusal = 1951;
+    else if (held->partCode != grid->slots[0].acceptedKind)
+        refusal = list == 79 ? 1980 : 1977;
+    else if (list == 79 && ExtraOptions(*held) != 0)
+        refusal = 1983;
+    else if (list == 80 && ExtraOptions(*held) == 0)
+        refusal = 1983;
+    else if (list == 79 && Enhancement(*held) != 0)
+        refusal = 1979;
+    else if (held->variantB)
+        refusal = 2509;
+    else if (list == 80 && Enhancement(*held) != 0)
+        refusal = 4187;
+    if (refusal) {
+        Sys(refusal, 9);
+        return;
+    }
+    ItemClass* source = ItemIn(GridList::kBag, slot);
+    ItemClass* copy = ItemClass::ItemClassFromId(id, held->serial, 1, 0);
+    for (int i = 0; i < kItemOptionSlots; ++i)
+        copy->options[i] = held->options[i];
+    copy->extraOptionCount = held->extraOptionCount;
+    copy->serial = held->serial;
+    if (!grid->AddToFirstFreeSlot(copy)) {
+        delete copy;
+        return;
+    }
+    copy->SetSlotIndex(held->SlotIndex());
+    if (source)
+        source->inUseMark = 1;
+}
+
+void ListCtrl::RegisterManufactureUnionItem(int list, int, int button, int slot, uint32_t lo,
+                                            uint32_t hi) {
+    if (button != 1)
+        return;
+    ItemClass* held = Held();
+    if (!held)
+        return;
+    const uint64_t id = Id(lo, hi);
+    UpgradePacket p = PlacedItem(*held, slot, id);
+    held->extraInfo.ToBytes(p.extraInfo);
+    if (!FindItemRecord(id))
+        return;
+    const int part = held->partCode, mode = ServiceMode(list);
+    const auto modeRefusal = [&]() {
+        if (mode == 1 && part != 3)
+            return 1194;
+        if (mode == 2 && part != 1 && part != 2 && part != 4 && part != 5)
+            return 1195;
+        return 0;
+    };
+    int refusal = 0;
+    if (list == 95 || list == 96) {
+        if (!Empty(list))
+            return;
+        refusal = modeRefusal();
+        if (!refusal && list == 95 && ExtraByte(*held, 32) == 2)
+            refusal = 2786;
+        if (!refusal && list == 96)
+            if (ItemClass* first = ItemIn(95);
+                first && first->itemId == id && ExtraByte(*first, 32) >= ExtraByte(*held, 32))
+                refusal = 2789;
+        if (!refusal)
+            p.subCommand = list == 95 ? 81 : 82;
+    } else if (list == 97) {
+        p.subCommand = 83;
+    } else if (Empty(98) && part == 11) {
+        p.subCommand = 85;
+    } else {
+        refusal = 2509;
+    }
+    if (refusal) {
+        Sys(refusal, 12);
+        return;
+    }
+    if (p.subCommand)
+        SendUpgrade(p);
+}
+
+void ListCtrl::RegisterMixtureStone(int list, int, int button, int slot, uint32_t lo,
+                                    uint32_t hi) {
+    if (button != 1)
+        return;
+    ItemClass* held = Held();
+    if (!held)
+        return;
+    const uint64_t id = Id(lo, hi);
+    UpgradePacket p = PlacedItem(*held, slot, id);
+    if (!FindItemRecord(id))
+        return;
+    int refusal = 0;
+    if (list == 114) {
+        if (!Empty(114))
+            return;
+        if (ExtraByte(*held, 2) & 1)
+            p.subCommand = 191;
+        else
+            refusal = 3210;
+    } else if (list == 115) {
+        const bool stone = id == 800000003 || id == 800000004 || id == 800000005 ||
+                           id == 1008000056 || id == 1008000136;
+        if (Present(114) && Empty(114))
+            refusal = 3198;
+        else if (!stone)
+            refusal = 2509;
+        else if (Empty(115) && held->partCode == 11)
+            p.subCommand = 193;
+    } else if (Empty(116)) {
+        if (Present(114) && Empty(114))
+            refusal = 3198;
+        else if (held->partCode == 28)
+            p.subCommand = 192;
+        else
+            refusal = 2509;
+    }
+    if (refusal) {
+        Sys(refusal, 9);
+        return;
+    }
+    if (VariantItem(id)) {
+        Sys(2172, 9);
+        return;
+    }
+    if (p.subCommand)
+        SendUpgrade(p);
 }

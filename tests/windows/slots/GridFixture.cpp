@@ -27,6 +27,11 @@ GridTest::GridTest() {
                 return static_cast<intptr_t>(cashItem);
             case InterfaceQuery::kPremiumPanelsShown:
                 return premiumShown;
+            case InterfaceQuery::kServiceMode:
+                return serviceMode;
+            case InterfaceQuery::kSetServiceItemMask:
+                itemMasks.push_back(arg);
+                return 1;
             default:
                 return 0;
         }
@@ -37,7 +42,8 @@ GridTest::GridTest() {
           InterfaceWindowSlot::kInterChat, InterfaceWindowSlot::kInterMyAging,
           InterfaceWindowSlot::kInterSoulStone, InterfaceWindowSlot::kInterGibo,
           InterfaceWindowSlot::kInterMugong, InterfaceWindowSlot::kCSajeSystem,
-          InterfaceWindowSlot::kInterAutoPlay, InterfaceWindowSlot::kInterPremiumCashItem})
+          InterfaceWindowSlot::kInterAutoPlay, InterfaceWindowSlot::kInterPremiumCashItem,
+          InterfaceWindowSlot::kInterJesukbu, InterfaceWindowSlot::kInterAttributeJesukbu})
         windows.Ops(slot).query = answer;
     windows.Apply();
     manager.reset();

@@ -58,6 +58,8 @@ public:
     int keySlot = -1;
     uint64_t cashItem = 0;
     bool premiumShown = false;
+    int serviceMode = 0;
+    std::vector<intptr_t> itemMasks;  // the source slots service windows were told to mark
 
     fakes::FakeCursor pointer{shell};
     CImeView ime;

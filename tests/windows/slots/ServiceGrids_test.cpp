@@ -213,6 +213,108 @@ TEST_F(ServiceTest, SoulStonesMixturesSealsCostumesAndAccessories) {
     EXPECT_EQ(Drop(99, kWeapon).lines.at(0).text, 2509);
 }
 
+TEST_F(ServiceTest, JesukbuAttributeUnionStoneAndCollateTargets) {
+    for (int list : {47, 52, 55, 57, 58, 95, 114})
+        Grid(list, list == 47 ? 4 : 1);
+    const auto extra = [](ServiceTest&, ItemClass& h) { h.options[2].amount = 3; };
+    const auto groupY9 = [](ServiceTest&, ItemClass& h) { h.options[0].groupY = 9; };
+    const auto groupG1 = [](ServiceTest&, ItemClass& h) { h.options[0].groupG = 1; };
+    const Case cases[] = {
+        {"jesukbu: no extra options", 52, kWeapon, nullptr, 1247, 9, 0},
+        {"jesukbu: enhanced", 52, kWeapon, [](ServiceTest&, ItemClass& h) { h.options[0].amount = 2; },
+         1246, 9, 0},
+        {"jesukbu: no enhancement group", 52, kStone, extra, 1248, 9, 0},
+        {"jesukbu: a week's item", 52, kWeapon,
+         [](ServiceTest&, ItemClass& h) { h.options[2].amount = 3, h.timeKind = 2; }, 2153, 9, 0},
+        {"jesukbu", 52, kWeapon, extra, 0, 0, 51},
+        {"attribute: a helmet", 55, kWeapon,
+         [](ServiceTest&, ItemClass& h) { h.partCode = 2; }, 1417, 12, 0},
+        {"attribute: group Y 9", 55, kWeapon, groupY9, 1424, 12, 0},
+        {"attribute", 55, kWeapon, nullptr, 0, 0, 61},
+        {"attribute with the armour cash item", 55, kWeapon,
+         [](ServiceTest& t, ItemClass&) { t.cashItem = 1008000215; }, 2939, 9, 0},
+        {"attribute with the weapon cash item", 55, kWeapon,
+         [](ServiceTest& t, ItemClass&) { t.cashItem = 1008000214; }, 0, 0, 161},
+        {"attribute stone of another group", 57, kStone,
+         [](ServiceTest& t, ItemClass& h) {
+             h.partCode = 19;
+             h.options[0].groupX = 4;
+             ItemClass* target = GridTest::Item(kWeapon);
+             target->options[0].groupX = 3;
+             t.grids[55]->InsertSlot(target, 0);
+         },
+         1418, 12, 0},
+        {"attribute jesukbu: group G 2", 58, kWeapon, nullptr, 1840, 9, 0},
+        {"attribute jesukbu", 58, kWeapon, groupG1, 0, 0, 71},
+        {"union mode 2: a weapon", 95, kWeapon, [](ServiceTest& t, ItemClass&) { t.serviceMode = 2; },
+         1195, 12, 0},
+        {"union mode 1: a weapon", 95, kWeapon, [](ServiceTest& t, ItemClass&) { t.serviceMode = 1; },
+         0, 0, 81},
+        {"union: an item of kind 2", 95, kWeapon,
+         [](ServiceTest& t, ItemClass& h) {
+             t.serviceMode = 1;
+             uint8_t b[kItemExtraInfoSize] = {};
+             b[32] = 2;
+             h.extraInfo = ItemExtraInfo::FromBytes(b, sizeof b);
+         },
+         2786, 12, 0},
+        {"stone without the mark", 114, kStone, nullptr, 3210, 9, 0},
+        {"stone", 114, kStone, [](ServiceTest&, ItemClass& h) { h.extraInfo.windowValue2 = 1; }, 0,
+         0, 191},
+        {"collate", 47, kStone, [](ServiceTest&, ItemClass& h) { h.partCode = 10; }, 0, 0, 32},
+        {"collate full", 47, kStone,
+         [](ServiceTest& t, ItemClass&) {
+             for (int i = 0; i < 4; ++i)
+                 t.grids[47]->InsertSlot(GridTest::Item(1), i);
+         },
+         1131, 12, 0},
+    };
+    for (const Case& c : cases) {
+        for (auto& [list, grid] : grids)
+            grid->Clear();
+        cashItem = 0;
+        serviceMode = 0;
+        Expect(*this, c, 3, 0);
+    }
+    EXPECT_EQ(itemMasks, (std::vector<intptr_t>{5, 5, 5})) << "jesukbu, attribute jesukbu, collate";
+    // The union's request carries the item's extra record.
+    grids[95]->Clear();
+    serviceMode = 1;
+    ItemClass& h = Hold(kWeapon, 3);
+    h.extraInfo.durability = 0x1234;
+    Drop(95, kWeapon);
+    ASSERT_EQ(sent.size(), 1u);
+    uint8_t expected[kItemExtraInfoSize];
+    h.extraInfo.ToBytes(expected);
+    EXPECT_EQ(std::vector<uint8_t>(sent[0].begin() + 54, sent[0].begin() + 90),
+              std::vector<uint8_t>(expected, expected + kItemExtraInfoSize));
+}
+
+TEST_F(ServiceTest, WearSynthesisTakesACopyIntoItsFirstFreeSlot) {
+    ListCtrl& grid = Grid(79, 1);
+    const int32_t kinds[1] = {3};
+    grid.SetSlotItemKinds(kinds, 1);
+    ListCtrl& bag = Grid(GridList::kBag, 66);
+    ItemClass* source = Item(kWeapon);
+    bag.InsertSlot(source, 8);
+    Hold(kWeapon, 1);
+    EXPECT_EQ(Drop(79, kWeapon, 1, 8).lines.at(0).text, 1980) << "not the slot's part";
+    Hold(kWeapon, 3).options[0].amount = 2;
+    EXPECT_EQ(Drop(79, kWeapon, 1, 8).lines.at(0).text, 1979);
+    EXPECT_EQ(Drop(79, kWeapon, 2, 8).lines.at(0).text, 1982) << "another button";
+    ItemClass& h = Hold(kWeapon, 3);
+    h.serial = 77;
+    const Outcome o = Drop(79, kWeapon, 1, 8);
+    EXPECT_TRUE(o.lines.empty());
+    EXPECT_EQ(o.requests, 0u);
+    auto* copy = dynamic_cast<ItemClass*>(grid.At(0));
+    ASSERT_NE(copy, nullptr);
+    EXPECT_EQ(copy->serial, 77u);
+    EXPECT_EQ(source->inUseMark, 1);
+    EXPECT_EQ(Drop(79, kWeapon, 1, 8).lines.at(0).text, 1951) << "taken now: no second copy";
+    EXPECT_EQ(grid.CountItems(), 1);
+}
+
 TEST_F(ServiceTest, TheSecondSealGridTakesALocalCopyAndMarksTheBagItem) {
     Grid(102, 1);
     ListCtrl& bag = Grid(GridList::kBag, 66);
