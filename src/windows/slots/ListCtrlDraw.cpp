@@ -257,8 +257,12 @@ void ListCtrl::CancelBox(GridNumberBox& box) {
 }
 
 bool ListCtrl::ReadBoxValue(GridNumberBox& box, int64_t* value) {
+    // The buffer is read through a terminated copy: a full buffer without its terminator is
+    // never read past its 204 bytes.
     CImeView* ime = TheImeView();
-    const char* typed = ime ? ime->text : "";
+    char typed[kImeTextSize + 1] = {};
+    if (ime)
+        std::memcpy(typed, ime->text, kImeTextSize);
     if (!IsAllDigits(typed)) {
         CancelBox(box);
         return false;

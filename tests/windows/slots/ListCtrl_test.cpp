@@ -514,6 +514,13 @@ TEST_F(BoxTest, APriceOverTheMoneyLimitIsCutWithText378) {
     EXPECT_EQ(ParseTypedNumber("9223372036854775808"), INT64_MAX);
     EXPECT_EQ(ParseTypedNumber("9223372036854775807"), INT64_MAX);
     EXPECT_EQ(ParseTypedNumber("1234"), 1234);
+    // A buffer filled to its last byte without a terminator is read within its 204 bytes.
+    std::memset(ime.text, '9', kImeTextSize);
+    ime.length = ime.caret = kImeTextSize;
+    lines.clear();
+    g.OnMessage(UiMessageKind::kUpdate, 0, 0);
+    EXPECT_EQ(Typed(), "20000000000");
+    EXPECT_EQ(Lines(), std::vector<int>{378});
 }
 
 TEST_F(BoxTest, LettersCancelTheBoxAndZeroEmptiesIt) {
