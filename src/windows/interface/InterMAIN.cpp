@@ -145,9 +145,9 @@ HudSlotGridLinkSet& HudSlotGrids() {
     return links;
 }
 
-INTERBASE* InterMAIN::MakeGrid(const HudGridSpec& spec) {
+INTERBASE* InterMAIN::MakeGrid(const HudGridLayout& layout) {
     const auto& make = HudSlotGrids().makeGrid;
-    return make ? make(this, spec) : nullptr;
+    return make ? make(this, layout) : nullptr;
 }
 
 void InterMAIN::RelayoutQuickSlotGrid() {
@@ -344,7 +344,7 @@ InterMAIN::InterMAIN(int statusX, int statusY, uint8_t, OBJECT* newOwner,
         m_pQuickCount[i]->visible = 0;
     }
     {
-        HudGridSpec quick;
+        HudGridLayout quick;
         quick.heldKind = 4;
         quick.slotCount = kQuickSlotCount;
         quick.listId = 13;
@@ -390,7 +390,7 @@ InterMAIN::InterMAIN(int statusX, int statusY, uint8_t, OBJECT* newOwner,
     // 14. The self slot: one slot over the status box, tagged with the own character.
     {
         const SlotPos at{1, 1};
-        HudGridSpec self;
+        HudGridLayout self;
         self.slotCount = 1;
         self.listId = 19;
         self.frame = m_pStatusBox;
@@ -428,7 +428,7 @@ InterMAIN::InterMAIN(int statusX, int statusY, uint8_t, OBJECT* newOwner,
     m_pPetBoxBtn = MakeButton(m_pPetBox, 1000, 153, 14, 176, 28, "pet_status_box_btn.bmp");
     {
         const SlotPos at{1, 1};
-        HudGridSpec pet;
+        HudGridLayout pet;
         pet.slotCount = 1;
         pet.listId = 72;
         pet.frame = m_pPetBox;
@@ -458,7 +458,7 @@ InterMAIN::InterMAIN(int statusX, int statusY, uint8_t, OBJECT* newOwner,
     m_pDebuffFrame = InterWindow::InterWindowBare(W - 350, 30, 190, 114, this);
     m_pDebuffFrame->ClearLayer();
     {
-        HudGridSpec buffs;
+        HudGridLayout buffs;
         buffs.heldKind = 4;
         buffs.slotCount = kBuffSlotCount;
         buffs.listId = 12;
@@ -468,7 +468,7 @@ InterMAIN::InterMAIN(int statusX, int statusY, uint8_t, OBJECT* newOwner,
         buffs.flags = false;
         buffs.rightMouse = true;
         BuffList = MakeGrid(buffs);
-        HudGridSpec debuffs = buffs;
+        HudGridLayout debuffs = buffs;
         debuffs.slotCount = kDebuffSlotCount;
         debuffs.frame = m_pDebuffFrame;
         debuffs.places = DebuffSlotPos;
@@ -584,7 +584,7 @@ InterMAIN::InterMAIN(int statusX, int statusY, uint8_t, OBJECT* newOwner,
     m_pLookAroundClose = MakeButton(m_pLookAroundFrame, 15, 266, 3, 266 + xW, 3 + xH,
                                     "web_btn_close.bmp");
     {
-        HudGridSpec look;
+        HudGridLayout look;
         look.slotCount = kLookAroundSlotCount;
         look.listId = 130;
         look.frame = m_pLookAroundFrame;

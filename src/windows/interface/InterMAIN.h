@@ -86,7 +86,7 @@ struct HudWorldLinks {
 HudWorldLinks& HudWorld();
 
 // One of the HUD's slot grids: what it holds, how many slots at which places in which frame.
-struct HudGridSpec {
+struct HudGridLayout {
     int32_t heldKind = 0;
     int32_t slotCount = 1;
     int32_t listId = 0;
@@ -101,7 +101,7 @@ struct HudGridSpec {
 // The slot controls make the HUD's grids (their install function fills this); until then the
 // HUD has no grids and its list globals stay null.
 struct HudSlotGridLinkSet {
-    std::function<INTERBASE*(OBJECT* hud, const HudGridSpec& spec)> makeGrid;
+    std::function<INTERBASE*(OBJECT* hud, const HudGridLayout& layout)> makeGrid;
     // The grid's slots move to the places, the objects in them with them.
     std::function<void(INTERBASE* grid, const SlotPos* places, int count)> relayout;
 };
@@ -237,7 +237,7 @@ private:
                        uint32_t colour);
     InterSTATIC* MakeStatic(InterWindow* frame, int x, int y, int w, int h, bool add, int page = 0);
     void PlaceQuickSlots(int barWidth);
-    INTERBASE* MakeGrid(const HudGridSpec& spec);
+    INTERBASE* MakeGrid(const HudGridLayout& layout);
     void RelayoutQuickSlotGrid();
     void SetPageIndicator();
     void AgeTick(uint32_t now);

@@ -16,25 +16,25 @@ namespace {
 
 // A grid the HUD asks for: linked to its frame, its slots laid out, flagged and registered
 // for the mouse as the HUD's other controls are.
-INTERBASE* MakeHudGrid(OBJECT* hud, const HudGridSpec& spec) {
-    auto* grid = new ListCtrl(spec.heldKind, spec.slotCount, hud);
-    if (spec.frame)
-        grid->LinkParent(&spec.frame->x, &spec.frame->y);
+INTERBASE* MakeHudGrid(OBJECT* hud, const HudGridLayout& layout) {
+    auto* grid = new ListCtrl(layout.heldKind, layout.slotCount, hud);
+    if (layout.frame)
+        grid->LinkParent(&layout.frame->x, &layout.frame->y);
     std::vector<int32_t> xy;
-    for (int i = 0; i < spec.placeCount && i < spec.slotCount; ++i) {
-        xy.push_back(spec.places[i].x);
-        xy.push_back(spec.places[i].y);
+    for (int i = 0; i < layout.placeCount && i < layout.slotCount; ++i) {
+        xy.push_back(layout.places[i].x);
+        xy.push_back(layout.places[i].y);
     }
-    grid->SetSlotRectsSized(xy.data(), static_cast<int>(xy.size() / 2), spec.width, spec.height);
-    grid->listId = spec.listId;
-    grid->ownerFrame = spec.frame;
-    grid->characterTag = spec.characterTag;
-    if (!spec.flags)
+    grid->SetSlotRectsSized(xy.data(), static_cast<int>(xy.size() / 2), layout.width, layout.height);
+    grid->listId = layout.listId;
+    grid->ownerFrame = layout.frame;
+    grid->characterTag = layout.characterTag;
+    if (!layout.flags)
         grid->pickUp = grid->hover = 0;
-    if (spec.frame)
-        spec.frame->AddControl(grid);
+    if (layout.frame)
+        layout.frame->AddControl(grid);
     UiShell().AddKeyHandler(120, grid);
-    if (spec.rightMouse)
+    if (layout.rightMouse)
         UiShell().AddKeyHandler(121, grid);
     return grid;
 }
