@@ -89,6 +89,8 @@
 #include "ui/web/CWndBrowser.h"
 #include "windows/trade/web/InterWeb.h"
 #include "windows/pregame/InterLOGIN.h"
+#include "ui/InterWindow.h"
+#include "windows/slots/ListCtrl.h"
 #include "windows/slots/SlotLinks.h"
 #include "world/event/EventNodes.h"
 #include "world/map/CMapMng.h"
@@ -949,6 +951,38 @@ TEST_F(CompositionRoot, TheInterfaceManagerBuildsTheHudAndTheMiniMap) {
               MiniMapMapNumber);
     manager.reset();
     EXPECT_EQ(FindFirstObjectOfClass(43), nullptr);
+}
+
+// The HUD's lists are the slot controls' grids: the HUD asks the link the slot controls fill.
+TEST_F(CompositionRoot, TheHudsListsAreSlotGrids) {
+    const HudSlotGridLinkSet& grids = HudSlotGrids();
+    CheckLinks("HudSlotGridLinks", {
+                                       MEMBER(grids, makeGrid, nullptr),
+                                       MEMBER(grids, relayout, nullptr),
+                                   });
+    const SlotGridLinkSet& world = SlotGridLinks();
+    CheckLinks("SlotGridLinks", {
+                                    MEMBER(world, ownPet, "pet windows (own pet)"),
+                                    MEMBER(world, companion, "characters (companion)"),
+                                });
+    auto manager = std::make_unique<IFManager>();
+    auto* hud = dynamic_cast<InterMAIN*>(manager->Window(InterfaceWindowSlot::kInterMAIN));
+    ASSERT_NE(hud, nullptr);
+    for (INTERBASE* list : {QuickSlotList, BuffList, LookAroundList, hud->m_pSelfSlot,
+                            hud->m_pDebuffList, hud->m_pPetSlot})
+        EXPECT_NE(dynamic_cast<ListCtrl*>(list), nullptr);
+    EXPECT_EQ(FindGrid(13), QuickSlotList);
+    EXPECT_EQ(FindGrid(19), hud->m_pSelfSlot);
+    // A warp closes the quick bar's request box (the HUD's warp step).
+    auto* quick = dynamic_cast<ListCtrl*>(QuickSlotList);
+    ASSERT_NE(quick, nullptr);
+    const uint8_t request[6] = {0, 0, 80, 0, 0, 0};
+    quick->OpenRequestConfirmBox("sure?", nullptr, request, 6);
+    ASSERT_EQ(quick->requestBox.frame->visible, 1u);
+    manager->CloseWindowsOnWarp();
+    EXPECT_EQ(quick->requestBox.frame->visible, 0u);
+    manager.reset();
+    EXPECT_EQ(QuickSlotList, nullptr);
 }
 
 // The login window's save writes the server choice alone while no manager exists and every

@@ -7,7 +7,8 @@
 // Here: start-up completes and the login scene is drawn; the road script reaches character
 // select with the seeded characters; the entering script takes the first one into the demo map,
 // whose terrain, character and HUD the last frame shows; the client shuts down in order. An
-// account without characters creates one; with --merge the merge screen keeps one.
+// account without characters creates one; with --merge the merge screen keeps one. The HUD's
+// road lights the quick slot under the pointer.
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <unistd.h>
@@ -18,6 +19,7 @@
 #include <string>
 #include <vector>
 
+#include "RoadRun.h"
 #include "platform/gfx/image/Image.h"
 #include "platform/gfx/image/ImageCodec.h"
 #include "support/Programs.h"
@@ -251,6 +253,71 @@ TEST_F(ClientRoad, TheEnteringScriptTakesTheFirstCharacterIntoTheWorld) {
     EXPECT_GT(drawn(0, info.height - 40, info.width, 36), 95) << "the HUD's bar";
     const uint32_t ground = frame.Pixel32(250, 300);
     EXPECT_GT((ground >> 8) & 0xFF, (ground >> 16) & 0xFF) << std::hex << ground << " grass";
+}
+
+// The HUD's road: in the world the pointer rests on quick slot 3 of the bar, and the quick-slot
+// grid lays its hover colour (0x960000FF, blended over the bar) on that slot and no other. The
+// road's world picture, taken before the pointer moved there, shows what lies under it.
+TEST_F(ClientRoad, TheHudScriptLightsTheQuickSlotUnderThePointer) {
+    WriteDemo();
+    const int loginPort = StartServer({"--seed-characters"});
+    ASSERT_GT(loginPort, 0) << serverOut;
+    const roadrun::ScriptPlan plan = roadrun::ReadScriptPlan(HUD_INPUT);
+    ASSERT_GT(plan.frames, 0);
+    std::string shots;
+    std::vector<std::string> stages;
+    for (const auto& [frame, stage] : plan.shots) {
+        shots += std::to_string(frame) + "=" + (install / ("shot-" + stage + ".png")).string() + ",";
+        stages.push_back(stage);
+    }
+    ASSERT_EQ(stages, (std::vector<std::string>{"world", "slots"}));
+    ASSERT_EQ(RunClient(loginPort, {"CLIENT_EXIT_AFTER_FRAMES=" + std::to_string(plan.frames),
+                                    std::string("CLIENT_INPUT=") + HUD_INPUT,
+                                    "CLIENT_SCREENSHOT_FRAMES=" + shots}),
+              0)
+        << "the client did not end cleanly";
+    const std::string log = ReadFile(install / "client" / "log2.txt");
+    SCOPED_TRACE(log);
+    for (const char* line : {"Map Loading Success : 101", "shot-world.png : 1", "shot-slots.png : 1"})
+        ASSERT_TRUE(Contains(log, line)) << "missing: " << line;
+    img::Image world, slots;
+    img::ImageInfo info;
+    ASSERT_EQ(img::DecodeFromFile((install / "shot-world.png").string(), &world, &info),
+              img::Status::Ok);
+    ASSERT_EQ(img::DecodeFromFile((install / "shot-slots.png").string(), &slots, &info),
+              img::Status::Ok);
+    ASSERT_EQ(info.width, 1024u);
+    ASSERT_EQ(info.height, 768u);
+    // Quick slot k of the 1024 bar (53 high): x = 1024 - 379 + 37 k, y = 768 - 53 + 14; the
+    // highlight fills it one row down. The pointer rests in slot 3's middle: its upper left
+    // quarter is clear of the arrow.
+    constexpr int kBarTop = 768 - 53, kSlotY = kBarTop + 14 + 1;
+    const auto slotX = [](int k) { return 1024 - 379 + 37 * k; };
+    const auto channel = [](uint32_t p, int shift) { return static_cast<int>((p >> shift) & 0xFF); };
+    // The share (percent) of sampled pixels of the quarter that match the expectation.
+    const auto matching = [&](int k, bool lit) {
+        int n = 0, all = 0;
+        for (int y = kSlotY + 1; y < kSlotY + 14; y += 2)
+            for (int x = slotX(k) + 1; x < slotX(k) + 14; x += 2, ++all) {
+                const uint32_t under = world.Pixel32(uint32_t(x), uint32_t(y));
+                const uint32_t shown = slots.Pixel32(uint32_t(x), uint32_t(y));
+                bool ok = true;
+                for (int shift : {0, 8, 16}) {
+                    const int below = channel(under, shift);
+                    // Source alpha 150 of 255: blue at full strength, the rest of the bar 105/255.
+                    const int want = lit ? (shift == 0 ? 255 : 0) * 150 / 255 + below * 105 / 255
+                                         : below;
+                    ok = ok && std::abs(channel(shown, shift) - want) <= 4;
+                }
+                n += ok;
+            }
+        return all ? n * 100 / all : 0;
+    };
+    EXPECT_GT(matching(3, true), 90) << "slot 3 in the hover colour";
+    for (int k : {2, 4})
+        EXPECT_GT(matching(k, false), 95) << "slot " << k << " unlit";
+    const uint32_t lit = slots.Pixel32(uint32_t(slotX(3) + 5), uint32_t(kSlotY + 5));
+    EXPECT_GT(channel(lit, 0), channel(lit, 16) + 60) << std::hex << lit << " blue";
 }
 
 // An account without characters: select's notice, the creation screen, the name the server

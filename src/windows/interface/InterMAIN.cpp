@@ -143,6 +143,21 @@ HudWorldLinks& HudWorld() {
     return links;
 }
 
+HudSlotGridLinkSet& HudSlotGrids() {
+    static HudSlotGridLinkSet links;
+    return links;
+}
+
+INTERBASE* InterMAIN::MakeGrid(const HudGridLayout& layout) {
+    const auto& make = HudSlotGrids().makeGrid;
+    return make ? make(this, layout) : nullptr;
+}
+
+void InterMAIN::RelayoutQuickSlotGrid() {
+    if (QuickSlotList && HudSlotGrids().relayout)
+        HudSlotGrids().relayout(QuickSlotList, quickSlotRect, kQuickSlotCount);
+}
+
 const char* HudImagePath(const char* name, char* out, int size) {
     if (std::strchr(name, '\\') || std::strchr(name, '/'))
         safe_strcpy(out, name, size);
@@ -324,12 +339,23 @@ InterMAIN::InterMAIN(int statusX, int statusY, uint8_t, OBJECT* newOwner,
         m_pMainButton[i] = b;
     }
 
-    // 9., 10. Quick-slot places and their count labels; the slot grid is not made here yet.
+    // 9., 10. Quick-slot places, their count labels and the quick-slot grid.
     PlaceQuickSlots(m_pMainBar->width);
     for (int i = 0; i < kQuickSlotCount; ++i) {
         m_pQuickCount[i] = MakeText(m_pMainBar, quickSlotRect[i].x, quickSlotRect[i].y + 20,
                                     kRightAligned, 32, 12);
         m_pQuickCount[i]->visible = 0;
+    }
+    {
+        HudGridLayout quick;
+        quick.heldKind = 4;
+        quick.slotCount = kQuickSlotCount;
+        quick.listId = 13;
+        quick.frame = m_pMainBar;
+        quick.places = quickSlotRect;
+        quick.placeCount = kQuickSlotCount;
+        quick.rightMouse = true;
+        QuickSlotList = MakeGrid(quick);
     }
 
     // 11. The status box, kept on the screen.
@@ -364,7 +390,21 @@ InterMAIN::InterMAIN(int statusX, int statusY, uint8_t, OBJECT* newOwner,
                                  "..\\datas\\interface\\data\\main_status_musician_box_a.bmp");
     m_pMusicianMark->visible = 0;
 
-    // 14. The self slot belongs to the slot controls (not made yet).
+    // 14. The self slot: one slot over the status box, tagged with the own character.
+    {
+        const SlotPos at{1, 1};
+        HudGridLayout self;
+        self.slotCount = 1;
+        self.listId = 19;
+        self.frame = m_pStatusBox;
+        self.places = &at;
+        self.placeCount = 1;
+        self.width = sbW - 2;
+        self.height = sbH - 2;
+        self.flags = false;
+        self.characterTag = InterfaceWorld().ownId ? InterfaceWorld().ownId() : -1;
+        m_pSelfSlot = MakeGrid(self);
+    }
 
     // 15. The pet box.
     const int pbW = ImageW("pet_status_box.bmp"), pbH = ImageH("pet_status_box.bmp");
@@ -390,6 +430,19 @@ InterMAIN::InterMAIN(int statusX, int statusY, uint8_t, OBJECT* newOwner,
     m_pPetLevelText = MakeText(m_pPetBox, 152, 3, kCentre, 24, 10);
     m_pPetBoxBtn = MakeButton(m_pPetBox, 1000, 153, 14, 176, 28, "pet_status_box_btn.bmp");
     {
+        const SlotPos at{1, 1};
+        HudGridLayout pet;
+        pet.slotCount = 1;
+        pet.listId = 72;
+        pet.frame = m_pPetBox;
+        pet.places = &at;
+        pet.placeCount = 1;
+        pet.width = sbW - 2;
+        pet.height = sbH - 2;
+        pet.flags = false;
+        m_pPetSlot = MakeGrid(pet);
+    }
+    {
         char paths[8][300];
         const char* list[8];
         for (int i = 0; i < 8; ++i) {
@@ -402,11 +455,30 @@ InterMAIN::InterMAIN(int statusX, int statusY, uint8_t, OBJECT* newOwner,
         m_pPetBox->AddControl(m_pPetGrade);
     }
 
-    // 17., 18. Buff panels (their slot grids come with the slot controls).
+    // 17., 18. Buff panels and their grids.
     m_pBuffFrame = InterWindow::InterWindowBare(W - 195, H - barH - 384, 180, 369, this);
     m_pBuffFrame->ClearLayer();
     m_pDebuffFrame = InterWindow::InterWindowBare(W - 350, 30, 190, 114, this);
     m_pDebuffFrame->ClearLayer();
+    {
+        HudGridLayout buffs;
+        buffs.heldKind = 4;
+        buffs.slotCount = kBuffSlotCount;
+        buffs.listId = 12;
+        buffs.frame = m_pBuffFrame;
+        buffs.places = BuffSlotPos.data();
+        buffs.placeCount = kBuffSlotCount;
+        buffs.flags = false;
+        buffs.rightMouse = true;
+        BuffList = MakeGrid(buffs);
+        HudGridLayout debuffs = buffs;
+        debuffs.slotCount = kDebuffSlotCount;
+        debuffs.frame = m_pDebuffFrame;
+        debuffs.places = DebuffSlotPos;
+        debuffs.placeCount = kDebuffSlotCount;
+        debuffs.rightMouse = false;
+        m_pDebuffList = MakeGrid(debuffs);
+    }
 
     // 19. Revive box.
     const int mbW = ImageW(kMsgBox), mbH = ImageH(kMsgBox);
@@ -516,7 +588,7 @@ InterMAIN::InterMAIN(int statusX, int statusY, uint8_t, OBJECT* newOwner,
     m_pNoticeOk = MakeButton(m_pNoticeBox, 18, 125, 166, 125 + okW, 166 + okH,
                              "npc_collate_btn.bmp");
 
-    // 28. Look-around window (its slot grid comes with the slot controls).
+    // 28. Look-around window and its grid.
     const char* look = "inventory_box_ look around.bmp";
     m_pLookAroundFrame = MakeFrame((W - ImageW(look)) / 2, (H - ImageH(look)) / 2, look);
     m_pLookAroundFrame->visible = 0;
@@ -525,6 +597,17 @@ InterMAIN::InterMAIN(int statusX, int statusY, uint8_t, OBJECT* newOwner,
     UiShell().AddKeyHandler(UiInputCode::kMouseLeft, m_pLookAroundFrame);
     m_pLookAroundClose = MakeButton(m_pLookAroundFrame, 15, 266, 3, 266 + xW, 3 + xH,
                                     "web_btn_close.bmp");
+    {
+        HudGridLayout look;
+        look.slotCount = kLookAroundSlotCount;
+        look.listId = 130;
+        look.frame = m_pLookAroundFrame;
+        look.places = LookAroundSlotPos;
+        look.placeCount = kLookAroundSlotCount;
+        look.flags = false;
+        look.rightMouse = true;
+        LookAroundList = MakeGrid(look);
+    }
 
     // 29. Item-notice box.
     {
@@ -585,6 +668,9 @@ InterMAIN::InterMAIN(int statusX, int statusY, uint8_t, OBJECT* newOwner,
 }
 
 InterMAIN::~InterMAIN() {
+    // The grids go with the HUD's other objects below; nobody may reach them through the
+    // globals afterwards.
+    BuffList = QuickSlotList = LookAroundList = nullptr;
     delete m_pAgeMark;
     m_pAgeMark = nullptr;
     // The message box stands on the bar's page: off it before either goes.
@@ -744,6 +830,7 @@ void InterMAIN::Relayout() {
             m_pQuickCount[i]->y += 8;
         }
     }
+    RelayoutQuickSlotGrid();
     if (AscLayout && g_pIFManager)
         if (OBJECT* notice = g_pIFManager->Window(InterfaceWindowSlot::kInterNotice))
             notice->OnMessage(kMsgAscSwitch, ImageH(bar), 1);
@@ -788,6 +875,7 @@ void InterMAIN::AscSwitch(int barHeight, int on) {
         p.x -= sx;
         p.y += d;
     }
+    RelayoutQuickSlotGrid();
     // 5. Status box variant (the dan and musician boxes are laid out by the gauge box first).
     if (DanStatusBox) {
         if (m_pGageBox)

@@ -110,6 +110,28 @@ struct HudWorldLinks {
 };
 HudWorldLinks& HudWorld();
 
+// One of the HUD's slot grids: what it holds, how many slots at which places in which frame.
+struct HudGridLayout {
+    int32_t heldKind = 0;
+    int32_t slotCount = 1;
+    int32_t listId = 0;
+    InterWindow* frame = nullptr;  // the grid sits in it and moves with it
+    const SlotPos* places = nullptr;
+    int32_t placeCount = 0;
+    int32_t width = 32, height = 32;
+    bool flags = true;  // false: no pick-up and no hover highlight
+    int32_t characterTag = -1;
+    bool rightMouse = false;  // the grid also sees the right mouse button (121)
+};
+// The slot controls make the HUD's grids (their install function fills this); until then the
+// HUD has no grids and its list globals stay null.
+struct HudSlotGridLinkSet {
+    std::function<INTERBASE*(OBJECT* hud, const HudGridLayout& layout)> makeGrid;
+    // The grid's slots move to the places, the objects in them with them.
+    std::function<void(INTERBASE* grid, const SlotPos* places, int count)> relayout;
+};
+HudSlotGridLinkSet& HudSlotGrids();
+
 class InterMAIN : public INTERBASE {
 public:
     // statusX and statusY: the status box's saved place; the flag is not used. The saved place
@@ -170,21 +192,21 @@ public:
     GageBar* m_pStGage = nullptr;
     GageBar* m_pDanGage = nullptr;     // never made (the gauge message's update of it is dead)
     InterMainGageBar* m_pGageBox = nullptr;
-    INTERBASE* m_pSelfSlot = nullptr;  // seam: subsystem 11, slot controls
+    INTERBASE* m_pSelfSlot = nullptr;  // list 19 (HudSlotGrids)
     INTERBASE* m_pMyParty = nullptr;   // seam: subsystem 15, own party panel
     uint32_t m_nStatusBoxWidth = 0;
 
     // Buff panels and recovery lines.
     InterWindow* m_pBuffFrame = nullptr;
     InterWindow* m_pDebuffFrame = nullptr;
-    INTERBASE* m_pDebuffList = nullptr;  // seam: subsystem 11, slot controls
+    INTERBASE* m_pDebuffList = nullptr;  // list 12, 15 slots (HudSlotGrids)
     InterWindow* m_pRecoveryFrame1 = nullptr;
     InterWindow* m_pRecoveryFrame2 = nullptr;
     int32_t m_nRecoveryValue1 = 0, m_nRecoveryValue2 = 0;
 
     // Pet box.
     InterWindow* m_pPetBox = nullptr;
-    INTERBASE* m_pPetSlot = nullptr;   // seam: subsystem 11, slot controls
+    INTERBASE* m_pPetSlot = nullptr;   // list 72 (HudSlotGrids)
     INTERBASE* m_pPetMenu = nullptr;   // seam: subsystem 19, pet menu popup
     ButtonClass* m_pPetBoxBtn = nullptr;
     TextBox* m_pPetHpText = nullptr;
@@ -268,6 +290,8 @@ private:
                        uint32_t colour);
     InterSTATIC* MakeStatic(InterWindow* frame, int x, int y, int w, int h, bool add, int page = 0);
     void PlaceQuickSlots(int barWidth);
+    INTERBASE* MakeGrid(const HudGridLayout& layout);
+    void RelayoutQuickSlotGrid();
     void SetPageIndicator();
     void AgeTick(uint32_t now);
 
