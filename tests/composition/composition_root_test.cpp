@@ -962,8 +962,8 @@ TEST_F(CompositionRoot, TheHudsListsAreSlotGrids) {
                                    });
     const SlotGridLinkSet& world = SlotGridLinks();
     CheckLinks("SlotGridLinks", {
-                                    MEMBER(world, ownPet, "pet windows (own pet)"),
-                                    MEMBER(world, companion, "characters (companion)"),
+                                    MEMBER(world, ownPet, "pets (own pet)"),
+                                    MEMBER(world, companion, "pets (companion)"),
                                 });
     auto manager = std::make_unique<IFManager>();
     auto* hud = dynamic_cast<InterMAIN*>(manager->Window(InterfaceWindowSlot::kInterMAIN));
