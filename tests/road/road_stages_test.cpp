@@ -60,8 +60,9 @@ TEST_F(Road, FromTheLoginScreenIntoTheWorldAndAFewStepsOnIt) {
           "first hit number : 105", "shot-attack.png : 1", "shot-notice.png : 1",
           // At the walk: the walker's look and state; at its end the own emote and mark, then
           // the move within the map. (The "walk" picture waits for the look and state only.)
-          "look of 2999: weapon 0", "state list of 2999: job 1 level 12 grade 3", "emote 5 of", "mark 1 of", "shot-looks.png : 1", "warp marker of",
-          "shot-zone.png : 1", "Main loop ended : 0"}) {
+          "look of 2999: weapon 0", "state list of 2999: job 1 level 12 grade 3", "emote 5 of",
+          "mark 1 of", "shot-looks.png : 1", "warp marker of", "shot-zone.png : 1",
+          "Main loop ended : 0"}) {
         const size_t next = Find(log, step, at);
         ASSERT_NE(next, std::string::npos) << "missing after the step before: " << step;
         at = next;
@@ -87,14 +88,12 @@ TEST_F(Road, FromTheLoginScreenIntoTheWorldAndAFewStepsOnIt) {
     // notice 224, then the move requests of the walk.
     const std::string slog = ServerLog();
     at = 0;
-    for (const char* step : {"recv GAME_LOGIN (1)", "recv ENTER_WORLD (5)",
-                             "send MAP_ENTRY_REPLY (214)", "send CHARACTER_RECORDS (100)",
-                             "send GAMESTART_RESULT (6)", "entered the world as Hero",
-                             "walker: shown at corner 0", "(224)", "client ready on the map",
-                             "target=2999", "walker: attacked for 105", "recv MOVE (7)",
-                             "after the walk: walker look and state sent",
-                             "on arrival: emote and mark sent",
-                             "map move to"}) {
+    for (const char* step :
+         {"recv GAME_LOGIN (1)", "recv ENTER_WORLD (5)", "send MAP_ENTRY_REPLY (214)",
+          "send CHARACTER_RECORDS (100)", "send GAMESTART_RESULT (6)", "entered the world as Hero",
+          "walker: shown at corner 0", "(224)", "client ready on the map", "target=2999",
+          "walker: attacked for 105", "recv MOVE (7)", "after the walk: walker look and state sent",
+          "on arrival: emote and mark sent", "map move to"}) {
         const size_t next = Find(slog, step, at);
         ASSERT_NE(next, std::string::npos) << "missing after the step before: " << step;
         at = next;
