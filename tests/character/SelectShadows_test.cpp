@@ -11,7 +11,11 @@
 #include <string>
 #include <vector>
 
+#include "character/Pinokio.h"
 #include "fakes/CoreDevice.h"
+#include "fakes/RecordingObject.h"
+#include "framework/GameGlobals.h"
+#include "framework/ObjectMessage.h"
 #include "framework/OptionsRecord.h"
 #include "model/BoxShadowMesh.h"
 #include "model/DrawTestData.h"
@@ -171,6 +175,77 @@ TEST_F(ShadowPasses, OnlyADepthBufferWithStencilBitsCastsShadows) {
         EXPECT_EQ(StencilShadowsAvailable(dev.device), c.stencil) << c.depth;
     }
     EXPECT_FALSE(StencilShadowsAvailable(nullptr));
+}
+
+// A character that answers the cell query as told (the terrain's answer) and a draw state.
+class Standing final : public Pinokio {
+public:
+    int cell = 1, drawState = 0;
+    intptr_t OnMessage(int kind, intptr_t param, intptr_t extra) override {
+        if (kind == 1100)
+            return cell;
+        if (kind == ObjectMessageKind::kDrawStateQuery)
+            return drawState;
+        return Pinokio::OnMessage(kind, param, extra);
+    }
+};
+
+TEST_F(ShadowPasses, TheSceneShadowsAreTheCharactersNearTheOwnOneOnACellAndDrawn) {
+    drawtest::DrawFixture f(kRenderModeCpu);
+    ShadowMesh* box = CreateBoxShadowMesh(f.dev.device, kLow, kHigh, 0);
+    struct Case {
+        const char* what;
+        float x, z;
+        int cell, drawState;
+        bool casts;
+    };
+    const Case cases[] = {
+        {"the own character", 0, 0, 1, 0, true},
+        {"near", 150, 190, 1, 1, true},
+        {"just out of reach", 177, 177, 1, 0, false},
+        {"off the cells", 10, 0, 0, 0, false},
+        {"busy", 0, 10, 1, 2, false},
+    };
+    std::vector<Standing*> characters;
+    for (const Case& c : cases) {
+        auto* p = new Standing;
+        p->m_position = {c.x, 0, c.z};
+        p->cell = c.cell;
+        p->drawState = c.drawState;
+        p->m_instance = f.Instance(2, {0});
+        p->m_instance->bodyShadow = box;
+        characters.push_back(p);
+    }
+    fakes::FakeLocalPlayer local(characters[0]);
+    SetLocalPlayer(&local);
+    gfx::D3DXMATRIX viewProjection;
+    gfx::D3DXMatrixIdentity(&viewProjection);
+    f.ClearLog();
+    DrawSceneShadowPass(f.dev.device, viewProjection);
+    int casting = 0;
+    for (const Case& c : cases)
+        casting += c.casts ? 1 : 0;
+    EXPECT_EQ(f.CountPrefix("DrawIndexedPrimitive"), 2 * casting) << "two passes each";
+    // One character at a time: each case alone.
+    for (size_t i = 1; i < characters.size(); ++i) {
+        SCOPED_TRACE(cases[i].what);
+        for (size_t j = 1; j < characters.size(); ++j)
+            characters[j]->m_instance->bodyShadow = j == i ? box : nullptr;
+        f.ClearLog();
+        DrawSceneShadowPass(f.dev.device, viewProjection);
+        EXPECT_EQ(f.CountPrefix("DrawIndexedPrimitive"), cases[i].casts ? 4 : 2);
+    }
+    Options().bShadow = 0;
+    f.ClearLog();
+    DrawSceneShadowPass(f.dev.device, viewProjection);
+    EXPECT_TRUE(f.Log().empty());
+    SetLocalPlayer(nullptr);
+    for (Standing* p : characters) {
+        p->m_instance->bodyShadow = nullptr;
+        p->m_instance = nullptr;  // the fixture deletes the instances
+        delete p;
+    }
+    DeleteShadowMesh(box);
 }
 
 }  // namespace
