@@ -92,7 +92,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     else
         m.manager->DispatchServerMessage(packet.data(), length);
     const CharacterInfo& own = OwnCharacterInfo();
-    gSink = own.level + own.experience + own.name[kInfoNameSize] + OwnPetInfo().level +
-            TheServerMoveTarget().host[kServerMoveHostSize - 1];
+    // Wrapping unsigned sums: the packets set the experience to any 64-bit value.
+    gSink = static_cast<int64_t>(
+        static_cast<uint64_t>(own.level) + static_cast<uint64_t>(own.experience) +
+        static_cast<uint64_t>(static_cast<uint8_t>(own.name[kInfoNameSize])) +
+        static_cast<uint64_t>(OwnPetInfo().level) +
+        static_cast<uint64_t>(static_cast<uint8_t>(TheServerMoveTarget().host[kServerMoveHostSize - 1])));
     return 0;
 }
