@@ -8,8 +8,14 @@
 #include <string>
 
 #include "framework/Log.h"
+#include "framework/ObjectMessage.h"
 
 namespace fuzzsupport {
+
+void DropPostedMessages() {
+    while (PopObjectMessage() != nullptr) {
+    }
+}
 
 void QuietWorkingFolder() {
     static bool done = false;

@@ -23,6 +23,10 @@ void QuietWorkingFolder();
 // The seeds are only made when asked for.
 void WriteSeedsFromEnvironment(const std::function<std::vector<std::vector<uint8_t>>()>& make);
 
+// Empties the object message queue of what the input posted. Cheaper than clearing the whole
+// queue, which costs more than most inputs do.
+void DropPostedMessages();
+
 // Writes the bytes to the file (replacing it); false when it cannot be written.
 bool WriteWholeFile(const std::string& path, const uint8_t* data, size_t size);
 

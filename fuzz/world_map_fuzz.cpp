@@ -177,6 +177,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         // The load ended the process: the next load starts from what it left.
     }
     delete manager;
-    ClearObjectMessageQueue();
+    fuzzsupport::DropPostedMessages();
     return 0;
 }
