@@ -235,6 +235,8 @@ private:
 Bytes MergeListPayload();
 Bytes MergeDetailsPayload(int32_t server, const std::string& name, int32_t start_map);
 Bytes MergeReplyPayload(bool ok);
+// The 103 payload of n NPCs standing on a ring around (x, y, z), ids from 10,001 (WorldNpcs.cpp).
+Bytes NpcsAppearPayload(int n, float x, float y, float z);
 // The name check's answer: 1 when the name is free, then the name in 15 bytes (Server.cpp).
 Bytes NameCheckReplyPayload(bool ok, const std::string& name);
 
