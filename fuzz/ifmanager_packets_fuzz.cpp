@@ -1,9 +1,10 @@
-// The interface manager's own reader of server messages, the exit dialog's reading of the exit
-// answer and the notice window's server notices and coded notices, over arbitrary packets of
-// exactly the input's length: the record lists with any counts, every opcode cut short, ids of
-// the own character, its pets and others. The first input byte picks the reader (its low two
-// bits: 0 the manager, 1 and 3 the exit dialog, 2 the notice window, where bit 2 picks a coded
-// notice instead of a packet); the rest is the packet.
+// The interface manager's own reader of server messages and the exit dialog's reading of the
+// exit answer, over arbitrary packets of exactly the input's length: the record lists with any
+// counts, every opcode cut short, ids of the own character, its pets and others. The first
+// input byte picks the reader; the rest is the packet. Picks 2, 4 and 6 are the HUD's readers
+// (its gauges, notices and item notices), the notice container's coded notice commands (the
+// rest is the command text) and the draw box's draw messages; pick 8 is the notice container's
+// own server notices (player count, event times and state).
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -13,16 +14,18 @@
 #include "devserver/ByteIo.h"
 #include "devserver/Protocol.h"
 #include "net/PacketDispatcher.h"
+#include "ui/NoticeChat.h"
 #include "windows/interface/CharacterInfo.h"
 #include "windows/interface/IFManager.h"
+#include "windows/interface/EventBoxes.h"
 #include "windows/interface/InterExit.h"
+#include "windows/interface/InterMAIN.h"
 #include "windows/interface/InterNotice.h"
 
 namespace {
 
 constexpr int kOwnId = 7;
-constexpr uint8_t kNoticePick = 2;
-constexpr uint8_t kCodedNoticeBit = 4;
+constexpr uint8_t kServerNoticePick = 8;
 volatile int64_t gSink;
 
 std::vector<uint8_t> Packet(uint8_t pick, uint16_t id, uint16_t opcode, int total) {
@@ -59,14 +62,29 @@ std::vector<std::vector<uint8_t>> Seeds() {
         answer[7] = type;
         seeds.push_back(answer);
     }
-    // The notices as the development server writes them: the player count, the event's times
-    // and its state; then coded notices of each type.
+    for (auto [opcode, size] : {std::pair{105, 36}, {106, 46}, {107, 672}, {126, 8},
+                                {4238, 18}, {5909, 14}, {5960, 10}, {5984, 30}, {6354, 14},
+                                {20480, 86}, {20480, 48}}) {
+        auto p = Packet(2, kOwnId, static_cast<uint16_t>(opcode), size);
+        if (opcode == 20480)
+            p[7] = size == 86 ? 1 : 2;  // a queued and a coded notice
+        seeds.push_back(p);
+    }
+    for (const char* command : {"\x08      1      1\x05hello", "\x01      0     30      8\x02hi",
+                                "\x08      3    500      0\x03hey", "\x08      4      5"}) {
+        std::vector<uint8_t> c = {4};
+        c.insert(c.end(), command, command + std::strlen(command));
+        seeds.push_back(c);
+    }
+    for (uint16_t opcode : {5708, 5709, 5712, 5974, 5976})
+        seeds.push_back(Packet(6, kOwnId, opcode, opcode == 5708 ? 46 : 6));
+    // The notice container's server notices as the development server writes them.
     auto notice = [](uint16_t opcode, std::initializer_list<uint32_t> words) {
         devserver::Bytes payload;
         devserver::ByteWriter w(payload);
         for (uint32_t v : words)
             w.U32(v);
-        std::vector<uint8_t> seed = {kNoticePick};
+        std::vector<uint8_t> seed = {kServerNoticePick};
         const devserver::Bytes p = devserver::MakeGamePacket(kOwnId, opcode, payload);
         seed.insert(seed.end(), p.begin(), p.end());
         return seed;
@@ -74,18 +92,6 @@ std::vector<std::vector<uint8_t>> Seeds() {
     seeds.push_back(notice(NoticeOpcode::kServerPlayers, {3}));
     seeds.push_back(notice(NoticeOpcode::kEventTimes, {5, 30}));
     seeds.push_back(notice(NoticeOpcode::kEventState, {1, 2}));
-    for (const char* type : {"0", "1", "3", "4"}) {
-        std::vector<uint8_t> command(kNoticeCommandTextAt, 0);
-        command[0] = 1;
-        std::memcpy(&command[1], type, 1);
-        std::memcpy(&command[8], "12", 2);
-        std::memcpy(&command[15], "10001", 5);
-        for (char c : std::string("the notice text"))
-            command.push_back(static_cast<uint8_t>(c));
-        command.push_back(0);
-        command.insert(command.begin(), kNoticePick | kCodedNoticeBit);
-        seeds.push_back(command);
-    }
     return seeds;
 }
 
@@ -95,14 +101,54 @@ struct Manager {
         InterfaceWorld().ownId = [] { return kOwnId; };
         manager = new IFManager;
         exitDialog = new InterExit(manager);
+        hud = new InterMAIN(0, 0, 0, manager);
+        notice = new InterNotice(manager);
+        drawBox = new InterCatcher(manager);
     }
     IFManager* manager;
     InterExit* exitDialog;
+    InterMAIN* hud;
+    InterNotice* notice;
+    InterCatcher* drawBox;
 };
 
 Manager& TheManager() {
     static Manager m;
     return m;
+}
+
+// The HUD's, the notice container's and the draw box's readers; false for the manager's picks.
+bool RunWindowReaders(Manager& m, uint8_t pick, uint8_t* packet, int length) {
+    switch (pick) {
+        case 2:
+            if (length < 6)
+                return true;
+            m.hud->OnMessage(1006, reinterpret_cast<intptr_t>(packet), 1);
+            // One notice on show at a time; the queue does not grow from run to run.
+            m.hud->ShowNextNotice();
+            m.hud->m_vecItemNotice.clear();
+            m.hud->ShowNextNotice();
+            return true;
+        case 4:
+            m.notice->RunCommand(ReadNoticeCommand(packet, static_cast<size_t>(length)));
+            if (m.notice->chat)
+                m.notice->chat->ClearNotices();
+            return true;
+        case 6:
+            if (length < 6)
+                return true;
+            m.drawBox->OnMessage(1006, reinterpret_cast<intptr_t>(packet), 0);
+            return true;
+        case kServerNoticePick:
+            if (length < 6)
+                return true;
+            m.notice->OnMessage(1006, reinterpret_cast<intptr_t>(packet), 1);
+            if (m.notice->chat)
+                m.notice->chat->ClearNotices();
+            return true;
+        default:
+            return false;
+    }
 }
 
 }  // namespace
@@ -121,15 +167,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     std::vector<uint8_t> packet(data + 1, data + size);
     const int length = static_cast<int>(packet.size());
     const ReceivedPacketScope scope(length);
-    if ((data[0] & 3) == kNoticePick) {
-        // A window of its own for each input: the notices it adds go with it.
-        InterNotice notice(m.manager);
-        if (data[0] & kCodedNoticeBit)
-            notice.RunCommand(ReadNoticeCommand(packet.data(), packet.size()));
-        else if (length >= 6)
-            notice.OnMessage(1006, reinterpret_cast<intptr_t>(packet.data()), 1);
+    if (RunWindowReaders(m, data[0], packet.data(), length))
         return 0;
-    }
     if (data[0] & 1)
         m.exitDialog->OnExitResult(packet.data(), length);
     else
