@@ -704,7 +704,11 @@ TEST_F(Index, EffectsByNumberAreClonesThatOutliveTheRegistry) {
     EXPECT_EQ(Registry().CreateItemPartsEffect(12395, 1), nullptr);
     CFXManager* npc = Registry().CreateNpcEffect(1234, 16);
     ASSERT_NE(npc, nullptr);
-    EXPECT_EQ(npc->GetChild(0)->FollowBone(), "Bip01 Footsteps");
+    EXPECT_EQ(npc->ChildCount(), 0);  // no such model in the fx folder: an empty composite, kept
+    CFXManager* again = Registry().CreateNpcEffect(1234, 16);
+    ASSERT_NE(again, nullptr);
+    EXPECT_EQ(LoggedStarting("EFFECT"), 0);
+    delete again;
 
     Registry().ReleaseResources();
     EXPECT_EQ(Registry().FindModel(FX::FxTable::kMugongAsePc, 1), nullptr);
