@@ -704,8 +704,8 @@ void CFXBillboard::UpdateChild(BillboardChild& c, float dt, const D3DXMATRIX& fa
         c.frame = 0;
     c.position += c.direction * (c.speed * dt);
     D3DXVECTOR3 at = c.position;
-    if (def_.localSpace != 0)
-        at = {c.position.x + world_._41, c.position.y + world_._42, c.position.z + world_._43};
+    if (def_.localSpace != 0)  // the emitter's whole matrix moves the place, only
+        gfx::D3DXVec3TransformCoord(&at, &c.position, &world_);
     D3DXMATRIX s, r;
     gfx::D3DXMatrixScaling(&s, sx, sy, 1);
     if (def_.billboardType == kBillboardFacing) {

@@ -4,6 +4,9 @@
 #include <string>
 
 #include "app/ModelLink.h"
+#include "effect/CFXManager.h"
+#include "effect/CFXResource.h"
+#include "framework/FrameClock.h"
 #include "framework/Log.h"
 #include "framework/OptionsRecord.h"
 #include "model/BinContainer.h"
@@ -76,6 +79,17 @@ public:
         p.costumeEffect = ctx.costumeEffect;
         if (!p.costumeEffect.empty())
             LogLine("select costume effect %s", p.costumeEffect.c_str());
+        // The glows of the equipped items, from the effect index.
+        for (const SelectLookContext::ItemEffect& e : ctx.itemEffects) {
+            if (e.n < 0 || e.n > 3)
+                continue;
+            FxClone fx(FX::CFXResource::GetInstance().CreateItemPartsEffect(e.id, e.n));
+            if (!fx)
+                continue;
+            LogLine("select item effect %lld part %d of %s", static_cast<long long>(e.id), e.n,
+                    s.Name());
+            p.itemEffects[e.n] = std::move(fx);
+        }
         p.inst->modelMatrix = modelfiles::IdentityMatrix();
         p.inst->world = modelfiles::IdentityMatrix();
         return true;
@@ -112,6 +126,19 @@ public:
         if (p.animation)
             m->ApplyAnimation(p.inst, p.animation);
         m->RenderPreview(p.inst);
+        // After the model, so the glows follow the bones as drawn this frame.
+        const float dt = GetFrameClock().deltaSeconds;
+        for (FxClone& fx : p.itemEffects) {
+            if (!fx)
+                continue;
+            fx->AttachToModel(p.inst);
+            fx->Update(dt);
+            fx->Render();
+            if (!p.glowLogged) {
+                p.glowLogged = true;
+                LogLine("select item effect drawn : slot %d", slot);
+            }
+        }
     }
 
     gfx::D3DXVECTOR3 PickPosition(int slot) override {
@@ -129,6 +156,8 @@ public:
 
     void Release(int slot) override {
         Slot& p = slots_[slot];
+        for (FxClone& fx : p.itemEffects)
+            fx.reset();  // before the model they follow
         if (p.inst)
             if (D3DModel* m = ModelManager())
                 m->DeleteInstance(p.inst);
@@ -142,6 +171,8 @@ private:
         AniRecord* animation = nullptr;
         char kindLetter = 'M', classLetter = 'K';
         std::string costumeEffect;
+        FxClone itemEffects[4];  // CLOTHES, HOLEFT, HORIGHT, SHOES
+        bool glowLogged = false;
     };
     Slot slots_[kCharacterSlots];
 };
