@@ -286,6 +286,35 @@ TEST_F(Composite, ClonesShareTheGuideModel) {
     delete clone;
 }
 
+TEST_F(Composite, YBoardsTurnToThePreGameCameraWithoutAGameCamera) {
+    BillboardDefinition d = Spark();
+    d.billboardType = kBillboardY;
+    d.maxChildren = 1;
+    const struct {
+        bool preGame;
+        gfx::D3DXVECTOR3 lookAt;
+        float m13, m11;  // of RotationY(pi/2 - a) or RotationY(-a - pi/2)
+    } cases[] = {
+        {true, {1, 0, 0}, -1, 0},   // looking along +x: a = 0, turned by pi/2
+        {true, {-1, 0, 0}, 1, 0},   // along -x: turned by -pi/2
+        {false, {0, 0, 0}, 0, -1},  // none: the view (identity, along +z) gives a = pi/2
+    };
+    for (const auto& c : cases) {
+        if (c.preGame)
+            FX::SetPreGameCamera({0, 0, 0}, c.lookAt);
+        else
+            FX::ClearPreGameCamera();
+        CFXBillboard b;
+        b.ApplyDefinition(d);
+        b.AllocateChildren();
+        b.Update(0.01f);
+        ASSERT_EQ(b.LiveChildren(), 1);
+        EXPECT_NEAR(b.Children()[0].matrix._13, c.m13, 1e-5f) << c.lookAt.x;
+        EXPECT_NEAR(b.Children()[0].matrix._11, c.m11, 1e-5f) << c.lookAt.x;
+    }
+    FX::ClearPreGameCamera();
+}
+
 // ---- billboard files -----------------------------------------------------------------------------
 
 TEST_F(Composite, TheExampleDefinitionFileReads) {
