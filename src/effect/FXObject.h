@@ -7,6 +7,7 @@
 // Definition files and the composites that name them are install data: a bad value never makes
 // an emitter index outside its arrays (frame count and grid are at least 1, the frame stays
 // inside the table, the delay is positive).
+#include <cmath>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -148,11 +149,94 @@ enum class BillboardReadResult { kLoaded, kBadHeader };
 // Reads the text (already in lines of text mode) into def, which starts from FileDefaults.
 BillboardReadResult ReadBillboardText(std::string_view text, BillboardDefinition& def);
 
-// The four track lookups; false when the track has no keys (scale: identity then).
-bool LookupRotate(const std::vector<RotateKey>& keys, float t, float& angle);
-bool LookupColor(const std::vector<ColorKey>& keys, float t, uint32_t& colour);
-bool LookupDirection(const std::vector<DirectionKey>& keys, float t, DirectionKey& out);
-void LookupScale(const std::vector<ScaleKey>& keys, float t, float& sx, float& sy);
+// The four track lookups, inline for the per-child update; false when the track has no keys
+// (scale: identity then). lo is the last key below t from the front, hi the lowest index of the
+// trailing run above t; equal or single keys give key lo's value.
+inline uint32_t FxPackChannel(float c) {
+    if (c >= 1.0f)
+        return 255;
+    if (!(c > 0.0f))
+        return 0;
+    return static_cast<uint32_t>(c * 255.0f + 0.5f);
+}
+
+namespace fxtrack {
+
+// lo: the last key below t from the front; hi: the lowest index of the trailing run above t.
+template <class K>
+inline bool Span(const std::vector<K>& keys, float t, size_t& lo, size_t& hi, float& f) {
+    if (keys.empty())
+        return false;
+    lo = 0;
+    for (size_t i = 0; i < keys.size() && keys[i].time < t; ++i)
+        lo = i;
+    hi = 0;
+    for (size_t i = keys.size(); i-- > 0 && keys[i].time > t;)
+        hi = i;
+    f = 0;
+    if (hi != 0 && hi != lo) {
+        const float span = keys[hi].time - keys[lo].time;
+        if (span != 0 && std::isfinite(span))
+            f = 1.0f - (keys[hi].time - t) / span;
+        else
+            hi = lo;
+    } else {
+        hi = lo;
+    }
+    return true;
+}
+
+inline float Lerp(float a, float b, float f) {
+    return a + f * (b - a);
+}
+
+}  // namespace fxtrack
+
+inline bool LookupRotate(const std::vector<RotateKey>& keys, float t, float& angle) {
+    size_t lo, hi;
+    float f;
+    if (!fxtrack::Span(keys, t, lo, hi, f))
+        return false;
+    angle = fxtrack::Lerp(keys[lo].angle, keys[hi].angle, f);
+    return true;
+}
+
+inline bool LookupColor(const std::vector<ColorKey>& keys, float t, uint32_t& colour) {
+    size_t lo, hi;
+    float f;
+    if (!fxtrack::Span(keys, t, lo, hi, f))
+        return false;
+    uint32_t out = 0;
+    for (int shift = 24; shift >= 0; shift -= 8) {
+        const float a = float(keys[lo].colour >> shift & 255) * 0.003921569f;
+        const float b = float(keys[hi].colour >> shift & 255) * 0.003921569f;
+        out |= FxPackChannel(fxtrack::Lerp(a, b, f)) << shift;
+    }
+    colour = out;
+    return true;
+}
+
+inline bool LookupDirection(const std::vector<DirectionKey>& keys, float t, DirectionKey& out) {
+    size_t lo, hi;
+    float f;
+    if (!fxtrack::Span(keys, t, lo, hi, f))
+        return false;
+    const DirectionKey &a = keys[lo], &b = keys[hi];
+    out = {t, fxtrack::Lerp(a.x, b.x, f), fxtrack::Lerp(a.y, b.y, f), fxtrack::Lerp(a.z, b.z, f), fxtrack::Lerp(a.speed, b.speed, f)};
+    return true;
+}
+
+inline void LookupScale(const std::vector<ScaleKey>& keys, float t, float& sx, float& sy) {
+    size_t lo, hi;
+    float f;
+    if (!fxtrack::Span(keys, t, lo, hi, f)) {
+        sx = sy = 1;
+        return;
+    }
+    sx = fxtrack::Lerp(keys[lo].x, keys[hi].x, f);
+    sy = fxtrack::Lerp(keys[lo].y, keys[hi].y, f);
+}
+
 
 struct FrameUV {
     float uv[6][2];
