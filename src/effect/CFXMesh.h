@@ -1,5 +1,5 @@
 #pragma once
-// The mesh piece of a composite effect: an animated effect model (".amd") drawn with a chosen
+// The mesh member of a composite effect: an animated effect model (".amd") drawn with a chosen
 // blend pair, optionally with a scrolling texture and a fixed correction under its parent
 // transform. Clones share the loaded model; the model is shared-owned, so a clone kept after
 // its source (or after the registry emptied) still draws a model that exists.

@@ -97,7 +97,7 @@ void SplitEffectLines(std::string_view text, std::vector<std::string>& lines) {
             line = line.substr(0, nul);
         if (!line.empty() && line.back() == '\r')
             line.remove_suffix(1);
-        // fgets with a 256-byte buffer: a longer line arrives in pieces of 255.
+        // fgets with a 256-byte buffer: a longer line arrives in chunks of 255.
         do {
             lines.emplace_back(line.substr(0, 255));
             line.remove_prefix(std::min<size_t>(255, line.size()));

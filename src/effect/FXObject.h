@@ -1,5 +1,5 @@
 #pragma once
-// The building blocks of composite effects: IFXObject, the interface every piece of a composite
+// The building blocks of composite effects: IFXObject, the interface every member of a composite
 // implements (loaded from its file, cloned, placed by a world matrix each frame, updated and
 // drawn), and CFXBillboard, an emitter of camera-facing or fixed quads ("children") driven by key
 // tracks and a texture flip-book, read from a billboard definition file ("BILLBOARD:").
@@ -345,6 +345,6 @@ platform::gfx::D3DXMATRIX RevisionMatrix(const platform::gfx::D3DXVECTOR3& posit
                                          const platform::gfx::D3DXVECTOR3& scale);
 
 // Install-data files are read as text in lines of at most 255 characters (longer lines come in
-// pieces); false when the file cannot be opened.
+// chunks); false when the file cannot be opened.
 bool ReadEffectFileLines(const char* path, std::vector<std::string>& lines);
 void SplitEffectLines(std::string_view text, std::vector<std::string>& lines);
