@@ -612,7 +612,7 @@ void CFXBillboard::UpdateChild(BillboardChild& c, float dt, const D3DXMATRIX& fa
     const int n = static_cast<int>(frames_.size());
     if (n > 1) {
         float f = def_.syncLifetime ? c.age / (c.lifetime / float(n)) : c.age / def_.frameDelay;
-        if (!(f >= 0))
+        if (!(f >= 0) || !std::isfinite(f))
             f = 0;
         if (def_.syncLifetime) {
             c.frame = f < float(n) ? static_cast<int32_t>(f) : n - 1;
@@ -688,7 +688,7 @@ bool CFXBillboard::Render() {
             continue;
         quad_.matrix = c.matrix;
         quad_.SetColour(c.colour);
-        if (!frames_.empty())
+        if (static_cast<size_t>(c.frame) < frames_.size())
             quad_.SetUV(frames_[static_cast<size_t>(c.frame)], 0, 0);
         quad_.Draw();
     }
