@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdio>
 #include <cstring>
 #include <map>
 #include <memory>
@@ -11,6 +12,7 @@
 
 #include "app/Startup.h"
 #include "fakes/CoreDevice.h"
+#include "fakes/LogCapture.h"
 #include "fakes/RecordingObject.h"
 #include "framework/DrawLayers.h"
 #include "framework/GameGlobals.h"
@@ -20,6 +22,7 @@
 #include "model/D3DModel.h"
 #include "model/ModelFiles.h"
 #include "model/ModelParts.h"
+#include "platform/fs/FileSystem.h"
 #include "platform/gfx/TestControl.h"
 #include "windows/status/quests/movie/CQuestPlay.h"
 #include "windows/status/quests/movie/MovieServices.h"
@@ -185,20 +188,35 @@ TEST_F(QuestPlayTest, ResetAndStopValues) {
     EXPECT_FLOAT_EQ(play->orbitAngle, 0.75f);
 }
 
-TEST_F(QuestPlayTest, AFinishedMovieDoesNotStartTheFixedScenario) {
+// The fixed scenario lies in the install's scriptor folder: an open gate plays it once, and a
+// movie's end does not open the gate again.
+TEST_F(QuestPlayTest, TheFixedScenarioStartsOnlyThroughAnOpenGate) {
+    fakes::LogCapture scratch;
+    const std::string saved = InstallRoot();
+    std::snprintf(InstallRoot(), kInstallRootSize, "%s", scratch.Dir().string().c_str());
+    const std::string fixed = std::string(InstallRoot()) + "\\datas\\scriptor\\" + kFixedScenarioName;
+    ASSERT_TRUE(platform::fs::CreateDirectories(scratch.Dir().string() + "/datas/scriptor"));
+    const std::string text = "totaltime 1 end";
+    ASSERT_TRUE(platform::fs::WriteWholeFile(fixed, text.data(), text.size()));
     fakes::RecordingObject own("own", ObjectClassId::kPlayerCharacter);
     services.player = &own;
-    ASSERT_EQ(Load("mapminmax -5 -5 5 5 totaltime 1 end"), 1);
-    Second();  // the clock reaches the total time
+
+    play->Update();  // the reset's gate (115, 9, 118, 11) leaves out the point (0, 0)
+    EXPECT_FALSE(play->MoviePlaying());
+    play->mapRect[0] = play->mapRect[1] = -1;
+    play->mapRect[2] = play->mapRect[3] = 1;
+    play->Update();
+    EXPECT_TRUE(play->MoviePlaying());
+    EXPECT_EQ(play->startedCount, 1);
+    EXPECT_EQ(play->totalTime, 1);
+
+    Second();        // the clock reaches the total time
     play->Update();  // the end
     ASSERT_FALSE(play->MoviePlaying());
-    own.received.clear();
     play->Update();
     play->Update();
-    // The gate refuses before any look for the fixed file; the player is still asked for its
-    // model each time.
-    EXPECT_FALSE(play->MoviePlaying());
-    EXPECT_EQ(own.received.size(), 2u);
+    EXPECT_FALSE(play->MoviePlaying()) << "a finished movie is not played again";
+    std::snprintf(InstallRoot(), kInstallRootSize, "%s", saved.c_str());
 }
 
 TEST_F(QuestPlayTest, TheAutomaticStartWantsAPlayerAnOpenGateAndNoEarlierStart) {
