@@ -68,6 +68,7 @@ std::string VoiceWave(double hz) {
 
 std::string DemoMovieScenarioText() {
     // The own character (the first actor) walks from the spawn point; the monster stands by.
+    // The clock's first tick comes with the first update, so the first line waits for second 1.
     // The camera starts fixed, dollies in, then orbits the own character.
     return "demo quest movie\n"
            "totaltime 12\n"
@@ -85,7 +86,7 @@ std::string DemoMovieScenarioText() {
            "camera 7 5 0 0 0 0 25 -40 0 10 0\n"
            "camera 5 0.5 5 1 0 0 25 -40 0 10 0\n"
            "scenarionumber 2\n"
-           "scenariotime 0 6\n"
+           "scenariotime 1 6\n"
            "textcolor FFFFFFFF FFFFFF00\n"
            "dialogsound demo_voice1.wav demo_voice2.wav\n"
            "bgm 1 1 bg1.mp3\n"

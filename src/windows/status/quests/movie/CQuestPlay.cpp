@@ -236,6 +236,9 @@ void CQuestPlay::TryAutoStart() {
 void CQuestPlay::Draw() {
     if (!playing)
         return;
+    // The dialog font's cache ages once a frame: a line not drawn for two frames goes.
+    if (font_)
+        font_->FlushCache();
     MovieServices* services = GetMovieServices();
     if (currentSecond != totalTime) {
         for (const auto& actor : actors) {
@@ -304,9 +307,9 @@ void CQuestPlay::DrawLines() {
         const int h = services->ScreenHeight();
         const int y = static_cast<int>(static_cast<float>(h) / kLineDivisor);
         const int x = w / 2 - (CountLineCharacters(e.text) * kPixelsPerCharacter) / 2;
-        gfx::RECT rect{x, y, 0, 0};
+        // Not clipped: the text runs from (x, y) to wherever it ends, the screen cutting it.
+        gfx::RECT rect{x, y, w, h};
         font_->DrawText(e.text, static_cast<int>(std::strlen(e.text)), &rect, kNoClip, e.colour);
-        font_->FlushCache();
     }
     const size_t next = static_cast<size_t>(values.lineIndex) + 1;
     if (next < lines.size() && currentSecond == lines[next].startSecond) {

@@ -144,6 +144,7 @@ public:
 
     // The dialog font and the curtain picture (the device must exist).
     int CreateResources();
+    const TRfont* DialogFont() const { return font_.get(); }
 
     void Update();
     void Draw();
