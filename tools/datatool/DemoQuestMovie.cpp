@@ -97,13 +97,13 @@ std::string DemoMovieScenarioText() {
 }
 
 bool WriteQuestMovieDemo(const std::string& installDir, std::string* error) {
-    const DemoImage curtain{"datas/scriptor/curtain.bmp", 64, 16, DemoFormat::Bmp};
+    const DemoImage curtain{"datas/Scriptor/curtain.bmp", 64, 16, DemoFormat::Bmp};
     if (!WriteDemoImage(installDir, curtain, error))
         return false;
     const fs::path root(installDir);
     return WriteBytes(root / kDemoMovieScenario, DemoMovieScenarioText(), error) &&
-           WriteBytes(root / "datas/scriptor/sound/demo_voice1.wav", VoiceWave(440.0), error) &&
-           WriteBytes(root / "datas/scriptor/sound/demo_voice2.wav", VoiceWave(550.0), error);
+           WriteBytes(root / "datas/Scriptor/Sound/demo_voice1.wav", VoiceWave(440.0), error) &&
+           WriteBytes(root / "datas/Scriptor/Sound/demo_voice2.wav", VoiceWave(550.0), error);
 }
 
 }  // namespace datatool

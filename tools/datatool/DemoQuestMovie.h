@@ -6,7 +6,7 @@
 namespace datatool {
 
 // The scenario below the install folder ('/' separated), the one a test hands the player.
-constexpr const char* kDemoMovieScenario = "datas/scriptor/demo_movie.txt";
+constexpr const char* kDemoMovieScenario = "datas/Scriptor/demo_movie.txt";
 
 // The scenario's text: the own character and one demo monster, two waypoints each, three
 // camera keys, two dialog lines with a voice each and one music cue.

@@ -24,11 +24,11 @@ TEST(DemoQuestMovie, TheScenarioPlaysAndItsFilesAreThere) {
     ASSERT_TRUE(datatool::WriteQuestMovieDemo(dir.string(), &error)) << error;
 
     img::Image picture;
-    EXPECT_EQ(img::LoadFromFile((dir / "datas/scriptor/curtain.bmp").string(), img::LoadParams{},
+    EXPECT_EQ(img::LoadFromFile((dir / "datas/Scriptor/curtain.bmp").string(), img::LoadParams{},
                                 &picture),
               img::Status::Ok);
     for (const char* voice : {"demo_voice1.wav", "demo_voice2.wav"})
-        EXPECT_GT(fs::file_size(dir / "datas/scriptor/sound" / voice), 44u) << voice;
+        EXPECT_GT(fs::file_size(dir / "datas/Scriptor/Sound" / voice), 44u) << voice;
 
     ResetObjectListForTests();
     {
