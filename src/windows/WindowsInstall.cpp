@@ -2,6 +2,7 @@
 
 #include "app/ProcControl.h"
 #include "app/SceneLoading.h"
+#include "windows/chat/ChatInstall.h"
 #include "windows/interface/CharacterWindowLinks.h"
 #include "windows/interface/GameEntryInterface.h"
 #include "windows/pregame/GameEntryValues.h"
@@ -64,4 +65,5 @@ void InstallWindows() {
     InstallLoginManagerLinks();
     InstallMusicPlayer();
     InstallSlotControls();
+    InstallChatWindow();
 }
