@@ -99,6 +99,7 @@
 #include "character/CBalloonMng.h"
 #include "character/CPinoDeburp.h"
 #include "character/PinokioAround.h"
+#include "windows/chat/InterChat.h"
 
 namespace {
 
@@ -457,7 +458,7 @@ TEST_F(CompositionRoot, ShellLinkTablesAreFilledOrNamedSeams) {
     CheckLinks("KeyHandlerLinks", {
                                       MEMBER(k, markWindowKeyRegistered, nullptr),
                                       MEMBER(k, interfaceManagerExists, nullptr),
-                                      MEMBER(k, announceCapture, "chat window"),
+                                      MEMBER(k, announceCapture, nullptr),
                                   });
     const CursorLinks& c = GetCursorLinks();
     CheckLinks("CursorLinks", {
@@ -552,9 +553,9 @@ TEST_F(CompositionRoot, ShellLinkTablesAreFilledOrNamedSeams) {
     const NoticeLinkSet& notices = NoticeLinks();
     CheckLinks("NoticeLinks", {
                                   MEMBER(notices, addMessageUnit, nullptr),
-                                  MEMBER(notices, ceremonyMode, "chat window (ceremony mode)"),
-                                  MEMBER(notices, messageListTop, "chat window (message list)"),
-                                  MEMBER(notices, messageListY, "chat window (message list)"),
+                                  MEMBER(notices, ceremonyMode, nullptr),
+                                  MEMBER(notices, messageListTop, nullptr),
+                                  MEMBER(notices, messageListY, nullptr),
                               });
     const TextLinkLinkSet& textLinks = TextLinkLinks();
     CheckLinks("TextLinkLinks", {
@@ -879,7 +880,7 @@ TEST_F(CompositionRoot, TheWebWindowHoldsTheMallAndItsLinksAreFilledOrNamedSeams
                                    MEMBER(m, emptyBagSlots, "inventory"),
                                    MEMBER(m, buffIcons, "main HUD item-buff list"),
                                    MEMBER(m, send, nullptr),
-                                   MEMBER(m, chatInputFocus, "chat window"),
+                                   MEMBER(m, chatInputFocus, nullptr),
                                    MEMBER(m, closeOptionsAndInventory, "options and inventory"),
                                    MEMBER(m, clickWebWindow, nullptr),
                                    MEMBER(m, openShopPage, nullptr),
@@ -986,9 +987,9 @@ TEST_F(CompositionRoot, CharacterWindowLinksAreFilledOrNamedSeams) {
                    MEMBER(w, resetWarFilter, "NPC war window"),
                    MEMBER(w, closeStoreWindows, "store windows"),
                    MEMBER(w, resendGameOptions, "options window"),
-                   MEMBER(w, setChatInputText, "chat window"),
+                   MEMBER(w, setChatInputText, nullptr),
                    MEMBER(w, miniMapPosition, "mini map position"),
-                   MEMBER(w, systemLine, "chat window"),
+                   MEMBER(w, systemLine, nullptr),
                    MEMBER(w, updateTrace, "tests only"),
                });
 }
@@ -1243,6 +1244,38 @@ TEST_F(CompositionRoot, EachFrameReceivesFromTheGameConnection) {
     }
     SetDirect3DFactory(nullptr);
     win::SetMainWindow(nullptr);
+}
+
+// The chat window in its slot, and what it asks of the game and of the windows beside it.
+TEST_F(CompositionRoot, TheChatWindowIsInItsSlotAndItsLinksAreFilledOrNamedSeams) {
+    EXPECT_TRUE(InterfaceWindowRegistration(InterfaceWindowSlot::kInterChat).build);
+    EXPECT_TRUE(InterfaceWindowRegistration(InterfaceWindowSlot::kInterChat).chatLine);
+    EXPECT_TRUE(InterfaceWindowRegistration(InterfaceWindowSlot::kInterChat).query);
+    const ChatWorldLinks& c = ChatWorld();
+    CheckLinks("ChatWorldLinks", {
+                                     MEMBER(c, now, nullptr),
+                                     MEMBER(c, ownName, nullptr),
+                                     MEMBER(c, ownId, nullptr),
+                                     MEMBER(c, ownLevel, nullptr),
+                                     MEMBER(c, inParty, nullptr),
+                                     MEMBER(c, currentMap, nullptr),
+                                     MEMBER(c, messengerShown, nullptr),
+                                     MEMBER(c, keyboardTaken, "auto-play, parcel and consignment windows"),
+                                     MEMBER(c, modalInput, nullptr),
+                                     MEMBER(c, send, nullptr),
+                                     MEMBER(c, pickedPlayerName, nullptr),
+                                     MEMBER(c, chatBalloon, nullptr),
+                                     MEMBER(c, balloonOff, nullptr),
+                                     MEMBER(c, balloons, nullptr),
+                                     MEMBER(c, slashCommand, "slash commands"),
+                                     MEMBER(c, tradeLine, "player-trade window"),
+                                     MEMBER(c, abilityResetLine, "ability-reset window"),
+                                     MEMBER(c, forceWarStatus, "NPC war window"),
+                                     MEMBER(c, bloodBattleState, "blood battle"),
+                                     MEMBER(c, drawBloodBattle, "blood battle"),
+                                     MEMBER(c, clearShoutItemMarks, nullptr),
+                                     MEMBER(c, useShoutItem, "inventory"),
+                                 });
 }
 
 }  // namespace

@@ -294,6 +294,16 @@ void BoxMessage::SetLayoutMode(int mode) {
         LayoutSlider();
 }
 
+void BoxMessage::MoveVertically(int dy) {
+    y += dy;
+    top_ += dy;
+    bottom_ += dy;
+    textY_ += dy;
+    if (strip_)
+        strip_->y += dy;
+    LayoutSlider();
+}
+
 void BoxMessage::LayoutSlider() {
     textAreaHeight_ = height;
     if (slider_)

@@ -50,6 +50,8 @@ public:
     void CheckAllFilterTabs();
     void SetLayoutMode(int mode);
     void LayoutSlider();
+    // The whole box (rows, slider and filter strip) dy pixels down.
+    void MoveVertically(int dy);
     void WriteCapture(std::FILE* file);
     void Draw();
 

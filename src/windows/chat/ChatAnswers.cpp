@@ -268,8 +268,10 @@ void InterChat::OnServerPacket(const uint8_t* packet, int length) {
             if (scratch)
                 FormatTraceText(Text(1755), args, 1, scratch, MsgTable::kTextSize);
             AddSysMessage(static_cast<int>(MsgTable::kScratchText2), 9);
-            if (v == 15)
-                timer15Start = ChatNow() | 1u;
+            if (v == 15) {
+                timer15Start = ChatNow();
+                timer15On = true;
+            }
             return;
         }
         case ChatOpcode::kValueNotice: {

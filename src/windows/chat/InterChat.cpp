@@ -122,6 +122,8 @@ InterChat::InterChat(OBJECT* manager) {
 }
 
 int InterChat::MainBarHeight() const {
+    if (barHeight_ >= 0)
+        return barHeight_;
     int h = 0;
     ImageSize(AlternateMainBarLook() ? kMainBarAsc : kMainBar, &h);
     return h;
@@ -188,10 +190,8 @@ void InterChat::Build() {
 }
 
 InterChat::~InterChat() {
-    guideLinks = nullptr;
+    // The frame, the box, the input, the buttons and the guide links are all owned here.
     DeleteOwnedObjects();
-    delete box;
-    box = nullptr;
 }
 
 void InterChat::ClearIme() {
@@ -316,6 +316,7 @@ void InterChat::Recentre() {
             box->SetLineLimits(3, 30);
         else
             box->SetLineLimits(3, 40);
+        box->MoveVertically(frame->y - box->Bottom());
         box->OnMessage(BoxMessageKind::kScreenSizeChanged, 0, 0);
     }
 }
@@ -503,9 +504,13 @@ intptr_t InterChat::OnMessage(int kind, intptr_t param, intptr_t extra) {
             return 1;
         case 1135:
             if (frame) {
-                frame->y = UiShell().ScreenHeight() - static_cast<int>(param) - boxH_;
+                barHeight_ = static_cast<int>(param);
+                frame->y = UiShell().ScreenHeight() - barHeight_ - boxH_;
                 Recentre();
                 SetLayout(0);
+                // The box stands on the frame wherever the bar put it.
+                if (box)
+                    box->MoveVertically(frame->y - box->Bottom());
             }
             return 1;
         default:
@@ -561,8 +566,8 @@ void InterChat::Draw() {
          (world.bloodBattleState && world.bloodBattleState() == 3)) &&
         world.drawBloodBattle)
         world.drawBloodBattle();
-    if (timer15Start && frameTick - timer15Start >= kReminderMs) {
-        timer15Start = 0;
+    if (timer15On && frameTick - timer15Start >= kReminderMs) {
+        timer15On = false;
         AddSysMessage(2538, 9);
     }
     if (map >= 23001 && map <= 24000) {

@@ -128,7 +128,7 @@ public:
     // {x, y, width, height} of the box (y above the banner while one shows).
     int* GetChatBoxRect(int* rect) const;
     void SetLayout(int layout);
-    void ClearTimer15() { timer15Start = 0; }
+    void ClearTimer15() { timer15On = false; }
     void SendChatLine();
     void OnServerPacket(const uint8_t* packet, int length);
     void OnShoutItemResult(const uint8_t* payload);
@@ -161,6 +161,7 @@ public:
     uint32_t notice1Time = 0, notice2Time = 0;
     bool notice1On = false, notice2On = false;
     uint32_t timer15Start = 0;
+    bool timer15On = false;
     uint32_t hourStart = 0;
     int32_t hourCount = 1;
     ChatLinePacket lastPayload;
@@ -201,6 +202,7 @@ private:
     rozu::cTexture* menuClosed_ = nullptr;
     rozu::cTexture* menuOpen_ = nullptr;
     rozu::cTexture* scroll_[3] = {};
+    int32_t barHeight_ = -1;  // the main bar's height the manager last told (1135)
     int32_t boxW_ = 0, boxH_ = 0, closedW_ = 0, closedH_ = 0, openW_ = 0, openH_ = 0;
 };
 
