@@ -184,6 +184,12 @@ public:
                 out.push_back(c.text);
         return out;
     }
+    bool Logged(const std::string& text) const {
+        for (const std::string& line : log.Lines())
+            if (line.find(text) != std::string::npos)
+                return true;
+        return false;
+    }
     bool Drew(const std::string& text) const {
         for (const std::string& t : Texts())
             if (t == text)
