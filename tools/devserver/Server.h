@@ -126,6 +126,7 @@ private:
         bool in_world = false;
         bool event_notice_sent = false;  // the event notice goes out once a connection
         bool debuff_sent = false;        // so does the demo debuff
+        bool walker_shouted = false;     // the walker shouts after the first plain line
         int slot = -1;
     };
     struct ZoneTicket {
@@ -188,7 +189,10 @@ private:
     // An attack request: one on the walker gets a result of fixed damage and one hit.
     void WalkerAttack(Connection& c, const Bytes& packet);
     void Move(Connection& c, const Bytes& packet);
+    // Chat lines, whispers and the walker's answer and shout (ChatLines.cpp).
     void Chat(Connection& c, const Bytes& packet);
+    void Whisper(Connection& c, const Character& from, const std::string& target,
+                 const std::string& text);
     void ZoneLogin(Connection& c, const Bytes& packet, bool confirm);
     void SendZoneOrder(Connection& c, const std::string& host, int port);
 
