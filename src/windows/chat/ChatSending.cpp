@@ -3,12 +3,16 @@
 // and the level gates let it pass.
 #include <cstdio>
 #include <cstring>
+#include <string>
 
 #include "framework/MsgTable.h"
 #include "ui/EditBox.h"
 #include "windows/chat/InterChat.h"
 
 namespace {
+
+constexpr uint32_t kWhisperCommand = 553;
+constexpr size_t kWhisperTextLimit = 80;
 
 uint32_t Since(uint32_t now, uint32_t then) {
     // |now - then| of two tick counts, whichever way the clock went.
@@ -17,6 +21,45 @@ uint32_t Since(uint32_t now, uint32_t then) {
 }
 
 }  // namespace
+
+bool InterChat::RunWhisperCommand(const char* line) {
+    const char* word = MainTextTable().GetText(kWhisperCommand);
+    const size_t n = word ? std::strlen(word) : 0;
+    if (!n || std::strncmp(line, word, n) != 0 || (line[n] != ' ' && line[n] != '\0'))
+        return false;
+    const auto& world = ChatWorld();
+    if ((world.ownLevel ? world.ownLevel() : 0) < kWhisperLevel) {
+        AddSysMessage(1139, 9);
+        return true;
+    }
+    const int map = world.currentMap ? world.currentMap() : 0;
+    if (map == 8001 || map == 9001 || map == 9101 || map == 9201) {
+        AddSysMessage(40, 9);
+        return true;
+    }
+    // "/w NAME TEXT": the name is the second word, the text all after it and one blank.
+    const char* p = line + n;
+    while (*p == ' ')
+        ++p;
+    const char* nameEnd = std::strchr(p, ' ');
+    const std::string name(p, nameEnd ? static_cast<size_t>(nameEnd - p) : std::strlen(p));
+    const char* text = nameEnd ? nameEnd + 1 : "";
+    const char* own = world.ownName ? world.ownName() : nullptr;
+    const size_t length = std::strlen(text);
+    if (name.empty() || (own && name == own) || length < 1 || length > kWhisperTextLimit)
+        return true;
+    mode = ChatMode::kWhisper;
+    std::snprintf(partner, sizeof partner, "%.19s", name.c_str());
+    ChatLinePacket request;
+    request.SetType(ChatMode::kWhisper);
+    request.SetName(name.c_str(), kChatPartnerSize - 1);
+    request.SetText(text, ChatLine::kTextLimit);
+    uint8_t wire[ChatLine::kWholeBytes];
+    const int bytes = request.Request(wire, true);
+    if (world.send)
+        world.send(wire, bytes);
+    return true;
+}
 
 void InterChat::SendChatLine() {
     cursor = kChatHistory;
@@ -32,7 +75,9 @@ void InterChat::SendChatLine() {
     const auto& world = ChatWorld();
 
     if (history[0][0] == '/') {
-        if (layout == 0 && world.slashCommand)
+        if (layout != 0)
+            return;
+        if (!RunWhisperCommand(history[0]) && world.slashCommand)
             world.slashCommand(history[0]);
         return;
     }

@@ -130,6 +130,8 @@ public:
     void SetLayout(int layout);
     void ClearTimer15() { timer15On = false; }
     void SendChatLine();
+    // The whisper word of the slash commands ("/w NAME TEXT"); false for any other line.
+    bool RunWhisperCommand(const char* line);
     void OnServerPacket(const uint8_t* packet, int length);
     void OnShoutItemResult(const uint8_t* payload);
     void FormatServerText(uint8_t* payload);

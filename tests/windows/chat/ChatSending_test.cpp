@@ -149,3 +149,35 @@ TEST_F(Sending, EnterSendsTheLineAndEmptiesTheTypedText) {
 
 }  // namespace
 }  // namespace chattest
+
+namespace chattest {
+namespace {
+
+TEST_F(Sending, TheWhisperWordSendsTheWholeRecordToItsTarget) {
+    Enter("/w Walker hi there");
+    ASSERT_EQ(sent.size(), 1u);
+    const std::vector<uint8_t>& w = sent[0];
+    ASSERT_EQ(w.size(), 170u);
+    EXPECT_EQ(w[6], 4);
+    EXPECT_STREQ(reinterpret_cast<const char*>(w.data() + 7), "Walker");
+    EXPECT_EQ(w[6 + 22], 8);
+    EXPECT_EQ(SentText(w), "hi there");
+    EXPECT_EQ(chat->mode, ChatMode::kWhisper);
+    EXPECT_STREQ(chat->partner, "Walker");
+    EXPECT_TRUE(slash.empty());
+    // Refused: to oneself, without a text, longer than 80 characters; other words go on.
+    Enter("/w Me hello");
+    Enter("/w Walker");
+    Enter("/w Walker " + std::string(81, 'x'));
+    EXPECT_EQ(sent.size(), 1u);
+    level = 7;
+    Enter("/w Walker hi");
+    EXPECT_EQ(sent.size(), 1u);
+    EXPECT_EQ(Lines()[0], "whisper needs 8");
+    Enter("/wave");
+    ASSERT_EQ(slash.size(), 1u);
+    EXPECT_EQ(slash[0], "/wave");
+}
+
+}  // namespace
+}  // namespace chattest
