@@ -37,7 +37,7 @@ TEST_F(Road, FromTheLoginScreenIntoTheWorldAndAFewStepsOnIt) {
         stages.push_back(stage);
     }
     ASSERT_EQ(stages, (std::vector<std::string>{"login", "servers", "select", "world", "attack",
-                                                "notice", "walk"}));
+                                                "notice", "walk", "chat"}));
     // The walker stands still where the script clicks it, as scripts/run starts it.
     const int port = StartServer({"--walker", "--walker-step-ms", "600000"});
     ASSERT_GT(port, 0);
@@ -58,7 +58,8 @@ TEST_F(Road, FromTheLoginScreenIntoTheWorldAndAFewStepsOnIt) {
           "Select Interface 성공", "Char_Count = 1, Name = Hero", "shot-select.png : 1",
           "Start game", "Load Start", "Map Loading Success : 101", "shot-world.png : 1",
           "first hit number : 105", "shot-attack.png : 1", "shot-notice.png : 1",
-          "shot-walk.png : 1", "Main loop ended : 0"}) {
+          "shot-walk.png : 1", "Chat: own line back on channel 0",
+          "Shout banner: a line shown in full", "shot-chat.png : 1", "Main loop ended : 0"}) {
         const size_t next = Find(log, step, at);
         ASSERT_NE(next, std::string::npos) << "missing after the step before: " << step;
         at = next;
@@ -85,7 +86,8 @@ TEST_F(Road, FromTheLoginScreenIntoTheWorldAndAFewStepsOnIt) {
                              "send MAP_ENTRY_REPLY (214)", "send CHARACTER_RECORDS (100)",
                              "send GAMESTART_RESULT (6)", "entered the world as Hero",
                              "walker: shown at corner 0", "(224)", "client ready on the map",
-                             "target=2999", "walker: attacked for 105", "recv MOVE (7)"}) {
+                             "target=2999", "walker: attacked for 105", "recv MOVE (7)",
+                             "recv CHAT (8)", "text=\"hello\"", "walker shouts"}) {
         const size_t next = Find(slog, step, at);
         ASSERT_NE(next, std::string::npos) << "missing after the step before: " << step;
         at = next;

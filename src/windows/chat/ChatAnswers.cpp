@@ -398,7 +398,10 @@ void InterChat::OnChatLine(const uint8_t* received, int32_t senderId) {
             OnWhisper(name, filtered, senderId);
             return;
         default:
-            // Other players' words stay out of the process log, whoever reads it.
+            // Other players' words stay out of the process log, whoever reads it; the own
+            // line coming back is noted without its words.
+            if (world.ownId && senderId == world.ownId())
+                LogLine("Chat: own line back on channel %d", type);
             AddMessageUnit(MessageUnit::MessageUnitNamed(name, filtered, type, true, 0, 0));
             Balloon(senderId, filtered, type);
             return;
@@ -415,6 +418,10 @@ void InterChat::OnWhisper(const char* name, const char* filtered, int32_t sender
         std::snprintf(partner, sizeof partner, "%.18s", name);
         if (echo)
             Shortcut('W');
+        if (echo)
+            LogLine("Chat: own whisper back");
+        else
+            LogLine("Chat: whisper received");
         AddMessageUnit(MessageUnit::MessageUnitNamed(label, filtered, ChatMode::kWhisper, true, 0, 0));
         Balloon(senderId, filtered, ChatMode::kWhisper);
         return;

@@ -175,6 +175,7 @@ public:
     uint8_t banner[kBannerSlots][ChatLine::kPayloadSize] = {};
     uint32_t bannerTick = 0;
     int32_t bannerRect[4] = {};
+    uint8_t bannerLogged = 0;  // the head line's full showing is noted once
     uint8_t autoBlock = 0;
     uint8_t secondState = 0;
     CTextLinker* guideLinks = nullptr;

@@ -4,6 +4,7 @@
 #include <cstring>
 #include <string>
 
+#include "framework/Log.h"
 #include "framework/LogMgr.h"
 #include "framework/MsgTable.h"
 #include "ui/UiDraw.h"
@@ -100,6 +101,7 @@ void InterChat::UpdateBanner() {
         std::memset(banner[0] + ChatLine::kText, 0, kBannerTextBytes);
     if (d >= kBannerShowMs) {
         bannerTick = now;
+        bannerLogged = 0;
         std::memset(banner[0], 0, ChatLine::kPayloadSize);
         int i = 0;
         for (; i < kBannerSlots - 1; ++i) {
@@ -158,6 +160,10 @@ void InterChat::DrawBanner() {
             }
             DrawColorRect(r[0], r[1], r[2], r[3], kEventFill);
         }
+    }
+    if (a == 255 && !bannerLogged) {
+        bannerLogged = 1;
+        LogLine("Shout banner: a line shown in full");
     }
     if (a > 190) {
         if (headLine[0]) {
