@@ -98,6 +98,7 @@ private:
     int32_t lineSlots_[kBoxMessageLines] = {};
     uint64_t lineSerials_[kBoxMessageLines] = {};
     Wrapped wrapped_[kBoxMessageLines];
+    uint16_t wrapIndex_[kBoxMessageLines] = {};  // the wrapped rows of each line slot
     int32_t left_ = 0, top_ = 0, right_ = 0, bottom_ = 0;
     int32_t textWidth_ = 0;
     int32_t textAreaHeight_ = 0;
