@@ -147,6 +147,7 @@ void InterChat::Build() {
     else
         box->SetLineLimits(3, 40);
     box->CreateFilterTabs();
+    frame->AddControl(box);
 
     englishPicture_ = UiShell().LoadInterfaceTexture(kEnglish, true);
     for (int i = 0; i < 8; ++i)
@@ -458,6 +459,12 @@ intptr_t InterChat::OnMessage(int kind, intptr_t param, intptr_t extra) {
     switch (kind) {
         case UiMessageKind::kDraw:
             if (param == UiDrawPass::kMain && visible)
+                Draw();
+            return 1;
+        case UiMessageKind::kFrameDrawn:
+            // The frame has drawn its picture and its children (the box among them): the
+            // window's own parts go over them.
+            if (visible)
                 Draw();
             return 1;
         case UiMessageKind::kPress:
