@@ -202,6 +202,22 @@ void InterChat::ClearIme() {
     std::memset(view->text, 0, sizeof view->text);
     view->caret = view->length = 0;
     view->ClearComposition();
+    // The shown text follows the emptied buffer.
+    if (IME* ime = TheIme())
+        ime->UpdateView(false);
+}
+
+void InterChat::SetImeText(const char* text) {
+    CImeView* view = TheImeView();
+    if (!view)
+        return;
+    if (IME* ime = TheIme()) {
+        ime->SetText(text);
+        ime->UpdateView(true);
+    } else {
+        std::snprintf(view->text, sizeof view->text, "%s", text);
+    }
+    view->length = view->caret = static_cast<int32_t>(std::strlen(view->text));
 }
 
 void InterChat::LeaveWhisper() {
@@ -251,16 +267,12 @@ void InterChat::FocusInput() {
 }
 
 void InterChat::ArmWhisper() {
-    CImeView* view = TheImeView();
-    if (!view)
-        return;
+    char prefix[kImeTextSize];
     if (partner[0])
-        std::snprintf(view->text, sizeof view->text, "%s %s ", Text(kWhisperCommandText), partner);
+        std::snprintf(prefix, sizeof prefix, "%s %s ", Text(kWhisperCommandText), partner);
     else
-        std::snprintf(view->text, sizeof view->text, "%s ", Text(kWhisperCommandText));
-    view->length = view->caret = static_cast<int32_t>(std::strlen(view->text));
-    if (TheIme())
-        TheIme()->UpdateView(true);
+        std::snprintf(prefix, sizeof prefix, "%s ", Text(kWhisperCommandText));
+    SetImeText(prefix);
 }
 
 void InterChat::Shortcut(int letter) {
@@ -378,10 +390,7 @@ void InterChat::OnInput(int code) {
         cursor = cursor >= 2 ? 0 : cursor + 1;
     else
         cursor = cursor <= 0 ? 2 : cursor - 1;
-    if (CImeView* view = TheImeView()) {
-        std::snprintf(view->text, sizeof view->text, "%s", history[cursor]);
-        view->length = view->caret = static_cast<int32_t>(std::strlen(view->text));
-    }
+    SetImeText(history[cursor]);
 }
 
 void InterChat::OnButton(int id) {

@@ -188,6 +188,7 @@ private:
     void Update();
     void LeaveWhisper();
     void ClearIme();
+    void SetImeText(const char* text);
     void OnChatLine(const uint8_t* payload, int32_t senderId);
     void OnWhisper(const char* name, const char* filtered, int32_t senderId);
     void Balloon(int32_t senderId, const char* filtered, int kind);
