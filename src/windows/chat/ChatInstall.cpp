@@ -16,6 +16,7 @@
 #include "ui/controls/BoxMessage.h"
 #include "ui/flash/InterWebFlash.h"
 #include "windows/chat/InterChat.h"
+#include "windows/interface/CharacterInfo.h"
 #include "windows/interface/IFManager.h"
 #include "windows/interface/InterfaceWindows.h"
 #include "windows/interface/SharedOperations.h"
@@ -97,9 +98,11 @@ void InstallChatWorld() {
         return me ? me->m_name : nullptr;
     };
     w.ownId = [] { return OwnObjectId(); };
+    // The own full record (160) holds the level; the character object may not have it yet.
     w.ownLevel = [] {
+        const int recorded = static_cast<int>(OwnCharacterInfo().level);
         Pinokio* me = Own();
-        return me ? static_cast<int>(me->m_level) : 0;
+        return recorded > 0 ? recorded : me ? static_cast<int>(me->m_level) : 0;
     };
     w.inParty = [] { return Ask(S::kInterParty, Q::kPartyMembers) != 0; };
     w.currentMap = [] {
