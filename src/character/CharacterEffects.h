@@ -12,6 +12,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "core/RecyclingArray.h"
 #include "model/EffectFilePath.h"
@@ -107,7 +108,8 @@ struct CBILLBOARD_DATA : CEFFECT_DATA {
     }
 
     TrailPool* trails = nullptr;  // owned
-    int32_t playing = 0;
+    int32_t playing = 0;  // a sprite record: the velocity follows the emitter's movement
+    uint8_t paused = 0;   // a sprite record: no emission (the live sprites still age and move)
 };
 // The segments that exist, in pools or elsewhere: a record's pool comes and goes with it.
 int LiveTrailSegments();
@@ -121,10 +123,25 @@ public:
     virtual void Render(const CBILLBOARD_DATA& record, const platform::gfx::D3DXMATRIX& world) = 0;
 };
 
-// One ribbon of a trail: the emitter owns its segments, builds and ages them.
-struct TrailRecord {
-    uint8_t active = 0;
+// One cross-section of a ribbon: its two points, its age and the colour of that age.
+struct StripPoint {
+    platform::gfx::D3DXVECTOR3 first{0, 0, 0}, second{0, 0, 0};
+    float age = 0;
+    float color[4] = {0, 0, 0, 0};
+    float speedFactor = 30.0f;
+    float tickFactor = 30.0f;
+    float life = 0;
 };
+
+// One ribbon of a trail, kept by its owner: the emitter builds, ages and draws its
+// cross-sections (oldest first); the owner switches it on and off.
+struct StripInstance {
+    uint8_t finished = 0;  // set by the emitter when it was asked to grow an inactive ribbon
+    platform::gfx::D3DXVECTOR3 lastFirst{0, 0, 0}, lastSecond{0, 0, 0};
+    uint8_t active = 0;
+    std::vector<StripPoint> points;
+};
+using TrailRecord = StripInstance;
 
 class TrailEmitter {
 public:

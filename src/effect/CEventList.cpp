@@ -6,10 +6,6 @@ namespace gfx = platform::gfx;
 
 namespace {
 
-FxColor Lerp(const FxColor& a, const FxColor& b, float f) {
-    return {a.r + (b.r - a.r) * f, a.g + (b.g - a.g) * f, a.b + (b.b - a.b) * f,
-            a.a + (b.a - a.a) * f};
-}
 gfx::D3DXVECTOR3 Lerp(const gfx::D3DXVECTOR3& a, const gfx::D3DXVECTOR3& b, float f) {
     return {a.x + (b.x - a.x) * f, a.y + (b.y - a.y) * f, a.z + (b.z - a.z) * f};
 }
@@ -60,9 +56,6 @@ void CEventList::AddRotateKey(float time, float angle) {
     rotations_.push_back({time, angle});
 }
 
-FxColor CEventList::GetColor(float time) const {
-    return Sample(colors_, time, FxColor{1, 1, 1, 1}, FxColor{0, 0, 0, 0});
-}
 gfx::D3DXVECTOR3 CEventList::GetScale(float time) const {
     return Sample(scales_, time, kOnes, kOnes);
 }

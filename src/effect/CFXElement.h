@@ -16,6 +16,7 @@ struct CFXElement {
     float rotation = 0;
     float rotationRate = 0;
     float life = 0;
+    platform::gfx::D3DXVECTOR3 position{0, 0, 0};
     platform::gfx::D3DXVECTOR3 velocity{0, 0, 0};
     platform::gfx::D3DXVECTOR3 size{1, 1, 1};
     platform::gfx::D3DXVECTOR3 sizeRate{0, 0, 0};  // per unit of the age clock

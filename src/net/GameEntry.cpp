@@ -439,6 +439,7 @@ void SendMapReadyRequests() {
     FrameRunning() = 1;
     E().shell->StartAppClock();
     SendHeaderOnly(EntryOpcode::kLoadingFinished);
+    E().shell->LogMemoryBudget();
     E().windows->SendGameOptions();
     E().character->SetMapMode(0);
     E().windows->ResetWar();

@@ -37,7 +37,7 @@ TEST_F(Road, FromTheLoginScreenIntoTheWorldAndAFewStepsOnIt) {
         stages.push_back(stage);
     }
     ASSERT_EQ(stages, (std::vector<std::string>{"login", "servers", "select", "world", "attack",
-                                                "notice", "walk", "chat"}));
+                                                "notice", "walk", "looks", "zone", "chat"}));
     // The walker stands still where the script clicks it, as scripts/run starts it.
     const int port = StartServer({"--walker", "--walker-step-ms", "600000"});
     ASSERT_GT(port, 0);
@@ -58,12 +58,19 @@ TEST_F(Road, FromTheLoginScreenIntoTheWorldAndAFewStepsOnIt) {
           "Select Interface 성공", "Char_Count = 1, Name = Hero", "shot-select.png : 1",
           "Start game", "Load Start", "Map Loading Success : 101", "shot-world.png : 1",
           "first hit number : 105", "shot-attack.png : 1", "shot-notice.png : 1",
-          "shot-walk.png : 1", "Chat: own line back on channel 0",
-          "Shout banner: a line shown in full", "shot-chat.png : 1", "Main loop ended : 0"}) {
+          // At the walk: the walker's look and state; at its end the own emote and mark, then
+          // the move within the map. (The "walk" picture waits for the look and state only.)
+          "look of 2999: weapon 0", "state list of 2999: job 1 level 12 grade 3", "emote 5 of",
+          "mark 1 of", "shot-looks.png : 1", "warp marker of", "shot-zone.png : 1",
+          "Chat: own line back on channel 0", "Shout banner: a line shown in full",
+          "shot-chat.png : 1", "Main loop ended : 0"}) {
         const size_t next = Find(log, step, at);
         ASSERT_NE(next, std::string::npos) << "missing after the step before: " << step;
         at = next;
     }
+    const size_t walkShot = Find(log, "shot-walk.png : 1", Find(log, "state list of 2999"));
+    EXPECT_NE(walkShot, std::string::npos) << "the walk picture after the walker's state";
+    EXPECT_LT(walkShot, Find(log, "shot-looks.png : 1"));
     EXPECT_EQ(Find(log, "Disconnect dialog"), std::string::npos);
     // The effect registry: select fills it once as it opens, before its stage is shown, and
     // holds it while it is shown; it is emptied once, after its last holder let go (select, as
@@ -82,12 +89,13 @@ TEST_F(Road, FromTheLoginScreenIntoTheWorldAndAFewStepsOnIt) {
     // notice 224, then the move requests of the walk.
     const std::string slog = ServerLog();
     at = 0;
-    for (const char* step : {"recv GAME_LOGIN (1)", "recv ENTER_WORLD (5)",
-                             "send MAP_ENTRY_REPLY (214)", "send CHARACTER_RECORDS (100)",
-                             "send GAMESTART_RESULT (6)", "entered the world as Hero",
-                             "walker: shown at corner 0", "(224)", "client ready on the map",
-                             "target=2999", "walker: attacked for 105", "recv MOVE (7)",
-                             "recv CHAT (8)", "text=\"hello\"", "walker shouts"}) {
+    for (const char* step :
+         {"recv GAME_LOGIN (1)", "recv ENTER_WORLD (5)", "send MAP_ENTRY_REPLY (214)",
+          "send CHARACTER_RECORDS (100)", "send GAMESTART_RESULT (6)", "entered the world as Hero",
+          "walker: shown at corner 0", "(224)", "client ready on the map", "target=2999",
+          "walker: attacked for 105", "recv MOVE (7)", "after the walk: walker look and state sent",
+          "on arrival: emote and mark sent", "map move to", "recv CHAT (8)",
+           "text=\"hello\"", "walker shouts"}) {
         const size_t next = Find(slog, step, at);
         ASSERT_NE(next, std::string::npos) << "missing after the step before: " << step;
         at = next;
@@ -123,6 +131,40 @@ TEST_F(Road, FromTheLoginScreenIntoTheWorldAndAFewStepsOnIt) {
         EXPECT_GT(((coat >> 16) & 0xFF) + ((coat >> 8) & 0xFF) + (coat & 0xFF), 0x60u)
             << std::hex << coat;
     }
+    // The status box (moved to 1, 1 by the HUD's layout) shows the server's gauges: life 750 of
+    // 1,000 at the entry and 600 after the first step, energy 300 of 600, stamina 200 of 800,
+    // and the level 12; the experience bar along the bar's top edge goes from 4,000 to 4,500 of
+    // 10,000. Each fill is lighter than the box behind it: its edge is where the row darkens.
+    auto bright = [](uint32_t c) { return ((c >> 16) & 0xFF) + ((c >> 8) & 0xFF) + (c & 0xFF); };
+    auto fillEdge = [&](const img::Image& frame, uint32_t y, uint32_t x0, uint32_t x1) {
+        uint32_t x = x0;
+        while (x < x1 && bright(frame.Pixel32(x, y)) > 500)
+            ++x;
+        return static_cast<int>(x);
+    };
+    struct Fill {
+        const char* what;
+        uint32_t y, x0, x1;
+        int world, walk;  // the edge's x in each picture
+    };
+    const Fill fills[] = {
+        {"life", 5, 20, 150, 1 + 13 + 97, 1 + 13 + 78},
+        {"energy", 19, 20, 150, 1 + 13 + 65, 1 + 13 + 65},
+        {"stamina", 34, 20, 150, 1 + 13 + 32, 1 + 13 + 32},
+        {"experience", 720, 10, 1024, 409, 460},
+    };
+    for (const Fill& f : fills) {
+        EXPECT_NEAR(fillEdge(world, f.y, f.x0, f.x1), f.world, 3) << f.what << " in the world";
+        EXPECT_NEAR(fillEdge(walk, f.y, f.x0, f.x1), f.walk, 3) << f.what << " after the step";
+    }
+    for (const img::Image* frame : {&world, &walk}) {
+        int text = 0;  // the level's digits, lighter than the box
+        for (uint32_t y = 8; y < 21; ++y)
+            for (uint32_t x = 155; x < 177; ++x)
+                text += bright(frame->Pixel32(x, y)) > 450;
+        EXPECT_GT(text, 15) << "the level text";
+    }
+
     // The attack: the server's 105 rises over the walker as yellow digits, in the middle of the
     // screen where the world's picture (the same shop sign over the character, no walker there)
     // has none of that yellow.
@@ -138,6 +180,11 @@ TEST_F(Road, FromTheLoginScreenIntoTheWorldAndAFewStepsOnIt) {
     EXPECT_GT(yellow(attack), yellow(world) + 300) << "the hit number over the walker";
     // The camera follows the character, so the walk moves the ground under it.
     EXPECT_GT(DifferentPercent(world, walk, 0, 100, 1024, 560), 20) << "the ground moved";
+    // The move within the map puts the character somewhere else: the ground under it changes
+    // again.
+    img::Image zone;
+    ASSERT_TRUE(Shot(install / "shot-zone.png", &zone));
+    EXPECT_GT(DifferentPercent(walk, zone, 0, 100, 1024, 560), 20) << "the new place";
 }
 
 // A road that goes wrong ends with its message on the screen and an orderly exit, and the

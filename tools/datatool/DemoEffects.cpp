@@ -36,14 +36,34 @@ std::vector<DemoEffectScript> DemoEffectScripts() {
     trail.AddWords("NAME", {"sword trail"})
         .Add("LIFE", {300})
         .Add("ADDCOLOR", {0, 0.6f, 0.8f, 1, 0.8f})
-        .Add("ADDCOLOR", {300, 0.6f, 0.8f, 1, 0})
-        .AddWords("TEXTURE", {"..\\datas\\effect\\sword_trail.dxt"});
+        .Add("ADDCOLOR", {300, 0.6f, 0.8f, 1, 0});  // a strip has no TEXTURE keyword
     out.push_back({"datas/EFFECT/StripSwordTrail_common.fx", trail});
+    FxScriptFields sparks;
+    sparks.header = "PARTICLE:";
+    sparks.AddWords("NAME", {"sparks"})
+        .Add("TICKSPERFRAME", {160})
+        .Add("FRAMESPEED", {30})
+        .Add("LASTFRAME", {30})
+        .Add("LIFE", {2400})
+        .Add("ENDTIME", {4800})
+        .Add("SIZE", {0.8f})
+        .Add("GRAVITY", {-2})
+        .Add("EMITRATE", {40, 60})
+        .Add("EMITPOS", {-0.1f, 0, -0.1f, 0.1f, 0.2f, 0.1f})
+        .Add("SPAWNDIR", {-0.5f, 1, -0.5f, 0.5f, 2, 0.5f})
+        .AddWords("TAIL", {"FALSE"})
+        .AddWords("LOOP", {"TRUE"})
+        .Add("ADDCOLOR", {0, 1, 0.8f, 0.4f, 1})
+        .Add("ADDCOLOR", {2400, 1, 0.3f, 0.1f, 0})
+        .AddWords("SRCBLEND", {"D3DBLEND_ONE"})
+        .AddWords("DESTBLEND", {"D3DBLEND_ONE"})
+        .AddWords("TEXTURE", {"..\\datas\\effect\\spark.dxt"});
+    out.push_back({"datas/EFFECT/spark_particle.fx", sparks});
     return out;
 }
 
 std::vector<std::string> DemoEffectTextures() {
-    return {"datas/EFFECT/dustcloud.dxt", "datas/EFFECT/glow_blue.dxt",
+    return {"datas/EFFECT/dustcloud.dxt", "datas/EFFECT/glow_blue.dxt", "datas/EFFECT/spark.dxt",
             "datas/EFFECT/sword_trail.dxt", "datas/EFFECT/amd/sword_light.dxt",
             "datas/EFFECT/amd/ring.bmp"};
 }

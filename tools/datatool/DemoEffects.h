@@ -15,7 +15,8 @@ struct DemoEffectScript {
     FxScriptFields fields;
 };
 
-// The scripts of the demo install, in a fixed order (later effect kinds add theirs here).
+// The scripts of the demo install, one of each scripted kind (sprite, strip, particle), in a
+// fixed order; later effect sets add theirs here.
 std::vector<DemoEffectScript> DemoEffectScripts();
 // The effect textures' paths below the install folder.
 std::vector<std::string> DemoEffectTextures();

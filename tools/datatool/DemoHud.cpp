@@ -60,6 +60,21 @@ const std::vector<DemoImage>& HudDemoPictures() {
             l.push_back({kData + "sc" + std::to_string(i) + "_mark.bmp", 25, 30, B});
         for (char c : std::string("abcd"))
             l.push_back({kData + "main_status_musician_box_" + c + ".bmp", 61, 34, B});
+        // The dan box (gauges at x 13, five 24 x 14 marks 27 apart at y 44, the button at
+        // 153 or 190, y 33) and the musician box (its mark at 150..211, button and level from
+        // x 218, or 253 asc).
+        l.push_back({kData + "main_status_dan_box.bmp", 180, 62, B});
+        l.push_back({kData + "main_status_dan_box_asc.bmp", 215, 62, B});
+        l.push_back({kData + "main_gage_dan_hp.bmp", 130, 10, B});
+        l.push_back({kData + "main_gage_dan_mp.bmp", 130, 10, B});
+        l.push_back({kData + "main_gage_dan_st.bmp", 130, 8, B});
+        l.push_back({kData + "main_status_box_dan_blue.bmp", 24, 14, B});
+        l.push_back({kData + "main_status_box_dan_red.bmp", 24, 14, B});
+        l.push_back({kData + "main_status_musician_box.bmp", 245, 48, B});
+        l.push_back({kData + "main_status_musician_box_asc.bmp", 280, 48, B});
+        // The second PK mark over button 1, and the draw box (its text at 5, 55, 287 x 114).
+        l.push_back({kData + "main_btn_pk1.bmp", 25, 26, B});
+        l.push_back({kData + "msg_box_none1.bmp", 297, 180, B});
         // Pet box.
         l.push_back({kData + "pet_status_box.bmp", 180, 32, B});
         l.push_back({kData + "pet_status_box_btn.bmp", 23, 14, B});

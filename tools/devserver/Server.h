@@ -126,6 +126,12 @@ private:
         bool in_world = false;
         bool event_notice_sent = false;  // the event notice goes out once a connection
         bool debuff_sent = false;        // so does the demo debuff
+        bool walker_attacked = false;    // the character has hit the walker
+        bool after_walk_sent = false;    // the walker's look and state (once)
+        bool arrival_sent = false;       // the emote and the mark at the walk's end (once)
+        bool map_move_sent = false;      // the move within the map that follows (once)
+        float walk_to[2] = {0, 0};       // where the walk after the fight went (x, z)
+        bool first_move_records_sent = false;  // and the gauges and experience after a step
         bool walker_shouted = false;     // the walker shouts after the first plain line
         int slot = -1;
     };
@@ -185,6 +191,12 @@ private:
     void SendDemoDebuff(Connection& c);
     // The player count notice once the client is ready on its map (Notices.cpp).
     void SendPlayersNotice(Connection& c);
+    // After the fight and the walk: the walker's look and state, an emote and a mark; at the
+    // move after that a move within the map (AfterWalk.cpp).
+    void AfterTheFight(Connection& c, const Bytes& move);
+    void SendAfterWalk(Connection& c);
+    void SendOnArrival(Connection& c);
+    void SendMapMove(Connection& c);
     void WalkerTick();
     // An attack request: one on the walker gets a result of fixed damage and one hit.
     void WalkerAttack(Connection& c, const Bytes& packet);
@@ -207,6 +219,8 @@ private:
     // The own records after the world entry's 100: the full record (160), then the gauges,
     // experience, character record and money (105 to 108) of the character (OwnRecords.cpp).
     void SendOwnRecords(Connection& c, const Character& ch);
+    // At the first move: the life the step cost and the experience it brought (105, 106).
+    void SendFirstMoveRecords(Connection& c);
     Character* CharacterOf(const Connection& c);
     bool NameTaken(const std::string& name) const;
     uint16_t AllocateId();

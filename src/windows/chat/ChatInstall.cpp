@@ -18,6 +18,7 @@
 #include "windows/chat/InterChat.h"
 #include "windows/interface/CharacterInfo.h"
 #include "windows/interface/IFManager.h"
+#include "windows/interface/InterMAIN.h"
 #include "windows/interface/InterfaceWindows.h"
 #include "windows/interface/SharedOperations.h"
 
@@ -174,6 +175,13 @@ void InstallChatWindow() {
         return chat && chat->box ? chat->box->y : 0;
     };
 
+    // The HUD's overlay gives way to the chat's wide layout; the consignment market and the web
+    // mall add their parts when they come.
+    HudWorld().overlayCovered = [] {
+        InterChat* chat = Chat();
+        return chat && chat->layout == 1;
+    };
+
     WebMall().chatInputFocus = [](bool focus) {
         InterChat* chat = Chat();
         if (!chat || !chat->input)
@@ -189,9 +197,5 @@ void InstallChatWindow() {
         InterChat* chat = Chat();
         if (chat && chat->input)
             chat->input->SetInputText(text);
-    };
-    pino.systemLine = [](int text, int channel) {
-        if (g_pIFManager)
-            g_pIFManager->AddSysMessage(text, channel);
     };
 }

@@ -619,7 +619,7 @@ void InterChat::DrawNotices() {
     } boxes[2] = {{notice1On, notice1Time, 500, 70, 20, notices[0]},
                   {notice2On, notice2Time, 340, 100, 23, notices[1]}};
     for (const Box& b : boxes) {
-        if (!b.on || frameTick - b.start >= kNoticeShowMs)
+        if (!b.on || frameTick - b.start >= kChatNoticeShowMs)
             continue;
         const int bx = (sw - b.w) / 2, by = sh / 4;
         DrawColorRect(bx, by, bx + b.w, by + b.h, 0x78000000u);

@@ -86,6 +86,10 @@ struct CharacterInfo {
     int32_t ChosenTechnique(int group) const {
         return group >= 1 && group < kInfoTechniqueGroups ? chosenTechniques[group] : 0;
     }
+    // The asc experience (the experience message's second value) and the job a job change
+    // waits to take with its grade message.
+    int64_t ascValue = 0;
+    int32_t pendingJob = 0;
 };
 
 // The own character's pet, as the user records, the full record and the status messages give it.

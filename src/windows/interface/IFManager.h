@@ -94,6 +94,8 @@ public:
     // 0 no party or not asked, 1 not the leader, 2 the party is full but for one.
     int GetPartyInviteState();
     void SetMiniMap(int map);
+    // The combo acquisition picture of the count rises over the local player.
+    void ShowComboAcquisition(int count);
     // The first of the 66 bag slots of the own inventory list whose item has the id and is
     // free (neither locked nor in use), else -1.
     int FindBagSlotByItemId(uint64_t id);
@@ -144,6 +146,12 @@ public:
     uint32_t m_dwTimerBase = 0;
     uint8_t m_bQuitRequested = 0;
     uint8_t m_bQuitCompanion = 0;
+    // A request to the server waits for its answer (the entry and the zone answers clear it);
+    // the mode of the mode-change message (0 to 3) that the effect messages also read; the
+    // flag of the interface's entry that the scene controller clears.
+    uint8_t m_bRequestPending = 0;
+    int32_t m_nModeValue = 0;
+    uint8_t m_bInterfaceEntry = 0;
 
 private:
     // Server messages (ServerMessages.cpp).

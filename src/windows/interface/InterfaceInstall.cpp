@@ -11,12 +11,14 @@
 #include "ui/ToolTipRender.h"
 #include "ui/WindowManager.h"
 #include "windows/interface/AroundWindows.h"
+#include "windows/interface/EventBoxes.h"
 #include "windows/interface/ExitInstall.h"
 #include "windows/interface/HudInstall.h"
 #include "windows/interface/IFManager.h"
 #include "windows/interface/InterMAIN.h"
 #include "windows/interface/NoticeInstall.h"
 #include "windows/trade/web/WebInstall.h"
+#include "world/map/MapNumbers.h"
 
 namespace {
 
@@ -87,6 +89,18 @@ void InstallInterfaceManager() {
         manager->owner = TheWindowManager();
     };
 
+    // Character select's entry path clears the interface's entry flag.
+    scene.clearInterfaceEntryFlag = [] {
+        if (g_pIFManager)
+            g_pIFManager->m_bInterfaceEntry = 0;
+    };
+    // The windows ask the world's map number and its map sets.
+    InterfaceWorldLinks& world = InterfaceWorld();
+    world.currentMap = [] { return static_cast<int>(GetMapNumber()); };
+    world.isMapSet4001 = [](int map) { return InMapSet4001(map) != 0; };
+    world.isMapSet2401 = [](int map) { return InMapSet2401(map) != 0; };
+    world.isMapSet21001 = [](int map) { return InMapSet21001(map) != 0; };
+
     // The shortcut file is the character's of the chosen slot of the select list.
     InterfaceWorld().selectedCharacterSlot = [] {
         const auto& slot = SceneLinks().selectedCharacterSlot;
@@ -108,6 +122,7 @@ void InstallInterfaceManager() {
     InstallHudWindows();
     InstallExitWindow();
     InstallNoticeWindow();
+    InstallEventBoxes();
     InstallAroundWindows();
     InstallWebWindow();
 }

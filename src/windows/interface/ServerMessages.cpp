@@ -342,7 +342,8 @@ void IFManager::OnStateList(const uint8_t* packet, int length) {
                 entry->record[49] = body[49];
             }
             Run(ServerRecords().applyStateList, object, body, job);
-            if (converted)
+            // Only the own job chooses the own status box.
+            if (converted && id == own)
                 Run(ServerRecords().gaugeLayout, job);
         }
         if (id == own) {

@@ -10,6 +10,8 @@
 #include "app/CDirectX.h"
 #include "app/ImeView.h"
 #include "app/ProcControl.h"
+#include "character/SelectShadows.h"
+#include "core/EngineContext.h"
 #include "effect/CFXResource.h"
 #include "framework/Log.h"
 #include "framework/MsgTable.h"
@@ -482,6 +484,14 @@ intptr_t InterSelect::OnMessage(int kind, intptr_t param, intptr_t extra) {
 void InterSelect::DrawScene() {
     SetCamera();
     pregamescene::DrawSelectScene();
+    // The slot models' shadows on the scene, before the models themselves.
+    gfx::IDirect3DDevice9* device = rozu::EngineDevice();
+    if (Options().bShadow && StencilShadowsAvailable(device)) {
+        for (int i = 0; i < kCharacterSlots; ++i)
+            if (slots[i].model)
+                SelectPreviews().DrawShadow(i);
+        DrawShadowQuad(device);
+    }
     for (int i = 0; i < kCharacterSlots; ++i)
         if (slots[i].model)
             SelectPreviews().Draw(i);

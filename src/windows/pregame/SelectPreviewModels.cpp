@@ -4,9 +4,11 @@
 #include <string>
 
 #include "app/ModelLink.h"
+#include "character/SelectShadows.h"
 #include "framework/Log.h"
 #include "framework/OptionsRecord.h"
 #include "model/BinContainer.h"
+#include "model/BoxShadowMesh.h"
 #include "model/CharacterModel.h"
 #include "model/D3DModel.h"
 #include "model/SelectLooks.h"
@@ -15,6 +17,10 @@
 namespace gfx = platform::gfx;
 
 namespace {
+
+// The corners of a preview's shadow box in the body's space.
+constexpr float kPreviewShadowLow[3] = {-2.5f, 0.0f, -1.5f};
+constexpr float kPreviewShadowHigh[3] = {2.5f, 17.0f, 1.5f};
 
 class ModelPreviews final : public SelectPreviewModels {
 public:
@@ -78,6 +84,10 @@ public:
             LogLine("select costume effect %s", p.costumeEffect.c_str());
         p.inst->modelMatrix = modelfiles::IdentityMatrix();
         p.inst->world = modelfiles::IdentityMatrix();
+        // Its shadow volume: a box round the standing body on the hip bone.
+        if (D3DModel* m = ModelManager())
+            p.inst->bodyShadow =
+                CreateBoxShadowMesh(m->Device(), kPreviewShadowLow, kPreviewShadowHigh, 0);
         return true;
     }
 
@@ -114,6 +124,16 @@ public:
         m->RenderPreview(p.inst);
     }
 
+    void DrawShadow(int slot) override {
+        Slot& p = slots_[slot];
+        D3DModel* m = ModelManager();
+        if (!p.inst || !m)
+            return;
+        if (p.animation)
+            m->ApplyAnimation(p.inst, p.animation);
+        DrawCharacterShadowPass(m->Device(), p.inst);
+    }
+
     gfx::D3DXVECTOR3 PickPosition(int slot) override {
         Slot& p = slots_[slot];
         if (!p.inst)
@@ -129,9 +149,12 @@ public:
 
     void Release(int slot) override {
         Slot& p = slots_[slot];
-        if (p.inst)
+        if (p.inst) {
+            DeleteShadowMesh(p.inst->bodyShadow);
+            p.inst->bodyShadow = nullptr;
             if (D3DModel* m = ModelManager())
                 m->DeleteInstance(p.inst);
+        }
         p = Slot{};
     }
 

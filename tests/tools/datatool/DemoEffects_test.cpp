@@ -1,12 +1,18 @@
 // The demo install's effect folder read back by the client's readers: every script through the
-// script grammar (each written line reaches the kind once, in order), every texture decodes.
+// script grammar (each written line reaches the kind once, in order) and through its own kind's
+// reader, every texture decodes.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
+#include <set>
 #include <string>
 #include <vector>
 
 #include "DemoEffects.h"
+#include "effect/CParticleEffect.h"
+#include "effect/CSpriteEffect.h"
+#include "effect/CStripEffect.h"
 #include "effect/FxScript.h"
 #include "fakes/LogCapture.h"
 #include "platform/base/DebugOutput.h"
@@ -61,4 +67,62 @@ TEST(DemoEffects, ScriptsAndTexturesReadBack) {
     }
     EXPECT_GE(dxt, 2) << "a few .dxt in the effect folder";
     EXPECT_EQ(bmp, 1);
+}
+
+// Each script through its own kind's reader: nothing is refused, and what the reader keeps is
+// what the tool wrote.
+TEST(DemoEffects, EachScriptLoadsIntoItsKind) {
+    fakes::LogCapture scratch;
+    const std::filesystem::path dir = scratch.Dir() / "demo";
+    std::string error;
+    ASSERT_TRUE(datatool::WriteDemoEffects(dir.string(), &error)) << error;
+    auto number = [](const FxScriptFields& f, const std::string& keyword) {
+        for (const auto& l : f.lines)
+            if (l.keyword == keyword)
+                return std::stof(l.values.at(0));
+        return -1.0f;
+    };
+    auto count = [](const FxScriptFields& f, const std::string& keyword) {
+        size_t n = 0;
+        for (const auto& l : f.lines)
+            n += l.keyword == keyword;
+        return n;
+    };
+    std::set<std::string> kinds;
+    for (const auto& s : datatool::DemoEffectScripts()) {
+        SCOPED_TRACE(s.path);
+        const std::string path = (dir / s.path).string();
+        const FxScriptFields& f = s.fields;
+        kinds.insert(f.header);
+        platform::base::ClearDebugOutput();
+        if (f.header == "SPRITE:") {
+            CSpriteEffect sprite;
+            sprite.LoadScript(path.c_str());
+            EXPECT_EQ(sprite.lifetime, number(f, "LIFETIME"));
+            EXPECT_EQ(sprite.textures.size(), count(f, "TEXTURE"));
+            EXPECT_EQ(sprite.events.ColorKeys().size(), count(f, "ADDCOLOR"));
+            EXPECT_EQ(sprite.events.ScaleKeys().size(), count(f, "ADDSCALE"));
+        } else if (f.header == "PARTICLE_VERTEX:") {
+            CStripEffect strip;
+            strip.LoadScript(path.c_str());
+            EXPECT_EQ(strip.life, number(f, "LIFE"));
+            EXPECT_EQ(strip.events.ColorKeys().size(), count(f, "ADDCOLOR"));
+        } else {
+            ASSERT_EQ(f.header, "PARTICLE:");
+            CParticleEffect particles;
+            particles.LoadScript(path.c_str());
+            EXPECT_EQ(particles.particleLife, number(f, "LIFE"));
+            EXPECT_EQ(particles.pointSize, number(f, "SIZE"));
+            EXPECT_EQ(particles.endTime, number(f, "ENDTIME"));
+            EXPECT_EQ(particles.events.ColorKeys().size(), count(f, "ADDCOLOR"));
+            EXPECT_EQ(particles.textureName, "..\\datas\\effect\\spark.dxt");
+            EXPECT_TRUE(particles.loop);
+        }
+        EXPECT_EQ(platform::base::DebugOutputLines(), std::vector<std::string>{});
+    }
+    EXPECT_EQ(kinds, (std::set<std::string>{"SPRITE:", "PARTICLE_VERTEX:", "PARTICLE:"}));
+    // The particle script's texture is one of the install's.
+    const auto textures = datatool::DemoEffectTextures();
+    EXPECT_NE(std::find(textures.begin(), textures.end(), "datas/EFFECT/spark.dxt"),
+              textures.end());
 }

@@ -210,7 +210,7 @@ TEST_F(Chat, BothCentredNoticesShowTenSecondsOnTheMoneyMaps) {
     EXPECT_LE(added, 4);
     EXPECT_TRUE(Drew(second));
     draws.calls.clear();
-    Frame(kNoticeShowMs);
+    Frame(kChatNoticeShowMs);
     chat->OnMessage(2, 1, 0);
     EXPECT_FALSE(Drew("Ann won 3 for 1,234,567"));
     EXPECT_FALSE(Drew(second));

@@ -14,7 +14,10 @@
 #include "platform/base/Clock.h"
 #include "platform/font/Font.h"
 #include "platform/gfx/Device.h"
+#include "windows/interface/InterMAIN.h"
 #include "windows/slots/ItemClass.h"
+#include "windows/slots/ListCtrl.h"
+#include "windows/slots/QuickClass.h"
 #include "windows/slots/SlotClock.h"
 #include "windows/slots/SlotLinks.h"
 #include "windows/slots/SlotObject.h"
@@ -149,6 +152,82 @@ TEST_F(SlotsGl, TheHeldIconIsCentredAtThePointer) {
                                                << shot.At(x, y);
     for (auto [x, y] : {std::pair{102, 128}, {154, 128}, {128, 102}, {128, 154}})
         EXPECT_TRUE(Near(shot.At(x, y), 0)) << x << "," << y << " " << std::hex << shot.At(x, y);
+}
+
+// A colour with alpha a over another, as the blending lays it.
+uint32_t Over(uint32_t argb, uint32_t below) {
+    const uint32_t a = argb >> 24;
+    uint32_t out = 0;
+    for (int s = 0; s < 24; s += 8) {
+        const uint32_t top = (argb >> s) & 0xFF, under = (below >> s) & 0xFF;
+        out |= ((top * a + under * (255 - a)) / 255) << s;
+    }
+    return out;
+}
+
+// The grid's hover pass over a grey backdrop: the slot under the mouse takes the hover tint,
+// its neighbours stay grey; a held object the grid does not take turns the tint red.
+TEST_F(SlotsGl, TheSlotUnderTheMouseTakesTheHoverColourOnly) {
+    fakes::FakeCursor pointer(*shell_);
+    ListCtrl grid(SlotKind::kChosic, 3, nullptr);
+    grid.listId = 4;
+    const int32_t xy[6] = {20, 40, 60, 40, 100, 40};
+    grid.SetSlotRects(xy, 3);
+    shell_->mouseX = 75;
+    shell_->mouseY = 55;
+    constexpr uint32_t kGrey = 0xFF808080u;
+    const auto pass = [&] {
+        DrawColorRect(0, 0, kSize, kSize, kGrey);
+        grid.OnMessage(UiMessageKind::kDraw, UiDrawPass::kPre, 0);
+    };
+    fakes::BackBuffer shot = Draw(pass);
+    ASSERT_TRUE(shot.ok);
+    const uint32_t blue = Over(kHoverColour, kGrey) & 0xFFFFFF;
+    EXPECT_TRUE(Near(shot.At(70, 50), blue, 4)) << std::hex << shot.At(70, 50);
+    EXPECT_TRUE(Near(shot.At(61, 42), blue, 4)) << std::hex << shot.At(61, 42);
+    for (auto [x, y] : {std::pair{30, 50}, {110, 50}, {70, 30}, {94, 50}})
+        EXPECT_TRUE(Near(shot.At(x, y), kGrey & 0xFFFFFF, 4))
+            << x << "," << y << " " << std::hex << shot.At(x, y);
+
+    Cursor hand;
+    std::unique_ptr<ItemClass> item(ItemClass::ItemClassFromId(2001, 0, 1, 0));
+    hand.draggedObject = item.get();
+    hand.dragging = 1;
+    shot = Draw(pass);
+    hand.draggedObject = nullptr;
+    ASSERT_TRUE(shot.ok);
+    EXPECT_TRUE(Near(shot.At(70, 50), Over(kRefuseColour, kGrey) & 0xFFFFFF, 4))
+        << std::hex << shot.At(70, 50);
+}
+
+// The HUD's quick bar shows its shortcut icons at the bar's places, the current page only.
+TEST_F(SlotsGl, TheQuickBarShowsItsIconsAtTheirPlaces) {
+    ListCtrl bar(SlotKind::kQuick, 30, nullptr);
+    bar.listId = 13;
+    int32_t frameX = 10, frameY = 150;
+    bar.LinkParent(&frameX, &frameY);
+    std::vector<int32_t> xy;
+    for (int i = 0; i < 30; ++i)
+        xy.insert(xy.end(), {2 + 37 * (i % 10), 14});
+    bar.SetSlotRects(xy.data(), 30);
+    std::unique_ptr<ItemClass> icon(ItemClass::ItemClassFromId(2001, 0, 1, 0));
+    for (int slot : {1, 13}) {
+        auto* shortcut = new QuickClass(0);
+        shortcut->icon = icon->icon;
+        shortcut->coolKind = QuickCoolKind::kNone;
+        bar.InsertSlot(shortcut, slot);
+    }
+    QuickSlotPage = 0;
+    const fakes::BackBuffer shot =
+        Draw([&] { bar.OnMessage(UiMessageKind::kDraw, UiDrawPass::kMain, 0); });
+    QuickSlotPage = 0;
+    ASSERT_TRUE(shot.ok);
+    const uint32_t colour = kIconColour & 0xFFFFFF;
+    // Slot 1: x 10 + 2 + 37 = 49, y 150 + 14 = 164, 32 x 32.
+    EXPECT_TRUE(Near(shot.At(60, 175), colour)) << std::hex << shot.At(60, 175);
+    EXPECT_TRUE(Near(shot.At(45, 175), 0)) << "left of slot 1";
+    // Slot 13 is on page 1: slot 3's place stays empty.
+    EXPECT_TRUE(Near(shot.At(10 + 2 + 37 * 3 + 10, 175), 0));
 }
 
 }  // namespace
