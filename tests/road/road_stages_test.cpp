@@ -121,6 +121,23 @@ TEST_F(Road, FromTheLoginScreenIntoTheWorldAndAFewStepsOnIt) {
             differ += (select.Pixel32(170 + x, y) & 0x00FFFFFFu) !=
                       (select.Pixel32(620 + x, y) & 0x00FFFFFFu);
     EXPECT_GT(differ * 100, all * 50) << "slot 2 shows what slot 0 shows";
+    // Hero's coat glows: the glow's flat green (a hue nothing else in the demo has) shows around
+    // slot 0's character, and neither in slot 2 nor on the login screen.
+    auto glowPixels = [](const img::Image& frame, uint32_t x0, uint32_t y0, uint32_t w,
+                         uint32_t h) {
+        int n = 0;
+        for (uint32_t y = y0; y < y0 + h && y < frame.height; ++y)
+            for (uint32_t x = x0; x < x0 + w && x < frame.width; ++x) {
+                const uint32_t c = frame.Pixel32(x, y);
+                n += ((c >> 16) & 0xFF) <= 16 && ((c >> 8) & 0xFF) >= 200 && (c & 0xFF) <= 16;
+            }
+        return n;
+    };
+    EXPECT_GT(glowPixels(select, 90, 120, 200, 380), 40) << "the glow on Hero";
+    EXPECT_EQ(glowPixels(select, 540, 120, 200, 380), 0) << "no glow in the empty slot";
+    EXPECT_EQ(glowPixels(login, 0, 0, login.width, login.height), 0) << "no glow at login";
+    EXPECT_EQ(Count(log, "select item effect 10300001 part 0 of Hero"), 1);
+    EXPECT_GE(Count(log, "select item effect drawn : slot 0"), 1);
     for (const img::Image* frame : {&world, &walk}) {
         const uint32_t sky = frame->Pixel32(512, 2);  // above the hills: the clear colour
         EXPECT_GT(DrawnPercent(*frame, sky, 100, 200, 300, 200), 95) << "terrain, left";

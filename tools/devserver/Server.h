@@ -247,4 +247,15 @@ private:
     uint16_t next_id_ = 1;
 };
 
+// The merge road's payloads as the server sends them (MergeServers.cpp): the old servers'
+// characters, one character's details (empty for a server or name it does not know) and the
+// answer to a choice.
+Bytes MergeListPayload();
+Bytes MergeDetailsPayload(int32_t server, const std::string& name, int32_t start_map);
+Bytes MergeReplyPayload(bool ok);
+// The 103 payload of n NPCs standing on a ring around (x, y, z), ids from 10,001 (WorldNpcs.cpp).
+Bytes NpcsAppearPayload(int n, float x, float y, float z);
+// The name check's answer: 1 when the name is free, then the name in 15 bytes (Server.cpp).
+Bytes NameCheckReplyPayload(bool ok, const std::string& name);
+
 }  // namespace devserver

@@ -5,6 +5,9 @@
 
 #include "app/ModelLink.h"
 #include "character/SelectShadows.h"
+#include "effect/CFXManager.h"
+#include "effect/CFXResource.h"
+#include "framework/FrameClock.h"
 #include "framework/Log.h"
 #include "framework/OptionsRecord.h"
 #include "model/BinContainer.h"
@@ -82,6 +85,17 @@ public:
         p.costumeEffect = ctx.costumeEffect;
         if (!p.costumeEffect.empty())
             LogLine("select costume effect %s", p.costumeEffect.c_str());
+        // The glows of the equipped items, from the effect index.
+        for (const SelectLookContext::ItemEffect& e : ctx.itemEffects) {
+            if (e.n < 0 || e.n > 3)
+                continue;
+            FxClone fx(FX::CFXResource::GetInstance().CreateItemPartsEffect(e.id, e.n));
+            if (!fx)
+                continue;
+            LogLine("select item effect %lld part %d of %s", static_cast<long long>(e.id), e.n,
+                    s.Name());
+            p.itemEffects[e.n] = std::move(fx);
+        }
         p.inst->modelMatrix = modelfiles::IdentityMatrix();
         p.inst->world = modelfiles::IdentityMatrix();
         // Its shadow volume: a box round the standing body on the hip bone.
@@ -122,6 +136,19 @@ public:
         if (p.animation)
             m->ApplyAnimation(p.inst, p.animation);
         m->RenderPreview(p.inst);
+        // After the model, so the glows follow the bones as drawn this frame.
+        const float dt = GetFrameClock().deltaSeconds;
+        for (FxClone& fx : p.itemEffects) {
+            if (!fx)
+                continue;
+            fx->AttachToModel(p.inst);
+            fx->Update(dt);
+            fx->Render();
+            if (!p.glowLogged) {
+                p.glowLogged = true;
+                LogLine("select item effect drawn : slot %d", slot);
+            }
+        }
     }
 
     void DrawShadow(int slot) override {
@@ -149,6 +176,8 @@ public:
 
     void Release(int slot) override {
         Slot& p = slots_[slot];
+        for (FxClone& fx : p.itemEffects)
+            fx.reset();  // before the model they follow
         if (p.inst) {
             DeleteShadowMesh(p.inst->bodyShadow);
             p.inst->bodyShadow = nullptr;
@@ -165,6 +194,8 @@ private:
         AniRecord* animation = nullptr;
         char kindLetter = 'M', classLetter = 'K';
         std::string costumeEffect;
+        FxClone itemEffects[4];  // CLOTHES, HOLEFT, HORIGHT, SHOES
+        bool glowLogged = false;
     };
     Slot slots_[kCharacterSlots];
 };
