@@ -2,6 +2,7 @@
 
 #include "app/ProcControl.h"
 #include "app/SceneLoading.h"
+#include "windows/chat/ChatInstall.h"
 #include "windows/interface/CharacterWindowLinks.h"
 #include "windows/interface/GameEntryInterface.h"
 #include "windows/pregame/GameEntryValues.h"
@@ -66,4 +67,5 @@ void InstallWindows() {
     InstallMusicPlayer();
     InstallSlotControls();
     InstallStatusWindows();
+    InstallChatWindow();
 }

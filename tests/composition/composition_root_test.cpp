@@ -102,6 +102,7 @@
 #include "character/CBalloonMng.h"
 #include "character/CPinoDeburp.h"
 #include "character/PinokioAround.h"
+#include "windows/chat/InterChat.h"
 
 namespace {
 
@@ -116,7 +117,7 @@ const std::set<std::string>& StillToCome() {
         "slot controls",
         "item windows",
         "inventory",
-        "chat window",
+        "slash commands",
         "messenger",
         "mail window",
         "party window",
@@ -571,7 +572,7 @@ TEST_F(CompositionRoot, ShellLinkTablesAreFilledOrNamedSeams) {
     CheckLinks("KeyHandlerLinks", {
                                       MEMBER(k, markWindowKeyRegistered, nullptr),
                                       MEMBER(k, interfaceManagerExists, nullptr),
-                                      MEMBER(k, announceCapture, "chat window"),
+                                      MEMBER(k, announceCapture, nullptr),
                                   });
     const CursorLinks& c = GetCursorLinks();
     CheckLinks("CursorLinks", {
@@ -666,9 +667,9 @@ TEST_F(CompositionRoot, ShellLinkTablesAreFilledOrNamedSeams) {
     const NoticeLinkSet& notices = NoticeLinks();
     CheckLinks("NoticeLinks", {
                                   MEMBER(notices, addMessageUnit, nullptr),
-                                  MEMBER(notices, ceremonyMode, "chat window (ceremony mode)"),
-                                  MEMBER(notices, messageListTop, "chat window (message list)"),
-                                  MEMBER(notices, messageListY, "chat window (message list)"),
+                                  MEMBER(notices, ceremonyMode, nullptr),
+                                  MEMBER(notices, messageListTop, nullptr),
+                                  MEMBER(notices, messageListY, nullptr),
                               });
     const TextLinkLinkSet& textLinks = TextLinkLinks();
     CheckLinks("TextLinkLinks", {
@@ -721,8 +722,7 @@ TEST_F(CompositionRoot, ShellLinkTablesAreFilledOrNamedSeams) {
                                     MEMBER(hud, gradeEffect, "effects (grade effect)"),
                                     MEMBER(hud, npcModelHeight, "NPCs (model height)"),
                                     MEMBER(hud, modelHeight, nullptr),
-                                    MEMBER(hud, overlayCovered,
-                                           "chat window (mode), consignment market, web window"),
+                                    MEMBER(hud, overlayCovered, nullptr),
                                 });
     const InterfaceShellLink& s = InterfaceShell();
     CheckLinks("InterfaceShellLink", {MEMBER(s, releaseDeviceObjects, nullptr)});
@@ -1038,7 +1038,7 @@ TEST_F(CompositionRoot, TheWebWindowHoldsTheMallAndItsLinksAreFilledOrNamedSeams
                                    MEMBER(m, emptyBagSlots, "inventory"),
                                    MEMBER(m, buffIcons, "slot controls (HUD item-buff list)"),
                                    MEMBER(m, send, nullptr),
-                                   MEMBER(m, chatInputFocus, "chat window"),
+                                   MEMBER(m, chatInputFocus, nullptr),
                                    MEMBER(m, closeOptionsAndInventory, "options window (and inventory)"),
                                    MEMBER(m, clickWebWindow, nullptr),
                                    MEMBER(m, openShopPage, nullptr),
@@ -1145,7 +1145,7 @@ TEST_F(CompositionRoot, CharacterWindowLinksAreFilledOrNamedSeams) {
                    MEMBER(w, resetWarFilter, "wars (NPC war window)"),
                    MEMBER(w, closeStoreWindows, "trade (store windows)"),
                    MEMBER(w, resendGameOptions, "options window"),
-                   MEMBER(w, setChatInputText, "chat window"),
+                   MEMBER(w, setChatInputText, nullptr),
                    MEMBER(w, miniMapPosition, "not a seam: nothing calls it"),
                    MEMBER(w, systemLine, nullptr),
                    MEMBER(w, updateTrace, "not a seam: the per-frame step trace is for tests; the client runs without it"),
@@ -1403,6 +1403,39 @@ TEST_F(CompositionRoot, EachFrameReceivesFromTheGameConnection) {
     }
     SetDirect3DFactory(nullptr);
     win::SetMainWindow(nullptr);
+}
+
+// The chat window in its slot, and what it asks of the game and of the windows beside it.
+TEST_F(CompositionRoot, TheChatWindowIsInItsSlotAndItsLinksAreFilledOrNamedSeams) {
+    EXPECT_TRUE(InterfaceWindowRegistration(InterfaceWindowSlot::kInterChat).build);
+    EXPECT_TRUE(InterfaceWindowRegistration(InterfaceWindowSlot::kInterChat).chatLine);
+    EXPECT_TRUE(InterfaceWindowRegistration(InterfaceWindowSlot::kInterChat).query);
+    const ChatWorldLinks& c = ChatWorld();
+    CheckLinks("ChatWorldLinks",
+               {
+                   MEMBER(c, now, nullptr),
+                   MEMBER(c, ownName, nullptr),
+                   MEMBER(c, ownId, nullptr),
+                   MEMBER(c, ownLevel, nullptr),
+                   MEMBER(c, inParty, nullptr),
+                   MEMBER(c, currentMap, nullptr),
+                   MEMBER(c, messengerShown, nullptr),
+                   MEMBER(c, keyboardTaken, "auto-play window (text page), parcels, trade"),
+                   MEMBER(c, modalInput, nullptr),
+                   MEMBER(c, send, nullptr),
+                   MEMBER(c, pickedPlayerName, nullptr),
+                   MEMBER(c, chatBalloon, nullptr),
+                   MEMBER(c, balloonOff, nullptr),
+                   MEMBER(c, balloons, nullptr),
+                   MEMBER(c, slashCommand, "slash commands"),
+                   MEMBER(c, tradeLine, "trade (player-trade window)"),
+                   MEMBER(c, abilityResetLine, "item windows (ability-reset window)"),
+                   MEMBER(c, forceWarStatus, "wars (force-war window)"),
+                   MEMBER(c, bloodBattleState, "blood battle"),
+                   MEMBER(c, drawBloodBattle, "blood battle"),
+                   MEMBER(c, clearShoutItemMarks, nullptr),
+                   MEMBER(c, useShoutItem, "inventory (the used shout item)"),
+               });
 }
 
 }  // namespace

@@ -450,4 +450,50 @@ TEST_F(ClientRoad, TheHudScenarioShowsTheServersValues) {
     EXPECT_GT(same, 5) << "the asc status box reaches past x 180";
 }
 
+// The social road (scripts/social-road.input): into the world, a line that brings the walker's
+// shout into the banner, a click on the banner that starts a whisper to the walker, "hi" sent
+// to it; the echo and the walker's answer come back into the chat box.
+TEST_F(ClientRoad, TheSocialScriptWhispersTheWalkerFromItsBanner) {
+    WriteDemo();
+    const int loginPort = StartServer({"--seed-characters", "--walker", "--walker-step-ms", "600000"});
+    ASSERT_GT(loginPort, 0) << serverOut;
+    const fs::path shot = install / "screenshot.png";
+    ASSERT_EQ(RunClient(loginPort, {"CLIENT_EXIT_AFTER_FRAMES=1080",
+                                    std::string("CLIENT_INPUT=") + SOCIAL_INPUT,
+                                    "CLIENT_SCREENSHOT=" + shot.string()}),
+              0)
+        << "the client did not end cleanly";
+    const std::string log = ReadFile(install / "client" / "log2.txt");
+    SCOPED_TRACE(log);
+    size_t at = 0;
+    for (const char* line : {"Map Loading Success : 101", "Chat: own line back on channel 0",
+                             "Shout banner: a line shown in full", "Chat: own whisper back",
+                             "Chat: whisper received"}) {
+        const size_t found = log.find(line, at);
+        ASSERT_NE(found, std::string::npos) << "missing, or out of order: " << line;
+        at = found;
+    }
+    EXPECT_FALSE(Contains(log, "gave up waiting"));
+    const std::string slog = ReadFile(ServerLog());
+    SCOPED_TRACE(slog);
+    at = 0;
+    for (const char* line : {"text=\"hello\"", "walker shouts", "type=4 name=\"Walker\" text=\"hi\"",
+                             "whisper to the walker"}) {
+        const size_t found = slog.find(line, at);
+        ASSERT_NE(found, std::string::npos) << "missing, or out of order: " << line;
+        at = found;
+    }
+    // The chat box above the bar holds lines: its rows are not all its dark back.
+    img::Image frame;
+    img::ImageInfo info;
+    ASSERT_EQ(img::DecodeFromFile(shot.string(), &frame, &info), img::Status::Ok);
+    int bright = 0;
+    for (uint32_t y = 563; y < 691; ++y)
+        for (uint32_t x = 10; x < 390; ++x) {
+            const uint32_t p = frame.Pixel32(x, y);
+            bright += ((p >> 16) & 0xFF) + ((p >> 8) & 0xFF) + (p & 0xFF) > 480;
+        }
+    EXPECT_GT(bright, 100) << "the box's lines are written";
+}
+
 }  // namespace

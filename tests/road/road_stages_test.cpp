@@ -37,7 +37,7 @@ TEST_F(Road, FromTheLoginScreenIntoTheWorldAndAFewStepsOnIt) {
         stages.push_back(stage);
     }
     ASSERT_EQ(stages, (std::vector<std::string>{"login", "servers", "select", "world", "attack",
-                                                "notice", "walk", "looks", "zone"}));
+                                                "notice", "walk", "looks", "zone", "chat"}));
     // The walker stands still where the script clicks it, as scripts/run starts it.
     const int port = StartServer({"--walker", "--walker-step-ms", "600000"});
     ASSERT_GT(port, 0);
@@ -62,7 +62,8 @@ TEST_F(Road, FromTheLoginScreenIntoTheWorldAndAFewStepsOnIt) {
           // the move within the map. (The "walk" picture waits for the look and state only.)
           "look of 2999: weapon 0", "state list of 2999: job 1 level 12 grade 3", "emote 5 of",
           "mark 1 of", "shot-looks.png : 1", "warp marker of", "shot-zone.png : 1",
-          "Main loop ended : 0"}) {
+          "Chat: own line back on channel 0", "Shout banner: a line shown in full",
+          "shot-chat.png : 1", "Main loop ended : 0"}) {
         const size_t next = Find(log, step, at);
         ASSERT_NE(next, std::string::npos) << "missing after the step before: " << step;
         at = next;
@@ -93,7 +94,8 @@ TEST_F(Road, FromTheLoginScreenIntoTheWorldAndAFewStepsOnIt) {
           "send CHARACTER_RECORDS (100)", "send GAMESTART_RESULT (6)", "entered the world as Hero",
           "walker: shown at corner 0", "(224)", "client ready on the map", "target=2999",
           "walker: attacked for 105", "recv MOVE (7)", "after the walk: walker look and state sent",
-          "on arrival: emote and mark sent", "map move to"}) {
+          "on arrival: emote and mark sent", "map move to", "recv CHAT (8)",
+           "text=\"hello\"", "walker shouts"}) {
         const size_t next = Find(slog, step, at);
         ASSERT_NE(next, std::string::npos) << "missing after the step before: " << step;
         at = next;

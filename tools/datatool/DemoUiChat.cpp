@@ -18,6 +18,15 @@ bool WriteUiChatDemoImages(const std::string& installDir, std::string* error) {
         {data + "chat_box.bmp", 400, 24, B},
         {data + "main_interface_1024.bmp", 1024, 53, B},
         {data + "main_interface_1024_asc.bmp", 1024, 53, B},
+        // The chat window: the language mark over the input's left end, the unfold and fold
+        // pictures beside the box, the scroll bar's three pieces and the money counter.
+        {data + "chat_english.bmp", 16, 24, B},
+        {data + "chat_menu_]]].bmp", 16, 24, B},
+        {data + "chat_menu_[[[.bmp", 24, 24, B},
+        {data + "chat_scroll_up.bmp", 12, 11, B},
+        {data + "chat_scroll_bar.bmp", 12, 32, B},
+        {data + "chat_scroll_down.bmp", 12, 11, B},
+        {data + "Totalmoney_1000f.bmp", 174, 30, B},
         // Board row check boxes.
         {data + "group_check_cancel.bmp", 20, 20, B},
         {data + "group_check_ok.bmp", 20, 20, B},
@@ -33,6 +42,10 @@ bool WriteUiChatDemoImages(const std::string& installDir, std::string* error) {
     };
     for (int i = 1; i <= 7; ++i)
         images.push_back({data + "Chat_" + std::to_string(i) + ".bmp", 40, 16, B});
+    // The chat window's eight channel buttons, one picture wide each.
+    for (const char* channel : {"normal", "shout", "group", "party", "whisper", "trans", "war",
+                                "notify"})
+        images.push_back({data + "chat_btn_" + channel + ".bmp", 30, 24, B});
     for (int v = 0; v <= 10; ++v)
         images.push_back({data + "n_" + std::to_string(v) + ".bmp", 16, 24, B});
     for (const DemoImage& image : images)

@@ -1245,42 +1245,6 @@ void Server::Move(Connection& c, const Bytes& packet) {
     }
 }
 
-void Server::Chat(Connection& c, const Bytes& packet) {
-    if (!c.in_world) {
-        Log(c, "ignored: not in the world");
-        return;
-    }
-    if (packet.size() < game::kHeaderSize + 23) {
-        Log(c, "ignored: short packet");
-        return;
-    }
-    ByteReader r(packet);
-    r.Seek(6);
-    uint8_t type = r.U8();
-    r.Skip(21);
-    uint8_t len = r.U8();
-    size_t take = r.remaining() < 128 ? r.remaining() : 128;
-    std::string text = r.FixedText(take);
-    // Whole-size requests may leave the length byte 0; their text ends at its zero byte.
-    if (len != 0 && text.size() > len)
-        text.resize(len);
-    if (text.size() > 127)
-        text.resize(127);
-    Character* ch = CharacterOf(c);
-    if (!ch)
-        return;
-    Bytes payload;
-    ByteWriter w(payload);
-    w.U8(type);
-    w.FixedText(ch->name, 21);
-    w.U8(static_cast<uint32_t>(text.size()));
-    w.FixedText(text, 128);
-    w.Zeros(kChatPayloadSize - payload.size());
-    EmitGame(c, c.id, game::kChatLine, payload);
-    for (Connection* o : InWorldOnMap(ch->map, &c))
-        EmitGame(*o, c.id, game::kChatLine, payload);
-}
-
 void Server::SendZoneOrder(Connection& c, const std::string& host, int port) {
     if (!c.game_logged_in || c.slot < 0 || !CharacterOf(c)) {
         Log(c, "scenario: zone-move needs a character chosen on this connection");

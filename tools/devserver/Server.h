@@ -132,6 +132,7 @@ private:
         bool map_move_sent = false;      // the move within the map that follows (once)
         float walk_to[2] = {0, 0};       // where the walk after the fight went (x, z)
         bool first_move_records_sent = false;  // and the gauges and experience after a step
+        bool walker_shouted = false;     // the walker shouts after the first plain line
         int slot = -1;
     };
     struct ZoneTicket {
@@ -200,7 +201,10 @@ private:
     // An attack request: one on the walker gets a result of fixed damage and one hit.
     void WalkerAttack(Connection& c, const Bytes& packet);
     void Move(Connection& c, const Bytes& packet);
+    // Chat lines, whispers and the walker's answer and shout (ChatLines.cpp).
     void Chat(Connection& c, const Bytes& packet);
+    void Whisper(Connection& c, const Character& from, const std::string& target,
+                 const std::string& text);
     void ZoneLogin(Connection& c, const Bytes& packet, bool confirm);
     void SendZoneOrder(Connection& c, const std::string& host, int port);
 

@@ -92,6 +92,8 @@ uint32_t ChatChannelColor(int channel) {
 }
 
 BoxMessage::BoxMessage(int nx, int ny, int w, int lines, bool growsDown, INTERBASE* owner) {
+    for (int i = 0; i < kBoxMessageLines; ++i)
+        wrapIndex_[i] = static_cast<uint16_t>(i);
     this->owner = owner;
     classId = ObjectClassId::kBoxMessage;
     layer = 16;
@@ -144,7 +146,7 @@ void BoxMessage::Forget(int slot) {
     messages_[slot] = nullptr;
     lineSlots_[slot] = kNoSlot;
     lineSerials_[slot] = 0;
-    wrapped_[slot] = Wrapped{};
+    wrapped_[wrapIndex_[slot]] = Wrapped{};
 }
 
 MessageUnit* BoxMessage::Line(int slot) {
@@ -161,24 +163,30 @@ void BoxMessage::AddMessage(MessageUnit* unit) {
     for (int i = 0; i < kBoxMessageLines; ++i)
         if (messages_[i] && !Live(i))
             Forget(i);
+    // The lines move by their pointers and the index of their wrapped rows; the rows
+    // themselves stay where they are, and the dropped line's rows serve the new one.
     auto move = [&](int to, int from) {
         messages_[to] = messages_[from];
         lineSlots_[to] = lineSlots_[from];
         lineSerials_[to] = lineSerials_[from];
-        wrapped_[to] = std::move(wrapped_[from]);
+        wrapIndex_[to] = wrapIndex_[from];
     };
     int slot;
     if (!growsDown_) {
         if (messages_[kBoxMessageLines - 1])
             delete messages_[kBoxMessageLines - 1];
+        const uint16_t freed = wrapIndex_[kBoxMessageLines - 1];
         for (int i = kBoxMessageLines - 1; i > 0; --i)
             move(i, i - 1);
         slot = 0;
+        wrapIndex_[slot] = freed;
     } else if (messages_[kBoxMessageLines - 1]) {
         delete messages_[0];
+        const uint16_t freed = wrapIndex_[0];
         for (int i = 0; i < kBoxMessageLines - 1; ++i)
             move(i, i + 1);
         slot = kBoxMessageLines - 1;
+        wrapIndex_[slot] = freed;
     } else {
         slot = 0;
         while (messages_[slot])
@@ -187,7 +195,7 @@ void BoxMessage::AddMessage(MessageUnit* unit) {
     messages_[slot] = unit;
     lineSlots_[slot] = unit->slotIndex;
     lineSerials_[slot] = unit->Serial();
-    wrapped_[slot] = Wrapped{};
+    wrapped_[wrapIndex_[slot]] = Wrapped{};
     unit->rowCount = 1;
     unit->nameX = unit->rowX;
     unit->nameY = unit->rowY;
@@ -294,6 +302,16 @@ void BoxMessage::SetLayoutMode(int mode) {
         LayoutSlider();
 }
 
+void BoxMessage::MoveVertically(int dy) {
+    y += dy;
+    top_ += dy;
+    bottom_ += dy;
+    textY_ += dy;
+    if (strip_)
+        strip_->y += dy;
+    LayoutSlider();
+}
+
 void BoxMessage::LayoutSlider() {
     textAreaHeight_ = height;
     if (slider_)
@@ -310,7 +328,7 @@ bool BoxMessage::Filtered(int channel) const {
 }
 
 const BoxMessage::Wrapped& BoxMessage::Wrap(int slot, MessageUnit* unit) {
-    Wrapped& w = wrapped_[slot];
+    Wrapped& w = wrapped_[wrapIndex_[slot]];
     // A line's texts are written once, when it is made (its serial names it), and measured then:
     // the same line at the same widths wraps as it did, without reading its text again. Every
     // draw walks all the lines, so this check is the whole cost of a line that is not shown.

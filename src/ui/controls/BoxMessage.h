@@ -50,6 +50,8 @@ public:
     void CheckAllFilterTabs();
     void SetLayoutMode(int mode);
     void LayoutSlider();
+    // The whole box (rows, slider and filter strip) dy pixels down.
+    void MoveVertically(int dy);
     void WriteCapture(std::FILE* file);
     void Draw();
 
@@ -97,6 +99,7 @@ private:
     int32_t lineSlots_[kBoxMessageLines] = {};
     uint64_t lineSerials_[kBoxMessageLines] = {};
     Wrapped wrapped_[kBoxMessageLines];
+    uint16_t wrapIndex_[kBoxMessageLines] = {};  // the wrapped rows of each line slot
     int32_t left_ = 0, top_ = 0, right_ = 0, bottom_ = 0;
     int32_t textWidth_ = 0;
     int32_t textAreaHeight_ = 0;

@@ -36,6 +36,11 @@ TEST(DemoUiChatPictures, WrittenWithTheInstallAtTheirSizes) {
         {"MSG_BOX_COUPLE_ACCEPT_REJECTION_IGNORE.bmp", 228, 300},
         {"n_0.bmp", 16, 24},
         {"n_10.bmp", 16, 24},
+        {"chat_btn_notify.bmp", 30, 24},
+        {"chat_menu_[[[.bmp", 24, 24},
+        {"chat_english.bmp", 16, 24},
+        {"chat_scroll_bar.bmp", 12, 32},
+        {"Totalmoney_1000f.bmp", 174, 30},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

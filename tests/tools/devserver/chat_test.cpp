@@ -1,0 +1,113 @@
+// Chat in the world: whispers to a player, to the walker and to nobody, party lines kept to the
+// sender and the walker's one shout after a connection's first plain line.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "Road.h"
+#include "devserver/Walker.h"
+
+using namespace devserver_test;
+
+namespace {
+
+void WithWalker(devserver::ServerOptions& o) {
+    o.walker = true;
+    o.walker_step_ms = 1000000;  // no walks in the way
+}
+
+// Enters the world with a new character; returns its id once the entry's packets are read.
+uint16_t Enter(Harness& h, TestClient& c, const std::string& account, const std::string& name) {
+    const uint16_t id = EnterGameServer(h, c, account);
+    c.SendGame(20, CreatePayload(name));
+    h.Game(c);
+    c.SendGame(5, Wire().u8(0).zeros(3).b, 0, 1);
+    for (int i = 0; i < 20; ++i)
+        if (h.Game(c).opcode == 6)
+            break;
+    h.Quiet(c);
+    while (c.NextGame()) {
+    }
+    return id;
+}
+
+Bytes Line(uint8_t type, const std::string& target, const std::string& text) {
+    return Wire().u8(type).fixed(target, 21).u8(uint8_t(text.size())).fixed(text, 128).zeros(13).b;
+}
+
+TEST(DevServerChat, WhispersReachTheirTargetWithAnEchoAndTheWalkerAnswers) {
+    Harness h("", 0, std::function<void(devserver::ServerOptions&)>(&WithWalker));
+    TestClient a(h.server().game_port());
+    TestClient b(h.server().game_port());
+    h.Watch(a);
+    h.Watch(b);
+    const uint16_t idA = Enter(h, a, "TEST", "Alpha");
+    const uint16_t idB = Enter(h, b, "NOPIN", "Bravo");
+    while (a.NextGame()) {
+    }
+
+    a.SendGame(8, Line(4, "Bravo", "psst"), 0, 164);
+    Packet to = h.Game(b);
+    ASSERT_EQ(to.opcode, 102);
+    EXPECT_EQ(to.id, idA);
+    EXPECT_EQ(to.bytes[6], 4);
+    EXPECT_EQ(Fixed(to.bytes, 7, 21), "Alpha");
+    EXPECT_EQ(Fixed(to.bytes, 29, 128), "psst");
+    Packet echo = h.Game(a);
+    ASSERT_EQ(echo.opcode, 102);
+    EXPECT_EQ(echo.id, idA) << "the echo carries the sender's own id";
+    EXPECT_EQ(Fixed(echo.bytes, 7, 21), "Bravo");
+    EXPECT_EQ(Fixed(echo.bytes, 29, 128), "psst");
+    EXPECT_TRUE(h.Quiet(b));
+
+    a.SendGame(8, Line(4, "Walker", "hi"), 0, 164);
+    echo = h.Game(a);
+    EXPECT_EQ(echo.id, idA);
+    EXPECT_EQ(Fixed(echo.bytes, 7, 21), "Walker");
+    Packet answer = h.Game(a);
+    ASSERT_EQ(answer.opcode, 102);
+    EXPECT_EQ(answer.id, devserver::kWalkerId);
+    EXPECT_EQ(answer.bytes[6], 4);
+    EXPECT_EQ(Fixed(answer.bytes, 7, 21), "Walker");
+    EXPECT_FALSE(Fixed(answer.bytes, 29, 128).empty());
+
+    a.SendGame(8, Line(4, "Nobody", "hello?"), 0, 164);
+    Packet none = h.Game(a);
+    EXPECT_EQ(none.opcode, 5693);
+    EXPECT_EQ(none.size, 2);
+    EXPECT_EQ(Le16(none.bytes, 6), 3310);
+    EXPECT_TRUE(h.Quiet(b));
+    (void)idB;
+}
+
+TEST(DevServerChat, PartyLinesStayWithTheSenderAndTheWalkerShoutsOnce) {
+    Harness h("", 0, std::function<void(devserver::ServerOptions&)>(&WithWalker));
+    TestClient a(h.server().game_port());
+    TestClient b(h.server().game_port());
+    h.Watch(a);
+    h.Watch(b);
+    const uint16_t idA = Enter(h, a, "TEST", "Alpha");
+    Enter(h, b, "NOPIN", "Bravo");
+    while (a.NextGame()) {
+    }
+
+    a.SendGame(8, Line(2, "", "party only"), 0, 164);
+    Packet own = h.Game(a);
+    EXPECT_EQ(own.opcode, 102);
+    EXPECT_EQ(own.id, idA);
+    EXPECT_EQ(Fixed(own.bytes, 29, 128), "party only");
+    EXPECT_TRUE(h.Quiet(b)) << "no party yet: nobody else hears it";
+    // The first line was a party line: the walker's shout follows it once.
+    Packet shout = h.Game(a);
+    ASSERT_EQ(shout.opcode, 102);
+    EXPECT_EQ(shout.id, devserver::kWalkerId);
+    EXPECT_EQ(shout.bytes[6], 14);
+    EXPECT_EQ(Fixed(shout.bytes, 7, 21), "Walker");
+
+    a.SendGame(8, Line(0, "", "hello"), 0, 164);
+    EXPECT_EQ(Fixed(h.Game(a).bytes, 29, 128), "hello");
+    EXPECT_EQ(Fixed(h.Game(b).bytes, 29, 128), "hello");
+    EXPECT_TRUE(h.Quiet(a)) << "one shout a connection";
+}
+
+}  // namespace
