@@ -169,12 +169,11 @@ int CurrentMap() {
 uint32_t CurrentServerTime() {
     if (!g_pIFManager)
         return 0;
-    const uint32_t nowSeconds = static_cast<uint32_t>(platform::base::GetTickCount()) / 1000u;
-    // Both are tick counts in seconds of the same 32-bit tick: their difference is taken modulo
-    // the tick's seconds range so a wrap between them still counts forward.
-    constexpr uint32_t kTickSecondsRange = 4294967u + 1u;  // 2^32 ms in whole seconds, plus one
-    const uint32_t since = (nowSeconds + kTickSecondsRange - g_pIFManager->m_dwServerTimeTick) %
-                           kTickSecondsRange;
+    // The stored tick is in whole seconds; taken back to milliseconds it subtracts from the
+    // 32-bit tick modulo 2^32, so a wrap between the two still counts forward.
+    const uint32_t sinceMs =
+        platform::base::GetTickCount() - g_pIFManager->m_dwServerTimeTick * 1000u;
+    const uint32_t since = sinceMs / 1000u;
     return g_pIFManager->m_dwServerTime + since;
 }
 
@@ -560,8 +559,8 @@ void InterMAIN::UseQuickSlot(int n) {
         return;
     }
     QuickClass* q = QuickAt(n);
-    Pinokio* me = OwnCharacter();
-    if (!q || !me)
+    LocalPlayerLink* player = LocalPlayer();
+    if (!q || !player || !player->PlayerObject())
         return;
     if (!q->icon)
         return;
@@ -599,7 +598,8 @@ void InterMAIN::UseQuickSlot(int n) {
         SysLine(40);
         return;
     }
-    if (me->m_moveState == 3 || me->m_moveState == 4)
+    Pinokio* me = OwnCharacter();
+    if (me && (me->m_moveState == 3 || me->m_moveState == 4))
         return;
     int art = 0, entry = 0;
     FindMugongChosic(t, &art, &entry);
@@ -640,7 +640,8 @@ void InterMAIN::UseQuickSlot(int n) {
     Put32(record, 6, static_cast<uint32_t>(t));
     record[12] = 255;
     LogLine("quick slot skill start : %d", t);
-    me->StartSkillAction(record, sizeof record);
+    if (me)
+        me->StartSkillAction(record, sizeof record);
 }
 
 void InterMAIN::AutoUseQuickSlots() {
