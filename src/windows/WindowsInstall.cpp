@@ -17,6 +17,7 @@
 #include "windows/music/MusicInstall.h"
 #include "windows/slots/SlotsInstall.h"
 #include "windows/items/BagList.h"
+#include "windows/interface/QuickSlots.h"
 
 namespace {
 
@@ -66,4 +67,5 @@ void InstallWindows() {
     InstallMusicPlayer();
     InstallSlotControls();
     InstallBagList();
+    InstallQuickSlotLinks();
 }

@@ -40,8 +40,10 @@ Pinokio* OwnCharacter() {
     return lp ? dynamic_cast<Pinokio*>(lp->PlayerObject()) : nullptr;
 }
 
+}  // namespace
+
 // Step 2 of the item cool-down: the bag's items and the quick slots with the id.
-void StartItemCool(int64_t id, uint64_t ms) {
+void StartItemCoolDown(int64_t id, uint64_t ms) {
     for (int i = 0; i < kBagSlotTotal && BagList; ++i)
         if (auto* item = dynamic_cast<ItemClass*>(BagList->At(i));
             item && static_cast<int64_t>(item->itemId) == id)
@@ -50,6 +52,8 @@ void StartItemCool(int64_t id, uint64_t ms) {
         if (QuickClass* q = QuickAt(i); q && static_cast<int64_t>(q->itemId) == id)
             q->SetCoolTime(ms, 1);
 }
+
+namespace {
 
 bool IsLongCoolOnMap801(int32_t id) {
     switch (id) {
@@ -124,16 +128,16 @@ void InterMAIN::OnItemCoolTime(const uint8_t* packet, int length) {
         return;
     }
     auto ms = [](int32_t v) { return static_cast<uint64_t>(v > 0 ? v : 0); };
-    StartItemCool(id, ms(found->values[0]));
+    StartItemCoolDown(id, ms(found->values[0]));
     const std::vector<CoolTimeRecord>& table = CoolTimeTable();
     if (found->values[1] != 0)
         for (const CoolTimeRecord& r : table)
             if (r.id != id && r.values[1] == found->values[1])
-                StartItemCool(r.id, ms(r.values[0]));
+                StartItemCoolDown(r.id, ms(r.values[0]));
     if (category != 0)
         for (const CoolTimeRecord& r : table)
             if (r.id != id && static_cast<int32_t>(r.byteValue) == category)
-                StartItemCool(r.id, ms(r.values[0] > minimum ? r.values[0] : minimum));
+                StartItemCoolDown(r.id, ms(r.values[0] > minimum ? r.values[0] : minimum));
 }
 
 bool InterMAIN::FindMugongChosic(int32_t id, int* mugongIndex, int* chosicIndex) {
@@ -236,4 +240,12 @@ int IsTechniqueUsable(int32_t id) {
     if (inside && inside(me->m_position.x, me->m_position.y, me->m_position.z))
         return 0;
     return 1;
+}
+
+int GetOwnJobSkillIndex(int32_t id) {
+    int job = OwnCharacterInfo().job;
+    if (job >= 11 && job <= 13)
+        job -= 3;
+    const int32_t base = job * 100000;
+    return id >= base + 200 && id <= base + 203 ? id - (base + 200) : 0;
 }

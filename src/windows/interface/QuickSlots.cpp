@@ -8,6 +8,7 @@
 
 #include "app/CDirectInput.h"
 #include "character/Pinokio.h"
+#include "character/PinokioFight.h"
 #include "framework/GameDataTables.h"
 #include "framework/GameGlobals.h"
 #include "framework/Log.h"
@@ -667,4 +668,34 @@ void InterMAIN::AutoUseQuickSlots() {
             SendItemUse(st.sourceSlot, q->itemId);
         }
     }
+}
+
+namespace {
+
+InterMAIN* HudWindow() {
+    return g_pIFManager
+               ? dynamic_cast<InterMAIN*>(g_pIFManager->Window(InterfaceWindowSlot::kInterMAIN))
+               : nullptr;
+}
+
+}  // namespace
+
+void InstallQuickSlotLinks() {
+    PinokioFightLinks& f = PinokioFight();
+    f.quickSlot = [](int index, QuickSlotView& out) {
+        if (!QuickGrid())
+            return false;
+        out = QuickSlotView{};
+        if (QuickClass* q = QuickAt(index)) {
+            out.id = static_cast<int64_t>(q->itemId);
+            out.busy = q->coolRemaining != 0 ? 1 : 0;
+            out.value64 = static_cast<int64_t>(q->coolRemaining);
+        }
+        return true;
+    };
+    f.pressQuickSlot = [](int index) {
+        if (InterMAIN* hud = HudWindow())
+            hud->UseQuickSlot(index);
+    };
+    f.ownJob = [] { return static_cast<int32_t>(OwnCharacterInfo().job); };
 }

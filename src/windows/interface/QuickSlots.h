@@ -48,3 +48,10 @@ std::function<SkillListEntry(int list, int32_t id)>& SkillListLookup();
 
 // 1 when the skill may be used now (map, list, learned flag, level, side, job, region).
 int IsTechniqueUsable(int32_t id);
+
+// The cool-down of an item id on the bag's items and the quick slots that hold it.
+void StartItemCoolDown(int64_t id, uint64_t ms);
+// 1, 2 or 3 for the own job's special skills (jobs 11..13 count as 8..10), else 0.
+int GetOwnJobSkillIndex(int32_t id);
+// Fills the links of the net and character layers that reach the quick-slot bar.
+void InstallQuickSlotLinks();

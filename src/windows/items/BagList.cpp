@@ -160,12 +160,14 @@ void InstallBagList() {
         if (!BagList)
             return 0;
         int empty = 0;
-        for (int i = 0; i < kBagSlotTotal; ++i)
+        for (int i = 0; i < kBagPouchFirstSlot; ++i)
             empty += BagList->At(i) ? 0 : 1;
         return empty;
     };
     MiniMapWorld().bagHoldsItem = [](uint64_t itemId) {
-        for (int i = 0; i < kBagSlotTotal; ++i)
+        // The pouch's slots count while the pouch is not in use (its state 0).
+        const int last = BagPouchState == 0 ? kBagSlotTotal : kBagPouchFirstSlot;
+        for (int i = 0; i < last; ++i)
             if (ItemClass* item = BagItem(i); item && item->itemId == itemId)
                 return true;
         return false;
