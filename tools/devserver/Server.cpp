@@ -816,6 +816,9 @@ void Server::HandleGame(Connection& c, const Bytes& packet) {
             Log(c, buf);
             return;
         }
+        case kShortcutRequest:
+            ShortcutRequest(c, packet);
+            return;
         case kItemUse: {
             // Logged only: the use result (59) comes with the inventory.
             ByteReader r(packet);
@@ -1165,6 +1168,7 @@ void Server::EnterWorld(Connection& c, int slot) {
     }
     EmitGame(c, c.id, game::kCharacterRecords, records);
     SendOwnRecords(c, *ch);
+    SendBagAndClock(c);
 
     Bytes start;
     ByteWriter sw(start);

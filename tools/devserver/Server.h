@@ -126,6 +126,7 @@ private:
         bool in_world = false;
         bool event_notice_sent = false;  // the event notice goes out once a connection
         bool debuff_sent = false;        // so does the demo debuff
+        uint64_t quick_bar[30] = {};     // the item registered on each quick slot, 0 none
         bool first_move_records_sent = false;  // and the gauges and experience after a step
         int slot = -1;
     };
@@ -183,6 +184,9 @@ private:
     void SendEventNotice(Connection& c);
     // The demo debuff at the first move in the world (Debuffs.cpp).
     void SendDemoDebuff(Connection& c);
+    // The own bag and the server clock on entry, and the quick bar's registrations (Items.cpp).
+    void SendBagAndClock(Connection& c);
+    void ShortcutRequest(Connection& c, const Bytes& packet);
     // The player count notice once the client is ready on its map (Notices.cpp).
     void SendPlayersNotice(Connection& c);
     void WalkerTick();
