@@ -92,4 +92,14 @@ bool WriteUserFiles(const std::string& folder, const char* name, int slot, std::
            WriteBytes(dir / kServerChoiceFileName, ServerChoiceFile(0, 0), error);
 }
 
+bool WriteDemoShortcuts(const std::string& folder, const char* name, int slot,
+                        std::string* error) {
+    const std::string shortcuts = ShortcutFileName(name, slot);
+    if (shortcuts.empty()) {
+        *error = "the name names no file";
+        return false;
+    }
+    return WriteBytes(std::filesystem::path(folder) / shortcuts, DemoShortcutFile(name), error);
+}
+
 }  // namespace datatool
