@@ -128,6 +128,7 @@ void InterMAIN::OnItemCoolTime(const uint8_t* packet, int length) {
         return;
     }
     auto ms = [](int32_t v) { return static_cast<uint64_t>(v > 0 ? v : 0); };
+    LogLine("item cool time started : %lld", static_cast<long long>(id));
     StartItemCoolDown(id, ms(found->values[0]));
     const std::vector<CoolTimeRecord>& table = CoolTimeTable();
     if (found->values[1] != 0)

@@ -572,3 +572,46 @@ TEST_F(QuickSlots, TheServerTimeCountsAcrossTheTickWrap) {
 }
 
 }  // namespace
+
+namespace {
+
+// Every reader of the bar cut at every length short of its size changes nothing; the packet
+// sits in a block of exactly its length so a read past it would be caught by the sanitizers.
+TEST_F(CoolTimes, EveryMessageCutShortChangesNothing) {
+    SendBag({{0, kBigPotion, 5}});
+    Record(0, 0, 0, 1, kBigPotion);
+    Hud().RebuildQuickSlots(nullptr);
+    Row(static_cast<int64_t>(kBigPotion), 0, 4000, 0);
+    struct Full {
+        uint16_t id, opcode;
+        int size;
+    } fulls[] = {{7, 113, kBagContentsSize}, {7, 4120, 19}, {7, 8497, 22},
+                 {40014, 4181, 10},     {7, 4177, 10},    {7, 8496, 10}};
+    for (const Full& f : fulls) {
+        for (int cut = 0; cut < f.size; ++cut) {
+            SCOPED_TRACE(std::to_string(f.opcode) + " cut at " + std::to_string(cut));
+            PacketWriter w(f.id, f.opcode, f.size);
+            if (f.opcode == 4120)
+                w.S64(6, static_cast<int64_t>(kBigPotion)).U16(16, 4).U8(18, 0);
+            if (f.opcode == 8497)
+                w.S64(10, static_cast<int64_t>(kBigPotion));
+            if (f.opcode == 4181 || f.opcode == 4177)
+                w.U32(6, f.opcode == 4181 ? 3 : 1);
+            if (f.opcode == 8496)
+                w.U32(6, 12345);
+            std::vector<uint8_t> cutBytes(w.Bytes().begin(), w.Bytes().begin() + cut);
+            if (cutBytes.size() < 6)
+                continue;  // no header: the dispatcher never hands such a packet on
+            Dispatch(cutBytes);
+            RunQueue();
+            ASSERT_NE(Bag(0), nullptr);
+            EXPECT_EQ(ShortcutTable()[0].id, kBigPotion);
+            ASSERT_NE(Slot(0), nullptr);
+            EXPECT_EQ(Slot(0)->coolRemaining, 0u);
+            EXPECT_EQ(Slot(0)->available, 1);
+            EXPECT_EQ(manager->m_dwServerTime, 0u);
+        }
+    }
+}
+
+}  // namespace
