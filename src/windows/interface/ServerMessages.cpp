@@ -288,6 +288,7 @@ void IFManager::DispatchServerMessage(const uint8_t* packet, int length) {
             }
             break;
         default:
+            OnActionMessage(packet, length);
             break;
     }
 }

@@ -615,3 +615,89 @@ TEST_F(CoolTimes, EveryMessageCutShortChangesNothing) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(CoolTimes, ActionResultsShowTheirLines) {
+    struct Case {
+        const char* what;
+        uint16_t who, opcode;
+        int size;
+        std::vector<std::pair<int, uint32_t>> words;  // offset, value (u32)
+        std::vector<std::pair<int, uint8_t>> bytes;
+        std::vector<int> texts;
+    } cases[] = {
+        {"61 used 201201", 7, 61, 18, {{6, 201201}}, {{10, 1}}, {1995}},
+        {"61 used skill 1 sub 4", 7, 61, 18, {{6, 1}}, {{10, 1}, {11, 4}}, {39}},
+        {"61 failed", 7, 61, 18, {{6, 100101}}, {{10, 0}}, {40}},
+        {"61 result 2", 7, 61, 18, {{6, 100101}}, {{10, 2}}, {41}},
+        {"61 result 3 self", 7, 61, 18, {{6, 100101}, {14, 400001}}, {{10, 3}}, {42}},
+        {"61 result 3 other", 7, 61, 18, {{6, 100101}, {14, 5}}, {{10, 3}}, {}},
+        {"61 result 6", 7, 61, 18, {{6, 100101}}, {{10, 6}}, {2004}},
+        {"61 result 7", 7, 61, 18, {{6, 100101}}, {{10, 7}}, {3332}},
+        {"61 another character", 8, 61, 18, {{6, 100101}}, {{10, 0}}, {}},
+        {"61 201 acting from 14", 8, 61, 18, {{6, 201}, {14, 7}}, {{10, 0}}, {40}},
+        {"61 a pet", 40014, 61, 18, {{6, 100101}}, {{10, 0}}, {}},
+        {"61 short", 7, 61, 17, {{6, 100101}}, {{10, 0}}, {}},
+        {"15 money", 7, 15, 22, {{6, 1}, {10, 2}, {14, 0}, {18, 1500}}, {}, {1023}},
+        {"15 nothing", 7, 15, 22, {{6, 0}, {10, 2}}, {}, {}},
+        {"15 slot 66", 7, 15, 22, {{6, 1}, {10, 1}, {14, 66}}, {}, {}},
+        {"15 bag item", 7, 15, 22, {{6, 1}, {10, 1}, {14, 0}, {18, 2}}, {}, {1023}},
+        {"15 empty bag slot", 7, 15, 22, {{6, 1}, {10, 1}, {14, 5}, {18, 2}}, {}, {}},
+        {"5913", 7, 5913, 10, {{6, 3}}, {}, {1023}},
+        {"6017 on", 7, 6017, 10, {{6, 1}}, {}, {2846}},
+        {"6017 off", 7, 6017, 10, {{6, 0}}, {}, {2845}},
+        {"6337 2", 7, 6337, 18, {{14, 2}}, {}, {2917}},
+        {"6337 1", 7, 6337, 18, {{14, 1}}, {}, {}},
+        {"16417", 7, 16417, 6, {}, {}, {3762}},
+    };
+    SendBag({{0, kBigPotion, 5}});
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        PacketWriter w(c.who, c.opcode, c.size);
+        for (auto [off, v] : c.words)
+            if (off + 4 <= c.size)
+                w.U32(off, v);
+        for (auto [off, v] : c.bytes)
+            w.U8(off, v);
+        lines.clear();
+        Dispatch(w);
+        EXPECT_EQ(LineTexts(), c.texts);
+    }
+    lines.clear();
+    PacketWriter money(7, 15, 22);
+    money.U32(6, 1).U32(10, 2).U32(18, 1500);
+    SetText(38, " gold");
+    Dispatch(money);
+    ASSERT_EQ(lines.size(), 1u);
+    EXPECT_EQ(lines[0].scratch, "1,500 gold");
+    EXPECT_TRUE(Logged("CmdItemDropResult slot Error"));
+}
+
+TEST_F(CoolTimes, ASkillUseResultStartsTheOwnCoolDown) {
+    Row(601102, 0, 7000, 0);
+    Skill(0, 601102);
+    Hud().RebuildQuickSlots(nullptr);
+    for (uint8_t stage : {5, 3}) {
+        PacketWriter w(7, 61, 18);
+        w.U32(6, 601102).U8(10, 1).U8(11, stage);
+        Dispatch(w);
+        EXPECT_EQ(Slot(0)->coolRemaining, stage == 3 ? 7000u : 0u) << int(stage);
+    }
+}
+
+TEST_F(CoolTimes, ArrivalShowsThePlaceAndSetsTheMiniMap) {
+    SetText(36, " here");
+    PacketWriter w(7, 121, 22);
+    w.F32(6, 12.7f).F32(10, 3.0f).F32(14, -40.2f).U32(18, 801);
+    Dispatch(w);
+    ASSERT_EQ(lines.size(), 1u);
+    EXPECT_EQ(lines[0].scratch, "[12 -40] here");
+    EXPECT_TRUE(Logged("Set Mini_map : 801"));
+    lines.clear();
+    PacketWriter other(8, 121, 22);
+    Dispatch(other);
+    EXPECT_TRUE(lines.empty());
+}
+
+}  // namespace
