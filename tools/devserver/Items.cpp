@@ -1,4 +1,5 @@
-// The own bag and the quick bar. On entry the character gets its bag (113: the pouch state and
+// The own bag and the quick bar. Once the client is ready on its map (its interface exists
+// then) the character gets its bag (113: the pouch state and
 // 66 item records of 88 bytes; slot 0 holds the demo potion 2001 five times, slots 1 and 2 a
 // wooden sword and a cloth coat) and the server clock (8496, seconds). A shortcut registration
 // (4119) is answered with 4120: 1 registered, 4 removed, 2 refused (an index off the bar or

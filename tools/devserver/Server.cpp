@@ -779,8 +779,11 @@ void Server::HandleGame(Connection& c, const Bytes& packet) {
             return;
         case kClientReady:
             Log(c, "client ready on the map");
-            if (c.in_world)
+            if (c.in_world) {
                 SendPlayersNotice(c);
+                // The interface exists once the client is ready: its bag list takes the bag.
+                SendBagAndClock(c);
+            }
             return;
         case kMapLoaded:
             Log(c, "client loaded its map");
@@ -1168,7 +1171,6 @@ void Server::EnterWorld(Connection& c, int slot) {
     }
     EmitGame(c, c.id, game::kCharacterRecords, records);
     SendOwnRecords(c, *ch);
-    SendBagAndClock(c);
 
     Bytes start;
     ByteWriter sw(start);

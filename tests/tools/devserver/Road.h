@@ -89,7 +89,7 @@ inline Bytes CreatePayload(const std::string& name, uint8_t cls = 1, uint16_t co
 // The own records the server sends after the world entry's 100: 160, then 105 to 108 and the
 // job grade 126.
 inline void ExpectOwnRecords(Harness& h, TestClient& c) {
-    for (uint16_t opcode : {160, 105, 106, 107, 108, 126, 113, 8496})
+    for (uint16_t opcode : {160, 105, 106, 107, 108, 126})
         EXPECT_EQ(h.Game(c).opcode, opcode);
 }
 

@@ -1,4 +1,5 @@
-// The development server's bag and quick bar: the bag and the server clock on entry, and the
+// The development server's bag and quick bar: the bag and the server clock once the client is
+// ready on its map, and the
 // shortcut registrations answered and logged.
 #include <gtest/gtest.h>
 
@@ -36,6 +37,7 @@ TEST(DevServerItems, TheEntryBringsTheBagAndTheClock) {
     a.SendGame(20, CreatePayload("Walker"));
     h.Game(a);
     a.SendGame(5, Wire().u8(0).zeros(3).b, 0, 1);
+    a.SendGame(224, {});  // ready on the map: the interface exists
     Packet bag = Next(h, a, 113);
     ASSERT_EQ(bag.bytes.size(), 14u + 66 * 88);
     EXPECT_EQ(bag.id, id);

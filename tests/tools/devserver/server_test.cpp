@@ -364,8 +364,7 @@ TEST(DevServerWorld, EntersChatsMovesAndLeaves) {
     // money 1,000; job grade 1 without the asc layout.
     std::map<int, Packet> records;
     for (auto [opcode, size] :
-         {std::pair{105, 30}, {106, 32}, {107, 666}, {108, 84}, {126, 2}, {113, 8 + 66 * 88},
-          {8496, 4}}) {
+         {std::pair{105, 30}, {106, 32}, {107, 666}, {108, 84}, {126, 2}}) {
         r = h.Game(a);
         EXPECT_EQ(r.opcode, opcode);
         EXPECT_EQ(r.id, id_a);

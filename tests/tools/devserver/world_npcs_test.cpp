@@ -16,7 +16,7 @@ TEST(DevServerNpcs, NpcsAndDropsFollowTheEntryThenMovesEveryThreeSeconds) {
     a.SendGame(20, CreatePayload("Alpha"));
     h.Game(a);
     a.SendGame(5, Wire().u8(0).zeros(3).b, 0, 1);
-    for (uint16_t opcode : {214, 100, 160, 105, 106, 107, 108, 126, 113, 8496, 6})
+    for (uint16_t opcode : {214, 100, 160, 105, 106, 107, 108, 126, 6})
         ASSERT_EQ(h.Game(a).opcode, opcode);
     Packet npcs = h.Game(a);
     ASSERT_EQ(npcs.opcode, 103);
@@ -45,6 +45,8 @@ TEST(DevServerNpcs, NpcsAndDropsFollowTheEntryThenMovesEveryThreeSeconds) {
     EXPECT_EQ(players.opcode, 5634);
     EXPECT_EQ(players.size, 4);
     EXPECT_EQ(Le32(players.bytes, 6), 1u) << "the one player in the world";
+    EXPECT_EQ(h.Game(a).opcode, 113) << "the bag once the interface exists";
+    EXPECT_EQ(h.Game(a).opcode, 8496);
     EXPECT_TRUE(h.Quiet(a));
     int ready = 0, ignored = 0;
     for (const std::string& line : h.log()) {
@@ -77,7 +79,7 @@ TEST(DevServerNpcs, AClientResetInTheWorldClosesOnce) {
     a.SendGame(20, CreatePayload("Alpha"));
     h.Game(a);
     a.SendGame(5, Wire().u8(0).zeros(3).b, 0, 1);
-    for (uint16_t opcode : {214, 100, 160, 105, 106, 107, 108, 126, 113, 8496, 6, 103, 114})
+    for (uint16_t opcode : {214, 100, 160, 105, 106, 107, 108, 126, 6, 103, 114})
         ASSERT_EQ(h.Game(a).opcode, opcode);
     h.Unwatch(a);
     a.Abort();
