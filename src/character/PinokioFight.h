@@ -54,9 +54,9 @@ struct QuickSlotView {
 struct PinokioFightLinks {
     // The martial-art table: false when the skill is absent (martial art or technique).
     std::function<bool(int32_t skill, TechniqueRecord& out)> findTechnique;
-    // A quick slot 0..114; false when the slot list does not exist. seam: slot controls
+    // A quick slot 0..114; false when the slot list does not exist.
     std::function<bool(int index, QuickSlotView& out)> quickSlot;
-    std::function<void(int index)> pressQuickSlot;  // seam: slot controls
+    std::function<void(int index)> pressQuickSlot;
     // The options window's skill-repeat setting. seam: options window
     std::function<bool()> skillRepeat;
     // The item in the equipment window's ammunition slot (0 none) and in the special-check slot.
@@ -67,7 +67,7 @@ struct PinokioFightLinks {
     // The skill-use request of the skill window (opcode 225). seam: interface manager
     std::function<void(int32_t skill, uint8_t slot, int32_t kind)> sendSkillUse225;
     std::function<int32_t()> ownLevel;
-    std::function<int32_t()> ownJob;                          // seam: interface manager
+    std::function<int32_t()> ownJob;
     // The index (1..3) of a skill among the own job's three job skills, 0 for any other skill.
     std::function<int(int32_t skill)> ownJobSkillIndex;
     std::function<int32_t()> bowRangeBonus;                   // seam: skill windows

@@ -246,15 +246,12 @@ public:
     // Combat.
     // seam: main HUD
     virtual void SetInCombat() {}
-    // seam: main HUD
     virtual void StartSkillCoolTime(int32_t /*skill*/, uint32_t /*code*/) {}
     // The first marked icon of the HUD's technique list (47) or buff list (3.170 step 13).
     // seam: main HUD
     virtual void RemoveMarkedIcon(int /*list*/) {}
     // The martial-art table: whether the technique exists, its range and kind word.
-    // seam: interface manager
     virtual bool FindChosic(int32_t /*id*/, int* /*range*/, int* /*kindWord*/) { return false; }
-    // seam: interface manager
     virtual int OwnJobSkillIndex(int32_t /*skill*/) { return 0; }
     // seam: interface manager
     virtual bool AutoPlayWindowExists() { return false; }
@@ -279,7 +276,6 @@ public:
     // A system line formatted with a number (scratch text 1023).
     virtual void AddSysMessageNumber(int /*text*/, int32_t /*value*/, int /*channel*/) {}
     // Item cool-downs of a failed item use (5646 kind 14).
-    // seam: item windows
     virtual void StartItemCoolDown(int64_t /*item*/, int /*ms*/) {}
     // The current terrain's war-area list (5653).
     // seam: world (terrain)

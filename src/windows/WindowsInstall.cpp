@@ -18,6 +18,8 @@
 #include "windows/music/MusicInstall.h"
 #include "windows/slots/SlotsInstall.h"
 #include "windows/status/StatusInstall.h"
+#include "windows/items/BagList.h"
+#include "windows/interface/QuickSlots.h"
 
 namespace {
 
@@ -68,4 +70,6 @@ void InstallWindows() {
     InstallSlotControls();
     InstallStatusWindows();
     InstallChatWindow();
+    InstallBagList();
+    InstallQuickSlotLinks();
 }

@@ -174,6 +174,9 @@ bool BuildDemo(const std::string& sourcesDir, const std::string& installDir, std
         return false;
     if (!WriteSlotIconDemo(installDir, error))
         return false;
+    // The devserver's first seeded character, in select slot 0.
+    if (!WriteDemoShortcuts(client.string(), "Hero", 0, error))
+        return false;
     if (!WriteFightDemo(installDir, error))
         return false;
     if (!WriteTitleDemo(installDir, error))

@@ -60,9 +60,10 @@ std::vector<uint8_t> DemoPositionFile() {
 
 std::vector<uint8_t> DemoShortcutFile(const char* name) {
     ShortcutFile file;
-    file.records[0] = {1, 0, 5, 1000001};  // an item stack
-    file.records[1] = {2, 3, 1, 8100003};  // a special action
-    file.techniques = {{2, 101}};
+    file.records[0] = {0, 0, 5, 2001};     // the potion in bag slot 0, five of them
+    file.records[1] = {2, 0, 0, 101};      // the martial art's technique 101
+    file.records[2] = {5, 8, 0, 8100003};  // an action of the action window's command list
+    file.techniques = {{1, 101}};
     for (int i = 0; i < kShortcutColourCount; ++i) {
         file.dyeColours[i] = static_cast<uint16_t>(0x7C00 >> i);
         file.guildColours[i] = static_cast<uint16_t>(0x03E0 + i);
@@ -89,6 +90,16 @@ bool WriteUserFiles(const std::string& folder, const char* name, int slot, std::
     return WriteBytes(dir / kPositionsFileName, DemoPositionFile(), error) &&
            WriteBytes(dir / shortcuts, DemoShortcutFile(name), error) &&
            WriteBytes(dir / kServerChoiceFileName, ServerChoiceFile(0, 0), error);
+}
+
+bool WriteDemoShortcuts(const std::string& folder, const char* name, int slot,
+                        std::string* error) {
+    const std::string shortcuts = ShortcutFileName(name, slot);
+    if (shortcuts.empty()) {
+        *error = "the name names no file";
+        return false;
+    }
+    return WriteBytes(std::filesystem::path(folder) / shortcuts, DemoShortcutFile(name), error);
 }
 
 }  // namespace datatool

@@ -20,5 +20,8 @@ std::vector<uint8_t> DemoShortcutFile(const char* name);
 std::vector<uint8_t> ServerChoiceFile(uint32_t group, uint32_t server);
 // Writes the three into folder (the client's working folder) for the character of the slot.
 bool WriteUserFiles(const std::string& folder, const char* name, int slot, std::string* error);
+// The shortcut file alone, for the demo install's first seeded character (the quick bar's road).
+bool WriteDemoShortcuts(const std::string& folder, const char* name, int slot,
+                        std::string* error);
 
 }  // namespace datatool

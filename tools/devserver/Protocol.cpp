@@ -87,6 +87,14 @@ const char* GameOpcodeName(uint16_t opcode) {
             return "WEB_MALL_REQUEST";
         case kItemUse:
             return "ITEM_USE";
+        case kShortcutRequest:
+            return "SHORTCUT_REQUEST";
+        case kShortcutResult:
+            return "SHORTCUT_RESULT";
+        case kBagContents:
+            return "BAG_CONTENTS";
+        case kServerClock:
+            return "SERVER_CLOCK";
         case kUpgradeRequest:
             return "UPGRADE_REQUEST";
         case kRepairRequest:

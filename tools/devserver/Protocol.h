@@ -27,6 +27,12 @@ constexpr uint16_t kTerrainRequest = 72;
 constexpr uint16_t kItemUse = 58;
 constexpr uint16_t kUpgradeRequest = 80;
 constexpr uint16_t kRepairRequest = 12580;
+// The quick bar: a shortcut registration (4119) and its answer (4120); on entry the own bag
+// (113) and the server clock (8496) (Items.cpp).
+constexpr uint16_t kShortcutRequest = 4119;
+constexpr uint16_t kShortcutResult = 4120;
+constexpr uint16_t kBagContents = 113;
+constexpr uint16_t kServerClock = 8496;
 constexpr uint16_t kChat = 8;
 constexpr uint16_t kCharacterList = 16;
 constexpr uint16_t kCreateCharacter = 20;

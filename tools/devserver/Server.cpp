@@ -779,8 +779,11 @@ void Server::HandleGame(Connection& c, const Bytes& packet) {
             return;
         case kClientReady:
             Log(c, "client ready on the map");
-            if (c.in_world)
+            if (c.in_world) {
                 SendPlayersNotice(c);
+                // The interface exists once the client is ready: its bag list takes the bag.
+                SendBagAndClock(c);
+            }
             return;
         case kMapLoaded:
             Log(c, "client loaded its map");
@@ -816,6 +819,9 @@ void Server::HandleGame(Connection& c, const Bytes& packet) {
             Log(c, buf);
             return;
         }
+        case kShortcutRequest:
+            ShortcutRequest(c, packet);
+            return;
         case kItemUse: {
             // Logged only: the use result (59) comes with the inventory.
             ByteReader r(packet);

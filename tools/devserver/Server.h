@@ -131,6 +131,7 @@ private:
         bool arrival_sent = false;       // the emote and the mark at the walk's end (once)
         bool map_move_sent = false;      // the move within the map that follows (once)
         float walk_to[2] = {0, 0};       // where the walk after the fight went (x, z)
+        uint64_t quick_bar[30] = {};     // the item registered on each quick slot, 0 none
         bool first_move_records_sent = false;  // and the gauges and experience after a step
         bool walker_shouted = false;     // the walker shouts after the first plain line
         int slot = -1;
@@ -189,6 +190,9 @@ private:
     void SendEventNotice(Connection& c);
     // The demo debuff at the first move in the world (Debuffs.cpp).
     void SendDemoDebuff(Connection& c);
+    // The own bag and the server clock on entry, and the quick bar's registrations (Items.cpp).
+    void SendBagAndClock(Connection& c);
+    void ShortcutRequest(Connection& c, const Bytes& packet);
     // The player count notice once the client is ready on its map (Notices.cpp).
     void SendPlayersNotice(Connection& c);
     // After the fight and the walk: the walker's look and state, an emote and a mark; at the

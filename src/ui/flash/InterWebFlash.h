@@ -67,7 +67,6 @@ struct WebMallLinks {
     std::function<int()> premiumMark;  // 0, 1 or 2
     std::function<bool()> pcRoomBenefit;
     // The inventory's bag list: the empty slots among its first 36.
-    // seam: subsystem 13, item windows (the inventory is not built yet)
     std::function<int()> emptyBagSlots;
     // The item-buff icon list's first count slots (fewer when the list is shorter).
     // seam: subsystem 12, the main HUD's item-buff list (not built yet)

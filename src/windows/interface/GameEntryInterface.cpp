@@ -11,6 +11,8 @@
 #include "windows/interface/InterMiniMap.h"
 #include "windows/interface/InterMAIN.h"
 #include "windows/interface/InterMainGageBar.h"
+#include "windows/interface/QuickSlots.h"
+#include "windows/interface/SharedOperations.h"
 
 namespace {
 
@@ -63,6 +65,21 @@ public:
     void ResetGaugeTarget() override {
         if (InterMAIN* hud = Hud(); hud && hud->m_pGageBox)
             hud->m_pGageBox->ResetTarget();
+    }
+
+    // The quick-slot bar's cool-downs and the martial-art look-up. The range and kind word stay
+    // the caller's defaults: the technique is only reported found or not.
+    void StartSkillCoolTime(int32_t skill, uint32_t code) override {
+        if (InterMAIN* hud = Hud())
+            hud->StartSkillCoolTime(skill, code);
+    }
+    bool FindChosic(int32_t id, int*, int*) override {
+        int art = 0, technique = 0;
+        return InterMAIN::FindMugongChosic(id, &art, &technique);
+    }
+    int OwnJobSkillIndex(int32_t skill) override { return GetOwnJobSkillIndex(skill); }
+    void StartItemCoolDown(int64_t item, int ms) override {
+        ::StartItemCoolDown(item, static_cast<uint64_t>(ms > 0 ? ms : 0));
     }
 
 private:

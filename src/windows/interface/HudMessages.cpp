@@ -220,6 +220,7 @@ void InterMAIN::OnPacket(const uint8_t* packet) {
             OnItemNotice(packet, length);
             break;
         default:
+            OnQuickSlotPacket(packet, length);
             break;
     }
 }

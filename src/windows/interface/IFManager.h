@@ -61,6 +61,8 @@ public:
 
     // The manager's own reader of a server message of length bytes (ServerMessages.cpp).
     void DispatchServerMessage(const uint8_t* packet, int length);
+    // The action and notice messages (ActionMessages.cpp); false for another opcode.
+    bool OnActionMessage(const uint8_t* packet, int length);
 
     // The window of the slot, or null (never built, or built by nobody).
     OBJECT* Window(InterfaceWindowSlot slot) const {

@@ -700,6 +700,7 @@ intptr_t InterMAIN::OnMessage(int kind, intptr_t param, intptr_t extra) {
             break;
         case UiMessageKind::kPress:
             KeyActionFlag = extra == 0 || extra == 1 ? 1 : 0;
+            OnQuickSlotKey(static_cast<int>(param), extra);
             break;
         case UiMessageKind::kRelease:
             if (param == 56)
@@ -724,6 +725,10 @@ intptr_t InterMAIN::OnMessage(int kind, intptr_t param, intptr_t extra) {
             break;
         case kMsgScreenSizeChanged:
             Relayout();
+            break;
+        case kMsgQuickSlotRebuild:
+            RebuildQuickSlots(reinterpret_cast<INTERBASE*>(param));
+            ReapplyPetState();
             break;
         case kMsgAscSwitch:
             AscSwitch(static_cast<int>(param), static_cast<int>(extra));
@@ -777,8 +782,9 @@ void InterMAIN::Update() {
         savedPlace_->x = m_pStatusBox->x;
         savedPlace_->y = m_pStatusBox->y;
     }
-    // 5. to 7. (buff expiry, quick-slot auto-use, the web button's place) come with the slot
-    // controls and the HUD actions.
+    // 6. The quick slots' automatic item use; 5. and 7. (buff expiry, the web button's place)
+    // come with the HUD's buff icons and actions.
+    AutoUseQuickSlots();
 }
 
 void InterMAIN::Relayout() {

@@ -166,6 +166,47 @@ public:
     // The marks over the main buttons of open windows and the two recovery lines.
     void DrawOverlay();
 
+    // The quick-slot bar (QuickSlots.cpp): the shortcut table's registration through the
+    // server, the rebuild of the bar from the table, the pet state, the keys, the activation of
+    // a slot and the automatic item use.
+    void CmdRegShortcut(uint32_t idLow, uint32_t idHigh, uint8_t bagSlot, uint16_t operation,
+                        uint8_t quickIndex);
+    void OnShortcutRegResult(const uint8_t* packet, int length);
+    void RebuildQuickSlots(INTERBASE* object);
+    void ClearQuickMarks(uint32_t idLow, uint32_t idHigh);
+    void OnPetState(const uint8_t* packet, int length);
+    void OnPetReset();
+    void ResetSlotUsable();
+    void ReapplyPetState();
+    // The bar's server messages; false for another opcode.
+    bool OnQuickSlotPacket(const uint8_t* packet, int length);
+    // A key press (message 3) of the bar: the F keys, Alt and Shift, Alt+1..3.
+    void OnQuickSlotKey(int key, intptr_t extra);
+    void SetQuickSlotPage(int page);
+    void UseQuickSlot(int n);
+    void AutoUseQuickSlots();
+    // Cool times and skill-use look-ups (CoolTimes.cpp).
+    void StartSkillCoolTime(int32_t skill, uint32_t code);
+    void CancelSkillCoolTime(int32_t /*skill*/) {}
+    void OnItemCoolTime(const uint8_t* packet, int length);
+    static int GetBaseCoolSeconds(int job);
+    // False, with a log line, when the martial art or the technique is not in the table; the
+    // out values are then left as they were.
+    static bool FindMugongChosic(int32_t id, int* mugongIndex, int* chosicIndex);
+    static bool IsSpecialCastSkill(int32_t id);
+    int IsTargetRefusedForSkill(int32_t id);
+
+    // What a quick slot carries beside its object: the source bag slot, the check exemption
+    // and the automatic use.
+    struct QuickSlotState {
+        int32_t sourceSlot = 0;
+        uint8_t checkExempt = 0;
+        uint8_t autoUsable = 0, autoOn = 0;
+        int8_t counter = 0;
+        uint8_t stateA = 0, stateB = 0;
+    };
+    QuickSlotState m_quickState[kQuickSlotCount];
+
     // Main bar and its controls.
     InterWindow* m_pMainBar = nullptr;
     ButtonClass* m_pMainButton[kMainButtonCount] = {};
@@ -277,6 +318,8 @@ public:
 
     uint8_t m_bAltDown = 0, m_bShiftDown = 0;
     uint8_t m_bSpecialShortcutA = 0, m_bSpecialShortcutB = 0;
+    // The inventory's time-limit notice index (-1 none); the inventory window takes it over.
+    int32_t m_nNoticeQuickIndex = -1;
     uint8_t m_bMoveLock = 0;
     std::map<int32_t, int32_t> m_mapBuffKind;
 

@@ -40,8 +40,8 @@ struct MiniMapWorldLinks {
     // seam: subsystem 15, party: the character ids of the party window's rows that hold a
     // member (up to eight).
     std::function<int(int32_t ids[8])> partyMemberIds;
-    // seam: subsystem 13, inventory: the bag holds the item (slots 0..35, and 36..65 while the
-    // pouch is not in use).
+    // The inventory's bag holds the item (slots 0..35, and 36..65 while the pouch is not in
+    // use).
     std::function<bool(uint64_t itemId)> bagHoldsItem;
     // seam: subsystem 18, trade services: the web window's bar is open.
     std::function<bool()> webBarOpen;

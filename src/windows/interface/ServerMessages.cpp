@@ -280,7 +280,15 @@ void IFManager::DispatchServerMessage(const uint8_t* packet, int length) {
             if (length >= Size::kTargetBaseRecord)
                 OnTargetBaseRecord(id, packet);
             break;
+        case 8496:
+            // The server clock: its seconds and the tick's seconds when they came.
+            if (length >= 10) {
+                m_dwServerTime = U32(packet, 6);
+                m_dwServerTimeTick = platform::base::GetTickCount() / 1000u;
+            }
+            break;
         default:
+            OnActionMessage(packet, length);
             break;
     }
 }

@@ -58,7 +58,14 @@ TEST(DemoInterfaceManager, UserFilesReadBack) {
     const std::vector<uint8_t> scs = Read(scratch.Dir() / "Demo~1.scs");
     ShortcutFile f;
     ASSERT_TRUE(ReadShortcutFile(scs.data(), scs.size(), &f));
-    EXPECT_EQ(f.records[1].id, 8100003u);
+    // The quick bar's kinds: the potion in bag slot 0, the martial art, an action.
+    EXPECT_EQ(f.records[0].kind, 0);
+    EXPECT_EQ(f.records[0].id, 2001u);
+    EXPECT_EQ(f.records[0].count, 5);
+    EXPECT_EQ(f.records[1].kind, 2);
+    EXPECT_EQ(f.records[1].id, 101u);
+    EXPECT_EQ(f.records[2].kind, 5);
+    EXPECT_EQ(f.records[2].id, 8100003u);
     EXPECT_EQ(f.techniques.size(), 1u);
     EXPECT_TRUE(f.hasGuildColours);
     EXPECT_EQ(Read(scratch.Dir() / "TRc.cfg").size(), 8u);
