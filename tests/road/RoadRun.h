@@ -91,6 +91,21 @@ inline int DifferentPercent(const img::Image& a, const img::Image& b, uint32_t x
     return all ? n * 100 / all : 0;
 }
 
+// How many pixels of the rectangle differ sharply in brightness from their right neighbour:
+// the strokes of drawn text. The demo's pictures are smooth gradients, so an empty box has
+// next to none inside its border.
+inline int TextEdges(const img::Image& frame, uint32_t x0, uint32_t y0, uint32_t w, uint32_t h) {
+    auto light = [&](uint32_t x, uint32_t y) {
+        const uint32_t c = frame.Pixel32(x, y);
+        return static_cast<int>(((c >> 16) & 0xFF) + ((c >> 8) & 0xFF) + (c & 0xFF));
+    };
+    int n = 0;
+    for (uint32_t y = y0; y < y0 + h && y < frame.height; ++y)
+        for (uint32_t x = x0; x + 1 < x0 + w && x + 1 < frame.width; ++x)
+            n += std::abs(light(x, y) - light(x + 1, y)) > 150;
+    return n;
+}
+
 // Where text first occurs at or after from (npos when not).
 inline size_t Find(const std::string& text, const std::string& part, size_t from = 0) {
     return text.find(part, from);

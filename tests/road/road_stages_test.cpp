@@ -143,27 +143,28 @@ TEST_F(Road, BadRoadsEndWithTheirMessage) {
         std::vector<std::string> server;
         std::vector<std::string> logged;  // in order
         const char* serverLogged;
-        uint32_t box[4];  // where the message shows: x, y, width, height
+        uint32_t box[4];   // where the message shows: x, y, width, height
+        uint32_t text[4];  // where its text lies inside the box
     };
     const Case cases[] = {
-        {"a wrong password", "wrong", "", 200, {}, {"login message: kind 2, code 9"},
-         "login refused", {380, 280, 460, 210}},
+        {"a wrong password", "wrong", "", 200, {}, {"login message: kind 2, code 9, text 47"},
+         "login refused", {380, 280, 460, 210}, {367, 309, 287, 114}},
         {"a wrong second password three times", "test", wrongThreeTimes, 330, {},
          {"second password refused: text 2013, failure 1",
           "second password refused: text 2013, failure 2",
           "second password refused: text 2013, failure 3"},
-         "second password wrong, failure 3", {380, 280, 460, 210}},
+         "second password wrong, failure 3", {380, 280, 460, 210}, {367, 309, 287, 114}},
         {"the game connection closes during the entry", "test", ENTER_INPUT, 900,
          {"--bad-road", "close-on-entry"},
          {"Start game", "Game connection closed by the server (error 0)",
-          "Disconnect dialog : reason 2"},
-         "recv ENTER_WORLD (5)", {380, 110, 460, 220}},
+          "Disconnect dialog : reason 2", "Disconnect dialog : text 209, 210"},
+         "recv ENTER_WORLD (5)", {380, 110, 460, 220}, {261, 145, 287, 114}},
         {"the world entry's character records are cut short", "test", ENTER_INPUT, 900,
          {"--bad-road", "truncated-entry"},
          {"Start game", "UserGameinUser: 0 of 1 records in 10 bytes",
           "GAMESTART_Failed!!: no own character from the world entry",
-          "Disconnect dialog : reason 2"},
-         "send CHARACTER_RECORDS (100)", {380, 110, 460, 220}},
+          "Disconnect dialog : reason 2", "Disconnect dialog : text 209, 210"},
+         "send CHARACTER_RECORDS (100)", {380, 110, 460, 220}, {261, 145, 287, 114}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -201,6 +202,9 @@ TEST_F(Road, BadRoadsEndWithTheirMessage) {
             const uint32_t clear = frame.Pixel32(2, 2 + 200);  // beside every window
             EXPECT_GT(DrawnPercent(frame, clear, c.box[0], c.box[1], c.box[2], c.box[3]), 95)
                 << "the message";
+            // The box shows its text, not only its picture.
+            EXPECT_GT(roadrun::TextEdges(frame, c.text[0], c.text[1], c.text[2], c.text[3]), 60)
+                << "the message's text";
         }
         if (HasFailure())
             return;
