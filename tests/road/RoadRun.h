@@ -168,15 +168,28 @@ protected:
     // The client with the launcher's four words (account TEST) and the settings given; its exit
     // code (-2: it did not end within the bound).
     int RunClient(int loginPort, const std::string& password, const std::vector<std::string>& env) {
+        return WaitForExit(StartClient(loginPort, password, env), kClientBoundMs);
+    }
+    // The same client, left running; its process id.
+    pid_t StartClient(int loginPort, const std::string& password,
+                      const std::vector<std::string>& env) {
         const fs::path client = install / "client" / "client";
         fs::copy_file(CLIENT_PROGRAM, client, fs::copy_options::overwrite_existing);
         std::vector<std::string> all = {"CLIENT_VIDEO=gl", "CLIENT_AUDIO=null"};
         all.insert(all.end(), env.begin(), env.end());
-        const pid_t pid =
-            programs::Spawn({client.string(), "127.0.0.1", std::to_string(loginPort), "TEST",
-                             programs::PasswordText(password)},
-                            install / "client", all, -1);
-        return WaitForExit(pid, kClientBoundMs);
+        return programs::Spawn({client.string(), "127.0.0.1", std::to_string(loginPort), "TEST",
+                                programs::PasswordText(password)},
+                               install / "client", all, -1);
+    }
+    // Waits until the server's log holds the text, at most boundMs (a bound, not a pace: the
+    // wait ends as soon as the line is there); whether it came.
+    bool WaitForServerLog(const std::string& text, int boundMs) {
+        for (int waited = 0; waited < boundMs; waited += 100) {
+            if (ServerLog().find(text) != std::string::npos)
+                return true;
+            ::usleep(100 * 1000);
+        }
+        return ServerLog().find(text) != std::string::npos;
     }
     std::string ClientLog() const { return programs::ReadFile(install / "client" / "log2.txt"); }
     std::string ServerLog() const { return programs::ReadFile(install / "devserver.log"); }

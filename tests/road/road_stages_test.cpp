@@ -8,6 +8,8 @@
 // orderly exit, and the log says why.
 #include <gtest/gtest.h>
 
+#include <signal.h>
+
 #include <fstream>
 #include <string>
 #include <vector>
@@ -209,6 +211,43 @@ TEST_F(Road, BadRoadsEndWithTheirMessage) {
         if (HasFailure())
             return;
     }
+}
+
+}  // namespace
+
+namespace {
+
+// Ctrl-C or SIGTERM in the world ends the client as closing its window does: it saves the
+// per-user files, closes the game connection (the server logs it) and returns the code of an
+// orderly end, within a bounded time.
+TEST_F(Road, ASignalInTheWorldEndsTheClientInOrder) {
+    const int port = StartServer({"--walker", "--walker-step-ms", "600000"});
+    ASSERT_GT(port, 0);
+    std::error_code ec;
+    fs::remove(install / "client" / "TRpos.cfg", ec);
+    // A run that would not end by itself before the signal.
+    const pid_t pid = StartClient(port, "test",
+                                  {"CLIENT_EXIT_AFTER_FRAMES=100000",
+                                   std::string("CLIENT_INPUT=") + ENTER_INPUT});
+    ASSERT_GT(pid, 0);
+    ASSERT_TRUE(WaitForServerLog("client ready on the map", roadrun::kClientBoundMs))
+        << "the client did not reach the world";
+    ASSERT_EQ(::kill(pid, SIGTERM), 0);
+    EXPECT_EQ(roadrun::WaitForExit(pid, 60000), 0) << "no orderly end after SIGTERM";
+    StopServer();
+    const std::string log = ClientLog();
+    EXPECT_NE(Find(log, "WM_CLOSE : signal 15"), std::string::npos);
+    EXPECT_NE(Find(log, "Main loop ended : 0"), std::string::npos);
+    EXPECT_EQ(Find(log, "Frames shown"), std::string::npos) << "it ended by the frame count";
+    const std::string slog = ServerLog();
+    EXPECT_NE(Find(slog, "closed:", Find(slog, "client ready on the map")), std::string::npos)
+        << "the game connection closed";
+    EXPECT_TRUE(fs::exists(install / "client" / "TRpos.cfg")) << "the window positions";
+    bool shortcuts = false;
+    for (const auto& e : fs::directory_iterator(install / "client"))
+        shortcuts = shortcuts || (e.path().extension() == ".scs" &&
+                                  e.path().filename().string().rfind("Hero", 0) == 0);
+    EXPECT_TRUE(shortcuts) << "Hero's shortcut file";
 }
 
 }  // namespace

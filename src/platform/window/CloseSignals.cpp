@@ -20,6 +20,7 @@ namespace {
 
 int g_pipe[2] = {-1, -1};
 std::atomic<int> g_passedOn{0};
+std::atomic<int> g_lastSignal{0};
 // Under the lock: whether a main window is installed with its queue emptied, and a close that
 // came before one was.
 std::mutex g_lock;
@@ -60,6 +61,7 @@ void PassOn() {
         std::snprintf(line, sizeof line, "window: signal %d: closing the main window\n",
                       static_cast<int>(signo));
         base::OutputDebugStringA(line);
+        g_lastSignal.store(signo);
         g_passedOn.fetch_add(1);
         PostClose();
     }
@@ -85,6 +87,10 @@ void CloseMainWindowOnSignals() {
 
 int SignalsPassedOn() {
     return g_passedOn.load();
+}
+
+int LastCloseSignal() {
+    return g_lastSignal.load();
 }
 
 void NoteMainWindow(bool present) {

@@ -16,8 +16,10 @@ namespace platform::window {
 // process may start threads.
 void CloseMainWindowOnSignals();
 
-// How many signals were turned into WM_CLOSE so far (for tests and the log).
+// How many signals were turned into WM_CLOSE so far, and the number of the last one (0 before
+// any): the window procedure says in its log why the window closes.
 int SignalsPassedOn();
+int LastCloseSignal();
 
 // Called by SetMainWindow once it has emptied the queue: with a window, a close that came
 // before it is posted now and later ones go straight to the queue; without one they wait.
