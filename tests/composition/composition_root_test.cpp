@@ -448,6 +448,8 @@ TEST_F(CompositionRoot, ShellLinkTablesAreFilledOrNamedSeams) {
                                   MEMBER(c, petKind, "pets"),
                                   MEMBER(c, drawIcon, "slot controls"),
                                   MEMBER(c, drawImage, nullptr),
+                                  MEMBER(c, claimWindowHover, nullptr),
+                                  MEMBER(c, offerWorldHover, nullptr),
                               });
     const LabelPainter& p = GetLabelPainter();
     CheckLinks("LabelPainter", {

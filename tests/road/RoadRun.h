@@ -168,17 +168,18 @@ protected:
     // The client with the launcher's four words (account TEST) and the settings given; its exit
     // code (-2: it did not end within the bound).
     int RunClient(int loginPort, const std::string& password, const std::vector<std::string>& env) {
-        return WaitForExit(StartClient(loginPort, password, env), kClientBoundMs);
+        return WaitForExit(StartClient(loginPort, password.c_str(), env), kClientBoundMs);
     }
-    // The same client, left running; its process id.
-    pid_t StartClient(int loginPort, const std::string& password,
-                      const std::vector<std::string>& env) {
+    // The same client, left running; its process id. Without a password (nullptr) the
+    // launcher gives neither account nor password: the login box asks for both.
+    pid_t StartClient(int loginPort, const char* password, const std::vector<std::string>& env) {
         const fs::path client = install / "client" / "client";
         fs::copy_file(CLIENT_PROGRAM, client, fs::copy_options::overwrite_existing);
         std::vector<std::string> all = {"CLIENT_VIDEO=gl", "CLIENT_AUDIO=null"};
         all.insert(all.end(), env.begin(), env.end());
-        return programs::Spawn({client.string(), "127.0.0.1", std::to_string(loginPort), "TEST",
-                                programs::PasswordText(password)},
+        return programs::Spawn({client.string(), "127.0.0.1", std::to_string(loginPort),
+                                password ? "TEST" : "",
+                                password ? programs::PasswordText(password) : std::string()},
                                install / "client", all, -1);
     }
     // Waits until the server's log holds the text, at most boundMs (a bound, not a pace: the

@@ -81,6 +81,14 @@ TEST_F(Road, FromTheLoginScreenIntoTheWorldAndAFewStepsOnIt) {
         at = next;
     }
     EXPECT_GE(Count(slog, "recv MOVE (7)"), 1);
+    // The script's clicks on the HUD's bar, the gauge box and the mini map came first: they
+    // moved nothing, so the first move is the run to the walker that the first click on him
+    // picked (with no rest of the pointer on him before).
+    const size_t firstMove = Find(slog, "recv MOVE (7)", Find(slog, "client ready on the map"));
+    ASSERT_NE(firstMove, std::string::npos);
+    EXPECT_NE(slog.substr(firstMove, slog.find('\n', firstMove) - firstMove).find("target=2999"),
+              std::string::npos)
+        << slog.substr(firstMove, slog.find('\n', firstMove) - firstMove);
 
     // Each picture differs from a blank frame where its stage draws.
     img::Image login, servers, select, world, attack, walk;
@@ -248,6 +256,33 @@ TEST_F(Road, ASignalInTheWorldEndsTheClientInOrder) {
         shortcuts = shortcuts || (e.path().extension() == ".scs" &&
                                   e.path().filename().string().rfind("Hero", 0) == 0);
     EXPECT_TRUE(shortcuts) << "Hero's shortcut file";
+}
+
+}  // namespace
+
+namespace {
+
+// Typing keeps its order: a Tab moves the typing to the password field before the letters typed
+// right behind it (in the same frame) arrive, so the server gets the account as typed.
+TEST_F(Road, TheLettersAfterATabGoToTheNextField) {
+    const fs::path script = install / "typing.input";
+    std::ofstream(script) << "60 wait Login Interface\n"
+                             "70 text TEST\n"
+                             "70 key Tab\n"
+                             "70 text test\n"
+                             "80 key Return\n"
+                             "90 wait second password entry shown\n";
+    const int port = StartServer();
+    ASSERT_GT(port, 0);
+    const pid_t pid = StartClient(port, nullptr,
+                                  {"CLIENT_EXIT_AFTER_FRAMES=150",
+                                   "CLIENT_INPUT=" + script.string()});
+    ASSERT_GT(pid, 0);
+    EXPECT_EQ(roadrun::WaitForExit(pid, roadrun::kClientBoundMs), 0);
+    StopServer();
+    const std::string slog = ServerLog();
+    EXPECT_NE(Find(slog, "account=\"TEST\""), std::string::npos) << "the account as typed";
+    EXPECT_NE(Find(slog, "login accepted: TEST"), std::string::npos) << "and the password";
 }
 
 }  // namespace
