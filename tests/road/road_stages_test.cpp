@@ -10,10 +10,12 @@
 
 #include <signal.h>
 
+#include <algorithm>
 #include <fstream>
 #include <string>
 #include <vector>
 
+#include "DemoFight.h"
 #include "RoadRun.h"
 
 namespace {
@@ -26,6 +28,45 @@ namespace fs = std::filesystem;
 namespace img = platform::gfx::image;
 
 constexpr uint32_t kClear = 0x202020;  // the pre-game screens' backdrop
+
+// The best share (percent) of a number's glyph dots (of the demo's digit pictures) that a
+// placement of it in the rectangle finds as the hit numbers' yellow: every placement of the
+// number's top-left corner, dot size and digit pitch is tried.
+int BestNumberMatch(const img::Image& frame, const std::vector<int>& digits, int x0, int y0,
+                    int w, int h) {
+    std::vector<uint8_t> ink(static_cast<size_t>(w) * h);
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) {
+            const uint32_t c = frame.Pixel32(uint32_t(x0 + x), uint32_t(y0 + y));
+            ink[size_t(y) * w + x] =
+                ((c >> 16) & 0xFF) > 150 && ((c >> 8) & 0xFF) > 150 && (c & 0xFF) < 120;
+        }
+    const int cells = 35 * static_cast<int>(digits.size());
+    int best = 0;
+    for (int dotTenths = 15; dotTenths <= 45; dotTenths += 1) {
+        const float dot = dotTenths / 10.0f;
+        for (float pitch = 5 * dot; pitch <= 8 * dot; pitch += 0.5f) {
+            const int spanX = static_cast<int>(pitch * (digits.size() - 1) + 5 * dot) + 1;
+            const int spanY = static_cast<int>(7 * dot) + 1;
+            for (int oy = 0; oy + spanY < h; ++oy)
+                for (int ox = 0; ox + spanX < w; ++ox) {
+                    int same = 0;
+                    for (size_t d = 0; d < digits.size(); ++d) {
+                        const uint8_t* glyph = datatool::DigitGlyph(digits[d]);
+                        for (int gy = 0; gy < 7; ++gy)
+                            for (int gx = 0; gx < 5; ++gx) {
+                                const int px = ox + int(d * pitch + (gx + 0.5f) * dot);
+                                const int py = oy + int((gy + 0.5f) * dot);
+                                const bool on = (glyph[gy] >> (4 - gx)) & 1;
+                                same += ink[size_t(py) * w + px] == on;
+                            }
+                    }
+                    best = std::max(best, same * 100 / cells);
+                }
+        }
+    }
+    return best;
+}
 
 using Road = roadrun::Run;
 
@@ -131,7 +172,14 @@ TEST_F(Road, FromTheLoginScreenIntoTheWorldAndAFewStepsOnIt) {
             }
         return n;
     };
-    EXPECT_GT(yellow(attack), yellow(world) + 300) << "the hit number over the walker";
+    EXPECT_GT(yellow(attack), yellow(world) + 100) << "the hit number over the walker";
+    // And it reads "105": somewhere over the walker the three digits' 5 x 7 glyphs, as the
+    // demo's digit pictures draw them, lie side by side, each dot yellow or not as its glyph
+    // says (a number hidden behind the models or blurred by overlapping digits does not match).
+    EXPECT_GE(BestNumberMatch(attack, {1, 0, 5}, 420, 150, 260, 220), 98)
+        << "percent of the glyphs' dots of 105 found";
+    EXPECT_LT(BestNumberMatch(world, {1, 0, 5}, 420, 150, 260, 220), 90)
+        << "the picture before the hit has no 105";
     // The camera follows the character, so the walk moves the ground under it.
     EXPECT_GT(DifferentPercent(world, walk, 0, 100, 1024, 560), 20) << "the ground moved";
 }
