@@ -150,6 +150,14 @@ TEST_F(Road, FromTheLoginScreenIntoTheWorldAndAFewStepsOnIt) {
             differ += (select.Pixel32(170 + x, y) & 0x00FFFFFFu) !=
                       (select.Pixel32(620 + x, y) & 0x00FFFFFFu);
     EXPECT_GT(differ * 100, all * 50) << "slot 2 shows what slot 0 shows";
+    // Mira (slot 1) wears the costume, which takes the place of her trousers and shoes: she
+    // stands whole, her legs down to the floor where the empty slot 2 shows the backdrop.
+    differ = all = 0;
+    for (uint32_t y = 400; y < 500; y += 4)
+        for (uint32_t x = 0; x < 40; x += 4, ++all)
+            differ += (select.Pixel32(385 + x, y) & 0x00FFFFFFu) !=
+                      (select.Pixel32(605 + x, y) & 0x00FFFFFFu);
+    EXPECT_GT(differ * 100, all * 80) << "Mira's legs";
     for (const img::Image* frame : {&world, &walk}) {
         const uint32_t sky = frame->Pixel32(512, 2);  // above the hills: the clear colour
         EXPECT_GT(DrawnPercent(*frame, sky, 100, 200, 300, 200), 95) << "terrain, left";

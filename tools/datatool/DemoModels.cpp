@@ -1,5 +1,6 @@
 #include "DemoModels.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
@@ -133,6 +134,34 @@ modelfiles::SkinFile PartSkin(int slot) {
     s.combinations.push_back(c);
     return s;
 }
+
+}  // namespace
+
+modelfiles::SkinFile DemoWholeBodySkin(int slot) {
+    modelfiles::SkinFile s = PartSkin(2);
+    s.combinations[0].attribId = static_cast<uint32_t>(slot);
+    for (int part : {3, 4}) {
+        const modelfiles::SkinFile more = PartSkin(part);
+        const uint32_t firstVertex = static_cast<uint32_t>(s.vertexCount);
+        const uint32_t firstFace = static_cast<uint32_t>(s.FaceCount());
+        s.vertices.insert(s.vertices.end(), more.vertices.begin(), more.vertices.end());
+        for (uint16_t i : more.indices)
+            s.indices.push_back(static_cast<uint16_t>(i + firstVertex));
+        s.vertexCount += more.vertexCount;
+        modelfiles::SkinCombination c = more.combinations[0];
+        c.attribId = static_cast<uint32_t>(slot);
+        c.faceStart = firstFace;
+        c.vertexStart = firstVertex;
+        s.combinations.push_back(c);
+        for (int a = 0; a < 3; ++a) {
+            s.boundsMin[a] = std::min(s.boundsMin[a], more.boundsMin[a]);
+            s.boundsMax[a] = std::max(s.boundsMax[a], more.boundsMax[a]);
+        }
+    }
+    return s;
+}
+
+namespace {
 
 // swing: radians the limbs swing through; the keys accumulate, so each key after the first
 // holds the change from the one before.

@@ -29,4 +29,9 @@ modelfiles::AniFile DemoBipedAnimation(float swing, int frames);
 
 bool WriteDemoModels(const std::string& installDir, std::string* error);
 
+// A part of the given slot that covers the whole body below the head (the robe's, the hands'
+// and the legs' boxes on their bones): a costume, which takes the place of the trousers and
+// the shoes as well.
+modelfiles::SkinFile DemoWholeBodySkin(int slot);
+
 }  // namespace datatool
