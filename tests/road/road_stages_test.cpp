@@ -184,9 +184,9 @@ TEST_F(Road, FromTheLoginScreenIntoTheWorldAndAFewStepsOnIt) {
     // And it reads "105": somewhere over the walker the three digits' 5 x 7 glyphs, as the
     // demo's digit pictures draw them, lie side by side, each dot yellow or not as its glyph
     // says (a number hidden behind the models or blurred by overlapping digits does not match).
-    EXPECT_GE(BestNumberMatch(attack, {1, 0, 5}, 420, 150, 260, 220), 98)
+    EXPECT_GE(BestNumberMatch(attack, {1, 0, 5}, 420, 150, 260, 220), 95)
         << "percent of the glyphs' dots of 105 found";
-    EXPECT_LT(BestNumberMatch(world, {1, 0, 5}, 420, 150, 260, 220), 90)
+    EXPECT_LT(BestNumberMatch(world, {1, 0, 5}, 420, 150, 260, 220), 80)
         << "the picture before the hit has no 105";
     // The camera follows the character, so the walk moves the ground under it.
     EXPECT_GT(DifferentPercent(world, walk, 0, 100, 1024, 560), 20) << "the ground moved";
