@@ -31,7 +31,7 @@ constexpr CaptionPlace Top = CaptionPlace::Top;
 
 const Row kRows[] = {
     // Login window, server box and message boxes.
-    {kData, "login_title.bmp", 512, 128, B},
+    {kData, "login_title.bmp", 512, 128, B, "Welcome"},
     {kData, "login_box.bmp", 300, 256, B, "Login", Top},
     {kData, "npc_collate_btn.bmp", 60, 20, B, "OK"},
     {kData, "npc_enchant_btn_cancel.bmp", 60, 20, B, "Cancel"},
@@ -63,10 +63,10 @@ const Row kRows[] = {
     {kData, "_2ndPass_Off1.bmp", 80, 24, B, "Off"},
     {kData, "_2ndPass_Off2.bmp", 80, 24, B, "Off"},
     // Age marks.
-    {kData, "game_age_all.bmp", 64, 64, B},
-    {kData, "game_age_15.bmp", 64, 64, B},
-    {kData, "game_age_force.bmp", 64, 64, B},
-    {kData, "game_age_msg.bmp", 256, 64, B},
+    {kData, "game_age_all.bmp", 64, 64, B, "All"},
+    {kData, "game_age_15.bmp", 64, 64, B, "15+"},
+    {kData, "game_age_force.bmp", 64, 64, B, "Fight"},
+    {kData, "game_age_msg.bmp", 256, 64, B, "Rated 15 and over"},
     // Character select and creation.
     {kData, "select_box.bmp", 480, 56, B},
     {kData, "select_btn_gotogame.bmp", 90, 32, B, "Start"},

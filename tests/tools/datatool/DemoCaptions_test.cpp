@@ -60,6 +60,7 @@ TEST(DemoCaptions, ButtonsKeysAndFramesShowTheirWords) {
         {"datas/interface/KeyBoard/NORMAL_46.d2s", "/", 4, 3, 19, 19},   // the last key
         {"datas/interface/DATA/main_btn_inventory.bmp", "Inv", 1, 4, 24, 22},
         {"datas/interface/DATA/login_box.bmp", "Login", 100, 3, 200, 24},  // the title, on top
+        {"datas/interface/DATA/game_age_15.bmp", "15+", 8, 16, 56, 48},  // an age mark
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.path);
