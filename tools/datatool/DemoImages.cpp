@@ -66,7 +66,7 @@ const Row kRows[] = {
     {kData, "game_age_all.bmp", 64, 64, B, "All"},
     {kData, "game_age_15.bmp", 64, 64, B, "15+"},
     {kData, "game_age_force.bmp", 64, 64, B, "Fight"},
-    {kData, "game_age_msg.bmp", 256, 64, B, "Rated 15 and over"},
+    {kData, "game_age_msg.bmp", 256, 64, B, "Age 15+"},
     // Character select and creation.
     {kData, "select_box.bmp", 480, 56, B},
     {kData, "select_btn_gotogame.bmp", 90, 32, B, "Start"},

@@ -9,6 +9,11 @@
 
 namespace datatool {
 
+// The biped's sizes are written at this share of its drawn figures (the head's top at 17.8
+// units before it): a body about 15 units tall, which the creation screen's camera frames whole
+// where the preview stands.
+constexpr float kDemoBodyScale = 0.85f;
+
 struct DemoModelSet {
     int kind;
     int cls;
