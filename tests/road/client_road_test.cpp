@@ -192,7 +192,7 @@ TEST_F(ClientRoad, TheRoadScriptReachesCharacterSelectWithTheSeededCharacters) {
     EXPECT_GT(lit(170, 260), 50) << "slot 0's coat";
     EXPECT_GT(lit(380, 260), 50) << "slot 1's coat";
     EXPECT_EQ(lit(620, 260), 0) << "slot 2 is empty";
-    const uint32_t hero = frame.Pixel32(190, 290), mira = frame.Pixel32(400, 290);
+    const uint32_t hero = frame.Pixel32(190, 320), mira = frame.Pixel32(400, 320);
     EXPECT_GT((hero >> 16) & 0xFF, (hero & 0xFF) + 40) << std::hex << hero << " red coat";
     EXPECT_GT(mira & 0xFF, ((mira >> 16) & 0xFF) + 40) << std::hex << mira << " blue costume";
 }
