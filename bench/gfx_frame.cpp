@@ -35,7 +35,7 @@ namespace {
 
 constexpr int kQuads = 10000;
 constexpr int kStrings = 2000;
-constexpr int kCachedStrings = 1000;
+constexpr int kCachedStrings = kStrings;  // the text cache holds a frame of them
 constexpr UINT kTextWidth = 128, kTextHeight = 16;
 constexpr UINT kWidth = 800, kHeight = 600;
 
@@ -314,7 +314,7 @@ struct RawGlScene {
         glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
         glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, 32, 32, 0, GL_BGRA, GL_UNSIGNED_BYTE,
                      sprite.data());
-        constexpr int kAtlas = 1024, kAtlasRows = 2048;  // 8 x 128 strings per page row
+        constexpr int kAtlas = 1024, kAtlasRows = 4096;  // 8 strings per row, 256 rows
         // The strings rendered by the same face, opaque white on transparent as the text cache
         // holds them.
         const std::unique_ptr<font::Font> face = SceneFace();

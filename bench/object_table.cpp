@@ -3,6 +3,8 @@
 // and a look-up of the same ids in a std::unordered_map.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
+#include <random>
 #include <unordered_map>
 #include <vector>
 
@@ -86,6 +88,72 @@ void BM_FloorHashMapFind(benchmark::State& state) {
 }
 BENCHMARK(BM_FloorHashMapFind)->Arg(0)->Arg(kObjectListSize / 2)->Arg(kObjectListSize - 1)->Arg(-5);
 
+// N objects with distinct server ids scattered over the whole int32 range, in the first N
+// slots, and kLookups look-ups of them in a shuffled order (each id as often as the others): the
+// way packets ask for the objects around the player, not one id that the cache keeps hot.
+constexpr int kLookups = 10000;
+struct ShuffledIds {
+    explicit ShuffledIds(int n) {
+        ResetObjectListForTests();
+        std::mt19937 rng(static_cast<unsigned>(n));
+        std::unordered_map<int32_t, bool> taken;
+        for (int i = 0; i < n; ++i) {
+            int32_t id;
+            do
+                id = static_cast<int32_t>(rng());
+            while (!taken.emplace(id, true).second);
+            objects.push_back(new CountingObject());
+            objects.back()->objectId = id;
+        }
+        while (static_cast<int>(order.size()) < kLookups) {
+            std::vector<int32_t> round;
+            for (CountingObject* o : objects)
+                round.push_back(o->objectId);
+            std::shuffle(round.begin(), round.end(), rng);
+            order.insert(order.end(), round.begin(), round.end());
+        }
+        order.resize(kLookups);
+    }
+    ~ShuffledIds() {
+        for (OBJECT* o : objects)
+            delete o;
+        ResetObjectListForTests();
+    }
+    std::vector<CountingObject*> objects;
+    std::vector<int32_t> order;
+};
+
+void BM_FindShuffledIds(benchmark::State& state) {
+    ShuffledIds ids(static_cast<int>(state.range(0)));
+    int64_t found = 0;
+    for (auto _ : state) {
+        for (int32_t id : ids.order)
+            found += FindObjectById(id) != nullptr;
+        benchmark::DoNotOptimize(found);
+    }
+    if (found != state.iterations() * kLookups)
+        state.SkipWithError("an id was not found");
+    state.SetItemsProcessed(state.iterations() * kLookups);
+}
+BENCHMARK(BM_FindShuffledIds)->Arg(100)->Arg(1000)->Arg(kObjectListSize);
+
+void BM_FloorHashMapShuffledIds(benchmark::State& state) {
+    ShuffledIds ids(static_cast<int>(state.range(0)));
+    std::unordered_map<int32_t, OBJECT*> byId;
+    for (CountingObject* o : ids.objects)
+        byId.emplace(o->objectId, o);
+    int64_t found = 0;
+    for (auto _ : state) {
+        for (int32_t id : ids.order) {
+            auto it = byId.find(id);
+            found += (it == byId.end() ? nullptr : it->second) != nullptr;
+        }
+        benchmark::DoNotOptimize(found);
+    }
+    state.SetItemsProcessed(state.iterations() * kLookups);
+}
+BENCHMARK(BM_FloorHashMapShuffledIds)->Arg(100)->Arg(1000)->Arg(kObjectListSize);
+
 void BM_FindObjectByIdAndClass(benchmark::State& state) {
     FullTable table;
     for (auto _ : state) {
@@ -105,6 +173,12 @@ int main(int argc, char** argv) {
         {"BM_FindObjectById/-5", "BM_FindObjectById/0", 1.5},
         {"BM_FindObjectByIdAndClass", "BM_FloorHashMapFind/9999", 0},
     };
+    // Distinct ids looked up in shuffled order: the table's size may cost little, and the
+    // finder no more than a hash map of the same ids.
+    ratios.push_back({"BM_FindShuffledIds/10000", "BM_FindShuffledIds/100", 1.5});
+    for (const char* arg : {"100", "1000", "10000"})
+        ratios.push_back({std::string("BM_FindShuffledIds/") + arg,
+                          std::string("BM_FloorHashMapShuffledIds/") + arg, 1.5});
     for (const char* arg : {"0", "5000", "9999", "-5"})
         ratios.push_back({std::string("BM_FindObjectById/") + arg,
                           std::string("BM_FloorHashMapFind/") + arg, 0});

@@ -1,7 +1,9 @@
 // The interface manager's own reader of server messages and the exit dialog's reading of the
 // exit answer, over arbitrary packets of exactly the input's length: the record lists with any
 // counts, every opcode cut short, ids of the own character, its pets and others. The first
-// input byte picks the reader; the rest is the packet.
+// input byte picks the reader; the rest is the packet. Picks 2, 4 and 6 are the HUD's readers
+// (its gauges, notices and item notices), the notice container's coded notice commands (the
+// rest is the command text) and the draw box's draw messages.
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -9,9 +11,13 @@
 
 #include "FuzzSupport.h"
 #include "net/PacketDispatcher.h"
+#include "ui/NoticeChat.h"
 #include "windows/interface/CharacterInfo.h"
 #include "windows/interface/IFManager.h"
+#include "windows/interface/EventBoxes.h"
 #include "windows/interface/InterExit.h"
+#include "windows/interface/InterMAIN.h"
+#include "windows/interface/InterNotice.h"
 
 namespace {
 
@@ -52,6 +58,22 @@ std::vector<std::vector<uint8_t>> Seeds() {
         answer[7] = type;
         seeds.push_back(answer);
     }
+    for (auto [opcode, size] : {std::pair{105, 36}, {106, 46}, {107, 672}, {126, 8},
+                                {4238, 18}, {5909, 14}, {5960, 10}, {5984, 30}, {6354, 14},
+                                {20480, 86}, {20480, 48}}) {
+        auto p = Packet(2, kOwnId, static_cast<uint16_t>(opcode), size);
+        if (opcode == 20480)
+            p[7] = size == 86 ? 1 : 2;  // a queued and a coded notice
+        seeds.push_back(p);
+    }
+    for (const char* command : {"\x08      1      1\x05hello", "\x01      0     30      8\x02hi",
+                                "\x08      3    500      0\x03hey", "\x08      4      5"}) {
+        std::vector<uint8_t> c = {4};
+        c.insert(c.end(), command, command + std::strlen(command));
+        seeds.push_back(c);
+    }
+    for (uint16_t opcode : {5708, 5709, 5712, 5974, 5976})
+        seeds.push_back(Packet(6, kOwnId, opcode, opcode == 5708 ? 46 : 6));
     return seeds;
 }
 
@@ -61,14 +83,47 @@ struct Manager {
         InterfaceWorld().ownId = [] { return kOwnId; };
         manager = new IFManager;
         exitDialog = new InterExit(manager);
+        hud = new InterMAIN(0, 0, 0, manager);
+        notice = new InterNotice(manager);
+        drawBox = new InterCatcher(manager);
     }
     IFManager* manager;
     InterExit* exitDialog;
+    InterMAIN* hud;
+    InterNotice* notice;
+    InterCatcher* drawBox;
 };
 
 Manager& TheManager() {
     static Manager m;
     return m;
+}
+
+// The HUD's, the notice container's and the draw box's readers; false for the manager's picks.
+bool RunWindowReaders(Manager& m, uint8_t pick, uint8_t* packet, int length) {
+    switch (pick) {
+        case 2:
+            if (length < 6)
+                return true;
+            m.hud->OnMessage(1006, reinterpret_cast<intptr_t>(packet), 1);
+            // One notice on show at a time; the queue does not grow from run to run.
+            m.hud->ShowNextNotice();
+            m.hud->m_vecItemNotice.clear();
+            m.hud->ShowNextNotice();
+            return true;
+        case 4:
+            m.notice->RunCommand(ReadNoticeCommand(packet, static_cast<size_t>(length)));
+            if (m.notice->chat)
+                m.notice->chat->ClearNotices();
+            return true;
+        case 6:
+            if (length < 6)
+                return true;
+            m.drawBox->OnMessage(1006, reinterpret_cast<intptr_t>(packet), 0);
+            return true;
+        default:
+            return false;
+    }
 }
 
 }  // namespace
@@ -87,6 +142,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     std::vector<uint8_t> packet(data + 1, data + size);
     const int length = static_cast<int>(packet.size());
     const ReceivedPacketScope scope(length);
+    if (RunWindowReaders(m, data[0], packet.data(), length))
+        return 0;
     if (data[0] & 1)
         m.exitDialog->OnExitResult(packet.data(), length);
     else

@@ -22,6 +22,7 @@
 #include "platform/gfx/Device.h"
 #include "platform/gfx/GlStateCache.h"
 #include "platform/window/CloseSignals.h"
+#include "platform/window/SystemMessageBox.h"
 #include "platform/window/Window.h"
 
 namespace {
@@ -84,6 +85,9 @@ int main(int argc, char** argv) {
     // The composition root: each layer wires its owners into the hooks and links of the layers
     // below it, lowest first.
     InstallClientLayers();
+    // A person may be at this program's display: its message boxes may be dialogs (where the
+    // environment says someone can answer them).
+    platform::window::AllowMessageBoxDialogs(true);
     g_exitAfterFrames = platform::base::GetEnvironmentNumber("CLIENT_EXIT_AFTER_FRAMES", 0);
     g_screenshot = platform::base::GetEnvironmentSetting("CLIENT_SCREENSHOT");
     std::string skipped;

@@ -3,11 +3,15 @@
 #include "app/ClientHooks.h"
 #include "app/PackInstall.h"
 #include "app/GameEntryShell.h"
+#include "app/MessageBoxes.h"
 #include "core/D3DXTextureFileLoader.h"
 #include "framework/DataHooks.h"
 #include "platform/window/Window.h"
 
 void InstallApp() {
+    // Every system message box (a fatal one included, before its exit) reaches the person at the
+    // machine, or stderr and the log when nobody can answer.
+    InstallMessageBoxes();
     // Pooled textures and images read their files through the render layer's file functions.
     static rozu::D3DXTextureFileLoader textureFiles;
     rozu::SetTextureFileLoader(&textureFiles);

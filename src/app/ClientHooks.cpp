@@ -7,6 +7,7 @@
 #include "app/CDirectInput.h"
 #include "app/CDirectX.h"
 #include "app/CTextureFont.h"
+#include "app/EffectShellLink.h"
 #include "app/WeatherLink.h"
 #include "app/Cursor.h"
 #include "app/ExitDialogLink.h"
@@ -230,6 +231,9 @@ void ClientShellHooks::ShutdownSceneManagers() {
     ::ClearKeyHandlers();
     if (SceneLinks().releaseInterScene)
         SceneLinks().releaseInterScene();
+    // Whoever still holds the effect registry, it lets go of its buffers before the device.
+    if (EffectShellLinks().releaseEffectResources)
+        EffectShellLinks().releaseEffectResources();
 }
 
 bool ClientShellHooks::MapFogColor(platform::gfx::D3DCOLOR* color) {

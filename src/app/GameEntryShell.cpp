@@ -8,6 +8,7 @@
 #include "app/ClientHooks.h"
 #include "app/GlowPostProcess.h"
 #include "app/KeyHandler.h"
+#include "app/MemoryBudget.h"
 #include "app/ProcControl.h"
 #include "app/SceneLoading.h"
 #include "app/ShellHooks.h"
@@ -40,6 +41,7 @@ public:
         ApplicationTimer().Stop();
     }
     void StartAppClock() override { ApplicationTimer().Start(); }
+    void LogMemoryBudget() override { LogMemoryBudgetLines(CurrentMemoryBudget()); }
     void SetUpGlow() override {
         CDirectX* app = DirectX();
         // The glow's targets need DXT textures; without them the option is switched off.

@@ -50,10 +50,11 @@ std::string MaskWords(std::string text, const std::vector<std::string>& words) {
     return text;
 }
 
-// The launch words that may carry a password or its digest; the login id stays readable.
+// The launch words that may carry a password or its digest, and the account: a bundle leaves
+// the machine, and the account is half of what a login needs.
 std::vector<std::string> SecretLaunchWords() {
     const LaunchWordSet& w = LaunchWords();
-    return {w.first, w.second, w.fourth};
+    return {w.first, w.second, w.loginId, w.fourth};
 }
 
 void RecordPendingUpload(const MiniDumper& d) {

@@ -18,7 +18,9 @@
 #include "framework/OptionsRecord.h"
 #include "platform/base/MessageBox.h"
 #include "platform/base/OutOfMemory.h"
+#include "platform/base/Environment.h"
 #include "platform/base/Process.h"
+#include "platform/base/SecretDescriptor.h"
 #include "platform/fs/FileSystem.h"
 #include "platform/net/Winsock.h"
 #include "platform/system/System.h"
@@ -517,5 +519,17 @@ int RunClient(int argc, char** argv) {
             line += ' ';
         line += argv[i];
     }
+    // The password text may come on a descriptor instead of the command line (three words
+    // given): the launcher's pipe, which no other user can read.
+    const long fd = platform::base::GetEnvironmentNumber(kPasswordDescriptorSetting, -1);
+    if (fd >= 0 && argc == kPasswordArgument) {
+        char text[kLaunchLastWordSize];
+        if (platform::base::ReadSecretFromDescriptor(static_cast<int>(fd), text, sizeof text))
+            line += ' ' + std::string(text);
+        std::memset(text, 0, sizeof text);
+    }
+    // Once read, the password text leaves the process's arguments: every local user can read
+    // those for as long as the client runs.
+    platform::base::ClearArguments(argc, argv, kPasswordArgument);
     return win_main(line.c_str());
 }

@@ -143,5 +143,9 @@ std::string StartupPhaseLine(int64_t firstFrameMs);
 // The start-up with the launcher's command line as one text; returns the main loop's code, or 0
 // when start-up stopped early.
 int win_main(const char* commandLine);
-// The entry point's call: joins argv[1..] with spaces and runs win_main.
+// The entry point's call: joins argv[1..] with spaces and runs win_main. The fourth (the password
+// text, argv[4]) and any after it are cleared from argv once read. With three words and
+// CLIENT_PASSWORD_FD=N the password text is read from descriptor N (up to a line break) instead.
+constexpr int kPasswordArgument = 4;
+constexpr const char* kPasswordDescriptorSetting = "CLIENT_PASSWORD_FD";
 int RunClient(int argc, char** argv);

@@ -260,13 +260,18 @@ void TRfont::RenderTextToTexture(TextCacheEntry& e, int width, int height) {
 }
 
 std::string TRfont::TextKey(const char* text, int length) {
+    std::string key;
+    TextKeyInto(text, length, key);
+    return key;
+}
+
+void TRfont::TextKeyInto(const char* text, int length, std::string& out) {
     size_t n = 0;
     while (n < static_cast<size_t>(length) && text[n] != 0)
         ++n;
-    std::string key(text, n);
-    key.push_back(static_cast<char>(length & 0xFF));
-    key.push_back(static_cast<char>(length >> 8));
-    return key;
+    out.assign(text, n);
+    out.push_back(static_cast<char>(length & 0xFF));
+    out.push_back(static_cast<char>(length >> 8));
 }
 
 void TRfont::Unindex(int slot) {
@@ -284,10 +289,10 @@ int TRfont::CacheText(const char* text, uint32_t flags, int length, const gfx::R
         return kNoTextEntry;
     if (length > INT16_MAX)
         length = INT16_MAX;
-    std::string key = TextKey(text, length);
+    TextKeyInto(text, length, keyScratch_);
     // A text is in the cache at most once (it is added only when not found), so the index
     // gives the entry the scan of every slot would have found.
-    if (auto found = index_.find(key); found != index_.end()) {
+    if (auto found = index_.find(keyScratch_); found != index_.end()) {
         const int i = found->second;
         TextCacheEntry* e = cache_[i].get();
         if (flags & kTextCalcOnly) {
@@ -338,7 +343,7 @@ int TRfont::CacheText(const char* text, uint32_t flags, int length, const gfx::R
     if (!cache_[slot])
         cache_[slot] = std::make_unique<TextCacheEntry>();
     Unindex(slot);  // a reused entry drops its old text
-    index_[std::move(key)] = slot;
+    index_[keyScratch_] = slot;
     TextCacheEntry& e = *cache_[slot];
     if (e.capacity < length + 1) {
         delete[] e.text;

@@ -1,7 +1,7 @@
 #pragma once
 // The interface text: each distinct string is rendered once with the GDI-style font into a
 // region of a shared atlas page (a texture of its own only when it is too large for a page),
-// kept in a cache of 1,000 entries, and drawn as a sprite in the colour asked for. An entry not drawn for two frame flushes may be reused; after the third it is
+// kept in a cache of 4,096 entries, and drawn as a sprite in the colour asked for. An entry not drawn for two frame flushes may be reused; after the third it is
 // deleted. The object also owns the two sprites the interface draws its images with, and lays
 // strings out character by character for the text-input view.
 #include <cstdint>
@@ -24,7 +24,11 @@ class IDirect3DTexture9;
 class ID3DXSprite;
 }  // namespace platform::gfx
 
-constexpr int kTextCacheSize = 1000;
+// A crowded town frame draws about 2,000 strings (names, titles, chat, the interface's own):
+// the cache holds such a frame whole, since a frame's strings that do not fit are rendered
+// anew every frame (entries drawn in the last two flushes are never taken), which costs ten
+// times a cached draw each.
+constexpr int kTextCacheSize = 4096;
 constexpr uint16_t kNoTextEntry = 0xFFFF;
 constexpr int kTextLineHeight = 14;
 constexpr int kTextScratchWidth = 1024;
@@ -126,6 +130,9 @@ private:
     // The cache's index: a text's key is its bytes up to the first NUL and its length, the
     // two things that make two texts the same to the cache.
     static std::string TextKey(const char* text, int length);
+    // Writes the key into out, reusing its storage: the look-up of a cached text, made for every
+    // string of every frame, then allocates nothing.
+    static void TextKeyInto(const char* text, int length, std::string& out);
     void Unindex(int slot);
 
     const platform::font::Font* font_ = nullptr;
@@ -134,6 +141,7 @@ private:
     platform::gfx::ID3DXSprite* zSprite_ = nullptr;
     std::unique_ptr<TextCacheEntry> cache_[kTextCacheSize];
     std::unordered_map<std::string, int> index_;  // TextKey -> slot, for every entry with text
+    std::string keyScratch_;
     // The GDI surface: coverage, kTextScratchWidth x kTextScratchHeight, made on first use.
     std::unique_ptr<platform::gfx::image::Image> scratch_;
     TextLayoutRecord layout_[kTextLayoutMax];

@@ -2,7 +2,9 @@
 // fixed tables that choose templates, sounds and banners.
 #include "character/CharacterEffects.h"
 
+#include <atomic>
 #include <cstdio>
+#include <new>
 #include <initializer_list>
 
 #include "app/SoundMgr.h"
@@ -111,6 +113,27 @@ const char* FxSlotName(FxSlot slot) {
             return "grade-special";
     }
     return "?";
+}
+
+namespace {
+std::atomic<int> g_liveTrails{0};
+}  // namespace
+
+TRAIL::TRAIL() {
+    g_liveTrails.fetch_add(1, std::memory_order_relaxed);
+}
+TRAIL::~TRAIL() {
+    g_liveTrails.fetch_sub(1, std::memory_order_relaxed);
+}
+int LiveTrailSegments() {
+    return g_liveTrails.load(std::memory_order_relaxed);
+}
+
+CBILLBOARD_DATA::CBILLBOARD_DATA() : trails(new (std::nothrow) TrailPool) {}
+
+CBILLBOARD_DATA::~CBILLBOARD_DATA() {
+    delete trails;
+    trails = nullptr;
 }
 
 CEffectManager* CharacterEffectManager() {

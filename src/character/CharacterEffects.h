@@ -12,11 +12,16 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
+#include "core/RecyclingArray.h"
 #include "model/EffectFilePath.h"
 #include "platform/gfx/d3dx/D3DXMath.h"
 
 struct ModelInstance;
+namespace rozu {
+class cTexture;
+}
 
 // A composite effect: the effect manager holds the templates, characters own their clones.
 class CFXManager {
@@ -47,12 +52,67 @@ struct FxRelease {
 };
 using FxClone = std::unique_ptr<CFXManager, FxRelease>;
 
-// The instance data of one sprite-effect template as a character plays it.
-struct CBILLBOARD_DATA {
-    uint8_t on = 0;
+// The per-instance record of an effect that one owner shows at one place: its matrix, its
+// on/off flags and, for sprite and trail effects, its live segments. The definition it is drawn
+// with is shared; the record belongs to the owner (a character, an NPC, an effect object).
+struct CEFFECT_DATA {
+    CEFFECT_DATA() = default;
+    virtual ~CEFFECT_DATA() = default;
+    CEFFECT_DATA(const CEFFECT_DATA&) = delete;
+    CEFFECT_DATA& operator=(const CEFFECT_DATA&) = delete;
+
+    uint8_t visible = 1;
+    uint8_t enabled = 1;
+    float time = 0;  // the instance clock
+    uint8_t emitting = 0;
     platform::gfx::D3DXMATRIX matrix{1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
-    float time = 0;
+    platform::gfx::D3DXVECTOR3 previousPosition{0, 0, 0};  // the emitter at the last emission
 };
+
+// One live sprite or trail segment.
+struct TRAIL {
+    TRAIL();
+    TRAIL(const TRAIL&) = default;
+    TRAIL& operator=(const TRAIL&) = default;
+    ~TRAIL();
+
+    float age = 0;
+    platform::gfx::D3DXVECTOR3 scale{1, 1, 1};  // offset of the definition's scale track
+    platform::gfx::D3DXVECTOR3 position{0, 0, 0};
+    platform::gfx::D3DXVECTOR3 velocity{0, 0, 0};  // per second
+    platform::gfx::D3DXMATRIX rotation{1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
+    float color[4] = {0, 0, 0, 0};
+    platform::gfx::D3DXMATRIX second{1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
+    float lifetime = 0;
+    float frameSpeed = 0;
+    float ticksPerFrame = 0;
+    rozu::cTexture* texture = nullptr;  // pooled, not owned
+};
+
+constexpr int kTrailPoolSize = 70;
+using TrailPool = CRecyclingArray<TRAIL, kTrailPoolSize>;
+
+// The record of sprite and trail effects: it owns its pool of 70 segments for its whole life,
+// so nothing is allocated per frame. A record whose pool could not be allocated keeps none.
+struct CBILLBOARD_DATA : CEFFECT_DATA {
+    CBILLBOARD_DATA();
+    ~CBILLBOARD_DATA() override;
+
+    void SetMatrix(const platform::gfx::D3DXMATRIX& m) { matrix = m; }
+    void Show() { visible = 1; }
+    void StartEmitting() { emitting = 1; }
+    void Play() { playing = 1; }
+    void Stop() {
+        visible = 0;
+        emitting = 0;
+    }
+
+    TrailPool* trails = nullptr;  // owned
+    int32_t playing = 0;  // a sprite record: the velocity follows the emitter's movement
+    uint8_t paused = 0;   // a sprite record: no emission (the live sprites still age and move)
+};
+// The segments that exist, in pools or elsewhere: a record's pool comes and goes with it.
+int LiveTrailSegments();
 
 class SpriteTemplate {
 public:
@@ -63,10 +123,25 @@ public:
     virtual void Render(const CBILLBOARD_DATA& record, const platform::gfx::D3DXMATRIX& world) = 0;
 };
 
-// One ribbon of a trail: the emitter owns its segments, builds and ages them.
-struct TrailRecord {
-    uint8_t active = 0;
+// One cross-section of a ribbon: its two points, its age and the colour of that age.
+struct StripPoint {
+    platform::gfx::D3DXVECTOR3 first{0, 0, 0}, second{0, 0, 0};
+    float age = 0;
+    float color[4] = {0, 0, 0, 0};
+    float speedFactor = 30.0f;
+    float tickFactor = 30.0f;
+    float life = 0;
 };
+
+// One ribbon of a trail, kept by its owner: the emitter builds, ages and draws its
+// cross-sections (oldest first); the owner switches it on and off.
+struct StripInstance {
+    uint8_t finished = 0;  // set by the emitter when it was asked to grow an inactive ribbon
+    platform::gfx::D3DXVECTOR3 lastFirst{0, 0, 0}, lastSecond{0, 0, 0};
+    uint8_t active = 0;
+    std::vector<StripPoint> points;
+};
+using TrailRecord = StripInstance;
 
 class TrailEmitter {
 public:

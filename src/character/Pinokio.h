@@ -632,6 +632,11 @@ public:
     int32_t m_mapSeen = 0;        // the map of the last placement
     char m_name[kPinokioNameSize] = {};
     uint8_t m_grade = 0;
+    // The dan state (6: the dan marks count) and the musician kind (0..3) of the character's
+    // job, and the combo acquisitions counted on it.
+    uint8_t m_danState = 0;
+    int32_t m_musicianKind = 0;
+    int32_t m_comboAcquisitions = 0;
     rozu::cTexture* m_targetGaugeTexture = nullptr;
     rozu::cTexture* m_targetBoxTexture = nullptr;
     int32_t m_targetHp = 1, m_targetHpMax = 1;

@@ -14,6 +14,7 @@
 #include "character/PinokioFight.h"
 #include "framework/GameGlobals.h"
 #include "framework/Log.h"
+#include "framework/LogBudget.h"
 #include "framework/ObjectList.h"
 #include "framework/ObjectMessage.h"
 #include "model/AniContainer.h"
@@ -22,6 +23,9 @@
 #include "platform/base/Clock.h"
 
 namespace {
+
+// The server decides how many hits and damages arrive before they are played.
+InputLogKind gRingFull("combat ring full");
 
 constexpr int kEndLoop = 0xFFFF;
 constexpr int kEndSection = 0xFFEE;
@@ -352,7 +356,8 @@ intptr_t Pinokio::OnHitResult(uint32_t slot, const uint8_t* p, int length) {
     const uint32_t w = m_hitBatchWrite % kRingSize;
     if (m_hitBatchWrite != m_hitBatchRead &&
         (m_hitBatchWrite + 1) % kRingSize == m_hitBatchRead % kRingSize)
-        LogLine("hit batch ring full: the oldest unplayed batch of %d is replaced", objectId.operator int32_t());
+        LogInputLine(gRingFull, "hit batch ring full: the oldest unplayed batch of %d is replaced",
+                     objectId.operator int32_t());
     HitBatch& b = m_hitBatches[w];
     b = HitBatch{};
     for (int i = 0; i < kHitPoints; ++i)
@@ -421,8 +426,8 @@ intptr_t Pinokio::OnDamageList(const uint8_t* p, int length) {
         (k == 134 || (m_look.classIndex == 11 && (k == 136 || k == 157))) ? 1 : 0;
     for (int i = 0; i < count; ++i) {
         if ((m_damageWrite + 1) % kRingSize == m_damageRead % kRingSize)
-            LogLine("damage ring full: the oldest unplayed entry of %d is replaced",
-                    objectId.operator int32_t());
+            LogInputLine(gRingFull, "damage ring full: the oldest unplayed entry of %d is replaced",
+                         objectId.operator int32_t());
         DamageEntry& e = m_damageRing[m_damageWrite % kRingSize];
         e.styleFlag = style;
         e.damage = std::max(d.damage[i], 0);

@@ -256,7 +256,7 @@ void FillSet(SpriteTemplate* (&slots)[kEffectSetBones], CBILLBOARD_DATA* records
     CEffectManager* m = CharacterEffectManager();
     for (int i = 0; i < kEffectSetBones; ++i) {
         slots[i] = m ? m->Sprite(set, musician && i == 6 ? 6 : i) : nullptr;
-        records[i].on = 1;
+        records[i].visible = 1;
     }
 }
 }  // namespace
@@ -286,7 +286,7 @@ void Pinokio::SetEffectSet3() {
 void Pinokio::ClearEffectSet() {
     m_effectSetKind = 0;
     for (int i = 0; i < kEffectSetBones; ++i)
-        m_effectData[i].on = 0;
+        m_effectData[i].visible = 0;
 }
 
 void Pinokio::SetEffectSetB() {
@@ -295,7 +295,7 @@ void Pinokio::SetEffectSetB() {
 
 void Pinokio::ClearEffectSetB() {
     for (int i = 0; i < kEffectSetBones; ++i)
-        m_effectData[kEffectSetBones + i].on = 0;
+        m_effectData[kEffectSetBones + i].visible = 0;
 }
 
 // ---- glows -------------------------------------------------------------------------------
@@ -467,16 +467,16 @@ void Pinokio::StartSpecialSkillEffect(int32_t skill, int subMode) {
                 SetLimbTrails(false, false);
                 m_lightBodyTemplate = lightBody;
                 m_lightBodyActive = 1;
-                lightRecord.on = 1;
+                lightRecord.visible = 1;
                 gradeUp(601101, 0);
             } else if (skill == 601101) {
-                lightRecord.on = 0;
+                lightRecord.visible = 0;
             } else if (m_moveState == 3) {
                 SetLimbTrails(true, true);
                 EmptyLimbTrails(m_trails, m_limbTrailEmitter);
                 gradeUp(601102, 1);
             } else if (m_moveState == 0 || m_moveState == 1) {
-                lightRecord.on = 0;
+                lightRecord.visible = 0;
                 SetLimbTrails(false, false);
             }
             return;
@@ -568,7 +568,7 @@ void Pinokio::UpdateAttachedEffects(bool weaponParts) {
     auto drawSet = [&](SpriteTemplate* const* slots, CBILLBOARD_DATA* records) {
         for (int i = 0; i < kEffectSetBones; ++i) {
             const gfx::D3DXMATRIX* bone = BoneMatrix(m_instance, kSetBoneNames[i]);
-            if (!slots[i] || !records[i].on || !bone || !world)
+            if (!slots[i] || !records[i].visible || !bone || !world)
                 continue;
             gfx::D3DXMATRIX at(1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, bone->_41, bone->_42, bone->_43,
                                1);

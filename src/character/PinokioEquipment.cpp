@@ -6,6 +6,7 @@
 
 #include "character/Pinokio.h"
 #include "framework/Log.h"
+#include "framework/LogBudget.h"
 #include "model/AddOn.h"
 #include "model/BinContainer.h"
 #include "model/CharacterModel.h"
@@ -14,6 +15,8 @@
 #include "world/map/MapNumbers.h"
 
 namespace {
+
+InputLogKind gNoWeaponModel("item without a weapon model");
 
 constexpr int kSoccerMap = 8001;
 constexpr uint32_t kKeepHairFlag = 0x80;
@@ -70,7 +73,8 @@ void Pinokio::AttachWeapon(int64_t itemId) {
         name = WeaponModelName(itemId);
     }
     if (name.empty()) {
-        LogLine("No weapon model for item %lld", static_cast<long long>(itemId));
+        LogInputLine(gNoWeaponModel, "No weapon model for item %lld",
+                     static_cast<long long>(itemId));
         return;
     }
     m_look.weaponKind = static_cast<int32_t>(ItemKind(itemId) - 1);

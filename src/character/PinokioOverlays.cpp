@@ -14,6 +14,7 @@
 #include "framework/GameGlobals.h"
 #include "framework/OptionsRecord.h"
 #include "framework/Log.h"
+#include "framework/LogBudget.h"
 #include "model/AniContainer.h"
 #include "model/D3DModel.h"
 #include "platform/base/Clock.h"
@@ -21,6 +22,8 @@
 #include "ui/InterfaceTexture.h"
 
 namespace {
+
+InputLogKind gWrongDebuff("wrong debuff index");
 
 constexpr int kFirstSkillDebuff = 26;
 constexpr int kOwnSoundTimeOffset = 124;  // the header's own-sound time
@@ -110,7 +113,7 @@ void Pinokio::AddDebuffIcon(int32_t index) {
     if (index == -1)
         return;
     if (index < 0) {
-        LogLine("Wrong DeBuffIndex : %d", index);
+        LogInputLine(gWrongDebuff, "Wrong DeBuffIndex : %d", index);
         return;
     }
     for (const DebuffIconEntry& e : m_debuffIcons)

@@ -128,7 +128,6 @@ int LogLineStamped(const char* format, ...) {
 }
 
 // Both sinks keep their call sites' texts but print nothing: they sit on per-frame paths.
-void ObjectDebugPrint(const char*, ...) {}
 void TraceStub(const char*) {}
 
 void safe_strcpy(char* dst, const char* src, int dstSize, int max) {

@@ -16,7 +16,10 @@ using LogLineObserver = void (*)(const char* line);
 LogLineObserver SetLogLineObserver(LogLineObserver observer);
 int LogToFile(const char* fileName, const char* format, ...) __attribute__((format(printf, 2, 3)));
 int LogLineStamped(const char* format, ...) __attribute__((format(printf, 1, 2)));
-void ObjectDebugPrint(const char* format, ...) __attribute__((format(printf, 1, 2)));
+// Compiled out: the object trace was a debug build's alone. Inline and empty, so the call sites
+// on the packet and frame paths cost nothing.
+inline void ObjectDebugPrint(const char*, ...) __attribute__((format(printf, 1, 2)));
+inline void ObjectDebugPrint(const char*, ...) {}
 void TraceStub(const char* format);
 
 // Bounded copy with a terminating NUL; max -1 for none.

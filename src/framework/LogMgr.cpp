@@ -73,6 +73,7 @@ LogMgr& LogMgr::Get() {
 
 void LogMgr::DestroyForTests() {
     Instance().reset();
+    traceState = -1;
 }
 
 LogMgr::LogMgr() {
@@ -81,6 +82,7 @@ LogMgr::LogMgr() {
             "This Singleton class can be created by ONLY calling Get() function.");
     g_creationPermitted = false;
     Load();
+    traceState = enabled_ ? 1 : 0;
 }
 
 LogMgr::~LogMgr() = default;
@@ -207,7 +209,7 @@ bool FormatTraceText(const char* text, const TraceArg* args, size_t count, char*
     return fits;
 }
 
-void TracePrint(int channel, int number, std::initializer_list<TraceArg> args) {
+void TracePrintOn(int channel, int number, std::initializer_list<TraceArg> args) {
     LogMgr& mgr = LogMgr::Get();
     if (!mgr.IsEnabled())
         return;

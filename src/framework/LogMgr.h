@@ -23,9 +23,16 @@ public:
     }
     // Null while disabled or when the key has no text.
     const char* GetTraceText(uint32_t key) const;
-    void SetEnabled(bool enabled) { enabled_ = enabled; }
+    void SetEnabled(bool enabled) {
+        enabled_ = enabled;
+        traceState = enabled ? 1 : 0;
+    }
     bool IsEnabled() const { return enabled_; }
     size_t TextCount() const { return texts_.size(); }
+    // What a trace point reads before it calls anything: -1 while the singleton is not made (the
+    // first trace makes it, as Get does), else whether tracing is on. Packets and frames pass
+    // trace points all the time, and with tracing off they cost one load and a branch.
+    static inline signed char traceState = -1;
 
     LogMgr(const LogMgr&) = delete;
     LogMgr& operator=(const LogMgr&) = delete;
@@ -64,4 +71,8 @@ bool FormatTraceText(const char* text, const TraceArg* args, size_t count, char*
 
 // The trace print of every using subsystem: looks up (channel, number) and, when a text exists,
 // formats it into 512 bytes and sends it to the debugger output.
-void TracePrint(int channel, int number, std::initializer_list<TraceArg> args = {});
+void TracePrintOn(int channel, int number, std::initializer_list<TraceArg> args);
+inline void TracePrint(int channel, int number, std::initializer_list<TraceArg> args = {}) {
+    if (LogMgr::traceState != 0)
+        TracePrintOn(channel, number, args);
+}

@@ -149,6 +149,49 @@ int ObjectSlotSet::FirstGap() const {
     return kObjectListSize;
 }
 
+// ---- ObjectIdIndex ----
+
+void ObjectIdIndex::Put(int32_t key, int32_t slot, OBJECT* object) {
+    for (uint32_t i = Home(key);; i = (i + 1) & kMask) {
+        Entry& e = entries_[i];
+        if (e.slot == kEmpty) {
+            e = Entry{key, slot, object};
+            ++count_;
+            return;
+        }
+        if (e.key == key) {
+            e.slot = slot;
+            e.object = object;
+            return;
+        }
+    }
+}
+
+void ObjectIdIndex::Erase(int32_t key) {
+    uint32_t hole = Home(key);
+    for (;; hole = (hole + 1) & kMask) {
+        if (entries_[hole].slot == kEmpty)
+            return;
+        if (entries_[hole].key == key)
+            break;
+    }
+    --count_;
+    // Backward shift: every later entry of the run whose home lies outside (hole, here] moves
+    // into the hole, so a probe never stops early at a gap left by the deletion.
+    for (uint32_t i = (hole + 1) & kMask;; i = (i + 1) & kMask) {
+        Entry& e = entries_[i];
+        if (e.slot == kEmpty)
+            break;
+        const uint32_t home = Home(e.key);
+        const bool stays = ((i - home) & kMask) < ((i - hole) & kMask);
+        if (stays)
+            continue;
+        entries_[hole] = e;
+        hole = i;
+    }
+    entries_[hole] = Entry{0, kEmpty, nullptr};
+}
+
 // ---- ObjectTable ----
 
 ObjectTable::ObjectTable() : directClasses_(kDirectClasses) {}
@@ -177,6 +220,9 @@ void ObjectTable::File(int slot, const OBJECT* object) {
     occupied_.Insert(slot, filed);
     ClassSet(filedClass_[slot], true)->Insert(slot, filed);
     ids_[filedId_[slot]].Insert(slot, filed);
+    const ObjectIdIndex::Entry* first = idFirst_.Find(filedId_[slot]);
+    if (first == nullptr || slot < first->slot)
+        idFirst_.Put(filedId_[slot], slot, filed);
 }
 
 void ObjectTable::Unfile(int slot) {
@@ -186,8 +232,14 @@ void ObjectTable::Unfile(int slot) {
     auto id = ids_.find(filedId_[slot]);
     if (id != ids_.end()) {
         id->second.Erase(slot);
-        if (id->second.Empty())
+        if (id->second.Empty()) {
             ids_.erase(id);  // server ids come and go: keep the map to the live ones
+            idFirst_.Erase(filedId_[slot]);
+        } else if (const ObjectIdIndex::Entry* first = idFirst_.Find(filedId_[slot]);
+                   first != nullptr && first->slot == slot) {
+            const int next = id->second.First();
+            idFirst_.Put(filedId_[slot], next, slots_[next]);
+        }
     }
 }
 
@@ -310,12 +362,7 @@ bool RegisterObject(OBJECT* object) {
 }
 
 OBJECT* FindObjectById(int32_t objectId) {
-    const ObjectSlotSet* set = ObjectList().SlotsOfId(objectId);
-    if (set == nullptr || set->Empty())
-        return nullptr;
-    if (set->Small())
-        return set->SmallObjects()[0];
-    return ObjectList().At(set->First());
+    return ObjectList().FirstOfId(objectId);
 }
 
 OBJECT* FindObjectByIdAndClass(int32_t objectId, int32_t classId) {
@@ -337,7 +384,7 @@ OBJECT* FindObjectByIdAndClass(int32_t objectId, int32_t classId) {
 
 OBJECT* FindObjectByIdWithSlot(int32_t objectId, int* slot) {
     const ObjectTable& table = ObjectList();
-    const int found = table.NextSlotOfId(objectId, 0);
+    const int found = table.FirstSlotOfId(objectId);
     if (slot != nullptr)
         *slot = found < kObjectListSize ? found + 1 : kObjectListSize;
     return found < kObjectListSize ? table.At(found) : nullptr;

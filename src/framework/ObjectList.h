@@ -84,6 +84,45 @@ private:
     std::unique_ptr<Dense> dense_;  // once the set has grown large
 };
 
+// Server id -> the first slot filed under it and that slot's object: the answer of
+// FindObjectById, which packets ask for several times each. Open addressing over one flat array
+// (linear probing, deletion by backward shift), so a look-up reads one entry instead of a hash
+// node, a slot set and its member array in turn. The table holds at most kObjectListSize keys,
+// so the load stays under two thirds.
+class ObjectIdIndex {
+public:
+    struct Entry {
+        int32_t key;
+        int32_t slot;  // kEmpty: no key here
+        OBJECT* object;
+    };
+    static constexpr int32_t kEmpty = -1;
+
+    ObjectIdIndex() : entries_(kCapacity, Entry{0, kEmpty, nullptr}) {}
+    const Entry* Find(int32_t key) const {
+        for (uint32_t i = Home(key);; i = (i + 1) & kMask) {
+            const Entry& e = entries_[i];
+            if (e.slot == kEmpty)
+                return nullptr;
+            if (e.key == key)
+                return &e;
+        }
+    }
+    void Put(int32_t key, int32_t slot, OBJECT* object);
+    void Erase(int32_t key);
+    int Count() const { return count_; }
+
+private:
+    static constexpr uint32_t kCapacity = 16384;  // a power of two over 1.5 x kObjectListSize
+    static constexpr uint32_t kMask = kCapacity - 1;
+    static_assert(kCapacity * 2 >= kObjectListSize * 3);
+    static uint32_t Home(int32_t key) {
+        return (static_cast<uint32_t>(key) * 0x9E3779B1u) >> (32 - std::countr_zero(kCapacity));
+    }
+    std::vector<Entry> entries_;
+    int count_ = 0;
+};
+
 class ObjectTable {
 public:
     ObjectTable();
@@ -104,6 +143,15 @@ public:
     // The slots filed under a class id or a server id (null: none).
     const ObjectSlotSet* SlotsOfClass(int32_t classId) const { return ClassSet(classId); }
     const ObjectSlotSet* SlotsOfId(int32_t objectId) const;
+    // The object in the lowest slot filed under the server id (null: none), and that slot.
+    OBJECT* FirstOfId(int32_t objectId) const {
+        const ObjectIdIndex::Entry* e = idFirst_.Find(objectId);
+        return e == nullptr ? nullptr : e->object;
+    }
+    int FirstSlotOfId(int32_t objectId) const {
+        const ObjectIdIndex::Entry* e = idFirst_.Find(objectId);
+        return e == nullptr ? kObjectListSize : e->slot;
+    }
     int OccupiedCount() const { return occupied_.Count(); }
     // The draw layer and class id of an occupied slot's object, kept as the object changes
     // them, so the draw-list fill reads two short arrays instead of every object. kReadObject
@@ -151,6 +199,7 @@ private:
     std::vector<ObjectSlotSet> directClasses_;
     std::unordered_map<int32_t, ObjectSlotSet> otherClasses_;
     std::unordered_map<int32_t, ObjectSlotSet> ids_;
+    ObjectIdIndex idFirst_;  // the first member of each set in ids_, with its object
 };
 
 // A walk over the occupied slots in slot order, for passes whose handlers may create and delete

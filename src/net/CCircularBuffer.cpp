@@ -2,7 +2,12 @@
 
 #include <cstring>
 
-#include "framework/Log.h"
+#include "framework/LogBudget.h"
+
+namespace {
+// Steps of 1 and 3 are the cutter skipping a broken frame: the server decides how often.
+InputLogKind gSkipStep("ring skip step");
+}  // namespace
 
 CCircularBuffer::CCircularBuffer(int size)
     : size_(size < 2 ? 2 : size), buffer_(new uint8_t[size_]) {
@@ -58,7 +63,7 @@ void CCircularBuffer::PeekData(uint8_t* out, int n) const {
 
 bool CCircularBuffer::HeadIncrease(int n) {
     if (n == 1 || n == 3)
-        LogLine(">>>>>CCircularBuffer::HeadIncrease(%d)", n);
+        LogInputLine(gSkipStep, ">>>>>CCircularBuffer::HeadIncrease(%d)", n);
     if (n > GetValidCount())
         n = GetValidCount();
     if (n > 0)

@@ -7,6 +7,7 @@
 #include <ctime>
 
 #include "framework/Log.h"
+#include "framework/LogBudget.h"
 #include "net/CCircularBuffer.h"
 #include "net/NetHooks.h"
 #include "net/NetReader.h"
@@ -39,6 +40,20 @@ void TimeStamp(char* out, int size) {
 void DebugPrint(const char* text) {
     DebugOutputPrintf("%s", text);
 }
+
+// Every line below is caused by what the server sent, so each kind draws on the log budget.
+InputLogKind gRecvFailed("game read failed");
+InputLogKind gShortRead("short game read");
+InputLogKind gRawRingFull("raw ring full");
+InputLogKind gTooFewBytes("too few bytes to cut");
+InputLogKind gNoMarker("no frame marker");
+InputLogKind gFramingError("framing error");
+InputLogKind gPartialFrame("partial frame");
+InputLogKind gPacketTooLong("packet longer than the ring");
+InputLogKind gReadError("game read error");
+InputLogKind gBundleError("bundle error");
+InputLogKind gBundlePacketError("bundle packet error");
+InputLogKind gLargeBundle("large bundle");
 
 }  // namespace
 
@@ -129,20 +144,25 @@ bool CLSock::NoteFramingError() {
     if (framingErrors_ <= kFramingErrorsLogged)
         return true;
     if (framingErrors_ == kFramingErrorsLogged + 1)
-        LogLine(">>>>> more framing errors on this connection are counted, not logged");
+        LogInputLine(gFramingError,
+                     ">>>>> more framing errors on this connection are counted, not logged");
     return false;
 }
 
 void CLSock::ReportUnloggedFramingErrors() {
     if (framingErrors_ > kFramingErrorsLogged) {
         const int quiet = framingErrors_ - kFramingErrorsLogged;
-        LogLine(">>>>> framing errors not logged on this connection: %d", quiet);
-        if (std::FILE* f = std::fopen(kFramingDumpFile, "a+")) {
-            std::fprintf(f, "\n framing errors not dumped: %d\n", quiet);
-            std::fclose(f);
+        if (LogInputLine(gFramingError, ">>>>> framing errors not logged on this connection: %d",
+                         quiet) != 0) {
+            if (std::FILE* f = std::fopen(kFramingDumpFile, "a+")) {
+                std::fprintf(f, "\n framing errors not dumped: %d\n", quiet);
+                std::fclose(f);
+            }
         }
     }
     framingErrors_ = 0;
+    // A flood that ends with the connection is still reported.
+    ReportSuppressedInputLogs();
 }
 
 void CLSock::Close() {
@@ -180,7 +200,7 @@ int CLSock::PollNetworkEvents() {
         return 0;
     }
     if ((ev.bits & NetEvent::kRead) && ev.readError != 0) {
-        LogLine("Game connection read error %d", ev.readError);
+        LogInputLine(gReadError, "Game connection read error %d", ev.readError);
         if (!hooks.QuitRequested())
             hooks.OpenInterExit(kDisconnectReadError);
         return 0;
@@ -192,7 +212,7 @@ int CLSock::PollNetworkEvents() {
             continue;
         int m = packets_->GetValidCount();
         if (m > kScanBufferSize - 1) {
-            LogLine(">>>>> RecvPacketError");
+            LogInputLine(gPacketTooLong, ">>>>> RecvPacketError");
             break;
         }
         if (dispatchUsed_ > 0)
@@ -219,15 +239,15 @@ void CLSock::RecvData() {
         if (n < 0 && err != NetError::kWouldBlock) {
             char line[128];
             std::snprintf(line, sizeof line, "WSARecv 실패 Error No.%d\n", err);
-            LogLine("%s", line);
-            DebugPrint(line);
+            if (LogInputLine(gRecvFailed, "%s", line) != 0)
+                DebugPrint(line);
         }
         return;
     }
     char stamp[64];
     if (n <= kMinRead) {
         TimeStamp(stamp, sizeof stamp);
-        LogLine(">>>>> [Warning][%s] Recv(%d) <= MinLen(%d)", stamp, n, kMinRead);
+        LogInputLine(gShortRead, ">>>>> [Warning][%s] Recv(%d) <= MinLen(%d)", stamp, n, kMinRead);
     }
     raw_->PutData(receive_.get(), n);
 }
@@ -236,14 +256,16 @@ int CLSock::PullOutCore() {
     for (;;) {
         int n = raw_->GetValidCount();
         if (n >= kDefaultBufferSize)
-            LogLine(">>>>> nVaildLength(%d) >= DEFAULT_BUFFER_SIZE(327680)", n);
+            LogInputLine(gRawRingFull, ">>>>> nVaildLength(%d) >= DEFAULT_BUFFER_SIZE(327680)", n);
         if (n == 0)
             return 0;
         if (n <= 5) {
             char stamp[64];
             TimeStamp(stamp, sizeof stamp);
-            LogLine(">>>>> [%s]PullOutCore() Critical Error!!! nVaildLength = %d", stamp, n);
-            DebugOutputPrintf(">>>>> PullOutCore() Critical Error!!! nVaildLength = %d", n);
+            if (LogInputLine(gTooFewBytes,
+                             ">>>>> [%s]PullOutCore() Critical Error!!! nVaildLength = %d", stamp,
+                             n) != 0)
+                DebugOutputPrintf(">>>>> PullOutCore() Critical Error!!! nVaildLength = %d", n);
             return 0;
         }
         // Every index below stays inside the window w. The window is read where the ring holds
@@ -262,12 +284,14 @@ int CLSock::PullOutCore() {
         if (i + 1 >= w) {
             // No marker in the window; a last 0xAA may be the first half of the next one.
             int drop = s[w - 1] == kFrameStart0 ? w - 1 : w;
-            LogLine(
-                ">>>>> Finish Searh! Throw out Data! i+2(%d) >= nVaildLength(%d), HeadIncrease(%d)",
-                i + 2, n, drop);
-            DebugOutputPrintf(
-                ">>>>> Finish Searh! Throw out Data! i+2(%d) >= nVaildLength(%d), HeadIncrease(%d)",
-                i + 2, n, drop);
+            if (LogInputLine(gNoMarker,
+                             ">>>>> Finish Searh! Throw out Data! i+2(%d) >= nVaildLength(%d), "
+                             "HeadIncrease(%d)",
+                             i + 2, n, drop) != 0)
+                DebugOutputPrintf(
+                    ">>>>> Finish Searh! Throw out Data! i+2(%d) >= nVaildLength(%d), "
+                    "HeadIncrease(%d)",
+                    i + 2, n, drop);
             raw_->HeadIncrease(drop);
             return 0;
         }
@@ -278,27 +302,27 @@ int CLSock::PullOutCore() {
         }
         const int len = GetU16(s + i + 2);
         if (len == 0) {
-            if (NoteFramingError()) {
-                LogLine(">>>>> packet length == 0");
+            if (NoteFramingError() && LogInputLine(gFramingError, ">>>>> packet length == 0") != 0)
                 DebugOutputPrintf(">>>>> packet length == 0");
-            }
             raw_->HeadIncrease(i + 4);
             return kFramingErrorStep;
         }
         if (len >= kMaxFrameLength) {
-            if (NoteFramingError()) {
-                LogLine(">>>>> Max Packet Size Over, Packet Size(%d) > MaxSize(%d)", len,
-                        kMaxFrameLength);
+            if (NoteFramingError() &&
+                LogInputLine(gFramingError,
+                             ">>>>> Max Packet Size Over, Packet Size(%d) > MaxSize(%d)", len,
+                             kMaxFrameLength) != 0)
                 DebugOutputPrintf(">>>>> Max Packet Size Over, Packet Size(%d) > MaxSize(%d)",
                                   len, kMaxFrameLength);
-            }
             raw_->HeadIncrease(i + 4);
             return kFramingErrorStep;
         }
         if (len > n - 6) {
             raw_->HeadIncrease(i);
             if (i > 0)
-                LogLine(">>>>> a Part of Packet Data, PatketTLength(%d) > len(%d)", len, n - 6);
+                LogInputLine(gPartialFrame,
+                             ">>>>> a Part of Packet Data, PatketTLength(%d) > len(%d)", len,
+                             n - 6);
             return 0;
         }
         const int e = i + 4 + len;
@@ -306,9 +330,11 @@ int CLSock::PullOutCore() {
             raw_->HeadIncrease(i);
             if (e + 2 <= n && i > 0)
                 continue;  // the whole frame is stored, only the window cut it: scan again
-            LogLine(">>>>> Packet Size > Vaild Data Size, (ePos + 2)(%d) != len(%d)", e + 2, n);
-            DebugOutputPrintf(">>>>> Packet Size > Vaild Data Size, (ePos + 2)(%d) != len(%d)",
-                              e + 2, n);
+            if (LogInputLine(gPartialFrame,
+                             ">>>>> Packet Size > Vaild Data Size, (ePos + 2)(%d) != len(%d)",
+                             e + 2, n) != 0)
+                DebugOutputPrintf(
+                    ">>>>> Packet Size > Vaild Data Size, (ePos + 2)(%d) != len(%d)", e + 2, n);
             return 0;
         }
         if (s[e] == kFrameEnd0 && s[e + 1] == kFrameEnd1) {
@@ -324,7 +350,7 @@ int CLSock::PullOutCore() {
             continue;
         }
         if (NoteFramingError()) {
-            char text[512];
+            char text[256];
             std::snprintf(
                 text, sizeof text,
                 ">>>>> Not Find End-Pos : HeadPos = %d \nTailPos = %d \nTotal Buffer Size = %d "
@@ -332,10 +358,16 @@ int CLSock::PullOutCore() {
                 "\nPatketTLength:%d \nVaildLength:%d",
                 raw_->GetHead(), raw_->GetTail(), raw_->GetSize(), n, i, e, s[e], s[e + 1], len,
                 n);
-            LogLine("%s", text);
-            DebugPrint(text);
+            // The dump shows the frame's start; a hostile length must not make it 96 KB.
             int dump = len + 20 < w - i ? len + 20 : w - i;
-            DumpFramingError(s + i, dump);
+            if (dump > kFramingDumpMaxBytes)
+                dump = kFramingDumpMaxBytes;
+            const size_t textBytes = std::strlen(text) + 1;
+            if (AdmitInputLog(gFramingError, textBytes + 64 + 3 * static_cast<size_t>(dump))) {
+                LogLine("%s", text);
+                DebugPrint(text);
+                DumpFramingError(s + i, dump);
+            }
         }
         gLastPacketError = 3;
         raw_->HeadIncrease(3);
@@ -372,21 +404,21 @@ void CLSock::DispatchPacket(int length, const uint8_t* packet) {
     const int clen = r.S16();
     const int olen = r.S16();
     if (count < 1)
-        LogLine("packet count error : %d", count);
+        LogInputLine(gBundleError, "packet count error : %d", count);
     if (olen < 1 || clen < 1) {
-        LogLine("o_len : %d c_len:%d", olen, clen);
+        LogInputLine(gBundleError, "o_len : %d c_len:%d", olen, clen);
         return;
     }
     // The compressed bytes must lie inside the packet.
     if (clen > length - 10) {
-        LogLine("o_len : %d c_len:%d", olen, clen);
+        LogInputLine(gBundleError, "o_len : %d c_len:%d", olen, clen);
         return;
     }
     const int capacity = olen + 10;
     std::unique_ptr<uint8_t[]> big;
     uint8_t* out = inflate_.get();
     if (capacity >= kInflateBufferSize) {
-        LogLine("과도한 패킷: %d 압축:%d", capacity, clen);
+        LogInputLine(gLargeBundle, "과도한 패킷: %d 압축:%d", capacity, clen);
         big.reset(new uint8_t[capacity + 1]);
         out = big.get();
     }
@@ -395,14 +427,16 @@ void CLSock::DispatchPacket(int length, const uint8_t* packet) {
     if (got == 0)
         return;
     // Only bytes the inflation wrote are packets. The output may run up to 10 bytes past O
-    // (the capacity above), and those bytes belong to the last packet: bounding by O lost it.
+    // (the capacity above), and those bytes belong to the last packet that starts before O:
+    // bounding its end by O lost it. A packet that starts at or after O is not one of the
+    // bundle's, however many bytes the inflation wrote.
     const int end = static_cast<int>(got);
     out[end] = 0;
 
     int t = 0;
-    for (int k = 0; t < end && k < count; ++k) {
+    for (int k = 0; t < olen && k < count; ++k) {
         if (t + kPacketHeaderSize > end) {
-            LogLine("t_len : %d p_len:%d", t, kPacketHeaderSize);
+            LogInputLine(gBundlePacketError, "t_len : %d p_len:%d", t, kPacketHeaderSize);
             break;
         }
         const int id = GetU16(out + t);
@@ -411,7 +445,8 @@ void CLSock::DispatchPacket(int length, const uint8_t* packet) {
         if (s <= 0) {
             if (op != GameOpcode::kQuietEmpty1 && op != GameOpcode::kQuietEmpty2 &&
                 op != GameOpcode::kQuietEmpty3)
-                LogLine(
+                LogInputLine(
+                    gBundlePacketError,
                     "패킷 사이즈 에러- size:%d cmd:%x t_len:%d o_len:%d n_packet:%d n_roop:%d "
                     "userid:%d",
                     s, op, t, capacity, count, k, id);
@@ -420,13 +455,13 @@ void CLSock::DispatchPacket(int length, const uint8_t* packet) {
         }
         const int p = s + kPacketHeaderSize;
         if (t + p > end) {
-            LogLine("t_len : %d p_len:%d", t, p);
+            LogInputLine(gBundlePacketError, "t_len : %d p_len:%d", t, p);
             break;
         }
         if (p >= kInflateBufferSize) {
             std::unique_ptr<uint8_t[]> own(new (std::nothrow) uint8_t[p + 1]);
             if (!own) {
-                LogLine(" 메모리 할당 실패 : %d", p + 1);
+                LogInputLine(gLargeBundle, " 메모리 할당 실패 : %d", p + 1);
             } else {
                 std::memcpy(own.get(), out + t, static_cast<size_t>(p));
                 own[p] = 0;
@@ -435,8 +470,9 @@ void CLSock::DispatchPacket(int length, const uint8_t* packet) {
             }
         } else {
             if (big)
-                LogLine("머가 들었길래? 패킷갯수:%d 현재패킷Cnt:%d 사이즈:%d userid:%d cmd:%x",
-                        count, k, s, id, op);
+                LogInputLine(gLargeBundle,
+                             "머가 들었길래? 패킷갯수:%d 현재패킷Cnt:%d 사이즈:%d userid:%d cmd:%x",
+                             count, k, s, id, op);
             StagePacket(bundlePkt_.get(), bundleUsed_, out + t, p);
             gPacketFromBundle = 1;
             Deliver(bundlePkt_.get(), p);

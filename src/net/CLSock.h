@@ -37,6 +37,8 @@ constexpr const char* kFramingDumpFile = "log2.txt";
 // Framing errors of one connection that are logged and dumped; later ones are only counted.
 constexpr int kFramingErrorsLogged = 4;
 constexpr int kFramingErrorStep = -1;
+// A broken frame's dump holds at most this many of its first bytes.
+constexpr int kFramingDumpMaxBytes = 256;
 
 // The request record windows and game objects fill before SendPacket: id, opcode, payload
 // length and 3,066 payload bytes.

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "framework/Log.h"
+#include "framework/LogBudget.h"
 #include "framework/MemArchive.h"
 #include "framework/ObjectMessage.h"
 #include "net/CLSock.h"
@@ -12,6 +13,8 @@
 #include "platform/net/Winsock.h"
 
 namespace {
+
+InputLogKind gSessionRefusal("login server refusal");
 
 LoginModuleValues gLoginValues;
 
@@ -498,8 +501,8 @@ void CSessionMng::HandleReply(const uint8_t* bytes, int length) {
             // port, never a name to look up or whatever a cut reply left.
             if (Cut(a) || port == 0 || host.size() > kConnectHostMax ||
                 !platform::net::IsIPv4Literal(host)) {
-                LogLine("connect info refused: host \"%.*s\" port %u", 40, host.c_str(),
-                        static_cast<unsigned>(port));
+                LogInputLine(gSessionRefusal, "connect info refused: host \"%.*s\" port %u", 40,
+                             host.c_str(), static_cast<unsigned>(port));
                 Broadcast(SessionBroadcast::kRefused, kRefusalError, kConnectInfoInvalid);
                 break;
             }
@@ -513,7 +516,7 @@ void CSessionMng::HandleReply(const uint8_t* bytes, int length) {
             const uint16_t error = ReadU16(a);
             uint8_t b;
             a.ReadByte(b).ReadByte(b);
-            LogLine("ERROR1:%d", error);
+            LogInputLine(gSessionRefusal, "ERROR1:%d", error);
             Broadcast(SessionBroadcast::kRefused, kRefusalError, error);
             break;
         }

@@ -4,6 +4,7 @@
 #include <ctime>
 
 #include "framework/Log.h"
+#include "framework/LogBudget.h"
 #include "framework/MsgTable.h"
 #include "net/CLSock.h"
 #include "net/CharParser.h"
@@ -31,32 +32,38 @@ int KindClass(int32_t kind) {
     return 0;
 }
 
+InputLogKind gBadNpcRecord("bad NPC record");
+InputLogKind gNpcTargetMissing("NPC attack without its objects");
+
+// One bad record is one entry of the log budget: its lines are written together or not at all.
 void DumpBadNpc(const uint8_t* rec, int number, int count, uint16_t opcode) {
-    LogLine("////////////NPCID ERROR : %d/%d ///////////////////////////////////", number, count);
-    LogLine("COMMAND\t: %s", opcode == 103 ? "ACK_NPC_IN" : "ACK_NPC_REGEN");
-    LogLine("%s", PacketFromBundle() ? "COMPRESSED" : "NONCOMPRESSED");
-    LogLine("NPCID\t\t: %d", S16(rec, 0));
-    LogLine("INDEX\t\t: %d", S16(rec, 2));
-    LogLine("STATUS\t\t: %d", rec[4]);
-    LogLine("HP\t\t: %d", S32(rec, 8));
-    LogLine("MAXHP\t\t: %d", S32(rec, 12));
-    LogLine("POS\tX:%f  Y:%f Z:%f", double(F32(rec, 16)), double(F32(rec, 20)),
-            double(F32(rec, 24)));
-    LogLine("SPEED\t\t: %f", double(F32(rec, 28)));
-    LogLine("DIR\tX:%f  Z:%f", double(F32(rec, 32)), double(F32(rec, 36)));
-    LogLine("DEST\tX:%f  Y:%f Z:%f", double(F32(rec, 40)), double(F32(rec, 44)),
-            double(F32(rec, 48)));
-    LogLine("STATEMASK\t: %d", S32(rec, 52));
-    LogLine("BTYPE\t\t: %d", rec[56]);
-    LogLine("TYPE\t\t: %d", S32(rec, 60));
-    LogLine("MAPID\t\t: %d", NetCurrentMapNumber());
+    InputLogBlock block;
+    block.Add("////////////NPCID ERROR : %d/%d ///////////////////////////////////", number, count);
+    block.Add("COMMAND\t: %s", opcode == 103 ? "ACK_NPC_IN" : "ACK_NPC_REGEN");
+    block.Add("%s", PacketFromBundle() ? "COMPRESSED" : "NONCOMPRESSED");
+    block.Add("NPCID\t\t: %d", S16(rec, 0));
+    block.Add("INDEX\t\t: %d", S16(rec, 2));
+    block.Add("STATUS\t\t: %d", rec[4]);
+    block.Add("HP\t\t: %d", S32(rec, 8));
+    block.Add("MAXHP\t\t: %d", S32(rec, 12));
+    block.Add("POS\tX:%f  Y:%f Z:%f", double(F32(rec, 16)), double(F32(rec, 20)),
+              double(F32(rec, 24)));
+    block.Add("SPEED\t\t: %f", double(F32(rec, 28)));
+    block.Add("DIR\tX:%f  Z:%f", double(F32(rec, 32)), double(F32(rec, 36)));
+    block.Add("DEST\tX:%f  Y:%f Z:%f", double(F32(rec, 40)), double(F32(rec, 44)),
+              double(F32(rec, 48)));
+    block.Add("STATEMASK\t: %d", S32(rec, 52));
+    block.Add("BTYPE\t\t: %d", rec[56]);
+    block.Add("TYPE\t\t: %d", S32(rec, 60));
+    block.Add("MAPID\t\t: %d", NetCurrentMapNumber());
     std::time_t now = std::time(nullptr);
     std::tm tm{};
     localtime_r(&now, &tm);
-    LogLine("TIME\t\t: %02d%s %02d%s %02d%s %02d:%02d_%02d", tm.tm_year % 100,
-            MainTextTable().GetText(3165), tm.tm_mon + 1, MainTextTable().GetText(3166), tm.tm_mday,
-            MainTextTable().GetText(3167), tm.tm_hour, tm.tm_min, tm.tm_sec);
-    LogLine("//////////////////////////////////////////////////////////////////");
+    block.Add("TIME\t\t: %02d%s %02d%s %02d%s %02d:%02d_%02d", tm.tm_year % 100,
+              MainTextTable().GetText(3165), tm.tm_mon + 1, MainTextTable().GetText(3166),
+              tm.tm_mday, MainTextTable().GetText(3167), tm.tm_hour, tm.tm_min, tm.tm_sec);
+    block.Add("//////////////////////////////////////////////////////////////////");
+    block.Write(gBadNpcRecord);
     SetLastPacketError(2);
 }
 
@@ -409,7 +416,7 @@ void CharParser::HandleNpcOpcode(uint8_t* p, int len, uint16_t opcode, uint16_t 
             const uint16_t targetId = U16(p, 6);
             OBJECT* target = FindObjectByIdAndClass(targetId, ObjectClassId::kPlayerCharacter);
             if (!npc || !target) {
-                LogLine("ob:%d  Tg:%d", id, targetId);
+                LogInputLine(gNpcTargetMissing, "ob:%d  Tg:%d", id, targetId);
                 return;
             }
             if (S16(p, 10) == 4) {

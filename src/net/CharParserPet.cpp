@@ -1,12 +1,15 @@
 // Pet records and the pet packets: StorePetRecord, the pet branch of SpawnCharacter, RemovePet,
 // and opcodes 61, 4177 and 4181.
 #include "framework/Log.h"
+#include "framework/LogBudget.h"
 #include "net/CharParser.h"
 #include "net/CharParserDetail.h"
 
 using namespace charparser;
 
 namespace {
+
+InputLogKind gPetIn("pet record");
 
 OBJECT* OwnerObject(int32_t ownerId) {
     return FindObjectByIdAndClass(ownerId, ObjectClassId::kPlayerCharacter);
@@ -17,7 +20,7 @@ OBJECT* OwnerObject(int32_t ownerId) {
 void CharParser::StorePetRecord(int32_t id, const uint8_t* rec, int number, int count) {
     if (!IsPetId(id) || !rec)
         return;
-    LogLine(" %d /%d PET_IN : %d", number, count, id);
+    LogInputLine(gPetIn, " %d /%d PET_IN : %d", number, count, id);
     const int32_t ownerId = PetOwnerId(id);
     OBJECT* owner = OwnerObject(ownerId);
     const PlayerRecordEntry* ownerEntry = PlayerEntry(ownerId);
@@ -77,7 +80,7 @@ void CharParser::SpawnPet(int32_t id) {
         DeleteObjectByIdAndClass(id, ObjectClassId::kPet);
         return;
     }
-    LogLine("NEW PET %d", id);
+    LogInputLine(gPetIn, "NEW PET %d", id);
     L().npc->RegisterEntity(pet);
     ch.SetPetLink(owner, pet);
     e.slot = SlotOf(pet);

@@ -5,6 +5,7 @@
 #include <cstdio>
 
 #include "framework/Log.h"
+#include "framework/LogBudget.h"
 #include "net/CharParser.h"
 #include "net/CharParserDetail.h"
 #include "net/MapNumberLink.h"
@@ -14,6 +15,8 @@
 using namespace charparser;
 
 namespace {
+
+InputLogKind gEquipmentError("equipment of an unknown character");
 
 constexpr int kWarMap = 4001;
 
@@ -442,7 +445,7 @@ void CharParser::HandlePlayerOpcode(uint8_t* p, int len, uint16_t opcode, uint16
             }
             if (!e) {
                 if (id >= kPlayerRecordCount)
-                    LogLine("UserEquipment error :%d", id);
+                    LogInputLine(gEquipmentError, "UserEquipment error :%d", id);
                 return;
             }
             if (len < 990)

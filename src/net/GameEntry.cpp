@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "framework/Log.h"
+#include "framework/LogBudget.h"
 #include "net/CLSock.h"
 #include "net/CharParser.h"
 #include "net/CharParserDetail.h"
@@ -17,6 +18,8 @@
 using namespace charparser;
 
 namespace {
+
+InputLogKind gCharacterRecord("character record");
 
 GameEntryState gState;
 
@@ -148,7 +151,9 @@ void LogEntryBlock(const char* characterName) {
     LogLine("%s", kSlashes);
     LogLine("SEVERID\t\t: %u", pre.ServerId());
     LogLine("CHNNELID\t: %u", pre.ChannelId());
-    LogLine("ACCOUNTID\t: %s", pre.Account());
+    // The log travels in crash bundles and support mails: the account, half of a login, stays
+    // out of it.
+    LogLine("ACCOUNTID\t: %s", "***");
     LogLine("CHARID\t\t: %s", characterName);
     LogLine("%s", kSlashes);
     LogLine("%s", "");
@@ -217,7 +222,7 @@ void OneCharacter(CharParser& parser, int32_t id, const uint8_t* rec, int number
     char name[17];
     RecordName(rec, name);
     const int32_t ownId = OwnObjectId();
-    LogLine("%d /%d  Char: %s %d %d", number, count, name, id, ownId);
+    LogInputLine(gCharacterRecord, "%d /%d  Char: %s %d %d", number, count, name, id, ownId);
     const bool own = id == ownId;
     const int32_t map = S32(rec, 64);
     if (own)
@@ -235,7 +240,7 @@ void OneCharacter(CharParser& parser, int32_t id, const uint8_t* rec, int number
         oc.SetSecondName(o, rec[248] != 0, second, U32(rec, 264));
     }
     if (id < 0) {
-        LogLine("[UserGameinUser] wrong UserInfo (nid(%d) < 0)", id);
+        LogInputLine(gCharacterRecord, "[UserGameinUser] wrong UserInfo (nid(%d) < 0)", id);
         return;
     }
     if (!own) {
@@ -370,7 +375,8 @@ void UserGameinUser(CharParser& parser, const uint8_t* p, int len) {
         ++read;
     }
     if (read < count)
-        LogLine("UserGameinUser: %d of %d records in %d bytes", read, count, len);
+        LogInputLine(gCharacterRecord, "UserGameinUser: %d of %d records in %d bytes", read, count,
+                     len);
 }
 
 void MapEntryReply(CharParser& parser, const uint8_t* p, int len) {
@@ -433,6 +439,7 @@ void SendMapReadyRequests() {
     FrameRunning() = 1;
     E().shell->StartAppClock();
     SendHeaderOnly(EntryOpcode::kLoadingFinished);
+    E().shell->LogMemoryBudget();
     E().windows->SendGameOptions();
     E().character->SetMapMode(0);
     E().windows->ResetWar();

@@ -10,6 +10,7 @@ public:
     void InitTextureFont() override {}
     void ResetAndStopAppClock() override {}
     void StartAppClock() override {}
+    void LogMemoryBudget() override {}
     void SetUpGlow() override {}
     bool CpuVertexProcessing() override { return false; }
     void EnterGame() override {}

@@ -18,6 +18,8 @@ public:
     virtual void InitTextureFont() = 0;
     virtual void ResetAndStopAppClock() = 0;
     virtual void StartAppClock() = 0;
+    // The world is entered: the log gets what the memory pools hold and the resident set.
+    virtual void LogMemoryBudget() = 0;
     // The options' glow value turned into the glow targets, mode and tint; without glow support
     // the option becomes 0.
     virtual void SetUpGlow() = 0;

@@ -15,10 +15,6 @@ void SetNetHooks(NetHooks* hooks) {
     gHooks = hooks;
 }
 
-void TraceOpcode(int sheet, int number, const char* text) {
-    TracePrint(sheet, number, {text});
-}
-
 OBJECT* CharParserObject() {
     return gCharParser;
 }

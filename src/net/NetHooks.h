@@ -5,6 +5,7 @@
 // answer "no". Tests install a recording fake.
 #include <cstdint>
 #include <string>
+#include "framework/LogMgr.h"
 
 class OBJECT;
 
@@ -86,7 +87,9 @@ NetHooks& NetServices();
 void SetNetHooks(NetHooks* hooks);
 
 // The trace of every packet sent or received (sheet 1 game, 2 login) through the trace texts.
-void TraceOpcode(int sheet, int number, const char* text);
+inline void TraceOpcode(int sheet, int number, const char* text) {
+    TracePrint(sheet, number, {text});
+}
 
 // The character packet parser object (class 62) that receives every game packet, null before
 // the parser exists.

@@ -7,6 +7,7 @@
 
 #include "framework/GameGlobals.h"
 #include "framework/Log.h"
+#include "framework/LogBudget.h"
 #include "framework/OBJECT.h"
 #include "framework/ObjectList.h"
 #include "framework/ObjectMessage.h"
@@ -22,6 +23,9 @@
 #include "platform/base/Clock.h"
 
 namespace {
+
+InputLogKind gThrottled("throttled packet");
+InputLogKind gGameStartFailed("failed game start");
 
 int gPacketCounter = 0;
 int gFrameRunning = 0;
@@ -50,14 +54,15 @@ void HandleGameStart(NetReader& r, uint16_t id) {
     if (result == 1 && !charparser::OwnCharacter()) {
         // The entry's character records never made the own character (they were cut short or
         // left it out): there is no one to play, so the start fails as a refused one does.
-        LogLine("GAMESTART_Failed!!: no own character from the world entry");
+        LogInputLine(gGameStartFailed,
+                     "GAMESTART_Failed!!: no own character from the world entry");
         hooks.OpenInterExit(2);
     } else if (result == 1) {
         SetOwnObjectId(id);
         hooks.RunGameStartStep();
     } else {
         ObjectDebugPrint("CMD_GAMESTART_RESULT:Failed!!:%d", result);
-        LogLine("GAMESTART_Failed!!:%d", result);
+        LogInputLine(gGameStartFailed, "GAMESTART_Failed!!:%d", result);
         hooks.OpenInterExit(2);
     }
     hooks.ClearItemActionBusy();
@@ -224,7 +229,7 @@ void Receive(const uint8_t* packet, int length) {
         char line[128];
         safe_sprintf(line, sizeof line, "R: %X , %d ,%d", opcode, gPacketCounter,
                      hooks.FramesPerSecond());
-        LogLine("%s", line);
+        LogInputLine(gThrottled, "%s", line);
         return;
     }
     ++gPacketCounter;

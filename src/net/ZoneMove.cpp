@@ -5,18 +5,24 @@
 #include <string>
 
 #include "framework/Log.h"
+#include "framework/LogBudget.h"
 #include "net/CLSock.h"
 #include "net/CharParser.h"
 #include "net/CharParserDetail.h"
 #include "net/GameEntry.h"
 #include "net/GameEntryLinks.h"
 #include "net/MapNumberLink.h"
+#include "net/NetHooks.h"
 #include "platform/base/Clock.h"
 #include "platform/net/Winsock.h"
 
 using namespace charparser;
 
 namespace {
+
+InputLogKind gZoneBadPort("zone move with a bad port");
+InputLogKind gZoneBadHost("zone move with a bad host");
+InputLogKind gWarWarp("war map warp");
 
 ZoneLoginState gZone;
 
@@ -29,6 +35,9 @@ constexpr int kHostTextSize = 16;
 constexpr int kMacTextBufferSize = 13;
 constexpr int kMacTextLength = 12;
 constexpr uint32_t kFlagArenaStrip = 0x0004;
+// An order whose host cannot be taken ends as a refused order does (text 703).
+constexpr int32_t kRefusedOrder = 3;
+constexpr int kDisconnectWithError = 1;
 
 GameEntryLinkSet& E() {
     return GameEntryLinks();
@@ -42,6 +51,14 @@ bool WithinWorld(float v) {
 void OrderHost(char out[kHostTextSize]) {
     std::memcpy(out, gZone.block + 24, kHostTextSize - 1);
     out[kHostTextSize - 1] = 0;
+}
+
+// The host text with anything but printable ASCII shown as '?': it came from the server.
+void PrintableHost(const char* host, char out[kHostTextSize]) {
+    int i = 0;
+    for (; i < kHostTextSize - 1 && host[i] != 0; ++i)
+        out[i] = host[i] >= 0x20 && host[i] < 0x7F ? host[i] : '?';
+    out[i] = 0;
 }
 
 void SetStripFlag(uint8_t* rec, float x, float z) {
@@ -75,6 +92,12 @@ void GetMacAddressText(char* destination, int size) {
     safe_strcpy(destination, text.c_str(), size);
 }
 
+namespace {
+
+void EndOrder(int32_t result);
+
+}  // namespace
+
 void ZoneLoginOrder(const uint8_t* p, int len) {
     if (!p || len < kPacketHeaderSize + kZoneBlockSize)
         return;
@@ -84,21 +107,45 @@ void ZoneLoginOrder(const uint8_t* p, int len) {
         // A port no server can have leaves the connection as it is: closing it would only
         // strand the player.
         if (port <= 0 || port > 0xFFFF) {
-            LogLine("CMD_ZONE_LOGIN_REQ : bad port %d", port);
+            LogInputLine(gZoneBadPort, "CMD_ZONE_LOGIN_REQ : bad port %d", port);
+            return;
+        }
+        char host[kHostTextSize];
+        std::memcpy(host, p + 6 + 24, kHostTextSize - 1);
+        host[kHostTextSize - 1] = 0;
+        // As at login, the server names the zone server by a dotted IPv4 address: a name would
+        // be looked up on the frame thread for as long as the resolver likes. Anything else
+        // ends the move, and the connection stays where it is.
+        if (!platform::net::IsIPv4Literal(host)) {
+            char shown[kHostTextSize];
+            PrintableHost(host, shown);
+            LogInputLine(gZoneBadHost, "CMD_ZONE_LOGIN_REQ : host refused \"%s\"", shown);
+            EndOrder(kRefusedOrder);
             return;
         }
         std::memcpy(gZone.block, p + 6, kZoneBlockSize);
-        char host[kHostTextSize];
-        OrderHost(host);
         ObjectDebugPrint("CMD_ZONE_LOGIN_REQ : %s : %d", host, port);
         if (CLSock* c = GameConnection()) {
             c->Close();
-            c->Connect(host, static_cast<uint16_t>(port));
+            if (!c->Connect(host, static_cast<uint16_t>(port))) {
+                // The old connection is gone and there is no new one: say so, as a dropped
+                // connection does, instead of sending zone logins into nothing.
+                LogInputLine(gZoneBadHost, "CMD_ZONE_LOGIN_REQ : no connection to %s : %d", host,
+                             port);
+                NetServices().OpenInterExit(kDisconnectWithError);
+                return;
+            }
         }
         gZone.warpPending = 1;
         gZone.lastSend = platform::base::timeGetTime();
         return;
     }
+    EndOrder(result);
+}
+
+namespace {
+
+void EndOrder(int32_t result) {
     E().shell->StopLoadingScreen();
     E().windows->ClearRequestPending();
     gZone.loginDone = 0;
@@ -117,6 +164,8 @@ void ZoneLoginOrder(const uint8_t* p, int len) {
             break;  // 2 and 5 say nothing
     }
 }
+
+}  // namespace
 
 void BuildZoneLoginRecord(uint8_t out[kZoneLoginRecordSize]) {
     std::memset(out, 0, kZoneLoginRecordSize);
@@ -257,7 +306,7 @@ void AckUserWarp(CharParser& parser, const uint8_t* p, int len) {
     if (e)
         std::memcpy(name, e->record, 16);
     if (loaded == kWarMap) {
-        LogLine("무림혈전 : %s ", name);
+        LogInputLine(gWarWarp, "무림혈전 : %s ", name);
         oc.ShowMarks(o, false, false);
         oc.SetMapMode(4);
         E().windows->SetWarWindowState(1);
@@ -270,8 +319,8 @@ void AckUserWarp(CharParser& parser, const uint8_t* p, int len) {
     if (gradeUp == 1)
         oc.CreateArrivalEffect(o);
     if (map == kWarMap)
-        LogLine("x: %f z: %f  %s %d  %d", static_cast<double>(x), static_cast<double>(z), name, id,
-                OwnObjectId());
+        LogInputLine(gWarWarp, "x: %f z: %f  %s %d  %d", static_cast<double>(x),
+                     static_cast<double>(z), name, id, OwnObjectId());
     parser.VisibilityScan();
     state.worldResetDone = 0;
     E().windows->TakePendingMove();

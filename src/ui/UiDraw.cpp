@@ -121,6 +121,22 @@ public:
         device->SetRenderState(D3DRS_DESTBLEND, D3DBLEND_INVSRCALPHA);
     }
 
+    void ResetStates() override {
+        FlushSprites();
+        IDirect3DDevice9* device = rozu::EngineDevice();
+        if (!device)
+            return;
+        device->SetSamplerState(0, D3DSAMP_ADDRESSU, D3DTADDRESS_WRAP);
+        device->SetSamplerState(0, D3DSAMP_ADDRESSV, D3DTADDRESS_WRAP);
+        device->SetRenderState(D3DRS_FOGENABLE, 0);
+        device->SetRenderState(D3DRS_ALPHATESTENABLE, 0);
+        device->SetRenderState(D3DRS_ALPHABLENDENABLE, 0);
+        device->SetRenderState(D3DRS_ALPHAREF, 3);
+        device->SetRenderState(D3DRS_ALPHAFUNC, D3DCMP_GREATER);
+        device->SetRenderState(D3DRS_SRCBLEND, D3DBLEND_SRCALPHA);
+        device->SetRenderState(D3DRS_DESTBLEND, D3DBLEND_INVSRCALPHA);
+    }
+
     void TexturedQuad(IDirect3DTexture9* texture, const UiQuadVertex (&c)[4], uint32_t argb,
                       UiQuadBlend blend) override {
         FlushSprites();

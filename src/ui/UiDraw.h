@@ -53,6 +53,10 @@ public:
     // than 3) and alpha blending (source alpha over inverse source alpha); off turns the alpha
     // test and blending off and puts wrap addressing back.
     virtual void WindowStates(bool /*on*/) {}
+    // The states the notice container leaves for what draws after it: wrap addressing, fog,
+    // alpha test and blending off, the alpha test's reference 3 and "greater", blending source
+    // alpha over inverse source alpha.
+    virtual void ResetStates() {}
     // Two triangles over the four corners (top-left, top-right, bottom-right, bottom-left) with
     // alpha test, clamp addressing and no mip filter; the states are put back afterwards.
     virtual void TexturedQuad(platform::gfx::IDirect3DTexture9* /*texture*/,

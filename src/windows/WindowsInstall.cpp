@@ -15,6 +15,7 @@
 #include "windows/interface/SharedOperations.h"
 #include "windows/interface/UserFiles.h"
 #include "windows/music/MusicInstall.h"
+#include "windows/slots/SlotsInstall.h"
 
 namespace {
 
@@ -62,4 +63,5 @@ void InstallWindows() {
     InstallCharacterWindowLinks();
     InstallLoginManagerLinks();
     InstallMusicPlayer();
+    InstallSlotControls();
 }

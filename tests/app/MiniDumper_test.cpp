@@ -117,7 +117,8 @@ TEST_F(CrashReport, AFaultingChildWritesTheDumpTheLogBundleAndLog2AndExitsNonZer
 
         const std::string bundle = Slurp(client / bundles[0]);
         EXPECT_EQ(bundle.rfind("szOSEnglish : Linux\n", 0), 0u) << "the report comes first";
-        EXPECT_NE(bundle.find("loginID:hero"), std::string::npos);
+        EXPECT_NE(bundle.find("loginID:***"), std::string::npos);
+        EXPECT_EQ(bundle.find("hero"), std::string::npos) << "no account in the bundle";
         EXPECT_NE(
             bundle.find("**********Dump file is created. Process # : " + std::to_string(c.clients)),
             std::string::npos);

@@ -261,3 +261,31 @@ TEST_F(TextBatch, LayoutOfEveryCharacter) {
 }
 
 }  // namespace
+
+namespace {
+
+// A crowded frame's 2,000 distinct strings, drawn frame after frame: each is made once and then
+// found where it was, never made anew because the cache ran out of entries that may be taken.
+TEST_F(TextBatch, AFrameOfTwoThousandStringsIsMadeOnce) {
+    constexpr int kFrameStrings = 2000;
+    std::vector<std::string> texts;
+    for (int i = 0; i < kFrameStrings; ++i)
+        texts.push_back("Player " + std::to_string(i));
+    std::vector<int> slots(kFrameStrings, -1);
+    for (int frame = 0; frame < 4; ++frame) {
+        for (int i = 0; i < kFrameStrings; ++i) {
+            gfx::RECT r{0, 0, 400, 20};
+            const int slot = font.CacheText(texts[size_t(i)].c_str(), 0,
+                                            int(texts[size_t(i)].size()), &r);
+            ASSERT_NE(slot, int(kNoTextEntry)) << "frame " << frame << " string " << i;
+            if (frame == 0)
+                slots[size_t(i)] = slot;
+            else
+                ASSERT_EQ(slot, slots[size_t(i)]) << "frame " << frame << " string " << i;
+        }
+        font.FlushCache();
+    }
+    EXPECT_EQ(font.UsedEntries(), kFrameStrings);
+}
+
+}  // namespace

@@ -644,9 +644,10 @@ TEST_F(EffectsWorld, SpecialSkillsSwitchTheLightBodyTrailsAndTheOneShot) {
     p->UpdateAttachedEffects(true);
     EXPECT_EQ(p->m_limbTrailsOn, 0);
 
+    p->m_effectData[kLightBodyRecord].visible = 0;  // records start shown: see it switched on
     p->StartSpecialSkillEffect(601101, 2);
     EXPECT_EQ(p->m_lightBodyActive, 1);
-    EXPECT_EQ(p->m_effectData[kLightBodyRecord].on, 1);
+    EXPECT_EQ(p->m_effectData[kLightBodyRecord].visible, 1);
     EXPECT_NE(p->m_lightBodyTemplate, nullptr);
     SetMapNumber(8001);
     p->StartSpecialSkillEffect(801201, 0);

@@ -11,6 +11,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
 #include <filesystem>
@@ -27,6 +28,7 @@
 #include "ClientInstall.h"
 #include "app/CDirectX.h"
 #include "app/CTextureFont.h"
+#include "app/EffectShellLink.h"
 #include "app/ClientHooks.h"
 #include "app/Cursor.h"
 #include "app/ImeView.h"
@@ -62,6 +64,7 @@
 #include "net/MapNumberLink.h"
 #include "net/NetHooks.h"
 #include "net/PacketDispatcher.h"
+#include "platform/base/MessageBox.h"
 #include "platform/gfx/Device.h"
 #include "platform/gfx/TestControl.h"
 #include "platform/window/Window.h"
@@ -70,6 +73,7 @@
 #include "ui/UiInstall.h"
 #include "ui/UiServices.h"
 #include "app/ExitDialogLink.h"
+#include "windows/interface/EventBoxes.h"
 #include "windows/interface/IFManager.h"
 #include "windows/interface/InterExit.h"
 #include "windows/interface/ManagerMessages.h"
@@ -85,6 +89,9 @@
 #include "ui/web/CWndBrowser.h"
 #include "windows/trade/web/InterWeb.h"
 #include "windows/pregame/InterLOGIN.h"
+#include "ui/InterWindow.h"
+#include "windows/slots/ListCtrl.h"
+#include "windows/slots/SlotLinks.h"
 #include "world/event/EventNodes.h"
 #include "world/map/CMapMng.h"
 #include "world/mesh/CMesh.h"
@@ -227,6 +234,19 @@ TEST_F(CompositionRoot, TheInstalledHooksAreTheClientsOwn) {
     EXPECT_EQ(&UiShell(), &ClientUi());
     // Owners above the shell that have their own one-owner links.
     EXPECT_NE(MapNumbers(), nullptr) << "the world owns the map number";
+}
+
+// The system message boxes go to the client's handler, not to the recorder that answers them
+// unseen: the box is in the log (a test program never gets a dialog).
+TEST_F(CompositionRoot, MessageBoxesReachTheClientsHandler) {
+    fakes::LogCapture scratch;
+    platform::base::ClearRecordedMessageBoxes();
+    EXPECT_EQ(platform::base::MessageBox("probe text", "probe caption", platform::base::MB_YESNO),
+              platform::base::IDYES);
+    EXPECT_TRUE(platform::base::RecordedMessageBoxes().empty());
+    const std::vector<std::string> lines = scratch.Lines();
+    EXPECT_NE(std::find(lines.begin(), lines.end(), "Message box : probe caption : probe text"),
+              lines.end());
 }
 
 TEST_F(CompositionRoot, ShellHooksAreFilledOrNamedSeams) {
@@ -446,7 +466,7 @@ TEST_F(CompositionRoot, ShellLinkTablesAreFilledOrNamedSeams) {
     CheckLinks("CursorLinks", {
                                   MEMBER(c, currentTerrain, nullptr),
                                   MEMBER(c, petKind, "pets"),
-                                  MEMBER(c, drawIcon, "slot controls"),
+                                  MEMBER(c, drawIcon, nullptr),
                                   MEMBER(c, drawImage, nullptr),
                                   MEMBER(c, claimWindowHover, nullptr),
                                   MEMBER(c, offerWorldHover, nullptr),
@@ -560,16 +580,20 @@ TEST_F(CompositionRoot, ShellLinkTablesAreFilledOrNamedSeams) {
     CheckLinks("ServerRecordLinks", {
                                         MEMBER(sr, applyUserState, "characters (user state)"),
                                         MEMBER(sr, applyStateList, "characters (state list)"),
-                                        MEMBER(sr, gaugeLayout, "HUD gauge box"),
+                                        MEMBER(sr, gaugeLayout, nullptr),
                                         MEMBER(sr, refreshStatusInfo, "status window"),
                                         MEMBER(sr, rebuildLook, "characters (job look)"),
                                         MEMBER(sr, applyLook, "characters (look record)"),
                                         MEMBER(sr, setRebirthOffer, "characters (rebirth)"),
-                                        MEMBER(sr, comboAcquired, "HUD combo picture"),
+                                        MEMBER(sr, comboAcquired, nullptr),
                                         MEMBER(sr, giveGuildAndTitles, "characters (guild)"),
                                         MEMBER(sr, emptyTargetLists, "status and skill windows"),
                                         MEMBER(sr, unlockActions, "macro window"),
                                     });
+    const DrawBoxLinkSet& drawBox = DrawBoxLinks();
+    CheckLinks("DrawBoxLinks", {
+                                   MEMBER(drawBox, unmaskBagItems, "inventory (bag list)"),
+                               });
     const MiniMapWorldLinks& mm = MiniMapWorld();
     CheckLinks("MiniMapWorldLinks", {
                                         MEMBER(mm, terrainMapSize, nullptr),
@@ -582,6 +606,14 @@ TEST_F(CompositionRoot, ShellLinkTablesAreFilledOrNamedSeams) {
     CheckLinks("HudWorldLinks", {
                                     MEMBER(hud, ownGrade, nullptr),
                                     MEMBER(hud, sendReady, "HUD actions"),
+                                    MEMBER(hud, ownDanState, nullptr),
+                                    MEMBER(hud, ownMusicianKind, nullptr),
+                                    MEMBER(hud, gradeAura, "characters (grade aura)"),
+                                    MEMBER(hud, gradeEffect, "characters (grade effect)"),
+                                    MEMBER(hud, npcModelHeight, "NPCs (model height)"),
+                                    MEMBER(hud, modelHeight, nullptr),
+                                    MEMBER(hud, overlayCovered,
+                                           "chat window (mode), consignment market, web window"),
                                 });
     const InterfaceShellLink& s = InterfaceShell();
     CheckLinks("InterfaceShellLink", {MEMBER(s, releaseDeviceObjects, nullptr)});
@@ -726,8 +758,8 @@ TEST_F(CompositionRoot, GameEntryLinksAreFilledOrNamedSeams) {
                                            SEAM(C, ClearRequestPending, "interface manager"),
                                            SEAM(C, DeletePendingDialog, "interface manager"),
                                            SEAM(C, SendGameOptions, "interface manager"),
-                                           SEAM(C, SetHudDisplayState, "main HUD"),
-                                           SEAM(C, ResetGaugeTarget, "main HUD"),
+                                           FILLED(C, SetHudDisplayState),
+                                           FILLED(C, ResetGaugeTarget),
                                            SEAM(C, SetRankGrade, "status windows"),
                                            SEAM(C, ClearSelectionValue, "main HUD"),
                                            SEAM(C, SetBaseLookValue, "main HUD"),
@@ -810,6 +842,38 @@ TEST_F(CompositionRoot, TheInterfaceManagerBuildsTheHudAndTheMiniMap) {
               MiniMapMapNumber);
     manager.reset();
     EXPECT_EQ(FindFirstObjectOfClass(43), nullptr);
+}
+
+// The HUD's lists are the slot controls' grids: the HUD asks the link the slot controls fill.
+TEST_F(CompositionRoot, TheHudsListsAreSlotGrids) {
+    const HudSlotGridLinkSet& grids = HudSlotGrids();
+    CheckLinks("HudSlotGridLinks", {
+                                       MEMBER(grids, makeGrid, nullptr),
+                                       MEMBER(grids, relayout, nullptr),
+                                   });
+    const SlotGridLinkSet& world = SlotGridLinks();
+    CheckLinks("SlotGridLinks", {
+                                    MEMBER(world, ownPet, "pet windows (own pet)"),
+                                    MEMBER(world, companion, "characters (companion)"),
+                                });
+    auto manager = std::make_unique<IFManager>();
+    auto* hud = dynamic_cast<InterMAIN*>(manager->Window(InterfaceWindowSlot::kInterMAIN));
+    ASSERT_NE(hud, nullptr);
+    for (INTERBASE* list : {QuickSlotList, BuffList, LookAroundList, hud->m_pSelfSlot,
+                            hud->m_pDebuffList, hud->m_pPetSlot})
+        EXPECT_NE(dynamic_cast<ListCtrl*>(list), nullptr);
+    EXPECT_EQ(FindGrid(13), QuickSlotList);
+    EXPECT_EQ(FindGrid(19), hud->m_pSelfSlot);
+    // A warp closes the quick bar's request box (the HUD's warp step).
+    auto* quick = dynamic_cast<ListCtrl*>(QuickSlotList);
+    ASSERT_NE(quick, nullptr);
+    const uint8_t request[6] = {0, 0, 80, 0, 0, 0};
+    quick->OpenRequestConfirmBox("sure?", nullptr, request, 6);
+    ASSERT_EQ(quick->requestBox.frame->visible, 1u);
+    manager->CloseWindowsOnWarp();
+    EXPECT_EQ(quick->requestBox.frame->visible, 0u);
+    manager.reset();
+    EXPECT_EQ(QuickSlotList, nullptr);
 }
 
 // The login window's save writes the server choice alone while no manager exists and every
@@ -1028,6 +1092,12 @@ TEST_F(CompositionRoot, AroundTheCharacterLinksAreFilledOrNamedSeams) {
     EXPECT_EQ(TheDebuffStrip(), nullptr);
 }
 
+// The shell's shutdown empties the effect registry through the effect layer's own link.
+TEST_F(CompositionRoot, TheEffectLayersShellLinkIsFilled) {
+    const EffectShellLinkSet& e = EffectShellLinks();
+    CheckLinks("EffectShellLinks", {MEMBER(e, releaseEffectResources, nullptr)});
+}
+
 // The characters call the effect layer through the manager it installs; until that layer is
 // built the slot stays empty and every character effect is simply absent. The characters' own
 // skill-start link is theirs to fill.
@@ -1072,6 +1142,26 @@ TEST_F(CompositionRoot, CharacterFightLinksAreFilledOrNamedSeams) {
 
 // A feature window that registers its frame with the key-handler registry marks the frame, so
 // that the frame's controls take keys only while it is the active window.
+// The slot objects reach the windows that hold them and the main HUD through one table; each
+// member waits for its owner.
+TEST_F(CompositionRoot, SlotHudLinksAreNamedSeams) {
+    const SlotHudLinkSet& s = SlotHudLinks();
+    CheckLinks("SlotHudLinks",
+               {
+                   MEMBER(s, equippedBySerial, "item windows (inventory lists)"),
+                   MEMBER(s, inList123BySerial, "item windows (inventory lists)"),
+                   MEMBER(s, countItemsById, "item windows (inventory lists)"),
+                   MEMBER(s, wornItems, "item windows (inventory lists)"),
+                   MEMBER(s, itemMark, "item windows (item-mark table)"),
+                   MEMBER(s, addTimedBuffEntry, "main HUD (buff grid)"),
+                   MEMBER(s, removeBuffEntries, "main HUD (buff grid)"),
+                   MEMBER(s, npcShopOpen, "NPC services (shop window)"),
+                   MEMBER(s, ownIsPartyLeader, "party window"),
+                   MEMBER(s, rankGradeThreshold, "status windows (rank grades)"),
+                   MEMBER(s, activatedSkill, "characters (activated skill)"),
+               });
+}
+
 TEST_F(CompositionRoot, AWindowsKeyRegistrationMarksItsFrame) {
     InterWindow* frame = InterWindow::InterWindowBare(0, 0, 10, 10, nullptr);
     EXPECT_FALSE(frame->IsKeyRegistered());

@@ -117,9 +117,10 @@ TEST_F(ExitRoad, TheOwnRecordMatchesAndTheCountdownEndsTheSession) {
     EXPECT_STREQ(me.guildName, "Devs");
     EXPECT_EQ(me.guildId, 1u);
     EXPECT_EQ(me.mapNumber, 101u);
-    EXPECT_EQ(me.experience, 50);
-    EXPECT_EQ(me.experienceMax, 1000);
-    EXPECT_EQ(me.gauges[3], 100u);
+    EXPECT_EQ(me.experience, 4000);
+    EXPECT_EQ(me.experienceMax, 10000);
+    EXPECT_EQ(me.gauges[0], 750u);
+    EXPECT_EQ(me.gauges[3], 1000u);
     EXPECT_EQ(me.money, 1000);
     bool logged = false;
     for (const std::string& line : log.Lines())

@@ -8,6 +8,7 @@
 // fog-coloured clear.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -118,8 +119,9 @@ protected:
         if (HasFailure())
             for (const std::string& line : h.log())
                 std::printf("server: %s\n", line.c_str());
-        for (const auto& b : platform::base::RecordedMessageBoxes())
-            std::printf("box: %s\n", b.text.c_str());
+        if (HasFailure())
+            for (const std::string& box : Boxes())
+                std::printf("%s\n", box.c_str());
         SceneLinks().slotMapNumber = nullptr;
         if (sock) {
             sock->Close();
@@ -173,8 +175,25 @@ protected:
             3000);
     }
 
+    // The boxes the client's message-box handler wrote to the log.
+    std::vector<std::string> Boxes() const {
+        std::vector<std::string> boxes;
+        for (const std::string& line : log.Lines())
+            if (line.rfind("Message box : ", 0) == 0)
+                boxes.push_back(line);
+        return boxes;
+    }
+
     // Logs in, creates a character and asks to enter the world with it.
     void EnterWorld() {
+        ASSERT_NO_FATAL_FAILURE(AskToEnter());
+        try {
+            SceneControl().EnterGame();
+        } catch (const Exited& e) {
+            FAIL() << "the map load ended the process with " << e.code;
+        }
+    }
+    void AskToEnter() {
         devserver_test::TestClient login(h.server().login_port());
         h.Watch(login);
         ASSERT_EQ(devserver_test::LoginRoad(h, login, "TEST"), h.server().game_port());
@@ -188,11 +207,6 @@ protected:
         ASSERT_TRUE(Await(21));
         Send(5, {0, 0, 0, 0});
         ASSERT_TRUE(Await(6)) << "the game start result";
-        try {
-            SceneControl().EnterGame();
-        } catch (const Exited& e) {
-            FAIL() << "the map load ended the process with " << e.code;
-        }
     }
 
     fakes::LogCapture log;
@@ -203,6 +217,33 @@ protected:
     std::vector<uint16_t> opcodes;
     size_t seen = 0;
 };
+
+// A world entry naming a map the install does not have ends the client with code 1, and the box
+// saying so has reached the message-box handler the layers installed (the log, and stderr where
+// nobody can answer a dialog) when the exit comes.
+TEST_F(MapEntryTest, AMapTheInstallLacksShowsItsBoxThroughTheInstalledHandlerBeforeTheExit) {
+    SceneLinks().slotMapNumber = [](int) { return 4242; };
+    ASSERT_NO_FATAL_FAILURE(AskToEnter());
+    std::vector<std::string> boxesAtExit;
+    platform::base::SetFatalExitHandler([&](int code) {
+        boxesAtExit = Boxes();
+        throw Exited{code};
+    });
+    testing::internal::CaptureStderr();
+    int code = -1;
+    try {
+        SceneControl().EnterGame();
+    } catch (const Exited& e) {
+        code = e.code;
+    }
+    const std::string err = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(code, 1);
+    EXPECT_NE(std::find(boxesAtExit.begin(), boxesAtExit.end(),
+                        "Message box :  : MAP LOADING FAILED. (Open ERROR)"),
+              boxesAtExit.end());
+    EXPECT_NE(err.find("message box: MAP LOADING FAILED. (Open ERROR)\n"), std::string::npos)
+        << err;
+}
 
 TEST_F(MapEntryTest, EnteringTheWorldLoadsTheDemoMapAndTheServersTimeTurnsDrawingOn) {
     fakes::RecordingObject miniMap("mini map", ObjectClassId::kMiniMap);
@@ -220,8 +261,9 @@ TEST_F(MapEntryTest, EnteringTheWorldLoadsTheDemoMapAndTheServersTimeTurnsDrawin
     EXPECT_EQ(FindMeshManager()->MeshCount(), 7);  // with the four banners
     EXPECT_EQ(CurrentMapFog().fogFilePresent, 1);
     // (The interface manager reports the data tables this scratch install has none of.)
-    for (const auto& b : platform::base::RecordedMessageBoxes())
-        EXPECT_EQ(b.text.find("MAP"), std::string::npos) << b.text;
+    // The client's own handler (installed with the layers) writes every box to the log.
+    for (const std::string& box : Boxes())
+        EXPECT_EQ(box.find("MAP"), std::string::npos) << box;
 
     EXPECT_TRUE(ServerLogged("MAP_LOADED")) << "the map-loaded notice reached the server";
 

@@ -63,6 +63,7 @@ public:
     void InitTextureFont() override { Note("InitTextureFont"); }
     void ResetAndStopAppClock() override { Note("ResetAndStopAppClock"); }
     void StartAppClock() override { Note("StartAppClock"); }
+    void LogMemoryBudget() override {}
     void SetUpGlow() override { Note("SetUpGlow"); }
     bool CpuVertexProcessing() override { return cpuVertices; }
     void EnterGame() override { Note("EnterGame"); }

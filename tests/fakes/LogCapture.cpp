@@ -5,6 +5,7 @@
 #include <fstream>
 
 #include "framework/Log.h"
+#include "framework/LogBudget.h"
 
 namespace fakes {
 
@@ -25,6 +26,8 @@ LogCapture::LogCapture() {
     std::filesystem::current_path(dir_);
     std::memset(LogFileNameBuffer(), 0, kLogFileNameSize);
     std::strcpy(LogFileNameBuffer(), "test.log");
+    // A fresh log starts with the whole budget for lines caused by outside input.
+    ResetInputLogBudget();
 }
 
 LogCapture::~LogCapture() {

@@ -542,3 +542,36 @@ TEST_F(ObjectListTest, OccupiedWalkFollowsChangesMadeDuringIt) {
 }
 
 }  // namespace
+
+// The id index on its own, full to the table's size: long probe runs that wrap round the end of
+// the array, keys erased from the middle of a run (the backward shift must keep every later key
+// reachable), re-insertion of erased keys, and negative ids.
+TEST(ObjectIdIndexTest, AnswersAsAMapThroughInsertsAndErasesAtFullLoad) {
+    std::mt19937 rng(7);
+    ObjectIdIndex index;
+    std::map<int32_t, int32_t> expect;
+    std::vector<int32_t> keys;
+    for (int i = 0; i < kObjectListSize; ++i)
+        keys.push_back(static_cast<int32_t>(rng()) | (i & 1 ? INT32_MIN : 0));
+    for (int round = 0; round < 4; ++round) {
+        for (int32_t key : keys) {
+            if (expect.size() < static_cast<size_t>(kObjectListSize) && rng() % 3 != 0) {
+                const int32_t slot = static_cast<int32_t>(rng() % kObjectListSize);
+                index.Put(key, slot, nullptr);
+                expect[key] = slot;
+            } else {
+                index.Erase(key);
+                expect.erase(key);
+            }
+        }
+        ASSERT_EQ(index.Count(), static_cast<int>(expect.size()));
+        for (int32_t key : keys) {
+            const ObjectIdIndex::Entry* e = index.Find(key);
+            auto it = expect.find(key);
+            ASSERT_EQ(e != nullptr, it != expect.end()) << "round " << round << " key " << key;
+            if (e != nullptr) {
+                ASSERT_EQ(e->slot, it->second);
+            }
+        }
+    }
+}

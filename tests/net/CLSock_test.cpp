@@ -321,6 +321,40 @@ TEST_F(CLSockTest, BundleWhoseOutputRunsUpToTenBytesPastItsLengthKeepsTheLastPac
     }
 }
 
+// The packets of a bundle are those that start before its stated length O. The inflation may
+// write up to 10 bytes past O; a packet starting there is not dispatched, while one that starts
+// before O and ends past it is whole.
+TEST_F(CLSockTest, BundlesDispatchOnlyThePacketsThatStartBeforeTheirLength) {
+    const Bytes a = Packet(1, 40, Bytes{1, 2, 3});  // bytes 0..8
+    const Bytes b = Packet(2, 41, Bytes{4});        // 9..15
+    const Bytes c = Packet(3, 42);                  // 16..21
+    const Bytes inner = a + b + c;
+    struct Case {
+        int olen;
+        int16_t count;
+        std::vector<Bytes> expected;
+    };
+    const Case cases[] = {
+        {22, 3, {a, b, c}},  // the whole run
+        {17, 3, {a, b, c}},  // c starts at 16, before O
+        {16, 3, {a, b}},     // c starts at O: hidden, though inflated
+        {13, 3, {a, b}},     // b runs past O and is still whole
+        {12, 3, {a, b}},     // the shortest O the inflation accepts (22 bytes into O + 10)
+        {11, 3, {}},         // 22 bytes do not fit into O + 10 = 21: nothing inflates
+        {22, 2, {a, b}},     // the count still ends the loop first
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.olen);
+        SCOPED_TRACE(k.count);
+        Sunk_().clear();
+        const Bytes bundle = Bundle(k.count, inner, k.olen);
+        sock.DispatchPacket(static_cast<int>(bundle.size()), bundle.data());
+        ASSERT_EQ(Sunk_().size(), k.expected.size());
+        for (size_t i = 0; i < k.expected.size(); ++i)
+            EXPECT_EQ(Sunk_()[i].bytes, k.expected[i]);
+    }
+}
+
 TEST_F(CLSockTest, BundleThroughTheWireAndStalePacketBytesAreZero) {
     const Bytes longer = Packet(1, 40, Filled(50, 0x77));
     const Bytes shorter = Packet(2, 41, Bytes{5});

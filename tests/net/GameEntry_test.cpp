@@ -167,6 +167,20 @@ TEST_F(EntryTest, TheFirstOwnRecordMakesTheCharacterCameraAndKeysAndSendsOneLoad
     EXPECT_EQ(LocalPlayer()->PlayerObject(), own);
 }
 
+// The entry block names the server, the channel and the character, never the account.
+TEST_F(EntryTest, TheWorldEntryLogsNoAccountName) {
+    entry.account = "kestrel77";
+    SetOwnObjectId(7);
+    Deliver(Users({{7, Record("Hero", 101, 10, 20, 1)}}));
+    ASSERT_NE(LocalPlayer(), nullptr);
+    bool block = false;
+    for (const std::string& line : log.Lines()) {
+        EXPECT_EQ(line.find("kestrel77"), std::string::npos) << line;
+        block |= line == "ACCOUNTID\t: ***";
+    }
+    EXPECT_TRUE(block) << "the entry block was written";
+}
+
 TEST_F(EntryTest, TheBaseLookComesFromTheRecordOrItsMovementValue) {
     struct Case {
         int8_t moveB;

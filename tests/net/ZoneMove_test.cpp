@@ -104,7 +104,7 @@ TEST_F(ZoneTest, TheZoneLoginGoesOutAfterASecondThenEverySecondUntilTheResult) {
 TEST_F(ZoneTest, TheZoneLoginRecordCarriesTheOrderAndTheClientsValues) {
     entry.account = "ABCDEFGHIJKLMNOPQRSTUVWXY";  // 25 characters, 19 are sent
     world.MakeOwnCharacter(4, 0, 0);
-    Deliver(Order(1, "123456789012345678"));  // 16 bytes of host on the wire, none a zero
+    Deliver(Order(1, "192.168.100.2009"));  // 16 bytes of host on the wire, none a zero
     clock.Advance(1001);
     Frame();
     const auto sent = Sent(218);
@@ -117,7 +117,7 @@ TEST_F(ZoneTest, TheZoneLoginRecordCarriesTheOrderAndTheClientsValues) {
     for (int i = 0; i < 4; ++i)
         EXPECT_EQ(charparser::S32(r, 20 + 4 * i), 1000 + i);
     EXPECT_EQ(charparser::U16(r, 36), 227);
-    EXPECT_EQ(std::string(reinterpret_cast<const char*>(r + 38)), "123456789012345");
+    EXPECT_EQ(std::string(reinterpret_cast<const char*>(r + 38)), "192.168.100.200");
     EXPECT_EQ(r[53], 0);
     // Twelve upper-case hex digits, or nothing without an adapter.
     const std::string mac(reinterpret_cast<const char*>(r + 54), 12);
@@ -129,7 +129,7 @@ TEST_F(ZoneTest, TheZoneLoginRecordCarriesTheOrderAndTheClientsValues) {
     EXPECT_EQ(r[66], 0);
     EXPECT_EQ(r[67], 0);
     // The connection took the same cut host.
-    EXPECT_EQ(transport.wire().connectedHost, "123456789012345");
+    EXPECT_EQ(transport.wire().connectedHost, "192.168.100.200");
 }
 
 TEST_F(ZoneTest, AFailedOrderShowsItsTextAndLeavesTheConnection) {
@@ -164,6 +164,54 @@ TEST_F(ZoneTest, AnOrderWithAnImpossiblePortKeepsTheConnection) {
     EXPECT_EQ(transport.wire().connects, connects);
     EXPECT_EQ(transport.wire().closes, closes);
     EXPECT_EQ(ZoneState().warpPending, 0);
+}
+
+// The zone server is named by a dotted IPv4 address, as at login: a name (which would be looked
+// up on the frame thread) or any other text ends the move as a refused order does, and the
+// connection stays as it was.
+TEST_F(ZoneTest, AnOrderWhoseHostIsNoAddressEndsTheMoveAndKeepsTheConnection) {
+    world.MakeOwnCharacter(4, 0, 0);
+    const int connects = transport.wire().connects, closes = transport.wire().closes;
+    for (const char* host : {"zone1.example.net", "localhost", "", "127.0.0.1.", "0x7f.0.0.1",
+                             "127.1", "999.0.0.1", "127.0.0.1\n\x01"}) {
+        SCOPED_TRACE(host);
+        world.Clear();
+        Deliver(Order(1, host));
+        EXPECT_TRUE(world.Has("StopLoadingScreen"));
+        EXPECT_TRUE(world.Has("SysMessage 703 9"));
+        EXPECT_EQ(ZoneState().warpPending, 0);
+    }
+    EXPECT_EQ(transport.wire().connects, connects);
+    EXPECT_EQ(transport.wire().closes, closes);
+    clock.Advance(5000);
+    Frame();
+    EXPECT_TRUE(Sent(218).empty());
+    // The refused text reaches the log printable, on one line.
+    int refused = 0;
+    const std::vector<std::string> lines = log.Lines();
+    for (const std::string& line : lines) {
+        if (line.find("host refused") == std::string::npos)
+            continue;
+        ++refused;
+        EXPECT_EQ(line.find('\x01'), std::string::npos) << line;
+    }
+    EXPECT_EQ(refused, 8);
+    EXPECT_NE(
+        std::find(lines.begin(), lines.end(), "CMD_ZONE_LOGIN_REQ : host refused \"127.0.0.1??\""),
+        lines.end());
+}
+
+// A zone server that cannot be reached leaves no connection: the disconnect dialog says so
+// instead of zone logins going out into nothing.
+TEST_F(ZoneTest, AZoneServerThatRefusesTheConnectionOpensTheDisconnectDialog) {
+    world.MakeOwnCharacter(4, 0, 0);
+    transport.wire().connectResult = false;
+    Deliver(Order(1));
+    EXPECT_TRUE(hooks.Has("InterExit 1"));
+    EXPECT_EQ(ZoneState().warpPending, 0);
+    clock.Advance(5000);
+    Frame();
+    EXPECT_TRUE(Sent(218).empty());
 }
 
 TEST_F(ZoneTest, AnAbsentOthersWarpOnlyResetsTheReadyNotice) {

@@ -7,16 +7,19 @@
 // Here: start-up completes and the login scene is drawn; the road script reaches character
 // select with the seeded characters; the entering script takes the first one into the demo map,
 // whose terrain, character and HUD the last frame shows; the client shuts down in order. An
-// account without characters creates one; with --merge the merge screen keeps one.
+// account without characters creates one; with --merge the merge screen keeps one. The HUD's
+// road lights the quick slot under the pointer.
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <unistd.h>
 
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
 
+#include "RoadRun.h"
 #include "platform/gfx/image/Image.h"
 #include "platform/gfx/image/ImageCodec.h"
 #include "support/Programs.h"
@@ -174,6 +177,15 @@ TEST_F(ClientRoad, TheRoadScriptReachesCharacterSelectWithTheSeededCharacters) {
                              "Char_Count = 2, Name = Mira, weaponClass = 3"})
         EXPECT_TRUE(Contains(log, line)) << "missing: " << line;
     EXPECT_FALSE(Contains(log, "Character Load Fail"));
+    // Select still holds the effect registry when the client closes: the shutdown empties it
+    // once, while the device still exists (the device goes before "DestroyMenu").
+    const char* kRelease = "FX::CFXResource::GetInstance().ReleaseResources();";
+    const size_t release = log.find(kRelease);
+    ASSERT_NE(release, std::string::npos);
+    EXPECT_EQ(log.find(kRelease, release + 1), std::string::npos) << "emptied once";
+    EXPECT_LT(log.find("FX::CFXResource::GetInstance().InitializeResource();"), release);
+    EXPECT_GT(release, log.find("MapObjects Clear !"));
+    EXPECT_LT(release, log.find("DestroyMenu"));
     const std::string slog = ReadFile(serverLog);
     EXPECT_TRUE(Contains(slog, "recv CHARACTER_LIST (16)")) << slog;
 
@@ -241,6 +253,71 @@ TEST_F(ClientRoad, TheEnteringScriptTakesTheFirstCharacterIntoTheWorld) {
     EXPECT_GT(drawn(0, info.height - 40, info.width, 36), 95) << "the HUD's bar";
     const uint32_t ground = frame.Pixel32(250, 300);
     EXPECT_GT((ground >> 8) & 0xFF, (ground >> 16) & 0xFF) << std::hex << ground << " grass";
+}
+
+// The HUD's road: in the world the pointer rests on quick slot 3 of the bar, and the quick-slot
+// grid lays its hover colour (0x960000FF, blended over the bar) on that slot and no other. The
+// road's world picture, taken before the pointer moved there, shows what lies under it.
+TEST_F(ClientRoad, TheHudScriptLightsTheQuickSlotUnderThePointer) {
+    WriteDemo();
+    const int loginPort = StartServer({"--seed-characters"});
+    ASSERT_GT(loginPort, 0) << serverOut;
+    const roadrun::ScriptPlan plan = roadrun::ReadScriptPlan(HUD_INPUT);
+    ASSERT_GT(plan.frames, 0);
+    std::string shots;
+    std::vector<std::string> stages;
+    for (const auto& [frame, stage] : plan.shots) {
+        shots += std::to_string(frame) + "=" + (install / ("shot-" + stage + ".png")).string() + ",";
+        stages.push_back(stage);
+    }
+    ASSERT_EQ(stages, (std::vector<std::string>{"world", "slots"}));
+    ASSERT_EQ(RunClient(loginPort, {"CLIENT_EXIT_AFTER_FRAMES=" + std::to_string(plan.frames),
+                                    std::string("CLIENT_INPUT=") + HUD_INPUT,
+                                    "CLIENT_SCREENSHOT_FRAMES=" + shots}),
+              0)
+        << "the client did not end cleanly";
+    const std::string log = ReadFile(install / "client" / "log2.txt");
+    SCOPED_TRACE(log);
+    for (const char* line : {"Map Loading Success : 101", "shot-world.png : 1", "shot-slots.png : 1"})
+        ASSERT_TRUE(Contains(log, line)) << "missing: " << line;
+    img::Image world, slots;
+    img::ImageInfo info;
+    ASSERT_EQ(img::DecodeFromFile((install / "shot-world.png").string(), &world, &info),
+              img::Status::Ok);
+    ASSERT_EQ(img::DecodeFromFile((install / "shot-slots.png").string(), &slots, &info),
+              img::Status::Ok);
+    ASSERT_EQ(info.width, 1024u);
+    ASSERT_EQ(info.height, 768u);
+    // Quick slot k of the 1024 bar (53 high): x = 1024 - 379 + 37 k, y = 768 - 53 + 14; the
+    // highlight fills it one row down. The pointer rests in slot 3's middle: its upper left
+    // quarter is clear of the arrow.
+    constexpr int kBarTop = 768 - 53, kSlotY = kBarTop + 14 + 1;
+    const auto slotX = [](int k) { return 1024 - 379 + 37 * k; };
+    const auto channel = [](uint32_t p, int shift) { return static_cast<int>((p >> shift) & 0xFF); };
+    // The share (percent) of sampled pixels of the quarter that match the expectation.
+    const auto matching = [&](int k, bool lit) {
+        int n = 0, all = 0;
+        for (int y = kSlotY + 1; y < kSlotY + 14; y += 2)
+            for (int x = slotX(k) + 1; x < slotX(k) + 14; x += 2, ++all) {
+                const uint32_t under = world.Pixel32(uint32_t(x), uint32_t(y));
+                const uint32_t shown = slots.Pixel32(uint32_t(x), uint32_t(y));
+                bool ok = true;
+                for (int shift : {0, 8, 16}) {
+                    const int below = channel(under, shift);
+                    // Source alpha 150 of 255: blue at full strength, the rest of the bar 105/255.
+                    const int want = lit ? (shift == 0 ? 255 : 0) * 150 / 255 + below * 105 / 255
+                                         : below;
+                    ok = ok && std::abs(channel(shown, shift) - want) <= 4;
+                }
+                n += ok;
+            }
+        return all ? n * 100 / all : 0;
+    };
+    EXPECT_GT(matching(3, true), 90) << "slot 3 in the hover colour";
+    for (int k : {2, 4})
+        EXPECT_GT(matching(k, false), 95) << "slot " << k << " unlit";
+    const uint32_t lit = slots.Pixel32(uint32_t(slotX(3) + 5), uint32_t(kSlotY + 5));
+    EXPECT_GT(channel(lit, 0), channel(lit, 16) + 60) << std::hex << lit << " blue";
 }
 
 // An account without characters: select's notice, the creation screen, the name the server
@@ -351,6 +428,50 @@ TEST_F(ClientRoad, TheMergeScriptKeepsACharacterThatSelectLists) {
         for (uint32_t x = 170; x < 210; x += 4)
             lit += (frame.Pixel32(x, y) & 0x00FFFFFFu) != 0x00202020u;
     EXPECT_GT(lit, 50) << "the kept character stands in select's slot 0";
+}
+
+// The HUD's scenario of docs/devserver.md in one block at the first move: grade 7 with the asc
+// flag switches the status box to its wider asc picture, a hit number rises over the walker,
+// the draw box announces its result and closes, and an item notice of "Walker" shows in the
+// notice box under the mini map.
+TEST_F(ClientRoad, TheHudScenarioShowsTheServersValues) {
+    WriteDemo();
+    const fs::path scenario = install / "hud.scenario";
+    std::ofstream(scenario) << "on 7 once\n"
+                               "  reply\n"
+                               "  send 126 id=own u8:7 u8:1\n"
+                               "  send 4238 id=own u32:2999 u8:1 u8:1 u16:0 i32:250\n"
+                               "  send 5709 id=own\n"
+                               "  send 5708 id=own str16:Hero u64:1000000071 u64:100000001 u8:0 "
+                               "u8:0 u16:0 u32:1\n"
+                               "  send 20480 id=own i16:1 u16:0 i32:1 zeros:4 i16:3 zeros:6 "
+                               "u64:100000001 str14:Walker zeros:36 i16:1 i16:0\n"
+                               "  wait 2000\n"
+                               "  send 5712 id=own\n";
+    const int loginPort = StartServer({"--seed-characters", "--walker", "--walker-step-ms",
+                                       "600000", "--scenario", scenario.string()});
+    ASSERT_GT(loginPort, 0) << serverOut;
+    const fs::path shot = install / "screenshot.png";
+    ASSERT_EQ(RunClient(loginPort, {"CLIENT_EXIT_AFTER_FRAMES=1250",
+                                    std::string("CLIENT_INPUT=") + ENTER_INPUT,
+                                    "CLIENT_SCREENSHOT=" + shot.string()}),
+              0)
+        << "the client did not end cleanly";
+    const std::string log = ReadFile(install / "client" / "log2.txt");
+    SCOPED_TRACE(log);
+    for (const char* line : {"draw result announced : Hero", "item notice shown : Walker"})
+        EXPECT_TRUE(Contains(log, line)) << "missing: " << line;
+    const std::string slog = ReadFile(ServerLog());
+    EXPECT_TRUE(Contains(slog, "recv MOVE (7)")) << slog;
+    // The asc status box is 215 wide where the plain one is 180: at x 200, where the plain box
+    // leaves the bright grass, the box's darker picture shows.
+    img::Image frame;
+    img::ImageInfo info;
+    ASSERT_EQ(img::DecodeFromFile(shot.string(), &frame, &info), img::Status::Ok);
+    int same = 0;
+    for (uint32_t y = 30; y < 40; ++y)
+        same += ((frame.Pixel32(200, y) >> 8) & 0xFF) < 0xC0;
+    EXPECT_GT(same, 5) << "the asc status box reaches past x 180";
 }
 
 }  // namespace

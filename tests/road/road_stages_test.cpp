@@ -107,6 +107,18 @@ TEST_F(Road, FromTheLoginScreenIntoTheWorldAndAFewStepsOnIt) {
         at = next;
     }
     EXPECT_EQ(Find(log, "Disconnect dialog"), std::string::npos);
+    // The effect registry: select fills it once as it opens, before its stage is shown, and
+    // holds it while it is shown; it is emptied once, after its last holder let go (select, as
+    // it closes for the game) and before the client ends.
+    const char* kFill = "FX::CFXResource::GetInstance().InitializeResource();";
+    const char* kRelease = "FX::CFXResource::GetInstance().ReleaseResources();";
+    EXPECT_EQ(Count(log, kFill), 1);
+    EXPECT_EQ(Count(log, kRelease), 1);
+    const size_t fill = Find(log, kFill), release = Find(log, kRelease);
+    EXPECT_LT(fill, Find(log, "shot-select.png : 1")) << "filled before the select stage";
+    EXPECT_GT(release, Find(log, "select motion played : slot 0"))
+        << "no release while select is shown";
+    EXPECT_LT(release, Find(log, "Load Start")) << "select closed before the game loads";
 
     // The server's side: the game login, the world entry (214, 100, 6), the client's ready
     // notice 224, then the move requests of the walk.
@@ -168,6 +180,40 @@ TEST_F(Road, FromTheLoginScreenIntoTheWorldAndAFewStepsOnIt) {
         EXPECT_GT(((coat >> 16) & 0xFF) + ((coat >> 8) & 0xFF) + (coat & 0xFF), 0x60u)
             << std::hex << coat;
     }
+    // The status box (moved to 1, 1 by the HUD's layout) shows the server's gauges: life 750 of
+    // 1,000 at the entry and 600 after the first step, energy 300 of 600, stamina 200 of 800,
+    // and the level 12; the experience bar along the bar's top edge goes from 4,000 to 4,500 of
+    // 10,000. Each fill is lighter than the box behind it: its edge is where the row darkens.
+    auto bright = [](uint32_t c) { return ((c >> 16) & 0xFF) + ((c >> 8) & 0xFF) + (c & 0xFF); };
+    auto fillEdge = [&](const img::Image& frame, uint32_t y, uint32_t x0, uint32_t x1) {
+        uint32_t x = x0;
+        while (x < x1 && bright(frame.Pixel32(x, y)) > 500)
+            ++x;
+        return static_cast<int>(x);
+    };
+    struct Fill {
+        const char* what;
+        uint32_t y, x0, x1;
+        int world, walk;  // the edge's x in each picture
+    };
+    const Fill fills[] = {
+        {"life", 5, 20, 150, 1 + 13 + 97, 1 + 13 + 78},
+        {"energy", 19, 20, 150, 1 + 13 + 65, 1 + 13 + 65},
+        {"stamina", 34, 20, 150, 1 + 13 + 32, 1 + 13 + 32},
+        {"experience", 720, 10, 1024, 409, 460},
+    };
+    for (const Fill& f : fills) {
+        EXPECT_NEAR(fillEdge(world, f.y, f.x0, f.x1), f.world, 3) << f.what << " in the world";
+        EXPECT_NEAR(fillEdge(walk, f.y, f.x0, f.x1), f.walk, 3) << f.what << " after the step";
+    }
+    for (const img::Image* frame : {&world, &walk}) {
+        int text = 0;  // the level's digits, lighter than the box
+        for (uint32_t y = 8; y < 21; ++y)
+            for (uint32_t x = 155; x < 177; ++x)
+                text += bright(frame->Pixel32(x, y)) > 450;
+        EXPECT_GT(text, 15) << "the level text";
+    }
+
     // The attack: the server's 105 rises over the walker as yellow digits, in the middle of the
     // screen where the world's picture (the same shop sign over the character, no walker there)
     // has none of that yellow.

@@ -269,6 +269,100 @@ TEST_F(LoginTest, UnreachableLoginServerShowsText66) {
     EXPECT_EQ(world->system.closes, "Q") << "the automatic login quits";
 }
 
+// Every wait for a server can be left, with Escape or the wait's Cancel: the connection it
+// waits on is closed and the login box is back, the account kept, the password box empty and
+// focused; a login from there goes out on a new connection.
+TEST_F(LoginTest, EveryWaitForAServerCanBeLeftForTheLoginBox) {
+    enum class Wait { kAutoLogin, kButtonLogin, kGameLogin };
+    struct Case {
+        const char* name;
+        Wait wait;
+        bool escape;
+    };
+    const Case cases[] = {
+        {"automatic login, Escape", Wait::kAutoLogin, true},
+        {"automatic login, Cancel", Wait::kAutoLogin, false},
+        {"button login, Escape", Wait::kButtonLogin, true},
+        {"game login, Cancel", Wait::kGameLogin, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        world.reset();  // the old transport goes before the new one is installed
+        world = std::make_unique<logintest::LoginWorld>(false);
+        std::strcpy(LoginInfo::loginHost(), "127.0.0.1");
+        std::strcpy(LoginInfo::loginPort(), "4000");
+        if (c.wait == Wait::kAutoLogin) {
+            std::strcpy(LoginInfo::account(), "PLAYER");
+            std::strcpy(LoginInfo::passwordText(), "abcdef0123456789abcdef0123456789");
+        }
+        InterLOGIN& w = Make();
+        if (c.wait == Wait::kButtonLogin) {
+            w.accountEdit->SetText("player");
+            w.passwordEdit->SetText("secret");
+            w.OnMessage(UiMessageKind::kClick, LoginId::kLoginOk, 0);
+        }
+        if (c.wait == Wait::kGameLogin) {
+            std::strcpy(LoginInfo::account(), "PLAYER");
+            Connect();
+            FeedServerList({0});
+            std::strcpy(w.gameHost, "127.0.0.1");
+            w.gamePort = 5000;
+            w.ConnectGameServer();
+            ASSERT_NE(GameConnection(), nullptr);
+            ASSERT_TRUE(GameConnection()->IsConnected());
+        }
+        ASSERT_EQ(w.MessagePage(), 0) << "the wait is shown";
+        EXPECT_STREQ(w.MessageText(), "T0\nT1\nT805\n");
+        EXPECT_FALSE(w.loginBox->visible && c.wait == Wait::kAutoLogin);
+        const int closes = world->wire().closes;
+
+        if (c.escape)
+            w.OnMessage(UiMessageKind::kPress, UiInputCode::kEscape, 0);
+        else
+            w.OnMessage(UiMessageKind::kClick, LoginId::kWaitCancel, 0);
+
+        EXPECT_FALSE(w.MessageVisible());
+        EXPECT_TRUE(w.loginBox->visible);
+        EXPECT_FALSE(w.serverBox->visible);
+        EXPECT_GT(world->wire().closes, closes) << "the connection waited on is closed";
+        if (c.wait == Wait::kGameLogin) {
+            EXPECT_FALSE(GameConnection()->IsConnected());
+        }
+        EXPECT_STREQ(w.accountEdit->GetString(), c.wait == Wait::kButtonLogin ? "player" : "PLAYER");
+        EXPECT_STREQ(w.passwordEdit->GetString(), "");
+        EXPECT_TRUE(w.passwordEdit->IsFocused());
+        EXPECT_EQ(world->system.closes, "") << "leaving the wait does not end the client";
+
+        // From the login box the road starts again.
+        world->wire().sent.clear();
+        w.passwordEdit->SetText("again");
+        w.OnMessage(UiMessageKind::kClick, LoginId::kLoginOk, 0);
+        auto r = Requests();
+        ASSERT_EQ(r.size(), 1u);
+        EXPECT_EQ(r[0].opcode, SessionOpcode::kLogin);
+        window.reset();
+        SetGameConnection(nullptr);
+    }
+}
+
+TEST_F(LoginTest, EscapeReachesTheLoginWindowAndLeavesNoOtherStateThanTheWait) {
+    InterLOGIN& w = Make();
+    bool registered = false;
+    for (const auto& [code, object] : world->shell.keys)
+        registered |= code == UiInputCode::kEscape && object == &w;
+    EXPECT_TRUE(registered) << "the window hears Escape";
+    // Without a wait Escape changes nothing: the login box stays as it is.
+    w.accountEdit->SetText("player");
+    w.OnMessage(UiMessageKind::kPress, UiInputCode::kEscape, 0);
+    EXPECT_TRUE(w.loginBox->visible);
+    EXPECT_STREQ(w.accountEdit->GetString(), "player");
+    // A message with its OK (page 1) is not a wait: Escape leaves it to its button.
+    w.ShowLoginMessage(5, 0);
+    ASSERT_EQ(w.MessagePage(), 1);
+    w.OnMessage(UiMessageKind::kPress, UiInputCode::kEscape, 0);
+    EXPECT_TRUE(w.MessageVisible());
+}
+
 // ---- the second password --------------------------------------------------------------------
 
 TEST_F(LoginTest, SecondPasswordStepTable) {

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <map>
@@ -13,6 +14,8 @@
 
 #include "app/ImeView.h"
 #include "app/ProcControl.h"
+#include "effect/CFXResource.h"
+#include "framework/Log.h"
 #include "fakes/LoginFakes.h"
 #include "fakes/RecordingObject.h"
 #include "framework/ObjectMessage.h"
@@ -518,6 +521,47 @@ TEST_F(SelectTest, LeavingForLogin) {
     Feed(Packet(4, I32s({1})));
     EXPECT_EQ(SceneControl().sceneState, SceneState::kLogin);
     SceneControl().sceneObject = nullptr;
+}
+
+namespace {
+std::vector<std::string>& SelectLogLines() {
+    static std::vector<std::string> lines;
+    return lines;
+}
+void NoteSelectLine(const char* line) {
+    SelectLogLines().push_back(line);
+}
+}  // namespace
+
+// The window holds the effect registry while it is open: it fills it when nobody else holds it
+// and says so in the log; closing it leaves the registry to a holder that came meanwhile (the
+// game scene's effect manager) and empties it when it was the last.
+TEST_F(SelectTest, HoldsTheEffectRegistryWhileOpen) {
+    FX::CFXResource& fx = FX::CFXResource::GetInstance();
+    fx.ResetForTests();
+    SelectLogLines().clear();
+    const LogLineObserver before = SetLogLineObserver(&NoteSelectLine);
+    Make();
+    EXPECT_EQ(fx.HolderCount(), 1);
+    EXPECT_TRUE(fx.IsFilled());
+    EXPECT_EQ(std::count(SelectLogLines().begin(), SelectLogLines().end(),
+                         "FX::CFXResource::GetInstance().InitializeResource();"),
+              1);
+    fx.InitializeResource();  // the game scene's holder comes before the window closes
+    delete window;
+    window = nullptr;
+    EXPECT_EQ(fx.HolderCount(), 1);
+    EXPECT_TRUE(fx.IsFilled()) << "the other holder keeps it";
+    fx.ReleaseResources();
+    EXPECT_FALSE(fx.IsFilled());
+
+    Make();
+    delete window;
+    window = nullptr;
+    EXPECT_EQ(fx.HolderCount(), 0);
+    EXPECT_FALSE(fx.IsFilled()) << "the window was the last holder";
+    SetLogLineObserver(before);
+    fx.ResetForTests();
 }
 
 TEST_F(SelectTest, ReEntryPostsTheGameStartAtOnce) {

@@ -53,6 +53,7 @@ public:
     // File names present (base names) and the reader that fails.
     std::map<std::string, std::vector<uint8_t>> files;
     std::string failing;
+    bool failingShowsItsBox = false;  // the failing reader shows a box of its own first
     bool skyLoads = true;
     std::vector<std::unique_ptr<OBJECT>> made;
 
@@ -114,6 +115,8 @@ public:
 private:
     bool Step(const std::string& what, const char* name) {
         Calls().push_back(what);
+        if (failing == name && failingShowsItsBox)
+            pb::MessageBox(std::string("reader: ") + name, "", pb::MB_OK);
         return failing != name;
     }
 };
@@ -318,15 +321,20 @@ struct FatalCase {
     const char* failing;   // the reader that fails, or a file that is missing
     const char* missing;
     bool miniMap;
-    const char* text;      // the message box, null: none from the loader
+    const char* text;      // the one message box
+    bool readerBox = false;  // the failing reader shows its own box (the text above)
 };
 
 TEST_F(MapLoadTest, EachFatalFailureShowsItsTextAndEndsWithCode1) {
     const FatalCase cases[] = {
         {"", "101.TOM", true, "MAP LOADING FAILED. (Open ERROR)"},
-        {"textures", "", true, nullptr},
-        {"units", "", true, nullptr},
-        {"meshes", "", true, nullptr},
+        // Readers that fail without a box of their own get the section's text.
+        {"textures", "", true, "MAP LOADING FAILED. (TEXTURE ERROR)"},
+        {"units", "", true, "MAP LOADING FAILED. (RENDER UNIT ERROR)"},
+        {"meshes", "", true, "MAP LOADING FAILED. (MESH ERROR)"},
+        // A reader that has said why gets no second box.
+        {"textures", "", true, "reader: textures", true},
+        {"meshes", "", true, "reader: meshes", true},
         {"terrain", "", true, "MAP LOADING FAILED. (TERRAIN ERROR)"},
         {"water", "", true, "MAP LOADING FAILED. (WATER ERROR)"},
         {"", "", false, "MAP LOADING FAILED. (MINIMAP ERROR)"},
@@ -339,6 +347,7 @@ TEST_F(MapLoadTest, EachFatalFailureShowsItsTextAndEndsWithCode1) {
         parts.files = files;
         parts.files.erase(c.missing);
         parts.failing = c.failing;
+        parts.failingShowsItsBox = c.readerBox;
         pb::ClearRecordedMessageBoxes();
         std::unique_ptr<fakes::RecordingObject> miniMap;
         if (c.miniMap)

@@ -7,6 +7,7 @@
 #include "DemoSelect.h"
 #include "DemoScene.h"
 #include "DemoSky.h"
+#include "DemoEffects.h"
 #include "TerrainSections.h"
 
 #include <algorithm>
@@ -269,6 +270,8 @@ bool BuildDemo(const std::string& sourcesDir, const std::string& installDir, std
         return false;
     if (!WriteHudDemo(installDir, error))
         return false;
+    if (!WriteSlotIconDemo(installDir, error))
+        return false;
     if (!WriteFightDemo(installDir, error))
         return false;
     if (!WriteTitleDemo(installDir, error))
@@ -276,6 +279,8 @@ bool BuildDemo(const std::string& sourcesDir, const std::string& installDir, std
     if (!WriteDemoScene(installDir, error))
         return false;
     if (!WriteDemoSky(installDir, error))
+        return false;
+    if (!WriteDemoEffects(installDir, error))
         return false;
     return WriteDemoModels(installDir, error) && WriteDemoModelDraw(installDir, error) &&
            WriteSelectDemo(installDir, error);

@@ -2,6 +2,8 @@
 
 #include <tinyxml.h>
 
+#include <cstdint>
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <utility>
@@ -61,6 +63,21 @@ const std::vector<DemoImage>& HudDemoPictures() {
             l.push_back({kData + "sc" + std::to_string(i) + "_mark.bmp", 25, 30, B});
         for (char c : std::string("abcd"))
             l.push_back({kData + "main_status_musician_box_" + c + ".bmp", 61, 34, B});
+        // The dan box (gauges at x 13, five 24 x 14 marks 27 apart at y 44, the button at
+        // 153 or 190, y 33) and the musician box (its mark at 150..211, button and level from
+        // x 218, or 253 asc).
+        l.push_back({kData + "main_status_dan_box.bmp", 180, 62, B});
+        l.push_back({kData + "main_status_dan_box_asc.bmp", 215, 62, B});
+        l.push_back({kData + "main_gage_dan_hp.bmp", 130, 10, B});
+        l.push_back({kData + "main_gage_dan_mp.bmp", 130, 10, B});
+        l.push_back({kData + "main_gage_dan_st.bmp", 130, 8, B});
+        l.push_back({kData + "main_status_box_dan_blue.bmp", 24, 14, B});
+        l.push_back({kData + "main_status_box_dan_red.bmp", 24, 14, B});
+        l.push_back({kData + "main_status_musician_box.bmp", 245, 48, B});
+        l.push_back({kData + "main_status_musician_box_asc.bmp", 280, 48, B});
+        // The second PK mark over button 1, and the draw box (its text at 5, 55, 287 x 114).
+        l.push_back({kData + "main_btn_pk1.bmp", 25, 26, B});
+        l.push_back({kData + "msg_box_none1.bmp", 297, 180, B});
         // Pet box.
         l.push_back({kData + "pet_status_box.bmp", 180, 32, B});
         l.push_back({kData + "pet_status_box_btn.bmp", 23, 14, B});
@@ -142,6 +159,57 @@ bool WriteHudDemo(const std::string& installDir, std::string* error) {
         *error = "cannot write " + path.string();
         return false;
     }
+    return true;
+}
+
+// Slot icons. The ids are those of tables.txt: every item, martial art, technique and skill
+// there has its icon here (the grade skills' plain icons come with the notice pictures).
+namespace {
+
+constexpr uint64_t kSlotDemoItems[] = {1001,     1002,     1003,     2001,
+                                       10300001, 10500001, 10800001, 16900312};
+constexpr int kSlotDemoMugongs[] = {101, 1001, 100101, 100102, 1002, 100201, 100202};
+constexpr int kSlotDemoSkills[] = {5001, 5002};
+constexpr int kSlotDemoGradeSkills[] = {243, 244, 245, 246, 247};
+
+}  // namespace
+
+const std::vector<DemoImage>& SlotIconPictures() {
+    static const std::vector<DemoImage> pictures = [] {
+        std::vector<DemoImage> l;
+        const std::string item = "datas/interface/ITEM/", art = "datas/interface/MUGONG/",
+                          skill = "datas/interface/SKILL/";
+        for (uint64_t id : kSlotDemoItems) {
+            const std::string n = std::to_string(id);
+            l.push_back({item + n + ".d2s", 32, 32, D});
+            l.push_back({item + n + "_mini.d2s", 20, 20, D});
+            l.push_back({item + n + "_PC.d2s", 32, 32, D});
+        }
+        for (int id : kSlotDemoMugongs)
+            l.push_back({art + std::to_string(id) + ".d2s", 32, 32, D});
+        for (int id : kSlotDemoSkills) {
+            l.push_back({skill + std::to_string(id) + ".d2s", 32, 32, D});
+            l.push_back({skill + std::to_string(id) + "_mini.d2s", 20, 20, D});
+        }
+        for (int id : kSlotDemoGradeSkills)
+            l.push_back({skill + std::to_string(id) + "_mini.d2s", 20, 20, D});
+        for (const char* o : {"GiganjeCorver.bmp", "UNGSINGU.bmp", "repairCorver.bmp",
+                              "BombPosionAuto_1.bmp", "BombPosionAuto_2.bmp"})
+            l.push_back({kData + o, 32, 32, B});
+        for (int i = 1; i <= 8; ++i) {
+            char name[32];
+            std::snprintf(name, sizeof name, "ActivateFrm_%02d.bmp", i);
+            l.push_back({kData + name, 32, 32, B});
+        }
+        return l;
+    }();
+    return pictures;
+}
+
+bool WriteSlotIconDemo(const std::string& installDir, std::string* error) {
+    for (const DemoImage& d : SlotIconPictures())
+        if (!WriteDemoImage(installDir, d, error))
+            return false;
     return true;
 }
 

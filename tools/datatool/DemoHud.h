@@ -24,4 +24,10 @@ std::string MapPointDocument(const std::vector<DemoMapPoint>& points);
 // Writes the pictures and datas/ZURData/map.xl.
 bool WriteHudDemo(const std::string& installDir, std::string* error);
 
+// The slot objects' icons: the item, martial-art, technique and skill icons of the demo tables'
+// ids (items with their "_mini" and "_PC" forms, skills with "_mini") and the overlays drawn
+// over slot icons.
+const std::vector<DemoImage>& SlotIconPictures();
+bool WriteSlotIconDemo(const std::string& installDir, std::string* error);
+
 }  // namespace datatool

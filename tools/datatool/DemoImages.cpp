@@ -39,6 +39,14 @@ const Row kRows[] = {
     {kData, "msg_box_brown.bmp", 300, 200, B},
     {kData, "msg_box_none.bmp", 300, 200, B},
     {kData, "web_btn_close.bmp", 19, 18, B},
+    // The slot grids' number boxes (edit field, texts and buttons at fixed places inside) and
+    // the accessory window's inactive-slot shades (a 32 x 32 slot with a 2-pixel rim).
+    {kData, "input_box_count.bmp", 240, 256, B},
+    {kData, "input_box_total.bmp", 240, 310, B},
+    {kData, "input_box_price.bmp", 240, 256, B},
+    {kData, "acc_inact_common.bmp", 34, 34, B},
+    {kData, "acc_inact_native.bmp", 34, 34, B},
+    {kData, "acc_inact_techbook.bmp", 34, 34, B},
     {kData, "server_box.bmp", 512, 340, B, "Servers", Top},
     {kData, "server_btn_name_l.bmp", 200, 20, B},
     {kData, "server_btn_down_l.bmp", 200, 20, B},

@@ -1,5 +1,7 @@
 // The records a character's own client keeps of it: every character of this server stands at
-// one level in one guild, with full gauges, a little experience and a little money.
+// one level in one guild, with three quarters of its life, half its energy and a quarter of its
+// stamina, four tenths of the way to the next level, a little money and the first job grade. The
+// first step in the world costs some life and brings some experience.
 #include "Protocol.h"
 #include "Server.h"
 
@@ -12,6 +14,35 @@ constexpr uint32_t kGuildId = 1;
 constexpr const char* kGuildName = "Devs";
 constexpr size_t kFullRecordBody = 2768;
 constexpr size_t kLookSize = 2640;
+constexpr uint32_t kLife = 750, kLifeMax = 1000, kEnergy = 300, kEnergyMax = 600;
+constexpr uint32_t kStamina = 200, kStaminaMax = 800;
+constexpr uint32_t kLifeAfterStep = 600;
+constexpr uint64_t kExperience = 4000, kExperienceMax = 10000, kStepExperience = 500;
+constexpr uint8_t kGrade = 1;
+
+Bytes Gauges(uint32_t life) {
+    Bytes gauges;
+    ByteWriter g(gauges);
+    g.U8(1);
+    g.Zeros(3);
+    for (uint32_t v : {life, kEnergy, kStamina, kLifeMax, kEnergyMax, kStaminaMax})
+        g.U32(v);
+    g.U16(0);  // combo count
+    return gauges;
+}
+
+Bytes Experience(uint64_t value) {
+    Bytes experience;
+    ByteWriter e(experience);
+    e.U64(value);
+    e.U64(kExperienceMax);  // to the next level
+    e.U32(3);  // skill points
+    e.U32(2);  // ability points
+    e.U16(0);
+    e.U16(0);
+    e.U32(0);
+    return experience;
+}
 }  // namespace
 
 void Server::SendOwnRecords(Connection& c, const Character& ch) {
@@ -48,25 +79,8 @@ void Server::SendOwnRecords(Connection& c, const Character& ch) {
         Log(c, "own record of a wrong size");
     EmitGame(c, c.id, kOwnFullRecord, full);
 
-    Bytes gauges;
-    ByteWriter g(gauges);
-    g.U8(1);
-    g.Zeros(3);
-    for (uint32_t v : {100u, 80u, 0u, 100u, 80u, 10u})
-        g.U32(v);
-    g.U16(0);  // combo count
-    EmitGame(c, c.id, kOwnGauges, gauges);
-
-    Bytes experience;
-    ByteWriter e(experience);
-    e.U64(50);    // experience
-    e.U64(1000);  // to the next level
-    e.U32(3);     // skill points
-    e.U32(2);     // ability points
-    e.U16(0);
-    e.U16(0);
-    e.U32(0);
-    EmitGame(c, c.id, kOwnExperience, experience);
+    EmitGame(c, c.id, kOwnGauges, Gauges(kLife));
+    EmitGame(c, c.id, kOwnExperience, Experience(kExperience));
 
     Bytes record;
     ByteWriter r(record);
@@ -84,6 +98,18 @@ void Server::SendOwnRecords(Connection& c, const Character& ch) {
     m.U16(500);   // weight limit
     m.Zeros(84 - money.size());
     EmitGame(c, c.id, kOwnMoney, money);
+
+    Bytes grade;
+    ByteWriter gr(grade);
+    gr.U8(kGrade);
+    gr.U8(0);  // no asc layout
+    EmitGame(c, c.id, kOwnGrade, grade);
+}
+
+void Server::SendFirstMoveRecords(Connection& c) {
+    c.first_move_records_sent = true;
+    EmitGame(c, c.id, kOwnGauges, Gauges(kLifeAfterStep));
+    EmitGame(c, c.id, kOwnExperience, Experience(kExperience + kStepExperience));
 }
 
 }  // namespace devserver

@@ -61,6 +61,8 @@ const char* GameOpcodeName(uint16_t opcode) {
             return "OWN_MONEY";
         case kOwnFullRecord:
             return "OWN_FULL_RECORD";
+        case kOwnGrade:
+            return "OWN_GRADE";
         case kCharacterMoves:
             return "CHARACTER_MOVES";
         case kChatLine:
@@ -83,6 +85,12 @@ const char* GameOpcodeName(uint16_t opcode) {
             return "MAP_LOADED";
         case kWebMallRequest:
             return "WEB_MALL_REQUEST";
+        case kItemUse:
+            return "ITEM_USE";
+        case kUpgradeRequest:
+            return "UPGRADE_REQUEST";
+        case kRepairRequest:
+            return "REPAIR_REQUEST";
         case kZoneLogin:
             return "ZONE_LOGIN";
         case kZoneLoginResult:

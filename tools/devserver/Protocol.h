@@ -23,6 +23,10 @@ constexpr uint16_t kMove = 7;
 // The terrain's position request: command, x, y, z, gate target, last (the gate request when
 // a move enters a region with a gate word).
 constexpr uint16_t kTerrainRequest = 72;
+// The slot grids' requests: an item use, a service registration (upgrade) and a repair.
+constexpr uint16_t kItemUse = 58;
+constexpr uint16_t kUpgradeRequest = 80;
+constexpr uint16_t kRepairRequest = 12580;
 constexpr uint16_t kChat = 8;
 constexpr uint16_t kCharacterList = 16;
 constexpr uint16_t kCreateCharacter = 20;
@@ -65,6 +69,7 @@ constexpr uint16_t kOwnExperience = 106;
 constexpr uint16_t kOwnCharacterRecord = 107;
 constexpr uint16_t kOwnMoney = 108;
 constexpr uint16_t kOwnFullRecord = 160;
+constexpr uint16_t kOwnGrade = 126;
 constexpr uint16_t kCharacterMoves = 101;
 constexpr uint16_t kChatLine = 102;
 constexpr uint16_t kNpcsAppear = 103;

@@ -2,6 +2,8 @@
 #include "devserver/ServerList.h"
 
 #include <arpa/inet.h>
+
+#include <cinttypes>
 #include <errno.h>
 #include <netinet/in.h>
 #include <netinet/tcp.h>
@@ -763,6 +765,8 @@ void Server::HandleGame(Connection& c, const Bytes& packet) {
             Move(c, packet);
             if (c.in_world && !c.event_notice_sent)
                 SendEventNotice(c);
+            if (c.in_world && !c.first_move_records_sent)
+                SendFirstMoveRecords(c);
             if (c.in_world && !c.debuff_sent)
                 SendDemoDebuff(c);
             return;
@@ -809,6 +813,60 @@ void Server::HandleGame(Connection& c, const Bytes& packet) {
             char buf[160];
             std::snprintf(buf, sizeof buf, "terrain request: command %d target %d at %.1f %.1f %.1f",
                           command, target, x, y, z);
+            Log(c, buf);
+            return;
+        }
+        case kItemUse: {
+            // Logged only: the use result (59) comes with the inventory.
+            ByteReader r(packet);
+            r.Seek(6);
+            const int bag = r.U8(), slot = r.U8();
+            r.U16();
+            const uint64_t item = r.U64();
+            r.U32();
+            const uint32_t extra = r.U32();
+            if (!r.ok()) {
+                Log(c, "ignored: short item use");
+                return;
+            }
+            char buf[128];
+            std::snprintf(buf, sizeof buf, "item use: bag %d slot %d item %" PRIu64 " extra %u",
+                          bag, slot, item, extra);
+            Log(c, buf);
+            return;
+        }
+        case kUpgradeRequest: {
+            // Logged only: the service windows' answers (81) come with those windows.
+            ByteReader r(packet);
+            r.Seek(6);
+            const uint32_t sub = r.U32(), keySlot = r.U32();
+            const uint64_t key = r.U64();
+            const uint32_t slot = r.U32();
+            const uint64_t item = r.U64();
+            if (!r.ok()) {
+                Log(c, "ignored: short upgrade request");
+                return;
+            }
+            char buf[160];
+            std::snprintf(buf, sizeof buf,
+                          "upgrade request: sub-command %u item %" PRIu64 " from slot %u key %" PRIu64
+                          " in slot %u",
+                          sub, item, slot, key, keySlot);
+            Log(c, buf);
+            return;
+        }
+        case kRepairRequest: {
+            ByteReader r(packet);
+            r.Seek(6 + 12);
+            const uint32_t slot = r.U32();
+            const uint64_t item = r.U64();
+            if (!r.ok()) {
+                Log(c, "ignored: short repair request");
+                return;
+            }
+            char buf[96];
+            std::snprintf(buf, sizeof buf, "repair request: item %" PRIu64 " from slot %u", item,
+                          slot);
             Log(c, buf);
             return;
         }

@@ -126,6 +126,7 @@ private:
         bool in_world = false;
         bool event_notice_sent = false;  // the event notice goes out once a connection
         bool debuff_sent = false;        // so does the demo debuff
+        bool first_move_records_sent = false;  // and the gauges and experience after a step
         int slot = -1;
     };
     struct ZoneTicket {
@@ -203,6 +204,8 @@ private:
     // The own records after the world entry's 100: the full record (160), then the gauges,
     // experience, character record and money (105 to 108) of the character (OwnRecords.cpp).
     void SendOwnRecords(Connection& c, const Character& ch);
+    // At the first move: the life the step cost and the experience it brought (105, 106).
+    void SendFirstMoveRecords(Connection& c);
     Character* CharacterOf(const Connection& c);
     bool NameTaken(const std::string& name) const;
     uint16_t AllocateId();

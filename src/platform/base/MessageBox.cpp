@@ -1,5 +1,6 @@
 #include "platform/base/MessageBox.h"
 
+#include <atomic>
 #include <cstdlib>
 #include <mutex>
 
@@ -9,6 +10,7 @@ namespace {
 std::mutex g_mutex;
 MessageBoxHandler g_handler;
 FatalExitHandler g_exitHandler;
+std::atomic<unsigned> g_boxes{0};
 std::vector<MessageBoxRequest>& Recorded() {
     static std::vector<MessageBoxRequest> recorded;
     return recorded;
@@ -17,6 +19,7 @@ std::vector<MessageBoxRequest>& Recorded() {
 }  // namespace
 
 int MessageBox(const std::string& text, const std::string& caption, unsigned type) {
+    ++g_boxes;
     MessageBoxRequest req{text, caption, type};
     MessageBoxHandler handler;
     {
@@ -35,6 +38,10 @@ int MessageBox(const std::string& text, const std::string& caption, unsigned typ
         }
     }
     return handler(req);
+}
+
+unsigned MessageBoxCount() {
+    return g_boxes.load();
 }
 
 void SetMessageBoxHandler(MessageBoxHandler handler) {

@@ -39,6 +39,9 @@ using MessageBoxHandler = std::function<int(const MessageBoxRequest&)>;
 // abort/retry/ignore).
 int MessageBox(const std::string& text, const std::string& caption, unsigned type = MB_OK);
 void SetMessageBoxHandler(MessageBoxHandler handler);
+// How many boxes were asked for in this process (handled or recorded): a fatal path tells by it
+// whether the code that failed has already shown its own box.
+unsigned MessageBoxCount();
 
 // The requests that reached the default handler since the last clear.
 std::vector<MessageBoxRequest> RecordedMessageBoxes();

@@ -84,6 +84,7 @@ class SurfaceImpl final : public IDirect3DSurface9, public ResourceImpl {
 public:
     SurfaceImpl(std::shared_ptr<DeviceCore> core, UINT width, UINT height, D3DFORMAT format,
                 D3DPOOL pool, DWORD usage, BaseTextureImpl* container, UINT face, UINT level);
+    ~SurfaceImpl() override;
     uint32_t AddRef() override;
     uint32_t Release() override;
     HRESULT GetDevice(IDirect3DDevice9** device) override;
@@ -215,6 +216,7 @@ class VertexBufferImpl final : public IDirect3DVertexBuffer9, public BufferImpl 
 public:
     VertexBufferImpl(std::shared_ptr<DeviceCore> core, UINT length, DWORD usage, DWORD fvf,
                      D3DPOOL pool);
+    ~VertexBufferImpl() override;
     uint32_t AddRef() override { return AddExternal(); }
     uint32_t Release() override { return ReleaseExternal(); }
     HRESULT GetDevice(IDirect3DDevice9** device) override;
@@ -229,6 +231,7 @@ class IndexBufferImpl final : public IDirect3DIndexBuffer9, public BufferImpl {
 public:
     IndexBufferImpl(std::shared_ptr<DeviceCore> core, UINT length, DWORD usage, D3DFORMAT format,
                     D3DPOOL pool);
+    ~IndexBufferImpl() override;
     uint32_t AddRef() override { return AddExternal(); }
     uint32_t Release() override { return ReleaseExternal(); }
     HRESULT GetDevice(IDirect3DDevice9** device) override;

@@ -2,11 +2,13 @@
 #include <cstdio>
 #include <cstring>
 #include <memory>
+#include <map>
 #include <mutex>
 #include <vector>
 
 #include "platform/gfx/Core.h"
 #include "platform/gfx/DeviceImpl.h"
+#include "platform/gfx/MemoryTotals.h"
 #include "platform/gfx/PixelFormat.h"
 
 namespace platform::gfx {
@@ -162,6 +164,61 @@ Backend* BackendOf(DeviceCore& core) {
 
 }  // namespace
 
+// ---- Memory totals ------------------------------------------------------------------------
+
+namespace {
+struct Totals {
+    std::mutex mutex;
+    std::map<D3DFORMAT, std::pair<uint64_t, uint64_t>> surfaces;  // bytes, surfaces
+    uint64_t bufferBytes[2] = {}, buffers[2] = {};
+};
+Totals& TheTotals() {
+    static Totals* totals = new Totals;  // objects may die during static destruction
+    return *totals;
+}
+}  // namespace
+
+void CountSurfaceBytes(D3DFORMAT format, int64_t bytes) {
+    Totals& t = TheTotals();
+    std::lock_guard<std::mutex> lock(t.mutex);
+    auto& [held, count] = t.surfaces[format];
+    if (bytes >= 0) {
+        held += uint64_t(bytes);
+        ++count;
+    } else {
+        held -= std::min<uint64_t>(held, uint64_t(-bytes));
+        count -= count > 0;
+    }
+    if (count == 0)
+        t.surfaces.erase(format);
+}
+
+void CountBufferBytes(bool index, int64_t bytes) {
+    Totals& t = TheTotals();
+    std::lock_guard<std::mutex> lock(t.mutex);
+    uint64_t& held = t.bufferBytes[index];
+    if (bytes >= 0) {
+        held += uint64_t(bytes);
+        ++t.buffers[index];
+    } else {
+        held -= std::min<uint64_t>(held, uint64_t(-bytes));
+        t.buffers[index] -= t.buffers[index] > 0;
+    }
+}
+
+MemoryTotals CurrentMemoryTotals() {
+    Totals& t = TheTotals();
+    std::lock_guard<std::mutex> lock(t.mutex);
+    MemoryTotals out;
+    for (const auto& [format, held] : t.surfaces)
+        out.surfaces.push_back({format, held.first, held.second});
+    out.vertexBufferBytes = t.bufferBytes[0];
+    out.vertexBuffers = t.buffers[0];
+    out.indexBufferBytes = t.bufferBytes[1];
+    out.indexBuffers = t.buffers[1];
+    return out;
+}
+
 // ---- Surfaces -----------------------------------------------------------------------------
 
 SurfaceImpl::SurfaceImpl(std::shared_ptr<DeviceCore> core, UINT w, UINT h, D3DFORMAT f, D3DPOOL p,
@@ -198,9 +255,16 @@ HRESULT SurfaceImpl::GetDesc(D3DSURFACE_DESC* desc) {
     return D3D_OK;
 }
 
+SurfaceImpl::~SurfaceImpl() {
+    if (!bits.empty())
+        CountSurfaceBytes(format, -int64_t(bits.size()));
+}
+
 uint8_t* SurfaceImpl::Bits() {
-    if (bits.empty())
+    if (bits.empty()) {
         bits.assign(SurfaceBytes(format, width, height), 0);
+        CountSurfaceBytes(format, int64_t(bits.size()));
+    }
     if (fillPending) {
         fillPending = false;
         FillSurfaceRect(*this, RECT{0, 0, int32_t(width), int32_t(height)}, pendingColour);
@@ -516,7 +580,13 @@ HRESULT BufferImpl::UnlockBytes() {
 
 VertexBufferImpl::VertexBufferImpl(std::shared_ptr<DeviceCore> core, UINT length, DWORD u, DWORD f,
                                    D3DPOOL p)
-    : BufferImpl(std::move(core), length, u, p), fvf(f) {}
+    : BufferImpl(std::move(core), length, u, p), fvf(f) {
+    CountBufferBytes(false, int64_t(bytes.size()));
+}
+
+VertexBufferImpl::~VertexBufferImpl() {
+    CountBufferBytes(false, -int64_t(bytes.size()));
+}
 
 HRESULT VertexBufferImpl::GetDevice(IDirect3DDevice9** device) {
     Guard g(Core().mutex);
@@ -537,7 +607,13 @@ HRESULT VertexBufferImpl::GetDesc(D3DVERTEXBUFFER_DESC* desc) {
 
 IndexBufferImpl::IndexBufferImpl(std::shared_ptr<DeviceCore> core, UINT length, DWORD u,
                                  D3DFORMAT f, D3DPOOL p)
-    : BufferImpl(std::move(core), length, u, p), format(f) {}
+    : BufferImpl(std::move(core), length, u, p), format(f) {
+    CountBufferBytes(true, int64_t(bytes.size()));
+}
+
+IndexBufferImpl::~IndexBufferImpl() {
+    CountBufferBytes(true, -int64_t(bytes.size()));
+}
 
 HRESULT IndexBufferImpl::GetDevice(IDirect3DDevice9** device) {
     Guard g(Core().mutex);

@@ -25,6 +25,17 @@ uint64_t AvailablePhysicalMemory() {
     return pages > 0 && size > 0 ? static_cast<uint64_t>(pages) * static_cast<uint64_t>(size) : 0;
 }
 
+uint64_t ResidentSetBytes() {
+    unsigned long long size = 0, resident = 0;
+    std::FILE* f = std::fopen("/proc/self/statm", "r");
+    if (!f)
+        return 0;
+    const bool read = std::fscanf(f, "%llu %llu", &size, &resident) == 2;
+    std::fclose(f);
+    const long page = ::sysconf(_SC_PAGESIZE);
+    return read && page > 0 ? resident * static_cast<uint64_t>(page) : 0;
+}
+
 void AdviseHugePages(void* block, size_t bytes) {
 #ifdef MADV_HUGEPAGE
     constexpr uintptr_t kHuge = uintptr_t(2) << 20;

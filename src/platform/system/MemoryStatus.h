@@ -7,6 +7,9 @@ namespace platform::system {
 // Bytes of physical memory available now (free plus reclaimable caches); 0 when unknown.
 uint64_t AvailablePhysicalMemory();
 
+// Bytes of this process's resident set (the pages it holds in memory now); 0 when unknown.
+uint64_t ResidentSetBytes();
+
 // Asks that a large block not touched yet be backed by huge pages where the system offers them
 // (transparent huge pages), so that filling it takes a fault per 2 MB instead of per 4 KB. The
 // huge pages the block reaches into are advised; a no-op for blocks under 2 MB or without support.

@@ -311,15 +311,19 @@ bool BoxMessage::Filtered(int channel) const {
 
 const BoxMessage::Wrapped& BoxMessage::Wrap(int slot, MessageUnit* unit) {
     Wrapped& w = wrapped_[slot];
-    const char* text = unit->lineText;
-    const size_t length = std::strlen(text);
+    // A line's texts are written once, when it is made (its serial names it), and measured then:
+    // the same line at the same widths wraps as it did, without reading its text again. Every
+    // draw walks all the lines, so this check is the whole cost of a line that is not shown.
     if (w.serial == unit->Serial() && w.textWidth == textWidth_ && w.nameWidth == unit->nameWidth &&
-        w.textLength == length)
-        return w;  // unchanged since the last draw: no re-measuring
+        w.unitWidth == unit->textWidth)
+        return w;
+    const char* text = unit->lineText;
+    const size_t length = strnlen(text, sizeof unit->lineText);
     w = Wrapped{};
     w.serial = unit->Serial();
     w.textWidth = textWidth_;
     w.nameWidth = unit->nameWidth;
+    w.unitWidth = unit->textWidth;
     w.textLength = length;
     if (textWidth_ <= 0 || unit->textWidth <= textWidth_) {
         // A width of zero or less cannot hold any row: the text stays one row.

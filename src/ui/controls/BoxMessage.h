@@ -77,6 +77,7 @@ private:
     struct Wrapped {
         uint64_t serial = 0;
         int32_t textWidth = -1, nameWidth = -1;
+        int32_t unitWidth = -1;  // the line's own measured width when it was wrapped
         size_t textLength = 0;
         int32_t rows = 0;
         std::string row[kBoxMessageRows];

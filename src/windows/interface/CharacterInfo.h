@@ -16,6 +16,8 @@ constexpr int kInfoSkillBlock2Size = 60;
 constexpr int kInfoShortcutCount = 30;
 constexpr int kInfoShortcutSize = 12;
 constexpr int kTitleRecordSize = 16;
+// The technique groups a martial art's techniques fall into, numbered from 1.
+constexpr int kInfoTechniqueGroups = 16;
 
 struct CharacterInfo {
     char name[kInfoNameSize + 1] = {};
@@ -77,6 +79,17 @@ struct CharacterInfo {
     uint32_t lastValue = 0;
     uint8_t titleRecords[3][kTitleRecordSize] = {};
     uint32_t mapNumber = 0;
+    // The technique chosen in each group (index = group; 0 none), set by the martial-arts
+    // window.
+    int32_t chosenTechniques[kInfoTechniqueGroups] = {};
+
+    int32_t ChosenTechnique(int group) const {
+        return group >= 1 && group < kInfoTechniqueGroups ? chosenTechniques[group] : 0;
+    }
+    // The asc experience (the experience message's second value) and the job a job change
+    // waits to take with its grade message.
+    int64_t ascValue = 0;
+    int32_t pendingJob = 0;
 };
 
 // The own character's pet, as the user records, the full record and the status messages give it.

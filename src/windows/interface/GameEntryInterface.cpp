@@ -7,6 +7,8 @@
 #include "net/CharParserLinks.h"
 #include "net/GameEntryLinks.h"
 #include "windows/interface/IFManager.h"
+#include "windows/interface/InterMAIN.h"
+#include "windows/interface/InterMainGageBar.h"
 
 namespace {
 
@@ -35,6 +37,24 @@ public:
     }
     void AddSysMessageNumber(int text, int32_t value, int channel) override {
         AddFormattedLine(text, TraceArg(value), channel);
+    }
+    // The entry is done: the HUD shows the own record's gauges, experience and level.
+    void SetHudDisplayState() override {
+        if (InterMAIN* hud = Hud())
+            hud->ShowOwnValues();
+    }
+    // The own character was refreshed: the gauge box looks at its job again.
+    void ResetGaugeTarget() override {
+        if (InterMAIN* hud = Hud(); hud && hud->m_pGageBox)
+            hud->m_pGageBox->ResetTarget();
+    }
+
+private:
+    static InterMAIN* Hud() {
+        // A slot another window holds (a test's stand-in) is no HUD.
+        return g_pIFManager
+                   ? dynamic_cast<InterMAIN*>(g_pIFManager->Window(InterfaceWindowSlot::kInterMAIN))
+                   : nullptr;
     }
 };
 

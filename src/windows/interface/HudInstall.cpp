@@ -2,10 +2,13 @@
 
 #include "character/Pinokio.h"
 #include "framework/GameGlobals.h"
+#include "windows/interface/CharacterInfo.h"
 #include "windows/interface/IFManager.h"
 #include "windows/interface/InterMAIN.h"
+#include "windows/interface/InterMainGageBar.h"
 #include "windows/interface/InterMiniMap.h"
 #include "windows/interface/InterfaceWindows.h"
+#include "windows/interface/ServerMessages.h"
 #include "windows/interface/WindowPositions.h"
 #include "world/map/CMapMng.h"
 #include "world/terrain/CTerrain.h"
@@ -80,8 +83,44 @@ void InstallHudWindows() {
         *depth = d;
         return true;
     };
-    HudWorld().ownGrade = [] {
+    // The grade mark shows the job grade the own record keeps (the grade message stores it
+    // there just before it asks for the mark).
+    HudWorld().ownGrade = [] { return static_cast<int>(OwnCharacterInfo().grade); };
+    HudWorld().ownDanState = [] {
         Pinokio* me = OwnPinokio();
-        return me ? static_cast<int>(me->m_grade) : 0;
+        return me ? static_cast<int>(me->m_danState) : 0;
+    };
+    HudWorld().ownMusicianKind = [] {
+        Pinokio* me = OwnPinokio();
+        return me ? static_cast<int>(me->m_musicianKind) : -1;
+    };
+    // The name plate's anchor over the feet is the height the character's pictures rise from.
+    HudWorld().modelHeight = [](OBJECT* character) {
+        return dynamic_cast<Pinokio*>(character) ? kPlateHeadHeight : 0.0f;
+    };
+
+    ServerRecordLinks& records = ServerRecords();
+    // A job of the dan or musician box: the gauge box takes its layout at once.
+    records.gaugeLayout = [](int job) {
+        // Only the HUD itself in its slot has a gauge box.
+        auto* hud =
+            g_pIFManager ? dynamic_cast<InterMAIN*>(g_pIFManager->Window(S::kInterMAIN)) : nullptr;
+        if (job == 11)
+            DanStatusBox = 1;
+        else if (job == 12)
+            MusicianStatusBox = 1;
+        else
+            return;
+        if (hud && hud->m_pGageBox) {
+            InterMainGageBar* box = hud->m_pGageBox;
+            if (job == 11 ? box->ApplyDanLayout() : box->ApplyMusicianLayout())
+                box->m_bLayoutApplied = 1;
+        }
+    };
+    records.comboAcquired = [](int count) {
+        if (g_pIFManager)
+            g_pIFManager->ShowComboAcquisition(count);
+        if (Pinokio* me = OwnPinokio())
+            ++me->m_comboAcquisitions;
     };
 }

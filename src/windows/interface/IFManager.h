@@ -80,9 +80,9 @@ public:
 
     // Shared operations (ManagerOperations.cpp).
     // The title of (side, job, grade) cut to titleSize, and the two 3-byte labels; plain drops
-    // the first of two side-0 titles.
-    bool GetClassTitle(int side, int job, int grade, char* title, int titleSize, char* label1,
-                       char* label2, bool plain);
+    // the first of two side-0 titles. Reads only the tables: callable without a manager.
+    static bool GetClassTitle(int side, int job, int grade, char* title, int titleSize,
+                              char* label1, char* label2, bool plain);
     void ShowDeathWindow();
     void ShowReviveWindow();
     int OpenPersonalShop(int open);
@@ -94,6 +94,8 @@ public:
     // 0 no party or not asked, 1 not the leader, 2 the party is full but for one.
     int GetPartyInviteState();
     void SetMiniMap(int map);
+    // The combo acquisition picture of the count rises over the local player.
+    void ShowComboAcquisition(int count);
     // The first of the 66 bag slots of the own inventory list whose item has the id and is
     // free (neither locked nor in use), else -1.
     int FindBagSlotByItemId(uint64_t id);

@@ -17,6 +17,7 @@
 #include "ui/UiServices.h"
 #include "ui/WindowManager.h"
 #include "windows/interface/IFManager.h"
+#include "windows/interface/InterMainGageBar.h"
 #include "windows/interface/InterfaceWindows.h"
 #include "windows/interface/WindowPositions.h"
 #include "windows/pregame/InterAge.h"
@@ -55,6 +56,8 @@ uint8_t DanStatusBox = 0;
 uint8_t MusicianStatusBox = 0;
 uint8_t KeyActionFlag = 0;
 int32_t RecoveryLevel1 = 0, RecoveryLevel2 = 0;
+uint8_t DanMarkCount = 0;
+uint8_t JobGradePending = 0;
 MainButtonTip MainButtonTips[kMainButtonCount + 1] = {};
 INTERBASE* BuffList = nullptr;
 INTERBASE* QuickSlotList = nullptr;
@@ -138,6 +141,21 @@ void MoveText(TextBox* t, int nx, int ny, int w, int h) {
 HudWorldLinks& HudWorld() {
     static HudWorldLinks links;
     return links;
+}
+
+HudSlotGridLinkSet& HudSlotGrids() {
+    static HudSlotGridLinkSet links;
+    return links;
+}
+
+INTERBASE* InterMAIN::MakeGrid(const HudGridLayout& layout) {
+    const auto& make = HudSlotGrids().makeGrid;
+    return make ? make(this, layout) : nullptr;
+}
+
+void InterMAIN::RelayoutQuickSlotGrid() {
+    if (QuickSlotList && HudSlotGrids().relayout)
+        HudSlotGrids().relayout(QuickSlotList, quickSlotRect, kQuickSlotCount);
 }
 
 const char* HudImagePath(const char* name, char* out, int size) {
@@ -321,12 +339,23 @@ InterMAIN::InterMAIN(int statusX, int statusY, uint8_t, OBJECT* newOwner,
         m_pMainButton[i] = b;
     }
 
-    // 9., 10. Quick-slot places and their count labels; the slot grid is not made here yet.
+    // 9., 10. Quick-slot places, their count labels and the quick-slot grid.
     PlaceQuickSlots(m_pMainBar->width);
     for (int i = 0; i < kQuickSlotCount; ++i) {
         m_pQuickCount[i] = MakeText(m_pMainBar, quickSlotRect[i].x, quickSlotRect[i].y + 20,
                                     kRightAligned, 32, 12);
         m_pQuickCount[i]->visible = 0;
+    }
+    {
+        HudGridLayout quick;
+        quick.heldKind = 4;
+        quick.slotCount = kQuickSlotCount;
+        quick.listId = 13;
+        quick.frame = m_pMainBar;
+        quick.places = quickSlotRect;
+        quick.placeCount = kQuickSlotCount;
+        quick.rightMouse = true;
+        QuickSlotList = MakeGrid(quick);
     }
 
     // 11. The status box, kept on the screen.
@@ -361,7 +390,21 @@ InterMAIN::InterMAIN(int statusX, int statusY, uint8_t, OBJECT* newOwner,
                                  "..\\datas\\interface\\data\\main_status_musician_box_a.bmp");
     m_pMusicianMark->visible = 0;
 
-    // 14. The self slot belongs to the slot controls (not made yet).
+    // 14. The self slot: one slot over the status box, tagged with the own character.
+    {
+        const SlotPos at{1, 1};
+        HudGridLayout self;
+        self.slotCount = 1;
+        self.listId = 19;
+        self.frame = m_pStatusBox;
+        self.places = &at;
+        self.placeCount = 1;
+        self.width = sbW - 2;
+        self.height = sbH - 2;
+        self.flags = false;
+        self.characterTag = InterfaceWorld().ownId ? InterfaceWorld().ownId() : -1;
+        m_pSelfSlot = MakeGrid(self);
+    }
 
     // 15. The pet box.
     const int pbW = ImageW("pet_status_box.bmp"), pbH = ImageH("pet_status_box.bmp");
@@ -387,6 +430,19 @@ InterMAIN::InterMAIN(int statusX, int statusY, uint8_t, OBJECT* newOwner,
     m_pPetLevelText = MakeText(m_pPetBox, 152, 3, kCentre, 24, 10);
     m_pPetBoxBtn = MakeButton(m_pPetBox, 1000, 153, 14, 176, 28, "pet_status_box_btn.bmp");
     {
+        const SlotPos at{1, 1};
+        HudGridLayout pet;
+        pet.slotCount = 1;
+        pet.listId = 72;
+        pet.frame = m_pPetBox;
+        pet.places = &at;
+        pet.placeCount = 1;
+        pet.width = sbW - 2;
+        pet.height = sbH - 2;
+        pet.flags = false;
+        m_pPetSlot = MakeGrid(pet);
+    }
+    {
         char paths[8][300];
         const char* list[8];
         for (int i = 0; i < 8; ++i) {
@@ -399,11 +455,30 @@ InterMAIN::InterMAIN(int statusX, int statusY, uint8_t, OBJECT* newOwner,
         m_pPetBox->AddControl(m_pPetGrade);
     }
 
-    // 17., 18. Buff panels (their slot grids come with the slot controls).
+    // 17., 18. Buff panels and their grids.
     m_pBuffFrame = InterWindow::InterWindowBare(W - 195, H - barH - 384, 180, 369, this);
     m_pBuffFrame->ClearLayer();
     m_pDebuffFrame = InterWindow::InterWindowBare(W - 350, 30, 190, 114, this);
     m_pDebuffFrame->ClearLayer();
+    {
+        HudGridLayout buffs;
+        buffs.heldKind = 4;
+        buffs.slotCount = kBuffSlotCount;
+        buffs.listId = 12;
+        buffs.frame = m_pBuffFrame;
+        buffs.places = BuffSlotPos.data();
+        buffs.placeCount = kBuffSlotCount;
+        buffs.flags = false;
+        buffs.rightMouse = true;
+        BuffList = MakeGrid(buffs);
+        HudGridLayout debuffs = buffs;
+        debuffs.slotCount = kDebuffSlotCount;
+        debuffs.frame = m_pDebuffFrame;
+        debuffs.places = DebuffSlotPos;
+        debuffs.placeCount = kDebuffSlotCount;
+        debuffs.rightMouse = false;
+        m_pDebuffList = MakeGrid(debuffs);
+    }
 
     // 19. Revive box.
     const int mbW = ImageW(kMsgBox), mbH = ImageH(kMsgBox);
@@ -467,7 +542,18 @@ InterMAIN::InterMAIN(int statusX, int statusY, uint8_t, OBJECT* newOwner,
     for (int key : kHudKeys)
         UiShell().AddKeyHandler(key, this);
 
-    // 25. The status gauge box comes with its own code (not made yet).
+    // 25. The status gauge box, linked to the status box's controls.
+    m_pGageBox = new InterMainGageBar(this);
+    m_pGageBox->m_pStatusBox = m_pStatusBox;
+    m_pGageBox->m_pStatusBoxBtn = m_pStatusBoxBtn;
+    m_pGageBox->m_pMusicianMark = m_pMusicianMark;
+    m_pGageBox->m_pHpText = m_pHpText;
+    m_pGageBox->m_pMpText = m_pMpText;
+    m_pGageBox->m_pLevelText = m_pLevelText;
+    m_pGageBox->m_pHpGage = m_pHpGage;
+    m_pGageBox->m_pMpGage = m_pMpGage;
+    m_pGageBox->m_pStGage = m_pStGage;
+    m_pGageBox->m_pSelfSlot = m_pSelfSlot;
 
     // 26. Web button frame.
     const char* web1 = "..\\datas\\interface\\data\\WebBtn_1.bmp";
@@ -502,7 +588,7 @@ InterMAIN::InterMAIN(int statusX, int statusY, uint8_t, OBJECT* newOwner,
     m_pNoticeOk = MakeButton(m_pNoticeBox, 18, 125, 166, 125 + okW, 166 + okH,
                              "npc_collate_btn.bmp");
 
-    // 28. Look-around window (its slot grid comes with the slot controls).
+    // 28. Look-around window and its grid.
     const char* look = "inventory_box_ look around.bmp";
     m_pLookAroundFrame = MakeFrame((W - ImageW(look)) / 2, (H - ImageH(look)) / 2, look);
     m_pLookAroundFrame->visible = 0;
@@ -511,6 +597,17 @@ InterMAIN::InterMAIN(int statusX, int statusY, uint8_t, OBJECT* newOwner,
     UiShell().AddKeyHandler(UiInputCode::kMouseLeft, m_pLookAroundFrame);
     m_pLookAroundClose = MakeButton(m_pLookAroundFrame, 15, 266, 3, 266 + xW, 3 + xH,
                                     "web_btn_close.bmp");
+    {
+        HudGridLayout look;
+        look.slotCount = kLookAroundSlotCount;
+        look.listId = 130;
+        look.frame = m_pLookAroundFrame;
+        look.places = LookAroundSlotPos;
+        look.placeCount = kLookAroundSlotCount;
+        look.flags = false;
+        look.rightMouse = true;
+        LookAroundList = MakeGrid(look);
+    }
 
     // 29. Item-notice box.
     {
@@ -571,12 +668,17 @@ InterMAIN::InterMAIN(int statusX, int statusY, uint8_t, OBJECT* newOwner,
 }
 
 InterMAIN::~InterMAIN() {
+    // The grids go with the HUD's other objects below; nobody may reach them through the
+    // globals afterwards.
+    BuffList = QuickSlotList = LookAroundList = nullptr;
     delete m_pAgeMark;
     m_pAgeMark = nullptr;
     // The message box stands on the bar's page: off it before either goes.
     if (m_pMainBar && m_pHudMsgBox)
         m_pMainBar->RemoveControl(m_pHudMsgBox);
     DeleteOwnedObjects();
+    m_pGageBox = nullptr;
+    m_vecItemNotice.clear();
     m_mapBuffKind.clear();
 }
 
@@ -585,8 +687,14 @@ InterMAIN::~InterMAIN() {
 intptr_t InterMAIN::OnMessage(int kind, intptr_t param, intptr_t extra) {
     switch (kind) {
         case UiMessageKind::kDraw:
-            // The overlay and the item notices come with their own code; the age mark draws
-            // itself while it is shown.
+            // The layer's draw (parameter 0), not a frame's page drawn by its owner. The quest
+            // window's notice queues come with that window.
+            if (param != 0)
+                break;
+            if (platform::base::GetTickCount() > uint64_t{m_dwNoticeShownTime} + kNoticeShowMs)
+                ShowNextNotice();
+            if (visible)
+                DrawOverlay();
             if (m_bAgeMarkShown && m_pAgeMark)
                 m_pAgeMark->Draw();
             break;
@@ -603,8 +711,16 @@ intptr_t InterMAIN::OnMessage(int kind, intptr_t param, intptr_t extra) {
             Update();
             break;
         case 1006:
-            if (extra == 1 && param)
+            if (extra == 1 && param) {
                 OnPacket(reinterpret_cast<const uint8_t*>(param));
+                if (m_pGageBox)
+                    m_pGageBox->OnMessage(1006, param, 1);
+            }
+            break;
+        case UiMessageKind::kClick:
+            // The other buttons come with the HUD's button code.
+            if (param == kNoticeNextButton)
+                ShowNextNotice();
             break;
         case kMsgScreenSizeChanged:
             Relayout();
@@ -619,11 +735,6 @@ intptr_t InterMAIN::OnMessage(int kind, intptr_t param, intptr_t extra) {
             break;
     }
     return 1;
-}
-
-void InterMAIN::OnPacket(const uint8_t* packet) {
-    // The HUD's handlers by opcode come with the HUD's message issues; none is known yet.
-    (void)packet;
 }
 
 void InterMAIN::AgeTick(uint32_t now) {
@@ -719,6 +830,7 @@ void InterMAIN::Relayout() {
             m_pQuickCount[i]->y += 8;
         }
     }
+    RelayoutQuickSlotGrid();
     if (AscLayout && g_pIFManager)
         if (OBJECT* notice = g_pIFManager->Window(InterfaceWindowSlot::kInterNotice))
             notice->OnMessage(kMsgAscSwitch, ImageH(bar), 1);
@@ -763,8 +875,11 @@ void InterMAIN::AscSwitch(int barHeight, int on) {
         p.x -= sx;
         p.y += d;
     }
+    RelayoutQuickSlotGrid();
     // 5. Status box variant (the dan and musician boxes are laid out by the gauge box first).
     if (DanStatusBox) {
+        if (m_pGageBox)
+            m_pGageBox->ApplyDanLayout();
         if (on) {
             m_pScMark->SetRect(154, 14, 179, 44);
             MoveText(m_pLevelText, 190, 7, 20, 14);
@@ -774,6 +889,8 @@ void InterMAIN::AscSwitch(int barHeight, int on) {
             MoveButton(m_pStatusBoxBtn, 153, 33);
         }
     } else if (MusicianStatusBox) {
+        if (m_pGageBox)
+            m_pGageBox->ApplyMusicianLayout();
         if (on) {
             m_pScMark->SetRect(218, 6, 243, 36);
             MoveText(m_pLevelText, 253, 6, 20, 14);

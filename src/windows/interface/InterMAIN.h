@@ -21,7 +21,11 @@ class GageBar;
 class InterSTATIC;
 class IconClass;
 class InterAge;
+class InterMainGageBar;
 struct WindowPosEntry;
+namespace rozu {
+class cTexture;
+}
 
 constexpr int kMainButtonCount = 13;
 constexpr int kQuickSlotsPerPage = 10;
@@ -33,6 +37,8 @@ constexpr int kMsgAscSwitch = 1135;
 constexpr int kMsgGradeMark = 1136;
 constexpr int kMsgQuickSlotRebuild = 1074;
 constexpr int kMsgScreenSizeChanged = 1097;
+constexpr uint32_t kNoticeShowMs = 10000;
+constexpr int kNoticeNextButton = 1200;
 
 struct SlotPos {
     int32_t x, y;
@@ -57,6 +63,12 @@ extern uint8_t DanStatusBox;
 extern uint8_t MusicianStatusBox;
 extern uint8_t KeyActionFlag;
 extern int32_t RecoveryLevel1, RecoveryLevel2;
+// The own character's dan marks (0..5), taken from the gauge message while its dan state allows
+// them; the dan box shows that many.
+extern uint8_t DanMarkCount;
+// A job change waits for its grade message (the job change sets it, the grade message clears
+// it).
+extern uint8_t JobGradePending;
 extern MainButtonTip MainButtonTips[kMainButtonCount + 1];
 // The slot grids (null until the slot controls exist).
 extern INTERBASE* BuffList;
@@ -82,8 +94,43 @@ struct HudWorldLinks {
     std::function<int()> ownGrade;
     // seam: subsystem 12, HUD actions: the ready request once the own character exists.
     std::function<void()> sendReady;
+    // The own character's dan state byte and musician kind (-1 while there is none).
+    std::function<int()> ownDanState;
+    std::function<int()> ownMusicianKind;
+    // The character's grade aura for a job grade, and its grade effect for a grade value.
+    std::function<void(OBJECT* character, int grade)> gradeAura;
+    std::function<void(OBJECT* character, int grade)> gradeEffect;
+    // An NPC's model height (the hit number stands over its head), and a player character's
+    // (the combo picture rises over it).
+    std::function<float(OBJECT* npc)> npcModelHeight;
+    std::function<float(OBJECT* character)> modelHeight;
+    // The overlay is not drawn while one of these windows covers the bar: the chat window in
+    // its mode 1, the consignment market's main frame, the web window's mall.
+    std::function<bool()> overlayCovered;
 };
 HudWorldLinks& HudWorld();
+
+// One of the HUD's slot grids: what it holds, how many slots at which places in which frame.
+struct HudGridLayout {
+    int32_t heldKind = 0;
+    int32_t slotCount = 1;
+    int32_t listId = 0;
+    InterWindow* frame = nullptr;  // the grid sits in it and moves with it
+    const SlotPos* places = nullptr;
+    int32_t placeCount = 0;
+    int32_t width = 32, height = 32;
+    bool flags = true;  // false: no pick-up and no hover highlight
+    int32_t characterTag = -1;
+    bool rightMouse = false;  // the grid also sees the right mouse button (121)
+};
+// The slot controls make the HUD's grids (their install function fills this); until then the
+// HUD has no grids and its list globals stay null.
+struct HudSlotGridLinkSet {
+    std::function<INTERBASE*(OBJECT* hud, const HudGridLayout& layout)> makeGrid;
+    // The grid's slots move to the places, the objects in them with them.
+    std::function<void(INTERBASE* grid, const SlotPos* places, int count)> relayout;
+};
+HudSlotGridLinkSet& HudSlotGrids();
 
 class InterMAIN : public INTERBASE {
 public:
@@ -99,6 +146,25 @@ public:
     void Relayout();
     void AscSwitch(int barHeight, int on);
     void GradeMark(int on);
+
+    // Server messages of the HUD (HudMessages.cpp); length is the packet's, header included.
+    void OnOwnGauges();
+    void OnOwnExperience(const uint8_t* packet, int length);
+    void OnOwnLevel();
+    void OnJobGrade(const uint8_t* packet);
+    void OnHitNumber(const uint8_t* packet);
+    void OnPointNotice(const uint8_t* packet);
+    void OnGradeEffect(const uint8_t* packet);
+    void OnItemObtainNotice(const uint8_t* payload);
+    void OnValueNotice(const uint8_t* packet);
+    void OnItemNotice(const uint8_t* packet, int length);
+    // The own record's gauges, experience and level as they stand (the end of the entry).
+    void ShowOwnValues();
+    void ShowExperience();
+    // The first queued item notice in the notice box, or the box hidden when none is left.
+    void ShowNextNotice();
+    // The marks over the main buttons of open windows and the two recovery lines.
+    void DrawOverlay();
 
     // Main bar and its controls.
     InterWindow* m_pMainBar = nullptr;
@@ -125,22 +191,22 @@ public:
     GageBar* m_pMpGage = nullptr;
     GageBar* m_pStGage = nullptr;
     GageBar* m_pDanGage = nullptr;     // never made (the gauge message's update of it is dead)
-    INTERBASE* m_pGageBox = nullptr;   // seam: subsystem 12, status gauge box
-    INTERBASE* m_pSelfSlot = nullptr;  // seam: subsystem 11, slot controls
+    InterMainGageBar* m_pGageBox = nullptr;
+    INTERBASE* m_pSelfSlot = nullptr;  // list 19 (HudSlotGrids)
     INTERBASE* m_pMyParty = nullptr;   // seam: subsystem 15, own party panel
     uint32_t m_nStatusBoxWidth = 0;
 
     // Buff panels and recovery lines.
     InterWindow* m_pBuffFrame = nullptr;
     InterWindow* m_pDebuffFrame = nullptr;
-    INTERBASE* m_pDebuffList = nullptr;  // seam: subsystem 11, slot controls
+    INTERBASE* m_pDebuffList = nullptr;  // list 12, 15 slots (HudSlotGrids)
     InterWindow* m_pRecoveryFrame1 = nullptr;
     InterWindow* m_pRecoveryFrame2 = nullptr;
     int32_t m_nRecoveryValue1 = 0, m_nRecoveryValue2 = 0;
 
     // Pet box.
     InterWindow* m_pPetBox = nullptr;
-    INTERBASE* m_pPetSlot = nullptr;   // seam: subsystem 11, slot controls
+    INTERBASE* m_pPetSlot = nullptr;   // list 72 (HudSlotGrids)
     INTERBASE* m_pPetMenu = nullptr;   // seam: subsystem 19, pet menu popup
     ButtonClass* m_pPetBoxBtn = nullptr;
     TextBox* m_pPetHpText = nullptr;
@@ -197,6 +263,15 @@ public:
     uint32_t m_dwNoticeShownTime = 0;
     int32_t m_nNoticeAction = 0;
     char m_szNoticeName[14] = {};
+    // The first 80 bytes of an item notice of sub-kind 1 or 4, as the server sent them.
+    struct ItemNoticeRecord {
+        uint8_t bytes[80];
+    };
+    std::vector<ItemNoticeRecord> m_vecItemNotice;
+    rozu::cTexture* m_pBtnMarkTex[14] = {};
+    uint8_t m_bBtnMarkTexLoaded = 0;
+    // A message the HUD cannot show is logged once.
+    uint8_t m_bUnknownHitSaid = 0, m_bUnknownNoticeKindSaid = 0, m_bUnknownNoticeGradeSaid = 0;
     InterWindow* m_pRButtonPopup = nullptr;
     ButtonClass* m_pPopupBtn[7] = {};
 
@@ -215,6 +290,8 @@ private:
                        uint32_t colour);
     InterSTATIC* MakeStatic(InterWindow* frame, int x, int y, int w, int h, bool add, int page = 0);
     void PlaceQuickSlots(int barWidth);
+    INTERBASE* MakeGrid(const HudGridLayout& layout);
+    void RelayoutQuickSlotGrid();
     void SetPageIndicator();
     void AgeTick(uint32_t now);
 

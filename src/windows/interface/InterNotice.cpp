@@ -13,6 +13,7 @@
 #include "ui/InterfaceLinks.h"
 #include "ui/MessageUnit.h"
 #include "ui/NoticeChat.h"
+#include "ui/UiDraw.h"
 #include "windows/interface/IFManager.h"
 #include "windows/interface/InterfaceWindows.h"
 #include "windows/pregame/LoginInfo.h"
@@ -192,8 +193,11 @@ void InterNotice::OnPacket(const uint8_t* packet) {
 intptr_t InterNotice::OnMessage(int kind, intptr_t param, intptr_t extra) {
     if (kind == 1006 && extra == 1 && param) {
         OnPacket(reinterpret_cast<const uint8_t*>(param));
+    } else if (kind == UiMessageKind::kDraw && param == kNoticeResetStatesPass) {
+        UiDraw().ResetStates();
     } else if (kind == kMsgMainBarLayout && banner) {
-        const int dy = param == 1 ? -8 : 8;
+        // The senders pass the bar's height and, in extra, whether the asc layout is on.
+        const int dy = extra == 1 ? -8 : 8;
         banner->y += dy;
         banner->stripY += dy;
         if (banner->frame)

@@ -21,6 +21,8 @@ constexpr uint16_t kEventState = 6411;  // i32 a, i32 b
 }  // namespace NoticeOpcode
 
 constexpr int kMsgMainBarLayout = 1135;
+// The draw pass after which the notice container puts the render states back.
+constexpr int kNoticeResetStatesPass = 5;
 constexpr uint32_t kServerNoticeMs = 10000;
 
 // A coded notice: the channel code at 0, the command type and two arguments as decimal texts

@@ -11,6 +11,7 @@
 #include "ui/ToolTipRender.h"
 #include "ui/WindowManager.h"
 #include "windows/interface/AroundWindows.h"
+#include "windows/interface/EventBoxes.h"
 #include "windows/interface/ExitInstall.h"
 #include "windows/interface/HudInstall.h"
 #include "windows/interface/IFManager.h"
@@ -108,6 +109,7 @@ void InstallInterfaceManager() {
     InstallHudWindows();
     InstallExitWindow();
     InstallNoticeWindow();
+    InstallEventBoxes();
     InstallAroundWindows();
     InstallWebWindow();
 }

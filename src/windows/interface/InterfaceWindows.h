@@ -157,6 +157,20 @@ enum class InterfaceQuery : int {
     kItemSlotId,
     kItemSlotFree,
     kSetItemMark,
+    // The slot grids (slot controls) reach the grids of other windows and what those windows
+    // hold through these; a window that does not answer reads as "not there".
+    kSlotGrid,            // arg = list id: the window's grid of that list (ListCtrl*), or 0
+    kSecondEquipPage,     // inventory window: 1 while it shows the second equipment set
+    kMainFrame,           // the window's frame (InterWindow*)
+    kPouchFrame,          // inventory window: the pouch's frame, 0 without a pouch
+    kPetSummonRequest,    // inventory window: sends the pet summon request
+    kChatMode,            // chat window: its mode (1 = the grids draw nothing)
+    kChatInputFocus,      // chat window: arg 1 its input line takes the focus, 0 gives it up
+    kPremiumPanelsShown,  // premium cash item window: 1 while either of its panels is shown
+    kServiceKeyItemSlot,  // service window: the bag slot of its key item + 1, 0 without one
+    kServiceCashItem,     // service window: the id of the cash item it holds, 0 without one
+    kServiceMode,         // service window: its mode (the manufacture union's 1 or 2)
+    kSetServiceItemMask,  // service window: arg = source slot, marks that bag item as in use
 };
 
 struct InterfaceWindowOps {

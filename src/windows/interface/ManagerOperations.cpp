@@ -1,15 +1,19 @@
 // The interface manager's shared operations: class titles, the death and revive windows, the
 // personal shop, and the fixed orders of Escape, close-all and warp.
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 
+#include "character/HitNumber.h"
 #include "framework/GameDataTables.h"
+#include "framework/GameGlobals.h"
 #include "framework/Log.h"
 #include "framework/LogMgr.h"
 #include "framework/MsgTable.h"
 #include "platform/base/Clock.h"
 #include "ui/UiServices.h"
 #include "windows/interface/IFManager.h"
+#include "windows/interface/InterMAIN.h"
 #include "windows/interface/SharedOperations.h"
 
 namespace {
@@ -360,4 +364,19 @@ void IFManager::MaskItem(int index, int flag) {
         !Query(S::kInterInventory, Q::kItemSlotFree, index))
         return;
     Query(S::kInterInventory, Q::kSetItemMark, index * 2 + (flag ? 1 : 0));
+}
+
+void IFManager::ShowComboAcquisition(int count) {
+    LocalPlayerLink* player = LocalPlayer();
+    OBJECT* me = player ? player->PlayerObject() : nullptr;
+    if (!me)
+        return;
+    const auto* at = reinterpret_cast<const float*>(me->OnMessage(1002, 0, 0));
+    if (!at)
+        return;
+    const auto& height = HudWorld().modelHeight;
+    const float y = at[13] + (height ? height(me) : 0.0f) + 8.0f;
+    const float scale = static_cast<float>(std::rand() % 10 + 10) / 10.0f;
+    HitNumber::HitNumberAt(at[12], y, at[14], ComboAcquisitionPicture(count), 0xFFFFFFFFu, 1,
+                           1.0f, 1.0f, scale);
 }

@@ -7,6 +7,7 @@
 
 #include "framework/GameGlobals.h"
 #include "framework/Log.h"
+#include "framework/LogBudget.h"
 #include "framework/MsgTable.h"
 #include "framework/ObjectList.h"
 #include "net/CharParser.h"
@@ -18,6 +19,8 @@
 #include "windows/interface/ServerMessages.h"
 
 namespace {
+
+InputLogKind gWrongUserRecord("user record with a wrong id");
 
 namespace Op = ServerMessage;
 namespace Size = ServerMessageSize;
@@ -289,7 +292,7 @@ void IFManager::OnUserRecords(const uint8_t* packet, int length) {
         if (!pet && id > 2999) {
             char line[128];
             safe_sprintf(line, sizeof line, "AckUserInfo->wrong nid = %d", id);
-            LogLine("%s", line);
+            LogInputLine(gWrongUserRecord, "%s", line);
             return;
         }
         if (pet) {
@@ -339,7 +342,8 @@ void IFManager::OnStateList(const uint8_t* packet, int length) {
                 entry->record[49] = body[49];
             }
             Run(ServerRecords().applyStateList, object, body, job);
-            if (converted)
+            // Only the own job chooses the own status box.
+            if (converted && id == own)
                 Run(ServerRecords().gaugeLayout, job);
         }
         if (id == own) {

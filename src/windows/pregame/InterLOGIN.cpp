@@ -14,6 +14,7 @@
 #include "framework/GameDataTables.h"
 #include "framework/GameGlobals.h"
 #include "framework/Log.h"
+#include "framework/LogBudget.h"
 #include "framework/MD5.h"
 #include "framework/MsgTable.h"
 #include "framework/ObjectMessage.h"
@@ -36,6 +37,8 @@
 #include "windows/pregame/PregameSystem.h"
 
 namespace {
+
+InputLogKind gLoginRefusal("login refusal");
 
 InterLOGIN* g_loginWindow = nullptr;
 LoginSettings g_settings;
@@ -442,6 +445,10 @@ InterLOGIN::InterLOGIN() {
     okPage1 = MakeButton(messageBox, 94, 167, LoginId::kMessageOk, okPath.c_str(), 1);
     okPage2 = MakeButton(messageBox, 94, 167, LoginId::kMessageOk2, okPath.c_str(), 2);
     cancelPage2 = MakeButton(messageBox, 157, 167, LoginId::kMessageCancel2, cancelPath.c_str(), 2);
+    // A server that never answers (a reply cut short, a length never sent, a connection dropped
+    // without a word) must not hold the player at the wait for ever.
+    cancelWait = MakeButton(messageBox, 125, 167, LoginId::kWaitCancel, cancelPath.c_str(), 0);
+    shell.AddKeyHandler(UiInputCode::kEscape, this);
 
     // The second-password windows, above the keypad.
     auto above = [&](const std::string& path, InterWindow** out) {
@@ -593,6 +600,10 @@ intptr_t InterLOGIN::OnMessage(int kind, intptr_t param, intptr_t extra) {
         case UiMessageKind::kClick:
             OnButton(static_cast<int>(param));
             break;
+        case UiMessageKind::kPress:
+            if (param == UiInputCode::kEscape)
+                LeaveWait();
+            break;
         case SessionBroadcast::kRefused:
             ShowLoginMessage(static_cast<int>(param), static_cast<int>(extra));
             break;
@@ -675,7 +686,7 @@ void InterLOGIN::ShowLoginMessage(int kind, int code) {
     if (!LoginMessageLines(kind, code, lines, &count, &page))
         return;
     // Why the road stopped here, for whoever reads the log after a refused login.
-    LogLine("login message: kind %d, code %d, text %d", kind, code, lines[0]);
+    LogInputLine(gLoginRefusal, "login message: kind %d, code %d, text %d", kind, code, lines[0]);
     if (kind == 4)
         LoginInfo::launcherUpdated() = true;
     // Each line whole: three table lines never overflow the box's text.
@@ -739,6 +750,41 @@ void InterLOGIN::ClearSecretBoxes() {
     for (EditBox* b : {passwordEdit, entryEdit, newEdit, confirmEdit, identityEdit})
         WipeBox(b);
     ClearImeBuffer();
+}
+
+bool InterLOGIN::LeaveWait() {
+    if (MessagePage() != 0)
+        return false;
+    LogLine("login wait left");
+    // Whatever the wait was for, its answer is no longer wanted.
+    if (loginConnection)
+        loginConnection->Close();
+    if (CLSock* game = GameConnection())
+        game->Close();
+    HideMessageBox();
+    ShowPasswordEntry(false);
+    ShowNewPassword(false);
+    ShowIdentityEntry(false);
+    ShowPasswordSettings(false);
+    if (keypad)
+        keypad->Show(false);
+    secondPasswordStep = -1;
+    if (serverBox)
+        serverBox->Show(false);
+    loginBox->Show(true);
+    if (!accountEdit->GetString()[0] && LoginInfo::account()[0])
+        accountEdit->SetText(LoginInfo::account());
+    WipeBox(passwordEdit);
+    if (accountEdit->GetString()[0]) {
+        accountEdit->KillFocus();
+        passwordEdit->SetFocus();
+        passwordFocused = 1;
+    } else {
+        passwordEdit->KillFocus();
+        accountEdit->SetFocus();
+        passwordFocused = 0;
+    }
+    return true;
 }
 
 void InterLOGIN::OnEnter() {
@@ -902,6 +948,9 @@ void InterLOGIN::OnButton(int id) {
             EndImeInput();
             return;
         }
+        case LoginId::kWaitCancel:
+            LeaveWait();
+            return;
         case LoginId::kLoginCancel:
             if (messageHidden && Shown(loginBox)) {
                 LogLine("login 9");
@@ -1171,7 +1220,7 @@ void InterLOGIN::OnGamePacket(const uint8_t* packet, size_t available) {
             if (have < 10)
                 return;
             const int code = U16(packet + 8);
-            LogLine("ERROR2:%d", code);
+            LogInputLine(gLoginRefusal, "ERROR2:%d", code);
             BroadcastObjectMessage(SessionBroadcast::kRefused, kRefusalError, code);
             return;
         }

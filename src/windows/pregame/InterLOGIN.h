@@ -31,6 +31,7 @@ namespace LoginId {
 constexpr int kGotoLogin = 0, kGotoGame = 1;
 constexpr int kServerRow = 10, kChannelRow = 20;
 constexpr int kMessageOk = 99, kMessageOk2 = 100, kMessageCancel2 = 101;
+constexpr int kWaitCancel = 102;  // the wait's own way out (page 0)
 constexpr int kEntryOk = 104, kEntryCancel = 105;
 constexpr int kNewOk = 107, kNewCancel = 108;
 constexpr int kEntryEdit = 109, kNewEdit = 110, kConfirmEdit = 111;
@@ -125,6 +126,7 @@ public:
     ButtonClass* okPage1 = nullptr;
     ButtonClass* okPage2 = nullptr;
     ButtonClass* cancelPage2 = nullptr;
+    ButtonClass* cancelWait = nullptr;  // on page 0, the wait for a server
     int32_t secondPasswordStep = -1;
     InterWindow* serverBox = nullptr;
     TextBox* serverTexts[10] = {};
@@ -159,6 +161,9 @@ public:
 
 private:
     void OnButton(int id);
+    // Cancel or Escape while the message box waits for a server (page 0): the connections are
+    // closed and the login box is back. False when no wait is shown.
+    bool LeaveWait();
     void OnEnter();
     void OnTab();
     void OnSessionEvent(int kind, intptr_t param, intptr_t extra);

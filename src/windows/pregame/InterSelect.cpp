@@ -10,6 +10,7 @@
 #include "app/CDirectX.h"
 #include "app/ImeView.h"
 #include "app/ProcControl.h"
+#include "effect/CFXResource.h"
 #include "framework/Log.h"
 #include "framework/MsgTable.h"
 #include "framework/ObjectMessage.h"
@@ -336,6 +337,11 @@ InterSelect::InterSelect() {
 
     ageMark = new InterAge(0, this, Login().channelType == 1 ? 1 : 2);
 
+    // The previews' effects draw from the shared effect registry: this window holds it while it
+    // is open (filling it when nobody else has), and lets go of it when it closes.
+    FX::CFXResource::GetInstance().InitializeResource();
+    LogLine("FX::CFXResource::GetInstance().InitializeResource();");
+
     BuildSelectScene();
     for (Slot& s : slots)
         s = Slot{};
@@ -349,6 +355,7 @@ InterSelect::~InterSelect() {
         SceneControl().sceneObject = nullptr;
     ReleaseSlotModels();
     DeleteOwnedObjects();
+    FX::CFXResource::GetInstance().ReleaseResources();
     // The select camera's projection goes; the game's own comes back.
     if (CDirectX* app = DirectX())
         app->SetProjection();

@@ -156,6 +156,10 @@ void CMapMng::Fatal(const char* text) {
     platform::base::FatalExit(1);
 }
 
+void CMapMng::FatalUnlessShown(unsigned boxesBefore, const char* text) {
+    Fatal(platform::base::MessageBoxCount() == boxesBefore ? text : nullptr);
+}
+
 void CMapMng::ClearWarMarks() {
     if (!IsWarMap(loadedMap_))
         return;
@@ -265,12 +269,15 @@ void CMapMng::LoadMap(int32_t map) {
     float version = 0.0f;
     file.Get(version);  // a file shorter than 4 bytes reads as version 0; its sections fail
     MapFileVersion() = version;
+    // The section readers show their own boxes for what they know; a failure they leave
+    // unexplained gets the section's text, so the player never sees the client just vanish.
+    const unsigned boxes = platform::base::MessageBoxCount();
     if (!parts->ReadTextures(file, fileMap, device))
-        Fatal(nullptr);
+        FatalUnlessShown(boxes, kMapTexturesFailed);
     if (!parts->ReadRenderUnits(file, device, vs))
-        Fatal(nullptr);
+        FatalUnlessShown(boxes, kMapRenderUnitsFailed);
     if (!parts->ReadMeshes(file, device, vs))
-        Fatal(nullptr);
+        FatalUnlessShown(boxes, kMapMeshesFailed);
     if (!parts->ReadTerrain(file, fileMap, device, vs))
         Fatal(kMapTerrainFailed);
     if (!parts->ReadWater(file, device))

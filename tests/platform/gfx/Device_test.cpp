@@ -11,6 +11,7 @@
 
 #include "platform/gfx/Core.h"
 #include "platform/gfx/DeviceImpl.h"
+#include "platform/gfx/MemoryTotals.h"
 #include "platform/gfx/TestControl.h"
 
 namespace platform::gfx {
@@ -1084,6 +1085,57 @@ TEST(BackendChoice, NullWhenAskedFor) {
     } else {
         unsetenv("CLIENT_VIDEO");
     }
+}
+
+}  // namespace
+}  // namespace platform::gfx
+
+namespace platform::gfx {
+namespace {
+
+uint64_t SurfaceBytesOf(const MemoryTotals& t, D3DFORMAT format, uint64_t* count = nullptr) {
+    for (const MemoryTotals::Surfaces& s : t.surfaces)
+        if (s.format == format) {
+            if (count)
+                *count = s.count;
+            return s.bytes;
+        }
+    return 0;
+}
+
+// The memory totals follow the objects: a texture's levels count under its format once their
+// pixels are held, buffers from their creation, and every byte goes again with its object.
+TEST_F(NullDevice, MemoryTotalsFollowTexturesAndBuffers) {
+    const MemoryTotals before = CurrentMemoryTotals();
+    const uint64_t l8Before = SurfaceBytesOf(before, D3DFMT_L8);
+    IDirect3DTexture9* tex = nullptr;
+    ASSERT_EQ(dev->CreateTexture(64, 32, 2, 0, D3DFMT_L8, D3DPOOL_MANAGED, &tex, nullptr), D3D_OK);
+    for (UINT level = 0; level < 2; ++level) {
+        D3DLOCKED_RECT r{};
+        ASSERT_EQ(tex->LockRect(level, &r, nullptr, 0), D3D_OK);
+        tex->UnlockRect(level);
+    }
+    IDirect3DVertexBuffer9* vb = nullptr;
+    IDirect3DIndexBuffer9* ib = nullptr;
+    ASSERT_EQ(dev->CreateVertexBuffer(3000, 0, 0, D3DPOOL_MANAGED, &vb, nullptr), D3D_OK);
+    ASSERT_EQ(dev->CreateIndexBuffer(600, 0, D3DFMT_INDEX16, D3DPOOL_MANAGED, &ib, nullptr), D3D_OK);
+
+    const MemoryTotals held = CurrentMemoryTotals();
+    uint64_t surfaces = 0;
+    EXPECT_EQ(SurfaceBytesOf(held, D3DFMT_L8, &surfaces) - l8Before, 64u * 32 + 32u * 16);
+    EXPECT_GE(surfaces, 2u);
+    EXPECT_EQ(held.vertexBufferBytes - before.vertexBufferBytes, 3000u);
+    EXPECT_EQ(held.indexBufferBytes - before.indexBufferBytes, 600u);
+    EXPECT_EQ(held.vertexBuffers - before.vertexBuffers, 1u);
+
+    tex->Release();
+    vb->Release();
+    ib->Release();
+    const MemoryTotals after = CurrentMemoryTotals();
+    EXPECT_EQ(SurfaceBytesOf(after, D3DFMT_L8), l8Before);
+    EXPECT_EQ(after.vertexBufferBytes, before.vertexBufferBytes);
+    EXPECT_EQ(after.indexBufferBytes, before.indexBufferBytes);
+    EXPECT_EQ(after.vertexBuffers, before.vertexBuffers);
 }
 
 }  // namespace

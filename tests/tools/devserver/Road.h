@@ -86,9 +86,10 @@ inline Bytes CreatePayload(const std::string& name, uint8_t cls = 1, uint16_t co
     return Wire().fixed(name, 15).u8(0).u8(cls).u8(1).u16(colour).u8(1).u8(1).u8(kind).u32(0).b;
 }
 
-// The own records the server sends after the world entry's 100: 160, then 105 to 108.
+// The own records the server sends after the world entry's 100: 160, then 105 to 108 and the
+// job grade 126.
 inline void ExpectOwnRecords(Harness& h, TestClient& c) {
-    for (uint16_t opcode : {160, 105, 106, 107, 108})
+    for (uint16_t opcode : {160, 105, 106, 107, 108, 126})
         EXPECT_EQ(h.Game(c).opcode, opcode);
 }
 

@@ -218,3 +218,29 @@ TEST(DevServerScenario, LoginWindowBlocksOfTheDocumentParse) {
 
 }  // namespace
 }  // namespace devserver_test
+
+namespace devserver_test {
+namespace {
+
+// The HUD's scenario blocks of docs/devserver.md are scripts the server accepts.
+TEST(DevServerScenario, HudBlocksOfTheDocumentParse) {
+    std::ifstream doc(DEVSERVER_DOC);
+    ASSERT_TRUE(doc.good());
+    std::string line, script;
+    bool inSection = false;
+    while (std::getline(doc, line)) {
+        if (line.rfind("### Scenarios for the HUD", 0) == 0)
+            inSection = true;
+        else if (line.rfind("#", 0) == 0)
+            inSection = false;
+        else if (inSection && line.rfind("    ", 0) == 0)
+            script += line.substr(4) + "\n";
+    }
+    devserver::Scenario scenario;
+    std::string error;
+    ASSERT_TRUE(scenario.ParseText(script, &error)) << error;
+    EXPECT_EQ(scenario.blocks.size(), 4u);
+}
+
+}  // namespace
+}  // namespace devserver_test

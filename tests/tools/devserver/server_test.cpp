@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <map>
 #include <string>
 
 #include "Road.h"
@@ -359,13 +360,25 @@ TEST(DevServerWorld, EntersChatsMovesAndLeaves) {
     EXPECT_EQ(Fixed(r.bytes, 14 + 20, 15), "Devs");
     EXPECT_EQ(r.bytes[14 + 40], 12);
     EXPECT_EQ(static_cast<int32_t>(Le32(r.bytes, 14 + 64)), 101);
-    for (auto [opcode, size] : {std::pair{105, 30}, {106, 32}, {107, 666}, {108, 84}}) {
+    // Life 750 of 1,000, energy 300 of 600, stamina 200 of 800; experience 4,000 of 10,000;
+    // money 1,000; job grade 1 without the asc layout.
+    std::map<int, Packet> records;
+    for (auto [opcode, size] :
+         {std::pair{105, 30}, {106, 32}, {107, 666}, {108, 84}, {126, 2}}) {
         r = h.Game(a);
         EXPECT_EQ(r.opcode, opcode);
         EXPECT_EQ(r.id, id_a);
         EXPECT_EQ(r.size, size) << opcode;
+        records[r.opcode] = r;
     }
-    EXPECT_EQ(r.bytes[6 + 0], 0xE8);  // money 1000
+    for (auto [at, value] : {std::pair{10, 750u}, {14, 300u}, {18, 200u}, {22, 1000u},
+                             {26, 600u}, {30, 800u}})
+        EXPECT_EQ(Le32(records[105].bytes, at), value) << at;
+    EXPECT_EQ(Le32(records[106].bytes, 6), 4000u);
+    EXPECT_EQ(Le32(records[106].bytes, 14), 10000u);
+    EXPECT_EQ(records[108].bytes[6 + 0], 0xE8);  // money 1000
+    EXPECT_EQ(records[126].bytes[6], 1);
+    EXPECT_EQ(records[126].bytes[7], 0);
     r = h.Game(a);
     EXPECT_EQ(r.opcode, 6);
     EXPECT_EQ(Le32(r.bytes, 6), 1u);
@@ -443,6 +456,19 @@ TEST(DevServerWorld, EntersChatsMovesAndLeaves) {
         0);
     b.SendGame(7, far.b, id_b);
     EXPECT_TRUE(h.Quiet(a));
+    // The mover's first step cost it life (600 of 1,000) and brought experience (4,500), once.
+    std::map<int, int> seen;
+    for (int i = 0; i < 8 && !seen.count(106); ++i) {
+        r = h.Game(b);
+        ++seen[r.opcode];
+        if (r.opcode == 105) {
+            EXPECT_EQ(Le32(r.bytes, 10), 600u);
+        } else if (r.opcode == 106) {
+            EXPECT_EQ(Le32(r.bytes, 6), 4500u);
+        }
+    }
+    EXPECT_EQ(seen[105], 1);
+    EXPECT_EQ(seen[106], 1);
 
     h.Unwatch(b);
     b.Close();

@@ -16,7 +16,7 @@ TEST(DevServerNpcs, NpcsAndDropsFollowTheEntryThenMovesEveryThreeSeconds) {
     a.SendGame(20, CreatePayload("Alpha"));
     h.Game(a);
     a.SendGame(5, Wire().u8(0).zeros(3).b, 0, 1);
-    for (uint16_t opcode : {214, 100, 160, 105, 106, 107, 108, 6})
+    for (uint16_t opcode : {214, 100, 160, 105, 106, 107, 108, 126, 6})
         ASSERT_EQ(h.Game(a).opcode, opcode);
     Packet npcs = h.Game(a);
     ASSERT_EQ(npcs.opcode, 103);
@@ -77,7 +77,7 @@ TEST(DevServerNpcs, AClientResetInTheWorldClosesOnce) {
     a.SendGame(20, CreatePayload("Alpha"));
     h.Game(a);
     a.SendGame(5, Wire().u8(0).zeros(3).b, 0, 1);
-    for (uint16_t opcode : {214, 100, 160, 105, 106, 107, 108, 6, 103, 114})
+    for (uint16_t opcode : {214, 100, 160, 105, 106, 107, 108, 126, 6, 103, 114})
         ASSERT_EQ(h.Game(a).opcode, opcode);
     h.Unwatch(a);
     a.Abort();

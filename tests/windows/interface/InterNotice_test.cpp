@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "ManagerFixture.h"
+#include "fakes/CoreDevice.h"
 #include "fakes/RecordingObject.h"
 #include "fakes/UiFakes.h"
 #include "framework/GameDataTables.h"
@@ -194,6 +195,66 @@ TEST(NoticeCommands, FieldsPastTheBytesReadAsNothing) {
     c.resize(25);  // the text without its terminator
     EXPECT_EQ(ReadNoticeCommand(c.data(), c.size()).text, "te");
     EXPECT_EQ(ProcessNoticeCommand(c.data(), c.size()), 0) << "no interface manager";
+}
+
+}  // namespace
+
+namespace {
+
+using namespace platform::gfx;
+
+// The draw pass 5 leaves the device in the states the next drawer expects, whatever the
+// notices set before; other passes leave them alone.
+TEST_F(NoticeWindow, TheFifthDrawPassPutsTheRenderStatesBack) {
+    fakes::CoreDevice dev;
+    SetUiRenderer(nullptr);
+    IDirect3DDevice9* d = dev.device;
+    auto scramble = [&] {
+        d->SetSamplerState(0, D3DSAMP_ADDRESSU, D3DTADDRESS_CLAMP);
+        d->SetSamplerState(0, D3DSAMP_ADDRESSV, D3DTADDRESS_CLAMP);
+        d->SetRenderState(D3DRS_FOGENABLE, 1);
+        d->SetRenderState(D3DRS_ALPHATESTENABLE, 1);
+        d->SetRenderState(D3DRS_ALPHABLENDENABLE, 1);
+        d->SetRenderState(D3DRS_ALPHAREF, 9);
+        d->SetRenderState(D3DRS_ALPHAFUNC, D3DCMP_LESS);
+        d->SetRenderState(D3DRS_SRCBLEND, D3DBLEND_ONE);
+        d->SetRenderState(D3DRS_DESTBLEND, D3DBLEND_ZERO);
+    };
+    auto state = [&](D3DRENDERSTATETYPE s) {
+        DWORD v = 0;
+        d->GetRenderState(s, &v);
+        return v;
+    };
+    auto sampler = [&](D3DSAMPLERSTATETYPE s) {
+        DWORD v = 0;
+        d->GetSamplerState(0, s, &v);
+        return v;
+    };
+    scramble();
+    notice.OnMessage(UiMessageKind::kDraw, UiDrawPass::kMain, 0);
+    EXPECT_EQ(state(D3DRS_FOGENABLE), 1u) << "another pass changes nothing";
+    notice.OnMessage(UiMessageKind::kDraw, kNoticeResetStatesPass, 0);
+    EXPECT_EQ(sampler(D3DSAMP_ADDRESSU), DWORD(D3DTADDRESS_WRAP));
+    EXPECT_EQ(sampler(D3DSAMP_ADDRESSV), DWORD(D3DTADDRESS_WRAP));
+    EXPECT_EQ(state(D3DRS_FOGENABLE), 0u);
+    EXPECT_EQ(state(D3DRS_ALPHATESTENABLE), 0u);
+    EXPECT_EQ(state(D3DRS_ALPHABLENDENABLE), 0u);
+    EXPECT_EQ(state(D3DRS_ALPHAREF), 3u);
+    EXPECT_EQ(state(D3DRS_ALPHAFUNC), DWORD(D3DCMP_GREATER));
+    EXPECT_EQ(state(D3DRS_SRCBLEND), DWORD(D3DBLEND_SRCALPHA));
+    EXPECT_EQ(state(D3DRS_DESTBLEND), DWORD(D3DBLEND_INVSRCALPHA));
+}
+
+// The main bar's layout change moves the banner up by 8 with the asc layout on (extra 1) and
+// down by 8 with it off, whatever bar height the sender passes.
+TEST_F(NoticeWindow, TheBannerFollowsTheMainBarsLayout) {
+    const int y = notice.banner->y, strip = notice.banner->stripY;
+    notice.OnMessage(kMsgMainBarLayout, 68, 1);
+    EXPECT_EQ(notice.banner->y, y - 8);
+    EXPECT_EQ(notice.banner->stripY, strip - 8);
+    notice.OnMessage(kMsgMainBarLayout, 60, 0);
+    EXPECT_EQ(notice.banner->y, y);
+    EXPECT_EQ(notice.banner->stripY, strip);
 }
 
 }  // namespace

@@ -60,12 +60,6 @@ StateBlock SavedStates() {
     return b;
 }
 
-struct Vertex {
-    float x, y, z, rhw;
-    D3DCOLOR color;
-    float u, v;
-};
-
 }  // namespace
 
 ID3DXSprite::ID3DXSprite(IDirect3DDevice9* device)
@@ -170,7 +164,9 @@ HRESULT ID3DXSprite::Flush() {
         return D3DERR_INVALIDCALL;
     if (items_.empty())
         return D3D_OK;
-    if (flags_ & D3DXSPRITE_SORT_DEPTH_BACKTOFRONT) {
+    // One item (a string of the interface text, each drawn in a batch of its own) is in order.
+    if (items_.size() < 2) {
+    } else if (flags_ & D3DXSPRITE_SORT_DEPTH_BACKTOFRONT) {
         std::stable_sort(items_.begin(), items_.end(),
                          [](const Item& a, const Item& b) { return a.z > b.z; });
     } else if (flags_ & D3DXSPRITE_SORT_DEPTH_FRONTTOBACK) {
@@ -196,7 +192,7 @@ HRESULT ID3DXSprite::Flush() {
         CaptureStates(device_, saved_);
     if (!(flags_ & D3DXSPRITE_DONOTMODIFY_RENDERSTATE))
         ApplyStates(device_, OwnStates());
-    std::vector<Vertex> run;
+    std::vector<Vertex>& run = run_;
     HRESULT result = D3D_OK;
     for (size_t i = 0; i < items_.size();) {
         IDirect3DTexture9* tex = items_[i].texture;

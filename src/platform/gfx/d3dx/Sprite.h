@@ -54,6 +54,13 @@ private:
     DWORD flags_ = 0;
     bool begun_ = false;
     std::vector<Item> items_;
+    // The vertices of one texture's run, kept between flushes so that a flush allocates nothing.
+    struct Vertex {
+        float x, y, z, rhw;
+        D3DCOLOR color;
+        float u, v;
+    };
+    std::vector<Vertex> run_;
     // The caller's states, saved around each flush; the sprite's own, made for the last flags.
     StateBlock saved_;
     StateBlock own_;

@@ -1,0 +1,6 @@
+#include "app/EffectShellLink.h"
+
+EffectShellLinkSet& EffectShellLinks() {
+    static EffectShellLinkSet links;
+    return links;
+}

@@ -1,0 +1,38 @@
+#include "app/MemoryBudget.h"
+
+#include "app/TRfont.h"
+#include "app/TextAtlas.h"
+#include "framework/Log.h"
+#include "platform/gfx/MemoryTotals.h"
+#include "platform/system/MemoryStatus.h"
+
+namespace gfx = platform::gfx;
+
+MemoryBudget CurrentMemoryBudget() {
+    MemoryBudget b;
+    const gfx::MemoryTotals totals = gfx::CurrentMemoryTotals();
+    // The pixels every texture, target and surface holds, by format (the text cache's atlas
+    // pages among them, under their own format).
+    for (const gfx::MemoryTotals::Surfaces& s : totals.surfaces)
+        b.lines.push_back({std::string("surfaces ") + gfx::FormatName(s.format), s.bytes, s.count});
+    b.lines.push_back({"vertex buffers", totals.vertexBufferBytes, totals.vertexBuffers});
+    b.lines.push_back({"index buffers", totals.indexBufferBytes, totals.indexBuffers});
+    if (const TRfont* font = MainTextFont()) {
+        // Its pages are surfaces already listed above: the line counts the strings, no bytes.
+        const int pages = font->Atlas() ? font->Atlas()->Pages() : 0;
+        b.lines.push_back({"text cache (" + std::to_string(pages) + " atlas pages)", 0,
+                           uint64_t(font->UsedEntries())});
+    }
+    b.residentBytes = platform::system::ResidentSetBytes();
+    return b;
+}
+
+void LogMemoryBudgetLines(const MemoryBudget& budget) {
+    LogLine("Memory budget: resident %llu KB, listed %llu KB",
+            static_cast<unsigned long long>(budget.residentBytes / 1024),
+            static_cast<unsigned long long>(budget.Listed() / 1024));
+    for (const MemoryBudgetLine& l : budget.lines)
+        LogLine("  %s: %llu KB, %llu held", l.pool.c_str(),
+                static_cast<unsigned long long>(l.bytes / 1024),
+                static_cast<unsigned long long>(l.count));
+}

@@ -1,0 +1,35 @@
+#pragma once
+// The client's memory budget: what the pools it can account for hold, beside the resident set
+// of the process, logged when the world is entered so that a long session that grows shows
+// which pool grew.
+#include <cstdint>
+#include <string>
+#include <vector>
+
+struct MemoryBudgetLine {
+    std::string pool;  // "surfaces A8R8G8B8", "vertex buffers", "text cache", ...
+    uint64_t bytes = 0;
+    uint64_t count = 0;  // objects (surfaces, buffers, strings) held
+};
+
+struct MemoryBudget {
+    std::vector<MemoryBudgetLine> lines;
+    uint64_t residentBytes = 0;
+    uint64_t Listed() const {
+        uint64_t sum = 0;
+        for (const MemoryBudgetLine& l : lines)
+            sum += l.bytes;
+        return sum;
+    }
+    // The line of a pool, or null.
+    const MemoryBudgetLine* Find(const std::string& pool) const {
+        for (const MemoryBudgetLine& l : lines)
+            if (l.pool == pool)
+                return &l;
+        return nullptr;
+    }
+};
+
+MemoryBudget CurrentMemoryBudget();
+// "Memory budget: resident N KB, listed M KB" and then one line per pool.
+void LogMemoryBudgetLines(const MemoryBudget& budget);

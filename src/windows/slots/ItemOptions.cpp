@@ -1,0 +1,109 @@
+#include "windows/slots/ItemOptions.h"
+
+#include <cstdlib>
+
+namespace {
+
+uint32_t Get(const uint8_t* b, size_t size, size_t off, int n) {
+    uint32_t v = 0;
+    for (int i = 0; i < n; ++i)
+        if (off + static_cast<size_t>(i) < size)
+            v |= static_cast<uint32_t>(b[off + static_cast<size_t>(i)]) << (8 * i);
+    return v;
+}
+
+void Put(uint8_t* b, size_t off, uint32_t v, int n) {
+    for (int i = 0; i < n; ++i)
+        b[off + static_cast<size_t>(i)] = static_cast<uint8_t>(v >> (8 * i));
+}
+
+int64_t Sign(int64_t v) {
+    return v < 0 ? -1 : 1;
+}
+
+}  // namespace
+
+ItemExtraInfo ItemExtraInfo::FromBytes(const uint8_t* bytes, size_t size) {
+    ItemExtraInfo r;
+    if (!bytes)
+        return r;
+    r.windowValue0 = static_cast<uint16_t>(Get(bytes, size, 0, 2));
+    r.windowValue2 = static_cast<uint8_t>(Get(bytes, size, 2, 1));
+    for (int i = 0; i < 5; ++i)
+        r.expansionIds[i] = static_cast<uint16_t>(Get(bytes, size, 4 + 2 * static_cast<size_t>(i), 2));
+    r.startTime = static_cast<int32_t>(Get(bytes, size, 16, 4));
+    r.endTime = static_cast<int32_t>(Get(bytes, size, 20, 4));
+    r.durability = static_cast<int16_t>(Get(bytes, size, 24, 2));
+    r.useValue = static_cast<int16_t>(Get(bytes, size, 26, 2));
+    r.windowValue28 = static_cast<uint8_t>(Get(bytes, size, 28, 1));
+    r.prefixKind = static_cast<int32_t>(Get(bytes, size, 32, 4));
+    return r;
+}
+
+void ItemExtraInfo::ToBytes(uint8_t (&out)[kItemExtraInfoSize]) const {
+    for (uint8_t& b : out)
+        b = 0;
+    Put(out, 0, windowValue0, 2);
+    Put(out, 2, windowValue2, 1);
+    for (int i = 0; i < 5; ++i)
+        Put(out, 4 + 2 * static_cast<size_t>(i), expansionIds[i], 2);
+    Put(out, 16, static_cast<uint32_t>(startTime), 4);
+    Put(out, 20, static_cast<uint32_t>(endTime), 4);
+    Put(out, 24, static_cast<uint16_t>(durability), 2);
+    Put(out, 26, static_cast<uint16_t>(useValue), 2);
+    Put(out, 28, windowValue28, 1);
+    Put(out, 32, static_cast<uint32_t>(prefixKind), 4);
+}
+
+void DecodeItemOption(ItemOption& out, int64_t code) {
+    if (code == 0) {
+        out.kind = out.sub = out.amount = 0;
+        return;
+    }
+    const int64_t a = code < 0 ? -code : code;
+    out.kind = static_cast<int32_t>(a / 10000000);
+    out.sub = 0;
+    out.amount = static_cast<int32_t>(Sign(code) * (a % 10000000));
+}
+
+void DecodeItemOptionDigits(ItemOption& out, int32_t code) {
+    if (code == 0) {
+        out.kind = 0;
+        out.groupG = out.groupX = out.groupY = 0;
+        return;
+    }
+    // Widened first: the magnitude of the smallest int32 does not fit an int32.
+    const int64_t a = code < 0 ? -static_cast<int64_t>(code) : code;
+    out.groupG = static_cast<uint16_t>(a / 1000000000);
+    out.kind = static_cast<int32_t>((a % 1000000000) / 10000000);
+    out.sub = static_cast<int32_t>((a % 10000000) / 100000);
+    out.groupX = static_cast<uint16_t>((a % 100000) / 1000);
+    out.groupY = static_cast<uint16_t>((a % 1000) / 100);
+    if (out.groupG == 0)
+        out.amount = static_cast<int32_t>(Sign(code) * (a % 100000));
+    else
+        out.amount = static_cast<int32_t>(a % 100);
+}
+
+int64_t EncodeItemOption(const ItemOption& o) {
+    if (o.amount == 0)
+        return 0;
+    const int64_t kind = std::llabs(o.kind), amount = std::llabs(o.amount);
+    return Sign(o.amount) * (kind * 10000000 + amount);
+}
+
+int32_t EncodeOptionRecord(const ItemOption& o) {
+    const int64_t kind = std::llabs(o.kind), sub = std::llabs(o.sub),
+                  amount = std::llabs(o.amount);
+    int64_t e;
+    if (o.groupG == 0) {
+        e = (kind * 100 + sub) * 100000;
+    } else {
+        e = ((((static_cast<int64_t>(o.groupG) * 100 + kind) * 100 + sub) * 100 + o.groupX) * 10 +
+             o.groupY) *
+            100;
+    }
+    const int64_t code = o.amount == 0 ? e : Sign(o.amount) * (amount + e);
+    // Values from decoded codes always fit; out-of-range fields wrap as the 32-bit code would.
+    return static_cast<int32_t>(static_cast<uint32_t>(static_cast<uint64_t>(code)));
+}

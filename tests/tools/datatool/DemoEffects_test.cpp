@@ -1,0 +1,128 @@
+// The demo install's effect folder read back by the client's readers: every script through the
+// script grammar (each written line reaches the kind once, in order) and through its own kind's
+// reader, every texture decodes.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "DemoEffects.h"
+#include "effect/CParticleEffect.h"
+#include "effect/CSpriteEffect.h"
+#include "effect/CStripEffect.h"
+#include "effect/FxScript.h"
+#include "fakes/LogCapture.h"
+#include "platform/base/DebugOutput.h"
+#include "platform/gfx/image/ImageCodec.h"
+
+namespace {
+
+namespace img = platform::gfx::image;
+
+struct EveryKeyword : FxScriptKind {
+    explicit EveryKeyword(std::string h) : header(std::move(h)) {}
+    const char* Header() const override { return header.c_str(); }
+    bool Keyword(const FxScriptLine& line) override {
+        keywords.emplace_back(line.Keyword());
+        return true;
+    }
+    std::string header;
+    std::vector<std::string> keywords;
+};
+
+}  // namespace
+
+TEST(DemoEffects, ScriptsAndTexturesReadBack) {
+    fakes::LogCapture scratch;
+    const std::filesystem::path dir = scratch.Dir() / "demo";
+    std::string error;
+    ASSERT_TRUE(datatool::WriteDemoEffects(dir.string(), &error)) << error;
+    const auto scripts = datatool::DemoEffectScripts();
+    ASSERT_GE(scripts.size(), 2u);
+    for (const auto& s : scripts) {
+        SCOPED_TRACE(s.path);
+        EveryKeyword kind(s.fields.header);
+        platform::base::ClearDebugOutput();
+        EXPECT_EQ(ReadFxScript((dir / s.path).string().c_str(), kind), FxScriptResult::kLoaded);
+        EXPECT_TRUE(platform::base::DebugOutputLines().empty());
+        ASSERT_EQ(kind.keywords.size(), s.fields.lines.size());
+        for (size_t i = 0; i < kind.keywords.size(); ++i)
+            EXPECT_EQ(kind.keywords[i], s.fields.lines[i].keyword);
+    }
+    int dxt = 0, bmp = 0;
+    for (const std::string& t : datatool::DemoEffectTextures()) {
+        SCOPED_TRACE(t);
+        std::vector<uint8_t> bytes;
+        ASSERT_TRUE(img::ReadImageFile((dir / t).string(), &bytes));
+        img::Image picture;
+        img::ImageInfo info;
+        EXPECT_EQ(img::LoadFromMemory(bytes.data(), bytes.size(), img::LoadParams{}, &picture, &info),
+                  img::Status::Ok);
+        const bool inModels = t.find("/amd/") != std::string::npos;
+        dxt += t.ends_with(".dxt") && !inModels;
+        bmp += t.ends_with(".bmp") && inModels;
+    }
+    EXPECT_GE(dxt, 2) << "a few .dxt in the effect folder";
+    EXPECT_EQ(bmp, 1);
+}
+
+// Each script through its own kind's reader: nothing is refused, and what the reader keeps is
+// what the tool wrote.
+TEST(DemoEffects, EachScriptLoadsIntoItsKind) {
+    fakes::LogCapture scratch;
+    const std::filesystem::path dir = scratch.Dir() / "demo";
+    std::string error;
+    ASSERT_TRUE(datatool::WriteDemoEffects(dir.string(), &error)) << error;
+    auto number = [](const FxScriptFields& f, const std::string& keyword) {
+        for (const auto& l : f.lines)
+            if (l.keyword == keyword)
+                return std::stof(l.values.at(0));
+        return -1.0f;
+    };
+    auto count = [](const FxScriptFields& f, const std::string& keyword) {
+        size_t n = 0;
+        for (const auto& l : f.lines)
+            n += l.keyword == keyword;
+        return n;
+    };
+    std::set<std::string> kinds;
+    for (const auto& s : datatool::DemoEffectScripts()) {
+        SCOPED_TRACE(s.path);
+        const std::string path = (dir / s.path).string();
+        const FxScriptFields& f = s.fields;
+        kinds.insert(f.header);
+        platform::base::ClearDebugOutput();
+        if (f.header == "SPRITE:") {
+            CSpriteEffect sprite;
+            sprite.LoadScript(path.c_str());
+            EXPECT_EQ(sprite.lifetime, number(f, "LIFETIME"));
+            EXPECT_EQ(sprite.textures.size(), count(f, "TEXTURE"));
+            EXPECT_EQ(sprite.events.ColorKeys().size(), count(f, "ADDCOLOR"));
+            EXPECT_EQ(sprite.events.ScaleKeys().size(), count(f, "ADDSCALE"));
+        } else if (f.header == "PARTICLE_VERTEX:") {
+            CStripEffect strip;
+            strip.LoadScript(path.c_str());
+            EXPECT_EQ(strip.life, number(f, "LIFE"));
+            EXPECT_EQ(strip.events.ColorKeys().size(), count(f, "ADDCOLOR"));
+        } else {
+            ASSERT_EQ(f.header, "PARTICLE:");
+            CParticleEffect particles;
+            particles.LoadScript(path.c_str());
+            EXPECT_EQ(particles.particleLife, number(f, "LIFE"));
+            EXPECT_EQ(particles.pointSize, number(f, "SIZE"));
+            EXPECT_EQ(particles.endTime, number(f, "ENDTIME"));
+            EXPECT_EQ(particles.events.ColorKeys().size(), count(f, "ADDCOLOR"));
+            EXPECT_EQ(particles.textureName, "..\\datas\\effect\\spark.dxt");
+            EXPECT_TRUE(particles.loop);
+        }
+        EXPECT_EQ(platform::base::DebugOutputLines(), std::vector<std::string>{});
+    }
+    EXPECT_EQ(kinds, (std::set<std::string>{"SPRITE:", "PARTICLE_VERTEX:", "PARTICLE:"}));
+    // The particle script's texture is one of the install's.
+    const auto textures = datatool::DemoEffectTextures();
+    EXPECT_NE(std::find(textures.begin(), textures.end(), "datas/EFFECT/spark.dxt"),
+              textures.end());
+}
