@@ -8,8 +8,69 @@
 #include <string>
 
 #include "framework/Log.h"
+#include "framework/ObjectMessage.h"
+#include "platform/gfx/Device.h"
 
 namespace fuzzsupport {
+
+platform::gfx::HRESULT DecodeOnceTextureLoader::GetImageInfoFromFile(const char* file,
+                                                                   rozu::ImageInfo* info) {
+    const std::string key = file ? file : "";
+    auto it = infos_.find(key);
+    if (it == infos_.end()) {
+        Decoded d{};
+        d.result = real_.GetImageInfoFromFile(file, &d.info);
+        it = infos_.emplace(key, d).first;
+    }
+    if (info)
+        *info = it->second.info;
+    return it->second.result;
+}
+
+platform::gfx::HRESULT DecodeOnceTextureLoader::CreateTextureFromFile(
+    platform::gfx::IDirect3DDevice9* device, const char* file,
+    const rozu::TextureLoadParams& params, rozu::ImageInfo* info, rozu::PaletteEntry* palette,
+    platform::gfx::IDirect3DTexture9** out) {
+    namespace gfx = platform::gfx;
+    // One key per file and load parameters that shape the texture.
+    std::string key = file ? file : "";
+    key += '|' + std::to_string(params.width) + 'x' + std::to_string(params.height) + 'x' +
+           std::to_string(params.mipLevels) + '|' + std::to_string(params.usage) + '|' +
+           std::to_string(static_cast<uint32_t>(params.format)) + '|' +
+           std::to_string(static_cast<uint32_t>(params.pool));
+    auto it = textures_.find(key);
+    if (it == textures_.end()) {
+        Decoded d{};
+        d.result = real_.CreateTextureFromFile(device, file, params, &d.info, palette, out);
+        if (d.result == gfx::D3D_OK && out && *out) {
+            gfx::D3DSURFACE_DESC desc{};
+            (*out)->GetLevelDesc(0, &desc);
+            d.info.width = desc.Width;
+            d.info.height = desc.Height;
+            d.info.mipLevels = (*out)->GetLevelCount();
+            d.info.format = desc.Format;
+            d.info.resourceType = gfx::D3DRTYPE_TEXTURE;
+        }
+        textures_.emplace(key, d);
+        if (info)
+            *info = d.info;
+        return d.result;
+    }
+    const Decoded& d = it->second;
+    if (d.result != gfx::D3D_OK)
+        return d.result;
+    if (info)
+        *info = d.info;
+    if (!device || !out)
+        return gfx::D3DERR_INVALIDCALL;
+    return device->CreateTexture(d.info.width, d.info.height, d.info.mipLevels, params.usage,
+                                 d.info.format, params.pool, out, nullptr);
+}
+
+void DropPostedMessages() {
+    while (PopObjectMessage() != nullptr) {
+    }
+}
 
 void QuietWorkingFolder() {
     static bool done = false;

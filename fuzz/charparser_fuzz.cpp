@@ -1,7 +1,11 @@
 // Random packets through the dispatcher's Receive into the character packet parser, with a
 // recording world behind the parser's links: its objects have the class ids the parser looks
 // for and answer the position query, so the handlers that act on existing objects run too.
-// Between packets the one-second scan runs now and then.
+// Between packets the one-second scan runs now and then, which makes objects of the stored
+// records (NPCs, characters, pets) near the own character. A packet picked with 0xFE is a
+// control step instead: its first byte starts the game, leaves it, changes the map (the clone
+// map or an ordinary one) or runs the clone step. Seeds come from the development server's
+// writers: the world entry's records, NPCs around the spawn, a pet, the clone map.
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -9,11 +13,18 @@
 #include <vector>
 
 #include "FuzzSupport.h"
+#include "devserver/ByteIo.h"
+#include "devserver/Protocol.h"
+#include "devserver/Server.h"
+#include "devserver/Walker.h"
 #include "framework/GameGlobals.h"
 #include "framework/ObjectList.h"
 #include "framework/ObjectMessage.h"
 #include "net/CharParser.h"
 #include "net/CharParserLinks.h"
+#include "net/GameEntry.h"
+#include "net/MapNumberLink.h"
+#include "platform/base/Clock.h"
 #include "net/NetHooks.h"
 #include "net/PacketDispatcher.h"
 
@@ -38,11 +49,25 @@ public:
     OBJECT* pet = nullptr;
 };
 
+constexpr int32_t kOrdinaryMap = 101;
+constexpr int32_t kCloneMapNumber = 2401;
+
 class FuzzWorld : public CharacterLink,
                   public NpcLink,
                   public ParserEffectLink,
-                  public LocalPlayerLink {
+                  public LocalPlayerLink,
+                  public MapNumberLink {
 public:
+    int32_t map = kOrdinaryMap;
+    int32_t CurrentMapNumber() override { return map; }
+    // The clone map's schedule: three clones at most, each record at a point of its own.
+    int CloneMaxCount(int m) override { return m == kCloneMapNumber ? 3 : -1; }
+    bool CloneSpawnPoint(int, int index, float& x, float& z) override {
+        x = 2.0f * static_cast<float>(index);
+        z = 1.0f;
+        return true;
+    }
+
     std::set<FuzzObject*> live;
     FuzzObject* own = nullptr;
     size_t calls = 0;
@@ -116,7 +141,131 @@ constexpr uint16_t kOpcodes[] = {
     10, 12, 36, 47, 83, 85, 100, 119, 121, 127, 137, 141, 210, 214, 219, 5636, 5646, 5653, 5664,
     5909, 5969, 6434, 8960, 16416};
 
+constexpr uint8_t kControlPick = 0xFE;  // choice 127: past the opcode list, so never a packet
+constexpr uint8_t kScanPick = 0xFF;     // also past it; its (pick & 3) == 3 runs a scan
+
+enum Control : uint8_t { kStartGame, kLeaveGame, kSetMap, kCloneStep, kControlCount };
+
+void RunControl(FuzzWorld& world, CharParser& parser, const std::vector<uint8_t>& bytes) {
+    switch (bytes.empty() ? kStartGame : bytes[0] % kControlCount) {
+        case kStartGame:
+            parser.OnMessage(1000, 0, 0);
+            break;
+        case kLeaveGame:
+            parser.OnMessage(1000, 1, 0);
+            break;
+        case kSetMap:
+            world.map = bytes.size() > 1 && (bytes[1] & 1) ? kCloneMapNumber : kOrdinaryMap;
+            break;
+        default:
+            // The step waits a few seconds of the clock between clones: the wait is over.
+            parser.lastCloneTime = platform::base::GetTickCount() - 60000u;
+            parser.CloneStep();
+            break;
+    }
+}
+
+// One packet of the input's format: the pick (the low three bits add to the length), the
+// length in eights, the bytes.
+void AddStep(std::vector<uint8_t>& input, uint8_t pick, const std::vector<uint8_t>& bytes) {
+    std::vector<uint8_t> body = bytes;
+    while ((body.size() & 7) != (pick & 7u))
+        body.push_back(0);
+    input.push_back(pick);
+    input.push_back(static_cast<uint8_t>(body.size() / 8));
+    input.insert(input.end(), body.begin(), body.end());
+}
+
+// A packet whose opcode is its own (a pick past the list) and that runs no scan.
+void AddPacket(std::vector<uint8_t>& input, const devserver::Bytes& packet) {
+    uint8_t pick = static_cast<uint8_t>(0x90 | (packet.size() & 7));
+    if ((pick & 3) == 3)
+        pick = static_cast<uint8_t>(pick - 1);  // zero padding instead
+    AddStep(input, pick, packet);
+}
+
+void AddScan(std::vector<uint8_t>& input) {
+    AddStep(input, kScanPick, {0, 0, 0xFF, 0x7F, 0, 0, 0});
+}
+
+void AddControl(std::vector<uint8_t>& input, uint8_t op, uint8_t arg = 0) {
+    AddStep(input, kControlPick, {op, arg, 0, 0, 0, 0});
+}
+
+std::vector<std::vector<uint8_t>> Seeds() {
+    namespace ds = devserver;
+    using ds::game::kCharacterRecords;
+    const auto records = [](float x, float z) {
+        return ds::MakeGamePacket(ds::kWalkerId, kCharacterRecords,
+                                  ds::WalkerRecords(kOrdinaryMap, x, 0.0f, z));
+    };
+    std::vector<std::vector<uint8_t>> seeds;
+    // Another player near the own character: stored, made by the scan, refreshed by its next
+    // record, then far away and hidden.
+    {
+        std::vector<uint8_t> in;
+        AddPacket(in, records(3, 4));
+        AddScan(in);
+        AddPacket(in, records(5, 6));
+        AddPacket(in, records(900, 900));
+        AddScan(in);
+        seeds.push_back(in);
+    }
+    // The own character's record (the walker's, with the own id) refreshes the own object.
+    {
+        ds::Bytes own = ds::WalkerRecords(kOrdinaryMap, 1, 0, 1);
+        own[4] = 1;  // the id after the count
+        own[5] = own[6] = own[7] = 0;
+        std::vector<uint8_t> in;
+        AddPacket(in, ds::MakeGamePacket(1, kCharacterRecords, own));
+        AddControl(in, kStartGame);
+        seeds.push_back(in);
+    }
+    // NPCs around the own character, made by the scan.
+    {
+        std::vector<uint8_t> in;
+        AddPacket(in, ds::MakeGamePacket(0, ds::game::kNpcsAppear, ds::NpcsAppearPayload(6, 0, 0, 0)));
+        AddScan(in);
+        seeds.push_back(in);
+    }
+    // Pets in the entry's records: the own character's (made at once) and the walker's (made by
+    // the scan once the walker is).
+    {
+        ds::Bytes pets;
+        ds::ByteWriter w(pets);
+        w.I32(2);
+        for (int32_t id : {40001, 40000 + ds::kWalkerId}) {
+            w.I32(id);
+            ds::Bytes record(80, 0);
+            record[0] = 1;   // present
+            record[22] = 1;  // the kind
+            w.Raw(record.data(), record.size());
+        }
+        std::vector<uint8_t> in;
+        AddPacket(in, records(3, 4));
+        AddPacket(in, ds::MakeGamePacket(0, kCharacterRecords, pets));
+        AddScan(in);
+        AddScan(in);
+        seeds.push_back(in);
+    }
+    // The clone map: clones come one step at a time.
+    {
+        std::vector<uint8_t> in;
+        AddControl(in, kSetMap, 1);
+        for (int i = 0; i < 5; ++i)
+            AddControl(in, kCloneStep);
+        AddControl(in, kLeaveGame);
+        seeds.push_back(in);
+    }
+    return seeds;
+}
+
 }  // namespace
+
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+    fuzzsupport::WriteSeedsFromEnvironment(&Seeds);
+    return 0;
+}
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     fuzzsupport::QuietWorkingFolder();
@@ -126,6 +275,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         SetNpcLink(w);
         SetParserEffectLink(w);
         SetLocalPlayer(w);
+        SetMapNumberLink(w);
         return w;
     }();
     static CharParser* parser = [] {
@@ -134,6 +284,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         return p;
     }();
     world->Clear();
+    world->map = kOrdinaryMap;
+    ResetGameEntryForTests();
     parser->ClearTables();
     parser->ClearGroundItems();
     parser->Pets().clear();
@@ -154,6 +306,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         std::vector<uint8_t> packet(data + at, data + at + take);
         at += take;
         const size_t choice = pick >> 1;
+        if (pick == kControlPick) {
+            RunControl(*world, *parser, packet);
+            continue;
+        }
         if (packet.size() >= 4 && choice < std::size(kOpcodes)) {
             packet[2] = static_cast<uint8_t>(kOpcodes[choice]);
             packet[3] = static_cast<uint8_t>(kOpcodes[choice] >> 8);

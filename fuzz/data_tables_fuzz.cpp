@@ -129,6 +129,11 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
         Reset();
         return seeds;
     });
+    // Every file an input can be exists from the start (empty between inputs), so the folder
+    // listings the path resolution keeps stay right and are not read again for every input.
+    for (int k = 0; k < kKinds; ++k)
+        fuzzsupport::WriteWholeFile(FileOf(static_cast<Kind>(k)), nullptr, 0);
+    platform::fs::InvalidateCache();
     return 0;
 }
 
@@ -138,7 +143,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const Kind kind = static_cast<Kind>(data[0] % kKinds);
     const char* file = FileOf(kind);
     fuzzsupport::WriteWholeFile(file, data + 1, size - 1);
-    platform::fs::InvalidateCache();
     switch (kind) {
         case kQuest:
             BuildQuestDecodeTable();
@@ -163,7 +167,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             LoadOptions([](int, int) {}, file);
             break;
     }
-    std::remove(file);
+    fuzzsupport::WriteWholeFile(file, nullptr, 0);
     Reset();
     return 0;
 }

@@ -3,13 +3,16 @@
 // counts, every opcode cut short, ids of the own character, its pets and others. The first
 // input byte picks the reader; the rest is the packet. Picks 2, 4 and 6 are the HUD's readers
 // (its gauges, notices and item notices), the notice container's coded notice commands (the
-// rest is the command text) and the draw box's draw messages.
+// rest is the command text) and the draw box's draw messages; pick 8 is the notice container's
+// own server notices (player count, event times and state).
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
 #include <vector>
 
 #include "FuzzSupport.h"
+#include "devserver/ByteIo.h"
+#include "devserver/Protocol.h"
 #include "net/PacketDispatcher.h"
 #include "ui/NoticeChat.h"
 #include "windows/interface/CharacterInfo.h"
@@ -22,6 +25,7 @@
 namespace {
 
 constexpr int kOwnId = 7;
+constexpr uint8_t kServerNoticePick = 8;
 volatile int64_t gSink;
 
 std::vector<uint8_t> Packet(uint8_t pick, uint16_t id, uint16_t opcode, int total) {
@@ -74,6 +78,20 @@ std::vector<std::vector<uint8_t>> Seeds() {
     }
     for (uint16_t opcode : {5708, 5709, 5712, 5974, 5976})
         seeds.push_back(Packet(6, kOwnId, opcode, opcode == 5708 ? 46 : 6));
+    // The notice container's server notices as the development server writes them.
+    auto notice = [](uint16_t opcode, std::initializer_list<uint32_t> words) {
+        devserver::Bytes payload;
+        devserver::ByteWriter w(payload);
+        for (uint32_t v : words)
+            w.U32(v);
+        std::vector<uint8_t> seed = {kServerNoticePick};
+        const devserver::Bytes p = devserver::MakeGamePacket(kOwnId, opcode, payload);
+        seed.insert(seed.end(), p.begin(), p.end());
+        return seed;
+    };
+    seeds.push_back(notice(NoticeOpcode::kServerPlayers, {3}));
+    seeds.push_back(notice(NoticeOpcode::kEventTimes, {5, 30}));
+    seeds.push_back(notice(NoticeOpcode::kEventState, {1, 2}));
     return seeds;
 }
 
@@ -121,6 +139,13 @@ bool RunWindowReaders(Manager& m, uint8_t pick, uint8_t* packet, int length) {
                 return true;
             m.drawBox->OnMessage(1006, reinterpret_cast<intptr_t>(packet), 0);
             return true;
+        case kServerNoticePick:
+            if (length < 6)
+                return true;
+            m.notice->OnMessage(1006, reinterpret_cast<intptr_t>(packet), 1);
+            if (m.notice->chat)
+                m.notice->chat->ClearNotices();
+            return true;
         default:
             return false;
     }
@@ -149,7 +174,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     else
         m.manager->DispatchServerMessage(packet.data(), length);
     const CharacterInfo& own = OwnCharacterInfo();
-    gSink = own.level + own.experience + own.name[kInfoNameSize] + OwnPetInfo().level +
-            TheServerMoveTarget().host[kServerMoveHostSize - 1];
+    // Wrapping unsigned sums: the packets set the experience to any 64-bit value.
+    gSink = static_cast<int64_t>(
+        static_cast<uint64_t>(own.level) + static_cast<uint64_t>(own.experience) +
+        static_cast<uint64_t>(static_cast<uint8_t>(own.name[kInfoNameSize])) +
+        static_cast<uint64_t>(OwnPetInfo().level) +
+        static_cast<uint64_t>(static_cast<uint8_t>(TheServerMoveTarget().host[kServerMoveHostSize - 1])));
     return 0;
 }

@@ -44,6 +44,7 @@ struct Environment {
     rozu::ResourcePoolRegistry registry;
     rozu::DeviceResourceSet pools;
     rozu::D3DXTextureFileLoader loader;
+    fuzzsupport::DecodeOnceTextureLoader decodeOnce{loader};
 
     Environment() {
         fuzzsupport::QuietWorkingFolder();
@@ -61,7 +62,7 @@ struct Environment {
         gfx::SetDeviceLogging(device, false);
         rozu::Engine().d3d = d3d;
         rozu::Engine().device = device;
-        rozu::SetTextureFileLoader(&loader);
+        rozu::SetTextureFileLoader(&decodeOnce);
         pools.RegisterPools();
         const std::string root = std::filesystem::current_path().string();
         std::snprintf(InstallRoot(), kInstallRootSize, "%s/", root.c_str());

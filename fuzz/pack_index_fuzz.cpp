@@ -1,15 +1,23 @@
 // Pack indexes: loading (header, slot table, chains) and look-ups over arbitrary bytes. A raw
 // slot table is a quarter or two megabytes, so most inputs describe an index instead: the mode
 // byte, a header, a few (slot, offset) pairs and the entry bytes placed behind the slot table.
+// Every member the index names is then opened and read through its packed-file handle (reads,
+// line reads, seeks from each end) in the data files the pack writer made for the seeds' members,
+// which lie in the working folder, so an entry's offset and size reach the handle's bounds.
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
 #include <string>
 #include <vector>
 
+#include <algorithm>
+#include <cstdio>
+#include <filesystem>
+
 #include "FuzzSupport.h"
 #include "framework/PackTable.h"
 #include "framework/PackWriter.h"
+#include "framework/XFILE.h"
 
 namespace {
 
@@ -52,11 +60,57 @@ std::vector<uint8_t> Describe(const std::vector<uint8_t>& index, bool second) {
     return out;
 }
 
+// The members of the seeds' packs and of the data files on disk.
+std::vector<packwriter::Member> Members() {
+    const std::string text = "first line\r\nsecond\r\n\r\nno end";
+    return {{"interface\\a.bmp", {1, 2, 3}, 0},
+            {"interface\\B.bmp", {4}, 0},
+            {"zurdata\\1\\1.tom", {5, 6}, 1},
+            {"scripts\\t.txt", packwriter::Bytes(text.begin(), text.end()), 0}};
+}
+
+void WriteDataFile(const std::string& rel, const packwriter::Bytes& bytes) {
+    std::string path = rel;
+    std::replace(path.begin(), path.end(), '\\', '/');
+    const std::filesystem::path p(path);
+    if (p.has_parent_path())
+        std::filesystem::create_directories(p.parent_path());
+    fuzzsupport::WriteWholeFile(path, bytes.data(), bytes.size());
+}
+
+// Both generations' data files, once, in the working folder where the indexes look for them.
+void WriteDataFiles() {
+    fuzzsupport::QuietWorkingFolder();
+    const packwriter::FirstGeneration first = packwriter::WriteFirstGeneration(Members());
+    for (size_t i = 0; i < first.dataFiles.size(); ++i) {
+        char name[32];
+        std::snprintf(name, sizeof name, "file%03zu.ospk", i);
+        WriteDataFile(name, first.dataFiles[i]);
+    }
+    for (const auto& [rel, bytes] : packwriter::WriteSecondGeneration(Members()).dataFiles)
+        WriteDataFile(rel, bytes);
+}
+
+// What a loader does with a member: all of it, its lines, and seeks from each end.
+size_t ReadMember(XFILE& f) {
+    size_t sum = 0;
+    char buffer[64];
+    while (size_t n = f.Read(buffer, sizeof buffer))
+        sum += n + static_cast<uint8_t>(buffer[n - 1]);
+    f.Seek(0, XFILE::kSeekBegin);
+    char line[8];
+    for (int i = 0; i < 16 && f.ReadLine(line, sizeof line); ++i)
+        sum += std::strlen(line);
+    sum += f.Seek(-3, XFILE::kSeekEnd) + f.Remaining();
+    sum += f.Seek(2, XFILE::kSeekCurrent) + (f.AtEnd() ? 1 : 0);
+    sum += f.Seek(-1000, XFILE::kSeekCurrent);
+    if (const uint8_t* at = f.MapRegion())
+        sum += f.RegionSize() ? at[0] : 0;
+    return sum;
+}
+
 std::vector<std::vector<uint8_t>> Seeds() {
-    using packwriter::Member;
-    const std::vector<Member> members = {{"interface\\a.bmp", {1, 2, 3}, 0},
-                                         {"interface\\B.bmp", {4}, 0},
-                                         {"zurdata\\1\\1.tom", {5, 6}, 1}};
+    const std::vector<packwriter::Member> members = Members();
     std::vector<std::vector<uint8_t>> seeds;
     seeds.push_back(Describe(packwriter::WriteFirstGeneration(members).index, false));
     seeds.push_back(Describe(packwriter::WriteSecondGeneration(members).index, true));
@@ -73,6 +127,8 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    static const bool dataFiles = (WriteDataFiles(), true);
+    (void)dataFiles;
     if (size < 1)
         return 0;
     const uint8_t mode = data[0];
@@ -110,6 +166,20 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     for (const std::string& n : names)
         if (table.Lookup(n, info))
             sum += info.offset + info.size + info.dataPath.size();
+    size_t opened = 0;
+    for (const std::string& n : names) {
+        if (opened++ == 16)
+            break;
+        if (XFILE* f = table.OpenMember(n)) {
+            sum += ReadMember(*f);
+            delete f;
+        }
+        if (XFILE* f = table.OpenMemberShared(n)) {
+            sum += ReadMember(*f);
+            if (!table.CloseCached(f))
+                delete f;
+        }
+    }
     table.Lookup("interface\\a.bmp", info);
     table.BuildFolderListing();
     gSink = sum + table.FolderListing().size();

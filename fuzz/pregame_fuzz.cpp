@@ -14,6 +14,9 @@
 #include <vector>
 
 #include "FuzzSupport.h"
+#include "devserver/ByteIo.h"
+#include "devserver/Protocol.h"
+#include "devserver/Server.h"
 #include "framework/ObjectMessage.h"
 #include "net/CLSock.h"
 #include "windows/pregame/InterCreate.h"
@@ -179,8 +182,12 @@ int16_t I16(const uint8_t* p) {
 constexpr int kKinds[] = {1005, 1012, 1076, 1082, 1083, 1084, 1085, 1086, 1087, 1089,
                           1090, 1092, 1093, 1094, 1095, 1096, 1098, 1127, 2,    8};
 
+constexpr uint8_t kCreateByte = 0xF0;
+constexpr uint8_t kMergeByte = 0xF1;
+
 // Seeds of the select kind: a full character entry (with an armour id and a costume), the
-// account without characters, delete replies, a leave refusal and a queue notice.
+// account without characters, delete replies, a leave refusal and a queue notice; the creation
+// and merge screens' replies as the development server writes them.
 std::vector<std::vector<uint8_t>> Seeds() {
     auto packet = [](uint16_t opcode, std::vector<uint8_t> payload) {
         std::vector<uint8_t> p = {2, 0, 0, uint8_t(opcode), uint8_t(opcode >> 8),
@@ -202,6 +209,38 @@ std::vector<std::vector<uint8_t>> Seeds() {
         packet(17, entry), packet(17, {0xFF}), packet(31, {1, 0, 0, 0, 1, 0, 0, 0}),
         packet(31, {99, 0, 0, 0, 0, 0, 0, 0}), packet(4, {0, 0, 0, 0}),
         packet(6356, {3, 0, 0, 0, 2, 0, 0, 0})};
+    auto screen = [](uint8_t pick, uint16_t opcode, const devserver::Bytes& payload,
+                     uint8_t button) {
+        std::vector<uint8_t> seed = {pick};
+        // Addressed to the own id, which the login never set here.
+        const devserver::Bytes p = devserver::MakeGamePacket(0, opcode, payload);
+        seed.insert(seed.end(), p.begin(), p.end());
+        seed.push_back(button);  // the last byte also picks the button pressed after it
+        return seed;
+    };
+    auto word = [](int32_t v) {
+        devserver::Bytes b;
+        devserver::ByteWriter(b).I32(v);
+        return b;
+    };
+    for (uint8_t button : {0, 5, 11, 17}) {
+        seeds.push_back(screen(kCreateByte, devserver::game::kNameCheckReply,
+                               devserver::NameCheckReplyPayload(true, "Hero"), button));
+        seeds.push_back(screen(kCreateByte, devserver::game::kNameCheckReply,
+                               devserver::NameCheckReplyPayload(false, "Taken"), button));
+    }
+    for (int32_t result : {1, 0, 3})
+        seeds.push_back(screen(kCreateByte, devserver::game::kCreateReply, word(result), 1));
+    for (uint8_t button : {0, 9, 40, 81}) {
+        seeds.push_back(
+            screen(kMergeByte, devserver::game::kMergeList, devserver::MergeListPayload(), button));
+        seeds.push_back(screen(kMergeByte, devserver::game::kMergeDetails,
+                               devserver::MergeDetailsPayload(11, "Aster", 101), button));
+    }
+    for (bool ok : {true, false})
+        seeds.push_back(screen(kMergeByte, devserver::game::kMergeReply,
+                               devserver::MergeReplyPayload(ok), 3));
+    seeds.push_back(screen(kMergeByte, devserver::game::kLeaveSelectReply, word(1), 2));
 #ifdef PREGAME_FUZZ_WITH_WRITER
     // Scene files without textures (no picture files here), so the readers go on past them.
     datatool::SceneFileDesc scene;
@@ -248,18 +287,18 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     SetMergeScreenServices(&merge);
     if (size == 0)
         return 0;
-    if (data[0] == 0xF0) {
+    if (data[0] == kCreateByte) {
         auto* w = new InterCreate();
         FeedWindow(w, data + 1, size - 1, 18);
         delete w;
-        ClearObjectMessageQueue();
+        fuzzsupport::DropPostedMessages();
         return 0;
     }
-    if (data[0] == 0xF1) {
+    if (data[0] == kMergeByte) {
         auto* w = new InterServerUnity();
         FeedWindow(w, data + 1, size - 1, 82);
         delete w;
-        ClearObjectMessageQueue();
+        fuzzsupport::DropPostedMessages();
         return 0;
     }
     if (data[0] == kSceneByte) {
@@ -274,7 +313,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             select->OnMessage(8, 0, 0);  // the fade ends it, which deletes it
         else
             delete select;
-        ClearObjectMessageQueue();
+        fuzzsupport::DropPostedMessages();
         return 0;
     }
     if ((data[0] & 1) == 0) {
@@ -290,6 +329,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             window->OnMessage(kind, I16(data + at + 1), I16(data + at + 3));
         }
     }
-    ClearObjectMessageQueue();
+    fuzzsupport::DropPostedMessages();
     return 0;
 }

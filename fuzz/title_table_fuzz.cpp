@@ -34,6 +34,10 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
     fuzzsupport::QuietWorkingFolder();
     std::error_code ec;
     std::filesystem::create_directories("datas/Scriptor", ec);
+    // The file exists from the start, so the folder listings the path resolution keeps stay
+    // right and are not read again for every input.
+    fuzzsupport::WriteWholeFile("datas/Scriptor/Byulho.cfg", nullptr, 0);
+    platform::fs::InvalidateCache();
     return 0;
 }
 
@@ -42,7 +46,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     bool shortFile = false;
     ParseTitleTable(data, size, parsed, &shortFile);
     fuzzsupport::WriteWholeFile("datas/Scriptor/Byulho.cfg", data, size);
-    platform::fs::InvalidateCache();
     ByulhoDataMgt table(".");
     std::vector<const TitleRecord*> listed;
     for (const auto& [key, record] : parsed) {

@@ -95,6 +95,7 @@ struct Environment {
     rozu::ResourcePoolRegistry registry;
     rozu::DeviceResourceSet pools;
     rozu::D3DXTextureFileLoader files;
+    fuzzsupport::DecodeOnceTextureLoader decodeOnce{files};
     FuzzParts parts{WorldMapReaders()};
     OBJECT* miniMap = nullptr;
     std::vector<uint8_t> demo;
@@ -127,7 +128,7 @@ struct Environment {
         rozu::Engine().d3d = d3d;
         rozu::Engine().device = device;
         pools.RegisterPools();
-        rozu::SetTextureFileLoader(&files);
+        rozu::SetTextureFileLoader(&decodeOnce);
         SetMapWorldParts(&parts);
         miniMap = new OBJECT(ObjectClassId::kMiniMap, false);
     }
@@ -177,6 +178,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         // The load ended the process: the next load starts from what it left.
     }
     delete manager;
-    ClearObjectMessageQueue();
+    fuzzsupport::DropPostedMessages();
     return 0;
 }

@@ -241,6 +241,11 @@ bool ClientShellHooks::MapFogColor(platform::gfx::D3DCOLOR* color) {
     return links.fogColour && links.fogColour(color);
 }
 
+void ClientShellHooks::RefreshTerrainAroundPlayer() {
+    if (const auto& refresh = MapShellLinks().refreshAroundPlayer)
+        refresh();
+}
+
 void ClientShellHooks::ModelSetDevice(platform::gfx::IDirect3DDevice9* device) {
     GetModelLink().SetDevice(device);
 }
@@ -263,6 +268,15 @@ void ClientShellHooks::DeleteAddOnManager() {
 
 void ClientNetHooks::DeleteModelAddOnManager() {
     GetModelLink().DeleteAddOnManager();
+}
+
+void ClientNetHooks::ClearModelCaches() {
+    GetModelLink().ClearCaches();
+}
+
+void ClientNetHooks::ResetSceneValues() {
+    if (const auto& reset = MapShellLinks().resetSceneValues)
+        reset();
 }
 
 // --- ClientStartupHooks ---

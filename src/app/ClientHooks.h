@@ -30,6 +30,7 @@ public:
     void ReleaseTextScratch() override;
     void SendGamePacket(uint16_t opcode) override;
     bool MapFogColor(platform::gfx::D3DCOLOR* color) override;  // through MapShellLinks
+    void RefreshTerrainAroundPlayer() override;                  // through MapShellLinks
 
     // The glow post-process and the characters' shadow targets.
     bool CreateGlowTargets(int level) override;
@@ -95,6 +96,7 @@ public:
     void RestartAppTimer() override;
     void DeleteMusicPlayerWindow() override;
     void ClearCurrentTerrain() override;
+    void ResetSceneValues() override;  // through MapShellLinks
     void ReleaseGlowTargets() override;
     OBJECT* CursorObject() override;
     OBJECT* WindowManagerObject() override;
@@ -108,6 +110,7 @@ public:
     bool MusicEnabled() override;
     void PlayMusic(const char* path, int loops) override;
     void DeleteModelAddOnManager() override;
+    void ClearModelCaches() override;  // through the model link
     // The weather controller, through WeatherLinks.
     void EnsureWeatherController() override;
     void SetWeather(int snow) override;

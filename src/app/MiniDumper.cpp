@@ -50,11 +50,40 @@ std::string MaskWords(std::string text, const std::vector<std::string>& words) {
     return text;
 }
 
-// The launch words that may carry a password or its digest, and the account: a bundle leaves
-// the machine, and the account is half of what a login needs.
+// The launch words: the ones that may carry a password or its digest, and the account name. They
+// are this start's; the faulting run's account lines are masked by their markers below.
 std::vector<std::string> SecretLaunchWords() {
     const LaunchWordSet& w = LaunchWords();
     return {w.first, w.second, w.loginId, w.fourth};
+}
+
+// The lines that name the account: what follows the marker (after its separators) up to the end
+// of the line becomes asterisks.
+constexpr const char* kAccountMarkers[] = {"ACCOUNTID", "loginID:"};
+
+std::string MaskAccountLines(std::string text) {
+    for (const char* marker : kAccountMarkers) {
+        const size_t n = std::strlen(marker);
+        for (size_t at = text.find(marker); at != std::string::npos; at = text.find(marker, at)) {
+            size_t from = at + n;
+            while (from < text.size() && (text[from] == ' ' || text[from] == '\t' ||
+                                          text[from] == ':'))
+                ++from;
+            size_t to = text.find_first_of("\r\n", from);
+            if (to == std::string::npos)
+                to = text.size();
+            if (to > from)
+                text.replace(from, to - from, "***");
+            at = from;
+        }
+    }
+    return text;
+}
+
+// A name the faulting run left for its log: a plain file name of the crash folder.
+bool PlainFileName(const std::string& name) {
+    return !name.empty() && name.size() < static_cast<size_t>(kCrashNameSize) && name != "." &&
+           name != ".." && name.find_first_of("/\\") == std::string::npos;
 }
 
 void RecordPendingUpload(const MiniDumper& d) {
@@ -246,6 +275,26 @@ bool WriteSection(std::FILE* out, const sys::DiagContainer& c, const Field (&fie
     return true;
 }
 
+// Whether the five lines at i are the names a report of ours has: the local names are plain
+// names of the crash folder made from a time, and the remote names are the ones that time and
+// a code address give. Anything else (a path, another file, other remote names) is not sent.
+bool IsOwnReport(const std::vector<std::string>& lines, size_t i) {
+    int year, month, day, hour, minute, second, address;
+    char tail;
+    if (std::sscanf(lines[i].c_str(), "TolvaneError_16_%4d%2d%2d_%2d%2d_%2d.dm%c", &year, &month,
+                    &day, &hour, &minute, &second, &tail) != 7 ||
+        tail != 'p')
+        return false;
+    const size_t cut = lines[i + 1].rfind('_');
+    if (cut == std::string::npos ||
+        std::sscanf(lines[i + 1].c_str() + cut + 1, "%d", &address) != 1)
+        return false;
+    const CrashReportNames n =
+        MakeCrashReportNames(year, month, day, hour, minute, second, address);
+    return lines[i] == n.localDump && lines[i + 1] == n.remoteDump && lines[i + 2] == n.localLog &&
+           lines[i + 3] == n.remoteLog && lines[i + 4] == n.folder;
+}
+
 std::string FolderOf(const std::string& path) {
     const size_t cut = path.find_last_of('\\');
     return cut == std::string::npos ? std::string() : path.substr(0, cut + 1);
@@ -262,8 +311,9 @@ MiniDumper::MiniDumper() {
     if (g_reporter != nullptr)
         return;
     g_reporter = this;
+    // Inside the signal only the platform's dump is written; the report is the next start's.
     platform::crash::InstallCrashHandler();
-    platform::crash::SetCrashFilter(&TopLevelExceptionFilter);
+    platform::crash::SetCrashFilter(nullptr);
 }
 
 MiniDumper::~MiniDumper() = default;
@@ -283,43 +333,69 @@ void TopLevelExceptionFilter(const platform::crash::CrashContext& context) {
         WriteDumpAndUpload(context);
 }
 
+CrashReportNames MakeCrashReportNames(int year, int month, int day, int hour, int minute,
+                                      int second, int address) {
+    char stem[64];
+    std::snprintf(stem, sizeof stem, "TolvaneError_%d_%02d%02d%02d_%02d%02d_%02d", kDumpYearTag,
+                  year, month, day, hour, minute, second);
+    char remote[kCrashNameSize];
+    CrashReportNames n;
+    n.localDump = std::string(stem) + ".dmp";
+    n.localLog = std::string(stem) + ".txt";
+    std::snprintf(remote, sizeof remote,
+                  "%02d/%02d/VNM/%d__TolvaneError_%02d_%02d%02d_%02d_%d.dmp", month, day,
+                  kDumpYearTag, year, hour, minute, second, address);
+    n.remoteDump = remote;
+    std::snprintf(remote, sizeof remote,
+                  "%02d/%02d/VNM/%d__TolvaneError_%02d_%02d%02d_%02d_%d.txt", month, day,
+                  kDumpYearTag, year, hour, minute, second, address);
+    n.remoteLog = remote;
+    std::snprintf(remote, sizeof remote, "%02d/%02d/VNM", month, day);
+    n.folder = remote;
+    return n;
+}
+
 void MiniDumper::PrepareReport() {
-    const std::time_t now = std::time(nullptr);
+    const std::time_t when = faultTime > 0 ? static_cast<std::time_t>(faultTime) : std::time(nullptr);
     std::tm t{};
-    localtime_r(&now, &t);
-    const int year = t.tm_year + 1900, month = t.tm_mon + 1;
+    localtime_r(&when, &t);
     const int address =
         exceptionPointers ? static_cast<int>(static_cast<uint32_t>(exceptionPointers->codeAddress))
                           : 0;
     remoteFolder[0] = 0;
-    char stem[64];
-    std::snprintf(stem, sizeof stem, "TolvaneError_%d_%02d%02d%02d_%02d%02d_%02d", kDumpYearTag,
-                  year, month, t.tm_mday, t.tm_hour, t.tm_min, t.tm_sec);
-    std::snprintf(localDumpFile, sizeof localDumpFile, "%s.dmp", stem);
-    std::snprintf(localLogBundle, sizeof localLogBundle, "%s.txt", stem);
-    std::snprintf(remoteDumpName, sizeof remoteDumpName,
-                  "%02d/%02d/VNM/%d__TolvaneError_%02d_%02d%02d_%02d_%d.dmp", month, t.tm_mday,
-                  kDumpYearTag, year, t.tm_hour, t.tm_min, t.tm_sec, address);
-    std::snprintf(remoteLogName, sizeof remoteLogName,
-                  "%02d/%02d/VNM/%d__TolvaneError_%02d_%02d%02d_%02d_%d.txt", month, t.tm_mday,
-                  kDumpYearTag, year, t.tm_hour, t.tm_min, t.tm_sec, address);
-    std::snprintf(remoteFolder, sizeof remoteFolder, "%02d/%02d/VNM", month, t.tm_mday);
+    const CrashReportNames names = MakeCrashReportNames(
+        t.tm_year + 1900, t.tm_mon + 1, t.tm_mday, t.tm_hour, t.tm_min, t.tm_sec, address);
+    std::snprintf(localDumpFile, sizeof localDumpFile, "%s", names.localDump.c_str());
+    std::snprintf(localLogBundle, sizeof localLogBundle, "%s", names.localLog.c_str());
+    std::snprintf(remoteDumpName, sizeof remoteDumpName, "%s", names.remoteDump.c_str());
+    std::snprintf(remoteLogName, sizeof remoteLogName, "%s", names.remoteLog.c_str());
+    std::snprintf(remoteFolder, sizeof remoteFolder, "%s", names.folder.c_str());
 
     const std::string folder = executableFolder;
     fs::CopyFile(folder + kDiagnosticsReportName, localLogBundle, false);
     LogLine("**********Dump file is created. Process # : %d   **********", CountClientProcesses());
 
-    const char* logName = LogFileNameBuffer();
-    const std::string source = folder + (logName[0] ? logName : kSharedLogFileName);
+    // The faulting run's log; a run that had handed its log over already wrote to "log2.txt".
+    std::string logName = crashedLogName;
+    if (logName.empty() || !fs::IsRegularFile(folder + logName))
+        logName = kSharedLogFileName;
+    const std::string source = folder + logName;
     std::vector<uint8_t> log;
     if (!fs::ReadWholeFile(source, log))
         return;
-    const std::string text = MaskWords(std::string(log.begin(), log.end()), SecretLaunchWords());
+    const std::string text = MaskAccountLines(
+        MaskWords(std::string(log.begin(), log.end()), SecretLaunchWords()));
     if (std::FILE* bundle = fs::Open(localLogBundle, "ab")) {
         std::fwrite(text.data(), 1, text.size(), bundle);
         std::fclose(bundle);
     }
-    HandOverProcessLog(CountClientProcesses());
+    // The faulting run's log is handed over as that run would have done at its end; this
+    // start's own log stays where it is.
+    if (logName != kSharedLogFileName) {
+        fs::DeleteFile(folder + kSharedLogFileName);
+        fs::CopyFile(source, folder + kSharedLogFileName, false);
+        fs::DeleteFile(source);
+    }
 }
 
 int WriteDumpAndUpload(const platform::crash::CrashContext& context) {
@@ -357,6 +433,43 @@ int WriteDumpAndUpload(const platform::crash::CrashContext& context) {
         text += "\n A bug report will be sent when the client starts again.";
     Box(text.c_str(), kCrashBoxCaption);
     return 0;
+}
+
+void NoteProcessLogForCrashReports() {
+    platform::crash::SetCrashNote(LogFileNameBuffer());
+}
+
+int CollectCrashReports() {
+    if (g_reporter == nullptr)
+        return 0;
+    const std::string folder = platform::crash::DumpDirectory();
+    int made = 0;
+    for (const std::string& name : platform::crash::ListCrashDumps(folder)) {
+        const std::string path = folder.empty() ? name : folder + "/" + name;
+        platform::crash::CrashDump dump;
+        if (!platform::crash::ReadCrashDump(path, dump))
+            continue;  // not one of ours: left alone
+        platform::crash::CrashContext context;
+        context.signal = dump.signal;
+        context.faultAddress = dump.faultAddress;
+        context.codeAddress = dump.codeAddress;
+        context.dumpPath = path.c_str();
+        MiniDumper& d = *g_reporter;
+        d.faultTime = dump.faultTime;
+        std::snprintf(d.crashedLogName, sizeof d.crashedLogName, "%s",
+                      PlainFileName(dump.note) ? dump.note.c_str() : "");
+        LogLine("A crash of an earlier run was found : %s (signal %d%s)", name.c_str(),
+                dump.signal, dump.complete ? "" : ", cut short");
+        TopLevelExceptionFilter(context);
+        d.exceptionPointers = nullptr;
+        d.faultTime = 0;
+        d.crashedLogName[0] = 0;
+        ++made;
+        // A dump that could not be moved is not reported again at every start.
+        if (fs::IsRegularFile(fs::ToGamePath(path)))
+            fs::DeleteFile(fs::ToGamePath(path));
+    }
+    return made;
 }
 
 CrashUploadSettings CrashUploadSettingsFromEnvironment() {
@@ -400,6 +513,10 @@ int UploadPendingCrashReports(const CrashUploadSettings& settings) {
         const std::string& localLog = lines[i + 2];
         const std::string& remoteLog = lines[i + 3];
         const std::string& folder = lines[i + 4];
+        if (!IsOwnReport(lines, i)) {
+            LogLine("A pending crash upload that is not one of our reports is dropped.");
+            continue;
+        }
         if (!fs::IsRegularFile(localDump) || !fs::IsRegularFile(localLog))
             continue;  // gone
         bool ok = false;
@@ -438,6 +555,7 @@ void HandOverProcessLog(int runningClients) {
                 fs::DeleteFile(e.name);
         }
         safe_sprintf(name, kLogFileNameSize, "%s", kSharedLogFileName);
+        NoteProcessLogForCrashReports();
     }
     LogLine("%s", kHandOverLine);
 }

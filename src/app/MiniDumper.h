@@ -1,16 +1,20 @@
 #pragma once
 // The crash reporter and the display-driver check.
 //
-// When the process faults, the platform's handler writes its dump file and calls the reporter,
-// which names the local files after the time of the fault, moves the dump under its local name,
-// builds the log bundle (the diagnostics report "log.txt" followed by the process log of the
-// faulting run), hands the process log over to "log2.txt", and tells the player which files were
-// written. The process then ends with a non-zero code.
+// When the process faults, the platform's handler writes its dump file inside the signal (with
+// async-signal-safe calls only, under an alarm) and the process ends by the signal. Nothing else
+// can safely happen in a process that may have faulted holding the allocator's or stdio's lock,
+// so the report is made by the next start (CollectCrashReports): it names the local files after
+// the time of the fault, moves the dump under its local name, builds the log bundle (the
+// diagnostics report "log.txt" followed by the process log of the faulting run, with the account
+// name and the launch secrets masked), hands that log over to "log2.txt", and tells the player
+// which files were written.
 //
-// Uploading is not safe inside a fault handler, so the reporter only records the bundle; the
-// next start uploads what is recorded (UploadPendingCrashReports), and only when an FTP host is
-// configured: CLIENT_CRASH_FTP_HOST, CLIENT_CRASH_FTP_USER, CLIENT_CRASH_FTP_PASSWORD (and
-// CLIENT_CRASH_FTP_TLS=1 for an encrypted session). Nothing is built in; unset means off.
+// The next start also uploads what is recorded (UploadPendingCrashReports), and only when an FTP
+// host is configured: CLIENT_CRASH_FTP_HOST, CLIENT_CRASH_FTP_USER, CLIENT_CRASH_FTP_PASSWORD
+// (and CLIENT_CRASH_FTP_TLS=1 for an encrypted session). Nothing is built in; unset means off.
+// Only files of the crash folder with a report's own names are ever sent, whatever the list of
+// pending uploads says.
 #include <cstdint>
 #include <cstdio>
 #include <string>
@@ -48,6 +52,10 @@ public:
     char executableFolder[kCrashNameSize] = {};
     char executableName[kCrashNameSize] = {};
     char remoteFolder[kCrashNameSize] = {};
+    // The faulting run: when it faulted (seconds since 1970; 0: now) and its process log's name
+    // ("" when it left none).
+    int64_t faultTime = 0;
+    char crashedLogName[kCrashNameSize] = {};
 };
 
 // The registered reporter (null when none).
@@ -55,10 +63,25 @@ MiniDumper* CrashReporter();
 // Drops the registration and the platform handler (tests).
 void UnregisterCrashReporterForTests();
 
-// The platform handler's filter: the registered reporter's WriteDumpAndUpload.
+// Tells the crash handler the process log's name, so the next start finds the faulting run's
+// log (called once the log is named, and again when it changes).
+void NoteProcessLogForCrashReports();
+// The next start's half of the crash handling: every dump the platform handler left in the crash
+// folder becomes a report through TopLevelExceptionFilter. Returns how many were made.
+int CollectCrashReports();
+
+// One dump's report: the registered reporter's WriteDumpAndUpload (nothing without one).
 void TopLevelExceptionFilter(const platform::crash::CrashContext& context);
-// Returns 0 after the report (the process ends right after, non-zero).
+// The report of a dump written by the platform handler (context.dumpPath); 0 when done.
 int WriteDumpAndUpload(const platform::crash::CrashContext& context);
+
+// A report's five names (local dump, remote dump, local bundle, remote bundle, remote folder),
+// from the local time of the fault and the fault's code address.
+struct CrashReportNames {
+    std::string localDump, remoteDump, localLog, remoteLog, folder;
+};
+CrashReportNames MakeCrashReportNames(int year, int month, int day, int hour, int minute,
+                                      int second, int address);
 
 // The upload settings.
 struct CrashUploadSettings {

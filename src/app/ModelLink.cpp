@@ -12,6 +12,7 @@ public:
     void Invalidate() override {}
     void DeleteManager() override {}
     void DeleteAddOnManager() override {}
+    void ClearCaches() override {}
 };
 
 NoModelLink g_none;

@@ -16,6 +16,9 @@ public:
     virtual void DeleteManager() = 0;
     // The add-on manager with every cached add-on mesh (the shell's Direct3D teardown).
     virtual void DeleteAddOnManager() = 0;
+    // The return to character select: the cached animations and bone trees go; the next
+    // characters read them again.
+    virtual void ClearCaches() = 0;
 
 protected:
     ~ModelLink() = default;

@@ -357,6 +357,7 @@ int win_main(const char* commandLine) {
     else
         safe_sprintf(LogFileNameBuffer(), kLogFileNameSize, "log_%d.txt", static_cast<int>(pid));
     TruncateLogFile();
+    NoteProcessLogForCrashReports();
     LogLine("**********Client App just started. Process # : %d   **********",
             CountClientProcesses());
 
@@ -375,7 +376,9 @@ int win_main(const char* commandLine) {
         if (!e.isDirectory)
             fs::DeleteFile(cwd + "\\Redist\\" + e.name);
     fs::RemoveDirectory(cwd + "\\Redist");
-    // What the last run's crash left for upload goes now, outside any fault handler.
+    // What an earlier run's crash left becomes its report now, outside any fault handler, and
+    // what waits for upload goes.
+    CollectCrashReports();
     UploadPendingCrashReports(CrashUploadSettingsFromEnvironment());
 
     Step(5);

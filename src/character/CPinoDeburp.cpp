@@ -11,6 +11,7 @@
 #include "framework/ObjectMessage.h"
 #include "model/D3DModel.h"
 #include "net/CLSock.h"
+#include "net/CharParserLinks.h"
 #include "net/PacketDispatcher.h"
 #include "ui/ButtonClass.h"
 #include "ui/InterWindow.h"
@@ -289,6 +290,16 @@ void CPinoDeburp::UpdateStrip(const DebuffRecord& r) {
             links.removeBuffSlot(r.kind);
     }
     debuffActive_[r.kind] = r.value > 0 ? 1 : r.value;
+    // The end of the item move's kinds ends the move's counter, with its line.
+    if (r.value == 0 && (r.kind == 5 || r.kind == 8)) {
+        LocalPlayerLink* lp = LocalPlayer();
+        if (auto* own = lp ? dynamic_cast<Pinokio*>(lp->PlayerObject()) : nullptr;
+            own && own->m_itemMoveStyle > 0) {
+            own->m_itemMoveStyle = 0;
+            own->m_itemMoveValue = 0;
+            ParserLinks().windows->AddSysMessage(r.kind == 5 ? 2139 : 2362, 9);
+        }
+    }
     if (r.value > 0 && (r.kind == 6 || r.kind == 7))
         SetToolTip(r.kind, WithNumber(TextOf(r.kind == 6 ? 2322 : 2323), r.value));
     Layout();

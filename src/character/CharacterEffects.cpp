@@ -146,7 +146,7 @@ void SetCharacterEffectManager(CEffectManager* manager) {
 
 FxClone CloneTemplate(FxSlot slot, int index, int sub) {
     CEffectManager* m = CharacterEffectManager();
-    CFXManager* t = m ? m->Template(slot, index, sub) : nullptr;
+    FxComposite* t = m ? m->Template(slot, index, sub) : nullptr;
     return FxClone(t ? t->Clone() : nullptr);
 }
 

@@ -23,12 +23,13 @@ namespace rozu {
 class cTexture;
 }
 
-// A composite effect: the effect manager holds the templates, characters own their clones.
-class CFXManager {
+// The characters' view of a composite effect (the effect layer's composite implements it): the
+// effect manager holds the templates, characters own their clones.
+class FxComposite {
 public:
-    virtual ~CFXManager() = default;
+    virtual ~FxComposite() = default;
     // An independent copy that plays from the start, owned by the caller; null when it fails.
-    virtual CFXManager* Clone() = 0;
+    virtual FxComposite* Clone() = 0;
     // Follows the instance's bones (null: plays at its own position).
     virtual void AttachToModel(ModelInstance* instance) = 0;
     virtual void SetLoop(int flag) = 0;
@@ -43,14 +44,14 @@ public:
 
 // Release and delete: how a character lets go of a clone.
 struct FxRelease {
-    void operator()(CFXManager* fx) const {
+    void operator()(FxComposite* fx) const {
         if (fx) {
             fx->Release();
             delete fx;
         }
     }
 };
-using FxClone = std::unique_ptr<CFXManager, FxRelease>;
+using FxClone = std::unique_ptr<FxComposite, FxRelease>;
 
 // The per-instance record of an effect that one owner shows at one place: its matrix, its
 // on/off flags and, for sprite and trail effects, its live segments. The definition it is drawn
@@ -237,16 +238,16 @@ class CEffectManager {
 public:
     virtual ~CEffectManager() = default;
     // A template (owned by the manager) or null when the slot holds none.
-    virtual CFXManager* Template(FxSlot slot, int index, int sub = 0) = 0;
+    virtual FxComposite* Template(FxSlot slot, int index, int sub = 0) = 0;
     virtual SpriteTemplate* Sprite(SpriteSet set, int index) = 0;
     virtual MarkerEffect* Marker(MarkerKind kind) = 0;
     virtual TrailEmitter* LimbTrailEmitter() = 0;
     virtual TrailEmitter* WeaponTrailEmitter() = 0;
     virtual bool IsMissingEffect(int32_t id) = 0;
     // The glow of an item part (caller owns) or null when the item has none.
-    virtual CFXManager* CreateItemPartsEffect(int64_t itemId, int part) = 0;
+    virtual FxComposite* CreateItemPartsEffect(int64_t itemId, int part) = 0;
     // An empty composite to load a file into (caller owns).
-    virtual CFXManager* NewComposite() = 0;
+    virtual FxComposite* NewComposite() = 0;
     // Constructs an effect object; null when it cannot be made.
     virtual EffectObject* Create(const EffectCreation& creation) = 0;
     // Ends an object made by Create early.

@@ -8,10 +8,12 @@
 #include "character/Camera.h"
 #include "character/HitNumber.h"
 #include "character/Pinokio.h"
+#include "framework/Log.h"
 #include "model/AddOn.h"
 #include "model/AniContainer.h"
 #include "model/D3DModel.h"
 #include "net/CharParser.h"
+#include "world/map/CMapMng.h"
 #include "world/map/MapNumbers.h"
 
 namespace gfx = platform::gfx;
@@ -327,6 +329,116 @@ void PinokioOwnCharacterLink::ShowMarker(const float* xyz, const char* image, fl
                                1.3f * scale);
 }
 
+void PinokioOwnCharacterLink::SetViewOption(OBJECT* o, int value) {
+    if (Pinokio* p = AsPino(o))
+        p->m_viewOption = value;
+}
+
+int PinokioOwnCharacterLink::MarkLevel(OBJECT* o) {
+    Pinokio* p = AsPino(o);
+    return p ? p->m_buffMark : 0;
+}
+
+// The notice of a high mark level is shown once per character: the first question answers no
+// and remembers that the notice is now shown.
+bool PinokioOwnCharacterLink::MarkNoticeShown(OBJECT* o) {
+    Pinokio* p = AsPino(o);
+    if (!p)
+        return true;
+    const bool shown = p->m_markNoticeShown != 0;
+    p->m_markNoticeShown = 1;
+    return shown;
+}
+
+void PinokioOwnCharacterLink::ShowMarks(OBJECT* o, bool a, bool b) {
+    Pinokio* p = AsPino(o);
+    if (!p)
+        return;
+    if (a)
+        p->ShowMarkA();
+    else
+        p->HideMarkA();
+    if (b)
+        p->ShowMarkB();
+    else
+        p->HideMarkB();
+}
+
+void PinokioOwnCharacterLink::SetMark(OBJECT* o, int which, int value) {
+    if (Pinokio* p = AsPino(o)) {
+        p->SetMarkAB(static_cast<uint8_t>(which), static_cast<uint8_t>(value));
+        LogLine("mark %d of %d set to %d", which, static_cast<int>(p->objectId), value);
+    }
+}
+
+bool PinokioOwnCharacterLink::ActionInProgress(OBJECT* o) {
+    Pinokio* p = AsPino(o);
+    return p && p->ActionInProgress();
+}
+
+void PinokioOwnCharacterLink::CancelAction(OBJECT* o) {
+    if (Pinokio* p = AsPino(o))
+        p->CancelAction();
+}
+
+void PinokioOwnCharacterLink::SetWarpMarker(OBJECT* o, int marker) {
+    if (Pinokio* p = AsPino(o)) {
+        p->m_warpMarker = marker;
+        LogLine("warp marker of %d: %d", static_cast<int>(p->objectId), marker);
+    }
+}
+
+void PinokioOwnCharacterLink::SetHoldHeight(OBJECT* o, bool on) {
+    if (Pinokio* p = AsPino(o)) {
+        p->m_holdHeight = on ? 1 : 0;
+        LogLine("hold height of %d: %d", static_cast<int>(p->objectId), on ? 1 : 0);
+    }
+}
+
+void PinokioOwnCharacterLink::SetItemMoveStyle(OBJECT* o, int style, int32_t value) {
+    if (Pinokio* p = AsPino(o)) {
+        p->m_itemMoveStyle = style;
+        p->m_itemMoveValue = value;
+    }
+}
+
+void PinokioOwnCharacterLink::DropPendingAttack(OBJECT* o) {
+    if (Pinokio* p = AsPino(o))
+        p->DropPendingAttack();
+}
+
+void PinokioOwnCharacterLink::SetRushFlag(OBJECT* o) {
+    if (Pinokio* p = AsPino(o))
+        p->m_rushFlag = 1;
+}
+
+int PinokioOwnCharacterLink::SkillActionValue(OBJECT* o) {
+    Pinokio* p = AsPino(o);
+    return p ? p->m_skillActionValue : 0;
+}
+
+void PinokioOwnCharacterLink::StartEmote(OBJECT* o, int state, int code, int motion) {
+    if (Pinokio* p = AsPino(o))
+        p->StartEmote(state, code, motion);
+}
+
+// The motions are read for the local player's look, whose performance asks for them.
+void PinokioOwnCharacterLink::PreloadMotions(int first, int last) {
+    LocalPlayerLink* lp = LocalPlayer();
+    if (Pinokio* p = lp ? AsPino(lp->PlayerObject()) : nullptr)
+        p->PreloadMotions(first, last);
+}
+
+void PinokioOwnCharacterLink::AddEffect(OBJECT* o, int effect, OBJECT* target) {
+    if (Pinokio* p = AsPino(o))
+        p->AddEffect(effect, target);
+}
+
+void PinokioOwnCharacterLink::RemovePetEffect(OBJECT* o) {
+    if (Pinokio* p = AsPino(o))
+        p->RemovePetEffect();
+}
+
 // ---- the shell's and the model layer's links ----
 
 namespace {
@@ -384,6 +496,28 @@ int AppearanceClass(void* owner) {
     return p ? p->m_look.classIndex : 0;
 }
 
+// The map load's part of the characters: the war marks of the map being left, and the camera
+// that looks up the new map's terrain and octree again.
+class MapLoadCharacters final : public MapCharacterLink {
+public:
+    bool ClearWarMarks(OBJECT* player) override {
+        Pinokio* p = AsPino(player);
+        if (!p)
+            return false;
+        const bool hadC = p->m_captainTag != 0;
+        p->HideMarkC();
+        p->ClearMarkD();
+        return hadC;
+    }
+    void ClearCameraFlag() override {
+        SharedCamera().octreeSlot = 0xFFFF;
+        if (CAM* c = TheCamera()) {
+            c->terrainSlot = 0xFFFF;
+            c->viewChanged = 1;
+        }
+    }
+};
+
 }  // namespace
 
 ShadowModel* CharacterShadowLinks::ModelInstance(OBJECT& character) {
@@ -410,6 +544,8 @@ void InstallCharacterLinks() {
     static PinokioCharacterLink characters;
     static PinokioOwnCharacterLink own;
     SetOwnCharacterLink(&own);
+    static MapLoadCharacters mapLoad;
+    SetMapCharacterLink(&mapLoad);
     static CameraForFader fader;
     static CharacterShadowLinks shadows;
     static LocalLook look;

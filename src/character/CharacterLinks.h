@@ -61,6 +61,23 @@ public:
     void SendMove(OBJECT* o, float x, float y, float z) override;
     void ShowHitNumber(const float* xyz, uint32_t argb, int32_t value) override;
     void ShowMarker(const float* xyz, const char* image, float scale) override;
+    void SetViewOption(OBJECT* o, int value) override;
+    int MarkLevel(OBJECT* o) override;
+    bool MarkNoticeShown(OBJECT* o) override;
+    void ShowMarks(OBJECT* o, bool a, bool b) override;
+    void SetMark(OBJECT* o, int which, int value) override;
+    bool ActionInProgress(OBJECT* o) override;
+    void CancelAction(OBJECT* o) override;
+    void SetWarpMarker(OBJECT* o, int marker) override;
+    void SetHoldHeight(OBJECT* o, bool on) override;
+    void SetItemMoveStyle(OBJECT* o, int style, int32_t value) override;
+    void DropPendingAttack(OBJECT* o) override;
+    void SetRushFlag(OBJECT* o) override;
+    int SkillActionValue(OBJECT* o) override;
+    void StartEmote(OBJECT* o, int state, int code, int motion) override;
+    void PreloadMotions(int first, int last) override;
+    void AddEffect(OBJECT* o, int effect, OBJECT* target) override;
+    void RemovePetEffect(OBJECT* o) override;
 };
 
 class CharacterShadowLinks : public ShadowLinks {

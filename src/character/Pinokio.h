@@ -64,6 +64,7 @@ constexpr int kOrientationA = 1125, kOrientationB = 1126;
 constexpr int kHitIndexQuery = 1131;
 constexpr int kRide = 2009;           // param: the riding motion, 0 off, 1 carried
 constexpr int kDestinationQuery = 1231654;
+constexpr int kTakePendingHitBy = 2323211;  // the slot that hit last, then 0xFFFF
 constexpr int kHover = 1022;
 constexpr int kTypeQuery = 1056;
 constexpr int kHighlight = 1103;
@@ -316,6 +317,25 @@ public:
     bool CheckPovSide(const platform::gfx::D3DXVECTOR3& destination);
     // The zone answer arrived: the character is free to act again.
     void ResetAfterWarp();
+    // What the server's entry, zone and combat messages ask of a character
+    // (PinokioServerState.cpp). An action is in progress while it is active in a state other
+    // than idle; cancelling it drops the action and its target (the old target is told, message
+    // 1103) and stands the character.
+    bool ActionInProgress() const;
+    void CancelAction();
+    // The own attack that waits for its answer is forgotten.
+    void DropPendingAttack();
+    // An emote or performance starts: the action takes the state, the emote code and the
+    // performance program (the step), and the update sees the change.
+    void StartEmote(int state, int code, int program);
+    // The motions of one range are read into the animation cache ahead of their use.
+    void PreloadMotions(int first, int last);
+    // The look from a 2,640-byte equipment record (30 slots of 88 bytes, the item id at +8):
+    // slot 3 the weapon, 0 the body, 1 or else 2 and 4 the armour, 11 or 13 the costume by the
+    // view option. A shorter record changes nothing.
+    void ApplyEquipmentRecord(const uint8_t* record, size_t size);
+    // Whether the region under the character lets it act; when not, system line 3892.
+    bool CanActHere();
     // Walks the action to a point beside the object (range 5 for type-3 objects, 3 for items).
     void MoveTowardObject(ActionRecord& action, OBJECT* object);
     // The path from the position to a point (straight when the map has no path graph).
@@ -404,6 +424,7 @@ public:
     uint8_t UpdateQueuedSkill(ActionRecord& action);
     int UseSkillFromSlot(int32_t* skillId, int32_t useKind, int16_t slot);
     int32_t StartSkillAction(const uint8_t* record, int length);
+    int32_t RunSkillStart(const uint8_t* record, int length);
     // Action state 9, the charge: non-zero while it runs (later steps answer step - 1).
     uint8_t ChargeStep(ActionRecord& action, int endCode);
 
@@ -417,6 +438,8 @@ public:
     intptr_t OnAttackOrder(uint32_t targetSlot, const CombatPayload::HitResult& order);
     intptr_t OnHit(const HitInfo* info, const HitDetail* detail);
     void ResetRings();
+    // The music of a performance stops (the music player's stop button with it).
+    void StopPerformanceMusic();
     // The push of a hit: the direction away from the attacker, and the model drawn off its
     // position by what is left of it (every frame).
     void StoreKnockDirection(uint32_t attackerSlot);
@@ -706,6 +729,20 @@ public:
     uint8_t m_specialWeapon = 0;
     uint32_t m_rankValue = 0;
     uint32_t m_equipmentVersion = 0;  // the own record's equipment version
+    // What the server's messages set beside the look: the costume view option, the mark notice
+    // shown once, the height kept through a placement, the warp marker, the rush of a catch-up,
+    // the value the last skill start left, the item move's style and value, the emote change,
+    // the user state value and the rebirth offer.
+    int32_t m_viewOption = 0;
+    uint8_t m_markNoticeShown = 0;
+    uint8_t m_holdHeight = 0;
+    int32_t m_warpMarker = 0;
+    uint8_t m_rushFlag = 0;
+    int32_t m_skillActionValue = 0;
+    int32_t m_itemMoveStyle = 0, m_itemMoveValue = 0;
+    uint8_t m_actionChanged = 0;
+    uint32_t m_stateValue = 0;
+    uint8_t m_rebirthOffer = 0;
     // The stored weapon add-on (put back after a motion that drops it).
     AddOnMesh* m_storedWeapon = nullptr;
     // The state byte the screen fader writes while this character is its focus.

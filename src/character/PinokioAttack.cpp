@@ -358,10 +358,8 @@ void Pinokio::IssueAttackOrder(int kind, ActionRecord& a) {
     }
     const PinokioFightLinks& f = PinokioFight();
     if (kind == 1014) {
-        const int32_t job = f.ownJob ? f.ownJob() : 0;
-        const int32_t base = (job >= 11 && job <= 13 ? job - 3 : job) * 100000 + 200;
         const int32_t skill = static_cast<int32_t>(a.skill);
-        if (IsLocal() && skill > base && skill <= base + 3 && f.startSkillCoolTime)
+        if (IsLocal() && IsOwnJobSkill(skill) && f.startSkillCoolTime)
             f.startSkillCoolTime(skill);
         if (a.skill == 801202 || a.skill == 801302)
             return;

@@ -175,17 +175,10 @@ bool ReadMultiHit(const uint8_t* p, int length, MultiHit& out) {
 
 }  // namespace CombatPayload
 
-// The job skills of the own class c: c x 100,000 + 201..203 (classes 11..13 count as 8..10).
+// The own job's three job skills, as the interface's shared operation counts them.
 bool Pinokio::IsOwnJobSkill(int32_t skill) const {
-    const Pinokio* own = this;
-    if (LocalPlayerLink* lp = LocalPlayer())
-        if (auto* p = dynamic_cast<Pinokio*>(lp->PlayerObject()))
-            own = p;
-    int c = own->m_look.classIndex;
-    if (c >= 11 && c <= 13)
-        c -= 3;
-    const int32_t rest = skill - c * 100000;
-    return c > 0 && rest >= 201 && rest <= 203;
+    const auto& index = PinokioFight().ownJobSkillIndex;
+    return index && index(skill) != 0;
 }
 
 void Pinokio::ResetRings() {
@@ -767,8 +760,14 @@ uint8_t Pinokio::UpdateAttackState(ActionRecord& a, int endCode) {
                 dropTarget();
                 return 1;
             }
-            if (done)
+            // A living target that stepped out of reach ends the swing as its end does; an
+            // NPC target then also drops the skill.
+            const bool away = alive && !IsWithinRange(target, a.range);
+            if (done || away) {
                 a.step = 2;
+                if (target && target->classId == ObjectClassId::kNpc)
+                    a.skill = 0;
+            }
             return 1;
         }
         const bool dead = IsDeadObject(target);

@@ -31,7 +31,7 @@ const char* const kSetBoneNames[kEffectSetBones] = {
     "Bip01 R UpperArm", "Bip01 L UpperArm", "Bip01 R Hand", "Bip01 L Hand",
     "Bip01 R Calf",     "Bip01 L Calf",     "Bip01 Pelvis"};
 
-void DrawFx(CFXManager* fx, float dt) {
+void DrawFx(FxComposite* fx, float dt) {
     if (fx) {
         fx->Update(dt);
         fx->Render();

@@ -68,6 +68,8 @@ struct PinokioFightLinks {
     std::function<void(int32_t skill, uint8_t slot, int32_t kind)> sendSkillUse225;
     std::function<int32_t()> ownLevel;
     std::function<int32_t()> ownJob;                          // seam: interface manager
+    // The index (1..3) of a skill among the own job's three job skills, 0 for any other skill.
+    std::function<int(int32_t skill)> ownJobSkillIndex;
     std::function<int32_t()> bowRangeBonus;                   // seam: skill windows
     std::function<bool(int32_t characterId)> isPartyMember;   // seam: party window
     std::function<int32_t()> warWindowMode;                   // seam: NPC war window

@@ -227,7 +227,11 @@ intptr_t Pinokio::OnPlacement(const float* p, intptr_t) {
     gfx::D3DXVECTOR3 at(p[0], p[1], p[2]);
     if (CTerrain* terrain = CurrentTerrain()) {
         TerrainCellPos c;
-        if (FloorMap(map))
+        // A held height (the zone move's own maps keep the floor the character stands on) is
+        // not taken from the terrain again.
+        if (m_holdHeight)
+            at.y = m_position.y;
+        else if (FloorMap(map))
             terrain->GetNearestFloorHeight(at, &c);
         else
             terrain->GetTopHeight(at, m_regionMask);

@@ -148,7 +148,7 @@ uint8_t Pinokio::UpdateQueuedSkill(ActionRecord& a) {
 }
 
 bool Pinokio::PrepareSkillAction(ActionRecord& a, uint32_t slot) {
-    if (m_skillRecordFor == 0)
+    if (m_skillRecordFor == 0 || !CanActHere())
         return false;
     const TechniqueRecord& r = m_skillRecord;
     const bool self = r.targetKind == 3;
@@ -220,7 +220,14 @@ int Pinokio::UseSkillFromSlot(int32_t* skillId, int32_t useKind, int16_t slot) {
     return 1;
 }
 
+// The result stays as the character's skill-action value: the combat messages ask whether the
+// own last start did something.
 int32_t Pinokio::StartSkillAction(const uint8_t* record, int length) {
+    m_skillActionValue = RunSkillStart(record, length);
+    return m_skillActionValue;
+}
+
+int32_t Pinokio::RunSkillStart(const uint8_t* record, int length) {
     if (!record || length < 30)
         return 0;
     const int32_t skill = ReadI32(record, 6) & 0x7FFFFFFF;

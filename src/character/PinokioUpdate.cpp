@@ -139,6 +139,11 @@ intptr_t Pinokio::OnStateMessage(int kind, intptr_t param, intptr_t extra) {
             return 1;
         case PinokioMessage::kRegionMaskQuery:
             return m_regionMask;
+        case PinokioMessage::kTakePendingHitBy: {
+            const uint32_t by = m_pendingHitBy;
+            m_pendingHitBy = 0xFFFF;
+            return static_cast<intptr_t>(by);
+        }
         case PinokioMessage::kOrientationA:
         case PinokioMessage::kOrientationB:
             return m_instance ? reinterpret_cast<intptr_t>(&m_instance->modelMatrix) : 0;

@@ -53,6 +53,14 @@ void SendInteract(uint8_t what) {
 
 }  // namespace
 
+void Pinokio::StopPerformanceMusic() {
+    const PinokioAroundLinks& links = PinokioAround();
+    if (links.stopMusic)
+        links.stopMusic();
+    if (links.musicPlayerButton)
+        links.musicPlayerButton(4);
+}
+
 void Pinokio::PerformanceCheck(const ActionRecord& action, bool restStates) {
     if (m_savedAction.state != 7 || !PerformanceStep(m_savedAction.step, restStates))
         return;
@@ -224,13 +232,20 @@ uint8_t Pinokio::UpdateAction(ActionRecord* a, int endCode) {
         case 6:
             PerformanceCheck(*a, true);
             if (a->step == 0) {
+                // Sitting down ends the own performance's music and what the rings still held.
+                if (IsLocal())
+                    StopPerformanceMusic();
                 m_motionState.movement = kRestMovement;
                 SetMotion(0, m_instance, kPlayLoop);
+                ResetRings();
                 a->step = 1;
             } else if (a->step == 1 && endCode == kEndLoop) {
                 m_motionState.movement = kRestMovement;
                 SetMotion(1, m_instance, kPlayLoop);
                 a->step = 2;
+            } else if (a->step == 2 && endCode == kEndLoop) {
+                // Each loop of the rest motion plays its sound cues again.
+                std::memset(m_soundCueDone, 0, sizeof m_soundCueDone);
             }
             return 1;
         case 8:

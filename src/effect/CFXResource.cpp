@@ -8,6 +8,7 @@
 #include "core/ResourcePool.h"
 #include "core/Texture.h"
 #include "core/VertexBuffer.h"
+#include "effect/FxIndex.h"
 #include "framework/Log.h"
 #include "framework/UniCharProcess.h"
 #include "platform/base/DebugOutput.h"
@@ -78,7 +79,7 @@ CFXResource& CFXResource::GetInstance() {
     return instance;
 }
 
-CFXResource::CFXResource() = default;
+CFXResource::CFXResource() : index_(std::make_unique<FxIndexTables>()) {}
 
 // At process exit the device and the pools are gone: the buffers and textures are only
 // forgotten here (the shutdown released them); the events are plain memory.
@@ -135,6 +136,9 @@ void CFXResource::Fill() {
                      new CFXScaleEvent(1.0f, {1, 1, 10})};
     PrepareEventSequence(scaleEventsA_);
     PrepareEventSequence(scaleEventsB_);
+    // 4. The effect index: the scripts it names are loaded now, models and composites when
+    // first asked for.
+    ReadIndex(effectFolder_ + "fxIndex.txt");
     filled_ = true;
 }
 
@@ -193,6 +197,7 @@ void CFXResource::CreateBuffers() {
 
 void CFXResource::Empty() {
     const bool wasFilled = filled_;
+    EmptyIndex();
     ReleaseBuffer(spriteVB_);
     ReleaseBuffer(modelVB_);
     ReleaseBuffer(particleVB_);
@@ -210,6 +215,7 @@ void CFXResource::Empty() {
 }
 
 void CFXResource::ResetForTests() {
+    index_ = std::make_unique<FxIndexTables>();
     spriteVB_ = modelVB_ = particleVB_ = nullptr;
     textures_.clear();
     missingLogged_.clear();
@@ -219,6 +225,10 @@ void CFXResource::ResetForTests() {
     filled_ = false;
     device_ = nullptr;
     bufferPool_ = nullptr;
+}
+
+rozu::cResourcePool<rozu::cTexture>* CFXResource::TexturePool() {
+    return CurrentSource().textures;
 }
 
 rozu::cTexture* CFXResource::GetTexture(const std::string& fullPath) {

@@ -11,6 +11,7 @@
 // while the device still exists (ShutdownResources), never the singleton's destructor.
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <set>
 #include <string>
 #include <vector>
@@ -20,6 +21,10 @@
 namespace platform::gfx {
 class IDirect3DDevice9;
 }
+class CASEModel;
+class CFXManager;
+class CParticleEffect;
+class CStripEffect;
 namespace rozu {
 class cTexture;
 class cVertexBuffer;
@@ -28,6 +33,22 @@ class cResourcePool;
 }  // namespace rozu
 
 namespace FX {
+
+struct FxIndexTables;
+
+// The seven sections of the index whose entries name an effect model or a composite file.
+enum class FxTable {
+    kMugongAsePc,
+    kMugongAseOtherPc,
+    kMugongAseEnemy,
+    kGigongAsePc,
+    kGigongAseEnemy,
+    kUpgradeAndItemAse,
+    kAdditionalEffect,
+};
+constexpr int kFxTableCount = 7;
+// The two particle sections.
+enum class FxParticleTable { kPcHands, kSword };
 
 // Effect vertices: position, ARGB diffuse colour, one set of texture coordinates.
 constexpr uint32_t kEffectVertexFvf = 0x142;
@@ -88,6 +109,25 @@ public:
     const std::string& EffectFolder() const { return effectFolder_; }
     const std::string& ModelFolder() const { return modelFolder_; }
 
+    // Effects by number, from the index the fill reads ("fxIndex.txt" in the effect folder).
+    // Models stay the registry's (null after the registry empties); composites come as clones
+    // the caller releases and deletes. Models and guides are shared-owned: a clone kept after
+    // the registry empties still draws what it was made with.
+    CASEModel* FindModel(FxTable table, int32_t number);
+    CFXManager* CreateEffect(FxTable table, int32_t number);
+    // Item numbers that differ only in their fifth digit share one entry; part 0..3 is
+    // "CLOTHES", "HOLEFT", "HORIGHT", "SHOES".
+    CFXManager* CreateItemPartsEffect(int64_t itemId, int part);
+    // State 0..16 of the NPC effect states ("ALL" .. "HIT").
+    CFXManager* CreateNpcEffect(int32_t npcNumber, int state);
+    CParticleEffect* FindParticle(FxParticleTable table, int32_t number);
+    CStripEffect* FindTrail(int32_t number);
+    // Reads an index file into the tables (the fill does this with the install's).
+    void ReadIndex(const std::string& path);
+    const FxIndexTables& IndexTables() const { return *index_; }
+    // The texture pool effects take their textures from.
+    static rozu::cResourcePool<rozu::cTexture>* TexturePool();
+
     // Empty again with no holders, forgetting (not releasing) what it held: for tests that
     // throw their pools away.
     void ResetForTests();
@@ -102,6 +142,8 @@ private:
     void Empty();
     void RegisterTextures(const std::string& folder, const char* extension);
     void CreateBuffers();
+    CFXManager* CloneComposite(const std::string& path, bool npc);
+    void EmptyIndex();
 
     int holders_ = 0;
     bool filled_ = false;
@@ -116,6 +158,7 @@ private:
     std::string fxFolder_ = "..\\datas\\fx\\";
     std::string effectFolder_ = "..\\datas\\effect\\";
     std::string modelFolder_ = "..\\datas\\effect\\amd\\";
+    std::unique_ptr<FxIndexTables> index_;
 };
 
 }  // namespace FX

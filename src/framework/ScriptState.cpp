@@ -5,6 +5,7 @@
 #include <cstring>
 #include <memory>
 #include <string>
+#include <vector>
 
 extern "C" {
 #include <lauxlib.h>
@@ -107,6 +108,38 @@ int SelectRegionData(lua_State* L) {
     return 0;
 }
 
+// The data-file scripts define functions and call the client's; they use the base functions,
+// math, string and table. Nothing that reaches the system is opened: no os, no io, no package
+// (which would load C libraries), no debug.
+constexpr luaL_Reg kLibraries[] = {
+    {"", luaopen_base},
+    {LUA_TABLIBNAME, luaopen_table},
+    {LUA_STRLIBNAME, luaopen_string},
+    {LUA_MATHLIBNAME, luaopen_math},
+};
+
+// Base functions that read files or load chunks of any kind, precompiled ones included, and the
+// one that makes precompiled chunks: a script gets no way round the loader's check below.
+constexpr const char* kRemovedBaseFunctions[] = {"dofile", "loadfile", "load", "loadstring"};
+
+void OpenScriptLibraries(lua_State* L) {
+    for (const luaL_Reg& lib : kLibraries) {
+        lua_pushcfunction(L, lib.func);
+        lua_pushstring(L, lib.name);
+        lua_call(L, 1, 0);
+    }
+    for (const char* name : kRemovedBaseFunctions) {
+        lua_pushnil(L);
+        lua_setfield(L, LUA_GLOBALSINDEX, name);
+    }
+    lua_getfield(L, LUA_GLOBALSINDEX, LUA_STRLIBNAME);
+    if (lua_istable(L, -1)) {
+        lua_pushnil(L);
+        lua_setfield(L, -2, "dump");
+    }
+    lua_pop(L, 1);
+}
+
 }  // namespace
 
 ScriptState::~ScriptState() {
@@ -118,7 +151,7 @@ bool ScriptState::Open() {
     state_ = luaL_newstate();
     if (!state_)
         return false;
-    luaL_openlibs(state_);
+    OpenScriptLibraries(state_);
     return true;
 }
 
@@ -131,13 +164,28 @@ void ScriptState::Close() {
 bool ScriptState::LoadScriptFile(const char* path) {
     if (!state_ || !path)
         return false;
-    std::FILE* f = platform::fs::Open(path, "r");
-    if (!f)
+    std::vector<uint8_t> bytes;
+    if (!platform::fs::ReadWholeFile(path, bytes))
         return false;
-    std::fclose(f);
-    const std::string resolved = platform::fs::ResolvePath(path);
+    // As Lua's own file loader does, a first line starting with '#' is skipped.
+    size_t start = 0;
+    if (!bytes.empty() && bytes[0] == '#') {
+        while (start < bytes.size() && bytes[start] != '\n')
+            ++start;
+    }
+    // Lua takes a chunk whose first byte is the escape of its signature ("\x1bLua") as
+    // precompiled, and its undumper trusts that code: a data file never gets that far.
+    const size_t first = start > 0 && start < bytes.size() ? start + 1 : start;
+    if (first < bytes.size() && bytes[first] == static_cast<uint8_t>(LUA_SIGNATURE[0])) {
+        LogLine("script %s: a precompiled chunk is refused; scripts are loaded from source only",
+                path);
+        return true;
+    }
+    const std::string chunkName = std::string("@") + path;
     const int top = lua_gettop(state_);
-    if (luaL_loadfile(state_, resolved.c_str()) != 0 || lua_pcall(state_, 0, LUA_MULTRET, 0) != 0) {
+    if (luaL_loadbuffer(state_, reinterpret_cast<const char*>(bytes.data()) + start,
+                        bytes.size() - start, chunkName.c_str()) != 0 ||
+        lua_pcall(state_, 0, LUA_MULTRET, 0) != 0) {
         const char* msg = lua_tostring(state_, -1);
         LogLine("script %s: %s", path, msg ? msg : "error");
     }

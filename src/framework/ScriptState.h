@@ -19,7 +19,9 @@ public:
     ScriptState(const ScriptState&) = delete;
     ScriptState& operator=(const ScriptState&) = delete;
 
-    // A new state with the standard libraries.
+    // A new state with the libraries the data-file scripts use: the base functions (less the
+    // ones that load files or chunks), math, string (less dump) and table; no os, io, package
+    // or debug.
     bool Open();
     void Close();
     // False when the file cannot be opened for reading; otherwise loads and runs it once and

@@ -852,6 +852,14 @@ void D3DModel::RestoreMeshes() {
     }
 }
 
+size_t D3DModel::ReleaseModelTrees() {
+    const size_t n = skeletons_.size();
+    skeletons_.clear();
+    currentInstance = nullptr;
+    currentRoot = nullptr;
+    return n;
+}
+
 void D3DModel::ReleaseAll() {
     bins_.reset();
     parts_.clear();

@@ -281,6 +281,9 @@ public:
     void InvalidateMeshes();
     void RestoreMeshes();
     void ReleaseAll();
+    // Frees the cached bone trees (no instance may still use one); the count freed.
+    size_t ReleaseModelTrees();
+    size_t ModelTreeCount() const { return skeletons_.size(); }
 
     const PartTableEntry* FindPartA(int64_t id) const;
     const PartTableEntry* FindPartB(int64_t id) const;

@@ -5,8 +5,10 @@
 #include "app/ProcControl.h"
 #include "app/Startup.h"
 #include "framework/DrawLayers.h"
+#include "framework/Log.h"
 #include "framework/OptionsRecord.h"
 #include "model/AddOn.h"
+#include "model/AniContainer.h"
 #include "model/CFlag.h"
 #include "model/D3DModel.h"
 #include "model/ModelDraw.h"
@@ -85,6 +87,14 @@ public:
     void DeleteAddOnManager() override {
         ClearAddOnList();
         SetAddOnManager(nullptr);
+    }
+    void ClearCaches() override {
+        const size_t animations = Animations().Count();
+        Animations().Clear();
+        size_t trees = 0;
+        if (D3DModel* m = ModelManager())
+            trees = m->ReleaseModelTrees();
+        LogLine("model caches cleared: %zu animations, %zu bone trees", animations, trees);
     }
     void DeleteManager() override {
         SetAddOnManager(nullptr);

@@ -1,15 +1,19 @@
 #include "app/MiniDumper.h"
 
 #include <gtest/gtest.h>
+#include <malloc.h>
 #include <sys/mman.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "app/Startup.h"
@@ -18,6 +22,15 @@
 #include "platform/base/MessageBox.h"
 #include "platform/fs/FileSystem.h"
 #include "platform/system/System.h"
+
+#if defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define CLIENT_TEST_ASAN 1
+#endif
+#endif
+#if defined(__SANITIZE_ADDRESS__)
+#define CLIENT_TEST_ASAN 1
+#endif
 
 namespace fsys = std::filesystem;
 namespace sys = platform::system;
@@ -49,33 +62,93 @@ std::vector<std::string> NamesLike(const fsys::path& dir, const std::string& pre
 
 constexpr const char* kDigest = "0123456789abcdef0123456789abcdef";
 
-// The child: a client with its process log, the diagnostics report beside the executable and a
-// second client's log, which faults on a page it may not touch.
-[[noreturn]] void CrashingClient(const fsys::path& client, int clients, bool upload) {
+enum class Fault { kPage, kInsideTheAllocatorsLock };
+
+// The allocator's lock is held while malloc_stats writes to stderr; a stderr whose writes fault
+// makes the fault happen with the lock held. (A process that never had a second thread takes
+// no allocator locks at all, hence the thread.)
+ssize_t FaultingWrite(void*, const char*, size_t) {
+    *static_cast<volatile int*>(mmap(nullptr, 4096, PROT_NONE, MAP_PRIVATE | MAP_ANONYMOUS, -1,
+                                     0)) = 1;
+    return 0;
+}
+
+[[noreturn]] void FaultHoldingTheAllocatorsLock() {
+    std::thread([] {}).join();
+    cookie_io_functions_t io{};
+    io.write = &FaultingWrite;
+    FILE* faulting = fopencookie(nullptr, "w", io);
+    setvbuf(faulting, nullptr, _IONBF, 0);
+    stderr = faulting;
+    malloc_stats();
+    _exit(0);  // the fault did not happen
+}
+
+// The child: a client with its process log, which faults. A crash handler that does more than
+// write its dump inside the signal hangs on the allocator's lock (the watchdog then ends the
+// child by SIGALRM) or writes the report there and then.
+[[noreturn]] void CrashingClient(const fsys::path& client, Fault fault) {
+    alarm(30);  // a watchdog
+    const rlimit noCore{0, 0};
+    setrlimit(RLIMIT_CORE, &noCore);
+    if (chdir(client.c_str()) != 0)
+        _exit(97);
+    const std::string exe = platform::fs::ToGamePath((client / "Client").string());
+    SetExecutablePathForTests(&exe);
+    safe_sprintf(LogFileNameBuffer(), kLogFileNameSize, "log_%d.txt", 4242);
+    TruncateLogFile();
+    std::snprintf(LaunchWords().fourth, kLaunchLastWordSize, "%s", kDigest);
+    std::snprintf(LaunchWords().loginId, kLaunchWordSize, "%s", "hero");
+    LogLine("ACCOUNTID\t: %s", "hero");
+    LogLine("loginID:%s", "hero");
+    LogLine("launch %s", kDigest);
+    platform::base::SetMessageBoxHandler([](const platform::base::MessageBoxRequest& r) {
+        std::ofstream("crashed-box.txt") << r.caption << "|" << r.text;
+        return platform::base::IDOK;
+    });
+    static MiniDumper reporter;
+    NoteProcessLogForCrashReports();
+    if (fault == Fault::kInsideTheAllocatorsLock)
+        FaultHoldingTheAllocatorsLock();
+    void* page = mmap(nullptr, 4096, PROT_NONE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    *static_cast<volatile int*>(page) = 1;
+    _exit(0);  // the fault did not happen
+}
+
+// The next start of the client: its own log, the same account, and the reports made. Exits
+// with how many there were.
+[[noreturn]] void NextStart(const fsys::path& client, bool upload) {
     alarm(30);
     if (chdir(client.c_str()) != 0)
         _exit(97);
     const std::string exe = platform::fs::ToGamePath((client / "Client").string());
     SetExecutablePathForTests(&exe);
-    SetClientProcessCountForTests(clients);
+    SetClientProcessCountForTests(1);
     if (upload)
         ::setenv("CLIENT_CRASH_FTP_HOST", "127.0.0.1", 1);
     else
         ::unsetenv("CLIENT_CRASH_FTP_HOST");
-    safe_sprintf(LogFileNameBuffer(), kLogFileNameSize, "log_%d.txt", 4242);
+    safe_sprintf(LogFileNameBuffer(), kLogFileNameSize, "log_%d.txt", 5151);
     TruncateLogFile();
     std::snprintf(LaunchWords().fourth, kLaunchLastWordSize, "%s", kDigest);
     std::snprintf(LaunchWords().loginId, kLaunchWordSize, "%s", "hero");
-    LogLine("loginID:%s", "hero");
-    LogLine("launch %s", kDigest);
     platform::base::SetMessageBoxHandler([](const platform::base::MessageBoxRequest& r) {
         std::ofstream("box.txt") << r.caption << "|" << r.text;
         return platform::base::IDOK;
     });
     static MiniDumper reporter;
-    void* page = mmap(nullptr, 4096, PROT_NONE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
-    *static_cast<volatile int*>(page) = 1;
-    _exit(0);  // the fault did not happen
+    _exit(CollectCrashReports());
+}
+
+int RunChild(const std::function<void()>& body) {
+    const pid_t pid = fork();
+    if (pid == 0) {
+        body();
+        _exit(96);
+    }
+    int status = 0;
+    waitpid(pid, &status, 0);
+    return status;
 }
 
 class CrashReport : public ::testing::Test {
@@ -85,25 +158,44 @@ protected:
 
 }  // namespace
 
-TEST_F(CrashReport, AFaultingChildWritesTheDumpTheLogBundleAndLog2AndExitsNonZero) {
+// The faulting run only leaves the platform's dump and ends by its signal; the next start
+// makes the report from it: the dump under the report's name, the log bundle (the diagnostics
+// report, then the faulting run's log with the account name and the digest masked), that log
+// handed over to "log2.txt", and the box naming both files.
+TEST_F(CrashReport, AFaultingRunLeavesItsDumpAndTheNextStartMakesTheReport) {
     struct Case {
-        int clients;
+        Fault fault;
         bool upload;
-    } cases[] = {{1, false}, {2, true}};
+        const char* name;
+    } cases[] = {{Fault::kPage, false, "a bad page"},
+                 {Fault::kInsideTheAllocatorsLock, true, "inside the allocator's lock"}};
     for (const auto& c : cases) {
-        SCOPED_TRACE(std::to_string(c.clients) + " clients");
-        const fsys::path client = log.Dir() / ("tree" + std::to_string(c.clients)) / "client";
+        SCOPED_TRACE(c.name);
+#ifdef CLIENT_TEST_ASAN
+        // The sanitizer's allocator has no malloc_stats that writes through stderr.
+        if (c.fault == Fault::kInsideTheAllocatorsLock)
+            continue;
+#endif
+        const fsys::path client = log.Dir() / ("tree" + std::to_string(int(c.fault))) / "client";
         fsys::create_directories(client);
         Spit(client / "log.txt", "szOSEnglish : Linux\n");
         Spit(client / "log_777.txt", "another client's log\n");
 
-        const pid_t pid = fork();
-        if (pid == 0)
-            CrashingClient(client, c.clients, c.upload);
-        int status = 0;
-        waitpid(pid, &status, 0);
-        ASSERT_TRUE(WIFEXITED(status));
-        EXPECT_NE(WEXITSTATUS(status), 0);
+        const int crashed = RunChild([&] { CrashingClient(client, c.fault); });
+        ASSERT_TRUE(WIFSIGNALED(crashed)) << "exit " << WEXITSTATUS(crashed);
+        EXPECT_EQ(WTERMSIG(crashed), SIGSEGV) << "not ended by its own signal (a hang?)";
+        const auto raw = NamesLike(client, "crash_", ".dmp");
+        ASSERT_EQ(raw.size(), 1u);
+        const std::string rawDump = Slurp(client / raw[0]);
+        EXPECT_EQ(rawDump.substr(rawDump.size() - 4), "end\n") << "the dump was cut short";
+        EXPECT_NE(rawDump.find("note log_4242.txt\n"), std::string::npos);
+        EXPECT_TRUE(NamesLike(client, "TolvaneError_16_", ".dmp").empty())
+            << "nothing but the dump is written inside the signal";
+        EXPECT_FALSE(fsys::exists(client / "crashed-box.txt")) << "no box inside the signal";
+
+        const int next = RunChild([&] { NextStart(client, c.upload); });
+        ASSERT_TRUE(WIFEXITED(next));
+        EXPECT_EQ(WEXITSTATUS(next), 1) << "one report";
 
         const auto dumps = NamesLike(client, "TolvaneError_16_", ".dmp");
         const auto bundles = NamesLike(client, "TolvaneError_16_", ".txt");
@@ -113,28 +205,28 @@ TEST_F(CrashReport, AFaultingChildWritesTheDumpTheLogBundleAndLog2AndExitsNonZer
                   bundles[0].substr(0, bundles[0].size() - 4));
         EXPECT_TRUE(NamesLike(client, "crash_", ".dmp").empty())
             << "the dump keeps the report's name";
-        EXPECT_FALSE(Slurp(client / dumps[0]).empty());
+        EXPECT_EQ(Slurp(client / dumps[0]), rawDump);
 
         const std::string bundle = Slurp(client / bundles[0]);
         EXPECT_EQ(bundle.rfind("szOSEnglish : Linux\n", 0), 0u) << "the report comes first";
-        EXPECT_NE(bundle.find("loginID:***"), std::string::npos);
-        EXPECT_EQ(bundle.find("hero"), std::string::npos) << "no account in the bundle";
-        EXPECT_NE(
-            bundle.find("**********Dump file is created. Process # : " + std::to_string(c.clients)),
-            std::string::npos);
+        EXPECT_NE(bundle.find("ACCOUNTID\t: ***"), std::string::npos) << bundle;
+        EXPECT_NE(bundle.find("loginID:***"), std::string::npos) << bundle;
+        EXPECT_EQ(bundle.find("hero"), std::string::npos) << "no account name in the bundle";
         EXPECT_EQ(bundle.find(kDigest), std::string::npos) << "no digest in the bundle";
+        EXPECT_NE(Slurp(client / "log_5151.txt")
+                      .find("**********Dump file is created. Process # : 1"),
+                  std::string::npos);
 
-        const std::string shared = Slurp(client / "log2.txt");
-        EXPECT_NE(shared.find("loginID:hero"), std::string::npos);
-        EXPECT_NE(shared.find("log2.txt에 직접 쓴 경우이다"), std::string::npos);
-        EXPECT_EQ(fsys::exists(client / "log_4242.txt"), c.clients > 1);
-        EXPECT_EQ(fsys::exists(client / "log_777.txt"), c.clients > 1);
+        EXPECT_NE(Slurp(client / "log2.txt").find("launch"), std::string::npos)
+            << "the faulting run's log is handed over";
+        EXPECT_FALSE(fsys::exists(client / "log_4242.txt"));
+        EXPECT_TRUE(fsys::exists(client / "log_5151.txt")) << "this start's log stays";
+        EXPECT_TRUE(fsys::exists(client / "log_777.txt"));
 
         const std::string box = Slurp(client / "box.txt");
         EXPECT_EQ(box.rfind("An error has occurred.|", 0), 0u) << box;
         EXPECT_NE(box.find(dumps[0]), std::string::npos) << box;
         EXPECT_NE(box.find(bundles[0]), std::string::npos) << box;
-        EXPECT_EQ(box.find("QelError"), std::string::npos);
 
         // The upload waits for the next start, and only when a host is configured.
         const fsys::path pending = client / kPendingCrashUploads;
@@ -145,30 +237,83 @@ TEST_F(CrashReport, AFaultingChildWritesTheDumpTheLogBundleAndLog2AndExitsNonZer
             EXPECT_NE(list.find("/VNM/16__TolvaneError_"), std::string::npos) << list;
             EXPECT_NE(list.find(bundles[0]), std::string::npos) << list;
         }
+
+        // A start after that finds nothing more.
+        EXPECT_EQ(WEXITSTATUS(RunChild([&] { NextStart(client, false); })), 0);
     }
-    SetExecutablePathForTests(nullptr);
 }
 
+namespace {
+
+std::string PendingBlock(const CrashReportNames& n) {
+    return n.localDump + "\n" + n.remoteDump + "\n" + n.localLog + "\n" + n.remoteLog + "\n" +
+           n.folder + "\n";
+}
+
+}  // namespace
+
 TEST_F(CrashReport, PendingUploadsWaitUntilAnEndpointTakesThem) {
-    const std::string a = "a.dmp\n12/16/VNM/a.dmp\na.txt\n12/16/VNM/a.txt\n12/16/VNM\n";
-    const std::string b = "b.dmp\n12/17/VNM/b.dmp\nb.txt\n12/17/VNM/b.txt\n12/17/VNM\n";
-    for (const char* f : {"a.dmp", "a.txt", "b.dmp", "b.txt"})
+    const CrashReportNames a = MakeCrashReportNames(2026, 12, 16, 1, 2, 3, 4096);
+    const CrashReportNames b = MakeCrashReportNames(2026, 12, 17, 4, 5, 6, -77);
+    EXPECT_EQ(a.localDump, "TolvaneError_16_20261216_0102_03.dmp");
+    EXPECT_EQ(a.remoteDump, "12/16/VNM/16__TolvaneError_2026_0102_03_4096.dmp");
+    EXPECT_EQ(b.remoteLog, "12/17/VNM/16__TolvaneError_2026_0405_06_-77.txt");
+    EXPECT_EQ(b.folder, "12/17/VNM");
+    for (const auto& f : {a.localDump, a.localLog, b.localDump, b.localLog})
         Spit(f, f);
-    Spit(kPendingCrashUploads, a + b);
+    Spit(kPendingCrashUploads, PendingBlock(a) + PendingBlock(b));
     EXPECT_EQ(UploadPendingCrashReports(CrashUploadSettings{}), 0) << "off unless configured";
-    EXPECT_EQ(Slurp(kPendingCrashUploads), a + b);
+    EXPECT_EQ(Slurp(kPendingCrashUploads), PendingBlock(a) + PendingBlock(b));
 
     CrashUploadSettings closed;
     closed.host = "127.0.0.1";  // nothing listens on the FTP port here
     EXPECT_EQ(UploadPendingCrashReports(closed), 0);
-    EXPECT_EQ(Slurp(kPendingCrashUploads), a + b) << "both wait for the next start";
+    EXPECT_EQ(Slurp(kPendingCrashUploads), PendingBlock(a) + PendingBlock(b))
+        << "both wait for the next start";
 
-    fsys::remove("a.dmp");  // a bundle whose files are gone is forgotten
+    fsys::remove(a.localDump);  // a bundle whose files are gone is forgotten
     EXPECT_EQ(UploadPendingCrashReports(closed), 0);
-    EXPECT_EQ(Slurp(kPendingCrashUploads), b);
-    fsys::remove("b.txt");
+    EXPECT_EQ(Slurp(kPendingCrashUploads), PendingBlock(b));
+    fsys::remove(b.localLog);
     EXPECT_EQ(UploadPendingCrashReports(closed), 0);
     EXPECT_FALSE(fsys::exists(kPendingCrashUploads));
+}
+
+// Whoever can write the list cannot make the upload send other files: only the crash folder's
+// files with a report's own names (and the remote names that go with them) are kept.
+TEST_F(CrashReport, APendingUploadThatIsNotOneOfOurReportsIsDropped) {
+    const CrashReportNames own = MakeCrashReportNames(2026, 12, 16, 1, 2, 3, 4096);
+    Spit(own.localDump, "dump");
+    Spit(own.localLog, "log");
+    Spit("secret.txt", "secret");
+    fsys::create_directories("sub");
+    Spit("sub/" + own.localDump, "dump");
+    auto with = [&](int line, const std::string& text) {
+        CrashReportNames n = own;
+        std::string* fields[] = {&n.localDump, &n.remoteDump, &n.localLog, &n.remoteLog,
+                                 &n.folder};
+        *fields[line] = text;
+        return PendingBlock(n);
+    };
+    const std::string hostile[] = {
+        with(0, "secret.txt"),
+        with(0, "sub/" + own.localDump),
+        with(0, (log.Dir() / own.localDump).string()),
+        with(2, "secret.txt"),
+        with(2, "../" + own.localLog),
+        with(1, "12/16/VNM/elsewhere.dmp"),
+        with(3, "12/16/VNM/16__TolvaneError_2026_0102_03_4097.txt"),
+        with(4, "../../VNM"),
+        with(1, own.remoteDump + "x"),
+    };
+    CrashUploadSettings closed;
+    closed.host = "127.0.0.1";
+    for (const std::string& block : hostile) {
+        SCOPED_TRACE(block);
+        Spit(kPendingCrashUploads, block + PendingBlock(own));
+        EXPECT_EQ(UploadPendingCrashReports(closed), 0);
+        EXPECT_EQ(Slurp(kPendingCrashUploads), PendingBlock(own)) << "only our report waits";
+    }
 }
 
 TEST_F(CrashReport, SettingsComeFromTheEnvironmentAndNothingIsBuiltIn) {

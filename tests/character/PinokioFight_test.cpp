@@ -453,6 +453,17 @@ TEST_F(FightWorld, DamageListsAndPendingHitNumbers) {
     delete p;
 }
 
+// The slot that hit the character last is handed out once: the question takes it away.
+TEST_F(FightWorld, ThePendingHitterIsTakenOnce) {
+    Pinokio* p = MakeLocal(1);
+    EXPECT_EQ(p->OnMessage(2323211, 0, 0), 0xFFFF) << "nobody has hit it";
+    p->m_pendingHitBy = 17;
+    EXPECT_EQ(p->OnMessage(2323211, 0, 0), 17);
+    EXPECT_EQ(p->m_pendingHitBy, 0xFFFFu);
+    EXPECT_EQ(p->OnMessage(2323211, 0, 0), 0xFFFF);
+    delete p;
+}
+
 TEST_F(FightWorld, MultiTargetResultsAreClampedToWhatFits) {
     Pinokio* p = MakeLocal(1);
     std::vector<uint8_t> m(CombatPayload::kMultiHitSize, 0);
@@ -1187,6 +1198,81 @@ TEST_F(FightWorld, TheEndOfASwingChasesATargetOutOfReachAndStandsOtherwise) {
     delete me;
 }
 
+// An attack played from the server's order (state 5) ends its swing early when the living
+// target stepped out of reach; an NPC target then also drops the skill. In reach, the swing goes
+// on until its end.
+TEST_F(FightWorld, AnOrderedSwingEndsWhenTheTargetLeavesReach) {
+    Pinokio* me = MakeLocal(1);
+    Pinokio* other = Make(3, RecordBuilder("o", 1, 1));
+    Thing monster(ObjectClassId::kNpc, 20000, 5, 0);
+    struct Case {
+        const char* what;
+        OBJECT* target;
+        float targetX;
+        uint32_t step, skill;
+    } cases[] = {
+        {"an NPC in reach", &monster, 5, 1, 4242},
+        {"an NPC out of reach", &monster, 40, 2, 0},
+        {"a player out of reach", other, 40, 2, 4242},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        monster.MoveTo(c.targetX, 0);
+        other->m_position = {c.targetX, 0, 0};
+        GiveHitPoints(me, 0);
+        me->m_position = {0, 0, 0};
+        me->m_action = ActionRecord{};
+        me->m_action.state = 5;
+        me->m_action.step = 1;
+        me->m_action.active = 1;
+        me->m_action.skill = 4242;
+        me->m_action.range = 12;
+        me->m_action.target = static_cast<uint32_t>(c.target->slotIndex);
+        me->UpdateAction(&me->m_action, 0);
+        EXPECT_EQ(me->m_action.step, c.step);
+        EXPECT_EQ(me->m_action.skill, c.skill);
+    }
+    delete other;
+    delete me;
+}
+
+// Resting (state 6): sitting down stops the own performance's music and empties the rings; each
+// loop of the rest motion plays its sound cues again.
+TEST_F(FightWorld, RestStopsTheOwnMusicEmptiesTheRingsAndRepeatsTheSoundCues) {
+    Pinokio* me = MakeLocal(1);
+    Pinokio* other = Make(3, RecordBuilder("o", 1, 1));
+    std::vector<int> buttons;
+    int stops = 0;
+    PinokioAround().stopMusic = [&] { ++stops; };
+    PinokioAround().musicPlayerButton = [&](int b) { buttons.push_back(b); };
+    for (Pinokio* p : {me, other}) {
+        SCOPED_TRACE(p == me ? "own" : "other");
+        stops = 0;
+        buttons.clear();
+        p->m_action = ActionRecord{};
+        p->m_action.state = 6;
+        p->m_action.active = 1;
+        p->m_damageWrite = 3;
+        p->m_hitBatchWrite = 2;
+        p->UpdateAction(&p->m_action, 0);
+        EXPECT_EQ(p->m_action.step, 1u);
+        EXPECT_EQ(p->m_damageWrite, 0u);
+        EXPECT_EQ(p->m_hitBatchWrite, 0u);
+        EXPECT_EQ(stops, p == me ? 1 : 0);
+        EXPECT_EQ(buttons, p == me ? std::vector<int>{4} : std::vector<int>{});
+        p->UpdateAction(&p->m_action, 0xFFFF);
+        EXPECT_EQ(p->m_action.step, 2u);
+        p->m_soundCueDone[1] = 1;
+        p->UpdateAction(&p->m_action, 0);
+        EXPECT_EQ(p->m_soundCueDone[1], 1) << "only a loop's end repeats them";
+        p->UpdateAction(&p->m_action, 0xFFFF);
+        EXPECT_EQ(p->m_soundCueDone[1], 0);
+    }
+    PinokioAround() = PinokioAroundLinks{};
+    delete other;
+    delete me;
+}
+
 // A hit pushes the drawn model away from the attacker by what is left of the push (1 unit at the
 // hit, gone after 0.4 s) and plays the hurt motion's sound, unless a zone move is awaited.
 TEST_F(FightWorld, AHitPushesTheModelAwayFromTheAttackerAndPlaysTheHurtSound) {
@@ -1432,6 +1518,10 @@ TEST_F(FightWorld, ABowInViewShootsTheHitAsAnArrow) {
         int32_t damage, target, result;
     };
     std::vector<Shot> shots;
+    // The interface's count of the own job skills (class 1: 100201..100203).
+    PinokioFight().ownJobSkillIndex = [](int32_t s) {
+        return s >= 100201 && s <= 100203 ? s - 100200 : 0;
+    };
     PinokioFight().launchProjectile = [&](Pinokio&, const TechniqueHitRecord& hit,
                                           const HitDetail& detail, int32_t result) {
         EXPECT_EQ(detail.userSlot, me->slotIndex);

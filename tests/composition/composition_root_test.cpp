@@ -105,6 +105,78 @@
 
 namespace {
 
+// The subsystems still to come, by name. A seam carries one of these names, optionally followed
+// by " (what of it)". When a subsystem lands, its issue takes the name off this list: every slot
+// still labelled with it then fails until it is filled.
+const std::set<std::string>& StillToCome() {
+    static const std::set<std::string> names = {
+        "NPCs",
+        "pets",
+        "effects",
+        "slot controls",
+        "item windows",
+        "inventory",
+        "chat window",
+        "messenger",
+        "mail window",
+        "party window",
+        "guild window",
+        "couples",
+        "NPC services",
+        "wars",
+        "skills",
+        "trade",
+        "web shop",
+        "status window",
+        "quests",
+        "options window",
+        "HUD actions and gauges",
+        "macro window",
+        "auto-play window",
+        "instance dungeons",
+        "blood battle",
+        "parcels",
+        "invitations",
+        "premium items",
+        "text input",
+    };
+    return names;
+}
+
+// The layers that have landed: a seam that names one of them is a slot whose owner exists.
+const std::set<std::string>& LandedLayers() {
+    static const std::set<std::string> names = {
+        "platform",   "framework",         "core",           "net",
+        "app",        "application shell", "ui",             "world",
+        "model",      "model manager",     "character",      "characters",
+        "interface manager", "main HUD",   "mini map",       "pre-game screens",
+        "music player",
+    };
+    return names;
+}
+
+// A label that says why a slot is no seam: its default is the real service, or nothing calls it.
+constexpr const char kNotASeam[] = "not a seam: ";
+
+bool IsNotASeam(const std::string& label) {
+    return label.rfind(kNotASeam, 0) == 0 && label.size() > sizeof kNotASeam;
+}
+
+// The subsystem a seam label names: the text before " (".
+std::string SeamOwner(const std::string& label) {
+    return label.substr(0, label.find(" ("));
+}
+
+// Empty when the label is a valid seam label, else why not.
+std::string SeamLabelFault(const std::string& label) {
+    const std::string owner = SeamOwner(label);
+    if (LandedLayers().count(owner))
+        return "the seam names \"" + owner + "\", a layer that has landed: fill the slot";
+    if (!StillToCome().count(owner))
+        return "the seam names \"" + owner + "\", which is not a subsystem still to come";
+    return "";
+}
+
 enum class Wiring {
     kFilled,  // the client overrides the slot with its owner
     kBase,    // the base class's own body is the real behaviour
@@ -146,6 +218,11 @@ void* const* Vtable(const void* object) {
 #define BASE(C, f)                            \
     Slot {                                    \
 #f, VtableIndex(&C::f), Wiring::kBase \
+    }
+// A slot whose base body stays because nothing calls it or its default is the service itself.
+#define NOT_SEAM(C, f, why)                                \
+    Slot {                                                 \
+#f, VtableIndex(&C::f), Wiring::kBase, "not a seam: " why \
     }
 #define SEAM(C, f, owner)                            \
     Slot {                                           \
@@ -195,6 +272,7 @@ void CheckSlots(const char* cls, const char* header, const Base& installed,
             case Wiring::kSeam:
                 EXPECT_FALSE(overridden)
                     << "filled now: move it out of the seams (" << s.seam << ")";
+                EXPECT_EQ(SeamLabelFault(s.seam), "");
                 break;
         }
     }
@@ -215,10 +293,14 @@ struct LinkMember {
 void CheckLinks(const char* table, const std::vector<LinkMember>& members) {
     for (const LinkMember& m : members) {
         SCOPED_TRACE(std::string(table) + "." + m.name);
-        if (m.seam)
+        if (m.seam && IsNotASeam(m.seam)) {
+            EXPECT_FALSE(m.filled) << "filled now although named no seam (" << m.seam << ")";
+        } else if (m.seam) {
             EXPECT_FALSE(m.filled) << "filled now: move it out of the seams (" << m.seam << ")";
-        else
+            EXPECT_EQ(SeamLabelFault(m.seam), "");
+        } else {
             EXPECT_TRUE(m.filled) << "empty although its owner is linked";
+        }
     }
 }
 
@@ -226,6 +308,35 @@ class CompositionRoot : public ::testing::Test {
 protected:
     static void SetUpTestSuite() { InstallClientLayers(); }
 };
+
+// The label rule itself: a seam must name a subsystem still to come; naming a landed layer, or
+// something that is no subsystem at all, is a fault the slot tests report.
+TEST(SeamLabels, OnlySubsystemsStillToComeMayOwnASeam) {
+    const struct {
+        const char* label;
+        bool valid;
+    } cases[] = {
+        {"pets", true},
+        {"effects (gate effects)", true},
+        {"HUD actions and gauges (combo picture)", true},
+        {"characters", false},
+        {"characters (look record)", false},
+        {"interface manager", false},
+        {"world (terrain)", false},
+        {"model manager", false},
+        {"pre-game screens", false},
+        {"application shell", false},
+        {"someone", false},
+        {"", false},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(SeamLabelFault(c.label).empty(), c.valid) << c.label;
+    for (const std::string& name : StillToCome())
+        EXPECT_FALSE(LandedLayers().count(name)) << name << " is both landed and still to come";
+    EXPECT_TRUE(IsNotASeam("not a seam: nothing calls it"));
+    EXPECT_FALSE(IsNotASeam("not a seam: "));
+    EXPECT_FALSE(IsNotASeam("pets"));
+}
 
 TEST_F(CompositionRoot, TheInstalledHooksAreTheClientsOwn) {
     EXPECT_EQ(&Hooks(), &ClientShell());
@@ -265,9 +376,9 @@ TEST_F(CompositionRoot, ShellHooksAreFilledOrNamedSeams) {
             FILLED(C, FlushTextBatch),
             FILLED(C, ReleaseTextScratch),
             FILLED(C, SendGamePacket),
-            SEAM(C, ApplyViewDistance, "world (map manager)"),
+            SEAM(C, ApplyViewDistance, "options window (view distance)"),
             FILLED(C, MapFogColor),
-            SEAM(C, RefreshTerrainAroundPlayer, "world (terrain)"),
+            FILLED(C, RefreshTerrainAroundPlayer),
             FILLED(C, CreateGlowTargets),
             FILLED(C, ReleaseGlowTargets),
             FILLED(C, BeginGlowFrame),
@@ -303,7 +414,7 @@ TEST_F(CompositionRoot, ShellHooksAreFilledOrNamedSeams) {
             FILLED(C, MouseWheel),
             FILLED(C, MarkDoubleClick),
             FILLED(C, SetArrowCursor),
-            SEAM(C, WebWindowAttached, "web windows"),
+            SEAM(C, WebWindowAttached, "web shop (web window)"),
             FILLED(C, BrowserWindowRects),
             FILLED(C, UpdateBrowserPositions),
             FILLED(C, ShutdownSceneResources),
@@ -356,14 +467,14 @@ TEST_F(CompositionRoot, NetHooksAreFilledOrNamedSeams) {
                              FILLED(C, FramesPerSecond),
                              FILLED(C, DeviceLost),
                              FILLED(C, RestartAppTimer),
-                             SEAM(C, RunGameStartStep, "main HUD"),
+                             SEAM(C, RunGameStartStep, "HUD actions and gauges"),
                              SEAM(C, ClearItemActionBusy, "item windows"),
                              FILLED(C, EnsureWeatherController),
                              FILLED(C, SetWeather),
                              SEAM(C, MarkNpcChecked, "NPCs"),
                              FILLED(C, DeleteMusicPlayerWindow),
-                             SEAM(C, ResetSceneValues, "world and pre-game screens"),
-                             SEAM(C, RetainedObject, "pre-game screens"),
+                             FILLED(C, ResetSceneValues),
+                             NOT_SEAM(C, RetainedObject, "nothing puts an object aside for the return to character select"),
                              FILLED(C, ClearCurrentTerrain),
                              FILLED(C, ReleaseGlowTargets),
                              FILLED(C, CursorObject),
@@ -374,14 +485,14 @@ TEST_F(CompositionRoot, NetHooksAreFilledOrNamedSeams) {
                              FILLED(C, ReplaceWindowManager),
                              FILLED(C, ClearInterfaceManagerPointer),
                              FILLED(C, EndImeInput),
-                             SEAM(C, ClearModelCaches, "model manager"),
+                             FILLED(C, ClearModelCaches),
                              FILLED(C, SetSceneState),
-                             SEAM(C, ClearSharedVertexBuffers, "characters and effects"),
+                             SEAM(C, ClearSharedVertexBuffers, "effects (shared vertex buffers)"),
                              FILLED(C, MusicEnabled),
                              FILLED(C, PlayMusic),
                              FILLED(C, DeleteModelAddOnManager),
-                             SEAM(C, LocalPlayerPosition, "characters"),
-                             SEAM(C, LocalPlayerMoveStyle, "characters"),
+                             NOT_SEAM(C, LocalPlayerPosition, "only the position-report queue asks, and the client makes none"),
+                             NOT_SEAM(C, LocalPlayerMoveStyle, "only the position-report queue asks, and the client makes none"),
                          });
 }
 
@@ -423,19 +534,19 @@ TEST_F(CompositionRoot, SceneLinksAreFilledOrNamedSeams) {
                                  MEMBER(l, setSelectedCharacterIndex, nullptr),
                                  MEMBER(l, slotMapNumber, nullptr),
                                  MEMBER(l, setSlotMapNumber, nullptr),
-                                 MEMBER(l, clearInterfaceEntryFlag, "interface manager"),
+                                 MEMBER(l, clearInterfaceEntryFlag, nullptr),
                                  MEMBER(l, createWindowManager, nullptr),
                                  MEMBER(l, modelManagerExists, nullptr),
                                  MEMBER(l, createModelManager, nullptr),
                                  MEMBER(l, deleteWeather, nullptr),
                                  MEMBER(l, createMapManager, nullptr),
                                  MEMBER(l, setMapNumber, nullptr),
-                                 MEMBER(l, setCurrentTerrain, "world (terrain)"),
+                                 MEMBER(l, setCurrentTerrain, "not a seam: the world finds its terrain in the object table, no pointer is kept"),
                                  MEMBER(l, effectManagerExists, "effects"),
                                  MEMBER(l, createEffectManager, "effects"),
                                  MEMBER(l, interfaceManagerExists, nullptr),
                                  MEMBER(l, createInterfaceManager, nullptr),
-                                 MEMBER(l, resetQuestSteps, "quest window"),
+                                 MEMBER(l, resetQuestSteps, "quests"),
                                  MEMBER(l, createInstanceDungeon, "instance dungeons"),
                              });
 }
@@ -480,22 +591,22 @@ TEST_F(CompositionRoot, ShellLinkTablesAreFilledOrNamedSeams) {
                                });
     const ImeLinks& i = GetImeLinks();
     CheckLinks("ImeLinks", {
-                               MEMBER(i, multiLineInputFocused, "multi-line text input"),
+                               MEMBER(i, multiLineInputFocused, "text input (multi-line)"),
                                MEMBER(i, mailWriting, "mail window"),
-                               MEMBER(i, invitationWriting, "invitation window"),
-                               MEMBER(i, parcelWindowExists, "parcel window"),
-                               MEMBER(i, parcelWindowShown, "parcel window"),
-                               MEMBER(i, premiumCharmInputOpen, "premium charm window"),
-                               MEMBER(i, autosellPopupShown, "auto-sell popup"),
+                               MEMBER(i, invitationWriting, "invitations"),
+                               MEMBER(i, parcelWindowExists, "parcels"),
+                               MEMBER(i, parcelWindowShown, "parcels"),
+                               MEMBER(i, premiumCharmInputOpen, "premium items (charm window)"),
+                               MEMBER(i, autosellPopupShown, "trade (auto-sell popup)"),
                                MEMBER(i, flashMallTakes, nullptr),
                                MEMBER(i, interfaceManager, nullptr),
                            });
     const InterfaceWorldLinks& w = InterfaceWorld();
     CheckLinks("InterfaceWorldLinks", {
-                                          MEMBER(w, currentMap, "world (map numbers)"),
-                                          MEMBER(w, isMapSet4001, "world (map sets)"),
-                                          MEMBER(w, isMapSet2401, "world (map sets)"),
-                                          MEMBER(w, isMapSet21001, "world (map sets)"),
+                                          MEMBER(w, currentMap, nullptr),
+                                          MEMBER(w, isMapSet4001, nullptr),
+                                          MEMBER(w, isMapSet2401, nullptr),
+                                          MEMBER(w, isMapSet21001, nullptr),
                                           MEMBER(w, mapMode, nullptr),
                                           MEMBER(w, sendWarpRequest, nullptr),
                                           MEMBER(w, abilityResetMode, "skills"),
@@ -525,9 +636,9 @@ TEST_F(CompositionRoot, ShellLinkTablesAreFilledOrNamedSeams) {
                                       MEMBER(ex, setPetCommand, "pets"),
                                       MEMBER(ex, petSavedCommand, "pets"),
                                       MEMBER(ex, setPetSavedCommand, "pets"),
-                                      MEMBER(ex, shopDealPending, "personal shop"),
+                                      MEMBER(ex, shopDealPending, "trade (personal shop)"),
                                       MEMBER(ex, closeWebWindow, nullptr),
-                                      MEMBER(ex, setWorldDrawFlags, "application shell flags"),
+                                      MEMBER(ex, setWorldDrawFlags, nullptr),
                                       MEMBER(ex, setImeTarget, nullptr),
                                       MEMBER(ex, closeLoginMessage, nullptr),
                                       MEMBER(ex, serverMove, nullptr),
@@ -535,23 +646,23 @@ TEST_F(CompositionRoot, ShellLinkTablesAreFilledOrNamedSeams) {
     const ManagerMessageLinks& mg = ManagerMessages();
     CheckLinks("ManagerMessageLinks",
                {
-                   MEMBER(mg, warNumber, "NPC war window"),
+                   MEMBER(mg, warNumber, "wars (NPC war window)"),
                    MEMBER(mg, optionTipVisible, "options window"),
                    MEMBER(mg, updateOptionTips, "options window"),
-                   MEMBER(mg, setProgressFramesY, "HUD actions"),
-                   MEMBER(mg, showQuestBoard, "quest window"),
+                   MEMBER(mg, setProgressFramesY, "HUD actions and gauges"),
+                   MEMBER(mg, showQuestBoard, "quests"),
                    MEMBER(mg, toggleMessengerList, "messenger"),
                    MEMBER(mg, restoreOptions, "options window"),
-                   MEMBER(mg, petQuickSlotKey, "pet quick-slot bar"),
-                   MEMBER(mg, openWebPage, "web window"),
+                   MEMBER(mg, petQuickSlotKey, "pets (quick-slot bar)"),
+                   MEMBER(mg, openWebPage, "web shop (web window)"),
                    MEMBER(mg, toggleMailList, "mail window"),
-                   MEMBER(mg, hudAction, "HUD actions"),
-                   MEMBER(mg, warSelection, "NPC war window"),
-                   MEMBER(mg, keyDown, "key states"),
-                   MEMBER(mg, rebuiltMugong, "martial-arts window"),
+                   MEMBER(mg, hudAction, "HUD actions and gauges"),
+                   MEMBER(mg, warSelection, "wars (NPC war window)"),
+                   MEMBER(mg, keyDown, "not a seam: the manager's own held-Ctrl flag answers without it"),
+                   MEMBER(mg, rebuiltMugong, "skills (martial-arts window)"),
                    MEMBER(mg, send, nullptr),
                    MEMBER(mg, closeClient, nullptr),
-                   MEMBER(mg, unlockConfirmWindow, "item unlock window"),
+                   MEMBER(mg, unlockConfirmWindow, "item windows (unlock)"),
                    MEMBER(mg, dungeonOverlay, nullptr),
                });
     const NoticeLinkSet& notices = NoticeLinks();
@@ -563,14 +674,14 @@ TEST_F(CompositionRoot, ShellLinkTablesAreFilledOrNamedSeams) {
                               });
     const TextLinkLinkSet& textLinks = TextLinkLinks();
     CheckLinks("TextLinkLinks", {
-                                    MEMBER(textLinks, openPage, "web window"),
+                                    MEMBER(textLinks, openPage, "web shop (web window)"),
                                 });
     const ToolTipBoxLinkSet& gradeBox = ToolTipBoxLinks();
     CheckLinks("ToolTipBoxLinks",
                {
                    MEMBER(gradeBox, insertTimedSlot, "slot controls (HUD timed-effect list)"),
                    MEMBER(gradeBox, removeTimedSlot, "slot controls (HUD timed-effect list)"),
-                   MEMBER(gradeBox, flashMallOpen, "web window"),
+                   MEMBER(gradeBox, flashMallOpen, "web shop (Flash mall)"),
                });
     const NoticeWindowLinkSet& noticeWindow = NoticeWindowLinks();
     CheckLinks("NoticeWindowLinks", {
@@ -578,16 +689,16 @@ TEST_F(CompositionRoot, ShellLinkTablesAreFilledOrNamedSeams) {
                                     });
     const ServerRecordLinks& sr = ServerRecords();
     CheckLinks("ServerRecordLinks", {
-                                        MEMBER(sr, applyUserState, "characters (user state)"),
-                                        MEMBER(sr, applyStateList, "characters (state list)"),
+                                        MEMBER(sr, applyUserState, nullptr),
+                                        MEMBER(sr, applyStateList, nullptr),
                                         MEMBER(sr, gaugeLayout, nullptr),
                                         MEMBER(sr, refreshStatusInfo, "status window"),
-                                        MEMBER(sr, rebuildLook, "characters (job look)"),
-                                        MEMBER(sr, applyLook, "characters (look record)"),
-                                        MEMBER(sr, setRebirthOffer, "characters (rebirth)"),
+                                        MEMBER(sr, rebuildLook, nullptr),
+                                        MEMBER(sr, applyLook, nullptr),
+                                        MEMBER(sr, setRebirthOffer, nullptr),
                                         MEMBER(sr, comboAcquired, nullptr),
-                                        MEMBER(sr, giveGuildAndTitles, "characters (guild)"),
-                                        MEMBER(sr, emptyTargetLists, "status and skill windows"),
+                                        MEMBER(sr, giveGuildAndTitles, nullptr),
+                                        MEMBER(sr, emptyTargetLists, "status window (and skill windows)"),
                                         MEMBER(sr, unlockActions, "macro window"),
                                     });
     const DrawBoxLinkSet& drawBox = DrawBoxLinks();
@@ -599,17 +710,17 @@ TEST_F(CompositionRoot, ShellLinkTablesAreFilledOrNamedSeams) {
                                         MEMBER(mm, terrainMapSize, nullptr),
                                         MEMBER(mm, partyMemberIds, "party window"),
                                         MEMBER(mm, bagHoldsItem, "inventory"),
-                                        MEMBER(mm, webBarOpen, "web window"),
+                                        MEMBER(mm, webBarOpen, "web shop (web bar)"),
                                         MEMBER(mm, flashMallOpen, nullptr),
                                     });
     const HudWorldLinks& hud = HudWorld();
     CheckLinks("HudWorldLinks", {
                                     MEMBER(hud, ownGrade, nullptr),
-                                    MEMBER(hud, sendReady, "HUD actions"),
+                                    MEMBER(hud, sendReady, "HUD actions and gauges"),
                                     MEMBER(hud, ownDanState, nullptr),
                                     MEMBER(hud, ownMusicianKind, nullptr),
-                                    MEMBER(hud, gradeAura, "characters (grade aura)"),
-                                    MEMBER(hud, gradeEffect, "characters (grade effect)"),
+                                    MEMBER(hud, gradeAura, "effects (grade aura)"),
+                                    MEMBER(hud, gradeEffect, "effects (grade effect)"),
                                     MEMBER(hud, npcModelHeight, "NPCs (model height)"),
                                     MEMBER(hud, modelHeight, nullptr),
                                     MEMBER(hud, overlayCovered,
@@ -671,8 +782,8 @@ TEST_F(CompositionRoot, NamePlateWorldIsFilledOrNamedSeams) {
                                    BASE(C, ZoneMapNumber),
                                    BASE(C, MapMode),
                                    BASE(C, LocalPlayer),
-                                   SEAM(C, PartyPresent, "party (interface manager)"),
-                                   SEAM(C, IsPartyMember, "party (interface manager)"),
+                                   SEAM(C, PartyPresent, "party window"),
+                                   SEAM(C, IsPartyMember, "party window"),
                                    BASE(C, Text),
                                    BASE(C, ChatKindColour),  // the speech kinds' colours
                                    BASE(C, CaptionKeywords),
@@ -705,41 +816,41 @@ TEST_F(CompositionRoot, GameEntryLinksAreFilledOrNamedSeams) {
                                          FILLED(C, SetCameraTarget),
                                          FILLED(C, SetHeight),
                                          FILLED(C, CopyEntryValues),
-                                         SEAM(C, SetViewOption, "characters"),
+                                         FILLED(C, SetViewOption),
                                          FILLED(C, StoreEquipmentVersion),
                                          FILLED(C, SetSecondName),
                                          FILLED(C, LookKind),
                                          FILLED(C, SetLookKind),
-                                         SEAM(C, MarkLevel, "characters"),
-                                         SEAM(C, MarkNoticeShown, "characters"),
-                                         SEAM(C, ShowMarks, "characters"),
+                                         FILLED(C, MarkLevel),
+                                         FILLED(C, MarkNoticeShown),
+                                         FILLED(C, ShowMarks),
                                          FILLED(C, MapMode),
                                          FILLED(C, SetMapMode),
                                          FILLED(C, SetMapFlag),
-                                         SEAM(C, SetPetWarpFlag, "characters"),
-                                         SEAM(C, PetStateValue, "characters"),
-                                         SEAM(C, ActionInProgress, "characters"),
-                                         SEAM(C, CancelAction, "characters"),
-                                         SEAM(C, SetWarpMarker, "characters"),
-                                         SEAM(C, SetHoldHeight, "characters"),
+                                         SEAM(C, SetPetWarpFlag, "pets"),
+                                         SEAM(C, PetStateValue, "pets"),
+                                         FILLED(C, ActionInProgress),
+                                         FILLED(C, CancelAction),
+                                         FILLED(C, SetWarpMarker),
+                                         FILLED(C, SetHoldHeight),
                                          FILLED(C, CurrentHeight),
-                                         SEAM(C, AddMapAura, "characters"),
+                                         SEAM(C, AddMapAura, "effects (map aura)"),
                                          FILLED(C, SendMove),
-                                         SEAM(C, RemovePetEffect, "characters"),
-                                         SEAM(C, CreateArrivalEffect, "characters"),
-                                         SEAM(C, AddEffect, "characters"),
-                                         SEAM(C, SetMark, "characters"),
-                                         SEAM(C, DropPendingAttack, "characters"),
-                                         SEAM(C, SetRushFlag, "characters"),
-                                         SEAM(C, SkillActionValue, "characters"),
+                                         FILLED(C, RemovePetEffect),
+                                         SEAM(C, CreateArrivalEffect, "effects (arrival effect)"),
+                                         FILLED(C, AddEffect),
+                                         FILLED(C, SetMark),
+                                         FILLED(C, DropPendingAttack),
+                                         FILLED(C, SetRushFlag),
+                                         FILLED(C, SkillActionValue),
                                          FILLED(C, ActionState),
-                                         SEAM(C, StartEmote, "characters"),
+                                         FILLED(C, StartEmote),
                                          FILLED(C, StartMotionNow),
-                                         SEAM(C, PreloadMotions, "characters"),
+                                         FILLED(C, PreloadMotions),
                                          FILLED(C, ShowHitNumber),
                                          FILLED(C, ShowMarker),
-                                         SEAM(C, SetItemMoveStyle, "characters"),
-                                         SEAM(C, Meditation, "characters"),
+                                         FILLED(C, SetItemMoveStyle),
+                                         SEAM(C, Meditation, "effects (meditation effect)"),
                                      });
     }
     {
@@ -755,42 +866,42 @@ TEST_F(CompositionRoot, GameEntryLinksAreFilledOrNamedSeams) {
         CheckSlots<EntryInterfaceLink>("EntryInterfaceLink", "net/GameEntryLinks.h",
                                        *GameEntryLinks().windows,
                                        {
-                                           SEAM(C, ClearRequestPending, "interface manager"),
-                                           SEAM(C, DeletePendingDialog, "interface manager"),
-                                           SEAM(C, SendGameOptions, "interface manager"),
+                                           FILLED(C, ClearRequestPending),
+                                           SEAM(C, DeletePendingDialog, "HUD actions and gauges (message boxes)"),
+                                           SEAM(C, SendGameOptions, "options window"),
                                            FILLED(C, SetHudDisplayState),
                                            FILLED(C, ResetGaugeTarget),
-                                           SEAM(C, SetRankGrade, "status windows"),
-                                           SEAM(C, ClearSelectionValue, "main HUD"),
-                                           SEAM(C, SetBaseLookValue, "main HUD"),
-                                           SEAM(C, ClearMinimapTarget, "main HUD"),
+                                           SEAM(C, SetRankGrade, "status window"),
+                                           SEAM(C, ClearSelectionValue, "HUD actions and gauges"),
+                                           SEAM(C, SetBaseLookValue, "HUD actions and gauges"),
+                                           FILLED(C, ClearMinimapTarget),
                                            FILLED(C, SetMiniMap),
-                                           SEAM(C, SetWarWindowState, "interface manager"),
+                                           SEAM(C, SetWarWindowState, "wars"),
                                            FILLED(C, CloseWindowsOnWarp),
-                                           SEAM(C, CloseTownWindows, "interface manager"),
-                                           SEAM(C, ResetWar, "interface manager"),
-                                           SEAM(C, RequestedDestinationMap, "interface manager"),
-                                           SEAM(C, ClearWarpRequest, "interface manager"),
-                                           SEAM(C, HideWarPanels, "interface manager"),
-                                           SEAM(C, TakePendingMove, "interface manager"),
-                                           SEAM(C, HidePetGauge, "interface manager"),
-                                           SEAM(C, SetInCombat, "main HUD"),
-                                           SEAM(C, StartSkillCoolTime, "main HUD"),
-                                           SEAM(C, RemoveMarkedIcon, "main HUD"),
-                                           SEAM(C, FindChosic, "interface manager"),
-                                           SEAM(C, OwnJobSkillIndex, "interface manager"),
-                                           SEAM(C, AutoPlayWindowExists, "interface manager"),
-                                           SEAM(C, SetAutoPlayNoHit, "interface manager"),
-                                           SEAM(C, PlayInterfaceSound, "interface manager"),
-                                           SEAM(C, ModeValue, "interface manager"),
-                                           SEAM(C, StoredMode, "main HUD"),
-                                           SEAM(C, SetStoredMode, "main HUD"),
-                                           SEAM(C, SelectModeButton, "main HUD"),
-                                           SEAM(C, OwnJobGrade, "interface manager"),
-                                           SEAM(C, OwnWarValue, "interface manager"),
+                                           SEAM(C, CloseTownWindows, "NPC services (town windows)"),
+                                           SEAM(C, ResetWar, "wars"),
+                                           SEAM(C, RequestedDestinationMap, "wars (warp request)"),
+                                           SEAM(C, ClearWarpRequest, "wars (warp request)"),
+                                           SEAM(C, HideWarPanels, "wars"),
+                                           SEAM(C, TakePendingMove, "wars (pending move)"),
+                                           SEAM(C, HidePetGauge, "pets"),
+                                           SEAM(C, SetInCombat, "HUD actions and gauges"),
+                                           SEAM(C, StartSkillCoolTime, "HUD actions and gauges"),
+                                           SEAM(C, RemoveMarkedIcon, "HUD actions and gauges"),
+                                           SEAM(C, FindChosic, "slot controls (quick slots)"),
+                                           SEAM(C, OwnJobSkillIndex, "slot controls (quick slots)"),
+                                           SEAM(C, AutoPlayWindowExists, "auto-play window"),
+                                           SEAM(C, SetAutoPlayNoHit, "auto-play window"),
+                                           SEAM(C, PlayInterfaceSound, "slot controls (quick slots)"),
+                                           FILLED(C, ModeValue),
+                                           FILLED(C, StoredMode),
+                                           FILLED(C, SetStoredMode),
+                                           SEAM(C, SelectModeButton, "HUD actions and gauges"),
+                                           FILLED(C, OwnJobGrade),
+                                           SEAM(C, OwnWarValue, "wars"),
                                            FILLED(C, AddSysMessageNumber),
                                            SEAM(C, StartItemCoolDown, "item windows"),
-                                           SEAM(C, WarArea, "world (terrain)"),
+                                           SEAM(C, WarArea, "wars (war areas)"),
                                        });
     }
     {
@@ -821,8 +932,8 @@ TEST_F(CompositionRoot, GameEntryLinksAreFilledOrNamedSeams) {
         CheckSlots<NpcStateWorldLink>("NpcStateWorldLink", "framework/TcComNpcState.h",
                                       NpcStateWorld(),
                                       {
-                                          SEAM(C, TestMove, "world (terrain)"),
-                                          SEAM(C, TestPovSet, "world (path finding)"),
+                                          SEAM(C, TestMove, "NPCs (state machine moves)"),
+                                          SEAM(C, TestPovSet, "NPCs (state machine paths)"),
                                       });
     }
 }
@@ -853,8 +964,8 @@ TEST_F(CompositionRoot, TheHudsListsAreSlotGrids) {
                                    });
     const SlotGridLinkSet& world = SlotGridLinks();
     CheckLinks("SlotGridLinks", {
-                                    MEMBER(world, ownPet, "pet windows (own pet)"),
-                                    MEMBER(world, companion, "characters (companion)"),
+                                    MEMBER(world, ownPet, "pets (own pet)"),
+                                    MEMBER(world, companion, "pets (companion)"),
                                 });
     auto manager = std::make_unique<IFManager>();
     auto* hud = dynamic_cast<InterMAIN*>(manager->Window(InterfaceWindowSlot::kInterMAIN));
@@ -926,14 +1037,14 @@ TEST_F(CompositionRoot, TheWebWindowHoldsTheMallAndItsLinksAreFilledOrNamedSeams
                                    MEMBER(m, premiumMark, nullptr),
                                    MEMBER(m, pcRoomBenefit, nullptr),
                                    MEMBER(m, emptyBagSlots, "inventory"),
-                                   MEMBER(m, buffIcons, "main HUD item-buff list"),
+                                   MEMBER(m, buffIcons, "slot controls (HUD item-buff list)"),
                                    MEMBER(m, send, nullptr),
                                    MEMBER(m, chatInputFocus, "chat window"),
-                                   MEMBER(m, closeOptionsAndInventory, "options and inventory"),
+                                   MEMBER(m, closeOptionsAndInventory, "options window (and inventory)"),
                                    MEMBER(m, clickWebWindow, nullptr),
                                    MEMBER(m, openShopPage, nullptr),
-                                   MEMBER(m, drawOverMovie, "web window frames"),
-                                   MEMBER(m, previewShown, "web try-on preview"),
+                                   MEMBER(m, drawOverMovie, "web shop (frames)"),
+                                   MEMBER(m, previewShown, "web shop (try-on preview)"),
                                    MEMBER(m, setWebViewOpen, nullptr),
                                    MEMBER(m, restoreCursor, nullptr),
                                });
@@ -961,8 +1072,8 @@ TEST_F(CompositionRoot, MapLoadingLinksAreFilledOrNamedSeams) {
         using C = MapCharacterLink;
         CheckSlots<MapCharacterLink>("MapCharacterLink", "world/map/CMapMng.h", MapCharacters(),
                                      {
-                                         SEAM(C, ClearWarMarks, "characters"),
-                                         SEAM(C, ClearCameraFlag, "characters"),
+                                         FILLED(C, ClearWarMarks),
+                                         FILLED(C, ClearCameraFlag),
                                      });
     }
     {
@@ -973,8 +1084,8 @@ TEST_F(CompositionRoot, MapLoadingLinksAreFilledOrNamedSeams) {
                                          SEAM(C, ResetMacroToggles, "macro window"),
                                          FILLED(C, ResetMiniMapNumber),
                                          FILLED(C, SetMiniMap),
-                                         SEAM(C, CollectBloodBattleEvents, "blood-battle window"),
-                                         SEAM(C, RefreshDungeonClock, "instance dungeon"),
+                                         SEAM(C, CollectBloodBattleEvents, "blood battle"),
+                                         SEAM(C, RefreshDungeonClock, "instance dungeons"),
                                      });
     }
     {
@@ -1030,15 +1141,15 @@ TEST_F(CompositionRoot, CharacterWindowLinksAreFilledOrNamedSeams) {
                    MEMBER(w, showDeathWindow, nullptr),
                    MEMBER(w, autoPlayButton, "auto-play window"),
                    MEMBER(w, autoRebirthRunning, "auto-play window"),
-                   MEMBER(w, weddingFlag, "marriage window"),
-                   MEMBER(w, setWarFilter, "NPC war window"),
-                   MEMBER(w, resetWarFilter, "NPC war window"),
-                   MEMBER(w, closeStoreWindows, "store windows"),
+                   MEMBER(w, weddingFlag, "couples"),
+                   MEMBER(w, setWarFilter, "wars (NPC war window)"),
+                   MEMBER(w, resetWarFilter, "wars (NPC war window)"),
+                   MEMBER(w, closeStoreWindows, "trade (store windows)"),
                    MEMBER(w, resendGameOptions, "options window"),
                    MEMBER(w, setChatInputText, "chat window"),
-                   MEMBER(w, miniMapPosition, "mini map position"),
-                   MEMBER(w, systemLine, "chat window"),
-                   MEMBER(w, updateTrace, "tests only"),
+                   MEMBER(w, miniMapPosition, "not a seam: nothing calls it"),
+                   MEMBER(w, systemLine, nullptr),
+                   MEMBER(w, updateTrace, "not a seam: the per-frame step trace is for tests; the client runs without it"),
                });
 }
 
@@ -1073,9 +1184,9 @@ TEST_F(CompositionRoot, AroundTheCharacterLinksAreFilledOrNamedSeams) {
                    MEMBER(s, clearBuffSlots, "slot controls"),
                    // The defaults are the real ones: the game connection, the shell's screen
                    // width and the main text table.
-                   MEMBER(s, send, "base: the game connection"),
-                   MEMBER(s, screenWidth, "base: the shell's screen width"),
-                   MEMBER(s, text, "base: the main text table"),
+                   MEMBER(s, send, "not a seam: the default is the game connection"),
+                   MEMBER(s, screenWidth, "not a seam: the default is the shell's screen width"),
+                   MEMBER(s, text, "not a seam: the default is the main text table"),
                });
     const BalloonNpcLinks& b = BalloonNpcs();
     CheckLinks("BalloonNpcLinks", {
@@ -1128,15 +1239,16 @@ TEST_F(CompositionRoot, CharacterFightLinksAreFilledOrNamedSeams) {
                    MEMBER(f, ammunitionItem, "item windows"),
                    MEMBER(f, specialCheckItem, "item windows"),
                    MEMBER(f, npcNumber, "NPCs"),
-                   MEMBER(f, sendSkillUse225, "interface manager"),
-                   MEMBER(f, ownJob, "interface manager"),
-                   MEMBER(f, bowRangeBonus, "skill windows"),
+                   MEMBER(f, sendSkillUse225, "slot controls (quick slots)"),
+                   MEMBER(f, ownJob, "slot controls (quick slots)"),
+                   MEMBER(f, ownJobSkillIndex, nullptr),
+                   MEMBER(f, bowRangeBonus, "skills"),
                    MEMBER(f, isPartyMember, "party window"),
-                   MEMBER(f, warWindowMode, "NPC war window"),
+                   MEMBER(f, warWindowMode, "wars (NPC war window)"),
                    MEMBER(f, setDropBlock, "item windows"),
                    MEMBER(f, launchProjectile, nullptr),
                    MEMBER(f, startSkillEffect, nullptr),
-                   MEMBER(f, skillHitEffect, "skill effects"),
+                   MEMBER(f, skillHitEffect, "effects (skill hit effects)"),
                });
 }
 
@@ -1153,12 +1265,12 @@ TEST_F(CompositionRoot, SlotHudLinksAreNamedSeams) {
                    MEMBER(s, countItemsById, "item windows (inventory lists)"),
                    MEMBER(s, wornItems, "item windows (inventory lists)"),
                    MEMBER(s, itemMark, "item windows (item-mark table)"),
-                   MEMBER(s, addTimedBuffEntry, "main HUD (buff grid)"),
-                   MEMBER(s, removeBuffEntries, "main HUD (buff grid)"),
+                   MEMBER(s, addTimedBuffEntry, "HUD actions and gauges (buff grid)"),
+                   MEMBER(s, removeBuffEntries, "HUD actions and gauges (buff grid)"),
                    MEMBER(s, npcShopOpen, "NPC services (shop window)"),
                    MEMBER(s, ownIsPartyLeader, "party window"),
-                   MEMBER(s, rankGradeThreshold, "status windows (rank grades)"),
-                   MEMBER(s, activatedSkill, "characters (activated skill)"),
+                   MEMBER(s, rankGradeThreshold, "status window (rank grades)"),
+                   MEMBER(s, activatedSkill, "skills (activated skill)"),
                });
 }
 

@@ -31,7 +31,10 @@
 #include "framework/ObjectMessage.h"
 #include "net/CLSock.h"
 #include "net/CharParser.h"
+#include "net/GameEntry.h"
+#include "net/NetHooks.h"
 #include "net/PacketDispatcher.h"
+#include "platform/base/Clock.h"
 #include "platform/base/MessageBox.h"
 #include "platform/fs/FileSystem.h"
 #include "platform/gfx/Device.h"
@@ -39,7 +42,13 @@
 #include "platform/window/Window.h"
 #include "tools/devserver/Road.h"
 #include "devserver/Walker.h"
+#include "world/map/CMapMng.h"
+#include "world/mesh/CMesh.h"
+#include "world/mesh/CMeshMng.h"
 #include "world/terrain/CTerrain.h"
+#ifdef WALKER_GL
+#include "fakes/GlReadBack.h"
+#endif
 
 namespace {
 
@@ -53,9 +62,11 @@ struct Exited {
     int code;
 };
 
+#ifndef WALKER_GL
 gfx::IDirect3D9* HeadlessDirect3D() {
     return gfx::CreateNullDirect3D(gfx::DefaultNullConfig());
 }
+#endif
 
 void WithWalker(devserver::ServerOptions& o) {
     o.walker = true;
@@ -65,8 +76,13 @@ void WithWalker(devserver::ServerOptions& o) {
 class WalkerRoad : public ::testing::Test {
 protected:
     void SetUp() override {
+#ifdef WALKER_GL
+        if (const char* why = fakes::GlDeviceUnavailable())
+            GTEST_SKIP() << why;
+#endif
         fakes::ResetFrameworkState();
         ResetDispatcherForTests();
+        ResetGameEntryForTests();
         const std::string root = log.Dir().string() + "/install";
         std::string error;
         ASSERT_TRUE(datatool::WriteDemoTerrainFiles(root, &error)) << error;
@@ -80,8 +96,12 @@ protected:
 
         InstallClientLayers();
         FillMotionTables();  // the start-up's step that this test stands in for
+#ifdef WALKER_GL
+        SetDirect3DFactory(&gfx::CreateGlDirect3D);
+#else
         win::SetMainWindow(win::MakeWindow(win::WindowBackend::Headless, win::MainQueue()));
         SetDirect3DFactory(&HeadlessDirect3D);
+#endif
         app = std::make_unique<CDirectX>();
         ASSERT_EQ(app->Create(), 0);
         screen = std::make_unique<fakes::RecordingObject>("screen", ObjectClassId::kInterface);
@@ -95,9 +115,12 @@ protected:
         SceneLinks().slotMapNumber = [](int) { return 101; };
     }
     void TearDown() override {
-        if (HasFailure())
+        if (HasFailure()) {
             for (const std::string& line : h.log())
                 std::printf("server: %s\n", line.c_str());
+            for (const std::string& line : log.Lines())
+                std::printf("client: %s\n", line.c_str());
+        }
         SceneLinks().slotMapNumber = nullptr;
         if (sock) {
             sock->Close();
@@ -152,10 +175,11 @@ protected:
         Send(20, devserver_test::CreatePayload("Alpha"));
         ASSERT_TRUE(Await(21));
         // The select screen's start: the parser enters the game (the map load) and asks the
-        // server to enter the world; the entry's records make the own character.
+        // server to enter the world; the entry's records make the own character. (The parser
+        // lives for the process, and an earlier test's reset took it off the object list.)
         try {
-            PostObjectMessage(&TheCharParser(), ObjectMessageKind::kLoadingStart, 0, 0);
-            RunUpdatePass();
+            SetCharParserObject(&TheCharParser());
+            TheCharParser().OnMessage(ObjectMessageKind::kLoadingStart, 0, 0);
         } catch (const Exited& e) {
             FAIL() << "the map load ended the process with " << e.code;
         }
@@ -268,6 +292,111 @@ TEST_F(WalkerRoad, TheWalkerWalksItsSquareOverTheDemoTerrainAndStandsAtEachCorne
         EXPECT_EQ(walker->m_actionState, 0) << "standing";
         EXPECT_EQ(walker->m_motionState.movement, 0);
     }
+}
+
+// The world entry through the layers as the client installs them: the own character is a real
+// character on the entered map, seen by a real camera, and the scans tell the server once that
+// the client is ready.
+TEST_F(WalkerRoad, TheEntryThroughTheInstalledLayersMakesARealOwnCharacter) {
+    fakes::RecordingObject miniMap("mini map", ObjectClassId::kMiniMap);
+    ASSERT_NO_FATAL_FAILURE(EnterWorld());
+    LocalPlayerLink* lp = LocalPlayer();
+    ASSERT_NE(lp, nullptr);
+    auto* own = dynamic_cast<Pinokio*>(lp->PlayerObject());
+    ASSERT_NE(own, nullptr) << "a character of the characters' layer, not a stand-in";
+    EXPECT_EQ(own->classId, ObjectClassId::kPlayerCharacter);
+    EXPECT_NE(own->m_instance, nullptr) << "with its model";
+    ASSERT_NE(GameCamera(), nullptr);
+    EXPECT_NE(GameCamera(), own);
+    auto* maps = static_cast<CMapMng*>(FindFirstObjectOfClass(ObjectClassId::kMapManager));
+    ASSERT_NE(maps, nullptr);
+    EXPECT_EQ(maps->LoadedMap(), 101);
+    const auto readies = [&] {
+        int n = 0;
+        for (const std::string& l : h.log())
+            n += l.find("client ready on the map") != std::string::npos;
+        return n;
+    };
+    // The parser's scans, a second apart on a clock the test moves.
+    platform::base::ManualClock clock(1000);
+    platform::base::ScopedClock scoped(clock);
+    const auto scan = [&] {
+        sock->PollNetworkEvents();
+        clock.Advance(1001);
+        CharParserFrameTick();
+    };
+    ASSERT_TRUE(h.Pump(
+        [&] {
+            scan();
+            return readies() > 0;
+        },
+        3000));
+    h.Pump(
+        [&] {
+            scan();
+            return false;
+        },
+        50);
+    EXPECT_EQ(readies(), 1);
+}
+
+// A device reset while the own character stands on the map: the loss releases the meshes'
+// colour buffers, and the restore rebuilds the terrain's meshes around the character's cell.
+TEST_F(WalkerRoad, ADeviceResetRebuildsTheTerrainAroundTheOwnCharacter) {
+    fakes::RecordingObject miniMap("mini map", ObjectClassId::kMiniMap);
+    ASSERT_NO_FATAL_FAILURE(EnterWorld());
+    CTerrain* terrain = CurrentTerrain();
+    ASSERT_NE(terrain, nullptr);
+    LocalPlayerLink* lp = LocalPlayer();
+    ASSERT_NE(lp, nullptr);
+    auto* own = dynamic_cast<Pinokio*>(lp->PlayerObject());
+    ASSERT_NE(own, nullptr);
+    CMeshMng* meshes = FindMeshManager();
+    ASSERT_NE(meshes, nullptr);
+    const auto coloured = [&] {
+        int n = 0;
+        for (int32_t i = 0; i < meshes->MeshCount(); ++i)
+            n += meshes->MeshAt(i) && meshes->MeshAt(i)->ColourBuffer() ? 1 : 0;
+        return n;
+    };
+    // The character's arrival gave the meshes around it their colour buffers.
+    terrain->RefreshMeshesAround(own->m_cell[0], own->m_cell[1]);
+    const int before = coloured();
+    ASSERT_GT(before, 0);
+    TerrainCellPos cell;
+    ASSERT_TRUE(terrain->PositionToCell(own->m_position, cell));
+
+    // The loss notices alone leave no colour buffer; the reset's refresh brings them back.
+    terrain->lastRefresh = CTerrain::CellRange{-1, -1, -1, -1};
+    BroadcastObjectMessage(ObjectMessageKind::kDeviceLost, 0, 0);
+    EXPECT_EQ(coloured(), 0) << "the loss releases them";
+
+    app->deviceLost = true;
+    gfx::LoseDevice(app->Device());
+    gfx::AllowDeviceReset(app->Device());
+    app->RunFrame();
+    EXPECT_EQ(app->Device()->TestCooperativeLevel(), gfx::D3D_OK) << "the device was reset";
+    EXPECT_EQ(coloured(), before) << "rebuilt around the character";
+    EXPECT_EQ(terrain->lastRefresh.column0, std::max(cell.column - 31, 0));
+    EXPECT_EQ(terrain->lastRefresh.row0, std::max(cell.row - 31, 0));
+    EXPECT_EQ(terrain->lastRefresh.column1, std::min(cell.column + 31, terrain->CellColumns() - 1));
+    EXPECT_EQ(terrain->lastRefresh.row1, std::min(cell.row + 31, terrain->CellRows() - 1));
+    char line[64];
+    std::snprintf(line, sizeof line, "terrain refreshed around cell %d %d", cell.column, cell.row);
+    bool logged = false;
+    for (const std::string& l : log.Lines())
+        logged = logged || l.find(line) != std::string::npos;
+    EXPECT_TRUE(logged) << line;
+    EXPECT_TRUE(h.Pump(
+        [&] {
+            sock->PollNetworkEvents();
+            for (const std::string& l : h.log())
+                if (l.find("(143)") != std::string::npos)
+                    return true;
+            return false;
+        },
+        3000))
+        << "the server hears of the restored device";
 }
 
 }  // namespace

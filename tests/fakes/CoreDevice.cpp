@@ -9,7 +9,7 @@ namespace fakes {
 
 using namespace platform::gfx;
 
-CoreDevice::CoreDevice(bool cpuVertexProcessing) {
+CoreDevice::CoreDevice(bool cpuVertexProcessing, D3DFORMAT depthFormat) {
     rozu::ResetEngineContext();
     d3d = CreateNullDirect3D(DefaultNullConfig());
     params_.BackBufferWidth = 800;
@@ -19,7 +19,7 @@ CoreDevice::CoreDevice(bool cpuVertexProcessing) {
     params_.SwapEffect = D3DSWAPEFFECT_DISCARD;
     params_.Windowed = 1;
     params_.EnableAutoDepthStencil = 1;
-    params_.AutoDepthStencilFormat = D3DFMT_D16;
+    params_.AutoDepthStencilFormat = depthFormat;
     DWORD behaviour =
         D3DCREATE_MULTITHREADED | (cpuVertexProcessing ? D3DCREATE_SOFTWARE_VERTEXPROCESSING
                                                        : D3DCREATE_HARDWARE_VERTEXPROCESSING);
@@ -30,7 +30,7 @@ CoreDevice::CoreDevice(bool cpuVertexProcessing) {
     e.d3d = d3d;
     e.device = device;
     e.cpuVertexProcessing = cpuVertexProcessing;
-    e.depthStencilFormat = D3DFMT_D16;
+    e.depthStencilFormat = depthFormat;
     if (device)
         ClearDeviceLog(device);
 }

@@ -12,7 +12,8 @@ namespace fakes {
 
 class CoreDevice {
 public:
-    explicit CoreDevice(bool cpuVertexProcessing = false);
+    explicit CoreDevice(bool cpuVertexProcessing = false,
+                        platform::gfx::D3DFORMAT depthFormat = platform::gfx::D3DFMT_D16);
     ~CoreDevice();
     CoreDevice(const CoreDevice&) = delete;
     CoreDevice& operator=(const CoreDevice&) = delete;

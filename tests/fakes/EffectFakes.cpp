@@ -2,7 +2,7 @@
 
 namespace fakes {
 
-CFXManager* RecordingFx::Clone() {
+FxComposite* RecordingFx::Clone() {
     log_->push_back("clone " + name);
     return new RecordingFx(name, log_);
 }
@@ -87,7 +87,7 @@ std::string RecordingEffects::TemplateName(FxSlot slot, int index, int sub) {
     return n;
 }
 
-CFXManager* RecordingEffects::Template(FxSlot slot, int index, int sub) {
+FxComposite* RecordingEffects::Template(FxSlot slot, int index, int sub) {
     const std::string name = TemplateName(slot, index, sub);
     if (missingTemplates.count(name))
         return nullptr;
@@ -121,13 +121,13 @@ MarkerEffect* RecordingEffects::Marker(MarkerKind kind) {
     return nullptr;
 }
 
-CFXManager* RecordingEffects::CreateItemPartsEffect(int64_t itemId, int part) {
+FxComposite* RecordingEffects::CreateItemPartsEffect(int64_t itemId, int part) {
     if (!glowingItems.count(itemId))
         return nullptr;
     return new RecordingFx("item-part " + std::to_string(part), &log);
 }
 
-CFXManager* RecordingEffects::NewComposite() {
+FxComposite* RecordingEffects::NewComposite() {
     auto* fx = new RecordingFx("composite", &log);
     fx->loadSucceeds = compositesLoad;
     return fx;

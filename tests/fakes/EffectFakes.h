@@ -16,10 +16,10 @@ namespace fakes {
 
 using EffectLog = std::vector<std::string>;
 
-class RecordingFx : public CFXManager {
+class RecordingFx : public FxComposite {
 public:
     RecordingFx(std::string name, EffectLog* log) : name(std::move(name)), log_(log) {}
-    CFXManager* Clone() override;
+    FxComposite* Clone() override;
     void AttachToModel(ModelInstance* instance) override;
     void SetLoop(int flag) override;
     void Update(float) override;
@@ -119,14 +119,14 @@ public:
     RecordingEffects(const RecordingEffects&) = delete;
     RecordingEffects& operator=(const RecordingEffects&) = delete;
 
-    CFXManager* Template(FxSlot slot, int index, int sub) override;
+    FxComposite* Template(FxSlot slot, int index, int sub) override;
     SpriteTemplate* Sprite(SpriteSet set, int index) override;
     MarkerEffect* Marker(MarkerKind kind) override;
     TrailEmitter* LimbTrailEmitter() override { return &limbEmitter; }
     TrailEmitter* WeaponTrailEmitter() override { return &weaponEmitter; }
     bool IsMissingEffect(int32_t id) override { return missingIds.count(id) != 0; }
-    CFXManager* CreateItemPartsEffect(int64_t itemId, int part) override;
-    CFXManager* NewComposite() override;
+    FxComposite* CreateItemPartsEffect(int64_t itemId, int part) override;
+    FxComposite* NewComposite() override;
     EffectObject* Create(const EffectCreation& creation) override;
     void Destroy(EffectObject* object) override;
 

@@ -5,6 +5,7 @@
 #include <string>
 
 extern "C" {
+#include <lauxlib.h>
 #include <lua.h>
 }
 
@@ -109,6 +110,68 @@ TEST_F(ScriptStateTest, ScriptFilesThatAreMissingOrBroken) {
     TRLuaData::ResetForTests();
     Run("SelectRegionData(2)");
     EXPECT_TRUE(TRLuaData::GetInstance().regionRecords.empty());
+}
+
+// A data-file script reaches nothing of the system: whatever runs commands, opens files, loads
+// C libraries or loads chunks is absent; what the scripts use is there.
+TEST_F(ScriptStateTest, ScriptsGetNoWayToTheSystem) {
+    struct Case {
+        const char* expression;
+        bool present;
+    } cases[] = {
+        {"os and os.execute", false}, {"io and io.popen", false}, {"os", false},
+        {"io", false},                {"package", false},         {"require", false},
+        {"debug", false},             {"dofile", false},          {"loadfile", false},
+        {"load", false},              {"loadstring", false},      {"string.dump", false},
+        {"math.floor", true},         {"string.format", true},    {"table.insert", true},
+        {"pcall", true},              {"pairs", true},
+    };
+    lua_State* L = script.state();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.expression);
+        Run(std::string("probe = ") + c.expression);
+        EXPECT_FALSE(data.LogContains("script s.cfl")) << "the probe itself failed";
+        lua_getglobal(L, "probe");
+        EXPECT_EQ(!lua_isnil(L, -1), c.present);
+        lua_pop(L, 1);
+    }
+}
+
+namespace {
+
+int CollectChunk(lua_State*, const void* p, size_t n, void* out) {
+    auto* bytes = static_cast<std::string*>(out);
+    bytes->append(static_cast<const char*>(p), n);
+    return 0;
+}
+
+// The precompiled form of a source chunk, as luac would write it.
+std::string Precompiled(const char* source) {
+    lua_State* L = luaL_newstate();
+    std::string bytes;
+    if (luaL_loadstring(L, source) == 0)
+        lua_dump(L, &CollectChunk, &bytes);
+    lua_close(L);
+    return bytes;
+}
+
+}  // namespace
+
+TEST_F(ScriptStateTest, APrecompiledScriptIsRefusedWithALogLine) {
+    const std::string chunk = Precompiled("ran = 1");
+    ASSERT_EQ(chunk.rfind("\x1bLua", 0), 0u);
+    for (const std::string& file : {chunk, "#!/usr/bin/lua\n" + chunk}) {
+        Run(file);
+        EXPECT_TRUE(data.LogContains("script s.cfl: a precompiled chunk is refused"));
+        lua_getglobal(script.state(), "ran");
+        EXPECT_TRUE(lua_isnil(script.state(), -1)) << "the chunk ran";
+        lua_pop(script.state(), 1);
+    }
+    // The same script as source runs, a first '#' line skipped as Lua's own loader does.
+    Run("#!/usr/bin/lua\nran = 1");
+    lua_getglobal(script.state(), "ran");
+    EXPECT_EQ(lua_tointeger(script.state(), -1), 1);
+    lua_pop(script.state(), 1);
 }
 
 }  // namespace

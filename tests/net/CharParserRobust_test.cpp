@@ -1,5 +1,9 @@
 // Packets cut short or carrying hostile counts never read or write outside their bytes (the
 // sanitizer build runs these too).
+#include <map>
+#include <string>
+#include <utility>
+
 #include "CharParserTestUtil.h"
 
 using namespace cptest;
@@ -24,6 +28,23 @@ protected:
         parser->StorePetRecord(40010, PetRecord("Rex", 1, 1, 1).data());
         Deliver(DropList(9, {{1, 1, 10, 10}}));
         Scan();
+    }
+    // What the parser holds of the objects the packets name.
+    std::string State() {
+        std::string s;
+        for (int64_t id : {1, 5}) {
+            const PlayerRecordEntry* e = parser->PlayerEntry(id);
+            s.append(reinterpret_cast<const char*>(e), sizeof *e);
+        }
+        const NpcRecordEntry* npc = parser->NpcEntry(10005);
+        s.append(reinterpret_cast<const char*>(npc), sizeof *npc);
+        for (const auto& [petId, pet] : parser->Pets()) {
+            s.append(reinterpret_cast<const char*>(&petId), sizeof petId);
+            s.append(reinterpret_cast<const char*>(pet.get()), sizeof *pet);
+        }
+        for (const auto& item : parser->GroundItems())
+            s.append(reinterpret_cast<const char*>(item.get()), sizeof *item);
+        return s;
     }
     // Hands exactly n bytes, from a buffer of exactly n bytes, to the parser as the dispatcher
     // would (the dispatcher's own walk is not what is tested here).
@@ -72,15 +93,51 @@ size_t Reach(uint16_t opcode) {
     }
 }
 
+// For the messages and objects whose handlers act on the full packets above: the length at
+// which the fields they read end (header included).
+const std::map<std::pair<uint16_t, uint16_t>, int>& FieldsEnd() {
+    static const std::map<std::pair<uint16_t, uint16_t>, int> ends = {
+        {{61, 40010}, 11},    {{101, 1}, 44},      {{101, 5}, 44},      {{101, 40010}, 44},
+        {{114, 1}, 106},      {{114, 5}, 106},     {{114, 10005}, 106}, {{114, 40010}, 106},
+        {{116, 10005}, 34},   {{118, 1}, 990},     {{118, 5}, 990},     {{118, 40010}, 22},
+        {{122, 1}, 18},       {{122, 5}, 18},      {{122, 10005}, 18},  {{122, 40010}, 18},
+        {{126, 1}, 7},        {{126, 5}, 7},       {{134, 1}, 7},       {{134, 5}, 7},
+        {{136, 1}, 6},        {{136, 5}, 6},       {{136, 10005}, 6},   {{161, 1}, 784},
+        {{161, 5}, 784},      {{161, 10005}, 784}, {{161, 40010}, 784}, {{188, 1}, 10},
+        {{188, 5}, 10},       {{235, 1}, 784},     {{235, 5}, 784},     {{235, 10005}, 784},
+        {{235, 40010}, 784},  {{4130, 1}, 10},     {{4130, 5}, 10},     {{4181, 40010}, 10},
+        {{5642, 1}, 14},      {{5642, 5}, 14},     {{5642, 10005}, 14}, {{5642, 40010}, 14},
+        {{5643, 1}, 14},      {{5643, 5}, 14},     {{5643, 10005}, 14}, {{5643, 40010}, 14},
+        {{5657, 1}, 24},      {{5657, 5}, 24},     {{5657, 10005}, 24}, {{5657, 40010}, 24},
+        {{8193, 1}, 8},       {{8193, 5}, 8},      {{8197, 1}, 14},     {{8197, 5}, 14},
+        {{8198, 1}, 18},      {{8198, 5}, 18},     {{8705, 10005}, 16}, {{8706, 10005}, 6},
+        {{8709, 10005}, 34},  {{8710, 10005}, 18}, {{8712, 10005}, 6},  {{8713, 10005}, 6},
+        {{8720, 10005}, 6},   {{12546, 1}, 22},    {{12546, 5}, 22},    {{12546, 10005}, 22},
+        {{12546, 40010}, 22},
+    };
+    return ends;
+}
+
 TEST_F(RobustTest, EveryOpcodeCutAtEveryLength) {
     for (uint16_t opcode : kOpcodes) {
         for (uint16_t id : {uint16_t(1), uint16_t(5), uint16_t(10005), uint16_t(40010)}) {
             const Bytes full = Full(opcode, id);
-            for (size_t n = 0; n <= Reach(opcode); ++n)
+            int first = -1;
+            for (size_t n = 0; n <= Reach(opcode); ++n) {
+                const std::string before = State();
+                world.Clear();
                 DeliverCut(full, n);
+                if (first < 0 && (!world.calls.empty() || State() != before))
+                    first = static_cast<int>(n);
+            }
+            // A handler acts only once all the fields it reads are in the packet: a cut one byte
+            // shorter leaves the records and the objects as they were.
+            const auto end = FieldsEnd().find({opcode, id});
+            if (end != FieldsEnd().end()) {
+                EXPECT_EQ(first, end->second) << opcode << " of " << id;
+            }
         }
     }
-    SUCCEED();
 }
 
 TEST_F(RobustTest, HostileCountsInEveryList) {

@@ -43,7 +43,8 @@ public:
     Pkt& Raw(int at, const Bytes& bytes) {
         if (b_.size() < static_cast<size_t>(at) + bytes.size())
             b_.resize(static_cast<size_t>(at) + bytes.size());
-        std::memcpy(b_.data() + at, bytes.data(), bytes.size());
+        if (!bytes.empty())  // an empty field: no bytes to copy, and no pointer to copy them from
+            std::memcpy(b_.data() + at, bytes.data(), bytes.size());
         return *this;
     }
     Pkt& Length(int n) {

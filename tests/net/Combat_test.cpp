@@ -1,5 +1,7 @@
 // Combat and effect messages: the parser's pass over the attack opcodes (it changes the packet
 // for the dispatcher after it), the dispatcher's attack result, emotes and effects.
+#include <map>
+
 #include "CharParserTestUtil.h"
 #include "fakes/GameEntryFakes.h"
 #include "net/CharParserDetail.h"
@@ -325,6 +327,15 @@ namespace {
 // this too).
 class NewOpcodesCut : public CombatTest {};
 
+// Where the fields of each message end (header included), for the messages whose handlers act
+// on the values the cut test fills in.
+const std::map<uint16_t, int>& FieldsEnd() {
+    static const std::map<uint16_t, int> ends = {
+        {10, 78}, {12, 78},  {36, 7},   {47, 34},  {83, 22}, {85, 23},   {119, 8},  {121, 26},
+        {126, 6}, {127, 10}, {141, 26}, {214, 27}, {219, 7}, {5653, 30}, {6434, 7}, {8960, 14}};
+    return ends;
+}
+
 TEST_F(NewOpcodesCut, EveryLengthIsReadWithinThePacket) {
     constexpr uint16_t kOpcodes[] = {10,   12,   36,   47,   83,   85,   100,  119,
                                      121,  126,  127,  137,  141,  210,  214,  219,
@@ -345,13 +356,27 @@ TEST_F(NewOpcodesCut, EveryLengthIsReadWithinThePacket) {
                 p.Put<uint16_t>(118 + 2 * i, i % 2 ? 5 : 10005);
             const Bytes full = p.Done();
             const size_t reach = opcode == 100 ? 10 + 2 * 280 : opcode == 47 ? 420 : 90;
+            // The first length at which the handler does anything at all.
+            int first = -1;
             for (size_t n = 0; n <= reach && n <= full.size(); ++n) {
                 Bytes cut(full.begin(), full.begin() + static_cast<long>(n));
+                world.Clear();
                 Receive(cut.data(), static_cast<int>(cut.size()));
+                if (first < 0 && !world.calls.empty())
+                    first = static_cast<int>(n);
             }
+            // A handler acts only once all its fields are in the packet: a cut one byte shorter
+            // leaves everything as it was. (An id the message does not concern: nothing.)
+            const auto end = FieldsEnd().find(opcode);
+            if (end == FieldsEnd().end())
+                continue;
+            if (id == 1)
+                EXPECT_EQ(first, end->second) << opcode;
+            else
+                EXPECT_TRUE(first == -1 || first == end->second)
+                    << opcode << " of " << id << " acted at " << first;
         }
     }
-    SUCCEED();
 }
 
 }  // namespace

@@ -80,7 +80,7 @@ TEST_F(Road, FromTheLoginScreenIntoTheWorldAndAFewStepsOnIt) {
         stages.push_back(stage);
     }
     ASSERT_EQ(stages, (std::vector<std::string>{"login", "servers", "select", "world", "attack",
-                                                "notice", "walk"}));
+                                                "notice", "walk", "looks", "zone"}));
     // The walker stands still where the script clicks it, as scripts/run starts it.
     const int port = StartServer({"--walker", "--walker-step-ms", "600000"});
     ASSERT_GT(port, 0);
@@ -101,11 +101,18 @@ TEST_F(Road, FromTheLoginScreenIntoTheWorldAndAFewStepsOnIt) {
           "Select Interface 성공", "Char_Count = 1, Name = Hero", "shot-select.png : 1",
           "Start game", "Load Start", "Map Loading Success : 101", "shot-world.png : 1",
           "first hit number : 105", "shot-attack.png : 1", "shot-notice.png : 1",
-          "shot-walk.png : 1", "Main loop ended : 0"}) {
+          // At the walk: the walker's look and state; at its end the own emote and mark, then
+          // the move within the map. (The "walk" picture waits for the look and state only.)
+          "look of 2999: weapon 0", "state list of 2999: job 1 level 12 grade 3", "emote 5 of",
+          "mark 1 of", "shot-looks.png : 1", "warp marker of", "shot-zone.png : 1",
+          "Main loop ended : 0"}) {
         const size_t next = Find(log, step, at);
         ASSERT_NE(next, std::string::npos) << "missing after the step before: " << step;
         at = next;
     }
+    const size_t walkShot = Find(log, "shot-walk.png : 1", Find(log, "state list of 2999"));
+    EXPECT_NE(walkShot, std::string::npos) << "the walk picture after the walker's state";
+    EXPECT_LT(walkShot, Find(log, "shot-looks.png : 1"));
     EXPECT_EQ(Find(log, "Disconnect dialog"), std::string::npos);
     // The effect registry: select fills it once as it opens, before its stage is shown, and
     // holds it while it is shown; it is emptied once, after its last holder let go (select, as
@@ -124,11 +131,12 @@ TEST_F(Road, FromTheLoginScreenIntoTheWorldAndAFewStepsOnIt) {
     // notice 224, then the move requests of the walk.
     const std::string slog = ServerLog();
     at = 0;
-    for (const char* step : {"recv GAME_LOGIN (1)", "recv ENTER_WORLD (5)",
-                             "send MAP_ENTRY_REPLY (214)", "send CHARACTER_RECORDS (100)",
-                             "send GAMESTART_RESULT (6)", "entered the world as Hero",
-                             "walker: shown at corner 0", "(224)", "client ready on the map",
-                             "target=2999", "walker: attacked for 105", "recv MOVE (7)"}) {
+    for (const char* step :
+         {"recv GAME_LOGIN (1)", "recv ENTER_WORLD (5)", "send MAP_ENTRY_REPLY (214)",
+          "send CHARACTER_RECORDS (100)", "send GAMESTART_RESULT (6)", "entered the world as Hero",
+          "walker: shown at corner 0", "(224)", "client ready on the map", "target=2999",
+          "walker: attacked for 105", "recv MOVE (7)", "after the walk: walker look and state sent",
+          "on arrival: emote and mark sent", "map move to"}) {
         const size_t next = Find(slog, step, at);
         ASSERT_NE(next, std::string::npos) << "missing after the step before: " << step;
         at = next;
@@ -170,6 +178,23 @@ TEST_F(Road, FromTheLoginScreenIntoTheWorldAndAFewStepsOnIt) {
             differ += (select.Pixel32(385 + x, y) & 0x00FFFFFFu) !=
                       (select.Pixel32(605 + x, y) & 0x00FFFFFFu);
     EXPECT_GT(differ * 100, all * 80) << "Mira's legs";
+    // Hero's coat glows: the glow's flat green (a hue nothing else in the demo has) shows around
+    // slot 0's character, and neither in slot 2 nor on the login screen.
+    auto glowPixels = [](const img::Image& frame, uint32_t x0, uint32_t y0, uint32_t w,
+                         uint32_t h) {
+        int n = 0;
+        for (uint32_t y = y0; y < y0 + h && y < frame.height; ++y)
+            for (uint32_t x = x0; x < x0 + w && x < frame.width; ++x) {
+                const uint32_t c = frame.Pixel32(x, y);
+                n += ((c >> 16) & 0xFF) <= 16 && ((c >> 8) & 0xFF) >= 200 && (c & 0xFF) <= 16;
+            }
+        return n;
+    };
+    EXPECT_GT(glowPixels(select, 90, 120, 200, 380), 40) << "the glow on Hero";
+    EXPECT_EQ(glowPixels(select, 540, 120, 200, 380), 0) << "no glow in the empty slot";
+    EXPECT_EQ(glowPixels(login, 0, 0, login.width, login.height), 0) << "no glow at login";
+    EXPECT_EQ(Count(log, "select item effect 10300001 part 0 of Hero"), 1);
+    EXPECT_GE(Count(log, "select item effect drawn : slot 0"), 1);
     for (const img::Image* frame : {&world, &walk}) {
         const uint32_t sky = frame->Pixel32(512, 2);  // above the hills: the clear colour
         EXPECT_GT(DrawnPercent(*frame, sky, 100, 200, 300, 200), 95) << "terrain, left";
@@ -236,6 +261,11 @@ TEST_F(Road, FromTheLoginScreenIntoTheWorldAndAFewStepsOnIt) {
         << "the picture before the hit has no 105";
     // The camera follows the character, so the walk moves the ground under it.
     EXPECT_GT(DifferentPercent(world, walk, 0, 100, 1024, 560), 20) << "the ground moved";
+    // The move within the map puts the character somewhere else: the ground under it changes
+    // again.
+    img::Image zone;
+    ASSERT_TRUE(Shot(install / "shot-zone.png", &zone));
+    EXPECT_GT(DifferentPercent(walk, zone, 0, 100, 1024, 560), 20) << "the new place";
 }
 
 // A road that goes wrong ends with its message on the screen and an orderly exit, and the

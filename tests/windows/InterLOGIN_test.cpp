@@ -341,6 +341,7 @@ TEST_F(LoginTest, EveryWaitForAServerCanBeLeftForTheLoginBox) {
         ASSERT_EQ(r.size(), 1u);
         EXPECT_EQ(r[0].opcode, SessionOpcode::kLogin);
         window.reset();
+        delete GameConnection();  // the game login's connection, made by the window, is the test's to free
         SetGameConnection(nullptr);
     }
 }

@@ -14,14 +14,17 @@
 
 #include "app/ImeView.h"
 #include "app/ProcControl.h"
+#include "fakes/CoreDevice.h"
 #include "effect/CFXResource.h"
 #include "framework/Log.h"
 #include "fakes/LoginFakes.h"
 #include "fakes/RecordingObject.h"
 #include "framework/ObjectMessage.h"
+#include "framework/OptionsRecord.h"
 #include "net/CLSock.h"
 #include "net/NetHooks.h"
 #include "platform/base/Clock.h"
+#include "platform/gfx/TestControl.h"
 #include "ui/InterStatic.h"
 #include "ui/InterWindow.h"
 #include "ui/TextBox.h"
@@ -52,7 +55,8 @@ public:
         endCode[slot] = 0;
         return code;
     }
-    void Draw(int) override {}
+    void Draw(int slot) override { drawn.push_back("draw " + std::to_string(slot)); }
+    void DrawShadow(int slot) override { drawn.push_back("shadow " + std::to_string(slot)); }
     gfx::D3DXVECTOR3 PickPosition(int slot) override { return {12.0f * slot - 18.0f, 7.5f, 0}; }
     void Release(int slot) override {
         built[slot] = false;
@@ -63,6 +67,7 @@ public:
     int endCode[4] = {};
     bool failBuild = false;
     std::vector<std::string> calls;
+    std::vector<std::string> drawn;  // the draws and shadow passes of the scene
 };
 
 struct EntryFields {
@@ -610,6 +615,40 @@ TEST(SelectRules, ListItemIds) {
                  {1010123, 1000123},           {0, 0}};
     for (const Case& c : cases)
         EXPECT_EQ(NormaliseListItemId(c.in), c.out) << c.in;
+}
+
+// The slot models' shadows: with the shadow option on and a depth buffer with stencil bits, each
+// model's volume is marked before any model is drawn, and one quad darkens the marks.
+TEST_F(SelectTest, SlotModelsCastTheirShadowsFirstWhenTheStencilAndTheOptionAllow) {
+    struct Case {
+        gfx::D3DFORMAT depth;
+        bool option;
+        bool shadows;
+    };
+    for (const Case c : {Case{gfx::D3DFMT_D24S8, true, true}, Case{gfx::D3DFMT_D24S8, false, false},
+                         Case{gfx::D3DFMT_D16, true, false}}) {
+        SCOPED_TRACE(std::to_string(c.depth) + (c.option ? " on" : " off"));
+        fakes::CoreDevice dev(false, c.depth);
+        Options().bShadow = c.option ? 1 : 0;
+        if (!window) {
+            Make();
+            FeedCharacters(2);
+        }
+        previews.drawn.clear();
+        dev.device->BeginScene();
+        gfx::ClearDeviceLog(dev.device);
+        window->OnMessage(UiMessageKind::kDraw, 0, 0);
+        int quads = 0;
+        for (const std::string& l : gfx::DeviceLog(dev.device))
+            quads += l == "SetFVF 0x44";
+        dev.device->EndScene();
+        const std::vector<std::string> expected =
+            c.shadows ? std::vector<std::string>{"shadow 0", "shadow 1", "draw 0", "draw 1"}
+                      : std::vector<std::string>{"draw 0", "draw 1"};
+        EXPECT_EQ(previews.drawn, expected);
+        EXPECT_EQ(quads, c.shadows ? 1 : 0) << "the darkening quad";
+    }
+    Options().bShadow = 1;
 }
 
 }  // namespace

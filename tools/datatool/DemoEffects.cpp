@@ -4,6 +4,8 @@
 #include <fstream>
 
 #include "Demo.h"
+#include "EffectModelCommand.h"
+#include "platform/gfx/image/ImageCodec.h"
 
 namespace datatool {
 
@@ -68,7 +70,88 @@ std::vector<std::string> DemoEffectTextures() {
             "datas/EFFECT/amd/ring.bmp"};
 }
 
+BillboardDefinition DemoGlowBillboard() {
+    BillboardDefinition d = BillboardDefinition::FileDefaults();
+    d.effectName = "coat_glow";
+    d.maxChildren = 4;
+    d.childrenPerEmission = 1;
+    d.childLifeMin = d.childLifeMax = 1.0f;
+    d.intervalMin = d.intervalMax = 0.25f;
+    d.emitPosition = {0, 0, 3};
+    d.blendType = 1;  // the texture's own colour on the screen
+    d.localSpace = 1;
+    d.colorKeys = {{0, 0xFFFFFFFFu}};
+    d.scaleKeys = {{0, 4, 4}};
+    d.textureName = d.textureToLoad = "..\\datas\\EFFECT\\coat_glow.dxt";
+    d.divideX = d.divideY = 1;
+    d.frameCount = 1;
+    d.frameDelay = 0.1f;
+    d.syncLifetime = 1;
+    return d;
+}
+
+FxmFields DemoGlowComposite() {
+    FxmFields f;
+    f.followBone = "Bip01 Spine";
+    FxmObjectFields glow;
+    glow.file = "..\\datas\\FX\\coat_glow.txt";
+    glow.blend = "ALPHABLEND";
+    FxmObjectFields ring;
+    ring.mesh = true;
+    ring.file = "..\\datas\\EFFECT\\amd\\glow_ring.amd";
+    ring.followBone = "NONE";
+    ring.blend = "ALPHABLEND";
+    ring.useZBuffer = "false";
+    f.objects = {glow, ring};
+    return f;
+}
+
+std::vector<FxIndexSection> DemoFxIndex() {
+    return {{"<item_parts_effect>", {{kDemoGlowItem, "CLOTHES", "coat_glow.fxm"}}}};
+}
+
+namespace {
+
+bool WriteText(const fs::path& path, const std::string& text, std::string* error) {
+    std::error_code ec;
+    fs::create_directories(path.parent_path(), ec);
+    std::ofstream f(path, std::ios::binary | std::ios::trunc);
+    f << text;
+    f.close();
+    if (!f) {
+        *error = "cannot write " + path.string();
+        return false;
+    }
+    return true;
+}
+
+bool WriteGlowTexture(const fs::path& path, std::string* error) {
+    namespace img = platform::gfx::image;
+    img::Image picture = img::Image::Create(img::Format::A8R8G8B8, 32, 32);
+    std::vector<uint8_t>& px = picture.Surface(0, 0);
+    for (size_t i = 0; i + 3 < px.size(); i += 4) {
+        px[i] = kDemoGlowRgb[2], px[i + 1] = kDemoGlowRgb[1], px[i + 2] = kDemoGlowRgb[0];
+        px[i + 3] = 255;
+    }
+    std::vector<uint8_t> bytes;
+    if (img::SaveToMemory(picture, img::FileFormat::Dds, &bytes) != img::Status::Ok) {
+        *error = "cannot encode " + path.string();
+        return false;
+    }
+    return WriteText(path, std::string(bytes.begin(), bytes.end()), error);
+}
+
+}  // namespace
+
 bool WriteDemoEffects(const std::string& installDir, std::string* error) {
+    const fs::path root(installDir);
+    if (!WriteText(root / "datas/FX/coat_glow.txt", WriteBillboardFile(DemoGlowBillboard()), error) ||
+        !WriteText(root / "datas/FX/coat_glow.fxm", WriteFxmFile(DemoGlowComposite()), error) ||
+        !WriteText(root / "datas/EFFECT/fxIndex.txt", WriteFxIndex(DemoFxIndex()), error) ||
+        !WriteText(root / "datas/EFFECT/amd/glow_ring.amd",
+                   asefile::WriteAseModel(SampleEffectModel()), error) ||
+        !WriteGlowTexture(root / "datas/EFFECT/coat_glow.dxt", error))
+        return false;
     for (const DemoEffectScript& s : DemoEffectScripts()) {
         const fs::path path = fs::path(installDir) / s.path;
         std::error_code ec;

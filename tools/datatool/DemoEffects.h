@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "effect/FxFileWriter.h"
 #include "effect/FxScriptWriter.h"
 
 namespace datatool {
@@ -20,6 +21,15 @@ struct DemoEffectScript {
 std::vector<DemoEffectScript> DemoEffectScripts();
 // The effect textures' paths below the install folder.
 std::vector<std::string> DemoEffectTextures();
+
+// The glow of the seeded coat (item 10300001, part CLOTHES): its billboard, its composite (the
+// billboard on the spine bone and a ring model at the character's feet), the effect index entry
+// and the glow's texture, one flat colour that nothing else in the demo uses.
+constexpr int64_t kDemoGlowItem = 10300001;
+constexpr uint8_t kDemoGlowRgb[3] = {0, 255, 0};
+BillboardDefinition DemoGlowBillboard();
+FxmFields DemoGlowComposite();
+std::vector<FxIndexSection> DemoFxIndex();
 
 bool WriteDemoEffects(const std::string& installDir, std::string* error);
 

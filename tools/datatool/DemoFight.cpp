@@ -121,6 +121,22 @@ std::vector<std::string> FightDemoAnimations() {
     return out;
 }
 
+// The wave (emote 5): the arms and legs swing wide for four seconds.
+constexpr int kWaveMotion = 801;
+constexpr float kWaveSwing = 1.2f;
+constexpr int kWaveFrames = 120;
+
+std::vector<std::string> EmoteDemoAnimations() {
+    std::vector<std::string> out;
+    for (const DemoModelSet& set : DemoModelSets()) {
+        char name[32];
+        std::snprintf(name, sizeof name, "M%c%c%04d.ani", BodyKindLetter(set.kind),
+                      ClassLetter(set.cls), kWaveMotion);
+        out.push_back(std::string("datas/animation/") + name);
+    }
+    return out;
+}
+
 std::vector<std::string> FightDemoPictures() {
     std::vector<std::string> out;
     for (int i = 0; i < 10; ++i)
@@ -140,13 +156,20 @@ bool WriteFightDemo(const std::string& installDir, std::string* error) {
         if (!Save(installDir, kData + kMarks[i], Picture(48, 24, nullptr, inks[i]), error))
             return false;
     const std::vector<uint8_t> attack = AttackAnimation();
-    for (const std::string& path : FightDemoAnimations()) {
+    const std::vector<uint8_t> wave =
+        modelfiles::WriteAni(DemoBipedAnimation(kWaveSwing, kWaveFrames));
+    std::vector<std::pair<std::string, const std::vector<uint8_t>*>> files;
+    for (const std::string& path : FightDemoAnimations())
+        files.emplace_back(path, &attack);
+    for (const std::string& path : EmoteDemoAnimations())
+        files.emplace_back(path, &wave);
+    for (const auto& [path, bytes] : files) {
         const fs::path file = fs::path(installDir) / path;
         std::error_code ec;
         fs::create_directories(file.parent_path(), ec);
         std::ofstream f(file, std::ios::binary | std::ios::trunc);
-        f.write(reinterpret_cast<const char*>(attack.data()),
-                static_cast<std::streamsize>(attack.size()));
+        f.write(reinterpret_cast<const char*>(bytes->data()),
+                static_cast<std::streamsize>(bytes->size()));
         f.close();
         if (!f) {
             *error = "cannot write " + file.string();

@@ -12,6 +12,8 @@ namespace datatool {
 std::vector<std::string> FightDemoPictures();
 // The plain attack animations (one hit point each) for every demo model set.
 std::vector<std::string> FightDemoAnimations();
+// The emote motions the development server's wave plays.
+std::vector<std::string> EmoteDemoAnimations();
 
 bool WriteFightDemo(const std::string& installDir, std::string* error);
 

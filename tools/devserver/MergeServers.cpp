@@ -56,7 +56,7 @@ bool Server::MergePending(const Connection& c) const {
     return options_.merge && !merged_accounts_.count(c.account);
 }
 
-void Server::MergeList(Connection& c) {
+Bytes MergeListPayload() {
     Bytes payload;
     ByteWriter w(payload);
     size_t written = 0;
@@ -74,20 +74,18 @@ void Server::MergeList(Connection& c) {
         w.I32(-1);
         w.Zeros(40);
     }
-    EmitGame(c, c.id, game::kMergeList, payload);
+    return payload;
 }
 
-void Server::MergeDetails(Connection& c, const Bytes& packet) {
-    ByteReader r(packet);
-    r.Seek(6);
-    const int32_t server = r.I32();
-    const std::string name = r.FixedText(15);
-    const OldServer* s = r.ok() ? FindServer(server) : nullptr;
+void Server::MergeList(Connection& c) {
+    EmitGame(c, c.id, game::kMergeList, MergeListPayload());
+}
+
+Bytes MergeDetailsPayload(int32_t server, const std::string& name, int32_t start_map) {
+    const OldServer* s = FindServer(server);
     const OldCharacter* ch = s ? FindCharacter(*s, name) : nullptr;
-    if (!ch) {
-        Log(c, "merge details: no " + name + " on server " + std::to_string(server));
-        return;
-    }
+    if (!ch)
+        return {};
     Bytes payload;
     ByteWriter w(payload);
     w.FixedText(ch->name, 16);
@@ -96,7 +94,7 @@ void Server::MergeDetails(Connection& c, const Bytes& packet) {
     w.Zeros(51 - 45);
     w.U8(ch->kind);  // 51 kind
     w.Zeros(64 - 52);
-    w.I32(options_.start_map);
+    w.I32(start_map);
     w.Zeros(kSummarySize - 68);
     w.Zeros(kRecordSize);
     for (size_t k = 0; k < kEquipmentEntries; ++k) {
@@ -105,6 +103,26 @@ void Server::MergeDetails(Connection& c, const Bytes& packet) {
         w.U64(static_cast<uint64_t>(item));
         w.U16(item != 0 ? 1 : 0);
         w.Zeros(kEquipmentEntrySize - 18);
+    }
+    return payload;
+}
+
+Bytes MergeReplyPayload(bool ok) {
+    Bytes payload;
+    ByteWriter w(payload);
+    w.U16(ok ? 1 : 0);
+    return payload;
+}
+
+void Server::MergeDetails(Connection& c, const Bytes& packet) {
+    ByteReader r(packet);
+    r.Seek(6);
+    const int32_t server = r.I32();
+    const std::string name = r.FixedText(15);
+    const Bytes payload = r.ok() ? MergeDetailsPayload(server, name, options_.start_map) : Bytes{};
+    if (payload.empty()) {
+        Log(c, "merge details: no " + name + " on server " + std::to_string(server));
+        return;
     }
     EmitGame(c, c.id, game::kMergeDetails, payload);
 }
@@ -145,10 +163,7 @@ void Server::MergeChoose(Connection& c, const Bytes& packet) {
         Log(c, "merged " + std::to_string(kept.size()) + " characters, warehouse of server " +
                    std::to_string(warehouse));
     }
-    Bytes payload;
-    ByteWriter w(payload);
-    w.U16(ok ? 1 : 0);
-    EmitGame(c, c.id, game::kMergeReply, payload);
+    EmitGame(c, c.id, game::kMergeReply, MergeReplyPayload(ok));
 }
 
 }  // namespace devserver

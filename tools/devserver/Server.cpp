@@ -732,9 +732,7 @@ void Server::HandleGame(Connection& c, const Bytes& packet) {
             r.Seek(6);
             std::string name = r.FixedText(15);
             bool ok = r.ok() && ValidName(name) && !NameTaken(name);
-            w.I32(ok ? 1 : 0);
-            w.FixedText(name, 15);
-            EmitGame(c, c.id, kNameCheckReply, payload);
+            EmitGame(c, c.id, kNameCheckReply, NameCheckReplyPayload(ok, name));
             return;
         }
         case kCreateCharacter:
@@ -769,6 +767,8 @@ void Server::HandleGame(Connection& c, const Bytes& packet) {
                 SendFirstMoveRecords(c);
             if (c.in_world && !c.debuff_sent)
                 SendDemoDebuff(c);
+            if (c.in_world && c.walker_attacked && opcode == kMove)
+                AfterTheFight(c, packet);
             return;
         case kChat:
             Chat(c, packet);
@@ -1369,6 +1369,14 @@ std::string Server::RandomHex(size_t digits) {
     for (size_t i = 0; i < digits; ++i)
         s.push_back(kDigits[rd() & 15]);
     return s;
+}
+
+Bytes NameCheckReplyPayload(bool ok, const std::string& name) {
+    Bytes payload;
+    ByteWriter w(payload);
+    w.I32(ok ? 1 : 0);
+    w.FixedText(name, 15);
+    return payload;
 }
 
 }  // namespace devserver

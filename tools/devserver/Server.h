@@ -126,6 +126,11 @@ private:
         bool in_world = false;
         bool event_notice_sent = false;  // the event notice goes out once a connection
         bool debuff_sent = false;        // so does the demo debuff
+        bool walker_attacked = false;    // the character has hit the walker
+        bool after_walk_sent = false;    // the walker's look and state (once)
+        bool arrival_sent = false;       // the emote and the mark at the walk's end (once)
+        bool map_move_sent = false;      // the move within the map that follows (once)
+        float walk_to[2] = {0, 0};       // where the walk after the fight went (x, z)
         bool first_move_records_sent = false;  // and the gauges and experience after a step
         int slot = -1;
     };
@@ -185,6 +190,12 @@ private:
     void SendDemoDebuff(Connection& c);
     // The player count notice once the client is ready on its map (Notices.cpp).
     void SendPlayersNotice(Connection& c);
+    // After the fight and the walk: the walker's look and state, an emote and a mark; at the
+    // move after that a move within the map (AfterWalk.cpp).
+    void AfterTheFight(Connection& c, const Bytes& move);
+    void SendAfterWalk(Connection& c);
+    void SendOnArrival(Connection& c);
+    void SendMapMove(Connection& c);
     void WalkerTick();
     // An attack request: one on the walker gets a result of fixed damage and one hit.
     void WalkerAttack(Connection& c, const Bytes& packet);
@@ -231,5 +242,16 @@ private:
     WalkerState walker_;
     uint16_t next_id_ = 1;
 };
+
+// The merge road's payloads as the server sends them (MergeServers.cpp): the old servers'
+// characters, one character's details (empty for a server or name it does not know) and the
+// answer to a choice.
+Bytes MergeListPayload();
+Bytes MergeDetailsPayload(int32_t server, const std::string& name, int32_t start_map);
+Bytes MergeReplyPayload(bool ok);
+// The 103 payload of n NPCs standing on a ring around (x, y, z), ids from 10,001 (WorldNpcs.cpp).
+Bytes NpcsAppearPayload(int n, float x, float y, float z);
+// The name check's answer: 1 when the name is free, then the name in 15 bytes (Server.cpp).
+Bytes NameCheckReplyPayload(bool ok, const std::string& name);
 
 }  // namespace devserver

@@ -110,6 +110,7 @@ void Server::WalkerAttack(Connection& c, const Bytes& packet) {
     const Bytes result = AttackResult(kWalkerId, kWalkerAttackDamage, skill, x, ch->y, z);
     for (Connection* o : InWorldOnMap(options_.start_map, nullptr))
         EmitGame(*o, c.id, game::kAttackResult, result);
+    c.walker_attacked = true;
     Log(c, "walker: attacked for " + std::to_string(kWalkerAttackDamage));
 }
 

@@ -49,6 +49,17 @@ void NpcEntry(ByteWriter& w, int16_t id, float x, float y, float z) {
 
 }  // namespace
 
+Bytes NpcsAppearPayload(int n, float x, float y, float z) {
+    Bytes npcs;
+    ByteWriter w(npcs);
+    w.I32(n);
+    for (int i = 0; i < n; ++i) {
+        const Spot s = NpcSpot(x, z, i, n);
+        NpcEntry(w, static_cast<int16_t>(kFirstNpcId + i), s.x, y, s.z);
+    }
+    return npcs;
+}
+
 void Server::SendNpcWorld(Connection& c) {
     Character* ch = CharacterOf(c);
     if (!ch)
@@ -56,16 +67,7 @@ void Server::SendNpcWorld(Connection& c) {
     const int n = options_.npcs;
     if (n <= 0)
         return;  // --npcs 0: an empty world around the character
-    {
-        Bytes npcs;
-        ByteWriter w(npcs);
-        w.I32(n);
-        for (int i = 0; i < n; ++i) {
-            const Spot s = NpcSpot(ch->x, ch->z, i, n);
-            NpcEntry(w, static_cast<int16_t>(kFirstNpcId + i), s.x, ch->y, s.z);
-        }
-        EmitGame(c, 0, game::kNpcsAppear, npcs);
-    }
+    EmitGame(c, 0, game::kNpcsAppear, NpcsAppearPayload(n, ch->x, ch->y, ch->z));
     Bytes drops;
     ByteWriter d(drops);
     d.I32(2);

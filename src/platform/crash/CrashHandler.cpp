@@ -8,8 +8,14 @@
 #include <ucontext.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
+#include <cstdlib>
 #include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
 
 namespace platform::crash {
 namespace {
@@ -19,9 +25,18 @@ constexpr int kMaxFrames = 64;
 constexpr size_t kAltStackSize = 256 * 1024;
 
 char g_dumpDirectory[1024] = "";
+// The dump folder, opened at installation: the handler only has to create a file in it.
+int g_dumpFolder = -1;
+std::atomic<unsigned> g_alarmSeconds{10};
 std::atomic<CrashFilter> g_filter{nullptr};
-std::atomic<int> g_exitCode{0};
 std::atomic<int> g_inHandler{0};
+// The signal being handled and the dump being written, for the alarm's handler.
+volatile sig_atomic_t g_crashSignal = 0;
+volatile sig_atomic_t g_dumpFd = -1;
+// The program's note: two buffers, so that a handler never reads one half-written.
+constexpr size_t kNoteSize = 256;
+char g_notes[2][kNoteSize] = {};
+std::atomic<int> g_noteIndex{0};
 bool g_installed = false;
 struct sigaction g_previous[sizeof kSignals / sizeof kSignals[0]];
 
@@ -130,8 +145,43 @@ uintptr_t CodeAddress(void* uc) {
 
 char g_dumpPath[1200];
 
+// Ends the process by the signal itself, with its default action (a core dump where the system
+// keeps them), whatever the program had installed for it.
+[[noreturn]] void EndBySignal(int sig) {
+    struct sigaction dfl {};
+    dfl.sa_handler = SIG_DFL;
+    sigemptyset(&dfl.sa_mask);
+    ::sigaction(sig, &dfl, nullptr);
+    sigset_t set;
+    sigemptyset(&set);
+    sigaddset(&set, sig);
+    ::pthread_sigmask(SIG_UNBLOCK, &set, nullptr);
+    ::raise(sig);
+    ::_exit(128 + sig);  // not reached: the default action of every handled signal ends us
+}
+
+void OnAlarm(int) {
+    static const char kLate[] = "the crash handler ran out of time\n";
+    if (g_dumpFd >= 0)
+        WriteAll(g_dumpFd, kLate, sizeof kLate - 1);
+    WriteAll(2, kLate, sizeof kLate - 1);
+    EndBySignal(g_crashSignal ? static_cast<int>(g_crashSignal) : SIGALRM);
+}
+
+void StartAlarm() {
+    struct sigaction sa {};
+    sa.sa_handler = OnAlarm;
+    sa.sa_flags = SA_ONSTACK;
+    sigemptyset(&sa.sa_mask);
+    ::sigaction(SIGALRM, &sa, nullptr);
+    sigset_t set;
+    sigemptyset(&set);
+    sigaddset(&set, SIGALRM);
+    ::pthread_sigmask(SIG_UNBLOCK, &set, nullptr);
+    ::alarm(g_alarmSeconds.load());
+}
+
 void Handler(int sig, siginfo_t* info, void* uc) {
-    int exitCode = g_exitCode.load() ? g_exitCode.load() : 128 + sig;
     int self = static_cast<int>(::gettid());
     int owner = 0;
     if (!g_inHandler.compare_exchange_strong(owner, self)) {
@@ -139,14 +189,18 @@ void Handler(int sig, siginfo_t* info, void* uc) {
             // A fault inside the dump writer or the filter: end at once.
             static const char kNested[] = "fatal fault while handling a crash\n";
             WriteAll(2, kNested, sizeof kNested - 1);
-            ::_exit(exitCode);
+            EndBySignal(g_crashSignal ? static_cast<int>(g_crashSignal) : sig);
         }
-        // Another thread is writing its dump; it ends the process when it is done.
+        // Another thread is writing its dump; it ends the process when it is done (or its
+        // alarm does).
         while (true) {
             timespec pause{0, 10 * 1000 * 1000};
             ::nanosleep(&pause, nullptr);
         }
     }
+    g_crashSignal = sig;
+    StartAlarm();
+
     CrashContext ctx;
     ctx.signal = sig;
     ctx.code = info ? info->si_code : 0;
@@ -157,7 +211,6 @@ void Handler(int sig, siginfo_t* info, void* uc) {
     ctx.codeAddress = uc ? CodeAddress(uc) : 0;
     static void* frames[kMaxFrames];
     ctx.frames = frames;
-    ctx.frameCount = ::backtrace(frames, kMaxFrames);
 
     timespec now{};
     ::clock_gettime(CLOCK_REALTIME, &now);
@@ -167,27 +220,33 @@ void Handler(int sig, siginfo_t* info, void* uc) {
     CivilFromDays(secs / 86400, year, month, day);
     int64_t sod = secs % 86400;
 
+    Text name;
+    name.Add("crash_");
+    name.Dec(static_cast<uint64_t>(::getpid()));
+    name.Add("_");
+    name.Dec(static_cast<uint64_t>(year), 4);
+    name.Dec(month, 2);
+    name.Dec(day, 2);
+    name.Add("_");
+    name.Dec(static_cast<uint64_t>(sod / 3600), 2);
+    name.Dec(static_cast<uint64_t>(sod / 60 % 60), 2);
+    name.Dec(static_cast<uint64_t>(sod % 60), 2);
+    name.Add(".dmp");
     Text path;
     if (g_dumpDirectory[0]) {
         path.Add(g_dumpDirectory);
         path.Add("/");
     }
-    path.Add("crash_");
-    path.Dec(static_cast<uint64_t>(::getpid()));
-    path.Add("_");
-    path.Dec(static_cast<uint64_t>(year), 4);
-    path.Dec(month, 2);
-    path.Dec(day, 2);
-    path.Add("_");
-    path.Dec(static_cast<uint64_t>(sod / 3600), 2);
-    path.Dec(static_cast<uint64_t>(sod / 60 % 60), 2);
-    path.Dec(static_cast<uint64_t>(sod % 60), 2);
-    path.Add(".dmp");
+    path.Add(name.c_str());
     std::memcpy(g_dumpPath, path.c_str(), path.size() + 1);
 
-    int fd = ::open(g_dumpPath, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    const int folder = g_dumpFolder >= 0 ? g_dumpFolder : AT_FDCWD;
+    int fd = ::openat(folder, name.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+    g_dumpFd = fd;
     if (fd >= 0) {
         ctx.dumpPath = g_dumpPath;
+        // The facts first: whatever blocks later (the unwinder walks the loader's tables), the
+        // next start has these.
         Text t;
         t.Add("signal ");
         t.Dec(static_cast<uint64_t>(sig));
@@ -214,7 +273,17 @@ void Handler(int sig, siginfo_t* info, void* uc) {
         t.Dec(static_cast<uint64_t>(sod / 60 % 60), 2);
         t.Add(":");
         t.Dec(static_cast<uint64_t>(sod % 60), 2);
-        t.Add(" UTC\nbacktrace ");
+        t.Add(" UTC\nepoch ");
+        t.Dec(static_cast<uint64_t>(secs < 0 ? 0 : secs));
+        t.Add("\nnote ");
+        t.Add(g_notes[g_noteIndex.load() & 1]);
+        t.Add("\n");
+        WriteAll(fd, t.c_str(), t.size());
+    }
+    ctx.frameCount = ::backtrace(frames, kMaxFrames);
+    if (fd >= 0) {
+        Text t;
+        t.Add("backtrace ");
         t.Dec(static_cast<uint64_t>(ctx.frameCount));
         t.Add(" frames\n");
         WriteAll(fd, t.c_str(), t.size());
@@ -232,13 +301,16 @@ void Handler(int sig, siginfo_t* info, void* uc) {
         }
         static const char kEnd[] = "end\n";
         WriteAll(fd, kEnd, sizeof kEnd - 1);
-        ::close(fd);
     }
 
     if (CrashFilter filter = g_filter.load()) {
         filter(ctx);
     }
-    ::_exit(exitCode);
+    if (fd >= 0) {
+        g_dumpFd = -1;
+        ::close(fd);
+    }
+    EndBySignal(sig);
 }
 
 }  // namespace
@@ -269,9 +341,18 @@ bool InstallCrashHandler(const CrashSettings& settings) {
     if (n >= sizeof g_dumpDirectory) {
         return false;
     }
+    const int folder = ::open(n ? dir : ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (folder < 0) {
+        return false;
+    }
+    if (g_dumpFolder >= 0) {
+        ::close(g_dumpFolder);
+    }
+    g_dumpFolder = folder;
     std::memcpy(g_dumpDirectory, dir, n + 1);
-    g_exitCode = settings.exitCode;
+    g_alarmSeconds = settings.alarmSeconds ? settings.alarmSeconds : 1;
     g_inHandler = 0;
+    g_crashSignal = 0;
     // backtrace loads its unwinder on first use, which is not safe inside a handler.
     void* warm[2];
     ::backtrace(warm, 2);
@@ -309,8 +390,78 @@ void SetCrashFilter(CrashFilter filter) {
     g_filter = filter;
 }
 
+void SetCrashNote(const char* text) {
+    const int next = (g_noteIndex.load() + 1) & 1;
+    char* buf = g_notes[next];
+    size_t n = 0;
+    for (; text && text[n] && n < kNoteSize - 1; ++n) {
+        // One line: a line break would end the note early in the dump.
+        buf[n] = text[n] == '\n' || text[n] == '\r' ? ' ' : text[n];
+    }
+    buf[n] = 0;
+    g_noteIndex = next;
+}
+
 const char* DumpDirectory() {
     return g_dumpDirectory;
+}
+
+namespace {
+
+bool Starts(const std::string& line, const char* prefix, std::string& rest) {
+    const size_t n = std::strlen(prefix);
+    if (line.compare(0, n, prefix) != 0) {
+        return false;
+    }
+    rest = line.substr(n);
+    return true;
+}
+
+}  // namespace
+
+bool ReadCrashDump(const std::string& path, CrashDump& out) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in) {
+        return false;
+    }
+    out = CrashDump{};
+    std::string line, rest;
+    bool header = false;
+    // The header is short; the backtrace and the map that follow are only looked through for
+    // the end line.
+    while (std::getline(in, line)) {
+        if (Starts(line, "signal ", rest)) {
+            out.signal = std::atoi(rest.c_str());
+            header = true;
+        } else if (Starts(line, "fault address ", rest)) {
+            out.faultAddress = static_cast<uintptr_t>(std::strtoull(rest.c_str(), nullptr, 16));
+        } else if (Starts(line, "code address ", rest)) {
+            out.codeAddress = static_cast<uintptr_t>(std::strtoull(rest.c_str(), nullptr, 16));
+        } else if (Starts(line, "pid ", rest)) {
+            out.pid = std::strtoull(rest.c_str(), nullptr, 10);
+        } else if (Starts(line, "epoch ", rest)) {
+            out.faultTime = std::strtoll(rest.c_str(), nullptr, 10);
+        } else if (Starts(line, "note ", rest)) {
+            out.note = rest;
+        } else if (line == "end") {
+            out.complete = true;
+        }
+    }
+    return header;
+}
+
+std::vector<std::string> ListCrashDumps(const std::string& folder) {
+    std::vector<std::string> names;
+    std::error_code ec;
+    for (const auto& e : std::filesystem::directory_iterator(folder.empty() ? "." : folder, ec)) {
+        const std::string n = e.path().filename().string();
+        if (n.rfind("crash_", 0) == 0 && e.path().extension() == ".dmp" &&
+            e.is_regular_file(ec)) {
+            names.push_back(n);
+        }
+    }
+    std::sort(names.begin(), names.end());
+    return names;
 }
 
 }  // namespace platform::crash

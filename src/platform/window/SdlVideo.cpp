@@ -3,11 +3,13 @@
 #include <SDL.h>
 
 #include <atomic>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <mutex>
 #include <string>
+#include <thread>
 
 #include "platform/base/DebugOutput.h"
 
@@ -44,7 +46,28 @@ void Complain(const std::string& line) {
     base::OutputDebugStringA((line + "\n").c_str());
 }
 
+// A loaded X server now and then refuses a new connection for a moment; a few tries with short
+// pauses between them (350 ms at most in all) ride that out without hiding a display that is
+// really gone.
+constexpr int kRetryPausesMs[] = {50, 100, 200};
+
+int RealStart(uint32_t flags) {
+    return SDL_InitSubSystem(flags);
+}
+
+void RealPause(int ms) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(ms));
+}
+
+VideoStart g_start = &RealStart;
+VideoPause g_pause = &RealPause;
+
 }  // namespace
+
+void SetVideoStartForTests(VideoStart start, VideoPause pause) {
+    g_start = start ? start : &RealStart;
+    g_pause = pause ? pause : &RealPause;
+}
 
 const char* ChosenVideoDriver() {
     if (const char* v = std::getenv("SDL_VIDEODRIVER"); v && *v)
@@ -61,7 +84,19 @@ bool AcquireSdlVideo(uint32_t extra) {
     // The hint limits SDL to the one driver; the environment variable, when set, wins anyway.
     if (*driver)
         SDL_SetHint(SDL_HINT_VIDEODRIVER, driver);
-    if (SDL_InitSubSystem(SDL_INIT_VIDEO | extra) != 0) {
+    int tries = 1;
+    bool started = g_start(SDL_INIT_VIDEO | extra) == 0;
+    for (int pauseMs : kRetryPausesMs) {
+        if (started)
+            break;
+        Complain(std::string("video: the ") + (*driver ? driver : "default") +
+                 " video driver did not start (try " + std::to_string(tries) +
+                 "): " + SDL_GetError() + "; trying again in " + std::to_string(pauseMs) + " ms");
+        g_pause(pauseMs);
+        ++tries;
+        started = g_start(SDL_INIT_VIDEO | extra) == 0;
+    }
+    if (!started) {
         Complain(std::string("video: the ") + (*driver ? driver : "default") +
                  " video driver did not start: " + SDL_GetError());
         if (SDL_WasInit(SDL_INIT_EVERYTHING) == 0)

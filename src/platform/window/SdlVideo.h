@@ -10,8 +10,15 @@ struct SDL_Window;
 namespace platform::window {
 
 // Takes one reference on SDL's video subsystem (and on `extra` subsystems, SDL_INIT_* flags).
-// False, with the reason on stderr and in the debug output, when the chosen driver cannot start.
+// A driver that does not start is tried again, up to four times in all with short pauses between
+// the tries. False, with the reason on stderr and in the debug output, when the chosen driver
+// cannot start.
 bool AcquireSdlVideo(uint32_t extra = 0);
+// What starts the subsystems (SDL_InitSubSystem's contract: 0 on success) and what waits between
+// tries; tests put in their own. Null restores SDL's and a real sleep.
+using VideoStart = int (*)(uint32_t flags);
+using VideoPause = void (*)(int milliseconds);
+void SetVideoStartForTests(VideoStart start, VideoPause pause);
 // Gives back what AcquireSdlVideo(extra) took. The display connection itself stays open until
 // the process exits (reconnecting at once can be refused), when SDL is shut down, which also
 // lets go of its desktop-bus connection.

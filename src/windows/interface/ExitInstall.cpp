@@ -8,6 +8,7 @@
 #include "framework/Log.h"
 #include "net/CLSock.h"
 #include "net/GameEntry.h"
+#include "net/PacketDispatcher.h"
 #include "platform/window/Window.h"
 #include "ui/InterWindow.h"
 #include "windows/interface/CharacterInfo.h"
@@ -107,6 +108,8 @@ void InstallExitWindow() {
         Pinokio* me = OwnPinokio();
         return me && me->m_petId != -1 && me->m_petId != 0xFFFF;
     };
+    // Both dialogs draw over the world: the world keeps being drawn while they are up.
+    e.setWorldDrawFlags = [] { FrameRunning() = 1; };
     e.setImeTarget = [](OBJECT* target) {
         if (IME* ime = TheIme())
             ime->SetTarget(target);

@@ -6,7 +6,9 @@
 #include "framework/MsgTable.h"
 #include "net/CharParserLinks.h"
 #include "net/GameEntryLinks.h"
+#include "windows/interface/CharacterInfo.h"
 #include "windows/interface/IFManager.h"
+#include "windows/interface/InterMiniMap.h"
 #include "windows/interface/InterMAIN.h"
 #include "windows/interface/InterMainGageBar.h"
 
@@ -38,6 +40,20 @@ public:
     void AddSysMessageNumber(int text, int32_t value, int channel) override {
         AddFormattedLine(text, TraceArg(value), channel);
     }
+    void ClearRequestPending() override {
+        if (g_pIFManager)
+            g_pIFManager->m_bRequestPending = 0;
+    }
+    // The mini map forgets the map it showed: the next map sets it again.
+    void ClearMinimapTarget() override { ResetMiniMapNumber(); }
+    int ModeValue() override { return g_pIFManager ? g_pIFManager->m_nModeValue : 0; }
+    int StoredMode() override { return ModeValue(); }
+    void SetStoredMode(int mode) override {
+        if (g_pIFManager)
+            g_pIFManager->m_nModeValue = mode;
+    }
+    // The own record's job grade (records 100, 160 and the grade message).
+    int OwnJobGrade() override { return OwnCharacterInfo().grade; }
     // The entry is done: the HUD shows the own record's gauges, experience and level.
     void SetHudDisplayState() override {
         if (InterMAIN* hud = Hud())

@@ -146,6 +146,12 @@ public:
     uint32_t m_dwTimerBase = 0;
     uint8_t m_bQuitRequested = 0;
     uint8_t m_bQuitCompanion = 0;
+    // A request to the server waits for its answer (the entry and the zone answers clear it);
+    // the mode of the mode-change message (0 to 3) that the effect messages also read; the
+    // flag of the interface's entry that the scene controller clears.
+    uint8_t m_bRequestPending = 0;
+    int32_t m_nModeValue = 0;
+    uint8_t m_bInterfaceEntry = 0;
 
 private:
     // Server messages (ServerMessages.cpp).

@@ -113,7 +113,10 @@ bool InterMainGageBar::ApplyDanLayout() {
     int w = 0, h = 0;
     ImageSize(kDanBlue, &w, &h);
     for (int i = 0; i < kDanMarkCount; ++i) {
-        // The asc switch applies the layout again: the marks are replaced, never added to.
+        // The asc switch applies the layout again: the marks are replaced, never added to, and
+        // the status box lets go of the old one before it is freed.
+        if (m_pDanMark[i] && m_pStatusBox)
+            m_pStatusBox->RemoveControl(m_pDanMark[i]);
         delete m_pDanMark[i];
         auto* mark = new CImageClass(kDanMarkX[i], kDanMarkY, kDanMarkX[i] + w, kDanMarkY + h,
                                      owner, 0, kDanBlue);

@@ -18,6 +18,7 @@
 #include "windows/interface/InterMAIN.h"
 #include "windows/interface/NoticeInstall.h"
 #include "windows/trade/web/WebInstall.h"
+#include "world/map/MapNumbers.h"
 
 namespace {
 
@@ -87,6 +88,18 @@ void InstallInterfaceManager() {
         // Leaving the game scene deletes the window manager and what it owns, this among them.
         manager->owner = TheWindowManager();
     };
+
+    // Character select's entry path clears the interface's entry flag.
+    scene.clearInterfaceEntryFlag = [] {
+        if (g_pIFManager)
+            g_pIFManager->m_bInterfaceEntry = 0;
+    };
+    // The windows ask the world's map number and its map sets.
+    InterfaceWorldLinks& world = InterfaceWorld();
+    world.currentMap = [] { return static_cast<int>(GetMapNumber()); };
+    world.isMapSet4001 = [](int map) { return InMapSet4001(map) != 0; };
+    world.isMapSet2401 = [](int map) { return InMapSet2401(map) != 0; };
+    world.isMapSet21001 = [](int map) { return InMapSet21001(map) != 0; };
 
     // The shortcut file is the character's of the chosen slot of the select list.
     InterfaceWorld().selectedCharacterSlot = [] {

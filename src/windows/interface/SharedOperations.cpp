@@ -5,8 +5,22 @@
 #include <map>
 #include <vector>
 
+#include "app/SoundMgr.h"
+#include "framework/GameDataTables.h"
 #include "framework/MsgTable.h"
+#include "framework/OBJECT.h"
+#include "framework/ObjectList.h"
+#include "framework/ObjectMessage.h"
+#include "framework/OptionsRecord.h"
 #include "framework/UniCharProcess.h"
+#include "windows/interface/CharacterInfo.h"
+
+namespace {
+constexpr size_t kItemSoundOffset = 117;
+constexpr size_t kItemRecordValueOffset = 424;
+// The map manager's time-of-day message (its param the time).
+constexpr int kMapTimeOfDayMessage = 1045;
+}  // namespace
 
 uint32_t WindowBusyFlag = 0;
 
@@ -172,4 +186,44 @@ const char* ComboAcquisitionPicture(int count) {
         "..\\datas\\interface\\data\\mugong_combo_acquisition5.bmp",
     };
     return kPictures[count >= 1 && count <= 5 ? count - 1 : 0];
+}
+
+int GetOwnJobSkillIndex(int32_t martialArt) {
+    int job = OwnCharacterInfo().job;
+    if (job >= 11 && job <= 13)
+        job -= 3;
+    const int64_t base = static_cast<int64_t>(job) * 100000;
+    const int64_t rest = static_cast<int64_t>(martialArt) - (base + 200);
+    return rest >= 0 && rest <= 3 ? static_cast<int>(rest) : 0;
+}
+
+void PlayItemSound(uint64_t itemId, OBJECT* object) {
+    if (Options().nEffectVolume == 0 || itemId == 0)
+        return;
+    const ItemRecord* item = FindItemRecord(itemId);
+    const int sound = item ? item->U8(kItemSoundOffset) : 0;
+    if (sound == 0)
+        return;
+    const std::string path = ItemSoundPath(sound);
+    if (path.empty())
+        return;
+    const auto* world =
+        object ? reinterpret_cast<const platform::gfx::D3DXMATRIX*>(
+                     object->OnMessage(ObjectMessageKind::kPositionQuery, 0, 0))
+               : nullptr;
+    // The sample belongs to the sound manager from its construction on.
+    new CSoundSample(path.c_str(), world, kSoundKindEffect);
+}
+
+void SetDayTime(int kind) {
+    static const int32_t kTimes[4] = {10800, 12000, 16800, 18000};
+    if (kind < 0 || kind > 3)
+        return;
+    if (OBJECT* manager = FindFirstObjectOfClass(ObjectClassId::kMapManager))
+        manager->OnMessage(kMapTimeOfDayMessage, kTimes[kind], 0);
+}
+
+uint32_t GetItemRecordValue(uint64_t itemId) {
+    const ItemRecord* item = FindItemRecord(itemId);
+    return item ? item->U32(kItemRecordValueOffset) : 0;
 }

@@ -37,5 +37,16 @@ constexpr size_t kSoundPathSize = 80;
 std::string ItemSoundPath(int soundNumber);
 std::string VoiceSoundPath(int first, int second, int64_t id);
 std::string QuestSoundPath(int64_t id);
+// The index (1..3) of a martial art among the own job's job skills: job x 100,000 + 201..203,
+// jobs 11..13 counting as 8..10; 0 for any other id.
+int GetOwnJobSkillIndex(int32_t martialArt);
+// The item's own sound (byte 117 of its record) at the object, while effects are audible.
+void PlayItemSound(uint64_t itemId, class OBJECT* object);
+// The map manager's time of day by kind: 0 10800, 1 12000, 2 16800, 3 18000; other kinds and a
+// missing map manager do nothing.
+void SetDayTime(int kind);
+// The 32-bit value at byte 424 of the item's record; 0 for an id no record has.
+uint32_t GetItemRecordValue(uint64_t itemId);
+
 // The combo acquisition picture for a count (1..5; the first for any other count).
 const char* ComboAcquisitionPicture(int count);

@@ -10,7 +10,10 @@
 #include "app/CDirectX.h"
 #include "app/ImeView.h"
 #include "app/ProcControl.h"
+#include "character/SelectShadows.h"
+#include "core/EngineContext.h"
 #include "effect/CFXResource.h"
+#include "effect/FXObject.h"
 #include "framework/Log.h"
 #include "framework/MsgTable.h"
 #include "framework/ObjectMessage.h"
@@ -351,6 +354,7 @@ InterSelect::InterSelect() {
 }
 
 InterSelect::~InterSelect() {
+    FX::ClearPreGameCamera();
     if (SceneControl().sceneObject == this)
         SceneControl().sceneObject = nullptr;
     ReleaseSlotModels();
@@ -388,6 +392,7 @@ void InterSelect::SetCamera() {
     const float d = SelectCameraDistance(width, height);
     const gfx::D3DXVECTOR3 eye(0, 7.5f, d), at(0, 7.5f, 0.575f), up(0, 1, 0);
     gfx::D3DXMatrixLookAtLH(&view, &eye, &at, &up);
+    FX::SetPreGameCamera(eye, at);  // what the previews' glows face and sort by
     const float aspect = height > 0 ? float(width) / float(height) : 1.0f;
     gfx::D3DXMatrixPerspectiveFovLH(&projection, 0.7853982f, aspect, 1.0f, 10000.0f);
     if (app) {
@@ -482,6 +487,14 @@ intptr_t InterSelect::OnMessage(int kind, intptr_t param, intptr_t extra) {
 void InterSelect::DrawScene() {
     SetCamera();
     pregamescene::DrawSelectScene();
+    // The slot models' shadows on the scene, before the models themselves.
+    gfx::IDirect3DDevice9* device = rozu::EngineDevice();
+    if (Options().bShadow && StencilShadowsAvailable(device)) {
+        for (int i = 0; i < kCharacterSlots; ++i)
+            if (slots[i].model)
+                SelectPreviews().DrawShadow(i);
+        DrawShadowQuad(device);
+    }
     for (int i = 0; i < kCharacterSlots; ++i)
         if (slots[i].model)
             SelectPreviews().Draw(i);

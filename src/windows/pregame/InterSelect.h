@@ -77,6 +77,8 @@ public:
     virtual int Advance(int slot) = 0;
     // Draws the model and its effects; keeps the matrix it drew with.
     virtual void Draw(int slot) = 0;
+    // Marks the stencil with the slot model's shadow volume (the shadow option on).
+    virtual void DrawShadow(int /*slot*/) {}
     // The translation of the matrix the slot was last drawn with.
     virtual platform::gfx::D3DXVECTOR3 PickPosition(int slot) = 0;
     virtual void Release(int slot) = 0;

@@ -4,9 +4,14 @@
 #include <string>
 
 #include "app/ModelLink.h"
+#include "character/SelectShadows.h"
+#include "effect/CFXManager.h"
+#include "effect/CFXResource.h"
+#include "framework/FrameClock.h"
 #include "framework/Log.h"
 #include "framework/OptionsRecord.h"
 #include "model/BinContainer.h"
+#include "model/BoxShadowMesh.h"
 #include "model/CharacterModel.h"
 #include "model/D3DModel.h"
 #include "model/SelectLooks.h"
@@ -15,6 +20,10 @@
 namespace gfx = platform::gfx;
 
 namespace {
+
+// The corners of a preview's shadow box in the body's space.
+constexpr float kPreviewShadowLow[3] = {-2.5f, 0.0f, -1.5f};
+constexpr float kPreviewShadowHigh[3] = {2.5f, 17.0f, 1.5f};
 
 class ModelPreviews final : public SelectPreviewModels {
 public:
@@ -76,8 +85,23 @@ public:
         p.costumeEffect = ctx.costumeEffect;
         if (!p.costumeEffect.empty())
             LogLine("select costume effect %s", p.costumeEffect.c_str());
+        // The glows of the equipped items, from the effect index.
+        for (const SelectLookContext::ItemEffect& e : ctx.itemEffects) {
+            if (e.n < 0 || e.n > 3)
+                continue;
+            FxClone fx(FX::CFXResource::GetInstance().CreateItemPartsEffect(e.id, e.n));
+            if (!fx)
+                continue;
+            LogLine("select item effect %lld part %d of %s", static_cast<long long>(e.id), e.n,
+                    s.Name());
+            p.itemEffects[e.n] = std::move(fx);
+        }
         p.inst->modelMatrix = modelfiles::IdentityMatrix();
         p.inst->world = modelfiles::IdentityMatrix();
+        // Its shadow volume: a box round the standing body on the hip bone.
+        if (D3DModel* m = ModelManager())
+            p.inst->bodyShadow =
+                CreateBoxShadowMesh(m->Device(), kPreviewShadowLow, kPreviewShadowHigh, 0);
         return true;
     }
 
@@ -112,6 +136,29 @@ public:
         if (p.animation)
             m->ApplyAnimation(p.inst, p.animation);
         m->RenderPreview(p.inst);
+        // After the model, so the glows follow the bones as drawn this frame.
+        const float dt = GetFrameClock().deltaSeconds;
+        for (FxClone& fx : p.itemEffects) {
+            if (!fx)
+                continue;
+            fx->AttachToModel(p.inst);
+            fx->Update(dt);
+            fx->Render();
+            if (!p.glowLogged) {
+                p.glowLogged = true;
+                LogLine("select item effect drawn : slot %d", slot);
+            }
+        }
+    }
+
+    void DrawShadow(int slot) override {
+        Slot& p = slots_[slot];
+        D3DModel* m = ModelManager();
+        if (!p.inst || !m)
+            return;
+        if (p.animation)
+            m->ApplyAnimation(p.inst, p.animation);
+        DrawCharacterShadowPass(m->Device(), p.inst);
     }
 
     gfx::D3DXVECTOR3 PickPosition(int slot) override {
@@ -129,9 +176,14 @@ public:
 
     void Release(int slot) override {
         Slot& p = slots_[slot];
-        if (p.inst)
+        for (FxClone& fx : p.itemEffects)
+            fx.reset();  // before the model they follow
+        if (p.inst) {
+            DeleteShadowMesh(p.inst->bodyShadow);
+            p.inst->bodyShadow = nullptr;
             if (D3DModel* m = ModelManager())
                 m->DeleteInstance(p.inst);
+        }
         p = Slot{};
     }
 
@@ -142,6 +194,8 @@ private:
         AniRecord* animation = nullptr;
         char kindLetter = 'M', classLetter = 'K';
         std::string costumeEffect;
+        FxClone itemEffects[4];  // CLOTHES, HOLEFT, HORIGHT, SHOES
+        bool glowLogged = false;
     };
     Slot slots_[kCharacterSlots];
 };

@@ -315,22 +315,30 @@ void ChosicClass::CopyEntryValues(const MugongRecord& art, int entry) {
     level = art.I32(e + kEntryIncBOff);
 }
 
+namespace {
+// The level and the per-level steps come from the server and the tables: their sums wrap at 32
+// bits as the record's fields do, never overflow.
+int32_t Wrap32(int64_t v) {
+    return static_cast<int32_t>(static_cast<uint32_t>(static_cast<uint64_t>(v)));
+}
+}  // namespace
+
 void ChosicClass::SetLevel(int32_t newLevel) {
     level = newLevel;
     if (newLevel == 0)
         return;
-    const int32_t n = newLevel - 1;
-    valueB += perLevelB * n;
-    valueA += perLevelA * n;
-    valueK *= newLevel;
+    const int64_t n = int64_t{newLevel} - 1;
+    valueB = Wrap32(int64_t{valueB} + int64_t{perLevelB} * n);
+    valueA = Wrap32(int64_t{valueA} + int64_t{perLevelA} * n);
+    valueK = Wrap32(int64_t{valueK} * newLevel);
     if (Listed(kFormulaTechniques, static_cast<int32_t>(itemId))) {
         // The description is a format of two numbers; anything else in it is shown as text.
-        const TraceArg args[] = {TraceArg(n * perLevelC + formulaP), TraceArg(formulaQ)};
+        const TraceArg args[] = {TraceArg(Wrap32(n * perLevelC + formulaP)), TraceArg(formulaQ)};
         char formatted[kInterBaseLongTextSize];
         FormatTraceText(longText, args, 2, formatted, sizeof formatted);
         CopyBounded(longText, sizeof longText, formatted);
     } else {
-        valueC += perLevelC * n;
+        valueC = Wrap32(int64_t{valueC} + int64_t{perLevelC} * n);
     }
 }
 

@@ -8,7 +8,9 @@
 #include "app/CDirectX.h"
 #include "app/MapShellLink.h"
 #include "app/ProcControl.h"
+#include "framework/GameGlobals.h"
 #include "framework/Log.h"
+#include "framework/ObjectMessage.h"
 #include "framework/ObjectList.h"
 #include "platform/fs/FileSystem.h"
 #include "world/WorldClassIds.h"
@@ -181,4 +183,20 @@ void InstallMapLoading() {
         *colour = CurrentFogColour();
         return true;
     };
+    MapShellLinks().refreshAroundPlayer = [] {
+        CTerrain* terrain = CurrentTerrain();
+        LocalPlayerLink* lp = LocalPlayer();
+        OBJECT* player = lp ? lp->PlayerObject() : nullptr;
+        float xyz[3] = {0, 0, 0};
+        if (!terrain || !player ||
+            !player->OnMessage(ObjectMessageKind::kPositionQuery, reinterpret_cast<intptr_t>(xyz),
+                               0))
+            return;
+        TerrainCellPos cell;
+        if (!terrain->PositionToCell(gfx::D3DXVECTOR3(xyz[0], xyz[1], xyz[2]), cell))
+            return;
+        terrain->RefreshMeshesAround(cell.column, cell.row);
+        LogLine("terrain refreshed around cell %d %d", cell.column, cell.row);
+    };
+    MapShellLinks().resetSceneValues = [] { TimeOfDay().blend = -1.0f; };
 }

@@ -85,12 +85,18 @@ void LookUpMapProperties(int32_t fileMapNumber) {
 }
 
 int IsMapSet2401() {
-    const int32_t m = mapnumber_detail::g_current;
+    return InMapSet2401(mapnumber_detail::g_current);
+}
+
+int InMapSet2401(int32_t m) {
     return In(m, 2401, 3201) || m == 7001 || m == 7101;
 }
 
 int IsMapSet4001() {
-    const int32_t m = mapnumber_detail::g_current;
+    return InMapSet4001(mapnumber_detail::g_current);
+}
+
+int InMapSet4001(int32_t m) {
     return m == 4001 || m == 7001 || m == 7101 || m == 7201 || m == 8001;
 }
 
@@ -109,7 +115,10 @@ int IsMap2401() {
 }
 
 int IsMapSet21001() {
-    const int32_t m = mapnumber_detail::g_current;
+    return InMapSet21001(mapnumber_detail::g_current);
+}
+
+int InMapSet21001(int32_t m) {
     return In(m, 21001, 21401) || m == 5201 || m == 5401 || m == 5601 || m == 25301 ||
            m == 25501 || m == 25701;
 }

@@ -48,6 +48,10 @@ int IsMapSet21001();
 int IsMapSet201();
 int IsMapSet5201();
 int IsMapSet2501();
+// The same sets for a map number the caller names.
+int InMapSet2401(int32_t map);
+int InMapSet4001(int32_t map);
+int InMapSet21001(int32_t map);
 
 // Map number 0 and the properties back to their start values (tests only).
 void ResetMapNumbersForTests();

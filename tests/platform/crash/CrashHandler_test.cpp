@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/mman.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -14,6 +15,7 @@
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <vector>
 
 namespace pc = platform::crash;
 namespace fs = std::filesystem;
@@ -35,6 +37,13 @@ void RecordingFilter(const pc::CrashContext& ctx) {
 void CrashingFilter(const pc::CrashContext& ctx) {
     RecordingFilter(ctx);
     raise(SIGSEGV);
+}
+
+// A filter that never returns: the alarm has to end the process.
+void HangingFilter(const pc::CrashContext& ctx) {
+    RecordingFilter(ctx);
+    while (true)
+        pause();
 }
 
 std::string Slurp(const fs::path& p) {
@@ -98,14 +107,21 @@ struct Outcome {
     std::string marker;
 };
 
-Outcome RunChild(Fault f, pc::CrashFilter filter, const fs::path& dir) {
+void NoCoreFiles() {
+    const rlimit none{0, 0};
+    setrlimit(RLIMIT_CORE, &none);
+}
+
+Outcome RunChild(Fault f, pc::CrashFilter filter, const fs::path& dir, unsigned alarmSeconds = 10) {
     g_markerPath = (dir / "filter.txt").string();
     pid_t pid = fork();
     if (pid == 0) {
         alarm(30);  // a child that hangs dies by an uncaught signal instead
+        NoCoreFiles();
         pc::CrashSettings settings;
         std::string d = dir.string();
         settings.dumpDirectory = d.c_str();
+        settings.alarmSeconds = alarmSeconds;
         if (!pc::InstallCrashHandler(settings)) {
             _exit(99);
         }
@@ -145,7 +161,7 @@ protected:
 
 }  // namespace
 
-TEST_F(CrashDump, EveryFatalSignalWritesItsDumpCallsTheFilterAndExitsNonZero) {
+TEST_F(CrashDump, EveryFatalSignalWritesItsDumpCallsTheFilterAndEndsByItsSignal) {
     struct Case {
         Fault fault;
         int signal;
@@ -162,8 +178,8 @@ TEST_F(CrashDump, EveryFatalSignalWritesItsDumpCallsTheFilterAndExitsNonZero) {
             fs::remove(e.path());
         }
         Outcome o = RunChild(c.fault, RecordingFilter, dir_);
-        ASSERT_TRUE(o.exited) << "killed by signal " << -o.status;
-        EXPECT_EQ(o.status, 128 + c.signal);
+        ASSERT_FALSE(o.exited) << "exit " << o.status;
+        EXPECT_EQ(-o.status, c.signal);
         ASSERT_FALSE(o.dump.empty()) << "no dump file";
         EXPECT_NE(o.dump.find("signal " + std::to_string(c.signal) + " (" + c.name + ")"),
                   std::string::npos);
@@ -200,41 +216,71 @@ TEST_F(CrashDump, FaultAddressIsThePageThatFaulted) {
 
 TEST_F(CrashDump, AStackOverflowIsHandledOnTheAlternateStack) {
     Outcome o = RunChild(Fault::kStackOverflow, RecordingFilter, dir_);
-    ASSERT_TRUE(o.exited) << "killed by signal " << -o.status;
-    EXPECT_EQ(o.status, 128 + SIGSEGV);
+    ASSERT_FALSE(o.exited) << "exit " << o.status;
+    EXPECT_EQ(-o.status, SIGSEGV);
     EXPECT_NE(o.dump.find("signal 11 (SIGSEGV)"), std::string::npos);
     EXPECT_EQ(o.dump.substr(o.dump.size() - 4), "end\n");
     EXPECT_FALSE(o.marker.empty());
 }
 
-TEST_F(CrashDump, AFaultInsideTheFilterStillEndsTheProcessNonZero) {
-    Outcome o = RunChild(Fault::kSegv, CrashingFilter, dir_);
-    ASSERT_TRUE(o.exited);
-    EXPECT_EQ(o.status, 128 + SIGSEGV);
+TEST_F(CrashDump, AFaultInsideTheFilterStillEndsTheProcessByTheFirstSignal) {
+    Outcome o = RunChild(Fault::kAbort, CrashingFilter, dir_);
+    ASSERT_FALSE(o.exited);
+    EXPECT_EQ(-o.status, SIGABRT);
     EXPECT_FALSE(o.dump.empty());
     EXPECT_FALSE(o.marker.empty());
 }
 
-TEST_F(CrashDump, WithoutAFilterTheDumpIsStillWrittenAndTheCodeIsTheConfiguredOne) {
-    g_markerPath = (dir_ / "filter.txt").string();
+// A handler that blocks (here the filter; in life the unwinder or a lock) is ended by its alarm,
+// still by the fault's own signal, with the dump's facts on disk.
+TEST_F(CrashDump, AHandlerThatBlocksIsEndedByItsAlarm) {
+    Outcome o = RunChild(Fault::kSegv, HangingFilter, dir_, 1);
+    ASSERT_FALSE(o.exited) << "exit " << o.status;
+    EXPECT_EQ(-o.status, SIGSEGV) << "ended by the watchdog instead of the handler's alarm";
+    EXPECT_FALSE(o.marker.empty());
+    EXPECT_NE(o.dump.find("signal 11 (SIGSEGV)"), std::string::npos);
+    EXPECT_NE(o.dump.find("end\nthe crash handler ran out of time\n"), std::string::npos)
+        << o.dump.substr(o.dump.size() > 200 ? o.dump.size() - 200 : 0);
+}
+
+// Without a filter the dump is still written, into the folder opened at installation even after
+// the process changed its directory, and the next start reads back its facts and the note.
+TEST_F(CrashDump, TheNextStartReadsTheDumpBack) {
+    const int64_t before = static_cast<int64_t>(time(nullptr));
     pid_t pid = fork();
     if (pid == 0) {
         alarm(30);
-        std::string d = dir_.string();
-        pc::CrashSettings settings;
-        settings.dumpDirectory = d.c_str();
-        settings.exitCode = 3;
-        pc::InstallCrashHandler(settings);
+        NoCoreFiles();
+        if (chdir(dir_.c_str()) != 0)
+            _exit(97);
+        pc::InstallCrashHandler();  // the working directory
         pc::SetCrashFilter(nullptr);
+        pc::SetCrashNote("first");
+        pc::SetCrashNote("log_77.txt\nsecond line");
+        if (chdir("/") != 0)
+            _exit(98);
         std::abort();
     }
     int status = 0;
     waitpid(pid, &status, 0);
-    ASSERT_TRUE(WIFEXITED(status));
-    EXPECT_EQ(WEXITSTATUS(status), 3);
-    int dumps = 0;
-    for (const auto& e : fs::directory_iterator(dir_)) {
-        dumps += e.path().extension() == ".dmp";
-    }
-    EXPECT_EQ(dumps, 1);
+    const int64_t after = static_cast<int64_t>(time(nullptr));
+    ASSERT_TRUE(WIFSIGNALED(status));
+    EXPECT_EQ(WTERMSIG(status), SIGABRT);
+    const std::vector<std::string> dumps = pc::ListCrashDumps(dir_.string());
+    ASSERT_EQ(dumps.size(), 1u);
+    EXPECT_EQ(dumps[0].rfind("crash_" + std::to_string(pid) + "_", 0), 0u);
+    pc::CrashDump dump;
+    ASSERT_TRUE(pc::ReadCrashDump((dir_ / dumps[0]).string(), dump));
+    EXPECT_EQ(dump.signal, SIGABRT);
+    EXPECT_EQ(dump.pid, static_cast<uint64_t>(pid));
+    EXPECT_GE(dump.faultTime, before);
+    EXPECT_LE(dump.faultTime, after);
+    EXPECT_EQ(dump.note, "log_77.txt second line");
+    EXPECT_TRUE(dump.complete);
+
+    // Other files are not taken for dumps.
+    std::ofstream(dir_ / "crash_notes.txt") << "signal 11\n";
+    std::ofstream(dir_ / "crash_1_x.dmp") << "not a dump\n";
+    EXPECT_EQ(pc::ListCrashDumps(dir_.string()).size(), 2u);
+    EXPECT_FALSE(pc::ReadCrashDump((dir_ / "crash_1_x.dmp").string(), dump));
 }

@@ -10,7 +10,9 @@
 #include <vector>
 
 #include "DemoEffects.h"
+#include "effect/CFXResource.h"
 #include "effect/CParticleEffect.h"
+#include "effect/FxIndex.h"
 #include "effect/CSpriteEffect.h"
 #include "effect/CStripEffect.h"
 #include "effect/FxScript.h"
@@ -125,4 +127,45 @@ TEST(DemoEffects, EachScriptLoadsIntoItsKind) {
     const auto textures = datatool::DemoEffectTextures();
     EXPECT_NE(std::find(textures.begin(), textures.end(), "datas/EFFECT/spark.dxt"),
               textures.end());
+}
+
+// The seeded coat's glow: the index maps the coat's CLOTHES part to the composite, whose files
+// exist and read back, and the glow texture is its one flat colour.
+TEST(DemoEffects, TheCoatGlowIsIndexedAndItsFilesReadBack) {
+    fakes::LogCapture scratch;
+    const std::filesystem::path dir = scratch.Dir() / "demo";
+    std::string error;
+    ASSERT_TRUE(datatool::WriteDemoEffects(dir.string(), &error)) << error;
+    FX::CFXResource& registry = FX::CFXResource::GetInstance();
+    registry.ResetForTests();
+    registry.ReadIndex((dir / "datas/EFFECT/fxIndex.txt").string());
+    const auto& parts = registry.IndexTables().itemParts;
+    ASSERT_EQ(parts.count(FX::ItemPartsNumber(datatool::kDemoGlowItem) * 10 + 0), 1u);
+    EXPECT_EQ(parts.begin()->second, "..\\datas\\fx\\coat_glow.fxm");
+    registry.ResetForTests();
+
+    auto below = [&dir](std::string game) {  // "..\datas\x" -> the file in the demo folder
+        std::replace(game.begin(), game.end(), '\\', '/');
+        return dir / game.substr(3);
+    };
+    const FxmFields fxm = datatool::DemoGlowComposite();
+    ASSERT_EQ(fxm.objects.size(), 2u);
+    EXPECT_EQ(fxm.followBone.value_or(""), "Bip01 Spine");
+    for (const FxmObjectFields& o : fxm.objects)
+        EXPECT_TRUE(std::filesystem::exists(below(o.file))) << o.file;
+    std::vector<std::string> lines;
+    ASSERT_TRUE(ReadEffectFileLines((dir / "datas/FX/coat_glow.txt").string().c_str(), lines));
+    std::string text;
+    for (const std::string& l : lines)
+        text += l + "\n";
+    BillboardDefinition def = BillboardDefinition::FileDefaults();
+    ASSERT_EQ(ReadBillboardText(text, def), BillboardReadResult::kLoaded);
+    EXPECT_EQ(def.maxChildren, datatool::DemoGlowBillboard().maxChildren);
+    std::vector<uint8_t> bytes;
+    ASSERT_TRUE(img::ReadImageFile(below(def.textureToLoad).string(), &bytes));
+    img::Image picture;
+    img::ImageInfo info;
+    ASSERT_EQ(img::LoadFromMemory(bytes.data(), bytes.size(), img::LoadParams{}, &picture, &info),
+              img::Status::Ok);
+    EXPECT_EQ(picture.Pixel32(5, 5) & 0x00FFFFFFu, 0x0000FF00u);
 }

@@ -52,4 +52,24 @@ TEST(DemoFightFiles, AttackAnimationsCarryOneHitPointInsideTheirLength) {
     }
 }
 
+// The wave the development server's emote plays is a readable motion for every demo model.
+TEST(DemoFightFiles, TheWaveIsWrittenForEveryDemoModel) {
+    fakes::LogCapture scratch;
+    const fs::path dir = scratch.Dir() / "demo";
+    std::string error;
+    ASSERT_TRUE(datatool::WriteFightDemo(dir.string(), &error)) << error;
+    const std::vector<std::string> waves = datatool::EmoteDemoAnimations();
+    ASSERT_EQ(waves.size(), datatool::FightDemoAnimations().size() / 4);
+    EXPECT_NE(std::find(waves.begin(), waves.end(), "datas/animation/MMK0801.ani"), waves.end());
+    for (const std::string& path : waves) {
+        SCOPED_TRACE(path);
+        std::ifstream in(dir / path, std::ios::binary);
+        const std::vector<uint8_t> bytes{std::istreambuf_iterator<char>(in), {}};
+        NetReader r(bytes.data(), static_cast<int>(bytes.size()));
+        modelfiles::AniFile ani;
+        ASSERT_TRUE(modelfiles::ReadAni(r, ani, &error)) << error;
+        EXPECT_FALSE(ani.tracks.empty());
+    }
+}
+
 }  // namespace

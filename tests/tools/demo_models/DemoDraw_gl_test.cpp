@@ -10,6 +10,7 @@
 #include "DemoModelDraw.h"
 #include "DemoModels.h"
 #include "app/Startup.h"
+#include "character/SelectShadows.h"
 #include "core/D3DXTextureFileLoader.h"
 #include "core/DeviceResourceSet.h"
 #include "core/EngineContext.h"
@@ -17,7 +18,9 @@
 #include "fakes/LogCapture.h"
 #include "framework/DrawLayers.h"
 #include "framework/Log.h"
+#include "framework/OptionsRecord.h"
 #include "model/AddOn.h"
+#include "model/BoxShadowMesh.h"
 #include "model/D3DModel.h"
 #include "model/ModelDraw.h"
 #include "platform/gfx/TestControl.h"
@@ -440,6 +443,57 @@ TEST_F(DemoDraw, ACpuExtrudedShadowVolumeDarkensTheFloor) {
     EXPECT_TRUE(Near(shadowed, 0x202020, 8)) << std::hex << shadowed;
     inst->bodyShadow = nullptr;
     Finish(inst);
+}
+
+// The select scene's passes on the display: a preview's box volume marks the floor the light
+// leaves in its shadow, and the quad darkens exactly there; with the shadow option off nothing
+// is marked.
+TEST_F(DemoDraw, TheShadowPassesDarkenTheFloorInTheBodysShadow) {
+    for (const bool option : {true, false}) {
+        SCOPED_TRACE(option ? "shadows on" : "shadows off");
+        Options().bShadow = option ? 1 : 0;
+        ModelInstance* inst = MakeCharacter(kRenderModeCpu);
+        float* light = WorldLightDirection();
+        light[0] = 0.70710678f, light[1] = -0.70710678f, light[2] = 0;
+        const float lo[3] = {-2, 0.5f, -1}, hi[3] = {2, 17, 1};
+        inst->bodyShadow = CreateBoxShadowMesh(dev, lo, hi, 0);
+        ASSERT_NE(inst->bodyShadow, nullptr);
+        ASSERT_TRUE(StencilShadowsAvailable(dev));
+        Begin();
+        struct FloorV {
+            float x, y, z;
+            uint32_t c;
+        } floor[4] = {{-40, 0, -20, 0xFF808080},
+                      {40, 0, -20, 0xFF808080},
+                      {-40, 0, 40, 0xFF808080},
+                      {40, 0, 40, 0xFF808080}};
+        const Matrix identity = modelfiles::IdentityMatrix();
+        dev->SetTransform(gfx::D3DTS_WORLD, reinterpret_cast<const gfx::D3DMATRIX*>(&identity));
+        dev->SetRenderState(gfx::D3DRS_LIGHTING, 0);
+        dev->SetRenderState(gfx::D3DRS_CULLMODE, gfx::D3DCULL_NONE);
+        dev->SetRenderState(gfx::D3DRS_ZENABLE, 1);
+        dev->SetRenderState(gfx::D3DRS_ZWRITEENABLE, 1);
+        dev->SetTexture(0, nullptr);
+        dev->SetTextureStageState(0, gfx::D3DTSS_COLOROP, gfx::D3DTOP_SELECTARG2);
+        dev->SetTextureStageState(0, gfx::D3DTSS_COLORARG2, gfx::D3DTA_DIFFUSE);
+        dev->SetFVF(gfx::D3DFVF_XYZ | gfx::D3DFVF_DIFFUSE);
+        dev->DrawPrimitiveUP(gfx::D3DPT_TRIANGLESTRIP, 2, floor, sizeof(FloorV));
+        // The body drawn once gives the volume its bone matrices, as the previous frame does.
+        DrawOpaque(inst);
+        DrawCharacterShadowPass(dev, inst);
+        DrawShadowQuad(dev);
+        End();
+        const uint32_t lit = At(-10, 0, 0), shadowed = At(10, 0, 0);
+        // The quad's black at alpha 0x60 over grey 0x80.
+        const uint32_t dark = 0x80 * (255 - 0x60) / 255;
+        const uint32_t darkened = dark << 16 | dark << 8 | dark;
+        EXPECT_TRUE(Near(lit, 0x808080, 8)) << std::hex << lit;
+        EXPECT_TRUE(Near(shadowed, option ? darkened : 0x808080, 8)) << std::hex << shadowed;
+        DeleteShadowMesh(inst->bodyShadow);
+        inst->bodyShadow = nullptr;
+        Finish(inst);
+    }
+    Options().bShadow = 1;
 }
 
 }  // namespace

@@ -144,3 +144,104 @@ TEST(DevServerWalker, AnAttackOnTheWalkerGetsOneHitOfFixedDamage) {
     a.SendGame(71, Wire().u32(devserver::kWalkerId).b);
     EXPECT_TRUE(h.Quiet(a));
 }
+
+namespace {
+
+// A move report: walking (style 2) to a point from another.
+Bytes MovePayload(float toX, float toZ, float fromX, float fromZ) {
+    return Wire()
+        .u8(2)
+        .zeros(3)
+        .f32(toX)
+        .f32(15)
+        .f32(toZ)
+        .f32(fromX)
+        .f32(15)
+        .f32(fromZ)
+        .u32(0)
+        .f32(0)
+        .u16(0xFFFF)
+        .b;
+}
+
+// The packets that arrive until the server is quiet, by opcode.
+std::vector<Packet> Drain(Harness& h, TestClient& c) {
+    h.Quiet(c);
+    std::vector<Packet> got;
+    while (std::optional<Packet> p = c.NextGame())
+        got.push_back(*p);
+    return got;
+}
+
+const Packet* Find(const std::vector<Packet>& got, uint16_t opcode) {
+    for (const Packet& p : got)
+        if (p.opcode == opcode)
+            return &p;
+    return nullptr;
+}
+
+}  // namespace
+
+// After the fight: the walk's first report brings the walker's new look and state, the report
+// made at the walk's end the own emote and mark, and a walk elsewhere the move within the map.
+TEST(DevServerWalker, AfterTheFightTheWalkBringsLookStateEmoteMarkAndAMapMove) {
+    Harness h("", 0, std::function<void(devserver::ServerOptions&)>(&WithWalker));
+    TestClient a(h.server().game_port());
+    h.Watch(a);
+    EnterAndMeetTheWalker(h, a, "TEST", "Alpha");
+    // Before any attack a walk brings none of it.
+    a.SendGame(7, MovePayload(-20, -30, 0, 0));
+    for (const Packet& p : Drain(h, a))
+        for (uint16_t later : {118, 5669, 36, 127, 121})
+            EXPECT_NE(p.opcode, later) << "before the fight";
+
+    a.SendGame(9, Wire().u32(devserver::kWalkerId).u32(0).f32(12).f32(15).f32(14).b);
+    ASSERT_EQ(h.Game(a).opcode, 10);
+
+    a.SendGame(7, MovePayload(-20, -30, -20, -5));
+    std::vector<Packet> walk = Drain(h, a);
+    const Packet* look = Find(walk, 118);
+    ASSERT_NE(look, nullptr);
+    EXPECT_EQ(look->id, devserver::kWalkerId);
+    EXPECT_EQ(look->size, 2640);
+    EXPECT_EQ(Le32(look->bytes, 6 + 3 * 4), 0u) << "no weapon";
+    const Packet* state = Find(walk, 5669);
+    ASSERT_NE(state, nullptr);
+    EXPECT_EQ(Le32(state->bytes, 6), 1u);
+    EXPECT_EQ(Le32(state->bytes, 10), devserver::kWalkerId);
+    EXPECT_EQ(std::string(reinterpret_cast<const char*>(&state->bytes[14])), "Walker");
+    EXPECT_EQ(state->bytes[14 + 39], 12) << "level";
+    EXPECT_EQ(state->bytes[14 + 40], 3) << "grade";
+    EXPECT_EQ(Find(walk, 36), nullptr) << "no emote while walking";
+    EXPECT_EQ(Find(walk, 127), nullptr);
+
+    // A report on the way (the same end, made from elsewhere) is not the arrival.
+    a.SendGame(7, MovePayload(-20, -30, -20, -20));
+    EXPECT_TRUE(Drain(h, a).empty());
+    a.SendGame(7, MovePayload(-20, -30, -20.2f, -30));
+    std::vector<Packet> arrival = Drain(h, a);
+    const Packet* emote = Find(arrival, 36);
+    ASSERT_NE(emote, nullptr);
+    EXPECT_EQ(emote->size, 1);
+    EXPECT_EQ(emote->bytes[6], 5);
+    const Packet* mark = Find(arrival, 127);
+    ASSERT_NE(mark, nullptr);
+    EXPECT_EQ(Le32(mark->bytes, 6), 1008000188u);
+    EXPECT_EQ(emote->id, mark->id);
+    EXPECT_NE(emote->id, devserver::kWalkerId) << "the own character";
+    EXPECT_EQ(Find(arrival, 118), nullptr) << "the look once";
+
+    // The same end again brings nothing; a walk elsewhere the move within the map, once.
+    a.SendGame(7, MovePayload(-20, -30, -20, -30));
+    EXPECT_TRUE(Drain(h, a).empty());
+    a.SendGame(7, MovePayload(10, 10, -20, -30));
+    std::vector<Packet> next = Drain(h, a);
+    const Packet* move = Find(next, 121);
+    ASSERT_NE(move, nullptr);
+    EXPECT_EQ(move->id, emote->id);
+    EXPECT_FLOAT_EQ(LeF32(move->bytes, 6), 20);
+    EXPECT_FLOAT_EQ(LeF32(move->bytes, 14), -10);
+    EXPECT_EQ(Le32(move->bytes, 18), 101u);
+    a.SendGame(7, MovePayload(-30, 10, 10, 10));
+    EXPECT_EQ(Find(Drain(h, a), 121), nullptr) << "once";
+}

@@ -6,7 +6,9 @@
 #include <vector>
 
 #include "ManagerFixture.h"
+#include "character/Pinokio.h"
 #include "net/CharParser.h"
+#include "windows/interface/CharacterWindowLinks.h"
 
 namespace {
 
@@ -456,3 +458,34 @@ TEST(FormatTextNumber, ReplacesTheFirstNumberAndDropsEveryOtherConversion) {
 }
 
 }  // namespace
+
+// The same records through the characters the client links: the user state and the state list
+// reach a real character object.
+TEST_F(ServerRecords_, UserStatesAndStateListsReachTheRealCharacter) {
+    const ServerRecordLinks savedRecords = ServerRecords();
+    const PinokioWindowLinks savedWindows = PinokioWindows();
+    const InterfaceWorldLinks savedWorld = InterfaceWorld();
+    InstallCharacterWindowLinks();
+    {
+        Pinokio pino;
+        pino.objectId = 12;
+        auto w = UserList(100, 0, 1, 1);
+        PutCharacter(w, 10, 12, "Other", 30, 1);
+        w.Text(10 + 4 + 249, "Sworn").U32(10 + 4 + 264, 4321);
+        Dispatch(w);
+        EXPECT_EQ(pino.m_stateValue, 77u);
+        EXPECT_EQ(pino.m_hasSecondName, 1);
+        EXPECT_EQ(pino.m_secondName, "Sworn");
+        EXPECT_EQ(pino.m_secondNameValue, 4321);
+
+        auto list = UserList(5669, 0, 1, 1);
+        PutCharacter(list, 10, 12, "Other", 31, 0, 2, 5);
+        Dispatch(list);
+        EXPECT_EQ(pino.m_warSide, 2);
+        EXPECT_EQ(pino.m_level, 31);
+        EXPECT_EQ(pino.m_grade, 5);
+    }
+    ServerRecords() = savedRecords;
+    PinokioWindows() = savedWindows;
+    InterfaceWorld() = savedWorld;
+}

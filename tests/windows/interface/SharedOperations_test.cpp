@@ -17,6 +17,7 @@
 #include "framework/GameDataTables.h"
 #include "framework/MsgTable.h"
 #include "platform/base/Clock.h"
+#include "windows/interface/CharacterInfo.h"
 #include "windows/interface/IFManager.h"
 
 namespace {
@@ -87,6 +88,51 @@ TEST(ThousandsGrouping, TypedNumbersRegroupAndTheCaretCountersFollow) {
         EXPECT_EQ(view.caretChars, c.charsAfter);
         EXPECT_EQ(view.lengthChars, c.charsAfter);
     }
+}
+
+// The own job's three job skills: job x 100,000 + 201..203, the converted jobs 11..13 counting
+// as 8..10; every other id (200 itself among them) is no job skill.
+TEST(OwnJobSkills, IndexByJob) {
+    struct Case {
+        int job;
+        int32_t id;
+        int index;
+    } cases[] = {
+        {1, 100201, 1}, {1, 100203, 3}, {1, 100200, 0}, {1, 100204, 0}, {1, 200201, 0},
+        {11, 800202, 2}, {13, 1000203, 3}, {11, 1100201, 0}, {0, 201, 1}, {7, -1, 0},
+    };
+    for (const Case& c : cases) {
+        OwnCharacterInfo().job = c.job;
+        EXPECT_EQ(GetOwnJobSkillIndex(c.id), c.index) << c.job << " " << c.id;
+    }
+    OwnCharacterInfo() = CharacterInfo{};
+}
+
+// The time of day by kind goes to the map manager; other kinds and no manager send nothing.
+TEST(DayTime, KindsGoToTheMapManager) {
+    fakes::Journal().clear();
+    SetDayTime(1);  // no manager: nothing, no fault
+    {
+        fakes::RecordingObject manager("map", ObjectClassId::kMapManager);
+        for (int kind : {0, 1, 2, 3, 4, -1})
+            SetDayTime(kind);
+        std::vector<intptr_t> times;
+        for (const auto& m : manager.received)
+            if (m.kind == 1045)
+                times.push_back(m.param);
+        EXPECT_EQ(times, (std::vector<intptr_t>{10800, 12000, 16800, 18000}));
+    }
+}
+
+TEST(ItemRecords, TheValueAtByte424OfTheItemsRecord) {
+    ResetGameData();
+    ItemRecord r;
+    r.SetU64(ItemRecord::kIdOffset, 1008000188);
+    r.SetU32(424, 4242);
+    GameData().items.push_back(r);
+    EXPECT_EQ(GetItemRecordValue(1008000188), 4242u);
+    EXPECT_EQ(GetItemRecordValue(1008000189), 0u);
+    ResetGameData();
 }
 
 TEST(TextChecks, HexDigits) {

@@ -1,6 +1,11 @@
 // The music player's play states, commands, area and region music, settings file and windows.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+
+
 #include "JukeboxEnv.h"
 #include "app/SoundMgr.h"
 #include "character/PinokioAround.h"
@@ -387,16 +392,32 @@ TEST_F(PlayerTest, VolumeSliderReportsEveryChangeAndTheRelease) {
 namespace {
 
 // A browsed track whose folder and name together pass the 255 units of its path is left out;
-// a shorter one of the same folder is listed.
+// a shorter one of the same folder is listed. The folder is made under a short scratch folder of
+// its own and padded to a fixed length, so the test does not depend on how deep the temporary
+// folder is.
 TEST_F(PlayerTest, ATrackPathLongerThanItsBufferIsNotListed) {
-    const std::string deep = "deep/" + std::string(200, 'f') + "/";
-    WriteFile(deep + "short.mp3");
-    WriteFile(deep + std::string(120, 'n') + ".mp3");
+    char base[] = "/tmp/trjb-XXXXXX";
+    ASSERT_NE(mkdtemp(base), nullptr);
+    struct Remove {
+        std::string dir;
+        ~Remove() { std::filesystem::remove_all(dir); }
+    } remove{base};
+    const auto folderUnits = [](const std::string& dir) {
+        return platform::text::Cp1258ToUtf16(
+            platform::fs::ToDrivePath(platform::fs::ToGamePath(dir)));
+    };
+    // 190 units: the short name (9) fits below 256, the long one (124) does not.
+    const size_t baseUnits = folderUnits(std::string(base) + "/").size();
+    ASSERT_LT(baseUnits + 2, 190u);
+    const std::string deep = std::string(base) + "/" + std::string(190 - baseUnits - 1, 'f') + "/";
+    for (const std::string& name : {std::string("short.mp3"), std::string(120, 'n') + ".mp3"}) {
+        std::filesystem::create_directories(deep);
+        std::ofstream(deep + name, std::ios::binary) << "mp3";
+    }
+    platform::fs::InvalidateCache();
     TRjukebox& j = Make();
-    j.SetMusicFolder(platform::text::Cp1258ToUtf16(
-        platform::fs::ToDrivePath(platform::fs::ToGamePath((log.Dir() / deep).string()))));
-    ASSERT_LT(j.MusicFolder().size() + 9, 256u) << "the scratch folder is too deep for this test";
-    ASSERT_GT(j.MusicFolder().size() + 124, 256u);
+    j.SetMusicFolder(folderUnits(deep));
+    ASSERT_EQ(j.MusicFolder().size(), 190u);
     j.RefreshFolderList();
     int tracks = 0;
     for (const PlaylistItem& e : j.Browser()->Items())

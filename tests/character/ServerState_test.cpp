@@ -1,0 +1,257 @@
+// What the server's messages change on a character through the characters' own links: the emote
+// packet starts the emote the update then plays, the mark item sets a fortune aura, the zone
+// move cancels the own action, the look message's equipment record dresses the weapon, the
+// end of an item move's strip kind ends the move with its line, and the map load clears the
+// war marks and points the camera at the new map.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <vector>
+
+#include "AroundWorld.h"
+#include "character/CPinoDeburp.h"
+#include "character/CharacterLinks.h"
+#include "net/CharParserLinks.h"
+#include "net/CombatMessages.h"
+#include "net/GameEntryLinks.h"
+#include "world/map/CMapMng.h"
+
+using namespace chartest;
+
+namespace {
+
+// The system lines the characters add, as the parser's windows link receives them.
+struct LineLog final : ParserWindowsLink {
+    std::vector<int> texts;
+    void AddSysMessage(int text, int) override { texts.push_back(text); }
+};
+
+struct ServerStateWorld : AroundWorld {
+    Pinokio* me = nullptr;
+    Pinokio* other = nullptr;
+    LineLog lines;
+
+    void SetUp() override {
+        AroundWorld::SetUp();
+        InstallCharacterLinks();
+        SetParserWindowsLink(&lines);
+        me = MakeLocal(5);
+        other = MakeOther(6);
+    }
+    void TearDown() override {
+        delete other;
+        delete me;
+        SetParserWindowsLink(nullptr);
+        ResetGameEntryLinksForTests();
+        SetMapCharacterLink(nullptr);
+        AroundWorld::TearDown();
+    }
+    static std::vector<uint8_t> Packet(uint16_t id, uint16_t opcode, std::vector<uint8_t> body) {
+        std::vector<uint8_t> p(6, 0);
+        std::memcpy(p.data(), &id, 2);
+        std::memcpy(p.data() + 2, &opcode, 2);
+        p.insert(p.end(), body.begin(), body.end());
+        return p;
+    }
+};
+
+TEST_F(ServerStateWorld, AnEmotePacketStartsTheEmoteTheUpdatePlays) {
+    struct Case {
+        const char* what;
+        uint8_t code;
+        uint32_t state, skill, step;
+        int motionAfterUpdate;  // the numbered motion the first update plays
+    } cases[] = {
+        {"an emote with its motion", 5, 7, 5, 0, 801},
+        {"a performance program", 151, 7, 151, 100, 815},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        other->m_action = ActionRecord{};
+        other->m_actionState = 0;
+        other->m_lastMotion = 0;
+        const std::vector<uint8_t> p = Packet(6, 36, {c.code});
+        HandleEmote(p.data(), static_cast<int>(p.size()));
+        EXPECT_EQ(other->m_action.state, c.state);
+        EXPECT_EQ(other->m_action.skill, c.skill);
+        EXPECT_EQ(other->m_action.step, c.step);
+        EXPECT_EQ(other->m_action.active, 1);
+        EXPECT_EQ(other->m_actionChanged, 1);
+        other->UpdateEmote(other->m_action, 0);
+        EXPECT_EQ(other->m_lastMotion, c.motionAfterUpdate);
+    }
+    EXPECT_TRUE(Logged("emote 151 of 6"));
+}
+
+TEST_F(ServerStateWorld, TheEmoteStopCodeReturnsToIdleAndABusyCharacterIgnoresEmotes) {
+    other->m_action.state = 7;
+    other->m_action.active = 1;
+    other->m_actionState = 7;
+    const std::vector<uint8_t> stop = Packet(6, 36, {0});
+    HandleEmote(stop.data(), static_cast<int>(stop.size()));
+    EXPECT_EQ(other->m_action.state, 0u);
+    EXPECT_EQ(other->m_actionState, 0);
+
+    other->m_actionState = 2;  // attacking
+    other->m_action.state = 2;
+    const std::vector<uint8_t> wave = Packet(6, 36, {5});
+    HandleEmote(wave.data(), static_cast<int>(wave.size()));
+    EXPECT_EQ(other->m_action.state, 2u);
+}
+
+TEST_F(ServerStateWorld, MarkItemsSetTheFortuneAurasAndOtherItemsDoNot) {
+    struct Case {
+        int32_t item;
+        uint8_t a, b;
+    } cases[] = {{1008000188, 1, 0}, {1008000203, 0, 1}, {1008000238, 0, 0}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.item);
+        other->m_fortuneA = other->m_fortuneB = 0;
+        std::vector<uint8_t> body(4);
+        std::memcpy(body.data(), &c.item, 4);
+        const std::vector<uint8_t> p = Packet(6, 127, body);
+        HandleCharacterEffect(p.data(), static_cast<int>(p.size()));
+        EXPECT_EQ(other->m_fortuneA, c.a);
+        EXPECT_EQ(other->m_fortuneB, c.b);
+    }
+}
+
+TEST_F(ServerStateWorld, TheOwnCharactersAnswersToTheEntryAndZoneMessages) {
+    OwnCharacterLink& oc = *GameEntryLinks().character;
+    // An action in progress is cancelled: no state, no target, standing.
+    me->m_action.state = 2;
+    me->m_action.active = 1;
+    me->m_action.target = static_cast<uint32_t>(other->slotIndex);
+    me->m_actionState = 2;
+    ASSERT_TRUE(oc.ActionInProgress(me));
+    oc.CancelAction(me);
+    EXPECT_FALSE(oc.ActionInProgress(me));
+    EXPECT_EQ(me->m_action.target, 0xFFFFu);
+    EXPECT_EQ(me->m_actionState, 0);
+
+    oc.SetWarpMarker(me, -2);
+    EXPECT_EQ(me->m_warpMarker, -2);
+    oc.SetHoldHeight(me, true);
+    EXPECT_EQ(me->m_holdHeight, 1);
+    oc.SetHoldHeight(me, false);
+    EXPECT_EQ(me->m_holdHeight, 0);
+
+    // The mark level is the server's; the high-level notice is shown once per character.
+    me->m_buffMark = 3;
+    EXPECT_EQ(oc.MarkLevel(me), 3);
+    EXPECT_FALSE(oc.MarkNoticeShown(me));
+    EXPECT_TRUE(oc.MarkNoticeShown(me));
+    oc.ShowMarks(me, true, true);
+    EXPECT_EQ(me->m_captainLine, 1);
+    EXPECT_EQ(me->m_plasmaMark, 1);
+    oc.ShowMarks(me, false, false);
+    EXPECT_EQ(me->m_captainLine, 0);
+    EXPECT_EQ(me->m_plasmaMark, 0);
+
+    // The pending attack goes; the rush flag of a catch-up is set.
+    me->m_attackInFlight = 1;
+    me->m_nextAction.active = 1;
+    oc.DropPendingAttack(me);
+    EXPECT_EQ(me->m_attackInFlight, 0);
+    EXPECT_EQ(me->m_nextAction.active, 0);
+    oc.SetRushFlag(other);
+    EXPECT_EQ(other->m_rushFlag, 1);
+    oc.SetViewOption(me, 2);
+    EXPECT_EQ(me->m_viewOption, 2);
+    // What is not a character changes nothing and answers nothing.
+    OBJECT stranger;
+    EXPECT_FALSE(oc.ActionInProgress(&stranger));
+    EXPECT_EQ(oc.MarkLevel(&stranger), 0);
+    EXPECT_EQ(oc.SkillActionValue(&stranger), 0);
+}
+
+TEST_F(ServerStateWorld, TheSkillActionValueIsWhatTheLastSkillStartGave) {
+    OwnCharacterLink& oc = *GameEntryLinks().character;
+    uint8_t record[30] = {};
+    const int32_t walkStyle = 501201;  // any skill the start answers with its id
+    std::memcpy(record + 6, &walkStyle, 4);
+    me->m_deathState = 0;
+    const int32_t started = me->StartSkillAction(record, sizeof record);
+    EXPECT_EQ(oc.SkillActionValue(me), started);
+    me->m_deathState = 2;  // a dead character refuses: the value becomes 0 again
+    EXPECT_EQ(me->StartSkillAction(record, sizeof record), 0);
+    EXPECT_EQ(oc.SkillActionValue(me), 0);
+    if (started == 0)
+        ADD_FAILURE() << "the living start gave nothing to tell apart";
+}
+
+// A 2,640-byte equipment record with a weapon item in slot 3.
+std::vector<uint8_t> EquipRecord(int64_t weapon) {
+    std::vector<uint8_t> r(2640, 0);
+    std::memcpy(r.data() + 3 * 88 + 8, &weapon, 8);
+    return r;
+}
+
+TEST_F(ServerStateWorld, TheLookRecordDressesTheWeaponAndAShortRecordChangesNothing) {
+    ASSERT_NE(other->m_instance, nullptr);
+    ASSERT_EQ(other->m_instance->weaponAddOn, nullptr);
+    const std::vector<uint8_t> armed = EquipRecord(100000001);
+    other->ApplyEquipmentRecord(armed.data(), armed.size() - 1);
+    EXPECT_EQ(other->m_instance->weaponAddOn, nullptr) << "a short record is read";
+    other->ApplyEquipmentRecord(armed.data(), armed.size());
+    ASSERT_NE(other->m_instance->weaponAddOn, nullptr);
+    EXPECT_EQ(other->m_weaponFlag, 1);
+    const std::vector<uint8_t> bare = EquipRecord(0);
+    other->ApplyEquipmentRecord(bare.data(), bare.size());
+    EXPECT_EQ(other->m_instance->weaponAddOn, nullptr);
+    EXPECT_TRUE(Logged("look of 6: weapon 0"));
+}
+
+TEST_F(ServerStateWorld, TheEndOfAnItemMoveKindEndsTheMoveWithItsLine) {
+    CPinoDeburp strip(nullptr);
+    struct Case {
+        int16_t kind;
+        int32_t style;
+        int32_t value;  // the strip record's value
+        std::vector<int> lines;
+        int32_t styleAfter, valueAfter;
+    } cases[] = {
+        {5, 1, 0, {2139}, 0, 0},
+        {8, 2, 0, {2362}, 0, 0},
+        {5, 0, 0, {}, 0, 77},   // no move under way: no line
+        {5, 1, 30, {}, 1, 77},  // the kind starts: the move goes on
+        {6, 1, 0, {}, 1, 77},   // another kind
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.kind);
+        lines.texts.clear();
+        GameEntryLinks().character->SetItemMoveStyle(me, c.style, 77);
+        DebuffRecord r{};
+        r.objectId = 5;
+        r.kind = c.kind;
+        r.value = c.value;
+        strip.UpdateStrip(r);
+        EXPECT_EQ(lines.texts, c.lines);
+        EXPECT_EQ(me->m_itemMoveStyle, c.styleAfter);
+        EXPECT_EQ(me->m_itemMoveValue, c.valueAfter);
+    }
+}
+
+TEST_F(ServerStateWorld, TheMapLoadClearsWarMarksAndSendsTheCameraToTheNewMap) {
+    MapCharacterLink& map = MapCharacters();
+    other->ShowMarkC();
+    other->SetMarkD();
+    EXPECT_TRUE(map.ClearWarMarks(other));
+    EXPECT_EQ(other->m_captainTag, 0);
+    EXPECT_EQ(other->m_timedTag, 0);
+    EXPECT_FALSE(map.ClearWarMarks(other)) << "mark C was no longer set";
+    OBJECT stranger;
+    EXPECT_FALSE(map.ClearWarMarks(&stranger));
+
+    CAM* cam = CreateGameCamera(me);
+    ASSERT_EQ(TheCamera(), cam);
+    cam->terrainSlot = 12;
+    cam->viewChanged = 0;
+    SharedCamera().octreeSlot = 13;
+    map.ClearCameraFlag();
+    EXPECT_EQ(cam->terrainSlot, 0xFFFF);
+    EXPECT_EQ(cam->viewChanged, 1);
+    EXPECT_EQ(SharedCamera().octreeSlot, 0xFFFF);
+}
+
+}  // namespace
