@@ -404,6 +404,11 @@ void ClientNetHooks::DeleteMusicPlayerWindow() {
     SetMusicPlayerWindow(nullptr);
 }
 
+OBJECT* ClientNetHooks::RetainedObject() {
+    QuestMovieLink* movie = CurrentQuestMovie();
+    return movie != nullptr ? movie->MovieObject() : nullptr;
+}
+
 void ClientNetHooks::ClearCurrentTerrain() {
     if (SceneLinks().setCurrentTerrain)
         SceneLinks().setCurrentTerrain(nullptr);

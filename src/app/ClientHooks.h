@@ -95,6 +95,8 @@ public:
     bool DeviceLost() override;
     void RestartAppTimer() override;
     void DeleteMusicPlayerWindow() override;
+    // The quest-movie player outlives the return to character select.
+    OBJECT* RetainedObject() override;
     void ClearCurrentTerrain() override;
     void ResetSceneValues() override;  // through MapShellLinks
     void ReleaseGlowTargets() override;

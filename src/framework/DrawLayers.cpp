@@ -3,6 +3,7 @@
 #include <cstring>
 #include <memory>
 
+#include "framework/GameGlobals.h"
 #include "framework/OBJECT.h"
 #include "framework/ObjectList.h"
 #include "framework/ObjectMessage.h"
@@ -164,6 +165,9 @@ void FillLists(int first, int end) {
             continue;
         if (cls == ObjectClassId::kMessageUnit)
             continue;  // drawn by its chat box
+        if ((cls == ObjectClassId::kPlayerCharacter || cls == ObjectClassId::kCamera) &&
+            QuestMoviePlaying())
+            continue;  // the quest movie draws its own actors
         if (cls == ObjectClassId::kMapObjectManager) {
             s.mapObjectDrawer = o;
             continue;

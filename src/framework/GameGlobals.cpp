@@ -12,6 +12,7 @@ struct GameGlobalValues {
     EffectManagerLink* effectManager = nullptr;
     MapEventProvider mapEvents = nullptr;
     KeyHandlerRemoval keyHandlerRemoval = nullptr;
+    QuestMovieProvider questMovie = nullptr;
 };
 
 GameGlobalValues& Globals() {
@@ -65,6 +66,21 @@ MapEventProvider GetMapEventProvider() {
 MapEventLink* CurrentMapEvents() {
     MapEventProvider provider = Globals().mapEvents;
     return provider != nullptr ? provider() : nullptr;
+}
+
+void SetQuestMovieProvider(QuestMovieProvider provider) {
+    Globals().questMovie = provider;
+}
+QuestMovieProvider GetQuestMovieProvider() {
+    return Globals().questMovie;
+}
+QuestMovieLink* CurrentQuestMovie() {
+    QuestMovieProvider provider = Globals().questMovie;
+    return provider != nullptr ? provider() : nullptr;
+}
+bool QuestMoviePlaying() {
+    QuestMovieLink* movie = CurrentQuestMovie();
+    return movie != nullptr && movie->MoviePlaying();
 }
 
 void SetKeyHandlerRemoval(KeyHandlerRemoval removal) {

@@ -66,6 +66,25 @@ void SetMapEventProvider(MapEventProvider provider);  // seam: world (map event 
 MapEventProvider GetMapEventProvider();
 MapEventLink* CurrentMapEvents();
 
+// What the update and draw passes and the world teardown need of the quest-movie player.
+class QuestMovieLink {
+public:
+    virtual OBJECT* MovieObject() = 0;
+    virtual bool MoviePlaying() = 0;
+
+protected:
+    ~QuestMovieLink() = default;
+};
+// The windows layer installs a provider that answers the player of the process, or null while
+// none exists.
+using QuestMovieProvider = QuestMovieLink* (*)();
+void SetQuestMovieProvider(QuestMovieProvider provider);
+QuestMovieProvider GetQuestMovieProvider();
+QuestMovieLink* CurrentQuestMovie();
+// True while a player exists and plays a movie: the passes then leave out the other players
+// (class 49) and the game camera (class 6), and the camera does not follow.
+bool QuestMoviePlaying();
+
 // The key-handler registry installs the removal of every key handler of a dying object; the
 // OBJECT destructor runs it first.
 using KeyHandlerRemoval = void (*)(OBJECT* object);

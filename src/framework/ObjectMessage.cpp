@@ -189,11 +189,18 @@ void RunUpdatePass() {
         table.PrefetchAhead(walk.Slot());
         // The update message is an immediate one: straight to the handler, as
         // SendObjectMessage would.
-        if (object->layer != kNoLayer)
-            object->OnMessage(ObjectMessageKind::kUpdate, 0, 0);
+        if (object->layer == kNoLayer)
+            continue;
+        // During a quest movie the movie owns the camera and the other players stand still.
+        const int32_t cls = object->classId;
+        if ((cls == ObjectClassId::kPlayerCharacter || cls == ObjectClassId::kCamera) &&
+            QuestMoviePlaying())
+            continue;
+        object->OnMessage(ObjectMessageKind::kUpdate, 0, 0);
     }
 
-    if (LocalPlayer() != nullptr) {
+    // The follow would put back the view the movie has just set.
+    if (LocalPlayer() != nullptr && !QuestMoviePlaying()) {
         if (OBJECT* camera = GameCamera())
             camera->OnMessage(ObjectMessageKind::kUpdate, 1, 0);
     }

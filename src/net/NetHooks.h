@@ -53,7 +53,7 @@ public:
     virtual void DeleteMusicPlayerWindow() {}
     // seam: world and pre-game screens
     virtual void ResetSceneValues() {}  // sky/terrain float, two select values, name plates
-    // seam: pre-game screens
+    // The object the teardown keeps in the table (the quest-movie player), or null.
     virtual OBJECT* RetainedObject() { return nullptr; }
     virtual void ClearCurrentTerrain() {}
     virtual void ReleaseGlowTargets() {}

@@ -16,6 +16,7 @@
 #include "windows/interface/UserFiles.h"
 #include "windows/music/MusicInstall.h"
 #include "windows/slots/SlotsInstall.h"
+#include "windows/status/StatusInstall.h"
 
 namespace {
 
@@ -64,4 +65,5 @@ void InstallWindows() {
     InstallLoginManagerLinks();
     InstallMusicPlayer();
     InstallSlotControls();
+    InstallStatusWindows();
 }

@@ -22,6 +22,7 @@
 #include "app/MotionTables.h"
 #include "app/ProcControl.h"
 #include "app/Startup.h"
+#include "character/Camera.h"
 #include "character/Pinokio.h"
 #include "fakes/LogCapture.h"
 #include "fakes/RecordingObject.h"
@@ -131,6 +132,7 @@ protected:
         for (int32_t cls : {ObjectClassId::kPlayerCharacter, 76, 54, 8, 77, 5, 59, 60, 83})
             while (OBJECT* o = FindFirstObjectOfClass(cls))
                 delete o;
+        delete TheCamera();  // the entry's game camera lives outside the object table
         if (app)
             app->DestroyDevice();
         app.reset();

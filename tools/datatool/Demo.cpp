@@ -8,6 +8,7 @@
 #include "DemoScene.h"
 #include "DemoSky.h"
 #include "DemoEffects.h"
+#include "DemoQuestMovie.h"
 #include "TerrainSections.h"
 
 #include <algorithm>
@@ -281,6 +282,8 @@ bool BuildDemo(const std::string& sourcesDir, const std::string& installDir, std
     if (!WriteDemoSky(installDir, error))
         return false;
     if (!WriteDemoEffects(installDir, error))
+        return false;
+    if (!WriteQuestMovieDemo(installDir, error))
         return false;
     return WriteDemoModels(installDir, error) && WriteDemoModelDraw(installDir, error) &&
            WriteSelectDemo(installDir, error);

@@ -57,8 +57,22 @@ bool SameName(const std::string& a, const std::string& b) {
     return true;
 }
 
+// Faces the game names in a code page of their own, and the system face that stands in.
+struct MappedFace {
+    const char* name;
+    const char* family;
+};
+constexpr MappedFace kMappedFaces[] = {
+    {"\xB1\xBC\xB8\xB2\xC3\xBC", "DejaVu Sans Mono"},  // the fixed-pitch Gulim of the movie lines
+};
+
 // "Tahoma(Vietnamese)" names the face Tahoma with a character-set suffix.
 std::string FamilyOf(const std::string& faceName) {
+    for (const MappedFace& m : kMappedFaces) {
+        if (faceName == m.name) {
+            return m.family;
+        }
+    }
     std::string s = faceName.substr(0, faceName.find('('));
     while (!s.empty() && s.back() == ' ') {
         s.pop_back();

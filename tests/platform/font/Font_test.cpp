@@ -168,6 +168,16 @@ TEST(FreeTypeFont, TahomaFallsBackToAVietnameseSans) {
     EXPECT_GT(pf::CreateFreeTypeFont(em)->LineHeight(), 20);
 }
 
+// The movie lines' face is named in another code page; a fixed-pitch system face stands in.
+TEST(FreeTypeFont, AFaceNamedInAnotherCodePageIsMapped) {
+    pf::FontDesc d;
+    d.faceName = "\xB1\xBC\xB8\xB2\xC3\xBC";
+    d.height = 20;
+    auto f = pf::CreateFreeTypeFont(d);
+    ASSERT_NE(f, nullptr);
+    EXPECT_EQ(f->FamilyName(), "DejaVu Sans Mono");
+}
+
 TEST(FreeTypeFont, VietnameseFromCp1258DrawsItsMarks) {
     auto f = pf::CreateFreeTypeFont(pf::FontDesc{});
     ASSERT_NE(f, nullptr);
