@@ -21,6 +21,7 @@
 #include "platform/base/Process.h"
 #include "platform/gfx/Device.h"
 #include "platform/gfx/GlStateCache.h"
+#include "platform/window/CloseSignals.h"
 #include "platform/window/SystemMessageBox.h"
 #include "platform/window/Window.h"
 
@@ -77,6 +78,8 @@ void CountFrames(const char* step) {
 int main(int argc, char** argv) {
     // First, while this is the process's only thread (see PrepareDeviceLock).
     platform::gfx::PrepareDeviceLock();
+    // Ctrl-C, SIGTERM and SIGHUP close the window as the game closes it (saving, logging out).
+    platform::window::CloseMainWindowOnSignals();
     // The GL driver's programs for the last start's first frame are built while this one loads.
     platform::gfx::SetGlStateCacheFile("glstates.bin");
     // The composition root: each layer wires its owners into the hooks and links of the layers

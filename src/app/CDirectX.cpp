@@ -20,6 +20,7 @@
 #include "platform/base/Process.h"
 #include "platform/fs/FileSystem.h"
 #include "platform/gfx/Device.h"
+#include "platform/window/CloseSignals.h"
 #include "platform/window/VirtualKeys.h"
 #include "platform/window/Window.h"
 
@@ -332,6 +333,8 @@ win::LRESULT CDirectX::MsgProc(win::HWND hwnd, uint32_t msg, win::WPARAM w, win:
             h.MarkDoubleClick(1);
             return def();
         case win::WM_CLOSE:
+            if (const int signo = win::LastCloseSignal())
+                LogLine("WM_CLOSE : signal %d", signo);
             if (const auto& closing = ExitDialogLinks().windowClosing)
                 closing();
             Shutdown();

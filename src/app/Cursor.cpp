@@ -53,6 +53,24 @@ void AddCursorLinks(CursorLinks part) {
         g_links.drawIcon = std::move(part.drawIcon);
     if (part.drawImage)
         g_links.drawImage = std::move(part.drawImage);
+    if (part.claimWindowHover)
+        g_links.claimWindowHover = std::move(part.claimWindowHover);
+    if (part.offerWorldHover)
+        g_links.offerWorldHover = std::move(part.offerWorldHover);
+}
+
+void RebuildHoverAtMouse() {
+    if (OBJECT* old = HoveredValid())
+        if (old->classId >= ObjectClassId::kNpc)
+            old->OnMessage(kCursorMsgHoverState, 0, 0);
+    SetHoveredObjectIndex(kNoSlot);
+    g_nearest = kNoPickDistance;
+    if (g_links.claimWindowHover)
+        g_links.claimWindowHover();
+    if (g_links.offerWorldHover)
+        g_links.offerWorldHover();
+    // The frame's own offers start from no distance again.
+    g_nearest = kNoPickDistance;
 }
 const CursorLinks& GetCursorLinks() {
     return g_links;

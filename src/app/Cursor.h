@@ -44,6 +44,11 @@ struct CursorLinks {
     // seam: slot controls
     std::function<void(OBJECT* icon, int x, int y, int alpha)> drawIcon;  // centred quad
     std::function<void(uintptr_t texture, int x, int y, int w, int h)> drawImage;
+    // The hover for the mouse's position now, between the frames' own claims and offers: the
+    // interface's topmost window under the mouse claims it, and the world's objects offer
+    // themselves as they do in their update.
+    std::function<void()> claimWindowHover;
+    std::function<void()> offerWorldHover;
 };
 void SetCursorLinks(CursorLinks links);  // every member at once (tests)
 // One owner's part (the world's terrain, the pets' kind, the interface's drawing): its non-empty
@@ -102,3 +107,8 @@ float& NearestPickDistance();
 OBJECT* GetHoveredObject();
 int GetHoveredIndex();
 OBJECT* GetHoveredCharacter(int* windowHovered);
+// Builds the hover afresh for the mouse's current position. The frame builds it in its update
+// pass, for the position of that frame; a press that comes with a move of the mouse (a quick
+// click elsewhere, a scripted click) is handled before that pass, so the key dispatch calls
+// this first: the press then lies on the window or the object under its own position.
+void RebuildHoverAtMouse();

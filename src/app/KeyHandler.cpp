@@ -1,11 +1,13 @@
 #include "app/KeyHandler.h"
 
 #include <cstring>
+#include <optional>
 #include <vector>
 
 #include "app/BackBufferShot.h"
 #include "app/CDirectInput.h"
 #include "app/CDirectX.h"
+#include "app/Cursor.h"
 #include "framework/GameGlobals.h"
 #include "framework/Log.h"
 #include "framework/MsgTable.h"
@@ -23,6 +25,9 @@ int32_t g_printScreenLatch = 0;
 KeyHandlerLinks g_links;
 std::string g_captureRoot = ".";
 ScreenshotWriter g_writer;
+
+constexpr int kMouseButtonLeft = 120, kMouseButtonRight = 121, kMouseButtonMiddle = 130;
+bool g_buttonWasDown[3] = {false, false, false};  // the mouse buttons at the last dispatch
 
 bool IsDown(int key) {
     return key >= 0 && key < 256 && (KeyStateTable()[key] & 0x80) != 0;
@@ -368,6 +373,24 @@ void DispatchKeyEvents() {
     if (!IsDown(kKeyPrintScreen))
         g_printScreenLatch = 0;
 
+    // A mouse button that goes down this frame: its press belongs to what lies under the mouse
+    // now, not to what lay under it when the frame's hover was built.
+    bool* buttonWasDown = g_buttonWasDown;
+    bool pressed = false;
+    const int buttons[3] = {kMouseButtonLeft, kMouseButtonRight, kMouseButtonMiddle};
+    for (int b = 0; b < 3; ++b) {
+        const bool down = IsDown(buttons[b]);
+        pressed = pressed || (down && !buttonWasDown[b]);
+        buttonWasDown[b] = down;
+    }
+    if (pressed)
+        RebuildHoverAtMouse();
+
+    // What a press sets going (a click that gives a text field the focus) is input's effect:
+    // the main loop holds the input queued behind it until that is handled.
+    std::optional<InputEffectScope> cause;
+    if (pressed)
+        cause.emplace();
     const uint32_t now = platform::base::GetTickCount();
     DispatchList(WindowKeyList(), now);
     DispatchList(GeneralKeyList(), now);
@@ -450,6 +473,8 @@ void ResetKeyHandlersForTests() {
     g_lastReleasedKey = 0;
     g_lastReleaseTime = 0;
     g_printScreenLatch = 0;
+    for (bool& b : g_buttonWasDown)
+        b = false;
     g_links = {};
     g_writer = {};
     g_captureRoot.assign(1, '.');

@@ -92,18 +92,56 @@ FrameStepObserver GetFrameStepObserver() {
     return g_observer;
 }
 
+namespace {
+
+// Input is handled in the order it came. A Tab or Enter (moving the typing to another field,
+// sending a line) and a mouse press (which the key dispatch of the next frame hands out: a click
+// in a text field gives it the focus) take effect over queued messages and frames; the input
+// behind them waits until those effects have been handled, so that a letter typed right after
+// a Tab lands in the new field. The wait is bounded, so input is never held for long.
+constexpr int kInputHoldFrames = 8;
+
+bool StartsInputEffects(const win::MSG& msg) {
+    switch (msg.message) {
+        case win::WM_CHAR:
+            return msg.wParam == 9 || msg.wParam == 13;
+        case win::WM_LBUTTONDOWN:
+        case win::WM_LBUTTONDBLCLK:
+        case win::WM_RBUTTONDOWN:
+        case win::WM_MBUTTONDOWN:
+            return true;
+        default:
+            return false;
+    }
+}
+
+bool IsMousePress(uint32_t message) {
+    return message == win::WM_LBUTTONDOWN || message == win::WM_LBUTTONDBLCLK ||
+           message == win::WM_RBUTTONDOWN || message == win::WM_MBUTTONDOWN;
+}
+
+}  // namespace
+
 int CDirectX::Run() {
     if (!device_)
         return 0;
     win::MSG msg;
     win::PeekMessage(&msg, 0, 0, 0, win::PM_NOREMOVE);
     frameStartTick = float(platform::base::GetTickCount());
+    bool frameBeforeInput = false;  // a mouse press waits for the frame that dispatches it
+    int heldFrames = 0;
     for (;;) {
         Step("telegrams");
         MessageDispatcher::GetInstance().DispatchDelayedMessages();
         Hooks().SaveMousePosition();
+        if (PendingInputEffects() == 0)
+            heldFrames = 0;
+        const bool hold = frameBeforeInput ||
+                          (PendingInputEffects() > 0 && heldFrames < kInputHoldFrames);
         bool got;
-        if (active) {
+        if (hold) {
+            got = false;
+        } else if (active) {
             got = win::PeekMessage(&msg, 0, 0, 0, win::PM_REMOVE);
         } else {
             got = true;
@@ -114,9 +152,18 @@ int CDirectX::Run() {
                 break;
             Step("pump");
             win::TranslateMessage(&msg);
-            win::DispatchMessage(&msg);
+            if (StartsInputEffects(msg)) {
+                InputEffectScope cause;
+                win::DispatchMessage(&msg);
+            } else {
+                win::DispatchMessage(&msg);
+            }
+            frameBeforeInput = IsMousePress(msg.message);
             continue;
         }
+        if (hold && !frameBeforeInput)
+            ++heldFrames;
+        frameBeforeInput = false;
         if (!device_) {
             msg.wParam = 0;
             break;

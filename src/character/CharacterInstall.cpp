@@ -1,5 +1,6 @@
 #include "character/CharacterInstall.h"
 
+#include "app/Cursor.h"
 #include "app/Startup.h"
 #include "character/AroundInstall.h"
 #include "character/CharacterEffects.h"
@@ -8,6 +9,7 @@
 #include "character/PinokioFight.h"
 #include "framework/ByulhoDataMgt.h"
 #include "framework/GameGlobals.h"
+#include "framework/ObjectList.h"
 #include "net/GameEntryLinks.h"
 
 namespace {
@@ -35,9 +37,26 @@ void InstallFightLinks() {
     };
 }
 
+// A press rebuilds the hover for its own position: every character offers itself as its update
+// offers it, so a click on another player picks him without the pointer having rested there.
+void InstallHoverOffers() {
+    CursorLinks cursor;
+    cursor.offerWorldHover = [] {
+        for (int slot = 0; slot < kObjectListSize; ++slot) {
+            OBJECT* o = ObjectAt(slot);
+            if (!o || o->classId != ObjectClassId::kPlayerCharacter)
+                continue;
+            if (auto* p = dynamic_cast<Pinokio*>(o); p && !p->m_deathState)
+                p->OfferToCursor();
+        }
+    };
+    AddCursorLinks(std::move(cursor));
+}
+
 }  // namespace
 
 void InstallCharacter() {
+    InstallHoverOffers();
     InstallCharacterLinks();
     InstallFightLinks();
     InstallAroundLinks();

@@ -199,6 +199,9 @@ void HitNumber::Draw() {
     d->SetRenderState(gfx::D3DRS_ALPHABLENDENABLE, 1);
     d->SetRenderState(gfx::D3DRS_SRCBLEND, gfx::D3DBLEND_SRCALPHA);
     d->SetRenderState(gfx::D3DRS_DESTBLEND, gfx::D3DBLEND_INVSRCALPHA);
+    // Over the models: a number rises from the struck character's middle, inside its body, and
+    // the body drawn before it would hide it from the depth test.
+    d->SetRenderState(gfx::D3DRS_ZENABLE, gfx::D3DZB_FALSE);
     d->SetVertexShader(nullptr);
     d->SetFVF(kQuadFormat);
     float w = 0, h = 0;
@@ -221,6 +224,7 @@ void HitNumber::Draw() {
         d->SetTransform(gfx::D3DTS_WORLD, reinterpret_cast<const gfx::D3DMATRIX*>(&world));
         d->DrawPrimitiveUP(gfx::D3DPT_TRIANGLELIST, 2, quad, sizeof(QuadVertex));
     }
+    d->SetRenderState(gfx::D3DRS_ZENABLE, gfx::D3DZB_TRUE);
     if (style != 0)
         scale = 3.0f * life;
     ++drawnFrames;

@@ -262,6 +262,14 @@ intptr_t Pinokio::OnKeyPressed(int key) {
         return 1;
     if (PinokioShared().directionPickPending)
         return PickDirection();
+    // A press on a window or control (the cursor's hover belongs to the interface) is the
+    // interface's: the world neither picks nor walks.
+    if (const OBJECT* hovered = HoveredObjectIndex() >= 0 && HoveredObjectIndex() < kObjectListSize
+                                    ? ObjectAt(HoveredObjectIndex())
+                                    : nullptr;
+        hovered && hovered->classId >= ObjectClassId::kInterface &&
+        hovered->classId <= ObjectClassId::kWindowManager)
+        return 1;
     // A click on a character, monster or item selects it; the second click acts on it (items
     // and talking NPCs at once). With Control held the click goes to the ground under it.
     if (!PinokioShared().ctrlHeld && m_knockState == 0 && ClickOnObject())

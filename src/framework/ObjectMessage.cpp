@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <optional>
 
 #include "framework/GameGlobals.h"
 #include "framework/OBJECT.h"
@@ -78,6 +79,21 @@ int SendObjectMessage(OBJECT* receiver, int kind, intptr_t param, intptr_t extra
     return PostObjectMessage(receiver, kind, param, extra);
 }
 
+namespace {
+bool g_inInputEffect = false;
+int g_pendingInputEffects = 0;
+}  // namespace
+
+InputEffectScope::InputEffectScope() : saved_(g_inInputEffect) {
+    g_inInputEffect = true;
+}
+InputEffectScope::~InputEffectScope() {
+    g_inInputEffect = saved_;
+}
+int PendingInputEffects() {
+    return g_pendingInputEffects;
+}
+
 int PostObjectMessage(OBJECT* receiver, int kind, intptr_t param, intptr_t extra) {
     ObjectMessageQueue& q = ObjectMessages();
     if (receiver == nullptr || q.count >= kObjectMessageQueueSize)
@@ -88,6 +104,9 @@ int PostObjectMessage(OBJECT* receiver, int kind, intptr_t param, intptr_t extra
     e.kind = kind;
     e.param = param;
     e.extra = extra;
+    e.fromInput = g_inInputEffect;
+    if (e.fromInput)
+        ++g_pendingInputEffects;
     if (kind == ObjectMessageKind::kPayload) {
         const auto* source = reinterpret_cast<const unsigned char*>(extra);
         if (source == nullptr) {
@@ -123,6 +142,8 @@ ObjectMessageEntry* PopObjectMessage() {
     ObjectMessageEntry* e = &q.entries[q.head];
     q.head = (q.head + 1) % kObjectMessageQueueSize;
     q.count -= 1;
+    if (e->fromInput && g_pendingInputEffects > 0)
+        --g_pendingInputEffects;
     return e;
 }
 
@@ -132,6 +153,7 @@ void ClearObjectMessageQueue() {
         e = ObjectMessageEntry{};
     q.head = 0;
     q.count = 0;
+    g_pendingInputEffects = 0;
 }
 
 void SendMessageToClass(int32_t classId, int kind, intptr_t param, intptr_t extra) {
@@ -193,6 +215,10 @@ void RunUpdatePass() {
         // A message for a destroyed object is dropped, even when another object took its slot.
         if (target == nullptr || target->Serial() != e->targetSerial)
             continue;
+        // What a message that came of input queues comes of that input too.
+        std::optional<InputEffectScope> cause;
+        if (e->fromInput)
+            cause.emplace();
         target->OnMessage(e->kind, e->param, e->extra);
     }
 }

@@ -47,7 +47,26 @@ struct ObjectMessageEntry {
     intptr_t param = 0;
     intptr_t extra = 0;
     unsigned char payload[kObjectMessagePayloadSize] = {};  // filled by kind 1014 only
+    bool fromInput = false;  // queued while the player's input was handled (InputEffects)
 };
+
+// What a key or character sets going often runs over several queued messages and frames (the
+// Tab that moves the typing to the next field: the text input, the edit box, then the window
+// that moves the focus). Messages queued while such input is handled, and those their handlers
+// queue in turn, are counted until they have been handled, so the input that follows can wait
+// for them and land where they put it.
+class InputEffectScope {
+public:
+    InputEffectScope();
+    ~InputEffectScope();
+    InputEffectScope(const InputEffectScope&) = delete;
+    InputEffectScope& operator=(const InputEffectScope&) = delete;
+
+private:
+    bool saved_;
+};
+// Queued messages that came of input and have not been handled yet.
+int PendingInputEffects();
 
 struct ObjectMessageQueue {
     ObjectMessageEntry entries[kObjectMessageQueueSize];

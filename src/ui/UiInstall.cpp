@@ -15,6 +15,7 @@
 #include "ui/UiDraw.h"
 #include "ui/UiSceneLinks.h"
 #include "ui/UiServices.h"
+#include "ui/WindowManager.h"
 
 namespace {
 
@@ -84,6 +85,13 @@ void InstallUi() {
     CursorLinks cursor;
     cursor.drawImage = [](uintptr_t texture, int x, int y, int w, int h) {
         DrawTextureScaled(x, y, w, h, AsTexture(texture), 255);
+    };
+    // A press is the topmost window's when the mouse lies on one: the window claims the hover
+    // as its update does, so that the world leaves the press alone.
+    cursor.claimWindowHover = [] {
+        if (WindowManager* wm = TheWindowManager())
+            if (InterWindow* w = wm->WindowUnderCursor())
+                ClaimMouse(w);
     };
     AddCursorLinks(std::move(cursor));
 

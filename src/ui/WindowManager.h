@@ -41,6 +41,8 @@ public:
     bool IsCursorOnAnyWindow() const;
     bool IsFrontWindow(const InterWindow* window) const;
     bool IsCursorOnFrontWindow() const;
+    // The first visible window, front to back, with the mouse strictly inside; null when none.
+    InterWindow* WindowUnderCursor() const { return TopUnderCursor(); }
 
     void LinkChild(int32_t childSlot, int32_t frameSlot, int32_t page);
     void UnlinkChild(int32_t childSlot, INTERBASE* control);

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "app/CDirectInput.h"
+#include "app/KeyHandler.h"
 #include "fakes/InputFakes.h"
 #include "framework/GameGlobals.h"
 
@@ -18,7 +19,7 @@ protected:
         terrain.onMessage = [](RecordingObject&, int kind, intptr_t, intptr_t) {
             return kind == kCursorMsgTerrainPick ? 7 : 1;
         };
-        SetCursorLinks({[this]() -> OBJECT* { return &terrain; }, nullptr, nullptr, nullptr});
+        SetCursorLinks({[this]() -> OBJECT* { return &terrain; }, nullptr, nullptr, nullptr, nullptr, nullptr});
         cursor = std::make_unique<Cursor>();
     }
     void TearDown() override {
@@ -63,6 +64,48 @@ TEST_F(CursorHover, TheNearerMonsterWins) {
     EXPECT_TRUE(farther.received.empty());
     int windowHovered = 0;
     EXPECT_EQ(GetHoveredCharacter(&windowHovered), &near);
+}
+
+// A press that comes with a move of the mouse finds what lies under it now: the key dispatch
+// rebuilds the hover before the press goes out, a window under the mouse keeping it against the
+// world, and a held button rebuilds nothing.
+TEST_F(CursorHover, APressRebuildsTheHoverForItsOwnPosition) {
+    RecordingObject stale("stale", ObjectClassId::kNpc), walker("walker", ObjectClassId::kNpc);
+    RecordingObject window("window", ObjectClassId::kFrameWindow);
+    bool windowUnderMouse = false;
+    int rebuilds = 0;
+    CursorLinks links = GetCursorLinks();
+    links.claimWindowHover = [&] {
+        ++rebuilds;
+        if (windowUnderMouse)
+            cursor->OnMessage(kCursorMsgHoverClaim, window.slotIndex, 0);
+    };
+    links.offerWorldHover = [&] { Offer(walker, 5.0f); };
+    SetCursorLinks(links);
+    struct Case {
+        const char* name;
+        bool window;
+        int32_t hovered;
+    };
+    const Case cases[] = {{"on the world", false, walker.slotIndex},
+                          {"on a window", true, window.slotIndex}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Offer(stale, 1.0f);  // what the last frame's update found, elsewhere
+        NearestPickDistance() = kNoPickDistance;
+        windowUnderMouse = c.window;
+        rebuilds = 0;
+        SetKey(kKeyMouseLeft, true);
+        Frame();
+        EXPECT_EQ(rebuilds, 1);
+        EXPECT_EQ(HoveredObjectIndex(), c.hovered);
+        EXPECT_EQ(NearestPickDistance(), kNoPickDistance) << "the frame's offers start afresh";
+        Frame();  // held: nothing rebuilt
+        EXPECT_EQ(rebuilds, 1);
+        SetKey(kKeyMouseLeft, false);
+        Frame();
+        EXPECT_EQ(rebuilds, 1);
+    }
 }
 
 TEST_F(CursorHover, TheTerrainMayRefuseTheOffer) {

@@ -784,6 +784,42 @@ TEST_F(FightWorld, FirstClickSelectsSecondWalksToAttackItemsAtOnce) {
     delete me;
 }
 
+// A press while the cursor's hover belongs to the interface (a window, a control, the interface
+// manager) is the interface's: the own character neither picks nor walks; the same press over
+// the ground walks.
+TEST_F(FightWorld, APressOnTheInterfaceMovesNothing) {
+    PickTerrain terrain;
+    terrain.PointAt(13, 0);
+    Pinokio* me = MakeLocal(1);
+    me->m_position = {10, 0, -4};
+    struct Case {
+        const char* name;
+        int32_t cls;
+        bool walks;
+    };
+    const Case cases[] = {{"the HUD's frame window", ObjectClassId::kFrameWindow, false},
+                          {"an interface window", ObjectClassId::kInterface, false},
+                          {"the window manager", ObjectClassId::kWindowManager, false},
+                          {"nothing", -1, true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        me->m_action = ActionRecord{};
+        std::unique_ptr<Thing> under;
+        if (c.cls >= 0) {
+            under = std::make_unique<Thing>(c.cls, 0, 0, 0);
+            SetHoveredObjectIndex(under->slotIndex);
+        } else {
+            SetHoveredObjectIndex(kNoSlot);
+        }
+        me->OnMessage(ObjectMessageKind::kKeyPress, kLocalWalkKey, 0);
+        EXPECT_EQ(me->m_action.active, c.walks ? 1 : 0);
+        EXPECT_EQ(me->m_moveReportDue, c.walks ? 1 : 0);
+        me->m_moveReportDue = 0;
+    }
+    SetHoveredObjectIndex(kNoSlot);
+    delete me;
+}
+
 // With a direction pick pending, the click names a direction: 17 units from the position toward
 // the point under the mouse, as whole numbers in a 26-byte opcode-72 request; nothing moves.
 TEST_F(FightWorld, DirectionPickSendsOnlyTheDirection) {

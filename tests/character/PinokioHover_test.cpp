@@ -36,7 +36,7 @@ public:
 struct Hover : CharacterWorld {
     void SetUp() override {
         CharacterWorld::SetUp();
-        SetCursorLinks({[this]() -> OBJECT* { return &terrain; }, nullptr, nullptr, nullptr});
+        SetCursorLinks({[this]() -> OBJECT* { return &terrain; }, nullptr, nullptr, nullptr, nullptr, nullptr});
         cursor = new Cursor;
         SetOwnObjectId(1);
         MousePosition() = InputPoint{321, 234};

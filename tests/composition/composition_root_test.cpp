@@ -580,6 +580,8 @@ TEST_F(CompositionRoot, ShellLinkTablesAreFilledOrNamedSeams) {
                                   MEMBER(c, petKind, "pets"),
                                   MEMBER(c, drawIcon, nullptr),
                                   MEMBER(c, drawImage, nullptr),
+                                  MEMBER(c, claimWindowHover, nullptr),
+                                  MEMBER(c, offerWorldHover, nullptr),
                               });
     const LabelPainter& p = GetLabelPainter();
     CheckLinks("LabelPainter", {

@@ -32,11 +32,12 @@ TEST(DemoInstall, EveryPictureDecodesAtItsSizeAndTheTablesAreWritten) {
         img::Image picture;
         img::ImageInfo info;
         ASSERT_EQ(img::DecodeFromFile((dir / d.path).string(), &picture, &info), img::Status::Ok);
-        EXPECT_EQ(info.width, static_cast<uint32_t>(d.width));
-        EXPECT_EQ(info.height, static_cast<uint32_t>(d.height));
+        // A picture on a larger canvas lies in its top-left corner.
+        EXPECT_EQ(info.width, static_cast<uint32_t>(d.canvasWidth ? d.canvasWidth : d.width));
+        EXPECT_EQ(info.height, static_cast<uint32_t>(d.canvasHeight ? d.canvasHeight : d.height));
         EXPECT_EQ(info.fileFormat == img::FileFormat::Dds, d.format == datatool::DemoFormat::Dds);
         // Nothing of a placeholder may vanish under the loaders' magenta colour key.
-        const uint32_t centre = picture.Pixel32(info.width / 2, info.height / 2);
+        const uint32_t centre = picture.Pixel32(uint32_t(d.width) / 2, uint32_t(d.height) / 2);
         EXPECT_NE(centre & 0x00FFFFFFu, 0x00FF00FFu);
     }
 }

@@ -15,6 +15,14 @@ namespace {
 
 using fakes::Journal;
 using fakes::MessageRecord;
+
+int Count(const std::vector<MessageRecord>& journal, const MessageRecord& r) {
+    int n = 0;
+    for (const MessageRecord& m : journal)
+        n += m == r;
+    return n;
+}
+
 using fakes::RecordingObject;
 
 class ObjectMessageTest : public ::testing::Test {
@@ -58,6 +66,41 @@ TEST_F(ObjectMessageTest, QueuedKindArrivesAfterEveryUpdate) {
     RunUpdatePass();
     EXPECT_EQ(Journal(), (std::vector<MessageRecord>{
                              {"box", 8, 0, 0}, {"other", 8, 0, 0}, {"box", 4, 'a', 0}}));
+}
+
+// What input sets going is counted until it has been handled, along the chain of messages its
+// handlers queue in turn (a Tab: the text input tells the edit box, which tells its window);
+// messages queued apart from input do not count.
+TEST_F(ObjectMessageTest, InputEffectsAreCountedAlongTheirChain) {
+    RecordingObject window("window"), box("box", ObjectClassId::kEditBox), other("other");
+    box.onMessage = [&](RecordingObject&, int kind, intptr_t, intptr_t) {
+        if (kind == ObjectMessageKind::kCharTyped)
+            SendObjectMessage(&window, 1005, 9, 0);  // the box passes the Tab on
+        return 1;
+    };
+    SendObjectMessage(&other, 1005, 0, 0);  // not input
+    EXPECT_EQ(PendingInputEffects(), 0);
+    {
+        InputEffectScope cause;
+        SendObjectMessage(&box, ObjectMessageKind::kCharTyped, 9, 0);
+        SendObjectMessage(&box, ObjectMessageKind::kUpdate, 0, 0);  // immediate: never queued
+    }
+    EXPECT_EQ(PendingInputEffects(), 1);
+    SendObjectMessage(&other, 1005, 1, 0);  // after the scope: not input
+    RunUpdatePass();
+    EXPECT_EQ(PendingInputEffects(), 1) << "the window's message is still to come";
+    RunUpdatePass();
+    EXPECT_EQ(PendingInputEffects(), 0);
+    EXPECT_EQ(Count(Journal(), {"window", 1005, 9, 0}), 1);
+    // A message for an object that is gone still counts as handled.
+    {
+        InputEffectScope cause;
+        auto gone = std::make_unique<RecordingObject>("gone");
+        SendObjectMessage(gone.get(), 1005, 0, 0);
+    }
+    EXPECT_EQ(PendingInputEffects(), 1);
+    RunUpdatePass();
+    EXPECT_EQ(PendingInputEffects(), 0);
 }
 
 TEST_F(ObjectMessageTest, DestroyKindSparesTheImeObjects) {

@@ -91,6 +91,21 @@ inline int DifferentPercent(const img::Image& a, const img::Image& b, uint32_t x
     return all ? n * 100 / all : 0;
 }
 
+// How many pixels of the rectangle differ sharply in brightness from their right neighbour:
+// the strokes of drawn text. The demo's pictures are smooth gradients, so an empty box has
+// next to none inside its border.
+inline int TextEdges(const img::Image& frame, uint32_t x0, uint32_t y0, uint32_t w, uint32_t h) {
+    auto light = [&](uint32_t x, uint32_t y) {
+        const uint32_t c = frame.Pixel32(x, y);
+        return static_cast<int>(((c >> 16) & 0xFF) + ((c >> 8) & 0xFF) + (c & 0xFF));
+    };
+    int n = 0;
+    for (uint32_t y = y0; y < y0 + h && y < frame.height; ++y)
+        for (uint32_t x = x0; x + 1 < x0 + w && x + 1 < frame.width; ++x)
+            n += std::abs(light(x, y) - light(x + 1, y)) > 150;
+    return n;
+}
+
 // Where text first occurs at or after from (npos when not).
 inline size_t Find(const std::string& text, const std::string& part, size_t from = 0) {
     return text.find(part, from);
@@ -153,15 +168,29 @@ protected:
     // The client with the launcher's four words (account TEST) and the settings given; its exit
     // code (-2: it did not end within the bound).
     int RunClient(int loginPort, const std::string& password, const std::vector<std::string>& env) {
+        return WaitForExit(StartClient(loginPort, password.c_str(), env), kClientBoundMs);
+    }
+    // The same client, left running; its process id. Without a password (nullptr) the
+    // launcher gives neither account nor password: the login box asks for both.
+    pid_t StartClient(int loginPort, const char* password, const std::vector<std::string>& env) {
         const fs::path client = install / "client" / "client";
         fs::copy_file(CLIENT_PROGRAM, client, fs::copy_options::overwrite_existing);
         std::vector<std::string> all = {"CLIENT_VIDEO=gl", "CLIENT_AUDIO=null"};
         all.insert(all.end(), env.begin(), env.end());
-        const pid_t pid =
-            programs::Spawn({client.string(), "127.0.0.1", std::to_string(loginPort), "TEST",
-                             programs::PasswordText(password)},
-                            install / "client", all, -1);
-        return WaitForExit(pid, kClientBoundMs);
+        return programs::Spawn({client.string(), "127.0.0.1", std::to_string(loginPort),
+                                password ? "TEST" : "",
+                                password ? programs::PasswordText(password) : std::string()},
+                               install / "client", all, -1);
+    }
+    // Waits until the server's log holds the text, at most boundMs (a bound, not a pace: the
+    // wait ends as soon as the line is there); whether it came.
+    bool WaitForServerLog(const std::string& text, int boundMs) {
+        for (int waited = 0; waited < boundMs; waited += 100) {
+            if (ServerLog().find(text) != std::string::npos)
+                return true;
+            ::usleep(100 * 1000);
+        }
+        return ServerLog().find(text) != std::string::npos;
     }
     std::string ClientLog() const { return programs::ReadFile(install / "client" / "log2.txt"); }
     std::string ServerLog() const { return programs::ReadFile(install / "devserver.log"); }

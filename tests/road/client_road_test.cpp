@@ -204,7 +204,7 @@ TEST_F(ClientRoad, TheRoadScriptReachesCharacterSelectWithTheSeededCharacters) {
     EXPECT_GT(lit(170, 260), 50) << "slot 0's coat";
     EXPECT_GT(lit(380, 260), 50) << "slot 1's coat";
     EXPECT_EQ(lit(620, 260), 0) << "slot 2 is empty";
-    const uint32_t hero = frame.Pixel32(190, 290), mira = frame.Pixel32(400, 290);
+    const uint32_t hero = frame.Pixel32(190, 320), mira = frame.Pixel32(400, 320);
     EXPECT_GT((hero >> 16) & 0xFF, (hero & 0xFF) + 40) << std::hex << hero << " red coat";
     EXPECT_GT(mira & 0xFF, ((mira >> 16) & 0xFF) + 40) << std::hex << mira << " blue costume";
 }
@@ -330,9 +330,11 @@ TEST_F(ClientRoad, TheCreationScriptMakesACharacterThatSelectLists) {
     const int loginPort = StartServer();
     ASSERT_GT(loginPort, 0) << serverOut;
     const fs::path shot = install / "screenshot.png";
+    const fs::path creation = install / "shot-create.png";  // the script's creation stage
     ASSERT_EQ(RunClient(loginPort, {"CLIENT_EXIT_AFTER_FRAMES=1600",
                                     std::string("CLIENT_INPUT=") + CREATE_INPUT,
-                                    "CLIENT_SCREENSHOT=" + shot.string()}),
+                                    "CLIENT_SCREENSHOT=" + shot.string(),
+                                    "CLIENT_SCREENSHOT_FRAMES=320=" + creation.string()}),
               0)
         << "the client did not end cleanly";
     const std::string log = ReadFile(install / "client" / "log2.txt");
@@ -353,6 +355,28 @@ TEST_F(ClientRoad, TheCreationScriptMakesACharacterThatSelectLists) {
     EXPECT_LT(create, list) << "select asks for the list again after the creation";
     EXPECT_TRUE(Contains(slog, "send NAME_CHECK_REPLY (57)"));
     EXPECT_TRUE(Contains(slog, "send CREATE_REPLY (21)"));
+
+    // The creation screen's preview stands whole between the panels: its boxes fill the middle
+    // of the screen's column, which differs there from the backdrop beside it (90 pixels to the
+    // left, between the left panel and the preview), and leave the backdrop above its head.
+    {
+        img::Image preview;
+        ASSERT_EQ(img::DecodeFromFile(creation.string(), &preview), img::Status::Ok);
+        auto body = [&](uint32_t y0, uint32_t y1) {
+            int n = 0;
+            for (uint32_t y = y0; y < y1; y += 2)
+                for (uint32_t x = 470; x < 556; x += 2) {
+                    const uint32_t a = preview.Pixel32(x, y), b = preview.Pixel32(x - 90, y);
+                    int d = 0;
+                    for (int shift : {0, 8, 16})
+                        d += std::abs(int((a >> shift) & 0xFF) - int((b >> shift) & 0xFF));
+                    n += d > 30;
+                }
+            return n;
+        };
+        EXPECT_GT(body(40, 420), 3000) << "the preview";
+        EXPECT_EQ(body(0, 16), 0) << "the preview's head lies below the screen's top";
+    }
 
     // Back in select: the new character stands in slot 0; the other slots stay empty.
     img::Image frame;

@@ -8,10 +8,14 @@
 // orderly exit, and the log says why.
 #include <gtest/gtest.h>
 
+#include <signal.h>
+
+#include <algorithm>
 #include <fstream>
 #include <string>
 #include <vector>
 
+#include "DemoFight.h"
 #include "RoadRun.h"
 
 namespace {
@@ -24,6 +28,45 @@ namespace fs = std::filesystem;
 namespace img = platform::gfx::image;
 
 constexpr uint32_t kClear = 0x202020;  // the pre-game screens' backdrop
+
+// The best share (percent) of a number's glyph dots (of the demo's digit pictures) that a
+// placement of it in the rectangle finds as the hit numbers' yellow: every placement of the
+// number's top-left corner, dot size and digit pitch is tried.
+int BestNumberMatch(const img::Image& frame, const std::vector<int>& digits, int x0, int y0,
+                    int w, int h) {
+    std::vector<uint8_t> ink(static_cast<size_t>(w) * h);
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) {
+            const uint32_t c = frame.Pixel32(uint32_t(x0 + x), uint32_t(y0 + y));
+            ink[size_t(y) * w + x] =
+                ((c >> 16) & 0xFF) > 150 && ((c >> 8) & 0xFF) > 150 && (c & 0xFF) < 120;
+        }
+    const int cells = 35 * static_cast<int>(digits.size());
+    int best = 0;
+    for (int dotTenths = 15; dotTenths <= 45; dotTenths += 1) {
+        const float dot = dotTenths / 10.0f;
+        for (float pitch = 5 * dot; pitch <= 8 * dot; pitch += 0.5f) {
+            const int spanX = static_cast<int>(pitch * (digits.size() - 1) + 5 * dot) + 1;
+            const int spanY = static_cast<int>(7 * dot) + 1;
+            for (int oy = 0; oy + spanY < h; ++oy)
+                for (int ox = 0; ox + spanX < w; ++ox) {
+                    int same = 0;
+                    for (size_t d = 0; d < digits.size(); ++d) {
+                        const uint8_t* glyph = datatool::DigitGlyph(digits[d]);
+                        for (int gy = 0; gy < 7; ++gy)
+                            for (int gx = 0; gx < 5; ++gx) {
+                                const int px = ox + int(d * pitch + (gx + 0.5f) * dot);
+                                const int py = oy + int((gy + 0.5f) * dot);
+                                const bool on = (glyph[gy] >> (4 - gx)) & 1;
+                                same += ink[size_t(py) * w + px] == on;
+                            }
+                    }
+                    best = std::max(best, same * 100 / cells);
+                }
+        }
+    }
+    return best;
+}
 
 using Road = roadrun::Run;
 
@@ -101,6 +144,14 @@ TEST_F(Road, FromTheLoginScreenIntoTheWorldAndAFewStepsOnIt) {
         at = next;
     }
     EXPECT_GE(Count(slog, "recv MOVE (7)"), 1);
+    // The script's clicks on the HUD's bar, the gauge box and the mini map came first: they
+    // moved nothing, so the first move is the run to the walker that the first click on him
+    // picked (with no rest of the pointer on him before).
+    const size_t firstMove = Find(slog, "recv MOVE (7)", Find(slog, "client ready on the map"));
+    ASSERT_NE(firstMove, std::string::npos);
+    EXPECT_NE(slog.substr(firstMove, slog.find('\n', firstMove) - firstMove).find("target=2999"),
+              std::string::npos)
+        << slog.substr(firstMove, slog.find('\n', firstMove) - firstMove);
 
     // Each picture differs from a blank frame where its stage draws.
     img::Image login, servers, select, world, attack, walk;
@@ -121,6 +172,14 @@ TEST_F(Road, FromTheLoginScreenIntoTheWorldAndAFewStepsOnIt) {
             differ += (select.Pixel32(170 + x, y) & 0x00FFFFFFu) !=
                       (select.Pixel32(620 + x, y) & 0x00FFFFFFu);
     EXPECT_GT(differ * 100, all * 50) << "slot 2 shows what slot 0 shows";
+    // Mira (slot 1) wears the costume, which takes the place of her trousers and shoes: she
+    // stands whole, her legs down to the floor where the empty slot 2 shows the backdrop.
+    differ = all = 0;
+    for (uint32_t y = 400; y < 500; y += 4)
+        for (uint32_t x = 0; x < 40; x += 4, ++all)
+            differ += (select.Pixel32(385 + x, y) & 0x00FFFFFFu) !=
+                      (select.Pixel32(605 + x, y) & 0x00FFFFFFu);
+    EXPECT_GT(differ * 100, all * 80) << "Mira's legs";
     // Hero's coat glows: the glow's flat green (a hue nothing else in the demo has) shows around
     // slot 0's character, and neither in slot 2 nor on the login screen.
     auto glowPixels = [](const img::Image& frame, uint32_t x0, uint32_t y0, uint32_t w,
@@ -194,7 +253,14 @@ TEST_F(Road, FromTheLoginScreenIntoTheWorldAndAFewStepsOnIt) {
             }
         return n;
     };
-    EXPECT_GT(yellow(attack), yellow(world) + 300) << "the hit number over the walker";
+    EXPECT_GT(yellow(attack), yellow(world) + 100) << "the hit number over the walker";
+    // And it reads "105": somewhere over the walker the three digits' 5 x 7 glyphs, as the
+    // demo's digit pictures draw them, lie side by side, each dot yellow or not as its glyph
+    // says (a number hidden behind the models or blurred by overlapping digits does not match).
+    EXPECT_GE(BestNumberMatch(attack, {1, 0, 5}, 420, 150, 260, 220), 95)
+        << "percent of the glyphs' dots of 105 found";
+    EXPECT_LT(BestNumberMatch(world, {1, 0, 5}, 420, 150, 260, 220), 80)
+        << "the picture before the hit has no 105";
     // The camera follows the character, so the walk moves the ground under it.
     EXPECT_GT(DifferentPercent(world, walk, 0, 100, 1024, 560), 20) << "the ground moved";
     // The move within the map puts the character somewhere else: the ground under it changes
@@ -221,27 +287,28 @@ TEST_F(Road, BadRoadsEndWithTheirMessage) {
         std::vector<std::string> server;
         std::vector<std::string> logged;  // in order
         const char* serverLogged;
-        uint32_t box[4];  // where the message shows: x, y, width, height
+        uint32_t box[4];   // where the message shows: x, y, width, height
+        uint32_t text[4];  // where its text lies inside the box
     };
     const Case cases[] = {
-        {"a wrong password", "wrong", "", 200, {}, {"login message: kind 2, code 9"},
-         "login refused", {380, 280, 460, 210}},
+        {"a wrong password", "wrong", "", 200, {}, {"login message: kind 2, code 9, text 47"},
+         "login refused", {380, 280, 460, 210}, {367, 309, 287, 114}},
         {"a wrong second password three times", "test", wrongThreeTimes, 330, {},
          {"second password refused: text 2013, failure 1",
           "second password refused: text 2013, failure 2",
           "second password refused: text 2013, failure 3"},
-         "second password wrong, failure 3", {380, 280, 460, 210}},
+         "second password wrong, failure 3", {380, 280, 460, 210}, {367, 309, 287, 114}},
         {"the game connection closes during the entry", "test", ENTER_INPUT, 900,
          {"--bad-road", "close-on-entry"},
          {"Start game", "Game connection closed by the server (error 0)",
-          "Disconnect dialog : reason 2"},
-         "recv ENTER_WORLD (5)", {380, 110, 460, 220}},
+          "Disconnect dialog : reason 2", "Disconnect dialog : text 209, 210"},
+         "recv ENTER_WORLD (5)", {380, 110, 460, 220}, {261, 145, 287, 114}},
         {"the world entry's character records are cut short", "test", ENTER_INPUT, 900,
          {"--bad-road", "truncated-entry"},
          {"Start game", "UserGameinUser: 0 of 1 records in 10 bytes",
           "GAMESTART_Failed!!: no own character from the world entry",
-          "Disconnect dialog : reason 2"},
-         "send CHARACTER_RECORDS (100)", {380, 110, 460, 220}},
+          "Disconnect dialog : reason 2", "Disconnect dialog : text 209, 210"},
+         "send CHARACTER_RECORDS (100)", {380, 110, 460, 220}, {261, 145, 287, 114}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -279,10 +346,77 @@ TEST_F(Road, BadRoadsEndWithTheirMessage) {
             const uint32_t clear = frame.Pixel32(2, 2 + 200);  // beside every window
             EXPECT_GT(DrawnPercent(frame, clear, c.box[0], c.box[1], c.box[2], c.box[3]), 95)
                 << "the message";
+            // The box shows its text, not only its picture.
+            EXPECT_GT(roadrun::TextEdges(frame, c.text[0], c.text[1], c.text[2], c.text[3]), 60)
+                << "the message's text";
         }
         if (HasFailure())
             return;
     }
+}
+
+}  // namespace
+
+namespace {
+
+// Ctrl-C or SIGTERM in the world ends the client as closing its window does: it saves the
+// per-user files, closes the game connection (the server logs it) and returns the code of an
+// orderly end, within a bounded time.
+TEST_F(Road, ASignalInTheWorldEndsTheClientInOrder) {
+    const int port = StartServer({"--walker", "--walker-step-ms", "600000"});
+    ASSERT_GT(port, 0);
+    std::error_code ec;
+    fs::remove(install / "client" / "TRpos.cfg", ec);
+    // A run that would not end by itself before the signal.
+    const pid_t pid = StartClient(port, "test",
+                                  {"CLIENT_EXIT_AFTER_FRAMES=100000",
+                                   std::string("CLIENT_INPUT=") + ENTER_INPUT});
+    ASSERT_GT(pid, 0);
+    ASSERT_TRUE(WaitForServerLog("client ready on the map", roadrun::kClientBoundMs))
+        << "the client did not reach the world";
+    ASSERT_EQ(::kill(pid, SIGTERM), 0);
+    EXPECT_EQ(roadrun::WaitForExit(pid, 60000), 0) << "no orderly end after SIGTERM";
+    StopServer();
+    const std::string log = ClientLog();
+    EXPECT_NE(Find(log, "WM_CLOSE : signal 15"), std::string::npos);
+    EXPECT_NE(Find(log, "Main loop ended : 0"), std::string::npos);
+    EXPECT_EQ(Find(log, "Frames shown"), std::string::npos) << "it ended by the frame count";
+    const std::string slog = ServerLog();
+    EXPECT_NE(Find(slog, "closed:", Find(slog, "client ready on the map")), std::string::npos)
+        << "the game connection closed";
+    EXPECT_TRUE(fs::exists(install / "client" / "TRpos.cfg")) << "the window positions";
+    bool shortcuts = false;
+    for (const auto& e : fs::directory_iterator(install / "client"))
+        shortcuts = shortcuts || (e.path().extension() == ".scs" &&
+                                  e.path().filename().string().rfind("Hero", 0) == 0);
+    EXPECT_TRUE(shortcuts) << "Hero's shortcut file";
+}
+
+}  // namespace
+
+namespace {
+
+// Typing keeps its order: a Tab moves the typing to the password field before the letters typed
+// right behind it (in the same frame) arrive, so the server gets the account as typed.
+TEST_F(Road, TheLettersAfterATabGoToTheNextField) {
+    const fs::path script = install / "typing.input";
+    std::ofstream(script) << "60 wait Login Interface\n"
+                             "70 text TEST\n"
+                             "70 key Tab\n"
+                             "70 text test\n"
+                             "80 key Return\n"
+                             "90 wait second password entry shown\n";
+    const int port = StartServer();
+    ASSERT_GT(port, 0);
+    const pid_t pid = StartClient(port, nullptr,
+                                  {"CLIENT_EXIT_AFTER_FRAMES=150",
+                                   "CLIENT_INPUT=" + script.string()});
+    ASSERT_GT(pid, 0);
+    EXPECT_EQ(roadrun::WaitForExit(pid, roadrun::kClientBoundMs), 0);
+    StopServer();
+    const std::string slog = ServerLog();
+    EXPECT_NE(Find(slog, "account=\"TEST\""), std::string::npos) << "the account as typed";
+    EXPECT_NE(Find(slog, "login accepted: TEST"), std::string::npos) << "and the password";
 }
 
 }  // namespace

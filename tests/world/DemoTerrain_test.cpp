@@ -3,6 +3,7 @@
 #include <filesystem>
 
 #include "TerrainTestEnv.h"
+#include "platform/gfx/image/ImageCodec.h"
 #include "core/D3DXTextureFileLoader.h"
 #include "world/texture/CTextureMng.h"
 #include "world/water/CWaterClassMng.h"
@@ -56,6 +57,41 @@ TEST_F(DemoTerrain, Map101ReadsBackWithItsBridgeLayersAndWater) {
     EXPECT_STREQ(water.Textures()->GetAt(16)->name, "water16.bmp");
     ASSERT_EQ(water.GetSurfaceCount(), 1);
     EXPECT_EQ(water.GetSurface(0)->vertexCount, 6);
+}
+
+// The pond's frames follow each other every few tens of milliseconds: each frame's mean colour
+// matches the first's, so the pond does not flicker, while the pictures themselves differ, so
+// its surface still moves.
+TEST_F(DemoTerrain, ThePondKeepsItsColourWhileItsFramesMove) {
+    namespace img = platform::gfx::image;
+    double first[3] = {0, 0, 0};
+    uint32_t firstPixels = 0;
+    int differentFrames = 0;
+    for (int i = 0; i < 32; ++i) {
+        SCOPED_TRACE(i);
+        char name[32];
+        std::snprintf(name, sizeof name, "water%02d.bmp", i);
+        img::Image frame;
+        ASSERT_EQ(img::DecodeFromFile((root / "datas/ZURData/water" / name).string(), &frame),
+                  img::Status::Ok);
+        double mean[3] = {0, 0, 0};
+        uint32_t hash = 0;
+        for (uint32_t y = 0; y < frame.height; ++y)
+            for (uint32_t x = 0; x < frame.width; ++x) {
+                const uint32_t p = frame.Pixel32(x, y);
+                for (int c = 0; c < 3; ++c)
+                    mean[c] += double(p >> (16 - 8 * c) & 0xFF) / double(frame.width * frame.height);
+                hash = hash * 31 + p;
+            }
+        if (i == 0) {
+            std::copy(mean, mean + 3, first);
+            firstPixels = hash;
+        }
+        for (int c = 0; c < 3; ++c)
+            EXPECT_NEAR(mean[c], first[c], 2.0) << "channel " << c;
+        differentFrames += hash != firstPixels;
+    }
+    EXPECT_GT(differentFrames, 16);
 }
 
 }  // namespace

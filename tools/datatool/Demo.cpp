@@ -11,10 +11,13 @@
 #include "DemoQuestMovie.h"
 #include "TerrainSections.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <map>
+#include <memory>
 
 #include "DataSources.h"
 #include "DemoTitles.h"
@@ -24,6 +27,7 @@
 #include "DemoFight.h"
 #include "DemoAround.h"
 #include "DemoInterfaceManager.h"
+#include "platform/font/Font.h"
 #include "platform/gfx/image/ImageCodec.h"
 
 namespace datatool {
@@ -109,14 +113,109 @@ img::Image MakePicture(const DemoImage& d) {
     return out;
 }
 
+namespace font = platform::font;
+
+// One font per pixel size, made once: a demo install draws a few hundred captions. A real face
+// when the system has one; the headless font otherwise, so the install is still written.
+const font::Font& CaptionFont(int pixels) {
+    static std::map<int, std::unique_ptr<font::Font>> fonts;
+    std::unique_ptr<font::Font>& f = fonts[pixels];
+    if (!f) {
+        font::FontDesc desc;
+        desc.height = -pixels;
+        desc.weight = font::FW_BOLD;
+        desc.faceName = "DejaVu Sans";
+        f = font::CreateFreeTypeFont(desc);
+        if (!f)
+            f = font::CreateHeadlessFont(desc);
+    }
+    return *f;
+}
+
+// The caption in white over a dark shadow one pixel down and right, so it reads on the light
+// and the dark end of the gradient alike; as large as the picture's height allows and no wider
+// than its inside.
+void DrawCentred(const std::string& caption, int left, int top, int right, int bottom,
+                 img::Image& picture) {
+    const int room = bottom - top;
+    int pixels = std::clamp(room * 3 / 5, 7, 15);
+    const int inside = right - left - 2 * kBorder - 2;
+    while (pixels > 7 && font::GetTextExtentPoint32(CaptionFont(pixels), caption).cx > inside)
+        --pixels;
+    const font::Font& f = CaptionFont(pixels);
+    const uint32_t format = font::DT_CENTER | font::DT_VCENTER | font::DT_SINGLELINE |
+                            font::DT_NOPREFIX;
+    font::Rect shadow{left + 1, top + 1, right + 1, bottom + 1};
+    font::DrawText(f, caption, &shadow, format, &picture, 0xFF000000u);
+    font::Rect text{left, top, right, bottom};
+    font::DrawText(f, caption, &text, format, &picture, 0xFFFFFFFFu);
+}
+
+void DrawOutline(const DemoLabel& l, img::Image& picture) {
+    const int w = static_cast<int>(picture.LevelWidth(0)), h = static_cast<int>(picture.LevelHeight(0));
+    for (int y = std::max(l.top, 0); y <= std::min(l.bottom, h - 1); ++y)
+        for (int x = std::max(l.left, 0); x <= std::min(l.right, w - 1); ++x)
+            if (y == l.top || y == l.bottom || x == l.left || x == l.right)
+                font::BlendCoverage(picture, x, y, 160, 0xFFFFFFFFu);
+}
+
+void DrawCaption(const DemoImage& d, img::Image& picture) {
+    if (d.caption.empty() && d.labels.empty())
+        return;
+    if (!d.caption.empty()) {
+        const int top = d.place == CaptionPlace::Top ? kBorder + 2 : 0;
+        const int bottom = d.place == CaptionPlace::Top ? top + 20 : d.height;
+        DrawCentred(d.caption, 0, top, d.width, bottom, picture);
+    }
+    for (const DemoLabel& l : d.labels) {
+        DrawOutline(l, picture);
+        DrawCentred(l.text, l.left, l.top, l.right + 1, l.bottom + 1, picture);
+    }
+    // The loaders treat the colour key as transparent; blending may not make it either.
+    std::vector<uint8_t>& px = picture.Surface(0, 0);
+    for (size_t at = 0; at + 3 < px.size(); at += 4) {
+        const uint32_t argb = uint32_t(px[at]) | uint32_t(px[at + 1]) << 8 |
+                              uint32_t(px[at + 2]) << 16 | uint32_t(px[at + 3]) << 24;
+        if (argb == kColourKey)
+            px[at + 1] ^= 0x01;
+    }
+}
+
+// The picture in the top-left corner of a canvas of the colour key.
+img::Image OnCanvas(const img::Image& picture, const DemoImage& d) {
+    const int cw = std::max(d.canvasWidth, d.width), ch = std::max(d.canvasHeight, d.height);
+    img::Image out = img::Image::Create(img::Format::A8R8G8B8, static_cast<uint32_t>(cw),
+                                        static_cast<uint32_t>(ch));
+    std::vector<uint8_t>& to = out.Surface(0, 0);
+    const std::vector<uint8_t>& from = picture.Surface(0, 0);
+    for (int y = 0; y < ch; ++y)
+        for (int x = 0; x < cw; ++x) {
+            const size_t at = (static_cast<size_t>(y) * cw + x) * 4;
+            if (x < d.width && y < d.height) {
+                const size_t src = (static_cast<size_t>(y) * d.width + x) * 4;
+                std::copy_n(from.begin() + static_cast<std::ptrdiff_t>(src), 4,
+                            to.begin() + static_cast<std::ptrdiff_t>(at));
+            } else {
+                to[at + 0] = static_cast<uint8_t>(kColourKey);
+                to[at + 1] = static_cast<uint8_t>(kColourKey >> 8);
+                to[at + 2] = static_cast<uint8_t>(kColourKey >> 16);
+                to[at + 3] = static_cast<uint8_t>(kColourKey >> 24);
+            }
+        }
+    return out;
+}
+
 }  // namespace
 
 bool WriteDemoImage(const std::string& installDir, const DemoImage& d, std::string* error) {
-    const img::Image picture = MakePicture(d);
+    img::Image picture = MakePicture(d);
     if (picture.Empty()) {
         *error = "bad picture size for " + d.path;
         return false;
     }
+    DrawCaption(d, picture);
+    if (d.canvasWidth > d.width || d.canvasHeight > d.height)
+        picture = OnCanvas(picture, d);
     std::vector<uint8_t> bytes;
     const img::Status s = img::SaveToMemory(picture, ToFileFormat(d.format), &bytes);
     if (s != img::Status::Ok) {

@@ -10,11 +10,32 @@ enum class DemoFormat { Bmp, Tga, Png, Jpg, Dds };
 
 // One picture of the install: its path below the install folder ('/' separated), its size and
 // its file format (the ".d2s" and ".D2S" textures are DDS files).
+// A caption is drawn over the picture with the client's own font code so that a player can read
+// what a button does or which window a frame is: centred (buttons, keys) or along the top edge
+// (window frames, whose lower part holds the window's controls).
+enum class CaptionPlace { Centre, Top };
+
+// A caption of its own rectangle inside a picture, outlined: the keys a frame picture carries
+// where the window puts a key without a picture of its own.
+struct DemoLabel {
+    std::string text;
+    int left, top, right, bottom;
+};
+
 struct DemoImage {
     std::string path;
     int width;
     int height;
     DemoFormat format;
+    std::string caption = {};
+    CaptionPlace place = CaptionPlace::Centre;
+    std::vector<DemoLabel> labels = {};
+    // When set, the file is this large with the picture in its top-left corner and the colour
+    // key (transparent) around it: the texture loader stretches a picture to power-of-two
+    // sides, so a picture that is drawn at its texture's size but placed by the size of another
+    // file (a message box's pages) or holds keys at fixed places keeps its own scale.
+    int canvasWidth = 0;
+    int canvasHeight = 0;
 };
 
 // Every placeholder picture of the install, in a fixed order.

@@ -18,7 +18,10 @@ namespace img = platform::gfx::image;
 namespace fs = std::filesystem;
 
 constexpr uint32_t kColourKey = 0xFFFF00FFu;
-constexpr int kDigitW = 64, kDigitH = 96, kCell = 12;  // a 5 x 7 glyph, 12 pixels a dot
+// A 5 x 7 glyph, 3 pixels a dot. The number draws each digit's picture 2 x width x 1.3 / 32
+// units wide, its digits 1.2 x 1.3 units apart: a picture wider than 19 pixels would overlap
+// its neighbours and the number could not be read.
+constexpr int kDigitW = 19, kDigitH = 28, kCell = 3;
 const std::string kData = "datas/interface/DATA/";
 
 // 5 x 7 glyphs of the digits, one row per byte, the high bit of five on the left.
@@ -101,6 +104,10 @@ std::vector<uint8_t> AttackAnimation() {
 }
 
 }  // namespace
+
+const uint8_t* DigitGlyph(int digit) {
+    return kGlyphs[digit >= 0 && digit <= 9 ? digit : 0];
+}
 
 std::vector<std::string> FightDemoAnimations() {
     std::vector<std::string> out;

@@ -2,6 +2,7 @@
 // The fight's part of the demo install: the ten digit pictures of the hit numbers
 // ("datas/interface/DATA/num_0.bmp" .. "num_9.bmp": a white digit on the colour key) and the
 // miss and block marks ("miss_attack_pc.bmp", "miss_attack_npc.bmp", "no_attack.bmp").
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -15,5 +16,9 @@ std::vector<std::string> FightDemoAnimations();
 std::vector<std::string> EmoteDemoAnimations();
 
 bool WriteFightDemo(const std::string& installDir, std::string* error);
+
+// The digit's 5 x 7 glyph the pictures draw, one row per byte, the high bit of five on the
+// left (for tests that read a number back from the screen).
+const uint8_t* DigitGlyph(int digit);
 
 }  // namespace datatool

@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <utility>
 
 namespace datatool {
 
@@ -36,15 +37,17 @@ const std::vector<DemoImage>& HudDemoPictures() {
             l.push_back({kData + "main_gage_exp_asc_" + n + ".bmp", w, 6, B});
             l.push_back({kData + "main_gage_asc_" + n + ".bmp", w, 4, B});
         }
-        const char* buttons[] = {"main_btn_pk.bmp",     "main_btn_ungijosic.bmp",
-                                 "main_btn_party.bmp",  "main_btn_trans.bmp",
-                                 "main_btn_mail.bmp",   "main_btn_guild.bmp",
-                                 "main_btn_status.bmp", "main_btn_inventory.bmp",
-                                 "main_btn_mugong.bmp", "main_btn_quest.bmp",
-                                 "main_btn_msn.bmp",    "main_btn_option.bmp",
-                                 "Main_Btn_Manufacture.bmp"};
-        for (const char* b : buttons)
-            l.push_back({kData + b, 25, 26, B});
+        // Each bar button with the short name a player reads on it.
+        const std::pair<const char*, const char*> buttons[] = {
+            {"main_btn_pk.bmp", "PK"},         {"main_btn_ungijosic.bmp", "Qi"},
+            {"main_btn_party.bmp", "Pty"},     {"main_btn_trans.bmp", "Trd"},
+            {"main_btn_mail.bmp", "Mail"},     {"main_btn_guild.bmp", "Gld"},
+            {"main_btn_status.bmp", "Chr"},    {"main_btn_inventory.bmp", "Inv"},
+            {"main_btn_mugong.bmp", "Skl"},    {"main_btn_quest.bmp", "Qst"},
+            {"main_btn_msn.bmp", "Msg"},       {"main_btn_option.bmp", "Opt"},
+            {"Main_Btn_Manufacture.bmp", "Mfg"}};
+        for (const auto& [b, caption] : buttons)
+            l.push_back({kData + b, 25, 26, B, caption});
         l.push_back({kData + "main_quick_up.bmp", 16, 14, B});
         l.push_back({kData + "main_quick_down.bmp", 16, 14, B});
         for (int i = 1; i <= 3; ++i)
@@ -104,8 +107,8 @@ const std::vector<DemoImage>& HudDemoPictures() {
         l.push_back({kData + "minimap_bt01.bmp", 13, 13, B});
         l.push_back({kData + "minimap_arrow.bmp", 16, 16, B});
         l.push_back({kData + "npc_point.bmp", 8, 8, B});
-        l.push_back({kData + "minimap_+.bmp", 12, 12, B});
-        l.push_back({kData + "minimap_-.bmp", 12, 12, B});
+        l.push_back({kData + "minimap_+.bmp", 12, 12, B, "+"});
+        l.push_back({kData + "minimap_-.bmp", 12, 12, B, "-"});
         l.push_back({"datas/interface/MAP/101.d2s", 256, 256, D});
         l.push_back({"datas/interface/MAP/101_1.d2s", 256, 256, D});
         return l;

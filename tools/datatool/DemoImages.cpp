@@ -2,6 +2,7 @@
 // place their buttons and texts at fixed offsets inside them, so each size is chosen to hold
 // what the screen puts into it. Add rows as further screens need pictures.
 #include <cstdio>
+#include <string>
 
 #include "Demo.h"
 
@@ -20,17 +21,20 @@ struct Row {
     int width;
     int height;
     DemoFormat format;
+    const char* caption = nullptr;
+    CaptionPlace place = CaptionPlace::Centre;
 };
 
 constexpr DemoFormat B = DemoFormat::Bmp;
 constexpr DemoFormat D = DemoFormat::Dds;
+constexpr CaptionPlace Top = CaptionPlace::Top;
 
 const Row kRows[] = {
     // Login window, server box and message boxes.
-    {kData, "login_title.bmp", 512, 128, B},
-    {kData, "login_box.bmp", 300, 256, B},
-    {kData, "npc_collate_btn.bmp", 60, 20, B},
-    {kData, "npc_enchant_btn_cancel.bmp", 60, 20, B},
+    {kData, "login_title.bmp", 512, 128, B, "Welcome"},
+    {kData, "login_box.bmp", 300, 256, B, "Login", Top},
+    {kData, "npc_collate_btn.bmp", 60, 20, B, "OK"},
+    {kData, "npc_enchant_btn_cancel.bmp", 60, 20, B, "Cancel"},
     {kData, "login_msg_box.bmp", 300, 200, B},
     {kData, "msg_box_brown.bmp", 300, 200, B},
     {kData, "msg_box_none.bmp", 300, 200, B},
@@ -43,43 +47,43 @@ const Row kRows[] = {
     {kData, "acc_inact_common.bmp", 34, 34, B},
     {kData, "acc_inact_native.bmp", 34, 34, B},
     {kData, "acc_inact_techbook.bmp", 34, 34, B},
-    {kData, "server_box.bmp", 512, 340, B},
+    {kData, "server_box.bmp", 512, 340, B, "Servers", Top},
     {kData, "server_btn_name_l.bmp", 200, 20, B},
     {kData, "server_btn_down_l.bmp", 200, 20, B},
     {kData, "server_btn_name_r.bmp", 200, 20, B},
     {kData, "server_status_gage1.bmp", 64, 12, B},
     {kData, "server_status_gage2.bmp", 64, 12, B},
     {kData, "server_status_gage3.bmp", 64, 12, B},
-    {kData, "server_btn_gotologin.bmp", 80, 24, B},
-    {kData, "server_btn_gotogame.bmp", 80, 24, B},
+    {kData, "server_btn_gotologin.bmp", 80, 24, B, "Back"},
+    {kData, "server_btn_gotogame.bmp", 80, 24, B, "Enter"},
     {kData, "target_left.bmp", 32, 32, B},
     {kData, "target_right.bmp", 32, 32, B},
     // Second password windows.
-    {kData, "_2ndPass.bmp", 256, 256, B},
-    {kData, "_2ndPassAdd.bmp", 256, 256, B},
-    {kData, "_2ndPassJumin.bmp", 256, 256, B},
-    {kData, "_2ndPass_Set.bmp", 256, 256, B},
-    {kData, "_2ndPass_Change.bmp", 80, 24, B},
-    {kData, "option_btn_on.bmp", 60, 16, B},
-    {kData, "option_btn_off.bmp", 60, 16, B},
-    {kData, "_2ndPass_On1.bmp", 80, 24, B},
-    {kData, "_2ndPass_On2.bmp", 80, 24, B},
-    {kData, "_2ndPass_Off1.bmp", 80, 24, B},
-    {kData, "_2ndPass_Off2.bmp", 80, 24, B},
+    {kData, "_2ndPass.bmp", 256, 256, B, "Second password", Top},
+    {kData, "_2ndPassAdd.bmp", 256, 256, B, "New second password", Top},
+    {kData, "_2ndPassJumin.bmp", 256, 256, B, "Identity number", Top},
+    {kData, "_2ndPass_Set.bmp", 256, 256, B, "Password settings", Top},
+    {kData, "_2ndPass_Change.bmp", 80, 24, B, "Change"},
+    {kData, "option_btn_on.bmp", 60, 16, B, "On"},
+    {kData, "option_btn_off.bmp", 60, 16, B, "Off"},
+    {kData, "_2ndPass_On1.bmp", 80, 24, B, "On"},
+    {kData, "_2ndPass_On2.bmp", 80, 24, B, "On"},
+    {kData, "_2ndPass_Off1.bmp", 80, 24, B, "Off"},
+    {kData, "_2ndPass_Off2.bmp", 80, 24, B, "Off"},
     // Age marks.
-    {kData, "game_age_all.bmp", 64, 64, B},
-    {kData, "game_age_15.bmp", 64, 64, B},
-    {kData, "game_age_force.bmp", 64, 64, B},
-    {kData, "game_age_msg.bmp", 256, 64, B},
+    {kData, "game_age_all.bmp", 64, 64, B, "All"},
+    {kData, "game_age_15.bmp", 64, 64, B, "15+"},
+    {kData, "game_age_force.bmp", 64, 64, B, "Fight"},
+    {kData, "game_age_msg.bmp", 256, 64, B, "Age 15+"},
     // Character select and creation.
     {kData, "select_box.bmp", 480, 56, B},
-    {kData, "select_btn_gotogame.bmp", 90, 32, B},
-    {kData, "select_btn_gotologin.bmp", 90, 32, B},
-    {kData, "select_btn_create.bmp", 90, 32, B},
-    {kData, "select_btn_delete.bmp", 90, 32, B},
+    {kData, "select_btn_gotogame.bmp", 90, 32, B, "Start"},
+    {kData, "select_btn_gotologin.bmp", 90, 32, B, "Back"},
+    {kData, "select_btn_create.bmp", 90, 32, B, "Create"},
+    {kData, "select_btn_delete.bmp", 90, 32, B, "Delete"},
     {kData, "select_charinfo.bmp", 256, 256, B},
-    {kData, "select_delete_box1.bmp", 300, 260, B},
-    {kData, "select_delete_box2.bmp", 300, 260, B},
+    {kData, "select_delete_box1.bmp", 300, 260, B, "Delete character", Top},
+    {kData, "select_delete_box2.bmp", 300, 260, B, "Delete character", Top},
     {kData, "create_box_left.bmp", 256, 512, B},
     {kData, "create_box_right.bmp", 256, 512, B},
     {kData, "npc_group_btn_check.bmp", 16, 16, B},
@@ -88,27 +92,27 @@ const Row kRows[] = {
     {kData, "create_[[[.bmp", 10, 11, B},
     // On-screen keyboards (the key pictures are added below).
     {kKeyboard, "InterfaceKeyboard.d2s", 400, 140, D},
-    {kKeyboard, "FOCUS_ENTER.d2s", 54, 22, D},
-    {kKeyboard, "DOWN_ENTER.d2s", 54, 22, D},
-    {kKeyboard, "FOCUS_LShift.d2s", 55, 22, D},
-    {kKeyboard, "DOWN_LShift.d2s", 55, 22, D},
-    {kKeyboard, "FOCUS_BackSpace.d2s", 23, 22, D},
-    {kKeyboard, "DOWN_BackSpace.d2s", 23, 22, D},
-    {kKeyboard, "FOCUS_Space.d2s", 180, 22, D},
-    {kKeyboard, "DOWN_Space.d2s", 180, 22, D},
-    {kKeyboard, "FOCUS_Tab.d2s", 35, 22, D},
-    {kKeyboard, "DOWN_Tab.d2s", 35, 22, D},
+    {kKeyboard, "FOCUS_ENTER.d2s", 54, 22, D, "Enter"},
+    {kKeyboard, "DOWN_ENTER.d2s", 54, 22, D, "Enter"},
+    {kKeyboard, "FOCUS_LShift.d2s", 55, 22, D, "Shift"},
+    {kKeyboard, "DOWN_LShift.d2s", 55, 22, D, "Shift"},
+    {kKeyboard, "FOCUS_BackSpace.d2s", 23, 22, D, "<"},
+    {kKeyboard, "DOWN_BackSpace.d2s", 23, 22, D, "<"},
+    {kKeyboard, "FOCUS_Space.d2s", 180, 22, D, "Space"},
+    {kKeyboard, "DOWN_Space.d2s", 180, 22, D, "Space"},
+    {kKeyboard, "FOCUS_Tab.d2s", 35, 22, D, "Tab"},
+    {kKeyboard, "DOWN_Tab.d2s", 35, 22, D, "Tab"},
     {kNumpad, "Keyboard.d2s", 120, 190, D},
-    {kNumpad, "FOCUS_ENTER.d2s", 65, 31, D},
-    {kNumpad, "DOWN_ENTER.d2s", 65, 31, D},
-    {kNumpad, "FOCUS_DEL.d2s", 32, 31, D},
-    {kNumpad, "DOWN_DEL.d2s", 32, 31, D},
-    {kNumpad, "FOCUS_TAB.d2s", 65, 31, D},
-    {kNumpad, "DOWN_TAB.d2s", 65, 31, D},
+    {kNumpad, "FOCUS_ENTER.d2s", 65, 31, D, "Enter"},
+    {kNumpad, "DOWN_ENTER.d2s", 65, 31, D, "Enter"},
+    {kNumpad, "FOCUS_DEL.d2s", 32, 31, D, "Del"},
+    {kNumpad, "DOWN_DEL.d2s", 32, 31, D, "Del"},
+    {kNumpad, "FOCUS_TAB.d2s", 65, 31, D, "Tab"},
+    {kNumpad, "DOWN_TAB.d2s", 65, 31, D, "Tab"},
     // Server merge window.
     {kMerge, "Back.bmp", 1024, 768, B},
-    {kMerge, "Complet.bmp", 160, 48, B},
-    {kMerge, "Cancel.bmp", 160, 48, B},
+    {kMerge, "Complet.bmp", 160, 48, B, "Done"},
+    {kMerge, "Cancel.bmp", 160, 48, B, "Cancel"},
     {kMerge, "CheckCharicter.bmp", 16, 16, B},
     {kMerge, "CheckWareHouse.bmp", 16, 16, B},
     {kMerge, "CheckWareHouseSelect.bmp", 16, 16, B},
@@ -147,16 +151,55 @@ const KeyFamily kKeyFamilies[] = {
     {kNumpad, 10, 32, 31},
 };
 
+// The plain character of each key of the on-screen keyboard, by key number: a US keyboard's
+// four rows (letters shown upper-case, as their keys are printed).
+constexpr const char kKeyboardKeys[] = "`1234567890-=\\qwertyuiop[]asdfghjkl;'zxcvbnm,./";
+static_assert(sizeof kKeyboardKeys - 1 == 47);
+
+// A numeric keypad's key shows its digit; a keyboard key its character.
+std::string KeyCaption(const KeyFamily& f, int key) {
+    if (f.keys == 10)
+        return std::to_string(key);
+    char c = kKeyboardKeys[key];
+    if (c >= 'a' && c <= 'z')
+        c = static_cast<char>(c - 'a' + 'A');
+    return std::string(1, c);
+}
+
 std::vector<DemoImage> MakeTable() {
     std::vector<DemoImage> out;
     for (const Row& r : kRows)
-        out.push_back({std::string(r.folder) + r.name, r.width, r.height, r.format});
+        out.push_back({std::string(r.folder) + r.name, r.width, r.height, r.format,
+                       r.caption ? r.caption : "", r.place});
+    // The keys without a base picture of their own show on the frames, where the keypad and
+    // the keyboard place them.
+    for (DemoImage& d : out) {
+        if (d.path == std::string(kNumpad) + "Keyboard.d2s") {
+            d.labels = {{"Tab", 44, 117, 108, 147}, {"Del", 11, 149, 42, 179},
+                        {"Enter", 44, 149, 108, 179}};
+            d.canvasWidth = 128, d.canvasHeight = 256;
+        } else if (d.path == std::string(kKeyboard) + "InterfaceKeyboard.d2s") {
+            d.labels = {{"Enter", 334, 58, 388, 80}, {"Shift", 14, 82, 69, 104},
+                        {"<", 364, 10, 387, 32}, {"Space", 108, 106, 288, 128},
+                        {"Tab", 14, 34, 49, 56}};
+            d.canvasWidth = 512, d.canvasHeight = 256;
+        } else if (d.path == std::string(kData) + "msg_box_brown.bmp") {
+            // The login window's and the exit dialog's message box: OK and Cancel where both
+            // put them (the buttons themselves show only under the pointer).
+            d.labels = {{"OK", 94, 167, 153, 186}, {"Cancel", 157, 167, 216, 186}};
+            d.canvasWidth = 512, d.canvasHeight = 256;
+        } else if (d.path == std::string(kData) + "login_msg_box.bmp") {
+            d.labels = {{"OK", 125, 166, 184, 185}};  // the disconnect dialog's one button
+            d.canvasWidth = 512, d.canvasHeight = 256;
+        }
+    }
     for (const KeyFamily& f : kKeyFamilies) {
         for (const char* state : {"NORMAL", "FOCUS", "DOWN"}) {
             for (int k = 0; k < f.keys; ++k) {
                 char name[32];
                 std::snprintf(name, sizeof name, "%s_%02d.d2s", state, k);
-                out.push_back({std::string(f.folder) + name, f.width, f.height, D});
+                out.push_back({std::string(f.folder) + name, f.width, f.height, D,
+                               KeyCaption(f, k)});
             }
         }
     }

@@ -1,5 +1,6 @@
 #include "DemoModels.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
@@ -22,7 +23,8 @@ struct BipedBone {
     float x, y, z;  // bind position in model space
 };
 
-// About thirty bones with every name the model and character code look up.
+// About thirty bones with every name the model and character code look up, in units before
+// kDemoBodyScale.
 constexpr BipedBone kBiped[] = {
     {"Bip01", "", 0, 9.5f, 0},
     {"Bip01 Pelvis", "Bip01", 0, 9.5f, 0},
@@ -98,7 +100,7 @@ modelfiles::BonFile Biped() {
     bon.SetStoredScale(1.0f);
     for (const BipedBone& b : kBiped) {
         modelfiles::Matrix m = modelfiles::IdentityMatrix();
-        m._41 = b.x, m._42 = b.y, m._43 = b.z;
+        m._41 = b.x * kDemoBodyScale, m._42 = b.y * kDemoBodyScale, m._43 = b.z * kDemoBodyScale;
         bon.bones.push_back({b.name, b.parent, m});
     }
     return bon;
@@ -109,13 +111,14 @@ modelfiles::SkinFile PartSkin(int slot) {
     modelfiles::SkinFile s;
     s.version = 5;
     s.format = kDemoInfluences;
-    const float w = box.halfWidth;
-    s.boundsMin[0] = -w, s.boundsMin[1] = box.minY, s.boundsMin[2] = -w;
-    s.boundsMax[0] = w, s.boundsMax[1] = box.maxY, s.boundsMax[2] = w;
+    const float w = box.halfWidth * kDemoBodyScale;
+    const float minY = box.minY * kDemoBodyScale, maxY = box.maxY * kDemoBodyScale;
+    s.boundsMin[0] = -w, s.boundsMin[1] = minY, s.boundsMin[2] = -w;
+    s.boundsMax[0] = w, s.boundsMax[1] = maxY, s.boundsMax[2] = w;
     const uint8_t idx[4] = {0, 0, 0, 0};
     const float weight[1] = {1.0f};
     for (int i = 0; i < 8; ++i) {
-        const float p[3] = {(i & 1) ? w : -w, (i & 2) ? box.maxY : box.minY, (i & 4) ? w : -w};
+        const float p[3] = {(i & 1) ? w : -w, (i & 2) ? maxY : minY, (i & 4) ? w : -w};
         const float len = std::sqrt(p[0] * p[0] + p[2] * p[2]) + 1e-6f;
         const float n[3] = {p[0] / len, 0, p[2] / len};
         modelfiles::PutSkinVertex(s.vertices, kDemoInfluences, p, weight, idx, n,
@@ -134,6 +137,34 @@ modelfiles::SkinFile PartSkin(int slot) {
     return s;
 }
 
+}  // namespace
+
+modelfiles::SkinFile DemoWholeBodySkin(int slot) {
+    modelfiles::SkinFile s = PartSkin(2);
+    s.combinations[0].attribId = static_cast<uint32_t>(slot);
+    for (int part : {3, 4}) {
+        const modelfiles::SkinFile more = PartSkin(part);
+        const uint32_t firstVertex = static_cast<uint32_t>(s.vertexCount);
+        const uint32_t firstFace = static_cast<uint32_t>(s.FaceCount());
+        s.vertices.insert(s.vertices.end(), more.vertices.begin(), more.vertices.end());
+        for (uint16_t i : more.indices)
+            s.indices.push_back(static_cast<uint16_t>(i + firstVertex));
+        s.vertexCount += more.vertexCount;
+        modelfiles::SkinCombination c = more.combinations[0];
+        c.attribId = static_cast<uint32_t>(slot);
+        c.faceStart = firstFace;
+        c.vertexStart = firstVertex;
+        s.combinations.push_back(c);
+        for (int a = 0; a < 3; ++a) {
+            s.boundsMin[a] = std::min(s.boundsMin[a], more.boundsMin[a]);
+            s.boundsMax[a] = std::max(s.boundsMax[a], more.boundsMax[a]);
+        }
+    }
+    return s;
+}
+
+namespace {
+
 // swing: radians the limbs swing through; the keys accumulate, so each key after the first
 // holds the change from the one before.
 modelfiles::AniFile Animation(float swing, int frames) {
@@ -143,7 +174,9 @@ modelfiles::AniFile Animation(float swing, int frames) {
         modelfiles::AniFileTrack t;
         t.bone = b.name;
         const BipedBone* p = Parent(b);
-        const float lx = b.x - (p ? p->x : 0), ly = b.y - (p ? p->y : 0), lz = b.z - (p ? p->z : 0);
+        const float lx = (b.x - (p ? p->x : 0)) * kDemoBodyScale;
+        const float ly = (b.y - (p ? p->y : 0)) * kDemoBodyScale;
+        const float lz = (b.z - (p ? p->z : 0)) * kDemoBodyScale;
         const std::string n = b.name;
         const bool limb =
             n.find("Thigh") != std::string::npos || n.find("UpperArm") != std::string::npos;

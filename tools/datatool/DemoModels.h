@@ -9,6 +9,11 @@
 
 namespace datatool {
 
+// The biped's sizes are written at this share of its drawn figures (the head's top at 17.8
+// units before it): a body about 15 units tall, which the creation screen's camera frames whole
+// where the preview stands.
+constexpr float kDemoBodyScale = 0.85f;
+
 struct DemoModelSet {
     int kind;
     int cls;
@@ -28,5 +33,10 @@ const std::vector<std::string>& DemoBipedBoneNames();
 modelfiles::AniFile DemoBipedAnimation(float swing, int frames);
 
 bool WriteDemoModels(const std::string& installDir, std::string* error);
+
+// A part of the given slot that covers the whole body below the head (the robe's, the hands'
+// and the legs' boxes on their bones): a costume, which takes the place of the trousers and
+// the shoes as well.
+modelfiles::SkinFile DemoWholeBodySkin(int slot);
 
 }  // namespace datatool

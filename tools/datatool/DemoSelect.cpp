@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "Demo.h"
+#include "DemoModels.h"
 #include "model/BinContainer.h"
 #include "model/ModelFiles.h"
 #include "net/NetReader.h"
@@ -118,8 +119,14 @@ bool WriteSelectDemo(const std::string& installDir, std::string* error) {
             for (int slot = 2; slot <= 4; ++slot)
                 if (!CopyPart(installDir, kind, cls, slot, kArmourNumber, cls, error))
                     return false;
-            // The costume dresses with class 1's texture over the class's own mesh.
+            // The costume, with class 1's texture: a whole body, since it empties the trousers'
+            // and the shoes' slots.
             if (!CopyPart(installDir, kind, cls, 2, kCostumeNumber, 1, error))
+                return false;
+            ModelPartDesc d;
+            d.partSlot = 2, d.bodyKind = kind, d.classIndex = cls, d.number = kCostumeNumber;
+            if (!Write(installDir, "datas/mesh/" + SkinFileName(d, true),
+                       modelfiles::WriteSkin(DemoWholeBodySkin(2)), error))
                 return false;
         }
     return true;

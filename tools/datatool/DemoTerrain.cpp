@@ -70,9 +70,13 @@ bool WriteText(const std::string& installDir, const std::string& rel, const std:
     return true;
 }
 
-// One of the 32 water frames: a blue whose green and red follow the frame number.
-uint32_t WaterFrameColour(int frame) {
-    return 0xFF000000u | uint32_t(frame * 7) << 16 | uint32_t(64 + frame * 5) << 8 | 0xD0u;
+// One of the 32 water frames: one blue with a lighter ripple row that moves down the picture
+// as the frames go by. Every frame holds the same colours in the same amounts, so the pond keeps
+// its colour while its surface moves.
+uint32_t WaterFramePixel(int frame, int, int y) {
+    const int ripple = (y - frame / 4) & 7;
+    const uint32_t lift = ripple == 0 ? 24u : ripple == 1 ? 12u : 0u;
+    return 0xFF000000u | (36u + lift) << 16 | (104u + lift) << 8 | (200u + lift);
 }
 
 std::string WaterFrameName(int frame) {
@@ -160,9 +164,8 @@ bool WriteDemoTerrainFiles(const std::string& installDir, std::string* error) {
         !WritePicture(installDir, map + "shadow.bmp", 64, 64, img::FileFormat::Bmp, shadow, error))
         return false;
     for (int i = 0; i < 32; ++i) {
-        const uint32_t c = WaterFrameColour(i);
         if (!WritePicture(installDir, water + WaterFrameName(i), 8, 8, img::FileFormat::Bmp,
-                          [c](int, int) { return c; }, error))
+                          [i](int x, int y) { return WaterFramePixel(i, x, y); }, error))
             return false;
     }
     // The shader texts are data: the display's stand-in programs go by these names.

@@ -10,6 +10,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <memory>
 #include <mutex>
 #include <thread>
@@ -151,6 +152,39 @@ std::string ResolveGamePath(const char* path) {
 bool NullRequested() {
     return base::GetEnvironmentSetting("CLIENT_AUDIO") == "null";
 }
+
+}  // namespace
+
+SoundOutputPlaces SoundOutputPlaces::FromSystem() {
+    SoundOutputPlaces p;
+    p.soundDevices = "/dev/snd";
+    p.runtimeDir = base::GetEnvironmentSetting("XDG_RUNTIME_DIR");
+    p.pulseServer = base::GetEnvironmentSetting("PULSE_SERVER");
+    p.alsoftDrivers = base::GetEnvironmentSetting("ALSOFT_DRIVERS");
+    return p;
+}
+
+bool SoundOutputPresent(const SoundOutputPlaces& places) {
+    namespace stdfs = std::filesystem;
+    // A chosen backend or a sound server is the user's to judge.
+    if (!places.alsoftDrivers.empty() || !places.pulseServer.empty())
+        return true;
+    std::error_code ec;
+    if (!places.runtimeDir.empty())
+        for (const char* socket : {"pulse/native", "pipewire-0"})
+            if (stdfs::exists(stdfs::path(places.runtimeDir) / socket, ec))
+                return true;
+    // An ALSA playback device: pcmC<card>D<device>p.
+    for (stdfs::directory_iterator it(places.soundDevices, ec), end; !ec && it != end;
+         it.increment(ec)) {
+        const std::string name = it->path().filename().string();
+        if (name.rfind("pcmC", 0) == 0 && !name.empty() && name.back() == 'p')
+            return true;
+    }
+    return false;
+}
+
+namespace {
 
 ALenum FormatOf(const PcmFormat& f) {
     if (f.channels == 1) {
@@ -311,6 +345,16 @@ HDIGDRIVER OAL_open_digital_driver(uint32_t frequency, int /*bits*/, int /*chann
                                    uint32_t /*flags*/) {
     auto d = std::make_unique<DigitalDriver>();
     if (NullRequested()) {
+        d->isNull = true;
+        return d.release();
+    }
+    // Without any sound output the sound library would only fill the terminal with its
+    // backends' failures: the client says so once and plays nothing, as with CLIENT_AUDIO=null.
+    if (!SoundOutputPresent(SoundOutputPlaces::FromSystem())) {
+        static std::once_flag said;
+        std::call_once(said, [] {
+            std::fputs("audio: no sound device found; the client runs without sound\n", stderr);
+        });
         d->isNull = true;
         return d.release();
     }

@@ -72,6 +72,18 @@ void SetPathResolver(PathResolver resolver);
 
 // Diagnostics for tests: the driver kind and the levels last given to a sample.
 bool OAL_is_null_driver(HDIGDRIVER driver);
+
+// Where sound output can be found: the ALSA device folder, the user's runtime folder (the sound
+// servers' sockets), the sound server setting and the sound library's chosen backends. A
+// driver opened where none of them offers output is the null driver.
+struct SoundOutputPlaces {
+    std::string soundDevices;
+    std::string runtimeDir;
+    std::string pulseServer;
+    std::string alsoftDrivers;
+    static SoundOutputPlaces FromSystem();
+};
+bool SoundOutputPresent(const SoundOutputPlaces& places);
 float OAL_sample_level(HSAMPLE sample);
 
 }  // namespace platform::audio

@@ -5,6 +5,7 @@
 #include <mutex>
 
 #include "platform/base/DebugOutput.h"
+#include "platform/window/CloseSignals.h"
 #include "platform/window/GameText.h"
 #include "platform/window/KeyCodes.h"
 #include "platform/window/VirtualKeys.h"
@@ -444,6 +445,7 @@ void SetMainWindow(std::unique_ptr<Window> window) {
     MainQueue().Clear();
     if (gWindow)
         gWindow->SetScreenSaverEnabled(gScreenSaverActive);
+    NoteMainWindow(gWindow != nullptr);
 }
 
 bool PeekMessage(MSG* msg, HWND hwnd, uint32_t first, uint32_t last, uint32_t removeFlag) {

@@ -160,6 +160,7 @@ InterExit::InterExit(int why, bool) : INTERBASE() {
     char line[MsgTable::kTextSize];
     safe_sprintf(line, sizeof line, "%s\n%s\n", TextOf(209), TextOf(210));
     text->SetText(line, false);
+    LogLine("Disconnect dialog : text 209, 210");
     okButton = MakeButton(frame, this, kExitOkId, 125, 166, kExitOkImage, 0);
     Run(ExitWindow().setImeTarget, static_cast<OBJECT*>(this));
     waiting = 0;

@@ -686,7 +686,7 @@ void InterLOGIN::ShowLoginMessage(int kind, int code) {
     if (!LoginMessageLines(kind, code, lines, &count, &page))
         return;
     // Why the road stopped here, for whoever reads the log after a refused login.
-    LogInputLine(gLoginRefusal, "login message: kind %d, code %d", kind, code);
+    LogInputLine(gLoginRefusal, "login message: kind %d, code %d, text %d", kind, code, lines[0]);
     if (kind == 4)
         LoginInfo::launcherUpdated() = true;
     // Each line whole: three table lines never overflow the box's text.

@@ -39,6 +39,9 @@
 
 namespace {
 
+// The demo body's figures below are given at its unscaled size.
+constexpr float kBody = datatool::kDemoBodyScale;
+
 namespace gfx = platform::gfx;
 using modelfiles::Matrix;
 
@@ -312,13 +315,13 @@ TEST_F(CharacterDraw, TheParserRecordsCharacterSeenThroughTheCamera) {
     // The camera looks at the character from behind and above.
     EXPECT_GT(cam->eye.z, 0.0f);
     EXPECT_GT(cam->eye.y, cam->lookAt.y);
-    const uint32_t head = At({0, 16.6f, 0});
+    const uint32_t head = At({0, 16.6f * kBody, 0});
     EXPECT_TRUE(fakes::NearRgb(head, kHairArgb & 0xFFFFFF, 28)) << std::hex << head;
-    const uint32_t robe = At({0, 12, 0});
+    const uint32_t robe = At({0, 12 * kBody, 0});
     EXPECT_TRUE(fakes::NearRgb(robe, kRobe & 0xFFFFFF, 28)) << std::hex << robe;
     EXPECT_EQ(Pixel(2, 2), kClear & 0xFFFFFF);
     // The blade stands up from the right hand: yellow, lit by the world's light.
-    const uint32_t blade = At({-5.5f, 19.0f, 0});
+    const uint32_t blade = At({-5.5f * kBody, 14.2f * kBody + 4.8f, 0});
     const int r = (blade >> 16) & 0xFF, g = (blade >> 8) & 0xFF, b = blade & 0xFF;
     EXPECT_GT(r, 0x10) << std::hex << blade;
     EXPECT_GT(g, b) << std::hex << blade;
@@ -373,7 +376,7 @@ TEST_F(CharacterDraw, ThePlateNamesTheCharacterAboveItsHead) {
     for (int x = nx - 12; x < nx + 12; ++x)
         whiteBelow = whiteBelow || fakes::NearRgb(Pixel(x, ny + 20), 0xFFFFFF, 24);
     EXPECT_FALSE(whiteBelow) << "the name reaches down to the head";
-    const uint32_t head = At({0, 16.6f, 0});
+    const uint32_t head = At({0, 16.6f * kBody, 0});
     EXPECT_TRUE(fakes::NearRgb(head, kHairArgb & 0xFFFFFF, 28)) << std::hex << head;
 
     delete o;
@@ -430,7 +433,7 @@ TEST_F(CharacterDraw, TheCharacterIsLitByTheWorldsLight) {
         Fill(inst->textures[2], kRobe);
         CAM* cam = CreateGameCamera(p);
         DrawThroughCamera(p, cam);
-        const uint32_t robe = At({0, 12, 0});
+        const uint32_t robe = At({0, 12 * kBody, 0});
         const int r = (robe >> 16) & 0xFF, b = robe & 0xFF;
         EXPECT_GE(b, c.lowest) << std::hex << robe;
         EXPECT_LE(b, c.highest) << std::hex << robe;

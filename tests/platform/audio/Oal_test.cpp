@@ -394,3 +394,53 @@ TEST_F(OpenAlNullOutput, HandlesOutliveTheirDriverAsSilentOnes) {
     pa::OAL_release_sample_handle(s);
     pa::OAL_mem_free_lock(image);
 }
+
+namespace {
+
+// Sound output is there when an ALSA playback device, a sound server's socket, a sound server
+// setting or a chosen backend offers it; a machine with none gets the null driver instead of
+// the sound library's failures.
+TEST(SoundOutput, IsFoundWhereAMachineOffersIt) {
+    char dirTemplate[] = "/tmp/sound-output-XXXXXX";
+    ASSERT_NE(::mkdtemp(dirTemplate), nullptr);
+    const fs::path dir = dirTemplate;
+    const fs::path snd = dir / "snd", run = dir / "run";
+    fs::create_directories(snd);
+    fs::create_directories(run / "pulse");
+    struct Case {
+        const char* name;
+        std::vector<std::string> devices;  // files in the ALSA folder
+        const char* socket;                // a socket below the runtime folder, or null
+        const char* server;
+        const char* drivers;
+        bool present;
+    };
+    const Case cases[] = {
+        {"nothing", {}, nullptr, "", "", false},
+        {"only a control and a capture device", {"controlC0", "pcmC0D0c", "timer"}, nullptr, "",
+         "", false},
+        {"a playback device", {"controlC0", "pcmC0D0p"}, nullptr, "", "", true},
+        {"a sound server's socket", {}, "pulse/native", "", "", true},
+        {"a pipewire socket", {}, "pipewire-0", "", "", true},
+        {"a sound server setting", {}, nullptr, "tcp:host", "", true},
+        {"a chosen backend", {}, nullptr, "", "null", true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        for (const auto& e : fs::directory_iterator(snd))
+            fs::remove(e.path());
+        fs::remove(run / "pulse" / "native");
+        fs::remove(run / "pipewire-0");
+        for (const std::string& f : c.devices)
+            std::ofstream(snd / f) << "";
+        if (c.socket)
+            std::ofstream(run / c.socket) << "";
+        pa::SoundOutputPlaces places{snd.string(), run.string(), c.server, c.drivers};
+        EXPECT_EQ(pa::SoundOutputPresent(places), c.present);
+    }
+    pa::SoundOutputPlaces missing{(dir / "none").string(), "", "", ""};
+    EXPECT_FALSE(pa::SoundOutputPresent(missing)) << "no ALSA folder at all";
+    fs::remove_all(dir);
+}
+
+}  // namespace

@@ -14,6 +14,7 @@
 #include "framework/QuestTable.h"
 #include "framework/ScriptState.h"
 #include "platform/fs/FileSystem.h"
+#include "windows/pregame/InterLOGIN.h"
 
 namespace {
 
@@ -132,6 +133,36 @@ TEST_F(DataToolInstall, TextsOptionsTraceTextsAndScriptsLoad) {
     EXPECT_EQ(shown, 1);
     EXPECT_EQ(TRLuaData::GetInstance().tooltipRecords.size(), 2u);
     EXPECT_EQ(TRLuaData::GetInstance().regionRecords.size(), 3u);
+}
+
+// Every message box of the roads shows words: each line the login window's refusal table names,
+// the second password's failures, select's notices and the disconnect and exit dialogs.
+TEST_F(DataToolInstall, EveryTextTheRoadsShowIsThere) {
+    LoadGameDataTables();
+    std::vector<int> numbers = {2013, 2014, 2015, 2280, 2824, 1525, 969, 4067, 4252,  // 2nd pass
+                                736,  737,  738,  739,  970,  971, 972, 973, 3763, 68,  // select
+                                209,  210,  211,  212,  213,  792, 793, 809, 810, 813, 814};
+    const int kinds[][2] = {{3, 0}, {4, 0}, {5, 0}, {6, 0}};
+    for (const auto& [kind, code] : kinds) {
+        int lines[3], count = 0, page = 0;
+        ASSERT_TRUE(LoginMessageLines(kind, code, lines, &count, &page));
+        numbers.insert(numbers.end(), lines, lines + count);
+    }
+    // Every result code the login window names, and one it does not.
+    for (int code = 0; code <= 100; ++code) {
+        int lines[3], count = 0, page = 0;
+        ASSERT_TRUE(LoginMessageLines(2, code, lines, &count, &page));
+        for (int i = 0; i < count; ++i)
+            if (lines[i] >= 0)  // the server's own words for code 23
+                numbers.push_back(lines[i]);
+    }
+    for (int code = 10001; code <= 20204; ++code) {
+        int lines[3], count = 0, page = 0;
+        if (LoginMessageLines(100, code, lines, &count, &page))
+            numbers.insert(numbers.end(), lines, lines + count);
+    }
+    for (int n : numbers)
+        EXPECT_STRNE(MainTextTable().GetText(static_cast<uint32_t>(n)), "") << "text " << n;
 }
 
 TEST(DataToolSources, MistakesAreReportedWithTheirLine) {

@@ -264,10 +264,12 @@ TEST_F(DemoDraw, BothSkinningPathsDrawTheBodyAndAgreeAtTheLegs) {
         EXPECT_EQ(Pixel(kSize - 3, kSize / 2), kClear & 0xFFFFFF);
         // The sword stands up from the right hand (the left of the screen): its texture's
         // yellow, lit by the world's light.
-        const Rgb sword = Split(At(-5.5f, 17.5f, -0.35f));
+        const float handX = -5.5f * datatool::kDemoBodyScale;
+        const float bladeY = 14.2f * datatool::kDemoBodyScale + 3.3f;  // above the hand
+        const Rgb sword = Split(At(handX, bladeY, -0.35f));
         EXPECT_GT(sword.r, 0x10);
         EXPECT_LE(std::abs(sword.r - sword.g), 8);
-        EXPECT_LT(sword.b * 3, sword.r) << std::hex << At(-5.5f, 17.5f, -0.35f);
+        EXPECT_LT(sword.b * 3, sword.r) << std::hex << At(handX, bladeY, -0.35f);
         legEdge[i] = FirstColumn(legRow, kSlotColours[4] & 0xFFFFFF);
         EXPECT_GE(legEdge[i], 0);
         Finish(inst);

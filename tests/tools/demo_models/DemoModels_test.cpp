@@ -59,7 +59,7 @@ TEST(DemoModels, EveryModelLoadsAndAnimates) {
                 model.ApplyAnimation(inst, rec);
             }
             model.UpdateBoneMatrices(inst, inst->ModelRoot(), inst->modelMatrix);
-            EXPECT_NEAR(inst->boneMatrices[5]._42, 15.5f, 0.5f);  // the head where it belongs
+            EXPECT_NEAR(inst->boneMatrices[5]._42, 15.5f * datatool::kDemoBodyScale, 0.5f);  // the head
             model.DeleteInstance(inst);
         }
     }
