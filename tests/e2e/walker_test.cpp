@@ -129,7 +129,10 @@ protected:
             sock.reset();
         }
         screen.reset();
-        for (int32_t cls : {ObjectClassId::kPlayerCharacter, 76, 54, 8, 77, 5, 59, 60, 83})
+        // The chat's lines too: the table is emptied before the chat box goes, and the box frees
+        // only the lines it still finds there.
+        for (int32_t cls : {ObjectClassId::kPlayerCharacter, 76, 54, 8, 77, 5, 59, 60, 83,
+                            ObjectClassId::kMessageUnit})
             while (OBJECT* o = FindFirstObjectOfClass(cls))
                 delete o;
         delete TheCamera();  // the entry's game camera lives outside the object table

@@ -40,7 +40,6 @@ constexpr int kPetState = 4181;
 constexpr int kPetReset = 4177;
 constexpr int kPetGone = 4178;
 constexpr int kItemCoolTime = 8497;
-constexpr int kItemCoolTimeSize = 6 + 16;
 constexpr uint8_t kNoQuickIndex = 99;
 constexpr int kRefusedText = 1196;
 constexpr int kColour = 9;

@@ -329,7 +329,7 @@ TEST_F(Answers, SystemValueAndShortAnswers) {
     Receive(Answer(0, ChatOpcode::kValueNotice, 3).U16(0, 1));
     Receive(Answer(0, ChatOpcode::kMoneyTarget, 7).U32(0, 5));
     Receive(Answer(0, ChatOpcode::kNotice1, 35).Text(0, "Ann"));
-    Receive(Answer(0, ChatOpcode::kRankNotice, 53).U16(52, 1));
+    Receive(Answer(0, ChatOpcode::kRankNotice, 53).U16(51, 1));  // its last two bytes
     Answer shortLine(20, ChatLine::kAnswerOpcode, 163);
     shortLine.U8(0, 0).Text(1, "Ann").Text(23, "short");
     Receive(shortLine);

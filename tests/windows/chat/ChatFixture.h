@@ -49,7 +49,7 @@ public:
 private:
     Answer& Put(int off, uint64_t v, int n) {
         for (int i = 0; i < n; ++i)
-            bytes_[static_cast<size_t>(off + i)] = static_cast<uint8_t>(v >> (8 * i));
+            bytes_.at(static_cast<size_t>(off + i)) = static_cast<uint8_t>(v >> (8 * i));
         return *this;
     }
     std::vector<uint8_t> bytes_;
