@@ -8,46 +8,14 @@
 #include <unordered_map>
 #include <vector>
 
+#include "BenchHeadless.h"
 #include "BenchRatio.h"
 #include "app/TRfont.h"
-#include "platform/font/Font.h"
 #include "platform/gfx/Device.h"
-#include "platform/gfx/TestControl.h"
 
 namespace gfx = platform::gfx;
 
 namespace {
-
-struct Headless {
-    Headless() {
-        gfx::NullConfig c = gfx::DefaultNullConfig();
-        c.logging = false;
-        d3d = gfx::CreateNullDirect3D(c);
-        gfx::D3DPRESENT_PARAMETERS pp{};
-        pp.BackBufferWidth = 1024;
-        pp.BackBufferHeight = 768;
-        pp.BackBufferFormat = gfx::D3DFMT_X8R8G8B8;
-        pp.BackBufferCount = 1;
-        pp.SwapEffect = gfx::D3DSWAPEFFECT_DISCARD;
-        pp.Windowed = 1;
-        d3d->CreateDevice(0, gfx::D3DDEVTYPE_HAL, nullptr, gfx::D3DCREATE_HARDWARE_VERTEXPROCESSING,
-                          &pp, &device);
-        gdi = platform::font::CreateHeadlessFont({});
-        font = std::make_unique<TRfont>();
-        font->Create(gdi.get(), device);
-    }
-    ~Headless() {
-        font.reset();  // its textures and sprites go before the device
-        if (device)
-            device->Release();
-        if (d3d)
-            d3d->Release();
-    }
-    gfx::IDirect3D9* d3d = nullptr;
-    gfx::IDirect3DDevice9* device = nullptr;
-    std::unique_ptr<platform::font::Font> gdi;
-    std::unique_ptr<TRfont> font;
-};
 
 std::vector<std::string> Strings(int n, const char* prefix) {
     std::vector<std::string> out;
@@ -59,7 +27,7 @@ std::vector<std::string> Strings(int n, const char* prefix) {
 // A crowded frame: 2,000 distinct strings, all in the cache (it holds a frame of them).
 constexpr int kFrameStrings = 2000;
 void BM_CachedStrings(benchmark::State& state) {
-    Headless h;
+    bench::HeadlessFont h;
     const std::vector<std::string> texts = Strings(kFrameStrings, "cached");
     for (const std::string& t : texts) {
         gfx::RECT r{0, 0, 200, 14};
@@ -81,7 +49,7 @@ void BM_CachedStrings(benchmark::State& state) {
 BENCHMARK(BM_CachedStrings)->Unit(benchmark::kMillisecond);
 
 void BM_NewStrings(benchmark::State& state) {
-    Headless h;
+    bench::HeadlessFont h;
     int frame = 0;
     for (auto _ : state) {
         const std::vector<std::string> texts =
@@ -99,7 +67,7 @@ BENCHMARK(BM_NewStrings)->Unit(benchmark::kMillisecond);
 // A cached string's own least cost: its key made as the cache makes it (the bytes and the
 // length), one hash find, one texture set and one textured quad drawn on the same null device.
 void BM_FloorCachedStringOwnCost(benchmark::State& state) {
-    Headless h;
+    bench::HeadlessFont h;
     const std::vector<std::string> texts = Strings(kFrameStrings, "cached");
     std::unordered_map<std::string, int> index;
     for (size_t i = 0; i < texts.size(); ++i) {

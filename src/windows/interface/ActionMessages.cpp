@@ -10,6 +10,7 @@
 #include "framework/MsgTable.h"
 #include "windows/interface/IFManager.h"
 #include "windows/interface/InterMAIN.h"
+#include "windows/interface/PacketFields.h"
 #include "windows/interface/ServerMessages.h"
 #include "windows/interface/SharedOperations.h"
 #include "windows/items/BagList.h"
@@ -18,21 +19,9 @@
 
 namespace {
 
-constexpr int kColour = 9;
+using namespace packet_fields;
 
-uint16_t U16(const uint8_t* p, int off) {
-    return static_cast<uint16_t>(p[off] | p[off + 1] << 8);
-}
-uint32_t U32(const uint8_t* p, int off) {
-    return uint32_t{p[off]} | uint32_t{p[off + 1]} << 8 | uint32_t{p[off + 2]} << 16 |
-           uint32_t{p[off + 3]} << 24;
-}
-float F32(const uint8_t* p, int off) {
-    const uint32_t u = U32(p, off);
-    float f;
-    std::memcpy(&f, &u, 4);
-    return f;
-}
+constexpr int kColour = 9;
 
 int OwnId() {
     const auto& own = InterfaceWorld().ownId;

@@ -18,8 +18,11 @@
 #include "windows/interface/IFManager.h"
 #include "windows/interface/InterNotice.h"
 #include "windows/interface/InterfaceWindows.h"
+#include "windows/interface/PacketFields.h"
 
 namespace {
+
+using namespace packet_fields;
 
 constexpr const char* kDrawBox = "..\\datas\\interface\\DATA\\msg_box_none1.bmp";
 constexpr const char* kEventPicture = "..\\datas\\interface\\DATA\\event_goldpc_msg_box.bmp";
@@ -35,22 +38,6 @@ constexpr uint64_t kSilentPrizes[2] = {1000000426, 1000000306};
 constexpr uint64_t kSecondOnlyPrize = 1000000071;
 constexpr size_t kCommandSize = 164;
 constexpr size_t kCommandTextMax = 127;
-
-uint16_t U16(const uint8_t* p, int off) {
-    uint16_t v;
-    std::memcpy(&v, p + off, 2);
-    return v;
-}
-uint32_t U32(const uint8_t* p, int off) {
-    uint32_t v;
-    std::memcpy(&v, p + off, 4);
-    return v;
-}
-uint64_t U64(const uint8_t* p, int off) {
-    uint64_t v;
-    std::memcpy(&v, p + off, 8);
-    return v;
-}
 
 const char* Text(int n) {
     return MainTextTable().GetText(static_cast<uint32_t>(n));

@@ -31,9 +31,12 @@
 #include "windows/interface/InterMAIN.h"
 #include "windows/interface/InterNotice.h"
 #include "windows/interface/InterfaceWindows.h"
+#include "windows/interface/PacketFields.h"
 #include "windows/interface/ServerMessages.h"
 
 namespace {
+
+using namespace packet_fields;
 
 namespace Op {
 constexpr uint16_t kHitNumber = 4238;
@@ -65,25 +68,6 @@ constexpr int kNameBytes = 16;      // 5984's name field
 constexpr int kNoticeNameBytes = 14;  // 20480's name field
 constexpr size_t kNoticeCommandSize = 164;
 constexpr int kNoticeLineMax = 127;
-
-uint16_t U16(const uint8_t* p, int off) {
-    uint16_t v;
-    std::memcpy(&v, p + off, 2);
-    return v;
-}
-uint32_t U32(const uint8_t* p, int off) {
-    uint32_t v;
-    std::memcpy(&v, p + off, 4);
-    return v;
-}
-int32_t S32(const uint8_t* p, int off) {
-    return static_cast<int32_t>(U32(p, off));
-}
-uint64_t U64(const uint8_t* p, int off) {
-    uint64_t v;
-    std::memcpy(&v, p + off, 8);
-    return v;
-}
 
 int OwnId() {
     const auto& own = InterfaceWorld().ownId;

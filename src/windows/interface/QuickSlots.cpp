@@ -19,6 +19,7 @@
 #include "windows/interface/CharacterInfo.h"
 #include "windows/interface/IFManager.h"
 #include "windows/interface/InterMAIN.h"
+#include "windows/interface/PacketFields.h"
 #include "windows/interface/UserFiles.h"
 #include "windows/items/BagList.h"
 #include "windows/slots/ItemClass.h"
@@ -32,6 +33,8 @@ QuickSlotLinkSet& QuickSlotLinks() {
 }
 
 namespace {
+
+using namespace packet_fields;
 
 constexpr int kRegRequest = 4119;
 constexpr int kRegResult = 4120;
@@ -50,16 +53,6 @@ constexpr int kPetSlots = 10;
 constexpr int kUseSlotLast = 114;
 constexpr int kAutoUsePeriod = 100;
 
-uint16_t U16(const uint8_t* p, int off) {
-    return static_cast<uint16_t>(p[off] | p[off + 1] << 8);
-}
-uint32_t U32(const uint8_t* p, int off) {
-    return uint32_t{p[off]} | uint32_t{p[off + 1]} << 8 | uint32_t{p[off + 2]} << 16 |
-           uint32_t{p[off + 3]} << 24;
-}
-uint64_t U64(const uint8_t* p, int off) {
-    return uint64_t{U32(p, off)} | uint64_t{U32(p, off + 4)} << 32;
-}
 void Put16(uint8_t* p, int off, uint32_t v) {
     p[off] = static_cast<uint8_t>(v);
     p[off + 1] = static_cast<uint8_t>(v >> 8);

@@ -16,9 +16,12 @@
 #include "windows/interface/AroundWindows.h"
 #include "windows/interface/CharacterInfo.h"
 #include "windows/interface/IFManager.h"
+#include "windows/interface/PacketFields.h"
 #include "windows/interface/ServerMessages.h"
 
 namespace {
+
+using namespace packet_fields;
 
 InputLogKind gWrongUserRecord("user record with a wrong id");
 
@@ -30,23 +33,6 @@ constexpr int kClassCharacter = 49;
 constexpr int kClassPet = 47;
 constexpr int kHudGradeMessage = 1136;
 
-uint16_t U16(const uint8_t* p, int off) {
-    return static_cast<uint16_t>(p[off] | (p[off + 1] << 8));
-}
-uint32_t U32(const uint8_t* p, int off) {
-    return static_cast<uint32_t>(p[off]) | (static_cast<uint32_t>(p[off + 1]) << 8) |
-           (static_cast<uint32_t>(p[off + 2]) << 16) | (static_cast<uint32_t>(p[off + 3]) << 24);
-}
-int64_t S64(const uint8_t* p, int off) {
-    return static_cast<int64_t>(static_cast<uint64_t>(U32(p, off)) |
-                                (static_cast<uint64_t>(U32(p, off + 4)) << 32));
-}
-float F32(const uint8_t* p, int off) {
-    uint32_t u = U32(p, off);
-    float f;
-    std::memcpy(&f, &u, 4);
-    return f;
-}
 void Text(char* out, int size, const uint8_t* p, int n) {
     const int take = n < size - 1 ? n : size - 1;
     std::memcpy(out, p, static_cast<size_t>(take));
