@@ -141,7 +141,11 @@ public:
     int NextSlotOfClass(int32_t classId, int from, int32_t& hint) const;
     int NextSlotOfId(int32_t objectId, int from) const;
     // The slots filed under a class id or a server id (null: none).
-    const ObjectSlotSet* SlotsOfClass(int32_t classId) const { return ClassSet(classId); }
+    const ObjectSlotSet* SlotsOfClass(int32_t classId) const {
+        if (static_cast<uint32_t>(classId) < kDirectClasses)
+            return &directClasses_[static_cast<size_t>(classId)];  // inline: every packet asks
+        return ClassSet(classId);
+    }
     const ObjectSlotSet* SlotsOfId(int32_t objectId) const;
     // The object in the lowest slot filed under the server id (null: none), and that slot.
     OBJECT* FirstOfId(int32_t objectId) const {

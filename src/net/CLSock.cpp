@@ -215,8 +215,10 @@ int CLSock::PollNetworkEvents() {
             LogInputLine(gPacketTooLong, ">>>>> RecvPacketError");
             break;
         }
-        if (dispatchUsed_ > 0)
-            std::memset(dispatch_.get(), 0, static_cast<size_t>(dispatchUsed_));
+        // Only the bytes past this packet that the last one left need clearing: the packet's
+        // own are overwritten by the copy.
+        if (dispatchUsed_ > m)
+            std::memset(dispatch_.get() + m, 0, static_cast<size_t>(dispatchUsed_ - m));
         packets_->GetData(dispatch_.get());
         dispatch_[m] = 0;
         dispatchUsed_ = m + 1;
@@ -376,8 +378,10 @@ int CLSock::PullOutCore() {
 }
 
 uint8_t* CLSock::StagePacket(uint8_t* buffer, int& lastUsed, const uint8_t* packet, int length) {
-    if (lastUsed > length)
-        std::memset(buffer + length, 0, static_cast<size_t>(lastUsed - length));
+    // The byte at length becomes the terminator below; only what lies beyond it is cleared
+    // (packets of one size in a row, the common bundle, clear nothing).
+    if (lastUsed > length + 1)
+        std::memset(buffer + length + 1, 0, static_cast<size_t>(lastUsed - length - 1));
     std::memcpy(buffer, packet, static_cast<size_t>(length));
     buffer[length] = 0;
     lastUsed = length + 1;
