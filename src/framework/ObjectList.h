@@ -176,6 +176,9 @@ public:
     // handler's call knows the table did not change meanwhile, so the next slot it found before
     // the call is still the next one.
     uint32_t Changes() const { return changes_; }
+    // Counts the changes of a filed draw layer alone (Changes() counts none of them): with
+    // Changes() the same too, every slot holds the object, class and layer it held before.
+    uint32_t LayerChanges() const { return layerChanges_; }
     // Empties the table as a fresh one, its change count going on (walks kept from before see a
     // change). Tests only.
     void ClearForTests() {
@@ -196,6 +199,7 @@ private:
 
     OBJECT* slots_[kObjectListSize] = {};
     uint32_t changes_ = 0;
+    uint32_t layerChanges_ = 0;
     int32_t filedClass_[kObjectListSize];  // the keys each occupied slot is filed under
     int32_t filedId_[kObjectListSize];
     int32_t filedLayer_[kObjectListSize];
@@ -212,7 +216,9 @@ private:
 // slot would see it.
 class OccupiedSlotWalk {
 public:
-    explicit OccupiedSlotWalk(const ObjectTable& table) : table_(table) { Seek(0); }
+    explicit OccupiedSlotWalk(const ObjectTable& table, int from = 0) : table_(table) {
+        Seek(from);
+    }
     int Slot() const { return slot_; }
     bool Done() const { return slot_ >= kObjectListSize; }
     void Next() {
