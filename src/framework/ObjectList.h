@@ -164,14 +164,6 @@ public:
     static constexpr int32_t kReadObject = INT32_MIN;
     int32_t FiledLayer(int slot) const { return filedLayer_[slot]; }
     int32_t FiledClass(int slot) const { return filedClass_[slot]; }
-    // Asks the processor to start loading the object kPrefetchAhead slots further on, occupied
-    // or not (a prefetch of null is harmless): a walk that calls every object's handler
-    // otherwise waits for each object's memory in turn. Only a hint.
-    static constexpr int kPrefetchAhead = 8;
-    void PrefetchAhead(int slot) const {
-        if (slot + kPrefetchAhead < kObjectListSize)
-            __builtin_prefetch(slots_[slot + kPrefetchAhead]);
-    }
     // Counts every slot write and refiling. A walk that saw the same count before and after a
     // handler's call knows the table did not change meanwhile, so the next slot it found before
     // the call is still the next one.
