@@ -304,7 +304,6 @@ bool LockRegistration(Put& p, After* after) {
     grid->InsertSlot(WorkCopy(h, free, p.sourceSlot), free);
     if (ItemClass* bag = ItemAt(p, GridList::kBag, p.sourceSlot))
         bag->inUseMark = 1;
-    p.grid.dropPending.lockSourceSlot = p.sourceSlot;
     return false;  // the move request follows
 }
 

@@ -86,5 +86,4 @@ struct DropPendingRequests {
     ExchangeItemBody trade;
     PendingShopRecord shop;
     int32_t rememberedSlot = -1;
-    int32_t lockSourceSlot = -1;  // the bag slot of the last copy put on the lock grid
 };
