@@ -15,8 +15,8 @@
 namespace slottest {
 namespace {
 
-constexpr uint64_t kSword = 3001;        // part 3, not stackable
-constexpr uint64_t kRing = 3002;         // part 7
+constexpr uint64_t kSword = 3001;        // a weapon (part code 3), not stackable
+constexpr uint64_t kRing = 3002;         // a ring (part code 7)
 constexpr uint64_t kPotion = 1000000500;  // stackable by its id
 constexpr uint64_t kCharm = 3003;        // restriction bits set per case
 constexpr uint64_t kNoRecord = 3999;
@@ -175,7 +175,7 @@ TEST_F(DropTest, AnItemWithoutARecordGoesBackWithoutARequest) {
 TEST_F(DropTest, CommonStepsComeBeforeEveryRule) {
     ListCtrl& equipment = Grid(GridList::kEquipment, 15);
     ListCtrl& second = Grid(GridList::kEquipment2, 14);
-    // List 123's slot 12 refuses part 20 before anything else.
+    // List 123's slot 12 refuses part code 20 before anything else.
     HoldFromBag(kSword, 1, 20);
     EXPECT_EQ(DropOn(second, 12).texts, Texts{2656});
     EXPECT_FALSE(hand.draggedObject);
