@@ -104,6 +104,12 @@ bool IFManager::OnActionMessage(const uint8_t* p, int length) {
             }
             return true;
         }
+        case 25:
+            if (auto* hud = dynamic_cast<InterMAIN*>(Window(InterfaceWindowSlot::kInterMAIN)))
+                hud->OnQuickSlotResult(p, length);
+            else
+                LogLine("quick slot result without the HUD");
+            return true;
         case 121: {
             if (length < 22 || id != OwnId())
                 return true;

@@ -42,6 +42,9 @@ struct InterfaceWorldLinks {
     std::function<int()> ownId;
     std::function<int()> ownJob;
     std::function<int()> selectedCharacterSlot;
+    // The name of the character in that slot of the select list: the shortcut file is read as
+    // the manager is built, before the server's own record names the character.
+    std::function<const char*()> selectedCharacterName;
     // The five guild uniform colours (read and written by the shortcut file).
     std::function<void(uint16_t* five)> guildColours;
     std::function<void(const uint16_t* five)> setGuildColours;
