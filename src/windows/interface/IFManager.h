@@ -65,6 +65,8 @@ public:
     // The manager's own reader of a server message of length bytes (ServerMessages.cpp).
     void DispatchServerMessage(const uint8_t* packet, int length);
     // The action and notice messages (ActionMessages.cpp); false for another opcode.
+    // Message 5897, the event's state: its lines, its notice and its buff-list icon.
+    void OnEventState(const uint8_t* packet, int length);
     bool OnActionMessage(const uint8_t* packet, int length);
 
     // The window of the slot, or null (never built, or built by nobody).

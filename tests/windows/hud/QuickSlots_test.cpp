@@ -14,7 +14,9 @@
 #include "framework/CoolTime.h"
 #include "framework/GameDataTables.h"
 #include "framework/ObjectMessage.h"
+#include "ui/NoticeChat.h"
 #include "ui/TextBox.h"
+#include "windows/interface/InterNotice.h"
 #include "windows/interface/InterMAIN.h"
 #include "windows/interface/QuickSlots.h"
 #include "windows/interface/UserFiles.h"
@@ -701,6 +703,12 @@ TEST_F(CoolTimes, ActionResultsShowTheirLines) {
         {"6337 2", 7, 6337, 18, {{14, 2}}, {}, {2917}},
         {"6337 1", 7, 6337, 18, {{14, 1}}, {}, {}},
         {"16417", 7, 16417, 6, {}, {}, {3762}},
+        {"5897 state 0", 7, 5897, 10, {{6, 0}}, {}, {2553}},
+        {"5897 state 1", 7, 5897, 10, {{6, 1}}, {}, {2551}},
+        {"5897 state 4", 7, 5897, 10, {{6, 4}}, {}, {2553}},
+        {"5897 state 5", 7, 5897, 10, {{6, 5}}, {}, {2552}},
+        {"5897 state 6", 7, 5897, 10, {{6, 6}}, {}, {}},
+        {"5897 short", 7, 5897, 9, {{6, 1}}, {}, {}},
     };
     SendBag({{0, kBigPotion, 5}});
     for (const Case& c : cases) {
@@ -723,6 +731,51 @@ TEST_F(CoolTimes, ActionResultsShowTheirLines) {
     ASSERT_EQ(lines.size(), 1u);
     EXPECT_EQ(lines[0].scratch, "1,500 gold");
     EXPECT_TRUE(Logged("CmdItemDropResult slot Error"));
+}
+
+// The event's start (5897 state 3): its text as the one countdown notice, its icon at the
+// front of the buff list with the event's time as cool-down; a second start replaces both, and
+// a text longer than 255 bytes is cut.
+TEST_F(CoolTimes, AnEventStartShowsOneNoticeAndOneIcon) {
+    manager.reset();
+    windows.Ops(S::kInterNotice).build = [](IFManager& m, WindowPositions&) -> OBJECT* {
+        return new InterNotice(&m);
+    };
+    windows.Apply();
+    Build();
+    auto* buffs = dynamic_cast<ListCtrl*>(BuffList);
+    ASSERT_NE(buffs, nullptr);
+    buffs->InsertSlot(new QuickClass(0), 0);  // a buff already shown moves back
+    const auto start = [&](uint32_t seconds, const std::string& text) {
+        PacketWriter w(7, 5897, 14 + static_cast<int>(text.size()));
+        w.U32(6, 3).U32(10, seconds);
+        std::memcpy(w.Bytes().data() + 14, text.data(), text.size());
+        Dispatch(w);
+    };
+    start(90, "Event one");
+    start(60, "Event two " + std::string(300, 'x'));
+    NoticeChat* chat = manager->WindowAs<InterNotice>(S::kInterNotice)->chat;
+    ASSERT_NE(chat, nullptr);
+    // The second notice goes on show at once; the first, which was on show, has ended.
+    ASSERT_NE(chat->entries[0], nullptr);
+    ASSERT_NE(chat->entries[1], nullptr);
+    EXPECT_EQ(chat->entries[2], nullptr) << "one countdown notice";
+    EXPECT_STREQ(chat->entries[1]->text, "Event one");
+    EXPECT_EQ(chat->entries[1]->duration, 0u);
+    const NoticeEntry& shown = *chat->entries[0];
+    EXPECT_EQ(shown.key, kNoticeKeyCountdown);
+    EXPECT_EQ(shown.duration, 60000u);
+    EXPECT_EQ(std::string(shown.text).rfind("Event two ", 0), 0u);
+    EXPECT_EQ(std::strlen(shown.text), 255u);
+    auto* icon = dynamic_cast<QuickClass*>(buffs->At(0));
+    ASSERT_NE(icon, nullptr);
+    EXPECT_EQ(icon->entryKind, 13);
+    EXPECT_EQ(icon->itemId, 202u);
+    EXPECT_EQ(icon->coolRemaining, 60000u);
+    auto* moved = dynamic_cast<QuickClass*>(buffs->At(1));
+    ASSERT_NE(moved, nullptr);
+    EXPECT_EQ(moved->entryKind, 0) << "the buff moved back one slot, one event icon only";
+    EXPECT_EQ(buffs->At(2), nullptr);
 }
 
 TEST_F(CoolTimes, ASkillUseResultStartsTheOwnCoolDown) {
