@@ -8,6 +8,7 @@
 #include "character/CharacterEffects.h"
 #include "character/Pinokio.h"
 #include "framework/FrameClock.h"
+#include "framework/Log.h"
 #include "framework/OptionsRecord.h"
 #include "model/AddOn.h"
 #include "model/D3DModel.h"
@@ -312,8 +313,12 @@ void Pinokio::SetItemPartEffects(const int64_t parts[4], int64_t side1Costume,
     if (!m)
         return;
     for (int part = 0; part < 4; ++part)
-        if (parts[part] != 0)
+        if (parts[part] != 0) {
             m_itemPartEffects[part].reset(m->CreateItemPartsEffect(parts[part], part));
+            if (m_itemPartEffects[part] && IsLocal())
+                LogLine("item glow %lld part %d of %s", static_cast<long long>(parts[part]),
+                        part, m_name);
+        }
 }
 
 void Pinokio::SetItemPartEffectsFromRecord(const uint8_t* record) {

@@ -62,7 +62,7 @@ public:
     CFXManager* ClonePockDokEffect(int kind);
 
     // The characters' calls.
-    FxComposite* Template(FxSlot slot, int index, int sub) override;
+    FxComposite* Template(FxSlot slot, int index, int sub = 0) override;
     SpriteTemplate* Sprite(SpriteSet set, int index) override;
     MarkerEffect* Marker(MarkerKind kind) override;
     TrailEmitter* LimbTrailEmitter() override { return &strips[0]; }

@@ -168,14 +168,14 @@ asefile::Scene DemoAuraModel() {
     // the camera): an aura of half-size 5 with a hole of half-size 3 where the body stands.
     asefile::Node n;
     n.name = "Aura01";
-    n.vertices = {{-5, -5, 0}, {5, -5, 0}, {5, 5, 0}, {-5, 5, 0},
-                  {-3, -3, 0}, {3, -3, 0}, {3, 3, 0}, {-3, 3, 0}};
+    // In the file's x-z plane, which the reader turns upright.
+    n.vertices = {{-5, 0, -5}, {5, 0, -5}, {5, 0, 5}, {-5, 0, 5},
+                  {-3, 0, -3}, {3, 0, -3}, {3, 0, 3}, {-3, 0, 3}};
     for (int s = 0; s < 4; ++s) {
         const int o0 = s, o1 = (s + 1) % 4, i0 = 4 + s, i1 = 4 + (s + 1) % 4;
         n.faces.push_back({o0, o1, i1, 0, false});
         n.faces.push_back({o0, i1, i0, 0, false});
     }
-    n.visibilityKeys = {{0, 1.0f}, {8000, 1.0f}};
     asefile::Scene scene;
     scene.nodes = {n};
     return scene;
