@@ -273,6 +273,11 @@ TEST_F(Manager, AResidentDeletedByTheTableIsNeverUsedAgain) {
     EffectObject* other = m->Create(arrow);
     ASSERT_EQ(dynamic_cast<OBJECT*>(other)->slotIndex, slot);
     EXPECT_EQ(m->Plasma(), nullptr);
+    // The animation hold sets a live standalone effect's play clock.
+    AniStopListener* clock = m->TimeListenerOf(other);
+    ASSERT_NE(clock, nullptr);
+    clock->SetTime(42);
+    EXPECT_EQ(dynamic_cast<CAloneEffect*>(other)->playTime, 42);
     // An object the table already deleted is not deleted again.
     delete dynamic_cast<CObjectInterface*>(other);
     m->Destroy(other);
