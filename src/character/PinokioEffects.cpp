@@ -329,7 +329,11 @@ void Pinokio::SetItemPartEffectsFromRecord(const uint8_t* record) {
         std::memcpy(&v, record + at, 8);
         return v;
     };
-    const int64_t parts[4] = {item(68), item(76), item(84), item(92)};
+    // Equipment slots 0, 1, 2 and 4: the body and the three armour items (the weapon before them
+    // has no part glow).
+    const int64_t parts[4] = {item(CharacterLookRecord::kBody), item(CharacterLookRecord::kArmourA),
+                              item(CharacterLookRecord::kArmourB),
+                              item(CharacterLookRecord::kArmourC)};
     SetItemPartEffects(parts, item(120), 0);
 }
 

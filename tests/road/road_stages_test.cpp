@@ -221,6 +221,10 @@ TEST_F(Road, FromTheLoginScreenIntoTheWorldAndAFewStepsOnIt) {
     };
     EXPECT_GT(markerPixels(walk), 500) << "the marker at the clicked point";
     EXPECT_EQ(markerPixels(world), 0) << "no marker before the first click";
+    // In the world the coat glows on the own character too: the same green in the middle of
+    // the picture, where the character stands, once the world's effect manager gave the glow.
+    EXPECT_GE(Count(log, "item glow 10300001 part 0 of Hero"), 1);
+    EXPECT_GT(glowPixels(world, 400, 250, 224, 230), 400) << "the glow on the own character";
     EXPECT_GE(Count(log, "select item effect drawn : slot 0"), 1);
     for (const img::Image* frame : {&world, &walk}) {
         const uint32_t sky = frame->Pixel32(512, 2);  // above the hills: the clear colour
