@@ -165,6 +165,20 @@ TEST_F(Road, FromTheLoginScreenIntoTheWorldAndAFewStepsOnIt) {
     EXPECT_GT(DrawnPercent(login, kClear, 453, 505, 126, 255), 95) << "the second password's keypad";
     EXPECT_GT(DrawnPercent(servers, kClear, 256, 371, 512, 397), 95) << "the server list";
     EXPECT_GT(DrawnPercent(select, kClear, 170, 260, 40, 40), 50) << "Hero in slot 0";
+    // The bottom bar (512 x 64, centred, 30 above the screen's foot) shows its four buttons'
+    // captions where the buttons lie, and no text left of them.
+    auto whitish = [&](uint32_t x0, uint32_t y0, uint32_t w, uint32_t h) {
+        int n = 0;
+        for (uint32_t y = y0; y < y0 + h; ++y)
+            for (uint32_t x = x0; x < x0 + w; ++x) {
+                const uint32_t c = select.Pixel32(x, y);
+                n += ((c >> 16) & 0xFF) > 220 && ((c >> 8) & 0xFF) > 220 && (c & 0xFF) > 220;
+            }
+        return n;
+    };
+    for (uint32_t bx : {76u, 172u, 278u, 374u})
+        EXPECT_GT(whitish(256 + bx + 4, 674 + 16, 82, 24), 40) << "the caption at " << bx;
+    EXPECT_EQ(whitish(256 + 6, 674 + 16, 64, 24), 0) << "nothing left of the buttons";
     // Slot 2 is empty: only the scene's backdrop shows there, where slot 0 shows Hero over it.
     int differ = 0, all = 0;
     for (uint32_t y = 260; y < 300; y += 4)
@@ -397,26 +411,51 @@ TEST_F(Road, ASignalInTheWorldEndsTheClientInOrder) {
 namespace {
 
 // Typing keeps its order: a Tab moves the typing to the password field before the letters typed
-// right behind it (in the same frame) arrive, so the server gets the account as typed.
-TEST_F(Road, TheLettersAfterATabGoToTheNextField) {
-    const fs::path script = install / "typing.input";
-    std::ofstream(script) << "60 wait Login Interface\n"
-                             "70 text TEST\n"
-                             "70 key Tab\n"
-                             "70 text test\n"
-                             "80 key Return\n"
-                             "90 wait second password entry shown\n";
-    const int port = StartServer();
-    ASSERT_GT(port, 0);
-    const pid_t pid = StartClient(port, nullptr,
-                                  {"CLIENT_EXIT_AFTER_FRAMES=150",
-                                   "CLIENT_INPUT=" + script.string()});
-    ASSERT_GT(pid, 0);
-    EXPECT_EQ(roadrun::WaitForExit(pid, roadrun::kClientBoundMs), 0);
-    StopServer();
-    const std::string slog = ServerLog();
-    EXPECT_NE(Find(slog, "account=\"TEST\""), std::string::npos) << "the account as typed";
-    EXPECT_NE(Find(slog, "login accepted: TEST"), std::string::npos) << "and the password";
+// right behind it (in the same frame) arrive, and a click in a field moves the typing there (the
+// account's first letters stay in it while the password is typed), so the server gets the
+// account as typed.
+TEST_F(Road, TheLettersGoToTheFieldATabOrAClickChose) {
+    struct Case {
+        const char* what;
+        const char* script;
+    };
+    // The login box (300 x 256) lies at (362, 421): the account field at (420, 494), the
+    // password field at (420, 555), each 106 x 12.
+    const Case cases[] = {
+        {"a Tab", "60 wait Login Interface\n"
+                  "70 text TEST\n"
+                  "70 key Tab\n"
+                  "70 text test\n"
+                  "80 key Return\n"
+                  "90 wait second password entry shown\n"},
+        {"clicks", "60 wait Login Interface\n"
+                   "70 text TE\n"
+                   "72 down 470 560\n"
+                   "74 up 470 560\n"
+                   "76 text test\n"
+                   "78 down 470 499\n"
+                   "80 up 470 499\n"
+                   "82 text ST\n"
+                   "84 key Return\n"
+                   "94 wait second password entry shown\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const fs::path script = install / "typing.input";
+        std::ofstream(script) << c.script;
+        fs::remove(install / "devserver.log");  // each case reads its own server's log
+        const int port = StartServer();
+        ASSERT_GT(port, 0);
+        const pid_t pid = StartClient(port, nullptr,
+                                      {"CLIENT_EXIT_AFTER_FRAMES=150",
+                                       "CLIENT_INPUT=" + script.string()});
+        ASSERT_GT(pid, 0);
+        EXPECT_EQ(roadrun::WaitForExit(pid, roadrun::kClientBoundMs), 0);
+        StopServer();
+        const std::string slog = ServerLog();
+        EXPECT_NE(Find(slog, "account=\"TEST\""), std::string::npos) << "the account as typed";
+        EXPECT_NE(Find(slog, "login accepted: TEST"), std::string::npos) << "and the password";
+    }
 }
 
 }  // namespace
