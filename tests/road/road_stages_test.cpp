@@ -11,6 +11,7 @@
 #include <signal.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <fstream>
 #include <string>
 #include <vector>
@@ -80,7 +81,8 @@ TEST_F(Road, FromTheLoginScreenIntoTheWorldAndAFewStepsOnIt) {
         stages.push_back(stage);
     }
     ASSERT_EQ(stages, (std::vector<std::string>{"login", "servers", "select", "world", "attack",
-                                                "notice", "walk", "looks", "zone", "chat"}));
+                                                "notice", "walk", "looks", "zone", "chat",
+                                                "flare"}));
     // The walker stands still where the script clicks it, as scripts/run starts it.
     const int port = StartServer({"--walker", "--walker-step-ms", "600000"});
     ASSERT_GT(port, 0);
@@ -106,7 +108,7 @@ TEST_F(Road, FromTheLoginScreenIntoTheWorldAndAFewStepsOnIt) {
           "look of 2999: weapon 0", "state list of 2999: job 1 level 12 grade 3", "emote 5 of",
           "mark 1 of", "shot-looks.png : 1", "warp marker of", "shot-zone.png : 1",
           "Chat: own line back on channel 0", "Shout banner: a line shown in full",
-          "shot-chat.png : 1", "Main loop ended : 0"}) {
+          "shot-chat.png : 1", "sun in view at", "shot-flare.png : 1", "Main loop ended : 0"}) {
         const size_t next = Find(log, step, at);
         ASSERT_NE(next, std::string::npos) << "missing after the step before: " << step;
         at = next;
@@ -282,6 +284,24 @@ TEST_F(Road, FromTheLoginScreenIntoTheWorldAndAFewStepsOnIt) {
     img::Image zone;
     ASSERT_TRUE(Shot(install / "shot-zone.png", &zone));
     EXPECT_GT(DifferentPercent(walk, zone, 0, 100, 1024, 560), 20) << "the new place";
+
+    // Turned east at the map's edge, the sun's disc shows above the land: a wide spot of near
+    // white, which the chat picture (looking north) has nowhere. (The turn may run a frame past
+    // the point the log names, so the whole upper part of the picture is searched.)
+    img::Image chat, flare;
+    ASSERT_TRUE(Shot(install / "shot-chat.png", &chat));
+    ASSERT_TRUE(Shot(install / "shot-flare.png", &flare));
+    auto sunlit = [](const img::Image& frame, int x0, int y0, int x1, int y1) {
+        int n = 0;
+        for (int y = y0; y < y1; ++y)
+            for (int x = x0; x < x1; ++x) {
+                const uint32_t c = frame.Pixel32(uint32_t(x), uint32_t(y));
+                n += ((c >> 16) & 0xFF) > 240 && ((c >> 8) & 0xFF) > 240 && (c & 0xFF) > 200;
+            }
+        return n;
+    };
+    EXPECT_GT(sunlit(flare, 0, 0, 1024, 500), 15000) << "the sun's disc";
+    EXPECT_LT(sunlit(chat, 0, 0, 1024, 500), 2000) << "no sun looking away from it";
 }
 
 // A road that goes wrong ends with its message on the screen and an orderly exit, and the
