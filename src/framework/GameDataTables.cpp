@@ -219,7 +219,8 @@ size_t ReadTable(std::FILE* f, uint8_t* dst, size_t n) {
         const size_t want = std::min(kChunk, n - done);
         const size_t got = f ? std::fread(dst + done, 1, want, f) : 0;
         if (got < want) {
-            // A short file: the rest is zero (mostly never read again, so given back).
+            // A short file: the rest is zero (mostly never read again, so given back: a load
+            // run again and again, as scripts/fuzz-long runs the table target, writes nothing).
             platform::system::ZeroBlock(dst + done + got, n - done - got);
             // The part read, rounded up to whole words, is all that changes under the
             // transform when zero stays zero.

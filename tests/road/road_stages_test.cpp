@@ -83,6 +83,11 @@ TEST_F(Road, FromTheLoginScreenIntoTheWorldAndAFewStepsOnIt) {
     ASSERT_EQ(stages, (std::vector<std::string>{"login", "servers", "select", "world", "attack",
                                                 "notice", "walk", "looks", "zone", "chat",
                                                 "flare"}));
+    // Ten frames in a row of the world before its picture, while nothing moves: the pond's
+    // colour in them (below).
+    for (int i = 0; i < 10; ++i)
+        shots += std::to_string(940 + i) + "=" +
+                 (install / ("pond-" + std::to_string(i) + ".png")).string() + ",";
     // The walker stands still where the script clicks it, as scripts/run starts it.
     const int port = StartServer({"--walker", "--walker-step-ms", "600000"});
     ASSERT_GT(port, 0);
@@ -277,6 +282,28 @@ TEST_F(Road, FromTheLoginScreenIntoTheWorldAndAFewStepsOnIt) {
         << "percent of the glyphs' dots of 105 found";
     EXPECT_LT(BestNumberMatch(world, {1, 0, 5}, 420, 150, 260, 220), 80)
         << "the picture before the hit has no 105";
+    // The pond (the blue below and right of the character) keeps its colour from frame to
+    // frame: each of the ten frames' mean colour there lies within a small band of the first's
+    // (its ripples move, so a small part of it lightens and darkens as they pass; a white frame
+    // lifts the red by more than a hundred).
+    auto meanColour = [](const img::Image& frame, int channel) {
+        long sum = 0, n = 0;
+        for (uint32_t y = 440; y < 700; y += 2)
+            for (uint32_t x = 600; x < 1000; x += 2, ++n)
+                sum += (frame.Pixel32(x, y) >> (8 * channel)) & 0xFF;
+        return static_cast<int>(sum / n);
+    };
+    int first[3] = {};
+    for (int i = 0; i < 10; ++i) {
+        img::Image pond;
+        ASSERT_TRUE(Shot(install / ("pond-" + std::to_string(i) + ".png"), &pond));
+        for (int ch = 0; ch < 3; ++ch) {
+            if (i == 0)
+                first[ch] = meanColour(pond, ch);
+            EXPECT_NEAR(meanColour(pond, ch), first[ch], 16) << "frame " << i << " channel " << ch;
+        }
+    }
+    EXPECT_GT(first[0], first[2] + 40) << "blue water (blue over red)";
     // The camera follows the character, so the walk moves the ground under it.
     EXPECT_GT(DifferentPercent(world, walk, 0, 100, 1024, 560), 20) << "the ground moved";
     // The move within the map puts the character somewhere else: the ground under it changes
