@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "app/CDirectX.h"
+#include "framework/FrameClock.h"
 #include "framework/Log.h"
 #include "platform/base/Environment.h"
 #include "platform/fs/FileSystem.h"
@@ -109,6 +110,9 @@ bool StartClientInputReplayText(const std::string& script) {
         SetFrameStepObserver(&OnFrameStep);
         g_previousLog = SetLogLineObserver(&OnLogLine);
     }
+    // A script names frames, and its pictures show what those frames hold: under a loaded
+    // machine one slow frame must not run a timed motion to its end before the picture.
+    SetFrameStepCap(kClientInputFrameStepCapMs);
     LogLine("CLIENT_INPUT: %zu frames of input", g_replay->Steps().size());
     return true;
 }
@@ -130,6 +134,8 @@ void StopClientInputReplay() {
         SetFrameStepObserver(g_previous);
         SetLogLineObserver(g_previousLog);
     }
+    if (g_replay)
+        SetFrameStepCap(0);
     g_replay.reset();
     g_previous = nullptr;
     g_previousLog = nullptr;

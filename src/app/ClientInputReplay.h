@@ -2,6 +2,7 @@
 // CLIENT_INPUT=file replays a script of frame-numbered keys, text and clicks (the format of
 // platform/window/InputReplay.h) into the main window, for scripted runs and road tests. Off
 // unless the setting names a file.
+#include <cstdint>
 #include <string>
 
 // Reads the setting; when it names a readable script, hooks the frame steps (after whatever
@@ -18,3 +19,5 @@ long ClientInputReplayFrame();
 long ClientInputReplayHeldFrames();
 // The presents one wait holds at most before it gives up and the script goes on.
 constexpr long kClientInputWaitLimit = 6000;
+// The longest step a frame of a scripted run takes on the frame clock (ms): 20 frames a second.
+constexpr uint32_t kClientInputFrameStepCapMs = 50;

@@ -4,6 +4,8 @@
 
 namespace {
 
+uint32_t g_stepCap = 0;
+
 FrameClock Started() {
     FrameClock clock;
     clock.now = platform::base::timeGetTime();
@@ -27,12 +29,18 @@ void FrameClockTick() {
     c.now = platform::base::timeGetTime();
     c.deltaMs = c.now - c.previous;  // unsigned: the 32-bit wrap gives the right difference
     c.previous = c.now;
+    if (g_stepCap != 0 && c.deltaMs > g_stepCap)
+        c.deltaMs = g_stepCap;
     if (c.deltaMs == 0) {
         c.deltaSeconds = 0;
         return;
     }
     c.deltaSeconds = static_cast<float>(c.deltaMs / 1000.0);
     c.perSecond = static_cast<float>(1000.0 / c.deltaMs);
+}
+
+void SetFrameStepCap(uint32_t ms) {
+    g_stepCap = ms;
 }
 
 uint32_t GetFrameTime() {

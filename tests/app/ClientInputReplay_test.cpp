@@ -9,7 +9,9 @@
 #include <string>
 
 #include "app/CDirectX.h"
+#include "framework/FrameClock.h"
 #include "framework/Log.h"
+#include "platform/base/Clock.h"
 
 namespace {
 
@@ -62,6 +64,22 @@ TEST_F(ClientInputReplayWaits, AWaitThatNeverEndsGivesUpAtItsLimit) {
     Present(1 + int(kClientInputWaitLimit) + 1);
     EXPECT_EQ(ClientInputReplayFrame(), 2);
     EXPECT_EQ(ClientInputReplayHeldFrames(), kClientInputWaitLimit);
+}
+
+TEST_F(ClientInputReplayWaits, AScriptedRunCapsTheFrameStepWhileItPlays) {
+    platform::base::ManualClock clock{1000};
+    platform::base::ScopedClock use{clock};
+    ResetFrameClock();
+    auto slowFrame = [&] {
+        clock.Advance(400);
+        FrameClockTick();
+        return GetFrameDeltaMs();
+    };
+    ASSERT_TRUE(StartClientInputReplayText("2 key A\n"));
+    EXPECT_EQ(slowFrame(), kClientInputFrameStepCapMs);
+    StopClientInputReplay();
+    EXPECT_EQ(slowFrame(), 400u);
+    ResetFrameClock();
 }
 
 }  // namespace

@@ -66,6 +66,22 @@ TEST_F(TimedUnitsTest, FrameClockMeasuresFrames) {
     EXPECT_EQ(GetFrameDeltaMs(), 0x20u);
 }
 
+TEST_F(TimedUnitsTest, AStepCapBoundsASlowFrameButNotItsTime) {
+    SetFrameStepCap(50);
+    clock.Advance(400);
+    FrameClockTick();
+    EXPECT_EQ(GetFrameTime(), 1400u) << "the frame's time stays the real one";
+    EXPECT_EQ(GetFrameDeltaMs(), 50u);
+    EXPECT_FLOAT_EQ(GetFrameSeconds(), 0.05f);
+    clock.Advance(30);
+    FrameClockTick();
+    EXPECT_EQ(GetFrameDeltaMs(), 30u) << "a frame shorter than the cap keeps its length";
+    SetFrameStepCap(0);
+    clock.Advance(400);
+    FrameClockTick();
+    EXPECT_EQ(GetFrameDeltaMs(), 400u);
+}
+
 TEST_F(TimedUnitsTest, UnitsFireByMode) {
     struct Case {
         const char* name;
