@@ -171,6 +171,16 @@ enum class InterfaceQuery : int {
     kServiceCashItem,     // service window: the id of the cash item it holds, 0 without one
     kServiceMode,         // service window: its mode (the manufacture union's 1 or 2)
     kSetServiceItemMask,  // service window: arg = source slot, marks that bag item as in use
+    // The slot tooltips (records of windows/interface/TooltipQueries.h, answered 1 when filled).
+    kLotteryNumbers,      // NPC dialog: arg = LotteryNumbersQuery*, the draw table's numbers
+    kLotterySchedule,     // NPC dialog: arg = LotteryScheduleQuery*, the round's record
+    kCoupleInfo,          // couple window: arg = CoupleInfoQuery*
+    kManufactureCount,    // manufacture window: arg = item id, how many can be made
+    kManufactureMaterials,  // manufacture window: arg = ManufactureMaterialsQuery*
+    kRankGrade,           // status window: arg = rank points, the grade 1..7
+    kRankGradeThreshold,  // status window: arg = grade, the points it needs (0 for none)
+    kOwnPet,              // pet window: arg = OwnPetQuery* (its index set)
+    kLookAroundPlayer,    // HUD: the look-around list's player index + 1 (0: none)
 };
 
 struct InterfaceWindowOps {
