@@ -456,7 +456,7 @@ void Title(State& s) {
             colour = tipcolour::kWhite;
         else if (n < 0)
             colour = tipcolour::kWhite;
-        else if (n > 0 && n < 3)
+        else if (n < 3)
             colour = tipcolour::kBlue;
         else if (n >= 3 && n < 5)
             colour = tipcolour::kCream;
@@ -719,6 +719,11 @@ int ItemClass::GetEffectiveEnhanceLevel(int part) const {
 }
 
 void BuildItemTooltip(ItemClass& it, bool lookAround, TooltipBuild& out) {
+    // An id the item table does not hold shows only the id text its object carries.
+    if (!FindItemRecord(it.itemId)) {
+        Put(out.Row(0), "%s", it.Description());
+        return;
+    }
     State s(it, out);
     s.lookAround = lookAround;
     std::snprintf(s.suffixDown, sizeof s.suffixDown, "%s", Text(326));
