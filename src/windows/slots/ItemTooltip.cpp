@@ -211,7 +211,8 @@ const char* SkillName(uint32_t id) {
     const SkillRecord* r = id ? FindSkillRecord(id) : nullptr;
     const std::string_view v = r ? r->Name() : std::string_view();
     const size_t n = v.size() < SkillRecord::kNameSize ? v.size() : SkillRecord::kNameSize;
-    std::memcpy(name, v.data(), n);
+    if (n > 0)
+        std::memcpy(name, v.data(), n);
     name[n] = '\0';
     return name;
 }
