@@ -53,6 +53,8 @@ public:
     }
     // The text cut at every '^' into lines.
     void AddSplit(const char* text, uint32_t colour = kPlain) {
+        if (!text || !text[0])
+            return;
         const char* at = text;
         while (true) {
             const char* caret = std::strchr(at, '^');
