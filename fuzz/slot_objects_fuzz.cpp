@@ -15,9 +15,11 @@
 #include "platform/base/MessageBox.h"
 #include "ui/INTERBASE.h"
 #include "windows/slots/ItemClass.h"
+#include "windows/slots/ItemTooltip.h"
 #include "windows/slots/MugongClass.h"
 #include "windows/slots/QuickClass.h"
 #include "windows/slots/SlotLinks.h"
+#include "windows/slots/SlotTooltips.h"
 
 namespace {
 
@@ -137,6 +139,21 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         DecodeItemOptionDigits(o, codes[i]);
         (void)EncodeOptionRecord(o);
     }
+    // The tooltip rows of the random object, own and look-around, with random parts, kinds,
+    // enhancement groups and lottery masks.
+    item->partCode = in.U8() % 26;
+    item->kind = in.U8();
+    item->options[0].groupG = static_cast<uint16_t>(in.U8() % 2);
+    item->options[0].groupX = static_cast<uint16_t>(in.U8() % 8);
+    item->options[0].groupY = static_cast<uint16_t>(in.U8());
+    item->shopPrice = in.U64();
+    item->recValue124 = in.U32();
+    for (bool lookAround : {false, true}) {
+        auto rows = std::make_unique<TooltipBuild>();
+        BuildItemTooltip(*item, lookAround, *rows);
+        (void)PlaceItemTooltip(*rows, static_cast<int>(in.U32() % 2048) - 512,
+                               static_cast<int>(in.U32() % 2048) - 512, 1024, 768);
+    }
     item->ResetItem(PickItem(in.U64(), how >> 1), static_cast<int64_t>(in.U64()));
 
     std::unique_ptr<MugongClass> art(MugongClass::MugongClassFromId(Pick(g_artIds, in.U32(), how)));
@@ -155,6 +172,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     quick.SetCoolTime(in.U32(), static_cast<int32_t>(in.U32()));
     quick.OnMessage(UiMessageKind::kUpdate, 0, 0);
     quick.OnMessage(UiMessageKind::kDraw, UiDrawPass::kMain, 0);
+    quick.buffEntry = in.U8() & 1;
+    technique->level = static_cast<int32_t>(in.U32());
+    technique->techniqueClass = static_cast<int8_t>(in.U8());
+    (void)TechniqueTooltipLines(*technique);
+    (void)TechniqueTooltipLines(*fromArt);
+    (void)SkillTooltipLines(*skill);
+    (void)MugongTooltipLines(*art);
+    (void)QuickTooltipLines(quick);
     platform::base::ClearRecordedMessageBoxes();
     return 0;
 }

@@ -22,6 +22,8 @@ inline constexpr const char* kExpansionOptionFile = "ExpansionOption.Cfg";
 inline constexpr const char* kMainTextFile = "trmsg.cfg";
 inline constexpr const char* kInterfaceTextFile = "Intermsg.cfg";
 inline constexpr const char* kTraceWorkbookFile = "TqLog.xls";
+// The 20 pet stage names, one code-page-949 line each (species 1..4, stages 1..5).
+inline constexpr const char* kPetStageFile = "PetStage.txt";
 inline constexpr const char* kCoupleTooltipScript = "..\\datas\\Scriptor\\COUPLE_TOOLTIP_DATA.CFL";
 inline constexpr const char* kPartySearchScript = "..\\datas\\Scriptor\\PARTY_SEARCH_REGION.CFL";
 

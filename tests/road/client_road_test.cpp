@@ -275,7 +275,8 @@ TEST_F(ClientRoad, TheHudScriptLightsTheQuickSlotUnderThePointer) {
         shots += std::to_string(frame) + "=" + (install / ("shot-" + stage + ".png")).string() + ",";
         stages.push_back(stage);
     }
-    ASSERT_EQ(stages, (std::vector<std::string>{"world", "slots", "quickbar", "cooldown"}));
+    ASSERT_EQ(stages,
+              (std::vector<std::string>{"world", "slots", "quickbar", "cooldown", "tooltip"}));
     ASSERT_EQ(RunClient(loginPort, {"CLIENT_EXIT_AFTER_FRAMES=" + std::to_string(plan.frames),
                                     std::string("CLIENT_INPUT=") + HUD_INPUT,
                                     "CLIENT_SCREENSHOT_FRAMES=" + shots}),
@@ -286,7 +287,8 @@ TEST_F(ClientRoad, TheHudScriptLightsTheQuickSlotUnderThePointer) {
     size_t at = 0;
     for (const char* line : {"Map Loading Success : 101", "shot-world.png : 1", "shot-slots.png : 1",
                              "shot-quickbar.png : 1", "quick slot skill start : 101101",
-                             "item cool time started : 101101", "shot-cooldown.png : 1"}) {
+                             "item cool time started : 101101", "shot-cooldown.png : 1",
+                             "shot-tooltip.png : 1"}) {
         const size_t found = log.find(line, at);
         ASSERT_NE(found, std::string::npos) << "missing, or out of order: " << line;
         at = found;
@@ -394,6 +396,40 @@ TEST_F(ClientRoad, TheHudScriptLightsTheQuickSlotUnderThePointer) {
     EXPECT_GT(shaded(1), 90) << "slot 1 shaded while its technique cools down";
     EXPECT_LT(shaded(0), 20) << "slot 0 not shaded";
     EXPECT_GT(showsIcon(cooling, 0, potion), 90);
+
+    // The tooltip stage: the pointer rests on quick slot 0, the demo potion's, and its tooltip
+    // stands right of the slot, raised to end 4 pixels above the screen's bottom: three lines
+    // (the name and the two description lines) of at most 20 characters, 140 x 45, its text
+    // from (677, 719), its back 0xB4000000 from 4 pixels left and 6 above.
+    img::Image tip;
+    ASSERT_EQ(img::DecodeFromFile((install / "shot-tooltip.png").string(), &tip, &info),
+              img::Status::Ok);
+    constexpr int kTipX = 1024 - 379 + 32, kTipY = 768 - 45 - 4;
+    int backOk = 0, backAll = 0;
+    for (int y : {kTipY - 3, kTipY - 2})
+        for (int x = kTipX + 4; x < kTipX + 64; x += 4, ++backAll) {
+            const uint32_t under = cooling.Pixel32(uint32_t(x), uint32_t(y));
+            const uint32_t shown = tip.Pixel32(uint32_t(x), uint32_t(y));
+            bool ok = true;
+            for (int shift : {0, 8, 16})
+                ok = ok && std::abs(channel(shown, shift) - channel(under, shift) * 75 / 255) <= 4;
+            backOk += ok;
+        }
+    EXPECT_GT(backOk * 100 / backAll, 90) << "the tooltip's back over the bar";
+    // The title row in its colour 0xFFEBEBFF, where the bar showed none of it (its upper rows,
+    // above the slots' icons).
+    const auto titleColour = [&](uint32_t p) {
+        return channel(p, 16) >= 200 && channel(p, 8) >= 200 && channel(p, 0) >= 235 &&
+               std::abs(channel(p, 16) - channel(p, 8)) < 24;
+    };
+    int title = 0, before = 0;
+    for (int y = kTipY; y < kTipY + 10; ++y)
+        for (int x = kTipX; x < kTipX + 140; ++x) {
+            title += titleColour(tip.Pixel32(uint32_t(x), uint32_t(y)));
+            before += titleColour(cooling.Pixel32(uint32_t(x), uint32_t(y)));
+        }
+    EXPECT_GT(title, 15) << "the title row's glyphs";
+    EXPECT_EQ(before, 0);
 }
 
 // An account without characters: select's notice, the creation screen, the name the server

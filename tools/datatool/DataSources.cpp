@@ -629,6 +629,7 @@ bool KindFromName(std::string_view name, Kind& kind) {
                                                             {"expansion", Kind::kExpansionOptions},
                                                             {"tracetexts", Kind::kTraceTexts},
                                                             {"speech", Kind::kSpeech},
+                                                            {"cp949", Kind::kCp949Lines},
                                                             {"script", Kind::kScript}};
     auto it = kKinds.find(name);
     if (it == kKinds.end())
@@ -701,6 +702,23 @@ bool Build(Kind kind, const std::string& source, const std::string& output, std:
         }
         case Kind::kScript:
             return write(output, datawriters::Bytes(src.begin(), src.end()));
+        case Kind::kCp949Lines: {
+            std::string text(src.begin(), src.end()), out;
+            size_t at = 0;
+            while (at < text.size()) {
+                size_t end = text.find('\n', at);
+                if (end == std::string::npos)
+                    end = text.size();
+                std::string line = text.substr(at, end - at);
+                at = end + 1;
+                if (!line.empty() && line.back() == '\r')
+                    line.pop_back();
+                if (line.empty() || line[0] == '#')
+                    continue;
+                out += platform::text::Utf8ToCp949(line) + "\r\n";
+            }
+            return write(output, datawriters::Bytes(out.begin(), out.end()));
+        }
         case Kind::kSpeech: {
             SpeechTables t;
             if (!ParseSpeech(src, t, error))
@@ -729,6 +747,7 @@ bool BuildAll(const std::string& sourcesDir, const std::string& clientDir, std::
          c + datacontract::kExpansionOptionFile},
         {Kind::kTraceTexts, s + "tracetexts.txt", c + datacontract::kTraceWorkbookFile},
         {Kind::kSpeech, s + "speech.txt", c + kSpeechInfoFile},
+        {Kind::kCp949Lines, s + "pet_stages.txt", c + datacontract::kPetStageFile},
         {Kind::kScript, s + "scripts/COUPLE_TOOLTIP_DATA.CFL", scripts + "COUPLE_TOOLTIP_DATA.CFL"},
         {Kind::kScript, s + "scripts/PARTY_SEARCH_REGION.CFL", scripts + "PARTY_SEARCH_REGION.CFL"},
     };

@@ -57,7 +57,9 @@ enum class Kind {
     kExpansionOptions,
     kTraceTexts,
     kScript,
-    kSpeech
+    kSpeech,
+    // UTF-8 text lines ('#' lines are comments) stored as code page 949 lines.
+    kCp949Lines
 };
 bool KindFromName(std::string_view name, Kind& kind);
 

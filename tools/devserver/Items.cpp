@@ -1,7 +1,7 @@
 // The own bag and the quick bar. Once the client is ready on its map (its interface exists
 // then) the character gets its bag (113: the pouch state and
 // 66 item records of 88 bytes; slot 0 holds the demo potion 2001 five times, slots 1 and 2 a
-// wooden sword and a cloth coat) and the server clock (8496, seconds). A shortcut registration
+// wooden sword, enhanced and with an option, and a cloth coat) and the server clock (8496, seconds). A shortcut registration
 // (4119) is answered with 4120: 1 registered, 4 removed, 2 refused (an index off the bar or
 // another operation), each logged.
 #include <cinttypes>
@@ -24,8 +24,13 @@ struct BagItem {
     int slot;
     uint64_t id;
     uint16_t count;
+    uint32_t options[5];   // option codes, digit form
+    uint8_t expansion = 0;  // the per-item record's expansion flag (its first key is 0)
 };
-constexpr BagItem kDemoBag[] = {{0, 2001, 5}, {1, 1001, 1}, {2, 1002, 1}};
+// The sword comes enhanced (+3 attack), with an option of kind 3 (20) and the expansion key 0.
+constexpr BagItem kDemoBag[] = {{0, 2001, 5, {}},
+                                {1, 1001, 1, {10000003, 30000020, 0, 0, 0}, 1},
+                                {2, 1002, 1, {}}};
 
 }  // namespace
 
@@ -42,7 +47,13 @@ void Server::SendBagAndClock(Connection& c) {
         w.U64(item ? 5000u + static_cast<uint64_t>(slot) : 0);  // serial
         w.U64(item ? item->id : 0);
         w.U16(item ? item->count : 0);
-        for (int at = 18; at < kRecordSize; ++at)
+        w.U16(0);
+        for (int k = 0; k < 5; ++k)
+            w.U32(item ? item->options[k] : 0);
+        // The 36-byte per-item record: two bytes, the flags byte, then zeros.
+        w.U16(0);
+        w.U8(item ? item->expansion : 0);
+        for (int at = 43; at < kRecordSize; ++at)
             w.U8(0);
     }
     EmitGame(c, c.id, game::kBagContents, bag);

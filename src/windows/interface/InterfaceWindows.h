@@ -174,6 +174,16 @@ enum class InterfaceQuery : int {
     // A put-down's hand-over to the window or the state it reads of it: arg = const
     // SlotHandOver* (windows/slots/DragDrop.h).
     kSlotHandOver,
+    // The slot tooltips (records of windows/interface/TooltipQueries.h, answered 1 when filled).
+    kLotteryNumbers,      // NPC dialog: arg = LotteryNumbersQuery*, the draw table's numbers
+    kLotterySchedule,     // NPC dialog: arg = LotteryScheduleQuery*, the round's record
+    kCoupleInfo,          // couple window: arg = CoupleInfoQuery*
+    kManufactureCount,    // manufacture window: arg = item id, how many can be made
+    kManufactureMaterials,  // manufacture window: arg = ManufactureMaterialsQuery*
+    kRankGrade,           // status window: arg = rank points, the grade 1..7
+    kRankGradeThreshold,  // status window: arg = grade, the points it needs (0 for none)
+    kOwnPet,              // pet window: arg = OwnPetQuery* (its index set)
+    kLookAroundPlayer,    // HUD: the look-around list's player index + 1 (0: none)
 };
 
 struct InterfaceWindowOps {

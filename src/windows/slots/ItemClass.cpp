@@ -350,6 +350,11 @@ intptr_t ItemClass::OnMessage(int msg, intptr_t param, intptr_t extra) {
                 Draw(static_cast<int>(extra));
                 if (coolKind != 0 && coolRemaining != 0)
                     DrawCoolShade();
+            } else if (param == UiDrawPass::kToolTip) {
+                if (ListId() == 130)
+                    DrawTooltipList130(static_cast<int>(extra));
+                else
+                    DrawTooltip(static_cast<int>(extra));
             }
             return 1;
         case UiMessageKind::kUpdate:

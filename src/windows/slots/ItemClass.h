@@ -87,6 +87,26 @@ public:
     // Whether the item counts as expired for the bonus sums.
     bool IsExpiredTimeLimit() const { return (timeKind == 1 || timeKind == 2) && expired == 1; }
 
+    // Tooltips (ItemTooltip.cpp, ItemTooltipStats.cpp, ItemTooltipClosing.cpp).
+    void DrawTooltip(int rowOffset);
+    void DrawTooltipList130(int rowOffset);
+    // The 1-based position of the n-th set bit among bits 0..39 of shopPrice; -1 for n <= 0,
+    // 0 when fewer are set.
+    int GetNthMaskNumber(int n) const;
+    // The enhancement level with the bonuses of the item buffs and worn options for the part.
+    int GetEffectiveEnhanceLevel(int part) const;
+    static int GetStepBonus(int value, int part) { return part == 1 || part == 3 ? 3 * value : 0; }
+    bool HasOptionKind(int kind) const;
+    void FormatEnhanceEffect(char* row, int size, int effectKind, int index, int partClass) const;
+    // Field n of a '^'-separated text into out (at most size bytes, no terminator added):
+    // 1 when it ended at a '^', 2 when it was the last field, 0 for an empty text or too few.
+    static int GetCaretField(char* out, const char* text, int size, int n);
+    int GetWeaponLevelPenalty() const;
+    int GetLevelPenalty() const;
+    bool IsWornPart() const { return (partCode >= 1 && partCode <= 9) || partCode == 21; }
+    bool MeetsGradeLevel() const;
+    void GetWornSetMembers(uint8_t (&out)[20]) const;
+
     // The data model, in the order of the item's record and values.
     uint64_t serial = 0;
     uint8_t inUseMark = 0;
@@ -153,6 +173,8 @@ public:
     uint64_t shopPrice = 0;
     uint32_t priceKind = 0;
     rozu::cTexture* repairOverlay = nullptr;
+    // The enhancement penalty the tooltip last showed.
+    int32_t penaltyPercent = 0;
 
 private:
     void CopyRecord(const ItemRecord& r, bool refill);

@@ -11,6 +11,7 @@
 #include "ui/UiDraw.h"
 #include "windows/interface/CharacterInfo.h"
 #include "windows/interface/IFManager.h"
+#include "windows/slots/SlotTooltips.h"
 
 namespace {
 
@@ -183,6 +184,8 @@ void MugongClass::ResetMugong(int32_t id) {
 intptr_t MugongClass::OnMessage(int msg, intptr_t param, intptr_t) {
     if (msg == UiMessageKind::kDraw && param == UiDrawPass::kMain)
         DrawSlotIcon(*this, available == 0 || itemId == 0, false);
+    else if (msg == UiMessageKind::kDraw && param == UiDrawPass::kToolTip)
+        ShowMugongTooltip(*this);
     else if (msg == SlotQuery::kSlotKind)
         return slotKind;
     return 1;
@@ -347,6 +350,8 @@ intptr_t ChosicClass::OnMessage(int msg, intptr_t param, intptr_t) {
         case UiMessageKind::kDraw:
             if (param == UiDrawPass::kMain)
                 DrawSlotIcon(*this, available == 0 || itemId == 0, true);
+            else if (param == UiDrawPass::kToolTip)
+                ShowTechniqueTooltip(*this);
             return 1;
         case SlotQuery::kItemId:
             return static_cast<intptr_t>(static_cast<uint32_t>(itemId));
@@ -413,6 +418,8 @@ intptr_t SkillClass::OnMessage(int msg, intptr_t param, intptr_t) {
         NotifyHover();
         if (param == UiDrawPass::kMain)
             DrawSlotIcon(*this, available == 0, true);
+        else if (param == UiDrawPass::kToolTip)
+            ShowSkillTooltip(*this);
     } else if (msg == SlotQuery::kItemId) {
         return static_cast<intptr_t>(static_cast<uint32_t>(itemId));
     }

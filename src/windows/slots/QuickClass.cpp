@@ -6,6 +6,7 @@
 #include "ui/UiServices.h"
 #include "windows/slots/SlotClock.h"
 #include "windows/slots/SlotLinks.h"
+#include "windows/slots/SlotTooltips.h"
 
 namespace {
 constexpr const char* kBombPaths[2] = {"..\\datas\\interface\\data\\BombPosionAuto_1.bmp",
@@ -35,6 +36,8 @@ void QuickClass::SetCoolTime(uint64_t durationMs, int32_t kind) {
 intptr_t QuickClass::OnMessage(int msg, intptr_t param, intptr_t) {
     if (msg == UiMessageKind::kDraw) {
         NotifyHover();
+        if (param == UiDrawPass::kToolTip)
+            ShowQuickTooltip(*this);
         if (param != UiDrawPass::kMain)
             return 1;
         if (coolKind == QuickCoolKind::kExpiry) {

@@ -85,5 +85,14 @@ void InstallSlotControls() {
         if (step == kHudLastWarpStep)
             CloseGridBoxesOnWarp();
     };
+    // The look-around tooltips ask the HUD whom its look-around list shows.
+    hud.query = [earlier = hud.query](OBJECT* window, InterfaceQuery query,
+                                      intptr_t arg) -> intptr_t {
+        if (query == InterfaceQuery::kLookAroundPlayer) {
+            const auto* main = dynamic_cast<const InterMAIN*>(window);
+            return main ? static_cast<intptr_t>(main->m_wLookAroundOwner) + 1 : 0;
+        }
+        return earlier ? earlier(window, query, arg) : 0;
+    };
     RegisterInterfaceWindow(InterfaceWindowSlot::kInterMAIN, std::move(hud));
 }

@@ -3,6 +3,7 @@
 // line about a missing record or picture.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <filesystem>
 #include <memory>
@@ -13,8 +14,12 @@
 #include "framework/Log.h"
 #include "platform/fs/FileSystem.h"
 #include "platform/gfx/image/ImageCodec.h"
+#include "framework/ExpansionOption.h"
+#include "framework/MsgTable.h"
+#include "windows/slots/ItemTooltip.h"
 #include "windows/slots/MugongClass.h"
 #include "windows/slots/QuickClass.h"
+#include "windows/slots/SlotTooltips.h"
 
 namespace slottest {
 namespace {
@@ -123,6 +128,61 @@ TEST_F(DemoSlots, EveryDemoIdBuildsItsObjectWithItsRecordAndIcon) {
 
     for (const char* bad : {"Index:", "Item Img Load Fail", "Can't Find", "Slot icon missing"})
         EXPECT_EQ(LogLinesWith(bad), 0) << bad;
+}
+
+// The demo sword as the development server sends it (+3, an option of kind 3, the expansion
+// key 0) shows stat, option, expansion and set rows in the demo's texts; the potion's quick slot
+// shows its name and its two description lines.
+TEST_F(DemoSlots, TheDemoItemsTooltipsHaveTheirRows) {
+    const std::filesystem::path root = log.Dir() / "install";
+    std::string error;
+    ASSERT_TRUE(datatool::BuildDemo(DATATOOL_SOURCES_DIR, root.string(), &error)) << error;
+    for (const auto& e : std::filesystem::directory_iterator(root / "client"))
+        if (e.is_regular_file())
+            std::filesystem::copy_file(e.path(), e.path().filename(),
+                                       std::filesystem::copy_options::overwrite_existing);
+    ResetGameData();
+    LoadGameDataTables();
+    LoadExpansionOptions();
+    MainTextTable().Clear();
+    MainTextTable().SetFileName("trmsg.cfg");
+    std::unique_ptr<ItemClass> sword(ItemClass::ItemClassFromId(1001, 5001, 1, 1));
+    sword->SetListId(1);
+    const int32_t codes[kItemOptionSlots] = {10000003, 30000020, 0, 0, 0};
+    uint8_t extra[kItemExtraInfoSize] = {0, 0, 1};
+    const ItemExtraInfo info = ItemExtraInfo::FromBytes(extra, sizeof extra);
+    sword->SetOption(codes, &info);
+    TooltipBuild rows;
+    BuildItemTooltip(*sword, false, rows);
+    std::vector<std::string> texts;
+    for (int i = 0; i <= rows.Last(); ++i)
+        texts.emplace_back(rows.Row(i));
+    SCOPED_TRACE(::testing::PrintToString(texts));
+    const auto has = [&](const std::string& row) {
+        return std::find(texts.begin(), texts.end(), row) != texts.end();
+    };
+    EXPECT_EQ(texts[0].rfind("Cuong hoa ", 0), 0u) << "the expansion name before the title";
+    EXPECT_TRUE(has("Cong kich: 30 ~ 36"));
+    EXPECT_TRUE(has("Cap do yeu cau: 10"));
+    EXPECT_TRUE(has("Noi luc 20 tang"));
+    EXPECT_TRUE(has("Cuong hoa cong 18"));
+    EXPECT_TRUE(has("Mo rong: Noi luc 3"));
+    EXPECT_TRUE(has("Mo rong: Ne 6%"));
+    EXPECT_TRUE(has("Kiem go luyen tap"));
+    EXPECT_EQ(std::count_if(texts.begin(), texts.end(),
+                            [](const std::string& t) { return t.find("[0/3]") != std::string::npos; }),
+              1);
+
+    std::unique_ptr<ItemClass> potion(ItemClass::ItemClassFromId(2001, 5000, 5, 0));
+    QuickClass quick(0);
+    std::snprintf(quick.name, sizeof quick.name, "%s", potion->name);
+    std::snprintf(quick.longText, sizeof quick.longText, "%s", potion->longText);
+    const std::vector<SlotTipLine> lines = QuickTooltipLines(quick);
+    ASSERT_EQ(lines.size(), 3u);
+    EXPECT_EQ(lines[1].text, "Hoi 50 mau");
+    EXPECT_EQ(lines[2].text, "Dung ngay trong tran");
+    MainTextTable().Clear();
+    ResetExpansionOptions();
 }
 
 }  // namespace

@@ -15,7 +15,10 @@
 #include "platform/font/Font.h"
 #include "platform/gfx/Device.h"
 #include "windows/interface/InterMAIN.h"
+#include "ui/ToolTipRender.h"
+#include "windows/interface/CharacterInfo.h"
 #include "windows/slots/ItemClass.h"
+#include "windows/slots/ItemTooltip.h"
 #include "windows/slots/ListCtrl.h"
 #include "windows/slots/QuickClass.h"
 #include "windows/slots/SlotClock.h"
@@ -228,6 +231,65 @@ TEST_F(SlotsGl, TheQuickBarShowsItsIconsAtTheirPlaces) {
     EXPECT_TRUE(Near(shot.At(45, 175), 0)) << "left of slot 1";
     // Slot 13 is on page 1: slot 3's place stays empty.
     EXPECT_TRUE(Near(shot.At(10 + 2 + 37 * 3 + 10, 175), 0));
+}
+
+// An item's tooltip drawn by the renderer at its place: the translucent back over the frame,
+// the red title's glyphs red and the blue option row's glyphs blue.
+TEST_F(SlotsGl, AnItemTooltipShowsItsColouredRowsOverTheFrame) {
+    GameData().items[1].SetU64(0, 1000000358);  // a book for other jobs than the own job 2
+    GameData().items[1].SetText(8, 64, "Book");
+    OwnCharacterInfo().job = 2;
+    shell_->images["..\\datas\\interface\\ITEM\\1000000358.d2s"] = {32, 32, kIconColour};
+    std::unique_ptr<ItemClass> book(ItemClass::ItemClassFromId(1000000358, 9, 1, 0));
+    book->SetListId(1);
+    book->x = 40;
+    book->y = 40;
+    book->options[1] = {3, 0, 5};
+    fakes::FakeCursor pointer(*shell_);
+    shell_->mouseX = 50;
+    shell_->mouseY = 50;
+    CToolTipRender renderer(nullptr);
+    SetToolTipRenderer(&renderer);
+    TooltipBuild rows;
+    BuildItemTooltip(*book, false, rows);
+    int blueRow = -1;
+    for (int i = 0; i <= rows.Last(); ++i)
+        if (rows.Colour(i) == tipcolour::kBlue)
+            blueRow = i;
+    ASSERT_GT(blueRow, 0);
+    ASSERT_EQ(rows.Colour(0), tipcolour::kRed);
+    constexpr uint32_t kFrame = 0xFF808080u;
+    const fakes::BackBuffer shot = Draw([&] {
+        DrawColorRect(0, 0, kSize, kSize, kFrame);
+        book->OnMessage(UiMessageKind::kDraw, UiDrawPass::kToolTip, 0);
+        renderer.Draw();
+    });
+    SetToolTipRenderer(nullptr);
+    ASSERT_TRUE(shot.ok);
+    // Left of the mouse by the width less 16 (kept 16 from the edge), 16 below the icon.
+    const int left = renderer.BoxX(), top = renderer.BoxY();
+    EXPECT_EQ(left, 16);
+    EXPECT_EQ(top, 40 + 16);
+    const uint32_t back = Over(0xB4000000u, kFrame) & 0xFFFFFF;
+    EXPECT_TRUE(Near(shot.At(left - 1, top - 3), back, 4)) << std::hex << shot.At(left - 1, top - 3);
+    EXPECT_TRUE(Near(shot.At(left + renderer.BoxWidth() + 6, top), kFrame & 0xFFFFFF, 4))
+        << "beside the box";
+    const auto count = [&](int row, auto test) {
+        int n = 0;
+        for (int y = top + 15 * row; y < top + 15 * row + 15; ++y)
+            for (int x = left; x < left + renderer.BoxWidth(); ++x)
+                n += test(shot.At(x, y)) ? 1 : 0;
+        return n;
+    };
+    const auto channel = [](uint32_t p, int shift) { return static_cast<int>((p >> shift) & 0xFF); };
+    const int red = count(0, [&](uint32_t p) {
+        return channel(p, 16) > 200 && channel(p, 8) < 40 && channel(p, 0) < 40;
+    });
+    const int blue = count(blueRow, [&](uint32_t p) {
+        return channel(p, 0) > 200 && channel(p, 16) < 140 && channel(p, 8) < 140;
+    });
+    EXPECT_GT(red, 10) << "the title's glyphs";
+    EXPECT_GT(blue, 5) << "the option row's glyphs";
 }
 
 }  // namespace
