@@ -32,6 +32,10 @@ public:
     uint8_t coolPhase = 0;
     uint8_t entryKind = 0;
     uint8_t buffEntry = 0;
+    // Of a buff-list entry: the benefit kind that chooses its tooltip, and a value the status
+    // window adds up (couple buffs).
+    int32_t buffKind = 0;
+    int32_t extraValue = 0;
     ItemOption options[kItemOptionSlots];
     char setText1[kQuickTextSize] = {};
     char setText2[kQuickTextSize] = {};
