@@ -4,7 +4,9 @@
 // input byte picks the reader; the rest is the packet. Picks 2, 4 and 6 are the HUD's readers
 // (its gauges, notices and item notices), the notice container's coded notice commands (the
 // rest is the command text) and the draw box's draw messages; pick 8 is the notice container's
-// own server notices (player count, event times and state).
+// own server notices (player count, event times and state); pick 10 the HUD's buff messages
+// (135, 138, 142, 323, 4233..4237, the 225 answers) over its real slot grids, with the rest
+// also read as an extended item-use block. The benefit state (249) is the manager's own.
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -21,11 +23,15 @@
 #include "windows/interface/InterExit.h"
 #include "windows/interface/InterMAIN.h"
 #include "windows/interface/InterNotice.h"
+#include "windows/items/ItemUseArgs.h"
+#include "windows/slots/ListCtrl.h"
+#include "windows/slots/SlotsInstall.h"
 
 namespace {
 
 constexpr int kOwnId = 7;
 constexpr uint8_t kServerNoticePick = 8;
+constexpr uint8_t kBuffPick = 10;
 volatile int64_t gSink;
 
 std::vector<uint8_t> Packet(uint8_t pick, uint16_t id, uint16_t opcode, int total) {
@@ -92,6 +98,18 @@ std::vector<std::vector<uint8_t>> Seeds() {
     seeds.push_back(notice(NoticeOpcode::kServerPlayers, {3}));
     seeds.push_back(notice(NoticeOpcode::kEventTimes, {5, 30}));
     seeds.push_back(notice(NoticeOpcode::kEventState, {1, 2}));
+    for (auto [opcode, size] : {std::pair{135, 30}, {135, 52}, {138, 30}, {142, 30}, {323, 23},
+                                {4233, 14}, {4234, 50}, {4235, 18}, {4236, 90}, {4237, 62},
+                                {225, 20}}) {
+        auto p = Packet(kBuffPick, kOwnId, static_cast<uint16_t>(opcode), size);
+        p[7] = 1;
+        p[11] = 1;
+        seeds.push_back(p);
+    }
+    auto benefit = Packet(0, kOwnId, 249, 16);
+    benefit[7] = 1;
+    benefit[12] = 69;
+    seeds.push_back(benefit);
     return seeds;
 }
 
@@ -99,6 +117,7 @@ struct Manager {
     Manager() {
         fuzzsupport::QuietWorkingFolder();
         InterfaceWorld().ownId = [] { return kOwnId; };
+        InstallSlotControls();
         manager = new IFManager;
         exitDialog = new InterExit(manager);
         hud = new InterMAIN(0, 0, 0, manager);
@@ -139,6 +158,18 @@ bool RunWindowReaders(Manager& m, uint8_t pick, uint8_t* packet, int length) {
                 return true;
             m.drawBox->OnMessage(1006, reinterpret_cast<intptr_t>(packet), 0);
             return true;
+        case kBuffPick: {
+            ItemUseArgs args;
+            gSink = args.Read(packet, length) ? args.result : 0;
+            if (length < 6)
+                return true;
+            m.hud->OnMessage(1006, reinterpret_cast<intptr_t>(packet), 1);
+            // The lists do not fill up from run to run.
+            for (INTERBASE* list : {BuffList, m.hud->m_pDebuffList})
+                if (auto* grid = dynamic_cast<ListCtrl*>(list))
+                    grid->Clear();
+            return true;
+        }
         case kServerNoticePick:
             if (length < 6)
                 return true;
@@ -173,6 +204,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         m.exitDialog->OnExitResult(packet.data(), length);
     else
         m.manager->DispatchServerMessage(packet.data(), length);
+    if (auto* grid = dynamic_cast<ListCtrl*>(BuffList))
+        grid->Clear();
     const CharacterInfo& own = OwnCharacterInfo();
     // Wrapping unsigned sums: the packets set the experience to any 64-bit value.
     gSink = static_cast<int64_t>(
