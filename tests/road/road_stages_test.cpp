@@ -11,6 +11,7 @@
 #include <signal.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <fstream>
 #include <string>
 #include <vector>
@@ -240,6 +241,55 @@ TEST_F(Road, FromTheLoginScreenIntoTheWorldAndAFewStepsOnIt) {
                 text += bright(frame->Pixel32(x, y)) > 450;
         EXPECT_GT(text, 15) << "the level text";
     }
+
+    // The buff panel (its frame at (1024 - 195, 768 - 53 - 384)): the premium benefit's icon
+    // in slot 0 at (146, 335) of the frame, the skill buff's in slot 1 at (146, 298), each
+    // drawn as its picture in the demo install; the skill's countdown shade covers the icon
+    // from its left edge and ends further left after the walk; the walk's picture also shows
+    // the server's debuff (5440, kind 2) in slot 0 of the debuff list at (674 + 146, 30 + 2).
+    const fs::path pictures = install / "datas" / "interface";
+    auto matchPercent = [&](const img::Image& frame, const fs::path& file, uint32_t x0,
+                            uint32_t y0, uint32_t fromColumn) {
+        img::Image picture;
+        img::ImageInfo info;
+        if (img::DecodeFromFile(file.string(), &picture, &info) != img::Status::Ok)
+            return -1;
+        int same = 0, all = 0;
+        for (uint32_t y = 4; y < 28 && y < picture.height; ++y)
+            for (uint32_t x = fromColumn; x < 28 && x < picture.width; ++x, ++all) {
+                const uint32_t a = frame.Pixel32(x0 + x, y0 + y), b = picture.Pixel32(x, y);
+                bool close = true;
+                for (int shift : {0, 8, 16})
+                    close = close && std::abs(int((a >> shift) & 0xFF) - int((b >> shift) & 0xFF)) < 32;
+                same += close;
+            }
+        return all ? same * 100 / all : 0;
+    };
+    const uint32_t buffX = 1024 - 195 + 146, benefitY = 768 - 53 - 384 + 335,
+                   skillY = 768 - 53 - 384 + 298;
+    EXPECT_GT(matchPercent(world, pictures / "ITEM" / "1008000029.d2s", buffX, benefitY, 4), 80)
+        << "the benefit icon in the buff panel";
+    // Where the shade ends, the skill's picture (under its round frame) shows as it is.
+    auto shadeEnd = [&](const img::Image& frame) {
+        const uint32_t y = skillY + 16;
+        uint32_t x = buffX + 1;
+        while (x < buffX + 31 && bright(frame.Pixel32(x, y)) * 2 < bright(frame.Pixel32(buffX + 31, y)))
+            ++x;
+        return static_cast<int>(x - buffX);
+    };
+    const int worldEdge = shadeEnd(world), walkEdge = shadeEnd(walk);
+    EXPECT_GT(worldEdge, 8) << "most of the minute is left at the entry";
+    EXPECT_LT(walkEdge, worldEdge) << "the shade moved on";
+    const uint32_t unshaded = static_cast<uint32_t>(std::min(worldEdge + 1, 27));
+    EXPECT_GT(std::max(matchPercent(world, pictures / "SKILL" / "5001.d2s", buffX, skillY, unshaded),
+                       matchPercent(world, pictures / "SKILL" / "Buff_Round.D2S", buffX, skillY,
+                                    unshaded)),
+              80)
+        << "the skill buff's icon right of its shade";
+    EXPECT_GT(DifferentPercent(world, walk, 674 + 146 + 4, 32 + 4, 24, 24), 50)
+        << "the debuff icon appeared in the debuff list";
+    EXPECT_GT(matchPercent(walk, pictures / "DATA" / "deburp_yellow.bmp", 674 + 146, 32, 4), 80)
+        << "the server's debuff in the debuff list";
 
     // The attack: the server's 105 rises over the walker as yellow digits, in the middle of the
     // screen where the world's picture (the same shop sign over the character, no walker there)

@@ -440,12 +440,14 @@ void InterMAIN::OnStatEffect(const uint8_t* packet, int length) {
         SetTooltip(*q, TextOf(2987));
     } else {
         const char* suffix = TextOf(amount > 0 ? 327 : 326);
-        const int shown = amount < 0 ? -amount : amount;
+        // In 64 bits: the server's amount may be the least 32-bit value.
+        const long long shown = amount < 0 ? -static_cast<long long>(amount) : amount;
         if (unit == 1)
-            safe_sprintf(tip, sizeof tip, "%s %d  %s", TextOf(m_nStatEffectName), shown, suffix);
+            safe_sprintf(tip, sizeof tip, "%s %lld  %s", TextOf(m_nStatEffectName), shown,
+                         suffix);
         else if (unit == 2)
-            safe_sprintf(tip, sizeof tip, "%s %d%%  %s", TextOf(m_nStatEffectName), shown,
-                          suffix);
+            safe_sprintf(tip, sizeof tip, "%s %lld%%  %s", TextOf(m_nStatEffectName), shown,
+                         suffix);
         else
             tip[0] = '\0';
         SetTooltip(*q, tip);

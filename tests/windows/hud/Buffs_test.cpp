@@ -3,6 +3,7 @@
 // written field by field, and the lines and requests that come out.
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <cstring>
 #include <ctime>
 #include <unistd.h>
@@ -254,6 +255,8 @@ TEST_F(Buffs, TheNewestStatEffectOfAKindReplacesTheOlderWhateverItsSign) {
     StatEffect(3, 1, -5, 2);
     EXPECT_EQ(Ids(), std::vector<uint64_t>{3002});
     EXPECT_STREQ(At(0)->longText, "Power 5%  down");
+    StatEffect(3, 1, INT32_MIN, 1);
+    EXPECT_STREQ(At(0)->longText, "Power 2147483648  down") << "the least amount shown whole";
     StatEffect(3, 0, 0);
     EXPECT_TRUE(Ids().empty());
     EXPECT_EQ(shown.back(), "Power ended");
