@@ -1308,8 +1308,6 @@ TEST_F(CompositionRoot, HudBuffLinksAreFilledOrNamedSeams) {
                    MEMBER(b, coupleLevel, "couples"),
                    MEMBER(b, serviceTimerMode, "NPC services"),
                    MEMBER(b, refreshStatusWindow, "status window"),
-                   MEMBER(b, showPcRoomButton, "premium items"),
-                   MEMBER(b, pcRoomButtonShown, "premium items"),
                });
 }
 

@@ -249,14 +249,14 @@ TEST_F(Road, FromTheLoginScreenIntoTheWorldAndAFewStepsOnIt) {
     // the server's debuff (5440, kind 2) in slot 0 of the debuff list at (674 + 146, 30 + 2).
     const fs::path pictures = install / "datas" / "interface";
     auto matchPercent = [&](const img::Image& frame, const fs::path& file, uint32_t x0,
-                            uint32_t y0, uint32_t fromColumn) {
+                            uint32_t y0, uint32_t fromColumn, uint32_t toColumn = 28) {
         img::Image picture;
         img::ImageInfo info;
         if (img::DecodeFromFile(file.string(), &picture, &info) != img::Status::Ok)
             return -1;
         int same = 0, all = 0;
         for (uint32_t y = 4; y < 28 && y < picture.height; ++y)
-            for (uint32_t x = fromColumn; x < 28 && x < picture.width; ++x, ++all) {
+            for (uint32_t x = fromColumn; x < toColumn && x < picture.width; ++x, ++all) {
                 const uint32_t a = frame.Pixel32(x0 + x, y0 + y), b = picture.Pixel32(x, y);
                 bool close = true;
                 for (int shift : {0, 8, 16})
@@ -269,23 +269,37 @@ TEST_F(Road, FromTheLoginScreenIntoTheWorldAndAFewStepsOnIt) {
                    skillY = 768 - 53 - 384 + 298;
     EXPECT_GT(matchPercent(world, pictures / "ITEM" / "1008000029.d2s", buffX, benefitY, 4), 80)
         << "the benefit icon in the buff panel";
-    // Where the shade ends, the skill's picture (under its round frame) shows as it is.
-    auto shadeEnd = [&](const img::Image& frame) {
-        const uint32_t y = skillY + 16;
-        uint32_t x = buffX + 1;
-        while (x < buffX + 31 && bright(frame.Pixel32(x, y)) * 2 < bright(frame.Pixel32(buffX + 31, y)))
-            ++x;
-        return static_cast<int>(x - buffX);
+    // Where the shade ends, the skill's picture (under its round frame) shows as it is: the
+    // shade keeps under a third of each pixel's brightness. The picture on show is the one of
+    // the two that matches right of the edge it gives.
+    auto shadeEnd = [&](const img::Image& frame, int* match) {
+        int best = -1, edge = 0;
+        for (const char* name : {"5001.d2s", "Buff_Round.D2S"}) {
+            img::Image picture;
+            img::ImageInfo info;
+            const fs::path file = pictures / "SKILL" / name;
+            if (img::DecodeFromFile(file.string(), &picture, &info) != img::Status::Ok ||
+                picture.width < 32)
+                continue;
+            const uint32_t y = 16;
+            uint32_t x = 1;
+            while (x < 31 && bright(frame.Pixel32(buffX + x, skillY + y)) * 2 <
+                                 bright(picture.Pixel32(x, y)))
+                ++x;
+            const int m = matchPercent(frame, file, buffX, skillY, std::min<uint32_t>(x, 30), 32);
+            if (m > best) {
+                best = m;
+                edge = static_cast<int>(x);
+            }
+        }
+        *match = best;
+        return edge;
     };
-    const int worldEdge = shadeEnd(world), walkEdge = shadeEnd(walk);
-    EXPECT_GT(worldEdge, 8) << "most of the minute is left at the entry";
+    int worldMatch = 0, walkMatch = 0;
+    const int worldEdge = shadeEnd(world, &worldMatch), walkEdge = shadeEnd(walk, &walkMatch);
+    EXPECT_GT(worldEdge, 8) << "most of its twenty seconds are left at the entry";
     EXPECT_LT(walkEdge, worldEdge) << "the shade moved on";
-    const uint32_t unshaded = static_cast<uint32_t>(std::min(worldEdge + 1, 27));
-    EXPECT_GT(std::max(matchPercent(world, pictures / "SKILL" / "5001.d2s", buffX, skillY, unshaded),
-                       matchPercent(world, pictures / "SKILL" / "Buff_Round.D2S", buffX, skillY,
-                                    unshaded)),
-              80)
-        << "the skill buff's icon right of its shade";
+    EXPECT_GT(worldMatch, 80) << "the skill buff's icon right of its shade";
     EXPECT_GT(DifferentPercent(world, walk, 674 + 146 + 4, 32 + 4, 24, 24), 50)
         << "the debuff icon appeared in the debuff list";
     EXPECT_GT(matchPercent(walk, pictures / "DATA" / "deburp_yellow.bmp", 674 + 146, 32, 4), 80)

@@ -193,7 +193,7 @@ private:
     // The own bag and the server clock on entry, and the quick bar's registrations (Items.cpp).
     void SendBagAndClock(Connection& c);
     // The benefit state (249: premium kind 1 for two hours) and a skill buff (4234: skill 5001
-    // for 60 s) once the interface exists (OwnRecords.cpp).
+    // for 20 s) once the interface exists (OwnRecords.cpp).
     void SendBenefitAndBuff(Connection& c);
     // The extended item use (225), decoded field by field and logged (Debuffs.cpp).
     void ExtendedItemUse(Connection& c, const Bytes& packet);

@@ -14,6 +14,7 @@
 #include "windows/interface/HudBuffs.h"
 #include "windows/interface/IFManager.h"
 #include "windows/interface/InterMAIN.h"
+#include "windows/interface/InterfaceWindows.h"
 #include "windows/interface/PacketFields.h"
 #include "windows/interface/QuickSlots.h"
 #include "windows/slots/ListCtrl.h"
@@ -185,15 +186,15 @@ void IFManager::NfyItemBuff(const uint8_t* packet, int length) {
     safe_sprintf(hourMinute, sizeof hourMinute, "%d:%d", e.tm_hour, e.tm_min);
     // 3, 4. The icon item and the PC-room flag.
     const uint32_t iconItem = IconItemOf(s.premiumKind);
-    HudBuffLinkSet& links = HudBuffLinks();
+    // The PC-room benefit button is the window of its registry slot.
+    constexpr InterfaceWindowSlot kButton = InterfaceWindowSlot::kInterPcRoomBenefit;
     if (s.pcRoomKind != 0) {
         PremiumServiceFlag = 1;
     } else {
         PremiumServiceFlag = 0;
-        if (links.pcRoomButtonShown && links.pcRoomButtonShown())
+        if (Query(kButton, InterfaceQuery::kShown) != 0)
             AddSysMessage(2662, 9);
-        if (links.showPcRoomButton)
-            links.showPcRoomButton(false);
+        ToggleWindow(kButton, 0);
     }
     if (s.premiumKind == 0 && s.pcRoomKind == 0)
         return;
@@ -240,8 +241,7 @@ void IFManager::NfyItemBuff(const uint8_t* packet, int length) {
     }
     // 9.
     if (PremiumServiceFlag == 1) {
-        if (links.showPcRoomButton)
-            links.showPcRoomButton(true);
+        ToggleWindow(kButton, 1);
         m_wPremiumLevel = kPcRoomPremiumLevel;
     }
     // 10. The premium ended: its icon stays without a countdown.

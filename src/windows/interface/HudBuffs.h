@@ -58,9 +58,6 @@ struct HudBuffLinkSet {
     std::function<int()> serviceTimerMode;
     // seam: status window: the refresh after a buff change.
     std::function<void()> refreshStatusWindow;
-    // seam: premium items: the PC-room benefit button shown or hidden.
-    std::function<void(bool shown)> showPcRoomButton;
-    std::function<bool()> pcRoomButtonShown;
 };
 HudBuffLinkSet& HudBuffLinks();
 

@@ -487,8 +487,12 @@ TEST_F(Buffs, ThePremiumBenefitShowsItsIconWithEndAndCountdown) {
 
 TEST_F(Buffs, PcRoomAndEndedBenefits) {
     bool button = false;
-    HudBuffLinks().pcRoomButtonShown = [&] { return button; };
-    HudBuffLinks().showPcRoomButton = [&](bool on) { button = on; };
+    InterfaceWindowOps& ops = windows.Ops(S::kInterPcRoomBenefit);
+    ops.query = [&](OBJECT*, InterfaceQuery q, intptr_t) -> intptr_t {
+        return q == InterfaceQuery::kShown && button;
+    };
+    ops.toggle = [&](OBJECT*, int on) { button = on != 0; };
+    windows.Apply();
     Benefit(69, 0, 1, 0);
     EXPECT_EQ(manager->m_wPcRoomLevel, 1);
     EXPECT_EQ(PremiumServiceFlag, 1);
