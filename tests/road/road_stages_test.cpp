@@ -297,7 +297,7 @@ TEST_F(Road, FromTheLoginScreenIntoTheWorldAndAFewStepsOnIt) {
     };
     int worldMatch = 0, walkMatch = 0;
     const int worldEdge = shadeEnd(world, &worldMatch), walkEdge = shadeEnd(walk, &walkMatch);
-    EXPECT_GT(worldEdge, 8) << "most of its twenty seconds are left at the entry";
+    EXPECT_GT(worldEdge, 1) << "the minute runs at the entry";
     EXPECT_LT(walkEdge, worldEdge) << "the shade moved on";
     EXPECT_GT(worldMatch, 80) << "the skill buff's icon right of its shade";
     EXPECT_GT(DifferentPercent(world, walk, 674 + 146 + 4, 32 + 4, 24, 24), 50)

@@ -2,7 +2,7 @@
 // one level in one guild, with three quarters of its life, half its energy and a quarter of its
 // stamina, four tenths of the way to the next level, a little money and the first job grade. The
 // first step in the world costs some life and brings some experience. Once its interface exists
-// it enjoys the first premium benefit for two hours and a skill buff for twenty seconds.
+// it enjoys the first premium benefit for two hours and a skill buff for a minute.
 #include "Protocol.h"
 #include "Server.h"
 
@@ -123,12 +123,15 @@ namespace {
 constexpr uint8_t kPremiumKind = 1;
 constexpr int32_t kPremiumSeconds = 2 * 60 * 60;
 constexpr uint32_t kBuffSkill = 5001;
-// Twenty seconds: the icon's countdown shade visibly moves between the road's pictures.
-constexpr uint64_t kBuffMs = 20000;
+constexpr uint64_t kBuffMs = 60000;
 constexpr int32_t kBuffAmount = 10;
 }  // namespace
 
 void Server::SendBenefitAndBuff(Connection& c) {
+    // Once per connection: a move within the map keeps the interface and its buffs.
+    if (c.buffs_sent)
+        return;
+    c.buffs_sent = true;
     Bytes benefit;
     ByteWriter b(benefit);
     b.U8(kPremiumKind);
@@ -151,7 +154,7 @@ void Server::SendBenefitAndBuff(Connection& c) {
     w.U32(0);
     w.U32(0);        // 40 no stack count
     EmitGame(c, c.id, game::kSkillBuff, buff);
-    Log(c, "benefit state: premium kind 1 for 2 h; skill buff 5001 for 20 s");
+    Log(c, "benefit state: premium kind 1 for 2 h; skill buff 5001 for 60 s");
 }
 
 }  // namespace devserver

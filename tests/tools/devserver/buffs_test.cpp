@@ -50,7 +50,7 @@ TEST(DevServerBuffs, TheReadyClientGetsItsBenefitAndASkillBuff) {
     ASSERT_EQ(buff.bytes.size(), 6u + 44);
     EXPECT_EQ(Le32(buff.bytes, 6), 5001u);
     EXPECT_EQ(Le32(buff.bytes, 14), 1u);
-    EXPECT_EQ(Le32(buff.bytes, 18), 20000u);
+    EXPECT_EQ(Le32(buff.bytes, 18), 60000u);
     EXPECT_EQ(Le32(buff.bytes, 26), 1u);
 }
 
