@@ -160,9 +160,14 @@ int OwnId() {
     return own ? own() : -1;
 }
 
-int OwnBodyType() {
+// The character table holds ids 0..2999 only: any other id has no body type.
+int BodyTypeOf(int64_t id) {
     const auto& b = HudBuffLinks().bodyType;
-    return b ? b(OwnId()) : 0;
+    return b && id >= 0 && id < 3000 ? b(static_cast<int32_t>(id)) : 0;
+}
+
+int OwnBodyType() {
+    return BodyTypeOf(OwnId());
 }
 
 bool Transformed() {
@@ -270,7 +275,7 @@ void InterMAIN::CanUseSpecialItem(uint64_t id, int slot) {
             return;
         }
         if (id == 1000000132) {
-            const int other = links.bodyType ? links.bodyType(targetId) : 0;
+            const int other = BodyTypeOf(targetId);
             int relation = 0;
             if (own == 1 && other == 1)
                 relation = 1;
@@ -375,7 +380,7 @@ void InterMAIN::OnSpecialUseResult(const uint8_t* packet, int length) {
     int style = 0;
     if (a.itemId == 1000000132) {
         const int own = OwnBodyType();
-        const int theirs = links.bodyType ? links.bodyType(static_cast<int32_t>(otherId)) : 0;
+        const int theirs = BodyTypeOf(otherId);
         if (own == theirs && other->classId == kPlayerClass && links.setEffectSet0)
             links.setEffectSet0(other);
         if (targetId < 3000 && userId < 3000 && (own == 1 || own == 2) &&

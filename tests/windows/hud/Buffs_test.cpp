@@ -600,6 +600,17 @@ TEST_F(Buffs, SpecialItemsOnTheOwnCharacterAndOnOthers) {
     Hud().CanUseSpecialItem(1000000132, 2);
     Hud().CanUseSpecialItem(1000000133, 2);
     EXPECT_EQ(numbers, (std::vector<int>{1383, 1024}));
+    // A target past the character table has no body type: no relation, no refusal by buff 96.
+    auto* far = new hudtest::OtherPlayer(3005, 0, 0);
+    player.SetSelectedTargetSlot(far->slotIndex);
+    targetBody = 1;
+    sent.clear();
+    numbers.clear();
+    Hud().CanUseSpecialItem(1000000132, 2);
+    EXPECT_TRUE(numbers.empty());
+    EXPECT_EQ(SentOf(225).size(), 1u);
+    player.SetSelectedTargetSlot(0xFFFF);
+    delete far;
     delete other;
 }
 
