@@ -269,37 +269,33 @@ TEST_F(Road, FromTheLoginScreenIntoTheWorldAndAFewStepsOnIt) {
                    skillY = 768 - 53 - 384 + 298;
     EXPECT_GT(matchPercent(world, pictures / "ITEM" / "1008000029.d2s", buffX, benefitY, 4), 80)
         << "the benefit icon in the buff panel";
-    // Where the shade ends, the skill's picture (under its round frame) shows as it is: the
-    // shade keeps under a third of each pixel's brightness. The picture on show is the one of
-    // the two that matches right of the edge it gives.
-    auto shadeEnd = [&](const img::Image& frame, int* match) {
-        int best = -1, edge = 0;
-        for (const char* name : {"5001.d2s", "Buff_Round.D2S"}) {
-            img::Image picture;
-            img::ImageInfo info;
-            const fs::path file = pictures / "SKILL" / name;
-            if (img::DecodeFromFile(file.string(), &picture, &info) != img::Status::Ok ||
-                picture.width < 32)
-                continue;
-            const uint32_t y = 16;
-            uint32_t x = 1;
-            while (x < 31 && bright(frame.Pixel32(buffX + x, skillY + y)) * 2 <
-                                 bright(picture.Pixel32(x, y)))
-                ++x;
-            const int m = matchPercent(frame, file, buffX, skillY, std::min<uint32_t>(x, 30), 32);
-            if (m > best) {
-                best = m;
-                edge = static_cast<int>(x);
-            }
-        }
-        *match = best;
-        return edge;
+    // The skill's countdown shade darkens the icon and shrinks from the right: after the walk
+    // some of the icon's columns are lit that were shaded at the entry, none is shaded that was
+    // lit, and where the shade left, the skill's picture (under its round frame) shows as it is.
+    auto columnBright = [&](const img::Image& frame, uint32_t x) {
+        int sum = 0;
+        for (uint32_t y = 4; y < 28; ++y)
+            sum += static_cast<int>(bright(frame.Pixel32(buffX + x, skillY + y)));
+        return sum;
     };
-    int worldMatch = 0, walkMatch = 0;
-    const int worldEdge = shadeEnd(world, &worldMatch), walkEdge = shadeEnd(walk, &walkMatch);
-    EXPECT_GT(worldEdge, 1) << "the minute runs at the entry";
-    EXPECT_LT(walkEdge, worldEdge) << "the shade moved on";
-    EXPECT_GT(worldMatch, 80) << "the skill buff's icon right of its shade";
+    int lit = 0, darkened = 0;
+    uint32_t firstLit = 31;
+    for (uint32_t x = 1; x < 31; ++x) {
+        const int before = columnBright(world, x), after = columnBright(walk, x);
+        if (after * 10 > before * 13) {
+            ++lit;
+            firstLit = std::min(firstLit, x);
+        }
+        darkened += before * 10 > after * 13;
+    }
+    EXPECT_GT(lit, 0) << "the shade moved on";
+    EXPECT_EQ(darkened, 0) << "the shade never grows back";
+    EXPECT_GT(std::max(matchPercent(walk, pictures / "SKILL" / "5001.d2s", buffX, skillY,
+                                    firstLit, 32),
+                       matchPercent(walk, pictures / "SKILL" / "Buff_Round.D2S", buffX, skillY,
+                                    firstLit, 32)),
+              80)
+        << "the skill buff's icon where the shade left it";
     EXPECT_GT(DifferentPercent(world, walk, 674 + 146 + 4, 32 + 4, 24, 24), 50)
         << "the debuff icon appeared in the debuff list";
     EXPECT_GT(matchPercent(walk, pictures / "DATA" / "deburp_yellow.bmp", 674 + 146, 32, 4), 80)

@@ -366,6 +366,62 @@ TEST_F(Buffs, OwnItemAndSkillBuffStatesByIdFamily) {
     EXPECT_EQ(At(0)->coolKind, QuickCoolKind::kNone);
 }
 
+TEST_F(Buffs, MoreOwnBuffStateFamilies) {
+    int mode = -1;
+    HudBuffLinks().serviceTimerMode = [&] { return mode; };
+    Skill(6, 500, "Blessing", "Blessed");
+    Skill(7, 90, "Aura", "Aura");
+    struct Case {
+        const char* what;
+        uint64_t id;
+        uint32_t on;
+        int serviceMode;
+        std::vector<uint64_t> ids;
+        uint64_t remaining;
+    } cases[] = {
+        {"an NPC service buff without a service record", 500, 1, -1, {}, 0},
+        {"an NPC service buff of timer mode 2", 500, 1, 2, {500}, 60000},
+        {"an NPC service buff of timer mode 1 runs in seconds", 500, 1, 1, {500}, 60000000},
+        {"700090 keeps its skill for a long time", 700090, 1, -1, {90}, 10000000000ULL},
+        {"1100004 ends", 1100004, 0, -1, {}, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Grid().Clear();
+        mode = c.serviceMode;
+        ItemState(c.id, c.on, 60000);
+        EXPECT_EQ(Ids(), c.ids);
+        if (!c.ids.empty()) {
+            EXPECT_EQ(At(0)->coolRemaining, c.remaining);
+        }
+    }
+    // The two twin techniques replace each other.
+    Grid().Clear();
+    Fill(1, 501303);
+    ItemState(501302, 1, 60000);
+    EXPECT_EQ(Grid().FindById(501303), nullptr);
+}
+
+TEST_F(Buffs, AWeaponLookEndsWithTheWeaponsModel) {
+    SetText(3123, "%d min");
+    std::vector<std::string> files;
+    HudBuffLinks().reloadWeapon = [&](const char* f) { files.emplace_back(f); };
+    HudBuffLinks().ownModelLetter = [] { return 'B'; };
+    uint64_t weapon = 0;
+    HudBuffLinks().ownWeaponItem = [&] { return weapon; };
+    ItemState(1008000240, 1, 120000);
+    EXPECT_EQ(numbers, (std::vector<int>{3122, 1023}));
+    EXPECT_EQ(shown[1], "2 min");
+    ItemState(1008000240, 0, 0);
+    EXPECT_TRUE(files.empty()) << "no weapon worn: only the line";
+    for (uint64_t w : {1002000007ULL, 1001000012ULL, 1000000345ULL}) {
+        weapon = w;
+        ItemState(1008000304, 0, 0);
+    }
+    EXPECT_EQ(files, (std::vector<std::string>{"S_WCB007.mdl", "G_WCB012.mdl", "WCB345.mdl"}));
+    EXPECT_EQ(numbers.back(), 320) << "group A's end line";
+}
+
 TEST_F(Buffs, AStealthBuffTakesTheFirstAutoUsedItemOff) {
     ItemState(1008000033, 1, 60000);
     ItemState(700014, 1, 60000);
@@ -514,6 +570,55 @@ TEST_F(Buffs, PcRoomAndEndedBenefits) {
     EXPECT_EQ(Ids().size(), 1u);
 }
 
+TEST_F(Buffs, BenefitKindsAndTheirEnds) {
+    Item(7, 1008000124, "Gold Pass+", "Gold+");
+    Item(8, 1008000225, "Old Pass", "Old");
+    struct Case {
+        const char* what;
+        uint8_t kind;
+        std::vector<uint64_t> ids;
+        int premium, buffKind;
+    } cases[] = {
+        {"kind 35 shows 1008000124 with benefit kind 4", 35, {1008000124}, 3, 4},
+        {"kind 65 only clears old icons", 65, {}, 0, -1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Grid().Clear();
+        manager->m_wPremiumLevel = 0;
+        Benefit(c.kind, 0);
+        EXPECT_EQ(Ids(), c.ids);
+        EXPECT_EQ(manager->m_wPremiumLevel, c.premium);
+        if (c.buffKind >= 0) {
+            EXPECT_EQ(At(0)->buffKind, c.buffKind);
+        }
+    }
+    // A full list of other buffs takes no benefit icon; the level is set all the same.
+    Grid().Clear();
+    Fill(50);
+    Benefit(1, 0);
+    EXPECT_EQ(Grid().FindById(1008000029), nullptr);
+    // The premium ended while a PC-room benefit runs: its icon stays without a countdown. The
+    // PC-room benefit ended: its skill 93 likewise, and with no premium icon left the premium
+    // level goes to 0.
+    Grid().Clear();
+    PacketWriter clockSet(kOwn, 8496, 10);
+    clockSet.U32(6, 1700000000);
+    Dispatch(clockSet);
+    Benefit(1, 1700000000 + 600);
+    Hud().SetTimedBuff(93, 5000);
+    Benefit(0, 0, 1, 0);
+    EXPECT_EQ(Ids(), (std::vector<uint64_t>{1008000029, 93}));
+    EXPECT_EQ(At(0)->coolKind, QuickCoolKind::kNone);
+    EXPECT_EQ(manager->m_wPremiumLevel, 6);
+    Benefit(65, 0, 0, 0);
+    EXPECT_EQ(At(1)->coolRemaining, 0u);
+    EXPECT_EQ(manager->m_wPremiumLevel, 6) << "a premium icon is still shown";
+    Grid().RemoveSlot(0);
+    Benefit(65, 0, 0, 0);
+    EXPECT_EQ(manager->m_wPremiumLevel, 0);
+}
+
 TEST_F(Buffs, TheEndTimeTextByMinute) {
     for (int minute : {5, 30}) {
         std::tm local{};
@@ -611,6 +716,49 @@ TEST_F(Buffs, SpecialItemsOnTheOwnCharacterAndOnOthers) {
     EXPECT_EQ(SentOf(225).size(), 1u);
     player.SetSelectedTargetSlot(0xFFFF);
     delete far;
+    delete other;
+}
+
+TEST_F(Buffs, TheTransformedUsesOnATarget) {
+    bool transformed = false;
+    int body = 3, answer = 0;
+    int32_t art = 0;
+    HudBuffLinks().transformed = [&] { return transformed; };
+    HudBuffLinks().bodyType = [&](int32_t) { return body; };
+    HudBuffLinks().chooseMartialArt = [&] { return art; };
+    std::vector<int32_t> asked;
+    HudBuffLinks().askSpecialUse = [&](int32_t a, uint64_t, int) {
+        asked.push_back(a);
+        return answer;
+    };
+    auto* other = new hudtest::OtherPlayer(30, 0, 0);
+    player.SetSelectedTargetSlot(other->slotIndex);
+    InterfaceWorld().mapMode = [] { return 1; };
+    Hud().CanUseSpecialItem(1000000133, 2);  // not transformed
+    transformed = true;
+    Hud().CanUseSpecialItem(1000000133, 2);  // no martial art of the level
+    art = 100101;
+    answer = 2;
+    Hud().CanUseSpecialItem(1000000133, 2);
+    answer = 5;
+    Hud().CanUseSpecialItem(1000000133, 2);
+    EXPECT_EQ(numbers, (std::vector<int>{1024, 1734, 41}));
+    EXPECT_TRUE(SentOf(225).empty()) << "answers 2 and 5 send nothing here";
+    answer = 0;
+    Hud().CanUseSpecialItem(1000000133, 2);
+    auto reqs = SentOf(225);
+    ASSERT_EQ(reqs.size(), 1u);
+    ItemUseArgs a;
+    ASSERT_TRUE(a.Read(reqs[0].data() + 6, static_cast<int>(reqs[0].size()) - 6));
+    EXPECT_EQ(a.itemIdCount, 1);
+    EXPECT_EQ(a.itemIds[0], 100101);
+    EXPECT_EQ(asked.back(), static_cast<int32_t>(100101u | 0x80000000u));
+    // Another player on a map of mode 0 is refused.
+    InterfaceWorld().mapMode = [] { return 0; };
+    numbers.clear();
+    Hud().CanUseSpecialItem(1000000133, 2);
+    EXPECT_EQ(numbers, std::vector<int>{1733});
+    player.SetSelectedTargetSlot(0xFFFF);
     delete other;
 }
 
