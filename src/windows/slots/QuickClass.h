@@ -37,6 +37,8 @@ public:
     int32_t buffKind = 0;
     int32_t extraValue = 0;
     ItemOption options[kItemOptionSlots];
+    // The item's option style, copied with its options (the bar's put-downs compare them).
+    int32_t optionStyle = 0;
     char setText1[kQuickTextSize] = {};
     char setText2[kQuickTextSize] = {};
     char extraText[kQuickTextSize] = {};
