@@ -4,9 +4,13 @@
 // input byte picks the reader; the rest is the packet. Picks 2, 4 and 6 are the HUD's readers
 // (its gauges, notices and item notices), the notice container's coded notice commands (the
 // rest is the command text) and the draw box's draw messages; pick 8 is the notice container's
-// own server notices (player count, event times and state); pick 10 the HUD's buff messages
-// (135, 138, 142, 323, 4233..4237, the 225 answers) over its real slot grids, with the rest
-// also read as an extended item-use block. The benefit state (249) is the manager's own.
+// own server notices (player count, event times and state). Pick 10 is the bag list's reader of
+// the own bag (113), whose rebuild of the quick bar runs over the HUD's slot grids; the quick
+// bar's own messages (4120, 8497, the pet states, the older result 25) go through pick 2 and
+// the manager's action messages (8496, 15, 61, 121, 25) through pick 0. Pick 12 is the HUD's
+// buff messages (135, 138, 142, 323, 4233..4237, the 225 answers) over its real slot grids,
+// with the rest also read as an extended item-use block; the benefit state (249) is the
+// manager's own.
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -23,6 +27,7 @@
 #include "windows/interface/InterExit.h"
 #include "windows/interface/InterMAIN.h"
 #include "windows/interface/InterNotice.h"
+#include "windows/items/BagList.h"
 #include "windows/items/ItemUseArgs.h"
 #include "windows/slots/ListCtrl.h"
 #include "windows/slots/SlotsInstall.h"
@@ -31,7 +36,8 @@ namespace {
 
 constexpr int kOwnId = 7;
 constexpr uint8_t kServerNoticePick = 8;
-constexpr uint8_t kBuffPick = 10;
+constexpr uint8_t kBagPick = 10;
+constexpr uint8_t kBuffPick = 12;
 volatile int64_t gSink;
 
 std::vector<uint8_t> Packet(uint8_t pick, uint16_t id, uint16_t opcode, int total) {
@@ -95,6 +101,29 @@ std::vector<std::vector<uint8_t>> Seeds() {
         seed.insert(seed.end(), p.begin(), p.end());
         return seed;
     };
+    // The own bag: the potion in slot 0, a stack in slot 1.
+    auto bag = Packet(kBagPick, kOwnId, 113, kBagContentsSize);
+    bag[1 + 14 + 8] = 0xD1, bag[1 + 14 + 9] = 0x07, bag[1 + 14 + 16] = 5;
+    bag[1 + 14 + 88 + 8] = 0xE9, bag[1 + 14 + 88 + 9] = 0x03, bag[1 + 14 + 88 + 16] = 1;
+    seeds.push_back(bag);
+    // The quick bar's messages: a registration, an item cool-down, the pet states, the older
+    // result on slot 1.
+    for (auto [opcode, size] : {std::pair{4120, 19}, {8497, 22}, {4181, 10}, {4177, 10},
+                                {4178, 10}, {25, 22}}) {
+        auto p = Packet(2, kOwnId, static_cast<uint16_t>(opcode), size);
+        if (opcode == 4120)
+            p[1 + 6] = 0xD1, p[1 + 7] = 0x07, p[1 + 16] = 1;
+        if (opcode == 8497)
+            p[1 + 10] = 0xD1, p[1 + 11] = 0x07;
+        if (opcode == 25)
+            p[1 + 6] = 1, p[1 + 12] = 5;
+        seeds.push_back(p);
+    }
+    for (auto [opcode, size] : {std::pair{8496, 10}, {15, 22}, {61, 18}, {121, 22}, {25, 22}}) {
+        auto p = Packet(0, kOwnId, static_cast<uint16_t>(opcode), size);
+        p[1 + 6] = 1;
+        seeds.push_back(p);
+    }
     seeds.push_back(notice(NoticeOpcode::kServerPlayers, {3}));
     seeds.push_back(notice(NoticeOpcode::kEventTimes, {5, 30}));
     seeds.push_back(notice(NoticeOpcode::kEventState, {1, 2}));
@@ -117,8 +146,10 @@ struct Manager {
     Manager() {
         fuzzsupport::QuietWorkingFolder();
         InterfaceWorld().ownId = [] { return kOwnId; };
+        // The HUD's quick bar and the bag list are slot grids.
         InstallSlotControls();
         manager = new IFManager;
+        bag = new InterBagList(manager);
         exitDialog = new InterExit(manager);
         hud = new InterMAIN(0, 0, 0, manager);
         notice = new InterNotice(manager);
@@ -129,6 +160,7 @@ struct Manager {
     InterMAIN* hud;
     InterNotice* notice;
     InterCatcher* drawBox;
+    InterBagList* bag;
 };
 
 Manager& TheManager() {
@@ -137,12 +169,18 @@ Manager& TheManager() {
 }
 
 // The HUD's, the notice container's and the draw box's readers; false for the manager's picks.
+uint16_t U16At(const uint8_t* p, int at) {
+    return static_cast<uint16_t>(p[at] | p[at + 1] << 8);
+}
+
 bool RunWindowReaders(Manager& m, uint8_t pick, uint8_t* packet, int length) {
     switch (pick) {
         case 2:
             if (length < 6)
                 return true;
             m.hud->OnMessage(1006, reinterpret_cast<intptr_t>(packet), 1);
+            if (U16At(packet, 2) == 25)
+                m.hud->OnQuickSlotResult(packet, length);
             // One notice on show at a time; the queue does not grow from run to run.
             m.hud->ShowNextNotice();
             m.hud->m_vecItemNotice.clear();
@@ -170,6 +208,11 @@ bool RunWindowReaders(Manager& m, uint8_t pick, uint8_t* packet, int length) {
                     grid->Clear();
             return true;
         }
+        case kBagPick:
+            if (length < 6)
+                return true;
+            m.bag->OnMessage(1006, reinterpret_cast<intptr_t>(packet), 1);
+            return true;
         case kServerNoticePick:
             if (length < 6)
                 return true;
