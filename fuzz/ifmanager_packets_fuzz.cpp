@@ -7,7 +7,10 @@
 // own server notices (player count, event times and state). Pick 10 is the bag list's reader of
 // the own bag (113), whose rebuild of the quick bar runs over the HUD's slot grids; the quick
 // bar's own messages (4120, 8497, the pet states, the older result 25) go through pick 2 and
-// the manager's action messages (8496, 15, 61, 121, 25, 213, 5897) through pick 0.
+// the manager's action messages (8496, 15, 61, 121, 25, 213, 5897) through pick 0. Pick 12 is
+// the HUD's buff messages (135, 138, 142, 323, 4233..4237, the 225 answers) over its real slot
+// grids, with the rest also read as an extended item-use block; the benefit state (249) is the
+// manager's own.
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -25,6 +28,8 @@
 #include "windows/interface/InterMAIN.h"
 #include "windows/interface/InterNotice.h"
 #include "windows/items/BagList.h"
+#include "windows/items/ItemUseArgs.h"
+#include "windows/slots/ListCtrl.h"
 #include "windows/slots/SlotsInstall.h"
 
 namespace {
@@ -32,6 +37,7 @@ namespace {
 constexpr int kOwnId = 7;
 constexpr uint8_t kServerNoticePick = 8;
 constexpr uint8_t kBagPick = 10;
+constexpr uint8_t kBuffPick = 12;
 volatile int64_t gSink;
 
 std::vector<uint8_t> Packet(uint8_t pick, uint16_t id, uint16_t opcode, int total) {
@@ -122,6 +128,18 @@ std::vector<std::vector<uint8_t>> Seeds() {
     seeds.push_back(notice(NoticeOpcode::kServerPlayers, {3}));
     seeds.push_back(notice(NoticeOpcode::kEventTimes, {5, 30}));
     seeds.push_back(notice(NoticeOpcode::kEventState, {1, 2}));
+    for (auto [opcode, size] : {std::pair{135, 30}, {135, 52}, {138, 30}, {142, 30}, {323, 23},
+                                {4233, 14}, {4234, 50}, {4235, 18}, {4236, 90}, {4237, 62},
+                                {225, 20}}) {
+        auto p = Packet(kBuffPick, kOwnId, static_cast<uint16_t>(opcode), size);
+        p[7] = 1;
+        p[11] = 1;
+        seeds.push_back(p);
+    }
+    auto benefit = Packet(0, kOwnId, 249, 16);
+    benefit[7] = 1;
+    benefit[12] = 69;
+    seeds.push_back(benefit);
     return seeds;
 }
 
@@ -179,6 +197,18 @@ bool RunWindowReaders(Manager& m, uint8_t pick, uint8_t* packet, int length) {
                 return true;
             m.drawBox->OnMessage(1006, reinterpret_cast<intptr_t>(packet), 0);
             return true;
+        case kBuffPick: {
+            ItemUseArgs args;
+            gSink = args.Read(packet, length) ? args.result : 0;
+            if (length < 6)
+                return true;
+            m.hud->OnMessage(1006, reinterpret_cast<intptr_t>(packet), 1);
+            // The lists do not fill up from run to run.
+            for (INTERBASE* list : {BuffList, m.hud->m_pDebuffList})
+                if (auto* grid = dynamic_cast<ListCtrl*>(list))
+                    grid->Clear();
+            return true;
+        }
         case kBagPick:
             if (length < 6)
                 return true;
@@ -218,6 +248,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         m.exitDialog->OnExitResult(packet.data(), length);
     else
         m.manager->DispatchServerMessage(packet.data(), length);
+    if (auto* grid = dynamic_cast<ListCtrl*>(BuffList))
+        grid->Clear();
     const CharacterInfo& own = OwnCharacterInfo();
     // Wrapping unsigned sums: the packets set the experience to any 64-bit value.
     gSink = static_cast<int64_t>(

@@ -20,6 +20,7 @@
 #include "windows/status/StatusInstall.h"
 #include "windows/items/BagList.h"
 #include "windows/interface/QuickSlots.h"
+#include "windows/interface/BuffInstall.h"
 
 namespace {
 
@@ -72,4 +73,5 @@ void InstallWindows() {
     InstallChatWindow();
     InstallBagList();
     InstallQuickSlotLinks();
+    InstallHudBuffLinks();
 }

@@ -93,6 +93,7 @@
 #include "ui/InterWindow.h"
 #include "windows/slots/ListCtrl.h"
 #include "windows/slots/SlotLinks.h"
+#include "windows/interface/HudBuffs.h"
 #include "world/event/EventNodes.h"
 #include "world/map/CMapMng.h"
 #include "world/mesh/CMesh.h"
@@ -683,8 +684,8 @@ TEST_F(CompositionRoot, ShellLinkTablesAreFilledOrNamedSeams) {
     const ToolTipBoxLinkSet& gradeBox = ToolTipBoxLinks();
     CheckLinks("ToolTipBoxLinks",
                {
-                   MEMBER(gradeBox, insertTimedSlot, "slot controls (HUD timed-effect list)"),
-                   MEMBER(gradeBox, removeTimedSlot, "slot controls (HUD timed-effect list)"),
+                   MEMBER(gradeBox, insertTimedSlot, nullptr),
+                   MEMBER(gradeBox, removeTimedSlot, nullptr),
                    MEMBER(gradeBox, flashMallOpen, "web shop (Flash mall)"),
                });
     const NoticeWindowLinkSet& noticeWindow = NoticeWindowLinks();
@@ -1041,7 +1042,7 @@ TEST_F(CompositionRoot, TheWebWindowHoldsTheMallAndItsLinksAreFilledOrNamedSeams
                                    MEMBER(m, premiumMark, nullptr),
                                    MEMBER(m, pcRoomBenefit, nullptr),
                                    MEMBER(m, emptyBagSlots, nullptr),
-                                   MEMBER(m, buffIcons, "slot controls (HUD item-buff list)"),
+                                   MEMBER(m, buffIcons, nullptr),
                                    MEMBER(m, send, nullptr),
                                    MEMBER(m, chatInputFocus, nullptr),
                                    MEMBER(m, closeOptionsAndInventory, "options window (and inventory)"),
@@ -1183,9 +1184,9 @@ TEST_F(CompositionRoot, AroundTheCharacterLinksAreFilledOrNamedSeams) {
     CheckLinks("StripLinks",
                {
                    MEMBER(s, npcDebuff, "NPCs (NPC1)"),
-                   MEMBER(s, addBuffSlot, "slot controls"),
-                   MEMBER(s, removeBuffSlot, "slot controls"),
-                   MEMBER(s, clearBuffSlots, "slot controls"),
+                   MEMBER(s, addBuffSlot, nullptr),
+                   MEMBER(s, removeBuffSlot, nullptr),
+                   MEMBER(s, clearBuffSlots, nullptr),
                    // The defaults are the real ones: the game connection, the shell's screen
                    // width and the main text table.
                    MEMBER(s, send, "not a seam: the default is the game connection"),
@@ -1269,7 +1270,7 @@ TEST_F(CompositionRoot, CharacterFightLinksAreFilledOrNamedSeams) {
                    MEMBER(f, ammunitionItem, "item windows"),
                    MEMBER(f, specialCheckItem, "item windows"),
                    MEMBER(f, npcNumber, "NPCs"),
-                   MEMBER(f, sendSkillUse225, "slot controls (quick slots)"),
+                   MEMBER(f, sendSkillUse225, nullptr),
                    MEMBER(f, ownJob, nullptr),
                    MEMBER(f, ownJobSkillIndex, nullptr),
                    MEMBER(f, bowRangeBonus, "skills"),
@@ -1295,12 +1296,47 @@ TEST_F(CompositionRoot, SlotHudLinksAreNamedSeams) {
                    MEMBER(s, countItemsById, "item windows (inventory lists)"),
                    MEMBER(s, wornItems, "item windows (inventory lists)"),
                    MEMBER(s, itemMark, "item windows (item-mark table)"),
-                   MEMBER(s, addTimedBuffEntry, "HUD actions and gauges (buff grid)"),
-                   MEMBER(s, removeBuffEntries, "HUD actions and gauges (buff grid)"),
+                   MEMBER(s, addTimedBuffEntry, nullptr),
+                   MEMBER(s, removeBuffEntries, nullptr),
+                   MEMBER(s, checkBuffItemConflict, nullptr),
+                   MEMBER(s, canUseSpecialItem, nullptr),
+                   MEMBER(s, askUseItem, nullptr),
                    MEMBER(s, npcShopOpen, "NPC services (shop window)"),
                    MEMBER(s, ownIsPartyLeader, "party window"),
                    MEMBER(s, rankGradeThreshold, "status window (rank grades)"),
                    MEMBER(s, activatedSkill, "skills (activated skill)"),
+               });
+}
+
+// What the HUD's buff icons, own buff states and special item uses ask of the layers around
+// them: filled where the owner exists, else named after the subsystem still to come.
+TEST_F(CompositionRoot, HudBuffLinksAreFilledOrNamedSeams) {
+    const HudBuffLinkSet& b = HudBuffLinks();
+    CheckLinks("HudBuffLinks",
+               {
+                   MEMBER(b, characterDebuffIcon, nullptr),
+                   MEMBER(b, npcDebuffIcon, "NPCs (NPC1 icons)"),
+                   MEMBER(b, clearOwnLinkedEffect, "effects (linked effects)"),
+                   MEMBER(b, clearLinkedEffect, "effects (linked effects)"),
+                   MEMBER(b, effect20Mark, "effects (effect-20 mark)"),
+                   MEMBER(b, sendMoveInPlace, nullptr),
+                   MEMBER(b, transformed, "skills (transform)"),
+                   MEMBER(b, setTransformed, "skills (transform)"),
+                   MEMBER(b, restoreOwnLook, "skills (transform)"),
+                   MEMBER(b, dressTransformed, "skills (transform)"),
+                   MEMBER(b, bodyType, "skills (transform)"),
+                   MEMBER(b, setEffectSet0, nullptr),
+                   MEMBER(b, askSpecialUse, "skills (special item use)"),
+                   MEMBER(b, npcType, "NPCs (type query)"),
+                   MEMBER(b, startFade, "effects (special-use fades)"),
+                   MEMBER(b, reloadWeapon, "item windows (weapon looks)"),
+                   MEMBER(b, ownWeaponItem, "inventory"),
+                   MEMBER(b, ownModelLetter, "item windows (weapon looks)"),
+                   MEMBER(b, chooseMartialArt, "skills (martial-arts window)"),
+                   MEMBER(b, coupleState, "couples"),
+                   MEMBER(b, coupleLevel, "couples"),
+                   MEMBER(b, serviceTimerMode, "NPC services"),
+                   MEMBER(b, refreshStatusWindow, "status window"),
                });
 }
 

@@ -12,6 +12,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <fstream>
 #include <string>
 #include <vector>
@@ -290,6 +291,65 @@ TEST_F(Road, FromTheLoginScreenIntoTheWorldAndAFewStepsOnIt) {
                 text += bright(frame->Pixel32(x, y)) > 450;
         EXPECT_GT(text, 15) << "the level text";
     }
+
+    // The buff panel (its frame at (1024 - 195, 768 - 53 - 384)): the premium benefit's icon
+    // in slot 0 at (146, 335) of the frame, the skill buff's in slot 1 at (146, 298), each
+    // drawn as its picture in the demo install; the skill's countdown shade covers the icon
+    // from its left edge and ends further left after the walk; the walk's picture also shows
+    // the server's debuff (5440, kind 2) in slot 0 of the debuff list at (674 + 146, 30 + 2).
+    const fs::path pictures = install / "datas" / "interface";
+    auto matchPercent = [&](const img::Image& frame, const fs::path& file, uint32_t x0,
+                            uint32_t y0, uint32_t fromColumn, uint32_t toColumn = 28) {
+        img::Image picture;
+        img::ImageInfo info;
+        if (img::DecodeFromFile(file.string(), &picture, &info) != img::Status::Ok)
+            return -1;
+        int same = 0, all = 0;
+        for (uint32_t y = 4; y < 28 && y < picture.height; ++y)
+            for (uint32_t x = fromColumn; x < toColumn && x < picture.width; ++x, ++all) {
+                const uint32_t a = frame.Pixel32(x0 + x, y0 + y), b = picture.Pixel32(x, y);
+                bool close = true;
+                for (int shift : {0, 8, 16})
+                    close = close && std::abs(int((a >> shift) & 0xFF) - int((b >> shift) & 0xFF)) < 32;
+                same += close;
+            }
+        return all ? same * 100 / all : 0;
+    };
+    const uint32_t buffX = 1024 - 195 + 146, benefitY = 768 - 53 - 384 + 335,
+                   skillY = 768 - 53 - 384 + 298;
+    EXPECT_GT(matchPercent(world, pictures / "ITEM" / "1008000029.d2s", buffX, benefitY, 4), 80)
+        << "the benefit icon in the buff panel";
+    // The skill's countdown shade darkens the icon and shrinks from the right: after the walk
+    // some of the icon's columns are lit that were shaded at the entry, none is shaded that was
+    // lit, and where the shade left, the skill's picture (under its round frame) shows as it is.
+    auto columnBright = [&](const img::Image& frame, uint32_t x) {
+        int sum = 0;
+        for (uint32_t y = 4; y < 28; ++y)
+            sum += static_cast<int>(bright(frame.Pixel32(buffX + x, skillY + y)));
+        return sum;
+    };
+    int lit = 0, darkened = 0;
+    uint32_t firstLit = 31;
+    for (uint32_t x = 1; x < 31; ++x) {
+        const int before = columnBright(world, x), after = columnBright(walk, x);
+        if (after * 10 > before * 13) {
+            ++lit;
+            firstLit = std::min(firstLit, x);
+        }
+        darkened += before * 10 > after * 13;
+    }
+    EXPECT_GT(lit, 0) << "the shade moved on";
+    EXPECT_EQ(darkened, 0) << "the shade never grows back";
+    EXPECT_GT(std::max(matchPercent(walk, pictures / "SKILL" / "5001.d2s", buffX, skillY,
+                                    firstLit, 32),
+                       matchPercent(walk, pictures / "SKILL" / "Buff_Round.D2S", buffX, skillY,
+                                    firstLit, 32)),
+              80)
+        << "the skill buff's icon where the shade left it";
+    EXPECT_GT(DifferentPercent(world, walk, 674 + 146 + 4, 32 + 4, 24, 24), 50)
+        << "the debuff icon appeared in the debuff list";
+    EXPECT_GT(matchPercent(walk, pictures / "DATA" / "deburp_yellow.bmp", 674 + 146, 32, 4), 80)
+        << "the server's debuff in the debuff list";
 
     // The attack: the server's 105 rises over the walker as yellow digits, in the middle of the
     // screen where the world's picture (the same shop sign over the character, no walker there)

@@ -166,8 +166,8 @@ bool WriteHudDemo(const std::string& installDir, std::string* error) {
 // there has its icon here (the grade skills' plain icons come with the notice pictures).
 namespace {
 
-constexpr uint64_t kSlotDemoItems[] = {1001,     1002,     1003,     2001,
-                                       10300001, 10500001, 10800001, 16900312};
+constexpr uint64_t kSlotDemoItems[] = {1001,     1002,     1003,     2001,      10300001,
+                                       10500001, 10800001, 16900312, 1008000029};
 constexpr int kSlotDemoMugongs[] = {101100, 101101, 1001, 100101, 100102, 1002, 100201, 100202};
 constexpr int kSlotDemoSkills[] = {5001, 5002};
 constexpr int kSlotDemoGradeSkills[] = {243, 244, 245, 246, 247};
@@ -193,6 +193,9 @@ const std::vector<DemoImage>& SlotIconPictures() {
         }
         for (int id : kSlotDemoGradeSkills)
             l.push_back({skill + std::to_string(id) + "_mini.d2s", 20, 20, D});
+        // The round frame over skill buffs, and the icon of a lowered stat effect (kind 3).
+        l.push_back({skill + "Buff_Round.D2S", 32, 32, D});
+        l.push_back({item + "Random/3002.D2S", 32, 32, D});
         for (const char* o : {"GiganjeCorver.bmp", "UNGSINGU.bmp", "repairCorver.bmp",
                               "BombPosionAuto_1.bmp", "BombPosionAuto_2.bmp"})
             l.push_back({kData + o, 32, 32, B});

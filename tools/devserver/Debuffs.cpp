@@ -1,6 +1,13 @@
 // A debuff the character gets at its first move in the world, so that the client's debuff
 // strip and the icon row over the character have something to show: opcode 5440 with one
 // 56-byte debuff record for the character's own id (kind 2, a stun colour, value 1 for active).
+// The extended item use of the special items and the queued skills (225) is decoded field by
+// field and logged; its answers come from scenarios.
+#include <cinttypes>
+#include <cstdio>
+#include <string>
+
+#include "devserver/ByteIo.h"
 #include "devserver/Protocol.h"
 #include "devserver/Server.h"
 
@@ -11,6 +18,24 @@ namespace {
 constexpr uint16_t kDebuffRecord = 5440;
 constexpr int16_t kDemoDebuffKind = 2;
 constexpr int kDetailStart = 20, kDetailEnd = 52;
+constexpr uint16_t kSlotList = 1, kIdList = 2, kValueList = 4, kTextList = 8;
+constexpr int kListMax = 3, kTextsMax = 2, kTextMax = 201;
+
+// "name [a b c]" of a list read with its count; false when the count or an entry does not fit.
+template <class Read>
+bool List(ByteReader& r, const char* name, int most, Read read, std::string& out) {
+    const int count = r.I16();
+    if (!r.ok() || count > most)
+        return false;
+    out += std::string(" ") + name + " [";
+    for (int i = 0; i < count; ++i) {
+        if (i)
+            out += " ";
+        out += read();
+    }
+    out += "]";
+    return r.ok();
+}
 
 }  // namespace
 
@@ -32,6 +57,47 @@ void Server::SendDemoDebuff(Connection& c) {
     w.U16(1);  // 52: the value (0 ends the debuff)
     w.U16(0);
     EmitGame(c, c.id, kDebuffRecord, payload);
+}
+
+void Server::ExtendedItemUse(Connection& c, const Bytes& packet) {
+    ByteReader r(packet);
+    r.Seek(6);
+    const uint16_t flags = r.U16();
+    const int64_t item = static_cast<int64_t>(r.U64());
+    const int slot = r.I16();
+    char head[96];
+    std::snprintf(head, sizeof head, "extended item use: flags %u item %" PRId64 " slot %d", flags,
+                  item, slot);
+    std::string line = head;
+    bool ok = r.ok();
+    if (ok && (flags & kSlotList))
+        ok = List(r, "slots", kListMax, [&] { return std::to_string(r.I16()); }, line);
+    if (ok && (flags & kIdList))
+        ok = List(r, "ids", kListMax,
+                  [&] { return std::to_string(static_cast<int64_t>(r.U64())); }, line);
+    if (ok && (flags & kValueList))
+        ok = List(r, "values", kListMax, [&] { return std::to_string(r.I32()); }, line);
+    if (ok && (flags & kTextList))
+        ok = List(r, "texts", kTextsMax,
+                  [&] {
+                      const int n = r.I16();
+                      if (n < 0 || n > kTextMax || static_cast<size_t>(n) > r.remaining()) {
+                          r.Skip(r.remaining() + 1);  // fails the read
+                          return std::string();
+                      }
+                      std::string t(reinterpret_cast<const char*>(packet.data() + r.pos()),
+                                    static_cast<size_t>(n));
+                      r.Skip(static_cast<size_t>(n));
+                      return "\"" + t + "\"";
+                  },
+                  line);
+    const int result = r.I16();
+    if (!ok || !r.ok() || r.remaining() != 0) {
+        Log(c, "ignored: malformed extended item use");
+        return;
+    }
+    line += " result " + std::to_string(result);
+    Log(c, line);
 }
 
 }  // namespace devserver

@@ -1,9 +1,12 @@
 // The records a character's own client keeps of it: every character of this server stands at
 // one level in one guild, with three quarters of its life, half its energy and a quarter of its
 // stamina, four tenths of the way to the next level, a little money and the first job grade. The
-// first step in the world costs some life and brings some experience.
+// first step in the world costs some life and brings some experience. Once its interface exists
+// it enjoys the first premium benefit for two hours and a skill buff for a minute.
 #include "Protocol.h"
 #include "Server.h"
+
+#include <ctime>
 
 namespace devserver {
 
@@ -110,6 +113,48 @@ void Server::SendFirstMoveRecords(Connection& c) {
     c.first_move_records_sent = true;
     EmitGame(c, c.id, kOwnGauges, Gauges(kLifeAfterStep));
     EmitGame(c, c.id, kOwnExperience, Experience(kExperience + kStepExperience));
+}
+
+}  // namespace devserver
+
+namespace devserver {
+
+namespace {
+constexpr uint8_t kPremiumKind = 1;
+constexpr int32_t kPremiumSeconds = 2 * 60 * 60;
+constexpr uint32_t kBuffSkill = 5001;
+constexpr uint64_t kBuffMs = 60000;
+constexpr int32_t kBuffAmount = 10;
+}  // namespace
+
+void Server::SendBenefitAndBuff(Connection& c) {
+    // Once per connection: a move within the map keeps the interface and its buffs.
+    if (c.buffs_sent)
+        return;
+    c.buffs_sent = true;
+    Bytes benefit;
+    ByteWriter b(benefit);
+    b.U8(kPremiumKind);
+    b.I32(static_cast<int32_t>(std::time(nullptr)) + kPremiumSeconds);  // the end, in seconds
+    b.U8(0);   // no PC-room benefit
+    b.I32(0);
+    EmitGame(c, c.id, game::kBenefitState, benefit);
+
+    Bytes buff;
+    ByteWriter w(buff);
+    w.U32(kBuffSkill);
+    w.U32(5);        // 4 the frame value: below 12 takes the round frame
+    w.U32(1);        // 8 on
+    w.U64(kBuffMs);  // 12 the remaining time
+    w.U32(1);        // 20 the HUD's buff list
+    w.U16(0);        // 24 the flag
+    w.U16(0);
+    w.I32(kBuffAmount);  // 28
+    w.U32(1);        // 32 the amount kind: shown with its word
+    w.U32(0);
+    w.U32(0);        // 40 no stack count
+    EmitGame(c, c.id, game::kSkillBuff, buff);
+    Log(c, "benefit state: premium kind 1 for 2 h; skill buff 5001 for 60 s");
 }
 
 }  // namespace devserver

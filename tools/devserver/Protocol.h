@@ -25,6 +25,11 @@ constexpr uint16_t kMove = 7;
 constexpr uint16_t kTerrainRequest = 72;
 // The slot grids' requests: an item use, a service registration (upgrade) and a repair.
 constexpr uint16_t kItemUse = 58;
+// The HUD's buffs: the benefit state (249) and a skill buff (4234) on entry; the extended item
+// use (225) of the special items and the queued skills, logged.
+constexpr uint16_t kBenefitState = 249;
+constexpr uint16_t kSkillBuff = 4234;
+constexpr uint16_t kExtendedItemUse = 225;
 constexpr uint16_t kUpgradeRequest = 80;
 constexpr uint16_t kRepairRequest = 12580;
 // The put-downs of the slot grids: a move between grids, the NPC shop's and the storage's deals

@@ -783,6 +783,7 @@ void Server::HandleGame(Connection& c, const Bytes& packet) {
                 SendPlayersNotice(c);
                 // The interface exists once the client is ready: its bag list takes the bag.
                 SendBagAndClock(c);
+                SendBenefitAndBuff(c);
             }
             return;
         case kMapLoaded:
@@ -821,6 +822,9 @@ void Server::HandleGame(Connection& c, const Bytes& packet) {
         }
         case kShortcutRequest:
             ShortcutRequest(c, packet);
+            return;
+        case kExtendedItemUse:
+            ExtendedItemUse(c, packet);
             return;
         case kItemUse: {
             // Logged only: the use result (59) comes with the inventory.

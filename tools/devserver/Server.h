@@ -126,6 +126,7 @@ private:
         bool in_world = false;
         bool event_notice_sent = false;  // the event notice goes out once a connection
         bool debuff_sent = false;        // so does the demo debuff
+        bool buffs_sent = false;         // the benefit state and the skill buff, once
         bool walker_attacked = false;    // the character has hit the walker
         bool after_walk_sent = false;    // the walker's look and state (once)
         bool arrival_sent = false;       // the emote and the mark at the walk's end (once)
@@ -192,6 +193,11 @@ private:
     void SendDemoDebuff(Connection& c);
     // The own bag and the server clock on entry, and the quick bar's registrations (Items.cpp).
     void SendBagAndClock(Connection& c);
+    // The benefit state (249: premium kind 1 for two hours) and a skill buff (4234: skill 5001
+    // for 60 s) once the interface exists (OwnRecords.cpp).
+    void SendBenefitAndBuff(Connection& c);
+    // The extended item use (225), decoded field by field and logged (Debuffs.cpp).
+    void ExtendedItemUse(Connection& c, const Bytes& packet);
     void ShortcutRequest(Connection& c, const Bytes& packet);
     // The player count notice once the client is ready on its map (Notices.cpp).
     void SendPlayersNotice(Connection& c);

@@ -204,7 +204,8 @@ void InterMAIN::OnPacket(const uint8_t* packet) {
             OnItemNotice(packet, length);
             break;
         default:
-            OnQuickSlotPacket(packet, length);
+            if (!OnBuffPacket(packet, length))
+                OnQuickSlotPacket(packet, length);
             break;
     }
 }

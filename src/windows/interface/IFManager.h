@@ -13,6 +13,7 @@ namespace rozu {
 class cTexture;
 }
 class CBalloonMng;
+class QuickClass;
 
 constexpr int kDebuffIconCount = 27;
 constexpr int kSavedPlaceCount = 30;
@@ -128,6 +129,11 @@ public:
     CBalloonMng* Balloons() const { return balloons_.get(); }
     // The server's speech order (opcode 9217): an NPC says a line of its speaker.
     void OnSpeechOrder(const uint8_t* packet, int length);
+
+    // The benefit state of the own character (message 249, BenefitState.cpp) and the tooltip
+    // of a benefit icon from its benefit kind.
+    void NfyItemBuff(const uint8_t* packet, int length);
+    static void SetBenefitTooltip(QuickClass& icon);
 
     rozu::cTexture* DebuffIcon(int index) const {
         return index >= 0 && index < kDebuffIconCount ? debuffIcons_[index] : nullptr;

@@ -198,6 +198,39 @@ public:
     static bool IsSpecialCastSkill(int32_t id);
     int IsTargetRefusedForSkill(int32_t id);
 
+    // Buff icons (HudBuffs.cpp); length is the packet's, header included. False for an opcode
+    // that is not a buff message.
+    bool OnBuffPacket(const uint8_t* packet, int length);
+    void OnSkillBuff(const uint8_t* packet, int length);
+    void OnItemBuff(const uint8_t* packet, int length);
+    void OnStatEffect(const uint8_t* packet, int length);
+    void OnObjectBuff(const uint8_t* packet, int length);
+    void OnNpcBuffLists(const uint8_t* packet, int length);
+    void OnCharBuffLists(const uint8_t* packet, int length);
+    void OnNpcBuff(const uint8_t* packet, int length);
+    bool SetExclusiveItemBuff(const uint8_t* payload, int length);
+    void SetTimedBuff(int32_t skill, uint32_t durationMs);
+    static int GetStatEffectName(int kind);
+    // Own buff states (OwnBuffStates.cpp).
+    void OnItemBuffState(const uint8_t* packet, int length);
+    void OnSkillBuffState(const uint8_t* packet, int length);
+    void FillBuffKindTable();
+    // Item-use checks (ItemUseChecks.cpp).
+    int CheckBuffItemConflict(uint32_t idLow, uint32_t idHigh);
+    void CanUseSpecialItem(uint64_t id, int slot);
+    void AskUseItem(bool show, int32_t value, int32_t pending);
+    void SendSpecialUse(uint64_t id, int slot);
+    void SendSpecialUseOnTarget(uint64_t id, int slot, int32_t target);
+    void SendSpecialUseWithSkill(uint64_t id, int slot, int32_t art);
+    void OnSpecialUseResult(const uint8_t* packet, int length);
+    void OnTransformResult(const uint8_t* packet, int length);
+    // The stat effect's name text (the last kind's name written), the pending use value.
+    int m_nStatEffectName = 0;
+    uint16_t m_wScanIndex = 0;
+    int32_t m_nAskPending = 0;
+    // The fade styles the special-use answers pick from.
+    uint8_t m_abFadeStyles[8] = {};
+
     // What a quick slot carries beside its object: the source bag slot, the check exemption
     // and the automatic use.
     struct QuickSlotState {

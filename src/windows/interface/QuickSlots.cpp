@@ -186,6 +186,10 @@ void InterMAIN::CmdRegShortcut(uint32_t idLow, uint32_t idHigh, uint8_t bagSlot,
     SendGridRequest(p, sizeof p);
 }
 
+bool IsAutoUsableItem(uint64_t id) {
+    return RecoveryLevel(id, 1) != 0 || RecoveryLevel(id, 2) != 0;
+}
+
 void InterMAIN::ClearQuickMarks(uint32_t idLow, uint32_t idHigh) {
     const uint64_t id = uint64_t{idHigh} << 32 | idLow;
     for (int i = 0; i < kBagSlotTotal; ++i)

@@ -49,6 +49,9 @@ std::function<SkillListEntry(int list, int32_t id)>& SkillListLookup();
 // 1 when the skill may be used now (map, list, learned flag, level, side, job, region).
 int IsTechniqueUsable(int32_t id);
 
+// An item the bar uses by itself (a recovery item of either group).
+bool IsAutoUsableItem(uint64_t id);
+
 // The cool-down of an item id on the bag's items and the quick slots that hold it.
 void StartItemCoolDown(int64_t id, uint64_t ms);
 // Fills the links of the net and character layers that reach the quick-slot bar.

@@ -266,6 +266,9 @@ void IFManager::DispatchServerMessage(const uint8_t* packet, int length) {
             if (length >= Size::kTargetBaseRecord)
                 OnTargetBaseRecord(id, packet);
             break;
+        case 249:
+            NfyItemBuff(packet, length);
+            break;
         case 8496:
             // The server clock: its seconds and the tick's seconds when they came.
             if (length >= 10) {

@@ -32,6 +32,10 @@ public:
     uint8_t coolPhase = 0;
     uint8_t entryKind = 0;
     uint8_t buffEntry = 0;
+    // Of a buff-list entry: the benefit kind that chooses its tooltip, and a value the status
+    // window adds up (couple buffs).
+    int32_t buffKind = 0;
+    int32_t extraValue = 0;
     ItemOption options[kItemOptionSlots];
     // The item's option style, copied with its options (the bar's put-downs compare them).
     int32_t optionStyle = 0;

@@ -29,6 +29,11 @@ struct SlotHudLinkSet {
     // removal of every entry with the id.
     std::function<void(int32_t skill, uint32_t durationMs)> addTimedBuffEntry;
     std::function<void(uint64_t id)> removeBuffEntries;
+    // The HUD's checks before an item use: false when a running buff refuses the item (a line
+    // was shown); the special items' own use; the HUD's use confirmation box.
+    std::function<bool(uint64_t id)> checkBuffItemConflict;
+    std::function<void(uint64_t id, int bagSlot)> canUseSpecialItem;
+    std::function<void(bool show, int32_t value, int32_t pending)> askUseItem;
     // The NPC dialogue window's shop is open (NPC services).
     std::function<bool()> npcShopOpen;
     // The party window exists and its leader is the own character (party).

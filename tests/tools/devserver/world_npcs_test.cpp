@@ -47,6 +47,8 @@ TEST(DevServerNpcs, NpcsAndDropsFollowTheEntryThenMovesEveryThreeSeconds) {
     EXPECT_EQ(Le32(players.bytes, 6), 1u) << "the one player in the world";
     EXPECT_EQ(h.Game(a).opcode, 113) << "the bag once the interface exists";
     EXPECT_EQ(h.Game(a).opcode, 8496);
+    EXPECT_EQ(h.Game(a).opcode, 249) << "the benefit state";
+    EXPECT_EQ(h.Game(a).opcode, 4234) << "the skill buff";
     EXPECT_TRUE(h.Quiet(a));
     int ready = 0, ignored = 0;
     for (const std::string& line : h.log()) {
