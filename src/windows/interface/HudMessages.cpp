@@ -204,7 +204,8 @@ void InterMAIN::OnPacket(const uint8_t* packet) {
             OnItemNotice(packet, length);
             break;
         default:
-            OnQuickSlotPacket(packet, length);
+            if (!OnQuickSlotPacket(packet, length))
+                OnActionPacket(packet, length);
             break;
     }
 }
