@@ -193,6 +193,8 @@ private:
     // The own bag and the server clock on entry, and the quick bar's registrations (Items.cpp).
     void SendBagAndClock(Connection& c);
     void ShortcutRequest(Connection& c, const Bytes& packet);
+    // The HUD's requests (HudRequests.cpp); false for another opcode.
+    bool HudRequest(Connection& c, const Bytes& packet);
     // The player count notice once the client is ready on its map (Notices.cpp).
     void SendPlayersNotice(Connection& c);
     // After the fight and the walk: the walker's look and state, an emote and a mark; at the

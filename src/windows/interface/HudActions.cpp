@@ -2,6 +2,7 @@
 // player's target or on the player itself, with the answers they wait for.
 #include "windows/interface/HudActions.h"
 
+#include <algorithm>
 #include <cstring>
 #include <utility>
 
@@ -172,7 +173,12 @@ bool UsesCountedModulo(uint64_t id) {
 }
 
 void FormatLookAroundTitle(char* out, const char* name, int level) {
-    safe_sprintf(out, kLookAroundTitleSize, "%s(%d)", name ? name : "", level);
+    // A longer title is cut, never dropped: the window still names its owner.
+    char whole[64];
+    safe_sprintf(whole, sizeof whole, "%.15s(%d)", name ? name : "", level);
+    const size_t n = std::min(std::strlen(whole), size_t(kLookAroundTitleSize - 1));
+    std::memcpy(out, whole, n);
+    out[n] = '\0';
 }
 
 bool ReadLookAroundAnswer(const uint8_t* p, int length, LookAroundAnswer* out) {
@@ -198,8 +204,11 @@ bool ReadLookAroundAnswer(const uint8_t* p, int length, LookAroundAnswer* out) {
 bool ReadPlayTimeNotice(const uint8_t* p, int length, int32_t* hours, int32_t* mode) {
     if (!p || length < kPlayTimeMinSize)
         return false;
+    // A size field that promises the mode needs its bytes.
+    if (U16(p, 4) > 4 && length < 14)
+        return false;
     *hours = S32(p, 6);
-    *mode = U16(p, 4) > 4 && length >= 14 ? S32(p, 10) : 0;
+    *mode = U16(p, 4) > 4 ? S32(p, 10) : 0;
     return true;
 }
 
@@ -733,7 +742,7 @@ void InterMAIN::OnLookAroundResult(const uint8_t* p, int length) {
             m_pLookAroundFrame) {
             char title[kLookAroundTitleSize];
             FormatLookAroundTitle(title, name, level);
-            m_pLookAroundFrame->ChangeTitle(title);
+            m_pLookAroundFrame->SetTitle(title, false);
         }
         m_wLookAroundOwner = static_cast<uint32_t>(a.characterId);
     }

@@ -502,6 +502,8 @@ void InterOption::Toggle() {
     Run(OptionWindow().closeHairdressing);
     Check(148, 149, Options().bSpecialLook != 0);
     Run(OptionWindow().closePetLook);
+    LogLine("Options window shown : page %d, view distance %d", m_pFrame->GetPage(),
+            Options().nViewDistance);
 }
 
 void InterOption::RevertOptions() {
@@ -702,10 +704,12 @@ void InterOption::OnRestart() {
     }
     if (ShopBusy() || ResetMode())
         return;
+    // The window closes before the box shows: hiding a window hands the input to the one
+    // behind it, which must be the box.
+    Toggle();
     m_pRestartBox->visible = 1;
     if (WindowManager* wm = TheWindowManager())
         wm->ShowWindow(m_pRestartBox, true);
-    Toggle();
     LogLine("Restart box shown");
 }
 
