@@ -22,6 +22,11 @@ if(CLIENT_FAST_LINKER)
   elseif(CLIENT_LLD)
     target_link_options(client_options INTERFACE -fuse-ld=lld)
   endif()
+  # About a hundred programs each carry the debug information of the static layers they link:
+  # compressed, a build folder takes a third of the disk. Debuggers and symbolizers read them.
+  if(CLIENT_MOLD OR CLIENT_LLD)
+    target_link_options(client_options INTERFACE -Wl,--compress-debug-sections=zlib)
+  endif()
 endif()
 if(CLIENT_SANITIZE)
   target_compile_options(client_options INTERFACE -fsanitize=address,undefined -fno-sanitize-recover=undefined -fno-omit-frame-pointer)

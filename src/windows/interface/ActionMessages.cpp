@@ -107,8 +107,8 @@ bool IFManager::OnActionMessage(const uint8_t* p, int length) {
         case 121: {
             if (length < 22 || id != OwnId())
                 return true;
-            safe_sprintf(Scratch(), MsgTable::kTextSize, "[%d %d]%s", static_cast<int>(F32(p, 6)),
-                         static_cast<int>(F32(p, 14)), Text(36));
+            safe_sprintf(Scratch(), MsgTable::kTextSize, "[%d %d]%s", F32Int(p, 6), F32Int(p, 14),
+                         Text(36));
             AddSysMessage(static_cast<int>(MsgTable::kScratchText2), kColour);
             const int map = static_cast<int>(U32(p, 18));
             LogLine("Set Mini_map : %d\n", map);

@@ -1,8 +1,10 @@
 #pragma once
 // Little-endian fields of a server packet, read at a byte offset by the interface's message
 // handlers; each handler checks the packet's length before it reads.
+#include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <limits>
 
 #include "net/NetReader.h"
 
@@ -28,6 +30,18 @@ inline float F32(const uint8_t* p, int off) {
     float f;
     std::memcpy(&f, &u, 4);
     return f;
+}
+// A float field shown as a whole number: truncated as a cast would, but a server's NaN reads as
+// 0 and a value past the int range stops at its end (a plain cast of either is undefined).
+inline int F32Int(const uint8_t* p, int off) {
+    const float f = F32(p, off);
+    if (std::isnan(f))
+        return 0;
+    if (f >= 2147483648.0f)
+        return std::numeric_limits<int>::max();
+    if (f <= -2147483648.0f)
+        return std::numeric_limits<int>::min();
+    return static_cast<int>(f);
 }
 
 }  // namespace packet_fields

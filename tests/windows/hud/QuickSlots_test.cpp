@@ -1,6 +1,7 @@
 // The quick-slot bar over a built interface manager: the real HUD with its slot grids, the bag
 // list in the inventory's slot, packets dispatched as the game connection dispatches them, a
 // manual clock, and the requests the bar sends.
+#include <limits>
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -694,6 +695,12 @@ TEST_F(CoolTimes, ArrivalShowsThePlaceAndSetsTheMiniMap) {
     ASSERT_EQ(lines.size(), 1u);
     EXPECT_EQ(lines[0].scratch, "[12 -40] here");
     EXPECT_TRUE(Logged("Set Mini_map : 801"));
+    lines.clear();
+    PacketWriter wild(7, 121, 22);
+    wild.F32(6, std::numeric_limits<float>::quiet_NaN()).F32(14, 1e20f).U32(18, 801);
+    Dispatch(wild);
+    ASSERT_EQ(lines.size(), 1u);
+    EXPECT_EQ(lines[0].scratch, "[0 2147483647] here");
     lines.clear();
     PacketWriter other(8, 121, 22);
     Dispatch(other);
