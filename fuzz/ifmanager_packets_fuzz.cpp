@@ -4,7 +4,8 @@
 // input byte picks the reader; the rest is the packet. Picks 2, 4 and 6 are the HUD's readers
 // (its gauges, notices and item notices), the notice container's coded notice commands (the
 // rest is the command text) and the draw box's draw messages; pick 8 is the notice container's
-// own server notices (player count, event times and state).
+// own server notices (player count, event times and state); pick 10 is the escape dialog's
+// answer. The HUD's pick also reads the PK-mode, look-around and play-time answers.
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -18,6 +19,8 @@
 #include "windows/interface/CharacterInfo.h"
 #include "windows/interface/IFManager.h"
 #include "windows/interface/EventBoxes.h"
+#include "windows/interface/HudActions.h"
+#include "windows/interface/InterEscape.h"
 #include "windows/interface/InterExit.h"
 #include "windows/interface/InterMAIN.h"
 #include "windows/interface/InterNotice.h"
@@ -26,6 +29,7 @@ namespace {
 
 constexpr int kOwnId = 7;
 constexpr uint8_t kServerNoticePick = 8;
+constexpr uint8_t kEscapePick = 10;
 volatile int64_t gSink;
 
 std::vector<uint8_t> Packet(uint8_t pick, uint16_t id, uint16_t opcode, int total) {
@@ -64,10 +68,15 @@ std::vector<std::vector<uint8_t>> Seeds() {
     }
     for (auto [opcode, size] : {std::pair{105, 36}, {106, 46}, {107, 672}, {126, 8},
                                 {4238, 18}, {5909, 14}, {5960, 10}, {5984, 30}, {6354, 14},
-                                {20480, 86}, {20480, 48}}) {
+                                {20480, 86}, {20480, 48}, {4118, 8}, {6356, 10}, {6356, 14},
+                                {6419, 14 + 15 * 88}}) {
         auto p = Packet(2, kOwnId, static_cast<uint16_t>(opcode), size);
         if (opcode == 20480)
             p[7] = size == 86 ? 1 : 2;  // a queued and a coded notice
+        if (opcode == 6419) {
+            p[7] = 1;                    // result 1 with a record of a counted item
+            p[15] = 0xE4, p[16] = 0xC8, p[17] = 0x10;  // 1100004
+        }
         seeds.push_back(p);
     }
     for (const char* command : {"\x08      1      1\x05hello", "\x01      0     30      8\x02hi",
@@ -92,6 +101,13 @@ std::vector<std::vector<uint8_t>> Seeds() {
     seeds.push_back(notice(NoticeOpcode::kServerPlayers, {3}));
     seeds.push_back(notice(NoticeOpcode::kEventTimes, {5, 30}));
     seeds.push_back(notice(NoticeOpcode::kEventState, {1, 2}));
+    for (uint8_t result : {1, 2, 32}) {
+        auto answer = Packet(kEscapePick, kOwnId, kEscapeAnswerOpcode, kEscapeAnswerSize);
+        answer[7] = 1;
+        answer[8] = result;
+        answer[9] = 100;
+        seeds.push_back(answer);
+    }
     return seeds;
 }
 
@@ -99,7 +115,9 @@ struct Manager {
     Manager() {
         fuzzsupport::QuietWorkingFolder();
         InterfaceWorld().ownId = [] { return kOwnId; };
+        HudActions().playerExists = [] { return true; };
         manager = new IFManager;
+        escape = new InterEscape(manager);
         exitDialog = new InterExit(manager);
         hud = new InterMAIN(0, 0, 0, manager);
         notice = new InterNotice(manager);
@@ -110,6 +128,7 @@ struct Manager {
     InterMAIN* hud;
     InterNotice* notice;
     InterCatcher* drawBox;
+    InterEscape* escape;
 };
 
 Manager& TheManager() {
@@ -138,6 +157,14 @@ bool RunWindowReaders(Manager& m, uint8_t pick, uint8_t* packet, int length) {
             if (length < 6)
                 return true;
             m.drawBox->OnMessage(1006, reinterpret_cast<intptr_t>(packet), 0);
+            return true;
+        case kEscapePick:
+            if (length < 6)
+                return true;
+            // Open, so that every answer reaches its stage change.
+            m.escape->SetStage(1, 0);
+            m.escape->OnMessage(1006, reinterpret_cast<intptr_t>(packet), 1);
+            m.escape->SetStage(0, 3);
             return true;
         case kServerNoticePick:
             if (length < 6)
