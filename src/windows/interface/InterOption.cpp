@@ -422,7 +422,7 @@ bool InterOption::TipShown() const {
     return m_pTipFrame && m_pTipFrame->visible;
 }
 
-void InterOption::Check(int on, int off, bool first) {
+void InterOption::CheckRow(int on, int off, bool first) {
     if (CheckBoxClass* b = Box(on))
         b->SetCheck(first);
     if (CheckBoxClass* b = Box(off))
@@ -431,23 +431,23 @@ void InterOption::Check(int on, int off, bool first) {
 
 void InterOption::ShowCostumeRows() {
     const uint16_t view = Options().wCostumeView;
-    Check(201, 202, view == 1);
-    Check(203, 204, view == 2);
+    CheckRow(201, 202, view == 1);
+    CheckRow(203, 204, view == 2);
 }
 
 void InterOption::ShowRows() {
     OptionsRecord& o = Options();
     for (const ByteRow& r : kByteRows)
-        Check(r.on, r.off, o.*r.field != 0);
+        CheckRow(r.on, r.off, o.*r.field != 0);
     if (CheckBoxClass* b = Box(138))
         b->SetCheck(o.nViewDistance == 2);
     if (CheckBoxClass* b = Box(107))
         b->SetCheck(o.nViewDistance == 1);
     if (CheckBoxClass* b = Box(106))
         b->SetCheck(o.nViewDistance != 1 && o.nViewDistance != 2);
-    Check(150, 151, o.nMusicSource < 50);
-    Check(146, 147, o.bWindowed != 0);
-    Check(148, 149, o.bSpecialLook != 0);
+    CheckRow(150, 151, o.nMusicSource < 50);
+    CheckRow(146, 147, o.bWindowed != 0);
+    CheckRow(148, 149, o.bSpecialLook != 0);
     ShowCostumeRows();
 }
 
@@ -500,7 +500,7 @@ void InterOption::Toggle() {
     UpdateResolutionList();
     ShowCostumeRows();
     Run(OptionWindow().closeHairdressing);
-    Check(148, 149, Options().bSpecialLook != 0);
+    CheckRow(148, 149, Options().bSpecialLook != 0);
     Run(OptionWindow().closePetLook);
     LogLine("Options window shown : page %d, view distance %d", m_pFrame->GetPage(),
             Options().nViewDistance);
@@ -532,7 +532,7 @@ void InterOption::RevertOptions() {
 void InterOption::SetSpecialLook(int value) {
     Options().bSpecialLook = value != 0 ? 1 : 0;
     Run(OptionWindow().setSpecialAppearance, value);
-    Check(148, 149, value != 0);
+    CheckRow(148, 149, value != 0);
     SaveOptionsFile();
 }
 
@@ -728,7 +728,7 @@ void InterOption::OnConfirm() {
             m_bPendingWindowed = prevWindowed;
             if (m_pResolutionList)
                 m_pResolutionList->SetCurSel(prevResolution);
-            Check(146, 147, prevWindowed != 0);
+            CheckRow(146, 147, prevWindowed != 0);
         };
         if (l.webViewShown && l.webViewShown()) {
             SysLine(2726);
@@ -794,7 +794,7 @@ void InterOption::MatchRow(int id) {
         case 1:
             if (id == 151) {
                 // The music player's own list is not offered here: the game music stays.
-                Check(150, 151, true);
+                CheckRow(150, 151, true);
                 SysLine(40);
             }
             return;
@@ -802,11 +802,11 @@ void InterOption::MatchRow(int id) {
             switch (id) {
                 case 201:
                     o.wCostumeView = 1;
-                    Check(203, 204, false);
+                    CheckRow(203, 204, false);
                     return;
                 case 203:
                     o.wCostumeView = 2;
-                    Check(201, 202, false);
+                    CheckRow(201, 202, false);
                     return;
                 case 202:
                 case 204:

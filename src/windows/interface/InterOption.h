@@ -137,7 +137,7 @@ private:
     void MatchRow(int id);
     void ShowRows();
     void ShowCostumeRows();
-    void Check(int on, int off, bool first);
+    void CheckRow(int on, int off, bool first);
     void FrameStep();
     void Countdown();
     void ShowSliders(bool on);
