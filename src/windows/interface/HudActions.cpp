@@ -182,7 +182,8 @@ void FormatLookAroundTitle(char* out, const char* name, int level) {
 }
 
 bool ReadLookAroundAnswer(const uint8_t* p, int length, LookAroundAnswer* out) {
-    if (!p || !out || length < 14)
+    // The answer is read only whole: result, character id and all fifteen records.
+    if (!p || !out || length < kLookAroundAnswerSize)
         return false;
     out->result = S32(p, 6);
     out->characterId = S32(p, 10);
@@ -190,9 +191,6 @@ bool ReadLookAroundAnswer(const uint8_t* p, int length, LookAroundAnswer* out) {
         LookAroundRecord& r = out->records[i];
         r = LookAroundRecord{};
         const int off = 14 + i * kItemRecordSize;
-        // A record the packet does not hold whole stays empty.
-        if (off + kItemRecordSize > length)
-            continue;
         std::memcpy(r.bytes, p + off, kItemRecordSize);
         r.itemId = U64(p, off);
         if (UsesCountedModulo(r.itemId))
@@ -732,9 +730,6 @@ void InterMAIN::OnLookAroundResult(const uint8_t* p, int length) {
         case 1: break;
         default: return;
     }
-    // The records are read only from a whole answer.
-    if (length < kLookAroundAnswerSize)
-        return;
     if (a.characterId >= 0 && a.characterId < 3000) {
         char name[16] = {};
         int level = 0;

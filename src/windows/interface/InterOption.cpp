@@ -68,7 +68,7 @@ struct ByteRow {
     uint8_t OptionsRecord::*field;
 };
 
-constexpr ByteRow kByteRows[] = {
+const ByteRow kByteRows[] = {
     {0, 100, 101, 98, 162, 124, 60, 16, kOptionOnImage, kOptionOffImage, &OptionsRecord::bModelLight},
     {0, 102, 103, 98, 162, 146, 60, 16, kOptionOnImage, kOptionOffImage, &OptionsRecord::bShadow},
     {0, 104, 105, 98, 162, 168, 60, 16, kHighImage, kLowImage, &OptionsRecord::bTerrainDetail},

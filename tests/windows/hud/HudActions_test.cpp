@@ -77,7 +77,7 @@ protected:
         h.setMoveStyle = [this](int s) { Did("style " + std::to_string(s)); };
         h.setMapMode = [this](int m) { mapMode = m; };
         h.guildRank = [this] { return rank; };
-        h.characterNameLevel = [this](int id, char* name, int* lv) {
+        h.characterNameLevel = [](int id, char* name, int* lv) {
             if (id != 42)
                 return false;
             std::strcpy(name, "Walker");
@@ -506,6 +506,43 @@ TEST_F(HudActing, ClicksPassTheGatesInOrder) {
     Hud().m_nNoticeAction = 2;
     Click(1201);
     EXPECT_EQ(names, (std::vector<std::string>{"w Mira", "m Mira"}));
+}
+
+TEST_F(HudActing, TheBarsButtonsReachTheirActions) {
+    HudActions().toggleMacro = [this] { Did("macro"); };
+    HudActions().toggleMailList = [this] { Did("mail"); };
+    const struct {
+        int control;
+        std::vector<std::string> done;
+        std::vector<uint16_t> sent;
+    } cases[] = {
+        {1, {}, {kPkModeOpcode}},       {2, {"macro"}, {}},
+        {3, {}, {kPartyInviteOpcode}},  {4, {}, {kTradeRequestOpcode}},
+        {5, {"mail"}, {}},              {15, {"clear look"}, {}},
+        {18, {}, {}},
+    };
+    for (const auto& c : cases) {
+        done.clear();
+        sent.clear();
+        Hud().m_pLookAroundFrame->visible = 1;
+        Hud().m_wLookAroundOwner = 42;
+        Hud().m_pNoticeBox->visible = 1;
+        Click(c.control);
+        EXPECT_EQ(done, c.done) << c.control;
+        EXPECT_EQ(Opcodes(), c.sent) << c.control;
+        if (c.control == 15) {
+            EXPECT_FALSE(Hud().m_pLookAroundFrame->visible);
+            EXPECT_EQ(Hud().m_wLookAroundOwner, 0xFFFFu);
+        }
+        if (c.control == 18) {
+            EXPECT_FALSE(Hud().m_pNoticeBox->visible);
+        }
+    }
+    // The action window stays shut in the ability-reset mode.
+    resetMode = true;
+    done.clear();
+    Click(2);
+    EXPECT_TRUE(done.empty());
 }
 
 TEST_F(HudActing, TheReviveButtonWaitsOutItsGuardAndMarksThePlaceOfDeath) {
