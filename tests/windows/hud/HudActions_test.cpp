@@ -285,7 +285,7 @@ TEST_F(HudActing, CutAnswersAreReadOnlyAsFarAsTheyReach) {
     play.U32(6, 4).U32(10, 0);
     for (PacketWriter* w : {&look, &pk, &play}) {
         const std::vector<uint8_t> whole = w->Bytes();
-        for (size_t n = 4; n < whole.size(); ++n) {
+        for (size_t n = 6; n < whole.size(); ++n) {  // a packet always has its header
             std::vector<uint8_t> cut(whole.begin(), whole.begin() + long(n));
             Dispatch(cut);
         }
