@@ -765,6 +765,7 @@ TEST_F(CompositionRoot, ShellLinkTablesAreFilledOrNamedSeams) {
                    MEMBER(ha, premiumCharmBusy, "premium items (charm window)"),
                    MEMBER(ha, guildRank, "guild window"),
                    MEMBER(ha, rememberGuildTarget, "guild window"),
+                   MEMBER(ha, npcKind, "NPCs (kind)"),
                    MEMBER(ha, challenge, "wars"),
                    MEMBER(ha, factionNameStored, "wars"),
                    MEMBER(ha, factionWarLock, "wars"),

@@ -838,9 +838,10 @@ void InterMAIN::ChallengeTarget() {
         return;
     }
     // The nameless war stones are challenged by their kind.
-    if (target->objectId == 15121)
+    const int kind = Ask<int>(L().npcKind, 0, target);
+    if (kind == 15121)
         Run(L().challenge, "1512115121", 15121, 2);
-    else if (target->objectId == 15122)
+    else if (kind == 15122)
         Run(L().challenge, "1512215122", 15122, 1);
 }
 

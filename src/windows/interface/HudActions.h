@@ -116,6 +116,8 @@ struct HudActionLinks {
     // The guild: the own rank and the invited target remembered by the guild window.
     std::function<int()> guildRank;
     std::function<void(int id, const char* name)> rememberGuildTarget;
+    // A nameless NPC's kind (the war stones 15121 and 15122 are challenged by it).
+    std::function<int(OBJECT* npc)> npcKind;
     // Wars: a challenge by name, the faction challenge, the faction names, the lock, the force
     // war window's part 5.
     std::function<void(const char* name, int kind, int value)> challenge;

@@ -174,6 +174,13 @@ TEST_F(HudActing, TheNumberedActionsReachTheirOperations) {
         EXPECT_EQ(done, c.done);
         EXPECT_EQ(Opcodes(), c.sent);
     }
+    // A nameless war stone is challenged by its kind.
+    HudActions().npcKind = [](OBJECT*) { return 15122; };
+    target = &npc;
+    done.clear();
+    Hud().ExecuteAction(8000006);
+    EXPECT_EQ(done, std::vector<std::string>{"challenge 1512215122 15122 1"});
+    target = &other;
     // The party leave goes out in a party; every action waits while the chat's entry is busy.
     partyId = 3;
     sent.clear();
