@@ -490,7 +490,10 @@ void InterMAIN::OnItemNotice(const uint8_t* packet, int length) {
 
 void InterMAIN::ShowNextNotice() {
     WindowManager* wm = TheWindowManager();
-    const int side = OwnCharacterInfo().side;
+    // Only sides 1 and 2 have their own label and page; any other value the server sent in the
+    // own record reads as no side (the label arithmetic would leave the text table, or overflow).
+    const int ownSide = OwnCharacterInfo().side;
+    const int side = ownSide == 1 || ownSide == 2 ? ownSide : 0;
     // A record of a grade the box has no text for is passed over: its name and action must not
     // stand beside another record's text.
     while (!m_vecItemNotice.empty()) {

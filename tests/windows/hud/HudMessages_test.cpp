@@ -450,6 +450,19 @@ TEST_F(HudMessages, QueuedItemNoticesShowOneAtATimeAndAnUnknownGradeIsPassedOver
     EXPECT_TRUE(h.m_vecItemNotice.empty());
 }
 
+TEST_F(HudMessages, AnItemNoticeUnderASideOfNoLabelShowsTheNeutralOne) {
+    SetText(3595, "%s|%s|%s|%s|%d");
+    SetText(3596, "L0");
+    SetText(532, "T532");
+    for (int side : {3, -2147483639}) {
+        OwnCharacterInfo().side = side;
+        QueueNotice(1, 1, "Anna", 2, 0, 3);
+        EXPECT_STREQ(Hud().m_pNoticeFrameText->GetText(), "L0|T532|Anna||3") << side;
+        EXPECT_EQ(Hud().m_pNoticeFrame->GetPage(), 0) << side;
+        Hud().OnMessage(UiMessageKind::kClick, kNoticeNextButton, 0);
+    }
+}
+
 TEST_F(HudMessages, AnUnknownGradeOrKindIsLoggedOnce) {
     OwnCharacterInfo().side = 1;
     for (int i = 0; i < 2; ++i) {
