@@ -99,6 +99,14 @@ const char* GameOpcodeName(uint16_t opcode) {
             return "UPGRADE_REQUEST";
         case kRepairRequest:
             return "REPAIR_REQUEST";
+        case kMoveItem:
+            return "MOVE_ITEM";
+        case kNpcDeal:
+            return "NPC_DEAL";
+        case kStorageDeal:
+            return "STORAGE_DEAL";
+        case kTradeOffer:
+            return "TRADE_OFFER";
         case kZoneLogin:
             return "ZONE_LOGIN";
         case kZoneLoginResult:

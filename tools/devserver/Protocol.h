@@ -27,6 +27,12 @@ constexpr uint16_t kTerrainRequest = 72;
 constexpr uint16_t kItemUse = 58;
 constexpr uint16_t kUpgradeRequest = 80;
 constexpr uint16_t kRepairRequest = 12580;
+// The put-downs of the slot grids: a move between grids, the NPC shop's and the storage's deals
+// (action 1 buy, 2 sell, 3..6 storage, 7 and 8 pet storage) and the own trade offer.
+constexpr uint16_t kMoveItem = 26;
+constexpr uint16_t kNpcDeal = 146;
+constexpr uint16_t kStorageDeal = 148;
+constexpr uint16_t kTradeOffer = 153;
 // The quick bar: a shortcut registration (4119) and its answer (4120); on entry the own bag
 // (113) and the server clock (8496) (Items.cpp).
 constexpr uint16_t kShortcutRequest = 4119;

@@ -861,6 +861,62 @@ void Server::HandleGame(Connection& c, const Bytes& packet) {
             Log(c, buf);
             return;
         }
+        case kMoveItem: {
+            // Logged only: the inventory window's answers come with that window.
+            ByteReader r(packet);
+            r.Seek(6);
+            const int fromList = r.U8(), fromSlot = r.U8(), toList = r.U8(), toSlot = r.U8();
+            const uint32_t count = r.U32();
+            if (!r.ok()) {
+                Log(c, "ignored: short move request");
+                return;
+            }
+            char buf[128];
+            std::snprintf(buf, sizeof buf, "move request: list %d slot %d to list %d slot %d count %u",
+                          fromList, fromSlot, toList, toSlot, count);
+            Log(c, buf);
+            return;
+        }
+        case kNpcDeal:
+        case kStorageDeal: {
+            // Logged only: the shop and storage answers come with the inventory and shop windows.
+            ByteReader r(packet);
+            r.Seek(6);
+            const uint32_t action = r.U32();
+            r.Skip(4);
+            const uint64_t item = r.U64(), count = r.U64();
+            r.Seek(6 + 56);
+            const int fromList = r.U8(), fromSlot = r.U8();
+            if (!r.ok()) {
+                Log(c, opcode == kNpcDeal ? "ignored: short shop deal" : "ignored: short storage deal");
+                return;
+            }
+            char buf[160];
+            std::snprintf(buf, sizeof buf,
+                          "%s: action %u item %" PRIu64 " count %" PRIu64 " from list %d slot %d",
+                          opcode == kNpcDeal ? "shop deal" : "storage deal", action, item, count,
+                          fromList, fromSlot);
+            Log(c, buf);
+            return;
+        }
+        case kTradeOffer: {
+            ByteReader r(packet);
+            r.Seek(6);
+            const uint32_t action = r.U32();
+            r.Seek(6 + 20);
+            const uint32_t slot = r.U32();
+            const uint64_t item = r.U64(), count = r.U64();
+            if (!r.ok()) {
+                Log(c, "ignored: short trade offer");
+                return;
+            }
+            char buf[128];
+            std::snprintf(buf, sizeof buf,
+                          "trade offer: action %u item %" PRIu64 " count %" PRIu64 " from slot %u",
+                          action, item, count, slot);
+            Log(c, buf);
+            return;
+        }
         case kRepairRequest: {
             ByteReader r(packet);
             r.Seek(6 + 12);

@@ -171,6 +171,9 @@ enum class InterfaceQuery : int {
     kServiceCashItem,     // service window: the id of the cash item it holds, 0 without one
     kServiceMode,         // service window: its mode (the manufacture union's 1 or 2)
     kSetServiceItemMask,  // service window: arg = source slot, marks that bag item as in use
+    // A put-down's hand-over to the window or the state it reads of it: arg = const
+    // SlotHandOver* (windows/slots/DragDrop.h).
+    kSlotHandOver,
 };
 
 struct InterfaceWindowOps {

@@ -363,6 +363,7 @@ void InterMAIN::RebuildQuickSlots(INTERBASE* given) {
             const int64_t count = bagItem->count;
             for (int k = 0; k < kItemOptionSlots; ++k)
                 q->options[k] = bagItem->options[k];
+            q->optionStyle = bagItem->optionStyle;
             m_quickState[i].sourceSlot = r.sourceSlot;
             m_quickState[i].autoUsable = RecoveryLevel(r.id, 1) || RecoveryLevel(r.id, 2) ? 1 : 0;
             q->SetListId(kBagListId);

@@ -10,6 +10,7 @@
 #include <memory>
 
 #include "ui/INTERBASE.h"
+#include "windows/slots/DropPackets.h"
 
 class InterWindow;
 class EditBox;
@@ -248,6 +249,15 @@ public:
                                      uint32_t hi);
     // The registration of a target list (null for a list no rule takes).
     static Registration RegistrationFor(int list, bool enchantCashItem);
+
+    // Putting the held object down on a slot of this grid (its held kind, its list id), on its
+    // slot 0, and into whichever service window is open (for the bag, list 1: true when the
+    // click needs nothing more). The result of the first two is ignored by every caller.
+    uint8_t Drop(int32_t heldKind, uint32_t targetList, int32_t targetSlot);
+    uint8_t DropAtFirstSlot(int32_t heldKind, uint32_t targetList);
+    bool PlaceHeldInOpenService(int32_t list);
+    // The requests the put-downs prepare for this grid's boxes.
+    DropPendingRequests dropPending;
 
     // The data model.
     GridConfirmBox questBox;

@@ -33,6 +33,8 @@ public:
     uint8_t entryKind = 0;
     uint8_t buffEntry = 0;
     ItemOption options[kItemOptionSlots];
+    // The item's option style, copied with its options (the bar's put-downs compare them).
+    int32_t optionStyle = 0;
     char setText1[kQuickTextSize] = {};
     char setText2[kQuickTextSize] = {};
     char extraText[kQuickTextSize] = {};
