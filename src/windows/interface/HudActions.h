@@ -119,7 +119,7 @@ struct HudActionLinks {
     // A nameless NPC's kind (the war stones 15121 and 15122 are challenged by it).
     std::function<int(OBJECT* npc)> npcKind;
     // Wars: a challenge by name, the faction challenge, the faction names, the lock, the force
-    // war window's part 5.
+    // war window's fifth panel.
     std::function<void(const char* name, int kind, int value)> challenge;
     std::function<bool(int side)> factionNameStored;
     std::function<bool()> factionWarLock;
