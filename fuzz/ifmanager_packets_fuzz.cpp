@@ -4,8 +4,12 @@
 // input byte picks the reader; the rest is the packet. Picks 2, 4 and 6 are the HUD's readers
 // (its gauges, notices and item notices), the notice container's coded notice commands (the
 // rest is the command text) and the draw box's draw messages; pick 8 is the notice container's
-// own server notices (player count, event times and state); pick 10 is the escape dialog's
-// answer. The HUD's pick also reads the PK-mode, look-around and play-time answers.
+// own server notices (player count, event times and state). Pick 10 is the bag list's reader of
+// the own bag (113), whose rebuild of the quick bar runs over the HUD's slot grids; the quick
+// bar's own messages (4120, 8497, the pet states, the older result 25) go through pick 2 and
+// the manager's action messages (8496, 15, 61, 121, 25) through pick 0.
+// Pick 11 is the escape dialog's answer; the HUD's pick also reads the PK-mode, look-around
+// and play-time answers.
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -24,12 +28,15 @@
 #include "windows/interface/InterExit.h"
 #include "windows/interface/InterMAIN.h"
 #include "windows/interface/InterNotice.h"
+#include "windows/items/BagList.h"
+#include "windows/slots/SlotsInstall.h"
 
 namespace {
 
 constexpr int kOwnId = 7;
 constexpr uint8_t kServerNoticePick = 8;
-constexpr uint8_t kEscapePick = 10;
+constexpr uint8_t kBagPick = 10;
+constexpr uint8_t kEscapePick = 11;
 volatile int64_t gSink;
 
 std::vector<uint8_t> Packet(uint8_t pick, uint16_t id, uint16_t opcode, int total) {
@@ -98,6 +105,29 @@ std::vector<std::vector<uint8_t>> Seeds() {
         seed.insert(seed.end(), p.begin(), p.end());
         return seed;
     };
+    // The own bag: the potion in slot 0, a stack in slot 1.
+    auto bag = Packet(kBagPick, kOwnId, 113, kBagContentsSize);
+    bag[1 + 14 + 8] = 0xD1, bag[1 + 14 + 9] = 0x07, bag[1 + 14 + 16] = 5;
+    bag[1 + 14 + 88 + 8] = 0xE9, bag[1 + 14 + 88 + 9] = 0x03, bag[1 + 14 + 88 + 16] = 1;
+    seeds.push_back(bag);
+    // The quick bar's messages: a registration, an item cool-down, the pet states, the older
+    // result on slot 1.
+    for (auto [opcode, size] : {std::pair{4120, 19}, {8497, 22}, {4181, 10}, {4177, 10},
+                                {4178, 10}, {25, 22}}) {
+        auto p = Packet(2, kOwnId, static_cast<uint16_t>(opcode), size);
+        if (opcode == 4120)
+            p[1 + 6] = 0xD1, p[1 + 7] = 0x07, p[1 + 16] = 1;
+        if (opcode == 8497)
+            p[1 + 10] = 0xD1, p[1 + 11] = 0x07;
+        if (opcode == 25)
+            p[1 + 6] = 1, p[1 + 12] = 5;
+        seeds.push_back(p);
+    }
+    for (auto [opcode, size] : {std::pair{8496, 10}, {15, 22}, {61, 18}, {121, 22}, {25, 22}}) {
+        auto p = Packet(0, kOwnId, static_cast<uint16_t>(opcode), size);
+        p[1 + 6] = 1;
+        seeds.push_back(p);
+    }
     seeds.push_back(notice(NoticeOpcode::kServerPlayers, {3}));
     seeds.push_back(notice(NoticeOpcode::kEventTimes, {5, 30}));
     seeds.push_back(notice(NoticeOpcode::kEventState, {1, 2}));
@@ -116,7 +146,10 @@ struct Manager {
         fuzzsupport::QuietWorkingFolder();
         InterfaceWorld().ownId = [] { return kOwnId; };
         HudActions().playerExists = [] { return true; };
+        // The HUD's quick bar and the bag list are slot grids.
+        InstallSlotControls();
         manager = new IFManager;
+        bag = new InterBagList(manager);
         escape = new InterEscape(manager);
         exitDialog = new InterExit(manager);
         hud = new InterMAIN(0, 0, 0, manager);
@@ -128,6 +161,7 @@ struct Manager {
     InterMAIN* hud;
     InterNotice* notice;
     InterCatcher* drawBox;
+    InterBagList* bag;
     InterEscape* escape;
 };
 
@@ -137,12 +171,18 @@ Manager& TheManager() {
 }
 
 // The HUD's, the notice container's and the draw box's readers; false for the manager's picks.
+uint16_t U16At(const uint8_t* p, int at) {
+    return static_cast<uint16_t>(p[at] | p[at + 1] << 8);
+}
+
 bool RunWindowReaders(Manager& m, uint8_t pick, uint8_t* packet, int length) {
     switch (pick) {
         case 2:
             if (length < 6)
                 return true;
             m.hud->OnMessage(1006, reinterpret_cast<intptr_t>(packet), 1);
+            if (U16At(packet, 2) == 25)
+                m.hud->OnQuickSlotResult(packet, length);
             // One notice on show at a time; the queue does not grow from run to run.
             m.hud->ShowNextNotice();
             m.hud->m_vecItemNotice.clear();
@@ -165,6 +205,11 @@ bool RunWindowReaders(Manager& m, uint8_t pick, uint8_t* packet, int length) {
             m.escape->SetStage(1, 0);
             m.escape->OnMessage(1006, reinterpret_cast<intptr_t>(packet), 1);
             m.escape->SetStage(0, 3);
+            return true;
+        case kBagPick:
+            if (length < 6)
+                return true;
+            m.bag->OnMessage(1006, reinterpret_cast<intptr_t>(packet), 1);
             return true;
         case kServerNoticePick:
             if (length < 6)

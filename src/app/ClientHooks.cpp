@@ -236,6 +236,11 @@ void ClientShellHooks::ShutdownSceneManagers() {
         EffectShellLinks().releaseEffectResources();
 }
 
+void ClientNetHooks::ClearSharedVertexBuffers() {
+    if (EffectShellLinks().returnWorldEffectResources)
+        EffectShellLinks().returnWorldEffectResources();
+}
+
 bool ClientShellHooks::MapFogColor(platform::gfx::D3DCOLOR* color) {
     const MapShellLinkSet& links = MapShellLinks();
     return links.fogColour && links.fogColour(color);

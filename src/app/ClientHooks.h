@@ -115,6 +115,8 @@ public:
     void PlayMusic(const char* path, int loops) override;
     void DeleteModelAddOnManager() override;
     void ClearModelCaches() override;  // through the model link
+    // The effect manager's hold of the effect registry, through EffectShellLinks.
+    void ClearSharedVertexBuffers() override;
     // The weather controller, through WeatherLinks.
     void EnsureWeatherController() override;
     void SetWeather(int snow) override;

@@ -47,6 +47,9 @@ struct SceneLinkSet {
     std::function<void()> releaseInterScene;  // the pre-game screens' 3D scene
     // The character list of the pre-game screens.
     std::function<int()> selectedCharacterSlot;
+    // The name the chosen slot's summary carries: known before the world's own record arrives,
+    // so the per-character files opened as the world is entered are that character's.
+    std::function<const char*()> selectedCharacterName;
     std::function<void(int)> setSelectedCharacterIndex;
     std::function<int(int slot)> slotMapNumber;
     std::function<void(int slot, int map)> setSlotMapNumber;

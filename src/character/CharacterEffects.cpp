@@ -15,7 +15,7 @@
 
 namespace {
 
-CEffectManager* g_manager = nullptr;
+CharacterEffectLink* g_manager = nullptr;
 CharacterSoundSink g_soundSink;
 int g_bannerOffset = 10;
 int32_t g_fireworkCounter = 0;
@@ -136,16 +136,16 @@ CBILLBOARD_DATA::~CBILLBOARD_DATA() {
     trails = nullptr;
 }
 
-CEffectManager* CharacterEffectManager() {
+CharacterEffectLink* CharacterEffectManager() {
     return g_manager;
 }
 
-void SetCharacterEffectManager(CEffectManager* manager) {
+void SetCharacterEffectManager(CharacterEffectLink* manager) {
     g_manager = manager;
 }
 
 FxClone CloneTemplate(FxSlot slot, int index, int sub) {
-    CEffectManager* m = CharacterEffectManager();
+    CharacterEffectLink* m = CharacterEffectManager();
     FxComposite* t = m ? m->Template(slot, index, sub) : nullptr;
     return FxClone(t ? t->Clone() : nullptr);
 }

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "core/RecyclingArray.h"
+#include "model/AniStop.h"
 #include "model/EffectFilePath.h"
 #include "platform/gfx/d3dx/D3DXMath.h"
 
@@ -234,9 +235,9 @@ const char* FxSlotName(FxSlot slot);
 enum class SpriteSet { kSet0, kMusician1, kMusician2, kMusician3, kSetB, kLightBody };
 enum class MarkerKind { kPlasma, kFortune1, kFortune2, kCaptain };
 
-class CEffectManager {
+class CharacterEffectLink {
 public:
-    virtual ~CEffectManager() = default;
+    virtual ~CharacterEffectLink() = default;
     // A template (owned by the manager) or null when the slot holds none.
     virtual FxComposite* Template(FxSlot slot, int index, int sub = 0) = 0;
     virtual SpriteTemplate* Sprite(SpriteSet set, int index) = 0;
@@ -250,13 +251,17 @@ public:
     virtual FxComposite* NewComposite() = 0;
     // Constructs an effect object; null when it cannot be made.
     virtual EffectObject* Create(const EffectCreation& creation) = 0;
-    // Ends an object made by Create early.
+    // Ends an object made by Create early; nothing for one that has already ended.
     virtual void Destroy(EffectObject* object) = 0;
+    // The play clock an animation hold sets of an object made by Create, or null (none, or the
+    // object has ended).
+    virtual AniStopListener* TimeListenerOf(EffectObject* /*object*/) { return nullptr; }
 };
 
-// seam: subsystem 10, effects (null until the effect layer installs its manager)
-CEffectManager* CharacterEffectManager();
-void SetCharacterEffectManager(CEffectManager* manager);  // not owned
+// The effect manager of the current stay in the world (the effect layer installs it while one
+// exists); null outside the world.
+CharacterEffectLink* CharacterEffectManager();
+void SetCharacterEffectManager(CharacterEffectLink* manager);  // not owned
 
 // A clone of a template slot, or null without a manager or template.
 FxClone CloneTemplate(FxSlot slot, int index, int sub = 0);
@@ -352,6 +357,7 @@ struct PinokioEffectState {
     EffectObject* m_destinationArrow = nullptr;
     EffectObject* m_petEffect = nullptr;
     EffectObject* m_meditationEffect = nullptr;
+    EffectObject* m_heldEffect = nullptr;  // its play time follows the animation hold
     // Effect sets, glows and grade effects.
     SpriteTemplate* m_effectSetSlots[kEffectSetBones] = {};
     int32_t m_effectSetKind = 0;

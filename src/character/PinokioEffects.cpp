@@ -8,6 +8,7 @@
 #include "character/CharacterEffects.h"
 #include "character/Pinokio.h"
 #include "framework/FrameClock.h"
+#include "framework/Log.h"
 #include "framework/OptionsRecord.h"
 #include "model/AddOn.h"
 #include "model/D3DModel.h"
@@ -45,7 +46,7 @@ float FrameSeconds() {
 void DestroyObject(EffectObject*& o) {
     if (!o)
         return;
-    if (CEffectManager* m = CharacterEffectManager())
+    if (CharacterEffectLink* m = CharacterEffectManager())
         m->Destroy(o);
     o = nullptr;
 }
@@ -119,7 +120,7 @@ void Pinokio::EndGradeUpAura() {
 }
 
 void Pinokio::ShowCutinEffect() {
-    if (CEffectManager* m = CharacterEffectManager()) {
+    if (CharacterEffectLink* m = CharacterEffectManager()) {
         EffectCreation c;
         c.kind = EffectKind::kCutin;
         m->Create(c);
@@ -135,7 +136,7 @@ void Pinokio::ShowCutinEffect() {
 }
 
 void Pinokio::SetManufactureEffect(int on, int movement) {
-    CEffectManager* m = CharacterEffectManager();
+    CharacterEffectLink* m = CharacterEffectManager();
     if (!on) {
         m_craftingExtraEffect.reset();
         m_craftingFlag = 0;
@@ -177,7 +178,7 @@ void Pinokio::SetManufactureEffect(int on, int movement) {
 // ---- character effects -------------------------------------------------------------------
 
 EffectObject* Pinokio::CreateEffect(int32_t effectId, OBJECT* object, int32_t slot) {
-    CEffectManager* m = CharacterEffectManager();
+    CharacterEffectLink* m = CharacterEffectManager();
     int32_t owner = -1;
     if (slot != -1)
         owner = slot;
@@ -244,7 +245,8 @@ EffectObject* Pinokio::CreateEffect(int32_t effectId, OBJECT* object, int32_t sl
         if (sound)
             PlayCharacterSound(sound, m_instance ? &m_instance->world : nullptr);
     }
-    (void)kHeldEffect;  // the animation hold takes effect 53 once the hold owns effects
+    if (effectId == kHeldEffect)
+        m_heldEffect = made;  // the animation hold keeps it on the held frame
     return made;
 }
 
@@ -253,7 +255,7 @@ EffectObject* Pinokio::CreateEffect(int32_t effectId, OBJECT* object, int32_t sl
 namespace {
 void FillSet(SpriteTemplate* (&slots)[kEffectSetBones], CBILLBOARD_DATA* records, SpriteSet set,
              bool musician) {
-    CEffectManager* m = CharacterEffectManager();
+    CharacterEffectLink* m = CharacterEffectManager();
     for (int i = 0; i < kEffectSetBones; ++i) {
         slots[i] = m ? m->Sprite(set, musician && i == 6 ? 6 : i) : nullptr;
         records[i].visible = 1;
@@ -307,12 +309,16 @@ void Pinokio::SetItemPartEffects(const int64_t parts[4], int64_t side1Costume,
     // A side costume covers what is worn beneath it.
     if ((m_warSide == 1 && side1Costume != 0) || (m_warSide == 2 && side2Costume != 0))
         return;
-    CEffectManager* m = CharacterEffectManager();
+    CharacterEffectLink* m = CharacterEffectManager();
     if (!m)
         return;
     for (int part = 0; part < 4; ++part)
-        if (parts[part] != 0)
+        if (parts[part] != 0) {
             m_itemPartEffects[part].reset(m->CreateItemPartsEffect(parts[part], part));
+            if (m_itemPartEffects[part] && IsLocal())
+                LogLine("item glow %lld part %d of %s", static_cast<long long>(parts[part]),
+                        part, m_name);
+        }
 }
 
 void Pinokio::SetItemPartEffectsFromRecord(const uint8_t* record) {
@@ -323,7 +329,11 @@ void Pinokio::SetItemPartEffectsFromRecord(const uint8_t* record) {
         std::memcpy(&v, record + at, 8);
         return v;
     };
-    const int64_t parts[4] = {item(68), item(76), item(84), item(92)};
+    // Equipment slots 0, 1, 2 and 4: the body and the three armour items (the weapon before them
+    // has no part glow).
+    const int64_t parts[4] = {item(CharacterLookRecord::kBody), item(CharacterLookRecord::kArmourA),
+                              item(CharacterLookRecord::kArmourB),
+                              item(CharacterLookRecord::kArmourC)};
     SetItemPartEffects(parts, item(120), 0);
 }
 
@@ -344,7 +354,7 @@ void Pinokio::SetWeaponFx(int64_t itemId) {
     if (found && !look.effectFile.empty()) {
         m_weaponFx.reset();
         const std::string path = EffectFilePath(look.effectFile);
-        CEffectManager* m = CharacterEffectManager();
+        CharacterEffectLink* m = CharacterEffectManager();
         if (!path.empty() && m) {
             FxClone fx(m->NewComposite());
             if (fx && fx->LoadFile(path))
@@ -428,7 +438,7 @@ void Pinokio::SetLimbTrails(bool on, bool reset) {
 void Pinokio::StartSpecialSkillEffect(int32_t skill, int subMode) {
     if (!m_instance || !m_instance->skeletonRoot)
         return;
-    CEffectManager* m = CharacterEffectManager();
+    CharacterEffectLink* m = CharacterEffectManager();
     auto gradeUp = [&](int32_t id, int variant) {
         if (!m)
             return;
@@ -617,7 +627,7 @@ void Pinokio::UpdateAttachedEffects(bool weaponParts) {
                 m_limbTrailEmitter->Draw(m_trails[i]);
         if (m_instance && m_instance->time > kOneShotTime && m_oneShotPending == 1) {
             m_oneShotPending = 0;
-            if (CEffectManager* m = CharacterEffectManager()) {
+            if (CharacterEffectLink* m = CharacterEffectManager()) {
                 EffectCreation c;
                 c.kind = EffectKind::kGradeUp;
                 c.owner = slotIndex;

@@ -41,13 +41,13 @@ int32_t ReadI32(const uint8_t* p, int at) {
 void DestroyObject(EffectObject*& o) {
     if (!o)
         return;
-    if (CEffectManager* m = CharacterEffectManager())
+    if (CharacterEffectLink* m = CharacterEffectManager())
         m->Destroy(o);
     o = nullptr;
 }
 
 EffectObject* Make(EffectKind kind, int32_t owner, int32_t id = 0, int32_t variant = 0) {
-    CEffectManager* m = CharacterEffectManager();
+    CharacterEffectLink* m = CharacterEffectManager();
     if (!m)
         return nullptr;
     EffectCreation c;
@@ -109,7 +109,7 @@ void Pinokio::RemovePetEffect() {
 }
 
 void Pinokio::CreateZoneEffects() {
-    CEffectManager* m = CharacterEffectManager();
+    CharacterEffectLink* m = CharacterEffectManager();
     if (IsLocal() && m) {
         if (!m_mapZoneEffect)
             m_mapZoneEffect = Make(EffectKind::kMapZone, slotIndex);
@@ -158,7 +158,7 @@ void Pinokio::ShowDestinationArrow() {
                                        reinterpret_cast<intptr_t>(point)) == -1)
         return;
     if (!m_destinationArrow) {
-        CEffectManager* m = CharacterEffectManager();
+        CharacterEffectLink* m = CharacterEffectManager();
         if (!m)
             return;
         EffectCreation c;
@@ -179,7 +179,7 @@ void Pinokio::HideDestinationArrow() {
 }
 
 void Pinokio::DrawOverheadMarkers() {
-    CEffectManager* m = CharacterEffectManager();
+    CharacterEffectLink* m = CharacterEffectManager();
     if (!m)
         return;
     const int32_t map = GetMapNumber();

@@ -298,6 +298,9 @@ intptr_t Pinokio::OnKeyPressed(int key) {
     m_action.target = 0xFFFF;
     m_action.skill = 0;
     m_nextAction.active = 0;
+    // The marker on the ground where the click sends the character.
+    if (!(m_hidden && m_translucent))
+        ShowDestinationArrow();
     gfx::D3DXVECTOR3 first;
     if (!PopWaypoint(first, m_action, 1)) {
         m_action.state = wasState;

@@ -15,7 +15,7 @@ constexpr int32_t kNpcClass = 46, kDoorClass = 48;
 
 EffectObject* Make(EffectKind kind, int32_t owner, int32_t target = -1, int32_t id = 0,
                    int32_t variant = 0) {
-    CEffectManager* m = CharacterEffectManager();
+    CharacterEffectLink* m = CharacterEffectManager();
     if (!m)
         return nullptr;
     EffectCreation c;
@@ -28,7 +28,7 @@ EffectObject* Make(EffectKind kind, int32_t owner, int32_t target = -1, int32_t 
 }
 
 bool Listed(int32_t id) {
-    CEffectManager* m = CharacterEffectManager();
+    CharacterEffectLink* m = CharacterEffectManager();
     return m && !m->IsMissingEffect(id);
 }
 

@@ -413,8 +413,12 @@ void Pinokio::Update() {
     D3DModel* m = ModelManager();
     const bool animated = m && m_currentAni;
     m_animEndCode = animated ? m->AdvanceAnimation(m_instance) : 0;
-    if (m_debuffHold.IsRunning())
+    if (m_debuffHold.IsRunning()) {
+        CharacterEffectLink* effects = CharacterEffectManager();
+        m_debuffHold.SetListener(effects && m_heldEffect ? effects->TimeListenerOf(m_heldEffect)
+                                                         : nullptr);
         m_debuffHold.Tick(dt);
+    }
     // The step length falls back to the walk speeds while no root travel is sampled.
     m_rootTravel = 0.0f;
     if (m_hitsPending && !m_awaitingWarp) {

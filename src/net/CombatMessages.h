@@ -48,6 +48,12 @@ struct TechniqueHitRecord {
     int32_t kind = 2;
     int32_t targetSlot = 0xFFFF;
     int32_t technique = 0;
+    // What the effects read of it: set by an effect that received the record (message 0), and
+    // the attack number, attack index and effect kind of the action.
+    uint8_t received = 0;
+    int32_t attackNumber = 0;
+    uint8_t attackIndex = 0;
+    int32_t effectKind = 0;
 };
 struct LaunchRecord {
     int32_t one = 1;
@@ -59,6 +65,7 @@ struct LaunchRecord {
 // comes with it (the receiver then shows this damage).
 struct HitDetail : LaunchRecord {
     int32_t damage = 0;
+    int32_t resultKind = 0;  // an NPC's arrow: 0 hit, 1 miss, 2 no attack
 };
 
 // The parser's pass over opcodes 10, 47, 83, 85, 137, 5646, 5653, 5664, 5909, 5969, 6434,

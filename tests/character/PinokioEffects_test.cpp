@@ -522,6 +522,24 @@ TEST_F(EffectsWorld, ASideCostumeCoversTheItemGlows) {
         EXPECT_FALSE(g);
 }
 
+// The record's glowing items are the body and the three armour items (equipment slots 0, 1, 2
+// and 4), not the weapon before them.
+TEST_F(EffectsWorld, TheRecordsGlowsComeFromTheBodyAndArmourItems) {
+    Pinokio* p = Character();
+    fx->glowingItems = {101, 102, 105};
+    RecordBuilder r("pc", 1, 1);
+    r.I64(CharacterLookRecord::kWeapon, 101)
+        .I64(CharacterLookRecord::kBody, 102)
+        .I64(CharacterLookRecord::kArmourA, 103)
+        .I64(CharacterLookRecord::kArmourB, 104)
+        .I64(CharacterLookRecord::kArmourC, 105);
+    p->SetItemPartEffectsFromRecord(r.r);
+    EXPECT_EQ(NameOf(p->m_itemPartEffects[0]), "item-part 0") << "the body";
+    EXPECT_EQ(NameOf(p->m_itemPartEffects[1]), "none");
+    EXPECT_EQ(NameOf(p->m_itemPartEffects[2]), "none");
+    EXPECT_EQ(NameOf(p->m_itemPartEffects[3]), "item-part 3") << "the fifth slot's item";
+}
+
 TEST_F(EffectsWorld, FireworksAreOneOrTwoWithOneSound) {
     static std::vector<int> rolls;
     SetEffectRandom([] {

@@ -45,6 +45,7 @@
 #include "app/Startup.h"
 #include "character/Camera.h"
 #include "character/CharacterEffects.h"
+#include "effect/CEffectManager.h"
 #include "character/PinoShowName.h"
 #include "framework/ByulhoDataMgt.h"
 #include "character/Pinokio.h"
@@ -490,7 +491,7 @@ TEST_F(CompositionRoot, NetHooksAreFilledOrNamedSeams) {
                              FILLED(C, EndImeInput),
                              FILLED(C, ClearModelCaches),
                              FILLED(C, SetSceneState),
-                             SEAM(C, ClearSharedVertexBuffers, "effects (shared vertex buffers)"),
+                             FILLED(C, ClearSharedVertexBuffers),
                              FILLED(C, MusicEnabled),
                              FILLED(C, PlayMusic),
                              FILLED(C, DeleteModelAddOnManager),
@@ -534,6 +535,7 @@ TEST_F(CompositionRoot, SceneLinksAreFilledOrNamedSeams) {
                                  MEMBER(l, showLoginNotice, nullptr),
                                  MEMBER(l, releaseInterScene, nullptr),
                                  MEMBER(l, selectedCharacterSlot, nullptr),
+                                 MEMBER(l, selectedCharacterName, nullptr),
                                  MEMBER(l, setSelectedCharacterIndex, nullptr),
                                  MEMBER(l, slotMapNumber, nullptr),
                                  MEMBER(l, setSlotMapNumber, nullptr),
@@ -545,8 +547,8 @@ TEST_F(CompositionRoot, SceneLinksAreFilledOrNamedSeams) {
                                  MEMBER(l, createMapManager, nullptr),
                                  MEMBER(l, setMapNumber, nullptr),
                                  MEMBER(l, setCurrentTerrain, "not a seam: the world finds its terrain in the object table, no pointer is kept"),
-                                 MEMBER(l, effectManagerExists, "effects"),
-                                 MEMBER(l, createEffectManager, "effects"),
+                                 MEMBER(l, effectManagerExists, nullptr),
+                                 MEMBER(l, createEffectManager, nullptr),
                                  MEMBER(l, interfaceManagerExists, nullptr),
                                  MEMBER(l, createInterfaceManager, nullptr),
                                  MEMBER(l, resetQuestSteps, "quests"),
@@ -617,6 +619,7 @@ TEST_F(CompositionRoot, ShellLinkTablesAreFilledOrNamedSeams) {
                                           MEMBER(w, ownId, nullptr),
                                           MEMBER(w, ownJob, nullptr),
                                           MEMBER(w, selectedCharacterSlot, nullptr),
+                                          MEMBER(w, selectedCharacterName, nullptr),
                                           MEMBER(w, guildColours, "guild window"),
                                           MEMBER(w, setGuildColours, "guild window"),
                                           MEMBER(w, setNativeImeMode, "text input"),
@@ -1305,15 +1308,41 @@ TEST_F(CompositionRoot, AroundTheCharacterLinksAreFilledOrNamedSeams) {
 // The shell's shutdown empties the effect registry through the effect layer's own link.
 TEST_F(CompositionRoot, TheEffectLayersShellLinkIsFilled) {
     const EffectShellLinkSet& e = EffectShellLinks();
-    CheckLinks("EffectShellLinks", {MEMBER(e, releaseEffectResources, nullptr)});
+    CheckLinks("EffectShellLinks", {MEMBER(e, releaseEffectResources, nullptr),
+                                    MEMBER(e, returnWorldEffectResources, nullptr)});
 }
 
-// The characters call the effect layer through the manager it installs; until that layer is
-// built the slot stays empty and every character effect is simply absent. The characters' own
-// skill-start link is theirs to fill.
-TEST_F(CompositionRoot, CharacterEffectManagerIsANamedSeam) {
-    EXPECT_EQ(CharacterEffectManager(), nullptr) << "filled now: move it out of the seams "
-                                                    "(subsystem 10, effects)";
+// The world entry makes the effect manager and installs it for the characters, the framework
+// and the packet parser; its deletion takes it out of all three. The parser's other effect calls
+// wait for the effect classes still to come.
+TEST_F(CompositionRoot, TheEffectManagerIsInstalledWhileItExists) {
+    EXPECT_EQ(CharacterEffectManager(), nullptr) << "no manager outside the world";
+    EXPECT_FALSE(SceneLinks().effectManagerExists());
+    SceneLinks().createEffectManager();
+    CEffectManager* m = TheEffectManager();
+    ASSERT_NE(m, nullptr);
+    EXPECT_TRUE(SceneLinks().effectManagerExists());
+    EXPECT_EQ(CharacterEffectManager(), static_cast<CharacterEffectLink*>(m));
+    EXPECT_EQ(EffectManager(), static_cast<EffectManagerLink*>(m));
+    EXPECT_TRUE(ParserLinks().effect->ManagerExists());
+    {
+        using C = ParserEffectLink;
+        CheckSlots<ParserEffectLink>("ParserEffectLink", "net/CharParserLinks.h",
+                                     *ParserLinks().effect,
+                                     {
+                                         FILLED(C, ManagerExists),
+                                         SEAM(C, NotifyGroundItem, "effects"),
+                                         SEAM(C, AttachObjectEffect, "effects"),
+                                         SEAM(C, CreateSimpleEffect, "effects"),
+                                         SEAM(C, CreateGradeUp, "effects"),
+                                         SEAM(C, CreateHitPattern, "effects"),
+                                     });
+    }
+    delete m;
+    EffectShellLinks().returnWorldEffectResources();
+    EXPECT_EQ(CharacterEffectManager(), nullptr);
+    EXPECT_EQ(EffectManager(), nullptr);
+    EXPECT_FALSE(ParserLinks().effect->ManagerExists());
 }
 
 // The combo table is the skill windows' to fill; until they are built it stays empty and no

@@ -112,7 +112,7 @@ public:
     std::vector<std::pair<int, intptr_t>> messages;
 };
 
-class RecordingEffects : public CEffectManager {
+class RecordingEffects : public CharacterEffectLink {
 public:
     RecordingEffects();
     ~RecordingEffects() override;

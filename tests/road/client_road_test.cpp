@@ -258,10 +258,15 @@ TEST_F(ClientRoad, TheEnteringScriptTakesTheFirstCharacterIntoTheWorld) {
 
 // The HUD's road: in the world the pointer rests on quick slot 3 of the bar, and the quick-slot
 // grid lays its hover colour (0x960000FF, blended over the bar) on that slot and no other. The
-// road's world picture, taken before the pointer moved there, shows what lies under it.
+// road's world picture, taken before the pointer moved there, shows what lies under it. Then
+// the quick bar: rebuilt from the demo shortcut file and the server's bag it shows the potion's
+// and the martial art's icons with the potion's count "5" in red; F2 on the selected walker
+// starts the technique, the server (the road's scenario) reports its cool-down after the attack
+// on the walker, and the slot is shaded.
 TEST_F(ClientRoad, TheHudScriptLightsTheQuickSlotUnderThePointer) {
     WriteDemo();
-    const int loginPort = StartServer({"--seed-characters"});
+    const int loginPort = StartServer({"--seed-characters", "--walker", "--walker-step-ms",
+                                       "600000", "--scenario", HUD_SCENARIO});
     ASSERT_GT(loginPort, 0) << serverOut;
     const roadrun::ScriptPlan plan = roadrun::ReadScriptPlan(HUD_INPUT);
     ASSERT_GT(plan.frames, 0);
@@ -272,9 +277,9 @@ TEST_F(ClientRoad, TheHudScriptLightsTheQuickSlotUnderThePointer) {
         stages.push_back(stage);
     }
     // The HUD's stages in order; "restart" leaves the world, so it is always the last.
-    ASSERT_GE(stages.size(), 4u);
-    EXPECT_EQ(stages[0], "world");
-    EXPECT_EQ(stages[1], "slots");
+    ASSERT_GE(stages.size(), 6u);
+    EXPECT_EQ(std::vector<std::string>(stages.begin(), stages.begin() + 4),
+              (std::vector<std::string>{"world", "slots", "quickbar", "cooldown"}));
     EXPECT_EQ(stages.back(), "restart");
     EXPECT_NE(std::find(stages.begin(), stages.end(), "options"), stages.end());
     ASSERT_EQ(RunClient(loginPort, {"CLIENT_EXIT_AFTER_FRAMES=" + std::to_string(plan.frames),
@@ -284,8 +289,19 @@ TEST_F(ClientRoad, TheHudScriptLightsTheQuickSlotUnderThePointer) {
         << "the client did not end cleanly";
     const std::string log = ReadFile(install / "client" / "log2.txt");
     SCOPED_TRACE(log);
-    for (const char* line : {"Map Loading Success : 101", "shot-world.png : 1", "shot-slots.png : 1"})
-        ASSERT_TRUE(Contains(log, line)) << "missing: " << line;
+    size_t at = 0;
+    for (const char* line : {"Map Loading Success : 101", "shot-world.png : 1", "shot-slots.png : 1",
+                             "shot-quickbar.png : 1", "quick slot skill start : 101101",
+                             "item cool time started : 101101", "shot-cooldown.png : 1"}) {
+        const size_t found = log.find(line, at);
+        ASSERT_NE(found, std::string::npos) << "missing, or out of order: " << line;
+        at = found;
+    }
+    // The bar's picture is taken once the bag has rebuilt it.
+    const size_t rebuilt = log.find("bag contents : 3 items, quick slots rebuilt");
+    ASSERT_NE(rebuilt, std::string::npos);
+    EXPECT_LT(rebuilt, log.find("shot-quickbar.png : 1"));
+    EXPECT_FALSE(Contains(log, "gave up waiting"));
     img::Image world, slots;
     img::ImageInfo info;
     ASSERT_EQ(img::DecodeFromFile((install / "shot-world.png").string(), &world, &info),
@@ -325,6 +341,65 @@ TEST_F(ClientRoad, TheHudScriptLightsTheQuickSlotUnderThePointer) {
     const uint32_t lit = slots.Pixel32(uint32_t(slotX(3) + 5), uint32_t(kSlotY + 5));
     EXPECT_GT(channel(lit, 0), channel(lit, 16) + 60) << std::hex << lit << " blue";
 
+    img::Image bar, cooling, potion, art;
+    ASSERT_EQ(img::DecodeFromFile((install / "shot-quickbar.png").string(), &bar, &info),
+              img::Status::Ok);
+    ASSERT_EQ(img::DecodeFromFile((install / "shot-cooldown.png").string(), &cooling, &info),
+              img::Status::Ok);
+    const fs::path icons = install / "datas" / "interface";
+    ASSERT_EQ(img::DecodeFromFile((icons / "ITEM" / "2001.d2s").string(), &potion),
+              img::Status::Ok);
+    ASSERT_EQ(img::DecodeFromFile((icons / "MUGONG" / "101101.d2s").string(), &art),
+              img::Status::Ok);
+    // The icons stand 1:1 on their slots (the slot's top left one row below the bar's 14):
+    // the share of sampled pixels of the upper part (the count label covers the lower right)
+    // that show the icon's colour.
+    const auto showsIcon = [&](const img::Image& shot, int k, const img::Image& icon) {
+        int n = 0, all = 0;
+        for (int y = 2; y < 18; y += 2)
+            for (int x = 2; x < 30; x += 2, ++all) {
+                const uint32_t want = icon.Pixel32(uint32_t(x), uint32_t(y));
+                const uint32_t shown = shot.Pixel32(uint32_t(slotX(k) + x), uint32_t(kSlotY + y));
+                bool ok = true;
+                for (int shift : {0, 8, 16})
+                    ok = ok && std::abs(channel(shown, shift) - channel(want, shift)) <= 8;
+                n += ok;
+            }
+        return n * 100 / all;
+    };
+    EXPECT_GT(showsIcon(bar, 0, potion), 90) << "the potion on slot 0";
+    EXPECT_GT(showsIcon(bar, 1, art), 90) << "the martial art on slot 1";
+    EXPECT_LT(showsIcon(bar, 2, potion), 20) << "slot 2 holds no potion";
+    // The count label: right-aligned under the icon's top 20 rows, "5" in 0xFFFF3232.
+    const auto redPixels = [&](const img::Image& shot, int k) {
+        int n = 0;
+        for (int y = kSlotY + 18; y < kSlotY + 33; ++y)
+            for (int x = slotX(k); x < slotX(k) + 32; ++x) {
+                const uint32_t p = shot.Pixel32(uint32_t(x), uint32_t(y));
+                n += channel(p, 16) > 200 && channel(p, 8) < 110 && channel(p, 0) < 110;
+            }
+        return n;
+    };
+    EXPECT_GT(redPixels(bar, 0), 4) << "the potion's count in red";
+    EXPECT_EQ(redPixels(bar, 1), 0) << "the martial art has no count";
+    // The cool-down shade (0xB4000000) covers the slot from its left edge: under it the icon
+    // shows at 75/255 of its brightness; the potion's slot is not shaded.
+    const auto shaded = [&](int k) {
+        int n = 0, all = 0;
+        for (int y = kSlotY + 2; y < kSlotY + 18; y += 2)
+            for (int x = slotX(k) + 2; x < slotX(k) + 12; x += 2, ++all) {
+                const uint32_t before = bar.Pixel32(uint32_t(x), uint32_t(y));
+                const uint32_t after = cooling.Pixel32(uint32_t(x), uint32_t(y));
+                bool ok = true;
+                for (int shift : {0, 8, 16})
+                    ok = ok && std::abs(channel(after, shift) - channel(before, shift) * 75 / 255) <= 6;
+                n += ok;
+            }
+        return n * 100 / all;
+    };
+    EXPECT_GT(shaded(1), 90) << "slot 1 shaded while its technique cools down";
+    EXPECT_LT(shaded(0), 20) << "slot 0 not shaded";
+    EXPECT_GT(showsIcon(cooling, 0, potion), 90);
     // "options": page 0 at the saved place (100, 100) with the record's boxes checked: the
     // checked "on" box of the first row (98, 124) shows its picture, the unchecked "off" box
     // beside it (162, 124) only the page.
@@ -347,7 +422,7 @@ TEST_F(ClientRoad, TheHudScriptLightsTheQuickSlotUnderThePointer) {
     EXPECT_EQ(file[1], '\x00');
     EXPECT_EQ(file[2 + 4], '\x01') << "nViewDistance 1";
     // "restart": the countdown once per second, one 86, the server's 87, character select.
-    size_t at = 0;
+    at = 0;
     for (const char* line : {"Options confirmed : view distance 1", "Restart box shown",
                              "Restart countdown : 5", "Restart countdown : 4",
                              "Restart countdown : 3", "Restart countdown : 2",

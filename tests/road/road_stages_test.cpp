@@ -115,18 +115,29 @@ TEST_F(Road, FromTheLoginScreenIntoTheWorldAndAFewStepsOnIt) {
     EXPECT_NE(walkShot, std::string::npos) << "the walk picture after the walker's state";
     EXPECT_LT(walkShot, Find(log, "shot-looks.png : 1"));
     EXPECT_EQ(Find(log, "Disconnect dialog"), std::string::npos);
-    // The effect registry: select fills it once as it opens, before its stage is shown, and
-    // holds it while it is shown; it is emptied once, after its last holder let go (select, as
-    // it closes for the game) and before the client ends.
+    // The effect registry: select fills it as it opens, before its stage is shown, and holds it
+    // while it is shown; it is emptied after its last holder let go (select, as it closes for the
+    // game) and before the game loads. The world's effect manager fills it again as the world
+    // is entered, once, and gives it back only after the manager itself has gone.
     const char* kFill = "FX::CFXResource::GetInstance().InitializeResource();";
     const char* kRelease = "FX::CFXResource::GetInstance().ReleaseResources();";
-    EXPECT_EQ(Count(log, kFill), 1);
-    EXPECT_EQ(Count(log, kRelease), 1);
+    EXPECT_EQ(Count(log, kFill), 2);
+    EXPECT_EQ(Count(log, kRelease), 2);
     const size_t fill = Find(log, kFill), release = Find(log, kRelease);
     EXPECT_LT(fill, Find(log, "shot-select.png : 1")) << "filled before the select stage";
     EXPECT_GT(release, Find(log, "select motion played : slot 0"))
         << "no release while select is shown";
     EXPECT_LT(release, Find(log, "Load Start")) << "select closed before the game loads";
+    EXPECT_EQ(Count(log, "create EffectManager"), 1);
+    const size_t worldFill = Find(log, kFill, release);
+    EXPECT_LT(worldFill, Find(log, "create EffectManager"));
+    EXPECT_LT(Find(log, "create EffectManager"),
+              Find(log, "EffectManager holds the FX registry : 1 holder(s)"));
+    const size_t managerGone = Find(log, "EffectManager released");
+    ASSERT_NE(managerGone, std::string::npos);
+    EXPECT_GT(Find(log, kRelease, release + 1), managerGone) << "the registry after the manager";
+    EXPECT_GT(Find(log, "FX registry returned by the effect manager", managerGone),
+              managerGone);
 
     // The server's side: the game login, the world entry (214, 100, 6), the client's ready
     // notice 224, then the move requests of the walk.
@@ -196,6 +207,24 @@ TEST_F(Road, FromTheLoginScreenIntoTheWorldAndAFewStepsOnIt) {
     EXPECT_EQ(glowPixels(select, 540, 120, 200, 380), 0) << "no glow in the empty slot";
     EXPECT_EQ(glowPixels(login, 0, 0, login.width, login.height), 0) << "no glow at login";
     EXPECT_EQ(Count(log, "select item effect 10300001 part 0 of Hero"), 1);
+    // The walk's click on the ground leaves the destination marker where it sent the character:
+    // the decal's flat magenta (a hue nothing else in the demo has) added to the ground round
+    // the character's feet, and none of it before the first click.
+    auto markerPixels = [](const img::Image& frame) {
+        int n = 0;
+        for (uint32_t y = 250; y < 500; ++y)
+            for (uint32_t x = 200; x < 700; ++x) {
+                const uint32_t c = frame.Pixel32(x, y);
+                n += ((c >> 16) & 0xFF) >= 240 && (c & 0xFF) >= 240 && ((c >> 8) & 0xFF) <= 200;
+            }
+        return n;
+    };
+    EXPECT_GT(markerPixels(walk), 500) << "the marker at the clicked point";
+    EXPECT_EQ(markerPixels(world), 0) << "no marker before the first click";
+    // In the world the coat glows on the own character too: the same green in the middle of
+    // the picture, where the character stands, once the world's effect manager gave the glow.
+    EXPECT_GE(Count(log, "item glow 10300001 part 0 of Hero"), 1);
+    EXPECT_GT(glowPixels(world, 400, 250, 224, 230), 400) << "the glow on the own character";
     EXPECT_GE(Count(log, "select item effect drawn : slot 0"), 1);
     for (const img::Image* frame : {&world, &walk}) {
         const uint32_t sky = frame->Pixel32(512, 2);  // above the hills: the clear colour

@@ -61,6 +61,55 @@ std::vector<DemoEffectScript> DemoEffectScripts() {
         .AddWords("DESTBLEND", {"D3DBLEND_ONE"})
         .AddWords("TEXTURE", {"..\\datas\\effect\\spark.dxt"});
     out.push_back({"datas/EFFECT/spark_particle.fx", sparks});
+    // The five firework launchers: a rising shot and the burst it ends in, each in its own
+    // colour.
+    const float hues[5][3] = {
+        {1, 0.3f, 0.2f}, {1, 0.8f, 0.2f}, {0.3f, 1, 0.4f}, {0.3f, 0.6f, 1}, {0.9f, 0.4f, 1}};
+    for (int i = 0; i < 5; ++i) {
+        const float* h = hues[i];
+        FxScriptFields shot;
+        shot.header = "PARTICLE:";
+        shot.AddWords("NAME", {"firework shot " + std::to_string(i)})
+            .Add("TICKSPERFRAME", {160})
+            .Add("FRAMESPEED", {30})
+            .Add("LASTFRAME", {30})
+            .Add("LIFE", {800})
+            .Add("ENDTIME", {1600})
+            .Add("SIZE", {0.5f})
+            .Add("GRAVITY", {-1})
+            .Add("EMITRATE", {20, 30})
+            .Add("EMITPOS", {-0.05f, 0, -0.05f, 0.05f, 0, 0.05f})
+            .Add("SPAWNDIR", {-0.1f, 6, -0.1f, 0.1f, 8, 0.1f})
+            .AddWords("TAIL", {"TRUE"})
+            .AddWords("LOOP", {"FALSE"})
+            .Add("ADDCOLOR", {0, h[0], h[1], h[2], 1})
+            .Add("ADDCOLOR", {800, h[0], h[1], h[2], 0})
+            .AddWords("SRCBLEND", {"D3DBLEND_ONE"})
+            .AddWords("DESTBLEND", {"D3DBLEND_ONE"})
+            .AddWords("TEXTURE", {"..\\datas\\effect\\spark.dxt"});
+        out.push_back({"datas/EFFECT/PocSho" + std::to_string(i) + "_part.fx", shot});
+        FxScriptFields burst;
+        burst.header = "PARTICLE:";
+        burst.AddWords("NAME", {"firework burst " + std::to_string(i)})
+            .Add("TICKSPERFRAME", {160})
+            .Add("FRAMESPEED", {30})
+            .Add("LASTFRAME", {30})
+            .Add("LIFE", {1600})
+            .Add("ENDTIME", {800})
+            .Add("SIZE", {0.9f})
+            .Add("GRAVITY", {-0.5f})
+            .Add("EMITRATE", {150, 200})
+            .Add("EMITPOS", {0, 0, 0, 0, 0, 0})
+            .Add("SPAWNDIR", {-4, -4, -4, 4, 4, 4})
+            .AddWords("TAIL", {"FALSE"})
+            .AddWords("LOOP", {"FALSE"})
+            .Add("ADDCOLOR", {0, h[0], h[1], h[2], 1})
+            .Add("ADDCOLOR", {1600, h[0], h[1], h[2], 0})
+            .AddWords("SRCBLEND", {"D3DBLEND_ONE"})
+            .AddWords("DESTBLEND", {"D3DBLEND_ONE"})
+            .AddWords("TEXTURE", {"..\\datas\\effect\\spark.dxt"});
+        out.push_back({"datas/EFFECT/PocBom" + std::to_string(i) + "_part.fx", burst});
+    }
     return out;
 }
 
@@ -107,7 +156,46 @@ FxmFields DemoGlowComposite() {
 }
 
 std::vector<FxIndexSection> DemoFxIndex() {
-    return {{"<item_parts_effect>", {{kDemoGlowItem, "CLOTHES", "coat_glow.fxm"}}}};
+    return {{"<item_parts_effect>", {{kDemoGlowItem, "CLOTHES", "coat_glow.fxm"}}},
+            // The weapon trail and the first war-merit aura by number, beside the manager's own
+            // copies.
+            {"<mugong_trail_sword>", {{1, "", "StripSwordTrail_common.fx"}}},
+            {"<upgrade_and_item_ase>", {{1, "", "AuraBlueMH3rd.AMD"}}}};
+}
+
+asefile::Scene DemoAuraModel() {
+    // A flat square round the character's middle, facing the viewer (the renderer turns it to
+    // the camera): an aura of half-size 5 with a hole of half-size 3 where the body stands.
+    asefile::Node n;
+    n.name = "Aura01";
+    // In the file's x-z plane, which the reader turns upright.
+    n.vertices = {{-5, 0, -5}, {5, 0, -5}, {5, 0, 5}, {-5, 0, 5},
+                  {-3, 0, -3}, {3, 0, -3}, {3, 0, 3}, {-3, 0, 3}};
+    for (int s = 0; s < 4; ++s) {
+        const int o0 = s, o1 = (s + 1) % 4, i0 = 4 + s, i1 = 4 + (s + 1) % 4;
+        n.faces.push_back({o0, o1, i1, 0, false});
+        n.faces.push_back({o0, i1, i0, 0, false});
+    }
+    asefile::Scene scene;
+    scene.nodes = {n};
+    return scene;
+}
+
+std::vector<DemoComposite> DemoManagerComposites() {
+    // The light-foot leaves and the soul orbs: one ring model each, the leaves at the feet.
+    FxmFields leaf;
+    leaf.followBone = "Bip01 Footsteps";
+    FxmObjectFields ring;
+    ring.mesh = true;
+    ring.file = "..\\datas\\EFFECT\\amd\\glow_ring.amd";
+    ring.followBone = "NONE";
+    ring.blend = "ADDBLEND";
+    ring.useZBuffer = "false";
+    leaf.objects = {ring};
+    FxmFields soul;
+    soul.followBone = "Bip01 Spine";
+    soul.objects = {ring};
+    return {{"datas/FX/leaf.fxm", leaf}, {"datas/FX/soulstone.fxm", soul}};
 }
 
 namespace {
@@ -125,12 +213,12 @@ bool WriteText(const fs::path& path, const std::string& text, std::string* error
     return true;
 }
 
-bool WriteGlowTexture(const fs::path& path, std::string* error) {
+bool WriteFlatTexture(const fs::path& path, const uint8_t (&rgb)[3], std::string* error) {
     namespace img = platform::gfx::image;
     img::Image picture = img::Image::Create(img::Format::A8R8G8B8, 32, 32);
     std::vector<uint8_t>& px = picture.Surface(0, 0);
     for (size_t i = 0; i + 3 < px.size(); i += 4) {
-        px[i] = kDemoGlowRgb[2], px[i + 1] = kDemoGlowRgb[1], px[i + 2] = kDemoGlowRgb[0];
+        px[i] = rgb[2], px[i + 1] = rgb[1], px[i + 2] = rgb[0];
         px[i + 3] = 255;
     }
     std::vector<uint8_t> bytes;
@@ -139,6 +227,10 @@ bool WriteGlowTexture(const fs::path& path, std::string* error) {
         return false;
     }
     return WriteText(path, std::string(bytes.begin(), bytes.end()), error);
+}
+
+bool WriteGlowTexture(const fs::path& path, std::string* error) {
+    return WriteFlatTexture(path, kDemoGlowRgb, error);
 }
 
 }  // namespace
@@ -152,6 +244,15 @@ bool WriteDemoEffects(const std::string& installDir, std::string* error) {
                    asefile::WriteAseModel(SampleEffectModel()), error) ||
         !WriteGlowTexture(root / "datas/EFFECT/coat_glow.dxt", error))
         return false;
+    for (const char* aura : {"datas/EFFECT/amd/AuraBlueMH3rd.AMD", "datas/EFFECT/amd/AuraRedMH3rd.AMD"})
+        if (!WriteText(root / aura, asefile::WriteAseModel(DemoAuraModel()), error))
+            return false;
+    for (const DemoComposite& c : DemoManagerComposites())
+        if (!WriteText(root / c.path, WriteFxmFile(c.fields), error))
+            return false;
+    for (int i = 0; i < 2; ++i)
+        if (!WriteFlatTexture(root / kDemoMarkerTextures[i], kDemoMarkerRgb, error))
+            return false;
     for (const DemoEffectScript& s : DemoEffectScripts()) {
         const fs::path path = fs::path(installDir) / s.path;
         std::error_code ec;

@@ -8,6 +8,7 @@
 
 #include "effect/FxFileWriter.h"
 #include "effect/FxScriptWriter.h"
+#include "model/AseFileWriter.h"
 
 namespace datatool {
 
@@ -30,6 +31,19 @@ constexpr uint8_t kDemoGlowRgb[3] = {0, 255, 0};
 BillboardDefinition DemoGlowBillboard();
 FxmFields DemoGlowComposite();
 std::vector<FxIndexSection> DemoFxIndex();
+
+// The effect manager's own files beside the scripts: the first war-merit aura of each side, the
+// light-foot and soul-orb composites, and the two destination-marker decals in one flat colour
+// of their own.
+asefile::Scene DemoAuraModel();
+struct DemoComposite {
+    std::string path;  // below the install folder
+    FxmFields fields;
+};
+std::vector<DemoComposite> DemoManagerComposites();
+constexpr uint8_t kDemoMarkerRgb[3] = {255, 0, 255};
+constexpr const char* kDemoMarkerTextures[2] = {"datas/EFFECT/target_01.dxt",
+                                                "datas/EFFECT/target_02.dxt"};
 
 bool WriteDemoEffects(const std::string& installDir, std::string* error);
 

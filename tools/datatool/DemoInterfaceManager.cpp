@@ -61,9 +61,9 @@ std::vector<uint8_t> DemoPositionFile() {
 std::vector<uint8_t> DemoShortcutFile(const char* name) {
     ShortcutFile file;
     file.records[0] = {0, 0, 5, 2001};     // the potion in bag slot 0, five of them
-    file.records[1] = {2, 0, 0, 101};      // the martial art's technique 101
+    file.records[1] = {2, 0, 0, 101101};   // the martial art's technique 101101
     file.records[2] = {5, 8, 0, 8100003};  // an action of the action window's command list
-    file.techniques = {{1, 101}};
+    file.techniques = {{1, 101101}};
     for (int i = 0; i < kShortcutColourCount; ++i) {
         file.dyeColours[i] = static_cast<uint16_t>(0x7C00 >> i);
         file.guildColours[i] = static_cast<uint16_t>(0x03E0 + i);

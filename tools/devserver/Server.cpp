@@ -1135,6 +1135,10 @@ void Server::SendShopSign(Connection& c, const Character& ch) {
     Log(c, "opened the shop sign \"" + ch.shop_sign + "\"");
 }
 
+namespace {
+constexpr size_t kRecordBodyAt = 76;
+}  // namespace
+
 Bytes Server::CharacterRecord(const Connection& c) const {
     Bytes rec;
     ByteWriter w(rec);
@@ -1171,6 +1175,11 @@ Bytes Server::CharacterRecord(const Connection& c) const {
     }
     w.Zeros(kCharacterRecordSize - rec.size());
     PutCharacterLook(rec, ch->class_id, ch->colour);
+    // The coat the character wears (equipment slot 0) as the record's body item: the world shows
+    // the coat and its glow as character select does.
+    const uint64_t coat = static_cast<uint64_t>(ch->equipment[0]);
+    for (int i = 0; i < 8; ++i)
+        rec[kRecordBodyAt + static_cast<size_t>(i)] = static_cast<uint8_t>(coat >> (8 * i));
     return rec;
 }
 

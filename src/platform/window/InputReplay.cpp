@@ -84,6 +84,18 @@ bool InputReplay::Parse(const std::string& script, std::string* error) {
             WindowEvent up = down;
             up.kind = WindowEvent::Kind::KeyUp;
             events = {down, up};
+        } else if (verb == "press" || verb == "release") {
+            // A key held across frames: the keyboard device is read once a frame, so a reader
+            // of its state (the game's function keys) misses a press released in the same frame.
+            std::string name;
+            words >> name;
+            const int sc = ScancodeForName(name);
+            if (sc == SC_UNKNOWN)
+                return fail("unknown key");
+            WindowEvent e = WindowEvent::Of(verb == "press" ? WindowEvent::Kind::KeyDown
+                                                            : WindowEvent::Kind::KeyUp);
+            e.scancode = sc;
+            events = {e};
         } else if (verb == "text") {
             // The text is the rest of the raw line after the verb (comments included).
             const size_t at = line.find("text");

@@ -3,6 +3,7 @@
 // within its smallest packet; a shorter one is ignored.
 #include <cstdio>
 #include <cstring>
+#include <vector>
 
 #include "framework/GameDataTables.h"
 #include "framework/GameGlobals.h"
@@ -13,9 +14,13 @@
 #include "windows/interface/PacketFields.h"
 #include "windows/interface/ServerMessages.h"
 #include "windows/interface/SharedOperations.h"
+#include "ui/NoticeChat.h"
+#include "windows/interface/InterNotice.h"
 #include "windows/items/BagList.h"
 #include "windows/slots/ItemClass.h"
 #include "windows/slots/ListCtrl.h"
+#include "windows/slots/MugongClass.h"
+#include "windows/slots/QuickClass.h"
 
 namespace {
 
@@ -35,7 +40,103 @@ const char* Text(int n) {
     return MainTextTable().GetText(static_cast<uint32_t>(n));
 }
 
+constexpr int kEventColour = 8;
+constexpr int kEventNoticeMs = 10000;
+constexpr int32_t kEventSkill = 202;      // its name and icon stand for the running event
+constexpr uint8_t kEventIconKind = 13;    // the buff list's event icon
+constexpr int kEventTextOffset = 14;
+constexpr int kEventTextMax = 255;
+
+NoticeChat* NoticeDisplays(IFManager& manager) {
+    auto* notice = dynamic_cast<InterNotice*>(manager.Window(InterfaceWindowSlot::kInterNotice));
+    return notice ? notice->chat : nullptr;
+}
+
+NoticeEntry* MakeNotice(const char* text, int16_t key, uint32_t ms) {
+    auto* e = new NoticeEntry;
+    safe_strcpy(e->text, text, sizeof e->text);
+    e->key = key;
+    e->duration = ms;
+    return e;
+}
+
+// The event's icon leads the buff list: every older one goes, the others move back one slot
+// (the last one drops off a full list); each is placed again at its new slot.
+void PutEventIcon(uint32_t ms) {
+    auto* buffs = dynamic_cast<ListCtrl*>(BuffList);
+    if (!buffs || buffs->slotCount <= 0)
+        return;
+    std::vector<SlotObject*> others;
+    for (int i = 0; i < buffs->slotCount; ++i) {
+        SlotObject* o = buffs->objects[i];
+        buffs->objects[i] = nullptr;
+        if (!o)
+            continue;
+        if (auto* q = dynamic_cast<QuickClass*>(o); q && q->entryKind == kEventIconKind)
+            delete q;
+        else
+            others.push_back(o);
+    }
+    while (!others.empty() && static_cast<int>(others.size()) >= buffs->slotCount) {
+        delete others.back();
+        others.pop_back();
+    }
+    auto* icon = new QuickClass(kEventIconKind);
+    if (SkillClass* skill = SkillClass::SkillClassFromId(kEventSkill, 0, 1)) {
+        safe_strcpy(icon->name, skill->name, sizeof icon->name);
+        icon->icon = skill->icon;
+        icon->miniIcon = skill->miniIcon;
+        delete skill;
+    }
+    icon->itemId = static_cast<uint64_t>(kEventSkill);
+    icon->SetCoolTime(ms, 1);
+    buffs->InsertSlot(icon, 0);
+    for (size_t i = 0; i < others.size(); ++i)
+        buffs->InsertSlot(others[i], static_cast<int>(i) + 1);
+}
+
 }  // namespace
+
+void IFManager::OnEventState(const uint8_t* p, int length) {
+    if (length < 10) {
+        LogLine("event state too short : %d", length);
+        return;
+    }
+    const uint32_t state = U32(p, 6);
+    switch (state) {
+        case 0:
+        case 4: AddSysMessage(2553, kEventColour); return;
+        case 1: AddSysMessage(2551, kEventColour); return;
+        case 5: AddSysMessage(2552, kEventColour); return;
+        case 2:
+            if (NoticeChat* chat = NoticeDisplays(*this))
+                chat->AddNotice(MakeNotice(Text(2550), kNoticeKeyOrdinary, kEventNoticeMs), false);
+            return;
+        case 3: {
+            if (length < kEventTextOffset) {
+                LogLine("event start too short : %d", length);
+                return;
+            }
+            const uint32_t seconds = U32(p, 10);
+            // At most a day: the milliseconds stay within the notice's and the icon's counters.
+            const uint32_t ms = (seconds < 86400u ? seconds : 86400u) * 1000u;
+            char text[kEventTextMax + 1] = {};
+            const int room = length - kEventTextOffset;
+            const int n = room < kEventTextMax ? room : kEventTextMax;
+            for (int i = 0; i < n && p[kEventTextOffset + i]; ++i)
+                text[i] = static_cast<char>(p[kEventTextOffset + i]);
+            if (NoticeChat* chat = NoticeDisplays(*this)) {
+                chat->RemoveNotice(kNoticeKeyCountdown, true);
+                chat->PushNotice(MakeNotice(text, kNoticeKeyCountdown, ms));
+            }
+            PutEventIcon(ms);
+            LogLine("event started for %u s : %s", seconds, text);
+            return;
+        }
+        default:
+            return;  // states above 5 are not events
+    }
+}
 
 bool IFManager::OnActionMessage(const uint8_t* p, int length) {
     const int id = U16(p, 0);
@@ -104,6 +205,15 @@ bool IFManager::OnActionMessage(const uint8_t* p, int length) {
             }
             return true;
         }
+        case 25:
+            if (auto* hud = dynamic_cast<InterMAIN*>(Window(InterfaceWindowSlot::kInterMAIN)))
+                hud->OnQuickSlotResult(p, length);
+            else
+                LogLine("quick slot result without the HUD");
+            return true;
+        case 5897:
+            OnEventState(p, length);
+            return true;
         case 121: {
             if (length < 22 || id != OwnId())
                 return true;

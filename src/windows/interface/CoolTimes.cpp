@@ -105,6 +105,8 @@ void InterMAIN::StartSkillCoolTime(int32_t skill, uint32_t code) {
         if (ms == 0)
             ms = static_cast<uint64_t>(GetBaseCoolSeconds(own.job)) * 1000u;
         q->SetCoolTime(ms, 1);
+        LogLine("skill cool time started : %d on quick slot %d for %llu ms", skill, i,
+                static_cast<unsigned long long>(ms));
         return;
     }
 }

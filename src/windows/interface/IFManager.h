@@ -42,6 +42,9 @@ struct InterfaceWorldLinks {
     std::function<int()> ownId;
     std::function<int()> ownJob;
     std::function<int()> selectedCharacterSlot;
+    // The name of the character in that slot of the select list: the shortcut file is read as
+    // the manager is built, before the server's own record names the character.
+    std::function<const char*()> selectedCharacterName;
     // The five guild uniform colours (read and written by the shortcut file).
     std::function<void(uint16_t* five)> guildColours;
     std::function<void(const uint16_t* five)> setGuildColours;
@@ -62,6 +65,8 @@ public:
     // The manager's own reader of a server message of length bytes (ServerMessages.cpp).
     void DispatchServerMessage(const uint8_t* packet, int length);
     // The action and notice messages (ActionMessages.cpp); false for another opcode.
+    // Message 5897, the event's state: its lines, its notice and its buff-list icon.
+    void OnEventState(const uint8_t* packet, int length);
     bool OnActionMessage(const uint8_t* packet, int length);
 
     // The window of the slot, or null (never built, or built by nobody).

@@ -341,11 +341,6 @@ InterMAIN::InterMAIN(int statusX, int statusY, uint8_t, OBJECT* newOwner,
 
     // 9., 10. Quick-slot places, their count labels and the quick-slot grid.
     PlaceQuickSlots(m_pMainBar->width);
-    for (int i = 0; i < kQuickSlotCount; ++i) {
-        m_pQuickCount[i] = MakeText(m_pMainBar, quickSlotRect[i].x, quickSlotRect[i].y + 20,
-                                    kRightAligned, 32, 12);
-        m_pQuickCount[i]->visible = 0;
-    }
     {
         HudGridLayout quick;
         quick.heldKind = 4;
@@ -356,6 +351,13 @@ InterMAIN::InterMAIN(int statusX, int statusY, uint8_t, OBJECT* newOwner,
         quick.placeCount = kQuickSlotCount;
         quick.rightMouse = true;
         QuickSlotList = MakeGrid(quick);
+    }
+    // The bar draws its controls in the order they were added: the labels come after the grid
+    // so that a count stands over the lower edge of its icon instead of under it.
+    for (int i = 0; i < kQuickSlotCount; ++i) {
+        m_pQuickCount[i] = MakeText(m_pMainBar, quickSlotRect[i].x, quickSlotRect[i].y + 20,
+                                    kRightAligned, 32, 12);
+        m_pQuickCount[i]->visible = 0;
     }
 
     // 11. The status box, kept on the screen.

@@ -172,6 +172,8 @@ public:
     void CmdRegShortcut(uint32_t idLow, uint32_t idHigh, uint8_t bagSlot, uint16_t operation,
                         uint8_t quickIndex);
     void OnShortcutRegResult(const uint8_t* packet, int length);
+    // Message 25, the older result that writes a quick slot's object directly.
+    void OnQuickSlotResult(const uint8_t* packet, int length);
     void RebuildQuickSlots(INTERBASE* object);
     void ClearQuickMarks(uint32_t idLow, uint32_t idHigh);
     void OnPetState(const uint8_t* packet, int length);

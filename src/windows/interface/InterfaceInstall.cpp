@@ -107,6 +107,10 @@ void InstallInterfaceManager() {
         const auto& slot = SceneLinks().selectedCharacterSlot;
         return slot ? slot() : 0;
     };
+    InterfaceWorld().selectedCharacterName = []() -> const char* {
+        const auto& name = SceneLinks().selectedCharacterName;
+        return name ? name() : nullptr;
+    };
 
     ImeLinks ime;
     ime.interfaceManager = []() -> OBJECT* { return g_pIFManager; };

@@ -39,6 +39,7 @@ using namespace packet_fields;
 constexpr int kRegRequest = 4119;
 constexpr int kRegResult = 4120;
 constexpr int kRegResultSize = 6 + 13;
+constexpr int kQuickResultSize = 6 + 16;  // message 25: through the 64-bit id at 14
 constexpr int kPetState = 4181;
 constexpr int kPetReset = 4177;
 constexpr int kPetGone = 4178;
@@ -483,6 +484,56 @@ void InterMAIN::ReapplyPetState() {
     for (int i = 0; i < kPetSlots; ++i)
         if (QuickClass* q = QuickAt(i))
             q->available = q->entryKind == 0 ? 1 : 0;
+}
+
+void InterMAIN::OnQuickSlotResult(const uint8_t* packet, int length) {
+    if (length < kQuickResultSize) {
+        LogLine("quick slot result too short : %d", length);
+        return;
+    }
+    if (U16(packet, 0) != OwnId())
+        return;
+    // The number counts from 1; the bar holds thirty slots.
+    const int number = static_cast<int8_t>(packet[6]);
+    if (number < 1 || number > kQuickSlotCount) {
+        LogLine("CmdRegShortcutResult slot error");
+        return;
+    }
+    const int slot = number - 1;
+    const int kind = static_cast<int8_t>(packet[10]);
+    const int source = static_cast<int8_t>(packet[11]);
+    const uint16_t count = U16(packet, 12);
+    ListCtrl* grid = QuickGrid();
+    switch (kind) {
+        case 0: {
+            if (count == 0 || count == 204)
+                return;
+            ItemClass* item = BagAt(source);
+            if (!item || !grid)
+                return;
+            auto* q = new QuickClass(0);
+            CopyFrom(*q, *item);
+            for (int k = 0; k < kItemOptionSlots; ++k)
+                q->options[k] = item->options[k];
+            q->SetListId(kBagListId);
+            m_quickState[slot].sourceSlot = static_cast<uint8_t>(source);
+            DeleteQuick(slot);
+            grid->InsertSlot(q, slot);
+            LogLine("quick slot result : item %llu from bag slot %d on quick slot %d",
+                    static_cast<unsigned long long>(item->itemId), source, slot);
+            return;
+        }
+        case 1:
+            // The skill's source is one of the martial-arts window's lists; without that window
+            // there is no object to copy and the slot keeps what it holds.
+            LogLine("quick slot result : skill on quick slot %d without the skill lists", slot);
+            return;
+        case 3:
+            DeleteQuick(slot);
+            return;
+        default:
+            return;
+    }
 }
 
 bool InterMAIN::OnQuickSlotPacket(const uint8_t* packet, int length) {

@@ -223,6 +223,13 @@ const char* OwnName() {
     const char* name = f ? f() : nullptr;
     return name ? name : "";
 }
+// The load names the file after the select list's character of the chosen slot; the own record
+// has not come yet when the manager reads it.
+const char* SelectedName() {
+    const auto& f = InterfaceWorld().selectedCharacterName;
+    const char* name = f ? f() : nullptr;
+    return name ? name : "";
+}
 int OwnSlot() {
     const auto& f = InterfaceWorld().selectedCharacterSlot;
     return f ? f() : 0;
@@ -238,15 +245,15 @@ bool WriteBytes(const char* path, const std::vector<uint8_t>& bytes) {
 
 void IFManager::LoadShortcuts() {
     using S = InterfaceWindowSlot;
-    const std::string path = ShortcutFileName(OwnName(), OwnSlot());
+    const std::string path = ShortcutFileName(SelectedName(), OwnSlot());
     ShortcutRecord* table = ShortcutTable();
     if (path.empty()) {  // a name that names no file: nothing read or deleted
         std::fill(table, table + kShortcutCount, ShortcutRecord{});
         return;
     }
     if (!FileExists(path)) {
-        const std::string older = ShortcutFileName(OwnName(), OwnSlot(), 1);
-        const std::string other = ShortcutFileName(OwnName(), OwnSlot(), 2);
+        const std::string older = ShortcutFileName(SelectedName(), OwnSlot(), 1);
+        const std::string other = ShortcutFileName(SelectedName(), OwnSlot(), 2);
         if (!older.empty() && FileExists(older))
             platform::fs::DeleteFile(older);
         else if (!other.empty() && FileExists(other))

@@ -115,11 +115,16 @@ void InterBagList::OnBagContents(const uint8_t* packet, int length) {
         grid->InsertSlot(item, i);
     }
     BagPouchState = U32(packet, 10);
-    if (InterMAIN* hud = Hud()) {
+    int held = 0;
+    for (int i = 0; i < kBagSlotTotal; ++i)
+        held += BagItem(i) != nullptr;
+    InterMAIN* hud = Hud();
+    if (hud) {
         QuickSlotRebuildFlag = 1;
         hud->RebuildQuickSlots(nullptr);
         QuickSlotRebuildFlag = 0;
     }
+    LogLine("bag contents : %d items%s", held, hud ? ", quick slots rebuilt" : "");
 }
 
 void InstallBagList() {

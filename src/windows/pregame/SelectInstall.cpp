@@ -26,6 +26,9 @@ void InstallSelectScreen() {
         const SelectValues& v = Select();
         return v.selectedSlot < kCharacterSlots ? int(v.selectedSlot) : int(v.enteringSlot);
     };
+    links.selectedCharacterName = []() -> const char* {
+        return SlotSummary(SceneLinks().selectedCharacterSlot()).Name();
+    };
     links.setSelectedCharacterIndex = [](int slot) {
         Select().selectedSlot = uint16_t(slot);
         Select().enteringSlot = uint8_t(slot);

@@ -94,9 +94,32 @@ TEST_F(InputReplayTest, WaitsAreDueWithTheirFrameUntilItIsDelivered) {
     EXPECT_TRUE(replay.Done());
 }
 
+// A key read from the keyboard's state once a frame must stay down over a frame boundary:
+// press and release come on their own frames, each as one message.
+TEST_F(InputReplayTest, APressedKeyStaysDownUntilItsReleaseFrame) {
+    pw::InputReplay replay;
+    std::string error;
+    ASSERT_TRUE(replay.Parse("1 press 59\n"
+                             "3 release 59\n",
+                             &error))
+        << error;
+    const auto keys = [&] {
+        std::vector<unsigned> out;
+        for (const pw::MSG& m : Drain())
+            if (m.message == pw::WM_KEYDOWN || m.message == pw::WM_KEYUP)
+                out.push_back(m.message);
+        return out;
+    };
+    EXPECT_EQ(replay.DeliverFrame(1, *window), 1);
+    EXPECT_EQ(keys(), (std::vector<unsigned>{pw::WM_KEYDOWN}));
+    EXPECT_EQ(replay.DeliverFrame(2, *window), 0);
+    EXPECT_EQ(replay.DeliverFrame(3, *window), 1);
+    EXPECT_EQ(keys(), (std::vector<unsigned>{pw::WM_KEYUP}));
+}
+
 TEST_F(InputReplayTest, BadLinesAreRefusedWithTheirNumber) {
     const char* bad[] = {"1 key Nowhere", "1 jump", "-1 key A", "2 click 5", "3 text",
-                         "4 wait"};
+                         "4 wait", "5 press Nowhere", "6 release"};
     for (const char* line : bad) {
         pw::InputReplay replay;
         std::string error;

@@ -118,7 +118,13 @@ TEST(DemoEffects, EachScriptLoadsIntoItsKind) {
             EXPECT_EQ(particles.endTime, number(f, "ENDTIME"));
             EXPECT_EQ(particles.events.ColorKeys().size(), count(f, "ADDCOLOR"));
             EXPECT_EQ(particles.textureName, "..\\datas\\effect\\spark.dxt");
-            EXPECT_TRUE(particles.loop);
+            auto word = [&](const std::string& keyword) {
+                for (const auto& l : f.lines)
+                    if (l.keyword == keyword)
+                        return l.values.at(0);
+                return std::string();
+            };
+            EXPECT_EQ(particles.loop, word("LOOP") == "TRUE");
         }
         EXPECT_EQ(platform::base::DebugOutputLines(), std::vector<std::string>{});
     }

@@ -63,7 +63,7 @@ TEST(DemoInterfaceManager, UserFilesReadBack) {
     EXPECT_EQ(f.records[0].id, 2001u);
     EXPECT_EQ(f.records[0].count, 5);
     EXPECT_EQ(f.records[1].kind, 2);
-    EXPECT_EQ(f.records[1].id, 101u);
+    EXPECT_EQ(f.records[1].id, 101101u);
     EXPECT_EQ(f.records[2].kind, 5);
     EXPECT_EQ(f.records[2].id, 8100003u);
     EXPECT_EQ(f.techniques.size(), 1u);

@@ -14,7 +14,9 @@
 #include "framework/CoolTime.h"
 #include "framework/GameDataTables.h"
 #include "framework/ObjectMessage.h"
+#include "ui/NoticeChat.h"
 #include "ui/TextBox.h"
+#include "windows/interface/InterNotice.h"
 #include "windows/interface/InterMAIN.h"
 #include "windows/interface/QuickSlots.h"
 #include "windows/interface/UserFiles.h"
@@ -364,6 +366,54 @@ TEST_F(QuickSlots, CtrlFSwitchesAutoUseAndItUsesTheItemEvery101Updates) {
     EXPECT_EQ(SentOf(58).size(), 1u);
 }
 
+// Message 25 writes a quick slot's object directly: slot numbers count from 1 and stop at the
+// bar's thirty; an item with count 0 or 204 leaves the slot as it is; kind 3 empties it.
+TEST_F(QuickSlots, TheOlderResultWritesTheSlotDirectly) {
+    SendBag({{0, kPotion, 5}, {1, kBigPotion, 3}});
+    Record(0, 0, 0, 5, kPotion);
+    Hud().RebuildQuickSlots(nullptr);
+    const auto send = [&](int number, int kind, int source, uint16_t count, int who = 7) {
+        PacketWriter w(static_cast<uint16_t>(who), 25, 22);
+        w.U8(6, static_cast<uint8_t>(number)).U8(10, static_cast<uint8_t>(kind));
+        w.U8(11, static_cast<uint8_t>(source)).U16(12, count);
+        w.S64(14, static_cast<int64_t>(kBigPotion));
+        Dispatch(w);
+    };
+    struct Case {
+        const char* what;
+        int number, kind, source;
+        uint16_t count;
+        int who;
+        uint64_t slot0, slot2;  // the ids the slots then hold (0: empty)
+        const char* logged;
+    } cases[] = {
+        {"number 0", 0, 0, 1, 3, 7, kPotion, 0, "CmdRegShortcutResult slot error"},
+        {"number 31, past the bar", 31, 0, 1, 3, 7, kPotion, 0, "CmdRegShortcutResult slot error"},
+        {"count 204", 3, 0, 1, 204, 7, kPotion, 0, nullptr},
+        {"count 0", 3, 0, 1, 0, 7, kPotion, 0, nullptr},
+        {"another's", 3, 0, 1, 3, 8, kPotion, 0, nullptr},
+        {"an empty bag slot", 3, 0, 9, 3, 7, kPotion, 0, nullptr},
+        {"the bag's item 1 on slot 2", 3, 0, 1, 3, 7, kPotion, kBigPotion, "quick slot result : item"},
+        {"kind 1 without the skill lists", 1, 1, 0, 1, 7, kPotion, kBigPotion, "without the skill lists"},
+        {"kind 3 empties slot 0", 1, 3, 0, 0, 7, 0, kBigPotion, nullptr},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const size_t seen = log.Lines().size();
+        send(c.number, c.kind, c.source, c.count, c.who);
+        EXPECT_EQ(Slot(0) ? Slot(0)->itemId : 0u, c.slot0);
+        EXPECT_EQ(Slot(2) ? Slot(2)->itemId : 0u, c.slot2);
+        const std::vector<std::string> lines = log.Lines();
+        bool logged = false;
+        for (size_t i = seen; i < lines.size(); ++i)
+            logged = logged || (c.logged && lines[i].find(c.logged) != std::string::npos);
+        EXPECT_EQ(logged, c.logged != nullptr);
+    }
+    ASSERT_NE(Slot(2), nullptr);
+    EXPECT_EQ(Slot(2)->entryKind, 0);
+    EXPECT_EQ(Hud().m_quickState[2].sourceSlot, 1);
+}
+
 TEST_F(QuickSlots, AnIndexOutsideTheBarIsLogged) {
     Hud().UseQuickSlot(30);
     Hud().UseQuickSlot(115);
@@ -587,7 +637,7 @@ TEST_F(CoolTimes, EveryMessageCutShortChangesNothing) {
         uint16_t id, opcode;
         int size;
     } fulls[] = {{7, 113, kBagContentsSize}, {7, 4120, 19}, {7, 8497, 22},
-                 {40014, 4181, 10},     {7, 4177, 10},    {7, 8496, 10}};
+                 {40014, 4181, 10},     {7, 4177, 10},    {7, 8496, 10}, {7, 25, 22}};
     for (const Full& f : fulls) {
         for (int cut = 0; cut < f.size; ++cut) {
             SCOPED_TRACE(std::to_string(f.opcode) + " cut at " + std::to_string(cut));
@@ -600,6 +650,8 @@ TEST_F(CoolTimes, EveryMessageCutShortChangesNothing) {
                 w.U32(6, f.opcode == 4181 ? 3 : 1);
             if (f.opcode == 8496)
                 w.U32(6, 12345);
+            if (f.opcode == 25)
+                w.U8(6, 1).U8(10, 3);  // whole, it would empty slot 0
             std::vector<uint8_t> cutBytes(w.Bytes().begin(), w.Bytes().begin() + cut);
             if (cutBytes.size() < 6)
                 continue;  // no header: the dispatcher never hands such a packet on
@@ -651,6 +703,12 @@ TEST_F(CoolTimes, ActionResultsShowTheirLines) {
         {"6337 2", 7, 6337, 18, {{14, 2}}, {}, {2917}},
         {"6337 1", 7, 6337, 18, {{14, 1}}, {}, {}},
         {"16417", 7, 16417, 6, {}, {}, {3762}},
+        {"5897 state 0", 7, 5897, 10, {{6, 0}}, {}, {2553}},
+        {"5897 state 1", 7, 5897, 10, {{6, 1}}, {}, {2551}},
+        {"5897 state 4", 7, 5897, 10, {{6, 4}}, {}, {2553}},
+        {"5897 state 5", 7, 5897, 10, {{6, 5}}, {}, {2552}},
+        {"5897 state 6", 7, 5897, 10, {{6, 6}}, {}, {}},
+        {"5897 short", 7, 5897, 9, {{6, 1}}, {}, {}},
     };
     SendBag({{0, kBigPotion, 5}});
     for (const Case& c : cases) {
@@ -673,6 +731,51 @@ TEST_F(CoolTimes, ActionResultsShowTheirLines) {
     ASSERT_EQ(lines.size(), 1u);
     EXPECT_EQ(lines[0].scratch, "1,500 gold");
     EXPECT_TRUE(Logged("CmdItemDropResult slot Error"));
+}
+
+// The event's start (5897 state 3): its text as the one countdown notice, its icon at the
+// front of the buff list with the event's time as cool-down; a second start replaces both, and
+// a text longer than 255 bytes is cut.
+TEST_F(CoolTimes, AnEventStartShowsOneNoticeAndOneIcon) {
+    manager.reset();
+    windows.Ops(S::kInterNotice).build = [](IFManager& m, WindowPositions&) -> OBJECT* {
+        return new InterNotice(&m);
+    };
+    windows.Apply();
+    Build();
+    auto* buffs = dynamic_cast<ListCtrl*>(BuffList);
+    ASSERT_NE(buffs, nullptr);
+    buffs->InsertSlot(new QuickClass(0), 0);  // a buff already shown moves back
+    const auto start = [&](uint32_t seconds, const std::string& text) {
+        PacketWriter w(7, 5897, 14 + static_cast<int>(text.size()));
+        w.U32(6, 3).U32(10, seconds);
+        std::memcpy(w.Bytes().data() + 14, text.data(), text.size());
+        Dispatch(w);
+    };
+    start(90, "Event one");
+    start(60, "Event two " + std::string(300, 'x'));
+    NoticeChat* chat = manager->WindowAs<InterNotice>(S::kInterNotice)->chat;
+    ASSERT_NE(chat, nullptr);
+    // The second notice goes on show at once; the first, which was on show, has ended.
+    ASSERT_NE(chat->entries[0], nullptr);
+    ASSERT_NE(chat->entries[1], nullptr);
+    EXPECT_EQ(chat->entries[2], nullptr) << "one countdown notice";
+    EXPECT_STREQ(chat->entries[1]->text, "Event one");
+    EXPECT_EQ(chat->entries[1]->duration, 0u);
+    const NoticeEntry& shown = *chat->entries[0];
+    EXPECT_EQ(shown.key, kNoticeKeyCountdown);
+    EXPECT_EQ(shown.duration, 60000u);
+    EXPECT_EQ(std::string(shown.text).rfind("Event two ", 0), 0u);
+    EXPECT_EQ(std::strlen(shown.text), 255u);
+    auto* icon = dynamic_cast<QuickClass*>(buffs->At(0));
+    ASSERT_NE(icon, nullptr);
+    EXPECT_EQ(icon->entryKind, 13);
+    EXPECT_EQ(icon->itemId, 202u);
+    EXPECT_EQ(icon->coolRemaining, 60000u);
+    auto* moved = dynamic_cast<QuickClass*>(buffs->At(1));
+    ASSERT_NE(moved, nullptr);
+    EXPECT_EQ(moved->entryKind, 0) << "the buff moved back one slot, one event icon only";
+    EXPECT_EQ(buffs->At(2), nullptr);
 }
 
 TEST_F(CoolTimes, ASkillUseResultStartsTheOwnCoolDown) {

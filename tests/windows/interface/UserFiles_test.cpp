@@ -153,6 +153,7 @@ protected:
         fakes::ResetFrameworkState();
         world = InterfaceWorldLinks{};
         world.ownName = [this] { return name.c_str(); };
+        world.selectedCharacterName = [this] { return name.c_str(); };
         world.selectedCharacterSlot = [] { return 2; };
         world.guildColours = [this](uint16_t* five) { std::memcpy(five, guild, sizeof guild); };
         world.setGuildColours = [this](const uint16_t* five) { std::memcpy(guild, five, sizeof guild); };
@@ -211,6 +212,16 @@ TEST_F(ShortcutFiles, LoadFixesSlotsTakesTechniquesAndSavesInTheNewFormat) {
     ASSERT_EQ(pos.size(), 240u);
     EXPECT_EQ(pos[236], 1);
     EXPECT_EQ(Bytes("TRc.cfg").size(), 8u);
+}
+
+// The manager is built as the world is entered, before the server's own record names the
+// character: the load goes by the select list's name of the chosen slot.
+TEST_F(ShortcutFiles, TheLoadGoesByTheSelectListsNameBeforeTheOwnRecord) {
+    world.ownName = [] { return ""; };
+    Put("Hero~2.scs", OldFormatFile());
+    IFManager manager;
+    EXPECT_EQ(ShortcutTable()[0].sourceSlot, 8);
+    EXPECT_NE(ShortcutTable()[0].id, 0u);
 }
 
 TEST_F(ShortcutFiles, TechniquePairsOnlyForTheThirtyQuickSlots) {

@@ -1,0 +1,116 @@
+#pragma once
+// The owner of the effect resources every character in the world shares: the sprite and strip
+// definitions characters point their effect slots at, the composite effects they clone (wings,
+// auras, flags, weapon-grade glows), the resident plasma renderer, the firework definitions and
+// the effect numbers found to have no resource. One manager per stay in the world: made and
+// loaded on entering it, deleted by the object table's destroy sweep on leaving it. It holds the
+// effect registry for its whole life and gives it back only after that sweep, when no clone of
+// a shared model is left.
+#include <cstdint>
+#include <set>
+
+#include "character/CharacterEffects.h"
+#include "effect/CSpriteEffect.h"
+#include "effect/CStripEffect.h"
+#include "framework/GameGlobals.h"
+#include "framework/OBJECT.h"
+
+class CASEModel;
+namespace platform::gfx {
+class IDirect3DDevice9;
+}
+class CFXManager;
+class CParticleEffect;
+class CPlasmaEffect;
+class CObjectInterface;
+class PlasmaMarker;
+
+constexpr int kManagerSprites = 55;
+constexpr int kManagerStrips = 5;
+constexpr int kNamedFx = 46;
+constexpr int kGradeGroups = 9;
+constexpr int kGradeEntries = 11;
+constexpr int kFireworkLaunchers = 5;
+
+// An effect object the manager made and keeps a reference to; the object table may delete it
+// first, so every use checks that its slot still holds the same object.
+template <class T>
+class ResidentHandle {
+public:
+    void Set(T* object);
+    T* Get() const;
+    void Clear() { object_ = nullptr; }
+
+private:
+    T* object_ = nullptr;
+    int32_t slot_ = -1;
+    uint64_t serial_ = 0;
+};
+
+class CEffectManager final : public OBJECT, public CharacterEffectLink, public EffectManagerLink {
+public:
+    CEffectManager();
+    ~CEffectManager() override;
+
+    // Loads everything (each file that fails leaves its member empty); always 0.
+    int Init(platform::gfx::IDirect3DDevice9* device);
+    intptr_t OnMessage(int kind, intptr_t param, intptr_t extra) override;
+
+    bool IsMissingEffect(int32_t id) override { return missing_.count(id) != 0; }
+    void AddMissingEffect(int32_t id) { missing_.insert(id); }
+    CFXManager* CloneLeafEffect();
+    CFXManager* ClonePockDokEffect(int kind);
+
+    // The characters' calls.
+    FxComposite* Template(FxSlot slot, int index, int sub = 0) override;
+    SpriteTemplate* Sprite(SpriteSet set, int index) override;
+    MarkerEffect* Marker(MarkerKind kind) override;
+    TrailEmitter* LimbTrailEmitter() override { return &strips[0]; }
+    TrailEmitter* WeaponTrailEmitter() override { return currentSwordTrail; }
+    FxComposite* CreateItemPartsEffect(int64_t itemId, int part) override;
+    FxComposite* NewComposite() override;
+    EffectObject* Create(const EffectCreation& creation) override;
+    void Destroy(EffectObject* object) override;
+    AniStopListener* TimeListenerOf(EffectObject* object) override;
+
+    // The framework's call: the bone-attached effect of a slot is the host's, which comes with
+    // the map effects.
+    void RemoveObjectEffect(int32_t /*slot*/) override {}
+
+    CPlasmaEffect* Plasma() const { return plasma_.Get(); }
+    int RegistryHolds() const { return registryHolds_; }
+
+    // The tables other code reads directly.
+    CASEModel* projectileModel = nullptr;
+    CASEModel* npcPlasmaModel = nullptr;
+    CSpriteEffect sprites[kManagerSprites];
+    CStripEffect strips[kManagerStrips];
+    CStripEffect* currentSwordTrail = nullptr;
+    CSpriteEffect dustCloud;
+    CFXManager* namedFx[kNamedFx] = {};
+    CFXManager* gradeFx[kGradeGroups][kGradeEntries] = {};
+    CFXManager* luxuryFx[2][kGradeGroups] = {};
+    CParticleEffect* fireworkShots[kFireworkLaunchers] = {};
+    CParticleEffect* fireworkBursts[kFireworkLaunchers] = {};
+
+private:
+    CFXManager* LoadNamed(const char* path, bool mesh);
+    CFXManager* Named(int order) const { return order >= 1 && order <= kNamedFx ? namedFx[order - 1] : nullptr; }
+
+    platform::gfx::IDirect3DDevice9* device_ = nullptr;
+    ResidentHandle<CPlasmaEffect> plasma_;
+    PlasmaMarker* plasmaMarker_ = nullptr;
+    std::set<int32_t> missing_;
+    std::set<int> kindsTold_;
+    int registryHolds_ = 0;
+    bool holderTold_ = false;
+};
+
+// The manager of the current stay in the world, null outside it.
+CEffectManager* TheEffectManager();
+// Makes the manager and loads it, unless one exists (the world entry's step).
+void CreateEffectManager();
+// The registry holds of managers already deleted, given back once their sweep is over (the
+// return to an earlier screen and the shutdown call it).
+void ReturnEffectRegistryHolds();
+int PendingEffectRegistryHolds();

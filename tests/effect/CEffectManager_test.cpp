@@ -1,0 +1,294 @@
+// The effect manager: its load as a recorded trace of the files it opens, the guards of a second
+// load, its clones, a fresh manager per stay in the world, the destroy sweep that deletes it and
+// its residents in any order, and the registry it gives back only after that sweep.
+#include <algorithm>
+#include <cstdio>
+
+#include "EffectKindsFixture.h"
+#include "effect/CAloneEffect.h"
+#include "effect/CAniSequence.h"
+#include "effect/CEffectManager.h"
+#include "effect/CFXManager.h"
+#include "effect/CPlasmaEffect.h"
+#include "effect/EffectResourceTables.h"
+#include "effect/FxFileWriter.h"
+#include "framework/ObjectList.h"
+#include "framework/ObjectMessage.h"
+#include "model/AseFileWriter.h"
+
+namespace {
+
+using effecttest::EffectKinds;
+namespace fs = std::filesystem;
+
+asefile::Scene Triangle() {
+    asefile::Node n;
+    n.name = "Tri";
+    n.vertices = {{-1, -1, 0}, {1, -1, 0}, {1, 1, 0}};
+    n.faces = {{0, 1, 2, 0, false}};
+    asefile::Scene s;
+    s.nodes = {n};
+    return s;
+}
+
+struct Manager : EffectKinds {
+    std::vector<std::string> trace;
+
+    void SetUp() override {
+        install = scratch.Dir() / "Install";
+        // Row 2 of the ranged billboards without its seventh frame.
+        for (int n = 1; n <= 14; ++n)
+            if (n != 7) {
+                char name[64];
+                std::snprintf(name, sizeof name, "datas/effect/Teho_%04d.dxt", n);
+                WriteTexture(name);
+            }
+        WriteTexture("datas/effect/Teho01.dxt");
+        File("datas/effect/amd/tri.amd", asefile::WriteAseModel(Triangle()));
+        // A few composites that load, each a model of its own name.
+        for (const char* name : {"K_WIND", "K_POISON", "phoenix", "00605", "SPockDok01",
+                                 "SPockDok05", "Char_FlagOrder"}) {
+            FxmFields f;
+            FxmObjectFields mesh;
+            mesh.mesh = true;
+            mesh.file = "..\\datas\\effect\\amd\\tri.amd";
+            mesh.followBone = "NONE";
+            f.objects = {mesh};
+            File(std::string("datas/FX/") + name + ".fxm", WriteFxmFile(f));
+        }
+        EffectKinds::SetUp();
+        SetEffectLoadTrace([this](const std::string& p) { trace.push_back(p); });
+    }
+    void TearDown() override {
+        SetEffectLoadTrace(nullptr);
+        BroadcastObjectMessage(ObjectMessageKind::kDumpOrDestroy, 0, kDestroyExtra);
+        ReturnEffectRegistryHolds();
+        EXPECT_EQ(TheEffectManager(), nullptr);
+        EXPECT_EQ(LiveEffectObjects(), 0);
+        EffectKinds::TearDown();
+    }
+    void File(const std::string& below, const std::string& text) {
+        fs::create_directories((install / below).parent_path());
+        std::ofstream(install / below, std::ios::binary) << text;
+    }
+    // The log of the client folder the test runs in.
+    std::vector<std::string> LogLines() const { return scratch.Lines("Install/client/test.log"); }
+    size_t At(const std::string& path) const {
+        return size_t(std::find(trace.begin(), trace.end(), path) - trace.begin());
+    }
+    static std::string FileOf(const FxComposite* fx) {
+        const auto* c = dynamic_cast<const CFXManager*>(fx);
+        return c ? c->FileName() : "";
+    }
+};
+
+TEST_F(Manager, InitLoadsEveryTableInOrderAndKeepsEachFileInItsOwnEntry) {
+    const size_t logBefore = LogLines().size();
+    auto* m = new CEffectManager;
+    EXPECT_EQ(m->layer, 0) << "no layer before Init";
+    EXPECT_EQ(m->Init(dev.device), 0);
+    EXPECT_EQ(m->layer, kEffectLayer);
+    // The order of the steps: the class-level tables, the projectile, the auras, the body
+    // effects, the dust, the leaves, the sprites, the strips, the named composites.
+    const std::vector<std::string> steps = {
+        "Teho01.dxt",
+        "..\\datas\\effect\\Ilsuchunjul_part.fx",
+        "..\\datas\\effect\\amd\\NormHit.AMD",
+        "..\\datas\\effect\\amd\\EFKW.amd",
+        "..\\datas\\effect\\amd\\FireworksYdrops128.amd",
+        "..\\datas\\effect\\amd\\Gigong_Dokabalhyun.AMD",
+        "..\\datas\\effect\\amd\\AuraBlueMH3rd.AMD",
+        "..\\datas\\effect\\amd\\wungi.AMD",
+        "..\\datas\\effect\\dustcloud_sprite.fx",
+        "..\\datas\\FX\\leaf.fxm",
+        "..\\datas\\effect\\Guang_sprite.fx",
+        "..\\datas\\effect\\WR_sprite.fx",
+        "..\\datas\\Effect\\StripSwordTrail_common.fx",
+        "..\\datas\\FX\\angelwing.fxm",
+        "..\\datas\\effect\\amd\\deathblow.AMD",
+        "..\\datas\\FX\\ASCN.fxm",
+        "..\\datas\\FX\\K_INTENSE_6.fxm",
+        "..\\datas\\FX\\K_LUXURY1.fxm",
+        "..\\datas\\FX\\SPockDok01.fxm",
+        "..\\datas\\effect\\PocSho0_part.fx",
+        "..\\datas\\effect\\PartBreath_HG.fx",
+        "..\\datas\\FX\\MOB15371_Z.fxm",
+        "..\\datas\\effect\\amd\\MNK15422.AMD",
+    };
+    for (size_t i = 0; i < steps.size(); ++i) {
+        SCOPED_TRACE(steps[i]);
+        ASSERT_LT(At(steps[i]), trace.size()) << "not loaded";
+        if (i > 0) {
+            EXPECT_LT(At(steps[i - 1]), At(steps[i]));
+        }
+    }
+    // Every group loads its wind entry before its poison entry, and keeps it after.
+    for (const char* g : {"K", "S", "B", "A", "E1", "E2", "E3", "D", "M"}) {
+        SCOPED_TRACE(g);
+        const std::string base = std::string("..\\datas\\FX\\") + g + "_";
+        EXPECT_LT(At(base + "WIND.fxm"), At(base + "POISON.fxm"));
+        EXPECT_LT(At(base + "POISON.fxm"), At(base + "SOUL.fxm"));
+    }
+    EXPECT_EQ(FileOf(m->gradeFx[0][7]), "..\\datas\\FX\\K_POISON.fxm");
+    EXPECT_EQ(FileOf(m->gradeFx[0][8]), "..\\datas\\FX\\K_WIND.fxm");
+    EXPECT_EQ(FileOf(m->Template(FxSlot::kGradeType, 0, 2)), "..\\datas\\FX\\K_WIND.fxm");
+    EXPECT_EQ(FileOf(m->Template(FxSlot::kGradeType, 0, 5)), "..\\datas\\FX\\K_POISON.fxm");
+    EXPECT_EQ(m->Template(FxSlot::kGradeType, 9, 2), nullptr) << "no tenth group";
+    // The item effect of order 14 has its own entry beside the phoenix of order 13.
+    EXPECT_EQ(FileOf(m->namedFx[12]), "..\\datas\\FX\\phoenix.fxm");
+    EXPECT_EQ(FileOf(m->namedFx[13]), "..\\datas\\FX\\00605.fxm");
+    EXPECT_EQ(FileOf(m->Template(FxSlot::kWeapon, 14)), "..\\datas\\FX\\00605.fxm");
+    EXPECT_EQ(FileOf(m->Template(FxSlot::kSideMarker, 1)), "..\\datas\\FX\\Char_FlagOrder.fxm");
+    // The missing leaves: one line of their own, no clone, every other effect there.
+    int leafLines = 0;
+    const std::vector<std::string> lines = LogLines();
+    for (size_t i = logBefore; i < lines.size(); ++i)
+        leafLines += lines[i].find("// \xEC\xB4\x88\xEC\x83\x81\xEB\xB9\x84") != std::string::npos;
+    EXPECT_EQ(leafLines, 1);
+    EXPECT_EQ(m->CloneLeafEffect(), nullptr);
+    EXPECT_EQ(m->Template(FxSlot::kLightBody, 1), nullptr);
+    EXPECT_EQ(m->WeaponTrailEmitter(), &m->strips[1]);
+    EXPECT_EQ(m->LimbTrailEmitter(), &m->strips[0]);
+    EXPECT_EQ(m->Sprite(SpriteSet::kMusician1, 6), &m->sprites[14]);
+    EXPECT_EQ(m->Sprite(SpriteSet::kSetB, 0), &m->sprites[36]);
+    EXPECT_EQ(m->Sprite(SpriteSet::kSet0, 7), nullptr);
+    // Row 2 of the billboards plays the thirteen frames it found, 0.02 s each.
+    const CAniSequence* row2 = EffectTables().sequences[1];
+    ASSERT_NE(row2, nullptr);
+    ASSERT_EQ(row2->Frames().size(), 13u);
+    for (const auto& f : row2->Frames())
+        EXPECT_FLOAT_EQ(f->duration, 0.02f);
+    EXPECT_EQ(EffectTables().sequences[0]->Frames().size(), 1u);
+    delete m;
+}
+
+TEST_F(Manager, ASecondInitReloadsAllButTheGuardedTables) {
+    auto* m = new CEffectManager;
+    m->Init(dev.device);
+    CASEModel* drop = EffectTables().fireworkDrop;
+    CASEModel* wungi = EffectTables().body[0].model;
+    ASSERT_NE(drop, nullptr);
+    trace.clear();
+    m->Init(dev.device);
+    EXPECT_EQ(At("..\\datas\\effect\\amd\\FireworksYdrops128.amd"), trace.size());
+    EXPECT_EQ(At("..\\datas\\effect\\amd\\wungi.AMD"), trace.size());
+    EXPECT_EQ(At("..\\datas\\effect\\amd\\00-penguin.AMD"), trace.size());
+    EXPECT_EQ(EffectTables().fireworkDrop, drop);
+    EXPECT_EQ(EffectTables().body[0].model, wungi);
+    for (const char* reloaded :
+         {"Teho01.dxt", "..\\datas\\effect\\amd\\NormHit.AMD", "..\\datas\\effect\\amd\\EFBWB6.amd",
+          "..\\datas\\effect\\amd\\deathblow.AMD"})
+        EXPECT_LT(At(reloaded), trace.size()) << reloaded;
+    EXPECT_EQ(m->RegistryHolds(), 2);
+    delete m;
+    // Its tables go with it: the next entry loads them again.
+    EXPECT_EQ(EffectTables().fireworkDrop, nullptr);
+    EXPECT_EQ(EffectTables().sequences[1], nullptr);
+    EXPECT_EQ(PendingEffectRegistryHolds(), 2);
+}
+
+TEST_F(Manager, PockDokClonesForKindsSixToTen) {
+    auto* m = new CEffectManager;
+    m->Init(dev.device);
+    struct Case {
+        int kind;
+        const char* file;  // null: no clone
+    };
+    const Case cases[] = {{5, nullptr},
+                          {6, "..\\datas\\FX\\SPockDok01.fxm"},
+                          {7, nullptr},  // its file is missing
+                          {10, "..\\datas\\FX\\SPockDok05.fxm"},
+                          {11, nullptr}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.kind);
+        CFXManager* clone = m->ClonePockDokEffect(c.kind);
+        EXPECT_EQ(clone != nullptr, c.file != nullptr);
+        if (clone) {
+            CFXManager* master = m->namedFx[20 + c.kind - 7];
+            EXPECT_NE(clone, master) << "a clone, not the master";
+            EXPECT_EQ(master->FileName(), c.file);
+            EXPECT_EQ(clone->ChildCount(), master->ChildCount());
+            clone->Release();
+            delete clone;
+        }
+    }
+    delete m;
+}
+
+TEST_F(Manager, EachStayInTheWorldBuildsAFreshManagerAndTheRegistryOutlivesTheSweep) {
+    ASSERT_EQ(Registry().HolderCount(), 1);  // the fixture's own hold
+    CreateEffectManager();
+    CEffectManager* first = TheEffectManager();
+    ASSERT_NE(first, nullptr);
+    EXPECT_EQ(CharacterEffectManager(), first);
+    CreateEffectManager();
+    EXPECT_EQ(TheEffectManager(), first) << "an existing manager stays";
+    EXPECT_EQ(Registry().HolderCount(), 2);
+    first->AddMissingEffect(4201);
+    EXPECT_TRUE(first->IsMissingEffect(4201));
+    EXPECT_FALSE(first->IsMissingEffect(4202));
+    // A character's clone of a shared composite outlives the manager in the sweep.
+    FxComposite* coat = first->NewComposite();
+    // The resident renderer sits after the manager in the table; an arrow and a failed effect
+    // live beside them.
+    ASSERT_NE(first->Plasma(), nullptr);
+    EXPECT_GT(first->Plasma()->slotIndex, first->slotIndex);
+    EffectCreation arrow;
+    arrow.kind = EffectKind::kArrow;
+    EffectObject* marker = first->Create(arrow);
+    ASSERT_NE(marker, nullptr);
+    EXPECT_EQ(dynamic_cast<OBJECT*>(marker)->classId, EffectClass::kArrow);
+    BroadcastObjectMessage(ObjectMessageKind::kDumpOrDestroy, 0, kDestroyExtra);
+    EXPECT_EQ(TheEffectManager(), nullptr);
+    EXPECT_EQ(CharacterEffectManager(), nullptr);
+    EXPECT_EQ(LiveEffectObjects(), 0);
+    EXPECT_EQ(Registry().HolderCount(), 2) << "given back only after the sweep";
+    coat->Release();
+    delete coat;
+    ReturnEffectRegistryHolds();
+    EXPECT_EQ(Registry().HolderCount(), 1);
+    EXPECT_TRUE(Registry().IsFilled()) << "the fixture still holds it";
+
+    CreateEffectManager();
+    CEffectManager* second = TheEffectManager();
+    ASSERT_NE(second, nullptr);
+    EXPECT_FALSE(second->IsMissingEffect(4201)) << "a fresh list";
+    EXPECT_NE(second->Plasma(), nullptr);
+}
+
+TEST_F(Manager, AResidentDeletedByTheTableIsNeverUsedAgain) {
+    CreateEffectManager();
+    CEffectManager* m = TheEffectManager();
+    ASSERT_NE(m->Marker(MarkerKind::kPlasma), nullptr);
+    EXPECT_EQ(m->Marker(MarkerKind::kCaptain), nullptr);
+    // The table deletes the renderer (a full table, or a sweep that reaches it first).
+    CPlasmaEffect* plasma = m->Plasma();
+    const int slot = plasma->slotIndex;
+    delete plasma;
+    EXPECT_EQ(m->Plasma(), nullptr);
+    EXPECT_EQ(m->Marker(MarkerKind::kPlasma), nullptr);
+    // Another object takes its slot: still not the renderer.
+    EffectCreation arrow;
+    arrow.kind = EffectKind::kArrow;
+    EffectObject* other = m->Create(arrow);
+    ASSERT_EQ(dynamic_cast<OBJECT*>(other)->slotIndex, slot);
+    EXPECT_EQ(m->Plasma(), nullptr);
+    // The animation hold sets a live standalone effect's play clock.
+    AniStopListener* clock = m->TimeListenerOf(other);
+    ASSERT_NE(clock, nullptr);
+    clock->SetTime(42);
+    EXPECT_EQ(dynamic_cast<CAloneEffect*>(other)->playTime, 42);
+    // An object the table already deleted is not deleted again.
+    delete dynamic_cast<CObjectInterface*>(other);
+    m->Destroy(other);
+    EXPECT_EQ(m->TimeListenerOf(other), nullptr);
+    // Kinds still to come give nothing, one line each.
+    const size_t before = LogLines().size();
+    EffectCreation hit;
+    hit.kind = EffectKind::kHitMark;
+    EXPECT_EQ(m->Create(hit), nullptr);
+    EXPECT_EQ(m->Create(hit), nullptr);
+    EXPECT_EQ(LogLines().size(), before + 1);
+}
+
+}  // namespace
