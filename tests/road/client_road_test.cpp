@@ -427,7 +427,7 @@ TEST_F(ClientRoad, TheHudScriptLightsTheQuickSlotUnderThePointer) {
                              "Restart countdown : 5", "Restart countdown : 4",
                              "Restart countdown : 3", "Restart countdown : 2",
                              "Restart countdown : 1", "Restart request sent",
-                             "World left for character select", "weaponClass = 1, entry 2"}) {
+                             "World left for character select", "Name = Hero, weaponClass = 1, entry 3"}) {
         const size_t found = log.find(line, at);
         ASSERT_NE(found, std::string::npos) << "missing, or out of order: " << line;
         at = found;

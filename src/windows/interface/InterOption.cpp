@@ -695,11 +695,13 @@ void InterOption::OnRestart() {
     const auto& set2401 = InterfaceWorld().isMapSet2401;
     if (RestartRefusedEntryMap(entryMap) || (set2401 && set2401(map)) || RestartRefusedMap(map)) {
         SysLine(1144);
+        LogLine("Restart refused : text 1144 (map %d, entry map %d)", map, entryMap);
         return;
     }
     const auto& mark = ExitWindow().markState;
     if (mark && mark() == 1) {
         SysLine(2099);
+        LogLine("Restart refused : text 2099 (fight mark)");
         return;
     }
     if (ShopBusy() || ResetMode())
