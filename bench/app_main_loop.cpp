@@ -96,35 +96,45 @@ void BM_UpdateAndDrawPasses(benchmark::State& state) {
     ResetDrawLayersForTests();
     ResetObjectListForTests();
 }
-BENCHMARK(BM_UpdateAndDrawPasses)->Arg(0)->Arg(kObjectListSize);
+BENCHMARK(BM_UpdateAndDrawPasses)->Arg(0)->Arg(100)->Arg(1000)->Arg(kObjectListSize);
 
-// The floor: the same update and draw messages from a bare loop over the same objects.
+// The floor: the same update and draw messages from a bare loop over the same objects, in the
+// same order: updates in table order, draws list by list (each object's layer), as the frame
+// must draw them.
 void BM_FloorBareMessageLoop(benchmark::State& state) {
     ResetObjectListForTests();
     std::vector<std::unique_ptr<Quiet>> objects;
     std::vector<OBJECT*> bases;  // called as the passes call them: through the base class
-    for (int i = 0; i < kObjectListSize; ++i) {
+    std::vector<OBJECT*> byLayer[kDrawLayerCount];
+    for (int i = 0; i < state.range(0); ++i) {
         objects.push_back(std::make_unique<Quiet>(i % 24));
         bases.push_back(objects.back().get());
+        byLayer[i % 24].push_back(objects.back().get());
     }
+    std::vector<OBJECT*> drawOrder;
+    for (const std::vector<OBJECT*>& list : byLayer)
+        drawOrder.insert(drawOrder.end(), list.begin(), list.end());
     benchmark::DoNotOptimize(bases.data());
+    benchmark::DoNotOptimize(drawOrder.data());
     for (auto _ : state) {
         for (OBJECT* o : bases)
             benchmark::DoNotOptimize(o->OnMessage(ObjectMessageKind::kUpdate, 0, 0));
-        for (OBJECT* o : bases)
+        for (OBJECT* o : drawOrder)
             benchmark::DoNotOptimize(o->OnMessage(ObjectMessageKind::kDraw, 0, 0));
         benchmark::ClobberMemory();
     }
     objects.clear();
     ResetObjectListForTests();
 }
-BENCHMARK(BM_FloorBareMessageLoop);
+BENCHMARK(BM_FloorBareMessageLoop)->Arg(100)->Arg(1000)->Arg(kObjectListSize);
 
 }  // namespace
 
 int main(int argc, char** argv) {
     return bench::RunWithRatios(argc, argv,
-                                {{"BM_UpdateAndDrawPasses/10000", "BM_FloorBareMessageLoop", 1.5},
+                                {{"BM_UpdateAndDrawPasses/100", "BM_FloorBareMessageLoop/100", 1.5},
+                                 {"BM_UpdateAndDrawPasses/1000", "BM_FloorBareMessageLoop/1000", 1.5},
+                                 {"BM_UpdateAndDrawPasses/10000", "BM_FloorBareMessageLoop/10000", 1.5},
                                  {"BM_UpdateAndDrawPasses/0", "BM_UpdateAndDrawPasses/10000", 0.05},
                                  {"BM_EmptyMainLoop", "BM_MainLoopWithFullTable", 0}});
 }

@@ -197,6 +197,9 @@ void BM_ReceiveToInterfaceClassPopulated(benchmark::State& state) {
     for (CountingInterface* o : interfaces)
         delivered += o->count;
     benchmark::DoNotOptimize(delivered);
+    // Both sides make every call their names say: each packet to each of the 50 objects.
+    if (delivered != static_cast<int64_t>(state.iterations()) * TheStream().packets * 50)
+        state.SkipWithError("not every packet reached every interface object");
     table.clear();
     ResetObjectListForTests();
 }
@@ -223,8 +226,12 @@ BENCHMARK(BM_FloorMemcpyAndInflate);
 
 // The second floor of the goal's case: the first floor's copy and inflation, then every packet
 // handed to the same 50 interface objects (in the same kind of table) by a bare loop over their
-// pointers, as the receive path calls them: through the base class. What the receive path costs
-// beyond it is its own (cutting, staging, the dispatcher and the walk of the class).
+// pointers, as the receive path calls them: through the base class. Each call gets its packet's
+// own address, found as the least reader finds it (a frame's length, then within a bundle each
+// packet's), since the handlers read the packet they are given; and after each call the one
+// check any walk needs whose handlers may create and delete objects (a window closing on a
+// packet): whether the object table changed. What the receive path costs beyond it is its own
+// (marker checks, staging, the dispatcher and finding the class's members).
 void BM_FloorInflateAndBareCalls(benchmark::State& state) {
     const Stream& s = TheStream();
     ResetObjectListForTests();
@@ -243,19 +250,40 @@ void BM_FloorInflateAndBareCalls(benchmark::State& state) {
         }
     }
     benchmark::DoNotOptimize(interfaces.data());
+    const ObjectTable& objects = ObjectList();
     std::vector<uint8_t> copy(s.wire.size());
     std::vector<uint8_t> out(32768);
     int64_t packets = 0;
     for (auto _ : state) {
         std::memcpy(copy.data(), s.wire.data(), s.wire.size());
-        for (size_t i = 0; i < s.compressed.size(); ++i)
-            benchmark::DoNotOptimize(lzf_decompress(
-                s.compressed[i].data(), static_cast<unsigned>(s.compressed[i].size()), out.data(),
-                static_cast<unsigned>(s.uncompressedSizes[i] + 10)));
-        const intptr_t address = reinterpret_cast<intptr_t>(out.data());
-        for (int p = 0; p < s.packets; ++p)
-            for (OBJECT* o : interfaces)
+        const auto deliver = [&interfaces, &objects](const uint8_t* packet) {
+            const intptr_t address = reinterpret_cast<intptr_t>(packet);
+            const uint32_t changes = objects.Changes();
+            for (OBJECT* o : interfaces) {
                 o->OnMessage(ObjectMessageKind::kServerPacket, address, 0);
+                if (objects.Changes() != changes)
+                    return;  // never here: the walk's one guard, as any safe walk needs
+            }
+        };
+        size_t bundle = 0;
+        for (size_t at = 0; at + 4 <= copy.size();) {
+            const uint8_t* frame = copy.data() + at + 4;
+            const size_t length = copy[at + 2] | size_t{copy[at + 3]} << 8;
+            if (frame[2] == 192) {
+                const unsigned got = lzf_decompress(
+                    s.compressed[bundle].data(),
+                    static_cast<unsigned>(s.compressed[bundle].size()), out.data(),
+                    static_cast<unsigned>(s.uncompressedSizes[bundle] + 10));
+                for (unsigned t = 0; t + 6 <= got;) {
+                    deliver(out.data() + t);
+                    t += 6u + (out[t + 4] | unsigned{out[t + 5]} << 8);
+                }
+                ++bundle;
+            } else {
+                deliver(frame);
+            }
+            at += length + 6;
+        }
         benchmark::ClobberMemory();
         packets += s.packets;
     }
@@ -263,6 +291,9 @@ void BM_FloorInflateAndBareCalls(benchmark::State& state) {
     for (CountingInterface* o : counted)
         delivered += o->count;
     benchmark::DoNotOptimize(delivered);
+    // Both sides make every call their names say: each packet to each of the 50 objects.
+    if (delivered != static_cast<int64_t>(state.iterations()) * TheStream().packets * 50)
+        state.SkipWithError("not every packet reached every interface object");
     table.clear();
     ResetObjectListForTests();
     state.SetItemsProcessed(packets);

@@ -20,6 +20,7 @@
 #include "framework/MsgTable.h"
 #include "framework/OptionsRecord.h"
 #include "framework/QuestTable.h"
+#include "platform/base/DebugOutput.h"
 #include "platform/base/MessageBox.h"
 #include "platform/fs/FileSystem.h"
 
@@ -63,7 +64,10 @@ void Reset() {
     ResetQuitRequests();
     LogMgr::DestroyForTests();
     platform::base::ClearRecordedMessageBoxes();
-    platform::fs::InvalidateCache();
+    // The debug lines the readers wrote go with their input: kept, they would fill the ring
+    // one input at a time, and every input that keeps memory costs the fuzzer a leak scan.
+    platform::base::ClearDebugOutput();
+    // The folder listings stay: every input's file exists throughout, and a miss rereads.
 }
 
 Bytes Tagged(Kind k, Bytes file, size_t keep = 1 << 16) {

@@ -1,8 +1,8 @@
 // The tables LoadGameDataTables reads together: the item, drop, settings and set-item files.
 // The first input byte chooses the file, the rest is written as it (the others are absent) and
-// the whole start-up load runs. Each load still writes the fixed tables whole (some 25 MB of
-// zeros past a short file), so this target runs fewer inputs a second than the others; the
-// transform itself is left out of the coverage instrumentation (fuzz/coverage_ignore.txt).
+// the whole start-up load runs. Each load clears the fixed tables whole past a short file (some
+// 25 MB, whose pages the clearing gives back rather than writes); the transform itself is left
+// out of the coverage instrumentation (fuzz/coverage_ignore.txt).
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>

@@ -7,7 +7,7 @@
 // own server notices (player count, event times and state). Pick 10 is the bag list's reader of
 // the own bag (113), whose rebuild of the quick bar runs over the HUD's slot grids; the quick
 // bar's own messages (4120, 8497, the pet states, the older result 25) go through pick 2 and
-// the manager's action messages (8496, 15, 61, 121, 25) through pick 0.
+// the manager's action messages (8496, 15, 61, 121, 25, 213, 5897) through pick 0.
 // Pick 11 is the escape dialog's answer; the HUD's pick also reads the PK-mode, look-around
 // and play-time answers.
 #include <cstddef>
@@ -123,9 +123,10 @@ std::vector<std::vector<uint8_t>> Seeds() {
             p[1 + 6] = 1, p[1 + 12] = 5;
         seeds.push_back(p);
     }
-    for (auto [opcode, size] : {std::pair{8496, 10}, {15, 22}, {61, 18}, {121, 22}, {25, 22}}) {
+    for (auto [opcode, size] : {std::pair{8496, 10}, {15, 22}, {61, 18}, {121, 22}, {25, 22},
+                                {213, 14}, {5897, 40}}) {
         auto p = Packet(0, kOwnId, static_cast<uint16_t>(opcode), size);
-        p[1 + 6] = 1;
+        p[1 + 6] = opcode == 5897 ? 3 : 1;  // the event's start carries a time and a text
         seeds.push_back(p);
     }
     seeds.push_back(notice(NoticeOpcode::kServerPlayers, {3}));

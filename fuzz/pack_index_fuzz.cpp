@@ -134,7 +134,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const uint8_t mode = data[0];
     const bool second = (mode & kSecond) != 0;
     const char* name = second ? "Data.opki" : "file.ospki";
-    std::vector<uint8_t> index;
+    // The index buffer and the table live across inputs, so that the megabytes of a slot table
+    // are refilled, not faulted in anew each time (every load starts from the table's reset).
+    static std::vector<uint8_t> index;
+    static xPackTable& table = *new xPackTable;
+    index.clear();
     if ((mode & kRaw) != 0) {
         index.assign(data + 1, data + size);
     } else {
@@ -156,7 +160,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         if ((mode & kFixSize) != 0)
             Put(index, 4, static_cast<uint32_t>(index.size()));
     }
-    xPackTable table;
     if (!table.LoadIndexBytes(name, index.data(), index.size(), kPackLoadBody))
         return 0;
     std::vector<std::string> names;

@@ -66,7 +66,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     std::vector<uint8_t> file(data + 1, data + size);
 #ifdef WORLD_FUZZ_WITH_WRITER
     if (data[0] & 0x04) {
-        file = BaseGraph((data[0] & 0x08) != 0);
+        // Both layouts' graphs are written once: the writer is not what this target tests.
+        static const std::vector<uint8_t> graphs[2] = {BaseGraph(false), BaseGraph(true)};
+        file = graphs[(data[0] & 0x08) != 0 ? 1 : 0];
         for (size_t i = 1; i + 3 <= size; i += 3) {
             const size_t at = size_t(data[i] | data[i + 1] << 8);
             if (at < file.size())

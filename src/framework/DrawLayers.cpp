@@ -2,6 +2,7 @@
 
 #include <cstring>
 #include <memory>
+#include <vector>
 
 #include "framework/GameGlobals.h"
 #include "framework/OBJECT.h"
@@ -40,6 +41,27 @@ struct DrawLayerState {
     gfx::D3DXMATRIX viewProj, viewProjT, viewProjTex;
     int32_t sceneTintMode = 0;
     bool screenFade = false;
+
+    // The last whole fill, kept while the table holds the same objects under the same classes
+    // and layers: the next frame's fill then only asks the characters of layer 2 again whether
+    // they join the character pass (their answer may change from frame to frame).
+    struct Layer2Member {
+        int32_t slot;
+        bool candidate;  // asks the draw-state query each frame
+        OBJECT* object;
+    };
+    struct Placed {
+        int32_t slot;
+        int32_t layer;  // a list other than layer 2
+    };
+    bool keptValid = false;
+    uint32_t keptChanges = 0;
+    uint32_t keptLayerChanges = 0;
+    bool keptScreenFade = false;
+    bool keptQuestMovie = false;
+    int32_t keptDrawerSlot = -1;
+    std::vector<Layer2Member> keptLayer2;  // in slot order
+    std::vector<Placed> keptOthers;        // every other list entry, in slot order
 };
 
 DrawLayerState& State() {
@@ -141,18 +163,17 @@ void DrawLists(DrawMode mode) {
     }
 }
 
-void FillLists(int first, int end) {
+// One fill's walk over the occupied slots from slot `from` on, appending to the lists where
+// `ends` leaves them, and noting the placements for the next frame when `keep` is set. False
+// when the fill cannot be kept: a slot's object does not name its slot, so the table hears of
+// none of its changes.
+bool WalkFill(int first, int end, int from, OBJECT** ends[], bool keep) {
     DrawLayerState& s = State();
-    s.characterPassCount = 0;  // entries past the count are never read
-    s.mapObjectDrawer = nullptr;
-    // Each list's end is kept here while the walk runs, written back at the end.
-    OBJECT** ends[kDrawLayerCount];
-    for (int layer = 0; layer < kDrawLayerCount; ++layer)
-        ends[layer] = s.lists[layer].entries.get();
     const ObjectTable& table = ObjectList();
+    bool keepable = true;
     // The layers and classes come from the table's copies: only the objects that join the
     // character pass are read here.
-    for (OccupiedSlotWalk walk(table); !walk.Done(); walk.Next()) {
+    for (OccupiedSlotWalk walk(table, from); !walk.Done(); walk.Next()) {
         const int slot = walk.Slot();
         OBJECT* o = table.At(slot);
         int32_t layer = table.FiledLayer(slot);
@@ -160,6 +181,7 @@ void FillLists(int first, int end) {
         if (layer == ObjectTable::kReadObject) {
             layer = o->layer;
             cls = o->classId;
+            keepable = false;
         }
         if (layer < first || layer >= end)
             continue;
@@ -170,22 +192,125 @@ void FillLists(int first, int end) {
             continue;  // the quest movie draws its own actors
         if (cls == ObjectClassId::kMapObjectManager) {
             s.mapObjectDrawer = o;
+            s.keptDrawerSlot = slot;
             continue;
         }
         if (s.screenFade && HidesDuringFade(layer))
             continue;
-        if (layer == kCharacterLayer && IsCharacterPassClass(cls) &&
-            s.characterPassCount < kCharacterPassCapacity) {
-            // The handler may change the object and the table; the walk follows the table.
-            if (o->OnMessage(kDrawStateQueryKind, 0, 0) <= 1) {
-                s.characterPass[s.characterPassCount++] = o;
-                continue;
+        if (layer == kCharacterLayer) {
+            const bool candidate = IsCharacterPassClass(cls);
+            if (keep)
+                s.keptLayer2.push_back({slot, candidate, o});
+            if (candidate && s.characterPassCount < kCharacterPassCapacity) {
+                // The handler may change the object and the table; the walk follows the table.
+                if (o->OnMessage(kDrawStateQueryKind, 0, 0) <= 1) {
+                    s.characterPass[s.characterPassCount++] = o;
+                    continue;
+                }
             }
+        } else if (keep) {
+            s.keptOthers.push_back({slot, layer});
         }
         *ends[layer]++ = o;
     }
+    return keepable;
+}
+
+void ForgetKeptFill() {
+    DrawLayerState& s = State();
+    s.keptValid = false;
+    s.keptLayer2.clear();
+    s.keptOthers.clear();
+}
+
+void FillLists(int first, int end) {
+    DrawLayerState& s = State();
+    s.characterPassCount = 0;  // entries past the count are never read
+    s.mapObjectDrawer = nullptr;
+    s.keptDrawerSlot = -1;
+    // Only the whole fill of a frame is kept; a partial rebuild forgets it.
+    const bool keep = first == 0 && end == kDrawLayerCount;
+    ForgetKeptFill();
+    const ObjectTable& table = ObjectList();
+    const uint32_t changes = table.Changes();
+    const uint32_t layerChanges = table.LayerChanges();
+    const bool questMovie = QuestMoviePlaying();
+    // Each list's end is kept here while the walk runs, written back at the end.
+    OBJECT** ends[kDrawLayerCount];
+    for (int layer = 0; layer < kDrawLayerCount; ++layer)
+        ends[layer] = s.lists[layer].entries.get();
+    const bool keepable = WalkFill(first, end, 0, ends, keep);
     for (int layer = 0; layer < kDrawLayerCount; ++layer)
         s.lists[layer].count = static_cast<size_t>(ends[layer] - s.lists[layer].entries.get());
+    // A fill during which a handler changed the table is not what a walk of the table as it
+    // now stands would give: the next frame walks again.
+    if (keep && keepable && table.Changes() == changes && table.LayerChanges() == layerChanges &&
+        QuestMoviePlaying() == questMovie) {
+        s.keptValid = true;
+        s.keptChanges = changes;
+        s.keptLayerChanges = layerChanges;
+        s.keptScreenFade = s.screenFade;
+        s.keptQuestMovie = questMovie;
+    } else {
+        ForgetKeptFill();
+    }
+}
+
+bool KeptFillStillHolds() {
+    const DrawLayerState& s = State();
+    const ObjectTable& table = ObjectList();
+    return s.keptValid && table.Changes() == s.keptChanges &&
+           table.LayerChanges() == s.keptLayerChanges && s.screenFade == s.keptScreenFade &&
+           QuestMoviePlaying() == s.keptQuestMovie;
+}
+
+// The whole fill of a frame: the kept one while nothing it was made of has changed since, its
+// character-pass queries asked again in slot order; otherwise a new walk.
+void FillFrameLists() {
+    DrawLayerState& s = State();
+    if (!KeptFillStillHolds()) {
+        FillLists(0, kDrawLayerCount);
+        return;
+    }
+    s.characterPassCount = 0;
+    DrawList& list = s.lists[kCharacterLayer];
+    OBJECT** end = list.entries.get();
+    for (const DrawLayerState::Layer2Member& m : s.keptLayer2) {
+        if (m.candidate && s.characterPassCount < kCharacterPassCapacity) {
+            const bool joins = m.object->OnMessage(kDrawStateQueryKind, 0, 0) <= 1;
+            if (joins)
+                s.characterPass[s.characterPassCount++] = m.object;
+            else
+                *end++ = m.object;
+            if (!KeptFillStillHolds()) {
+                // The query changed the table: what lies before this slot stays as placed,
+                // what lies after it is walked as a new fill would walk it.
+                OBJECT** ends[kDrawLayerCount];
+                for (int layer = 0; layer < kDrawLayerCount; ++layer)
+                    ends[layer] = s.lists[layer].entries.get();
+                ends[kCharacterLayer] = end;
+                for (const DrawLayerState::Placed& p : s.keptOthers) {
+                    if (p.slot > m.slot)
+                        break;
+                    ++ends[p.layer];
+                }
+                if (s.keptDrawerSlot > m.slot) {
+                    s.mapObjectDrawer = nullptr;
+                    s.keptDrawerSlot = -1;
+                }
+                const int after = m.slot + 1;
+                ForgetKeptFill();
+                WalkFill(0, kDrawLayerCount, after, ends, false);
+                for (int layer = 0; layer < kDrawLayerCount; ++layer)
+                    s.lists[layer].count =
+                        static_cast<size_t>(ends[layer] - s.lists[layer].entries.get());
+                return;
+            }
+            continue;
+        }
+        *end++ = m.object;
+    }
+    list.count = static_cast<size_t>(end - list.entries.get());
 }
 
 }  // namespace
@@ -236,7 +361,7 @@ void SetScreenFadeActive(bool active) {
 }
 
 void DrawObjectLayers() {
-    FillLists(0, kDrawLayerCount);
+    FillFrameLists();
     DrawLayerLists();
     if (State().meshAdvance)
         State().meshAdvance();
@@ -295,4 +420,6 @@ void ResetDrawLayersForTests() {
     s.view = s.projection = s.textureProjection = nullptr;
     s.sceneTintMode = 0;
     s.screenFade = false;
+    ForgetKeptFill();
+    s.keptDrawerSlot = -1;
 }

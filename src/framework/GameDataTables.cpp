@@ -8,6 +8,7 @@
 #include <system_error>
 #include <thread>
 #include <type_traits>
+#include <unordered_map>
 
 #include "framework/CoolTime.h"
 #include "framework/DataContract.h"
@@ -42,7 +43,7 @@ void ZeroTable(std::vector<R>& v, size_t n) {
         v.resize(n);  // value-initialised: zero, written once
         return;
     }
-    std::memset(static_cast<void*>(v.data()), 0, n * sizeof(R));
+    platform::system::ZeroBlock(v.data(), n * sizeof(R));
 }
 
 template <typename R>
@@ -168,22 +169,34 @@ uint64_t LoadLE64(const uint8_t* p) {
     return LoadLE32(p) | static_cast<uint64_t>(LoadLE32(p + 4)) << 32;
 }
 
-uint32_t ItemIndexOf(const GameDataTables& t, uint64_t id) {
-    if (id == 0)
-        return 0;
-    for (size_t i = 0; i < t.items.size(); ++i)
-        if (t.items[i].Id() == id)
-            return static_cast<uint32_t>(i);
-    return 0;
-}
-uint32_t SkillIndexOf(const GameDataTables& t, uint32_t code) {
-    if (code == 0)
-        return 0;
-    for (size_t i = 0; i < t.skills.size(); ++i)
-        if (t.skills[i].Id() == code)
-            return static_cast<uint32_t>(i);
-    return 0;
-}
+// A table's index of the first record with each id (0 for none and for id 0), made on the
+// first id asked for: the set table's records name twenty items and three hundred skills each,
+// and a scan of the item or skill table for every one of them made the load quadratic.
+template <typename Table>
+class FirstIndexById {
+public:
+    // Only the first `filled` records can hold an id; the rest are zero.
+    FirstIndexById(const Table& table, size_t filled)
+        : table_(table), filled_(std::min(filled, table.size())) {}
+    uint32_t operator()(uint64_t id) {
+        if (id == 0)
+            return 0;
+        if (!built_) {
+            for (size_t i = 0; i < filled_; ++i)
+                if (const uint64_t key = table_[i].Id())
+                    first_.emplace(key, static_cast<uint32_t>(i));  // keeps the first
+            built_ = true;
+        }
+        const auto it = first_.find(id);
+        return it == first_.end() ? 0 : it->second;
+    }
+
+private:
+    const Table& table_;
+    size_t filled_;
+    std::unordered_map<uint64_t, uint32_t> first_;
+    bool built_ = false;
+};
 
 // Reads n bytes of a table into dst, zero-filling what the file does not hold, and undoes the
 // word transform chunk by chunk right after each read, while the chunk is still in the cache.
@@ -198,35 +211,47 @@ bool LoadTransformKeepsZero() {
     return keeps;
 }
 
-void ReadTable(std::FILE* f, uint8_t* dst, size_t n) {
+// The leading bytes that may be non-zero: those the file gave (the rest of the table is zero).
+size_t ReadTable(std::FILE* f, uint8_t* dst, size_t n) {
     constexpr size_t kChunk = 256 * 1024;  // whole words, so chunks keep the words' boundaries
     size_t done = 0;
     while (done < n) {
         const size_t want = std::min(kChunk, n - done);
         const size_t got = f ? std::fread(dst + done, 1, want, f) : 0;
         if (got < want) {
-            std::memset(dst + done + got, 0, n - done - got);  // a short file: the rest is zero
+            // A short file: the rest is zero (mostly never read again, so given back: a load
+            // run again and again, as scripts/fuzz-long runs the table target, writes nothing).
+            platform::system::ZeroBlock(dst + done + got, n - done - got);
             // The part read, rounded up to whole words, is all that changes under the
             // transform when zero stays zero.
             const size_t span = LoadTransformKeepsZero()
                                     ? std::min(n - done, (got + 3) / 4 * 4)
                                     : n - done;
             GameDataWordTransform(dst + done, span, datacontract::kWordModeLoad);
-            return;
+            return done + span;  // what the transform may have made non-zero
         }
         GameDataWordTransform(dst + done, want, datacontract::kWordModeLoad);
         done += want;
     }
+    return n;
 }
 
+// The records the file reached (the ones after them are zero).
 template <typename R>
-void ReadTable(std::FILE* f, std::vector<R>& v) {
-    ReadTable(f, Bytes(v), ByteSize(v));
+size_t ReadTable(std::FILE* f, std::vector<R>& v) {
+    return (ReadTable(f, Bytes(v), ByteSize(v)) + sizeof(R) - 1) / sizeof(R);
 }
+
+// How many leading records of the item and skill tables this load filled from the file: the
+// records after them are zero, and the set table's look-ups need not read them.
+struct FilledRecords {
+    size_t items = 0, skills = 0;
+};
 
 // Every table of the item file, read in file order (each straight into its table, no copy).
 // Without a file every table is zero.
-void LoadItemFile(GameDataTables& t) {
+FilledRecords LoadItemFile(GameDataTables& t) {
+    FilledRecords filled;
     std::FILE* f = platform::fs::Open(datacontract::kItemFile, "rb");
     bool readItems = false;
     if (f) {
@@ -240,7 +265,7 @@ void LoadItemFile(GameDataTables& t) {
             PostQuitToMainThread();
         }
         if (version == datacontract::kItemTableVersion) {
-            ReadTable(f, t.items);
+            filled.items = ReadTable(f, t.items);
             std::fseek(f, static_cast<long>(kItemFileTextBytes), SEEK_CUR);
             readItems = true;
         } else if (version >= datacontract::kItemTableMinVersion) {
@@ -255,7 +280,7 @@ void LoadItemFile(GameDataTables& t) {
         ZeroTable(t.items, kItemCount);
     // A missing file reads as empty: ReadTable zero-fills each table.
     ReadTable(f, t.mugongs);
-    ReadTable(f, t.skills);
+    filled.skills = ReadTable(f, t.skills);
     ReadTable(f, t.classTitles);
     ReadTable(f, t.table64);
     ReadTable(f, t.table128);
@@ -267,6 +292,7 @@ void LoadItemFile(GameDataTables& t) {
     ReadTable(f, t.table96);
     if (f)
         std::fclose(f);
+    return filled;
 }
 
 template <typename R>
@@ -274,7 +300,7 @@ void Untransform(std::vector<R>& v) {
     GameDataWordTransform(Bytes(v), ByteSize(v), datacontract::kWordModeLoad);
 }
 
-void LoadSetItemFile(GameDataTables& t) {
+void LoadSetItemFile(GameDataTables& t, const FilledRecords& filled) {
     std::FILE* f = platform::fs::Open(datacontract::kSetItemFile, "rb");
     if (!f) {
         ShowDataErrorBox("SetItem.cfg Not found", "Warning");
@@ -309,6 +335,8 @@ void LoadSetItemFile(GameDataTables& t) {
     Untransform(t.setItemOptions);
 
     t.setItems.assign(static_cast<size_t>(count1), SetItemRecord{});
+    FirstIndexById itemIndex(t.items, filled.items);
+    FirstIndexById skillIndex(t.skills, filled.skills);
     for (int32_t r = 0; r < count1; ++r) {
         const uint8_t* p = raw.data() + static_cast<size_t>(r) * kRawSetItemRecordSize;
         SetItemRecord& s = t.setItems[static_cast<size_t>(r)];
@@ -316,14 +344,14 @@ void LoadSetItemFile(GameDataTables& t) {
         std::memcpy(s.name, p + 4, sizeof s.name);
         for (int i = 0; i < kSetPieceCount; ++i) {
             s.pieces[i].itemId = LoadLE64(p + 68 + 8 * i);
-            s.pieces[i].itemIndex = ItemIndexOf(t, s.pieces[i].itemId);
+            s.pieces[i].itemIndex = itemIndex(s.pieces[i].itemId);
         }
         for (int i = 0; i < kSetOptionCount; ++i) {
             const uint8_t* o = p + 228 + 12 * i;
             s.options[i].a = LoadLE32(o);
             s.options[i].code = LoadLE32(o + 4);
             s.options[i].value = LoadLE32(o + 8);
-            s.options[i].skillIndex = SkillIndexOf(t, s.options[i].code);
+            s.options[i].skillIndex = skillIndex(s.options[i].code);
         }
     }
 }
@@ -420,7 +448,7 @@ void LoadGameDataTables() {
     t.setItemOptions.clear();
     ResetQuestList();
 
-    LoadItemFile(t);
+    const FilledRecords filled = LoadItemFile(t);
 
     std::FILE* drops = platform::fs::Open(datacontract::kDropFile, "rb");
     ReadTable(drops, t.drops);
@@ -437,7 +465,7 @@ void LoadGameDataTables() {
         std::fclose(f);
     }
 
-    LoadSetItemFile(t);
+    LoadSetItemFile(t, filled);
     LoadCoolTimeTable();
 }
 

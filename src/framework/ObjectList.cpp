@@ -257,8 +257,10 @@ void ObjectTable::Refile(const OBJECT& object) {
     if (slot < 0 || slot >= kObjectListSize || slots_[slot] != &object)
         return;
     if (filedClass_[slot] == object.classId && filedId_[slot] == object.objectId) {
-        // Only the layer: no index holds it, so no walk needs to hear of it.
+        // Only the layer: no index holds it, so no walk needs to hear of it; a kept draw-list
+        // fill does.
         filedLayer_[slot] = object.layer;
+        ++layerChanges_;
         return;
     }
     ++changes_;

@@ -141,7 +141,11 @@ public:
     int NextSlotOfClass(int32_t classId, int from, int32_t& hint) const;
     int NextSlotOfId(int32_t objectId, int from) const;
     // The slots filed under a class id or a server id (null: none).
-    const ObjectSlotSet* SlotsOfClass(int32_t classId) const { return ClassSet(classId); }
+    const ObjectSlotSet* SlotsOfClass(int32_t classId) const {
+        if (static_cast<uint32_t>(classId) < kDirectClasses)
+            return &directClasses_[static_cast<size_t>(classId)];  // inline: every packet asks
+        return ClassSet(classId);
+    }
     const ObjectSlotSet* SlotsOfId(int32_t objectId) const;
     // The object in the lowest slot filed under the server id (null: none), and that slot.
     OBJECT* FirstOfId(int32_t objectId) const {
@@ -160,18 +164,13 @@ public:
     static constexpr int32_t kReadObject = INT32_MIN;
     int32_t FiledLayer(int slot) const { return filedLayer_[slot]; }
     int32_t FiledClass(int slot) const { return filedClass_[slot]; }
-    // Asks the processor to start loading the object kPrefetchAhead slots further on, occupied
-    // or not (a prefetch of null is harmless): a walk that calls every object's handler
-    // otherwise waits for each object's memory in turn. Only a hint.
-    static constexpr int kPrefetchAhead = 8;
-    void PrefetchAhead(int slot) const {
-        if (slot + kPrefetchAhead < kObjectListSize)
-            __builtin_prefetch(slots_[slot + kPrefetchAhead]);
-    }
     // Counts every slot write and refiling. A walk that saw the same count before and after a
     // handler's call knows the table did not change meanwhile, so the next slot it found before
     // the call is still the next one.
     uint32_t Changes() const { return changes_; }
+    // Counts the changes of a filed draw layer alone (Changes() counts none of them): with
+    // Changes() the same too, every slot holds the object, class and layer it held before.
+    uint32_t LayerChanges() const { return layerChanges_; }
     // Empties the table as a fresh one, its change count going on (walks kept from before see a
     // change). Tests only.
     void ClearForTests() {
@@ -192,6 +191,7 @@ private:
 
     OBJECT* slots_[kObjectListSize] = {};
     uint32_t changes_ = 0;
+    uint32_t layerChanges_ = 0;
     int32_t filedClass_[kObjectListSize];  // the keys each occupied slot is filed under
     int32_t filedId_[kObjectListSize];
     int32_t filedLayer_[kObjectListSize];
@@ -208,7 +208,9 @@ private:
 // slot would see it.
 class OccupiedSlotWalk {
 public:
-    explicit OccupiedSlotWalk(const ObjectTable& table) : table_(table) { Seek(0); }
+    explicit OccupiedSlotWalk(const ObjectTable& table, int from = 0) : table_(table) {
+        Seek(from);
+    }
     int Slot() const { return slot_; }
     bool Done() const { return slot_ >= kObjectListSize; }
     void Next() {

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 #include <optional>
+#include <vector>
 
 #include "framework/GameGlobals.h"
 #include "framework/OBJECT.h"
@@ -178,26 +179,106 @@ void BroadcastObjectMessage(int kind, intptr_t param, intptr_t extra) {
 static_assert(ObjectMessageKind::kUpdate == 8 && ObjectMessageKind::kDraw == 2,
               "the passes call the handlers directly: both kinds are immediate");
 
-void RunUpdatePass() {
-    SetHoveredObjectIndex(kNoSlot);
+namespace {
 
+// The objects the last update pass called, kept while the table holds the same objects under
+// the same classes and layers: the next pass then calls them from one array, as a bare loop
+// would, instead of walking the occupancy and each slot's keys again.
+struct KeptUpdateOrder {
+    struct Member {
+        OBJECT* object;
+        int32_t slot;
+        bool movieActor;  // left out while a quest movie plays
+    };
+    bool valid = false;
+    uint32_t changes = 0;
+    uint32_t layerChanges = 0;
+    std::vector<Member> members;
+};
+
+KeptUpdateOrder& KeptUpdate() {
+    static KeptUpdateOrder* kept = new KeptUpdateOrder;  // lives to the end of the process
+    return *kept;
+}
+
+bool IsMovieActor(int32_t cls) {
+    return cls == ObjectClassId::kPlayerCharacter || cls == ObjectClassId::kCamera;
+}
+
+// The pass's walk over the occupied slots from `from` on, noting what it calls in `keep`
+// (null: nothing). False when a slot's object does not name its slot: the table hears of none
+// of its changes, so no order that holds it can be kept.
+bool WalkUpdate(int from, std::vector<KeptUpdateOrder::Member>* keep) {
     // Only the occupied slots; the walk finds the next one afresh after a handler changed the
     // table (handlers create and delete objects).
     const ObjectTable& table = ObjectList();
-    for (OccupiedSlotWalk walk(table); !walk.Done(); walk.Next()) {
-        OBJECT* object = table.At(walk.Slot());
-        table.PrefetchAhead(walk.Slot());
+    bool keepable = true;
+    for (OccupiedSlotWalk walk(table, from); !walk.Done(); walk.Next()) {
+        const int slot = walk.Slot();
+        OBJECT* object = table.At(slot);
+        // The layer and class come from the table's copies, which lie side by side, instead of
+        // from each object's memory beyond the line its call reads.
+        int32_t layer = table.FiledLayer(slot);
+        int32_t cls = table.FiledClass(slot);
+        if (layer == ObjectTable::kReadObject) {
+            layer = object->layer;
+            cls = object->classId;
+            keepable = false;
+        }
         // The update message is an immediate one: straight to the handler, as
         // SendObjectMessage would.
-        if (object->layer == kNoLayer)
+        if (layer == kNoLayer)
             continue;
+        const bool movieActor = IsMovieActor(cls);
+        if (keep != nullptr)
+            keep->push_back({object, static_cast<int32_t>(slot), movieActor});
         // During a quest movie the movie owns the camera and the other players stand still.
-        const int32_t cls = object->classId;
-        if ((cls == ObjectClassId::kPlayerCharacter || cls == ObjectClassId::kCamera) &&
-            QuestMoviePlaying())
+        if (movieActor && QuestMoviePlaying())
             continue;
         object->OnMessage(ObjectMessageKind::kUpdate, 0, 0);
     }
+    return keepable;
+}
+
+void UpdateObjects() {
+    const ObjectTable& table = ObjectList();
+    KeptUpdateOrder& kept = KeptUpdate();
+    if (kept.valid && table.Changes() == kept.changes &&
+        table.LayerChanges() == kept.layerChanges) {
+        const size_t n = kept.members.size();
+        for (size_t i = 0; i < n; ++i) {
+            const KeptUpdateOrder::Member m = kept.members[i];
+            if (!(m.movieActor && QuestMoviePlaying()))
+                m.object->OnMessage(ObjectMessageKind::kUpdate, 0, 0);
+            if (table.Changes() != kept.changes || table.LayerChanges() != kept.layerChanges) {
+                // The handler changed the table: the rest is walked as the table now stands.
+                kept.valid = false;
+                kept.members.clear();
+                WalkUpdate(m.slot + 1, nullptr);
+                return;
+            }
+        }
+        return;
+    }
+    const uint32_t changes = table.Changes();
+    const uint32_t layerChanges = table.LayerChanges();
+    kept.valid = false;
+    kept.members.clear();
+    const bool keepable = WalkUpdate(0, &kept.members);
+    // An order made while handlers changed the table is not what a walk of the table as it
+    // now stands would call: the next pass walks again.
+    kept.valid = keepable && table.Changes() == changes && table.LayerChanges() == layerChanges;
+    kept.changes = changes;
+    kept.layerChanges = layerChanges;
+    if (!kept.valid)
+        kept.members.clear();
+}
+
+}  // namespace
+
+void RunUpdatePass() {
+    SetHoveredObjectIndex(kNoSlot);
+    UpdateObjects();
 
     // The follow would put back the view the movie has just set.
     if (LocalPlayer() != nullptr && !QuestMoviePlaying()) {

@@ -149,7 +149,7 @@ xPackTable::Kind xPackTable::KindOfPath(std::string_view path) {
 
 void xPackTable::Reset() {
     body_.clear();
-    slotFirst_.reset();
+    slotsInUse_ = 0;
     entries_.clear();
     lastMember_.clear();
     lastEntry_ = SIZE_MAX;
@@ -259,7 +259,7 @@ bool xPackTable::LoadIndexBytes(std::string_view path, const uint8_t* data, size
     headerSize_ = headerSize;
     const size_t bodyLen = size - bodyOffset;
     const size_t slotEnd = 4 + static_cast<size_t>(slotCount_) * 4;
-    slotFirst_.reset();
+    slotsInUse_ = 0;
     if ((options & kPackLoadBody) == 0) {
         loaded_ = true;
         return true;
@@ -268,12 +268,18 @@ bool xPackTable::LoadIndexBytes(std::string_view path, const uint8_t* data, size
         return false;
     body_.assign(data + bodyOffset, data + size);
     body_.push_back(0);
-    slotFirst_ = std::make_unique<uint32_t[]>(static_cast<size_t>(slotCount_));
-    std::memset(slotFirst_.get(), 0, static_cast<size_t>(slotCount_) * 4);
+    const size_t slots = static_cast<size_t>(slotCount_);
+    if (slotCapacity_ < slots) {
+        slotFirst_ = std::make_unique<uint32_t[]>(slots);
+        slotCapacity_ = slots;
+    }
+    std::memset(slotFirst_.get(), 0, slots * 4);
+    slotsInUse_ = slots;
     const size_t head = kind_ == kSecond ? kPackEntryHeadSecond : kPackEntryHeadFirst;
     // Every byte an entry covers (head, path and its NUL) may belong to one entry only: this
     // refuses loops, chains that share entries and overlapping entries, and bounds the work.
-    std::vector<bool> used(bodyLen, false);
+    std::vector<bool>& used = covered_;
+    used.assign(bodyLen, false);
     uint32_t linked = 0;
     static const uint8_t kZeros[4096] = {};
     for (int s = 0; s < slotCount_; ++s) {
@@ -334,7 +340,7 @@ bool xPackTable::LookupLocked(std::string_view member, PackMemberInfo& out, bool
         const uint32_t h = hashBits_ == 19 ? PrepareAndHash<19>(member, prepared.data(), want)
                                            : PrepareAndHash<16>(member, prepared.data(), want);
         // The chain as the load flattened it, each entry with its length and folded hash.
-        const uint32_t first = slotFirst_ ? slotFirst_[h] : 0;
+        const uint32_t first = h < slotsInUse_ ? slotFirst_[h] : 0;
         for (uint32_t n = first == 0 ? 0 : first - 1, more = first != 0; more; ++n) {
             const EntryRef& r = entries_[n];
             more = r.chainEnd == 0;

@@ -139,7 +139,11 @@ private:
     mutable std::string lastMember_;
     mutable size_t lastEntry_ = SIZE_MAX;
     std::vector<std::string> numberPaths_;  // first generation: data file by number
+    // Kept between loads (cleared, not freed): a table loaded again, as a reload or a check of
+    // many indexes does, refills the same storage instead of faulting in megabytes anew.
     std::unique_ptr<uint32_t[]> slotFirst_;
+    size_t slotsInUse_ = 0, slotCapacity_ = 0;
+    std::vector<bool> covered_;  // the load's scratch: body bytes an entry already covers
     XFILE index_;
 
     std::map<std::string, std::unique_ptr<XFILE>> cache_;            // by prepared member path

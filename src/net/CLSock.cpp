@@ -106,7 +106,6 @@ bool DumpFramingError(const uint8_t* bytes, int n) {
 
 CLSock::CLSock()
     : raw_(std::make_unique<CCircularBuffer>(kDefaultBufferSize)),
-      packets_(std::make_unique<CCircularBuffer>(kDefaultBufferSize)),
       sink_(&DefaultSink),
       scan_(new uint8_t[kScanBufferSize]()),
       inflate_(new uint8_t[kInflateBufferSize + 1]()),
@@ -172,7 +171,7 @@ void CLSock::Close() {
     socket_.reset();
     connected_ = false;
     raw_->Clear();
-    packets_->Clear();
+    pulledLength_ = 0;
     // A request still waiting for its reply will never get one on this connection.
     talkPending_ = false;
 }
@@ -210,16 +209,11 @@ int CLSock::PollNetworkEvents() {
     for (int step; (step = PullOutCore()) != 0;) {
         if (step == kFramingErrorStep)
             continue;
-        int m = packets_->GetValidCount();
+        const int m = pulledLength_;
         if (m > kScanBufferSize - 1) {
             LogInputLine(gPacketTooLong, ">>>>> RecvPacketError");
             break;
         }
-        if (dispatchUsed_ > 0)
-            std::memset(dispatch_.get(), 0, static_cast<size_t>(dispatchUsed_));
-        packets_->GetData(dispatch_.get());
-        dispatch_[m] = 0;
-        dispatchUsed_ = m + 1;
         DispatchPacket(m, dispatch_.get());
     }
     return 0;
@@ -338,8 +332,10 @@ int CLSock::PullOutCore() {
             return 0;
         }
         if (s[e] == kFrameEnd0 && s[e + 1] == kFrameEnd1) {
-            packets_->Clear();
-            packets_->PutData(s + i + 4, len);
+            // Straight from the ring into the dispatch buffer: a frame lies inside the window,
+            // so it and its terminator fit (the window is at most kScanBufferSize bytes).
+            StagePacket(dispatch_.get(), dispatchUsed_, s + i + 4, len);
+            pulledLength_ = len;
             raw_->HeadIncrease(i + len + 6);
             return 1;
         }
@@ -376,8 +372,10 @@ int CLSock::PullOutCore() {
 }
 
 uint8_t* CLSock::StagePacket(uint8_t* buffer, int& lastUsed, const uint8_t* packet, int length) {
-    if (lastUsed > length)
-        std::memset(buffer + length, 0, static_cast<size_t>(lastUsed - length));
+    // The byte at length becomes the terminator below; only what lies beyond it is cleared
+    // (packets of one size in a row, the common bundle, clear nothing).
+    if (lastUsed > length + 1)
+        std::memset(buffer + length + 1, 0, static_cast<size_t>(lastUsed - length - 1));
     std::memcpy(buffer, packet, static_cast<size_t>(length));
     buffer[length] = 0;
     lastUsed = length + 1;

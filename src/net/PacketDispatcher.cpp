@@ -209,10 +209,27 @@ void ResetDispatcherForTests() {
     gWeatherFlag = 0;
 }
 
+namespace {
+
+// Out of line: every packet passes Receive, only a crowded map's surplus comes here, and its
+// line buffer would otherwise widen every call's frame.
+[[gnu::noinline, gnu::cold]] void LogThrottled(uint16_t opcode) {
+    char line[128];
+    safe_sprintf(line, sizeof line, "R: %X , %d ,%d", opcode, gPacketCounter,
+                 NetServices().FramesPerSecond());
+    LogInputLine(gThrottled, "%s", line);
+}
+
+bool ThrottledOpcode(uint16_t opcode) {
+    return opcode == DispatchOpcode::kNpcMove || opcode == DispatchOpcode::kAttack2 ||
+           opcode == DispatchOpcode::kThrottled137 || opcode == DispatchOpcode::kThrottled120;
+}
+
+}  // namespace
+
 void Receive(const uint8_t* packet, int length) {
     if (!packet || length < 4)
         return;
-    NetHooks& hooks = NetServices();
     NetReader r(packet, length);
     const uint16_t id = r.U16();
     const uint16_t opcode = r.U16();
@@ -223,13 +240,10 @@ void Receive(const uint8_t* packet, int length) {
     if (opcode != 101 && opcode != 103 && opcode != 104 && opcode != 107 && opcode != 116)
         ObjectDebugPrint("Receive()->command = %X", opcode);
 
-    if (gPacketCounter > kThrottleLimit && IsThrottledMap(NetCurrentMapNumber()) &&
-        (opcode == DispatchOpcode::kNpcMove || opcode == DispatchOpcode::kAttack2 ||
-         opcode == DispatchOpcode::kThrottled137 || opcode == DispatchOpcode::kThrottled120)) {
-        char line[128];
-        safe_sprintf(line, sizeof line, "R: %X , %d ,%d", opcode, gPacketCounter,
-                     hooks.FramesPerSecond());
-        LogInputLine(gThrottled, "%s", line);
+    // The opcode first: it is in hand, the map number is a call.
+    if (gPacketCounter > kThrottleLimit && ThrottledOpcode(opcode) &&
+        IsThrottledMap(NetCurrentMapNumber())) {
+        LogThrottled(opcode);
         return;
     }
     ++gPacketCounter;
@@ -241,7 +255,7 @@ void Receive(const uint8_t* packet, int length) {
     ForEachObjectOfClass(ObjectClassId::kInterface, [address](OBJECT* o) {
         o->OnMessage(ObjectMessageKind::kServerPacket, address, 0);
     });
-    if (opcode != DispatchOpcode::kChat)
+    if (opcode != DispatchOpcode::kChat && LogMgr::traceState != 0)
         TraceOpcode(1, opcode, "클라◀ ");
 
     switch (opcode) {
@@ -251,7 +265,7 @@ void Receive(const uint8_t* packet, int length) {
             break;
         case DispatchOpcode::kLoadingFinished:
             DumpPacketToFile("NFY_LOADING_FINISHED.txt", packet);
-            hooks.RestartAppTimer();
+            NetServices().RestartAppTimer();
             gFrameRunning = 1;
             break;
         case DispatchOpcode::kReturnToSelect:

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
 #include <random>
 #include <string>
@@ -121,6 +122,62 @@ TEST_F(DrawLayers, BusyCharacterIsDrawnOnceInItsList) {
     EXPECT_EQ(AppTrace(), (Trace{"calm 2", "calm 2 1", "busy 2"}));
     EXPECT_EQ(CharacterPassCount(), 1);
     EXPECT_EQ(DrawListSize(2), 1);
+}
+
+// A character whose draw-state query runs a step once, as a handler that changes the table or
+// another object while the lists are filled.
+class QueryingCharacter : public TracingObject {
+public:
+    using TracingObject::TracingObject;
+    intptr_t OnMessage(int kind, intptr_t param, intptr_t extra) override {
+        if (kind == kDrawStateQueryKind && onQuery) {
+            const std::function<void()> step = std::move(onQuery);
+            onQuery = nullptr;
+            step();
+        }
+        return TracingObject::OnMessage(kind, param, extra);
+    }
+    std::function<void()> onQuery;
+};
+
+// A frame's fill is kept while the table does not change, yet each frame asks the characters
+// again, and what changes between frames or under a query is drawn in that same frame.
+TEST_F(DrawLayers, KeptFillAsksEveryFrameAndFollowsEveryChange) {
+    Add("terrain", ObjectClassId::kTerrain, 1);
+    QueryingCharacter a("a", ObjectClassId::kNpc, 2);
+    TracingObject& wall = Add("wall", 0, 5);
+    QueryingCharacter b("b", ObjectClassId::kNpc, 2);
+    std::unique_ptr<TracingObject> late;
+    struct Step {
+        const char* what;
+        std::function<void()> before;
+        Trace expected;
+    };
+    const Step steps[] = {
+        {"first frame", [] {}, {"terrain 2", "a 2", "b 2", "b 2 1", "a 2 1", "wall 2"}},
+        {"nothing changed", [] {}, {"terrain 2", "a 2", "b 2", "b 2 1", "a 2 1", "wall 2"}},
+        {"an answer changed", [&] { b.drawStateAnswer = 2; },
+         {"terrain 2", "a 2", "a 2 1", "b 2", "wall 2"}},
+        {"a layer changed", [&] { wall.SetLayer(0); }, {"wall 2", "terrain 2", "a 2", "a 2 1", "b 2"}},
+        {"and again", [&] { wall.SetLayer(13); }, {"terrain 2", "a 2", "a 2 1", "b 2", "wall 2"}},
+        {"the fade hides it", [&] { SetScreenFadeActive(true); }, {"terrain 2", "a 2", "a 2 1", "b 2"}},
+        {"the fade ends", [&] { SetScreenFadeActive(false); },
+         {"terrain 2", "a 2", "a 2 1", "b 2", "wall 2"}},
+        {"a query registers an object",
+         [&] { a.onQuery = [&] { late = std::make_unique<TracingObject>("late", 0, 4); }; },
+         {"terrain 2", "a 2", "a 2 1", "b 2", "late 2", "wall 2"}},
+        {"a query moves a later object",
+         [&] { a.onQuery = [&] { b.SetLayer(9); }; },
+         {"terrain 2", "a 2", "a 2 1", "late 2", "b 2", "wall 2"}},
+        {"the same again, kept", [] {}, {"terrain 2", "a 2", "a 2 1", "late 2", "b 2", "wall 2"}},
+    };
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.what);
+        step.before();
+        AppTrace().clear();
+        DrawObjectLayers();
+        EXPECT_EQ(AppTrace(), step.expected);
+    }
 }
 
 TEST_F(DrawLayers, FrameMatricesFollowTheSources) {

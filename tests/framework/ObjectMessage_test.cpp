@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <functional>
+#include <string>
 #include <memory>
 #include <vector>
 
@@ -101,6 +103,52 @@ TEST_F(ObjectMessageTest, InputEffectsAreCountedAlongTheirChain) {
     EXPECT_EQ(PendingInputEffects(), 1);
     RunUpdatePass();
     EXPECT_EQ(PendingInputEffects(), 0);
+}
+
+// The pass keeps the order it called while the table does not change, yet calls what a walk of
+// the table would call: after changes between passes and changes made by the handlers it calls.
+TEST_F(ObjectMessageTest, KeptUpdateOrderFollowsEveryChange) {
+    RecordingObject a("a"), b("b");
+    auto* c = new RecordingObject("c");  // the table's teardown deletes what is left
+    RecordingObject* d = nullptr;
+    std::function<void()> once;  // run by a's next update
+    a.onMessage = [&](RecordingObject&, int kind, intptr_t, intptr_t) {
+        if (kind == ObjectMessageKind::kUpdate && once) {
+            const std::function<void()> step = std::move(once);
+            once = nullptr;
+            step();
+        }
+        return 0;
+    };
+    struct Step {
+        const char* what;
+        std::function<void()> before;
+        std::vector<std::string> updated;
+    };
+    const Step steps[] = {
+        {"first pass", [] {}, {"a", "b", "c"}},
+        {"nothing changed", [] {}, {"a", "b", "c"}},
+        {"a layer left out", [&] { b.layer = kNoLayer; }, {"a", "c"}},
+        {"and back", [&] { b.layer = 3; }, {"a", "b", "c"}},
+        {"a handler registers an object",
+         [&] { once = [&] { d = new RecordingObject("d"); }; },
+         {"a", "b", "c", "d"}},
+        {"a handler deletes a later object", [&] { once = [&] { delete c; }; }, {"a", "b", "d"}},
+        {"a handler leaves a later layer out", [&] { once = [&] { d->layer = kNoLayer; }; },
+         {"a", "b"}},
+        {"kept again", [] {}, {"a", "b"}},
+    };
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.what);
+        step.before();
+        Journal().clear();
+        RunUpdatePass();
+        std::vector<std::string> updated;
+        for (const MessageRecord& m : Journal())
+            if (m.kind == ObjectMessageKind::kUpdate)
+                updated.push_back(m.name);
+        EXPECT_EQ(updated, step.updated);
+    }
 }
 
 TEST_F(ObjectMessageTest, DestroyKindSparesTheImeObjects) {

@@ -367,10 +367,16 @@ TEST_F(CLSockTest, BundleThroughTheWireAndStalePacketBytesAreZero) {
             tail.assign(p + n, p + n + 64);
         },
         nullptr);
-    Arrive({Frame(Bundle(2, longer + shorter))});
-    ASSERT_EQ(Sunk_().size(), 2u);
-    EXPECT_EQ(Sunk_()[1].bytes, shorter);
-    EXPECT_EQ(tail, Bytes(64, 0));
+    // Inside one bundle, and as two frames of their own (a different staging buffer).
+    const std::vector<std::vector<Bytes>> arrivals = {{Frame(Bundle(2, longer + shorter))},
+                                                      {Frame(longer), Frame(shorter)}};
+    for (const std::vector<Bytes>& frames : arrivals) {
+        Sunk_().clear();
+        Arrive(frames);
+        ASSERT_EQ(Sunk_().size(), 2u);
+        EXPECT_EQ(Sunk_()[1].bytes, shorter);
+        EXPECT_EQ(tail, Bytes(64, 0));
+    }
 }
 
 TEST_F(CLSockTest, BundleWithCorruptDataDispatchesNothing) {

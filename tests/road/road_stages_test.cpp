@@ -11,6 +11,7 @@
 #include <signal.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <fstream>
 #include <string>
 #include <vector>
@@ -80,7 +81,13 @@ TEST_F(Road, FromTheLoginScreenIntoTheWorldAndAFewStepsOnIt) {
         stages.push_back(stage);
     }
     ASSERT_EQ(stages, (std::vector<std::string>{"login", "servers", "select", "world", "attack",
-                                                "notice", "walk", "looks", "zone", "chat"}));
+                                                "notice", "walk", "looks", "zone", "chat",
+                                                "flare"}));
+    // Ten frames in a row of the world before its picture, while nothing moves: the pond's
+    // colour in them (below).
+    for (int i = 0; i < 10; ++i)
+        shots += std::to_string(940 + i) + "=" +
+                 (install / ("pond-" + std::to_string(i) + ".png")).string() + ",";
     // The walker stands still where the script clicks it, as scripts/run starts it.
     const int port = StartServer({"--walker", "--walker-step-ms", "600000"});
     ASSERT_GT(port, 0);
@@ -106,7 +113,7 @@ TEST_F(Road, FromTheLoginScreenIntoTheWorldAndAFewStepsOnIt) {
           "look of 2999: weapon 0", "state list of 2999: job 1 level 12 grade 3", "emote 5 of",
           "mark 1 of", "shot-looks.png : 1", "warp marker of", "shot-zone.png : 1",
           "Chat: own line back on channel 0", "Shout banner: a line shown in full",
-          "shot-chat.png : 1", "Main loop ended : 0"}) {
+          "shot-chat.png : 1", "sun in view at", "shot-flare.png : 1", "Main loop ended : 0"}) {
         const size_t next = Find(log, step, at);
         ASSERT_NE(next, std::string::npos) << "missing after the step before: " << step;
         at = next;
@@ -176,6 +183,20 @@ TEST_F(Road, FromTheLoginScreenIntoTheWorldAndAFewStepsOnIt) {
     EXPECT_GT(DrawnPercent(login, kClear, 453, 505, 126, 255), 95) << "the second password's keypad";
     EXPECT_GT(DrawnPercent(servers, kClear, 256, 371, 512, 397), 95) << "the server list";
     EXPECT_GT(DrawnPercent(select, kClear, 170, 260, 40, 40), 50) << "Hero in slot 0";
+    // The bottom bar (512 x 64, centred, 30 above the screen's foot) shows its four buttons'
+    // captions where the buttons lie, and no text left of them.
+    auto whitish = [&](uint32_t x0, uint32_t y0, uint32_t w, uint32_t h) {
+        int n = 0;
+        for (uint32_t y = y0; y < y0 + h; ++y)
+            for (uint32_t x = x0; x < x0 + w; ++x) {
+                const uint32_t c = select.Pixel32(x, y);
+                n += ((c >> 16) & 0xFF) > 220 && ((c >> 8) & 0xFF) > 220 && (c & 0xFF) > 220;
+            }
+        return n;
+    };
+    for (uint32_t bx : {76u, 172u, 278u, 374u})
+        EXPECT_GT(whitish(256 + bx + 4, 674 + 16, 82, 24), 40) << "the caption at " << bx;
+    EXPECT_EQ(whitish(256 + 6, 674 + 16, 64, 24), 0) << "nothing left of the buttons";
     // Slot 2 is empty: only the scene's backdrop shows there, where slot 0 shows Hero over it.
     int differ = 0, all = 0;
     for (uint32_t y = 260; y < 300; y += 4)
@@ -290,6 +311,28 @@ TEST_F(Road, FromTheLoginScreenIntoTheWorldAndAFewStepsOnIt) {
         << "percent of the glyphs' dots of 105 found";
     EXPECT_LT(BestNumberMatch(world, {1, 0, 5}, 420, 150, 260, 220), 80)
         << "the picture before the hit has no 105";
+    // The pond (the blue below and right of the character) keeps its colour from frame to
+    // frame: each of the ten frames' mean colour there lies within a small band of the first's
+    // (its ripples move, so a small part of it lightens and darkens as they pass; a white frame
+    // lifts the red by more than a hundred).
+    auto meanColour = [](const img::Image& frame, int channel) {
+        long sum = 0, n = 0;
+        for (uint32_t y = 440; y < 700; y += 2)
+            for (uint32_t x = 600; x < 1000; x += 2, ++n)
+                sum += (frame.Pixel32(x, y) >> (8 * channel)) & 0xFF;
+        return static_cast<int>(sum / n);
+    };
+    int first[3] = {};
+    for (int i = 0; i < 10; ++i) {
+        img::Image pond;
+        ASSERT_TRUE(Shot(install / ("pond-" + std::to_string(i) + ".png"), &pond));
+        for (int ch = 0; ch < 3; ++ch) {
+            if (i == 0)
+                first[ch] = meanColour(pond, ch);
+            EXPECT_NEAR(meanColour(pond, ch), first[ch], 16) << "frame " << i << " channel " << ch;
+        }
+    }
+    EXPECT_GT(first[0], first[2] + 40) << "blue water (blue over red)";
     // The camera follows the character, so the walk moves the ground under it.
     EXPECT_GT(DifferentPercent(world, walk, 0, 100, 1024, 560), 20) << "the ground moved";
     // The move within the map puts the character somewhere else: the ground under it changes
@@ -297,6 +340,24 @@ TEST_F(Road, FromTheLoginScreenIntoTheWorldAndAFewStepsOnIt) {
     img::Image zone;
     ASSERT_TRUE(Shot(install / "shot-zone.png", &zone));
     EXPECT_GT(DifferentPercent(walk, zone, 0, 100, 1024, 560), 20) << "the new place";
+
+    // Turned east at the map's edge, the sun's disc shows above the land: a wide spot of near
+    // white, which the chat picture (looking north) has nowhere. (The turn may run a frame past
+    // the point the log names, so the whole upper part of the picture is searched.)
+    img::Image chat, flare;
+    ASSERT_TRUE(Shot(install / "shot-chat.png", &chat));
+    ASSERT_TRUE(Shot(install / "shot-flare.png", &flare));
+    auto sunlit = [](const img::Image& frame, int x0, int y0, int x1, int y1) {
+        int n = 0;
+        for (int y = y0; y < y1; ++y)
+            for (int x = x0; x < x1; ++x) {
+                const uint32_t c = frame.Pixel32(uint32_t(x), uint32_t(y));
+                n += ((c >> 16) & 0xFF) > 240 && ((c >> 8) & 0xFF) > 240 && (c & 0xFF) > 200;
+            }
+        return n;
+    };
+    EXPECT_GT(sunlit(flare, 0, 0, 1024, 500), 15000) << "the sun's disc";
+    EXPECT_LT(sunlit(chat, 0, 0, 1024, 500), 2000) << "no sun looking away from it";
 }
 
 // A road that goes wrong ends with its message on the screen and an orderly exit, and the
@@ -426,26 +487,51 @@ TEST_F(Road, ASignalInTheWorldEndsTheClientInOrder) {
 namespace {
 
 // Typing keeps its order: a Tab moves the typing to the password field before the letters typed
-// right behind it (in the same frame) arrive, so the server gets the account as typed.
-TEST_F(Road, TheLettersAfterATabGoToTheNextField) {
-    const fs::path script = install / "typing.input";
-    std::ofstream(script) << "60 wait Login Interface\n"
-                             "70 text TEST\n"
-                             "70 key Tab\n"
-                             "70 text test\n"
-                             "80 key Return\n"
-                             "90 wait second password entry shown\n";
-    const int port = StartServer();
-    ASSERT_GT(port, 0);
-    const pid_t pid = StartClient(port, nullptr,
-                                  {"CLIENT_EXIT_AFTER_FRAMES=150",
-                                   "CLIENT_INPUT=" + script.string()});
-    ASSERT_GT(pid, 0);
-    EXPECT_EQ(roadrun::WaitForExit(pid, roadrun::kClientBoundMs), 0);
-    StopServer();
-    const std::string slog = ServerLog();
-    EXPECT_NE(Find(slog, "account=\"TEST\""), std::string::npos) << "the account as typed";
-    EXPECT_NE(Find(slog, "login accepted: TEST"), std::string::npos) << "and the password";
+// right behind it (in the same frame) arrive, and a click in a field moves the typing there (the
+// account's first letters stay in it while the password is typed), so the server gets the
+// account as typed.
+TEST_F(Road, TheLettersGoToTheFieldATabOrAClickChose) {
+    struct Case {
+        const char* what;
+        const char* script;
+    };
+    // The login box (300 x 256) lies at (362, 421): the account field at (420, 494), the
+    // password field at (420, 555), each 106 x 12.
+    const Case cases[] = {
+        {"a Tab", "60 wait Login Interface\n"
+                  "70 text TEST\n"
+                  "70 key Tab\n"
+                  "70 text test\n"
+                  "80 key Return\n"
+                  "90 wait second password entry shown\n"},
+        {"clicks", "60 wait Login Interface\n"
+                   "70 text TE\n"
+                   "72 down 470 560\n"
+                   "74 up 470 560\n"
+                   "76 text test\n"
+                   "78 down 470 499\n"
+                   "80 up 470 499\n"
+                   "82 text ST\n"
+                   "84 key Return\n"
+                   "94 wait second password entry shown\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const fs::path script = install / "typing.input";
+        std::ofstream(script) << c.script;
+        fs::remove(install / "devserver.log");  // each case reads its own server's log
+        const int port = StartServer();
+        ASSERT_GT(port, 0);
+        const pid_t pid = StartClient(port, nullptr,
+                                      {"CLIENT_EXIT_AFTER_FRAMES=150",
+                                       "CLIENT_INPUT=" + script.string()});
+        ASSERT_GT(pid, 0);
+        EXPECT_EQ(roadrun::WaitForExit(pid, roadrun::kClientBoundMs), 0);
+        StopServer();
+        const std::string slog = ServerLog();
+        EXPECT_NE(Find(slog, "account=\"TEST\""), std::string::npos) << "the account as typed";
+        EXPECT_NE(Find(slog, "login accepted: TEST"), std::string::npos) << "and the password";
+    }
 }
 
 }  // namespace

@@ -11,11 +11,15 @@ namespace worldtest {
 class FlatTerrain final : public PathTerrain {
 public:
     FlatTerrain(int rows, int columns)
-        : rows_(rows), columns_(columns), cells_(size_t(rows > 0 ? rows : 0) * kTerrainRowStride) {
+        : rows_(rows),
+          columns_(columns),
+          // Only the cells a row holds are kept (the real terrain's rows are a fixed stride
+          // apart; here nothing depends on that), so a fuzz input's terrain is small to make.
+          cells_(size_t(rows > 0 ? rows : 0) * size_t(Width())) {
         const int h1 = rows / 2, h2 = columns / 2;
         for (int z = 0; z < rows; ++z)
             for (int x = 0; x < columns && x < kTerrainRowStride; ++x) {
-                TerrainCell& c = cells_[size_t(z) * kTerrainRowStride + size_t(x)];
+                TerrainCell& c = cells_[size_t(z) * size_t(Width()) + size_t(x)];
                 const float minX = float(x - h1) * kTerrainCellSize;
                 const float maxZ = float(h2 - z) * kTerrainCellSize;
                 const float maxX = minX + kTerrainCellSize, minZ = maxZ - kTerrainCellSize;
@@ -35,7 +39,7 @@ public:
     TerrainCell* CellAt(int x, int z) override {
         if (x < 0 || z < 0 || x >= columns_ || z >= rows_ || x >= kTerrainRowStride)
             return nullptr;
-        return &cells_[size_t(z) * kTerrainRowStride + size_t(x)];
+        return &cells_[size_t(z) * size_t(Width()) + size_t(x)];
     }
     bool GetTopHeight(platform::gfx::D3DXVECTOR3& p, int) override {
         p.y = 0;
@@ -43,6 +47,11 @@ public:
     }
 
 private:
+    // The cells of a row that exist: the columns, at most the real terrain's stride.
+    int Width() const {
+        return columns_ < 0 ? 0 : columns_ < kTerrainRowStride ? columns_ : kTerrainRowStride;
+    }
+
     int rows_, columns_;
     std::vector<TerrainCell> cells_;
 };

@@ -188,6 +188,14 @@ std::vector<DemoImage> MakeTable() {
             // put them (the buttons themselves show only under the pointer).
             d.labels = {{"OK", 94, 167, 153, 186}, {"Cancel", 157, 167, 216, 186}};
             d.canvasWidth = 512, d.canvasHeight = 256;
+        } else if (d.path == std::string(kData) + "select_box.bmp") {
+            // Character select's bottom bar: its four buttons where the select screen puts
+            // them (x 76, 172, 278, 374; y 12; the enter picture's size).
+            d.labels = {{"Start", 76, 12, 166, 44},
+                        {"Back", 172, 12, 262, 44},
+                        {"Create", 278, 12, 368, 44},
+                        {"Delete", 374, 12, 464, 44}};
+            d.canvasWidth = 512, d.canvasHeight = 64;
         } else if (d.path == std::string(kData) + "login_msg_box.bmp") {
             d.labels = {{"OK", 125, 166, 184, 185}};  // the disconnect dialog's one button
             d.canvasWidth = 512, d.canvasHeight = 256;

@@ -23,8 +23,9 @@ constexpr uint8_t kWaveEmote = 5;
 constexpr int32_t kFortuneItem = 1008000188;
 // The walker's state after the change.
 constexpr uint8_t kWalkerNewLevel = 12, kWalkerNewGrade = 3;
-// Where the map move puts the character, from the spawn point (x, z).
-constexpr float kMapMoveOffset[2] = {20.0f, -10.0f};
+// Where the map move puts the character, from the spawn point (x, z): near the map's eastern
+// edge, where a player who turns east sees the sun beyond the land.
+constexpr float kMapMoveOffset[2] = {270.0f, -10.0f};
 // How far the next walk must go from the last one's end to count as a new walk.
 constexpr float kNextWalkDistance = 3.0f;
 // How near the walk's end a report must be made from to count as the arrival.

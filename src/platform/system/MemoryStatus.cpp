@@ -54,4 +54,23 @@ void AdviseHugePages(void* block, size_t bytes) {
 #endif
 }
 
+void ZeroBlock(void* block, size_t bytes) {
+    if (!block || bytes == 0)
+        return;
+    auto* p = static_cast<uint8_t*>(block);
+    const long pageSize = ::sysconf(_SC_PAGESIZE);
+    const uintptr_t page = pageSize > 0 ? static_cast<uintptr_t>(pageSize) : 4096;
+    constexpr size_t kLarge = size_t(1) << 20;
+    const uintptr_t from = (reinterpret_cast<uintptr_t>(p) + page - 1) & ~(page - 1);
+    const uintptr_t to = (reinterpret_cast<uintptr_t>(p) + bytes) & ~(page - 1);
+    // Heap memory is private and anonymous: pages it no longer needs read as zero afterwards.
+    if (bytes >= kLarge && to > from &&
+        ::madvise(reinterpret_cast<void*>(from), to - from, MADV_DONTNEED) == 0) {
+        std::memset(p, 0, from - reinterpret_cast<uintptr_t>(p));
+        std::memset(reinterpret_cast<void*>(to), 0, reinterpret_cast<uintptr_t>(p) + bytes - to);
+        return;
+    }
+    std::memset(p, 0, bytes);
+}
+
 }  // namespace platform::system

@@ -14,4 +14,10 @@ uint64_t ResidentSetBytes();
 // (transparent huge pages), so that filling it takes a fault per 2 MB instead of per 4 KB. The
 // huge pages the block reaches into are advised; a no-op for blocks under 2 MB or without support.
 void AdviseHugePages(void* block, size_t bytes);
+
+// Sets a block of the process's own heap memory to zero. A large block's whole pages are given
+// back to the system, which maps them again zero-filled when they are next touched, so that
+// clearing megabytes that are mostly read as zero costs neither the writes nor the memory; the
+// ends and small blocks are cleared directly.
+void ZeroBlock(void* block, size_t bytes);
 }  // namespace platform::system

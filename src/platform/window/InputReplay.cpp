@@ -107,17 +107,18 @@ bool InputReplay::Parse(const std::string& script, std::string* error) {
             WindowEvent e = WindowEvent::Of(WindowEvent::Kind::TextInput);
             e.text = text;
             events = {e};
-        } else if (verb == "down" || verb == "up") {
+        } else if (verb == "down" || verb == "up" || verb == "rdown" || verb == "rup") {
             // A button held across frames: the mouse device reads its state once a frame, so a
             // press and release in one frame would not be seen by a reader of the state.
             int x = 0, y = 0;
             if (!(words >> x >> y))
                 return fail("x and y");
             events.push_back(WindowEvent::Of(WindowEvent::Kind::MouseMotion, x, y));
-            WindowEvent b = WindowEvent::Of(verb == "down" ? WindowEvent::Kind::MouseButtonDown
-                                                           : WindowEvent::Kind::MouseButtonUp,
+            const bool down = verb == "down" || verb == "rdown";
+            WindowEvent b = WindowEvent::Of(down ? WindowEvent::Kind::MouseButtonDown
+                                                 : WindowEvent::Kind::MouseButtonUp,
                                             x, y);
-            b.button = 1;
+            b.button = verb[0] == 'r' ? 3 : 1;
             events.push_back(b);
         } else if (verb == "click" || verb == "move") {
             int x = 0, y = 0;

@@ -9,6 +9,8 @@
 //   <frame> click <x> <y>   the mouse moves there and the left button clicks
 //   <frame> move <x> <y>    the mouse moves there
 //   <frame> down <x> <y>    the mouse moves there and the left button goes down (up: comes up)
+//   <frame> rdown <x> <y>   the same with the right button (rup: it comes up); a "move" while
+//                           it is down drags the camera in the world
 //   <frame> wait <text>     the script holds at this frame, before its events, until the
 //                           player of the script reports the text seen (for the client: a line
 //                           of its log containing it, to the end of the line); later frames

@@ -136,10 +136,12 @@ bool BoxMessage::Live(int slot) const {
     MessageUnit* unit = messages_[slot];
     if (!unit)
         return false;
-    if (lineSlots_[slot] == kNoSlot)
+    const int32_t at = lineSlots_[slot];
+    if (at == kNoSlot)
         return true;  // never in the table: nothing can have deleted it behind the box
-    OBJECT* at = ObjectAt(lineSlots_[slot]);
-    return at == unit && at->Serial() == lineSerials_[slot];
+    // A slot taken from the table is inside it; read in place, as every draw asks every line.
+    OBJECT* held = at >= 0 && at < kObjectListSize ? ObjectList().At(at) : nullptr;
+    return held == unit && held->Serial() == lineSerials_[slot];
 }
 
 void BoxMessage::Forget(int slot) {
@@ -327,14 +329,19 @@ bool BoxMessage::Filtered(int channel) const {
     return tab >= 0 && tabs_[tab] && !tabs_[tab]->checked;
 }
 
-const BoxMessage::Wrapped& BoxMessage::Wrap(int slot, MessageUnit* unit) {
-    Wrapped& w = wrapped_[wrapIndex_[slot]];
-    // A line's texts are written once, when it is made (its serial names it), and measured then:
-    // the same line at the same widths wraps as it did, without reading its text again. Every
-    // draw walks all the lines, so this check is the whole cost of a line that is not shown.
+// A line's texts are written once, when it is made (its serial names it), and measured then:
+// the same line at the same widths wraps as it did, without reading its text again. Every draw
+// walks all the lines, so this inline check is the whole cost of a line that is not shown.
+inline const BoxMessage::Wrapped& BoxMessage::Wrap(int slot, MessageUnit* unit) {
+    const Wrapped& w = wrapped_[wrapIndex_[slot]];
     if (w.serial == unit->Serial() && w.textWidth == textWidth_ && w.nameWidth == unit->nameWidth &&
         w.unitWidth == unit->textWidth)
         return w;
+    return Rewrap(slot, unit);
+}
+
+const BoxMessage::Wrapped& BoxMessage::Rewrap(int slot, MessageUnit* unit) {
+    Wrapped& w = wrapped_[wrapIndex_[slot]];
     const char* text = unit->lineText;
     const size_t length = strnlen(text, sizeof unit->lineText);
     w = Wrapped{};

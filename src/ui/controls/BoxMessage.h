@@ -87,7 +87,8 @@ private:
     bool Live(int slot) const;
     void Forget(int slot);
     bool Filtered(int channel) const;
-    const Wrapped& Wrap(int slot, MessageUnit* unit);
+    const Wrapped& Wrap(int slot, MessageUnit* unit);  // inline in the draw's file
+    const Wrapped& Rewrap(int slot, MessageUnit* unit);  // wraps the line anew
     void OnPress();
     void OnHeld();
     void AfterResize();

@@ -16,6 +16,7 @@
 #include "windows/interface/SharedOperations.h"
 #include "ui/NoticeChat.h"
 #include "windows/interface/InterNotice.h"
+#include "windows/interface/ManagerMessages.h"
 #include "windows/items/BagList.h"
 #include "windows/slots/ItemClass.h"
 #include "windows/slots/ListCtrl.h"
@@ -41,6 +42,7 @@ const char* Text(int n) {
 }
 
 constexpr int kEventColour = 8;
+constexpr int kWebPageClose = 5;
 constexpr int kEventNoticeMs = 10000;
 constexpr int32_t kEventSkill = 202;      // its name and icon stand for the running event
 constexpr uint8_t kEventIconKind = 13;    // the buff list's event icon
@@ -138,6 +140,39 @@ void IFManager::OnEventState(const uint8_t* p, int length) {
     }
 }
 
+void IFManager::OnWebMallPage(const uint8_t* p, int length) {
+    if (length < 14) {
+        LogLine("web mall page too short : %d", length);
+        return;
+    }
+    const uint8_t command = p[6], sub = p[7];
+    // Closing is the web window's page of kind 5; its two state bytes are the web window's own.
+    const auto close = [] {
+        if (const auto& open = ManagerMessages().openWebPage)
+            open(kWebPageClose);
+    };
+    if (command == 1 || command == 5) {
+        switch (sub) {
+            case 1:
+                // The mall's page (kind 7 with the argument) is the web window's to open.
+                LogLine("web mall page: open %u value %u", U32(p, 10), U16(p, 8));
+                return;
+            case 2: close(); return;
+            case 3:
+                close();
+                AddSysMessage(1120, kColour);
+                return;
+            case 5: return;
+            default:
+                close();
+                AddSysMessage(1115, kColour);
+                return;
+        }
+    }
+    // Command 2 also offers the premium rebirth to a dead character, with the premium windows.
+    close();
+}
+
 bool IFManager::OnActionMessage(const uint8_t* p, int length) {
     const int id = U16(p, 0);
     switch (U16(p, 2)) {
@@ -213,6 +248,9 @@ bool IFManager::OnActionMessage(const uint8_t* p, int length) {
             return true;
         case 5897:
             OnEventState(p, length);
+            return true;
+        case 213:
+            OnWebMallPage(p, length);
             return true;
         case 121: {
             if (length < 22 || id != OwnId())

@@ -67,6 +67,8 @@ public:
     // The action and notice messages (ActionMessages.cpp); false for another opcode.
     // Message 5897, the event's state: its lines, its notice and its buff-list icon.
     void OnEventState(const uint8_t* packet, int length);
+    // Message 213, the web mall's page: its lines and the close of the web window's page.
+    void OnWebMallPage(const uint8_t* packet, int length);
     bool OnActionMessage(const uint8_t* packet, int length);
 
     // The window of the slot, or null (never built, or built by nobody).

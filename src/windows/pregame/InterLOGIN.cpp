@@ -622,6 +622,16 @@ intptr_t InterLOGIN::OnMessage(int kind, intptr_t param, intptr_t extra) {
                 EditBox* off = on == newEdit ? confirmEdit : newEdit;
                 off->KillFocus();
                 on->SetFocus();
+            } else if ((param == LoginId::kAccountEdit || param == LoginId::kPasswordEdit) &&
+                       Shown(loginBox) && !Shown(messageBox)) {
+                // A click in a login field types there, as Tab would move it: a player expects
+                // the field under the pointer to take the letters.
+                EditBox* on = param == LoginId::kPasswordEdit ? passwordEdit : accountEdit;
+                if (!on->IsFocused()) {
+                    (on == passwordEdit ? accountEdit : passwordEdit)->KillFocus();
+                    on->SetFocus();
+                }
+                passwordFocused = on == passwordEdit ? 1 : 0;
             }
             break;
         default:

@@ -8,6 +8,7 @@
 
 #include "app/GlowPostProcess.h"
 #include "core/TextureFileLoader.h"
+#include "framework/Log.h"
 #include "net/PacketDispatcher.h"
 #include "platform/base/Clock.h"
 #include "platform/gfx/Device.h"
@@ -281,6 +282,14 @@ void CLensFlare::UpdateSun(const gfx::D3DXMATRIX& projection, unsigned width, un
     FlareLightDirection(false, c.sun, WorldLightDirection());
     LightPoint(sunPoint_);
     Project(sunPoint_, projection, width, height);
+    // A line each time the sun comes into the middle of the view (the player turned toward
+    // it): scripted runs wait for it before they picture the flare.
+    const int32_t w = static_cast<int32_t>(width), h = static_cast<int32_t>(height);
+    const bool centred = depth_ > 0 && screenX_ >= w / 4 && screenX_ <= 3 * w / 4 &&
+                         screenY_ >= 0 && screenY_ < h;
+    if (centred && !sunCentred_)
+        LogLine("sun in view at %d, %d", screenX_, screenY_);
+    sunCentred_ = centred;
     if (depth_ >= 0)
         DrawSunDisc(screenX_, screenY_, static_cast<int>(width), static_cast<int>(height));
 }

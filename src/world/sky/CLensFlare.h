@@ -140,6 +140,7 @@ private:
 
     float sunPoint_[3] = {}, moonPoint_[3] = {};
     int32_t screenX_ = 0, screenY_ = 0, depth_ = -1;
+    bool sunCentred_ = false;  // the sun's point lay in the view's middle half last frame
     float minIntensity_ = 0.0f, maxIntensity_ = 1.0f, fadeDistance_ = 100.0f;
     platform::gfx::IDirect3DVertexBuffer9* buffer_ = nullptr;
     int spotCount_ = 0;

@@ -1,6 +1,10 @@
 #include "platform/system/System.h"
+#include "platform/system/MemoryStatus.h"
 
 #include <gtest/gtest.h>
+
+#include <cstdint>
+#include <vector>
 
 namespace ps = platform::system;
 
@@ -112,3 +116,27 @@ TEST(System, DiagnosticsHoldEveryPropertyTheReportReadsWithItsType) {
 }
 
 }  // namespace
+
+// A cleared block reads as zero throughout, whether its pages were given back or written, and
+// the bytes just outside it keep their values.
+TEST(System, ZeroBlockClearsExactlyTheBlock) {
+    struct Case {
+        size_t offset, bytes;  // inside a filled buffer
+    };
+    const Case cases[] = {{0, 100}, {13, 4096 * 3 + 5}, {7, (size_t(3) << 20) + 123},
+                          {4096, size_t(2) << 20}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.bytes);
+        std::vector<uint8_t> buffer(c.offset + c.bytes + 64, 0xA5);
+        platform::system::ZeroBlock(buffer.data() + c.offset, c.bytes);
+        size_t nonZero = 0;
+        for (size_t i = 0; i < c.bytes; ++i)
+            nonZero += buffer[c.offset + i] != 0;
+        EXPECT_EQ(nonZero, 0u);
+        if (c.offset > 0) {
+            EXPECT_EQ(buffer[c.offset - 1], 0xA5);
+        }
+        EXPECT_EQ(buffer[c.offset + c.bytes], 0xA5);
+        EXPECT_EQ(buffer.back(), 0xA5);
+    }
+}

@@ -8,6 +8,7 @@
 #include "platform/window/HeadlessWindow.h"
 #include "platform/window/KeyCodes.h"
 #include "platform/window/MessageQueue.h"
+#include "platform/window/VirtualKeys.h"
 #include "platform/window/WindowMessages.h"
 
 namespace {
@@ -94,6 +95,41 @@ TEST_F(InputReplayTest, WaitsAreDueWithTheirFrameUntilItIsDelivered) {
     EXPECT_TRUE(replay.Done());
 }
 
+// The right button is held across frames as the left one is, and a move while it is down
+// arrives with it held (the camera's drag in the world reads it so).
+TEST_F(InputReplayTest, TheRightButtonIsHeldFromItsDownToItsUp) {
+    pw::InputReplay replay;
+    std::string error;
+    ASSERT_TRUE(replay.Parse("1 rdown 100 200\n"
+                             "2 move 100 180\n"
+                             "3 rup 100 180\n",
+                             &error))
+        << error;
+    std::vector<unsigned> buttons;
+    bool movedHeld = false;  // a move that says the right button is down
+    auto take = [&] {
+        for (const pw::MSG& m : Drain()) {
+            if (m.message == pw::WM_MOUSEMOVE)
+                movedHeld = movedHeld || (m.wParam & pw::MK_RBUTTON);
+            else if (m.message >= pw::WM_LBUTTONDOWN && m.message <= pw::WM_MBUTTONDBLCLK)
+                buttons.push_back(m.message);
+        }
+    };
+    replay.DeliverFrame(1, *window);
+    take();
+    EXPECT_NE(window->GetAsyncKeyState(pw::VK_RBUTTON), 0) << "down after its frame";
+    EXPECT_EQ(window->GetAsyncKeyState(pw::VK_LBUTTON), 0) << "the left one untouched";
+    movedHeld = false;
+    replay.DeliverFrame(2, *window);
+    take();
+    EXPECT_TRUE(movedHeld) << "the move drags with the button held";
+    EXPECT_EQ(window->MouseClientPosition().y, 180);
+    replay.DeliverFrame(3, *window);
+    take();
+    EXPECT_EQ(window->GetAsyncKeyState(pw::VK_RBUTTON), 0) << "up after its frame";
+    EXPECT_EQ(buttons, (std::vector<unsigned>{pw::WM_RBUTTONDOWN, pw::WM_RBUTTONUP}));
+}
+
 // A key read from the keyboard's state once a frame must stay down over a frame boundary:
 // press and release come on their own frames, each as one message.
 TEST_F(InputReplayTest, APressedKeyStaysDownUntilItsReleaseFrame) {
@@ -119,7 +155,7 @@ TEST_F(InputReplayTest, APressedKeyStaysDownUntilItsReleaseFrame) {
 
 TEST_F(InputReplayTest, BadLinesAreRefusedWithTheirNumber) {
     const char* bad[] = {"1 key Nowhere", "1 jump", "-1 key A", "2 click 5", "3 text",
-                         "4 wait", "5 press Nowhere", "6 release"};
+                         "4 wait", "5 press Nowhere", "6 release", "7 rdown 7"};
     for (const char* line : bad) {
         pw::InputReplay replay;
         std::string error;

@@ -239,7 +239,7 @@ TEST(DevServerWalker, AfterTheFightTheWalkBringsLookStateEmoteMarkAndAMapMove) {
     const Packet* move = Find(next, 121);
     ASSERT_NE(move, nullptr);
     EXPECT_EQ(move->id, emote->id);
-    EXPECT_FLOAT_EQ(LeF32(move->bytes, 6), 20);
+    EXPECT_FLOAT_EQ(LeF32(move->bytes, 6), 270) << "near the map's eastern edge";
     EXPECT_FLOAT_EQ(LeF32(move->bytes, 14), -10);
     EXPECT_EQ(Le32(move->bytes, 18), 101u);
     a.SendGame(7, MovePayload(-30, 10, 10, 10));

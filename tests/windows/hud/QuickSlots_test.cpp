@@ -709,8 +709,16 @@ TEST_F(CoolTimes, ActionResultsShowTheirLines) {
         {"5897 state 5", 7, 5897, 10, {{6, 5}}, {}, {2552}},
         {"5897 state 6", 7, 5897, 10, {{6, 6}}, {}, {}},
         {"5897 short", 7, 5897, 9, {{6, 1}}, {}, {}},
+        {"213 1 sub 3", 7, 213, 14, {}, {{6, 1}, {7, 3}}, {1120}},
+        {"213 5 sub 4", 7, 213, 14, {}, {{6, 5}, {7, 4}}, {1115}},
+        {"213 1 sub 9", 7, 213, 14, {}, {{6, 1}, {7, 9}}, {1115}},
+        {"213 1 sub 5", 7, 213, 14, {}, {{6, 1}, {7, 5}}, {}},
+        {"213 2", 7, 213, 14, {}, {{6, 2}, {7, 3}}, {}},
+        {"213 short", 7, 213, 13, {}, {{6, 1}, {7, 3}}, {}},
     };
     SendBag({{0, kBigPotion, 5}});
+    std::vector<int> pages;
+    ManagerMessages().openWebPage = [&](int kind) { pages.push_back(kind); };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         PacketWriter w(c.who, c.opcode, c.size);
@@ -723,6 +731,8 @@ TEST_F(CoolTimes, ActionResultsShowTheirLines) {
         Dispatch(w);
         EXPECT_EQ(LineTexts(), c.texts);
     }
+    // 213 closes the web window's page (kind 5) but for sub 5 of commands 1 and 5 and the short.
+    EXPECT_EQ(pages, (std::vector<int>{5, 5, 5, 5}));
     lines.clear();
     PacketWriter money(7, 15, 22);
     money.U32(6, 1).U32(10, 2).U32(18, 1500);
