@@ -7,10 +7,11 @@
 // own server notices (player count, event times and state). Pick 10 is the bag list's reader of
 // the own bag (113), whose rebuild of the quick bar runs over the HUD's slot grids; the quick
 // bar's own messages (4120, 8497, the pet states, the older result 25) go through pick 2 and
-// the manager's action messages (8496, 15, 61, 121, 25, 213, 5897) through pick 0. Pick 12 is
-// the HUD's buff messages (135, 138, 142, 323, 4233..4237, the 225 answers) over its real slot
-// grids, with the rest also read as an extended item-use block; the benefit state (249) is the
-// manager's own.
+// the manager's action messages (8496, 15, 61, 121, 25, 213, 5897) through pick 0. Pick 11 is
+// the escape dialog's answer; the HUD's pick also reads the PK-mode, look-around and play-time
+// answers. Pick 12 is the HUD's buff messages (135, 138, 142, 323, 4233..4237, the 225 answers)
+// over its real slot grids, with the rest also read as an extended item-use block; the benefit
+// state (249) is the manager's own.
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -24,6 +25,8 @@
 #include "windows/interface/CharacterInfo.h"
 #include "windows/interface/IFManager.h"
 #include "windows/interface/EventBoxes.h"
+#include "windows/interface/HudActions.h"
+#include "windows/interface/InterEscape.h"
 #include "windows/interface/InterExit.h"
 #include "windows/interface/InterMAIN.h"
 #include "windows/interface/InterNotice.h"
@@ -37,6 +40,7 @@ namespace {
 constexpr int kOwnId = 7;
 constexpr uint8_t kServerNoticePick = 8;
 constexpr uint8_t kBagPick = 10;
+constexpr uint8_t kEscapePick = 11;
 constexpr uint8_t kBuffPick = 12;
 volatile int64_t gSink;
 
@@ -76,10 +80,15 @@ std::vector<std::vector<uint8_t>> Seeds() {
     }
     for (auto [opcode, size] : {std::pair{105, 36}, {106, 46}, {107, 672}, {126, 8},
                                 {4238, 18}, {5909, 14}, {5960, 10}, {5984, 30}, {6354, 14},
-                                {20480, 86}, {20480, 48}}) {
+                                {20480, 86}, {20480, 48}, {4118, 8}, {6356, 10}, {6356, 14},
+                                {6419, 14 + 15 * 88}}) {
         auto p = Packet(2, kOwnId, static_cast<uint16_t>(opcode), size);
         if (opcode == 20480)
             p[7] = size == 86 ? 1 : 2;  // a queued and a coded notice
+        if (opcode == 6419) {
+            p[7] = 1;                    // result 1 with a record of a counted item
+            p[15] = 0xE4, p[16] = 0xC8, p[17] = 0x10;  // 1100004
+        }
         seeds.push_back(p);
     }
     for (const char* command : {"\x08      1      1\x05hello", "\x01      0     30      8\x02hi",
@@ -140,6 +149,13 @@ std::vector<std::vector<uint8_t>> Seeds() {
     benefit[7] = 1;
     benefit[12] = 69;
     seeds.push_back(benefit);
+    for (uint8_t result : {1, 2, 32}) {
+        auto answer = Packet(kEscapePick, kOwnId, kEscapeAnswerOpcode, kEscapeAnswerSize);
+        answer[7] = 1;
+        answer[8] = result;
+        answer[9] = 100;
+        seeds.push_back(answer);
+    }
     return seeds;
 }
 
@@ -147,10 +163,12 @@ struct Manager {
     Manager() {
         fuzzsupport::QuietWorkingFolder();
         InterfaceWorld().ownId = [] { return kOwnId; };
+        HudActions().playerExists = [] { return true; };
         // The HUD's quick bar and the bag list are slot grids.
         InstallSlotControls();
         manager = new IFManager;
         bag = new InterBagList(manager);
+        escape = new InterEscape(manager);
         exitDialog = new InterExit(manager);
         hud = new InterMAIN(0, 0, 0, manager);
         notice = new InterNotice(manager);
@@ -162,6 +180,7 @@ struct Manager {
     InterNotice* notice;
     InterCatcher* drawBox;
     InterBagList* bag;
+    InterEscape* escape;
 };
 
 Manager& TheManager() {
@@ -209,6 +228,14 @@ bool RunWindowReaders(Manager& m, uint8_t pick, uint8_t* packet, int length) {
                     grid->Clear();
             return true;
         }
+        case kEscapePick:
+            if (length < 6)
+                return true;
+            // Open, so that every answer reaches its stage change.
+            m.escape->SetStage(1, 0);
+            m.escape->OnMessage(1006, reinterpret_cast<intptr_t>(packet), 1);
+            m.escape->SetStage(0, 3);
+            return true;
         case kBagPick:
             if (length < 6)
                 return true;

@@ -246,6 +246,18 @@ bool ClientShellHooks::MapFogColor(platform::gfx::D3DCOLOR* color) {
     return links.fogColour && links.fogColour(color);
 }
 
+// The shell applies the view distance on entry, after a device reset and after a screen
+// change: the frustum keeps its plane until the options are confirmed.
+void ClientShellHooks::ApplyViewDistance() {
+    if (const auto& apply = MapShellLinks().applyViewDistance)
+        apply(1);
+}
+
+bool ClientShellHooks::OptionsWindowRefreshResolutions() {
+    const auto& refresh = InterfaceShell().refreshResolutions;
+    return refresh && refresh();
+}
+
 void ClientShellHooks::RefreshTerrainAroundPlayer() {
     if (const auto& refresh = MapShellLinks().refreshAroundPlayer)
         refresh();

@@ -31,6 +31,8 @@ public:
     void SendGamePacket(uint16_t opcode) override;
     bool MapFogColor(platform::gfx::D3DCOLOR* color) override;  // through MapShellLinks
     void RefreshTerrainAroundPlayer() override;                  // through MapShellLinks
+    void ApplyViewDistance() override;                           // through MapShellLinks
+    bool OptionsWindowRefreshResolutions() override;             // through InterfaceShell
 
     // The glow post-process and the characters' shadow targets.
     bool CreateGlowTargets(int level) override;
@@ -127,6 +129,8 @@ private:
 // the windows draw with) go before the device does.
 struct InterfaceShellLink {
     std::function<void()> releaseDeviceObjects;
+    // The options window re-marks its resolution list; false without one.
+    std::function<bool()> refreshResolutions;
 };
 InterfaceShellLink& InterfaceShell();
 

@@ -15,5 +15,8 @@ struct MapShellLinkSet {
     // The return to character select stops the time of day (the sky, terrain and meshes read
     // its blend).
     std::function<void()> resetSceneValues;
+    // The options' view distance becomes the far plane; unless keepFrustum is set the view
+    // frustum takes it too.
+    std::function<void(int keepFrustum)> applyViewDistance;
 };
 MapShellLinkSet& MapShellLinks();

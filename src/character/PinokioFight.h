@@ -57,7 +57,7 @@ struct PinokioFightLinks {
     // A quick slot 0..114; false when the slot list does not exist.
     std::function<bool(int index, QuickSlotView& out)> quickSlot;
     std::function<void(int index)> pressQuickSlot;
-    // The options window's skill-repeat setting. seam: options window
+    // The skill-repeat setting. seam: skills
     std::function<bool()> skillRepeat;
     // The item in the equipment window's ammunition slot (0 none) and in the special-check slot.
     std::function<int64_t()> ammunitionItem;    // seam: item windows

@@ -348,6 +348,9 @@ void Pinokio::Update() {
     if (m_counterA > 0 && now - m_counterATick > kCounterStepMs) {
         --m_counterA;
         m_counterATick = now;
+        // The fight's mark holds back the exit and the restart until it runs out.
+        if (m_counterA == 0 && IsLocal())
+            LogLine("own fight mark ended");
     }
     if (m_counterB > 0 && now - m_counterBTick > kCounterStepMs) {
         --m_counterB;

@@ -518,6 +518,7 @@ void ResetWorld() {
 void TearDownWorld(WorldTeardown kind) {
     NetHooks& hooks = NetServices();
     const bool toSelect = kind == WorldTeardown::kToCharacterSelect;
+    LogLine("World left for %s", toSelect ? "character select" : "login");
     if (!toSelect)
         E().shell->StopMusic();
     hooks.DeleteMusicPlayerWindow();

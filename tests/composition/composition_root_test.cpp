@@ -105,6 +105,9 @@
 #include "character/CPinoDeburp.h"
 #include "character/PinokioAround.h"
 #include "windows/chat/InterChat.h"
+#include "windows/interface/HudActions.h"
+#include "windows/interface/InterEscape.h"
+#include "windows/interface/InterOption.h"
 
 namespace {
 
@@ -132,7 +135,6 @@ const std::set<std::string>& StillToCome() {
         "web shop",
         "status window",
         "quests",
-        "options window",
         "HUD actions and gauges",
         "macro window",
         "auto-play window",
@@ -379,7 +381,7 @@ TEST_F(CompositionRoot, ShellHooksAreFilledOrNamedSeams) {
             FILLED(C, FlushTextBatch),
             FILLED(C, ReleaseTextScratch),
             FILLED(C, SendGamePacket),
-            SEAM(C, ApplyViewDistance, "options window (view distance)"),
+            FILLED(C, ApplyViewDistance),
             FILLED(C, MapFogColor),
             FILLED(C, RefreshTerrainAroundPlayer),
             FILLED(C, CreateGlowTargets),
@@ -411,7 +413,7 @@ TEST_F(CompositionRoot, ShellHooksAreFilledOrNamedSeams) {
             FILLED(C, DeleteIme),
             BASE(C, InstallKeyboardHook),  // no system keyboard hook is needed
             SEAM(C, MessengerSocketNotify, "messenger"),
-            SEAM(C, OptionsWindowRefreshResolutions, "options window"),
+            FILLED(C, OptionsWindowRefreshResolutions),
             FILLED(C, AcquireInput),
             FILLED(C, ClearKeyState),
             FILLED(C, MouseWheel),
@@ -652,16 +654,16 @@ TEST_F(CompositionRoot, ShellLinkTablesAreFilledOrNamedSeams) {
     CheckLinks("ManagerMessageLinks",
                {
                    MEMBER(mg, warNumber, "wars (NPC war window)"),
-                   MEMBER(mg, optionTipVisible, "options window"),
-                   MEMBER(mg, updateOptionTips, "options window"),
-                   MEMBER(mg, setProgressFramesY, "HUD actions and gauges"),
+                   MEMBER(mg, optionTipVisible, nullptr),
+                   MEMBER(mg, updateOptionTips, nullptr),
+                   MEMBER(mg, setProgressFramesY, nullptr),
                    MEMBER(mg, showQuestBoard, "quests"),
                    MEMBER(mg, toggleMessengerList, "messenger"),
-                   MEMBER(mg, restoreOptions, "options window"),
+                   MEMBER(mg, restoreOptions, nullptr),
                    MEMBER(mg, petQuickSlotKey, "pets (quick-slot bar)"),
                    MEMBER(mg, openWebPage, "web shop (web window)"),
                    MEMBER(mg, toggleMailList, "mail window"),
-                   MEMBER(mg, hudAction, "HUD actions and gauges"),
+                   MEMBER(mg, hudAction, nullptr),
                    MEMBER(mg, warSelection, "wars (NPC war window)"),
                    MEMBER(mg, keyDown, "not a seam: the manager's own held-Ctrl flag answers without it"),
                    MEMBER(mg, rebuiltMugong, "skills (martial-arts window)"),
@@ -721,7 +723,7 @@ TEST_F(CompositionRoot, ShellLinkTablesAreFilledOrNamedSeams) {
     const HudWorldLinks& hud = HudWorld();
     CheckLinks("HudWorldLinks", {
                                     MEMBER(hud, ownGrade, nullptr),
-                                    MEMBER(hud, sendReady, "HUD actions and gauges"),
+                                    MEMBER(hud, sendReady, nullptr),
                                     MEMBER(hud, ownDanState, nullptr),
                                     MEMBER(hud, ownMusicianKind, nullptr),
                                     MEMBER(hud, gradeAura, "effects (grade aura)"),
@@ -730,10 +732,106 @@ TEST_F(CompositionRoot, ShellLinkTablesAreFilledOrNamedSeams) {
                                     MEMBER(hud, modelHeight, nullptr),
                                     MEMBER(hud, overlayCovered, nullptr),
                                 });
+    const HudActionLinks& ha = HudActions();
+    CheckLinks("HudActionLinks",
+               {
+                   MEMBER(ha, playerExists, nullptr),
+                   MEMBER(ha, targetIndex, nullptr),
+                   MEMBER(ha, targetObject, nullptr),
+                   MEMBER(ha, moveState, nullptr),
+                   MEMBER(ha, stateValue, nullptr),
+                   MEMBER(ha, actionLock, "HUD actions and gauges (action lock)"),
+                   MEMBER(ha, side, nullptr),
+                   MEMBER(ha, ownLevel, nullptr),
+                   MEMBER(ha, jobGrade, nullptr),
+                   MEMBER(ha, warCode, "wars (own war code)"),
+                   MEMBER(ha, warFlag, "wars (war flag)"),
+                   MEMBER(ha, command60, nullptr),
+                   MEMBER(ha, startAttack, nullptr),
+                   MEMBER(ha, pickUpNearest, "NPCs (dropped items)"),
+                   MEMBER(ha, revive, nullptr),
+                   MEMBER(ha, setMoveStyle, nullptr),
+                   MEMBER(ha, setMapMode, nullptr),
+                   MEMBER(ha, regionAttribute, nullptr),
+                   MEMBER(ha, specialWarMap, "wars (special war map)"),
+                   MEMBER(ha, characterNameLevel, "HUD actions and gauges (character table)"),
+                   MEMBER(ha, putLookAroundItem, "slot controls (look-around list)"),
+                   MEMBER(ha, clearLookAround, "slot controls (look-around list)"),
+                   MEMBER(ha, bagItem, nullptr),
+                   MEMBER(ha, chatEntryBusy, nullptr),
+                   MEMBER(ha, chatBoxRect, nullptr),
+                   MEMBER(ha, pcRoomWindowRect, "premium items (PC-room benefit window)"),
+                   MEMBER(ha, partyId, "party window"),
+                   MEMBER(ha, partyFrameShown, "party window"),
+                   MEMBER(ha, tradeFrameShown, "trade"),
+                   MEMBER(ha, shopSubWindowShown, "trade (personal shop)"),
+                   MEMBER(ha, abilityResetBusy, "skills (ability reset)"),
+                   MEMBER(ha, premiumCharmBusy, "premium items (charm window)"),
+                   MEMBER(ha, guildRank, "guild window"),
+                   MEMBER(ha, rememberGuildTarget, "guild window"),
+                   MEMBER(ha, npcKind, "NPCs (kind)"),
+                   MEMBER(ha, challenge, "wars"),
+                   MEMBER(ha, factionNameStored, "wars"),
+                   MEMBER(ha, factionWarLock, "wars"),
+                   MEMBER(ha, challengeFaction, "wars"),
+                   MEMBER(ha, showForceWar, "wars (force war window)"),
+                   MEMBER(ha, coupleState, "couples"),
+                   MEMBER(ha, openCouplePropose, "couples"),
+                   MEMBER(ha, toggleMacro, "macro window"),
+                   MEMBER(ha, toggleMailList, "mail window"),
+                   MEMBER(ha, openMessenger, "messenger"),
+                   MEMBER(ha, showMyParty, "party window"),
+                   MEMBER(ha, itemRootingShown, "party window (item rooting)"),
+                   MEMBER(ha, openPetMenu, "pets"),
+                   MEMBER(ha, webShopExists, "web shop"),
+                   MEMBER(ha, showWebShop, "web shop"),
+                   MEMBER(ha, clicksBlocked, "web shop (Flash mall and premium offers)"),
+                   MEMBER(ha, premiumRebirthSelected, "premium items (rebirth)"),
+                   MEMBER(ha, clearPremiumRebirth, "premium items (rebirth)"),
+                   MEMBER(ha, hideDye, "item windows (hair dye)"),
+                   MEMBER(ha, serviceCode, "HUD actions and gauges (service code)"),
+                   MEMBER(ha, startWhisper, nullptr),
+                   MEMBER(ha, writeMailTo, "mail window"),
+                   MEMBER(ha, miniMapShownMap, nullptr),
+               });
+    const OptionWindowLinks& ow = OptionWindow();
+    CheckLinks("OptionWindowLinks",
+               {
+                   MEMBER(ow, serverName, nullptr),
+                   MEMBER(ow, entryMap, nullptr),
+                   MEMBER(ow, changeScreenMode, nullptr),
+                   MEMBER(ow, availableResolutions, nullptr),
+                   MEMBER(ow, applyGlow, nullptr),
+                   MEMBER(ow, setVolume, nullptr),
+                   MEMBER(ow, soundUpdate, nullptr),
+                   MEMBER(ow, stopMusic, nullptr),
+                   MEMBER(ow, jukeboxVolume, nullptr),
+                   MEMBER(ow, jukeboxOpen, nullptr),
+                   MEMBER(ow, jukeboxMapMusic, nullptr),
+                   MEMBER(ow, clearMapMode, nullptr),
+                   MEMBER(ow, applyViewDistance, nullptr),
+                   MEMBER(ow, setSpecialAppearance, "item windows (hairdressing special look)"),
+                   MEMBER(ow, wearSpecialAppearance, "item windows (hairdressing special look)"),
+                   MEMBER(ow, messengerQuit, "messenger"),
+                   MEMBER(ow, openWebPage, "web shop (web window)"),
+                   MEMBER(ow, webViewShown, "web shop (web window)"),
+                   MEMBER(ow, abilityResetShown, "skills (ability reset)"),
+                   MEMBER(ow, statusListIndex, "status window (list entry)"),
+                   MEMBER(ow, closeHairdressing, "item windows (hairdressing)"),
+                   MEMBER(ow, closePetLook, "item windows (pet look)"),
+                   MEMBER(ow, optionsPath, nullptr),
+               });
+    const EscapeWindowLinks& ew = EscapeWindow();
+    CheckLinks("EscapeWindowLinks",
+               {
+                   MEMBER(ew, thirtySecondEscape, "HUD actions and gauges (30-second escape flag)"),
+                   MEMBER(ew, hideDye, "item windows (hair dye)"),
+               });
     const InterfaceShellLink& s = InterfaceShell();
-    CheckLinks("InterfaceShellLink", {MEMBER(s, releaseDeviceObjects, nullptr)});
+    CheckLinks("InterfaceShellLink", {MEMBER(s, releaseDeviceObjects, nullptr),
+                                      MEMBER(s, refreshResolutions, nullptr)});
     const MapShellLinkSet& m = MapShellLinks();
-    CheckLinks("MapShellLinks", {MEMBER(m, fogColour, nullptr)});
+    CheckLinks("MapShellLinks", {MEMBER(m, fogColour, nullptr), MEMBER(m, applyViewDistance, nullptr)});
     const WeatherLinkSet& weather = WeatherLinks();
     CheckLinks("WeatherLinks", {
                                    MEMBER(weather, ensureController, nullptr),
@@ -873,7 +971,7 @@ TEST_F(CompositionRoot, GameEntryLinksAreFilledOrNamedSeams) {
                                        {
                                            FILLED(C, ClearRequestPending),
                                            SEAM(C, DeletePendingDialog, "HUD actions and gauges (message boxes)"),
-                                           SEAM(C, SendGameOptions, "options window"),
+                                           FILLED(C, SendGameOptions),
                                            FILLED(C, SetHudDisplayState),
                                            FILLED(C, ResetGaugeTarget),
                                            SEAM(C, SetRankGrade, "status window"),
@@ -1045,7 +1143,7 @@ TEST_F(CompositionRoot, TheWebWindowHoldsTheMallAndItsLinksAreFilledOrNamedSeams
                                    MEMBER(m, buffIcons, nullptr),
                                    MEMBER(m, send, nullptr),
                                    MEMBER(m, chatInputFocus, nullptr),
-                                   MEMBER(m, closeOptionsAndInventory, "options window (and inventory)"),
+                                   MEMBER(m, closeOptionsAndInventory, nullptr),
                                    MEMBER(m, clickWebWindow, nullptr),
                                    MEMBER(m, openShopPage, nullptr),
                                    MEMBER(m, drawOverMovie, "web shop (frames)"),
@@ -1150,7 +1248,7 @@ TEST_F(CompositionRoot, CharacterWindowLinksAreFilledOrNamedSeams) {
                    MEMBER(w, setWarFilter, "wars (NPC war window)"),
                    MEMBER(w, resetWarFilter, "wars (NPC war window)"),
                    MEMBER(w, closeStoreWindows, "trade (store windows)"),
-                   MEMBER(w, resendGameOptions, "options window"),
+                   MEMBER(w, resendGameOptions, nullptr),
                    MEMBER(w, setChatInputText, nullptr),
                    MEMBER(w, miniMapPosition, "not a seam: nothing calls it"),
                    MEMBER(w, systemLine, nullptr),
@@ -1266,7 +1364,7 @@ TEST_F(CompositionRoot, CharacterFightLinksAreFilledOrNamedSeams) {
                    MEMBER(f, ownLevel, nullptr),
                    MEMBER(f, quickSlot, nullptr),
                    MEMBER(f, pressQuickSlot, nullptr),
-                   MEMBER(f, skillRepeat, "options window"),
+                   MEMBER(f, skillRepeat, "skills (skill repeat)"),
                    MEMBER(f, ammunitionItem, "item windows"),
                    MEMBER(f, specialCheckItem, "item windows"),
                    MEMBER(f, npcNumber, "NPCs"),

@@ -9,6 +9,7 @@
 // whose terrain, character and HUD the last frame shows; the client shuts down in order. An
 // account without characters creates one; with --merge the merge screen keeps one. The HUD's
 // road lights the quick slot under the pointer.
+#include <algorithm>
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <unistd.h>
@@ -275,8 +276,12 @@ TEST_F(ClientRoad, TheHudScriptLightsTheQuickSlotUnderThePointer) {
         shots += std::to_string(frame) + "=" + (install / ("shot-" + stage + ".png")).string() + ",";
         stages.push_back(stage);
     }
-    ASSERT_EQ(stages,
+    // The HUD's stages in order; "restart" leaves the world, so it is always the last.
+    ASSERT_GE(stages.size(), 7u);
+    EXPECT_EQ(std::vector<std::string>(stages.begin(), stages.begin() + 5),
               (std::vector<std::string>{"world", "slots", "quickbar", "cooldown", "tooltip"}));
+    EXPECT_EQ(stages.back(), "restart");
+    EXPECT_NE(std::find(stages.begin(), stages.end(), "options"), stages.end());
     ASSERT_EQ(RunClient(loginPort, {"CLIENT_EXIT_AFTER_FRAMES=" + std::to_string(plan.frames),
                                     std::string("CLIENT_INPUT=") + HUD_INPUT,
                                     "CLIENT_SCREENSHOT_FRAMES=" + shots}),
@@ -430,6 +435,57 @@ TEST_F(ClientRoad, TheHudScriptLightsTheQuickSlotUnderThePointer) {
         }
     EXPECT_GT(title, 15) << "the title row's glyphs";
     EXPECT_EQ(before, 0);
+    // "options": page 0 at the saved place (100, 100) with the record's boxes checked: the
+    // checked "on" box of the first row (98, 124) shows its picture, the unchecked "off" box
+    // beside it (162, 124) only the page.
+    img::Image options, restart;
+    ASSERT_EQ(img::DecodeFromFile((install / "shot-options.png").string(), &options, &info),
+              img::Status::Ok);
+    int differ = 0;
+    for (int y = 2; y < 14; y += 2)
+        for (int x = 2; x < 58; x += 2) {
+            const uint32_t on = options.Pixel32(uint32_t(198 + x), uint32_t(224 + y));
+            const uint32_t off = options.Pixel32(uint32_t(262 + x), uint32_t(224 + y));
+            differ += (on & 0xFFFFFFu) != (off & 0xFFFFFFu);
+        }
+    EXPECT_GT(differ, 20) << "the checked box shows its mark, the unchecked one does not";
+    // The near view distance was confirmed: the options file (version 15, 70 bytes), request 22
+    // at the server.
+    const std::string file = ReadFile(install / "client" / "TRopt.cfg");
+    ASSERT_EQ(file.size(), 70u);
+    EXPECT_EQ(file[0], '\x0F');
+    EXPECT_EQ(file[1], '\x00');
+    EXPECT_EQ(file[2 + 4], '\x01') << "nViewDistance 1";
+    // "restart": the countdown once per second, one 86, the server's 87, character select.
+    at = 0;
+    for (const char* line : {"Options confirmed : view distance 1", "Restart box shown",
+                             "Restart countdown : 5", "Restart countdown : 4",
+                             "Restart countdown : 3", "Restart countdown : 2",
+                             "Restart countdown : 1", "Restart request sent",
+                             "World left for character select", "Name = Hero, weaponClass = 1, entry 3"}) {
+        const size_t found = log.find(line, at);
+        ASSERT_NE(found, std::string::npos) << "missing, or out of order: " << line;
+        at = found;
+    }
+    EXPECT_EQ(log.find("Restart countdown : 3", log.find("Restart countdown : 3") + 1),
+              std::string::npos)
+        << "each second once";
+    const std::string slog = ReadFile(ServerLog());
+    SCOPED_TRACE(slog);
+    at = 0;
+    for (const char* line : {"game options", "restart: back to character select"}) {
+        const size_t found = slog.find(line, at);
+        ASSERT_NE(found, std::string::npos) << "missing, or out of order: " << line;
+        at = found;
+    }
+    // Character select has no HUD: the bar's row of the last picture is not the world's bar.
+    ASSERT_EQ(img::DecodeFromFile((install / "shot-restart.png").string(), &restart, &info),
+              img::Status::Ok);
+    int changed = 0;
+    for (uint32_t y = 720; y < 768; y += 4)
+        for (uint32_t x = 8; x < 400; x += 8)
+            changed += (restart.Pixel32(x, y) & 0xFFFFFFu) != (slots.Pixel32(x, y) & 0xFFFFFFu);
+    EXPECT_GT(changed, 200) << "the last picture is character select, not the world";
 }
 
 // An account without characters: select's notice, the creation screen, the name the server

@@ -109,6 +109,57 @@ const std::vector<DemoImage>& HudDemoPictures() {
         l.push_back({kData + "npc_point.bmp", 8, 8, B});
         l.push_back({kData + "minimap_+.bmp", 12, 12, B, "+"});
         l.push_back({kData + "minimap_-.bmp", 12, 12, B, "-"});
+        // The options window: four pages (the tabs on the right edge, the rows from y 124, the
+        // buttons at the foot), its row pictures, the restart box's pages come from the shared
+        // message box; the tip window beside the mini map.
+        const char* const pages[] = {"option_box1.bmp", "option_box1_1.bmp", "option_box.bmp",
+                                     "option_box_1.bmp"};
+        const char* const titles[] = {"Graphics", "Sound", "Community", "Display"};
+        // The rows' names by page, at x 20 beside their boxes, and the buttons every page
+        // carries (their own pictures show only under the pointer).
+        const std::vector<std::pair<const char*, int>> rows[4] = {
+            {{"Light", 124}, {"Shadow", 146}, {"Terrain", 168}, {"View", 190}, {"Glow", 214},
+             {"Screen", 234}, {"Window", 256}},
+            {{"Music", 124}, {"Volume", 151}, {"Effects", 173}, {"Voices", 195}},
+            {{"Whisper", 124}, {"Party", 146}, {"Trade", 168}, {"Server", 190}},
+            {{"Shouts", 124}, {"Costume", 146}, {"Costume 2", 168}, {"Weapon", 190},
+             {"NPC state", 212}, {"Skills", 234}, {"Combo", 256}, {"Special", 278},
+             {"Extra", 300}, {"Slider", 338}}};
+        for (int i = 0; i < 4; ++i) {
+            DemoImage page{kData + pages[i], 280, 445, B, titles[i], CaptionPlace::Top};
+            for (const auto& [name, y] : rows[i])
+                page.labels.push_back({name, 20, y, 94, y + 16});
+            page.labels.push_back({"Restart", 48, 387, 115, 411});
+            page.labels.push_back({"Quit", 142, 387, 209, 411});
+            page.labels.push_back({"OK", 58, 418, 107, 434});
+            page.labels.push_back({"Cancel", 151, 418, 201, 434});
+            page.labels.push_back({"1", 249, 43, 274, 124});
+            page.labels.push_back({"2", 249, 129, 274, 208});
+            page.canvasWidth = 512, page.canvasHeight = 512;
+            l.push_back(page);
+        }
+        l.push_back({kData + "option_btn_high.bmp", 60, 16, B, "High"});
+        l.push_back({kData + "option_btn_low.bmp", 60, 16, B, "Low"});
+        l.push_back({kData + "option_btn_yes.bmp", 60, 16, B, "Yes"});
+        l.push_back({kData + "option_btn_no.bmp", 60, 16, B, "No"});
+        l.push_back({kData + "option_bar_o.bmp", 16, 16, B, "o"});
+        l.push_back({kData + "option_box1_gamemusicon.bmp", 60, 16, B, "Game"});
+        l.push_back({kData + "option_box1_gamemusicoff.bmp", 60, 16, B, "Own"});
+        l.push_back({kData + "option_btn_restart.bmp", 67, 24, B, "Restart"});
+        l.push_back({kData + "option_btn_quit.bmp", 67, 24, B, "Quit"});
+        DemoImage tip{kData + "option_tip.bmp", 465, 22, B};
+        tip.canvasWidth = 512, tip.canvasHeight = 32;
+        l.push_back(tip);
+        l.push_back({kData + "option_tip_help.bmp", 12, 18, B, "?"});
+        l.push_back({kData + "option_tip_help1.bmp", 13, 18, B, "T"});
+        l.push_back({kData + "inventory_box_item.bmp", 280, 445, B});
+        // The escape dialog's choice page and its two choices.
+        DemoImage escape{kData + "msg_box_escape.bmp", 300, 200, B, "", CaptionPlace::Centre,
+                         {{"Quick", 67, 167, 127, 187}, {"Wait", 168, 167, 228, 187}}};
+        escape.canvasWidth = 512, escape.canvasHeight = 256;
+        l.push_back(escape);
+        l.push_back({kData + "npc_escape_improvement_btn.bmp", 60, 20, B, "Quick"});
+        l.push_back({kData + "npc_escape_wait_btn.bmp", 60, 20, B, "Wait"});
         l.push_back({"datas/interface/MAP/101.d2s", 256, 256, D});
         l.push_back({"datas/interface/MAP/101_1.d2s", 256, 256, D});
         return l;

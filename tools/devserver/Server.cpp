@@ -941,6 +941,8 @@ void Server::HandleGame(Connection& c, const Bytes& packet) {
         case kMapReady:
             return;
         default:
+            if (HudRequest(c, packet))
+                return;
             Log(c, "ignored");
             return;
     }

@@ -199,6 +199,8 @@ private:
     // The extended item use (225), decoded field by field and logged (Debuffs.cpp).
     void ExtendedItemUse(Connection& c, const Bytes& packet);
     void ShortcutRequest(Connection& c, const Bytes& packet);
+    // The HUD's requests (HudRequests.cpp); false for another opcode.
+    bool HudRequest(Connection& c, const Bytes& packet);
     // The player count notice once the client is ready on its map (Notices.cpp).
     void SendPlayersNotice(Connection& c);
     // After the fight and the walk: the walker's look and state, an emote and a mark; at the

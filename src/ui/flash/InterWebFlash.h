@@ -76,7 +76,6 @@ struct WebMallLinks {
     // The chat window's input line.
     std::function<void(bool focus)> chatInputFocus;
     // The options window and the inventory are closed when shown.
-    // seam: subsystems 12 and 13, options window and inventory (not built yet)
     std::function<void()> closeOptionsAndInventory;
     // The web window: a click on one of its controls, a page in one of its browser frames,
     // its shop frames and its try-on preview drawn over the movie, and the preview's frame.

@@ -8,6 +8,7 @@
 #include "net/GameEntryLinks.h"
 #include "windows/interface/CharacterInfo.h"
 #include "windows/interface/IFManager.h"
+#include "windows/interface/InterOption.h"
 #include "windows/interface/InterMiniMap.h"
 #include "windows/interface/InterMAIN.h"
 #include "windows/interface/InterMainGageBar.h"
@@ -31,6 +32,8 @@ void AddFormattedLine(int text, const TraceArg& arg, int channel) {
 
 class EntryInterface final : public EntryInterfaceLink {
 public:
+    // The server hears the game options on every entry and warp.
+    void SendGameOptions() override { SendGameOptionsRequest(); }
     void CloseWindowsOnWarp() override {
         if (g_pIFManager)
             g_pIFManager->CloseWindowsOnWarp();

@@ -204,8 +204,8 @@ void InterMAIN::OnPacket(const uint8_t* packet) {
             OnItemNotice(packet, length);
             break;
         default:
-            if (!OnBuffPacket(packet, length))
-                OnQuickSlotPacket(packet, length);
+            if (!OnBuffPacket(packet, length) && !OnQuickSlotPacket(packet, length))
+                OnActionPacket(packet, length);
             break;
     }
 }

@@ -721,9 +721,7 @@ intptr_t InterMAIN::OnMessage(int kind, intptr_t param, intptr_t extra) {
             }
             break;
         case UiMessageKind::kClick:
-            // The other buttons come with the HUD's button code.
-            if (param == kNoticeNextButton)
-                ShowNextNotice();
+            OnHudClick(static_cast<int>(param));
             break;
         case kMsgScreenSizeChanged:
             Relayout();
@@ -784,9 +782,10 @@ void InterMAIN::Update() {
         savedPlace_->x = m_pStatusBox->x;
         savedPlace_->y = m_pStatusBox->y;
     }
-    // 6. The quick slots' automatic item use; 5. and 7. (buff expiry, the web button's place)
-    // come with the HUD's buff icons and actions.
+    // 6. The quick slots' automatic item use; 5. (buff expiry) comes with the HUD's buff icons.
     AutoUseQuickSlots();
+    // 7.
+    PlaceWebButton();
 }
 
 void InterMAIN::Relayout() {

@@ -230,6 +230,35 @@ public:
     int32_t m_nAskPending = 0;
     // The fade styles the special-use answers pick from.
     uint8_t m_abFadeStyles[8] = {};
+    // The HUD's buttons, boxes and actions (HudActions.cpp).
+    void OnHudClick(int id);
+    bool ShowHudMessage(int show, int value, int text);
+    bool ShowHudText(int show, const char* string, int text, int value);
+    void SetHudMessageText(int value, int text);
+    void SetHudMessageText2(const char* string, int text, int value);
+    void SetHudMessagePlain(const char* string);
+    void AnswerHudMessage(int id);
+    void ExecuteAction(int id);
+    void SendEmote(int id);
+    void SendReady();
+    void SendCommand60();
+    void InviteTargetToParty();
+    void RequestTrade();
+    void TogglePkMode();
+    void InviteTargetToGuild();
+    void ChallengeTarget();
+    void ChallengeFaction();
+    // The answers the actions wait for, and the play-time notice; false for another opcode.
+    bool OnActionPacket(const uint8_t* packet, int length);
+    void OnPkModeResult(const uint8_t* packet, int length);
+    void OnLookAroundResult(const uint8_t* packet, int length);
+    void OnPlayTimeNotice(const uint8_t* packet, int length);
+    void PlaceWebButton();
+    void SwapReviveText2(int on);
+    void SwapReviveText3(int on);
+    void ResetReady();
+    void SetProgressFramesY(uint8_t b);
+    InterWindow* GetWebButtonFrame() const { return m_pWebBtnFrame; }
 
     // What a quick slot carries beside its object: the source bag slot, the check exemption
     // and the automatic use.

@@ -13,6 +13,7 @@
 #include "windows/interface/AroundWindows.h"
 #include "windows/interface/EventBoxes.h"
 #include "windows/interface/ExitInstall.h"
+#include "windows/interface/HudActionsInstall.h"
 #include "windows/interface/HudInstall.h"
 #include "windows/interface/IFManager.h"
 #include "windows/interface/InterMAIN.h"
@@ -125,6 +126,7 @@ void InstallInterfaceManager() {
     RegisterInterfaceWindow(S::kImageWindow, OwnedBy<ImageWindow>());
     InstallHudWindows();
     InstallExitWindow();
+    InstallHudActions();
     InstallNoticeWindow();
     InstallEventBoxes();
     InstallAroundWindows();

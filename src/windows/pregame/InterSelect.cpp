@@ -858,8 +858,10 @@ void InterSelect::OnPacket(const uint8_t* packet, size_t available) {
             slot.value = I64(packet + 2839);
             CharacterSummary& summary = SlotSummary(s);
             std::memcpy(summary.bytes, packet + 7, kCharacterSummarySize);
-            LogLine("Char_Count = %d, Name = %s, weaponClass = %d", s + 1, summary.Name(),
-                    summary.WeaponClass());
+            // The count of entries read in this process tells a return to select from the first.
+            static int entriesRead = 0;
+            LogLine("Char_Count = %d, Name = %s, weaponClass = %d, entry %d", s + 1,
+                    summary.Name(), summary.WeaponClass(), ++entriesRead);
             uint8_t* equipment = SlotEquipment(s);
             std::memcpy(equipment, packet + 191, kEquipmentBlockSize);
             for (int k = 0; k <= 13; ++k)

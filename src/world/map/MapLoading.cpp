@@ -2,6 +2,7 @@
 // links: the scene controller creates the map manager through its link, the main loop asks it
 // for the frame's clear colour.
 #include "world/map/MapLoading.h"
+#include "world/map/ViewDistance.h"
 
 #include <memory>
 
@@ -183,6 +184,7 @@ void InstallMapLoading() {
         *colour = CurrentFogColour();
         return true;
     };
+    MapShellLinks().applyViewDistance = [](int keepFrustum) { ApplyViewDistance(keepFrustum); };
     MapShellLinks().refreshAroundPlayer = [] {
         CTerrain* terrain = CurrentTerrain();
         LocalPlayerLink* lp = LocalPlayer();

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <bit>
 #include <filesystem>
 
@@ -30,8 +31,9 @@ TEST(DemoHud, PicturesRecordsAndPointsReadBack) {
         img::ImageInfo info;
         ASSERT_EQ(img::DecodeFromFile((folder.Root() / d.path).string(), &picture, &info),
                   img::Status::Ok);
-        EXPECT_EQ(info.width, static_cast<uint32_t>(d.width));
-        EXPECT_EQ(info.height, static_cast<uint32_t>(d.height));
+        // A picture on a canvas is a file of the canvas's size.
+        EXPECT_EQ(info.width, static_cast<uint32_t>(std::max(d.width, d.canvasWidth)));
+        EXPECT_EQ(info.height, static_cast<uint32_t>(std::max(d.height, d.canvasHeight)));
     }
 
     LoadGameDataTables();

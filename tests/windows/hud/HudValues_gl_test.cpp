@@ -38,7 +38,7 @@ using namespace platform::gfx;
 constexpr int W = 1024, H = 768;
 constexpr uint32_t kStatus = 0xFF30A030u, kHp = 0xFFE02020u, kMp = 0xFF2020E0u;
 constexpr uint32_t kSt = 0xFFE0E020u, kDanBox = 0xFF3060C0u, kDanRed = 0xFFF04040u;
-constexpr uint32_t kInventory = 0xFFF0A000u, kOther = 0xFF303030u;
+constexpr uint32_t kInventory = 0xFFF0A000u, kOther = 0xFF303030u, kRevive = 0xFFA050D0u;
 
 struct GlShell : fakes::SolidImageShell {
     GlShell() {
@@ -48,6 +48,7 @@ struct GlShell : fakes::SolidImageShell {
             {"main_status_dan_box.bmp", kDanBox},   {"main_gage_dan_hp.bmp", kHp},
             {"main_gage_dan_mp.bmp", kMp},          {"main_gage_dan_st.bmp", kSt},
             {"main_status_box_dan_red.bmp", kDanRed}, {"main_btn_inventory.bmp", kInventory},
+            {"login_msg_box.bmp", kRevive},
         };
         for (const datatool::DemoImage& d : hudtest::AllDemoPictures()) {
             const std::string key = hudtest::PictureKey(d.path.c_str());
@@ -197,6 +198,16 @@ TEST(HudValuesGl, GaugesLevelDanMarksRecoveryLineButtonMarkAndBannerLandOnTheirP
                 red += Near(shot.At(x, y), 0xFF6464, 40);
         EXPECT_GT(red, 10) << "the line's text";
         RecoveryLevel1 = 0;
+
+        // The revive box centred at y 95 while shown; its button revives and closes it.
+        hud.m_pReviveBox->visible = 1;
+        shot = shoot(0xFF000000, [&] { hud.m_pReviveBox->Draw(); });
+        const int rx = (W - 300) / 2;
+        EXPECT_TRUE(Near(shot.At(rx + 5, 95 + 5), kRevive)) << std::hex << shot.At(rx + 5, 100);
+        EXPECT_TRUE(Near(shot.At(rx + 295, 95 + 195), kRevive));
+        EXPECT_TRUE(Near(shot.At(rx - 3, 95 + 5), 0)) << "left of the box";
+        hud.OnMessage(UiMessageKind::kClick, 99, 0);
+        EXPECT_FALSE(hud.m_pReviveBox->visible);
 
         // A banner notice: a coded notice of rank 1 the HUD hands on, drawn in its strip.
         auto* container = manager.WindowAs<InterNotice>(InterfaceWindowSlot::kInterNotice);
