@@ -1,6 +1,11 @@
 // The login road and the game login, as the client walks them, for the server tests.
 #pragma once
 
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <string>
+
 #include "TestClient.h"
 
 namespace devserver_test {
@@ -91,6 +96,43 @@ inline Bytes CreatePayload(const std::string& name, uint8_t cls = 1, uint16_t co
 inline void ExpectOwnRecords(Harness& h, TestClient& c) {
     for (uint16_t opcode : {160, 105, 106, 107, 108, 126})
         EXPECT_EQ(h.Game(c).opcode, opcode);
+}
+
+// Whether the server's log holds a line with the text.
+inline bool Logged(const Harness& h, const std::string& text) {
+    for (const std::string& line : h.log())
+        if (line.find(text) != std::string::npos)
+            return true;
+    return false;
+}
+
+// The next packet of the opcode the client receives, passing over up to 40 others.
+inline Packet Next(Harness& h, TestClient& c, uint16_t opcode) {
+    for (int i = 0; i < 40; ++i) {
+        Packet p = h.Game(c);
+        if (p.opcode == opcode)
+            return p;
+    }
+    ADD_FAILURE() << "no " << opcode;
+    return {};
+}
+
+// The scenario lines (indented by four) that docs/devserver.md gives under a heading, up to the
+// next line that starts with `end` (any heading, or only one of a higher level).
+inline std::string DocumentScenario(const std::string& heading, const std::string& end = "#") {
+    std::ifstream doc(DEVSERVER_DOC);
+    EXPECT_TRUE(doc.good()) << DEVSERVER_DOC;
+    std::string line, script;
+    bool inSection = false;
+    while (std::getline(doc, line)) {
+        if (line.rfind(heading, 0) == 0)
+            inSection = true;
+        else if (line.rfind(end, 0) == 0)
+            inSection = false;
+        else if (inSection && line.rfind("    ", 0) == 0)
+            script += line.substr(4) + "\n";
+    }
+    return script;
 }
 
 }  // namespace devserver_test

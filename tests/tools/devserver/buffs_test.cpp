@@ -14,23 +14,6 @@
 namespace devserver_test {
 namespace {
 
-bool Logged(const Harness& h, const std::string& text) {
-    for (const std::string& line : h.log())
-        if (line.find(text) != std::string::npos)
-            return true;
-    return false;
-}
-
-Packet Next(Harness& h, TestClient& c, uint16_t opcode) {
-    for (int i = 0; i < 40; ++i) {
-        Packet p = h.Game(c);
-        if (p.opcode == opcode)
-            return p;
-    }
-    ADD_FAILURE() << "no " << opcode;
-    return {};
-}
-
 TEST(DevServerBuffs, TheReadyClientGetsItsBenefitAndASkillBuff) {
     Harness h("");
     TestClient a(h.server().game_port());
@@ -70,18 +53,7 @@ TEST(DevServerBuffs, TheExtendedItemUseIsLoggedFieldByField) {
 
 // The buff scenario blocks of docs/devserver.md are scripts the server accepts.
 TEST(DevServerBuffs, TheBuffScenariosOfTheDocumentParse) {
-    std::ifstream doc(DEVSERVER_DOC);
-    ASSERT_TRUE(doc.good());
-    std::string line, script;
-    bool inSection = false;
-    while (std::getline(doc, line)) {
-        if (line.rfind("### Scenarios for the buff icons", 0) == 0)
-            inSection = true;
-        else if (line.rfind("#", 0) == 0)
-            inSection = false;
-        else if (inSection && line.rfind("    ", 0) == 0)
-            script += line.substr(4) + "\n";
-    }
+    const std::string script = DocumentScenario("### Scenarios for the buff icons");
     devserver::Scenario scenario;
     std::string error;
     ASSERT_TRUE(scenario.ParseText(script, &error)) << error;

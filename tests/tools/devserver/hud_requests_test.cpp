@@ -15,23 +15,6 @@ using namespace devserver_test;
 
 namespace {
 
-bool Logged(const Harness& h, const std::string& text) {
-    for (const std::string& line : h.log())
-        if (line.find(text) != std::string::npos)
-            return true;
-    return false;
-}
-
-Packet Next(Harness& h, TestClient& c, uint16_t opcode) {
-    for (int i = 0; i < 40; ++i) {
-        Packet p = h.Game(c);
-        if (p.opcode == opcode)
-            return p;
-    }
-    ADD_FAILURE() << "no " << opcode;
-    return {};
-}
-
 void WithWalker(devserver::ServerOptions& o) {
     o.walker = true;
     o.walker_step_ms = 600000;
@@ -121,18 +104,7 @@ TEST(DevServerHud, LoggedRequestsAndShortOnesAreReadByTheirFrame) {
 
 // The escape and play-time blocks of docs/devserver.md are scripts the server accepts.
 TEST(DevServerHud, TheDocumentsEscapeBlocksParse) {
-    std::ifstream doc(DEVSERVER_DOC);
-    ASSERT_TRUE(doc.good());
-    std::string line, script;
-    bool inSection = false;
-    while (std::getline(doc, line)) {
-        if (line.rfind("### Scenarios for the escape dialog", 0) == 0)
-            inSection = true;
-        else if (line.rfind("#", 0) == 0)
-            inSection = false;
-        else if (inSection && line.rfind("    ", 0) == 0)
-            script += line.substr(4) + "\n";
-    }
+    const std::string script = DocumentScenario("### Scenarios for the escape dialog");
     devserver::Scenario scenario;
     std::string error;
     ASSERT_TRUE(scenario.ParseText(script, &error)) << error;

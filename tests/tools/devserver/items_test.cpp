@@ -11,23 +11,6 @@
 namespace devserver_test {
 namespace {
 
-bool Logged(const Harness& h, const std::string& text) {
-    for (const std::string& line : h.log())
-        if (line.find(text) != std::string::npos)
-            return true;
-    return false;
-}
-
-Packet Next(Harness& h, TestClient& c, uint16_t opcode) {
-    for (int i = 0; i < 40; ++i) {
-        Packet p = h.Game(c);
-        if (p.opcode == opcode)
-            return p;
-    }
-    ADD_FAILURE() << "no " << opcode;
-    return {};
-}
-
 TEST(DevServerItems, TheEntryBringsTheBagAndTheClock) {
     Harness h("");
     TestClient a(h.server().game_port());

@@ -198,18 +198,7 @@ namespace {
 
 // The login window's scenario blocks of docs/devserver.md are scripts the server accepts.
 TEST(DevServerScenario, LoginWindowBlocksOfTheDocumentParse) {
-    std::ifstream doc(DEVSERVER_DOC);
-    ASSERT_TRUE(doc.good());
-    std::string line, script;
-    bool inSection = false;
-    while (std::getline(doc, line)) {
-        if (line.rfind("### Scenarios for the login window", 0) == 0)
-            inSection = true;
-        else if (line.rfind("## ", 0) == 0)
-            inSection = false;
-        else if (inSection && line.rfind("    ", 0) == 0)
-            script += line.substr(4) + "\n";
-    }
+    const std::string script = DocumentScenario("### Scenarios for the login window", "## ");
     devserver::Scenario scenario;
     std::string error;
     ASSERT_TRUE(scenario.ParseText(script, &error)) << error;
@@ -224,18 +213,7 @@ namespace {
 
 // The HUD's scenario blocks of docs/devserver.md are scripts the server accepts.
 TEST(DevServerScenario, HudBlocksOfTheDocumentParse) {
-    std::ifstream doc(DEVSERVER_DOC);
-    ASSERT_TRUE(doc.good());
-    std::string line, script;
-    bool inSection = false;
-    while (std::getline(doc, line)) {
-        if (line.rfind("### Scenarios for the HUD", 0) == 0)
-            inSection = true;
-        else if (line.rfind("#", 0) == 0)
-            inSection = false;
-        else if (inSection && line.rfind("    ", 0) == 0)
-            script += line.substr(4) + "\n";
-    }
+    const std::string script = DocumentScenario("### Scenarios for the HUD");
     devserver::Scenario scenario;
     std::string error;
     ASSERT_TRUE(scenario.ParseText(script, &error)) << error;
@@ -250,18 +228,7 @@ namespace {
 
 // The chat's scenario blocks of docs/devserver.md are scripts the server accepts.
 TEST(DevServerScenario, ChatBlocksOfTheDocumentParse) {
-    std::ifstream doc(DEVSERVER_DOC);
-    ASSERT_TRUE(doc.good());
-    std::string line, script;
-    bool inSection = false;
-    while (std::getline(doc, line)) {
-        if (line.rfind("### Scenarios for the chat", 0) == 0)
-            inSection = true;
-        else if (line.rfind("#", 0) == 0)
-            inSection = false;
-        else if (inSection && line.rfind("    ", 0) == 0)
-            script += line.substr(4) + "\n";
-    }
+    const std::string script = DocumentScenario("### Scenarios for the chat");
     devserver::Scenario scenario;
     std::string error;
     ASSERT_TRUE(scenario.ParseText(script, &error)) << error;

@@ -11,13 +11,6 @@
 namespace devserver_test {
 namespace {
 
-bool Logged(const Harness& h, const std::string& text) {
-    for (const std::string& line : h.log())
-        if (line.find(text) != std::string::npos)
-            return true;
-    return false;
-}
-
 TEST(DevServerSlotRequests, EachRequestIsLoggedWithItsFields) {
     Harness h("");
     TestClient a(h.server().game_port());

@@ -10,13 +10,6 @@
 namespace devserver_test {
 namespace {
 
-bool Logged(const Harness& h, const std::string& text) {
-    for (const std::string& line : h.log())
-        if (line.find(text) != std::string::npos)
-            return true;
-    return false;
-}
-
 TEST(DevServerWebMall, TheRequestIsLoggedWithItsSubCommand) {
     Harness h("");
     TestClient a(h.server().game_port());
