@@ -117,8 +117,10 @@ inline Packet Next(Harness& h, TestClient& c, uint16_t opcode) {
     return {};
 }
 
+#ifdef DEVSERVER_DOC
 // The scenario lines (indented by four) that docs/devserver.md gives under a heading, up to the
-// next line that starts with `end` (any heading, or only one of a higher level).
+// next line that starts with `end` (any heading, or only one of a higher level). Only the server
+// tests are given the document's path.
 inline std::string DocumentScenario(const std::string& heading, const std::string& end = "#") {
     std::ifstream doc(DEVSERVER_DOC);
     EXPECT_TRUE(doc.good()) << DEVSERVER_DOC;
@@ -134,5 +136,6 @@ inline std::string DocumentScenario(const std::string& heading, const std::strin
     }
     return script;
 }
+#endif
 
 }  // namespace devserver_test
