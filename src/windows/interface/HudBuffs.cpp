@@ -12,6 +12,7 @@
 #include "framework/GameDataTables.h"
 #include "framework/GameGlobals.h"
 #include "framework/Log.h"
+#include "framework/LogBudget.h"
 #include "framework/LogMgr.h"
 #include "framework/MsgTable.h"
 #include "framework/ObjectList.h"
@@ -309,8 +310,14 @@ void InterMAIN::OnSkillBuff(const uint8_t* packet, int length) {
         q->coolKind = QuickCoolKind::kNone;
         q->coolStart = q->coolEnd = q->coolRemaining = 0;
     }
-    if (fresh && !g->AddToFirstFreeSlot(q))
+    if (fresh && !g->AddToFirstFreeSlot(q)) {
         delete q;
+        return;
+    }
+    // A scripted run waits for the icon before its picture of the buff panel.
+    static InputLogKind shown("skill buff shown");
+    if (fresh)
+        LogInputLine(shown, "skill buff shown : %d", static_cast<int>(id));
 }
 
 void InterMAIN::OnItemBuff(const uint8_t* packet, int length) {
