@@ -239,8 +239,12 @@ public:
         V v[6] = {{l, t, z, 1, argb}, {r, t, z, 1, argb}, {l, b, z, 1, argb},
                   {r, t, z, 1, argb}, {r, b, z, 1, argb}, {l, b, z, 1, argb}};
         device->SetTexture(0, nullptr);
-        device->SetTextureStageState(0, D3DTSS_COLOROP, D3DTOP_SELECTARG2);
-        device->SetTextureStageState(0, D3DTSS_ALPHAOP, D3DTOP_SELECTARG2);
+        // The colour and its alpha come from the vertices whatever the world's passes left in
+        // the stages' arguments, and no second stage mixes in: a pass that left an argument on
+        // the texture or the factor drew the interface's translucent shades opaque.
+        Stage(device, D3DTOP_SELECTARG2, D3DTOP_SELECTARG2);
+        device->SetTextureStageState(1, D3DTSS_COLOROP, D3DTOP_DISABLE);
+        device->SetTextureStageState(1, D3DTSS_ALPHAOP, D3DTOP_DISABLE);
         device->SetVertexShader(nullptr);
         device->SetFVF(D3DFVF_XYZRHW | D3DFVF_DIFFUSE);
         device->SetRenderState(D3DRS_LIGHTING, 0);

@@ -136,7 +136,7 @@ protected:
             std::printf("client log:\n%s\nserver log:\n%s\n", ClientLog().c_str(),
                         ServerLog().c_str());
         }
-        if (!install.empty()) {
+        if (!install.empty() && !std::getenv("ROAD_KEEP")) {
             std::error_code ec;
             fs::remove_all(install, ec);
         }

@@ -68,6 +68,34 @@ TEST_F(DrawTest, DeviceRendererDrawsOnTheNullDevice) {
     SetUiRenderer(&draws);
 }
 
+// A colour rectangle takes its colour and alpha from its vertices whatever the world's passes
+// left in the texture stages (an argument on the texture or the factor, a second stage): the HUD's
+// translucent shades and the chat box's back were drawn opaque black after such a pass.
+TEST_F(DrawTest, ColourRectanglesTakeTheirVerticesWhateverTheStagesHeld) {
+    namespace gfx = platform::gfx;
+    SetUiRenderer(nullptr);
+    gfx::IDirect3DDevice9* device = shell.device.device;
+    device->SetTextureStageState(0, gfx::D3DTSS_COLORARG2, gfx::D3DTA_TEXTURE);
+    device->SetTextureStageState(0, gfx::D3DTSS_ALPHAARG2, gfx::D3DTA_TFACTOR);
+    device->SetTextureStageState(1, gfx::D3DTSS_COLOROP, gfx::D3DTOP_MODULATE);
+    device->SetTextureStageState(1, gfx::D3DTSS_ALPHAOP, gfx::D3DTOP_MODULATE);
+    device->BeginScene();
+    DrawColorRect(0, 0, 10, 10, 0xB4000000u);
+    device->EndScene();
+    auto stage = [&](gfx::DWORD s, gfx::D3DTEXTURESTAGESTATETYPE t) {
+        gfx::DWORD v = 0;
+        device->GetTextureStageState(s, t, &v);
+        return v;
+    };
+    EXPECT_EQ(stage(0, gfx::D3DTSS_COLOROP), gfx::DWORD(gfx::D3DTOP_SELECTARG2));
+    EXPECT_EQ(stage(0, gfx::D3DTSS_COLORARG2), gfx::DWORD(gfx::D3DTA_DIFFUSE));
+    EXPECT_EQ(stage(0, gfx::D3DTSS_ALPHAOP), gfx::DWORD(gfx::D3DTOP_SELECTARG2));
+    EXPECT_EQ(stage(0, gfx::D3DTSS_ALPHAARG2), gfx::DWORD(gfx::D3DTA_DIFFUSE));
+    EXPECT_EQ(stage(1, gfx::D3DTSS_COLOROP), gfx::DWORD(gfx::D3DTOP_DISABLE));
+    EXPECT_EQ(stage(1, gfx::D3DTSS_ALPHAOP), gfx::DWORD(gfx::D3DTOP_DISABLE));
+    SetUiRenderer(&draws);
+}
+
 // Sprites in a batch share one sprite pass: the device sees the same draws in the same order
 // (a rectangle between two sprites still lies between them) and ends in the same states, with
 // fewer calls on the way.
