@@ -1,5 +1,6 @@
 #include "app/MemoryBudget.h"
 
+#include "app/ModelLink.h"
 #include "app/TRfont.h"
 #include "app/TextAtlas.h"
 #include "framework/Log.h"
@@ -23,6 +24,12 @@ MemoryBudget CurrentMemoryBudget() {
         b.lines.push_back({"text cache (" + std::to_string(pages) + " atlas pages)", 0,
                            uint64_t(font->UsedEntries())});
     }
+    // The model caches hold objects, not device memory (their meshes' buffers are listed above):
+    // counts only, so that an entry after a return to select shows they did not grow.
+    const ModelLink::CacheCounts models = GetModelLink().Cached();
+    b.lines.push_back({"model animations", 0, models.animations});
+    b.lines.push_back({"model bone trees", 0, models.boneTrees});
+    b.lines.push_back({"model part meshes", 0, models.partMeshes});
     b.residentBytes = platform::system::ResidentSetBytes();
     return b;
 }

@@ -13,6 +13,7 @@ public:
     void DeleteManager() override {}
     void DeleteAddOnManager() override {}
     void ClearCaches() override {}
+    CacheCounts Cached() override { return {}; }
 };
 
 NoModelLink g_none;

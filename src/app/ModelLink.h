@@ -1,4 +1,6 @@
 #pragma once
+#include <cstddef>
+
 // What the application object asks of the skinned-model manager, which lives in a layer above:
 // making it at start-up, handing it the device, its meshes' part in a device loss, and deleting
 // it at shutdown. The model layer installs its owner at start-up.
@@ -19,6 +21,11 @@ public:
     // The return to character select: the cached animations and bone trees go; the next
     // characters read them again.
     virtual void ClearCaches() = 0;
+    // What the caches hold now (the memory budget's model lines).
+    struct CacheCounts {
+        size_t animations = 0, boneTrees = 0, partMeshes = 0;
+    };
+    virtual CacheCounts Cached() = 0;
 
 protected:
     ~ModelLink() = default;

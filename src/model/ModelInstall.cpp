@@ -96,6 +96,15 @@ public:
             trees = m->ReleaseModelTrees();
         LogLine("model caches cleared: %zu animations, %zu bone trees", animations, trees);
     }
+    CacheCounts Cached() override {
+        CacheCounts c;
+        c.animations = Animations().Count();
+        if (const D3DModel* m = ModelManager()) {
+            c.boneTrees = m->ModelTreeCount();
+            c.partMeshes = m->PartMeshes().size();
+        }
+        return c;
+    }
     void DeleteManager() override {
         SetAddOnManager(nullptr);
         ClearOpaqueList();

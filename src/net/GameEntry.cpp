@@ -439,6 +439,10 @@ void SendMapReadyRequests() {
     FrameRunning() = 1;
     E().shell->StartAppClock();
     SendHeaderOnly(EntryOpcode::kLoadingFinished);
+    // The count tells an entry after a return to character select from the first one, whose
+    // memory budget the next lines are compared with.
+    static int entries = 0;
+    LogLine("World entered : %d", ++entries);
     E().shell->LogMemoryBudget();
     E().windows->SendGameOptions();
     E().character->SetMapMode(0);

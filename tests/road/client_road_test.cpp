@@ -14,9 +14,11 @@
 #include <signal.h>
 #include <unistd.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -57,7 +59,7 @@ protected:
             ::kill(serverPid, SIGTERM);
             WaitFor(serverPid);
         }
-        if (!install.empty()) {
+        if (!install.empty() && !std::getenv("ROAD_KEEP")) {
             std::error_code ec;
             fs::remove_all(install, ec);
         }
@@ -276,11 +278,13 @@ TEST_F(ClientRoad, TheHudScriptLightsTheQuickSlotUnderThePointer) {
         shots += std::to_string(frame) + "=" + (install / ("shot-" + stage + ".png")).string() + ",";
         stages.push_back(stage);
     }
-    // The HUD's stages in order; "restart" leaves the world, so it is always the last.
-    ASSERT_GE(stages.size(), 7u);
+    // The HUD's stages in order; "restart" leaves the world, so only "again", which enters it
+    // a second time, comes after it.
+    ASSERT_GE(stages.size(), 8u);
     EXPECT_EQ(std::vector<std::string>(stages.begin(), stages.begin() + 5),
               (std::vector<std::string>{"world", "slots", "quickbar", "cooldown", "tooltip"}));
-    EXPECT_EQ(stages.back(), "restart");
+    EXPECT_EQ(std::vector<std::string>(stages.end() - 2, stages.end()),
+              (std::vector<std::string>{"restart", "again"}));
     EXPECT_NE(std::find(stages.begin(), stages.end(), "options"), stages.end());
     ASSERT_EQ(RunClient(loginPort, {"CLIENT_EXIT_AFTER_FRAMES=" + std::to_string(plan.frames),
                                     std::string("CLIENT_INPUT=") + HUD_INPUT,
@@ -485,7 +489,52 @@ TEST_F(ClientRoad, TheHudScriptLightsTheQuickSlotUnderThePointer) {
     for (uint32_t y = 720; y < 768; y += 4)
         for (uint32_t x = 8; x < 400; x += 8)
             changed += (restart.Pixel32(x, y) & 0xFFFFFFu) != (slots.Pixel32(x, y) & 0xFFFFFFu);
-    EXPECT_GT(changed, 200) << "the last picture is character select, not the world";
+    EXPECT_GT(changed, 200) << "the restart's picture is character select, not the world";
+    // "again": the caches cleared on the way out, select's motion a second time, the world
+    // entered again with its memory budget. The model caches hold what the same select and the
+    // same map read the first time, no more; the interface's pictures stay cached by name, so the
+    // surfaces are not compared.
+    at = log.find("World left for character select");
+    for (const char* line : {"model caches cleared:", "select motion played : slot 0, play 2",
+                             "World entered : 2", "shot-again.png : 1"}) {
+        const size_t found = log.find(line, at);
+        ASSERT_NE(found, std::string::npos) << "missing, or out of order: " << line;
+        at = found;
+    }
+    auto budgetAt = [&](const char* entry) {
+        std::map<std::string, std::pair<uint64_t, uint64_t>> pools;  // KB, held
+        size_t line = log.find('\n', log.find(entry));
+        line = log.find('\n', line + 1);  // past the "Memory budget:" line
+        while (line != std::string::npos && log.compare(line + 1, 2, "  ") == 0) {
+            const size_t end = log.find('\n', line + 1);
+            const std::string text = log.substr(line + 3, end - line - 3);
+            const size_t colon = text.rfind(':');
+            unsigned long long kb = 0, held = 0;
+            if (colon != std::string::npos &&
+                std::sscanf(text.c_str() + colon + 1, " %llu KB, %llu held", &kb, &held) == 2)
+                pools[text.substr(0, colon)] = {kb, held};
+            line = end;
+        }
+        return pools;
+    };
+    const auto first = budgetAt("World entered : 1"), second = budgetAt("World entered : 2");
+    for (const char* pool : {"model animations", "model bone trees", "model part meshes"}) {
+        ASSERT_TRUE(first.count(pool) && second.count(pool)) << pool;
+        EXPECT_GT(first.at(pool).second, 0u) << pool;
+        EXPECT_EQ(second.at(pool).second, first.at(pool).second) << pool << " grew or shrank";
+    }
+    for (const char* pool : {"vertex buffers", "index buffers"}) {
+        ASSERT_TRUE(first.count(pool) && second.count(pool)) << pool;
+        EXPECT_LE(second.at(pool).second, first.at(pool).second) << pool << " grew";
+    }
+    img::Image again;
+    ASSERT_EQ(img::DecodeFromFile((install / "shot-again.png").string(), &again, &info),
+              img::Status::Ok);
+    changed = 0;
+    for (uint32_t y = 720; y < 768; y += 4)
+        for (uint32_t x = 8; x < 400; x += 8)
+            changed += (again.Pixel32(x, y) & 0xFFFFFFu) != (restart.Pixel32(x, y) & 0xFFFFFFu);
+    EXPECT_GT(changed, 200) << "the last picture is the world again, not character select";
 }
 
 // An account without characters: select's notice, the creation screen, the name the server

@@ -551,7 +551,9 @@ void InterSelect::Update() {
         if (previews.Advance(i) != 0xFFFC)
             continue;
         if (s.state == SelectAnimation(i, s.pose)) {
-            LogLine("select motion played : slot %d", i);
+            // The count tells a return to select from the first (a script waits for the second).
+            static int motionsPlayed = 0;
+            LogLine("select motion played : slot %d, play %d", i, ++motionsPlayed);
             StartAnimation(i, SelectedIdleAnimation(i));
             s.state = kNoSlotState;
             controlsEnabled = true;
