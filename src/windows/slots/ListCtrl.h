@@ -256,6 +256,16 @@ public:
     uint8_t Drop(int32_t heldKind, uint32_t targetList, int32_t targetSlot);
     uint8_t DropAtFirstSlot(int32_t heldKind, uint32_t targetList);
     bool PlaceHeldInOpenService(int32_t list);
+
+    // Using what a slot holds (held kind of the source grid, its list id, the slot).
+    void UseItem(int32_t heldKind, int32_t list, int32_t slot);
+    // A mouse press (120 left, 121 right) on the grid.
+    void OnClick(int32_t button, intptr_t unused);
+    // The boxes' answers: a key of their edit boxes (13 confirms) and their buttons.
+    void OnInputKey(intptr_t unused, int32_t key);
+    void OnInputButton(int32_t button, intptr_t unused);
+    // The pending kind's confirmation (Enter or an OK button).
+    void ConfirmPending(int32_t button);
     // The requests the put-downs prepare for this grid's boxes.
     DropPendingRequests dropPending;
 

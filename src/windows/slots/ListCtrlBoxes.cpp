@@ -313,6 +313,8 @@ void ListCtrl::OpenSecondConfirmBox(ItemClass* item, int32_t value1, int32_t val
 }
 
 void ListCtrl::ShowUseConfirm(int textNumber, uint8_t show) {
+    if (!useBox.frame)
+        return;  // the owner never built the box: nothing to show
     if (textNumber && show) {
         ShowFrame(useBox.frame, true);
         useBox.frame->visible = show;
