@@ -18,6 +18,7 @@ class ButtonClass;
 class InterSTATIC;
 class SlotObject;
 class ItemClass;
+class Cursor;
 struct GamePacket;
 
 constexpr int kMaxGridSlots = 115;
@@ -303,6 +304,16 @@ public:
     uint8_t tooltipPass = 1;
 
 private:
+    // The clicks (SlotClick.cpp); true when the release into empty space ended the click.
+    bool ReleaseIntoSpace(Cursor& hand, SlotObject& held);
+    void ReleaseShortcut(Cursor& hand, SlotObject& held);
+    void TakeOutOfCombination(int slot);
+    void Discard(Cursor& hand, ItemClass& item, int source, int sourceSlot);
+    DiscardItemPacket DiscardBodyOf(const ItemClass& item, int source, int sourceSlot) const;
+    void LeftPick(Cursor& hand, int slot);
+    void CtrlRoute(Cursor& hand, int slot);
+    void LeftPut(Cursor& hand, SlotObject& held, int slot);
+    void RightUse(int slot);
     void Place(SlotObject* object, int index, bool markInUse);
     void TakeSlotRect(SlotObject* object, int index);
     bool SlotOnScreen(int top, int bottom) const;

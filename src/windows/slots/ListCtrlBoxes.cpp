@@ -367,6 +367,10 @@ void ListCtrl::CloseInputBoxes() {
     pendingKind = 0;
     GridInputBoxOpen = 0;
     ChatFocus(1);
+    // The second confirm box's copy lives only while that box asks: a box closed without
+    // placing it leaves nobody to place or free it.
+    delete keptItem;
+    keptItem = nullptr;
 }
 
 void ListCtrl::ClearRequestMarks() {

@@ -40,6 +40,10 @@ struct SlotHudLinkSet {
     std::function<void(int slot)> useQuickSlot;
     std::function<void(int mode, int slot, int list, const char* name, int text, int value)>
         askHudUse;
+    // A right click on the action grids: the macro's action (grid 53) and the action request
+    // (grid 54), by the object's id.
+    std::function<void(int32_t id)> runMacroAction;
+    std::function<void(int32_t id)> sendActionRequest;
     // The NPC dialogue window's shop is open (NPC services).
     std::function<bool()> npcShopOpen;
     // The party window exists and its leader is the own character (party).
