@@ -113,6 +113,14 @@ bool QuickBarHolds(std::initializer_list<uint64_t> ids) {
     return false;
 }
 
+bool BagHolds(uint64_t id) {
+    ListCtrl* bag = FindGrid(GridList::kBag);
+    for (int i = 0; bag && i < kBagSlotCount && i < bag->slotCount; ++i)
+        if (SlotObject* o = bag->At(i); o && o->itemId == id)
+            return true;
+    return false;
+}
+
 void MarkBag(std::initializer_list<uint64_t> ids) {
     for (uint64_t id : ids)
         ListCtrl::MarkBagItemsById(static_cast<uint32_t>(id), static_cast<uint32_t>(id >> 32));
@@ -187,11 +195,9 @@ bool TimeLimitedBagRules(ListCtrl&, ItemClass& item, int list, int slot) {
         return true;
     }
     if (item.timeKind == 5) {
-        const bool pouch = id == 1008000504 && CountItemsById(1600001, true, false) > 0;
+        const bool pouch = id == 1008000504 && BagHolds(1600001);
         const bool charms = id >= 1008000541 && id <= 1008000543 &&
-                            (CountItemsById(1700001, true, false) > 0 ||
-                             CountItemsById(1700002, true, false) > 0 ||
-                             CountItemsById(1700003, true, false) > 0);
+                            (BagHolds(1700001) || BagHolds(1700002) || BagHolds(1700003));
         if (pouch || charms) {
             Line(2465, kChannel12);
             return true;

@@ -170,7 +170,7 @@ bool Recall(UseContext& u) {
 }
 
 bool PouchConfirm(UseContext& u) {
-    if (CountItemsById(1600001, true, false) == 0)
+    if (!BagHolds(1600001))
         return Refuse(2466, 12);
     const uint64_t id = u.item.itemId;
     const int n = id == 1008000146 ? 60 : id == 1008000147 ? 90 : 30;

@@ -26,6 +26,8 @@ ItemClass* ItemIn(int list, int slot);
 // The buff grid read from its first entry up to its first empty one.
 bool BuffGridHolds(uint64_t id);
 bool QuickBarHolds(std::initializer_list<uint64_t> ids);
+// Any of the 66 bag slots holds the id.
+bool BagHolds(uint64_t id);
 void MarkBag(std::initializer_list<uint64_t> ids);
 void SendUse(const UseItemPacket& p);
 

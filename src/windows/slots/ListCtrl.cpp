@@ -12,6 +12,7 @@
 #include "windows/interface/InterfaceWindows.h"
 #include "windows/interface/ManagerMessages.h"
 #include "windows/slots/ItemClass.h"
+#include "windows/slots/ItemUse.h"
 #include "windows/slots/SlotClock.h"
 #include "windows/slots/SlotObject.h"
 
@@ -45,6 +46,8 @@ void ResetSlotGridsForTests() {
     ShopPriceMode = 0;
     ShopSecondPriceFlag = 0;
     SlotGridLinks() = {};
+    ItemUseLinks() = {};
+    ItemUseRequestTime = 0;
 }
 
 int64_t ParseTypedNumber(const char* text) {
