@@ -47,6 +47,12 @@ bool TopUnderMouse(const InterWindow* frame) {
     return !wm || !frame || wm->IsTopUnderCursor(frame);
 }
 
+// A box stays open only when it is the top window under the mouse (none without a manager).
+bool BoxOnTop(const InterWindow* frame) {
+    WindowManager* wm = TheWindowManager();
+    return wm && frame && wm->IsTopUnderCursor(frame);
+}
+
 bool Visible(const OBJECT* o) {
     const auto* base = dynamic_cast<const INTERBASE*>(o);
     return !base || base->visible;
@@ -82,7 +88,7 @@ bool ItemFree(const ItemClass* i) {
 }
 
 void HideUnlessTop(InterWindow* frame) {
-    if (!frame || !frame->visible || TopUnderMouse(frame))
+    if (!frame || !frame->visible || BoxOnTop(frame))
         return;
     frame->visible = 0;
     if (WindowManager* wm = TheWindowManager())
@@ -129,14 +135,14 @@ void ListCtrl::OnClick(int32_t button, intptr_t) {
     if (button == kLeft && openingFrame != InterfaceFrameCounter) {
         bool closed = false;
         for (GridNumberBox* box : {&countBox, &totalBox, &priceBox})
-            if (box->frame && box->frame->visible && pendingKind && !TopUnderMouse(box->frame)) {
+            if (box->frame && box->frame->visible && pendingKind && !BoxOnTop(box->frame)) {
                 HideUnlessTop(box->frame);
                 box->edit->ClearText();
                 box->pending = 0;
                 closed = true;
             }
         for (GridConfirmBox* box : {&boxA, &boxB, &boxC})
-            if (box->frame && box->frame->visible && !TopUnderMouse(box->frame)) {
+            if (box->frame && box->frame->visible && !BoxOnTop(box->frame)) {
                 HideUnlessTop(box->frame);
                 closed = true;
             }

@@ -105,7 +105,7 @@ void ListCtrl::ConfirmPending(int32_t button) {
         case 8:
             if (positive) {
                 ExchangeItemBody body = d.trade;
-                body.count = n;
+                body.count = clampHeld(n, body.count);
                 body.action = 1;
                 drop::SendExchange(body);
             }
@@ -151,8 +151,9 @@ void ListCtrl::ConfirmPending(int32_t button) {
             }
             break;
         case 17:
-            if (positive && d.move.count >= n) {
-                d.move.count = static_cast<uint32_t>(n);
+            if (positive) {
+                if (static_cast<int64_t>(d.move.count) >= n)
+                    d.move.count = static_cast<uint32_t>(n);
                 drop::SendMove(d.move);
             }
             break;
