@@ -62,5 +62,56 @@ TEST(DevServerItems, ShortcutRequestsAreAnsweredAndLogged) {
     EXPECT_TRUE(Logged(h, "SHORTCUT_RESULT"));
 }
 
+// The demo potion (bag slot 0, five of them) used six times: five answers of its cool-time
+// group and the bag with the count one lower each, then none for a count of 0.
+TEST(DevServerItems, AnItemUseLowersTheCountAndStartsItsGroup) {
+    Harness h("");
+    TestClient a(h.server().game_port());
+    h.Watch(a);
+    const uint16_t id = EnterGameServer(h, a, "TEST");
+    ASSERT_NE(id, 0);
+    a.SendGame(20, CreatePayload("Walker"));
+    h.Game(a);
+    a.SendGame(5, Wire().u8(0).zeros(3).b, 0, 1);
+    a.SendGame(224, {});
+    Next(h, a, 113);
+    const auto use = [&](uint32_t count) {
+        a.SendGame(58, Wire().u8(1).u8(0).zeros(2).u32(2001).u32(0).zeros(4).u32(count)
+                           .zeros(4).u32(0).b);
+    };
+    for (int left = 4; left >= 0; --left) {
+        use(static_cast<uint32_t>(left + 1));
+        Packet cool = Next(h, a, 8497);
+        ASSERT_EQ(cool.bytes.size(), 6u + 16);
+        EXPECT_EQ(Le32(cool.bytes, 6), 1u) << "the potion's cool-time group";
+        EXPECT_EQ(Le32(cool.bytes, 10), 2001u);
+        Packet bag = Next(h, a, 113);
+        EXPECT_EQ(bag.bytes[14 + 16], left);
+    }
+    use(0);
+    EXPECT_TRUE(h.Pump([&] { return Logged(h, "item use: item 2001 count already 0, no answer"); }));
+    EXPECT_TRUE(Logged(h, "item use: list 1 slot 0 item 2001 count 1 target 0"));
+    EXPECT_TRUE(Logged(h, "bag contents: slot 0 count 0"));
+    a.SendGame(58, Wire().u8(1).b);
+    EXPECT_TRUE(h.Pump([&] { return Logged(h, "ignored: short item use"); }));
+}
+
+TEST(DevServerItems, TheDiscardTheTargetedUseAndTheNameCheckAreLoggedByField) {
+    Harness h("");
+    TestClient a(h.server().game_port());
+    h.Watch(a);
+    ASSERT_NE(EnterGameServer(h, a, "TEST"), 0);
+    a.SendGame(14, Wire().u32(99).u32(0).u32(1001).u32(0).u32(1).u32(0).u8(1).u8(1).u8(2).u8(3)
+                       .u8(30).u8(1).zeros(66).b);
+    a.SendGame(5645, Wire().u32(1).u32(3).u32(1000000700).u32(0).u32(55).b);
+    a.SendGame(12403, Wire().zeros(4).u32(1008000126).u32(0).zeros(20).b, 7);
+    a.SendGame(12403, Wire().zeros(4).b);
+    EXPECT_TRUE(h.Pump([&] { return Logged(h, "ignored: short name change check"); }));
+    EXPECT_TRUE(Logged(h, "discard: header 0 serial 99 item 1001 count 1 list 1 slot 1 byte79 2 "
+                          "part 3 level 30 side 1"));
+    EXPECT_TRUE(Logged(h, "targeted item use: list 1 slot 3 item 1000000700 target 55"));
+    EXPECT_TRUE(Logged(h, "name change check: header 7 item 1008000126"));
+}
+
 }  // namespace
 }  // namespace devserver_test
