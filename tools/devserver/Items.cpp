@@ -3,9 +3,9 @@
 // 66 item records of 88 bytes; slot 0 holds the demo potion 2001 five times, slots 1 and 2 a
 // wooden sword, enhanced and with an option, and a cloth coat) and the server clock (8496, seconds). A shortcut registration
 // (4119) is answered with 4120: 1 registered, 4 removed, 2 refused (an index off the bar or
-// another operation), each logged. A use of a bag item (58) is answered with the item's
-// cool-time group (8497: category 1, the potion's group in the demo cool-time table) and the bag
-// again with the count one lower (113); a count already 0 gets no answer. The discard (14), the
+// another operation), each logged. A use of a bag item (58) is answered with the bag again with
+// the count one lower (113) and the item's cool-time group (8497: category 1, the potion's group
+// in the demo cool-time table); a count already 0 gets no answer. The discard (14), the
 // targeted use (5645) and the name change's check (12403) are decoded and logged.
 #include <cinttypes>
 #include <cstdio>
@@ -145,6 +145,11 @@ void Server::ItemUse(Connection& c, const Bytes& packet) {
         return;
     }
     --c.bag_counts[slot];
+    // The bag first: the client makes the potion's object afresh for its new count, and the
+    // cool-down that follows then lies on the object the bar shows.
+    SendBag(c);
+    std::snprintf(buf, sizeof buf, "bag contents: slot %d count %u", slot, c.bag_counts[slot]);
+    Log(c, buf);
     Bytes cool;
     ByteWriter w(cool);
     w.U32(1);  // the cool-time group of the potion's row
@@ -152,9 +157,6 @@ void Server::ItemUse(Connection& c, const Bytes& packet) {
     w.U32(0);
     EmitGame(c, c.id, game::kItemCoolTime, cool);
     std::snprintf(buf, sizeof buf, "item cool time: item %" PRIu64 " group 1", item);
-    Log(c, buf);
-    SendBag(c);
-    std::snprintf(buf, sizeof buf, "bag contents: slot %d count %u", slot, c.bag_counts[slot]);
     Log(c, buf);
 }
 

@@ -9,6 +9,7 @@
 #include "app/CDirectInput.h"
 #include "framework/GameDataTables.h"
 #include "framework/GameGlobals.h"
+#include "framework/Log.h"
 #include "framework/ObjectMessage.h"
 #include "ui/EditBox.h"
 #include "ui/InterWindow.h"
@@ -458,6 +459,7 @@ void ListCtrl::LeftPick(Cursor& hand, int s) {
         hand.dragging = 1;
         hand.dragSource = listId;
         o->SetListId(static_cast<uint16_t>(listId));
+        LogLine("slot picked up : list %d slot %d", listId, s);
     }
     if (!CtrlDown() || !hand.draggedObject)
         return;
@@ -535,6 +537,7 @@ void ListCtrl::LeftPut(Cursor& hand, SlotObject& held, int s) {
         ClearHand(hand);
         return;
     }
+    LogLine("slot put down : list %d slot %d", listId, s);
     Drop(heldKind, static_cast<uint32_t>(listId), s);
 }
 

@@ -62,8 +62,8 @@ TEST(DevServerItems, ShortcutRequestsAreAnsweredAndLogged) {
     EXPECT_TRUE(Logged(h, "SHORTCUT_RESULT"));
 }
 
-// The demo potion (bag slot 0, five of them) used six times: five answers of its cool-time
-// group and the bag with the count one lower each, then none for a count of 0.
+// The demo potion (bag slot 0, five of them) used six times: five answers of the bag with the
+// count one lower and the potion's cool-time group, then none for a count of 0.
 TEST(DevServerItems, AnItemUseLowersTheCountAndStartsItsGroup) {
     Harness h("");
     TestClient a(h.server().game_port());
@@ -81,12 +81,13 @@ TEST(DevServerItems, AnItemUseLowersTheCountAndStartsItsGroup) {
     };
     for (int left = 4; left >= 0; --left) {
         use(static_cast<uint32_t>(left + 1));
-        Packet cool = Next(h, a, 8497);
+        Packet bag = Next(h, a, 113);
+        EXPECT_EQ(bag.bytes[14 + 16], left);
+        Packet cool = h.Game(a);
+        ASSERT_EQ(cool.opcode, 8497) << "the cool-time group right after the bag";
         ASSERT_EQ(cool.bytes.size(), 6u + 16);
         EXPECT_EQ(Le32(cool.bytes, 6), 1u) << "the potion's cool-time group";
         EXPECT_EQ(Le32(cool.bytes, 10), 2001u);
-        Packet bag = Next(h, a, 113);
-        EXPECT_EQ(bag.bytes[14 + 16], left);
     }
     use(0);
     EXPECT_TRUE(h.Pump([&] { return Logged(h, "item use: item 2001 count already 0, no answer"); }));
