@@ -162,6 +162,17 @@ bool IsPetItem(const ItemRecord& r) {
     return job >= 6 && job <= 10;
 }
 
+// The use request of a slot: header id 0, or the own character's on the roads that name it.
+UseItemPacket UseRequestOf(int list, int slot, uint64_t id, int64_t count, bool ownHeader) {
+    UseItemPacket p;
+    p.headerId = ownHeader ? static_cast<uint16_t>(drop::OwnId()) : 0;
+    p.list = static_cast<uint8_t>(list);
+    p.slot = static_cast<uint8_t>(slot);
+    p.itemId = id;
+    p.count = static_cast<uint32_t>(count);
+    return p;
+}
+
 bool IsGuildUniformItem(uint64_t id) {
     return id == 900102 || id == 900103 || id == 900104;
 }
@@ -432,13 +443,7 @@ void ListCtrl::UseItem(int32_t held, int32_t list, int32_t slot) {
             Line(3302, kChannel);
             return;
         }
-        UseItemPacket p;
-        p.headerId = static_cast<uint16_t>(drop::OwnId());
-        p.list = static_cast<uint8_t>(list);
-        p.slot = static_cast<uint8_t>(slot);
-        p.itemId = id;
-        p.count = static_cast<uint32_t>(item->count);
-        SendUse(p);
+        SendUse(UseRequestOf(list, slot, id, item->count, true));
         return;
     }
     if (id == 1600002) {
@@ -560,13 +565,7 @@ void ListCtrl::UseItem(int32_t held, int32_t list, int32_t slot) {
         const bool exempt = lookup == 1000000081 || (lookup >= 1000000192 && lookup <= 1000000195);
         if (noPet && !exempt)
             return;
-        UseItemPacket p;
-        p.headerId = static_cast<uint16_t>(drop::OwnId());
-        p.list = static_cast<uint8_t>(list);
-        p.slot = static_cast<uint8_t>(slot);
-        p.itemId = lookup;
-        p.count = static_cast<uint32_t>(item->count);
-        SendUse(p);
+        SendUse(UseRequestOf(list, slot, lookup, item->count, true));
         return;
     }
     if (IsGuildUniformItem(id) && own.guildId == 0)
@@ -615,11 +614,7 @@ void ListCtrl::UseItem(int32_t held, int32_t list, int32_t slot) {
     }
 
     // Requests.
-    UseItemPacket p;
-    p.list = static_cast<uint8_t>(list);
-    p.slot = static_cast<uint8_t>(slot);
-    p.itemId = id;
-    p.count = static_cast<uint32_t>(item->count);
+    UseItemPacket p = UseRequestOf(list, slot, id, item->count, false);
     if (EquipMoves(*item, list, slot))
         return;
     const int family = Value(links.buffFamily);

@@ -11,16 +11,24 @@
 namespace devserver_test {
 namespace {
 
-TEST(DevServerItems, TheEntryBringsTheBagAndTheClock) {
-    Harness h("");
-    TestClient a(h.server().game_port());
-    h.Watch(a);
+// A character made and in the world, ready on its map; its id.
+uint16_t EnterReady(Harness& h, TestClient& a) {
     const uint16_t id = EnterGameServer(h, a, "TEST");
-    ASSERT_NE(id, 0);
+    if (id == 0)
+        return 0;
     a.SendGame(20, CreatePayload("Walker"));
     h.Game(a);
     a.SendGame(5, Wire().u8(0).zeros(3).b, 0, 1);
     a.SendGame(224, {});  // ready on the map: the interface exists
+    return id;
+}
+
+TEST(DevServerItems, TheEntryBringsTheBagAndTheClock) {
+    Harness h("");
+    TestClient a(h.server().game_port());
+    h.Watch(a);
+    const uint16_t id = EnterReady(h, a);
+    ASSERT_NE(id, 0);
     Packet bag = Next(h, a, 113);
     ASSERT_EQ(bag.bytes.size(), 14u + 66 * 88);
     EXPECT_EQ(bag.id, id);
@@ -68,12 +76,7 @@ TEST(DevServerItems, AnItemUseLowersTheCountAndStartsItsGroup) {
     Harness h("");
     TestClient a(h.server().game_port());
     h.Watch(a);
-    const uint16_t id = EnterGameServer(h, a, "TEST");
-    ASSERT_NE(id, 0);
-    a.SendGame(20, CreatePayload("Walker"));
-    h.Game(a);
-    a.SendGame(5, Wire().u8(0).zeros(3).b, 0, 1);
-    a.SendGame(224, {});
+    ASSERT_NE(EnterReady(h, a), 0);
     Next(h, a, 113);
     const auto use = [&](uint32_t count) {
         a.SendGame(58, Wire().u8(1).u8(0).zeros(2).u32(2001).u32(0).zeros(4).u32(count)
