@@ -190,28 +190,28 @@ void ListCtrl::OnInputButton(int32_t button, intptr_t) {
             ConfirmPending(button);
             return;
         case GridButton::kConfirmCOk:
-            if (d.discard.count == 1) {
+        case GridButton::kConfirmAOk: {
+            // A single item is confirmed as it stands; a stack asks for its count first.
+            const bool discard = button == GridButton::kConfirmCOk;
+            const int64_t count = discard ? d.discard.count : d.sale.dealCount;
+            if (count == 1) {
+                if (!discard)
+                    pendingKind = 11;
                 ConfirmPending(button);
                 return;
             }
+            const int slot = discard ? d.discard.sourceSlot : d.sale.sourceSlot;
+            const uint64_t id = discard ? d.discard.itemId : d.sale.itemId;
             CloseInputBoxes();
-            d.rememberedSlot = d.discard.sourceSlot;
-            pendingUse.slot = d.discard.sourceSlot;
-            OpenCountInputBox(static_cast<uint32_t>(d.discard.itemId),
-                              static_cast<uint32_t>(d.discard.itemId >> 32), 0, 2);
+            d.rememberedSlot = slot;
+            pendingUse.slot = slot;
+            const auto low = static_cast<uint32_t>(id), high = static_cast<uint32_t>(id >> 32);
+            if (discard)
+                OpenCountInputBox(low, high, 0, 2);
+            else
+                OpenTotalInputBox(low, high, 0, 3);
             return;
-        case GridButton::kConfirmAOk:
-            if (d.sale.dealCount == 1) {
-                pendingKind = 11;
-                ConfirmPending(button);
-                return;
-            }
-            CloseInputBoxes();
-            d.rememberedSlot = d.sale.sourceSlot;
-            pendingUse.slot = d.sale.sourceSlot;
-            OpenTotalInputBox(static_cast<uint32_t>(d.sale.itemId),
-                              static_cast<uint32_t>(d.sale.itemId >> 32), 0, 3);
-            return;
+        }
         case GridButton::kRequestOk:
         case GridButton::kRequestCancel:
             if (requestBox.frame)
