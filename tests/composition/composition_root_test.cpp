@@ -93,6 +93,7 @@
 #include "ui/InterWindow.h"
 #include "windows/slots/ListCtrl.h"
 #include "windows/slots/SlotLinks.h"
+#include "windows/slots/ItemUse.h"
 #include "windows/interface/HudBuffs.h"
 #include "world/event/EventNodes.h"
 #include "world/map/CMapMng.h"
@@ -1399,10 +1400,48 @@ TEST_F(CompositionRoot, SlotHudLinksAreNamedSeams) {
                    MEMBER(s, checkBuffItemConflict, nullptr),
                    MEMBER(s, canUseSpecialItem, nullptr),
                    MEMBER(s, askUseItem, nullptr),
+                   MEMBER(s, useQuickSlot, nullptr),
+                   MEMBER(s, askHudUse, nullptr),
+                   MEMBER(s, runMacroAction, "macro window (macro actions)"),
+                   MEMBER(s, sendActionRequest, "HUD actions and gauges (action grid)"),
                    MEMBER(s, npcShopOpen, "NPC services (shop window)"),
                    MEMBER(s, ownIsPartyLeader, "party window"),
                    MEMBER(s, rankGradeThreshold, "status window (rank grades)"),
                    MEMBER(s, activatedSkill, "skills (activated skill)"),
+               });
+}
+
+// What the item use and the slot clicks read of the own character and the world: the own
+// character's object, target and records are there; the rest waits for its owners.
+TEST_F(CompositionRoot, ItemUseLinksAreFilledOrNamedSeams) {
+    const ItemUseLinkSet& u = ItemUseLinks();
+    CheckLinks("ItemUseLinks",
+               {
+                   MEMBER(u, ownExists, nullptr),
+                   MEMBER(u, targetSlot, nullptr),
+                   MEMBER(u, petSlot, nullptr),
+                   MEMBER(u, objectIdAt, nullptr),
+                   MEMBER(u, classIdAt, nullptr),
+                   MEMBER(u, stateValue, nullptr),
+                   MEMBER(u, markState, nullptr),
+                   MEMBER(u, tick, nullptr),
+                   MEMBER(u, playerRecord, nullptr),
+                   MEMBER(u, selectTarget, nullptr),
+                   MEMBER(u, traceFlag, "HUD actions and gauges (request trace flag)"),
+                   MEMBER(u, statusCounter, "status window (own status counter)"),
+                   MEMBER(u, pendingAction, "NPCs (pending action)"),
+                   MEMBER(u, setPendingAction, "NPCs (pending action)"),
+                   MEMBER(u, tradeOpen, "trade"),
+                   MEMBER(u, cameraViewState, "wars (camera view state)"),
+                   MEMBER(u, buffFamily, "premium items (buff family)"),
+                   MEMBER(u, lastGuardedResult, "item windows (use result)"),
+                   MEMBER(u, bloodBattleAllows, "blood battle"),
+                   MEMBER(u, npcDialogueOpen, "NPCs (dialogue)"),
+                   MEMBER(u, coupleState, "couples"),
+                   MEMBER(u, chatPendingCommand, "slash commands (pending command)"),
+                   MEMBER(u, personalShopBusy, "trade (personal shop)"),
+                   MEMBER(u, abilityExchange, "NPC services (ability reset)"),
+                   MEMBER(u, sajeRequest, "invitations (master and disciple)"),
                });
 }
 

@@ -280,9 +280,10 @@ TEST_F(ClientRoad, TheHudScriptLightsTheQuickSlotUnderThePointer) {
     }
     // The HUD's stages in order; "restart" leaves the world, so only "again", which enters it
     // a second time, comes after it.
-    ASSERT_GE(stages.size(), 8u);
-    EXPECT_EQ(std::vector<std::string>(stages.begin(), stages.begin() + 5),
-              (std::vector<std::string>{"world", "slots", "quickbar", "cooldown", "tooltip"}));
+    ASSERT_GE(stages.size(), 10u);
+    EXPECT_EQ(std::vector<std::string>(stages.begin(), stages.begin() + 7),
+              (std::vector<std::string>{"world", "slots", "quickbar", "cooldown", "tooltip",
+                                        "drag", "potion"}));
     EXPECT_EQ(std::vector<std::string>(stages.end() - 2, stages.end()),
               (std::vector<std::string>{"restart", "again"}));
     EXPECT_NE(std::find(stages.begin(), stages.end(), "options"), stages.end());
@@ -297,7 +298,9 @@ TEST_F(ClientRoad, TheHudScriptLightsTheQuickSlotUnderThePointer) {
     for (const char* line : {"Map Loading Success : 101", "shot-world.png : 1", "shot-slots.png : 1",
                              "shot-quickbar.png : 1", "quick slot skill start : 101101",
                              "item cool time started : 101101", "shot-cooldown.png : 1",
-                             "shot-tooltip.png : 1"}) {
+                             "shot-tooltip.png : 1", "slot picked up : list 13 slot 0",
+                             "slot put down : list 13 slot 3", "shot-drag.png : 1",
+                             "item cool time started : 2001", "shot-potion.png : 1"}) {
         const size_t found = log.find(line, at);
         ASSERT_NE(found, std::string::npos) << "missing, or out of order: " << line;
         at = found;
@@ -439,6 +442,49 @@ TEST_F(ClientRoad, TheHudScriptLightsTheQuickSlotUnderThePointer) {
         }
     EXPECT_GT(title, 15) << "the title row's glyphs";
     EXPECT_EQ(before, 0);
+
+    // "drag": two clicks moved the potion's entry from slot 0 to slot 3 (the bar's records swap;
+    // a plain item's move along the bar asks the server nothing). "potion": F4 used it, the
+    // server got the use request and answered with the bag (the count one lower) and the
+    // potion's cool-time group; the slot is shaded and its count label changed.
+    img::Image dragged, used;
+    ASSERT_EQ(img::DecodeFromFile((install / "shot-drag.png").string(), &dragged, &info),
+              img::Status::Ok);
+    ASSERT_EQ(img::DecodeFromFile((install / "shot-potion.png").string(), &used, &info),
+              img::Status::Ok);
+    EXPECT_GT(showsIcon(dragged, 3, potion), 90) << "the potion on slot 3";
+    EXPECT_LT(showsIcon(dragged, 0, potion), 20) << "slot 0 empty";
+    EXPECT_GT(redPixels(dragged, 3), 4) << "the count moved along";
+    EXPECT_EQ(redPixels(dragged, 0), 0);
+    const auto shadedBetween = [&](const img::Image& before, const img::Image& after, int k) {
+        int n = 0, all = 0;
+        for (int y = kSlotY + 2; y < kSlotY + 18; y += 2)
+            for (int x = slotX(k) + 2; x < slotX(k) + 12; x += 2, ++all) {
+                const uint32_t b = before.Pixel32(uint32_t(x), uint32_t(y));
+                const uint32_t a = after.Pixel32(uint32_t(x), uint32_t(y));
+                bool ok = true;
+                for (int shift : {0, 8, 16})
+                    ok = ok && std::abs(channel(a, shift) - channel(b, shift) * 75 / 255) <= 6;
+                n += ok;
+            }
+        return n * 100 / all;
+    };
+    EXPECT_GT(shadedBetween(dragged, used, 3), 90) << "the potion's slot shaded";
+    EXPECT_LT(shadedBetween(dragged, used, 4), 20) << "slot 4 not shaded";
+    int labelChanged = 0;
+    for (int y = kSlotY + 18; y < kSlotY + 33; ++y)
+        for (int x = slotX(3); x < slotX(3) + 32; ++x)
+            labelChanged += dragged.Pixel32(uint32_t(x), uint32_t(y)) !=
+                            used.Pixel32(uint32_t(x), uint32_t(y));
+    EXPECT_GT(labelChanged, 4) << "the count label shows the new count";
+    const std::string server = ReadFile(ServerLog());
+    at = 0;
+    for (const char* line : {"item use: list 1 slot 0 item 2001 count 5 target 0",
+                             "bag contents: slot 0 count 4", "item cool time: item 2001 group 1"}) {
+        const size_t found = server.find(line, at);
+        ASSERT_NE(found, std::string::npos) << "server log, missing or out of order: " << line;
+        at = found;
+    }
     // "options": page 0 at the saved place (100, 100) with the record's boxes checked: the
     // checked "on" box of the first row (98, 124) shows its picture, the unchecked "off" box
     // beside it (162, 124) only the page.

@@ -3,7 +3,10 @@
 // 66 item records of 88 bytes; slot 0 holds the demo potion 2001 five times, slots 1 and 2 a
 // wooden sword, enhanced and with an option, and a cloth coat) and the server clock (8496, seconds). A shortcut registration
 // (4119) is answered with 4120: 1 registered, 4 removed, 2 refused (an index off the bar or
-// another operation), each logged.
+// another operation), each logged. A use of a bag item (58) is answered with the bag again with
+// the count one lower (113) and the item's cool-time group (8497: category 1, the potion's group
+// in the demo cool-time table); a count already 0 gets no answer. The discard (14), the
+// targeted use (5645) and the name change's check (12403) are decoded and logged.
 #include <cinttypes>
 #include <cstdio>
 #include <ctime>
@@ -35,6 +38,20 @@ constexpr BagItem kDemoBag[] = {{0, 2001, 5, {}},
 }  // namespace
 
 void Server::SendBagAndClock(Connection& c) {
+    if (!c.bag_counts_set) {
+        for (const BagItem& b : kDemoBag)
+            c.bag_counts[b.slot] = b.count;
+        c.bag_counts_set = true;
+    }
+    SendBag(c);
+
+    Bytes clock;
+    ByteWriter cw(clock);
+    cw.U32(static_cast<uint32_t>(std::time(nullptr)));
+    EmitGame(c, c.id, game::kServerClock, clock);
+}
+
+void Server::SendBag(Connection& c) {
     Bytes bag;
     ByteWriter w(bag);
     w.U32(0);  // not read
@@ -46,7 +63,7 @@ void Server::SendBagAndClock(Connection& c) {
                 item = &b;
         w.U64(item ? 5000u + static_cast<uint64_t>(slot) : 0);  // serial
         w.U64(item ? item->id : 0);
-        w.U16(item ? item->count : 0);
+        w.U16(item ? c.bag_counts[slot] : 0);
         w.U16(0);
         for (int k = 0; k < 5; ++k)
             w.U32(item ? item->options[k] : 0);
@@ -57,11 +74,6 @@ void Server::SendBagAndClock(Connection& c) {
             w.U8(0);
     }
     EmitGame(c, c.id, game::kBagContents, bag);
-
-    Bytes clock;
-    ByteWriter cw(clock);
-    cw.U32(static_cast<uint32_t>(std::time(nullptr)));
-    EmitGame(c, c.id, game::kServerClock, clock);
 }
 
 void Server::ShortcutRequest(Connection& c, const Bytes& packet) {
@@ -97,6 +109,98 @@ void Server::ShortcutRequest(Connection& c, const Bytes& packet) {
     w.U16(static_cast<uint16_t>(code));
     w.U8(static_cast<uint8_t>(index));
     EmitGame(c, c.id, game::kShortcutResult, payload);
+}
+
+void Server::ItemUse(Connection& c, const Bytes& packet) {
+    ByteReader r(packet);
+    r.Seek(6);
+    const int list = r.U8(), slot = r.U8();
+    r.U16();
+    const uint64_t item = r.U64();
+    r.U32();
+    const uint32_t count = r.U32();
+    r.U32();
+    const uint32_t target = r.U32();
+    if (!r.ok()) {
+        Log(c, "ignored: short item use");
+        return;
+    }
+    char buf[160];
+    std::snprintf(buf, sizeof buf,
+                  "item use: list %d slot %d item %" PRIu64 " count %u target %u", list, slot,
+                  item, count, target);
+    Log(c, buf);
+    const BagItem* demo = nullptr;
+    for (const BagItem& b : kDemoBag)
+        if (b.slot == slot && b.id == item)
+            demo = &b;
+    if (list != 1 || !demo) {
+        Log(c, "item use: not a bag item of the demo bag, no answer");
+        return;
+    }
+    if (c.bag_counts[slot] == 0) {
+        std::snprintf(buf, sizeof buf, "item use: item %" PRIu64 " count already 0, no answer",
+                      item);
+        Log(c, buf);
+        return;
+    }
+    --c.bag_counts[slot];
+    // The bag first: the client makes the potion's object afresh for its new count, and the
+    // cool-down that follows then lies on the object the bar shows.
+    SendBag(c);
+    std::snprintf(buf, sizeof buf, "bag contents: slot %d count %u", slot, c.bag_counts[slot]);
+    Log(c, buf);
+    Bytes cool;
+    ByteWriter w(cool);
+    w.U32(1);  // the cool-time group of the potion's row
+    w.U64(item);
+    w.U32(0);
+    EmitGame(c, c.id, game::kItemCoolTime, cool);
+    std::snprintf(buf, sizeof buf, "item cool time: item %" PRIu64 " group 1", item);
+    Log(c, buf);
+}
+
+void Server::ItemRequestLogged(Connection& c, const Bytes& packet) {
+    ByteReader r(packet);
+    const int header = r.U16();
+    const int opcode = r.U16();
+    r.U16();
+    char buf[200];
+    if (opcode == game::kDiscardItem) {
+        const uint64_t serial = r.U64(), item = r.U64(), count = r.U64();
+        const int list = r.U8(), slot = r.U8(), byte79 = r.U8(), part = r.U8(), level = r.U8(),
+                  side = r.U8();
+        if (!r.ok() || packet.size() < 102) {
+            Log(c, "ignored: short discard");
+            return;
+        }
+        std::snprintf(buf, sizeof buf,
+                      "discard: header %d serial %" PRIu64 " item %" PRIu64 " count %" PRIu64
+                      " list %d slot %d byte79 %d part %d level %d side %d",
+                      header, serial, item, count, list, slot, byte79, part, level, side);
+    } else if (opcode == game::kTargetItemUse) {
+        const int32_t list = static_cast<int32_t>(r.U32());
+        const uint32_t slot = r.U32();
+        const uint64_t item = r.U64();
+        const uint32_t target = r.U32();
+        if (!r.ok()) {
+            Log(c, "ignored: short targeted item use");
+            return;
+        }
+        std::snprintf(buf, sizeof buf,
+                      "targeted item use: list %d slot %u item %" PRIu64 " target %u", list, slot,
+                      item, target);
+    } else {
+        r.U32();
+        const uint64_t item = r.U64();
+        if (!r.ok() || packet.size() < 38) {
+            Log(c, "ignored: short name change check");
+            return;
+        }
+        std::snprintf(buf, sizeof buf, "name change check: header %d item %" PRIu64, header,
+                      item);
+    }
+    Log(c, buf);
 }
 
 }  // namespace devserver

@@ -95,6 +95,14 @@ const char* GameOpcodeName(uint16_t opcode) {
             return "BAG_CONTENTS";
         case kServerClock:
             return "SERVER_CLOCK";
+        case kItemCoolTime:
+            return "ITEM_COOL_TIME";
+        case kDiscardItem:
+            return "DISCARD_ITEM";
+        case kTargetItemUse:
+            return "TARGET_ITEM_USE";
+        case kNameChangeCheck:
+            return "NAME_CHANGE_CHECK";
         case kUpgradeRequest:
             return "UPGRADE_REQUEST";
         case kRepairRequest:

@@ -25,6 +25,12 @@ constexpr uint16_t kMove = 7;
 constexpr uint16_t kTerrainRequest = 72;
 // The slot grids' requests: an item use, a service registration (upgrade) and a repair.
 constexpr uint16_t kItemUse = 58;
+// Its answer: an item's cool-time group (category, item id, least time); and the discard, the
+// targeted use and the name change's check, logged.
+constexpr uint16_t kItemCoolTime = 8497;
+constexpr uint16_t kDiscardItem = 14;
+constexpr uint16_t kTargetItemUse = 5645;
+constexpr uint16_t kNameChangeCheck = 12403;
 // The HUD's buffs: the benefit state (249) and a skill buff (4234) on entry; the extended item
 // use (225) of the special items and the queued skills, logged.
 constexpr uint16_t kBenefitState = 249;

@@ -826,25 +826,14 @@ void Server::HandleGame(Connection& c, const Bytes& packet) {
         case kExtendedItemUse:
             ExtendedItemUse(c, packet);
             return;
-        case kItemUse: {
-            // Logged only: the use result (59) comes with the inventory.
-            ByteReader r(packet);
-            r.Seek(6);
-            const int bag = r.U8(), slot = r.U8();
-            r.U16();
-            const uint64_t item = r.U64();
-            r.U32();
-            const uint32_t extra = r.U32();
-            if (!r.ok()) {
-                Log(c, "ignored: short item use");
-                return;
-            }
-            char buf[128];
-            std::snprintf(buf, sizeof buf, "item use: bag %d slot %d item %" PRIu64 " extra %u",
-                          bag, slot, item, extra);
-            Log(c, buf);
+        case kItemUse:
+            ItemUse(c, packet);
             return;
-        }
+        case kDiscardItem:
+        case kTargetItemUse:
+        case kNameChangeCheck:
+            ItemRequestLogged(c, packet);
+            return;
         case kUpgradeRequest: {
             // Logged only: the service windows' answers (81) come with those windows.
             ByteReader r(packet);

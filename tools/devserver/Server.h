@@ -133,6 +133,8 @@ private:
         bool map_move_sent = false;      // the move within the map that follows (once)
         float walk_to[2] = {0, 0};       // where the walk after the fight went (x, z)
         uint64_t quick_bar[30] = {};     // the item registered on each quick slot, 0 none
+        uint16_t bag_counts[66] = {};    // the counts of the bag as last sent
+        bool bag_counts_set = false;
         bool first_move_records_sent = false;  // and the gauges and experience after a step
         bool walker_shouted = false;     // the walker shouts after the first plain line
         int slot = -1;
@@ -199,6 +201,12 @@ private:
     // The extended item use (225), decoded field by field and logged (Debuffs.cpp).
     void ExtendedItemUse(Connection& c, const Bytes& packet);
     void ShortcutRequest(Connection& c, const Bytes& packet);
+    // An item use (58): a bag item's cool-time group (8497) and the bag with its count one
+    // lower (113), each logged; a count already 0 gets no answer. The discard (14), the targeted
+    // use (5645) and the name change's check (12403) are decoded and logged (Items.cpp).
+    void ItemUse(Connection& c, const Bytes& packet);
+    void ItemRequestLogged(Connection& c, const Bytes& packet);
+    void SendBag(Connection& c);
     // The HUD's requests (HudRequests.cpp); false for another opcode.
     bool HudRequest(Connection& c, const Bytes& packet);
     // The player count notice once the client is ready on its map (Notices.cpp).

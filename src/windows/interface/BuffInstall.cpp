@@ -160,6 +160,23 @@ void InstallHudBuffLinks() {
         if (InterMAIN* hud = Hud())
             hud->AskUseItem(show, value, pending);
     };
+    slots.useQuickSlot = [](int slot) {
+        if (InterMAIN* hud = Hud())
+            hud->UseQuickSlot(slot);
+    };
+    slots.askHudUse = [](int mode, int slot, int list, const char* name, int text, int value) {
+        InterMAIN* hud = Hud();
+        if (!hud)
+            return;
+        hud->m_nAskSlot = slot;
+        hud->m_nAskBag = list;
+        if (mode == 0)
+            hud->AskUseItem(true, 0, 0);
+        else if (mode == 1)
+            hud->ShowHudMessage(1, 0, text);
+        else
+            hud->ShowHudText(1, name, text, value);
+    };
 
     HudBuffLinkSet& links = HudBuffLinks();
     links.characterDebuffIcon = [](OBJECT* character, int32_t id, bool on) {

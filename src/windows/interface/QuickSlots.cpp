@@ -136,16 +136,10 @@ void CopyFrom(QuickClass& q, const SlotObject& source) {
     q.itemId = source.itemId;
 }
 
-void SendItemUse(int bagSlot, uint64_t id) {
-    // The grid's item use, bag kind 0 with the use flag: the 34-byte use request.
-    uint8_t p[34] = {};
-    Put16(p, 2, 58);
-    Put16(p, 4, 28);
-    p[6] = 0;
-    p[7] = static_cast<uint8_t>(bagSlot);
-    for (int i = 0; i < 8; ++i)
-        p[10 + i] = static_cast<uint8_t>(id >> (8 * i));
-    SendGridRequest(p, sizeof p);
+// A bag item's shortcut runs the bag grid's use sequence for the bag slot it refers to.
+void UseBagSlot(int bagSlot) {
+    if (BagList)
+        BagList->UseItem(0, kBagListId, bagSlot);
 }
 
 Pinokio* OwnCharacter() {
@@ -625,7 +619,7 @@ void InterMAIN::UseQuickSlot(int n) {
             st.autoOn = was ? 0 : 1;
             return;
         }
-        SendItemUse(st.sourceSlot, q->itemId);
+        UseBagSlot(st.sourceSlot);
         return;
     }
     const QuickSlotLinkSet& links = QuickSlotLinks();
@@ -713,7 +707,7 @@ void InterMAIN::AutoUseQuickSlots() {
         st.counter = static_cast<int8_t>(st.counter + 1);
         if (st.counter > kAutoUsePeriod) {
             st.counter = 0;
-            SendItemUse(st.sourceSlot, q->itemId);
+            UseBagSlot(st.sourceSlot);
         }
     }
 }

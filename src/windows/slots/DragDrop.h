@@ -140,6 +140,12 @@ enum class HandOverOp : int32_t {
     kShopSlotCount,       // slot: the count of the shop object there
     kCoatChangeTake,      // list, slot, id, record = the grid's kept values
     kAskEquip,            // slot, object: the HUD remembers the equip and asks with 2150
+    // The item use's hand-overs to the service windows (the window slot names the window).
+    kUseCheck,            // list, slot, id: the window's check-use takes the use over
+    kUseRequestOpen,      // list, slot: the window opens for the item
+    kUseKeepsItem,        // the slot the window keeps for its item (0: none)
+    kUseShow,             // list, slot, id, count = the kind or value the window shows
+    kUseBusy,             // the window's own busy state (ability reset, making)
 };
 
 struct SlotHandOver {

@@ -61,3 +61,45 @@ std::array<uint8_t, 6 + kExchangePayload> ExchangeItemBody::Bytes() const {
         Put(b, h + 40 + 4 * static_cast<size_t>(i), static_cast<uint32_t>(options[i]), 4);
     return b;
 }
+
+std::array<uint8_t, 6 + kUseItemRequestPayload> UseItemPacket::Bytes() const {
+    auto b = WithHeader<6 + kUseItemRequestPayload>(kUseItemRequest);
+    Put(b, 0, headerId, 2);
+    b[6] = list;
+    b[7] = slot;
+    Put(b, 10, itemId, 8);
+    Put(b, 22, count, 4);
+    Put(b, 30, target, 4);
+    return b;
+}
+
+std::array<uint8_t, 6 + kTargetUseRequestPayload> ItemTargetUsePacket::Bytes() const {
+    auto b = WithHeader<6 + kTargetUseRequestPayload>(kTargetUseRequest);
+    Put(b, 6, static_cast<uint32_t>(list), 4);
+    Put(b, 10, static_cast<uint32_t>(slot), 4);
+    Put(b, 14, itemId, 8);
+    Put(b, 22, target, 4);
+    return b;
+}
+
+std::array<uint8_t, 6 + kNameChangeCheckPayload> NameChangeCheckPacket::Bytes() const {
+    auto b = WithHeader<6 + kNameChangeCheckPayload>(kNameChangeCheckRequest);
+    Put(b, 0, headerId, 2);
+    Put(b, 10, itemId, 8);
+    return b;
+}
+
+std::array<uint8_t, 6 + kDiscardItemPayload> DiscardItemPacket::Bytes() const {
+    auto b = WithHeader<6 + kDiscardItemPayload>(kDiscardItemRequest);
+    Put(b, 0, headerId, 2);
+    Put(b, 6, serial, 8);
+    Put(b, 14, itemId, 8);
+    Put(b, 22, static_cast<uint64_t>(count), 8);
+    b[30] = sourceList;
+    b[31] = sourceSlot;
+    b[32] = recByte79;
+    b[33] = partCode;
+    b[34] = requiredLevel;
+    b[35] = requiredSide;
+    return b;
+}

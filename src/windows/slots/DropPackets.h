@@ -79,11 +79,58 @@ struct PendingShopRecord {
     int32_t options[kItemOptionSlots] = {};
 };
 
+// The item-use requests: the use (58), the targeted use of item 1000000700 (5645), the name
+// change's check (12403), and the discard (14). The header id is 0 unless a rule names the own
+// character (or, for the pet inventory's discard, the own pet).
+constexpr uint16_t kUseItemRequest = 58, kUseItemRequestPayload = 28;
+constexpr uint16_t kTargetUseRequest = 5645, kTargetUseRequestPayload = 20;
+constexpr uint16_t kNameChangeCheckRequest = 12403, kNameChangeCheckPayload = 32;
+constexpr uint16_t kDiscardItemRequest = 14, kDiscardItemPayload = 96;
+
+struct UseItemPacket {
+    uint16_t headerId = 0;
+    uint8_t list = 0;
+    uint8_t slot = 0;
+    uint64_t itemId = 0;
+    uint32_t count = 0;
+    uint32_t target = 0;
+    std::array<uint8_t, 6 + kUseItemRequestPayload> Bytes() const;
+};
+
+struct ItemTargetUsePacket {
+    int32_t list = 0;
+    int32_t slot = 0;
+    uint64_t itemId = 0;
+    uint32_t target = 0;
+    std::array<uint8_t, 6 + kTargetUseRequestPayload> Bytes() const;
+};
+
+struct NameChangeCheckPacket {
+    uint16_t headerId = 0;
+    uint64_t itemId = 1008000126;
+    std::array<uint8_t, 6 + kNameChangeCheckPayload> Bytes() const;
+};
+
+struct DiscardItemPacket {
+    uint16_t headerId = 0;
+    uint64_t serial = 0;
+    uint64_t itemId = 0;
+    int64_t count = 0;
+    uint8_t sourceList = 0;
+    uint8_t sourceSlot = 0;
+    uint8_t recByte79 = 0;
+    uint8_t partCode = 0;
+    uint8_t requiredLevel = 0;
+    uint8_t requiredSide = 0;
+    std::array<uint8_t, 6 + kDiscardItemPayload> Bytes() const;
+};
+
 // The requests a grid prepares for its boxes; each stays until the next preparation.
 struct DropPendingRequests {
     MoveItemPacket move;
     ItemDealBody sale, purchase, deposit, withdrawal;
     ExchangeItemBody trade;
     PendingShopRecord shop;
+    DiscardItemPacket discard;
     int32_t rememberedSlot = -1;
 };

@@ -1,5 +1,7 @@
 #include "windows/slots/ListCtrl.h"
 
+#include "ui/ControlMessages.h"
+
 #include <cstring>
 
 #include "app/KeyHandler.h"
@@ -10,6 +12,7 @@
 #include "windows/interface/InterfaceWindows.h"
 #include "windows/interface/ManagerMessages.h"
 #include "windows/slots/ItemClass.h"
+#include "windows/slots/ItemUse.h"
 #include "windows/slots/SlotClock.h"
 #include "windows/slots/SlotObject.h"
 
@@ -43,6 +46,8 @@ void ResetSlotGridsForTests() {
     ShopPriceMode = 0;
     ShopSecondPriceFlag = 0;
     SlotGridLinks() = {};
+    ItemUseLinks() = {};
+    ItemUseRequestTime = 0;
 }
 
 int64_t ParseTypedNumber(const char* text) {
@@ -574,24 +579,26 @@ intptr_t ListCtrl::OnMessage(int kind, intptr_t param, intptr_t extra) {
             break;
         }
         case UiMessageKind::kPress:
-            // The clicks and drops of the grids come with their own rules.
+            OnClick(static_cast<int32_t>(param), extra);
             break;
         case UiMessageKind::kUpdate:
             Update(param, extra);
             break;
+        case UiMessageKind::kEditKey:
+            // The key comes as the extra value; an edit box that names it in the parameter
+            // alone is read the same.
+            OnInputKey(param, static_cast<int32_t>(extra != 0 ? extra : param));
+            break;
         case UiMessageKind::kClick:
-            if (useBox.frame && useBox.frame->visible)
-                OnUseConfirmButton(static_cast<int>(param));
-            if (requestBox.frame && requestBox.frame->visible &&
-                (param == GridButton::kRequestOk || param == GridButton::kRequestCancel)) {
-                if (param == GridButton::kRequestOk && storedRequestLength > 0)
-                    SendGridRequest(storedRequest.get(), storedRequestLength);
-                CloseRequestConfirmBox();
+            if (param == GridButton::kUseOk || param == GridButton::kUseCancel) {
+                if (useBox.frame && useBox.frame->visible)
+                    OnUseConfirmButton(static_cast<int>(param));
+                break;
             }
-            if (param == GridButton::kCountCancel || param == GridButton::kTotalCancel ||
-                param == GridButton::kPriceCancel || param == GridButton::kConfirmACancel ||
-                param == GridButton::kConfirmBCancel || param == GridButton::kConfirmCCancel)
-                CloseInputBoxes();
+            if ((param == GridButton::kRequestOk || param == GridButton::kRequestCancel) &&
+                !(requestBox.frame && requestBox.frame->visible))
+                break;
+            OnInputButton(static_cast<int32_t>(param), extra);
             break;
         case kMsgScreenSizeChanged:
             Recentre();

@@ -18,6 +18,7 @@ class ButtonClass;
 class InterSTATIC;
 class SlotObject;
 class ItemClass;
+class Cursor;
 struct GamePacket;
 
 constexpr int kMaxGridSlots = 115;
@@ -256,6 +257,16 @@ public:
     uint8_t Drop(int32_t heldKind, uint32_t targetList, int32_t targetSlot);
     uint8_t DropAtFirstSlot(int32_t heldKind, uint32_t targetList);
     bool PlaceHeldInOpenService(int32_t list);
+
+    // Using what a slot holds (held kind of the source grid, its list id, the slot).
+    void UseItem(int32_t heldKind, int32_t list, int32_t slot);
+    // A mouse press (120 left, 121 right) on the grid.
+    void OnClick(int32_t button, intptr_t unused);
+    // The boxes' answers: a key of their edit boxes (13 confirms) and their buttons.
+    void OnInputKey(intptr_t unused, int32_t key);
+    void OnInputButton(int32_t button, intptr_t unused);
+    // The pending kind's confirmation (Enter or an OK button).
+    void ConfirmPending(int32_t button);
     // The requests the put-downs prepare for this grid's boxes.
     DropPendingRequests dropPending;
 
@@ -293,6 +304,16 @@ public:
     uint8_t tooltipPass = 1;
 
 private:
+    // The clicks (SlotClick.cpp); true when the release into empty space ended the click.
+    bool ReleaseIntoSpace(Cursor& hand, SlotObject& held);
+    void ReleaseShortcut(Cursor& hand, SlotObject& held);
+    void TakeOutOfCombination(int slot);
+    void Discard(Cursor& hand, ItemClass& item, int source, int sourceSlot);
+    DiscardItemPacket DiscardBodyOf(const ItemClass& item, int source, int sourceSlot) const;
+    void LeftPick(Cursor& hand, int slot);
+    void CtrlRoute(Cursor& hand, int slot);
+    void LeftPut(Cursor& hand, SlotObject& held, int slot);
+    void RightUse(int slot);
     void Place(SlotObject* object, int index, bool markInUse);
     void TakeSlotRect(SlotObject* object, int index);
     bool SlotOnScreen(int top, int bottom) const;

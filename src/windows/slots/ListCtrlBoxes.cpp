@@ -313,6 +313,8 @@ void ListCtrl::OpenSecondConfirmBox(ItemClass* item, int32_t value1, int32_t val
 }
 
 void ListCtrl::ShowUseConfirm(int textNumber, uint8_t show) {
+    if (!useBox.frame)
+        return;  // the owner never built the box: nothing to show
     if (textNumber && show) {
         ShowFrame(useBox.frame, true);
         useBox.frame->visible = show;
@@ -365,6 +367,10 @@ void ListCtrl::CloseInputBoxes() {
     pendingKind = 0;
     GridInputBoxOpen = 0;
     ChatFocus(1);
+    // The second confirm box's copy lives only while that box asks: a box closed without
+    // placing it leaves nobody to place or free it.
+    delete keptItem;
+    keptItem = nullptr;
 }
 
 void ListCtrl::ClearRequestMarks() {

@@ -34,6 +34,16 @@ struct SlotHudLinkSet {
     std::function<bool(uint64_t id)> checkBuffItemConflict;
     std::function<void(uint64_t id, int bagSlot)> canUseSpecialItem;
     std::function<void(bool show, int32_t value, int32_t pending)> askUseItem;
+    // The HUD's quick-slot use (held kind 4), and its message box for a pending bag use: the
+    // HUD keeps (slot, list) and asks (mode 0 the use question, 1 the message text, 2 the
+    // item's name with a text and a value).
+    std::function<void(int slot)> useQuickSlot;
+    std::function<void(int mode, int slot, int list, const char* name, int text, int value)>
+        askHudUse;
+    // A right click on the action grids: the macro's action (grid 53) and the action request
+    // (grid 54), by the object's id.
+    std::function<void(int32_t id)> runMacroAction;
+    std::function<void(int32_t id)> sendActionRequest;
     // The NPC dialogue window's shop is open (NPC services).
     std::function<bool()> npcShopOpen;
     // The party window exists and its leader is the own character (party).

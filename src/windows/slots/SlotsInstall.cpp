@@ -2,11 +2,18 @@
 
 #include "app/Cursor.h"
 #include <utility>
+
+#include "character/Pinokio.h"
+#include "framework/ObjectList.h"
+#include "net/CharParser.h"
+#include "platform/base/Clock.h"
+#include "windows/slots/ItemUse.h"
 #include <vector>
 
 #include "ui/UiDraw.h"
 #include "ui/InterWindow.h"
 #include "ui/UiServices.h"
+#include "windows/interface/IFManager.h"
 #include "windows/interface/InterMAIN.h"
 #include "windows/interface/InterfaceWindows.h"
 #include "windows/slots/ListCtrl.h"
@@ -60,6 +67,61 @@ void CloseGridBoxesOnWarp() {
             grid->CloseRequestConfirmBox();
 }
 
+Pinokio* Me() {
+    LocalPlayerLink* player = LocalPlayer();
+    return player ? dynamic_cast<Pinokio*>(player->PlayerObject()) : nullptr;
+}
+
+// The item use's view of the own character, its target and the other players' records.
+void FillItemUseLinks() {
+    ItemUseLinkSet& u = ItemUseLinks();
+    u.ownExists = [] { return Me() != nullptr; };
+    u.targetSlot = [] {
+        Pinokio* me = Me();
+        return me && me->m_selectedTarget >= 0 ? static_cast<int>(me->m_selectedTarget)
+                                               : kNoTargetSlot;
+    };
+    u.petSlot = [] {
+        Pinokio* me = Me();
+        return me && me->m_petSlot >= 0 ? static_cast<int>(me->m_petSlot) : kNoTargetSlot;
+    };
+    u.objectIdAt = [](int slot) {
+        OBJECT* o = slot >= 0 && slot < 10000 ? ObjectAt(slot) : nullptr;
+        return o ? static_cast<int>(o->objectId) : -1;
+    };
+    u.classIdAt = [](int slot) {
+        OBJECT* o = slot >= 0 && slot < 10000 ? ObjectAt(slot) : nullptr;
+        return o ? static_cast<int>(o->classId) : 0;
+    };
+    u.stateValue = [] {
+        Pinokio* me = Me();
+        return me ? static_cast<int>(me->m_stateValue) : 0;
+    };
+    u.markState = [] {
+        Pinokio* me = Me();
+        return me ? me->GetMarkStateA() : 0;
+    };
+    u.tick = [] { return platform::base::GetTickCount(); };
+    u.playerRecord = [](int id, int* side, int* level) {
+        // Only a character id inside the records table has a record to read.
+        if (id < 0 || id >= kPlayerRecordCount)
+            return false;
+        const PlayerRecordEntry& e = TheCharParser().PlayerRecordTable()[id];
+        if (!e.present)
+            return false;
+        *side = static_cast<int8_t>(e.record[38]);
+        *level = e.record[41];
+        return true;
+    };
+    u.selectTarget = [](int id) {
+        if (Pinokio* me = Me())
+            me->OnMessage(PinokioMessage::kSelectById, id, 0);
+        if (g_pIFManager)
+            if (OBJECT* party = g_pIFManager->Window(InterfaceWindowSlot::kInterParty))
+                party->OnMessage(1079, id, 0);
+    };
+}
+
 }  // namespace
 
 void DrawHeldSlotIcon(OBJECT* object, int x, int y, int alpha) {
@@ -71,6 +133,7 @@ void DrawHeldSlotIcon(OBJECT* object, int x, int y, int alpha) {
 }
 
 void InstallSlotControls() {
+    FillItemUseLinks();
     CursorLinks cursor;
     cursor.drawIcon = [](OBJECT* icon, int x, int y, int alpha) {
         DrawHeldSlotIcon(icon, x, y, alpha);

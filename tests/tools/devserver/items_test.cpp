@@ -11,16 +11,24 @@
 namespace devserver_test {
 namespace {
 
-TEST(DevServerItems, TheEntryBringsTheBagAndTheClock) {
-    Harness h("");
-    TestClient a(h.server().game_port());
-    h.Watch(a);
+// A character made and in the world, ready on its map; its id.
+uint16_t EnterReady(Harness& h, TestClient& a) {
     const uint16_t id = EnterGameServer(h, a, "TEST");
-    ASSERT_NE(id, 0);
+    if (id == 0)
+        return 0;
     a.SendGame(20, CreatePayload("Walker"));
     h.Game(a);
     a.SendGame(5, Wire().u8(0).zeros(3).b, 0, 1);
     a.SendGame(224, {});  // ready on the map: the interface exists
+    return id;
+}
+
+TEST(DevServerItems, TheEntryBringsTheBagAndTheClock) {
+    Harness h("");
+    TestClient a(h.server().game_port());
+    h.Watch(a);
+    const uint16_t id = EnterReady(h, a);
+    ASSERT_NE(id, 0);
     Packet bag = Next(h, a, 113);
     ASSERT_EQ(bag.bytes.size(), 14u + 66 * 88);
     EXPECT_EQ(bag.id, id);
@@ -60,6 +68,53 @@ TEST(DevServerItems, ShortcutRequestsAreAnsweredAndLogged) {
     EXPECT_TRUE(h.Pump([&] { return Logged(h, "ignored: short shortcut request"); }));
     EXPECT_TRUE(Logged(h, "shortcut request: item 2001 bag 0 operation 2 index 3 -> 1"));
     EXPECT_TRUE(Logged(h, "SHORTCUT_RESULT"));
+}
+
+// The demo potion (bag slot 0, five of them) used six times: five answers of the bag with the
+// count one lower and the potion's cool-time group, then none for a count of 0.
+TEST(DevServerItems, AnItemUseLowersTheCountAndStartsItsGroup) {
+    Harness h("");
+    TestClient a(h.server().game_port());
+    h.Watch(a);
+    ASSERT_NE(EnterReady(h, a), 0);
+    Next(h, a, 113);
+    const auto use = [&](uint32_t count) {
+        a.SendGame(58, Wire().u8(1).u8(0).zeros(2).u32(2001).u32(0).zeros(4).u32(count)
+                           .zeros(4).u32(0).b);
+    };
+    for (int left = 4; left >= 0; --left) {
+        use(static_cast<uint32_t>(left + 1));
+        Packet bag = Next(h, a, 113);
+        EXPECT_EQ(bag.bytes[14 + 16], left);
+        Packet cool = h.Game(a);
+        ASSERT_EQ(cool.opcode, 8497) << "the cool-time group right after the bag";
+        ASSERT_EQ(cool.bytes.size(), 6u + 16);
+        EXPECT_EQ(Le32(cool.bytes, 6), 1u) << "the potion's cool-time group";
+        EXPECT_EQ(Le32(cool.bytes, 10), 2001u);
+    }
+    use(0);
+    EXPECT_TRUE(h.Pump([&] { return Logged(h, "item use: item 2001 count already 0, no answer"); }));
+    EXPECT_TRUE(Logged(h, "item use: list 1 slot 0 item 2001 count 1 target 0"));
+    EXPECT_TRUE(Logged(h, "bag contents: slot 0 count 0"));
+    a.SendGame(58, Wire().u8(1).b);
+    EXPECT_TRUE(h.Pump([&] { return Logged(h, "ignored: short item use"); }));
+}
+
+TEST(DevServerItems, TheDiscardTheTargetedUseAndTheNameCheckAreLoggedByField) {
+    Harness h("");
+    TestClient a(h.server().game_port());
+    h.Watch(a);
+    ASSERT_NE(EnterGameServer(h, a, "TEST"), 0);
+    a.SendGame(14, Wire().u32(99).u32(0).u32(1001).u32(0).u32(1).u32(0).u8(1).u8(1).u8(2).u8(3)
+                       .u8(30).u8(1).zeros(66).b);
+    a.SendGame(5645, Wire().u32(1).u32(3).u32(1000000700).u32(0).u32(55).b);
+    a.SendGame(12403, Wire().zeros(4).u32(1008000126).u32(0).zeros(20).b, 7);
+    a.SendGame(12403, Wire().zeros(4).b);
+    EXPECT_TRUE(h.Pump([&] { return Logged(h, "ignored: short name change check"); }));
+    EXPECT_TRUE(Logged(h, "discard: header 0 serial 99 item 1001 count 1 list 1 slot 1 byte79 2 "
+                          "part 3 level 30 side 1"));
+    EXPECT_TRUE(Logged(h, "targeted item use: list 1 slot 3 item 1000000700 target 55"));
+    EXPECT_TRUE(Logged(h, "name change check: header 7 item 1008000126"));
 }
 
 }  // namespace

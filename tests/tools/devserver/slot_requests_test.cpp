@@ -1,6 +1,6 @@
 // The development server reads the slot grids' requests (item use, service registration,
 // repair, the put-downs' moves, deals and trade offers) and logs their fields; it answers none
-// of them yet.
+// of them but the item use (tests/tools/devserver/items_test.cpp).
 #include <gtest/gtest.h>
 
 #include <string>
@@ -25,7 +25,7 @@ TEST(DevServerSlotRequests, EachRequestIsLoggedWithItsFields) {
     a.SendGame(12580, Wire().u32(2).u32(10).u32(0).u32(9).u32(1000000700).u32(0).zeros(68).b);
     a.SendGame(80, Wire().u32(41).b);
     EXPECT_TRUE(h.Pump([&] { return Logged(h, "ignored: short upgrade request"); }));
-    EXPECT_TRUE(Logged(h, "item use: bag 1 slot 17 item 1000000500 extra 77"));
+    EXPECT_TRUE(Logged(h, "item use: list 1 slot 17 item 1000000500 count 77 target 0"));
     EXPECT_TRUE(Logged(h, "upgrade request: sub-command 41 item 1000000700 from slot 33 key "
                           "1008000111 in slot 7"));
     EXPECT_TRUE(Logged(h, "repair request: item 1000000700 from slot 9"));

@@ -1,7 +1,8 @@
 // The quick bar drawn by the GL backend at 1024 x 768 and read back: rebuilt from the shortcut
 // table and the bag, slot 0 shows the potion's icon with its count "5" in 0xFFFF3232, slot 1 the
 // technique's icon, slot 2 a stack of twelve with "12" in 0xC89EF9E4; after the server's item
-// cool-down (8497) for the potion its slot is shaded. Icons are served in one colour each.
+// cool-down (8497) for the potion its slot is shaded. Before that two left presses move the
+// potion from slot 0 to slot 3, its held icon drawn at the pointer on the way. Icons are served in one colour each.
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -29,7 +30,11 @@
 #include "windows/interface/QuickSlots.h"
 #include "windows/interface/UserFiles.h"
 #include "windows/items/BagList.h"
+#include "windows/slots/ListCtrl.h"
 #include "windows/slots/SlotsInstall.h"
+#include "app/CDirectInput.h"
+#include "app/Cursor.h"
+#include "framework/GameGlobals.h"
 
 namespace {
 
@@ -179,6 +184,52 @@ TEST(QuickBarGl, IconsCountsAndTheCoolDownShadeLandOnTheirPixels) {
         EXPECT_GT(label(shot, 2, 0x9EF9E4), 0) << "\"12\" in its pale colour";
         EXPECT_EQ(label(shot, 2, 0xFF3232), 0);
 
+        // Two left presses move the potion along the bar: the first, over slot 0, puts it into
+        // the hand, and the cursor draws the held icon at the pointer (alpha 200) over empty
+        // slot 3; the second, over slot 3, puts it down there and the bar is rebuilt.
+        Cursor hand;
+        auto* bar = dynamic_cast<ListCtrl*>(QuickSlotList);
+        ASSERT_NE(bar, nullptr);
+        const auto over = [&](int k) {
+            shell.mouseX = bx + hud.quickSlotRect[k].x + 16;
+            shell.mouseY = by + hud.quickSlotRect[k].y + 16;
+            MousePosition() = {shell.mouseX, shell.mouseY};
+            SetHoveredObjectIndex(3);  // the bar claims the hover
+        };
+        const auto shootWithHand = [&] {
+            dev->Clear(0, nullptr, D3DCLEAR_TARGET, 0xFF000000, 1.0f, 0);
+            dev->BeginScene();
+            hud.m_pMainBar->Draw();
+            hand.Draw();
+            dev->EndScene();
+            return fakes::ReadBackBuffer(dev, W, H);
+        };
+        // Green over red at the pointer: the potion's colour (0x20C020) blended in.
+        const auto greenAtPointer = [&](const fakes::BackBuffer& s) {
+            int n = 0;
+            for (int y = shell.mouseY + 2; y < shell.mouseY + 8; ++y)
+                for (int x = shell.mouseX + 2; x < shell.mouseX + 8; ++x) {
+                    const uint32_t p = s.At(x, y);
+                    n += static_cast<int>((p >> 8) & 0xFF) > static_cast<int>((p >> 16) & 0xFF) + 80;
+                }
+            return n;
+        };
+        over(3);
+        EXPECT_EQ(greenAtPointer(shootWithHand()), 0) << "nothing held yet";
+        over(0);
+        bar->OnMessage(UiMessageKind::kPress, 120, 0);
+        ASSERT_NE(hand.draggedObject, nullptr) << "the potion is in the hand";
+        over(3);
+        EXPECT_GT(greenAtPointer(shootWithHand()), 30) << "the held icon at the pointer";
+        bar->OnMessage(UiMessageKind::kPress, 120, 0);
+        EXPECT_EQ(hand.draggedObject, nullptr);
+        hud.RebuildQuickSlots(nullptr);  // the rebuild the put-down queued for the HUD
+        MousePosition() = {0, 0};
+        shot = shoot();
+        EXPECT_GT(share(shot, 3, kPotionIcon), 90) << "the potion on slot 3";
+        EXPECT_EQ(share(shot, 0, kPotionIcon), 0) << "slot 0 empty";
+        EXPECT_GT(label(shot, 3, 0xFF3232), 4) << "its count moved along";
+
         // The potion's cool-down: 0xB4000000 over the icon, 75 / 255 of its colour.
         std::vector<uint8_t> cool(22);
         cool[0] = 7;
@@ -189,7 +240,7 @@ TEST(QuickBarGl, IconsCountsAndTheCoolDownShadeLandOnTheirPixels) {
         shot = shoot();
         const uint32_t shaded = 0xFF000000u | ((0x20 * 75 / 255) << 16) | ((0xC0 * 75 / 255) << 8) |
                                 (0x20 * 75 / 255);
-        EXPECT_GT(share(shot, 0, shaded), 80) << "slot 0 shaded";
+        EXPECT_GT(share(shot, 3, shaded), 80) << "the potion's slot 3 shaded";
         EXPECT_GT(share(shot, 1, kArtIcon), 90) << "slot 1 not shaded";
     }
     ClearInterfaceWindowRegistry();

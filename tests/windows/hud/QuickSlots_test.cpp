@@ -332,6 +332,8 @@ TEST_F(QuickSlots, FKeysUseTheSlotOfThePageShown) {
     auto uses = SentOf(58);
     ASSERT_EQ(uses.size(), 1u);
     EXPECT_EQ(uses[0][7], 3) << "the source bag slot";
+    EXPECT_EQ(uses[0][6], 1) << "the bag's list, through the bag grid's use sequence";
+    EXPECT_EQ(uses[0][22], 2) << "the count held";
     // With left Shift held the F key does nothing here; a shop deal blocks too.
     KeyStateTable()[42] = 0x80;
     Key(59);
