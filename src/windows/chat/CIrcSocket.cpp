@@ -78,10 +78,23 @@ size_t FindNoCase(const std::string& text, const char* word) {
     const size_t n = std::strlen(word);
     if (n == 0 || text.size() < n)
         return std::string::npos;
-    for (size_t i = 0; i + n <= text.size(); ++i)
+    // Only the places where the first letter stands (in either case) are compared; each case's
+    // next place is found by the library's scan and kept until it is passed.
+    const char lower = static_cast<char>(std::tolower(static_cast<unsigned char>(word[0])));
+    const char upper = static_cast<char>(std::toupper(static_cast<unsigned char>(word[0])));
+    const size_t last = text.size() - n;
+    size_t a = text.find(lower), b = lower == upper ? std::string::npos : text.find(upper);
+    for (;;) {
+        const size_t i = std::min(a, b);
+        if (i == std::string::npos || i > last)
+            return std::string::npos;
         if (BeginsNoCase(text.c_str() + i, word))
             return i;
-    return std::string::npos;
+        if (i == a)
+            a = text.find(lower, i + 1);
+        else
+            b = text.find(upper, i + 1);
+    }
 }
 
 bool Contains(const std::string& text, const char* word) {
@@ -105,8 +118,7 @@ std::string Bracketed(const std::string& text) {
 }
 
 std::string CutAtLineEnd(const std::string& s) {
-    const size_t end = s.find_first_of("\r\n");
-    return end == std::string::npos ? s : s.substr(0, end);
+    return s.substr(0, std::min(s.find('\r'), s.find('\n')));
 }
 
 // The several-blocks form of the user-area and user-data answers: from the start position,

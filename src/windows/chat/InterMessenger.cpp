@@ -262,7 +262,6 @@ InterMessenger::InterMessenger(int nx, int ny, bool shown, OBJECT* manager)
     frame->SetBackFill(false);
     frame->SetEscClose(false);
     frame->SetTitle(InterfaceTextTable().GetText(kTitleText), false);
-    frame->SetContentDrawer(this);
     frame->visible = shown ? 1 : 0;
     UiShell().AddKeyHandler(kKeyClass, frame);
 
@@ -298,6 +297,10 @@ InterMessenger::InterMessenger(int nx, int ny, bool shown, OBJECT* manager)
     friendList = InterList::InterListWithSlider(24, 157, 191, 207, this, frame, this, true);
     groupChooser = InterList::InterListWithSlider(30, 185, 214, 202, this, frame, this, true);
     groupChooser->visible = 0;
+    for (int p = 0; p <= 5; ++p)
+        frame->AddControlToPage(p, ownList);
+    frame->AddControlToPage(0, friendList);
+    frame->AddControlToPage(4, groupChooser);
 
     edit = new EditBox(47, 228, 162, 22, this, EditMode::kText);
     edit->SetTextColor(false);
@@ -434,6 +437,7 @@ bool InterMessenger::ShowPage(int page, bool show, int nx, int ny) {
         frame->visible = 0;
         if (wm)
             wm->HideWindow(frame);
+        LogLine("Messenger: hidden");
         edit->ClearText();
         FocusChat(true);
         groupChooser->visible = 0;
@@ -452,6 +456,7 @@ bool InterMessenger::ShowPage(int page, bool show, int nx, int ny) {
     frame->y = y;
     frame->OnMessage(UiMessageKind::kSelectPage, page, 0);
     hint->SetText("", false);
+    LogLine("Messenger: page %d shown", page);
     if (page > 6)
         return false;
     switch (page) {
@@ -659,24 +664,10 @@ void InterMessenger::OnEvent(int, const void*) {
     // are built; until then they change nothing here.
 }
 
-void InterMessenger::DrawContent() {
-    const int page = frame->GetPage();
-    if (page <= 5)
-        ownList->Draw();
-    if (page == 0)
-        friendList->Draw();
-    if (page == 4 && groupChooser->visible)
-        groupChooser->Draw();
-}
-
 intptr_t InterMessenger::OnMessage(int kind, intptr_t param, intptr_t extra) {
     switch (kind) {
         case UiMessageKind::kUpdate:
             Update();
-            break;
-        case UiMessageKind::kDrawContent:
-            if (Shown())
-                DrawContent();
             break;
         case UiMessageKind::kClick: {
             WindowManager* wm = TheWindowManager();

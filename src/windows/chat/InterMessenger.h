@@ -118,7 +118,6 @@ private:
     void SetOwnEntry();
     bool GroupNamed(const char* name) const;
     int FriendCount() const;
-    void DrawContent();
 
     std::minstd_rand random_;
     uint32_t reconnectDelay_ = 0;
