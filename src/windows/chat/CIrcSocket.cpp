@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cctype>
 #include <cstring>
+#include <string_view>
 
 #include "framework/Log.h"
 #include "platform/base/Environment.h"
@@ -61,16 +62,20 @@ void CopyField(char* to, size_t size, const std::string& from) {
     to[n] = 0;
 }
 
+// The dialect's words are ASCII: only A to Z fold.
+inline char Lower(char c) {
+    return c >= 'A' && c <= 'Z' ? static_cast<char>(c + ('a' - 'A')) : c;
+}
+
 bool BeginsNoCase(const char* text, const char* word) {
     for (; *word; ++text, ++word)
-        if (!*text || std::tolower(static_cast<unsigned char>(*text)) !=
-                          std::tolower(static_cast<unsigned char>(*word)))
+        if (!*text || Lower(*text) != Lower(*word))
             return false;
     return true;
 }
 
-bool EqualNoCase(const std::string& a, const char* b) {
-    return a.size() == std::strlen(b) && BeginsNoCase(a.c_str(), b);
+bool EqualNoCase(std::string_view a, const char* b) {
+    return a.size() == std::strlen(b) && BeginsNoCase(a.data(), b);
 }
 
 // The first place where the word begins, ignoring case; npos without one.
@@ -80,8 +85,8 @@ size_t FindNoCase(const std::string& text, const char* word) {
         return std::string::npos;
     // Only the places where the first letter stands (in either case) are compared; each case's
     // next place is found by the library's scan and kept until it is passed.
-    const char lower = static_cast<char>(std::tolower(static_cast<unsigned char>(word[0])));
-    const char upper = static_cast<char>(std::toupper(static_cast<unsigned char>(word[0])));
+    const char lower = Lower(word[0]);
+    const char upper = lower >= 'a' && lower <= 'z' ? static_cast<char>(lower - ('a' - 'A')) : lower;
     const size_t last = text.size() - n;
     size_t a = text.find(lower), b = lower == upper ? std::string::npos : text.find(upper);
     for (;;) {
@@ -115,10 +120,6 @@ std::string Bracketed(const std::string& text) {
     if (open == std::string::npos)
         return {};
     return ValueAfter(text, open + 2);
-}
-
-std::string CutAtLineEnd(const std::string& s) {
-    return s.substr(0, std::min(s.find('\r'), s.find('\n')));
 }
 
 // The several-blocks form of the user-area and user-data answers: from the start position,
@@ -183,25 +184,28 @@ std::string PrefixNick(const std::string& prefix) {
     return prefix.substr(0, prefix.find('!'));
 }
 
-// A line split at its places: ":prefix COMMAND params", the CR LF taken off.
+// A line split at its places: ":prefix COMMAND params", the CR LF taken off; views into the line.
 struct Words {
-    std::string prefix, command, params;
+    std::string_view prefix, command, params;
 };
 
 Words Split(const std::string& line) {
     Words w;
-    std::string rest = CutAtLineEnd(line);
+    std::string_view rest(line);
+    rest = rest.substr(0, std::min(rest.find('\r'), rest.find('\n')));
     if (!rest.empty() && rest[0] == ':') {
         const size_t blank = rest.find(' ');
-        w.prefix = rest.substr(1, blank == std::string::npos ? std::string::npos : blank - 1);
-        rest = blank == std::string::npos ? std::string() : rest.substr(blank + 1);
+        w.prefix = rest.substr(1, blank == std::string_view::npos ? std::string_view::npos
+                                                                   : blank - 1);
+        rest = blank == std::string_view::npos ? std::string_view() : rest.substr(blank + 1);
     }
     const size_t start = rest.find_first_not_of(' ');
-    if (start == std::string::npos)
+    if (start == std::string_view::npos)
         return w;
     const size_t blank = rest.find(' ', start);
-    w.command = rest.substr(start, blank == std::string::npos ? std::string::npos : blank - start);
-    if (blank != std::string::npos)
+    w.command = rest.substr(start, blank == std::string_view::npos ? std::string_view::npos
+                                                                    : blank - start);
+    if (blank != std::string_view::npos)
         w.params = rest.substr(blank + 1);
     return w;
 }
@@ -617,16 +621,23 @@ int CIrcSocket::ParseLine(const char* data, size_t length) {
         return 0;
     }
     const std::string line(data, strnlen(data, length));
-    const Words w = Split(line);
-    const bool privmsg = EqualNoCase(w.command, "PRIVMSG");
+    const Words words = Split(line);
+    const bool privmsg = EqualNoCase(words.command, "PRIVMSG");
+    // The prefix and the parameters are short on every line but a user's; a list block has
+    // neither (its block is its command word).
+    const struct {
+        std::string prefix, params;
+    } w{std::string(words.prefix), std::string(words.params)};
 
     if (BeginsNoCase(line.c_str(), "_ERROR_ALREADY_CONNECTED_") && s.closingWord != 99) {
         RaiseNumber(IRC_EVT_LOGIN, IRC_ERR_ALREADY_CONNECTED);
         CloseConnection();
         return 2;
     }
-    // The server's own texts; a chat line saying the same words stays a chat line.
-    if (!privmsg) {
+    // The server's own texts; a chat line saying the same words stays a chat line. Each of them
+    // holds a blank, so a line without one (every list block) skips the searches.
+    const bool hasBlank = line.find(' ') != std::string::npos;
+    if (!privmsg && hasBlank) {
         if (Contains(line, "reject command"))
             return RaiseNumber(IRC_EVT_ERROR, IRC_ERR_REJECTED), 0;
         if (Contains(line, "Unknown command"))
@@ -651,12 +662,12 @@ int CIrcSocket::ParseLine(const char* data, size_t length) {
     }
     if (privmsg)
         return ParsePrivateMessage(line, w.prefix, w.params);
-    if (Contains(line, "End of NAMES list"))
+    if (hasBlank && Contains(line, "End of NAMES list"))
         return 0;
     if (Contains(line, "NO_SETTING_SERVICE"))
         RaiseNumber(IRC_EVT_ERROR, IRC_ERR_NO_SERVICE);
 
-    const std::string& cmd = w.command;
+    const std::string_view cmd = words.command;
     if (EqualNoCase(cmd, "JOIN")) {
         IrcChannelRecord r;
         CopyField(r.nick, sizeof r.nick, PrefixNick(w.prefix));
@@ -729,13 +740,15 @@ int CIrcSocket::ParseLine(const char* data, size_t length) {
             const size_t at = FindNoCase(line, kBlocks[i]);
             if (at == std::string::npos)
                 continue;
-            const std::string rest = CutAtLineEnd(line.substr(at + std::strlen(kBlocks[i])));
+            const size_t from = at + std::strlen(kBlocks[i]);
+            const size_t end = std::min(line.find('\r', from), line.find('\n', from));
+            const std::string rest = line.substr(from, end == std::string::npos ? end : end - from);
             if (i == 0)
-                ParseSuccess(rest.c_str());
+                ParseSuccess(rest);
             else if (i == 1)
-                ParseContinue(rest.c_str());
+                ParseContinue(rest);
             else
-                ParseError(rest.c_str());
+                ParseError(rest);
         }
     }
     if (cmd == "403" && Contains(line, "No such channel"))
@@ -777,9 +790,9 @@ void CIrcSocket::ListValue(int kind, int list, const std::string& value) {
     Raise(kind, value.c_str());
 }
 
-int CIrcSocket::ParseSuccess(const char* data) {
+int CIrcSocket::ParseSuccess(const std::string& t) {
     Shared& s = S();
-    const std::string t(data);
+    const char* data = t.c_str();
     if (Contains(t, "[[GETFRIENDLIST:NOT_FOUND_RESULT]]"))
         return Raise(IRC_EVT_FRIEND_LIST_EMPTY);
     if (Contains(t, "[[GETGROUPLIST:NOT_FOUND_RESULT]]"))
@@ -860,8 +873,8 @@ int CIrcSocket::ParseSuccess(const char* data) {
     return 0;
 }
 
-void CIrcSocket::ParseContinue(const char* data) {
-    const std::string t(data);
+void CIrcSocket::ParseContinue(const std::string& t) {
+    const char* data = t.c_str();
     if (Contains(t, "NOT_FOUND_RESULT")) {
         RaiseNumber(IRC_EVT_ERROR, IRC_ERR_NOT_FOUND);
         return;
@@ -907,8 +920,8 @@ void CIrcSocket::ParseContinue(const char* data) {
     acc.text += value;
 }
 
-void CIrcSocket::ParseError(const char* data) {
-    const std::string t(data);
+void CIrcSocket::ParseError(const std::string& t) {
+    const char* data = t.c_str();
     if (t.size() < 2)
         return;
     const char* rest = data + 2;

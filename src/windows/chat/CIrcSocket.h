@@ -292,9 +292,9 @@ public:
     static void ResetShared();
 
 private:
-    int ParseSuccess(const char* text);
-    void ParseContinue(const char* text);
-    void ParseError(const char* text);
+    int ParseSuccess(const std::string& text);
+    void ParseContinue(const std::string& text);
+    void ParseError(const std::string& text);
     int ParsePrivateMessage(const std::string& line, const std::string& prefix,
                             const std::string& params);
     int FlushQueue();
