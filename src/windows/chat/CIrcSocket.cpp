@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cstdlib>
 #include <cstring>
 #include <string_view>
 
@@ -395,6 +396,11 @@ int CIrcSocket::Connect(const char* host, const char* port) {
             return 5;
         }
         s.started = true;
+        // Registered after the socket layer started, so it runs before that layer goes away.
+        static const bool atExit = [] {
+            return std::atexit([] { CIrcSocket::ResetShared(); }) == 0;
+        }();
+        (void)atExit;
     }
     // A new attempt drops the socket of the last one: its late notices must not reach this one.
     CloseConnection();
