@@ -1,7 +1,7 @@
 // The messenger's received byte streams: the framing at CR LF, every line through ParseLine with
 // the list accumulators kept across inputs (and reset on every connection). The first input byte
 // chooses the log-in mode, whether a private message is pending and whether this input starts
-// on a new connection; the rest arrives through a scripted socket in pieces of up to 61 bytes,
+// on a new connection; the rest arrives through a scripted socket in chunks of up to 61 bytes,
 // one read notice each, so that lines cross notices and the welcome's stop is reached.
 #include <cstddef>
 #include <cstdint>
@@ -153,9 +153,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     }
     size_t at = 1;
     while (at < size && CIrcSocket::ServerSocket() >= 0) {
-        const size_t piece = std::min<size_t>(size - at, 1 + data[at] % 61);
-        net.inbox.assign(reinterpret_cast<const char*>(data + at), piece);
-        at += piece;
+        const size_t chunk = std::min<size_t>(size - at, 1 + data[at] % 61);
+        net.inbox.assign(reinterpret_cast<const char*>(data + at), chunk);
+        at += chunk;
         // The stopping lines leave the rest for the next notice: give it until it is read.
         for (int i = 0; i < 64 && !net.inbox.empty() && CIrcSocket::ServerSocket() >= 0; ++i)
             c.OnSocketMessage(static_cast<uintptr_t>(CIrcSocket::ServerSocket()),
