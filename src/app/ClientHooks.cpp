@@ -253,6 +253,11 @@ void ClientShellHooks::ApplyViewDistance() {
         apply(1);
 }
 
+void ClientShellHooks::MessengerSocketNotify(uintptr_t w, intptr_t l) {
+    if (const auto& notify = InterfaceShell().messengerNotify)
+        notify(w, l);
+}
+
 bool ClientShellHooks::OptionsWindowRefreshResolutions() {
     const auto& refresh = InterfaceShell().refreshResolutions;
     return refresh && refresh();

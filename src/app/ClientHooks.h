@@ -33,6 +33,7 @@ public:
     void RefreshTerrainAroundPlayer() override;                  // through MapShellLinks
     void ApplyViewDistance() override;                           // through MapShellLinks
     bool OptionsWindowRefreshResolutions() override;             // through InterfaceShell
+    void MessengerSocketNotify(uintptr_t w, intptr_t l) override;  // through InterfaceShell
 
     // The glow post-process and the characters' shadow targets.
     bool CreateGlowTargets(int level) override;
@@ -131,6 +132,8 @@ struct InterfaceShellLink {
     std::function<void()> releaseDeviceObjects;
     // The options window re-marks its resolution list; false without one.
     std::function<bool()> refreshResolutions;
+    // The messenger's socket notice (WM_USER+1: the socket and the select reply).
+    std::function<void(uintptr_t socket, intptr_t lParam)> messengerNotify;
 };
 InterfaceShellLink& InterfaceShell();
 

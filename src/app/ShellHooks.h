@@ -74,7 +74,7 @@ public:
     }
     virtual void DeleteIme() {}
     virtual bool InstallKeyboardHook() { return true; }
-    // seam: messenger
+    // The messenger's socket notice (WM_USER+1).
     virtual void MessengerSocketNotify(uintptr_t /*w*/, intptr_t /*l*/) {}
     // The options window re-marks the resolutions; false when it does not exist.
     // seam: options window

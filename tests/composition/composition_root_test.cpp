@@ -106,6 +106,7 @@
 #include "character/CPinoDeburp.h"
 #include "character/PinokioAround.h"
 #include "windows/chat/InterChat.h"
+#include "windows/chat/InterMessenger.h"
 #include "windows/interface/HudActions.h"
 #include "windows/interface/InterEscape.h"
 #include "windows/interface/InterOption.h"
@@ -124,7 +125,6 @@ const std::set<std::string>& StillToCome() {
         "item windows",
         "inventory",
         "slash commands",
-        "messenger",
         "mail window",
         "party window",
         "guild window",
@@ -413,7 +413,7 @@ TEST_F(CompositionRoot, ShellHooksAreFilledOrNamedSeams) {
             FILLED(C, ImeViewConsumes),
             FILLED(C, DeleteIme),
             BASE(C, InstallKeyboardHook),  // no system keyboard hook is needed
-            SEAM(C, MessengerSocketNotify, "messenger"),
+            FILLED(C, MessengerSocketNotify),
             FILLED(C, OptionsWindowRefreshResolutions),
             FILLED(C, AcquireInput),
             FILLED(C, ClearKeyState),
@@ -659,7 +659,7 @@ TEST_F(CompositionRoot, ShellLinkTablesAreFilledOrNamedSeams) {
                    MEMBER(mg, updateOptionTips, nullptr),
                    MEMBER(mg, setProgressFramesY, nullptr),
                    MEMBER(mg, showQuestBoard, "quests"),
-                   MEMBER(mg, toggleMessengerList, "messenger"),
+                   MEMBER(mg, toggleMessengerList, nullptr),
                    MEMBER(mg, restoreOptions, nullptr),
                    MEMBER(mg, petQuickSlotKey, "pets (quick-slot bar)"),
                    MEMBER(mg, openWebPage, "web shop (web window)"),
@@ -780,7 +780,7 @@ TEST_F(CompositionRoot, ShellLinkTablesAreFilledOrNamedSeams) {
                    MEMBER(ha, openCouplePropose, "couples"),
                    MEMBER(ha, toggleMacro, "macro window"),
                    MEMBER(ha, toggleMailList, "mail window"),
-                   MEMBER(ha, openMessenger, "messenger"),
+                   MEMBER(ha, openMessenger, nullptr),
                    MEMBER(ha, showMyParty, "party window"),
                    MEMBER(ha, itemRootingShown, "party window (item rooting)"),
                    MEMBER(ha, openPetMenu, "pets"),
@@ -813,7 +813,7 @@ TEST_F(CompositionRoot, ShellLinkTablesAreFilledOrNamedSeams) {
                    MEMBER(ow, applyViewDistance, nullptr),
                    MEMBER(ow, setSpecialAppearance, "item windows (hairdressing special look)"),
                    MEMBER(ow, wearSpecialAppearance, "item windows (hairdressing special look)"),
-                   MEMBER(ow, messengerQuit, "messenger"),
+                   MEMBER(ow, messengerQuit, nullptr),
                    MEMBER(ow, openWebPage, "web shop (web window)"),
                    MEMBER(ow, webViewShown, "web shop (web window)"),
                    MEMBER(ow, abilityResetShown, "skills (ability reset)"),
@@ -830,7 +830,22 @@ TEST_F(CompositionRoot, ShellLinkTablesAreFilledOrNamedSeams) {
                });
     const InterfaceShellLink& s = InterfaceShell();
     CheckLinks("InterfaceShellLink", {MEMBER(s, releaseDeviceObjects, nullptr),
-                                      MEMBER(s, refreshResolutions, nullptr)});
+                                      MEMBER(s, refreshResolutions, nullptr),
+                                      MEMBER(s, messengerNotify, nullptr)});
+    const MessengerWorldLinks& msn = MessengerWorld();
+    CheckLinks("MessengerWorldLinks", {
+                                          MEMBER(msn, now, nullptr),
+                                          MEMBER(msn, ownLevel, nullptr),
+                                          MEMBER(msn, ownName, nullptr),
+                                          MEMBER(msn, serverName, nullptr),
+                                          MEMBER(msn, currentMap, nullptr),
+                                          MEMBER(msn, targetPlayerName, nullptr),
+                                          MEMBER(msn, chatInputFocus, nullptr),
+                                          MEMBER(msn, sysMessage, nullptr),
+                                          MEMBER(msn, chatLine, nullptr),
+                                          MEMBER(msn, openWebPage, nullptr),
+                                          MEMBER(msn, openMailList, "mail window (its list)"),
+                                      });
     const MapShellLinkSet& m = MapShellLinks();
     CheckLinks("MapShellLinks", {MEMBER(m, fogColour, nullptr), MEMBER(m, applyViewDistance, nullptr)});
     const WeatherLinkSet& weather = WeatherLinks();
@@ -1057,6 +1072,19 @@ TEST_F(CompositionRoot, TheInterfaceManagerBuildsTheHudAndTheMiniMap) {
               MiniMapMapNumber);
     manager.reset();
     EXPECT_EQ(FindFirstObjectOfClass(43), nullptr);
+}
+
+// The messenger's client is the manager's first member and its window object 14; the main
+// window's socket notice reaches the one connection.
+TEST_F(CompositionRoot, TheManagerBuildsTheMessengerClientFirst) {
+    auto manager = std::make_unique<IFManager>();
+    EXPECT_NE(dynamic_cast<CIRC*>(manager->Window(InterfaceWindowSlot::kIrcClient)), nullptr);
+    auto* messenger =
+        dynamic_cast<InterMessenger*>(manager->Window(InterfaceWindowSlot::kInterMessenger));
+    ASSERT_NE(messenger, nullptr);
+    EXPECT_FALSE(messenger->Shown());
+    manager.reset();
+    EXPECT_EQ(CIrcSocket::connectState, 0);
 }
 
 // The HUD's lists are the slot controls' grids: the HUD asks the link the slot controls fill.

@@ -742,18 +742,28 @@ TEST_F(ClientRoad, TheHudScenarioShowsTheServersValues) {
 // to it; the echo and the walker's answer come back into the chat box.
 TEST_F(ClientRoad, TheSocialScriptWhispersTheWalkerFromItsBanner) {
     WriteDemo();
-    const int loginPort = StartServer({"--seed-characters", "--walker", "--walker-step-ms", "600000"});
+    const int loginPort = StartServer({"--seed-characters", "--walker", "--walker-step-ms", "600000",
+                                       "--messenger-port", "0", "--level", "30"});
     ASSERT_GT(loginPort, 0) << serverOut;
+    const int messengerPort = PortOf(serverOut, "messenger-port");
+    ASSERT_GT(messengerPort, 0) << serverOut;
     const fs::path shot = install / "screenshot.png";
+    const fs::path messengerShot = install / "shot-messenger.png";
     ASSERT_EQ(RunClient(loginPort, {"CLIENT_EXIT_AFTER_FRAMES=1080",
                                     std::string("CLIENT_INPUT=") + SOCIAL_INPUT,
-                                    "CLIENT_SCREENSHOT=" + shot.string()}),
+                                    "CLIENT_SCREENSHOT=" + shot.string(),
+                                    "CLIENT_SCREENSHOT_FRAMES=975=" + messengerShot.string(),
+                                    "CLIENT_MESSENGER_HOST=127.0.0.1",
+                                    "CLIENT_MESSENGER_PORTS=" + std::to_string(messengerPort),
+                                    "CLIENT_MESSENGER_WELCOME=Welcome_devserver_messenger"}),
               0)
         << "the client did not end cleanly";
     const std::string log = ReadFile(install / "client" / "log2.txt");
     SCOPED_TRACE(log);
     size_t at = 0;
-    for (const char* line : {"Map Loading Success : 101", "Chat: own line back on channel 0",
+    for (const char* line : {"Map Loading Success : 101", "Messenger: logged in as Hero",
+                             "Messenger: page 0 shown", "Messenger: hidden",
+                             "Chat: own line back on channel 0",
                              "Shout banner: a line shown in full", "Chat: own whisper back",
                              "Chat: whisper received"}) {
         const size_t found = log.find(line, at);
@@ -770,6 +780,15 @@ TEST_F(ClientRoad, TheSocialScriptWhispersTheWalkerFromItsBanner) {
         ASSERT_NE(found, std::string::npos) << "missing, or out of order: " << line;
         at = found;
     }
+    // The messenger's log-in on its own connection, and the lists asked after the welcome.
+    at = 0;
+    for (const char* line : {"NICK Hero", "USER Hero * * Hero", "welcome Hero", "GETGROUPLIST",
+                             "GETFRIENDLIST", "USERAREA "}) {
+        const size_t found = slog.find(line, at);
+        ASSERT_NE(found, std::string::npos) << "missing, or out of order: " << line;
+        at = found;
+    }
+    EXPECT_TRUE(fs::exists(messengerShot)) << "the messenger's picture was not taken";
     // The chat box above the bar holds lines: its rows are not all its dark back.
     img::Image frame;
     img::ImageInfo info;

@@ -1,6 +1,6 @@
 // Placeholder pictures of the chat list's channel strip and docked layouts, the main bar, the
 // board's row check boxes, the message boxes of every kind with their buttons and the digit
-// images of the number display.
+// images of the number display, and the messenger window's pages, buttons and status icons.
 #include <string>
 #include <vector>
 
@@ -40,6 +40,17 @@ bool WriteUiChatDemoImages(const std::string& installDir, std::string* error) {
         {data + "BtnIgnore.bmp", 50, 20, B},
         {data + "Msn_Btn_De.bmp", 50, 20, B},
     };
+    // The messenger window: its seven page backgrounds, its buttons and the own status icons.
+    for (const char* page : {"Main", "Add", "Name", "Group_Name", "Group_Move", "Group_Del",
+                             "Group_Chg"})
+        images.push_back({data + "Msn_Win_" + page + ".bmp", 256, 420, B,
+                          std::string("Messenger ") + page, CaptionPlace::Top});
+    for (const char* button : {"Mail", "Board", "Guild", "Home"})
+        images.push_back({data + "Msn_Btn_" + button + ".bmp", 66, 16, B, button});
+    images.push_back({data + "Msn_Btn_Input.bmp", 50, 20, B, "Input"});
+    images.push_back({data + "Msn_Btn_Add.bmp", 50, 20, B, "Add"});
+    for (const char* status : {"online", "offline", "empty", "munpa", "eat", "play"})
+        images.push_back({data + "Messenger_imo_" + status + ".bmp", 16, 16, B});
     for (int i = 1; i <= 7; ++i)
         images.push_back({data + "Chat_" + std::to_string(i) + ".bmp", 40, 16, B});
     // The chat window's eight channel buttons, one picture wide each.

@@ -39,6 +39,8 @@ const char* UsageText() {
            "  --merge           accounts first go through the server-merge screen\n"
            "  --walker          one scripted other player walking a square near the spawn\n"
            "  --walker-step-ms N  milliseconds between the walker's moves (default 3000)\n"
+           "  --messenger-port N  also run the messenger server (0 = chosen by the system)\n"
+           "  --level N         the characters' level (default 12; the messenger needs 20)\n"
            "  --bad-road NAME   a world entry that goes wrong: close-on-entry, truncated-entry\n"
            "  --help            this text\n";
 }
@@ -88,6 +90,15 @@ bool ParseArguments(const std::vector<std::string>& args, CommandLine* out, std:
         } else if (a == "--zone-port") {
             if (!port(&out->server.zone_port))
                 return false;
+        } else if (a == "--messenger-port") {
+            if (!port(&out->messenger_port))
+                return false;
+        } else if (a == "--level") {
+            if (!ParseNumber(v, 1, 255, &n)) {
+                *error = "--level: not a number from 1 to 255: " + v;
+                return false;
+            }
+            out->server.level = static_cast<uint8_t>(n);
         } else if (a == "--accounts") {
             out->accounts = v;
         } else if (a == "--scenario") {

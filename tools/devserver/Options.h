@@ -14,6 +14,7 @@ struct CommandLine {
     std::string scenario;  // empty: normal mode
     std::string bad_road;  // empty: none (BadRoads.h); replaces the scenario file
     std::string log;       // empty: standard output
+    int messenger_port = -1;  // < 0: no messenger server; 0: chosen by the system
     bool help = false;
 };
 

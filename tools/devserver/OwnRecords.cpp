@@ -12,7 +12,6 @@ namespace devserver {
 
 namespace {
 using namespace devserver::game;
-constexpr uint8_t kOwnLevel = 12;
 constexpr uint32_t kGuildId = 1;
 constexpr const char* kGuildName = "Devs";
 constexpr size_t kFullRecordBody = 2768;
@@ -61,7 +60,7 @@ void Server::SendOwnRecords(Connection& c, const Character& ch) {
     f.U16(0);                  // 36 mark
     f.U8(1);                   // 38 side
     f.U8(0);
-    f.U8(kOwnLevel);           // 40 level
+    f.U8(options_.level);           // 40 level
     f.U8(0);
     f.U8(0);                   // 42 grade
     f.U8(0);                   // 43 appearance
@@ -87,7 +86,7 @@ void Server::SendOwnRecords(Connection& c, const Character& ch) {
 
     Bytes record;
     ByteWriter r(record);
-    r.U8(kOwnLevel);  // 6 level
+    r.U8(options_.level);  // 6 level
     r.U8(0);
     for (uint32_t v : {10u, 10u, 10u, 10u})
         r.U16(v);     // 8 the four values

@@ -33,6 +33,7 @@ struct ServerOptions {
     uint16_t time_of_day = 10800;
     uint8_t weather = 0;
     int npcs = 5;  // NPCs around a character that enters the world
+    uint8_t level = 12;  // of every character
     float start_x = 0, start_y = 20, start_z = 0;
     // The TEST account starts with two dressed characters (SeedCharacters.cpp).
     bool seed_characters = false;

@@ -1,4 +1,5 @@
 // devserver: the development login and game server on 127.0.0.1.
+#include <memory>
 #include <signal.h>
 #include <unistd.h>
 
@@ -8,6 +9,7 @@
 #include <vector>
 
 #include "devserver/BadRoads.h"
+#include "devserver/Messenger.h"
 #include "devserver/Options.h"
 #include "devserver/Server.h"
 
@@ -81,10 +83,23 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "devserver: %s\n", error.c_str());
         return 1;
     }
+    std::unique_ptr<MessengerServer> messenger;
+    if (cl.messenger_port >= 0) {
+        messenger = std::make_unique<MessengerServer>(cl.messenger_port, [log](const std::string& line) {
+            std::fprintf(log, "%s\n", line.c_str());
+            std::fflush(log);
+        });
+        if (!messenger->Start(&error)) {
+            std::fprintf(stderr, "devserver: %s\n", error.c_str());
+            return 1;
+        }
+    }
     // The bound ports, for scripts and tests that start the server on port 0.
     std::printf("login-port %d\ngame-port %d\n", server.login_port(), server.game_port());
     if (cl.server.zone_port >= 0)
         std::printf("zone-port %d\n", server.zone_port());
+    if (messenger)
+        std::printf("messenger-port %d\n", messenger->port());
     std::printf("ready\n");
     std::fflush(stdout);
 
@@ -93,8 +108,11 @@ int main(int argc, char** argv) {
     sigaction(SIGINT, &sa, nullptr);
     sigaction(SIGTERM, &sa, nullptr);
     signal(SIGPIPE, SIG_IGN);
-    while (!g_stop)
-        server.Step(200);
+    while (!g_stop) {
+        server.Step(messenger ? 20 : 200);
+        if (messenger)
+            messenger->Step(20);
+    }
     if (log != stdout)
         std::fclose(log);
     return 0;

@@ -16,6 +16,7 @@
 #include "ui/controls/BoxMessage.h"
 #include "ui/flash/InterWebFlash.h"
 #include "windows/chat/InterChat.h"
+#include "windows/chat/InterMessenger.h"
 #include "windows/interface/CharacterInfo.h"
 #include "windows/interface/IFManager.h"
 #include "windows/interface/InterMAIN.h"
@@ -155,6 +156,7 @@ void InstallChatWorld() {
 
 void InstallChatWindow() {
     RegisterInterfaceWindow(S::kInterChat, ChatOps());
+    InstallMessenger();
     InstallChatWorld();
 
     KeyHandlerLinks keys;

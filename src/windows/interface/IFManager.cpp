@@ -74,6 +74,7 @@ IFManager::IFManager() : INTERBASE() {
     m_wLastLookId = -1;
 
     WindowPositions& positions = TheWindowPositions();
+    Build(S::kIrcClient);  // the messenger's client, a member built before the windows
     BuildRange(S::kInterMAIN, S::kInterOption);
     // The mini map always starts at the top left corner and open, whatever the file held.
     positions.miniMap.x = 0;

@@ -103,7 +103,7 @@ TEST_F(DataToolInstall, TextsOptionsTraceTextsAndScriptsLoad) {
     ASSERT_TRUE(datatool::ParseTextTable(Source("trmsg.txt"), rows, cells, &error)) << error;
     for (uint32_t n : {1u, 57u, 806u, 3244u})
         EXPECT_EQ(MainTextTable().GetText(n), rows[n].text) << n;
-    EXPECT_STREQ(MainTextTable().GetText(4), "");
+    EXPECT_STREQ(MainTextTable().GetText(5), "");  // a number the source leaves out
     EXPECT_STREQ(InterfaceTextTable().GetText(3), "\xd0\xf3ng");
 
     ExpansionOptionTables src;

@@ -1,0 +1,128 @@
+#pragma once
+// The messenger's buddy-list window: the own entry with its status, the friends in groups and
+// the input pages to add a friend, change the own nickname and name a group. It keeps the
+// messenger's connection too: from level 20 it connects and logs in by itself, reconnects after
+// a lost link and turns every event of the client into changes of its own or chat lines.
+//
+// The friend and group lists' contents, the conversations and the friend-request dialog are not
+// built here yet: their events are ignored and the lists stay as the window made them.
+#include <cstdint>
+#include <functional>
+#include <random>
+#include <string>
+
+#include "framework/OBJECT.h"
+#include "ui/INTERBASE.h"
+#include "windows/chat/CIrcSocket.h"
+
+class InterWindow;
+class ButtonClass;
+class EditBox;
+class InterSTATIC;
+class InterList;
+class ListMember;
+class Popup;
+
+// The client that hands every event to the messenger windows. The process keeps one for the
+// main window procedure and the windows' requests; the interface manager builds another first
+// (slot 0) as an object of its own. Both act on the one connection.
+class CIRC : public CIrcSocket {
+public:
+    CIRC() = default;
+    int OnIrcEvent(int kind, const void* data) override;
+};
+class IrcClientObject final : public OBJECT, public CIRC {};
+// The process-wide object, never deleted (the window procedure may reach it to the end).
+CIRC& ProcessIrcClient();
+
+// What the window reads of the game and asks of the other windows.
+struct MessengerWorldLinks {
+    std::function<uint32_t()> now;                 // the tick clock, ms
+    std::function<int()> ownLevel;
+    std::function<const char*()> ownName;          // the character's name
+    std::function<const char*()> serverName;       // the game server chosen at log-in
+    std::function<int()> currentMap;
+    std::function<const char*()> targetPlayerName;  // another player's character picked, or null
+    std::function<void(bool)> chatInputFocus;       // the game chat's input line
+    std::function<void(int text, int colour)> sysMessage;
+    std::function<void(const char* text, int channel)> chatLine;
+    std::function<void(int kind)> openWebPage;  // the web window on a page kind
+    std::function<void()> openMailList;         // the mail window's list
+};
+MessengerWorldLinks& MessengerWorld();
+
+constexpr int kMessengerPages = 7;
+constexpr int kMessengerLevel = 20;
+constexpr uint32_t kMessengerRefreshMs = 300000;
+constexpr int kMessengerNameBytes = 14;
+constexpr int kMessengerTextBytes = 61;
+constexpr int kMessengerGroupLimit = 100;
+constexpr int kMessengerFriendLimit = 100;
+
+// The messenger state every messenger window shares.
+struct MessengerState {
+    OBJECT* current = nullptr;  // the window that receives the events
+    char ownId[20] = {};
+    char ownDisplayName[64] = {};
+    int ownStatus = 0;
+    int ownChatColour = 0;
+    uint32_t lastInviteTime = 0;
+    uint32_t refreshTime = 0;
+    int attempts = 0;
+    uint32_t lastReconnectTime = 0;
+    std::string serverAreaName;
+};
+MessengerState& Messengers();
+void ResetMessengerState();
+
+// The area text: the server area name, "@" and the status.
+std::string MessengerAreaText(int status);
+// Copies at most limit bytes of source without splitting a two-byte character (a byte with the
+// high bit starts one).
+void MessengerCutText(const char* source, char* destination, int limit);
+int MessengerRequest(int code, const IrcRequestBlock* block);
+int MessengerOnIrcEvent(int kind, const void* data);
+void MessengerBindClient(OBJECT* window);
+int MessengerChatLine(int textNumber, const char* text, int channel);
+
+class InterMessenger : public INTERBASE {
+public:
+    InterMessenger(int x, int y, bool visible, OBJECT* manager);
+    ~InterMessenger() override;
+
+    intptr_t OnMessage(int kind, intptr_t param, intptr_t extra) override;
+    bool ShowPage(int page, bool show, int x, int y);
+    bool Shown() const;
+    void OnEvent(int kind, const void* data);
+
+    InterWindow* frame = nullptr;
+    EditBox* edit = nullptr;
+    InterSTATIC* hint = nullptr;
+    InterList* ownList = nullptr;
+    InterList* friendList = nullptr;
+    InterList* groupChooser = nullptr;
+    ListMember* ownEntry = nullptr;
+    Popup* ownPopup = nullptr;
+    ButtonClass* buttons[9] = {};  // ids 18..26 (24 twice: input and add)
+    ButtonClass* addButton = nullptr;
+    char selectedGroup[64] = {};
+    char selectedFriend[64] = {};
+
+private:
+    void Update();
+    void Connect(bool first);
+    void PickServer(IrcRequestBlock* block);
+    void Submit();
+    void OnButton(int id);
+    void OnListChoice(intptr_t param, intptr_t extra);
+    void SetOwnEntry();
+    bool GroupNamed(const char* name) const;
+    int FriendCount() const;
+
+    std::minstd_rand random_;
+    uint32_t reconnectDelay_ = 0;
+    int screenW_ = 0, screenH_ = 0;
+};
+
+// The window's slot, its operations and what the manager and the shell ask of the messenger.
+void InstallMessenger();
