@@ -38,8 +38,9 @@ bool Usable(const CASEModel* model) {
     return model && model->MeshCount() > 0;
 }
 
+// The side of the aim an axis starts on; 0 for an axis the flight does not move along.
 int Sign(float v) {
-    return v <= 0.0f ? -1 : 1;
+    return v == 0.0f ? 0 : v < 0.0f ? -1 : 1;
 }
 
 bool StruckPresent(int32_t slot) {
@@ -65,7 +66,8 @@ CFarAttackEffect::CFarAttackEffect() {
 }
 
 bool CFarAttackEffect::StepTowards(const gfx::D3DXVECTOR3& current, const gfx::D3DXVECTOR3& aim,
-                                   gfx::D3DXVECTOR3& out, float& distance, float increment) {
+                                   gfx::D3DXVECTOR3& out, float& distance, float increment,
+                                   float frames) {
     const float dx = aim.x - current.x, dy = aim.y - current.y, dz = aim.z - current.z;
     distance = std::sqrt(dx * dx + dy * dy + dz * dz);
     if (distance < kArrivalDistance)
@@ -75,13 +77,16 @@ bool CFarAttackEffect::StepTowards(const gfx::D3DXVECTOR3& current, const gfx::D
         zSign = Sign(dz);
         captureSigns = 0;
     }
-    if (dx * static_cast<float>(xSign) <= 0.0f || dz * static_cast<float>(zSign) <= 0.0f) {
+    // Passed the aim on an axis it moves along. An axis without movement is not tested: a
+    // flight straight along the other axis would otherwise count as arrived at its first step.
+    if ((xSign != 0 && dx * static_cast<float>(xSign) <= 0.0f) ||
+        (zSign != 0 && dz * static_cast<float>(zSign) <= 0.0f)) {
         captureSigns = 1;
         return true;
     }
-    stepLength += increment;
-    out = {current.x + dx / distance * stepLength, current.y + dy / distance * stepLength,
-           current.z + dz / distance * stepLength};
+    stepLength += increment * frames;
+    const float move = stepLength * frames / distance;
+    out = {current.x + dx * move, current.y + dy * move, current.z + dz * move};
     return false;
 }
 
@@ -461,9 +466,9 @@ void CEffectFireBall::Render() {
     billboard->SetPosition(play.current.x, play.current.y, play.current.z);
     if (!play.arrived) {
         float distance = 0;
-        // The step grows per 1/60 s of frame time: the flight takes as long at any frame rate.
-        const float increment = kFireBallIncrement * FrameSeconds() * 60.0f;
-        if (StepTowards(play.current, aim, play.next, distance, increment)) {
+        // The step is per 1/60 s of frame time: the flight takes as long at any frame rate.
+        if (StepTowards(play.current, aim, play.next, distance, kFireBallIncrement,
+                        FrameSeconds() * 60.0f)) {
             play.arrived = 1;
             play.current.x = targetWorld._41;
             play.current.z = targetWorld._43;

@@ -12,12 +12,14 @@ class CFarAttackEffect : public CObjectInterface {
 public:
     CFarAttackEffect();
 
-    // One step from current towards aim; true when it arrived (closer than 1.5 on every axis,
-    // or it passed the aim on either horizontal axis). The step length grows by the increment
-    // at every call.
+    // One step from current towards aim; true when it arrived (closer than 1.5, or past the aim
+    // on a horizontal axis it moves along). The step length grows by the increment at every
+    // call. frames is the frame time in 1/60 s: the step length is a speed per 1/60 s that grows
+    // by increment x frames and moves the point by its length x frames, so that a flight takes
+    // the same time at any frame rate (at 60 frames a second, frames = 1: one step a frame).
     bool StepTowards(const platform::gfx::D3DXVECTOR3& current,
                      const platform::gfx::D3DXVECTOR3& aim, platform::gfx::D3DXVECTOR3& out,
-                     float& distance, float increment);
+                     float& distance, float increment, float frames = 1.0f);
 
     int32_t xSign = 0, zSign = 0;
     uint8_t captureSigns = 1;
