@@ -107,7 +107,7 @@ std::vector<uint8_t> AttackAnimation() {
     return modelfiles::WriteAni(a);
 }
 
-const std::string kEffect = "datas/effect/";
+const std::string kEffect = "datas/EFFECT/";
 
 // A hit mark: a flat star of four blades round the struck point, turning as it plays.
 std::string HitMarkModel(float reach, int frames) {

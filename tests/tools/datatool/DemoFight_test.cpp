@@ -81,9 +81,9 @@ TEST(DemoFightFiles, TheFightsEffectFilesAreReadable) {
     std::string error;
     ASSERT_TRUE(datatool::WriteFightDemo(dir.string(), &error)) << error;
     const std::vector<std::string> files = datatool::FightDemoEffectFiles();
-    for (const char* wanted : {"datas/effect/amd/NormHit.AMD", "datas/effect/amd/wungi.AMD",
-                               "datas/effect/7.dxt", "datas/effect/NormExplo12.dxt",
-                               "datas/effect/wungi.dxt", "datas/effect/Normal_part.FX"})
+    for (const char* wanted : {"datas/EFFECT/amd/NormHit.AMD", "datas/EFFECT/amd/wungi.AMD",
+                               "datas/EFFECT/7.dxt", "datas/EFFECT/NormExplo12.dxt",
+                               "datas/EFFECT/wungi.dxt", "datas/EFFECT/Normal_part.FX"})
         EXPECT_NE(std::find(files.begin(), files.end(), wanted), files.end()) << wanted;
     for (const std::string& path : files) {
         SCOPED_TRACE(path);
