@@ -39,6 +39,7 @@ const char* UsageText() {
            "  --merge           accounts first go through the server-merge screen\n"
            "  --walker          one scripted other player walking a square near the spawn\n"
            "  --walker-step-ms N  milliseconds between the walker's moves (default 3000)\n"
+           "  --walker-shoots-back  the walker answers the first hit once, damage 7\n"
            "  --bad-road NAME   a world entry that goes wrong: close-on-entry, truncated-entry\n"
            "  --help            this text\n";
 }
@@ -63,6 +64,10 @@ bool ParseArguments(const std::vector<std::string>& args, CommandLine* out, std:
         }
         if (a == "--walker") {
             out->server.walker = true;
+            continue;
+        }
+        if (a == "--walker-shoots-back") {
+            out->server.walker_shoots_back = true;
             continue;
         }
         if (i + 1 >= args.size()) {
