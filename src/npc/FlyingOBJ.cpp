@@ -379,11 +379,7 @@ void FlyingOBJ::BuildTrail(float dt, const gfx::D3DXVECTOR3& view, std::vector<T
     trailOrder.resize(kept);
 }
 
-namespace {
-
-void DrawTrailStrip(const std::vector<TrailVertex>& strip) {
-    CDirectX* app = DirectX();
-    gfx::IDirect3DDevice9* d = app ? app->Device() : nullptr;
+void DrawArrowTrail(gfx::IDirect3DDevice9* d, const std::vector<TrailVertex>& strip) {
     if (!d || strip.empty())
         return;
     static const gfx::D3DXMATRIX kIdentity(1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1);
@@ -415,6 +411,8 @@ void DrawTrailStrip(const std::vector<TrailVertex>& strip) {
     d->SetTextureStageState(0, gfx::D3DTSS_ALPHAARG1, gfx::D3DTA_TEXTURE);
 }
 
+namespace {
+
 gfx::D3DXVECTOR3 ViewDirection() {
     if (CAM* camera = TheCamera()) {
         const gfx::D3DXVECTOR3 d(camera->lookAt.x - camera->eye.x, camera->lookAt.y - camera->eye.y,
@@ -437,7 +435,8 @@ intptr_t FlyingOBJ::OnMessage(int kind, intptr_t, intptr_t extra) {
             if (!ended && arrow && hit.technique != kHiddenArrowSkill) {
                 static std::vector<TrailVertex> strip;  // one draw at a time: kept, not remade
                 BuildTrail(GetFrameClock().deltaSeconds, ViewDirection(), strip);
-                DrawTrailStrip(strip);
+                CDirectX* app = DirectX();
+                DrawArrowTrail(app ? app->Device() : nullptr, strip);
                 if (D3DAddOn* addOns = AddOnManager())
                     addOns->QueueDraw(arrow, &world);
                 if (effectModel) {

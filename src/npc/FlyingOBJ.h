@@ -95,6 +95,12 @@ private:
     float lastClock_ = -1;
 };
 
+// Draws a streak strip (untextured, added over the frame: source alpha onto one) on the device.
+namespace platform::gfx {
+class IDirect3DDevice9;
+}
+void DrawArrowTrail(platform::gfx::IDirect3DDevice9* device, const std::vector<TrailVertex>& strip);
+
 // The mark over a target of a missed (1) or blocked (2) shot: a player shows one picture each,
 // an NPC one for both. The arrows and the fire balls (family 0 and 1) each draw their sizes once
 // per run.
