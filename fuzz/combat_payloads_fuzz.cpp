@@ -2,7 +2,9 @@
 // result (1111), the multi-target result (1112), the damage list (1114), the short attack
 // order (1015) and the pending hit number (1036). The first input byte chooses the message and
 // the rest is the payload, exactly its bytes on the heap, so any read past them is seen. The
-// rings are then replayed so the queued batches reach the attack order and the hit points.
+// rings are then replayed so the queued batches reach the attack order and the hit points. The
+// effect and NPC layers are installed with an effect manager, so the arrows and effects the
+// hits make are the real objects, and each run deletes what it left behind.
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -12,9 +14,15 @@
 #include "FuzzSupport.h"
 #include "character/Pinokio.h"
 #include "character/PinokioFight.h"
+#include "effect/CEffectManager.h"
+#include "effect/CObjectInterface.h"
+#include "effect/EffectInstall.h"
+#include "framework/OptionsRecord.h"
 #include "framework/GameGlobals.h"
 #include "framework/ObjectList.h"
 #include "framework/ObjectMessage.h"
+#include "npc/FlyingOBJ.h"
+#include "npc/NpcInstall.h"
 
 namespace {
 
@@ -46,6 +54,10 @@ std::vector<Bytes> Seeds() {
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
     fuzzsupport::WriteSeedsFromEnvironment(&Seeds);
     fuzzsupport::QuietWorkingFolder();
+    InstallNpc();
+    InstallEffect();
+    CreateEffectManager();
+    Options().bSkillEffects = 1;
     return 0;
 }
 
@@ -89,9 +101,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         attacker->UpdateAction(&attacker->m_action, 0);
     }
     // Whatever the run left behind must not pile up over millions of runs.
-    for (int i = 0; i < kObjectListSize; ++i)
-        if (OBJECT* o = ObjectAt(i); o && o->classId == ObjectClassId::kHitNumber)
+    for (int i = 0; i < kObjectListSize; ++i) {
+        OBJECT* o = ObjectAt(i);
+        if (!o)
+            continue;
+        if (o->classId == ObjectClassId::kHitNumber || dynamic_cast<FlyingOBJ*>(o) ||
+            dynamic_cast<CObjectInterface*>(o))
             delete o;
+    }
     while (PopObjectMessage()) {
     }
     attacker->m_action = ActionRecord{};

@@ -492,7 +492,8 @@ intptr_t Pinokio::OnHit(const HitInfo* info, const HitDetail* detail) {
             log.takenMin = dmg;
     }
     if (info && PinokioFight().skillHitEffect)
-        PinokioFight().skillHitEffect(*this, info->technique);
+        PinokioFight().skillHitEffect(*this, info->technique,
+                                      detail ? static_cast<int32_t>(detail->userSlot) : -1);
     if (!m_awaitingWarp)
         PlayHurtSound();
     return 1;

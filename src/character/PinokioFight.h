@@ -81,7 +81,8 @@ struct PinokioFightLinks {
         launchProjectile;
     // A skill's start and hit effects. seam: skill effects
     std::function<void(Pinokio& who, int32_t effect)> startSkillEffect;
-    std::function<void(Pinokio& who, int32_t skill)> skillHitEffect;
+    // The struck character's, with the attacker's slot (-1 unknown).
+    std::function<void(Pinokio& who, int32_t skill, int32_t attackerSlot)> skillHitEffect;
 };
 PinokioFightLinks& PinokioFight();
 

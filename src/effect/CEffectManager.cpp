@@ -4,12 +4,15 @@
 #include <string>
 
 #include "app/CDirectX.h"
+#include "effect/CAloneDirEffect.h"
 #include "effect/CAloneEffect.h"
+#include "effect/CFarAttackEffect.h"
 #include "effect/CFXManager.h"
 #include "effect/CFXResource.h"
 #include "effect/CParticleEffect.h"
 #include "effect/CPlasmaEffect.h"
 #include "effect/EffectResourceTables.h"
+#include "effect/MartialArtAuras.h"
 #include "framework/Log.h"
 #include "framework/ObjectList.h"
 #include "framework/ObjectMessage.h"
@@ -413,9 +416,38 @@ FxComposite* CEffectManager::NewComposite() {
 }
 
 EffectObject* CEffectManager::Create(const EffectCreation& c) {
+    // An id found to have no resource is not tried again: it plays nothing.
+    const bool byId = c.kind == EffectKind::kDirToEnemy || c.kind == EffectKind::kMugongHit ||
+                      c.kind == EffectKind::kSpAtkDamage;
+    if (byId && IsMissingEffect(c.id))
+        return nullptr;
     switch (c.kind) {
         case EffectKind::kArrow:
             return new CArrow(c.position);
+        case EffectKind::kDirToEnemy:
+            return new CMugongDirToEnemyOnPino(c.owner, c.target, c.id);
+        case EffectKind::kDirMoveToEnemy:
+            return new CMugongDirMoveToEnemyOnPino(c.owner, c.target, c.id);
+        case EffectKind::kMugongHit:
+            return new CMugongHit(c.owner, c.id);
+        case EffectKind::kFireBall:
+            return new CEffectFireBall(c.owner, c.target, c.id);
+        case EffectKind::kPrepSpFarAttack:
+            return new CPrepSpFarAttack(c.owner);
+        case EffectKind::kDocPrepFarAttack:
+            return new CDocPrepFarAttack(c.owner);
+        case EffectKind::kSpAtkDamage:
+            return new CSpAtkDamage(c.owner, c.id);
+        case EffectKind::kYohwaHitMark:
+            return new CYohwaHitMark(c.owner, c.target);
+        case EffectKind::kHitMark:
+            return new CHitMark(c.owner, c.target, c.id);
+        case EffectKind::kBantanGiGong:
+            return new CBantanGiGong(c.owner, c.target, c.id);
+        case EffectKind::kHoSinGangGi:
+            return new CHoSinGangGi(c.owner, c.target, c.id);
+        case EffectKind::kMeditation:
+            return new CWoonGiJoSik(c.owner);
         default:
             if (kindsTold_.insert(static_cast<int>(c.kind)).second)
                 LogLine("Effect kind %s is not built yet: nothing is shown",

@@ -3,16 +3,26 @@
 #include "app/EffectShellLink.h"
 #include "app/ProcControl.h"
 #include "character/Pinokio.h"
+#include "character/PinokioFight.h"
+#include "effect/CAloneDirEffect.h"
 #include "effect/CEffectManager.h"
 #include "effect/CFXResource.h"
 #include "effect/CObjectInterface.h"
 #include "net/CharParserLinks.h"
+#include "npc/FlyingOBJ.h"
 
 namespace {
 
 class EffectParserLink final : public ParserEffectLink {
 public:
     bool ManagerExists() override { return TheEffectManager() != nullptr; }
+    // Opcode 8709's hit-pattern option: the attacking NPC's pattern on the struck character.
+    void CreateHitPattern(OBJECT* target, OBJECT* npc) override {
+        if (!target || !npc || !TheEffectManager() || !EffectsSwitchedOn())
+            return;
+        const int32_t number = ParserLinks().npc ? ParserLinks().npc->KindOf(npc) : 0;
+        new CMugongHitNPCPattern(target->slotIndex, number);
+    }
 };
 
 bool PlayerCharacterShown(OBJECT* object) {
@@ -28,6 +38,15 @@ void InstallEffect() {
     SceneLinks().effectManagerExists = [] { return TheEffectManager() != nullptr; };
     SceneLinks().createEffectManager = [] { CreateEffectManager(); };
     SetBoundVisibilityQuery(ObjectClassId::kPlayerCharacter, &PlayerCharacterShown);
+    // A struck character's skill effects: the explosion, the weapon mark and the skill hit.
+    PinokioFight().skillHitEffect = [](Pinokio& who, int32_t skill, int32_t attackerSlot) {
+        who.PlaySkillHitEffect(skill, attackerSlot);
+    };
+    // The arrows of effect kind 120 carry the manager's projectile model.
+    SetArrowEffectModelSource([]() -> CASEModel* {
+        CEffectManager* m = TheEffectManager();
+        return m ? m->projectileModel : nullptr;
+    });
     // The return to an earlier screen: the destroy sweep has deleted the manager and every
     // character holding a clone of its models; now the registry may go.
     EffectShellLinks().returnWorldEffectResources = [] { ReturnEffectRegistryHolds(); };

@@ -1365,7 +1365,7 @@ TEST_F(CompositionRoot, TheEffectManagerIsInstalledWhileItExists) {
                                          SEAM(C, AttachObjectEffect, "effects"),
                                          SEAM(C, CreateSimpleEffect, "effects"),
                                          SEAM(C, CreateGradeUp, "effects"),
-                                         SEAM(C, CreateHitPattern, "effects"),
+                                         FILLED(C, CreateHitPattern),
                                      });
     }
     delete m;
@@ -1383,7 +1383,8 @@ TEST_F(CompositionRoot, TheComboTableIsANamedSeam) {
 }
 
 // The skill-start effect is the character effects' own (InstallCharacterEffectLinks); the arrows of
-// ranged hits are the NPC layer's (InstallProjectiles).
+// ranged hits are the NPC layer's (InstallProjectiles); a struck character's skill effects the
+// effect layer's (InstallEffect).
 TEST_F(CompositionRoot, CharacterFightLinksAreFilledOrNamedSeams) {
     const PinokioFightLinks& f = PinokioFight();
     CheckLinks("PinokioFightLinks",
@@ -1406,7 +1407,7 @@ TEST_F(CompositionRoot, CharacterFightLinksAreFilledOrNamedSeams) {
                    MEMBER(f, setDropBlock, "item windows"),
                    MEMBER(f, launchProjectile, nullptr),
                    MEMBER(f, startSkillEffect, nullptr),
-                   MEMBER(f, skillHitEffect, "effects (skill hit effects)"),
+                   MEMBER(f, skillHitEffect, nullptr),
                });
 }
 

@@ -285,7 +285,7 @@ TEST_F(Manager, AResidentDeletedByTheTableIsNeverUsedAgain) {
     // Kinds still to come give nothing, one line each.
     const size_t before = LogLines().size();
     EffectCreation hit;
-    hit.kind = EffectKind::kHitMark;
+    hit.kind = EffectKind::kGradeUp;
     EXPECT_EQ(m->Create(hit), nullptr);
     EXPECT_EQ(m->Create(hit), nullptr);
     EXPECT_EQ(LogLines().size(), before + 1);

@@ -3,6 +3,9 @@
 // target runs too far or vanishes.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -11,9 +14,13 @@
 #include "framework/FrameClock.h"
 #include "framework/ObjectList.h"
 #include "framework/ObjectMessage.h"
+#include "model/D3DModel.h"
+#include "model/ModelFiles.h"
 #include "npc/FlyingOBJ.h"
 
 namespace {
+
+namespace gfx = platform::gfx;
 
 // A world object of a class that answers its position and records the hits it gets.
 class Body final : public OBJECT {
@@ -25,14 +32,22 @@ public:
             p[0] = x_, p[1] = 0, p[2] = z_;
             return 1;
         }
+        if (kind == 1024)
+            return reinterpret_cast<intptr_t>(instance);
         if (kind == 1025) {
             const auto* hit = reinterpret_cast<const TechniqueHitRecord*>(param);
             const auto* detail = reinterpret_cast<const HitDetail*>(extra);
             damages.push_back(hit ? hit->value : -1);
             attackers.push_back(detail ? detail->userSlot : -1);
+            withRecord.push_back(hit != nullptr);
+            if (detail)
+                details.push_back(*detail);
         }
         return 0;
     }
+    ModelInstance* instance = nullptr;
+    std::vector<bool> withRecord;
+    std::vector<HitDetail> details;
     void MoveTo(float x, float z) { x_ = x, z_ = z; }
     std::vector<int32_t> damages, attackers;
 
@@ -163,6 +178,181 @@ TEST_F(ArrowWorld, ATargetThatRunsOffOrVanishesGetsNoHit) {
     delete gone;
     EXPECT_LE(FlyOut(0.1f), 2);
     EXPECT_EQ(Arrows(), 0);
+}
+
+// A shooter whose skeleton has the weapon bone: the arrow rests on it until the draw key of the
+// attack, follows the draw until the release key and flies from there.
+struct Skeleton {
+    Skeleton() {
+        root.name = "Bip01";
+        root.index = 0;
+        root.child = std::make_unique<BoneNode>();
+        root.child->name = "dummy_weapon";
+        root.child->index = 1;
+        instance.skeletonRoot = &root;
+        instance.boneMatrices.assign(2, modelfiles::IdentityMatrix());
+        instance.boneMatrices[1]._41 = 3;  // the weapon 3 units beside the shooter
+        instance.boneMatrices[1]._42 = 5;
+        // Attack index 1: drawn from tick 100, released at tick 200.
+        modelfiles::SetHeaderI32(instance.header.data(), modelfiles::kAniHitTimesOffset + 4, 100);
+        modelfiles::SetHeaderI32(instance.header.data(), modelfiles::kAniMarkTimesOffset + 4, 200);
+    }
+    BoneNode root;
+    ModelInstance instance;
+};
+
+TEST_F(ArrowWorld, TheArrowRestsOnTheWeaponUntilTheReleaseKey) {
+    Skeleton bow;
+    Body shooter(ObjectClassId::kPlayerCharacter, 0, 0);
+    shooter.instance = &bow.instance;
+    Body target(ObjectClassId::kNpc, 40, 0);
+    TechniqueHitRecord hit = Hit(target, 8);
+    hit.attackIndex = 1;
+    FlyingOBJ* arrow = Shoot(shooter, hit);
+    GetFrameClock().deltaSeconds = 0.1f;
+    struct Step {
+        float clock;
+        int phase;
+    };
+    for (const Step& s : {Step{50, 0}, Step{99, 0}, Step{150, 1}, Step{199, 1}, Step{250, 2}}) {
+        SCOPED_TRACE(s.clock);
+        bow.instance.time = s.clock;
+        RunUpdatePass();
+        EXPECT_EQ(arrow->phase, s.phase);
+        if (s.phase < 2) {
+            EXPECT_FLOAT_EQ(arrow->position.x, 3) << "on the weapon";
+            EXPECT_EQ(arrow->progress, 0.0f);
+        }
+    }
+    EXPECT_FLOAT_EQ(arrow->start.x, 3) << "it flies from where the draw released it";
+    EXPECT_FLOAT_EQ(arrow->start.y, 5);
+    EXPECT_GT(arrow->progress, 0.0f);
+    FlyOut(0.1f);
+    EXPECT_EQ(target.damages, std::vector<int32_t>{8});
+}
+
+// A shooter whose skeleton lacks the weapon bone shoots from the given start at once, and the hit
+// the server applied still arrives; a target of any other class than character, NPC or door ends
+// the arrow without a hit; a shooter replaced in its slot takes the hit along.
+TEST_F(ArrowWorld, MissingBonesStillHitButStrangeTargetsAndReplacedShootersDoNot) {
+    BoneNode bare;
+    bare.name = "Bip01";
+    ModelInstance noWeapon;
+    noWeapon.skeletonRoot = &bare;
+    Body shooter(ObjectClassId::kPlayerCharacter, 0, 0);
+    shooter.instance = &noWeapon;
+    Body target(ObjectClassId::kNpc, 30, 0);
+    FlyingOBJ* arrow = Shoot(shooter, Hit(target, 3));
+    EXPECT_EQ(arrow->phase, 2);
+    FlyOut(0.1f);
+    EXPECT_EQ(target.damages, std::vector<int32_t>{3});
+
+    Body item(ObjectClassId::kGroundItem, 30, 0);
+    Shoot(shooter, Hit(item, 3));
+    EXPECT_LE(FlyOut(0.1f), 2);
+    EXPECT_TRUE(item.damages.empty());
+
+    auto* first = new Body(ObjectClassId::kPlayerCharacter, 0, 0);
+    const int slot = first->slotIndex;
+    Shoot(*first, Hit(target, 4));
+    delete first;
+    Body second(ObjectClassId::kPlayerCharacter, 0, 0);
+    ASSERT_EQ(second.slotIndex, slot);
+    FlyOut(0.1f);
+    EXPECT_EQ(target.damages, std::vector<int32_t>{3}) << "no second hit";
+}
+
+// An NPC's arrow hands its six fields on unchanged and no hit record; a player's arrow its hit
+// record with the shooter's launch record.
+TEST_F(ArrowWorld, AnNpcArrowHandsItsOwnRecordAndAPlayersArrowItsHit) {
+    Body npc(ObjectClassId::kNpc, 0, 0);
+    Body player(ObjectClassId::kPlayerCharacter, 20, 0);
+    HitDetail six;
+    six.one = 3;  // the NPC's attack step
+    six.userSlot = npc.slotIndex;
+    six.flag = 17;
+    six.launchPoint = 0x1234;
+    six.damage = 23;
+    six.resultKind = 0;
+    auto* arrow = new FlyingOBJ({0, 6, 0}, npc.slotIndex, player.slotIndex, nullptr, six, 4);
+    EXPECT_EQ(arrow->arc, 0.0f) << "only the first attack step curves";
+    EXPECT_EQ(arrow->hit.value, 17) << "the third field is the hit value";
+    FlyOut(0.1f);
+    ASSERT_EQ(player.details.size(), 1u);
+    EXPECT_EQ(player.withRecord, std::vector<bool>{false});
+    const HitDetail& got = player.details[0];
+    EXPECT_EQ(got.one, 3);
+    EXPECT_EQ(got.userSlot, npc.slotIndex);
+    EXPECT_EQ(got.flag, 17);
+    EXPECT_EQ(got.launchPoint, 0x1234);
+    EXPECT_EQ(got.damage, 23);
+    EXPECT_EQ(got.resultKind, 0);
+
+    Shoot(player, Hit(npc, 9));
+    FlyOut(0.1f);
+    EXPECT_EQ(npc.withRecord, std::vector<bool>{true});
+    EXPECT_EQ(npc.damages, std::vector<int32_t>{9});
+    ASSERT_EQ(npc.details.size(), 1u);
+    EXPECT_EQ(npc.details[0].one, 1);
+    EXPECT_EQ(npc.details[0].userSlot, player.slotIndex);
+}
+
+// The streak: one point per drawn frame in flight, each living 0.2 s; a single point draws
+// nothing and does not age; two points make one quad across the view, white, or red and twice as
+// wide for effect kind 100.
+TEST_F(ArrowWorld, TheStreakGrowsAgesAndDrawsFromTwoPoints) {
+    Body shooter(ObjectClassId::kPlayerCharacter, 0, 0);
+    Body target(ObjectClassId::kNpc, 100, 0);
+    for (int32_t kind : {0, kRedTrailEffect}) {
+        SCOPED_TRACE(kind);
+        TechniqueHitRecord hit = Hit(target, 1, 5, 100);
+        hit.effectKind = kind;
+        FlyingOBJ* arrow = Shoot(shooter, hit);
+        std::vector<TrailVertex> strip;
+        const gfx::D3DXVECTOR3 down(0, -1, 0);  // looking straight down on a flight along x
+        arrow->BuildTrail(0.05f, down, strip);
+        ASSERT_EQ(arrow->TrailPoints(), 1);
+        EXPECT_TRUE(strip.empty());
+        EXPECT_FLOAT_EQ(arrow->trailOrder[0]->lifetime, kTrailLife) << "a lone point does not age";
+        arrow->position.x = 10;
+        arrow->BuildTrail(0.05f, down, strip);  // the first point ages only now
+        ASSERT_EQ(arrow->TrailPoints(), 2);
+        ASSERT_EQ(strip.size(), 4u);
+        const float half = kind == kRedTrailEffect ? 0.6f : 0.3f;
+        EXPECT_EQ(strip[0].colour, kind == kRedTrailEffect ? 0x30FF0000u : 0x30FFFFFFu);
+        EXPECT_FLOAT_EQ(strip[0].z, strip[1].z) << "the oldest point has no width";
+        EXPECT_NEAR(std::fabs(strip[2].z - strip[3].z), 2 * half * 0.75f, 1e-4)
+            << "the newest point's width shrinks with its life";
+        EXPECT_FLOAT_EQ(strip[2].x, 10);
+        for (int i = 0; i < 4; ++i)
+            arrow->BuildTrail(0.05f, down, strip);
+        EXPECT_LE(arrow->TrailPoints(), 5);
+        delete arrow;
+    }
+}
+
+// The skill that is never drawn still flies and hits: its draw makes no streak.
+TEST_F(ArrowWorld, TheHiddenSkillsArrowIsNeverDrawnButHits) {
+    Body shooter(ObjectClassId::kPlayerCharacter, 0, 0);
+    Body target(ObjectClassId::kNpc, 100, 0);
+    AddOnMesh* fakeMesh = reinterpret_cast<AddOnMesh*>(&target);  // only compared, never read
+    LaunchRecord launch;
+    auto* hidden = new FlyingOBJ({0, 6, 0}, Hit(target, 6, 430101, 100), launch,
+                                 shooter.slotIndex, fakeMesh, 0);
+    auto* shown = new FlyingOBJ({0, 6, 0}, Hit(target, 2, 5, 100), launch, shooter.slotIndex,
+                                fakeMesh, 0);
+    GetFrameClock().deltaSeconds = 0.02f;
+    RunUpdatePass();
+    for (int i = 0; i < 3; ++i) {
+        hidden->OnMessage(ObjectMessageKind::kDraw, 0, 0);
+        shown->OnMessage(ObjectMessageKind::kDraw, 0, 0);
+    }
+    EXPECT_EQ(hidden->TrailPoints(), 0);
+    EXPECT_GT(shown->TrailPoints(), 0);
+    FlyOut(0.1f);
+    std::vector<int32_t> got = target.damages;
+    std::sort(got.begin(), got.end());
+    EXPECT_EQ(got, (std::vector<int32_t>{2, 6}));
 }
 
 }  // namespace

@@ -1,12 +1,16 @@
 #include "DemoFight.h"
 
+#include <cmath>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 
+#include "Demo.h"
 #include "DemoModels.h"
+#include "effect/FxScriptWriter.h"
+#include "model/AseFileWriter.h"
 #include "model/BinContainer.h"
 #include "model/ModelFiles.h"
 #include "platform/gfx/image/ImageCodec.h"
@@ -103,7 +107,97 @@ std::vector<uint8_t> AttackAnimation() {
     return modelfiles::WriteAni(a);
 }
 
+const std::string kEffect = "datas/EFFECT/";
+
+// A hit mark: a flat star of four blades round the struck point, turning as it plays.
+std::string HitMarkModel(float reach, int frames) {
+    asefile::Node n;
+    n.name = "HitMark01";
+    n.vertices = {{0, 0, 0}};
+    for (int b = 0; b < 4; ++b) {
+        const float a = 3.14159265f / 2.0f * static_cast<float>(b);
+        const float c = std::cos(a), s = std::sin(a);
+        n.vertices.push_back({c * reach - s * 0.6f, 0, s * reach + c * 0.6f});
+        n.vertices.push_back({c * reach + s * 0.6f, 0, s * reach - c * 0.6f});
+        n.faces.push_back({0, 1 + 2 * b, 2 + 2 * b, 0, false});
+    }
+    n.rotKeys = {{0, {0, 1, 0}, 0}, {frames * 160, {0, 1, 0}, 1.5f}};
+    asefile::Scene scene;
+    scene.lastFrame = static_cast<float>(frames);
+    scene.nodes = {n};
+    return asefile::WriteAseModel(scene);
+}
+
+// The meditation ring's model: a thin band of half-size 6 round the character.
+std::string RingModel() {
+    asefile::Node n;
+    n.name = "Wungi01";
+    n.vertices = {{-6, 0.2f, -6}, {6, 0.2f, -6}, {6, 0.2f, 6}, {-6, 0.2f, 6},
+                  {-5, 0.2f, -5}, {5, 0.2f, -5}, {5, 0.2f, 5}, {-5, 0.2f, 5}};
+    for (int s = 0; s < 4; ++s) {
+        const int o0 = s, o1 = (s + 1) % 4, i0 = 4 + s, i1 = 4 + (s + 1) % 4;
+        n.faces.push_back({o0, o1, i1, 0, false});
+        n.faces.push_back({o0, i1, i0, 0, false});
+    }
+    asefile::Scene scene;
+    scene.lastFrame = 90;  // past tick 11200, where the loop starts again
+    scene.nodes = {n};
+    return asefile::WriteAseModel(scene);
+}
+
+std::string SparkScript(const char* name, float r, float g, float b) {
+    FxScriptFields f;
+    f.header = "PARTICLE:";
+    f.AddWords("NAME", {name})
+        .Add("TICKSPERFRAME", {160})
+        .Add("FRAMESPEED", {30})
+        .Add("LASTFRAME", {30})
+        .Add("LIFE", {1600})
+        .Add("ENDTIME", {2400})
+        .Add("SIZE", {0.6f})
+        .Add("GRAVITY", {-1})
+        .Add("EMITRATE", {20, 30})
+        .Add("EMITPOS", {-0.2f, 0, -0.2f, 0.2f, 0.4f, 0.2f})
+        .Add("SPAWNDIR", {-1, 0.5f, -1, 1, 2, 1})
+        .AddWords("TAIL", {"FALSE"})
+        .AddWords("LOOP", {"FALSE"})
+        .Add("ADDCOLOR", {0, r, g, b, 1})
+        .Add("ADDCOLOR", {1600, r, g, b, 0})
+        .AddWords("SRCBLEND", {"D3DBLEND_ONE"})
+        .AddWords("DESTBLEND", {"D3DBLEND_ONE"})
+        .AddWords("TEXTURE", {"..\\datas\\effect\\spark.dxt"});
+    return WriteFxScript(f, "\r\n");
+}
+
+struct EffectFile {
+    std::string path;
+    std::string text;  // empty: a texture
+};
+
+std::vector<EffectFile> EffectFiles() {
+    std::vector<EffectFile> out;
+    out.push_back({kEffect + "amd/NormHit.AMD", HitMarkModel(3, 15)});
+    out.push_back({kEffect + "amd/NormMonHit.AMD", HitMarkModel(3.5f, 15)});
+    out.push_back({kEffect + "amd/Critical_hit.amd", HitMarkModel(5, 20)});
+    out.push_back({kEffect + "Normal_part.FX", SparkScript("normal_hit", 1, 0.9f, 0.5f)});
+    out.push_back({kEffect + "Ilsuchunjul_part.fx", SparkScript("charge", 0.5f, 0.8f, 1)});
+    out.push_back({kEffect + "amd/wungi.AMD", RingModel()});
+    out.push_back({kEffect + "wungi.dxt", ""});
+    for (int i = 1; i <= 7; ++i)
+        out.push_back({kEffect + std::to_string(i) + ".dxt", ""});
+    for (int i = 1; i <= 12; ++i)
+        out.push_back({kEffect + "NormExplo" + std::to_string(i) + ".dxt", ""});
+    return out;
+}
+
 }  // namespace
+
+std::vector<std::string> FightDemoEffectFiles() {
+    std::vector<std::string> out;
+    for (const EffectFile& f : EffectFiles())
+        out.push_back(f.path);
+    return out;
+}
 
 const uint8_t* DigitGlyph(int digit) {
     return kGlyphs[digit >= 0 && digit <= 9 ? digit : 0];
@@ -163,6 +257,18 @@ bool WriteFightDemo(const std::string& installDir, std::string* error) {
         files.emplace_back(path, &attack);
     for (const std::string& path : EmoteDemoAnimations())
         files.emplace_back(path, &wave);
+    std::vector<EffectFile> effects = EffectFiles();
+    std::vector<std::vector<uint8_t>> texts;
+    texts.reserve(effects.size());
+    for (const EffectFile& e : effects) {
+        if (e.text.empty()) {
+            if (!WriteDemoImage(installDir, {e.path, 32, 32, DemoFormat::Dds}, error))
+                return false;
+            continue;
+        }
+        texts.emplace_back(e.text.begin(), e.text.end());
+        files.emplace_back(e.path, &texts.back());
+    }
     for (const auto& [path, bytes] : files) {
         const fs::path file = fs::path(installDir) / path;
         std::error_code ec;

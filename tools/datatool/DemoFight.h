@@ -1,7 +1,8 @@
 #pragma once
 // The fight's part of the demo install: the ten digit pictures of the hit numbers
 // ("datas/interface/DATA/num_0.bmp" .. "num_9.bmp": a white digit on the colour key) and the
-// miss and block marks ("miss_attack_pc.bmp", "miss_attack_npc.bmp", "no_attack.bmp").
+// miss and block marks ("miss_attack_pc.bmp", "miss_attack_npc.bmp", "no_attack.bmp"), the
+// attack motions and the effects of hits, shots and meditation.
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -14,6 +15,11 @@ std::vector<std::string> FightDemoPictures();
 std::vector<std::string> FightDemoAnimations();
 // The emote motions the development server's wave plays.
 std::vector<std::string> EmoteDemoAnimations();
+
+// The fight's effect files: the hit-mark models and their particles, the charge glow, the plain
+// shot's projectile frames 1..7 and the plain hit's explosion frames, and the meditation ring's
+// model and ground texture.
+std::vector<std::string> FightDemoEffectFiles();
 
 bool WriteFightDemo(const std::string& installDir, std::string* error);
 

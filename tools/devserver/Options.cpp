@@ -41,6 +41,7 @@ const char* UsageText() {
            "  --walker-step-ms N  milliseconds between the walker's moves (default 3000)\n"
            "  --messenger-port N  also run the messenger server (0 = chosen by the system)\n"
            "  --level N         the characters' level (default 12; the messenger needs 20)\n"
+           "  --walker-shoots-back  the walker answers the first hit once, damage 7\n"
            "  --bad-road NAME   a world entry that goes wrong: close-on-entry, truncated-entry\n"
            "  --help            this text\n";
 }
@@ -65,6 +66,10 @@ bool ParseArguments(const std::vector<std::string>& args, CommandLine* out, std:
         }
         if (a == "--walker") {
             out->server.walker = true;
+            continue;
+        }
+        if (a == "--walker-shoots-back") {
+            out->server.walker_shoots_back = true;
             continue;
         }
         if (i + 1 >= args.size()) {

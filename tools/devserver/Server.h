@@ -44,6 +44,9 @@ struct ServerOptions {
     // walker_step_ms.
     bool walker = false;
     int walker_step_ms = 3000;
+    // --walker-shoots-back: after the character's first hit the walker answers once with its own
+    // attack result on the character.
+    bool walker_shoots_back = false;
     // Milliseconds of a monotonic clock; tests drive their own.
     std::function<uint64_t()> clock;
 };
@@ -129,6 +132,7 @@ private:
         bool debuff_sent = false;        // so does the demo debuff
         bool buffs_sent = false;         // the benefit state and the skill buff, once
         bool walker_attacked = false;    // the character has hit the walker
+        bool walker_shot_back = false;   // and the walker has answered (once)
         bool after_walk_sent = false;    // the walker's look and state (once)
         bool arrival_sent = false;       // the emote and the mark at the walk's end (once)
         bool map_move_sent = false;      // the move within the map that follows (once)

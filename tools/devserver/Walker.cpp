@@ -112,6 +112,17 @@ void Server::WalkerAttack(Connection& c, const Bytes& packet) {
         EmitGame(*o, c.id, game::kAttackResult, result);
     c.walker_attacked = true;
     Log(c, "walker: attacked for " + std::to_string(kWalkerAttackDamage));
+    if (!options_.walker_shoots_back || c.walker_shot_back)
+        return;
+    // The walker answers from where it stands: the attack result every client plays for
+    // another player's attack, on the character, one plain hit.
+    c.walker_shot_back = true;
+    const float* at = kWalkerCorners[walker_.corner];
+    const Bytes shot = AttackResult(c.id, kWalkerShotDamage, 0, options_.start_x + at[0],
+                                    options_.start_y, options_.start_z + at[1]);
+    for (Connection* o : InWorldOnMap(options_.start_map, nullptr))
+        EmitGame(*o, kWalkerId, game::kAttackResult, shot);
+    Log(c, "walker: shot back");
 }
 
 void Server::SendWalker(Connection& c) {

@@ -28,6 +28,7 @@ Bytes WalkerMove(float fx, float fy, float fz, float tx, float ty, float tz);
 
 // What an attack on the walker does: fixed damage, one hit.
 constexpr int32_t kWalkerAttackDamage = 105;
+constexpr int32_t kWalkerShotDamage = 7;  // the walker's answer to its first hit
 constexpr int32_t kWalkerKarma = 20000;
 // The 72-byte attack-result payload (opcode 10) of a hit on target with damage at (x, y, z).
 Bytes AttackResult(uint16_t target, int32_t damage, int32_t skill, float x, float y, float z);

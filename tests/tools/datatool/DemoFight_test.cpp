@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "fakes/LogCapture.h"
+#include "model/ASEModel.h"
 #include "model/ModelFiles.h"
 #include "net/NetReader.h"
 
@@ -69,6 +70,35 @@ TEST(DemoFightFiles, TheWaveIsWrittenForEveryDemoModel) {
         modelfiles::AniFile ani;
         ASSERT_TRUE(modelfiles::ReadAni(r, ani, &error)) << error;
         EXPECT_FALSE(ani.tracks.empty());
+    }
+}
+
+// The effect files the fight's effects load: the models parse with a mesh (the hit mark's with
+// its play of more than one frame), the particle scripts carry their header, the frames exist.
+TEST(DemoFightFiles, TheFightsEffectFilesAreReadable) {
+    fakes::LogCapture scratch;
+    const fs::path dir = scratch.Dir() / "demo";
+    std::string error;
+    ASSERT_TRUE(datatool::WriteFightDemo(dir.string(), &error)) << error;
+    const std::vector<std::string> files = datatool::FightDemoEffectFiles();
+    for (const char* wanted : {"datas/EFFECT/amd/NormHit.AMD", "datas/EFFECT/amd/wungi.AMD",
+                               "datas/EFFECT/7.dxt", "datas/EFFECT/NormExplo12.dxt",
+                               "datas/EFFECT/wungi.dxt", "datas/EFFECT/Normal_part.FX"})
+        EXPECT_NE(std::find(files.begin(), files.end(), wanted), files.end()) << wanted;
+    for (const std::string& path : files) {
+        SCOPED_TRACE(path);
+        std::ifstream in(dir / path, std::ios::binary);
+        const std::string text{std::istreambuf_iterator<char>(in), {}};
+        ASSERT_FALSE(text.empty());
+        const std::string ext = path.substr(path.rfind('.') + 1);
+        if (ext == "AMD" || ext == "amd") {
+            CASEModel model;
+            model.LoadText(text);
+            EXPECT_GT(model.MeshCount(), 0);
+            model.Destroy();
+        } else if (ext == "FX" || ext == "fx") {
+            EXPECT_EQ(text.rfind("PARTICLE:", 0), 0u);
+        }
     }
 }
 

@@ -145,6 +145,40 @@ TEST(DevServerWalker, AnAttackOnTheWalkerGetsOneHitOfFixedDamage) {
     EXPECT_TRUE(h.Quiet(a));
 }
 
+// With --walker-shoots-back the first hit on the walker is answered once: the walker's own
+// attack result on the character from where it stands, 7 damage; later hits are not.
+TEST(DevServerWalker, TheWalkerShootsBackOnceAfterItsFirstHit) {
+    Harness h("", 0, std::function<void(devserver::ServerOptions&)>([](devserver::ServerOptions& o) {
+        WithWalker(o);
+        o.walker_shoots_back = true;
+    }));
+    TestClient a(h.server().game_port());
+    h.Watch(a);
+    EnterAndMeetTheWalker(h, a, "TEST", "Alpha");
+    a.SendGame(71, Wire().u32(devserver::kWalkerId).u32(0).f32(12).f32(15).f32(14).b);
+    const Packet own = h.Game(a);
+    ASSERT_EQ(own.opcode, 10);
+    EXPECT_EQ(Le16(own.bytes, 6), devserver::kWalkerId);
+    const Packet shot = h.Game(a);
+    ASSERT_EQ(shot.opcode, 10);
+    EXPECT_EQ(shot.id, devserver::kWalkerId) << "the walker is the attacker";
+    EXPECT_EQ(Le16(shot.bytes, 6), own.id) << "on the character";
+    EXPECT_EQ(Le32(shot.bytes, 10), static_cast<uint32_t>(devserver::kWalkerShotDamage));
+    EXPECT_EQ(shot.bytes[51], 1);
+    EXPECT_FLOAT_EQ(LeF32(shot.bytes, 38), -5) << "from the walker's corner";
+    EXPECT_FLOAT_EQ(LeF32(shot.bytes, 46), -25);
+    EXPECT_TRUE(Logged(h, "walker: shot back"));
+    a.SendGame(71, Wire().u32(devserver::kWalkerId).u32(0).f32(12).f32(15).f32(14).b);
+    EXPECT_EQ(h.Game(a).opcode, 10);
+    EXPECT_TRUE(h.Quiet(a)) << "only once";
+
+    devserver::CommandLine cl;
+    std::string error;
+    ASSERT_TRUE(devserver::ParseArguments({"--walker", "--walker-shoots-back"}, &cl, &error))
+        << error;
+    EXPECT_TRUE(cl.server.walker_shoots_back);
+}
+
 namespace {
 
 // A move report: walking (style 2) to a point from another.
