@@ -1,12 +1,17 @@
-// Reading 1,000 pack members (look-up, open, read each) against the floor of reading the same
-// bytes from one loose file (open, one read, close). Members are 4 KiB, the size of a small
-// interface picture or table.
+// Reading 1,000 pack members (look-up, open, read each) against the least cost of the same
+// work: each member's name found in a hash map of the names and its 4 KiB copied out of bytes
+// already in memory (the pack's data file stays mapped while a loader reads it). Reading the
+// same bytes from one loose file (open, one read, close) is printed beside it: that floor looks
+// up no name at all. Members are 4 KiB, the size of a small interface picture or table.
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cstring>
 #include <filesystem>
 #include <memory>
+#include <unordered_map>
 #include <string>
 #include <vector>
 
@@ -93,8 +98,40 @@ void BM_FloorLooseFile(benchmark::State& state) {
 }
 BENCHMARK(BM_FloorLooseFile)->Unit(benchmark::kMicrosecond);
 
+// The least cost of reading the members by name: a hash map from each name to its bytes' place
+// in one buffer holding the data file's bytes, and a copy of the member's 4 KiB per read.
+void BM_FloorNamedCopies(benchmark::State& state) {
+    PackFolder& f = Folder();
+    std::vector<uint8_t> file(kMembers * kMemberSize);
+    for (int i = 0; i < kMembers; ++i)
+        std::fill_n(file.begin() + static_cast<std::ptrdiff_t>(i * kMemberSize), kMemberSize,
+                    static_cast<uint8_t>(i));
+    std::unordered_map<std::string, size_t> places;
+    for (int i = 0; i < kMembers; ++i)
+        places.emplace(f.names[static_cast<size_t>(i)], static_cast<size_t>(i) * kMemberSize);
+    std::vector<uint8_t> buffer(kMemberSize);
+    size_t total = 0;
+    for (auto _ : state) {
+        total = 0;
+        for (const std::string& name : f.names) {
+            const auto it = places.find(name);
+            if (it == places.end())
+                state.SkipWithError("member missing");
+            std::memcpy(buffer.data(), file.data() + it->second, kMemberSize);
+            total += kMemberSize;
+            benchmark::DoNotOptimize(buffer.data());
+        }
+    }
+    if (total != kMembers * kMemberSize)
+        state.SkipWithError("short read");
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * kMembers * kMemberSize);
+}
+BENCHMARK(BM_FloorNamedCopies)->Unit(benchmark::kMicrosecond);
+
 }  // namespace
 
 int main(int argc, char** argv) {
-    return bench::RunWithRatios(argc, argv, {{"BM_PackMembers", "BM_FloorLooseFile", 1.5}});
+    return bench::RunWithRatios(argc, argv,
+                                {{"BM_PackMembers", "BM_FloorNamedCopies", 1.5},
+                                 {"BM_PackMembers", "BM_FloorLooseFile", 0}});
 }

@@ -120,12 +120,18 @@ int TRfont::UsedEntries() const {
 void TRfont::ApplyTextStates() {
     if (!device_)
         return;
-    device_->SetSamplerState(0, gfx::D3DSAMP_MIPFILTER, gfx::D3DTEXF_NONE);
-    device_->SetRenderState(gfx::D3DRS_FOGENABLE, 0);
-    device_->SetRenderState(gfx::D3DRS_LIGHTING, 0);
-    device_->SetRenderState(gfx::D3DRS_ALPHABLENDENABLE, 0);
-    device_->SetRenderState(gfx::D3DRS_ZENABLE, 0);
-    device_->SetTextureStageState(0, gfx::D3DTSS_ALPHAOP, gfx::D3DTOP_DISABLE);
+    // One locked call for the six, every string: each is a sprite batch of its own.
+    static const gfx::StateBlock kTextStates = [] {
+        gfx::StateBlock b;
+        b.render = {{gfx::D3DRS_FOGENABLE, 0},
+                    {gfx::D3DRS_LIGHTING, 0},
+                    {gfx::D3DRS_ALPHABLENDENABLE, 0},
+                    {gfx::D3DRS_ZENABLE, 0}};
+        b.stages = {{0, gfx::D3DTSS_ALPHAOP, gfx::D3DTOP_DISABLE}};
+        b.samplers = {{0, gfx::D3DSAMP_MIPFILTER, gfx::D3DTEXF_NONE}};
+        return b;
+    }();
+    gfx::ApplyStates(device_, kTextStates);
 }
 
 void TRfont::DrawText(const char* text, int length, gfx::RECT* rect, uint32_t flags,

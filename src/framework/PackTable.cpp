@@ -34,32 +34,52 @@ bool ContainsNoCase(std::string_view text, std::string_view what) {
 
 bool IsSeparator(char c) { return c == '\\' || c == '/'; }
 
-// A second hash of the lowered bytes (a 32-bit rotate and add), to pass over the neighbours a
-// chain of the weak slot hash holds without comparing their names.
-inline uint32_t FoldStep(uint32_t h, char lowered) {
-    return ((h << 5) | (h >> 27)) + static_cast<unsigned char>(lowered);
-}
-// Lowers the member into out and gives its slot hash (as PackNameHash with b bits, b fixed so
-// the shifts are constants) and its folded hash.
+// The slot hash of the lowered bytes (as PackNameHash with b bits, b fixed so the shifts are
+// constants): a load checks with it that an entry lies in the chain its name leads to.
 template <int b>
-uint32_t PrepareAndHash(std::string_view member, char* out, uint32_t& fold) {
+uint32_t SlotHash(std::string_view lowered) {
     constexpr uint32_t mask = (1u << b) - 1;
-    uint32_t h = 0, f = 0;
-    for (size_t i = 0; i < member.size(); ++i) {
-        const char c = Lower(member[i]);
-        out[i] = c;
+    uint32_t h = 0;
+    for (const char c : lowered)
         h = ((((h << 1) & mask) | (h >> (b - 1))) + static_cast<unsigned char>(c)) & mask;
-        f = FoldStep(f, c);
-    }
-    fold = f;
     return h;
 }
 
-uint32_t FoldedHash(std::string_view s) {
-    uint32_t h = 0;
-    for (char c : s)
-        h = FoldStep(h, Lower(c));
-    return h;
+// Eight bytes lowered at once: each byte of 'A'..'Z' gains 0x20, every other byte (those of
+// 0x80 and above too) stays as it is, as Lower does one byte at a time.
+inline uint64_t LowerWord(uint64_t w) {
+    constexpr uint64_t kOnes = 0x0101010101010101ull, kHigh = 0x8080808080808080ull;
+    const uint64_t low7 = w & ~kHigh;
+    const uint64_t atLeastA = low7 + (0x80 - 'A') * kOnes;  // no byte carries into the next
+    const uint64_t pastZ = low7 + (0x80 - 'Z' - 1) * kOnes;
+    return w | ((atLeastA & ~pastZ & ~w & kHigh) >> 2);
+}
+
+// Lowers the member into out (member.size() bytes) and gives the name index's hash of the
+// lowered bytes, taken eight at a time: the pack's own slot hash is a chain of one dependent
+// step per byte, which cost a look-up more than everything else it does.
+uint32_t PrepareAndHash(std::string_view member, char* out) {
+    const size_t n = member.size();
+    uint64_t h = 0x243F6A8885A308D3ull ^ n;
+    size_t i = 0;
+    for (; i + 8 <= n; i += 8) {
+        uint64_t w;
+        std::memcpy(&w, member.data() + i, 8);
+        w = LowerWord(w);
+        std::memcpy(out + i, &w, 8);
+        h = (h ^ w) * 0x9E3779B97F4A7C15ull;
+        h ^= h >> 29;
+    }
+    if (i < n) {
+        uint64_t w = 0;
+        std::memcpy(&w, member.data() + i, n - i);
+        w = LowerWord(w);
+        std::memcpy(out + i, &w, n - i);
+        h = (h ^ w) * 0x9E3779B97F4A7C15ull;
+        h ^= h >> 29;
+    }
+    h *= 0xBF58476D1CE4E5B9ull;
+    return static_cast<uint32_t>(h >> 32);
 }
 
 std::string& FallbackFolder() {
@@ -149,8 +169,8 @@ xPackTable::Kind xPackTable::KindOfPath(std::string_view path) {
 
 void xPackTable::Reset() {
     body_.clear();
-    slotsInUse_ = 0;
     entries_.clear();
+    std::fill(byName_.begin(), byName_.end(), NameCell{});
     lastMember_.clear();
     lastEntry_ = SIZE_MAX;
     numberPaths_.clear();
@@ -259,7 +279,6 @@ bool xPackTable::LoadIndexBytes(std::string_view path, const uint8_t* data, size
     headerSize_ = headerSize;
     const size_t bodyLen = size - bodyOffset;
     const size_t slotEnd = 4 + static_cast<size_t>(slotCount_) * 4;
-    slotsInUse_ = 0;
     if ((options & kPackLoadBody) == 0) {
         loaded_ = true;
         return true;
@@ -268,19 +287,13 @@ bool xPackTable::LoadIndexBytes(std::string_view path, const uint8_t* data, size
         return false;
     body_.assign(data + bodyOffset, data + size);
     body_.push_back(0);
-    const size_t slots = static_cast<size_t>(slotCount_);
-    if (slotCapacity_ < slots) {
-        slotFirst_ = std::make_unique<uint32_t[]>(slots);
-        slotCapacity_ = slots;
-    }
-    std::memset(slotFirst_.get(), 0, slots * 4);
-    slotsInUse_ = slots;
     const size_t head = kind_ == kSecond ? kPackEntryHeadSecond : kPackEntryHeadFirst;
     // Every byte an entry covers (head, path and its NUL) may belong to one entry only: this
     // refuses loops, chains that share entries and overlapping entries, and bounds the work.
     std::vector<bool>& used = covered_;
     used.assign(bodyLen, false);
     uint32_t linked = 0;
+    std::string& lowered = loweredScratch_;
     static const uint8_t kZeros[4096] = {};
     for (int s = 0; s < slotCount_; ++s) {
         // Most slots are empty: skip zero runs a page at a time.
@@ -290,7 +303,6 @@ bool xPackTable::LoadIndexBytes(std::string_view path, const uint8_t* data, size
             continue;
         }
         uint32_t off = U32(at);
-        const size_t firstEntry = entries_.size();
         while (off != 0) {
             if (off < slotEnd || off + head >= bodyLen)
                 return false;
@@ -305,19 +317,59 @@ bool xPackTable::LoadIndexBytes(std::string_view path, const uint8_t* data, size
                 used[i] = true;
             const std::string_view name(reinterpret_cast<const char*>(body_.data() + off + head),
                                         end - off - head);
-            entries_.push_back({off, static_cast<uint32_t>(name.size()), FoldedHash(name), 0});
+            lowered.resize(name.size());
+            const uint32_t hash = PrepareAndHash(name, lowered.data());
+            // The chain's own hash finds only the names that lead to it: an entry filed in
+            // another slot's chain is never found, as a walk of the chains would not find it.
+            const uint32_t slot = hashBits_ == 19 ? SlotHash<19>(lowered) : SlotHash<16>(lowered);
+            entries_.push_back({off, static_cast<uint32_t>(name.size()), hash,
+                                uint32_t(slot == static_cast<uint32_t>(s))});
             ++linked;
             off = U32(body_.data() + off);
         }
-        if (entries_.size() > firstEntry) {
-            slotFirst_[static_cast<size_t>(s)] = static_cast<uint32_t>(firstEntry + 1);
-            entries_.back().chainEnd = 1;
-        }
     }
+    IndexNames();
     BuildNumberPaths();
     linked_ = linked;
     loaded_ = true;
     return true;
+}
+
+void xPackTable::IndexNames() {
+    // A power of two at least twice the entries: probes stay short and the mask is the modulo.
+    size_t cells = 16;
+    while (cells < entries_.size() * 2)
+        cells *= 2;
+    if (byName_.size() < cells)
+        byName_.assign(cells, NameCell{});
+    else
+        std::fill(byName_.begin(), byName_.begin() + static_cast<std::ptrdiff_t>(cells),
+                  NameCell{});
+    byNameMask_ = static_cast<uint32_t>(cells - 1);
+    const size_t head = kind_ == kSecond ? kPackEntryHeadSecond : kPackEntryHeadFirst;
+    auto name = [&](const EntryRef& r) {
+        return std::string_view(reinterpret_cast<const char*>(body_.data() + r.offset + head),
+                                r.length);
+    };
+    for (size_t n = 0; n < entries_.size(); ++n) {
+        const EntryRef& r = entries_[n];
+        if (!r.reachable)
+            continue;
+        // In chain order: a name that comes again later in its chain is never the one found.
+        uint32_t i = r.hash & byNameMask_;
+        bool again = false;
+        for (; byName_[i].entry != 0; i = (i + 1) & byNameMask_) {
+            const NameCell& cell = byName_[i];
+            const EntryRef& other = entries_[cell.entry - 1];
+            if (cell.hash == r.hash && other.length == r.length &&
+                EqualNoCase(name(other), name(r))) {
+                again = true;
+                break;
+            }
+        }
+        if (!again)
+            byName_[i] = {r.hash, r.length, r.offset, static_cast<uint32_t>(n + 1)};
+    }
 }
 
 bool xPackTable::LookupLocked(std::string_view member, PackMemberInfo& out, bool memo) const {
@@ -332,24 +384,23 @@ bool xPackTable::LookupLocked(std::string_view member, PackMemberInfo& out, bool
     if (memo && lastEntry_ < entries_.size() && member == lastMember_) {
         found = &entries_[lastEntry_];
     } else {
-        // Prepared (lowered) into a buffer the thread keeps, with the slot hash (as
-        // PackNameHash) and the folded hash, in one pass.
+        // Prepared (lowered) into a buffer the thread keeps, with the name index's hash, in
+        // one pass.
         thread_local std::string prepared;
         prepared.resize(member.size());
-        uint32_t want = 0;
-        const uint32_t h = hashBits_ == 19 ? PrepareAndHash<19>(member, prepared.data(), want)
-                                           : PrepareAndHash<16>(member, prepared.data(), want);
-        // The chain as the load flattened it, each entry with its length and folded hash.
-        const uint32_t first = h < slotsInUse_ ? slotFirst_[h] : 0;
-        for (uint32_t n = first == 0 ? 0 : first - 1, more = first != 0; more; ++n) {
+        const uint32_t want = PrepareAndHash(member, prepared.data());
+        for (uint32_t i = want & byNameMask_; !byName_.empty(); i = (i + 1) & byNameMask_) {
+            const NameCell& cell = byName_[i];
+            if (cell.entry == 0)
+                break;
+            if (cell.hash != want || cell.length != prepared.size())
+                continue;
+            const uint32_t n = cell.entry - 1;
+            const char* stored = reinterpret_cast<const char*>(body_.data() + cell.offset + head);
+            if (std::memcmp(stored, prepared.data(), cell.length) != 0 &&
+                !EqualNoCase(std::string_view(stored, cell.length), prepared))
+                continue;
             const EntryRef& r = entries_[n];
-            more = r.chainEnd == 0;
-            if (r.hash != want || r.length != prepared.size())
-                continue;
-            const char* stored = reinterpret_cast<const char*>(body_.data() + r.offset + head);
-            if (std::memcmp(stored, prepared.data(), r.length) != 0 &&
-                !EqualNoCase(std::string_view(stored, r.length), prepared))
-                continue;
             found = &r;
             if (memo) {
                 lastMember_.assign(member);

@@ -113,6 +113,7 @@ private:
     bool OpenDataFile(const std::string& dataPath, XFILE& into);
     void SetPathAndKind(std::string_view path, Kind kind);
     void BuildNumberPaths();
+    void IndexNames();  // fills byName_ from entries_
     void Reset();
 
     std::string indexPath_;
@@ -127,22 +128,31 @@ private:
     uint32_t headerSize_ = 0;
 
     std::vector<uint8_t> body_;    // the body, slot table from offset 4
-    // The checked chains, flattened in slot and chain order: slot s's chain starts at entry
-    // slotFirst_[s] - 1 (0: empty) and runs to the entry marked chainEnd.
+    // The checked chains' entries, flattened in slot and chain order.
     struct EntryRef {
-        uint32_t offset;    // in the body
-        uint32_t length;    // of the path
-        uint32_t hash;      // folded, see the look-up
-        uint32_t chainEnd;  // 1 on a chain's last entry
+        uint32_t offset;     // in the body
+        uint32_t length;     // of the path
+        uint32_t hash;       // of the lowered path, see the look-up
+        uint32_t reachable;  // 1: its name leads to the chain it lies in
     };
     std::vector<EntryRef> entries_;
     mutable std::string lastMember_;
     mutable size_t lastEntry_ = SIZE_MAX;
     std::vector<std::string> numberPaths_;  // first generation: data file by number
-    // Kept between loads (cleared, not freed): a table loaded again, as a reload or a check of
-    // many indexes does, refills the same storage instead of faulting in megabytes anew.
-    std::unique_ptr<uint32_t[]> slotFirst_;
-    size_t slotsInUse_ = 0, slotCapacity_ = 0;
+    // The name index: open addressing over the reachable entries, the first of a chain's
+    // entries of one name only. A cell holds what a probe compares (the hash of the lowered
+    // path, its length and place), so a look-up reads the cell and then the stored name. Kept between loads (cleared, not freed): a table loaded again,
+    // as a reload or a check of many indexes does, refills the same storage instead of faulting
+    // in megabytes anew.
+    struct NameCell {
+        uint32_t hash = 0;
+        uint32_t length = 0;
+        uint32_t offset = 0;  // of the entry in the body
+        uint32_t entry = 0;   // index in entries_ + 1; 0: empty
+    };
+    std::vector<NameCell> byName_;
+    uint32_t byNameMask_ = 0;
+    std::string loweredScratch_;  // the load's scratch: an entry's path lowered
     std::vector<bool> covered_;  // the load's scratch: body bytes an entry already covers
     XFILE index_;
 

@@ -216,6 +216,48 @@ TEST(PackIndex, BrokenIndexesAreRefused) {
     EXPECT_TRUE(t.Contains("a\\b"));
 }
 
+// The look-up finds a name only in the chain its slot hash leads to, whatever capitals the
+// index or the caller writes: an entry filed under another slot is not found by its name.
+TEST(PackIndex, NamesAreFoundInTheirOwnChainOnly) {
+    const std::string longName = "Interface\\Data\\Picture_17.BMP";  // whole words and a tail
+    auto first = packwriter::WriteFirstGeneration(
+        {{"a\\b", B("xy"), 0}, {"c", B("z"), 0}, {longName, B("pic"), 0}});
+    const Bytes good = first.index;
+    const size_t header = 16;
+    const size_t slotA = header + 4 + 4 * static_cast<size_t>(PackNameHash("a\\b", 16));
+    const size_t slotC = header + 4 + 4 * static_cast<size_t>(PackNameHash("c", 16));
+    const uint32_t entryA = GetU32(good, slotA), entryC = GetU32(good, slotC);
+    ASSERT_NE(entryA, 0u);
+    ASSERT_NE(entryC, 0u);
+    ASSERT_EQ(GetU32(good, header + entryA), 0u);  // each alone in its chain
+    {
+        // The stored name in capitals: "A\\b" is the same name.
+        Bytes b = good;
+        ASSERT_EQ(b[header + entryA + kPackEntryHeadFirst], 'a');
+        b[header + entryA + kPackEntryHeadFirst] = 'A';
+        xPackTable t;
+        ASSERT_TRUE(t.LoadIndexBytes("file.ospki", b.data(), b.size(), kPackLoadBody));
+        PackMemberInfo info;
+        EXPECT_TRUE(t.Lookup("a\\B", info));
+        EXPECT_EQ(info.size, 2u);
+        ASSERT_TRUE(t.Lookup("interface\\data\\picture_17.bmp", info));
+        EXPECT_EQ(info.size, 3u);
+        EXPECT_FALSE(t.Contains("interface\\data\\picture_17.bm"));
+        EXPECT_FALSE(t.Contains("interface\\data\\picture_17.bmpx"));
+    }
+    {
+        // "a\\b" moved behind "c" in c's chain: still loaded, no longer found by its name.
+        Bytes b = good;
+        PutU32(b, slotA, 0);
+        PutU32(b, header + entryC, entryA);
+        xPackTable t;
+        ASSERT_TRUE(t.LoadIndexBytes("file.ospki", b.data(), b.size(), kPackLoadBody));
+        EXPECT_EQ(t.linkedEntries(), 3u);
+        EXPECT_FALSE(t.Contains("a\\b"));
+        EXPECT_TRUE(t.Contains("c"));
+    }
+}
+
 TEST(PackIndex, SecondGenerationFoldersMustBePlainNames) {
     std::vector<Member> members = {{"common\\x.txt", B("1"), 0},
                                    {"..\\evil.txt", B("2"), 0},

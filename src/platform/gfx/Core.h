@@ -381,6 +381,15 @@ struct StateBlock {
 void CaptureStates(IDirect3DDevice9* device, StateBlock& block);
 void ApplyStates(IDirect3DDevice9* device, const StateBlock& block);
 void DropStates(IDirect3DDevice9* device, StateBlock& block);
+// What CaptureStates(saved), ApplyStates(own), and later ApplyStates(saved) and
+// DropStates(saved) do, in two locked calls instead of four, for blocks of the same layout
+// (SameStateLayout: saved lists own's states in own's order, at most 64, and may add the texture
+// of stage 0). The push reads each state's value into saved as it sets own's, and answers which
+// of them it changed (bit i: the i-th of own's render, stage and sampler states in turn); the
+// pop puts back only those, and the input and texture, and lets go of what saved holds.
+bool SameStateLayout(const StateBlock& own, const StateBlock& saved);
+uint64_t PushStates(IDirect3DDevice9* device, const StateBlock& own, StateBlock& saved);
+void PopStates(IDirect3DDevice9* device, StateBlock& saved, uint64_t differ);
 
 constexpr uint32_t kDirtyRender = 1u << 0;
 constexpr uint32_t kDirtyStages = 1u << 1;

@@ -1,5 +1,6 @@
 #include <algorithm>
 #include <atomic>
+#include <bit>
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
@@ -1158,6 +1159,176 @@ void DeviceImpl::DropStates(StateBlock& block) {
     Bind(block.texture, static_cast<BaseTextureImpl*>(nullptr));
 }
 
+bool SameStateLayout(const StateBlock& own, const StateBlock& saved) {
+    if (own.render.size() != saved.render.size() || own.stages.size() != saved.stages.size() ||
+        own.samplers.size() != saved.samplers.size() ||
+        own.render.size() + own.stages.size() + own.samplers.size() > 64 ||
+        own.input != saved.input)
+        return false;
+    for (size_t i = 0; i < own.render.size(); ++i)
+        if (own.render[i].type != saved.render[i].type)
+            return false;
+    for (size_t i = 0; i < own.stages.size(); ++i)
+        if (own.stages[i].stage != saved.stages[i].stage ||
+            own.stages[i].type != saved.stages[i].type)
+            return false;
+    for (size_t i = 0; i < own.samplers.size(); ++i)
+        if (own.samplers[i].sampler != saved.samplers[i].sampler ||
+            own.samplers[i].type != saved.samplers[i].type)
+            return false;
+    return true;
+}
+
+uint64_t DeviceImpl::PushStates(const StateBlock& own, StateBlock& saved) {
+    Guard g(core_->mutex);
+    const bool logging = core_->logging;
+    uint32_t changed = 0;
+    uint64_t differ = 0, bit = 1;
+    for (size_t i = 0; i < own.render.size(); ++i, bit <<= 1) {
+        const auto& r = own.render[i];
+        if (r.type >= kRenderStateCount)
+            continue;
+        DWORD& slot = state_.render[r.type];
+        saved.render[i].value = slot;
+        if (slot != r.value) {
+            slot = r.value;
+            differ |= bit;
+            changed |= kDirtyRender | kDirtyLights | kDirtyStages;
+            if (logging)
+                LogRenderState(r.type, r.value);
+        }
+    }
+    for (size_t i = 0; i < own.stages.size(); ++i, bit <<= 1) {
+        const auto& t = own.stages[i];
+        if (t.stage >= kMaxTextureStages || t.type >= kTextureStageStateCount)
+            continue;
+        DWORD& slot = state_.stage[t.stage][t.type];
+        saved.stages[i].value = slot;
+        if (slot != t.value) {
+            slot = t.value;
+            differ |= bit;
+            changed |= kDirtyStages | kDirtyTransforms;
+            DEVICE_LOG(Printf("SetTextureStageState %u %s %u", t.stage,
+                              TextureStageStateName(t.type), t.value));
+        }
+    }
+    for (size_t i = 0; i < own.samplers.size(); ++i, bit <<= 1) {
+        const auto& p = own.samplers[i];
+        if (p.sampler >= kMaxSamplers || p.type >= kSamplerStateCount)
+            continue;
+        DWORD& slot = state_.sampler[p.sampler][p.type];
+        saved.samplers[i].value = slot;
+        if (slot != p.value) {
+            slot = p.value;
+            differ |= bit;
+            changed |= kDirtySamplers;
+            DEVICE_LOG(Printf("SetSamplerState %u %s %u", p.sampler, SamplerStateName(p.type),
+                              p.value));
+        }
+    }
+    if (saved.input) {
+        saved.fvf = state_.fvf;
+        Bind(saved.declaration, state_.declaration);
+        Bind(saved.vertexShader, state_.vertexShader);
+    }
+    if (saved.texture0)
+        Bind(saved.texture, state_.textures[0]);
+    if (own.input) {
+        if (state_.fvf != own.fvf || state_.declaration != own.declaration) {
+            state_.fvf = own.fvf;
+            state_.fvfStride = FvfStride(own.fvf);
+            Bind(state_.declaration, own.declaration);
+            changed |= kDirtyShaders;
+            if (own.declaration) {
+                DEVICE_LOG("SetVertexDeclaration");
+            } else {
+                DEVICE_LOG(Printf("SetFVF 0x%X", own.fvf));
+            }
+        }
+        if (state_.vertexShader != own.vertexShader) {
+            Bind(state_.vertexShader, own.vertexShader);
+            changed |= kDirtyShaders;
+            if (logging)
+                LogVertexShader(own.vertexShader);
+        }
+    }
+    if (own.texture0 && state_.textures[0] != own.texture) {
+        BindTexture(0, own.texture);
+        changed |= kDirtyTextures | kDirtySamplers | kDirtyStages;
+        if (logging)
+            LogTexture(0, own.texture);
+    }
+    Changed(changed);
+    return differ;
+}
+
+void DeviceImpl::PopStates(StateBlock& saved, uint64_t differ) {
+    Guard g(core_->mutex);
+    const bool logging = core_->logging;
+    uint32_t changed = 0;
+    const size_t stagesAt = saved.render.size(), samplersAt = stagesAt + saved.stages.size();
+    // Only the states the push changed differ from saved: the lists are walked bit by bit.
+    for (uint64_t rest = differ; rest != 0; rest &= rest - 1) {
+        const size_t i = static_cast<size_t>(std::countr_zero(rest));
+        if (i < stagesAt) {
+            const auto& r = saved.render[i];
+            if (state_.render[r.type] != r.value) {
+                state_.render[r.type] = r.value;
+                changed |= kDirtyRender | kDirtyLights | kDirtyStages;
+                if (logging)
+                    LogRenderState(r.type, r.value);
+            }
+        } else if (i < samplersAt) {
+            const auto& t = saved.stages[i - stagesAt];
+            DWORD& slot = state_.stage[t.stage][t.type];
+            if (slot != t.value) {
+                slot = t.value;
+                changed |= kDirtyStages | kDirtyTransforms;
+                DEVICE_LOG(Printf("SetTextureStageState %u %s %u", t.stage,
+                                  TextureStageStateName(t.type), t.value));
+            }
+        } else if (i - samplersAt < saved.samplers.size()) {
+            const auto& p = saved.samplers[i - samplersAt];
+            DWORD& slot = state_.sampler[p.sampler][p.type];
+            if (slot != p.value) {
+                slot = p.value;
+                changed |= kDirtySamplers;
+                DEVICE_LOG(Printf("SetSamplerState %u %s %u", p.sampler,
+                                  SamplerStateName(p.type), p.value));
+            }
+        }
+    }
+    if (saved.input) {
+        if (state_.fvf != saved.fvf || state_.declaration != saved.declaration) {
+            state_.fvf = saved.fvf;
+            state_.fvfStride = FvfStride(saved.fvf);
+            Bind(state_.declaration, saved.declaration);
+            changed |= kDirtyShaders;
+            if (saved.declaration) {
+                DEVICE_LOG("SetVertexDeclaration");
+            } else {
+                DEVICE_LOG(Printf("SetFVF 0x%X", saved.fvf));
+            }
+        }
+        if (state_.vertexShader != saved.vertexShader) {
+            Bind(state_.vertexShader, saved.vertexShader);
+            changed |= kDirtyShaders;
+            if (logging)
+                LogVertexShader(saved.vertexShader);
+        }
+    }
+    if (saved.texture0 && state_.textures[0] != saved.texture) {
+        BindTexture(0, saved.texture);
+        changed |= kDirtyTextures | kDirtySamplers | kDirtyStages;
+        if (logging)
+            LogTexture(0, saved.texture);
+    }
+    Changed(changed);
+    Bind(saved.declaration, static_cast<VertexDeclarationImpl*>(nullptr));
+    Bind(saved.vertexShader, static_cast<ShaderImpl*>(nullptr));
+    Bind(saved.texture, static_cast<BaseTextureImpl*>(nullptr));
+}
+
 namespace {
 
 // The device is final: an exact type test does what a dynamic_cast would, for less (the sprite
@@ -1182,6 +1353,16 @@ void ApplyStates(IDirect3DDevice9* device, const StateBlock& block) {
 void DropStates(IDirect3DDevice9* device, StateBlock& block) {
     if (DeviceImpl* d = DeviceBehind(device))
         d->DropStates(block);
+}
+
+uint64_t PushStates(IDirect3DDevice9* device, const StateBlock& own, StateBlock& saved) {
+    DeviceImpl* d = DeviceBehind(device);
+    return d == nullptr ? 0 : d->PushStates(own, saved);
+}
+
+void PopStates(IDirect3DDevice9* device, StateBlock& saved, uint64_t differ) {
+    if (DeviceImpl* d = DeviceBehind(device))
+        d->PopStates(saved, differ);
 }
 
 HRESULT DeviceImpl::SetRenderState(D3DRENDERSTATETYPE s, DWORD value) {

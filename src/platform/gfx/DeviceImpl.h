@@ -22,6 +22,8 @@ public:
     void CaptureStates(StateBlock& block);
     void ApplyStates(const StateBlock& block);
     void DropStates(StateBlock& block);
+    uint64_t PushStates(const StateBlock& own, StateBlock& saved);
+    void PopStates(StateBlock& saved, uint64_t differ);
     DeviceCore& core() { return *core_; }
     const DeviceState& state() const { return state_; }
     SurfaceImpl* BackBufferSurface() { return backBuffer_; }

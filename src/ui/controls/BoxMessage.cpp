@@ -148,7 +148,7 @@ void BoxMessage::Forget(int slot) {
     messages_[slot] = nullptr;
     lineSlots_[slot] = kNoSlot;
     lineSerials_[slot] = 0;
-    wrapped_[wrapIndex_[slot]] = Wrapped{};
+    ClearWrap(slot);
 }
 
 MessageUnit* BoxMessage::Line(int slot) {
@@ -197,7 +197,7 @@ void BoxMessage::AddMessage(MessageUnit* unit) {
     messages_[slot] = unit;
     lineSlots_[slot] = unit->slotIndex;
     lineSerials_[slot] = unit->Serial();
-    wrapped_[wrapIndex_[slot]] = Wrapped{};
+    ClearWrap(slot);
     unit->rowCount = 1;
     unit->nameX = unit->rowX;
     unit->nameY = unit->rowY;
@@ -332,34 +332,36 @@ bool BoxMessage::Filtered(int channel) const {
 // A line's texts are written once, when it is made (its serial names it), and measured then:
 // the same line at the same widths wraps as it did, without reading its text again. Every draw
 // walks all the lines, so this inline check is the whole cost of a line that is not shown.
-inline const BoxMessage::Wrapped& BoxMessage::Wrap(int slot, MessageUnit* unit) {
-    const Wrapped& w = wrapped_[wrapIndex_[slot]];
-    if (w.serial == unit->Serial() && w.textWidth == textWidth_ && w.nameWidth == unit->nameWidth &&
-        w.unitWidth == unit->textWidth)
-        return w;
+inline const BoxMessage::WrapKey& BoxMessage::Wrap(int slot, MessageUnit* unit) {
+    const WrapKey& k = wrapKeys_[wrapIndex_[slot]];
+    if (k.serial == unit->Serial() && k.textWidth == textWidth_ && k.nameWidth == unit->nameWidth &&
+        k.unitWidth == unit->textWidth)
+        return k;
     return Rewrap(slot, unit);
 }
 
-const BoxMessage::Wrapped& BoxMessage::Rewrap(int slot, MessageUnit* unit) {
+const BoxMessage::WrapKey& BoxMessage::Rewrap(int slot, MessageUnit* unit) {
+    WrapKey& k = wrapKeys_[wrapIndex_[slot]];
     Wrapped& w = wrapped_[wrapIndex_[slot]];
     const char* text = unit->lineText;
     const size_t length = strnlen(text, sizeof unit->lineText);
+    k = WrapKey{};
     w = Wrapped{};
-    w.serial = unit->Serial();
-    w.textWidth = textWidth_;
-    w.nameWidth = unit->nameWidth;
-    w.unitWidth = unit->textWidth;
+    k.serial = unit->Serial();
+    k.textWidth = textWidth_;
+    k.nameWidth = unit->nameWidth;
+    k.unitWidth = unit->textWidth;
     w.textLength = length;
     if (textWidth_ <= 0 || unit->textWidth <= textWidth_) {
         // A width of zero or less cannot hold any row: the text stays one row.
-        w.rows = 1;
+        k.rows = 1;
         w.row[0].assign(text, length < size_t(kRowTextLimit) ? length : size_t(kRowTextLimit));
-        return w;
+        return k;
     }
     int rows = unit->textWidth / textWidth_ + 1;
     if (rows > kBoxMessageRows)
         rows = kBoxMessageRows;
-    w.rows = rows;
+    k.rows = rows;
     size_t pos = 0;
     for (int r = 0; r < rows && pos < length; ++r) {
         const int room = textWidth_ - (r > 0 ? unit->nameWidth + 7 : 0);
@@ -382,7 +384,7 @@ const BoxMessage::Wrapped& BoxMessage::Rewrap(int slot, MessageUnit* unit) {
             pos += n;
         }
     }
-    return w;
+    return k;
 }
 
 void BoxMessage::Draw() {
@@ -419,6 +421,9 @@ void BoxMessage::Draw() {
     scrollPos_ = pos;
     scrollStep_ = step;
     const int hidden = std::abs(visibleRows_ - totalRows_);
+    // The scroll's quotients are the same for every line: two divisions a draw, not a line.
+    const int scrolled = (100 - pos) / step;
+    const int hiddenShift = scrolled == 0 ? 0 : (hidden * kBoxMessageLineHeight) / scrolled;
     int acc = 0, drawn = 0;
     for (int slot = 0; slot < kBoxMessageLines; ++slot) {
         MessageUnit* unit = Line(slot);
@@ -429,24 +434,21 @@ void BoxMessage::Draw() {
             continue;
         unit->rowX = textX_ + fx;
         unit->rowY = textY_ + fy;
-        const Wrapped& w = Wrap(slot, unit);
-        const int rows = w.rows;
+        const int rows = Wrap(slot, unit).rows;
         unit->rowCount = rows;
         int y0;
         if (!growsDown_) {
             if (pos == 0)
                 y0 = textY_ + (hidden + 1 - rows - acc) * kBoxMessageLineHeight;
             else
-                y0 = textY_ + ((100 - pos) / step - rows - acc + 1) * kBoxMessageLineHeight;
+                y0 = textY_ + (scrolled - rows - acc + 1) * kBoxMessageLineHeight;
         } else if (pos == 100) {
             y0 = textY_ + (acc - hidden) * kBoxMessageLineHeight;
         } else if (pos == 0) {
             y0 = textY_ + acc * kBoxMessageLineHeight;
         } else {
-            const int d = (100 - pos) / step;
-            y0 = d == 0
-                     ? textY_ + (acc - hidden) * kBoxMessageLineHeight
-                     : textY_ + acc * kBoxMessageLineHeight - (hidden * kBoxMessageLineHeight) / d;
+            y0 = scrolled == 0 ? textY_ + (acc - hidden) * kBoxMessageLineHeight
+                               : textY_ + acc * kBoxMessageLineHeight - hiddenShift;
         }
         y0 += fy;
         acc += rows;
@@ -463,7 +465,7 @@ void BoxMessage::Draw() {
                 unit->nameX = xj;
                 unit->nameY = top;
             }
-            const std::string& row = w.row[j];
+            const std::string& row = wrapped_[wrapIndex_[slot]].row[j];
             DrawUiText(row.c_str(), static_cast<int>(row.size()), xj, yj, unit->rowX + textWidth_,
                        yj + th, textFormat, color);
             ++drawn;

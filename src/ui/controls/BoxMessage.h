@@ -76,19 +76,27 @@ public:
     uint32_t backgroundColor = kBoxMessageBack;
 
 private:
-    struct Wrapped {
+    // What a line was wrapped for, kept apart from its rows: every draw checks every line's
+    // key, and reads the rows of the lines it shows only.
+    struct WrapKey {
         uint64_t serial = 0;
         int32_t textWidth = -1, nameWidth = -1;
         int32_t unitWidth = -1;  // the line's own measured width when it was wrapped
-        size_t textLength = 0;
         int32_t rows = 0;
+    };
+    struct Wrapped {
+        size_t textLength = 0;
         std::string row[kBoxMessageRows];
     };
     bool Live(int slot) const;
     void Forget(int slot);
     bool Filtered(int channel) const;
-    const Wrapped& Wrap(int slot, MessageUnit* unit);  // inline in the draw's file
-    const Wrapped& Rewrap(int slot, MessageUnit* unit);  // wraps the line anew
+    const WrapKey& Wrap(int slot, MessageUnit* unit);  // inline in the draw's file
+    const WrapKey& Rewrap(int slot, MessageUnit* unit);  // wraps the line anew
+    void ClearWrap(int slot) {
+        wrapKeys_[wrapIndex_[slot]] = WrapKey{};
+        wrapped_[wrapIndex_[slot]] = Wrapped{};
+    }
     void OnPress();
     void OnHeld();
     void AfterResize();
@@ -99,6 +107,7 @@ private:
     // (message 10) is noticed before its slot is used, never reached through a stale pointer.
     int32_t lineSlots_[kBoxMessageLines] = {};
     uint64_t lineSerials_[kBoxMessageLines] = {};
+    WrapKey wrapKeys_[kBoxMessageLines];
     Wrapped wrapped_[kBoxMessageLines];
     uint16_t wrapIndex_[kBoxMessageLines] = {};  // the wrapped rows of each line slot
     int32_t left_ = 0, top_ = 0, right_ = 0, bottom_ = 0;

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -227,8 +228,9 @@ TEST_F(EscapeDialog, TheAnswerClosesOnRefusalOrFailureAndTellsTheCost) {
     PacketWriter w(7, kEscapeAnswerOpcode, kEscapeAnswerSize);
     w.U8(6, 1).U8(7, 32);
     for (int n = 0; n < kEscapeAnswerSize; ++n) {
-        std::vector<uint8_t> cut(w.Bytes().begin(), w.Bytes().begin() + n);
-        cut.reserve(1);
+        // At least one byte, so that the empty cut has an address too; only n are handed over.
+        std::vector<uint8_t> cut(static_cast<size_t>(std::max(n, 1)));
+        std::copy_n(w.Bytes().begin(), n, cut.begin());
         Dialog().OnEscapeResult(cut.data(), n);
         EXPECT_TRUE(Dialog().Open()) << n;
     }

@@ -153,6 +153,7 @@ const StateBlock& ID3DXSprite::OwnStates() {
     const bool blend = (flags_ & D3DXSPRITE_ALPHABLEND) != 0;
     if (!ownMade_ || ownBlend_ != blend) {
         own_ = SpriteStates(blend);
+        ownPushable_ = SameStateLayout(own_, saved_);
         ownBlend_ = blend;
         ownMade_ = true;
     }
@@ -188,10 +189,20 @@ HRESULT ID3DXSprite::Flush() {
         });
     }
     bool save = !(flags_ & D3DXSPRITE_DONOTSAVESTATE);
-    if (save)
-        CaptureStates(device_, saved_);
-    if (!(flags_ & D3DXSPRITE_DONOTMODIFY_RENDERSTATE))
-        ApplyStates(device_, OwnStates());
+    const bool modify = !(flags_ & D3DXSPRITE_DONOTMODIFY_RENDERSTATE);
+    // Saving and setting together read and write each state once, and the restore puts back
+    // only what the flush changed: a string of the interface text is a flush of its own.
+    const StateBlock& own = OwnStates();
+    const bool push = save && modify && ownPushable_;
+    uint64_t pushed = 0;
+    if (push) {
+        pushed = PushStates(device_, own, saved_);
+    } else {
+        if (save)
+            CaptureStates(device_, saved_);
+        if (modify)
+            ApplyStates(device_, own);
+    }
     std::vector<Vertex>& run = run_;
     HRESULT result = D3D_OK;
     for (size_t i = 0; i < items_.size();) {
@@ -214,7 +225,9 @@ HRESULT ID3DXSprite::Flush() {
         if (Failed(hr))
             result = hr;
     }
-    if (save) {
+    if (push) {
+        PopStates(device_, saved_, pushed);
+    } else if (save) {
         ApplyStates(device_, saved_);
         DropStates(device_, saved_);
     }

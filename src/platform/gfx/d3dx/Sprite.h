@@ -66,6 +66,7 @@ private:
     StateBlock own_;
     bool ownBlend_ = false;
     bool ownMade_ = false;
+    bool ownPushable_ = false;  // own_ and saved_ list the same states: one push and pop a flush
 };
 
 HRESULT D3DXCreateSprite(IDirect3DDevice9* device, ID3DXSprite** sprite);
