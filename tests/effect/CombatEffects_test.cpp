@@ -208,6 +208,8 @@ TEST_F(CombatEffects, SkillEffectsOfTheOwnGuildAndPartyAreExemptAndOthersAdmitte
     own.m_guildId = guildmate.m_guildId = 0;
     EXPECT_EQ(AdmitSkillEffect(guildmate.slotIndex), nullptr);
     PinokioFight().isPartyMember = saved;
+    // The characters ask for the local player as they go; it goes before they do.
+    SetLocalPlayer(nullptr);
 }
 
 TEST_F(CombatEffects, HitMarksPlayTheirKindsModelOnceAndEndWithTheirObjects) {

@@ -318,6 +318,8 @@ InterMessenger::InterMessenger(int nx, int ny, bool shown, OBJECT* manager)
     for (int i = 0; i < 6; ++i)
         std::snprintf(items[i], sizeof items[i], "%s", Text(kStatusTextFirst + i));
     ownPopup->SetItems(6, &items[0][0]);
+    // The entry's own pop-up gives way to the window's status pop-up: nothing else holds it.
+    delete ownEntry->popup;
     ownEntry->popup = ownPopup;
     ownEntry->key = kOwnEntryGroup;
     ownEntry->type = 0;
@@ -350,6 +352,13 @@ InterMessenger::~InterMessenger() {
     if (WindowManager* wm = TheWindowManager())
         if (frame)
             wm->HideWindow(frame);
+    // The own entry sits in the list's loose entries, which the list does not delete; its
+    // status pop-up is the window's own and goes with the window's objects.
+    if (ownList && ownEntry) {
+        ownEntry->popup = nullptr;
+        ownList->RemoveMember(ownEntry);
+        ownEntry = nullptr;
+    }
     DeleteOwnedObjects();
 }
 
