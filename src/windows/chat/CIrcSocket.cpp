@@ -630,33 +630,13 @@ inline unsigned char SpecialInList(char b) {
     return static_cast<unsigned char>((c < 0x21) | ((c | 2) == 0x5F));  // 0x5D ']', 0x5F '_'
 }
 
-// The test runs over kRun bytes at a time without a branch inside a run, so that the compiler
-// does a run at once. The last run ends at end and may overlap the one before. Needs
-// end - p >= kRun.
-template <ptrdiff_t kRun>
-bool PlainRuns(const char* p, const char* end) {
-    auto plain = [](const char* run) {
-        unsigned char any = 0;
-        for (ptrdiff_t k = 0; k < kRun; ++k)
-            any |= SpecialInList(run[k]);
-        return any == 0;
-    };
-    for (; end - p > kRun; p += kRun)
-        if (!plain(p))
-            return false;
-    return plain(end - kRun);
-}
-
-// Whether [p, end) holds no special byte.
+// Whether [p, end) holds no special byte. The loop has no branch but its own, so that the
+// compiler tests many bytes at once; a line of the general form (rare) is read to its end.
 bool PlainListValue(const char* p, const char* end) {
-    if (end - p >= 64)
-        return PlainRuns<64>(p, end);
-    if (end - p >= 16)
-        return PlainRuns<16>(p, end);
+    unsigned char any = 0;
     for (; p < end; ++p)
-        if (SpecialInList(*p))
-            return false;
-    return true;
+        any |= SpecialInList(*p);
+    return any == 0;
 }
 
 }  // namespace
