@@ -652,7 +652,8 @@ bool CIrcSocket::ParseListBlock(const char* data, size_t length) {
     Shared& s = S();
     if (s.loginMode == 1)
         return false;
-    static constexpr std::string_view kContinue = "_COMMAND_CONTINUE_", kSuccess = "_COMMAND_SUCCESS_";
+    static constexpr std::string_view kContinue = "_COMMAND_CONTINUE_",
+                                      kSuccess = "_COMMAND_SUCCESS_";
     const std::string_view line(data, length);
     bool success;
     if (line.starts_with(kContinue))
