@@ -620,12 +620,116 @@ int CIrcSocket::ReceiveLines() {
 
 // --- reading a line -----------------------------------------------------------------------
 
+namespace {
+
+// The bytes the general rules look for in a list block: '_' (in every block word and server
+// text), ']' (the block's end), blanks, CR, LF, NUL (which would cut the line) and, to keep the
+// test simple, every other control byte.
+inline unsigned char SpecialInList(char b) {
+    const auto c = static_cast<unsigned char>(b);
+    return static_cast<unsigned char>((c < 0x21) | ((c | 2) == 0x5F));  // 0x5D ']', 0x5F '_'
+}
+
+// Whether [p, end) holds no special byte. The loop has no branch but its own, so that the
+// compiler tests many bytes at once; a line of the general form (rare) is read to its end.
+bool PlainListValue(const char* p, const char* end) {
+    unsigned char any = 0;
+    for (; p < end; ++p)
+        any |= SpecialInList(*p);
+    return any == 0;
+}
+
+}  // namespace
+
+// A list arrives as hundreds of blocks "_COMMAND_CONTINUE_[[GETFRIENDLIST:a,b,c]]" CR LF, so
+// the plain form of such a block is read in one pass over its value and copied once into its
+// accumulator. It takes only a line on which the general rules could do nothing else: the block
+// word and the list tag at the start in the server's own case, a value free of '_' (every other
+// block word and server text holds one), blanks, CR, LF, NUL and ']' (so the first "]]" ends it
+// and no "]],[[" follows), nothing after it but CR LF, and no welcome marker at the start.
+// Anything else (false) goes through the general rules.
+bool CIrcSocket::ParseListBlock(const char* data, size_t length) {
+    Shared& s = S();
+    if (s.loginMode == 1)
+        return false;
+    static constexpr std::string_view kContinue = "_COMMAND_CONTINUE_",
+                                      kSuccess = "_COMMAND_SUCCESS_";
+    const std::string_view line(data, length);
+    bool success;
+    if (line.starts_with(kContinue))
+        success = false;
+    else if (line.starts_with(kSuccess))
+        success = true;
+    else
+        return false;
+    const std::string_view block = line.substr(success ? kSuccess.size() : kContinue.size());
+    // The list tags in the order the general rules try them; the by-group tag first because the
+    // friend list's is its start.
+    static const struct {
+        std::string_view tag;
+        int list, kind;
+    } kTags[] = {
+        {"[[GETFRIENDLISTBYGNAME:", kFriends, IRC_EVT_FRIEND_LIST_BY_GROUP},
+        {"[[GETFRIENDLIST:", kFriends, IRC_EVT_FRIEND_LIST},
+        {"[[GETGROUPLIST:", kGroups, IRC_EVT_GROUP_LIST},
+        {"[[GETIGNORELIST:", kIgnores, IRC_EVT_IGNORE_LIST},
+    };
+    const auto* tag = std::find_if(std::begin(kTags), std::end(kTags),
+                                   [&](const auto& t) { return block.starts_with(t.tag); });
+    if (tag == std::end(kTags))
+        return false;
+    // The value runs from its tag to the closing "]]", which ends the line or stands before
+    // its CR LF; one pass finds no special byte in it, so that "]]" is the first.
+    const char* value = block.data() + tag->tag.size();
+    const char* close = data + length;
+    if (close - value >= 2 && close[-2] == '\r' && close[-1] == '\n')
+        close -= 2;
+    close -= 2;
+    if (close < value || close[0] != ']' || close[1] != ']' || !PlainListValue(value, close))
+        return false;
+    const std::string& marker = Messenger().welcomeMarker;
+    if (!marker.empty() && marker.size() <= length && BeginsNoCase(data, marker.c_str()))
+        return false;
+
+    const size_t n = static_cast<size_t>(close - value);
+    Shared::List& acc = s.lists[tag->list];
+    if (success) {
+        // As ListValue: the accumulator is emptied before its event is raised.
+        if (!acc.flag) {
+            const std::string text(value, n);
+            Raise(tag->kind, text.c_str());
+            return true;
+        }
+        std::string joined = std::move(acc.text);
+        acc = Shared::List();
+        joined += ',';
+        joined.append(value, n);
+        Raise(tag->kind, joined.c_str());
+        return true;
+    }
+    if (!acc.flag) {
+        acc.text.assign(value, n);
+        acc.flag = true;
+        return true;
+    }
+    if (acc.text.size() + 1 + n > kListCapacity) {
+        LogLine("Messenger: a list past %zu bytes dropped", kListCapacity);
+        acc = Shared::List();
+        return true;
+    }
+    acc.text += ',';
+    acc.text.append(value, n);
+    return true;
+}
+
 int CIrcSocket::ParseLine(const char* data, size_t length) {
     Shared& s = S();
     if (length > static_cast<size_t>(kLineCapacity)) {
         LogLine("TEMPSTR_LEN over");
         return 0;
     }
+    if (ParseListBlock(data, length))
+        return 0;
     const std::string line(data, strnlen(data, length));
     const Words words = Split(line);
     const bool privmsg = EqualNoCase(words.command, "PRIVMSG");

@@ -292,6 +292,7 @@ public:
     static void ResetShared();
 
 private:
+    bool ParseListBlock(const char* data, size_t length);
     int ParseSuccess(const std::string& text);
     void ParseContinue(const std::string& text);
     void ParseError(const std::string& text);

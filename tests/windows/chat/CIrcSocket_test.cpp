@@ -484,6 +484,65 @@ TEST_F(IrcReplies, ContinuationBlocksJoinIntoOneList) {
     EXPECT_EQ(client.events.back(), (Event{IRC_EVT_ERROR, "-1021"}));
 }
 
+// List blocks take a quicker road when nothing else could be read in them; blocks that only
+// look like the plain form must still be read as the general rules read them.
+TEST_F(IrcReplies, ListBlocksNearThePlainFormReadByTheGeneralRules) {
+    using namespace std::string_literals;
+    const std::string longValue(200, 'a');
+    const struct {
+        const char* name;
+        std::vector<std::string> lines;  // each ends in CR LF as the framing hands it over
+        Events events;
+    } cases[] = {
+        {"plain blocks of every list join",
+         {"_COMMAND_CONTINUE_[[GETFRIENDLISTBYGNAME:a]]",
+          "_COMMAND_SUCCESS_[[GETFRIENDLISTBYGNAME:b]]", "_COMMAND_CONTINUE_[[GETGROUPLIST:g]]",
+          "_COMMAND_SUCCESS_[[GETGROUPLIST:h]]", "_COMMAND_CONTINUE_[[GETIGNORELIST:i]]",
+          "_COMMAND_SUCCESS_[[GETIGNORELIST:j]]", "_COMMAND_CONTINUE_[[GETFRIENDLIST:]]",
+          "_COMMAND_SUCCESS_[[GETFRIENDLIST:" + longValue + "]]"},
+         {{IRC_EVT_FRIEND_LIST_BY_GROUP, "a,b"},
+          {IRC_EVT_GROUP_LIST, "g,h"},
+          {IRC_EVT_IGNORE_LIST, "i,j"},
+          {IRC_EVT_FRIEND_LIST, "," + longValue}}},
+        {"block word in lower case",
+         {"_command_continue_[[GETFRIENDLIST:a]]", "_COMMAND_SUCCESS_[[GETFRIENDLIST:b]]"},
+         {{IRC_EVT_FRIEND_LIST, "a,b"}}},
+        {"a second block on the line",
+         {"_COMMAND_CONTINUE_[[GETFRIENDLIST:a]]_COMMAND_SUCCESS_[[GETGROUPLIST:g]]",
+          "_COMMAND_SUCCESS_[[GETFRIENDLIST:b]]"},
+         {{IRC_EVT_GROUP_LIST, "g"}, {IRC_EVT_FRIEND_LIST, "a,b"}}},
+        {"several blocks",
+         {"_COMMAND_CONTINUE_[[GETFRIENDLIST:a]],[[x]]", "_COMMAND_SUCCESS_[[GETFRIENDLIST:b]]"},
+         {{IRC_EVT_FRIEND_LIST, "a,b"}}},
+        {"not found in a short and in a long value",
+         {"_COMMAND_CONTINUE_[[GETFRIENDLIST:NOT_FOUND_RESULT]]",
+          "_COMMAND_CONTINUE_[[GETFRIENDLIST:" + longValue + "NOT_FOUND_RESULT]]",
+          "_COMMAND_SUCCESS_[[GETGROUPLIST:" + longValue + "NOT_FOUND_RESULT]]"},
+         {{IRC_EVT_ERROR, "-1021"}, {IRC_EVT_ERROR, "-1021"}, {IRC_EVT_ERROR, "-1021"}}},
+        {"a server text inside the value",
+         {"_COMMAND_CONTINUE_[[GETFRIENDLIST:aNO_SETTING_SERVICE]]",
+          "_COMMAND_SUCCESS_[[GETFRIENDLIST:b]]"},
+         {{IRC_EVT_ERROR, "-1013"}, {IRC_EVT_FRIEND_LIST, "aNO_SETTING_SERVICE,b"}}},
+        {"a NUL cuts the line",
+         {"_COMMAND_CONTINUE_[[GETFRIENDLIST:a\0b]]"s, "_COMMAND_SUCCESS_[[GETFRIENDLIST:c]]"},
+         {{IRC_EVT_FRIEND_LIST, ",c"}}},
+        {"a CR inside the value ends it",
+         {"_COMMAND_CONTINUE_[[GETFRIENDLIST:a\rb]]", "_COMMAND_SUCCESS_[[GETFRIENDLIST:c]]"},
+         {{IRC_EVT_FRIEND_LIST, ",c"}}},
+    };
+    for (const auto& c : cases) {
+        Connected();
+        for (const std::string& l : c.lines)
+            Line(l);
+        EXPECT_EQ(client.events, c.events) << c.name;
+    }
+    // A welcome marker that begins like a block: the line is the welcome.
+    Messenger().welcomeMarker = "_COMMAND_";
+    Connected();
+    EXPECT_EQ(Line("_COMMAND_SUCCESS_[[GETFRIENDLIST:a]]"), 1);
+    EXPECT_EQ(client.events, (Events{{IRC_EVT_LOGIN, "5020"}}));
+}
+
 TEST_F(IrcReplies, ListsGrowPastALineAndResetOnConnect) {
     Connected();
     const std::string part(8000, 'f');
