@@ -112,6 +112,10 @@ void WriteSeedsFromEnvironment(const std::function<std::vector<std::vector<uint8
 }
 
 bool WriteWholeFile(const std::string& path, const uint8_t* data, size_t size) {
+    // A new file rather than the old one cut to nothing: ext4 writes a truncated file's blocks
+    // out when it is closed, a disk write for every input of a target that feeds its readers
+    // through a file.
+    std::remove(path.c_str());
     std::FILE* f = std::fopen(path.c_str(), "wb");
     if (!f)
         return false;

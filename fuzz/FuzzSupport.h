@@ -103,7 +103,8 @@ void WriteSeedsFromEnvironment(const std::function<std::vector<std::vector<uint8
 // queue, which costs more than most inputs do.
 void DropPostedMessages();
 
-// Writes the bytes to the file (replacing it); false when it cannot be written.
+// Writes the bytes to a new file of that name (the old one removed first); false when it cannot
+// be written.
 bool WriteWholeFile(const std::string& path, const uint8_t* data, size_t size);
 
 // Splits the input into arrivals: each chunk's length comes from the next input byte.

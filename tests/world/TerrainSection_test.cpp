@@ -57,6 +57,44 @@ TEST_F(TerrainSection, TwoByTwoGridFillsCellsBuffersAndColours) {
     EXPECT_STREQ(terrain->shadow->name, "shadow.bmp");
 }
 
+// A terrain's cell table is made in the storage the last terrain left: none of that map's
+// cells, set or bound, reaches the next one.
+TEST_F(TerrainSection, ANewTerrainsCellsAreFreshInTheStorageTheLastOneLeft) {
+    TerrainSectionDesc d = FlatGrid(2);
+    d.surfaces = {datatool::MakeSurface(7, {-40, 10, 40}, {0, 10, 40}, {-40, 10, 0})};
+    d.cells[0].surfaces = {7};
+    d.cells[3].noGround = 1;
+    d.cells[1].layerFlags = {0, 1};
+    ASSERT_TRUE(Load(d));
+    TerrainCell* far = terrain->CellAt(128, 128);
+    ASSERT_NE(far, nullptr);
+    far->attribute = 77;
+    far->povSetCount = 3;
+    auto slot = std::make_shared<int32_t>(0);
+    far->visible.Bind(slot);
+    far->visible = 1;
+    const TerrainCell* storage = terrain->cells.data();
+    terrain.reset();
+
+    ASSERT_TRUE(Load(FlatGrid(1)));
+    EXPECT_EQ(terrain->cells.data(), storage) << "the storage was not kept";
+    ASSERT_EQ(terrain->cells.size(), size_t(kTerrainRowStride) * kTerrainRowStride);
+    EXPECT_EQ(slot.use_count(), 1) << "the old octree slot is still bound";
+    EXPECT_TRUE(terrain->CellAt(0, 0)->surfaces.empty());
+    EXPECT_EQ(terrain->CellAt(1, 1)->noGround, 0);
+    const TerrainCell fresh{};
+    for (int r = 2; r < kTerrainRowStride; ++r)
+        for (int c = 2; c < kTerrainRowStride; ++c) {
+            const TerrainCell& cell = *terrain->CellAt(c, r);
+            ASSERT_EQ(cell.attribute, fresh.attribute) << c << "," << r;
+            ASSERT_EQ(cell.povSetCount, fresh.povSetCount) << c << "," << r;
+            ASSERT_EQ(int32_t(cell.visible), 0) << c << "," << r;
+            ASSERT_EQ(cell.visible.Slot(), nullptr) << c << "," << r;
+            ASSERT_EQ(cell.surfaceCount, fresh.surfaceCount) << c << "," << r;
+            ASSERT_EQ(cell.value3, fresh.value3) << c << "," << r;
+        }
+}
+
 TEST_F(TerrainSection, OneCellWithoutLayersStillLoadsItsShadow) {
     TerrainSectionDesc d = FlatGrid(1);
     d.layers.clear();

@@ -808,17 +808,25 @@ bool TextReader::Open(std::string_view path) {
     if (!ReadWholeFile(path, raw)) {
         return false;
     }
-    text_.reserve(raw.size());
-    for (size_t i = 0; i < raw.size(); ++i) {
-        uint8_t b = raw[i];
-        if (b == 0x1A) {
-            break;  // end of input in text mode
+    // The text runs between the CRs of CR LF pairs are copied whole (a byte at a time made a
+    // script file's read most of its parse).
+    const char* bytes = reinterpret_cast<const char*>(raw.data());
+    // 0x1A ends the input in text mode.
+    const void* eof = raw.empty() ? nullptr : std::memchr(bytes, 0x1A, raw.size());
+    const size_t end = eof ? size_t(static_cast<const char*>(eof) - bytes) : raw.size();
+    text_.reserve(end);
+    size_t from = 0;
+    for (size_t i = 0; i < end; ++i) {
+        const void* cr = std::memchr(bytes + i, '\r', end - i);
+        if (!cr)
+            break;
+        i = size_t(static_cast<const char*>(cr) - bytes);
+        if (i + 1 < end && bytes[i + 1] == '\n') {
+            text_.append(bytes + from, i - from);  // the LF that follows is kept
+            from = i + 1;
         }
-        if (b == '\r' && i + 1 < raw.size() && raw[i + 1] == '\n') {
-            continue;  // the LF that follows is kept
-        }
-        text_ += static_cast<char>(b);
     }
+    text_.append(bytes + from, end - from);
     open_ = true;
     return true;
 }

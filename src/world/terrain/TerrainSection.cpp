@@ -3,6 +3,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <mutex>
 
 #include "app/CDirectX.h"
 #include "app/Startup.h"
@@ -25,6 +26,18 @@ using gfx::D3DXVECTOR3;
 using terrainformat::GridVertex;
 
 namespace {
+
+// The storage of the last terrain's cell table, kept for the next terrain: a new map's cells
+// are then made in memory the process already has instead of 5.5 MB of fresh pages (every map
+// change makes a terrain, and the map-load fuzz target one per input).
+std::mutex& RecycledCellsMutex() {
+    static std::mutex m;
+    return m;
+}
+std::vector<TerrainCell>& RecycledCells() {
+    static auto* cells = new std::vector<TerrainCell>;  // reachable to the end, never destroyed
+    return *cells;
+}
 
 rozu::cResourcePool<rozu::cVertexBuffer>* VertexPool() {
     rozu::ResourcePoolRegistry* r = rozu::GetResourcePoolRegistry();
@@ -54,6 +67,11 @@ bool ReadTriangle(MapFileReader& file, TerrainCell& cell, int t) {
 CTerrain::CTerrain(gfx::IDirect3DDevice9* dev) : OBJECT(false), device(dev) {
     classId = ObjectClassId::kTerrain;
     layer = kTerrainLayer;
+    {
+        const std::lock_guard<std::mutex> lock(RecycledCellsMutex());
+        cells.swap(RecycledCells());
+    }
+    // A recycled table is empty storage of the right size: the cells are made in place.
     cells.resize(size_t(kTerrainRowStride) * kTerrainRowStride);
     std::fill(std::begin(groundSpecial_), std::end(groundSpecial_), ~uint64_t(0));
     // The world colour tables: table B's day entry belongs to the game entry once it has set
@@ -84,6 +102,12 @@ CTerrain::~CTerrain() {
     fogZones_.reset();
     ReleaseTextures();
     rozu::ReleaseDeviceInterface(vertexShader);
+    // Emptied here (its storage kept), so that no surface, mesh or octree slot of this map
+    // outlives it in the kept table.
+    cells.clear();
+    const std::lock_guard<std::mutex> lock(RecycledCellsMutex());
+    if (RecycledCells().capacity() <= cells.capacity())
+        RecycledCells().swap(cells);  // the storage kept before goes with this terrain
 }
 
 void CTerrain::ReleaseTextures() {

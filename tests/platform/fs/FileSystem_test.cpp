@@ -376,6 +376,11 @@ TEST_F(FileSystemTest, TextModeReader) {
     EXPECT_EQ(chunks, (std::vector<std::string>{"ab", "cd", "\n", "ef"}));
     EXPECT_FALSE(reader.ReadLine(nullptr, 10));
 
+    // A CR LF pair at the end, then a lone CR at the very end.
+    Make("datas/tail.txt", "x\r\n\r");
+    ASSERT_TRUE(reader.Open("..\\datas\\tail.txt"));
+    EXPECT_EQ(reader.Text(), "x\n\r");
+
     Make("datas/eof.txt", "\x1Anothing");
     ASSERT_TRUE(reader.Open("..\\datas\\eof.txt"));
     EXPECT_FALSE(reader.ReadLine(line));
