@@ -1088,6 +1088,38 @@ void DeviceImpl::CaptureStates(StateBlock& block) {
         Bind(block.texture, state_.textures[0]);
 }
 
+// A block's vertex input and first texture, set where they differ; the dirty bits they make.
+// The caller holds the device lock.
+uint32_t DeviceImpl::ApplyBlockInput(const StateBlock& block, bool logging) {
+    uint32_t changed = 0;
+    if (block.input) {
+        if (state_.fvf != block.fvf || state_.declaration != block.declaration) {
+            state_.fvf = block.fvf;
+            state_.fvfStride = FvfStride(block.fvf);
+            Bind(state_.declaration, block.declaration);
+            changed |= kDirtyShaders;
+            if (block.declaration) {
+                DEVICE_LOG("SetVertexDeclaration");
+            } else {
+                DEVICE_LOG(Printf("SetFVF 0x%X", block.fvf));
+            }
+        }
+        if (state_.vertexShader != block.vertexShader) {
+            Bind(state_.vertexShader, block.vertexShader);
+            changed |= kDirtyShaders;
+            if (logging)
+                LogVertexShader(block.vertexShader);
+        }
+    }
+    if (block.texture0 && state_.textures[0] != block.texture) {
+        BindTexture(0, block.texture);
+        changed |= kDirtyTextures | kDirtySamplers | kDirtyStages;
+        if (logging)
+            LogTexture(0, block.texture);
+    }
+    return changed;
+}
+
 void DeviceImpl::ApplyStates(const StateBlock& block) {
     Guard g(core_->mutex);
     const bool logging = core_->logging;
@@ -1124,31 +1156,7 @@ void DeviceImpl::ApplyStates(const StateBlock& block) {
                               p.value));
         }
     }
-    if (block.input) {
-        if (state_.fvf != block.fvf || state_.declaration != block.declaration) {
-            state_.fvf = block.fvf;
-            state_.fvfStride = FvfStride(block.fvf);
-            Bind(state_.declaration, block.declaration);
-            changed |= kDirtyShaders;
-            if (block.declaration) {
-                DEVICE_LOG("SetVertexDeclaration");
-            } else {
-                DEVICE_LOG(Printf("SetFVF 0x%X", block.fvf));
-            }
-        }
-        if (state_.vertexShader != block.vertexShader) {
-            Bind(state_.vertexShader, block.vertexShader);
-            changed |= kDirtyShaders;
-            if (logging)
-                LogVertexShader(block.vertexShader);
-        }
-    }
-    if (block.texture0 && state_.textures[0] != block.texture) {
-        BindTexture(0, block.texture);
-        changed |= kDirtyTextures | kDirtySamplers | kDirtyStages;
-        if (logging)
-            LogTexture(0, block.texture);
-    }
+    changed |= ApplyBlockInput(block, logging);
     Changed(changed);
 }
 
@@ -1233,31 +1241,7 @@ uint64_t DeviceImpl::PushStates(const StateBlock& own, StateBlock& saved) {
     }
     if (saved.texture0)
         Bind(saved.texture, state_.textures[0]);
-    if (own.input) {
-        if (state_.fvf != own.fvf || state_.declaration != own.declaration) {
-            state_.fvf = own.fvf;
-            state_.fvfStride = FvfStride(own.fvf);
-            Bind(state_.declaration, own.declaration);
-            changed |= kDirtyShaders;
-            if (own.declaration) {
-                DEVICE_LOG("SetVertexDeclaration");
-            } else {
-                DEVICE_LOG(Printf("SetFVF 0x%X", own.fvf));
-            }
-        }
-        if (state_.vertexShader != own.vertexShader) {
-            Bind(state_.vertexShader, own.vertexShader);
-            changed |= kDirtyShaders;
-            if (logging)
-                LogVertexShader(own.vertexShader);
-        }
-    }
-    if (own.texture0 && state_.textures[0] != own.texture) {
-        BindTexture(0, own.texture);
-        changed |= kDirtyTextures | kDirtySamplers | kDirtyStages;
-        if (logging)
-            LogTexture(0, own.texture);
-    }
+    changed |= ApplyBlockInput(own, logging);
     Changed(changed);
     return differ;
 }

@@ -130,6 +130,7 @@ public:
     HRESULT GetIndices(IDirect3DIndexBuffer9** buffer) override;
 
 private:
+    uint32_t ApplyBlockInput(const StateBlock& block, bool logging);
     ~DeviceImpl() override;
     void ResetState();
     void UnbindAll();
