@@ -491,6 +491,13 @@ intptr_t Pinokio::OnHit(const HitInfo* info, const HitDetail* detail) {
         if (dmg != 0 && (log.takenMin == 0 || dmg < log.takenMin))
             log.takenMin = dmg;
     }
+    // The hit mark (or banner) faces the attacker the detail names; without a detail there is
+    // no attacker to face.
+    if (detail) {
+        ActionRecord from;
+        from.target = static_cast<uint32_t>(detail->userSlot);
+        ShowHitBanner(m_pendingHitKind, &from);
+    }
     if (info && PinokioFight().skillHitEffect)
         PinokioFight().skillHitEffect(*this, info->technique,
                                       detail ? static_cast<int32_t>(detail->userSlot) : -1);

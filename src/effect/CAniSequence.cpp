@@ -65,6 +65,7 @@ bool CAniSequence::Render(const D3DXMATRIX& world) {
     gfx::IDirect3DDevice9* d = device_;
     if (d == nullptr)
         return false;
+    FX::SavedDrawStates saved(d);
     d->SetSamplerState(0, gfx::D3DSAMP_MINFILTER, gfx::D3DTEXF_LINEAR);
     d->SetSamplerState(0, gfx::D3DSAMP_MAGFILTER, gfx::D3DTEXF_LINEAR);
     d->SetRenderState(gfx::D3DRS_CULLMODE, gfx::D3DCULL_NONE);

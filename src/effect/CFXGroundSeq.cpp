@@ -104,6 +104,7 @@ void CFXGroundSeq::Update(float dt) {
 
 void CFXGroundSeq::Render(const D3DXVECTOR3& position, int) {
     gfx::IDirect3DDevice9* d = device_;
+    FX::SavedDrawStates saved(d);
     if (d) {
         d->SetVertexShader(nullptr);
         d->SetRenderState(gfx::D3DRS_CULLMODE, gfx::D3DCULL_NONE);

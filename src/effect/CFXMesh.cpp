@@ -118,6 +118,7 @@ bool CFXMesh::Render() {
     gfx::IDirect3DDevice9* d = FX::CFXResource::GetInstance().GetDevice();
     if (!d)
         return true;
+    FX::SavedDrawStates saved(d);
     d->SetTextureStageState(0, gfx::D3DTSS_COLOROP, gfx::D3DTOP_MODULATE);
     d->SetTextureStageState(0, gfx::D3DTSS_COLORARG1, gfx::D3DTA_TEXTURE);
     if (uvEnabled_) {

@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <unordered_set>
 
+#include "effect/CFXResource.h"
 #include "effect/EffectDraw.h"
 #include "framework/GameGlobals.h"
 #include "framework/ObjectList.h"
@@ -92,9 +93,13 @@ intptr_t CObjectInterface::OnMessage(int kind, intptr_t param, intptr_t) {
                 init.received = 1;
             }
             return 0;
-        case ObjectMessageKind::kDraw:
+        case ObjectMessageKind::kDraw: {
+            // Held outside the object: a draw may delete it. The model draws of the kinds set
+            // states of their own too, so the whole draw is covered, not only the effect parts.
+            FX::SavedDrawStates saved(FX::CFXResource::GetInstance().GetDevice());
             Render();
             return 0;
+        }
         case ObjectMessageKind::kUpdate:
             Update();
             return 0;

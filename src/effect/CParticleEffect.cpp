@@ -269,6 +269,7 @@ void CParticleEffect::Render(CPART_DATA& instance) {
     gfx::IDirect3DDevice9* d = device_;
     if (!FX::EmitsFlag(instance) || d == nullptr || buffer_ == nullptr || instance.pool == nullptr)
         return;
+    FX::SavedDrawStates saved(d);
     d->SetRenderState(gfx::D3DRS_LIGHTING, 0);
     d->SetRenderState(gfx::D3DRS_FOGENABLE, 0);
     d->SetRenderState(gfx::D3DRS_ALPHABLENDENABLE, 1);

@@ -297,6 +297,7 @@ int CSpriteEffect::Render(const CBILLBOARD_DATA& record, const D3DXMATRIX* offse
     gfx::IDirect3DDevice9* d = device_;
     if (d == nullptr || record.trails == nullptr)
         return 0;
+    FX::SavedDrawStates saved(d);
     d->SetRenderState(gfx::D3DRS_CULLMODE, gfx::D3DCULL_NONE);
     d->SetRenderState(gfx::D3DRS_ALPHABLENDENABLE, 1);
     d->SetRenderState(gfx::D3DRS_SRCBLEND, srcBlend);

@@ -85,6 +85,7 @@ int CStripEffect::Render(StripInstance& instance) {
     gfx::IDirect3DDevice9* d = device_;
     if (d == nullptr || buffer_ == nullptr || instance.points.empty())
         return 0;
+    FX::SavedDrawStates saved(d);
     d->SetRenderState(gfx::D3DRS_CULLMODE, gfx::D3DCULL_NONE);
     d->SetRenderState(gfx::D3DRS_FOGENABLE, 0);
     d->SetRenderState(gfx::D3DRS_LIGHTING, 0);

@@ -33,4 +33,57 @@ uint32_t FloatState(float value) {
     return bits;
 }
 
+namespace {
+
+namespace gfx = platform::gfx;
+
+constexpr gfx::D3DRENDERSTATETYPE kSavedRender[SavedDrawStates::kRenderStates] = {
+    gfx::D3DRS_POINTSPRITEENABLE, gfx::D3DRS_POINTSCALEENABLE, gfx::D3DRS_POINTSIZE,
+    gfx::D3DRS_POINTSIZE_MIN,     gfx::D3DRS_POINTSIZE_MAX,    gfx::D3DRS_POINTSCALE_A,
+    gfx::D3DRS_POINTSCALE_B,      gfx::D3DRS_POINTSCALE_C,     gfx::D3DRS_ZENABLE,
+    gfx::D3DRS_ZWRITEENABLE,      gfx::D3DRS_ALPHABLENDENABLE, gfx::D3DRS_SRCBLEND,
+    gfx::D3DRS_DESTBLEND,         gfx::D3DRS_ALPHATESTENABLE,  gfx::D3DRS_ALPHAREF,
+    gfx::D3DRS_ALPHAFUNC,         gfx::D3DRS_CULLMODE,         gfx::D3DRS_LIGHTING,
+    gfx::D3DRS_FOGENABLE,         gfx::D3DRS_ZFUNC};
+constexpr gfx::D3DTEXTURESTAGESTATETYPE kSavedStage[SavedDrawStates::kStageStates] = {
+    gfx::D3DTSS_COLOROP,   gfx::D3DTSS_COLORARG1, gfx::D3DTSS_COLORARG2,
+    gfx::D3DTSS_ALPHAOP,   gfx::D3DTSS_ALPHAARG1, gfx::D3DTSS_ALPHAARG2,
+    gfx::D3DTSS_TEXTURETRANSFORMFLAGS};
+constexpr gfx::D3DSAMPLERSTATETYPE kSavedSampler[SavedDrawStates::kSamplerStates] = {
+    gfx::D3DSAMP_MINFILTER, gfx::D3DSAMP_MAGFILTER};
+
+}  // namespace
+
+SavedDrawStates::SavedDrawStates(gfx::IDirect3DDevice9* device) : device_(device) {
+    if (!device_)
+        return;
+    for (int i = 0; i < kRenderStates; ++i)
+        device_->GetRenderState(kSavedRender[i], &render_[i]);
+    for (int s = 0; s < kStages; ++s)
+        for (int i = 0; i < kStageStates; ++i)
+            device_->GetTextureStageState(static_cast<gfx::DWORD>(s), kSavedStage[i],
+                                          &stage_[s][i]);
+    for (int i = 0; i < kSamplerStates; ++i)
+        device_->GetSamplerState(0, kSavedSampler[i], &sampler_[i]);
+}
+
+SavedDrawStates::~SavedDrawStates() {
+    if (!device_)
+        return;
+    // Only what changed is set again, so the device's call log shows the draw's own states once.
+    gfx::DWORD now = 0;
+    for (int i = 0; i < kRenderStates; ++i)
+        if (device_->GetRenderState(kSavedRender[i], &now), now != render_[i])
+            device_->SetRenderState(kSavedRender[i], render_[i]);
+    for (int s = 0; s < kStages; ++s)
+        for (int i = 0; i < kStageStates; ++i) {
+            const auto stage = static_cast<gfx::DWORD>(s);
+            if (device_->GetTextureStageState(stage, kSavedStage[i], &now), now != stage_[s][i])
+                device_->SetTextureStageState(stage, kSavedStage[i], stage_[s][i]);
+        }
+    for (int i = 0; i < kSamplerStates; ++i)
+        if (device_->GetSamplerState(0, kSavedSampler[i], &now), now != sampler_[i])
+            device_->SetSamplerState(0, kSavedSampler[i], sampler_[i]);
+}
+
 }  // namespace FX

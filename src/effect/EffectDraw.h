@@ -41,6 +41,30 @@ inline const platform::gfx::D3DMATRIX* AsDeviceMatrix(const platform::gfx::D3DXM
 }
 uint32_t FloatState(float value);
 
+// Every effect draw sets the states it needs and the rest of the frame (terrain, models, the
+// interface) assumes its own: an effect that left point sprites, additive blending or z-writes
+// off behind it would break whatever is drawn after it. A draw holds one of these for its span:
+// it reads the states the effect kinds touch when made and puts back, when it goes, each one
+// that the draw changed.
+class SavedDrawStates {
+public:
+    explicit SavedDrawStates(platform::gfx::IDirect3DDevice9* device);
+    ~SavedDrawStates();
+    SavedDrawStates(const SavedDrawStates&) = delete;
+    SavedDrawStates& operator=(const SavedDrawStates&) = delete;
+
+    static constexpr int kRenderStates = 20;
+    static constexpr int kStages = 2;
+    static constexpr int kStageStates = 7;
+    static constexpr int kSamplerStates = 2;
+
+private:
+    platform::gfx::IDirect3DDevice9* device_;
+    platform::gfx::DWORD render_[kRenderStates] = {};
+    platform::gfx::DWORD stage_[kStages][kStageStates] = {};
+    platform::gfx::DWORD sampler_[kSamplerStates] = {};
+};
+
 // The instance records keep the characters' names for their first four fields; the scripted
 // kinds read them as: visible = new sprites or particles are made (owners clear it to let an
 // effect die out), enabled = the first emission is still due, time = the instance clock,

@@ -330,6 +330,7 @@ void BillboardQuad::Draw() const {
     gfx::IDirect3DDevice9* d = FX::CFXResource::GetInstance().GetDevice();
     if (!d)
         return;
+    FX::SavedDrawStates saved(d);
     d->SetRenderState(gfx::D3DRS_ZWRITEENABLE, 0);
     d->SetRenderState(gfx::D3DRS_ZENABLE, 1);
     d->SetRenderState(gfx::D3DRS_FOGENABLE, 0);

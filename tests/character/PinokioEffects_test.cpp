@@ -824,4 +824,32 @@ TEST_F(EffectsWorld, BannersStandAtTurningHeightsWithTheirPictures) {
     }
 }
 
+// A hit with a detail leaves its mark on the struck character facing the attacker the detail
+// names, plain or critical as the pending kind says; a hit without a detail has nobody to face.
+TEST_F(EffectsWorld, AHitWithItsDetailMarksTheStruckCharacterTowardsTheAttacker) {
+    Pinokio* struck = Character(5);
+    Pinokio* attacker = Character(6, 2);
+    const struct Case {
+        int pendingKind;
+        bool withDetail;
+        size_t marks;
+    } cases[] = {{0, true, 1}, {1, true, 1}, {0, false, 0}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.pendingKind << " " << c.withDetail);
+        fx->made.clear();
+        struck->m_pendingHitKind = c.pendingKind;
+        HitDetail d;
+        d.userSlot = attacker->slotIndex;
+        d.damage = 105;
+        struck->OnMessage(1025, 0, c.withDetail ? reinterpret_cast<intptr_t>(&d) : 0);
+        const auto marks = fx->Made(EffectKind::kHitMark);
+        ASSERT_EQ(marks.size(), c.marks);
+        if (c.marks) {
+            EXPECT_EQ(marks[0]->creation.owner, struck->slotIndex);
+            EXPECT_EQ(marks[0]->creation.target, attacker->slotIndex);
+            EXPECT_EQ(marks[0]->creation.id, c.pendingKind);
+        }
+    }
+}
+
 }  // namespace

@@ -95,15 +95,24 @@ TEST_F(GroundSequences, NoTextureOrNoTerrainDrawsNoDecalAndTheStatesAreRestored)
     seq.Init(d);
     seq.SetDevice(dev.device);
     seq.Update(0.5f);
+    // The world's states before the decal: the draw hands them back.
+    const struct {
+        gfx::D3DRENDERSTATETYPE state;
+        gfx::DWORD value;
+    } world[] = {{gfx::D3DRS_LIGHTING, 1},         {gfx::D3DRS_FOGENABLE, 1},
+                 {gfx::D3DRS_ZWRITEENABLE, 1},     {gfx::D3DRS_ALPHATESTENABLE, 0},
+                 {gfx::D3DRS_ALPHABLENDENABLE, 0}, {gfx::D3DRS_CULLMODE, gfx::D3DCULL_CCW}};
+    for (const auto& w : world)
+        dev.device->SetRenderState(w.state, w.value);
+    gfx::ClearDeviceLog(dev.device);
     seq.Render(gfx::D3DXVECTOR3(0, 0, 0), 5);
     EXPECT_TRUE(decals.empty());
-    const std::vector<std::string> log = Log();
-    ASSERT_GE(log.size(), 5u);
-    const std::vector<std::string> tail(log.end() - 5, log.end());
-    EXPECT_EQ(tail, (std::vector<std::string>{
-                        "SetRenderState LIGHTING 0", "SetRenderState FOGENABLE 1",
-                        "SetRenderState ZENABLE 1", "SetRenderState ZWRITEENABLE 1",
-                        "SetRenderState ALPHATESTENABLE 0"}));
+    EXPECT_EQ(Count("SetRenderState ALPHABLENDENABLE 1"), 1) << "the decal's states were set";
+    for (const auto& w : world) {
+        gfx::DWORD v = 0xDEAD;
+        dev.device->GetRenderState(w.state, &v);
+        EXPECT_EQ(v, w.value) << w.state;
+    }
     // With a texture but no terrain among the objects, the real ground draws nothing.
     FX::SetGroundDecalDrawer({});
     FX::CFXGroundSeq textured;

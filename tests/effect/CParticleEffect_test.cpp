@@ -215,7 +215,7 @@ TEST_F(Particles, AllLiveParticlesGoOutAsOnePointListWithThePointSpriteStates) {
           "SetRenderState POINTSCALE_B 0", "SetRenderState POINTSCALE_C 1",
           "SetRenderState SRCBLEND 2", "SetRenderState DESTBLEND 2", "SetTexture 0 8x8"})
         EXPECT_EQ(Count(state), 1) << state;
-    EXPECT_EQ(Log().back(), "SetTexture 0 null");
+    EXPECT_EQ(Count("SetTexture 0 null"), 1) << "the texture is let go after the draw";
     const std::vector<FX::EffectVertex> v = Vertices(Registry().GetParticleVB());
     ASSERT_GE(v.size(), 3u);
     EXPECT_EQ(v[0].diffuse, 0xFFFF0000u) << "the particles of the first frame have their colour";
