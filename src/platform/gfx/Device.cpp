@@ -1088,8 +1088,8 @@ void DeviceImpl::CaptureStates(StateBlock& block) {
         Bind(block.texture, state_.textures[0]);
 }
 
-// A block's vertex input and first texture, set where they differ; the dirty bits they make.
-// The caller holds the device lock.
+// A block's vertex input and first texture, set where they differ (applied, pushed or popped);
+// the dirty bits they make. The caller holds the device lock.
 uint32_t DeviceImpl::ApplyBlockInput(const StateBlock& block, bool logging) {
     uint32_t changed = 0;
     if (block.input) {
@@ -1282,31 +1282,7 @@ void DeviceImpl::PopStates(StateBlock& saved, uint64_t differ) {
             }
         }
     }
-    if (saved.input) {
-        if (state_.fvf != saved.fvf || state_.declaration != saved.declaration) {
-            state_.fvf = saved.fvf;
-            state_.fvfStride = FvfStride(saved.fvf);
-            Bind(state_.declaration, saved.declaration);
-            changed |= kDirtyShaders;
-            if (saved.declaration) {
-                DEVICE_LOG("SetVertexDeclaration");
-            } else {
-                DEVICE_LOG(Printf("SetFVF 0x%X", saved.fvf));
-            }
-        }
-        if (state_.vertexShader != saved.vertexShader) {
-            Bind(state_.vertexShader, saved.vertexShader);
-            changed |= kDirtyShaders;
-            if (logging)
-                LogVertexShader(saved.vertexShader);
-        }
-    }
-    if (saved.texture0 && state_.textures[0] != saved.texture) {
-        BindTexture(0, saved.texture);
-        changed |= kDirtyTextures | kDirtySamplers | kDirtyStages;
-        if (logging)
-            LogTexture(0, saved.texture);
-    }
+    changed |= ApplyBlockInput(saved, logging);
     Changed(changed);
     Bind(saved.declaration, static_cast<VertexDeclarationImpl*>(nullptr));
     Bind(saved.vertexShader, static_cast<ShaderImpl*>(nullptr));
