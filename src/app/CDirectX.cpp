@@ -324,6 +324,10 @@ win::LRESULT CDirectX::MsgProc(win::HWND hwnd, uint32_t msg, win::WPARAM w, win:
             if (cmd == win::SC_SCREENSAVE || cmd == win::SC_SIZE || cmd == win::SC_KEYMENU ||
                 cmd == win::SC_HOTKEY)
                 return 1;
+            // The window's close button is disabled: the default refuses the command, and the
+            // log says so, since a player who clicked it sees nothing happen.
+            if (cmd == win::SC_CLOSE)
+                LogLine("WM_SYSCOMMAND : close refused, the close button is disabled");
             return def();
         }
         case win::WM_LBUTTONDBLCLK:

@@ -19,6 +19,7 @@
 
 #include "DemoFight.h"
 #include "RoadRun.h"
+#include "WindowManagerClose.h"
 
 namespace {
 
@@ -524,6 +525,20 @@ TEST_F(Road, ASignalInTheWorldEndsTheClientInOrder) {
     ASSERT_GT(pid, 0);
     ASSERT_TRUE(WaitForServerLog("client ready on the map", roadrun::kClientBoundMs))
         << "the client did not reach the world";
+    // The window's close button is disabled: the window manager's request is refused, the client
+    // plays on, and only the signal ends it.
+    ASSERT_TRUE(roadrun::AskWindowToClose(pid)) << "no window of the client on the display";
+    // While it runs, the client logs to log_<pid>.txt (log2.txt is its copy at the end).
+    const fs::path runningLog = install / "client" / ("log_" + std::to_string(pid) + ".txt");
+    bool refused = false;
+    for (int waited = 0; !refused && waited < 30000; waited += 100) {
+        refused = programs::ReadFile(runningLog).find("close refused, the close button is "
+                                                      "disabled") != std::string::npos;
+        if (!refused)
+            ::usleep(100 * 1000);
+    }
+    EXPECT_TRUE(refused) << "the close request did not reach the window";
+    ASSERT_EQ(::waitpid(pid, nullptr, WNOHANG), 0) << "the close button ended the client";
     ASSERT_EQ(::kill(pid, SIGTERM), 0);
     EXPECT_EQ(roadrun::WaitForExit(pid, 60000), 0) << "no orderly end after SIGTERM";
     StopServer();

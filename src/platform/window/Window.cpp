@@ -57,7 +57,9 @@ LRESULT Window::DefWindowProc(uint32_t message, WPARAM wParam, LPARAM lParam) {
         case WM_SYSCOMMAND:
             switch (wParam & 0xFFF0) {
                 case SC_CLOSE:
-                    if (!(classStyle_ & CS_NOCLOSE))
+                    if (classStyle_ & CS_NOCLOSE)
+                        base::OutputDebugStringA("window: close request ignored (no-close class)\n");
+                    else
                         Post(WM_CLOSE, 0, 0);
                     return 0;
                 case SC_MINIMIZE:
@@ -397,11 +399,10 @@ void Window::DeliverEvent(const WindowEvent& e) {
             break;
         }
         case K::Close:
-            // A class without the close command keeps its window: the game closes itself.
-            if (classStyle_ & CS_NOCLOSE)
-                base::OutputDebugStringA("window: close request ignored (no-close class)\n");
-            else
-                Post(WM_CLOSE, 0, 0);
+            // The window manager's close button and its menu's Close are the system menu's close
+            // command: the procedure sees it, and the default refuses it for a class without the
+            // close command (the game closes itself).
+            Post(WM_SYSCOMMAND, SC_CLOSE, 0);
             break;
         case K::DisplayChanged:
             Post(WM_DISPLAYCHANGE, static_cast<WPARAM>(e.bitsPerPixel), MAKELPARAM(e.x, e.y));

@@ -274,14 +274,28 @@ TEST_F(WindowTest, AsyncKeyStateSeesAClickBetweenTwoQueries) {
     EXPECT_EQ(pw::GetAsyncKeyState(pw::VK_RBUTTON), 0);
 }
 
+// A close request of the window manager is the system menu's close command; the default turns
+// it into WM_CLOSE only for a class that has the close command.
 TEST_F(WindowTest, CloseRequestsCreateAndDestroy) {
-    window->Inject(WindowEvent::Of(K::Close));  // no-close class: ignored
-    EXPECT_TRUE(Drain().empty());
+    auto closeCommand = [this] {
+        window->Inject(WindowEvent::Of(K::Close));
+        auto msgs = Drain();
+        EXPECT_EQ(msgs.size(), 1u);
+        for (const Expected& e : msgs) {
+            EXPECT_EQ(e.message, pw::WM_SYSCOMMAND);
+            EXPECT_EQ(e.wParam, pw::SC_CLOSE);
+            pw::MSG m{pw::kMainWindowHandle, e.message, e.wParam, pw::LPARAM(e.lParam), 0};
+            pw::DispatchMessage(&m);
+        }
+        return Drain();
+    };
+    EXPECT_TRUE(closeCommand().empty()) << "no-close class: refused";
+    EXPECT_TRUE(window->IsCreated());
     Open(0);
-    window->Inject(WindowEvent::Of(K::Close));
-    auto msgs = Drain();
+    auto msgs = closeCommand();
     ASSERT_EQ(msgs.size(), 1u);
     EXPECT_EQ(msgs[0].message, pw::WM_CLOSE);
+    sent.clear();
     pw::MSG m{pw::kMainWindowHandle, pw::WM_CLOSE, 0, 0, 0};
     pw::DispatchMessage(&m);  // the default closes the window
     ExpectSame({{pw::WM_CLOSE, 0, 0}, {pw::WM_DESTROY, 0, 0}}, sent, "close");
