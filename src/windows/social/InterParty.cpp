@@ -332,6 +332,8 @@ void InterParty::BuildRows() {
                                     kPartyRowButtonImage, 0);
         row->petMark = MakeButton(row->frame, this, kPartyPetMarkId, 187, 4, 203, 20,
                                   kPartyPetMarkImage, 0);
+        // The mark shows its picture at rest too, not only under the pointer.
+        row->petMark->SetBaseImage(kPartyPetMarkImage);
         row->petMark->visible = 0;
         row->menu = new InterMemberParty(149, y, this);
         savedRows[i][0] = 1;
