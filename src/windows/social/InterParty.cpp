@@ -372,8 +372,20 @@ void InterParty::SyncPartyKindBoxes(int kind) {
         panel->SetPartyKindBoxes(kPartyKindBoxValues[kind - 1]);
 }
 
+// Rows come and go with every member list: a row shown takes the input from no other window
+// (the chat line being typed keeps it).
 void InterParty::ShowRow(PartyMember* row, bool show) {
-    ShowFrame(row->frame, show);
+    if (!row->frame)
+        return;
+    if (!show) {
+        ShowFrame(row->frame, false);
+        return;
+    }
+    if (row->frame->visible)
+        return;
+    row->frame->visible = 1;
+    if (WindowManager* wm = TheWindowManager())
+        wm->ShowWindow(row->frame, false);
 }
 
 // ---- messages -------------------------------------------------------------------------------
