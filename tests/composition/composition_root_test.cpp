@@ -111,6 +111,7 @@
 #include "windows/interface/InterEscape.h"
 #include "windows/interface/InterOption.h"
 #include "windows/interface/PartyHudLinks.h"
+#include "windows/social/InterMyParty.h"
 #include "windows/social/InterParty.h"
 
 namespace {
@@ -1441,6 +1442,23 @@ TEST_F(CompositionRoot, PartyLinksAreFilledOrNamedSeams) {
                                     MEMBER(h, setSharingRule, nullptr),
                                     MEMBER(h, selectRuleBox, nullptr),
                                 });
+}
+
+// The character parser's sharing-rule answer (6434) reaches the party: its stored mode is the
+// party's rule and its button selection the own party panel's rule boxes.
+TEST_F(CompositionRoot, TheSharingRuleAnswerReachesThePartyAndItsPanel) {
+    EntryInterfaceLink& w = *GameEntryLinks().windows;
+    ResetPartyState();
+    EXPECT_EQ(w.StoredMode(), -1) << "no rule before the first answer";
+    InterMyParty panel(0, 0, nullptr, nullptr);
+    w.SetStoredMode(2);
+    w.SelectModeButton(2);
+    EXPECT_EQ(PartyState().sharingRule, 2);
+    EXPECT_EQ(w.StoredMode(), 2);
+    EXPECT_EQ(panel.CheckedRule(), 2);
+    w.SelectModeButton(w.StoredMode() + 5);
+    EXPECT_EQ(panel.CheckedRule(), -1);
+    ResetPartyState();
 }
 
 // A feature window that registers its frame with the key-handler registry marks the frame, so
