@@ -110,6 +110,9 @@
 #include "windows/interface/HudActions.h"
 #include "windows/interface/InterEscape.h"
 #include "windows/interface/InterOption.h"
+#include "windows/interface/PartyHudLinks.h"
+#include "windows/social/InterMyParty.h"
+#include "windows/social/InterParty.h"
 
 namespace {
 
@@ -126,7 +129,6 @@ const std::set<std::string>& StillToCome() {
         "inventory",
         "slash commands",
         "mail window",
-        "party window",
         "guild window",
         "couples",
         "NPC services",
@@ -716,7 +718,7 @@ TEST_F(CompositionRoot, ShellLinkTablesAreFilledOrNamedSeams) {
     const MiniMapWorldLinks& mm = MiniMapWorld();
     CheckLinks("MiniMapWorldLinks", {
                                         MEMBER(mm, terrainMapSize, nullptr),
-                                        MEMBER(mm, partyMemberIds, "party window"),
+                                        MEMBER(mm, partyMemberIds, nullptr),
                                         MEMBER(mm, bagHoldsItem, nullptr),
                                         MEMBER(mm, webBarOpen, "web shop (web bar)"),
                                         MEMBER(mm, flashMallOpen, nullptr),
@@ -762,8 +764,8 @@ TEST_F(CompositionRoot, ShellLinkTablesAreFilledOrNamedSeams) {
                    MEMBER(ha, chatEntryBusy, nullptr),
                    MEMBER(ha, chatBoxRect, nullptr),
                    MEMBER(ha, pcRoomWindowRect, "premium items (PC-room benefit window)"),
-                   MEMBER(ha, partyId, "party window"),
-                   MEMBER(ha, partyFrameShown, "party window"),
+                   MEMBER(ha, partyId, nullptr),
+                   MEMBER(ha, partyFrameShown, nullptr),
                    MEMBER(ha, tradeFrameShown, "trade"),
                    MEMBER(ha, shopSubWindowShown, "trade (personal shop)"),
                    MEMBER(ha, abilityResetBusy, "skills (ability reset)"),
@@ -781,8 +783,8 @@ TEST_F(CompositionRoot, ShellLinkTablesAreFilledOrNamedSeams) {
                    MEMBER(ha, toggleMacro, "macro window"),
                    MEMBER(ha, toggleMailList, "mail window"),
                    MEMBER(ha, openMessenger, nullptr),
-                   MEMBER(ha, showMyParty, "party window"),
-                   MEMBER(ha, itemRootingShown, "party window (item rooting)"),
+                   MEMBER(ha, showMyParty, nullptr),
+                   MEMBER(ha, itemRootingShown, nullptr),
                    MEMBER(ha, openPetMenu, "pets"),
                    MEMBER(ha, webShopExists, "web shop"),
                    MEMBER(ha, showWebShop, "web shop"),
@@ -891,8 +893,8 @@ TEST_F(CompositionRoot, ShellLinkTablesAreFilledOrNamedSeams) {
 }
 
 // The name plates' view of the world: the map numbers, the local player, texts, the shop-sign
-// keywords and the show-names switch are the characters' own; the party and the chat colours
-// wait for their windows.
+// keywords and the show-names switch are the characters' own, the party the party window's; the
+// chat colours wait for their window.
 TEST_F(CompositionRoot, NamePlateWorldIsFilledOrNamedSeams) {
     using C = NamePlateWorld;
     CheckSlots<NamePlateWorld>("NamePlateWorld", "character/PinoShowName.h", PlateWorld(),
@@ -901,8 +903,8 @@ TEST_F(CompositionRoot, NamePlateWorldIsFilledOrNamedSeams) {
                                    BASE(C, ZoneMapNumber),
                                    BASE(C, MapMode),
                                    BASE(C, LocalPlayer),
-                                   SEAM(C, PartyPresent, "party window"),
-                                   SEAM(C, IsPartyMember, "party window"),
+                                   FILLED(C, PartyPresent),
+                                   FILLED(C, IsPartyMember),
                                    BASE(C, Text),
                                    BASE(C, ChatKindColour),  // the speech kinds' colours
                                    BASE(C, CaptionKeywords),
@@ -1015,7 +1017,7 @@ TEST_F(CompositionRoot, GameEntryLinksAreFilledOrNamedSeams) {
                                            FILLED(C, ModeValue),
                                            FILLED(C, StoredMode),
                                            FILLED(C, SetStoredMode),
-                                           SEAM(C, SelectModeButton, "HUD actions and gauges"),
+                                           FILLED(C, SelectModeButton),
                                            FILLED(C, OwnJobGrade),
                                            SEAM(C, OwnWarValue, "wars"),
                                            FILLED(C, AddSysMessageNumber),
@@ -1293,7 +1295,7 @@ TEST_F(CompositionRoot, AroundTheCharacterLinksAreFilledOrNamedSeams) {
                    MEMBER(a, debuffIcon, nullptr),
                    MEMBER(a, loadPicture, nullptr),
                    MEMBER(a, knowsSkill, nullptr),
-                   MEMBER(a, partyGaugeDamage, "party window"),
+                   MEMBER(a, partyGaugeDamage, nullptr),
                    MEMBER(a, regionAt, nullptr),
                    MEMBER(a, playAreaMusic, nullptr),
                    MEMBER(a, stopAreaMusic, nullptr),
@@ -1402,13 +1404,61 @@ TEST_F(CompositionRoot, CharacterFightLinksAreFilledOrNamedSeams) {
                    MEMBER(f, ownJob, nullptr),
                    MEMBER(f, ownJobSkillIndex, nullptr),
                    MEMBER(f, bowRangeBonus, "skills"),
-                   MEMBER(f, isPartyMember, "party window"),
+                   MEMBER(f, isPartyMember, nullptr),
                    MEMBER(f, warWindowMode, "wars (NPC war window)"),
                    MEMBER(f, setDropBlock, "item windows"),
                    MEMBER(f, launchProjectile, nullptr),
                    MEMBER(f, startSkillEffect, nullptr),
                    MEMBER(f, skillHitEffect, nullptr),
                });
+}
+
+// The party window's view of the windows and the world around it, and the HUD's links to the
+// party windows: the pet object waits for the pets, the party charm for the inventory.
+TEST_F(CompositionRoot, PartyLinksAreFilledOrNamedSeams) {
+    EXPECT_TRUE(InterfaceWindowRegistration(InterfaceWindowSlot::kInterParty).build);
+    EXPECT_TRUE(InterfaceWindowRegistration(InterfaceWindowSlot::kInterParty).query);
+    EXPECT_TRUE(InterfaceWindowRegistration(InterfaceWindowSlot::kInterParty).closeAll);
+    EXPECT_TRUE(InterfaceWindowRegistration(InterfaceWindowSlot::kInterItemRooting).build);
+    const PartyWindowLinkSet& p = PartyWindowLinks();
+    CheckLinks("PartyWindowLinks", {
+                                       MEMBER(p, myParty, nullptr),
+                                       MEMBER(p, setLootName, nullptr),
+                                       MEMBER(p, premiumCharmOpen, nullptr),
+                                       MEMBER(p, shopBusy, nullptr),
+                                       MEMBER(p, partyCharmOn, "inventory (party charm)"),
+                                       MEMBER(p, voice, nullptr),
+                                       MEMBER(p, pickedTarget, nullptr),
+                                       MEMBER(p, otherSide, nullptr),
+                                       MEMBER(p, exitPending, nullptr),
+                                       MEMBER(p, broadcastLeft, nullptr),
+                                       MEMBER(p, memberHasPet, "pets (a member's pet object)"),
+                                       MEMBER(p, ownJob, nullptr),
+                                   });
+    const PartyHudLinkSet& h = PartyHudLinks();
+    CheckLinks("PartyHudLinks", {
+                                    MEMBER(h, buildMyParty, nullptr),
+                                    MEMBER(h, sharingRule, nullptr),
+                                    MEMBER(h, setSharingRule, nullptr),
+                                    MEMBER(h, selectRuleBox, nullptr),
+                                });
+}
+
+// The character parser's sharing-rule answer (6434) reaches the party: its stored mode is the
+// party's rule and its button selection the own party panel's rule boxes.
+TEST_F(CompositionRoot, TheSharingRuleAnswerReachesThePartyAndItsPanel) {
+    EntryInterfaceLink& w = *GameEntryLinks().windows;
+    ResetPartyState();
+    EXPECT_EQ(w.StoredMode(), -1) << "no rule before the first answer";
+    InterMyParty panel(0, 0, nullptr, nullptr);
+    w.SetStoredMode(2);
+    w.SelectModeButton(2);
+    EXPECT_EQ(PartyState().sharingRule, 2);
+    EXPECT_EQ(w.StoredMode(), 2);
+    EXPECT_EQ(panel.CheckedRule(), 2);
+    w.SelectModeButton(w.StoredMode() + 5);
+    EXPECT_EQ(panel.CheckedRule(), -1);
+    ResetPartyState();
 }
 
 // A feature window that registers its frame with the key-handler registry marks the frame, so
@@ -1434,7 +1484,7 @@ TEST_F(CompositionRoot, SlotHudLinksAreNamedSeams) {
                    MEMBER(s, runMacroAction, "macro window (macro actions)"),
                    MEMBER(s, sendActionRequest, "HUD actions and gauges (action grid)"),
                    MEMBER(s, npcShopOpen, "NPC services (shop window)"),
-                   MEMBER(s, ownIsPartyLeader, "party window"),
+                   MEMBER(s, ownIsPartyLeader, nullptr),
                    MEMBER(s, rankGradeThreshold, "status window (rank grades)"),
                    MEMBER(s, activatedSkill, "skills (activated skill)"),
                });

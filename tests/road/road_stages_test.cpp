@@ -84,7 +84,7 @@ TEST_F(Road, FromTheLoginScreenIntoTheWorldAndAFewStepsOnIt) {
     }
     ASSERT_EQ(stages, (std::vector<std::string>{"login", "servers", "select", "world", "attack",
                                                 "notice", "walk", "looks", "zone", "chat",
-                                                "flare"}));
+                                                "flare", "party"}));
     // Ten frames in a row of the world before its picture, while nothing moves: the pond's
     // colour in them (below).
     for (int i = 0; i < 10; ++i)
@@ -115,7 +115,10 @@ TEST_F(Road, FromTheLoginScreenIntoTheWorldAndAFewStepsOnIt) {
           "look of 2999: weapon 0", "state list of 2999: job 1 level 12 grade 3", "emote 5 of",
           "mark 1 of", "shot-looks.png : 1", "warp marker of", "shot-zone.png : 1",
           "Chat: own line back on channel 0", "Shout banner: a line shown in full",
-          "shot-chat.png : 1", "sun in view at", "shot-flare.png : 1", "Main loop ended : 0"}) {
+          "shot-chat.png : 1", "sun in view at", "shot-flare.png : 1",
+          // The party stage: the walker joins, its row is pictured, a party line goes out.
+          "Party join result : 1", "Party members : 1", "shot-party.png : 1",
+          "Chat: own line back on channel 2", "Main loop ended : 0"}) {
         const size_t next = Find(log, step, at);
         ASSERT_NE(next, std::string::npos) << "missing after the step before: " << step;
         at = next;
@@ -158,7 +161,11 @@ TEST_F(Road, FromTheLoginScreenIntoTheWorldAndAFewStepsOnIt) {
           "walker: shown at corner 0", "(224)", "client ready on the map", "target=2999",
           "walker: attacked for 105", "recv MOVE (7)", "after the walk: walker look and state sent",
           "on arrival: emote and mark sent", "map move to", "recv CHAT (8)",
-           "text=\"hello\"", "walker shouts"}) {
+           "text=\"hello\"", "walker shouts",
+          // The party stage: the invitation (48), the walker's join (53) and the lists (120).
+          "party invitation 1: party 1 target 2999 (38 bytes)",
+          "party join: Walker accepts (53 result 1)", "party members 2 (120)",
+          "party line to Walker: hi walker"}) {
         const size_t next = Find(slog, step, at);
         ASSERT_NE(next, std::string::npos) << "missing after the step before: " << step;
         at = next;

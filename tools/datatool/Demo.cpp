@@ -26,6 +26,7 @@
 #include "DemoHud.h"
 #include "DemoFight.h"
 #include "DemoAround.h"
+#include "DemoParty.h"
 #include "DemoInterfaceManager.h"
 #include "platform/font/Font.h"
 #include "platform/gfx/image/ImageCodec.h"
@@ -260,6 +261,8 @@ bool BuildDemo(const std::string& sourcesDir, const std::string& installDir, std
     if (!WriteInterfaceManagerPictures(installDir, error))
         return false;
     if (!WriteAroundDemo(installDir, error))
+        return false;
+    if (!WritePartyDemo(installDir, error))
         return false;
     if (!WriteCharacterDemo(installDir, error))
         return false;

@@ -1,5 +1,6 @@
 // Chat lines in the world: plain lines go to everyone on the map (the sender included), party
-// and guild lines only back to the sender (there are no parties or guilds here yet), whispers
+// lines back to the sender and to the party's other members (Party.cpp), guild lines only back
+// to the sender (there are no guilds here yet), whispers
 // to the named player with an echo to the sender, and the walker answers whispers to it and
 // shouts once after a connection's first plain line.
 #include <string>
@@ -64,6 +65,8 @@ void Server::Chat(Connection& c, const Bytes& packet) {
     }
     const Bytes payload = ChatPayload(type, ch->name, text);
     EmitGame(c, c.id, game::kChatLine, payload);
+    if (type == kPartyType)
+        PartyChat(c, payload, text);
     if (type != kPartyType && type != kGuildType)
         for (Connection* o : InWorldOnMap(ch->map, &c))
             EmitGame(*o, c.id, game::kChatLine, payload);

@@ -1,12 +1,12 @@
-// The HUD's requests. Logged only: the ready and drop command (60), an emote (36), a party
-// invitation (48) and leave (54), a trade request (151), a guild invitation (231), the premium
-// rebirth choice (5924) and the game options (22). Answered: the PK mode (4117 -> 4118 with the
+// The HUD's requests. Logged only: the ready and drop command (60), an emote (36), a trade
+// request (151), a guild invitation (231), the premium rebirth choice (5924) and the game
+// options (22); the party's requests are Party.cpp's. Answered: the PK mode (4117 -> 4118 with the
 // mode asked for), looking at another player's equipment (6418 -> 6419: result 1 with the
 // walker's equipment when it is the target, else 0), the restart (86: the character leaves the
 // world, 87), and the escape (189 -> 190 with the result equal to the action; after the
 // time-over action 2 the character is put back at the spawn point with 121).
 //
-// Requests 36, 48 and 6418 declare a payload size other than the bytes sent (0, 6 and 2,648):
+// Requests 36 and 6418 declare a payload size other than the bytes sent (0 and 2,648):
 // they are read by their frame's length, never by the size field.
 #include <cstdio>
 #include <string>
@@ -61,20 +61,6 @@ bool Server::HudRequest(Connection& c, const Bytes& packet) {
             Log(c, line);
             return true;
         }
-        case 48: {
-            const int sub = r.U16(), party = r.U16(), target = r.U16();
-            if (!r.ok()) {
-                Log(c, "ignored: short party invitation");
-                return true;
-            }
-            std::snprintf(line, sizeof line, "party invitation %d: party %d target %d (%zu bytes)",
-                          sub, party, target, packet.size());
-            Log(c, line);
-            return true;
-        }
-        case 54:
-            Log(c, "party leave");
-            return true;
         case 151: {
             const uint32_t sub = r.U32();
             r.U32();

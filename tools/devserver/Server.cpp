@@ -930,7 +930,7 @@ void Server::HandleGame(Connection& c, const Bytes& packet) {
         case kMapReady:
             return;
         default:
-            if (HudRequest(c, packet))
+            if (PartyRequest(c, packet) || HudRequest(c, packet))
                 return;
             Log(c, "ignored");
             return;
@@ -1251,6 +1251,7 @@ void Server::EnterWorld(Connection& c, int slot) {
 }
 
 void Server::LeaveWorld(Connection& c) {
+    PartyLeft(c);
     Character* ch = CharacterOf(c);
     // Out of the world before anything is sent: a send that fails closes the connection, and
     // the close leaves the world again.

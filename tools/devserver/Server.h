@@ -214,6 +214,17 @@ private:
     void SendBag(Connection& c);
     // The HUD's requests (HudRequests.cpp); false for another opcode.
     bool HudRequest(Connection& c, const Bytes& packet);
+    // The party (Party.cpp): invitations (48) and their answers (50, 52), leaving (54), the
+    // member commands (40), the kind (42) and the sharing rule (6433), the loot answer (5700);
+    // false for another opcode. A member leaving the world leaves the party; the walker's HP
+    // in a party falls at each walker step; party lines reach the other members.
+    bool PartyRequest(Connection& c, const Bytes& packet);
+    void PartyLeft(Connection& c);
+    void PartyWalkerStep();
+    void PartyChat(Connection& c, const Bytes& payload, const std::string& text);
+    void SendMemberLists();
+    void PartyToAll(uint16_t opcode, const Bytes& payload, const Connection* except);
+    Connection* InWorldById(uint16_t id);
     // The player count notice once the client is ready on its map (Notices.cpp).
     void SendPlayersNotice(Connection& c);
     // After the fight and the walk: the walker's look and state, an emote and a mark; at the
@@ -269,6 +280,19 @@ private:
     std::set<uint16_t> used_ids_;
     std::set<std::string> merged_accounts_;
     WalkerState walker_;
+    // The one party of the run: its members (connection ids, the walker's id for the walker),
+    // leader, kind and sharing rule, the invitations waiting for an answer (invitee -> inviter)
+    // and the walker's HP while it is a member.
+    struct PartyData {
+        std::vector<uint16_t> members;
+        uint16_t leader = 0;
+        uint16_t kind = 1;
+        int8_t rule = 0;
+        int16_t value = 1;
+        std::map<uint16_t, uint16_t> invited;
+        int walker_hp = 100;
+    };
+    PartyData party_;
     uint16_t next_id_ = 1;
 };
 

@@ -154,6 +154,7 @@ void Server::WalkerTick() {
         Log(*o, "walker: move " + std::to_string(walker_.moves) + " to corner " +
                     std::to_string(walker_.corner));
     }
+    PartyWalkerStep();
 }
 
 }  // namespace devserver

@@ -162,7 +162,13 @@ void InterChat::Build() {
     input->SetFocus();
     ClearIme();
 
-    frame->AddButton(8, boxW_, 0, boxW_ + closedW_, closedH_, kMenuClosed);
+    // The closed list's button is the chat's own, as the open list's is: a frame keeps the
+    // clicks of the buttons it owns, so the list could never be opened with the mouse. One of
+    // the two takes clicks at a time (Draw).
+    menuButton = new ButtonClass(boxW_, 0, boxW_ + closedW_, closedH_, this, 8, kMenuClosed);
+    menuButton->LinkParent(&frame->x, &frame->y);
+    frame->AddControl(menuButton);
+    UiShell().AddKeyHandler(UiInputCode::kMouseLeft, menuButton);
     buttons[8] = new ButtonClass(boxW_, 0, boxW_ + openW_, openH_, this, 9, kMenuOpen);
     buttons[8]->LinkParent(&frame->x, &frame->y);
     frame->AddControl(buttons[8]);
@@ -554,6 +560,10 @@ void InterChat::Draw() {
             buttons[i]->visible = tabOpen ? 1 : 0;
     if (buttons[0])
         buttons[0]->visible = tabOpen ? 1 : 0;
+    if (menuButton)
+        menuButton->visible = tabOpen ? 0 : 1;
+    if (buttons[8])
+        buttons[8]->visible = tabOpen ? 1 : 0;
     if (tabOpen && menuOpen_)
         DrawTexture(fx + boxW_, fy, 0, 0, menuOpen_, 255);
     else if (!tabOpen && layout == 0 && menuClosed_)

@@ -148,6 +148,7 @@ public:
     EditBox* input = nullptr;
     BoxMessage* box = nullptr;
     ButtonClass* buttons[kChatButtons] = {};
+    ButtonClass* menuButton = nullptr;  // opens the channel list
     uint32_t chatBlocked = 0;
     uint8_t extraFrameByte = 1;
     uint8_t tabOpen = 0;

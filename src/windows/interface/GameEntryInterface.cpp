@@ -9,6 +9,7 @@
 #include "windows/interface/CharacterInfo.h"
 #include "windows/interface/IFManager.h"
 #include "windows/interface/InterOption.h"
+#include "windows/interface/PartyHudLinks.h"
 #include "windows/interface/InterMiniMap.h"
 #include "windows/interface/InterMAIN.h"
 #include "windows/interface/InterMainGageBar.h"
@@ -52,10 +53,21 @@ public:
     // The mini map forgets the map it showed: the next map sets it again.
     void ClearMinimapTarget() override { ResetMiniMapNumber(); }
     int ModeValue() override { return g_pIFManager ? g_pIFManager->m_nModeValue : 0; }
-    int StoredMode() override { return ModeValue(); }
+    // The mode of 6434 is the party's sharing rule: the party window keeps it, and the effect
+    // messages read the manager's copy.
+    int StoredMode() override {
+        const auto& rule = PartyHudLinks().sharingRule;
+        return rule ? rule() : ModeValue();
+    }
     void SetStoredMode(int mode) override {
         if (g_pIFManager)
             g_pIFManager->m_nModeValue = mode;
+        if (const auto& set = PartyHudLinks().setSharingRule)
+            set(mode);
+    }
+    void SelectModeButton(int mode) override {
+        if (const auto& select = PartyHudLinks().selectRuleBox)
+            select(mode);
     }
     // The own record's job grade (records 100, 160 and the grade message).
     int OwnJobGrade() override { return OwnCharacterInfo().grade; }

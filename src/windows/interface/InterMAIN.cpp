@@ -20,6 +20,7 @@
 #include "windows/interface/InterMainGageBar.h"
 #include "windows/interface/InterfaceWindows.h"
 #include "windows/interface/WindowPositions.h"
+#include "windows/interface/PartyHudLinks.h"
 #include "windows/pregame/InterAge.h"
 #include "windows/pregame/LoginInfo.h"
 
@@ -373,7 +374,9 @@ InterMAIN::InterMAIN(int statusX, int statusY, uint8_t, OBJECT* newOwner,
     UiShell().AddKeyHandler(UiInputCode::kMouseLeft, m_pStatusBox);
     m_nStatusBoxWidth = static_cast<uint32_t>(sbW);
 
-    // 12. The own party panel belongs to the party windows (not made yet).
+    // 12. The own party panel, beside the status box where step 11 left it.
+    if (const auto& build = PartyHudLinks().buildMyParty)
+        m_pMyParty = build(m_pStatusBox->x + 194, m_pStatusBox->y, this, m_pStatusBox);
 
     // 13., 16. Status box contents.
     m_pStatusBoxBtn = MakeButton(m_pStatusBox, 101, 153, 23, 175, 37, "main_status_box_btn.bmp");

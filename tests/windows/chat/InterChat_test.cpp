@@ -31,6 +31,22 @@ TEST_F(Chat, StandsOnTheMainBarAt1024AndFollowsTheBarsHeight) {
     EXPECT_EQ(chat->box->Bottom(), chat->frame->y);
 }
 
+// The closed list's button is the chat's: its click opens the list (a button the frame owned
+// kept the click), and the open list's button takes the clicks while the list is open.
+TEST_F(Chat, TheListButtonOpensTheChannelList) {
+    ASSERT_NE(chat->menuButton, nullptr);
+    ASSERT_NE(chat->menuButton->owner, nullptr);
+    chat->menuButton->owner->OnMessage(1012, 8, 0);
+    EXPECT_EQ(chat->tabOpen, 1);
+    chat->OnMessage(2, 1, 0);
+    EXPECT_FALSE(chat->menuButton->visible);
+    EXPECT_TRUE(chat->buttons[8]->visible);
+    chat->OnMessage(1012, 9, 0);
+    chat->OnMessage(2, 1, 0);
+    EXPECT_TRUE(chat->menuButton->visible);
+    EXPECT_FALSE(chat->buttons[8]->visible);
+}
+
 TEST_F(Small, StandsOnTheMainBarAt800) {
     EXPECT_EQ(chat->frame->y, 600 - 53 - 24);
     EXPECT_EQ(chat->box->Bottom(), chat->frame->y);

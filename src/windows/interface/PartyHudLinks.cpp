@@ -1,0 +1,6 @@
+#include "windows/interface/PartyHudLinks.h"
+
+PartyHudLinkSet& PartyHudLinks() {
+    static PartyHudLinkSet links;
+    return links;
+}

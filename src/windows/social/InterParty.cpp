@@ -1,0 +1,1019 @@
+#include "windows/social/InterParty.h"
+
+#include <cstdio>
+#include <cstring>
+#include <string>
+
+#include "framework/Log.h"
+#include "framework/LogMgr.h"
+#include "framework/MsgTable.h"
+#include "framework/OptionsRecord.h"
+#include "net/PacketDispatcher.h"
+#include "platform/base/Clock.h"
+#include "ui/ButtonClass.h"
+#include "ui/GageBar.h"
+#include "ui/InterStatic.h"
+#include "ui/InterWindow.h"
+#include "ui/TextBox.h"
+#include "ui/UiServices.h"
+#include "ui/WindowManager.h"
+#include "windows/interface/HudActions.h"
+#include "windows/interface/IFManager.h"
+#include "windows/interface/ManagerMessages.h"
+#include "windows/interface/SharedOperations.h"
+#include "windows/social/InterMyParty.h"
+
+const char* const kPartyBoxImage = "..\\datas\\interface\\DATA\\party_box.bmp";
+const char* const kPartyGaugeImage = "..\\datas\\interface\\DATA\\party_gage_hp.bmp";
+const char* const kPartyRowButtonImage = "..\\datas\\interface\\DATA\\party_box_btn.bmp";
+const char* const kPartyPetMarkImage = "..\\datas\\interface\\DATA\\Royalty7.bmp";
+const char* const kPartyStatusBoxImage = "..\\datas\\interface\\DATA\\main_status_box.bmp";
+const char* const kPartyWaitPageImage = "..\\datas\\interface\\data\\msg_box_brown_cancel.bmp";
+const char* const kPartyInvitePageImage = "..\\datas\\interface\\data\\msg_box_brown.bmp";
+
+namespace {
+
+constexpr const char* kOkImage = "..\\datas\\interface\\DATA\\npc_collate_btn.bmp";
+constexpr const char* kCancelImage = "..\\datas\\interface\\DATA\\npc_enchant_btn_cancel.bmp";
+constexpr const char* kCloseImage = "..\\datas\\interface\\DATA\\web_btn_close.bmp";
+constexpr const char* kRecentreImage = "..\\datas\\interface\\DATA\\login_msg_box.bmp";
+constexpr int kKeyClass = 120;
+constexpr int kLine = 512;
+constexpr int kPlayerClassId = 49;
+
+InterParty* g_party = nullptr;
+
+template <class F, class... A>
+void Run(const F& f, A&&... a) {
+    if (f)
+        f(std::forward<A>(a)...);
+}
+template <class R, class F, class... A>
+R Ask(const F& f, R fallback, A&&... a) {
+    return f ? f(std::forward<A>(a)...) : fallback;
+}
+
+const char* TextOf(int n) {
+    return MainTextTable().GetText(static_cast<uint32_t>(n));
+}
+
+int OwnId() {
+    const auto& f = InterfaceWorld().ownId;
+    return f ? f() : -1;
+}
+
+const char* OwnName() {
+    const auto& f = InterfaceWorld().ownName;
+    const char* n = f ? f() : nullptr;
+    return n ? n : "";
+}
+
+void SysLine(int text, int colour) {
+    if (g_pIFManager)
+        g_pIFManager->AddSysMessage(text, colour);
+}
+
+// A line of its own text, through the scratch text the system lines read.
+void Line(const char* text, int colour) {
+    if (!g_pIFManager)
+        return;
+    safe_sprintf(MainTextTable().GetText(MsgTable::kScratchText2),
+                 static_cast<int>(MsgTable::kTextSize), "%s", text);
+    g_pIFManager->AddSysMessage(static_cast<int>(MsgTable::kScratchText2), colour);
+}
+
+// The text entry used as a format with one text argument; an entry the argument does not fit
+// (outside input) shows as it is.
+void FormattedLine(int format, const char* arg, int colour) {
+    char out[kLine] = {};
+    const TraceArg a(arg);
+    FormatTraceText(TextOf(format), &a, 1, out, sizeof out);
+    Line(out, colour);
+}
+
+void Voice(int number) {
+    Run(PartyWindowLinks().voice, number);
+}
+
+void Send(const uint8_t* p, int n) {
+    Run(ManagerMessages().send, p, n);
+}
+
+int ImageSize(const char* path, int* h) {
+    int w = 0, hh = 0;
+    UiShell().ImageFileSize(path, &w, &hh);
+    if (h)
+        *h = hh;
+    return w;
+}
+
+ButtonClass* MakeButton(InterWindow* frame, OBJECT* owner, int id, int x1, int y1, int x2, int y2,
+                        const char* image, int page) {
+    auto* b = new ButtonClass(x1, y1, x2, y2, owner, id, image);
+    b->frame = frame;
+    b->LinkParent(&frame->x, &frame->y);
+    frame->AddControlToPage(page, b);
+    UiShell().AddKeyHandler(kKeyClass, b);
+    b->SetShow(true);
+    return b;
+}
+
+ButtonClass* MakeSizedButton(InterWindow* frame, OBJECT* owner, int id, int x, int y,
+                             const char* image, int page) {
+    int h = 0;
+    const int w = ImageSize(image, &h);
+    return MakeButton(frame, owner, id, x, y, x + w, y + h, image, page);
+}
+
+void ShowFrame(InterWindow* frame, bool show) {
+    if (!frame)
+        return;
+    WindowManager* wm = TheWindowManager();
+    if (show) {
+        frame->visible = 1;
+        if (wm)
+            wm->ShowWindow(frame, true);
+    } else {
+        frame->visible = 0;
+        if (wm)
+            wm->HideWindow(frame);
+    }
+}
+
+InterMyParty* MyParty() {
+    return Ask<InterMyParty*>(PartyWindowLinks().myParty, nullptr);
+}
+
+}  // namespace
+
+// ---- the state ------------------------------------------------------------------------------
+
+PartyStateData& PartyState() {
+    static PartyStateData state;
+    return state;
+}
+
+void ResetPartyState() {
+    PartyMember* rows[kPartyRows];
+    std::memcpy(rows, PartyState().rows, sizeof rows);
+    PartyState() = PartyStateData{};
+    std::memcpy(PartyState().rows, rows, sizeof rows);
+    for (PartyMember* r : rows)
+        if (r)
+            r->Clear(false);
+    PartyInvitePending = 0;
+    PartyRequestPending = 0;
+}
+
+PartyWindowLinkSet& PartyWindowLinks() {
+    static PartyWindowLinkSet links;
+    return links;
+}
+
+InterParty* ThePartyWindow() {
+    return g_party;
+}
+
+bool PartyHasMember(int32_t id) {
+    if (!PartyState().inParty)
+        return false;
+    for (PartyMember* r : PartyState().rows)
+        if (r && r->present && r->memberId == id)
+            return true;
+    return false;
+}
+
+const char* PartyMemberName(int32_t id) {
+    if (!PartyState().inParty)
+        return nullptr;
+    for (PartyMember* r : PartyState().rows)
+        if (r && r->present && r->memberId == id)
+            return r->memberName;
+    return nullptr;
+}
+
+int PartyMemberIds(int32_t ids[kPartyRows]) {
+    int n = 0;
+    for (PartyMember* r : PartyState().rows)
+        if (r && r->present && r->memberId != -1)
+            ids[n++] = r->memberId;
+    return n;
+}
+
+bool OwnLeadsParty() {
+    return PartyState().inParty && PartyState().leaderId != -1 && PartyState().leaderId == OwnId();
+}
+
+int PartyPresentMask() {
+    int mask = 0;
+    for (int i = 0; i < kPartyRows; ++i)
+        if (PartyMember* r = PartyState().rows[i]; r && r->present)
+            mask |= 1 << i;
+    return mask;
+}
+
+// ---- a row ----------------------------------------------------------------------------------
+
+PartyMember::PartyMember() : INTERBASE() {
+    classId = ObjectClassId::kInterface;
+}
+
+PartyMember::~PartyMember() {
+    if (frame)
+        ShowFrame(frame, false);
+    DeleteOwnedObjects();
+}
+
+intptr_t PartyMember::OnMessage(int, intptr_t, intptr_t) {
+    return 1;
+}
+
+void PartyMember::Clear(bool keepLeader) {
+    memberId = -1;
+    present = 0;
+    if (!keepLeader)
+        leader = 0;
+    std::memset(memberName, 0, sizeof memberName);
+    if (frame && frame->visible)
+        ShowFrame(frame, false);
+    if (nameText)
+        nameText->SetText("");
+    if (petMark)
+        petMark->visible = 0;
+}
+
+int PartyMember::Percent() const {
+    // A maximum of 0 (outside input) shows an empty gauge rather than dividing by it.
+    if (hpMax == 0)
+        return 0;
+    return static_cast<int>(uint32_t{hp} * 100u / hpMax);
+}
+
+// ---- the window -----------------------------------------------------------------------------
+
+InterParty::InterParty(OBJECT* newOwner) : INTERBASE() {
+    classId = ObjectClassId::kInterface;
+    SetLayer(kPartyDrawLevel);
+    owner = newOwner;
+    ImageSize(kPartyStatusBoxImage, &hs_);
+    ImageSize(kPartyBoxImage, &hb_);
+    BuildDialog();
+    BuildRows();
+    PartyStateData& s = PartyState();
+    PartyMember* rows[kPartyRows];
+    std::memcpy(rows, s.rows, sizeof rows);
+    s = PartyStateData{};
+    std::memcpy(s.rows, rows, sizeof rows);
+    PartyInvitePending = 0;
+    PartyRequestPending = 0;
+    UiShell().AddKeyHandler(kKeyClass, this);
+    g_party = this;
+}
+
+InterParty::~InterParty() {
+    if (g_party == this)
+        g_party = nullptr;
+    for (PartyMember*& r : PartyState().rows)
+        r = nullptr;
+    if (dialog)
+        ShowFrame(dialog, false);
+    DeleteOwnedObjects();
+}
+
+void InterParty::BuildDialog() {
+    static const char* const pages[2] = {kPartyWaitPageImage, kPartyInvitePageImage};
+    const int x = (UiShell().ScreenWidth() - ImageSize(kPartyWaitPageImage, nullptr)) / 2;
+    dialog = new InterWindow(x, kPartyDialogY, pages, 2, this);
+    UiShell().AddKeyHandler(kKeyClass, dialog);
+    dialog->ShowCloseButton(false);
+    dialog->SetBackFill(false);
+    dialog->SetDragBar(false);
+    dialog->SetEscClose(false);
+    dialog->visible = 0;
+    waitText = new InterSTATIC(5, 50, 5, 287, 114, this, true, 1);
+    waitText->LinkParent(&dialog->x, &dialog->y);
+    dialog->AddControlToPage(0, waitText);
+    MakeSizedButton(dialog, this, kPartyCancelId, 126, 167, kCancelImage, 0);
+    MakeSizedButton(dialog, this, kPartyCancelId, 278, 3, kCloseImage, 0);
+    inviteText = new InterSTATIC(5, 50, 5, 287, 114, this, true, 1);
+    inviteText->LinkParent(&dialog->x, &dialog->y);
+    dialog->AddControlToPage(1, inviteText);
+    MakeSizedButton(dialog, this, kPartyAcceptId, 94, 167, kOkImage, 1);
+    MakeSizedButton(dialog, this, kPartyRefuseId, 157, 167, kCancelImage, 1);
+    MakeSizedButton(dialog, this, kPartyRefuseId, 278, 3, kCloseImage, 1);
+}
+
+void InterParty::BuildRows() {
+    int rowH = 0;
+    const int rowW = ImageSize(kPartyBoxImage, &rowH);
+    int gaugeH = 0;
+    const int gaugeW = ImageSize(kPartyGaugeImage, &gaugeH);
+    for (int i = 0; i < kPartyRows; ++i) {
+        auto* row = new PartyMember();
+        row->owner = this;
+        const int y = hs_ + 3 + (i + 1) * (hb_ + 2);
+        row->rowWidth = rowW;
+        row->rowHeight = rowH;
+        row->frame = new InterWindow(1, y, kPartyBoxImage, row, false);
+        row->frame->SetDragBar(false);
+        row->frame->SetBackFill(false);
+        row->frame->ShowCloseButton(false);
+        row->frame->visible = 0;
+        UiShell().AddKeyHandler(kKeyClass, row->frame);
+        row->nameText = new TextBox(11, 1, 1, 136, 14, row);
+        row->nameText->LinkParent(&row->frame->x, &row->frame->y);
+        row->frame->AddControl(row->nameText);
+        row->gauge = new GageBar(13, 16, gaugeW, gaugeH, false, kPartyGaugeImage, row, false);
+        row->gauge->SetPercent(0.0f);
+        row->gauge->visible = 1;
+        row->gauge->LinkParent(&row->frame->x, &row->frame->y);
+        row->frame->AddControl(row->gauge);
+        row->rowButton = MakeButton(row->frame, this, kPartyRowButtonId, 152, 6, 175, 20,
+                                    kPartyRowButtonImage, 0);
+        row->petMark = MakeButton(row->frame, this, kPartyPetMarkId, 187, 4, 203, 20,
+                                  kPartyPetMarkImage, 0);
+        // The mark shows its picture at rest too, not only under the pointer.
+        row->petMark->SetBaseImage(kPartyPetMarkImage);
+        row->petMark->visible = 0;
+        row->menu = new InterMemberParty(149, y, this);
+        savedRows[i][0] = 1;
+        savedRows[i][1] = y;
+        PartyState().rows[i] = row;
+    }
+}
+
+bool InterParty::DialogShown() const {
+    return dialog && dialog->visible;
+}
+
+int InterParty::DialogPage() const {
+    return dialog ? dialog->GetPage() : 0;
+}
+
+bool InterParty::ShowDialog(bool show) {
+    if (!dialog)
+        return false;
+    if (show) {
+        if (Ask<bool>(PartyWindowLinks().premiumCharmOpen, false)) {
+            SysLine(878, 9);
+            return false;
+        }
+        ShowFrame(dialog, true);
+        return true;
+    }
+    ShowFrame(dialog, false);
+    return true;
+}
+
+void InterParty::SyncPartyKindBoxes(int kind) {
+    if (kind < 1 || kind > 4)
+        return;
+    if (InterMyParty* panel = MyParty())
+        panel->SetPartyKindBoxes(kPartyKindBoxValues[kind - 1]);
+}
+
+// Rows come and go with every member list: a row shown takes the input from no other window
+// (the chat line being typed keeps it).
+void InterParty::ShowRow(PartyMember* row, bool show) {
+    if (!row->frame)
+        return;
+    if (!show) {
+        ShowFrame(row->frame, false);
+        return;
+    }
+    if (row->frame->visible)
+        return;
+    row->frame->visible = 1;
+    if (WindowManager* wm = TheWindowManager())
+        wm->ShowWindow(row->frame, false);
+}
+
+// ---- messages -------------------------------------------------------------------------------
+
+intptr_t InterParty::OnMessage(int kind, intptr_t param, intptr_t extra) {
+    switch (kind) {
+        case UiMessageKind::kPress:
+            if (param == kKeyClass && PartyState().inviteMode)
+                InviteTarget();
+            break;
+        case UiMessageKind::kUpdate: {
+            CheckPendingTimeout();
+            const bool low = Ask<int>(PartyWindowLinks().ownJob, 0) == kPartyJobLowRows;
+            for (int i = 0; i < kPartyRows; ++i)
+                if (PartyMember* r = PartyState().rows[i]; r && r->frame)
+                    r->frame->y = savedRows[i][1] + (low ? kPartyJobLowRowsDy : 0);
+            break;
+        }
+        case 10:
+            if (param != 255 && extra != 255)
+                delete this;
+            return 1;
+        case 1006:
+            if (extra == 1 && param)
+                OnPacket(reinterpret_cast<const uint8_t*>(param), ReceivedPacketLength());
+            break;
+        case UiMessageKind::kClick:
+            OpenMemberMenu();
+            if (DialogShown())
+                OnDialogButton(static_cast<int>(param));
+            break;
+        case 1072:
+            if (param == 1) {
+                Run(PartyWindowLinks().exitPending, 1);
+                if (PartyState().inParty)
+                    SendLeave();
+                else
+                    Run(PartyWindowLinks().exitPending, -1);
+            }
+            break;
+        case 1079:
+            HighlightMember(static_cast<int32_t>(param));
+            break;
+        case 1097:
+            if (dialog) {
+                dialog->x = (UiShell().ScreenWidth() - ImageSize(kRecentreImage, nullptr)) / 2;
+                dialog->y = kPartyDialogY;
+            }
+            break;
+        default:
+            break;
+    }
+    return 1;
+}
+
+void InterParty::OnPacket(const uint8_t* packet, int length) {
+    if (!packet || length < 4)
+        return;
+    switch (packet[2] | packet[3] << 8) {
+        case party_opcode::kMemberNotice: OnMemberNotice(packet, length); break;
+        case party_opcode::kKindResult: OnPartyKindResult(packet, length); break;
+        case party_opcode::kPartyRequest: OnPartyRequest(packet, length); break;
+        case party_opcode::kInviteCancelled: OnInviteCancelled(packet, length); break;
+        case party_opcode::kJoinResult: OnJoinResult(packet, length); break;
+        case party_opcode::kPartyChange: OnPartyChange(packet, length); break;
+        case party_opcode::kCharacterRecords:
+            // The job change is made in the message itself, for every later reader of it.
+            ShowPetGauges(const_cast<uint8_t*>(packet), length);
+            break;
+        case party_opcode::kMemberList: OnMemberList(packet, length); break;
+        default: break;
+    }
+}
+
+void InterParty::ClearPending() {
+    PartyInvitePending = 0;
+    PartyRequestPending = 0;
+    PartyState().pendingSince = 0;
+}
+
+// A lost answer would block every invitation until the game is left: the flags clear after
+// 30 seconds without one.
+void InterParty::CheckPendingTimeout() {
+    PartyStateData& s = PartyState();
+    if (!PartyInvitePending && !PartyRequestPending) {
+        s.pendingSince = 0;
+        return;
+    }
+    const uint32_t now = platform::base::GetTickCount();
+    if (s.pendingSince == 0) {
+        s.pendingSince = now ? now : 1;
+        return;
+    }
+    if (now - s.pendingSince >= kPartyPendingMs) {
+        LogLine("Party pending flags cleared after %u ms", now - s.pendingSince);
+        ClearPending();
+    }
+}
+
+// ---- requests -------------------------------------------------------------------------------
+
+bool InterParty::SendInvite(uint16_t target, int sent) {
+    if (PartyInvitePending || PartyRequestPending || static_cast<int>(target) == OwnId())
+        return false;
+    uint8_t p[kInviteSent];
+    Send(p, BuildInviteById(p, PartyState().kind, target, sent));
+    PartyInvitePending = 1;
+    PartyState().pendingSince = platform::base::GetTickCount();
+    return true;
+}
+
+bool InterParty::SendInviteByName(const char* name) {
+    if (PartyInvitePending || PartyRequestPending || !name || !name[0])
+        return false;
+    uint8_t p[kInviteSent];
+    Send(p, BuildInviteByName(p, PartyState().kind, name));
+    PartyInvitePending = 1;
+    PartyState().pendingSince = platform::base::GetTickCount();
+    return true;
+}
+
+void InterParty::InviteTarget() {
+    PartyStateData& s = PartyState();
+    if (s.inParty && s.leaderId != OwnId()) {
+        SysLine(278, 9);
+        s.inviteMode = 0;
+        return;
+    }
+    int classId = 0;
+    int32_t id = -1;
+    if (!Ask<bool>(PartyWindowLinks().pickedTarget, false, &classId, &id) ||
+        classId != kPlayerClassId || id == OwnId() || id == -1) {
+        s.inviteMode = 0;
+        return;
+    }
+    if (Ask<bool>(PartyWindowLinks().shopBusy, false) ||
+        Ask<bool>(InterfaceWorld().abilityResetMode, false))
+        return;
+    const int map = Ask<int>(InterfaceWorld().currentMap, 0);
+    if (Ask<bool>(InterfaceWorld().isMapSet4001, false, map) &&
+        Ask<bool>(PartyWindowLinks().otherSide, false, id)) {
+        SysLine(2210, 9);
+        return;
+    }
+    if (SendInvite(static_cast<uint16_t>(id), kInviteByIdSent))
+        s.inviteMode = 0;
+}
+
+void InterParty::SendMemberCommand(uint16_t command) {
+    const int32_t id = PartyState().selectedMemberId;
+    char names[kPartyRows][kPartyNameSize] = {};
+    int n = 0;
+    for (PartyMember* r : PartyState().rows)
+        if (r && r->memberId == id && id != -1)
+            std::memcpy(names[n++], r->memberName, kPartyNameSize);
+    uint8_t p[kPartyRequestMax];
+    Send(p, BuildMemberCommand(p, command, static_cast<uint16_t>(id), names, n));
+}
+
+void InterParty::SendPartyKind(uint16_t kind) {
+    uint8_t p[8];
+    Send(p, BuildPartyKindRequest(p, kind));
+}
+
+void InterParty::SendSharingRule(uint16_t rule) {
+    uint8_t p[8];
+    Send(p, BuildSharingRuleRequest(p, rule));
+}
+
+void InterParty::SendLeave() {
+    uint8_t p[6];
+    Send(p, BuildPartyLeave(p));
+}
+
+void InterParty::OnDialogButton(int id) {
+    const int page = DialogPage();
+    uint8_t p[12];
+    PartyStateData& s = PartyState();
+    if (PartyRequestPending)
+        return;
+    if (id == kPartyCancelId && page == 0) {
+        Send(p, BuildInviteCancel(p, s.counterpartId));
+    } else if ((id == kPartyAcceptId || id == kPartyRefuseId) && page == 1) {
+        Send(p, BuildInviteAnswer(p, id == kPartyAcceptId ? 1 : 2, s.inviterId));
+    } else {
+        return;
+    }
+    PartyRequestPending = 1;
+    s.pendingSince = platform::base::GetTickCount();
+}
+
+void InterParty::OpenMemberMenu() {
+    if (PartyState().leaderId != OwnId() || PartyState().leaderId == -1)
+        return;
+    const int32_t hit = GetMemberUnderMouse();
+    if (hit == -1)
+        return;
+    const auto id = static_cast<int16_t>(hit & 0xFFFF);
+    for (PartyMember* r : PartyState().rows) {
+        if (r && r->memberId == id && r->menu) {
+            PartyState().selectedMemberId = id;
+            r->menu->Show(true);
+            return;
+        }
+    }
+}
+
+int32_t InterParty::GetMemberUnderMouse() {
+    for (PartyMember* r : PartyState().rows) {
+        if (!r || !r->present || !r->frame)
+            continue;
+        if (CursorInRect(r->frame->x, r->frame->y, r->rowWidth, r->rowHeight))
+            return static_cast<int32_t>(0x00010000u | static_cast<uint16_t>(r->memberId));
+    }
+    return -1;
+}
+
+// ---- answers --------------------------------------------------------------------------------
+
+void InterParty::SetLeader(int32_t id, const char* name) {
+    PartyStateData& s = PartyState();
+    s.leaderId = id;
+    for (PartyMember* r : s.rows) {
+        if (r && r->memberId != -1 && r->memberId == id) {
+            r->leader = 1;
+            std::memcpy(s.leaderName, r->memberName, kPartyNameSize);
+        }
+    }
+    if (id == OwnId())
+        safe_sprintf(s.leaderName, kPartyNameSize, "%s", name && name[0] ? name : OwnName());
+}
+
+void InterParty::LeaderLines(int32_t oldId, int32_t newId) {
+    const bool charm = Ask<bool>(PartyWindowLinks().partyCharmOn, false);
+    if (oldId == OwnId()) {
+        if (charm)
+            SysLine(3224, 12);
+    } else if (newId == OwnId()) {
+        SysLine(3228, 12);
+        if (charm)
+            SysLine(3223, 12);
+    }
+}
+
+void InterParty::OnMemberNotice(const uint8_t* packet, int length) {
+    PartyNotice n;
+    if (!ReadPartyNotice(packet, length, false, &n))
+        return;
+    ClearPending();
+    if (n.sub != 1)
+        return;
+    char line[kLine];
+    if (n.kind == 1) {
+        SetLeader(n.secondId, n.secondName);
+        safe_sprintf(line, sizeof line, "%s%s %s%s.", n.firstName, TextOf(1066), n.secondName,
+                     TextOf(1067));
+        LeaderLines(n.firstId, n.secondId);
+        Line(line, 9);
+        for (PartyMember* r : PartyState().rows)
+            if (r && r->memberId != -1 && r->nameText)
+                r->nameText->SetColor(r->memberId == PartyState().leaderId ? kPartyLeaderColour
+                                                                           : kPartyNameColour);
+    } else if (n.kind == 2) {
+        safe_sprintf(line, sizeof line, "%s%s", n.firstName, TextOf(1068));
+        Line(line, 9);
+        RemoveMember(n.firstId);
+        LayoutRows();
+    }
+}
+
+void InterParty::OnPartyKindResult(const uint8_t* packet, int length) {
+    uint16_t first = 0, kind = 0;
+    if (!ReadPartyKindResult(packet, length, &first, &kind))
+        return;
+    ClearPending();
+    if (first != 1)
+        return;
+    PartyState().kind = kind;
+    static const int kTexts[4] = {1064, 1065, 2351, 2352};
+    if (kind >= 1 && kind <= 4) {
+        SysLine(kTexts[kind - 1], 9);
+        SyncPartyKindBoxes(kind);
+    }
+}
+
+void InterParty::OnPartyRequest(const uint8_t* packet, int length) {
+    PartyRequestNotice n;
+    if (!ReadPartyRequestNotice(packet, length, &n))
+        return;
+    ClearPending();
+    PartyStateData& s = PartyState();
+    char text[kLine];
+    if (n.direction == 0) {
+        if (n.type != 1) {
+            ShowDialog(false);
+            WindowBusyFlag = 0;
+            return;
+        }
+        if (!Options().bAcceptParty) {
+            // Invitations switched off: refused at once, nothing shown, nothing changed.
+            uint8_t p[12];
+            Send(p, BuildInviteAnswer(p, 2, n.characterId));
+            return;
+        }
+        if (!ShowDialog(true))
+            return;
+        dialog->OnMessage(UiMessageKind::kSelectPage, 1, 0);
+        const char* kindText = n.kind == 1 ? TextOf(1061) : n.kind == 2 ? TextOf(1062) : "";
+        safe_sprintf(text, sizeof text, "%s %s\n%s\n%s\n%s\n", n.name, TextOf(293), TextOf(294),
+                     TextOf(295), kindText);
+        inviteText->SetText(text, false);
+        WindowBusyFlag = 1;
+        s.kind = n.kind;
+        s.counterpartId = s.inviterId = n.characterId;
+        SyncPartyKindBoxes(n.kind);
+        LogLine("Party invitation from %s", n.name);
+        return;
+    }
+    if (n.type != 1)
+        ShowDialog(false);
+    switch (n.type) {
+        case 1:
+            if (!ShowDialog(true))
+                return;
+            dialog->OnMessage(UiMessageKind::kSelectPage, 0, 0);
+            safe_sprintf(text, sizeof text, "%s\n", TextOf(285));
+            waitText->SetText(text, false);
+            WindowBusyFlag = 1;
+            s.counterpartId = s.inviterId = n.characterId;
+            s.kind = n.kind;
+            SyncPartyKindBoxes(n.kind);
+            return;
+        case 2: SysLine(287, 9); break;
+        case 4: SysLine(289, 9); Voice(8); break;
+        case 5: SysLine(290, 9); break;
+        case 6:
+            safe_sprintf(text, sizeof text, "%s (%s [%d]", TextOf(291), TextOf(1060), s.value);
+            Line(text, 9);
+            Voice(9);
+            break;
+        case 7: SysLine(286, 9); Voice(7); break;
+        case 8: SysLine(292, 9); break;
+        case 11: SysLine(1231, 9); break;
+        case 12: SysLine(1243, 9); break;
+        case 13: SysLine(1242, 9); break;
+        default: break;
+    }
+    WindowBusyFlag = 0;
+}
+
+void InterParty::OnInviteCancelled(const uint8_t* packet, int length) {
+    uint16_t id = 0;
+    if (!ReadInviteCancelled(packet, length, &id))
+        return;
+    PartyState().counterpartId = id;
+    ShowDialog(false);
+    ClearPending();
+    SysLine(1063, 9);
+    WindowBusyFlag = 0;
+    Voice(10);
+}
+
+void InterParty::OnJoinResult(const uint8_t* packet, int length) {
+    PartyJoinResult r;
+    if (!ReadPartyJoinResult(packet, length, &r))
+        return;
+    PartyStateData& s = PartyState();
+    s.counterpartId = r.characterId;
+    if (r.result == 1) {
+        char line[kLine];
+        safe_sprintf(line, sizeof line, "%s %s", r.name, TextOf(298));
+        Line(line, 9);
+    }
+    ClearPending();
+    ShowDialog(false);
+    WindowBusyFlag = 0;
+    if (r.result == 2)
+        SysLine(297, 9);
+    else
+        s.inParty = 1;
+    LogLine("Party join result : %d", r.result);
+}
+
+void InterParty::ResetParty() {
+    PartyStateData& s = PartyState();
+    std::memset(s.leaderName, 0, sizeof s.leaderName);
+    for (PartyMember* r : s.rows)
+        if (r && r->memberId != -1)
+            r->Clear(false);
+    s.kind = 1;
+    s.value = 0;
+    s.counterpartId = s.inviterId = 0;
+    s.inParty = 0;
+    s.leaderId = -1;
+}
+
+void InterParty::OnPartyChange(const uint8_t* packet, int length) {
+    PartyNotice n;
+    if (!ReadPartyNotice(packet, length, true, &n))
+        return;
+    ClearPending();
+    if (DialogShown()) {
+        ShowDialog(false);
+        WindowBusyFlag = 0;
+    }
+    PartyStateData& s = PartyState();
+    const bool charm = Ask<bool>(PartyWindowLinks().partyCharmOn, false);
+    const bool ownLeads = std::strcmp(OwnName(), s.leaderName) == 0;
+    char line[kLine];
+    switch (n.kind) {
+        case 1:
+            SetLeader(n.secondId, n.secondName);
+            if (n.sub == 1 || n.sub == 2) {
+                safe_sprintf(line, sizeof line, "%s%s", n.firstName,
+                             TextOf(n.sub == 1 ? 1056 : 1058));
+                Line(line, 9);
+                safe_sprintf(line, sizeof line, "%s%s", n.secondName, TextOf(1057));
+                Line(line, 9);
+            }
+            LeaderLines(n.firstId, n.secondId);
+            RemoveMember(n.firstId);
+            LayoutRows();
+            break;
+        case 2:
+            safe_sprintf(line, sizeof line, "%s%s", n.firstName, TextOf(282));
+            Line(line, 9);
+            Voice(5);
+            RemoveMember(n.firstId);
+            LayoutRows();
+            break;
+        case 3:
+            s.sharingRule = -1;
+            SysLine(283, 9);
+            Voice(3);
+            if (ownLeads && charm)
+                SysLine(3224, 12);
+            ResetParty();
+            break;
+        case 4:
+            SysLine(1059, 9);
+            Voice(6);
+            ResetParty();
+            break;
+        case 5:
+            if (ownLeads && charm)
+                SysLine(3224, 12);
+            SysLine(279, 9);
+            Voice(2);
+            Run(PartyWindowLinks().exitPending, -1);
+            Run(PartyWindowLinks().broadcastLeft);
+            ResetParty();
+            break;
+        default:
+            break;
+    }
+}
+
+void InterParty::OnMemberList(const uint8_t* packet, int length) {
+    PartyMemberList list;
+    if (!ReadPartyMemberList(packet, length, &list))
+        return;
+    PartyStateData& s = PartyState();
+    s.value = list.value;
+    if (list.count == 0)
+        return;
+    InterMyParty* panel = MyParty();
+    const int own = OwnId();
+    const int n = list.count < kPartyRows ? list.count : kPartyRows;
+    for (int i = 0; i < n; ++i) {
+        const PartyMemberRecord& m = list.records[i];
+        if (m.sharingRule != s.sharingRule && m.sharingRule >= 0 && m.sharingRule <= 3) {
+            s.sharingRule = m.sharingRule;
+            if (panel)
+                panel->SetSharingRule(m.sharingRule);
+            FormattedLine(3558, TextOf(3559 + m.sharingRule), 9);
+        }
+        if (s.kind == 4 && PartyWindowLinks().setLootName) {
+            PartyWindowLinks().setLootName(i, m.name);
+            for (int k = i + 1; k < kPartyRows; ++k)
+                PartyWindowLinks().setLootName(k, "");
+        }
+        if (m.memberId == own) {
+            if (m.leader == 1) {
+                if (s.leaderId != own) {
+                    s.leaderId = own;
+                    SysLine(3228, 12);
+                    if (Ask<bool>(PartyWindowLinks().partyCharmOn, false))
+                        SysLine(3223, 12);
+                }
+                safe_sprintf(s.leaderName, kPartyNameSize, "%s", OwnName());
+            }
+            continue;
+        }
+        // The member's own row first; a member without one takes the first empty row. (Every
+        // record of the message is handled: a list naming two new members shows both.)
+        PartyMember* row = nullptr;
+        for (PartyMember* r : s.rows)
+            if (r && r->memberId != -1 && r->memberId == m.memberId) {
+                row = r;
+                break;
+            }
+        if (!row) {
+            for (PartyMember* r : s.rows)
+                if (r && r->memberId == -1) {
+                    row = r;
+                    break;
+                }
+            if (!row)
+                continue;
+            row->memberId = m.memberId;
+            row->present = 1;
+        }
+        row->leader = m.leader != 0;
+        std::memcpy(row->memberName, m.name, kPartyNameSize);
+        if (m.leader) {
+            s.leaderId = m.memberId;
+            std::memcpy(s.leaderName, m.name, kPartyNameSize);
+        }
+        row->hp = m.hp;
+        row->hpMax = m.hpMax;
+        row->second = m.second;
+        row->secondMax = m.secondMax;
+        ShowRow(row, true);
+        if (const auto& pet = PartyWindowLinks().memberHasPet; pet && row->petMark) {
+            const int has = pet(row->memberName);
+            if (has >= 0)
+                row->petMark->visible = has ? 1 : 0;
+        }
+        if (row->gauge)
+            row->gauge->SetPercentInt(row->Percent());
+        if (row->nameText) {
+            row->nameText->SetText(row->memberName);
+            row->nameText->SetColor(row->memberId == s.leaderId ? kPartyLeaderColour
+                                                                : kPartyNameColour);
+        }
+    }
+    const bool leads = s.leaderId == own && own != -1;
+    if (panel)
+        panel->EnableLeaderBoxes(leads);
+    int32_t ids[kPartyRows];
+    LogLine("Party members : %d", PartyMemberIds(ids));
+}
+
+void InterParty::RemoveMember(int32_t id) {
+    PartyStateData& s = PartyState();
+    for (PartyMember* r : s.rows)
+        if (r && r->present && r->memberId != -1 && r->memberId == id)
+            r->Clear(false);
+    for (int j = 0; j + 1 < kPartyRows; ++j) {
+        PartyMember* a = s.rows[j];
+        PartyMember* b = s.rows[j + 1];
+        if (!a || !b || a->memberId != -1)
+            continue;
+        if (!a->present && b->present) {
+            a->present = b->present;
+            a->memberId = b->memberId;
+            a->leader = b->leader;
+            std::memcpy(a->memberName, b->memberName, kPartyNameSize);
+            a->hp = b->hp;
+            a->hpMax = b->hpMax;
+            a->second = b->second;
+            a->secondMax = b->secondMax;
+            ShowRow(a, true);
+            if (a->nameText) {
+                a->nameText->SetText(a->memberName);
+                a->nameText->SetColor(a->memberId == s.leaderId ? kPartyLeaderColour
+                                                                : kPartyNameColour);
+            }
+            if (a->gauge)
+                a->gauge->SetPercentInt(a->Percent());
+            if (a->petMark && b->petMark)
+                a->petMark->visible = b->petMark->visible;
+            b->Clear(false);
+        } else if (!b->present) {
+            b->Clear(false);
+        }
+    }
+}
+
+void InterParty::LayoutRows() {
+    for (int i = 0; i < kPartyRows; ++i) {
+        PartyMember* r = PartyState().rows[i];
+        if (!r || !r->present || r->memberId == -1 || !r->frame)
+            continue;
+        r->rowHeight = hb_;
+        r->frame->x = 1;
+        r->frame->y = hs_ + 3 + (i + 1) * (hb_ + 2);
+    }
+}
+
+void InterParty::HighlightMember(int32_t id) {
+    for (PartyMember* r : PartyState().rows) {
+        if (!r || !r->present || !r->nameText)
+            continue;
+        uint32_t colour = kPartyNameColour;
+        if (r->memberId == id)
+            colour = kPartyHighlightColour;
+        else if (r->memberId == PartyState().leaderId)
+            colour = kPartyLeaderColour;
+        r->nameText->SetColor(colour);
+    }
+}
+
+void InterParty::ShowPetMarkFor(int32_t petId) {
+    for (int i = 0; i < kPartyFullRows; ++i) {
+        PartyMember* r = PartyState().rows[i];
+        if (!r || !r->petMark)
+            continue;
+        const int32_t m = r->memberId;
+        if (petId == 2 * m + kPartyPetIdFirst || petId == 2 * m + kPartyPetIdFirst + 1)
+            r->petMark->visible = 1;
+    }
+}
+
+void InterParty::HidePetGauge(int32_t petId) {
+    const int32_t ownerId = (petId - kPartyPetIdFirst) / 2;
+    for (int i = 0; i < kPartyFullRows; ++i) {
+        PartyMember* r = PartyState().rows[i];
+        if (r && r->memberId == ownerId) {
+            if (r->petMark)
+                r->petMark->visible = 0;
+            return;
+        }
+    }
+}
+
+void InterParty::ShowPetGauges(uint8_t* packet, int length) {
+    WalkCharacterRecords(
+        packet, length,
+        [](void* self, int32_t id) { static_cast<InterParty*>(self)->ShowPetMarkFor(id); }, this);
+}
