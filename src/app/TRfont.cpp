@@ -123,6 +123,20 @@ int TRfont::UsedEntries() const {
         std::count_if(std::begin(cache_), std::end(cache_), [](const auto& e) { return !!e; }));
 }
 
+uint64_t TRfont::HeldBytes() const {
+    uint64_t bytes = sizeof(*this) + keyScratch_.capacity();
+    for (const auto& e : cache_)
+        if (e)
+            bytes += sizeof(TextCacheEntry) + uint64_t(e->capacity);
+    // A node per text (its key and slot) and the bucket array.
+    for (const auto& [key, slot] : index_)
+        bytes += sizeof(key) + sizeof(slot) + 2 * sizeof(void*) + key.capacity();
+    bytes += index_.bucket_count() * sizeof(void*);
+    if (scratch_)
+        bytes += uint64_t(kTextScratchWidth) * kTextScratchHeight;
+    return bytes;
+}
+
 void TRfont::ApplyTextStates() {
     if (!device_)
         return;

@@ -111,6 +111,9 @@ public:
     const TextCacheEntry* Entry(int index) const;
     const TextAtlas* Atlas() const { return atlas_.get(); }
     int UsedEntries() const;
+    // The heap the font itself holds: its entries and their texts, the index of the texts and
+    // the drawing surface (the atlas pages are device surfaces, listed with the textures).
+    uint64_t HeldBytes() const;
     const platform::font::Font* GdiFont() const { return font_; }
     // Sprite draws issued since the last flush (for the frame statistics and tests).
     int DrawsThisFrame() const { return drawsThisFrame_; }
