@@ -39,6 +39,11 @@ struct HeadlessFont {
         if (d3d)
             d3d->Release();
     }
+    // Draws the strings the font holds back in its batch (any device call does; this one
+    // changes nothing), so that a timed region pays for its own text.
+    void DrawHeldText() {
+        device->SetRenderState(platform::gfx::D3DRS_ALPHABLENDENABLE, 0);
+    }
     HeadlessFont(const HeadlessFont&) = delete;
     HeadlessFont& operator=(const HeadlessFont&) = delete;
 

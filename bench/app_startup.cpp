@@ -2,7 +2,10 @@
 // against the development server, closing after its first frame) prints the figure in its log;
 // the floor is a bare program, this one started again with --bare-start, that starts SDL video,
 // makes one window and GL context, clears and presents one frame and prints the same figure.
-// Each iteration is one program start; the time reported is the figure the program printed.
+// A second floor pays the driver's own cost: the same GL device started by this program from the
+// state file the client's last start left, replaying each recorded first-frame state once, then
+// one frame presented. Each iteration is one program start; the time reported is the figure the
+// program printed.
 // The client's install has been started once before the timing, as a player's has.
 #include <SDL.h>
 #include <benchmark/benchmark.h>
@@ -19,6 +22,9 @@
 
 #include "BenchRatio.h"
 #include "platform/base/Process.h"
+#include "platform/gfx/Device.h"
+#include "platform/gfx/GlStateCache.h"
+#include "platform/gfx/TestControl.h"
 #include "support/Programs.h"
 
 namespace fs = std::filesystem;
@@ -42,6 +48,37 @@ int BareStart() {
     SDL_GL_DeleteContext(c);
     SDL_DestroyWindow(w);
     SDL_Quit();
+    return 0;
+}
+
+// The driver floor's program: the GL device started from the state file, one cleared frame
+// presented; prints the milliseconds since process start and the states the start replayed.
+int DriverStart(const char* stateFile) {
+    namespace gfx = platform::gfx;
+    gfx::SetGlStateCacheFile(stateFile);
+    gfx::IDirect3D9* d3d = gfx::CreateGlDirect3D();
+    if (!d3d)
+        return 2;
+    gfx::D3DPRESENT_PARAMETERS pp{};
+    pp.BackBufferWidth = 1024;
+    pp.BackBufferHeight = 768;
+    pp.BackBufferFormat = gfx::D3DFMT_X8R8G8B8;
+    pp.SwapEffect = gfx::D3DSWAPEFFECT_DISCARD;
+    pp.Windowed = 1;
+    pp.EnableAutoDepthStencil = 1;
+    pp.AutoDepthStencilFormat = gfx::D3DFMT_D16;
+    gfx::IDirect3DDevice9* dev = nullptr;
+    if (gfx::Failed(d3d->CreateDevice(0, gfx::D3DDEVTYPE_HAL, nullptr, 0x44, &pp, &dev)) || !dev)
+        return 3;
+    dev->BeginScene();
+    dev->Clear(0, nullptr, gfx::D3DCLEAR_TARGET | gfx::D3DCLEAR_ZBUFFER, 0xFF202020, 1, 0);
+    dev->EndScene();
+    dev->Present(nullptr, nullptr, nullptr, nullptr);
+    std::printf("%lld %zu\n", static_cast<long long>(platform::base::MillisecondsSinceProcessStart()),
+                gfx::GlStatesReplayed());
+    std::fflush(stdout);
+    dev->Release();
+    d3d->Release();
     return 0;
 }
 
@@ -78,79 +115,149 @@ void BM_BareStart(benchmark::State& state) {
 }
 
 #if defined(CLIENT_PROGRAM) && defined(DEVSERVER_PROGRAM) && defined(DATATOOL_PROGRAM)
+// The demo install, its development server and the client's first (untimed) start, made once
+// for both benchmarks that need them: the client's start, and the floor that replays the GL
+// state file that start left.
+struct DemoInstall {
+    fs::path dir;
+    pid_t server = -1;
+    int port = 0;
+    std::string error;  // empty when ready
+    DemoInstall() {
+        char dirTemplate[] = "/tmp/client-startup-XXXXXX";
+        if (!::mkdtemp(dirTemplate)) {
+            error = "no temporary folder";
+            return;
+        }
+        dir = dirTemplate;
+        const pid_t tool = programs::Spawn(
+            {DATATOOL_PROGRAM, "demo", dir.string(), DATATOOL_SOURCES_DIR}, fs::current_path(),
+            {}, ::open("/dev/null", O_WRONLY));
+        if (programs::WaitFor(tool) != 0) {
+            error = "datatool demo failed";
+            return;
+        }
+        int fds[2];
+        if (::pipe(fds) != 0) {
+            error = "no pipe";
+            return;
+        }
+        server = programs::Spawn({DEVSERVER_PROGRAM, "--login-port", "0", "--game-port", "0",
+                                  "--log", (dir / "devserver.log").string()},
+                                 dir, {}, fds[1]);
+        ::close(fds[1]);
+        const std::string serverOut = programs::ReadUntilReady(fds[0], 20000);
+        ::close(fds[0]);
+        port = programs::PortOf(serverOut, "login-port");
+        fs::copy_file(CLIENT_PROGRAM, dir / "client" / "client",
+                      fs::copy_options::overwrite_existing);
+        if (port <= 0) {
+            error = "the development server did not start";
+            return;
+        }
+        // An install's first start leaves the GL state file every later start replays (as the
+        // driver's own shader cache in the user's home is already filled): it is not timed.
+        Start();
+        if (!fs::exists(StateFile()))
+            error = "the client left no GL state file";
+    }
+    ~DemoInstall() {
+        if (server > 0) {
+            ::kill(server, SIGTERM);
+            programs::WaitFor(server);
+        }
+        std::error_code ec;
+        if (!dir.empty())
+            fs::remove_all(dir, ec);
+    }
+    fs::path StateFile() const { return dir / "client" / "glstates.bin"; }
+    // One start to the first frame; the client's log.
+    std::string Start() const {
+        fs::remove(dir / "client" / "log2.txt");
+        const pid_t pid = programs::Spawn(
+            {(dir / "client" / "client").string(), "127.0.0.1", std::to_string(port), "TEST",
+             programs::PasswordText("test")},
+            dir / "client", {"CLIENT_VIDEO=gl", "CLIENT_AUDIO=null", "CLIENT_EXIT_AFTER_FRAMES=1"},
+            ::open("/dev/null", O_WRONLY));
+        programs::WaitFor(pid);
+        return programs::ReadFile(dir / "client" / "log2.txt");
+    }
+};
+
+DemoInstall& Install() {
+    static DemoInstall install;
+    return install;
+}
+
 void BM_ClientStart(benchmark::State& state) {
     if (!HaveDisplay()) {
         state.SkipWithError("needs a display");
         return;
     }
-    char dirTemplate[] = "/tmp/client-startup-XXXXXX";
-    if (!::mkdtemp(dirTemplate)) {
-        state.SkipWithError("no temporary folder");
+    const DemoInstall& install = Install();
+    if (!install.error.empty()) {
+        state.SkipWithError(install.error.c_str());
         return;
     }
-    const fs::path install = dirTemplate;
-    struct Cleanup {
-        fs::path dir;
-        pid_t server = -1;
-        ~Cleanup() {
-            if (server > 0) {
-                ::kill(server, SIGTERM);
-                programs::WaitFor(server);
-            }
-            std::error_code ec;
-            fs::remove_all(dir, ec);
-        }
-    } cleanup{install};
-    const pid_t tool = programs::Spawn(
-        {DATATOOL_PROGRAM, "demo", install.string(), DATATOOL_SOURCES_DIR}, fs::current_path(), {},
-        ::open("/dev/null", O_WRONLY));
-    if (programs::WaitFor(tool) != 0) {
-        state.SkipWithError("datatool demo failed");
-        return;
-    }
-    int fds[2];
-    if (::pipe(fds) != 0) {
-        state.SkipWithError("no pipe");
-        return;
-    }
-    cleanup.server = programs::Spawn({DEVSERVER_PROGRAM, "--login-port", "0", "--game-port", "0",
-                                      "--log", (install / "devserver.log").string()},
-                                     install, {}, fds[1]);
-    ::close(fds[1]);
-    const std::string serverOut = programs::ReadUntilReady(fds[0], 20000);
-    ::close(fds[0]);
-    const int port = programs::PortOf(serverOut, "login-port");
-    const fs::path client = install / "client" / "client";
-    fs::copy_file(CLIENT_PROGRAM, client, fs::copy_options::overwrite_existing);
-    if (port <= 0) {
-        state.SkipWithError("the development server did not start");
-        return;
-    }
-    const auto start = [&] {
-        fs::remove(install / "client" / "log2.txt");
-        const pid_t pid = programs::Spawn(
-            {client.string(), "127.0.0.1", std::to_string(port), "TEST",
-             programs::PasswordText("test")},
-            install / "client",
-            {"CLIENT_VIDEO=gl", "CLIENT_AUDIO=null", "CLIENT_EXIT_AFTER_FRAMES=1"},
-            ::open("/dev/null", O_WRONLY));
-        programs::WaitFor(pid);
-        return programs::ReadFile(install / "client" / "log2.txt");
-    };
-    // An install's first start leaves the GL state file every later start replays (as the
-    // driver's own shader cache in the user's home is already filled): it is not timed.
-    start();
     for (auto _ : state) {
-        const std::string log = start();
+        const std::string log = install.Start();
         const size_t at = log.find("Start-up : ");
         if (at == std::string::npos) {
             state.SkipWithError("the client logged no start-up time");
             return;
         }
         state.SetIterationTime(std::atof(log.c_str() + at + 11) / 1000.0);
+        // The phases beside the figure: loader, driver query, window and device, the scene, the
+        // first frame.
+        const size_t phases = log.find("Start-up phases :");
+        if (phases != std::string::npos)
+            std::printf("%s\n", log.substr(phases, log.find('\n', phases) - phases).c_str());
     }
 }
 BENCHMARK(BM_ClientStart)->UseManualTime()->Iterations(3)->Unit(benchmark::kMillisecond);
+
+// The floor that pays the driver's own cost: this program again, with a copy of the state file
+// the client's last start left, starting the same GL device with nothing else (no data, no
+// window of its own, no scene). Its adapter query makes the context and replays each of the
+// recorded first-frame states once (textures of the same formats and sizes, one draw each);
+// then it clears and presents one frame, as the bare start does.
+void BM_DriverStart(benchmark::State& state) {
+    if (!HaveDisplay()) {
+        state.SkipWithError("needs a display");
+        return;
+    }
+    const DemoInstall& install = Install();
+    if (!install.error.empty()) {
+        state.SkipWithError(install.error.c_str());
+        return;
+    }
+    const fs::path copy = install.dir / "driver-floor-glstates.bin";
+    for (auto _ : state) {
+        // A copy each start: the device records its own (one clear) frame over the file it read.
+        fs::copy_file(install.StateFile(), copy, fs::copy_options::overwrite_existing);
+        int fds[2];
+        if (::pipe(fds) != 0) {
+            state.SkipWithError("no pipe");
+            return;
+        }
+        const pid_t pid = programs::Spawn({g_self, "--driver-start", copy.string()},
+                                          fs::current_path(), {}, fds[1]);
+        ::close(fds[1]);
+        std::string out;
+        char buf[64];
+        ssize_t n;
+        while ((n = ::read(fds[0], buf, sizeof buf)) > 0)
+            out.append(buf, size_t(n));
+        ::close(fds[0]);
+        if (programs::WaitFor(pid) != 0 || out.empty()) {
+            state.SkipWithError("the driver floor failed");
+            return;
+        }
+        state.SetIterationTime(std::atof(out.c_str()) / 1000.0);
+        state.counters["states_replayed"] = std::atof(out.c_str() + out.find(' ') + 1);
+    }
+}
+BENCHMARK(BM_DriverStart)->UseManualTime()->Iterations(3)->Unit(benchmark::kMillisecond);
 #endif
 
 }  // namespace
@@ -161,7 +268,11 @@ int main(int argc, char** argv) {
     g_self = fs::canonical("/proc/self/exe").string();
     if (argc > 1 && std::strcmp(argv[1], "--bare-start") == 0)
         return BareStart();
+    if (argc > 2 && std::strcmp(argv[1], "--driver-start") == 0)
+        return DriverStart(argv[2]);
     return bench::RunWithRatios(
-        argc, argv, {{"BM_ClientStart/iterations:3/manual_time",
-                      "BM_BareStart/iterations:3/manual_time", 1.5}});
+        argc, argv,
+        {{"BM_ClientStart/iterations:3/manual_time", "BM_DriverStart/iterations:3/manual_time", 1.3},
+         {"BM_ClientStart/iterations:3/manual_time", "BM_BareStart/iterations:3/manual_time", 0},
+         {"BM_DriverStart/iterations:3/manual_time", "BM_BareStart/iterations:3/manual_time", 0}});
 }

@@ -35,6 +35,8 @@ void BM_CachedStrings(benchmark::State& state) {
     }
     h.font->FlushCache();
     const int made = h.font->UsedEntries();
+    // In a scene, as the floor draws: the quads reach the null device's backend on both sides.
+    h.device->BeginScene();
     for (auto _ : state) {
         for (const std::string& t : texts) {
             gfx::RECT r{10, 10, 210, 24};
@@ -42,6 +44,7 @@ void BM_CachedStrings(benchmark::State& state) {
         }
         h.font->FlushCache();
     }
+    h.device->EndScene();
     if (made != kFrameStrings || h.font->UsedEntries() != kFrameStrings)
         state.SkipWithError("the frame's strings did not stay in the cache");
     state.SetItemsProcessed(state.iterations() * kFrameStrings);
@@ -51,6 +54,7 @@ BENCHMARK(BM_CachedStrings)->Unit(benchmark::kMillisecond);
 void BM_NewStrings(benchmark::State& state) {
     bench::HeadlessFont h;
     int frame = 0;
+    h.device->BeginScene();
     for (auto _ : state) {
         const std::vector<std::string> texts =
             Strings(200, ("frame" + std::to_string(frame++)).c_str());
@@ -60,6 +64,7 @@ void BM_NewStrings(benchmark::State& state) {
         }
         h.font->FlushCache();
     }
+    h.device->EndScene();
     state.SetItemsProcessed(state.iterations() * 200);
 }
 BENCHMARK(BM_NewStrings)->Unit(benchmark::kMillisecond);

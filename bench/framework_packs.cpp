@@ -1,6 +1,6 @@
 // Reading 1,000 pack members (look-up, open, read each) against the least cost of the same
-// work: each member's name found in a hash map of the names and its 4 KiB copied out of bytes
-// already in memory (the pack's data file stays mapped while a loader reads it). Reading the
+// work: each member's name found in a hash map of the names and its 4 KiB copied out of the
+// same data file, mapped (the pack's data file stays mapped while a loader reads it). Reading the
 // same bytes from one loose file (open, one read, close) is printed beside it: that floor looks
 // up no name at all. Members are 4 KiB, the size of a small interface picture or table.
 #include <benchmark/benchmark.h>
@@ -18,6 +18,7 @@
 #include "BenchRatio.h"
 #include "framework/PackTable.h"
 #include "framework/PackWriter.h"
+#include "framework/XFILE.h"
 #include "platform/fs/FileSystem.h"
 
 namespace {
@@ -99,16 +100,26 @@ void BM_FloorLooseFile(benchmark::State& state) {
 BENCHMARK(BM_FloorLooseFile)->Unit(benchmark::kMicrosecond);
 
 // The least cost of reading the members by name: a hash map from each name to its bytes' place
-// in one buffer holding the data file's bytes, and a copy of the member's 4 KiB per read.
+// in the same data file, mapped as the pack's is (its pages are the file's, as the figure's
+// are: a buffer of the process's own would lie in large pages and save the figure's page
+// walks), and a copy of the member's 4 KiB per read.
 void BM_FloorNamedCopies(benchmark::State& state) {
     PackFolder& f = Folder();
-    std::vector<uint8_t> file(kMembers * kMemberSize);
-    for (int i = 0; i < kMembers; ++i)
-        std::fill_n(file.begin() + static_cast<std::ptrdiff_t>(i * kMemberSize), kMemberSize,
-                    static_cast<uint8_t>(i));
+    const SharedMappedFile mapped = OpenSharedMapping((f.dir / "file000.ospk").string());
+    if (!mapped || mapped->size() < kMembers * kMemberSize) {
+        state.SkipWithError("data file not mapped");
+        return;
+    }
+    const uint8_t* file = mapped->data();
     std::unordered_map<std::string, size_t> places;
-    for (int i = 0; i < kMembers; ++i)
-        places.emplace(f.names[static_cast<size_t>(i)], static_cast<size_t>(i) * kMemberSize);
+    PackMemberInfo info;
+    for (int i = 0; i < kMembers; ++i) {
+        if (!f.table.Lookup(f.names[static_cast<size_t>(i)], info) || info.size != kMemberSize) {
+            state.SkipWithError("member missing");
+            return;
+        }
+        places.emplace(f.names[static_cast<size_t>(i)], info.offset);
+    }
     std::vector<uint8_t> buffer(kMemberSize);
     size_t total = 0;
     for (auto _ : state) {
@@ -117,7 +128,7 @@ void BM_FloorNamedCopies(benchmark::State& state) {
             const auto it = places.find(name);
             if (it == places.end())
                 state.SkipWithError("member missing");
-            std::memcpy(buffer.data(), file.data() + it->second, kMemberSize);
+            std::memcpy(buffer.data(), file + it->second, kMemberSize);
             total += kMemberSize;
             benchmark::DoNotOptimize(buffer.data());
         }

@@ -56,13 +56,18 @@ void BM_ChatListDrawAgainstVisibleRows(benchmark::State& state) {
     const int shown = std::min<int>(box->VisibleRows(), static_cast<int>(rows.size()));
     std::vector<double> ratios, draws, floors;
     using clock = std::chrono::steady_clock;
+    // In a scene, so that the rows' quads reach the null device's backend on both sides, and
+    // each side draws the strings its text batch holds before its time is taken.
+    h.device->BeginScene();
     for (auto _ : state) {
         const auto a = clock::now();
         box->OnMessage(2, 1, 0);
+        h.DrawHeldText();
         const auto b = clock::now();
         for (int r = 0; r < shown; ++r)
             DrawUiText(rows[r].c_str(), static_cast<int>(rows[r].size()), 20, 500 + 17 * r, 420,
                        514 + 17 * r, 0, 0xFFFFFFFFu);
+        h.DrawHeldText();
         const auto c = clock::now();
         const double draw = std::chrono::duration<double, std::micro>(b - a).count();
         const double floor = std::chrono::duration<double, std::micro>(c - b).count();
@@ -71,6 +76,7 @@ void BM_ChatListDrawAgainstVisibleRows(benchmark::State& state) {
         ratios.push_back(floor > 0 ? draw / floor : 0.0);
         h.font->FlushCache();
     }
+    h.device->EndScene();
     state.counters["draw_us"] = Median(draws);
     state.counters["floor_us"] = Median(floors);
     state.counters["ratio"] = Median(ratios);

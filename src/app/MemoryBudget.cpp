@@ -3,7 +3,9 @@
 #include "app/ModelLink.h"
 #include "app/TRfont.h"
 #include "app/TextAtlas.h"
+#include "framework/GameDataTables.h"
 #include "framework/Log.h"
+#include "platform/audio/Oal.h"
 #include "platform/gfx/MemoryTotals.h"
 #include "platform/system/MemoryStatus.h"
 
@@ -23,7 +25,16 @@ MemoryBudget CurrentMemoryBudget() {
         const int pages = font->Atlas() ? font->Atlas()->Pages() : 0;
         b.lines.push_back({"text cache (" + std::to_string(pages) + " atlas pages)", 0,
                            uint64_t(font->UsedEntries())});
+        // The font's own heap: the entries, their texts and index, its drawing surface.
+        b.lines.push_back({"fonts", font->HeldBytes(), 1});
     }
+    uint64_t records = 0;
+    const uint64_t tableBytes = GameData().HeldBytes(&records);
+    b.lines.push_back({"data tables", tableBytes, records});
+    // The sound files read whole for their samples (music streams from its file).
+    uint64_t sounds = 0;
+    const uint64_t soundBytes = platform::audio::OAL_file_images_held(&sounds);
+    b.lines.push_back({"sounds", soundBytes, sounds});
     // The model caches hold objects, not device memory (their meshes' buffers are listed above):
     // counts only, so that an entry after a return to select shows they did not grow.
     const ModelLink::CacheCounts models = GetModelLink().Cached();

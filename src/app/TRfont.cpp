@@ -64,6 +64,7 @@ TextCacheEntry::~TextCacheEntry() {
 TRfont::TRfont() = default;
 
 TRfont::~TRfont() {
+    EndBatch();
     for (auto& e : cache_)
         e.reset();
     if (sprite_)
@@ -95,6 +96,11 @@ bool TRfont::Create(const pf::Font* font, gfx::IDirect3DDevice9* device) {
 }
 
 void TRfont::OnLostDevice() {
+    // The held-back strings are dropped with the sprite's items: nothing draws on a lost device.
+    if (batchOpen_ && device_ && gfx::DeferredDrawIs(device_, &TRfont::RunBatch, this))
+        gfx::SetDeferredDraw(device_, nullptr, nullptr);
+    batchOpen_ = false;
+    batchStrings_ = 0;
     if (sprite_)
         sprite_->OnLostDevice();
     if (zSprite_)
@@ -115,6 +121,20 @@ const TextCacheEntry* TRfont::Entry(int index) const {
 int TRfont::UsedEntries() const {
     return static_cast<int>(
         std::count_if(std::begin(cache_), std::end(cache_), [](const auto& e) { return !!e; }));
+}
+
+uint64_t TRfont::HeldBytes() const {
+    uint64_t bytes = sizeof(*this) + keyScratch_.capacity();
+    for (const auto& e : cache_)
+        if (e)
+            bytes += sizeof(TextCacheEntry) + uint64_t(e->capacity);
+    // A node per text (its key and slot) and the bucket array.
+    for (const auto& [key, slot] : index_)
+        bytes += sizeof(key) + sizeof(slot) + 2 * sizeof(void*) + key.capacity();
+    bytes += index_.bucket_count() * sizeof(void*);
+    if (scratch_)
+        bytes += uint64_t(kTextScratchWidth) * kTextScratchHeight;
+    return bytes;
 }
 
 void TRfont::ApplyTextStates() {
@@ -150,15 +170,52 @@ void TRfont::DrawText(const char* text, int length, gfx::RECT* rect, uint32_t fl
         --length;
     if (length == 0)
         return;
+    // A string not in the cache is rendered here, which calls the device and so draws the
+    // strings held back before it.
     const int index = CacheText(text, flags, length, rect);
     if (index == kNoTextEntry)
         return;
+    if (batchOpen_ && gfx::DeferredDrawIs(device_, &TRfont::RunBatch, this)) {
+        // Nothing has called the device since the last string: its states are still those the
+        // last string left (the text states, blending off), so only the quad is added. The
+        // sprite's own calls (the texture's size and reference) must not end the batch.
+        gfx::SetDeferredDraw(device_, nullptr, nullptr);
+        DrawCachedText(sprite_, index, rect, flags, colour);
+        if (++batchStrings_ >= kTextBatchStrings)
+            EndBatch();
+        else
+            gfx::SetDeferredDraw(device_, &TRfont::RunBatch, this);
+        return;
+    }
+    EndBatch();
     ApplyTextStates();
-    BeginSprite();
+    // In the order drawn: a batch of many strings must overlap as strings drawn one by one do.
+    sprite_->Begin(gfx::D3DXSPRITE_ALPHABLEND);
     DrawCachedText(sprite_, index, rect, flags, colour);
-    EndSprite();
     if (device_)
         device_->SetRenderState(gfx::D3DRS_ALPHABLENDENABLE, 0);
+    // The sprite's flush saves these states and puts them back, as each string's own did.
+    batchOpen_ = true;
+    batchStrings_ = 1;
+    if (device_)
+        gfx::SetDeferredDraw(device_, &TRfont::RunBatch, this);
+    else
+        EndBatch();
+}
+
+void TRfont::RunBatch(void* font) {
+    static_cast<TRfont*>(font)->EndBatch();
+}
+
+void TRfont::EndBatch() {
+    if (!batchOpen_)
+        return;
+    batchOpen_ = false;
+    batchStrings_ = 0;
+    if (device_ && gfx::DeferredDrawIs(device_, &TRfont::RunBatch, this))
+        gfx::SetDeferredDraw(device_, nullptr, nullptr);
+    if (sprite_)
+        sprite_->End();
 }
 
 void TRfont::BeginSprite() {
@@ -417,6 +474,7 @@ void TRfont::DrawCachedText(gfx::ID3DXSprite* sprite, int index, const gfx::RECT
 }
 
 void TRfont::FlushCache() {
+    EndBatch();
     for (auto& slot : cache_) {
         if (!slot)
             continue;

@@ -34,6 +34,8 @@ constexpr int kTextLineHeight = 14;
 constexpr int kTextScratchWidth = 1024;
 constexpr int kTextScratchHeight = 64;
 constexpr int kTextLayoutMax = 512;
+// The strings one sprite batch holds before it is drawn (a quad each, six vertices).
+constexpr int kTextBatchStrings = 256;
 // Draw flags the cache reads (DrawText's values).
 constexpr uint32_t kTextCenter = 0x1;
 constexpr uint32_t kTextRight = 0x2;
@@ -109,6 +111,9 @@ public:
     const TextCacheEntry* Entry(int index) const;
     const TextAtlas* Atlas() const { return atlas_.get(); }
     int UsedEntries() const;
+    // The heap the font itself holds: its entries and their texts, the index of the texts and
+    // the drawing surface (the atlas pages are device surfaces, listed with the textures).
+    uint64_t HeldBytes() const;
     const platform::font::Font* GdiFont() const { return font_; }
     // Sprite draws issued since the last flush (for the frame statistics and tests).
     int DrawsThisFrame() const { return drawsThisFrame_; }
@@ -127,6 +132,11 @@ private:
     void DropTexture(TextCacheEntry& e);
     void ClearEntry(TextCacheEntry& e);
     void ApplyTextStates();
+    // Strings drawn one after another share one sprite batch: it stays open while nothing else
+    // calls the device, held back on the device's lock, and is drawn before the next call
+    // (another draw, a state, the present) or when it is full.
+    static void RunBatch(void* font);
+    void EndBatch();
     // The cache's index: a text's key is its bytes up to the first NUL and its length, the
     // two things that make two texts the same to the cache.
     static std::string TextKey(const char* text, int length);
@@ -148,6 +158,8 @@ private:
     int layoutCount_ = 0;
     int layoutWidth_ = 0;
     int drawsThisFrame_ = 0;
+    bool batchOpen_ = false;
+    int batchStrings_ = 0;
     std::unique_ptr<TextAtlas> atlas_;
     LastDraw lastDraw_;
 };

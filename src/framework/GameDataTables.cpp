@@ -549,3 +549,27 @@ bool SaveSettingsWords() {
             b[4 * w + i] = static_cast<uint8_t>(GameData().settingsWords[w] >> (8 * i));
     return platform::fs::WriteWholeFile(datacontract::kSettingsFile, b, sizeof b);
 }
+
+uint64_t GameDataTables::HeldBytes(uint64_t* records) const {
+    uint64_t bytes = 0, count = 0;
+    auto add = [&](const auto& table) {
+        bytes += table.capacity() * sizeof(table[0]);
+        count += table.size();
+    };
+    add(items);
+    add(mugongs);
+    add(skills);
+    add(classTitles);
+    add(table64);
+    add(table128);
+    add(table7860);
+    add(table16);
+    add(table104);
+    add(table96);
+    add(drops);
+    add(setItems);
+    add(setItemOptions);
+    if (records)
+        *records = count;
+    return bytes;
+}

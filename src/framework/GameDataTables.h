@@ -134,6 +134,8 @@ struct GameDataTables {
     void Clear();
     // Gives each fixed table its size, zeroing only a table that had another size.
     void SizeTables();
+    // The bytes the tables' storage holds (what each vector has room for), and their records.
+    uint64_t HeldBytes(uint64_t* records = nullptr) const;
 
     std::vector<ItemRecord> items;
     std::vector<MugongRecord> mugongs;

@@ -173,6 +173,7 @@ void xPackTable::Reset() {
     std::fill(byName_.begin(), byName_.end(), NameCell{});
     lastMember_.clear();
     lastEntry_ = SIZE_MAX;
+    lastNumber_ = UINT32_MAX;
     numberPaths_.clear();
     loaded_ = false;
     linked_ = 0;
@@ -372,9 +373,9 @@ void xPackTable::IndexNames() {
     }
 }
 
-bool xPackTable::LookupLocked(std::string_view member, PackMemberInfo& out, bool memo) const {
+const xPackTable::EntryRef* xPackTable::FindLocked(std::string_view member, bool memo) const {
     if (!loaded_ || kind_ == kNone || body_.empty())
-        return false;
+        return nullptr;
     while (!member.empty() && member.back() == ' ')
         member.remove_suffix(1);
     const size_t head = kind_ == kSecond ? kPackEntryHeadSecond : kPackEntryHeadFirst;
@@ -409,10 +410,17 @@ bool xPackTable::LookupLocked(std::string_view member, PackMemberInfo& out, bool
             break;
         }
     }
-    if (found == nullptr)
-        return false;
+    return found;
+}
+
+bool xPackTable::LookupLocked(std::string_view member, PackMemberInfo& out, bool memo) const {
+    const EntryRef* found = FindLocked(member, memo);
+    return found != nullptr && FillLocked(*found, out);
+}
+
+bool xPackTable::FillLocked(const EntryRef& r, PackMemberInfo& out) const {
+    const size_t head = kind_ == kSecond ? kPackEntryHeadSecond : kPackEntryHeadFirst;
     {
-        const EntryRef& r = *found;
         const uint8_t* e = body_.data() + r.offset;
         const std::string_view stored(reinterpret_cast<const char*>(e + head), r.length);
         // Fields one by one, so that a caller's reused record keeps its path's buffer.
@@ -484,6 +492,7 @@ bool xPackTable::OpenDataFile(const std::string& dataPath, XFILE& into) {
     }
     lastDataPath_ = std::make_shared<const std::string>(dataPath);
     lastFile_ = file;
+    lastNumber_ = UINT32_MAX;
     into.SetFile(lastDataPath_, std::move(file));
     return true;
 }
@@ -504,12 +513,33 @@ bool RegionInsideFile(const XFILE& f) {
 
 XFILE* xPackTable::OpenMember(std::string_view member) {
     std::lock_guard<std::recursive_mutex> guard(lock_);
-    PackMemberInfo& info = scratch_;
-    if (!LookupLocked(member, info, true))
+    const EntryRef* found = FindLocked(member, true);
+    if (found == nullptr)
         return nullptr;
     auto f = std::make_unique<XFILE>();
-    if (!OpenDataFile(info.dataPath, *f))
+    if (kind_ == kFirst) {
+        // A first-generation data file is named by its number alone: a member of the data file
+        // opened last (members of one file are read one after another) takes its mapping
+        // without making and comparing the file's path.
+        const uint8_t* e = body_.data() + found->offset;
+        const uint32_t number = U32(e + 12);
+        if (number == lastNumber_ && lastFile_ && lastDataPath_) {
+            f->SetFile(lastDataPath_, lastFile_);
+            f->SetRegionStart(U32(e + 4));
+            f->SetRegionSize(U32(e + 8));
+            f->SetRegionFlags(0);
+            f->SetStoredSize(0);
+            f->SetPackFileNumber(static_cast<int32_t>(number));
+            f->SetFromPack(true);
+            return RegionInsideFile(*f) ? f.release() : nullptr;
+        }
+    }
+    PackMemberInfo& info = scratch_;
+    if (!FillLocked(*found, info) || !OpenDataFile(info.dataPath, *f))
         return nullptr;
+    // Only a number whose path the load made names its file (others are formatted anew).
+    if (kind_ == kFirst && info.number < numberPaths_.size())
+        lastNumber_ = info.number;
     FillRegion(*f, info);
     if (!RegionInsideFile(*f))
         return nullptr;

@@ -110,6 +110,9 @@ public:
 private:
     // memo: use and keep the last name found (callers holding the lock only).
     bool LookupLocked(std::string_view member, PackMemberInfo& out, bool memo) const;
+    struct EntryRef;
+    const EntryRef* FindLocked(std::string_view member, bool memo) const;
+    bool FillLocked(const EntryRef& r, PackMemberInfo& out) const;
     bool OpenDataFile(const std::string& dataPath, XFILE& into);
     void SetPathAndKind(std::string_view path, Kind kind);
     void BuildNumberPaths();
@@ -160,6 +163,9 @@ private:
     std::map<std::string, std::weak_ptr<const platform::fs::MappedFile>> dataFiles_;
     std::shared_ptr<const std::string> lastDataPath_;
     SharedMappedFile lastFile_;
+    // The first-generation number of lastFile_ when it was opened under that number's own path
+    // (UINT32_MAX: none).
+    uint32_t lastNumber_ = UINT32_MAX;
     PackMemberInfo scratch_;
     std::map<std::string, std::vector<std::string>> folders_;
     mutable std::recursive_mutex lock_;

@@ -10,6 +10,7 @@
 #include "fakes/CoreDevice.h"
 #include "platform/font/Font.h"
 #include "platform/gfx/Device.h"
+#include "platform/gfx/TestControl.h"
 
 namespace gfx = platform::gfx;
 
@@ -286,6 +287,54 @@ TEST_F(TextBatch, AFrameOfTwoThousandStringsIsMadeOnce) {
         font.FlushCache();
     }
     EXPECT_EQ(font.UsedEntries(), kFrameStrings);
+}
+
+// Strings drawn one after another are one draw, made before whatever the caller does next on
+// the device (a state, a draw of its own), in the order they were drawn; each leaves the device
+// in the text states, as a string drawn by itself did.
+TEST_F(TextBatch, StringsInARowAreOneDrawBeforeTheCallersNextCall) {
+    const char* texts[] = {"first", "second", "third"};
+    auto drawText = [&](const char* t, int x) {
+        gfx::RECT r{x, 20, x + 200, 40};
+        font.DrawText(t, int(std::strlen(t)), &r, 0, 0xFFFFFFFF);
+    };
+    for (const char* t : texts)  // rendered once, so that the frame below only draws
+        drawText(t, 0);
+    font.FlushCache();
+    gfx::IDirect3DDevice9* d = device.device;
+    d->SetRenderState(gfx::D3DRS_FOGENABLE, 1);
+    d->SetRenderState(gfx::D3DRS_ZENABLE, 1);
+    d->SetRenderState(gfx::D3DRS_ALPHABLENDENABLE, 1);
+    d->BeginScene();
+    gfx::SetDeviceLogging(d, true);
+    gfx::ClearDeviceLog(d);
+
+    drawText(texts[0], 10);
+    drawText(texts[1], 60);
+    gfx::DWORD fog = 1, z = 1, blend = 1;
+    d->GetRenderState(gfx::D3DRS_FOGENABLE, &fog);
+    d->GetRenderState(gfx::D3DRS_ZENABLE, &z);
+    d->GetRenderState(gfx::D3DRS_ALPHABLENDENABLE, &blend);
+    EXPECT_EQ(fog, 0u);
+    EXPECT_EQ(z, 0u);
+    EXPECT_EQ(blend, 0u);
+    d->SetRenderState(gfx::D3DRS_SCISSORTESTENABLE, 1);
+    drawText(texts[2], 110);
+    d->SetRenderState(gfx::D3DRS_SCISSORTESTENABLE, 0);
+    font.FlushCache();
+    gfx::SetDeviceLogging(d, false);
+    d->EndScene();
+
+    std::vector<std::string> order;  // the draws and the caller's scissor, as they reached it
+    for (const std::string& line : gfx::DeviceLog(d))
+        if (line.rfind("DrawPrimitiveUP", 0) == 0 || line.rfind("SetRenderState SCISSOR", 0) == 0)
+            order.push_back(line.substr(0, line.find(" fvf")));
+    const std::vector<std::string> want = {
+        "DrawPrimitiveUP TRIANGLELIST count=4",  // the two strings before the caller's state
+        "SetRenderState SCISSORTESTENABLE 1",
+        "DrawPrimitiveUP TRIANGLELIST count=2",  // the third, drawn under the scissor
+        "SetRenderState SCISSORTESTENABLE 0"};
+    EXPECT_EQ(order, want);
 }
 
 }  // namespace

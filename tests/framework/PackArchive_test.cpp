@@ -58,15 +58,16 @@ protected:
     std::string Path(const std::string& rel) const { return (log_.Dir() / rel).string(); }
 
     // A first-generation pack in folder "p" of the scratch folder.
-    std::string WriteFirst(const std::vector<Member>& members, uint32_t maxData = 0x40000000u) {
+    std::string WriteFirst(const std::vector<Member>& members, uint32_t maxData = 0x40000000u,
+                           const std::string& folder = "p") {
         auto pack = packwriter::WriteFirstGeneration(members, maxData);
-        Write(log_.Dir() / "p" / "file.ospki", pack.index);
+        Write(log_.Dir() / folder / "file.ospki", pack.index);
         for (size_t i = 0; i < pack.dataFiles.size(); ++i) {
             char name[32];
             std::snprintf(name, sizeof name, "file%03zu.ospk", i);
-            Write(log_.Dir() / "p" / name, pack.dataFiles[i]);
+            Write(log_.Dir() / folder / name, pack.dataFiles[i]);
         }
-        return Path("p/file.ospki");
+        return Path(folder + "/file.ospki");
     }
 
     fakes::LogCapture log_;
@@ -137,6 +138,35 @@ TEST_F(PackTest, FirstGenerationMembersAreFoundAndRead) {
     std::sort(names.begin(), names.end());
     EXPECT_EQ(names, (std::vector<std::string>{"interface\\a.bmp", "interface\\b.bmp",
                                                "models\\c.skin"}));
+}
+
+// A member of the data file opened last takes that file's mapping by its number: members of
+// two data files opened in turn, and a table loaded again from another folder whose data files
+// have the same numbers, each read their own bytes.
+TEST_F(PackTest, OpensInTurnAndAfterAReloadReadTheirOwnDataFile) {
+    const std::vector<Member> members = {{"a.txt", B(std::string(3000, 'a')), 0},
+                                         {"b.txt", B(std::string(3000, 'b')), 0}};
+    const std::vector<Member> others = {{"a.txt", B(std::string(3000, 'A')), 0},
+                                        {"b.txt", B(std::string(3000, 'B')), 0}};
+    const std::string first = WriteFirst(members, 4096), second = WriteFirst(others, 4096, "q");
+    xPackTable t;
+    ASSERT_TRUE(t.OpenIndex(first, kPackLoadBody));
+    PackMemberInfo info;
+    ASSERT_TRUE(t.Lookup("b.txt", info));
+    ASSERT_NE(info.dataPath.find("file001.ospk"), std::string::npos) << "one member a file";
+    for (const char* name : {"a.txt", "a.txt", "b.txt", "a.txt", "b.txt", "b.txt"}) {
+        std::unique_ptr<XFILE> f(t.OpenMember(name));
+        ASSERT_NE(f, nullptr) << name;
+        EXPECT_EQ(ReadAll(*f), std::string(3000, name[0])) << name;
+    }
+    std::unique_ptr<XFILE> kept(t.OpenMember("a.txt"));  // keeps the first folder's file mapped
+    ASSERT_TRUE(t.OpenIndex(second, kPackLoadBody));
+    for (const char* name : {"a.txt", "a.txt", "b.txt"}) {
+        std::unique_ptr<XFILE> f(t.OpenMember(name));
+        ASSERT_NE(f, nullptr) << name;
+        EXPECT_EQ(ReadAll(*f), std::string(3000, char(name[0] - 'a' + 'A'))) << name;
+    }
+    EXPECT_EQ(ReadAll(*kept), std::string(3000, 'a'));
 }
 
 TEST_F(PackTest, ReadsStopAtTheRegionAndTheBuffer) {

@@ -573,6 +573,12 @@ TEST_F(ClientRoad, TheHudScriptLightsTheQuickSlotUnderThePointer) {
         ASSERT_TRUE(first.count(pool) && second.count(pool)) << pool;
         EXPECT_LE(second.at(pool).second, first.at(pool).second) << pool << " grew";
     }
+    // The data tables are read once and kept: the same records in the same storage.
+    ASSERT_TRUE(first.count("data tables") && second.count("data tables"));
+    EXPECT_GT(first.at("data tables").first, 0u);
+    EXPECT_EQ(second.at("data tables"), first.at("data tables")) << "the data tables changed";
+    for (const char* pool : {"sounds", "fonts"})
+        EXPECT_TRUE(first.count(pool) && second.count(pool)) << pool;
     img::Image again;
     ASSERT_EQ(img::DecodeFromFile((install / "shot-again.png").string(), &again, &info),
               img::Status::Ok);

@@ -526,6 +526,16 @@ HSAMPLE OAL_allocate_sample_handle(HDIGDRIVER driver) {
     return s.release();
 }
 
+uint64_t OAL_file_images_held(uint64_t* count) {
+    std::lock_guard<std::mutex> lock(g_mutex);
+    uint64_t bytes = 0;
+    for (const auto& [image, size] : Images())
+        bytes += size;
+    if (count)
+        *count = Images().size();
+    return bytes;
+}
+
 void* OAL_file_read(const char* path, void* destination) {
     if (!path || destination) {
         return nullptr;

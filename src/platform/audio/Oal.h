@@ -55,6 +55,8 @@ HSAMPLE OAL_allocate_sample_handle(HDIGDRIVER driver);
 // Null when the file cannot be read. A destination other than null is refused (null returned,
 // nothing written): its size cannot be known.
 void* OAL_file_read(const char* path, void* destination);
+// The bytes of the file images OAL_file_read made that are not freed yet, and how many.
+uint64_t OAL_file_images_held(uint64_t* count);
 // Non-zero when the image (from OAL_file_read) is a playable WAVE file; block must be 0.
 int OAL_set_sample_file(HSAMPLE sample, const void* image, int block);
 // The first level is the gain heard; the second (the level before distance scaling) is kept.

@@ -390,6 +390,11 @@ void DropStates(IDirect3DDevice9* device, StateBlock& block);
 bool SameStateLayout(const StateBlock& own, const StateBlock& saved);
 uint64_t PushStates(IDirect3DDevice9* device, const StateBlock& own, StateBlock& saved);
 void PopStates(IDirect3DDevice9* device, StateBlock& saved, uint64_t differ);
+// A draw held back until the device's next call from this thread (DeviceLock::SetDeferred);
+// null run clears it. A different one still waiting runs first, so draws keep their order.
+void SetDeferredDraw(IDirect3DDevice9* device, void (*run)(void*), void* arg);
+// Whether this thread's held-back draw is still that one (nothing has called the device since).
+bool DeferredDrawIs(IDirect3DDevice9* device, void (*run)(void*), const void* arg);
 
 constexpr uint32_t kDirtyRender = 1u << 0;
 constexpr uint32_t kDirtyStages = 1u << 1;
@@ -514,7 +519,8 @@ public:
         const void* self = Self();
         if (favoured_.load(std::memory_order_relaxed) != self ||
             busy_.load(std::memory_order_relaxed) != 0 ||
-            owner_.load(std::memory_order_relaxed) == self) [[unlikely]] {
+            owner_.load(std::memory_order_relaxed) == self ||
+            deferred_.load(std::memory_order_relaxed) != nullptr) [[unlikely]] {
             return false;
         }
         busy_.store(1, std::memory_order_relaxed);
@@ -530,6 +536,36 @@ public:
         return claim_.load(std::memory_order_relaxed) == 0;
     }
     [[gnu::noinline]] void WakeClaimer();
+
+    // A draw its owner holds back (a run of interface strings that share one batch): it runs,
+    // once, at the start of the next device call of the thread that set it, so that whatever
+    // that call does (a draw, a state, a present) comes after it. Only that thread sets, clears
+    // and runs it; other threads' calls (resources made while loading) leave it waiting. Set and
+    // cleared by its owner without the lock, which only its own thread reads for running.
+    using DeferredRun = void (*)(void*);
+    void SetDeferred(DeferredRun run, void* arg) {
+        deferredArg_ = arg;
+        deferredThread_.store(run ? Self() : nullptr, std::memory_order_relaxed);
+        deferred_.store(run, std::memory_order_relaxed);
+    }
+    bool DeferredIs(DeferredRun run, const void* arg) const {
+        return deferred_.load(std::memory_order_relaxed) == run && deferredArg_ == arg &&
+               deferredThread_.load(std::memory_order_relaxed) == Self();
+    }
+    // Every entry calls this once it holds the lock.
+    [[gnu::always_inline]] void RunDeferredIfAny() {
+        if (deferred_.load(std::memory_order_relaxed) != nullptr) [[unlikely]]
+            RunDeferred();
+    }
+    [[gnu::noinline]] void RunDeferred() {
+        if (deferredThread_.load(std::memory_order_relaxed) != Self())
+            return;
+        const DeferredRun run = deferred_.load(std::memory_order_relaxed);
+        void* arg = deferredArg_;
+        SetDeferred(nullptr, nullptr);  // its own device calls come first and run nothing
+        if (run)
+            run(arg);
+    }
 
 private:
     // A per-thread address stands for the thread. Only the holder writes its own address, and
@@ -554,13 +590,19 @@ private:
     std::atomic<const void*> owner_{nullptr};     // the holder through the word
     uint32_t depth_ = 0;    // of the holder through the word; only it touches it
     bool claimed_ = false;  // the owner holds the word and the claim
+    std::atomic<DeferredRun> deferred_{nullptr};
+    std::atomic<const void*> deferredThread_{nullptr};
+    void* deferredArg_ = nullptr;  // only the setting thread reads it
 };
 
 // Holds the device lock for a scope; kept inline in every call (a guard made out of line cost
 // a call and a return on each state setter).
 class DeviceGuard {
 public:
-    [[gnu::always_inline]] explicit DeviceGuard(DeviceLock& lock) : lock_(lock) { lock_.lock(); }
+    [[gnu::always_inline]] explicit DeviceGuard(DeviceLock& lock) : lock_(lock) {
+        lock_.lock();
+        lock_.RunDeferredIfAny();
+    }
     [[gnu::always_inline]] ~DeviceGuard() { lock_.unlock(); }
     DeviceGuard(const DeviceGuard&) = delete;
     DeviceGuard& operator=(const DeviceGuard&) = delete;

@@ -1320,6 +1320,21 @@ uint64_t PushStates(IDirect3DDevice9* device, const StateBlock& own, StateBlock&
     return d == nullptr ? 0 : d->PushStates(own, saved);
 }
 
+void SetDeferredDraw(IDirect3DDevice9* device, void (*run)(void*), void* arg) {
+    DeviceImpl* d = DeviceBehind(device);
+    if (d == nullptr)
+        return;
+    DeviceLock& lock = d->core().mutex;
+    if (run != nullptr && !lock.DeferredIs(run, arg))
+        lock.RunDeferredIfAny();  // another owner's draw comes before this one's
+    lock.SetDeferred(run, arg);
+}
+
+bool DeferredDrawIs(IDirect3DDevice9* device, void (*run)(void*), const void* arg) {
+    DeviceImpl* d = DeviceBehind(device);
+    return d != nullptr && d->core().mutex.DeferredIs(run, arg);
+}
+
 void PopStates(IDirect3DDevice9* device, StateBlock& saved, uint64_t differ) {
     if (DeviceImpl* d = DeviceBehind(device))
         d->PopStates(saved, differ);
@@ -1386,6 +1401,7 @@ HRESULT DeviceImpl::SetTexture(DWORD stage, IDirect3DBaseTexture9* texture) {
 
 HRESULT DeviceImpl::SetTextureLocking(DWORD stage, IDirect3DBaseTexture9* texture) {
     core_->mutex.lock();
+    core_->mutex.RunDeferredIfAny();
     return SetTextureHeld(stage, texture);
 }
 
