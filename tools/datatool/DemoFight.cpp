@@ -109,16 +109,26 @@ std::vector<uint8_t> AttackAnimation() {
 
 const std::string kEffect = "datas/EFFECT/";
 
-// A hit mark: a flat star of four blades round the struck point, turning as it plays.
+// A hit mark: a flat star of four blades, upright and turned to the attacker (the direction
+// matrix's third row points from the attacker to the struck one), centred at the struck
+// character's chest a little in front of it, turning in its plane as it plays. The file's axes
+// are x, depth, height (the loader swaps the last two). The node's pivot is the star's centre,
+// so the turn keeps the star where it is.
+constexpr float kHitMarkHeight = 9.5f, kHitMarkFront = -2.0f;
+
 std::string HitMarkModel(float reach, int frames) {
     asefile::Node n;
     n.name = "HitMark01";
-    n.vertices = {{0, 0, 0}};
+    const asefile::Vec3 centre = {0, kHitMarkFront, kHitMarkHeight};
+    n.tm[3] = centre;
+    n.pos = centre;
+    auto at = [&](float x, float h) { return asefile::Vec3{x, kHitMarkFront, kHitMarkHeight + h}; };
+    n.vertices = {at(0, 0)};
     for (int b = 0; b < 4; ++b) {
         const float a = 3.14159265f / 2.0f * static_cast<float>(b);
         const float c = std::cos(a), s = std::sin(a);
-        n.vertices.push_back({c * reach - s * 0.6f, 0, s * reach + c * 0.6f});
-        n.vertices.push_back({c * reach + s * 0.6f, 0, s * reach - c * 0.6f});
+        n.vertices.push_back(at(c * reach - s * 0.6f, s * reach + c * 0.6f));
+        n.vertices.push_back(at(c * reach + s * 0.6f, s * reach - c * 0.6f));
         n.faces.push_back({0, 1 + 2 * b, 2 + 2 * b, 0, false});
     }
     n.rotKeys = {{0, {0, 1, 0}, 0}, {frames * 160, {0, 1, 0}, 1.5f}};
