@@ -472,6 +472,13 @@ intptr_t Pinokio::OnHit(const HitInfo* info, const HitDetail* detail) {
         }
         const float at[3] = {m_position.x, m_position.y, m_position.z};
         ShowNumber(at, colour, m_pendingHitValue, style);
+        // The first number over the own character is logged too: scripted runs wait for the
+        // answer to their attack by it.
+        static bool ownLogged = false;
+        if (IsLocal() && !ownLogged) {
+            ownLogged = true;
+            LogLine("own hit number : %d", m_pendingHitValue);
+        }
         m_pendingHitValue = 0xFFFF;
         m_hitFlashTick = now;
         if (m_instance) {

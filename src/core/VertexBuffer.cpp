@@ -56,6 +56,12 @@ void cVertexBuffer::ReleaseAll() {
 
 bool cVertexBuffer::Destroy() {
     ReleaseAll();
+    // The pool hands a destroyed element to its next resource: it keeps no size of its own, so
+    // that the next user's "not made yet" check (a vertex count of 0) holds and it is made anew
+    // instead of drawing through a buffer of the last user's size that has no device buffer.
+    count_ = 0;
+    stride_ = 0;
+    size_ = 0;
     flags_ = 0;
     lockState_ = 0;
     elementCount_ = 0;

@@ -206,8 +206,9 @@ gfx::HRESULT CASEModel::DrawMesh(CASEMesh* mesh, const D3DXMATRIX& world) {
     rozu::cVertexBuffer* vb = sharedBuffer_;
     if (!d)
         return gfx::E_FAIL;
-    if (mesh->texture)
-        d->SetTexture(0, mesh->texture->GetD3DTexture());
+    // A mesh without a material draws with no texture (its vertex colour), not with whatever
+    // the frame's last draw left bound.
+    d->SetTexture(0, mesh->texture ? mesh->texture->GetD3DTexture() : nullptr);
     d->SetFVF(kAseDrawFvf);
     d->SetVertexShader(nullptr);
     // The shared buffer must hold whole 24-byte draw vertices; a batch never exceeds it.

@@ -10,6 +10,7 @@
 #include "character/PinokioFight.h"
 #include "framework/FrameClock.h"
 #include "framework/GameGlobals.h"
+#include "framework/Log.h"
 #include "framework/ObjectList.h"
 #include "framework/ObjectMessage.h"
 #include "app/CDirectX.h"
@@ -279,6 +280,13 @@ void FlyingOBJ::Advance(float dt) {
         FollowTheDraw();
         if (phase < 2)
             return;
+    }
+    // The first arrow of the run that leaves its bow is logged: scripted runs take its picture
+    // in flight by it.
+    static bool flightLogged = false;
+    if (!flightLogged && progress == 0.0f) {
+        flightLogged = true;
+        LogLine("arrow in flight : from slot %d to slot %d", sourceSlot, targetSlot);
     }
     progress = std::min(1.0f, progress + speed * dt);
     const gfx::D3DXVECTOR3 previous = position;

@@ -246,3 +246,21 @@ TEST_F(BufferFixture, OldDriverLocksOutsideTheScene) {
     EXPECT_EQ(dev->CountLog("SetStreamSource 0"), 1);
     vb->Release();
 }
+
+// The pool gives a released buffer's element to the next resource it makes. The new resource is
+// not made yet (vertex count 0, so its maker's check makes it), whatever size the last one had.
+TEST_F(BufferFixture, ARecycledElementComesBackWithoutTheLastUsersSize) {
+    cVertexBuffer* keep = set->vertexBufferPool.CreateResource("keep");  // keeps the page
+    cVertexBuffer* first = set->vertexBufferPool.CreateResource("first");
+    ASSERT_TRUE(first->Create(72, 36, 0, D3DFVF_XYZ, nullptr));
+    first->Release();
+    cVertexBuffer* next = set->vertexBufferPool.CreateResource("next");
+    ASSERT_EQ(next, first) << "the released element is the one handed out next";
+    EXPECT_EQ(next->VertexCount(), 0);
+    EXPECT_EQ(next->Stride(), 0u);
+    EXPECT_EQ(next->Buffer(), nullptr);
+    ASSERT_TRUE(next->Create(60, 24, 0, D3DFVF_XYZ, nullptr));
+    EXPECT_EQ(next->Stride(), 24u);
+    next->Release();
+    keep->Release();
+}

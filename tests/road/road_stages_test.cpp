@@ -379,6 +379,19 @@ TEST_F(Road, FromTheLoginScreenIntoTheWorldAndAFewStepsOnIt) {
         << "percent of the glyphs' dots of 105 found";
     EXPECT_LT(BestNumberMatch(world, {1, 0, 5}, 420, 150, 260, 220), 80)
         << "the picture before the hit has no 105";
+    // The hit mark: the demo's white star plays at the struck walker's chest, just below the
+    // number (its model is added to the frame, so its blades are near white over the walker and
+    // the grass); the world's picture has nothing white there.
+    auto white = [](const img::Image& frame) {
+        int n = 0;
+        for (uint32_t y = 285; y < 350; ++y)
+            for (uint32_t x = 480; x < 610; ++x) {
+                const uint32_t c = frame.Pixel32(x, y);
+                n += ((c >> 16) & 0xFF) > 220 && ((c >> 8) & 0xFF) > 220 && (c & 0xFF) > 220;
+            }
+        return n;
+    };
+    EXPECT_GT(white(attack), white(world) + 80) << "the hit mark beside the number";
     // The pond (the blue below and right of the character) keeps its colour from frame to
     // frame: each of the ten frames' mean colour there lies within a small band of the first's
     // (its ripples move, so a small part of it lightens and darkens as they pass; a white frame

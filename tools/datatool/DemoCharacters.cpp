@@ -38,6 +38,10 @@ AddOnFile Blade() {
         f.material[i] = 1.0f;
     f.material[16] = 1.0f;
     f.texture = "WCK001.dds";
+    // A right-hand weapon: its own header, of a kind other than 1 (1, the default of a file
+    // without one, is the left-hand weapon whose attacks fly as arrows).
+    f.extended = true;
+    f.header.kind = kDemoWeaponAddOnKind;
     f.header.boundsMin[1] = -1.0f;
     f.header.boundsMax[1] = 9.0f;
     const float w = 0.4f, lo = -1.0f, hi = 9.0f;

@@ -10,6 +10,7 @@ namespace datatool {
 // Kind 1 (class letter 'K'), plain variant, number 1: "WCK001.mdl".
 constexpr int64_t kDemoWeaponItemId = 100000001;
 constexpr const char* kDemoWeaponFile = "WCK001.mdl";
+constexpr int32_t kDemoWeaponAddOnKind = 0;  // not 1: no arrows
 // The weapon texture's colour, for tests that look for it on screen.
 constexpr uint32_t kDemoWeaponColour = 0xFFE0C020;
 

@@ -10,6 +10,7 @@
 #include "Demo.h"
 #include "DemoModels.h"
 #include "effect/FxScriptWriter.h"
+#include "model/AddOn.h"
 #include "model/AseFileWriter.h"
 #include "model/BinContainer.h"
 #include "model/ModelFiles.h"
@@ -109,16 +110,26 @@ std::vector<uint8_t> AttackAnimation() {
 
 const std::string kEffect = "datas/EFFECT/";
 
-// A hit mark: a flat star of four blades round the struck point, turning as it plays.
+// A hit mark: a flat star of four blades, upright and turned to the attacker (the direction
+// matrix's third row points from the attacker to the struck one), centred at the struck
+// character's chest a little in front of it, turning in its plane as it plays. The file's axes
+// are x, depth, height (the loader swaps the last two). The node's pivot is the star's centre,
+// so the turn keeps the star where it is.
+constexpr float kHitMarkHeight = 9.5f, kHitMarkFront = -2.0f;
+
 std::string HitMarkModel(float reach, int frames) {
     asefile::Node n;
     n.name = "HitMark01";
-    n.vertices = {{0, 0, 0}};
+    const asefile::Vec3 centre = {0, kHitMarkFront, kHitMarkHeight};
+    n.tm[3] = centre;
+    n.pos = centre;
+    auto at = [&](float x, float h) { return asefile::Vec3{x, kHitMarkFront, kHitMarkHeight + h}; };
+    n.vertices = {at(0, 0)};
     for (int b = 0; b < 4; ++b) {
         const float a = 3.14159265f / 2.0f * static_cast<float>(b);
         const float c = std::cos(a), s = std::sin(a);
-        n.vertices.push_back({c * reach - s * 0.6f, 0, s * reach + c * 0.6f});
-        n.vertices.push_back({c * reach + s * 0.6f, 0, s * reach - c * 0.6f});
+        n.vertices.push_back(at(c * reach - s * 0.6f, s * reach + c * 0.6f));
+        n.vertices.push_back(at(c * reach + s * 0.6f, s * reach - c * 0.6f));
         n.faces.push_back({0, 1 + 2 * b, 2 + 2 * b, 0, false});
     }
     n.rotKeys = {{0, {0, 1, 0}, 0}, {frames * 160, {0, 1, 0}, 1.5f}};
@@ -190,7 +201,62 @@ std::vector<EffectFile> EffectFiles() {
     return out;
 }
 
+// A box from lo to hi on every axis, as a plain add-on's eight corners and twelve triangles.
+AddOnFile Box(const float lo[3], const float hi[3], const char* texture) {
+    AddOnFile f;
+    for (int i = 0; i < 4; ++i)
+        f.material[i] = 1.0f;
+    f.material[16] = 1.0f;
+    f.texture = texture;
+    for (int i = 0; i < 8; ++i) {
+        const float p[3] = {(i & 1) ? hi[0] : lo[0], (i & 2) ? hi[1] : lo[1], (i & 4) ? hi[2] : lo[2]};
+        const float n[3] = {(i & 1) ? 0.577f : -0.577f, (i & 2) ? 0.577f : -0.577f,
+                            (i & 4) ? 0.577f : -0.577f};
+        PutAddOnPlainVertex(f.vertices, p, n, (i & 1) ? 1.0f : 0.0f, (i & 2) ? 0.0f : 1.0f);
+    }
+    f.vertexCount = 8;
+    f.indices = {0, 2, 1, 1, 2, 3, 4, 5, 6, 5, 7, 6, 0, 1, 4, 1, 5, 4,
+                 2, 6, 3, 3, 6, 7, 0, 4, 2, 2, 4, 6, 1, 3, 5, 3, 7, 5};
+    for (int k = 0; k < 3; ++k)
+        f.header.boundsMin[k] = lo[k], f.header.boundsMax[k] = hi[k];
+    return f;
+}
+
+// The walker's bow: a plain add-on (kind 1, the left-hand weapon the arrows fly from), a stave
+// 12 long held at its middle. The arrow: a shaft 6 long along the model's y axis, the axis the
+// arrow's matrix points along its flight.
+AddOnFile Bow() {
+    const float lo[3] = {-0.3f, -6.0f, -0.3f}, hi[3] = {0.3f, 6.0f, 0.3f};
+    AddOnFile f = Box(lo, hi, "WCA001.dds");
+    f.header.kind = kDemoBowAddOnKind;
+    return f;
+}
+AddOnFile Arrow() {
+    const float lo[3] = {-0.25f, -3.0f, -0.25f}, hi[3] = {0.25f, 3.0f, 0.25f};
+    return Box(lo, hi, "ACA3000.dds");
+}
+
+bool WriteFile(const std::string& installDir, const std::string& path,
+               const std::vector<uint8_t>& bytes, std::string* error) {
+    const fs::path file = fs::path(installDir) / path;
+    std::error_code ec;
+    fs::create_directories(file.parent_path(), ec);
+    std::ofstream f(file, std::ios::binary | std::ios::trunc);
+    f.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+    f.close();
+    if (!f) {
+        *error = "cannot write " + file.string();
+        return false;
+    }
+    return true;
+}
+
 }  // namespace
+
+std::vector<std::string> FightDemoShotFiles() {
+    return {std::string("datas/mesh/") + kDemoBowFile, std::string("datas/mesh/") + kDemoArrowFile,
+            "datas/Texture/WCA001.d2s", "datas/Texture/ACA3000.d2s"};
+}
 
 std::vector<std::string> FightDemoEffectFiles() {
     std::vector<std::string> out;
@@ -210,6 +276,22 @@ std::vector<std::string> FightDemoAnimations() {
             char name[32];
             std::snprintf(name, sizeof name, "M%c%c%04d.ani", BodyKindLetter(set.kind),
                           ClassLetter(set.cls), motion);
+            out.push_back(std::string("datas/animation/") + name);
+        }
+    return out;
+}
+
+// The bow's attack steps (126, 127) are read by its weapon kind's digit (kind 4: digit 3), as
+// the demo sword's are by the digit 0.
+constexpr int kBowMotionDigit = 3;
+
+std::vector<std::string> FightDemoBowAnimations() {
+    std::vector<std::string> out;
+    for (const DemoModelSet& set : DemoModelSets())
+        for (int motion : {126, 127}) {
+            char name[32];
+            std::snprintf(name, sizeof name, "M%c%c%d%03d.ani", BodyKindLetter(set.kind),
+                          ClassLetter(set.cls), kBowMotionDigit, motion);
             out.push_back(std::string("datas/animation/") + name);
         }
     return out;
@@ -255,6 +337,8 @@ bool WriteFightDemo(const std::string& installDir, std::string* error) {
     std::vector<std::pair<std::string, const std::vector<uint8_t>*>> files;
     for (const std::string& path : FightDemoAnimations())
         files.emplace_back(path, &attack);
+    for (const std::string& path : FightDemoBowAnimations())
+        files.emplace_back(path, &attack);
     for (const std::string& path : EmoteDemoAnimations())
         files.emplace_back(path, &wave);
     std::vector<EffectFile> effects = EffectFiles();
@@ -269,20 +353,15 @@ bool WriteFightDemo(const std::string& installDir, std::string* error) {
         texts.emplace_back(e.text.begin(), e.text.end());
         files.emplace_back(e.path, &texts.back());
     }
-    for (const auto& [path, bytes] : files) {
-        const fs::path file = fs::path(installDir) / path;
-        std::error_code ec;
-        fs::create_directories(file.parent_path(), ec);
-        std::ofstream f(file, std::ios::binary | std::ios::trunc);
-        f.write(reinterpret_cast<const char*>(bytes->data()),
-                static_cast<std::streamsize>(bytes->size()));
-        f.close();
-        if (!f) {
-            *error = "cannot write " + file.string();
+    for (const auto& [path, bytes] : files)
+        if (!WriteFile(installDir, path, *bytes, error))
             return false;
-        }
-    }
-    return true;
+    // The walker's bow and its arrow, each with a texture of its own.
+    const std::vector<std::string> shot = FightDemoShotFiles();
+    return WriteFile(installDir, shot[0], WriteAddOnFile(Bow()), error) &&
+           WriteFile(installDir, shot[1], WriteAddOnFile(Arrow()), error) &&
+           WriteDemoImage(installDir, {shot[2], 16, 16, DemoFormat::Dds}, error) &&
+           WriteDemoImage(installDir, {shot[3], 16, 16, DemoFormat::Dds}, error);
 }
 
 }  // namespace datatool

@@ -13,6 +13,8 @@ namespace datatool {
 std::vector<std::string> FightDemoPictures();
 // The plain attack animations (one hit point each) for every demo model set.
 std::vector<std::string> FightDemoAnimations();
+// The bow's plain attack steps for every demo model set, each with the plain attack's hit point.
+std::vector<std::string> FightDemoBowAnimations();
 // The emote motions the development server's wave plays.
 std::vector<std::string> EmoteDemoAnimations();
 
@@ -20,6 +22,15 @@ std::vector<std::string> EmoteDemoAnimations();
 // shot's projectile frames 1..7 and the plain hit's explosion frames, and the meditation ring's
 // model and ground texture.
 std::vector<std::string> FightDemoEffectFiles();
+
+// The walker's bow (item kDemoBowItemId: kind 4, letter 'A', number 1, so its model file is
+// "WCA001.mdl"), a plain add-on of kind 1 (a left-hand weapon: its attacks fly as arrows), and
+// the arrow every shot flies ("ACA3000.mdl"), with their textures.
+constexpr int64_t kDemoBowItemId = 400000001;
+constexpr const char* kDemoBowFile = "WCA001.mdl";
+constexpr const char* kDemoArrowFile = "ACA3000.mdl";
+constexpr int32_t kDemoBowAddOnKind = 1;
+std::vector<std::string> FightDemoShotFiles();
 
 bool WriteFightDemo(const std::string& installDir, std::string* error);
 

@@ -218,7 +218,7 @@ bool WriteHudDemo(const std::string& installDir, std::string* error) {
 namespace {
 
 constexpr uint64_t kSlotDemoItems[] = {1001,     1002,     1003,     2001,      10300001,
-                                       10500001, 10800001, 16900312, 1008000029};
+                                       10500001, 10800001, 16900312, 1008000029, 400000001};
 constexpr int kSlotDemoMugongs[] = {101100, 101101, 1001, 100101, 100102, 1002, 100201, 100202};
 constexpr int kSlotDemoSkills[] = {5001, 5002};
 constexpr int kSlotDemoGradeSkills[] = {243, 244, 245, 246, 247};

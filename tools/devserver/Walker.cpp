@@ -10,6 +10,7 @@ namespace {
 constexpr uint8_t kWalkMove = 2;
 constexpr float kWalkerSpeed = 50.0f;
 constexpr size_t kWalkerKarmaOffset = 176;
+constexpr size_t kWalkerWeaponOffset = 68;
 
 }  // namespace
 
@@ -37,6 +38,9 @@ Bytes WalkerRecords(int32_t map, float x, float y, float z) {
     }
     w.Zeros(kCharacterRecordSize - rec.size());
     PutCharacterLook(rec, 1, 0);
+    for (int i = 0; i < 8; ++i)  // 68 the weapon: the bow instead of the demo sword
+        rec[kWalkerWeaponOffset + static_cast<size_t>(i)] =
+            static_cast<uint8_t>(kWalkerBowItemId >> (8 * i));
     // A karma the client counts as attackable, so a click on the walker starts a fight.
     const int32_t karma = kWalkerKarma;
     for (int i = 0; i < 4; ++i)

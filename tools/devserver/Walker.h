@@ -12,6 +12,9 @@ namespace devserver {
 // The walker's server id: the last of the character ids, kept from the connections.
 constexpr uint16_t kWalkerId = 2999;
 constexpr const char* kWalkerName = "Walker";
+// The bow it carries: the demo item table's bow (tools/datatool/sources/tables.txt), whose id's
+// digits name its model (kind 4, number 1): its attacks fly as arrows.
+constexpr uint64_t kWalkerBowItemId = 400000001;
 // Its corners, as offsets from the spawn point (x, z), in walking order.
 constexpr float kWalkerCorners[4][2] = {{-5, -25}, {5, -25}, {5, -35}, {-5, -35}};
 

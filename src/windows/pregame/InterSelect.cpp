@@ -18,6 +18,7 @@
 #include "framework/MsgTable.h"
 #include "framework/ObjectMessage.h"
 #include "framework/OptionsRecord.h"
+#include "model/AddOn.h"
 #include "net/CLSock.h"
 #include "net/NetHooks.h"
 #include "platform/base/Clock.h"
@@ -379,10 +380,23 @@ void InterSelect::ReleaseSlotModels() {
     }
 }
 
+namespace {
+
+// The shared weapon add-on manager, made by the select screen when there is none: the previews'
+// weapons and, in the world, every character's weapon and arrow are its meshes. It needs the
+// model manager, so the slot models ask again when the scene came first.
+void MakeAddOnManager() {
+    const CDirectX* app = DirectX();
+    CreateAddOnManagerIfNone(app && app->vertexShader11);
+}
+
+}  // namespace
+
 void InterSelect::BuildSelectScene() {
     // The 3D backdrop behind the previews.
     pregamescene::BuildSelectScene();
     SetCamera();
+    MakeAddOnManager();
 }
 
 void InterSelect::SetCamera() {
@@ -420,6 +434,7 @@ void InterSelect::CreateSlotModel(int slot, const CharacterSummary& summary) {
     if (slots[slot].model)
         previews.Release(slot);
     slots[slot].model = false;
+    MakeAddOnManager();
     if (!previews.Build(slot, summary, SlotEquipment(slot), HeadOption())) {
         LogLine("%s Character Load Fail W:%d S:%d", summary.Name(), summary.WeaponClass(),
                 summary.Kind());

@@ -7,6 +7,7 @@
 #include "app/CDirectX.h"
 #include "app/ModelLink.h"
 #include "framework/OptionsRecord.h"
+#include "model/AddOn.h"
 #include "model/BinContainer.h"
 #include "model/CharacterModel.h"
 #include "model/D3DModel.h"
@@ -32,6 +33,11 @@ public:
         ReleasePreview(key);
         if (!ModelManager())
             GetModelLink().CreateManager();
+        // The weapons' add-on manager, as character select makes it, when there is none.
+        {
+            const CDirectX* app = DirectX();
+            CreateAddOnManagerIfNone(app && app->vertexShader11);
+        }
         Preview& p = previews_[key];
         p.desc = ModelPartDesc{};
         p.desc.classIndex = s.WeaponClass() >= 0 && s.WeaponClass() <= 12 ? s.WeaponClass() : 1;

@@ -1,0 +1,62 @@
+// The combat road (scripts/combat-road.input) with the real client and server programs: into the
+// world and the attack on the walker as the main road goes, then one stage for each answer of
+// the fight. Each stage's client log lines are checked in order, and the server's; pictures are
+// saved for a look but their pixels are not compared where they depend on the frame rate (an
+// arrow's place in its flight).
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "RoadRun.h"
+
+namespace {
+
+using roadrun::Find;
+
+class CombatRoad : public roadrun::Run {};
+
+TEST_F(CombatRoad, TheStruckWalkerShootsBackWithItsBow) {
+    const int loginPort = StartServer({"--walker", "--walker-step-ms", "600000",
+                                       "--walker-shoots-back"});
+    ASSERT_GT(loginPort, 0);
+    const roadrun::ScriptPlan plan = roadrun::ReadScriptPlan(COMBAT_INPUT);
+    ASSERT_GT(plan.frames, 0);
+    std::string shots;
+    std::vector<std::string> stages;
+    for (const auto& [frame, stage] : plan.shots) {
+        shots += std::to_string(frame) + "=" + (install / ("shot-" + stage + ".png")).string() + ",";
+        stages.push_back(stage);
+    }
+    ASSERT_GE(stages.size(), 3u);
+    EXPECT_EQ(std::vector<std::string>(stages.begin(), stages.begin() + 3),
+              (std::vector<std::string>{"attack", "arrow", "arrow-hit"}));
+    ASSERT_EQ(RunClient(loginPort, "test",
+                        {"CLIENT_EXIT_AFTER_FRAMES=" + std::to_string(plan.frames),
+                         std::string("CLIENT_INPUT=") + COMBAT_INPUT,
+                         "CLIENT_SCREENSHOT_FRAMES=" + shots}),
+              0)
+        << "the client did not end cleanly";
+    const std::string log = ClientLog();
+    EXPECT_EQ(Find(log, "gave up waiting"), std::string::npos);
+    // Stage "arrow": the walker's answer flies as an arrow from its bow, and its 7 rises over
+    // the own character only after the arrow has left the bow.
+    size_t at = 0;
+    for (const char* line : {"Map Loading Success : 101", "first hit number : 105",
+                             "shot-attack.png : 1", "arrow in flight : from slot",
+                             "shot-arrow.png : 1", "own hit number : 7", "shot-arrow-hit.png : 1"}) {
+        const size_t found = Find(log, line, at);
+        ASSERT_NE(found, std::string::npos) << "missing, or out of order: " << line;
+        at = found;
+    }
+    const std::string slog = ServerLog();
+    at = 0;
+    for (const char* line : {"walker: attacked for 105", "walker: shot back"}) {
+        const size_t found = Find(slog, line, at);
+        ASSERT_NE(found, std::string::npos) << "missing, or out of order: " << line;
+        at = found;
+    }
+    EXPECT_EQ(roadrun::Count(slog, "walker: shot back"), 1) << "the walker answers once";
+}
+
+}  // namespace
