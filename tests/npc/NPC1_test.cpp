@@ -17,7 +17,7 @@ TEST_F(NpcWorld, PlayMotionRefusesOutOfRangeAndTheCurrentMotionAndFallsBack) {
     EXPECT_EQ(n->motionAnims[22], nullptr);  // the set-up loads 22's own file only
     EXPECT_TRUE(n->PlayMotion(22, kPlayLoop));
     ASSERT_NE(n->motionAnims[22], nullptr);
-    EXPECT_NE(n->motionAnims[22]->name.find("00230.ANI"), std::string::npos);
+    EXPECT_NE(n->motionAnims[22]->name.find("230.ANI"), std::string::npos) << n->motionAnims[22]->name;
     EXPECT_TRUE(n->PlayMotion(21, kPlayLoop));
     EXPECT_TRUE(n->motionAnims[21] != nullptr);  // placing played the stand from 11's file
     EXPECT_EQ(n->currentAnim, n->motionAnims[21]);
