@@ -4,6 +4,7 @@
 // device, the NPC table rows, and everything put back afterwards.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <map>
