@@ -2,7 +2,9 @@
 // manager's message 8, casting NPCs add their system lines and run the count-down timer.
 #include "windows/interface/NpcInterfaceInstall.h"
 
+#include "npc/NPC1.h"
 #include "npc/NpcLinks.h"
+#include "windows/interface/HudBuffs.h"
 #include "ui/InterTimer.h"
 #include "windows/interface/IFManager.h"
 #include "windows/interface/InterfaceWindows.h"
@@ -28,6 +30,14 @@ void InstallNpcInterface() {
     l.startTimer = [](int seconds) {
         if (InterTimer* t = Timer())
             t->Start(seconds, true);
+    };
+    HudBuffLinks().npcDebuffIcon = [](OBJECT* o, int32_t id, bool on) {
+        if (auto* n = dynamic_cast<NPC1*>(o)) {
+            if (on)
+                n->AddDebuffIcon(id);
+            else
+                n->RemoveDebuffIcon(id);
+        }
     };
     l.stopTimer = [] {
         if (InterTimer* t = Timer())
