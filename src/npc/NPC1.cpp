@@ -9,6 +9,9 @@
 #include <cstring>
 #include <set>
 
+#include "app/CDirectInput.h"
+#include "app/CDirectX.h"
+#include "app/Cursor.h"
 #include "character/Pinokio.h"
 #include "framework/CResourceMgr.h"
 #include "framework/FrameClock.h"
@@ -423,7 +426,38 @@ void NPC1::FrameUpdate() {
     if (turning)
         StepTurn(dt);
     Update();
+    if (fadeStep == NpcFade::kNormal && !petrified)
+        OfferToCursor();
     TickDamageOverTime(platform::base::timeGetTime());
+}
+
+// Under the mouse the NPC becomes the cursor's hovered object when it is the nearest one
+// offered this frame (by view depth), so that a click selects, attacks or talks to it.
+void NPC1::OfferToCursor() {
+    if (!shown || !model || !model->parts[0])
+        return;
+    Cursor* cursor = TheCursor();
+    if (!cursor)
+        return;
+    CursorPickRecord pick;
+    const float* b = model->parts[0]->bounds;
+    const gfx::D3DXVECTOR3 at = Position();
+    const float p[3] = {at.x, at.y, at.z};
+    for (int i = 0; i < 3; ++i) {
+        pick.boxMin[i] = p[i] + b[i];
+        pick.boxMax[i] = p[i] + b[3 + i];
+    }
+    const InputPoint mouse = MousePosition();
+    pick.screenX = mouse.x;
+    pick.screenY = mouse.y;
+    if (CDirectX* app = DirectX()) {
+        const auto& v = app->viewMatrix.m;
+        pick.distance = p[0] * v[0][2] + p[1] * v[1][2] + p[2] * v[2][2] + v[3][2];
+    }
+    mouseOver = cursor->OnMessage(kCursorMsgWorldOffer, reinterpret_cast<intptr_t>(&pick),
+                                  slotIndex) != 0
+                    ? 1
+                    : 0;
 }
 
 void NPC1::Draw(int pass) {

@@ -239,12 +239,14 @@ public:
     int32_t stunClosingStarted = 0;
     // Whether the model failed to load: the NPC is not drawn but still takes its messages.
     bool modelMissing = false;
+    int32_t mouseOver = 0;
 
 private:
     void Draw(int pass);
     void FrameUpdate();
     void UpdateVisibility();
     void StepFade(float dt);
+    void OfferToCursor();
     bool LoadMotionSlot(int motion);
 };
 

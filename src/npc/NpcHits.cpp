@@ -69,6 +69,7 @@ void NPC1::OnHit(const void* attackerRecord, const void* hitRecord) {
     const int type = TypeQuery();
     if (type == 1) {
         // A town NPC is not fought: the hit asks the interface manager for its talk.
+        LogLine("npc talk asked : %d", npcNumber);
         if (NpcInterface().managerMessage)
             NpcInterface().managerMessage(0xFFFF, npcNumber);
         return;
