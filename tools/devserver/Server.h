@@ -123,6 +123,7 @@ private:
         std::vector<int32_t> npc_hp;
         std::vector<uint64_t> npc_back_at;
         uint64_t next_npc_attack = 0;
+        float npc_origin_x = 0, npc_origin_z = 0;  // where the character entered the world
         int npc_attacks = 0;
         std::set<size_t> fired;
         // login session

@@ -129,6 +129,8 @@ void Server::SendNpcWorld(Connection& c) {
     const int n = options_.npcs;
     if (n <= 0)
         return;  // --npcs 0: an empty world around the character
+    c.npc_origin_x = ch->x;
+    c.npc_origin_z = ch->z;
     c.npc_hp.assign(static_cast<size_t>(n), kNpcHitPoints);
     c.npc_back_at.assign(static_cast<size_t>(n), 0);
     EmitGame(c, 0, game::kNpcsAppear, NpcsAppearPayload(n, ch->x, ch->y, ch->z));
@@ -220,7 +222,7 @@ void Server::NpcTick(Connection& c) {
         c.npc_back_at[k] = 0;
         c.npc_hp[k] = kNpcHitPoints;
         const int i = static_cast<int>(k);
-        const Spot s = NpcSpot(ch->x, ch->z, i, n);
+        const Spot s = NpcSpot(c.npc_origin_x, c.npc_origin_z, i, n);
         Bytes back;
         ByteWriter w(back);
         w.I32(1);
@@ -234,7 +236,7 @@ void Server::NpcTick(Connection& c) {
         for (int i = 0; i < n && i < static_cast<int>(c.npc_back_at.size()); ++i) {
             if (TownKind(NpcKind(i)) || c.npc_back_at[static_cast<size_t>(i)] != 0)
                 continue;
-            const Spot s = NpcSpot(ch->x, ch->z, i, n);
+            const Spot s = NpcSpot(c.npc_origin_x, c.npc_origin_z, i, n);
             if (std::hypot(s.x - ch->x, s.z - ch->z) > kNpcAttackReach)
                 continue;
             // Hit and miss by turns.
@@ -265,7 +267,7 @@ void Server::NpcTick(Connection& c) {
     ++c.npc_moves;
     if (i < static_cast<int>(c.npc_back_at.size()) && c.npc_back_at[static_cast<size_t>(i)] != 0)
         return;
-    const Spot s = NpcSpot(ch->x, ch->z, i, n);
+    const Spot s = NpcSpot(c.npc_origin_x, c.npc_origin_z, i, n);
     Bytes move;
     ByteWriter w(move);
     w.F32(s.x + (out ? 5.0f : 0.0f));
@@ -289,7 +291,7 @@ void Server::SendNpcsLeave(Connection& c) {
     ByteWriter w(gone);
     w.I32(n);
     for (int i = 0; i < n; ++i) {
-        const Spot s = NpcSpot(ch->x, ch->z, i, n);
+        const Spot s = NpcSpot(c.npc_origin_x, c.npc_origin_z, i, n);
         NpcEntry(w, static_cast<int16_t>(kFirstNpcId + i), NpcKind(i), s.x, ch->y, s.z,
                  kNpcHitPoints);
     }

@@ -96,3 +96,87 @@ TEST(DevServerNpcs, AClientResetInTheWorldClosesOnce) {
 }
 
 }  // namespace
+
+namespace {
+
+Bytes AttackOn(uint16_t target) {
+    return Wire().u32(target).u32(0).f32(0).f32(0).f32(0).b;
+}
+
+Bytes MoveTo(float x, float y, float z) {
+    return Wire().zeros(4).f32(x).f32(y).f32(z).f32(0).f32(y).f32(0).u32(0).f32(0).u16(0xFFFF)
+        .zeros(10).b;
+}
+
+struct NpcFight : ::testing::Test {
+    Harness h{"", 5,
+              std::function<void(devserver::ServerOptions&)>(
+                  [](devserver::ServerOptions& o) { o.npc_attack_ms = 4000; })};
+    TestClient a{h.server().game_port()};
+    void SetUp() override {
+        h.Watch(a);
+        ASSERT_NE(EnterGameServer(h, a, "TEST"), 0);
+        a.SendGame(20, CreatePayload("Alpha"));
+        h.Game(a);
+        a.SendGame(5, Wire().u8(0).zeros(3).b, 0, 1);
+        for (uint16_t opcode : {214, 100, 160, 105, 106, 107, 108, 126, 6, 103, 114})
+            ASSERT_EQ(h.Game(a).opcode, opcode);
+    }
+};
+
+TEST_F(NpcFight, TheDemoKindsStandAroundTheSpawn) {
+    // Entered again to read the list: the shopkeeper and the smith below 10,000, then a melee
+    // monster, the archer and the fire-ball caster.
+    a.SendGame(3, {});
+    Packet gone = Next(h, a, 104);
+    ASSERT_EQ(gone.size, 4 + 5 * 70);
+    const int kinds[] = {1, 2, 15001, 15002, 15003};
+    for (int i = 0; i < 5; ++i)
+        EXPECT_EQ(Le16(gone.bytes, 10 + static_cast<size_t>(i) * 70 + 4), kinds[i]);
+}
+
+TEST_F(NpcFight, AttacksTakeHitPointsUntilTheNpcDiesAndComesBack) {
+    for (int hit = 0; hit < 3; ++hit) {
+        a.SendGame(71, AttackOn(10003));
+        Packet r = Next(h, a, 10);
+        ASSERT_EQ(Le16(r.bytes, 6), 10003);
+        EXPECT_EQ(static_cast<int32_t>(Le32(r.bytes, 10)), 40);
+    }
+    Packet dead = Next(h, a, 136);
+    EXPECT_EQ(dead.id, 10003);
+    a.SendGame(71, AttackOn(10003));  // a dead NPC takes no hits
+    h.Advance(10000);
+    Packet back = Next(h, a, 123);
+    ASSERT_EQ(Le32(back.bytes, 6), 1u);
+    EXPECT_EQ(Le16(back.bytes, 10), 10003);
+    EXPECT_EQ(static_cast<int32_t>(Le32(back.bytes, 12 + 8)), 100);
+    // A town NPC's hit carries no damage: the client asks for its talk.
+    a.SendGame(71, AttackOn(10001));
+    EXPECT_EQ(Le32(Next(h, a, 10).bytes, 10), 0u);
+}
+
+TEST_F(NpcFight, TheTalkIsOpenedAndClosed) {
+    for (uint32_t type : {1u, 2u}) {
+        a.SendGame(144, Wire().u32(type).u32(0).u32(10001).zeros(12).b);
+        Packet r = Next(h, a, 145);
+        EXPECT_EQ(Le32(r.bytes, 6), type);
+        EXPECT_EQ(Le32(r.bytes, 10), type);
+    }
+}
+
+TEST_F(NpcFight, AMonsterNearTheCharacterAttacksItHitAndMissByTurns) {
+    h.Advance(4000);
+    EXPECT_EQ(Next(h, a, 116).opcode, 116);
+    EXPECT_TRUE(h.Quiet(a)) << "nothing within reach of the spawn";
+    a.SendGame(7, MoveTo(20, 20, -50));  // beside the melee monster
+    std::vector<int32_t> results;
+    for (int i = 0; i < 2; ++i) {
+        h.Advance(4000);
+        Packet p = Next(h, a, 8709);
+        ASSERT_EQ(p.id, 10003);
+        results.push_back(static_cast<int32_t>(Le32(p.bytes, 30)));
+    }
+    EXPECT_EQ(results, (std::vector<int32_t>{0, 1}));
+}
+
+}  // namespace
