@@ -470,6 +470,9 @@ void NPC1::Draw(int pass) {
         rootTravel[0] = travel.x;
         rootTravel[1] = travel.y;
         rootTravel[2] = travel.z;
+        // The travel moves the NPC itself: the root bone is drawn where the NPC stands.
+        if (BoneNode* root = model->ModelRoot())
+            root->local._43 = 0;
         if (!shown || fadeStep == NpcFade::kHidden)
             return;
         if (fadeStep > NpcFade::kDying && !holdFade)

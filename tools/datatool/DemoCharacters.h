@@ -5,6 +5,8 @@
 #include <cstdint>
 #include <string>
 
+struct AddOnFile;
+
 namespace datatool {
 
 // Kind 1 (class letter 'K'), plain variant, number 1: "WCK001.mdl".
@@ -12,6 +14,12 @@ constexpr int64_t kDemoWeaponItemId = 100000001;
 constexpr const char* kDemoWeaponFile = "WCK001.mdl";
 // The weapon texture's colour, for tests that look for it on screen.
 constexpr uint32_t kDemoWeaponColour = 0xFFE0C020;
+
+// The demo weapon's blade (texture "WCK001.dds"), also the demo monsters' weapon.
+AddOnFile DemoBladeAddOn();
+// A 16 x 16 texture of one colour (A8R8G8B8 in a DDS file) at rel below the install folder.
+bool WriteDemoSolidTexture(const std::string& installDir, const std::string& rel, uint32_t argb,
+                           std::string* error);
 
 bool WriteCharacterDemo(const std::string& installDir, std::string* error);
 
