@@ -27,8 +27,8 @@ struct DemoNpc {
     float x, z;  // from the spawn point
 };
 constexpr DemoNpc kDemoNpcs[] = {
-    {1, -25, -15},      // the shopkeeper
-    {2, -35, -40},      // the smith
+    {1, 295, -14},      // the shopkeeper, beside the road's move within the map (270, -10)
+    {2, -25, -15},      // the smith
     {15001, 22, -55},   // a melee monster
     {15002, -15, -60},  // an archer (attack kind 4)
     {15003, 40, -38},   // a fire-ball caster (attack kind 5)

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "Road.h"
+#include "devserver/Scenario.h"
 
 using namespace devserver_test;
 
@@ -27,7 +28,9 @@ TEST(DevServerNpcs, NpcsAndDropsFollowTheEntryThenMovesEveryThreeSeconds) {
         EXPECT_EQ(Le16(npcs.bytes, at), 10001 + i);
         EXPECT_EQ(npcs.bytes[at + 2 + 4], 1);  // status
         const float x = LeF32(npcs.bytes, at + 2 + 16), z = LeF32(npcs.bytes, at + 2 + 24);
-        EXPECT_LT(x * x + z * z, 60.0f * 60.0f);  // the spawn is (0, 20, 0)
+        // The spawn is (0, 20, 0); the shopkeeper stands by the road's move within the map.
+        const float cx = i == 0 ? 270.0f : 0.0f, cz = i == 0 ? -10.0f : 0.0f;
+        EXPECT_LT((x - cx) * (x - cx) + (z - cz) * (z - cz), 60.0f * 60.0f) << i;
     }
     Packet drops = h.Game(a);
     ASSERT_EQ(drops.opcode, 114);
@@ -177,6 +180,19 @@ TEST_F(NpcFight, AMonsterNearTheCharacterAttacksItHitAndMissByTurns) {
         results.push_back(static_cast<int32_t>(Le32(p.bytes, 30)));
     }
     EXPECT_EQ(results, (std::vector<int32_t>{0, 1}));
+}
+
+}  // namespace
+
+namespace {
+
+// The NPC scenario blocks of docs/devserver.md are scripts the server accepts.
+TEST(DevServerNpcs, TheNpcScenariosOfTheDocumentParse) {
+    const std::string script = DocumentScenario("### Scenarios for the NPCs");
+    devserver::Scenario scenario;
+    std::string error;
+    ASSERT_TRUE(scenario.ParseText(script, &error)) << error;
+    EXPECT_EQ(scenario.blocks.size(), 3u);
 }
 
 }  // namespace
