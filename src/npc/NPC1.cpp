@@ -37,7 +37,6 @@ namespace {
 
 constexpr int kMonsterBodyKind = 3;
 constexpr float kTurnRate = 8.0f;
-constexpr float kNearDistance = 100.0f;
 constexpr uint32_t kRandomTurnDegrees = 360;
 
 int32_t RecordI32(const uint8_t* r, int at) {
