@@ -453,10 +453,13 @@ void NPC1::OfferToCursor() {
         const auto& v = app->viewMatrix.m;
         pick.distance = p[0] * v[0][2] + p[1] * v[1][2] + p[2] * v[2][2] + v[3][2];
     }
-    mouseOver = cursor->OnMessage(kCursorMsgWorldOffer, reinterpret_cast<intptr_t>(&pick),
-                                  slotIndex) != 0
-                    ? 1
-                    : 0;
+    const int32_t over = cursor->OnMessage(kCursorMsgWorldOffer, reinterpret_cast<intptr_t>(&pick),
+                                           slotIndex) != 0
+                             ? 1
+                             : 0;
+    if (over && !mouseOver)
+        LogLine("npc under the mouse : %d", static_cast<int>(objectId));
+    mouseOver = over;
 }
 
 void NPC1::Draw(int pass) {

@@ -261,12 +261,14 @@ void Server::NpcTick(Connection& c) {
     if (now < c.next_npc_move)
         return;
     c.next_npc_move = now + kNpcMoveMs;
-    // One NPC at a time steps five units out along x and back on its next turn.
+    // One monster at a time steps five units out along x and back on its next turn.
     const int i = c.npc_moves % n;
     const bool out = (c.npc_moves / n) % 2 == 0;
     ++c.npc_moves;
     if (i < static_cast<int>(c.npc_back_at.size()) && c.npc_back_at[static_cast<size_t>(i)] != 0)
         return;
+    if (TownKind(NpcKind(i)))
+        return;  // the town NPCs keep their places
     const Spot s = NpcSpot(c.npc_origin_x, c.npc_origin_z, i, n);
     Bytes move;
     ByteWriter w(move);

@@ -37,10 +37,14 @@ TEST(DevServerNpcs, NpcsAndDropsFollowTheEntryThenMovesEveryThreeSeconds) {
     EXPECT_EQ(Le32(drops.bytes, 6), 2u);
     EXPECT_EQ(drops.size, 4 + 2 * 96);
     EXPECT_TRUE(h.Quiet(a));
+    h.Advance(3000);  // the shopkeeper's turn: a town NPC keeps its place
+    EXPECT_TRUE(h.Quiet(a));
+    h.Advance(3000);  // the smith's: the same
+    EXPECT_TRUE(h.Quiet(a));
     h.Advance(3000);
     Packet move = h.Game(a);
     EXPECT_EQ(move.opcode, 116);
-    EXPECT_EQ(move.id, 10001);
+    EXPECT_EQ(move.id, 10003);
     EXPECT_EQ(move.size, 28);
 
     a.SendGame(224, {});
@@ -169,7 +173,6 @@ TEST_F(NpcFight, TheTalkIsOpenedAndClosed) {
 
 TEST_F(NpcFight, AMonsterNearTheCharacterAttacksItHitAndMissByTurns) {
     h.Advance(4000);
-    EXPECT_EQ(Next(h, a, 116).opcode, 116);
     EXPECT_TRUE(h.Quiet(a)) << "nothing within reach of the spawn";
     a.SendGame(7, MoveTo(20, 20, -50));  // beside the melee monster
     std::vector<int32_t> results;
