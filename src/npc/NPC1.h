@@ -166,6 +166,9 @@ public:
     void LandHit(int n, bool firstFrame);
 
     TcStateMachine<NPC1>* Machine() const { return stateMachine.get(); }
+    // Offers the NPC to the cursor as the object under the mouse (the update does every frame;
+    // a press rebuilds the hover with it).
+    void OfferToCursor();
 
     // Hand-over of the last move, attack or hit message.
     intptr_t msgParam = 0;
@@ -246,7 +249,6 @@ private:
     void FrameUpdate();
     void UpdateVisibility();
     void StepFade(float dt);
-    void OfferToCursor();
     bool LoadMotionSlot(int motion);
 };
 

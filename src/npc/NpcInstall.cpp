@@ -4,6 +4,7 @@
 #include <cstring>
 #include <set>
 
+#include "app/Cursor.h"
 #include "character/CPinoDeburp.h"
 #include "character/PinokioFight.h"
 #include "framework/CResourceMgr.h"
@@ -150,6 +151,22 @@ void InstallNpc() {
         std::memcpy(&d, description, sizeof d);
         return CreateCharacterModel(d);
     });
+    // A press rebuilds the hover at the mouse: the NPCs offer themselves after the characters.
+    // (Chained once: the install may run again, as the parser's fuzz target does.)
+    static bool hoverChained = false;
+    if (!hoverChained) {
+        hoverChained = true;
+        CursorLinks hover;
+        hover.offerWorldHover = [before = GetCursorLinks().offerWorldHover] {
+            if (before)
+                before();
+            for (int slot = 0; slot < kObjectListSize; ++slot)
+                if (auto* n = dynamic_cast<NPC1*>(ObjectAt(slot));
+                    n && n->fadeStep == NpcFade::kNormal)
+                    n->OfferToCursor();
+        };
+        AddCursorLinks(std::move(hover));
+    }
     TheStripLinks().npcDebuff = [](int32_t npcId, const DebuffRecord& record) {
         OBJECT* o = FindObjectByIdAndClass(npcId + kNpcIdBase, ObjectClassId::kNpc);
         NPC1* n = AsNpc(o);

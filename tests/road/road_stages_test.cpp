@@ -83,14 +83,15 @@ TEST_F(Road, FromTheLoginScreenIntoTheWorldAndAFewStepsOnIt) {
     }
     ASSERT_EQ(stages, (std::vector<std::string>{"login", "servers", "select", "world", "attack",
                                                 "notice", "walk", "looks", "zone", "chat",
-                                                "flare"}));
+                                                "flare", "npc"}));
     // Ten frames in a row of the world before its picture, while nothing moves: the pond's
     // colour in them (below).
     for (int i = 0; i < 10; ++i)
         shots += std::to_string(940 + i) + "=" +
                  (install / ("pond-" + std::to_string(i) + ".png")).string() + ",";
     // The walker stands still where the script clicks it, as scripts/run starts it.
-    const int port = StartServer({"--walker", "--walker-step-ms", "600000"});
+    const int port =
+        StartServer({"--walker", "--walker-step-ms", "600000", "--npc-attack-ms", "4000"});
     ASSERT_GT(port, 0);
     ASSERT_EQ(RunClient(port, "test",
                         {"CLIENT_EXIT_AFTER_FRAMES=" + std::to_string(plan.frames),
@@ -114,7 +115,10 @@ TEST_F(Road, FromTheLoginScreenIntoTheWorldAndAFewStepsOnIt) {
           "look of 2999: weapon 0", "state list of 2999: job 1 level 12 grade 3", "emote 5 of",
           "mark 1 of", "shot-looks.png : 1", "warp marker of", "shot-zone.png : 1",
           "Chat: own line back on channel 0", "Shout banner: a line shown in full",
-          "shot-chat.png : 1", "sun in view at", "shot-flare.png : 1", "Main loop ended : 0"}) {
+          "shot-chat.png : 1", "sun in view at", "shot-flare.png : 1",
+          // The shopkeeper under the pointer, the click, the run to it and its talk asked for.
+          "npc under the mouse : 10001", "npc talk asked : 1", "shot-npc.png : 1",
+          "Main loop ended : 0"}) {
         const size_t next = Find(log, step, at);
         ASSERT_NE(next, std::string::npos) << "missing after the step before: " << step;
         at = next;
@@ -157,7 +161,7 @@ TEST_F(Road, FromTheLoginScreenIntoTheWorldAndAFewStepsOnIt) {
           "walker: shown at corner 0", "(224)", "client ready on the map", "target=2999",
           "walker: attacked for 105", "recv MOVE (7)", "after the walk: walker look and state sent",
           "on arrival: emote and mark sent", "map move to", "recv CHAT (8)",
-           "text=\"hello\"", "walker shouts"}) {
+           "text=\"hello\"", "walker shouts", "npc talk 144 type 1 npc 1 -> 145 result 1"}) {
         const size_t next = Find(slog, step, at);
         ASSERT_NE(next, std::string::npos) << "missing after the step before: " << step;
         at = next;
