@@ -50,6 +50,20 @@ float RecordF32(const uint8_t* r, int at) {
     return v;
 }
 
+// The model goes back to the model manager, its weapon to the add-on manager (the instance
+// does not hold the add-on's use).
+void ReleaseNpcModel(ModelInstance*& model) {
+    if (!model)
+        return;
+    if (model->weaponAddOn)
+        if (D3DAddOn* a = AddOnManager())
+            a->Release(model->weaponAddOn);
+    model->weaponAddOn = nullptr;
+    if (D3DModel* m = ModelManager())
+        m->DeleteInstance(model);
+    model = nullptr;
+}
+
 }  // namespace
 
 NpcEffectLinks& NpcEffects() {
@@ -90,11 +104,7 @@ NPC1::NPC1(int32_t entityId, int32_t layerIn, int32_t classIdIn)
 
 NPC1::~NPC1() {
     EntityManager::GetInstance().RemoveEntity(this);
-    if (model) {
-        if (D3DModel* m = ModelManager())
-            m->DeleteInstance(model);
-        model = nullptr;
-    }
+    ReleaseNpcModel(model);
     // The local player forgets this slot (a target or a remembered attacker).
     if (LocalPlayerLink* p = LocalPlayer())
         if (OBJECT* own = p->PlayerObject())
@@ -148,11 +158,7 @@ void NPC1::LoadModel(int32_t number) {
     partDesc.number = number;
     npcNumber = number;
     motionAnims.fill(nullptr);
-    if (model) {
-        if (D3DModel* m = ModelManager())
-            m->DeleteInstance(model);
-        model = nullptr;
-    }
+    ReleaseNpcModel(model);
     ModelPartDesc build = partDesc;
     model = CreateCharacterModel(build);
     modelMissing = model == nullptr;
@@ -294,9 +300,7 @@ int NPC1::TypeQuery() const {
 void NPC1::ReplaceModel(ModelInstance* next) {
     if (next == model)
         return;
-    if (model)
-        if (D3DModel* m = ModelManager())
-            m->DeleteInstance(model);
+    ReleaseNpcModel(model);
     model = next;
     modelMissing = model == nullptr;
     motionAnims.fill(nullptr);

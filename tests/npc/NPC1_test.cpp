@@ -290,4 +290,28 @@ TEST_F(NpcWorld, AReplacedModelIsReleased) {
     Frames(n, 2, 0.1f);
 }
 
+TEST_F(NpcWorld, TheWeaponGoesBackWithTheNpc) {
+    WriteMonster(kMonster, {21, 22});
+    folder.Write("datas/mesh/WCS15001.mdl", [] {
+        AddOnFile f;
+        f.texture = "w.dds";
+        for (int i = 0; i < 3; ++i) {
+            const float p[3] = {float(i), float(i == 1), 0}, nrm[3] = {0, 0, 1};
+            PutAddOnPlainVertex(f.vertices, p, nrm, 0, 0);
+        }
+        f.vertexCount = 3;
+        f.indices = {0, 1, 2};
+        return WriteAddOnFile(f);
+    }());
+    SetAddOnManager(new D3DAddOn(dev.device, kRenderModeShader, true));
+    NPC1* n = Make(10001, kMonster);
+    ASSERT_NE(n->model->weaponAddOn, nullptr);
+    EXPECT_EQ(AddOnManager()->CacheSize(), 1u);
+    n->LoadModel(kMonster);  // a reload takes it again, once
+    EXPECT_EQ(AddOnManager()->CacheSize(), 1u);
+    delete n;
+    EXPECT_EQ(AddOnManager()->CacheSize(), 0u);
+    SetAddOnManager(nullptr);
+}
+
 }  // namespace

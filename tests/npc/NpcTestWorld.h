@@ -19,6 +19,7 @@
 #include "framework/GameDataTables.h"
 #include "framework/ObjectList.h"
 #include "framework/ObjectMessage.h"
+#include "model/AddOn.h"
 #include "model/AniContainer.h"
 #include "model/BinContainer.h"
 #include "model/CharacterModel.h"
