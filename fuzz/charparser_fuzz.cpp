@@ -4,7 +4,8 @@
 // Between packets the one-second scan runs now and then, which makes objects of the stored
 // records (NPCs, characters, pets) near the own character. A packet picked with 0xFE is a
 // control step instead: its first byte starts the game, leaves it, changes the map (the clone
-// map or an ordinary one) or runs the clone step. Seeds come from the development server's
+// map or an ordinary one), runs the clone step, or switches to the real NPC objects (the NPC and
+// effect layers' installs: records, moves, attacks, casts and deaths then reach real NPC1s). Seeds come from the development server's
 // writers: the world entry's records, NPCs around the spawn, a pet, the clone map.
 #include <cstddef>
 #include <cstdint>
@@ -27,6 +28,9 @@
 #include "platform/base/Clock.h"
 #include "net/NetHooks.h"
 #include "net/PacketDispatcher.h"
+#include "effect/EffectInstall.h"
+#include "npc/NPC1.h"
+#include "npc/NpcInstall.h"
 
 namespace {
 
@@ -144,7 +148,7 @@ constexpr uint16_t kOpcodes[] = {
 constexpr uint8_t kControlPick = 0xFE;  // choice 127: past the opcode list, so never a packet
 constexpr uint8_t kScanPick = 0xFF;     // also past it; its (pick & 3) == 3 runs a scan
 
-enum Control : uint8_t { kStartGame, kLeaveGame, kSetMap, kCloneStep, kControlCount };
+enum Control : uint8_t { kStartGame, kLeaveGame, kSetMap, kCloneStep, kRealNpcs, kControlCount };
 
 void RunControl(FuzzWorld& world, CharParser& parser, const std::vector<uint8_t>& bytes) {
     switch (bytes.empty() ? kStartGame : bytes[0] % kControlCount) {
@@ -156,6 +160,10 @@ void RunControl(FuzzWorld& world, CharParser& parser, const std::vector<uint8_t>
             break;
         case kSetMap:
             world.map = bytes.size() > 1 && (bytes[1] & 1) ? kCloneMapNumber : kOrdinaryMap;
+            break;
+        case kRealNpcs:
+            InstallNpc();
+            InstallEffect();
             break;
         default:
             // The step waits a few seconds of the clock between clones: the wait is over.
@@ -248,6 +256,26 @@ std::vector<std::vector<uint8_t>> Seeds() {
         AddScan(in);
         seeds.push_back(in);
     }
+    // The real NPC objects: made from records, moved, attacking, casting, stunned and dying.
+    {
+        std::vector<uint8_t> in;
+        AddControl(in, kRealNpcs);
+        AddPacket(in, ds::MakeGamePacket(0, ds::game::kNpcsAppear, ds::NpcsAppearPayload(5, 0, 0, 0)));
+        AddScan(in);
+        ds::Bytes move;
+        ds::ByteWriter m(move);
+        m.F32(10), m.F32(-50), m.F32(0), m.U32(0xFFFF), m.I32(1), m.F32(5), m.I32(80);
+        AddPacket(in, ds::MakeGamePacket(10003, ds::game::kNpcMoves, move));
+        ds::Bytes attack(28, 0);
+        attack[0] = 1;
+        attack[2] = 29;
+        AddPacket(in, ds::MakeGamePacket(10004, ds::game::kNpcAttacks, attack));
+        ds::Bytes cast(10, 0);
+        cast[4] = 2;
+        AddPacket(in, ds::MakeGamePacket(10005, 8705, cast));
+        AddPacket(in, ds::MakeGamePacket(10003, ds::game::kNpcDies, ds::Bytes(12, 0)));
+        seeds.push_back(in);
+    }
     // The clone map: clones come one step at a time.
     {
         std::vector<uint8_t> in;
@@ -284,6 +312,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         return p;
     }();
     world->Clear();
+    for (int i = 0; i < kObjectListSize; ++i)
+        if (auto* n = dynamic_cast<NPC1*>(ObjectAt(i)))
+            delete n;
+    SetNpcLink(world);
+    SetParserEffectLink(world);
     world->map = kOrdinaryMap;
     ResetGameEntryForTests();
     parser->ClearTables();

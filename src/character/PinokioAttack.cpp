@@ -354,6 +354,13 @@ void Pinokio::IssueAttackOrder(int kind, ActionRecord& a) {
     if (t->OnMessage(ObjectMessageKind::kTypeQuery, 0, 0) == kTypeMonster) {
         a.active = 0;
         a.state = 0;
+        // A town NPC is not fought: the own character's arrival strikes it without damage,
+        // which makes it ask the interface manager for its talk.
+        if (IsLocal() && t->classId == ObjectClassId::kNpc) {
+            HitDetail touch;
+            touch.userSlot = slotIndex;
+            t->OnMessage(1025, 0, reinterpret_cast<intptr_t>(&touch));
+        }
         return;
     }
     const PinokioFightLinks& f = PinokioFight();

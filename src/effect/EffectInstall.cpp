@@ -8,6 +8,7 @@
 #include "effect/CEffectManager.h"
 #include "effect/CFXResource.h"
 #include "effect/CObjectInterface.h"
+#include "effect/NpcEffects.h"
 #include "net/CharParserLinks.h"
 #include "npc/FlyingOBJ.h"
 
@@ -33,6 +34,7 @@ bool PlayerCharacterShown(OBJECT* object) {
 }  // namespace
 
 void InstallEffect() {
+    InstallNpcEffects();
     static EffectParserLink parserLink;
     SetParserEffectLink(&parserLink);
     SceneLinks().effectManagerExists = [] { return TheEffectManager() != nullptr; };

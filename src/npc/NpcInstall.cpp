@@ -1,7 +1,180 @@
+#include "framework/ObjectList.h"
 #include "npc/NpcInstall.h"
 
+#include <cstring>
+#include <set>
+
+#include "app/Cursor.h"
+#include "character/CPinoDeburp.h"
+#include "character/PinokioFight.h"
+#include "framework/CResourceMgr.h"
+#include "framework/Log.h"
+#include "model/CharacterModel.h"
+#include "net/CharParserLinks.h"
+#include "net/GameEntryLinks.h"
 #include "npc/FlyingOBJ.h"
+#include "npc/NPC1.h"
+#include "npc/NpcStates.h"
+#include "world/terrain/CTerrain.h"
+
+namespace {
+
+NPC1* AsNpc(OBJECT* o) {
+    return dynamic_cast<NPC1*>(o);
+}
+
+// The parser's NPC table: NPC1 for the NPC kinds; doors, clones, pets and ground items come
+// with their own objects.
+class NpcParserLink final : public NpcLink {
+public:
+    OBJECT* CreateNpc(int kindClass, int32_t entityId) override {
+        if (kindClass != 0) {
+            // A kind without its object makes nothing; it is said once per kind.
+            if (loggedKinds_.insert(kindClass).second)
+                LogLine("npc kind without object : %d", kindClass);
+            return nullptr;
+        }
+        return new NPC1(entityId - kNpcFirstId, kNpcLayer, kNpcClass);
+    }
+    void RegisterEntity(OBJECT* o) override {
+        if (NPC1* n = AsNpc(o))
+            EntityManager::GetInstance().RegisterEntity(n);
+    }
+    void LoadModel(OBJECT* o, int32_t kind) override {
+        if (NPC1* n = AsNpc(o))
+            n->LoadModel(kind);
+    }
+    void InitStateMachine(OBJECT* o) override {
+        if (NPC1* n = AsNpc(o))
+            n->InitStateMachine();
+    }
+    void ApplyStatus(OBJECT* o, const uint8_t* record68) override {
+        if (NPC1* n = AsNpc(o))
+            n->ApplyStatus(record68);
+    }
+    void SetStateMask(OBJECT* o, int32_t mask) override {
+        if (NPC1* n = AsNpc(o))
+            n->markFlags = mask;
+    }
+    int32_t KindOf(OBJECT* o) override {
+        NPC1* n = AsNpc(o);
+        return n ? n->npcNumber : 0;
+    }
+    void SetHitPoints(OBJECT* o, int32_t hp, int32_t max) override {
+        if (NPC1* n = AsNpc(o)) {
+            n->maxHp = max;
+            n->hp = hp < 0 ? 0 : hp > max ? max : hp;
+        }
+    }
+    void SetStun(OBJECT* o, int pending, int kind) override {
+        if (NPC1* n = AsNpc(o))
+            n->SetStunState(pending, kind);
+    }
+    void StartCasting(OBJECT* o, const uint8_t* record10) override {
+        if (NPC1* n = AsNpc(o))
+            n->SetCastingInfo(NpcCastingRecord::Read(record10));
+    }
+    void CancelCasting(OBJECT* o) override {
+        NPC1* n = AsNpc(o);
+        if (n && n->Casting())
+            n->CancelCasting();
+    }
+
+private:
+    std::set<int> loggedKinds_;
+};
+
+// The combat messages' questions about an NPC.
+class NpcCombatLink final : public CombatNpcLink {
+public:
+    bool HasModel(OBJECT* o) override {
+        NPC1* n = AsNpc(o);
+        return n && n->model;
+    }
+    void StartMotion(OBJECT* o, int motion, int mode) override {
+        if (NPC1* n = AsNpc(o))
+            n->PlayMotion(motion, mode);
+    }
+    int NpcActionState(OBJECT* o) override {
+        NPC1* n = AsNpc(o);
+        return n ? n->action : 0;
+    }
+    int32_t HitPoints(OBJECT* o) override {
+        NPC1* n = AsNpc(o);
+        return n ? n->hp : 0;
+    }
+    void SetCurrentHitPoints(OBJECT* o, int32_t hp) override {
+        if (NPC1* n = AsNpc(o))
+            n->hp = hp < 0 ? 0 : hp;
+    }
+};
+
+// The terrain's move test for the NPC and pet steps.
+class NpcTerrainLink final : public NpcStateWorldLink {
+public:
+    int TestMove(const float* from, const float* to, float* out, int32_t* scratch3,
+                 const float*, bool) override {
+        CTerrain* t = CurrentTerrain();
+        if (!t) {
+            out[0] = to[0], out[1] = to[1], out[2] = to[2];
+            return MoveResult::kMoved;
+        }
+        platform::gfx::D3DXVECTOR3 a(from[0], from[1], from[2]), b(to[0], to[1], to[2]);
+        TerrainCellPos cell{scratch3[0], scratch3[1]};
+        int32_t mask = scratch3[2];
+        const int r = t->TestMove(a, b, &cell, &mask, 0);
+        out[0] = b.x, out[1] = b.y, out[2] = b.z;
+        scratch3[0] = cell.column, scratch3[1] = cell.row, scratch3[2] = mask;
+        return r;
+    }
+};
+
+}  // namespace
 
 void InstallNpc() {
     InstallProjectiles();
+    static NpcParserLink parserLink;
+    SetNpcLink(&parserLink);
+    static NpcCombatLink combatLink;
+    SetCombatNpcLink(&combatLink);
+    static NpcTerrainLink terrainLink;
+    SetNpcStateWorldLink(&terrainLink);
+    PinokioFight().npcNumber = [](OBJECT& o) -> int32_t {
+        NPC1* n = AsNpc(&o);
+        return n ? n->npcNumber : 0;
+    };
+    // The background loader's monster models: the description is the part description.
+    SetNpcModelBuilder([](const uint8_t* description, size_t size) -> void* {
+        if (!description || size < sizeof(ModelPartDesc))
+            return nullptr;
+        ModelPartDesc d;
+        std::memcpy(&d, description, sizeof d);
+        return CreateCharacterModel(d);
+    });
+    // A press rebuilds the hover at the mouse: the NPCs offer themselves after the characters.
+    // (Chained once: the install may run again, as the parser's fuzz target does.)
+    static bool hoverChained = false;
+    if (!hoverChained) {
+        hoverChained = true;
+        CursorLinks hover;
+        hover.offerWorldHover = [before = GetCursorLinks().offerWorldHover] {
+            if (before)
+                before();
+            for (int slot = 0; slot < kObjectListSize; ++slot)
+                if (auto* n = dynamic_cast<NPC1*>(ObjectAt(slot));
+                    n && n->fadeStep == NpcFade::kNormal)
+                    n->OfferToCursor();
+        };
+        AddCursorLinks(std::move(hover));
+    }
+    TheStripLinks().npcDebuff = [](int32_t npcId, const DebuffRecord& record) {
+        OBJECT* o = FindObjectByIdAndClass(npcId + kNpcIdBase, ObjectClassId::kNpc);
+        NPC1* n = AsNpc(o);
+        if (!n)
+            return;
+        if (record.value > 0)
+            n->AddDebuffIcon(record.kind);
+        else
+            n->RemoveDebuffIcon(record.kind);
+    };
 }

@@ -884,7 +884,7 @@ TEST_F(CompositionRoot, ShellLinkTablesAreFilledOrNamedSeams) {
                    // the HUD, PK notice, blood battle and chat toggle keep their defaults.
                    {"TerrainLinks", InstalledTerrainLinks() != nullptr, nullptr},
                    {"PackManagerInstallRoot", TQPackManager::Get().HasInstallRootSource(), nullptr},
-                   {"NpcModelBuilder", NpcModelBuilderInstalled(), "NPCs"},
+                   {"NpcModelBuilder", NpcModelBuilderInstalled(), nullptr},
                    {"TitleTableInstallRoot", ByulhoDataMgt::HasInstallRootSource(), nullptr},
                    // The map's cloth flags and the sky's lens flares.
                    {"ClothFlagFactory", GetClothFlagFactory() != nullptr, nullptr},
@@ -1041,19 +1041,56 @@ TEST_F(CompositionRoot, GameEntryLinksAreFilledOrNamedSeams) {
         using C = CombatNpcLink;
         CheckSlots<CombatNpcLink>("CombatNpcLink", "net/GameEntryLinks.h", *GameEntryLinks().npc,
                                   {
-                                      SEAM(C, HasModel, "NPCs"),
-                                      SEAM(C, StartMotion, "NPCs"),
-                                      SEAM(C, NpcActionState, "NPCs"),
-                                      SEAM(C, HitPoints, "NPCs"),
-                                      SEAM(C, SetCurrentHitPoints, "NPCs"),
+                                      FILLED(C, HasModel),
+                                      FILLED(C, StartMotion),
+                                      FILLED(C, NpcActionState),
+                                      FILLED(C, HitPoints),
+                                      FILLED(C, SetCurrentHitPoints),
                                   });
+    }
+    {
+        // The NPC objects of the parser: NPC1 is built; doors, clones and ground items, pets,
+        // and the markers and auras are still to come.
+        using C = NpcLink;
+        CheckSlots<NpcLink>("NpcLink", "net/CharParserLinks.h", *ParserLinks().npc,
+                            {
+                                FILLED(C, CreateNpc),
+                                SEAM(C, CreateClone, "NPCs (clone NPCs)"),
+                                SEAM(C, CreatePet, "pets"),
+                                SEAM(C, CreateGroundItem, "NPCs (ground items)"),
+                                FILLED(C, RegisterEntity),
+                                FILLED(C, LoadModel),
+                                FILLED(C, InitStateMachine),
+                                FILLED(C, ApplyStatus),
+                                FILLED(C, SetStateMask),
+                                SEAM(C, SetStone, "NPCs (stone NPCs)"),
+                                FILLED(C, KindOf),
+                                FILLED(C, SetHitPoints),
+                                FILLED(C, SetStun),
+                                FILLED(C, StartCasting),
+                                FILLED(C, CancelCasting),
+                                SEAM(C, AddWarMapMarker, "NPCs (markers)"),
+                                SEAM(C, SetAura, "NPCs (auras)"),
+                                SEAM(C, SetAreaTargets, "NPCs (area targets)"),
+                                SEAM(C, BindToCharacter, "NPCs (markers)"),
+                                SEAM(C, AttachTeamEffect, "NPCs (markers)"),
+                                SEAM(C, PetCreate, "pets"),
+                                SEAM(C, SetPetOwnerName, "pets"),
+                                SEAM(C, SetPetLoyalty, "pets"),
+                                SEAM(C, SetupGroundItem, "NPCs (ground items)"),
+                                SEAM(C, GroundItemKeys, "NPCs (ground items)"),
+                                SEAM(C, ClearPickupRequest, "NPCs (ground items)"),
+                                SEAM(C, CloneMaxCount, "NPCs (clone NPCs)"),
+                                SEAM(C, CloneSpawnPoint, "NPCs (clone NPCs)"),
+                                SEAM(C, CloneKind, "NPCs (clone NPCs)"),
+                            });
     }
     {
         using C = NpcStateWorldLink;
         CheckSlots<NpcStateWorldLink>("NpcStateWorldLink", "framework/TcComNpcState.h",
                                       NpcStateWorld(),
                                       {
-                                          SEAM(C, TestMove, "NPCs (state machine moves)"),
+                                          FILLED(C, TestMove),
                                           SEAM(C, TestPovSet, "NPCs (state machine paths)"),
                                       });
     }
@@ -1312,7 +1349,7 @@ TEST_F(CompositionRoot, AroundTheCharacterLinksAreFilledOrNamedSeams) {
     const StripLinks& s = TheStripLinks();
     CheckLinks("StripLinks",
                {
-                   MEMBER(s, npcDebuff, "NPCs (NPC1)"),
+                   MEMBER(s, npcDebuff, nullptr),
                    MEMBER(s, addBuffSlot, nullptr),
                    MEMBER(s, removeBuffSlot, nullptr),
                    MEMBER(s, clearBuffSlots, nullptr),
@@ -1399,7 +1436,7 @@ TEST_F(CompositionRoot, CharacterFightLinksAreFilledOrNamedSeams) {
                    MEMBER(f, skillRepeat, "skills (skill repeat)"),
                    MEMBER(f, ammunitionItem, "item windows"),
                    MEMBER(f, specialCheckItem, "item windows"),
-                   MEMBER(f, npcNumber, "NPCs"),
+                   MEMBER(f, npcNumber, nullptr),
                    MEMBER(f, sendSkillUse225, nullptr),
                    MEMBER(f, ownJob, nullptr),
                    MEMBER(f, ownJobSkillIndex, nullptr),
@@ -1531,7 +1568,7 @@ TEST_F(CompositionRoot, HudBuffLinksAreFilledOrNamedSeams) {
     CheckLinks("HudBuffLinks",
                {
                    MEMBER(b, characterDebuffIcon, nullptr),
-                   MEMBER(b, npcDebuffIcon, "NPCs (NPC1 icons)"),
+                   MEMBER(b, npcDebuffIcon, nullptr),
                    MEMBER(b, clearOwnLinkedEffect, "effects (linked effects)"),
                    MEMBER(b, clearLinkedEffect, "effects (linked effects)"),
                    MEMBER(b, effect20Mark, "effects (effect-20 mark)"),

@@ -161,7 +161,7 @@ TEST_F(EntryRoad, TheSelectedCharacterEntersTheWorldAndTheScanSaysReadyOnce) {
     ASSERT_TRUE(Await(103));
     clock.Advance(1001);
     parser->OnMessage(ObjectMessageKind::kUpdate, 255, 0);
-    EXPECT_EQ(world.CountPrefix("CreateNpc"), 5);
+    EXPECT_EQ(world.CountPrefix("CreateNpc"), 4);  // the shopkeeper stands out of view
     clock.Advance(1001);
     parser->OnMessage(ObjectMessageKind::kUpdate, 255, 0);
     h.Pump([&] { return ServerLogCount("client ready on the map") > 0; }, 3000);

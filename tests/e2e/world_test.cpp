@@ -126,21 +126,22 @@ TEST_F(WorldTest, TheFirstScanShowsTheNpcsAndDropsAroundTheSpawnAndSaysReadyOnce
     world.MakeTerrain();
     clock.Advance(1001);
     parser->OnMessage(ObjectMessageKind::kUpdate, 255, 0);
-    EXPECT_EQ(world.CountPrefix("CreateNpc"), 5);
+    // Four stand around the spawn; the shopkeeper stands by the map's eastern edge, out of view.
+    EXPECT_EQ(world.CountPrefix("CreateNpc"), 4);
     EXPECT_EQ(world.CountPrefix("CreateGroundItem"), 2);
     int npcs = 0;
     ObjectClassIterator it;
     for (OBJECT* o = FindFirstObjectOfClass(ObjectClassId::kNpc, it); o;
          o = FindNextObjectOfClass(it))
         ++npcs;
-    EXPECT_EQ(npcs, 5);
+    EXPECT_EQ(npcs, 4);
 
     clock.Advance(1001);
     parser->OnMessage(ObjectMessageKind::kUpdate, 255, 0);
     h.Pump([&] { return ServerLogCount("client ready on the map") > 0; }, 3000);
     h.Pump([] { return false; }, 20);
     EXPECT_EQ(ServerLogCount("client ready on the map"), 1);
-    EXPECT_EQ(world.CountPrefix("CreateNpc"), 5);
+    EXPECT_EQ(world.CountPrefix("CreateNpc"), 4);
 }
 
 }  // namespace

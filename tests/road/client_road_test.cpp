@@ -267,8 +267,10 @@ TEST_F(ClientRoad, TheEnteringScriptTakesTheFirstCharacterIntoTheWorld) {
 // on the walker, and the slot is shaded.
 TEST_F(ClientRoad, TheHudScriptLightsTheQuickSlotUnderThePointer) {
     WriteDemo();
+    // No NPCs: the two entries' memory budgets compare the select's and the map's own models,
+    // and the NPCs' models come with the scan at its own time after each entry.
     const int loginPort = StartServer({"--seed-characters", "--walker", "--walker-step-ms",
-                                       "600000", "--scenario", HUD_SCENARIO});
+                                       "600000", "--npcs", "0", "--scenario", HUD_SCENARIO});
     ASSERT_GT(loginPort, 0) << serverOut;
     const roadrun::ScriptPlan plan = roadrun::ReadScriptPlan(HUD_INPUT);
     ASSERT_GT(plan.frames, 0);

@@ -84,14 +84,15 @@ TEST_F(Road, FromTheLoginScreenIntoTheWorldAndAFewStepsOnIt) {
     }
     ASSERT_EQ(stages, (std::vector<std::string>{"login", "servers", "select", "world", "attack",
                                                 "notice", "walk", "looks", "zone", "chat",
-                                                "flare", "party"}));
+                                                "flare", "party", "npc"}));
     // Ten frames in a row of the world before its picture, while nothing moves: the pond's
     // colour in them (below).
     for (int i = 0; i < 10; ++i)
         shots += std::to_string(940 + i) + "=" +
                  (install / ("pond-" + std::to_string(i) + ".png")).string() + ",";
     // The walker stands still where the script clicks it, as scripts/run starts it.
-    const int port = StartServer({"--walker", "--walker-step-ms", "600000"});
+    const int port =
+        StartServer({"--walker", "--walker-step-ms", "600000", "--npc-attack-ms", "4000"});
     ASSERT_GT(port, 0);
     ASSERT_EQ(RunClient(port, "test",
                         {"CLIENT_EXIT_AFTER_FRAMES=" + std::to_string(plan.frames),
@@ -118,7 +119,10 @@ TEST_F(Road, FromTheLoginScreenIntoTheWorldAndAFewStepsOnIt) {
           "shot-chat.png : 1", "sun in view at", "shot-flare.png : 1",
           // The party stage: the walker joins, its row is pictured, a party line goes out.
           "Party join result : 1", "Party members : 1", "shot-party.png : 1",
-          "Chat: own line back on channel 2", "Main loop ended : 0"}) {
+          "Chat: own line back on channel 2",
+          // The shopkeeper under the pointer, the click, the run to it and its talk asked for.
+          "npc under the mouse : 10001", "npc talk asked : 1", "shot-npc.png : 1",
+          "Main loop ended : 0"}) {
         const size_t next = Find(log, step, at);
         ASSERT_NE(next, std::string::npos) << "missing after the step before: " << step;
         at = next;
@@ -165,7 +169,9 @@ TEST_F(Road, FromTheLoginScreenIntoTheWorldAndAFewStepsOnIt) {
           // The party stage: the invitation (48), the walker's join (53) and the lists (120).
           "party invitation 1: party 1 target 2999 (38 bytes)",
           "party join: Walker accepts (53 result 1)", "party members 2 (120)",
-          "party line to Walker: hi walker"}) {
+          "party line to Walker: hi walker",
+          // The npc stage: the shopkeeper's talk.
+          "npc talk 144 type 1 npc 1 -> 145 result 1"}) {
         const size_t next = Find(slog, step, at);
         ASSERT_NE(next, std::string::npos) << "missing after the step before: " << step;
         at = next;

@@ -31,8 +31,10 @@ bool WriteBytes(const std::string& installDir, const std::string& rel,
     return true;
 }
 
+}  // namespace
+
 // A blade from 1 below the grip to 9 above, 0.8 wide: a box of eight corners.
-AddOnFile Blade() {
+AddOnFile DemoBladeAddOn() {
     AddOnFile f;
     for (int i = 0; i < 4; ++i)
         f.material[i] = 1.0f;
@@ -57,7 +59,7 @@ AddOnFile Blade() {
 }
 
 // One colour all over, so the weapon is easy to find on screen.
-bool WriteSolidTexture(const std::string& installDir, const std::string& rel, uint32_t argb,
+bool WriteDemoSolidTexture(const std::string& installDir, const std::string& rel, uint32_t argb,
                        std::string* error) {
     img::Image picture = img::Image::Create(img::Format::A8R8G8B8, 16, 16);
     std::vector<uint8_t>& px = picture.Surface(0, 0);
@@ -75,8 +77,6 @@ bool WriteSolidTexture(const std::string& installDir, const std::string& rel, ui
     return WriteBytes(installDir, rel, bytes, error);
 }
 
-}  // namespace
-
 bool WriteCharacterDemo(const std::string& installDir, std::string* error) {
     const std::string data = "datas/interface/DATA/";
     const DemoImage pictures[] = {
@@ -88,8 +88,8 @@ bool WriteCharacterDemo(const std::string& installDir, std::string* error) {
         if (!WriteDemoImage(installDir, d, error))
             return false;
     return WriteBytes(installDir, std::string("datas/mesh/") + kDemoWeaponFile,
-                      WriteAddOnFile(Blade()), error) &&
-           WriteSolidTexture(installDir, "datas/Texture/WCK001.d2s", kDemoWeaponColour, error);
+                      WriteAddOnFile(DemoBladeAddOn()), error) &&
+           WriteDemoSolidTexture(installDir, "datas/Texture/WCK001.d2s", kDemoWeaponColour, error);
 }
 
 }  // namespace datatool

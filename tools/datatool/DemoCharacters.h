@@ -5,6 +5,8 @@
 #include <cstdint>
 #include <string>
 
+struct AddOnFile;
+
 namespace datatool {
 
 // Kind 1 (class letter 'K'), plain variant, number 1: "WCK001.mdl".
@@ -13,6 +15,12 @@ constexpr const char* kDemoWeaponFile = "WCK001.mdl";
 constexpr int32_t kDemoWeaponAddOnKind = 0;  // not 1: no arrows
 // The weapon texture's colour, for tests that look for it on screen.
 constexpr uint32_t kDemoWeaponColour = 0xFFE0C020;
+
+// The demo weapon's blade (texture "WCK001.dds"), also the demo monsters' weapon.
+AddOnFile DemoBladeAddOn();
+// A 16 x 16 texture of one colour (A8R8G8B8 in a DDS file) at rel below the install folder.
+bool WriteDemoSolidTexture(const std::string& installDir, const std::string& rel, uint32_t argb,
+                           std::string* error);
 
 bool WriteCharacterDemo(const std::string& installDir, std::string* error);
 

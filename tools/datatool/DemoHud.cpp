@@ -169,8 +169,8 @@ const std::vector<DemoImage>& HudDemoPictures() {
 
 const std::vector<DemoMapPoint>& DemoMapPoints() {
     static const std::vector<DemoMapPoint> points = {
-        {10001, 101, 300, 320},
-        {10002, 101, 360, 280},
+        {1, 101, 300, 320},
+        {2, 101, 360, 280},
     };
     return points;
 }

@@ -7,6 +7,8 @@
 #include <fstream>
 
 #include "Demo.h"
+#include "DemoCharacters.h"
+#include "model/AddOn.h"
 #include "model/BinContainer.h"
 #include "model/ModelFiles.h"
 
@@ -254,7 +256,87 @@ std::vector<DemoModelSet> DemoModelSets() {
     return sets;
 }
 
+const std::vector<DemoNpcModel>& DemoNpcModels() {
+    static const std::vector<DemoNpcModel> models = {
+        {1, 0xFF3080E0},      // the shopkeeper: blue
+        {2, 0xFF906030},      // the smith: brown
+        {15001, 0xFF40C040},  // the melee monster: green
+        {15002, 0xFFE0D040},  // the archer: yellow
+        {15003, 0xFFE04020},  // the fire-ball caster: red
+    };
+    return models;
+}
+
+namespace {
+
+// The monsters' motions of the biped: the walk moves the root along -z (the model's forward),
+// the death lays the body down and holds, the attacks swing with one hit frame at their middle.
+modelfiles::AniFile NpcMotion(int motion) {
+    const bool walk = motion == 22 || motion == 23;
+    const int frames = walk ? 30 : motion == 27 ? 20 : motion >= 28 ? 24 : 60;
+    const float swing = walk ? 0.6f : motion >= 28 ? 1.0f : motion == 24 ? 0.3f : 0.05f;
+    modelfiles::AniFile a = Animation(swing, frames);
+    const int32_t end = frames * 160;
+    if (motion >= 28) {
+        modelfiles::SetHeaderI32(a.headerBlock.data(), modelfiles::kAniMarkCountOffset, 1);
+        modelfiles::SetHeaderI32(a.headerBlock.data(), modelfiles::kAniHitTimesOffset, end / 2);
+    }
+    modelfiles::AniFileTrack& root = a.tracks[0];  // Bip01
+    const size_t keys = root.positions.size();
+    for (size_t k = 0; k < keys; ++k) {
+        const float t = keys > 1 ? static_cast<float>(k) / static_cast<float>(keys - 1) : 0.0f;
+        if (walk)
+            root.positions[k].z -= kDemoNpcWalkSpeed * (static_cast<float>(end) / 4800.0f) * t;
+        if (motion == 27) {
+            root.positions[k].y -= 7.0f * kDemoBodyScale * t;
+            root.rotations[k].x = 1, root.rotations[k].y = 0, root.rotations[k].z = 0;
+            root.rotations[k].angle = k == 0 ? 0.0f : 1.4f / static_cast<float>(keys - 1);
+        }
+    }
+    return a;
+}
+
+std::string NpcMotionName(int number, int motion) {
+    char buf[40];
+    std::snprintf(buf, sizeof buf, "M%c%c%05d%02d0.ani", BodyKindLetter(3), ClassLetter(1),
+                  number, motion);
+    return buf;
+}
+
+bool WriteDemoNpcModels(const std::string& installDir, std::string* error) {
+    const Bytes bone = modelfiles::WriteBon(Biped());
+    const Bytes skin = modelfiles::WriteSkin(DemoWholeBodySkin(0));
+    const Bytes weapon = WriteAddOnFile(DemoBladeAddOn());
+    Bytes motions[sizeof kDemoNpcMotions / sizeof kDemoNpcMotions[0]];
+    for (size_t i = 0; i < std::size(kDemoNpcMotions); ++i)
+        motions[i] = modelfiles::WriteAni(NpcMotion(kDemoNpcMotions[i]));
+    for (const DemoNpcModel& m : DemoNpcModels()) {
+        char name[40];
+        std::snprintf(name, sizeof name, "datas/bone/BoneN%05d.bon", m.number);
+        if (!WriteFile(installDir, name, bone, error))
+            return false;
+        std::snprintf(name, sizeof name, "datas/mesh/MOB%05d.skin", m.number);
+        if (!WriteFile(installDir, name, skin, error))
+            return false;
+        std::snprintf(name, sizeof name, "datas/Texture/MOB%05d0.d2s", m.number);
+        if (!WriteDemoSolidTexture(installDir, name, m.colour, error))
+            return false;
+        std::snprintf(name, sizeof name, "datas/mesh/WCS%05d.mdl", m.number);
+        if (!WriteFile(installDir, name, weapon, error))
+            return false;
+        for (size_t i = 0; i < std::size(kDemoNpcMotions); ++i)
+            if (!WriteFile(installDir, "datas/animation/" + NpcMotionName(m.number, kDemoNpcMotions[i]),
+                           motions[i], error))
+                return false;
+    }
+    return true;
+}
+
+}  // namespace
+
 bool WriteDemoModels(const std::string& installDir, std::string* error) {
+    if (!WriteDemoNpcModels(installDir, error))
+        return false;
     const Bytes bone = modelfiles::WriteBon(Biped());
     Bytes skins[kDemoPartSlots];
     for (int slot = 0; slot < kDemoPartSlots; ++slot)

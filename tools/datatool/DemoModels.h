@@ -32,6 +32,19 @@ const std::vector<std::string>& DemoBipedBoneNames();
 // ticks each), with the current header layout and no marks.
 modelfiles::AniFile DemoBipedAnimation(float swing, int frames);
 
+// The NPC kinds of the demo (the NPC table's rows and the development server's world): the
+// shopkeeper 1 and the smith 2, a melee monster 15001, an archer 15002 and a fire-ball caster
+// 15003. Each is the biped as a monster ("BoneN%05d.bon", "MOB%05d.skin") with one texture of
+// its own colour ("MOB%05d0.d2s"), a weapon ("WCS%05d.mdl") and the motions 21 to 24 and 27 to
+// 29; its walk (22) carries the root forward kDemoNpcWalkSpeed units a second.
+struct DemoNpcModel {
+    int number;
+    uint32_t colour;  // A8R8G8B8 of its texture
+};
+const std::vector<DemoNpcModel>& DemoNpcModels();
+constexpr float kDemoNpcWalkSpeed = 5.0f;
+constexpr int kDemoNpcMotions[] = {21, 22, 23, 24, 27, 28, 29};
+
 bool WriteDemoModels(const std::string& installDir, std::string* error);
 
 // A part of the given slot that covers the whole body below the head (the robe's, the hands'

@@ -35,6 +35,7 @@ const char* UsageText() {
            "  --time N          time of day sent after loading (0..65535, default 10800)\n"
            "  --weather N       weather byte sent with it (0 unchanged, 1 snow, 2 clear)\n"
            "  --npcs N          NPCs around a character entering the world (default 5)\n"
+           "  --npc-attack-ms N a monster within 30 units attacks every N ms (default 0, off)\n"
            "  --seed-characters  the TEST account starts with two dressed characters\n"
            "  --merge           accounts first go through the server-merge screen\n"
            "  --walker          one scripted other player walking a square near the spawn\n"
@@ -153,6 +154,12 @@ bool ParseArguments(const std::vector<std::string>& args, CommandLine* out, std:
                 return false;
             }
             out->server.npcs = static_cast<int>(n);
+        } else if (a == "--npc-attack-ms") {
+            if (!ParseNumber(v, 0, 600000, &n)) {
+                *error = "--npc-attack-ms: not a number from 0 to 600000: " + v;
+                return false;
+            }
+            out->server.npc_attack_ms = static_cast<int>(n);
         } else {
             *error = "unknown option: " + a;
             return false;

@@ -76,6 +76,11 @@ constexpr uint16_t kMergeChoice = 5690;
 constexpr uint16_t kAttackRequest = 71;
 constexpr uint16_t kAttackOnArrival = 9;
 constexpr uint16_t kAttackResult = 10;
+constexpr uint16_t kNpcTalk = 144;       // both ways: the open (type 1) or close (2) of a talk
+constexpr uint16_t kNpcTalkReply = 145;
+constexpr uint16_t kNpcDies = 136;
+constexpr uint16_t kNpcsRegen = 123;
+constexpr uint16_t kNpcAttacks = 8709;
 // Messages the server sends.
 constexpr uint16_t kGameLoginReply = 2;
 constexpr uint16_t kLeaveSelectReply = 4;

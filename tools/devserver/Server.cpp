@@ -777,6 +777,9 @@ void Server::HandleGame(Connection& c, const Bytes& packet) {
         case kAttackOnArrival:
             WalkerAttack(c, packet);
             return;
+        case game::kNpcTalk:
+            NpcTalk(c, packet);
+            return;
         case kClientReady:
             Log(c, "client ready on the map");
             if (c.in_world) {

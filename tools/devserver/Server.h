@@ -33,6 +33,8 @@ struct ServerOptions {
     uint16_t time_of_day = 10800;
     uint8_t weather = 0;
     int npcs = 5;  // NPCs around a character that enters the world
+    // --npc-attack-ms: every N ms a monster within 30 units attacks the character (0: never).
+    int npc_attack_ms = 0;
     uint8_t level = 12;  // of every character
     float start_x = 0, start_y = 20, start_z = 0;
     // The TEST account starts with two dressed characters (SeedCharacters.cpp).
@@ -117,6 +119,12 @@ private:
         uint64_t resume_at = 0;
         uint64_t next_npc_move = 0;  // in the world: when the next NPC move goes out
         int npc_moves = 0;
+        // The NPCs' hit points and when a dead one comes back (0: alive), by index.
+        std::vector<int32_t> npc_hp;
+        std::vector<uint64_t> npc_back_at;
+        uint64_t next_npc_attack = 0;
+        float npc_origin_x = 0, npc_origin_z = 0;  // where the character entered the world
+        int npc_attacks = 0;
         std::set<size_t> fired;
         // login session
         std::string account;
@@ -192,6 +200,9 @@ private:
     void SendNpcWorld(Connection& c);
     void NpcTick(Connection& c);
     void SendNpcsLeave(Connection& c);
+    // An attack request on one of the NPCs (false: not an NPC of this server).
+    bool NpcAttacked(Connection& c, uint16_t target, int32_t skill, float x, float z);
+    void NpcTalk(Connection& c, const Bytes& packet);
     // The scripted walker (Walker.cpp).
     void SendWalker(Connection& c);
     // The event notice at the first move in the world (Notices.cpp).

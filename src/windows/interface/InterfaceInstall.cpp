@@ -1,3 +1,4 @@
+#include "windows/interface/NpcInterfaceInstall.h"
 #include "windows/interface/InterfaceInstall.h"
 
 #include "app/ImeView.h"
@@ -131,4 +132,5 @@ void InstallInterfaceManager() {
     InstallEventBoxes();
     InstallAroundWindows();
     InstallWebWindow();
+    InstallNpcInterface();
 }

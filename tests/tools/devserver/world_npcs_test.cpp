@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "Road.h"
+#include "devserver/Scenario.h"
 
 using namespace devserver_test;
 
@@ -27,17 +28,23 @@ TEST(DevServerNpcs, NpcsAndDropsFollowTheEntryThenMovesEveryThreeSeconds) {
         EXPECT_EQ(Le16(npcs.bytes, at), 10001 + i);
         EXPECT_EQ(npcs.bytes[at + 2 + 4], 1);  // status
         const float x = LeF32(npcs.bytes, at + 2 + 16), z = LeF32(npcs.bytes, at + 2 + 24);
-        EXPECT_LT(x * x + z * z, 60.0f * 60.0f);  // the spawn is (0, 20, 0)
+        // The spawn is (0, 20, 0); the shopkeeper stands by the road's move within the map.
+        const float cx = i == 0 ? 270.0f : 0.0f, cz = i == 0 ? -10.0f : 0.0f;
+        EXPECT_LT((x - cx) * (x - cx) + (z - cz) * (z - cz), 60.0f * 60.0f) << i;
     }
     Packet drops = h.Game(a);
     ASSERT_EQ(drops.opcode, 114);
     EXPECT_EQ(Le32(drops.bytes, 6), 2u);
     EXPECT_EQ(drops.size, 4 + 2 * 96);
     EXPECT_TRUE(h.Quiet(a));
+    h.Advance(3000);  // the shopkeeper's turn: a town NPC keeps its place
+    EXPECT_TRUE(h.Quiet(a));
+    h.Advance(3000);  // the smith's: the same
+    EXPECT_TRUE(h.Quiet(a));
     h.Advance(3000);
     Packet move = h.Game(a);
     EXPECT_EQ(move.opcode, 116);
-    EXPECT_EQ(move.id, 10001);
+    EXPECT_EQ(move.id, 10003);
     EXPECT_EQ(move.size, 28);
 
     a.SendGame(224, {});
@@ -93,6 +100,102 @@ TEST(DevServerNpcs, AClientResetInTheWorldClosesOnce) {
     TestClient b(h.server().game_port());
     h.Watch(b);
     EXPECT_NE(EnterGameServer(h, b, "TEST"), 0);
+}
+
+}  // namespace
+
+namespace {
+
+Bytes AttackOn(uint16_t target) {
+    return Wire().u32(target).u32(0).f32(0).f32(0).f32(0).b;
+}
+
+Bytes MoveTo(float x, float y, float z) {
+    return Wire().zeros(4).f32(x).f32(y).f32(z).f32(0).f32(y).f32(0).u32(0).f32(0).u16(0xFFFF)
+        .zeros(10).b;
+}
+
+struct NpcFight : ::testing::Test {
+    Harness h{"", 5,
+              std::function<void(devserver::ServerOptions&)>(
+                  [](devserver::ServerOptions& o) { o.npc_attack_ms = 4000; })};
+    TestClient a{h.server().game_port()};
+    void SetUp() override {
+        h.Watch(a);
+        ASSERT_NE(EnterGameServer(h, a, "TEST"), 0);
+        a.SendGame(20, CreatePayload("Alpha"));
+        h.Game(a);
+        a.SendGame(5, Wire().u8(0).zeros(3).b, 0, 1);
+        for (uint16_t opcode : {214, 100, 160, 105, 106, 107, 108, 126, 6, 103, 114})
+            ASSERT_EQ(h.Game(a).opcode, opcode);
+    }
+};
+
+TEST_F(NpcFight, TheDemoKindsStandAroundTheSpawn) {
+    // Entered again to read the list: the shopkeeper and the smith below 10,000, then a melee
+    // monster, the archer and the fire-ball caster.
+    a.SendGame(3, {});
+    Packet gone = Next(h, a, 104);
+    ASSERT_EQ(gone.size, 4 + 5 * 70);
+    const int kinds[] = {1, 2, 15001, 15002, 15003};
+    for (int i = 0; i < 5; ++i)
+        EXPECT_EQ(Le16(gone.bytes, 10 + static_cast<size_t>(i) * 70 + 4), kinds[i]);
+}
+
+TEST_F(NpcFight, AttacksTakeHitPointsUntilTheNpcDiesAndComesBack) {
+    for (int hit = 0; hit < 3; ++hit) {
+        a.SendGame(71, AttackOn(10003));
+        Packet r = Next(h, a, 10);
+        ASSERT_EQ(Le16(r.bytes, 6), 10003);
+        EXPECT_EQ(static_cast<int32_t>(Le32(r.bytes, 10)), 40);
+    }
+    Packet dead = Next(h, a, 136);
+    EXPECT_EQ(dead.id, 10003);
+    a.SendGame(71, AttackOn(10003));  // a dead NPC takes no hits
+    h.Advance(10000);
+    Packet back = Next(h, a, 123);
+    ASSERT_EQ(Le32(back.bytes, 6), 1u);
+    EXPECT_EQ(Le16(back.bytes, 10), 10003);
+    EXPECT_EQ(static_cast<int32_t>(Le32(back.bytes, 12 + 8)), 100);
+    // A town NPC's hit carries no damage: the client asks for its talk.
+    a.SendGame(71, AttackOn(10001));
+    EXPECT_EQ(Le32(Next(h, a, 10).bytes, 10), 0u);
+}
+
+TEST_F(NpcFight, TheTalkIsOpenedAndClosed) {
+    for (uint32_t type : {1u, 2u}) {
+        a.SendGame(144, Wire().u32(type).u32(0).u32(10001).zeros(12).b);
+        Packet r = Next(h, a, 145);
+        EXPECT_EQ(Le32(r.bytes, 6), type);
+        EXPECT_EQ(Le32(r.bytes, 10), type);
+    }
+}
+
+TEST_F(NpcFight, AMonsterNearTheCharacterAttacksItHitAndMissByTurns) {
+    h.Advance(4000);
+    EXPECT_TRUE(h.Quiet(a)) << "nothing within reach of the spawn";
+    a.SendGame(7, MoveTo(20, 20, -50));  // beside the melee monster
+    std::vector<int32_t> results;
+    for (int i = 0; i < 2; ++i) {
+        h.Advance(4000);
+        Packet p = Next(h, a, 8709);
+        ASSERT_EQ(p.id, 10003);
+        results.push_back(static_cast<int32_t>(Le32(p.bytes, 30)));
+    }
+    EXPECT_EQ(results, (std::vector<int32_t>{0, 1}));
+}
+
+}  // namespace
+
+namespace {
+
+// The NPC scenario blocks of docs/devserver.md are scripts the server accepts.
+TEST(DevServerNpcs, TheNpcScenariosOfTheDocumentParse) {
+    const std::string script = DocumentScenario("### Scenarios for the NPCs");
+    devserver::Scenario scenario;
+    std::string error;
+    ASSERT_TRUE(scenario.ParseText(script, &error)) << error;
+    EXPECT_EQ(scenario.blocks.size(), 3u);
 }
 
 }  // namespace

@@ -1,0 +1,58 @@
+// The effect objects an NPC starts: fire balls, hit marks, skill hits and its attached effect.
+#include "effect/NpcEffects.h"
+
+#include "character/CharacterEffects.h"
+#include "effect/CAloneDirEffect.h"
+#include "effect/CEffectManager.h"
+#include "effect/CFXManager.h"
+#include "effect/CFXResource.h"
+#include "effect/CFarAttackEffect.h"
+#include "effect/CObjectInterface.h"
+#include "framework/ObjectList.h"
+#include "model/D3DModel.h"
+#include "npc/NPC1.h"
+#include "npc/NpcLinks.h"
+
+void InstallNpcEffects() {
+    NpcEffectLinks& e = NpcEffects();
+    e.effectsOn = [] { return TheEffectManager() != nullptr && EffectsSwitchedOn(); };
+    e.fireBall = [](int32_t npcSlot, int32_t targetSlot, int32_t npcNumber) {
+        if (!TheEffectManager())
+            return;
+        auto* ball = new CEffectFireBall(npcSlot, targetSlot, npcNumber);
+        EffectInitRecord none{};
+        ball->OnMessage(0, reinterpret_cast<intptr_t>(&none), 0);
+    };
+    e.hitMark = [](int32_t npcSlot, int32_t attackerSlot, int variant) {
+        new CHitMark(npcSlot, attackerSlot, variant);
+    };
+    e.skillHit = [](int32_t npcSlot, int32_t skill) {
+        CEffectManager* m = TheEffectManager();
+        if (!m || m->IsMissingEffect(skill))
+            return;
+        new CSpAtkDamage(npcSlot, skill);
+        new CMugongHit(npcSlot, skill);
+    };
+    e.createAttached = [](int32_t npcNumber, int n) -> void* {
+        if (!TheEffectManager())
+            return nullptr;
+        return FX::CFXResource::GetInstance().CreateNpcEffect(npcNumber, n);
+    };
+    e.drawAttached = [](void* effect, OBJECT* npc, float dt) {
+        auto* fx = static_cast<CFXManager*>(effect);
+        auto* n = dynamic_cast<NPC1*>(npc);
+        if (!fx || !n || !n->model)
+            return;
+        fx->AttachToModel(n->model);
+        if (dt > 0.0f)
+            fx->Update(dt);
+        fx->Render();
+    };
+    e.releaseAttached = [](void* effect) {
+        auto* fx = static_cast<CFXManager*>(effect);
+        if (!fx)
+            return;
+        fx->Release();
+        delete fx;
+    };
+}

@@ -1,0 +1,256 @@
+#pragma once
+// NPC1: the world object of every monster and non-player character. The server decides what it
+// does; the character parser turns the server's messages into this object's messages (place,
+// move, attack, hit, die, cast, stun), which hand their records over and change the state of
+// its state machine (NpcStates.h). The states animate, move the model by the animation's own
+// root travel, land the hits at the hit frames and fade the dead.
+#include <array>
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+#include "framework/EntityManager.h"
+#include "framework/OBJECT.h"
+#include "framework/TcComNpcState.h"
+#include "model/ModelParts.h"
+#include "npc/TcStateMachine.h"
+#include "platform/gfx/d3dx/D3DXMath.h"
+
+struct ModelInstance;
+struct AniRecord;
+
+constexpr int32_t kNpcClass = 46;
+constexpr int32_t kNpcLayer = 2;
+constexpr int32_t kNpcFirstId = 10000;  // NPC object ids start here
+constexpr int kNpcMotionSlots = 512;
+constexpr int kNpcMaxTargets = 20;
+constexpr int kNpcBuffSlots = 26;
+constexpr int kNpcHitFrames = 8;
+
+// The action word the states and overlays read.
+namespace NpcAction {
+constexpr int32_t kIdle = 0;
+constexpr int32_t kMoving = 4;
+constexpr int32_t kAttacking = 5;
+constexpr int32_t kDead = 6;
+constexpr int32_t kHit = 7;
+constexpr int32_t kCastStart = 8;
+constexpr int32_t kCastLoop = 9;
+constexpr int32_t kCastEnd = 10;
+constexpr int32_t kStunStart = 11;
+constexpr int32_t kStunLoop = 12;
+constexpr int32_t kStunEnd = 13;
+constexpr int32_t kPose = 21;
+}  // namespace NpcAction
+
+// fadeStep values: the death and revive sequence.
+namespace NpcFade {
+constexpr int32_t kNormal = 0;
+constexpr int32_t kGroggy = 1;
+constexpr int32_t kDying = 2;
+constexpr int32_t kFadingOut = 3;
+constexpr int32_t kHidden = 4;
+constexpr int32_t kFadingIn = 5;
+}  // namespace NpcFade
+
+namespace NpcMessage {
+constexpr int kPlace = 1008;
+constexpr int kMove = 1010;
+constexpr int kHighlight = 1011;
+constexpr int kAttack = 1014;
+constexpr int kModel = 1024;
+constexpr int kHit = 1025;
+constexpr int kSpeed = 1031;
+constexpr int kRevive = 1035;
+constexpr int kGone = 1039;
+constexpr int kTypeQuery = 1056;
+constexpr int kReplaceModel = 1104;
+constexpr int kDie = 1110;
+constexpr int kCast = 1146;
+constexpr int kStun = 1147;
+}  // namespace NpcMessage
+
+// The NPC table's record as the object reads it (7,860 bytes each).
+namespace NpcDataField {
+constexpr size_t kNumber = 0;
+constexpr size_t kName = 4;
+constexpr size_t kNameSize = 80;
+constexpr size_t kFaction = 68;
+constexpr size_t kAttackKind = 69;
+constexpr size_t kLevel = 70;
+constexpr size_t kFunctionKinds = 1100;
+}  // namespace NpcDataField
+
+// The move record of message 1010 (the 116 payload from its target).
+struct NpcMoveRecord {
+    float x = 0, z = 0, height = 0;
+    int32_t targetSlot = 0xFFFF;
+    int32_t mode = 1;  // 1 walk, 2 run
+    float distance = 0;
+};
+
+// One buff slot: start, current time and duration in seconds, damage per tick, the interval.
+struct NpcBuffRecord {
+    int32_t start = 0, current = 0, duration = 0, damagePerTick = 0;
+    int32_t a = 0, b = 0, intervalMs = 0, c = 0;
+};
+
+// The casting record of the casting-start message (10 bytes).
+struct NpcCastingRecord {
+    uint16_t skill = 0, word = 0, kind = 0, seconds = 0;
+    uint8_t cancelMask = 0, gauge = 0;
+    static NpcCastingRecord Read(const uint8_t* p);
+};
+
+struct NpcIcon {
+    int32_t id = 0;
+    int textureIndex = -1;  // the interface's preloaded icon 0..25, or -1 for a file icon
+};
+
+class NPC1 : public TcBaseFsm, public OBJECT, public NpcMotionView {
+public:
+    NPC1(int32_t entityId, int32_t layer, int32_t classId);
+    ~NPC1() override;
+
+    // TcBaseFsm.
+    void Update() override;
+    bool HandleMessage(const Telegram& telegram) override;
+    // OBJECT.
+    intptr_t OnMessage(int kind, intptr_t param, intptr_t extra) override;
+
+    // NpcMotionView (the shared motion helper).
+    uint32_t AdvanceAnimation() override;
+    void ClearMotionWords() override;  // attacking and moving
+    void ClearAction() override;       // the motion sounds already played
+    void ClearBusy() override;         // the first hit frame's mark
+    int PlayMode() override;
+    void ZeroRootMotion() override;
+
+    // Set-up.
+    void LoadModel(int32_t npcNumber);
+    int InitStateMachine();
+    void ReleaseStateMachine();
+    void ApplyStatus(const uint8_t* record68);
+    bool PlayMotion(int motion, int playMode);
+    void SetStunState(int pending, int kind) {
+        stunPending = pending;
+        stunKind = kind;
+    }
+    int TypeQuery() const;
+    // Message 1104: the new model replaces the old one, which is released.
+    void ReplaceModel(ModelInstance* model);
+
+    // Movement and facing.
+    void Place(const float* xyz);
+    void FaceTowards(const platform::gfx::D3DXVECTOR3& to);
+    void StepTurn(float dt);
+    platform::gfx::D3DXVECTOR3 Position() const;
+    void SetPosition(float x, float y, float z);
+
+    // Hits, buffs and casting.
+    void OnHit(const void* attackerRecord, const void* hitRecord);
+    void PlaySkillHitEffects(int32_t skill);
+    void SetEffect(int n);
+    void ClearEffect();
+    void SetBuffSlot(const NpcBuffRecord& record, int slot);
+    void TickDamageOverTime(uint32_t now);
+    void AddDebuffIcon(int32_t id);
+    void RemoveDebuffIcon(int32_t id);
+    void SetCastingInfo(const NpcCastingRecord& record);
+    void CancelCasting();
+    bool Casting() const {
+        return action == NpcAction::kCastStart || action == NpcAction::kCastLoop ||
+               action == NpcAction::kCastEnd;
+    }
+    // The hit record of the attack's target n on a hit frame.
+    void LandHit(int n, bool firstFrame);
+
+    TcStateMachine<NPC1>* Machine() const { return stateMachine.get(); }
+    // Offers the NPC to the cursor as the object under the mouse (the update does every frame;
+    // a press rebuilds the hover with it).
+    void OfferToCursor();
+
+    // Hand-over of the last move, attack or hit message.
+    intptr_t msgParam = 0;
+    intptr_t msgExtra = 0;
+    std::unique_ptr<TcStateMachine<NPC1>> stateMachine;
+    int32_t action = 1;
+    int32_t petrified = 0;
+    int32_t targetCount = 0;
+    int32_t targetIds[kNpcMaxTargets] = {};
+    int32_t targetDamage[kNpcMaxTargets] = {};
+    int32_t targetResult[kNpcMaxTargets] = {};
+    int32_t markFlags = 0;
+    int32_t groundHeight = 15;
+    int32_t attackKindStep = 0;  // the attack step passed in hit records (0..3)
+    float alpha = 0;
+    float fadeDir = 1.0f;
+    uint8_t motionSoundsPlayed[6] = {};
+    int32_t targeted = 0;
+    float distance = 0;
+    char name[80] = {};
+    int32_t npcNumber = 0;
+    int32_t attackTarget = 0xFFFF;
+    int32_t shown = 0;
+    int32_t fadeStep = 0;
+    int32_t dead = 0;
+    int32_t lastTarget = 0xFFFF;
+    int32_t hp = 0, level = 0, maxHp = 0;
+    uint8_t attackKind = 0;  // the NPC table's: 4 arrow, 5 fire ball, other melee
+    AniRecord* currentAnim = nullptr;
+    int32_t turning = 0;
+    float turnT = 0;
+    platform::gfx::D3DXQUATERNION turnFrom{0, 0, 0, 1}, turnTo{0, 0, 0, 1};
+    platform::gfx::D3DXMATRIX targetOrientation{1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
+    ModelPartDesc partDesc{};
+    int32_t hitResult = 0;
+    int32_t hitDamage = 0xFFFF;
+    int32_t functionKinds[8] = {};
+    std::array<AniRecord*, kNpcMotionSlots> motionAnims{};
+    uint8_t hitFramesDone[kNpcHitFrames] = {};
+    float fadeValue = 1.0f;
+    float material[4] = {1, 1, 1, 1};  // diffuse colour with the fade in alpha
+    int32_t attacking = 0, moveStarted = 0, arrivedZ = 0, arrivedX = 0, moving = 0;
+    float moveTarget[3] = {0, 0, 0};
+    float moveStart[3] = {0, 0, 0};
+    float signZ = 0, signX = 0;
+    float rootTravel[3] = {0, 0, 0};
+    ModelInstance* model = nullptr;
+    // Buffs.
+    int32_t liveBuffs = 0;
+    uint32_t buffClockNow = 0, buffClockLast = 0;
+    int32_t slotElapsed[kNpcBuffSlots] = {};
+    int32_t slotTicks[kNpcBuffSlots] = {};
+    NpcBuffRecord buffs[kNpcBuffSlots];
+    int32_t element = 0;
+    int32_t boxStyle = 0;
+    std::vector<NpcIcon> icons;
+    void* attachedEffect = nullptr;
+    // Casting.
+    uint8_t attackAfterCast = 0;
+    uint32_t castCancelTick = 0;
+    uint8_t cancellable = 0, gaugeShown = 0;
+    uint32_t castStart = 0;
+    uint16_t castSkill = 0, castSeconds = 0, castWord = 0;
+    int16_t castKind = -1;
+    uint8_t cancelBy[7] = {};
+    int32_t stunPending = 0, stunKind = 0;
+    int32_t specialState = 0, poseKind = 0;
+    int32_t holdFade = 0;
+    // The state machines' per-NPC closing words (each NPC closes its own cast and stun).
+    int32_t castClosingStarted = 0;
+    int32_t stunClosingStarted = 0;
+    // Whether the model failed to load: the NPC is not drawn but still takes its messages.
+    bool modelMissing = false;
+    int32_t mouseOver = 0;
+
+private:
+    void Draw(int pass);
+    void FrameUpdate();
+    void UpdateVisibility();
+    void StepFade(float dt);
+    bool LoadMotionSlot(int motion);
+};
+
+// The NPC table's record of a number, or null.
+const uint8_t* FindNpcData(int32_t npcNumber);

@@ -1,0 +1,34 @@
+#pragma once
+// What the NPC object asks of the layers above it: the effect objects it starts (fire balls,
+// hit marks, skill hits, its attached effect) and the interface manager it reports to (a hit on
+// a town NPC asks for its talk, casting lines, the count-down timer). The upper layers fill the
+// hooks in their install functions; an empty hook does nothing.
+#include <cstdint>
+#include <functional>
+
+class OBJECT;
+
+struct NpcEffectLinks {
+    // Whether effect objects are made at all (the options' effect switch).
+    std::function<bool()> effectsOn;
+    // A fire ball from the NPC's slot to the target's slot, handed an empty action record.
+    std::function<void(int32_t npcSlot, int32_t targetSlot, int32_t npcNumber)> fireBall;
+    // The hit mark on the NPC (variant 0 plain, 1 or 3 strong) from the attacker's slot.
+    std::function<void(int32_t npcSlot, int32_t attackerSlot, int variant)> hitMark;
+    // The skill's hit effects on the NPC.
+    std::function<void(int32_t npcSlot, int32_t skill)> skillHit;
+    // The attached effect of the NPC (number npc number x 100 + n): made, stepped, drawn, freed.
+    std::function<void*(int32_t npcNumber, int n)> createAttached;
+    std::function<void(void* effect, OBJECT* npc, float dt)> drawAttached;
+    std::function<void(void* effect)> releaseAttached;
+};
+NpcEffectLinks& NpcEffects();
+
+struct NpcInterfaceLinks {
+    // The interface manager's message 8 (param 0xFFFF: a town NPC was struck, extra its number).
+    std::function<void(intptr_t param, intptr_t extra)> managerMessage;
+    std::function<void(int text, int colour)> addSysMessage;
+    std::function<void(int seconds)> startTimer;
+    std::function<void()> stopTimer;
+};
+NpcInterfaceLinks& NpcInterface();

@@ -1,0 +1,46 @@
+// The interface manager's side of the NPCs: a struck town NPC asks for its talk through the
+// manager's message 8, casting NPCs add their system lines and run the count-down timer.
+#include "windows/interface/NpcInterfaceInstall.h"
+
+#include "npc/NPC1.h"
+#include "npc/NpcLinks.h"
+#include "windows/interface/HudBuffs.h"
+#include "ui/InterTimer.h"
+#include "windows/interface/IFManager.h"
+#include "windows/interface/InterfaceWindows.h"
+
+namespace {
+InterTimer* Timer() {
+    return g_pIFManager ? dynamic_cast<InterTimer*>(
+                              g_pIFManager->Window(InterfaceWindowSlot::kInterTimer))
+                        : nullptr;
+}
+}  // namespace
+
+void InstallNpcInterface() {
+    NpcInterfaceLinks& l = NpcInterface();
+    l.managerMessage = [](intptr_t param, intptr_t extra) {
+        if (g_pIFManager)
+            g_pIFManager->OnMessage(8, param, extra);
+    };
+    l.addSysMessage = [](int text, int colour) {
+        if (g_pIFManager)
+            g_pIFManager->AddSysMessage(text, colour);
+    };
+    l.startTimer = [](int seconds) {
+        if (InterTimer* t = Timer())
+            t->Start(seconds, true);
+    };
+    HudBuffLinks().npcDebuffIcon = [](OBJECT* o, int32_t id, bool on) {
+        if (auto* n = dynamic_cast<NPC1*>(o)) {
+            if (on)
+                n->AddDebuffIcon(id);
+            else
+                n->RemoveDebuffIcon(id);
+        }
+    };
+    l.stopTimer = [] {
+        if (InterTimer* t = Timer())
+            t->Stop();
+    };
+}

@@ -1,0 +1,3 @@
+#pragma once
+// Fills the NPC object's interface hooks (npc/NpcLinks.h).
+void InstallNpcInterface();
