@@ -71,7 +71,7 @@ void InstallWindows() {
     InstallSlotControls();
     InstallStatusWindows();
     InstallChatWindow();
-    InstallBagList();
+    InstallInventory();
     InstallQuickSlotLinks();
     InstallHudBuffLinks();
 }

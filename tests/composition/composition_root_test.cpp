@@ -123,7 +123,6 @@ const std::set<std::string>& StillToCome() {
         "effects",
         "slot controls",
         "item windows",
-        "inventory",
         "slash commands",
         "mail window",
         "party window",
@@ -711,7 +710,7 @@ TEST_F(CompositionRoot, ShellLinkTablesAreFilledOrNamedSeams) {
                                     });
     const DrawBoxLinkSet& drawBox = DrawBoxLinks();
     CheckLinks("DrawBoxLinks", {
-                                   MEMBER(drawBox, unmaskBagItems, "inventory (bag list)"),
+                                   MEMBER(drawBox, unmaskBagItems, nullptr),
                                });
     const MiniMapWorldLinks& mm = MiniMapWorld();
     CheckLinks("MiniMapWorldLinks", {
@@ -1419,11 +1418,11 @@ TEST_F(CompositionRoot, SlotHudLinksAreNamedSeams) {
     const SlotHudLinkSet& s = SlotHudLinks();
     CheckLinks("SlotHudLinks",
                {
-                   MEMBER(s, equippedBySerial, "item windows (inventory lists)"),
-                   MEMBER(s, inList123BySerial, "item windows (inventory lists)"),
-                   MEMBER(s, countItemsById, "item windows (inventory lists)"),
-                   MEMBER(s, wornItems, "item windows (inventory lists)"),
-                   MEMBER(s, itemMark, "item windows (item-mark table)"),
+                   MEMBER(s, equippedBySerial, nullptr),
+                   MEMBER(s, inList123BySerial, nullptr),
+                   MEMBER(s, countItemsById, nullptr),
+                   MEMBER(s, wornItems, nullptr),
+                   MEMBER(s, itemMark, nullptr),
                    MEMBER(s, addTimedBuffEntry, nullptr),
                    MEMBER(s, removeBuffEntries, nullptr),
                    MEMBER(s, checkBuffItemConflict, nullptr),
@@ -1496,7 +1495,7 @@ TEST_F(CompositionRoot, HudBuffLinksAreFilledOrNamedSeams) {
                    MEMBER(b, npcType, "NPCs (type query)"),
                    MEMBER(b, startFade, "effects (special-use fades)"),
                    MEMBER(b, reloadWeapon, "item windows (weapon looks)"),
-                   MEMBER(b, ownWeaponItem, "inventory"),
+                   MEMBER(b, ownWeaponItem, nullptr),
                    MEMBER(b, ownModelLetter, "item windows (weapon looks)"),
                    MEMBER(b, chooseMartialArt, "skills (martial-arts window)"),
                    MEMBER(b, coupleState, "couples"),
@@ -1667,7 +1666,7 @@ TEST_F(CompositionRoot, TheChatWindowIsInItsSlotAndItsLinksAreFilledOrNamedSeams
                    MEMBER(c, bloodBattleState, "blood battle"),
                    MEMBER(c, drawBloodBattle, "blood battle"),
                    MEMBER(c, clearShoutItemMarks, nullptr),
-                   MEMBER(c, useShoutItem, "inventory (the used shout item)"),
+                   MEMBER(c, useShoutItem, nullptr),
                });
 }
 

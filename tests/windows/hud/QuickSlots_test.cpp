@@ -46,7 +46,7 @@ protected:
         };
         windows.Apply();
         InstallSlotControls();
-        InstallBagList();
+        InstallInventory();
         ResetGameData();
         GameData().SizeTables();
         int k = 0;
