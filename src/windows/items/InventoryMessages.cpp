@@ -5,6 +5,7 @@
 #include <cinttypes>
 #include <cstdio>
 #include <cstring>
+#include <string>
 
 #include "app/SoundMgr.h"
 #include "framework/GameGlobals.h"
@@ -71,12 +72,15 @@ void SysLine(int text, int colour) {
 
 // A chat line of the inventory's own words through the scratch text: every text-table entry
 // used as a format goes through the checked formatter.
+// Returns the line as it was added.
 template <typename... Args>
-void FormattedLine(int colour, const char* format, const Args&... args) {
+std::string FormattedLine(int colour, const char* format, const Args&... args) {
     const TraceArg list[] = {TraceArg(args)..., TraceArg(0)};
-    FormatTraceText(format ? format : "", list, sizeof...(Args),
-                    MainTextTable().GetText(MsgTable::kScratchText2), MsgTable::kTextSize);
+    char* scratch = MainTextTable().GetText(MsgTable::kScratchText2);
+    FormatTraceText(format ? format : "", list, sizeof...(Args), scratch, MsgTable::kTextSize);
+    std::string line = scratch;
     SysLine(static_cast<int>(MsgTable::kScratchText2), colour);
+    return line;
 }
 
 bool IsLookItem(uint64_t id) {
@@ -462,8 +466,8 @@ void InterInventory::OnItemRemove(const uint8_t* p, int length) {
                 hud->m_nRecoveryValue2 = 0;
         }
         if (!WindowBusyFlag) {
-            FormattedLine(9, "%s%s %s", item->name, item->factionLabel1, TextOf(kTextRemoved));
-            lastRemovalLine = MainTextTable().GetText(MsgTable::kScratchText2);
+            lastRemovalLine =
+                FormattedLine(9, "%s%s %s", item->name, item->factionLabel1, TextOf(kTextRemoved));
         }
     }
     if (id == 1000000263 && item)
