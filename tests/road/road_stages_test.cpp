@@ -83,7 +83,7 @@ TEST_F(Road, FromTheLoginScreenIntoTheWorldAndAFewStepsOnIt) {
     }
     ASSERT_EQ(stages, (std::vector<std::string>{"login", "servers", "select", "world", "attack",
                                                 "notice", "walk", "looks", "zone", "chat",
-                                                "flare"}));
+                                                "flare", "inventory", "equip"}));
     // Ten frames in a row of the world before its picture, while nothing moves: the pond's
     // colour in them (below).
     for (int i = 0; i < 10; ++i)
@@ -114,7 +114,12 @@ TEST_F(Road, FromTheLoginScreenIntoTheWorldAndAFewStepsOnIt) {
           "look of 2999: weapon 0", "state list of 2999: job 1 level 12 grade 3", "emote 5 of",
           "mark 1 of", "shot-looks.png : 1", "warp marker of", "shot-zone.png : 1",
           "Chat: own line back on channel 0", "Shout banner: a line shown in full",
-          "shot-chat.png : 1", "sun in view at", "shot-flare.png : 1", "Main loop ended : 0"}) {
+          "shot-chat.png : 1", "sun in view at", "shot-flare.png : 1",
+          // Tab opens the inventory; the sword carried onto the weapon slot is moved by the
+          // server's answer.
+          "inventory opened", "shot-inventory.png : 1", "slot picked up : list 1 slot 1",
+          "item moved : list 1 slot 1 to list 0 slot 3", "shot-equip.png : 1",
+          "Main loop ended : 0"}) {
         const size_t next = Find(log, step, at);
         ASSERT_NE(next, std::string::npos) << "missing after the step before: " << step;
         at = next;
@@ -418,6 +423,15 @@ TEST_F(Road, FromTheLoginScreenIntoTheWorldAndAFewStepsOnIt) {
     };
     EXPECT_GT(sunlit(flare, 0, 0, 1024, 500), 15000) << "the sun's disc";
     EXPECT_LT(sunlit(chat, 0, 0, 1024, 500), 2000) << "no sun looking away from it";
+
+    // The inventory stands at its saved place (500, 50) over the world; the sword leaves bag
+    // slot 1 (582, 341) for the weapon slot (536, 138).
+    img::Image inventory, equip;
+    ASSERT_TRUE(Shot(install / "shot-inventory.png", &inventory));
+    ASSERT_TRUE(Shot(install / "shot-equip.png", &equip));
+    EXPECT_GT(DifferentPercent(flare, inventory, 500, 50, 280, 445), 50) << "the window";
+    EXPECT_GT(DifferentPercent(inventory, equip, 536, 138, 32, 32), 20) << "the weapon slot";
+    EXPECT_GT(DifferentPercent(inventory, equip, 582, 341, 32, 32), 20) << "the bag slot";
 }
 
 // A road that goes wrong ends with its message on the screen and an orderly exit, and the

@@ -62,7 +62,7 @@ void Server::SendBag(Connection& c) {
     Bytes bag;
     ByteWriter w(bag);
     w.U32(0);  // not read
-    w.U32(0);  // the pouch state
+    w.U32(2);  // the pouch state: the extended bag is open
     for (int slot = 0; slot < kBagSlots; ++slot) {
         const BagItem* item = nullptr;
         for (const BagItem& b : kDemoBag)

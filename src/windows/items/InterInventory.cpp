@@ -183,6 +183,7 @@ InterInventory::InterInventory(int x, int y, int /*ignored*/, IFManager* newMana
     if (y + h >= UiShell().ScreenHeight())
         y = UiShell().ScreenHeight() - h - 50;
 
+    visible = 0;
     frame = new InterWindow(x, y, kInventoryPages, 4, this);
     registered = 1;
     AddFrameKeyHandler(kMouseLeft, frame);
@@ -263,6 +264,8 @@ InterInventory::InterInventory(int x, int y, int /*ignored*/, IFManager* newMana
     UiShell().AddKeyHandler(kKeyPageDown, this);
     UiShell().AddKeyHandler(kKeyTab, this);
 
+    // Page 0's controls are the shown ones from the start.
+    SetPage(0);
     pouch = new InterPouch(frame->x, frame->y, this);
     marks.clear();
     LoadMarks();
@@ -334,10 +337,10 @@ void InterInventory::Open() {
         Asks(S::kInterByulho, Q::kSubFrameShown) || Asks(S::kInterHairdressing, Q::kShown) ||
         Asks(S::kInterChangeLooksPet, Q::kShown))
         return;
+    // The lists act only while their owner shows.
+    frame->visible = visible = 1;
     if (WindowManager* wm = TheWindowManager())
         wm->ShowWindow(frame, true);
-    else
-        frame->visible = 1;
     ShowPouch();
     bool repairable = false;
     for (int i = 0; EquipList && i < kEquipSlotTotal && !repairable; ++i)
@@ -354,8 +357,7 @@ void InterInventory::Open() {
 void InterInventory::Close() {
     if (WindowManager* wm = TheWindowManager())
         wm->HideWindow(frame);
-    else
-        frame->visible = 0;
+    frame->visible = visible = 0;
     if (pouch)
         pouch->Show(0);
     // These windows work through the inventory's number boxes while they are open.

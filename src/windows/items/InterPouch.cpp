@@ -179,9 +179,9 @@ void InterPouch::Show(int flag) {
         }
         if (state == 0)
             return;
+        frame->visible = visible = 1;
         if (WindowManager* wm = TheWindowManager())
             wm->ShowWindow(frame, true);
-        frame->visible = 1;
         LockPouchItems(true);
         UpdateSlots();
         return;
@@ -190,7 +190,7 @@ void InterPouch::Show(int flag) {
         return;
     if (WindowManager* wm = TheWindowManager())
         wm->HideWindow(frame);
-    frame->visible = 0;
+    frame->visible = visible = 0;
     UpdateSlots();
     LockPouchItems(false);
 }

@@ -153,37 +153,41 @@ ListCtrl* MoveList(int list) {
     }
 }
 
-void MarkAgainst(ListCtrl* list, int count, const ItemClass& item) {
+// The items of a list's first `count` slots, each looked up once.
+int ItemsOf(ListCtrl* list, int count, ItemClass** out) {
+    int n = 0;
     for (int j = 0; list && j < count && j < list->slotCount; ++j)
-        if (ItemClass* other = ItemAt(list, j); other && other != &item &&
-                                                other->serial == item.serial) {
-            other->unusableMark = 1;
-        }
+        if (ItemClass* item = ItemAt(list, j))
+            out[n++] = item;
+    return n;
+}
+
+// Every item of the first `own` entries marks the other entries that carry its serial.
+void MarkSharedSerials(ItemClass* const* items, int own, int all) {
+    uint64_t serials[kBagSlotTotal + kEquipSlotTotal + kSecondEquipSlotTotal];
+    for (int j = 0; j < all; ++j)
+        serials[j] = items[j]->serial;
+    for (int i = 0; i < own; ++i)
+        for (int j = 0; j < all; ++j)
+            if (j != i && serials[j] == serials[i])
+                items[j]->unusableMark = 1;
 }
 
 }  // namespace
 
 void InterInventory::MarkDuplicateSerials() {
-    for (int i = 0; BagList && i < kBagSlotTotal; ++i) {
-        ItemClass* item = ItemAt(BagList, i);
-        if (!item)
-            continue;
-        MarkAgainst(BagList, kBagSlotTotal, *item);
-        MarkAgainst(EquipList, kEquipSlotTotal, *item);
-        MarkAgainst(SecondEquipList, kSecondEquipSlotTotal, *item);
-    }
+    ItemClass* items[kBagSlotTotal + kEquipSlotTotal + kSecondEquipSlotTotal];
+    const int bag = ItemsOf(BagList, kBagSlotTotal, items);
+    int all = bag + ItemsOf(EquipList, kEquipSlotTotal, items + bag);
+    all += ItemsOf(SecondEquipList, kSecondEquipSlotTotal, items + all);
+    MarkSharedSerials(items, bag, all);
 }
 
 void InterInventory::MarkPetDuplicateSerials() {
-    ListCtrl* bag = FindGrid(GridList::kPetInventory);
-    ListCtrl* worn = FindGrid(59);
-    for (int i = 0; bag && i < kPetInventorySlotTotal; ++i) {
-        ItemClass* item = ItemAt(bag, i);
-        if (!item)
-            continue;
-        MarkAgainst(bag, kPetInventorySlotTotal, *item);
-        MarkAgainst(worn, kPetEquipSlotTotal, *item);
-    }
+    ItemClass* items[kPetInventorySlotTotal + kPetEquipSlotTotal];
+    const int bag = ItemsOf(FindGrid(GridList::kPetInventory), kPetInventorySlotTotal, items);
+    const int all = bag + ItemsOf(FindGrid(59), kPetEquipSlotTotal, items + bag);
+    MarkSharedSerials(items, bag, all);
 }
 
 void InterInventory::CheckDurability() {
