@@ -110,6 +110,7 @@
 #include "windows/interface/HudActions.h"
 #include "windows/interface/InterEscape.h"
 #include "windows/interface/InterOption.h"
+#include "windows/items/InterInventory.h"
 
 namespace {
 
@@ -1412,6 +1413,19 @@ TEST_F(CompositionRoot, CharacterFightLinksAreFilledOrNamedSeams) {
 
 // A feature window that registers its frame with the key-handler registry marks the frame, so
 // that the frame's controls take keys only while it is the active window.
+// The inventory's calls into windows that come later.
+TEST_F(CompositionRoot, InventoryLinksAreNamedSeams) {
+    const InventoryWindowLinkSet& v = InventoryWindowLinks();
+    CheckLinks("InventoryWindowLinks",
+               {
+                   MEMBER(v, loadPetSlotFile, "pets (pet quick-slot bar)"),
+                   MEMBER(v, refreshPetSlots, "pets (pet quick-slot bar)"),
+                   MEMBER(v, pushItemProgress, "quests (quest window)"),
+                   MEMBER(v, setTicketData, "item windows (lottery)"),
+                   MEMBER(v, durabilityWarning, "NPC services (repair window)"),
+               });
+}
+
 // The slot objects reach the windows that hold them and the main HUD through one table; each
 // member waits for its owner.
 TEST_F(CompositionRoot, SlotHudLinksAreNamedSeams) {
