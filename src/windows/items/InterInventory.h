@@ -114,6 +114,8 @@ public:
     // The last 5724 request (ms); starts 1,100 ms before the first use.
     float lastRefreshMs = -1.0f;
     std::string lastRemovalLine;
+    // Set by the first own bag list (the quick-slot rebuilds of other messages wait for it).
+    bool bagReceived = false;
     // The two equipment option totals (kinds 16 and 17) the item options sum up.
     int32_t optionTotals[2] = {};
 

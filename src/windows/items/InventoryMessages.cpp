@@ -209,7 +209,9 @@ void InterInventory::CheckDurability() {
 }
 
 void InterInventory::AfterContents(bool quickSlots, bool petSlots) {
-    if (quickSlots)
+    // Before the first bag list the bag is empty, and a rebuild would take every item shortcut
+    // off the bar for good: the rebuilds wait for the bag.
+    if (quickSlots && bagReceived)
         if (InterMAIN* hud = Hud())
             hud->RebuildQuickSlots(nullptr);
     if (petSlots)
@@ -291,6 +293,7 @@ void InterInventory::OnBagList(const uint8_t* p, int length) {
         item->SetAltIcon(id, false);
         BagList->InsertSlot(item, i);
     }
+    bagReceived = true;
     if (pouch)
         pouch->SetState(static_cast<int>(U32(p, 10)));
     MarkDuplicateSerials();
