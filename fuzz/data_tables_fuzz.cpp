@@ -1,5 +1,5 @@
 // The data table readers over a file of arbitrary bytes. The first input byte chooses the file
-// (quest, cool-time, expansion option, message table, options file), the rest is written as
+// (quest, cool-time, expansion option, message table, options file, item marks), the rest is written as
 // that file in the working folder and its reader runs; the tables are emptied again after each
 // input. The item, drop, settings and set-item files are read together by LoadGameDataTables
 // and have a target of their own (game_tables_fuzz.cpp). The trace workbook goes through the
@@ -17,16 +17,19 @@
 #include "framework/DataWriters.h"
 #include "framework/ExpansionOption.h"
 #include "framework/LogMgr.h"
+#include "framework/MemArchive.h"
 #include "framework/MsgTable.h"
 #include "framework/OptionsRecord.h"
 #include "framework/QuestTable.h"
 #include "platform/base/DebugOutput.h"
 #include "platform/base/MessageBox.h"
 #include "platform/fs/FileSystem.h"
+#include "windows/items/InterInventory.h"
 
 namespace {
 
 using Bytes = std::vector<uint8_t>;
+volatile uint64_t gMarkSink;
 
 enum Kind : uint8_t {
     kQuest,
@@ -35,6 +38,7 @@ enum Kind : uint8_t {
     kMessages,
     kOptions,
     kTrace,
+    kMarks,
     kKinds
 };
 
@@ -50,6 +54,8 @@ const char* FileOf(Kind k) {
             return datacontract::kMainTextFile;
         case kTrace:
             return datacontract::kTraceWorkbookFile;
+        case kMarks:
+            return kMarkFileName;
         default:
             return kOptionsFileName;
     }
@@ -120,6 +126,13 @@ std::vector<Bytes> Seeds() {
     sheet.rows.push_back({dw::WorkbookCell::Number(7), dw::WorkbookCell::Text("seven %d")});
     sheet.rows.push_back({dw::WorkbookCell::Number(8), dw::WorkbookCell::Number(80)});
     seeds.push_back(Tagged(kTrace, dw::Workbook({sheet, sheet})));
+    // The item marks: the tag, four bytes, the count plus one, one title, one entry.
+    MemArchive marks(MemArchive::kModeWrite, 64);
+    marks.WriteInt(kMarkFileTag).WriteInt(0).WriteInt(2).WriteInt(1).WriteStringZ("ItemID");
+    for (const char* field : {"1001", "7", "1", "sword", "-", "mark_sword"})
+        marks.WriteStringZ(field);
+    marks.Descramble(marks.position());
+    seeds.push_back(Tagged(kMarks, Bytes(marks.buffer(), marks.buffer() + marks.position())));
     return seeds;
 }
 
@@ -167,6 +180,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         case kTrace:
             LogMgr::Get().GetTraceText(LogMgr::MakeKey(0, 7));
             break;
+        case kMarks: {
+            std::vector<uint8_t> bytes;
+            if (platform::fs::ReadWholeFile(file, bytes))
+                for (const InventoryMark& m : ReadMarkTable(bytes.data(), bytes.size()))
+                    gMarkSink = gMarkSink + m.itemId + static_cast<uint8_t>(m.path[0]);
+            break;
+        }
         default:
             LoadOptions([](int, int) {}, file);
             break;

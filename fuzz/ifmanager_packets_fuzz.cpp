@@ -31,6 +31,7 @@
 #include "windows/interface/InterMAIN.h"
 #include "windows/interface/InterNotice.h"
 #include "windows/items/BagList.h"
+#include "windows/items/InterInventory.h"
 #include "windows/items/ItemUseArgs.h"
 #include "windows/slots/ListCtrl.h"
 #include "windows/slots/SlotsInstall.h"
@@ -167,7 +168,7 @@ struct Manager {
         // The HUD's quick bar and the bag list are slot grids.
         InstallSlotControls();
         manager = new IFManager;
-        bag = new InterBagList(manager);
+        bag = new InterInventory(0, 0, 0, manager);
         escape = new InterEscape(manager);
         exitDialog = new InterExit(manager);
         hud = new InterMAIN(0, 0, 0, manager);
@@ -179,7 +180,7 @@ struct Manager {
     InterMAIN* hud;
     InterNotice* notice;
     InterCatcher* drawBox;
-    InterBagList* bag;
+    InterInventory* bag;
     InterEscape* escape;
 };
 

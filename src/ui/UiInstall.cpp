@@ -90,7 +90,7 @@ void InstallUi() {
     // as its update does, so that the world leaves the press alone.
     cursor.claimWindowHover = [] {
         if (WindowManager* wm = TheWindowManager())
-            if (InterWindow* w = wm->WindowUnderCursor())
+            if (InterWindow* w = wm->PressTargetUnderCursor())
                 ClaimMouse(w);
     };
     AddCursorLinks(std::move(cursor));

@@ -201,6 +201,33 @@ InterWindow* WindowManager::TopUnderCursor() const {
     return nullptr;
 }
 
+InterWindow* WindowManager::PressTargetUnderCursor() const {
+    if (InterWindow* w = TopUnderCursor())
+        return w;
+    // Controls may stand outside their frame (the chat's channel buttons right of its box); a
+    // press on one is its window's all the same and must not reach the world.
+    const int mx = UiShell().MouseX(), my = UiShell().MouseY();
+    for (int i = 0; i < kWindowTableSize; ++i) {
+        InterWindow* w = table_[i];
+        if (!w || !w->visible)
+            continue;
+        for (const int page : {0, w->GetPage()}) {
+            for (int n = 0; n < kFramePageControls; ++n) {
+                const INTERBASE* c = w->ChildAt(page, n);
+                if (!c)
+                    break;
+                const int cx = c->ScreenX(), cy = c->ScreenY();
+                if (c->visible && mx >= cx && mx <= cx + c->width && my >= cy &&
+                    my <= cy + c->height)
+                    return w;
+            }
+            if (w->GetPage() == 0)
+                break;
+        }
+    }
+    return nullptr;
+}
+
 bool WindowManager::IsTopUnderCursor(const InterWindow* window) const {
     return window && TopUnderCursor() == window;
 }

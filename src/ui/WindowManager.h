@@ -43,6 +43,9 @@ public:
     bool IsCursorOnFrontWindow() const;
     // The first visible window, front to back, with the mouse strictly inside; null when none.
     InterWindow* WindowUnderCursor() const { return TopUnderCursor(); }
+    // The window a mouse press belongs to: the topmost one under the mouse, else a shown window
+    // with a shown control under it that lies outside the window's own rectangle.
+    InterWindow* PressTargetUnderCursor() const;
 
     void LinkChild(int32_t childSlot, int32_t frameSlot, int32_t page);
     void UnlinkChild(int32_t childSlot, INTERBASE* control);

@@ -21,6 +21,9 @@
 #include "windows/items/BagList.h"
 #include "windows/interface/QuickSlots.h"
 #include "windows/interface/BuffInstall.h"
+#include "windows/slots/ItemClass.h"
+#include "windows/slots/ListCtrl.h"
+#include "windows/social/InterParty.h"
 #include "windows/social/PartyInstall.h"
 
 namespace {
@@ -72,8 +75,14 @@ void InstallWindows() {
     InstallSlotControls();
     InstallStatusWindows();
     InstallChatWindow();
-    InstallBagList();
+    InstallInventory();
     InstallQuickSlotLinks();
     InstallHudBuffLinks();
     InstallPartyWindows();
+    // The party's leader lines name the party charm while the bag's first slot holds one with its
+    // alternate icon on (the charm at work).
+    PartyWindowLinks().partyCharmOn = [] {
+        const ItemClass* item = BagList ? dynamic_cast<const ItemClass*>(BagList->At(0)) : nullptr;
+        return item != nullptr && item->itemId >= 1000000321 && item->itemId <= 1000000328 && item->altIconShown != 0;
+    };
 }

@@ -113,6 +113,7 @@
 #include "windows/interface/PartyHudLinks.h"
 #include "windows/social/InterMyParty.h"
 #include "windows/social/InterParty.h"
+#include "windows/items/InterInventory.h"
 
 namespace {
 
@@ -126,7 +127,6 @@ const std::set<std::string>& StillToCome() {
         "effects",
         "slot controls",
         "item windows",
-        "inventory",
         "slash commands",
         "mail window",
         "guild window",
@@ -713,7 +713,7 @@ TEST_F(CompositionRoot, ShellLinkTablesAreFilledOrNamedSeams) {
                                     });
     const DrawBoxLinkSet& drawBox = DrawBoxLinks();
     CheckLinks("DrawBoxLinks", {
-                                   MEMBER(drawBox, unmaskBagItems, "inventory (bag list)"),
+                                   MEMBER(drawBox, unmaskBagItems, nullptr),
                                });
     const MiniMapWorldLinks& mm = MiniMapWorld();
     CheckLinks("MiniMapWorldLinks", {
@@ -1463,7 +1463,7 @@ TEST_F(CompositionRoot, PartyLinksAreFilledOrNamedSeams) {
                                        MEMBER(p, setLootName, nullptr),
                                        MEMBER(p, premiumCharmOpen, nullptr),
                                        MEMBER(p, shopBusy, nullptr),
-                                       MEMBER(p, partyCharmOn, "inventory (party charm)"),
+                                       MEMBER(p, partyCharmOn, nullptr),
                                        MEMBER(p, voice, nullptr),
                                        MEMBER(p, pickedTarget, nullptr),
                                        MEMBER(p, otherSide, nullptr),
@@ -1500,17 +1500,30 @@ TEST_F(CompositionRoot, TheSharingRuleAnswerReachesThePartyAndItsPanel) {
 
 // A feature window that registers its frame with the key-handler registry marks the frame, so
 // that the frame's controls take keys only while it is the active window.
+// The inventory's calls into windows that come later.
+TEST_F(CompositionRoot, InventoryLinksAreNamedSeams) {
+    const InventoryWindowLinkSet& v = InventoryWindowLinks();
+    CheckLinks("InventoryWindowLinks",
+               {
+                   MEMBER(v, loadPetSlotFile, "pets (pet quick-slot bar)"),
+                   MEMBER(v, refreshPetSlots, "pets (pet quick-slot bar)"),
+                   MEMBER(v, pushItemProgress, "quests (quest window)"),
+                   MEMBER(v, setTicketData, "item windows (lottery)"),
+                   MEMBER(v, durabilityWarning, "NPC services (repair window)"),
+               });
+}
+
 // The slot objects reach the windows that hold them and the main HUD through one table; each
 // member waits for its owner.
 TEST_F(CompositionRoot, SlotHudLinksAreNamedSeams) {
     const SlotHudLinkSet& s = SlotHudLinks();
     CheckLinks("SlotHudLinks",
                {
-                   MEMBER(s, equippedBySerial, "item windows (inventory lists)"),
-                   MEMBER(s, inList123BySerial, "item windows (inventory lists)"),
-                   MEMBER(s, countItemsById, "item windows (inventory lists)"),
-                   MEMBER(s, wornItems, "item windows (inventory lists)"),
-                   MEMBER(s, itemMark, "item windows (item-mark table)"),
+                   MEMBER(s, equippedBySerial, nullptr),
+                   MEMBER(s, inList123BySerial, nullptr),
+                   MEMBER(s, countItemsById, nullptr),
+                   MEMBER(s, wornItems, nullptr),
+                   MEMBER(s, itemMark, nullptr),
                    MEMBER(s, addTimedBuffEntry, nullptr),
                    MEMBER(s, removeBuffEntries, nullptr),
                    MEMBER(s, checkBuffItemConflict, nullptr),
@@ -1583,7 +1596,7 @@ TEST_F(CompositionRoot, HudBuffLinksAreFilledOrNamedSeams) {
                    MEMBER(b, npcType, "NPCs (type query)"),
                    MEMBER(b, startFade, "effects (special-use fades)"),
                    MEMBER(b, reloadWeapon, "item windows (weapon looks)"),
-                   MEMBER(b, ownWeaponItem, "inventory"),
+                   MEMBER(b, ownWeaponItem, nullptr),
                    MEMBER(b, ownModelLetter, "item windows (weapon looks)"),
                    MEMBER(b, chooseMartialArt, "skills (martial-arts window)"),
                    MEMBER(b, coupleState, "couples"),
@@ -1754,7 +1767,7 @@ TEST_F(CompositionRoot, TheChatWindowIsInItsSlotAndItsLinksAreFilledOrNamedSeams
                    MEMBER(c, bloodBattleState, "blood battle"),
                    MEMBER(c, drawBloodBattle, "blood battle"),
                    MEMBER(c, clearShoutItemMarks, nullptr),
-                   MEMBER(c, useShoutItem, "inventory (the used shout item)"),
+                   MEMBER(c, useShoutItem, nullptr),
                });
 }
 

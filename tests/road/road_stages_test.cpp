@@ -84,7 +84,8 @@ TEST_F(Road, FromTheLoginScreenIntoTheWorldAndAFewStepsOnIt) {
     }
     ASSERT_EQ(stages, (std::vector<std::string>{"login", "servers", "select", "world", "attack",
                                                 "notice", "walk", "looks", "zone", "chat",
-                                                "flare", "party", "npc"}));
+                                                "flare", "party", "npc", "inventory",
+                                                "equip"}));
     // Ten frames in a row of the world before its picture, while nothing moves: the pond's
     // colour in them (below).
     for (int i = 0; i < 10; ++i)
@@ -122,6 +123,10 @@ TEST_F(Road, FromTheLoginScreenIntoTheWorldAndAFewStepsOnIt) {
           "Chat: own line back on channel 2",
           // The shopkeeper under the pointer, the click, the run to it and its talk asked for.
           "npc under the mouse : 10001", "npc talk asked : 1", "shot-npc.png : 1",
+          // Tab opens the inventory; the sword carried onto the weapon slot is moved by the
+          // server's answer.
+          "inventory opened", "shot-inventory.png : 1", "slot picked up : list 1 slot 1",
+          "item moved : list 1 slot 1 to list 0 slot 3", "shot-equip.png : 1",
           "Main loop ended : 0"}) {
         const size_t next = Find(log, step, at);
         ASSERT_NE(next, std::string::npos) << "missing after the step before: " << step;
@@ -445,6 +450,15 @@ TEST_F(Road, FromTheLoginScreenIntoTheWorldAndAFewStepsOnIt) {
     };
     EXPECT_GT(sunlit(flare, 0, 0, 1024, 500), 15000) << "the sun's disc";
     EXPECT_LT(sunlit(chat, 0, 0, 1024, 500), 2000) << "no sun looking away from it";
+
+    // The inventory stands at its saved place (500, 50) over the world; the sword leaves bag
+    // slot 1 (582, 341) for the weapon slot (536, 138).
+    img::Image inventory, equip;
+    ASSERT_TRUE(Shot(install / "shot-inventory.png", &inventory));
+    ASSERT_TRUE(Shot(install / "shot-equip.png", &equip));
+    EXPECT_GT(DifferentPercent(flare, inventory, 500, 50, 280, 445), 50) << "the window";
+    EXPECT_GT(DifferentPercent(inventory, equip, 536, 138, 32, 32), 20) << "the weapon slot";
+    EXPECT_GT(DifferentPercent(inventory, equip, 582, 341, 32, 32), 20) << "the bag slot";
 }
 
 // A road that goes wrong ends with its message on the screen and an orderly exit, and the

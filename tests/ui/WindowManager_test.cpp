@@ -85,6 +85,31 @@ TEST_F(WindowManagerTest, TopUnderCursorIsStrictlyInsideAndFrontFirst) {
     EXPECT_TRUE(wm->IsCursorInFreeRect(0, 0, 600, 600));
 }
 
+// A press on a control that stands outside its frame (the chat's channel buttons right of its
+// box) is its window's, so that the world does not take it too; a hidden control is not.
+TEST_F(WindowManagerTest, APressOnAControlOutsideItsFrameIsTheFrames) {
+    InterWindow* chat = Frame(0, 100, 200, 100);
+    auto* button = new INTERBASE();
+    button->x = 200, button->y = 0, button->width = 40, button->height = 20;
+    button->visible = 1;
+    button->LinkParent(&chat->x, &chat->y);
+    chat->AddControl(button);
+    Mouse(220, 110);
+    EXPECT_EQ(wm->WindowUnderCursor(), nullptr);
+    EXPECT_EQ(wm->PressTargetUnderCursor(), chat);
+    button->visible = 0;
+    EXPECT_EQ(wm->PressTargetUnderCursor(), nullptr);
+    button->visible = 1;
+    Mouse(220, 140);  // below the button
+    EXPECT_EQ(wm->PressTargetUnderCursor(), nullptr);
+    Mouse(100, 150);  // inside the frame itself
+    EXPECT_EQ(wm->PressTargetUnderCursor(), chat);
+    chat->visible = 0;
+    Mouse(220, 110);
+    EXPECT_EQ(wm->PressTargetUnderCursor(), nullptr);
+    delete button;
+}
+
 struct SnapCase {
     const char* what;
     int frontX, frontY;

@@ -1,5 +1,6 @@
 // Writes the demo install: the data tables and the placeholder pictures.
 #include "Demo.h"
+#include "DemoInventory.h"
 #include "DemoModelDraw.h"
 #include "DemoMap101.h"
 #include "DemoRegions.h"
@@ -290,6 +291,8 @@ bool BuildDemo(const std::string& sourcesDir, const std::string& installDir, std
     if (!WriteDemoEffects(installDir, error))
         return false;
     if (!WriteQuestMovieDemo(installDir, error))
+        return false;
+    if (!WriteInventoryDemo(installDir, error))
         return false;
     return WriteDemoModels(installDir, error) && WriteDemoModelDraw(installDir, error) &&
            WriteSelectDemo(installDir, error);

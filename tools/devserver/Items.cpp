@@ -51,15 +51,22 @@ void Server::SendBagAndClock(Connection& c) {
     EmitGame(c, c.id, game::kServerClock, clock);
 }
 
+uint64_t Server::DemoBagItem(int slot) {
+    for (const BagItem& b : kDemoBag)
+        if (b.slot == slot)
+            return b.id;
+    return 0;
+}
+
 void Server::SendBag(Connection& c) {
     Bytes bag;
     ByteWriter w(bag);
     w.U32(0);  // not read
-    w.U32(0);  // the pouch state
+    w.U32(2);  // the pouch state: the extended bag is open
     for (int slot = 0; slot < kBagSlots; ++slot) {
         const BagItem* item = nullptr;
         for (const BagItem& b : kDemoBag)
-            if (b.slot == slot)
+            if (b.slot == slot && !c.bag_moved[slot])
                 item = &b;
         w.U64(item ? 5000u + static_cast<uint64_t>(slot) : 0);  // serial
         w.U64(item ? item->id : 0);

@@ -47,12 +47,11 @@ Bytes Experience(uint64_t value) {
 }
 }  // namespace
 
-void Server::SendOwnRecords(Connection& c, const Character& ch) {
+Bytes Server::OwnFullRecord(const Connection& c, const Character& ch) {
     Bytes full;
     ByteWriter f(full);
     f.I32(1);
     f.U32(c.id);
-    const size_t body = full.size();
     f.FixedText(ch.name, 16);  // 0 name
     f.U32(kGuildId);           // 16
     f.FixedText(kGuildName, 15);  // 20 guild name
@@ -76,8 +75,16 @@ void Server::SendOwnRecords(Connection& c, const Character& ch) {
     f.F32(ch.z);
     f.I32(ch.map);             // 64 map
     f.Zeros(128 - 68);         // guild words, milestones, three empty titles
-    f.Zeros(kLookSize);        // 128 look
-    if (full.size() - body != kFullRecordBody)
+    // 128 look: the 29 equipment records lead it.
+    const size_t look = full.size();
+    PutEquipmentRecords(full, ch, c);
+    f.Zeros(kLookSize - (full.size() - look));
+    return full;
+}
+
+void Server::SendOwnRecords(Connection& c, const Character& ch) {
+    const Bytes full = OwnFullRecord(c, ch);
+    if (full.size() != 8 + kFullRecordBody)
         Log(c, "own record of a wrong size");
     EmitGame(c, c.id, kOwnFullRecord, full);
 

@@ -786,6 +786,7 @@ void Server::HandleGame(Connection& c, const Bytes& packet) {
                 SendPlayersNotice(c);
                 // The interface exists once the client is ready: its bag list takes the bag.
                 SendBagAndClock(c);
+                SendInventory(c);
                 SendBenefitAndBuff(c);
             }
             return;
@@ -857,22 +858,9 @@ void Server::HandleGame(Connection& c, const Bytes& packet) {
             Log(c, buf);
             return;
         }
-        case kMoveItem: {
-            // Logged only: the inventory window's answers come with that window.
-            ByteReader r(packet);
-            r.Seek(6);
-            const int fromList = r.U8(), fromSlot = r.U8(), toList = r.U8(), toSlot = r.U8();
-            const uint32_t count = r.U32();
-            if (!r.ok()) {
-                Log(c, "ignored: short move request");
-                return;
-            }
-            char buf[128];
-            std::snprintf(buf, sizeof buf, "move request: list %d slot %d to list %d slot %d count %u",
-                          fromList, fromSlot, toList, toSlot, count);
-            Log(c, buf);
+        case kMoveItem:
+            MoveItem(c, packet);
             return;
-        }
         case kNpcDeal:
         case kStorageDeal: {
             // Logged only: the shop and storage answers come with the inventory and shop windows.
@@ -933,7 +921,7 @@ void Server::HandleGame(Connection& c, const Bytes& packet) {
         case kMapReady:
             return;
         default:
-            if (PartyRequest(c, packet) || HudRequest(c, packet))
+            if (PartyRequest(c, packet) || HudRequest(c, packet) || InventoryRequest(c, packet))
                 return;
             Log(c, "ignored");
             return;

@@ -147,6 +147,8 @@ private:
         float walk_to[2] = {0, 0};       // where the walk after the fight went (x, z)
         uint64_t quick_bar[30] = {};     // the item registered on each quick slot, 0 none
         uint16_t bag_counts[66] = {};    // the counts of the bag as last sent
+        bool bag_moved[66] = {};         // a demo bag item moved onto the equipment
+        uint64_t equipped[15] = {};      // items put on by a move (over the seeded look)
         bool bag_counts_set = false;
         bool first_move_records_sent = false;  // and the gauges and experience after a step
         bool walker_shouted = false;     // the walker shouts after the first plain line
@@ -223,6 +225,16 @@ private:
     void ItemUse(Connection& c, const Bytes& packet);
     void ItemRequestLogged(Connection& c, const Bytes& packet);
     void SendBag(Connection& c);
+    // The inventory window's messages (Inventory.cpp): its lists once the client is ready, the
+    // move (26 -> 27 and 124) and the requests 12582, 5724 and 5744 (false for another opcode).
+    void SendInventory(Connection& c);
+    void SendMoneyWeight(Connection& c);
+    void MoveItem(Connection& c, const Bytes& packet);
+    bool InventoryRequest(Connection& c, const Bytes& packet);
+    void PutEquipmentRecords(Bytes& look, const Character& ch, const Connection& c);
+    Bytes OwnFullRecord(const Connection& c, const Character& ch);
+    // The id of the demo bag's item in a slot (0 for none).
+    static uint64_t DemoBagItem(int slot);
     // The HUD's requests (HudRequests.cpp); false for another opcode.
     bool HudRequest(Connection& c, const Bytes& packet);
     // The party (Party.cpp): invitations (48) and their answers (50, 52), leaving (54), the

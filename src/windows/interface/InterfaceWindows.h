@@ -184,6 +184,8 @@ enum class InterfaceQuery : int {
     kRankGradeThreshold,  // status window: arg = grade, the points it needs (0 for none)
     kOwnPet,              // pet window: arg = OwnPetQuery* (its index set)
     kLookAroundPlayer,    // HUD: the look-around list's player index + 1 (0: none)
+    kSettingsPageShown,   // auto-play window: its settings page is shown
+    kSubFrameShown,       // title window, parcel window: its sub-window is shown
 };
 
 struct InterfaceWindowOps {

@@ -175,6 +175,8 @@ public:
     rozu::cTexture* repairOverlay = nullptr;
     // The enhancement penalty the tooltip last showed.
     int32_t penaltyPercent = 0;
+    // A look item's look (its second option code modulo 1,000 when the server sent it).
+    int32_t lookValue = 0;
 
 private:
     void CopyRecord(const ItemRecord& r, bool refill);

@@ -54,6 +54,9 @@ TEST(DevServerNpcs, NpcsAndDropsFollowTheEntryThenMovesEveryThreeSeconds) {
     EXPECT_EQ(Le32(players.bytes, 6), 1u) << "the one player in the world";
     EXPECT_EQ(h.Game(a).opcode, 113) << "the bag once the interface exists";
     EXPECT_EQ(h.Game(a).opcode, 8496);
+    EXPECT_EQ(h.Game(a).opcode, 160) << "the inventory's equipment lists";
+    EXPECT_EQ(h.Game(a).opcode, 129) << "its quest items";
+    EXPECT_EQ(h.Game(a).opcode, 124) << "its money and weight";
     EXPECT_EQ(h.Game(a).opcode, 249) << "the benefit state";
     EXPECT_EQ(h.Game(a).opcode, 4234) << "the skill buff";
     EXPECT_TRUE(h.Quiet(a));

@@ -42,7 +42,7 @@ protected:
         };
         windows.Apply();
         InstallSlotControls();
-        InstallBagList();
+        InstallInventory();
         ResetGameData();
         GameData().SizeTables();
         int k = 0;

@@ -30,6 +30,7 @@
 #include "windows/interface/QuickSlots.h"
 #include "windows/interface/UserFiles.h"
 #include "windows/items/BagList.h"
+#include "windows/items/InterInventory.h"
 #include "windows/slots/ListCtrl.h"
 #include "windows/slots/SlotsInstall.h"
 #include "app/CDirectInput.h"
@@ -116,7 +117,7 @@ TEST(QuickBarGl, IconsCountsAndTheCoolDownShadeLandOnTheirPixels) {
 
     ClearInterfaceWindowRegistry();
     InstallSlotControls();
-    InstallBagList();
+    InstallInventory();
     InterfaceWorld().ownId = [] { return 7; };
     {
         WindowManager windows;
@@ -140,9 +141,9 @@ TEST(QuickBarGl, IconsCountsAndTheCoolDownShadeLandOnTheirPixels) {
         };
         put(0, kPotion, 5);
         put(1, kStack, 12);
-        auto* bagList = manager.WindowAs<InterBagList>(InterfaceWindowSlot::kInterInventory);
-        ASSERT_NE(bagList, nullptr);
-        bagList->OnBagContents(bag.data(), static_cast<int>(bag.size()));
+        auto* inventory = manager.WindowAs<InterInventory>(InterfaceWindowSlot::kInterInventory);
+        ASSERT_NE(inventory, nullptr);
+        inventory->OnServerPacket(bag.data(), static_cast<int>(bag.size()));
         hud.RebuildQuickSlots(nullptr);
 
         auto shoot = [&] {

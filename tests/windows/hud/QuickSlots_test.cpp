@@ -46,7 +46,7 @@ protected:
         };
         windows.Apply();
         InstallSlotControls();
-        InstallBagList();
+        InstallInventory();
         ResetGameData();
         GameData().SizeTables();
         int k = 0;
@@ -187,6 +187,23 @@ TEST_F(QuickSlots, ARegisteredItemFillsItsRecordMarksTheBagAndRebuildsTheBar) {
     EXPECT_EQ(Slot(2)->itemId, kBigPotion);
     EXPECT_EQ(Label(2), "5");
     EXPECT_EQ(Hud().m_pQuickCount[2]->Color(), 0xFFFF3232u);
+}
+
+// The entry's money message comes before the first bag list: its rebuild waits for the bag
+// instead of taking the shortcut of a bag not known yet off the bar.
+TEST_F(QuickSlots, AMoneyMessageBeforeTheBagKeepsTheShortcuts) {
+    ShortcutRecord& r = ShortcutTable()[0];
+    r.kind = 0;
+    r.sourceSlot = 0;
+    r.id = kPotion;
+    PacketWriter money(7, 108, 84);
+    Dispatch(money);
+    RunQueue();
+    EXPECT_EQ(ShortcutTable()[0].id, kPotion);
+    SendBag({{0, kPotion, 5}});
+    RunQueue();
+    ASSERT_NE(Slot(0), nullptr);
+    EXPECT_EQ(Slot(0)->itemId, kPotion);
 }
 
 TEST_F(QuickSlots, RemovalsAndRefusals) {

@@ -1,0 +1,105 @@
+// The inventory's full bag answer (113): 66 records, each compared with the slot's item and its
+// options and expiry applied again (the steady state of a bag the server sends unchanged), then
+// the duplicate-serial marks over the bag and both equipment sets. The floor reads the same
+// records field by field, its option codes and time-limit block included, and compares their
+// serials pairwise, the least the same work can cost.
+#include <cstring>
+#include <vector>
+
+#include "BenchRatio.h"
+#include "framework/GameDataTables.h"
+#include "framework/Log.h"
+#include "net/PacketDispatcher.h"
+#include "windows/interface/IFManager.h"
+#include "windows/items/InterInventory.h"
+#include "windows/slots/SlotsInstall.h"
+
+namespace {
+
+constexpr uint16_t kOwnId = 7;
+
+std::vector<uint8_t> BagAnswer() {
+    std::vector<uint8_t> p(static_cast<size_t>(kBagContentsSize));
+    p[0] = kOwnId;
+    p[2] = kBagContentsOpcode;
+    p[4] = static_cast<uint8_t>((kBagContentsSize - 6) & 0xFF);
+    p[5] = static_cast<uint8_t>((kBagContentsSize - 6) >> 8);
+    for (int i = 0; i < kBagSlotTotal; ++i) {
+        uint8_t* r = p.data() + 14 + kItemSlotRecordSize * static_cast<size_t>(i);
+        const uint64_t serial = 1000 + static_cast<uint64_t>(i), id = 2001;
+        std::memcpy(r, &serial, 8);
+        std::memcpy(r + 8, &id, 8);
+        r[16] = 3;
+        r[20] = static_cast<uint8_t>(i);  // a first option code
+    }
+    return p;
+}
+
+struct Inventory {
+    Inventory() {
+        InterfaceWorld().ownId = [] { return static_cast<int>(kOwnId); };
+        // The bag's item has its row, as every item the server sends does.
+        GameData().items.at(0).SetU64(0, 2001);
+        GameData().items.at(0).SetU32(424, 3);
+        InstallSlotControls();
+        manager = new IFManager;
+        window = new InterInventory(0, 0, 0, manager);
+        bag = BagAnswer();
+        window->OnServerPacket(bag.data(), static_cast<int>(bag.size()));
+    }
+    IFManager* manager;
+    InterInventory* window;
+    std::vector<uint8_t> bag;
+};
+
+Inventory& TheInventory() {
+    static Inventory inventory;
+    return inventory;
+}
+
+void BM_BagAnswer(benchmark::State& state) {
+    Inventory& inv = TheInventory();
+    for (auto _ : state)
+        inv.window->OnServerPacket(inv.bag.data(), static_cast<int>(inv.bag.size()));
+    benchmark::DoNotOptimize(BagList);
+}
+BENCHMARK(BM_BagAnswer)->Unit(benchmark::kMicrosecond);
+
+struct Fields {
+    uint64_t serial, id;
+    uint16_t count;
+    int32_t codes[5];
+    uint8_t limit[36];
+    int32_t expiry;
+};
+
+void BM_FloorReadAndCompare(benchmark::State& state) {
+    const std::vector<uint8_t> bag = BagAnswer();
+    std::vector<Fields> read(kBagSlotTotal);
+    for (auto _ : state) {
+        for (int i = 0; i < kBagSlotTotal; ++i) {
+            const uint8_t* r = bag.data() + 14 + kItemSlotRecordSize * static_cast<size_t>(i);
+            Fields& f = read[static_cast<size_t>(i)];
+            std::memcpy(&f.serial, r, 8);
+            std::memcpy(&f.id, r + 8, 8);
+            std::memcpy(&f.count, r + 16, 2);
+            std::memcpy(f.codes, r + 20, 20);
+            std::memcpy(f.limit, r + 40, 36);
+            std::memcpy(&f.expiry, r + 80, 4);
+        }
+        int same = 0;
+        for (int i = 0; i < kBagSlotTotal; ++i)
+            for (int j = 0; j < kBagSlotTotal + kEquipSlotTotal + kSecondEquipSlotTotal; ++j)
+                same += j < kBagSlotTotal && j != i &&
+                        read[static_cast<size_t>(i)].serial == read[static_cast<size_t>(j)].serial;
+        benchmark::DoNotOptimize(same);
+        benchmark::ClobberMemory();
+    }
+}
+BENCHMARK(BM_FloorReadAndCompare)->Unit(benchmark::kMicrosecond);
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    return bench::RunWithRatios(argc, argv, {{"BM_BagAnswer", "BM_FloorReadAndCompare", 2}});
+}

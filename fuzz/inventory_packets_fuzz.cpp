@@ -1,0 +1,158 @@
+// The item windows' readers of server packets, over arbitrary packets of exactly the input's
+// length. The first input byte picks the window: 0 the inventory (the bag, equipment, options,
+// item add, remove and move, blocked, quest, money, weight, redraw and durability messages),
+// 1 its pouch (the pouch answer); later item windows add their picks. The rest is the packet.
+// The lists are emptied every few inputs so that a run does not fill them for good.
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+#include "FuzzSupport.h"
+#include "net/PacketDispatcher.h"
+#include "platform/base/MessageBox.h"
+#include "windows/interface/IFManager.h"
+#include "windows/interface/InterfaceWindows.h"
+#include "windows/items/InterInventory.h"
+#include "windows/items/InterPouch.h"
+#include "windows/slots/ListCtrl.h"
+#include "windows/slots/SlotsInstall.h"
+
+namespace {
+
+constexpr uint16_t kOwnId = 7;
+constexpr uint8_t kInventoryPick = 0, kPouchPick = 1, kPicks = 2;
+volatile int64_t gSink;
+
+std::vector<uint8_t> Packet(uint8_t pick, uint16_t id, uint16_t opcode, int total) {
+    std::vector<uint8_t> p(static_cast<size_t>(total) + 1);
+    p[0] = pick;
+    p[1] = static_cast<uint8_t>(id);
+    p[2] = static_cast<uint8_t>(id >> 8);
+    p[3] = static_cast<uint8_t>(opcode);
+    p[4] = static_cast<uint8_t>(opcode >> 8);
+    p[5] = static_cast<uint8_t>(total - 6);
+    p[6] = static_cast<uint8_t>((total - 6) >> 8);
+    return p;
+}
+
+void Put64(std::vector<uint8_t>& p, int at, uint64_t v) {
+    for (int i = 0; i < 8; ++i)
+        p[static_cast<size_t>(1 + at + i)] = static_cast<uint8_t>(v >> (8 * i));
+}
+
+std::vector<std::vector<uint8_t>> Seeds() {
+    std::vector<std::vector<uint8_t>> seeds;
+    auto bag = Packet(kInventoryPick, kOwnId, kBagContentsOpcode, kBagContentsSize);
+    Put64(bag, 14 + 8, 2001);
+    bag[1 + 14 + 16] = 5;
+    Put64(bag, 14 + 88 + 8, 1001);
+    bag[1 + 14 + 88 + 16] = 1;
+    bag[1 + 10] = 2;
+    seeds.push_back(bag);
+    auto pet = Packet(kInventoryPick, 40014, kBagContentsOpcode, kPetBagContentsSize);
+    Put64(pet, 14 + 8, 2001);
+    pet[1 + 14 + 16] = 2;
+    seeds.push_back(pet);
+    auto equip = Packet(kInventoryPick, kOwnId, 160, 10 + 2772);
+    equip[1 + 6] = 1;
+    equip[1 + 10] = kOwnId;
+    Put64(equip, 10 + 132 + 8, 10300001);
+    equip[1 + 10 + 132 + 16] = 1;
+    seeds.push_back(equip);
+    auto add = Packet(kInventoryPick, kOwnId, 35, 102);
+    add[1 + 6] = 1;
+    Put64(add, 18, 2001);
+    add[1 + 26] = 3;
+    add[1 + 34] = 1;
+    add[1 + 35] = 4;
+    seeds.push_back(add);
+    auto remove = Packet(kInventoryPick, kOwnId, 34, 30);
+    remove[1 + 6] = 1;
+    remove[1 + 18] = 2;
+    seeds.push_back(remove);
+    auto lay = Packet(kInventoryPick, kOwnId, 27, 130);
+    lay[1 + 6] = 1;
+    lay[1 + 10] = 1, lay[1 + 11] = 1, lay[1 + 12] = 0, lay[1 + 13] = 3, lay[1 + 14] = 1;
+    seeds.push_back(lay);
+    auto blocked = Packet(kInventoryPick, kOwnId, 38, 9 + 28);
+    blocked[1 + 6] = 1;
+    blocked[1 + 7] = 2;
+    seeds.push_back(blocked);
+    auto quest = Packet(kInventoryPick, kOwnId, 129, 10 + 40);
+    quest[1 + 6] = 2;
+    Put64(quest, 10 + 8, 890000001);
+    quest[1 + 10 + 16] = 1;
+    seeds.push_back(quest);
+    auto one = Packet(kInventoryPick, kOwnId, 130, 24);
+    Put64(one, 14, 890000001);
+    one[1 + 22] = 2;
+    seeds.push_back(one);
+    auto money = Packet(kInventoryPick, kOwnId, 124, 22);
+    money[1 + 6] = 100, money[1 + 14] = 120, money[1 + 18] = 100;
+    seeds.push_back(money);
+    seeds.push_back(Packet(kInventoryPick, kOwnId, 108, 6));
+    seeds.push_back(Packet(kInventoryPick, kOwnId, 118, 6 + 15 * 88));
+    seeds.push_back(Packet(kInventoryPick, kOwnId, kDurabilityAnswerOpcode, 36));
+    for (uint8_t result : {1, 3}) {
+        auto answer = Packet(kPouchPick, kOwnId, kPouchAnswerOpcode, 10);
+        answer[1 + 6] = result;
+        seeds.push_back(answer);
+    }
+    return seeds;
+}
+
+struct Windows {
+    Windows() {
+        fuzzsupport::QuietWorkingFolder();
+        InterfaceWorld().ownId = [] { return static_cast<int>(kOwnId); };
+        InstallSlotControls();
+        manager = new IFManager;
+        inventory = new InterInventory(0, 0, 0, manager);
+        platform::base::ClearRecordedMessageBoxes();
+    }
+    IFManager* manager;
+    InterInventory* inventory;
+};
+
+Windows& TheWindows() {
+    static Windows w;
+    return w;
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+    fuzzsupport::WriteSeedsFromEnvironment(Seeds);
+    TheWindows();
+    return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    if (size < 7 || size > 65536)
+        return 0;
+    Windows& w = TheWindows();
+    // The packet in a block of its own size, so a read past its end is caught.
+    std::vector<uint8_t> packet(data + 1, data + size);
+    const ReceivedPacketScope scope(static_cast<int>(packet.size()));
+    const auto param = reinterpret_cast<intptr_t>(packet.data());
+    switch (data[0] % kPicks) {
+        case kPouchPick:
+            if (w.inventory->pouch)
+                w.inventory->pouch->OnMessage(1006, param, 1);
+            break;
+        default:
+            w.inventory->OnMessage(1006, param, 1);
+            break;
+    }
+    int64_t held = static_cast<int64_t>(InventoryMoney) + InventoryWeight;
+    for (ListCtrl* list : {EquipList, BagList, QuestItemList, SecondEquipList})
+        if (list)
+            held += list->CountItems();
+    gSink = held;
+    static unsigned runs = 0;
+    if (++runs % 64 == 0)
+        for (ListCtrl* list : {EquipList, BagList, QuestItemList, SecondEquipList})
+            if (list)
+                list->Clear();
+    return 0;
+}

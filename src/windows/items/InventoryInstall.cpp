@@ -1,0 +1,208 @@
+// The inventory in the interface manager's slot 4: its builder, its toggle, Escape and warp
+// steps, the queries other windows ask of it, and the links that read its lists.
+#include <utility>
+#include <vector>
+
+#include "ui/InterWindow.h"
+#include "ui/flash/InterWebFlash.h"
+#include "windows/chat/InterChat.h"
+#include "windows/interface/EventBoxes.h"
+#include "windows/interface/HudBuffs.h"
+#include "windows/interface/IFManager.h"
+#include "windows/interface/InterMiniMap.h"
+#include "windows/interface/InterfaceWindows.h"
+#include "windows/interface/WindowPositions.h"
+#include "windows/items/InterInventory.h"
+#include "windows/items/InterPouch.h"
+#include "windows/slots/DragDrop.h"
+#include "windows/slots/ItemClass.h"
+#include "windows/slots/ListCtrl.h"
+#include "windows/slots/SlotLinks.h"
+
+namespace {
+
+using S = InterfaceWindowSlot;
+using Q = InterfaceQuery;
+
+InterInventory* Inventory() {
+    return g_pIFManager ? dynamic_cast<InterInventory*>(g_pIFManager->Window(S::kInterInventory))
+                        : nullptr;
+}
+
+ItemClass* Item(ListCtrl* list, int slot) {
+    return list ? dynamic_cast<ItemClass*>(list->At(slot)) : nullptr;
+}
+
+ListCtrl* GridOf(int list) {
+    switch (list) {
+        case GridList::kEquipment: return EquipList;
+        case GridList::kBag: return BagList;
+        case GridList::kMoney: return MoneyList;
+        case GridList::kQuestItems: return QuestItemList;
+        case GridList::kEquipment2: return SecondEquipList;
+        default: return nullptr;
+    }
+}
+
+intptr_t HandOverTo(InterInventory& inv, const SlotHandOver& h) {
+    switch (h.op) {
+        case HandOverOp::kHasPouch:
+            return inv.HasPouch();
+        case HandOverOp::kUseShow:
+            if (h.id == kPouchItemId) {
+                inv.ShowPouch();
+                return 1;
+            }
+            return 0;
+        default:
+            return 0;
+    }
+}
+
+intptr_t Answer(InterInventory& inv, Q query, intptr_t arg) {
+    const int slot = static_cast<int>(arg);
+    switch (query) {
+        case Q::kShown:
+            return inv.Shown() ? 1 : 0;
+        case Q::kItemSlotCount:
+            return kBagSlotTotal;
+        case Q::kItemSlotId: {
+            ItemClass* item = Item(BagList, slot);
+            return item ? static_cast<intptr_t>(item->itemId) : 0;
+        }
+        case Q::kItemSlotFree: {
+            ItemClass* item = Item(BagList, slot);
+            return item && !item->inUseMark && !item->unusableMark ? 1 : 0;
+        }
+        case Q::kSetItemMark:
+            if (ItemClass* item = Item(BagList, static_cast<int>(arg / 2)))
+                item->inUseMark = static_cast<uint8_t>(arg & 1);
+            return 1;
+        case Q::kSlotGrid:
+            return reinterpret_cast<intptr_t>(GridOf(slot));
+        case Q::kSecondEquipPage:
+            return inv.frame && inv.frame->GetPage() >= 2 ? 1 : 0;
+        case Q::kMainFrame:
+            return reinterpret_cast<intptr_t>(inv.frame);
+        case Q::kPouchFrame:
+            return reinterpret_cast<intptr_t>(inv.GetPouchFrame());
+        case Q::kPetSummonRequest:
+            inv.RequestPetSummon();
+            return 1;
+        case Q::kSlotHandOver:
+            return arg ? HandOverTo(inv, *reinterpret_cast<const SlotHandOver*>(arg)) : 0;
+        default:
+            return 0;
+    }
+}
+
+void FillListLinks() {
+    WebMall().emptyBagSlots = [] {
+        if (!BagList)
+            return 0;
+        int empty = 0;
+        for (int i = 0; i < kBagPouchFirstSlot; ++i)
+            empty += BagList->At(i) ? 0 : 1;
+        return empty;
+    };
+    MiniMapWorld().bagHoldsItem = [](uint64_t itemId) {
+        InterInventory* inv = Inventory();
+        // The pouch's slots count only while the extended bag is open.
+        const int last = inv && inv->HasPouch() == 2 ? kBagSlotTotal : kBagPouchFirstSlot;
+        for (int i = 0; i < last; ++i)
+            if (ItemClass* item = Item(BagList, i); item && item->itemId == itemId)
+                return true;
+        return false;
+    };
+    DrawBoxLinks().unmaskBagItems = [](uint64_t itemId) {
+        for (int i = 0; i < kBagSlotTotal; ++i)
+            if (ItemClass* item = Item(BagList, i); item && item->itemId == itemId)
+                item->inUseMark = 0;
+    };
+    HudBuffLinks().ownWeaponItem = []() -> uint64_t {
+        ItemClass* weapon = Item(EquipList, 3);
+        return weapon ? weapon->itemId : 0;
+    };
+    ChatWorld().useShoutItem = [](int slot, uint64_t itemId, uint64_t serial, int count,
+                                  uint32_t option) {
+        ItemClass* item = Item(BagList, slot);
+        if (!item || item->itemId != itemId)
+            return;
+        if (count <= 0) {
+            BagList->objects[slot] = nullptr;
+            delete item;
+            return;
+        }
+        item->serial = serial;
+        item->count = count;
+        item->recValue412 = option;
+    };
+
+    SlotHudLinkSet& s = SlotHudLinks();
+    s.equippedBySerial = [](uint64_t serial, int* slot) -> ItemClass* {
+        for (int i = 0; serial != 0 && i < kEquipSlotTotal; ++i)
+            if (ItemClass* item = Item(EquipList, i); item && item->serial == serial) {
+                if (slot)
+                    *slot = i;
+                return item;
+            }
+        return nullptr;
+    };
+    s.inList123BySerial = [](uint64_t serial) {
+        for (int i = 0; serial != 0 && i < kSecondEquipSlotTotal; ++i)
+            if (ItemClass* item = Item(SecondEquipList, i); item && item->serial == serial)
+                return true;
+        return false;
+    };
+    s.countItemsById = [](uint64_t itemId, bool bag, bool equipment) {
+        int n = 0;
+        for (int i = 0; bag && i < kBagSlotTotal; ++i)
+            if (ItemClass* item = Item(BagList, i); item && item->itemId == itemId)
+                ++n;
+        for (int i = 0; equipment && i < kEquipSlotTotal; ++i)
+            if (ItemClass* item = Item(EquipList, i); item && item->itemId == itemId)
+                ++n;
+        return n;
+    };
+    s.wornItems = [] {
+        std::vector<ItemClass*> worn;
+        for (int i = 0; i < kEquipSlotTotal; ++i)
+            if (ItemClass* item = Item(EquipList, i))
+                worn.push_back(item);
+        return worn;
+    };
+    s.itemMark = [](uint64_t itemId, int32_t firstCode) -> rozu::cTexture* {
+        InterInventory* inv = Inventory();
+        return inv ? inv->FindMarkTexture(itemId, firstCode, 0) : nullptr;
+    };
+}
+
+}  // namespace
+
+void InstallInventory() {
+    InterfaceWindowOps ops;
+    ops.build = [](IFManager& manager, WindowPositions& positions) -> OBJECT* {
+        return new InterInventory(positions.inventory.x, positions.inventory.y, 0, &manager);
+    };
+    ops.toggle = [](OBJECT* window, int) {
+        if (auto* inv = dynamic_cast<InterInventory*>(window))
+            inv->ToggleOpen();
+    };
+    ops.escape = [](OBJECT* window, int) {
+        auto* inv = dynamic_cast<InterInventory*>(window);
+        if (!inv || !inv->Shown())
+            return false;
+        inv->ToggleOpen();
+        return true;
+    };
+    ops.warp = [](OBJECT*, int) {
+        if (BagList)
+            BagList->CloseRequestConfirmBox();
+    };
+    ops.query = [](OBJECT* window, InterfaceQuery query, intptr_t arg) -> intptr_t {
+        auto* inv = dynamic_cast<InterInventory*>(window);
+        return inv ? Answer(*inv, query, arg) : 0;
+    };
+    RegisterInterfaceWindow(S::kInterInventory, std::move(ops));
+    FillListLinks();
+}
