@@ -21,6 +21,7 @@
 #include "windows/items/BagList.h"
 #include "windows/interface/QuickSlots.h"
 #include "windows/interface/BuffInstall.h"
+#include "windows/social/SocialInstall.h"
 
 namespace {
 
@@ -74,4 +75,5 @@ void InstallWindows() {
     InstallBagList();
     InstallQuickSlotLinks();
     InstallHudBuffLinks();
+    InstallSocialWindows();
 }

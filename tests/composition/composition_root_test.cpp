@@ -127,7 +127,6 @@ const std::set<std::string>& StillToCome() {
         "slash commands",
         "mail window",
         "party window",
-        "guild window",
         "couples",
         "NPC services",
         "wars",
@@ -622,8 +621,8 @@ TEST_F(CompositionRoot, ShellLinkTablesAreFilledOrNamedSeams) {
                                           MEMBER(w, ownJob, nullptr),
                                           MEMBER(w, selectedCharacterSlot, nullptr),
                                           MEMBER(w, selectedCharacterName, nullptr),
-                                          MEMBER(w, guildColours, "guild window"),
-                                          MEMBER(w, setGuildColours, "guild window"),
+                                          MEMBER(w, guildColours, nullptr),
+                                          MEMBER(w, setGuildColours, nullptr),
                                           MEMBER(w, setNativeImeMode, "text input"),
                                       });
     // The exit dialog, the manager's messages and the record handlers.
@@ -768,8 +767,8 @@ TEST_F(CompositionRoot, ShellLinkTablesAreFilledOrNamedSeams) {
                    MEMBER(ha, shopSubWindowShown, "trade (personal shop)"),
                    MEMBER(ha, abilityResetBusy, "skills (ability reset)"),
                    MEMBER(ha, premiumCharmBusy, "premium items (charm window)"),
-                   MEMBER(ha, guildRank, "guild window"),
-                   MEMBER(ha, rememberGuildTarget, "guild window"),
+                   MEMBER(ha, guildRank, nullptr),
+                   MEMBER(ha, rememberGuildTarget, nullptr),
                    MEMBER(ha, npcKind, "NPCs (kind)"),
                    MEMBER(ha, challenge, "wars"),
                    MEMBER(ha, factionNameStored, "wars"),
@@ -1212,7 +1211,7 @@ TEST_F(CompositionRoot, MapLoadingLinksAreFilledOrNamedSeams) {
         using C = MapInterfaceLink;
         CheckSlots<MapInterfaceLink>("MapInterfaceLink", "world/map/CMapMng.h", MapInterface(),
                                      {
-                                         SEAM(C, NotifyGuildWindow, "guild window"),
+                                         FILLED(C, NotifyGuildWindow),
                                          SEAM(C, ResetMacroToggles, "macro window"),
                                          FILLED(C, ResetMiniMapNumber),
                                          FILLED(C, SetMiniMap),

@@ -1,0 +1,114 @@
+#include "windows/social/SocialInstall.h"
+
+#include <cstring>
+
+#include "character/Pinokio.h"
+#include "framework/ObjectList.h"
+#include "platform/base/Clock.h"
+#include "windows/interface/CharacterInfo.h"
+#include "windows/interface/HudActions.h"
+#include "windows/interface/IFManager.h"
+#include "windows/interface/InterfaceWindows.h"
+#include "windows/interface/WindowPositions.h"
+#include "windows/social/InterMunpa.h"
+
+namespace {
+
+using S = InterfaceWindowSlot;
+using Q = InterfaceQuery;
+
+Pinokio* Own() {
+    LocalPlayerLink* player = LocalPlayer();
+    return player ? dynamic_cast<Pinokio*>(player->PlayerObject()) : nullptr;
+}
+
+InterMunpa* Guild() {
+    return g_pIFManager ? dynamic_cast<InterMunpa*>(g_pIFManager->Window(S::kInterMunpa))
+                        : nullptr;
+}
+
+InterfaceWindowOps GuildOps() {
+    InterfaceWindowOps ops;
+    ops.build = [](IFManager& manager, WindowPositions& positions) -> OBJECT* {
+        return new InterMunpa(positions.guild.x, positions.guild.y, positions.guild.open,
+                              &manager);
+    };
+    ops.toggle = [](OBJECT* window, int) { static_cast<InterMunpa*>(window)->Toggle(); };
+    // The close-all before the personal shop closes an open guild window.
+    ops.closeAll = [](OBJECT* window, int) {
+        auto* guild = static_cast<InterMunpa*>(window);
+        if (guild->Shown())
+            guild->Toggle();
+    };
+    ops.warp = [](OBJECT* window, int) { static_cast<InterMunpa*>(window)->ShowInfoBox(false); };
+    ops.query = [](OBJECT* window, Q query, intptr_t) -> intptr_t {
+        auto* guild = static_cast<InterMunpa*>(window);
+        switch (query) {
+            case Q::kShown: return guild->Shown() ? 1 : 0;
+            case Q::kMainFrame: return reinterpret_cast<intptr_t>(guild->frame);
+            // The war's close on a knock-out is the guild war's; until then nothing happens.
+            case Q::kGuildReset: return 0;
+            default: return 0;
+        }
+    };
+    return ops;
+}
+
+void FillGuildLinks() {
+    GuildWindowLinks& g = GuildWindow();
+    g.ownExists = [] { return Own() != nullptr; };
+    g.ownGuildId = [] {
+        Pinokio* me = Own();
+        return me ? me->m_guildId : 0;
+    };
+    g.ownSide = [] { return static_cast<int>(OwnCharacterInfo().side); };
+    g.setOwnGuild = [](const char* name, int32_t id, int32_t version) {
+        Pinokio* me = Own();
+        if (!me)
+            return;
+        std::memset(me->m_guildName, 0, sizeof me->m_guildName);
+        std::memcpy(me->m_guildName, name, strnlen(name, std::min<size_t>(15, sizeof me->m_guildName - 1)));
+        me->m_guildId = id;
+        me->m_guildMarkVersion = version;
+    };
+    g.setOwnMarkVersion = [](int32_t version) {
+        if (Pinokio* me = Own())
+            me->m_guildMarkVersion = version;
+    };
+    g.leaveGuild = [](int32_t id) {
+        if (auto* who = dynamic_cast<Pinokio*>(FindObjectById(id))) {
+            who->ClearGuildMark();
+            who->m_guildId = 0;
+        }
+    };
+    g.shopBusy = [] {
+        return g_pIFManager && g_pIFManager->Query(S::kInterPCStore, Q::kShopBusy) != 0;
+    };
+    g.frameSeconds = [] {
+        static uint32_t last = 0;
+        const uint32_t now = platform::base::GetTickCount();
+        const float seconds = last ? static_cast<float>(now - last) / 1000.0f : 0.0f;
+        last = now;
+        return seconds;
+    };
+}
+
+}  // namespace
+
+void InstallSocialWindows() {
+    RegisterInterfaceWindow(S::kInterMunpa, GuildOps());
+    FillGuildLinks();
+    InterfaceWorldLinks& world = InterfaceWorld();
+    world.guildColours = [](uint16_t* five) {
+        std::memcpy(five, GuildUniformColours, sizeof GuildUniformColours);
+    };
+    world.setGuildColours = [](const uint16_t* five) {
+        std::memcpy(GuildUniformColours, five, sizeof GuildUniformColours);
+    };
+    HudActionLinks& hud = HudActions();
+    hud.guildRank = [] { return static_cast<int>(OwnGuildGrade); };
+    hud.rememberGuildTarget = [](int id, const char* name) {
+        if (InterMunpa* guild = Guild())
+            guild->RememberInvitee(id, name);
+    };
+}
