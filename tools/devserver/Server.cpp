@@ -930,7 +930,7 @@ void Server::HandleGame(Connection& c, const Bytes& packet) {
         case kMapReady:
             return;
         default:
-            if (HudRequest(c, packet))
+            if (GuildRequest(c, packet) || HudRequest(c, packet))
                 return;
             Log(c, "ignored");
             return;

@@ -214,6 +214,9 @@ private:
     void SendBag(Connection& c);
     // The HUD's requests (HudRequests.cpp); false for another opcode.
     bool HudRequest(Connection& c, const Bytes& packet);
+    // The guild's requests (Guild.cpp); false for another opcode.
+    bool GuildRequest(Connection& c, const Bytes& packet);
+    std::string guild_notice_ = "Welcome";
     // The player count notice once the client is ready on its map (Notices.cpp).
     void SendPlayersNotice(Connection& c);
     // After the fight and the walk: the walker's look and state, an emote and a mark; at the
