@@ -1,6 +1,8 @@
 #include "windows/social/SocialInstall.h"
 
+#include <algorithm>
 #include <cstring>
+#include <type_traits>
 
 #include "character/Pinokio.h"
 #include "framework/ObjectList.h"
@@ -10,7 +12,14 @@
 #include "windows/interface/IFManager.h"
 #include "windows/interface/InterfaceWindows.h"
 #include "windows/interface/WindowPositions.h"
+#include "windows/interface/UserFiles.h"
+#include "windows/items/BagList.h"
+#include "windows/slots/DragDrop.h"
+#include "windows/slots/ItemClass.h"
+#include "windows/slots/ItemOptions.h"
+#include "windows/slots/ListCtrl.h"
 #include "windows/social/InterMunpa.h"
+#include "windows/social/InterWarp.h"
 
 namespace {
 
@@ -93,10 +102,89 @@ void FillGuildLinks() {
     };
 }
 
+template <class W>
+InterfaceWindowOps WarpOps() {
+    InterfaceWindowOps ops;
+    ops.build = [](IFManager& manager, WindowPositions&) -> OBJECT* { return new W(&manager); };
+    ops.query = [](OBJECT* window, Q query, intptr_t arg) -> intptr_t {
+        auto* warp = static_cast<W*>(window);
+        if (query == Q::kShown)
+            return warp->Shown() ? 1 : 0;
+        if constexpr (std::is_same_v<W, InterWarpToParty>) {
+            // The item use hands the party warp item over for its check.
+            if (query == Q::kSlotHandOver && arg) {
+                const auto* h = reinterpret_cast<const SlotHandOver*>(arg);
+                if (h->op != HandOverOp::kUseCheck)
+                    return 0;
+                warp->CheckUseItem(h->list, h->slot, static_cast<uint32_t>(h->id),
+                                   static_cast<uint32_t>(h->id >> 32));
+                return 1;
+            }
+        }
+        return 0;
+    };
+    return ops;
+}
+
+ItemClass* BagItem(int slot) {
+    return BagList ? dynamic_cast<ItemClass*>(BagList->At(slot)) : nullptr;
+}
+
+void FillWarpLinks() {
+    WarpWindowLinks& w = WarpWindow();
+    w.targetKind = [] {
+        LocalPlayerLink* player = LocalPlayer();
+        if (!player)
+            return 0;
+        OBJECT* target = ObjectAt(player->SelectedTargetSlot());
+        if (!target)
+            return 0;
+        return target == player->PlayerObject() ? 1 : 2;
+    };
+    // selectedPartyMember: the party window's member rows answer it (not linked here).
+    w.updateItem = [](int slot, uint64_t id, int32_t optionCode, int32_t) -> int64_t {
+        ItemClass* item = BagItem(slot);
+        if (!item || item->itemId != id)
+            return -1;
+        ItemOption decoded;
+        DecodeItemOption(decoded, optionCode);
+        for (ItemOption& o : item->options)
+            if (o.kind == 100 || o.kind == 101 || o.kind == 200 || o.kind == 201 ||
+                o.kind == 202) {
+                o.amount = decoded.amount;
+                if (o.kind == 200)
+                    item->count = decoded.amount;
+            }
+        return item->count;
+    };
+    w.removeItem = [](int slot) {
+        if (BagList)
+            BagList->RemoveSlot(slot);
+    };
+    w.refreshQuickSlots = [](int slot, int64_t count) {
+        ShortcutRecord* records = ShortcutTable();
+        if (!records)
+            return;
+        for (int i = 0; i < kShortcutCount; ++i) {
+            ShortcutRecord& r = records[i];
+            if (r.kind != 0 || r.count == 0 || r.sourceSlot != slot ||
+                (r.id != kPartyWarpItems[0] && r.id != kPartyWarpItems[1]))
+                continue;
+            if (count == 0)
+                r = ShortcutRecord{};
+            else
+                r.count = static_cast<uint16_t>(count);
+        }
+    };
+}
+
 }  // namespace
 
 void InstallSocialWindows() {
     RegisterInterfaceWindow(S::kInterMunpa, GuildOps());
+    RegisterInterfaceWindow(S::kInterWarpToParty, WarpOps<InterWarpToParty>());
+    RegisterInterfaceWindow(S::kInterWarpToGuild, WarpOps<InterWarpToGuild>());
+    FillWarpLinks();
     FillGuildLinks();
     InterfaceWorldLinks& world = InterfaceWorld();
     world.guildColours = [](uint16_t* five) {
