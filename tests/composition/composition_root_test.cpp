@@ -110,6 +110,8 @@
 #include "windows/interface/HudActions.h"
 #include "windows/interface/InterEscape.h"
 #include "windows/interface/InterOption.h"
+#include "windows/social/InterMunpa.h"
+#include "windows/social/InterWarp.h"
 
 namespace {
 
@@ -625,6 +627,25 @@ TEST_F(CompositionRoot, ShellLinkTablesAreFilledOrNamedSeams) {
                                           MEMBER(w, setGuildColours, nullptr),
                                           MEMBER(w, setNativeImeMode, "text input"),
                                       });
+    const GuildWindowLinks& guild = GuildWindow();
+    CheckLinks("GuildWindowLinks", {
+                                       MEMBER(guild, ownExists, nullptr),
+                                       MEMBER(guild, ownGuildId, nullptr),
+                                       MEMBER(guild, ownSide, nullptr),
+                                       MEMBER(guild, setOwnGuild, nullptr),
+                                       MEMBER(guild, setOwnMarkVersion, nullptr),
+                                       MEMBER(guild, leaveGuild, nullptr),
+                                       MEMBER(guild, shopBusy, nullptr),
+                                       MEMBER(guild, frameSeconds, nullptr),
+                                   });
+    const WarpWindowLinks& warp = WarpWindow();
+    CheckLinks("WarpWindowLinks", {
+                                      MEMBER(warp, targetKind, nullptr),
+                                      MEMBER(warp, selectedPartyMember, "party window"),
+                                      MEMBER(warp, updateItem, nullptr),
+                                      MEMBER(warp, removeItem, nullptr),
+                                      MEMBER(warp, refreshQuickSlots, nullptr),
+                                  });
     // The exit dialog, the manager's messages and the record handlers.
     const ExitDialogLinkSet& exitNet = ExitDialogLinks();
     CheckLinks("ExitDialogLinks", {
