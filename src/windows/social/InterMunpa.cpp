@@ -361,7 +361,7 @@ void InterMunpa::ShowNoticeEditor(bool show) {
 void InterMunpa::RequestGuildInfo() {
     std::memset(&info, 0, sizeof info);
     std::memset(notice, 0, sizeof notice);
-    Refresh();
+    RefreshGuild();
     uint8_t p[6];
     Header(p, GuildOpcode::kMemberAnswer, 0);
     Send(p, 6);
@@ -380,7 +380,7 @@ void InterMunpa::ClearRows() {
     memberPopups.clear();
 }
 
-void InterMunpa::Refresh() {
+void InterMunpa::RefreshGuild() {
     GuildRecord& r = info.record;
     SortGuildMembers(info.members);
     char number[32];
@@ -627,11 +627,11 @@ void InterMunpa::OnCommand(int id) {
                 return;
             if (id == 95) {
                 SortGuildByPresence(info.members, GuildPresenceToggle);
-                Refresh();
+                RefreshGuild();
                 GuildPresenceToggle = GuildPresenceToggle ? 0 : 1;
             } else {
                 SortGuildByLevel(info.members, GuildLevelToggle);
-                Refresh();
+                RefreshGuild();
                 GuildLevelToggle = GuildLevelToggle ? 0 : 1;
             }
             return;
@@ -908,7 +908,7 @@ void InterMunpa::OnGuildInfo(const uint8_t* body, int size) {
             e.presence = Map() == 1201 ? 1 : 2;
             break;
         }
-    Refresh();
+    RefreshGuild();
     if (mark) {
         mark = nullptr;  // the shared cache keeps the texture; the next one is looked up anew
     }

@@ -63,7 +63,9 @@ public:
     void ShowInfoBox(bool show);
     void ShowNoticeEditor(bool show);
     void RequestGuildInfo();
-    void Refresh();
+    // Rebuilds the texts and both lists from the record (named apart from OBJECT::Refresh,
+    // which the frame calls on its owner at every draw).
+    void RefreshGuild();
     void CloseMemberPopups();
     const GuildInfoBlock* GetGuildInfo() const { return &info; }
     void SendNotice();
