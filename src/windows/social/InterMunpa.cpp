@@ -325,6 +325,7 @@ void InterMunpa::Toggle() {
     if (Ask<int32_t>(L().ownGuildId, 0) == 0)
         return;
     ShowBox(frame, true);
+    LogLine("Guild: shown at %d,%d", frame->x, frame->y);
     RequestGuildInfo();
 }
 
@@ -556,6 +557,8 @@ void InterMunpa::OnPopupChoice(int item) {
 void InterMunpa::OnRowClick(intptr_t row, intptr_t list) {
     Board* board = list == 0 ? officers : list == 1 ? members : nullptr;
     selectedList = board && board->Row(static_cast<int>(row)) ? static_cast<int>(list) : -1;
+    if (selectedList >= 0)
+        LogLine("Guild: row %d of list %d chosen", static_cast<int>(row), selectedList);
 }
 
 void InterMunpa::OnDoubleClick(intptr_t row, intptr_t list) {
@@ -909,6 +912,7 @@ void InterMunpa::OnGuildInfo(const uint8_t* body, int size) {
             break;
         }
     RefreshGuild();
+    LogLine("Guild: %d members shown, %d online", info.record.memberCount, onlineShown);
     if (mark) {
         mark = nullptr;  // the shared cache keeps the texture; the next one is looked up anew
     }
@@ -922,6 +926,8 @@ void InterMunpa::LoadMark() {
     if (r.guildId == 0 || r.markVersion == 0 || !GuildMarkFileExists(r.guildId, r.markVersion))
         return;
     mark = LoadInterfaceTexture(GuildMarkFileName(r.guildId, r.markVersion).c_str(), true);
+    if (mark)
+        LogLine("Guild: mark %d_%d loaded", r.guildId, r.markVersion);
 }
 
 void InterMunpa::DrawMark() {
@@ -950,6 +956,7 @@ void InterMunpa::OnMarkData(const uint8_t* b) {
     if (!SaveGuildMark(guild, version, b + 8, 770))
         return;
     SysLine(529);
+    LogLine("Guild: mark %d_%d written", guild, version);
     Run(L().setOwnMarkVersion, static_cast<int32_t>(version));
 }
 
