@@ -711,8 +711,15 @@ void InterMunpa::OnCommand(int id) {
 intptr_t InterMunpa::OnMessage(int kind, intptr_t param, intptr_t extra) {
     switch (kind) {
         case 2:
-            if (param == 1)
+            if (param == 1) {
+                // The lists are not the frame's children: the window draws them (which also
+                // places their rows for the presses).
+                if (Shown())
+                    for (Board* list : {officers, members})
+                        if (list)
+                            list->OnMessage(UiMessageKind::kDraw, UiDrawPass::kMain, 0);
                 DrawMark();
+            }
             break;
         case 8:
             if (QuizShown())
