@@ -25,6 +25,7 @@
 #include "windows/slots/ListCtrl.h"
 #include "windows/social/InterParty.h"
 #include "windows/social/PartyInstall.h"
+#include "windows/social/SocialInstall.h"
 
 namespace {
 
@@ -85,4 +86,5 @@ void InstallWindows() {
         const ItemClass* item = BagList ? dynamic_cast<const ItemClass*>(BagList->At(0)) : nullptr;
         return item != nullptr && item->itemId >= 1000000321 && item->itemId <= 1000000328 && item->altIconShown != 0;
     };
+    InstallSocialWindows();
 }

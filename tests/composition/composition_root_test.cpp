@@ -114,6 +114,8 @@
 #include "windows/social/InterMyParty.h"
 #include "windows/social/InterParty.h"
 #include "windows/items/InterInventory.h"
+#include "windows/social/InterMunpa.h"
+#include "windows/social/InterWarp.h"
 
 namespace {
 
@@ -129,7 +131,6 @@ const std::set<std::string>& StillToCome() {
         "item windows",
         "slash commands",
         "mail window",
-        "guild window",
         "couples",
         "NPC services",
         "wars",
@@ -624,10 +625,29 @@ TEST_F(CompositionRoot, ShellLinkTablesAreFilledOrNamedSeams) {
                                           MEMBER(w, ownJob, nullptr),
                                           MEMBER(w, selectedCharacterSlot, nullptr),
                                           MEMBER(w, selectedCharacterName, nullptr),
-                                          MEMBER(w, guildColours, "guild window"),
-                                          MEMBER(w, setGuildColours, "guild window"),
+                                          MEMBER(w, guildColours, nullptr),
+                                          MEMBER(w, setGuildColours, nullptr),
                                           MEMBER(w, setNativeImeMode, "text input"),
                                       });
+    const GuildWindowLinks& guild = GuildWindow();
+    CheckLinks("GuildWindowLinks", {
+                                       MEMBER(guild, ownExists, nullptr),
+                                       MEMBER(guild, ownGuildId, nullptr),
+                                       MEMBER(guild, ownSide, nullptr),
+                                       MEMBER(guild, setOwnGuild, nullptr),
+                                       MEMBER(guild, setOwnMarkVersion, nullptr),
+                                       MEMBER(guild, leaveGuild, nullptr),
+                                       MEMBER(guild, shopBusy, nullptr),
+                                       MEMBER(guild, frameSeconds, nullptr),
+                                   });
+    const WarpWindowLinks& warp = WarpWindow();
+    CheckLinks("WarpWindowLinks", {
+                                      MEMBER(warp, targetKind, nullptr),
+                                      MEMBER(warp, selectedPartyMember, nullptr),
+                                      MEMBER(warp, updateItem, nullptr),
+                                      MEMBER(warp, removeItem, nullptr),
+                                      MEMBER(warp, refreshQuickSlots, nullptr),
+                                  });
     // The exit dialog, the manager's messages and the record handlers.
     const ExitDialogLinkSet& exitNet = ExitDialogLinks();
     CheckLinks("ExitDialogLinks", {
@@ -770,8 +790,8 @@ TEST_F(CompositionRoot, ShellLinkTablesAreFilledOrNamedSeams) {
                    MEMBER(ha, shopSubWindowShown, "trade (personal shop)"),
                    MEMBER(ha, abilityResetBusy, "skills (ability reset)"),
                    MEMBER(ha, premiumCharmBusy, "premium items (charm window)"),
-                   MEMBER(ha, guildRank, "guild window"),
-                   MEMBER(ha, rememberGuildTarget, "guild window"),
+                   MEMBER(ha, guildRank, nullptr),
+                   MEMBER(ha, rememberGuildTarget, nullptr),
                    MEMBER(ha, npcKind, "NPCs (kind)"),
                    MEMBER(ha, challenge, "wars"),
                    MEMBER(ha, factionNameStored, "wars"),
@@ -1251,7 +1271,7 @@ TEST_F(CompositionRoot, MapLoadingLinksAreFilledOrNamedSeams) {
         using C = MapInterfaceLink;
         CheckSlots<MapInterfaceLink>("MapInterfaceLink", "world/map/CMapMng.h", MapInterface(),
                                      {
-                                         SEAM(C, NotifyGuildWindow, "guild window"),
+                                         FILLED(C, NotifyGuildWindow),
                                          SEAM(C, ResetMacroToggles, "macro window"),
                                          FILLED(C, ResetMiniMapNumber),
                                          FILLED(C, SetMiniMap),

@@ -770,7 +770,9 @@ TEST_F(ClientRoad, TheSocialScriptWhispersTheWalkerFromItsBanner) {
     SCOPED_TRACE(log);
     size_t at = 0;
     for (const char* line : {"Map Loading Success : 101", "Messenger: logged in as Hero",
-                             "Messenger: page 0 shown", "Messenger: hidden",
+                             "Messenger: page 0 shown", "Messenger: hidden", "Guild: shown at",
+                             "Guild: 2 members shown, 2 online", "Guild: mark 1_1 written",
+                             "Guild: mark 1_1 loaded", "Guild: row 0 of list 1 chosen",
                              "Chat: own line back on channel 0",
                              "Shout banner: a line shown in full", "Chat: own whisper back",
                              "Chat: whisper received"}) {

@@ -259,6 +259,8 @@ bool BuildDemo(const std::string& sourcesDir, const std::string& installDir, std
         return false;
     if (!WriteUiChatDemoImages(installDir, error))
         return false;
+    if (!WriteUiGuildDemoImages(installDir, error))
+        return false;
     if (!WriteInterfaceManagerPictures(installDir, error))
         return false;
     if (!WriteAroundDemo(installDir, error))

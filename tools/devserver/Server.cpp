@@ -921,7 +921,8 @@ void Server::HandleGame(Connection& c, const Bytes& packet) {
         case kMapReady:
             return;
         default:
-            if (PartyRequest(c, packet) || HudRequest(c, packet) || InventoryRequest(c, packet))
+            if (PartyRequest(c, packet) || GuildRequest(c, packet) || HudRequest(c, packet) ||
+                InventoryRequest(c, packet))
                 return;
             Log(c, "ignored");
             return;

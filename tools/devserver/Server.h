@@ -248,6 +248,9 @@ private:
     void SendMemberLists();
     void PartyToAll(uint16_t opcode, const Bytes& payload, const Connection* except);
     Connection* InWorldById(uint16_t id);
+    // The guild's requests (Guild.cpp); false for another opcode.
+    bool GuildRequest(Connection& c, const Bytes& packet);
+    std::string guild_notice_ = "Welcome";
     // The player count notice once the client is ready on its map (Notices.cpp).
     void SendPlayersNotice(Connection& c);
     // After the fight and the walk: the walker's look and state, an emote and a mark; at the

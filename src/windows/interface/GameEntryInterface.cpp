@@ -118,6 +118,8 @@ public:
         const std::string arg = MainTextTable().GetText(static_cast<uint32_t>(argText));
         AddFormattedLine(text, TraceArg(arg), channel);
     }
+    // A refused mark of the own guild (answer 235 with version -2 or -1) is a chat line.
+    void BroadcastGuildMarkNotice(int text, int code) override { AddSysMessage(text, code); }
 };
 
 }  // namespace

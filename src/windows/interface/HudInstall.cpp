@@ -59,6 +59,11 @@ public:
         if (g_pIFManager)
             g_pIFManager->SetMiniMap(fileMap);
     }
+    // The guild window forgets its war entry on every map load (message 1105).
+    void NotifyGuildWindow(int32_t map) override {
+        if (OBJECT* guild = g_pIFManager ? g_pIFManager->Window(S::kInterMunpa) : nullptr)
+            guild->OnMessage(1105, map, 0);
+    }
 };
 
 Pinokio* OwnPinokio() {
