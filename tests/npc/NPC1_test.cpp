@@ -8,7 +8,6 @@ using npctest::Body;
 using npctest::NpcWorld;
 
 constexpr int32_t kMonster = 15001;
-constexpr int32_t kTown = 5;
 
 TEST_F(NpcWorld, PlayMotionRefusesOutOfRangeAndTheCurrentMotionAndFallsBack) {
     // No motion 22 or 21 of its own: the walk comes from 23's file, the stand from 11's.
