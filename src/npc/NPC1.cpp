@@ -27,6 +27,7 @@
 #include "net/CharParser.h"
 #include "net/CharParserLinks.h"
 #include "npc/NpcLinks.h"
+#include "npc/NpcOverlays.h"
 #include "npc/NpcStates.h"
 #include "character/MotionNames.h"
 #include "world/map/MapNumbers.h"
@@ -432,6 +433,9 @@ void NPC1::FrameUpdate() {
     if (fadeStep == NpcFade::kNormal && !petrified)
         OfferToCursor();
     TickDamageOverTime(platform::base::timeGetTime());
+    // The cast and the balloons run out here, whether or not the NPC is drawn this frame.
+    StepCastingGauge();
+    StepBalloons(NpcOverlayNow());
 }
 
 // Under the mouse the NPC becomes the cursor's hovered object when it is the nearest one
@@ -486,6 +490,8 @@ void NPC1::Draw(int pass) {
         else
             m->QueueRender(model, slotIndex, true);
     }
+    if (pass == 1)
+        DrawOverlays();
     if (attachedEffect && NpcEffects().drawAttached &&
         (!NpcEffects().effectsOn || NpcEffects().effectsOn()))
         NpcEffects().drawAttached(attachedEffect, this, pass == 0 ? dt : 0.0f);
@@ -584,6 +590,14 @@ intptr_t NPC1::OnMessage(int kind, intptr_t param, intptr_t extra) {
         }
         case 1121:
             return groundHeight;
+        case NpcMessage::kOverlayAnchor: {
+            static float anchor[3];
+            return OverlayAnchor(anchor, static_cast<int>(param)) ? reinterpret_cast<intptr_t>(anchor)
+                                                                  : 0;
+        }
+        case NpcMessage::kDeviceRestored:
+            RestoreBalloon();
+            return 1;
         case NpcMessage::kDie:
             if (npcNumber >= 15410 && npcNumber <= 15412)
                 holdFade = 1;

@@ -4,6 +4,8 @@
 
 #include "npc/NPC1.h"
 #include "npc/NpcLinks.h"
+#include "npc/NpcOverlays.h"
+#include "character/PinokioAround.h"
 #include "windows/interface/HudBuffs.h"
 #include "ui/InterTimer.h"
 #include "windows/interface/IFManager.h"
@@ -43,4 +45,10 @@ void InstallNpcInterface() {
         if (InterTimer* t = Timer())
             t->Stop();
     };
+    // The overlays over NPCs read the interface's preloaded debuff icons and speech colours.
+    NpcOverlayLinks& o = NpcOverlays();
+    o.debuffIcon = [](int index) {
+        return g_pIFManager ? g_pIFManager->DebuffIcon(index) : nullptr;
+    };
+    o.speechColour = [](int index) { return SpeechKindColour(index); };
 }
