@@ -8,6 +8,8 @@
 #include "character/PinokioAround.h"
 #include "windows/interface/HudBuffs.h"
 #include "ui/InterTimer.h"
+#include "framework/ObjectList.h"
+#include "windows/interface/InterNotice.h"
 #include "windows/interface/IFManager.h"
 #include "windows/interface/InterfaceWindows.h"
 
@@ -51,4 +53,17 @@ void InstallNpcInterface() {
         return g_pIFManager ? g_pIFManager->DebuffIcon(index) : nullptr;
     };
     o.speechColour = [](int index) { return SpeechKindColour(index); };
+    // Notice command 3: the NPCs of that number say the text in their balloons.
+    NoticeWindowLinks().npcSpeech = [](int id, int id2, const char* text, int channel) {
+        std::vector<std::string> spoke;
+        for (int i = 0; i < kObjectListSize; ++i) {
+            auto* n = dynamic_cast<NPC1*>(ObjectAt(i));
+            if (!n || !(n->npcNumber == id ||
+                        (id >= kNoticeCommandNpcSecondId && n->npcNumber == id2)))
+                continue;
+            n->SetBalloonText(text, channel);
+            spoke.emplace_back(n->name);
+        }
+        return spoke;
+    };
 }
