@@ -252,6 +252,8 @@ bool BuildDemo(const std::string& sourcesDir, const std::string& installDir, std
         return false;
     if (!WriteNpcOverlayPictures(installDir, error))
         return false;
+    if (!WriteSetItemDemo(installDir, error))
+        return false;
     for (const DemoImage& d : DemoImages())
         if (!WriteDemoImage(installDir, d, error))
             return false;

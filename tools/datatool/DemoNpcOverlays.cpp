@@ -1,5 +1,10 @@
 #include "DemoNpcOverlays.h"
 
+#include <filesystem>
+#include <fstream>
+
+#include "effect/SetItemEffects.h"
+
 namespace datatool {
 
 const std::vector<DemoImage>& NpcOverlayPictures() {
@@ -35,6 +40,30 @@ bool WriteNpcOverlayPictures(const std::string& installDir, std::string* error) 
     for (const DemoImage& d : NpcOverlayPictures())
         if (!WriteDemoImage(installDir, d, error))
             return false;
+    return true;
+}
+
+std::string DemoSetItemXml() {
+    SetItemSet s;
+    s.key = kSetItemKey;
+    s.stepCount = 1;
+    // Columns pair with the records 3, 5, 0, 1, 2, 4: the coat is column 2, the trousers 3.
+    s.rows.push_back({0, 0, kDemoSetCoat, kDemoSetTrousers, 0, 0});
+    return WriteSetItemXml({s});
+}
+
+bool WriteSetItemDemo(const std::string& installDir, std::string* error) {
+    namespace fs = std::filesystem;
+    const fs::path path = fs::path(installDir) / "datas/FX/SetItemByStep.xml";
+    std::error_code ec;
+    fs::create_directories(path.parent_path(), ec);
+    std::ofstream out(path, std::ios::binary);
+    const std::string text = DemoSetItemXml();
+    out.write(text.data(), static_cast<std::streamsize>(text.size()));
+    if (!out) {
+        *error = "cannot write " + path.string();
+        return false;
+    }
     return true;
 }
 

@@ -4,11 +4,13 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <string>
 #include <vector>
 
 #include "fakes/LogCapture.h"
+#include "effect/SetItemEffects.h"
 #include "npc/NpcOverlays.h"
 #include "platform/gfx/image/ImageCodec.h"
 
@@ -53,6 +55,18 @@ TEST(DemoNpcOverlayPictures, EveryPictureTheOverlaysLoadIsWritten) {
         EXPECT_EQ(img::DecodeFromFile((dir / InstallPath(w)).string(), &picture, &info),
                   img::Status::Ok);
     }
+}
+
+TEST(DemoSetItems, TheSeededCoatAndTrousersWearStepOneOfSet100) {
+    std::vector<SetItemSet> sets;
+    ASSERT_TRUE(ParseSetItemXml(datatool::DemoSetItemXml(), sets));
+    ASSERT_EQ(sets.size(), 1u);
+    EXPECT_EQ(sets[0].key, kSetItemKey);
+    std::vector<uint8_t> eq(30 * kSetItemRecordSize, 0);
+    std::memcpy(eq.data() + 0 * kSetItemRecordSize + 8, &datatool::kDemoSetCoat, 8);
+    EXPECT_EQ(SetItemBestStep(sets[0], eq.data(), eq.size()), 0);  // one piece
+    std::memcpy(eq.data() + 1 * kSetItemRecordSize + 8, &datatool::kDemoSetTrousers, 8);
+    EXPECT_EQ(SetItemBestStep(sets[0], eq.data(), eq.size()), 1);
 }
 
 }  // namespace
