@@ -106,6 +106,7 @@ NPC1::NPC1(int32_t entityId, int32_t layerIn, int32_t classIdIn)
 NPC1::~NPC1() {
     EntityManager::GetInstance().RemoveEntity(this);
     ReleaseNpcModel(model);
+    ReleaseOrbs();
     // The local player forgets this slot (a target or a remembered attacker).
     if (LocalPlayerLink* p = LocalPlayer())
         if (OBJECT* own = p->PlayerObject())
@@ -490,8 +491,11 @@ void NPC1::Draw(int pass) {
         else
             m->QueueRender(model, slotIndex, true);
     }
-    if (pass == 1)
+    if (pass == 1) {
         DrawOverlays();
+        for (int i = 0; orbsActive && i < orbCount; ++i)
+            StepOrb(i);
+    }
     if (attachedEffect && NpcEffects().drawAttached &&
         (!NpcEffects().effectsOn || NpcEffects().effectsOn()))
         NpcEffects().drawAttached(attachedEffect, this, pass == 0 ? dt : 0.0f);

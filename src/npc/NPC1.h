@@ -196,6 +196,12 @@ public:
     bool WantsTargetBox() const;
     int32_t Grade() const { return functionKinds[0]; }
 
+    // Soul orbs (NpcAttachments.cpp): from a dying monster into the player who absorbs them.
+    void SetOrbCount(int n);
+    void ScatterOrbs();
+    void StepOrb(int index);
+    void ReleaseOrbs();
+
     TcStateMachine<NPC1>* Machine() const { return stateMachine.get(); }
     // Offers the NPC to the cursor as the object under the mouse (the update does every frame;
     // a press rebuilds the hover with it).
@@ -292,6 +298,18 @@ public:
     int32_t imageBalloonX = 0, imageBalloonY = 0;
     rozu::cTexture* imageBalloon = nullptr;
     rozu::cTexture* elementIcon = nullptr;
+    // Orbs.
+    struct OrbPath {
+        float points[3][3] = {};
+        float speeds[3] = {};
+    };
+    void* orbs[10] = {};
+    int32_t orbCount = 0;
+    int32_t orbsActive = 0;
+    int32_t orbSegment = 0;
+    float orbProgress = 0;
+    int32_t orbTargetSlot = 0xFFFF, orbTargetId = 0xFFFF;
+    OrbPath orbPaths[10];
     int32_t elementIconOf = 0;
 
 private:
