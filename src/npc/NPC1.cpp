@@ -492,7 +492,10 @@ void NPC1::Draw(int pass) {
             m->QueueRender(model, slotIndex, true);
     }
     if (pass == 1) {
-        DrawOverlays();
+        // The overlays are drawn by the overlay pass once the road's hover stage agrees with
+        // them (see NpcOverlaysDrawn).
+        if (NpcOverlaysDrawn())
+            DrawOverlays();
         for (int i = 0; orbsActive && i < orbCount; ++i)
             StepOrb(i);
     }

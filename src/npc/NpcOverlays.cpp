@@ -166,6 +166,11 @@ NpcOverlayLinks& NpcOverlays() {
     return links;
 }
 
+bool& NpcOverlaysDrawn() {
+    static bool drawn = false;
+    return drawn;
+}
+
 uint32_t NpcOverlayNow() {
     const auto& now = NpcOverlays().now;
     return now ? now() : platform::base::timeGetTime();

@@ -47,6 +47,9 @@ struct NpcOverlayLinks {
     std::function<uint32_t()> now;
 };
 NpcOverlayLinks& NpcOverlays();
+// Whether the NPCs draw their overlays in the world's draw pass (off until the world's hover
+// test agrees with them; the overlay calls themselves work either way).
+bool& NpcOverlaysDrawn();
 uint32_t NpcOverlayNow();
 
 // The interface pictures, under the interface's DATA folder.
