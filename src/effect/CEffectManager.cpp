@@ -8,6 +8,7 @@
 #include "effect/CAloneEffect.h"
 #include "effect/CFarAttackEffect.h"
 #include "effect/CFXManager.h"
+#include "effect/SetItemEffects.h"
 #include "effect/CFXResource.h"
 #include "effect/CParticleEffect.h"
 #include "effect/CPlasmaEffect.h"
@@ -320,7 +321,8 @@ int CEffectManager::Init(gfx::IDirect3DDevice9* device) {
     // 22.
     DeleteEffectModel(npcPlasmaModel);
     npcPlasmaModel = LoadEffectModel(device, pool, "..\\datas\\effect\\amd\\MNK15422.AMD");
-    // 23. The set-item step table comes with the set-item effects.
+    // 23. The set-item step table: made by the first manager and kept for the process.
+    MakeSetItemTable();
     return 0;
 }
 

@@ -27,6 +27,7 @@
 #include "net/CharParser.h"
 #include "net/CharParserLinks.h"
 #include "npc/NpcLinks.h"
+#include "npc/NpcOverlays.h"
 #include "npc/NpcStates.h"
 #include "character/MotionNames.h"
 #include "world/map/MapNumbers.h"
@@ -105,6 +106,7 @@ NPC1::NPC1(int32_t entityId, int32_t layerIn, int32_t classIdIn)
 NPC1::~NPC1() {
     EntityManager::GetInstance().RemoveEntity(this);
     ReleaseNpcModel(model);
+    ReleaseOrbs();
     // The local player forgets this slot (a target or a remembered attacker).
     if (LocalPlayerLink* p = LocalPlayer())
         if (OBJECT* own = p->PlayerObject())
@@ -432,6 +434,9 @@ void NPC1::FrameUpdate() {
     if (fadeStep == NpcFade::kNormal && !petrified)
         OfferToCursor();
     TickDamageOverTime(platform::base::timeGetTime());
+    // The cast and the balloons run out here, whether or not the NPC is drawn this frame.
+    StepCastingGauge();
+    StepBalloons(NpcOverlayNow());
 }
 
 // Under the mouse the NPC becomes the cursor's hovered object when it is the nearest one
@@ -485,6 +490,14 @@ void NPC1::Draw(int pass) {
             m->QueueRenderBlended(model, slotIndex, fadeValue, classId);
         else
             m->QueueRender(model, slotIndex, true);
+    }
+    if (pass == 1) {
+        // The overlays are drawn by the overlay pass once the road's hover stage agrees with
+        // them (see NpcOverlaysDrawn).
+        if (NpcOverlaysDrawn())
+            DrawOverlays();
+        for (int i = 0; orbsActive && i < orbCount; ++i)
+            StepOrb(i);
     }
     if (attachedEffect && NpcEffects().drawAttached &&
         (!NpcEffects().effectsOn || NpcEffects().effectsOn()))
@@ -584,6 +597,14 @@ intptr_t NPC1::OnMessage(int kind, intptr_t param, intptr_t extra) {
         }
         case 1121:
             return groundHeight;
+        case NpcMessage::kOverlayAnchor: {
+            static float anchor[3];
+            return OverlayAnchor(anchor, static_cast<int>(param)) ? reinterpret_cast<intptr_t>(anchor)
+                                                                  : 0;
+        }
+        case NpcMessage::kDeviceRestored:
+            RestoreBalloon();
+            return 1;
         case NpcMessage::kDie:
             if (npcNumber >= 15410 && npcNumber <= 15412)
                 holdFade = 1;

@@ -16,6 +16,10 @@
 #include "npc/TcStateMachine.h"
 #include "platform/gfx/d3dx/D3DXMath.h"
 
+namespace rozu {
+class cTexture;
+}
+
 struct ModelInstance;
 struct AniRecord;
 
@@ -66,6 +70,8 @@ constexpr int kGone = 1039;
 constexpr int kTypeQuery = 1056;
 constexpr int kReplaceModel = 1104;
 constexpr int kDie = 1110;
+constexpr int kOverlayAnchor = 1040;
+constexpr int kDeviceRestored = 1117;
 constexpr int kCast = 1146;
 constexpr int kStun = 1147;
 }  // namespace NpcMessage
@@ -165,6 +171,37 @@ public:
     // The hit record of the attack's target n on a hit frame.
     void LandHit(int n, bool firstFrame);
 
+    // Overlays over the head (NpcOverlays.cpp): the screen point above the head (message 1040),
+    // the second draw pass's plates, boxes, icons, balloons and gauges.
+    bool OverlayAnchor(float out[3], int param) const;
+    void DrawOverlays();
+    void DrawNamePlate(float x, float y, float z);
+    void DrawTargetBox(float x, float y, float z);
+    void DrawDebuffIcons(float x, float y, float z);
+    void DrawBalloonText(float x, float y, float z);
+    void DrawBalloonImage();
+    bool ImageBalloonInReach() const;  // a local player within 100 on the ground plane
+    void DrawQuestMarkModel(int index);
+    void StepCastingGauge();
+    void DrawCastingGauge(float x, float y, float z);
+    void DrawCancelIcons(float x, float y, float z);
+    void SetBalloonText(const char* text, int colourIndex);
+    void SetBalloonImage(int32_t offsetX, int32_t offsetY, int32_t seconds, rozu::cTexture* texture);
+    void RestoreBalloon();
+    void StepBalloons(uint32_t now);
+    int GetNameColourKind() const;
+    uint32_t GetNameColour(uint8_t alphaByte) const;
+    void FormatName(const char* text, char* out, size_t outSize) const;
+    bool WantsNamePlate() const;
+    bool WantsTargetBox() const;
+    int32_t Grade() const { return functionKinds[0]; }
+
+    // Soul orbs (NpcAttachments.cpp): from a dying monster into the player who absorbs them.
+    void SetOrbCount(int n);
+    void ScatterOrbs();
+    void StepOrb(int index);
+    void ReleaseOrbs();
+
     TcStateMachine<NPC1>* Machine() const { return stateMachine.get(); }
     // Offers the NPC to the cursor as the object under the mouse (the update does every frame;
     // a press rebuilds the hover with it).
@@ -243,6 +280,37 @@ public:
     // Whether the model failed to load: the NPC is not drawn but still takes its messages.
     bool modelMissing = false;
     int32_t mouseOver = 0;
+    // Overlays.
+    int32_t nameColourKind = 0;
+    int32_t questMark = 0;          // bit 0, 1, 2: the quest-mark models 1, 0, 2
+    float questMarkAngle = 0;
+    uint32_t questMarkTick = 0;
+    int32_t boxBlink = 0;
+    uint32_t boxBlinkTick = 0;
+    int32_t gaugeFill = 0;
+    int32_t balloonOn = 0;
+    uint32_t balloonTick = 0;
+    int32_t balloonColour = 0;
+    char balloonText[256] = {};
+    int32_t imageBalloonOn = 0;
+    uint32_t imageBalloonTick = 0;
+    uint32_t imageBalloonMs = 0;
+    int32_t imageBalloonX = 0, imageBalloonY = 0;
+    rozu::cTexture* imageBalloon = nullptr;
+    rozu::cTexture* elementIcon = nullptr;
+    // Orbs.
+    struct OrbPath {
+        float points[3][3] = {};
+        float speeds[3] = {};
+    };
+    void* orbs[10] = {};
+    int32_t orbCount = 0;
+    int32_t orbsActive = 0;
+    int32_t orbSegment = 0;
+    float orbProgress = 0;
+    int32_t orbTargetSlot = 0xFFFF, orbTargetId = 0xFFFF;
+    OrbPath orbPaths[10];
+    int32_t elementIconOf = 0;
 
 private:
     void Draw(int pass);

@@ -21,6 +21,14 @@ struct NpcEffectLinks {
     std::function<void*(int32_t npcNumber, int n)> createAttached;
     std::function<void(void* effect, OBJECT* npc, float dt)> drawAttached;
     std::function<void(void* effect)> releaseAttached;
+    // The soul orbs: a clone of the manager's orb effect, drawn at a point, freed; the absorbing
+    // object learns the tick its orbs arrived.
+    std::function<void*()> cloneOrb;
+    std::function<void(void* orb, const float* at, float dt)> drawOrb;
+    std::function<void(void* orb)> releaseOrb;
+    std::function<void(OBJECT* target, uint32_t tick)> orbsAbsorbed;
+    // The orbs' random numbers: their own generator, never reseeded by the clock.
+    std::function<uint32_t()> orbRandom;
 };
 NpcEffectLinks& NpcEffects();
 

@@ -715,7 +715,7 @@ TEST_F(CompositionRoot, ShellLinkTablesAreFilledOrNamedSeams) {
                });
     const NoticeWindowLinkSet& noticeWindow = NoticeWindowLinks();
     CheckLinks("NoticeWindowLinks", {
-                                        MEMBER(noticeWindow, npcSpeech, "NPCs (speech balloons)"),
+                                        MEMBER(noticeWindow, npcSpeech, nullptr),
                                     });
     const ServerRecordLinks& sr = ServerRecords();
     CheckLinks("ServerRecordLinks", {

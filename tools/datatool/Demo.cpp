@@ -26,6 +26,7 @@
 #include "DemoControls.h"
 #include "DemoHud.h"
 #include "DemoFight.h"
+#include "DemoNpcOverlays.h"
 #include "DemoAround.h"
 #include "DemoParty.h"
 #include "DemoInterfaceManager.h"
@@ -249,6 +250,10 @@ bool BuildDemo(const std::string& sourcesDir, const std::string& installDir, std
     if (!BuildAll(sourcesDir, client.string(), error))
         return false;
     if (!WriteControlPictures(installDir, error))
+        return false;
+    if (!WriteNpcOverlayPictures(installDir, error))
+        return false;
+    if (!WriteSetItemDemo(installDir, error))
         return false;
     for (const DemoImage& d : DemoImages())
         if (!WriteDemoImage(installDir, d, error))

@@ -44,8 +44,7 @@ NoticeCommand ReadNoticeCommand(const uint8_t* bytes, size_t size);
 
 // What the notice window needs of the windows above it.
 struct NoticeWindowLinkSet {
-    // seam: subsystem 9, NPCs
-    // Every NPC object whose NPC number is id (and, for numbers of 10,000 and above, also
+    // Filled by the NPCs' interface install. Every NPC object whose NPC number is id (and, for numbers of 10,000 and above, also
     // id2) says the text in its speech balloon; the names of those that spoke, in table order.
     std::function<std::vector<std::string>(int id, int id2, const char* text, int channel)>
         npcSpeech;

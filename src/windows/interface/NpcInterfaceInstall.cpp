@@ -4,8 +4,12 @@
 
 #include "npc/NPC1.h"
 #include "npc/NpcLinks.h"
+#include "npc/NpcOverlays.h"
+#include "character/PinokioAround.h"
 #include "windows/interface/HudBuffs.h"
 #include "ui/InterTimer.h"
+#include "framework/ObjectList.h"
+#include "windows/interface/InterNotice.h"
 #include "windows/interface/IFManager.h"
 #include "windows/interface/InterfaceWindows.h"
 
@@ -42,5 +46,24 @@ void InstallNpcInterface() {
     l.stopTimer = [] {
         if (InterTimer* t = Timer())
             t->Stop();
+    };
+    // The overlays over NPCs read the interface's preloaded debuff icons and speech colours.
+    NpcOverlayLinks& o = NpcOverlays();
+    o.debuffIcon = [](int index) {
+        return g_pIFManager ? g_pIFManager->DebuffIcon(index) : nullptr;
+    };
+    o.speechColour = [](int index) { return SpeechKindColour(index); };
+    // Notice command 3: the NPCs of that number say the text in their balloons.
+    NoticeWindowLinks().npcSpeech = [](int id, int id2, const char* text, int channel) {
+        std::vector<std::string> spoke;
+        for (int i = 0; i < kObjectListSize; ++i) {
+            auto* n = dynamic_cast<NPC1*>(ObjectAt(i));
+            if (!n || !(n->npcNumber == id ||
+                        (id >= kNoticeCommandNpcSecondId && n->npcNumber == id2)))
+                continue;
+            n->SetBalloonText(text, channel);
+            spoke.emplace_back(n->name);
+        }
+        return spoke;
     };
 }

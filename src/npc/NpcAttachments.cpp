@@ -1,0 +1,108 @@
+// What an NPC carries besides its model and overlays: the soul orbs that fly from a dying
+// monster into the player who absorbs them.
+#include <algorithm>
+#include <random>
+
+#include "framework/FrameClock.h"
+#include "framework/ObjectList.h"
+#include "framework/ObjectMessage.h"
+#include "npc/NPC1.h"
+#include "npc/NpcLinks.h"
+#include "npc/NpcOverlays.h"
+
+namespace gfx = platform::gfx;
+
+namespace {
+
+constexpr int kMaxOrbs = 10;
+
+// The orbs' own generator: drawn from in order, never reseeded from the tick count, so orbs
+// stepped within one millisecond still go their own ways.
+uint32_t OrbRandom() {
+    if (const auto& r = NpcEffects().orbRandom)
+        return r();
+    static std::minstd_rand generator(0x5EED);
+    return static_cast<uint32_t>(generator());
+}
+
+int Mod(uint32_t v, int m) {
+    return static_cast<int>(v % static_cast<uint32_t>(m));
+}
+
+}  // namespace
+
+void NPC1::SetOrbCount(int n) {
+    ReleaseOrbs();
+    if (n > kMaxOrbs)
+        n = kMaxOrbs;
+    else if (n < 0)
+        n = 1;
+    orbCount = n;
+    for (int i = 0; i < n; ++i)
+        orbs[i] = NpcEffects().cloneOrb ? NpcEffects().cloneOrb() : nullptr;
+}
+
+void NPC1::ScatterOrbs() {
+    for (OrbPath& p : orbPaths)
+        for (int k = 0; k < 3; ++k) {
+            p.points[k][0] = static_cast<float>(Mod(OrbRandom(), 14) - 7);
+            p.points[k][1] = static_cast<float>(Mod(OrbRandom(), 15));
+            p.points[k][2] = static_cast<float>(Mod(OrbRandom(), 14) - 7);
+            p.speeds[k] = static_cast<float>(Mod(OrbRandom(), 3)) * 0.1f;
+        }
+}
+
+void NPC1::StepOrb(int i) {
+    if (!orbsActive || i < 0 || i >= orbCount)
+        return;
+    OBJECT* target = ObjectAt(orbTargetSlot);
+    // A slot taken over by another object is not the absorbing player.
+    if (!target || static_cast<int32_t>(target->objectId) != orbTargetId)
+        return;
+    float t3[3] = {0, 0, 0};
+    if (!target->OnMessage(ObjectMessageKind::kPositionQuery, reinterpret_cast<intptr_t>(t3), 0))
+        return;
+    const gfx::D3DXVECTOR3 m = Position();
+    const float M[3] = {m.x, m.y, m.z};
+    const OrbPath& p = orbPaths[i];
+    float q[4][3];
+    for (int c = 0; c < 3; ++c)
+        q[0][c] = M[c];
+    for (int k = 0; k < 3; ++k)
+        for (int c = 0; c < 3; ++c)
+            q[k + 1][c] = p.speeds[k] * t3[c] + (1 - p.speeds[k]) * q[k][c] + p.points[k][c];
+    float to[3] = {t3[0], t3[1] + 7.0f, t3[2]};
+    const float* from = q[orbSegment];
+    const float* end = orbSegment < 3 ? q[orbSegment + 1] : to;
+    float at[3];
+    for (int c = 0; c < 3; ++c)
+        at[c] = from[c] + (end[c] - from[c]) * orbProgress;
+    const float mult = orbSegment == 0 ? 1.0f : orbSegment == 3 ? 2.0f : 1.5f;
+    orbProgress += 0.005f / static_cast<float>(orbCount) * static_cast<float>(Mod(OrbRandom(), 10)) *
+                   mult;
+    if (orbs[i] && NpcEffects().drawOrb)
+        NpcEffects().drawOrb(orbs[i], at, GetFrameClock().deltaSeconds);
+    if (orbProgress < 1.0f)
+        return;
+    orbProgress = 0;
+    if (++orbSegment <= 3)
+        return;
+    orbsActive = 0;
+    orbSegment = 0;
+    if (NpcEffects().orbsAbsorbed)
+        NpcEffects().orbsAbsorbed(target, NpcOverlayNow());
+    ReleaseOrbs();
+}
+
+void NPC1::ReleaseOrbs() {
+    for (void*& o : orbs)
+        if (o) {
+            if (NpcEffects().releaseOrb)
+                NpcEffects().releaseOrb(o);
+            o = nullptr;
+        }
+    for (OrbPath& p : orbPaths)
+        p = OrbPath{};
+    orbTargetSlot = orbTargetId = 0xFFFF;
+    orbCount = 0;
+}
