@@ -49,6 +49,8 @@ void InstallNpcInterface() {
     };
     // The overlays over NPCs read the interface's preloaded debuff icons and speech colours.
     NpcOverlayLinks& o = NpcOverlays();
+    // The plates, target box, icons and balloons draw once the interface they read is here.
+    NpcOverlaysDrawn() = true;
     o.debuffIcon = [](int index) {
         return g_pIFManager ? g_pIFManager->DebuffIcon(index) : nullptr;
     };
