@@ -29,6 +29,8 @@ public:
     void Redress(OBJECT* o) override;
     void AddDebuffIcon(OBJECT* o, int32_t id) override;
     void RemoveDebuff(OBJECT* o, int32_t id) override;
+    OBJECT* PetOf(OBJECT* o) override;
+    void SetPetLink(OBJECT* owner, OBJECT* pet) override;
     // Marks and effects.
     void SetPlateMarks(OBJECT* o, bool on) override;
     void SetGradeUpEffect(OBJECT* o, bool on) override;

@@ -11,10 +11,12 @@
 #include "framework/Log.h"
 #include "model/CharacterModel.h"
 #include "net/CharParserLinks.h"
+#include "net/CLSock.h"
 #include "net/GameEntryLinks.h"
 #include "npc/FlyingOBJ.h"
 #include "npc/NPC1.h"
 #include "npc/NpcStates.h"
+#include "npc/TcPet.h"
 #include "world/terrain/CTerrain.h"
 
 namespace {
@@ -39,6 +41,23 @@ public:
     void RegisterEntity(OBJECT* o) override {
         if (NPC1* n = AsNpc(o))
             EntityManager::GetInstance().RegisterEntity(n);
+        else if (auto* pet = dynamic_cast<TcPet*>(o))
+            EntityManager::GetInstance().RegisterEntity(pet);
+    }
+    OBJECT* CreatePet(int32_t petId) override { return new TcPet(petId); }
+    bool PetCreate(OBJECT* o, int32_t ownerSlot, int kind, int32_t petState, const char* name,
+                   uint16_t, uint16_t variant) override {
+        auto* pet = dynamic_cast<TcPet*>(o);
+        const int32_t appear = petState;
+        return pet && pet->Create(ownerSlot, kind, &appear, name, nullptr, variant, false) != 0;
+    }
+    void SetPetOwnerName(OBJECT* o, const char* name) override {
+        if (auto* pet = dynamic_cast<TcPet*>(o))
+            pet->SetOwnerName(name);
+    }
+    void SetPetLoyalty(OBJECT* o, int value) override {
+        if (auto* pet = dynamic_cast<TcPet*>(o))
+            pet->SetLoyalty(static_cast<float>(value));
     }
     void LoadModel(OBJECT* o, int32_t kind) override {
         if (NPC1* n = AsNpc(o))
@@ -133,6 +152,13 @@ public:
 
 void InstallNpc() {
     InstallProjectiles();
+    ThePetLinks().send = [](const uint8_t* p, int size) {
+        CLSock* sock = GameConnection();
+        if (!sock)
+            return false;
+        sock->SendPacket(p, size);
+        return true;
+    };
     static NpcParserLink parserLink;
     SetNpcLink(&parserLink);
     static NpcCombatLink combatLink;
