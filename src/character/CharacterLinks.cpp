@@ -1,4 +1,5 @@
 #include "character/CharacterLinks.h"
+#include "character/OwnPetHooks.h"
 
 #include <cstring>
 
@@ -557,6 +558,18 @@ void PinokioCharacterLink::SetPetLink(OBJECT* owner, OBJECT* pet) {
     p->m_petSlot = pet ? pet->slotIndex : kNoSlot;
     p->m_petId = pet ? pet->objectId : -1;
     p->m_petEntity = pet ? pet->objectId : -1;
+}
+
+OwnPetHooks& TheOwnPetHooks() {
+    static OwnPetHooks hooks;
+    return hooks;
+}
+void PinokioOwnCharacterLink::SetPetWarpFlag(OBJECT* pet, bool on) {
+    if (TheOwnPetHooks().setWarpFlag)
+        TheOwnPetHooks().setWarpFlag(pet, on);
+}
+int PinokioOwnCharacterLink::PetStateValue(OBJECT* pet) {
+    return TheOwnPetHooks().stateValue ? TheOwnPetHooks().stateValue(pet) : 0;
 }
 
 void InstallCharacterLinks() {

@@ -44,6 +44,9 @@ public:
 // What the enter-game and zone code asks of the own character.
 class PinokioOwnCharacterLink : public OwnCharacterLink {
 public:
+    // The own pet's warp flag and state value: the pet layer answers (OwnPetHooks).
+    void SetPetWarpFlag(OBJECT* pet, bool on) override;
+    int PetStateValue(OBJECT* pet) override;
     void MakeLocalPlayer(OBJECT* character) override;
     OBJECT* CreateCamera() override;
     void SetCameraTarget(OBJECT* camera, OBJECT* target) override;

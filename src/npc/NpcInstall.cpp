@@ -6,6 +6,7 @@
 
 #include "app/Cursor.h"
 #include "character/CPinoDeburp.h"
+#include "character/OwnPetHooks.h"
 #include "character/PinokioFight.h"
 #include "framework/CResourceMgr.h"
 #include "framework/Log.h"
@@ -152,6 +153,24 @@ public:
 
 void InstallNpc() {
     InstallProjectiles();
+    // The own pet after a warp or a reset: a dying pet goes, a living one is placed again.
+    TheOwnPetHooks().setWarpFlag = [](OBJECT* o, bool on) {
+        if (auto* pet = dynamic_cast<TcPet*>(o))
+            pet->warpPending = on;
+    };
+    TheOwnPetHooks().stateValue = [](OBJECT* o) {
+        auto* pet = dynamic_cast<TcPet*>(o);
+        return pet ? static_cast<int>(pet->deathState) : 0;
+    };
+    {
+        // A ridden pet is not offered under the mouse.
+        CursorLinks cursor;
+        cursor.petKind = [](OBJECT* o) -> int32_t {
+            auto* pet = dynamic_cast<TcPet*>(o);
+            return pet ? pet->values.command : 0;
+        };
+        AddCursorLinks(std::move(cursor));
+    }
     ThePetLinks().send = [](const uint8_t* p, int size) {
         CLSock* sock = GameConnection();
         if (!sock)

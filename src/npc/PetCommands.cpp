@@ -587,3 +587,33 @@ void TcPet::DropRider() {
     if (stateMachine)
         stateMachine->ChangeState(&TcPetMove::Instance());
 }
+
+void TcPet::Appear(int mode) {
+    if (deathState != 0 || !stateMachine)
+        return;
+    OBJECT* owner = GetTargetObject(values.ownerSlot, 1);
+    float at[3];
+    if (!PositionOf(owner, at))
+        return;
+    if (mode == 1 && (values.command == PetCmd::kRidden || values.action == PetAct::kRide)) {
+        values.action = PetAct::kRide;
+        values.command = PetCmd::kRidden;
+        engage = 0;
+        SetPosition(at[0], at[1], at[2]);
+        stateMachine->ChangeState(&TcPetRide::Instance());
+        return;
+    }
+    values.command = PetCmd::kFollow;
+    values.action = PetAct::kFollow;
+    engage = 0;
+    motionState = PetMotionState::kStanding;
+    values.targetSlot = values.ownerSlot;
+    float f[3] = {0, 0, 1};
+    OwnerForward(owner, f);
+    float x = at[0] + 2.5f * f[0], z = at[2] + 2.5f * f[2];
+    const float len = std::sqrt(f[0] * f[0] + f[2] * f[2]);
+    if (len > 0)
+        x += 4.0f * f[2] / len, z -= 4.0f * f[0] / len;
+    SetPosition(x, at[1], z);
+    stateMachine->ChangeState(&TcPetStand::Instance());
+}

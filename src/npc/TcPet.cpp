@@ -596,6 +596,10 @@ void TcPet::UpdateVisibility() {
 
 void TcPet::FrameUpdate() {
     const uint32_t now = Now();
+    if (warpPending) {
+        warpPending = false;
+        Appear(1);
+    }
     const float dt = GetFrameClock().deltaSeconds;
     if (moveRequestTick && now - moveRequestTick > kPetRequestWatchMs) {
         moveRequestTick = 0;

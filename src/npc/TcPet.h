@@ -227,6 +227,8 @@ public:
     int32_t PickAssistTarget();
     bool AcquireTarget(int kind);
     void DropRider();
+    // Places the pet beside its owner again (mode 1 after the owner's warp, 0 the re-placement).
+    void Appear(int mode);
     void EmptyQueues() {
         attackQueue.clear();
         hitQueue.clear();
@@ -300,6 +302,7 @@ public:
     int32_t rideMoveMark = 0;
     float rideGoal[3] = {0, 0, 0};
     bool replyDriven = false;
+    bool warpPending = false;  // the owner warped: the pet is placed beside it again
     int32_t lastHitMarkKind = 0;  // the kind of the last hit mark asked for (2 normal, 3 critical)
     float lastSpeedFactor = 1.0f;  // the last mirrored move's pace  // the server's move reply started this move: no request again  // the ride move's 30, kept per pet
     uint8_t hitFramesDone[kPetMaxHits] = {};
