@@ -389,14 +389,26 @@ void TcPet::QueueHits(PetAttackReport& r) {
 }
 
 void TcPet::ReturnToOwner() {
+    OBJECT* owner = FindObjectById(values.objectId >= kPetFirstId ? (values.objectId - kPetFirstId) / 2 : -1);
+    if (!owner || !stateMachine)
+        return;
+    float at[3];
     values.command = PetCmd::kFollow;
-    values.action = PetAct::kFollow;
     values.targetSlot = values.ownerSlot;
-    engage = 0;
-    motionState = PetMotionState::kRunToOwner;
-    EmptyQueues();
-    if (stateMachine)
+    if (engage == 1 && IsOwnedByLocalPlayer() && PositionOf(SlotObject(values.ownerSlot), at)) {
+        // An engaged pet breaks off: it asks to go back and waits standing for the answer.
+        values.action = PetAct::kFollow;
+        motionState = PetMotionState::kStanding;
+        engage = 2;
+        SendMoveRequest(at);
+        stateMachine->ChangeState(&TcPetStand::Instance());
+    } else {
+        values.action = PetAct::kBackAfter;
+        motionState = PetMotionState::kRunToOwner;
         stateMachine->ChangeState(&TcPetMove::Instance());
+    }
+    for (auto it = skillQueue.begin(); it != skillQueue.end();)
+        it = it->kind == 1 ? skillQueue.erase(it) : it + 1;
 }
 
 void TcPet::SetAiMode(int32_t mode) {
