@@ -383,7 +383,7 @@ void TcPet::QueueHits(PetAttackReport& r) {
         h.hitKind = static_cast<uint8_t>(r.attackKind & 0xFF);
         h.damage = r.damage < 0 ? 0 : r.damage;
         // Critical bits for the first three hits only.
-        h.critical = i <= 2 ? static_cast<uint8_t>((r.result >> (2 - i)) & 1) : 0;
+        h.critical = i <= 2 ? static_cast<uint8_t>((r.critical >> (2 - i)) & 1) : 0;
         hitQueue.push_back(h);
     }
 }

@@ -150,9 +150,10 @@ PetAttackReport PetAttackReport::Read(const uint8_t* p, int size) {
     r.attackKind = Get32(buf, 28);
     for (int i = 0; i < 3; ++i)
         r.position[i] = GetF(buf, 32 + 4 * i);
-    r.lastByte = buf[44];
+    r.critical = buf[44];
     r.hitCount = buf[45];
     r.result = buf[46];
+    r.lastByte = buf[47];
     return r;
 }
 

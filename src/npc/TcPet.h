@@ -97,8 +97,9 @@ struct PetAttackReport {
     int32_t skillId = 0;
     int32_t attackKind = 0;
     float position[3] = {0, 0, 0};
+    uint8_t critical = 0;  // the hit list's critical bits (bit 2 the first hit)
     uint8_t hitCount = 0;
-    uint8_t result = 0;
+    uint8_t result = 0;    // the attack result's code
     uint8_t lastByte = 0;
     // Reads what lies inside `size` bytes; a short report leaves the rest zero.
     static PetAttackReport Read(const uint8_t* p, int size);

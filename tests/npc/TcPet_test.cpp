@@ -143,12 +143,15 @@ struct PetTest : ::testing::Test {
             pet->OnMessage(PetMsg::kUpdate, 0, 0);
         }
     }
+    // An attack report; `result` is the code of an attack result and the critical bits of a
+    // hit list.
     static std::vector<uint8_t> Report(int32_t damage, int32_t skill, int32_t kind, uint8_t count,
                                        uint8_t result) {
         std::vector<uint8_t> r(PetAttackReport::kSize, 0);
         std::memcpy(r.data() + 4, &damage, 4);
         std::memcpy(r.data() + 24, &skill, 4);
         std::memcpy(r.data() + 28, &kind, 4);
+        r[44] = result;
         r[45] = count;
         r[46] = result;
         return r;
