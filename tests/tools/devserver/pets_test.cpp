@@ -1,6 +1,8 @@
 // The own pet of --pet: its entry in 100 after the own record and the answers to its requests.
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include "Road.h"
 #include "devserver/Scenario.h"
 
@@ -9,7 +11,8 @@ using namespace devserver_test;
 namespace {
 
 TEST(DevServerPets, TheOwnPetComesWithTheRecordsAndItsRequestsAreAnswered) {
-    Harness h("", 0, [](devserver::ServerOptions& o) { o.pet_kind = 1; });
+    const std::function<void(devserver::ServerOptions&)> withPet = [](devserver::ServerOptions& o) { o.pet_kind = 1; };
+    Harness h("", 0, withPet);
     TestClient a(h.server().game_port());
     h.Watch(a);
     const uint16_t own = static_cast<uint16_t>(EnterGameServer(h, a, "TEST"));
@@ -26,8 +29,8 @@ TEST(DevServerPets, TheOwnPetComesWithTheRecordsAndItsRequestsAreAnswered) {
     const uint16_t pet = static_cast<uint16_t>(40000 + 2 * own);
     EXPECT_EQ(Le32(records.bytes, petAt), pet);
     EXPECT_EQ(records.bytes[petAt + 4 + 22], 1);
-    while (!h.Quiet(a))
-        h.Game(a);
+    for (uint16_t opcode : {160, 105, 106, 107, 108, 126, 6})
+        ASSERT_EQ(h.Game(a).opcode, opcode);
 
     const struct {
         uint16_t opcode;
