@@ -1,7 +1,8 @@
 // A frame of 500 standing NPCs: each gets the update (message 8: fade, visibility, turn, its
 // state machine's stand step, damage over time) and the draw pass (message 2: root-motion
 // sampling and the model queue) on the null device. The floor is the animation work alone: 500
-// AdvanceAnimation and AnimateWithRootMotion calls on the same models.
+// AdvanceAnimation and AnimateWithRootMotion calls on the same models. Also a frame of 200 pets
+// following their owners (below).
 #include <benchmark/benchmark.h>
 
 #include <memory>
@@ -16,6 +17,9 @@
 #include "model/D3DModel.h"
 #include "npc/NPC1.h"
 #include "npc/NpcStates.h"
+#include "npc/PetStates.h"
+#include "npc/TcPet.h"
+#include "character/Pinokio.h"
 #include "platform/base/MessageBox.h"
 
 namespace {
@@ -106,8 +110,74 @@ void BM_AnimationFloor(benchmark::State& state) {
 }
 BENCHMARK(BM_AnimationFloor);
 
+// 200 pets following their owners: each gets its upkeep and its state machine's step (message 8:
+// watchdogs, fade, visibility, turn, the animation advance, the follow step toward an owner far
+// enough away that it never arrives) on the null device. The floor: 200 AdvanceAnimation calls.
+constexpr int kPets = 200;
+
+struct FollowingPets {
+    FollowingPets() {
+        D3DModel* m = ModelManager();
+        for (int i = 0; i < kPets; ++i) {
+            auto* owner = new Pinokio;
+            owner->objectId = i + 1;
+            owner->SetPosition(platform::gfx::D3DXVECTOR3(float(i) * 4.0f, 0, 1.0e6f));
+            auto* pet = new TcPet(kPetFirstId + 2 * (i + 1));
+            pet->objectId = kPetFirstId + 2 * (i + 1);
+            pet->model = m->CreateInstance();
+            m->LoadSkeleton(pet->model, "", 1);
+            m->SetAnimation(pet->model, npcs.rec.get(), kPlayLoop);
+            pet->animation = npcs.rec.get();
+            pet->animationCache[4] = npcs.rec.get();
+            pet->values.ownerSlot = owner->slotIndex;
+            pet->values.targetSlot = owner->slotIndex;
+            pet->look.bodyKind = 6;
+            pet->look.classIndex = 9;
+            owner->m_petSlot = pet->slotIndex;
+            pet->SetPosition(float(i) * 4.0f, 0, 0);
+            pet->fadeDir = 0;
+            pet->alpha = 1;
+            pet->stateMachine = std::make_unique<TcStateMachine<TcPet>>(pet);
+            pet->stateMachine->SetGlobalState(&TcPetGlobal::Instance());
+            pet->stateMachine->SetCurrentState(&TcPetStand::Instance());
+            pet->stateMachine->ChangeState(&TcPetMove::Instance());
+            owners.push_back(owner);
+            pets.push_back(pet);
+        }
+    }
+    ~FollowingPets() {
+        for (TcPet* p : pets)
+            delete p;
+        for (Pinokio* o : owners)
+            delete o;
+    }
+    StandingNpcs npcs;  // the model manager, the skeleton and the animation
+    std::vector<Pinokio*> owners;
+    std::vector<TcPet*> pets;
+};
+
+void BM_PetFrame(benchmark::State& state) {
+    FollowingPets w;
+    for (auto _ : state)
+        for (TcPet* p : w.pets)
+            p->OnMessage(ObjectMessageKind::kUpdate, 0, 0);
+    state.SetItemsProcessed(state.iterations() * kPets);
+}
+BENCHMARK(BM_PetFrame);
+
+void BM_PetFloor(benchmark::State& state) {
+    FollowingPets w;
+    D3DModel* m = ModelManager();
+    for (auto _ : state)
+        for (TcPet* p : w.pets)
+            benchmark::DoNotOptimize(m->AdvanceAnimation(p->model));
+    state.SetItemsProcessed(state.iterations() * kPets);
+}
+BENCHMARK(BM_PetFloor);
+
 }  // namespace
 
 int main(int argc, char** argv) {
-    return bench::RunWithRatios(argc, argv, {{"BM_NpcFrame", "BM_AnimationFloor", 2}});
+    return bench::RunWithRatios(argc, argv,
+                                {{"BM_NpcFrame", "BM_AnimationFloor", 2}, {"BM_PetFrame", "BM_PetFloor", 2}});
 }

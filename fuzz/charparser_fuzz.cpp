@@ -30,6 +30,7 @@
 #include "net/PacketDispatcher.h"
 #include "effect/EffectInstall.h"
 #include "npc/NPC1.h"
+#include "npc/TcPet.h"
 #include "npc/NpcInstall.h"
 
 namespace {
@@ -315,6 +316,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     for (int i = 0; i < kObjectListSize; ++i)
         if (auto* n = dynamic_cast<NPC1*>(ObjectAt(i)))
             delete n;
+        else if (auto* pet = dynamic_cast<TcPet*>(ObjectAt(i)))
+            delete pet;
     SetNpcLink(world);
     SetParserEffectLink(world);
     world->map = kOrdinaryMap;

@@ -1,4 +1,5 @@
 #include "character/CharacterLinks.h"
+#include "character/OwnPetHooks.h"
 
 #include <cstring>
 
@@ -9,6 +10,7 @@
 #include "character/HitNumber.h"
 #include "character/Pinokio.h"
 #include "framework/Log.h"
+#include "framework/ObjectList.h"
 #include "model/AddOn.h"
 #include "model/AniContainer.h"
 #include "model/D3DModel.h"
@@ -538,6 +540,36 @@ void PinokioCharacterLink::AddDebuffIcon(OBJECT* o, int32_t id) {
 void PinokioCharacterLink::RemoveDebuff(OBJECT* o, int32_t id) {
     if (Pinokio* p = AsPino(o))
         p->RemoveDebuff(id);
+}
+
+// The owner keeps its pet's slot, object id and entity id (the pet's telegrams go there).
+OBJECT* PinokioCharacterLink::PetOf(OBJECT* o) {
+    Pinokio* p = AsPino(o);
+    if (!p || p->m_petSlot < 0 || p->m_petSlot >= kObjectListSize)
+        return nullptr;
+    OBJECT* pet = ObjectAt(p->m_petSlot);
+    return pet && pet->classId == ObjectClassId::kPet ? pet : nullptr;
+}
+
+void PinokioCharacterLink::SetPetLink(OBJECT* owner, OBJECT* pet) {
+    Pinokio* p = AsPino(owner);
+    if (!p)
+        return;
+    p->m_petSlot = pet ? pet->slotIndex : kNoSlot;
+    p->m_petId = pet ? pet->objectId : -1;
+    p->m_petEntity = pet ? pet->objectId : -1;
+}
+
+OwnPetHooks& TheOwnPetHooks() {
+    static OwnPetHooks hooks;
+    return hooks;
+}
+void PinokioOwnCharacterLink::SetPetWarpFlag(OBJECT* pet, bool on) {
+    if (TheOwnPetHooks().setWarpFlag)
+        TheOwnPetHooks().setWarpFlag(pet, on);
+}
+int PinokioOwnCharacterLink::PetStateValue(OBJECT* pet) {
+    return TheOwnPetHooks().stateValue ? TheOwnPetHooks().stateValue(pet) : 0;
 }
 
 void InstallCharacterLinks() {

@@ -29,6 +29,8 @@ public:
     void Redress(OBJECT* o) override;
     void AddDebuffIcon(OBJECT* o, int32_t id) override;
     void RemoveDebuff(OBJECT* o, int32_t id) override;
+    OBJECT* PetOf(OBJECT* o) override;
+    void SetPetLink(OBJECT* owner, OBJECT* pet) override;
     // Marks and effects.
     void SetPlateMarks(OBJECT* o, bool on) override;
     void SetGradeUpEffect(OBJECT* o, bool on) override;
@@ -42,6 +44,9 @@ public:
 // What the enter-game and zone code asks of the own character.
 class PinokioOwnCharacterLink : public OwnCharacterLink {
 public:
+    // The own pet's warp flag and state value: the pet layer answers (OwnPetHooks).
+    void SetPetWarpFlag(OBJECT* pet, bool on) override;
+    int PetStateValue(OBJECT* pet) override;
     void MakeLocalPlayer(OBJECT* character) override;
     OBJECT* CreateCamera() override;
     void SetCameraTarget(OBJECT* camera, OBJECT* target) override;

@@ -6,15 +6,18 @@
 
 #include "app/Cursor.h"
 #include "character/CPinoDeburp.h"
+#include "character/OwnPetHooks.h"
 #include "character/PinokioFight.h"
 #include "framework/CResourceMgr.h"
 #include "framework/Log.h"
 #include "model/CharacterModel.h"
 #include "net/CharParserLinks.h"
+#include "net/CLSock.h"
 #include "net/GameEntryLinks.h"
 #include "npc/FlyingOBJ.h"
 #include "npc/NPC1.h"
 #include "npc/NpcStates.h"
+#include "npc/TcPet.h"
 #include "world/terrain/CTerrain.h"
 
 namespace {
@@ -39,6 +42,23 @@ public:
     void RegisterEntity(OBJECT* o) override {
         if (NPC1* n = AsNpc(o))
             EntityManager::GetInstance().RegisterEntity(n);
+        else if (auto* pet = dynamic_cast<TcPet*>(o))
+            EntityManager::GetInstance().RegisterEntity(pet);
+    }
+    OBJECT* CreatePet(int32_t petId) override { return new TcPet(petId); }
+    bool PetCreate(OBJECT* o, int32_t ownerSlot, int kind, int32_t petState, const char* name,
+                   uint16_t, uint16_t variant) override {
+        auto* pet = dynamic_cast<TcPet*>(o);
+        const int32_t appear = petState;
+        return pet && pet->Create(ownerSlot, kind, &appear, name, nullptr, variant, false) != 0;
+    }
+    void SetPetOwnerName(OBJECT* o, const char* name) override {
+        if (auto* pet = dynamic_cast<TcPet*>(o))
+            pet->SetOwnerName(name);
+    }
+    void SetPetLoyalty(OBJECT* o, int value) override {
+        if (auto* pet = dynamic_cast<TcPet*>(o))
+            pet->SetLoyalty(static_cast<float>(value));
     }
     void LoadModel(OBJECT* o, int32_t kind) override {
         if (NPC1* n = AsNpc(o))
@@ -133,6 +153,31 @@ public:
 
 void InstallNpc() {
     InstallProjectiles();
+    // The own pet after a warp or a reset: a dying pet goes, a living one is placed again.
+    TheOwnPetHooks().setWarpFlag = [](OBJECT* o, bool on) {
+        if (auto* pet = dynamic_cast<TcPet*>(o))
+            pet->warpPending = on;
+    };
+    TheOwnPetHooks().stateValue = [](OBJECT* o) {
+        auto* pet = dynamic_cast<TcPet*>(o);
+        return pet ? static_cast<int>(pet->deathState) : 0;
+    };
+    {
+        // A ridden pet is not offered under the mouse.
+        CursorLinks cursor;
+        cursor.petKind = [](OBJECT* o) -> int32_t {
+            auto* pet = dynamic_cast<TcPet*>(o);
+            return pet ? pet->values.command : 0;
+        };
+        AddCursorLinks(std::move(cursor));
+    }
+    ThePetLinks().send = [](const uint8_t* p, int size) {
+        CLSock* sock = GameConnection();
+        if (!sock)
+            return false;
+        sock->SendPacket(p, size);
+        return true;
+    };
     static NpcParserLink parserLink;
     SetNpcLink(&parserLink);
     static NpcCombatLink combatLink;

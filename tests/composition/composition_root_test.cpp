@@ -586,7 +586,7 @@ TEST_F(CompositionRoot, ShellLinkTablesAreFilledOrNamedSeams) {
     const CursorLinks& c = GetCursorLinks();
     CheckLinks("CursorLinks", {
                                   MEMBER(c, currentTerrain, nullptr),
-                                  MEMBER(c, petKind, "pets"),
+                                  MEMBER(c, petKind, nullptr),
                                   MEMBER(c, drawIcon, nullptr),
                                   MEMBER(c, drawImage, nullptr),
                                   MEMBER(c, claimWindowHover, nullptr),
@@ -662,10 +662,10 @@ TEST_F(CompositionRoot, ShellLinkTablesAreFilledOrNamedSeams) {
     CheckLinks("ExitWindowLinks", {
                                       MEMBER(ex, markState, nullptr),
                                       MEMBER(ex, petOut, nullptr),
-                                      MEMBER(ex, petCommand, "pets"),
-                                      MEMBER(ex, setPetCommand, "pets"),
-                                      MEMBER(ex, petSavedCommand, "pets"),
-                                      MEMBER(ex, setPetSavedCommand, "pets"),
+                                      MEMBER(ex, petCommand, nullptr),
+                                      MEMBER(ex, setPetCommand, nullptr),
+                                      MEMBER(ex, petSavedCommand, nullptr),
+                                      MEMBER(ex, setPetSavedCommand, nullptr),
                                       MEMBER(ex, shopDealPending, "trade (personal shop)"),
                                       MEMBER(ex, closeWebWindow, nullptr),
                                       MEMBER(ex, setWorldDrawFlags, nullptr),
@@ -968,8 +968,8 @@ TEST_F(CompositionRoot, GameEntryLinksAreFilledOrNamedSeams) {
                                          FILLED(C, MapMode),
                                          FILLED(C, SetMapMode),
                                          FILLED(C, SetMapFlag),
-                                         SEAM(C, SetPetWarpFlag, "pets"),
-                                         SEAM(C, PetStateValue, "pets"),
+                                         FILLED(C, SetPetWarpFlag),
+                                         FILLED(C, PetStateValue),
                                          FILLED(C, ActionInProgress),
                                          FILLED(C, CancelAction),
                                          FILLED(C, SetWarpMarker),
@@ -1069,14 +1069,14 @@ TEST_F(CompositionRoot, GameEntryLinksAreFilledOrNamedSeams) {
                                   });
     }
     {
-        // The NPC objects of the parser: NPC1 is built; doors, clones and ground items, pets,
-        // and the markers and auras are still to come.
+        // The NPC objects of the parser: NPC1 and the pets are built; doors, clones and ground
+        // items, and the markers and auras are still to come.
         using C = NpcLink;
         CheckSlots<NpcLink>("NpcLink", "net/CharParserLinks.h", *ParserLinks().npc,
                             {
                                 FILLED(C, CreateNpc),
                                 SEAM(C, CreateClone, "NPCs (clone NPCs)"),
-                                SEAM(C, CreatePet, "pets"),
+                                FILLED(C, CreatePet),
                                 SEAM(C, CreateGroundItem, "NPCs (ground items)"),
                                 FILLED(C, RegisterEntity),
                                 FILLED(C, LoadModel),
@@ -1094,9 +1094,9 @@ TEST_F(CompositionRoot, GameEntryLinksAreFilledOrNamedSeams) {
                                 SEAM(C, SetAreaTargets, "NPCs (area targets)"),
                                 SEAM(C, BindToCharacter, "NPCs (markers)"),
                                 SEAM(C, AttachTeamEffect, "NPCs (markers)"),
-                                SEAM(C, PetCreate, "pets"),
-                                SEAM(C, SetPetOwnerName, "pets"),
-                                SEAM(C, SetPetLoyalty, "pets"),
+                                FILLED(C, PetCreate),
+                                FILLED(C, SetPetOwnerName),
+                                FILLED(C, SetPetLoyalty),
                                 SEAM(C, SetupGroundItem, "NPCs (ground items)"),
                                 SEAM(C, GroundItemKeys, "NPCs (ground items)"),
                                 SEAM(C, ClearPickupRequest, "NPCs (ground items)"),
@@ -1471,7 +1471,7 @@ TEST_F(CompositionRoot, CharacterFightLinksAreFilledOrNamedSeams) {
 }
 
 // The party window's view of the windows and the world around it, and the HUD's links to the
-// party windows: the pet object waits for the pets, the party charm for the inventory.
+// party windows: the party charm waits for the inventory.
 TEST_F(CompositionRoot, PartyLinksAreFilledOrNamedSeams) {
     EXPECT_TRUE(InterfaceWindowRegistration(InterfaceWindowSlot::kInterParty).build);
     EXPECT_TRUE(InterfaceWindowRegistration(InterfaceWindowSlot::kInterParty).query);
@@ -1489,7 +1489,7 @@ TEST_F(CompositionRoot, PartyLinksAreFilledOrNamedSeams) {
                                        MEMBER(p, otherSide, nullptr),
                                        MEMBER(p, exitPending, nullptr),
                                        MEMBER(p, broadcastLeft, nullptr),
-                                       MEMBER(p, memberHasPet, "pets (a member's pet object)"),
+                                       MEMBER(p, memberHasPet, nullptr),
                                        MEMBER(p, ownJob, nullptr),
                                    });
     const PartyHudLinkSet& h = PartyHudLinks();

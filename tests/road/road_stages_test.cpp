@@ -93,7 +93,7 @@ TEST_F(Road, FromTheLoginScreenIntoTheWorldAndAFewStepsOnIt) {
                  (install / ("pond-" + std::to_string(i) + ".png")).string() + ",";
     // The walker stands still where the script clicks it, as scripts/run starts it.
     const int port =
-        StartServer({"--walker", "--walker-step-ms", "600000", "--npc-attack-ms", "4000"});
+        StartServer({"--walker", "--walker-step-ms", "600000", "--npc-attack-ms", "4000", "--pet", "1"});
     ASSERT_GT(port, 0);
     ASSERT_EQ(RunClient(port, "test",
                         {"CLIENT_EXIT_AFTER_FRAMES=" + std::to_string(plan.frames),

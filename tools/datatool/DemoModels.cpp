@@ -256,6 +256,16 @@ std::vector<DemoModelSet> DemoModelSets() {
     return sets;
 }
 
+const std::vector<DemoPetModel>& DemoPetModels() {
+    static const std::vector<DemoPetModel> models = {
+        {4, 0xFFF0A0C0},  // pink
+        {5, 0xFF60D0F0},  // sky blue
+        {6, 0xFFF08020},  // orange
+        {7, 0xFFA060F0},  // violet
+    };
+    return models;
+}
+
 const std::vector<DemoNpcModel>& DemoNpcModels() {
     static const std::vector<DemoNpcModel> models = {
         {1, 0xFF3080E0},      // the shopkeeper: blue
@@ -303,6 +313,41 @@ std::string NpcMotionName(int number, int motion) {
     return buf;
 }
 
+bool WriteDemoPetModels(const std::string& installDir, std::string* error) {
+    const Bytes bone = modelfiles::WriteBon(Biped());
+    Bytes skins[kDemoPartSlots];
+    for (int slot = 0; slot < kDemoPartSlots; ++slot)
+        skins[slot] = modelfiles::WriteSkin(PartSkin(slot));
+    const Bytes idle = modelfiles::WriteAni(Animation(0.05f, 60));
+    const Bytes walk = modelfiles::WriteAni(Animation(0.6f, 30));
+    const Bytes strike = modelfiles::WriteAni(Animation(1.0f, 24));
+    for (const DemoPetModel& pet : DemoPetModels())
+        for (int cls = 9; cls <= 11; ++cls) {
+            const std::string bonePath =
+                std::string("datas/bone/Bone") + BodyKindLetter(pet.kind) + ClassLetter(cls) + ".bon";
+            if (!WriteFile(installDir, bonePath, bone, error))
+                return false;
+            for (int slot = 0; slot < kDemoPartSlots; ++slot) {
+                ModelPartDesc d;
+                d.partSlot = slot, d.bodyKind = pet.kind, d.classIndex = cls, d.number = 1;
+                const std::string skin = SkinFileName(d, true);
+                if (!WriteFile(installDir, "datas/mesh/" + skin, skins[slot], error))
+                    return false;
+                const std::string tex =
+                    "datas/Texture/" + fs::path(skin).stem().string() + ".d2s";
+                if (!WriteDemoSolidTexture(installDir, tex, pet.colour, error))
+                    return false;
+            }
+            for (int m : kDemoPetMotions) {
+                const Bytes& a = m == 3 || m == 4 ? walk : m >= 200 ? strike : idle;
+                if (!WriteFile(installDir, "datas/animation/" + AnimationName(pet.kind, cls, m), a,
+                               error))
+                    return false;
+            }
+        }
+    return true;
+}
+
 bool WriteDemoNpcModels(const std::string& installDir, std::string* error) {
     const Bytes bone = modelfiles::WriteBon(Biped());
     const Bytes skin = modelfiles::WriteSkin(DemoWholeBodySkin(0));
@@ -335,7 +380,7 @@ bool WriteDemoNpcModels(const std::string& installDir, std::string* error) {
 }  // namespace
 
 bool WriteDemoModels(const std::string& installDir, std::string* error) {
-    if (!WriteDemoNpcModels(installDir, error))
+    if (!WriteDemoNpcModels(installDir, error) || !WriteDemoPetModels(installDir, error))
         return false;
     const Bytes bone = modelfiles::WriteBon(Biped());
     Bytes skins[kDemoPartSlots];

@@ -45,6 +45,17 @@ const std::vector<DemoNpcModel>& DemoNpcModels();
 constexpr float kDemoNpcWalkSpeed = 5.0f;
 constexpr int kDemoNpcMotions[] = {21, 22, 23, 24, 27, 28, 29};
 
+// The pets of body kinds 4 to 7 (the pet record's kinds 1 to 4), each in its own colour, in
+// their three variants (weapon classes 9 to 11): the biped, the five part skins with one solid
+// texture, and the pet motions.
+struct DemoPetModel {
+    int kind;         // 4..7
+    uint32_t colour;  // A8R8G8B8 of its texture
+};
+const std::vector<DemoPetModel>& DemoPetModels();
+constexpr int kDemoPetMotions[] = {1, 2, 3, 4, 101, 102, 201, 202, 203, 204, 301, 302, 303};
+constexpr float kDemoPetWalkSpeed = 5.0f;
+
 bool WriteDemoModels(const std::string& installDir, std::string* error);
 
 // A part of the given slot that covers the whole body below the head (the robe's, the hands'

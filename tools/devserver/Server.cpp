@@ -701,6 +701,8 @@ void Server::HandleGame(Connection& c, const Bytes& packet) {
         Log(c, "ignored: not logged in");
         return;
     }
+    if (PetRequest(c, opcode, packet))
+        return;
     Bytes payload;
     ByteWriter w(payload);
     switch (opcode) {
@@ -1216,6 +1218,7 @@ void Server::EnterWorld(Connection& c, int slot) {
     rw.I32(c.id);
     Bytes own = CharacterRecord(c);
     rw.Raw(own.data(), own.size());
+    AppendOwnPet(c, records);
     for (Connection* o : others) {
         rw.I32(o->id);
         Bytes rec = CharacterRecord(*o);

@@ -35,6 +35,8 @@ struct ServerOptions {
     int npcs = 5;  // NPCs around a character that enters the world
     // --npc-attack-ms: every N ms a monster within 30 units attacks the character (0: never).
     int npc_attack_ms = 0;
+    // --pet KIND: the entering character has its pet of body kind 1..4 out (0: none; Pets.cpp).
+    int pet_kind = 0;
     uint8_t level = 12;  // of every character
     float start_x = 0, start_y = 20, start_z = 0;
     // The TEST account starts with two dressed characters (SeedCharacters.cpp).
@@ -205,6 +207,10 @@ private:
     // An attack request on one of the NPCs (false: not an NPC of this server).
     bool NpcAttacked(Connection& c, uint16_t target, int32_t skill, float x, float z);
     void NpcTalk(Connection& c, const Bytes& packet);
+    // The own pet (Pets.cpp): its entry in 100 and the answers to its requests.
+    // Appends the pet's entry to a 100 payload and counts it.
+    void AppendOwnPet(Connection& c, Bytes& records);
+    bool PetRequest(Connection& c, uint16_t opcode, const Bytes& packet);
     // The scripted walker (Walker.cpp).
     void SendWalker(Connection& c);
     // The event notice at the first move in the world (Notices.cpp).

@@ -1,4 +1,5 @@
 #include "windows/interface/NpcInterfaceInstall.h"
+#include "windows/interface/PetInterfaceInstall.h"
 #include "windows/interface/InterfaceInstall.h"
 
 #include "app/ImeView.h"
@@ -133,4 +134,5 @@ void InstallInterfaceManager() {
     InstallAroundWindows();
     InstallWebWindow();
     InstallNpcInterface();
+    InstallPetInterface();
 }

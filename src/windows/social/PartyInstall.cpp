@@ -1,12 +1,15 @@
 #include "windows/social/PartyInstall.h"
 
+#include <cstring>
 #include <utility>
 
 #include "app/Cursor.h"
 #include "character/PinoShowName.h"
 #include "character/PinokioAround.h"
+#include "character/Pinokio.h"
 #include "character/PinokioFight.h"
 #include "framework/ObjectList.h"
+#include "npc/TcPet.h"
 #include "framework/ObjectMessage.h"
 #include "net/GameEntryLinks.h"
 #include "ui/GageBar.h"
@@ -141,8 +144,20 @@ void FillPartyWindowLinks() {
             exit->holdCount += delta;
     };
     l.broadcastLeft = [] { BroadcastObjectMessage(kWoundDownMessage, 1, 0); };
-    // seam: pets: the pet object of the character named so.
-    l.memberHasPet = nullptr;
+    // 1 when the character named so is in view with a pet object out.
+    l.memberHasPet = [](const char* name) -> int {
+        if (!name)
+            return 0;
+        for (int slot = 0; slot < kObjectListSize; ++slot) {
+            auto* p = dynamic_cast<Pinokio*>(ObjectAt(slot));
+            if (p && std::strncmp(p->m_name, name, sizeof p->m_name) == 0)
+                return p->m_petSlot >= 0 && p->m_petSlot < kObjectListSize &&
+                               dynamic_cast<TcPet*>(ObjectAt(p->m_petSlot))
+                           ? 1
+                           : 0;
+        }
+        return 0;
+    };
     l.ownJob = [] {
         const auto& job = InterfaceWorld().ownJob;
         return job ? job() : 0;

@@ -1,0 +1,416 @@
+#include "npc/PetStates.h"
+
+#include <cmath>
+#include <cstring>
+
+#include "character/Pinokio.h"
+#include "framework/FrameClock.h"
+#include "framework/GameGlobals.h"
+#include "framework/ObjectList.h"
+#include "framework/ObjectMessage.h"
+#include "framework/Telegram.h"
+#include "model/D3DModel.h"
+#include "net/CharParser.h"
+#include "npc/TcPet.h"
+
+namespace {
+
+constexpr uint32_t kIdlePoseMs = 30000;
+constexpr uint32_t kOwnerStillMs = 4000;
+constexpr float kOwnerFar = 20.0f;
+constexpr float kTargetArrive = 20.0f;
+constexpr float kRunSpeed = 30.0f;  // units a second at the normal animation rate
+constexpr float kDeathFadeSeconds = 2.5f;
+constexpr uint32_t kMotionEnded = 0xFFFF;
+constexpr uint32_t kOnceEnded = 0xFFFC;
+constexpr uint32_t kHeldAtEnd = 0xFFFE;
+
+bool PositionOf(OBJECT* o, float out[3]) {
+    out[0] = out[1] = out[2] = 0;
+    return o && o->OnMessage(ObjectMessageKind::kPositionQuery, reinterpret_cast<intptr_t>(out), 0) != 0;
+}
+
+float Planar(const float* a, const float* b) {
+    const float dx = a[0] - b[0], dz = a[2] - b[2];
+    return std::sqrt(dx * dx + dz * dz);
+}
+
+OBJECT* Owner(TcPet* pet) {
+    return pet->GetTargetObject(pet->values.ownerSlot, 1);
+}
+
+// One frame's step toward moveTarget at the pet's run speed; true on arrival.
+bool StepToward(TcPet* pet, float arriveWithin) {
+    PetStateValues& v = pet->values;
+    const float d = Planar(v.position, v.moveTarget);
+    if (d <= arriveWithin)
+        return true;
+    const float speed = kRunSpeed * v.animationSpeed / kNormalAnimationSpeed;
+    const float step = speed * GetFrameClock().deltaSeconds;
+    if (step >= d - arriveWithin) {
+        const float k = (d - arriveWithin) / d;
+        pet->SetPosition(v.position[0] + (v.moveTarget[0] - v.position[0]) * k, v.moveTarget[1],
+                         v.position[2] + (v.moveTarget[2] - v.position[2]) * k);
+        return true;
+    }
+    const float k = step / d;
+    pet->SetPosition(v.position[0] + (v.moveTarget[0] - v.position[0]) * k, v.position[1],
+                     v.position[2] + (v.moveTarget[2] - v.position[2]) * k);
+    return false;
+}
+
+// The rider's destination (the owner's answer to its destination query).
+void TakeOwnerDestination(TcPet* pet) {
+    OBJECT* owner = Owner(pet);
+    const intptr_t r = owner ? owner->OnMessage(PinokioMessage::kDestinationQuery, 0, 0) : 0;
+    if (r == 0 || r == 1)
+        return;
+    const auto* goal = reinterpret_cast<const platform::gfx::D3DXVECTOR3*>(r);
+    pet->rideGoal[0] = goal->x, pet->rideGoal[1] = goal->y, pet->rideGoal[2] = goal->z;
+}
+
+bool MotionEnded(TcPet* pet) {
+    return !pet->animation || pet->animationResult == kMotionEnded ||
+           pet->animationResult == kOnceEnded;
+}
+
+}  // namespace
+
+// ---- global: the owner's telegrams and the pet's own target search ----
+void TcPetGlobal::Enter(TcPet*) {}
+void TcPetGlobal::Exit(TcPet*) {}
+void TcPetGlobal::Execute(TcPet* pet) {
+    if (pet->IsOwnedByLocalPlayer() && pet->deathState == 0)
+        pet->AutoAcquireTarget();
+}
+bool TcPetGlobal::OnMessage(TcPet* pet, const Telegram& t) {
+    PetStateValues& v = pet->values;
+    const bool free = v.command == PetCmd::kFollow && v.action != PetAct::kAttack &&
+                      pet->deathState == 0;
+    switch (t.msg) {
+        case PetTelegram::kGoToOwner:
+        case PetTelegram::kGoToOwnerB:
+            if (free)
+                pet->Machine()->ChangeState(&TcPetMove::Instance());
+            return true;
+        case PetTelegram::kRiderMoves:  // the owner walks off while the pet is not ridden
+        case PetTelegram::kOwnerMoved:
+        case PetTelegram::kOwnerStopped:
+            if (!free)
+                return true;
+            if (pet->DistanceToOwner() > kOwnerFar)
+                pet->Machine()->ChangeState(&TcPetMove::Instance());
+            else
+                pet->ownerStillTick = TcPet::Now();
+            return true;
+        default:
+            return false;
+    }
+}
+
+// ---- standing ----
+void TcPetStand::Enter(TcPet* pet) {
+    pet->PlayMotionNumber(1, 1);
+    pet->values.motion = kPetMotionStand;
+    pet->idleTick = pet->stateTick = TcPet::Now();
+}
+void TcPetStand::Execute(TcPet* pet) {
+    PetStateValues& v = pet->values;
+    const uint32_t now = TcPet::Now();
+    if (v.action == PetAct::kBackAfter) {
+        pet->Machine()->ChangeState(&TcPetMove::Instance());
+        return;
+    }
+    if (v.action == PetAct::kAttack && !pet->attackQueue.empty()) {
+        pet->Machine()->ChangeState(&TcPetAttack::Instance());
+        return;
+    }
+    // A long rest: the idle pose once, then the stand again.
+    if (now - pet->idleTick > kIdlePoseMs) {
+        pet->idleTick = now;
+        pet->PlayMotionNumber(2, 0);
+        pet->loopMotion = 2;
+    } else if (pet->loopMotion == 2 && MotionEnded(pet)) {
+        pet->loopMotion = 0;
+        pet->PlayMotionNumber(1, 1);
+    }
+    if (v.command == PetCmd::kFollow && now - pet->stateTick > kOwnerStillMs) {
+        pet->stateTick = now;
+        if (pet->DistanceToOwner() > kOwnerFar)
+            pet->Machine()->ChangeState(&TcPetMove::Instance());
+    }
+}
+void TcPetStand::Exit(TcPet* pet) {
+    pet->lastStateCode = 1;
+}
+bool TcPetStand::OnMessage(TcPet*, const Telegram&) {
+    return false;
+}
+
+// ---- walking to the owner or to a target ----
+void TcPetMove::Enter(TcPet* pet) {
+    PetStateValues& v = pet->values;
+    OBJECT* to = v.targetSlot == v.ownerSlot ? Owner(pet) : pet->GetTargetObject(v.targetSlot, 0);
+    if (!to)
+        to = Owner(pet);
+    float at[3];
+    if (!PositionOf(to, at))
+        return;
+    if (!pet->replyDriven) {
+        v.moveTarget[0] = at[0], v.moveTarget[1] = at[1], v.moveTarget[2] = at[2];
+        if (pet->IsOwnedByLocalPlayer() && pet->moveRequestTick == 0)
+            pet->SendMoveRequest(at);
+    }
+    pet->replyDriven = false;
+    ComNpcState().BeginMoveToTarget(*pet);
+    pet->PlayMotionNumber(kPetMotionMove, 1);
+    v.motion = kPetMotionMove;
+}
+void TcPetMove::Execute(TcPet* pet) {
+    PetStateValues& v = pet->values;
+    const bool toOwner = v.targetSlot == v.ownerSlot || v.targetSlot == kPetNoSlot;
+    if (toOwner) {
+        // The owner may walk on: follow where it is now.
+        float at[3];
+        if (PositionOf(Owner(pet), at))
+            v.moveTarget[0] = at[0], v.moveTarget[1] = at[1], v.moveTarget[2] = at[2];
+    }
+    const float stop = toOwner ? PetDistances(v.sizeClass).stop : kTargetArrive;
+    if (!toOwner && pet->IsInAttackRange()) {
+        pet->Machine()->ChangeState(&TcPetStand::Instance());
+        return;
+    }
+    if (StepToward(pet, stop)) {
+        if (v.action == PetAct::kBackAfter)
+            v.action = PetAct::kFollow;
+        pet->Machine()->ChangeState(&TcPetStand::Instance());
+    }
+}
+void TcPetMove::Exit(TcPet* pet) {
+    pet->lastStateCode = 2006;
+}
+bool TcPetMove::OnMessage(TcPet*, const Telegram&) {
+    return false;
+}
+
+// ---- confirmed attacks ----
+void TcPetAttack::Enter(TcPet* pet) {
+    PetStateValues& v = pet->values;
+    if (pet->attackQueue.empty()) {
+        pet->Machine()->ChangeState(&TcPetStand::Instance());
+        return;
+    }
+    const PetAttackRecord& a = pet->attackQueue.front();
+    v.command = PetCmd::kAttacking;
+    pet->motionState = PetMotionState::kAttacking;
+    v.motion = a.motion;
+    pet->skillId = a.skillId;
+    pet->animationResult = 0;
+    std::memset(pet->hitFramesDone, 0, sizeof pet->hitFramesDone);
+    float at[3];
+    if (PositionOf(pet->GetTargetObject(v.targetSlot, 0), at)) {
+        const float p[3] = {v.position[0], v.position[1], v.position[2]};
+        pet->StartTurn(p, at);
+    }
+    pet->PlayMotionNumber(a.motion, 0);
+}
+void TcPetAttack::Execute(TcPet* pet) {
+    PetStateValues& v = pet->values;
+    OBJECT* target = pet->GetTargetObject(v.targetSlot, 0);
+    if (!target || !MotionEnded(pet))
+        if (target)
+            return;
+    pet->DeliverHits(target);
+    if (!pet->attackQueue.empty())
+        pet->attackQueue.pop_front();
+    if (v.action == PetAct::kBackAfter) {
+        v.action = v.targetSlot != v.ownerSlot && pet->engage == 1 ? PetAct::kAttack : PetAct::kFollow;
+        pet->motionState = PetMotionState::kRunToOwner;
+        pet->Machine()->ChangeState(&TcPetMove::Instance());
+    } else {
+        pet->Machine()->ChangeState(&TcPetStand::Instance());
+    }
+}
+void TcPetAttack::Exit(TcPet* pet) {
+    pet->flinch = 0;
+    pet->values.motion = 1;
+    pet->skillId = 0;
+    std::memset(pet->hitFramesDone, 0, sizeof pet->hitFramesDone);
+    if (pet->values.command == PetCmd::kAttacking)
+        pet->values.command = PetCmd::kApproach;
+    pet->lastStateCode = 201;
+}
+bool TcPetAttack::OnMessage(TcPet*, const Telegram&) {
+    return false;
+}
+
+// ---- walking to the owner to be mounted ----
+void TcPetGoUser::Enter(TcPet* pet) {
+    PetStateValues& v = pet->values;
+    OBJECT* owner = Owner(pet);
+    float at[3];
+    if (!PositionOf(owner, at)) {
+        v.action = PetAct::kRide;
+        v.command = PetCmd::kRidden;
+        pet->Machine()->ChangeState(&TcPetRide::Instance());
+        return;
+    }
+    v.moveTarget[0] = at[0], v.moveTarget[1] = at[1], v.moveTarget[2] = at[2];
+    ComNpcState().BeginMoveToTarget(*pet);
+    pet->PlayMotionNumber(pet->DistanceToOwner() > 12.0f ? 4 : 3, 0);
+}
+void TcPetGoUser::Execute(TcPet* pet) {
+    PetStateValues& v = pet->values;
+    OBJECT* owner = Owner(pet);
+    if (!owner) {
+        v.action = PetAct::kRide;
+        v.command = PetCmd::kRidden;
+        pet->Machine()->ChangeState(&TcPetRide::Instance());
+        return;
+    }
+    if (!StepToward(pet, 0.5f))
+        return;
+    if (v.action == PetAct::kRide) {
+        const int set = PetRideSet(pet->look);
+        if (set >= 0) {
+            owner->OnMessage(PetMsg::kCommand, PetRideFirstMotion(set), 0);
+            float at[3];
+            PositionOf(owner, at);
+            pet->SetPosition(at[0], pet->values.position[1], at[2]);
+            pet->Machine()->ChangeState(&TcPetRide::Instance());
+        } else {
+            // A pet that cannot carry its owner stands beside it instead.
+            v.action = PetAct::kFollow;
+            v.command = PetCmd::kFollow;
+            pet->Machine()->ChangeState(&TcPetStand::Instance());
+        }
+        return;
+    }
+    v.action = PetAct::kFollow;
+    v.command = PetCmd::kFollow;
+    pet->Machine()->ChangeState(&TcPetStand::Instance());
+}
+void TcPetGoUser::Exit(TcPet* pet) {
+    pet->lastStateCode = 30;
+}
+bool TcPetGoUser::OnMessage(TcPet*, const Telegram&) {
+    return false;
+}
+
+// ---- ridden ----
+void TcPetRide::Enter(TcPet* pet) {
+    pet->PlayMotionNumber(1, 1);
+    pet->values.motion = 1;
+    pet->values.command = PetCmd::kRidden;
+}
+void TcPetRide::Execute(TcPet* pet) {
+    if (pet->values.action == PetAct::kBuff)
+        ComNpcState().BeginRideOrBuff(*pet);
+}
+void TcPetRide::Exit(TcPet* pet) {
+    pet->lastStateCode = 30;
+}
+bool TcPetRide::OnMessage(TcPet* pet, const Telegram& t) {
+    if (t.msg != PetTelegram::kRiderMoves || !Owner(pet))
+        return false;
+    TakeOwnerDestination(pet);
+    pet->Machine()->ChangeState(&TcPetRideMove::Instance());
+    return true;
+}
+
+// ---- carrying the owner ----
+void TcPetRideMove::Enter(TcPet* pet) {
+    PetStateValues& v = pet->values;
+    if (!Owner(pet)) {
+        pet->loyaltyApplied = 0;
+        v.action = PetAct::kRide;
+        pet->Machine()->ChangeState(&TcPetRide::Instance());
+        return;
+    }
+    v.moveTarget[0] = pet->rideGoal[0], v.moveTarget[1] = pet->rideGoal[1],
+    v.moveTarget[2] = pet->rideGoal[2];
+    ComNpcState().BeginMoveToTarget(*pet);
+    pet->PlayMotionNumber(kPetMotionMove, 1);
+    const float factor = pet->loyalty != 0 && pet->loyaltyApplied ? pet->loyalty : 1.0f;
+    v.animationSpeed = factor * kNormalAnimationSpeed;
+    if (pet->model)
+        pet->model->ticksPerSecond = v.animationSpeed;
+}
+void TcPetRideMove::Execute(TcPet* pet) {
+    PetStateValues& v = pet->values;
+    OBJECT* owner = Owner(pet);
+    if (!owner) {
+        pet->loyaltyApplied = 0;
+        v.action = PetAct::kRide;
+        pet->Machine()->ChangeState(&TcPetRide::Instance());
+        return;
+    }
+    const bool arrived = StepToward(pet, 0.0f);
+    if (auto* rider = dynamic_cast<Pinokio*>(owner))
+        rider->SetPosition(pet->Position());
+    if (arrived)
+        pet->Machine()->ChangeState(&TcPetRide::Instance());
+}
+void TcPetRideMove::Exit(TcPet* pet) {
+    // The ride move's mark is the pet's own, not the shared animation's.
+    pet->rideMoveMark = 30;
+    pet->values.animationSpeed = kNormalAnimationSpeed;
+    pet->lastStateCode = 30;
+}
+bool TcPetRideMove::OnMessage(TcPet* pet, const Telegram& t) {
+    if (t.msg != PetTelegram::kRiderMoves)
+        return false;
+    TakeOwnerDestination(pet);
+    pet->Machine()->ChangeState(&TcPetRideMove::Instance());
+    return true;
+}
+
+// ---- dead: the body fades and the parser removes the pet ----
+void TcPetDead::Enter(TcPet* pet) {
+    pet->deathFade = 1.0f;
+    pet->values.motion = 203;
+    pet->values.action = PetAct::kDead;
+    pet->values.command = PetCmd::kApproach;
+    pet->motionState = PetMotionState::kDead;
+    std::memset(pet->motionSoundsPlayed, 0, 4);
+    if (pet->deathState == 2)
+        pet->PlayMotionNumber(1, 1);
+    else
+        pet->PlayMotionNumber(203, 2);
+    pet->DropRider();
+}
+void TcPetDead::Execute(TcPet* pet) {
+    switch (pet->deathState) {
+        case 1:
+            if (!pet->animation || pet->animationResult == kHeldAtEnd)
+                pet->deathState = 2;
+            return;
+        case 2:
+            pet->deathFade -= GetFrameClock().deltaSeconds / kDeathFadeSeconds;
+            if (pet->deathFade <= 0) {
+                pet->deathFade = 0;
+                pet->deathState = 3;
+            }
+            return;
+        case 3: {
+            auto& pets = TheCharParser().Pets();
+            auto it = pets.find(pet->objectId);
+            if (it != pets.end() && it->second && it->second->state != 10) {
+                it->second->state = 10;
+                if (pet->IsOwnedByLocalPlayer() && ThePetLinks().resetPetWindows)
+                    ThePetLinks().resetPetWindows(pet->objectId);
+                if (ThePetLinks().hidePetGauge)
+                    ThePetLinks().hidePetGauge(pet->objectId);
+            }
+            return;
+        }
+        default:
+            return;
+    }
+}
+void TcPetDead::Exit(TcPet* pet) {
+    pet->lastStateCode = 203;
+}
+bool TcPetDead::OnMessage(TcPet*, const Telegram&) {
+    return false;
+}

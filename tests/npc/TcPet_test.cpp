@@ -1,0 +1,497 @@
+// The pet: its requests, the server's results, its hits and its target choice, its death and
+// fade. The pets here have no model (the model is the drawing's); the owner is a real
+// character made bare, the clock a manual one.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
+#include <limits>
+#include <string>
+#include <vector>
+
+#include "character/HitNumber.h"
+#include "character/Pinokio.h"
+#include "framework/EntityManager.h"
+#include "framework/FrameClock.h"
+#include "framework/GameGlobals.h"
+#include "framework/Log.h"
+#include "framework/ObjectList.h"
+#include "framework/ObjectMessage.h"
+#include "net/CharParser.h"
+#include "net/CombatMessages.h"
+#include "npc/NpcLinks.h"
+#include "npc/PetStates.h"
+#include "npc/TcPet.h"
+#include "platform/base/Clock.h"
+
+namespace {
+
+struct Sent {
+    uint16_t opcode;
+    int size;
+    std::vector<uint8_t> bytes;
+};
+std::vector<Sent> gSent;
+int32_t gPending = 0xFFFF;
+std::vector<int> gMarks;
+std::vector<int32_t> gHiddenGauges;
+
+// A monster that answers its position, its type and its death query, and records its hits.
+class Monster final : public OBJECT {
+public:
+    Monster(int32_t id, float x, float z, int type = 2) : OBJECT(ObjectClassId::kNpc, false), x_(x), z_(z), type_(type) {
+        objectId = id;
+        layer = kNoLayer;
+    }
+    intptr_t OnMessage(int kind, intptr_t param, intptr_t extra) override {
+        switch (kind) {
+            case ObjectMessageKind::kPositionQuery:
+                if (param == 0 || param == 1)
+                    return 0;
+                reinterpret_cast<float*>(param)[0] = x_;
+                reinterpret_cast<float*>(param)[1] = 0;
+                reinterpret_cast<float*>(param)[2] = z_;
+                return 1;
+            case ObjectMessageKind::kTypeQuery:
+                return type_;
+            case ObjectMessageKind::kDrawStateQuery:
+                return dead;
+            case PetMsg::kHit:
+                damages.push_back(reinterpret_cast<const HitDetail*>(extra)->damage);
+                return 1;
+            default:
+                return 0;
+        }
+    }
+    std::vector<int32_t> damages;
+    int dead = 0;
+
+private:
+    float x_, z_;
+    int type_;
+};
+
+struct PetTest : ::testing::Test {
+    platform::base::ManualClock clock{100000};
+    platform::base::ScopedClock scoped{clock};
+    Pinokio* owner = nullptr;
+    TcPet* pet = nullptr;
+
+    void SetUp() override {
+        gSent.clear();
+        gMarks.clear();
+        gHiddenGauges.clear();
+        gPending = 0xFFFF;
+        GetFrameClock().deltaSeconds = 0;
+        ThePetLinks().send = [](const uint8_t* p, int size) {
+            uint16_t op;
+            std::memcpy(&op, p + 2, 2);
+            gSent.push_back({op, size, std::vector<uint8_t>(p, p + size)});
+            return true;
+        };
+        ThePetLinks().quickSlotPending = [] { return gPending; };
+        ThePetLinks().hidePetGauge = [](int32_t id) { gHiddenGauges.push_back(id); };
+        NpcEffects().hitMark = [](int32_t, int32_t, int kind) { gMarks.push_back(kind); };
+        owner = MakeOwner(7, 0, 0);
+        SetOwnObjectId(7);
+        SetLocalPlayer(owner);
+        pet = MakePet(owner);
+    }
+    void TearDown() override {
+        SetLocalPlayer(nullptr);
+        SetOwnObjectId(-1);
+        for (int i = 0; i < kObjectListSize; ++i) {
+            OBJECT* o = ObjectAt(i);
+            if (dynamic_cast<TcPet*>(o) || dynamic_cast<Monster*>(o) || dynamic_cast<HitNumber*>(o))
+                delete o;
+        }
+        for (int i = 0; i < kObjectListSize; ++i)
+            if (auto* p = dynamic_cast<Pinokio*>(ObjectAt(i)))
+                delete p;
+        TheCharParser().Pets().clear();
+        ResetHitNumberSharedForTests();
+        EntityManager::GetInstance().Reset();
+        ThePetLinks() = PetLinks{};
+        NpcEffects() = NpcEffectLinks{};
+        GetFrameClock().deltaSeconds = 0;
+    }
+    static Pinokio* MakeOwner(int32_t id, float x, float z) {
+        auto* p = new Pinokio;
+        p->objectId = id;
+        p->SetPosition(platform::gfx::D3DXVECTOR3(x, 0, z));
+        return p;
+    }
+    // A pet of the owner standing at its side, as the parser links it (without a model).
+    static TcPet* MakePet(Pinokio* who, float x = 5, float z = 0) {
+        auto* p = new TcPet(kPetFirstId + 2 * who->objectId);
+        p->objectId = kPetFirstId + 2 * who->objectId;
+        p->values.ownerSlot = who->slotIndex;
+        p->values.targetSlot = who->slotIndex;
+        p->look.bodyKind = 6;
+        p->look.classIndex = 9;
+        who->m_petSlot = p->slotIndex;
+        p->SetPosition(x, 0, z);
+        p->stateMachine = std::make_unique<TcStateMachine<TcPet>>(p);
+        p->stateMachine->SetGlobalState(&TcPetGlobal::Instance());
+        p->stateMachine->SetCurrentState(&TcPetStand::Instance());
+        return p;
+    }
+    void Frames(int n, float dt) {
+        GetFrameClock().deltaSeconds = dt;
+        for (int i = 0; i < n; ++i) {
+            clock.Advance(static_cast<uint32_t>(dt * 1000));
+            pet->OnMessage(PetMsg::kUpdate, 0, 0);
+        }
+    }
+    // An attack report; `result` is the code of an attack result and the critical bits of a
+    // hit list.
+    static std::vector<uint8_t> Report(int32_t damage, int32_t skill, int32_t kind, uint8_t count,
+                                       uint8_t result) {
+        std::vector<uint8_t> r(PetAttackReport::kSize, 0);
+        std::memcpy(r.data() + 4, &damage, 4);
+        std::memcpy(r.data() + 24, &skill, 4);
+        std::memcpy(r.data() + 28, &kind, 4);
+        r[44] = result;
+        r[45] = count;
+        r[46] = result;
+        return r;
+    }
+};
+
+TEST_F(PetTest, RequestsCarryTheFieldValuesAtTheirSizes) {
+    auto* m = new Monster(10001, 30, 0);
+    const float to[3] = {20, 0, 0};
+    pet->SendMoveRequest(to);  // following: the owner is the target
+    pet->values.targetSlot = m->slotIndex;
+    pet->SendMoveRequest(to);
+    pet->SendAttackRequest(false);
+    gPending = 3;
+    pet->SendAttackRequest(true);
+    gPending = 0xFFFF;
+    EXPECT_TRUE(pet->SendSkillRequest(700101, false));
+    gPending = 4;
+    EXPECT_TRUE(pet->SendSkillRequest(700102, true));
+    pet->SendPetCommand(3);
+    const struct {
+        uint16_t opcode;
+        int size;
+    } want[] = {{7, 46}, {7, 46}, {9, 26}, {196, 28}, {60, 30}, {197, 32}, {4180, 7}};
+    ASSERT_EQ(gSent.size(), std::size(want));
+    for (size_t i = 0; i < std::size(want); ++i) {
+        EXPECT_EQ(gSent[i].opcode, want[i].opcode) << i;
+        EXPECT_EQ(gSent[i].size, want[i].size) << i;
+    }
+    EXPECT_EQ(gSent[0].bytes[6], 100);  // toward the owner
+    EXPECT_EQ(gSent[1].bytes[6], 101);
+    uint16_t targetId;
+    std::memcpy(&targetId, gSent[1].bytes.data() + 6 + 36, 2);
+    EXPECT_EQ(targetId, 10001);
+    float distance;
+    std::memcpy(&distance, gSent[1].bytes.data() + 6 + 32, 4);
+    EXPECT_FLOAT_EQ(distance, 15.0f);
+    uint16_t pending;
+    std::memcpy(&pending, gSent[3].bytes.data() + 26, 2);
+    EXPECT_EQ(pending, 3);
+    EXPECT_EQ(gSent[6].bytes[6], 3);
+}
+
+TEST_F(PetTest, NoRequestForItemsFarSlotsOrAnotherPlayersPet) {
+    auto* item = new Monster(20001, 10, 0);
+    item->classId = 51;
+    pet->values.targetSlot = item->slotIndex;
+    pet->SendAttackRequest(false);
+    pet->values.targetSlot = 10000;
+    pet->SendAttackRequest(false);
+    EXPECT_FALSE(pet->SendSkillRequest(123, false));  // not a pet skill
+    Pinokio* other = MakeOwner(9, 50, 0);
+    TcPet* theirs = MakePet(other, 55, 0);
+    const float to[3] = {60, 0, 0};
+    theirs->SendMoveRequest(to);
+    EXPECT_FALSE(theirs->SendSkillRequest(700101, false));
+    EXPECT_TRUE(gSent.empty());
+    // A ride skill only for the kinds that carry their owner.
+    pet->look.bodyKind = 5;
+    EXPECT_FALSE(pet->SendSkillRequest(700401, false));
+    pet->look.bodyKind = 7;
+    EXPECT_TRUE(pet->SendSkillRequest(700401, false));
+}
+
+TEST_F(PetTest, OnlyThePetsOwnOwnerPassesModeOne) {
+    Pinokio* other = MakeOwner(9, 50, 0);
+    TcPet* theirs = MakePet(other);
+    EXPECT_EQ(pet->GetTargetObject(owner->slotIndex, 1), owner);
+    EXPECT_EQ(pet->GetTargetObject(other->slotIndex, 1), nullptr);
+    EXPECT_EQ(theirs->GetTargetObject(other->slotIndex, 1), other);
+    EXPECT_EQ(pet->GetTargetObject(other->slotIndex, 0), other);
+    EXPECT_EQ(pet->GetTargetObject(theirs->slotIndex, 0), nullptr);  // a pet is neither kind
+    EXPECT_EQ(pet->GetTargetObject(kPetNoSlot, 2), nullptr);
+}
+
+TEST_F(PetTest, HitsShowNumbersFlinchAndMarks) {
+    auto* m = new Monster(10001, 20, 0);
+    HitDetail critical;
+    critical.userSlot = m->slotIndex;
+    critical.damage = 50;
+    critical.one = 1;
+    critical.resultKind = 1;
+    pet->OnMessage(PetMsg::kHit, 0, reinterpret_cast<intptr_t>(&critical));
+    EXPECT_EQ(pet->flinch, 1);
+    EXPECT_EQ(gMarks, std::vector<int>{3});
+    int numbers = 0;
+    for (int i = 0; i < kObjectListSize; ++i)
+        numbers += dynamic_cast<HitNumber*>(ObjectAt(i)) != nullptr;
+    EXPECT_EQ(numbers, 1);
+    // Flinch 2 (the flinch motion under way): no mark.
+    pet->flinch = 2;
+    HitDetail plain = critical;
+    plain.resultKind = 0;
+    pet->OnMessage(PetMsg::kHit, 0, reinterpret_cast<intptr_t>(&plain));
+    EXPECT_EQ(gMarks.size(), 1u);
+    // Damage 0 or 0xFFFF: nothing shown, the attacker kept.
+    for (int32_t none : {0, 0xFFFF}) {
+        auto* other = new Monster(10002 + none, 5, 5);
+        HitDetail d;
+        d.userSlot = other->slotIndex;
+        d.damage = none;
+        pet->flinch = 0;
+        pet->OnMessage(PetMsg::kHit, 0, reinterpret_cast<intptr_t>(&d));
+        EXPECT_EQ(pet->lastAttackerSlot, other->slotIndex);
+    }
+    EXPECT_EQ(gMarks.size(), 1u);
+}
+
+TEST_F(PetTest, HitListsQueueTheirHits) {
+    const struct {
+        int32_t skill, kind;
+        uint8_t count, result;
+        size_t hits;
+        std::vector<uint8_t> critical;
+    } cases[] = {
+        {710103, 303, 1, 0x05, 5, {1, 0, 1, 0, 0}},  // five hits; no critical past the third
+        {0, 302, 1, 0x02, 3, {0, 1, 0}},
+        {0, 201, 2, 0x07, 2, {1, 1}},
+        {0, 201, 0x81, 0, 0, {}},  // bit 7: cancelled
+        {0, 201, 9, 0, 5, {0, 0, 0, 0, 0}},  // longer than a report holds: cut at five
+    };
+    for (const auto& c : cases) {
+        pet->EmptyQueues();
+        pet->attackQueue.push_back({});
+        auto r = Report(40, c.skill, c.kind, c.count, c.result);
+        pet->OnMessage(PetMsg::kHitList, reinterpret_cast<intptr_t>(r.data()), 0);
+        ASSERT_EQ(pet->hitQueue.size(), c.hits) << c.kind;
+        for (size_t i = 0; i < c.hits; ++i)
+            EXPECT_EQ(pet->hitQueue[i].critical, c.critical[i]) << c.kind << " hit " << i;
+        if (c.count & 0x80) {
+            EXPECT_TRUE(pet->attackQueue.empty());
+        }
+    }
+    // Kind 150 is not the pet's.
+    pet->EmptyQueues();
+    auto r = Report(40, 0, 150, 1, 0);
+    pet->OnMessage(PetMsg::kHitList, reinterpret_cast<intptr_t>(r.data()), 0);
+    EXPECT_TRUE(pet->hitQueue.empty());
+}
+
+TEST_F(PetTest, AFiveHitSkillSplitsItsDamageExactly) {
+    auto* m = new Monster(10001, 10, 0);
+    auto confirmed = Report(101, 710103, 303, 1, 0);
+    pet->OnMessage(PetMsg::kAttackResult, m->slotIndex, reinterpret_cast<intptr_t>(confirmed.data()));
+    pet->OnMessage(PetMsg::kHitList, reinterpret_cast<intptr_t>(confirmed.data()), 0);
+    ASSERT_EQ(pet->attackQueue.size(), 1u);
+    Frames(2, 1.0f / 60);  // standing sees the confirmed attack; the attack lands its hits
+    EXPECT_EQ(m->damages, (std::vector<int32_t>{20, 20, 20, 20, 21}));
+    EXPECT_TRUE(pet->hitQueue.empty());
+    // A negative damage is no damage.
+    auto negative = Report(-30, 0, 201, 1, 0);
+    pet->OnMessage(PetMsg::kAttackResult, m->slotIndex, reinterpret_cast<intptr_t>(negative.data()));
+    pet->OnMessage(PetMsg::kHitList, reinterpret_cast<intptr_t>(negative.data()), 0);
+    Frames(3, 1.0f / 60);
+    ASSERT_EQ(m->damages.size(), 6u);
+    EXPECT_EQ(m->damages.back(), 0);
+}
+
+TEST_F(PetTest, AMirroredMoveKeepsItsPaceWithinOneToThree) {
+    Pinokio* other = MakeOwner(9, 0, 0);
+    TcPet* theirs = MakePet(other, 0, 0);
+    const struct {
+        float toX, distance, factor;
+    } cases[] = {
+        {60, 10, 3},  // limited
+        {5, 10, 1},
+        {20, 10, 2},
+        {20, 0, 1},
+        {20, -4, 1},
+        {20, std::numeric_limits<float>::quiet_NaN(), 1},
+    };
+    for (const auto& c : cases) {
+        theirs->SetPosition(0, 0, 0);
+        uint8_t body[PetMoveBody::kSize] = {};
+        body[0] = 1;
+        std::memcpy(body + 16, &c.toX, 4);
+        std::memcpy(body + 32, &c.distance, 4);
+        const uint16_t id = 9;
+        std::memcpy(body + 36, &id, 2);
+        theirs->OnMessage(PetMsg::kMoveReply, reinterpret_cast<intptr_t>(body), 0);
+        EXPECT_FLOAT_EQ(theirs->lastSpeedFactor, c.factor) << c.toX << " / " << c.distance;
+        EXPECT_TRUE(theirs->Machine()->IsInState(TcPetMove::Instance()));
+        EXPECT_EQ(theirs->values.command, PetCmd::kFollow);
+    }
+    EXPECT_TRUE(gSent.empty());  // a mirrored pet never asks
+}
+
+TEST_F(PetTest, Result255RunsHome) {
+    auto* m = new Monster(10001, 10, 0);
+    pet->values.targetSlot = m->slotIndex;
+    pet->values.action = PetAct::kAttack;
+    auto r = Report(0, 0, 201, 0, 255);
+    pet->OnMessage(PetMsg::kAttackResult, 0, reinterpret_cast<intptr_t>(r.data()));
+    EXPECT_EQ(pet->engage, 2);
+    EXPECT_EQ(pet->values.command, PetCmd::kFollow);
+    EXPECT_EQ(pet->values.targetSlot, owner->slotIndex);
+    EXPECT_TRUE(pet->Machine()->IsInState(TcPetMove::Instance()));
+}
+
+TEST_F(PetTest, TheAggressiveSearchTakesTheFirstFitInSlotOrder) {
+    pet->SetPosition(150, 0, 0);
+    auto* town = new Monster(1, 10, 0, 1);      // a town NPC: never a target
+    auto* far = new Monster(10001, 160, 0);      // 160 from the owner
+    auto* first = new Monster(10002, 100, 0);    // within 150 of the owner, first in order
+    auto* nearest = new Monster(10003, 140, 0);  // nearer the pet, later in order
+    (void)town, (void)far, (void)nearest;
+    pet->aiMode = 2;
+    pet->engage = 1;
+    clock.Advance(5000);
+    pet->AutoAcquireTarget();
+    EXPECT_EQ(pet->values.targetSlot, first->slotIndex);
+    EXPECT_EQ(pet->values.command, PetCmd::kApproach);
+    ASSERT_EQ(gSent.size(), 1u);
+    EXPECT_EQ(gSent[0].opcode, 7);
+}
+
+TEST_F(PetTest, CommandsRefuseWhatDoesNotFit) {
+    EXPECT_EQ(pet->OnMessage(PetMsg::kCommand, 700101, 0), 1);
+    EXPECT_EQ(pet->OnMessage(PetMsg::kCommand, 700101, 0), 0);  // already queued
+    EXPECT_EQ(pet->skillQueue.size(), 1u);
+    // Mount: the owner must stand on the pet's kind of ground.
+    ThePetLinks().ownerAttribute = [](OBJECT*) { return 4; };
+    pet->cellAttribute = 2;
+    EXPECT_EQ(pet->OnMessage(PetMsg::kCommand, 3, 5), 0);
+    pet->cellAttribute = 4;
+    EXPECT_EQ(pet->OnMessage(PetMsg::kCommand, 3, 5), 1);
+    ASSERT_EQ(gSent.size(), 1u);
+    EXPECT_EQ(gSent[0].opcode, 4180);
+    EXPECT_TRUE(pet->skillQueue.empty());
+    // Dismount needs a ridden pet.
+    EXPECT_EQ(pet->OnMessage(PetMsg::kCommand, 4, 5), 0);
+}
+
+TEST_F(PetTest, AKindThatCarriesNoOneStandsInsteadOfBeingMounted) {
+    pet->look.bodyKind = 5;
+    pet->OnMessage(PetMsg::kCommand, 3, 3);  // the server's mount result
+    EXPECT_TRUE(pet->Machine()->IsInState(TcPetGoUser::Instance()));
+    Frames(60, 1.0f / 60);
+    EXPECT_TRUE(pet->Machine()->IsInState(TcPetStand::Instance()));
+    EXPECT_NE(pet->values.command, PetCmd::kRidden);
+    // Kinds 6 and 7 ride.
+    pet->look.bodyKind = 6;
+    pet->OnMessage(PetMsg::kCommand, 3, 3);
+    Frames(60, 1.0f / 60);
+    EXPECT_TRUE(pet->Machine()->IsInState(TcPetRide::Instance()));
+    EXPECT_EQ(PetRideSet(pet->look), 0);
+    ModelPartDesc k5;
+    k5.bodyKind = 5;
+    EXPECT_EQ(PetRideSet(k5), -1);
+}
+
+TEST_F(PetTest, ARiddenPetOfLoyaltyOneAndAHalfRidesAt7200) {
+    pet->values.command = PetCmd::kRidden;
+    pet->loyalty = 1.5f;
+    pet->loyaltyApplied = 1;
+    pet->Machine()->ChangeState(&TcPetRide::Instance());
+    pet->rideGoal[0] = 40;
+    pet->Machine()->ChangeState(&TcPetRideMove::Instance());
+    EXPECT_FLOAT_EQ(pet->values.animationSpeed, 7200.0f);
+    Frames(120, 1.0f / 60);
+    EXPECT_TRUE(pet->Machine()->IsInState(TcPetRide::Instance()));
+    EXPECT_FLOAT_EQ(pet->Position().x, 40.0f);
+    EXPECT_FLOAT_EQ(owner->m_position.x, 40.0f);  // the rider went along
+    EXPECT_EQ(pet->rideMoveMark, 30);
+}
+
+TEST_F(PetTest, ADeadPetFadesOverTwoAndAHalfSecondsThenTheParserRemovesIt) {
+    auto entry = std::make_unique<PetRecordEntry>();
+    TheCharParser().Pets()[pet->objectId] = std::move(entry);
+    pet->OnMessage(PetMsg::kCommand, 6, 3);  // dead, fading at once
+    EXPECT_TRUE(pet->Machine()->IsInState(TcPetDead::Instance()));
+    EXPECT_EQ(pet->deathState, 2);
+    Frames(149, 1.0f / 60);
+    EXPECT_EQ(pet->deathState, 2);
+    Frames(2, 1.0f / 60);
+    EXPECT_EQ(pet->deathState, 3);
+    Frames(1, 1.0f / 60);
+    EXPECT_EQ(TheCharParser().Pets()[pet->objectId]->state, 10);
+    EXPECT_EQ(gHiddenGauges, std::vector<int32_t>{pet->objectId});
+}
+
+TEST_F(PetTest, TheFadeTakesHalfASecondAndTheWatchdogsFiveSeconds) {
+    pet->alpha = 0;
+    pet->fadeDir = 1;
+    Frames(29, 1.0f / 60);
+    EXPECT_NE(pet->fadeDir, 0.0f);
+    Frames(2, 1.0f / 60);
+    EXPECT_EQ(pet->fadeDir, 0.0f);
+    EXPECT_FLOAT_EQ(pet->alpha, 1.0f);
+    // A move request that gets no answer is sent again after 5,000 ms.
+    const float to[3] = {0, 0, 0};
+    pet->SendMoveRequest(to);
+    gSent.clear();
+    clock.Advance(5000);
+    pet->FrameUpdate();
+    EXPECT_TRUE(gSent.empty());
+    clock.Advance(1);
+    pet->FrameUpdate();
+    ASSERT_EQ(gSent.size(), 1u);
+    EXPECT_EQ(gSent[0].opcode, 7);
+}
+
+TEST_F(PetTest, TheLabelStandsThirteenUpWithoutAHeadAndMarksATarget) {
+    pet->SetPosition(5, 2, 0);
+    const float* p = pet->LabelPoint();
+    EXPECT_FLOAT_EQ(p[1], 15.0f);
+    pet->DrawNameLabel();
+    EXPECT_EQ(pet->lastLabelFlags, 0x8000u);
+    pet->OnMessage(PetMsg::kTargeted, 1, 0);
+    pet->DrawNameLabel();
+    EXPECT_EQ(pet->lastLabelFlags, 0x8800u);
+}
+
+TEST(PetLooks, APartNumberIsTheItemNumbersDigitsFromTheNinthOn) {
+    EXPECT_EQ(PetLookPartNumber(12345678), 0);
+    EXPECT_EQ(PetLookPartNumber(123456789), 9);
+    EXPECT_EQ(PetLookPartNumber(1234567812), 12);
+    EXPECT_EQ(PetLookPartNumber(0), 0);
+}
+
+TEST_F(PetTest, APetOfAnUnknownKindIsNotMade) {
+    auto* p = new TcPet(kPetFirstId + 100);
+    const int32_t appear = 1;
+    for (int kind : {0, 5, -1})
+        EXPECT_EQ(p->Create(owner->slotIndex, kind, &appear, "x", nullptr, 0, false), 0) << kind;
+    EXPECT_EQ(p->Create(owner->slotIndex, 2, &appear, "x", nullptr, 3, false), 0);
+    EXPECT_EQ(p->Create(kPetNoSlot, 2, &appear, "x", nullptr, 0, false), 0);
+    EXPECT_EQ(p->model, nullptr);
+}
+
+TEST_F(PetTest, TheExitWindowsSavedCommandComesBack) {
+    pet->values.command = PetCmd::kApproach;
+    PetWindowSavedCommand() = pet->values.command;
+    pet->savedCommand = pet->values.command;
+    pet->values.command = static_cast<int32_t>(kPetSavedNone);
+    EXPECT_EQ(pet->values.command, 0xFFDDEE);
+    Frames(10, 1.0f / 60);  // a paused pet does nothing of its own
+    EXPECT_TRUE(gSent.empty());
+    pet->values.command = pet->savedCommand;
+    EXPECT_EQ(pet->values.command, PetCmd::kApproach);
+}
+
+}  // namespace

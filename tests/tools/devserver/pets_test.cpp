@@ -1,0 +1,74 @@
+// The own pet of --pet: its entry in 100 after the own record and the answers to its requests.
+#include <gtest/gtest.h>
+
+#include <functional>
+
+#include "Road.h"
+#include "devserver/Scenario.h"
+
+using namespace devserver_test;
+
+namespace {
+
+TEST(DevServerPets, TheOwnPetComesWithTheRecordsAndItsRequestsAreAnswered) {
+    const std::function<void(devserver::ServerOptions&)> withPet = [](devserver::ServerOptions& o) { o.pet_kind = 1; };
+    Harness h("", 0, withPet);
+    TestClient a(h.server().game_port());
+    h.Watch(a);
+    const uint16_t own = static_cast<uint16_t>(EnterGameServer(h, a, "TEST"));
+    ASSERT_NE(own, 0);
+    a.SendGame(20, CreatePayload("Alpha"));
+    h.Game(a);
+    a.SendGame(5, Wire().u8(0).zeros(3).b, 0, 1);
+    ASSERT_EQ(h.Game(a).opcode, 214);
+    Packet records = h.Game(a);
+    ASSERT_EQ(records.opcode, 100);
+    EXPECT_EQ(Le32(records.bytes, 6), 2u) << "the own record and its pet";
+    // The pet's entry: its id, then the 80-byte record (kind byte at 22).
+    const size_t petAt = records.bytes.size() - 84;
+    const uint16_t pet = static_cast<uint16_t>(40000 + 2 * own);
+    EXPECT_EQ(Le32(records.bytes, petAt), pet);
+    EXPECT_EQ(records.bytes[petAt + 4 + 22], 1);
+    for (uint16_t opcode : {160, 105, 106, 107, 108, 126, 6})
+        ASSERT_EQ(h.Game(a).opcode, opcode);
+
+    const struct {
+        uint16_t opcode;
+        Bytes body;
+        uint16_t answer;
+        const char* log;
+    } cases[] = {
+        {7, Wire().u8(100).zeros(15).f32(12).f32(0).f32(3).zeros(4).f32(10).u16(own).zeros(2).b, 101,
+         "pet move 7 kind 100"},
+        {9, Wire().u16(2999).zeros(2).u32(0).f32(1).f32(0).f32(2).b, 10, "pet attack 9 on 2999"},
+        {196, Wire().u16(2999).zeros(2).u32(0).f32(1).f32(0).f32(2).u16(3).b, 10,
+         "pet attack 196 on 2999"},
+        {60, Wire().u32(700101).zeros(8).f32(1).f32(0).f32(2).b, 61, "pet skill 60 700101 -> 61 result 1"},
+        {197, Wire().u32(700102).zeros(8).f32(1).f32(0).f32(2).u16(3).b, 61, "pet skill 197 700102"},
+        {4180, Wire().u8(3).b, 4181, "pet command 4180 3 -> 4181 3"},
+        {4180, Wire().u8(4).b, 4181, "pet command 4180 4 -> 4181 4"},
+    };
+    for (const auto& c : cases) {
+        a.SendGame(c.opcode, c.body, pet);
+        Packet p = h.Game(a);
+        EXPECT_EQ(p.opcode, c.answer) << c.opcode;
+        EXPECT_EQ(p.id, pet) << c.opcode;
+        EXPECT_TRUE(Logged(h, c.log)) << c.log;
+    }
+    // The move reply carries the destination and the reported distance.
+    a.SendGame(7, cases[0].body, pet);
+    Packet move = h.Game(a);
+    EXPECT_FLOAT_EQ(LeF32(move.bytes, 6 + 16), 12.0f);
+    EXPECT_FLOAT_EQ(LeF32(move.bytes, 6 + 32), 10.0f);
+    EXPECT_EQ(Le16(move.bytes, 6 + 36), own);
+}
+
+TEST(DevServerPets, ThePetScenariosOfTheDocumentParse) {
+    const std::string script = DocumentScenario("### Scenarios for the own pet");
+    devserver::Scenario scenario;
+    std::string error;
+    ASSERT_TRUE(scenario.ParseText(script, &error)) << error;
+    EXPECT_EQ(scenario.blocks.size(), 2u);
+}
+
+}  // namespace
