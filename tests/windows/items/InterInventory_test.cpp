@@ -213,6 +213,17 @@ TEST_F(InventoryTest, PouchKeepsTheDraggedOffsetClampedToTheScreen) {
     EXPECT_EQ(pouch.frame->x + pouch.frame->width, shell.screenW) << "kept on the screen";
 }
 
+// The bag's guard against a second use of item 1000000901 reads the inventory's use stamp, and a
+// new inventory starts with it cleared.
+TEST_F(InventoryTest, TheBagReadsTheUseStampAndANewInventoryClearsIt) {
+    InventoryUseStamp = 5000;
+    ASSERT_TRUE(ItemUseLinks().lastGuardedResult);
+    EXPECT_EQ(ItemUseLinks().lastGuardedResult(), 5000u);
+    Build();
+    EXPECT_EQ(InventoryUseStamp, 0u);
+    EXPECT_EQ(ItemUseLinks().lastGuardedResult(), 0u);
+}
+
 // The demo install's pouch picture, as the file's size gives the frame, beside the inventory
 // at its default place on a 1,024 x 768 screen: 305 pixels right, not pushed back by the clamp.
 TEST_F(InventoryTest, TheDemoPouchPictureSitsBesideTheInventory) {
