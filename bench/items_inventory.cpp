@@ -1,6 +1,7 @@
 // The inventory's full bag answer (113): 66 records, each compared with the slot's item and its
 // options and expiry applied again (the steady state of a bag the server sends unchanged), then
-// the duplicate-serial marks over the bag and both equipment sets. The floor reads the same
+// the duplicate-serial marks over the bag and both equipment sets and the HUD's quick-slot
+// rebuild over ten item shortcuts. The floor reads the same
 // records field by field, its option codes and time-limit block included, and compares their
 // serials pairwise, the least the same work can cost.
 #include <cstring>
@@ -10,7 +11,10 @@
 #include "framework/GameDataTables.h"
 #include "framework/Log.h"
 #include "net/PacketDispatcher.h"
+#include "windows/interface/HudInstall.h"
 #include "windows/interface/IFManager.h"
+#include "windows/interface/InterMAIN.h"
+#include "windows/interface/UserFiles.h"
 #include "windows/items/InterInventory.h"
 #include "windows/slots/SlotsInstall.h"
 
@@ -42,6 +46,11 @@ struct Inventory {
         GameData().items.at(0).SetU64(0, 2001);
         GameData().items.at(0).SetU32(424, 3);
         InstallSlotControls();
+        // The HUD is built with the manager, so that each bag answer rebuilds its quick slots:
+        // ten item shortcuts point at the first ten bag slots.
+        InstallHudWindows();
+        for (int i = 0; i < 10; ++i)
+            ShortcutTable()[i] = {0, static_cast<uint8_t>(i), 3, 2001};
         manager = new IFManager;
         window = new InterInventory(0, 0, 0, manager);
         bag = BagAnswer();
@@ -52,6 +61,11 @@ struct Inventory {
     std::vector<uint8_t> bag;
 };
 
+bool HudBuilt() {
+    return g_pIFManager && dynamic_cast<InterMAIN*>(g_pIFManager->Window(
+                               InterfaceWindowSlot::kInterMAIN)) != nullptr;
+}
+
 Inventory& TheInventory() {
     static Inventory inventory;
     return inventory;
@@ -59,6 +73,8 @@ Inventory& TheInventory() {
 
 void BM_BagAnswer(benchmark::State& state) {
     Inventory& inv = TheInventory();
+    if (!HudBuilt())
+        state.SkipWithError("no HUD: the quick-slot rebuild would not run");
     for (auto _ : state)
         inv.window->OnServerPacket(inv.bag.data(), static_cast<int>(inv.bag.size()));
     benchmark::DoNotOptimize(BagList);

@@ -1583,7 +1583,7 @@ TEST_F(CompositionRoot, ItemUseLinksAreFilledOrNamedSeams) {
                    MEMBER(u, tradeOpen, "trade"),
                    MEMBER(u, cameraViewState, "wars (camera view state)"),
                    MEMBER(u, buffFamily, "premium items (buff family)"),
-                   MEMBER(u, lastGuardedResult, "item windows (use result)"),
+                   MEMBER(u, lastGuardedResult, nullptr),
                    MEMBER(u, bloodBattleAllows, "blood battle"),
                    MEMBER(u, npcDialogueOpen, "NPCs (dialogue)"),
                    MEMBER(u, coupleState, "couples"),

@@ -60,8 +60,11 @@ const std::vector<DemoImage>& InventoryDemoPictures() {
         l.push_back(Page("inventory_box_quest_a.bmp", "Inventory: quest"));
         l.push_back(Page("inventory_box_item_b.bmp", "Inventory: set 2"));
         l.push_back(Page("inventory_box_quest_b.bmp", "Inventory: quest, set 2"));
-        DemoImage pouch{kData + "inventory_bag.bmp", 130, 440, B, "Pouch", CaptionPlace::Top};
-        pouch.canvasWidth = 256, pouch.canvasHeight = 512;
+        // 128 wide, a power of two already: the frame takes the file's width, and a wider
+        // canvas would count its transparent margin, so the follow clamp would push the pouch
+        // off the inventory's side on a 1,024-wide screen.
+        DemoImage pouch{kData + "inventory_bag.bmp", 128, 440, B, "Pouch", CaptionPlace::Top};
+        pouch.canvasHeight = 512;
         l.push_back(pouch);
         l.push_back({kData + "inventory_bag_btn.bmp", 40, 20, B, "Open"});
         l.push_back({kData + "pet_recall_ready.bmp", 20, 20, B, "P"});

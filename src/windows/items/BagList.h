@@ -36,6 +36,10 @@ extern uint8_t QuickSlotRebuildFlag;
 extern uint64_t InventoryMoney;
 extern uint16_t InventoryWeight;
 extern uint16_t InventoryWeightLimit;
+// The use stamp of items 1000000901 and 1007000013: the tick of their last use result (0: none).
+// The bag refuses a second use of item 1000000901 within 6,000 ms of it; the item-use answer
+// sets it, the inventory's construction clears it.
+extern uint32_t InventoryUseStamp;
 
 // Registers the inventory window in its slot of the interface manager and fills the links that
 // read its lists.

@@ -32,6 +32,7 @@ uint8_t QuickSlotRebuildFlag = 0;
 uint64_t InventoryMoney = 0;
 uint16_t InventoryWeight = 0;
 uint16_t InventoryWeightLimit = 0;
+uint32_t InventoryUseStamp = 0;
 
 const char* const kInventoryPages[4] = {
     "..\\datas\\interface\\DATA\\inventory_box_item_a.bmp",
@@ -263,6 +264,7 @@ InterInventory::InterInventory(int x, int y, int /*ignored*/, IFManager* newMana
 
     UiShell().AddKeyHandler(kKeyPageDown, this);
     UiShell().AddKeyHandler(kKeyTab, this);
+    InventoryUseStamp = 0;  // a new inventory starts without a guarded use
 
     // Page 0's controls are the shown ones from the start.
     SetPage(0);

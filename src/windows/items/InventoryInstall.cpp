@@ -15,6 +15,7 @@
 #include "windows/items/InterInventory.h"
 #include "windows/items/InterPouch.h"
 #include "windows/slots/DragDrop.h"
+#include "windows/slots/ItemUse.h"
 #include "windows/slots/ItemClass.h"
 #include "windows/slots/ListCtrl.h"
 #include "windows/slots/SlotLinks.h"
@@ -180,6 +181,7 @@ void FillListLinks() {
 }  // namespace
 
 void InstallInventory() {
+    ItemUseLinks().lastGuardedResult = [] { return InventoryUseStamp; };
     InterfaceWindowOps ops;
     ops.build = [](IFManager& manager, WindowPositions& positions) -> OBJECT* {
         return new InterInventory(positions.inventory.x, positions.inventory.y, 0, &manager);

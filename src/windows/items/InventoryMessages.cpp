@@ -2,6 +2,7 @@
 // the five lists (and the pet's bag), set the money and the weight and answer the durability
 // query. Every count and slot the server sends is checked against the bytes received and the
 // addressed list's own size before it is used; a bad one is logged and the message dropped.
+#include <algorithm>
 #include <cinttypes>
 #include <cstdio>
 #include <cstring>
@@ -162,15 +163,35 @@ int ItemsOf(ListCtrl* list, int count, ItemClass** out) {
     return n;
 }
 
-// Every item of the first `own` entries marks the other entries that carry its serial.
+// Every item of the first `own` entries marks the other entries that carry its serial. The
+// entries are sorted by serial so that each run of one serial is seen once: an entry of the run
+// is marked when the run holds an own entry other than itself. The same marks as comparing every
+// own entry with every entry, without the n x m comparisons of each bag answer.
 void MarkSharedSerials(ItemClass* const* items, int own, int all) {
-    uint64_t serials[kBagSlotTotal + kEquipSlotTotal + kSecondEquipSlotTotal];
+    struct Entry {
+        uint64_t serial;
+        int index;
+    };
+    Entry entries[kBagSlotTotal + kEquipSlotTotal + kSecondEquipSlotTotal];
     for (int j = 0; j < all; ++j)
-        serials[j] = items[j]->serial;
-    for (int i = 0; i < own; ++i)
-        for (int j = 0; j < all; ++j)
-            if (j != i && serials[j] == serials[i])
-                items[j]->unusableMark = 1;
+        entries[j] = {items[j]->serial, j};
+    std::sort(entries, entries + all, [](const Entry& a, const Entry& b) {
+        return a.serial < b.serial;
+    });
+    for (int first = 0; first < all;) {
+        int end = first + 1;
+        while (end < all && entries[end].serial == entries[first].serial)
+            ++end;
+        if (end - first > 1) {
+            int owned = 0;
+            for (int k = first; k < end; ++k)
+                owned += entries[k].index < own;
+            for (int k = first; k < end; ++k)
+                if (owned - (entries[k].index < own ? 1 : 0) > 0)
+                    items[entries[k].index]->unusableMark = 1;
+        }
+        first = end;
+    }
 }
 
 }  // namespace

@@ -2,6 +2,8 @@
 // and weight labels, the bag refresh key, and the pouch beside it.
 #include "InventoryFixture.h"
 
+#include <algorithm>
+
 #include "ui/ButtonClass.h"
 
 namespace invtest {
@@ -209,6 +211,35 @@ TEST_F(InventoryTest, PouchKeepsTheDraggedOffsetClampedToTheScreen) {
     Inv().frame->x = shell.screenW - 100;
     pouch.FollowInventory(1, -1, -1);
     EXPECT_EQ(pouch.frame->x + pouch.frame->width, shell.screenW) << "kept on the screen";
+}
+
+// The bag's guard against a second use of item 1000000901 reads the inventory's use stamp, and a
+// new inventory starts with it cleared.
+TEST_F(InventoryTest, TheBagReadsTheUseStampAndANewInventoryClearsIt) {
+    InventoryUseStamp = 5000;
+    ASSERT_TRUE(ItemUseLinks().lastGuardedResult);
+    EXPECT_EQ(ItemUseLinks().lastGuardedResult(), 5000u);
+    Build();
+    EXPECT_EQ(InventoryUseStamp, 0u);
+    EXPECT_EQ(ItemUseLinks().lastGuardedResult(), 0u);
+}
+
+// The demo install's pouch picture, as the file's size gives the frame, beside the inventory
+// at its default place on a 1,024 x 768 screen: 305 pixels right, not pushed back by the clamp.
+TEST_F(InventoryTest, TheDemoPouchPictureSitsBesideTheInventory) {
+    shell.screenW = 1024;
+    shell.screenH = 768;
+    for (const datatool::DemoImage& d : datatool::InventoryDemoPictures())
+        if (d.path.find("inventory_bag.bmp") != std::string::npos)
+            shell.AddImage(kPouchImage, static_cast<uint32_t>(std::max(d.width, d.canvasWidth)),
+                           static_cast<uint32_t>(std::max(d.height, d.canvasHeight)));
+    Build();
+    InterPouch& pouch = *Inv().pouch;
+    ASSERT_EQ(Inv().frame->x, 500);
+    pouch.FollowInventory(1, -1, -1);
+    EXPECT_EQ(pouch.frame->x, 500 + kPouchDefaultOffsetX);
+    EXPECT_EQ(pouch.frame->y, Inv().frame->y);
+    EXPECT_LE(pouch.frame->x + pouch.frame->width, 1024);
 }
 
 TEST_F(InventoryTest, PouchRequestAsksFirstAndItsAnswers) {

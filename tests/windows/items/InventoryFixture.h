@@ -24,6 +24,7 @@
 #include "windows/items/InterInventory.h"
 #include "windows/items/InterPouch.h"
 #include "windows/slots/ItemClass.h"
+#include "windows/slots/ItemUse.h"
 #include "windows/slots/ListCtrl.h"
 #include "windows/slots/SlotLinks.h"
 
@@ -51,6 +52,7 @@ public:
     ChatWorldLinks savedChat = ChatWorld();
     WebMallLinks savedMall = WebMall();
     MiniMapWorldLinks savedMiniMap = MiniMapWorld();
+    ItemUseLinkSet savedUse = ItemUseLinks();
     std::vector<std::string> petSlotFiles;
     std::vector<int> warnings;
 
@@ -92,6 +94,8 @@ public:
         ChatWorld() = savedChat;
         WebMall() = savedMall;
         MiniMapWorld() = savedMiniMap;
+        ItemUseLinks() = savedUse;
+        InventoryUseStamp = 0;
         ResetGameData();
     }
 

@@ -168,8 +168,11 @@ TEST_F(InventoryTest, ItemLayMovesBetweenListsAndMergesOnlyWithThePetBag) {
 }
 
 TEST_F(InventoryTest, DuplicateSerialsAndBlockedItemsAreMarked) {
-    Equip({{0, kCoat, 1, 42}});
+    // Serial 77 is carried twice, by the two equipment sets only: no bag item carries it.
+    Equip({{0, kCoat, 1, 42}, {1, kArmour, 1, 77}, {16, kArmour, 1, 77}});
     Bag({{0, kCoat, 1, 42}, {1, kPotion, 1, 43}, {2, kPotion, 1, 43}, {3, kSword, 1, 44}});
+    EXPECT_EQ(At(EquipList, 1)->unusableMark, 0) << "only the bag's serials mark";
+    EXPECT_EQ(At(SecondEquipList, 1)->unusableMark, 0);
     EXPECT_EQ(At(BagList, 0)->unusableMark, 0) << "only the other carriers of the serial";
     EXPECT_EQ(At(EquipList, 0)->unusableMark, 1);
     EXPECT_EQ(At(BagList, 1)->unusableMark, 1);
