@@ -67,6 +67,8 @@ void Server::Chat(Connection& c, const Bytes& packet) {
     EmitGame(c, c.id, game::kChatLine, payload);
     if (type == kPartyType)
         PartyChat(c, payload, text);
+    if (type == kGuildType)
+        GuildChat(c, payload);
     if (type != kPartyType && type != kGuildType)
         for (Connection* o : InWorldOnMap(ch->map, &c))
             EmitGame(*o, c.id, game::kChatLine, payload);

@@ -1,11 +1,17 @@
-// The guild of the run: the own records' guild ("Devs", id 1, level 4) with the playing
-// character as its master (grade 6) and the walker as an ordinary member, both online.
-// Answered: the information request (232 -> 233 with the record, the two members and the
-// notice, then 237 with the demo mark, version 1), a grade change (238 -> 239: done, the
-// member's new grade and name) and the notice (4145 -> 4146 accepted; the next 233 carries it).
-// The membership requests (231) stay the HUD's log lines.
+// The guild of the run: the own records' guild ("Devs", id 1, level 4). Its master (grade 6) is
+// the first playing character that asks for it; the walker is an ordinary member, always online,
+// and players who accept an invitation join with grade 1.
+// Answered: the information request (232 -> 233 with the record, the members and the notice,
+// then 237 with the demo mark, version 1), a grade change (238 -> 239: done, the member's new
+// grade and name), the notice (4145 -> 4146 to every member online; the next 233 carries it),
+// the membership requests (231 -> 232: invitation, its answers, leaving), guild chat lines (8
+// type 3, to the other members online), the honour transfer (5946 -> 5947), the quiz answer
+// (5432, logged; the question is a scenario's) and the warps to a member (5648, 5680 -> 5650,
+// 5681 result 1, then 214 to the member's place).
+#include <algorithm>
 #include <cstdio>
 #include <string>
+#include <vector>
 
 #include "devserver/ByteIo.h"
 #include "devserver/Protocol.h"
@@ -43,7 +49,213 @@ Bytes DemoMark() {
     return pixels;
 }
 
+constexpr int kNameField = 15;
+
+// The 34-byte membership message of answer 232.
+Bytes MemberMsg(uint16_t id, const std::string& first, int kind, int code,
+                const std::string& second) {
+    Bytes p;
+    ByteWriter w(p);
+    w.U16(id);
+    w.FixedText(first, kNameField);
+    w.U8(static_cast<uint32_t>(kind));
+    w.U8(static_cast<uint32_t>(code));
+    w.FixedText(second, kNameField);
+    return p;
+}
+
+// The 24-byte warp result: the used item's bag slot, the result, extra value 0 and amount 0
+// (the one-use item is used up).
+Bytes WarpResult(int slot, int result) {
+    Bytes p;
+    ByteWriter w(p);
+    w.U8(0);
+    w.U8(static_cast<uint32_t>(slot));
+    w.Zeros(10);
+    w.U8(static_cast<uint32_t>(result));
+    w.Zeros(3);
+    w.I32(0);
+    w.I32(0);
+    return p;
+}
+
 }  // namespace
+
+void Server::GuildToMembers(uint16_t opcode, uint16_t from, const Bytes& payload,
+                            const Connection* except) {
+    std::vector<uint16_t> all = guild_.members;
+    if (guild_.master)
+        all.push_back(guild_.master);
+    for (uint16_t m : all)
+        if (Connection* o = InWorldById(m); o && o != except)
+            EmitGame(*o, from, opcode, payload);
+}
+
+void Server::GuildChat(Connection& c, const Bytes& payload) {
+    const bool member = c.id == guild_.master ||
+                        std::find(guild_.members.begin(), guild_.members.end(), c.id) !=
+                            guild_.members.end();
+    if (!member)
+        return;
+    GuildToMembers(game::kChatLine, c.id, payload, &c);
+    Log(c, "guild line to the members");
+}
+
+bool Server::GuildMembership(Connection& c, ByteReader& r) {
+    const uint16_t target = static_cast<uint16_t>(r.U16());
+    r.Seek(6 + 17);
+    const int kind = static_cast<int>(r.U8());
+    const int code = static_cast<int>(r.U8());
+    const std::string second = r.FixedText(kNameField);
+    if (!r.ok()) {
+        Log(c, "ignored: short guild invitation");
+        return true;
+    }
+    const Character* me = CharacterOf(c);
+    const std::string own = me ? me->name : "";
+    char line[200];
+    auto isMember = [this](uint16_t id) {
+        return id == guild_.master || std::find(guild_.members.begin(), guild_.members.end(),
+                                                id) != guild_.members.end();
+    };
+    if (kind == 1) {
+        std::snprintf(line, sizeof line, "guild invitation: target %d %s", target,
+                      second.c_str());
+        Log(c, line);
+        Connection* o = InWorldById(target);
+        if (!o || o == &c || !CharacterOf(*o)) {
+            EmitGame(c, c.id, 232, MemberMsg(target, second, 1, 11, second));
+            return true;
+        }
+        if (isMember(target)) {
+            EmitGame(c, c.id, 232, MemberMsg(target, second, 1, 12, second));
+            return true;
+        }
+        guild_.invited[target] = c.id;
+        // The header id names the inviter: the invitee's accept and decline answer it.
+        EmitGame(*o, c.id, 232, MemberMsg(target, own, 1, 10, own));
+        EmitGame(c, c.id, 232, MemberMsg(target, own, 1, 10, CharacterOf(*o)->name));
+        return true;
+    }
+    if (kind == 2) {
+        // 21, 22: the invitee answers (target: the inviter); 23: the inviter cancels (target:
+        // the invitee).
+        const uint16_t invitee = code == 23 ? target : c.id;
+        const auto it = guild_.invited.find(invitee);
+        if (it == guild_.invited.end() || (code == 23 && it->second != c.id) ||
+            (code != 23 && it->second != target)) {
+            Log(c, "guild answer without an invitation");
+            return true;
+        }
+        const uint16_t inviter = it->second;
+        guild_.invited.erase(it);
+        Connection* in = InWorldById(inviter);
+        Connection* ie = InWorldById(invitee);
+        const std::string inviteeName = ie && CharacterOf(*ie) ? CharacterOf(*ie)->name : "";
+        if (code == 21) {
+            if (!isMember(invitee))
+                guild_.members.push_back(invitee);
+            const Bytes joined = MemberMsg(invitee, inviteeName, 2, 21, inviteeName);
+            GuildToMembers(232, inviter, joined, nullptr);
+            Log(c, "guild join: " + inviteeName);
+            return true;
+        }
+        if (code != 22 && code != 23)
+            return true;
+        const Bytes closed = MemberMsg(invitee, inviteeName, 2, code, inviteeName);
+        if (in)
+            EmitGame(*in, inviter, 232, closed);
+        if (ie)
+            EmitGame(*ie, inviter, 232, closed);
+        Log(c, code == 22 ? "guild invitation declined" : "guild invitation withdrawn");
+        return true;
+    }
+    if (kind >= 3 && kind <= 5) {
+        // 31: the asker leaves; 32: the master puts a member out (target: the member).
+        const uint16_t leaver = code == 32 ? target : c.id;
+        if (code == 32 && c.id != guild_.master) {
+            Log(c, "guild removal refused: not the master");
+            return true;
+        }
+        const auto it = std::find(guild_.members.begin(), guild_.members.end(), leaver);
+        if (it == guild_.members.end()) {
+            Log(c, "guild leave refused: not an ordinary member");
+            return true;
+        }
+        Connection* l = InWorldById(leaver);
+        const std::string leaverName = l && CharacterOf(*l) ? CharacterOf(*l)->name : second;
+        GuildToMembers(232, c.id, MemberMsg(leaver, leaverName, kind, code, leaverName), nullptr);
+        guild_.members.erase(it);
+        Log(c, (code == 32 ? "guild removal: " : "guild leave: ") + leaverName);
+        return true;
+    }
+    Log(c, "ignored: guild membership kind " + std::to_string(kind));
+    return true;
+}
+
+void Server::GuildWarp(Connection& c, uint16_t opcode, ByteReader& r) {
+    const bool guild = opcode == 5680;
+    r.I32();
+    const int32_t slot = r.I32();
+    r.U32();
+    r.U32();
+    const std::string name = r.FixedText(std::min<size_t>(r.remaining(), 14));
+    const uint16_t answer = guild ? 5681 : 5650;
+    if (!r.ok() || slot < 0 || slot > 114) {
+        Log(c, "ignored: short or bad member warp");
+        return;
+    }
+    Character* me = CharacterOf(c);
+    int32_t map = 0;
+    float x = 0, y = 0, z = 0;
+    bool found = false;
+    if (options_.walker && name == kWalkerName) {
+        const float* at = kWalkerCorners[walker_.corner];
+        map = options_.start_map;
+        x = options_.start_x + at[0];
+        y = options_.start_y;
+        z = options_.start_z + at[1];
+        found = true;
+    } else {
+        for (auto& other : connections_) {
+            const Character* to = other.get() != &c && !other->closed && other->in_world
+                                      ? CharacterOf(*other)
+                                      : nullptr;
+            if (to && to->name == name) {
+                map = to->map;
+                x = to->x;
+                y = to->y;
+                z = to->z;
+                found = true;
+                break;
+            }
+        }
+    }
+    if (!me || !found) {
+        // Nobody of that name in the world: 6 (party) and 5 (guild) name an absent member.
+        EmitGame(c, c.id, answer, WarpResult(slot, guild ? 5 : 6));
+        Log(c, "member warp: nobody named " + name);
+        return;
+    }
+    EmitGame(c, c.id, answer, WarpResult(slot, 1));
+    me->map = map;
+    me->x = x;
+    me->y = y;
+    me->z = z;
+    Bytes entry;
+    ByteWriter w(entry);
+    w.U8(1);
+    w.I32(0);
+    w.I32(map);
+    w.F32(x);
+    w.F32(y);
+    w.F32(z);
+    EmitGame(c, c.id, game::kMapEntryReply, entry);
+    char line[160];
+    std::snprintf(line, sizeof line, "member warp (%s) to %s at %.0f %.0f", guild ? "guild" : "party",
+                  name.c_str(), x, z);
+    Log(c, line);
+}
 
 bool Server::GuildRequest(Connection& c, const Bytes& packet) {
     const uint16_t opcode = static_cast<uint16_t>(packet[2] | (packet[3] << 8));
@@ -52,8 +264,22 @@ bool Server::GuildRequest(Connection& c, const Bytes& packet) {
     char line[200];
     switch (opcode) {
         case 232: {
-            const Character* me = CharacterOf(c);
-            const std::string own = me ? me->name : "Hero";
+            if (!guild_.master || !InWorldById(guild_.master))
+                if (std::find(guild_.members.begin(), guild_.members.end(), c.id) ==
+                    guild_.members.end())
+                    guild_.master = c.id;
+            // The rows: the master, the walker, then the joined players in the world.
+            struct Row {
+                std::string name;
+                int level, grade;
+            };
+            std::vector<Row> rows;
+            if (Connection* m = InWorldById(guild_.master); m && CharacterOf(*m))
+                rows.push_back({CharacterOf(*m)->name, 30, 6});
+            rows.push_back({kWalkerName, 20, 1});
+            for (uint16_t id : guild_.members)
+                if (Connection* o = InWorldById(id); o && CharacterOf(*o))
+                    rows.push_back({CharacterOf(*o)->name, 10, 1});
             Bytes info;
             ByteWriter w(info);
             w.U32(kGuildId);
@@ -61,15 +287,15 @@ bool Server::GuildRequest(Connection& c, const Bytes& packet) {
             w.U16(kGuildLevel);
             w.Zeros(2);
             w.U32(1200);  // the value on the window's third line
-            w.U32(2);     // members
+            w.U32(static_cast<uint32_t>(rows.size()));
             w.U16(static_cast<uint32_t>(kMarkVersion));
             w.Zeros(2);
-            w.U32(500);   // honour points
+            w.U32(static_cast<uint32_t>(guild_.honour));
             w.U32(3);
             w.U32(1);
             w.U32(0);
-            Member(w, own, 30, 6);
-            Member(w, "Walker", 20, 1);
+            for (const Row& row : rows)
+                Member(w, row.name, row.level, row.grade);
             w.FixedText(guild_notice_, 100);
             EmitGame(c, c.id, 233, info);
             Bytes mark;
@@ -81,7 +307,7 @@ bool Server::GuildRequest(Connection& c, const Bytes& packet) {
             m.Raw(pixels.data(), pixels.size());
             m.Zeros(2);
             EmitGame(c, c.id, 237, mark);
-            Log(c, "guild information: Devs, 2 members, mark 1");
+            Log(c, "guild information: Devs, " + std::to_string(rows.size()) + " members, mark 1");
             return true;
         }
         case 238: {
@@ -114,10 +340,65 @@ bool Server::GuildRequest(Connection& c, const Bytes& packet) {
             Bytes out;
             ByteWriter w(out);
             w.U16(0);
-            EmitGame(c, c.id, 4146, out);
+            GuildToMembers(4146, c.id, out, nullptr);
             Log(c, "guild notice: " + notice);
             return true;
         }
+        case 231:
+            return GuildMembership(c, r);
+        case 5946: {
+            r.U16();
+            r.Seek(6 + 4);
+            const int32_t amount = r.I32();
+            r.U32();
+            const std::string name = r.FixedText(14);
+            if (!r.ok()) {
+                Log(c, "ignored: short honour transfer");
+                return true;
+            }
+            Bytes out;
+            ByteWriter w(out);
+            if (amount <= 0 || amount > guild_.honour) {
+                // Refused: sub 21, code 3 (not enough honour points).
+                w.U16(21);
+                w.U16(3);
+                w.I32(amount);
+                w.Zeros(4);
+                w.FixedText(name, 16);
+                EmitGame(c, c.id, 5947, out);
+                Log(c, "honour transfer refused: " + std::to_string(amount));
+                return true;
+            }
+            guild_.honour -= amount;
+            w.U16(22);
+            w.U16(0);
+            w.I32(amount);
+            w.Zeros(4);
+            w.FixedText(name, 16);
+            EmitGame(c, c.id, 5947, out);
+            std::snprintf(line, sizeof line, "honour transfer: %d to %s, %d left", amount,
+                          name.c_str(), guild_.honour);
+            Log(c, line);
+            return true;
+        }
+        case 5432: {
+            const int id = static_cast<int16_t>(r.U16());
+            const std::string answer = r.FixedText(128);
+            r.Seek(6 + 132);
+            const int32_t value = r.I32();
+            if (!r.ok()) {
+                Log(c, "ignored: short quiz answer");
+                return true;
+            }
+            std::snprintf(line, sizeof line, "guild quiz answer %d: \"%s\" (value %d)", id,
+                          answer.c_str(), value);
+            Log(c, line);
+            return true;
+        }
+        case 5648:
+        case 5680:
+            GuildWarp(c, opcode, r);
+            return true;
         default:
             return false;
     }

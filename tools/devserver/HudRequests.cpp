@@ -1,6 +1,6 @@
 // The HUD's requests. Logged only: the ready and drop command (60), an emote (36), a trade
-// request (151), a guild invitation (231), the premium rebirth choice (5924) and the game
-// options (22); the party's requests are Party.cpp's. Answered: the PK mode (4117 -> 4118 with the
+// request (151), the premium rebirth choice (5924) and the game options (22); the party's
+// requests are Party.cpp's, the guild's Guild.cpp's. Answered: the PK mode (4117 -> 4118 with the
 // mode asked for), looking at another player's equipment (6418 -> 6419: result 1 with the
 // walker's equipment when it is the target, else 0), the restart (86: the character leaves the
 // world, 87), and the escape (189 -> 190 with the result equal to the action; after the
@@ -70,19 +70,6 @@ bool Server::HudRequest(Connection& c, const Bytes& packet) {
                 return true;
             }
             std::snprintf(line, sizeof line, "trade request %u: target %u", sub, target);
-            Log(c, line);
-            return true;
-        }
-        case 231: {
-            const int target = r.U16();
-            r.Seek(6 + 19);
-            const std::string name = r.FixedText(15);
-            if (!r.ok()) {
-                Log(c, "ignored: short guild invitation");
-                return true;
-            }
-            std::snprintf(line, sizeof line, "guild invitation: target %d %s", target,
-                          name.c_str());
             Log(c, line);
             return true;
         }

@@ -256,7 +256,17 @@ private:
     Connection* InWorldById(uint16_t id);
     // The guild's requests (Guild.cpp); false for another opcode.
     bool GuildRequest(Connection& c, const Bytes& packet);
+    bool GuildMembership(Connection& c, ByteReader& r);
+    void GuildWarp(Connection& c, uint16_t opcode, ByteReader& r);
+    void GuildChat(Connection& c, const Bytes& payload);
+    void GuildToMembers(uint16_t opcode, uint16_t from, const Bytes& payload, const Connection* except);
     std::string guild_notice_ = "Welcome";
+    struct GuildState {
+        uint16_t master = 0;                 // the first asker; 0: none yet
+        std::vector<uint16_t> members;       // joined players besides the master (grade 1)
+        std::map<uint16_t, uint16_t> invited;  // invitee -> inviter
+        int32_t honour = 500;
+    } guild_;
     // The player count notice once the client is ready on its map (Notices.cpp).
     void SendPlayersNotice(Connection& c);
     // After the fight and the walk: the walker's look and state, an emote and a mark; at the

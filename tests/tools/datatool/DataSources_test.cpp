@@ -69,6 +69,12 @@ TEST_F(DataToolInstall, GameTablesMatchTheirSources) {
     EXPECT_EQ(sword->Name(),
               "Ki\xea\xecm g\xf4\xde");  // code page 1258 with combining acute and tilde
     EXPECT_EQ(sword->MarketOrderValue(), 10);
+    // The two warp items the guild and party warp windows act on.
+    for (const uint64_t warp : {1008000122ull, 1008000120ull}) {
+        const ItemRecord* item = FindItemRecord(warp);
+        ASSERT_NE(item, nullptr) << warp;
+        EXPECT_EQ(item->Name().substr(0, 3), "Bua");
+    }
     // A grade skill's name and description format stand at bytes 4 and 2,708 of its record.
     const SkillRecord* grade = FindSkillRecord(246);
     ASSERT_NE(grade, nullptr);
