@@ -36,6 +36,7 @@ const char* UsageText() {
            "  --weather N       weather byte sent with it (0 unchanged, 1 snow, 2 clear)\n"
            "  --npcs N          NPCs around a character entering the world (default 5)\n"
            "  --npc-attack-ms N a monster within 30 units attacks every N ms (default 0, off)\n"
+           "  --npc-damage N    what the character's attack takes off a monster (default 40)\n"
            "  --seed-characters  the TEST account starts with two dressed characters\n"
            "  --merge           accounts first go through the server-merge screen\n"
            "  --walker          one scripted other player walking a square near the spawn\n"
@@ -160,6 +161,12 @@ bool ParseArguments(const std::vector<std::string>& args, CommandLine* out, std:
                 return false;
             }
             out->server.npc_attack_ms = static_cast<int>(n);
+        } else if (a == "--npc-damage") {
+            if (!ParseNumber(v, 0, 100, &n)) {
+                *error = "--npc-damage: not a number from 0 to 100: " + v;
+                return false;
+            }
+            out->server.npc_damage = static_cast<int>(n);
         } else {
             *error = "unknown option: " + a;
             return false;
