@@ -1,0 +1,81 @@
+// A press on a party row's select list picks that row's member (the slot controls then target
+// it and tell the party window to highlight it); the cursor's invite mode turns the next press
+// into an invitation of the character under the mouse.
+#include <gtest/gtest.h>
+
+#include <set>
+#include <vector>
+
+#include "PartyFixture.h"
+#include "app/Cursor.h"
+#include "framework/ObjectList.h"
+#include "ui/ControlMessages.h"
+#include "ui/InterWindow.h"
+#include "ui/UiServices.h"
+#include "windows/slots/ItemUse.h"
+#include "windows/slots/ListCtrl.h"
+
+namespace {
+
+using fakes::Member;
+
+class PartySelect : public fakes::PartyFixture {
+public:
+    PartySelect() {
+        ItemUseLinks().selectTarget = [this](int id) { selected.push_back(id); };
+    }
+    ~PartySelect() override { ItemUseLinks().selectTarget = nullptr; }
+
+    // A press as the shell delivers it: to every live handler of that button (the stand-in
+    // shell keeps the handlers of objects deleted since).
+    void Press(int button) {
+        std::set<OBJECT*> live;
+        for (int i = NextOccupiedSlot(0); i < kObjectListSize; i = NextOccupiedSlot(i + 1))
+            live.insert(ObjectAt(i));
+        const auto handlers = shell.keys;
+        for (const auto& [code, object] : handlers)
+            if (code == button && live.count(object))
+                object->OnMessage(UiMessageKind::kPress, button, 0);
+    }
+    // A left press at (dx, dy) inside row i's frame.
+    void PressRow(int i, int dx = 20, int dy = 10) {
+        PartyMember& r = Row(i);
+        shell.mouseX = r.frame->x + dx;
+        shell.mouseY = r.frame->y + dy;
+        Press(UiInputCode::kMouseLeft);
+    }
+
+    Cursor hand;
+    std::vector<int> selected;
+};
+
+TEST_F(PartySelect, APressOnARowSelectsTheMemberThatRowHoldsNow) {
+    JoinParty({{31, "Ann"}, {32, "Bob"}, {33, "Cid"}});
+    ASSERT_NE(Row(1).selectList, nullptr);
+    EXPECT_EQ(Row(1).selectList->listId, kPartySelectListId);
+
+    PressRow(1);
+    EXPECT_EQ(selected, std::vector<int>{32});
+
+    // Bob leaves: Cid moves up into row 1 and a press there now picks Cid; the emptied row
+    // (hidden) picks nobody.
+    Party().RemoveMember(32);
+    selected.clear();
+    PressRow(1);
+    PressRow(2);
+    EXPECT_EQ(selected, std::vector<int>{33});
+
+    // The row's one-pixel border lies outside the list; the right button selects nobody.
+    selected.clear();
+    PressRow(0, 0, 10);
+    Press(UiInputCode::kMouseRight);
+    EXPECT_TRUE(selected.empty());
+
+    // The member list that takes a row again gives the list the new member's id.
+    auto list = MemberList(3, {{ownId, "Own", 100, 100, 1}, {31, "Ann"}, {33, "Cid"}, {34, "Dan"}});
+    ToParty(list);
+    PressRow(2);
+    EXPECT_EQ(selected, std::vector<int>{34});
+}
+
+}  // namespace
