@@ -34,6 +34,27 @@ const char* const kPartyInvitePageImage = "..\\datas\\interface\\data\\msg_box_b
 
 namespace {
 
+// A row's select list takes only the presses on its own row. The rows stand on the screen all
+// the time, and the slot controls' press rules (an item cursor ends with a line) are for presses
+// on a grid: a click in the world with an item cursor must not end it at every party row.
+class PartySelectList : public ListCtrl {
+public:
+    using ListCtrl::ListCtrl;
+    intptr_t OnMessage(int kind, intptr_t param, intptr_t extra) override {
+        if (kind == UiMessageKind::kPress && !UnderMouse())
+            return 1;
+        return ListCtrl::OnMessage(kind, param, extra);
+    }
+
+private:
+    bool UnderMouse() const {
+        const ListSlot& r = slots[0];
+        const int x = r.x + (r.parentX ? *r.parentX : 0), y = r.y + (r.parentY ? *r.parentY : 0);
+        const int mx = UiShell().MouseX(), my = UiShell().MouseY();
+        return mx >= x && mx <= x + r.width && my >= y && my <= y + r.height;
+    }
+};
+
 constexpr const char* kOkImage = "..\\datas\\interface\\DATA\\npc_collate_btn.bmp";
 constexpr const char* kCancelImage = "..\\datas\\interface\\DATA\\npc_enchant_btn_cancel.bmp";
 constexpr const char* kCloseImage = "..\\datas\\interface\\DATA\\web_btn_close.bmp";
@@ -347,7 +368,7 @@ void InterParty::BuildRows() {
         row->petMark->visible = 0;
         // One slot over the whole row but its border: a click selects the row's member (the
         // slot controls send 1075 to the own character and 1079 back to this window).
-        row->selectList = new ListCtrl(0, 1, row);
+        row->selectList = new PartySelectList(0, 1, row);
         row->selectList->LinkParent(&row->frame->x, &row->frame->y);
         const int32_t at[2] = {1, 1};
         row->selectList->SetSlotRectsSized(at, 1, rowW - 2, rowH - 2);

@@ -82,6 +82,28 @@ TEST_F(PartySelect, APressOnARowSelectsTheMemberThatRowHoldsNow) {
     EXPECT_EQ(selected, std::vector<int>{34});
 }
 
+// The rows stand on the screen all the time: a press elsewhere must not reach the slot controls'
+// press rules, which end an item cursor (modes 6 to 8) with text 2843.
+TEST_F(PartySelect, APressOffTheRowsLeavesAnItemCursorAlone) {
+    JoinParty({{31, "Ann"}, {32, "Bob"}});
+    SetCursorMode(6);
+    shell.mouseX = 600;
+    shell.mouseY = 500;
+    Press(UiInputCode::kMouseLeft);
+    RefreshCursorMode();
+    EXPECT_EQ(CurrentCursorMode(), 6);
+    EXPECT_TRUE(lines.empty());
+    // A press on a row is a press on its grid: the item cursor ends there, as on any grid.
+    SetCursorMode(6);
+    PressRow(0);
+    RefreshCursorMode();
+    EXPECT_EQ(CurrentCursorMode(), 0);
+    ASSERT_FALSE(lines.empty());
+    EXPECT_EQ(lines.back().text, 2843);
+    EXPECT_TRUE(selected.empty());
+    ResetCursorModeForTests();
+}
+
 // The invite mode's press: what it sends, whether the mode stays on, the line it shows.
 TEST_F(PartySelect, TheInviteModeInvitesThePlayerUnderTheCursorOnTheNextPress) {
     PartyWindowLinks().pickedTarget = PickedPartyTarget;
