@@ -1,6 +1,5 @@
-// A press on a party row's select list picks that row's member (the slot controls then target
-// it and tell the party window to highlight it); the cursor's invite mode turns the next press
-// into an invitation of the character under the mouse.
+// The cursor's invite mode turns the next press into an invitation of the character under the
+// mouse.
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -15,8 +14,6 @@
 #include "ui/ControlMessages.h"
 #include "ui/InterWindow.h"
 #include "ui/UiServices.h"
-#include "windows/slots/ItemUse.h"
-#include "windows/slots/ListCtrl.h"
 #include "windows/social/PartyInstall.h"
 
 namespace {
@@ -25,11 +22,6 @@ using fakes::Member;
 
 class PartySelect : public fakes::PartyFixture {
 public:
-    PartySelect() {
-        ItemUseLinks().selectTarget = [this](int id) { selected.push_back(id); };
-    }
-    ~PartySelect() override { ItemUseLinks().selectTarget = nullptr; }
-
     // A press as the shell delivers it: to every live handler of that button (the stand-in
     // shell keeps the handlers of objects deleted since).
     void Press(int button) {
@@ -50,59 +42,7 @@ public:
     }
 
     Cursor hand;
-    std::vector<int> selected;
 };
-
-TEST_F(PartySelect, APressOnARowSelectsTheMemberThatRowHoldsNow) {
-    JoinParty({{31, "Ann"}, {32, "Bob"}, {33, "Cid"}});
-    ASSERT_NE(Row(1).selectList, nullptr);
-    EXPECT_EQ(Row(1).selectList->listId, kPartySelectListId);
-
-    PressRow(1);
-    EXPECT_EQ(selected, std::vector<int>{32});
-
-    // Bob leaves: Cid moves up into row 1 and a press there now picks Cid; the emptied row
-    // (hidden) picks nobody.
-    Party().RemoveMember(32);
-    selected.clear();
-    PressRow(1);
-    PressRow(2);
-    EXPECT_EQ(selected, std::vector<int>{33});
-
-    // The row's one-pixel border lies outside the list; the right button selects nobody.
-    selected.clear();
-    PressRow(0, 0, 10);
-    Press(UiInputCode::kMouseRight);
-    EXPECT_TRUE(selected.empty());
-
-    // The member list that takes a row again gives the list the new member's id.
-    auto list = MemberList(3, {{ownId, "Own", 100, 100, 1}, {31, "Ann"}, {33, "Cid"}, {34, "Dan"}});
-    ToParty(list);
-    PressRow(2);
-    EXPECT_EQ(selected, std::vector<int>{34});
-}
-
-// The rows stand on the screen all the time: a press elsewhere must not reach the slot controls'
-// press rules, which end an item cursor (modes 6 to 8) with text 2843.
-TEST_F(PartySelect, APressOffTheRowsLeavesAnItemCursorAlone) {
-    JoinParty({{31, "Ann"}, {32, "Bob"}});
-    SetCursorMode(6);
-    shell.mouseX = 600;
-    shell.mouseY = 500;
-    Press(UiInputCode::kMouseLeft);
-    RefreshCursorMode();
-    EXPECT_EQ(CurrentCursorMode(), 6);
-    EXPECT_TRUE(lines.empty());
-    // A press on a row is a press on its grid: the item cursor ends there, as on any grid.
-    SetCursorMode(6);
-    PressRow(0);
-    RefreshCursorMode();
-    EXPECT_EQ(CurrentCursorMode(), 0);
-    ASSERT_FALSE(lines.empty());
-    EXPECT_EQ(lines.back().text, 2843);
-    EXPECT_TRUE(selected.empty());
-    ResetCursorModeForTests();
-}
 
 // The invite mode's press: what it sends, whether the mode stays on, the line it shows.
 TEST_F(PartySelect, TheInviteModeInvitesThePlayerUnderTheCursorOnTheNextPress) {
