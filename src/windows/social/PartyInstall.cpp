@@ -123,15 +123,7 @@ void FillPartyWindowLinks() {
             w->PlayInterfaceSound(2, number, own ? own() : -1);
         }
     };
-    l.pickedTarget = [](int* classId, int32_t* characterId) {
-        int overWindow = 0;
-        OBJECT* o = GetHoveredCharacter(&overWindow);
-        if (!o || overWindow)
-            return false;
-        *classId = o->classId;
-        *characterId = o->objectId;
-        return true;
-    };
+    l.pickedTarget = PickedPartyTarget;
     l.otherSide = [](int32_t characterId) {
         const auto& side = HudActions().side;
         if (!side)
@@ -203,6 +195,16 @@ void FillPartyReaders() {
 }
 
 }  // namespace
+
+bool PickedPartyTarget(int* classId, int32_t* characterId) {
+    int overWindow = 0;
+    OBJECT* o = GetHoveredCharacter(&overWindow);
+    if (!o || overWindow || !classId || !characterId)
+        return false;
+    *classId = o->classId;
+    *characterId = o->objectId;
+    return true;
+}
 
 void InstallPartyWindows() {
     RegisterPartyWindow();
