@@ -338,18 +338,23 @@ void NPC1::FormatName(const char* text, char* out, size_t outSize) const {
     const char* lv = PlateWorld().Text(330);
     if (!lv)
         lv = "";
+    // A text longer than the plate's buffer is cut there: the plate shows what fits.
+    auto cutToFit = [out](int written) {
+        if (written < 0)
+            out[0] = 0;
+    };
     if (nameColourKind == 0 || nameColourKind == 1)
-        std::snprintf(out, outSize, "??? %s. %s", lv, nm);
+        cutToFit(std::snprintf(out, outSize, "??? %s. %s", lv, nm));
     else if (nameColourKind == 2 || nameColourKind == 3)
-        std::snprintf(out, outSize, "%d %s. %s", static_cast<int>(level), lv, nm);
+        cutToFit(std::snprintf(out, outSize, "%d %s. %s", static_cast<int>(level), lv, nm));
     else
-        std::snprintf(out, outSize, "%s", nm);
+        cutToFit(std::snprintf(out, outSize, "%s", nm));
     const int32_t grade = Grade();
     if (IsGradeBox(grade)) {
         const char* tail = PlateWorld().Text(static_cast<uint32_t>(2070 + grade - 37));
         if (tail) {
             const size_t used = std::strlen(out);
-            std::snprintf(out + used, outSize - used, "%s", tail);
+            cutToFit(std::snprintf(out + used, outSize - used, "%s", tail));
         }
     }
 }
