@@ -4,6 +4,7 @@
 
 #include <cerrno>
 #include <cstdlib>
+#include <limits>
 #include <cstring>
 #include <string>
 
@@ -143,7 +144,9 @@ int SetItemBestStep(const SetItemSet& set, const uint8_t* equipment, size_t size
             // A column the row leaves empty matches nothing: an empty slot is not a piece.
             if (v == 0)
                 continue;
-            if (worn[c] == v || worn[c] == v + kUpgradedOffset)
+            // A row's value comes from the file: far up it has no upgraded form to compare.
+            const bool upgradable = v <= std::numeric_limits<int64_t>::max() - kUpgradedOffset;
+            if (worn[c] == v || (upgradable && worn[c] == v + kUpgradedOffset))
                 ++matches;
         }
         best = std::max(best, matches - 1);
