@@ -2,7 +2,11 @@
 // the eight visible rows, wrapped beforehand, drawn straight through the interface text call.
 // Text goes to the main font on the headless device, as the interface draws it. The list keeps
 // each line's rows between frames, so a draw costs the visible rows plus a walk over the
-// lines; the figure is the median of the per-iteration ratios (target: 3 or less).
+// lines; the figure is the median of the per-iteration ratios (target: 3 or less). A frame in
+// which nothing the layout reads has changed draws the rows the last walk laid out; the second
+// figure lets a line of another list go before every draw, which sends each draw through the
+// walk over all 512 lines again (the rows it lays out are the same, so neither side makes a new
+// string).
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -35,7 +39,7 @@ double Median(std::vector<double> v) {
     return v.empty() ? 0.0 : v[v.size() / 2];
 }
 
-void BM_ChatListDrawAgainstVisibleRows(benchmark::State& state) {
+void ChatListDraw(benchmark::State& state, bool walkEachDraw) {
     bench::HeadlessFont h;
     bench::FontRenderer renderer(*h.font);
     // Eight 15-pixel rows (8 x 15 + 8 high), 400 wide; the slider at its end shows the newest.
@@ -60,6 +64,11 @@ void BM_ChatListDrawAgainstVisibleRows(benchmark::State& state) {
     // each side draws the strings its text batch holds before its time is taken.
     h.device->BeginScene();
     for (auto _ : state) {
+        if (walkEachDraw) {
+            state.PauseTiming();
+            delete new MessageUnit("elsewhere", 0, 0, 0);
+            state.ResumeTiming();
+        }
         const auto a = clock::now();
         box->OnMessage(2, 1, 0);
         h.DrawHeldText();
@@ -83,6 +92,15 @@ void BM_ChatListDrawAgainstVisibleRows(benchmark::State& state) {
     state.counters["rows_drawn"] = box->VisibleRows();
     box.reset();
 }
+void BM_ChatListDrawAgainstVisibleRows(benchmark::State& state) {
+    ChatListDraw(state, false);
+}
 BENCHMARK(BM_ChatListDrawAgainstVisibleRows)->Unit(benchmark::kMicrosecond);
+
+// No goal: what a draw that lays the lines out again costs (the walk over every line).
+void BM_ChatListDrawLaidOutAgain(benchmark::State& state) {
+    ChatListDraw(state, true);
+}
+BENCHMARK(BM_ChatListDrawLaidOutAgain)->Unit(benchmark::kMicrosecond);
 
 }  // namespace

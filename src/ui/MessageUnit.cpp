@@ -12,7 +12,12 @@
 
 namespace {
 using uitext::CopyBounded;
+uint32_t destroyedLines = 0;
 }  // namespace
+
+uint32_t MessageUnit::DestroyedCount() {
+    return destroyedLines;
+}
 
 MessageUnit::MessageUnit(int32_t newChannel, uint32_t useOwn, uint32_t own)
     : channel(newChannel), ownColor(own), useOwnColor(useOwn) {
@@ -50,6 +55,7 @@ MessageUnit* MessageUnit::MessageUnitEmpty(uint32_t useOwn, uint32_t own) {
 }
 
 MessageUnit::~MessageUnit() {
+    ++destroyedLines;
     DeleteOwnedObjects();
 }
 

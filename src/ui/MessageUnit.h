@@ -23,6 +23,9 @@ public:
                                          bool join, uint32_t useOwnColor, uint32_t ownColor);
     static MessageUnit* MessageUnitEmpty(uint32_t useOwnColor, uint32_t ownColor);
     ~MessageUnit() override;
+    // How many lines have been destroyed so far: a list that laid its lines out when this
+    // count was the same knows none of them has gone since.
+    static uint32_t DestroyedCount();
 
     intptr_t OnMessage(int kind, intptr_t param, intptr_t extra) override;
 

@@ -145,6 +145,7 @@ bool BoxMessage::Live(int slot) const {
 }
 
 void BoxMessage::Forget(int slot) {
+    ++lineChanges_;
     messages_[slot] = nullptr;
     lineSlots_[slot] = kNoSlot;
     lineSerials_[slot] = 0;
@@ -202,6 +203,7 @@ void BoxMessage::AddMessage(MessageUnit* unit) {
     unit->nameX = unit->rowX;
     unit->nameY = unit->rowY;
     unit->owner = this;
+    ++lineChanges_;
 }
 
 void BoxMessage::DeleteAllMessages() {
@@ -421,6 +423,31 @@ void BoxMessage::Draw() {
     scrollPos_ = pos;
     scrollStep_ = step;
     const int hidden = std::abs(visibleRows_ - totalRows_);
+    LayoutKey key;
+    key.lineChanges = lineChanges_;
+    key.linesGone = MessageUnit::DestroyedCount();
+    key.filters = FilterBits();
+    key.fx = fx;
+    key.fy = fy;
+    key.textX = textX_;
+    key.textY = textY_;
+    key.boxT = boxT;
+    key.boxB = boxB;
+    key.textWidth = textWidth_;
+    key.pos = pos;
+    key.step = step;
+    key.hidden = hidden;
+    key.growsDown = growsDown_;
+    key.textFormat = textFormat;
+    key.links = links;
+    if (laidOutValid_ && key == laidOut_) {
+        // Nothing the walk reads has changed: the same rows at the same places, and every
+        // line's place and visibility as the last walk wrote them.
+        DrawShownRows(links);
+        EndDraw();
+        return;
+    }
+    shownRows_.clear();
     // The scroll's quotients are the same for every line: two divisions a draw, not a line.
     const int scrolled = (100 - pos) / step;
     const int hiddenShift = scrolled == 0 ? 0 : (hidden * kBoxMessageLineHeight) / scrolled;
@@ -471,12 +498,42 @@ void BoxMessage::Draw() {
             ++drawn;
             if (links)
                 chat.AddTextLinkLine(slot, row.c_str(), xj, top, unit->rowX + textWidth_, bottom);
+            shownRows_.push_back(
+                {slot, j, xj, yj, unit->rowX + textWidth_, yj + th, top, bottom, color});
             unit->visible = 1;
         }
     }
+    laidOut_ = key;
+    laidOut_.lineChanges = lineChanges_;  // the lines the walk found gone are forgotten now
+    laidOutValid_ = true;
     textWidth_ = right_ - sliderWidth_ - left_ - 8;
     totalRows_ = acc;
     visibleRows_ = drawn;
+    EndDraw();
+}
+
+void BoxMessage::DrawShownRows(bool links) {
+    ChatWindowLink& chat = ChatWindowLinks();
+    for (const ShownRow& r : shownRows_) {
+        const std::string& row = wrapped_[wrapIndex_[r.slot]].row[r.row];
+        DrawUiText(row.c_str(), static_cast<int>(row.size()), r.x, r.y, r.right, r.textBottom,
+                   textFormat, r.color);
+        if (links)
+            chat.AddTextLinkLine(r.slot, row.c_str(), r.x, r.top, r.right, r.bottom);
+    }
+}
+
+uint32_t BoxMessage::FilterBits() const {
+    if (attachedFrame || !strip_)
+        return 1u << 31;  // nothing is filtered
+    uint32_t bits = 0;
+    for (int i = 0; i < kBoxMessageTabs; ++i)
+        if (tabs_[i])
+            bits |= (tabs_[i]->checked ? 1u : 2u) << (2 * i);
+    return bits;
+}
+
+void BoxMessage::EndDraw() {
     if (slider_ && totalRows_ > visibleRows_) {
         if (growsDown_) {
             slider_->SetStep(1);

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <string>
+#include <vector>
 
 #include "ui/INTERBASE.h"
 
@@ -96,13 +97,38 @@ private:
     void ClearWrap(int slot) {
         wrapKeys_[wrapIndex_[slot]] = WrapKey{};
         wrapped_[wrapIndex_[slot]] = Wrapped{};
+        ++lineChanges_;
     }
+    // Everything a draw's walk over the lines reads besides the lines' own texts and sizes,
+    // which a line never changes after it is made. A draw that finds the same values as the
+    // last walk would lay the lines out as it did, so it draws the rows that walk kept.
+    struct LayoutKey {
+        uint32_t lineChanges = 0, linesGone = 0, filters = 0;
+        int32_t fx = 0, fy = 0, textX = 0, textY = 0, boxT = 0, boxB = 0, textWidth = 0;
+        int32_t pos = 0, step = 0, hidden = 0;
+        uint32_t growsDown = 0, textFormat = 0;
+        bool links = false;
+        bool operator==(const LayoutKey&) const = default;
+    };
+    struct ShownRow {
+        int32_t slot, row;
+        int32_t x, y, right, textBottom;  // the text's rectangle
+        int32_t top, bottom;               // the row the chat window's links take
+        uint32_t color;
+    };
+    uint32_t FilterBits() const;
+    void DrawShownRows(bool links);
+    void EndDraw();  // the slider's step and the images' end, after every draw
     void OnPress();
     void OnHeld();
     void AfterResize();
     bool StripInputActive() const;
 
     MessageUnit* messages_[kBoxMessageLines] = {};
+    uint32_t lineChanges_ = 0;  // lines taken, dropped or forgotten
+    LayoutKey laidOut_;
+    bool laidOutValid_ = false;
+    std::vector<ShownRow> shownRows_;  // the rows the last walk drew, in its order
     // The table slot and serial of each line when it was taken: a line that deleted itself
     // (message 10) is noticed before its slot is used, never reached through a stale pointer.
     int32_t lineSlots_[kBoxMessageLines] = {};

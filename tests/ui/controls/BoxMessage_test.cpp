@@ -251,10 +251,14 @@ TEST_F(ChatListTest, ALineThatDeletedItselfLeavesNoDanglingSlot) {
     Up();
     Add("kept");
     Add("gone");
+    DrawBox();
+    DrawBox();  // laid out and drawn again as it stands
+    ASSERT_TRUE(Drawn("gone"));
     MessageUnit* gone = box->Line(0);
     gone->OnMessage(10, 0, 0);  // the destroy message: the line deletes itself
     DrawBox();
     EXPECT_TRUE(Drawn("kept"));
+    EXPECT_FALSE(Drawn("gone"));  // not the rows of the last layout
     EXPECT_EQ(box->Line(0), nullptr);
     Add("next");
     DrawBox();
