@@ -20,6 +20,9 @@ MemoryBudget CurrentMemoryBudget() {
         b.lines.push_back({std::string("surfaces ") + gfx::FormatName(s.format), s.bytes, s.count});
     b.lines.push_back({"vertex buffers", totals.vertexBufferBytes, totals.vertexBuffers});
     b.lines.push_back({"index buffers", totals.indexBufferBytes, totals.indexBuffers});
+    // The GL driver's storage of those textures and the depth buffers (held in this process by
+    // a software driver).
+    b.lines.push_back({"driver texture storage", totals.driverBytes, totals.driverObjects});
     if (const TRfont* font = MainTextFont()) {
         // Its pages are surfaces already listed above: the line counts the strings, no bytes.
         const int pages = font->Atlas() ? font->Atlas()->Pages() : 0;
@@ -41,6 +44,12 @@ MemoryBudget CurrentMemoryBudget() {
     b.lines.push_back({"model animations", 0, models.animations});
     b.lines.push_back({"model bone trees", 0, models.boneTrees});
     b.lines.push_back({"model part meshes", 0, models.partMeshes});
+    // The heap beyond the pools above (the rest of the client's objects, the libraries' own,
+    // the GL driver's shader code): what it hands out, and what it keeps free.
+    uint64_t heapInUse = 0, heapFree = 0;
+    platform::system::HeapBytes(&heapInUse, &heapFree);
+    b.heapInUseBytes = heapInUse;
+    b.heapFreeBytes = heapFree;
     b.residentBytes = platform::system::ResidentSetBytes();
     return b;
 }
@@ -49,6 +58,9 @@ void LogMemoryBudgetLines(const MemoryBudget& budget) {
     LogLine("Memory budget: resident %llu KB, listed %llu KB",
             static_cast<unsigned long long>(budget.residentBytes / 1024),
             static_cast<unsigned long long>(budget.Listed() / 1024));
+    LogLine("  heap: %llu KB handed out, %llu KB held free",
+            static_cast<unsigned long long>(budget.heapInUseBytes / 1024),
+            static_cast<unsigned long long>(budget.heapFreeBytes / 1024));
     for (const MemoryBudgetLine& l : budget.lines)
         LogLine("  %s: %llu KB, %llu held", l.pool.c_str(),
                 static_cast<unsigned long long>(l.bytes / 1024),

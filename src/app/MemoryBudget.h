@@ -15,6 +15,8 @@ struct MemoryBudgetLine {
 struct MemoryBudget {
     std::vector<MemoryBudgetLine> lines;
     uint64_t residentBytes = 0;
+    // The whole heap (the pools above keep most of their bytes in it): handed out and held free.
+    uint64_t heapInUseBytes = 0, heapFreeBytes = 0;
     uint64_t Listed() const {
         uint64_t sum = 0;
         for (const MemoryBudgetLine& l : lines)

@@ -18,8 +18,9 @@
 
 #include "platform/base/DebugOutput.h"
 #include "platform/gfx/DeviceImpl.h"
-#include "platform/gfx/GlStateCache.h"
 #include "platform/gfx/GlShaders.h"
+#include "platform/gfx/GlStateCache.h"
+#include "platform/gfx/MemoryTotals.h"
 #include "platform/gfx/PixelFormat.h"
 #include "platform/system/GlProbe.h"
 #include "platform/window/SdlVideo.h"
@@ -57,10 +58,23 @@ struct GlTexture final : GpuObject {
     GLenum target = GL_TEXTURE_2D;
     std::vector<uint32_t> uploaded;  // surface versions, face-major
     std::vector<bool> allocated;     // levels given their storage by a whole upload
+    std::vector<uint64_t> driverHeld;  // the bytes each level's storage takes in the driver
+    uint64_t driverTotal = 0;
     bool storage = false;            // render targets: storage made, contents on the GPU
     DWORD sampler[kSamplerStateCount] = {};
     bool samplerSet = false;
+    // A level's storage was (re)made at this size: the driver now keeps that much for it.
+    void Holds(size_t index, uint64_t bytes) {
+        if (driverHeld.size() <= index)
+            driverHeld.resize(index + 1, 0);
+        const bool first = driverTotal == 0 && bytes > 0;
+        CountDriverBytes(int64_t(bytes) - int64_t(driverHeld[index]), first ? 1 : 0);
+        driverTotal = driverTotal - driverHeld[index] + bytes;
+        driverHeld[index] = bytes;
+    }
     ~GlTexture() override {
+        if (driverTotal > 0)
+            CountDriverBytes(-int64_t(driverTotal), -1);
         if (graveyard->alive && name)
             graveyard->textures.push_back(name);
     }
@@ -69,7 +83,10 @@ struct GlTexture final : GpuObject {
 struct GlRenderbuffer final : GpuObject {
     std::shared_ptr<GlGraveyard> graveyard;
     GLuint name = 0;
+    uint64_t driverBytes = 0;
     ~GlRenderbuffer() override {
+        if (driverBytes > 0)
+            CountDriverBytes(-int64_t(driverBytes), -1);
         if (graveyard->alive && name)
             graveyard->renderbuffers.push_back(name);
     }
@@ -1205,6 +1222,7 @@ private:
         glTexParameteri(t.target, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
         glTexImage2D(target, GLint(s.container ? s.level : 0), GLint(internal), GLsizei(s.width),
                      GLsizei(s.height), 0, GL_BGRA, GL_UNSIGNED_BYTE, nullptr);
+        t.Holds(LevelIndex(s), uint64_t(s.width) * s.height * 4);
         t.storage = true;
     }
 
@@ -1239,9 +1257,14 @@ private:
 
     // forget: the bind leaves the active unit's cached binding unknown (false only where the
     // cache is not this thread's to touch: the uploads ahead of a replay's end).
+    // A surface's place among its texture's levels, face-major.
+    static size_t LevelIndex(const SurfaceImpl& s) {
+        return size_t(s.face) * (s.container ? s.container->levels : 1) + s.level;
+    }
+
     void UploadLevel(GlTexture& t, SurfaceImpl& s, GLenum target, bool forget = true) {
         Upload u{};
-        size_t index = size_t(s.face) * (s.container ? s.container->levels : 1) + s.level;
+        size_t index = LevelIndex(s);
         if (index < t.uploaded.size())
             t.uploaded[index] = s.version;
         if (!UploadFor(s.format, &u))
@@ -1258,6 +1281,7 @@ private:
             GLsizei size = GLsizei(s.Pitch() * FormatRows(s.format, s.height));
             glCompressedTexImage2D(target, level, u.internal, GLsizei(s.width), GLsizei(s.height),
                                    0, size, bits);
+            t.Holds(index, uint64_t(size));
             return;
         }
         glPixelStorei(GL_UNPACK_ROW_LENGTH, GLint(s.Pitch() / u.bytes));
@@ -1279,6 +1303,8 @@ private:
         } else {
             glTexImage2D(target, level, GLint(u.internal), GLsizei(s.width), GLsizei(s.height), 0,
                          u.format, u.type, bits);
+            // Three-byte pixels are kept in four.
+            t.Holds(index, uint64_t(s.width) * s.height * (u.bytes == 3 ? 4 : u.bytes));
         }
         glPixelStorei(GL_UNPACK_ROW_LENGTH, 0);
     }
@@ -1292,6 +1318,8 @@ private:
             glBindRenderbuffer(GL_RENDERBUFFER, rb->name);
             glRenderbufferStorage(GL_RENDERBUFFER, GL_DEPTH24_STENCIL8, GLsizei(s.width),
                                   GLsizei(s.height));
+            rb->driverBytes = uint64_t(s.width) * s.height * 4;
+            CountDriverBytes(int64_t(rb->driverBytes), 1);
             r = rb.get();
             s.gpu = std::move(rb);
         }

@@ -19,6 +19,10 @@ struct MemoryTotals {
     std::vector<Surfaces> surfaces;  // in format order
     uint64_t vertexBufferBytes = 0, vertexBuffers = 0;
     uint64_t indexBufferBytes = 0, indexBuffers = 0;
+    // What the GL driver was asked to keep for the device's textures and depth buffers (the
+    // levels' storage at the size of their internal format): a software driver keeps it in the
+    // process's own memory, beside the device's copy counted above.
+    uint64_t driverBytes = 0, driverObjects = 0;
 };
 
 MemoryTotals CurrentMemoryTotals();
@@ -26,5 +30,7 @@ MemoryTotals CurrentMemoryTotals();
 // Called by the device objects themselves.
 void CountSurfaceBytes(D3DFORMAT format, int64_t bytes);
 void CountBufferBytes(bool index, int64_t bytes);
+// bytes > 0 with a new object: one more object; bytes < 0 with gone: one fewer.
+void CountDriverBytes(int64_t bytes, int objects);
 
 }  // namespace platform::gfx

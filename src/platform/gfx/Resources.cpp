@@ -171,6 +171,7 @@ struct Totals {
     std::mutex mutex;
     std::map<D3DFORMAT, std::pair<uint64_t, uint64_t>> surfaces;  // bytes, surfaces
     uint64_t bufferBytes[2] = {}, buffers[2] = {};
+    uint64_t driverBytes = 0, driverObjects = 0;
 };
 Totals& TheTotals() {
     static Totals* totals = new Totals;  // objects may die during static destruction
@@ -206,6 +207,19 @@ void CountBufferBytes(bool index, int64_t bytes) {
     }
 }
 
+void CountDriverBytes(int64_t bytes, int objects) {
+    Totals& t = TheTotals();
+    std::lock_guard<std::mutex> lock(t.mutex);
+    if (bytes >= 0)
+        t.driverBytes += uint64_t(bytes);
+    else
+        t.driverBytes -= std::min<uint64_t>(t.driverBytes, uint64_t(-bytes));
+    if (objects >= 0)
+        t.driverObjects += uint64_t(objects);
+    else
+        t.driverObjects -= std::min<uint64_t>(t.driverObjects, uint64_t(-objects));
+}
+
 MemoryTotals CurrentMemoryTotals() {
     Totals& t = TheTotals();
     std::lock_guard<std::mutex> lock(t.mutex);
@@ -216,6 +230,8 @@ MemoryTotals CurrentMemoryTotals() {
     out.vertexBuffers = t.buffers[0];
     out.indexBufferBytes = t.bufferBytes[1];
     out.indexBuffers = t.buffers[1];
+    out.driverBytes = t.driverBytes;
+    out.driverObjects = t.driverObjects;
     return out;
 }
 

@@ -1,5 +1,6 @@
 #include "platform/system/MemoryStatus.h"
 
+#include <malloc.h>
 #include <sys/mman.h>
 #include <unistd.h>
 
@@ -34,6 +35,18 @@ uint64_t ResidentSetBytes() {
     std::fclose(f);
     const long page = ::sysconf(_SC_PAGESIZE);
     return read && page > 0 ? resident * static_cast<uint64_t>(page) : 0;
+}
+
+void HeapBytes(uint64_t* inUse, uint64_t* heldFree) {
+    const struct mallinfo2 m = ::mallinfo2();
+    if (inUse)
+        *inUse = m.uordblks + m.hblkhd;
+    if (heldFree)
+        *heldFree = m.fordblks;
+}
+
+void ReleaseFreeHeapPages() {
+    ::malloc_trim(0);
 }
 
 void AdviseHugePages(void* block, size_t bytes) {

@@ -10,6 +10,13 @@ uint64_t AvailablePhysicalMemory();
 // Bytes of this process's resident set (the pages it holds in memory now); 0 when unknown.
 uint64_t ResidentSetBytes();
 
+// The heap's bytes handed out now and the bytes it holds free between them (0 when unknown).
+void HeapBytes(uint64_t* inUse, uint64_t* heldFree);
+
+// Gives the heap's free pages back to the system (what loading freed and the heap kept); the
+// blocks in use do not move.
+void ReleaseFreeHeapPages();
+
 // Asks that a large block not touched yet be backed by huge pages where the system offers them
 // (transparent huge pages), so that filling it takes a fault per 2 MB instead of per 4 KB. The
 // huge pages the block reaches into are advised; a no-op for blocks under 2 MB or without support.

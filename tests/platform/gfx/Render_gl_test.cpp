@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "platform/gfx/Device.h"
+#include "platform/gfx/MemoryTotals.h"
 #include "platform/gfx/TestControl.h"
 #include "platform/gfx/d3dx/Sprite.h"
 #include "GlTestDevice.h"
@@ -161,6 +162,34 @@ TEST_F(GlDevice, TexturedQuadWithAlphaBlending) {
     EXPECT_EQ(px[20 * kSize + 20], 0x00FF00u);
     dev->SetTexture(0, nullptr);
     t->Release();
+}
+
+// The driver's storage of a texture is counted once it is drawn from (when the driver is asked
+// to keep its texels), at its internal format's size, and goes when the texture goes.
+TEST_F(GlDevice, DriverStorageFollowsTheTexturesDrawnFrom) {
+    // A first frame makes the device's own back and depth buffers' storage.
+    dev->SetTexture(0, nullptr);
+    dev->SetTextureStageState(0, D3DTSS_COLOROP, D3DTOP_SELECTARG2);
+    dev->BeginScene();
+    Quad(0, 0, 8, 8, 0xFFFFFFFF);
+    dev->EndScene();
+    const MemoryTotals before = CurrentMemoryTotals();
+    IDirect3DTexture9* t = Texture(16, 8, D3DFMT_A8R8G8B8, Argb(std::vector<uint32_t>(16 * 8, 0xFF00FF00)));
+    EXPECT_EQ(CurrentMemoryTotals().driverBytes, before.driverBytes) << "not drawn from yet";
+    dev->BeginScene();
+    dev->SetTexture(0, t);
+    PointSampling();
+    dev->SetTextureStageState(0, D3DTSS_COLOROP, D3DTOP_SELECTARG1);
+    Quad(0, 0, 8, 8, 0xFFFFFFFF);
+    dev->EndScene();
+    const MemoryTotals drawn = CurrentMemoryTotals();
+    EXPECT_EQ(drawn.driverBytes - before.driverBytes, 16u * 8 * 4);
+    EXPECT_EQ(drawn.driverObjects - before.driverObjects, 1u);
+    dev->SetTexture(0, nullptr);
+    t->Release();
+    const MemoryTotals after = CurrentMemoryTotals();
+    EXPECT_EQ(after.driverBytes, before.driverBytes);
+    EXPECT_EQ(after.driverObjects, before.driverObjects);
 }
 
 // A texture released while bound is still drawn from, in this frame and the next, until it
