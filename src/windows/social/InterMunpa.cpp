@@ -1010,7 +1010,10 @@ void InterMunpa::LoadMark() {
     const GuildRecord& r = info.record;
     if (r.guildId == 0 || r.markVersion == 0 || !GuildMarkFileExists(r.guildId, r.markVersion))
         return;
-    mark = LoadInterfaceTexture(GuildMarkFileName(r.guildId, r.markVersion).c_str(), true);
+    // Through the interface shell, as every interface picture: the client's shell loads it
+    // from the shared cache.
+    mark = UiShell().LoadInterfaceTexture(GuildMarkFileName(r.guildId, r.markVersion).c_str(),
+                                          true);
     if (mark)
         LogLine("Guild: mark %d_%d loaded", r.guildId, r.markVersion);
 }
