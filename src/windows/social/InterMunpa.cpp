@@ -998,6 +998,8 @@ void InterMunpa::OnGuildInfo(const uint8_t* body, int size) {
         }
     RefreshGuild();
     LogLine("Guild: %d members shown, %d online", info.record.memberCount, onlineShown);
+    LogLine("Guild: %d officers and %d members listed", officers ? officers->Count() : 0,
+            members ? members->Count() : 0);
     if (mark) {
         mark = nullptr;  // the shared cache keeps the texture; the next one is looked up anew
     }
@@ -1068,6 +1070,7 @@ void InterMunpa::OnGradeResult(const uint8_t* b, int size) {
         const TraceArg args[] = {TraceArg(who.c_str()), TraceArg(title.c_str()), TraceArg(0)};
         FormatTraceText(TextOf(1527), args, 2, line, sizeof line);
         ScratchLine(line);
+        LogLine("Guild: grade %d for %s done", grade, name.c_str());
         RequestGuildInfo();
         return;
     }
