@@ -229,6 +229,7 @@ public:
     // LocalPlayerLink.
     OBJECT* PlayerObject() override { return this; }
     int32_t SelectedTargetSlot() const override { return m_selectedTarget; }
+    int32_t SelectedCharacterId() const { return m_selectedCharacterId; }
     void SetSelectedTargetSlot(int32_t slot) override { m_selectedTarget = slot; }
 
     bool IsLocal() const;
@@ -354,6 +355,8 @@ public:
     // The right click on another player selects it; the middle button and Page Up take the
     // nearest monster (else item) and walk to it.
     void SelectPlayerUnderCursor();
+    // Message 1075: the character with that id becomes the selected target.
+    void SelectById(int32_t id);
     void WarnAttackOnPlayer(const Pinokio& target) const;
     intptr_t OnKeyReleased(int key);
     // The nearest living monster within 100, else the nearest item within 100: its slot, or
@@ -667,6 +670,9 @@ public:
     int32_t m_motionPrefix = 0;
     AniRecord* m_extraMotions[4] = {};
     int32_t m_selectedTarget = kNoSlot;
+    // The id of the character last selected by id or picked in the world (-1: none); what the
+    // party rows and the status boxes select is read back by it.
+    int32_t m_selectedCharacterId = -1;
     uint8_t m_nextActionActive = 0;  // 255 at construction: no next action
     platform::gfx::D3DXVECTOR3 m_position{0, 0, 0};
     int64_t m_costumeCode = 0;

@@ -340,6 +340,7 @@ void Pinokio::SelectPlayerUnderCursor() {
         old->OnMessage(PinokioMessage::kHighlight, 0, 0);
     pick->OnMessage(PinokioMessage::kSelectById, static_cast<int32_t>(pick->objectId), 0);
     m_selectedTarget = slot;
+    m_selectedCharacterId = static_cast<int32_t>(pick->objectId);
 }
 
 // The chat line that tells the player why an attack on another player will not count (the click

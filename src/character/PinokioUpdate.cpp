@@ -155,12 +155,33 @@ intptr_t Pinokio::OnStateMessage(int kind, intptr_t param, intptr_t extra) {
         case PinokioMessage::kHighlight:
             m_hoverState = static_cast<int32_t>(param);
             return 1;
+        case PinokioMessage::kSelectById:
+            SelectById(static_cast<int32_t>(param));
+            return 1;
         case PinokioMessage::kDestinationQuery:
             return param == 1 ? reinterpret_cast<intptr_t>(&m_lastServerDest)
                               : reinterpret_cast<intptr_t>(&m_petDestination);
         default:
             return 1;
     }
+}
+
+// A selection by id (a party row, the own status box, the auto-play's own pick): the old
+// selection's mark goes off; the character found becomes the selected target with its mark on.
+// An id nobody has leaves only the old mark off, the selection as it was.
+void Pinokio::SelectById(int32_t id) {
+    OBJECT* old = m_selectedTarget != kNoSlot && m_selectedTarget >= 0 &&
+                          m_selectedTarget < kObjectListSize
+                      ? ObjectAt(m_selectedTarget)
+                      : nullptr;
+    if (old)
+        old->OnMessage(PinokioMessage::kHighlight, 0, 0);
+    OBJECT* found = FindObjectById(id);
+    if (!found)
+        return;
+    m_selectedTarget = found->slotIndex;
+    m_selectedCharacterId = id;
+    found->OnMessage(PinokioMessage::kHighlight, 1, 0);
 }
 
 void Pinokio::OnDeath() {

@@ -757,7 +757,7 @@ TEST_F(ClientRoad, TheSocialScriptWhispersTheWalkerFromItsBanner) {
     ASSERT_GT(messengerPort, 0) << serverOut;
     const fs::path shot = install / "screenshot.png";
     const fs::path messengerShot = install / "shot-messenger.png";
-    ASSERT_EQ(RunClient(loginPort, {"CLIENT_EXIT_AFTER_FRAMES=1080",
+    ASSERT_EQ(RunClient(loginPort, {"CLIENT_EXIT_AFTER_FRAMES=1092",
                                     std::string("CLIENT_INPUT=") + SOCIAL_INPUT,
                                     "CLIENT_SCREENSHOT=" + shot.string(),
                                     "CLIENT_SCREENSHOT_FRAMES=975=" + messengerShot.string(),
@@ -773,6 +773,8 @@ TEST_F(ClientRoad, TheSocialScriptWhispersTheWalkerFromItsBanner) {
                              "Messenger: page 0 shown", "Messenger: hidden", "Guild: shown at",
                              "Guild: 2 members shown, 2 online", "Guild: mark 1_1 written",
                              "Guild: mark 1_1 loaded", "Guild: row 0 of list 1 chosen",
+                             "Guild: grade 5 for Walker done",
+                             "Guild: 2 officers and 0 members listed",
                              "Chat: own line back on channel 0",
                              "Shout banner: a line shown in full", "Chat: own whisper back",
                              "Chat: whisper received"}) {
@@ -784,7 +786,8 @@ TEST_F(ClientRoad, TheSocialScriptWhispersTheWalkerFromItsBanner) {
     const std::string slog = ReadFile(ServerLog());
     SCOPED_TRACE(slog);
     at = 0;
-    for (const char* line : {"text=\"hello\"", "walker shouts", "type=4 name=\"Walker\" text=\"hi\"",
+    for (const char* line : {"guild grade 5 for Walker: result 0", "text=\"hello\"",
+                             "walker shouts", "type=4 name=\"Walker\" text=\"hi\"",
                              "whisper to the walker"}) {
         const size_t found = slog.find(line, at);
         ASSERT_NE(found, std::string::npos) << "missing, or out of order: " << line;

@@ -2,8 +2,9 @@
 // the first playing character that asks for it; the walker is an ordinary member, always online,
 // and players who accept an invitation join with grade 1.
 // Answered: the information request (232 -> 233 with the record, the members and the notice,
-// then 237 with the demo mark, version 1), a grade change (238 -> 239: done, the member's new
-// grade and name), the notice (4145 -> 4146 to every member online; the next 233 carries it),
+// then 237 with the demo mark, version 1), a grade change (238 -> 239 with the result, the
+// member's new grade and name; a done change is kept for the next 233; a member leaving the
+// world leaves the guild), the notice (4145 -> 4146 to every member online; the next 233 carries it),
 // the membership requests (231 -> 232: invitation, its answers, leaving), guild chat lines (8
 // type 3, to the other members online), the honour transfer (5946 -> 5947), the quiz answer
 // (5432, logged; the question is a scenario's) and the warps to a member (5648, 5680 -> 5650,
@@ -257,6 +258,35 @@ void Server::GuildWarp(Connection& c, uint16_t opcode, ByteReader& r) {
     Log(c, line);
 }
 
+int Server::GradeOf(const std::string& name) const {
+    const auto it = guild_.grades.find(name);
+    return it == guild_.grades.end() ? 1 : it->second;
+}
+
+uint16_t Server::MemberNamed(const std::string& name) {
+    for (uint16_t id : guild_.members)
+        if (Connection* o = InWorldById(id); o && CharacterOf(*o) && CharacterOf(*o)->name == name)
+            return id;
+    return 0;
+}
+
+void Server::GuildLeft(Connection& c) {
+    guild_.invited.erase(c.id);
+    for (auto it = guild_.invited.begin(); it != guild_.invited.end();)
+        it = it->second == c.id ? guild_.invited.erase(it) : std::next(it);
+    const auto it = std::find(guild_.members.begin(), guild_.members.end(), c.id);
+    const bool member = it != guild_.members.end();
+    if (member)
+        guild_.members.erase(it);
+    if (c.id == guild_.master)
+        guild_.master = 0;  // the next character that asks is the master
+    if (!member)
+        return;
+    if (const Character* ch = CharacterOf(c))
+        guild_.grades.erase(ch->name);
+    Log(c, "guild member out of the world");
+}
+
 bool Server::GuildRequest(Connection& c, const Bytes& packet) {
     const uint16_t opcode = static_cast<uint16_t>(packet[2] | (packet[3] << 8));
     ByteReader r(packet);
@@ -276,10 +306,10 @@ bool Server::GuildRequest(Connection& c, const Bytes& packet) {
             std::vector<Row> rows;
             if (Connection* m = InWorldById(guild_.master); m && CharacterOf(*m))
                 rows.push_back({CharacterOf(*m)->name, 30, 6});
-            rows.push_back({kWalkerName, 20, 1});
+            rows.push_back({kWalkerName, 20, GradeOf(kWalkerName)});
             for (uint16_t id : guild_.members)
                 if (Connection* o = InWorldById(id); o && CharacterOf(*o))
-                    rows.push_back({CharacterOf(*o)->name, 10, 1});
+                    rows.push_back({CharacterOf(*o)->name, 10, GradeOf(CharacterOf(*o)->name)});
             Bytes info;
             ByteWriter w(info);
             w.U32(kGuildId);
@@ -317,15 +347,34 @@ bool Server::GuildRequest(Connection& c, const Bytes& packet) {
                 Log(c, "ignored: short grade change");
                 return true;
             }
+            // Result 0 done (kept for the next 233); 1 nobody of that name in the guild; 3 the
+            // asker may not give that grade to that member; 4 the mastership (grade 6) is not
+            // handed over here.
+            const Character* me = CharacterOf(c);
+            const bool master = c.id == guild_.master;
+            const int own = master ? 6 : me ? GradeOf(me->name) : 0;
+            const Connection* head = InWorldById(guild_.master);
+            const bool isMaster = head && CharacterOf(*head) && CharacterOf(*head)->name == name;
+            const bool known = name == kWalkerName || MemberNamed(name) != 0 || isMaster;
+            int result = 0;
+            if (!known)
+                result = 1;
+            else if (grade == 6)
+                result = 4;
+            else if (own < 3 || grade < 1 || grade >= own || isMaster || GradeOf(name) >= own)
+                result = 3;
+            if (result == 0)
+                guild_.grades[name] = grade;
             Bytes out;
             ByteWriter w(out);
-            w.U16(0);
+            w.U16(static_cast<uint32_t>(result));
             w.Zeros(17);
             w.U8(static_cast<uint32_t>(grade));
             w.Zeros(1);
             w.FixedText(name, 16);
             EmitGame(c, c.id, 239, out);
-            std::snprintf(line, sizeof line, "guild grade %d for %s", grade, name.c_str());
+            std::snprintf(line, sizeof line, "guild grade %d for %s: result %d", grade,
+                          name.c_str(), result);
             Log(c, line);
             return true;
         }

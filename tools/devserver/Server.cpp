@@ -1247,6 +1247,7 @@ void Server::EnterWorld(Connection& c, int slot) {
 
 void Server::LeaveWorld(Connection& c) {
     PartyLeft(c);
+    GuildLeft(c);
     Character* ch = CharacterOf(c);
     // Out of the world before anything is sent: a send that fails closes the connection, and
     // the close leaves the world again.

@@ -260,12 +260,18 @@ private:
     void GuildWarp(Connection& c, uint16_t opcode, ByteReader& r);
     void GuildChat(Connection& c, const Bytes& payload);
     void GuildToMembers(uint16_t opcode, uint16_t from, const Bytes& payload, const Connection* except);
+    // A character leaving the world leaves the guild's members, invitations and grades.
+    void GuildLeft(Connection& c);
+    // A guild member's grade (1 unless 238 changed it) and a joined player in the world by name.
+    int GradeOf(const std::string& name) const;
+    uint16_t MemberNamed(const std::string& name);
     std::string guild_notice_ = "Welcome";
     struct GuildState {
         uint16_t master = 0;                 // the first asker; 0: none yet
         std::vector<uint16_t> members;       // joined players besides the master (grade 1)
         std::map<uint16_t, uint16_t> invited;  // invitee -> inviter
         int32_t honour = 500;
+        std::map<std::string, int> grades;  // by name: grades given by 238 (else 1)
     } guild_;
     // The player count notice once the client is ready on its map (Notices.cpp).
     void SendPlayersNotice(Connection& c);

@@ -13,6 +13,7 @@
 #include "net/PacketDispatcher.h"
 #include "platform/fs/FileSystem.h"
 #include "ui/EditBox.h"
+#include "ui/InterPopupMenu.h"
 #include "ui/InterStatic.h"
 #include "ui/InterWindow.h"
 #include "ui/InterfaceTexture.h"
@@ -528,17 +529,94 @@ void InterMunpa::RequestGradeChange(int item) {
     if (grade == 0)
         return;
     requestedGrade = OwnGuildGrade - item - 1;
-    if (entry->grade == grade)
+    SendGradeChange(*entry, grade);
+}
+
+void InterMunpa::SendGradeChange(const GuildMemberEntry& entry, int grade) {
+    if (entry.grade == grade)
         return;
     std::memset(gradeTarget, 0, sizeof gradeTarget);
-    std::memcpy(gradeTarget, entry->name, strnlen(entry->name, sizeof gradeTarget - 1));
+    std::memcpy(gradeTarget, entry.name, strnlen(entry.name, sizeof gradeTarget - 1));
     if (SameName(gradeTarget, OwnName()))
         return;
     uint8_t p[22] = {};
     Header(p, GuildOpcode::kGrade, 16);
     Put16(p + 6, grade);
-    std::memcpy(p + 8, entry->name, strnlen(entry->name, 14));
+    std::memcpy(p + 8, entry.name, strnlen(entry.name, 14));
     Send(p, sizeof p);
+}
+
+// ---- the member context menu ------------------------------------------------------------------
+
+const GuildMemberEntry* InterMunpa::EntryNamed(const char* name) const {
+    if (!name || !name[0])
+        return nullptr;
+    for (const GuildMemberEntry& e : info.members)
+        if (e.name[0] && e.level != 0 && SameName(e.name, name))
+            return &e;
+    return nullptr;
+}
+
+// The menu opens over the member the last row click chose (its name is remembered here, so a
+// later refresh that re-sorts the rows does not move the menu to another member); its entries
+// follow the row popups' grade rules.
+bool InterMunpa::CanOpenMenu(NameSpace_PopupMenu::InterPopupMenu* menu, int kind, int, int) {
+    std::memset(menuTarget, 0, sizeof menuTarget);
+    if (kind != NameSpace_PopupMenu::kMenuKind || OwnGuildGrade < 3)
+        return false;
+    const GuildMemberEntry* entry = SelectedEntry();
+    if (!entry || !entry->name[0] || SameName(entry->name, OwnName()) ||
+        entry->grade >= OwnGuildGrade)
+        return false;
+    std::memcpy(menuTarget, entry->name, strnlen(entry->name, sizeof menuTarget - 1));
+    const GuildPopupItems items = GuildPopupFor(OwnGuildGrade, info.record.level);
+    auto offered = [&items](int grade) {
+        for (int i = 0; i < items.count; ++i)
+            if (items.grades[i] == grade)
+                return true;
+        return false;
+    };
+    if (menu) {
+        for (int id = 1; id <= 5; ++id)
+            menu->EnableItemById(static_cast<uint16_t>(id), offered(6 - id));
+        menu->EnableItemById(kGuildMenuHonour, offered(0));
+    }
+    return true;
+}
+
+void InterMunpa::OnMenuCommand(NameSpace_PopupMenu::InterPopupMenu*, int kind, int itemId,
+                               const char*) {
+    if (kind != NameSpace_PopupMenu::kMenuKind)
+        return;
+    const GuildMemberEntry* entry = EntryNamed(menuTarget);
+    if (!entry)
+        return;
+    if (itemId == kGuildMenuHonour) {
+        if (OwnGuildGrade != 6 || info.record.level < 4)
+            return;
+        std::memset(honourTarget, 0, sizeof honourTarget);
+        std::memcpy(honourTarget, entry->name, strnlen(entry->name, 14));
+        SetHonourMode(3);
+        return;
+    }
+    if (itemId < 1 || itemId > 5)
+        return;
+    const int map = Map();
+    if (Ask<bool>(InterfaceWorld().isMapSet2401, false, map) ||
+        Ask<bool>(InterfaceWorld().isMapSet4001, false, map)) {
+        SysLine(1680);
+        return;
+    }
+    // Only a grade the row popups would offer, and only for a member below the own grade.
+    const int grade = 6 - itemId;
+    const GuildPopupItems items = GuildPopupFor(OwnGuildGrade, info.record.level);
+    bool offered = false;
+    for (int i = 0; i < items.count; ++i)
+        offered = offered || items.grades[i] == grade;
+    if (!offered || entry->grade >= OwnGuildGrade)
+        return;
+    requestedGrade = grade;
+    SendGradeChange(*entry, grade);
 }
 
 void InterMunpa::OnPopupChoice(int item) {
@@ -920,6 +998,8 @@ void InterMunpa::OnGuildInfo(const uint8_t* body, int size) {
         }
     RefreshGuild();
     LogLine("Guild: %d members shown, %d online", info.record.memberCount, onlineShown);
+    LogLine("Guild: %d officers and %d members listed", officers ? officers->Count() : 0,
+            members ? members->Count() : 0);
     if (mark) {
         mark = nullptr;  // the shared cache keeps the texture; the next one is looked up anew
     }
@@ -932,7 +1012,10 @@ void InterMunpa::LoadMark() {
     const GuildRecord& r = info.record;
     if (r.guildId == 0 || r.markVersion == 0 || !GuildMarkFileExists(r.guildId, r.markVersion))
         return;
-    mark = LoadInterfaceTexture(GuildMarkFileName(r.guildId, r.markVersion).c_str(), true);
+    // Through the interface shell, as every interface picture: the client's shell loads it
+    // from the shared cache.
+    mark = UiShell().LoadInterfaceTexture(GuildMarkFileName(r.guildId, r.markVersion).c_str(),
+                                          true);
     if (mark)
         LogLine("Guild: mark %d_%d loaded", r.guildId, r.markVersion);
 }
@@ -987,6 +1070,7 @@ void InterMunpa::OnGradeResult(const uint8_t* b, int size) {
         const TraceArg args[] = {TraceArg(who.c_str()), TraceArg(title.c_str()), TraceArg(0)};
         FormatTraceText(TextOf(1527), args, 2, line, sizeof line);
         ScratchLine(line);
+        LogLine("Guild: grade %d for %s done", grade, name.c_str());
         RequestGuildInfo();
         return;
     }

@@ -22,6 +22,9 @@ class cTexture;
 }
 
 constexpr int kGuildDrawLevel = 14;
+// The member context menu's honour-transfer entry (its grade entries are ids 1 to 5: grades 5
+// down to 1).
+constexpr int kGuildMenuHonour = 4096;
 constexpr float kQuizSeconds = 10.0f;
 extern const char* const kGuildFrameImage;
 extern const char* const kGuildEditorImage;
@@ -70,6 +73,13 @@ public:
     const GuildInfoBlock* GetGuildInfo() const { return &info; }
     void SendNotice();
     void RequestGradeChange(int item);
+    // Request 238 for the member unless it has that grade already or is the own character.
+    void SendGradeChange(const GuildMemberEntry& entry, int grade);
+    // The member context menu over the member of the last row click.
+    bool CanOpenMenu(NameSpace_PopupMenu::InterPopupMenu* menu, int kind, int column,
+                     int row) override;
+    void OnMenuCommand(NameSpace_PopupMenu::InterPopupMenu* menu, int kind, int itemId,
+                       const char* itemText) override;
     void RememberInvitee(int id, const char* name);
     // The notice editor's two commits: Enter takes the edit box, control 104 the input text.
     void CommitNotice(bool enter);
@@ -111,6 +121,7 @@ public:
     uint8_t warEntered = 0;
     int honourState = 0;
     char honourTarget[15] = {};
+    char menuTarget[15] = {};  // the member the context menu was opened over
     int32_t honourAmount = 0;
     int16_t quizId = 0;
     float quizElapsed = 0;
@@ -155,6 +166,7 @@ private:
     void FillGradePopups();
     void ClearRows();
     const GuildMemberEntry* SelectedEntry() const;
+    const GuildMemberEntry* EntryNamed(const char* name) const;
     void ShowBox(InterWindow* box, bool show);
     void LoadMark();
 };

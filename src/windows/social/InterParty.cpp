@@ -21,6 +21,7 @@
 #include "windows/interface/IFManager.h"
 #include "windows/interface/ManagerMessages.h"
 #include "windows/interface/SharedOperations.h"
+#include "windows/slots/ListCtrl.h"
 #include "windows/social/InterMyParty.h"
 
 const char* const kPartyBoxImage = "..\\datas\\interface\\DATA\\party_box.bmp";
@@ -32,6 +33,31 @@ const char* const kPartyWaitPageImage = "..\\datas\\interface\\data\\msg_box_bro
 const char* const kPartyInvitePageImage = "..\\datas\\interface\\data\\msg_box_brown.bmp";
 
 namespace {
+
+// A row's select list takes only the presses on its own row, and only while that row is shown
+// and holds a member. The rows stand on the screen all the time, and the slot controls' press
+// rules (an item cursor ends with a line) are for presses on a grid: a click in the world with
+// an item cursor must not end it at every party row, and an empty row selects nobody.
+class PartySelectList : public ListCtrl {
+public:
+    using ListCtrl::ListCtrl;
+    intptr_t OnMessage(int kind, intptr_t param, intptr_t extra) override {
+        if (kind == UiMessageKind::kPress && !(HoldsMember() && UnderMouse()))
+            return 1;
+        return ListCtrl::OnMessage(kind, param, extra);
+    }
+
+private:
+    bool HoldsMember() const {
+        return characterTag >= 0 && ownerFrame && ownerFrame->visible;
+    }
+    bool UnderMouse() const {
+        const ListSlot& r = slots[0];
+        const int x = r.x + (r.parentX ? *r.parentX : 0), y = r.y + (r.parentY ? *r.parentY : 0);
+        const int mx = UiShell().MouseX(), my = UiShell().MouseY();
+        return mx >= x && mx <= x + r.width && my >= y && my <= y + r.height;
+    }
+};
 
 constexpr const char* kOkImage = "..\\datas\\interface\\DATA\\npc_collate_btn.bmp";
 constexpr const char* kCancelImage = "..\\datas\\interface\\DATA\\npc_enchant_btn_cancel.bmp";
@@ -216,6 +242,9 @@ int PartyPresentMask() {
 
 PartyMember::PartyMember() : INTERBASE() {
     classId = ObjectClassId::kInterface;
+    // The row object draws nothing; its controls go by its frame. Its select list asks its
+    // owner to be visible before it takes a press.
+    visible = 1;
 }
 
 PartyMember::~PartyMember() {
@@ -228,8 +257,14 @@ intptr_t PartyMember::OnMessage(int, intptr_t, intptr_t) {
     return 1;
 }
 
+void PartyMember::SetMemberId(int16_t id) {
+    memberId = id;
+    if (selectList)
+        selectList->characterTag = id;
+}
+
 void PartyMember::Clear(bool keepLeader) {
-    memberId = -1;
+    SetMemberId(-1);
     present = 0;
     if (!keepLeader)
         leader = 0;
@@ -335,6 +370,19 @@ void InterParty::BuildRows() {
         // The mark shows its picture at rest too, not only under the pointer.
         row->petMark->SetBaseImage(kPartyPetMarkImage);
         row->petMark->visible = 0;
+        // One slot over the whole row but its border: a click selects the row's member (the
+        // slot controls send 1075 to the own character and 1079 back to this window).
+        row->selectList = new PartySelectList(0, 1, row);
+        row->selectList->LinkParent(&row->frame->x, &row->frame->y);
+        const int32_t at[2] = {1, 1};
+        row->selectList->SetSlotRectsSized(at, 1, rowW - 2, rowH - 2);
+        row->selectList->listId = kPartySelectListId;
+        row->selectList->ownerFrame = row->frame;
+        row->selectList->hover = 0;
+        row->selectList->pickUp = 0;
+        row->SetMemberId(-1);
+        row->frame->AddControl(row->selectList);
+        UiShell().AddKeyHandler(UiInputCode::kMouseLeft, row->selectList);
         row->menu = new InterMemberParty(149, y, this);
         savedRows[i][0] = 1;
         savedRows[i][1] = y;
@@ -895,7 +943,7 @@ void InterParty::OnMemberList(const uint8_t* packet, int length) {
                 }
             if (!row)
                 continue;
-            row->memberId = m.memberId;
+            row->SetMemberId(m.memberId);
             row->present = 1;
         }
         row->leader = m.leader != 0;
@@ -941,7 +989,7 @@ void InterParty::RemoveMember(int32_t id) {
             continue;
         if (!a->present && b->present) {
             a->present = b->present;
-            a->memberId = b->memberId;
+            a->SetMemberId(b->memberId);
             a->leader = b->leader;
             std::memcpy(a->memberName, b->memberName, kPartyNameSize);
             a->hp = b->hp;

@@ -15,10 +15,13 @@ class InterMemberParty;
 class InterMyParty;
 class InterSTATIC;
 class InterWindow;
+class ListCtrl;
 class TextBox;
 
 constexpr int kPartyDrawLevel = 17;
 constexpr int kPartyRowButtonId = 80, kPartyPetMarkId = 81;
+// The row's select list: a click on the row selects its member.
+constexpr int kPartySelectListId = 20;
 constexpr int kPartyCancelId = 97, kPartyAcceptId = 98, kPartyRefuseId = 99;
 constexpr uint32_t kPartyNameColour = 0xFFFFFFFFu;
 constexpr uint32_t kPartyLeaderColour = 0xFFFFFF00u;
@@ -47,6 +50,8 @@ public:
     // Empty: id -1, absent, hidden frame, no name; the leader flag as given.
     void Clear(bool keepLeader);
     int Percent() const;
+    // The member id and the select list's owner id change together (-1 for an empty row).
+    void SetMemberId(int16_t id);
 
     uint8_t present = 0;
     int16_t memberId = -1;
@@ -59,6 +64,7 @@ public:
     GageBar* gauge = nullptr;
     ButtonClass* rowButton = nullptr;
     ButtonClass* petMark = nullptr;
+    ListCtrl* selectList = nullptr;
     InterMemberParty* menu = nullptr;
 };
 

@@ -6,6 +6,7 @@
 
 #include <cstring>
 #include <functional>
+#include <memory>
 #include <string>
 
 #include "Road.h"
@@ -76,6 +77,21 @@ TEST(DevServerGuild, InformationGradeAndNotice) {
     EXPECT_EQ(grade.bytes[6], 0);
     EXPECT_EQ(grade.bytes[6 + 19], 2);
     EXPECT_EQ(Field(grade.bytes, 6 + 21, 16), "Walker");
+    // The change is kept: the next information shows Walker with grade 2. Nobody of that name
+    // (1) and the mastership (4) are refused and change nothing.
+    a.SendGame(232, Wire().b);
+    EXPECT_EQ(Next(h, a, 233).bytes[80 + 18], 2);
+    const struct {
+        int grade;
+        const char* name;
+        int result;
+    } refused[] = {{3, "Nobody", 1}, {6, "Walker", 4}};
+    for (const auto& r : refused) {
+        a.SendGame(238, Wire().u16(r.grade).fixed(r.name, 14).b);
+        EXPECT_EQ(Next(h, a, 239).bytes[6], r.result) << r.name;
+    }
+    a.SendGame(232, Wire().b);
+    EXPECT_EQ(Next(h, a, 233).bytes[80 + 18], 2);
 
     a.SendGame(4145, Wire().u32(1).fixed("Dawn", 100).b);
     Packet done = Next(h, a, 4146);
@@ -260,6 +276,56 @@ TEST(DevServerGuild, TheDocumentsQuizParsesAndAsks) {
     ASSERT_EQ(q.bytes.size(), 6u + 520);
     EXPECT_EQ(Le16(q.bytes, 6), 7);
     EXPECT_EQ(Le32(q.bytes, 6 + 516), 50u);
+}
+
+// A grade an officer gives is kept per member and only below the giver's own grade; a member
+// who leaves the world leaves the guild and its grade.
+TEST(DevServerGuild, GradesAreKeptAndAMemberLeavingTheWorldLeavesTheGuild) {
+    Harness h("");
+    TestClient a(h.server().game_port());
+    auto b = std::make_unique<TestClient>(h.server().game_port());
+    h.Watch(a);
+    h.Watch(*b);
+    const uint16_t idA = Enter(h, a, "TEST", "Alpha");
+    const uint16_t idB = Enter(h, *b, "NOPIN", "Bravo");
+    while (a.NextGame()) {
+    }
+    a.SendGame(232, Wire().b);
+    Next(h, a, 237);
+    a.SendGame(231, Membership(idB, 1, 0, "Bravo"));
+    Next(h, *b, 232);
+    b->SendGame(231, Membership(idA, 2, 21, ""));
+    Next(h, *b, 232);
+
+    a.SendGame(238, Wire().u16(3).fixed("Bravo", 14).b);
+    EXPECT_EQ(Next(h, a, 239).bytes[6], 0);
+    // Bravo (grade 3) may give grade 2 to Walker, not grade 3, and nothing to the master.
+    const struct {
+        int grade;
+        const char* name;
+        int result;
+    } cases[] = {{3, "Walker", 3}, {2, "Alpha", 3}, {2, "Walker", 0}};
+    for (const auto& c : cases) {
+        b->SendGame(238, Wire().u16(c.grade).fixed(c.name, 14).b);
+        EXPECT_EQ(Next(h, *b, 239).bytes[6], c.result) << c.name << " " << c.grade;
+    }
+    a.SendGame(232, Wire().b);
+    Packet info = Next(h, a, 233);
+    ASSERT_EQ(Le32(info.bytes, 34), 3u);
+    EXPECT_EQ(info.bytes[58 + 22 + 18], 2) << "Walker";
+    EXPECT_EQ(Field(info.bytes, 58 + 44, 16), "Bravo");
+    EXPECT_EQ(info.bytes[58 + 44 + 18], 3);
+
+    // Bravo leaves the world: out of the guild; back in, it is no member and has no grade.
+    b.reset();
+    EXPECT_TRUE(h.Pump([&] { return Logged(h, "guild member out of the world"); }));
+    a.SendGame(232, Wire().b);
+    EXPECT_EQ(Le32(Next(h, a, 233).bytes, 34), 2u);
+    TestClient again(h.server().game_port());
+    h.Watch(again);
+    Enter(h, again, "NOPIN", "Bravo");
+    again.SendGame(238, Wire().u16(1).fixed("Walker", 14).b);
+    EXPECT_EQ(Next(h, again, 239).bytes[6], 3) << "no grade of its own any more";
 }
 
 }  // namespace

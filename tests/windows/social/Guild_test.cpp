@@ -8,6 +8,7 @@
 
 #include "character/Pinokio.h"
 #include "ui/EditBox.h"
+#include "ui/InterPopupMenu.h"
 #include "ui/InterStatic.h"
 #include "ui/InterWindow.h"
 #include "ui/TextBox.h"
@@ -125,6 +126,7 @@ public:
     }
     void Select(int list, int row) {
         Board* b = list == 0 ? G().officers : G().members;
+        b->SelectAll(false);  // a click selects one row
         b->Row(row)->selected = true;
         G().OnMessage(1077, row, list);
     }
@@ -259,6 +261,67 @@ TEST_F(GuildWindowTest, AnOfficerOfGradeThreeReGradesOnlyLowerMembers) {
     PacketWriter expect(0, GuildOpcode::kGrade, 22);
     expect.U16(6, 1).Text(8, "Aide");
     EXPECT_EQ(sent[0], expect.Bytes());
+}
+
+// The member context menu: refused below grade 3, for the own row and for a member not below the
+// own grade; its entries follow the row popups' rules; a choice re-grades the member the menu
+// was opened over even when the lists were re-sorted since, and 4096 opens the honour dialog.
+TEST_F(GuildWindowTest, TheMemberMenuFollowsThePopupRulesForTheRememberedMember) {
+    namespace pm = NameSpace_PopupMenu;
+    pm::PopupMenuSettings settings;
+    settings.owner = &G();
+    pm::InterPopupMenu menu(settings);
+    for (uint16_t id : {1, 2, 3, 4, 5, kGuildMenuHonour})
+        menu.AddItem("x", 1, id, pm::kNoParentGroup, 0);
+    auto shown = [&menu] {
+        std::vector<int> out;
+        for (const auto& item : menu.FindGroup(1)->items)
+            if (item->shown)
+                out.push_back(item->id);
+        return out;
+    };
+
+    // Grade 3 in a level-4 guild: only grades 2 and 1 (ids 4 and 5), no honour entry.
+    Standard(3);
+    Select(0, 0);  // Elder, grade 5
+    EXPECT_FALSE(G().CanOpenMenu(&menu, pm::kMenuKind, 0, 0));
+    Select(0, 2);  // Aide, grade 2
+    ASSERT_TRUE(G().CanOpenMenu(&menu, pm::kMenuKind, 0, 0));
+    EXPECT_EQ(shown(), (std::vector<int>{4, 5}));
+    G().OnMenuCommand(&menu, pm::kMenuKind, 2, nullptr);
+    EXPECT_TRUE(sent.empty()) << "grade 4 is above what a grade-3 officer gives";
+    G().OnMenuCommand(&menu, pm::kMenuKind, 5, nullptr);
+    ASSERT_EQ(sent.size(), 1u);
+    PacketWriter expect(0, GuildOpcode::kGrade, 22);
+    expect.U16(6, 1).Text(8, "Aide");
+    EXPECT_EQ(sent[0], expect.Bytes());
+
+    // The master of a level-4 guild: all five grades and the honour entry. The own row and a
+    // member below grade 3's officer refuse.
+    sent.clear();
+    Standard(6);
+    Select(0, 0);  // Hero
+    EXPECT_FALSE(G().CanOpenMenu(&menu, pm::kMenuKind, 0, 0));
+    Select(1, 0);  // Walker
+    ASSERT_TRUE(G().CanOpenMenu(&menu, pm::kMenuKind, 0, 0));
+    EXPECT_EQ(shown(), (std::vector<int>{1, 2, 3, 4, 5, kGuildMenuHonour}));
+    // A fresh list sorts Walker elsewhere: the command still goes to Walker.
+    Answer(InfoAnswer(4, {{"Hero", 30, 6, 1}, {"Aide", 35, 2, 1}, {"Zed", 9, 1, 1},
+                          {"Walker", 20, 1, 0}}, "Hunt"));
+    G().OnMenuCommand(&menu, pm::kMenuKind, 1, nullptr);
+    ASSERT_EQ(sent.size(), 1u);
+    PacketWriter toFive(0, GuildOpcode::kGrade, 22);
+    toFive.U16(6, 5).Text(8, "Walker");
+    EXPECT_EQ(sent[0], toFive.Bytes());
+    G().OnMenuCommand(&menu, pm::kMenuKind, kGuildMenuHonour, nullptr);
+    EXPECT_STREQ(G().honourTarget, "Walker");
+    EXPECT_TRUE(G().IsHonourTransferOpen());
+
+    // Below grade 3 the menu never opens.
+    G().SetHonourMode(0);
+    Standard(2);
+    Select(1, 0);
+    EXPECT_FALSE(G().CanOpenMenu(&menu, pm::kMenuKind, 0, 0));
 }
 
 TEST_F(GuildWindowTest, AGradeRequestCarriesFourteenBytesOfTheName) {

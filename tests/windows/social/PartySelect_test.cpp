@@ -1,5 +1,6 @@
-// The cursor's invite mode turns the next press into an invitation of the character under the
-// mouse.
+// A press on a party row's select list picks that row's member (the slot controls then target
+// it and tell the party window to highlight it); the cursor's invite mode turns the next press
+// into an invitation of the character under the mouse.
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -14,6 +15,8 @@
 #include "ui/ControlMessages.h"
 #include "ui/InterWindow.h"
 #include "ui/UiServices.h"
+#include "windows/slots/ItemUse.h"
+#include "windows/slots/ListCtrl.h"
 #include "windows/social/PartyInstall.h"
 
 namespace {
@@ -22,6 +25,11 @@ using fakes::Member;
 
 class PartySelect : public fakes::PartyFixture {
 public:
+    PartySelect() {
+        ItemUseLinks().selectTarget = [this](int id) { selected.push_back(id); };
+    }
+    ~PartySelect() override { ItemUseLinks().selectTarget = nullptr; }
+
     // A press as the shell delivers it: to every live handler of that button (the stand-in
     // shell keeps the handlers of objects deleted since).
     void Press(int button) {
@@ -42,7 +50,79 @@ public:
     }
 
     Cursor hand;
+    std::vector<int> selected;
 };
+
+TEST_F(PartySelect, APressOnARowSelectsTheMemberThatRowHoldsNow) {
+    JoinParty({{31, "Ann"}, {32, "Bob"}, {33, "Cid"}});
+    ASSERT_NE(Row(1).selectList, nullptr);
+    EXPECT_EQ(Row(1).selectList->listId, kPartySelectListId);
+
+    PressRow(1);
+    EXPECT_EQ(selected, std::vector<int>{32});
+
+    // Bob leaves: Cid moves up into row 1 and a press there now picks Cid; the emptied row
+    // (hidden) picks nobody.
+    Party().RemoveMember(32);
+    selected.clear();
+    PressRow(1);
+    PressRow(2);
+    EXPECT_EQ(selected, std::vector<int>{33});
+
+    // The row's one-pixel border lies outside the list; the right button selects nobody.
+    selected.clear();
+    PressRow(0, 0, 10);
+    Press(UiInputCode::kMouseRight);
+    EXPECT_TRUE(selected.empty());
+
+    // The member list that takes a row again gives the list the new member's id.
+    auto list = MemberList(3, {{ownId, "Own", 100, 100, 1}, {31, "Ann"}, {33, "Cid"}, {34, "Dan"}});
+    ToParty(list);
+    PressRow(2);
+    EXPECT_EQ(selected, std::vector<int>{34});
+}
+
+// Only a shown row that holds a member takes a press: an empty row's list (its frame shown by
+// any path, or hidden) never answers, so a press there reaches the world under it.
+TEST_F(PartySelect, AnEmptyRowTakesNoPressEvenWhenItsFrameIsShown) {
+    JoinParty({{31, "Ann"}});
+    PartyMember& empty = Row(3);
+    ASSERT_EQ(empty.memberId, -1);
+    selected.clear();
+    PressRow(3);
+    empty.frame->visible = 1;
+    PressRow(3);
+    SetCursorMode(6);
+    PressRow(3);
+    RefreshCursorMode();
+    EXPECT_EQ(CurrentCursorMode(), 6) << "an item cursor ends only on a row with a member";
+    EXPECT_TRUE(selected.empty());
+    EXPECT_TRUE(lines.empty());
+    empty.frame->visible = 0;
+    ResetCursorModeForTests();
+}
+
+// The rows stand on the screen all the time: a press elsewhere must not reach the slot controls'
+// press rules, which end an item cursor (modes 6 to 8) with text 2843.
+TEST_F(PartySelect, APressOffTheRowsLeavesAnItemCursorAlone) {
+    JoinParty({{31, "Ann"}, {32, "Bob"}});
+    SetCursorMode(6);
+    shell.mouseX = 600;
+    shell.mouseY = 500;
+    Press(UiInputCode::kMouseLeft);
+    RefreshCursorMode();
+    EXPECT_EQ(CurrentCursorMode(), 6);
+    EXPECT_TRUE(lines.empty());
+    // A press on a row is a press on its grid: the item cursor ends there, as on any grid.
+    SetCursorMode(6);
+    PressRow(0);
+    RefreshCursorMode();
+    EXPECT_EQ(CurrentCursorMode(), 0);
+    ASSERT_FALSE(lines.empty());
+    EXPECT_EQ(lines.back().text, 2843);
+    EXPECT_TRUE(selected.empty());
+    ResetCursorModeForTests();
+}
 
 // The invite mode's press: what it sends, whether the mode stays on, the line it shows.
 TEST_F(PartySelect, TheInviteModeInvitesThePlayerUnderTheCursorOnTheNextPress) {
