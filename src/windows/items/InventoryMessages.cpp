@@ -59,7 +59,7 @@ OBJECT* OwnCharacter() {
 }
 
 ItemClass* ItemAt(ListCtrl* list, int slot) {
-    return list ? dynamic_cast<ItemClass*>(list->At(slot)) : nullptr;
+    return list ? AsItem(list->At(slot)) : nullptr;
 }
 
 const char* TextOf(int n) {
