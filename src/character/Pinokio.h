@@ -586,6 +586,9 @@ public:
     uint8_t m_restFlag = 0;
     int32_t m_prevWalkStyle = 0;
     int32_t m_stanceSkill = 0;
+    // The value of the last position request (opcode 60): the inventory sends it again when the
+    // stack slot's item is renewed while the request still waits for its answer.
+    int32_t m_dropValue = 0;
     uint8_t m_alwaysAttackable = 0;
     TechniqueRecord m_skillRecord;
     int32_t m_skillRecordFor = 0;  // the skill m_skillRecord was found for

@@ -506,6 +506,7 @@ bool Pinokio::RequestDropItem(int32_t value) {
 }
 
 bool Pinokio::RequestDropItemAt(int32_t value, float x, float y, float z) {
+    m_dropValue = value;
     uint8_t p[FightRequest::kPositionSize] = {};
     Header(p, static_cast<uint16_t>(objectId), FightRequest::kPosition, 24);
     Put32(p, 6, value);

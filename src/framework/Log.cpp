@@ -5,10 +5,12 @@
 #include <cstdio>
 #include <cstring>
 #include <ctime>
+#include <mutex>
 #include <string>
 
 #include "framework/HeldCalls.h"
 #include "platform/base/DebugOutput.h"
+#include "platform/fs/FileSystem.h"
 
 namespace {
 
@@ -40,6 +42,51 @@ const char* EnsureLogFileName() {
     return name;
 }
 
+// The log file stays open between lines: opening, seeking and closing it for every line cost
+// more than the line itself on paths that log each server answer. Each line is flushed at once
+// (the roads read the file while the client runs), and the file is opened again whenever the
+// name changes or no longer names the held file (removed, replaced, another working
+// directory), so every line lands where opening the file afresh would have put it.
+class HeldLogFile {
+public:
+    bool Append(const char* name, const char* line, const char* stamp) {
+        std::lock_guard<std::mutex> lock(mutex_);
+        if (!file_ || std::strncmp(name, name_, kLogFileNameSize) != 0 ||
+            !platform::fs::StillNames(file_, name)) {
+            Close();
+            file_ = std::fopen(name, "a");
+            if (file_ == nullptr)
+                return false;
+            // Not through safe_sprintf: its failure line would come back here under the lock.
+            std::strncpy(name_, name, kLogFileNameSize - 1);
+            name_[kLogFileNameSize - 1] = '\0';
+        }
+        if (stamp)
+            std::fprintf(file_, "%s (%s)\n", line, stamp);
+        else
+            std::fprintf(file_, "%s\n", line);
+        std::fflush(file_);
+        return true;
+    }
+
+private:
+    void Close() {
+        if (file_)
+            std::fclose(file_);
+        file_ = nullptr;
+        name_[0] = '\0';
+    }
+
+    std::mutex mutex_;
+    std::FILE* file_ = nullptr;
+    char name_[kLogFileNameSize] = {};
+};
+
+HeldLogFile& TheLogFile() {
+    static HeldLogFile* file = new HeldLogFile;  // never destroyed: lines may come at exit
+    return *file;
+}
+
 }  // namespace
 
 LogLineObserver SetLogLineObserver(LogLineObserver observer) {
@@ -61,15 +108,9 @@ int LogLine(const char* format, ...) {
         held->Add([text = std::string(line)] { LogLine("%s", text.c_str()); });
         return 1;
     }
-    const char* name = EnsureLogFileName();
-    std::FILE* file = std::fopen(name, "a+");
-    if (file == nullptr)
+    if (!TheLogFile().Append(EnsureLogFileName(), line, nullptr))
         return 0;
-    std::fseek(file, 0, SEEK_END);
-    std::fprintf(file, "%s\n", line);
     Observe(line);
-    std::fflush(file);
-    std::fclose(file);
     return 1;
 }
 
@@ -100,10 +141,6 @@ int LogToFile(const char* fileName, const char* format, ...) {
 }
 
 int LogLineStamped(const char* format, ...) {
-    const char* name = EnsureLogFileName();
-    std::FILE* file = std::fopen(name, "a+");
-    if (file == nullptr)
-        return 0;
     char line[kLineBufferSize];
     va_list args;
     va_start(args, format);
@@ -119,11 +156,9 @@ int LogLineStamped(const char* format, ...) {
     std::snprintf(stamp, sizeof stamp, "%02d-%02d_%02d:%02d:%02d", local.tm_mon + 1, local.tm_mday,
                   local.tm_hour, local.tm_min, local.tm_sec);
 
-    std::fseek(file, 0, SEEK_END);
-    std::fprintf(file, "%s (%s)\n", line, stamp);
+    if (!TheLogFile().Append(EnsureLogFileName(), line, stamp))
+        return 0;
     Observe(line);
-    std::fflush(file);
-    std::fclose(file);
     return 1;
 }
 

@@ -1530,6 +1530,7 @@ TEST_F(CompositionRoot, InventoryLinksAreNamedSeams) {
                    MEMBER(v, pushItemProgress, "quests (quest window)"),
                    MEMBER(v, setTicketData, "item windows (lottery)"),
                    MEMBER(v, durabilityWarning, "NPC services (repair window)"),
+                   MEMBER(v, charmUsedUp, "NPC services (charm window)"),
                });
 }
 

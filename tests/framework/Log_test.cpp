@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <filesystem>
+#include <fstream>
 #include <string>
 
 #include "fakes/LogCapture.h"
@@ -56,6 +58,47 @@ TEST_F(LogTest, StampedLineCarriesTheTimeBehindTheText) {
     EXPECT_EQ(lines[0][11], '-');
     EXPECT_EQ(lines[0][14], '_');
     EXPECT_EQ(lines[0].back(), ')');
+}
+
+// The log file stays open between lines; each line still lands where opening the file afresh
+// would put it, and is on disk before LogLine returns (the roads read it while the client runs).
+TEST_F(LogTest, EachLineLandsInTheFileTheNameNamesNow) {
+    namespace fs = std::filesystem;
+    const auto read = [](const fs::path& file) {
+        std::vector<std::string> lines;
+        std::ifstream in(file);
+        for (std::string line; std::getline(in, line);)
+            lines.push_back(line);
+        return lines;
+    };
+    LogLine("one");
+    EXPECT_EQ(log.Lines(), (std::vector<std::string>{"one"}));  // flushed, not held back
+
+    fs::remove(log.Dir() / "test.log");  // removed under the held file: made again
+    LogLine("two");
+    EXPECT_EQ(log.Lines(), (std::vector<std::string>{"two"}));
+
+    fs::rename(log.Dir() / "test.log", log.Dir() / "old.log");  // replaced by another file
+    std::ofstream(log.Dir() / "test.log") << "made elsewhere\n";
+    LogLine("three");
+    EXPECT_EQ(log.Lines(), (std::vector<std::string>{"made elsewhere", "three"}));
+    EXPECT_EQ(read(log.Dir() / "old.log"), (std::vector<std::string>{"two"}));
+
+    TruncateLogFile();  // emptied by name: the next line starts the file
+    LogLineStamped("four");
+    ASSERT_EQ(log.Lines().size(), 1u);
+    EXPECT_EQ(log.Lines()[0].substr(0, 6), "four (");
+
+    std::strcpy(LogFileNameBuffer(), "other.log");  // another name
+    LogLine("five");
+    EXPECT_EQ(log.Lines("other.log"), (std::vector<std::string>{"five"}));
+
+    fs::create_directory(log.Dir() / "sub");  // the same name in another working directory
+    fs::current_path(log.Dir() / "sub");
+    LogLine("six");
+    fs::current_path(log.Dir());
+    EXPECT_EQ(read(log.Dir() / "sub" / "other.log"), (std::vector<std::string>{"six"}));
+    EXPECT_EQ(log.Lines("other.log"), (std::vector<std::string>{"five"}));
 }
 
 TEST_F(LogTest, UnopenableLogDropsTheLine) {

@@ -503,6 +503,15 @@ bool CanOpenExclusive(std::string_view path) {
     return ok;
 }
 
+bool StillNames(std::FILE* held, const char* path) {
+    if (!held || !path)
+        return false;
+    struct stat open {}, named {};
+    if (::fstat(::fileno(held), &open) != 0 || ::stat(path, &named) != 0)
+        return false;
+    return open.st_dev == named.st_dev && open.st_ino == named.st_ino;
+}
+
 std::FILE* Open(std::string_view path, const char* mode) {
     if (!mode || (mode[0] != 'r' && mode[0] != 'w' && mode[0] != 'a')) {
         return nullptr;

@@ -49,6 +49,12 @@ bool CanOpenExclusive(std::string_view path);
 // fopen through the path resolution; nullptr on failure.
 std::FILE* Open(std::string_view path, const char* mode);
 
+// Whether `held`, a file this process keeps open, is still the file that `path` names, taken as
+// given (no resolution, relative to the working directory now): false once the file was removed
+// or replaced, or the working directory is another one. A writer that keeps its file open uses
+// it to write where a fresh open would.
+bool StillNames(std::FILE* held, const char* path);
+
 bool ReadWholeFile(std::string_view path, std::vector<uint8_t>& out);
 bool WriteWholeFile(std::string_view path, const void* data, size_t size);
 

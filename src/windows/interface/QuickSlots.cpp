@@ -86,8 +86,7 @@ void DeleteQuick(int i) {
 }
 
 ItemClass* BagAt(int slot) {
-    return BagList && slot >= 0 && slot < kBagSlotTotal ? dynamic_cast<ItemClass*>(BagList->At(slot))
-                                                        : nullptr;
+    return BagList && slot >= 0 && slot < kBagSlotTotal ? AsItem(BagList->At(slot)) : nullptr;
 }
 
 void SysLine(int text) {
@@ -307,12 +306,10 @@ void InterMAIN::RebuildQuickSlots(INTERBASE* given) {
             continue;
         }
         if (r.kind == 0) {
-            const ItemRecord* rec = FindItemRecord(r.id);
             ItemClass* bagItem = BagAt(r.sourceSlot);
             // The item table's kind is the one the item object copied from it.
             const int32_t tableKind = bagItem ? bagItem->kind : 0;
             const bool counted = (r.id >= 1000000100ULL || tableKind == 3) && tableKind != 8;
-            (void)rec;
             if (counted && r.count == 0) {
                 hideLabel();
                 DeleteQuick(i);

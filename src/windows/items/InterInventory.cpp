@@ -21,6 +21,7 @@
 #include "windows/slots/ItemClass.h"
 #include "windows/slots/ListCtrl.h"
 #include "windows/slots/SlotClock.h"
+#include "windows/slots/SlotLinks.h"
 #include "net/PacketDispatcher.h"
 
 ListCtrl* EquipList = nullptr;
@@ -149,17 +150,6 @@ int ReceivedLength(const uint8_t* packet) {
     const int declared = 6 + (packet[4] | packet[5] << 8);
     const int received = ReceivedPacketLength();
     return received > 0 && received < declared ? received : declared;
-}
-
-bool IsPcRoomIconItem(uint64_t id) {
-    if ((id >= 1008000095 && id <= 1008000097) || (id >= 1008000321 && id <= 1008000324))
-        return true;
-    for (uint64_t v : {1008000172ull, 1008000222ull, 1008000239ull, 1008000351ull, 1008000352ull,
-                       1008000354ull, 1008000355ull, 1008000358ull, 1008000359ull, 1008000362ull,
-                       1008000363ull})
-        if (id == v)
-            return true;
-    return false;
 }
 
 }  // namespace
@@ -318,12 +308,22 @@ void InterInventory::RefreshPcRoomIcons() {
     if (!BagList)
         return;
     for (int i = 0; i < kBagSlotTotal; ++i) {
-        auto* item = dynamic_cast<ItemClass*>(BagList->At(i));
+        ItemClass* item = AsItem(BagList->At(i));
         if (!item)
             continue;
-        const bool period = (item->recByte79 & 0x80) != 0 && item->recByte79 >= 128;
-        if (!period && !IsPcRoomIconItem(item->itemId))
+        // The period value carries bit 7 while the item is a PC-room item; the tooltip shows it
+        // without that bit, with the two record values the item shows beside it.
+        if (item->optionStyle >= 128 && (item->optionStyle & 0x80) != 0) {
+            const TraceArg args[] = {TraceArg(item->name), TraceArg(item->optionStyle - 128),
+                                     TraceArg(item->attack2), TraceArg(item->attack1)};
+            const char* format = MainTextTable().GetText(3318);
+            FormatTraceText(format ? format : "", args, 4, item->longText, sizeof item->longText);
+        } else if (IsPremiumIconItem(item->itemId)) {
+            BuildPremiumItemText(item->itemId, item->longText,
+                                 static_cast<int>(sizeof item->longText));
+        } else {
             continue;
+        }
         char path[kMarkPathSize];
         std::snprintf(path, sizeof path, "..\\datas\\interface\\ITEM\\%llu_PC.d2s",
                       static_cast<unsigned long long>(item->itemId));
@@ -332,7 +332,7 @@ void InterInventory::RefreshPcRoomIcons() {
 }
 
 void InterInventory::Open() {
-    if (manager && manager->m_wPcRoomLevel != 0)
+    if (PremiumServiceFlag)
         RefreshPcRoomIcons();
     // Windows whose own steps run over the inventory's place keep it closed.
     if (Asks(S::kInterAutoPlay, Q::kSettingsPageShown) ||

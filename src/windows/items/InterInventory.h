@@ -65,6 +65,9 @@ struct InventoryWindowLinkSet {
     std::function<void(ItemClass& item, const uint8_t* block)> setTicketData;
     // The NPC repair window's two durability warnings (state -1, 0 or 1).
     std::function<void(int state)> durabilityWarning;
+    // The charm window: a charm item (1008000026) was used up; while the window waits for that
+    // result it stops waiting and shows the option the charm produced.
+    std::function<void(int32_t option)> charmUsedUp;
 };
 InventoryWindowLinkSet& InventoryWindowLinks();
 

@@ -45,7 +45,7 @@ ButtonClass* ImageButton(InterPouch* owner, InterWindow* frame, int id, int x, i
 }
 
 ItemClass* BagItem(int slot) {
-    return BagList ? dynamic_cast<ItemClass*>(BagList->At(slot)) : nullptr;
+    return BagList ? AsItem(BagList->At(slot)) : nullptr;
 }
 
 }  // namespace

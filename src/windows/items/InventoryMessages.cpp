@@ -8,11 +8,15 @@
 #include <cstring>
 #include <string>
 
+#include "app/Cursor.h"
 #include "app/SoundMgr.h"
+#include "character/Pinokio.h"
+#include "framework/GameDataTables.h"
 #include "framework/GameGlobals.h"
 #include "framework/Log.h"
 #include "framework/LogMgr.h"
 #include "framework/MsgTable.h"
+#include "framework/ObjectMessage.h"
 #include "ui/ButtonClass.h"
 #include "ui/UiHelpers.h"
 #include "windows/interface/CharacterInfo.h"
@@ -21,6 +25,7 @@
 #include "windows/interface/InterOption.h"
 #include "windows/interface/PacketFields.h"
 #include "windows/interface/SharedOperations.h"
+#include "windows/interface/UserFiles.h"
 #include "windows/items/InterInventory.h"
 #include "windows/items/InterPouch.h"
 #include "windows/slots/ItemClass.h"
@@ -47,6 +52,21 @@ constexpr int kTextStackRefused = 379, kTextMoneyRefused = 374, kTextRemoved = 2
               kTextAdded = 243, kTextBreakdown = 4126, kTextWorn = 4125;
 constexpr const char* kBreakdownSound = "..\\datas\\sound\\item_breakdown.wav";
 constexpr int kTakeOffMessage = 1038, kPutOnMessage = 1037;
+constexpr uint64_t kNoResendStackItemId = 1000000995;
+constexpr uint64_t kCharmItemId = 1008000026;
+constexpr int kTextFactionFirst = 1689, kTextFactionSecond = 1691;
+constexpr size_t kItemFactionOff = 72;
+
+// Items whose removal names the faction they belong to.
+bool IsFactionItem(uint64_t id) {
+    return id == 1008000217 || id == 1000000416 || id == 1000000415 || id == 999000637 ||
+           id == 999000638;
+}
+
+// The expiring charms whose cleared shortcut the HUD is told of.
+bool IsNoticedCharm(uint64_t id) {
+    return id == 1008000034 || id == 1008000035 || id == 1008000157;
+}
 
 int OwnId() {
     const auto& own = InterfaceWorld().ownId;
@@ -59,7 +79,7 @@ OBJECT* OwnCharacter() {
 }
 
 ItemClass* ItemAt(ListCtrl* list, int slot) {
-    return list ? dynamic_cast<ItemClass*>(list->At(slot)) : nullptr;
+    return list ? AsItem(list->At(slot)) : nullptr;
 }
 
 const char* TextOf(int n) {
@@ -395,7 +415,12 @@ void InterInventory::OnEquipOptions(const uint8_t* p, int length) {
         if (k == 12)
             twelve = found;
     }
-    (void)twelve;  // the dropped item's re-request comes with the character's drop
+    // A renewed stack item (the arrows of slot 12) while the character's position request still
+    // waits for its answer: the request goes again.
+    if (twelve && twelve->itemId != kNoResendStackItemId && g_pIFManager &&
+        g_pIFManager->m_bBlockDrop)
+        if (auto* me = dynamic_cast<Pinokio*>(OwnCharacter()))
+            me->RequestDropItem(me->m_dropValue);
 }
 
 void InterInventory::OnItemAdd(const uint8_t* p, int length) {
@@ -497,10 +522,36 @@ void InterInventory::OnItemRemove(const uint8_t* p, int length) {
             lastRemovalLine =
                 FormattedLine(9, "%s%s %s", item->name, item->factionLabel1, TextOf(kTextRemoved));
         }
+        // A PC-room item's shortcut goes with it (shortcuts point at bag slots).
+        if (item->optionStyle >= 128 && (item->optionStyle & 0x80) != 0 && target == BagList) {
+            ShortcutRecord* table = ShortcutTable();
+            for (int k = 0; k < kShortcutCount; ++k) {
+                ShortcutRecord& r = table[k];
+                if (r.kind != 0 || r.sourceSlot != slot || r.id != item->itemId)
+                    continue;
+                r = ShortcutRecord{};
+                if (IsNoticedCharm(item->itemId))
+                    expiredCharmShortcut = k;
+                break;
+            }
+        }
     }
     if (id == 1000000263 && item)
         FormattedLine(9, "%s %s", item->name, TextOf(kTextRemoved));
+    if (IsFactionItem(id))
+        if (const ItemRecord* rec = FindItemRecord(id)) {
+            const int faction = rec->U8(kItemFactionOff);
+            if (faction == 1 || faction == 2) {
+                const std::string name(rec->Name());
+                FormattedLine(9, "%s%s %s", name.c_str(),
+                              TextOf(faction == 1 ? kTextFactionFirst : kTextFactionSecond),
+                              TextOf(kTextRemoved));
+            }
+        }
     Empty(target, slot);
+    if (id == kCharmItemId)
+        if (const auto& charm = InventoryWindowLinks().charmUsedUp)
+            charm(S32(p, 26));
 }
 
 void InterInventory::OnItemLay(const uint8_t* p, int length) {
@@ -525,6 +576,9 @@ void InterInventory::OnItemLay(const uint8_t* p, int length) {
     OBJECT* me = OwnCharacter();
     if (!me)
         return;
+    // Whatever the cursor carries is let go once the server has placed the items.
+    if (Cursor* hand = TheCursor())
+        PostObjectMessage(hand, kCursorMsgDragEnd, 0, 0);
     ItemClass* moved = ItemAt(from, fromSlot);
     ItemClass* other = ItemAt(to, toSlot);
     from->objects[fromSlot] = nullptr;

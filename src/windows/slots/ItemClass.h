@@ -187,6 +187,13 @@ private:
     void TimeWarnings();
 };
 
+// The item a slot object is, or nullptr. Objects answer whether they are items themselves, which
+// costs one call where a cast through the type information walks the class tree: the bag's
+// answers look at every slot of the bag several times.
+inline ItemClass* AsItem(SlotObject* object) {
+    return object && object->IsItemSlot() ? static_cast<ItemClass*>(object) : nullptr;
+}
+
 // The free look-ups over the inventory's lists (through the slot links; none without them).
 bool IsEquippedBySerial(uint64_t serial, int* slot = nullptr);
 bool IsInList123BySerial(uint64_t serial);

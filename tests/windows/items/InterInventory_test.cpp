@@ -213,6 +213,39 @@ TEST_F(InventoryTest, PouchKeepsTheDraggedOffsetClampedToTheScreen) {
     EXPECT_EQ(pouch.frame->x + pouch.frame->width, shell.screenW) << "kept on the screen";
 }
 
+// With the PC-room benefit on, opening gives the bag's PC-room items their PC-room icon and
+// tooltip: a period item (bit 7 of its period value) text 3318, a listed id text 2076.
+TEST_F(InventoryTest, OpeningWithThePcRoomBenefitGivesPcRoomItemsTheirIconAndTooltip) {
+    constexpr uint64_t kListed = 1008000095;
+    Item(kListed, "Phuc", 0, 0);
+    SetText(3318, "%s|%d|%d|%d");
+    SetText(2076, "%s for PC rooms");
+    for (uint64_t id : {kPotion, kListed, kSword})
+        shell.AddImage(("..\\datas\\interface\\ITEM\\" + std::to_string(id) + "_PC.d2s").c_str(),
+                       32, 32);
+    Bag({{0, kPotion, 5, 70}, {1, kListed, 1, 71}, {2, kSword, 1, 72}});
+    ItemClass* period = At(BagList, 0);
+    period->optionStyle = 128 + 7;
+    period->attack1 = 11;
+    period->attack2 = 22;
+    const std::string swordText = At(BagList, 2)->longText;
+
+    Inv().ToggleOpen();  // without the benefit nothing changes
+    Inv().ToggleOpen();
+    EXPECT_EQ(period->icon, nullptr);
+    EXPECT_EQ(At(BagList, 1)->icon, nullptr);
+
+    PremiumServiceFlag = 1;
+    Inv().ToggleOpen();
+    PremiumServiceFlag = 0;
+    EXPECT_NE(period->icon, nullptr);
+    EXPECT_STREQ(period->longText, "Binh|7|22|11");
+    EXPECT_NE(At(BagList, 1)->icon, nullptr);
+    EXPECT_STREQ(At(BagList, 1)->longText, "Phuc for PC rooms");
+    EXPECT_EQ(At(BagList, 2)->icon, nullptr) << "an ordinary item keeps its icon";
+    EXPECT_EQ(At(BagList, 2)->longText, swordText);
+}
+
 // The bag's guard against a second use of item 1000000901 reads the inventory's use stamp, and a
 // new inventory starts with it cleared.
 TEST_F(InventoryTest, TheBagReadsTheUseStampAndANewInventoryClearsIt) {

@@ -2,7 +2,13 @@
 // count or slot the message cannot carry changes nothing.
 #include "InventoryFixture.h"
 
+#include "app/Cursor.h"
+#include "character/Pinokio.h"
+#include "fakes/NetFakeSocket.h"
+#include "framework/ObjectMessage.h"
+#include "net/CLSock.h"
 #include "ui/ButtonClass.h"
+#include "windows/interface/UserFiles.h"
 
 namespace invtest {
 namespace {
@@ -119,6 +125,153 @@ TEST_F(InventoryTest, ItemRemoveRecountsOrRemovesWithItsLine) {
     EXPECT_EQ(Inv().lastRemovalLine, "Kiemx <244>");
     remove(70, kPotion, 2, 0);
     EXPECT_EQ(LogCount("NfyItemRemove slot Error :70"), 1);
+}
+
+// A removal's further steps: the faction line of the faction items (by the item table's
+// faction byte), the shortcut of a PC-room item that ran out (and the HUD's notice of the
+// expiring charms), and the charm window's result for a used-up charm.
+TEST_F(InventoryTest, ItemRemoveNamesFactionsClearsPcRoomShortcutsAndTellsTheCharmWindow) {
+    SetText(1689, "/A");
+    SetText(1691, "/B");
+    const struct {
+        uint64_t id;
+        uint8_t faction;
+        const char* line;  // nullptr: none
+    } factions[] = {{1008000217, 1, "Co/A <244>"}, {999000637, 2, "Co/B <244>"},
+                    {1000000415, 0, nullptr}, {1000000101, 1, nullptr}};
+    for (const auto& f : factions) {
+        Item(f.id, "Co", 0, 0);
+        for (ItemRecord& r : GameData().items)
+            if (r.Id() == f.id)
+                r.SetU8(72, f.faction);
+    }
+    Item(1008000034, "Bua", 0, 0);
+    Item(1008000026, "Phu", 0, 0);
+    const auto remove = [&](int slot, uint64_t id, int32_t option = 0) {
+        PacketWriter w(static_cast<uint16_t>(ownId), 34, 30);
+        w.U8(6, 1).U8(7, static_cast<uint8_t>(slot)).S64(10, static_cast<int64_t>(id));
+        w.U8(18, 1).U32(26, static_cast<uint32_t>(option));
+        Packet(w);
+    };
+    for (const auto& f : factions) {
+        SCOPED_TRACE(f.id);
+        Bag({{3, f.id, 1, 90}});
+        lines.clear();
+        remove(3, f.id);
+        EXPECT_EQ(At(BagList, 3), nullptr);
+        if (f.line) {
+            ASSERT_EQ(lines.size(), 1u);
+            EXPECT_EQ(lines[0].scratch, f.line);
+        } else {
+            EXPECT_TRUE(lines.empty());
+        }
+    }
+
+    ShortcutRecord saved[kShortcutCount];
+    std::copy(ShortcutTable(), ShortcutTable() + kShortcutCount, saved);
+    ShortcutRecord* table = ShortcutTable();
+    table[4] = {0, 6, 1, 1008000034};
+    table[5] = {0, 7, 1, 1008000034};
+    table[6] = {0, 8, 1, kPotion};
+    Bag({{6, 1008000034, 1, 91}, {7, 1008000034, 1, 92}, {8, kPotion, 1, 93}});
+    At(BagList, 6)->optionStyle = 128 + 3;  // a PC-room item
+    At(BagList, 8)->optionStyle = 3;        // bit 7 clear: not one
+    const auto ranOut = [&](int slot, uint64_t id) {
+        PacketWriter w(static_cast<uint16_t>(ownId), 34, 30);
+        w.U8(6, 1).U8(7, static_cast<uint8_t>(slot)).S64(10, static_cast<int64_t>(id));
+        w.U8(18, 2);
+        Packet(w);
+    };
+    ranOut(8, kPotion);
+    EXPECT_EQ(table[6].id, kPotion) << "not a PC-room item: its shortcut stays";
+    ranOut(6, 1008000034);
+    EXPECT_EQ(table[4].id, 0u);
+    EXPECT_EQ(table[5].id, 1008000034u) << "another slot's shortcut stays";
+    EXPECT_EQ(Inv().expiredCharmShortcut, 4);
+    std::copy(saved, saved + kShortcutCount, ShortcutTable());
+
+    std::vector<int32_t> charms;
+    InventoryWindowLinks().charmUsedUp = [&](int32_t option) { charms.push_back(option); };
+    Bag({{2, 1008000026, 1, 94}, {3, kPotion, 1, 95}});
+    remove(3, kPotion, 55);
+    remove(2, 1008000026, 777);
+    EXPECT_EQ(charms, (std::vector<int32_t>{777}));
+}
+
+// An item move lets go of whatever the cursor carries (a queued message to it).
+TEST_F(InventoryTest, ItemLayLetsTheCursorGoOfWhatItCarries) {
+    Cursor hand;
+    hand.dragging = 1;
+    ClearObjectMessageQueue();
+    Bag({{1, kSword, 1, 71}});
+    PacketWriter w(static_cast<uint16_t>(ownId), 27, 110);
+    w.U32(6, 1).U8(10, 1).U8(11, 1).U8(12, 0).U8(13, 3).U32(14, 1);
+    Packet(w);
+    int ends = 0;
+    while (ObjectMessageEntry* e = PopObjectMessage())
+        if (e->targetSerial == hand.Serial() && e->kind == kCursorMsgDragEnd) {
+            ++ends;
+            hand.OnMessage(e->kind, e->param, e->extra);
+        }
+    EXPECT_EQ(ends, 1);
+    EXPECT_EQ(hand.dragging, 0);
+}
+
+// The equipment options (118): a renewed stack item in slot 12 sends the character's waiting
+// position request again, with its value; nothing without a waiting request or for item
+// 1000000995.
+TEST_F(InventoryTest, EquipOptionsSendTheWaitingPositionRequestAgain) {
+    fakes::ScopedFakeTransport transport;
+    CLSock sock;
+    ASSERT_TRUE(sock.Connect("127.0.0.1", 1));
+    SetGameConnection(&sock);
+    Pinokio me;
+    me.objectId = ownId;
+    me.m_dropValue = 801202;
+    fakes::FakeLocalPlayer local(&me);
+    SetLocalPlayer(&local);
+    constexpr uint64_t kNoResend = 1000000995;
+    Item(kNoResend, "Ten", 0, 0);
+    const auto options = [&](uint64_t serial) {
+        PacketWriter w(static_cast<uint16_t>(ownId), 118, 6 + 15 * 88);
+        PutRecord(w, 6 + 88 * 12, serial, 0, 1);
+        Packet(w);
+    };
+    const auto requests = [&] {
+        int n = 0;
+        const std::vector<uint8_t>& wire = transport.wire().sent;
+        // Framed as AA 55, u16 length, the packet, 55 AA: opcode 60 carries the value at 6.
+        for (size_t at = 0; at + 4 <= wire.size();) {
+            const size_t len = wire[at + 2] | wire[at + 3] << 8;
+            if (at + 4 + len > wire.size())
+                break;
+            const uint8_t* p = wire.data() + at + 4;
+            if (len >= 10 && (p[2] | p[3] << 8) == 60) {
+                int32_t value = 0;
+                std::memcpy(&value, p + 6, 4);
+                EXPECT_EQ(value, 801202);
+                ++n;
+            }
+            at += 4 + len + 2;
+        }
+        transport.wire().sent.clear();
+        return n;
+    };
+    Build();
+    Equip({{12, kPotion, 5, 40}});
+    options(40);
+    EXPECT_EQ(requests(), 0) << "no request waits";
+    manager->m_bBlockDrop = 1;
+    options(40);
+    EXPECT_EQ(requests(), 1);
+    options(41);
+    EXPECT_EQ(requests(), 0) << "no equipped item has that serial";
+    Equip({{12, kNoResend, 5, 42}});
+    options(42);
+    EXPECT_EQ(requests(), 0);
+    manager->m_bBlockDrop = 0;
+    SetLocalPlayer(&player);
+    SetGameConnection(nullptr);
 }
 
 TEST_F(InventoryTest, ItemLayMovesBetweenListsAndMergesOnlyWithThePetBag) {
