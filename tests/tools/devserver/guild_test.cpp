@@ -317,6 +317,7 @@ TEST(DevServerGuild, GradesAreKeptAndAMemberLeavingTheWorldLeavesTheGuild) {
     EXPECT_EQ(info.bytes[58 + 44 + 18], 3);
 
     // Bravo leaves the world: out of the guild; back in, it is no member and has no grade.
+    h.Unwatch(*b);
     b.reset();
     EXPECT_TRUE(h.Pump([&] { return Logged(h, "guild member out of the world"); }));
     a.SendGame(232, Wire().b);
