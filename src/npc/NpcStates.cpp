@@ -5,6 +5,7 @@
 #include <cstdlib>
 
 #include "framework/FrameClock.h"
+#include "framework/Log.h"
 #include "framework/ObjectList.h"
 #include "model/AniContainer.h"
 #include "model/D3DModel.h"
@@ -452,6 +453,7 @@ void TcNpcDead::Execute(NPC1* npc) {
             // Without a death motion the body goes straight to the fade.
             if (r == kAniHeldAtEnd || !npc->currentAnim) {
                 npc->fadeStep = NpcFade::kFadingOut;
+                LogLine("npc %d fades out", static_cast<int>(npc->objectId));
                 for (int i = 0; i < 4; ++i)
                     npc->motionSoundsPlayed[i] = 0;
             }

@@ -37,6 +37,7 @@ const char* UsageText() {
            "  --npcs N          NPCs around a character entering the world (default 5)\n"
            "  --npc-attack-ms N a monster within 30 units attacks every N ms (default 0, off)\n"
            "  --pet KIND        the entering character has its pet of body kind 1..4 out\n"
+           "  --npc-damage N    what the character's attack takes off a monster (default 40)\n"
            "  --seed-characters  the TEST account starts with two dressed characters\n"
            "  --merge           accounts first go through the server-merge screen\n"
            "  --walker          one scripted other player walking a square near the spawn\n"
@@ -167,6 +168,12 @@ bool ParseArguments(const std::vector<std::string>& args, CommandLine* out, std:
                 return false;
             }
             out->server.pet_kind = static_cast<int>(n);
+        } else if (a == "--npc-damage") {
+            if (!ParseNumber(v, 0, 100, &n)) {
+                *error = "--npc-damage: not a number from 0 to 100: " + v;
+                return false;
+            }
+            out->server.npc_damage = static_cast<int>(n);
         } else {
             *error = "unknown option: " + a;
             return false;

@@ -37,6 +37,8 @@ struct ServerOptions {
     int npc_attack_ms = 0;
     // --pet KIND: the entering character has its pet of body kind 1..4 out (0: none; Pets.cpp).
     int pet_kind = 0;
+    // --npc-damage: what the character's attack takes off a monster's 100 hit points.
+    int npc_damage = 40;
     uint8_t level = 12;  // of every character
     float start_x = 0, start_y = 20, start_z = 0;
     // The TEST account starts with two dressed characters (SeedCharacters.cpp).
@@ -124,6 +126,7 @@ private:
         // The NPCs' hit points and when a dead one comes back (0: alive), by index.
         std::vector<int32_t> npc_hp;
         std::vector<uint64_t> npc_back_at;
+        std::vector<uint64_t> npc_dies_at;  // the death (136) of a struck-down NPC, when due
         uint64_t next_npc_attack = 0;
         float npc_origin_x = 0, npc_origin_z = 0;  // where the character entered the world
         int npc_attacks = 0;

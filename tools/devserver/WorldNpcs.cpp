@@ -14,10 +14,12 @@ namespace {
 
 constexpr int16_t kFirstNpcId = 10001;
 constexpr int32_t kNpcHitPoints = 100;
-constexpr int32_t kNpcAttackDamage = 40;  // what the character's attack takes off an NPC
 constexpr int32_t kMonsterDamage = 6;     // what a monster's hit takes off the character
 constexpr uint64_t kNpcMoveMs = 3000;
 constexpr uint64_t kNpcBackMs = 10000;
+// The death (136) follows the fatal blow after the blow has landed on the client: its number
+// rises over a living NPC, then the NPC dies.
+constexpr uint64_t kNpcDeathMs = 3000;
 constexpr float kNpcAttackReach = 30.0f;
 constexpr float kPi = 3.14159265f;
 
@@ -133,6 +135,7 @@ void Server::SendNpcWorld(Connection& c) {
     c.npc_origin_z = ch->z;
     c.npc_hp.assign(static_cast<size_t>(n), kNpcHitPoints);
     c.npc_back_at.assign(static_cast<size_t>(n), 0);
+    c.npc_dies_at.assign(static_cast<size_t>(n), 0);
     EmitGame(c, 0, game::kNpcsAppear, NpcsAppearPayload(n, ch->x, ch->y, ch->z));
     Bytes drops;
     ByteWriter d(drops);
@@ -168,7 +171,7 @@ bool Server::NpcAttacked(Connection& c, uint16_t target, int32_t skill, float x,
     }
     // A town NPC is not fought: its hit (damage 0) makes the client ask for its talk.
     const bool town = TownKind(NpcKind(i));
-    const int32_t damage = town ? 0 : kNpcAttackDamage;
+    const int32_t damage = town ? 0 : options_.npc_damage;
     c.npc_hp[k] -= damage;
     if (c.npc_hp[k] < 0)
         c.npc_hp[k] = 0;
@@ -177,9 +180,8 @@ bool Server::NpcAttacked(Connection& c, uint16_t target, int32_t skill, float x,
     Log(c, "npc " + std::to_string(target) + ": hit for " + std::to_string(damage) + ", " +
                std::to_string(c.npc_hp[k]) + " left");
     if (c.npc_hp[k] == 0 && !town) {
-        EmitGame(c, target, game::kNpcDies, Bytes(12, 0));
-        c.npc_back_at[k] = Now() + kNpcBackMs;
-        Log(c, "npc " + std::to_string(target) + ": dead (136)");
+        c.npc_dies_at[k] = Now() + kNpcDeathMs;
+        c.npc_back_at[k] = Now() + kNpcDeathMs + kNpcBackMs;
     }
     return true;
 }
@@ -215,6 +217,14 @@ void Server::NpcTick(Connection& c) {
         return;
     const int n = options_.npcs;
     const uint64_t now = Now();
+    for (size_t k = 0; k < c.npc_dies_at.size(); ++k) {
+        if (c.npc_dies_at[k] == 0 || now < c.npc_dies_at[k])
+            continue;
+        c.npc_dies_at[k] = 0;
+        const uint16_t id = static_cast<uint16_t>(kFirstNpcId + static_cast<int>(k));
+        EmitGame(c, id, game::kNpcDies, Bytes(12, 0));
+        Log(c, "npc " + std::to_string(id) + ": dead (136)");
+    }
     // The dead come back where they stood.
     for (size_t k = 0; k < c.npc_back_at.size(); ++k) {
         if (c.npc_back_at[k] == 0 || now < c.npc_back_at[k])

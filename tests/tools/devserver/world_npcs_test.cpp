@@ -152,6 +152,12 @@ TEST_F(NpcFight, AttacksTakeHitPointsUntilTheNpcDiesAndComesBack) {
         ASSERT_EQ(Le16(r.bytes, 6), 10003);
         EXPECT_EQ(static_cast<int32_t>(Le32(r.bytes, 10)), 40);
     }
+    // The death follows once the blow has landed on the client, and only then.
+    h.Advance(2900);
+    a.SendGame(144, Wire().u32(1).u32(0).u32(10001).zeros(12).b);
+    for (Packet p = h.Game(a); p.opcode != 145; p = h.Game(a))
+        ASSERT_NE(p.opcode, 136) << "the death came before the blow had landed";
+    h.Advance(100);
     Packet dead = Next(h, a, 136);
     EXPECT_EQ(dead.id, 10003);
     a.SendGame(71, AttackOn(10003));  // a dead NPC takes no hits
