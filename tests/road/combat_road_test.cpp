@@ -17,11 +17,12 @@ using roadrun::Find;
 class CombatRoad : public roadrun::Run {};
 
 TEST_F(CombatRoad, TheStruckWalkerShootsBackWithItsBow) {
-    // The monsters attack within their reach every 4 s, and one blow of the own character's
-    // takes all a monster's hit points.
+    // The monsters attack within their reach every 4 s, one blow of the own character's takes
+    // all a monster's hit points, and the NPCs keep their places: the script's clicks find them
+    // where they stand however fast the machine runs.
     const int loginPort = StartServer({"--walker", "--walker-step-ms", "600000",
                                        "--walker-shoots-back", "--npc-attack-ms", "4000",
-                                       "--npc-damage", "100"});
+                                       "--npc-damage", "100", "--npc-step-ms", "0"});
     ASSERT_GT(loginPort, 0);
     const roadrun::ScriptPlan plan = roadrun::ReadScriptPlan(COMBAT_INPUT);
     ASSERT_GT(plan.frames, 0);

@@ -36,6 +36,7 @@ const char* UsageText() {
            "  --weather N       weather byte sent with it (0 unchanged, 1 snow, 2 clear)\n"
            "  --npcs N          NPCs around a character entering the world (default 5)\n"
            "  --npc-attack-ms N a monster within 30 units attacks every N ms (default 0, off)\n"
+           "  --npc-step-ms N   every N ms one NPC's turn to step comes (default 3000, 0 never)\n"
            "  --pet KIND        the entering character has its pet of body kind 1..4 out\n"
            "  --npc-damage N    what the character's attack takes off a monster (default 40)\n"
            "  --seed-characters  the TEST account starts with two dressed characters\n"
@@ -162,6 +163,12 @@ bool ParseArguments(const std::vector<std::string>& args, CommandLine* out, std:
                 return false;
             }
             out->server.npc_attack_ms = static_cast<int>(n);
+        } else if (a == "--npc-step-ms") {
+            if (!ParseNumber(v, 0, 600000, &n)) {
+                *error = "--npc-step-ms: not a number from 0 to 600000: " + v;
+                return false;
+            }
+            out->server.npc_step_ms = static_cast<int>(n);
         } else if (a == "--pet") {
             if (!ParseNumber(v, 0, 4, &n)) {
                 *error = "--pet: not a number from 0 to 4: " + v;

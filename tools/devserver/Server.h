@@ -35,6 +35,8 @@ struct ServerOptions {
     int npcs = 5;  // NPCs around a character that enters the world
     // --npc-attack-ms: every N ms a monster within 30 units attacks the character (0: never).
     int npc_attack_ms = 0;
+    // --npc-step-ms: every N ms one NPC's turn to step comes (0: the NPCs keep their places).
+    int npc_step_ms = 3000;
     // --pet KIND: the entering character has its pet of body kind 1..4 out (0: none; Pets.cpp).
     int pet_kind = 0;
     // --npc-damage: what the character's attack takes off a monster's 100 hit points.
@@ -129,7 +131,7 @@ private:
         std::vector<uint64_t> npc_dies_at;  // the death (136) of a struck-down NPC, when due
         uint64_t next_npc_attack = 0;
         float npc_origin_x = 0, npc_origin_z = 0;  // where the character entered the world
-        int npc_attacks = 0;
+        std::vector<int> npc_attacks;  // each NPC's attacks so far: its hit-or-miss turn
         std::set<size_t> fired;
         // login session
         std::string account;

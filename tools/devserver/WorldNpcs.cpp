@@ -1,5 +1,5 @@
 // The surroundings of a character in the world: the demo NPCs around the spawn point (103), two
-// drops (114), an NPC move every three seconds (116), the NPCs' disappearance when the
+// drops (114), an NPC move every three seconds (116, --npc-step-ms), the NPCs' disappearance when the
 // character leaves (104); attacks on the NPCs (10, and at 0 hit points 136, the NPC back after
 // ten seconds with 123), the talk of a town NPC (144 → 145) and, with --npc-attack-ms, the
 // monsters' attacks on the character (8709).
@@ -15,7 +15,6 @@ namespace {
 constexpr int16_t kFirstNpcId = 10001;
 constexpr int32_t kNpcHitPoints = 100;
 constexpr int32_t kMonsterDamage = 6;     // what a monster's hit takes off the character
-constexpr uint64_t kNpcMoveMs = 3000;
 constexpr uint64_t kNpcBackMs = 10000;
 // The death (136) follows the fatal blow after the blow has landed on the client: its number
 // rises over a living NPC, then the NPC dies.
@@ -136,6 +135,7 @@ void Server::SendNpcWorld(Connection& c) {
     c.npc_hp.assign(static_cast<size_t>(n), kNpcHitPoints);
     c.npc_back_at.assign(static_cast<size_t>(n), 0);
     c.npc_dies_at.assign(static_cast<size_t>(n), 0);
+    c.npc_attacks.assign(static_cast<size_t>(n), 0);
     EmitGame(c, 0, game::kNpcsAppear, NpcsAppearPayload(n, ch->x, ch->y, ch->z));
     Bytes drops;
     ByteWriter d(drops);
@@ -152,10 +152,9 @@ void Server::SendNpcWorld(Connection& c) {
         d.Zeros(96 - 32);
     }
     EmitGame(c, static_cast<uint16_t>(kFirstNpcId), game::kItemsDropped, drops);
-    c.next_npc_move = Now() + kNpcMoveMs;
+    c.next_npc_move = options_.npc_step_ms > 0 ? Now() + options_.npc_step_ms : 0;
     c.npc_moves = 0;
     c.next_npc_attack = options_.npc_attack_ms > 0 ? Now() + options_.npc_attack_ms : 0;
-    c.npc_attacks = 0;
     Log(c, "world: " + std::to_string(n) + " npcs, 2 drops");
 }
 
@@ -243,14 +242,17 @@ void Server::NpcTick(Connection& c) {
     }
     if (c.next_npc_attack != 0 && now >= c.next_npc_attack) {
         c.next_npc_attack = now + static_cast<uint64_t>(options_.npc_attack_ms);
+        // Every monster within reach attacks, each hitting and missing by its own turns from
+        // a hit: what one monster does never hangs on another's presence or on how many
+        // attacks came before.
         for (int i = 0; i < n && i < static_cast<int>(c.npc_back_at.size()); ++i) {
-            if (TownKind(NpcKind(i)) || c.npc_back_at[static_cast<size_t>(i)] != 0)
+            const size_t k = static_cast<size_t>(i);
+            if (TownKind(NpcKind(i)) || c.npc_back_at[k] != 0)
                 continue;
             const Spot s = NpcSpot(c.npc_origin_x, c.npc_origin_z, i, n);
             if (std::hypot(s.x - ch->x, s.z - ch->z) > kNpcAttackReach)
                 continue;
-            // Hit and miss by turns.
-            const bool hit = c.npc_attacks++ % 2 == 0;
+            const bool hit = c.npc_attacks[k]++ % 2 == 0;
             Bytes attack;
             ByteWriter w(attack);
             w.U16(c.id);
@@ -265,12 +267,11 @@ void Server::NpcTick(Connection& c) {
             EmitGame(c, static_cast<uint16_t>(kFirstNpcId + i), game::kNpcAttacks, attack);
             Log(c, "npc " + std::to_string(kFirstNpcId + i) + ": attacks (8709, " +
                        (hit ? "hit" : "miss") + ")");
-            break;
         }
     }
-    if (now < c.next_npc_move)
+    if (c.next_npc_move == 0 || now < c.next_npc_move)
         return;
-    c.next_npc_move = now + kNpcMoveMs;
+    c.next_npc_move = now + static_cast<uint64_t>(options_.npc_step_ms);
     // One monster at a time steps five units out along x and back on its next turn.
     const int i = c.npc_moves % n;
     const bool out = (c.npc_moves / n) % 2 == 0;

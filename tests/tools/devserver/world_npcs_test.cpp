@@ -180,18 +180,45 @@ TEST_F(NpcFight, TheTalkIsOpenedAndClosed) {
     }
 }
 
-TEST_F(NpcFight, AMonsterNearTheCharacterAttacksItHitAndMissByTurns) {
+TEST_F(NpcFight, EachMonsterNearTheCharacterAttacksItHitAndMissByItsOwnTurns) {
     h.Advance(4000);
     EXPECT_TRUE(h.Quiet(a)) << "nothing within reach of the spawn";
-    a.SendGame(7, MoveTo(20, 20, -50));  // beside the melee monster
-    std::vector<int32_t> results;
-    for (int i = 0; i < 2; ++i) {
+    a.SendGame(7, MoveTo(25, 20, -65));  // beside the melee monster only
+    h.Advance(4000);
+    Packet first = Next(h, a, 8709);
+    ASSERT_EQ(first.id, 10003);
+    EXPECT_EQ(Le32(first.bytes, 30), 0u) << "a monster's first attack hits";
+    // Between the melee monster and the archer: both attack on each turn; the archer's first
+    // attack hits although the melee monster's turn is a miss.
+    a.SendGame(7, MoveTo(3.5f, 20, -57.5f));
+    std::vector<std::pair<int, uint32_t>> attacks;
+    for (int turn = 0; turn < 2; ++turn) {
         h.Advance(4000);
-        Packet p = Next(h, a, 8709);
-        ASSERT_EQ(p.id, 10003);
-        results.push_back(static_cast<int32_t>(Le32(p.bytes, 30)));
+        for (int i = 0; i < 2; ++i) {
+            Packet p = Next(h, a, 8709);
+            attacks.emplace_back(p.id, Le32(p.bytes, 30));
+        }
     }
-    EXPECT_EQ(results, (std::vector<int32_t>{0, 1}));
+    EXPECT_EQ(attacks, (std::vector<std::pair<int, uint32_t>>{
+                           {10003, 1}, {10004, 0}, {10003, 0}, {10004, 1}}));
+}
+
+TEST(DevServerNpcs, WithNoStepTimeTheNpcsKeepTheirPlaces) {
+    Harness h{"", 5,
+              std::function<void(devserver::ServerOptions&)>(
+                  [](devserver::ServerOptions& o) { o.npc_step_ms = 0; })};
+    TestClient a{h.server().game_port()};
+    h.Watch(a);
+    ASSERT_NE(EnterGameServer(h, a, "TEST"), 0);
+    a.SendGame(20, CreatePayload("Alpha"));
+    h.Game(a);
+    a.SendGame(5, Wire().u8(0).zeros(3).b, 0, 1);
+    for (uint16_t opcode : {214, 100, 160, 105, 106, 107, 108, 126, 6, 103, 114})
+        ASSERT_EQ(h.Game(a).opcode, opcode);
+    for (int turn = 0; turn < 10; ++turn) {
+        h.Advance(3000);
+        EXPECT_TRUE(h.Quiet(a)) << "turn " << turn;
+    }
 }
 
 }  // namespace
