@@ -222,6 +222,17 @@ TEST_F(Road, FromTheLoginScreenIntoTheWorldAndAFewStepsOnIt) {
         EXPECT_GT(litTexturePixels(world, npc.colour), 300) << "npc " << npc.number;
         EXPECT_LT(litTexturePixels(select, npc.colour), 30) << "npc " << npc.number;
     }
+    // The caster (10005) set out on its long walk at the entry and is still on it in
+    // shot-world: its walk starts before the picture and ends after it.
+    {
+        const size_t walks = Find(log, "npc 10005 walks");
+        const size_t shot = Find(log, "shot-world.png : 1");
+        const size_t stands = Find(log, "npc 10005 stands after its walk");
+        ASSERT_NE(walks, std::string::npos);
+        ASSERT_NE(shot, std::string::npos);
+        EXPECT_LT(walks, shot) << "the walk begins before shot-world";
+        EXPECT_TRUE(stands == std::string::npos || stands > shot) << "still walking in shot-world";
+    }
     EXPECT_GT(DrawnPercent(login, kClear, 256, 41, 512, 127), 95) << "the login title";
     EXPECT_GT(DrawnPercent(login, kClear, 453, 505, 126, 255), 95) << "the second password's keypad";
     EXPECT_GT(DrawnPercent(servers, kClear, 256, 371, 512, 397), 95) << "the server list";

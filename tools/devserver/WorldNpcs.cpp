@@ -20,6 +20,11 @@ constexpr uint64_t kNpcBackMs = 10000;
 // rises over a living NPC, then the NPC dies.
 constexpr uint64_t kNpcDeathMs = 3000;
 constexpr float kNpcAttackReach = 30.0f;
+// On entry the fire-ball caster sets out on a long walk away from the spawn (20 s at the demo
+// monsters' 5 units a second), so the first pictures of the world show an NPC mid-walk; its
+// turns to step are skipped.
+constexpr int kEntryWalker = 4;
+constexpr float kEntryWalk = 100.0f;
 constexpr float kPi = 3.14159265f;
 
 // The demo kinds (the NPC table rows of the demo install): the town NPCs are below 10,000.
@@ -104,6 +109,20 @@ Bytes NpcAttackResult(uint16_t target, int32_t damage, int32_t skill, float x, f
     return payload;
 }
 
+// A move (116): the destination, no target, a walk of the distance, the hit points kept.
+Bytes NpcMovePayload(float x, float z, float y, float distance, int32_t hp) {
+    Bytes move;
+    ByteWriter w(move);
+    w.F32(x);
+    w.F32(z);
+    w.F32(y);
+    w.U32(0xFFFF);  // no target
+    w.I32(1);       // a walk
+    w.F32(distance);
+    w.I32(hp);
+    return move;
+}
+
 int NpcIndex(uint16_t id, int n) {
     const int i = static_cast<int>(id) - kFirstNpcId;
     return i >= 0 && i < n ? i : -1;
@@ -153,6 +172,12 @@ void Server::SendNpcWorld(Connection& c) {
     }
     EmitGame(c, static_cast<uint16_t>(kFirstNpcId), game::kItemsDropped, drops);
     c.next_npc_move = options_.npc_step_ms > 0 ? Now() + options_.npc_step_ms : 0;
+    if (options_.npc_step_ms > 0 && n > kEntryWalker) {
+        const Spot s = NpcSpot(ch->x, ch->z, kEntryWalker, n);
+        EmitGame(c, static_cast<uint16_t>(kFirstNpcId + kEntryWalker), game::kNpcMoves,
+                 NpcMovePayload(s.x, s.z - kEntryWalk, ch->y, kEntryWalk, kNpcHitPoints));
+        Log(c, "npc " + std::to_string(kFirstNpcId + kEntryWalker) + ": walks away (116)");
+    }
     c.npc_moves = 0;
     c.next_npc_attack = options_.npc_attack_ms > 0 ? Now() + options_.npc_attack_ms : 0;
     Log(c, "world: " + std::to_string(n) + " npcs, 2 drops");
@@ -280,19 +305,15 @@ void Server::NpcTick(Connection& c) {
         return;
     if (TownKind(NpcKind(i)))
         return;  // the town NPCs keep their places
+    if (i == kEntryWalker)
+        return;  // on its long walk
     const Spot s = NpcSpot(c.npc_origin_x, c.npc_origin_z, i, n);
-    Bytes move;
-    ByteWriter w(move);
-    w.F32(s.x + (out ? 5.0f : 0.0f));
-    w.F32(s.z);
-    w.F32(ch->y);
-    w.U32(0xFFFF);  // no target
-    w.I32(1);
-    w.F32(5.0f);
     // The hit points the server keeps (a struck NPC does not heal by walking).
-    w.I32(i < static_cast<int>(c.npc_hp.size()) ? c.npc_hp[static_cast<size_t>(i)]
-                                                 : kNpcHitPoints);
-    EmitGame(c, static_cast<uint16_t>(kFirstNpcId + i), game::kNpcMoves, move);
+    EmitGame(c, static_cast<uint16_t>(kFirstNpcId + i), game::kNpcMoves,
+             NpcMovePayload(s.x + (out ? 5.0f : 0.0f), s.z, ch->y, 5.0f,
+                            i < static_cast<int>(c.npc_hp.size())
+                                ? c.npc_hp[static_cast<size_t>(i)]
+                                : kNpcHitPoints));
 }
 
 void Server::SendNpcsLeave(Connection& c) {

@@ -131,6 +131,12 @@ struct NpcFight : ::testing::Test {
         a.SendGame(5, Wire().u8(0).zeros(3).b, 0, 1);
         for (uint16_t opcode : {214, 100, 160, 105, 106, 107, 108, 126, 6, 103, 114})
             ASSERT_EQ(h.Game(a).opcode, opcode);
+        // The fire-ball caster sets out on its long walk away from the spawn.
+        Packet walk = h.Game(a);
+        ASSERT_EQ(walk.opcode, 116);
+        EXPECT_EQ(walk.id, 10005);
+        EXPECT_FLOAT_EQ(LeF32(walk.bytes, 6), 40.0f);
+        EXPECT_FLOAT_EQ(LeF32(walk.bytes, 10), -138.0f);
     }
 };
 
