@@ -207,6 +207,7 @@ private:
     void LeaveWorld(Connection& c);
     // The NPCs and drops of a character's surroundings (WorldNpcs.cpp).
     void SendNpcWorld(Connection& c);
+    void SendNpcEntryWalk(Connection& c);
     void NpcTick(Connection& c);
     void SendNpcsLeave(Connection& c);
     // An attack request on one of the NPCs (false: not an NPC of this server).

@@ -20,9 +20,9 @@ constexpr uint64_t kNpcBackMs = 10000;
 // rises over a living NPC, then the NPC dies.
 constexpr uint64_t kNpcDeathMs = 3000;
 constexpr float kNpcAttackReach = 30.0f;
-// On entry the fire-ball caster sets out on a long walk away from the spawn (20 s at the demo
-// monsters' 5 units a second), so the first pictures of the world show an NPC mid-walk; its
-// turns to step are skipped.
+// Once the client is ready on the map the fire-ball caster sets out on a long walk away from
+// the spawn (20 s at the demo monsters' 5 units a second), so the first pictures of the world
+// show an NPC mid-walk; its turns to step are skipped.
 constexpr int kEntryWalker = 4;
 constexpr float kEntryWalk = 100.0f;
 constexpr float kPi = 3.14159265f;
@@ -172,12 +172,7 @@ void Server::SendNpcWorld(Connection& c) {
     }
     EmitGame(c, static_cast<uint16_t>(kFirstNpcId), game::kItemsDropped, drops);
     c.next_npc_move = options_.npc_step_ms > 0 ? Now() + options_.npc_step_ms : 0;
-    if (options_.npc_step_ms > 0 && n > kEntryWalker) {
-        const Spot s = NpcSpot(ch->x, ch->z, kEntryWalker, n);
-        EmitGame(c, static_cast<uint16_t>(kFirstNpcId + kEntryWalker), game::kNpcMoves,
-                 NpcMovePayload(s.x, s.z - kEntryWalk, ch->y, kEntryWalk, kNpcHitPoints));
-        Log(c, "npc " + std::to_string(kFirstNpcId + kEntryWalker) + ": walks away (116)");
-    }
+
     c.npc_moves = 0;
     c.next_npc_attack = options_.npc_attack_ms > 0 ? Now() + options_.npc_attack_ms : 0;
     Log(c, "world: " + std::to_string(n) + " npcs, 2 drops");
@@ -314,6 +309,22 @@ void Server::NpcTick(Connection& c) {
                             i < static_cast<int>(c.npc_hp.size())
                                 ? c.npc_hp[static_cast<size_t>(i)]
                                 : kNpcHitPoints));
+}
+
+// Once the client is ready on the map (224: its first scan has made the NPCs in view), the
+// caster sets out on its long walk. Sent before, the move would make the NPC where the walk
+// ends, as a move of an NPC not yet made does.
+void Server::SendNpcEntryWalk(Connection& c) {
+    Character* ch = CharacterOf(c);
+    const int n = options_.npcs;
+    if (!ch || options_.npc_step_ms <= 0 || n <= kEntryWalker ||
+        static_cast<int>(c.npc_back_at.size()) <= kEntryWalker ||
+        c.npc_back_at[kEntryWalker] != 0)
+        return;
+    const Spot s = NpcSpot(c.npc_origin_x, c.npc_origin_z, kEntryWalker, n);
+    EmitGame(c, static_cast<uint16_t>(kFirstNpcId + kEntryWalker), game::kNpcMoves,
+             NpcMovePayload(s.x, s.z - kEntryWalk, ch->y, kEntryWalk, kNpcHitPoints));
+    Log(c, "npc " + std::to_string(kFirstNpcId + kEntryWalker) + ": walks away (116)");
 }
 
 void Server::SendNpcsLeave(Connection& c) {

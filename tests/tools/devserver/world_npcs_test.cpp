@@ -131,12 +131,6 @@ struct NpcFight : ::testing::Test {
         a.SendGame(5, Wire().u8(0).zeros(3).b, 0, 1);
         for (uint16_t opcode : {214, 100, 160, 105, 106, 107, 108, 126, 6, 103, 114})
             ASSERT_EQ(h.Game(a).opcode, opcode);
-        // The fire-ball caster sets out on its long walk away from the spawn.
-        Packet walk = h.Game(a);
-        ASSERT_EQ(walk.opcode, 116);
-        EXPECT_EQ(walk.id, 10005);
-        EXPECT_FLOAT_EQ(LeF32(walk.bytes, 6), 40.0f);
-        EXPECT_FLOAT_EQ(LeF32(walk.bytes, 10), -138.0f);
     }
 };
 
@@ -175,6 +169,23 @@ TEST_F(NpcFight, AttacksTakeHitPointsUntilTheNpcDiesAndComesBack) {
     // A town NPC's hit carries no damage: the client asks for its talk.
     a.SendGame(71, AttackOn(10001));
     EXPECT_EQ(Le32(Next(h, a, 10).bytes, 10), 0u);
+}
+
+TEST_F(NpcFight, OnceTheClientIsReadyTheCasterSetsOutOnItsLongWalk) {
+    h.Advance(2000);
+    EXPECT_TRUE(h.Quiet(a)) << "no walk before the client is ready";
+    a.SendGame(224, {});
+    Packet walk = Next(h, a, 116);
+    EXPECT_EQ(walk.id, 10005);
+    EXPECT_FLOAT_EQ(LeF32(walk.bytes, 6), 40.0f);
+    EXPECT_FLOAT_EQ(LeF32(walk.bytes, 10), -138.0f);
+    // Its turns to step do not call it back: five turns of 3 s bring no move of it.
+    for (int turn = 0; turn < 5; ++turn) {
+        h.Advance(3000);
+        h.Quiet(a);  // lets what the turn sends arrive
+        while (std::optional<Packet> p = a.NextGame())
+            EXPECT_FALSE(p->opcode == 116 && p->id == 10005) << "turn " << turn;
+    }
 }
 
 TEST_F(NpcFight, TheTalkIsOpenedAndClosed) {
