@@ -1,5 +1,7 @@
 // The character packet parser: an NPC list of 200 records and 200 moves as message 1006 to the
-// parser against the floor of copying the same bytes, and the visibility
+// parser against the floor of copying the same bytes; 200 moves that reach 200 real NPC objects
+// (the NPC layer installed, the NPCs made by the scan around the own character) against the
+// same floor; and the visibility
 // scan over full record tables (21,500 NPCs, 3,000 players, 500 ground items) against the floor
 // of a loop that reads the same flags and positions. Each runs five times; the median ratios
 // are printed at the end.
@@ -18,6 +20,8 @@
 #include "net/CharParser.h"
 #include "net/NetHooks.h"
 #include "net/PacketDispatcher.h"
+#include "npc/NPC1.h"
+#include "npc/NpcInstall.h"
 
 namespace {
 
@@ -110,6 +114,109 @@ void BM_FloorCopyNpcPackets(benchmark::State& state) {
                             static_cast<int64_t>(p.bytes));
 }
 BENCHMARK(BM_FloorCopyNpcPackets)->Repetitions(5);
+
+// The own character at the origin, where the real NPCs stand around it.
+class OwnAtOrigin : public OBJECT, public LocalPlayerLink {
+public:
+    OwnAtOrigin() : OBJECT(ObjectClassId::kPlayerCharacter, false) {}
+    intptr_t OnMessage(int kind, intptr_t param, intptr_t) override {
+        if (kind == ObjectMessageKind::kPositionQuery && param) {
+            float* p = reinterpret_cast<float*>(param);
+            p[0] = p[1] = p[2] = 0;
+        }
+        return 0;
+    }
+    OBJECT* PlayerObject() override { return this; }
+    int32_t SelectedTargetSlot() const override { return kNoSlot; }
+    void SetSelectedTargetSlot(int32_t) override {}
+};
+
+// 200 moves of 200 NPCs that stand in view as real NPC objects: by turns 1.5 units to one side
+// of where they were placed and to the other, so each move lies far enough from the NPC to
+// reach it as a move message.
+struct RealNpcs {
+    CharParser* parser = nullptr;
+    std::vector<Bytes> out, back;
+    size_t bytes = 0;
+    int made = 0;
+};
+
+RealNpcs& TheRealNpcs() {
+    static RealNpcs r = [] {
+        RealNpcs w;
+        InstallNpc();
+        static OwnAtOrigin own;
+        own.objectId = 2999;
+        SetOwnObjectId(2999);
+        SetLocalPlayer(&own);
+        w.parser = &Parser();
+        Bytes list = NpcTraffic().all.front();
+        {
+            const ReceivedPacketScope length(static_cast<int>(list.size()));
+            w.parser->OnMessage(ObjectMessageKind::kServerPacket,
+                                reinterpret_cast<intptr_t>(list.data()), 0);
+        }
+        for (int scan = 0; scan < 50 && w.made < 200; ++scan) {
+            w.parser->readyNoticeState = 2;
+            w.parser->spawnCounter = 0;
+            w.parser->VisibilityScan();
+            w.made = 0;
+            for (int slot = 0; slot < kObjectListSize; ++slot)
+                w.made += dynamic_cast<NPC1*>(ObjectAt(slot)) != nullptr;
+        }
+        for (int i = 0; i < 200; ++i) {
+            for (int step = 0; step < 2; ++step) {
+                Bytes m;
+                Put<uint16_t>(m, 0, static_cast<uint16_t>(10000 + i));
+                Put<uint16_t>(m, 2, 116);
+                Put<uint16_t>(m, 4, 28);
+                Put<float>(m, 6, static_cast<float>(i) + (step == 0 ? 1.5f : -1.5f));
+                Put<float>(m, 10, 0.0f);
+                Put<uint32_t>(m, 18, 0xFFFF);
+                Put<int32_t>(m, 30, 100);
+                (step == 0 ? w.out : w.back).push_back(m);
+            }
+            w.bytes += w.out.back().size();
+        }
+        return w;
+    }();
+    return r;
+}
+
+void BM_NpcMovesToRealNpcs(benchmark::State& state) {
+    RealNpcs& w = TheRealNpcs();
+    if (w.made < 190) {
+        const std::string why = "the scan made " + std::to_string(w.made) + " of the 200 NPCs";
+        state.SkipWithError(why.c_str());
+        return;
+    }
+    bool outward = true;
+    for (auto _ : state) {
+        for (Bytes& b : outward ? w.out : w.back) {
+            const ReceivedPacketScope length(static_cast<int>(b.size()));
+            w.parser->OnMessage(ObjectMessageKind::kServerPacket,
+                                reinterpret_cast<intptr_t>(b.data()), 0);
+        }
+        outward = !outward;
+    }
+    state.counters["npcs"] = w.made;
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) *
+                            static_cast<int64_t>(w.bytes));
+}
+BENCHMARK(BM_NpcMovesToRealNpcs)->Repetitions(5);
+
+void BM_FloorCopyNpcMoves(benchmark::State& state) {
+    RealNpcs& w = TheRealNpcs();
+    std::vector<Bytes> copies = w.out;
+    for (auto _ : state) {
+        for (size_t i = 0; i < w.out.size(); ++i)
+            std::memcpy(copies[i].data(), w.out[i].data(), w.out[i].size());
+        benchmark::ClobberMemory();
+    }
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) *
+                            static_cast<int64_t>(w.bytes));
+}
+BENCHMARK(BM_FloorCopyNpcMoves)->Repetitions(5);
 
 // The own character far from everything: the scan reads every record and makes nothing.
 class Own : public OBJECT, public LocalPlayerLink {
@@ -240,6 +347,7 @@ int main(int argc, char** argv) {
     benchmark::RunSpecifiedBenchmarks(&reporter);
     const std::pair<const char*, const char*> pairs[] = {
         {"BM_NpcPacketsThrough1006", "BM_FloorCopyNpcPackets"},
+        {"BM_NpcMovesToRealNpcs", "BM_FloorCopyNpcMoves"},
         {"BM_VisibilityScanFullTables", "BM_FloorReadTables"},
     };
     for (const auto& [name, floorName] : pairs) {

@@ -1,6 +1,6 @@
 // The world scene's frame: the demo map 101 entered as the client enters it (every layer's
 // install, the game entry, the map load) with 20 player characters standing in front of the
-// camera, drawn through the main loop's frame on the null device and on the GL device. Each
+// camera and 50 NPCs of the demo's monster kinds around them, drawn through the main loop's frame on the null device and on the GL device. Each
 // figure is the process's CPU time per frame (every thread: the GL driver's too). The floor of
 // the null frame is the same frame with drawing switched off (the update pass and everything
 // else but drawing); the GL frame is printed against the null frame, and the share of it spent
@@ -10,6 +10,7 @@
 #include <time.h>
 #include <unistd.h>
 
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -47,6 +48,7 @@ namespace gfx = platform::gfx;
 namespace win = platform::window;
 
 constexpr int kCharacters = 20;
+constexpr int kNpcs = 50;
 
 enum class Backend { kNone, kNull, kGl };
 
@@ -127,6 +129,9 @@ public:
         StartGame();  // as the game start (opcode 6) begins it: the loading pictures, the map
         if (!EnterCharacters())
             MakeCharacters();
+        const int npcs = EnterNpcs();
+        std::printf("%s world: %d characters, %d npcs\n",
+                    backend == Backend::kGl ? "GL" : "null", kCharacters, npcs);
         FrameRunning() = 1;
         app_->active = true;
         app_->ready = 1;
@@ -154,6 +159,8 @@ public:
             p = nullptr;
         }
         while (OBJECT* o = FindFirstObjectOfClass(ObjectClassId::kPlayerCharacter))
+            delete o;
+        while (OBJECT* o = FindFirstObjectOfClass(ObjectClassId::kNpc))
             delete o;
         if (CAM* c = TheCamera())
             delete c;
@@ -210,6 +217,58 @@ private:
         }
         UserGameinUser(*parser, packet.data(), int(packet.size()));
         return FindObjectByIdAndClass(firstId, ObjectClassId::kPlayerCharacter) != nullptr;
+    }
+
+    // Fifty NPCs as the server's list (103) brings them, the demo's melee monster, archer and
+    // fire-ball caster by turns on two rings around the spawn, made by the parser's scan as
+    // the client makes them; how many stand.
+    int EnterNpcs() {
+        auto* parser = dynamic_cast<CharParser*>(CharParserObject());
+        if (!parser)
+            return 0;
+        std::vector<uint8_t> packet(10 + size_t(kNpcs) * kNpcEntrySize, 0);
+        packet[2] = 103;
+        const int32_t count = kNpcs;
+        std::memcpy(&packet[6], &count, 4);
+        for (int i = 0; i < kNpcs; ++i) {
+            uint8_t* entry = &packet[10 + size_t(i) * kNpcEntrySize];
+            const int16_t id = int16_t(kFirstNpcId + 1 + i);
+            const int16_t kind = int16_t(15001 + i % 3);
+            std::memcpy(entry, &id, 2);
+            uint8_t* rec = entry + 2;
+            std::memcpy(rec, &id, 2);
+            std::memcpy(rec + 2, &kind, 2);
+            rec[4] = 1;  // shown
+            const int32_t hp = 100;
+            std::memcpy(rec + 8, &hp, 4);
+            std::memcpy(rec + 12, &hp, 4);
+            const float angle = 6.2831853f * float(i) / float(kNpcs);
+            const float radius = i % 2 ? 40.0f : 60.0f;
+            const float at[3] = {radius * std::cos(angle), 20.0f, radius * std::sin(angle)};
+            std::memcpy(rec + 16, at, sizeof at);  // where it stands, and its destination
+            std::memcpy(rec + 40, at, sizeof at);
+            const float speed = 1.0f, scale = 1.0f;
+            std::memcpy(rec + 28, &speed, 4);
+            std::memcpy(rec + 36, &scale, 4);
+        }
+        const uint16_t size = uint16_t(packet.size() - 6);
+        std::memcpy(&packet[4], &size, 2);
+        {
+            const ReceivedPacketScope length(int(packet.size()));
+            parser->OnMessage(ObjectMessageKind::kServerPacket,
+                              reinterpret_cast<intptr_t>(packet.data()), 0);
+        }
+        int made = 0;
+        for (int scan = 0; scan < 20 && made < kNpcs; ++scan) {
+            parser->readyNoticeState = 2;
+            parser->spawnCounter = 0;
+            parser->VisibilityScan();
+            made = 0;
+            for (int slot = 0; slot < kObjectListSize; ++slot)
+                if (OBJECT* o = ObjectAt(slot); o && o->classId == ObjectClassId::kNpc)
+                    ++made;
+        }
+        return made;
     }
 
     // Twenty dressed and armed characters in a 5 x 4 grid ahead of the camera; the first is

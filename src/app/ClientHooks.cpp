@@ -8,6 +8,7 @@
 #include "app/CDirectX.h"
 #include "app/CTextureFont.h"
 #include "app/EffectShellLink.h"
+#include "app/NpcShellLink.h"
 #include "app/WeatherLink.h"
 #include "app/Cursor.h"
 #include "app/ExitDialogLink.h"
@@ -234,6 +235,11 @@ void ClientShellHooks::ShutdownSceneManagers() {
     // Whoever still holds the effect registry, it lets go of its buffers before the device.
     if (EffectShellLinks().releaseEffectResources)
         EffectShellLinks().releaseEffectResources();
+}
+
+void ClientNetHooks::MarkNpcChecked(OBJECT* npc, uint32_t tick) {
+    if (NpcShellLinks().markChecked)
+        NpcShellLinks().markChecked(npc, tick);
 }
 
 void ClientNetHooks::ClearSharedVertexBuffers() {

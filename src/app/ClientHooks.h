@@ -121,6 +121,8 @@ public:
     // The weather controller, through WeatherLinks.
     void EnsureWeatherController() override;
     void SetWeather(int snow) override;
+    // The NPC's check flag and time, through NpcShellLinks.
+    void MarkNpcChecked(OBJECT* npc, uint32_t tick) override;
 
 private:
     OBJECT* oldWindowManager_ = nullptr;  // taken out of the object table, deleted on replace

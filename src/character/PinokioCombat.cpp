@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <cstdio>
 #include <cstring>
+#include <set>
 #include <string>
 
 #include "character/Camera.h"
@@ -472,12 +473,15 @@ intptr_t Pinokio::OnHit(const HitInfo* info, const HitDetail* detail) {
         }
         const float at[3] = {m_position.x, m_position.y, m_position.z};
         ShowNumber(at, colour, m_pendingHitValue, style);
-        // The first number over the own character is logged too: scripted runs wait for the
-        // answer to their attack by it.
-        static bool ownLogged = false;
-        if (IsLocal() && !ownLogged) {
-            ownLogged = true;
-            LogLine("own hit number : %d", m_pendingHitValue);
+        // The first number over the own character from each attacker is logged too, with the
+        // attacker's object id: scripted runs wait for the answer to their attack by it.
+        static std::set<int32_t> ownLoggedFrom;
+        if (IsLocal() && ownLoggedFrom.size() < 64) {
+            OBJECT* by = detail ? ObjectInSlot(static_cast<uint32_t>(detail->userSlot))
+                                : nullptr;
+            const int32_t byId = by ? static_cast<int32_t>(by->objectId) : -1;
+            if (ownLoggedFrom.insert(byId).second)
+                LogLine("own hit number : %d by %d", m_pendingHitValue, byId);
         }
         m_pendingHitValue = 0xFFFF;
         m_hitFlashTick = now;

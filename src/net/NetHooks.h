@@ -46,7 +46,6 @@ public:
     virtual void EnsureWeatherController() {}
     virtual void SetWeather(int /*snow*/) {}
     // The encrypted message marks an NPC (class 46) with its check flag and the arrival time.
-    // seam: NPCs
     virtual void MarkNpcChecked(OBJECT* /*npc*/, uint32_t /*tick*/) {}
 
     // The return to character select, in the order the dispatcher runs them.

@@ -280,6 +280,9 @@ public:
     // Whether the model failed to load: the NPC is not drawn but still takes its messages.
     bool modelMissing = false;
     int32_t mouseOver = 0;
+    // Set by the server's encrypted message: the check flag and when it came (a tick count).
+    int32_t checkFlag = 0;
+    uint32_t checkTick = 0;
     // Overlays.
     int32_t nameColourKind = 0;
     int32_t questMark = 0;          // bit 0, 1, 2: the quest-mark models 1, 0, 2

@@ -101,7 +101,8 @@ void NPC1::OnHit(const void* attackerRecord, const void* hitRecord) {
         int style;
         HitColour(result, a ? a->attackNumber : 0, skill != 0, colour, style);
         new HitNumber(at.x, at.y + ModelTop(model) + 3.0f, at.z, colour, hitDamage, style);
-        LogLine("npc %d hit : %d", static_cast<int>(objectId), hitDamage);
+        LogLine("npc %d hit : %d, %d left", static_cast<int>(objectId), hitDamage,
+                static_cast<int>(hp));
     }
     // The push away from the attacker.
     const int hitKind = a ? a->kind : 0;
@@ -171,6 +172,8 @@ void NPC1::LandHit(int n, bool firstFrame) {
     const gfx::D3DXVECTOR3 hand = Position() + gfx::D3DXVECTOR3(0, ModelTop(model) * 0.6f, 0);
     auto launch = [&](const HitDetail& carried) {
         if (attackKind == kArrowKind) {
+            LogLine("npc %d arrow toward %d", static_cast<int>(objectId),
+                    static_cast<int>(target->objectId));
             new FlyingOBJ(hand, slotIndex, target->slotIndex, nullptr, carried, attackKindStep + 1);
         } else if (attackKind == kFireBallKind && NpcEffects().fireBall) {
             NpcEffects().fireBall(slotIndex, target->slotIndex, npcNumber);

@@ -5,6 +5,7 @@
 #include <set>
 
 #include "app/Cursor.h"
+#include "app/NpcShellLink.h"
 #include "character/CPinoDeburp.h"
 #include "character/OwnPetHooks.h"
 #include "character/PinokioFight.h"
@@ -151,6 +152,15 @@ public:
 
 }  // namespace
 
+void InstallNpcShellLink() {
+    NpcShellLinks().markChecked = [](OBJECT* o, uint32_t tick) {
+        if (NPC1* n = AsNpc(o)) {
+            n->checkFlag = 1;
+            n->checkTick = tick;
+        }
+    };
+}
+
 void InstallNpc() {
     InstallProjectiles();
     // The own pet after a warp or a reset: a dying pet goes, a living one is placed again.
@@ -212,6 +222,7 @@ void InstallNpc() {
         };
         AddCursorLinks(std::move(hover));
     }
+    InstallNpcShellLink();
     TheStripLinks().npcDebuff = [](int32_t npcId, const DebuffRecord& record) {
         OBJECT* o = FindObjectByIdAndClass(npcId + kNpcIdBase, ObjectClassId::kNpc);
         NPC1* n = AsNpc(o);

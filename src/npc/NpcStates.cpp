@@ -3,8 +3,12 @@
 
 #include <cmath>
 #include <cstdlib>
+#include <set>
+#include <string>
+#include <utility>
 
 #include "framework/FrameClock.h"
+#include "framework/Log.h"
 #include "framework/ObjectList.h"
 #include "model/AniContainer.h"
 #include "model/D3DModel.h"
@@ -102,6 +106,18 @@ void TcNpcStand::Execute(NPC1* npc) {
 void TcNpcStand::Exit(NPC1*) {}
 
 // ---- move ----
+namespace {
+
+// The first walk of each NPC is logged as it starts and as it ends (at most 64 NPCs): scripted
+// runs see by it that a picture between the two shows the NPC walking.
+void LogWalkOnce(const NPC1* npc, const char* what) {
+    static std::set<std::pair<int32_t, std::string>> logged;
+    if (logged.size() < 128 && logged.insert({npc->objectId, what}).second)
+        LogLine("npc %d %s", static_cast<int>(npc->objectId), what);
+}
+
+}  // namespace
+
 void TcNpcMove::Enter(NPC1* npc) {
     const auto* rec = reinterpret_cast<const NpcMoveRecord*>(npc->msgParam);
     const gfx::D3DXVECTOR3 at = npc->Position();
@@ -124,6 +140,7 @@ void TcNpcMove::Enter(NPC1* npc) {
     else if (mode == 2)
         npc->PlayMotion(NpcMotion::kRun, kPlayLoopInPlace);
     npc->FaceTowards(gfx::D3DXVECTOR3(npc->moveTarget[0], at.y, npc->moveTarget[2]));
+    LogWalkOnce(npc, "walks");
     if (!npc->moving || npc->attacking) {
         npc->hitDamage = 0xFFFF;
         npc->moving = 1;
@@ -153,6 +170,7 @@ void TcNpcMove::Execute(NPC1* npc) {
     const float a[3] = {from.x, from.y, from.z}, b[3] = {to.x, to.y, to.z};
     const int result = NpcStateWorld().TestMove(a, b, out, scratch, collision, false);
     if (result == MoveResult::kBlocked) {
+        LogWalkOnce(npc, "stands after its walk");
         npc->moving = 0;
         npc->SetPosition(npc->moveTarget[0], from.y, npc->moveTarget[2]);
         SetTablePosition(npc, npc->moveTarget[0], from.y, npc->moveTarget[2]);
@@ -181,6 +199,7 @@ void TcNpcMove::Execute(NPC1* npc) {
             npc->lastTarget = 0xFFFF;
         if (npc->moveStarted) {
             npc->moveStarted = 0;
+            LogWalkOnce(npc, "stands after its walk");
             npc->Machine()->ChangeState(&TcNpcStand::Instance());
         }
     }
@@ -452,6 +471,7 @@ void TcNpcDead::Execute(NPC1* npc) {
             // Without a death motion the body goes straight to the fade.
             if (r == kAniHeldAtEnd || !npc->currentAnim) {
                 npc->fadeStep = NpcFade::kFadingOut;
+                LogLine("npc %d fades out", static_cast<int>(npc->objectId));
                 for (int i = 0; i < 4; ++i)
                     npc->motionSoundsPlayed[i] = 0;
             }

@@ -480,7 +480,7 @@ TEST_F(CompositionRoot, NetHooksAreFilledOrNamedSeams) {
                              SEAM(C, ClearItemActionBusy, "item windows"),
                              FILLED(C, EnsureWeatherController),
                              FILLED(C, SetWeather),
-                             SEAM(C, MarkNpcChecked, "NPCs"),
+                             FILLED(C, MarkNpcChecked),
                              FILLED(C, DeleteMusicPlayerWindow),
                              FILLED(C, ResetSceneValues),
                              FILLED(C, RetainedObject),

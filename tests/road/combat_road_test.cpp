@@ -17,8 +17,12 @@ using roadrun::Find;
 class CombatRoad : public roadrun::Run {};
 
 TEST_F(CombatRoad, TheStruckWalkerShootsBackWithItsBow) {
+    // The monsters attack within their reach every 4 s, one blow of the own character's takes
+    // all a monster's hit points, and the NPCs keep their places: the script's clicks find them
+    // where they stand however fast the machine runs.
     const int loginPort = StartServer({"--walker", "--walker-step-ms", "600000",
-                                       "--walker-shoots-back"});
+                                       "--walker-shoots-back", "--npc-attack-ms", "4000",
+                                       "--npc-damage", "100", "--npc-step-ms", "0"});
     ASSERT_GT(loginPort, 0);
     const roadrun::ScriptPlan plan = roadrun::ReadScriptPlan(COMBAT_INPUT);
     ASSERT_GT(plan.frames, 0);
@@ -28,9 +32,10 @@ TEST_F(CombatRoad, TheStruckWalkerShootsBackWithItsBow) {
         shots += std::to_string(frame) + "=" + (install / ("shot-" + stage + ".png")).string() + ",";
         stages.push_back(stage);
     }
-    ASSERT_GE(stages.size(), 3u);
-    EXPECT_EQ(std::vector<std::string>(stages.begin(), stages.begin() + 3),
-              (std::vector<std::string>{"attack", "arrow", "arrow-hit"}));
+    ASSERT_GE(stages.size(), 6u);
+    EXPECT_EQ(std::vector<std::string>(stages.begin(), stages.begin() + 6),
+              (std::vector<std::string>{"attack", "arrow", "arrow-hit", "kill", "npc-arrow",
+                                        "npc-arrow-hit"}));
     ASSERT_EQ(RunClient(loginPort, "test",
                         {"CLIENT_EXIT_AFTER_FRAMES=" + std::to_string(plan.frames),
                          std::string("CLIENT_INPUT=") + COMBAT_INPUT,
@@ -49,9 +54,21 @@ TEST_F(CombatRoad, TheStruckWalkerShootsBackWithItsBow) {
         ASSERT_NE(found, std::string::npos) << "missing, or out of order: " << line;
         at = found;
     }
+    // Stage "kill": the melee monster's number rises, then it dies and fades. Stage "npc-arrow":
+    // the archer's arrow flies toward the own character (object id 1), then its 6 rises there.
+    for (const char* line : {"npc 10003 hit : 100, 0 left", "npc 10003 fades out",
+                             "shot-kill.png : 1", "npc under the mouse : 10004",
+                             "npc 10004 arrow toward 1", "shot-npc-arrow.png : 1",
+                             "own hit number : 6 by 10004", "shot-npc-arrow-hit.png : 1"}) {
+        const size_t found = Find(log, line, at);
+        ASSERT_NE(found, std::string::npos) << "missing, or out of order: " << line;
+        at = found;
+    }
     const std::string slog = ServerLog();
     at = 0;
-    for (const char* line : {"walker: attacked for 105", "walker: shot back"}) {
+    for (const char* line : {"walker: attacked for 105", "walker: shot back",
+                             "npc 10003: hit for 100, 0 left", "npc 10003: dead (136)",
+                             "npc 10004: attacks (8709, hit)"}) {
         const size_t found = Find(slog, line, at);
         ASSERT_NE(found, std::string::npos) << "missing, or out of order: " << line;
         at = found;

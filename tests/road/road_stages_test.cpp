@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "DemoFight.h"
+#include "DemoModels.h"
 #include "RoadRun.h"
 #include "WindowManagerClose.h"
 
@@ -199,6 +200,39 @@ TEST_F(Road, FromTheLoginScreenIntoTheWorldAndAFewStepsOnIt) {
     ASSERT_TRUE(Shot(install / "shot-world.png", &world));
     ASSERT_TRUE(Shot(install / "shot-attack.png", &attack));
     ASSERT_TRUE(Shot(install / "shot-walk.png", &walk));
+    // The monsters around the spawn show their demo textures in shot-world: the map's light
+    // scales a solid texture's colour by one factor, so a lit pixel of it keeps the texture's
+    // proportions (within the rounding), which neither the ground, the water, the sky nor the
+    // flags have. The picture of the select scene, with no NPCs, has next to none of them.
+    auto litTexturePixels = [](const img::Image& frame, uint32_t colour) {
+        const int tr = (colour >> 16) & 0xFF, tg = (colour >> 8) & 0xFF, tb = colour & 0xFF;
+        int n = 0;
+        for (uint32_t y = 0; y < frame.height; ++y)
+            for (uint32_t x = 0; x < frame.width; ++x) {
+                const uint32_t c = frame.Pixel32(x, y);
+                const int r = (c >> 16) & 0xFF, g = (c >> 8) & 0xFF, b = c & 0xFF;
+                n += r >= 40 && std::abs(g * tr - r * tg) <= 2 * tr &&
+                     std::abs(b * tr - r * tb) <= 2 * tr;
+            }
+        return n;
+    };
+    for (const auto& npc : datatool::DemoNpcModels()) {
+        if (npc.number != 15002 && npc.number != 15003)
+            continue;  // the archer's yellow and the caster's red (both stand in view)
+        EXPECT_GT(litTexturePixels(world, npc.colour), 300) << "npc " << npc.number;
+        EXPECT_LT(litTexturePixels(select, npc.colour), 30) << "npc " << npc.number;
+    }
+    // The caster (10005) set out on its long walk at the entry and is still on it in
+    // shot-world: its walk starts before the picture and ends after it.
+    {
+        const size_t walks = Find(log, "npc 10005 walks");
+        const size_t shot = Find(log, "shot-world.png : 1");
+        const size_t stands = Find(log, "npc 10005 stands after its walk");
+        ASSERT_NE(walks, std::string::npos);
+        ASSERT_NE(shot, std::string::npos);
+        EXPECT_LT(walks, shot) << "the walk begins before shot-world";
+        EXPECT_TRUE(stands == std::string::npos || stands > shot) << "still walking in shot-world";
+    }
     EXPECT_GT(DrawnPercent(login, kClear, 256, 41, 512, 127), 95) << "the login title";
     EXPECT_GT(DrawnPercent(login, kClear, 453, 505, 126, 255), 95) << "the second password's keypad";
     EXPECT_GT(DrawnPercent(servers, kClear, 256, 371, 512, 397), 95) << "the server list";

@@ -1,5 +1,6 @@
 #include "DemoEffects.h"
 
+#include <cmath>
 #include <filesystem>
 #include <fstream>
 
@@ -119,6 +120,16 @@ std::vector<std::string> DemoEffectTextures() {
             "datas/EFFECT/amd/ring.bmp"};
 }
 
+float DemoGlowAlpha(float r) {
+    if (r <= kDemoGlowInner || r >= 1.0f)
+        return 0.0f;
+    if (r < kDemoGlowRingFrom)
+        return (r - kDemoGlowInner) / (kDemoGlowRingFrom - kDemoGlowInner);
+    if (r <= kDemoGlowRingTo)
+        return 1.0f;
+    return (1.0f - r) / (1.0f - kDemoGlowRingTo);
+}
+
 BillboardDefinition DemoGlowBillboard() {
     BillboardDefinition d = BillboardDefinition::FileDefaults();
     d.effectName = "coat_glow";
@@ -229,8 +240,30 @@ bool WriteFlatTexture(const fs::path& path, const uint8_t (&rgb)[3], std::string
     return WriteText(path, std::string(bytes.begin(), bytes.end()), error);
 }
 
+// The glow is a halo in the flat colour: clear in the middle, where the character's chest shows
+// through, opaque on a ring, fading out towards the edge. A glow texture opaque to its edges
+// drew a solid square over the character's chest.
 bool WriteGlowTexture(const fs::path& path, std::string* error) {
-    return WriteFlatTexture(path, kDemoGlowRgb, error);
+    namespace img = platform::gfx::image;
+    constexpr uint32_t kSize = 64;
+    img::Image picture = img::Image::Create(img::Format::A8R8G8B8, kSize, kSize);
+    std::vector<uint8_t>& px = picture.Surface(0, 0);
+    for (uint32_t y = 0; y < kSize; ++y)
+        for (uint32_t x = 0; x < kSize; ++x) {
+            const float half = kSize / 2.0f;
+            const float dx = (static_cast<float>(x) + 0.5f - half) / half;
+            const float dy = (static_cast<float>(y) + 0.5f - half) / half;
+            const float alpha = DemoGlowAlpha(std::sqrt(dx * dx + dy * dy));
+            uint8_t* p = &px[(static_cast<size_t>(y) * kSize + x) * 4];
+            p[0] = kDemoGlowRgb[2], p[1] = kDemoGlowRgb[1], p[2] = kDemoGlowRgb[0];
+            p[3] = static_cast<uint8_t>(std::lround(alpha * 255.0f));
+        }
+    std::vector<uint8_t> bytes;
+    if (img::SaveToMemory(picture, img::FileFormat::Dds, &bytes) != img::Status::Ok) {
+        *error = "cannot encode " + path.string();
+        return false;
+    }
+    return WriteText(path, std::string(bytes.begin(), bytes.end()), error);
 }
 
 }  // namespace

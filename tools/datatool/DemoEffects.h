@@ -25,9 +25,16 @@ std::vector<std::string> DemoEffectTextures();
 
 // The glow of the seeded coat (item 10300001, part CLOTHES): its billboard, its composite (the
 // billboard on the spine bone and a ring model at the character's feet), the effect index entry
-// and the glow's texture, one flat colour that nothing else in the demo uses.
+// and the glow's texture, in one flat colour that nothing else in the demo uses.
 constexpr int64_t kDemoGlowItem = 10300001;
 constexpr uint8_t kDemoGlowRgb[3] = {0, 255, 0};
+// Its texture is a halo of that colour: its opacity at r, the distance from the middle in half
+// widths (clear within kDemoGlowInner, opaque from kDemoGlowRingFrom to kDemoGlowRingTo, clear
+// again at the edge).
+constexpr float kDemoGlowInner = 0.45f;
+constexpr float kDemoGlowRingFrom = 0.6f;
+constexpr float kDemoGlowRingTo = 0.8f;
+float DemoGlowAlpha(float r);
 BillboardDefinition DemoGlowBillboard();
 FxmFields DemoGlowComposite();
 std::vector<FxIndexSection> DemoFxIndex();

@@ -36,7 +36,9 @@ const char* UsageText() {
            "  --weather N       weather byte sent with it (0 unchanged, 1 snow, 2 clear)\n"
            "  --npcs N          NPCs around a character entering the world (default 5)\n"
            "  --npc-attack-ms N a monster within 30 units attacks every N ms (default 0, off)\n"
+           "  --npc-step-ms N   every N ms one NPC's turn to step comes (default 3000, 0 never)\n"
            "  --pet KIND        the entering character has its pet of body kind 1..4 out\n"
+           "  --npc-damage N    what the character's attack takes off a monster (default 40)\n"
            "  --seed-characters  the TEST account starts with two dressed characters\n"
            "  --merge           accounts first go through the server-merge screen\n"
            "  --walker          one scripted other player walking a square near the spawn\n"
@@ -161,12 +163,24 @@ bool ParseArguments(const std::vector<std::string>& args, CommandLine* out, std:
                 return false;
             }
             out->server.npc_attack_ms = static_cast<int>(n);
+        } else if (a == "--npc-step-ms") {
+            if (!ParseNumber(v, 0, 600000, &n)) {
+                *error = "--npc-step-ms: not a number from 0 to 600000: " + v;
+                return false;
+            }
+            out->server.npc_step_ms = static_cast<int>(n);
         } else if (a == "--pet") {
             if (!ParseNumber(v, 0, 4, &n)) {
                 *error = "--pet: not a number from 0 to 4: " + v;
                 return false;
             }
             out->server.pet_kind = static_cast<int>(n);
+        } else if (a == "--npc-damage") {
+            if (!ParseNumber(v, 0, 100, &n)) {
+                *error = "--npc-damage: not a number from 0 to 100: " + v;
+                return false;
+            }
+            out->server.npc_damage = static_cast<int>(n);
         } else {
             *error = "unknown option: " + a;
             return false;

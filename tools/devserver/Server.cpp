@@ -790,6 +790,7 @@ void Server::HandleGame(Connection& c, const Bytes& packet) {
                 SendBagAndClock(c);
                 SendInventory(c);
                 SendBenefitAndBuff(c);
+                SendNpcEntryWalk(c);
             }
             return;
         case kMapLoaded:

@@ -35,8 +35,12 @@ struct ServerOptions {
     int npcs = 5;  // NPCs around a character that enters the world
     // --npc-attack-ms: every N ms a monster within 30 units attacks the character (0: never).
     int npc_attack_ms = 0;
+    // --npc-step-ms: every N ms one NPC's turn to step comes (0: the NPCs keep their places).
+    int npc_step_ms = 3000;
     // --pet KIND: the entering character has its pet of body kind 1..4 out (0: none; Pets.cpp).
     int pet_kind = 0;
+    // --npc-damage: what the character's attack takes off a monster's 100 hit points.
+    int npc_damage = 40;
     uint8_t level = 12;  // of every character
     float start_x = 0, start_y = 20, start_z = 0;
     // The TEST account starts with two dressed characters (SeedCharacters.cpp).
@@ -124,9 +128,10 @@ private:
         // The NPCs' hit points and when a dead one comes back (0: alive), by index.
         std::vector<int32_t> npc_hp;
         std::vector<uint64_t> npc_back_at;
+        std::vector<uint64_t> npc_dies_at;  // the death (136) of a struck-down NPC, when due
         uint64_t next_npc_attack = 0;
         float npc_origin_x = 0, npc_origin_z = 0;  // where the character entered the world
-        int npc_attacks = 0;
+        std::vector<int> npc_attacks;  // each NPC's attacks so far: its hit-or-miss turn
         std::set<size_t> fired;
         // login session
         std::string account;
@@ -202,6 +207,7 @@ private:
     void LeaveWorld(Connection& c);
     // The NPCs and drops of a character's surroundings (WorldNpcs.cpp).
     void SendNpcWorld(Connection& c);
+    void SendNpcEntryWalk(Connection& c);
     void NpcTick(Connection& c);
     void SendNpcsLeave(Connection& c);
     // An attack request on one of the NPCs (false: not an NPC of this server).

@@ -1,5 +1,5 @@
 // The surroundings of a character in the world: the demo NPCs around the spawn point (103), two
-// drops (114), an NPC move every three seconds (116), the NPCs' disappearance when the
+// drops (114), an NPC move every three seconds (116, --npc-step-ms), the NPCs' disappearance when the
 // character leaves (104); attacks on the NPCs (10, and at 0 hit points 136, the NPC back after
 // ten seconds with 123), the talk of a town NPC (144 → 145) and, with --npc-attack-ms, the
 // monsters' attacks on the character (8709).
@@ -14,11 +14,17 @@ namespace {
 
 constexpr int16_t kFirstNpcId = 10001;
 constexpr int32_t kNpcHitPoints = 100;
-constexpr int32_t kNpcAttackDamage = 40;  // what the character's attack takes off an NPC
 constexpr int32_t kMonsterDamage = 6;     // what a monster's hit takes off the character
-constexpr uint64_t kNpcMoveMs = 3000;
 constexpr uint64_t kNpcBackMs = 10000;
+// The death (136) follows the fatal blow after the blow has landed on the client: its number
+// rises over a living NPC, then the NPC dies.
+constexpr uint64_t kNpcDeathMs = 3000;
 constexpr float kNpcAttackReach = 30.0f;
+// Once the client is ready on the map the fire-ball caster sets out on a long walk away from
+// the spawn (20 s at the demo monsters' 5 units a second), so the first pictures of the world
+// show an NPC mid-walk; its turns to step are skipped.
+constexpr int kEntryWalker = 4;
+constexpr float kEntryWalk = 100.0f;
 constexpr float kPi = 3.14159265f;
 
 // The demo kinds (the NPC table rows of the demo install): the town NPCs are below 10,000.
@@ -103,6 +109,20 @@ Bytes NpcAttackResult(uint16_t target, int32_t damage, int32_t skill, float x, f
     return payload;
 }
 
+// A move (116): the destination, no target, a walk of the distance, the hit points kept.
+Bytes NpcMovePayload(float x, float z, float y, float distance, int32_t hp) {
+    Bytes move;
+    ByteWriter w(move);
+    w.F32(x);
+    w.F32(z);
+    w.F32(y);
+    w.U32(0xFFFF);  // no target
+    w.I32(1);       // a walk
+    w.F32(distance);
+    w.I32(hp);
+    return move;
+}
+
 int NpcIndex(uint16_t id, int n) {
     const int i = static_cast<int>(id) - kFirstNpcId;
     return i >= 0 && i < n ? i : -1;
@@ -133,6 +153,8 @@ void Server::SendNpcWorld(Connection& c) {
     c.npc_origin_z = ch->z;
     c.npc_hp.assign(static_cast<size_t>(n), kNpcHitPoints);
     c.npc_back_at.assign(static_cast<size_t>(n), 0);
+    c.npc_dies_at.assign(static_cast<size_t>(n), 0);
+    c.npc_attacks.assign(static_cast<size_t>(n), 0);
     EmitGame(c, 0, game::kNpcsAppear, NpcsAppearPayload(n, ch->x, ch->y, ch->z));
     Bytes drops;
     ByteWriter d(drops);
@@ -149,10 +171,10 @@ void Server::SendNpcWorld(Connection& c) {
         d.Zeros(96 - 32);
     }
     EmitGame(c, static_cast<uint16_t>(kFirstNpcId), game::kItemsDropped, drops);
-    c.next_npc_move = Now() + kNpcMoveMs;
+    c.next_npc_move = options_.npc_step_ms > 0 ? Now() + options_.npc_step_ms : 0;
+
     c.npc_moves = 0;
     c.next_npc_attack = options_.npc_attack_ms > 0 ? Now() + options_.npc_attack_ms : 0;
-    c.npc_attacks = 0;
     Log(c, "world: " + std::to_string(n) + " npcs, 2 drops");
 }
 
@@ -168,7 +190,7 @@ bool Server::NpcAttacked(Connection& c, uint16_t target, int32_t skill, float x,
     }
     // A town NPC is not fought: its hit (damage 0) makes the client ask for its talk.
     const bool town = TownKind(NpcKind(i));
-    const int32_t damage = town ? 0 : kNpcAttackDamage;
+    const int32_t damage = town ? 0 : options_.npc_damage;
     c.npc_hp[k] -= damage;
     if (c.npc_hp[k] < 0)
         c.npc_hp[k] = 0;
@@ -177,9 +199,8 @@ bool Server::NpcAttacked(Connection& c, uint16_t target, int32_t skill, float x,
     Log(c, "npc " + std::to_string(target) + ": hit for " + std::to_string(damage) + ", " +
                std::to_string(c.npc_hp[k]) + " left");
     if (c.npc_hp[k] == 0 && !town) {
-        EmitGame(c, target, game::kNpcDies, Bytes(12, 0));
-        c.npc_back_at[k] = Now() + kNpcBackMs;
-        Log(c, "npc " + std::to_string(target) + ": dead (136)");
+        c.npc_dies_at[k] = Now() + kNpcDeathMs;
+        c.npc_back_at[k] = Now() + kNpcDeathMs + kNpcBackMs;
     }
     return true;
 }
@@ -215,6 +236,14 @@ void Server::NpcTick(Connection& c) {
         return;
     const int n = options_.npcs;
     const uint64_t now = Now();
+    for (size_t k = 0; k < c.npc_dies_at.size(); ++k) {
+        if (c.npc_dies_at[k] == 0 || now < c.npc_dies_at[k])
+            continue;
+        c.npc_dies_at[k] = 0;
+        const uint16_t id = static_cast<uint16_t>(kFirstNpcId + static_cast<int>(k));
+        EmitGame(c, id, game::kNpcDies, Bytes(12, 0));
+        Log(c, "npc " + std::to_string(id) + ": dead (136)");
+    }
     // The dead come back where they stood.
     for (size_t k = 0; k < c.npc_back_at.size(); ++k) {
         if (c.npc_back_at[k] == 0 || now < c.npc_back_at[k])
@@ -233,14 +262,17 @@ void Server::NpcTick(Connection& c) {
     }
     if (c.next_npc_attack != 0 && now >= c.next_npc_attack) {
         c.next_npc_attack = now + static_cast<uint64_t>(options_.npc_attack_ms);
+        // Every monster within reach attacks, each hitting and missing by its own turns from
+        // a hit: what one monster does never hangs on another's presence or on how many
+        // attacks came before.
         for (int i = 0; i < n && i < static_cast<int>(c.npc_back_at.size()); ++i) {
-            if (TownKind(NpcKind(i)) || c.npc_back_at[static_cast<size_t>(i)] != 0)
+            const size_t k = static_cast<size_t>(i);
+            if (TownKind(NpcKind(i)) || c.npc_back_at[k] != 0)
                 continue;
             const Spot s = NpcSpot(c.npc_origin_x, c.npc_origin_z, i, n);
             if (std::hypot(s.x - ch->x, s.z - ch->z) > kNpcAttackReach)
                 continue;
-            // Hit and miss by turns.
-            const bool hit = c.npc_attacks++ % 2 == 0;
+            const bool hit = c.npc_attacks[k]++ % 2 == 0;
             Bytes attack;
             ByteWriter w(attack);
             w.U16(c.id);
@@ -255,12 +287,11 @@ void Server::NpcTick(Connection& c) {
             EmitGame(c, static_cast<uint16_t>(kFirstNpcId + i), game::kNpcAttacks, attack);
             Log(c, "npc " + std::to_string(kFirstNpcId + i) + ": attacks (8709, " +
                        (hit ? "hit" : "miss") + ")");
-            break;
         }
     }
-    if (now < c.next_npc_move)
+    if (c.next_npc_move == 0 || now < c.next_npc_move)
         return;
-    c.next_npc_move = now + kNpcMoveMs;
+    c.next_npc_move = now + static_cast<uint64_t>(options_.npc_step_ms);
     // One monster at a time steps five units out along x and back on its next turn.
     const int i = c.npc_moves % n;
     const bool out = (c.npc_moves / n) % 2 == 0;
@@ -269,19 +300,31 @@ void Server::NpcTick(Connection& c) {
         return;
     if (TownKind(NpcKind(i)))
         return;  // the town NPCs keep their places
+    if (i == kEntryWalker)
+        return;  // on its long walk
     const Spot s = NpcSpot(c.npc_origin_x, c.npc_origin_z, i, n);
-    Bytes move;
-    ByteWriter w(move);
-    w.F32(s.x + (out ? 5.0f : 0.0f));
-    w.F32(s.z);
-    w.F32(ch->y);
-    w.U32(0xFFFF);  // no target
-    w.I32(1);
-    w.F32(5.0f);
     // The hit points the server keeps (a struck NPC does not heal by walking).
-    w.I32(i < static_cast<int>(c.npc_hp.size()) ? c.npc_hp[static_cast<size_t>(i)]
-                                                 : kNpcHitPoints);
-    EmitGame(c, static_cast<uint16_t>(kFirstNpcId + i), game::kNpcMoves, move);
+    EmitGame(c, static_cast<uint16_t>(kFirstNpcId + i), game::kNpcMoves,
+             NpcMovePayload(s.x + (out ? 5.0f : 0.0f), s.z, ch->y, 5.0f,
+                            i < static_cast<int>(c.npc_hp.size())
+                                ? c.npc_hp[static_cast<size_t>(i)]
+                                : kNpcHitPoints));
+}
+
+// Once the client is ready on the map (224: its first scan has made the NPCs in view), the
+// caster sets out on its long walk. Sent before, the move would make the NPC where the walk
+// ends, as a move of an NPC not yet made does.
+void Server::SendNpcEntryWalk(Connection& c) {
+    Character* ch = CharacterOf(c);
+    const int n = options_.npcs;
+    if (!ch || options_.npc_step_ms <= 0 || n <= kEntryWalker ||
+        static_cast<int>(c.npc_back_at.size()) <= kEntryWalker ||
+        c.npc_back_at[kEntryWalker] != 0)
+        return;
+    const Spot s = NpcSpot(c.npc_origin_x, c.npc_origin_z, kEntryWalker, n);
+    EmitGame(c, static_cast<uint16_t>(kFirstNpcId + kEntryWalker), game::kNpcMoves,
+             NpcMovePayload(s.x, s.z - kEntryWalk, ch->y, kEntryWalk, kNpcHitPoints));
+    Log(c, "npc " + std::to_string(kFirstNpcId + kEntryWalker) + ": walks away (116)");
 }
 
 void Server::SendNpcsLeave(Connection& c) {

@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <set>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "DemoEffects.h"
@@ -136,7 +137,7 @@ TEST(DemoEffects, EachScriptLoadsIntoItsKind) {
 }
 
 // The seeded coat's glow: the index maps the coat's CLOTHES part to the composite, whose files
-// exist and read back, and the glow texture is its one flat colour.
+// exist and read back, and the glow texture is a halo in its one flat colour.
 TEST(DemoEffects, TheCoatGlowIsIndexedAndItsFilesReadBack) {
     fakes::LogCapture scratch;
     const std::filesystem::path dir = scratch.Dir() / "demo";
@@ -173,5 +174,13 @@ TEST(DemoEffects, TheCoatGlowIsIndexedAndItsFilesReadBack) {
     img::ImageInfo info;
     ASSERT_EQ(img::LoadFromMemory(bytes.data(), bytes.size(), img::LoadParams{}, &picture, &info),
               img::Status::Ok);
-    EXPECT_EQ(picture.Pixel32(5, 5) & 0x00FFFFFFu, 0x0000FF00u);
+    // A halo in the flat colour: clear in the middle and at the corners, opaque on its ring.
+    const uint32_t half = picture.width / 2;
+    const uint32_t ring = static_cast<uint32_t>(
+        static_cast<float>(half) * (datatool::kDemoGlowRingFrom + datatool::kDemoGlowRingTo) / 2);
+    for (const auto& [x, y, alpha] : std::vector<std::tuple<uint32_t, uint32_t, uint32_t>>{
+             {half, half, 0u}, {0, 0, 0u}, {half + ring, half, 255u}, {half, half - ring, 255u}}) {
+        EXPECT_EQ(picture.Pixel32(x, y) & 0x00FFFFFFu, 0x0000FF00u) << x << "," << y;
+        EXPECT_EQ(picture.Pixel32(x, y) >> 24, alpha) << x << "," << y;
+    }
 }

@@ -152,6 +152,12 @@ TEST_F(NpcFight, AttacksTakeHitPointsUntilTheNpcDiesAndComesBack) {
         ASSERT_EQ(Le16(r.bytes, 6), 10003);
         EXPECT_EQ(static_cast<int32_t>(Le32(r.bytes, 10)), 40);
     }
+    // The death follows once the blow has landed on the client, and only then.
+    h.Advance(2900);
+    a.SendGame(144, Wire().u32(1).u32(0).u32(10001).zeros(12).b);
+    for (Packet p = h.Game(a); p.opcode != 145; p = h.Game(a))
+        ASSERT_NE(p.opcode, 136) << "the death came before the blow had landed";
+    h.Advance(100);
     Packet dead = Next(h, a, 136);
     EXPECT_EQ(dead.id, 10003);
     a.SendGame(71, AttackOn(10003));  // a dead NPC takes no hits
@@ -165,6 +171,23 @@ TEST_F(NpcFight, AttacksTakeHitPointsUntilTheNpcDiesAndComesBack) {
     EXPECT_EQ(Le32(Next(h, a, 10).bytes, 10), 0u);
 }
 
+TEST_F(NpcFight, OnceTheClientIsReadyTheCasterSetsOutOnItsLongWalk) {
+    h.Advance(2000);
+    EXPECT_TRUE(h.Quiet(a)) << "no walk before the client is ready";
+    a.SendGame(224, {});
+    Packet walk = Next(h, a, 116);
+    EXPECT_EQ(walk.id, 10005);
+    EXPECT_FLOAT_EQ(LeF32(walk.bytes, 6), 40.0f);
+    EXPECT_FLOAT_EQ(LeF32(walk.bytes, 10), -138.0f);
+    // Its turns to step do not call it back: five turns of 3 s bring no move of it.
+    for (int turn = 0; turn < 5; ++turn) {
+        h.Advance(3000);
+        h.Quiet(a);  // lets what the turn sends arrive
+        while (std::optional<Packet> p = a.NextGame())
+            EXPECT_FALSE(p->opcode == 116 && p->id == 10005) << "turn " << turn;
+    }
+}
+
 TEST_F(NpcFight, TheTalkIsOpenedAndClosed) {
     for (uint32_t type : {1u, 2u}) {
         a.SendGame(144, Wire().u32(type).u32(0).u32(10001).zeros(12).b);
@@ -174,18 +197,45 @@ TEST_F(NpcFight, TheTalkIsOpenedAndClosed) {
     }
 }
 
-TEST_F(NpcFight, AMonsterNearTheCharacterAttacksItHitAndMissByTurns) {
+TEST_F(NpcFight, EachMonsterNearTheCharacterAttacksItHitAndMissByItsOwnTurns) {
     h.Advance(4000);
     EXPECT_TRUE(h.Quiet(a)) << "nothing within reach of the spawn";
-    a.SendGame(7, MoveTo(20, 20, -50));  // beside the melee monster
-    std::vector<int32_t> results;
-    for (int i = 0; i < 2; ++i) {
+    a.SendGame(7, MoveTo(25, 20, -65));  // beside the melee monster only
+    h.Advance(4000);
+    Packet first = Next(h, a, 8709);
+    ASSERT_EQ(first.id, 10003);
+    EXPECT_EQ(Le32(first.bytes, 30), 0u) << "a monster's first attack hits";
+    // Between the melee monster and the archer: both attack on each turn; the archer's first
+    // attack hits although the melee monster's turn is a miss.
+    a.SendGame(7, MoveTo(3.5f, 20, -57.5f));
+    std::vector<std::pair<int, uint32_t>> attacks;
+    for (int turn = 0; turn < 2; ++turn) {
         h.Advance(4000);
-        Packet p = Next(h, a, 8709);
-        ASSERT_EQ(p.id, 10003);
-        results.push_back(static_cast<int32_t>(Le32(p.bytes, 30)));
+        for (int i = 0; i < 2; ++i) {
+            Packet p = Next(h, a, 8709);
+            attacks.emplace_back(p.id, Le32(p.bytes, 30));
+        }
     }
-    EXPECT_EQ(results, (std::vector<int32_t>{0, 1}));
+    EXPECT_EQ(attacks, (std::vector<std::pair<int, uint32_t>>{
+                           {10003, 1}, {10004, 0}, {10003, 0}, {10004, 1}}));
+}
+
+TEST(DevServerNpcs, WithNoStepTimeTheNpcsKeepTheirPlaces) {
+    Harness h{"", 5,
+              std::function<void(devserver::ServerOptions&)>(
+                  [](devserver::ServerOptions& o) { o.npc_step_ms = 0; })};
+    TestClient a{h.server().game_port()};
+    h.Watch(a);
+    ASSERT_NE(EnterGameServer(h, a, "TEST"), 0);
+    a.SendGame(20, CreatePayload("Alpha"));
+    h.Game(a);
+    a.SendGame(5, Wire().u8(0).zeros(3).b, 0, 1);
+    for (uint16_t opcode : {214, 100, 160, 105, 106, 107, 108, 126, 6, 103, 114})
+        ASSERT_EQ(h.Game(a).opcode, opcode);
+    for (int turn = 0; turn < 10; ++turn) {
+        h.Advance(3000);
+        EXPECT_TRUE(h.Quiet(a)) << "turn " << turn;
+    }
 }
 
 }  // namespace

@@ -1,0 +1,6 @@
+#include "app/NpcShellLink.h"
+
+NpcShellLinkSet& NpcShellLinks() {
+    static NpcShellLinkSet links;
+    return links;
+}
