@@ -42,3 +42,7 @@ ItemResultLinkSet& ItemResultLinks();
 extern int32_t CharmUseSlot;
 // The own pet is out (set by the summon answer, cleared when it goes back).
 extern uint8_t OwnPetOutFlag;
+
+// The weapon add-on file a look item puts on a character of the class letter.
+#include <string>
+std::string LookAddOnFileName(uint64_t itemId, char classLetter);
