@@ -171,4 +171,32 @@ TEST(DevServerItems, TheDiscardTheTargetedUseAndTheNameCheckAreLoggedByField) {
 }
 
 }  // namespace
+// The item result blocks of docs/devserver.md are scripts the server accepts, each one message
+// of its full size.
+TEST(DevServerItems, TheItemResultScenariosOfTheDocumentSendWholeMessages) {
+    const std::string script = DocumentScenario("### Scenarios for the item results");
+    devserver::Scenario scenario;
+    std::string error;
+    ASSERT_TRUE(scenario.ParseText(script, &error)) << error;
+    ASSERT_EQ(scenario.blocks.size(), 3u);
+    const size_t sizes[] = {121, 138, 10};
+    // One block at a time: the blocks share their trigger.
+    std::vector<std::string> blocks;
+    for (size_t start = script.find("on 224 once"); start != std::string::npos;) {
+        const size_t end = script.find("on 224 once", start + 1);
+        blocks.push_back(script.substr(start, end == std::string::npos ? end : end - start));
+        start = end;
+    }
+    ASSERT_EQ(blocks.size(), 3u);
+    for (size_t b = 0; b < 3; ++b) {
+        Harness h(blocks[b]);
+        TestClient a(h.server().game_port());
+        h.Watch(a);
+        ASSERT_NE(EnterReady(h, a), 0);
+        const uint16_t opcodes[] = {13, 147, 4178};
+        Packet p = Next(h, a, opcodes[b]);
+        EXPECT_EQ(p.bytes.size(), sizes[b]) << opcodes[b];
+    }
+}
+
 }  // namespace devserver_test
