@@ -154,9 +154,16 @@ void InterInventory::CheckTimeLimitNotices() {
     const uint32_t now = manager->m_dwServerTime +
                          (platform::base::GetTickCount() / 1000 - manager->m_dwServerTimeTick);
     const auto check = [now](ListCtrl* list, int count) {
-        for (int s = 0; list && s < count && s < list->slotCount; ++s) {
-            ItemClass* item = ItemAt(list, s);
-            if (!item || (item->timeKind != 1 && item->timeKind != 2))
+        if (!list)
+            return;
+        const int n = count < list->slotCount ? count : list->slotCount;
+        for (int s = 0; s < n; ++s) {
+            // Every frame: the item test is the slot object's own (no cast search).
+            SlotObject* object = list->objects[s];
+            if (!object || !object->IsItemSlot())
+                continue;
+            auto* item = static_cast<ItemClass*>(object);
+            if (item->timeKind != 1 && item->timeKind != 2)
                 continue;
             // Unsigned: an item past its expiry is far from both windows.
             const uint32_t remaining = static_cast<uint32_t>(item->expiryTime) - now;
