@@ -314,7 +314,10 @@ void InterInventory::CmdItemGetResult(const uint8_t* p, int length) {
     if (count == 0)
         return;
     if (id == kMoneyItemId) {
-        const int64_t money = static_cast<int64_t>(InventoryMoney) + count;
+        // Both terms are bounded before they are added: the sum cannot overflow.
+        const bool bounded = count >= -kMoneyCap && count <= kMoneyCap &&
+                             InventoryMoney <= static_cast<uint64_t>(kMoneyCap);
+        const int64_t money = bounded ? static_cast<int64_t>(InventoryMoney) + count : -1;
         if (money < 0 || money > kMoneyCap) {
             Line(kTextMoneyRefused);
             return;
@@ -325,7 +328,7 @@ void InterInventory::CmdItemGetResult(const uint8_t* p, int length) {
         ItemSound(kMoneyItemId);
         return;
     }
-    if (count >= 10000) {
+    if (count >= 10000 || count < 0) {
         Line(kTextStackRefused);
         return;
     }
@@ -371,6 +374,13 @@ void InterInventory::CmdShopTradeResult(const uint8_t* p, int length) {
         return;
     const int32_t kind = S32(p, 6), result = S32(p, 10);
     const uint64_t id = U64(p, 14);
+    // A count is an item count or a money amount: anything above the money cap is no count at
+    // all, and the sums below stay far inside 64 bits.
+    if (U64(p, 22) > static_cast<uint64_t>(kMoneyCap)) {
+        LogLine("CmdShopTradeResult count error : %llu",
+                static_cast<unsigned long long>(U64(p, 22)));
+        return;
+    }
     const int64_t count = static_cast<int64_t>(U64(p, 22));
     const uint64_t money = U64(p, 30), serial = U64(p, 38);
     const int list = static_cast<int8_t>(p[62]);
@@ -414,7 +424,10 @@ void InterInventory::CmdShopTradeResult(const uint8_t* p, int length) {
     switch (kind) {
         case 1: {
             if (id == kMoneyItemId) {
-                Formatted(9, "%s%s", Thousands(-static_cast<int64_t>(money)), Text(229));
+                const int64_t paid = money > static_cast<uint64_t>(kMoneyCap)
+                                         ? kMoneyCap
+                                         : static_cast<int64_t>(money);
+                Formatted(9, "%s%s", Thousands(-paid), Text(229));
                 return;
             }
             if (slot > kMaxSlot) {

@@ -148,6 +148,10 @@ TEST_F(ResultsTest, GainsFillTheBagCountTheMoneyAndNameAPartyMember) {
     EXPECT_EQ(LineTexts().back(), 374);
     Gain(1, kMoneyItemId, -3001, 1, 0);
     EXPECT_EQ(InventoryMoney, 3000u) << "below nothing is refused";
+    Gain(1, kMoneyItemId, INT64_MIN, 1, 0);
+    EXPECT_EQ(InventoryMoney, 3000u);
+    Gain(1, kPotion, -2, 1, 3);
+    EXPECT_EQ(At(BagList, 3)->count, 1205) << "a negative count is refused";
 
     // Another character's gain names the member (15 bytes, NUL-bounded) while in a party.
     bool inParty = false;
@@ -185,6 +189,12 @@ TEST_F(ResultsTest, ShopTradesBuySellAndRefuse) {
     EXPECT_EQ(Scratches(), (std::vector<std::string>{"Binh <231>", "12,500<232>"}));
     trade(2, 2, kPotion, 2, 13500, 2);
     EXPECT_EQ(At(BagList, 2), nullptr) << "the whole stack sold";
+    // A count no message can carry (above the money cap, or negative as a signed number) is
+    // dropped before any sum.
+    trade(1, 1, kPotion, 3, 1, 8);
+    trade(1, 1, kPotion, -6510616266875600894LL, 1, 8);
+    EXPECT_EQ(At(BagList, 8)->count, 3);
+    EXPECT_EQ(LogCount("CmdShopTradeResult count error"), 1);
     // Failures: a text and a voice by kind and result; another kind's code shows nothing.
     const struct {
         int kind, result, text, voice;
