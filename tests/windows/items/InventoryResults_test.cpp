@@ -10,6 +10,8 @@
 #include "ui/ButtonClass.h"
 #include "ui/InterStatic.h"
 #include "ui/MessageUnit.h"
+#include "windows/slots/QuickClass.h"
+#include "windows/interface/InterMAIN.h"
 #include "windows/items/InterItemReg.h"
 #include "windows/items/ItemResultLinks.h"
 
@@ -32,7 +34,7 @@ public:
 
     ResultsTest() {
         SetEntryInterfaceLink(&voices);
-        for (int n : {215, 216, 217, 218, 223, 228, 229, 230, 231, 232, 235, 293, 1463, 1464,
+        for (int n : {215, 216, 217, 218, 223, 228, 229, 230, 231, 232, 235, 236, 241, 242, 293, 1463, 1464,
                       1465, 1466, 3424})
             SetText(n, ("<" + std::to_string(n) + ">").c_str());
         SetText(3425, "day %s");
@@ -195,6 +197,29 @@ TEST_F(ResultsTest, ShopTradesBuySellAndRefuse) {
     trade(1, 1, kPotion, -6510616266875600894LL, 1, 8);
     EXPECT_EQ(At(BagList, 8)->count, 3);
     EXPECT_EQ(LogCount("CmdShopTradeResult count error"), 1);
+    // The other kinds' successes: given away, money received, handed over, received into an
+    // empty slot.
+    Bag({{10, kPotion, 5, 60}, {11, kSword, 1, 61}});
+    lines.clear();
+    trade(3, 3, kPotion, 2, 0, 10);
+    EXPECT_EQ(At(BagList, 10)->count, 3);
+    trade(4, 4, kSword, 1, 0, 11);
+    EXPECT_EQ(At(BagList, 11), nullptr);
+    trade(7, 7, kPotion, 2, 0, 10);
+    EXPECT_NE(At(BagList, 10), nullptr) << "kind 7 hands over only the whole stack";
+    trade(7, 7, kPotion, 3, 0, 10);
+    EXPECT_EQ(At(BagList, 10), nullptr);
+    trade(8, 8, kSword, 1, 700, 12);
+    ASSERT_NE(At(BagList, 12), nullptr);
+    trade(8, 8, kPotion, 1, 700, 12);
+    EXPECT_EQ(At(BagList, 12)->itemId, kSword) << "an occupied slot takes nothing";
+    trade(5, 5, kPotion, 4, 800, 13);
+    EXPECT_EQ(At(BagList, 13)->count, 4);
+    trade(6, 6, kPotion, 9999, 800, 13);
+    EXPECT_EQ(At(BagList, 13)->count, 4) << "a sum above 9,999 is refused";
+    EXPECT_EQ(Scratches(), (std::vector<std::string>{"Binh 2<236>", "Kiem <235>", "Binh <235>",
+                                                     "Kiem <241>", "700<229>", "Binh 4<242>",
+                                                     "<229>", "379"}));
     // Failures: a text and a voice by kind and result; another kind's code shows nothing.
     const struct {
         int kind, result, text, voice;
@@ -366,6 +391,28 @@ TEST_F(ResultsTest, UseResultsReachTheirItemsWindowsAndTheTraceLine) {
     EXPECT_EQ(LookAddOnFileName(1008000305, 'B'), "M_WCB003.mdl");
     EXPECT_EQ(LookAddOnFileName(1008000326, 'C'), "M_WCC004.mdl");
     EXPECT_EQ(LookAddOnFileName(1008000240, 'D'), "M_WCD001.mdl");
+}
+
+// A used item of kind 5 takes an entry of the HUD's buff list with a cool-down of 100,000 s.
+TEST_F(ResultsTest, AUsedBuffItemAddsItsBuffEntry) {
+    constexpr uint64_t kTonic = 1000000900;
+    Item(kTonic, "Thuoc", 0, 5);
+    Bag({{2, kTonic, 3, 70}, {3, kPotion, 3, 71}});
+    ListCtrl grid(0, 50, nullptr);
+    INTERBASE* saved = BuffList;
+    BuffList = &grid;
+    Use(static_cast<uint16_t>(ownId), 3, kPotion, 1, 2);
+    EXPECT_EQ(grid.CountItems(), 0) << "a potion (kind 3) is no buff";
+    Use(static_cast<uint16_t>(ownId), 2, kTonic, 1, 2);
+    ASSERT_EQ(grid.CountItems(), 1);
+    auto* entry = dynamic_cast<QuickClass*>(grid.At(0));
+    ASSERT_NE(entry, nullptr);
+    EXPECT_EQ(entry->itemId, kTonic);
+    EXPECT_EQ(entry->coolEnd - entry->coolStart, 100000000u);
+    Use(static_cast<uint16_t>(ownId), 2, kTonic, 2, 1);
+    EXPECT_EQ(grid.CountItems(), 1) << "only result 1 adds the entry";
+    grid.Clear();
+    BuffList = saved;
 }
 
 TEST_F(ResultsTest, ReturnCharmAnswersByKind) {
