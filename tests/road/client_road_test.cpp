@@ -482,7 +482,7 @@ TEST_F(ClientRoad, TheHudScriptLightsTheQuickSlotUnderThePointer) {
     const std::string server = ReadFile(ServerLog());
     at = 0;
     for (const char* line : {"item use: list 1 slot 0 item 2001 count 5 target 0",
-                             "bag contents: slot 0 count 4", "item cool time: item 2001 group 1"}) {
+                             "item cool time: item 2001 group 1", "item use result: slot 0 count 4"}) {
         const size_t found = server.find(line, at);
         ASSERT_NE(found, std::string::npos) << "server log, missing or out of order: " << line;
         at = found;

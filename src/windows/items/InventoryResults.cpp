@@ -871,8 +871,6 @@ void InterInventory::UseItemResult(const uint8_t* p, int length) {
     }
     if (remaining != 0) {
         held->count = remaining;
-        if (slot == 12 && bagKind == 0)
-            SetStackSlotCount(remaining);
     } else {
         Empty(BagList, slot);
     }
