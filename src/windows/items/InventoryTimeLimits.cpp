@@ -158,9 +158,10 @@ void InterInventory::CheckTimeLimitNotices() {
             return;
         const int n = count < list->slotCount ? count : list->slotCount;
         for (int s = 0; s < n; ++s) {
-            // Every frame: the item test is the slot object's own (no cast search).
+            // Every frame: the item test is the slot object's kind tag, which only an item carries
+            // (no cast search, no call).
             SlotObject* object = list->objects[s];
-            if (!object || !object->IsItemSlot())
+            if (!object || object->slotKind != SlotKind::kItem)
                 continue;
             auto* item = static_cast<ItemClass*>(object);
             if (item->timeKind != 1 && item->timeKind != 2)
