@@ -1,6 +1,8 @@
 // The item windows' readers of server packets, over arbitrary packets of exactly the input's
 // length. The first input byte picks the window: 0 the inventory (the bag, equipment, options,
-// item add, remove and move, blocked, quest, money, weight, redraw and durability messages),
+// item add, remove and move, blocked, quest, money, weight, redraw and durability messages, the
+// item gain, shop trade, item-use, return-charm and small results, the time limits and the pet's
+// summon answers),
 // 1 its pouch (the pouch answer); later item windows add their picks. The rest is the packet.
 // The lists are emptied every few inputs so that a run does not fill them for good.
 #include <cstddef>
@@ -93,6 +95,44 @@ std::vector<std::vector<uint8_t>> Seeds() {
     seeds.push_back(Packet(kInventoryPick, kOwnId, 108, 6));
     seeds.push_back(Packet(kInventoryPick, kOwnId, 118, 6 + 15 * 88));
     seeds.push_back(Packet(kInventoryPick, kOwnId, kDurabilityAnswerOpcode, 36));
+    auto gain = Packet(kInventoryPick, kOwnId, 13, 121);
+    gain[1 + 6] = 1;
+    Put64(gain, 18, 2001);
+    gain[1 + 26] = 3, gain[1 + 34] = 1, gain[1 + 35] = 6;
+    seeds.push_back(gain);
+    auto trade = Packet(kInventoryPick, kOwnId, 147, 138);
+    trade[1 + 6] = 1, trade[1 + 10] = 1;
+    Put64(trade, 14, 2001);
+    trade[1 + 22] = 2, trade[1 + 62] = 1, trade[1 + 63] = 7;
+    seeds.push_back(trade);
+    auto use = Packet(kInventoryPick, kOwnId, 59, 30);
+    use[1 + 6] = 1;
+    Put64(use, 10, 2001);
+    use[1 + 18] = 0x81, use[1 + 22] = 2;
+    seeds.push_back(use);
+    auto charm = Packet(kInventoryPick, kOwnId, 4104, 34);
+    charm[1 + 6] = 1;
+    Put64(charm, 18, 1007000002);
+    seeds.push_back(charm);
+    for (uint16_t opcode : {327, 6423, 4178}) {
+        auto small = Packet(kInventoryPick, kOwnId, opcode, 10);
+        small[1 + 6] = 0xFF;
+        seeds.push_back(small);
+    }
+    auto ticket = Packet(kInventoryPick, kOwnId, 6400, 14);
+    Put64(ticket, 6, 1000000771);
+    seeds.push_back(ticket);
+    auto ungsingu = Packet(kInventoryPick, kOwnId, 6368, 30);
+    ungsingu[1 + 6] = 3, ungsingu[1 + 26] = 9;
+    seeds.push_back(ungsingu);
+    auto limits = Packet(kInventoryPick, kOwnId, 5652, 10 + 8 + 2 * 24);
+    limits[1 + 6] = 1, limits[1 + 10] = 1, limits[1 + 14] = 2;
+    Put64(limits, 18 + 4, 2001);
+    Put64(limits, 18 + 24 + 4, 1001);
+    seeds.push_back(limits);
+    auto summon = Packet(kInventoryPick, kOwnId, 4177, 14);
+    summon[1 + 10] = 1;
+    seeds.push_back(summon);
     for (uint8_t result : {1, 3}) {
         auto answer = Packet(kPouchPick, kOwnId, kPouchAnswerOpcode, 10);
         answer[1 + 6] = result;

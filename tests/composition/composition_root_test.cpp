@@ -114,6 +114,7 @@
 #include "windows/social/InterMyParty.h"
 #include "windows/social/InterParty.h"
 #include "windows/items/InterInventory.h"
+#include "windows/items/ItemResultLinks.h"
 #include "windows/social/InterMunpa.h"
 #include "windows/social/InterWarp.h"
 
@@ -1531,6 +1532,26 @@ TEST_F(CompositionRoot, InventoryLinksAreNamedSeams) {
                    MEMBER(v, setTicketData, "item windows (lottery)"),
                    MEMBER(v, durabilityWarning, "NPC services (repair window)"),
                    MEMBER(v, charmUsedUp, "NPC services (charm window)"),
+               });
+}
+
+// The item results, time limits and pet summon reach windows that come later.
+TEST_F(CompositionRoot, ItemResultLinksAreNamedSeams) {
+    const ItemResultLinkSet& v = ItemResultLinks();
+    CheckLinks("ItemResultLinks",
+               {
+                   MEMBER(v, addMail, "mail window (receive box)"),
+                   MEMBER(v, npcUnlockShown, "NPC services (unlock window)"),
+                   MEMBER(v, showNpcUnlock, "NPC services (unlock window)"),
+                   MEMBER(v, addMacroAction, "macro window (macro items)"),
+                   MEMBER(v, autoPlayCharmPageShown, "auto-play window (charm page)"),
+                   MEMBER(v, autoPlayRunning, "auto-play window (running)"),
+                   MEMBER(v, stopAutoPlay, "auto-play window (stop button)"),
+                   MEMBER(v, showLearnPage, "status window (learn page)"),
+                   MEMBER(v, savePetSlotsAndClear, "pets (pet quick-slot bar)"),
+                   MEMBER(v, clearPetStatus, "pets (pet status window)"),
+                   MEMBER(v, togglePetNaming, "pets (pet naming window)"),
+                   MEMBER(v, petStatusCondition, "pets (pet status window)"),
                });
 }
 

@@ -482,7 +482,7 @@ TEST_F(ClientRoad, TheHudScriptLightsTheQuickSlotUnderThePointer) {
     const std::string server = ReadFile(ServerLog());
     at = 0;
     for (const char* line : {"item use: list 1 slot 0 item 2001 count 5 target 0",
-                             "bag contents: slot 0 count 4", "item cool time: item 2001 group 1"}) {
+                             "item cool time: item 2001 group 1", "item use result: slot 0 count 4"}) {
         const size_t found = server.find(line, at);
         ASSERT_NE(found, std::string::npos) << "server log, missing or out of order: " << line;
         at = found;
@@ -743,6 +743,54 @@ TEST_F(ClientRoad, TheHudScenarioShowsTheServersValues) {
     for (uint32_t y = 30; y < 40; ++y)
         same += ((frame.Pixel32(200, y) >> 8) & 0xFF) < 0xC0;
     EXPECT_GT(same, 5) << "the asc status box reaches past x 180";
+}
+
+// The items road (scripts/items-road.input): into the world, where the time-limited ring's
+// ten-minute warning stands in the chat; then the demo potion used from the bag by a right click:
+// the use goes to the server, whose use result lowers the count and shows the used line.
+TEST_F(ClientRoad, TheItemsScriptUsesThePotionFromTheBag) {
+    WriteDemo();
+    const int loginPort = StartServer({"--seed-characters", "--walker", "--walker-step-ms",
+                                       "600000", "--npcs", "0"});
+    ASSERT_GT(loginPort, 0) << serverOut;
+    const roadrun::ScriptPlan plan = roadrun::ReadScriptPlan(ITEMS_INPUT);
+    ASSERT_GT(plan.frames, 0);
+    std::string shots;
+    std::vector<std::string> stages;
+    for (const auto& [frame, stage] : plan.shots) {
+        shots += std::to_string(frame) + "=" + (install / ("shot-" + stage + ".png")).string() + ",";
+        stages.push_back(stage);
+    }
+    EXPECT_EQ(stages, (std::vector<std::string>{"world", "item-use"}));
+    ASSERT_EQ(RunClient(loginPort, {"CLIENT_EXIT_AFTER_FRAMES=" + std::to_string(plan.frames),
+                                    std::string("CLIENT_INPUT=") + ITEMS_INPUT,
+                                    "CLIENT_SCREENSHOT_FRAMES=" + shots}),
+              0)
+        << "the client did not end cleanly";
+    const std::string log = ReadFile(install / "client" / "log2.txt");
+    SCOPED_TRACE(log);
+    size_t at = 0;
+    for (const char* line : {"Map Loading Success : 101", "time limit notice : 3426 1500001",
+                             "shot-world.png : 1", "inventory opened",
+                             "item use result : item 2001 slot 0 result 1 remaining 4",
+                             "shot-item-use.png : 1"}) {
+        const size_t found = log.find(line, at);
+        ASSERT_NE(found, std::string::npos) << "missing, or out of order: " << line;
+        at = found;
+    }
+    EXPECT_EQ(log.find("time limit notice : 3426", log.find("time limit notice : 3426") + 1),
+              std::string::npos)
+        << "the warning comes once";
+    EXPECT_FALSE(Contains(log, "gave up waiting"));
+    const std::string slog = ReadFile(ServerLog());
+    SCOPED_TRACE(slog);
+    at = 0;
+    for (const char* line : {"time limits: ring in slot 6 expires in 600 s",
+                             "item use: list 1 slot 0 item 2001", "item use result: slot 0 count 4"}) {
+        const size_t found = slog.find(line, at);
+        ASSERT_NE(found, std::string::npos) << "missing, or out of order: " << line;
+        at = found;
+    }
 }
 
 // The social road (scripts/social-road.input): into the world, a line that brings the walker's

@@ -111,8 +111,8 @@ TEST_F(Road, FromTheLoginScreenIntoTheWorldAndAFewStepsOnIt) {
     for (const char* step :
          {"Login Interface 성공", "shot-login.png : 1", "shot-servers.png : 1",
           "Select Interface 성공", "Char_Count = 1, Name = Hero", "shot-select.png : 1",
-          "Start game", "Load Start", "Map Loading Success : 101", "shot-world.png : 1",
-          "first hit number : 105", "shot-attack.png : 1", "shot-notice.png : 1",
+          "Start game", "Load Start", "Map Loading Success : 101",
+          "time limit notice : 3426 1500001", "shot-world.png : 1", "first hit number : 105", "shot-attack.png : 1", "shot-notice.png : 1",
           // At the walk: the walker's look and state; at its end the own emote and mark, then
           // the move within the map. (The "walk" picture waits for the look and state only.)
           "look of 2999: weapon 0", "state list of 2999: job 1 level 12 grade 3", "emote 5 of",

@@ -78,6 +78,9 @@ const std::vector<DemoImage>& HudDemoPictures() {
         // The second PK mark over button 1, and the draw box (its text at 5, 55, 287 x 114).
         l.push_back({kData + "main_btn_pk1.bmp", 25, 26, B});
         l.push_back({kData + "msg_box_none1.bmp", 297, 180, B});
+        // The event item box (three lines at y 90..170, 370 wide) and its OK button.
+        l.push_back({kData + "event_item_msg_box.bmp", 370, 260, B});
+        l.push_back({kData + "event_item_btn_ok.bmp", 132, 26, B});
         // Pet box.
         l.push_back({kData + "pet_status_box.bmp", 180, 32, B});
         l.push_back({kData + "pet_status_box_btn.bmp", 23, 14, B});
@@ -219,7 +222,7 @@ namespace {
 
 constexpr uint64_t kSlotDemoItems[] = {1001,     1002,     1003,      2001,      10300001,
                                        10500001, 10800001, 16900312,  1008000029, 400000001,
-                                       890000001, 1008000122, 1008000120};
+                                       890000001, 1008000122, 1008000120, 1500001};
 constexpr int kSlotDemoMugongs[] = {101100, 101101, 1001, 100101, 100102, 1002, 100201, 100202};
 constexpr int kSlotDemoSkills[] = {5001, 5002};
 constexpr int kSlotDemoGradeSkills[] = {243, 244, 245, 246, 247};

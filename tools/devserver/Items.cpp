@@ -3,9 +3,9 @@
 // 66 item records of 88 bytes; slot 0 holds the demo potion 2001 five times, slots 1 and 2 a
 // wooden sword, enhanced and with an option, and a cloth coat) and the server clock (8496, seconds). A shortcut registration
 // (4119) is answered with 4120: 1 registered, 4 removed, 2 refused (an index off the bar or
-// another operation), each logged. A use of a bag item (58) is answered with the bag again with
-// the count one lower (113) and the item's cool-time group (8497: category 1, the potion's group
-// in the demo cool-time table); a count already 0 gets no answer. The discard (14), the
+// another operation), each logged. A use of a bag item (58) is answered with the item's cool-time
+// group (8497: category 1, the potion's group in the demo cool-time table) and the use result
+// (59: result 1, the count one lower); a count already 0 gets no answer. The discard (14), the
 // targeted use (5645) and the name change's check (12403) are decoded and logged.
 #include <cinttypes>
 #include <cstdio>
@@ -47,7 +47,7 @@ void Server::SendBagAndClock(Connection& c) {
 
     Bytes clock;
     ByteWriter cw(clock);
-    cw.U32(static_cast<uint32_t>(std::time(nullptr)));
+    cw.U32(DemoServerClock(c));
     EmitGame(c, c.id, game::kServerClock, clock);
 }
 
@@ -152,11 +152,8 @@ void Server::ItemUse(Connection& c, const Bytes& packet) {
         return;
     }
     --c.bag_counts[slot];
-    // The bag first: the client makes the potion's object afresh for its new count, and the
-    // cool-down that follows then lies on the object the bar shows.
-    SendBag(c);
-    std::snprintf(buf, sizeof buf, "bag contents: slot %d count %u", slot, c.bag_counts[slot]);
-    Log(c, buf);
+    // The cool-time group first, on the object the bar shows; then the use result with the
+    // count lowered, which the inventory's item-use answer applies to that same object.
     Bytes cool;
     ByteWriter w(cool);
     w.U32(1);  // the cool-time group of the potion's row
@@ -164,6 +161,19 @@ void Server::ItemUse(Connection& c, const Bytes& packet) {
     w.U32(0);
     EmitGame(c, c.id, game::kItemCoolTime, cool);
     std::snprintf(buf, sizeof buf, "item cool time: item %" PRIu64 " group 1", item);
+    Log(c, buf);
+    Bytes result;
+    ByteWriter rw(result);
+    rw.U8(1);  // the bag
+    rw.U8(static_cast<uint32_t>(slot));
+    rw.U16(0);
+    rw.U64(item);
+    rw.U8(1);  // used
+    rw.Zeros(3);
+    rw.I32(c.bag_counts[slot]);
+    rw.I32(0);
+    EmitGame(c, c.id, game::kItemUseResult, result);
+    std::snprintf(buf, sizeof buf, "item use result: slot %d count %u", slot, c.bag_counts[slot]);
     Log(c, buf);
 }
 

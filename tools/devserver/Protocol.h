@@ -28,6 +28,7 @@ constexpr uint16_t kItemUse = 58;
 // Its answer: an item's cool-time group (category, item id, least time); and the discard, the
 // targeted use and the name change's check, logged.
 constexpr uint16_t kItemCoolTime = 8497;
+constexpr uint16_t kItemUseResult = 59;
 constexpr uint16_t kDiscardItem = 14;
 constexpr uint16_t kTargetItemUse = 5645;
 constexpr uint16_t kNameChangeCheck = 12403;

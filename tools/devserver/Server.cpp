@@ -701,7 +701,7 @@ void Server::HandleGame(Connection& c, const Bytes& packet) {
         Log(c, "ignored: not logged in");
         return;
     }
-    if (PetRequest(c, opcode, packet))
+    if (PetRequest(c, opcode, packet) || ItemResultRequest(c, opcode, packet))
         return;
     Bytes payload;
     ByteWriter w(payload);
@@ -788,9 +788,11 @@ void Server::HandleGame(Connection& c, const Bytes& packet) {
                 SendPlayersNotice(c);
                 // The interface exists once the client is ready: its bag list takes the bag.
                 SendBagAndClock(c);
+                PutOnDemoRing(c);
                 SendInventory(c);
                 SendBenefitAndBuff(c);
                 SendNpcEntryWalk(c);
+                SendTimeLimits(c);
             }
             return;
         case kMapLoaded:

@@ -157,6 +157,7 @@ private:
         bool bag_moved[66] = {};         // a demo bag item moved onto the equipment
         uint64_t equipped[15] = {};      // items put on by a move (over the seeded look)
         bool bag_counts_set = false;
+        uint32_t ring_expiry = 0;        // the demo ring's expiry (server seconds; ItemResults.cpp)
         bool first_move_records_sent = false;  // and the gauges and experience after a step
         bool walker_shouted = false;     // the walker shouts after the first plain line
         int slot = -1;
@@ -217,6 +218,12 @@ private:
     // Appends the pet's entry to a 100 payload and counts it.
     void AppendOwnPet(Connection& c, Bytes& records);
     bool PetRequest(Connection& c, uint16_t opcode, const Bytes& packet);
+    // The item results beyond the bag (ItemResults.cpp): the demo ring's time limit and the
+    // clock it is warned against, the pet's summon (4176) and the item operation (6422).
+    uint32_t DemoServerClock(Connection& c);
+    void PutOnDemoRing(Connection& c);
+    void SendTimeLimits(Connection& c);
+    bool ItemResultRequest(Connection& c, uint16_t opcode, const Bytes& packet);
     // The scripted walker (Walker.cpp).
     void SendWalker(Connection& c);
     // The event notice at the first move in the world (Notices.cpp).

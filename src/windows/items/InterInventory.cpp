@@ -415,11 +415,6 @@ void InterInventory::OnButton(int id) {
     }
 }
 
-void InterInventory::RequestPetSummon() {
-    // The pet summon and dismissal come with the pet windows.
-    LogLine("pet summon asked");
-}
-
 void InterInventory::SendRequest5724() {
     uint8_t request[6] = {};
     PutHeader(request, OwnId(), kBagRefreshOpcode, 0);
@@ -470,6 +465,7 @@ intptr_t InterInventory::OnMessage(int kind, intptr_t param, intptr_t extra) {
                 e.y = frame->y;
                 e.open = frame->visible ? 1 : 0;
             }
+            CheckTimeLimitNotices();
             return 1;
         case 1006:
             if (extra == 1 && param) {

@@ -87,6 +87,12 @@ public:
     void SetStackSlotCount(int count);
     void OnButton(int id);
     void RequestPetSummon();
+    // The item operation request (6422) of the slot grid's confirmed input boxes.
+    void SendItemOperation(uint32_t a0, uint32_t a1, uint32_t a2, uint32_t a3, uint32_t a4,
+                           uint32_t a5, uint32_t a6, uint32_t a7);
+    // The warnings a day and ten minutes before a time-limited item expires (every frame
+    // while the server clock is known).
+    void CheckTimeLimitNotices();
     // Length is the bytes received (header included).
     void OnServerPacket(const uint8_t* packet, int length);
 
@@ -140,4 +146,16 @@ private:
     void OnMoneyWeight(const uint8_t* p, int length);
     void OnDurability(const uint8_t* p, int length);
     void AfterContents(bool quickSlots, bool petSlots);
+    // Item gain, shop trade and item-use results (InventoryResults.cpp).
+    void CmdItemGetResult(const uint8_t* p, int length);
+    void CmdShopTradeResult(const uint8_t* p, int length);
+    void UseItemResult(const uint8_t* p, int length);
+    void UseReturnCharm(const uint8_t* p, int length);
+    void OnSmallResult(const uint8_t* p, int length);
+    // Time-limited items (InventoryTimeLimits.cpp).
+    void LimitimeNotice(const uint8_t* p, int length);
+    // The pet's summon answers (PetSummon.cpp).
+    void OnPetSummonAnswer(const uint8_t* p, int length);
+    void OnPetReturned(const uint8_t* p, int length);
+    void ClearPetOut();
 };

@@ -13,6 +13,7 @@
 #include "windows/interface/InterfaceWindows.h"
 #include "windows/interface/WindowPositions.h"
 #include "windows/items/InterInventory.h"
+#include "windows/items/InterItemReg.h"
 #include "windows/items/InterPouch.h"
 #include "windows/slots/DragDrop.h"
 #include "windows/slots/ItemUse.h"
@@ -182,6 +183,7 @@ void FillListLinks() {
 
 void InstallInventory() {
     ItemUseLinks().lastGuardedResult = [] { return InventoryUseStamp; };
+    InstallItemReg();
     InterfaceWindowOps ops;
     ops.build = [](IFManager& manager, WindowPositions& positions) -> OBJECT* {
         return new InterInventory(positions.inventory.x, positions.inventory.y, 0, &manager);

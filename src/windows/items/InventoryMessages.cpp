@@ -282,6 +282,17 @@ void InterInventory::OnServerPacket(const uint8_t* p, int length) {
         case 130: OnQuestItem(p, length); break;
         case 160: OnEquipLists(p, length); break;
         case kDurabilityAnswerOpcode: OnDurability(p, length); break;
+        case 13: CmdItemGetResult(p, length); break;
+        case 147: CmdShopTradeResult(p, length); break;
+        case 59: UseItemResult(p, length); break;
+        case 4104: UseReturnCharm(p, length); break;
+        case 327:
+        case 6368:
+        case 6400:
+        case 6423: OnSmallResult(p, length); break;
+        case 5652: LimitimeNotice(p, length); break;
+        case 4177: OnPetSummonAnswer(p, length); break;
+        case 4178: OnPetReturned(p, length); break;
         default: break;
     }
 }

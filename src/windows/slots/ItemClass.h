@@ -156,6 +156,9 @@ public:
     int32_t expiryNoticePending = 1;
     int16_t expiryDate[5] = {};
     int32_t expiryTime = 0;
+    // The day and ten-minute warnings before the expiry, each given once per item object.
+    uint8_t dayNoticeShown = 0;
+    uint8_t tenMinuteNoticeShown = 0;
     // Overlays and work progress.
     rozu::cTexture* timeOverlay = nullptr;
     rozu::cTexture* ungsinguOverlay = nullptr;

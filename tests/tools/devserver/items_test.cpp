@@ -3,6 +3,7 @@
 // shortcut registrations answered and logged.
 #include <gtest/gtest.h>
 
+#include <ctime>
 #include <string>
 
 #include "Road.h"
@@ -45,6 +46,53 @@ TEST(DevServerItems, TheEntryBringsTheBagAndTheClock) {
     Packet clock = h.Game(a);
     EXPECT_EQ(clock.opcode, 8496);
     EXPECT_GT(Le32(clock.bytes, 6), 1600000000u);
+    // The ring of equipment slot 6 expires on a whole minute 600 s after the clock.
+    Packet limits = Next(h, a, 5652);
+    ASSERT_EQ(limits.bytes.size(), 6u + 12 + 24);
+    EXPECT_EQ(Le32(limits.bytes, 6), 1u) << "one group";
+    EXPECT_EQ(Le32(limits.bytes, 10), 0u) << "the equipment";
+    EXPECT_EQ(Le32(limits.bytes, 14), 1u);
+    EXPECT_EQ(Le32(limits.bytes, 18), 6u);
+    EXPECT_EQ(Le32(limits.bytes, 22), 1500001u);
+    EXPECT_EQ(limits.bytes[30], 1) << "valid";
+    std::tm t{};
+    t.tm_year = (limits.bytes[32] | limits.bytes[33] << 8) - 1900;
+    t.tm_mon = (limits.bytes[34] | limits.bytes[35] << 8) - 1;
+    t.tm_mday = limits.bytes[36];
+    t.tm_hour = limits.bytes[38];
+    t.tm_min = limits.bytes[40];
+    t.tm_isdst = 0;
+    EXPECT_EQ(static_cast<uint32_t>(std::mktime(&t)) - Le32(clock.bytes, 6), 600u);
+}
+
+// The pet's summon and dismissal, and the item operation.
+TEST(DevServerItems, ThePetSummonAndTheItemOperationAreAnswered) {
+    const std::function<void(devserver::ServerOptions&)> withPet =
+        [](devserver::ServerOptions& o) { o.pet_kind = 2; };
+    Harness h("", 0, withPet);
+    TestClient a(h.server().game_port());
+    h.Watch(a);
+    const uint16_t id = EnterReady(h, a);
+    ASSERT_NE(id, 0);
+    Next(h, a, 5652);
+    a.SendGame(4176, Wire().u32(0).b, id);
+    Packet summon = Next(h, a, 4177);
+    EXPECT_EQ(Le32(summon.bytes, 6), 0u);
+    EXPECT_EQ(Le32(summon.bytes, 10), 1u);
+    Packet records = h.Game(a);
+    ASSERT_EQ(records.opcode, 100) << "the pet's records follow the summon";
+    EXPECT_EQ(Le32(records.bytes, 6), 1u);
+    EXPECT_EQ(Le32(records.bytes, 10), 40000u + 2 * id);
+    a.SendGame(4176, Wire().u32(1).b, id);
+    Packet dismiss = Next(h, a, 4177);
+    EXPECT_EQ(Le32(dismiss.bytes, 6), 1u);
+    EXPECT_EQ(Le32(dismiss.bytes, 10), 1u);
+    a.SendGame(6422, Wire().u32(7).u32(8).zeros(88).b, 0);
+    Packet op = Next(h, a, 6423);
+    EXPECT_EQ(Le32(op.bytes, 6), 0u);
+    a.SendGame(6422, Wire().u32(7).b, 0);
+    EXPECT_TRUE(h.Pump([&] { return Logged(h, "ignored: short item operation"); }));
+    EXPECT_TRUE(Logged(h, "item operation 7 8 -> 6423 result 0"));
 }
 
 TEST(DevServerItems, ShortcutRequestsAreAnsweredAndLogged) {
@@ -84,18 +132,23 @@ TEST(DevServerItems, AnItemUseLowersTheCountAndStartsItsGroup) {
     };
     for (int left = 4; left >= 0; --left) {
         use(static_cast<uint32_t>(left + 1));
-        Packet bag = Next(h, a, 113);
-        EXPECT_EQ(bag.bytes[14 + 16], left);
-        Packet cool = h.Game(a);
-        ASSERT_EQ(cool.opcode, 8497) << "the cool-time group right after the bag";
+        Packet cool = Next(h, a, 8497);
         ASSERT_EQ(cool.bytes.size(), 6u + 16);
         EXPECT_EQ(Le32(cool.bytes, 6), 1u) << "the potion's cool-time group";
         EXPECT_EQ(Le32(cool.bytes, 10), 2001u);
+        Packet result = h.Game(a);
+        ASSERT_EQ(result.opcode, 59) << "the use result right after the group";
+        ASSERT_EQ(result.bytes.size(), 6u + 24);
+        EXPECT_EQ(result.bytes[6], 1) << "the bag";
+        EXPECT_EQ(result.bytes[7], 0) << "slot 0";
+        EXPECT_EQ(Le32(result.bytes, 10), 2001u);
+        EXPECT_EQ(result.bytes[18], 1) << "used";
+        EXPECT_EQ(Le32(result.bytes, 22), static_cast<uint32_t>(left)) << "the count lowered";
     }
     use(0);
     EXPECT_TRUE(h.Pump([&] { return Logged(h, "item use: item 2001 count already 0, no answer"); }));
     EXPECT_TRUE(Logged(h, "item use: list 1 slot 0 item 2001 count 1 target 0"));
-    EXPECT_TRUE(Logged(h, "bag contents: slot 0 count 0"));
+    EXPECT_TRUE(Logged(h, "item use result: slot 0 count 0"));
     a.SendGame(58, Wire().u8(1).b);
     EXPECT_TRUE(h.Pump([&] { return Logged(h, "ignored: short item use"); }));
 }
@@ -118,4 +171,32 @@ TEST(DevServerItems, TheDiscardTheTargetedUseAndTheNameCheckAreLoggedByField) {
 }
 
 }  // namespace
+// The item result blocks of docs/devserver.md are scripts the server accepts, each one message
+// of its full size.
+TEST(DevServerItems, TheItemResultScenariosOfTheDocumentSendWholeMessages) {
+    const std::string script = DocumentScenario("### Scenarios for the item results");
+    devserver::Scenario scenario;
+    std::string error;
+    ASSERT_TRUE(scenario.ParseText(script, &error)) << error;
+    ASSERT_EQ(scenario.blocks.size(), 3u);
+    const size_t sizes[] = {121, 138, 10};
+    // One block at a time: the blocks share their trigger.
+    std::vector<std::string> blocks;
+    for (size_t start = script.find("on 224 once"); start != std::string::npos;) {
+        const size_t end = script.find("on 224 once", start + 1);
+        blocks.push_back(script.substr(start, end == std::string::npos ? end : end - start));
+        start = end;
+    }
+    ASSERT_EQ(blocks.size(), 3u);
+    for (size_t b = 0; b < 3; ++b) {
+        Harness h(blocks[b]);
+        TestClient a(h.server().game_port());
+        h.Watch(a);
+        ASSERT_NE(EnterReady(h, a), 0);
+        const uint16_t opcodes[] = {13, 147, 4178};
+        Packet p = Next(h, a, opcodes[b]);
+        EXPECT_EQ(p.bytes.size(), sizes[b]) << opcodes[b];
+    }
+}
+
 }  // namespace devserver_test
