@@ -3,7 +3,9 @@
 // camera and 50 NPCs of the demo's monster kinds around them, drawn through the main loop's frame on the null device and on the GL device. Each
 // figure is the process's CPU time per frame (every thread: the GL driver's too). The floor of
 // the null frame is the same frame with drawing switched off (the update pass and everything
-// else but drawing); the GL frame is printed against the null frame, and the share of it spent
+// else but drawing) plus what drawing an NPC cannot do without: the sampling of its animation's
+// pose and root travel, which an NPC does in its first draw pass (its animation advances in its
+// state's update, and the characters' pose in theirs, which the floor runs anyway); the GL frame is printed against the null frame, and the share of it spent
 // in the GL driver is estimated as the part the null frame does not have.
 #include <benchmark/benchmark.h>
 #include <sys/wait.h>
@@ -32,10 +34,12 @@
 #include "framework/GameGlobals.h"
 #include "framework/ObjectList.h"
 #include "framework/ObjectMessage.h"
+#include "model/D3DModel.h"
 #include "net/CharParser.h"
 #include "net/GameEntry.h"
 #include "net/NetHooks.h"
 #include "net/PacketDispatcher.h"
+#include "npc/NPC1.h"
 #include "platform/base/MessageBox.h"
 #include "platform/fs/FileSystem.h"
 #include "platform/gfx/TestControl.h"
@@ -130,6 +134,10 @@ public:
         if (!EnterCharacters())
             MakeCharacters();
         const int npcs = EnterNpcs();
+        npcs_.clear();
+        for (int slot = 0; slot < kObjectListSize; ++slot)
+            if (auto* n = dynamic_cast<NPC1*>(ObjectAt(slot)); n && n->model)
+                npcs_.push_back(n);
         std::printf("%s world: %d characters, %d npcs\n",
                     backend == Backend::kGl ? "GL" : "null", kCharacters, npcs);
         FrameRunning() = 1;
@@ -160,6 +168,7 @@ public:
         }
         while (OBJECT* o = FindFirstObjectOfClass(ObjectClassId::kPlayerCharacter))
             delete o;
+        npcs_.clear();
         while (OBJECT* o = FindFirstObjectOfClass(ObjectClassId::kNpc))
             delete o;
         if (CAM* c = TheCamera())
@@ -181,6 +190,12 @@ public:
         app_->active = draw;
         const double t0 = ProcessCpuSeconds();
         app_->RunFrame();  // its present hands the GL driver the frame's work
+        if (!draw) {
+            if (D3DModel* m = ModelManager())
+                for (NPC1* n : npcs_)
+                    benchmark::DoNotOptimize(
+                        m->AnimateWithRootMotion(n->model, n->currentAnim, true));
+        }
         return ProcessCpuSeconds() - t0;
     }
 
@@ -303,6 +318,7 @@ private:
     bool ready_ = false;
     std::unique_ptr<CDirectX> app_;
     Pinokio* characters_[kCharacters] = {};
+    std::vector<NPC1*> npcs_;  // the NPCs with a model, which their draws animate
 };
 
 World& TheWorld() {
