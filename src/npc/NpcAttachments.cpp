@@ -94,6 +94,13 @@ void NPC1::StepOrb(int i) {
     ReleaseOrbs();
 }
 
+void NPC1::DrawCaptainMarker() {
+    if (captainOn != 1)
+        return;
+    if (const auto& mark = NpcEffects().captainMark)
+        mark(this, captainValue, captainSide);
+}
+
 void NPC1::ReleaseOrbs() {
     for (void*& o : orbs)
         if (o) {
