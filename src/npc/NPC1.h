@@ -205,6 +205,10 @@ public:
     void ShowCaptainMarker() { captainOn = 1; }
     void HideCaptainMarker() { captainOn = 0; }
     void DrawCaptainMarker();
+    // Stone: the body takes the stone texture and stands still; restored, its own texture.
+    void SetStone(bool on);
+    // The orbs of a monster bound to the absorbing character (opcode 6361).
+    void BindOrbsTo(OBJECT* character, int count);
 
     TcStateMachine<NPC1>* Machine() const { return stateMachine.get(); }
     // Offers the NPC to the cursor as the object under the mouse (the update does every frame;

@@ -11,6 +11,7 @@
 
 #include "fakes/LogCapture.h"
 #include "effect/SetItemEffects.h"
+#include "model/ASEModel.h"
 #include "npc/NpcOverlays.h"
 #include "platform/gfx/image/ImageCodec.h"
 
@@ -67,6 +68,29 @@ TEST(DemoSetItems, TheSeededCoatAndTrousersWearStepOneOfSet100) {
     EXPECT_EQ(SetItemBestStep(sets[0], eq.data(), eq.size()), 0);  // one piece
     std::memcpy(eq.data() + 1 * kSetItemRecordSize + 8, &datatool::kDemoSetTrousers, 8);
     EXPECT_EQ(SetItemBestStep(sets[0], eq.data(), eq.size()), 1);
+}
+
+// Every mark model the effect manager loads is written and holds faces; the set step names a
+// composite that is written too, with its ring.
+TEST(DemoCharacterMarks, EveryMarkModelAndTheSetStepAreWritten) {
+    fakes::LogCapture scratch;
+    const fs::path dir = scratch.Dir() / "demo";
+    std::string error;
+    ASSERT_TRUE(datatool::WriteCharacterMarkDemo(dir.string(), &error)) << error;
+    for (const char* w : {"datas/effect/AMD/bagua_1.AMD", "datas/effect/AMD/bagua_2.AMD",
+                          "datas/effect/amd/BossTag_blue.AMD", "datas/effect/amd/BossTag_red.AMD",
+                          "datas/effect/amd/Arrow_red.AMD", "datas/effect/amd/Arrow_blue.AMD",
+                          "datas/effect/amd/deathblow.AMD", "datas/effect/amd/set_ring.amd"}) {
+        SCOPED_TRACE(w);
+        CASEModel m;
+        ASSERT_EQ(m.Load((dir / w).string().c_str()), 1);
+        EXPECT_GT(m.MeshCount(), 0);
+    }
+    std::vector<SetItemSet> sets;
+    ASSERT_TRUE(ParseSetItemXml(datatool::DemoSetItemXml(), sets));
+    ASSERT_EQ(sets[0].steps[0].size(), 1u);
+    EXPECT_EQ(sets[0].steps[1], sets[0].steps[0]) << "both sides wear the ring";
+    EXPECT_TRUE(fs::exists(dir / "datas/FX" / sets[0].steps[0][0]));
 }
 
 }  // namespace
