@@ -137,11 +137,15 @@ void Pinokio::UpdateSetItemEffect(const uint8_t* equipment, size_t size) {
         return;
     // A copy: the table reads the records while the caller's buffer may change.
     const std::vector<uint8_t> copy(equipment, equipment + size);
-    m_setItemEffect.reset(m->CreateSetItemEffect(copy.data(), copy.size(), m_warSide));
+    // The faction is the record's side byte (1 blue, 2 red); without a record, the war side.
+    const PlayerRecordEntry* e = TheCharParser().PlayerEntry(objectId);
+    const int faction =
+        e && e->present ? e->record[CharacterLookRecord::kSide] : static_cast<int>(m_warSide);
+    m_setItemEffect.reset(m->CreateSetItemEffect(copy.data(), copy.size(), faction));
     if (m_setItemEffect) {
         m_setItemEffect->AttachToModel(m_instance);
         if (IsLocal())
-            LogLine("set item effect of %s : side %d", m_name, m_warSide);
+            LogLine("set item effect of %s : side %d", m_name, faction);
     }
 }
 

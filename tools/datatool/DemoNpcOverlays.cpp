@@ -80,10 +80,10 @@ asefile::Scene DemoMarkModel(float half, float hole) {
 
 const std::vector<DemoMarkFile>& DemoMarkFiles() {
     static const std::vector<DemoMarkFile> files = {
-        {"datas/effect/AMD/bagua_1.AMD", 3, 2},      {"datas/effect/AMD/bagua_2.AMD", 3.5f, 2.5f},
-        {"datas/effect/amd/BossTag_blue.AMD", 2, 0}, {"datas/effect/amd/BossTag_red.AMD", 2, 0},
-        {"datas/effect/amd/Arrow_red.AMD", 1.5f, 0}, {"datas/effect/amd/Arrow_blue.AMD", 1.5f, 0},
-        {"datas/effect/amd/deathblow.AMD", 40, 30},  {"datas/effect/amd/set_ring.amd", 6, 4.5f},
+        {"datas/EFFECT/amd/bagua_1.AMD", 3, 2},      {"datas/EFFECT/amd/bagua_2.AMD", 3.5f, 2.5f},
+        {"datas/EFFECT/amd/BossTag_blue.AMD", 2, 0}, {"datas/EFFECT/amd/BossTag_red.AMD", 2, 0},
+        {"datas/EFFECT/amd/Arrow_red.AMD", 1.5f, 0}, {"datas/EFFECT/amd/Arrow_blue.AMD", 1.5f, 0},
+        {"datas/EFFECT/amd/deathblow.AMD", 40, 30},  {"datas/EFFECT/amd/set_ring.amd", 6, 4.5f},
     };
     return files;
 }

@@ -77,10 +77,10 @@ TEST(DemoCharacterMarks, EveryMarkModelAndTheSetStepAreWritten) {
     const fs::path dir = scratch.Dir() / "demo";
     std::string error;
     ASSERT_TRUE(datatool::WriteCharacterMarkDemo(dir.string(), &error)) << error;
-    for (const char* w : {"datas/effect/AMD/bagua_1.AMD", "datas/effect/AMD/bagua_2.AMD",
-                          "datas/effect/amd/BossTag_blue.AMD", "datas/effect/amd/BossTag_red.AMD",
-                          "datas/effect/amd/Arrow_red.AMD", "datas/effect/amd/Arrow_blue.AMD",
-                          "datas/effect/amd/deathblow.AMD", "datas/effect/amd/set_ring.amd"}) {
+    for (const char* w : {"datas/EFFECT/amd/bagua_1.AMD", "datas/EFFECT/amd/bagua_2.AMD",
+                          "datas/EFFECT/amd/BossTag_blue.AMD", "datas/EFFECT/amd/BossTag_red.AMD",
+                          "datas/EFFECT/amd/Arrow_red.AMD", "datas/EFFECT/amd/Arrow_blue.AMD",
+                          "datas/EFFECT/amd/deathblow.AMD", "datas/EFFECT/amd/set_ring.amd"}) {
         SCOPED_TRACE(w);
         CASEModel m;
         ASSERT_EQ(m.Load((dir / w).string().c_str()), 1);
