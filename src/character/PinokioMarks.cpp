@@ -130,7 +130,7 @@ void Pinokio::CreateArrivalEffect() {
     m->Create(c);
 }
 
-void Pinokio::UpdateSetItemEffect(const uint8_t* equipment, size_t size) {
+void Pinokio::UpdateSetItemEffect(const uint8_t* equipment, size_t size, int faction) {
     m_setItemEffect.reset();
     CharacterEffectLink* m = CharacterEffectManager();
     if (!m || !equipment)
@@ -138,9 +138,11 @@ void Pinokio::UpdateSetItemEffect(const uint8_t* equipment, size_t size) {
     // A copy: the table reads the records while the caller's buffer may change.
     const std::vector<uint8_t> copy(equipment, equipment + size);
     // The faction is the record's side byte (1 blue, 2 red); without a record, the war side.
-    const PlayerRecordEntry* e = TheCharParser().PlayerEntry(objectId);
-    const int faction =
-        e && e->present ? e->record[CharacterLookRecord::kSide] : static_cast<int>(m_warSide);
+    if (faction < 0) {
+        const PlayerRecordEntry* e = TheCharParser().PlayerEntry(objectId);
+        faction = e && e->present ? e->record[CharacterLookRecord::kSide]
+                                  : static_cast<int>(m_warSide);
+    }
     m_setItemEffect.reset(m->CreateSetItemEffect(copy.data(), copy.size(), faction));
     if (m_setItemEffect) {
         m_setItemEffect->AttachToModel(m_instance);

@@ -10,6 +10,7 @@
 #include "effect/CObjectInterface.h"
 #include "effect/CharacterStateEffects.h"
 #include "effect/NpcEffects.h"
+#include "effect/SetItemEffects.h"
 #include "net/CharParserLinks.h"
 #include "npc/FlyingOBJ.h"
 
@@ -71,6 +72,7 @@ void InstallEffect() {
     EffectShellLinks().returnWorldEffectResources = [] { ReturnEffectRegistryHolds(); };
     // The client's shutdown empties the effect registry while the device still exists.
     EffectShellLinks().releaseEffectResources = [] {
+        ReleaseSetItemTable();
         ReturnEffectRegistryHolds();
         FX::CFXResource::GetInstance().ShutdownResources();
     };
