@@ -49,8 +49,9 @@ std::string DemoSetItemXml() {
     SetItemSet s;
     s.key = kSetItemKey;
     s.stepCount = 1;
-    // Columns pair with the records 3, 5, 0, 1, 2, 4: the coat is column 2, the trousers 3.
-    s.rows.push_back({0, 0, kDemoSetCoat, kDemoSetTrousers, 0, 0});
+    // Columns pair with the records 3, 5, 0, 1, 2, 4: the coat (record 0) is column 2, the
+    // trousers (record 4, where the server's look puts them) column 5.
+    s.rows.push_back({0, 0, kDemoSetCoat, 0, 0, kDemoSetTrousers});
     s.steps[0] = {kDemoSetStepFile};
     s.steps[1] = {kDemoSetStepFile};
     return WriteSetItemXml({s});

@@ -14,7 +14,7 @@ const std::vector<DemoImage>& NpcOverlayPictures();
 bool WriteNpcOverlayPictures(const std::string& installDir, std::string* error);
 
 // The set-item file: set 100 with a row that the seeded characters' coat (record 0) and
-// trousers (record 1) match, so they wear step 1 of it: a ring round the middle, for both sides.
+// trousers (record 4) match, so they wear step 1 of it: a ring round the middle, for both sides.
 constexpr int64_t kDemoSetCoat = 10300001;
 constexpr int64_t kDemoSetTrousers = 10500001;
 constexpr const char* kDemoSetStepFile = "set_step1.fxm";

@@ -66,7 +66,7 @@ TEST(DemoSetItems, TheSeededCoatAndTrousersWearStepOneOfSet100) {
     std::vector<uint8_t> eq(30 * kSetItemRecordSize, 0);
     std::memcpy(eq.data() + 0 * kSetItemRecordSize + 8, &datatool::kDemoSetCoat, 8);
     EXPECT_EQ(SetItemBestStep(sets[0], eq.data(), eq.size()), 0);  // one piece
-    std::memcpy(eq.data() + 1 * kSetItemRecordSize + 8, &datatool::kDemoSetTrousers, 8);
+    std::memcpy(eq.data() + 4 * kSetItemRecordSize + 8, &datatool::kDemoSetTrousers, 8);
     EXPECT_EQ(SetItemBestStep(sets[0], eq.data(), eq.size()), 1);
 }
 
