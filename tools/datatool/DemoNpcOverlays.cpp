@@ -84,7 +84,7 @@ const std::vector<DemoMarkFile>& DemoMarkFiles() {
         {"datas/EFFECT/amd/bagua_1.AMD", 3, 2},      {"datas/EFFECT/amd/bagua_2.AMD", 3.5f, 2.5f},
         {"datas/EFFECT/amd/BossTag_blue.AMD", 2, 0}, {"datas/EFFECT/amd/BossTag_red.AMD", 2, 0},
         {"datas/EFFECT/amd/Arrow_red.AMD", 1.5f, 0}, {"datas/EFFECT/amd/Arrow_blue.AMD", 1.5f, 0},
-        {"datas/EFFECT/amd/deathblow.AMD", 40, 30},  {"datas/EFFECT/amd/set_ring.amd", 6, 4.5f},
+        {"datas/EFFECT/amd/deathblow.AMD", 40, 30},
     };
     return files;
 }
@@ -105,16 +105,14 @@ bool WriteCharacterMarkDemo(const std::string& installDir, std::string* error) {
     for (const DemoMarkFile& f : DemoMarkFiles())
         if (!write(fs::path(installDir) / f.path, asefile::WriteAseModel(DemoMarkModel(f.half, f.hole))))
             return false;
-    // The worn set's step: the ring round the wearer's middle.
+    // The worn set's step: the coat's glow picture again, at the wearer's feet (a textured
+    // billboard: an untextured model would draw plain white over the world).
     FxmFields step;
-    step.followBone = "Bip01 Spine";
-    FxmObjectFields ring;
-    ring.mesh = true;
-    ring.file = "..\\datas\\effect\\amd\\set_ring.amd";
-    ring.followBone = "NONE";
-    ring.blend = "ADDBLEND";
-    ring.useZBuffer = "false";
-    step.objects = {ring};
+    step.followBone = "Bip01 Footsteps";
+    FxmObjectFields glow;
+    glow.file = "..\\datas\\FX\\coat_glow.txt";
+    glow.blend = "ALPHABLEND";
+    step.objects = {glow};
     return write(fs::path(installDir) / "datas/FX" / kDemoSetStepFile, WriteFxmFile(step));
 }
 

@@ -71,7 +71,7 @@ TEST(DemoSetItems, TheSeededCoatAndTrousersWearStepOneOfSet100) {
 }
 
 // Every mark model the effect manager loads is written and holds faces; the set step names a
-// composite that is written too, with its ring.
+// composite that is written too.
 TEST(DemoCharacterMarks, EveryMarkModelAndTheSetStepAreWritten) {
     fakes::LogCapture scratch;
     const fs::path dir = scratch.Dir() / "demo";
@@ -80,7 +80,7 @@ TEST(DemoCharacterMarks, EveryMarkModelAndTheSetStepAreWritten) {
     for (const char* w : {"datas/EFFECT/amd/bagua_1.AMD", "datas/EFFECT/amd/bagua_2.AMD",
                           "datas/EFFECT/amd/BossTag_blue.AMD", "datas/EFFECT/amd/BossTag_red.AMD",
                           "datas/EFFECT/amd/Arrow_red.AMD", "datas/EFFECT/amd/Arrow_blue.AMD",
-                          "datas/EFFECT/amd/deathblow.AMD", "datas/EFFECT/amd/set_ring.amd"}) {
+                          "datas/EFFECT/amd/deathblow.AMD"}) {
         SCOPED_TRACE(w);
         CASEModel m;
         ASSERT_EQ(m.Load((dir / w).string().c_str()), 1);
