@@ -74,6 +74,8 @@ asefile::Scene DemoMarkModel(float half, float hole) {
             n.faces.push_back({o0, i1, i0, 0, false});
         }
     }
+    // Untextured: drawn in the grey of its visibility, never the plain white of a full one.
+    n.visibilityKeys = {{0, 0.6f}};
     asefile::Scene scene;
     scene.nodes = {n};
     return scene;
