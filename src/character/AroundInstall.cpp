@@ -43,6 +43,7 @@ void InstallAroundLinks() {
     a.createEffect = [](Pinokio& who, int32_t effectId, int, int slot) {
         who.CreateEffect(effectId, nullptr, slot);
     };
+    a.figureEffect = [](Pinokio& who, int gender, bool on) { who.SetFigureEffect(gender, on); };
     a.knowsSkill = [](int32_t skill) {
         int range = 0, kind = 0;
         return GameEntryLinks().windows->FindChosic(skill, &range, &kind);

@@ -212,6 +212,7 @@ struct EffectCreation {
     platform::gfx::D3DXVECTOR3 position{0, 0, 0};
     float facing = 0;
     const void* record = nullptr;
+    bool follow = true;  // a grade effect that takes its owner's place once keeps false
 };
 
 // The template slots of the effect manager a character chooses by number.
@@ -249,6 +250,12 @@ public:
     virtual FxComposite* CreateItemPartsEffect(int64_t itemId, int part) = 0;
     // An empty composite to load a file into (caller owns).
     virtual FxComposite* NewComposite() = 0;
+    // The set-item step effect for a wearer's equipment records (88 bytes each) and faction, or
+    // null (caller owns).
+    virtual FxComposite* CreateSetItemEffect(const uint8_t* /*equipment*/, size_t /*size*/,
+                                             int /*faction*/) {
+        return nullptr;
+    }
     // Constructs an effect object; null when it cannot be made.
     virtual EffectObject* Create(const EffectCreation& creation) = 0;
     // Ends an object made by Create early; nothing for one that has already ended.
@@ -357,6 +364,8 @@ struct PinokioEffectState {
     EffectObject* m_destinationArrow = nullptr;
     EffectObject* m_petEffect = nullptr;
     EffectObject* m_meditationEffect = nullptr;
+    EffectObject* m_figureEffects[2] = {};  // one per figure kind
+    FxClone m_setItemEffect;
     EffectObject* m_heldEffect = nullptr;  // its play time follows the animation hold
     // Effect sets, glows and grade effects.
     SpriteTemplate* m_effectSetSlots[kEffectSetBones] = {};

@@ -441,6 +441,11 @@ void PinokioOwnCharacterLink::RemovePetEffect(OBJECT* o) {
         p->RemovePetEffect();
 }
 
+void PinokioOwnCharacterLink::CreateArrivalEffect(OBJECT* o) {
+    if (Pinokio* p = AsPino(o))
+        p->CreateArrivalEffect();
+}
+
 // ---- the shell's and the model layer's links ----
 
 namespace {

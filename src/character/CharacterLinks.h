@@ -83,6 +83,7 @@ public:
     void PreloadMotions(int first, int last) override;
     void AddEffect(OBJECT* o, int effect, OBJECT* target) override;
     void RemovePetEffect(OBJECT* o) override;
+    void CreateArrivalEffect(OBJECT* o) override;
 };
 
 class CharacterShadowLinks : public ShadowLinks {

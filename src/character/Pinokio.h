@@ -547,6 +547,13 @@ public:
     void RemoveMeditationEffect();
     void CreatePetEffect(int32_t petKind);
     void RemovePetEffect();
+    // The figure effect of a performance: kind 0 for gender 1, else 1; made anew or dropped.
+    void SetFigureEffect(int gender, bool on);
+    // The glow of the arrival after a warp: it stays where the character arrived.
+    void CreateArrivalEffect();
+    // The set-item step effect for the worn items (equipment records of 88 bytes) of a faction
+    // (1 or 2; -1: the character's record's side); the clone held before goes first.
+    void UpdateSetItemEffect(const uint8_t* equipment, size_t size, int faction = -1);
     void CreateZoneEffects();
     void ReleaseMarkerEffects();
     void ShowDestinationArrow();

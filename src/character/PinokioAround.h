@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <vector>
 
 class Pinokio;
 class InterWindow;
@@ -91,8 +92,11 @@ struct PinokioAroundLinks {
     std::function<void(int button)> musicPlayerButton;
     // Starts effect id on the character (its effects' CreateEffect); a is always 0 (no target).
     std::function<void(Pinokio& who, int32_t effectId, int a, int slot)> createEffect;
-    // seam: effects (CFigureEffect): the figure effect of a gender made (true) or dropped.
+    // The figure effect of a gender made (true) or dropped.
     std::function<void(Pinokio& who, int gender, bool on)> figureEffect;
+    // The own character's worn items as equipment records (30 of 88 bytes, the item number at
+    // byte 8 of each); false without the inventory.
+    std::function<bool(std::vector<uint8_t>& records)> ownEquipment;
     // A 3-D sound at the matrix (null: plain) and a music file played looped / stopped.
     std::function<void(const char* path, const float* matrix16)> playSound;
     std::function<void(const char* path)> playMusic;

@@ -573,6 +573,10 @@ void Pinokio::UpdateAttachedEffects(bool weaponParts) {
         DrawFx(m_statusAura.get(), dt);
     if (map != 25900)
         UpdateItemPartEffects();
+    if (m_setItemEffect) {
+        m_setItemEffect->AttachToModel(m_instance);
+        DrawFx(m_setItemEffect.get(), dt);
+    }
     // 3. and 4. The body effect sets on their bones.
     const gfx::D3DXMATRIX* world = m_instance ? &m_instance->world : nullptr;
     auto drawSet = [&](SpriteTemplate* const* slots, CBILLBOARD_DATA* records) {

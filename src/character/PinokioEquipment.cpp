@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "character/Pinokio.h"
+#include "character/PinokioAround.h"
 #include "framework/Log.h"
 #include "framework/LogBudget.h"
 #include "model/AddOn.h"
@@ -233,4 +234,12 @@ void Pinokio::ApplyEquipment(const CharacterLookRecord& info, bool playStance) {
         m_lastMotion = 0xFFFF;
         PlayStanceMotion();
     }
+    // The own character's worn items come from its inventory; others' from their look record
+    // (ApplyEquipmentRecord).
+    if (IsLocal())
+        if (const auto& worn = PinokioAround().ownEquipment) {
+            std::vector<uint8_t> records;
+            if (worn(records))
+                UpdateSetItemEffect(records.data(), records.size());
+        }
 }

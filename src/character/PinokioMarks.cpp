@@ -4,6 +4,7 @@
 // and zone effects. The shared marker effects belong to the effect manager; a character keeps
 // only its flags and their animation states.
 #include <cstring>
+#include <vector>
 
 #include "app/CDirectInput.h"
 #include "character/CharacterEffects.h"
@@ -23,6 +24,8 @@ constexpr int kSoccerMap = 8001;
 constexpr int kPetMap = 6001;
 constexpr int kCaptainWarMap = 25900;
 constexpr int kPetKindAt = 22, kPetValueAt = 44;
+constexpr int32_t kArrivalEffect = 801407;
+constexpr int32_t kLastOwnerSlot = 9999;
 
 const PetRecordEntry* PetRecord(int32_t petId) {
     if (petId < 0)
@@ -108,6 +111,46 @@ void Pinokio::RemovePetEffect() {
     DestroyObject(m_petEffect);
 }
 
+void Pinokio::SetFigureEffect(int gender, bool on) {
+    const int kind = gender == 1 ? 0 : 1;
+    DestroyObject(m_figureEffects[kind]);
+    if (on)
+        m_figureEffects[kind] = Make(EffectKind::kFigure, slotIndex, kind);
+}
+
+void Pinokio::CreateArrivalEffect() {
+    CharacterEffectLink* m = CharacterEffectManager();
+    if (!m || slotIndex < 0 || slotIndex > kLastOwnerSlot)
+        return;
+    EffectCreation c;
+    c.kind = EffectKind::kGradeUp;
+    c.owner = slotIndex;
+    c.id = kArrivalEffect;
+    c.follow = false;
+    m->Create(c);
+}
+
+void Pinokio::UpdateSetItemEffect(const uint8_t* equipment, size_t size, int faction) {
+    m_setItemEffect.reset();
+    CharacterEffectLink* m = CharacterEffectManager();
+    if (!m || !equipment)
+        return;
+    // A copy: the table reads the records while the caller's buffer may change.
+    const std::vector<uint8_t> copy(equipment, equipment + size);
+    // The faction is the record's side byte (1 blue, 2 red); without a record, the war side.
+    if (faction < 0) {
+        const PlayerRecordEntry* e = TheCharParser().PlayerEntry(objectId);
+        faction = e && e->present ? e->record[CharacterLookRecord::kSide]
+                                  : static_cast<int>(m_warSide);
+    }
+    m_setItemEffect.reset(m->CreateSetItemEffect(copy.data(), copy.size(), faction));
+    if (m_setItemEffect) {
+        m_setItemEffect->AttachToModel(m_instance);
+        if (IsLocal())
+            LogLine("set item effect of %s : side %d", m_name, faction);
+    }
+}
+
 void Pinokio::CreateZoneEffects() {
     CharacterEffectLink* m = CharacterEffectManager();
     if (IsLocal() && m) {
@@ -135,6 +178,9 @@ void Pinokio::CreateZoneEffects() {
 
 void Pinokio::ReleaseMarkerEffects() {
     DestroyObject(m_meditationEffect);
+    for (EffectObject*& figure : m_figureEffects)
+        DestroyObject(figure);
+    m_setItemEffect.reset();
     DestroyObject(m_mapZoneEffect);
     DestroyObject(m_petEffect);
     for (EffectObject*& slot : m_specialZoneEffects)

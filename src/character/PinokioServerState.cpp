@@ -102,6 +102,7 @@ void Pinokio::ApplyEquipmentRecord(const uint8_t* record, size_t size) {
                    : m_viewOption == 2 ? SlotItem(record, kCostumeSlotB)
                                        : 0;
     ApplyEquipment(info, true);
+    UpdateSetItemEffect(record, size);
     LogLine("look of %d: weapon %lld body %lld armour %lld %lld", static_cast<int>(objectId),
             static_cast<long long>(info.weapon), static_cast<long long>(info.body),
             static_cast<long long>(info.armourA), static_cast<long long>(info.armourB));

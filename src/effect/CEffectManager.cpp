@@ -8,6 +8,8 @@
 #include "effect/CAloneEffect.h"
 #include "effect/CFarAttackEffect.h"
 #include "effect/CFXManager.h"
+#include "effect/CharacterMarks.h"
+#include "effect/CharacterStateEffects.h"
 #include "effect/SetItemEffects.h"
 #include "effect/CFXResource.h"
 #include "effect/CParticleEffect.h"
@@ -24,6 +26,8 @@ namespace gfx = platform::gfx;
 namespace {
 
 CEffectManager* g_manager = nullptr;
+// The set every character's worn items are matched against.
+constexpr int32_t kWornSetKey = 100;
 int g_pendingHolds = 0;
 
 const char* const kGroupPrefixes[kGradeGroups] = {"K", "S", "B", "A", "E1", "E2", "E3", "D", "M"};
@@ -150,6 +154,8 @@ T* ResidentHandle<T>::Get() const {
 }
 
 template class ResidentHandle<CPlasmaEffect>;
+template class ResidentHandle<CUnseEffect>;
+template class ResidentHandle<CCaptainEffect>;
 
 CEffectManager::CEffectManager() : OBJECT(ObjectClassId::kEffectInterface, false) {
     plasmaMarker_ = new PlasmaMarker([]() -> CPlasmaEffect* {
@@ -180,6 +186,12 @@ CEffectManager::~CEffectManager() {
     if (CPlasmaEffect* p = plasma_.Get())
         delete p;
     plasma_.Clear();
+    for (ResidentHandle<CUnseEffect>& f : fortune_) {
+        delete f.Get();
+        f.Clear();
+    }
+    delete captain_.Get();
+    captain_.Clear();
     delete plasmaMarker_;
     if (g_manager == this) {
         g_manager = nullptr;
@@ -223,15 +235,23 @@ int CEffectManager::Init(gfx::IDirect3DDevice9* device) {
     DeleteEffectModel(projectileModel);
     projectileModel =
         LoadEffectModel(device, pool, "..\\datas\\effect\\amd\\Gigong_Dokabalhyun.AMD");
-    // 5. The plasma renderer; the fortune marks come with the character-state marks.
+    // 5. The plasma renderer and the two fortune marks.
     if (!plasma_.Get()) {
         auto* plasma = new CPlasmaEffect;
         plasma_.Set(plasma);
     }
     plasma_.Get()->Init(device);
+    for (int i = 0; i < 2; ++i) {
+        if (!fortune_[i].Get())
+            fortune_[i].Set(new CUnseEffect(static_cast<uint8_t>(i + 1)));
+        fortune_[i].Get()->Init(device);
+    }
     // 6.
     LoadBodyEffectResources(device, pool);
-    // 7. The portal, captain marker and bone-attached host come with the map effects.
+    // 7. The captain marker; the portal and the bone-attached host come with the map effects.
+    if (!captain_.Get())
+        captain_.Set(new CCaptainEffect);
+    captain_.Get()->Init(device);
     // 8.
     auto loadSprite = [&](CSpriteEffect& s, const char* path) {
         TraceEffectLoad(path);
@@ -405,8 +425,17 @@ SpriteTemplate* CEffectManager::Sprite(SpriteSet set, int index) {
 }
 
 MarkerEffect* CEffectManager::Marker(MarkerKind kind) {
-    // The fortune marks and the captain marker come with the character-state marks.
-    return kind == MarkerKind::kPlasma && plasma_.Get() ? plasmaMarker_ : nullptr;
+    switch (kind) {
+        case MarkerKind::kPlasma:
+            return plasma_.Get() ? plasmaMarker_ : nullptr;
+        case MarkerKind::kFortune1:
+            return FortuneMarker(1);
+        case MarkerKind::kFortune2:
+            return FortuneMarker(2);
+        case MarkerKind::kCaptain:
+            return CaptainMarker();
+    }
+    return nullptr;
 }
 
 FxComposite* CEffectManager::CreateItemPartsEffect(int64_t itemId, int part) {
@@ -415,6 +444,12 @@ FxComposite* CEffectManager::CreateItemPartsEffect(int64_t itemId, int part) {
 
 FxComposite* CEffectManager::NewComposite() {
     return new CFXManager;
+}
+
+FxComposite* CEffectManager::CreateSetItemEffect(const uint8_t* equipment, size_t size,
+                                                 int faction) {
+    const SetItemStepTable* table = TheSetItemTable();
+    return table ? table->CreateSetItemEffect(kWornSetKey, equipment, size, faction) : nullptr;
 }
 
 EffectObject* CEffectManager::Create(const EffectCreation& c) {
@@ -450,6 +485,21 @@ EffectObject* CEffectManager::Create(const EffectCreation& c) {
             return new CHoSinGangGi(c.owner, c.target, c.id);
         case EffectKind::kMeditation:
             return new CWoonGiJoSik(c.owner);
+        case EffectKind::kGradeUp:
+            return new CGradeUp(c.owner, c.id, c.variant, c.follow);
+        case EffectKind::kCutin:
+            return new CCutinEffect(false);
+        case EffectKind::kManufacture:
+            return new CEffectManufactrue(c.owner);
+        case EffectKind::kFigure:
+            return new CFigureEffect(c.owner, c.id);
+        case EffectKind::kInitiation:
+            return new CEffectInitiation(c.owner, c.id, c.variant);
+        case EffectKind::kPetEffect: {
+            auto* pet = new CPetEffect(c.owner);
+            pet->kind = c.id;
+            return pet;
+        }
         default:
             if (kindsTold_.insert(static_cast<int>(c.kind)).second)
                 LogLine("Effect kind %s is not built yet: nothing is shown",

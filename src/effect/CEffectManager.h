@@ -23,6 +23,8 @@ class CFXManager;
 class CParticleEffect;
 class CPlasmaEffect;
 class CObjectInterface;
+class CUnseEffect;
+class CCaptainEffect;
 class PlasmaMarker;
 
 constexpr int kManagerSprites = 55;
@@ -69,6 +71,7 @@ public:
     TrailEmitter* WeaponTrailEmitter() override { return currentSwordTrail; }
     FxComposite* CreateItemPartsEffect(int64_t itemId, int part) override;
     FxComposite* NewComposite() override;
+    FxComposite* CreateSetItemEffect(const uint8_t* equipment, size_t size, int faction) override;
     EffectObject* Create(const EffectCreation& creation) override;
     void Destroy(EffectObject* object) override;
     AniStopListener* TimeListenerOf(EffectObject* object) override;
@@ -78,6 +81,10 @@ public:
     void RemoveObjectEffect(int32_t /*slot*/) override {}
 
     CPlasmaEffect* Plasma() const { return plasma_.Get(); }
+    CUnseEffect* FortuneMark(int mark) const {
+        return mark == 1 || mark == 2 ? fortune_[mark - 1].Get() : nullptr;
+    }
+    CCaptainEffect* CaptainMark() const { return captain_.Get(); }
     int RegistryHolds() const { return registryHolds_; }
 
     // The tables other code reads directly.
@@ -99,6 +106,8 @@ private:
 
     platform::gfx::IDirect3DDevice9* device_ = nullptr;
     ResidentHandle<CPlasmaEffect> plasma_;
+    ResidentHandle<CUnseEffect> fortune_[2];
+    ResidentHandle<CCaptainEffect> captain_;
     PlasmaMarker* plasmaMarker_ = nullptr;
     std::set<int32_t> missing_;
     std::set<int> kindsTold_;

@@ -8,7 +8,9 @@
 #include "effect/CEffectManager.h"
 #include "effect/CFXResource.h"
 #include "effect/CObjectInterface.h"
+#include "effect/CharacterStateEffects.h"
 #include "effect/NpcEffects.h"
+#include "effect/SetItemEffects.h"
 #include "net/CharParserLinks.h"
 #include "npc/FlyingOBJ.h"
 
@@ -24,6 +26,22 @@ public:
         const int32_t number = ParserLinks().npc ? ParserLinks().npc->KindOf(npc) : 0;
         new CMugongHitNPCPattern(target->slotIndex, number);
     }
+    // The vanish of an NPC (opcode 8720): a one-shot effect where it stood.
+    void CreateSimpleEffect(const float* xyz, int number) override {
+        if (!xyz || !TheEffectManager())
+            return;
+        new CSimpleEffect(number, {xyz[0], xyz[1], xyz[2]});
+    }
+    // A re-spawned NPC with its boss byte: effect 51 over it, drawn whoever looks.
+    void CreateGradeUp(OBJECT* npc) override {
+        if (!npc || !TheEffectManager())
+            return;
+        auto* glow = new CGradeUp(npc->slotIndex, kRespawnGlow, 0, true);
+        glow->SetOwnerCheck(0);
+    }
+
+private:
+    static constexpr int32_t kRespawnGlow = 51;
 };
 
 bool PlayerCharacterShown(OBJECT* object) {
@@ -54,6 +72,7 @@ void InstallEffect() {
     EffectShellLinks().returnWorldEffectResources = [] { ReturnEffectRegistryHolds(); };
     // The client's shutdown empties the effect registry while the device still exists.
     EffectShellLinks().releaseEffectResources = [] {
+        ReleaseSetItemTable();
         ReturnEffectRegistryHolds();
         FX::CFXResource::GetInstance().ShutdownResources();
     };

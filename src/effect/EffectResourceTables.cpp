@@ -143,7 +143,8 @@ CASEModel* LoadEffectModel(gfx::IDirect3DDevice9* device, EffectTexturePool* poo
                            const std::string& path) {
     TraceEffectLoad(path);
     auto* m = new CASEModel;
-    m->SetDevice(device, FX::CFXResource::GetInstance().GetModelVB());
+    // A manager made without the application's device draws on the registry's.
+    m->SetDevice(device ? device : RegistryDevice(), FX::CFXResource::GetInstance().GetModelVB());
     m->SetTexturePool(pool);
     if (!m->Load(path.c_str()))
         m->Destroy();  // an empty model: it draws nothing

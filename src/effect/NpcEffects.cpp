@@ -1,4 +1,5 @@
 // The effect objects an NPC starts: fire balls, hit marks, skill hits and its attached effect.
+#include "effect/CharacterMarks.h"
 #include "effect/NpcEffects.h"
 
 #include "character/CharacterEffects.h"
@@ -16,6 +17,7 @@
 void InstallNpcEffects() {
     NpcEffectLinks& e = NpcEffects();
     e.effectsOn = [] { return TheEffectManager() != nullptr && EffectsSwitchedOn(); };
+    e.captainMark = [](OBJECT* npc, float& time, int side) { DrawNpcCaptainMark(npc, time, side); };
     e.fireBall = [](int32_t npcSlot, int32_t targetSlot, int32_t npcNumber) {
         if (!TheEffectManager())
             return;

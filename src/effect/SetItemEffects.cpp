@@ -245,3 +245,7 @@ SetItemStepTable& MakeSetItemTable() {
         g_table = std::make_unique<SetItemStepTable>(kSetItemFile);
     return *g_table;
 }
+
+void ReleaseSetItemTable() {
+    g_table.reset();
+}

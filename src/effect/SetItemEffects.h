@@ -79,5 +79,8 @@ private:
 };
 
 // The process's table, made by the first effect manager's Init and kept afterwards (null until).
+// Frees the table and its step effects: the shutdown's, while the effect registry and the
+// device they were made with still exist (never at static destruction).
+void ReleaseSetItemTable();
 SetItemStepTable* TheSetItemTable();
 SetItemStepTable& MakeSetItemTable();

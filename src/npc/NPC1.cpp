@@ -105,6 +105,7 @@ NPC1::NPC1(int32_t entityId, int32_t layerIn, int32_t classIdIn)
 
 NPC1::~NPC1() {
     EntityManager::GetInstance().RemoveEntity(this);
+    HideCaptainMarker();
     ReleaseNpcModel(model);
     ReleaseOrbs();
     // The local player forgets this slot (a target or a remembered attacker).
@@ -159,6 +160,8 @@ void NPC1::LoadModel(int32_t number) {
     partDesc.bodyKind = kMonsterBodyKind;
     partDesc.number = number;
     npcNumber = number;
+    if (number == 15121 || number == 15122)
+        captainSide = number == 15121 ? 2 : 1;
     motionAnims.fill(nullptr);
     ReleaseNpcModel(model);
     ModelPartDesc build = partDesc;
@@ -498,6 +501,7 @@ void NPC1::Draw(int pass) {
             DrawOverlays();
         for (int i = 0; orbsActive && i < orbCount; ++i)
             StepOrb(i);
+        DrawCaptainMarker();
     }
     if (attachedEffect && NpcEffects().drawAttached &&
         (!NpcEffects().effectsOn || NpcEffects().effectsOn()))

@@ -201,6 +201,14 @@ public:
     void ScatterOrbs();
     void StepOrb(int index);
     void ReleaseOrbs();
+    // The captain-war arrow over the two captain NPCs (15121 side 2, 15122 side 1).
+    void ShowCaptainMarker() { captainOn = 1; }
+    void HideCaptainMarker() { captainOn = 0; }
+    void DrawCaptainMarker();
+    // Stone: the body takes the stone texture and stands still; restored, its own texture.
+    void SetStone(bool on);
+    // The orbs of a monster bound to the absorbing character (opcode 6361).
+    void BindOrbsTo(OBJECT* character, int count);
 
     TcStateMachine<NPC1>* Machine() const { return stateMachine.get(); }
     // Offers the NPC to the cursor as the object under the mouse (the update does every frame;
@@ -213,6 +221,9 @@ public:
     std::unique_ptr<TcStateMachine<NPC1>> stateMachine;
     int32_t action = 1;
     int32_t petrified = 0;
+    int32_t captainSide = 0;
+    float captainValue = 0;  // the arrow's play time
+    int32_t captainOn = 0;
     int32_t targetCount = 0;
     int32_t targetIds[kNpcMaxTargets] = {};
     int32_t targetDamage[kNpcMaxTargets] = {};

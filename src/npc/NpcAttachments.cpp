@@ -1,11 +1,13 @@
 // What an NPC carries besides its model and overlays: the soul orbs that fly from a dying
 // monster into the player who absorbs them.
 #include <algorithm>
+#include <cstdio>
 #include <random>
 
 #include "framework/FrameClock.h"
 #include "framework/ObjectList.h"
 #include "framework/ObjectMessage.h"
+#include "model/D3DModel.h"
 #include "npc/NPC1.h"
 #include "npc/NpcLinks.h"
 #include "npc/NpcOverlays.h"
@@ -92,6 +94,37 @@ void NPC1::StepOrb(int i) {
     if (NpcEffects().orbsAbsorbed)
         NpcEffects().orbsAbsorbed(target, NpcOverlayNow());
     ReleaseOrbs();
+}
+
+void NPC1::SetStone(bool on) {
+    petrified = on ? 1 : 0;
+    char texture[32];
+    if (on) {
+        mouseOver = 0;
+        std::snprintf(texture, sizeof texture, "stone001.d2s");
+    } else {
+        std::snprintf(texture, sizeof texture, "MOB%05d0.d2s", static_cast<int>(npcNumber));
+        fadeStep = 0;
+    }
+    if (D3DModel* m = ModelManager(); m && model)
+        m->LoadPartTexture(model, 0, texture, sizeof texture);
+}
+
+void NPC1::BindOrbsTo(OBJECT* character, int count) {
+    if (!character)
+        return;
+    orbsActive = 1;
+    SetOrbCount(count);
+    orbTargetSlot = character->slotIndex;
+    orbTargetId = character->objectId;
+    ScatterOrbs();
+}
+
+void NPC1::DrawCaptainMarker() {
+    if (captainOn != 1)
+        return;
+    if (const auto& mark = NpcEffects().captainMark)
+        mark(this, captainValue, captainSide);
 }
 
 void NPC1::ReleaseOrbs() {

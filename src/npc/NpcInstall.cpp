@@ -73,6 +73,14 @@ public:
         if (NPC1* n = AsNpc(o))
             n->ApplyStatus(record68);
     }
+    void SetStone(OBJECT* o, bool on) override {
+        if (NPC1* n = AsNpc(o))
+            n->SetStone(on);
+    }
+    void BindToCharacter(OBJECT* npc, OBJECT* character, int rings) override {
+        if (NPC1* n = AsNpc(npc))
+            n->BindOrbsTo(character, rings);
+    }
     void SetStateMask(OBJECT* o, int32_t mask) override {
         if (NPC1* n = AsNpc(o))
             n->markFlags = mask;

@@ -29,6 +29,8 @@ struct NpcEffectLinks {
     std::function<void(OBJECT* target, uint32_t tick)> orbsAbsorbed;
     // The orbs' random numbers: their own generator, never reseeded by the clock.
     std::function<uint32_t()> orbRandom;
+    // The captain arrow over the NPC: advanced with its play time and drawn for its side.
+    std::function<void(OBJECT* npc, float& time, int side)> captainMark;
 };
 NpcEffectLinks& NpcEffects();
 

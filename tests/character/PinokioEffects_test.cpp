@@ -224,6 +224,52 @@ TEST_F(EffectsWorld, ACutInDuringASkillEndsItsAnimationAndDropsItsHits) {
     EXPECT_FLOAT_EQ(p->m_instance->time, 10.0f);
 }
 
+// The figure effect of a performance: one per kind, made anew and dropped; the arrival glow
+// keeps the place it was made at.
+TEST_F(EffectsWorld, FigureEffectsByGenderAndTheArrivalGlowThatStaysPut) {
+    Pinokio* p = Character();
+    p->SetFigureEffect(1, true);
+    p->SetFigureEffect(1, true);
+    p->SetFigureEffect(2, true);
+    const auto figures = fx->Made(EffectKind::kFigure);
+    ASSERT_EQ(figures.size(), 3u);
+    EXPECT_EQ(figures[0]->creation.id, 0);
+    EXPECT_TRUE(figures[0]->destroyed) << "made anew";
+    EXPECT_EQ(figures[2]->creation.id, 1);
+    p->SetFigureEffect(2, false);
+    EXPECT_TRUE(figures[2]->destroyed);
+    EXPECT_FALSE(figures[1]->destroyed);
+
+    p->CreateArrivalEffect();
+    const auto glows = fx->Made(EffectKind::kGradeUp);
+    ASSERT_EQ(glows.size(), 1u);
+    EXPECT_EQ(glows[0]->creation.id, 801407);
+    EXPECT_EQ(glows[0]->creation.owner, p->slotIndex);
+    EXPECT_FALSE(glows[0]->creation.follow);
+}
+
+// The worn items' set effect: asked with a copy of the records and the side, the old clone let
+// go first; none without a matching set.
+TEST_F(EffectsWorld, TheSetItemEffectIsAskedForTheWornRecordsAndReplacedEachTime) {
+    Pinokio* p = Character();
+    p->m_warSide = 1;
+    std::vector<uint8_t> records(30 * 88, 0);
+    const int64_t coat = 10300001;
+    std::memcpy(records.data() + 8, &coat, sizeof coat);
+    fx->setItemWorn = coat;
+    p->UpdateSetItemEffect(records.data(), records.size());
+    EXPECT_EQ(NameOf(p->m_setItemEffect), "set-item");
+    EXPECT_EQ(Count("set-item 10300001 side 1 of 2640"), 1);
+    fx->setItemWorn = 0;
+    p->UpdateSetItemEffect(records.data(), records.size());
+    EXPECT_EQ(NameOf(p->m_setItemEffect), "none");
+    EXPECT_EQ(Count("release set-item"), 1);
+    // The look record path asks with the record it was given.
+    fx->setItemWorn = coat;
+    p->ApplyEquipmentRecord(records.data(), records.size());
+    EXPECT_EQ(NameOf(p->m_setItemEffect), "set-item");
+}
+
 // ---- marks ----------------------------------------------------------------------------------
 
 TEST_F(EffectsWorld, TheTimedTagEndsAfterItsTimeAndTheUntimedOneStays) {

@@ -260,7 +260,7 @@ TEST_F(Manager, AResidentDeletedByTheTableIsNeverUsedAgain) {
     CreateEffectManager();
     CEffectManager* m = TheEffectManager();
     ASSERT_NE(m->Marker(MarkerKind::kPlasma), nullptr);
-    EXPECT_EQ(m->Marker(MarkerKind::kCaptain), nullptr);
+    ASSERT_NE(m->Marker(MarkerKind::kCaptain), nullptr);
     // The table deletes the renderer (a full table, or a sweep that reaches it first).
     CPlasmaEffect* plasma = m->Plasma();
     const int slot = plasma->slotIndex;
@@ -285,7 +285,7 @@ TEST_F(Manager, AResidentDeletedByTheTableIsNeverUsedAgain) {
     // Kinds still to come give nothing, one line each.
     const size_t before = LogLines().size();
     EffectCreation hit;
-    hit.kind = EffectKind::kGradeUp;
+    hit.kind = EffectKind::kMapZone;
     EXPECT_EQ(m->Create(hit), nullptr);
     EXPECT_EQ(m->Create(hit), nullptr);
     EXPECT_EQ(LogLines().size(), before + 1);

@@ -1,4 +1,5 @@
 #include "EffectFakes.h"
+#include <cstring>
 
 namespace fakes {
 
@@ -131,6 +132,16 @@ FxComposite* RecordingEffects::NewComposite() {
     auto* fx = new RecordingFx("composite", &log);
     fx->loadSucceeds = compositesLoad;
     return fx;
+}
+
+FxComposite* RecordingEffects::CreateSetItemEffect(const uint8_t* equipment, size_t size,
+                                                   int faction) {
+    int64_t first = 0;
+    if (equipment && size >= 16)
+        std::memcpy(&first, equipment + 8, sizeof first);
+    log.push_back("set-item " + std::to_string(first) + " side " + std::to_string(faction) +
+                  " of " + std::to_string(size));
+    return setItemWorn != 0 && first == setItemWorn ? new RecordingFx("set-item", &log) : nullptr;
 }
 
 EffectObject* RecordingEffects::Create(const EffectCreation& creation) {

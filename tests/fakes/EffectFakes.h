@@ -127,6 +127,7 @@ public:
     bool IsMissingEffect(int32_t id) override { return missingIds.count(id) != 0; }
     FxComposite* CreateItemPartsEffect(int64_t itemId, int part) override;
     FxComposite* NewComposite() override;
+    FxComposite* CreateSetItemEffect(const uint8_t* equipment, size_t size, int faction) override;
     EffectObject* Create(const EffectCreation& creation) override;
     void Destroy(EffectObject* object) override;
 
@@ -142,6 +143,8 @@ public:
     std::set<EffectKind> refused;    // Create answers null
     std::set<EffectKind> failing;    // made, but report a construction error
     bool compositesLoad = true;
+    // The set-item step effect: made while the first record holds this item (0: never).
+    int64_t setItemWorn = 0;
     RecordingMarker plasma{"plasma", &log}, fortune1{"fortune-1", &log},
         fortune2{"fortune-2", &log}, captain{"captain", &log};
     std::set<MarkerKind> missingMarkers;

@@ -32,13 +32,8 @@ struct NpcOrbs : NpcWorld {
         NpcEffects().orbRandom = nullptr;
         NpcWorld::TearDown();
     }
-    void Absorb(int count) {
-        n->orbsActive = 1;
-        n->SetOrbCount(count);
-        n->orbTargetSlot = player->slotIndex;
-        n->orbTargetId = static_cast<int32_t>(player->objectId);
-        n->ScatterOrbs();
-    }
+    // The absorb message's binding (opcode 6361).
+    void Absorb(int count) { n->BindOrbsTo(player, count); }
 };
 
 TEST_F(NpcOrbs, TheCountIsTenAtMostOneForANegativeAndNoneForZero) {
@@ -86,6 +81,19 @@ TEST_F(NpcOrbs, AReplacedTargetStopsThem) {
     EXPECT_EQ(n->orbProgress, progress);
     EXPECT_TRUE(absorbed.empty());
     EXPECT_EQ(n->orbsActive, 1);
+}
+
+// Stone: no mouse-over while it lasts; restored, the fade starts over.
+TEST_F(NpcOrbs, PetrifyAndRestore) {
+    n->mouseOver = 1;
+    n->fadeStep = 2;
+    n->SetStone(true);
+    EXPECT_EQ(n->petrified, 1);
+    EXPECT_EQ(n->mouseOver, 0);
+    EXPECT_EQ(n->fadeStep, 2);
+    n->SetStone(false);
+    EXPECT_EQ(n->petrified, 0);
+    EXPECT_EQ(n->fadeStep, 0);
 }
 
 }  // namespace

@@ -301,6 +301,24 @@ TEST_F(Road, FromTheLoginScreenIntoTheWorldAndAFewStepsOnIt) {
     EXPECT_GE(Count(log, "item glow 10300001 part 0 of Hero"), 1);
     EXPECT_GT(glowPixels(world, 400, 250, 224, 230), 400) << "the glow on the own character";
     EXPECT_GE(Count(log, "select item effect drawn : slot 0"), 1);
+    // The seeded coat and trousers are two pieces of the demo's set 100: the own character
+    // wears its first step.
+    EXPECT_GE(Count(log, "set item effect of Hero : side 1"), 1);
+    // The smith's plate over the water: a level-30 NPC for the level-12 own character is named
+    // in red (0xE63232 at alpha 200); no red of that kind elsewhere on the water.
+    auto plateRed = [](const img::Image& frame, uint32_t x0, uint32_t y0, uint32_t w,
+                       uint32_t h) {
+        int n = 0;
+        for (uint32_t y = y0; y < y0 + h; ++y)
+            for (uint32_t x = x0; x < x0 + w; ++x) {
+                const uint32_t c = frame.Pixel32(x, y);
+                const uint32_t r = (c >> 16) & 0xFF, g = (c >> 8) & 0xFF, b = c & 0xFF;
+                n += r > 150 && g < 80 && b < 80;
+            }
+        return n;
+    };
+    EXPECT_GT(plateRed(world, 600, 440, 260, 40), 40) << "the smith's plate in its level colour";
+    EXPECT_EQ(plateRed(world, 600, 560, 260, 40), 0) << "the water below it";
     for (const img::Image* frame : {&world, &walk}) {
         const uint32_t sky = frame->Pixel32(512, 2);  // above the hills: the clear colour
         EXPECT_GT(DrawnPercent(*frame, sky, 100, 200, 300, 200), 95) << "terrain, left";

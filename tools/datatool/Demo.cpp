@@ -253,7 +253,7 @@ bool BuildDemo(const std::string& sourcesDir, const std::string& installDir, std
         return false;
     if (!WriteNpcOverlayPictures(installDir, error))
         return false;
-    if (!WriteSetItemDemo(installDir, error))
+    if (!WriteSetItemDemo(installDir, error) || !WriteCharacterMarkDemo(installDir, error))
         return false;
     for (const DemoImage& d : DemoImages())
         if (!WriteDemoImage(installDir, d, error))

@@ -91,6 +91,8 @@ void InstallServerRecordCharacters() {
         ch.SetGuild(player, own.guildName, own.guildId, static_cast<int16_t>(own.guildMark),
                     static_cast<uint8_t>(own.guildRank), own.guildWord1, own.guildWord2);
         ch.SetTitles(player, own.titleRecords[0]);
+        // The own record's look: the worn set's step effect, for the record's side.
+        static_cast<Pinokio*>(player)->UpdateSetItemEffect(own.look, kInfoLookSize, own.side);
     };
 }
 

@@ -1,8 +1,10 @@
 // The inventory in the interface manager's slot 4: its builder, its toggle, Escape and warp
 // steps, the queries other windows ask of it, and the links that read its lists.
+#include <cstring>
 #include <utility>
 #include <vector>
 
+#include "character/PinokioAround.h"
 #include "ui/InterWindow.h"
 #include "ui/flash/InterWebFlash.h"
 #include "windows/chat/InterChat.h"
@@ -184,6 +186,20 @@ void FillListLinks() {
 void InstallInventory() {
     ItemUseLinks().lastGuardedResult = [] { return InventoryUseStamp; };
     InstallItemReg();
+    // The own character's set-item step reads the worn items, slot by slot.
+    PinokioAround().ownEquipment = [](std::vector<uint8_t>& records) {
+        if (!EquipList)
+            return false;
+        constexpr size_t kRecord = 88, kRecords = 30, kItemAt = 8;
+        records.assign(kRecord * kRecords, 0);
+        for (int i = 0; i < kEquipSlotTotal && static_cast<size_t>(i) < kRecords; ++i)
+            if (ItemClass* item = Item(EquipList, i)) {
+                const uint64_t id = item->itemId;
+                std::memcpy(records.data() + kRecord * static_cast<size_t>(i) + kItemAt, &id,
+                            sizeof id);
+            }
+        return true;
+    };
     InterfaceWindowOps ops;
     ops.build = [](IFManager& manager, WindowPositions& positions) -> OBJECT* {
         return new InterInventory(positions.inventory.x, positions.inventory.y, 0, &manager);

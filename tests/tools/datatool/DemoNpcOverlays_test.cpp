@@ -11,6 +11,7 @@
 
 #include "fakes/LogCapture.h"
 #include "effect/SetItemEffects.h"
+#include "model/ASEModel.h"
 #include "npc/NpcOverlays.h"
 #include "platform/gfx/image/ImageCodec.h"
 
@@ -65,8 +66,31 @@ TEST(DemoSetItems, TheSeededCoatAndTrousersWearStepOneOfSet100) {
     std::vector<uint8_t> eq(30 * kSetItemRecordSize, 0);
     std::memcpy(eq.data() + 0 * kSetItemRecordSize + 8, &datatool::kDemoSetCoat, 8);
     EXPECT_EQ(SetItemBestStep(sets[0], eq.data(), eq.size()), 0);  // one piece
-    std::memcpy(eq.data() + 1 * kSetItemRecordSize + 8, &datatool::kDemoSetTrousers, 8);
+    std::memcpy(eq.data() + 4 * kSetItemRecordSize + 8, &datatool::kDemoSetTrousers, 8);
     EXPECT_EQ(SetItemBestStep(sets[0], eq.data(), eq.size()), 1);
+}
+
+// Every mark model the effect manager loads is written and holds faces; the set step names a
+// composite that is written too.
+TEST(DemoCharacterMarks, EveryMarkModelAndTheSetStepAreWritten) {
+    fakes::LogCapture scratch;
+    const fs::path dir = scratch.Dir() / "demo";
+    std::string error;
+    ASSERT_TRUE(datatool::WriteCharacterMarkDemo(dir.string(), &error)) << error;
+    for (const char* w : {"datas/EFFECT/amd/bagua_1.AMD", "datas/EFFECT/amd/bagua_2.AMD",
+                          "datas/EFFECT/amd/BossTag_blue.AMD", "datas/EFFECT/amd/BossTag_red.AMD",
+                          "datas/EFFECT/amd/Arrow_red.AMD", "datas/EFFECT/amd/Arrow_blue.AMD",
+                          "datas/EFFECT/amd/deathblow.AMD"}) {
+        SCOPED_TRACE(w);
+        CASEModel m;
+        ASSERT_EQ(m.Load((dir / w).string().c_str()), 1);
+        EXPECT_GT(m.MeshCount(), 0);
+    }
+    std::vector<SetItemSet> sets;
+    ASSERT_TRUE(ParseSetItemXml(datatool::DemoSetItemXml(), sets));
+    ASSERT_EQ(sets[0].steps[0].size(), 1u);
+    EXPECT_EQ(sets[0].steps[1], sets[0].steps[0]) << "both sides wear the ring";
+    EXPECT_TRUE(fs::exists(dir / "datas/FX" / sets[0].steps[0][0]));
 }
 
 }  // namespace
