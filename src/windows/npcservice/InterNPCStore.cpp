@@ -267,7 +267,7 @@ void InterNPCStore::OnItemResult(const uint8_t* p, int length) {
             it->count = count;
             ApplyDetails(*it, p + 70, p + 90, expiry);
             if (count == 0)
-                grid->RemoveSlot(i);
+                EmptySlot(grid, i);
             Sound(id);
             return;
         }
@@ -275,7 +275,7 @@ void InterNPCStore::OnItemResult(const uint8_t* p, int length) {
     for (int i = 0; i < kStoreSlots; ++i) {
         ItemClass* it = At(page, i);
         if (it && it->serial == serial && WithoutVariant2(it->itemId) == id) {
-            grid->RemoveSlot(i);
+            EmptySlot(grid, i);
             Sound(id);
             return;
         }
@@ -351,14 +351,14 @@ void InterNPCStore::OnItemLay(const uint8_t* p, int length) {
             return;
         grid->objects[from] = nullptr;
         a->SetSlotIndex(static_cast<uint16_t>(to));
-        grid->objects[to] = a;
+        grid->InsertSlot(a, to);
     } else if (mode == 2) {
         if (U16(p, 4) <= 108 || !a || !b)
             return;
-        grid->objects[from] = b;
-        grid->objects[to] = a;
         a->SetSlotIndex(static_cast<uint16_t>(to));
         b->SetSlotIndex(static_cast<uint16_t>(from));
+        grid->InsertSlot(b, from);
+        grid->InsertSlot(a, to);
     } else {
         return;
     }

@@ -121,8 +121,7 @@ void InterNPCTrans::FillGoods(const uint8_t* p, int length) {
         const ShopGoodsEntry& e = entries[i];
         auto* old = dynamic_cast<ItemClass*>(goods->At(i));
         if (e.itemId == 0) {
-            if (old)
-                goods->RemoveSlot(i);
+            EmptySlot(goods, i);
             continue;
         }
         ItemClass* item = old;

@@ -92,3 +92,10 @@ bool SetServiceItemMask(const char* who, uint64_t itemId, int slot, uint8_t mask
     item->inUseMark = mask;
     return true;
 }
+
+void EmptySlot(ListCtrl* grid, int slot) {
+    if (!grid || slot < 0 || slot >= grid->slotCount || !grid->objects[slot])
+        return;
+    delete grid->objects[slot];
+    grid->objects[slot] = nullptr;
+}

@@ -6,6 +6,7 @@
 #include <cstdint>
 
 class INTERBASE;
+class ListCtrl;
 class InterWindow;
 
 InterWindow* MakeServiceFrame(INTERBASE* owner, const char* image);
@@ -20,3 +21,5 @@ void WarnPropensity();
 // Marks or unmarks the bag item in the slot when it still has the id; a slot above 114 is
 // refused with the window's log line ("<who> SetItemMask slot error :%d").
 bool SetServiceItemMask(const char* who, uint64_t itemId, int slot, uint8_t mask);
+// Deletes the slot's object and leaves the slot empty (the grid's own removal closes the gap).
+void EmptySlot(ListCtrl* grid, int slot);
