@@ -165,8 +165,10 @@ void InterNPCTrans::OnStockUpdate(const uint8_t* p, int length) {
         if (at + 12 > length)
             break;
         auto* item = dynamic_cast<ItemClass*>(goods->At(static_cast<int>(i)));
-        if (item && item->itemId == U64(p, at))
+        if (item && item->itemId == U64(p, at)) {
             item->count = static_cast<int64_t>(S32(p, at + 8));
+            LogLine("npc shop stock slot %u : %d", i, S32(p, at + 8));
+        }
     }
 }
 

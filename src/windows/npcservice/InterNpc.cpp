@@ -419,7 +419,7 @@ void InterNpc::ShowNpcBox(int32_t npc, int closeAll) {
                     buttons_[n]->SetDisable(false);
             }
         }
-        LogLine("npc box %d : %s", npc, rec.title);
+        LogLine("npc box %d shown", npc);
         return;
     }
     frame_->visible = 0;
@@ -675,7 +675,7 @@ void InterNpc::OnCloseAnswer(const NpcTalkReply& r) {
         --exit->holdCount;
     BroadcastObjectMessage(kWoundDownMessage, 1, 0);
     talkOpen = 0;
-    LogLine("npc talk closed : %d", r.result);
+    LogLine("npc talk closed : %d, lock %d", r.result, InteractionLock);
 }
 
 void InterNpc::Open(NpcServiceWindow w, int arg, bool hide) {
