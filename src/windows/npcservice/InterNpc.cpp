@@ -609,15 +609,14 @@ void InterNpc::OnConfirmResult(const uint8_t* p, int length) {
 }
 
 void InterNpc::OnTalkReply(const uint8_t* p, int length) {
-    if (!g_pIFManager)
-        return;
     NpcTalkReply r;
     // A short answer changes nothing: not even the pending flag.
     if (!NpcTalkReply::Read(p, length, &r)) {
         LogLine("npc talk answer too short : %d", length);
         return;
     }
-    g_pIFManager->m_bNpcTalkPending = 0;
+    if (g_pIFManager)
+        g_pIFManager->m_bNpcTalkPending = 0;
     if (r.id != OwnId())
         return;
     const uint32_t t = r.type;
