@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "Road.h"
+#include "devserver/Scenario.h"
 
 using namespace devserver_test;
 
@@ -83,6 +84,15 @@ TEST_F(NpcMenus, ABuyAnswersAndPutsTheGoodsIntoTheBag) {
     EXPECT_EQ(Le32(stock.bytes, 18), 4u);
     a.SendGame(146, Deal(1, 424242, 1));  // not sold here
     EXPECT_EQ(Le32(Next(h, a, 147).bytes, 10), 0u);
+}
+
+// The NPC services' scenario blocks of docs/devserver.md are scripts the server accepts.
+TEST(DevServerNpcServices, TheScenariosOfTheDocumentParse) {
+    const std::string script = DocumentScenario("### Scenarios for the NPC services");
+    devserver::Scenario scenario;
+    std::string error;
+    ASSERT_TRUE(scenario.ParseText(script, &error)) << error;
+    EXPECT_EQ(scenario.blocks.size(), 2u);
 }
 
 }  // namespace
