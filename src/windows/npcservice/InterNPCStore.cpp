@@ -181,12 +181,15 @@ void InterNPCStore::ShowAtNpc(int32_t npc, int, int) {
         npcNumber = npc;
         NpcTalkRecord rec;
         frame->SetTitle(FindNpcTalkRecord(npc, &rec) ? rec.title : "", false);
+        // The window's own flag too: its grids take clicks only while their owner is shown.
+        visible = 1;
         ShowServiceFrame(frame, true);
         OpenInventoryBeside(true);
         WarnPropensity();
         LogLine("npc store %d open", npc);
         return;
     }
+    visible = 0;
     ShowServiceFrame(frame, false);
     npcNumber = 0;
     InteractionLock = 0;

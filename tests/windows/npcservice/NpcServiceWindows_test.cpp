@@ -15,8 +15,10 @@ TEST_F(NpcTest, TheShowAtNpcEntryTogglesAndKeepsTheFirstNpc) {
     EXPECT_EQ(Shop().npcNumber, kShopkeeper);
     EXPECT_EQ(Shop().frame->x, 40);
     EXPECT_EQ(NpcShopRate, 100);
+    EXPECT_EQ(Shop().visible, 1u) << "its grid takes clicks only while the window is shown";
     Shop().ShowAtNpc(kSmith, 0, 0);
     EXPECT_FALSE(Shop().Shown());
+    EXPECT_EQ(Shop().visible, 0u);
     EXPECT_EQ(Shop().npcNumber, 0);
     EXPECT_EQ(NpcShopRate, 0);
 }
