@@ -198,11 +198,16 @@ TEST_F(NpcTest, TheCloseButtonSendsOneCloseRequestUntilTheAnswer) {
     ASSERT_EQ(sent.size(), 1u);
     EXPECT_EQ(Word(sent[0], 6), 2u);
     EXPECT_EQ(Word(sent[0], 14), static_cast<uint32_t>(kSmith));
-    // No second talk while the box keeps the player busy.
-    manager->m_bNpcTalkPending = 0;
-    Box().OnMessage(8, 0, 0);
+}
+
+TEST_F(NpcTest, NoTalkStartsWhileADialogueKeepsThePlayerBusy) {
+    InteractionLock = 1;
     manager->OnMessage(8, kNpcClickParam, kShopkeeper);
-    EXPECT_EQ(sent.size(), 1u);
+    EXPECT_TRUE(sent.empty());
+    InteractionLock = 0;
+    manager->OnMessage(8, kNpcClickParam, kShopkeeper);
+    ASSERT_EQ(sent.size(), 1u);
+    EXPECT_EQ(Word(sent[0], 6), 1u);
 }
 
 // The frames' Escape during a talk reaches the service windows through these links.
