@@ -16,6 +16,7 @@
 #include "windows/interface/SharedOperations.h"
 #include "windows/interface/UserFiles.h"
 #include "windows/music/MusicInstall.h"
+#include "windows/npcservice/NpcServiceInstall.h"
 #include "windows/slots/SlotsInstall.h"
 #include "windows/status/StatusInstall.h"
 #include "windows/items/BagList.h"
@@ -87,4 +88,5 @@ void InstallWindows() {
         return item != nullptr && item->itemId >= 1000000321 && item->itemId <= 1000000328 && item->altIconShown != 0;
     };
     InstallSocialWindows();
+    InstallNpcServices();
 }

@@ -117,6 +117,9 @@
 #include "windows/items/ItemResultLinks.h"
 #include "windows/social/InterMunpa.h"
 #include "windows/social/InterWarp.h"
+#include "windows/interface/NpcTalkState.h"
+#include "windows/npcservice/InterNpc.h"
+#include "windows/npcservice/NpcServiceRegistry.h"
 
 namespace {
 
@@ -1576,7 +1579,7 @@ TEST_F(CompositionRoot, SlotHudLinksAreNamedSeams) {
                    MEMBER(s, askHudUse, nullptr),
                    MEMBER(s, runMacroAction, "macro window (macro actions)"),
                    MEMBER(s, sendActionRequest, "HUD actions and gauges (action grid)"),
-                   MEMBER(s, npcShopOpen, "NPC services (shop window)"),
+                   MEMBER(s, npcShopOpen, nullptr),
                    MEMBER(s, ownIsPartyLeader, nullptr),
                    MEMBER(s, rankGradeThreshold, "status window (rank grades)"),
                    MEMBER(s, activatedSkill, "skills (activated skill)"),
@@ -1815,3 +1818,32 @@ TEST_F(CompositionRoot, TheChatWindowIsInItsSlotAndItsLinksAreFilledOrNamedSeams
 }
 
 }  // namespace
+
+// The NPC dialogue box in slot 11 with the shop and the warehouse in its registry; the box's
+// links to windows and values of subsystems still to come are named seams.
+TEST_F(CompositionRoot, TheNpcBoxIsInItsSlotWithItsServiceWindows) {
+    EXPECT_TRUE(InterfaceWindowRegistration(InterfaceWindowSlot::kInterNpc).build);
+    EXPECT_TRUE(InterfaceWindowRegistration(InterfaceWindowSlot::kInterNpc).query);
+    EXPECT_TRUE(InterfaceWindowRegistration(InterfaceWindowSlot::kInterNpc).closeAll);
+    EXPECT_TRUE(NpcServiceRegistration(NpcServiceWindow::kShop).build);
+    EXPECT_TRUE(NpcServiceRegistration(NpcServiceWindow::kStore).build);
+    const NpcEscapeLinkSet& e = NpcEscapeLinks();
+    CheckLinks("NpcEscapeLinks", {
+                                     MEMBER(e, visibleService, nullptr),
+                                     MEMBER(e, shopShown, nullptr),
+                                     MEMBER(e, clickService, nullptr),
+                                     MEMBER(e, clickShop, nullptr),
+                                     MEMBER(e, sendNpcClose, nullptr),
+                                 });
+    const NpcBoxLinkSet& b = NpcBoxLinks();
+    CheckLinks("NpcBoxLinks", {
+                                  MEMBER(b, startLoadingScreen, nullptr),
+                                  MEMBER(b, petSummoned, "pets (summoned flag)"),
+                                  MEMBER(b, serverKind, "NPC services (server kind)"),
+                                  MEMBER(b, partyNumber, "NPC services (party number)"),
+                                  MEMBER(b, operatorFlag, "NPC services (operator flag)"),
+                                  MEMBER(b, premiumSetKind, "premium items"),
+                                  MEMBER(b, cursorHoldsItem, "slot controls (held item)"),
+                                  MEMBER(b, dropCursorItem, "slot controls (held item)"),
+                              });
+}

@@ -85,7 +85,7 @@ TEST_F(Road, FromTheLoginScreenIntoTheWorldAndAFewStepsOnIt) {
     }
     ASSERT_EQ(stages, (std::vector<std::string>{"login", "servers", "select", "world", "attack",
                                                 "notice", "walk", "looks", "zone", "chat",
-                                                "flare", "party", "npc", "inventory",
+                                                "flare", "party", "npc", "npc-shop", "inventory",
                                                 "equip"}));
     // Ten frames in a row of the world before its picture, while nothing moves: the pond's
     // colour in them (below).
@@ -123,7 +123,12 @@ TEST_F(Road, FromTheLoginScreenIntoTheWorldAndAFewStepsOnIt) {
           "Party join result : 1", "Party members : 1", "shot-party.png : 1",
           "Chat: own line back on channel 2",
           // The shopkeeper under the pointer, the click, the run to it and its talk asked for.
-          "npc under the mouse : 10001", "npc talk asked : 1", "shot-npc.png : 1",
+          "npc under the mouse : 10001", "npc talk asked : 1", "npc box 1 shown",
+          "shot-npc.png : 1",
+          // Its shop: the goods grid, a potion bought into the bag, the talk closed.
+          "npc choice 1 granted", "npc shop 1 open", "shot-npc-shop.png : 1",
+          "slot picked up : list 7 slot 0", "npc shop stock slot 0 : 4",
+          "npc close request 1", "npc talk closed : 2, lock 0",
           // Tab opens the inventory; the sword carried onto the weapon slot is moved by the
           // server's answer.
           "inventory opened", "shot-inventory.png : 1", "slot picked up : list 1 slot 1",
@@ -177,7 +182,10 @@ TEST_F(Road, FromTheLoginScreenIntoTheWorldAndAFewStepsOnIt) {
           "party join: Walker accepts (53 result 1)", "party members 2 (120)",
           "party line to Walker: hi walker",
           // The npc stage: the shopkeeper's talk.
-          "npc talk 144 type 1 npc 1 -> 145 result 1"}) {
+          "npc talk 144 type 1 npc 1 -> 145 result 1",
+          "npc choice 144 type 3 kind 1 npc 1 -> 145 granted with 3 goods at rate 110",
+          "npc shop 146 action 1 item 1000000252 list 0 -> 147 bag slot 3",
+          "npc shop stock 4 -> 16464", "npc talk 144 type 2 npc 1 -> 145 result 2"}) {
         const size_t next = Find(slog, step, at);
         ASSERT_NE(next, std::string::npos) << "missing after the step before: " << step;
         at = next;

@@ -39,6 +39,14 @@ const Row kRows[] = {
     {kData, "msg_box_brown.bmp", 300, 200, B},
     {kData, "msg_box_none.bmp", 300, 200, B},
     {kData, "web_btn_close.bmp", 19, 18, B},
+    // The NPC dialogue box (greeting from y 53, menu entries from y 339, 25 apart), its menu
+    // button, the size its windows centre on, the shop (6 x 10 goods) and the warehouse pages.
+    {kData, "npc_box.bmp", 256, 450, B},
+    {kData, "npc_box_btn_img.bmp", 180, 22, B},
+    {kData, "exchannge_box.bmp", 256, 450, B},
+    {kData, "npc_box_trans.bmp", 256, 450, B, "Shop", Top},
+    {kData, "npc_box_store1.bmp", 256, 460, B, "Warehouse 1", Top},
+    {kData, "npc_box_store2.bmp", 256, 460, B, "Warehouse 2", Top},
     // The slot grids' number boxes (edit field, texts and buttons at fixed places inside) and
     // the accessory window's inactive-slot shades (a 32 x 32 slot with a 2-pixel rim).
     {kData, "input_box_count.bmp", 240, 256, B},

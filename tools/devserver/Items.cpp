@@ -68,9 +68,11 @@ void Server::SendBag(Connection& c) {
         for (const BagItem& b : kDemoBag)
             if (b.slot == slot && !c.bag_moved[slot])
                 item = &b;
-        w.U64(item ? 5000u + static_cast<uint64_t>(slot) : 0);  // serial
-        w.U64(item ? item->id : 0);
-        w.U16(item ? c.bag_counts[slot] : 0);
+        // A slot the shop sold into holds one of what was bought.
+        const uint64_t bought = item ? 0 : c.bag_bought[slot];
+        w.U64(item || bought ? 5000u + static_cast<uint64_t>(slot) : 0);  // serial
+        w.U64(item ? item->id : bought);
+        w.U16(item ? c.bag_counts[slot] : bought ? 1 : 0);
         w.U16(0);
         for (int k = 0; k < 5; ++k)
             w.U32(item ? item->options[k] : 0);

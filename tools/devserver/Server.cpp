@@ -868,7 +868,7 @@ void Server::HandleGame(Connection& c, const Bytes& packet) {
             return;
         case kNpcDeal:
         case kStorageDeal: {
-            // Logged only: the shop and storage answers come with the inventory and shop windows.
+            // Logged, then answered by the town NPCs' services (NpcServices.cpp).
             ByteReader r(packet);
             r.Seek(6);
             const uint32_t action = r.U32();
@@ -886,6 +886,7 @@ void Server::HandleGame(Connection& c, const Bytes& packet) {
                           opcode == kNpcDeal ? "shop deal" : "storage deal", action, item, count,
                           fromList, fromSlot);
             Log(c, buf);
+            NpcServiceRequest(c, packet);
             return;
         }
         case kTradeOffer: {
@@ -927,7 +928,7 @@ void Server::HandleGame(Connection& c, const Bytes& packet) {
             return;
         default:
             if (PartyRequest(c, packet) || GuildRequest(c, packet) || HudRequest(c, packet) ||
-                InventoryRequest(c, packet))
+                InventoryRequest(c, packet) || NpcServiceRequest(c, packet))
                 return;
             Log(c, "ignored");
             return;

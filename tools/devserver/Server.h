@@ -160,6 +160,11 @@ private:
         uint32_t ring_expiry = 0;        // the demo ring's expiry (server seconds; ItemResults.cpp)
         bool first_move_records_sent = false;  // and the gauges and experience after a step
         bool walker_shouted = false;     // the walker shouts after the first plain line
+        // The NPC services (NpcServices.cpp): what the shop sold into empty bag slots, the
+        // limited goods' stock, the warehouse pages' money.
+        uint64_t bag_bought[66] = {};
+        int32_t shop_stock = 5;
+        int64_t store_money[2] = {2500, 0};
         int slot = -1;
     };
     struct ZoneTicket {
@@ -250,6 +255,11 @@ private:
     void SendMoneyWeight(Connection& c);
     void MoveItem(Connection& c, const Bytes& packet);
     bool InventoryRequest(Connection& c, const Bytes& packet);
+    // The town NPCs' menus (NpcServices.cpp): a choice (144 of sub-command kind + 2), the shop's
+    // buy and sale (146 -> 147 and the bag), the warehouse (148 -> 149) and the warp (209);
+    // false for another opcode.
+    void NpcChoice(Connection& c, uint32_t type, uint32_t npc);
+    bool NpcServiceRequest(Connection& c, const Bytes& packet);
     void PutEquipmentRecords(Bytes& look, const Character& ch, const Connection& c);
     Bytes OwnFullRecord(const Connection& c, const Character& ch);
     // The id of the demo bag's item in a slot (0 for none).

@@ -215,15 +215,19 @@ void Server::NpcTalk(Connection& c, const Bytes& packet) {
     const uint32_t type = r.U32();
     r.U32();
     const uint32_t npc = r.U32();
-    // The open (type 1) answers result 1, the close (2) result 2.
+    // The open (type 1) answers result 1, the close (2) result 2; a choice is the menus'.
+    if (type >= 3) {
+        NpcChoice(c, type, npc);
+        return;
+    }
     const uint32_t result = type == 2 ? 2 : 1;
     Bytes reply;
     ByteWriter w(reply);
     w.U32(type == 2 ? 2 : 1);
     w.U32(result);
     w.U32(npc);
-    w.Zeros(12);
-    EmitGame(c, 0, game::kNpcTalkReply, reply);
+    w.Zeros(16);
+    EmitGame(c, c.id, game::kNpcTalkReply, reply);
     Log(c, "npc talk 144 type " + std::to_string(type) + " npc " + std::to_string(npc) +
                " -> 145 result " + std::to_string(result));
 }

@@ -19,6 +19,7 @@
 #include "windows/interface/HudInstall.h"
 #include "windows/interface/IFManager.h"
 #include "windows/interface/InterMAIN.h"
+#include "windows/interface/NpcTalkState.h"
 #include "windows/interface/NoticeInstall.h"
 #include "windows/trade/web/WebInstall.h"
 #include "world/map/MapNumbers.h"
@@ -61,6 +62,35 @@ private:
 class InterfaceFeatureWorld : public FeatureWorld {
 public:
     bool InterfaceManagerExists() override { return g_pIFManager != nullptr; }
+    // The NPC talk's Escape: its service windows' links (the NPC service windows fill them).
+    int CurrentNpcId() override { return CurrentNpcNumber; }
+    int VisibleNpcServiceWindow() override {
+        const auto& f = NpcEscapeLinks().visibleService;
+        return f ? f() : -1;
+    }
+    bool NpcTransportVisible() override {
+        const auto& f = NpcEscapeLinks().shopShown;
+        return f && f();
+    }
+    int QuestDialogueState() override {
+        return g_pIFManager ? static_cast<int>(g_pIFManager->Query(S::kInterQuestEx,
+                                                                   InterfaceQuery::kPageState))
+                            : 0;
+    }
+    void SendNpcClose() override {
+        if (const auto& f = NpcEscapeLinks().sendNpcClose)
+            f();
+    }
+    void Click(Target target, int index, int button) override {
+        const NpcEscapeLinkSet& l = NpcEscapeLinks();
+        if (target == Target::kNpcService && l.clickService)
+            l.clickService(index, button);
+        else if (target == Target::kTransport && l.clickShop)
+            l.clickShop(button);
+        else if (target == Target::kQuest && g_pIFManager)
+            if (OBJECT* quest = g_pIFManager->Window(S::kInterQuestEx))
+                quest->OnMessage(1012, button, 0);
+    }
     void EscapeFallback() override {
         if (g_pIFManager)
             g_pIFManager->CloseTopWindow();

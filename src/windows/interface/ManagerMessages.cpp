@@ -2,6 +2,7 @@
 // every server message (the manager's own reader, then its windows in a fixed order), the
 // HUD's main buttons and hot keys, the screen-size change and the HUD relayout.
 #include "windows/interface/ManagerMessages.h"
+#include "windows/interface/NpcTalkState.h"
 
 #include <cstdlib>
 #include <cstring>
@@ -191,7 +192,7 @@ intptr_t IFManager::OnUpdate(intptr_t param, intptr_t extra) {
         return 1;
     ManagerMessageLinks& links = ManagerMessages();
     if (param == kNpcClickParam) {
-        if (m_bNpcTalkPending || Query(S::kInterNpc, Q::kShown) ||
+        if (m_bNpcTalkPending || Query(S::kInterNpc, Q::kShown) || InteractionLock != 0 ||
             Query(S::kInterPCStore, Q::kShopBusy) || ResetMode())
             return 1;
         if (const int close = QuestCloseCommand(Query(S::kInterQuestEx, Q::kPageState)))

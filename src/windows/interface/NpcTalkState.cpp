@@ -1,0 +1,9 @@
+#include "windows/interface/NpcTalkState.h"
+
+int32_t CurrentNpcNumber = -1;
+int32_t InteractionLock = 0;
+
+NpcEscapeLinkSet& NpcEscapeLinks() {
+    static NpcEscapeLinkSet links;
+    return links;
+}

@@ -1,0 +1,23 @@
+#pragma once
+// What the NPC talk shares between the interface manager, its frames' Escape and the NPC service
+// windows: the NPC the talk is with, whether the player is busy in a dialogue, and the Escape
+// routing the service windows take while a talk is open. The NPC service windows fill the links.
+#include <cstdint>
+#include <functional>
+
+// -1 while no talk is open.
+extern int32_t CurrentNpcNumber;
+// Nonzero while a dialogue or a service window keeps the player busy: no new talk starts.
+extern int32_t InteractionLock;
+
+struct NpcEscapeLinkSet {
+    // The first shown of the windows whose cancel an Escape presses (0..4), -1 for none.
+    std::function<int()> visibleService;
+    std::function<bool()> shopShown;
+    // A click (control id) to that window, or to the shop.
+    std::function<void(int index, int button)> clickService;
+    std::function<void(int button)> clickShop;
+    // Ends the talk (the dialogue box's close request).
+    std::function<void()> sendNpcClose;
+};
+NpcEscapeLinkSet& NpcEscapeLinks();

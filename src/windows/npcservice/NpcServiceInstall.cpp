@@ -1,0 +1,162 @@
+#include "windows/npcservice/NpcServiceInstall.h"
+
+#include "app/SceneLoading.h"
+#include "ui/InterWindow.h"
+#include "windows/interface/IFManager.h"
+#include "windows/interface/InterfaceWindows.h"
+#include "windows/interface/NpcTalkState.h"
+#include "windows/npcservice/InterNPCStore.h"
+#include "windows/npcservice/InterNPCTrans.h"
+#include "windows/npcservice/InterNpc.h"
+#include "windows/slots/DragDrop.h"
+#include "windows/slots/ListCtrl.h"
+#include "windows/slots/SlotLinks.h"
+
+namespace {
+
+using S = InterfaceWindowSlot;
+using Q = InterfaceQuery;
+using W = NpcServiceWindow;
+
+// The windows whose cancel (99) an Escape presses first, in the order Escape tries them.
+constexpr W kEscapeCancelOrder[] = {W::kAccessoryUpgrade, W::kAccessoryDisassemble,
+                                    W::kCostumeUpgrade, W::kCostumeDisassemble,
+                                    W::kCostumeTransference};
+
+OBJECT* ServiceOf(W w) {
+    InterNpc* box = TheNpcBox();
+    return box ? box->Service(w) : nullptr;
+}
+
+bool ServiceShown(W w) {
+    OBJECT* window = ServiceOf(w);
+    const NpcServiceOps& ops = NpcServiceRegistration(w);
+    return window && ops.shown && ops.shown(window);
+}
+
+const SlotHandOver* HandOverOf(intptr_t arg) {
+    return reinterpret_cast<const SlotHandOver*>(arg);
+}
+
+InterfaceWindowOps BoxOps() {
+    InterfaceWindowOps ops;
+    ops.build = [](IFManager& manager, WindowPositions&) -> OBJECT* {
+        return new InterNpc(&manager);
+    };
+    // Closing before the personal shop ends an open talk.
+    ops.closeAll = [](OBJECT* window, int) {
+        if (CurrentNpcNumber != -1)
+            static_cast<InterNpc*>(window)->SendNpcClose();
+    };
+    ops.query = [](OBJECT* window, Q query, intptr_t arg) -> intptr_t {
+        auto* box = static_cast<InterNpc*>(window);
+        switch (query) {
+            case Q::kShown: return box->Shown() ? 1 : 0;
+            case Q::kBloodBattleRevive: return 0;
+            case Q::kSlotGrid:
+            case Q::kSlotHandOver:
+                // The grids and panels are the service windows'.
+                for (int i = 0; i < kNpcServiceWindowCount; ++i) {
+                    const NpcServiceOps& s = NpcServiceRegistration(static_cast<W>(i));
+                    OBJECT* w = box->Service(static_cast<W>(i));
+                    if (w && s.query)
+                        if (const intptr_t answer = s.query(w, query, arg))
+                            return answer;
+                }
+                return 0;
+            default: return 0;
+        }
+    };
+    return ops;
+}
+
+NpcServiceOps ShopOps() {
+    NpcServiceOps ops;
+    ops.build = [](OBJECT* box) -> OBJECT* { return new InterNPCTrans(box); };
+    ops.showAtNpc = [](OBJECT* w, int npc, int x, int y, int) {
+        static_cast<InterNPCTrans*>(w)->ShowAtNpc(npc, x, y);
+    };
+    ops.shown = [](OBJECT* w) { return static_cast<InterNPCTrans*>(w)->Shown(); };
+    ops.query = [](OBJECT* w, Q query, intptr_t arg) -> intptr_t {
+        auto* shop = static_cast<InterNPCTrans*>(w);
+        if (query == Q::kSlotGrid)
+            return arg == kShopGoodsList ? reinterpret_cast<intptr_t>(shop->goods) : 0;
+        if (query != Q::kSlotHandOver || !arg)
+            return 0;
+        const SlotHandOver& h = *HandOverOf(arg);
+        if (h.op == HandOverOp::kPanelShown)
+            return h.list == kShopGoodsList && shop->Shown() ? 1 : 0;
+        if (h.op == HandOverOp::kShopSlotCount)
+            return shop->GetStock(h.slot);
+        return 0;
+    };
+    return ops;
+}
+
+NpcServiceOps StoreOps() {
+    NpcServiceOps ops;
+    ops.build = [](OBJECT* box) -> OBJECT* { return new InterNPCStore(box); };
+    ops.showAtNpc = [](OBJECT* w, int npc, int x, int y, int) {
+        static_cast<InterNPCStore*>(w)->ShowAtNpc(npc, x, y);
+    };
+    ops.shown = [](OBJECT* w) { return static_cast<InterNPCStore*>(w)->Shown(); };
+    ops.query = [](OBJECT* w, Q query, intptr_t arg) -> intptr_t {
+        auto* store = static_cast<InterNPCStore*>(w);
+        const auto page = [](int list) {
+            return list == GridList::kStorage1 || list == GridList::kStorageMoney1   ? 0
+                   : list == GridList::kStorage2 || list == GridList::kStorageMoney2 ? 1
+                                                                                      : -1;
+        };
+        if (query == Q::kSlotGrid) {
+            const int pg = page(static_cast<int>(arg));
+            if (pg < 0)
+                return 0;
+            return reinterpret_cast<intptr_t>(arg <= GridList::kStorage2 ? store->Items(pg)
+                                                                         : store->Money(pg));
+        }
+        if (query != Q::kSlotHandOver || !arg)
+            return 0;
+        const SlotHandOver& h = *HandOverOf(arg);
+        const int pg = page(h.list);
+        if (h.op == HandOverOp::kPanelShown && pg >= 0)
+            return store->Shown() && store->Page() == pg ? 1 : 0;
+        return 0;
+    };
+    return ops;
+}
+
+void FillEscapeLinks() {
+    NpcEscapeLinkSet& l = NpcEscapeLinks();
+    l.visibleService = [] {
+        for (int i = 0; i < 5; ++i)
+            if (ServiceShown(kEscapeCancelOrder[i]))
+                return i;
+        return -1;
+    };
+    l.shopShown = [] { return ServiceShown(W::kShop); };
+    l.clickService = [](int index, int button) {
+        if (index >= 0 && index < 5)
+            if (OBJECT* w = ServiceOf(kEscapeCancelOrder[index]))
+                w->OnMessage(1012, button, 0);
+    };
+    l.clickShop = [](int button) {
+        if (OBJECT* w = ServiceOf(W::kShop))
+            w->OnMessage(1012, button, 0);
+    };
+    l.sendNpcClose = [] {
+        if (InterNpc* box = TheNpcBox())
+            box->SendNpcClose();
+    };
+}
+
+}  // namespace
+
+void InstallNpcServices() {
+    RegisterNpcServiceWindow(W::kShop, ShopOps());
+    RegisterNpcServiceWindow(W::kStore, StoreOps());
+    RegisterInterfaceWindow(S::kInterNpc, BoxOps());
+    FillEscapeLinks();
+    // Tooltips show shop prices while a shop is open, which is while its rate is nonzero.
+    SlotHudLinks().npcShopOpen = [] { return NpcShopRate != 0; };
+    NpcBoxLinks().startLoadingScreen = [](int map) { StartLoadingScreen(map); };
+}

@@ -1,0 +1,101 @@
+#include "windows/npcservice/NpcServiceWindows.h"
+
+#include "framework/Log.h"
+#include "ui/InterWindow.h"
+#include "ui/UiHelpers.h"
+#include "ui/UiServices.h"
+#include "ui/WindowManager.h"
+#include "windows/interface/CharacterInfo.h"
+#include "windows/interface/IFManager.h"
+#include "windows/interface/ManagerMessages.h"
+#include "windows/interface/SharedOperations.h"
+#include "windows/items/BagList.h"
+#include "windows/items/InterInventory.h"
+#include "windows/npcservice/InterNpc.h"
+#include "windows/slots/ItemClass.h"
+#include "windows/slots/ListCtrl.h"
+
+namespace {
+constexpr int kMaskSlotLimit = 114;
+}
+
+InterWindow* MakeServiceFrame(INTERBASE* owner, const char* image) {
+    int w = 0, h = 0;
+    UiShell().ImageFileSize(image, &w, &h);
+    InterWindow* frame =
+        CreateFrameWindow(owner, static_cast<float>((UiShell().ScreenWidth() - w) / 2),
+                          static_cast<float>((UiShell().ScreenHeight() - h) / 2), image, 0, 0, 0, 0);
+    AddFrameKeyHandler(120, frame);
+    return frame;
+}
+
+void ShowServiceFrame(InterWindow* frame, bool show) {
+    if (!frame)
+        return;
+    frame->visible = show ? 1 : 0;
+    if (WindowManager* wm = TheWindowManager()) {
+        if (show)
+            wm->ShowWindow(frame, true);
+        else
+            wm->HideWindow(frame);
+    }
+}
+
+void CentreServiceFrame(InterWindow* frame) {
+    int w = 0, h = 0;
+    UiShell().ImageFileSize(kNpcCentreImage, &w, &h);
+    frame->x = (UiShell().ScreenWidth() - w) / 2;
+    frame->y = (UiShell().ScreenHeight() - h) / 2;
+}
+
+void OpenInventoryBeside(bool open) {
+    auto* inv = g_pIFManager ? dynamic_cast<InterInventory*>(
+                                   g_pIFManager->Window(InterfaceWindowSlot::kInterInventory))
+                             : nullptr;
+    if (!inv || !inv->frame)
+        return;
+    // The toggle turns the frame's state over: mark it first as the other state.
+    inv->frame->visible = open ? 0 : 1;
+    inv->ToggleOpen();
+}
+
+void SendServiceClose(int32_t npc) {
+    if (!g_pIFManager || g_pIFManager->m_bNpcTalkPending)
+        return;
+    uint8_t packet[npc_requests::kTalkSize];
+    npc_requests::BuildTalk(packet, 2, static_cast<uint32_t>(npc), 0, 0);
+    if (const auto& send = ManagerMessages().send)
+        send(packet, npc_requests::kTalkSize);
+    g_pIFManager->m_bNpcTalkPending = 1;
+    LogLine("npc close request %d", npc);
+}
+
+void WarnPropensity() {
+    const int32_t v = OwnCharacterInfo().propensity;
+    if (v >= 0 || !g_pIFManager)
+        return;
+    const int text = v >= -500 ? 2158 : v >= -5000 ? 2159 : v >= -10000 ? 2160
+                   : v >= -30000 ? 2161 : 0;
+    if (text)
+        g_pIFManager->AddSysMessage(text, 9);
+}
+
+bool SetServiceItemMask(const char* who, uint64_t itemId, int slot, uint8_t mask) {
+    if (slot < 0 || slot > kMaskSlotLimit) {
+        LogLine("%s SetItemMask slot error :%d", who, slot);
+        return false;
+    }
+    auto* item = BagList && slot < BagList->slotCount ? dynamic_cast<ItemClass*>(BagList->At(slot))
+                                                      : nullptr;
+    if (!item || item->itemId != itemId)
+        return false;
+    item->inUseMark = mask;
+    return true;
+}
+
+void EmptySlot(ListCtrl* grid, int slot) {
+    if (!grid || slot < 0 || slot >= grid->slotCount || !grid->objects[slot])
+        return;
+    delete grid->objects[slot];
+    grid->objects[slot] = nullptr;
+}

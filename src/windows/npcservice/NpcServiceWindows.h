@@ -1,0 +1,25 @@
+#pragma once
+// What every NPC service window does the same way: its frame (centred, hidden, no built-in close
+// button, no back fill, key handler 120), showing and hiding it, re-centring it on the size of
+// the exchange box after a screen-size change, opening the inventory beside it, the own close
+// request with the NPC number it stored, the propensity warning and the bag item marks.
+#include <cstdint>
+
+class INTERBASE;
+class ListCtrl;
+class InterWindow;
+
+InterWindow* MakeServiceFrame(INTERBASE* owner, const char* image);
+void ShowServiceFrame(InterWindow* frame, bool show);
+void CentreServiceFrame(InterWindow* frame);
+// Opens (true) or closes the inventory next to the window.
+void OpenInventoryBeside(bool open);
+// The close request (144 sub-command 2) for the NPC, sent only while none is pending.
+void SendServiceClose(int32_t npc);
+// The warning of a negative propensity (texts 2158..2161).
+void WarnPropensity();
+// Marks or unmarks the bag item in the slot when it still has the id; a slot above 114 is
+// refused with the window's log line ("<who> SetItemMask slot error :%d").
+bool SetServiceItemMask(const char* who, uint64_t itemId, int slot, uint8_t mask);
+// Deletes the slot's object and leaves the slot empty (the grid's own removal closes the gap).
+void EmptySlot(ListCtrl* grid, int slot);

@@ -1,0 +1,214 @@
+// The town NPCs' menus. The shopkeeper (NPC 1) offers the shop (kind 1) and the warehouse (3),
+// the smith (NPC 2) the enchant (4), the aging (6) and the repair (175). A choice of a kind the
+// NPC offers is granted (145 with the result equal to the type): the shop's answer carries its
+// goods (three, the first of limited stock) and a rate; the warehouse's is followed by its two
+// pages (150). Any other kind is refused (result -6). A buy (146 action 1) answers 147 and sends
+// the bag with the bought item; a buy of the limited goods is followed by their stock (16464).
+// A sale answers 147 and leaves the bag as it is. A warehouse request (148) answers 149 with the
+// same kind; the warp (209) is logged.
+#include <string>
+
+#include "devserver/ByteIo.h"
+#include "devserver/Protocol.h"
+#include "devserver/Server.h"
+
+namespace devserver {
+
+namespace {
+
+constexpr uint16_t kShopTrade = 146, kShopTradeResult = 147;
+constexpr uint16_t kStoreRequest = 148, kStoreResult = 149, kStoreContents = 150;
+constexpr uint16_t kStockUpdate = 16464, kMapWarp = 209;
+constexpr int kBagSlots = 66;
+constexpr uint64_t kMoneyId = 2000000000;
+constexpr uint16_t kShopRate = 110;
+
+struct Goods {
+    uint64_t id;
+    int64_t stock;  // -1 not limited
+};
+// The limited goods come first: a click on the grid's first slot buys one.
+constexpr Goods kGoods[] = {{1000000252, 5}, {2001, -1}, {1003, -1}};
+
+bool Offers(uint32_t npc, int kind) {
+    static const int kShopkeeper[] = {1, 3};
+    static const int kSmith[] = {4, 6, 175};
+    if (npc == 1) {
+        for (int k : kShopkeeper)
+            if (k == kind)
+                return true;
+    } else if (npc == 2) {
+        for (int k : kSmith)
+            if (k == kind)
+                return true;
+    }
+    return false;
+}
+
+// One 88-byte warehouse record.
+void PutStoreRecord(ByteWriter& w, uint64_t serial, uint64_t id, uint16_t count) {
+    w.U64(serial);
+    w.U64(id);
+    w.U16(count);
+    w.Zeros(88 - 18);
+}
+
+}  // namespace
+
+void Server::NpcChoice(Connection& c, uint32_t type, uint32_t npc) {
+    const int kind = static_cast<int>(type) - 2;
+    const bool offered = Offers(npc, kind);
+    Bytes reply;
+    ByteWriter w(reply);
+    w.U32(type);
+    w.I32(offered ? static_cast<int32_t>(type) : -6);
+    w.U32(npc);
+    if (offered && kind == 1) {
+        const int32_t stock = c.shop_stock;
+        w.U32(3);  // the goods count
+        w.Zeros(8);
+        w.U16(0);
+        w.U16(kShopRate);
+        for (const Goods& g : kGoods) {
+            w.U64(g.id);
+            w.U64(0);  // no option values
+            w.U64(static_cast<uint64_t>(static_cast<int64_t>(g.stock < 0 ? -1 : stock)));
+        }
+    } else {
+        w.Zeros(16);
+    }
+    EmitGame(c, c.id, game::kNpcTalkReply, reply);
+    Log(c, "npc choice 144 type " + std::to_string(type) + " kind " + std::to_string(kind) +
+               " npc " + std::to_string(npc) + " -> 145 " +
+               (offered ? "granted" : "refused -6") +
+               (offered && kind == 1 ? " with 3 goods at rate 110" : ""));
+    if (!offered || kind != 3)
+        return;
+    for (int page = 0; page < 2; ++page) {
+        Bytes contents;
+        ByteWriter p(contents);
+        p.Zeros(8);
+        p.U32(page == 0 ? 8 : 9);
+        for (int slot = 0; slot < 60; ++slot) {
+            if (page == 0 && slot < 2)
+                PutStoreRecord(p, 8100u + static_cast<uint64_t>(slot), slot == 0 ? 2001 : 1003,
+                               slot == 0 ? 12 : 1);
+            else if (page == 1 && slot == 0)
+                PutStoreRecord(p, 8200, 1002, 1);
+            else
+                PutStoreRecord(p, 0, 0, 0);
+        }
+        p.U64(static_cast<uint64_t>(c.store_money[page]));
+        EmitGame(c, c.id, kStoreContents, contents);
+        Log(c, "npc store page " + std::to_string(page) + " -> 150 money " +
+                   std::to_string(c.store_money[page]));
+    }
+}
+
+bool Server::NpcServiceRequest(Connection& c, const Bytes& packet) {
+    if (packet.size() < game::kHeaderSize)
+        return false;
+    ByteReader r(packet);
+    r.Seek(2);
+    const uint16_t opcode = r.U16();
+    if (opcode != kShopTrade && opcode != kStoreRequest && opcode != kMapWarp)
+        return false;
+    r.Seek(6);
+    if (opcode == kMapWarp) {
+        const uint32_t map = r.U32();
+        if (!r.ok()) {
+            Log(c, "ignored: short warp request");
+            return true;
+        }
+        Log(c, "npc warp 209 map " + std::to_string(map));
+        return true;
+    }
+    const uint32_t action = r.U32();
+    r.U32();
+    const uint64_t id = r.U64();
+    const int64_t count = static_cast<int64_t>(r.U64());
+    r.U64();
+    const uint64_t serial = r.U64();
+    r.Seek(6 + 56);
+    const int sourceList = r.U8();
+    const int sourceSlot = r.U8();
+    if (!r.ok()) {
+        Log(c, "ignored: short deal " + std::to_string(opcode));
+        return true;
+    }
+    if (opcode == kStoreRequest) {
+        Bytes out;
+        ByteWriter w(out);
+        w.U32(action);
+        w.U32(action);
+        w.U64(id);
+        int64_t amount = count;
+        if (id == kMoneyId && action >= 3 && action <= 6) {
+            const int page = action == 3 || action == 5 ? 0 : 1;
+            c.store_money[page] += action <= 4 ? count : -count;
+            amount = c.store_money[page];
+        }
+        w.U64(static_cast<uint64_t>(amount));
+        w.Zeros(8);
+        w.U64(serial);
+        w.Zeros(63 - 46);
+        w.U8(0);
+        w.Zeros(130 - 64);
+        EmitGame(c, c.id, kStoreResult, out);
+        Log(c, "npc store 148 action " + std::to_string(action) + " item " + std::to_string(id) +
+                   " count " + std::to_string(count) + " -> 149");
+        return true;
+    }
+    // The shop: buy (1) or sell (2).
+    int slot = -1;
+    bool sold = false;
+    if (action == 1) {
+        const Goods* goods = nullptr;
+        for (const Goods& g : kGoods)
+            if (g.id == id)
+                goods = &g;
+        if (goods && (goods->stock < 0 || c.shop_stock > 0))
+            for (int s = 0; s < kBagSlots && slot < 0; ++s)
+                if (!DemoBagItem(s) && !c.bag_bought[s])
+                    slot = s;
+        if (slot >= 0) {
+            c.bag_bought[slot] = id;
+            if (goods->stock >= 0)
+                --c.shop_stock;
+        }
+    } else if (action == 2) {
+        sold = true;
+        slot = sourceSlot;
+    }
+    Bytes out;
+    ByteWriter w(out);
+    w.U32(action);
+    w.U32(slot >= 0 ? 1 : 0);
+    w.U64(id);
+    w.U64(1);
+    w.U64(1000);
+    w.U64(slot >= 0 ? 5000u + static_cast<uint64_t>(slot) : 0);
+    w.Zeros(16);
+    w.U8(1);
+    w.U8(static_cast<uint32_t>(slot < 0 ? 0 : slot));
+    w.Zeros(6 + 20 + 36 + 4 + 4 + 4);
+    EmitGame(c, c.id, kShopTradeResult, out);
+    Log(c, "npc shop 146 action " + std::to_string(action) + " item " + std::to_string(id) +
+               " list " + std::to_string(sourceList) + " -> 147 " +
+               (slot >= 0 ? "bag slot " + std::to_string(slot) : std::string("refused")));
+    if (slot < 0 || sold)
+        return true;
+    SendBag(c);
+    if (id == kGoods[0].id) {
+        Bytes stock;
+        ByteWriter s(stock);
+        s.U32(1);
+        s.U64(id);
+        s.I32(c.shop_stock);
+        EmitGame(c, c.id, kStockUpdate, stock);
+        Log(c, "npc shop stock " + std::to_string(c.shop_stock) + " -> 16464");
+    }
+    return true;
+}
+
+}  // namespace devserver
