@@ -183,8 +183,10 @@ void PetMoveBody::Write(uint8_t* out) const {
     Put16(out, 36, targetId);
 }
 
+// The frame's time, as every timed unit of the frame reads it (one clock read a frame, not one
+// per pet and step).
 uint32_t TcPet::Now() {
-    return platform::base::timeGetTime();
+    return GetFrameClock().now;
 }
 
 TcPet::TcPet(int32_t entityId) : TcBaseFsm(entityId), OBJECT(kPetClass, false) {
@@ -319,9 +321,13 @@ OBJECT* TcPet::GetTargetObject(int32_t slot, int mode) {
                    ? o
                    : nullptr;
     if (mode == 1) {
-        Pinokio* p = AsCharacter(o);
-        // Only the pet's own owner: a character whose pet slot is this pet's.
-        return p && p->m_petSlot == slotIndex ? o : nullptr;
+        // Only the pet's own owner: a character whose pet slot is this pet's. The character
+        // found in the slot is kept by the object's serial (asked every frame, the cast is not).
+        if (o->Serial() != ownerSerial) {
+            ownerSerial = o->Serial();
+            ownerCharacter = AsCharacter(o);
+        }
+        return ownerCharacter && ownerCharacter->m_petSlot == slotIndex ? o : nullptr;
     }
     return o;
 }
@@ -435,7 +441,7 @@ void TcPet::ChangeState(PetStateKind state) {
     if (state == PetStateKind::kAttack)
         stateMachine->ChangeState(&TcPetAttack::Instance());
     else
-        stateMachine->ChangeState(&TcPetStand::Instance());
+        stateMachine->ChangeState(&TcPetBuff::Instance());
 }
 
 void TcPet::ClearPathAndTargets() {
@@ -657,14 +663,19 @@ void TcPet::FrameUpdate() {
             if (animationResult == 0xFFFC || animationResult == 0xFFFF)
                 std::memset(motionSoundsPlayed, 0, sizeof motionSoundsPlayed);
         }
+    if (visible && deathState == 0)
+        OfferToCursor();
 }
 
 const float* TcPet::LabelPoint() {
     static float point[3];
     float y = values.position[1] + kLabelNoHead;
-    if (model && model->skeletonRoot)
-        if (BoneNode* head = model->skeletonRoot->FindByName("Bip01 Head"))
-            y = values.position[1] + head->local._42 + 6.0f;
+    if (model && model->skeletonRoot && !headLooked) {
+        headLooked = true;  // looked up once: the skeleton stays with the model
+        headBone = model->skeletonRoot->FindByName("Bip01 Head");
+    }
+    if (headBone)
+        y = values.position[1] + headBone->local._42 + 6.0f;
     point[0] = values.position[0], point[1] = y, point[2] = values.position[2];
     if (CDirectX* app = DirectX()) {
         gfx::D3DXVECTOR3 in(point[0], point[1], point[2]), out;

@@ -83,6 +83,8 @@ struct PetTest : ::testing::Test {
         gHiddenGauges.clear();
         gPending = 0xFFFF;
         GetFrameClock().deltaSeconds = 0;
+        GetFrameClock().now = platform::base::timeGetTime();
+        PetReplaceTick() = 0;
         ThePetLinks().send = [](const uint8_t* p, int size) {
             uint16_t op;
             std::memcpy(&op, p + 2, 2);
@@ -136,10 +138,15 @@ struct PetTest : ::testing::Test {
         p->stateMachine->SetCurrentState(&TcPetStand::Instance());
         return p;
     }
+    // The pets read the frame's time: the manual clock and the frame clock move together.
+    void Advance(uint32_t ms) {
+        clock.Advance(ms);
+        GetFrameClock().now = platform::base::timeGetTime();
+    }
     void Frames(int n, float dt) {
         GetFrameClock().deltaSeconds = dt;
         for (int i = 0; i < n; ++i) {
-            clock.Advance(static_cast<uint32_t>(dt * 1000));
+            Advance(static_cast<uint32_t>(dt * 1000));
             pet->OnMessage(PetMsg::kUpdate, 0, 0);
         }
     }
@@ -360,7 +367,7 @@ TEST_F(PetTest, TheAggressiveSearchTakesTheFirstFitInSlotOrder) {
     (void)town, (void)far, (void)nearest;
     pet->aiMode = 2;
     pet->engage = 1;
-    clock.Advance(5000);
+    Advance(5000);
     pet->AutoAcquireTarget();
     EXPECT_EQ(pet->values.targetSlot, first->slotIndex);
     EXPECT_EQ(pet->values.command, PetCmd::kApproach);
@@ -445,10 +452,10 @@ TEST_F(PetTest, TheFadeTakesHalfASecondAndTheWatchdogsFiveSeconds) {
     const float to[3] = {0, 0, 0};
     pet->SendMoveRequest(to);
     gSent.clear();
-    clock.Advance(5000);
+    Advance(5000);
     pet->FrameUpdate();
     EXPECT_TRUE(gSent.empty());
-    clock.Advance(1);
+    Advance(1);
     pet->FrameUpdate();
     ASSERT_EQ(gSent.size(), 1u);
     EXPECT_EQ(gSent[0].opcode, 7);
