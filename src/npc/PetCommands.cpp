@@ -660,6 +660,7 @@ void TcPet::Appear(int mode) {
     float at[3];
     if (!PositionOf(owner, at))
         return;
+    GiveSharedLight(model);
     if (mode == 1 && (values.command == PetCmd::kRidden || values.action == PetAct::kRide)) {
         values.action = PetAct::kRide;
         values.command = PetCmd::kRidden;

@@ -20,6 +20,7 @@
 struct ModelInstance;
 struct AniRecord;
 struct BoneNode;
+class CTextureFont;
 class Pinokio;
 class TcPet;
 
@@ -278,7 +279,8 @@ public:
     void UpdateFade();
     void UpdateTurn();
     const float* LabelPoint();
-    void DrawNameLabel();
+    void DrawNameLabel();  // through the label font
+    void DrawNameLabelWith(CTextureFont* font);
 
     TcStateMachine<TcPet>* Machine() const { return stateMachine.get(); }
     static uint32_t Now();
