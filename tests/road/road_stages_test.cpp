@@ -267,6 +267,29 @@ TEST_F(Road, FromTheLoginScreenIntoTheWorldAndAFewStepsOnIt) {
     EXPECT_GE(Count(log, "item glow 10300001 part 0 of Hero"), 1);
     EXPECT_GT(glowPixels(world, 400, 250, 224, 230), 400) << "the glow on the own character";
     EXPECT_GE(Count(log, "select item effect drawn : slot 0"), 1);
+    // The own pet (--pet 1: body kind 4, the demo's pink) stands beside the character in the
+    // world and has followed it to the walk point: the pink of its texture under the world's
+    // light (a hue nothing else in the demo has, the walk's magenta marker included) about the
+    // character. It asked to move (7) as it set off, and the server granted it.
+    auto petPixels = [](const img::Image& frame) {
+        int n = 0;
+        for (uint32_t y = 250; y < 620; ++y)
+            for (uint32_t x = 280; x < 740; ++x) {
+                const uint32_t c = frame.Pixel32(x, y);
+                const float r = float((c >> 16) & 0xFF), g = float((c >> 8) & 0xFF),
+                            b = float(c & 0xFF);
+                n += r >= 60 && g >= 0.62f * r && g <= 0.69f * r && b >= 0.76f * r &&
+                     b <= 0.84f * r;
+            }
+        return n;
+    };
+    EXPECT_GT(petPixels(world), 1000) << "the pet beside the character";
+    EXPECT_GT(petPixels(walk), 1000) << "the pet at the walk point";
+    EXPECT_LT(Find(log, "NEW PET 40002"), Find(log, "shot-world.png : 1"));
+    EXPECT_NE(Find(log, "pet request 7 (46 bytes)", Find(log, "shot-world.png : 1")),
+              std::string::npos);
+    EXPECT_NE(Find(slog, "pet move 7 kind 100", Find(slog, "client ready on the map")),
+              std::string::npos);
     for (const img::Image* frame : {&world, &walk}) {
         const uint32_t sky = frame->Pixel32(512, 2);  // above the hills: the clear colour
         EXPECT_GT(DrawnPercent(*frame, sky, 100, 200, 300, 200), 95) << "terrain, left";
