@@ -9,7 +9,9 @@
 #include <string>
 #include <vector>
 
+#include "app/Cursor.h"
 #include "character/HitNumber.h"
+#include "model/ModelParts.h"
 #include "character/Pinokio.h"
 #include "framework/EntityManager.h"
 #include "framework/FrameClock.h"
@@ -771,6 +773,57 @@ TEST_F(PetTest, ALongRestPlaysTheIdlePoseOnce) {
     pet->animationResult = 0xFFFC;  // the pose ended
     pet->Update();
     EXPECT_EQ(pet->loopMotion, 0);
+}
+
+
+// The terrain's ray test of the cursor: the box offered is under the mouse when it holds the
+// point the test looks for (here: the pet's place).
+class PickTerrain final : public OBJECT {
+public:
+    PickTerrain() : OBJECT(ObjectClassId::kDefault, false) { layer = kNoLayer; }
+    intptr_t OnMessage(int kind, intptr_t param, intptr_t) override {
+        if (kind != kCursorMsgTerrainPick || !param)
+            return 0;
+        const auto* r = reinterpret_cast<const CursorPickRecord*>(param);
+        for (int i = 0; i < 3; ++i)
+            if (!(r->boxMin[i] <= at[i] && at[i] <= r->boxMax[i]))
+                return 0;
+        return 1;
+    }
+    float at[3] = {5, 1, 0};
+};
+
+TEST_F(PetTest, APetUnderTheMouseBecomesTheCursorsHoveredObject) {
+    PickTerrain terrain;
+    const CursorLinks saved = GetCursorLinks();
+    CursorLinks links = saved;
+    links.currentTerrain = [&terrain]() -> OBJECT* { return &terrain; };
+    SetCursorLinks(links);
+    auto* cursor = new Cursor;
+    ModelPartMesh mesh;
+    const float box[6] = {-2, 0, -2, 2, 15, 2};
+    std::memcpy(mesh.bounds, box, sizeof box);
+    ModelInstance body;
+    body.parts[0] = &mesh;
+    pet->model = &body;
+    pet->FrameUpdate();
+    EXPECT_EQ(pet->mouseOver, 1u);
+    EXPECT_EQ(GetHoveredIndex(), pet->slotIndex);
+    // The mouse elsewhere (the pet's box offered where it stands now holds no longer the point).
+    NearestPickDistance() = kNoPickDistance;
+    terrain.at[0] = 50;
+    pet->FrameUpdate();
+    EXPECT_EQ(pet->mouseOver, 0u);
+    // A dying pet is not offered at all.
+    NearestPickDistance() = kNoPickDistance;
+    terrain.at[0] = 5;
+    pet->deathState = 1;
+    pet->FrameUpdate();
+    EXPECT_EQ(pet->mouseOver, 0u);
+    pet->model = nullptr;
+    body.parts[0] = nullptr;
+    delete cursor;
+    SetCursorLinks(saved);
 }
 
 }  // namespace
