@@ -661,6 +661,11 @@ void TcPet::Appear(int mode) {
     if (!PositionOf(owner, at))
         return;
     GiveSharedLight(model);
+    if (mode == 1) {
+        RefreshTerrainLight();
+        lightTick = Now();
+        lightRefresh = 1;
+    }
     if (mode == 1 && (values.command == PetCmd::kRidden || values.action == PetAct::kRide)) {
         values.action = PetAct::kRide;
         values.command = PetCmd::kRidden;

@@ -256,6 +256,9 @@ int TcPet::Create(int32_t ownerSlot, int bodyKind, const int32_t* appearKind, co
     model->ownerIndex = slotIndex;
     GiveSharedLight(model);  // the world's object colours: lit like the characters about it
     attackRange = 14.0f;
+    RefreshTerrainLight();
+    lightTick = Now();
+    lightRefresh = 1;
     float at[3];
     PositionOf(owner, at);
     SetPosition(at[0], at[1], at[2]);
@@ -644,8 +647,14 @@ void TcPet::FrameUpdate() {
             attackRequestTick = 0;
         }
     }
+    if (lightState == 2)
+        BlendLight();
     if (fadeDir != 0.0f)
         UpdateFade();
+    if (lightRefresh && (now - lightTick > 100 && lightTick - now > 100)) {
+        lightTick = now;
+        RefreshTerrainLight();
+    }
     if (mouseOver) {
         pulseScale += pulseDir * dt * kPulseRate;
         if (pulseScale > 0.5f) {

@@ -278,6 +278,10 @@ public:
     void UpdateVisibility();
     void UpdateFade();
     void UpdateTurn();
+    // The terrain's light under the pet (at most every 100 ms) and its blend.
+    void RefreshTerrainLight();
+    void TakeTerrainColour(const float* colour);
+    void BlendLight();
     const float* LabelPoint();
     void DrawNameLabel();  // through the label font
     void DrawNameLabelWith(CTextureFont* font);
@@ -339,6 +343,12 @@ public:
     bool warpPending = false;  // the owner warped: the pet is placed beside it again
     int32_t lastHitMarkKind = 0;  // the kind of the last hit mark asked for (2 normal, 3 critical)
     float lastSpeedFactor = 1.0f;  // the last mirrored move's pace  // the server's move reply started this move: no request again  // the ride move's 30, kept per pet
+    uint8_t lightRefresh = 0;
+    uint32_t lightTick = 0;
+    uint8_t lightState = 0;  // 0 no colour taken yet, 1 steady, 2 blending
+    float lightBlend = 0;
+    float lightFrom[4] = {0, 0, 0, 0};
+    float lightTo[4] = {0, 0, 0, 0};
     uint8_t hitFramesDone[kPetMaxHits] = {};
     uint8_t motionSoundsPlayed[6] = {};
     uint32_t animationResult = 0;

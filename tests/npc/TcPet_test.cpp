@@ -826,4 +826,29 @@ TEST_F(PetTest, APetUnderTheMouseBecomesTheCursorsHoveredObject) {
     SetCursorLinks(saved);
 }
 
+
+TEST_F(PetTest, TheTerrainLightBlendsAndAColourMidBlendWaitsForTheNextRefresh) {
+    ModelInstance body;
+    pet->model = &body;
+    const float dusk[4] = {0.8f, 0.6f, 0.4f, 1}, night[4] = {0.2f, 0.2f, 0.6f, 1},
+                moon[4] = {0.4f, 0.4f, 0.4f, 1};
+    pet->TakeTerrainColour(dusk);  // the first colour is taken at once
+    EXPECT_EQ(pet->lightState, 1);
+    EXPECT_FLOAT_EQ(body.materialColour[0], 0.8f);
+    pet->TakeTerrainColour(night);  // then blended over 0.2 s
+    EXPECT_EQ(pet->lightState, 2);
+    GetFrameClock().deltaSeconds = 0.1f;
+    pet->BlendLight();
+    EXPECT_FLOAT_EQ(body.materialColour[0], 0.5f);  // half way
+    pet->TakeTerrainColour(moon);  // mid-blend: not taken
+    pet->BlendLight();
+    pet->BlendLight();
+    EXPECT_EQ(pet->lightState, 1);
+    EXPECT_FLOAT_EQ(body.materialColour[0], 0.2f);
+    EXPECT_FLOAT_EQ(body.materialColour[2], 0.6f);
+    pet->TakeTerrainColour(moon);  // the next refresh takes it
+    EXPECT_EQ(pet->lightState, 2);
+    pet->model = nullptr;
+}
+
 }  // namespace
