@@ -192,9 +192,9 @@ void TcPet::OnReplaceTick() {
 
 namespace {
 
-// The equipment part a look selector dresses: the saddle (2) or the body piece (0 for kinds 4
+// The equipment part a look selector dresses: the saddle (2) or the armour (0 for kinds 4
 // and 7, 3 for the others).
-int BodyPieceSlot(const ModelPartDesc& look) {
+int ArmourSlot(const ModelPartDesc& look) {
     return look.bodyKind == 4 || look.bodyKind == 7 ? 0 : 3;
 }
 
@@ -221,14 +221,14 @@ void TcPet::OnLooks(const uint8_t* data, intptr_t both) {
         if (selector == 0)
             dress(2, item, false);
         else if (selector == 3)
-            dress(BodyPieceSlot(look), item, false);
+            dress(ArmourSlot(look), item, false);
         return;
     }
     int32_t first, second;
     std::memcpy(&first, data, 4);
     std::memcpy(&second, data + 12, 4);
     dress(2, first, true);
-    dress(BodyPieceSlot(look), second, true);
+    dress(ArmourSlot(look), second, true);
 }
 
 void TcPet::ResetLook(intptr_t which) {
@@ -236,7 +236,7 @@ void TcPet::ResetLook(intptr_t which) {
         return;
     look.variant = 0;
     look.number = 1;
-    look.partSlot = which == 0 ? 2 : BodyPieceSlot(look);
+    look.partSlot = which == 0 ? 2 : ArmourSlot(look);
     if (model)
         DressModelPart(model, look, false);
 }

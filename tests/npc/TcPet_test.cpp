@@ -644,7 +644,7 @@ TEST_F(PetTest, TheReplacementTickPlacesPetsAtMostEveryThreeSeconds) {
     EXPECT_LT(theirs->DistanceToOwner(), 5.0f);
 }
 
-TEST_F(PetTest, LooksDressTheSaddleOrTheBodyPieceOfTheKind) {
+TEST_F(PetTest, LooksDressTheSaddleOrTheArmourOfTheKind) {
     struct Case {
         int kind;
         bool both;
@@ -652,10 +652,10 @@ TEST_F(PetTest, LooksDressTheSaddleOrTheBodyPieceOfTheKind) {
         uint8_t selector;
         int slot, number;
     } cases[] = {
-        {6, true, 0, 123456789, 0, 3, 9},       // both: the body piece last, kind 6 on part 3
-        {7, true, 1234567812, 0, 0, 0, 1},      // kind 7 on part 0; none dresses number 1
+        {6, true, 0, 123456789, 0, 3, 9},       // both: the armour last, kind 6 in slot 3
+        {7, true, 1234567812, 0, 0, 0, 1},      // kind 7 in slot 0; none dresses number 1
         {6, false, 1234567891, 0, 0, 2, 91},    // selector 0: the saddle
-        {4, false, 123456781, 0, 3, 0, 1},      // selector 3: the body piece (kind 4: part 0)
+        {4, false, 123456781, 0, 3, 0, 1},      // selector 3: the armour (kind 4: slot 0)
         {5, false, 12345678, 0, 3, 3, 0},       // fewer than nine digits: part number 0
     };
     for (const Case& c : cases) {
