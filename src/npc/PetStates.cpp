@@ -329,6 +329,11 @@ void TcPetAttack::Execute(TcPet* pet) {
     }
 }
 void TcPetAttack::Exit(TcPet* pet) {
+    // A skill attack played out: the local pet strikes on with a plain attack.
+    if (pet->skillId != 0 && pet->IsOwnedByLocalPlayer() && pet->CanStrikeTarget()) {
+        pet->skillId = 0;
+        pet->SendAttackRequest(false);
+    }
     pet->flinch = 0;
     pet->values.motion = 1;
     pet->skillId = 0;

@@ -311,6 +311,12 @@ TEST_F(PetTest, AFiveHitSkillSplitsItsDamageExactly) {
     Frames(2, 1.0f / 60);  // standing sees the confirmed attack; the attack lands its hits
     EXPECT_EQ(m->damages, (std::vector<int32_t>{20, 20, 20, 20, 21}));
     EXPECT_TRUE(pet->hitQueue.empty());
+    // The skill played out, the pet strikes on with a plain attack (skill 0).
+    ASSERT_EQ(gSent.size(), 1u);
+    EXPECT_EQ(gSent[0].opcode, 9);
+    int32_t skill;
+    std::memcpy(&skill, gSent[0].bytes.data() + 10, 4);
+    EXPECT_EQ(skill, 0);
     // A negative damage is no damage.
     auto negative = Report(-30, 0, 201, 1, 0);
     pet->OnMessage(PetMsg::kAttackResult, m->slotIndex, reinterpret_cast<intptr_t>(negative.data()));
