@@ -110,9 +110,12 @@ void BM_AnimationFloor(benchmark::State& state) {
 }
 BENCHMARK(BM_AnimationFloor);
 
-// 200 pets following their owners: each gets its upkeep and its state machine's step (message 8:
-// watchdogs, fade, visibility, turn, the animation advance, the follow step toward an owner far
-// enough away that it never arrives) on the null device. The floor: 200 AdvanceAnimation calls.
+// 200 pets following their owners, a frame like the NPCs' above: each gets its upkeep and its
+// state machine's step (message 8: watchdogs, fade, visibility, turn, the animation advance, the
+// follow step toward an owner far enough away that it never arrives) and its draw (message 2:
+// the pose sampling, the model queue and the name label) on the null device. The floor is the
+// animation work such a frame cannot do without: the advance and the pose sampling of the same
+// 200 models.
 constexpr int kPets = 200;
 
 struct FollowingPets {
@@ -158,9 +161,14 @@ struct FollowingPets {
 
 void BM_PetFrame(benchmark::State& state) {
     FollowingPets w;
-    for (auto _ : state)
-        for (TcPet* p : w.pets)
+    for (auto _ : state) {
+        for (TcPet* p : w.pets) {
             p->OnMessage(ObjectMessageKind::kUpdate, 0, 0);
+            p->OnMessage(ObjectMessageKind::kDraw, 0, 0);
+        }
+        if (ModelQueueLink* q = GetModelQueueLink())
+            q->ClearQueue(0);
+    }
     state.SetItemsProcessed(state.iterations() * kPets);
 }
 BENCHMARK(BM_PetFrame);
@@ -169,8 +177,10 @@ void BM_PetFloor(benchmark::State& state) {
     FollowingPets w;
     D3DModel* m = ModelManager();
     for (auto _ : state)
-        for (TcPet* p : w.pets)
+        for (TcPet* p : w.pets) {
             benchmark::DoNotOptimize(m->AdvanceAnimation(p->model));
+            benchmark::DoNotOptimize(m->AnimateWithRootMotion(p->model, p->animation, true));
+        }
     state.SetItemsProcessed(state.iterations() * kPets);
 }
 BENCHMARK(BM_PetFloor);

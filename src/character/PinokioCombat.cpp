@@ -11,6 +11,7 @@
 
 #include "character/Camera.h"
 #include "character/HitNumber.h"
+#include "character/OwnPetHooks.h"
 #include "character/Pinokio.h"
 #include "character/PinokioFight.h"
 #include "framework/GameGlobals.h"
@@ -451,6 +452,9 @@ intptr_t Pinokio::OnHit(const HitInfo* info, const HitDetail* detail) {
         m_pendingHitValue = info->value;
         if (detail)
             m_pendingHitBy = static_cast<uint32_t>(detail->userSlot);
+        if (IsLocal() && detail && m_petSlot != kNoSlot && TheOwnPetHooks().ownerStruck)
+            if (OBJECT* pet = ObjectAt(static_cast<int>(m_petSlot)))
+                TheOwnPetHooks().ownerStruck(pet, detail->userSlot);
         if (IsLocal()) {
             m_counterA = 5;
             m_counterB = 5;

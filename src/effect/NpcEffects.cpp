@@ -13,6 +13,7 @@
 #include "model/D3DModel.h"
 #include "npc/NPC1.h"
 #include "npc/NpcLinks.h"
+#include "npc/TcPet.h"
 
 void InstallNpcEffects() {
     NpcEffectLinks& e = NpcEffects();
@@ -34,6 +35,15 @@ void InstallNpcEffects() {
             return;
         new CSpAtkDamage(npcSlot, skill);
         new CMugongHit(npcSlot, skill);
+    };
+    // A pet's buff on itself and its skill attack at its target, while skill effects are shown.
+    ThePetLinks().buffEffect = [](int32_t petSlot, int32_t skill) {
+        if (TheEffectManager() && EffectsSwitchedOn())
+            new CSpAtkDamage(petSlot, skill);
+    };
+    ThePetLinks().attackEffect = [](int32_t petSlot, int32_t targetSlot, int32_t skill) {
+        if (TheEffectManager() && EffectsSwitchedOn())
+            new CMugongDirToEnemyOnPino(petSlot, targetSlot, skill);
     };
     e.createAttached = [](int32_t npcNumber, int n) -> void* {
         if (!TheEffectManager())

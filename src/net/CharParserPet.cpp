@@ -138,8 +138,13 @@ void CharParser::HandlePetOpcode(const uint8_t* p, int len, uint16_t opcode, uin
             if (p[10] == 2 && id == OwnObjectId() && own)
                 L().character->TakeEchoFlag(own);
             if (id >= kFirstPetId)
-                if (OBJECT* o = FindObjectById(id))
-                    o->OnMessage(ParserMessage::kPetCommand, reinterpret_cast<intptr_t>(p + 6), 2);
+                if (OBJECT* o = FindObjectById(id)) {
+                    // The reply {skill, result, flag}: a packet that ends before the flag byte
+                    // gives a flag of 0, never a byte past its end.
+                    uint8_t reply[6] = {};
+                    std::memcpy(reply, p + 6, static_cast<size_t>(len - 6 < 6 ? len - 6 : 6));
+                    o->OnMessage(ParserMessage::kPetCommand, reinterpret_cast<intptr_t>(reply), 2);
+                }
             return;
         case 4181: {
             if (!IsPetId(id) || len < 10)

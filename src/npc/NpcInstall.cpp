@@ -176,6 +176,10 @@ void InstallNpc() {
         if (auto* pet = dynamic_cast<TcPet*>(o))
             pet->warpPending = on;
     };
+    TheOwnPetHooks().ownerStruck = [](OBJECT* o, int32_t attacker) {
+        if (auto* pet = dynamic_cast<TcPet*>(o))
+            pet->DefendOwner(attacker);
+    };
     TheOwnPetHooks().stateValue = [](OBJECT* o) {
         auto* pet = dynamic_cast<TcPet*>(o);
         return pet ? static_cast<int>(pet->deathState) : 0;

@@ -168,6 +168,15 @@ intptr_t TcPet::OnMessage(int kind, intptr_t param, intptr_t extra) {
         case PetMsg::kAiMode:
             SetAiMode(static_cast<int32_t>(param));
             return 1;
+        case PetMsg::kLooks:
+            OnLooks(reinterpret_cast<const uint8_t*>(param), extra);
+            return 1;
+        case PetMsg::kResetLook:
+            ResetLook(param);
+            return deathState;
+        case PetMsg::kReplace:
+            OnReplaceTick();
+            return 1;
         default:
             return 1;
     }
@@ -301,6 +310,9 @@ void TcPet::OnMoveResult(const PetMoveBody& body) {
         case 203:
             ReturnToOwner();
             return;
+        case 202:
+            Correct(body.position, false);
+            return;
         case 204:
             excludedTargetId = body.avoidId;
             values.command = PetCmd::kFollow;
@@ -337,6 +349,9 @@ bool TcPet::OnAttackResult(const PetAttackReport& r) {
         case 3:
         case 7:
             ReturnToOwner();
+            return false;
+        case 6:
+            Correct(r.position, true);
             return false;
         case 255:
             values.command = PetCmd::kFollow;
@@ -420,9 +435,40 @@ void TcPet::SetAiMode(int32_t mode) {
     }
 }
 
+void TcPet::Correct(const float* position, bool attacking) {
+    for (int i = 0; i < 3; ++i)
+        revisionTarget[i] = position[i];
+    if (attacking)
+        values.action = PetAct::kAttack;
+    values.command = PetCmd::kCorrecting;
+    motionState = PetMotionState::kCorrecting;
+    values.motion = 4;
+    stateMachine->ChangeState(&TcPetRevisionMove::Instance());
+}
+
 void TcPet::OnStatusResult(int32_t code) {
     OBJECT* owner = GetTargetObject(values.ownerSlot, 1);
     switch (code) {
+        case 1:
+            // A motion together: the pet walks to its owner for the joint motion.
+            savedTargetSlot = values.targetSlot;
+            values.motion = 101;
+            motionState = PetMotionState::kJoint;
+            if (!owner)
+                return;
+            values.action = PetAct::kTogether;
+            owner->OnMessage(PetMsg::kCommand, 1, 0);
+            values.command = PetCmd::kApproach;
+            stateMachine->ChangeState(&TcPetGoUser::Instance());
+            return;
+        case 2:
+            if (values.action == PetAct::kAttack)
+                return;
+            values.action = PetAct::kTogether;
+            values.command = PetCmd::kApproach;
+            savedTargetSlot = values.targetSlot;
+            values.motion = 102;
+            return;
         case 3:
             if (!owner)
                 return;
@@ -479,6 +525,13 @@ intptr_t TcPet::OnCommand(intptr_t value, int sub) {
             return 1;
         }
         case 2:
+            // param: the reply {skill id, result, flag}, six bytes the parser copied.
+            if (value) {
+                const auto* r = reinterpret_cast<const uint8_t*>(value);
+                int32_t skill;
+                std::memcpy(&skill, r, 4);
+                OnSkillReply(skill, r[4], r[5]);
+            }
             return 1;
         case 3: {
             const int32_t code = static_cast<int32_t>(value);
@@ -607,6 +660,12 @@ void TcPet::Appear(int mode) {
     float at[3];
     if (!PositionOf(owner, at))
         return;
+    GiveSharedLight(model);
+    if (mode == 1) {
+        RefreshTerrainLight();
+        lightTick = Now();
+        lightRefresh = 1;
+    }
     if (mode == 1 && (values.command == PetCmd::kRidden || values.action == PetAct::kRide)) {
         values.action = PetAct::kRide;
         values.command = PetCmd::kRidden;

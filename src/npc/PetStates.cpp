@@ -76,6 +76,43 @@ bool MotionEnded(TcPet* pet) {
 
 }  // namespace
 
+bool PetFlinchStep(TcPet* pet, int resumeMotion, int resumeMode) {
+    if (pet->flinch == 1) {
+        pet->flinch = 2;
+        if (pet->model)
+            pet->model->turnAngle = kPetFlinchYaw;
+        pet->PlayMotionNumber(202, 1);
+        return true;
+    }
+    if (pet->flinch != 2)
+        return false;
+    if (!pet->animation || pet->animationResult == kMotionEnded) {
+        pet->flinch = 0;
+        if (pet->model)
+            pet->model->turnAngle = 0;
+        pet->PlayMotionNumber(resumeMotion, resumeMode);
+    }
+    return true;
+}
+
+void PetEndFlinch(TcPet* pet) {
+    pet->flinch = 0;
+    if (pet->model)
+        pet->model->turnAngle = 0;
+}
+
+bool PetRideOrBuff(TcPet* pet) {
+    // The shared step reads the state left last, the skill and the motion state by role.
+    PetStateValues& v = pet->values;
+    v.requestedAction = pet->lastStateCode;
+    v.kind = pet->skillId;
+    v.pendingState = pet->motionState;
+    const int r = ComNpcState().BeginRideOrBuff(*pet);
+    if (r)
+        pet->motionState = v.pendingState == 0 ? PetMotionState::kBuffing : v.pendingState;
+    return r != 0;
+}
+
 // ---- global: the owner's telegrams and the pet's own target search ----
 void TcPetGlobal::Enter(TcPet*) {}
 void TcPetGlobal::Exit(TcPet*) {}
@@ -117,22 +154,50 @@ void TcPetStand::Enter(TcPet* pet) {
 void TcPetStand::Execute(TcPet* pet) {
     PetStateValues& v = pet->values;
     const uint32_t now = TcPet::Now();
-    if (v.action == PetAct::kBackAfter) {
-        pet->Machine()->ChangeState(&TcPetMove::Instance());
-        return;
-    }
-    if (v.action == PetAct::kAttack && !pet->attackQueue.empty()) {
-        pet->Machine()->ChangeState(&TcPetAttack::Instance());
-        return;
-    }
+    const bool local = pet->IsOwnedByLocalPlayer();
     // A long rest: the idle pose once, then the stand again.
     if (now - pet->idleTick > kIdlePoseMs) {
         pet->idleTick = now;
-        pet->PlayMotionNumber(2, 0);
-        pet->loopMotion = 2;
-    } else if (pet->loopMotion == 2 && MotionEnded(pet)) {
+        if (pet->loopMotion != 2) {
+            pet->PlayMotionNumber(2, 0);
+            pet->loopMotion = 2;
+        } else if (pet->animationResult == kOnceEnded) {
+            pet->PlayMotionNumber(1, 1);
+            pet->loopMotion = 0;
+        }
+    } else if (pet->loopMotion == 2 && pet->animationResult == kOnceEnded) {
         pet->loopMotion = 0;
         pet->PlayMotionNumber(1, 1);
+    }
+    if (PetFlinchStep(pet, 1, 1))
+        return;
+    if (local && v.command != PetCmd::kSkill && pet->engage != 2 && !pet->skillQueue.empty())
+        pet->ProcessQueuedSkill();
+    switch (v.action) {
+        case PetAct::kAttack:
+            if (!pet->attackQueue.empty()) {
+                pet->Machine()->ChangeState(&TcPetAttack::Instance());
+                return;
+            }
+            break;
+        case PetAct::kBuff:
+        case PetAct::kTogether: {
+            const bool buff = v.action == PetAct::kBuff;
+            v.action = pet->lastStateCode == 201 || pet->engage == 1 ? PetAct::kAttack : PetAct::kFollow;
+            pet->motionState = buff ? PetMotionState::kBuffing : PetMotionState::kJoint;
+            if (buff)
+                pet->Machine()->ChangeState(&TcPetBuff::Instance());
+            else
+                pet->Machine()->ChangeState(&TcPetAction::Instance());
+            return;
+        }
+        case PetAct::kBackAfter:
+            v.action = PetAct::kFollow;
+            pet->motionState = PetMotionState::kRunToOwner;
+            pet->Machine()->ChangeState(&TcPetMove::Instance());
+            return;
+        default:
+            break;
     }
     if (v.command == PetCmd::kFollow && now - pet->stateTick > kOwnerStillMs) {
         pet->stateTick = now;
@@ -141,6 +206,7 @@ void TcPetStand::Execute(TcPet* pet) {
     }
 }
 void TcPetStand::Exit(TcPet* pet) {
+    PetEndFlinch(pet);
     pet->lastStateCode = 1;
 }
 bool TcPetStand::OnMessage(TcPet*, const Telegram&) {
@@ -168,6 +234,30 @@ void TcPetMove::Enter(TcPet* pet) {
 }
 void TcPetMove::Execute(TcPet* pet) {
     PetStateValues& v = pet->values;
+    if (v.action == PetAct::kTogether) {
+        pet->motionState = PetMotionState::kStanding;
+        pet->Machine()->ChangeState(&TcPetStand::Instance());
+        return;
+    }
+    // A critical hit mid-walk: the flinch, then the run again.
+    if (PetFlinchStep(pet, kPetMotionMove, 1))
+        return;
+    const bool local = pet->IsOwnedByLocalPlayer();
+    if (!local || v.command == PetCmd::kSkill || pet->engage == 2) {
+        if (v.action == PetAct::kBuff || v.action == PetAct::kTogether) {
+            const bool buff = v.action == PetAct::kBuff;
+            v.action = PetAct::kBackAfter;
+            pet->motionState = buff ? PetMotionState::kBuffing : PetMotionState::kJoint;
+            if (buff)
+                pet->Machine()->ChangeState(&TcPetBuff::Instance());
+            else
+                pet->Machine()->ChangeState(&TcPetAction::Instance());
+            return;
+        }
+    } else if (!pet->skillQueue.empty()) {
+        pet->ProcessQueuedSkill();
+        return;
+    }
     const bool toOwner = v.targetSlot == v.ownerSlot || v.targetSlot == kPetNoSlot;
     if (toOwner) {
         // The owner may walk on: follow where it is now.
@@ -187,6 +277,7 @@ void TcPetMove::Execute(TcPet* pet) {
     }
 }
 void TcPetMove::Exit(TcPet* pet) {
+    PetEndFlinch(pet);
     pet->lastStateCode = 2006;
 }
 bool TcPetMove::OnMessage(TcPet*, const Telegram&) {
@@ -213,6 +304,12 @@ void TcPetAttack::Enter(TcPet* pet) {
         pet->StartTurn(p, at);
     }
     pet->PlayMotionNumber(a.motion, 0);
+    if (a.motion >= 301 && a.motion <= 303) {
+        if (ThePetLinks().attackEffect)
+            ThePetLinks().attackEffect(pet->slotIndex, v.targetSlot, a.skillId);
+        if (pet->IsOwnedByLocalPlayer() && !pet->skillQueue.empty())
+            pet->skillQueue.pop_front();
+    }
 }
 void TcPetAttack::Execute(TcPet* pet) {
     PetStateValues& v = pet->values;
@@ -232,6 +329,11 @@ void TcPetAttack::Execute(TcPet* pet) {
     }
 }
 void TcPetAttack::Exit(TcPet* pet) {
+    // A skill attack played out: the local pet strikes on with a plain attack.
+    if (pet->skillId != 0 && pet->IsOwnedByLocalPlayer() && pet->CanStrikeTarget()) {
+        pet->skillId = 0;
+        pet->SendAttackRequest(false);
+    }
     pet->flinch = 0;
     pet->values.motion = 1;
     pet->skillId = 0;
@@ -286,6 +388,14 @@ void TcPetGoUser::Execute(TcPet* pet) {
         }
         return;
     }
+    if (v.action == PetAct::kTogether) {
+        // Together with the owner: the owner plays the joint motion of the pet's look.
+        v.action = PetAct::kJoint;
+        v.command = PetCmd::kTogether;
+        owner->OnMessage(PetMsg::kCommand, PetJointMotion(pet->look), 0);
+        pet->Machine()->ChangeState(&TcPetAction::Instance());
+        return;
+    }
     v.action = PetAct::kFollow;
     v.command = PetCmd::kFollow;
     pet->Machine()->ChangeState(&TcPetStand::Instance());
@@ -304,8 +414,16 @@ void TcPetRide::Enter(TcPet* pet) {
     pet->values.command = PetCmd::kRidden;
 }
 void TcPetRide::Execute(TcPet* pet) {
-    if (pet->values.action == PetAct::kBuff)
-        ComNpcState().BeginRideOrBuff(*pet);
+    PetStateValues& v = pet->values;
+    if (v.action == PetAct::kTogether) {
+        v.action = PetAct::kRide;
+        pet->motionState = PetMotionState::kJoint;
+        pet->Machine()->ChangeState(&TcPetAction::Instance());
+        return;
+    }
+    if (pet->IsOwnedByLocalPlayer() && v.command != PetCmd::kSkill && !pet->skillQueue.empty())
+        pet->ProcessQueuedSkill();
+    PetRideOrBuff(pet);
 }
 void TcPetRide::Exit(TcPet* pet) {
     pet->lastStateCode = 30;
@@ -344,6 +462,23 @@ void TcPetRideMove::Execute(TcPet* pet) {
         v.action = PetAct::kRide;
         pet->Machine()->ChangeState(&TcPetRide::Instance());
         return;
+    }
+    if (v.action == PetAct::kTogether) {
+        v.action = PetAct::kRide;
+        pet->motionState = PetMotionState::kJoint;
+        pet->Machine()->ChangeState(&TcPetAction::Instance());
+        return;
+    }
+    if (pet->IsOwnedByLocalPlayer() && v.command != PetCmd::kSkill && !pet->skillQueue.empty())
+        pet->ProcessQueuedSkill();
+    if (v.action == PetAct::kBuff && PetRideOrBuff(pet)) {
+        if (!pet->Machine()->IsInState(TcPetRideMove::Instance()))
+            return;
+        if (pet->loyalty != 0) {
+            v.animationSpeed = pet->loyalty * kNormalAnimationSpeed;
+            if (pet->model)
+                pet->model->ticksPerSecond = v.animationSpeed;
+        }
     }
     const bool arrived = StepToward(pet, 0.0f);
     if (auto* rider = dynamic_cast<Pinokio*>(owner))

@@ -20,7 +20,10 @@ class TcPet;
 PET_STATE(TcPetGlobal);
 PET_STATE(TcPetStand);
 PET_STATE(TcPetMove);
+PET_STATE(TcPetRevisionMove);
 PET_STATE(TcPetAttack);
+PET_STATE(TcPetBuff);
+PET_STATE(TcPetAction);
 PET_STATE(TcPetGoUser);
 PET_STATE(TcPetRide);
 PET_STATE(TcPetRideMove);
@@ -36,3 +39,12 @@ constexpr int kRiderMoves = 30;
 constexpr int kOwnerMoved = 0xFFFE;
 constexpr int kOwnerStopped = 0xFFFF;
 }  // namespace PetTelegram
+
+// Shared steps of the pet states.
+constexpr float kPetFlinchYaw = 0.785398f;  // the flinch's turn (a quarter of a half turn)
+// The flinch of a critical hit: its motion with the yaw offset, then resumeMotion again; true
+// while it runs (the state does nothing else).
+bool PetFlinchStep(TcPet* pet, int resumeMotion, int resumeMode);
+void PetEndFlinch(TcPet* pet);
+// A pending buff or ride skill (the shared helper, with the pet's values by role); true taken.
+bool PetRideOrBuff(TcPet* pet);

@@ -11,6 +11,7 @@
 #include "character/HitNumber.h"
 #include "character/MotionNames.h"
 #include "character/Pinokio.h"
+#include "core/EngineContext.h"
 #include "framework/FrameClock.h"
 #include "framework/GameGlobals.h"
 #include "framework/Log.h"
@@ -183,8 +184,10 @@ void PetMoveBody::Write(uint8_t* out) const {
     Put16(out, 36, targetId);
 }
 
+// The frame's time, as every timed unit of the frame reads it (one clock read a frame, not one
+// per pet and step).
 uint32_t TcPet::Now() {
-    return platform::base::timeGetTime();
+    return GetFrameClock().now;
 }
 
 TcPet::TcPet(int32_t entityId) : TcBaseFsm(entityId), OBJECT(kPetClass, false) {
@@ -251,7 +254,11 @@ int TcPet::Create(int32_t ownerSlot, int bodyKind, const int32_t* appearKind, co
     if (!model)
         return 0;
     model->ownerIndex = slotIndex;
+    GiveSharedLight(model);  // the world's object colours: lit like the characters about it
     attackRange = 14.0f;
+    RefreshTerrainLight();
+    lightTick = Now();
+    lightRefresh = 1;
     float at[3];
     PositionOf(owner, at);
     SetPosition(at[0], at[1], at[2]);
@@ -319,9 +326,13 @@ OBJECT* TcPet::GetTargetObject(int32_t slot, int mode) {
                    ? o
                    : nullptr;
     if (mode == 1) {
-        Pinokio* p = AsCharacter(o);
-        // Only the pet's own owner: a character whose pet slot is this pet's.
-        return p && p->m_petSlot == slotIndex ? o : nullptr;
+        // Only the pet's own owner: a character whose pet slot is this pet's. The character
+        // found in the slot is kept by the object's serial (asked every frame, the cast is not).
+        if (o->Serial() != ownerSerial) {
+            ownerSerial = o->Serial();
+            ownerCharacter = AsCharacter(o);
+        }
+        return ownerCharacter && ownerCharacter->m_petSlot == slotIndex ? o : nullptr;
     }
     return o;
 }
@@ -435,7 +446,7 @@ void TcPet::ChangeState(PetStateKind state) {
     if (state == PetStateKind::kAttack)
         stateMachine->ChangeState(&TcPetAttack::Instance());
     else
-        stateMachine->ChangeState(&TcPetStand::Instance());
+        stateMachine->ChangeState(&TcPetBuff::Instance());
 }
 
 void TcPet::ClearPathAndTargets() {
@@ -636,8 +647,14 @@ void TcPet::FrameUpdate() {
             attackRequestTick = 0;
         }
     }
+    if (lightState == 2)
+        BlendLight();
     if (fadeDir != 0.0f)
         UpdateFade();
+    if (lightRefresh && (now - lightTick > 100 && lightTick - now > 100)) {
+        lightTick = now;
+        RefreshTerrainLight();
+    }
     if (mouseOver) {
         pulseScale += pulseDir * dt * kPulseRate;
         if (pulseScale > 0.5f) {
@@ -657,33 +674,57 @@ void TcPet::FrameUpdate() {
             if (animationResult == 0xFFFC || animationResult == 0xFFFF)
                 std::memset(motionSoundsPlayed, 0, sizeof motionSoundsPlayed);
         }
+    if (visible && deathState == 0)
+        OfferToCursor();
 }
 
 const float* TcPet::LabelPoint() {
     static float point[3];
     float y = values.position[1] + kLabelNoHead;
-    if (model && model->skeletonRoot)
-        if (BoneNode* head = model->skeletonRoot->FindByName("Bip01 Head"))
-            y = values.position[1] + head->local._42 + 6.0f;
-    point[0] = values.position[0], point[1] = y, point[2] = values.position[2];
-    if (CDirectX* app = DirectX()) {
-        gfx::D3DXVECTOR3 in(point[0], point[1], point[2]), out;
-        gfx::D3DXMATRIX vp;
-        gfx::D3DXMatrixMultiply(&vp, &app->viewMatrix, &app->projectionMatrix);
-        gfx::D3DXVec3TransformCoord(&out, &in, &vp);
-        const float w = static_cast<float>(app->width), h = static_cast<float>(app->height);
-        point[0] = (out.x + 1.0f) * 0.5f * w + 0.5f;
-        point[1] = (1.0f - out.y) * 0.5f * h;
-        point[2] = out.z;
+    if (model && model->skeletonRoot && !headLooked) {
+        headLooked = true;  // looked up once: the skeleton stays with the model
+        headBone = model->skeletonRoot->FindByName("Bip01 Head");
     }
+    // The head's height in the model: the y of its bone matrix (the pose's, made by the draw).
+    if (headBone && headBone->index < model->boneMatrices.size())
+        y = values.position[1] + model->boneMatrices[headBone->index]._42 + 6.0f;
+    point[0] = values.position[0], point[1] = y, point[2] = values.position[2];
+    // On the screen through the device's view, projection and viewport (the frame's).
+    gfx::IDirect3DDevice9* d = rozu::Engine().device;
+    if (!d)
+        if (CTextureFont* font = LabelFont())
+            d = font->Device();
+    gfx::D3DMATRIX view{}, proj{};
+    gfx::D3DVIEWPORT9 vp{};
+    if (!d || d->GetTransform(gfx::D3DTS_VIEW, &view) != gfx::D3D_OK ||
+        d->GetTransform(gfx::D3DTS_PROJECTION, &proj) != gfx::D3D_OK ||
+        d->GetViewport(&vp) != gfx::D3D_OK)
+        return point;
+    const float p[4] = {point[0], point[1], point[2], 1.0f};
+    float v[4], c[4];
+    for (int j = 0; j < 4; ++j)
+        v[j] = p[0] * view.m[0][j] + p[1] * view.m[1][j] + p[2] * view.m[2][j] + view.m[3][j];
+    for (int j = 0; j < 4; ++j)
+        c[j] = v[0] * proj.m[0][j] + v[1] * proj.m[1][j] + v[2] * proj.m[2][j] + v[3] * proj.m[3][j];
+    if (c[3] <= 0.0001f) {
+        point[2] = -1.0f;  // behind the eye: no label
+        return point;
+    }
+    point[0] = static_cast<float>(vp.X) + (c[0] / c[3] + 1.0f) * 0.5f * static_cast<float>(vp.Width) + 0.5f;
+    point[1] = static_cast<float>(vp.Y) + (1.0f - c[1] / c[3]) * 0.5f * static_cast<float>(vp.Height);
+    point[2] = c[2] / c[3];
     return point;
 }
 
 void TcPet::DrawNameLabel() {
+    DrawNameLabelWith(LabelFont());
+}
+
+void TcPet::DrawNameLabelWith(CTextureFont* font) {
     const float* p = LabelPoint();
     lastLabelFlags = targeted ? (kLabelOutlined | kLabelArrow) : kLabelOutlined;
     labelDrawn = true;
-    if (CTextureFont* font = LabelFont()) {
+    if (font && p[2] >= 0.0f) {
         font->DrawLabel(p[0], p[1], p[2], kLabelColour, name, lastLabelFlags);
         font->DrawLabel(p[0], p[1] - kCaptionRise, p[2], kCaptionColour, caption, kLabelOutlined);
     }

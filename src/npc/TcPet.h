@@ -19,6 +19,9 @@
 
 struct ModelInstance;
 struct AniRecord;
+struct BoneNode;
+class CTextureFont;
+class Pinokio;
 class TcPet;
 
 constexpr int32_t kPetClass = 47;
@@ -41,6 +44,7 @@ constexpr int kModel = 1024;
 constexpr int kHit = 1025;
 constexpr int kSpeed = 1031;
 constexpr int kLooks = 1037;
+constexpr int kResetLook = 1038;
 constexpr int kDeathQuery = 1039;
 constexpr int kLabelPoint = 1040;
 constexpr int kAttackOwnersTarget = 1075;
@@ -50,6 +54,7 @@ constexpr int kHitList = 1114;
 constexpr int kCommand = 2009;
 constexpr int kAttackOwnersTargetB = 4010;
 constexpr int kAiMode = 1118719;
+constexpr int kReplace = 8600001;
 }  // namespace PetMsg
 
 // The pet's command word: what it waits for.
@@ -73,6 +78,7 @@ constexpr int32_t kAttack = 201;
 constexpr int32_t kDead = 203;
 constexpr int32_t kBuff = 204;
 constexpr int32_t kBackAfter = 2006;
+constexpr int32_t kUsingSkill = 2007;
 }  // namespace PetAct
 // The motion state of the pet's action record.
 namespace PetMotionState {
@@ -84,7 +90,9 @@ constexpr int32_t kJoint = 100;
 constexpr int32_t kAttacking = 201;
 constexpr int32_t kDead = 203;
 constexpr int32_t kBuffing = 204;
+constexpr int32_t kCorrecting = 2005;
 constexpr int32_t kMoving = 2006;
+constexpr int32_t kRiddenAgain = 2008;
 }  // namespace PetMotionState
 
 // The server's attack report as the pet reads it (the payload of the attack result, opcode 10,
@@ -148,6 +156,12 @@ struct PetLinks {
     int32_t (*quickSlotPending)() = nullptr;
     // The pet windows' reset when the local player's pet has died.
     void (*resetPetWindows)(int32_t petId) = nullptr;
+    // The pet quick-slot window forgets its pending values.
+    void (*clearQuickSlotValues)() = nullptr;
+    // The skill effects (shown only while the options show skill effects): a buff's on the
+    // pet, a skill attack's from the pet at its target.
+    void (*buffEffect)(int32_t petSlot, int32_t skill) = nullptr;
+    void (*attackEffect)(int32_t petSlot, int32_t targetSlot, int32_t skill) = nullptr;
     // The party window hides a member's pet gauge.
     void (*hidePetGauge)(int32_t petId) = nullptr;
     // The owner's terrain attribute word (a mount needs the pet on the same kind of ground).
@@ -221,6 +235,8 @@ public:
     int QueueAttack(const PetAttackReport& report, int32_t targetSlot);
     void QueueHits(PetAttackReport& report);
     void OnStatusResult(int32_t code);
+    // The server corrects the pet's position: it walks there quickly (attacking: it attacks on).
+    void Correct(const float* position, bool attacking);
     intptr_t OnCommand(intptr_t value, int subCommand);
     void ReturnToOwner();
     void AutoAcquireTarget();
@@ -235,6 +251,21 @@ public:
         hitQueue.clear();
     }
     void SetAiMode(int32_t mode);
+    // Queued skills: the first one is asked for or walked to.
+    void ProcessQueuedSkill();
+    // The server's answer to a skill request: {skill id, result, flag}.
+    void OnSkillReply(int32_t skill, uint8_t result, uint8_t flag);
+    // The own character was struck: a defending pet goes for the attacker.
+    void DefendOwner(int32_t attackerSlot);
+    // The pet windows' re-placement tick (at most every 3,000 ms for all pets).
+    void OnReplaceTick();
+    // Equipment looks: one record (extra 0) or both item numbers (extra set); and a reset.
+    void OnLooks(const uint8_t* data, intptr_t both);
+    void ResetLook(intptr_t which);
+    // Drops every queued attack skill and the pet quick-slot values.
+    void DropAttackSkills();
+    // Under the mouse: the pet offers itself to the cursor.
+    void OfferToCursor();
     // A hit reached the pet (message 1025): the attacker's record and the hit source.
     void OnHit(const void* attackerRecord, const void* hitSource);
     // The confirmed attack's hits on the target: the queued hit records, or the attack's whole
@@ -247,8 +278,13 @@ public:
     void UpdateVisibility();
     void UpdateFade();
     void UpdateTurn();
+    // The terrain's light under the pet (at most every 100 ms) and its blend.
+    void RefreshTerrainLight();
+    void TakeTerrainColour(const float* colour);
+    void BlendLight();
     const float* LabelPoint();
-    void DrawNameLabel();
+    void DrawNameLabel();  // through the label font
+    void DrawNameLabelWith(CTextureFont* font);
 
     TcStateMachine<TcPet>* Machine() const { return stateMachine.get(); }
     static uint32_t Now();
@@ -302,10 +338,17 @@ public:
     int32_t aiMode = 0;
     int32_t rideMoveMark = 0;
     float rideGoal[3] = {0, 0, 0};
+    float revisionTarget[3] = {0, 0, 0};  // the server's position correction
     bool replyDriven = false;
     bool warpPending = false;  // the owner warped: the pet is placed beside it again
     int32_t lastHitMarkKind = 0;  // the kind of the last hit mark asked for (2 normal, 3 critical)
     float lastSpeedFactor = 1.0f;  // the last mirrored move's pace  // the server's move reply started this move: no request again  // the ride move's 30, kept per pet
+    uint8_t lightRefresh = 0;
+    uint32_t lightTick = 0;
+    uint8_t lightState = 0;  // 0 no colour taken yet, 1 steady, 2 blending
+    float lightBlend = 0;
+    float lightFrom[4] = {0, 0, 0, 0};
+    float lightTo[4] = {0, 0, 0, 0};
     uint8_t hitFramesDone[kPetMaxHits] = {};
     uint8_t motionSoundsPlayed[6] = {};
     uint32_t animationResult = 0;
@@ -313,6 +356,10 @@ public:
     float turnT = 0;
     platform::gfx::D3DXQUATERNION turnFrom{0, 0, 0, 1}, turnTo{0, 0, 0, 1};
     platform::gfx::D3DXMATRIX targetRotation{1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
+    uint64_t ownerSerial = 0;          // the object last found in the owner's slot
+    Pinokio* ownerCharacter = nullptr;  // ... and the character it is (null: none)
+    BoneNode* headBone = nullptr;
+    bool headLooked = false;
     // The last label drawn (for the tests and the log): its flags and whether one was drawn.
     uint32_t lastLabelFlags = 0;
     bool labelDrawn = false;
@@ -327,3 +374,5 @@ int PetJointMotion(const ModelPartDesc& look);
 int PetLookPartNumber(int32_t itemNumber);
 // The process-wide saved command of the exit and options windows.
 int32_t& PetWindowSavedCommand();
+// The process-wide time of the last re-placement (0 none).
+uint32_t& PetReplaceTick();

@@ -48,8 +48,10 @@
 #include "effect/CEffectManager.h"
 #include "character/PinoShowName.h"
 #include "framework/ByulhoDataMgt.h"
+#include "character/OwnPetHooks.h"
 #include "character/Pinokio.h"
 #include "character/PinokioFight.h"
+#include "npc/TcPet.h"
 #include "fakes/LogCapture.h"  // a scratch working directory for the log, no test double
 #include "framework/DataHooks.h"
 #include "framework/CResourceMgr.h"
@@ -677,6 +679,25 @@ TEST_F(CompositionRoot, ShellLinkTablesAreFilledOrNamedSeams) {
                                       MEMBER(ex, closeLoginMessage, nullptr),
                                       MEMBER(ex, serverMove, nullptr),
                                   });
+    // The pet's upper layers: the connection, the effects and the party window are linked; the
+    // pet windows and the owner's ground word are still to come.
+    const PetLinks& pl = ThePetLinks();
+    CheckLinks("PetLinks", {
+                               MEMBER(pl, send, nullptr),
+                               MEMBER(pl, quickSlotPending, "pets (quick-slot window)"),
+                               MEMBER(pl, resetPetWindows, "pets (pet windows)"),
+                               MEMBER(pl, clearQuickSlotValues, "pets (quick-slot window)"),
+                               MEMBER(pl, buffEffect, nullptr),
+                               MEMBER(pl, attackEffect, nullptr),
+                               MEMBER(pl, hidePetGauge, nullptr),
+                               MEMBER(pl, ownerAttribute, "pets (the owner's ground word)"),
+                           });
+    const OwnPetHooks& oh = TheOwnPetHooks();
+    CheckLinks("OwnPetHooks", {
+                                  MEMBER(oh, setWarpFlag, nullptr),
+                                  MEMBER(oh, stateValue, nullptr),
+                                  MEMBER(oh, ownerStruck, nullptr),
+                              });
     const ManagerMessageLinks& mg = ManagerMessages();
     CheckLinks("ManagerMessageLinks",
                {

@@ -9,7 +9,9 @@
 #include <string>
 #include <vector>
 
+#include "app/Cursor.h"
 #include "character/HitNumber.h"
+#include "model/ModelParts.h"
 #include "character/Pinokio.h"
 #include "framework/EntityManager.h"
 #include "framework/FrameClock.h"
@@ -17,6 +19,7 @@
 #include "framework/Log.h"
 #include "framework/ObjectList.h"
 #include "framework/ObjectMessage.h"
+#include "model/D3DModel.h"
 #include "net/CharParser.h"
 #include "net/CombatMessages.h"
 #include "npc/NpcLinks.h"
@@ -83,6 +86,8 @@ struct PetTest : ::testing::Test {
         gHiddenGauges.clear();
         gPending = 0xFFFF;
         GetFrameClock().deltaSeconds = 0;
+        GetFrameClock().now = platform::base::timeGetTime();
+        PetReplaceTick() = 0;
         ThePetLinks().send = [](const uint8_t* p, int size) {
             uint16_t op;
             std::memcpy(&op, p + 2, 2);
@@ -136,10 +141,15 @@ struct PetTest : ::testing::Test {
         p->stateMachine->SetCurrentState(&TcPetStand::Instance());
         return p;
     }
+    // The pets read the frame's time: the manual clock and the frame clock move together.
+    void Advance(uint32_t ms) {
+        clock.Advance(ms);
+        GetFrameClock().now = platform::base::timeGetTime();
+    }
     void Frames(int n, float dt) {
         GetFrameClock().deltaSeconds = dt;
         for (int i = 0; i < n; ++i) {
-            clock.Advance(static_cast<uint32_t>(dt * 1000));
+            Advance(static_cast<uint32_t>(dt * 1000));
             pet->OnMessage(PetMsg::kUpdate, 0, 0);
         }
     }
@@ -301,6 +311,12 @@ TEST_F(PetTest, AFiveHitSkillSplitsItsDamageExactly) {
     Frames(2, 1.0f / 60);  // standing sees the confirmed attack; the attack lands its hits
     EXPECT_EQ(m->damages, (std::vector<int32_t>{20, 20, 20, 20, 21}));
     EXPECT_TRUE(pet->hitQueue.empty());
+    // The skill played out, the pet strikes on with a plain attack (skill 0).
+    ASSERT_EQ(gSent.size(), 1u);
+    EXPECT_EQ(gSent[0].opcode, 9);
+    int32_t skill;
+    std::memcpy(&skill, gSent[0].bytes.data() + 10, 4);
+    EXPECT_EQ(skill, 0);
     // A negative damage is no damage.
     auto negative = Report(-30, 0, 201, 1, 0);
     pet->OnMessage(PetMsg::kAttackResult, m->slotIndex, reinterpret_cast<intptr_t>(negative.data()));
@@ -360,7 +376,7 @@ TEST_F(PetTest, TheAggressiveSearchTakesTheFirstFitInSlotOrder) {
     (void)town, (void)far, (void)nearest;
     pet->aiMode = 2;
     pet->engage = 1;
-    clock.Advance(5000);
+    Advance(5000);
     pet->AutoAcquireTarget();
     EXPECT_EQ(pet->values.targetSlot, first->slotIndex);
     EXPECT_EQ(pet->values.command, PetCmd::kApproach);
@@ -445,10 +461,10 @@ TEST_F(PetTest, TheFadeTakesHalfASecondAndTheWatchdogsFiveSeconds) {
     const float to[3] = {0, 0, 0};
     pet->SendMoveRequest(to);
     gSent.clear();
-    clock.Advance(5000);
+    Advance(5000);
     pet->FrameUpdate();
     EXPECT_TRUE(gSent.empty());
-    clock.Advance(1);
+    Advance(1);
     pet->FrameUpdate();
     ASSERT_EQ(gSent.size(), 1u);
     EXPECT_EQ(gSent[0].opcode, 7);
@@ -492,6 +508,353 @@ TEST_F(PetTest, TheExitWindowsSavedCommandComesBack) {
     EXPECT_TRUE(gSent.empty());
     pet->values.command = pet->savedCommand;
     EXPECT_EQ(pet->values.command, PetCmd::kApproach);
+}
+
+
+// ---- skills, buffs, corrections, joint motions ----
+
+std::vector<uint8_t> SkillReply(int32_t skill, uint8_t result, uint8_t flag) {
+    std::vector<uint8_t> r(6, 0);
+    std::memcpy(r.data(), &skill, 4);
+    r[4] = result;
+    r[5] = flag;
+    return r;
+}
+
+std::vector<std::pair<int32_t, int32_t>> gBuffs;
+
+TEST_F(PetTest, AGrantedSkillIsPlayedAsABuffThenThePetAttacksOn) {
+    ThePetLinks().buffEffect = [](int32_t slot, int32_t skill) { gBuffs.push_back({slot, skill}); };
+    gBuffs.clear();
+    auto* m = new Monster(10001, 15, 0);  // 10 from the pet: within the attack range
+    pet->values.targetSlot = m->slotIndex;
+    pet->engage = 1;
+    auto reply = SkillReply(700301, 1, 0);
+    pet->OnMessage(PetMsg::kCommand, reinterpret_cast<intptr_t>(reply.data()), 2);
+    EXPECT_EQ(pet->values.action, PetAct::kBuff);
+    EXPECT_EQ(pet->values.command, PetCmd::kSkill);
+    EXPECT_EQ(pet->savedTargetSlot, m->slotIndex);
+    Frames(1, 1.0f / 60);  // the stand state starts the buff
+    ASSERT_EQ(gBuffs.size(), 1u);
+    EXPECT_EQ(gBuffs[0].second, 700301);  // the buff of body kind 6
+    Frames(1, 1.0f / 60);  // its motion ended: back to the target, which is in range
+    EXPECT_TRUE(pet->Machine()->IsInState(TcPetStand::Instance()));
+    EXPECT_EQ(pet->lastStateCode, 204);
+    EXPECT_EQ(pet->values.targetSlot, m->slotIndex);
+    ASSERT_FALSE(gSent.empty());
+    EXPECT_EQ(gSent.back().opcode, 9);
+}
+
+TEST_F(PetTest, ARefusedSkillResumesTheAttackOrTheFollow) {
+    auto* far = new Monster(10001, 60, 0);  // within reach, out of the attack range
+    pet->values.targetSlot = far->slotIndex;
+    auto refused = SkillReply(700101, 0, 0);
+    pet->OnMessage(PetMsg::kCommand, reinterpret_cast<intptr_t>(refused.data()), 2);
+    ASSERT_EQ(gSent.size(), 1u);
+    EXPECT_EQ(gSent[0].opcode, 7);
+    EXPECT_EQ(pet->values.command, PetCmd::kApproach);
+    EXPECT_EQ(pet->values.action, PetAct::kAttack);
+    pet->values.targetSlot = owner->slotIndex;
+    pet->OnMessage(PetMsg::kCommand, reinterpret_cast<intptr_t>(refused.data()), 2);
+    EXPECT_TRUE(pet->Machine()->IsInState(TcPetMove::Instance()));
+    EXPECT_EQ(pet->values.command, PetCmd::kFollow);
+    // The ride boost's end (a ride skill granted without the flag) takes the loyalty away.
+    pet->loyalty = 1.5f;
+    pet->loyaltyApplied = 1;
+    auto ends = SkillReply(700402, 1, 0);
+    pet->OnMessage(PetMsg::kCommand, reinterpret_cast<intptr_t>(ends.data()), 2);
+    EXPECT_EQ(pet->loyalty, 0.0f);
+    EXPECT_EQ(pet->loyaltyApplied, 0);
+}
+
+TEST_F(PetTest, QueuedSkillsAreAskedForOrWalkedTo) {
+    EXPECT_EQ(pet->OnMessage(PetMsg::kCommand, 700101, 0), 1);
+    Frames(1, 1.0f / 60);
+    ASSERT_EQ(gSent.size(), 1u);
+    EXPECT_EQ(gSent[0].opcode, 60);
+    EXPECT_EQ(pet->values.command, PetCmd::kSkill);
+    EXPECT_EQ(pet->values.action, PetAct::kUsingSkill);
+    EXPECT_TRUE(pet->skillQueue.empty());
+    // A skill the pet does not have is dropped, not asked for and not waited on.
+    pet->values.command = PetCmd::kFollow;
+    pet->values.action = PetAct::kFollow;
+    pet->OnMessage(PetMsg::kCommand, 123, 0);
+    Frames(1, 1.0f / 60);
+    EXPECT_EQ(gSent.size(), 1u);
+    EXPECT_TRUE(pet->skillQueue.empty());
+    EXPECT_EQ(pet->values.command, PetCmd::kFollow);
+    // An attack skill walks to a target out of range and stays queued.
+    auto* far = new Monster(10001, 60, 0);
+    pet->values.targetSlot = far->slotIndex;
+    pet->OnMessage(PetMsg::kCommand, 700102, 1);
+    pet->ProcessQueuedSkill();
+    ASSERT_EQ(gSent.size(), 2u);
+    EXPECT_EQ(gSent[1].opcode, 7);
+    EXPECT_EQ(pet->engage, 1);
+    EXPECT_EQ(pet->skillQueue.size(), 1u);
+    // Engaged and in range: the attack request carries the skill.
+    far->OnMessage(0, 0, 0);
+    auto* near = new Monster(10002, 15, 0);
+    pet->values.targetSlot = near->slotIndex;
+    pet->ProcessQueuedSkill();
+    ASSERT_EQ(gSent.size(), 3u);
+    EXPECT_EQ(gSent[2].opcode, 9);
+    int32_t skill;
+    std::memcpy(&skill, gSent[2].bytes.data() + 10, 4);
+    EXPECT_EQ(skill, 700102);
+    // No target at all (none selected either): the attack skills are dropped.
+    pet->values.targetSlot = owner->slotIndex;
+    pet->ProcessQueuedSkill();
+    EXPECT_TRUE(pet->skillQueue.empty());
+}
+
+TEST_F(PetTest, OnlyADefendingPetGoesForItsOwnersAttacker) {
+    auto* m = new Monster(10001, 40, 0);
+    pet->aiMode = 1;
+    pet->DefendOwner(m->slotIndex);
+    EXPECT_TRUE(gSent.empty());
+    pet->aiMode = 3;
+    pet->OnMessage(PetMsg::kCommand, 700102, 1);  // a queued attack skill goes
+    pet->DefendOwner(m->slotIndex);
+    ASSERT_EQ(gSent.size(), 1u);
+    EXPECT_EQ(gSent[0].opcode, 7);
+    EXPECT_EQ(pet->values.targetSlot, m->slotIndex);
+    EXPECT_EQ(pet->engage, 1);
+    EXPECT_TRUE(pet->skillQueue.empty());
+    // Already engaged in something (command set): not again.
+    auto* other = new Monster(10002, 30, 0);
+    pet->DefendOwner(other->slotIndex);
+    EXPECT_EQ(pet->values.targetSlot, m->slotIndex);
+}
+
+TEST_F(PetTest, TheReplacementTickPlacesPetsAtMostEveryThreeSeconds) {
+    Pinokio* other = MakeOwner(9, 100, 0);
+    TcPet* theirs = MakePet(other, 160, 0);
+    pet->SetPosition(60, 0, 0);
+    pet->motionState = PetMotionState::kStanding;
+    theirs->motionState = PetMotionState::kStanding;
+    pet->OnMessage(PetMsg::kReplace, 0, 0);
+    EXPECT_LT(pet->DistanceToOwner(), 5.0f);  // beside its owner again
+    theirs->OnMessage(PetMsg::kReplace, 0, 0);
+    EXPECT_FLOAT_EQ(theirs->Position().x, 160.0f);  // the one time is shared
+    Advance(3000);
+    theirs->OnMessage(PetMsg::kReplace, 0, 0);
+    EXPECT_FLOAT_EQ(theirs->Position().x, 160.0f);
+    Advance(1);
+    theirs->values.action = PetAct::kAttack;  // attacking: stays
+    theirs->OnMessage(PetMsg::kReplace, 0, 0);
+    EXPECT_FLOAT_EQ(theirs->Position().x, 160.0f);
+    Advance(3001);
+    theirs->values.action = PetAct::kFollow;
+    theirs->OnMessage(PetMsg::kReplace, 0, 0);
+    EXPECT_LT(theirs->DistanceToOwner(), 5.0f);
+}
+
+TEST_F(PetTest, LooksDressTheSaddleOrTheArmourOfTheKind) {
+    struct Case {
+        int kind;
+        bool both;
+        int32_t first, second;
+        uint8_t selector;
+        int slot, number;
+    } cases[] = {
+        {6, true, 0, 123456789, 0, 3, 9},       // both: the armour last, kind 6 in slot 3
+        {7, true, 1234567812, 0, 0, 0, 1},      // kind 7 in slot 0; none dresses number 1
+        {6, false, 1234567891, 0, 0, 2, 91},    // selector 0: the saddle
+        {4, false, 123456781, 0, 3, 0, 1},      // selector 3: the armour (kind 4: slot 0)
+        {5, false, 12345678, 0, 3, 3, 0},       // fewer than nine digits: part number 0
+    };
+    for (const Case& c : cases) {
+        pet->look.bodyKind = c.kind;
+        pet->look.partSlot = -1;
+        pet->look.number = -1;
+        uint8_t data[26] = {};
+        if (c.both) {
+            std::memcpy(data, &c.first, 4);
+            std::memcpy(data + 12, &c.second, 4);
+        } else {
+            std::memcpy(data + 8, &c.first, 4);
+            data[25] = c.selector;
+        }
+        pet->OnMessage(PetMsg::kLooks, reinterpret_cast<intptr_t>(data), c.both ? 1 : 0);
+        EXPECT_EQ(pet->look.partSlot, c.slot) << c.kind << " " << c.first;
+        EXPECT_EQ(pet->look.number, c.number) << c.kind << " " << c.first;
+    }
+    // Another selector dresses nothing; the reset puts number 1 back.
+    uint8_t data[26] = {};
+    data[25] = 5;
+    pet->look.partSlot = -1;
+    pet->OnMessage(PetMsg::kLooks, reinterpret_cast<intptr_t>(data), 0);
+    EXPECT_EQ(pet->look.partSlot, -1);
+    pet->look.bodyKind = 6;
+    pet->OnMessage(PetMsg::kResetLook, 3, 0);
+    EXPECT_EQ(pet->look.partSlot, 3);
+    EXPECT_EQ(pet->look.number, 1);
+}
+
+TEST_F(PetTest, ACorrectionIsWalkedQuicklyAndNeverLeavesThePetWaiting) {
+    auto* m = new Monster(10001, 20, 0);
+    pet->values.targetSlot = m->slotIndex;
+    auto report = Report(0, 0, 201, 1, 6);
+    const float at[3] = {12, 0, 0};
+    std::memcpy(report.data() + 32, at, sizeof at);
+    pet->OnMessage(PetMsg::kAttackResult, 0, reinterpret_cast<intptr_t>(report.data()));
+    EXPECT_TRUE(pet->Machine()->IsInState(TcPetRevisionMove::Instance()));
+    EXPECT_EQ(pet->values.command, PetCmd::kCorrecting);
+    EXPECT_FLOAT_EQ(pet->values.animationSpeed, 9600.0f);  // twice the pace
+    Frames(30, 1.0f / 60);  // 7 units at 60 a second
+    EXPECT_TRUE(pet->Machine()->IsInState(TcPetStand::Instance()));
+    EXPECT_FLOAT_EQ(pet->Position().x, 12.0f);
+    EXPECT_EQ(pet->lastStateCode, 2005);
+    // The target 8 away is in range: the attack goes on.
+    ASSERT_FALSE(gSent.empty());
+    EXPECT_EQ(gSent.back().opcode, 9);
+    EXPECT_EQ(pet->values.command, PetCmd::kAttackAsked);
+    // A move correction (result 202) while following ends following, not correcting.
+    pet->values.command = PetCmd::kFollow;
+    pet->values.action = PetAct::kFollow;
+    pet->values.targetSlot = owner->slotIndex;
+    uint8_t body[PetMoveBody::kSize] = {};
+    body[0] = 202;
+    const float back[3] = {8, 0, 0};
+    std::memcpy(body + 4, back, sizeof back);
+    pet->OnMessage(PetMsg::kMoveReply, reinterpret_cast<intptr_t>(body), 0);
+    EXPECT_TRUE(pet->Machine()->IsInState(TcPetRevisionMove::Instance()));
+    Frames(30, 1.0f / 60);
+    EXPECT_TRUE(pet->Machine()->IsInState(TcPetStand::Instance()));
+    EXPECT_NE(pet->values.command, PetCmd::kCorrecting);
+}
+
+TEST_F(PetTest, AJointMotionWalksToTheOwnerAndPlaysTheLooksMotion) {
+    pet->OnMessage(PetMsg::kCommand, 1, 3);  // the server's result 1
+    EXPECT_TRUE(pet->Machine()->IsInState(TcPetGoUser::Instance()));
+    EXPECT_EQ(owner->m_rideMotion, 1);  // the owner waits, carried
+    for (int i = 0; i < 60 && !pet->Machine()->IsInState(TcPetAction::Instance()); ++i)
+        Frames(1, 1.0f / 60);
+    ASSERT_TRUE(pet->Machine()->IsInState(TcPetAction::Instance()));
+    EXPECT_EQ(pet->values.motion, 101);
+    EXPECT_EQ(owner->m_rideMotion, 613);  // kind 6 of variant 0 plays 613 with its owner
+    Frames(1, 1.0f / 60);  // the motion ended: the owner is let go
+    EXPECT_EQ(owner->m_rideMotion, 0);
+    EXPECT_TRUE(pet->Machine()->IsInState(TcPetStand::Instance()));
+    EXPECT_EQ(pet->values.command, PetCmd::kFollow);
+    EXPECT_EQ(pet->lastStateCode, 100);
+    // Result 2 while attacking changes nothing.
+    pet->values.action = PetAct::kAttack;
+    pet->OnMessage(PetMsg::kCommand, 2, 3);
+    EXPECT_EQ(pet->values.action, PetAct::kAttack);
+    EXPECT_NE(pet->values.motion, 102);
+}
+
+TEST_F(PetTest, ACriticalHitMidWalkFlinchesThenRunsOn) {
+    ModelInstance body;  // the yaw offset lives in the model
+    pet->model = &body;
+    owner->SetPosition(platform::gfx::D3DXVECTOR3(200, 0, 0));
+    pet->Machine()->ChangeState(&TcPetMove::Instance());
+    Frames(1, 1.0f / 60);
+    const float before = pet->Position().x;
+    pet->flinch = 1;
+    Frames(1, 1.0f / 60);
+    EXPECT_EQ(pet->flinch, 2);
+    EXPECT_FLOAT_EQ(body.turnAngle, 0.785398f);
+    EXPECT_FLOAT_EQ(pet->Position().x, before);  // it stands while it flinches
+    Frames(1, 1.0f / 60);  // the flinch motion ended (no animation to wait on)
+    EXPECT_EQ(pet->flinch, 0);
+    EXPECT_EQ(body.turnAngle, 0.0f);
+    Frames(2, 1.0f / 60);
+    EXPECT_TRUE(pet->Machine()->IsInState(TcPetMove::Instance()));
+    EXPECT_GT(pet->Position().x, before);
+    pet->model = nullptr;
+}
+
+TEST_F(PetTest, ALongRestPlaysTheIdlePoseOnce) {
+    pet->Machine()->ChangeState(&TcPetStand::Instance());
+    Frames(1, 1.0f / 60);
+    EXPECT_EQ(pet->loopMotion, 0);
+    Advance(30001);
+    pet->OnMessage(PetMsg::kUpdate, 0, 0);
+    EXPECT_EQ(pet->loopMotion, 2);
+    pet->OnMessage(PetMsg::kUpdate, 0, 0);
+    EXPECT_EQ(pet->loopMotion, 2);  // once, not every frame
+    pet->animationResult = 0xFFFC;  // the pose ended
+    pet->Update();
+    EXPECT_EQ(pet->loopMotion, 0);
+}
+
+
+// The terrain's ray test of the cursor: the box offered is under the mouse when it holds the
+// point the test looks for (here: the pet's place).
+class PickTerrain final : public OBJECT {
+public:
+    PickTerrain() : OBJECT(ObjectClassId::kDefault, false) { layer = kNoLayer; }
+    intptr_t OnMessage(int kind, intptr_t param, intptr_t) override {
+        if (kind != kCursorMsgTerrainPick || !param)
+            return 0;
+        const auto* r = reinterpret_cast<const CursorPickRecord*>(param);
+        for (int i = 0; i < 3; ++i)
+            if (!(r->boxMin[i] <= at[i] && at[i] <= r->boxMax[i]))
+                return 0;
+        return 1;
+    }
+    float at[3] = {5, 1, 0};
+};
+
+TEST_F(PetTest, APetUnderTheMouseBecomesTheCursorsHoveredObject) {
+    PickTerrain terrain;
+    const CursorLinks saved = GetCursorLinks();
+    CursorLinks links = saved;
+    links.currentTerrain = [&terrain]() -> OBJECT* { return &terrain; };
+    SetCursorLinks(links);
+    auto* cursor = new Cursor;
+    ModelPartMesh mesh;
+    const float box[6] = {-2, 0, -2, 2, 15, 2};
+    std::memcpy(mesh.bounds, box, sizeof box);
+    ModelInstance body;
+    body.parts[0] = &mesh;
+    pet->model = &body;
+    pet->FrameUpdate();
+    EXPECT_EQ(pet->mouseOver, 1u);
+    EXPECT_EQ(GetHoveredIndex(), pet->slotIndex);
+    // The mouse elsewhere (the pet's box offered where it stands now holds no longer the point).
+    NearestPickDistance() = kNoPickDistance;
+    terrain.at[0] = 50;
+    pet->FrameUpdate();
+    EXPECT_EQ(pet->mouseOver, 0u);
+    // A dying pet is not offered at all.
+    NearestPickDistance() = kNoPickDistance;
+    terrain.at[0] = 5;
+    pet->deathState = 1;
+    pet->FrameUpdate();
+    EXPECT_EQ(pet->mouseOver, 0u);
+    pet->model = nullptr;
+    body.parts[0] = nullptr;
+    delete cursor;
+    SetCursorLinks(saved);
+}
+
+
+TEST_F(PetTest, TheTerrainLightBlendsAndAColourMidBlendWaitsForTheNextRefresh) {
+    ModelInstance body;
+    pet->model = &body;
+    const float dusk[4] = {0.8f, 0.6f, 0.4f, 1}, night[4] = {0.2f, 0.2f, 0.6f, 1},
+                moon[4] = {0.4f, 0.4f, 0.4f, 1};
+    pet->TakeTerrainColour(dusk);  // the first colour is taken at once
+    EXPECT_EQ(pet->lightState, 1);
+    EXPECT_FLOAT_EQ(body.materialColour[0], 0.8f);
+    pet->TakeTerrainColour(night);  // then blended over 0.2 s
+    EXPECT_EQ(pet->lightState, 2);
+    GetFrameClock().deltaSeconds = 0.1f;
+    pet->BlendLight();
+    EXPECT_FLOAT_EQ(body.materialColour[0], 0.5f);  // half way
+    pet->TakeTerrainColour(moon);  // mid-blend: not taken
+    pet->BlendLight();
+    pet->BlendLight();
+    EXPECT_EQ(pet->lightState, 1);
+    EXPECT_FLOAT_EQ(body.materialColour[0], 0.2f);
+    EXPECT_FLOAT_EQ(body.materialColour[2], 0.6f);
+    pet->TakeTerrainColour(moon);  // the next refresh takes it
+    EXPECT_EQ(pet->lightState, 2);
+    pet->model = nullptr;
 }
 
 }  // namespace

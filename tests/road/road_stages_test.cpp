@@ -327,6 +327,30 @@ TEST_F(Road, FromTheLoginScreenIntoTheWorldAndAFewStepsOnIt) {
     };
     EXPECT_GT(plateRed(world, 600, 440, 260, 40), 40) << "the smith's plate in its level colour";
     EXPECT_EQ(plateRed(world, 600, 560, 260, 40), 0) << "the water below it";
+    // The own pet (--pet 1: body kind 4, the demo's pink) stands beside the character in the
+    // world: the pink of its texture under the world's light (a hue nothing else in the demo
+    // has, the walk's magenta marker included) about the character. It asked to move (7) as it
+    // set off after the character, and the server granted it. (The walk's picture waits for the
+    // walker's look and state, not for the character's arrival, so where the following pet is
+    // in it depends on the machine's speed: it is not looked for there.)
+    auto petPixels = [](const img::Image& frame) {
+        int n = 0;
+        for (uint32_t y = 250; y < 620; ++y)
+            for (uint32_t x = 280; x < 740; ++x) {
+                const uint32_t c = frame.Pixel32(x, y);
+                const float r = float((c >> 16) & 0xFF), g = float((c >> 8) & 0xFF),
+                            b = float(c & 0xFF);
+                n += r >= 60 && g >= 0.62f * r && g <= 0.69f * r && b >= 0.76f * r &&
+                     b <= 0.84f * r;
+            }
+        return n;
+    };
+    EXPECT_GT(petPixels(world), 1000) << "the pet beside the character";
+    EXPECT_LT(Find(log, "NEW PET 40002"), Find(log, "shot-world.png : 1"));
+    EXPECT_NE(Find(log, "pet request 7 (46 bytes)", Find(log, "shot-world.png : 1")),
+              std::string::npos);
+    EXPECT_NE(Find(slog, "pet move 7 kind 100", Find(slog, "client ready on the map")),
+              std::string::npos);
     for (const img::Image* frame : {&world, &walk}) {
         const uint32_t sky = frame->Pixel32(512, 2);  // above the hills: the clear colour
         EXPECT_GT(DrawnPercent(*frame, sky, 100, 200, 300, 200), 95) << "terrain, left";
@@ -432,13 +456,14 @@ TEST_F(Road, FromTheLoginScreenIntoTheWorldAndAFewStepsOnIt) {
 
     // The attack: the server's 105 rises over the walker as yellow digits, in the middle of the
     // screen where the world's picture (the same shop sign over the character, no walker there)
-    // has none of that yellow.
+    // has none of that yellow. (The pet's caption beside the character is yellow too, but drawn
+    // at alpha 200 over the grass it stays below the digits' full yellow.)
     auto yellow = [](const img::Image& frame) {
         int n = 0;
         for (uint32_t y = 150; y < 350; ++y)
             for (uint32_t x = 400; x < 700; ++x) {
                 const uint32_t c = frame.Pixel32(x, y);
-                n += ((c >> 16) & 0xFF) > 200 && ((c >> 8) & 0xFF) > 200 && (c & 0xFF) < 80;
+                n += ((c >> 16) & 0xFF) > 220 && ((c >> 8) & 0xFF) > 220 && (c & 0xFF) < 80;
             }
         return n;
     };

@@ -69,6 +69,7 @@ constexpr int kDemoInfluences = 2;
 // Animation numbers: the select screen's idle, selected-idle, put-down and select motions
 // (1..28) and the stand motion play the idle; 103 is the walk.
 constexpr int kIdleFirst = 1, kIdleLast = 28, kStand = 101, kWalk = 103;
+constexpr int kRideFirst = 601, kJointLast = 615;
 
 // The bone that each part slot (head, face, robe, hands, legs) hangs on, and its box.
 struct PartBox {
@@ -251,6 +252,9 @@ std::vector<DemoModelSet> DemoModelSets() {
                 s.animationPaths.push_back("datas/animation/" + AnimationName(kind, cls, n));
             s.animationPaths.push_back("datas/animation/" + AnimationName(kind, cls, kStand));
             s.animationPaths.push_back("datas/animation/" + AnimationName(kind, cls, kWalk));
+            // Riding a pet (the four ride sets) and the motions played together with one.
+            for (int n = kRideFirst; n <= kJointLast; ++n)
+                s.animationPaths.push_back("datas/animation/" + AnimationName(kind, cls, n));
             sets.push_back(std::move(s));
         }
     return sets;

@@ -122,7 +122,8 @@ bool Server::PetRequest(Connection& c, uint16_t opcode, const Bytes& packet) {
             const int32_t skill = r.I32();
             w.I32(skill);
             w.U8(1);  // result: granted
-            w.U8(0);
+            // The flag: a ride skill's boost starts (without it the client ends the boost).
+            w.U8(skill >= 700401 && skill <= 700403 ? 1 : 0);
             EmitGame(c, petId, kPetSkillReply, payload);
             Log(c, "pet skill " + std::to_string(opcode) + " " + std::to_string(skill) +
                        " -> 61 result 1");

@@ -55,6 +55,14 @@ TEST(DevServerPets, TheOwnPetComesWithTheRecordsAndItsRequestsAreAnswered) {
         EXPECT_EQ(p.id, pet) << c.opcode;
         EXPECT_TRUE(Logged(h, c.log)) << c.log;
     }
+    // A granted skill: the buff's flag 0, a ride skill's 1 (its boost starts).
+    for (const auto& [skill, flag] : {std::pair<uint32_t, uint8_t>{700101, 0}, {700402, 1}}) {
+        a.SendGame(60, Wire().u32(skill).zeros(8).f32(1).f32(0).f32(2).b, pet);
+        Packet reply = h.Game(a);
+        ASSERT_EQ(reply.opcode, 61);
+        EXPECT_EQ(reply.bytes[6 + 4], 1) << skill;
+        EXPECT_EQ(reply.bytes[6 + 5], flag) << skill;
+    }
     // The move reply carries the destination and the reported distance.
     a.SendGame(7, cases[0].body, pet);
     Packet move = h.Game(a);
