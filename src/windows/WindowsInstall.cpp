@@ -26,6 +26,7 @@
 #include "windows/social/InterParty.h"
 #include "windows/social/PartyInstall.h"
 #include "windows/social/SocialInstall.h"
+#include "windows/skills/SkillsInstall.h"
 
 namespace {
 
@@ -87,4 +88,5 @@ void InstallWindows() {
         return item != nullptr && item->itemId >= 1000000321 && item->itemId <= 1000000328 && item->altIconShown != 0;
     };
     InstallSocialWindows();
+    InstallSkillWindows();
 }
