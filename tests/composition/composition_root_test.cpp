@@ -729,7 +729,7 @@ TEST_F(CompositionRoot, ShellLinkTablesAreFilledOrNamedSeams) {
                                         MEMBER(sr, comboAcquired, nullptr),
                                         MEMBER(sr, giveGuildAndTitles, nullptr),
                                         MEMBER(sr, emptyTargetLists, "status window (and skill windows)"),
-                                        MEMBER(sr, unlockActions, "macro window"),
+                                        MEMBER(sr, unlockActions, nullptr),
                                     });
     const DrawBoxLinkSet& drawBox = DrawBoxLinks();
     CheckLinks("DrawBoxLinks", {
@@ -800,7 +800,7 @@ TEST_F(CompositionRoot, ShellLinkTablesAreFilledOrNamedSeams) {
                    MEMBER(ha, showForceWar, "wars (force war window)"),
                    MEMBER(ha, coupleState, "couples"),
                    MEMBER(ha, openCouplePropose, "couples"),
-                   MEMBER(ha, toggleMacro, "macro window"),
+                   MEMBER(ha, toggleMacro, nullptr),
                    MEMBER(ha, toggleMailList, "mail window"),
                    MEMBER(ha, openMessenger, nullptr),
                    MEMBER(ha, showMyParty, nullptr),
@@ -1272,7 +1272,7 @@ TEST_F(CompositionRoot, MapLoadingLinksAreFilledOrNamedSeams) {
         CheckSlots<MapInterfaceLink>("MapInterfaceLink", "world/map/CMapMng.h", MapInterface(),
                                      {
                                          FILLED(C, NotifyGuildWindow),
-                                         SEAM(C, ResetMacroToggles, "macro window"),
+                                         FILLED(C, ResetMacroToggles),
                                          FILLED(C, ResetMiniMapNumber),
                                          FILLED(C, SetMiniMap),
                                          SEAM(C, CollectBloodBattleEvents, "blood battle"),

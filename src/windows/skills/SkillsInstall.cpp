@@ -6,7 +6,11 @@
 #include "windows/interface/InterfaceWindows.h"
 #include "windows/interface/ManagerMessages.h"
 #include "windows/interface/WindowPositions.h"
+#include "windows/interface/HudActions.h"
+#include "windows/interface/ServerMessages.h"
+#include "windows/skills/InterMacro.h"
 #include "windows/skills/InterMugong.h"
+#include "windows/skills/InterMugongLearn.h"
 #include "windows/slots/DragDrop.h"
 
 namespace {
@@ -80,8 +84,84 @@ void InstallMugong() {
     InterfaceWorld().abilityResetMode = [] { return SkillPreviewMode(); };
 }
 
+InterMacro* Macro() {
+    return g_pIFManager ? dynamic_cast<InterMacro*>(g_pIFManager->Window(S::kInterMacro)) : nullptr;
+}
+
+void InstallBookConfirmation() {
+    InterfaceWindowOps ops;
+    ops.build = [](IFManager& manager, WindowPositions&) -> OBJECT* {
+        return new InterMugongLearn(&manager);
+    };
+    ops.escape = [](OBJECT* window, int) {
+        auto* w = dynamic_cast<InterMugongLearn*>(window);
+        return w && w->CloseOnEscape();
+    };
+    ops.query = [](OBJECT* window, Q query, intptr_t arg) -> intptr_t {
+        auto* w = dynamic_cast<InterMugongLearn*>(window);
+        if (!w)
+            return 0;
+        if (query == Q::kShown)
+            return w->Shown() ? 1 : 0;
+        if (query != Q::kSlotHandOver || !arg)
+            return 0;
+        const auto& h = *reinterpret_cast<const SlotHandOver*>(arg);
+        if (h.op != HandOverOp::kUseShow)
+            return 0;
+        PendingBookUse use;
+        use.bagKind = static_cast<uint8_t>(h.list);
+        use.slot = static_cast<uint8_t>(h.slot);
+        use.itemId = h.id;
+        use.count = static_cast<uint32_t>(h.count);
+        w->SetPendingUse(use);
+        w->Show(true);
+        return 1;
+    };
+    RegisterInterfaceWindow(S::kInterMugongLearn, std::move(ops));
+}
+
+void InstallMacro() {
+    InterfaceWindowOps ops;
+    ops.build = [](IFManager& manager, WindowPositions& positions) -> OBJECT* {
+        return new InterMacro(positions.macro.x, positions.macro.y, positions.macro.open,
+                              &manager);
+    };
+    ops.toggle = [](OBJECT* window, int) {
+        if (auto* w = dynamic_cast<InterMacro*>(window))
+            w->Toggle();
+    };
+    ops.query = [](OBJECT* window, Q query, intptr_t arg) -> intptr_t {
+        auto* w = dynamic_cast<InterMacro*>(window);
+        if (!w)
+            return 0;
+        switch (query) {
+            case Q::kShown: return w->Shown() ? 1 : 0;
+            case Q::kMainFrame: return reinterpret_cast<intptr_t>(w->frame);
+            case Q::kSlotGrid:
+                return arg == kActionListId    ? reinterpret_cast<intptr_t>(w->actionList)
+                       : arg == kSpecialListId ? reinterpret_cast<intptr_t>(w->specialList)
+                                               : 0;
+            default: return 0;
+        }
+    };
+    RegisterInterfaceWindow(S::kInterMacro, std::move(ops));
+    // Every money message names the unlocked special actions again.
+    ServerRecords().unlockActions = [](uint64_t mask) {
+        if (InterMacro* m = Macro()) {
+            m->ClearExtraActions();
+            m->AddUnlockedActions(mask);
+        }
+    };
+    HudActions().toggleMacro = [] {
+        if (InterMacro* m = Macro())
+            m->Toggle();
+    };
+}
+
 }  // namespace
 
 void InstallSkillWindows() {
     InstallMugong();
+    InstallBookConfirmation();
+    InstallMacro();
 }
