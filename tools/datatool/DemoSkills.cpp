@@ -22,14 +22,14 @@ constexpr uint64_t kItems[] = {1000000217, 1008000012, 8000001, 8000002, 8000003
 const std::vector<DemoImage>& SkillPictures() {
     static const std::vector<DemoImage> pictures = [] {
         std::vector<DemoImage> l;
-        // The three pages are as large as the inventory frame the window is placed by; the slots
-        // start at y 85, the name and points at y 400, the register button at (53, 422).
+        // The three pages: power-of-two sides, so the texture is drawn at the file's own size; the
+        // slots start at y 85, the name and points at y 400, the register button at (53, 422).
         const char* const pages[3][3] = {{"mugong_box_ascension", "mugong_box_ascension", "Ascension"},
                                          {"mugong_box_attack_asc", "mugong_box_attack", "Attack"},
                                          {"mugong_box_etc_asc", "mugong_box_etc", "Other"}};
         for (const auto& p : pages) {
-            l.push_back({kData + p[0] + ".bmp", 280, 445, B, p[2], CaptionPlace::Top});
-            l.push_back({kData + p[1] + "_Musician.bmp", 280, 445, B, p[2], CaptionPlace::Top});
+            l.push_back({kData + p[0] + ".bmp", 256, 512, B, p[2], CaptionPlace::Top});
+            l.push_back({kData + p[1] + "_Musician.bmp", 256, 512, B, p[2], CaptionPlace::Top});
         }
         l.push_back({kData + "mugong_tab_learn.bmp", 16, 16, B, "+"});
         l.push_back({kData + "mugong_btn_learn.bmp", 16, 16, B, "+"});

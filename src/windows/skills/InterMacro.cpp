@@ -148,11 +148,11 @@ bool InterMacro::Shown() const {
 void InterMacro::Toggle() {
     WindowManager* wm = TheWindowManager();
     if (frame->visible) {
-        frame->visible = 0;
+        frame->visible = visible = 0;
         if (wm)
             wm->HideWindow(frame);
     } else {
-        frame->visible = 1;
+        frame->visible = visible = 1;
         if (wm)
             wm->ShowWindow(frame, true);
     }

@@ -319,11 +319,13 @@ void InterMugong::Build(int x, int y) {
         const int page = PageOf(b);
         ButtonClass* learn = MakeButton(this, frame, kFirstLearnButton + b, xy[0] - 17, xy[1], bw,
                                         bh, kMugongLearnImage, {page});
+        learn->SetBaseImage(kMugongLearnImage);
         learn->SetDownImage(kLearnDownImage);
         learn->SetShow(false);
         learnButtons[b] = learn;
         ButtonClass* restore = MakeButton(this, frame, kFirstRestoreButton + b, xy[0] - 17, xy[1],
                                           bw, bh, kRestoreImage, {page});
+        restore->SetBaseImage(kRestoreImage);
         restore->SetShow(false);
         restoreButtons[b] = restore;
     }
@@ -344,6 +346,7 @@ void InterMugong::Build(int x, int y) {
             continue;
         ButtonClass* raise = MakeButton(this, frame, kFirstRaiseButton + k, ascXy[2 * n] + 36,
                                         ascXy[2 * n + 1] + 20, rw, rh, kRaiseImage, {0});
+        raise->SetBaseImage(kRaiseImage);
         raise->SetDownImage(kRaiseDownImage);
         raise->SetNoOverImage(true);
         raiseButtons[k] = raise;
@@ -436,6 +439,7 @@ void InterMugong::Toggle() {
 
 void InterMugong::Close() {
     ShowFrame(frame, false);
+    visible = 0;
     Run(MugongLinks().showLearnPanel, false, 0, 0);
     TheWindowPositions().mugong.open = 0;
     if (restoreSlot >= 0) {
@@ -462,6 +466,9 @@ void InterMugong::Open() {
         frame->OnMessage(UiMessageKind::kSelectPage, frame->GetPage(), 0);
     }
     ShowFrame(frame, true);
+    // The window object is shown with its frame: the slot grids take clicks only then.
+    visible = 1;
+    LogLine("Martial arts: shown at %d %d, page %d", frame->x, frame->y, frame->GetPage());
 }
 
 bool InterMugong::CloseOnEscape() {
@@ -735,6 +742,7 @@ void InterMugong::Learn(int b) {
         return;
     Send(P::LearnRequest(static_cast<uint16_t>(OwnId()), static_cast<uint32_t>(t->itemId),
                          static_cast<int32_t>(OwnCharacterInfo().skillPoints)));
+    LogLine("Martial arts: learn %u asked", static_cast<unsigned>(t->itemId));
 }
 
 void InterMugong::Restore(int b) {
@@ -809,6 +817,11 @@ void InterMugong::OnPacket(const uint8_t* p, int length) {
                 g_own.dataValid = 1;
                 FillPages(p);
                 RebuildHudQuickSlots();
+                int learned = 0;
+                for (int b = 0; b < kAttackSlots + kOtherSlots; ++b)
+                    if (const SlotObject* o = PageObject(b); o && o->slotKind == SlotKind::kChosic)
+                        learned += o->available != 0 ? 1 : 0;
+                LogLine("Martial arts: pages filled, %d learned", learned);
             }
             break;
         case 5665:
@@ -851,6 +864,8 @@ void InterMugong::OnLearnResult(const uint8_t* p, int length) {
             Line(e.text);
         }
     pointsText->SetNumber(static_cast<int32_t>(OwnCharacterInfo().skillPoints));
+    LogLine("Martial arts: learn result %d, %u skill points", r->result,
+            static_cast<unsigned>(OwnCharacterInfo().skillPoints));
 }
 
 void InterMugong::OnRestoreResult(const uint8_t* p, int length) {

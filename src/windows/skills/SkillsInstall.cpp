@@ -24,6 +24,11 @@ intptr_t MugongHandOver(InterMugong& w, const SlotHandOver& h) {
             return w.CheckUseItem(h.id, static_cast<int16_t>(h.slot), h.list);
         case HandOverOp::kPanelShown:
             return w.Shown() ? 1 : 0;
+        case HandOverOp::kUseShow:
+            // A click on a note of the song grid steps it.
+            if (h.list == kSongListId)
+                w.NextSongNote(h.slot);
+            return h.list == kSongListId ? 1 : 0;
         default:
             return 0;
     }
