@@ -116,6 +116,7 @@
 #include "windows/items/InterInventory.h"
 #include "windows/social/InterMunpa.h"
 #include "windows/social/InterWarp.h"
+#include "windows/skills/InterMugong.h"
 
 namespace {
 
@@ -731,6 +732,19 @@ TEST_F(CompositionRoot, ShellLinkTablesAreFilledOrNamedSeams) {
                                         MEMBER(sr, emptyTargetLists, "status window (and skill windows)"),
                                         MEMBER(sr, unlockActions, nullptr),
                                     });
+    const MugongWindowLinks& mugong = MugongLinks();
+    CheckLinks("MugongWindowLinks",
+               {
+                   MEMBER(mugong, learnEffect, nullptr),
+                   MEMBER(mugong, showLearnPanel, "status window (learn panel)"),
+                   MEMBER(mugong, learnPanelShown, "status window (learn panel)"),
+                   MEMBER(mugong, refreshStatus, "status window"),
+                   MEMBER(mugong, refreshPetStatus, "pets (status window)"),
+                   MEMBER(mugong, personalShopBusy, "trade (personal shop)"),
+                   MEMBER(mugong, ownPetId, nullptr),
+                   MEMBER(mugong, petBag, "pets (pet bag)"),
+                   MEMBER(mugong, refreshDiscipleList, "skills (master and disciple)"),
+               });
     const DrawBoxLinkSet& drawBox = DrawBoxLinks();
     CheckLinks("DrawBoxLinks", {
                                    MEMBER(drawBox, unmaskBagItems, nullptr),

@@ -300,7 +300,7 @@ void InterMugong::Build(int x, int y) {
     MakeButton(this, frame, 2, 98, 52, 60, 20, nullptr, all);
     MakeButton(this, frame, 3, 173, 52, 60, 20, nullptr, all);
     ascensionTab = MakeButton(this, frame, 1, 25, 52, 60, 20, nullptr, {});
-    ImageButton(this, frame, kMugongRegisterButton, 53, 422, kRegisterImage, all);
+    registerButton = ImageButton(this, frame, kMugongRegisterButton, 53, 422, kRegisterImage, all);
     MakeButton(this, frame, kMugongLearnPanelButton, 248, 43, 26, 81, nullptr, all);
     nameText = MakeText(this, frame, 72, 400, 50, 14, all);
     pointsText = MakeText(this, frame, 175, 400, 50, 14, all);
@@ -454,6 +454,10 @@ void InterMugong::Open() {
     const char* const* pages = musician ? kMugongMusicianPages : kMugongPages;
     for (int p = 0; p < 3; ++p)
         frame->SetPageBackground(p, pages[p]);
+    // The register button opens the song for a musician, the combos for everyone else.
+    const char* reg = musician ? kRegisterMusicianImage : kRegisterImage;
+    registerButton->SetOverImage(reg);
+    registerButton->SetDownImage(reg);
     if (static_cast<int8_t>(info.grade) < 6) {
         frame->OnMessage(UiMessageKind::kSelectPage, 1, 0);
     } else {

@@ -121,6 +121,7 @@ public:
     ButtonClass* restoreButtons[kAttackSlots + kOtherSlots] = {};
     ButtonClass* raiseButtons[kRaiseButtons] = {};
     ButtonClass* ascensionTab = nullptr;
+    ButtonClass* registerButton = nullptr;
     TextBox* levelTexts[kRaiseButtons] = {};
     TextBox* ascensionPointsText = nullptr;
     TextBox* nameText = nullptr;

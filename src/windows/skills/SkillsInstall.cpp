@@ -2,6 +2,10 @@
 
 #include <utility>
 
+#include "character/Pinokio.h"
+#include "framework/ObjectList.h"
+#include "windows/interface/CharacterInfo.h"
+
 #include "windows/interface/IFManager.h"
 #include "windows/interface/InterfaceWindows.h"
 #include "windows/interface/ManagerMessages.h"
@@ -87,6 +91,12 @@ void InstallMugong() {
         }
     };
     InterfaceWorld().abilityResetMode = [] { return SkillPreviewMode(); };
+    // The learn effect (character effect 3) on whichever character learned.
+    MugongLinks().learnEffect = [](int characterId) {
+        if (auto* who = dynamic_cast<Pinokio*>(FindObjectById(characterId)))
+            who->AddEffect(3, nullptr);
+    };
+    MugongLinks().ownPetId = [] { return static_cast<int>(OwnPetInfo().id); };
 }
 
 InterMacro* Macro() {
