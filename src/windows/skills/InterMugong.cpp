@@ -23,6 +23,7 @@
 #include "windows/interface/SharedOperations.h"
 #include "windows/interface/WindowPositions.h"
 #include "windows/items/BagList.h"
+#include "windows/items/InterInventory.h"
 #include "windows/skills/MugongTable.h"
 #include "windows/skills/SkillPackets.h"
 #include "windows/slots/ItemClass.h"
@@ -218,11 +219,21 @@ void FormatLine(IFManager* m, const char* text) {
     m->AddSysMessage(static_cast<int>(MsgTable::kScratchText2), kColour);
 }
 
+}  // namespace
+
+// The bar is rebuilt from its records only once the own bag has come: a rebuild before it finds
+// no item of an item record and empties the record.
 void RebuildHudQuickSlots() {
-    if (g_pIFManager)
-        if (OBJECT* hud = g_pIFManager->Window(S::kInterMAIN))
-            hud->OnMessage(1074, 0, 0);
+    if (!g_pIFManager)
+        return;
+    const auto* bag = dynamic_cast<const InterInventory*>(g_pIFManager->Window(S::kInterInventory));
+    if (!bag || !bag->bagReceived)
+        return;
+    if (OBJECT* hud = g_pIFManager->Window(S::kInterMAIN))
+        hud->OnMessage(1074, 0, 0);
 }
+
+namespace {
 
 }  // namespace
 

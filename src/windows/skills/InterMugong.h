@@ -159,5 +159,8 @@ private:
     void Line(int text) const;
 };
 
+// Posts the HUD's quick-slot rebuild (message 1074) once the own bag has come.
+void RebuildHudQuickSlots();
+
 // The registered window (null while the interface has none).
 InterMugong* TheMugongWindow();

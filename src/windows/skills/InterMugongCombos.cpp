@@ -185,9 +185,7 @@ void InterMugong::RefreshComboGrid() {
         ids[0] = ids[1] = ids[2] = 0;
         names[0] = names[1] = names[2] = nullptr;
     }
-    if (g_pIFManager)
-        if (OBJECT* hud = g_pIFManager->Window(S::kInterMAIN))
-            hud->OnMessage(1074, 0, 0);
+    RebuildHudQuickSlots();
 }
 
 bool InterMugong::DropOnComboGrid(const SlotObject& held, int sourceList, int s) {

@@ -11,7 +11,9 @@
 #include "windows/interface/ManagerMessages.h"
 #include "windows/interface/WindowPositions.h"
 #include "windows/interface/HudActions.h"
+#include "windows/interface/InterOption.h"
 #include "windows/interface/ServerMessages.h"
+#include "windows/skills/InterInitiateAbility.h"
 #include "windows/skills/InterMacro.h"
 #include "windows/skills/InterMugong.h"
 #include "windows/skills/InterMugongLearn.h"
@@ -175,8 +177,39 @@ void InstallMacro() {
 
 }  // namespace
 
+void InstallInitiation() {
+    InterfaceWindowOps ops;
+    ops.build = [](IFManager& manager, WindowPositions&) -> OBJECT* {
+        return new InterInitiateAbility(&manager);
+    };
+    ops.query = [](OBJECT* window, Q query, intptr_t arg) -> intptr_t {
+        auto* w = dynamic_cast<InterInitiateAbility*>(window);
+        if (!w)
+            return 0;
+        if (query == Q::kShown)
+            return w->Shown() ? 1 : 0;
+        if (query != Q::kSlotHandOver || !arg)
+            return 0;
+        const auto& h = *reinterpret_cast<const SlotHandOver*>(arg);
+        switch (h.op) {
+            case HandOverOp::kUseCheck: return w->CheckUseItem(h.list, h.slot, h.id);
+            case HandOverOp::kUseBusy: return w->Shown() ? 1 : 0;
+            default: return 0;
+        }
+    };
+    RegisterInterfaceWindow(S::kInterInitiateAbility, std::move(ops));
+    HudActions().abilityResetBusy = [] { return InitiationDealBusy != 0; };
+    OptionWindow().abilityResetShown = [] {
+        const auto* w = g_pIFManager ? dynamic_cast<InterInitiateAbility*>(
+                                           g_pIFManager->Window(S::kInterInitiateAbility))
+                                     : nullptr;
+        return w && w->Shown();
+    };
+}
+
 void InstallSkillWindows() {
     InstallMugong();
+    InstallInitiation();
     InstallBookConfirmation();
     InstallMacro();
 }

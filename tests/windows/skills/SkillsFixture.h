@@ -47,7 +47,8 @@ public:
         GameData().SizeTables();
         InstallSkillWindows();
         for (auto slot : {InterfaceWindowSlot::kInterMugong, InterfaceWindowSlot::kInterMugongLearn,
-                          InterfaceWindowSlot::kInterMacro})
+                          InterfaceWindowSlot::kInterMacro,
+                          InterfaceWindowSlot::kInterInitiateAbility})
             windows.Ops(slot) = InterfaceWindowRegistration(slot);
         windows.Apply();
         MugongLinks().learnEffect = [this](int id) { effects.push_back(id); };
