@@ -4,12 +4,16 @@
 // page slot; a technique above the character's level or without the points answers a refusal
 // and changes nothing. Restoring (4099) un-learns a learned technique and gives its point back
 // (4100); raising an ascension technique (6150) answers 6151; a combo registration (194) is
-// kept and answered with 195, then 198 names the registered combos.
+// kept and answered with 195, then 198 names the registered combos. An ability initiation
+// (5662) with the walker: the invitation (1) is opened and the walker accepts at once (5663
+// commands 1 and 2), a confirmation (5) is answered by the walker's (5), the last OK (6)
+// completes, a cancel (7), refusal (3) or withdrawal (4) is echoed.
 #include <cstdio>
 
 #include "devserver/ByteIo.h"
 #include "devserver/Protocol.h"
 #include "devserver/Server.h"
+#include "devserver/Walker.h"
 
 namespace devserver {
 
@@ -146,6 +150,29 @@ bool Server::SkillRequest(Connection& c, const Bytes& packet) {
                 k.U32(c.combo[static_cast<size_t>(i)]);
             EmitGame(c, c.id, 198, info);
             std::snprintf(line, sizeof line, "combo registration: %d combos", count);
+            Log(c, line);
+            return true;
+        }
+        case 5662: {
+            const uint32_t command = r.U32();
+            if (!r.ok() || command < 1 || command > 7) {
+                Log(c, "ignored: bad initiation request");
+                return true;
+            }
+            auto answer = [&](uint32_t cmd) {
+                Bytes a;
+                ByteWriter w(a);
+                w.U32(cmd);        // 6
+                w.I32(1);          // 10 result
+                w.U32(kWalkerId);  // 14 partner
+                w.FixedText(kWalkerName, 28);  // 18 name, up to the time field
+                w.U32(0);          // 46 time
+                EmitGame(c, c.id, 5663, a);
+            };
+            answer(command);
+            if (command == 1)
+                answer(2);  // the walker accepts
+            std::snprintf(line, sizeof line, "initiation command %u with the walker", command);
             Log(c, line);
             return true;
         }

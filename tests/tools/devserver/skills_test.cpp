@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "Road.h"
+#include "devserver/Scenario.h"
 
 using namespace devserver_test;
 
@@ -75,6 +76,27 @@ TEST(DevServerSkills, LearningRestoringAndCombosAreAnswered) {
     ASSERT_EQ(info.opcode, 198);
     EXPECT_EQ(Le32(info.bytes, 6), 3u);
     EXPECT_EQ(Le32(info.bytes, 14), 101101u);
+
+    // The initiation with the walker: opened and accepted, then a cancel echoed.
+    a.SendGame(5662, Wire().u32(1).u32(0).u32(2999).zeros(24).u32(4).zeros(8).b, 0);
+    for (uint32_t command : {1u, 2u}) {
+        Packet p = h.Game(a);
+        ASSERT_EQ(p.opcode, 5663);
+        EXPECT_EQ(Le32(p.bytes, 6), command);
+        EXPECT_EQ(Le32(p.bytes, 10), 1u);
+        EXPECT_EQ(Le32(p.bytes, 14), 2999u);
+    }
+    a.SendGame(5662, Wire().u32(7).u32(0).u32(2999).zeros(24).u32(4).zeros(8).b, 0);
+    EXPECT_EQ(Le32(h.Game(a).bytes, 6), 7u);
+    EXPECT_TRUE(Logged(h, "initiation command 7 with the walker"));
+}
+
+TEST(DevServerSkills, TheInitiationScenarioOfTheDocumentParses) {
+    const std::string script = DocumentScenario("### Scenario: a cancelled initiation");
+    devserver::Scenario scenario;
+    std::string error;
+    ASSERT_TRUE(scenario.ParseText(script, &error)) << error;
+    EXPECT_EQ(scenario.blocks.size(), 1u);
 }
 
 }  // namespace
