@@ -133,8 +133,10 @@ void InterMugong::BuildComboHeads(const CharacterInfo& info, bool anySide, bool 
                 comboGrid->RemoveSlot(slot);
                 comboGrid->InsertSlot(head, slot);
             }
-            if (slot % 4 == 0)
+            if (slot % 4 == 0) {
                 comboState[slot / 4] = open ? kOpen : kLocked;
+                head->techniqueClass = static_cast<int8_t>(comboState[slot / 4]);
+            }
             values.combo[slot] = id;
         }
     }
@@ -169,6 +171,8 @@ void InterMugong::RefreshComboGrid() {
                 comboState[c] = kLocked;
             else
                 comboState[c] = count > 0 ? kRegistered : kOpen;
+            // The head object carries the state too: the slot grid's put-down changes it there.
+            head->techniqueClass = static_cast<int8_t>(comboState[c]);
             for (int k = 0; k < 3; ++k) {
                 head->comboSet[k] = static_cast<int32_t>(ids[k]);
                 std::snprintf(head->comboName[k], kComboNameSize, "%s", names[k] ? names[k] : "");
@@ -243,6 +247,8 @@ bool InterMugong::DropOnComboGrid(const SlotObject& held, int sourceList, int s)
     if (!comboGrid->InsertSlot(t, at))
         delete t;
     comboState[c] = comboState[c] == kRegistered ? kChanged : kOpen;
+    if (auto* h = dynamic_cast<ChosicClass*>(comboGrid->At(4 * c)))
+        h->techniqueClass = static_cast<int8_t>(comboState[c]);
     return true;
 }
 
@@ -267,8 +273,8 @@ void InterMugong::SendComboRegistration(bool wholeTable) {
             if (table[4 * c] == 0)
                 continue;
             buffer[4 * c] = table[4 * c];
-            const SlotObject* head = comboGrid->At(4 * c);
-            if (head && head->available != 0 && comboState[c] != kRegistered)
+            const auto* head = dynamic_cast<const ChosicClass*>(comboGrid->At(4 * c));
+            if (head && head->available != 0 && head->techniqueClass != kRegistered)
                 changed = true;
             int n = 0;
             for (int k = 1; k <= 3; ++k) {
