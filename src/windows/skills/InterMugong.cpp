@@ -539,24 +539,25 @@ void InterMugong::UpdateFrame() {
 // ---- filling the pages ----------------------------------------------------------------------
 
 void InterMugong::FillLists(const CharacterInfo& info, bool preview) {
+    // A technique held on the cursor is held again from the rebuilt lists (its object goes with
+    // them), unless it came from no list or from the quick bar.
     Cursor* hand = preview ? nullptr : TheCursor();
     uint64_t heldId = 0;
+    int heldList = 0;
     if (hand && hand->draggedObject)
         if (auto* held = dynamic_cast<SlotObject*>(hand->draggedObject);
-            held && held->slotKind == SlotKind::kChosic)
+            held && held->slotKind == SlotKind::kChosic) {
             heldId = held->itemId;
+            heldList = held->ListId();
+            if (heldList == kAttackListId || heldList == kOtherListId || heldList == kComboListId ||
+                heldList == kAscensionListId)
+                hand->draggedObject = nullptr;
+        }
     auto repair = [&](SlotObject* o) {
-        if (!hand || heldId == 0 || !o || o->itemId != heldId)
-            return;
-        auto* held = dynamic_cast<SlotObject*>(hand->draggedObject);
-        if (held && held->ListId() != 0 && held->ListId() != GridList::kQuickBar)
+        if (hand && heldId != 0 && o && o->itemId == heldId && heldList != 0 &&
+            heldList != GridList::kQuickBar && !hand->draggedObject)
             hand->draggedObject = o;
     };
-    if (heldId != 0)
-        if (auto* held = dynamic_cast<SlotObject*>(hand->draggedObject);
-            held && (held->ListId() == kAttackListId || held->ListId() == kOtherListId ||
-                     held->ListId() == kComboListId))
-            hand->draggedObject = nullptr;  // its object goes with the lists
     attackList->Clear();
     otherList->Clear();
     const int job = TableJob(info.job);

@@ -264,4 +264,21 @@ TEST_F(MugongWindow, TheLayoutRebuildKeepsPositionAndOpenFlagAndShowsTheOwnValue
     EXPECT_STREQ(rebuilt.nameText->GetText(), "Own");
 }
 
+TEST_F(MugongWindow, ATechniqueHeldOverARebuildIsHeldAgainFromTheNewList) {
+    Art(100100, 0, 0, {{100101, 1}});
+    Build();
+    OwnRecord();
+    Cursor hand;
+    ASSERT_EQ(TheCursor(), &hand);
+    SlotObject* held = Mugong().attackList->At(1);
+    hand.draggedObject = held;
+    hand.dragging = 1;
+    OwnRecord();
+    SlotObject* now = Mugong().attackList->At(1);
+    ASSERT_NE(now, nullptr);
+    EXPECT_EQ(hand.draggedObject, now) << "the drag goes on with the rebuilt object";
+    EXPECT_EQ(now->itemId, 100101u);
+    hand.draggedObject = nullptr;
+}
+
 }  // namespace
