@@ -27,6 +27,10 @@ public:
         InitiationDealBusy = 0;
         InitiationCompleted = 0;
     }
+    ~Initiation() override {
+        InitiationDealBusy = 0;
+        InitiationCompleted = 0;
+    }
     InterInitiateAbility& W() {
         return *manager->WindowAs<InterInitiateAbility>(InterfaceWindowSlot::kInterInitiateAbility);
     }
