@@ -27,6 +27,7 @@
 #include "windows/social/InterParty.h"
 #include "windows/social/PartyInstall.h"
 #include "windows/social/SocialInstall.h"
+#include "windows/skills/SkillsInstall.h"
 
 namespace {
 
@@ -89,4 +90,5 @@ void InstallWindows() {
     };
     InstallSocialWindows();
     InstallNpcServices();
+    InstallSkillWindows();
 }

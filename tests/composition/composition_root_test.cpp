@@ -122,6 +122,7 @@
 #include "windows/interface/NpcTalkState.h"
 #include "windows/npcservice/InterNpc.h"
 #include "windows/npcservice/NpcServiceRegistry.h"
+#include "windows/skills/InterMugong.h"
 
 namespace {
 
@@ -625,7 +626,7 @@ TEST_F(CompositionRoot, ShellLinkTablesAreFilledOrNamedSeams) {
                                           MEMBER(w, isMapSet21001, nullptr),
                                           MEMBER(w, mapMode, nullptr),
                                           MEMBER(w, sendWarpRequest, nullptr),
-                                          MEMBER(w, abilityResetMode, "skills"),
+                                          MEMBER(w, abilityResetMode, nullptr),
                                           MEMBER(w, ownName, nullptr),
                                           MEMBER(w, ownId, nullptr),
                                           MEMBER(w, ownJob, nullptr),
@@ -714,7 +715,7 @@ TEST_F(CompositionRoot, ShellLinkTablesAreFilledOrNamedSeams) {
                    MEMBER(mg, hudAction, nullptr),
                    MEMBER(mg, warSelection, "wars (NPC war window)"),
                    MEMBER(mg, keyDown, "not a seam: the manager's own held-Ctrl flag answers without it"),
-                   MEMBER(mg, rebuiltMugong, "skills (martial-arts window)"),
+                   MEMBER(mg, rebuiltMugong, nullptr),
                    MEMBER(mg, send, nullptr),
                    MEMBER(mg, closeClient, nullptr),
                    MEMBER(mg, unlockConfirmWindow, "item windows (unlock)"),
@@ -754,8 +755,21 @@ TEST_F(CompositionRoot, ShellLinkTablesAreFilledOrNamedSeams) {
                                         MEMBER(sr, comboAcquired, nullptr),
                                         MEMBER(sr, giveGuildAndTitles, nullptr),
                                         MEMBER(sr, emptyTargetLists, "status window (and skill windows)"),
-                                        MEMBER(sr, unlockActions, "macro window"),
+                                        MEMBER(sr, unlockActions, nullptr),
                                     });
+    const MugongWindowLinks& mugong = MugongLinks();
+    CheckLinks("MugongWindowLinks",
+               {
+                   MEMBER(mugong, learnEffect, nullptr),
+                   MEMBER(mugong, showLearnPanel, "status window (learn panel)"),
+                   MEMBER(mugong, learnPanelShown, "status window (learn panel)"),
+                   MEMBER(mugong, refreshStatus, "status window"),
+                   MEMBER(mugong, refreshPetStatus, "pets (status window)"),
+                   MEMBER(mugong, personalShopBusy, "trade (personal shop)"),
+                   MEMBER(mugong, ownPetId, nullptr),
+                   MEMBER(mugong, petBag, "pets (pet bag)"),
+                   MEMBER(mugong, refreshDiscipleList, "skills (master and disciple)"),
+               });
     const DrawBoxLinkSet& drawBox = DrawBoxLinks();
     CheckLinks("DrawBoxLinks", {
                                    MEMBER(drawBox, unmaskBagItems, nullptr),
@@ -813,7 +827,7 @@ TEST_F(CompositionRoot, ShellLinkTablesAreFilledOrNamedSeams) {
                    MEMBER(ha, partyFrameShown, nullptr),
                    MEMBER(ha, tradeFrameShown, "trade"),
                    MEMBER(ha, shopSubWindowShown, "trade (personal shop)"),
-                   MEMBER(ha, abilityResetBusy, "skills (ability reset)"),
+                   MEMBER(ha, abilityResetBusy, nullptr),
                    MEMBER(ha, premiumCharmBusy, "premium items (charm window)"),
                    MEMBER(ha, guildRank, nullptr),
                    MEMBER(ha, rememberGuildTarget, nullptr),
@@ -825,7 +839,7 @@ TEST_F(CompositionRoot, ShellLinkTablesAreFilledOrNamedSeams) {
                    MEMBER(ha, showForceWar, "wars (force war window)"),
                    MEMBER(ha, coupleState, "couples"),
                    MEMBER(ha, openCouplePropose, "couples"),
-                   MEMBER(ha, toggleMacro, "macro window"),
+                   MEMBER(ha, toggleMacro, nullptr),
                    MEMBER(ha, toggleMailList, "mail window"),
                    MEMBER(ha, openMessenger, nullptr),
                    MEMBER(ha, showMyParty, nullptr),
@@ -863,7 +877,7 @@ TEST_F(CompositionRoot, ShellLinkTablesAreFilledOrNamedSeams) {
                    MEMBER(ow, messengerQuit, nullptr),
                    MEMBER(ow, openWebPage, "web shop (web window)"),
                    MEMBER(ow, webViewShown, "web shop (web window)"),
-                   MEMBER(ow, abilityResetShown, "skills (ability reset)"),
+                   MEMBER(ow, abilityResetShown, nullptr),
                    MEMBER(ow, statusListIndex, "status window (list entry)"),
                    MEMBER(ow, closeHairdressing, "item windows (hairdressing)"),
                    MEMBER(ow, closePetLook, "item windows (pet look)"),
@@ -1297,7 +1311,7 @@ TEST_F(CompositionRoot, MapLoadingLinksAreFilledOrNamedSeams) {
         CheckSlots<MapInterfaceLink>("MapInterfaceLink", "world/map/CMapMng.h", MapInterface(),
                                      {
                                          FILLED(C, NotifyGuildWindow),
-                                         SEAM(C, ResetMacroToggles, "macro window"),
+                                         FILLED(C, ResetMacroToggles),
                                          FILLED(C, ResetMiniMapNumber),
                                          FILLED(C, SetMiniMap),
                                          SEAM(C, CollectBloodBattleEvents, "blood battle"),

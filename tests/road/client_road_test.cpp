@@ -745,6 +745,55 @@ TEST_F(ClientRoad, TheHudScenarioShowsTheServersValues) {
     EXPECT_GT(same, 5) << "the asc status box reaches past x 180";
 }
 
+// The skills road (scripts/skills-road.input): into the world, the martial-arts window from the
+// bar, the first technique learned with a skill point, put on quick slot 2 and used against the
+// walker. "learned" shows the learn button gone where "skills" shows it.
+TEST_F(ClientRoad, TheSkillsScriptLearnsATechniqueAndUsesItFromTheBar) {
+    WriteDemo();
+    const int loginPort = StartServer({"--seed-characters", "--walker", "--walker-step-ms",
+                                       "600000", "--npcs", "0"});
+    ASSERT_GT(loginPort, 0) << serverOut;
+    const roadrun::ScriptPlan plan = roadrun::ReadScriptPlan(SKILLS_INPUT);
+    ASSERT_GT(plan.frames, 0);
+    std::string shots;
+    for (const auto& [frame, stage] : plan.shots)
+        shots += std::to_string(frame) + "=" + (install / ("shot-" + stage + ".png")).string() + ",";
+    ASSERT_EQ(RunClient(loginPort, {"CLIENT_EXIT_AFTER_FRAMES=" + std::to_string(plan.frames),
+                                    std::string("CLIENT_INPUT=") + SKILLS_INPUT,
+                                    "CLIENT_SCREENSHOT_FRAMES=" + shots}),
+              0)
+        << "the client did not end cleanly";
+    const std::string log = ReadFile(install / "client" / "log2.txt");
+    SCOPED_TRACE(log);
+    size_t at = 0;
+    for (const char* line :
+         {"Map Loading Success : 101", "Martial arts: shown at 450 100, page 1",
+          "shot-skills.png : 1", "Martial arts: learn 101101 asked",
+          "Martial arts: learn result 1, 2 skill points", "Martial arts: pages filled, 1 learned",
+          "shot-learned.png : 1", "slot picked up : list 4 slot 1",
+          "slot put down : list 13 slot 2", "quick slot skill start : 101101"}) {
+        const size_t found = log.find(line, at);
+        ASSERT_NE(found, std::string::npos) << "missing, or out of order: " << line;
+        at = found;
+    }
+    EXPECT_FALSE(Contains(log, "gave up waiting"));
+    const std::string slog = ReadFile(ServerLog());
+    EXPECT_TRUE(Contains(slog, "learn technique 101101: learned, 2 skill points")) << slog;
+    // The learn button of slot 1 (16 x 16 at (519, 185)) is drawn in "skills" and gone in
+    // "learned": the two pictures differ there.
+    img::Image before, after;
+    img::ImageInfo info;
+    ASSERT_EQ(img::DecodeFromFile((install / "shot-skills.png").string(), &before, &info),
+              img::Status::Ok);
+    ASSERT_EQ(img::DecodeFromFile((install / "shot-learned.png").string(), &after, &info),
+              img::Status::Ok);
+    int changed = 0;
+    for (uint32_t y = 186; y < 200; ++y)
+        for (uint32_t x = 520; x < 534; ++x)
+            changed += (before.Pixel32(x, y) & 0xFFFFFFu) != (after.Pixel32(x, y) & 0xFFFFFFu);
+    EXPECT_GT(changed, 20) << "the learn button is gone after the learn";
+}
+
 // The items road (scripts/items-road.input): into the world, where the time-limited ring's
 // ten-minute warning stands in the chat; then the demo potion used from the bag by a right click:
 // the use goes to the server, whose use result lowers the count and shows the used line.

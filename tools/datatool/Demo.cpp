@@ -29,6 +29,7 @@
 #include "DemoNpcOverlays.h"
 #include "DemoAround.h"
 #include "DemoParty.h"
+#include "DemoSkills.h"
 #include "DemoInterfaceManager.h"
 #include "platform/font/Font.h"
 #include "platform/gfx/image/ImageCodec.h"
@@ -271,6 +272,8 @@ bool BuildDemo(const std::string& sourcesDir, const std::string& installDir, std
     if (!WriteAroundDemo(installDir, error))
         return false;
     if (!WritePartyDemo(installDir, error))
+        return false;
+    if (!WriteSkillsDemo(installDir, error))
         return false;
     if (!WriteCharacterDemo(installDir, error))
         return false;

@@ -33,12 +33,12 @@ Bytes Gauges(uint32_t life) {
     return gauges;
 }
 
-Bytes Experience(uint64_t value) {
+Bytes Experience(uint64_t value, int32_t skillPoints) {
     Bytes experience;
     ByteWriter e(experience);
     e.U64(value);
     e.U64(kExperienceMax);  // to the next level
-    e.U32(3);  // skill points
+    e.U32(static_cast<uint32_t>(skillPoints));
     e.U32(2);  // ability points
     e.U16(0);
     e.U16(0);
@@ -89,16 +89,8 @@ void Server::SendOwnRecords(Connection& c, const Character& ch) {
     EmitGame(c, c.id, kOwnFullRecord, full);
 
     EmitGame(c, c.id, kOwnGauges, Gauges(kLife));
-    EmitGame(c, c.id, kOwnExperience, Experience(kExperience));
-
-    Bytes record;
-    ByteWriter r(record);
-    r.U8(options_.level);  // 6 level
-    r.U8(0);
-    for (uint32_t v : {10u, 10u, 10u, 10u})
-        r.U16(v);     // 8 the four values
-    r.Zeros(666 - record.size());
-    EmitGame(c, c.id, kOwnCharacterRecord, record);
+    EmitGame(c, c.id, kOwnExperience, Experience(kExperience, c.skill_points));
+    EmitGame(c, c.id, kOwnCharacterRecord, CharacterRecordPayload(c));
 
     Bytes money;
     ByteWriter m(money);
@@ -118,7 +110,26 @@ void Server::SendOwnRecords(Connection& c, const Character& ch) {
 void Server::SendFirstMoveRecords(Connection& c) {
     c.first_move_records_sent = true;
     EmitGame(c, c.id, kOwnGauges, Gauges(kLifeAfterStep));
-    EmitGame(c, c.id, kOwnExperience, Experience(kExperience + kStepExperience));
+    SendExperience(c);
+}
+
+void Server::SendExperience(Connection& c) {
+    const uint64_t value = kExperience + (c.first_move_records_sent ? kStepExperience : 0);
+    EmitGame(c, c.id, kOwnExperience, Experience(value, c.skill_points));
+}
+
+Bytes Server::CharacterRecordPayload(const Connection& c) const {
+    Bytes record;
+    ByteWriter r(record);
+    r.U8(options_.level);  // 6 level
+    r.U8(0);
+    for (uint32_t v : {10u, 10u, 10u, 10u})
+        r.U16(v);     // 8 the four values
+    r.Zeros(90 - 6 - record.size());
+    for (uint32_t id : c.learned)
+        r.U32(id);    // 90 the learned technique of each page slot
+    r.Zeros(666 - record.size());
+    return record;
 }
 
 }  // namespace devserver

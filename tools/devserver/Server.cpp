@@ -928,7 +928,8 @@ void Server::HandleGame(Connection& c, const Bytes& packet) {
             return;
         default:
             if (PartyRequest(c, packet) || GuildRequest(c, packet) || HudRequest(c, packet) ||
-                InventoryRequest(c, packet) || NpcServiceRequest(c, packet))
+                InventoryRequest(c, packet) || NpcServiceRequest(c, packet) ||
+                SkillRequest(c, packet))
                 return;
             Log(c, "ignored");
             return;

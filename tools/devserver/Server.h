@@ -166,6 +166,11 @@ private:
         int32_t shop_stock = 5;
         int64_t store_money[2] = {2500, 0};
         int slot = -1;
+        // The martial arts (Skills.cpp): the learned technique of each page slot, the skill
+        // points and the registered combos.
+        std::array<uint32_t, 76> learned{};
+        int32_t skill_points = 3;
+        std::array<uint32_t, 16> combo{};
     };
     struct ZoneTicket {
         std::string account;
@@ -264,6 +269,11 @@ private:
     Bytes OwnFullRecord(const Connection& c, const Character& ch);
     // The id of the demo bag's item in a slot (0 for none).
     static uint64_t DemoBagItem(int slot);
+    // The martial-arts window's requests (Skills.cpp); false for another opcode.
+    bool SkillRequest(Connection& c, const Bytes& packet);
+    // The own experience record (106) and the own character record's payload (107).
+    void SendExperience(Connection& c);
+    Bytes CharacterRecordPayload(const Connection& c) const;
     // The HUD's requests (HudRequests.cpp); false for another opcode.
     bool HudRequest(Connection& c, const Bytes& packet);
     // The party (Party.cpp): invitations (48) and their answers (50, 52), leaving (54), the

@@ -60,6 +60,11 @@ public:
             g_pIFManager->SetMiniMap(fileMap);
     }
     // The guild window forgets its war entry on every map load (message 1105).
+    // The macro window's toggle actions go off on every load.
+    void ResetMacroToggles() override {
+        if (OBJECT* macro = g_pIFManager ? g_pIFManager->Window(S::kInterMacro) : nullptr)
+            macro->OnMessage(kMsgResetToggleActions, 0, 0);
+    }
     void NotifyGuildWindow(int32_t map) override {
         if (OBJECT* guild = g_pIFManager ? g_pIFManager->Window(S::kInterMunpa) : nullptr)
             guild->OnMessage(1105, map, 0);

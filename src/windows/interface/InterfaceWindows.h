@@ -188,6 +188,9 @@ enum class InterfaceQuery : int {
     kSubFrameShown,       // title window, parcel window: its sub-window is shown
 };
 
+// The map load's message to the macro window: its toggle actions go off.
+constexpr int kMsgResetToggleActions = 1181;
+
 struct InterfaceWindowOps {
     // Builds the window with the manager as its owner; receives the position record.
     std::function<OBJECT*(IFManager& manager, WindowPositions& positions)> build;

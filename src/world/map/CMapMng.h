@@ -139,7 +139,7 @@ public:
     // seam: subsystem 15, guild window
     // The guild window hears of the map change (message 1105 with the map).
     virtual void NotifyGuildWindow(int32_t /*map*/) {}
-    // seam: subsystem 17, macro window
+    // The macro window switches its toggle actions off on every load.
     virtual void ResetMacroToggles() {}
     // seam: subsystem 12, mini map
     // The mini map forgets its remembered map number (-1).

@@ -1,0 +1,193 @@
+// The skill windows' answers, fed arbitrary payloads of every length: the learn result (70),
+// the restore result (4100), the raise result (6151), the combo result (195), the combo records
+// (198), the side change (134), the song result (322), the returned items (217), and the
+// initiation answers (5663, 154; their readers). The first input byte chooses the message; the
+// packet is exactly its bytes on the heap, so any read past them is seen. The martial-arts window
+// holds a demo art with learned techniques and a restore selection, so the restore and combo
+// paths reach their objects; every few inputs it runs its frame and its combo and song buttons.
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
+#include <memory>
+#include <vector>
+
+#include "FuzzSupport.h"
+#include "framework/GameDataTables.h"
+#include "net/PacketDispatcher.h"
+#include "windows/interface/CharacterInfo.h"
+#include "windows/interface/IFManager.h"
+#include "windows/items/BagList.h"
+#include "windows/skills/InterMugong.h"
+#include "windows/skills/MugongTable.h"
+#include "windows/skills/SkillPackets.h"
+#include "windows/slots/ItemClass.h"
+#include "windows/slots/ListCtrl.h"
+
+namespace {
+
+using Bytes = std::vector<uint8_t>;
+namespace T = mugong_table;
+namespace P = skill_packets;
+
+constexpr uint16_t kOpcodes[] = {70, 4100, 6151, 195, 198, 134, 322, 217, 5663, 154};
+constexpr size_t kOpcodeCount = sizeof kOpcodes / sizeof kOpcodes[0];
+constexpr uint16_t kOwnId = 7;
+
+Bytes Seed(uint8_t which, Bytes payload) {
+    payload.insert(payload.begin(), which);
+    return payload;
+}
+
+void Put(Bytes& b, size_t at, uint64_t v, int n) {
+    for (int i = 0; i < n; ++i)
+        b[at + static_cast<size_t>(i)] = static_cast<uint8_t>(v >> (8 * i));
+}
+
+std::vector<Bytes> Seeds() {
+    std::vector<Bytes> seeds;
+    Bytes learn(316, 0);
+    learn[4] = 1;
+    Put(learn, 312, 2, 4);
+    seeds.push_back(Seed(0, learn));
+    Bytes restore(32, 0);
+    Put(restore, 0, 1, 2);
+    Put(restore, 2, 3, 2);
+    Put(restore, 12, kRestoreItemId, 8);
+    Put(restore, 22, 1, 2);
+    Put(restore, 24, 101101, 4);
+    seeds.push_back(Seed(1, restore));
+    Bytes raise(89, 0);
+    raise[88] = 100;
+    Put(raise, 76, 5000, 4);
+    seeds.push_back(Seed(2, raise));
+    for (uint8_t which : {3, 4}) {
+        Bytes combos(6 + 48, 0);
+        const size_t count = which == 3 ? 2 : 0;
+        Put(combos, 0, 1, 2);
+        Put(combos, count, 3, 4);
+        Put(combos, count + 4, 112101, 4);
+        Put(combos, count + 8, 101101, 4);
+        Put(combos, count + 12, 101102, 4);
+        seeds.push_back(Seed(which, combos));
+    }
+    seeds.push_back(Seed(5, Bytes{1, 0, 0, 0}));
+    seeds.push_back(Seed(6, Bytes{1, 0, 0, 0}));
+    Bytes item(20, 0);
+    item[0] = item[1] = 15;
+    Put(item, 2, 2001, 4);
+    Put(item, 6, 2, 4);
+    Put(item, 18, 5, 2);
+    seeds.push_back(Seed(7, item));
+    Bytes answer(44, 0);
+    Put(answer, 0, 1, 4);
+    Put(answer, 4, 0xFFFFFFE8u, 4);
+    std::memcpy(answer.data() + 12, "Walker", 6);
+    seeds.push_back(Seed(8, answer));
+    Bytes offer(100, 0);
+    Put(offer, 0, 1, 4);
+    Put(offer, 4, 1, 4);
+    Put(offer, 24, 2000000000, 8);
+    Put(offer, 32, 20000000000ULL, 8);
+    seeds.push_back(Seed(9, offer));
+    return seeds;
+}
+
+void Technique(MugongRecord& r, int t, uint32_t id, int slot, int page) {
+    const size_t at = T::EntryAt(t);
+    r.SetU32(at, id);
+    r.SetU16(at + T::kLevel, 1);
+    r.SetU32(at + T::kEntryPoints, 1);
+    r.SetU16(at + T::kEntryCombo, 10);
+    r.SetU8(at + T::kEntryPage, static_cast<uint8_t>(page));
+    r.SetU8(at + T::kEntrySlot, static_cast<uint8_t>(slot));
+}
+
+InterMugong& Window() {
+    static InterMugong* w = [] {
+        GameData().SizeTables();
+        MugongRecord& art = GameData().mugongs[0];
+        art.SetU32(0, 101100);
+        art.SetU8(T::kEntryCount, 3);
+        for (int t = 0; t < 3; ++t)
+            Technique(art, t, 101101 + static_cast<uint32_t>(t), t + 1, 0);
+        MugongRecord& combo = GameData().mugongs[1];
+        combo.SetU32(0, 112100);
+        combo.SetU8(T::kPage, 2);
+        combo.SetU8(T::kSide, 1);
+        combo.SetU8(T::kJob, 1);
+        combo.SetU8(T::kEntryCount, 3);
+        for (int t = 0; t < 3; ++t)
+            Technique(combo, t, 112101 + static_cast<uint32_t>(t), 4 * t, 2);
+        InterfaceWorld().ownId = [] { return static_cast<int>(kOwnId); };
+        BagList = new ListCtrl(0, kBagSlotTotal, nullptr);
+        auto* window = new InterMugong(0, 0, 0, nullptr);
+        return window;
+    }();
+    return *w;
+}
+
+// The own record the window fills from: side 1, job 1 at level 200, two learned techniques.
+void OwnRecord(InterMugong& w) {
+    CharacterInfo& own = OwnCharacterInfo();
+    own.side = 1;
+    own.job = 1;
+    own.level = 200;
+    own.skillPoints = 3;
+    for (int b = 1; b <= 2; ++b) {
+        const uint32_t id = 101100 + static_cast<uint32_t>(b);
+        std::memcpy(own.statBlock + 4 * b, &id, 4);
+    }
+    OwnMugongValues().dataValid = 1;
+    w.FillPages(nullptr);
+    if (!BagList->At(3))
+        BagList->InsertSlot(ItemClass::ItemClassFromId(kRestoreItemId, 0, 2, 3), 3);
+    if (w.restoreSlot < 0)
+        w.CheckUseItem(kRestoreItemId, 3, kRestoreFromBag);
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+    fuzzsupport::WriteSeedsFromEnvironment(&Seeds);
+    fuzzsupport::QuietWorkingFolder();
+    return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    if (size < 1)
+        return 0;
+    InterMugong& w = Window();
+    static unsigned calls = 0;
+    if (calls++ % 64 == 0)
+        OwnRecord(w);
+    const size_t n = size - 1 > 4096 ? 4096 : size - 1;
+    const size_t which = data[0] % kOpcodeCount;
+    std::unique_ptr<uint8_t[]> packet(new uint8_t[n + 6]);
+    const uint16_t header[3] = {data[0] & 0x80 ? kOwnId : static_cast<uint16_t>(data[0] << 8),
+                                kOpcodes[which], static_cast<uint16_t>(n)};
+    std::memcpy(packet.get(), header, 6);
+    if (n > 0)
+        std::memcpy(packet.get() + 6, data + 1, n);
+    const int length = static_cast<int>(n + 6);
+    switch (kOpcodes[which]) {
+        case 5663:
+            (void)P::ReadInitiationAnswer(packet.get(), length);
+            return 0;
+        case 154:
+            (void)P::ReadOffer(packet.get(), length);
+            return 0;
+        default:
+            break;
+    }
+    {
+        const ReceivedPacketScope scope(length);
+        w.OnMessage(1006, reinterpret_cast<intptr_t>(packet.get()), 1);
+    }
+    if (calls % 8 == 0) {
+        w.OnMessage(8, 0, 0);
+        w.RefreshComboGrid();
+        w.FillSongGrid();
+        w.NextSongNote(static_cast<int>(calls / 8 % 8));
+    }
+    return 0;
+}

@@ -1,0 +1,428 @@
+#include "windows/skills/InterInitiateAbility.h"
+
+#include <cstdio>
+#include <cstring>
+
+#include "character/Pinokio.h"
+#include "framework/LogMgr.h"
+#include "framework/MsgTable.h"
+#include "net/PacketDispatcher.h"
+#include "ui/InterWindow.h"
+#include "ui/TextBox.h"
+#include "ui/UiHelpers.h"
+#include "ui/UiServices.h"
+#include "ui/WindowManager.h"
+#include "windows/interface/CharacterInfo.h"
+#include "windows/interface/HudActions.h"
+#include "windows/interface/IFManager.h"
+#include "windows/interface/InterfaceWindows.h"
+#include "windows/interface/ManagerMessages.h"
+#include "windows/interface/UserFiles.h"
+#include "windows/skills/InterMugong.h"
+#include "windows/skills/SkillPackets.h"
+
+const char* const kInitiationPages[4] = {"..\\datas\\interface\\DATA\\login_msg_box.bmp",
+                                         "..\\datas\\interface\\data\\msg_box_brown_cancel.bmp",
+                                         "..\\datas\\interface\\data\\msg_box_brown.bmp",
+                                         "..\\datas\\interface\\data\\msg_box_brown.bmp"};
+const char* const kInitiationMainImage = "..\\datas\\interface\\data\\Initiation_main_ui.bmp";
+uint8_t InitiationDealBusy = 0;
+uint8_t InitiationCompleted = 0;
+
+namespace {
+
+namespace P = skill_packets;
+using S = InterfaceWindowSlot;
+
+constexpr int kColour = 9;
+constexpr int kPlayerClass = 49;
+constexpr uint32_t kNoTarget = 0xFFFF;
+
+constexpr InitiationResult kResults[kInitiationResults] = {
+    {-1, -1},   {2308, -1}, {2307, -1}, {2340, -1}, {189, -1},  {2306, -1}, {2342, 11},
+    {188, 11},  {2314, 11}, {2305, 11}, {2306, 11}, {1605, 11}, {2339, 11}, {2309, 11},
+    {2310, 11}, {2311, 11}, {2311, 11}, {2338, 11}, {2338, 11}, {2308, -1}, {2309, -1},
+    {2310, -1}, {-1, -1},   {2314, -1}, {3591, -1}, {3592, -1}, {2317, -1}, {2318, -1},
+    {2319, -1}, {-1, -1},   {4448, -1}, {-1, -1},   {4449, -1}, {4450, -1}, {4466, -1},
+    {4488, -1}};
+constexpr InitiationResult kNone = {-1, -1};
+
+const char* TextOf(int n) {
+    const char* t = MainTextTable().GetText(static_cast<uint32_t>(n));
+    return t ? t : "";
+}
+
+int OwnId() {
+    const auto& f = InterfaceWorld().ownId;
+    return f ? f() : -1;
+}
+
+int Map() {
+    const auto& f = InterfaceWorld().currentMap;
+    return f ? f() : 0;
+}
+
+void Show(InterWindow* f, bool show) {
+    if (!f)
+        return;
+    f->visible = show ? 1 : 0;
+    if (WindowManager* wm = TheWindowManager()) {
+        if (show)
+            wm->ShowWindow(f, true);
+        else
+            wm->HideWindow(f);
+    }
+}
+
+OBJECT* Target(int* index) {
+    const HudActionLinks& h = HudActions();
+    *index = h.targetIndex ? h.targetIndex() : static_cast<int>(kNoTarget);
+    return h.targetObject ? h.targetObject() : nullptr;
+}
+
+}  // namespace
+
+const InitiationResult& InitiationResultOf(int32_t result) {
+    if (result > 0 || result <= -kInitiationResults)
+        return kNone;
+    return kResults[-result];
+}
+
+InterInitiateAbility::InterInitiateAbility(IFManager* owner) : manager(owner) {
+    classId = ObjectClassId::kInterface;
+    SetLayer(14);
+    this->owner = owner;
+    messageFrame = new InterWindow(0, 95, kInitiationPages, 4, this);
+    messageFrame->SetBackFill(false);
+    messageFrame->ShowCloseButton(false);
+    messageFrame->visible = 0;
+    for (int p = 0; p < 4; ++p) {
+        questionText[p] = new TextBox(5, 50, 0, 287, 114, this);
+        questionText[p]->LinkParent(&messageFrame->x, &messageFrame->y);
+        messageFrame->AddControlToPage(p, questionText[p]);
+    }
+    mainFrame = new InterWindow(0, 0, kInitiationMainImage, this, false);
+    mainFrame->SetBackFill(false);
+    mainFrame->SetTitle(InterfaceTextTable().GetText(35), false);
+    mainFrame->visible = 0;
+    upperName = new TextBox(68, 57, 0, 122, 13, this);
+    lowerName = new TextBox(68, 297, 0, 122, 13, this);
+    for (TextBox* t : {upperName, lowerName}) {
+        t->LinkParent(&mainFrame->x, &mainFrame->y);
+        mainFrame->AddControl(t);
+    }
+}
+
+InterInitiateAbility::~InterInitiateAbility() {
+    if (WindowManager* wm = TheWindowManager())
+        for (InterWindow* f : {messageFrame, mainFrame})
+            if (f)
+                wm->HideWindow(f);
+    DeleteOwnedObjects();
+}
+
+bool InterInitiateAbility::Shown() const {
+    return (messageFrame && messageFrame->visible) || (mainFrame && mainFrame->visible);
+}
+
+void InterInitiateAbility::Line(int text) const {
+    if (manager)
+        manager->AddSysMessage(text, kColour);
+}
+
+int InterInitiateAbility::CheckUseItem(int list, int bagSlot, uint64_t id) {
+    itemList = list;
+    itemSlot = bagSlot;
+    itemId = id;
+    const int map = Map();
+    if (map == 9001 || map == 9101 || map == 9201) {
+        Line(40);
+        return 0;
+    }
+    int index = 0;
+    OBJECT* target = Target(&index);
+    if (static_cast<uint32_t>(index) == kNoTarget) {
+        Line(1383);
+        return 0;
+    }
+    if (!target)
+        return 0;
+    if (target->objectId == OwnId()) {
+        Line(2206);
+        return 0;
+    }
+    if (target->classId != kPlayerClass) {
+        Line(1381);
+        return 0;
+    }
+    upperMoney = lowerMoney = 0;
+    lowerItems = 0;
+    initiator = 1;
+    upperConfirm = lowerConfirm = 0;
+    InitiationDealBusy = 1;
+    ShowQuestion(0, 1);
+    return 0;
+}
+
+void InterInitiateAbility::ShowQuestion(int page, int kind) {
+    SetSkillPreviewMode(true);
+    char text[MsgTable::kTextSize] = {};
+    static const int kPage0[7] = {0, 2315, 1941, 2305, 2306, 2307, 1941};
+    switch (page) {
+        case 0:
+            std::snprintf(text, sizeof text, "\n%s\n", TextOf(kind >= 1 && kind <= 6 ? kPage0[kind] : 2315));
+            break;
+        case 1:
+            std::snprintf(text, sizeof text, "%s %s\n", partnerName, TextOf(2303));
+            break;
+        case 2:
+            std::snprintf(text, sizeof text, "%s %s\n", partnerName, TextOf(2304));
+            break;
+        default:
+            page = 3;
+            std::snprintf(text, sizeof text, "%s\n", TextOf(2312));
+            break;
+    }
+    questionPage = page;
+    questionText[page]->SetText(text);
+    messageFrame->OnMessage(UiMessageKind::kSelectPage, page, 0);
+    int w = 0, h = 0;
+    UiShell().ImageFileSize(kInitiationPages[1], &w, &h);
+    messageFrame->x = (UiShell().ScreenWidth() - w) / 2;
+    messageFrame->y = 95;
+    Show(messageFrame, true);
+}
+
+void InterInitiateAbility::ShowMainFrame() {
+    SetSkillPreviewMode(true);
+    InitiationDealBusy = 1;
+    upperConfirm = lowerConfirm = 0;
+    Show(mainFrame, true);
+}
+
+void InterInitiateAbility::Send(uint32_t command) {
+    int index = 0;
+    OBJECT* target = Target(&index);
+    if (static_cast<uint32_t>(index) == kNoTarget)
+        return;
+    if (!target) {
+        // A vanished partner turns invitations and confirmations into withdrawals.
+        command = command == 1 ? 4 : (command == 2 || command == 5 || command == 6) ? 7 : command;
+    }
+    const int id = target ? target->objectId : -1;
+    const auto* player = dynamic_cast<const Pinokio*>(target);
+    const char* name = player ? player->m_name : "";
+    const auto b = P::InitiationRequest(command, id, name, static_cast<uint32_t>(itemSlot));
+    if (ManagerMessages().send)
+        ManagerMessages().send(b.data(), static_cast<int>(b.size()));
+}
+
+void InterInitiateAbility::OnButton(int id) {
+    const bool message = messageFrame->visible != 0;
+    switch (id) {
+        case 100:
+            if (message && questionPage == 0) {
+                Send(1);
+                invitationSent = 1;
+            }
+            break;
+        case 101: EndInitiation(); break;
+        case 102: if (message && questionPage == 1) Send(4); break;
+        case 103: if (message && questionPage == 2) Send(2); break;
+        case 104: if (message && questionPage == 2) Send(3); break;
+        case 105: if (message && questionPage == 3 && mainFrame->visible) Send(6); break;
+        case 106: if (message && questionPage == 3) Send(7); break;
+        case 112: if (mainFrame->visible) Send(7); break;
+        case 113: if (mainFrame->visible) Send(5); break;
+        case 114:
+            if (mainFrame->visible) {
+                upperConfirm = upperConfirm ? 0 : 1;
+                if (upperConfirm && lowerConfirm)
+                    ShowQuestion(3, 0);
+            }
+            break;
+        default: break;
+    }
+}
+
+void InterInitiateAbility::EndInitiation() {
+    Show(messageFrame, false);
+    Show(mainFrame, false);
+    SetSkillPreviewMode(false);
+    InitiationDealBusy = 0;
+    upperConfirm = lowerConfirm = 0;
+    partnerId = kNoPartner;
+    upperMoney = lowerMoney = 0;
+    lowerItems = 0;
+    initiator = 0;
+    questionPage = -1;
+    // The martial-arts window shows the own values again.
+    if (InterMugong* m = TheMugongWindow()) {
+        if (m->Shown())
+            m->Toggle();
+        m->FillPages(nullptr);
+        m->ShowNameAndPoints();
+    }
+}
+
+void InterInitiateAbility::ClearQuickSlots() {
+    if (ShortcutRecord* table = ShortcutTable())
+        for (int i = 0; i < kShortcutCount; ++i)
+            table[i] = ShortcutRecord{};
+    RebuildHudQuickSlots();
+}
+
+void InterInitiateAbility::ResultLine(int32_t result, uint32_t time) {
+    const InitiationResult& r = InitiationResultOf(result);
+    if (r.text < 0 || !manager)
+        return;
+    if (result == -24 || result == -25) {
+        // The time field is local seconds: its date and time fill the text's format.
+        const std::time_t t = static_cast<std::time_t>(time);
+        std::tm local{};
+        localtime_r(&t, &local);
+        const TraceArg args[5] = {local.tm_year + 1900, local.tm_mon + 1, local.tm_mday,
+                                  local.tm_hour, local.tm_min};
+        char out[MsgTable::kTextSize] = {};
+        FormatTraceText(TextOf(r.text), args, 5, out, sizeof out);
+        safe_sprintf(MainTextTable().GetText(MsgTable::kScratchText2),
+                     static_cast<int>(MsgTable::kTextSize), "%s", out);
+        manager->AddSysMessage(static_cast<int>(MsgTable::kScratchText2), kColour);
+        return;
+    }
+    Line(r.text);
+}
+
+void InterInitiateAbility::OnAnswer(const uint8_t* p, int length) {
+    const auto a = P::ReadInitiationAnswer(p, length);
+    if (!a)
+        return;
+    partnerId = a->partnerId;
+    std::snprintf(partnerName, sizeof partnerName, "%s", a->partnerName);
+    if (a->result < 1) {
+        EndInitiation();
+        ResultLine(a->result, a->time);
+        return;
+    }
+    switch (a->command) {
+        case 1:
+            mainFrame->x = 10;
+            mainFrame->y = 60;
+            InitiationDealBusy = 1;
+            SetSkillPreviewMode(true);
+            upperName->SetText(initiator ? OwnCharacterInfo().name : partnerName);
+            lowerName->SetText(initiator ? partnerName : OwnCharacterInfo().name);
+            ShowQuestion(invitationSent ? 1 : 2, 0);
+            invitationSent = 0;
+            break;
+        case 2:
+            Show(messageFrame, false);
+            ShowMainFrame();
+            break;
+        case 3:
+            Line(2305);
+            EndInitiation();
+            break;
+        case 4:
+            Line(2306);
+            EndInitiation();
+            break;
+        case 5:
+            lowerConfirm = lowerConfirm ? 0 : 1;
+            if (upperConfirm && lowerConfirm)
+                ShowQuestion(3, 0);
+            break;
+        case 6:
+            InitiationCompleted = 1;
+            ClearQuickSlots();
+            EndInitiation();
+            Line(2313);
+            break;
+        case 7:
+            // A cancelled initiation keeps the quick slots and their records: nothing changed.
+            EndInitiation();
+            Line(2306);
+            InitiationCompleted = 0;
+            break;
+        default:
+            break;
+    }
+}
+
+void InterInitiateAbility::OnOffer(const uint8_t* p, int length) {
+    const auto o = P::ReadOffer(p, length);
+    if (!o || o->kind != 1)
+        return;
+    static const struct {
+        int result, text;
+    } kTexts[] = {{11, 205}, {12, 127}, {13, 381}, {14, 206}, {15, 380},
+                  {18, 190}, {20, 1606}, {21, 1605}};
+    for (const auto& e : kTexts)
+        if (e.result == o->result)
+            Line(e.text);
+    if (o->result == 16) {
+        Line(375);
+        Line(378);
+    }
+    if (o->result == 17) {
+        Line(815);
+        EndInitiation();
+    }
+    if (o->result != 1)
+        return;
+    if (o->itemId == 2000000000) {
+        if (o->amount > static_cast<uint64_t>(kInitiationMoneyLimit)) {
+            Line(378);
+            return;
+        }
+        // The sender named in the upper name text fills the upper slot, the other the lower.
+        if (partnerId < 3001) {
+            const bool ownSender = o->senderId == OwnId();
+            const bool ownUpper = std::strcmp(upperName->GetText(), OwnCharacterInfo().name) == 0;
+            (ownSender == ownUpper ? upperMoney : lowerMoney) = static_cast<int64_t>(o->amount);
+        }
+        return;
+    }
+    if (o->amount > kInitiationCountLimit) {
+        Line(377);
+        return;
+    }
+    if (lowerItems >= 18) {
+        Line(380);
+        return;
+    }
+    ++lowerItems;
+}
+
+void InterInitiateAbility::OnPacket(const uint8_t* p, int length) {
+    if (!p || length < 6)
+        return;
+    switch (P::Opcode(p)) {
+        case P::kInitiationAnswer: OnAnswer(p, length); break;
+        case P::kOffer: OnOffer(p, length); break;
+        default: break;
+    }
+}
+
+intptr_t InterInitiateAbility::OnMessage(int kind, intptr_t param, intptr_t extra) {
+    switch (kind) {
+        case 8:
+            if (mainFrame->visible)
+                InitiationDealBusy = 1;
+            break;
+        case 1006:
+            if (extra == 1 && param)
+                OnPacket(reinterpret_cast<const uint8_t*>(param), ReceivedPacketLength());
+            break;
+        case 1012:
+            OnButton(static_cast<int>(param));
+            break;
+        case 1072:
+            if (param == 1 && mainFrame->visible)
+                Send(7);
+            break;
+        default:
+            break;
+    }
+    return 1;
+}

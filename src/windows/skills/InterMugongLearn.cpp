@@ -1,0 +1,102 @@
+#include "windows/skills/InterMugongLearn.h"
+
+#include "ui/ButtonClass.h"
+#include "ui/InterWindow.h"
+#include "ui/UiHelpers.h"
+#include "ui/UiServices.h"
+#include "ui/WindowManager.h"
+#include "windows/interface/IFManager.h"
+#include "windows/interface/ManagerMessages.h"
+#include "windows/skills/SkillPackets.h"
+
+const char* const kMugongLearnFrameImage = "..\\datas\\interface\\data\\mugongLearn.bmp";
+
+namespace {
+
+constexpr const char* kOkImage = "..\\datas\\interface\\DATA\\npc_collate_btn.bmp";
+constexpr const char* kCancelImage = "..\\datas\\interface\\DATA\\npc_enchant_btn_cancel.bmp";
+constexpr int kMouseLeft = 120;
+
+ButtonClass* ImageButton(InterMugongLearn* owner, InterWindow* frame, int id, int x, int y,
+                         const char* image) {
+    int w = 0, h = 0;
+    UiShell().ImageFileSize(image, &w, &h);
+    auto* b = new ButtonClass(x, y, x + w, y + h, owner, id, image);
+    b->frame = frame;
+    b->LinkParent(&frame->x, &frame->y);
+    frame->AddControl(b);
+    UiShell().AddKeyHandler(kMouseLeft, b);
+    return b;
+}
+
+}  // namespace
+
+InterMugongLearn::InterMugongLearn(IFManager* manager) {
+    classId = ObjectClassId::kInterface;
+    SetLayer(17);
+    owner = manager;
+    frame = new InterWindow(0, kBookFrameY, kMugongLearnFrameImage, this, false);
+    frame->SetBackFill(false);
+    frame->ShowCloseButton(false);
+    frame->SetDragBar(false);
+    frame->visible = 0;
+    AddFrameKeyHandler(kMouseLeft, frame);
+    ImageButton(this, frame, kBookOkButton, 39, 281, kOkImage);
+    ImageButton(this, frame, kBookCancelButton, 104, 281, kCancelImage);
+    Recentre();
+}
+
+InterMugongLearn::~InterMugongLearn() {
+    if (WindowManager* wm = TheWindowManager(); wm && frame)
+        wm->HideWindow(frame);
+    DeleteOwnedObjects();
+}
+
+void InterMugongLearn::Recentre() {
+    int w = 0, h = 0;
+    UiShell().ImageFileSize(kMugongLearnFrameImage, &w, &h);
+    frame->x = (UiShell().ScreenWidth() - w) / 2;
+    frame->y = kBookFrameY;
+}
+
+bool InterMugongLearn::Shown() const {
+    return frame && frame->visible;
+}
+
+void InterMugongLearn::Show(bool show) {
+    frame->visible = show ? 1 : 0;
+    if (WindowManager* wm = TheWindowManager()) {
+        if (show)
+            wm->ShowWindow(frame, true);
+        else
+            wm->HideWindow(frame);
+    }
+}
+
+bool InterMugongLearn::CloseOnEscape() {
+    if (!Shown())
+        return false;
+    Show(false);
+    return true;
+}
+
+void InterMugongLearn::SendUse() {
+    const auto b = skill_packets::ItemUseRequest(pending.bagKind, pending.slot, pending.itemId,
+                                                 pending.count);
+    if (ManagerMessages().send)
+        ManagerMessages().send(b.data(), static_cast<int>(b.size()));
+}
+
+intptr_t InterMugongLearn::OnMessage(int kind, intptr_t param, intptr_t) {
+    if (kind == 1012 && Shown()) {
+        if (param == kBookOkButton) {
+            SendUse();
+            Show(false);
+        } else if (param == kBookCancelButton) {
+            Show(false);
+        }
+    } else if (kind == 1097) {
+        Recentre();
+    }
+    return 1;
+}

@@ -1,0 +1,28 @@
+#include "windows/skills/MugongTable.h"
+
+namespace mugong_table {
+
+const MugongRecord* ArtOfTechnique(uint32_t techniqueId) {
+    return WritableArtOfTechnique(techniqueId);
+}
+
+MugongRecord* WritableArtOfTechnique(uint32_t techniqueId) {
+    const uint32_t art = techniqueId - techniqueId % 10;
+    if (art == 0)
+        return nullptr;
+    for (MugongRecord& r : GameData().mugongs)
+        if (r.Id() == art)
+            return &r;
+    return nullptr;
+}
+
+int EntryOf(const MugongRecord& r, uint32_t techniqueId) {
+    if (techniqueId == 0)
+        return -1;
+    for (int t = 0; t < EntryCount(r); ++t)
+        if (EntryId(r, t) == techniqueId)
+            return t;
+    return -1;
+}
+
+}  // namespace mugong_table
