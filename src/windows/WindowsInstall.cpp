@@ -25,6 +25,7 @@
 #include "windows/slots/ListCtrl.h"
 #include "windows/social/InterParty.h"
 #include "windows/social/PartyInstall.h"
+#include "windows/social/InterMail.h"
 #include "windows/social/SocialInstall.h"
 
 namespace {
@@ -87,4 +88,5 @@ void InstallWindows() {
         return item != nullptr && item->itemId >= 1000000321 && item->itemId <= 1000000328 && item->altIconShown != 0;
     };
     InstallSocialWindows();
+    InstallMailWindow();
 }
