@@ -172,7 +172,9 @@ int MessengerOnIrcEvent(int kind, const void* data) {
             MessengerChatLine(kCannotSendText, "0", 12);
         else if (code == IRC_ERR_NO_IGNORE)
             SendRequest(IRC_REQ_GET_FRIENDS);
-        // IRC_ERR_NO_FRIEND empties the friend list, which is not kept here yet.
+        else if (code == IRC_ERR_NO_FRIEND)
+            if (auto* w = dynamic_cast<InterMessenger*>(Messengers().current))
+                w->OnListEvent(IRC_EVT_FRIEND_LIST_EMPTY, nullptr);
     };
     MessengerState& m = Messengers();
     auto* window = dynamic_cast<InterMessenger*>(m.current);
@@ -229,6 +231,11 @@ int MessengerOnIrcEvent(int kind, const void* data) {
         case IRC_EVT_GROUP_DELETED:
             SendRequest(IRC_REQ_GET_GROUPS);
             SendRequest(IRC_REQ_GET_FRIENDS);
+            break;
+        case IRC_EVT_IGNORE_DELETED:
+            SendRequest(IRC_REQ_GET_FRIENDS);
+            if (window)
+                window->OnListEvent(kind, static_cast<const char*>(data));
             break;
         case IRC_EVT_PRIVMSG:
             if (data) {
@@ -327,9 +334,7 @@ InterMessenger::InterMessenger(int nx, int ny, bool shown, OBJECT* manager)
     m.ownStatus = 0;
     SetOwnEntry();
 
-    auto* defaultGroup = new ListGroup(0, this);
-    defaultGroup->SetName(Text(kDefaultGroupText), nullptr);
-    friendList->AddGroup(defaultGroup);
+    AddGroup(0, Text(kDefaultGroupText));
 
     UiShell().AddKeyHandler(kKeyClass, this);
     m.refreshTime = 0;
@@ -372,8 +377,16 @@ void InterMessenger::SetOwnEntry() {
     const int status = std::clamp(m.ownStatus, 0, 5);
     ownEntry->AddItem(2, 0, 0, 0, kStatusIcons[status]);
     const char* name = m.ownDisplayName[0] ? m.ownDisplayName : OwnName();
-    ownEntry->AddItem(1, 1, 110, 0, name);
-    ownEntry->AddItem(1, 2, 80, 0, Text(kStatusTextFirst + status));
+    const char* t = Text(kStatusTextFirst + status);
+    char label[64];
+    if (std::strlen(t) + std::strlen(name) + 3 > 30) {
+        char cut[64] = {};
+        MessengerCutText(name, cut, std::max(0, 27 - static_cast<int>(std::strlen(t))));
+        std::snprintf(label, sizeof label, "%s.. (%s)", cut, t);
+    } else {
+        std::snprintf(label, sizeof label, "%s (%s)", name, t);
+    }
+    ownEntry->AddItem(1, 1, 190, 0, label);
 }
 
 void InterMessenger::PickServer(IrcRequestBlock* block) {
@@ -502,7 +515,7 @@ bool InterMessenger::ShowPage(int page, bool show, int nx, int ny) {
 
 bool InterMessenger::GroupNamed(const char* name) const {
     for (ListGroup* g : friendList->groups)
-        if (g && std::strcmp(g->groupName, name) == 0)
+        if (g && std::strcmp(MessengerGroupName(g), name) == 0)
             return true;
     return false;
 }
@@ -638,14 +651,14 @@ void InterMessenger::OnListChoice(intptr_t param, intptr_t extra) {
             if (isDefault)
                 break;
             std::memset(selectedGroup, 0, sizeof selectedGroup);
-            MessengerCutText(group->groupName, selectedGroup, sizeof selectedGroup - 1);
+            MessengerCutText(MessengerGroupName(group), selectedGroup, sizeof selectedGroup - 1);
             ShowPage(3, true, -1, -1);
             break;
         case 1:
             if (group->members[0]) {
                 ShowPage(5, true, -1, -1);
             } else if (!isDefault) {
-                RequestName(IRC_REQ_DEL_GROUP, group->groupName);
+                RequestName(IRC_REQ_DEL_GROUP, MessengerGroupName(group));
             }
             break;
         case 2: {
@@ -668,9 +681,9 @@ void InterMessenger::OnListChoice(intptr_t param, intptr_t extra) {
     }
 }
 
-void InterMessenger::OnEvent(int, const void*) {
-    // The list, conversation and friend-request events are read by their windows when those
-    // are built; until then they change nothing here.
+void InterMessenger::OnEvent(int kind, const void* data) {
+    // The conversation and friend-request events wait for their windows.
+    OnListEvent(kind, static_cast<const char*>(data));
 }
 
 intptr_t InterMessenger::OnMessage(int kind, intptr_t param, intptr_t extra) {

@@ -4,8 +4,9 @@
 // messenger's connection too: from level 20 it connects and logs in by itself, reconnects after
 // a lost link and turns every event of the client into changes of its own or chat lines.
 //
-// The friend and group lists' contents, the conversations and the friend-request dialog are not
-// built here yet: their events are ignored and the lists stay as the window made them.
+// The friend and group lists are the model of the friends (MessengerLists.cpp): no other copy
+// is kept. The conversations and the friend-request dialog are not built here yet: their events
+// are ignored.
 #include <cstdint>
 #include <functional>
 #include <random>
@@ -20,6 +21,7 @@ class ButtonClass;
 class EditBox;
 class InterSTATIC;
 class InterList;
+class ListGroup;
 class ListMember;
 class Popup;
 
@@ -83,6 +85,12 @@ void MessengerCutText(const char* source, char* destination, int limit);
 int MessengerRequest(int code, const IrcRequestBlock* block);
 int MessengerOnIrcEvent(int kind, const void* data);
 void MessengerBindClient(OBJECT* window);
+// A group's name as the server knows it.
+const char* MessengerGroupName(const ListGroup* group);
+constexpr int kMessengerOutside = 100;  // the group id of entries outside any group
+constexpr int kMessengerBlocked = -1;
+constexpr int kMessengerOffline = 1;
+constexpr int kMessengerKeepStatus = 7;
 int MessengerChatLine(int textNumber, const char* text, int channel);
 
 class InterMessenger : public INTERBASE {
@@ -94,6 +102,26 @@ public:
     bool ShowPage(int page, bool show, int x, int y);
     bool Shown() const;
     void OnEvent(int kind, const void* data);
+
+    // The lists (MessengerLists.cpp). A friend entry keeps its messenger id in ownerText[0], its
+    // display name in ownerText[1], its status in ownerValue and its group id in type.
+    ListGroup* FindGroup(int groupId, const char* name) const;
+    ListMember* FindFriend(const char* id, int key, int groupId) const;
+    void AddGroup(int groupId, const char* name);
+    void RefreshGroup(int groupId, const char* name);
+    void RemoveGroup(int groupId, const char* name);
+    void AddFriend(int groupId, const char* id, const char* displayName, const char* tip0,
+                   const char* tip1, int status);
+    void UpdateFriend(ListMember* entry, const char* displayName, int status, const char* tip0,
+                      const char* tip1);
+    void UpdateFriendIfListed(int groupId, const char* id, const char* displayName, int status,
+                              const char* tip0, const char* tip1);
+    void RemoveFriend(const char* id, int groupId);
+    void SetOwnEntry(const char* displayName, int status);
+    void InitLists();
+    // The list events; false for an event the lists do not read.
+    bool OnListEvent(int kind, const char* text);
+    int GroupFriendCount(const ListGroup* group) const;
 
     InterWindow* frame = nullptr;
     EditBox* edit = nullptr;

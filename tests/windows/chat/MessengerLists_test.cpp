@@ -1,0 +1,232 @@
+// The messenger's friend and group lists over the scripted socket: the list events as the
+// client raises them, the labels and icons they leave and the requests they send.
+#include <memory>
+#include <string>
+
+#include "IrcFixture.h"
+#include "app/ImeView.h"
+#include "fakes/RecordingObject.h"
+#include "fakes/UiFakes.h"
+#include "framework/MsgTable.h"
+#include "ui/InterList.h"
+#include "ui/controls/PopupTemp.h"
+#include "windows/chat/InterMessenger.h"
+
+namespace irctest {
+namespace {
+
+using namespace irc;
+
+#define MSN(name) "..\\datas\\interface\\data\\" name
+
+class MessengerLists : public IrcFixture {
+protected:
+    struct Fresh {
+        Fresh() {
+            fakes::ResetFrameworkState();
+            ResetTextTables();
+            ResetImeForTests();
+            ResetMessengerState();
+        }
+    } fresh;
+    fakes::FakeUiShell shell;
+    CImeView imeView;
+    IME ime{&imeView};
+    uint32_t now = 100000;
+    std::vector<std::pair<std::string, int>> chatLines;
+    std::unique_ptr<InterMessenger> window;
+
+    void SetUp() override {
+        IrcFixture::SetUp();
+        Messenger().host = "127.0.0.1";
+        shell.screenW = 1024;
+        shell.screenH = 768;
+        shell.AddImage(MSN("Msn_Win_Main.bmp"), 256, 420);
+        MessengerWorldLinks& w = MessengerWorld();
+        w.now = [this] { return now; };
+        w.ownLevel = [] { return 30; };
+        w.ownName = [] { return "Hero"; };
+        w.serverName = [] { return "Development"; };
+        w.currentMap = [] { return 101; };
+        w.chatLine = [this](const char* text, int channel) { chatLines.emplace_back(text, channel); };
+        SetText(4, "Friends");
+        SetText(1494, "on");
+        SetText(1495, "off");
+        SetText(1473, "blocked");
+        SetText(1013, "logged in");
+        SetText(1014, "logged out");
+        window = std::make_unique<InterMessenger>(100, 120, false, nullptr);
+        now += 16;
+        window->OnMessage(8, 0, 0);
+        ASSERT_EQ(CIrcSocket::connectState, 1);
+        ProcessIrcClient().OnSocketMessage(static_cast<uintptr_t>(CIrcSocket::ServerSocket()),
+                                           kNoticeConnect);
+        net.inbox = "Welcome_test_server Hero\r\n";
+        ProcessIrcClient().OnSocketMessage(static_cast<uintptr_t>(CIrcSocket::ServerSocket()),
+                                           kNoticeRead);
+        net.sent.clear();
+    }
+    void TearDown() override {
+        window.reset();
+        MessengerWorld() = MessengerWorldLinks();
+        ResetMessengerState();
+        ResetTextTables();
+        IrcFixture::TearDown();
+    }
+    static void SetText(int n, const char* text) {
+        std::strcpy(MainTextTable().GetText(static_cast<uint32_t>(n)), text);
+    }
+    void Event(int kind, const std::string& text) { MessengerOnIrcEvent(kind, text.c_str()); }
+    // Friends f0..f(n-1), all in the group given.
+    static std::string Triples(int n, int group, const char* prefix = "f") {
+        std::string t;
+        for (int i = 0; i < n; ++i)
+            t += (i ? "," : "") + std::string(prefix) + std::to_string(i) + ",x," +
+                 std::to_string(group);
+        return t;
+    }
+    int GroupCount() const {
+        int n = 0;
+        for (ListGroup* g : window->friendList->groups)
+            n += g ? 1 : 0;
+        return n;
+    }
+    ListMember* Friend(const char* id) const { return window->FindFriend(id, 0, 100); }
+    static std::string Icon(const ListMember* f) { return f->segmentKind[0] == 2 ? "icon" : ""; }
+};
+
+TEST_F(MessengerLists, GroupLabelsCutLongNamesAndCount) {
+    const std::string name(25, 'g');
+    Event(IRC_EVT_GROUP_LIST, name + ",1,Pals,2");
+    Event(IRC_EVT_FRIEND_LIST, Triples(12, 1) + "," + Triples(3, 2, "p"));
+    ListGroup* g = window->FindGroup(1, nullptr);
+    ASSERT_NE(g, nullptr);
+    EXPECT_EQ(std::string(g->groupName), std::string(21, 'g') + ".. (12)");
+    EXPECT_EQ(std::string(MessengerGroupName(g)), name);
+    EXPECT_EQ(std::string(window->FindGroup(2, nullptr)->groupName), "Pals (3)");
+    EXPECT_EQ(window->FindGroup(0, "Pals"), window->FindGroup(2, nullptr));
+    EXPECT_EQ(window->FindGroup(100, nullptr), nullptr);
+    // A friend's label: its name and status text, cut within 26 bytes in a group.
+    ListMember* f = Friend("f3");
+    ASSERT_NE(f, nullptr);
+    EXPECT_STREQ(f->segmentText[1], "f3 (off)");
+    window->UpdateFriend(f, "a-rather-long-display-name", 0, nullptr, nullptr);
+    EXPECT_STREQ(f->segmentText[1], "a-rather-long-displa.. (on)");
+}
+
+TEST_F(MessengerLists, FriendListAsksAreasTenAtATime) {
+    Event(IRC_EVT_FRIEND_LIST, Triples(23, 0));
+    std::string expected;
+    for (int batch = 0; batch < 3; ++batch) {
+        std::string ids;
+        const int count = batch < 2 ? 10 : 3;
+        for (int i = 0; i < count; ++i)
+            ids += "f" + std::to_string(batch * 10 + i) + (i < 9 ? "," : "");
+        expected += "GETUSERAREA " + ids + "\r\nGETIGNORELIST\r\n";
+    }
+    EXPECT_EQ(net.sent, expected);
+    EXPECT_EQ(window->GroupFriendCount(window->FindGroup(0, nullptr)), 23);
+    EXPECT_STREQ(window->FindGroup(0, nullptr)->groupName, "Friends (23)");
+}
+
+TEST_F(MessengerLists, AFriendNoLongerListedIsRemovedAfterTheList) {
+    Event(IRC_EVT_FRIEND_LIST, Triples(3, 0));
+    Event(IRC_EVT_FRIEND_LIST, "f0,x,0,f2,x,0");
+    EXPECT_EQ(Friend("f1"), nullptr);
+    ASSERT_NE(Friend("f2"), nullptr);
+    EXPECT_STREQ(window->FindGroup(0, nullptr)->groupName, "Friends (2)");
+    // The empty list empties every group.
+    Event(IRC_EVT_FRIEND_LIST_EMPTY, "");
+    EXPECT_EQ(Friend("f0"), nullptr);
+    EXPECT_STREQ(window->FindGroup(0, nullptr)->groupName, "Friends (0)");
+}
+
+TEST_F(MessengerLists, AFriendOfAnUnknownGroupIsKeptInTheDefaultGroupOnce) {
+    for (int i = 0; i < 3; ++i)
+        Event(IRC_EVT_FRIEND_LIST, "Walker,x,42");
+    ListMember* f = window->FindFriend("Walker", 0, 0);
+    ASSERT_NE(f, nullptr);
+    EXPECT_EQ(f->type, 0);
+    EXPECT_EQ(window->GroupFriendCount(window->FindGroup(0, nullptr)), 1);
+    int outside = 0;
+    for (ListMember* m : window->friendList->entries)
+        outside += m ? 1 : 0;
+    EXPECT_EQ(outside, 0);
+}
+
+TEST_F(MessengerLists, AreasSetStatusesAndTips) {
+    Event(IRC_EVT_FRIEND_LIST, "Walker,x,0,Kim,x,0");
+    Event(IRC_EVT_AREA_LIST, "Walker:Development@0,Kim:NO_SUCH_USER@0,Nobody:Any@0");
+    ListMember* walker = Friend("Walker");
+    ListMember* kim = Friend("Kim");
+    EXPECT_EQ(walker->ownerValue, 0);
+    EXPECT_STREQ(walker->tips[0], "Walker");
+    EXPECT_STREQ(walker->tips[1], "Development");
+    EXPECT_STREQ(walker->segmentText[1], "Walker (on)");
+    EXPECT_EQ(kim->ownerValue, kMessengerOffline);
+    EXPECT_STREQ(kim->tips[1], "off");
+    // Status 1 reads as off-line whatever the server's name.
+    Event(IRC_EVT_AREA_LIST, "Walker:Development@1");
+    EXPECT_EQ(walker->ownerValue, kMessengerOffline);
+    EXPECT_STREQ(walker->tips[1], "off");
+}
+
+TEST_F(MessengerLists, ABlockedFriendKeepsItsIconThroughLogInsAndOuts) {
+    Event(IRC_EVT_FRIEND_LIST, "Walker,x,0");
+    Event(IRC_EVT_AREA_LIST, "Walker:Development@0");
+    Event(IRC_EVT_IGNORE_LIST, "Walker");
+    ListMember* f = Friend("Walker");
+    ASSERT_EQ(f->ownerValue, kMessengerBlocked);
+    EXPECT_STREQ(f->segmentText[1], "Walker (blocked)");
+    EXPECT_STREQ(f->popup->Item(3), MainTextTable().GetText(1482));
+    net.sent.clear();
+    chatLines.clear();
+    Event(IRC_EVT_FRIEND_OFF, "Walker");
+    Event(IRC_EVT_FRIEND_ON, "Walker");
+    Event(IRC_EVT_AREA_LIST, "Walker:Development@0");
+    EXPECT_EQ(f->ownerValue, kMessengerBlocked);
+    EXPECT_STREQ(f->segmentText[1], "Walker (blocked)");
+    EXPECT_EQ(net.sent, "GETUSERAREA Walker\r\nGETUSERAREA Walker\r\n");
+    ASSERT_EQ(chatLines.size(), 2u);
+    EXPECT_EQ(chatLines[0], (std::pair<std::string, int>{"Walker<Walker> logged out", 12}));
+    EXPECT_EQ(chatLines[1], (std::pair<std::string, int>{"Walker<Walker> logged in", 12}));
+    // Unblocked: off-line again, its area asked.
+    net.sent.clear();
+    Event(IRC_EVT_IGNORE_DELETED, "Walker");
+    EXPECT_EQ(f->ownerValue, kMessengerOffline);
+    EXPECT_EQ(net.sent, "GETFRIENDLIST\r\nGETUSERAREA Walker\r\n");
+}
+
+TEST_F(MessengerLists, GroupListsAddRefreshAndRemove) {
+    Event(IRC_EVT_GROUP_LIST, "Pals,1,Guild,2");
+    EXPECT_EQ(GroupCount(), 3);
+    Event(IRC_EVT_GROUP_LIST, "Mates,1");
+    EXPECT_EQ(GroupCount(), 2);
+    EXPECT_STREQ(MessengerGroupName(window->FindGroup(1, nullptr)), "Mates");
+    // A list that cannot be read changes nothing.
+    Event(IRC_EVT_GROUP_LIST, "");
+    EXPECT_EQ(GroupCount(), 2);
+    net.sent.clear();
+    Event(IRC_EVT_GROUP_LIST_EMPTY, "");
+    EXPECT_EQ(GroupCount(), 1);
+    ASSERT_NE(window->FindGroup(0, nullptr), nullptr);
+    EXPECT_STREQ(MessengerGroupName(window->FindGroup(0, nullptr)), "Friends");
+    EXPECT_EQ(net.sent, "GETFRIENDLIST\r\n");
+}
+
+TEST_F(MessengerLists, OwnEntryFollowsTheAreaAndNickname) {
+    SetText(1040, "Online");
+    SetText(1042, "Away");
+    Event(IRC_EVT_AREA_SET, "Hero:Development@2@");
+    EXPECT_EQ(Messengers().ownStatus, 2);
+    EXPECT_STREQ(window->ownEntry->segmentText[1], "Hero (Away)");
+    Event(IRC_EVT_AREA_SET, "Hero:Development@0@");
+    window->SetOwnEntry("A-display-name-long-enough-to-cut", 0);
+    EXPECT_STREQ(window->ownEntry->segmentText[1], "A-display-name-long-e.. (Online)");
+    net.sent.clear();
+    Event(IRC_EVT_NICKNAME_SET, "Other,nick");
+    EXPECT_EQ(net.sent, "GETFRIENDLIST\r\n");
+}
+
+}  // namespace
+}  // namespace irctest
