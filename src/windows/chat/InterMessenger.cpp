@@ -15,6 +15,7 @@
 #include "ui/UiServices.h"
 #include "ui/WindowManager.h"
 #include "ui/controls/PopupTemp.h"
+#include "windows/chat/InterMessengerChat.h"
 #include "windows/interface/WindowPositions.h"
 
 using namespace irc;
@@ -343,6 +344,9 @@ InterMessenger::InterMessenger(int nx, int ny, bool shown, OBJECT* manager)
     m.attempts = 0;
     screenW_ = UiShell().ScreenWidth();
     screenH_ = UiShell().ScreenHeight();
+    // The row of conversation icons begins right of the game chat box.
+    int chatH = 0;
+    chatBoxWidth = ImageSize(MSN_DATA("chat_box.bmp"), &chatH);
 }
 
 InterMessenger::~InterMessenger() {
@@ -359,6 +363,10 @@ InterMessenger::~InterMessenger() {
             wm->HideWindow(frame);
     // The own entry sits in the list's loose entries, which the list does not delete; its
     // status pop-up is the window's own and goes with the window's objects.
+    for (InterMessengerChat*& c : chats) {
+        delete c;
+        c = nullptr;
+    }
     if (ownList && ownEntry) {
         ownEntry->popup = nullptr;
         ownList->RemoveMember(ownEntry);
@@ -637,8 +645,22 @@ void InterMessenger::OnListChoice(intptr_t param, intptr_t extra) {
             RequestName(IRC_REQ_SET_AREA, MessengerAreaText(item));
         return;
     }
+    if (type == 2) {
+        ListMember* f = FindFriend(nullptr, static_cast<int>(extra & 0xFFFF), groupId);
+        if (!f)
+            return;
+        if (item == 0) {
+            StartConversation(f);
+        } else if (item == 2 && !ChatWith(f->ownerText[0])) {
+            RequestName(IRC_REQ_DEL_FRIEND, f->ownerText[0]);
+        } else if (item == 3 && !ChatWith(f->ownerText[0])) {
+            RequestName(f->ownerValue == kMessengerBlocked ? IRC_REQ_DEL_IGNORE : IRC_REQ_ADD_IGNORE,
+                        f->ownerText[0]);
+        }
+        return;
+    }
     if (type != 1)
-        return;  // the friends' entries act when the lists hold them
+        return;
     ListGroup* group = nullptr;
     for (ListGroup* g : friendList->groups)
         if (g && g->groupId == groupId)
@@ -682,8 +704,8 @@ void InterMessenger::OnListChoice(intptr_t param, intptr_t extra) {
 }
 
 void InterMessenger::OnEvent(int kind, const void* data) {
-    // The conversation and friend-request events wait for their windows.
-    OnListEvent(kind, static_cast<const char*>(data));
+    if (!OnChatEvent(kind, data))
+        OnListEvent(kind, static_cast<const char*>(data));
 }
 
 intptr_t InterMessenger::OnMessage(int kind, intptr_t param, intptr_t extra) {

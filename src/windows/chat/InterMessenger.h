@@ -24,6 +24,8 @@ class InterList;
 class ListGroup;
 class ListMember;
 class Popup;
+class InterMessengerChat;
+struct IrcMessageRecord;
 
 // The client that hands every event to the messenger windows. The process keeps one for the
 // main window procedure and the windows' requests; the interface manager builds another first
@@ -69,6 +71,7 @@ struct MessengerState {
     int ownStatus = 0;
     int ownChatColour = 0;
     uint32_t lastInviteTime = 0;
+    char pendingLine[64] = {};  // a conversation line typed before the partner joined
     uint32_t refreshTime = 0;
     int attempts = 0;
     uint32_t lastReconnectTime = 0;
@@ -122,6 +125,19 @@ public:
     // The list events; false for an event the lists do not read.
     bool OnListEvent(int kind, const char* text);
     int GroupFriendCount(const ListGroup* group) const;
+
+    // The conversations (MessengerChats.cpp).
+    void OpenChat(const char* partnerId, int channel, int colour, bool showNow);
+    void CloseChat(int channel, const char* partnerId);
+    void ShowChannelMessage(const IrcMessageRecord& record);
+    bool OnChatEvent(int kind, const void* data);
+    InterMessengerChat* ChatWith(const char* partnerId) const;
+    int ChatCount() const;
+    void StartConversation(ListMember* f);
+
+    static constexpr int kChatSlots = 4;
+    InterMessengerChat* chats[kChatSlots] = {};
+    int chatBoxWidth = 0;
 
     InterWindow* frame = nullptr;
     EditBox* edit = nullptr;

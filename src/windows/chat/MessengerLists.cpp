@@ -13,8 +13,10 @@
 #include "framework/Log.h"
 #include "framework/MsgTable.h"
 #include "ui/InterList.h"
+#include "ui/InterWindow.h"
 #include "ui/controls/PopupTemp.h"
 #include "windows/chat/InterMessenger.h"
+#include "windows/chat/InterMessengerChat.h"
 
 using namespace irc;
 
@@ -329,6 +331,15 @@ void InterMessenger::SetOwnEntry(const char* displayName, int status) {
     MessengerState& m = Messengers();
     m.ownStatus = status;
     std::snprintf(m.ownDisplayName, sizeof m.ownDisplayName, "%s", displayName ? displayName : "");
+    if (status == kMessengerOffline)
+        // Appearing off-line ends every conversation.
+        for (InterMessengerChat* c : chats)
+            if (c) {
+                c->Show(false, c->frame->x, c->frame->y, 0, nullptr, nullptr);
+                IrcRequestBlock b;
+                b.SetEntryChannel(std::to_string(c->channel));
+                MessengerRequest(IRC_REQ_PART, &b);
+            }
     if (!ownEntry)
         return;
     ownEntry->key = kMessengerOutside;
@@ -376,6 +387,8 @@ bool InterMessenger::OnListEvent(int kind, const char* text) {
                                          nullptr, nullptr);
                 else
                     AddFriend(g, id.c_str(), id.c_str(), nullptr, nullptr, kMessengerOffline);
+                if (InterMessengerChat* c = ChatWith(id.c_str()))
+                    c->SetTitle(id.c_str(), id.c_str(), state.ownChatColour);
                 before.erase({g, id});
                 batch += id;
                 if (++inBatch < 10)
@@ -453,8 +466,16 @@ bool InterMessenger::OnListEvent(int kind, const char* text) {
                 ListMember* m = FindFriend(id.c_str(), 0, kMessengerOutside);
                 if (!m)
                     continue;
-                if (s == kMessengerOffline)
+                if (s == kMessengerOffline) {
+                    if (InterMessengerChat* c = ChatWith(id.c_str())) {
+                        IrcMessageRecord line;
+                        std::snprintf(line.channel, sizeof line.channel, "%d", c->channel);
+                        std::snprintf(line.text, sizeof line.text, "0@%s %s", m->ownerText[1],
+                                      Text(kOfflineLineText));
+                        ShowChannelMessage(line);
+                    }
                     server = kNoSuchUser;
+                }
                 int status = s;
                 if (m->ownerValue == kMessengerBlocked)
                     status = kMessengerBlocked;

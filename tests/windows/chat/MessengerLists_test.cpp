@@ -10,7 +10,10 @@
 #include "framework/MsgTable.h"
 #include "ui/InterList.h"
 #include "ui/controls/PopupTemp.h"
+#include "ui/EditBox.h"
+#include "ui/InterWindow.h"
 #include "windows/chat/InterMessenger.h"
+#include "windows/chat/InterMessengerChat.h"
 
 namespace irctest {
 namespace {
@@ -226,6 +229,163 @@ TEST_F(MessengerLists, OwnEntryFollowsTheAreaAndNickname) {
     net.sent.clear();
     Event(IRC_EVT_NICKNAME_SET, "Other,nick");
     EXPECT_EQ(net.sent, "GETFRIENDLIST\r\n");
+}
+
+// --- conversations ---
+
+class Conversations : public MessengerLists {
+protected:
+    void SetUp() override {
+        MessengerLists::SetUp();
+        shell.AddImage(kChatWindowImage, 290, 340);
+        shell.AddImage(kChatIconImage, 32, 32);
+        SetText(1478, "Talk");
+        SetText(1519, " says:");
+        Event(IRC_EVT_FRIEND_LIST, "Walker,x,0,Kim,x,0,Lee,x,0,Max,x,0,Ned,x,0");
+        Event(IRC_EVT_AREA_LIST,
+              "Walker:Development@0,Kim:Development@0,Lee:Development@0,Max:Development@0,"
+              "Ned:Development@0");
+        net.sent.clear();
+    }
+    void Channel(int kind, const char* nick, int channel) {
+        IrcChannelRecord r;
+        std::snprintf(r.nick, sizeof r.nick, "%s", nick);
+        std::snprintf(r.channel, sizeof r.channel, "%d", channel);
+        MessengerOnIrcEvent(kind, &r);
+    }
+    void Line(const char* sender, int channel, const char* text) {
+        IrcMessageRecord r;
+        std::snprintf(r.sender, sizeof r.sender, "%s", sender);
+        std::snprintf(r.channel, sizeof r.channel, "%d", channel);
+        std::snprintf(r.text, sizeof r.text, "%s", text);
+        MessengerOnIrcEvent(IRC_EVT_CHANNEL_MSG, &r);
+    }
+    InterMessengerChat* Chat(int slot) { return window->chats[slot]; }
+    void Type(InterMessengerChat* c, const char* text) {
+        c->input->SetText(text);
+        c->Send();
+    }
+    // The cursor over a window, so that its buttons count as pressed on the top window.
+    void Over(InterWindow* w) {
+        shell.mouseX = w->x + 5;
+        shell.mouseY = w->y + 5;
+    }
+};
+
+TEST_F(Conversations, AJoinOpensAWindowWhoseLabelStaysWithinItsBytes) {
+    window->AddFriend(0, "AVeryLongFriendName", "AVeryLongFriendName", nullptr, nullptr, 0);
+    Channel(IRC_EVT_JOIN, "Walker", 5);
+    Channel(IRC_EVT_JOIN, "AVeryLongFriendName", 6);
+    ASSERT_NE(Chat(0), nullptr);
+    EXPECT_TRUE(Chat(0)->FrameShown());
+    EXPECT_EQ(Chat(0)->Label(), "Talk: Walker <Walker>");
+    // p "Talk: " (6) and the id (19) leave 23 - 19 - 6 < 0 bytes of the name.
+    ASSERT_NE(Chat(1), nullptr);
+    EXPECT_EQ(Chat(1)->Label(), "Talk: .. <AVeryLongFriendName>");
+    window->UpdateFriend(window->FindFriend("Walker", 0, 100), "Walker of the West", 0, nullptr,
+                         nullptr);
+    Chat(0)->SetTitle("Walker", "Walker of the West", 0);
+    EXPECT_EQ(Chat(0)->Label(), "Talk: Walker of t.. <Walker>");
+}
+
+TEST_F(Conversations, LinesOfTheChannelAreShownWithTheirSender) {
+    Channel(IRC_EVT_JOIN, "Walker", 5);
+    Line("Walker", 5, "3@hello");
+    Line("Walker", 5, "no colour mark");
+    Line("Stranger", 5, "1@who");
+    Line("Walker", 9, "1@elsewhere");
+    InterMessengerChat* c = Chat(0);
+    ASSERT_EQ(c->LineCount(), 2);
+    EXPECT_EQ(c->LineText(0), "Walker says:");
+    EXPECT_EQ(c->LineChannel(0), 0);
+    EXPECT_EQ(c->LineText(1), "hello");
+    EXPECT_EQ(c->LineChannel(1), 22);
+    Type(c, "hi");
+    EXPECT_EQ(net.sent, "PRIVMSG #5 : 0@hi\r\n");
+    EXPECT_EQ(c->LineText(3), "hi");
+}
+
+TEST_F(Conversations, TypingToAnInactiveWindowInvitesOnlyAnOnlinePartner) {
+    Channel(IRC_EVT_JOIN, "Walker", 5);
+    InterMessengerChat* c = Chat(0);
+    Event(IRC_EVT_FRIEND_OFF, "Walker");
+    EXPECT_FALSE(c->active);
+    ASSERT_EQ(c->LineCount(), 1);
+    EXPECT_EQ(c->LineText(0), "Walker logged out");
+    net.sent.clear();
+    Type(c, "are you there");
+    EXPECT_EQ(net.sent, "");
+    EXPECT_EQ(c->LineCount(), 2);
+    // On-line again: one invitation, the line waits for the join.
+    Event(IRC_EVT_FRIEND_ON, "Walker");
+    net.sent.clear();
+    Type(c, "back?");
+    now += 10;
+    Type(c, "again");
+    EXPECT_EQ(net.sent, "INVITE Walker #5\r\n");
+    EXPECT_EQ(c->LineCount(), 2);
+    net.sent.clear();
+    Channel(IRC_EVT_JOIN, "Walker", 7);
+    EXPECT_TRUE(c->active);
+    EXPECT_EQ(c->channel, 7);
+    EXPECT_EQ(net.sent, "PRIVMSG #7 : 0@back?\r\n");
+    EXPECT_EQ(c->LineText(c->LineCount() - 1), "back?");
+    EXPECT_EQ(Messengers().pendingLine[0], '\0');
+}
+
+TEST_F(Conversations, ClosingHidesAtOnceAndTheDepartureDeletes) {
+    Channel(IRC_EVT_JOIN, "Walker", 5);
+    InterMessengerChat* c = Chat(0);
+    Over(c->frame);
+    c->OnMessage(1012, 7, 0);
+    EXPECT_FALSE(c->FrameShown());
+    EXPECT_EQ(Chat(0), c);
+    EXPECT_EQ(net.sent, "PART #5\r\n");
+    net.sent.clear();
+    Channel(IRC_EVT_PART, "Hero", 5);
+    EXPECT_EQ(Chat(0), nullptr);
+    // Friend requests were held back while the conversation existed.
+    EXPECT_EQ(net.sent, "ISADDFRIENDLIST\r\n");
+}
+
+TEST_F(Conversations, WithFourOpenAnInvitationIsDeclined) {
+    int channel = 10;
+    for (const char* nick : {"Walker", "Kim", "Lee", "Max"})
+        Channel(IRC_EVT_JOIN, nick, channel++);
+    ASSERT_EQ(window->ChatCount(), 4);
+    net.sent.clear();
+    Channel(IRC_EVT_INVITE, "Ned", 20);
+    EXPECT_EQ(net.sent, "");
+    EXPECT_EQ(window->ChatCount(), 4);
+    EXPECT_EQ(window->ChatWith("Ned"), nullptr);
+    // With a slot free the invitation is joined and shown as an icon.
+    Over(Chat(3)->frame);
+    Chat(3)->OnMessage(1012, 7, 0);
+    Channel(IRC_EVT_PART, "Hero", 13);
+    net.sent.clear();
+    Channel(IRC_EVT_INVITE, "Ned", 20);
+    EXPECT_EQ(net.sent, "JOIN #20\r\n");
+    ASSERT_NE(window->ChatWith("Ned"), nullptr);
+    EXPECT_TRUE(window->ChatWith("Ned")->IconShown());
+    EXPECT_FALSE(window->ChatWith("Ned")->FrameShown());
+}
+
+TEST_F(Conversations, TheColourChangesOnlyWhenTheServerConfirms) {
+    Channel(IRC_EVT_JOIN, "Walker", 5);
+    InterMessengerChat* c = Chat(0);
+    Over(c->frame);
+    c->OnMessage(1012, 8, 0);
+    ASSERT_TRUE(c->colourBar->visible);
+    c->OnMessage(1012, 9, 0);  // colour 0, the one set
+    EXPECT_EQ(net.sent, "");
+    c->OnMessage(1012, 8, 0);
+    c->OnMessage(1012, 12, 0);
+    EXPECT_EQ(net.sent, "CHGCHATCOLOR 3\r\n");
+    EXPECT_EQ(Messengers().ownChatColour, 0);
+    Event(IRC_EVT_CHATCOLOR_SET, "3");
+    EXPECT_EQ(Messengers().ownChatColour, 3);
+    Event(IRC_EVT_CHATCOLOR_SET, "12");
+    EXPECT_EQ(Messengers().ownChatColour, 0);
 }
 
 }  // namespace
