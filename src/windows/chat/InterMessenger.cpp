@@ -15,6 +15,7 @@
 #include "ui/UiServices.h"
 #include "ui/WindowManager.h"
 #include "ui/controls/PopupTemp.h"
+#include "windows/chat/InterMessengerAdd.h"
 #include "windows/chat/InterMessengerChat.h"
 #include "windows/interface/WindowPositions.h"
 
@@ -347,6 +348,7 @@ InterMessenger::InterMessenger(int nx, int ny, bool shown, OBJECT* manager)
     // The row of conversation icons begins right of the game chat box.
     int chatH = 0;
     chatBoxWidth = ImageSize(MSN_DATA("chat_box.bmp"), &chatH);
+    addDialog = new InterMessengerAdd(this);
 }
 
 InterMessenger::~InterMessenger() {
@@ -367,6 +369,8 @@ InterMessenger::~InterMessenger() {
         delete c;
         c = nullptr;
     }
+    delete addDialog;
+    addDialog = nullptr;
     if (ownList && ownEntry) {
         ownEntry->popup = nullptr;
         ownList->RemoveMember(ownEntry);
@@ -709,6 +713,15 @@ void InterMessenger::OnEvent(int kind, const void* data) {
 }
 
 intptr_t InterMessenger::OnMessage(int kind, intptr_t param, intptr_t extra) {
+    // The conversations and the friend-request dialog draw, blink and follow the screen through
+    // the window that owns them.
+    if (kind == 2 || kind == UiMessageKind::kUpdate || kind == 1097) {
+        for (InterMessengerChat* c : chats)
+            if (c)
+                c->OnMessage(kind, param, extra);
+        if (addDialog)
+            addDialog->OnMessage(kind, param, extra);
+    }
     switch (kind) {
         case UiMessageKind::kUpdate:
             Update();

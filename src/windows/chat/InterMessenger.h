@@ -25,6 +25,7 @@ class ListGroup;
 class ListMember;
 class Popup;
 class InterMessengerChat;
+class InterMessengerAdd;
 struct IrcMessageRecord;
 
 // The client that hands every event to the messenger windows. The process keeps one for the
@@ -137,6 +138,8 @@ public:
 
     static constexpr int kChatSlots = 4;
     InterMessengerChat* chats[kChatSlots] = {};
+    InterMessengerAdd* addDialog = nullptr;
+    void ShowFriendRequest(const char* name);
     int chatBoxWidth = 0;
 
     InterWindow* frame = nullptr;

@@ -10,6 +10,7 @@
 #include "ui/InterList.h"
 #include "ui/UiServices.h"
 #include "windows/chat/InterMessenger.h"
+#include "windows/chat/InterMessengerAdd.h"
 #include "windows/chat/InterMessengerChat.h"
 
 using namespace irc;
@@ -62,6 +63,8 @@ void InterMessenger::OpenChat(const char* partnerId, int channel, int colour, bo
     }
     if (!f || slot >= kChatSlots)
         return;
+    if (addDialog && addDialog->IconShown())
+        ++count;
     const int x = chatBoxWidth + 50 + 35 * count;
     const int y = UiShell().ScreenHeight() - 100;
     chats[slot] = new InterMessengerChat(x, y, channel, colour, partnerId, f->ownerText[1], this,
@@ -109,15 +112,36 @@ void InterMessenger::StartConversation(ListMember* f) {
     if (InterMessengerChat* c = ChatWith(f->ownerText[0]))
         if (c->active)
             return;
+    if (addDialog && addDialog->requester[0] && Same(addDialog->requester, f->ownerText[0]))
+        return;
     IrcRequestBlock b;
     b.SetName(f->ownerText[0]);
     MessengerRequest(IRC_REQ_INVITE, &b);
     m.lastInviteTime = now;
 }
 
+void InterMessenger::ShowFriendRequest(const char* name) {
+    if (!addDialog)
+        return;
+    int count = 0;
+    for (int slot = 0; slot < kChatSlots && chats[slot]; ++slot)
+        count += chats[slot]->IconShown() ? 1 : 0;
+    addDialog->ShowIcon(true, chatBoxWidth + 50 + 35 * count, UiShell().ScreenHeight() - 100,
+                        name);
+}
+
 bool InterMessenger::OnChatEvent(int kind, const void* data) {
     MessengerState& m = Messengers();
     switch (kind) {
+        case IRC_EVT_ADDED_BY: {
+            // Requests wait while a conversation exists; the last one closed asks again.
+            if (!data || ChatCount() > 0)
+                return true;
+            char name[20] = {};
+            std::snprintf(name, sizeof name, "%.19s", static_cast<const char*>(data));
+            ShowFriendRequest(name);
+            return true;
+        }
         case IRC_EVT_JOIN: {
             if (!data)
                 return true;

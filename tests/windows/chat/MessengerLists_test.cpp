@@ -13,6 +13,7 @@
 #include "ui/EditBox.h"
 #include "ui/InterWindow.h"
 #include "windows/chat/InterMessenger.h"
+#include "windows/chat/InterMessengerAdd.h"
 #include "windows/chat/InterMessengerChat.h"
 
 namespace irctest {
@@ -386,6 +387,67 @@ TEST_F(Conversations, TheColourChangesOnlyWhenTheServerConfirms) {
     EXPECT_EQ(Messengers().ownChatColour, 3);
     Event(IRC_EVT_CHATCOLOR_SET, "12");
     EXPECT_EQ(Messengers().ownChatColour, 0);
+}
+
+// --- friend requests ---
+
+class FriendRequests : public Conversations {
+protected:
+    void SetUp() override {
+        Conversations::SetUp();
+        shell.AddImage(kRequestDialogImage, 240, 200);
+        SetText(1034, "Request from");
+    }
+    InterMessengerAdd& Dialog() { return *window->addDialog; }
+    void Press(int id) { Dialog().OnMessage(1012, id, 0); }
+};
+
+TEST_F(FriendRequests, AnsweringSendsTheTrustAndAsksForTheNext) {
+    struct Case {
+        const char* how;
+        int button;
+        const char* sent;
+    } cases[] = {{"accept", 3, "SETFRIENDTRUST Rowan 20"},
+                 {"decline", 4, "SETFRIENDTRUST Rowan 99"}};
+    for (const Case& c : cases) {
+        Event(IRC_EVT_ADDED_BY, "Rowan");
+        ASSERT_TRUE(Dialog().IconShown()) << c.how;
+        EXPECT_EQ(Dialog().iconWindow->x, window->chatBoxWidth + 50) << c.how;
+        EXPECT_EQ(Dialog().Tooltip(), "Request from\nRowan") << c.how;
+        Over(Dialog().iconWindow);
+        Press(2);
+        EXPECT_FALSE(Dialog().IconShown()) << c.how;
+        ASSERT_TRUE(Dialog().DialogShown()) << c.how;
+        Over(Dialog().dialog);
+        net.sent.clear();
+        Press(c.button);
+        EXPECT_FALSE(Dialog().DialogShown()) << c.how;
+        EXPECT_EQ(Dialog().requester[0], '\0') << c.how;
+        EXPECT_EQ(net.sent.substr(0, net.sent.find("\r\n")), c.sent) << c.how;
+        EXPECT_NE(net.sent.find("ISADDFRIENDLIST\r\n"), std::string::npos) << c.how;
+        // Without a requester nothing is sent.
+        net.sent.clear();
+        Press(c.button);
+        EXPECT_EQ(net.sent, "") << c.how;
+    }
+}
+
+TEST_F(FriendRequests, ARequestWaitsWhileAConversationExists) {
+    Channel(IRC_EVT_JOIN, "Walker", 5);
+    Event(IRC_EVT_ADDED_BY, "Rowan");
+    EXPECT_FALSE(Dialog().IconShown());
+    InterMessengerChat* c = Chat(0);
+    Over(c->frame);
+    c->OnMessage(1012, 7, 0);
+    net.sent.clear();
+    Channel(IRC_EVT_PART, "Hero", 5);
+    EXPECT_EQ(net.sent, "ISADDFRIENDLIST\r\n");
+    Event(IRC_EVT_ADDED_BY, "Rowan");
+    EXPECT_TRUE(Dialog().IconShown());
+    // After a resolution change the icon sits further right.
+    window->OnMessage(1097, 0, 0);
+    EXPECT_EQ(Dialog().iconWindow->x, window->chatBoxWidth + 260);
+    EXPECT_EQ(Dialog().iconWindow->y, 768 - 100);
 }
 
 }  // namespace
