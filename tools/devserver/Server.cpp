@@ -924,7 +924,7 @@ void Server::HandleGame(Connection& c, const Bytes& packet) {
             return;
         default:
             if (PartyRequest(c, packet) || GuildRequest(c, packet) || HudRequest(c, packet) ||
-                InventoryRequest(c, packet))
+                InventoryRequest(c, packet) || MailRequest(c, packet))
                 return;
             Log(c, "ignored");
             return;

@@ -241,6 +241,8 @@ private:
     Bytes OwnFullRecord(const Connection& c, const Character& ch);
     // The id of the demo bag's item in a slot (0 for none).
     static uint64_t DemoBagItem(int slot);
+    // The mailbox's requests (Mail.cpp); false for another opcode.
+    bool MailRequest(Connection& c, const Bytes& packet);
     // The HUD's requests (HudRequests.cpp); false for another opcode.
     bool HudRequest(Connection& c, const Bytes& packet);
     // The party (Party.cpp): invitations (48) and their answers (50, 52), leaving (54), the
