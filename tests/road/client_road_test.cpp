@@ -776,7 +776,8 @@ TEST_F(ClientRoad, TheSocialScriptWhispersTheWalkerFromItsBanner) {
                              "Guild: grade 5 for Walker done",
                              "Guild: 2 officers and 0 members listed",
                              "Mail: 2 mails listed", "Mail: opened 101 from Walker",
-                             "Mail: saved Hero_",
+                             "Mail: saved Hero_", "Messenger: friend request of Rowan shown",
+                             "Messenger: friend request of Rowan answered (20)",
                              "Chat: own line back on channel 0",
                              "Shout banner: a line shown in full", "Chat: own whisper back",
                              "Chat: whisper received"}) {
@@ -799,7 +800,8 @@ TEST_F(ClientRoad, TheSocialScriptWhispersTheWalkerFromItsBanner) {
     // The messenger's log-in on its own connection, and the lists asked after the welcome.
     at = 0;
     for (const char* line : {"NICK Hero", "USER Hero * * Hero", "welcome Hero", "GETGROUPLIST",
-                             "GETFRIENDLIST", "USERAREA "}) {
+                             "GETFRIENDLIST", "Rowan asks Hero to be friends", "USERAREA ",
+                             "SETFRIENDTRUST Rowan 20"}) {
         const size_t found = slog.find(line, at);
         ASSERT_NE(found, std::string::npos) << "missing, or out of order: " << line;
         at = found;

@@ -89,6 +89,7 @@ void InterMessengerAdd::ShowDialog(bool show, const char* name) {
     if (show) {
         std::snprintf(requester, sizeof requester, "%s", name ? name : "");
         SetStaticText(requesterText, false, requester);
+        LogLine("Messenger: friend request of %s shown", requester);
     } else {
         requester[0] = '\0';
     }
@@ -99,6 +100,7 @@ void InterMessengerAdd::ShowIcon(bool show, int x, int y, const char* name) {
         iconWindow->x = x;
         iconWindow->y = y;
         std::snprintf(requester, sizeof requester, "%s", name ? name : "");
+        LogLine("Messenger: friend request icon for %s at %d,%d", requester, x, y);
     }
     ShowFrame(iconWindow, show);
     char lines[2][64] = {};
