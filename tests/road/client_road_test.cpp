@@ -757,7 +757,7 @@ TEST_F(ClientRoad, TheSocialScriptWhispersTheWalkerFromItsBanner) {
     ASSERT_GT(messengerPort, 0) << serverOut;
     const fs::path shot = install / "screenshot.png";
     const fs::path messengerShot = install / "shot-messenger.png";
-    ASSERT_EQ(RunClient(loginPort, {"CLIENT_EXIT_AFTER_FRAMES=1122",
+    ASSERT_EQ(RunClient(loginPort, {"CLIENT_EXIT_AFTER_FRAMES=1162",
                                     std::string("CLIENT_INPUT=") + SOCIAL_INPUT,
                                     "CLIENT_SCREENSHOT=" + shot.string(),
                                     "CLIENT_SCREENSHOT_FRAMES=975=" + messengerShot.string(),
@@ -778,6 +778,9 @@ TEST_F(ClientRoad, TheSocialScriptWhispersTheWalkerFromItsBanner) {
                              "Mail: 2 mails listed", "Mail: opened 101 from Walker",
                              "Mail: saved Hero_", "Messenger: friend request of Rowan shown",
                              "Messenger: friend request of Rowan answered (20)",
+                             "Messenger: conversation 100 with Walker opened",
+                             "Messenger: line from Walker in conversation 100",
+                             "Messenger: conversation 100 with Walker closed",
                              "Chat: own line back on channel 0",
                              "Shout banner: a line shown in full", "Chat: own whisper back",
                              "Chat: whisper received"}) {
@@ -801,7 +804,8 @@ TEST_F(ClientRoad, TheSocialScriptWhispersTheWalkerFromItsBanner) {
     at = 0;
     for (const char* line : {"NICK Hero", "USER Hero * * Hero", "welcome Hero", "GETGROUPLIST",
                              "GETFRIENDLIST", "Rowan asks Hero to be friends", "USERAREA ",
-                             "SETFRIENDTRUST Rowan 20"}) {
+                             "SETFRIENDTRUST Rowan 20", "Walker joins #100",
+                             "Walker answers in #100"}) {
         const size_t found = slog.find(line, at);
         ASSERT_NE(found, std::string::npos) << "missing, or out of order: " << line;
         at = found;

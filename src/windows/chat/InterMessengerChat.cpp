@@ -264,6 +264,7 @@ void InterMessengerChat::AddLine(const char* senderId, const char* text, int col
             name = Cut(name.c_str(), 26 - lt);
         const std::string header = name + t;
         lines->AddMessage(new MessageUnit(header.c_str(), 0, 0, 0));
+        LogLine("Messenger: line from %s in conversation %d", senderId, channel);
     }
     lines->AddMessage(new MessageUnit(text, 19 + std::clamp(colour, 0, kChatColours - 1), 0, 0));
 }
