@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <filesystem>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -351,8 +352,8 @@ public:
     std::string was = platform::fs::GetCurrentDirectory();
     std::string folder;
     SavedMail() {
-        char path[] = "/tmp/mailsaveXXXXXX";
-        folder = mkdtemp(path);
+        std::string pattern = (std::filesystem::temp_directory_path() / "mailsaveXXXXXX").string();
+        folder = mkdtemp(pattern.data());
         platform::fs::SetCurrentDirectory(folder);
     }
     ~SavedMail() override {
