@@ -109,6 +109,8 @@ InterMessengerChat::InterMessengerChat(int x, int y, int newChannel, int colour,
     Size(Swatch(0).c_str(), &w, &h);
     colourButton = CreateButtonOnPage(this, frame, 0, 261, 54, static_cast<float>(w),
                                       static_cast<float>(h), 8);
+    if (colourButton)
+        colourButton->SetToolTipLine(Text(kColourTip), 0);
     colourBar = CreateFrameWindow(this, 0, 0, kChatColourBarImage, 0, 0, 0, 0);
     for (int k = 0; k < kChatColours; ++k) {
         CreateButtonOnPage(this, colourBar, 0, 1, static_cast<float>(1 + 18 * k), 27, 18, 9 + k);
@@ -120,7 +122,11 @@ InterMessengerChat::InterMessengerChat(int x, int y, int newChannel, int colour,
         w = h = 32;
     iconWindow = InterWindow::InterWindowBare(x, y, w, h, this);
     iconWindow->visible = 0;
-    CreateButtonOnPage(this, iconWindow, 0, 0, 0, static_cast<float>(w), static_cast<float>(h), 5);
+    if (ButtonClass* open = CreateButtonOnPage(this, iconWindow, 0, 0, 0, static_cast<float>(w),
+                                               static_cast<float>(h), 5)) {
+        open->SetToolTipLine(Text(kLabelText), 0);
+        open->SetToolTipLine(partnerId, 1);
+    }
     icon_ = LoadInterfaceTexture(kChatIconImage, true);
 
     // The frame's bottom-right corner meets the icon's.

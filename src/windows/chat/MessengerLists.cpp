@@ -26,7 +26,6 @@ namespace {
 
 constexpr int kFieldBytes = kMemberTextSize - 1;
 constexpr int kDefaultGroupText = 4;
-constexpr int kOwnStatusText = 1040;
 constexpr int kFriendStatusText = 1494;
 constexpr int kOfflineText = 1495;
 constexpr int kBlockedText = 1473;
