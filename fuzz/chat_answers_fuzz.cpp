@@ -1,7 +1,8 @@
 // The chat window's answers, fed arbitrary payloads of every length: received lines (102) of
 // every chat type and server-text marker, shout-item results (4102), rank notices (5660),
 // system texts (5693), the money-event values and notices (5906 to 5911), value notices (5985)
-// and balloon requests (9217), plus the word filter over arbitrary text. The first input byte
+// and balloon requests (9217), the mail window's list, send and read answers (178, 180, 182),
+// plus the word filter over arbitrary text. The first input byte
 // chooses the message; the packet is exactly its bytes on the heap, so any read past them is
 // seen. Every few inputs the window draws and runs its frame, so queued banners are laid out.
 #include <cstddef>
@@ -16,6 +17,7 @@
 #include "net/PacketDispatcher.h"
 #include "ui/controls/BoxMessage.h"
 #include "windows/chat/InterChat.h"
+#include "windows/social/InterMail.h"
 
 namespace {
 
@@ -26,7 +28,10 @@ constexpr uint16_t kOpcodes[] = {ChatLine::kAnswerOpcode,   ChatOpcode::kShoutIt
                                  ChatOpcode::kMoneyTarget,  ChatOpcode::kNotice1,
                                  ChatOpcode::kNotice2,      5909,
                                  5910,                      ChatOpcode::kCountNotice,
-                                 ChatOpcode::kValueNotice,  ChatOpcode::kBalloon};
+                                 ChatOpcode::kValueNotice,  ChatOpcode::kBalloon,
+                                 mail_opcode::kListAnswer,  mail_opcode::kSendResult,
+                                 mail_opcode::kReadResult};
+constexpr size_t kFirstMailOpcode = 12;
 constexpr size_t kOpcodeCount = sizeof kOpcodes / sizeof kOpcodes[0];
 
 Bytes Seed(uint8_t which, size_t size, uint8_t type, uint8_t marker) {
@@ -54,6 +59,19 @@ std::vector<Bytes> Seeds() {
     seeds.push_back(Seed(2, 54, 0, 0));
     for (uint8_t i = 3; i < kOpcodeCount; ++i)
         seeds.push_back(Seed(i, 40, 0, 0));
+    // Mail: a list of two headers, a deletion of two ids, a read answer with its text.
+    Bytes list{static_cast<uint8_t>(kFirstMailOpcode), 0, 2, 0};
+    for (uint8_t id : {7, 8}) {
+        Bytes h(32, 0);
+        h[0] = id;
+        std::memcpy(h.data() + 5, "Walker", 6);
+        list.insert(list.end(), h.begin(), h.end());
+    }
+    seeds.push_back(list);
+    seeds.push_back({static_cast<uint8_t>(kFirstMailOpcode), 1, 2, 0, 7, 0, 0, 0, 8, 0, 0, 0});
+    seeds.push_back({static_cast<uint8_t>(kFirstMailOpcode + 1), 1});
+    seeds.push_back({static_cast<uint8_t>(kFirstMailOpcode + 2), 0, 7, 0, 0, 0, 5, 0, 'h', 'e',
+                     'l', 'l', 'o'});
     seeds.push_back(Seed(static_cast<uint8_t>(kOpcodeCount), 150, 'a', 0));  // the filter
     return seeds;
 }
@@ -70,6 +88,11 @@ InterChat& Chat() {
         return c;
     }();
     return *chat;
+}
+
+InterMail& Mail() {
+    static InterMail* mail = new InterMail(0, 0, 0, 0, nullptr);
+    return *mail;
 }
 
 }  // namespace
@@ -102,7 +125,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         std::memcpy(packet.get() + 6, data + 1, n);
     {
         const ReceivedPacketScope scope(static_cast<int>(n + 6));
-        chat.OnMessage(1006, reinterpret_cast<intptr_t>(packet.get()), 1);
+        if (which >= kFirstMailOpcode)
+            Mail().OnMessage(1006, reinterpret_cast<intptr_t>(packet.get()), 1);
+        else
+            chat.OnMessage(1006, reinterpret_cast<intptr_t>(packet.get()), 1);
     }
     static unsigned calls = 0;
     if (++calls % 16 == 0) {

@@ -2,7 +2,9 @@
 // the list accumulators kept across inputs (and reset on every connection). The first input byte
 // chooses the log-in mode, whether a private message is pending and whether this input starts
 // on a new connection; the rest arrives through a scripted socket in chunks of up to 61 bytes,
-// one read notice each, so that lines cross notices and the welcome's stop is reached.
+// one read notice each, so that lines cross notices and the welcome's stop is reached. Every
+// event then goes through the messenger window's handlers: the friend and group lists, the
+// conversations and the friend-request dialog.
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -11,6 +13,7 @@
 
 #include "FuzzSupport.h"
 #include "windows/chat/CIrcSocket.h"
+#include "windows/chat/InterMessenger.h"
 
 namespace {
 
@@ -49,6 +52,14 @@ private:
 };
 
 // Every event's data is read in full, as a window would.
+InterMessenger& Window() {
+    static InterMessenger* window = [] {
+        std::strcpy(Messengers().ownId, "Hero");
+        return new InterMessenger(0, 0, false, nullptr);
+    }();
+    return *window;
+}
+
 class Reader final : public CIrcSocket {
 public:
     size_t bytes = 0;
@@ -77,6 +88,7 @@ public:
                 bytes += std::strlen(static_cast<const char*>(data));
                 break;
         }
+        Window().OnEvent(kind, data);
         return 0;
     }
 };
@@ -98,6 +110,14 @@ std::vector<Bytes> Seeds() {
         Seed(4, ":Kim!u@h PRIVMSG Hero : hi (Hero:Kim)Userkill_End\r\n:srv PRIVMSG Hero :KILLFUZZ\r\n"),
         Seed(0, "PING :srv\r\n:srv PRIVMSG Hero :_FRIENDLOGINCHECK_ON_[[Kim]]\r\n"),
         Seed(8, "_ERROR_ALREADY_CONNECTED_\r\nNickname is already in use\r\n"),
+        Seed(0, "_COMMAND_SUCCESS_[[GETGROUPLIST:Pals,1,Guild,2]]\r\n"
+                "_COMMAND_SUCCESS_[[GETFRIENDLIST:Kim,x,1,Lee,x,42]]\r\n"
+                "_COMMAND_SUCCESS_[[GETIGNORELIST:Lee]]\r\n"
+                "_COMMAND_SUCCESS_[[USERAREA:Hero:Dev@1@]]\r\n"),
+        Seed(0, ":Kim!u@h JOIN :#5\r\n:Kim!u@h PRIVMSG #5 : 3@hello\r\n:Hero!u@h PART #5 :x\r\n"
+                ":Lee!u@h INVITE Hero :#6\r\n"),
+        Seed(0, "_COMMAND_SUCCESS_[[ISADDFRIENDLIST:Rowan]]\r\n"
+                ":srv PRIVMSG Hero :_FRIENDLOGINCHECK_OFF_[[Kim]]\r\n"),
     };
 }
 

@@ -72,7 +72,8 @@ public:
     bool open = true;
     bool selected = false;
     int32_t groupId = 0;
-    char groupName[128] = {};
+    char groupName[128] = {};  // the label drawn: the name, cut, and the count
+    char listName[128] = {};   // the name the messenger server knows (empty: the label)
     char hoverText[8][128] = {};
     OBJECT* messenger = nullptr;
     rozu::cTexture* nameIcon = nullptr;

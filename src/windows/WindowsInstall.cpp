@@ -26,6 +26,7 @@
 #include "windows/slots/ListCtrl.h"
 #include "windows/social/InterParty.h"
 #include "windows/social/PartyInstall.h"
+#include "windows/social/InterMail.h"
 #include "windows/social/SocialInstall.h"
 #include "windows/skills/SkillsInstall.h"
 
@@ -91,4 +92,5 @@ void InstallWindows() {
     InstallSocialWindows();
     InstallNpcServices();
     InstallSkillWindows();
+    InstallMailWindow();
 }

@@ -118,6 +118,7 @@
 #include "windows/items/InterInventory.h"
 #include "windows/items/ItemResultLinks.h"
 #include "windows/social/InterMunpa.h"
+#include "windows/social/InterMail.h"
 #include "windows/social/InterWarp.h"
 #include "windows/interface/NpcTalkState.h"
 #include "windows/npcservice/InterNpc.h"
@@ -137,7 +138,6 @@ const std::set<std::string>& StillToCome() {
         "slot controls",
         "item windows",
         "slash commands",
-        "mail window",
         "couples",
         "NPC services",
         "wars",
@@ -609,7 +609,7 @@ TEST_F(CompositionRoot, ShellLinkTablesAreFilledOrNamedSeams) {
     const ImeLinks& i = GetImeLinks();
     CheckLinks("ImeLinks", {
                                MEMBER(i, multiLineInputFocused, "text input (multi-line)"),
-                               MEMBER(i, mailWriting, "mail window"),
+                               MEMBER(i, mailWriting, nullptr),
                                MEMBER(i, invitationWriting, "invitations"),
                                MEMBER(i, parcelWindowExists, "parcels"),
                                MEMBER(i, parcelWindowShown, "parcels"),
@@ -711,7 +711,7 @@ TEST_F(CompositionRoot, ShellLinkTablesAreFilledOrNamedSeams) {
                    MEMBER(mg, restoreOptions, nullptr),
                    MEMBER(mg, petQuickSlotKey, "pets (quick-slot bar)"),
                    MEMBER(mg, openWebPage, "web shop (web window)"),
-                   MEMBER(mg, toggleMailList, "mail window"),
+                   MEMBER(mg, toggleMailList, nullptr),
                    MEMBER(mg, hudAction, nullptr),
                    MEMBER(mg, warSelection, "wars (NPC war window)"),
                    MEMBER(mg, keyDown, "not a seam: the manager's own held-Ctrl flag answers without it"),
@@ -840,7 +840,7 @@ TEST_F(CompositionRoot, ShellLinkTablesAreFilledOrNamedSeams) {
                    MEMBER(ha, coupleState, "couples"),
                    MEMBER(ha, openCouplePropose, "couples"),
                    MEMBER(ha, toggleMacro, nullptr),
-                   MEMBER(ha, toggleMailList, "mail window"),
+                   MEMBER(ha, toggleMailList, nullptr),
                    MEMBER(ha, openMessenger, nullptr),
                    MEMBER(ha, showMyParty, nullptr),
                    MEMBER(ha, itemRootingShown, nullptr),
@@ -853,7 +853,7 @@ TEST_F(CompositionRoot, ShellLinkTablesAreFilledOrNamedSeams) {
                    MEMBER(ha, hideDye, "item windows (hair dye)"),
                    MEMBER(ha, serviceCode, "HUD actions and gauges (service code)"),
                    MEMBER(ha, startWhisper, nullptr),
-                   MEMBER(ha, writeMailTo, "mail window"),
+                   MEMBER(ha, writeMailTo, nullptr),
                    MEMBER(ha, miniMapShownMap, nullptr),
                });
     const OptionWindowLinks& ow = OptionWindow();
@@ -905,8 +905,17 @@ TEST_F(CompositionRoot, ShellLinkTablesAreFilledOrNamedSeams) {
                                           MEMBER(msn, sysMessage, nullptr),
                                           MEMBER(msn, chatLine, nullptr),
                                           MEMBER(msn, openWebPage, nullptr),
-                                          MEMBER(msn, openMailList, "mail window (its list)"),
+                                          MEMBER(msn, openMailList, nullptr),
                                       });
+    EXPECT_TRUE(InterfaceWindowRegistration(InterfaceWindowSlot::kInterMail).build);
+    EXPECT_TRUE(InterfaceWindowRegistration(InterfaceWindowSlot::kInterMail).warp);
+    EXPECT_TRUE(InterfaceWindowRegistration(InterfaceWindowSlot::kInterMail).closeAll);
+    const MailWindowLinks& mail = MailWindow();
+    CheckLinks("MailWindowLinks", {
+                                      MEMBER(mail, today, nullptr),
+                                      MEMBER(mail, npcServiceBusy, "NPC services (busy flag)"),
+                                      MEMBER(mail, chatInputFocus, nullptr),
+                                  });
     const MapShellLinkSet& m = MapShellLinks();
     CheckLinks("MapShellLinks", {MEMBER(m, fogColour, nullptr), MEMBER(m, applyViewDistance, nullptr)});
     const WeatherLinkSet& weather = WeatherLinks();

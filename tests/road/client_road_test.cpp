@@ -854,7 +854,7 @@ TEST_F(ClientRoad, TheSocialScriptWhispersTheWalkerFromItsBanner) {
     ASSERT_GT(messengerPort, 0) << serverOut;
     const fs::path shot = install / "screenshot.png";
     const fs::path messengerShot = install / "shot-messenger.png";
-    ASSERT_EQ(RunClient(loginPort, {"CLIENT_EXIT_AFTER_FRAMES=1092",
+    ASSERT_EQ(RunClient(loginPort, {"CLIENT_EXIT_AFTER_FRAMES=1162",
                                     std::string("CLIENT_INPUT=") + SOCIAL_INPUT,
                                     "CLIENT_SCREENSHOT=" + shot.string(),
                                     "CLIENT_SCREENSHOT_FRAMES=975=" + messengerShot.string(),
@@ -872,6 +872,12 @@ TEST_F(ClientRoad, TheSocialScriptWhispersTheWalkerFromItsBanner) {
                              "Guild: mark 1_1 loaded", "Guild: row 0 of list 1 chosen",
                              "Guild: grade 5 for Walker done",
                              "Guild: 2 officers and 0 members listed",
+                             "Mail: 2 mails listed", "Mail: opened 101 from Walker",
+                             "Mail: saved Hero_", "Messenger: friend request of Rowan shown",
+                             "Messenger: friend request of Rowan answered (20)",
+                             "Messenger: conversation 100 with Walker opened",
+                             "Messenger: line from Walker in conversation 100",
+                             "Messenger: conversation 100 with Walker closed",
                              "Chat: own line back on channel 0",
                              "Shout banner: a line shown in full", "Chat: own whisper back",
                              "Chat: whisper received"}) {
@@ -883,7 +889,8 @@ TEST_F(ClientRoad, TheSocialScriptWhispersTheWalkerFromItsBanner) {
     const std::string slog = ReadFile(ServerLog());
     SCOPED_TRACE(slog);
     at = 0;
-    for (const char* line : {"guild grade 5 for Walker: result 0", "text=\"hello\"",
+    for (const char* line : {"guild grade 5 for Walker: result 0", "mail list: 2 mails",
+                             "mail read: 101", "text=\"hello\"",
                              "walker shouts", "type=4 name=\"Walker\" text=\"hi\"",
                              "whisper to the walker"}) {
         const size_t found = slog.find(line, at);
@@ -893,12 +900,21 @@ TEST_F(ClientRoad, TheSocialScriptWhispersTheWalkerFromItsBanner) {
     // The messenger's log-in on its own connection, and the lists asked after the welcome.
     at = 0;
     for (const char* line : {"NICK Hero", "USER Hero * * Hero", "welcome Hero", "GETGROUPLIST",
-                             "GETFRIENDLIST", "USERAREA "}) {
+                             "GETFRIENDLIST", "Rowan asks Hero to be friends", "USERAREA ",
+                             "SETFRIENDTRUST Rowan 20", "Walker joins #100",
+                             "Walker answers in #100"}) {
         const size_t found = slog.find(line, at);
         ASSERT_NE(found, std::string::npos) << "missing, or out of order: " << line;
         at = found;
     }
     EXPECT_TRUE(fs::exists(messengerShot)) << "the messenger's picture was not taken";
+    // Walker's mail saved in the client folder, its lines ended by CR LF.
+    std::string saved;
+    for (const auto& entry : fs::directory_iterator(install / "client"))
+        if (entry.path().filename().string().rfind("Hero_", 0) == 0 &&
+            entry.path().extension() == ".txt")
+            saved = ReadFile(entry.path());
+    EXPECT_TRUE(Contains(saved, "Meet me at the well.\r\nBring the map.\r\n")) << saved;
     // The chat box above the bar holds lines: its rows are not all its dark back.
     img::Image frame;
     img::ImageInfo info;

@@ -1,6 +1,8 @@
 // Placeholder pictures of the chat list's channel strip and docked layouts, the main bar, the
 // board's row check boxes, the message boxes of every kind with their buttons and the digit
-// images of the number display, and the messenger window's pages, buttons and status icons.
+// images of the number display, the messenger window's pages, buttons and status icons, its
+// conversation window with the colour bar, the icon row's picture and the friend-request
+// dialog, and the mail window's boxes, buttons and new-mail icon.
 #include <string>
 #include <vector>
 
@@ -51,6 +53,29 @@ bool WriteUiChatDemoImages(const std::string& installDir, std::string* error) {
     images.push_back({data + "Msn_Btn_Add.bmp", 50, 20, B, "Add"});
     for (const char* status : {"online", "offline", "empty", "munpa", "eat", "play"})
         images.push_back({data + "Messenger_imo_" + status + ".bmp", 16, 16, B});
+    images.push_back({data + "Messenger_imo_atonce.bmp", 16, 16, B});
+    images.push_back({data + "Msn_Icon_IGNORE.bmp", 16, 16, B});
+    // A conversation: the window, its send button, the colour bar with its eight swatches, and
+    // the blinking icon of the row right of the chat box (also the friend-request icon).
+    images.push_back({data + "Msn_Chat_Win.bmp", 290, 340, B, "Conversation", CaptionPlace::Top});
+    images.push_back({data + "Msn_Chat_Btn.bmp", 40, 24, B, "Send"});
+    images.push_back({data + "Msn_Chat_Color_Bar.bmp", 30, 160, B});
+    for (int k = 0; k < 8; ++k)
+        images.push_back({data + "Msn_Chat_Color_" + std::to_string(k) + ".bmp", 16, 16, B});
+    images.push_back({data + "Msn_Icon.bmp", 32, 32, B, "M"});
+    images.push_back({data + "Msn_Win_ACDE.bmp", 240, 200, B, "Friend request", CaptionPlace::Top});
+    // The mail window: the list, write and report boxes, the list's six buttons and the icon.
+    images.push_back({data + "mail_read_box.bmp", 256, 450, B, "Mail", CaptionPlace::Top});
+    images.push_back({data + "mail_write_box.bmp", 256, 450, B, "Write mail", CaptionPlace::Top});
+    images.push_back({data + "mail_PKread_box.bmp", 256, 450, B, "Report", CaptionPlace::Top});
+    images.push_back({data + "mail_resv_box.bmp", 32, 32, B, "@"});
+    const struct {
+        const char* name;
+        int width;
+    } mailButtons[] = {{"before", 40}, {"write", 40}, {"next", 40},
+                       {"reply", 40},  {"delete", 20}, {"save", 40}};
+    for (const auto& b : mailButtons)
+        images.push_back({data + "mail_read_btn_" + b.name + ".bmp", b.width, 20, B, b.name});
     for (int i = 1; i <= 7; ++i)
         images.push_back({data + "Chat_" + std::to_string(i) + ".bmp", 40, 16, B});
     // The chat window's eight channel buttons, one picture wide each.

@@ -253,7 +253,12 @@ void MessengerServer::HandleLine(Connection& c, const std::string& line) {
     } else if (word == "GETIGNORELIST" || word == "GETBLACKLIST") {
         Success(c, "[[" + word + ":NOT_FOUND_RESULT]]");
     } else if (word == "ISADDFRIENDLIST") {
-        Success(c, "[[ISADDFRIENDLIST:NOT_FOUND_RESULT]]");
+        if (rowan_asked_.insert(c.nick).second) {
+            Success(c, "[[ISADDFRIENDLIST:Rowan]]");
+            LogLine(c, "Rowan asks " + c.nick + " to be friends");
+        } else {
+            Success(c, "[[ISADDFRIENDLIST:NOT_FOUND_RESULT]]");
+        }
     } else if (word == "ADDFRIENDLIST") {
         Success(c, "[[ADDFRIENDLIST:" + rest.substr(0, rest.find(',')) + "]]");
     } else if (word == "DELFRIENDLIST" || word == "ALLDELETEFRIENDLIST" || word == "ADDGROUPLIST" ||
@@ -312,7 +317,17 @@ void MessengerServer::HandleLine(Connection& c, const std::string& line) {
     } else if (word == "INVITE" || word == "INVITE2") {
         std::string channelWord;
         const std::string target = FirstWord(rest, &channelWord);
-        if (Connection* other = Find(target))
+        if (target == "Walker") {
+            // Walker accepts at once: the inviter and Walker share the channel (a new one when
+            // the invitation names none) and the inviter hears Walker join.
+            std::string channel = Channel(channelWord);
+            if (channel.empty())
+                channel = std::to_string(next_channel_++);
+            channels_[channel].insert(c.nick);
+            channels_[channel].insert("Walker");
+            Send(c, ":Walker!Walker@dev JOIN :#" + channel);
+            LogLine(c, "Walker joins #" + channel);
+        } else if (Connection* other = Find(target))
             Send(*other, From(c) + " " + word + " " + target + " :#" + Channel(channelWord));
         else
             Send(c, prefix + " 401 " + c.nick + " " + target + " :No such nick/channel");
@@ -320,9 +335,18 @@ void MessengerServer::HandleLine(Connection& c, const std::string& line) {
         std::string text;
         const std::string target = FirstWord(rest, &text);
         if (!target.empty() && target[0] == '#') {
-            for (const std::string& m : channels_[Channel(target)])
+            auto& members = channels_[Channel(target)];
+            for (const std::string& m : members)
                 if (Connection* other = Find(m); other && other != &c)
                     Send(*other, From(c) + " PRIVMSG " + target + " " + text);
+            // Walker answers every line of a channel it is in, in colour 4.
+            if (members.count("Walker")) {
+                std::string said = text;
+                const size_t at = said.find('@');
+                said = at == std::string::npos ? said : said.substr(at + 1);
+                Send(c, ":Walker!Walker@dev PRIVMSG " + target + " : 4@Walker heard: " + said);
+                LogLine(c, "Walker answers in " + target);
+            }
         } else if (Connection* other = Find(target)) {
             Send(*other, From(c) + " PRIVMSG " + target + " " + text);
         } else {

@@ -56,6 +56,9 @@ private:
     void Drop(Connection& c, const std::string& why);
     void LogLine(const Connection& c, const std::string& text);
     Connection* Find(const std::string& nick);
+    // Rowan, a messenger name with no character in the world, asks each log-in once to be friends.
+    std::set<std::string> rowan_asked_;
+    int next_channel_ = 100;
     std::string From(const Connection& c) const { return ":" + c.nick + "!" + c.nick + "@dev"; }
 
     int requested_port_, port_ = 0, listen_fd_ = -1;

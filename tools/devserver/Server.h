@@ -274,6 +274,8 @@ private:
     // The own experience record (106) and the own character record's payload (107).
     void SendExperience(Connection& c);
     Bytes CharacterRecordPayload(const Connection& c) const;
+    // The mailbox's requests (Mail.cpp); false for another opcode.
+    bool MailRequest(Connection& c, const Bytes& packet);
     // The HUD's requests (HudRequests.cpp); false for another opcode.
     bool HudRequest(Connection& c, const Bytes& packet);
     // The party (Party.cpp): invitations (48) and their answers (50, 52), leaving (54), the

@@ -1220,7 +1220,8 @@ int CIrcSocket::Request(int code, const IrcRequestBlock* block) {
         case IRC_REQ_SET_AREA: SendLine("USERAREA " + name); break;
         case IRC_REQ_SET_DATA: SendLine("USERDATA " + name); break;
         case IRC_REQ_SET_INFO: SendLine("USERINFO -all " + name); break;
-        case IRC_REQ_GET_AREA: SendLine("GETUSERAREA " + name); break;
+        // A batch of ids outgrows the name field: it comes in the text field.
+        case IRC_REQ_GET_AREA: SendLine("GETUSERAREA " + (text.empty() ? name : text)); break;
         case IRC_REQ_GET_DATA: SendLine("GETUSERDATA " + name); break;
         case IRC_REQ_GET_INFO: SendLine("GETUSERINFO -all " + name); break;
         case IRC_REQ_JOIN: SendLine("JOIN #" + b.EntryChannel()); break;

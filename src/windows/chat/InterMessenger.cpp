@@ -15,6 +15,8 @@
 #include "ui/UiServices.h"
 #include "ui/WindowManager.h"
 #include "ui/controls/PopupTemp.h"
+#include "windows/chat/InterMessengerAdd.h"
+#include "windows/chat/InterMessengerChat.h"
 #include "windows/interface/WindowPositions.h"
 
 using namespace irc;
@@ -172,7 +174,9 @@ int MessengerOnIrcEvent(int kind, const void* data) {
             MessengerChatLine(kCannotSendText, "0", 12);
         else if (code == IRC_ERR_NO_IGNORE)
             SendRequest(IRC_REQ_GET_FRIENDS);
-        // IRC_ERR_NO_FRIEND empties the friend list, which is not kept here yet.
+        else if (code == IRC_ERR_NO_FRIEND)
+            if (auto* w = dynamic_cast<InterMessenger*>(Messengers().current))
+                w->OnListEvent(IRC_EVT_FRIEND_LIST_EMPTY, nullptr);
     };
     MessengerState& m = Messengers();
     auto* window = dynamic_cast<InterMessenger*>(m.current);
@@ -229,6 +233,11 @@ int MessengerOnIrcEvent(int kind, const void* data) {
         case IRC_EVT_GROUP_DELETED:
             SendRequest(IRC_REQ_GET_GROUPS);
             SendRequest(IRC_REQ_GET_FRIENDS);
+            break;
+        case IRC_EVT_IGNORE_DELETED:
+            SendRequest(IRC_REQ_GET_FRIENDS);
+            if (window)
+                window->OnListEvent(kind, static_cast<const char*>(data));
             break;
         case IRC_EVT_PRIVMSG:
             if (data) {
@@ -327,9 +336,7 @@ InterMessenger::InterMessenger(int nx, int ny, bool shown, OBJECT* manager)
     m.ownStatus = 0;
     SetOwnEntry();
 
-    auto* defaultGroup = new ListGroup(0, this);
-    defaultGroup->SetName(Text(kDefaultGroupText), nullptr);
-    friendList->AddGroup(defaultGroup);
+    AddGroup(0, Text(kDefaultGroupText));
 
     UiShell().AddKeyHandler(kKeyClass, this);
     m.refreshTime = 0;
@@ -338,6 +345,10 @@ InterMessenger::InterMessenger(int nx, int ny, bool shown, OBJECT* manager)
     m.attempts = 0;
     screenW_ = UiShell().ScreenWidth();
     screenH_ = UiShell().ScreenHeight();
+    // The row of conversation icons begins right of the game chat box.
+    int chatH = 0;
+    chatBoxWidth = ImageSize(MSN_DATA("chat_box.bmp"), &chatH);
+    addDialog = new InterMessengerAdd(this);
 }
 
 InterMessenger::~InterMessenger() {
@@ -354,6 +365,12 @@ InterMessenger::~InterMessenger() {
             wm->HideWindow(frame);
     // The own entry sits in the list's loose entries, which the list does not delete; its
     // status pop-up is the window's own and goes with the window's objects.
+    for (InterMessengerChat*& c : chats) {
+        delete c;
+        c = nullptr;
+    }
+    delete addDialog;
+    addDialog = nullptr;
     if (ownList && ownEntry) {
         ownEntry->popup = nullptr;
         ownList->RemoveMember(ownEntry);
@@ -372,8 +389,16 @@ void InterMessenger::SetOwnEntry() {
     const int status = std::clamp(m.ownStatus, 0, 5);
     ownEntry->AddItem(2, 0, 0, 0, kStatusIcons[status]);
     const char* name = m.ownDisplayName[0] ? m.ownDisplayName : OwnName();
-    ownEntry->AddItem(1, 1, 110, 0, name);
-    ownEntry->AddItem(1, 2, 80, 0, Text(kStatusTextFirst + status));
+    const char* t = Text(kStatusTextFirst + status);
+    char label[64];
+    if (std::strlen(t) + std::strlen(name) + 3 > 30) {
+        char cut[64] = {};
+        MessengerCutText(name, cut, std::max(0, 27 - static_cast<int>(std::strlen(t))));
+        std::snprintf(label, sizeof label, "%s.. (%s)", cut, t);
+    } else {
+        std::snprintf(label, sizeof label, "%s (%s)", name, t);
+    }
+    ownEntry->AddItem(1, 1, 190, 0, label);
 }
 
 void InterMessenger::PickServer(IrcRequestBlock* block) {
@@ -502,7 +527,7 @@ bool InterMessenger::ShowPage(int page, bool show, int nx, int ny) {
 
 bool InterMessenger::GroupNamed(const char* name) const {
     for (ListGroup* g : friendList->groups)
-        if (g && std::strcmp(g->groupName, name) == 0)
+        if (g && std::strcmp(MessengerGroupName(g), name) == 0)
             return true;
     return false;
 }
@@ -624,8 +649,22 @@ void InterMessenger::OnListChoice(intptr_t param, intptr_t extra) {
             RequestName(IRC_REQ_SET_AREA, MessengerAreaText(item));
         return;
     }
+    if (type == 2) {
+        ListMember* f = FindFriend(nullptr, static_cast<int>(extra & 0xFFFF), groupId);
+        if (!f)
+            return;
+        if (item == 0) {
+            StartConversation(f);
+        } else if (item == 2 && !ChatWith(f->ownerText[0])) {
+            RequestName(IRC_REQ_DEL_FRIEND, f->ownerText[0]);
+        } else if (item == 3 && !ChatWith(f->ownerText[0])) {
+            RequestName(f->ownerValue == kMessengerBlocked ? IRC_REQ_DEL_IGNORE : IRC_REQ_ADD_IGNORE,
+                        f->ownerText[0]);
+        }
+        return;
+    }
     if (type != 1)
-        return;  // the friends' entries act when the lists hold them
+        return;
     ListGroup* group = nullptr;
     for (ListGroup* g : friendList->groups)
         if (g && g->groupId == groupId)
@@ -638,14 +677,14 @@ void InterMessenger::OnListChoice(intptr_t param, intptr_t extra) {
             if (isDefault)
                 break;
             std::memset(selectedGroup, 0, sizeof selectedGroup);
-            MessengerCutText(group->groupName, selectedGroup, sizeof selectedGroup - 1);
+            MessengerCutText(MessengerGroupName(group), selectedGroup, sizeof selectedGroup - 1);
             ShowPage(3, true, -1, -1);
             break;
         case 1:
             if (group->members[0]) {
                 ShowPage(5, true, -1, -1);
             } else if (!isDefault) {
-                RequestName(IRC_REQ_DEL_GROUP, group->groupName);
+                RequestName(IRC_REQ_DEL_GROUP, MessengerGroupName(group));
             }
             break;
         case 2: {
@@ -668,12 +707,21 @@ void InterMessenger::OnListChoice(intptr_t param, intptr_t extra) {
     }
 }
 
-void InterMessenger::OnEvent(int, const void*) {
-    // The list, conversation and friend-request events are read by their windows when those
-    // are built; until then they change nothing here.
+void InterMessenger::OnEvent(int kind, const void* data) {
+    if (!OnChatEvent(kind, data))
+        OnListEvent(kind, static_cast<const char*>(data));
 }
 
 intptr_t InterMessenger::OnMessage(int kind, intptr_t param, intptr_t extra) {
+    // The conversations and the friend-request dialog draw, blink and follow the screen through
+    // the window that owns them.
+    if (kind == 2 || kind == UiMessageKind::kUpdate || kind == 1097) {
+        for (InterMessengerChat* c : chats)
+            if (c)
+                c->OnMessage(kind, param, extra);
+        if (addDialog)
+            addDialog->OnMessage(kind, param, extra);
+    }
     switch (kind) {
         case UiMessageKind::kUpdate:
             Update();

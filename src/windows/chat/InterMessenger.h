@@ -4,8 +4,9 @@
 // messenger's connection too: from level 20 it connects and logs in by itself, reconnects after
 // a lost link and turns every event of the client into changes of its own or chat lines.
 //
-// The friend and group lists' contents, the conversations and the friend-request dialog are not
-// built here yet: their events are ignored and the lists stay as the window made them.
+// The friend and group lists are the model of the friends (MessengerLists.cpp): no other copy
+// is kept. The conversations and the friend-request dialog are not built here yet: their events
+// are ignored.
 #include <cstdint>
 #include <functional>
 #include <random>
@@ -20,8 +21,12 @@ class ButtonClass;
 class EditBox;
 class InterSTATIC;
 class InterList;
+class ListGroup;
 class ListMember;
 class Popup;
+class InterMessengerChat;
+class InterMessengerAdd;
+struct IrcMessageRecord;
 
 // The client that hands every event to the messenger windows. The process keeps one for the
 // main window procedure and the windows' requests; the interface manager builds another first
@@ -67,6 +72,7 @@ struct MessengerState {
     int ownStatus = 0;
     int ownChatColour = 0;
     uint32_t lastInviteTime = 0;
+    char pendingLine[64] = {};  // a conversation line typed before the partner joined
     uint32_t refreshTime = 0;
     int attempts = 0;
     uint32_t lastReconnectTime = 0;
@@ -83,6 +89,12 @@ void MessengerCutText(const char* source, char* destination, int limit);
 int MessengerRequest(int code, const IrcRequestBlock* block);
 int MessengerOnIrcEvent(int kind, const void* data);
 void MessengerBindClient(OBJECT* window);
+// A group's name as the server knows it.
+const char* MessengerGroupName(const ListGroup* group);
+constexpr int kMessengerOutside = 100;  // the group id of entries outside any group
+constexpr int kMessengerBlocked = -1;
+constexpr int kMessengerOffline = 1;
+constexpr int kMessengerKeepStatus = 7;
 int MessengerChatLine(int textNumber, const char* text, int channel);
 
 class InterMessenger : public INTERBASE {
@@ -94,6 +106,41 @@ public:
     bool ShowPage(int page, bool show, int x, int y);
     bool Shown() const;
     void OnEvent(int kind, const void* data);
+
+    // The lists (MessengerLists.cpp). A friend entry keeps its messenger id in ownerText[0], its
+    // display name in ownerText[1], its status in ownerValue and its group id in type.
+    ListGroup* FindGroup(int groupId, const char* name) const;
+    ListMember* FindFriend(const char* id, int key, int groupId) const;
+    void AddGroup(int groupId, const char* name);
+    void RefreshGroup(int groupId, const char* name);
+    void RemoveGroup(int groupId, const char* name);
+    void AddFriend(int groupId, const char* id, const char* displayName, const char* tip0,
+                   const char* tip1, int status);
+    void UpdateFriend(ListMember* entry, const char* displayName, int status, const char* tip0,
+                      const char* tip1);
+    void UpdateFriendIfListed(int groupId, const char* id, const char* displayName, int status,
+                              const char* tip0, const char* tip1);
+    void RemoveFriend(const char* id, int groupId);
+    void SetOwnEntry(const char* displayName, int status);
+    void InitLists();
+    // The list events; false for an event the lists do not read.
+    bool OnListEvent(int kind, const char* text);
+    int GroupFriendCount(const ListGroup* group) const;
+
+    // The conversations (MessengerChats.cpp).
+    void OpenChat(const char* partnerId, int channel, int colour, bool showNow);
+    void CloseChat(int channel, const char* partnerId);
+    void ShowChannelMessage(const IrcMessageRecord& record);
+    bool OnChatEvent(int kind, const void* data);
+    InterMessengerChat* ChatWith(const char* partnerId) const;
+    int ChatCount() const;
+    void StartConversation(ListMember* f);
+
+    static constexpr int kChatSlots = 4;
+    InterMessengerChat* chats[kChatSlots] = {};
+    InterMessengerAdd* addDialog = nullptr;
+    void ShowFriendRequest(const char* name);
+    int chatBoxWidth = 0;
 
     InterWindow* frame = nullptr;
     EditBox* edit = nullptr;

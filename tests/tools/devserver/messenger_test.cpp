@@ -165,6 +165,21 @@ TEST_F(DevServerMessenger, ChannelsAndPrivateMessagesAreRelayed) {
     EXPECT_EQ(Await(b, "x"), "<closed>");
 }
 
+TEST_F(DevServerMessenger, WalkerJoinsAndAnswersAndRowanAsksOnce) {
+    LineClient a(server.port());
+    LogIn(a, "Hero");
+    a.Line("INVITE Walker #");
+    EXPECT_EQ(Await(a, ":Walker"), ":Walker!Walker@dev JOIN :#100");
+    a.Line("PRIVMSG #100 : 0@hi");
+    EXPECT_EQ(Await(a, ":Walker"), ":Walker!Walker@dev PRIVMSG #100 : 4@Walker heard: hi");
+    a.Line("ISADDFRIENDLIST");
+    EXPECT_EQ(Await(a, "_COMMAND_"), "_COMMAND_SUCCESS_[[ISADDFRIENDLIST:Rowan]]");
+    a.Line("SETFRIENDTRUST Rowan 20");
+    a.Line("ISADDFRIENDLIST");
+    EXPECT_EQ(Await(a, "_COMMAND_"), "_COMMAND_SUCCESS_[[ISADDFRIENDLIST:NOT_FOUND_RESULT]]");
+    EXPECT_TRUE(Logged("SETFRIENDTRUST Rowan 20"));
+}
+
 TEST_F(DevServerMessenger, OverlongOrBinaryLinesDropTheConnection) {
     const struct {
         std::string bytes;
