@@ -20,6 +20,7 @@
 #include "windows/slots/SlotsInstall.h"
 #include "windows/status/StatusInstall.h"
 #include "windows/items/BagList.h"
+#include "windows/items/ItemResultLinks.h"
 #include "windows/interface/QuickSlots.h"
 #include "windows/interface/BuffInstall.h"
 #include "windows/slots/ItemClass.h"
@@ -93,4 +94,17 @@ void InstallWindows() {
     InstallNpcServices();
     InstallSkillWindows();
     InstallMailWindow();
+    // The item results' own mails (a time limit's warning, the pet's return) go into the mail
+    // window's receive box.
+    ItemResultLinks().addMail = [](const InventoryMail& m) {
+        auto* mail = g_pIFManager ? dynamic_cast<InterMail*>(
+                                        g_pIFManager->Window(InterfaceWindowSlot::kInterMail))
+                                  : nullptr;
+        if (!mail)
+            return;
+        uint8_t date[5];
+        for (int i = 0; i < 5; ++i)
+            date[i] = static_cast<uint8_t>(m.date[i]);
+        mail->AddLocalMail(static_cast<uint32_t>(m.id), m.kind, m.sender, date, m.title);
+    };
 }

@@ -913,9 +913,16 @@ TEST_F(CompositionRoot, ShellLinkTablesAreFilledOrNamedSeams) {
     const MailWindowLinks& mail = MailWindow();
     CheckLinks("MailWindowLinks", {
                                       MEMBER(mail, today, nullptr),
-                                      MEMBER(mail, npcServiceBusy, "NPC services (busy flag)"),
+                                      MEMBER(mail, npcServiceBusy, nullptr),
                                       MEMBER(mail, chatInputFocus, nullptr),
                                   });
+    // The write box is refused while an NPC's talk holds the interaction lock.
+    const int32_t lock = InteractionLock;
+    InteractionLock = 1;
+    EXPECT_TRUE(mail.npcServiceBusy());
+    InteractionLock = 0;
+    EXPECT_FALSE(mail.npcServiceBusy());
+    InteractionLock = lock;
     const MapShellLinkSet& m = MapShellLinks();
     CheckLinks("MapShellLinks", {MEMBER(m, fogColour, nullptr), MEMBER(m, applyViewDistance, nullptr)});
     const WeatherLinkSet& weather = WeatherLinks();
@@ -1588,7 +1595,7 @@ TEST_F(CompositionRoot, ItemResultLinksAreNamedSeams) {
     const ItemResultLinkSet& v = ItemResultLinks();
     CheckLinks("ItemResultLinks",
                {
-                   MEMBER(v, addMail, "mail window (receive box)"),
+                   MEMBER(v, addMail, nullptr),
                    MEMBER(v, npcUnlockShown, "NPC services (unlock window)"),
                    MEMBER(v, showNpcUnlock, "NPC services (unlock window)"),
                    MEMBER(v, addMacroAction, "macro window (macro items)"),

@@ -384,6 +384,22 @@ void InterMail::AddMailEntry(const uint8_t* h) {
     std::snprintf(e.sender, sizeof e.sender, "%.14s", from.c_str());
 }
 
+void InterMail::AddLocalMail(uint32_t id, uint8_t kind, const char* sender, const uint8_t date[5],
+                             const char* title) {
+    uint8_t header[kMailHeaderSize] = {};
+    std::memcpy(header, &id, 4);
+    header[4] = kind;
+    if (sender)
+        std::memcpy(header + 5, sender, strnlen(sender, 20));
+    std::memcpy(header + 25, date, 5);
+    AddMailEntry(header);
+    if (title)
+        SetMailTitle(id, title, static_cast<int>(strnlen(title, kMailTextSize - 1)));
+    SortList();
+    UpdateCounts();
+    ShowBox(4, true);
+}
+
 void InterMail::SetMailTitle(uint32_t id, const char* text, int length) {
     const int slot = FindEntry(id);
     if (slot == kMailSlots)

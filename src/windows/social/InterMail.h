@@ -84,6 +84,10 @@ public:
     void OnReadResult(const uint8_t* body, int length);
 
     void AddMailEntry(const uint8_t* header);
+    // A mail the client itself puts into the receive box (an item's time-limit warning, the
+    // pet's return): listed as one the server listed, and the new-mail icon shown.
+    void AddLocalMail(uint32_t id, uint8_t kind, const char* sender, const uint8_t date[5],
+                      const char* title);
     void SetMailTitle(uint32_t id, const char* text, int length);
     void RemoveEntry(uint32_t id);
     int FindEntry(uint32_t id) const;

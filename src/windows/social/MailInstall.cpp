@@ -9,6 +9,7 @@
 #include "windows/interface/IFManager.h"
 #include "windows/interface/InterfaceWindows.h"
 #include "windows/interface/ManagerMessages.h"
+#include "windows/interface/NpcTalkState.h"
 #include "windows/interface/WindowPositions.h"
 #include "ui/EditBox.h"
 #include "windows/social/InterMail.h"
@@ -78,6 +79,8 @@ void InstallMailWindow() {
         localtime_r(&now, &t);
         return t;
     };
+    // An NPC's talk and its service windows hold the interaction lock.
+    l.npcServiceBusy = [] { return InteractionLock != 0; };
     l.chatInputFocus = [](bool focus) {
         if (MessengerWorld().chatInputFocus)
             MessengerWorld().chatInputFocus(focus);

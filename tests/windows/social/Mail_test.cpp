@@ -424,4 +424,14 @@ TEST_F(MailFixture, NewMailIconAndItsButtonRefreshTheList) {
     EXPECT_EQ(SentOf(177)[0][6], 0);
 }
 
+// A mail the client makes itself is listed with its sender and title, and the icon shows.
+TEST_F(MailFixture, ALocalMailIsListedAndShowsTheIcon) {
+    const uint8_t date[5] = {26, 12, 19, 17, 30};
+    M().AddLocalMail(70001, 2, "Ring", date, "The ring expires in ten minutes.");
+    ASSERT_NE(M().GetEntry(70001), nullptr);
+    EXPECT_STREQ(M().GetEntry(70001)->sender, "Ring");
+    EXPECT_NE(std::string(M().GetEntry(70001)->text).find("expires"), std::string::npos);
+    EXPECT_TRUE(M().IconShown());
+}
+
 }  // namespace
