@@ -116,6 +116,7 @@
 #include "windows/items/InterInventory.h"
 #include "windows/social/InterMunpa.h"
 #include "windows/social/InterWarp.h"
+#include "windows/status/InterStatus.h"
 
 namespace {
 
@@ -137,7 +138,6 @@ const std::set<std::string>& StillToCome() {
         "skills",
         "trade",
         "web shop",
-        "status window",
         "quests",
         "HUD actions and gauges",
         "macro window",
@@ -722,13 +722,13 @@ TEST_F(CompositionRoot, ShellLinkTablesAreFilledOrNamedSeams) {
                                         MEMBER(sr, applyUserState, nullptr),
                                         MEMBER(sr, applyStateList, nullptr),
                                         MEMBER(sr, gaugeLayout, nullptr),
-                                        MEMBER(sr, refreshStatusInfo, "status window"),
+                                        MEMBER(sr, refreshStatusInfo, nullptr),
                                         MEMBER(sr, rebuildLook, nullptr),
                                         MEMBER(sr, applyLook, nullptr),
                                         MEMBER(sr, setRebirthOffer, nullptr),
                                         MEMBER(sr, comboAcquired, nullptr),
                                         MEMBER(sr, giveGuildAndTitles, nullptr),
-                                        MEMBER(sr, emptyTargetLists, "status window (and skill windows)"),
+                                        MEMBER(sr, emptyTargetLists, nullptr),
                                         MEMBER(sr, unlockActions, "macro window"),
                                     });
     const DrawBoxLinkSet& drawBox = DrawBoxLinks();
@@ -839,7 +839,7 @@ TEST_F(CompositionRoot, ShellLinkTablesAreFilledOrNamedSeams) {
                    MEMBER(ow, openWebPage, "web shop (web window)"),
                    MEMBER(ow, webViewShown, "web shop (web window)"),
                    MEMBER(ow, abilityResetShown, "skills (ability reset)"),
-                   MEMBER(ow, statusListIndex, "status window (list entry)"),
+                   MEMBER(ow, statusListIndex, nullptr),
                    MEMBER(ow, closeHairdressing, "item windows (hairdressing)"),
                    MEMBER(ow, closePetLook, "item windows (pet look)"),
                    MEMBER(ow, optionsPath, nullptr),
@@ -1012,7 +1012,7 @@ TEST_F(CompositionRoot, GameEntryLinksAreFilledOrNamedSeams) {
                                            FILLED(C, SendGameOptions),
                                            FILLED(C, SetHudDisplayState),
                                            FILLED(C, ResetGaugeTarget),
-                                           SEAM(C, SetRankGrade, "status window"),
+                                           FILLED(C, SetRankGrade),
                                            SEAM(C, ClearSelectionValue, "HUD actions and gauges"),
                                            SEAM(C, SetBaseLookValue, "HUD actions and gauges"),
                                            FILLED(C, ClearMinimapTarget),
@@ -1556,7 +1556,7 @@ TEST_F(CompositionRoot, SlotHudLinksAreNamedSeams) {
                    MEMBER(s, sendActionRequest, "HUD actions and gauges (action grid)"),
                    MEMBER(s, npcShopOpen, "NPC services (shop window)"),
                    MEMBER(s, ownIsPartyLeader, nullptr),
-                   MEMBER(s, rankGradeThreshold, "status window (rank grades)"),
+                   MEMBER(s, rankGradeThreshold, nullptr),
                    MEMBER(s, activatedSkill, "skills (activated skill)"),
                });
 }
@@ -1578,7 +1578,7 @@ TEST_F(CompositionRoot, ItemUseLinksAreFilledOrNamedSeams) {
                    MEMBER(u, playerRecord, nullptr),
                    MEMBER(u, selectTarget, nullptr),
                    MEMBER(u, traceFlag, "HUD actions and gauges (request trace flag)"),
-                   MEMBER(u, statusCounter, "status window (own status counter)"),
+                   MEMBER(u, statusCounter, nullptr),
                    MEMBER(u, pendingAction, "NPCs (pending action)"),
                    MEMBER(u, setPendingAction, "NPCs (pending action)"),
                    MEMBER(u, tradeOpen, "trade"),
@@ -1597,6 +1597,14 @@ TEST_F(CompositionRoot, ItemUseLinksAreFilledOrNamedSeams) {
 
 // What the HUD's buff icons, own buff states and special item uses ask of the layers around
 // them: filled where the owner exists, else named after the subsystem still to come.
+TEST_F(CompositionRoot, StatusWindowLinksAreNamedSeams) {
+    const StatusWindowLinkSet& l = StatusWindowLinks();
+    CheckLinks("StatusWindowLinks",
+               {MEMBER(l, personalShopBusy, "trade (personal shop)"),
+                MEMBER(l, petCount, "pets (pet count)"),
+                MEMBER(l, showMugongAt, "skills (martial-arts window)")});
+}
+
 TEST_F(CompositionRoot, HudBuffLinksAreFilledOrNamedSeams) {
     const HudBuffLinkSet& b = HudBuffLinks();
     CheckLinks("HudBuffLinks",
@@ -1623,7 +1631,7 @@ TEST_F(CompositionRoot, HudBuffLinksAreFilledOrNamedSeams) {
                    MEMBER(b, coupleState, "couples"),
                    MEMBER(b, coupleLevel, "couples"),
                    MEMBER(b, serviceTimerMode, "NPC services"),
-                   MEMBER(b, refreshStatusWindow, "status window"),
+                   MEMBER(b, refreshStatusWindow, nullptr),
                });
 }
 

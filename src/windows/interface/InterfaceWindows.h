@@ -186,6 +186,7 @@ enum class InterfaceQuery : int {
     kLookAroundPlayer,    // HUD: the look-around list's player index + 1 (0: none)
     kSettingsPageShown,   // auto-play window: its settings page is shown
     kSubFrameShown,       // title window, parcel window: its sub-window is shown
+    kSetRankGrade,        // status window: arg = rank points << 32 | character id
 };
 
 struct InterfaceWindowOps {
