@@ -339,8 +339,7 @@ void InterStatus::SetRankGrade(int32_t points, int32_t id) {
         if (n == 1 && grade > 1)
             titles->AddString(TextOf(301), true, true);
     }
-    const int side = own ? OwnCharacterInfo().side : 0;
-    if (const int text = RankTitleText(grade, side))
+    if (const int text = RankTitleText(grade, p->m_warSide))
         safe_sprintf(p->m_rankTitleText, sizeof p->m_rankTitleText, "%s", TextOf(text));
     if (own && titles->GetCount() >= 2)
         titles->SetItemText(1, p->m_rankTitleText);
