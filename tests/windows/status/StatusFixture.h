@@ -7,6 +7,7 @@
 
 #include "character/Pinokio.h"
 #include "ui/TextBox.h"
+#include "ui/controls/InterMsgBox.h"
 #include "windows/interface/HudBuffs.h"
 #include "windows/interface/InterOption.h"
 #include "windows/interface/ManagerFixture.h"
@@ -46,6 +47,8 @@ public:
         bag->listId = 1;
         BagList = bag.get();
         InstallStatusWindowPair();
+        shell.AddImage(MsgBoxBitmap(2), 300, 150);
+        shell.AddImage("..\\datas\\interface\\DATA\\status_box1.bmp", 300, 450);
         StatusWindowLinks().personalShopBusy = [this] { return shopBusy; };
         StatusWindowLinks().petCount = [this] { return pets; };
         // Every text number reads as itself in angle brackets, so a line names its entry.
