@@ -91,14 +91,7 @@ void Server::SendOwnRecords(Connection& c, const Character& ch) {
     EmitGame(c, c.id, kOwnGauges, Gauges(kLife));
     EmitGame(c, c.id, kOwnExperience, Experience(kExperience));
 
-    Bytes record;
-    ByteWriter r(record);
-    r.U8(options_.level);  // 6 level
-    r.U8(0);
-    for (uint32_t v : {10u, 10u, 10u, 10u})
-        r.U16(v);     // 8 the four values
-    r.Zeros(666 - record.size());
-    EmitGame(c, c.id, kOwnCharacterRecord, record);
+    EmitGame(c, c.id, kOwnCharacterRecord, OwnCharacterRecord(c));
 
     Bytes money;
     ByteWriter m(money);

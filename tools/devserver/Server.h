@@ -154,6 +154,13 @@ private:
         bool bag_counts_set = false;
         bool first_move_records_sent = false;  // and the gauges and experience after a step
         bool walker_shouted = false;     // the walker shouts after the first plain line
+        // The learn entries the status windows work on (Status.cpp): levels and invested points
+        // of the two skills, and the free skill points.
+        struct LearnState {
+            uint8_t level[2] = {3, 2};
+            uint8_t invested[2] = {3, 2};
+            uint16_t free = 3;
+        } learn;
         int slot = -1;
     };
     struct ZoneTicket {
@@ -211,6 +218,11 @@ private:
     // Appends the pet's entry to a 100 payload and counts it.
     void AppendOwnPet(Connection& c, Bytes& records);
     bool PetRequest(Connection& c, uint16_t opcode, const Bytes& packet);
+    // The status windows (Status.cpp): the character record (107) and the learn, status-reset
+    // and skill-slot reset requests (67, 4097, 12405).
+    using LearnState = Connection::LearnState;
+    Bytes OwnCharacterRecord(const Connection& c);
+    bool StatusRequest(Connection& c, uint16_t opcode, const Bytes& packet);
     // The scripted walker (Walker.cpp).
     void SendWalker(Connection& c);
     // The event notice at the first move in the world (Notices.cpp).

@@ -67,7 +67,6 @@ public:
     ~InterStatus() override;
 
     intptr_t OnMessage(int kind, intptr_t param, intptr_t extra) override;
-    void OnNotify() {}
     void NoOp() {}
 
     void Toggle();
