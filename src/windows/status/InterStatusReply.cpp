@@ -40,7 +40,6 @@ constexpr int kTextY[4] = {123, 190, 257, 324};
 constexpr int kOk = 99, kCancel = 98, kFirstSlotButton = 5;
 constexpr int kRequestOpcode = 4097;
 constexpr int kRequestPayload = 92;
-constexpr int kResultOpcode = 4098;
 constexpr int kResultSize = 22;
 
 ItemClass* ItemAt(ListCtrl* list, int slot) {
