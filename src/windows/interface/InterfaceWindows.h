@@ -187,6 +187,7 @@ enum class InterfaceQuery : int {
     kSettingsPageShown,   // auto-play window: its settings page is shown
     kSubFrameShown,       // title window, parcel window: its sub-window is shown
     kSetRankGrade,        // status window: arg = rank points << 32 | character id
+    kBeginSkillSlotReset, // status window: arg = the bag slot of the skill-slot reset item used
 };
 
 struct InterfaceWindowOps {

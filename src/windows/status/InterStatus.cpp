@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "character/Pinokio.h"
+#include "framework/Log.h"
 #include "framework/LogMgr.h"
 #include "framework/MsgTable.h"
 #include "framework/ObjectList.h"
@@ -192,6 +193,8 @@ void InterStatus::Toggle() {
     if (wm)
         wm->ShowWindow(frame, true);
     titles->EnableAllButSelected();
+    // Roads wait on this line before they take the page's picture.
+    LogLine("status window opened: %s level %s", fields[1]->GetText(), fields[3]->GetText());
 }
 
 void InterStatus::SetPetCount(int n) {

@@ -185,6 +185,7 @@ void InterStatusReply::Show(bool show) {
     if (wm)
         wm->ShowWindow(frame, true);
     FillSlots(nullptr);
+    LogLine("status reset window opened: %d points to take back", pointsLeft);
 }
 
 void InterStatusReply::FillSlots(const uint8_t* packet) {

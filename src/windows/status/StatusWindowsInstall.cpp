@@ -44,6 +44,9 @@ intptr_t StatusAnswer(InterStatus& w, Q query, intptr_t arg) {
             w.SetRankGrade(static_cast<int32_t>(v >> 32), static_cast<int32_t>(v & 0xFFFFFFFFu));
             return 1;
         }
+        case Q::kBeginSkillSlotReset:
+            w.BeginSkillSlotReset(static_cast<int>(arg));
+            return 1;
         case Q::kSlotGrid:
             return arg == 3 || arg == 4 ? reinterpret_cast<intptr_t>(w.lists[arg - 3]) : 0;
         default:

@@ -167,7 +167,8 @@ public:
     SlotReset() {
         Answer107({});
         Status().Toggle();
-        Status().BeginSkillSlotReset(0);  // bag slot 0 is a valid slot
+        // The item-use answer's way in; bag slot 0 is a valid slot.
+        manager->Query(InterfaceWindowSlot::kInterStatus, InterfaceQuery::kBeginSkillSlotReset, 0);
     }
 };
 
