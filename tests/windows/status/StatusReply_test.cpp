@@ -2,6 +2,7 @@
 
 #include "ui/ButtonClass.h"
 #include "ui/InterWindow.h"
+#include "windows/slots/DragDrop.h"
 #include "windows/status/StatusFixture.h"
 
 namespace {
@@ -185,6 +186,24 @@ TEST_F(ResetWindow, EmptySlotsLoseTheirButtonsForGood) {
     EXPECT_TRUE(Reply().slotButtons[3]->IsShown());
     EXPECT_FALSE(Reply().slotButtons[4]->IsShown());
     EXPECT_FALSE(Reply().slotButtons[19]->IsShown());
+}
+
+}  // namespace
+
+namespace {
+
+// The item-use path hands the use over to the window in its slot.
+TEST_F(ResetWindow, TheItemUseReachesTheWindowThroughItsSlot) {
+    Put(3, kStatusResetOne);
+    SlotHandOver h;
+    h.op = HandOverOp::kUseCheck;
+    h.list = 1;
+    h.slot = 3;
+    h.id = kStatusResetOne;
+    EXPECT_EQ(HandOver(InterfaceWindowSlot::kInterStatusReply, h), 1);
+    EXPECT_TRUE(Reply().Shown());
+    EXPECT_EQ(Reply().pendingSlot, 3);
+    EXPECT_EQ(Reply().bag, kResetInventoryBag);
 }
 
 }  // namespace
