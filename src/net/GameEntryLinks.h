@@ -214,7 +214,6 @@ public:
     // seam: main HUD
     virtual void ResetGaugeTarget() {}
     // InterStatus::SetRankGrade (rank points, character id).
-    // seam: status windows
     virtual void SetRankGrade(int32_t /*points*/, int32_t /*id*/) {}
     // seam: main HUD
     virtual void ClearSelectionValue() {}

@@ -29,7 +29,10 @@
 #include "windows/social/PartyInstall.h"
 #include "windows/social/InterMail.h"
 #include "windows/social/SocialInstall.h"
+#include "ui/InterWindow.h"
+#include "windows/skills/InterMugong.h"
 #include "windows/skills/SkillsInstall.h"
+#include "windows/status/InterStatus.h"
 
 namespace {
 
@@ -61,6 +64,53 @@ void InstallLoginManagerLinks() {
             g_pIFManager->SaveUserFiles();
         else
             SaveServerChoice();
+    };
+}
+
+}  // namespace
+
+namespace {
+
+InterStatus* StatusWindow() {
+    return g_pIFManager ? dynamic_cast<InterStatus*>(
+                              g_pIFManager->Window(InterfaceWindowSlot::kInterStatus))
+                        : nullptr;
+}
+
+InterMugong* MugongWindow() {
+    return g_pIFManager ? dynamic_cast<InterMugong*>(
+                              g_pIFManager->Window(InterfaceWindowSlot::kInterMugong))
+                        : nullptr;
+}
+
+// The status window's learn panel and the martial-arts window open each other, and the skill-slot
+// reset item opens the learn page's reset.
+void InstallStatusSkillHandOffs() {
+    MugongWindowLinks& mugong = MugongLinks();
+    mugong.showLearnPanel = [](bool show, int x, int y) {
+        if (InterStatus* status = StatusWindow())
+            status->ShowLearnPanel(show, x, y);
+    };
+    mugong.learnPanelShown = [] {
+        const InterStatus* status = StatusWindow();
+        return status != nullptr && status->LearnShown();
+    };
+    mugong.refreshStatus = [] {
+        if (InterStatus* status = StatusWindow())
+            status->RefreshOwnStatus();
+    };
+    StatusWindowLinks().showMugongAt = [](int x, int y) {
+        InterMugong* window = MugongWindow();
+        if (!window || !window->frame)
+            return false;
+        window->frame->x = x;
+        window->frame->y = y;
+        window->Toggle();
+        return true;
+    };
+    ItemResultLinks().showLearnPage = [](int slot) {
+        if (InterStatus* status = StatusWindow())
+            status->BeginSkillSlotReset(slot);
     };
 }
 
@@ -107,4 +157,5 @@ void InstallWindows() {
             date[i] = static_cast<uint8_t>(m.date[i]);
         mail->AddLocalMail(static_cast<uint32_t>(m.id), m.kind, m.sender, date, m.title);
     };
+    InstallStatusSkillHandOffs();
 }

@@ -124,6 +124,7 @@
 #include "windows/npcservice/InterNpc.h"
 #include "windows/npcservice/NpcServiceRegistry.h"
 #include "windows/skills/InterMugong.h"
+#include "windows/status/InterStatus.h"
 
 namespace {
 
@@ -144,7 +145,6 @@ const std::set<std::string>& StillToCome() {
         "skills",
         "trade",
         "web shop",
-        "status window",
         "quests",
         "HUD actions and gauges",
         "macro window",
@@ -748,22 +748,22 @@ TEST_F(CompositionRoot, ShellLinkTablesAreFilledOrNamedSeams) {
                                         MEMBER(sr, applyUserState, nullptr),
                                         MEMBER(sr, applyStateList, nullptr),
                                         MEMBER(sr, gaugeLayout, nullptr),
-                                        MEMBER(sr, refreshStatusInfo, "status window"),
+                                        MEMBER(sr, refreshStatusInfo, nullptr),
                                         MEMBER(sr, rebuildLook, nullptr),
                                         MEMBER(sr, applyLook, nullptr),
                                         MEMBER(sr, setRebirthOffer, nullptr),
                                         MEMBER(sr, comboAcquired, nullptr),
                                         MEMBER(sr, giveGuildAndTitles, nullptr),
-                                        MEMBER(sr, emptyTargetLists, "status window (and skill windows)"),
+                                        MEMBER(sr, emptyTargetLists, nullptr),
                                         MEMBER(sr, unlockActions, nullptr),
                                     });
     const MugongWindowLinks& mugong = MugongLinks();
     CheckLinks("MugongWindowLinks",
                {
                    MEMBER(mugong, learnEffect, nullptr),
-                   MEMBER(mugong, showLearnPanel, "status window (learn panel)"),
-                   MEMBER(mugong, learnPanelShown, "status window (learn panel)"),
-                   MEMBER(mugong, refreshStatus, "status window"),
+                   MEMBER(mugong, showLearnPanel, nullptr),
+                   MEMBER(mugong, learnPanelShown, nullptr),
+                   MEMBER(mugong, refreshStatus, nullptr),
                    MEMBER(mugong, refreshPetStatus, "pets (status window)"),
                    MEMBER(mugong, personalShopBusy, "trade (personal shop)"),
                    MEMBER(mugong, ownPetId, nullptr),
@@ -878,7 +878,7 @@ TEST_F(CompositionRoot, ShellLinkTablesAreFilledOrNamedSeams) {
                    MEMBER(ow, openWebPage, "web shop (web window)"),
                    MEMBER(ow, webViewShown, "web shop (web window)"),
                    MEMBER(ow, abilityResetShown, nullptr),
-                   MEMBER(ow, statusListIndex, "status window (list entry)"),
+                   MEMBER(ow, statusListIndex, nullptr),
                    MEMBER(ow, closeHairdressing, "item windows (hairdressing)"),
                    MEMBER(ow, closePetLook, "item windows (pet look)"),
                    MEMBER(ow, optionsPath, nullptr),
@@ -1067,7 +1067,7 @@ TEST_F(CompositionRoot, GameEntryLinksAreFilledOrNamedSeams) {
                                            FILLED(C, SendGameOptions),
                                            FILLED(C, SetHudDisplayState),
                                            FILLED(C, ResetGaugeTarget),
-                                           SEAM(C, SetRankGrade, "status window"),
+                                           FILLED(C, SetRankGrade),
                                            SEAM(C, ClearSelectionValue, "HUD actions and gauges"),
                                            SEAM(C, SetBaseLookValue, "HUD actions and gauges"),
                                            FILLED(C, ClearMinimapTarget),
@@ -1602,7 +1602,7 @@ TEST_F(CompositionRoot, ItemResultLinksAreNamedSeams) {
                    MEMBER(v, autoPlayCharmPageShown, "auto-play window (charm page)"),
                    MEMBER(v, autoPlayRunning, "auto-play window (running)"),
                    MEMBER(v, stopAutoPlay, "auto-play window (stop button)"),
-                   MEMBER(v, showLearnPage, "status window (learn page)"),
+                   MEMBER(v, showLearnPage, nullptr),
                    MEMBER(v, savePetSlotsAndClear, "pets (pet quick-slot bar)"),
                    MEMBER(v, clearPetStatus, "pets (pet status window)"),
                    MEMBER(v, togglePetNaming, "pets (pet naming window)"),
@@ -1632,7 +1632,7 @@ TEST_F(CompositionRoot, SlotHudLinksAreNamedSeams) {
                    MEMBER(s, sendActionRequest, "HUD actions and gauges (action grid)"),
                    MEMBER(s, npcShopOpen, nullptr),
                    MEMBER(s, ownIsPartyLeader, nullptr),
-                   MEMBER(s, rankGradeThreshold, "status window (rank grades)"),
+                   MEMBER(s, rankGradeThreshold, nullptr),
                    MEMBER(s, activatedSkill, "skills (activated skill)"),
                });
 }
@@ -1654,7 +1654,7 @@ TEST_F(CompositionRoot, ItemUseLinksAreFilledOrNamedSeams) {
                    MEMBER(u, playerRecord, nullptr),
                    MEMBER(u, selectTarget, nullptr),
                    MEMBER(u, traceFlag, "HUD actions and gauges (request trace flag)"),
-                   MEMBER(u, statusCounter, "status window (own status counter)"),
+                   MEMBER(u, statusCounter, nullptr),
                    MEMBER(u, pendingAction, "NPCs (pending action)"),
                    MEMBER(u, setPendingAction, "NPCs (pending action)"),
                    MEMBER(u, tradeOpen, "trade"),
@@ -1673,6 +1673,14 @@ TEST_F(CompositionRoot, ItemUseLinksAreFilledOrNamedSeams) {
 
 // What the HUD's buff icons, own buff states and special item uses ask of the layers around
 // them: filled where the owner exists, else named after the subsystem still to come.
+TEST_F(CompositionRoot, StatusWindowLinksAreNamedSeams) {
+    const StatusWindowLinkSet& l = StatusWindowLinks();
+    CheckLinks("StatusWindowLinks",
+               {MEMBER(l, personalShopBusy, "trade (personal shop)"),
+                MEMBER(l, petCount, "pets (pet count)"),
+                MEMBER(l, showMugongAt, nullptr)});
+}
+
 TEST_F(CompositionRoot, HudBuffLinksAreFilledOrNamedSeams) {
     const HudBuffLinkSet& b = HudBuffLinks();
     CheckLinks("HudBuffLinks",
@@ -1699,7 +1707,7 @@ TEST_F(CompositionRoot, HudBuffLinksAreFilledOrNamedSeams) {
                    MEMBER(b, coupleState, "couples"),
                    MEMBER(b, coupleLevel, "couples"),
                    MEMBER(b, serviceTimerMode, "NPC services"),
-                   MEMBER(b, refreshStatusWindow, "status window"),
+                   MEMBER(b, refreshStatusWindow, nullptr),
                });
 }
 

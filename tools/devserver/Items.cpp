@@ -33,7 +33,10 @@ struct BagItem {
 // The sword comes enhanced (+3 attack), with an option of kind 3 (20) and the expansion key 0.
 constexpr BagItem kDemoBag[] = {{0, 2001, 5, {}},
                                 {1, 1001, 1, {10000003, 30000020, 0, 0, 0}, 1},
-                                {2, 1002, 1, {}}};
+                                {2, 1002, 1, {}},
+                                // The status-reset item and the skill-slot reset item.
+                                {3, 1008000010, 2, {}},
+                                {4, 1008000074, 1, {}}};
 
 }  // namespace
 

@@ -90,7 +90,7 @@ void Server::SendOwnRecords(Connection& c, const Character& ch) {
 
     EmitGame(c, c.id, kOwnGauges, Gauges(kLife));
     EmitGame(c, c.id, kOwnExperience, Experience(kExperience, c.skill_points));
-    EmitGame(c, c.id, kOwnCharacterRecord, CharacterRecordPayload(c));
+    EmitGame(c, c.id, kOwnCharacterRecord, OwnCharacterRecord(c));
 
     Bytes money;
     ByteWriter m(money);
@@ -116,20 +116,6 @@ void Server::SendFirstMoveRecords(Connection& c) {
 void Server::SendExperience(Connection& c) {
     const uint64_t value = kExperience + (c.first_move_records_sent ? kStepExperience : 0);
     EmitGame(c, c.id, kOwnExperience, Experience(value, c.skill_points));
-}
-
-Bytes Server::CharacterRecordPayload(const Connection& c) const {
-    Bytes record;
-    ByteWriter r(record);
-    r.U8(options_.level);  // 6 level
-    r.U8(0);
-    for (uint32_t v : {10u, 10u, 10u, 10u})
-        r.U16(v);     // 8 the four values
-    r.Zeros(90 - 6 - record.size());
-    for (uint32_t id : c.learned)
-        r.U32(id);    // 90 the learned technique of each page slot
-    r.Zeros(666 - record.size());
-    return record;
 }
 
 }  // namespace devserver

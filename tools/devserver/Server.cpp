@@ -703,6 +703,8 @@ void Server::HandleGame(Connection& c, const Bytes& packet) {
     }
     if (PetRequest(c, opcode, packet) || ItemResultRequest(c, opcode, packet))
         return;
+    if (StatusRequest(c, opcode, packet))
+        return;
     Bytes payload;
     ByteWriter w(payload);
     switch (opcode) {

@@ -165,6 +165,13 @@ private:
         uint64_t bag_bought[66] = {};
         int32_t shop_stock = 5;
         int64_t store_money[2] = {2500, 0};
+        // The learn entries the status windows work on (Status.cpp): levels and invested points
+        // of the two skills, and the free skill points.
+        struct LearnState {
+            uint8_t level[2] = {3, 2};
+            uint8_t invested[2] = {3, 2};
+            uint16_t free = 3;
+        } learn;
         int slot = -1;
         // The martial arts (Skills.cpp): the learned technique of each page slot, the skill
         // points and the registered combos.
@@ -234,6 +241,11 @@ private:
     void PutOnDemoRing(Connection& c);
     void SendTimeLimits(Connection& c);
     bool ItemResultRequest(Connection& c, uint16_t opcode, const Bytes& packet);
+    // The status windows (Status.cpp): the character record (107) and the learn, status-reset
+    // and skill-slot reset requests (67, 4097, 12405).
+    using LearnState = Connection::LearnState;
+    Bytes OwnCharacterRecord(const Connection& c);
+    bool StatusRequest(Connection& c, uint16_t opcode, const Bytes& packet);
     // The scripted walker (Walker.cpp).
     void SendWalker(Connection& c);
     // The event notice at the first move in the world (Notices.cpp).
@@ -271,9 +283,8 @@ private:
     static uint64_t DemoBagItem(int slot);
     // The martial-arts window's requests (Skills.cpp); false for another opcode.
     bool SkillRequest(Connection& c, const Bytes& packet);
-    // The own experience record (106) and the own character record's payload (107).
+    // The own experience record (106).
     void SendExperience(Connection& c);
-    Bytes CharacterRecordPayload(const Connection& c) const;
     // The mailbox's requests (Mail.cpp); false for another opcode.
     bool MailRequest(Connection& c, const Bytes& packet);
     // The HUD's requests (HudRequests.cpp); false for another opcode.

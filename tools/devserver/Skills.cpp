@@ -76,7 +76,7 @@ bool Server::SkillRequest(Connection& c, const Bytes& packet) {
             Log(c, line);
             if (result == kLearned) {
                 SendExperience(c);
-                EmitGame(c, c.id, game::kOwnCharacterRecord, CharacterRecordPayload(c));
+                EmitGame(c, c.id, game::kOwnCharacterRecord, OwnCharacterRecord(c));
             }
             return true;
         }
@@ -107,7 +107,7 @@ bool Server::SkillRequest(Connection& c, const Bytes& packet) {
                           learned ? "restored" : "refused");
             Log(c, line);
             if (learned)
-                EmitGame(c, c.id, game::kOwnCharacterRecord, CharacterRecordPayload(c));
+                EmitGame(c, c.id, game::kOwnCharacterRecord, OwnCharacterRecord(c));
             return true;
         }
         case 6150: {

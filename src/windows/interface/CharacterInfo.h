@@ -13,6 +13,7 @@ constexpr int kInfoPointsBlockSize = 60;
 constexpr int kInfoStatBlockSize = 304;
 constexpr int kInfoSkillBlockSize = 144;
 constexpr int kInfoSkillBlock2Size = 60;
+constexpr int kInfoWarBlockSize = 8;
 constexpr int kInfoShortcutCount = 30;
 constexpr int kInfoShortcutSize = 12;
 constexpr int kTitleRecordSize = 16;
@@ -68,6 +69,8 @@ struct CharacterInfo {
     int32_t comboState = 0;
     uint8_t skillBlock[kInfoSkillBlockSize] = {};
     uint8_t skillBlock2[kInfoSkillBlock2Size] = {};
+    // The war class (i16), war rank (i16) and war number (i32) that stand before skillBlock2.
+    uint8_t warBlock[kInfoWarBlockSize] = {};
     // The record's tail as received: u32, three u32, u16, byte, three u32, u16, byte.
     uint32_t tailA = 0;
     uint32_t tailB[3] = {};

@@ -9,6 +9,7 @@
 #include "windows/interface/CharacterInfo.h"
 #include "windows/interface/IFManager.h"
 #include "windows/interface/InterOption.h"
+#include "windows/interface/InterfaceWindows.h"
 #include "windows/interface/PartyHudLinks.h"
 #include "windows/interface/InterMiniMap.h"
 #include "windows/interface/InterMAIN.h"
@@ -52,6 +53,15 @@ public:
     }
     // The mini map forgets the map it showed: the next map sets it again.
     void ClearMinimapTarget() override { ResetMiniMapNumber(); }
+    // Every character record gives its character a rank grade and title through the status
+    // window.
+    void SetRankGrade(int32_t points, int32_t id) override {
+        if (g_pIFManager)
+            g_pIFManager->Query(InterfaceWindowSlot::kInterStatus, InterfaceQuery::kSetRankGrade,
+                                static_cast<intptr_t>((static_cast<uint64_t>(static_cast<uint32_t>(
+                                                           points)) << 32) |
+                                                      static_cast<uint32_t>(id)));
+    }
     int ModeValue() override { return g_pIFManager ? g_pIFManager->m_nModeValue : 0; }
     // The mode of 6434 is the party's sharing rule: the party window keeps it, and the effect
     // messages read the manager's copy.

@@ -186,6 +186,8 @@ enum class InterfaceQuery : int {
     kLookAroundPlayer,    // HUD: the look-around list's player index + 1 (0: none)
     kSettingsPageShown,   // auto-play window: its settings page is shown
     kSubFrameShown,       // title window, parcel window: its sub-window is shown
+    kSetRankGrade,        // status window: arg = rank points << 32 | character id
+    kBeginSkillSlotReset, // status window: arg = the bag slot of the skill-slot reset item used
 };
 
 // The map load's message to the macro window: its toggle actions go off.

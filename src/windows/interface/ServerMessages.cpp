@@ -561,6 +561,7 @@ void IFManager::OnCharacterRecord(int id, const uint8_t* p, int length, bool tar
     info.statExtra1 = U16(p, 402);
     info.rankPoints = U32(p, 406);
     info.propensity = propensity;
+    std::memcpy(info.warBlock, p + 414, kInfoWarBlockSize);
     std::memcpy(info.skillBlock2, p + 424, kInfoSkillBlock2Size);
     std::memcpy(info.skillBlock, p + 486, kInfoSkillBlockSize);
     info.tailA = U32(p, 630);

@@ -25,6 +25,7 @@ void EnsureQuestPlayer() {
 }  // namespace
 
 void InstallStatusWindows() {
+    InstallStatusWindowPair();
     SetQuestMovieProvider(&CurrentPlayer);
     SceneLinkSet& scene = SceneLinks();
     scene.createInterfaceManager = [build = std::move(scene.createInterfaceManager)] {

@@ -37,7 +37,8 @@ TEST(DevServerItems, TheEntryBringsTheBagAndTheClock) {
         int slot;
         uint32_t item;
         int count;
-    } slots[] = {{0, 2001, 5}, {1, 1001, 1}, {2, 1002, 1}, {3, 0, 0}, {65, 0, 0}};
+    } slots[] = {{0, 2001, 5},          {1, 1001, 1}, {2, 1002, 1}, {3, 1008000010, 2},
+                 {4, 1008000074, 1}, {5, 0, 0},    {65, 0, 0}};
     for (const Slot& s : slots) {
         const size_t r = 14 + 88 * static_cast<size_t>(s.slot);
         EXPECT_EQ(Le32(bag.bytes, r + 8), s.item) << s.slot;
