@@ -9,8 +9,8 @@
 #include "DemoCharacters.h"
 #include "DemoModelDraw.h"
 #include "DemoModels.h"
-#include "app/MotionTables.h"
 #include "app/CTextureFont.h"
+#include "app/MotionTables.h"
 #include "app/Startup.h"
 #include "app/TRfont.h"
 #include "character/Camera.h"
@@ -21,6 +21,7 @@
 #include "core/DeviceResourceSet.h"
 #include "core/EngineContext.h"
 #include "core/ResourcePoolRegistry.h"
+#include "fakes/DemoModelGl.h"
 #include "fakes/GlReadBack.h"
 #include "fakes/LogCapture.h"
 #include "fakes/RecordingObject.h"
@@ -70,10 +71,11 @@ void Fill(rozu::cTexture* t, uint32_t colour) {
         d->GetLevelDesc(level, &desc);
         gfx::D3DLOCKED_RECT lr{};
         ASSERT_EQ(d->LockRect(level, &lr, nullptr, 0), gfx::D3D_OK);
-        const bool wide = desc.Format == gfx::D3DFMT_A8R8G8B8 || desc.Format == gfx::D3DFMT_X8R8G8B8;
-        const uint16_t c16 = uint16_t(((colour >> 24) >= 0x80 ? 0x8000 : 0) |
-                                      (((colour >> 19) & 0x1F) << 10) |
-                                      (((colour >> 11) & 0x1F) << 5) | ((colour >> 3) & 0x1F));
+        const bool wide =
+            desc.Format == gfx::D3DFMT_A8R8G8B8 || desc.Format == gfx::D3DFMT_X8R8G8B8;
+        const uint16_t c16 =
+            uint16_t(((colour >> 24) >= 0x80 ? 0x8000 : 0) | (((colour >> 19) & 0x1F) << 10) |
+                     (((colour >> 11) & 0x1F) << 5) | ((colour >> 3) & 0x1F));
         for (gfx::UINT y = 0; y < desc.Height; ++y) {
             uint8_t* row = static_cast<uint8_t*>(lr.pBits) + y * lr.Pitch;
             for (gfx::UINT x = 0; x < desc.Width; ++x) {
@@ -87,47 +89,16 @@ void Fill(rozu::cTexture* t, uint32_t colour) {
     }
 }
 
-struct CharacterDraw : ::testing::Test {
-    fakes::LogCapture log;
-    gfx::IDirect3D9* d3d = nullptr;
-    gfx::IDirect3DDevice9* dev = nullptr;
-    rozu::D3DXTextureFileLoader textures;
-    std::unique_ptr<rozu::ResourcePoolRegistry> registry;
-    std::unique_ptr<rozu::DeviceResourceSet> pools;
-    std::string root;
+struct CharacterDraw : fakes::DemoModelGlTest {
     Matrix proj, viewProj;
 
     void SetUp() override {
         if (const char* why = fakes::GlDeviceUnavailable())
             GTEST_SKIP() << why;
-        d3d = gfx::CreateGlDirect3D();
-        gfx::D3DPRESENT_PARAMETERS pp{};
-        pp.BackBufferWidth = kSize;
-        pp.BackBufferHeight = kSize;
-        pp.BackBufferFormat = gfx::D3DFMT_X8R8G8B8;
-        pp.SwapEffect = gfx::D3DSWAPEFFECT_COPY;
-        pp.Windowed = 1;
-        pp.EnableAutoDepthStencil = 1;
-        pp.AutoDepthStencilFormat = gfx::D3DFMT_D24S8;
-        pp.Flags = gfx::D3DPRESENTFLAG_LOCKABLE_BACKBUFFER;
-        pp.PresentationInterval = gfx::D3DPRESENT_INTERVAL_IMMEDIATE;
-        ASSERT_EQ(d3d->CreateDevice(0, gfx::D3DDEVTYPE_HAL, nullptr,
-                                    gfx::D3DCREATE_HARDWARE_VERTEXPROCESSING, &pp, &dev),
-                  gfx::D3D_OK);
-        rozu::ResetEngineContext();
-        rozu::Engine().d3d = d3d;
-        rozu::Engine().device = dev;
-        rozu::SetTextureFileLoader(&textures);
-        registry = std::make_unique<rozu::ResourcePoolRegistry>();
-        pools = std::make_unique<rozu::DeviceResourceSet>();
-        pools->RegisterPools();
-        root = log.Dir().string() + "/";
+        ASSERT_NO_FATAL_FAILURE(OpenDemoDevice(kSize, kSize));
         std::string error;
-        ASSERT_TRUE(datatool::WriteDemoModels(root, &error)) << error;
-        ASSERT_TRUE(datatool::WriteDemoModelDraw(root, &error)) << error;
         ASSERT_TRUE(datatool::WriteCharacterDemo(root, &error)) << error;
-        safe_strcpy(InstallRoot(), root.c_str(), kInstallRootSize);
-        ResetWorldLightForTests();
+        UseDemoInstall();
         FillMotionTables();
         ResetCameraSharedForTests();
         SetCameraInputSource(&StillInputs);
@@ -135,11 +106,7 @@ struct CharacterDraw : ::testing::Test {
 
         ModelDeviceCaps caps;
         caps.vertexShaders = true;
-        auto* model = new D3DModel(dev, caps);
-        SetModelManager(model);
-        model->SetTexturePool(&pools->texturePool1);
-        model->shaderFolder = root + "client";
-        ASSERT_TRUE(model->LoadSkinShaders());
+        ASSERT_TRUE(InstallModelManager(caps));
         auto* addOns = new D3DAddOn(dev, kRenderModeShader, true, root + "client");
         addOns->SetTexturePool(&pools->texturePool1);
         SetAddOnManager(addOns);
@@ -148,29 +115,11 @@ struct CharacterDraw : ::testing::Test {
         if (CAM* c = TheCamera())
             delete c;
         SetAddOnManager(nullptr);
-        SetModelManager(nullptr);
-        ClearOpaqueList();
-        ClearBlendedList();
         ClearAddOnList();
-        Animations().Clear();
-        if (pools) {
-            pools->DestroyPooledResources();
-            pools->UnregisterPools();
-        }
-        pools.reset();
-        registry.reset();
-        ResetDrawLayersForTests();
-        ResetWorldLightForTests();
         ResetCameraSharedForTests();
         SetCameraInputSource(nullptr);
         ResetGameGlobalsForTests();
-        rozu::SetTextureFileLoader(nullptr);
-        rozu::ResetEngineContext();
-        ResetStartupValuesForTests();
-        if (dev)
-            dev->Release();
-        if (d3d)
-            d3d->Release();
+        CloseDemoDevice();
     }
 
     void Project(const gfx::D3DXVECTOR3& p, int* px, int* py) const {
@@ -270,9 +219,8 @@ struct CharacterDraw : ::testing::Test {
         dev->SetTransform(gfx::D3DTS_VIEW, reinterpret_cast<const gfx::D3DMATRIX*>(&view));
         dev->SetTransform(gfx::D3DTS_PROJECTION, reinterpret_cast<const gfx::D3DMATRIX*>(&proj));
 
-        dev->Clear(0, nullptr,
-                   gfx::D3DCLEAR_TARGET | gfx::D3DCLEAR_ZBUFFER | gfx::D3DCLEAR_STENCIL, kClear,
-                   1.0f, 0);
+        dev->Clear(0, nullptr, gfx::D3DCLEAR_TARGET | gfx::D3DCLEAR_ZBUFFER | gfx::D3DCLEAR_STENCIL,
+                   kClear, 1.0f, 0);
         dev->BeginScene();
         o->OnMessage(ObjectMessageKind::kDraw, 0, 0);
         ModelManager()->RenderDrawLists(DrawLists().opaque, DrawLists().opaqueCount);
@@ -416,7 +364,8 @@ TEST_F(CharacterDraw, TheCharacterIsLitByTheWorldsLight) {
         float ambient;
         int lowest, highest;  // the robe's blue channel (0xD0 in the texture)
     };
-    for (const Case& c : {Case{0.5f, 0x58, 0x78}, Case{0.25f, 0x28, 0x40}, Case{1.0f, 0xC0, 0xD8}}) {
+    for (const Case& c :
+         {Case{0.5f, 0x58, 0x78}, Case{0.25f, 0x28, 0x40}, Case{1.0f, 0xC0, 0xD8}}) {
         SCOPED_TRACE(c.ambient);
         ResetWorldLightForTests();
         for (int i = 0; i < 3; ++i)
