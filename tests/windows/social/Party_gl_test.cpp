@@ -12,6 +12,7 @@
 #include "core/Texture.h"
 #include "fakes/GlReadBack.h"
 #include "fakes/RecordingObject.h"
+#include "fakes/WindowGl.h"
 #include "net/PacketDispatcher.h"
 #include "platform/font/Font.h"
 #include "platform/gfx/Device.h"
@@ -45,7 +46,10 @@ struct PartyShell : fakes::SolidBitmapShell {
 };
 
 std::vector<uint8_t> Packet(uint16_t opcode, std::vector<uint8_t> payload) {
-    std::vector<uint8_t> p = {0, 0, static_cast<uint8_t>(opcode), static_cast<uint8_t>(opcode >> 8),
+    std::vector<uint8_t> p = {0,
+                              0,
+                              static_cast<uint8_t>(opcode),
+                              static_cast<uint8_t>(opcode >> 8),
                               static_cast<uint8_t>(payload.size()),
                               static_cast<uint8_t>(payload.size() >> 8)};
     p.insert(p.end(), payload.begin(), payload.end());
@@ -62,21 +66,11 @@ TEST(PartyGl, ARowsNameGaugeAndPetMarkAndTheInvitationPageLandOnTheirPixels) {
         GTEST_SKIP() << why;
     fakes::ResetFrameworkState();
     WindowBusyFlag = 0;
-    IDirect3D9* d3d = CreateGlDirect3D();
-    ASSERT_NE(d3d, nullptr);
     PartyShell shell;
-    shell.screenW = W;
-    shell.screenH = H;
-    SetUiRenderer(nullptr);
-    rozu::D3DXTextureFileLoader files;
-    rozu::SetTextureFileLoader(&files);
-    IDirect3DDevice9* dev = nullptr;
-    ASSERT_EQ(fakes::CreateReadBackDevice(d3d, W, H, &dev), D3D_OK);
-    rozu::Engine().device = dev;
-    auto gdi = platform::font::CreateHeadlessFont({});
-    auto font = std::make_unique<TRfont>();
-    ASSERT_TRUE(font->Create(gdi.get(), dev));
-    SetMainTextFont(font.get());
+    fakes::WindowGl gl;
+    ASSERT_NO_FATAL_FAILURE(gl.Open(shell, W, H));
+    ASSERT_NO_FATAL_FAILURE(gl.OpenFont());
+    IDirect3DDevice9* const dev = gl.dev;
     {
         WindowManager manager;
         fakes::RecordingObject owner("manager");
@@ -125,7 +119,8 @@ TEST(PartyGl, ARowsNameGaugeAndPetMarkAndTheInvitationPageLandOnTheirPixels) {
         records[5] = static_cast<uint8_t>(petId >> 8);
         Give(party, Packet(100, records));
         shot = shoot([&] { row.frame->Draw(); });
-        EXPECT_TRUE(near(shot.At(rx + 195, ry + 12), kPet)) << std::hex << shot.At(rx + 195, ry + 12);
+        EXPECT_TRUE(near(shot.At(rx + 195, ry + 12), kPet))
+            << std::hex << shot.At(rx + 195, ry + 12);
 
         // The invitation: page 1 of the dialog, centred by the waiting page's width, at y 95.
         std::vector<uint8_t> invite(24, 0);
@@ -148,14 +143,7 @@ TEST(PartyGl, ARowsNameGaugeAndPetMarkAndTheInvitationPageLandOnTheirPixels) {
         EXPECT_GT(text, 20) << "the invitation text";
     }
     ResetPartyState();
-    SetMainTextFont(nullptr);
-    font.reset();
-    ReleaseUiDeviceObjects();
-    rozu::SetTextureFileLoader(nullptr);
-    rozu::Engine().device = nullptr;
-    shell.textures.clear();
-    dev->Release();
-    d3d->Release();
+    gl.Close(shell);
     WindowBusyFlag = 0;
 }
 
