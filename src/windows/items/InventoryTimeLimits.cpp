@@ -13,6 +13,7 @@
 #include "windows/interface/PacketFields.h"
 #include "windows/items/InterInventory.h"
 #include "windows/items/ItemResultLinks.h"
+#include "windows/items/ItemWorldValues.h"
 #include "windows/slots/ItemClass.h"
 #include "windows/slots/ListCtrl.h"
 
@@ -35,10 +36,14 @@ ItemClass* ItemAt(ListCtrl* list, int slot) {
 
 ListCtrl* GroupList(int32_t list) {
     switch (list) {
-        case 0: return EquipList;
-        case 1: return BagList;
-        case 123: return SecondEquipList;
-        default: return nullptr;
+        case 0:
+            return EquipList;
+        case 1:
+            return BagList;
+        case 123:
+            return SecondEquipList;
+        default:
+            return nullptr;
     }
 }
 
@@ -47,16 +52,7 @@ const char* Text(int n) {
     return t ? t : "";
 }
 
-void LocalDate(int (&date)[5]) {
-    const std::time_t now = std::time(nullptr);
-    std::tm t{};
-    localtime_r(&now, &t);
-    date[0] = t.tm_year % 100;
-    date[1] = t.tm_mon + 1;
-    date[2] = t.tm_mday;
-    date[3] = t.tm_hour;
-    date[4] = t.tm_min;
-}
+using item_values::LocalDate;
 
 // A warning: the chat line (channel 12) and a mail of the same text.
 void Notice(int text, const ItemClass& item) {
@@ -124,8 +120,8 @@ void InterInventory::LimitimeNotice(const uint8_t* p, int length) {
                 if (item->itemId >= kFirstCharm && item->itemId <= kLastCharm && page && page())
                     for (int s = 0; BagList && s < kBagSlotTotal; ++s)
                         if (ItemClass* other = ItemAt(BagList, s);
-                            other && other->itemId >= kFirstCharm &&
-                            other->itemId <= kLastCharm && other->expired == 0) {
+                            other && other->itemId >= kFirstCharm && other->itemId <= kLastCharm &&
+                            other->expired == 0) {
                             LogLine("expired charm replaced : slot %d", s);
                             BagList->UseItem(0, 1, s);
                             break;

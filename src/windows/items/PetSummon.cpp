@@ -23,6 +23,7 @@
 #include "windows/interface/SharedOperations.h"
 #include "windows/items/InterInventory.h"
 #include "windows/items/ItemResultLinks.h"
+#include "windows/items/ItemWorldValues.h"
 #include "windows/slots/ItemClass.h"
 #include "windows/slots/ListCtrl.h"
 
@@ -40,15 +41,9 @@ constexpr int kReturnMailNpc = 78;
 constexpr size_t kNpcMailIdAt = 1268, kNpcMailTitleAt = 1396, kNpcMailTitleSize = 200;
 constexpr size_t kNpcNameAt = 4;
 
-int Own() {
-    const auto& own = InterfaceWorld().ownId;
-    return own ? own() : -1;
-}
-
-int Map() {
-    const auto& map = InterfaceWorld().currentMap;
-    return map ? map() : 0;
-}
+using item_values::LocalDate;
+using item_values::Map;
+using item_values::Own;
 
 void Line(int text) {
     if (g_pIFManager)
@@ -116,18 +111,6 @@ void ShowPetBox(bool on) {
     }
 }
 
-// The local date and time as the mails carry it.
-void LocalDate(int (&date)[5]) {
-    const std::time_t now = std::time(nullptr);
-    std::tm t{};
-    localtime_r(&now, &t);
-    date[0] = t.tm_year % 100;
-    date[1] = t.tm_mon + 1;
-    date[2] = t.tm_mday;
-    date[3] = t.tm_hour;
-    date[4] = t.tm_min;
-}
-
 // The mail of the pet's return, from the NPC table's record of its sender.
 void SendReturnMail() {
     const auto& add = ItemResultLinks().addMail;
@@ -153,8 +136,8 @@ void SendReturnMail() {
 
 void InterInventory::RequestPetSummon() {
     const int map = Map();
-    if ((map >= 2401 && map <= 3201) || map == 7001 || map == 7101 || map == 8001 ||
-        map == 801 || map == 4001 || map == 25900) {
+    if ((map >= 2401 && map <= 3201) || map == 7001 || map == 7101 || map == 8001 || map == 801 ||
+        map == 4001 || map == 25900) {
         Line(2427);
         return;
     }
@@ -229,16 +212,26 @@ void InterInventory::OnPetSummonAnswer(const uint8_t* p, int length) {
             Line(1612);
             ShowPetBox(true);
             break;
-        case 2: Line(1613); break;
-        case 3: Line(1614); break;
-        case 4: Line(1615); break;
-        case 5: Line(1616); break;
+        case 2:
+            Line(1613);
+            break;
+        case 3:
+            Line(1614);
+            break;
+        case 4:
+            Line(1615);
+            break;
+        case 5:
+            Line(1616);
+            break;
         case 100:
             Line(1617);
             if (const auto& naming = ItemResultLinks().togglePetNaming)
                 naming();
             break;
-        default: Line(1618); break;
+        default:
+            Line(1618);
+            break;
     }
     // The town maps keep no pet: it is sent back at once.
     if (IsTownPetMap(Map()))

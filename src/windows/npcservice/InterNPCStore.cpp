@@ -181,19 +181,12 @@ void InterNPCStore::ShowAtNpc(int32_t npc, int, int) {
         npcNumber = npc;
         NpcTalkRecord rec;
         frame->SetTitle(FindNpcTalkRecord(npc, &rec) ? rec.title : "", false);
-        // The window's own flag too: its grids take clicks only while their owner is shown.
-        visible = 1;
-        ShowServiceFrame(frame, true);
-        OpenInventoryBeside(true);
-        WarnPropensity();
+        OpenServiceWindow(this, frame);
         LogLine("npc store %d open", npc);
         return;
     }
-    visible = 0;
-    ShowServiceFrame(frame, false);
     npcNumber = 0;
-    InteractionLock = 0;
-    OpenInventoryBeside(false);
+    CloseServiceWindow(this, frame);
     items_[0]->CloseInputBoxes();
     items_[1]->CloseInputBoxes();
 }
@@ -252,7 +245,8 @@ void InterNPCStore::OnItemResult(const uint8_t* p, int length) {
             SysLine(233);
             return;
         }
-        ItemClass* item = ItemClass::ItemClassFromId(id, serial, count, static_cast<uint16_t>(free));
+        ItemClass* item =
+            ItemClass::ItemClassFromId(id, serial, count, static_cast<uint16_t>(free));
         item->SetListId(static_cast<uint16_t>(grid->listId));
         ApplyDetails(*item, p + 70, p + 90, expiry);
         grid->InsertSlot(item, free);
@@ -260,8 +254,8 @@ void InterNPCStore::OnItemResult(const uint8_t* p, int length) {
         return;
     }
     const ItemRecord* rec = FindItemRecord(id);
-    const bool stackable = (IsStackableItem(id) || id >= 1000000100ULL) &&
-                           !(rec && rec->U32(424) == 8);
+    const bool stackable =
+        (IsStackableItem(id) || id >= 1000000100ULL) && !(rec && rec->U32(424) == 8);
     if (stackable) {
         for (int i = 0; i < kStoreSlots; ++i) {
             ItemClass* it = At(page, i);
@@ -399,17 +393,26 @@ intptr_t InterNPCStore::OnMessage(int kind, intptr_t param, intptr_t extra) {
             if (length < 6)
                 return 1;
             switch (U16(p, 2)) {
-                case 27: OnItemLay(p, length); break;
-                case 38: OnMarkList(p, length); break;
-                case 149: OnItemResult(p, length); break;
-                case 150: OnContents(p, length); break;
+                case 27:
+                    OnItemLay(p, length);
+                    break;
+                case 38:
+                    OnMarkList(p, length);
+                    break;
+                case 149:
+                    OnItemResult(p, length);
+                    break;
+                case 150:
+                    OnContents(p, length);
+                    break;
                 case 16464:
                     if (InterNpc* box = TheNpcBox())
-                        if (auto* shop = dynamic_cast<InterNPCTrans*>(
-                                box->Service(NpcServiceWindow::kShop)))
+                        if (auto* shop =
+                                dynamic_cast<InterNPCTrans*>(box->Service(NpcServiceWindow::kShop)))
                             shop->OnStockUpdate(p, length);
                     break;
-                default: break;
+                default:
+                    break;
             }
             return 1;
         }

@@ -8,6 +8,7 @@
 #include "windows/interface/CharacterInfo.h"
 #include "windows/interface/IFManager.h"
 #include "windows/interface/ManagerMessages.h"
+#include "windows/interface/NpcTalkState.h"
 #include "windows/interface/SharedOperations.h"
 #include "windows/items/BagList.h"
 #include "windows/items/InterInventory.h"
@@ -22,9 +23,9 @@ constexpr int kMaskSlotLimit = 114;
 InterWindow* MakeServiceFrame(INTERBASE* owner, const char* image) {
     int w = 0, h = 0;
     UiShell().ImageFileSize(image, &w, &h);
-    InterWindow* frame =
-        CreateFrameWindow(owner, static_cast<float>((UiShell().ScreenWidth() - w) / 2),
-                          static_cast<float>((UiShell().ScreenHeight() - h) / 2), image, 0, 0, 0, 0);
+    InterWindow* frame = CreateFrameWindow(
+        owner, static_cast<float>((UiShell().ScreenWidth() - w) / 2),
+        static_cast<float>((UiShell().ScreenHeight() - h) / 2), image, 0, 0, 0, 0);
     AddFrameKeyHandler(120, frame);
     return frame;
 }
@@ -39,6 +40,20 @@ void ShowServiceFrame(InterWindow* frame, bool show) {
         else
             wm->HideWindow(frame);
     }
+}
+
+void OpenServiceWindow(INTERBASE* window, InterWindow* frame) {
+    window->visible = 1;
+    ShowServiceFrame(frame, true);
+    OpenInventoryBeside(true);
+    WarnPropensity();
+}
+
+void CloseServiceWindow(INTERBASE* window, InterWindow* frame) {
+    window->visible = 0;
+    ShowServiceFrame(frame, false);
+    InteractionLock = 0;
+    OpenInventoryBeside(false);
 }
 
 void CentreServiceFrame(InterWindow* frame) {
@@ -74,8 +89,11 @@ void WarnPropensity() {
     const int32_t v = OwnCharacterInfo().propensity;
     if (v >= 0 || !g_pIFManager)
         return;
-    const int text = v >= -500 ? 2158 : v >= -5000 ? 2159 : v >= -10000 ? 2160
-                   : v >= -30000 ? 2161 : 0;
+    const int text = v >= -500     ? 2158
+                     : v >= -5000  ? 2159
+                     : v >= -10000 ? 2160
+                     : v >= -30000 ? 2161
+                                   : 0;
     if (text)
         g_pIFManager->AddSysMessage(text, 9);
 }
