@@ -28,6 +28,7 @@
 #include "windows/interface/ManagerMessages.h"
 #include "windows/interface/PacketFields.h"
 #include "windows/interface/SharedOperations.h"
+#include "windows/interface/SharedOperations.h"
 #include "windows/items/InterInventory.h"
 #include "windows/items/InterItemReg.h"
 #include "windows/items/ItemResultLinks.h"
@@ -140,15 +141,15 @@ bool OneOf(uint64_t id, std::initializer_list<uint64_t> ids) {
 }
 
 bool IsReturnCharm(uint64_t id) {
-    return OneOf(id, {1007000002, 1007000003, 1007000020, 1007000021, 1007000023, 1700001, 1700002,
-                      1700003});
+    return OneOf(id, {1007000002, 1007000003, 1007000020, 1007000021, 1007000023, 1700001,
+                      1700002, 1700003});
 }
 
 bool IsNoRepeat(uint64_t id) {
-    return OneOf(
-        id, {1000000011, 1000000012, 1000000089, 1008000018, 1008000019, 1008000046, 1008000047,
-             1008000055, 1008000082, 1008000100, 1008000104, 1008000105, 1008000162, 1008000163,
-             1008000176, 1008000177, 1008000182, 1008000185, 1008000197});
+    return OneOf(id, {1000000011, 1000000012, 1000000089, 1008000018, 1008000019, 1008000046,
+                      1008000047, 1008000055, 1008000082, 1008000100, 1008000104, 1008000105,
+                      1008000162, 1008000163, 1008000176, 1008000177, 1008000182, 1008000185,
+                      1008000197});
 }
 
 bool IsSilent(uint64_t id) {
@@ -176,7 +177,8 @@ int LookAddOnNumber(uint64_t id) {
 }
 
 // The options and time limit of a message, then the expiry, as the contents messages apply them.
-void ApplyOptions(ItemClass& item, const uint8_t* codesAt, const uint8_t* limitAt, int32_t expiry) {
+void ApplyOptions(ItemClass& item, const uint8_t* codesAt, const uint8_t* limitAt,
+                  int32_t expiry) {
     int32_t codes[kItemOptionSlots];
     for (int k = 0; k < kItemOptionSlots; ++k)
         codes[k] = S32(codesAt, 4 * k);
@@ -201,20 +203,13 @@ int64_t StatusTextValue(uint64_t id) {
     if (InRange(id, 1000000286, 1000000290))
         return static_cast<int64_t>(id - 1000000285) * 10;
     switch (id) {
-        case 1000000282:
-            return 60;
-        case 1000000291:
-            return 70;
-        case 1000000293:
-            return 80;
-        case 1000000294:
-            return 90;
-        case 1000000299:
-            return 100;
-        case 1000000275:
-            return 1000;
-        default:
-            return 0;
+        case 1000000282: return 60;
+        case 1000000291: return 70;
+        case 1000000293: return 80;
+        case 1000000294: return 90;
+        case 1000000299: return 100;
+        case 1000000275: return 1000;
+        default: return 0;
     }
 }
 
@@ -267,8 +262,8 @@ void InterInventory::CmdItemGetResult(const uint8_t* p, int length) {
             int result, text, voice;
         };
         static constexpr Answer kAnswers[] = {
-            {2, 219, 23},  {3, 220, 24},  {4, 221, 0},   {5, 222, 25}, {6, 374, 0},
-            {7, 922, 0},   {8, 2171, 0},  {9, 2424, 0},  {10, 207, 0}, {11, 2548, 0},
+            {2, 219, 23}, {3, 220, 24}, {4, 221, 0},   {5, 222, 25},   {6, 374, 0},
+            {7, 922, 0},  {8, 2171, 0}, {9, 2424, 0},  {10, 207, 0},   {11, 2548, 0},
             {12, 2420, 0}, {99, 782, 28}, {100, 1675, 0}};
         for (const Answer& a : kAnswers)
             if (a.result == result) {
@@ -286,17 +281,15 @@ void InterInventory::CmdItemGetResult(const uint8_t* p, int length) {
     const int slot = p[35];
     if (header == own && Map() == 24000) {
         Line(2537);
-        if (auto* chat = g_pIFManager
-                             ? dynamic_cast<InterChat*>(g_pIFManager->Window(S::kInterChat))
-                             : nullptr)
+        if (auto* chat = g_pIFManager ? dynamic_cast<InterChat*>(g_pIFManager->Window(S::kInterChat))
+                                      : nullptr)
             chat->ClearTimer15();
     }
     if (header != own) {
         // Another party member's gain: the name is bounded by its 15 bytes.
         if (length < 121 || !(ChatWorld().inParty && ChatWorld().inParty()))
             return;
-        const std::string name(reinterpret_cast<const char*>(p + 106),
-                               strnlen(reinterpret_cast<const char*>(p + 106), 15));
+        const std::string name(reinterpret_cast<const char*>(p + 106), strnlen(reinterpret_cast<const char*>(p + 106), 15));
         if (name.empty())
             return;
         const NameAndFaction d = Describe(id);
@@ -397,14 +390,14 @@ void InterInventory::CmdShopTradeResult(const uint8_t* p, int length) {
             int result, text, voice;
         };
         static constexpr Answer kAnswers[] = {
-            {1 << 1, 10, 924, 0},           {1 << 1, 11, 225, 26}, {1 << 1, 12, 379, 0},
-            {1 << 1, 13, 226, 27},          {1 << 1, 14, 227, 28}, {1 << 1, 18, 2136, 0},
-            {1 << 1, 19, 378, 28},          {1 << 1, 28, 1620, 0}, {1 << 2, 17, 1621, 0},
-            {1 << 2, 21, 3757, 0},          {3 << 3, 10, 346, 0},  {3 << 3, 12, 379, 0},
-            {3 << 3, 14, 227, 29},          {1 << 3, 16, 375, 0},  {1 << 4, 16, 376, 0},
-            {3 << 5 | 1 << 8, 11, 238, 31}, {3 << 5, 12, 379, 0},  {3 << 5 | 1 << 8, 13, 237, 30},
-            {3 << 5 | 1 << 8, 14, 227, 32}, {3 << 5, 22, 4421, 0}, {3 << 5, 23, 4422, 0},
-            {1 << 6, 20, 2162, 0}};
+            {1 << 1, 10, 924, 0},  {1 << 1, 11, 225, 26}, {1 << 1, 12, 379, 0},
+            {1 << 1, 13, 226, 27}, {1 << 1, 14, 227, 28}, {1 << 1, 18, 2136, 0},
+            {1 << 1, 19, 378, 28}, {1 << 1, 28, 1620, 0}, {1 << 2, 17, 1621, 0},
+            {1 << 2, 21, 3757, 0}, {3 << 3, 10, 346, 0},  {3 << 3, 12, 379, 0},
+            {3 << 3, 14, 227, 29}, {1 << 3, 16, 375, 0},  {1 << 4, 16, 376, 0},
+            {3 << 5 | 1 << 8, 11, 238, 31}, {3 << 5, 12, 379, 0},
+            {3 << 5 | 1 << 8, 13, 237, 30}, {3 << 5 | 1 << 8, 14, 227, 32},
+            {3 << 5, 22, 4421, 0}, {3 << 5, 23, 4422, 0}, {1 << 6, 20, 2162, 0}};
         if (kind >= 1 && kind <= 8) {
             if (result == 15 && (kind == 2 || kind == 5 || kind == 6)) {
                 auto* me = dynamic_cast<Pinokio*>(OwnObject());
@@ -447,8 +440,8 @@ void InterInventory::CmdShopTradeResult(const uint8_t* p, int length) {
                 }
                 item->count += count;
                 SetStackSlotCount(static_cast<int>(item->count));
-                Formatted(9, "%s%s %s%s", item->name, item->factionLabel2, std::to_string(count),
-                          Text(230));
+                Formatted(9, "%s%s %s%s", item->name, item->factionLabel2,
+                          std::to_string(count), Text(230));
                 moneyLine(229);
                 return;
             }
@@ -630,38 +623,24 @@ void InterInventory::UseItemResult(const uint8_t* p, int length) {
                                  TraceArg(static_cast<int>(now))};
         // The trace line's 64-bit conversion in the portable spelling.
         FormatTraceText("INDEX:%lld TIME:%d %d", args, 3, text, sizeof text);
-        MessageUnit* unit =
-            MessageUnit::MessageUnitNamed("RESULT", text, 0, true, 0, static_cast<uint32_t>(-1));
-        if (!g_pIFManager || !g_pIFManager->Query(S::kInterChat, InterfaceQuery::kAddMessageUnit,
-                                                  reinterpret_cast<intptr_t>(unit)))
+        MessageUnit* unit = MessageUnit::MessageUnitNamed("RESULT", text, 0, true, 0,
+                                                          static_cast<uint32_t>(-1));
+        if (!g_pIFManager ||
+            !g_pIFManager->Query(S::kInterChat, InterfaceQuery::kAddMessageUnit,
+                                 reinterpret_cast<intptr_t>(unit)))
             delete unit;
         ItemUseRequestTime = 0;
     }
     // 3.
     switch (result) {
-        case 12:
-            Line(2245);
-            return;
-        case 13:
-            Line(4192);
-            return;
-        case 14:
-            Line(731);
-            return;
-        case 20:
-            Line(3317);
-            return;
-        case 21:
-            Line(4436);
-            return;
-        case 22:
-            Line(40);
-            return;
-        case 77:
-            Line(838);
-            return;
-        default:
-            break;
+        case 12: Line(2245); return;
+        case 13: Line(4192); return;
+        case 14: Line(731); return;
+        case 20: Line(3317); return;
+        case 21: Line(4436); return;
+        case 22: Line(40); return;
+        case 77: Line(838); return;
+        default: break;
     }
     ItemClass* held = ItemAt(BagList, slot);
     // 4.
@@ -787,9 +766,9 @@ void InterInventory::UseItemResult(const uint8_t* p, int length) {
             Line(2998);
             return;
         }
-        if (auto* box = g_pIFManager
-                            ? dynamic_cast<InterItemReg*>(g_pIFManager->Window(S::kInterItemReg))
-                            : nullptr)
+        if (auto* box = g_pIFManager ? dynamic_cast<InterItemReg*>(
+                                           g_pIFManager->Window(S::kInterItemReg))
+                                     : nullptr)
             box->Show(1, slot);
     } else if (code == 11) {
         Line(1325);
@@ -839,8 +818,7 @@ void InterInventory::UseItemResult(const uint8_t* p, int length) {
         held->SetCoolTime(5000, held->coolKind);
         if (auto* bar = dynamic_cast<ListCtrl*>(QuickSlotList))
             for (int q = 0; q < bar->slotCount; ++q)
-                if (auto* quick = dynamic_cast<QuickClass*>(bar->At(q));
-                    quick && quick->itemId == id) {
+                if (auto* quick = dynamic_cast<QuickClass*>(bar->At(q)); quick && quick->itemId == id) {
                     quick->SetCoolTime(5000, quick->coolKind);
                     break;
                 }
@@ -947,20 +925,11 @@ void InterInventory::UseReturnCharm(const uint8_t* p, int length) {
             if (item)
                 ClearReturnCharmMarks();
             return;
-        case 14:
-            Line(3335);
-            return;
-        case 15:
-            Line(3477);
-            return;
-        case 17:
-            Line(3327);
-            return;
-        case 77:
-            Line(838);
-            return;
-        default:
-            return;
+        case 14: Line(3335); return;
+        case 15: Line(3477); return;
+        case 17: Line(3327); return;
+        case 77: Line(838); return;
+        default: return;
     }
 }
 

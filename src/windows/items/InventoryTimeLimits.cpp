@@ -36,14 +36,10 @@ ItemClass* ItemAt(ListCtrl* list, int slot) {
 
 ListCtrl* GroupList(int32_t list) {
     switch (list) {
-        case 0:
-            return EquipList;
-        case 1:
-            return BagList;
-        case 123:
-            return SecondEquipList;
-        default:
-            return nullptr;
+        case 0: return EquipList;
+        case 1: return BagList;
+        case 123: return SecondEquipList;
+        default: return nullptr;
     }
 }
 
@@ -120,8 +116,8 @@ void InterInventory::LimitimeNotice(const uint8_t* p, int length) {
                 if (item->itemId >= kFirstCharm && item->itemId <= kLastCharm && page && page())
                     for (int s = 0; BagList && s < kBagSlotTotal; ++s)
                         if (ItemClass* other = ItemAt(BagList, s);
-                            other && other->itemId >= kFirstCharm && other->itemId <= kLastCharm &&
-                            other->expired == 0) {
+                            other && other->itemId >= kFirstCharm &&
+                            other->itemId <= kLastCharm && other->expired == 0) {
                             LogLine("expired charm replaced : slot %d", s);
                             BagList->UseItem(0, 1, s);
                             break;

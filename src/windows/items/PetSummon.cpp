@@ -136,8 +136,8 @@ void SendReturnMail() {
 
 void InterInventory::RequestPetSummon() {
     const int map = Map();
-    if ((map >= 2401 && map <= 3201) || map == 7001 || map == 7101 || map == 8001 || map == 801 ||
-        map == 4001 || map == 25900) {
+    if ((map >= 2401 && map <= 3201) || map == 7001 || map == 7101 || map == 8001 ||
+        map == 801 || map == 4001 || map == 25900) {
         Line(2427);
         return;
     }
@@ -212,26 +212,16 @@ void InterInventory::OnPetSummonAnswer(const uint8_t* p, int length) {
             Line(1612);
             ShowPetBox(true);
             break;
-        case 2:
-            Line(1613);
-            break;
-        case 3:
-            Line(1614);
-            break;
-        case 4:
-            Line(1615);
-            break;
-        case 5:
-            Line(1616);
-            break;
+        case 2: Line(1613); break;
+        case 3: Line(1614); break;
+        case 4: Line(1615); break;
+        case 5: Line(1616); break;
         case 100:
             Line(1617);
             if (const auto& naming = ItemResultLinks().togglePetNaming)
                 naming();
             break;
-        default:
-            Line(1618);
-            break;
+        default: Line(1618); break;
     }
     // The town maps keep no pet: it is sent back at once.
     if (IsTownPetMap(Map()))

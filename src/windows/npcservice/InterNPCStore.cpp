@@ -245,8 +245,7 @@ void InterNPCStore::OnItemResult(const uint8_t* p, int length) {
             SysLine(233);
             return;
         }
-        ItemClass* item =
-            ItemClass::ItemClassFromId(id, serial, count, static_cast<uint16_t>(free));
+        ItemClass* item = ItemClass::ItemClassFromId(id, serial, count, static_cast<uint16_t>(free));
         item->SetListId(static_cast<uint16_t>(grid->listId));
         ApplyDetails(*item, p + 70, p + 90, expiry);
         grid->InsertSlot(item, free);
@@ -254,8 +253,8 @@ void InterNPCStore::OnItemResult(const uint8_t* p, int length) {
         return;
     }
     const ItemRecord* rec = FindItemRecord(id);
-    const bool stackable =
-        (IsStackableItem(id) || id >= 1000000100ULL) && !(rec && rec->U32(424) == 8);
+    const bool stackable = (IsStackableItem(id) || id >= 1000000100ULL) &&
+                           !(rec && rec->U32(424) == 8);
     if (stackable) {
         for (int i = 0; i < kStoreSlots; ++i) {
             ItemClass* it = At(page, i);
@@ -393,26 +392,17 @@ intptr_t InterNPCStore::OnMessage(int kind, intptr_t param, intptr_t extra) {
             if (length < 6)
                 return 1;
             switch (U16(p, 2)) {
-                case 27:
-                    OnItemLay(p, length);
-                    break;
-                case 38:
-                    OnMarkList(p, length);
-                    break;
-                case 149:
-                    OnItemResult(p, length);
-                    break;
-                case 150:
-                    OnContents(p, length);
-                    break;
+                case 27: OnItemLay(p, length); break;
+                case 38: OnMarkList(p, length); break;
+                case 149: OnItemResult(p, length); break;
+                case 150: OnContents(p, length); break;
                 case 16464:
                     if (InterNpc* box = TheNpcBox())
-                        if (auto* shop =
-                                dynamic_cast<InterNPCTrans*>(box->Service(NpcServiceWindow::kShop)))
+                        if (auto* shop = dynamic_cast<InterNPCTrans*>(
+                                box->Service(NpcServiceWindow::kShop)))
                             shop->OnStockUpdate(p, length);
                     break;
-                default:
-                    break;
+                default: break;
             }
             return 1;
         }

@@ -143,8 +143,8 @@ void InterNPCTrans::SendNpcClose() {
 }
 
 int32_t InterNPCTrans::GetStock(int slot) const {
-    auto* item =
-        slot >= 0 && slot < kShopGoodsSlots ? dynamic_cast<ItemClass*>(goods->At(slot)) : nullptr;
+    auto* item = slot >= 0 && slot < kShopGoodsSlots ? dynamic_cast<ItemClass*>(goods->At(slot))
+                                                     : nullptr;
     return item ? item->GetCount() : 0;
 }
 

@@ -23,9 +23,9 @@ constexpr int kMaskSlotLimit = 114;
 InterWindow* MakeServiceFrame(INTERBASE* owner, const char* image) {
     int w = 0, h = 0;
     UiShell().ImageFileSize(image, &w, &h);
-    InterWindow* frame = CreateFrameWindow(
-        owner, static_cast<float>((UiShell().ScreenWidth() - w) / 2),
-        static_cast<float>((UiShell().ScreenHeight() - h) / 2), image, 0, 0, 0, 0);
+    InterWindow* frame =
+        CreateFrameWindow(owner, static_cast<float>((UiShell().ScreenWidth() - w) / 2),
+                          static_cast<float>((UiShell().ScreenHeight() - h) / 2), image, 0, 0, 0, 0);
     AddFrameKeyHandler(120, frame);
     return frame;
 }
@@ -89,11 +89,8 @@ void WarnPropensity() {
     const int32_t v = OwnCharacterInfo().propensity;
     if (v >= 0 || !g_pIFManager)
         return;
-    const int text = v >= -500     ? 2158
-                     : v >= -5000  ? 2159
-                     : v >= -10000 ? 2160
-                     : v >= -30000 ? 2161
-                                   : 0;
+    const int text = v >= -500 ? 2158 : v >= -5000 ? 2159 : v >= -10000 ? 2160
+                   : v >= -30000 ? 2161 : 0;
     if (text)
         g_pIFManager->AddSysMessage(text, 9);
 }

@@ -9,8 +9,8 @@
 #include "DemoCharacters.h"
 #include "DemoModelDraw.h"
 #include "DemoModels.h"
-#include "app/CTextureFont.h"
 #include "app/MotionTables.h"
+#include "app/CTextureFont.h"
 #include "app/Startup.h"
 #include "app/TRfont.h"
 #include "character/Camera.h"
@@ -71,11 +71,10 @@ void Fill(rozu::cTexture* t, uint32_t colour) {
         d->GetLevelDesc(level, &desc);
         gfx::D3DLOCKED_RECT lr{};
         ASSERT_EQ(d->LockRect(level, &lr, nullptr, 0), gfx::D3D_OK);
-        const bool wide =
-            desc.Format == gfx::D3DFMT_A8R8G8B8 || desc.Format == gfx::D3DFMT_X8R8G8B8;
-        const uint16_t c16 =
-            uint16_t(((colour >> 24) >= 0x80 ? 0x8000 : 0) | (((colour >> 19) & 0x1F) << 10) |
-                     (((colour >> 11) & 0x1F) << 5) | ((colour >> 3) & 0x1F));
+        const bool wide = desc.Format == gfx::D3DFMT_A8R8G8B8 || desc.Format == gfx::D3DFMT_X8R8G8B8;
+        const uint16_t c16 = uint16_t(((colour >> 24) >= 0x80 ? 0x8000 : 0) |
+                                      (((colour >> 19) & 0x1F) << 10) |
+                                      (((colour >> 11) & 0x1F) << 5) | ((colour >> 3) & 0x1F));
         for (gfx::UINT y = 0; y < desc.Height; ++y) {
             uint8_t* row = static_cast<uint8_t*>(lr.pBits) + y * lr.Pitch;
             for (gfx::UINT x = 0; x < desc.Width; ++x) {
@@ -219,8 +218,9 @@ struct CharacterDraw : fakes::DemoModelGlTest {
         dev->SetTransform(gfx::D3DTS_VIEW, reinterpret_cast<const gfx::D3DMATRIX*>(&view));
         dev->SetTransform(gfx::D3DTS_PROJECTION, reinterpret_cast<const gfx::D3DMATRIX*>(&proj));
 
-        dev->Clear(0, nullptr, gfx::D3DCLEAR_TARGET | gfx::D3DCLEAR_ZBUFFER | gfx::D3DCLEAR_STENCIL,
-                   kClear, 1.0f, 0);
+        dev->Clear(0, nullptr,
+                   gfx::D3DCLEAR_TARGET | gfx::D3DCLEAR_ZBUFFER | gfx::D3DCLEAR_STENCIL, kClear,
+                   1.0f, 0);
         dev->BeginScene();
         o->OnMessage(ObjectMessageKind::kDraw, 0, 0);
         ModelManager()->RenderDrawLists(DrawLists().opaque, DrawLists().opaqueCount);
@@ -364,8 +364,7 @@ TEST_F(CharacterDraw, TheCharacterIsLitByTheWorldsLight) {
         float ambient;
         int lowest, highest;  // the robe's blue channel (0xD0 in the texture)
     };
-    for (const Case& c :
-         {Case{0.5f, 0x58, 0x78}, Case{0.25f, 0x28, 0x40}, Case{1.0f, 0xC0, 0xD8}}) {
+    for (const Case& c : {Case{0.5f, 0x58, 0x78}, Case{0.25f, 0x28, 0x40}, Case{1.0f, 0xC0, 0xD8}}) {
         SCOPED_TRACE(c.ambient);
         ResetWorldLightForTests();
         for (int i = 0; i < 3; ++i)

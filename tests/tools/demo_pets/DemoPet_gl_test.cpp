@@ -118,8 +118,7 @@ TEST_F(DemoPet, ThePetShowsItsTextureAndItsNameWithTheCaptionFifteenPixelsHigher
     pet->objectId = kPetFirstId + 14;
     owner->m_petSlot = pet->slotIndex;
     const int32_t standsWhereTheOwnerIs = 1;
-    ASSERT_EQ(
-        pet->Create(owner->slotIndex, 1, &standsWhereTheOwnerIs, "Demo Pet", nullptr, 0, false), 1);
+    ASSERT_EQ(pet->Create(owner->slotIndex, 1, &standsWhereTheOwnerIs, "Demo Pet", nullptr, 0, false), 1);
     ASSERT_NE(pet->model, nullptr);
     ASSERT_NE(pet->animation, nullptr) << "the stand motion of the demo pet";
     EXPECT_EQ(pet->look.bodyKind, 4);

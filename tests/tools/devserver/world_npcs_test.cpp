@@ -110,19 +110,8 @@ Bytes AttackOn(uint16_t target) {
 }
 
 Bytes MoveTo(float x, float y, float z) {
-    return Wire()
-        .zeros(4)
-        .f32(x)
-        .f32(y)
-        .f32(z)
-        .f32(0)
-        .f32(y)
-        .f32(0)
-        .u32(0)
-        .f32(0)
-        .u16(0xFFFF)
-        .zeros(10)
-        .b;
+    return Wire().zeros(4).f32(x).f32(y).f32(z).f32(0).f32(y).f32(0).u32(0).f32(0).u16(0xFFFF)
+        .zeros(10).b;
 }
 
 struct NpcFight : ::testing::Test {

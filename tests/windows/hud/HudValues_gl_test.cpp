@@ -44,16 +44,11 @@ constexpr uint32_t kInventory = 0xFFF0A000u, kOther = 0xFF303030u, kRevive = 0xF
 struct GlShell : fakes::SolidImageShell {
     GlShell() {
         const std::map<std::string, uint32_t> colours = {
-            {"main_status_box.bmp", kStatus},
-            {"main_gage_hp.bmp", kHp},
-            {"main_gage_mp.bmp", kMp},
-            {"main_gage_st.bmp", kSt},
-            {"main_status_dan_box.bmp", kDanBox},
-            {"main_gage_dan_hp.bmp", kHp},
-            {"main_gage_dan_mp.bmp", kMp},
-            {"main_gage_dan_st.bmp", kSt},
-            {"main_status_box_dan_red.bmp", kDanRed},
-            {"main_btn_inventory.bmp", kInventory},
+            {"main_status_box.bmp", kStatus},       {"main_gage_hp.bmp", kHp},
+            {"main_gage_mp.bmp", kMp},              {"main_gage_st.bmp", kSt},
+            {"main_status_dan_box.bmp", kDanBox},   {"main_gage_dan_hp.bmp", kHp},
+            {"main_gage_dan_mp.bmp", kMp},          {"main_gage_dan_st.bmp", kSt},
+            {"main_status_box_dan_red.bmp", kDanRed}, {"main_btn_inventory.bmp", kInventory},
             {"login_msg_box.bmp", kRevive},
         };
         for (const datatool::DemoImage& d : hudtest::AllDemoPictures()) {
@@ -184,10 +179,8 @@ TEST(HudValuesGl, GaugesLevelDanMarksRecoveryLineButtonMarkAndBannerLandOnTheirP
             << "no mark over button 7";
         const int bx = W / 2 - 150, by = 26;
         // 0xB4 of black over grey, and 0x96 of white over that.
-        EXPECT_TRUE(Near(shot.At(bx + 4, by + 9), 0x252525, 6))
-            << std::hex << shot.At(bx + 4, by + 9);
-        EXPECT_TRUE(Near(shot.At(bx + 40, by + 1), 0xA6A6A6, 8))
-            << std::hex << shot.At(bx + 40, by + 1);
+        EXPECT_TRUE(Near(shot.At(bx + 4, by + 9), 0x252525, 6)) << std::hex << shot.At(bx + 4, by + 9);
+        EXPECT_TRUE(Near(shot.At(bx + 40, by + 1), 0xA6A6A6, 8)) << std::hex << shot.At(bx + 40, by + 1);
         EXPECT_TRUE(Near(shot.At(bx + 1, by + 9), 0xA6A6A6, 8)) << "left border";
         EXPECT_TRUE(Near(shot.At(bx + 40, by + 20), 0x808080)) << "under the box";
         int red = 0;
@@ -210,8 +203,7 @@ TEST(HudValuesGl, GaugesLevelDanMarksRecoveryLineButtonMarkAndBannerLandOnTheirP
         // A banner notice: a coded notice of rank 1 the HUD hands on, drawn in its strip.
         auto* container = manager.WindowAs<InterNotice>(InterfaceWindowSlot::kInterNotice);
         ASSERT_NE(container, nullptr);
-        uint8_t command[164] = {8,   ' ', ' ', ' ', ' ', ' ', ' ', '1',
-                                ' ', ' ', ' ', ' ', ' ', ' ', '1'};
+        uint8_t command[164] = {8, ' ', ' ', ' ', ' ', ' ', ' ', '1', ' ', ' ', ' ', ' ', ' ', ' ', '1'};
         const char* text = "WWWWWWWWWWWWWWWWWWWW";
         command[22] = 20;
         std::memcpy(command + 23, text, 20);
@@ -225,8 +217,7 @@ TEST(HudValuesGl, GaugesLevelDanMarksRecoveryLineButtonMarkAndBannerLandOnTheirP
         ASSERT_TRUE(banner->visible);
         for (int i = 0; i < 40; ++i)
             banner->OnMessage(UiMessageKind::kUpdate, 0, 0);
-        shot = shoot(0xFF000000,
-                     [&] { banner->OnMessage(UiMessageKind::kDraw, UiDrawPass::kMain, 0); });
+        shot = shoot(0xFF000000, [&] { banner->OnMessage(UiMessageKind::kDraw, UiDrawPass::kMain, 0); });
         int lit = 0;
         for (int y = 0; y < H; ++y)
             for (int x = 0; x < W; ++x)

@@ -9,9 +9,9 @@
 #include <bit>
 #include <cctype>
 #include <map>
+#include <vector>
 #include <memory>
 #include <string>
-#include <vector>
 
 #include "Demo.h"
 #include "DemoHud.h"
@@ -92,8 +92,8 @@ void PaintTopHalf(rozu::cTexture* texture, uint32_t w, uint32_t h, uint32_t argb
     ASSERT_EQ(t->LockRect(0, &lr, nullptr, 0), D3D_OK);
     for (uint32_t y = 0; y < h / 2; ++y)
         for (uint32_t x = 0; x < w; ++x)
-            static_cast<uint32_t*>(
-                static_cast<void*>(static_cast<uint8_t*>(lr.pBits) + y * lr.Pitch))[x] = argb;
+            static_cast<uint32_t*>(static_cast<void*>(static_cast<uint8_t*>(lr.pBits) +
+                                                      y * lr.Pitch))[x] = argb;
     t->UnlockRect(0);
 }
 
@@ -163,8 +163,8 @@ TEST_P(HudGl, BarStatusBoxGaugesAndTheMiniMapLandOnTheirPixels) {
         ASSERT_TRUE(shot.ok);
         auto at = [&](int x, int y) { return shot.At(x, y); };
         auto expect = [&](int x, int y, uint32_t c, const char* what) {
-            EXPECT_TRUE(Near(at(x, y), c))
-                << what << " at " << x << "," << y << ": " << std::hex << at(x, y);
+            EXPECT_TRUE(Near(at(x, y), c)) << what << " at " << x << "," << y << ": " << std::hex
+                                           << at(x, y);
         };
 
         // The bar: its rows from H - its height to the bottom, nothing above it.
@@ -191,7 +191,8 @@ TEST_P(HudGl, BarStatusBoxGaugesAndTheMiniMapLandOnTheirPixels) {
         expect(px + 60, 1 + 1 + 18, kPanel, "panel");
         // The picture fills the view (161 x 148 at the panel's x + 2, y 23).
         expect(map.viewX + 3, map.viewY + 3, kPicture, "picture");
-        expect(map.viewX + map.viewWidth - 4, map.viewY + map.viewHeight - 4, kPicture, "picture");
+        expect(map.viewX + map.viewWidth - 4, map.viewY + map.viewHeight - 4, kPicture,
+               "picture");
         // The arrow on the own point: turned clockwise a quarter, its top half now on the right.
         int sx = 0, sy = 0;
         ASSERT_TRUE(map.WorldToPicture(320, -320, &sx, &sy));

@@ -2,8 +2,7 @@
 // table and the bag, slot 0 shows the potion's icon with its count "5" in 0xFFFF3232, slot 1 the
 // technique's icon, slot 2 a stack of twelve with "12" in 0xC89EF9E4; after the server's item
 // cool-down (8497) for the potion its slot is shaded. Before that two left presses move the
-// potion from slot 0 to slot 3, its held icon drawn at the pointer on the way. Icons are served in
-// one colour each.
+// potion from slot 0 to slot 3, its held icon drawn at the pointer on the way. Icons are served in one colour each.
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -12,8 +11,6 @@
 #include <vector>
 
 #include "HudFixture.h"
-#include "app/CDirectInput.h"
-#include "app/Cursor.h"
 #include "app/TRfont.h"
 #include "core/D3DXTextureFileLoader.h"
 #include "core/EngineContext.h"
@@ -22,7 +19,6 @@
 #include "fakes/WindowGl.h"
 #include "framework/CoolTime.h"
 #include "framework/GameDataTables.h"
-#include "framework/GameGlobals.h"
 #include "platform/font/Font.h"
 #include "platform/gfx/Device.h"
 #include "ui/InterWindow.h"
@@ -38,6 +34,9 @@
 #include "windows/items/InterInventory.h"
 #include "windows/slots/ListCtrl.h"
 #include "windows/slots/SlotsInstall.h"
+#include "app/CDirectInput.h"
+#include "app/Cursor.h"
+#include "framework/GameGlobals.h"
 
 namespace {
 
@@ -52,13 +51,13 @@ constexpr int32_t kTechnique = 101101;
 struct GlShell : fakes::SolidImageShell {
     GlShell() {
         for (const datatool::DemoImage& d : hudtest::AllDemoPictures())
-            images[hudtest::PictureKey(d.path.c_str())] = {
-                static_cast<uint32_t>(d.width), static_cast<uint32_t>(d.height), kGround};
+            images[hudtest::PictureKey(d.path.c_str())] = {static_cast<uint32_t>(d.width),
+                                                           static_cast<uint32_t>(d.height),
+                                                           kGround};
         images[hudtest::PictureKey("..\\datas\\interface\\ITEM\\2001.d2s")] = {32, 32, kPotionIcon};
-        images[hudtest::PictureKey("..\\datas\\interface\\MUGONG\\101101.d2s")] = {32, 32,
-                                                                                   kArtIcon};
+        images[hudtest::PictureKey("..\\datas\\interface\\MUGONG\\101101.d2s")] = {32, 32, kArtIcon};
         images[hudtest::PictureKey("..\\datas\\interface\\ITEM\\1008000034.d2s")] = {32, 32,
-                                                                                     kStackIcon};
+                                                                                    kStackIcon};
     }
     rozu::cTexture* LoadInterfaceTexture(const char* path, bool) override {
         auto it = images.find(hudtest::PictureKey(path));
@@ -203,8 +202,7 @@ TEST(QuickBarGl, IconsCountsAndTheCoolDownShadeLandOnTheirPixels) {
             for (int y = shell.mouseY + 2; y < shell.mouseY + 8; ++y)
                 for (int x = shell.mouseX + 2; x < shell.mouseX + 8; ++x) {
                     const uint32_t p = s.At(x, y);
-                    n +=
-                        static_cast<int>((p >> 8) & 0xFF) > static_cast<int>((p >> 16) & 0xFF) + 80;
+                    n += static_cast<int>((p >> 8) & 0xFF) > static_cast<int>((p >> 16) & 0xFF) + 80;
                 }
             return n;
         };
@@ -232,8 +230,8 @@ TEST(QuickBarGl, IconsCountsAndTheCoolDownShadeLandOnTheirPixels) {
             cool[10 + b] = static_cast<uint8_t>(kPotion >> (8 * b));
         hud.OnItemCoolTime(cool.data(), static_cast<int>(cool.size()));
         shot = shoot();
-        const uint32_t shaded =
-            0xFF000000u | ((0x20 * 75 / 255) << 16) | ((0xC0 * 75 / 255) << 8) | (0x20 * 75 / 255);
+        const uint32_t shaded = 0xFF000000u | ((0x20 * 75 / 255) << 16) | ((0xC0 * 75 / 255) << 8) |
+                                (0x20 * 75 / 255);
         EXPECT_GT(share(shot, 3, shaded), 80) << "the potion's slot 3 shaded";
         EXPECT_GT(share(shot, 1, kArtIcon), 90) << "slot 1 not shaded";
     }

@@ -108,8 +108,7 @@ TEST(GuildGl, NamesGradesNoticeAndTheMarkLandOnTheirPixels) {
         const fakes::BackBuffer shot = fakes::ReadBackBuffer(dev, W, H);
         ASSERT_TRUE(shot.ok);
         auto near = [](uint32_t a, uint32_t b, int t = 12) { return fakes::NearRgb(a, b, t); };
-        EXPECT_TRUE(near(shot.At(kFx + 230, kFy + 440), kFrame))
-            << std::hex << shot.At(kFx + 230, kFy + 440);
+        EXPECT_TRUE(near(shot.At(kFx + 230, kFy + 440), kFrame)) << std::hex << shot.At(kFx + 230, kFy + 440);
         // Pixels off the frame's colour in a rectangle of the frame (text glyphs).
         auto ink = [&](int x1, int y1, int x2, int y2, uint32_t colour = 0, int tolerance = 0) {
             int n = 0;

@@ -46,10 +46,7 @@ struct PartyShell : fakes::SolidBitmapShell {
 };
 
 std::vector<uint8_t> Packet(uint16_t opcode, std::vector<uint8_t> payload) {
-    std::vector<uint8_t> p = {0,
-                              0,
-                              static_cast<uint8_t>(opcode),
-                              static_cast<uint8_t>(opcode >> 8),
+    std::vector<uint8_t> p = {0, 0, static_cast<uint8_t>(opcode), static_cast<uint8_t>(opcode >> 8),
                               static_cast<uint8_t>(payload.size()),
                               static_cast<uint8_t>(payload.size() >> 8)};
     p.insert(p.end(), payload.begin(), payload.end());
@@ -119,8 +116,7 @@ TEST(PartyGl, ARowsNameGaugeAndPetMarkAndTheInvitationPageLandOnTheirPixels) {
         records[5] = static_cast<uint8_t>(petId >> 8);
         Give(party, Packet(100, records));
         shot = shoot([&] { row.frame->Draw(); });
-        EXPECT_TRUE(near(shot.At(rx + 195, ry + 12), kPet))
-            << std::hex << shot.At(rx + 195, ry + 12);
+        EXPECT_TRUE(near(shot.At(rx + 195, ry + 12), kPet)) << std::hex << shot.At(rx + 195, ry + 12);
 
         // The invitation: page 1 of the dialog, centred by the waiting page's width, at y 95.
         std::vector<uint8_t> invite(24, 0);
