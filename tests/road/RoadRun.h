@@ -71,7 +71,7 @@ inline ScriptPlan ReadScriptPlan(const std::string& path) {
     return plan;
 }
 
-// The client's screenshot frames for the plan's shots, each "<frame>=<install>/shot-<stage>.png,";
+// The client's screenshot frames for the plan's shots ("<frame>=<install>/shot-<stage>.png," each);
 // the stage names in the plan's order.
 inline std::string ShotFrames(const ScriptPlan& plan, const fs::path& install,
                               std::vector<std::string>* stages) {
