@@ -24,6 +24,7 @@
 #include "fakes/DemoModelGl.h"
 #include "fakes/GlReadBack.h"
 #include "fakes/LogCapture.h"
+#include "fakes/StillCamera.h"
 #include "fakes/RecordingObject.h"
 #include "framework/DrawLayers.h"
 #include "framework/GameGlobals.h"
@@ -52,15 +53,6 @@ constexpr uint32_t kRobe = 0xFF30A0D0;
 // Hair value 0x8000 | 31 << 10 | 10 << 5 | 5: ARGB 0xFFF85028.
 constexpr uint16_t kHairValue = 0x8000 | (31 << 10) | (10 << 5) | 5;
 constexpr uint32_t kHairArgb = 0xFFF85028;
-
-CameraInputs StillInputs() {
-    CameraInputs in;
-    in.dt = 1.0f / 60;
-    in.mouseX = in.prevMouseX = kSize / 2;
-    in.mouseY = in.prevMouseY = kSize / 2;
-    in.screenWidth = kSize;
-    return in;
-}
 
 void Fill(rozu::cTexture* t, uint32_t colour) {
     ASSERT_NE(t, nullptr);
@@ -100,7 +92,7 @@ struct CharacterDraw : fakes::DemoModelGlTest {
         UseDemoInstall();
         FillMotionTables();
         ResetCameraSharedForTests();
-        SetCameraInputSource(&StillInputs);
+        SetCameraInputSource(&fakes::StillCameraInputs<kSize>);
         gfx::D3DXMatrixPerspectiveFovLH(&proj, 0.9f, 1.0f, 1.0f, 500.0f);
 
         ModelDeviceCaps caps;

@@ -18,6 +18,7 @@
 #include "fakes/DemoModelGl.h"
 #include "fakes/GlReadBack.h"
 #include "fakes/LogCapture.h"
+#include "fakes/StillCamera.h"
 #include "fakes/RecordingObject.h"
 #include "framework/DrawLayers.h"
 #include "framework/FrameClock.h"
@@ -39,15 +40,6 @@ constexpr gfx::UINT kSize = 160;
 constexpr uint32_t kClear = 0xFF000080;
 constexpr int32_t kMelee = 15001;
 
-CameraInputs StillInputs() {
-    CameraInputs in;
-    in.dt = 1.0f / 60;
-    in.mouseX = in.prevMouseX = kSize / 2;
-    in.mouseY = in.prevMouseY = kSize / 2;
-    in.screenWidth = kSize;
-    return in;
-}
-
 uint32_t DemoColour(int32_t number) {
     for (const datatool::DemoNpcModel& m : datatool::DemoNpcModels())
         if (m.number == number)
@@ -65,7 +57,7 @@ struct MonsterDraw : fakes::DemoModelGlTest {
         UseDemoInstall();
         FillMotionTables();
         ResetCameraSharedForTests();
-        SetCameraInputSource(&StillInputs);
+        SetCameraInputSource(&fakes::StillCameraInputs<kSize>);
         gfx::D3DXMatrixPerspectiveFovLH(&proj, 0.9f, 1.0f, 1.0f, 500.0f);
         ModelDeviceCaps caps;
         caps.vertexShaders = true;

@@ -38,16 +38,8 @@ using modelfiles::Matrix;
 constexpr gfx::UINT kSize = 256;
 constexpr gfx::D3DCOLOR kClear = 0xFF000000;
 
-struct Rgb {
-    int r, g, b;
-};
-Rgb Split(uint32_t c) {
-    return {int((c >> 16) & 0xFF), int((c >> 8) & 0xFF), int(c & 0xFF)};
-}
 bool Near(uint32_t a, uint32_t b, int tolerance) {
-    const Rgb x = Split(a), y = Split(b);
-    return std::abs(x.r - y.r) <= tolerance && std::abs(x.g - y.g) <= tolerance &&
-           std::abs(x.b - y.b) <= tolerance;
+    return fakes::NearRgb(a, b, tolerance);
 }
 
 struct DemoPet : fakes::DemoModelGlTest {
