@@ -86,6 +86,21 @@ struct DemoModelGlTest : ::testing::Test {
         return model->LoadSkinShaders();
     }
 
+    // The camera 40 units before the origin at height 10, looking at height 6 (a body standing
+    // at the origin fills the square screen), set for the frame and on the device.
+    void LookFromFront(platform::gfx::D3DXMATRIX& view, platform::gfx::D3DXMATRIX& proj,
+                       platform::gfx::D3DXMATRIX& viewProj) {
+        namespace gfx = platform::gfx;
+        const gfx::D3DXVECTOR3 eye(0, 10, -40), at(0, 6, 0), up(0, 1, 0);
+        gfx::D3DXMatrixLookAtLH(&view, &eye, &at, &up);
+        gfx::D3DXMatrixPerspectiveFovLH(&proj, 0.9f, 1.0f, 1.0f, 500.0f);
+        gfx::D3DXMatrixMultiply(&viewProj, &view, &proj);
+        SetFrameMatrixSources(&view, &proj, nullptr);
+        DrawLayerLists();  // computes the frame matrices from the sources
+        dev->SetTransform(gfx::D3DTS_VIEW, reinterpret_cast<const gfx::D3DMATRIX*>(&view));
+        dev->SetTransform(gfx::D3DTS_PROJECTION, reinterpret_cast<const gfx::D3DMATRIX*>(&proj));
+    }
+
     // The model manager, the draw lists, the pools, the device and the engine state taken down.
     void CloseDemoDevice() {
         SetModelManager(nullptr);

@@ -56,14 +56,7 @@ struct DemoDraw : fakes::DemoModelGlTest {
         ASSERT_NO_FATAL_FAILURE(OpenDemoDevice(kSize, kSize));
         UseDemoInstall();
         // Front view of a character standing at the origin, 17 units tall.
-        const gfx::D3DXVECTOR3 eye(0, 10, -40), at(0, 6, 0), up(0, 1, 0);
-        gfx::D3DXMatrixLookAtLH(&view, &eye, &at, &up);
-        gfx::D3DXMatrixPerspectiveFovLH(&proj, 0.9f, 1.0f, 1.0f, 500.0f);
-        gfx::D3DXMatrixMultiply(&viewProj, &view, &proj);
-        SetFrameMatrixSources(&view, &proj, nullptr);
-        DrawLayerLists();  // computes the frame matrices from the sources
-        dev->SetTransform(gfx::D3DTS_VIEW, reinterpret_cast<const gfx::D3DMATRIX*>(&view));
-        dev->SetTransform(gfx::D3DTS_PROJECTION, reinterpret_cast<const gfx::D3DMATRIX*>(&proj));
+        LookFromFront(view, proj, viewProj);
     }
     void TearDown() override {
         SetAddOnManager(nullptr);
