@@ -71,6 +71,18 @@ inline ScriptPlan ReadScriptPlan(const std::string& path) {
     return plan;
 }
 
+// The client's screenshot frames for the plan's shots ("<frame>=<install>/shot-<stage>.png," each);
+// the stage names in the plan's order.
+inline std::string ShotFrames(const ScriptPlan& plan, const fs::path& install,
+                              std::vector<std::string>* stages) {
+    std::string shots;
+    for (const auto& [frame, stage] : plan.shots) {
+        shots += std::to_string(frame) + "=" + (install / ("shot-" + stage + ".png")).string() + ",";
+        stages->push_back(stage);
+    }
+    return shots;
+}
+
 // The share (percent) of sampled pixels in the rectangle that are not the given colour.
 inline int DrawnPercent(const img::Image& frame, uint32_t clear, uint32_t x0, uint32_t y0,
                         uint32_t w, uint32_t h) {

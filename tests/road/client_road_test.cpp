@@ -274,12 +274,8 @@ TEST_F(ClientRoad, TheHudScriptLightsTheQuickSlotUnderThePointer) {
     ASSERT_GT(loginPort, 0) << serverOut;
     const roadrun::ScriptPlan plan = roadrun::ReadScriptPlan(HUD_INPUT);
     ASSERT_GT(plan.frames, 0);
-    std::string shots;
     std::vector<std::string> stages;
-    for (const auto& [frame, stage] : plan.shots) {
-        shots += std::to_string(frame) + "=" + (install / ("shot-" + stage + ".png")).string() + ",";
-        stages.push_back(stage);
-    }
+    std::string shots = roadrun::ShotFrames(plan, install, &stages);
     // The HUD's stages in order; "restart" leaves the world, so only "again", which enters it
     // a second time, comes after it.
     ASSERT_GE(stages.size(), 10u);
@@ -804,12 +800,8 @@ TEST_F(ClientRoad, TheItemsScriptUsesThePotionFromTheBag) {
     ASSERT_GT(loginPort, 0) << serverOut;
     const roadrun::ScriptPlan plan = roadrun::ReadScriptPlan(ITEMS_INPUT);
     ASSERT_GT(plan.frames, 0);
-    std::string shots;
     std::vector<std::string> stages;
-    for (const auto& [frame, stage] : plan.shots) {
-        shots += std::to_string(frame) + "=" + (install / ("shot-" + stage + ".png")).string() + ",";
-        stages.push_back(stage);
-    }
+    std::string shots = roadrun::ShotFrames(plan, install, &stages);
     EXPECT_EQ(stages, (std::vector<std::string>{"world", "item-use"}));
     ASSERT_EQ(RunClient(loginPort, {"CLIENT_EXIT_AFTER_FRAMES=" + std::to_string(plan.frames),
                                     std::string("CLIENT_INPUT=") + ITEMS_INPUT,

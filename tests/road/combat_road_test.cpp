@@ -26,12 +26,8 @@ TEST_F(CombatRoad, TheStruckWalkerShootsBackWithItsBow) {
     ASSERT_GT(loginPort, 0);
     const roadrun::ScriptPlan plan = roadrun::ReadScriptPlan(COMBAT_INPUT);
     ASSERT_GT(plan.frames, 0);
-    std::string shots;
     std::vector<std::string> stages;
-    for (const auto& [frame, stage] : plan.shots) {
-        shots += std::to_string(frame) + "=" + (install / ("shot-" + stage + ".png")).string() + ",";
-        stages.push_back(stage);
-    }
+    std::string shots = roadrun::ShotFrames(plan, install, &stages);
     ASSERT_GE(stages.size(), 6u);
     EXPECT_EQ(std::vector<std::string>(stages.begin(), stages.begin() + 6),
               (std::vector<std::string>{"attack", "arrow", "arrow-hit", "kill", "npc-arrow",

@@ -20,12 +20,8 @@ TEST_F(NpcServicesRoad, TheShopkeepersWarehouseShowsItsPagesAndMoney) {
     ASSERT_GT(loginPort, 0);
     const roadrun::ScriptPlan plan = roadrun::ReadScriptPlan(NPC_SERVICES_INPUT);
     ASSERT_GT(plan.frames, 0);
-    std::string shots;
     std::vector<std::string> stages;
-    for (const auto& [frame, stage] : plan.shots) {
-        shots += std::to_string(frame) + "=" + (install / ("shot-" + stage + ".png")).string() + ",";
-        stages.push_back(stage);
-    }
+    std::string shots = roadrun::ShotFrames(plan, install, &stages);
     EXPECT_EQ(stages, (std::vector<std::string>{"warehouse"}));
     ASSERT_EQ(RunClient(loginPort, "test",
                         {"CLIENT_EXIT_AFTER_FRAMES=" + std::to_string(plan.frames),

@@ -77,12 +77,8 @@ using Road = roadrun::Run;
 TEST_F(Road, FromTheLoginScreenIntoTheWorldAndAFewStepsOnIt) {
     const roadrun::ScriptPlan plan = roadrun::ReadScriptPlan(ENTER_INPUT);
     ASSERT_GT(plan.frames, 0) << "the script names the run's length";
-    std::string shots;
     std::vector<std::string> stages;
-    for (const auto& [frame, stage] : plan.shots) {
-        shots += std::to_string(frame) + "=" + (install / ("shot-" + stage + ".png")).string() + ",";
-        stages.push_back(stage);
-    }
+    std::string shots = roadrun::ShotFrames(plan, install, &stages);
     ASSERT_EQ(stages, (std::vector<std::string>{"login", "servers", "select", "world", "attack",
                                                 "notice", "walk", "looks", "zone", "chat",
                                                 "flare", "party", "npc", "npc-shop", "inventory",

@@ -32,6 +32,7 @@
 #include "windows/items/InterInventory.h"
 #include "windows/items/InterItemReg.h"
 #include "windows/items/ItemResultLinks.h"
+#include "windows/items/ItemWorldValues.h"
 #include "windows/slots/DropContext.h"
 #include "windows/slots/ItemClass.h"
 #include "windows/slots/ItemUse.h"
@@ -60,15 +61,8 @@ constexpr int kTextStackRefused = 379, kTextMoneyRefused = 374;
 constexpr uint32_t kBuffCoolMs = 100000000;
 constexpr uint8_t kKeepFlag = 0x80;
 
-int Own() {
-    const auto& own = InterfaceWorld().ownId;
-    return own ? own() : -1;
-}
-
-int Map() {
-    const auto& map = InterfaceWorld().currentMap;
-    return map ? map() : 0;
-}
+using item_values::Map;
+using item_values::Own;
 
 OBJECT* OwnObject() {
     LocalPlayerLink* player = LocalPlayer();

@@ -13,6 +13,7 @@
 #include "windows/interface/PacketFields.h"
 #include "windows/items/InterInventory.h"
 #include "windows/items/ItemResultLinks.h"
+#include "windows/items/ItemWorldValues.h"
 #include "windows/slots/ItemClass.h"
 #include "windows/slots/ListCtrl.h"
 
@@ -47,16 +48,7 @@ const char* Text(int n) {
     return t ? t : "";
 }
 
-void LocalDate(int (&date)[5]) {
-    const std::time_t now = std::time(nullptr);
-    std::tm t{};
-    localtime_r(&now, &t);
-    date[0] = t.tm_year % 100;
-    date[1] = t.tm_mon + 1;
-    date[2] = t.tm_mday;
-    date[3] = t.tm_hour;
-    date[4] = t.tm_min;
-}
+using item_values::LocalDate;
 
 // A warning: the chat line (channel 12) and a mail of the same text.
 void Notice(int text, const ItemClass& item) {

@@ -23,6 +23,7 @@
 #include "windows/interface/SharedOperations.h"
 #include "windows/items/InterInventory.h"
 #include "windows/items/ItemResultLinks.h"
+#include "windows/items/ItemWorldValues.h"
 #include "windows/slots/ItemClass.h"
 #include "windows/slots/ListCtrl.h"
 
@@ -40,15 +41,9 @@ constexpr int kReturnMailNpc = 78;
 constexpr size_t kNpcMailIdAt = 1268, kNpcMailTitleAt = 1396, kNpcMailTitleSize = 200;
 constexpr size_t kNpcNameAt = 4;
 
-int Own() {
-    const auto& own = InterfaceWorld().ownId;
-    return own ? own() : -1;
-}
-
-int Map() {
-    const auto& map = InterfaceWorld().currentMap;
-    return map ? map() : 0;
-}
+using item_values::LocalDate;
+using item_values::Map;
+using item_values::Own;
 
 void Line(int text) {
     if (g_pIFManager)
@@ -114,18 +109,6 @@ void ShowPetBox(bool on) {
         if (wm)
             wm->HideWindow(hud->m_pPetBox);
     }
-}
-
-// The local date and time as the mails carry it.
-void LocalDate(int (&date)[5]) {
-    const std::time_t now = std::time(nullptr);
-    std::tm t{};
-    localtime_r(&now, &t);
-    date[0] = t.tm_year % 100;
-    date[1] = t.tm_mon + 1;
-    date[2] = t.tm_mday;
-    date[3] = t.tm_hour;
-    date[4] = t.tm_min;
 }
 
 // The mail of the pet's return, from the NPC table's record of its sender.

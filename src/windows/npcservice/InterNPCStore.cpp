@@ -181,19 +181,12 @@ void InterNPCStore::ShowAtNpc(int32_t npc, int, int) {
         npcNumber = npc;
         NpcTalkRecord rec;
         frame->SetTitle(FindNpcTalkRecord(npc, &rec) ? rec.title : "", false);
-        // The window's own flag too: its grids take clicks only while their owner is shown.
-        visible = 1;
-        ShowServiceFrame(frame, true);
-        OpenInventoryBeside(true);
-        WarnPropensity();
+        OpenServiceWindow(this, frame);
         LogLine("npc store %d open", npc);
         return;
     }
-    visible = 0;
-    ShowServiceFrame(frame, false);
     npcNumber = 0;
-    InteractionLock = 0;
-    OpenInventoryBeside(false);
+    CloseServiceWindow(this, frame);
     items_[0]->CloseInputBoxes();
     items_[1]->CloseInputBoxes();
 }

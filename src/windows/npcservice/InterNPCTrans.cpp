@@ -100,20 +100,13 @@ void InterNPCTrans::ShowAtNpc(int32_t npc, int x, int y) {
         const bool found = FindNpcTalkRecord(npc, &rec);
         NpcShopRate = found ? rec.shopRate : 0;
         frame->SetTitle(found ? rec.title : "", false);
-        // The window's own flag too: its grids take clicks only while their owner is shown.
-        visible = 1;
-        ShowServiceFrame(frame, true);
-        OpenInventoryBeside(true);
-        WarnPropensity();
+        OpenServiceWindow(this, frame);
         LogLine("npc shop %d open", npc);
         return;
     }
-    visible = 0;
-    ShowServiceFrame(frame, false);
     npcNumber = 0;
     NpcShopRate = 0;
-    InteractionLock = 0;
-    OpenInventoryBeside(false);
+    CloseServiceWindow(this, frame);
     goods->CloseInputBoxes();
 }
 

@@ -8,6 +8,7 @@
 #include "windows/interface/CharacterInfo.h"
 #include "windows/interface/IFManager.h"
 #include "windows/interface/ManagerMessages.h"
+#include "windows/interface/NpcTalkState.h"
 #include "windows/interface/SharedOperations.h"
 #include "windows/items/BagList.h"
 #include "windows/items/InterInventory.h"
@@ -39,6 +40,20 @@ void ShowServiceFrame(InterWindow* frame, bool show) {
         else
             wm->HideWindow(frame);
     }
+}
+
+void OpenServiceWindow(INTERBASE* window, InterWindow* frame) {
+    window->visible = 1;
+    ShowServiceFrame(frame, true);
+    OpenInventoryBeside(true);
+    WarnPropensity();
+}
+
+void CloseServiceWindow(INTERBASE* window, InterWindow* frame) {
+    window->visible = 0;
+    ShowServiceFrame(frame, false);
+    InteractionLock = 0;
+    OpenInventoryBeside(false);
 }
 
 void CentreServiceFrame(InterWindow* frame) {

@@ -12,6 +12,11 @@ class InterWindow;
 InterWindow* MakeServiceFrame(INTERBASE* owner, const char* image);
 void ShowServiceFrame(InterWindow* frame, bool show);
 void CentreServiceFrame(InterWindow* frame);
+// Shows the window and its frame (the window's own flag too: its grids take clicks only while
+// their owner is shown), opens the inventory beside it and warns of a negative propensity.
+void OpenServiceWindow(INTERBASE* window, InterWindow* frame);
+// Hides the window and its frame, lets go of the interaction lock and closes the inventory.
+void CloseServiceWindow(INTERBASE* window, InterWindow* frame);
 // Opens (true) or closes the inventory next to the window.
 void OpenInventoryBeside(bool open);
 // The close request (144 sub-command 2) for the NPC, sent only while none is pending.

@@ -21,8 +21,10 @@
 #include "core/DeviceResourceSet.h"
 #include "core/EngineContext.h"
 #include "core/ResourcePoolRegistry.h"
+#include "fakes/DemoModelGl.h"
 #include "fakes/GlReadBack.h"
 #include "fakes/LogCapture.h"
+#include "fakes/StillCamera.h"
 #include "fakes/RecordingObject.h"
 #include "framework/DrawLayers.h"
 #include "framework/GameGlobals.h"
@@ -52,15 +54,6 @@ constexpr uint32_t kRobe = 0xFF30A0D0;
 constexpr uint16_t kHairValue = 0x8000 | (31 << 10) | (10 << 5) | 5;
 constexpr uint32_t kHairArgb = 0xFFF85028;
 
-CameraInputs StillInputs() {
-    CameraInputs in;
-    in.dt = 1.0f / 60;
-    in.mouseX = in.prevMouseX = kSize / 2;
-    in.mouseY = in.prevMouseY = kSize / 2;
-    in.screenWidth = kSize;
-    return in;
-}
-
 void Fill(rozu::cTexture* t, uint32_t colour) {
     ASSERT_NE(t, nullptr);
     gfx::IDirect3DTexture9* d = t->GetD3DTexture();
@@ -87,59 +80,24 @@ void Fill(rozu::cTexture* t, uint32_t colour) {
     }
 }
 
-struct CharacterDraw : ::testing::Test {
-    fakes::LogCapture log;
-    gfx::IDirect3D9* d3d = nullptr;
-    gfx::IDirect3DDevice9* dev = nullptr;
-    rozu::D3DXTextureFileLoader textures;
-    std::unique_ptr<rozu::ResourcePoolRegistry> registry;
-    std::unique_ptr<rozu::DeviceResourceSet> pools;
-    std::string root;
+struct CharacterDraw : fakes::DemoModelGlTest {
     Matrix proj, viewProj;
 
     void SetUp() override {
         if (const char* why = fakes::GlDeviceUnavailable())
             GTEST_SKIP() << why;
-        d3d = gfx::CreateGlDirect3D();
-        gfx::D3DPRESENT_PARAMETERS pp{};
-        pp.BackBufferWidth = kSize;
-        pp.BackBufferHeight = kSize;
-        pp.BackBufferFormat = gfx::D3DFMT_X8R8G8B8;
-        pp.SwapEffect = gfx::D3DSWAPEFFECT_COPY;
-        pp.Windowed = 1;
-        pp.EnableAutoDepthStencil = 1;
-        pp.AutoDepthStencilFormat = gfx::D3DFMT_D24S8;
-        pp.Flags = gfx::D3DPRESENTFLAG_LOCKABLE_BACKBUFFER;
-        pp.PresentationInterval = gfx::D3DPRESENT_INTERVAL_IMMEDIATE;
-        ASSERT_EQ(d3d->CreateDevice(0, gfx::D3DDEVTYPE_HAL, nullptr,
-                                    gfx::D3DCREATE_HARDWARE_VERTEXPROCESSING, &pp, &dev),
-                  gfx::D3D_OK);
-        rozu::ResetEngineContext();
-        rozu::Engine().d3d = d3d;
-        rozu::Engine().device = dev;
-        rozu::SetTextureFileLoader(&textures);
-        registry = std::make_unique<rozu::ResourcePoolRegistry>();
-        pools = std::make_unique<rozu::DeviceResourceSet>();
-        pools->RegisterPools();
-        root = log.Dir().string() + "/";
+        ASSERT_NO_FATAL_FAILURE(OpenDemoDevice(kSize, kSize));
         std::string error;
-        ASSERT_TRUE(datatool::WriteDemoModels(root, &error)) << error;
-        ASSERT_TRUE(datatool::WriteDemoModelDraw(root, &error)) << error;
         ASSERT_TRUE(datatool::WriteCharacterDemo(root, &error)) << error;
-        safe_strcpy(InstallRoot(), root.c_str(), kInstallRootSize);
-        ResetWorldLightForTests();
+        UseDemoInstall();
         FillMotionTables();
         ResetCameraSharedForTests();
-        SetCameraInputSource(&StillInputs);
+        SetCameraInputSource(&fakes::StillCameraInputs<kSize>);
         gfx::D3DXMatrixPerspectiveFovLH(&proj, 0.9f, 1.0f, 1.0f, 500.0f);
 
         ModelDeviceCaps caps;
         caps.vertexShaders = true;
-        auto* model = new D3DModel(dev, caps);
-        SetModelManager(model);
-        model->SetTexturePool(&pools->texturePool1);
-        model->shaderFolder = root + "client";
-        ASSERT_TRUE(model->LoadSkinShaders());
+        ASSERT_TRUE(InstallModelManager(caps));
         auto* addOns = new D3DAddOn(dev, kRenderModeShader, true, root + "client");
         addOns->SetTexturePool(&pools->texturePool1);
         SetAddOnManager(addOns);
@@ -148,29 +106,11 @@ struct CharacterDraw : ::testing::Test {
         if (CAM* c = TheCamera())
             delete c;
         SetAddOnManager(nullptr);
-        SetModelManager(nullptr);
-        ClearOpaqueList();
-        ClearBlendedList();
         ClearAddOnList();
-        Animations().Clear();
-        if (pools) {
-            pools->DestroyPooledResources();
-            pools->UnregisterPools();
-        }
-        pools.reset();
-        registry.reset();
-        ResetDrawLayersForTests();
-        ResetWorldLightForTests();
         ResetCameraSharedForTests();
         SetCameraInputSource(nullptr);
         ResetGameGlobalsForTests();
-        rozu::SetTextureFileLoader(nullptr);
-        rozu::ResetEngineContext();
-        ResetStartupValuesForTests();
-        if (dev)
-            dev->Release();
-        if (d3d)
-            d3d->Release();
+        CloseDemoDevice();
     }
 
     void Project(const gfx::D3DXVECTOR3& p, int* px, int* py) const {

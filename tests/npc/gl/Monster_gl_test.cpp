@@ -8,8 +8,6 @@
 #include <memory>
 #include <vector>
 
-#include "DemoModelDraw.h"
-#include "DemoModels.h"
 #include "app/MotionTables.h"
 #include "app/Startup.h"
 #include "character/Camera.h"
@@ -17,8 +15,10 @@
 #include "core/DeviceResourceSet.h"
 #include "core/EngineContext.h"
 #include "core/ResourcePoolRegistry.h"
+#include "fakes/DemoModelGl.h"
 #include "fakes/GlReadBack.h"
 #include "fakes/LogCapture.h"
+#include "fakes/StillCamera.h"
 #include "fakes/RecordingObject.h"
 #include "framework/DrawLayers.h"
 #include "framework/FrameClock.h"
@@ -40,15 +40,6 @@ constexpr gfx::UINT kSize = 160;
 constexpr uint32_t kClear = 0xFF000080;
 constexpr int32_t kMelee = 15001;
 
-CameraInputs StillInputs() {
-    CameraInputs in;
-    in.dt = 1.0f / 60;
-    in.mouseX = in.prevMouseX = kSize / 2;
-    in.mouseY = in.prevMouseY = kSize / 2;
-    in.screenWidth = kSize;
-    return in;
-}
-
 uint32_t DemoColour(int32_t number) {
     for (const datatool::DemoNpcModel& m : datatool::DemoNpcModels())
         if (m.number == number)
@@ -56,86 +47,31 @@ uint32_t DemoColour(int32_t number) {
     return 0;
 }
 
-struct MonsterDraw : ::testing::Test {
-    fakes::LogCapture log;
-    gfx::IDirect3D9* d3d = nullptr;
-    gfx::IDirect3DDevice9* dev = nullptr;
-    rozu::D3DXTextureFileLoader textures;
-    std::unique_ptr<rozu::ResourcePoolRegistry> registry;
-    std::unique_ptr<rozu::DeviceResourceSet> pools;
-    std::string root;
+struct MonsterDraw : fakes::DemoModelGlTest {
     Matrix proj;
 
     void SetUp() override {
         if (const char* why = fakes::GlDeviceUnavailable())
             GTEST_SKIP() << why;
-        d3d = gfx::CreateGlDirect3D();
-        // The read-back device with a depth buffer: the model is drawn depth-tested.
-        gfx::D3DPRESENT_PARAMETERS pp{};
-        pp.BackBufferWidth = kSize;
-        pp.BackBufferHeight = kSize;
-        pp.BackBufferFormat = gfx::D3DFMT_X8R8G8B8;
-        pp.SwapEffect = gfx::D3DSWAPEFFECT_COPY;
-        pp.Windowed = 1;
-        pp.EnableAutoDepthStencil = 1;
-        pp.AutoDepthStencilFormat = gfx::D3DFMT_D24S8;
-        pp.Flags = gfx::D3DPRESENTFLAG_LOCKABLE_BACKBUFFER;
-        pp.PresentationInterval = gfx::D3DPRESENT_INTERVAL_IMMEDIATE;
-        ASSERT_EQ(d3d->CreateDevice(0, gfx::D3DDEVTYPE_HAL, nullptr,
-                                    gfx::D3DCREATE_HARDWARE_VERTEXPROCESSING, &pp, &dev),
-                  gfx::D3D_OK);
-        rozu::ResetEngineContext();
-        rozu::Engine().d3d = d3d;
-        rozu::Engine().device = dev;
-        rozu::SetTextureFileLoader(&textures);
-        registry = std::make_unique<rozu::ResourcePoolRegistry>();
-        pools = std::make_unique<rozu::DeviceResourceSet>();
-        pools->RegisterPools();
-        root = log.Dir().string() + "/";
-        std::string error;
-        ASSERT_TRUE(datatool::WriteDemoModels(root, &error)) << error;
-        ASSERT_TRUE(datatool::WriteDemoModelDraw(root, &error)) << error;  // the skin shaders
-        safe_strcpy(InstallRoot(), root.c_str(), kInstallRootSize);
-        ResetWorldLightForTests();
+        ASSERT_NO_FATAL_FAILURE(OpenDemoDevice(kSize, kSize));
+        UseDemoInstall();
         FillMotionTables();
         ResetCameraSharedForTests();
-        SetCameraInputSource(&StillInputs);
+        SetCameraInputSource(&fakes::StillCameraInputs<kSize>);
         gfx::D3DXMatrixPerspectiveFovLH(&proj, 0.9f, 1.0f, 1.0f, 500.0f);
         ModelDeviceCaps caps;
         caps.vertexShaders = true;
-        auto* model = new D3DModel(dev, caps);
-        SetModelManager(model);
-        model->SetTexturePool(&pools->texturePool1);
-        model->shaderFolder = root + "client";
-        ASSERT_TRUE(model->LoadSkinShaders());
+        ASSERT_TRUE(InstallModelManager(caps));
         GetFrameClock().deltaSeconds = 0;
     }
     void TearDown() override {
         if (CAM* c = TheCamera())
             delete c;
-        SetModelManager(nullptr);
-        ClearOpaqueList();
-        ClearBlendedList();
         ClearAddOnList();
-        Animations().Clear();
-        if (pools) {
-            pools->DestroyPooledResources();
-            pools->UnregisterPools();
-        }
-        pools.reset();
-        registry.reset();
-        ResetDrawLayersForTests();
-        ResetWorldLightForTests();
         ResetCameraSharedForTests();
         SetCameraInputSource(nullptr);
         ResetGameGlobalsForTests();
-        rozu::SetTextureFileLoader(nullptr);
-        rozu::ResetEngineContext();
-        ResetStartupValuesForTests();
-        if (dev)
-            dev->Release();
-        if (d3d)
-            d3d->Release();
+        CloseDemoDevice();
     }
 
     // One frame of the monster through the camera that follows it; the back buffer.

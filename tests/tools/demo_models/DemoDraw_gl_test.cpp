@@ -7,14 +7,13 @@
 #include <cmath>
 #include <cstring>
 
-#include "DemoModelDraw.h"
-#include "DemoModels.h"
 #include "app/Startup.h"
 #include "character/SelectShadows.h"
 #include "core/D3DXTextureFileLoader.h"
 #include "core/DeviceResourceSet.h"
 #include "core/EngineContext.h"
 #include "core/ResourcePoolRegistry.h"
+#include "fakes/DemoModelGl.h"
 #include "fakes/LogCapture.h"
 #include "framework/DrawLayers.h"
 #include "framework/Log.h"
@@ -48,78 +47,21 @@ bool Near(uint32_t a, uint32_t b, int tolerance) {
            std::abs(x.b - y.b) <= tolerance;
 }
 
-struct DemoDraw : ::testing::Test {
-    fakes::LogCapture log;
-    gfx::IDirect3D9* d3d = nullptr;
-    gfx::IDirect3DDevice9* dev = nullptr;
-    rozu::D3DXTextureFileLoader textures;
-    std::unique_ptr<rozu::ResourcePoolRegistry> registry;
-    std::unique_ptr<rozu::DeviceResourceSet> pools;
-    std::string root;
+struct DemoDraw : fakes::DemoModelGlTest {
     Matrix view, proj, viewProj;
 
     void SetUp() override {
-        d3d = gfx::CreateGlDirect3D();
-        if (!d3d)
-            GTEST_SKIP() << "no display with OpenGL 2.1";
-        gfx::D3DPRESENT_PARAMETERS pp{};
-        pp.BackBufferWidth = kSize;
-        pp.BackBufferHeight = kSize;
-        pp.BackBufferFormat = gfx::D3DFMT_X8R8G8B8;
-        pp.SwapEffect = gfx::D3DSWAPEFFECT_COPY;
-        pp.Windowed = 1;
-        pp.EnableAutoDepthStencil = 1;
-        pp.AutoDepthStencilFormat = gfx::D3DFMT_D24S8;
-        pp.Flags = gfx::D3DPRESENTFLAG_LOCKABLE_BACKBUFFER;
-        pp.PresentationInterval = gfx::D3DPRESENT_INTERVAL_IMMEDIATE;
-        ASSERT_EQ(d3d->CreateDevice(0, gfx::D3DDEVTYPE_HAL, nullptr,
-                                    gfx::D3DCREATE_HARDWARE_VERTEXPROCESSING, &pp, &dev),
-                  gfx::D3D_OK);
-        rozu::ResetEngineContext();
-        rozu::Engine().d3d = d3d;
-        rozu::Engine().device = dev;
-        rozu::SetTextureFileLoader(&textures);
-        registry = std::make_unique<rozu::ResourcePoolRegistry>();
-        pools = std::make_unique<rozu::DeviceResourceSet>();
-        pools->RegisterPools();
-        root = log.Dir().string() + "/";
-        std::string error;
-        ASSERT_TRUE(datatool::WriteDemoModels(root, &error)) << error;
-        ASSERT_TRUE(datatool::WriteDemoModelDraw(root, &error)) << error;
-        safe_strcpy(InstallRoot(), root.c_str(), kInstallRootSize);
-        ResetWorldLightForTests();
+        if (const char* why = fakes::GlDeviceUnavailable())
+            GTEST_SKIP() << why;
+        ASSERT_NO_FATAL_FAILURE(OpenDemoDevice(kSize, kSize));
+        UseDemoInstall();
         // Front view of a character standing at the origin, 17 units tall.
-        const gfx::D3DXVECTOR3 eye(0, 10, -40), at(0, 6, 0), up(0, 1, 0);
-        gfx::D3DXMatrixLookAtLH(&view, &eye, &at, &up);
-        gfx::D3DXMatrixPerspectiveFovLH(&proj, 0.9f, 1.0f, 1.0f, 500.0f);
-        gfx::D3DXMatrixMultiply(&viewProj, &view, &proj);
-        SetFrameMatrixSources(&view, &proj, nullptr);
-        DrawLayerLists();  // computes the frame matrices from the sources
-        dev->SetTransform(gfx::D3DTS_VIEW, reinterpret_cast<const gfx::D3DMATRIX*>(&view));
-        dev->SetTransform(gfx::D3DTS_PROJECTION, reinterpret_cast<const gfx::D3DMATRIX*>(&proj));
+        LookFromFront(view, proj, viewProj);
     }
     void TearDown() override {
         SetAddOnManager(nullptr);
-        SetModelManager(nullptr);
-        ClearOpaqueList();
-        ClearBlendedList();
         ClearAddOnList();
-        Animations().Clear();
-        if (pools) {
-            pools->DestroyPooledResources();
-            pools->UnregisterPools();
-        }
-        pools.reset();
-        registry.reset();
-        ResetDrawLayersForTests();
-        ResetWorldLightForTests();
-        rozu::SetTextureFileLoader(nullptr);
-        rozu::ResetEngineContext();
-        ResetStartupValuesForTests();
-        if (dev)
-            dev->Release();
-        if (d3d)
-            d3d->Release();
+        CloseDemoDevice();
     }
 
     // Screen pixel of a world point.

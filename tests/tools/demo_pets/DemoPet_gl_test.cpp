@@ -7,8 +7,6 @@
 #include <cstring>
 #include <memory>
 
-#include "DemoModelDraw.h"
-#include "DemoModels.h"
 #include "app/CTextureFont.h"
 #include "app/Startup.h"
 #include "app/TRfont.h"
@@ -17,6 +15,7 @@
 #include "core/DeviceResourceSet.h"
 #include "core/EngineContext.h"
 #include "core/ResourcePoolRegistry.h"
+#include "fakes/DemoModelGl.h"
 #include "fakes/LogCapture.h"
 #include "framework/DrawLayers.h"
 #include "framework/EntityManager.h"
@@ -39,94 +38,25 @@ using modelfiles::Matrix;
 constexpr gfx::UINT kSize = 256;
 constexpr gfx::D3DCOLOR kClear = 0xFF000000;
 
-struct Rgb {
-    int r, g, b;
-};
-Rgb Split(uint32_t c) {
-    return {int((c >> 16) & 0xFF), int((c >> 8) & 0xFF), int(c & 0xFF)};
-}
 bool Near(uint32_t a, uint32_t b, int tolerance) {
-    const Rgb x = Split(a), y = Split(b);
-    return std::abs(x.r - y.r) <= tolerance && std::abs(x.g - y.g) <= tolerance &&
-           std::abs(x.b - y.b) <= tolerance;
+    return fakes::NearRgb(a, b, tolerance);
 }
 
-struct DemoPet : ::testing::Test {
-    fakes::LogCapture log;
-    gfx::IDirect3D9* d3d = nullptr;
-    gfx::IDirect3DDevice9* dev = nullptr;
-    rozu::D3DXTextureFileLoader textures;
-    std::unique_ptr<rozu::ResourcePoolRegistry> registry;
-    std::unique_ptr<rozu::DeviceResourceSet> pools;
-    std::string root;
+struct DemoPet : fakes::DemoModelGlTest {
     Matrix view, proj, viewProj;
 
     void SetUp() override {
-        d3d = gfx::CreateGlDirect3D();
-        if (!d3d)
-            GTEST_SKIP() << "no display with OpenGL 2.1";
-        gfx::D3DPRESENT_PARAMETERS pp{};
-        pp.BackBufferWidth = kSize;
-        pp.BackBufferHeight = kSize;
-        pp.BackBufferFormat = gfx::D3DFMT_X8R8G8B8;
-        pp.SwapEffect = gfx::D3DSWAPEFFECT_COPY;
-        pp.Windowed = 1;
-        pp.EnableAutoDepthStencil = 1;
-        pp.AutoDepthStencilFormat = gfx::D3DFMT_D24S8;
-        pp.Flags = gfx::D3DPRESENTFLAG_LOCKABLE_BACKBUFFER;
-        pp.PresentationInterval = gfx::D3DPRESENT_INTERVAL_IMMEDIATE;
-        ASSERT_EQ(d3d->CreateDevice(0, gfx::D3DDEVTYPE_HAL, nullptr,
-                                    gfx::D3DCREATE_HARDWARE_VERTEXPROCESSING, &pp, &dev),
-                  gfx::D3D_OK);
-        rozu::ResetEngineContext();
-        rozu::Engine().d3d = d3d;
-        rozu::Engine().device = dev;
-        rozu::SetTextureFileLoader(&textures);
-        registry = std::make_unique<rozu::ResourcePoolRegistry>();
-        pools = std::make_unique<rozu::DeviceResourceSet>();
-        pools->RegisterPools();
-        root = log.Dir().string() + "/";
-        std::string error;
-        ASSERT_TRUE(datatool::WriteDemoModels(root, &error)) << error;
-        ASSERT_TRUE(datatool::WriteDemoModelDraw(root, &error)) << error;
-        safe_strcpy(InstallRoot(), root.c_str(), kInstallRootSize);
-        ResetWorldLightForTests();
+        if (const char* why = fakes::GlDeviceUnavailable())
+            GTEST_SKIP() << why;
+        ASSERT_NO_FATAL_FAILURE(OpenDemoDevice(kSize, kSize));
+        UseDemoInstall();
         // Front view of a body standing at the origin.
-        const gfx::D3DXVECTOR3 eye(0, 10, -40), at(0, 6, 0), up(0, 1, 0);
-        gfx::D3DXMatrixLookAtLH(&view, &eye, &at, &up);
-        gfx::D3DXMatrixPerspectiveFovLH(&proj, 0.9f, 1.0f, 1.0f, 500.0f);
-        gfx::D3DXMatrixMultiply(&viewProj, &view, &proj);
-        SetFrameMatrixSources(&view, &proj, nullptr);
-        DrawLayerLists();  // computes the frame matrices from the sources
-        dev->SetTransform(gfx::D3DTS_VIEW, reinterpret_cast<const gfx::D3DMATRIX*>(&view));
-        dev->SetTransform(gfx::D3DTS_PROJECTION, reinterpret_cast<const gfx::D3DMATRIX*>(&proj));
-        auto* model = new D3DModel(dev, ModelDeviceCaps{});
-        SetModelManager(model);
-        model->SetTexturePool(&pools->texturePool1);
-        model->shaderFolder = root + "client";
-        model->LoadSkinShaders();
+        LookFromFront(view, proj, viewProj);
+        InstallModelManager(ModelDeviceCaps{});
     }
     void TearDown() override {
-        SetModelManager(nullptr);
-        ClearOpaqueList();
-        ClearBlendedList();
-        Animations().Clear();
         EntityManager::GetInstance().Reset();
-        if (pools) {
-            pools->DestroyPooledResources();
-            pools->UnregisterPools();
-        }
-        pools.reset();
-        registry.reset();
-        ResetDrawLayersForTests();
-        ResetWorldLightForTests();
-        rozu::SetTextureFileLoader(nullptr);
-        rozu::ResetEngineContext();
-        ResetStartupValuesForTests();
-        if (dev)
-            dev->Release();
-        if (d3d)
-            d3d->Release();
+        CloseDemoDevice();
     }
 
     void Project(float x, float y, float z, int* px, int* py) const {

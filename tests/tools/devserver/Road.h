@@ -91,6 +91,17 @@ inline Bytes CreatePayload(const std::string& name, uint8_t cls = 1, uint16_t co
     return Wire().fixed(name, 15).u8(0).u8(cls).u8(1).u16(colour).u8(1).u8(1).u8(kind).u32(0).b;
 }
 
+// Logs in as TEST, creates the character "Alpha" and enters the world with it, the entry's
+// packets checked up to the NPC list (114); the caller stops on a fatal failure here.
+inline void EnterWorldAsAlpha(Harness& h, TestClient& a) {
+    ASSERT_NE(EnterGameServer(h, a, "TEST"), 0);
+    a.SendGame(20, CreatePayload("Alpha"));
+    h.Game(a);
+    a.SendGame(5, Wire().u8(0).zeros(3).b, 0, 1);
+    for (uint16_t opcode : {214, 100, 160, 105, 106, 107, 108, 126, 6, 103, 114})
+        ASSERT_EQ(h.Game(a).opcode, opcode);
+}
+
 // The own records the server sends after the world entry's 100: 160, then 105 to 108 and the
 // job grade 126.
 inline void ExpectOwnRecords(Harness& h, TestClient& c) {

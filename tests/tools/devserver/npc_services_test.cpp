@@ -14,12 +14,7 @@ struct NpcMenus : ::testing::Test {
     TestClient a{h.server().game_port()};
     void SetUp() override {
         h.Watch(a);
-        ASSERT_NE(EnterGameServer(h, a, "TEST"), 0);
-        a.SendGame(20, CreatePayload("Alpha"));
-        h.Game(a);
-        a.SendGame(5, Wire().u8(0).zeros(3).b, 0, 1);
-        for (uint16_t opcode : {214, 100, 160, 105, 106, 107, 108, 126, 6, 103, 114})
-            ASSERT_EQ(h.Game(a).opcode, opcode);
+        ASSERT_NO_FATAL_FAILURE(EnterWorldAsAlpha(h, a));
     }
     Packet Choose(uint32_t npc, uint32_t kind) {
         a.SendGame(144, Wire().u32(kind + 2).u32(0).u32(npc).u32(0).u32(1).zeros(4).b);

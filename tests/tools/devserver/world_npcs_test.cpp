@@ -88,12 +88,7 @@ TEST(DevServerNpcs, AClientResetInTheWorldClosesOnce) {
     Harness h("", 3);
     TestClient a(h.server().game_port());
     h.Watch(a);
-    ASSERT_NE(EnterGameServer(h, a, "TEST"), 0);
-    a.SendGame(20, CreatePayload("Alpha"));
-    h.Game(a);
-    a.SendGame(5, Wire().u8(0).zeros(3).b, 0, 1);
-    for (uint16_t opcode : {214, 100, 160, 105, 106, 107, 108, 126, 6, 103, 114})
-        ASSERT_EQ(h.Game(a).opcode, opcode);
+    ASSERT_NO_FATAL_FAILURE(EnterWorldAsAlpha(h, a));
     h.Unwatch(a);
     a.Abort();
     h.Pump([&] { return GameCloses(h) > 0; }, 2000);
@@ -126,12 +121,7 @@ struct NpcFight : ::testing::Test {
     TestClient a{h.server().game_port()};
     void SetUp() override {
         h.Watch(a);
-        ASSERT_NE(EnterGameServer(h, a, "TEST"), 0);
-        a.SendGame(20, CreatePayload("Alpha"));
-        h.Game(a);
-        a.SendGame(5, Wire().u8(0).zeros(3).b, 0, 1);
-        for (uint16_t opcode : {214, 100, 160, 105, 106, 107, 108, 126, 6, 103, 114})
-            ASSERT_EQ(h.Game(a).opcode, opcode);
+        ASSERT_NO_FATAL_FAILURE(EnterWorldAsAlpha(h, a));
     }
 };
 
@@ -227,12 +217,7 @@ TEST(DevServerNpcs, WithNoStepTimeTheNpcsKeepTheirPlaces) {
                   [](devserver::ServerOptions& o) { o.npc_step_ms = 0; })};
     TestClient a{h.server().game_port()};
     h.Watch(a);
-    ASSERT_NE(EnterGameServer(h, a, "TEST"), 0);
-    a.SendGame(20, CreatePayload("Alpha"));
-    h.Game(a);
-    a.SendGame(5, Wire().u8(0).zeros(3).b, 0, 1);
-    for (uint16_t opcode : {214, 100, 160, 105, 106, 107, 108, 126, 6, 103, 114})
-        ASSERT_EQ(h.Game(a).opcode, opcode);
+    ASSERT_NO_FATAL_FAILURE(EnterWorldAsAlpha(h, a));
     for (int turn = 0; turn < 10; ++turn) {
         h.Advance(3000);
         EXPECT_TRUE(h.Quiet(a)) << "turn " << turn;

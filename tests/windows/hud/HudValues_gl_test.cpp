@@ -17,6 +17,7 @@
 #include "core/Texture.h"
 #include "fakes/GlReadBack.h"
 #include "fakes/RecordingObject.h"
+#include "fakes/WindowGl.h"
 #include "platform/font/Font.h"
 #include "platform/gfx/Device.h"
 #include "ui/GageBar.h"
@@ -87,21 +88,11 @@ TEST(HudValuesGl, GaugesLevelDanMarksRecoveryLineButtonMarkAndBannerLandOnTheirP
     DanStatusBox = MusicianStatusBox = 0;
     AscLayout = 0;
     hudtest::InstallFolder folder;
-    IDirect3D9* d3d = CreateGlDirect3D();
-    ASSERT_NE(d3d, nullptr);
     GlShell shell;
-    shell.screenW = W;
-    shell.screenH = H;
-    SetUiRenderer(nullptr);
-    rozu::D3DXTextureFileLoader files;
-    rozu::SetTextureFileLoader(&files);
-    IDirect3DDevice9* dev = nullptr;
-    ASSERT_EQ(fakes::CreateReadBackDevice(d3d, W, H, &dev), D3D_OK);
-    rozu::Engine().device = dev;
-    auto gdi = platform::font::CreateHeadlessFont({});
-    auto font = std::make_unique<TRfont>();
-    ASSERT_TRUE(font->Create(gdi.get(), dev));
-    SetMainTextFont(font.get());
+    fakes::WindowGl gl;
+    ASSERT_NO_FATAL_FAILURE(gl.Open(shell, W, H));
+    ASSERT_NO_FATAL_FAILURE(gl.OpenFont());
+    IDirect3DDevice9* const dev = gl.dev;
     // The interface manager with the inventory reported open and a real notice container.
     ClearInterfaceWindowRegistry();
     InterfaceWindowOps inventory;
@@ -234,14 +225,7 @@ TEST(HudValuesGl, GaugesLevelDanMarksRecoveryLineButtonMarkAndBannerLandOnTheirP
         EXPECT_GT(lit, 50) << "the banner's strip and text";
     }
     ClearInterfaceWindowRegistry();
-    SetMainTextFont(nullptr);
-    font.reset();
-    ReleaseUiDeviceObjects();
-    rozu::SetTextureFileLoader(nullptr);
-    rozu::Engine().device = nullptr;
-    shell.textures.clear();
-    dev->Release();
-    d3d->Release();
+    gl.Close(shell);
     DanStatusBox = 0;
     DanMarkCount = 0;
 }

@@ -20,6 +20,7 @@
 #include "core/EngineContext.h"
 #include "core/Texture.h"
 #include "fakes/GlReadBack.h"
+#include "fakes/WindowGl.h"
 #include "framework/GameDataTables.h"
 #include "platform/gfx/Device.h"
 #include "ui/ButtonClass.h"
@@ -130,17 +131,10 @@ TEST_P(HudGl, BarStatusBoxGaugesAndTheMiniMapLandOnTheirPixels) {
         return 1;
     };
 
-    IDirect3D9* d3d = CreateGlDirect3D();
-    ASSERT_NE(d3d, nullptr);
     GlShell shell;
-    shell.screenW = W;
-    shell.screenH = H;
-    SetUiRenderer(nullptr);
-    rozu::D3DXTextureFileLoader files;
-    rozu::SetTextureFileLoader(&files);
-    IDirect3DDevice9* dev = nullptr;
-    ASSERT_EQ(fakes::CreateReadBackDevice(d3d, W, H, &dev), D3D_OK);
-    rozu::Engine().device = dev;
+    fakes::WindowGl gl;
+    ASSERT_NO_FATAL_FAILURE(gl.Open(shell, W, H));
+    IDirect3DDevice9* const dev = gl.dev;
     {
         WindowManager manager;
         InterMAIN hud(300, 200, 0, nullptr);
@@ -224,13 +218,8 @@ TEST_P(HudGl, BarStatusBoxGaugesAndTheMiniMapLandOnTheirPixels) {
         expect(mx, my, 0xFF000000u, "square centre");
         expect(mx + 4, my, kPicture, "beside the square");
     }
-    ReleaseUiDeviceObjects();
-    rozu::SetTextureFileLoader(nullptr);
-    rozu::Engine().device = nullptr;
-    shell.textures.clear();
     MiniMapWorld() = MiniMapWorldLinks{};
-    dev->Release();
-    d3d->Release();
+    gl.Close(shell);
 }
 
 INSTANTIATE_TEST_SUITE_P(Screens, HudGl,

@@ -16,6 +16,7 @@
 #include "core/EngineContext.h"
 #include "core/Texture.h"
 #include "fakes/GlReadBack.h"
+#include "fakes/WindowGl.h"
 #include "framework/CoolTime.h"
 #include "framework/GameDataTables.h"
 #include "platform/font/Font.h"
@@ -84,21 +85,11 @@ TEST(QuickBarGl, IconsCountsAndTheCoolDownShadeLandOnTheirPixels) {
     ClearCharacterRecords();
     AscLayout = 0;
     hudtest::InstallFolder folder;
-    IDirect3D9* d3d = CreateGlDirect3D();
-    ASSERT_NE(d3d, nullptr);
     GlShell shell;
-    shell.screenW = W;
-    shell.screenH = H;
-    SetUiRenderer(nullptr);
-    rozu::D3DXTextureFileLoader files;
-    rozu::SetTextureFileLoader(&files);
-    IDirect3DDevice9* dev = nullptr;
-    ASSERT_EQ(fakes::CreateReadBackDevice(d3d, W, H, &dev), D3D_OK);
-    rozu::Engine().device = dev;
-    auto gdi = platform::font::CreateHeadlessFont({});
-    auto font = std::make_unique<TRfont>();
-    ASSERT_TRUE(font->Create(gdi.get(), dev));
-    SetMainTextFont(font.get());
+    fakes::WindowGl gl;
+    ASSERT_NO_FATAL_FAILURE(gl.Open(shell, W, H));
+    ASSERT_NO_FATAL_FAILURE(gl.OpenFont());
+    IDirect3DDevice9* const dev = gl.dev;
 
     ResetGameData();
     GameData().SizeTables();
@@ -251,14 +242,7 @@ TEST(QuickBarGl, IconsCountsAndTheCoolDownShadeLandOnTheirPixels) {
         ShortcutTable()[i] = ShortcutRecord{};
     ResetCoolTimeTable();
     ResetGameData();
-    SetMainTextFont(nullptr);
-    font.reset();
-    ReleaseUiDeviceObjects();
-    rozu::SetTextureFileLoader(nullptr);
-    rozu::Engine().device = nullptr;
-    shell.textures.clear();
-    dev->Release();
-    d3d->Release();
+    gl.Close(shell);
 }
 
 }  // namespace

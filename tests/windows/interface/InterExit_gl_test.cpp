@@ -12,6 +12,7 @@
 #include "core/Texture.h"
 #include "fakes/GlReadBack.h"
 #include "fakes/RecordingObject.h"
+#include "fakes/WindowGl.h"
 #include "platform/base/Clock.h"
 #include "platform/gfx/Device.h"
 #include "ui/InterWindow.h"
@@ -48,17 +49,10 @@ TEST_P(ExitGl, TheDialogAndItsWarningLandOnTheirPixelsAndTheFinalPageFollows) {
     LastAnnouncedSecond = 6;
     platform::base::ManualClock clock{1000};
     platform::base::ScopedClock scoped{clock};
-    IDirect3D9* d3d = CreateGlDirect3D();
-    ASSERT_NE(d3d, nullptr);
     ExitShell shell;
-    shell.screenW = W;
-    shell.screenH = H;
-    SetUiRenderer(nullptr);
-    rozu::D3DXTextureFileLoader files;
-    rozu::SetTextureFileLoader(&files);
-    IDirect3DDevice9* dev = nullptr;
-    ASSERT_EQ(fakes::CreateReadBackDevice(d3d, W, H, &dev), D3D_OK);
-    rozu::Engine().device = dev;
+    fakes::WindowGl gl;
+    ASSERT_NO_FATAL_FAILURE(gl.Open(shell, W, H));
+    IDirect3DDevice9* const dev = gl.dev;
     {
         WindowManager manager;
         fakes::RecordingObject owner("manager");
@@ -98,12 +92,7 @@ TEST_P(ExitGl, TheDialogAndItsWarningLandOnTheirPixelsAndTheFinalPageFollows) {
         EXPECT_TRUE(near(b.At(x + 5, y + 5), kFinal)) << std::hex << b.At(x + 5, y + 5);
         EXPECT_TRUE(near(b.At(x + 295, y + 195), kFinal));
     }
-    ReleaseUiDeviceObjects();
-    rozu::SetTextureFileLoader(nullptr);
-    rozu::Engine().device = nullptr;
-    shell.textures.clear();
-    dev->Release();
-    d3d->Release();
+    gl.Close(shell);
     WindowBusyFlag = 0;
 }
 

@@ -12,6 +12,7 @@
 #include "core/Texture.h"
 #include "fakes/GlReadBack.h"
 #include "fakes/RecordingObject.h"
+#include "fakes/WindowGl.h"
 #include "framework/GameDataTables.h"
 #include "framework/MsgTable.h"
 #include "platform/font/Font.h"
@@ -41,21 +42,11 @@ TEST(NpcGl, TheBoxShowsTheGreetingAndTheLabelsOfItsEntries) {
     if (const char* why = fakes::GlDeviceUnavailable())
         GTEST_SKIP() << why;
     fakes::ResetFrameworkState();
-    IDirect3D9* d3d = CreateGlDirect3D();
-    ASSERT_NE(d3d, nullptr);
     NpcShell shell;
-    shell.screenW = W;
-    shell.screenH = H;
-    SetUiRenderer(nullptr);
-    rozu::D3DXTextureFileLoader files;
-    rozu::SetTextureFileLoader(&files);
-    IDirect3DDevice9* dev = nullptr;
-    ASSERT_EQ(fakes::CreateReadBackDevice(d3d, W, H, &dev), D3D_OK);
-    rozu::Engine().device = dev;
-    auto gdi = platform::font::CreateHeadlessFont({});
-    auto font = std::make_unique<TRfont>();
-    ASSERT_TRUE(font->Create(gdi.get(), dev));
-    SetMainTextFont(font.get());
+    fakes::WindowGl gl;
+    ASSERT_NO_FATAL_FAILURE(gl.Open(shell, W, H));
+    ASSERT_NO_FATAL_FAILURE(gl.OpenFont());
+    IDirect3DDevice9* const dev = gl.dev;
     ResetGameData();
     Table7860Record& r = GameData().table7860.at(0);
     r.SetU32(0, 1);
@@ -94,14 +85,7 @@ TEST(NpcGl, TheBoxShowsTheGreetingAndTheLabelsOfItsEntries) {
         EXPECT_EQ(glyphs(bx + 34, by + 390, 180, 22), 0) << "an empty entry";
     }
     ResetGameData();
-    SetMainTextFont(nullptr);
-    font.reset();
-    ReleaseUiDeviceObjects();
-    rozu::SetTextureFileLoader(nullptr);
-    rozu::Engine().device = nullptr;
-    shell.textures.clear();
-    dev->Release();
-    d3d->Release();
+    gl.Close(shell);
 }
 
 }  // namespace

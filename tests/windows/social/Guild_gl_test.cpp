@@ -16,6 +16,7 @@
 #include "fakes/GlReadBack.h"
 #include "fakes/InterfaceWindowFakes.h"
 #include "fakes/RecordingObject.h"
+#include "fakes/WindowGl.h"
 #include "framework/MsgTable.h"
 #include "net/PacketDispatcher.h"
 #include "platform/font/Font.h"
@@ -65,21 +66,11 @@ TEST(GuildGl, NamesGradesNoticeAndTheMarkLandOnTheirPixels) {
     fakes::ScopedWorkDir work;
     std::filesystem::create_directories(work.Path() / "client");
     std::filesystem::current_path(work.Path() / "client");
-    IDirect3D9* d3d = CreateGlDirect3D();
-    ASSERT_NE(d3d, nullptr);
     GuildShell shell;
-    shell.screenW = W;
-    shell.screenH = H;
-    SetUiRenderer(nullptr);
-    rozu::D3DXTextureFileLoader files;
-    rozu::SetTextureFileLoader(&files);
-    IDirect3DDevice9* dev = nullptr;
-    ASSERT_EQ(fakes::CreateReadBackDevice(d3d, W, H, &dev), D3D_OK);
-    rozu::Engine().device = dev;
-    auto gdi = platform::font::CreateHeadlessFont({});
-    auto font = std::make_unique<TRfont>();
-    ASSERT_TRUE(font->Create(gdi.get(), dev));
-    SetMainTextFont(font.get());
+    fakes::WindowGl gl;
+    ASSERT_NO_FATAL_FAILURE(gl.Open(shell, W, H));
+    ASSERT_NO_FATAL_FAILURE(gl.OpenFont());
+    IDirect3DDevice9* const dev = gl.dev;
     for (int title : {1082, 1069})  // the master's and an ordinary member's grade titles
         std::strcpy(MainTextTable().GetText(static_cast<uint32_t>(title)), "WWWW");
     InterfaceWorld().ownName = []() -> const char* { return "Hero"; };
@@ -148,15 +139,8 @@ TEST(GuildGl, NamesGradesNoticeAndTheMarkLandOnTheirPixels) {
     }
     InterfaceWorld().ownName = nullptr;
     ClearOwnGuildValues();
-    SetMainTextFont(nullptr);
-    font.reset();
     shell.marks.clear();
-    ReleaseUiDeviceObjects();
-    rozu::SetTextureFileLoader(nullptr);
-    rozu::Engine().device = nullptr;
-    shell.textures.clear();
-    dev->Release();
-    d3d->Release();
+    gl.Close(shell);
     WindowBusyFlag = 0;
 }
 

@@ -12,6 +12,7 @@
 #include "core/Texture.h"
 #include "fakes/GlReadBack.h"
 #include "fakes/RecordingObject.h"
+#include "fakes/WindowGl.h"
 #include "net/PacketDispatcher.h"
 #include "platform/font/Font.h"
 #include "platform/gfx/Device.h"
@@ -62,21 +63,11 @@ TEST(PartyGl, ARowsNameGaugeAndPetMarkAndTheInvitationPageLandOnTheirPixels) {
         GTEST_SKIP() << why;
     fakes::ResetFrameworkState();
     WindowBusyFlag = 0;
-    IDirect3D9* d3d = CreateGlDirect3D();
-    ASSERT_NE(d3d, nullptr);
     PartyShell shell;
-    shell.screenW = W;
-    shell.screenH = H;
-    SetUiRenderer(nullptr);
-    rozu::D3DXTextureFileLoader files;
-    rozu::SetTextureFileLoader(&files);
-    IDirect3DDevice9* dev = nullptr;
-    ASSERT_EQ(fakes::CreateReadBackDevice(d3d, W, H, &dev), D3D_OK);
-    rozu::Engine().device = dev;
-    auto gdi = platform::font::CreateHeadlessFont({});
-    auto font = std::make_unique<TRfont>();
-    ASSERT_TRUE(font->Create(gdi.get(), dev));
-    SetMainTextFont(font.get());
+    fakes::WindowGl gl;
+    ASSERT_NO_FATAL_FAILURE(gl.Open(shell, W, H));
+    ASSERT_NO_FATAL_FAILURE(gl.OpenFont());
+    IDirect3DDevice9* const dev = gl.dev;
     {
         WindowManager manager;
         fakes::RecordingObject owner("manager");
@@ -148,14 +139,7 @@ TEST(PartyGl, ARowsNameGaugeAndPetMarkAndTheInvitationPageLandOnTheirPixels) {
         EXPECT_GT(text, 20) << "the invitation text";
     }
     ResetPartyState();
-    SetMainTextFont(nullptr);
-    font.reset();
-    ReleaseUiDeviceObjects();
-    rozu::SetTextureFileLoader(nullptr);
-    rozu::Engine().device = nullptr;
-    shell.textures.clear();
-    dev->Release();
-    d3d->Release();
+    gl.Close(shell);
     WindowBusyFlag = 0;
 }
 

@@ -17,6 +17,7 @@
 #include "core/DeviceResourceSet.h"
 #include "core/EngineContext.h"
 #include "core/ResourcePoolRegistry.h"
+#include "fakes/DemoModelGl.h"
 #include "fakes/LogCapture.h"
 #include "framework/DrawLayers.h"
 #include "framework/Log.h"
@@ -76,54 +77,19 @@ struct GlServices final : MovieServices {
     gfx::IDirect3DDevice9* Device() override { return device; }
 };
 
-struct QuestPlayGl : ::testing::Test {
-    fakes::LogCapture log;
-    gfx::IDirect3D9* d3d = nullptr;
-    gfx::IDirect3DDevice9* dev = nullptr;
-    rozu::D3DXTextureFileLoader textures;
-    std::unique_ptr<rozu::ResourcePoolRegistry> registry;
-    std::unique_ptr<rozu::DeviceResourceSet> pools;
+struct QuestPlayGl : fakes::DemoModelGlTest {
     GlServices services;
-    std::string root;
 
     void SetUp() override {
-        d3d = gfx::CreateGlDirect3D();
-        if (!d3d)
-            GTEST_SKIP() << "no display with OpenGL 2.1";
-        gfx::D3DPRESENT_PARAMETERS pp{};
-        pp.BackBufferWidth = kWidth;
-        pp.BackBufferHeight = kHeight;
-        pp.BackBufferFormat = gfx::D3DFMT_X8R8G8B8;
-        pp.SwapEffect = gfx::D3DSWAPEFFECT_COPY;
-        pp.Windowed = 1;
-        pp.EnableAutoDepthStencil = 1;
-        pp.AutoDepthStencilFormat = gfx::D3DFMT_D24S8;
-        pp.Flags = gfx::D3DPRESENTFLAG_LOCKABLE_BACKBUFFER;
-        pp.PresentationInterval = gfx::D3DPRESENT_INTERVAL_IMMEDIATE;
-        ASSERT_EQ(d3d->CreateDevice(0, gfx::D3DDEVTYPE_HAL, nullptr,
-                                    gfx::D3DCREATE_HARDWARE_VERTEXPROCESSING, &pp, &dev),
-                  gfx::D3D_OK);
-        rozu::ResetEngineContext();
-        rozu::Engine().d3d = d3d;
-        rozu::Engine().device = dev;
-        rozu::SetTextureFileLoader(&textures);
-        registry = std::make_unique<rozu::ResourcePoolRegistry>();
-        pools = std::make_unique<rozu::DeviceResourceSet>();
-        pools->RegisterPools();
-        root = log.Dir().string() + "/";
+        if (const char* why = fakes::GlDeviceUnavailable())
+            GTEST_SKIP() << why;
+        ASSERT_NO_FATAL_FAILURE(OpenDemoDevice(kWidth, kHeight));
         std::string error;
-        ASSERT_TRUE(datatool::WriteDemoModels(root, &error)) << error;
-        ASSERT_TRUE(datatool::WriteDemoModelDraw(root, &error)) << error;
         ASSERT_TRUE(datatool::WriteQuestMovieDemo(root, &error)) << error;
-        safe_strcpy(InstallRoot(), root.c_str(), kInstallRootSize);
-        ResetWorldLightForTests();
+        UseDemoInstall();
         ModelDeviceCaps caps;
         caps.vertexShaders = true;
-        auto* model = new D3DModel(dev, caps);
-        SetModelManager(model);
-        model->SetTexturePool(&pools->texturePool1);
-        model->shaderFolder = root + "client";
-        ASSERT_TRUE(model->LoadSkinShaders());
+        ASSERT_TRUE(InstallModelManager(caps));
         gfx::D3DXMATRIX proj;
         gfx::D3DXMatrixPerspectiveFovLH(&proj, 0.9f, float(kWidth) / kHeight, 1.0f, 500.0f);
         SetFrameMatrixSources(&services.view, &proj, nullptr);
@@ -135,25 +101,7 @@ struct QuestPlayGl : ::testing::Test {
     void TearDown() override {
         ResetObjectListForTests();
         SetMovieServices(nullptr);
-        SetModelManager(nullptr);
-        ClearOpaqueList();
-        ClearBlendedList();
-        Animations().Clear();
-        if (pools) {
-            pools->DestroyPooledResources();
-            pools->UnregisterPools();
-        }
-        pools.reset();
-        registry.reset();
-        ResetDrawLayersForTests();
-        ResetWorldLightForTests();
-        rozu::SetTextureFileLoader(nullptr);
-        rozu::ResetEngineContext();
-        ResetStartupValuesForTests();
-        if (dev)
-            dev->Release();
-        if (d3d)
-            d3d->Release();
+        CloseDemoDevice();
     }
 
     // The back buffer, read once after the frame.
