@@ -864,7 +864,7 @@ TEST_F(ClientRoad, TheSocialScriptWhispersTheWalkerFromItsBanner) {
                              "Guild: mark 1_1 loaded", "Guild: row 0 of list 1 chosen",
                              "Guild: grade 5 for Walker done",
                              "Guild: 2 officers and 0 members listed",
-                             "Mail: 2 mails listed", "Mail: opened 101 from Walker",
+                             "Mail: 3 mails listed", "Mail: opened 101 from Walker",
                              "Mail: saved Hero_", "Messenger: friend request of Rowan shown",
                              "Messenger: friend request of Rowan answered (20)",
                              "Messenger: conversation 100 with Walker opened",

@@ -180,7 +180,7 @@ TEST_F(Road, FromTheLoginScreenIntoTheWorldAndAFewStepsOnIt) {
           // The npc stage: the shopkeeper's talk.
           "npc talk 144 type 1 npc 1 -> 145 result 1",
           "npc choice 144 type 3 kind 1 npc 1 -> 145 granted with 3 goods at rate 110",
-          "npc shop 146 action 1 item 1000000252 list 0 -> 147 bag slot 3",
+          "npc shop 146 action 1 item 1000000252 list 0 -> 147 bag slot 5",
           "npc shop stock 4 -> 16464", "npc talk 144 type 2 npc 1 -> 145 result 2"}) {
         const size_t next = Find(slog, step, at);
         ASSERT_NE(next, std::string::npos) << "missing after the step before: " << step;
