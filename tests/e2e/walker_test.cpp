@@ -131,8 +131,9 @@ protected:
         screen.reset();
         // The chat's lines too: the table is emptied before the chat box goes, and the box frees
         // only the lines it still finds there.
+        // The character-state effects the entry's messages made (classes 93..103) end with it.
         for (int32_t cls : {ObjectClassId::kPlayerCharacter, 76, 54, 8, 77, 5, 59, 60, 83,
-                            ObjectClassId::kMessageUnit})
+                            ObjectClassId::kMessageUnit, 93, 94, 95, 98, 100, 101, 103})
             while (OBJECT* o = FindFirstObjectOfClass(cls))
                 delete o;
         delete TheCamera();  // the entry's game camera lives outside the object table

@@ -224,6 +224,7 @@ TEST_F(CharacterStateEffects, CraftingKind17DrawsNothingAndTheFigureKindsDrawThe
 // A weapon flash of a kind or level out of range has no model and goes at its first Render.
 TEST_F(CharacterStateEffects, AWeaponFlashOutOfRangeIsDeletedAtItsFirstRender) {
     Thing owner(ObjectClassId::kPlayerCharacter, 0, 0);
+    DeleteEffectModel(EffectTables().flashK[0]);  // the one the manager's start loaded
     EffectTables().flashK[0] = new CASEModel;
     EffectTables().flashK[0]->LoadText(ModelText(1));
     struct Case {

@@ -37,7 +37,6 @@ using packet_fields::S32;
 using packet_fields::U16;
 using packet_fields::U32;
 
-constexpr int kRecordSize = 7860;
 constexpr int kSideOffset = 68, kGreetingOffset = 76, kKindsOffset = 1100, kRateOffset = 1132;
 constexpr int kLabelSize = 512;
 constexpr int kConfirmOpcode = 5954, kConfirmResultOpcode = 5955;

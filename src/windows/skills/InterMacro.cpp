@@ -173,6 +173,10 @@ void InterMacro::AddAction(uint64_t id) {
     m->macroWindowEntry = 1;
     m->Set(static_cast<uint32_t>(id), kMacroKindSpecial,
            first >= 0 ? first + static_cast<int>(id - kFirstSpecialAction) : -1);
+    // An entry left past the count (the extra actions cleared) gives its slot up: the grid's
+    // insert would lay the new one over it.
+    delete specialList->objects[specialCount];
+    specialList->objects[specialCount] = nullptr;
     if (!specialList->InsertSlot(m, specialCount)) {
         delete m;
         return;

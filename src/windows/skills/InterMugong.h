@@ -101,6 +101,7 @@ public:
 
     // Combos and the song.
     void RefreshComboGrid();
+    void EmptyComboSlot(int slot);
     void SendComboRegistration(bool wholeTable);
     void FillSongGrid();
     void NextSongNote(int slot);

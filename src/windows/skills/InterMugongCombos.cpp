@@ -142,6 +142,15 @@ void InterMugong::BuildComboHeads(const CharacterInfo& info, bool anySide, bool 
     }
 }
 
+// A combo slot is emptied where it stands: the grid's own removal would move every later slot
+// down one, across the combos' rows, and the next insert would then lay an object over another.
+void InterMugong::EmptyComboSlot(int s) {
+    if (!comboGrid || s < 0 || s >= kMaxGridSlots)
+        return;
+    delete comboGrid->objects[s];
+    comboGrid->objects[s] = nullptr;
+}
+
 void InterMugong::RefreshComboGrid() {
     const uint32_t* table = OwnMugongValues().combo;
     uint32_t ids[3] = {};
@@ -149,7 +158,7 @@ void InterMugong::RefreshComboGrid() {
     int count = 0, sum = 0;
     for (int s = 1; s <= kComboSlots; ++s) {
         if (s % 4 != 0) {
-            comboGrid->RemoveSlot(s);
+            EmptyComboSlot(s);
             if (table[s] != 0) {
                 auto* t = new ChosicClass();
                 t->SetChosic(static_cast<int32_t>(table[s]));
@@ -236,7 +245,7 @@ bool InterMugong::DropOnComboGrid(const SlotObject& held, int sourceList, int s)
                 return false;
             }
         }
-    comboGrid->RemoveSlot(s);
+    EmptyComboSlot(s);
     int at = s;
     while (at - 1 > 4 * c && !comboGrid->At(at - 1))
         --at;

@@ -3,6 +3,7 @@
 // requests it sends and the client closes it asks for, and a writer of server packets.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <memory>
 #include <string>
@@ -42,8 +43,12 @@ public:
         std::memcpy(&u, &v, 4);
         return U32(off, u);
     }
+    // A text that runs past the packet's end is cut there (tests of short packets write their
+    // fields as a longer packet would hold them).
     PacketWriter& Text(int off, const char* s) {
-        std::memcpy(bytes_.data() + off, s, std::strlen(s));
+        if (off < 0 || static_cast<size_t>(off) >= bytes_.size())
+            return *this;
+        std::memcpy(bytes_.data() + off, s, std::min(std::strlen(s), bytes_.size() - size_t(off)));
         return *this;
     }
     std::vector<uint8_t>& Bytes() { return bytes_; }
@@ -51,7 +56,8 @@ public:
 private:
     PacketWriter& Put(int off, uint64_t v, int n) {
         for (int i = 0; i < n; ++i)
-            bytes_[static_cast<size_t>(off + i)] = static_cast<uint8_t>(v >> (8 * i));
+            if (off + i >= 0 && static_cast<size_t>(off + i) < bytes_.size())
+                bytes_[static_cast<size_t>(off + i)] = static_cast<uint8_t>(v >> (8 * i));
         return *this;
     }
     std::vector<uint8_t> bytes_;

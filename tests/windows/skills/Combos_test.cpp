@@ -14,7 +14,7 @@ using fakes::Technique;
 // and an attack art with four learned techniques to register.
 class ComboRegistration : public fakes::SkillsFixture {
 public:
-    void Setup(int level) {
+    void PrepareAtLevel(int level) {
         OwnCharacterInfo().level = static_cast<uint8_t>(level);
         Art(112100, 2, 0, {{112101, 0, 1, 0, 0, -1, 0}, {112102, 4}, {112103, 8}}, 1, 1);
         Art(100100, 0, 0, {{100101, 1, 1, 1, 0, -1, 10}, {100102, 2, 1, 1, 0, -1, 20},
@@ -41,7 +41,7 @@ TEST_F(ComboRegistration, TheLevelBandsUnlockOneTwoOrAllHeads) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.level);
         nextRecord = 0;
-        Setup(c.level);
+        PrepareAtLevel(c.level);
         for (int h = 0; h < 3; ++h) {
             ASSERT_NE(W().comboGrid->At(4 * h), nullptr);
             EXPECT_EQ(W().comboGrid->At(4 * h)->available != 0, c.open[h]) << "head " << h;
@@ -52,7 +52,7 @@ TEST_F(ComboRegistration, TheLevelBandsUnlockOneTwoOrAllHeads) {
 }
 
 TEST_F(ComboRegistration, ADropGoesToTheLeftmostFreeSlotAndTheRulesRefuse) {
-    Setup(50);
+    PrepareAtLevel(50);
     EXPECT_TRUE(Drop(1, 3));
     EXPECT_EQ(W().comboGrid->At(3), nullptr);
     ASSERT_NE(W().comboGrid->At(1), nullptr);
@@ -70,7 +70,7 @@ TEST_F(ComboRegistration, ADropGoesToTheLeftmostFreeSlotAndTheRulesRefuse) {
 }
 
 TEST_F(ComboRegistration, OneTechniqueIsRefusedAndLeavesTheTableAsItWas) {
-    Setup(50);
+    PrepareAtLevel(50);
     const MugongValues before = OwnMugongValues();
     Drop(1, 1);
     W().SendComboRegistration(false);
@@ -80,7 +80,7 @@ TEST_F(ComboRegistration, OneTechniqueIsRefusedAndLeavesTheTableAsItWas) {
 }
 
 TEST_F(ComboRegistration, TwoTechniquesRegisterOnceEveryThirtySecondsAndTheValueIsWritten) {
-    Setup(50);
+    PrepareAtLevel(50);
     Drop(1, 1);
     Drop(2, 2);
     W().SendComboRegistration(false);
@@ -107,7 +107,7 @@ TEST_F(ComboRegistration, TwoTechniquesRegisterOnceEveryThirtySecondsAndTheValue
 }
 
 TEST_F(ComboRegistration, AComboInfoWithOtherHeadsResendsTheTableUnlessTooSoon) {
-    Setup(50);
+    PrepareAtLevel(50);
     // Side 1, job 1: base (1 + 10) × 10000 + 2100 = 112100; the heads 112101..112103 fit.
     PacketWriter fits(0, 198, 10 + 48);
     fits.U32(6, 3).U32(10, 112101).U32(26, 112102).U32(42, 112103);
@@ -152,7 +152,7 @@ TEST_F(ComboRegistration, SongNotesStepRoundAndAnUnchangedSongIsNotSent) {
 }
 
 TEST_F(ComboRegistration, ReturnedItemsKeepTheirUnsignedIdsAndStayInsideTheBag) {
-    Setup(50);
+    PrepareAtLevel(50);
     PacketWriter item(0, 217, 26);
     item.U8(6, 15).U8(7, 15).U32(8, 3000000000u).U32(12, 2).U32(16, 4000000000u).U16(24, 6);
     To(item);

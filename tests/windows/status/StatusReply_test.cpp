@@ -24,6 +24,9 @@ public:
         PutInvested(r, 15, 1);
     }
     ItemClass* Put(int slot, uint64_t id, int64_t count = 3, uint64_t serial = 500) {
+        // An earlier round's item in the slot goes first: the grid's insert lays over it.
+        delete bag->objects[slot];
+        bag->objects[slot] = nullptr;
         ItemClass* item = ItemClass::ItemClassFromId(id, serial, count, static_cast<uint16_t>(slot));
         bag->InsertSlot(item, slot);
         return item;
