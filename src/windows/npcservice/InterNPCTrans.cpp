@@ -40,7 +40,8 @@ int ReadShopGoods(const uint8_t* p, int length, ShopGoodsEntry (&out)[kShopGoods
     const int32_t count = S32(p, 18);
     int at = kEntriesAt, n = 0;
     for (int i = 0; i < count && n < kShopGoodsSlots; ++i) {
-        if (at + 16 > length)
+        // An entry is at least its id, its count of values and its stock.
+        if (at + 24 > length)
             break;
         const uint64_t id = U64(p, at);
         const int64_t values = static_cast<int64_t>(U64(p, at + 8));

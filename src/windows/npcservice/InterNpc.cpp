@@ -641,7 +641,7 @@ void InterNpc::OnTalkReply(const uint8_t* p, int length) {
         OnCloseAnswer(r);
         return;
     }
-    const int kind = static_cast<int>(t) - 2;
+    const int kind = t > 0xFFFFu ? -1 : static_cast<int>(t) - 2;  // no kind is above 0xFFFF
     const bool granted = t == 20 ? r.result >= 0 : r.result == static_cast<int32_t>(t);
     if (!granted) {
         if (t == 20) {
