@@ -792,7 +792,9 @@ TEST_F(ClientRoad, TheSkillsScriptLearnsATechniqueAndUsesItFromTheBar) {
 
 // The items road (scripts/items-road.input): into the world, where the time-limited ring's
 // ten-minute warning stands in the chat; then the demo potion used from the bag by a right click:
-// the use goes to the server, whose use result lowers the count and shows the used line.
+// the use goes to the server, whose use result lowers the count and shows the used line. Then the
+// bar's status button opens the status window, and a right click on the status-reset item opens
+// the reset window over the invested points.
 TEST_F(ClientRoad, TheItemsScriptUsesThePotionFromTheBag) {
     WriteDemo();
     const int loginPort = StartServer({"--seed-characters", "--walker", "--walker-step-ms",
@@ -802,7 +804,7 @@ TEST_F(ClientRoad, TheItemsScriptUsesThePotionFromTheBag) {
     ASSERT_GT(plan.frames, 0);
     std::vector<std::string> stages;
     std::string shots = roadrun::ShotFrames(plan, install, &stages);
-    EXPECT_EQ(stages, (std::vector<std::string>{"world", "item-use"}));
+    EXPECT_EQ(stages, (std::vector<std::string>{"world", "item-use", "status", "reset"}));
     ASSERT_EQ(RunClient(loginPort, {"CLIENT_EXIT_AFTER_FRAMES=" + std::to_string(plan.frames),
                                     std::string("CLIENT_INPUT=") + ITEMS_INPUT,
                                     "CLIENT_SCREENSHOT_FRAMES=" + shots}),
@@ -814,7 +816,10 @@ TEST_F(ClientRoad, TheItemsScriptUsesThePotionFromTheBag) {
     for (const char* line : {"Map Loading Success : 101", "time limit notice : 3426 1500001",
                              "shot-world.png : 1", "inventory opened",
                              "item use result : item 2001 slot 0 result 1 remaining 4",
-                             "shot-item-use.png : 1"}) {
+                             "shot-item-use.png : 1", "status window opened: Hero level",
+                             "shot-status.png : 1",
+                             "status reset window opened: 1 points to take back",
+                             "shot-reset.png : 1"}) {
         const size_t found = log.find(line, at);
         ASSERT_NE(found, std::string::npos) << "missing, or out of order: " << line;
         at = found;
