@@ -135,6 +135,10 @@ public:
     InterMessengerChat* ChatWith(const char* partnerId) const;
     int ChatCount() const;
     void StartConversation(ListMember* f);
+    // Before a warp: every shown conversation reset to the first colour, hidden, its focus gone.
+    void HideChatsForWarp();
+    // The first shown conversation (slot order) whose input has the focus, or -1.
+    int FocusedChatSlot() const;
 
     static constexpr int kChatSlots = 4;
     InterMessengerChat* chats[kChatSlots] = {};
@@ -173,3 +177,6 @@ private:
 
 // The window's slot, its operations and what the manager and the shell ask of the messenger.
 void InstallMessenger();
+// The operations the manager's orders and queries use on the window's slot.
+struct InterfaceWindowOps;
+InterfaceWindowOps MessengerWindowOps();

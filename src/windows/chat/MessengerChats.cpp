@@ -7,7 +7,9 @@
 
 #include "framework/Log.h"
 #include "framework/MsgTable.h"
+#include "ui/EditBox.h"
 #include "ui/InterList.h"
+#include "ui/InterWindow.h"
 #include "ui/UiServices.h"
 #include "windows/chat/InterMessenger.h"
 #include "windows/chat/InterMessengerAdd.h"
@@ -86,6 +88,21 @@ void InterMessenger::CloseChat(int channel, const char* partnerId) {
     // Friend requests wait while conversations exist: the last one gone, they are asked for.
     if (ChatCount() == 0)
         MessengerRequest(IRC_REQ_ASK_ADDED, nullptr);
+}
+
+void InterMessenger::HideChatsForWarp() {
+    for (InterMessengerChat* c : chats)
+        if (c && c->FrameShown())
+            c->Show(false, c->frame->x, c->frame->y, 0, nullptr, nullptr);
+}
+
+int InterMessenger::FocusedChatSlot() const {
+    for (int i = 0; i < kChatSlots; ++i) {
+        const InterMessengerChat* c = chats[i];
+        if (c && c->FrameShown() && c->focused && c->input && c->input->IsFocused())
+            return i;
+    }
+    return -1;
 }
 
 void InterMessenger::ShowChannelMessage(const IrcMessageRecord& r) {

@@ -5,6 +5,7 @@
 #include "ui/EditBox.h"
 #include "windows/chat/InterChat.h"
 #include "windows/chat/InterMessenger.h"
+#include "windows/chat/InterMessengerChat.h"
 #include "windows/interface/HudActions.h"
 #include "windows/interface/IFManager.h"
 #include "windows/interface/InterOption.h"
@@ -35,37 +36,6 @@ InterfaceWindowOps ClientOps() {
         client->owner = &manager;
         client->SetNotifyWindow(1);  // the main window
         return client;
-    };
-    return ops;
-}
-
-InterfaceWindowOps WindowOps() {
-    InterfaceWindowOps ops;
-    ops.build = [](IFManager& manager, WindowPositions& positions) -> OBJECT* {
-        return new InterMessenger(positions.messengerX, positions.messengerY, false, &manager);
-    };
-    ops.toggle = [](OBJECT* window, int) {
-        auto* m = static_cast<InterMessenger*>(window);
-        m->ShowPage(0, !m->Shown(), -1, -1);
-    };
-    ops.warp = [](OBJECT* window, int) {
-        auto* m = static_cast<InterMessenger*>(window);
-        if (m->Shown())
-            m->ShowPage(0, false, -1, -1);
-    };
-    // The messenger's Escape goes to a conversation window whose input has the focus; there are
-    // none before the conversations are built.
-    ops.escape = [](OBJECT*, int) { return false; };
-    ops.query = [](OBJECT* window, Q query, intptr_t) -> intptr_t {
-        auto* m = static_cast<InterMessenger*>(window);
-        switch (query) {
-            case Q::kShown:
-                return m->Shown() ? 1 : 0;
-            case Q::kMainFrame:
-                return reinterpret_cast<intptr_t>(m->frame);
-            default:
-                return 0;
-        }
     };
     return ops;
 }
@@ -105,15 +75,59 @@ void FillWorld() {
         if (auto* web = dynamic_cast<InterWeb*>(g_pIFManager->Window(S::kInterWeb)))
             web->OpenPage(kind, nullptr, 0);
     };
-    // seam: mail window (its list opens here once it is built)
 }
 
 }  // namespace
 
+InterfaceWindowOps MessengerWindowOps() {
+    InterfaceWindowOps ops;
+    ops.build = [](IFManager& manager, WindowPositions& positions) -> OBJECT* {
+        return new InterMessenger(positions.messengerX, positions.messengerY, false, &manager);
+    };
+    ops.toggle = [](OBJECT* window, int) {
+        auto* m = static_cast<InterMessenger*>(window);
+        m->ShowPage(0, !m->Shown(), -1, -1);
+    };
+    ops.warp = [](OBJECT* window, int) {
+        auto* m = static_cast<InterMessenger*>(window);
+        if (m->Shown())
+            m->ShowPage(0, false, -1, -1);
+        m->HideChatsForWarp();
+    };
+    // The manager's Escape chain hides the list page; a focused conversation gets its Escape
+    // from the window manager when no frame takes the key (kFocusedConversation below).
+    ops.escape = [](OBJECT* window, int) {
+        auto* m = static_cast<InterMessenger*>(window);
+        return m->Shown() && m->ShowPage(0, false, -1, -1);
+    };
+    ops.query = [](OBJECT* window, Q query, intptr_t arg) -> intptr_t {
+        auto* m = static_cast<InterMessenger*>(window);
+        switch (query) {
+            case Q::kShown:
+                return m->Shown() ? 1 : 0;
+            case Q::kMainFrame:
+                return reinterpret_cast<intptr_t>(m->frame);
+            case Q::kFocusedConversation:
+                return m->FocusedChatSlot() + 1;
+            case Q::kConversationButton: {
+                const intptr_t slot = arg >> 16;
+                if (slot < 0 || slot >= InterMessenger::kChatSlots || !m->chats[slot])
+                    return 0;
+                // The button may close the conversation and delete its window.
+                m->chats[slot]->OnMessage(1012, arg & 0xFFFF, 0);
+                return 1;
+            }
+            default:
+                return 0;
+        }
+    };
+    return ops;
+}
+
 void InstallMessenger() {
     LoadMessengerSettingsFromEnvironment();
     RegisterInterfaceWindow(S::kIrcClient, ClientOps());
-    RegisterInterfaceWindow(S::kInterMessenger, WindowOps());
+    RegisterInterfaceWindow(S::kInterMessenger, MessengerWindowOps());
     FillWorld();
 
     ManagerMessages().toggleMessengerList = [] {

@@ -57,8 +57,8 @@ private:
     }
 };
 
-// The feature windows as the interface framework's rules see them. Only the manager's part is
-// here so far: the Escape no frame takes goes to the manager's chain.
+// The feature windows as the interface framework's rules see them: the NPC talk's and the quest
+// window's Escape, a focused messenger conversation's, then the manager's chain.
 class InterfaceFeatureWorld : public FeatureWorld {
 public:
     bool InterfaceManagerExists() override { return g_pIFManager != nullptr; }
@@ -87,9 +87,20 @@ public:
             l.clickService(index, button);
         else if (target == Target::kTransport && l.clickShop)
             l.clickShop(button);
-        else if (target == Target::kQuest && g_pIFManager)
+        else if (target == Target::kQuest && g_pIFManager) {
             if (OBJECT* quest = g_pIFManager->Window(S::kInterQuestEx))
                 quest->OnMessage(1012, button, 0);
+        } else if (target == Target::kPrivateChat && g_pIFManager && index >= 0) {
+            g_pIFManager->Query(S::kInterMessenger, InterfaceQuery::kConversationButton,
+                                (static_cast<intptr_t>(index) << 16) | (button & 0xFFFF));
+        }
+    }
+    // The Escape no frame takes closes a messenger conversation whose input has the focus.
+    int OpenPrivateChat() override {
+        return g_pIFManager ? static_cast<int>(g_pIFManager->Query(
+                                  S::kInterMessenger, InterfaceQuery::kFocusedConversation)) -
+                                  1
+                            : -1;
     }
     void EscapeFallback() override {
         if (g_pIFManager)

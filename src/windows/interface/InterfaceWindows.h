@@ -188,6 +188,8 @@ enum class InterfaceQuery : int {
     kSubFrameShown,       // title window, parcel window: its sub-window is shown
     kSetRankGrade,        // status window: arg = rank points << 32 | character id
     kBeginSkillSlotReset, // status window: arg = the bag slot of the skill-slot reset item used
+    kFocusedConversation, // messenger: the slot + 1 of the focused conversation (0: none)
+    kConversationButton,  // messenger: arg = slot << 16 | button, pressed on that conversation
 };
 
 // The map load's message to the macro window: its toggle actions go off.

@@ -15,6 +15,7 @@
 #include "windows/chat/InterMessenger.h"
 #include "windows/chat/InterMessengerAdd.h"
 #include "windows/chat/InterMessengerChat.h"
+#include "windows/interface/InterfaceWindows.h"
 
 namespace irctest {
 namespace {
@@ -387,6 +388,52 @@ TEST_F(Conversations, TheColourChangesOnlyWhenTheServerConfirms) {
     EXPECT_EQ(Messengers().ownChatColour, 3);
     Event(IRC_EVT_CHATCOLOR_SET, "12");
     EXPECT_EQ(Messengers().ownChatColour, 0);
+}
+
+// The manager's Escape chain hides the list page; the Escape no frame takes goes to the first
+// shown conversation whose input has the focus; before a warp the list page and every shown
+// conversation are hidden, each back to the first colour and without the focus.
+TEST_F(Conversations, TheManagersEscapeAndWarpReachThePageAndTheConversations) {
+    const InterfaceWindowOps ops = MessengerWindowOps();
+    const auto ask = [&](InterfaceQuery q, intptr_t arg = 0) {
+        return ops.query(window.get(), q, arg);
+    };
+    window->ShowPage(0, true, -1, -1);
+    ASSERT_TRUE(window->Shown());
+    EXPECT_TRUE(ops.escape(window.get(), 12));
+    EXPECT_FALSE(window->Shown());
+    EXPECT_FALSE(ops.escape(window.get(), 12)) << "a hidden page leaves the Escape to the chain";
+
+    EXPECT_EQ(ask(InterfaceQuery::kFocusedConversation), 0);
+    Channel(IRC_EVT_JOIN, "Walker", 5);
+    Channel(IRC_EVT_JOIN, "Kim", 6);
+    InterMessengerChat* walker = Chat(0);
+    InterMessengerChat* kim = Chat(1);
+    ASSERT_TRUE(walker->FrameShown() && kim->FrameShown());
+    // The newer conversation holds the input's focus.
+    EXPECT_EQ(ask(InterfaceQuery::kFocusedConversation), 2);
+    net.sent.clear();
+    Over(kim->frame);
+    EXPECT_EQ(ask(InterfaceQuery::kConversationButton, (1 << 16) | 7), 1);
+    EXPECT_FALSE(kim->FrameShown());
+    EXPECT_EQ(net.sent, "PART #6\r\n");
+    EXPECT_EQ(ask(InterfaceQuery::kConversationButton, (3 << 16) | 7), 0) << "an empty slot";
+
+    walker->SetInputFocus(true);
+    EXPECT_EQ(ask(InterfaceQuery::kFocusedConversation), 1);
+    window->edit->SetFocus();
+    EXPECT_EQ(ask(InterfaceQuery::kFocusedConversation), 0) << "another line took the keyboard";
+    walker->SetInputFocus(true);
+    walker->colourIndex = 3;
+    window->ShowPage(0, true, -1, -1);
+    ASSERT_TRUE(window->Shown());
+    ops.warp(window.get(), 1);
+    EXPECT_FALSE(window->Shown());
+    EXPECT_FALSE(walker->FrameShown());
+    EXPECT_EQ(walker->colourIndex, 0);
+    EXPECT_FALSE(walker->focused);
+    EXPECT_FALSE(walker->input->IsFocused());
+    EXPECT_EQ(ask(InterfaceQuery::kFocusedConversation), 0);
 }
 
 // --- friend requests ---
