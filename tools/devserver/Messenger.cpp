@@ -195,9 +195,10 @@ MessengerServer::Connection* MessengerServer::Find(const std::string& nick) {
 }
 
 void MessengerServer::SendFriendList(Connection& c, const char* tag) {
-    // Walker's entry as its own continuation block, the list's end as the success block.
+    // Walker's entry as its own continuation block; the success block ends the list with the
+    // last entry, Lan, a friend who is never on line (the client joins both into one list).
     Send(c, std::string("_COMMAND_CONTINUE_[[") + tag + ":Walker,Walker,1]]");
-    Success(c, std::string("[[") + tag + ":" + c.nick + "-friends,end,1]]");
+    Success(c, std::string("[[") + tag + ":Lan,Lan,1]]");
 }
 
 void MessengerServer::HandleLine(Connection& c, const std::string& line) {

@@ -124,7 +124,7 @@ TEST_F(DevServerMessenger, LogInAndTheListAnswers) {
     }
     c.Line("GETFRIENDLIST");
     EXPECT_EQ(Await(c, "_COMMAND_CONTINUE_"), "_COMMAND_CONTINUE_[[GETFRIENDLIST:Walker,Walker,1]]");
-    EXPECT_EQ(Await(c, "_COMMAND_SUCCESS_"), "_COMMAND_SUCCESS_[[GETFRIENDLIST:Hero-friends,end,1]]");
+    EXPECT_EQ(Await(c, "_COMMAND_SUCCESS_"), "_COMMAND_SUCCESS_[[GETFRIENDLIST:Lan,Lan,1]]");
 }
 
 TEST_F(DevServerMessenger, KillModeLogInHidesItsSecretAndPingsEveryMinute) {
