@@ -24,6 +24,7 @@
 #include "model/AniContainer.h"
 #include "model/CharacterModel.h"
 #include "model/D3DModel.h"
+#include "net/CLSock.h"
 #include "net/CharParser.h"
 #include "net/CharParserLinks.h"
 #include "npc/NpcLinks.h"
@@ -508,6 +509,18 @@ void NPC1::Draw(int pass) {
         NpcEffects().drawAttached(attachedEffect, this, pass == 0 ? dt : 0.0f);
 }
 
+void NPC1::AskElement() const {
+    CLSock* sock = GameConnection();
+    if (!sock)
+        return;
+    uint8_t p[10] = {};
+    const uint16_t header[3] = {static_cast<uint16_t>(OwnObjectId()), kNpcElementRequest, 4};
+    std::memcpy(p, header, sizeof header);
+    const int32_t id = objectId;
+    std::memcpy(p + 6, &id, 4);
+    sock->SendPacket(p, sizeof p);
+}
+
 // ---- messages ----
 intptr_t NPC1::OnMessage(int kind, intptr_t param, intptr_t extra) {
     switch (kind) {
@@ -608,6 +621,27 @@ intptr_t NPC1::OnMessage(int kind, intptr_t param, intptr_t extra) {
         }
         case NpcMessage::kDeviceRestored:
             RestoreBalloon();
+            return 1;
+        case NpcMessage::kHighlight:
+            // The cursor's hover notice; the light and cursor changes are the picking's.
+            mouseOver = param == 1 ? 1 : 0;
+            return 1;
+        case NpcMessage::kMouseOver:
+            mouseOver = 1;
+            return 1;
+        case NpcMessage::kTargeted:
+            // The own character's selection: the target box shows while it lasts, and an NPC
+            // whose element is not known yet asks the server for it.
+            if (param == 1 && !targeted)
+                LogLine("npc targeted : %d", static_cast<int>(objectId));
+            targeted = static_cast<int32_t>(param);
+            if (element == 0)
+                AskElement();
+            return 1;
+        case NpcMessage::kDeviceLost:
+            imageBalloonOn = 0;
+            imageBalloon = nullptr;
+            LogLine("BALLOON - NPC1::OM_INVALIDATE");
             return 1;
         case NpcMessage::kDie:
             if (npcNumber >= 15410 && npcNumber <= 15412)

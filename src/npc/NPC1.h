@@ -74,7 +74,12 @@ constexpr int kOverlayAnchor = 1040;
 constexpr int kDeviceRestored = 1117;
 constexpr int kCast = 1146;
 constexpr int kStun = 1147;
+constexpr int kMouseOver = 1022;
+constexpr int kTargeted = 1103;
+constexpr int kDeviceLost = 1116;
 }  // namespace NpcMessage
+// The element request a newly targeted NPC of unknown element sends: its object id.
+constexpr uint16_t kNpcElementRequest = 4232;
 
 // The NPC table's record as the object reads it (7,860 bytes each).
 namespace NpcDataField {
@@ -328,6 +333,8 @@ public:
 
 private:
     void Draw(int pass);
+    // The 10-byte element request (4232) on the game connection.
+    void AskElement() const;
     void FrameUpdate();
     void UpdateVisibility();
     void StepFade(float dt);

@@ -5,6 +5,9 @@
 #include <vector>
 
 #include "character/PinoShowName.h"
+#include "fakes/NetFakeSocket.h"
+#include "framework/GameGlobals.h"
+#include "net/CLSock.h"
 #include "npc/NpcOverlays.h"
 #include "npc/NpcTestWorld.h"
 
@@ -204,6 +207,40 @@ TEST_F(NpcOverlays_, TheTargetBoxRowsFollowTheGrade) {
                   (std::vector<float>{45, c.gy1, 100, c.gy2}))
             << c.grade;
     }
+}
+
+// The own character's selection reaches the NPC as 1103: the target box shows while it lasts,
+// and an NPC whose element is not known asks the server for it (10 bytes: the own id, 4232, 4,
+// the NPC's id); hovering is the cursor's 1011.
+TEST_F(NpcOverlays_, SelectionShowsTheTargetBoxAndAsksForAnUnknownElement) {
+    fakes::ScopedFakeTransport transport;
+    CLSock sock;
+    ASSERT_TRUE(sock.Connect("127.0.0.1", 1));
+    SetGameConnection(&sock);
+    SetOwnObjectId(0x21);
+    EXPECT_FALSE(n->WantsTargetBox());
+    n->OnMessage(NpcMessage::kTargeted, 1, 0);
+    EXPECT_TRUE(n->WantsTargetBox());
+    std::vector<uint8_t> sent = transport.wire().sent;
+    // The wire frame: two bytes, the length, the packet, two end bytes.
+    ASSERT_EQ(sent.size(), 4u + 10u + 2u);
+    int32_t id = 0;
+    std::memcpy(&id, sent.data() + 10, 4);
+    EXPECT_EQ((std::vector<uint8_t>(sent.begin() + 4, sent.begin() + 10)),
+              (std::vector<uint8_t>{0x21, 0, 4232 & 0xFF, 4232 >> 8, 4, 0}));
+    EXPECT_EQ(id, n->objectId);
+    n->OnMessage(NpcMessage::kTargeted, 0, 0);
+    EXPECT_FALSE(n->WantsTargetBox());
+    n->element = 2;
+    transport.wire().sent.clear();
+    n->OnMessage(NpcMessage::kTargeted, 1, 0);
+    EXPECT_TRUE(transport.wire().sent.empty()) << "a known element is not asked again";
+    n->OnMessage(NpcMessage::kHighlight, 1, 0);
+    EXPECT_EQ(n->mouseOver, 1);
+    n->OnMessage(NpcMessage::kHighlight, 0, 0);
+    EXPECT_EQ(n->mouseOver, 0);
+    SetGameConnection(nullptr);
+    SetOwnObjectId(0);
 }
 
 TEST_F(NpcOverlays_, TheGaugeIsFullAboveTheMaximumAndEmptyBelowZeroOrWithoutMaximum) {

@@ -2,9 +2,10 @@
 // world and the attack on the walker as the main road goes, then one stage for each answer of
 // the fight. Each stage's client log lines are checked in order, and the server's; pictures are
 // saved for a look but their pixels are not compared where they depend on the frame rate (an
-// arrow's place in its flight).
+// arrow's place in its flight): the selected monster's life gauge is.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -13,8 +14,26 @@
 namespace {
 
 using roadrun::Find;
+namespace img = roadrun::img;
 
 class CombatRoad : public roadrun::Run {};
+
+// The longest horizontal run of the demo's life-gauge red (one colour, drawn unlit) below the
+// HUD's own gauges at the top of the screen.
+int LongestGaugeRun(const img::Image& frame) {
+    int best = 0;
+    for (uint32_t y = 80; y < 700; ++y) {
+        int run = 0;
+        for (uint32_t x = 0; x < 1024; ++x) {
+            const uint32_t p = frame.Pixel32(x, y);
+            const int r = static_cast<int>((p >> 16) & 0xFF), g = static_cast<int>((p >> 8) & 0xFF),
+                      b = static_cast<int>(p & 0xFF);
+            run = (r > 200 && g < 60 && b < 60) ? run + 1 : 0;
+            best = std::max(best, run);
+        }
+    }
+    return best;
+}
 
 TEST_F(CombatRoad, TheStruckWalkerShootsBackWithItsBow) {
     // The monsters attack within their reach every 4 s, one blow of the own character's takes
@@ -28,10 +47,10 @@ TEST_F(CombatRoad, TheStruckWalkerShootsBackWithItsBow) {
     ASSERT_GT(plan.frames, 0);
     std::vector<std::string> stages;
     std::string shots = roadrun::ShotFrames(plan, install, &stages);
-    ASSERT_GE(stages.size(), 6u);
-    EXPECT_EQ(std::vector<std::string>(stages.begin(), stages.begin() + 6),
-              (std::vector<std::string>{"attack", "arrow", "arrow-hit", "kill", "npc-arrow",
-                                        "npc-arrow-hit"}));
+    ASSERT_GE(stages.size(), 7u);
+    EXPECT_EQ(std::vector<std::string>(stages.begin(), stages.begin() + 7),
+              (std::vector<std::string>{"attack", "arrow", "arrow-hit", "target", "kill",
+                                        "npc-arrow", "npc-arrow-hit"}));
     ASSERT_EQ(RunClient(loginPort, "test",
                         {"CLIENT_EXIT_AFTER_FRAMES=" + std::to_string(plan.frames),
                          std::string("CLIENT_INPUT=") + COMBAT_INPUT,
@@ -52,7 +71,8 @@ TEST_F(CombatRoad, TheStruckWalkerShootsBackWithItsBow) {
     }
     // Stage "kill": the melee monster's number rises, then it dies and fades. Stage "npc-arrow":
     // the archer's arrow flies toward the own character (object id 1), then its 6 rises there.
-    for (const char* line : {"npc 10003 hit : 100, 0 left", "npc 10003 fades out",
+    for (const char* line : {"npc targeted : 10003", "shot-target.png : 1",
+                             "npc 10003 hit : 100, 0 left", "npc 10003 fades out",
                              "shot-kill.png : 1", "npc under the mouse : 10004",
                              "npc 10004 arrow toward 1", "shot-npc-arrow.png : 1",
                              "own hit number : 6 by 10004", "shot-npc-arrow-hit.png : 1"}) {
@@ -60,6 +80,13 @@ TEST_F(CombatRoad, TheStruckWalkerShootsBackWithItsBow) {
         ASSERT_NE(found, std::string::npos) << "missing, or out of order: " << line;
         at = found;
     }
+    // Stage "target": the selected monster's target box holds its full life gauge, 110 pixels
+    // of the gauge's red; after the kill no gauge is left.
+    img::Image target, kill;
+    ASSERT_TRUE(Shot(install / "shot-target.png", &target));
+    ASSERT_TRUE(Shot(install / "shot-kill.png", &kill));
+    EXPECT_NEAR(LongestGaugeRun(target), 110, 2);
+    EXPECT_LT(LongestGaugeRun(kill), 100);
     const std::string slog = ServerLog();
     at = 0;
     for (const char* line : {"walker: attacked for 105", "walker: shot back",

@@ -58,10 +58,12 @@ AddOnFile DemoBladeAddOn() {
     return f;
 }
 
-// One colour all over, so the weapon is easy to find on screen.
-bool WriteDemoSolidTexture(const std::string& installDir, const std::string& rel, uint32_t argb,
+namespace {
+
+bool WriteSolidPicture(const std::string& installDir, const std::string& rel, uint32_t argb,
+                       uint32_t width, uint32_t height, img::FileFormat format,
                        std::string* error) {
-    img::Image picture = img::Image::Create(img::Format::A8R8G8B8, 16, 16);
+    img::Image picture = img::Image::Create(img::Format::A8R8G8B8, width, height);
     std::vector<uint8_t>& px = picture.Surface(0, 0);
     for (size_t i = 0; i + 3 < px.size(); i += 4) {
         px[i] = static_cast<uint8_t>(argb);
@@ -70,23 +72,34 @@ bool WriteDemoSolidTexture(const std::string& installDir, const std::string& rel
         px[i + 3] = static_cast<uint8_t>(argb >> 24);
     }
     std::vector<uint8_t> bytes;
-    if (img::SaveToMemory(picture, img::FileFormat::Dds, &bytes) != img::Status::Ok) {
+    if (img::SaveToMemory(picture, format, &bytes) != img::Status::Ok) {
         *error = "cannot encode " + rel;
         return false;
     }
     return WriteBytes(installDir, rel, bytes, error);
 }
 
+}  // namespace
+
+// One colour all over, so the weapon is easy to find on screen.
+bool WriteDemoSolidTexture(const std::string& installDir, const std::string& rel, uint32_t argb,
+                           std::string* error) {
+    return WriteSolidPicture(installDir, rel, argb, 16, 16, img::FileFormat::Dds, error);
+}
+
 bool WriteCharacterDemo(const std::string& installDir, std::string* error) {
     const std::string data = "datas/interface/DATA/";
     const DemoImage pictures[] = {
-        {data + "target_gage_hp.bmp", 128, 8, DemoFormat::Bmp},
         {data + "target_box.bmp", 160, 40, DemoFormat::Bmp},
         {data + "pcstore_pinokio.bmp", 128, 32, DemoFormat::Bmp},
     };
     for (const DemoImage& d : pictures)
         if (!WriteDemoImage(installDir, d, error))
             return false;
+    // The selected monster's life gauge reads as a plain red bar (the road finds it by colour).
+    if (!WriteSolidPicture(installDir, data + "target_gage_hp.bmp", kDemoTargetGaugeColour, 128, 8,
+                           img::FileFormat::Bmp, error))
+        return false;
     return WriteBytes(installDir, std::string("datas/mesh/") + kDemoWeaponFile,
                       WriteAddOnFile(DemoBladeAddOn()), error) &&
            WriteDemoSolidTexture(installDir, "datas/Texture/WCK001.d2s", kDemoWeaponColour, error);

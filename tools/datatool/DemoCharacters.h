@@ -15,6 +15,8 @@ constexpr const char* kDemoWeaponFile = "WCK001.mdl";
 constexpr int32_t kDemoWeaponAddOnKind = 0;  // not 1: no arrows
 // The weapon texture's colour, for tests that look for it on screen.
 constexpr uint32_t kDemoWeaponColour = 0xFFE0C020;
+// The selected monster's life gauge ("target_gage_hp.bmp"), one colour, for the same reason.
+constexpr uint32_t kDemoTargetGaugeColour = 0xFFE02020;
 
 // The demo weapon's blade (texture "WCK001.dds"), also the demo monsters' weapon.
 AddOnFile DemoBladeAddOn();
