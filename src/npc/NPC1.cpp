@@ -470,8 +470,11 @@ void NPC1::OfferToCursor() {
                                            slotIndex) != 0
                              ? 1
                              : 0;
-    if (over && !mouseOver)
+    // The cursor's own hover notice (1011) may have set mouseOver during the offer; the log
+    // line follows the offer's answers alone.
+    if (over && !underCursor)
         LogLine("npc under the mouse : %d", static_cast<int>(objectId));
+    underCursor = over;
     mouseOver = over;
 }
 

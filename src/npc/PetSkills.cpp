@@ -261,9 +261,12 @@ void TcPet::OfferToCursor() {
         pick.distance = values.position[0] * v[0][2] + values.position[1] * v[1][2] +
                         values.position[2] * v[2][2] + v[3][2];
     }
+    // The cursor's hover notice (1011) sets mouseOver during an accepted offer: the log line
+    // compares with the state before it.
+    const uint32_t was = mouseOver;
     const uint32_t over =
         cursor->OnMessage(kCursorMsgWorldOffer, reinterpret_cast<intptr_t>(&pick), slotIndex) != 0 ? 1 : 0;
-    if (over && !mouseOver)
+    if (over && !was)
         LogLine("pet under the mouse : %d", static_cast<int>(objectId));
     mouseOver = over;
 }

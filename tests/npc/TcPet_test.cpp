@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "app/Cursor.h"
+#include "fakes/LogCapture.h"
 #include "character/HitNumber.h"
 #include "model/ModelParts.h"
 #include "character/Pinokio.h"
@@ -800,6 +801,7 @@ public:
 };
 
 TEST_F(PetTest, APetUnderTheMouseBecomesTheCursorsHoveredObject) {
+    fakes::LogCapture log;
     PickTerrain terrain;
     const CursorLinks saved = GetCursorLinks();
     CursorLinks links = saved;
@@ -815,6 +817,15 @@ TEST_F(PetTest, APetUnderTheMouseBecomesTheCursorsHoveredObject) {
     pet->FrameUpdate();
     EXPECT_EQ(pet->mouseOver, 1u);
     EXPECT_EQ(GetHoveredIndex(), pet->slotIndex);
+    // The cursor's hover notice comes during the offer; the line still marks the pet's arrival
+    // under the mouse, once.
+    NearestPickDistance() = kNoPickDistance;
+    pet->FrameUpdate();
+    const std::string line = "pet under the mouse : " + std::to_string(pet->objectId);
+    int seen = 0;
+    for (const std::string& l : log.Lines())
+        seen += l.find(line) != std::string::npos ? 1 : 0;
+    EXPECT_EQ(seen, 1);
     // The mouse elsewhere (the pet's box offered where it stands now holds no longer the point).
     NearestPickDistance() = kNoPickDistance;
     terrain.at[0] = 50;

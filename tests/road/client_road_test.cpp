@@ -793,7 +793,7 @@ TEST_F(ClientRoad, TheSkillsScriptLearnsATechniqueAndUsesItFromTheBar) {
 // The items road (scripts/items-road.input): into the world, where the time-limited ring's
 // ten-minute warning stands in the chat; then the demo potion used from the bag by a right click:
 // the use goes to the server, whose use result lowers the count and shows the used line. Then the
-// bar's status button opens the status window, and a right click on the status-reset item opens
+// status hot key (Ctrl+S) opens the status window, and a right click on the status-reset item opens
 // the reset window over the invested points.
 TEST_F(ClientRoad, TheItemsScriptUsesThePotionFromTheBag) {
     WriteDemo();
