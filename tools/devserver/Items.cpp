@@ -36,7 +36,10 @@ constexpr BagItem kDemoBag[] = {{0, 2001, 5, {}},
                                 {2, 1002, 1, {}},
                                 // The status-reset item and the skill-slot reset item.
                                 {3, 1008000010, 2, {}},
-                                {4, 1008000074, 1, {}}};
+                                {4, 1008000074, 1, {}},
+                                // The option charm and the attribute stone of the items road.
+                                {10, 1008000026, 1, {}},
+                                {11, 1300000001, 1, {}}};
 
 }  // namespace
 
