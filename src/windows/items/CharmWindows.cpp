@@ -214,6 +214,7 @@ void InterCharmWindow::OnUpgradeResult(const uint8_t* p, int length) {
     const uint32_t sub = r.subCommand;
     if (sub != traits_.okSub && sub != traits_.placeSub && sub != traits_.cancelSub)
         return;
+    LogLine("charm window %d answer : sub %u result %u", traits_.listId, sub, r.result);
     switch (r.result) {
         case 0:
             if (sub == traits_.okSub) {
