@@ -241,6 +241,7 @@ void InterAttribute::OnUpgradeResult(const uint8_t* p, int length) {
     if (!(base == 60 || base == 61 || base == 62 || base == 63 || base == 69) ||
         (sub > 100 && sub < 160))
         return;
+    LogLine("attribute window answer : sub %d result %d", sub, r.result);
     int text = 0;
     switch (r.result) {
         case 0:
