@@ -77,6 +77,7 @@
 #include "ui/UiServices.h"
 #include "app/ExitDialogLink.h"
 #include "windows/interface/EventBoxes.h"
+#include "windows/items/EnhanceCommon.h"
 #include "windows/interface/IFManager.h"
 #include "windows/interface/InterExit.h"
 #include "windows/interface/ManagerMessages.h"
@@ -1586,7 +1587,22 @@ TEST_F(CompositionRoot, InventoryLinksAreNamedSeams) {
                    MEMBER(v, pushItemProgress, "quests (quest window)"),
                    MEMBER(v, setTicketData, "item windows (lottery)"),
                    MEMBER(v, durabilityWarning, "NPC services (repair window)"),
-                   MEMBER(v, charmUsedUp, "NPC services (charm window)"),
+                   MEMBER(v, charmUsedUp, nullptr),
+               });
+}
+
+// The enhancement windows' calls into the premium cash-item window, which comes later.
+TEST_F(CompositionRoot, EnhancePremiumLinksAreNamedSeams) {
+    const enhance::PremiumLinkSet& v = enhance::PremiumLinks();
+    CheckLinks("enhance::PremiumLinks",
+               {
+                   MEMBER(v, offerActive, "premium items (cash-item offer)"),
+                   MEMBER(v, setOfferActive, "premium items (cash-item offer)"),
+                   MEMBER(v, busy, "premium items (cash-item offer)"),
+                   MEMBER(v, offerFramesShown, "premium items (cash-item offer)"),
+                   MEMBER(v, setKind, "premium items (cash-item offer)"),
+                   MEMBER(v, tryShowOffer, "premium items (cash-item offer)"),
+                   MEMBER(v, showRebirthOffer, "premium items (cash-item offer)"),
                });
 }
 

@@ -47,6 +47,12 @@ const Row kRows[] = {
     {kData, "npc_box_trans.bmp", 256, 450, B, "Shop", Top},
     {kData, "npc_box_store1.bmp", 256, 460, B, "Warehouse 1", Top},
     {kData, "npc_box_store2.bmp", 256, 460, B, "Warehouse 2", Top},
+    // The enhancement windows: the charm windows (one slot at (111, 68), buttons at y 151), the
+    // attribute window (slots from y 65, buttons at y 411) and the aging window (its close
+    // button at x 641).
+    {kData, "jesukbu_win.bmp", 256, 180, B, "Charm", Top},
+    {kData, "attribute_window.bmp", 256, 440, B, "Attribute", Top},
+    {kData, "npc_box_aging.bmp", 680, 440, B, "Aging", Top},
     // The slot grids' number boxes (edit field, texts and buttons at fixed places inside) and
     // the accessory window's inactive-slot shades (a 32 x 32 slot with a 2-pixel rim).
     {kData, "input_box_count.bmp", 240, 256, B},

@@ -36,7 +36,11 @@ constexpr BagItem kDemoBag[] = {{0, 2001, 5, {}},
                                 {2, 1002, 1, {}},
                                 // The status-reset item and the skill-slot reset item.
                                 {3, 1008000010, 2, {}},
-                                {4, 1008000074, 1, {}}};
+                                {4, 1008000074, 1, {}},
+                                // The option charm and the sword it enhances (one option, no
+                                // enhancement) of the items road.
+                                {10, 1008000026, 1, {}},
+                                {11, 1005, 1, {0, 30000020, 0, 0, 0}}};
 
 }  // namespace
 

@@ -846,13 +846,16 @@ void Server::HandleGame(Connection& c, const Bytes& packet) {
             ItemRequestLogged(c, packet);
             return;
         case kUpgradeRequest: {
-            // Logged only: the service windows' answers (81) come with those windows.
+            // Logged; the enhancement windows' requests are answered (Enhance.cpp).
             ByteReader r(packet);
             r.Seek(6);
             const uint32_t sub = r.U32(), keySlot = r.U32();
             const uint64_t key = r.U64();
             const uint32_t slot = r.U32();
             const uint64_t item = r.U64();
+            uint32_t options[5];
+            for (uint32_t& o : options)
+                o = r.U32();
             if (!r.ok()) {
                 Log(c, "ignored: short upgrade request");
                 return;
@@ -863,6 +866,7 @@ void Server::HandleGame(Connection& c, const Bytes& packet) {
                           " in slot %u",
                           sub, item, slot, key, keySlot);
             Log(c, buf);
+            EnhanceRequest(c, sub, keySlot, key, slot, item, options);
             return;
         }
         case kMoveItem:

@@ -157,6 +157,8 @@ private:
         bool bag_moved[66] = {};         // a demo bag item moved onto the equipment
         uint64_t equipped[15] = {};      // items put on by a move (over the seeded look)
         bool bag_counts_set = false;
+        uint32_t enhance_slot = 0;       // the item last placed on an enhancement window
+        uint64_t enhance_item = 0;
         uint32_t ring_expiry = 0;        // the demo ring's expiry (server seconds; ItemResults.cpp)
         bool first_move_records_sent = false;  // and the gauges and experience after a step
         bool walker_shouted = false;     // the walker shouts after the first plain line
@@ -231,6 +233,11 @@ private:
     // An attack request on one of the NPCs (false: not an NPC of this server).
     bool NpcAttacked(Connection& c, uint16_t target, int32_t skill, float x, float z);
     void NpcTalk(Connection& c, const Bytes& packet);
+    // The enhancement windows (Enhance.cpp): a charm's opening (false: not a charm's type) and
+    // the upgrade requests.
+    bool CharmTalk(Connection& c, uint32_t type);
+    void EnhanceRequest(Connection& c, uint32_t sub, uint32_t keySlot, uint64_t key, uint32_t slot,
+                        uint64_t item, const uint32_t (&options)[5]);
     // The own pet (Pets.cpp): its entry in 100 and the answers to its requests.
     // Appends the pet's entry to a 100 payload and counts it.
     void AppendOwnPet(Connection& c, Bytes& records);

@@ -217,6 +217,8 @@ void Server::NpcTalk(Connection& c, const Bytes& packet) {
     const uint32_t npc = r.U32();
     // The open (type 1) answers result 1, the close (2) result 2; a choice is the menus'.
     if (type >= 3) {
+        if (CharmTalk(c, type))
+            return;
         NpcChoice(c, type, npc);
         return;
     }

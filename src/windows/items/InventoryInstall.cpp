@@ -14,6 +14,7 @@
 #include "windows/interface/InterMiniMap.h"
 #include "windows/interface/InterfaceWindows.h"
 #include "windows/interface/WindowPositions.h"
+#include "windows/items/EnhanceInstall.h"
 #include "windows/items/InterInventory.h"
 #include "windows/items/InterItemReg.h"
 #include "windows/items/InterPouch.h"
@@ -186,6 +187,7 @@ void FillListLinks() {
 void InstallInventory() {
     ItemUseLinks().lastGuardedResult = [] { return InventoryUseStamp; };
     InstallItemReg();
+    InstallEnhanceWindows();
     // The own character's set-item step reads the worn items, slot by slot.
     PinokioAround().ownEquipment = [](std::vector<uint8_t>& records) {
         if (!EquipList)

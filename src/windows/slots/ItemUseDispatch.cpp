@@ -216,7 +216,8 @@ bool DispatchItemUse(UseContext& u) {
         case Row::kAttributeJesukbu:
             if (NpcDialogueOpen())
                 return false;
-            if (Keeps(S::kCInterCharm) || Keeps(S::kInterAttributeJesukbu))
+            if (Keeps(S::kCInterCharm) || Keeps(S::kInterJesukbu) ||
+                Keeps(S::kInterAttributeJesukbu))
                 return Refuse(929);
             return Open(u, S::kInterAttributeJesukbu);
         case Row::kSaje:
@@ -305,25 +306,37 @@ bool DispatchItemUse(UseContext& u) {
         case Row::kJesukbu:
             if (NpcDialogueOpen() || Shown(S::kInterExchange))
                 return false;
-            if (Keeps(S::kCInterCharm) || Keeps(S::kInterAttributeJesukbu))
+            if (Keeps(S::kCInterCharm) || Keeps(S::kInterJesukbu) ||
+                Keeps(S::kInterAttributeJesukbu))
                 return Refuse(929);
             return Open(u, S::kInterJesukbu);
         case Row::kAttribute:
+            // The attribute window is the NPC box's: the charm's id tells its hand-overs apart.
             if (NpcDialogueOpen())
                 return false;
-            if (Keeps(S::kInterAttributeJesukbu))
+            if (Hand(S::kInterNpc, HandOverOp::kUseKeepsItem, 0, 0, id, 0) != 0)
                 return Refuse(929);
-            return Open(u, S::kInterAttributeJesukbu);
+            return Open(u, S::kInterNpc);
         case Row::kNpcEnchant:
             if (NpcDialogueOpen())
                 return false;
             if (Keeps(S::kInterNpc))
                 return Refuse(929);
             return Open(u, S::kInterNpc);
-        case Row::kJedanbu:
+        case Row::kJedanbu: {
+            // The box keeps the item use it would have sent and sends it to the pet on OK.
             if (NpcDialogueOpen())
                 return false;
-            return Open(u, S::kInterJedanbu);
+            const auto bytes = u.request.Bytes();
+            SlotHandOver h;
+            h.op = HandOverOp::kUseRequestOpen;
+            h.list = u.list;
+            h.slot = u.slot;
+            h.id = id;
+            h.record = bytes.data() + 6;
+            HandOver(S::kInterJedanbu, h);
+            return false;
+        }
         case Row::kQuickA:
             return QuickBarHolds({1008000034, 1008000157}) ? true : Refuse(1275);
         case Row::kQuickB:

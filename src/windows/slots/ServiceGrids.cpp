@@ -215,6 +215,7 @@ int CharmRefusal(const CharmRule& r, const ItemClass& held, uint64_t id) {
 
 std::array<uint8_t, 6 + kUpgradePayload> UpgradePacket::Bytes() const {
     std::array<uint8_t, 6 + kUpgradePayload> b{};
+    Put(&b[0], headerId, 2);
     Put(&b[2], kUpgradeOpcode, 2);
     Put(&b[4], kUpgradePayload, 2);
     uint8_t* p = &b[6];

@@ -13,6 +13,7 @@ constexpr uint16_t kRepairOpcode = 12580;
 constexpr uint16_t kRepairPayload = 92;
 
 struct UpgradePacket {
+    uint16_t headerId = 0;    // 0, or the charm's owner (the own character or its pet)
     uint32_t subCommand = 0;
     uint32_t keySlot = 0;     // the bag slot of the window's key item, 0 without one
     uint64_t keyItemId = 0;
@@ -21,7 +22,7 @@ struct UpgradePacket {
     int32_t options[kItemOptionSlots] = {};
     uint8_t extraInfo[kItemExtraInfoSize] = {};  // the manufacture union's only
 
-    // Header (id 0, opcode 80, payload 104) and payload: 110 bytes.
+    // Header (the id word, opcode 80, payload 104) and payload: 110 bytes.
     std::array<uint8_t, 6 + kUpgradePayload> Bytes() const;
 };
 

@@ -1,0 +1,145 @@
+// The option charm's window and the aging window drawn by the GL backend and read back at
+// 1024 x 768: each window centred with the placed item's icon in its slot (and the aging
+// window's material), and in the bag beside them the charm drawn dimmed while the sword is not.
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <sstream>
+
+#include "EnhanceFixture.h"
+#include "app/TRfont.h"
+#include "core/D3DXTextureFileLoader.h"
+#include "core/EngineContext.h"
+#include "fakes/GlReadBack.h"
+#include "platform/font/Font.h"
+#include "platform/gfx/Device.h"
+#include "ui/UiDraw.h"
+#include "windows/slots/DragDrop.h"
+
+namespace enhancetest {
+namespace {
+
+using namespace platform::gfx;
+
+constexpr int W = 1024, H = 768;
+constexpr uint32_t kPage = 0xFF305070u, kWindow = 0xFF604080u;
+constexpr uint32_t kSwordColour = 0xFFE0C020u, kCharmColour = 0xFF20C060u,
+                   kMaterialColour = 0xFF2060E0u;
+
+std::string IconPath(uint64_t id) {
+    return "..\\datas\\interface\\ITEM\\" + std::to_string(id) + ".d2s";
+}
+
+class EnhanceGl : public EnhanceTest {};
+
+TEST_F(EnhanceGl, TheWindowsShowThePlacedItemsAndTheBagShowsTheCharmDimmed) {
+    if (const char* why = fakes::GlDeviceUnavailable())
+        GTEST_SKIP() << why;
+    IDirect3D9* d3d = CreateGlDirect3D();
+    ASSERT_NE(d3d, nullptr);
+    IDirect3DDevice9* dev = nullptr;
+    ASSERT_EQ(fakes::CreateReadBackDevice(d3d, W, H, &dev), D3D_OK);
+    rozu::Engine().device = dev;
+    rozu::D3DXTextureFileLoader files;
+    rozu::SetTextureFileLoader(&files);
+    auto gdi = platform::font::CreateHeadlessFont({});
+    auto font = std::make_unique<TRfont>();
+    ASSERT_TRUE(font->Create(gdi.get(), dev));
+    SetMainTextFont(font.get());
+    {
+        fakes::SolidBitmapShell gl;
+        SetUiRenderer(nullptr);
+        rozu::Engine().device = dev;
+        rozu::SetTextureFileLoader(&files);
+        gl.screenW = W;
+        gl.screenH = H;
+        for (const char* page : kInventoryPages)
+            gl.images[page] = {300, 512, kPage};
+        gl.images[kJesukbuImage] = {256, 180, kWindow};
+        gl.images[kAgingImage] = {680, 440, kWindow};
+        gl.images[IconPath(invtest::kSword)] = {32, 32, kSwordColour};
+        gl.images[IconPath(kOptionCharm)] = {32, 32, kCharmColour};
+        gl.images[IconPath(kMaterial)] = {32, 32, kMaterialColour};
+        Build();
+        OwnPetInfo().id = static_cast<uint32_t>(petOwnerId);
+        Bag({{5, kOptionCharm, 1, 11}, {6, invtest::kSword, 1, 13}, {7, kMaterial, 1, 14},
+             {8, kAgingCharm, 1, 15}});
+        Inv().ToggleOpen();
+        InterWindow& bag = *Inv().frame;
+        const auto near = [](uint32_t a, uint32_t b, int t = 12) {
+            return fakes::NearRgb(a, b, t);
+        };
+
+        auto draw = [&](InterWindow& window) {
+            dev->Clear(0, nullptr, D3DCLEAR_TARGET, 0xFF000000, 1.0f, 0);
+            dev->BeginScene();
+            bag.OnMessage(UiMessageKind::kDraw, UiDrawPass::kMain, 0);
+            window.OnMessage(UiMessageKind::kDraw, UiDrawPass::kMain, 0);
+            dev->EndScene();
+            return fakes::ReadBackBuffer(dev, W, H);
+        };
+        auto open = [&](S slot, int charmSlot, uint32_t talk) {
+            SlotHandOver h;
+            h.op = HandOverOp::kUseRequestOpen;
+            h.slot = charmSlot;
+            h.list = GridList::kBag;
+            HandOver(slot, h);
+            Forward(*manager->Window(slot), Reply(talk));
+        };
+
+        // The option charm's window: the sword in its slot at (111, 68), the charm dimmed.
+        auto& option = Window<InterJesukbu>(S::kInterJesukbu);
+        open(S::kInterJesukbu, 5, 102);
+        Forward(option, Answer(51, 1, 6, invtest::kSword));
+        ASSERT_TRUE(option.Shown());
+        fakes::BackBuffer shot = draw(*option.frame);
+        ASSERT_TRUE(shot.ok);
+        const auto show = [&](int x, int y) {
+            std::ostringstream s;
+            s << x << "," << y << " " << std::hex << shot.At(x, y);
+            return s.str();
+        };
+        const int jx = (W - 256) / 2, jy = (H - 180) / 2;
+        ASSERT_EQ(option.frame->x, jx);
+        EXPECT_TRUE(near(shot.At(jx + 5, jy + 5), kWindow)) << show(jx + 5, jy + 5);
+        EXPECT_TRUE(near(shot.At(jx + 111 + 6, jy + 68 + 6), kSwordColour))
+            << show(jx + 117, jy + 74);
+        // Bag slot 5 (214, 291), clear of the window, holds the charm, dimmed.
+        const int cx = bag.x + 214 + 16, cy = bag.y + 291 + 16;
+        ASSERT_GT(cx, jx + 256) << "the slot lies right of the window";
+        EXPECT_FALSE(near(shot.At(cx, cy), kCharmColour)) << "dimmed: " << show(cx, cy);
+        EXPECT_LT(shot.At(cx, cy) >> 8 & 0xFF, 0xC0u) << show(cx, cy);
+        EXPECT_GT(shot.At(cx, cy) >> 8 & 0xFF, 0x08u) << "the icon still shows: " << show(cx, cy);
+        option.Toggle();
+        shot = draw(*option.frame);
+        EXPECT_TRUE(near(shot.At(cx, cy), kCharmColour)) << "unmasked on closing: " << show(cx, cy);
+
+        // The aging window: the sword in the item grid (113, 152), a material in the first
+        // material slot (113, 65).
+        auto& aging = Window<InterMyAging>(S::kInterMyAging);
+        open(S::kInterMyAging, 8, 101);
+        Forward(aging, Answer(41, 1, 6, invtest::kSword));
+        Forward(aging, Answer(42, 1, 7, kMaterial));
+        ASSERT_TRUE(aging.Shown());
+        shot = draw(*aging.frame);
+        const int ax = (W - 680) / 2, ay = (H - 440) / 2;
+        EXPECT_TRUE(near(shot.At(ax + 5, ay + 5), kWindow)) << show(ax + 5, ay + 5);
+        EXPECT_TRUE(near(shot.At(ax + 113 + 6, ay + 152 + 6), kSwordColour))
+            << show(ax + 119, ay + 158);
+        EXPECT_TRUE(near(shot.At(ax + 113 + 6, ay + 65 + 6), kMaterialColour))
+            << show(ax + 119, ay + 71);
+
+        manager.reset();
+        ReleaseUiDeviceObjects();
+        gl.textures.clear();
+    }
+    SetMainTextFont(nullptr);
+    font.reset();
+    rozu::SetTextureFileLoader(nullptr);
+    rozu::Engine().device = nullptr;
+    EXPECT_EQ(dev->Release(), 0u);
+    d3d->Release();
+}
+
+}  // namespace
+}  // namespace enhancetest

@@ -1,0 +1,103 @@
+// The enhancement windows' requests. A charm's opening (144 types 101 aging, 102 option charm,
+// 103 attribute-stone charm, 138 attribute charm) is granted: 145 with the own id, the type and
+// result 1. An item placed on a window's grid (80 subs 41-43, 51, 61-63, 71 and their charm
+// forms 161-163) is accepted: 81 with result 1, the item's slot, id and option codes. OK (40,
+// 50, 60, 70, 160) succeeds: 81 result 1 with the item's new option code; the option charm's OK
+// is followed by the charm's removal (34) with the option it produced, which the client shows
+// as the gained-option line. A cancel (49, 59, 69, 79, 169) is answered 81 result 1.
+#include <cinttypes>
+#include <cstdio>
+
+#include "devserver/ByteIo.h"
+#include "devserver/Protocol.h"
+#include "devserver/Server.h"
+
+namespace devserver {
+
+namespace {
+
+constexpr uint16_t kUpgradeResult = 81, kItemRemoved = 34;
+// The option the demo's enhancements give: kind 3, value 25 (digit form).
+constexpr uint32_t kGainedOption = 30000025;
+
+bool IsCharmTalk(uint32_t type) {
+    return type == 101 || type == 102 || type == 103 || type == 138;
+}
+
+bool IsPlacement(uint32_t sub) {
+    return (sub >= 41 && sub <= 43) || sub == 51 || (sub >= 61 && sub <= 63) || sub == 71 ||
+           (sub >= 161 && sub <= 163);
+}
+
+bool IsOk(uint32_t sub) {
+    return sub == 40 || sub == 50 || sub == 60 || sub == 70 || sub == 160;
+}
+
+bool IsCancel(uint32_t sub) {
+    return sub == 49 || sub == 59 || sub == 69 || sub == 79 || sub == 169;
+}
+
+}  // namespace
+
+bool Server::CharmTalk(Connection& c, uint32_t type) {
+    if (!IsCharmTalk(type))
+        return false;
+    Bytes reply;
+    ByteWriter w(reply);
+    w.U32(type);
+    w.U32(1);
+    w.Zeros(20);
+    EmitGame(c, c.id, game::kNpcTalkReply, reply);
+    Log(c, "charm talk 144 type " + std::to_string(type) + " -> 145 result 1");
+    return true;
+}
+
+void Server::EnhanceRequest(Connection& c, uint32_t sub, uint32_t keySlot, uint64_t key,
+                            uint32_t slot, uint64_t item, const uint32_t (&options)[5]) {
+    if (!IsPlacement(sub) && !IsOk(sub) && !IsCancel(sub))
+        return;
+    // The placed item's answer carries it back; OK's carries the enhanced item's new option.
+    const bool placed = IsPlacement(sub);
+    if (placed) {
+        c.enhance_slot = slot;
+        c.enhance_item = item;
+    }
+    char buf[160];
+    // The option charm is used up: its removal carries the option it gave, and comes first,
+    // while the client still waits for the charm's result.
+    if (sub == 50) {
+        Bytes removed;
+        ByteWriter r(removed);
+        r.U8(1);  // the bag
+        r.U8(static_cast<uint8_t>(keySlot));
+        r.U16(0);
+        r.U64(key);
+        r.U8(1);  // removed by use
+        r.Zeros(3);
+        r.U32(0);  // none left
+        r.U32(kGainedOption);
+        EmitGame(c, c.id, kItemRemoved, removed);
+        std::snprintf(buf, sizeof buf, "enhance charm %" PRIu64 " used up -> 34 option %u", key,
+                      kGainedOption);
+        Log(c, buf);
+    }
+    Bytes answer;
+    ByteWriter w(answer);
+    w.U16(static_cast<uint16_t>(sub));
+    w.U16(1);
+    w.Zeros(12);
+    w.U32(placed ? slot : c.enhance_slot);
+    w.U64(placed ? item : c.enhance_item);
+    for (int k = 0; k < 5; ++k)
+        w.U32(placed ? options[k] : k == 1 && IsOk(sub) ? kGainedOption : 0);
+    w.Zeros(36);
+    w.U64(0);  // money paid
+    w.U32(0);  // points
+    w.U32(0);  // expiry
+    EmitGame(c, c.id, kUpgradeResult, answer);
+    std::snprintf(buf, sizeof buf, "enhance 80 sub %u item %" PRIu64 " slot %u -> 81 result 1",
+                  sub, placed ? item : c.enhance_item, placed ? slot : c.enhance_slot);
+    Log(c, buf);
+}
+
+}  // namespace devserver
