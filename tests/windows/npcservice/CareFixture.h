@@ -30,6 +30,15 @@ public:
     CareTest() {
         BagList = bag.get();
         bag->listId = 1;
+        // A line records the scratch text it was shown from (1022 or 1023).
+        InterfaceWindowOps chat = InterfaceWindowRegistration(S::kInterChat);
+        chat.chatLine = [this](OBJECT*, int text, int colour) {
+            lines.push_back({text, colour,
+                             text == 1022 || text == 1023
+                                 ? MainTextTable().GetText(static_cast<uint32_t>(text))
+                                 : ""});
+        };
+        RegisterInterfaceWindow(S::kInterChat, chat);
         for (int n : {260, 387, 702, 1131, 1325, 1888, 1889, 1890, 1891, 1892, 1893, 1894, 1895,
                       1937, 1942, 1945, 1946, 2353, 2354, 2357, 2366, 2367, 2368, 2374, 2375,
                       2377, 2509, 2594, 2595, 2596, 2597, 4118, 4120, 4122, 4124, 4125, 4126,
