@@ -189,9 +189,9 @@ void InterNpcRepair::ClearRepairSlot() {
     slot->Clear();
 }
 
-void InterNpcRepair::SetBagMask(uint32_t idLow, int bagSlot, uint8_t value) {
+void InterNpcRepair::SetBagMask(uint64_t itemId, int bagSlot, uint8_t value) {
     ItemClass* item = item_care::BagItem(bagSlot);
-    if (item && item->itemId == static_cast<uint64_t>(static_cast<int64_t>(static_cast<int32_t>(idLow))))
+    if (item && item->itemId == itemId)
         item->inUseMark = value;
 }
 
@@ -240,7 +240,7 @@ void InterNpcRepair::OnRepairResult(const uint8_t* p, int length) {
         item->linkValue = static_cast<uint64_t>(r.bagSlot);
         if (!slot->AddToFirstFreeSlot(item))
             delete item;
-        SetBagMask(static_cast<uint32_t>(r.itemId), r.bagSlot, 1);
+        SetBagMask(r.itemId, r.bagSlot, 1);
         char cost[64];
         FormatThousands(r.cost, cost, sizeof cost);
         costText->SetText(cost, false);

@@ -58,7 +58,9 @@ public:
     void SendRepairRequest(int mode, int step);
     void ShowRepairError(int code);
     void ClearRepairSlot();
-    void SetBagMask(uint32_t idLow, int slot, uint8_t value);
+    // The bag item in the slot gets the mask when it has the id: the whole 64-bit id, so that an
+    // id above four billion (or above the 32-bit sign) still finds its item.
+    void SetBagMask(uint64_t itemId, int slot, uint8_t value);
     bool RestoreDurability();
     void OnRepairResult(const uint8_t* packet, int length);
     void DrawWarningIcon();

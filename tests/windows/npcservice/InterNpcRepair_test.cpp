@@ -65,6 +65,14 @@ TEST_F(RepairTest, ARegistrationShowsTheItemAndANewOneReplacesIt) {
     EXPECT_EQ(Repair().slot->At(1), nullptr);
     EXPECT_STREQ(Repair().costText->GetText(), "10");
 
+    // An id past the 32-bit sign keeps its whole value: its bag item is found and masked.
+    ItemClass* big = Put(5, 3000000000, 51);
+    Answer(RepairAnswer(2, 10, 0, 5, 3010000000, 1, 0));
+    EXPECT_EQ(big->inUseMark, 1);
+    ASSERT_NE(Shown(), nullptr);
+    EXPECT_EQ(Shown()->itemId, 3000000000u);
+    Answer(RepairAnswer(2, 10, 0, 4, kWornBlade, 10, 0));
+
     Answer(RepairAnswer(-1, 10, -6, 0, 0, 0, 0));  // refused: its text, the slot emptied
     EXPECT_EQ(LineTexts(), (std::vector<int>{4147}));
     EXPECT_EQ(Shown(), nullptr);
