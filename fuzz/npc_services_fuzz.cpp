@@ -1,7 +1,10 @@
 // The NPC services' answers, fed arbitrary payloads of every length: the talk answer (145) of
 // every type and form, the goods list among them (0 to 70 entries of 0 to 9 option values in the
 // seeds), the confirmation result (5955), and the warehouse's deposit and withdrawal result
-// (149), page contents (150), move (27), mark list (38) and the shop's stock update (16464).
+// (149), page contents (150), move (27), mark list (38) and the shop's stock update (16464); the
+// item-care answers: the outfit exchange's (5917), the repair's (12581), the lock service's
+// (223, every kind, to the lock, unlock and code windows) and the number-card game's card answer
+// (5697) and verdict (5699), over a bag holding a few items.
 // The first input byte chooses the message; the packet is exactly its bytes on the heap, so any
 // read past them is seen. The box is opened again for the shopkeeper whenever a talk has ended,
 // so the choices' actions run.
@@ -15,17 +18,23 @@
 #include "framework/GameDataTables.h"
 #include "net/PacketDispatcher.h"
 #include "windows/interface/IFManager.h"
+#include "windows/items/BagList.h"
+#include "windows/npcservice/InterNPCUnLock.h"
+#include "windows/npcservice/InterSecretCode.h"
 #include "windows/npcservice/InterNPCStore.h"
 #include "windows/npcservice/InterNPCTrans.h"
 #include "windows/npcservice/InterNpc.h"
 #include "windows/npcservice/NpcServiceInstall.h"
+#include "windows/slots/ItemClass.h"
+#include "windows/slots/ListCtrl.h"
 
 namespace {
 
 using Bytes = std::vector<uint8_t>;
 
 constexpr uint16_t kOwnId = 7;
-constexpr uint16_t kOpcodes[] = {145, 145, 145, 5955, 149, 150, 27, 38, 16464};
+constexpr uint16_t kOpcodes[] = {145, 145, 145, 5955, 149,  150,  27,   38,
+                                 16464, 5917, 12581, 223, 223, 5697, 5699};
 constexpr size_t kOpcodeCount = sizeof kOpcodes / sizeof kOpcodes[0];
 
 Bytes Seed(uint8_t which, const Bytes& payload) {
@@ -103,6 +112,32 @@ std::vector<Bytes> Seeds() {
     Put64(stock, 4, 2001);
     Put32(stock, 12, 4);
     seeds.push_back(Seed(8, stock));
+    seeds.push_back(Seed(9, {0, 0, 3, 0}));
+    for (uint32_t step : {10u, 11u, 12u, 13u}) {
+        Bytes repair(92, 0);
+        Put32(repair, 0, step == 13 ? 1 : 2);
+        Put32(repair, 4, step);
+        Put32(repair, 12, 2);
+        Put64(repair, 16, 3010000000ULL);
+        Put64(repair, 24, 1234567);
+        seeds.push_back(Seed(10, repair));
+    }
+    Bytes lock{3, 0xF1, 0xEF, 0x10, 0, 2, 0};
+    for (uint64_t serial : {1u, 2u}) {
+        Bytes entry(16, 0);
+        Put64(entry, 0, 1008020916);
+        Put64(entry, 8, serial);
+        lock.insert(lock.end(), entry.begin(), entry.end());
+    }
+    seeds.push_back(Seed(11, lock));
+    seeds.push_back(Seed(12, {1, 0xF1, 0xEF, 0x10, 0}));
+    Bytes code{4, 0xF1, 0xEF, 0x10, 0};
+    code.resize(5 + 18, 0);
+    Put64(code, 5, 2001);
+    Put64(code, 13, 1);
+    seeds.push_back(Seed(12, code));
+    seeds.push_back(Seed(13, {1, 0, 2, 0, 1, 0, 0xD1, 0x07, 0, 0, 0, 0, 0, 0}));
+    seeds.push_back(Seed(14, {1, 0, 12, 0, 5, 0, 2, 0, 0, 0, 3, 0, 1, 0, 130, 0, 0, 0}));
     return seeds;
 }
 
@@ -122,9 +157,25 @@ InterNpc& TheBox() {
         ItemRecord& item = GameData().items.at(0);
         item.SetU64(0, 2001);
         item.SetU32(424, 3);
+        // A bag of a few items the answers can find by slot and serial.
+        BagList = new ListCtrl(0, kBagSlotTotal, nullptr);
+        for (int slot = 0; slot < 4; ++slot)
+            BagList->InsertSlot(ItemClass::ItemClassFromId(2001, static_cast<uint64_t>(slot + 1),
+                                                           3, static_cast<uint16_t>(slot)),
+                                slot);
         return new InterNpc(nullptr);
     }();
     return *box;
+}
+
+// The manager's two item-care windows, built once beside the box.
+InterNPCUnLock& TheUnlock() {
+    static InterNPCUnLock* w = new InterNPCUnLock(nullptr);
+    return *w;
+}
+InterSecretCode& TheGame() {
+    static InterSecretCode* w = new InterSecretCode(nullptr);
+    return *w;
 }
 
 }  // namespace
@@ -154,6 +205,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const intptr_t address = reinterpret_cast<intptr_t>(packet.get());
     // The box reads 145 and 5955 and forwards to its windows, the warehouse reads the rest.
     box.OnMessage(1006, address, 1);
+    // The windows outside the box's forward list take Receive's delivery; the manager forwards
+    // to its own.
+    for (NpcServiceWindow w : {NpcServiceWindow::kRepair, NpcServiceWindow::kOutfitExchange})
+        if (OBJECT* window = box.Service(w))
+            window->OnMessage(1006, address, 0);
+    TheUnlock().OnMessage(1006, address, 1);
+    TheUnlock().CodeWindow()->OnMessage(1006, address, 1);
+    TheGame().OnMessage(1006, address, 1);
     if (auto* shop = dynamic_cast<InterNPCTrans*>(box.Service(NpcServiceWindow::kShop))) {
         ShopGoodsEntry entries[kShopGoodsSlots];
         ReadShopGoods(packet.get(), length, entries);

@@ -719,7 +719,7 @@ TEST_F(CompositionRoot, ShellLinkTablesAreFilledOrNamedSeams) {
                    MEMBER(mg, rebuiltMugong, nullptr),
                    MEMBER(mg, send, nullptr),
                    MEMBER(mg, closeClient, nullptr),
-                   MEMBER(mg, unlockConfirmWindow, "item windows (unlock)"),
+                   MEMBER(mg, unlockConfirmWindow, nullptr),
                    MEMBER(mg, dungeonOverlay, nullptr),
                });
     const NoticeLinkSet& notices = NoticeLinks();
@@ -1586,7 +1586,7 @@ TEST_F(CompositionRoot, InventoryLinksAreNamedSeams) {
                    MEMBER(v, refreshPetSlots, "pets (pet quick-slot bar)"),
                    MEMBER(v, pushItemProgress, "quests (quest window)"),
                    MEMBER(v, setTicketData, "item windows (lottery)"),
-                   MEMBER(v, durabilityWarning, "NPC services (repair window)"),
+                   MEMBER(v, durabilityWarning, nullptr),
                    MEMBER(v, charmUsedUp, nullptr),
                });
 }
@@ -1612,8 +1612,8 @@ TEST_F(CompositionRoot, ItemResultLinksAreNamedSeams) {
     CheckLinks("ItemResultLinks",
                {
                    MEMBER(v, addMail, nullptr),
-                   MEMBER(v, npcUnlockShown, "NPC services (unlock window)"),
-                   MEMBER(v, showNpcUnlock, "NPC services (unlock window)"),
+                   MEMBER(v, npcUnlockShown, nullptr),
+                   MEMBER(v, showNpcUnlock, nullptr),
                    MEMBER(v, addMacroAction, "macro window (macro items)"),
                    MEMBER(v, autoPlayCharmPageShown, "auto-play window (charm page)"),
                    MEMBER(v, autoPlayRunning, "auto-play window (running)"),
@@ -1902,6 +1902,12 @@ TEST_F(CompositionRoot, TheNpcBoxIsInItsSlotWithItsServiceWindows) {
     EXPECT_TRUE(InterfaceWindowRegistration(InterfaceWindowSlot::kInterNpc).closeAll);
     EXPECT_TRUE(NpcServiceRegistration(NpcServiceWindow::kShop).build);
     EXPECT_TRUE(NpcServiceRegistration(NpcServiceWindow::kStore).build);
+    // The item-care windows: three in the box's registry, two in the manager's slots.
+    for (NpcServiceWindow w : {NpcServiceWindow::kOutfitExchange, NpcServiceWindow::kRepair,
+                               NpcServiceWindow::kItemLock})
+        EXPECT_TRUE(NpcServiceRegistration(w).build && NpcServiceRegistration(w).showAtNpc);
+    EXPECT_TRUE(InterfaceWindowRegistration(InterfaceWindowSlot::kInterNPCUnLock).build);
+    EXPECT_TRUE(InterfaceWindowRegistration(InterfaceWindowSlot::kInterSecretCode).build);
     const NpcEscapeLinkSet& e = NpcEscapeLinks();
     CheckLinks("NpcEscapeLinks", {
                                      MEMBER(e, visibleService, nullptr),

@@ -53,6 +53,25 @@ const Row kRows[] = {
     {kData, "jesukbu_win.bmp", 256, 180, B, "Charm", Top},
     {kData, "attribute_window.bmp", 256, 440, B, "Attribute", Top},
     {kData, "npc_box_aging.bmp", 680, 440, B, "Aging", Top},
+    // The item care: the repair, lock, unlock and code windows (buttons at y 411), the code
+    // window's greyed OK and its re-send, the durability warning's icons and the frame they sit
+    // in, the number-card game (buttons at y 281), the outfit exchange's three frames and its
+    // option buttons.
+    {kData, "npc_box_repair.bmp", 256, 450, B, "Repair", Top},
+    {kData, "npc_box_lock_reg.bmp", 256, 450, B, "Lock", Top},
+    {kData, "npc_box_unlock_reg.bmp", 256, 450, B, "Unlock", Top},
+    {kData, "npc_lock_sms.bmp", 256, 450, B, "Code", Top},
+    {kData, "npc_lock_sms_ok_gray.bmp", 60, 20, B, "OK"},
+    {kData, "npc_lock_sms_re.bmp", 60, 20, B, "Again"},
+    {kData, "npc_lock_sms_re_gray.bmp", 60, 20, B, "Again"},
+    {kData, "item_breakdown1.bmp", 32, 32, B, "!"},
+    {kData, "item_breakdown2.bmp", 32, 32, B, "?"},
+    {kData, "mail_resv_package_box.bmp", 40, 40, B},
+    {kData, "secret_code.bmp", 210, 320, B, "Cards", Top},
+    {kData, "coat_change_win1.bmp", 256, 190, B, "Outfit", Top},
+    {kData, "Premium_Use_Item_win1.bmp", 256, 300, B, "Reward", Top},
+    {kData, "charm_save_btn_3.bmp", 70, 14, B},
+    {kData, "charm_save_btn_4.bmp", 70, 14, B, "*"},
     // The slot grids' number boxes (edit field, texts and buttons at fixed places inside) and
     // the accessory window's inactive-slot shades (a 32 x 32 slot with a 2-pixel rim).
     {kData, "input_box_count.bmp", 240, 256, B},

@@ -44,12 +44,16 @@ constexpr BagItem kDemoBag[] = {{0, 2001, 5, {}},
 
 }  // namespace
 
+void Server::SetBagCounts(Connection& c) {
+    if (c.bag_counts_set)
+        return;
+    for (const BagItem& b : kDemoBag)
+        c.bag_counts[b.slot] = b.count;
+    c.bag_counts_set = true;
+}
+
 void Server::SendBagAndClock(Connection& c) {
-    if (!c.bag_counts_set) {
-        for (const BagItem& b : kDemoBag)
-            c.bag_counts[b.slot] = b.count;
-        c.bag_counts_set = true;
-    }
+    SetBagCounts(c);
     SendBag(c);
 
     Bytes clock;

@@ -926,6 +926,7 @@ void Server::HandleGame(Connection& c, const Bytes& packet) {
             std::snprintf(buf, sizeof buf, "repair request: item %" PRIu64 " from slot %u", item,
                           slot);
             Log(c, buf);
+            ItemCareRequest(c, packet);  // answered by the item care (ItemCare.cpp)
             return;
         }
         case kKeepAlive:
@@ -935,7 +936,7 @@ void Server::HandleGame(Connection& c, const Bytes& packet) {
         default:
             if (PartyRequest(c, packet) || GuildRequest(c, packet) || HudRequest(c, packet) ||
                 InventoryRequest(c, packet) || NpcServiceRequest(c, packet) ||
-                SkillRequest(c, packet) || MailRequest(c, packet))
+                SkillRequest(c, packet) || MailRequest(c, packet) || ItemCareRequest(c, packet))
                 return;
             Log(c, "ignored");
             return;

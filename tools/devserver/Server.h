@@ -165,6 +165,14 @@ private:
         // The NPC services (NpcServices.cpp): what the shop sold into empty bag slots, the
         // limited goods' stock, the warehouse pages' money.
         uint64_t bag_bought[66] = {};
+        // The item care (ItemCare.cpp): the item registered for repair, the unlock-item stack
+        // named last and the number-card game's tries left.
+        struct ItemCareState {
+            int32_t repair_slot = 0;
+            uint64_t repair_id = 0;
+            uint16_t unlock_item_slot = 0;
+            int tries_left = 10;
+        } care;
         int32_t shop_stock = 5;
         int64_t store_money[2] = {2500, 0};
         // The learn entries the status windows work on (Status.cpp): levels and invested points
@@ -261,6 +269,8 @@ private:
     void SendDemoDebuff(Connection& c);
     // The own bag and the server clock on entry, and the quick bar's registrations (Items.cpp).
     void SendBagAndClock(Connection& c);
+    // The demo bag's counts, once per connection.
+    void SetBagCounts(Connection& c);
     // The benefit state (249: premium kind 1 for two hours) and a skill buff (4234: skill 5001
     // for 60 s) once the interface exists (OwnRecords.cpp).
     void SendBenefitAndBuff(Connection& c);
@@ -284,6 +294,13 @@ private:
     // false for another opcode.
     void NpcChoice(Connection& c, uint32_t type, uint32_t npc);
     bool NpcServiceRequest(Connection& c, const Bytes& packet);
+    // The item care at the town NPCs (ItemCare.cpp): the outfit exchange (5916), the repair
+    // (12580), the lock service (222) and the number-card game (5696, 5698); false for another
+    // opcode. The unlock code the development server accepts.
+    static constexpr char kUnlockCode[] = "246810";
+    bool ItemCareRequest(Connection& c, const Bytes& packet);
+    // The item in a bag slot as the server sees it now (what was bought or exchanged there).
+    uint64_t BagItemNow(const Connection& c, int slot) const;
     void PutEquipmentRecords(Bytes& look, const Character& ch, const Connection& c);
     Bytes OwnFullRecord(const Connection& c, const Character& ch);
     // The id of the demo bag's item in a slot (0 for none).

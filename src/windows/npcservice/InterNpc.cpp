@@ -1,6 +1,7 @@
 #include "windows/npcservice/InterNpc.h"
 
 #include "windows/npcservice/InterNPCTrans.h"
+#include "windows/npcservice/InterSecretCode.h"
 
 #include <cstdio>
 #include <cstring>
@@ -27,6 +28,7 @@
 #include "windows/interface/NpcTalkState.h"
 #include "windows/interface/PacketFields.h"
 #include "windows/interface/SharedOperations.h"
+#include "windows/social/InterParty.h"
 
 namespace {
 
@@ -436,6 +438,12 @@ void InterNpc::ShowNpcBox(int32_t npc, int closeAll) {
         if (w && ops.shown && ops.shown(w) && ops.showAtNpc)
             ops.showAtNpc(w, -1, frame_->x, frame_->y, 0);
     }
+    // The number-card game, the manager's window, closes with the talk as well.
+    if (auto* game = g_pIFManager ? dynamic_cast<InterSecretCode*>(
+                                        g_pIFManager->Window(S::kInterSecretCode))
+                                  : nullptr;
+        game && game->Shown())
+        game->ShowAtNpc(-1, 0, 0);
     InteractionLock = 0;
 }
 
@@ -774,6 +782,21 @@ void InterNpc::RunGranted(int kind, const NpcTalkReply& r, const uint8_t* p, int
             return;
         case 90: Fee(r.value, 1250, 2); return;
         case 91: Fee(r.value, 0, 1); return;
+        case 53: {
+            // The number-card game is the manager's window, opened for the party's leader.
+            auto* game = g_pIFManager ? dynamic_cast<InterSecretCode*>(
+                                            g_pIFManager->Window(S::kInterSecretCode))
+                                      : nullptr;
+            if (!game) {
+                SendNpcClose();
+            } else if (OwnLeadsParty()) {
+                game->ShowAtNpc(npc, frame_->x, frame_->y);
+                Hide();
+            } else {
+                SysLine(2366);
+            }
+            return;
+        }
         case 94: Open(W::kOutfitExchange); return;
         case 112: case 113: case 114:
             Open(W::kCraftProfession, kind - 111);
@@ -851,8 +874,8 @@ void InterNpc::RunGranted(int kind, const NpcTalkReply& r, const uint8_t* p, int
         return;
     }
     // The kinds whose windows belong to subsystems this client does not have yet (quest page,
-    // instance dungeons, marriage, mixture, medicine, parcels, the number game): the talk ends.
-    static const int kAbsent[] = {2, 52, 53, 54, 55, 56, 57, 58, 59, 93, 137, 138, 139, 140,
+    // instance dungeons, marriage, mixture, medicine, parcels): the talk ends.
+    static const int kAbsent[] = {2, 52, 54, 55, 56, 57, 58, 59, 93, 137, 138, 139, 140,
                                   141, 142, 149, 154};
     for (int k : kAbsent)
         if (k == kind) {

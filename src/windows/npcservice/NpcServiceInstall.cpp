@@ -8,6 +8,7 @@
 #include "windows/npcservice/InterNPCStore.h"
 #include "windows/npcservice/InterNPCTrans.h"
 #include "windows/npcservice/InterNpc.h"
+#include "windows/npcservice/ItemCareInstall.h"
 #include "windows/slots/DragDrop.h"
 #include "windows/slots/ListCtrl.h"
 #include "windows/slots/SlotLinks.h"
@@ -154,6 +155,7 @@ void FillEscapeLinks() {
 void InstallNpcServices() {
     RegisterNpcServiceWindow(W::kShop, ShopOps());
     RegisterNpcServiceWindow(W::kStore, StoreOps());
+    InstallItemCareWindows();
     RegisterInterfaceWindow(S::kInterNpc, BoxOps());
     FillEscapeLinks();
     // Tooltips show shop prices while a shop is open, which is while its rate is nonzero.

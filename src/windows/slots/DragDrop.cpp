@@ -529,6 +529,18 @@ bool ServiceRow(Put& p, After* after, bool* toMove) {
         *after = After::kClear;
         return true;
     }
+    if (t == 93) {
+        // The outfit exchange's slot is the client's alone: no request, the window decides.
+        SlotHandOver s;
+        s.op = HandOverOp::kOutfitPlace;
+        s.list = p.source;
+        s.slot = p.sourceSlot;
+        s.id = Id(h);
+        s.object = &h;
+        HandOver(InterfaceWindowSlot::kInterNpc, s);
+        *after = After::kClear;
+        return true;
+    }
     if (t >= 87 && t <= 89) {
         SlotHandOver s;
         s.op = HandOverOp::kNumberCard;

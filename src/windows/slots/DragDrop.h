@@ -139,6 +139,7 @@ enum class HandOverOp : int32_t {
     kAbilityPartnerLevel,  // the ability-reset partner's level + 1, 0 without a partner
     kShopSlotCount,       // slot: the count of the shop object there
     kCoatChangeTake,      // list, slot, id, record = the grid's kept values
+    kOutfitPlace,         // list = the source list, slot, object: the outfit exchange's slot
     kAskEquip,            // slot, object: the HUD remembers the equip and asks with 2150
     // The item use's hand-overs to the service windows (the window slot names the window).
     kUseCheck,            // list, slot, id: the window's check-use takes the use over

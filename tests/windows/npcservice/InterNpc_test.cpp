@@ -85,12 +85,16 @@ TEST_F(NpcTest, ARefusedChoiceShowsItsTextAndTheTalkStaysOpen) {
         uint32_t type;
         int32_t result;
         std::vector<int> texts;
-        bool closes;  // granted: the item lock is not in this client, so the talk ends
+        bool granted;  // the item lock (type 20) is granted by any result from 0 up
     };
     const Case cases[] = {
         {47, 0, {}, false},          {105, 0, {}, false},      {138, 0, {}, false},
         {20, 0, {}, true},           {20, 5, {}, true},        {20, -1, {1940, 1941}, false},
         {6, -2, {703}, false},       {6, 0, {519}, false},     {6, 12345, {}, false},
+    };
+    const auto lockShown = [this] {
+        const NpcServiceOps& ops = NpcServiceRegistration(W::kItemLock);
+        return ops.shown(Box().Service(W::kItemLock));
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << "type " << c.type << " result " << c.result);
@@ -99,9 +103,11 @@ TEST_F(NpcTest, ARefusedChoiceShowsItsTextAndTheTalkStaysOpen) {
         Answer(Reply(c.type, c.result, kSmith));
         EXPECT_EQ(LineTexts(), c.texts);
         EXPECT_EQ(Box().selectPending, 0);
-        EXPECT_EQ(sent.size(), c.closes ? 1u : 0u);
-        EXPECT_TRUE(Box().Shown());
+        EXPECT_TRUE(sent.empty());
+        EXPECT_EQ(lockShown(), c.granted);
+        EXPECT_EQ(Box().Shown(), !c.granted);
         Answer(Reply(2, 2, kSmith));
+        EXPECT_FALSE(lockShown());
     }
 }
 

@@ -12,6 +12,8 @@
 #include "windows/interface/InterExit.h"
 #include "windows/interface/ManagerFixture.h"
 #include "windows/interface/NpcTalkState.h"
+#include "windows/items/InterInventory.h"
+#include "windows/items/ItemResultLinks.h"
 #include "windows/npcservice/InterNPCStore.h"
 #include "windows/npcservice/InterNPCTrans.h"
 #include "windows/npcservice/InterNpc.h"
@@ -69,6 +71,10 @@ public:
         ClearNpcServiceRegistry();
         NpcBoxLinks() = NpcBoxLinkSet{};
         NpcEscapeLinks() = NpcEscapeLinkSet{};
+        // The item-care windows' links go with the windows.
+        InventoryWindowLinks().durabilityWarning = nullptr;
+        ItemResultLinks().npcUnlockShown = nullptr;
+        ItemResultLinks().showNpcUnlock = nullptr;
         SlotHudLinks() = savedSlots;
         InteractionLock = 0;
         NpcShopRate = 0;

@@ -305,6 +305,56 @@ TEST_F(DropTest, ManufactureMaterials) {
     EXPECT_EQ(materials.At(0), nullptr);
 }
 
+// The lock grid's refusals, in the order the rules run: a sixth item, an item already locked,
+// and one of no lockable kind; a kind-21 item of the same id is taken.
+TEST_F(DropTest, TheLockGridRefusesASixthItemALockedOneAndAnUnlockableKind) {
+    tables.Item(950000);
+    ListCtrl& lock = Grid(GridList::kLock, 5);
+    struct Case {
+        const char* what;
+        uint64_t id;
+        int part;
+        bool locked;
+        int filled;  // lock slots already holding an item
+        Texts texts;
+        bool taken;
+    };
+    const Case cases[] = {
+        {"a sixth item", kSword, 3, false, 5, Texts{1131}, false},
+        {"a locked item with slots free", kSword, 3, true, 0, Texts{1888}, false},
+        {"a kind-5 outfit id", 950000, 5, false, 0, Texts{1937, 1942}, false},
+        {"the same id as kind 21", 950000, 21, false, 0, Texts{}, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        lock.Clear();
+        for (int i = 0; i < c.filled; ++i)
+            lock.InsertSlot(Item(kRing, 1), i);
+        ItemClass& held = HoldFromBag(c.id, 1, c.part);
+        held.variantB = c.locked ? 1 : 0;
+        EXPECT_EQ(DropOn(lock, 0).texts, c.texts);
+        EXPECT_EQ(held.inUseMark, c.taken ? 1 : 0);
+        EXPECT_EQ(lock.At(c.filled) != nullptr && lock.At(c.filled)->itemId == c.id, c.taken);
+    }
+}
+
+// A drop on the outfit exchange's slot goes to its window with the source list and slot; no
+// request leaves the client.
+TEST_F(DropTest, TheOutfitSlotHandsTheItemToItsWindow) {
+    ListCtrl& outfit = Grid(93, 1);
+    HoldFromBag(kSword, 1, 9, 4);
+    const Outcome o = DropOn(outfit, 0);
+    EXPECT_TRUE(o.sent.empty());
+    ASSERT_TRUE(HandedOver(HandOverOp::kOutfitPlace));
+    for (const auto& [slot, h] : handOvers)
+        if (h.op == HandOverOp::kOutfitPlace) {
+            EXPECT_EQ(slot, InterfaceWindowSlot::kInterNpc);
+            EXPECT_EQ(h.list, GridList::kBag);
+            EXPECT_EQ(h.slot, 4);
+            EXPECT_EQ(h.id, kSword);
+        }
+}
+
 TEST_F(DropTest, LockUnlockShopParcelAndCollate) {
     // The lock grid: a copy, the bag object marked, then the move to list 75.
     ListCtrl& lock = Grid(GridList::kLock, 5);
