@@ -16,6 +16,7 @@
 #include "windows/interface/WindowPositions.h"
 #include "windows/items/InterInventory.h"
 #include "windows/items/InterItemReg.h"
+#include "windows/items/InterLuckyBox.h"
 #include "windows/items/InterPouch.h"
 #include "windows/slots/DragDrop.h"
 #include "windows/slots/ItemUse.h"
@@ -186,6 +187,7 @@ void FillListLinks() {
 void InstallInventory() {
     ItemUseLinks().lastGuardedResult = [] { return InventoryUseStamp; };
     InstallItemReg();
+    InstallLuckyWindows();
     // The own character's set-item step reads the worn items, slot by slot.
     PinokioAround().ownEquipment = [](std::vector<uint8_t>& records) {
         if (!EquipList)
