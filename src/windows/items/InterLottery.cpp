@@ -720,7 +720,8 @@ void InterLottery::AnnounceWinner(const uint8_t* n, int size) {
         FormatThousands(money, amount, sizeof amount);
         safe_sprintf(prize, sizeof prize, "%s%s", amount, Text(186));
     } else {
-        const ItemRecord* item = FindItemRecord(prizeId);
+        // An empty row of the table has id 0: a prize of 0 is none.
+        const ItemRecord* item = prizeId ? FindItemRecord(prizeId) : nullptr;
         if (!item)
             return;
         const std::string itemName(item->Name());
