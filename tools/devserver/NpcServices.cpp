@@ -31,7 +31,12 @@ struct Goods {
 constexpr Goods kGoods[] = {{1000000252, 5}, {2001, -1}, {1003, -1}};
 
 bool Offers(uint32_t npc, int kind) {
-    static const int kShopkeeper[] = {1, 3};
+    static const int kShopkeeper[] = {
+        1,
+        3,
+        172,  // the lottery's buy window
+        173,  // the lottery's exchange window
+    };
     static const int kSmith[] = {4, 6, 175};
     if (npc == 1) {
         for (int k : kShopkeeper)
@@ -135,6 +140,12 @@ bool Server::NpcServiceRequest(Connection& c, const Bytes& packet) {
     if (!r.ok()) {
         Log(c, "ignored: short deal " + std::to_string(opcode));
         return true;
+    }
+    if (opcode == kShopTrade && action == 1) {
+        r.Seek(70);
+        const uint64_t numbers = r.U64();
+        if (r.ok() && LotteryTicketSale(c, id, numbers))
+            return true;
     }
     if (opcode == kStoreRequest) {
         Bytes out;

@@ -163,6 +163,7 @@ private:
         // The NPC services (NpcServices.cpp): what the shop sold into empty bag slots, the
         // limited goods' stock, the warehouse pages' money.
         uint64_t bag_bought[66] = {};
+        uint64_t ticket_masks[66] = {};  // the numbers of a lottery ticket sold into the slot
         int32_t shop_stock = 5;
         int64_t store_money[2] = {2500, 0};
         // The learn entries the status windows work on (Status.cpp): levels and invested points
@@ -277,6 +278,10 @@ private:
     // false for another opcode.
     void NpcChoice(Connection& c, uint32_t type, uint32_t npc);
     bool NpcServiceRequest(Connection& c, const Bytes& packet);
+    // The lottery and the lucky box (Lottery.cpp).
+    bool LotteryRequest(Connection& c, const Bytes& packet);
+    bool LotteryTicketSale(Connection& c, uint64_t id, uint64_t mask);
+    void LuckyBoxPrize(Connection& c, uint64_t tool);
     void PutEquipmentRecords(Bytes& look, const Character& ch, const Connection& c);
     Bytes OwnFullRecord(const Connection& c, const Character& ch);
     // The id of the demo bag's item in a slot (0 for none).
