@@ -792,7 +792,8 @@ TEST_F(ClientRoad, TheSkillsScriptLearnsATechniqueAndUsesItFromTheBar) {
 
 // The items road (scripts/items-road.input): into the world, where the time-limited ring's
 // ten-minute warning stands in the chat; then the demo potion used from the bag by a right click:
-// the use goes to the server, whose use result lowers the count and shows the used line.
+// the use goes to the server, whose use result lowers the count and shows the used line; then the
+// lucky box from the bag, opened with the golden key, and the prize's banner line.
 TEST_F(ClientRoad, TheItemsScriptUsesThePotionFromTheBag) {
     WriteDemo();
     const int loginPort = StartServer({"--seed-characters", "--walker", "--walker-step-ms",
@@ -802,7 +803,7 @@ TEST_F(ClientRoad, TheItemsScriptUsesThePotionFromTheBag) {
     ASSERT_GT(plan.frames, 0);
     std::vector<std::string> stages;
     std::string shots = roadrun::ShotFrames(plan, install, &stages);
-    EXPECT_EQ(stages, (std::vector<std::string>{"world", "item-use"}));
+    EXPECT_EQ(stages, (std::vector<std::string>{"world", "item-use", "luckybox", "prize"}));
     ASSERT_EQ(RunClient(loginPort, {"CLIENT_EXIT_AFTER_FRAMES=" + std::to_string(plan.frames),
                                     std::string("CLIENT_INPUT=") + ITEMS_INPUT,
                                     "CLIENT_SCREENSHOT_FRAMES=" + shots}),
@@ -814,7 +815,9 @@ TEST_F(ClientRoad, TheItemsScriptUsesThePotionFromTheBag) {
     for (const char* line : {"Map Loading Success : 101", "time limit notice : 3426 1500001",
                              "shot-world.png : 1", "inventory opened",
                              "item use result : item 2001 slot 0 result 1 remaining 4",
-                             "shot-item-use.png : 1"}) {
+                             "shot-item-use.png : 1", "lucky box shown : golden key 1 hammer 0",
+                             "shot-luckybox.png : 1", "lucky box prize : Hero",
+                             "shot-prize.png : 1"}) {
         const size_t found = log.find(line, at);
         ASSERT_NE(found, std::string::npos) << "missing, or out of order: " << line;
         at = found;
@@ -827,7 +830,9 @@ TEST_F(ClientRoad, TheItemsScriptUsesThePotionFromTheBag) {
     SCOPED_TRACE(slog);
     at = 0;
     for (const char* line : {"time limits: ring in slot 6 expires in 600 s",
-                             "item use: list 1 slot 0 item 2001", "item use result: slot 0 count 4"}) {
+                             "item use: list 1 slot 0 item 2001", "item use result: slot 0 count 4",
+                             "item use: list 1 slot 13 item 1008000259",
+                             "lucky box opened with 1008000259 -> 5708 prize 2001"}) {
         const size_t found = slog.find(line, at);
         ASSERT_NE(found, std::string::npos) << "missing, or out of order: " << line;
         at = found;

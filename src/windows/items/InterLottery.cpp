@@ -519,6 +519,7 @@ void InterLottery::ShowWindow(int which, bool show) {
         f->visible = 1;
         if (wm)
             wm->ShowWindow(f, true);
+        LogLine("lottery window %d shown : %d numbers, pick %d", which, numberCount, pickLimit);
         if (pouch) {
             inventory->frame->visible = 1;
             inventory->pouch->Show(1);

@@ -195,6 +195,8 @@ void InterLuckyBox::Show(bool show) {
             wm->ShowWindow(frame, true);
         frame->visible = 1;
         usePending = 0;
+        LogLine("lucky box shown : golden key %d hammer %d", goldenKey->IsDisabled() ? 0 : 1,
+                hammer->IsDisabled() ? 0 : 1);
         return;
     }
     if (wm)
@@ -331,6 +333,7 @@ void InterLuckyBox::ShowDrawResult(const uint8_t* p, int length) {
     command[22] = static_cast<uint8_t>(len);
     std::memcpy(command + 23, text, len);
     ProcessNoticeCommand(command, sizeof command);
+    LogLine("lucky box prize : %s", text);
 }
 
 void InterLuckyBox::OnPacket(const uint8_t* p, int length) {
