@@ -462,8 +462,11 @@ void InterLottery::PlaceTicket(ItemClass& ticket) {
     ticketSlot->InsertSlot(icon, 0);
     ticketMask_ = ticketMask;
     ShowTicketNumbers(ticketMask);
-    const int c = BitCount(ticketMask), m = BitCount(ticketMask & mask);
-    exchangeTexts[4]->SetText(Text(MatchText(m, c)), false);
+    ShowMatchResult(BitCount(ticketMask & mask), BitCount(ticketMask));
+}
+
+void InterLottery::ShowMatchResult(int matched, int count) {
+    exchangeTexts[4]->SetText(Text(MatchText(matched, count)), false);
 }
 
 void InterLottery::ShowTicketNumbers(uint64_t ticketMask) {

@@ -114,6 +114,8 @@ public:
     void ShowMessage(int code);
     // The match rank text of m drawn numbers out of the ticket's c.
     static int MatchText(int matched, int count);
+    // The match result label: the rank text of the placed ticket.
+    void ShowMatchResult(int matched, int count);
     static LotteryNumberList MaskToNumbers(uint64_t mask);
     const LotteryScheduleEntry* FindSchedule(uint32_t draw) const;
     // A ticket item's block: the u64 number mask and the u32 draw number.
