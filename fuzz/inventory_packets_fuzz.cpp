@@ -3,7 +3,9 @@
 // item add, remove and move, blocked, quest, money, weight, redraw and durability messages, the
 // item gain, shop trade, item-use, return-charm and small results, the time limits and the pet's
 // summon answers),
-// 1 its pouch (the pouch answer); later item windows add their picks. The rest is the packet.
+// 1 its pouch (the pouch answer), 2 the lottery (its draw record, schedule and winner notice),
+// 3 the lucky bag (its start and end), 4 the lucky box (the use answer and the prize result);
+// later item windows add their picks. The rest is the packet.
 // The lists are emptied every few inputs so that a run does not fill them for good.
 #include <cstddef>
 #include <cstdint>
@@ -15,6 +17,8 @@
 #include "windows/interface/IFManager.h"
 #include "windows/interface/InterfaceWindows.h"
 #include "windows/items/InterInventory.h"
+#include "windows/items/InterLottery.h"
+#include "windows/items/InterLuckyBox.h"
 #include "windows/items/InterPouch.h"
 #include "windows/slots/ListCtrl.h"
 #include "windows/slots/SlotsInstall.h"
@@ -22,7 +26,8 @@
 namespace {
 
 constexpr uint16_t kOwnId = 7;
-constexpr uint8_t kInventoryPick = 0, kPouchPick = 1, kPicks = 2;
+constexpr uint8_t kInventoryPick = 0, kPouchPick = 1, kLotteryPick = 2, kLuckyBagPick = 3,
+                  kLuckyBoxPick = 4, kPicks = 5;
 volatile int64_t gSink;
 
 std::vector<uint8_t> Packet(uint8_t pick, uint16_t id, uint16_t opcode, int total) {
@@ -138,6 +143,34 @@ std::vector<std::vector<uint8_t>> Seeds() {
         answer[1 + 6] = result;
         seeds.push_back(answer);
     }
+    for (uint16_t kind : {160, 176, 192}) {
+        auto draw = Packet(kLotteryPick, kOwnId, lottery::kInfoAnswer, 6 + lottery::kRecordSize);
+        draw[1 + 8] = 40, draw[1 + 10] = 6;
+        draw[1 + 12] = static_cast<uint8_t>(kind);
+        Put64(draw, 30, 0x7F);
+        Put64(draw, 38, 2000000000);
+        seeds.push_back(draw);
+    }
+    auto schedule = Packet(kLotteryPick, kOwnId, lottery::kScheduleMessage, 6 + 64);
+    schedule[1 + 6] = 2, schedule[1 + 10] = 7;
+    seeds.push_back(schedule);
+    auto exchange = Packet(kLotteryPick, kOwnId, lottery::kExchangeRequest, 26);
+    seeds.push_back(exchange);
+    auto winner = Packet(kLotteryPick, kOwnId, lottery::kWinnerMessage, 54);
+    Put64(winner, 22, lottery::kTicketItemId);
+    Put64(winner, 30, 2000000000);
+    winner[1 + 46] = 100;
+    seeds.push_back(winner);
+    for (uint16_t opcode : {luckybox::kBagStart, luckybox::kBagEnd})
+        seeds.push_back(Packet(kLuckyBagPick, kOwnId, opcode, 6));
+    auto result = Packet(kLuckyBoxPick, kOwnId, luckybox::kUseResult, 40);
+    Put64(result, 10, luckybox::kGoldenKey);
+    result[1 + 18] = 44;
+    seeds.push_back(result);
+    auto prize = Packet(kLuckyBoxPick, kOwnId, luckybox::kPrizeResult, 46);
+    Put64(prize, 22, luckybox::kBoxItem);
+    Put64(prize, 30, 2001);
+    seeds.push_back(prize);
     return seeds;
 }
 
@@ -148,10 +181,16 @@ struct Windows {
         InstallSlotControls();
         manager = new IFManager;
         inventory = new InterInventory(0, 0, 0, manager);
+        lottery = new InterLottery(manager);
+        luckyBag = new InterLuckyBag(manager);
+        luckyBox = new InterLuckyBox(manager);
         platform::base::ClearRecordedMessageBoxes();
     }
     IFManager* manager;
     InterInventory* inventory;
+    InterLottery* lottery;
+    InterLuckyBag* luckyBag;
+    InterLuckyBox* luckyBox;
 };
 
 Windows& TheWindows() {
@@ -179,6 +218,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         case kPouchPick:
             if (w.inventory->pouch)
                 w.inventory->pouch->OnMessage(1006, param, 1);
+            break;
+        case kLotteryPick:
+            // Receive's copy, which the lottery reads.
+            w.lottery->OnMessage(1006, param, 0);
+            break;
+        case kLuckyBagPick:
+            w.luckyBag->OnMessage(1006, param, 1);
+            break;
+        case kLuckyBoxPick:
+            w.luckyBox->OnMessage(1006, param, 0);
             break;
         default:
             w.inventory->OnMessage(1006, param, 1);

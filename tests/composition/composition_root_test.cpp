@@ -1585,7 +1585,7 @@ TEST_F(CompositionRoot, InventoryLinksAreNamedSeams) {
                    MEMBER(v, loadPetSlotFile, "pets (pet quick-slot bar)"),
                    MEMBER(v, refreshPetSlots, "pets (pet quick-slot bar)"),
                    MEMBER(v, pushItemProgress, "quests (quest window)"),
-                   MEMBER(v, setTicketData, "item windows (lottery)"),
+                   MEMBER(v, setTicketData, nullptr),
                    MEMBER(v, durabilityWarning, nullptr),
                    MEMBER(v, charmUsedUp, nullptr),
                });

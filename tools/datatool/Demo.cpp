@@ -1,6 +1,7 @@
 // Writes the demo install: the data tables and the placeholder pictures.
 #include "Demo.h"
 #include "DemoInventory.h"
+#include "DemoPrizes.h"
 #include "DemoStatus.h"
 #include "DemoModelDraw.h"
 #include "DemoMap101.h"
@@ -304,6 +305,8 @@ bool BuildDemo(const std::string& sourcesDir, const std::string& installDir, std
     if (!WriteQuestMovieDemo(installDir, error))
         return false;
     if (!WriteInventoryDemo(installDir, error))
+        return false;
+    if (!WritePrizeWindowDemo(installDir, error))
         return false;
     if (!WriteStatusDemo(installDir, error))
         return false;

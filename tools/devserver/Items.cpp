@@ -40,7 +40,10 @@ constexpr BagItem kDemoBag[] = {{0, 2001, 5, {}},
                                 // The option charm and the sword it enhances (one option, no
                                 // enhancement) of the items road.
                                 {10, 1008000026, 1, {}},
-                                {11, 1005, 1, {0, 30000020, 0, 0, 0}}};
+                                {11, 1005, 1, {0, 30000020, 0, 0, 0}},
+                                // A lucky box and a golden key to open it with.
+                                {12, 1000000426, 1, {}},
+                                {13, 1008000259, 1, {}}};
 
 }  // namespace
 
@@ -85,8 +88,15 @@ void Server::SendBag(Connection& c) {
         w.U64(item ? item->id : bought);
         w.U16(item ? c.bag_counts[slot] : bought ? 1 : 0);
         w.U16(0);
-        for (int k = 0; k < 5; ++k)
-            w.U32(item ? item->options[k] : 0);
+        if (bought && c.ticket_masks[slot]) {
+            // A lottery ticket's block: its numbers and its draw.
+            w.U64(c.ticket_masks[slot]);
+            w.U32(7);
+            w.Zeros(8);
+        } else {
+            for (int k = 0; k < 5; ++k)
+                w.U32(item ? item->options[k] : 0);
+        }
         // The 36-byte per-item record: two bytes, the flags byte, then zeros.
         w.U16(0);
         w.U8(item ? item->expansion : 0);
@@ -188,6 +198,7 @@ void Server::ItemUse(Connection& c, const Bytes& packet) {
     EmitGame(c, c.id, game::kItemUseResult, result);
     std::snprintf(buf, sizeof buf, "item use result: slot %d count %u", slot, c.bag_counts[slot]);
     Log(c, buf);
+    LuckyBoxPrize(c, item);
 }
 
 void Server::ItemRequestLogged(Connection& c, const Bytes& packet) {

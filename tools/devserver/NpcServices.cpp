@@ -36,7 +36,9 @@ bool Offers(uint32_t npc, int kind) {
     static const int kShopkeeper[] = {1, 3,
                                       18,   // the item lock
                                       53,   // the number-card game
-                                      94};  // the outfit exchange
+                                      94,   // the outfit exchange
+                                      172,  // the lottery's buy window
+                                      173};  // the lottery's exchange window
     static const int kSmith[] = {4, 6, 175, 17,
                                  174};  // the repair of every item
     if (npc == 1) {
@@ -141,6 +143,12 @@ bool Server::NpcServiceRequest(Connection& c, const Bytes& packet) {
     if (!r.ok()) {
         Log(c, "ignored: short deal " + std::to_string(opcode));
         return true;
+    }
+    if (opcode == kShopTrade && action == 1) {
+        r.Seek(70);
+        const uint64_t numbers = r.U64();
+        if (r.ok() && LotteryTicketSale(c, id, numbers))
+            return true;
     }
     if (opcode == kStoreRequest) {
         Bytes out;

@@ -936,6 +936,7 @@ void Server::HandleGame(Connection& c, const Bytes& packet) {
         default:
             if (PartyRequest(c, packet) || GuildRequest(c, packet) || HudRequest(c, packet) ||
                 InventoryRequest(c, packet) || NpcServiceRequest(c, packet) ||
+                LotteryRequest(c, packet) ||
                 SkillRequest(c, packet) || MailRequest(c, packet) || ItemCareRequest(c, packet))
                 return;
             Log(c, "ignored");

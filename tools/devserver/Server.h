@@ -173,6 +173,7 @@ private:
             uint16_t unlock_item_slot = 0;
             int tries_left = 10;
         } care;
+        uint64_t ticket_masks[66] = {};  // the numbers of a lottery ticket sold into the slot
         int32_t shop_stock = 5;
         int64_t store_money[2] = {2500, 0};
         // The learn entries the status windows work on (Status.cpp): levels and invested points
@@ -301,6 +302,10 @@ private:
     bool ItemCareRequest(Connection& c, const Bytes& packet);
     // The item in a bag slot as the server sees it now (what was bought or exchanged there).
     uint64_t BagItemNow(const Connection& c, int slot) const;
+    // The lottery and the lucky box (Lottery.cpp).
+    bool LotteryRequest(Connection& c, const Bytes& packet);
+    bool LotteryTicketSale(Connection& c, uint64_t id, uint64_t mask);
+    void LuckyBoxPrize(Connection& c, uint64_t tool);
     void PutEquipmentRecords(Bytes& look, const Character& ch, const Connection& c);
     Bytes OwnFullRecord(const Connection& c, const Character& ch);
     // The id of the demo bag's item in a slot (0 for none).

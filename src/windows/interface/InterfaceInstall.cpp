@@ -106,6 +106,14 @@ public:
         if (g_pIFManager)
             g_pIFManager->CloseTopWindow();
     }
+    // Escape on the open lucky box presses its close button.
+    bool LuckyBoxVisible() override {
+        return g_pIFManager && g_pIFManager->Query(S::kInterLuckyBox, InterfaceQuery::kShown);
+    }
+    void CloseLuckyBox() override {
+        if (OBJECT* box = g_pIFManager ? g_pIFManager->Window(S::kInterLuckyBox) : nullptr)
+            box->OnMessage(1012, 102, 0);
+    }
 };
 
 template <class T>

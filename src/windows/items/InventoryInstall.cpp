@@ -17,6 +17,7 @@
 #include "windows/items/EnhanceInstall.h"
 #include "windows/items/InterInventory.h"
 #include "windows/items/InterItemReg.h"
+#include "windows/items/InterLuckyBox.h"
 #include "windows/items/InterPouch.h"
 #include "windows/slots/DragDrop.h"
 #include "windows/slots/ItemUse.h"
@@ -188,6 +189,7 @@ void InstallInventory() {
     ItemUseLinks().lastGuardedResult = [] { return InventoryUseStamp; };
     InstallItemReg();
     InstallEnhanceWindows();
+    InstallLuckyWindows();
     // The own character's set-item step reads the worn items, slot by slot.
     PinokioAround().ownEquipment = [](std::vector<uint8_t>& records) {
         if (!EquipList)

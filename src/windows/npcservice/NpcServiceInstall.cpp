@@ -56,7 +56,9 @@ InterfaceWindowOps BoxOps() {
             case Q::kBloodBattleRevive: return 0;
             case Q::kSlotGrid:
             case Q::kSlotHandOver:
-                // The grids and panels are the service windows'.
+            case Q::kLotteryNumbers:
+            case Q::kLotterySchedule:
+                // The grids, the panels and the lottery's answers are the service windows'.
                 for (int i = 0; i < kNpcServiceWindowCount; ++i) {
                     const NpcServiceOps& s = NpcServiceRegistration(static_cast<W>(i));
                     OBJECT* w = box->Service(static_cast<W>(i));
@@ -156,6 +158,7 @@ void InstallNpcServices() {
     RegisterNpcServiceWindow(W::kShop, ShopOps());
     RegisterNpcServiceWindow(W::kStore, StoreOps());
     InstallItemCareWindows();
+    InstallLotteryService();
     RegisterInterfaceWindow(S::kInterNpc, BoxOps());
     FillEscapeLinks();
     // Tooltips show shop prices while a shop is open, which is while its rate is nonzero.

@@ -130,6 +130,7 @@ enum class HandOverOp : int32_t {
     kLotteryPanelExists,
     kLotteryPlaceTicket,  // object
     kLotteryMessage,      // count = the code
+    kLotteryToggleNumber,  // slot: a number picture clicked
     kHasPouch,            // answers 2 while the extended bag is open
     kShopPage,            // count = kind (8), record = PendingShopRecord*
     kParcelSingle,        // id, slot, count

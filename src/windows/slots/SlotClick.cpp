@@ -426,11 +426,12 @@ void ListCtrl::LeftPick(Cursor& hand, int s) {
         return;
     }
     if (listId == 143 && heldKind == 17) {
+        // The lottery's number pictures toggle a pick; they are never picked up.
         SlotHandOver l;
-        l.op = HandOverOp::kLotteryMessage;
+        l.op = HandOverOp::kLotteryToggleNumber;
         l.slot = s;
-        if (!HandOverToOwner(143, l))
-            return;
+        HandOverToOwner(143, l);
+        return;
     }
     SlotObject* o = At(s);
     auto* item = dynamic_cast<ItemClass*>(o);
