@@ -4,6 +4,7 @@
 #include "app/SceneLoading.h"
 #include "windows/chat/ChatInstall.h"
 #include "windows/couple/CoupleInstall.h"
+#include "windows/saje/SajeInstall.h"
 #include "windows/interface/CharacterWindowLinks.h"
 #include "windows/interface/GameEntryInterface.h"
 #include "windows/pregame/GameEntryValues.h"
@@ -146,6 +147,7 @@ void InstallWindows() {
     InstallSkillWindows();
     InstallMailWindow();
     InstallCoupleWindows();
+    InstallSajeWindow();
     // The item results' own mails (a time limit's warning, the pet's return) go into the mail
     // window's receive box.
     ItemResultLinks().addMail = [](const InventoryMail& m) {

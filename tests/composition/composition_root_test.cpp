@@ -110,6 +110,7 @@
 #include "windows/chat/InterChat.h"
 #include "windows/chat/InterMessenger.h"
 #include "windows/couple/InterCouple.h"
+#include "windows/saje/CSajeSystem.h"
 #include "windows/interface/HudActions.h"
 #include "windows/interface/InterEscape.h"
 #include "windows/interface/InterOption.h"
@@ -769,7 +770,7 @@ TEST_F(CompositionRoot, ShellLinkTablesAreFilledOrNamedSeams) {
                    MEMBER(mugong, personalShopBusy, "trade (personal shop)"),
                    MEMBER(mugong, ownPetId, nullptr),
                    MEMBER(mugong, petBag, "pets (pet bag)"),
-                   MEMBER(mugong, refreshDiscipleList, "skills (master and disciple)"),
+                   MEMBER(mugong, refreshDiscipleList, nullptr),
                });
     const DrawBoxLinkSet& drawBox = DrawBoxLinks();
     CheckLinks("DrawBoxLinks", {
@@ -1668,7 +1669,7 @@ TEST_F(CompositionRoot, ItemUseLinksAreFilledOrNamedSeams) {
                    MEMBER(u, chatPendingCommand, "slash commands (pending command)"),
                    MEMBER(u, personalShopBusy, "trade (personal shop)"),
                    MEMBER(u, abilityExchange, "NPC services (ability reset)"),
-                   MEMBER(u, sajeRequest, "invitations (master and disciple)"),
+                   MEMBER(u, sajeRequest, nullptr),
                });
 }
 
@@ -1690,6 +1691,8 @@ TEST_F(CompositionRoot, CoupleWindowLinksAreFilledOrNamedSeams) {
                    MEMBER(c, closeInventory, nullptr),
                    MEMBER(c, autoAcceptGifts, "auto-play window (couple gifts)"),
                });
+    const SajeWindowLinks& saje = SajeWindow();
+    CheckLinks("SajeWindowLinks", {MEMBER(saje, learned, "skills (learned flags)")});
 }
 
 // What the HUD's buff icons, own buff states and special item uses ask of the layers around
