@@ -255,7 +255,7 @@ bool InterCoupleStatus::Show(bool show) {
         return false;
     ShowFrame(frame, show);
     if (show)
-        Refresh();
+        RefreshStatus();
     return true;
 }
 
@@ -286,10 +286,10 @@ intptr_t InterCoupleStatus::OnMessage(int kind, intptr_t param, intptr_t extra) 
 
 void InterCoupleStatus::OnCoupleRecord(const uint8_t* packet, int length) {
     if (record.Replace(packet, length))
-        Refresh();
+        RefreshStatus();
 }
 
-void InterCoupleStatus::Refresh() {
+void InterCoupleStatus::RefreshStatus() {
     uint32_t leftColour = kWhite, rightColour = kWhite, levelColour = kWhite;
     const int state = record.State();
     const bool gender1 = OwnGender() == 1;

@@ -58,7 +58,9 @@ public:
     bool Show(bool show);
     void OnCoupleRecord(const uint8_t* packet, int length);
     void OnCoupleAnswer(const CouplePacket& p);
-    void Refresh();
+    // The labels, the clean-ups and the notice from the record (named apart from the frame's
+    // per-draw refresh of its owner, which must not run this).
+    void RefreshStatus();
     void UpdateLayout();
 
     CoupleRecord record;
