@@ -1928,5 +1928,6 @@ TEST_F(CompositionRoot, TheNpcBoxIsInItsSlotWithItsServiceWindows) {
                                   MEMBER(b, premiumSetKind, "premium items"),
                                   MEMBER(b, cursorHoldsItem, "slot controls (held item)"),
                                   MEMBER(b, dropCursorItem, "slot controls (held item)"),
+                                  MEMBER(b, divorce, nullptr),
                               });
 }

@@ -18,6 +18,7 @@
 #include "windows/interface/InterfaceWindows.h"
 #include "windows/interface/TooltipQueries.h"
 #include "windows/items/InterInventory.h"
+#include "windows/npcservice/InterNpc.h"
 #include "windows/slots/DragDrop.h"
 #include "windows/slots/ItemUse.h"
 #include "windows/slots/ListCtrl.h"
@@ -146,6 +147,15 @@ void InstallCoupleWindows() {
         if (InterCouple* c = Couple())
             if (InterCouplePropose* p = c->GetPropose())
                 p->Open(0, !p->IsShown(0), nullptr);
+    };
+    // The divorce service: the break-up box for a married couple, else text 3186.
+    NpcBoxLinks().divorce = [] {
+        InterCouple* c = Couple();
+        const CoupleRecord* r = OwnCoupleRecord();
+        if (c && c->GetBreakUp() && r && r->Married())
+            c->GetBreakUp()->Open(0, true);
+        else if (g_pIFManager)
+            g_pIFManager->AddSysMessage(3186, 9);
     };
     ItemUseLinks().coupleState = State;
     HudBuffLinks().coupleState = State;

@@ -30,7 +30,6 @@ using packet_fields::S32;
 using packet_fields::U16;
 using packet_fields::U32;
 
-constexpr const char* kData = "..\\datas\\interface\\DATA\\";
 constexpr const char* kGauge1 = "..\\datas\\interface\\DATA\\saje_gage1.bmp";
 constexpr const char* kGauge2 = "..\\datas\\interface\\DATA\\saje_gage2.bmp";
 constexpr const char* kMasterPages[3] = {"..\\datas\\interface\\DATA\\saje_main_jeja_1.bmp",
