@@ -90,8 +90,12 @@ InterCoupleGift::InterCoupleGift(InterCouple* newOwner) : INTERBASE() {
                                      kButtonImage, 0, 0, 0, 0);
     if (buttonWindow) {
         buttonWindow->SetTopmost();
-        if (ButtonClass* open = CreateButton(this, buttonWindow, 0, 0, 32, 32, kButtonImage, 5, 0))
-            open->SetToolTip(std::string(TextOf(2962)).substr(0, 63).c_str());
+        if (ButtonClass* open = CreateButton(this, buttonWindow, 0, 0, 32, 32, kButtonImage, 5, 0)) {
+            // The tooltip block is read whole: the text's first 63 characters in a full block.
+            char tip[kToolTipLines * kToolTipLineSize] = {};
+            std::memcpy(tip, TextOf(2962), strnlen(TextOf(2962), kToolTipLineSize - 1));
+            open->SetToolTip(tip);
+        }
     }
     sendFrame = GiftFrame(this, kSendImage, 6, 7, 2879, &sendList);
     if (sendFrame)
