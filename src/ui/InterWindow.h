@@ -102,6 +102,7 @@ public:
     void SetBackFillColor(uint32_t argb) { backFillColor_ = argb; }
     void SetBackFillRect(int xOffset, int yOffset, int w, int h);
     void EnableDraw(bool on) { drawEnabled_ = on; }
+    bool DrawEnabled() const { return drawEnabled_; }
     void SetOwnDrawSuppressed(bool on) { ownDrawSuppressed_ = on; }
     void SetHoverReport(bool on) { hoverReport_ = on; }
 

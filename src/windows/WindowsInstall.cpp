@@ -3,6 +3,8 @@
 #include "app/ProcControl.h"
 #include "app/SceneLoading.h"
 #include "windows/chat/ChatInstall.h"
+#include "windows/couple/CoupleInstall.h"
+#include "windows/saje/SajeInstall.h"
 #include "windows/interface/CharacterWindowLinks.h"
 #include "windows/interface/GameEntryInterface.h"
 #include "windows/pregame/GameEntryValues.h"
@@ -144,6 +146,8 @@ void InstallWindows() {
     InstallNpcServices();
     InstallSkillWindows();
     InstallMailWindow();
+    InstallCoupleWindows();
+    InstallSajeWindow();
     // The item results' own mails (a time limit's warning, the pet's return) go into the mail
     // window's receive box.
     ItemResultLinks().addMail = [](const InventoryMail& m) {

@@ -110,6 +110,8 @@
 #include "character/PinokioAround.h"
 #include "windows/chat/InterChat.h"
 #include "windows/chat/InterMessenger.h"
+#include "windows/couple/InterCouple.h"
+#include "windows/saje/CSajeSystem.h"
 #include "windows/interface/HudActions.h"
 #include "windows/interface/InterEscape.h"
 #include "windows/interface/InterOption.h"
@@ -140,7 +142,7 @@ const std::set<std::string>& StillToCome() {
         "slot controls",
         "item windows",
         "slash commands",
-        "couples",
+        "weddings",
         "NPC services",
         "wars",
         "skills",
@@ -769,7 +771,7 @@ TEST_F(CompositionRoot, ShellLinkTablesAreFilledOrNamedSeams) {
                    MEMBER(mugong, personalShopBusy, "trade (personal shop)"),
                    MEMBER(mugong, ownPetId, nullptr),
                    MEMBER(mugong, petBag, "pets (pet bag)"),
-                   MEMBER(mugong, refreshDiscipleList, "skills (master and disciple)"),
+                   MEMBER(mugong, refreshDiscipleList, nullptr),
                });
     const DrawBoxLinkSet& drawBox = DrawBoxLinks();
     CheckLinks("DrawBoxLinks", {
@@ -838,8 +840,8 @@ TEST_F(CompositionRoot, ShellLinkTablesAreFilledOrNamedSeams) {
                    MEMBER(ha, factionWarLock, "wars"),
                    MEMBER(ha, challengeFaction, "wars"),
                    MEMBER(ha, showForceWar, "wars (force war window)"),
-                   MEMBER(ha, coupleState, "couples"),
-                   MEMBER(ha, openCouplePropose, "couples"),
+                   MEMBER(ha, coupleState, nullptr),
+                   MEMBER(ha, openCouplePropose, nullptr),
                    MEMBER(ha, toggleMacro, nullptr),
                    MEMBER(ha, toggleMailList, nullptr),
                    MEMBER(ha, openMessenger, nullptr),
@@ -1388,7 +1390,7 @@ TEST_F(CompositionRoot, CharacterWindowLinksAreFilledOrNamedSeams) {
                    MEMBER(w, showDeathWindow, nullptr),
                    MEMBER(w, autoPlayButton, "auto-play window"),
                    MEMBER(w, autoRebirthRunning, "auto-play window"),
-                   MEMBER(w, weddingFlag, "couples"),
+                   MEMBER(w, weddingFlag, "weddings"),
                    MEMBER(w, setWarFilter, "wars (NPC war window)"),
                    MEMBER(w, resetWarFilter, "wars (NPC war window)"),
                    MEMBER(w, closeStoreWindows, "trade (store windows)"),
@@ -1679,12 +1681,34 @@ TEST_F(CompositionRoot, ItemUseLinksAreFilledOrNamedSeams) {
                    MEMBER(u, lastGuardedResult, nullptr),
                    MEMBER(u, bloodBattleAllows, "blood battle"),
                    MEMBER(u, npcDialogueOpen, "NPCs (dialogue)"),
-                   MEMBER(u, coupleState, "couples"),
+                   MEMBER(u, coupleState, nullptr),
                    MEMBER(u, chatPendingCommand, "slash commands (pending command)"),
                    MEMBER(u, personalShopBusy, "trade (personal shop)"),
                    MEMBER(u, abilityExchange, "NPC services (ability reset)"),
-                   MEMBER(u, sajeRequest, "invitations (master and disciple)"),
+                   MEMBER(u, sajeRequest, nullptr),
                });
+}
+
+// What the couple windows ask of the character, the HUD and the windows around them.
+TEST_F(CompositionRoot, CoupleWindowLinksAreFilledOrNamedSeams) {
+    const CoupleWindowLinks& c = CoupleWindow();
+    CheckLinks("CoupleWindowLinks",
+               {
+                   MEMBER(c, ownGender, nullptr),
+                   MEMBER(c, ownClass, nullptr),
+                   MEMBER(c, activeCoupleTechnique, "skills (active couple techniques)"),
+                   MEMBER(c, targetPlayer, nullptr),
+                   MEMBER(c, quickSlots, nullptr),
+                   MEMBER(c, refreshHud, nullptr),
+                   MEMBER(c, showNotice, nullptr),
+                   MEMBER(c, saveShortcuts, nullptr),
+                   MEMBER(c, refreshStatusInfo, nullptr),
+                   MEMBER(c, camera, nullptr),
+                   MEMBER(c, closeInventory, nullptr),
+                   MEMBER(c, autoAcceptGifts, "auto-play window (couple gifts)"),
+               });
+    const SajeWindowLinks& saje = SajeWindow();
+    CheckLinks("SajeWindowLinks", {MEMBER(saje, learned, "skills (learned flags)")});
 }
 
 // What the HUD's buff icons, own buff states and special item uses ask of the layers around
@@ -1720,8 +1744,8 @@ TEST_F(CompositionRoot, HudBuffLinksAreFilledOrNamedSeams) {
                    MEMBER(b, ownWeaponItem, nullptr),
                    MEMBER(b, ownModelLetter, "item windows (weapon looks)"),
                    MEMBER(b, chooseMartialArt, "skills (martial-arts window)"),
-                   MEMBER(b, coupleState, "couples"),
-                   MEMBER(b, coupleLevel, "couples"),
+                   MEMBER(b, coupleState, nullptr),
+                   MEMBER(b, coupleLevel, nullptr),
                    MEMBER(b, serviceTimerMode, "NPC services"),
                    MEMBER(b, refreshStatusWindow, nullptr),
                });
@@ -1926,5 +1950,6 @@ TEST_F(CompositionRoot, TheNpcBoxIsInItsSlotWithItsServiceWindows) {
                                   MEMBER(b, premiumSetKind, "premium items"),
                                   MEMBER(b, cursorHoldsItem, "slot controls (held item)"),
                                   MEMBER(b, dropCursorItem, "slot controls (held item)"),
+                                  MEMBER(b, divorce, nullptr),
                               });
 }

@@ -48,6 +48,7 @@ bool WriteDemoImage(const std::string& installDir, const DemoImage& image, std::
 // The chat list's, board's, message boxes' and number display's pictures.
 bool WriteUiChatDemoImages(const std::string& installDir, std::string* error);
 bool WriteUiGuildDemoImages(const std::string& installDir, std::string* error);
+bool WriteCoupleDemoImages(const std::string& installDir, std::string* error);
 
 // The notice line's and countdown clock's pictures, the guide links and the game tips.
 bool WriteNoticeDemo(const std::string& installDir, std::string* error);

@@ -43,7 +43,9 @@ constexpr BagItem kDemoBag[] = {{0, 2001, 5, {}},
                                 {11, 1005, 1, {0, 30000020, 0, 0, 0}},
                                 // A lucky box and a golden key to open it with.
                                 {12, 1000000426, 1, {}},
-                                {13, 1008000259, 1, {}}};
+                                {13, 1008000259, 1, {}},
+                                // The master-and-disciple bond item, used on --partner's Suri.
+                                {20, 1000000281, 1, {}}};
 
 }  // namespace
 

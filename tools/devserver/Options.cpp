@@ -46,6 +46,7 @@ const char* UsageText() {
            "  --messenger-port N  also run the messenger server (0 = chosen by the system)\n"
            "  --level N         the characters' level (default 12; the messenger needs 20)\n"
            "  --walker-shoots-back  the walker answers the first hit once, damage 7\n"
+           "  --partner         a second scripted player, Suri, who takes couple and bond offers\n"
            "  --bad-road NAME   a world entry that goes wrong: close-on-entry, truncated-entry\n"
            "  --help            this text\n";
 }
@@ -70,6 +71,10 @@ bool ParseArguments(const std::vector<std::string>& args, CommandLine* out, std:
         }
         if (a == "--walker") {
             out->server.walker = true;
+            continue;
+        }
+        if (a == "--partner") {
+            out->server.partner = true;
             continue;
         }
         if (a == "--walker-shoots-back") {

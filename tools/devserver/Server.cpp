@@ -701,7 +701,8 @@ void Server::HandleGame(Connection& c, const Bytes& packet) {
         Log(c, "ignored: not logged in");
         return;
     }
-    if (PetRequest(c, opcode, packet) || ItemResultRequest(c, opcode, packet))
+    if (PetRequest(c, opcode, packet) || PartnerRequest(c, opcode, packet) ||
+        ItemResultRequest(c, opcode, packet))
         return;
     if (StatusRequest(c, opcode, packet))
         return;
@@ -1256,6 +1257,7 @@ void Server::EnterWorld(Connection& c, int slot) {
     SendNpcWorld(c);
     SendShopSign(c, *ch);
     SendWalker(c);
+    SendPartner(c);
 }
 
 void Server::LeaveWorld(Connection& c) {

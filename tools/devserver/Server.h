@@ -55,6 +55,9 @@ struct ServerOptions {
     // --walker-shoots-back: after the character's first hit the walker answers once with its own
     // attack result on the character.
     bool walker_shoots_back = false;
+    // --partner: a second scripted other player, Suri (Partner.h), who takes couple and bond
+    // offers.
+    bool partner = false;
     // Milliseconds of a monotonic clock; tests drive their own.
     std::function<uint64_t()> clock;
 };
@@ -251,6 +254,8 @@ private:
     // Appends the pet's entry to a 100 payload and counts it.
     void AppendOwnPet(Connection& c, Bytes& records);
     bool PetRequest(Connection& c, uint16_t opcode, const Bytes& packet);
+    bool PartnerRequest(Connection& c, uint16_t opcode, const Bytes& packet);
+    void SendPartner(Connection& c);
     // The item results beyond the bag (ItemResults.cpp): the demo ring's time limit and the
     // clock it is warned against, the pet's summon (4176) and the item operation (6422).
     uint32_t DemoServerClock(Connection& c);

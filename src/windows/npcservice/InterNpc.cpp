@@ -859,6 +859,7 @@ void InterNpc::RunGranted(int kind, const NpcTalkReply& r, const uint8_t* p, int
         case 177: Open(W::kCostumeUpgrade); return;
         case 178: Open(W::kCostumeDisassemble); return;
         case 179: Open(W::kCostumeTransference); return;
+        case 142: Run(NpcBoxLinks().divorce); return;
         default:
             break;
     }
@@ -876,7 +877,7 @@ void InterNpc::RunGranted(int kind, const NpcTalkReply& r, const uint8_t* p, int
     // The kinds whose windows belong to subsystems this client does not have yet (quest page,
     // instance dungeons, marriage, mixture, medicine, parcels): the talk ends.
     static const int kAbsent[] = {2, 52, 54, 55, 56, 57, 58, 59, 93, 137, 138, 139, 140,
-                                  141, 142, 149, 154};
+                                  141, 149, 154};
     for (int k : kAbsent)
         if (k == kind) {
             SendNpcClose();

@@ -68,6 +68,8 @@ struct NpcBoxLinkSet {
     std::function<void(int kind)> premiumSetKind;
     std::function<bool()> cursorHoldsItem;
     std::function<void()> dropCursorItem;
+    // The marriage NPC's divorce service: the couple's break-up box for a married couple.
+    std::function<void()> divorce;
 };
 NpcBoxLinkSet& NpcBoxLinks();
 

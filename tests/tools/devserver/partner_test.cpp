@@ -1,0 +1,103 @@
+// The scripted partner of --partner: Suri is shown on entry, takes a proposal (answer 3 and the
+// couple record), answers a gift (7) and agrees to a break-up (10 and a zeroed record); a bond
+// item used on her is confirmed (4161), accepted (4163) and gives her disciple page (4171);
+// the bond's martial-arts requests are answered (4193, 4169).
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <vector>
+
+#include "Road.h"
+#include "devserver/Partner.h"
+
+using namespace devserver_test;
+
+namespace {
+
+void WithPartner(devserver::ServerOptions& o) {
+    o.partner = true;
+}
+
+Packet Until(Harness& h, TestClient& c, uint16_t opcode) {
+    for (int i = 0; i < 24; ++i) {
+        Packet p = h.Game(c);
+        if (p.opcode == opcode)
+            return p;
+    }
+    ADD_FAILURE() << "no " << opcode;
+    return {};
+}
+
+std::vector<uint8_t> Couple(int command, const char* first, const char* second) {
+    std::vector<uint8_t> b(68, 0);
+    b[0] = static_cast<uint8_t>(command);
+    std::memcpy(b.data() + 8, first, std::strlen(first));
+    std::memcpy(b.data() + 23, second, std::strlen(second));
+    return b;
+}
+
+TEST(DevServerPartner, SuriTakesTheProposalAndTheBond) {
+    Harness h("", 0, std::function<void(devserver::ServerOptions&)>(&WithPartner));
+    TestClient a(h.server().game_port());
+    h.Watch(a);
+    ASSERT_NE(EnterGameServer(h, a, "TEST"), 0);
+    a.SendGame(20, CreatePayload("Hero"));
+    h.Game(a);
+    a.SendGame(5, Wire().u8(0).zeros(3).b, 0, 1);
+    Packet record;
+    for (int i = 0; i < 24 && record.opcode != 100; ++i) {
+        Packet p = h.Game(a);
+        if (p.opcode == 100 && p.id == devserver::kPartnerId)
+            record = p;
+    }
+    ASSERT_EQ(record.opcode, 100);
+    EXPECT_EQ(std::string(reinterpret_cast<const char*>(&record.bytes[14])), "Suri");
+    EXPECT_EQ(record.bytes[14 + 49], devserver::kPartnerSex);
+    EXPECT_EQ(Le32(record.bytes, 14 + 176), 0u) << "peaceful karma";
+
+    a.SendGame(6009, Couple(1, "Hero", "Suri"));
+    Packet answer = Until(h, a, 6010);
+    EXPECT_EQ(Le32(answer.bytes, 6), 3u);
+    Packet couple = Until(h, a, 6012);
+    ASSERT_EQ(couple.size, 128);
+    EXPECT_EQ(Le32(couple.bytes, 6), 2u);
+    EXPECT_EQ(std::string(reinterpret_cast<const char*>(&couple.bytes[26])), "Suri");
+    EXPECT_EQ(Le32(couple.bytes, 6 + 56), 4u);
+    EXPECT_EQ(Le32(couple.bytes, 6 + 60), 12000u);
+    a.SendGame(6009, Couple(3, "Hero", "Suri"));
+    EXPECT_EQ(Le32(Until(h, a, 6010).bytes, 6), 7u);
+    a.SendGame(6009, Couple(4, "Hero", "Suri"));
+    EXPECT_EQ(Le32(Until(h, a, 6010).bytes, 6), 10u);
+    EXPECT_EQ(Le32(Until(h, a, 6012).bytes, 6), 0u);
+
+    std::vector<uint8_t> item(48, 0);
+    item[0] = 1;
+    item[1] = 5;
+    item[32] = 4;
+    std::memcpy(item.data() + 33, "Suri", 4);
+    a.SendGame(5692, item);
+    Packet confirm = Until(h, a, 4161);
+    EXPECT_EQ(confirm.bytes[6], 1);
+    EXPECT_EQ(confirm.bytes[7], 3);
+    EXPECT_EQ(Until(h, a, 4163).bytes[7], 1);
+    Packet page = Until(h, a, 4171);
+    EXPECT_EQ(std::string(reinterpret_cast<const char*>(&page.bytes[8])), "Suri");
+    EXPECT_EQ(page.bytes[23], 1);
+    EXPECT_EQ(page.bytes[25], 1);
+    EXPECT_EQ(Le32(page.bytes, 26), 40u);
+    EXPECT_EQ(Le32(page.bytes, 30), 100u);
+    a.SendGame(4192, std::vector<uint8_t>(32, 0));
+    EXPECT_EQ(Until(h, a, 4193).bytes[6], devserver::kPartnerClass);
+    std::vector<uint8_t> reg(22, 0);
+    reg[1] = 15;
+    std::memcpy(reg.data() + 2, "Suri", 4);
+    reg[17] = 1;
+    reg[18] = 0x89;
+    reg[19] = 0x13;
+    a.SendGame(4168, reg);
+    Packet changed = Until(h, a, 4169);
+    EXPECT_EQ(changed.bytes[6], 1);
+    EXPECT_EQ(Le32(changed.bytes, 11), 5001u);
+}
+
+}  // namespace
