@@ -32,6 +32,7 @@
 #include "ui/InterWindow.h"
 #include "windows/skills/InterMugong.h"
 #include "windows/skills/SkillsInstall.h"
+#include "windows/trade/premium/CharmInstall.h"
 #include "windows/status/InterStatus.h"
 
 namespace {
@@ -143,6 +144,7 @@ void InstallWindows() {
     InstallSocialWindows();
     InstallNpcServices();
     InstallSkillWindows();
+    InstallCharmWindows();
     InstallMailWindow();
     // The item results' own mails (a time limit's warning, the pet's return) go into the mail
     // window's receive box.
