@@ -9,7 +9,6 @@
 #include "ui/ButtonClass.h"
 #include "ui/EditBox.h"
 #include "ui/InterWindow.h"
-#include "ui/InterfaceTexture.h"
 #include "ui/UiDraw.h"
 #include "ui/UiHelpers.h"
 #include "ui/UiServices.h"
@@ -170,9 +169,9 @@ InterPremiumCharm::InterPremiumCharm(IFManager* owner, uint32_t savedMode) : man
     Button(this, deleteFrame, 278, 4, Path(kDataUpper, "web_btn_close.bmp"), B::kCancel);
     deleteFrame->AddControl(new FrameText(this, false));
 
-    tabHighlight = LoadInterfaceTexture(kPremiumCharmTabImage, true);
-    warpGrey = LoadInterfaceTexture(kPremiumCharmWarpGreyImage, true);
-    deathGrey = LoadInterfaceTexture(kPremiumCharmDeathGreyImage, true);
+    tabHighlight = UiShell().LoadInterfaceTexture(kPremiumCharmTabImage, true);
+    warpGrey = UiShell().LoadInterfaceTexture(kPremiumCharmWarpGreyImage, true);
+    deathGrey = UiShell().LoadInterfaceTexture(kPremiumCharmDeathGreyImage, true);
     tabs[currentTab]->SetCheck(true);
 }
 
