@@ -3,7 +3,9 @@
 // item add, remove and move, blocked, quest, money, weight, redraw and durability messages, the
 // item gain, shop trade, item-use, return-charm and small results, the time limits and the pet's
 // summon answers),
-// 1 its pouch (the pouch answer); later item windows add their picks. The rest is the packet.
+// 1 its pouch (the pouch answer), 2 the return-charm gate (the saved-place list), 3 the premium
+// charm window (the saved-place list, the save and delete answers); later item windows add
+// their picks. The rest is the packet.
 // The lists are emptied every few inputs so that a run does not fill them for good.
 #include <cstddef>
 #include <cstdint>
@@ -18,11 +20,14 @@
 #include "windows/items/InterPouch.h"
 #include "windows/slots/ListCtrl.h"
 #include "windows/slots/SlotsInstall.h"
+#include "windows/trade/premium/CInterCharm.h"
+#include "windows/trade/premium/InterPremiumCharm.h"
 
 namespace {
 
 constexpr uint16_t kOwnId = 7;
-constexpr uint8_t kInventoryPick = 0, kPouchPick = 1, kPicks = 2;
+constexpr uint8_t kInventoryPick = 0, kPouchPick = 1, kCharmPick = 2, kPremiumCharmPick = 3,
+                  kPicks = 4;
 volatile int64_t gSink;
 
 std::vector<uint8_t> Packet(uint8_t pick, uint16_t id, uint16_t opcode, int total) {
@@ -138,6 +143,18 @@ std::vector<std::vector<uint8_t>> Seeds() {
         answer[1 + 6] = result;
         seeds.push_back(answer);
     }
+    for (uint8_t pick : {kCharmPick, kPremiumCharmPick}) {
+        auto places = Packet(pick, kOwnId, 4107, 8 + 2 * 33);
+        places[1 + 6] = 2;
+        places[1 + 8] = 10, places[1 + 10] = 'S';
+        places[1 + 8 + 33] = 40, places[1 + 8 + 33 + 2] = 'P';
+        seeds.push_back(places);
+    }
+    for (uint16_t opcode : {4109, 4111}) {
+        auto result = Packet(kPremiumCharmPick, kOwnId, opcode, 25);
+        result[1 + 6] = 1, result[1 + 8] = 12, result[1 + 10] = 'H';
+        seeds.push_back(result);
+    }
     return seeds;
 }
 
@@ -148,10 +165,14 @@ struct Windows {
         InstallSlotControls();
         manager = new IFManager;
         inventory = new InterInventory(0, 0, 0, manager);
+        charm = new CInterCharm(manager);
+        premium = new InterPremiumCharm(manager, 0);
         platform::base::ClearRecordedMessageBoxes();
     }
     IFManager* manager;
     InterInventory* inventory;
+    CInterCharm* charm;
+    InterPremiumCharm* premium;
 };
 
 Windows& TheWindows() {
@@ -180,6 +201,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             if (w.inventory->pouch)
                 w.inventory->pouch->OnMessage(1006, param, 1);
             break;
+        case kCharmPick:
+            w.charm->OnSavedPlaces(packet.data(), static_cast<int>(packet.size()));
+            break;
+        case kPremiumCharmPick:
+            w.premium->LoadSavedPlaces(packet.data(), static_cast<int>(packet.size()));
+            w.premium->OnMessage(1006, param, 1);
+            break;
         default:
             w.inventory->OnMessage(1006, param, 1);
             break;
@@ -188,6 +216,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     for (ListCtrl* list : {EquipList, BagList, QuestItemList, SecondEquipList})
         if (list)
             held += list->CountItems();
+    for (const char* name : w.manager->m_szSavedPlaceNames)
+        held += name[0];
     gSink = held;
     static unsigned runs = 0;
     if (++runs % 64 == 0)

@@ -2,6 +2,7 @@
 #include "Demo.h"
 #include "DemoInventory.h"
 #include "DemoStatus.h"
+#include "DemoCharms.h"
 #include "DemoModelDraw.h"
 #include "DemoMap101.h"
 #include "DemoRegions.h"
@@ -306,6 +307,8 @@ bool BuildDemo(const std::string& sourcesDir, const std::string& installDir, std
     if (!WriteInventoryDemo(installDir, error))
         return false;
     if (!WriteStatusDemo(installDir, error))
+        return false;
+    if (!WriteCharmDemo(installDir, error))
         return false;
     return WriteDemoModels(installDir, error) && WriteDemoModelDraw(installDir, error) &&
            WriteSelectDemo(installDir, error);

@@ -36,7 +36,9 @@ constexpr BagItem kDemoBag[] = {{0, 2001, 5, {}},
                                 {2, 1002, 1, {}},
                                 // The status-reset item and the skill-slot reset item.
                                 {3, 1008000010, 2, {}},
-                                {4, 1008000074, 1, {}}};
+                                {4, 1008000074, 1, {}},
+                                // The return charm the teleport window opens with (Charms.cpp).
+                                {14, 1007000002, 5, {}}};
 
 }  // namespace
 

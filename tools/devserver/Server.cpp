@@ -795,6 +795,7 @@ void Server::HandleGame(Connection& c, const Bytes& packet) {
                 SendBenefitAndBuff(c);
                 SendNpcEntryWalk(c);
                 SendTimeLimits(c);
+                SendSavedPlaces(c);
             }
             return;
         case kMapLoaded:
@@ -931,7 +932,8 @@ void Server::HandleGame(Connection& c, const Bytes& packet) {
         default:
             if (PartyRequest(c, packet) || GuildRequest(c, packet) || HudRequest(c, packet) ||
                 InventoryRequest(c, packet) || NpcServiceRequest(c, packet) ||
-                SkillRequest(c, packet) || MailRequest(c, packet))
+                SkillRequest(c, packet) || MailRequest(c, packet) ||
+                CharmRequest(c, packet))
                 return;
             Log(c, "ignored");
             return;
