@@ -5,7 +5,7 @@ namespace datatool {
 namespace {
 
 constexpr DemoFormat B = DemoFormat::Bmp;
-const std::string kData = "datas/interface/data/";
+const std::string kData = "datas/interface/DATA/";
 
 }  // namespace
 

@@ -225,7 +225,9 @@ constexpr uint64_t kSlotDemoItems[] = {1001,     1002,     1003,      2001,     
                                        890000001, 1008000122, 1008000120, 1500001,
                                        1000000252,
                                        // the status-reset and skill-slot reset items
-                                       1008000010, 1008000074};
+                                       1008000010, 1008000074,
+                                       // the return charm of the teleport windows
+                                       1007000002};
 constexpr int kSlotDemoMugongs[] = {101100, 101101, 1001, 100101, 100102, 1002, 100201, 100202};
 // 1101 and 2201: the learn panel's two skills.
 constexpr int kSlotDemoSkills[] = {5001, 5002, 1101, 2201};
