@@ -304,7 +304,7 @@ TEST_F(ClientRoad, TheHudScriptLightsTheQuickSlotUnderThePointer) {
         at = found;
     }
     // The bar's picture is taken once the bag has rebuilt it.
-    const size_t rebuilt = log.find("bag contents : 5 items, quick slots rebuilt");
+    const size_t rebuilt = log.find("bag contents : 6 items, quick slots rebuilt");
     ASSERT_NE(rebuilt, std::string::npos);
     EXPECT_LT(rebuilt, log.find("shot-quickbar.png : 1"));
     EXPECT_FALSE(Contains(log, "gave up waiting"));
@@ -802,7 +802,7 @@ TEST_F(ClientRoad, TheItemsScriptUsesThePotionFromTheBag) {
     ASSERT_GT(plan.frames, 0);
     std::vector<std::string> stages;
     std::string shots = roadrun::ShotFrames(plan, install, &stages);
-    EXPECT_EQ(stages, (std::vector<std::string>{"world", "item-use"}));
+    EXPECT_EQ(stages, (std::vector<std::string>{"world", "item-use", "charm", "saved"}));
     ASSERT_EQ(RunClient(loginPort, {"CLIENT_EXIT_AFTER_FRAMES=" + std::to_string(plan.frames),
                                     std::string("CLIENT_INPUT=") + ITEMS_INPUT,
                                     "CLIENT_SCREENSHOT_FRAMES=" + shots}),
@@ -814,7 +814,9 @@ TEST_F(ClientRoad, TheItemsScriptUsesThePotionFromTheBag) {
     for (const char* line : {"Map Loading Success : 101", "time limit notice : 3426 1500001",
                              "shot-world.png : 1", "inventory opened",
                              "item use result : item 2001 slot 0 result 1 remaining 4",
-                             "shot-item-use.png : 1"}) {
+                             "shot-item-use.png : 1", "charm places shown : tab 1",
+                             "shot-charm.png : 1", "place save sent : 12",
+                             "place saved : 12 Home", "shot-saved.png : 1"}) {
         const size_t found = log.find(line, at);
         ASSERT_NE(found, std::string::npos) << "missing, or out of order: " << line;
         at = found;
@@ -827,7 +829,8 @@ TEST_F(ClientRoad, TheItemsScriptUsesThePotionFromTheBag) {
     SCOPED_TRACE(slog);
     at = 0;
     for (const char* line : {"time limits: ring in slot 6 expires in 600 s",
-                             "item use: list 1 slot 0 item 2001", "item use result: slot 0 count 4"}) {
+                             "item use: list 1 slot 0 item 2001", "item use result: slot 0 count 4",
+                             "saved places: 2", "place saved: place 12 name Home"}) {
         const size_t found = slog.find(line, at);
         ASSERT_NE(found, std::string::npos) << "missing, or out of order: " << line;
         at = found;

@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "app/ImeView.h"
+#include "framework/Log.h"
 #include "framework/LogMgr.h"
 #include "framework/MsgTable.h"
 #include "ui/ButtonClass.h"
@@ -246,6 +247,7 @@ void InterPremiumCharm::Toggle(bool show) {
         if (BuffGrade() == 0)
             tabs[2]->SetNoOverImage(true);
         ShowFrame(mainFrame, true);
+        LogLine("charm places shown : tab %d", currentTab + 1);
         return;
     }
     ListCtrl* list = charmList == GridList::kBag ? BagList : nullptr;
@@ -296,7 +298,9 @@ void InterPremiumCharm::OnSaveResult(const uint8_t* p, int length) {
     if (!StoreSavedPlace(manager->m_szSavedPlaceNames, U16(p, 8), p + 10))
         return;
     CharmSaveFlag = 1;
-    NameLine(manager->m_szSavedPlaceNames[SavedPlaceEntry(U16(p, 8))], 902);
+    const char* name = manager->m_szSavedPlaceNames[SavedPlaceEntry(U16(p, 8))];
+    LogLine("place saved : %d %s", U16(p, 8), name);
+    NameLine(name, 902);
 }
 
 void InterPremiumCharm::OnDeleteResult(const uint8_t* p, int length) {
@@ -475,6 +479,7 @@ void InterPremiumCharm::OnButton(int id) {
             const size_t n = ime ? strnlen(ime->text, kImeTextSize) : 0;
             if (n >= 1 && n <= static_cast<size_t>(kSavedPlaceNameMax) && selectedEntry != 0) {
                 Send(CharmOpcode::kSave, ime->text, selectedEntry + kFirstSavedPlace - 1);
+                LogLine("place save sent : %d", selectedEntry + kFirstSavedPlace - 1);
                 CloseNameFrame();
             } else {
                 Line(913);
