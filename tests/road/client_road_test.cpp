@@ -792,7 +792,8 @@ TEST_F(ClientRoad, TheSkillsScriptLearnsATechniqueAndUsesItFromTheBar) {
 
 // The items road (scripts/items-road.input): into the world, where the time-limited ring's
 // ten-minute warning stands in the chat; then the demo potion used from the bag by a right click:
-// the use goes to the server, whose use result lowers the count and shows the used line.
+// the use goes to the server, whose use result lowers the count and shows the used line; then
+// the return charm opens the teleport window and a place is saved under a typed name.
 TEST_F(ClientRoad, TheItemsScriptUsesThePotionFromTheBag) {
     WriteDemo();
     const int loginPort = StartServer({"--seed-characters", "--walker", "--walker-step-ms",
@@ -828,9 +829,9 @@ TEST_F(ClientRoad, TheItemsScriptUsesThePotionFromTheBag) {
     const std::string slog = ReadFile(ServerLog());
     SCOPED_TRACE(slog);
     at = 0;
-    for (const char* line : {"time limits: ring in slot 6 expires in 600 s",
+    for (const char* line : {"time limits: ring in slot 6 expires in 600 s", "saved places: 2",
                              "item use: list 1 slot 0 item 2001", "item use result: slot 0 count 4",
-                             "saved places: 2", "place saved: place 12 name Home"}) {
+                             "place saved: place 12 name Home"}) {
         const size_t found = slog.find(line, at);
         ASSERT_NE(found, std::string::npos) << "missing, or out of order: " << line;
         at = found;
