@@ -164,11 +164,15 @@ TEST_F(CharmUse, HidingTheGateReleasesTheMarksWhateverSlotTheCharmCameFrom) {
     ItemClass* b = Put(*pet, 2, 1700001);
     Charm().CheckUseItem(kCharm, 9, 1);
     ASSERT_EQ(a->inUseMark, 1);
+    // The gate alone: the premium window still shows, its slot names the charm.
     CharmUseSlot = 4;
-    manager->CloseCharmWindows();
+    Charm().Show(0);
     EXPECT_EQ(a->inUseMark, 0);
     EXPECT_EQ(b->inUseMark, 0);
     EXPECT_EQ(CharmUseSlot, 0);
+    EXPECT_TRUE(Premium().MainShown());
+    // The manager's charm closing hides both.
+    manager->CloseCharmWindows();
     EXPECT_FALSE(Premium().MainShown());
 }
 
