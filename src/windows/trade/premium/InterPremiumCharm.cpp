@@ -255,10 +255,11 @@ void InterPremiumCharm::Toggle(bool show) {
         charmList = GridList::kPetInventory;
         list = FindGrid(GridList::kPetInventory);
     }
-    if (charmSlot != kNoCharmSlot && list && dynamic_cast<ItemClass*>(list->At(charmSlot))) {
+    if (charmSlot != kNoCharmSlot && list && dynamic_cast<ItemClass*>(list->At(charmSlot)))
         MarkReturnCharms(0, true);
-        charmSlot = kNoCharmSlot;
-    }
+    // A charm used up meanwhile (its slot emptied) is no charm in use either: a kept slot would
+    // refuse the other charm windows for good.
+    charmSlot = kNoCharmSlot;
     UncheckRows();
     for (ButtonClass* t : tabs)
         t->SetCheck(false);

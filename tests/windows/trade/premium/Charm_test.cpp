@@ -157,6 +157,9 @@ TEST_F(CharmUse, AnEmptySlotOpensThePlacesButMarksNothing) {
     Charm().CheckUseItem(kCharm, 3, 1);
     EXPECT_TRUE(Premium().MainShown());
     EXPECT_EQ(charm->inUseMark, 0);
+    // Closed over an empty slot, the window keeps no charm in use.
+    Premium().Toggle(false);
+    EXPECT_EQ(Premium().charmSlot, kNoCharmSlot);
 }
 
 TEST_F(CharmUse, HidingTheGateReleasesTheMarksWhateverSlotTheCharmCameFrom) {
