@@ -179,6 +179,20 @@ TEST_F(CharmUse, HidingTheGateReleasesTheMarksWhateverSlotTheCharmCameFrom) {
     EXPECT_FALSE(Premium().MainShown());
 }
 
+TEST_F(CharmUse, AMoveOfTheOwnCharacterClosesTheCharmWindows) {
+    ItemClass* charm = Put(*bag, 0, kCharm);
+    Charm().CheckUseItem(kCharm, 0, 1);
+    ASSERT_TRUE(Premium().MainShown());
+    PacketWriter other(static_cast<uint16_t>(ownId + 1), 121, 26);
+    Dispatch(other);
+    EXPECT_TRUE(Premium().MainShown()) << "another character's move";
+    PacketWriter own(static_cast<uint16_t>(ownId), 121, 26);
+    own.U32(18, 102);
+    Dispatch(own);
+    EXPECT_FALSE(Premium().MainShown());
+    EXPECT_EQ(charm->inUseMark, 0);
+}
+
 // ---- the saved-place list ------------------------------------------------------------------
 
 PacketWriter SavedPlaces(int16_t count, std::initializer_list<std::pair<int, const char*>> records,
