@@ -4,8 +4,9 @@
 // item gain, shop trade, item-use, return-charm and small results, the time limits and the pet's
 // summon answers),
 // 1 its pouch (the pouch answer), 2 the lottery (its draw record, schedule and winner notice),
-// 3 the lucky bag (its start and end), 4 the lucky box (the use answer and the prize result);
-// later item windows add their picks. The rest is the packet.
+// 3 the lucky bag (its start and end), 4 the lucky box (the use answer and the prize result),
+// 5 the return-charm gate (the saved-place list), 6 the premium charm window (the saved-place
+// list, the save and delete answers); later item windows add their picks. The rest is the packet.
 // The lists are emptied every few inputs so that a run does not fill them for good.
 #include <cstddef>
 #include <cstdint>
@@ -22,12 +23,14 @@
 #include "windows/items/InterPouch.h"
 #include "windows/slots/ListCtrl.h"
 #include "windows/slots/SlotsInstall.h"
+#include "windows/trade/premium/CInterCharm.h"
+#include "windows/trade/premium/InterPremiumCharm.h"
 
 namespace {
 
 constexpr uint16_t kOwnId = 7;
 constexpr uint8_t kInventoryPick = 0, kPouchPick = 1, kLotteryPick = 2, kLuckyBagPick = 3,
-                  kLuckyBoxPick = 4, kPicks = 5;
+                  kLuckyBoxPick = 4, kCharmPick = 5, kPremiumCharmPick = 6, kPicks = 7;
 volatile int64_t gSink;
 
 std::vector<uint8_t> Packet(uint8_t pick, uint16_t id, uint16_t opcode, int total) {
@@ -171,6 +174,18 @@ std::vector<std::vector<uint8_t>> Seeds() {
     Put64(prize, 22, luckybox::kBoxItem);
     Put64(prize, 30, 2001);
     seeds.push_back(prize);
+    for (uint8_t pick : {kCharmPick, kPremiumCharmPick}) {
+        auto places = Packet(pick, kOwnId, 4107, 8 + 2 * 33);
+        places[1 + 6] = 2;
+        places[1 + 8] = 10, places[1 + 10] = 'S';
+        places[1 + 8 + 33] = 40, places[1 + 8 + 33 + 2] = 'P';
+        seeds.push_back(places);
+    }
+    for (uint16_t opcode : {4109, 4111}) {
+        auto result = Packet(kPremiumCharmPick, kOwnId, opcode, 25);
+        result[1 + 6] = 1, result[1 + 8] = 12, result[1 + 10] = 'H';
+        seeds.push_back(result);
+    }
     return seeds;
 }
 
@@ -184,6 +199,8 @@ struct Windows {
         lottery = new InterLottery(manager);
         luckyBag = new InterLuckyBag(manager);
         luckyBox = new InterLuckyBox(manager);
+        charm = new CInterCharm(manager);
+        premium = new InterPremiumCharm(manager, 0);
         platform::base::ClearRecordedMessageBoxes();
     }
     IFManager* manager;
@@ -191,6 +208,8 @@ struct Windows {
     InterLottery* lottery;
     InterLuckyBag* luckyBag;
     InterLuckyBox* luckyBox;
+    CInterCharm* charm;
+    InterPremiumCharm* premium;
 };
 
 Windows& TheWindows() {
@@ -229,6 +248,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         case kLuckyBoxPick:
             w.luckyBox->OnMessage(1006, param, 0);
             break;
+        case kCharmPick:
+            w.charm->OnSavedPlaces(packet.data(), static_cast<int>(packet.size()));
+            break;
+        case kPremiumCharmPick:
+            w.premium->LoadSavedPlaces(packet.data(), static_cast<int>(packet.size()));
+            w.premium->OnMessage(1006, param, 1);
+            break;
         default:
             w.inventory->OnMessage(1006, param, 1);
             break;
@@ -237,6 +263,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     for (ListCtrl* list : {EquipList, BagList, QuestItemList, SecondEquipList})
         if (list)
             held += list->CountItems();
+    for (const char* name : w.manager->m_szSavedPlaceNames)
+        held += name[0];
     gSink = held;
     static unsigned runs = 0;
     if (++runs % 64 == 0)

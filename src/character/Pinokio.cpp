@@ -283,11 +283,9 @@ uint16_t Pinokio::GetTargetServerId() const {
     return o ? static_cast<uint16_t>(static_cast<int32_t>(o->objectId)) : 0xFFFF;
 }
 
-namespace {
 bool IsSpecialWarMap(int32_t m) {
     return m >= 2301 && m <= 2361 && (m - 2301) % 10 == 0;
 }
-}  // namespace
 
 int Pinokio::GetMarkStateA() const {
     if (IsSpecialWarMap(GetMapNumber()))

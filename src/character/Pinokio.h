@@ -41,6 +41,8 @@ constexpr int kGuildMarkPixels = 256;         // 16 x 16
 constexpr int kGuildMarkRgbBytes = 3 * kGuildMarkPixels;
 constexpr uint16_t kGuildMarkRequestOpcode = 234;
 constexpr int kGuildMarkRequestSize = 14;
+// The special war maps 2301, 2311, ... 2361: the mark states read 2 there.
+bool IsSpecialWarMap(int32_t map);
 
 // Object messages a Pinokio answers (the rest are the action code's).
 namespace PinokioMessage {

@@ -238,6 +238,8 @@ public:
     virtual void ClearWarpRequest() {}
     // seam: interface manager
     virtual void HideWarPanels() {}
+    // The charm windows forget the saved, death and warp destinations (a completed zone move).
+    virtual void ClearCharmFlags() {}
     // seam: interface manager
     virtual void TakePendingMove() {}
     // seam: interface manager

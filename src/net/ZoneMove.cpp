@@ -217,6 +217,7 @@ void ZoneLoginResult(const uint8_t* p, int len) {
     gZone.loginDone = 1;
     gZone.doneTime = platform::base::GetTickCount();
     E().windows->ClearWarpRequest();
+    E().windows->ClearCharmFlags();
     if (E().windows->RequestedDestinationMap() == kArenaMap)
         E().windows->HideWarPanels();
     if (E().music->Exists()) {

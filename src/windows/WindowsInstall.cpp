@@ -34,6 +34,7 @@
 #include "ui/InterWindow.h"
 #include "windows/skills/InterMugong.h"
 #include "windows/skills/SkillsInstall.h"
+#include "windows/trade/premium/CharmInstall.h"
 #include "windows/status/InterStatus.h"
 
 namespace {
@@ -145,6 +146,7 @@ void InstallWindows() {
     InstallSocialWindows();
     InstallNpcServices();
     InstallSkillWindows();
+    InstallCharmWindows();
     InstallMailWindow();
     InstallCoupleWindows();
     InstallSajeWindow();

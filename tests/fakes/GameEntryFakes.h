@@ -151,6 +151,7 @@ public:
     void ResetWar() override { Note("ResetWar"); }
     int RequestedDestinationMap() override { return destinationMap; }
     void ClearWarpRequest() override { Note("ClearWarpRequest"); }
+    void ClearCharmFlags() override { Note("ClearCharmFlags"); }
     void HideWarPanels() override { Note("HideWarPanels"); }
     void TakePendingMove() override { Note("TakePendingMove"); }
     void HidePetGauge() override { Note("HidePetGauge"); }

@@ -94,6 +94,8 @@ TEST_F(ZoneTest, TheZoneLoginGoesOutAfterASecondThenEverySecondUntilTheResult) {
     EXPECT_EQ(ZoneState().warpPending, 0);
     EXPECT_EQ(ZoneState().loginDone, 1);
     EXPECT_TRUE(world.Has("ClearWarpRequest"));
+    // The charm windows' destinations belong to the zone that was left.
+    EXPECT_TRUE(world.Has("ClearCharmFlags"));
     EXPECT_TRUE(world.Has("MusicClearPlaylist"));
     EXPECT_TRUE(world.Has("MusicClick 5 0"));
     clock.Advance(5000);

@@ -304,7 +304,7 @@ TEST_F(ClientRoad, TheHudScriptLightsTheQuickSlotUnderThePointer) {
         at = found;
     }
     // The bar's picture is taken once the bag has rebuilt it.
-    const size_t rebuilt = log.find("bag contents : 10 items, quick slots rebuilt");
+    const size_t rebuilt = log.find("bag contents : 11 items, quick slots rebuilt");
     ASSERT_NE(rebuilt, std::string::npos);
     EXPECT_LT(rebuilt, log.find("shot-quickbar.png : 1"));
     EXPECT_FALSE(Contains(log, "gave up waiting"));
@@ -794,9 +794,10 @@ TEST_F(ClientRoad, TheSkillsScriptLearnsATechniqueAndUsesItFromTheBar) {
 // ten-minute warning stands in the chat; then the demo potion used from the bag by a right click:
 // the use goes to the server, whose use result lowers the count and shows the used line; then
 // the option charm opens its window, the sword placed on it and OK give the gained option; the
-// lucky box from the bag, opened with the golden key, and the prize's banner line. Then the
-// status hot key (Ctrl+S) opens the status window, and a right click on the status-reset item
-// opens the reset window over the invested points.
+// lucky box from the bag, opened with the golden key, and the prize's banner line; the return
+// charm opens the teleport window and a place is saved under a typed name. Then the status hot
+// key (Ctrl+S) opens the status window, and a right click on the status-reset item opens the
+// reset window over the invested points.
 TEST_F(ClientRoad, TheItemsScriptUsesThePotionFromTheBag) {
     WriteDemo();
     const int loginPort = StartServer({"--seed-characters", "--walker", "--walker-step-ms",
@@ -807,7 +808,8 @@ TEST_F(ClientRoad, TheItemsScriptUsesThePotionFromTheBag) {
     std::vector<std::string> stages;
     std::string shots = roadrun::ShotFrames(plan, install, &stages);
     EXPECT_EQ(stages, (std::vector<std::string>{"world", "item-use", "jesukbu", "enhanced",
-                                                "luckybox", "prize", "status", "reset"}));
+                                                "luckybox", "prize", "charm", "saved", "status",
+                                                "reset"}));
     ASSERT_EQ(RunClient(loginPort, {"CLIENT_EXIT_AFTER_FRAMES=" + std::to_string(plan.frames),
                                     std::string("CLIENT_INPUT=") + ITEMS_INPUT,
                                     "CLIENT_SCREENSHOT_FRAMES=" + shots}),
@@ -824,6 +826,8 @@ TEST_F(ClientRoad, TheItemsScriptUsesThePotionFromTheBag) {
                              "charm gained option", "shot-enhanced.png : 1",
                              "lucky box shown : golden key 1 hammer 0", "shot-luckybox.png : 1",
                              "lucky box prize : Hero", "shot-prize.png : 1",
+                             "charm places shown : tab 1", "shot-charm.png : 1",
+                             "place save sent : 12", "place saved : 12 Home", "shot-saved.png : 1",
                              "status window opened: Hero level", "shot-status.png : 1",
                              "status reset window opened: 1 points to take back",
                              "shot-reset.png : 1"}) {
@@ -838,13 +842,14 @@ TEST_F(ClientRoad, TheItemsScriptUsesThePotionFromTheBag) {
     const std::string slog = ReadFile(ServerLog());
     SCOPED_TRACE(slog);
     at = 0;
-    for (const char* line : {"time limits: ring in slot 6 expires in 600 s",
+    for (const char* line : {"time limits: ring in slot 6 expires in 600 s", "saved places: 2",
                              "item use: list 1 slot 0 item 2001", "item use result: slot 0 count 4",
                              "charm talk 144 type 102 -> 145 result 1",
                              "enhance 80 sub 51 item 1005 slot 11 -> 81 result 1",
                              "enhance charm 1008000026 used up -> 34 option 30000025",
                              "item use: list 1 slot 13 item 1008000259",
-                             "lucky box opened with 1008000259 -> 5708 prize 2001"}) {
+                             "lucky box opened with 1008000259 -> 5708 prize 2001",
+                             "place saved: place 12 name Home"}) {
         const size_t found = slog.find(line, at);
         ASSERT_NE(found, std::string::npos) << "missing, or out of order: " << line;
         at = found;

@@ -3,6 +3,7 @@
 #include "DemoInventory.h"
 #include "DemoPrizes.h"
 #include "DemoStatus.h"
+#include "DemoCharms.h"
 #include "DemoModelDraw.h"
 #include "DemoMap101.h"
 #include "DemoRegions.h"
@@ -311,6 +312,8 @@ bool BuildDemo(const std::string& sourcesDir, const std::string& installDir, std
     if (!WritePrizeWindowDemo(installDir, error))
         return false;
     if (!WriteStatusDemo(installDir, error))
+        return false;
+    if (!WriteCharmDemo(installDir, error))
         return false;
     return WriteDemoModels(installDir, error) && WriteDemoModelDraw(installDir, error) &&
            WriteSelectDemo(installDir, error);

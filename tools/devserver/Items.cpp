@@ -45,7 +45,9 @@ constexpr BagItem kDemoBag[] = {{0, 2001, 5, {}},
                                 {12, 1000000426, 1, {}},
                                 {13, 1008000259, 1, {}},
                                 // The master-and-disciple bond item, used on --partner's Suri.
-                                {20, 1000000281, 1, {}}};
+                                {20, 1000000281, 1, {}},
+                                // The return charm the teleport window opens with (Charms.cpp).
+                                {14, 1007000002, 5, {}}};
 
 }  // namespace
 

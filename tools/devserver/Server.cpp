@@ -796,6 +796,7 @@ void Server::HandleGame(Connection& c, const Bytes& packet) {
                 SendBenefitAndBuff(c);
                 SendNpcEntryWalk(c);
                 SendTimeLimits(c);
+                SendSavedPlaces(c);
             }
             return;
         case kMapLoaded:
@@ -938,7 +939,8 @@ void Server::HandleGame(Connection& c, const Bytes& packet) {
             if (PartyRequest(c, packet) || GuildRequest(c, packet) || HudRequest(c, packet) ||
                 InventoryRequest(c, packet) || NpcServiceRequest(c, packet) ||
                 LotteryRequest(c, packet) ||
-                SkillRequest(c, packet) || MailRequest(c, packet) || ItemCareRequest(c, packet))
+                SkillRequest(c, packet) || MailRequest(c, packet) || ItemCareRequest(c, packet) ||
+                CharmRequest(c, packet))
                 return;
             Log(c, "ignored");
             return;

@@ -157,6 +157,7 @@ private:
         float walk_to[2] = {0, 0};       // where the walk after the fight went (x, z)
         uint64_t quick_bar[30] = {};     // the item registered on each quick slot, 0 none
         uint16_t bag_counts[66] = {};    // the counts of the bag as last sent
+        std::string saved_places[30];    // the teleport charms' places 10..39 (Charms.cpp)
         bool bag_moved[66] = {};         // a demo bag item moved onto the equipment
         uint64_t equipped[15] = {};      // items put on by a move (over the seeded look)
         bool bag_counts_set = false;
@@ -321,6 +322,9 @@ private:
     void SendExperience(Connection& c);
     // The mailbox's requests (Mail.cpp); false for another opcode.
     bool MailRequest(Connection& c, const Bytes& packet);
+    // The teleport charms (Charms.cpp): the saved places on entry, saving, deleting, travelling.
+    void SendSavedPlaces(Connection& c);
+    bool CharmRequest(Connection& c, const Bytes& packet);
     // The HUD's requests (HudRequests.cpp); false for another opcode.
     bool HudRequest(Connection& c, const Bytes& packet);
     // The party (Party.cpp): invitations (48) and their answers (50, 52), leaving (54), the

@@ -261,6 +261,8 @@ bool IFManager::OnActionMessage(const uint8_t* p, int length) {
             const int map = static_cast<int>(U32(p, 18));
             LogLine("Set Mini_map : %d\n", map);
             SetMiniMap(map);
+            // A charm chosen before the move belongs to the place that was left.
+            CloseCharmWindows();
             return true;
         }
         case 5913:

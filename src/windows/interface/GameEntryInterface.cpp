@@ -16,6 +16,7 @@
 #include "windows/interface/InterMainGageBar.h"
 #include "windows/interface/QuickSlots.h"
 #include "windows/interface/SharedOperations.h"
+#include "windows/trade/premium/CharmPlaces.h"
 
 namespace {
 
@@ -36,6 +37,7 @@ class EntryInterface final : public EntryInterfaceLink {
 public:
     // The server hears the game options on every entry and warp.
     void SendGameOptions() override { SendGameOptionsRequest(); }
+    void ClearCharmFlags() override { ::ClearCharmFlags(); }
     void CloseWindowsOnWarp() override {
         if (g_pIFManager)
             g_pIFManager->CloseWindowsOnWarp();

@@ -785,6 +785,10 @@ bool InterMAIN::OnActionPacket(const uint8_t* p, int length) {
         case kPkModeAnswerOpcode: OnPkModeResult(p, length); return true;
         case kLookAroundAnswerOpcode: OnLookAroundResult(p, length); return true;
         case kPlayTimeOpcode: OnPlayTimeNotice(p, length); return true;
+        case kSavedPlacesOpcode:
+            if (const auto& f = L().savedPlaces)
+                f(p, length);
+            return true;
         default: return false;
     }
 }

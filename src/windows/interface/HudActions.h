@@ -16,6 +16,7 @@ constexpr uint16_t kGuildInviteOpcode = 231;
 constexpr uint16_t kPkModeOpcode = 4117;
 constexpr uint16_t kPkModeAnswerOpcode = 4118;
 constexpr uint16_t kPlayTimeOpcode = 6356;
+constexpr uint16_t kSavedPlacesOpcode = 4107;
 constexpr uint16_t kLookAroundOpcode = 6418;
 constexpr uint16_t kLookAroundAnswerOpcode = 6419;
 constexpr uint16_t kPremiumRebirthOpcode = 5924;
@@ -113,6 +114,8 @@ struct HudActionLinks {
     std::function<bool()> shopSubWindowShown;
     std::function<bool()> abilityResetBusy;
     std::function<bool()> premiumCharmBusy;
+    // The saved-place list (4107) to the charm windows.
+    std::function<void(const uint8_t* packet, int length)> savedPlaces;
     // The guild: the own rank and the invited target remembered by the guild window.
     std::function<int()> guildRank;
     std::function<void(int id, const char* name)> rememberGuildTarget;

@@ -302,6 +302,18 @@ TEST_F(HudActing, CutAnswersAreReadOnlyAsFarAsTheyReach) {
     EXPECT_FALSE(Hud().m_pPlayTimeBox->visible);
 }
 
+TEST_F(HudActing, TheSavedPlaceListGoesToTheCharmWindowsWithItsLength) {
+    std::vector<int> lengths;
+    HudActions().savedPlaces = [&](const uint8_t* p, int n) {
+        EXPECT_EQ(U16At(std::vector<uint8_t>(p, p + 4), 2), kSavedPlacesOpcode);
+        lengths.push_back(n);
+    };
+    PacketWriter places(7, kSavedPlacesOpcode, 8 + 33);
+    places.U16(6, 1).U16(8, 10).Text(10, "Spawn");
+    Dispatch(places);
+    EXPECT_EQ(lengths, std::vector<int>{8 + 33});
+}
+
 TEST_F(HudActing, EmotesSendOneByteUnderASizeFieldOfZero) {
     Hud().SendEmote(8200019);
     ASSERT_EQ(sent.size(), 1u);

@@ -1,0 +1,71 @@
+// The development server's teleport charms: the saved places once the client is ready, saving
+// and deleting a place, and travelling with the bag's return charm.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "Road.h"
+#include "TestClient.h"
+
+namespace devserver_test {
+namespace {
+
+uint16_t EnterReady(Harness& h, TestClient& a) {
+    const uint16_t id = EnterGameServer(h, a, "TEST");
+    if (id == 0)
+        return 0;
+    a.SendGame(20, CreatePayload("Walker"));
+    h.Game(a);
+    a.SendGame(5, Wire().u8(0).zeros(3).b, 0, 1);
+    a.SendGame(224, {});
+    return id;
+}
+
+std::string Name(const Bytes& b, size_t at) {
+    std::string s(reinterpret_cast<const char*>(b.data() + at), 15);
+    return s.substr(0, s.find('\0'));
+}
+
+TEST(DevServerCharms, SavedPlacesSavingDeletingAndTravelling) {
+    Harness h("");
+    TestClient a(h.server().game_port());
+    h.Watch(a);
+    ASSERT_NE(EnterReady(h, a), 0);
+    Packet bag = Next(h, a, 113);
+    const size_t charm = 14 + 88 * 14;
+    EXPECT_EQ(Le32(bag.bytes, charm + 8), 1007000002u);
+    EXPECT_EQ(bag.bytes[charm + 16], 5);
+    Packet places = Next(h, a, 4107);
+    ASSERT_EQ(places.bytes.size(), 8u + 2 * 33);
+    EXPECT_EQ(Le16(places.bytes, 6), 2);
+    EXPECT_EQ(Le16(places.bytes, 8), 10);
+    EXPECT_EQ(Name(places.bytes, 10), "Spawn");
+    EXPECT_EQ(Le16(places.bytes, 8 + 33), 11);
+    EXPECT_EQ(Name(places.bytes, 8 + 33 + 2), "Pond");
+
+    a.SendGame(4108, Wire().fixed("Home", 15).u16(12).b);
+    Packet saved = Next(h, a, 4109);
+    EXPECT_EQ(Le16(saved.bytes, 6), 1);
+    EXPECT_EQ(Le16(saved.bytes, 8), 12);
+    EXPECT_EQ(Name(saved.bytes, 10), "Home");
+    a.SendGame(4108, Wire().fixed("Nine", 15).u16(9).b);
+    EXPECT_EQ(Le16(Next(h, a, 4109).bytes, 6), 2);
+
+    a.SendGame(4110, Wire().fixed("Spawn", 15).u16(10).b);
+    Packet deleted = Next(h, a, 4111);
+    EXPECT_EQ(Le16(deleted.bytes, 6), 1);
+    EXPECT_EQ(Le16(deleted.bytes, 8), 10);
+
+    a.SendGame(4101, Wire().u16(14).u16(11).u16(0).b);
+    Packet used = Next(h, a, 4104);
+    ASSERT_EQ(used.bytes.size(), 34u);
+    EXPECT_EQ(Le16(used.bytes, 6), 1);
+    EXPECT_EQ(Le16(used.bytes, 8), 14);
+    EXPECT_EQ(Le32(used.bytes, 18), 1007000002u);
+    EXPECT_EQ(Le16(used.bytes, 26), 4);
+    EXPECT_TRUE(Logged(h, "charm teleport: slot 14 destination 11 premium 0"));
+    EXPECT_TRUE(Logged(h, "place saved: place 12 name Home"));
+}
+
+}  // namespace
+}  // namespace devserver_test
