@@ -20,6 +20,7 @@
 #include "windows/slots/SlotsInstall.h"
 #include "windows/status/StatusInstall.h"
 #include "windows/items/BagList.h"
+#include "windows/items/TradeInstall.h"
 #include "windows/items/ItemResultLinks.h"
 #include "windows/interface/QuickSlots.h"
 #include "windows/interface/BuffInstall.h"
@@ -131,6 +132,7 @@ void InstallWindows() {
     InstallStatusWindows();
     InstallChatWindow();
     InstallInventory();
+    InstallTradeWindow();
     InstallQuickSlotLinks();
     InstallHudBuffLinks();
     InstallPartyWindows();

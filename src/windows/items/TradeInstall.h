@@ -1,0 +1,4 @@
+#pragma once
+// The player trade's slot in the interface manager, and the links of the HUD, the item use and
+// the chat that reach it.
+void InstallTradeWindow();
