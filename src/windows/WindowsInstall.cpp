@@ -133,6 +133,7 @@ void InstallWindows() {
     InstallChatWindow();
     InstallInventory();
     InstallTradeWindow();
+    InstallParcelWindow();
     InstallQuickSlotLinks();
     InstallHudBuffLinks();
     InstallPartyWindows();

@@ -611,8 +611,8 @@ TEST_F(CompositionRoot, ShellLinkTablesAreFilledOrNamedSeams) {
                                MEMBER(i, multiLineInputFocused, "text input (multi-line)"),
                                MEMBER(i, mailWriting, nullptr),
                                MEMBER(i, invitationWriting, "invitations"),
-                               MEMBER(i, parcelWindowExists, "parcels"),
-                               MEMBER(i, parcelWindowShown, "parcels"),
+                               MEMBER(i, parcelWindowExists, nullptr),
+                               MEMBER(i, parcelWindowShown, nullptr),
                                MEMBER(i, premiumCharmInputOpen, "premium items (charm window)"),
                                MEMBER(i, autosellPopupShown, "trade (auto-sell popup)"),
                                MEMBER(i, flashMallTakes, nullptr),
@@ -1904,5 +1904,6 @@ TEST_F(CompositionRoot, TheNpcBoxIsInItsSlotWithItsServiceWindows) {
                                   MEMBER(b, premiumSetKind, "premium items"),
                                   MEMBER(b, cursorHoldsItem, "slot controls (held item)"),
                                   MEMBER(b, dropCursorItem, "slot controls (held item)"),
+                                  MEMBER(b, parcelWindow, nullptr),
                               });
 }

@@ -668,6 +668,8 @@ void InterNpc::OnCloseAnswer(const NpcTalkReply& r) {
         Run(NpcBoxLinks().dropCursorItem);
     if (Shown() || hiddenBehind)
         ShowNpcBox(static_cast<int32_t>(r.npc), 1);
+    if (NpcBoxLinks().parcelWindow)
+        NpcBoxLinks().parcelWindow(false);
     InteractionLock = 0;
     if (InterExit* exit = ExitDialog())
         --exit->holdCount;
@@ -799,6 +801,14 @@ void InterNpc::RunGranted(int kind, const NpcTalkReply& r, const uint8_t* p, int
                 Entry(4);
             }
             return;
+        case 149:
+            if (!NpcBoxLinks().parcelWindow) {
+                SendNpcClose();
+                return;
+            }
+            NpcBoxLinks().parcelWindow(true);
+            Hide();
+            return;
         case 150: ShowConfirm(true); return;
         case 151: SysLine(3466); Entry(1); return;
         case 152: SysLine(3467); Entry(1); return;
@@ -851,9 +861,9 @@ void InterNpc::RunGranted(int kind, const NpcTalkReply& r, const uint8_t* p, int
         return;
     }
     // The kinds whose windows belong to subsystems this client does not have yet (quest page,
-    // instance dungeons, marriage, mixture, medicine, parcels, the number game): the talk ends.
+    // instance dungeons, marriage, mixture, medicine, the number game): the talk ends.
     static const int kAbsent[] = {2, 52, 53, 54, 55, 56, 57, 58, 59, 93, 137, 138, 139, 140,
-                                  141, 142, 149, 154};
+                                  141, 142, 154};
     for (int k : kAbsent)
         if (k == kind) {
             SendNpcClose();

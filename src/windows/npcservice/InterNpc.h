@@ -68,6 +68,8 @@ struct NpcBoxLinkSet {
     std::function<void(int kind)> premiumSetKind;
     std::function<bool()> cursorHoldsItem;
     std::function<void()> dropCursorItem;
+    // The parcel window's main frame opens (true) or closes (false).
+    std::function<void(bool show)> parcelWindow;
 };
 NpcBoxLinkSet& NpcBoxLinks();
 
