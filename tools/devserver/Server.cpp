@@ -795,6 +795,7 @@ void Server::HandleGame(Connection& c, const Bytes& packet) {
                 SendBenefitAndBuff(c);
                 SendNpcEntryWalk(c);
                 SendTimeLimits(c);
+                SendParcelNotice(c);
             }
             return;
         case kMapLoaded:
@@ -907,6 +908,8 @@ void Server::HandleGame(Connection& c, const Bytes& packet) {
                           "trade offer: action %u item %" PRIu64 " count %" PRIu64 " from slot %u",
                           action, item, count, slot);
             Log(c, buf);
+            r.Seek(6 + 12);
+            TradeOffer(c, slot, r.U64(), item, static_cast<int64_t>(count));
             return;
         }
         case kRepairRequest: {
@@ -931,7 +934,7 @@ void Server::HandleGame(Connection& c, const Bytes& packet) {
         default:
             if (PartyRequest(c, packet) || GuildRequest(c, packet) || HudRequest(c, packet) ||
                 InventoryRequest(c, packet) || NpcServiceRequest(c, packet) ||
-                SkillRequest(c, packet) || MailRequest(c, packet))
+                SkillRequest(c, packet) || MailRequest(c, packet) || ParcelRequest(c, packet))
                 return;
             Log(c, "ignored");
             return;
