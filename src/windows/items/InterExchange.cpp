@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "framework/Log.h"
 #include "framework/MsgTable.h"
 #include "framework/ObjectMessage.h"
 #include "framework/OptionsRecord.h"
@@ -221,6 +222,9 @@ InterExchange::InterExchange(OBJECT* manager) : INTERBASE() {
         if (ItemClass* money = ItemClass::ItemClassFromId(kMoneyItemId, 0, 0, 0))
             moneyList_[side]->InsertSlot(money, 0);
     }
+    // Counted items go in through the slot grid's count box.
+    items_[1]->CreateCountInputBox(600, 300);
+    items_[1]->CreateTotalInputBox();
     TradePartnerItemList = items_[0];
     TradeOwnItemList = items_[1];
     TradePartnerMoneyList = moneyList_[0];
@@ -355,6 +359,7 @@ void InterExchange::Show(int part, bool show) {
         ClearLists();
         partnerConfirmed = ownConfirmed = 0;
         Run(TradeWindowLinks().openInventory);
+        LogLine("trade frame shown");
         return;
     }
     TradeWindowOpen = 0;
@@ -391,6 +396,7 @@ bool InterExchange::ResultPass(uint32_t result, uint32_t command) {
 }
 
 void InterExchange::OnTradeAnswer(const TradePacket& t) {
+    LogLine("trade answer : command %u result %u from %u", t.command, t.result, t.id);
     TradeAnswerPending = 0;
     TradeInvitePending = 0;
     if (!ResultPass(t.result, t.command))
@@ -562,8 +568,12 @@ void InterExchange::OnTradeItemAnswer(const TradeItemAnswer& a) {
         const ItemExtraInfo limit = ItemExtraInfo::FromBytes(a.timeLimit, sizeof a.timeLimit);
         item->SetOption(a.options, &limit);
         item->SetExpireTime(a.expiry);
-        if (!list->InsertSlot(item, free))
+        if (!list->InsertSlot(item, free)) {
             delete item;
+            return;
+        }
+        LogLine("trade placed : %s item %llu count %lld", own ? "own" : "partner",
+                static_cast<unsigned long long>(a.itemId), static_cast<long long>(a.count));
     }
     Run(TradeWindowLinks().itemSound, a.itemId);
 }

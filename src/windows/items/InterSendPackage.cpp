@@ -428,6 +428,7 @@ void InterSendPackage::ShowBox(int kind, bool show) {
         case 1:
             if (show) {
                 ShowFrame(mainFrame, true);
+                LogLine("parcel window shown");
                 for (int i = 0; i < 3; ++i)
                     tabs_[i]->highlighted = i == 0;
                 currentTab = 0;
@@ -936,6 +937,7 @@ void InterSendPackage::OnListResult(const ParcelListResult& r) {
             listIncomplete = 0;
         if (!listIncomplete)
             FillBoard(currentTab);
+        LogLine("parcel list : %d records, %d rows", stored, board->Count());
     } else if (r.result == 9) {
         Post(615);
     } else if (r.result == 10) {
@@ -1004,6 +1006,7 @@ void InterSendPackage::OnBoxNotice(uint16_t gmUser, uint16_t gmChar, uint16_t bo
     noticeTip_ = Text(kTips[which]);
     noticeButton_->SplitToolTip(Text(kTips[which]), true);
     ShowBox(5, true);
+    LogLine("parcel notice shown : %d", which);
 }
 
 void InterSendPackage::OnServerPacket(const uint8_t* p, int length) {
