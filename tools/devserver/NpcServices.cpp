@@ -1,11 +1,11 @@
-// The town NPCs' menus. The shopkeeper (NPC 1) offers the shop (kind 1), the warehouse (3) and
-// the parcel post (149), the smith (NPC 2) the enchant (4), the aging (6) and the repair (175).
-// A choice of a kind the NPC offers is granted (145 with the result equal to the type): the
-// shop's answer carries its goods (three, the first of limited stock) and a rate; the warehouse's is followed by its two
-// pages (150). Any other kind is refused (result -6). A buy (146 action 1) answers 147 and sends
-// the bag with the bought item; a buy of the limited goods is followed by their stock (16464).
-// A sale answers 147 and leaves the bag as it is. A warehouse request (148) answers 149 with the
-// same kind; the warp (209) is logged.
+// The town NPCs' menus. The shopkeeper (NPC 1) offers the shop (kind 1), the warehouse (3) and the
+// parcel post (149), the smith (NPC 2) the enchant (4), the aging (6) and the repair (175). A
+// choice of a kind the NPC offers is granted (145 with the result equal to the type): the shop's
+// answer carries its goods (three, the first of limited stock) and a rate; the warehouse's is
+// followed by its two pages (150). Any other kind is refused (result -6). A buy (146 action 1)
+// answers 147 and sends the bag with the bought item; a buy of the limited goods is followed by
+// their stock (16464). A sale answers 147 and leaves the bag as it is. A warehouse request (148)
+// answers 149 with the same kind; the warp (209) is logged.
 #include <string>
 
 #include "devserver/ByteIo.h"

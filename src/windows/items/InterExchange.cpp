@@ -237,6 +237,9 @@ InterExchange::InterExchange(OBJECT* manager) : INTERBASE() {
 
     tradeFrame->AddControlToPage(0, this);
     UiShell().AddKeyHandler(kKeyClass, this);
+    // The slot grids take clicks only while their owner counts as shown; the frames say when
+    // the window is.
+    visible = 1;
     TradeWindowOpen = 0;
     TradeInvitePending = 0;
     TradeAnswerPending = 0;

@@ -283,6 +283,9 @@ InterSendPackage::InterSendPackage(OBJECT* manager) : INTERBASE() {
     questionText_ = CreateStatic(this, questionBox, 5, 55, 287, 114, "", 5, 0xFFFFFFFFu,
                                  0xFF000000u, 1);
     UiShell().AddKeyHandler(kKeyClass, this);
+    // The slot grids take clicks only while their owner counts as shown; the frames say when
+    // the window is.
+    visible = 1;
 }
 
 InterSendPackage::~InterSendPackage() {
