@@ -208,17 +208,17 @@ bool Server::ParcelRequest(Connection& c, const Bytes& packet) {
         case kParcelList: {
             Bytes payload;
             ByteWriter w(payload);
-            w.U16(2);   // first counter
-            w.U16(0);   // second counter
-            w.U16(5);   // third counter: sending is open
-            w.U8(0);    // a list follows
-            w.U16(2);   // total
-            w.U16(2);   // records here
+            w.U16(2);  // first counter
+            w.U16(0);  // second counter
+            w.U16(5);  // third counter: sending is open
+            w.U8(0);   // a list follows
+            w.U16(2);  // total
+            w.U16(2);  // records here
             const uint8_t date[5] = {26, 12, 20, 9, 0};
             ParcelRecord(payload, 3, kItemParcelId, kWalkerName, "A coat for the road.", 6001,
                          kParcelItemId, 1, 0, date);
-            ParcelRecord(payload, 5, kPaymentParcelId, kWalkerName, "Thanks.", 0, kMoneyItemId,
-                         1, 700, date);
+            ParcelRecord(payload, 5, kPaymentParcelId, kWalkerName, "Thanks.", 0, kMoneyItemId, 1,
+                         700, date);
             EmitGame(c, c.id, kParcelListResult, payload);
             Log(c, "parcel list: 2 parcels");
             return true;
@@ -236,8 +236,8 @@ bool Server::ParcelRequest(Connection& c, const Bytes& packet) {
                 return true;
             }
             std::snprintf(line, sizeof line,
-                          "parcel send to %s: item %" PRIu64 " count %u money %" PRIu64,
-                          to.c_str(), item, count, money);
+                          "parcel send to %s: item %" PRIu64 " count %u money %" PRIu64, to.c_str(),
+                          item, count, money);
             Log(c, line);
             Bytes payload{0};
             EmitGame(c, c.id, kParcelSendResult, payload);

@@ -29,9 +29,8 @@
 #include "windows/slots/ListCtrl.h"
 
 const char* const kTradeFrameImage = "..\\datas\\interface\\DATA\\exchannge_box.bmp";
-const char* const kTradeRequestImages[2] = {
-    "..\\datas\\interface\\data\\msg_box_brown_cancel.bmp",
-    "..\\datas\\interface\\data\\msg_box_brown.bmp"};
+const char* const kTradeRequestImages[2] = {"..\\datas\\interface\\data\\msg_box_brown_cancel.bmp",
+                                            "..\\datas\\interface\\data\\msg_box_brown.bmp"};
 const char* const kTradeStampImage = "..\\datas\\interface\\DATA\\exchannge_btn_ok.bmp";
 
 uint8_t TradeWindowOpen = 0;
@@ -100,8 +99,7 @@ ButtonClass* AddButton(InterWindow* frame, OBJECT* owner, int page, int id, int 
     return b;
 }
 
-TextBox* AddTextBox(InterWindow* frame, OBJECT* owner, int x, int y, int w, int h,
-                    uint32_t align) {
+TextBox* AddTextBox(InterWindow* frame, OBJECT* owner, int x, int y, int w, int h, uint32_t align) {
     auto* t = new TextBox(x, y, align, w, h, owner);
     t->LinkParent(&frame->x, &frame->y);
     frame->AddControlToPage(0, t);
@@ -148,8 +146,8 @@ struct ItemResult {
     int voice;
 };
 constexpr ItemResult kItemResults[] = {
-    {11, 205, 14}, {12, 127, 15}, {13, 381, 0}, {14, 206, 0},  {15, 380, 0},
-    {16, 378, 0},  {17, 815, 0},  {18, 190, 0}, {20, 1606, 0}, {21, 1605, 0},
+    {11, 205, 14}, {12, 127, 15}, {13, 381, 0},  {14, 206, 0},  {15, 380, 0},
+    {16, 378, 0},  {17, 815, 0},  {18, 190, 0},  {20, 1606, 0}, {21, 1605, 0},
     {22, 2480, 0}, {23, 3593, 0}, {24, 3759, 0},
 };
 
@@ -382,18 +380,51 @@ void InterExchange::Show(int part, bool show) {
 // when the answer goes no further than this pass.
 bool InterExchange::ResultPass(uint32_t result, uint32_t command) {
     switch (result) {
-        case 11: Post(187); Show(0, false); Show(1, false); WindowBusyFlag = 0; break;
-        case 12: Post(188); Run(TradeWindowLinks().voice, 11); break;
-        case 13: Post(189); break;
-        case 14: Post(190); break;
-        case 15: Post(191); break;
-        case 16: Post(1157); break;
-        case 18: Post(1243); Show(1, false); WindowBusyFlag = 0; break;
-        case 19: Post(1242); Show(1, false); WindowBusyFlag = 0; break;
-        case 21: if (command != TradeCommand::kConfirm) break; Post(1605); return false;
-        case 22: Post(4254); break;
-        case 23: Post(4253); break;
-        default: break;
+        case 11:
+            Post(187);
+            Show(0, false);
+            Show(1, false);
+            WindowBusyFlag = 0;
+            break;
+        case 12:
+            Post(188);
+            Run(TradeWindowLinks().voice, 11);
+            break;
+        case 13:
+            Post(189);
+            break;
+        case 14:
+            Post(190);
+            break;
+        case 15:
+            Post(191);
+            break;
+        case 16:
+            Post(1157);
+            break;
+        case 18:
+            Post(1243);
+            Show(1, false);
+            WindowBusyFlag = 0;
+            break;
+        case 19:
+            Post(1242);
+            Show(1, false);
+            WindowBusyFlag = 0;
+            break;
+        case 21:
+            if (command != TradeCommand::kConfirm)
+                break;
+            Post(1605);
+            return false;
+        case 22:
+            Post(4254);
+            break;
+        case 23:
+            Post(4253);
+            break;
+        default:
+            break;
     }
     return true;
 }
@@ -564,8 +595,8 @@ void InterExchange::OnTradeItemAnswer(const TradeItemAnswer& a) {
             Post(380);
             return;
         }
-        ItemClass* item = ItemClass::ItemClassFromId(a.itemId, a.serial, a.count,
-                                                     static_cast<uint16_t>(free));
+        ItemClass* item =
+            ItemClass::ItemClassFromId(a.itemId, a.serial, a.count, static_cast<uint16_t>(free));
         if (!item)
             return;
         const ItemExtraInfo limit = ItemExtraInfo::FromBytes(a.timeLimit, sizeof a.timeLimit);

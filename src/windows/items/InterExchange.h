@@ -113,7 +113,7 @@ private:
     OBJECT* manager_ = nullptr;
     rozu::cTexture* stamp_ = nullptr;
     InterSTATIC* pageText_[2] = {};
-    TextBox* name_[2] = {};   // [0] partner, [1] own
+    TextBox* name_[2] = {};  // [0] partner, [1] own
     TextBox* guild_[2] = {};
     TextBox* title_[2] = {};
     TextBox* money_[2] = {};

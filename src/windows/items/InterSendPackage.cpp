@@ -6,8 +6,8 @@
 #include <ctime>
 
 #include "framework/GameDataTables.h"
-#include "framework/LogMgr.h"
 #include "framework/Log.h"
+#include "framework/LogMgr.h"
 #include "framework/MsgTable.h"
 #include "net/PacketDispatcher.h"
 #include "platform/base/Clock.h"
@@ -59,10 +59,10 @@ constexpr const char* kMainHudImage = "..\\datas\\interface\\DATA\\main_interfac
 constexpr uint32_t kLengthOverColour = 0xFFC80000u;
 
 // The items whose tooltip number is their second option code modulo 1000.
-constexpr uint64_t kNumberedItems[] = {
-    1100004,    1008000240, 1008000241, 1008000242, 1008000244, 1008000247, 1008000250,
-    1008000251, 1008000304, 1008000305, 1008000306, 1008000307, 1008000309, 1008000325,
-    1008000326, 1008000331, 1008000332, 1008000333, 1008000334};
+constexpr uint64_t kNumberedItems[] = {1100004,    1008000240, 1008000241, 1008000242, 1008000244,
+                                       1008000247, 1008000250, 1008000251, 1008000304, 1008000305,
+                                       1008000306, 1008000307, 1008000309, 1008000325, 1008000326,
+                                       1008000331, 1008000332, 1008000333, 1008000334};
 
 template <typename F, typename R, typename... A>
 R Ask(const F& f, R otherwise, A... a) {
@@ -103,8 +103,9 @@ void SizeOf(const char* image, int* w, int* h) {
 }
 
 ItemClass* BagItem(int slot) {
-    return BagList && slot >= 0 && slot < kBagSlotTotal ? dynamic_cast<ItemClass*>(BagList->At(slot))
-                                                        : nullptr;
+    return BagList && slot >= 0 && slot < kBagSlotTotal
+               ? dynamic_cast<ItemClass*>(BagList->At(slot))
+               : nullptr;
 }
 
 // The money text of an edit box without its thousands separators; -1 for an empty text.
@@ -280,8 +281,8 @@ InterSendPackage::InterSendPackage(OBJECT* manager) : INTERBASE() {
     button(questionBox, "npc_collate_btn.bmp", 119, 94, 167);
     button(questionBox, "npc_enchant_btn_cancel.bmp", 120, 160, 167);
     button(questionBox, "web_btn_close.bmp", 120, 279, 3);
-    questionText_ = CreateStatic(this, questionBox, 5, 55, 287, 114, "", 5, 0xFFFFFFFFu,
-                                 0xFF000000u, 1);
+    questionText_ =
+        CreateStatic(this, questionBox, 5, 55, 287, 114, "", 5, 0xFFFFFFFFu, 0xFF000000u, 1);
     UiShell().AddKeyHandler(kKeyClass, this);
     // The slot grids take clicks only while their owner counts as shown; the frames say when
     // the window is.
@@ -402,14 +403,22 @@ void InterSendPackage::SwitchTab(int tab) {
 
 bool InterSendPackage::BoxShown(int kind) const {
     switch (kind) {
-        case 1: return Shown(mainFrame);
-        case 2: return Shown(receiveBox);
-        case 3: return Shown(returnBox);
-        case 4: return Shown(sendBox);
-        case 5: return Shown(noticeBox);
-        case 6: return Shown(waitBox);
-        case 7: return Shown(questionBox);
-        default: return false;
+        case 1:
+            return Shown(mainFrame);
+        case 2:
+            return Shown(receiveBox);
+        case 3:
+            return Shown(returnBox);
+        case 4:
+            return Shown(sendBox);
+        case 5:
+            return Shown(noticeBox);
+        case 6:
+            return Shown(waitBox);
+        case 7:
+            return Shown(questionBox);
+        default:
+            return false;
     }
 }
 
@@ -493,10 +502,17 @@ void InterSendPackage::ShowBox(int kind, bool show) {
             selectedSlot = -1;
             return;
         }
-        case 5: ShowFrame(noticeBox, show); return;
-        case 6: ShowFrame(waitBox, show); return;
-        case 7: ShowFrame(questionBox, show); return;
-        default: return;
+        case 5:
+            ShowFrame(noticeBox, show);
+            return;
+        case 6:
+            ShowFrame(waitBox, show);
+            return;
+        case 7:
+            ShowFrame(questionBox, show);
+            return;
+        default:
+            return;
     }
 }
 
@@ -591,8 +607,8 @@ void InterSendPackage::ShowParcel(uint32_t id, int tab) {
             Format(keep, sizeof keep, Text(3403), "10");
             labels_[1][3]->SetText(keep);
             const bool payment = r->kind == ParcelKind::kPayment;
-            PlaceIcon(ParcelReturnList, payment ? kMoneyItemId : r->item.ItemId(),
-                      r->item.Serial(), r->item.Count(), &r->item, nullptr);
+            PlaceIcon(ParcelReturnList, payment ? kMoneyItemId : r->item.ItemId(), r->item.Serial(),
+                      r->item.Count(), &r->item, nullptr);
             const ItemRecord* rec = FindItemRecord(r->item.ItemId());
             labels_[1][2]->SetText(rec ? std::string(rec->Name()).c_str() : "");
             std::snprintf(line, sizeof line, "%d", r->item.Count());
@@ -816,7 +832,8 @@ bool InterSendPackage::CheckReceive(int tab) {
     }
     if (tab != 0)
         return true;
-    const int slots = Ask(ParcelWindowLinks().hasPouch, 0) == 2 ? kBagSlotTotal : kBagPouchFirstSlot;
+    const int slots =
+        Ask(ParcelWindowLinks().hasPouch, 0) == 2 ? kBagSlotTotal : kBagPouchFirstSlot;
     int empty = 0;
     for (int i = 0; i < slots; ++i)
         if (!BagItem(i))
@@ -871,12 +888,21 @@ void InterSendPackage::RequestReturn() {
 void InterSendPackage::StartWait(int action) {
     int text = 0;
     switch (action) {
-        case 106: text = 3428; break;
-        case 109: text = 3429; break;
+        case 106:
+            text = 3428;
+            break;
+        case 109:
+            text = 3429;
+            break;
         case 108:
-        case 111: text = 3430; break;
-        case 118: text = 3431; break;
-        default: return;
+        case 111:
+            text = 3430;
+            break;
+        case 118:
+            text = 3431;
+            break;
+        default:
+            return;
     }
     waitDeadline = platform::base::GetTickCount() + kParcelWaitMs;
     if (waitDeadline == 0)
@@ -902,9 +928,14 @@ void InterSendPackage::RunPendingAction() {
             if (CheckReceive(currentTab))
                 RequestReceive();
             break;
-        case 109: RequestReturn(); break;
-        case 118: RequestList(); break;
-        default: break;
+        case 109:
+            RequestReturn();
+            break;
+        case 118:
+            RequestList();
+            break;
+        default:
+            break;
     }
     waitDeadline = 0;
     pendingAction = 0;
@@ -923,7 +954,8 @@ void InterSendPackage::OnListResult(const ParcelListResult& r) {
         status_->SetText(text);
         int stored = 0;
         for (const ParcelWireRecord& w : r.records)
-            if (FindParcelIndex(w.id) != kParcelNoIndex || FirstFreeParcelIndex() != kParcelNoIndex) {
+            if (FindParcelIndex(w.id) != kParcelNoIndex ||
+                FirstFreeParcelIndex() != kParcelNoIndex) {
                 StoreParcel(w);
                 ++stored;
             }
@@ -985,11 +1017,20 @@ void InterSendPackage::OnReceiveResult(int code) {
 
 void InterSendPackage::OnReturnResult(int code) {
     switch (code) {
-        case 0: Post(3411); break;
-        case 1: Post(128); break;
-        case 2: Post(3524); break;
-        case 9: Post(615); break;
-        default: break;
+        case 0:
+            Post(3411);
+            break;
+        case 1:
+            Post(128);
+            break;
+        case 2:
+            Post(3524);
+            break;
+        case 9:
+            Post(615);
+            break;
+        default:
+            break;
     }
     char text[32];
     std::snprintf(text, sizeof text, "%d", code);
@@ -1077,15 +1118,21 @@ void InterSendPackage::OnButton(int id) {
             ShowBox(3, false);
             ShowBox(4, true);
             return;
-        case 101: ConfirmPriceBox(); return;
+        case 101:
+            ConfirmPriceBox();
+            return;
         case 102:
         case 104:
             CancelInputBox(id == 102 ? 0 : 1);
             ShowFrame(sendBox, true);
             recipient->SetFocus();
             return;
-        case 103: ConfirmTotalBox(); return;
-        case 105: ShowBox(1, false); return;
+        case 103:
+            ConfirmTotalBox();
+            return;
+        case 105:
+            ShowBox(1, false);
+            return;
         case 106:
             if (!inputOpen)
                 StartWait(106);
@@ -1094,15 +1141,27 @@ void InterSendPackage::OnButton(int id) {
             if (!inputOpen)
                 ShowBox(4, false);
             return;
-        case 108: ShowBox(7, true); return;
+        case 108:
+            ShowBox(7, true);
+            return;
         case 109:
-        case 111: StartWait(id); return;
-        case 110: ShowBox(2, false); return;
-        case 112: ShowBox(3, false); return;
-        case 113: ShowBox(5, false); return;
+        case 111:
+            StartWait(id);
+            return;
+        case 110:
+            ShowBox(2, false);
+            return;
+        case 112:
+            ShowBox(3, false);
+            return;
+        case 113:
+            ShowBox(5, false);
+            return;
         case 114:
         case 115:
-        case 116: SwitchTab(id - 114); return;
+        case 116:
+            SwitchTab(id - 114);
+            return;
         case 118:
             if (BoxShown(1))
                 StartWait(118);
@@ -1115,7 +1174,8 @@ void InterSendPackage::OnButton(int id) {
             ShowBox(7, false);
             ShowBox(4, false);
             return;
-        default: return;
+        default:
+            return;
     }
 }
 
@@ -1134,7 +1194,7 @@ void InterSendPackage::Frame() {
             if (Shown(box)) {
                 box->y = sendBox->y;
                 box->x = sendBox->x > UiShell().ScreenWidth() / 2 ? sendBox->x - box->width
-                                                                 : sendBox->x + sendBox->width;
+                                                                  : sendBox->x + sendBox->width;
             }
     }
     if (BoxShown(5))
@@ -1144,8 +1204,8 @@ void InterSendPackage::Frame() {
 
 void InterSendPackage::DrawMarks() {
     if (BoxShown(5) && blink && noticePicture)
-        DrawTexture(noticeBox->x, noticeBox->y, noticeBox->x + 32, noticeBox->y + 32,
-                    noticePicture, 0);
+        DrawTexture(noticeBox->x, noticeBox->y, noticeBox->x + 32, noticeBox->y + 32, noticePicture,
+                    0);
     if (BoxShown(1) && tabMarker_)
         DrawTexture(mainFrame->x + 69 * currentTab + 14, mainFrame->y + 133,
                     mainFrame->x + 69 * currentTab + 58, mainFrame->y + 146, tabMarker_, 0);
@@ -1179,7 +1239,9 @@ intptr_t InterSendPackage::OnMessage(int kind, intptr_t param, intptr_t extra) {
                 DrawMarks();
             }
             return 1;
-        case 8: Frame(); return 1;
+        case 8:
+            Frame();
+            return 1;
         case 1005:
             if (!BoxShown(4))
                 return 1;
@@ -1217,7 +1279,9 @@ intptr_t InterSendPackage::OnMessage(int kind, intptr_t param, intptr_t extra) {
                 OnServerPacket(p, received > 0 && received < declared ? received : declared);
             }
             return 1;
-        case 1012: OnButton(static_cast<int>(param)); return 1;
+        case 1012:
+            OnButton(static_cast<int>(param));
+            return 1;
         case 1077:
             if (waitDeadline) {
                 Post(40);

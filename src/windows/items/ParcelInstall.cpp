@@ -21,8 +21,9 @@ using S = InterfaceWindowSlot;
 using Q = InterfaceQuery;
 
 InterSendPackage* Parcels() {
-    return g_pIFManager ? dynamic_cast<InterSendPackage*>(g_pIFManager->Window(S::kInterSendPackage))
-                        : nullptr;
+    return g_pIFManager
+               ? dynamic_cast<InterSendPackage*>(g_pIFManager->Window(S::kInterSendPackage))
+               : nullptr;
 }
 
 InterInventory* Inventory() {
@@ -56,15 +57,22 @@ InterfaceWindowOps ParcelOps() {
     ops.query = [](OBJECT* window, Q query, intptr_t arg) -> intptr_t {
         auto* p = static_cast<InterSendPackage*>(window);
         switch (query) {
-            case Q::kShown: return p->BoxShown(1) ? 1 : 0;
-            case Q::kSubFrameShown: return p->sendBoxOpen;
-            case Q::kMainFrame: return reinterpret_cast<intptr_t>(p->mainFrame);
+            case Q::kShown:
+                return p->BoxShown(1) ? 1 : 0;
+            case Q::kSubFrameShown:
+                return p->sendBoxOpen;
+            case Q::kMainFrame:
+                return reinterpret_cast<intptr_t>(p->mainFrame);
             case Q::kSlotGrid:
                 switch (arg) {
-                    case kParcelSendListId: return reinterpret_cast<intptr_t>(ParcelSendList);
-                    case kParcelReceiveListId: return reinterpret_cast<intptr_t>(ParcelReceiveList);
-                    case kParcelReturnListId: return reinterpret_cast<intptr_t>(ParcelReturnList);
-                    default: return 0;
+                    case kParcelSendListId:
+                        return reinterpret_cast<intptr_t>(ParcelSendList);
+                    case kParcelReceiveListId:
+                        return reinterpret_cast<intptr_t>(ParcelReceiveList);
+                    case kParcelReturnListId:
+                        return reinterpret_cast<intptr_t>(ParcelReturnList);
+                    default:
+                        return 0;
                 }
             case Q::kSlotHandOver:
                 return arg ? HandOverTo(*p, *reinterpret_cast<const SlotHandOver*>(arg)) : 0;
@@ -115,8 +123,8 @@ void InstallParcelWindow() {
             MessengerWorld().chatInputFocus(focus);
     };
     l.closeMailWrite = [] {
-        auto* mail = g_pIFManager ? dynamic_cast<InterMail*>(g_pIFManager->Window(S::kInterMail))
-                                  : nullptr;
+        auto* mail =
+            g_pIFManager ? dynamic_cast<InterMail*>(g_pIFManager->Window(S::kInterMail)) : nullptr;
         if (mail && mail->WriteShown())
             mail->ShowBox(2, false);
     };

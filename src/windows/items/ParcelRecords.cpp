@@ -84,7 +84,8 @@ bool ParcelListResult::Read(const uint8_t* p, int length, ParcelListResult* out)
     int n = std::min<int>(r.announced, (length - kParcelListHeader) / kParcelWireRecordSize);
     n = std::min(n, kParcelTableSize);
     for (int i = 0; i < n; ++i)
-        r.records.push_back(ParcelWireRecord::Read(p + kParcelListHeader + kParcelWireRecordSize * i));
+        r.records.push_back(
+            ParcelWireRecord::Read(p + kParcelListHeader + kParcelWireRecordSize * i));
     *out = std::move(r);
     return true;
 }
@@ -94,8 +95,8 @@ std::array<uint8_t, 7> ParcelListRequestBytes() {
 }
 
 std::array<uint8_t, 350> ParcelSendRequestBytes(const char* ownName, const char* recipient,
-                                                const char* message,
-                                                const ParcelItemBlock& item, int64_t money) {
+                                                const char* message, const ParcelItemBlock& item,
+                                                int64_t money) {
     auto b = Request<350>(parcel_opcode::kSendRequest);
     PutText(b.data() + 10, ownName, 15);
     PutText(b.data() + 25, recipient, 15);
@@ -105,7 +106,8 @@ std::array<uint8_t, 350> ParcelSendRequestBytes(const char* ownName, const char*
         std::memcpy(b.data() + 42, message, length);
     std::memcpy(b.data() + 254, item.bytes, kParcelItemBlockSize);
     for (int i = 0; i < 8; ++i)
-        b[342 + static_cast<size_t>(i)] = static_cast<uint8_t>(static_cast<uint64_t>(money) >> (8 * i));
+        b[342 + static_cast<size_t>(i)] =
+            static_cast<uint8_t>(static_cast<uint64_t>(money) >> (8 * i));
     return b;
 }
 

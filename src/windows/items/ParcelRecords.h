@@ -63,7 +63,7 @@ struct ParcelRecord {
 struct ParcelWireRecord {
     uint8_t kind = 0;
     uint32_t id = 0;
-    char sender[32] = {};   // always NUL-terminated within the field
+    char sender[32] = {};  // always NUL-terminated within the field
     char message[212] = {};
     ParcelItemBlock item;
     int64_t money = 0;
@@ -76,7 +76,7 @@ struct ParcelListResult {
     int16_t counters[3] = {};
     uint8_t result = 0;
     uint16_t total = 0;
-    uint16_t announced = 0;  // n as the header gives it
+    uint16_t announced = 0;                 // n as the header gives it
     std::vector<ParcelWireRecord> records;  // those the payload holds, at most 100
 
     // False for a packet shorter than the 17 bytes before the records.
@@ -86,7 +86,7 @@ struct ParcelListResult {
 // The requests (header id 0, zeros in every field not named).
 std::array<uint8_t, 7> ParcelListRequestBytes();
 std::array<uint8_t, 350> ParcelSendRequestBytes(const char* ownName, const char* recipient,
-                                                const char* message,
-                                                const ParcelItemBlock& item, int64_t money);
+                                                const char* message, const ParcelItemBlock& item,
+                                                int64_t money);
 std::array<uint8_t, 11> ParcelReceiveRequestBytes(uint32_t id, uint8_t kind);
 std::array<uint8_t, 10> ParcelReturnRequestBytes(uint32_t id);

@@ -1,5 +1,7 @@
 // The player trade in the interface manager's slot 50: its builder, its close-all step, the
 // queries the slot grids ask of it, and the HUD, the item use and the chat reaching it.
+#include "windows/items/TradeInstall.h"
+
 #include "character/Camera.h"
 #include "framework/ObjectMessage.h"
 #include "net/GameEntryLinks.h"
@@ -14,7 +16,6 @@
 #include "windows/interface/SharedOperations.h"
 #include "windows/items/InterExchange.h"
 #include "windows/items/InterInventory.h"
-#include "windows/items/TradeInstall.h"
 #include "windows/slots/ItemUse.h"
 #include "windows/slots/ListCtrl.h"
 
@@ -38,13 +39,16 @@ InterfaceWindowOps TradeOps() {
                 return reinterpret_cast<intptr_t>(trade->tradeFrame);
             case Q::kSlotGrid:
                 switch (arg) {
-                    case kTradeOwnItemListId: return reinterpret_cast<intptr_t>(TradeOwnItemList);
+                    case kTradeOwnItemListId:
+                        return reinterpret_cast<intptr_t>(TradeOwnItemList);
                     case kTradePartnerItemListId:
                         return reinterpret_cast<intptr_t>(TradePartnerItemList);
-                    case kTradeOwnMoneyListId: return reinterpret_cast<intptr_t>(TradeOwnMoneyList);
+                    case kTradeOwnMoneyListId:
+                        return reinterpret_cast<intptr_t>(TradeOwnMoneyList);
                     case kTradePartnerMoneyListId:
                         return reinterpret_cast<intptr_t>(TradePartnerMoneyList);
-                    default: return 0;
+                    default:
+                        return 0;
                 }
             default:
                 return 0;
@@ -67,8 +71,9 @@ void InstallTradeWindow() {
     };
     l.itemSound = [](uint64_t itemId) { PlayItemSound(itemId, nullptr); };
     l.exitHold = [](int delta) {
-        if (auto* exit = g_pIFManager ? dynamic_cast<InterExit*>(g_pIFManager->Window(S::kInterExit))
-                                      : nullptr)
+        if (auto* exit = g_pIFManager
+                             ? dynamic_cast<InterExit*>(g_pIFManager->Window(S::kInterExit))
+                             : nullptr)
             exit->holdCount += delta;
     };
     l.resetCursor = [] {
@@ -76,9 +81,9 @@ void InstallTradeWindow() {
             cursor->OnMessage(0, 0, 0);
     };
     l.openInventory = [] {
-        auto* inv = g_pIFManager ? dynamic_cast<InterInventory*>(
-                                       g_pIFManager->Window(S::kInterInventory))
-                                 : nullptr;
+        auto* inv = g_pIFManager
+                        ? dynamic_cast<InterInventory*>(g_pIFManager->Window(S::kInterInventory))
+                        : nullptr;
         if (!inv || !inv->frame)
             return;
         inv->frame->visible = 0;

@@ -56,7 +56,19 @@ TEST(DevServerTrade, TheWalkerAcceptsPlacesItsItemAndConfirms) {
     ASSERT_EQ(accepted.bytes.size(), 58u);
 
     // The own potion from bag slot 5: echoed, then the walker's offer.
-    a.SendGame(153, Wire().u32(1).u32(0).u32(0).u32(5005).u32(0).u32(5).u32(2001).u32(0).u32(1).u32(0).zeros(64).b);
+    a.SendGame(153, Wire()
+                        .u32(1)
+                        .u32(0)
+                        .u32(0)
+                        .u32(5005)
+                        .u32(0)
+                        .u32(5)
+                        .u32(2001)
+                        .u32(0)
+                        .u32(1)
+                        .u32(0)
+                        .zeros(64)
+                        .b);
     Packet placed = Next(h, a, 154);
     EXPECT_EQ(placed.id, own);
     EXPECT_EQ(Le32(placed.bytes, 10), 1u);
@@ -105,8 +117,21 @@ TEST(DevServerParcels, NoticeListSendTakeAndSendBack) {
     EXPECT_EQ(Field(list.bytes, 17 + 8, 32), "Walker");
     EXPECT_EQ(list.bytes[17 + 356], 5);
 
-    a.SendGame(8482, Wire().zeros(4).fixed("Alpha", 15).fixed("Walker", 15).u16(2).fixed("hi", 212)
-                         .u32(5001).u32(0).u32(1001).u32(0).u16(1).zeros(70).u32(300).u32(0).b);
+    a.SendGame(8482, Wire()
+                         .zeros(4)
+                         .fixed("Alpha", 15)
+                         .fixed("Walker", 15)
+                         .u16(2)
+                         .fixed("hi", 212)
+                         .u32(5001)
+                         .u32(0)
+                         .u32(1001)
+                         .u32(0)
+                         .u16(1)
+                         .zeros(70)
+                         .u32(300)
+                         .u32(0)
+                         .b);
     EXPECT_EQ(Next(h, a, 8483).bytes[6], 0);
     Next(h, a, 124);
     EXPECT_TRUE(Logged(h, "parcel send to Walker: item 1001 count 1 money 300"));

@@ -254,7 +254,8 @@ TEST_F(ParcelFixture, RowsAreRedWithinThreeDaysOfTheServerClock) {
         const uint8_t date[5] = {26, 12, c.day, c.hour, 0};
         std::memcpy(r.date, date, 5);
         r.kind = c.kind;
-        EXPECT_EQ(InterSendPackage::RowColour(r, now), c.colour) << int(c.day) << " " << int(c.hour);
+        EXPECT_EQ(InterSendPackage::RowColour(r, now), c.colour)
+            << int(c.day) << " " << int(c.hour);
     }
     // The board takes the manager's server clock.
     manager->m_dwServerTime = now;
@@ -291,8 +292,10 @@ TEST_F(ParcelFixture, AnIncompleteListLocksTheRequestUntilItIsCompleteOrCleared)
         int records, total;
         bool thenEmpty, thenClose;
         uint8_t lock;
-    } cases[] = {{5, 500, false, false, 1}, {100, 500, false, false, 0},
-                 {5, 50, true, false, 0},   {5, 50, false, true, 0}};
+    } cases[] = {{5, 500, false, false, 1},
+                 {100, 500, false, false, 0},
+                 {5, 50, true, false, 0},
+                 {5, 50, false, true, 0}};
     for (const Case& c : cases) {
         Rebuild();
         P().ShowBox(1, true);
@@ -458,19 +461,31 @@ TEST_F(ParcelFixture, TakeChecksGuardTheBagTheMoneyAndTheWeight) {
         std::function<void(ParcelFixture&)> setUp;
     } cases[] = {
         {"takes", 0, {1, 3, "W", 100}, 0, [](ParcelFixture&) {}},
-        {"bag full", 0, {1, 3, "W"}, 1325,
+        {"bag full",
+         0,
+         {1, 3, "W"},
+         1325,
          [](ParcelFixture& f) {
              for (int i = 0; i < kBagPouchFirstSlot; ++i)
                  f.Bag(i, kStone);
          }},
         {"too poor", 0, {1, 3, "W", 2000000}, 3400, [](ParcelFixture&) {}},
-        {"too heavy", 0, {1, 3, "W", 0, kPotion, 5}, 238,
+        {"too heavy",
+         0,
+         {1, 3, "W", 0, kPotion, 5},
+         238,
          [](ParcelFixture&) { OwnCharacterInfo().weight = 960; }},
-        {"stack", 0, {1, 3, "W", 0, kPotion, 10}, 2420,
+        {"stack",
+         0,
+         {1, 3, "W", 0, kPotion, 10},
+         2420,
          [](ParcelFixture& f) { f.Bag(0, kPotion, 9990); }},
         {"payment over", 2, {1, 5, "W", 20000000000LL - 999999}, 3401, [](ParcelFixture&) {}},
         {"payment", 2, {1, 5, "W", 20000000000LL - 1000000}, 0, [](ParcelFixture&) {}},
-        {"sent back", 1, {1, 4, "W", 2000000}, 0,
+        {"sent back",
+         1,
+         {1, 4, "W", 2000000},
+         0,
          [](ParcelFixture& f) {
              for (int i = 0; i < kBagSlotTotal; ++i)
                  f.Bag(i, kStone);
@@ -531,8 +546,8 @@ TEST_F(ParcelFixture, TheNoticePicksItsPictureByTheFirstCounterAndBlinks) {
     struct Case {
         uint16_t a, b, c;
         const char* tip;  // null: nothing shown
-    } cases[] = {{1, 1, 1, "gm user"}, {0, 2, 1, "gm char"}, {0, 0, 3, "parcel^waits"},
-                 {0, 0, 0, nullptr}};
+    } cases[] = {
+        {1, 1, 1, "gm user"}, {0, 2, 1, "gm char"}, {0, 0, 3, "parcel^waits"}, {0, 0, 0, nullptr}};
     for (const Case& k : cases) {
         Rebuild();
         PacketWriter w(0, 0x212F, 12);

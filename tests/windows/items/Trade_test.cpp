@@ -10,9 +10,9 @@
 
 #include "framework/OptionsRecord.h"
 #include "ui/InterWindow.h"
+#include "ui/MessageUnit.h"
 #include "ui/controls/BoxMessage.h"
 #include "ui/controls/InterMsgBox.h"
-#include "ui/MessageUnit.h"
 #include "windows/chat/InterChat.h"
 #include "windows/interface/CharacterInfo.h"
 #include "windows/interface/HudActions.h"
@@ -91,8 +91,9 @@ public:
         const ReceivedPacketScope scope(static_cast<int>(w.Bytes().size()));
         T().OnMessage(1006, reinterpret_cast<intptr_t>(w.Bytes().data()), extra);
     }
-    static PacketWriter Answer(int id, uint32_t command, uint32_t result, const char* name = "Walker",
-                               const char* guild = "", int8_t job = 1) {
+    static PacketWriter Answer(int id, uint32_t command, uint32_t result,
+                               const char* name = "Walker", const char* guild = "",
+                               int8_t job = 1) {
         PacketWriter w(static_cast<uint16_t>(id), 152, 58);
         w.U32(6, command).U32(10, result).Text(18, name).Text(39, guild);
         w.U8(55, static_cast<uint8_t>(job));
@@ -105,7 +106,10 @@ public:
     static PacketWriter Placed(int id, uint64_t item, int64_t count, uint64_t serial = 77,
                                uint32_t result = 1) {
         PacketWriter w(static_cast<uint16_t>(id), 154, 110);
-        w.U32(6, 1).U32(10, result).S64(18, static_cast<int64_t>(serial)).S64(30, static_cast<int64_t>(item));
+        w.U32(6, 1)
+            .U32(10, result)
+            .S64(18, static_cast<int64_t>(serial))
+            .S64(30, static_cast<int64_t>(item));
         w.S64(38, count);
         for (int i = 0; i < 5; ++i)
             w.U32(46 + 4 * i, 100u + static_cast<uint32_t>(i));
@@ -165,7 +169,8 @@ TEST(TradePacketBytes, RequestAndAnswerFieldsSitAtTheirOffsets) {
         EXPECT_EQ(r.job, c.read) << int(c.job);
     }
     PacketWriter w(3, 152, 58);
-    w.Text(18, "NNNNNNNNNNNNNNNNNNNNNNNNNNNNNNNNNNNNNNNNN");  // runs into the guild field and past it
+    w.Text(18,
+           "NNNNNNNNNNNNNNNNNNNNNNNNNNNNNNNNNNNNNNNNN");  // runs into the guild field and past it
     TradePacket r;
     ASSERT_TRUE(TradePacket::Read(w.Bytes().data(), 58, &r));
     EXPECT_EQ(std::strlen(r.name), 20u);
@@ -203,8 +208,10 @@ TEST_F(TradeFixture, InvitationsShowTheirPageOrAreDeclinedAtOnce) {
         bool optionOn, closeUp;
         int id;
         bool declined;
-    } cases[] = {{false, false, kPartnerId, true}, {false, false, 7, false},
-                 {true, true, 7, true},            {true, true, kPartnerId, true},
+    } cases[] = {{false, false, kPartnerId, true},
+                 {false, false, 7, false},
+                 {true, true, 7, true},
+                 {true, true, kPartnerId, true},
                  {true, false, kPartnerId, false}};
     for (const Case& c : cases) {
         Rebuild();
@@ -345,11 +352,11 @@ TEST_F(TradeFixture, ResultCodesPostTheirTextsAndUnknownOnesNothing) {
         int text;  // 0: no line
         bool closes;
     } cases[] = {
-        {152, 1, 11, 187, true},  {152, 1, 12, 188, false}, {152, 1, 16, 1157, false},
-        {152, 2, 18, 1243, true}, {152, 2, 19, 1242, true}, {152, 1, 22, 4254, false},
-        {152, 1, 23, 4253, false}, {152, 1, 17, 0, false},  {152, 1, 99, 0, false},
-        {154, 1, 11, 205, false}, {154, 1, 17, 815, true},  {154, 1, 24, 3759, false},
-        {154, 1, 19, 0, false},   {154, 1, 99, 0, false},
+        {152, 1, 11, 187, true},   {152, 1, 12, 188, false}, {152, 1, 16, 1157, false},
+        {152, 2, 18, 1243, true},  {152, 2, 19, 1242, true}, {152, 1, 22, 4254, false},
+        {152, 1, 23, 4253, false}, {152, 1, 17, 0, false},   {152, 1, 99, 0, false},
+        {154, 1, 11, 205, false},  {154, 1, 17, 815, true},  {154, 1, 24, 3759, false},
+        {154, 1, 19, 0, false},    {154, 1, 99, 0, false},
     };
     for (const Case& c : cases) {
         Rebuild();
