@@ -196,7 +196,7 @@ InterExchange::InterExchange(OBJECT* manager) : INTERBASE() {
     tradeFrame->visible = 0;
     tradeFrame->SetTitle(InterfaceTextTable().GetText(8), false);
     UiShell().AddKeyHandler(kKeyClass, tradeFrame);
-    stamp_ = LoadInterfaceTexture(kTradeStampImage, true);
+    stamp_ = UiShell().LoadInterfaceTexture(kTradeStampImage, true);
     AddButton(tradeFrame, this, 0, 98, 194, 424, kTradeStampImage);
     AddButton(tradeFrame, this, 0, kCloseImageButton, 225, 4, kWebCloseImage);
 
@@ -639,10 +639,10 @@ void InterExchange::DrawConfirmStamps() {
         return;
     if (ownConfirmed)
         DrawTexture(tradeFrame->x + 194, tradeFrame->y + 424, tradeFrame->x + 227,
-                    tradeFrame->y + 441, stamp_, 0);
+                    tradeFrame->y + 441, stamp_, 255);
     if (partnerConfirmed)
         DrawTexture(tradeFrame->x + 194, tradeFrame->y + 186, tradeFrame->x + 227,
-                    tradeFrame->y + 203, stamp_, 0);
+                    tradeFrame->y + 203, stamp_, 255);
 }
 
 intptr_t InterExchange::OnMessage(int kind, intptr_t param, intptr_t extra) {

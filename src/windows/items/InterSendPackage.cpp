@@ -213,7 +213,7 @@ InterSendPackage::InterSendPackage(OBJECT* manager) : INTERBASE() {
     tabs_[1] = button(mainFrame, "mail_return.bmp", 115, 106, 133);
     tabs_[2] = button(mainFrame, "mail_payment.bmp", 116, 175, 133);
     button(mainFrame, "mail_btn_refresh.bmp", 118, 18, 396);
-    tabMarker_ = LoadInterfaceTexture(Pic("mail_select.bmp").c_str(), true);
+    tabMarker_ = UiShell().LoadInterfaceTexture(Pic("mail_select.bmp").c_str(), true);
     tabs_[0]->highlighted = true;
 
     priceBox = frame(Pic("mail_input_box_price.bmp"), 0, 1, 0);
@@ -273,7 +273,7 @@ InterSendPackage::InterSendPackage(OBJECT* manager) : INTERBASE() {
                                        static_cast<float>(nh), 113);
     noticeButton_->SplitToolTip(Text(3405), true);
     noticeTip_ = Text(3405);
-    noticePicture = LoadInterfaceTexture(kParcelNoticeImages[2], true);
+    noticePicture = UiShell().LoadInterfaceTexture(kParcelNoticeImages[2], true);
 
     waitBox = frame(Pic("msg_box_none1.bmp"), 0, 0, 0);
     waitText_ = CreateStatic(this, waitBox, 5, 55, 287, 114, "", 5, 0xFFFFFFFFu, 0xFF000000u, 0);
@@ -1046,7 +1046,7 @@ void InterSendPackage::OnBoxNotice(uint16_t gmUser, uint16_t gmChar, uint16_t bo
     if (which < 0)
         return;
     static const int kTips[3] = {4464, 4463, 3405};
-    noticePicture = LoadInterfaceTexture(kParcelNoticeImages[which], true);
+    noticePicture = UiShell().LoadInterfaceTexture(kParcelNoticeImages[which], true);
     noticeTip_ = Text(kTips[which]);
     noticeButton_->SplitToolTip(Text(kTips[which]), true);
     ShowBox(5, true);
@@ -1205,10 +1205,10 @@ void InterSendPackage::Frame() {
 void InterSendPackage::DrawMarks() {
     if (BoxShown(5) && blink && noticePicture)
         DrawTexture(noticeBox->x, noticeBox->y, noticeBox->x + 32, noticeBox->y + 32, noticePicture,
-                    0);
+                    255);
     if (BoxShown(1) && tabMarker_)
         DrawTexture(mainFrame->x + 69 * currentTab + 14, mainFrame->y + 133,
-                    mainFrame->x + 69 * currentTab + 58, mainFrame->y + 146, tabMarker_, 0);
+                    mainFrame->x + 69 * currentTab + 58, mainFrame->y + 146, tabMarker_, 255);
 }
 
 std::string InterSendPackage::StatusText() const {
