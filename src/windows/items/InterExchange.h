@@ -69,7 +69,7 @@ public:
     ~InterExchange() override;
 
     intptr_t OnMessage(int kind, intptr_t param, intptr_t extra) override;
-    // Part 0 the request box, part 1 the trade frame.
+    // Which frame: 0 the request box, 1 the trade frame.
     void Show(int part, bool show);
     void OnServerPacket(const uint8_t* packet, int length);
     void OnTradeAnswer(const TradePacket& t);
