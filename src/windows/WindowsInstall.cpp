@@ -22,6 +22,7 @@
 #include "windows/slots/SlotsInstall.h"
 #include "windows/status/StatusInstall.h"
 #include "windows/items/BagList.h"
+#include "windows/items/TradeInstall.h"
 #include "windows/items/ItemResultLinks.h"
 #include "windows/interface/QuickSlots.h"
 #include "windows/interface/BuffInstall.h"
@@ -134,6 +135,8 @@ void InstallWindows() {
     InstallStatusWindows();
     InstallChatWindow();
     InstallInventory();
+    InstallTradeWindow();
+    InstallParcelWindow();
     InstallQuickSlotLinks();
     InstallHudBuffLinks();
     InstallPartyWindows();

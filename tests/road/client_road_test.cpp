@@ -856,6 +856,49 @@ TEST_F(ClientRoad, TheItemsScriptUsesThePotionFromTheBag) {
     }
 }
 
+// The trade road (scripts/trade-road.input): into the world, the walker selected and invited
+// with the HUD's trade button; the walker accepts and the trade frame opens; one potion goes in,
+// the walker places its item, both confirm, and the goods change hands.
+TEST_F(ClientRoad, TheTradeScriptTradesAPotionWithTheWalker) {
+    WriteDemo();
+    const int loginPort = StartServer({"--seed-characters", "--walker", "--walker-step-ms",
+                                       "600000", "--npcs", "0"});
+    ASSERT_GT(loginPort, 0) << serverOut;
+    const roadrun::ScriptPlan plan = roadrun::ReadScriptPlan(TRADE_INPUT);
+    ASSERT_GT(plan.frames, 0);
+    std::vector<std::string> stages;
+    std::string shots = roadrun::ShotFrames(plan, install, &stages);
+    EXPECT_EQ(stages, (std::vector<std::string>{"trade", "traded"}));
+    ASSERT_EQ(RunClient(loginPort, {"CLIENT_EXIT_AFTER_FRAMES=" + std::to_string(plan.frames),
+                                    std::string("CLIENT_INPUT=") + TRADE_INPUT,
+                                    "CLIENT_SCREENSHOT_FRAMES=" + shots}),
+              0)
+        << "the client did not end cleanly";
+    const std::string log = ReadFile(install / "client" / "log2.txt");
+    SCOPED_TRACE(log);
+    size_t at = 0;
+    for (const char* line :
+         {"Map Loading Success : 101", "trade answer : command 2 result 2 from 2999",
+          "trade frame shown", "shot-trade.png : 1", "trade placed : own item 2001 count 1",
+          "trade placed : partner item 2001 count 3", "trade answer : command 5 result 5 from 2999",
+          "shot-traded.png : 1"}) {
+        const size_t found = log.find(line, at);
+        ASSERT_NE(found, std::string::npos) << "missing, or out of order: " << line;
+        at = found;
+    }
+    EXPECT_FALSE(Contains(log, "gave up waiting"));
+    const std::string slog = ReadFile(ServerLog());
+    SCOPED_TRACE(slog);
+    at = 0;
+    for (const char* line : {"trade request 1: target 2999", "trade: the walker accepts",
+                             "trade offer: action 1 item 2001 count 1 from slot 0",
+                             "trade done: item 2001 for item 2001"}) {
+        const size_t found = slog.find(line, at);
+        ASSERT_NE(found, std::string::npos) << "missing, or out of order: " << line;
+        at = found;
+    }
+}
+
 // The social road (scripts/social-road.input): into the world, a line that brings the walker's
 // shout into the banner, a click on the banner that starts a whisper to the walker, "hi" sent
 // to it; the echo and the walker's answer come back into the chat box.

@@ -54,9 +54,9 @@ const Row kRows[] = {
     {kData, "attribute_window.bmp", 256, 440, B, "Attribute", Top},
     {kData, "npc_box_aging.bmp", 680, 440, B, "Aging", Top},
     // The item care: the repair, lock, unlock and code windows (buttons at y 411), the code
-    // window's greyed OK and its re-send, the durability warning's icons and the frame they sit
-    // in, the number-card game (buttons at y 281), the outfit exchange's three frames and its
-    // option buttons.
+    // window's greyed OK and its re-send, the durability warning's icons (the frame they sit in
+    // is the parcel notice's picture, written below), the number-card game (buttons at y 281),
+    // the outfit exchange's three frames and its option buttons.
     {kData, "npc_box_repair.bmp", 256, 450, B, "Repair", Top},
     {kData, "npc_box_lock_reg.bmp", 256, 450, B, "Lock", Top},
     {kData, "npc_box_unlock_reg.bmp", 256, 450, B, "Unlock", Top},
@@ -66,7 +66,6 @@ const Row kRows[] = {
     {kData, "npc_lock_sms_re_gray.bmp", 60, 20, B, "Again"},
     {kData, "item_breakdown1.bmp", 32, 32, B, "!"},
     {kData, "item_breakdown2.bmp", 32, 32, B, "?"},
-    {kData, "mail_resv_package_box.bmp", 40, 40, B},
     {kData, "secret_code.bmp", 210, 320, B, "Cards", Top},
     {kData, "coat_change_win1.bmp", 256, 190, B, "Outfit", Top},
     {kData, "Premium_Use_Item_win1.bmp", 256, 300, B, "Reward", Top},
@@ -170,6 +169,30 @@ const Row kRows[] = {
     {kData, "web_bbs_loading.bmp", 320, 120, B},
     {kData, "web_mini_loading.bmp", 320, 120, B},
     {kData, "web_Party_Board.bmp", 320, 120, B},
+    // The player trade's confirm button and stamp (also drawn over each confirmed half), and the
+    // parcel post: its list window (tabs at y 133, the board from y 175, buttons at y 418), its
+    // input, detail and send boxes and the waiting notices.
+    {kData, "exchannge_btn_ok.bmp", 33, 17, B, "OK"},
+    {kData, "mail_receive_package.bmp", 256, 450, B, "Parcels", Top},
+    {kData, "mail_list.bmp", 44, 13, B, "In"},
+    {kData, "mail_return.bmp", 44, 13, B, "Back"},
+    {kData, "mail_payment.bmp", 44, 13, B, "Paid"},
+    {kData, "mail_select.bmp", 44, 13, B},
+    {kData, "mail_btn_refresh.bmp", 40, 18, B, "Ref"},
+    {kData, "mail_btn_close.bmp", 50, 20, B, "Close"},
+    {kData, "mail_package_read_btn_write.bmp", 50, 20, B, "Write"},
+    {kData, "mail_input_box_price.bmp", 240, 256, B},
+    {kData, "mail_input_box_total.bmp", 240, 256, B},
+    {kData, "mail_receive_package_pop.bmp", 256, 450, B, "Parcel", Top},
+    {kData, "mail_reply_package.bmp", 256, 450, B, "Parcel", Top},
+    {kData, "mail_send_package.bmp", 256, 450, B, "Send", Top},
+    {kData, "mail_package_receive_btn.bmp", 60, 20, B, "Take"},
+    {kData, "mail_package_send_back_btn.bmp", 60, 20, B, "Back"},
+    {kData, "mail_item_receive_btn.bmp", 60, 20, B, "Take"},
+    {kData, "Marriage_invitation_Send.bmp", 60, 20, B, "Send"},
+    {kData, "mail_resv_package_box.bmp", 32, 32, B, "P"},
+    {kData, "mail_resv_package_gmuserbox.bmp", 32, 32, B, "G"},
+    {kData, "mail_resv_package_gmcharbox.bmp", 32, 32, B, "C"},
 };
 
 // Key pictures named by their key number: base, over and down.

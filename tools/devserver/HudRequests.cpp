@@ -1,5 +1,6 @@
-// The HUD's requests. Logged only: the ready and drop command (60), an emote (36), a trade
-// request (151), the premium rebirth choice (5924) and the game options (22); the party's
+// The HUD's requests. A trade request (151) is logged and answered by Trade.cpp. Logged only:
+// the ready and drop command (60), an emote (36), the premium rebirth choice (5924) and the
+// game options (22); the party's
 // requests are Party.cpp's, the guild's Guild.cpp's. Answered: the PK mode (4117 -> 4118 with the
 // mode asked for), looking at another player's equipment (6418 -> 6419: result 1 with the
 // walker's equipment when it is the target, else 0), the restart (86: the character leaves the
@@ -71,6 +72,7 @@ bool Server::HudRequest(Connection& c, const Bytes& packet) {
             }
             std::snprintf(line, sizeof line, "trade request %u: target %u", sub, target);
             Log(c, line);
+            TradeCommand(c, sub, target);
             return true;
         }
         case 5924: {

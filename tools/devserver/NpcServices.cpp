@@ -1,6 +1,6 @@
-// The town NPCs' menus. The shopkeeper (NPC 1) offers the shop (kind 1) and the warehouse (3),
-// the item lock (18), the number-card game (53) and the outfit exchange (94), the smith (NPC 2)
-// the enchant (4), the aging (6), the repair (175), the attribute (17) and the repair of every
+// The town NPCs' menus. The shopkeeper (NPC 1) offers the shop (kind 1), the warehouse (3),
+// the parcel post (149), the item lock (18), the number-card game (53), the outfit exchange (94)
+// and the lottery (172, 173), the smith (NPC 2) the enchant (4), the aging (6), the repair (175), the attribute (17) and the repair of every
 // item (174). A choice of a kind the NPC offers is granted (145 with the result equal to the
 // type): the shop's answer carries its goods (three, the first of limited stock) and a rate; the
 // warehouse's is followed by its two
@@ -38,7 +38,8 @@ bool Offers(uint32_t npc, int kind) {
                                       53,   // the number-card game
                                       94,   // the outfit exchange
                                       172,  // the lottery's buy window
-                                      173};  // the lottery's exchange window
+                                      173,  // the lottery's exchange window
+                                      149};  // the parcel post
     static const int kSmith[] = {4, 6, 175, 17,
                                  174};  // the repair of every item
     if (npc == 1) {

@@ -797,6 +797,7 @@ void Server::HandleGame(Connection& c, const Bytes& packet) {
                 SendNpcEntryWalk(c);
                 SendTimeLimits(c);
                 SendSavedPlaces(c);
+                SendParcelNotice(c);
             }
             return;
         case kMapLoaded:
@@ -913,6 +914,8 @@ void Server::HandleGame(Connection& c, const Bytes& packet) {
                           "trade offer: action %u item %" PRIu64 " count %" PRIu64 " from slot %u",
                           action, item, count, slot);
             Log(c, buf);
+            r.Seek(6 + 12);
+            TradeOffer(c, slot, r.U64(), item, static_cast<int64_t>(count));
             return;
         }
         case kRepairRequest: {
@@ -940,7 +943,7 @@ void Server::HandleGame(Connection& c, const Bytes& packet) {
                 InventoryRequest(c, packet) || NpcServiceRequest(c, packet) ||
                 LotteryRequest(c, packet) ||
                 SkillRequest(c, packet) || MailRequest(c, packet) || ItemCareRequest(c, packet) ||
-                CharmRequest(c, packet))
+                CharmRequest(c, packet) || ParcelRequest(c, packet))
                 return;
             Log(c, "ignored");
             return;

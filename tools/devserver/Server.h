@@ -179,6 +179,14 @@ private:
         } care;
         uint64_t ticket_masks[66] = {};  // the numbers of a lottery ticket sold into the slot
         int32_t shop_stock = 5;
+        // The trade with the walker (Trade.cpp): open, the own item offered and its bag slot,
+        // the walker's item placed.
+        struct TradeState {
+            bool open = false;
+            int ownSlot = -1;
+            uint64_t ownItem = 0;
+            bool walkerPlaced = false;
+        } trade;
         int64_t store_money[2] = {2500, 0};
         // The learn entries the status windows work on (Status.cpp): levels and invested points
         // of the two skills, and the free skill points.
@@ -325,6 +333,11 @@ private:
     // The teleport charms (Charms.cpp): the saved places on entry, saving, deleting, travelling.
     void SendSavedPlaces(Connection& c);
     bool CharmRequest(Connection& c, const Bytes& packet);
+    // The trade with the walker and the parcel post (Trade.cpp).
+    void TradeCommand(Connection& c, uint32_t command, uint32_t target);
+    void TradeOffer(Connection& c, uint32_t slot, uint64_t serial, uint64_t item, int64_t count);
+    bool ParcelRequest(Connection& c, const Bytes& packet);
+    void SendParcelNotice(Connection& c);
     // The HUD's requests (HudRequests.cpp); false for another opcode.
     bool HudRequest(Connection& c, const Bytes& packet);
     // The party (Party.cpp): invitations (48) and their answers (50, 52), leaving (54), the

@@ -676,6 +676,8 @@ void InterNpc::OnCloseAnswer(const NpcTalkReply& r) {
         Run(NpcBoxLinks().dropCursorItem);
     if (Shown() || hiddenBehind)
         ShowNpcBox(static_cast<int32_t>(r.npc), 1);
+    if (NpcBoxLinks().parcelWindow)
+        NpcBoxLinks().parcelWindow(false);
     InteractionLock = 0;
     if (InterExit* exit = ExitDialog())
         --exit->holdCount;
@@ -822,6 +824,14 @@ void InterNpc::RunGranted(int kind, const NpcTalkReply& r, const uint8_t* p, int
                 Entry(4);
             }
             return;
+        case 149:
+            if (!NpcBoxLinks().parcelWindow) {
+                SendNpcClose();
+                return;
+            }
+            NpcBoxLinks().parcelWindow(true);
+            Hide();
+            return;
         case 150: ShowConfirm(true); return;
         case 151: SysLine(3466); Entry(1); return;
         case 152: SysLine(3467); Entry(1); return;
@@ -875,9 +885,9 @@ void InterNpc::RunGranted(int kind, const NpcTalkReply& r, const uint8_t* p, int
         return;
     }
     // The kinds whose windows belong to subsystems this client does not have yet (quest page,
-    // instance dungeons, marriage, mixture, medicine, parcels): the talk ends.
+    // instance dungeons, marriage, mixture, medicine): the talk ends.
     static const int kAbsent[] = {2, 52, 54, 55, 56, 57, 58, 59, 93, 137, 138, 139, 140,
-                                  141, 149, 154};
+                                  141, 154};
     for (int k : kAbsent)
         if (k == kind) {
             SendNpcClose();

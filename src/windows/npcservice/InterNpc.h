@@ -70,6 +70,8 @@ struct NpcBoxLinkSet {
     std::function<void()> dropCursorItem;
     // The marriage NPC's divorce service: the couple's break-up box for a married couple.
     std::function<void()> divorce;
+    // The parcel window's main frame opens (true) or closes (false).
+    std::function<void(bool show)> parcelWindow;
 };
 NpcBoxLinkSet& NpcBoxLinks();
 

@@ -61,6 +61,7 @@ TEST(DevServerNpcs, NpcsAndDropsFollowTheEntryThenMovesEveryThreeSeconds) {
     EXPECT_EQ(h.Game(a).opcode, 4234) << "the skill buff";
     EXPECT_EQ(h.Game(a).opcode, 5652) << "the ring's time limit";
     EXPECT_EQ(h.Game(a).opcode, 4107) << "the saved places";
+    EXPECT_EQ(h.Game(a).opcode, 8495) << "the waiting parcel";
     EXPECT_TRUE(h.Quiet(a));
     int ready = 0, ignored = 0;
     for (const std::string& line : h.log()) {

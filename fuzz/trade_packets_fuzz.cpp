@@ -1,0 +1,142 @@
+// The trade windows' server packets, fed arbitrary payloads of every length. The first input byte
+// picks the window and its message: the player trade's answer (152) and placement echo (154),
+// the parcel post's list (8481), send, take and send-back results (8483, 8487, 8489) and its
+// waiting notice (8495). The packet is exactly its bytes on the heap, so any read past them is
+// seen. The trade's frame is opened and the parcel window's list shown before each input, so
+// the answers' actions run on a live window.
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
+#include <memory>
+#include <vector>
+
+#include "FuzzSupport.h"
+#include "net/PacketDispatcher.h"
+#include "windows/interface/IFManager.h"
+#include "windows/items/InterExchange.h"
+#include "windows/items/InterSendPackage.h"
+
+namespace {
+
+using Bytes = std::vector<uint8_t>;
+
+constexpr uint16_t kOwnId = 7;
+struct Message {
+    uint8_t window;  // 0 the trade, 1 the parcels
+    uint16_t opcode;
+    uint16_t id;
+};
+constexpr Message kMessages[] = {
+    {0, 152, kOwnId}, {0, 152, 2999}, {0, 154, kOwnId}, {0, 154, 2999}, {1, 8481, 0},
+    {1, 8483, 0},     {1, 8487, 0},   {1, 8489, 0},     {1, 8495, 0},
+};
+constexpr size_t kMessageCount = sizeof kMessages / sizeof kMessages[0];
+
+Bytes Seed(uint8_t which, const Bytes& payload) {
+    Bytes b{which};
+    b.insert(b.end(), payload.begin(), payload.end());
+    return b;
+}
+
+void Put16(Bytes& b, size_t at, uint16_t v) {
+    b[at] = static_cast<uint8_t>(v);
+    b[at + 1] = static_cast<uint8_t>(v >> 8);
+}
+void Put32(Bytes& b, size_t at, uint32_t v) {
+    for (int i = 0; i < 4; ++i)
+        b[at + static_cast<size_t>(i)] = static_cast<uint8_t>(v >> (8 * i));
+}
+void Put64(Bytes& b, size_t at, uint64_t v) {
+    Put32(b, at, static_cast<uint32_t>(v));
+    Put32(b, at + 4, static_cast<uint32_t>(v >> 32));
+}
+
+std::vector<Bytes> Seeds() {
+    std::vector<Bytes> seeds;
+    for (uint32_t command = 1; command <= 6; ++command)
+        for (uint32_t result : {command, 11u, 12u, 21u}) {
+            Bytes t(52, 0);
+            Put32(t, 0, command);
+            Put32(t, 4, result);
+            std::memcpy(t.data() + 12, "Walker", 6);
+            t[49] = 7;
+            seeds.push_back(Seed(command % 2 ? 0 : 1, t));
+        }
+    for (uint64_t item : {2001ULL, 2000000000ULL})
+        for (int64_t count : {1LL, 10000LL, 20000000001LL}) {
+            Bytes p(104, 0);
+            Put32(p, 0, 1);
+            Put32(p, 4, 1);
+            Put64(p, 12, 77);
+            Put64(p, 24, item);
+            Put64(p, 32, static_cast<uint64_t>(count));
+            seeds.push_back(Seed(2, p));
+            seeds.push_back(Seed(3, p));
+        }
+    for (int n : {0, 1, 2, 100}) {
+        Bytes l(11 + 356 * static_cast<size_t>(n), 0);
+        Put16(l, 4, 1);
+        Put16(l, 7, static_cast<uint16_t>(n + 3));
+        Put16(l, 9, static_cast<uint16_t>(n));
+        for (int i = 0; i < n; ++i) {
+            const size_t at = 11 + 356 * static_cast<size_t>(i);
+            l[at] = static_cast<uint8_t>(3 + i % 3);
+            Put32(l, at + 4, static_cast<uint32_t>(i + 1));
+            std::memcpy(l.data() + at + 8, "Walker", 6);
+            Put64(l, at + 252 + 8, 2001);
+        }
+        seeds.push_back(Seed(4, l));
+    }
+    for (uint8_t which : {5, 6, 7})
+        for (uint8_t code : {0, 1, 9, 200})
+            seeds.push_back(Seed(which, {code}));
+    seeds.push_back(Seed(8, {0, 0, 0, 0, 1, 0}));
+    seeds.push_back(Seed(8, {1, 0, 0, 0, 0, 0}));
+    return seeds;
+}
+
+struct Windows {
+    InterExchange* trade;
+    InterSendPackage* parcels;
+};
+
+Windows& TheWindows() {
+    static Windows w = [] {
+        InterfaceWorld().ownId = [] { return static_cast<int>(kOwnId); };
+        return Windows{new InterExchange(nullptr), new InterSendPackage(nullptr)};
+    }();
+    return w;
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+    fuzzsupport::WriteSeedsFromEnvironment(&Seeds);
+    fuzzsupport::QuietWorkingFolder();
+    return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    if (size < 1)
+        return 0;
+    Windows& w = TheWindows();
+    if (!w.trade->TradeShown())
+        w.trade->Show(1, true);
+    if (!w.parcels->BoxShown(1))
+        w.parcels->ShowBox(1, true);
+    const size_t n = size - 1 > 40000 ? 40000 : size - 1;
+    const Message& m = kMessages[data[0] % kMessageCount];
+    std::unique_ptr<uint8_t[]> packet(new uint8_t[n + 6]);
+    const uint16_t header[3] = {m.id, m.opcode, static_cast<uint16_t>(n)};
+    std::memcpy(packet.get(), header, 6);
+    if (n > 0)
+        std::memcpy(packet.get() + 6, data + 1, n);
+    const int length = static_cast<int>(n + 6);
+    const ReceivedPacketScope scope(length);
+    OBJECT* target = m.window == 0 ? static_cast<OBJECT*>(w.trade) : w.parcels;
+    target->OnMessage(1006, reinterpret_cast<intptr_t>(packet.get()), 1);
+    // A take shows the first parcel of the list, so the detail boxes run too.
+    if (m.opcode == 8481)
+        w.parcels->OnMessage(1077, 0, 0);
+    return 0;
+}
