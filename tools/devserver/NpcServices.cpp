@@ -1,11 +1,11 @@
 // The town NPCs' menus. The shopkeeper (NPC 1) offers the shop (kind 1) and the warehouse (3),
-// the smith (NPC 2) the enchant (4), the aging (6) and the repair (175). A choice of a kind the
-// NPC offers is granted (145 with the result equal to the type): the shop's answer carries its
-// goods (three, the first of limited stock) and a rate; the warehouse's is followed by its two
-// pages (150). Any other kind is refused (result -6). A buy (146 action 1) answers 147 and sends
-// the bag with the bought item; a buy of the limited goods is followed by their stock (16464).
-// A sale answers 147 and leaves the bag as it is. A warehouse request (148) answers 149 with the
-// same kind; the warp (209) is logged.
+// the smith (NPC 2) the enchant (4), the aging (6), the repair (175) and medicine making (93). A
+// choice of a kind the NPC offers is granted (145 with the result equal to the type): the shop's
+// answer carries its goods (three, the first of limited stock) and a rate; the warehouse's is
+// followed by its two pages (150). Any other kind is refused (result -6). A buy (146 action 1)
+// answers 147 and sends the bag with the bought item; a buy of the limited goods is followed by
+// their stock (16464). A sale answers 147 and leaves the bag as it is. A warehouse request (148)
+// answers 149 with the same kind; the warp (209) is logged.
 #include <string>
 
 #include "devserver/ByteIo.h"
@@ -32,7 +32,8 @@ constexpr Goods kGoods[] = {{1000000252, 5}, {2001, -1}, {1003, -1}};
 
 bool Offers(uint32_t npc, int kind) {
     static const int kShopkeeper[] = {1, 3};
-    static const int kSmith[] = {4, 6, 175};
+    static const int kSmith[] = {4, 6, 175,
+                                 93};  // medicine making
     if (npc == 1) {
         for (int k : kShopkeeper)
             if (k == kind)

@@ -931,7 +931,8 @@ void Server::HandleGame(Connection& c, const Bytes& packet) {
         default:
             if (PartyRequest(c, packet) || GuildRequest(c, packet) || HudRequest(c, packet) ||
                 InventoryRequest(c, packet) || NpcServiceRequest(c, packet) ||
-                SkillRequest(c, packet) || MailRequest(c, packet))
+                SkillRequest(c, packet) || MailRequest(c, packet) ||
+                CraftRequest(c, packet))
                 return;
             Log(c, "ignored");
             return;

@@ -163,6 +163,9 @@ private:
         // The NPC services (NpcServices.cpp): what the shop sold into empty bag slots, the
         // limited goods' stock, the warehouse pages' money.
         uint64_t bag_bought[66] = {};
+        // Crafting (Crafting.cpp): the recipe of the last ready request, the mixtures' cost.
+        uint64_t craft_ready = 0;
+        int64_t craft_spent = 0;
         int32_t shop_stock = 5;
         int64_t store_money[2] = {2500, 0};
         // The learn entries the status windows work on (Status.cpp): levels and invested points
@@ -283,6 +286,10 @@ private:
     static uint64_t DemoBagItem(int slot);
     // The martial-arts window's requests (Skills.cpp); false for another opcode.
     bool SkillRequest(Connection& c, const Bytes& packet);
+    // Crafting (Crafting.cpp): the manufacture talk (144 sub-command 110 or 111) and the make,
+    // material, catalyst, medicine and mixture requests.
+    void CraftTalk(Connection& c, uint32_t type);
+    bool CraftRequest(Connection& c, const Bytes& packet);
     // The own experience record (106).
     void SendExperience(Connection& c);
     // The mailbox's requests (Mail.cpp); false for another opcode.
