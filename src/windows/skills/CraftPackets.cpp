@@ -107,7 +107,8 @@ std::optional<RecipeList> ReadRecipeList(const uint8_t* p, int length, bool more
     if (!p || length < kRecipeListHeadSize)
         return std::nullopt;
     const int n = static_cast<int16_t>(U16(p, 6));
-    if (n < 0 || 8 + static_cast<int64_t>(n) * kRecipeEntrySize > length)
+    // The recipes and the catalyst count behind them must both be there.
+    if (n < 0 || 8 + static_cast<int64_t>(n) * kRecipeEntrySize + 2 > length)
         return std::nullopt;
     const int countAt = 8 + n * kRecipeEntrySize;
     const int m = static_cast<int16_t>(U16(p, countAt));

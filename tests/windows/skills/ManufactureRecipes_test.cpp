@@ -137,7 +137,8 @@ TEST_F(Recipes, ShortOrOverCountedListsChangeNothing) {
     Open();
     Deliver(RecipeList(5939, {{kBlade}}));
     auto full = RecipeList(5939, {{kBlade}, {kBlade}}, {{kCoal, 1, 0, 0}});
-    for (size_t cut : {size_t{7}, size_t{27}, full.size() - 1}) {
+    // Cut in the head, in a recipe, before the catalyst count, in the catalyst.
+    for (size_t cut : {size_t{7}, size_t{27}, size_t{48}, full.size() - 1}) {
         std::vector<uint8_t> b(full.begin(), full.begin() + static_cast<long>(cut));
         Deliver(b);
         EXPECT_EQ(W().categories[0].size(), 1u) << "cut at " << cut;
