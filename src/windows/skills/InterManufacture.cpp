@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <algorithm>
 #include <cstring>
+#include <string>
 
 #include "framework/MsgTable.h"
 #include "net/PacketDispatcher.h"
@@ -622,11 +623,17 @@ namespace {
 
 void RatesText(TextBox* first, TextBox* second, int rate1, int rate2, int rate3) {
     char a[MsgTable::kTextSize], b[MsgTable::kTextSize];
-    // Text 3914 takes two numbers, 3915 one: each "%d" in turn.
-    const char* t = MainTextTable().GetText(3914);
-    char half[MsgTable::kTextSize];
-    FormatTextNumber(half, sizeof half, t ? t : "", rate1);
-    FormatTextNumber(a, sizeof a, half, rate2);
+    // Text 3914 takes two numbers, 3915 one: the text is cut after its first "%d" and each part
+    // takes its own (the number formatter fills one "%d" of a text).
+    const std::string t = TextOf(3914);
+    const size_t at = t.find("%d");
+    const std::string head = at == std::string::npos ? t : t.substr(0, at + 2);
+    const std::string tail = at == std::string::npos ? "" : t.substr(at + 2);
+    char one[MsgTable::kTextSize], two[MsgTable::kTextSize];
+    FormatTextNumber(one, sizeof one, head.c_str(), rate1);
+    FormatTextNumber(two, sizeof two, tail.c_str(), rate2);
+    const std::string joined = std::string(one) + two;
+    std::snprintf(a, sizeof a, "%s", joined.c_str());
     const char* u = MainTextTable().GetText(3915);
     FormatTextNumber(b, sizeof b, u ? u : "", rate3);
     first->SetText(a);

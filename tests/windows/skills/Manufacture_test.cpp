@@ -21,6 +21,7 @@ public:
         Item(kStone, "Stone");
         Item(kScrap, "Scrap", 3, 3);
         SetText(2512, "made %s");
+        SetText(3914, "rates %d and %d");
         Build();
         Bag(0, kOre, 20);
     }
@@ -116,6 +117,7 @@ TEST_F(Manufacture, ACatalystOpensItsSubWindowBoostsTheRatesAndACancelQueuesTheP
     EXPECT_EQ(boosted->recipeValueA, 100) << "90 + 20 stops at 100";
     EXPECT_EQ(boosted->recipeValueB, 30) << "rate 2 still gets the whole bonus";
     EXPECT_EQ(boosted->recipeValueC, 8);
+    EXPECT_STREQ(W().catalystTexts[0]->GetText(), "rates 100 and 30");
     W().OnMessage(1012, 20, 0);
     EXPECT_FALSE(W().catalystFrame->visible);
     ASSERT_NE(QueueAt(0), nullptr);
