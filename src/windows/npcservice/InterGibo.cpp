@@ -187,6 +187,7 @@ void InterGibo::ShowMixture(bool open) {
         if (wm)
             wm->ShowWindow(mixtureFrame, true);
         SetMixtureTab(0);
+        LogLine("Mixture: shown");
     } else {
         mixtureFrame->visible = 0;
         if (wm)
@@ -286,6 +287,7 @@ void InterGibo::SendMixtureRequest() {
     if (ManagerMessages().send)
         ManagerMessages().send(b.data(), static_cast<int>(b.size()));
     moneyBefore = OwnCharacterInfo().money;
+    LogLine("Mixture: make %llu x %u", static_cast<unsigned long long>(chosen->itemId), quantity);
 }
 
 void InterGibo::OnOk() {

@@ -5,6 +5,7 @@
 #include <cstring>
 #include <string>
 
+#include "framework/Log.h"
 #include "framework/MsgTable.h"
 #include "net/PacketDispatcher.h"
 #include "ui/ButtonClass.h"
@@ -370,9 +371,11 @@ void InterManufacture::RequestToggle() {
         refusal = 40;
     if (refusal) {
         Line(refusal);
+        LogLine("Manufacture: open refused : %d", refusal);
         return;
     }
     Send(P::TalkRequest(OwnId(), P::kOpenManufacture));
+    LogLine("Manufacture: open asked");
 }
 
 void InterManufacture::OnOpenReply(const uint8_t* p, int length) {
@@ -417,6 +420,7 @@ void InterManufacture::OnOpenReply(const uint8_t* p, int length) {
         pending = PendingCatalyst{};
         for (QueueCatalyst& c : queueCatalysts)
             c = QueueCatalyst{};
+        LogLine("Manufacture: shown, kind %d", kind);
         return;
     }
     if (r->type == P::kCloseManufacture && r->result == P::kCloseManufacture) {
@@ -425,6 +429,7 @@ void InterManufacture::OnOpenReply(const uint8_t* p, int length) {
         ShowFrame(frame, false);
         ShowFrame(catalystFrame, false);
         Reset();
+        LogLine("Manufacture: closed");
     }
 }
 
@@ -617,6 +622,7 @@ void InterManufacture::QueueRecipe(uint64_t itemId) {
     queueCatalysts[free] = QueueCatalyst{};
     MarkMakeable();
     LayoutLists();
+    LogLine("Manufacture: queued %llu in slot %d", static_cast<unsigned long long>(itemId), free);
 }
 
 namespace {
@@ -783,6 +789,7 @@ void InterManufacture::StartMaking() {
         SendReady(i);
         SendState(1, kind);
         making = 1;
+        LogLine("Manufacture: step started : %llu", static_cast<unsigned long long>(item->itemId));
         return;
     }
 }
@@ -868,6 +875,7 @@ void InterManufacture::OnMaterialResult(int32_t result) {
 
 void InterManufacture::OnCreateResult(int32_t result) {
     const int last = LastFinished(queueList);
+    LogLine("Manufacture: create result %d", result);
     if (result >= 0) {
         // A result with no finished slot changes nothing.
         ItemClass* done = QueueItem(last);
@@ -921,6 +929,7 @@ void InterManufacture::ContinueQueue() {
         SendState(2, 0);
         making = 0;
         LayoutLists();
+        LogLine("Manufacture: queue done");
         return;
     }
     for (int i = first; i < kQueueSlots; ++i)

@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "framework/GameDataTables.h"
+#include "framework/Log.h"
 #include "framework/MsgTable.h"
 #include "net/PacketDispatcher.h"
 #include "ui/ButtonClass.h"
@@ -194,6 +195,7 @@ void InterMedicineMaking::Show(bool on) {
             links.toggleInventory();
         ShowFrame(frame, true);
         SelectTab(1);
+        LogLine("Medicine: shown");
     } else {
         if (inventory && links.toggleInventory)
             links.toggleInventory();
@@ -317,6 +319,7 @@ void InterMedicineMaking::MedicineMakeRequest() {
         ManagerMessages().send(b.data(), static_cast<int>(b.size()));
     lacking = 0;
     moneyBefore = OwnCharacterInfo().money;
+    LogLine("Medicine: make %llu x %d", static_cast<unsigned long long>(selectedId), quantity);
 }
 
 void InterMedicineMaking::OnResult(const uint8_t* p, int length) {
@@ -331,6 +334,7 @@ void InterMedicineMaking::OnResult(const uint8_t* p, int length) {
                       "%s%s", amount, TextOf(229));
         Line(static_cast<int>(MsgTable::kScratchText2));
     }
+    LogLine("Medicine: result %d, %d made", r->result, r->count);
     char text[MsgTable::kTextSize];
     bool known = false;
     for (const MedicineEntry& e : entries)

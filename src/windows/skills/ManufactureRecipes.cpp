@@ -2,6 +2,8 @@
 // lists, the owned stacks of the bag and what a recipe needs of them.
 #include <algorithm>
 
+#include "framework/Log.h"
+
 #include "windows/items/BagList.h"
 #include "windows/skills/CraftPackets.h"
 #include "windows/skills/InterManufacture.h"
@@ -82,6 +84,8 @@ void InterManufacture::AddRecipe(uint64_t itemId, int rate1, int rate2, int rate
 namespace {
 
 void ApplyList(InterManufacture& w, const P::RecipeList& list) {
+    LogLine("Manufacture: recipe list %d recipes, %d catalysts", static_cast<int>(list.recipes.size()),
+            static_cast<int>(list.catalysts.size()));
     for (const P::RecipeEntry& e : list.recipes)
         w.AddRecipe(e.itemId, e.rate1, e.rate2, e.rate3, e.group, e.requirement);
     for (const P::CatalystEntryWire& c : list.catalysts)
