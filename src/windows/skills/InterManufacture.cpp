@@ -128,6 +128,10 @@ ListCtrl* AddList(INTERBASE* owner, InterWindow* frame, int id, int slots,
 template <typename F>
 void Window(ListCtrl* list, int first, int count, F position) {
     for (int i = 0; i < list->slotCount; ++i) {
+        // Every slot sits on the list's frame: its objects follow the frame.
+        list->slots[i].parentX = list->parentX;
+        list->slots[i].parentY = list->parentY;
+        list->slots[i].number = static_cast<uint8_t>(i);
         const int k = i - first;
         if (k >= 0 && k < count) {
             position(k, &list->slots[i].x, &list->slots[i].y);
@@ -138,6 +142,8 @@ void Window(ListCtrl* list, int first, int count, F position) {
         if (SlotObject* o = list->At(i)) {
             o->x = list->slots[i].x;
             o->y = list->slots[i].y;
+            o->parentX = list->parentX;
+            o->parentY = list->parentY;
         }
     }
 }
@@ -237,6 +243,7 @@ InterManufacture::InterManufacture(IFManager* owner) : manager(owner) {
     catalystFrame->AddControl(catalystRecipeList);
     catalystFrame->AddControl(catalystList);
     catalystFrame->visible = 0;
+    LayoutLists();
 }
 
 InterManufacture::~InterManufacture() {
