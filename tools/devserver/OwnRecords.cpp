@@ -66,7 +66,7 @@ Bytes Server::OwnFullRecord(const Connection& c, const Character& ch) {
     f.U8(0);
     f.U8(options_.level);           // 40 level
     f.U8(0);
-    f.U8(0);                   // 42 grade
+    f.U8(kGrade);              // 42 grade
     f.U8(0);                   // 43 appearance
     f.U8(ch.class_id);         // 44 job
     f.U8(ch.kind);             // 45 looks

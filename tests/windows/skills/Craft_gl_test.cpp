@@ -4,7 +4,6 @@
 // one colour.
 #include <gtest/gtest.h>
 
-#include <cstdio>
 #include <memory>
 
 #include "app/AppTimer.h"
