@@ -1,7 +1,10 @@
 // The skill windows' answers, fed arbitrary payloads of every length: the learn result (70),
 // the restore result (4100), the raise result (6151), the combo result (195), the combo records
 // (198), the side change (134), the song result (322), the returned items (217), and the
-// initiation answers (5663, 154; their readers). The first input byte chooses the message; the
+// initiation answers (5663, 154; their readers), and the crafting answers: the manufacture
+// window's open answer (145), material, create and catalyst results (5937, 5942, 5959), recipe
+// lists (5939, 5940) and make states (5953), the medicine result (5915) and the mixture result
+// (6403, on the mixture frame). The first input byte chooses the message; the
 // packet is exactly its bytes on the heap, so any read past them is seen. The martial-arts window
 // holds a demo art with learned techniques and a restore selection, so the restore and combo
 // paths reach their objects; every few inputs it runs its frame and its combo and song buttons.
@@ -17,6 +20,9 @@
 #include "windows/interface/CharacterInfo.h"
 #include "windows/interface/IFManager.h"
 #include "windows/items/BagList.h"
+#include "windows/npcservice/InterGibo.h"
+#include "windows/skills/InterManufacture.h"
+#include "windows/skills/InterMedicineMaking.h"
 #include "windows/skills/InterMugong.h"
 #include "windows/skills/MugongTable.h"
 #include "windows/skills/SkillPackets.h"
@@ -29,7 +35,9 @@ using Bytes = std::vector<uint8_t>;
 namespace T = mugong_table;
 namespace P = skill_packets;
 
-constexpr uint16_t kOpcodes[] = {70, 4100, 6151, 195, 198, 134, 322, 217, 5663, 154};
+constexpr uint16_t kOpcodes[] = {70,   4100, 6151, 195,  198,  134,  322,  217,  5663, 154,
+                                 5937, 5939, 5940, 5942, 5953, 5959, 145,  5915, 6403};
+constexpr uint64_t kRecipeItem = 1100, kMaterialItem = 1200;
 constexpr size_t kOpcodeCount = sizeof kOpcodes / sizeof kOpcodes[0];
 constexpr uint16_t kOwnId = 7;
 
@@ -89,6 +97,29 @@ std::vector<Bytes> Seeds() {
     Put(offer, 24, 2000000000, 8);
     Put(offer, 32, 20000000000ULL, 8);
     seeds.push_back(Seed(9, offer));
+    for (uint8_t which : {10, 13, 15})
+        seeds.push_back(Seed(which, Bytes{0xF5, 0xFF, 0xFF, 0xFF}));
+    for (uint8_t which : {11, 12}) {
+        Bytes list(2 + 20 + 2 + 16, 0);
+        Put(list, 0, 1, 2);
+        Put(list, 2, kRecipeItem, 8);
+        Put(list, 10, 5000, 2);
+        Put(list, 22, 1, 2);
+        Put(list, 24, kMaterialItem, 8);
+        seeds.push_back(Seed(which, list));
+    }
+    seeds.push_back(Seed(14, Bytes{7, 0, 1, 10}));
+    Bytes open(8, 0);
+    Put(open, 0, 110, 4);
+    Put(open, 4, 110, 4);
+    seeds.push_back(Seed(16, open));
+    for (uint8_t which : {17, 18}) {
+        Bytes result(16, 0);
+        Put(result, 2, 1, 2);
+        Put(result, 4, kRecipeItem, 8);
+        Put(result, 12, 3, 4);
+        seeds.push_back(Seed(which, result));
+    }
     return seeds;
 }
 
@@ -145,6 +176,50 @@ void OwnRecord(InterMugong& w) {
         w.CheckUseItem(kRestoreItemId, 3, kRestoreFromBag);
 }
 
+// The crafting windows over the same tables: a recipe item with a material, a queued recipe.
+struct CraftWindows {
+    InterManufacture* manufacture;
+    InterMedicineMaking* medicine;
+    InterGibo* mixture;
+};
+CraftWindows& Craft() {
+    static CraftWindows w = [] {
+        ItemRecord& recipe = GameData().items[0];
+        recipe.SetU64(0, kRecipeItem);
+        recipe.SetU8(kItemClassAt, 1);
+        recipe.SetU8(kItemPartAt, 3);
+        recipe.SetU64(kMaterialListAt, kMaterialItem);
+        recipe.SetU64(kMaterialListAt + 8, 2);
+        recipe.SetU32(kItemKindAt, 7);
+        recipe.SetU32(kMedicineTabAt, 1);
+        GameData().items[1].SetU64(0, kMaterialItem);
+        OwnCraftValues().kind = 1;
+        return CraftWindows{new InterManufacture(nullptr), new InterMedicineMaking(nullptr),
+                            new InterGibo(nullptr)};
+    }();
+    return w;
+}
+
+// The manufacture window open with the recipe queued and running, the mixture frame with its
+// recipe chosen, the medicine chosen.
+void CraftState(CraftWindows& c) {
+    uint8_t open[14] = {0, 0, 145, 0, 8, 0, 110, 0, 0, 0, 110, 0, 0, 0};
+    open[0] = static_cast<uint8_t>(kOwnId);
+    {
+        const ReceivedPacketScope scope(14);
+        c.manufacture->OnMessage(1006, reinterpret_cast<intptr_t>(open), 0);
+    }
+    c.manufacture->AddRecipe(kRecipeItem, 5000, 100, 100, 0, 0);
+    c.manufacture->FillRecipeList();
+    c.manufacture->QueueRecipe(kRecipeItem);
+    c.manufacture->StartMaking();
+    c.medicine->Show(true);
+    c.medicine->SelectCell(0);
+    c.mixture->ShowMixture(true);
+    c.mixture->SelectRecipe(0);
+    c.mixture->ChangeQuantity(true);
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
@@ -169,6 +244,21 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (n > 0)
         std::memcpy(packet.get() + 6, data + 1, n);
     const int length = static_cast<int>(n + 6);
+    if (which >= 10) {
+        CraftWindows& c = Craft();
+        if (calls % 16 == 1)
+            CraftState(c);
+        const ReceivedPacketScope scope(length);
+        const auto at = reinterpret_cast<intptr_t>(packet.get());
+        c.manufacture->OnMessage(1006, at, 0);
+        c.medicine->OnMessage(1006, at, 1);
+        c.mixture->OnMessage(1006, at, 0);
+        if (calls % 4 == 0) {
+            c.manufacture->ContinueQueue();
+            c.manufacture->OnMessage(8, 0, 0);
+        }
+        return 0;
+    }
     switch (kOpcodes[which]) {
         case 5663:
             (void)P::ReadInitiationAnswer(packet.get(), length);

@@ -118,6 +118,10 @@ struct PinokioWindowLinks {
     std::function<void(const char* text)> setChatInputText;  // the chat edit box's text
     std::function<void(float x, float z)> miniMapPosition;
     std::function<void(int text, int channel)> systemLine;
+    // The own character's crafting motions ended: a result motion (30..33) continues the make
+    // queue, the cancel motion (34) closes or cancels the manufacture window.
+    std::function<void()> craftQueueContinue;
+    std::function<void()> craftCloseOrCancel;
     // Each step of the per-frame update as it runs (step numbers 1..26); null in the client.
     std::function<void(const Pinokio& who, int step)> updateTrace;
 };
@@ -510,6 +514,9 @@ public:
     void EndGradeUpAura();
     void ShowCutinEffect();
     void SetManufactureEffect(int on, int movement);
+    // The end of a crafting motion's loop: the start motions go on as their working motions,
+    // the own result motions continue the queue and the cancel motion closes the window.
+    void EndCraftingMotion();
     // Effects of what a character wears and does; the per-frame effect step.
     EffectObject* CreateEffect(int32_t effectId, OBJECT* object, int32_t slot);
     void SetEffectSet0();

@@ -175,6 +175,25 @@ void Pinokio::SetManufactureEffect(int on, int movement) {
     m_craftingFlag = 1;
 }
 
+void Pinokio::EndCraftingMotion() {
+    if (!m_craftingFlag)
+        return;
+    const int movement = m_motionState.movement;
+    if (movement >= 24 && movement <= 26) {
+        SetManufactureEffect(1, movement + 3);
+        return;
+    }
+    if (movement < 30 || movement > 34)
+        return;
+    if (IsLocal()) {
+        const PinokioWindowLinks& links = PinokioWindows();
+        const auto& next = movement == 34 ? links.craftCloseOrCancel : links.craftQueueContinue;
+        if (next)
+            next();
+    }
+    SetManufactureEffect(0, movement);
+}
+
 // ---- character effects -------------------------------------------------------------------
 
 EffectObject* Pinokio::CreateEffect(int32_t effectId, OBJECT* object, int32_t slot) {

@@ -492,6 +492,8 @@ void Pinokio::Update() {
     }
     if (end == kEndLoop || end == 0xFFFC)
         std::memset(m_soundCueDone, 0, sizeof m_soundCueDone);
+    if (end == kEndLoop)
+        EndCraftingMotion();
     trace(25);
     if (!m_deathState) {
         m_nameHover = 0;

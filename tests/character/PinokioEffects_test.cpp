@@ -192,6 +192,33 @@ TEST_F(EffectsWorld, CraftingKindsDisplayBytesAndTheOffPath) {
     EXPECT_EQ(p->m_instance->bindingByte, 0);
 }
 
+TEST_F(EffectsWorld, ACraftingMotionsEndGoesOnWorkingContinuesTheQueueOrCloses) {
+    Pinokio* own = Local();
+    Pinokio* other = Character(9);
+    std::vector<std::string> calls;
+    PinokioWindows().craftQueueContinue = [&] { calls.emplace_back("continue"); };
+    PinokioWindows().craftCloseOrCancel = [&] { calls.emplace_back("close"); };
+    own->SetManufactureEffect(1, 24);
+    own->EndCraftingMotion();
+    EXPECT_EQ(own->m_motionState.movement, 27) << "the start motion goes on as its working motion";
+    EXPECT_NE(own->m_manufactureEffect, nullptr);
+    own->EndCraftingMotion();
+    EXPECT_EQ(own->m_motionState.movement, 27) << "the working motion loops";
+    for (int movement : {30, 33, 34}) {
+        own->SetManufactureEffect(1, movement);
+        own->EndCraftingMotion();
+        EXPECT_EQ(own->m_manufactureEffect, nullptr) << movement;
+        EXPECT_EQ(own->m_craftingFlag, 0);
+    }
+    EXPECT_EQ(calls, (std::vector<std::string>{"continue", "continue", "close"}));
+    other->SetManufactureEffect(1, 31);
+    other->EndCraftingMotion();
+    EXPECT_EQ(other->m_manufactureEffect, nullptr);
+    EXPECT_EQ(calls.size(), 3u) << "another player's motion end is not the own queue";
+    PinokioWindows().craftQueueContinue = nullptr;
+    PinokioWindows().craftCloseOrCancel = nullptr;
+}
+
 TEST_F(EffectsWorld, TheGradeUpAuraIsMadeOnceAndDrawnForEveryone) {
     Pinokio* p = Character();
     p->AddEffect(89021, nullptr);

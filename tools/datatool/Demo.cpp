@@ -32,6 +32,7 @@
 #include "DemoNpcOverlays.h"
 #include "DemoAround.h"
 #include "DemoParty.h"
+#include "DemoCraft.h"
 #include "DemoSkills.h"
 #include "DemoInterfaceManager.h"
 #include "platform/font/Font.h"
@@ -279,6 +280,8 @@ bool BuildDemo(const std::string& sourcesDir, const std::string& installDir, std
     if (!WritePartyDemo(installDir, error))
         return false;
     if (!WriteSkillsDemo(installDir, error))
+        return false;
+    if (!WriteCraftDemo(installDir, error))
         return false;
     if (!WriteCharacterDemo(installDir, error))
         return false;

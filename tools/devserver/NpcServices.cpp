@@ -1,13 +1,13 @@
 // The town NPCs' menus. The shopkeeper (NPC 1) offers the shop (kind 1), the warehouse (3),
 // the parcel post (149), the item lock (18), the number-card game (53), the outfit exchange (94)
-// and the lottery (172, 173), the smith (NPC 2) the enchant (4), the aging (6), the repair (175), the attribute (17) and the repair of every
-// item (174). A choice of a kind the NPC offers is granted (145 with the result equal to the
-// type): the shop's answer carries its goods (three, the first of limited stock) and a rate; the
-// warehouse's is followed by its two
-// pages (150). Any other kind is refused (result -6). A buy (146 action 1) answers 147 and sends
-// the bag with the bought item; a buy of the limited goods is followed by their stock (16464).
-// A sale answers 147 and leaves the bag as it is. A warehouse request (148) answers 149 with the
-// same kind; the warp (209) is logged.
+// and the lottery (172, 173), the smith (NPC 2) the enchant (4), the aging (6), the repair (175),
+// the attribute (17), the repair of every item (174) and medicine making (93). A choice of a
+// kind the NPC offers is granted (145 with the result equal to the type): the shop's answer
+// carries its goods (three, the first of limited stock) and a rate; the warehouse's is followed
+// by its two pages (150). Any other kind is refused (result -6). A buy (146 action 1) answers 147
+// and sends the bag with the bought item; a buy of the limited goods is followed by their stock
+// (16464). A sale answers 147 and leaves the bag as it is. A warehouse request (148) answers 149
+// with the same kind; the warp (209) is logged.
 #include <string>
 
 #include "devserver/ByteIo.h"
@@ -41,7 +41,8 @@ bool Offers(uint32_t npc, int kind) {
                                       173,  // the lottery's exchange window
                                       149};  // the parcel post
     static const int kSmith[] = {4, 6, 175, 17,
-                                 174};  // the repair of every item
+                                 174,  // the repair of every item
+                                 93};  // medicine making
     if (npc == 1) {
         for (int k : kShopkeeper)
             if (k == kind)

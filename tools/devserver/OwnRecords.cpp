@@ -1,6 +1,6 @@
 // The records a character's own client keeps of it: every character of this server stands at
 // one level in one guild, with three quarters of its life, half its energy and a quarter of its
-// stamina, four tenths of the way to the next level, a little money and the first job grade. The
+// stamina, four tenths of the way to the next level, a little money and the second job grade. The
 // first step in the world costs some life and brings some experience. Once its interface exists
 // it enjoys the first premium benefit for two hours and a skill buff for a minute.
 #include "Protocol.h"
@@ -20,7 +20,8 @@ constexpr uint32_t kLife = 750, kLifeMax = 1000, kEnergy = 300, kEnergyMax = 600
 constexpr uint32_t kStamina = 200, kStaminaMax = 800;
 constexpr uint32_t kLifeAfterStep = 600;
 constexpr uint64_t kExperience = 4000, kExperienceMax = 10000, kStepExperience = 500;
-constexpr uint8_t kGrade = 1;
+// The second job grade: the manufacture window opens from it on.
+constexpr uint8_t kGrade = 2;
 
 Bytes Gauges(uint32_t life) {
     Bytes gauges;
@@ -43,6 +44,10 @@ Bytes Experience(uint64_t value, int32_t skillPoints) {
     e.U16(0);
     e.U16(0);
     e.U32(0);
+    // 38: the craft values behind the points: manufacture kind 1 (Att), grade 1, 120 points.
+    e.U16(1);
+    e.U16(1);
+    e.U32(120);
     return experience;
 }
 }  // namespace
@@ -61,7 +66,7 @@ Bytes Server::OwnFullRecord(const Connection& c, const Character& ch) {
     f.U8(0);
     f.U8(options_.level);           // 40 level
     f.U8(0);
-    f.U8(0);                   // 42 grade
+    f.U8(kGrade);              // 42 grade
     f.U8(0);                   // 43 appearance
     f.U8(ch.class_id);         // 44 job
     f.U8(ch.kind);             // 45 looks

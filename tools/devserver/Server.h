@@ -178,6 +178,9 @@ private:
             int tries_left = 10;
         } care;
         uint64_t ticket_masks[66] = {};  // the numbers of a lottery ticket sold into the slot
+        // Crafting (Crafting.cpp): the recipe of the last ready request, the mixtures' cost.
+        uint64_t craft_ready = 0;
+        int64_t craft_spent = 0;
         int32_t shop_stock = 5;
         // The trade with the walker (Trade.cpp): open, the own item offered and its bag slot,
         // the walker's item placed.
@@ -326,6 +329,10 @@ private:
     static uint64_t DemoBagItem(int slot);
     // The martial-arts window's requests (Skills.cpp); false for another opcode.
     bool SkillRequest(Connection& c, const Bytes& packet);
+    // Crafting (Crafting.cpp): the manufacture talk (144 sub-command 110 or 111) and the make,
+    // material, catalyst, medicine and mixture requests.
+    void CraftTalk(Connection& c, uint32_t type);
+    bool CraftRequest(Connection& c, const Bytes& packet);
     // The own experience record (106).
     void SendExperience(Connection& c);
     // The mailbox's requests (Mail.cpp); false for another opcode.

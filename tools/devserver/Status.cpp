@@ -53,6 +53,9 @@ Bytes Server::OwnCharacterRecord(const Connection& c) {
     // 84 (packet offset 90): the martial-arts window's learned technique of each page slot.
     for (size_t i = 0; i < c.learned.size() && 84 + 4 * (i + 1) <= 388; ++i)
         std::memcpy(record.data() + 84 + 4 * i, &c.learned[i], 4);
+    // 660 (packet offset 666): the craft allowance a recipe's requirement must reach.
+    const uint32_t allowance = 1000;
+    std::memcpy(record.data() + 660, &allowance, 4);
     record[kInvestedFirst] = s.invested[0];
     record[kInvestedSecond + 1] = s.invested[1];
     return record;

@@ -216,6 +216,10 @@ void Server::NpcTalk(Connection& c, const Bytes& packet) {
     r.U32();
     const uint32_t npc = r.U32();
     // The open (type 1) answers result 1, the close (2) result 2; a choice is the menus'.
+    if (type == 110 || type == 111) {
+        CraftTalk(c, type);
+        return;
+    }
     if (type >= 3) {
         if (CharmTalk(c, type))
             return;

@@ -884,6 +884,15 @@ void InterNpc::RunGranted(int kind, const NpcTalkReply& r, const uint8_t* p, int
             Fee(r.value, kEvenFees[(kind - 64) / 2], kind == 80 ? 1 : 2);
         return;
     }
+    // Medicine making and the mixture frame are the manager's windows; the talk stays open
+    // with them.
+    if ((kind == 93 || kind == 141) && g_pIFManager) {
+        const S slot = kind == 93 ? S::kInterMedicineMaking : S::kInterGibo;
+        if (g_pIFManager->Window(slot)) {
+            g_pIFManager->ToggleWindow(slot, 1);
+            return;
+        }
+    }
     // The kinds whose windows belong to subsystems this client does not have yet (quest page,
     // instance dungeons, marriage, mixture, medicine): the talk ends.
     static const int kAbsent[] = {2, 52, 54, 55, 56, 57, 58, 59, 93, 137, 138, 139, 140,

@@ -5,6 +5,7 @@
 #include "windows/interface/IFManager.h"
 #include "windows/interface/InterfaceWindows.h"
 #include "windows/interface/NpcTalkState.h"
+#include "windows/npcservice/InterGibo.h"
 #include "windows/npcservice/InterNPCStore.h"
 #include "windows/npcservice/InterNPCTrans.h"
 #include "windows/npcservice/InterNpc.h"
@@ -161,6 +162,7 @@ void InstallNpcServices() {
     InstallLotteryService();
     RegisterInterfaceWindow(S::kInterNpc, BoxOps());
     FillEscapeLinks();
+    InstallMixtureWindow();
     // Tooltips show shop prices while a shop is open, which is while its rate is nonzero.
     SlotHudLinks().npcShopOpen = [] { return NpcShopRate != 0; };
     NpcBoxLinks().startLoadingScreen = [](int map) { StartLoadingScreen(map); };

@@ -13,6 +13,7 @@
 #include "windows/interface/HudActions.h"
 #include "windows/interface/InterOption.h"
 #include "windows/interface/ServerMessages.h"
+#include "windows/skills/CraftInstall.h"
 #include "windows/skills/InterInitiateAbility.h"
 #include "windows/skills/InterMacro.h"
 #include "windows/skills/InterMugong.h"
@@ -212,4 +213,5 @@ void InstallSkillWindows() {
     InstallInitiation();
     InstallBookConfirmation();
     InstallMacro();
+    InstallCraftWindows();
 }

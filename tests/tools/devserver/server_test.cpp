@@ -361,10 +361,10 @@ TEST(DevServerWorld, EntersChatsMovesAndLeaves) {
     EXPECT_EQ(r.bytes[14 + 40], 12);
     EXPECT_EQ(static_cast<int32_t>(Le32(r.bytes, 14 + 64)), 101);
     // Life 750 of 1,000, energy 300 of 600, stamina 200 of 800; experience 4,000 of 10,000;
-    // money 1,000; job grade 1 without the asc layout.
+    // money 1,000; job grade 2 without the asc layout; the craft values behind the experience.
     std::map<int, Packet> records;
     for (auto [opcode, size] :
-         {std::pair{105, 30}, {106, 32}, {107, 666}, {108, 84}, {126, 2}}) {
+         {std::pair{105, 30}, {106, 40}, {107, 666}, {108, 84}, {126, 2}}) {
         r = h.Game(a);
         EXPECT_EQ(r.opcode, opcode);
         EXPECT_EQ(r.id, id_a);
@@ -377,7 +377,7 @@ TEST(DevServerWorld, EntersChatsMovesAndLeaves) {
     EXPECT_EQ(Le32(records[106].bytes, 6), 4000u);
     EXPECT_EQ(Le32(records[106].bytes, 14), 10000u);
     EXPECT_EQ(records[108].bytes[6 + 0], 0xE8);  // money 1000
-    EXPECT_EQ(records[126].bytes[6], 1);
+    EXPECT_EQ(records[126].bytes[6], 2);
     EXPECT_EQ(records[126].bytes[7], 0);
     r = h.Game(a);
     EXPECT_EQ(r.opcode, 6);
