@@ -145,7 +145,6 @@ const std::set<std::string>& StillToCome() {
         "skills",
         "trade",
         "web shop",
-        "quests",
         "HUD actions and gauges",
         "macro window",
         "auto-play window",
@@ -563,7 +562,7 @@ TEST_F(CompositionRoot, SceneLinksAreFilledOrNamedSeams) {
                                  MEMBER(l, createEffectManager, nullptr),
                                  MEMBER(l, interfaceManagerExists, nullptr),
                                  MEMBER(l, createInterfaceManager, nullptr),
-                                 MEMBER(l, resetQuestSteps, "quests"),
+                                 MEMBER(l, resetQuestSteps, nullptr),
                                  MEMBER(l, createInstanceDungeon, "instance dungeons"),
                              });
 }
@@ -706,7 +705,7 @@ TEST_F(CompositionRoot, ShellLinkTablesAreFilledOrNamedSeams) {
                    MEMBER(mg, optionTipVisible, nullptr),
                    MEMBER(mg, updateOptionTips, nullptr),
                    MEMBER(mg, setProgressFramesY, nullptr),
-                   MEMBER(mg, showQuestBoard, "quests"),
+                   MEMBER(mg, showQuestBoard, nullptr),
                    MEMBER(mg, toggleMessengerList, nullptr),
                    MEMBER(mg, restoreOptions, nullptr),
                    MEMBER(mg, petQuickSlotKey, "pets (quick-slot bar)"),
@@ -793,6 +792,7 @@ TEST_F(CompositionRoot, ShellLinkTablesAreFilledOrNamedSeams) {
                                     MEMBER(hud, npcModelHeight, "NPCs (model height)"),
                                     MEMBER(hud, modelHeight, nullptr),
                                     MEMBER(hud, overlayCovered, nullptr),
+                                    MEMBER(hud, drawQuestNotices, nullptr),
                                 });
     const HudActionLinks& ha = HudActions();
     CheckLinks("HudActionLinks",
@@ -1583,7 +1583,7 @@ TEST_F(CompositionRoot, InventoryLinksAreNamedSeams) {
                {
                    MEMBER(v, loadPetSlotFile, "pets (pet quick-slot bar)"),
                    MEMBER(v, refreshPetSlots, "pets (pet quick-slot bar)"),
-                   MEMBER(v, pushItemProgress, "quests (quest window)"),
+                   MEMBER(v, pushItemProgress, nullptr),
                    MEMBER(v, setTicketData, "item windows (lottery)"),
                    MEMBER(v, durabilityWarning, "NPC services (repair window)"),
                    MEMBER(v, charmUsedUp, "NPC services (charm window)"),
@@ -1904,5 +1904,7 @@ TEST_F(CompositionRoot, TheNpcBoxIsInItsSlotWithItsServiceWindows) {
                                   MEMBER(b, premiumSetKind, "premium items"),
                                   MEMBER(b, cursorHoldsItem, "slot controls (held item)"),
                                   MEMBER(b, dropCursorItem, "slot controls (held item)"),
+                                  MEMBER(b, openQuestBox, nullptr),
+                                  MEMBER(b, closeQuestBox, nullptr),
                               });
 }

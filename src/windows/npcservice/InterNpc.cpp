@@ -429,6 +429,8 @@ void InterNpc::ShowNpcBox(int32_t npc, int closeAll) {
         return;
     hiddenBehind = 0;
     CurrentNpcNumber = -1;
+    if (const auto& quest = NpcBoxLinks().closeQuestBox)
+        quest();
     const NpcServiceOrder order = NpcCloseOrder();
     for (int i = 0; i < order.count; ++i) {
         const NpcServiceOps& ops = NpcServiceRegistration(order.windows[i]);
@@ -709,6 +711,13 @@ void InterNpc::RunGranted(int kind, const NpcTalkReply& r, const uint8_t* p, int
             Hide();
             return;
         }
+        case 2:
+            if (!Call(NpcBoxLinks().openQuestBox, false, npc)) {
+                SendNpcClose();
+                return;
+            }
+            Hide();
+            return;
         case 3: Open(W::kStore); return;
         case 4: Open(W::kEnchant); return;
         case 5: Open(W::kGuildFounding); return;
@@ -850,9 +859,9 @@ void InterNpc::RunGranted(int kind, const NpcTalkReply& r, const uint8_t* p, int
             Fee(r.value, kEvenFees[(kind - 64) / 2], kind == 80 ? 1 : 2);
         return;
     }
-    // The kinds whose windows belong to subsystems this client does not have yet (quest page,
-    // instance dungeons, marriage, mixture, medicine, parcels, the number game): the talk ends.
-    static const int kAbsent[] = {2, 52, 53, 54, 55, 56, 57, 58, 59, 93, 137, 138, 139, 140,
+    // The kinds whose windows belong to subsystems this client does not have yet (instance
+    // dungeons, marriage, mixture, medicine, parcels, the number game): the talk ends.
+    static const int kAbsent[] = {52, 53, 54, 55, 56, 57, 58, 59, 93, 137, 138, 139, 140,
                                   141, 142, 149, 154};
     for (int k : kAbsent)
         if (k == kind) {

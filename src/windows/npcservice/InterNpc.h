@@ -68,6 +68,10 @@ struct NpcBoxLinkSet {
     std::function<void(int kind)> premiumSetKind;
     std::function<bool()> cursorHoldsItem;
     std::function<void()> dropCursorItem;
+    // The quest window: the NPC's quest box opens for the quest choice (false: no quest window),
+    // and closes with the talk when it is the current page.
+    std::function<bool(int32_t npc)> openQuestBox;
+    std::function<void()> closeQuestBox;
 };
 NpcBoxLinkSet& NpcBoxLinks();
 
