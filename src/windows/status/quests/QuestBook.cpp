@@ -190,6 +190,10 @@ void ResetQuestSteps() {
         p.step = 0;
 }
 
+void ClearQuestProgress() {
+    Progress().clear();
+}
+
 void BuildInProgressList(std::vector<QuestListEntry>& out, int filter) {
     out.clear();
     if (!HasLocalPlayer())

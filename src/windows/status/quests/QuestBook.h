@@ -73,6 +73,8 @@ bool HasQuestItem(uint64_t itemId, int64_t count);
 QuestState GetQuestState(int32_t questId);
 uint8_t GetNpcQuestMark(int32_t npcNumber);
 void ResetQuestSteps();
+// Every quest's progress gone, the declines too (a new quest table).
+void ClearQuestProgress();
 
 // The lists of the board's two pages (filter = the page's combo selection) and of an NPC's box,
 // stably sorted as the pages show them.
