@@ -705,6 +705,8 @@ void Server::HandleGame(Connection& c, const Bytes& packet) {
         return;
     if (StatusRequest(c, opcode, packet))
         return;
+    if (QuestRequest(c, opcode, packet))
+        return;
     Bytes payload;
     ByteWriter w(payload);
     switch (opcode) {
@@ -795,6 +797,7 @@ void Server::HandleGame(Connection& c, const Bytes& packet) {
                 SendBenefitAndBuff(c);
                 SendNpcEntryWalk(c);
                 SendTimeLimits(c);
+                SendQuestLists(c);
             }
             return;
         case kMapLoaded:

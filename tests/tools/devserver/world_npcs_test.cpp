@@ -60,6 +60,8 @@ TEST(DevServerNpcs, NpcsAndDropsFollowTheEntryThenMovesEveryThreeSeconds) {
     EXPECT_EQ(h.Game(a).opcode, 249) << "the benefit state";
     EXPECT_EQ(h.Game(a).opcode, 4234) << "the skill buff";
     EXPECT_EQ(h.Game(a).opcode, 5652) << "the ring's time limit";
+    EXPECT_EQ(h.Game(a).opcode, 133) << "the current quests";
+    EXPECT_EQ(h.Game(a).opcode, 139) << "the finished quests";
     EXPECT_TRUE(h.Quiet(a));
     int ready = 0, ignored = 0;
     for (const std::string& line : h.log()) {
