@@ -1,6 +1,7 @@
 // Writes the demo install: the data tables and the placeholder pictures.
 #include "Demo.h"
 #include "DemoInventory.h"
+#include "DemoQuests.h"
 #include "DemoStatus.h"
 #include "DemoModelDraw.h"
 #include "DemoMap101.h"
@@ -306,6 +307,8 @@ bool BuildDemo(const std::string& sourcesDir, const std::string& installDir, std
     if (!WriteInventoryDemo(installDir, error))
         return false;
     if (!WriteStatusDemo(installDir, error))
+        return false;
+    if (!WriteQuestsDemo(installDir, error))
         return false;
     return WriteDemoModels(installDir, error) && WriteDemoModelDraw(installDir, error) &&
            WriteSelectDemo(installDir, error);
