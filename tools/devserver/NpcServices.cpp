@@ -1,4 +1,5 @@
-// The town NPCs' menus. The shopkeeper (NPC 1) offers the shop (kind 1) and the warehouse (3),
+// The town NPCs' menus. The shopkeeper (NPC 1) offers the shop (kind 1), her quests (2) and the
+// warehouse (3),
 // the smith (NPC 2) the enchant (4), the aging (6) and the repair (175). A choice of a kind the
 // NPC offers is granted (145 with the result equal to the type): the shop's answer carries its
 // goods (three, the first of limited stock) and a rate; the warehouse's is followed by its two
@@ -31,7 +32,7 @@ struct Goods {
 constexpr Goods kGoods[] = {{1000000252, 5}, {2001, -1}, {1003, -1}};
 
 bool Offers(uint32_t npc, int kind) {
-    static const int kShopkeeper[] = {1, 3};
+    static const int kShopkeeper[] = {1, 2, 3};
     static const int kSmith[] = {4, 6, 175};
     if (npc == 1) {
         for (int k : kShopkeeper)

@@ -418,7 +418,9 @@ void InterNpc::ShowNpcBox(int32_t npc, int closeAll) {
                     buttons_[n]->SetDisable(false);
             }
         }
-        LogLine("npc box %d shown", npc);
+        // The talk's count lets a road wait for a later talk with the same NPC.
+        static int talks = 0;
+        LogLine("npc box %d shown (talk %d)", npc, ++talks);
         return;
     }
     frame_->visible = 0;

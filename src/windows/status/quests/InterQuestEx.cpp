@@ -745,6 +745,7 @@ void InterQuestEx::OnNpcTalkAnswer(const uint8_t* p, int length) {
     if (length < 14 || static_cast<int>(GetLE(p, 0, 2)) != (OwnId() & 0xFFFF) ||
         GetLE(p, 6, 4) != 2 || GetLE(p, 10, 4) != 2)
         return;
+    LogLine("quest pages closed by the talk's end");
     if (FrameVisible(QuestPage::kCartoon))
         OnCommand(1002);
     if (FrameVisible(QuestPage::kDetail)) {
