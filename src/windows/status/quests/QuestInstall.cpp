@@ -11,6 +11,7 @@
 #include "windows/interface/ManagerMessages.h"
 #include "windows/items/InterInventory.h"
 #include "windows/npcservice/InterNpc.h"
+#include "windows/status/quests/InterPkPropensityQuestNotice.h"
 #include "windows/status/quests/InterQuestEx.h"
 
 namespace {
@@ -81,4 +82,5 @@ void InstallQuestWindow() {
             w->ShowPage(false, QuestPage::kNpcBox, -1);
     };
     SceneLinks().resetQuestSteps = [] { ResetQuestSteps(); };
+    InstallPkPropensityNotice();
 }
