@@ -132,10 +132,10 @@ bool HasQuestItem(uint64_t itemId, int64_t count) {
     return true;
 }
 
-QuestState GetQuestState(int32_t questId) {
-    const int at = FindQuestPosition(questId);
-    if (at < 0)
-        return QuestState::kUnavailable;
+namespace {
+
+// The state of the quest at a position (the lists walk positions: no search by id).
+QuestState StateAt(int at) {
     const QuestRecord& q = QuestList()[static_cast<size_t>(at)];
     const uint32_t step = StepAt(at);
     const size_t n = q.steps.size();
@@ -160,6 +160,13 @@ QuestState GetQuestState(int32_t questId) {
     return QuestState::kAcceptable;
 }
 
+}  // namespace
+
+QuestState GetQuestState(int32_t questId) {
+    const int at = FindQuestPosition(questId);
+    return at < 0 ? QuestState::kUnavailable : StateAt(at);
+}
+
 uint8_t GetNpcQuestMark(int32_t npcNumber) {
     if (npcNumber == 0)
         return 0;
@@ -172,7 +179,7 @@ uint8_t GetNpcQuestMark(int32_t npcNumber) {
         const QuestStep* s = CurrentStepOf(q, StepAt(static_cast<int>(i)));
         if (!s || s->id != npcNumber)
             continue;
-        switch (GetQuestState(static_cast<int32_t>(q.id))) {
+        switch (StateAt(static_cast<int>(i))) {
             case QuestState::kInProgress:
             case QuestState::kStepReady: mark |= kQuestMarkInProgress; break;
             case QuestState::kCompletable: mark |= kQuestMarkCompletable; break;
@@ -209,8 +216,7 @@ void BuildInProgressList(std::vector<QuestListEntry>& out, int filter) {
         const uint32_t step = StepAt(static_cast<int>(i));
         if (step < 1 || step >= q.steps.size())
             continue;
-        const bool completable =
-            GetQuestState(static_cast<int32_t>(q.id)) == QuestState::kCompletable;
+        const bool completable = StateAt(static_cast<int>(i)) == QuestState::kCompletable;
         out.push_back({static_cast<int32_t>(i), completable ? 1 : 0});
     }
     SortByStateAndLevel(out, true, false);
@@ -229,8 +235,7 @@ void BuildAvailableList(std::vector<QuestListEntry>& out, int filter) {
             continue;
         if (filter >= 2 && Category(q) != filter - 2)
             continue;
-        if (StepAt(static_cast<int>(i)) != 0 ||
-            GetQuestState(static_cast<int32_t>(q.id)) != QuestState::kAcceptable)
+        if (StepAt(static_cast<int>(i)) != 0 || StateAt(static_cast<int>(i)) != QuestState::kAcceptable)
             continue;
         out.push_back({static_cast<int32_t>(i), 0});
     }
@@ -251,7 +256,7 @@ void BuildNpcQuestList(std::vector<QuestListEntry>& out, int32_t npcNumber) {
             continue;
         if (Category(q) == kQuestHiddenCategory && !hidden)
             continue;
-        const auto state = static_cast<int32_t>(GetQuestState(static_cast<int32_t>(q.id)));
+        const auto state = static_cast<int32_t>(StateAt(static_cast<int>(i)));
         if (state == static_cast<int32_t>(QuestState::kStepReady))
             out.push_back({static_cast<int32_t>(i), 0});
         else if (state < 4)
