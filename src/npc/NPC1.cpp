@@ -193,6 +193,8 @@ void NPC1::LoadModel(int32_t number) {
     }
     if (functionKinds[0] == 11)
         SetEffect(0);
+    if (const auto& mark = NpcInterface().questMark)
+        questMark = mark(number);
     specialState = poseKind = 0;
 }
 

@@ -40,5 +40,7 @@ struct NpcInterfaceLinks {
     std::function<void(int text, int colour)> addSysMessage;
     std::function<void(int seconds)> startTimer;
     std::function<void()> stopTimer;
+    // The quest mark bits the NPC of the number wears (in progress 1, to hand in 2, to take 4).
+    std::function<int(int32_t npcNumber)> questMark;
 };
 NpcInterfaceLinks& NpcInterface();

@@ -148,7 +148,6 @@ const std::set<std::string>& StillToCome() {
         "skills",
         "trade",
         "web shop",
-        "quests",
         "HUD actions and gauges",
         "macro window",
         "auto-play window",
@@ -566,7 +565,7 @@ TEST_F(CompositionRoot, SceneLinksAreFilledOrNamedSeams) {
                                  MEMBER(l, createEffectManager, nullptr),
                                  MEMBER(l, interfaceManagerExists, nullptr),
                                  MEMBER(l, createInterfaceManager, nullptr),
-                                 MEMBER(l, resetQuestSteps, "quests"),
+                                 MEMBER(l, resetQuestSteps, nullptr),
                                  MEMBER(l, createInstanceDungeon, "instance dungeons"),
                              });
 }
@@ -709,7 +708,7 @@ TEST_F(CompositionRoot, ShellLinkTablesAreFilledOrNamedSeams) {
                    MEMBER(mg, optionTipVisible, nullptr),
                    MEMBER(mg, updateOptionTips, nullptr),
                    MEMBER(mg, setProgressFramesY, nullptr),
-                   MEMBER(mg, showQuestBoard, "quests"),
+                   MEMBER(mg, showQuestBoard, nullptr),
                    MEMBER(mg, toggleMessengerList, nullptr),
                    MEMBER(mg, restoreOptions, nullptr),
                    MEMBER(mg, petQuickSlotKey, "pets (quick-slot bar)"),
@@ -796,6 +795,7 @@ TEST_F(CompositionRoot, ShellLinkTablesAreFilledOrNamedSeams) {
                                     MEMBER(hud, npcModelHeight, "NPCs (model height)"),
                                     MEMBER(hud, modelHeight, nullptr),
                                     MEMBER(hud, overlayCovered, nullptr),
+                                    MEMBER(hud, drawQuestNotices, nullptr),
                                 });
     const HudActionLinks& ha = HudActions();
     CheckLinks("HudActionLinks",
@@ -1588,7 +1588,7 @@ TEST_F(CompositionRoot, InventoryLinksAreNamedSeams) {
                {
                    MEMBER(v, loadPetSlotFile, "pets (pet quick-slot bar)"),
                    MEMBER(v, refreshPetSlots, "pets (pet quick-slot bar)"),
-                   MEMBER(v, pushItemProgress, "quests (quest window)"),
+                   MEMBER(v, pushItemProgress, nullptr),
                    MEMBER(v, setTicketData, nullptr),
                    MEMBER(v, durabilityWarning, nullptr),
                    MEMBER(v, charmUsedUp, nullptr),
@@ -1954,5 +1954,7 @@ TEST_F(CompositionRoot, TheNpcBoxIsInItsSlotWithItsServiceWindows) {
                                   MEMBER(b, dropCursorItem, "slot controls (held item)"),
                                   MEMBER(b, divorce, nullptr),
                                   MEMBER(b, parcelWindow, nullptr),
+                                  MEMBER(b, openQuestBox, nullptr),
+                                  MEMBER(b, closeQuestBox, nullptr),
                               });
 }

@@ -2,6 +2,7 @@
 #include "Demo.h"
 #include "DemoInventory.h"
 #include "DemoPrizes.h"
+#include "DemoQuests.h"
 #include "DemoStatus.h"
 #include "DemoCharms.h"
 #include "DemoModelDraw.h"
@@ -317,6 +318,7 @@ bool BuildDemo(const std::string& sourcesDir, const std::string& installDir, std
     if (!WriteStatusDemo(installDir, error))
         return false;
     if (!WriteCharmDemo(installDir, error))
+    if (!WriteQuestsDemo(installDir, error))
         return false;
     return WriteDemoModels(installDir, error) && WriteDemoModelDraw(installDir, error) &&
            WriteSelectDemo(installDir, error);

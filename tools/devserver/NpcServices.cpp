@@ -1,5 +1,5 @@
-// The town NPCs' menus. The shopkeeper (NPC 1) offers the shop (kind 1), the warehouse (3),
-// the parcel post (149), the item lock (18), the number-card game (53), the outfit exchange (94)
+// The town NPCs' menus. The shopkeeper (NPC 1) offers the shop (kind 1), her quests (2), the
+// warehouse (3), the parcel post (149), the item lock (18), the number-card game (53), the outfit exchange (94)
 // and the lottery (172, 173), the smith (NPC 2) the enchant (4), the aging (6), the repair (175),
 // the attribute (17), the repair of every item (174) and medicine making (93). A choice of a
 // kind the NPC offers is granted (145 with the result equal to the type): the shop's answer
@@ -33,7 +33,7 @@ struct Goods {
 constexpr Goods kGoods[] = {{1000000252, 5}, {2001, -1}, {1003, -1}};
 
 bool Offers(uint32_t npc, int kind) {
-    static const int kShopkeeper[] = {1, 3,
+    static const int kShopkeeper[] = {1, 2, 3,
                                       18,   // the item lock
                                       53,   // the number-card game
                                       94,   // the outfit exchange

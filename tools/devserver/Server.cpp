@@ -706,6 +706,8 @@ void Server::HandleGame(Connection& c, const Bytes& packet) {
         return;
     if (StatusRequest(c, opcode, packet))
         return;
+    if (QuestRequest(c, opcode, packet))
+        return;
     Bytes payload;
     ByteWriter w(payload);
     switch (opcode) {
@@ -798,6 +800,7 @@ void Server::HandleGame(Connection& c, const Bytes& packet) {
                 SendTimeLimits(c);
                 SendSavedPlaces(c);
                 SendParcelNotice(c);
+                SendQuestLists(c);
             }
             return;
         case kMapLoaded:

@@ -190,6 +190,8 @@ private:
             uint64_t ownItem = 0;
             bool walkerPlaced = false;
         } trade;
+        // The demo quests' steps (Quests.cpp): quest 1 at step 1, quest 2 finished, quest 3 to take.
+        int32_t quest_steps[4] = {0, 1, 2, 0};
         int64_t store_money[2] = {2500, 0};
         // The learn entries the status windows work on (Status.cpp): levels and invested points
         // of the two skills, and the free skill points.
@@ -279,6 +281,9 @@ private:
     using LearnState = Connection::LearnState;
     Bytes OwnCharacterRecord(const Connection& c);
     bool StatusRequest(Connection& c, uint16_t opcode, const Bytes& packet);
+    // The quests (Quests.cpp): the lists once the interface exists, and the quest request 131.
+    void SendQuestLists(Connection& c);
+    bool QuestRequest(Connection& c, uint16_t opcode, const Bytes& packet);
     // The scripted walker (Walker.cpp).
     void SendWalker(Connection& c);
     // The event notice at the first move in the world (Notices.cpp).

@@ -702,6 +702,8 @@ intptr_t InterMAIN::OnMessage(int kind, intptr_t param, intptr_t extra) {
                 DrawOverlay();
             if (m_bAgeMarkShown && m_pAgeMark)
                 m_pAgeMark->Draw();
+            if (const auto& quest = HudWorld().drawQuestNotices)
+                quest();
             break;
         case UiMessageKind::kPress:
             KeyActionFlag = extra == 0 || extra == 1 ? 1 : 0;

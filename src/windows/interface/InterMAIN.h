@@ -107,6 +107,8 @@ struct HudWorldLinks {
     // The overlay is not drawn while one of these windows covers the bar: the chat window in
     // its mode 1, the consignment market's main frame, the web window's mall.
     std::function<bool()> overlayCovered;
+    // The quest window's two notice queues: the item progress first, then the messages.
+    std::function<void()> drawQuestNotices;
 };
 HudWorldLinks& HudWorld();
 

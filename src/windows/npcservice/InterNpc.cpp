@@ -420,7 +420,9 @@ void InterNpc::ShowNpcBox(int32_t npc, int closeAll) {
                     buttons_[n]->SetDisable(false);
             }
         }
-        LogLine("npc box %d shown", npc);
+        // The talk's count lets a road wait for a later talk with the same NPC.
+        static int talks = 0;
+        LogLine("npc box %d shown (talk %d)", npc, ++talks);
         return;
     }
     frame_->visible = 0;
@@ -431,6 +433,8 @@ void InterNpc::ShowNpcBox(int32_t npc, int closeAll) {
         return;
     hiddenBehind = 0;
     CurrentNpcNumber = -1;
+    if (const auto& quest = NpcBoxLinks().closeQuestBox)
+        quest();
     const NpcServiceOrder order = NpcCloseOrder();
     for (int i = 0; i < order.count; ++i) {
         const NpcServiceOps& ops = NpcServiceRegistration(order.windows[i]);
@@ -719,6 +723,13 @@ void InterNpc::RunGranted(int kind, const NpcTalkReply& r, const uint8_t* p, int
             Hide();
             return;
         }
+        case 2:
+            if (!Call(NpcBoxLinks().openQuestBox, false, npc)) {
+                SendNpcClose();
+                return;
+            }
+            Hide();
+            return;
         case 3: Open(W::kStore); return;
         case 4: Open(W::kEnchant); return;
         case 5: Open(W::kGuildFounding); return;
@@ -893,9 +904,9 @@ void InterNpc::RunGranted(int kind, const NpcTalkReply& r, const uint8_t* p, int
             return;
         }
     }
-    // The kinds whose windows belong to subsystems this client does not have yet (quest page,
-    // instance dungeons, marriage, mixture, medicine): the talk ends.
-    static const int kAbsent[] = {2, 52, 54, 55, 56, 57, 58, 59, 93, 137, 138, 139, 140,
+    // The kinds whose windows belong to subsystems this client does not have yet (instance
+    // dungeons, marriage, mixture, medicine): the talk ends.
+    static const int kAbsent[] = {52, 54, 55, 56, 57, 58, 59, 93, 137, 138, 139, 140,
                                   141, 154};
     for (int k : kAbsent)
         if (k == kind) {

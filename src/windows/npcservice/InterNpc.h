@@ -72,6 +72,10 @@ struct NpcBoxLinkSet {
     std::function<void()> divorce;
     // The parcel window's main frame opens (true) or closes (false).
     std::function<void(bool show)> parcelWindow;
+    // The quest window: the NPC's quest box opens for the quest choice (false: no quest window),
+    // and closes with the talk when it is the current page.
+    std::function<bool(int32_t npc)> openQuestBox;
+    std::function<void()> closeQuestBox;
 };
 NpcBoxLinkSet& NpcBoxLinks();
 

@@ -4,6 +4,7 @@
 
 #include "app/ProcControl.h"
 #include "framework/GameGlobals.h"
+#include "windows/status/quests/InterQuestEx.h"
 #include "windows/status/quests/movie/CQuestPlay.h"
 
 namespace {
@@ -26,6 +27,7 @@ void EnsureQuestPlayer() {
 
 void InstallStatusWindows() {
     InstallStatusWindowPair();
+    InstallQuestWindow();
     SetQuestMovieProvider(&CurrentPlayer);
     SceneLinkSet& scene = SceneLinks();
     scene.createInterfaceManager = [build = std::move(scene.createInterfaceManager)] {

@@ -62,6 +62,8 @@ TEST(DevServerNpcs, NpcsAndDropsFollowTheEntryThenMovesEveryThreeSeconds) {
     EXPECT_EQ(h.Game(a).opcode, 5652) << "the ring's time limit";
     EXPECT_EQ(h.Game(a).opcode, 4107) << "the saved places";
     EXPECT_EQ(h.Game(a).opcode, 8495) << "the waiting parcel";
+    EXPECT_EQ(h.Game(a).opcode, 133) << "the current quests";
+    EXPECT_EQ(h.Game(a).opcode, 139) << "the finished quests";
     EXPECT_TRUE(h.Quiet(a));
     int ready = 0, ignored = 0;
     for (const std::string& line : h.log()) {

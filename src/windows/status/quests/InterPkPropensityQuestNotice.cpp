@@ -1,0 +1,175 @@
+#include "windows/status/quests/InterPkPropensityQuestNotice.h"
+
+#include <utility>
+
+#include "framework/Log.h"
+#include "ui/ButtonClass.h"
+#include "ui/InterStatic.h"
+#include "ui/InterWindow.h"
+#include "ui/UiHelpers.h"
+#include "ui/UiServices.h"
+#include "ui/WindowManager.h"
+#include "windows/interface/IFManager.h"
+#include "windows/interface/InterfaceWindows.h"
+#include "windows/status/StatusCommon.h"
+#include "world/terrain/CTerrain.h"
+#include "world/terrain/TerrainLinks.h"
+
+using namespace status_common;
+
+namespace {
+
+constexpr const char* kBox = "..\\datas\\interface\\data\\msg_box_brown.bmp";
+constexpr const char* kOkImage = "..\\datas\\interface\\DATA\\npc_collate_btn.bmp";
+constexpr const char* kCancelImage = "..\\datas\\interface\\DATA\\npc_enchant_btn_cancel.bmp";
+constexpr int kKeyClass = 120;
+
+InterPkPropensityQuestNotice* Notice() {
+    return g_pIFManager ? dynamic_cast<InterPkPropensityQuestNotice*>(g_pIFManager->Window(
+                              InterfaceWindowSlot::kInterPkPropensityQuestNotice))
+                        : nullptr;
+}
+
+// The world's movement triggers, with the notice's two filled; every other operation is the
+// links installed before.
+class NoticeTerrainLinks : public TerrainLinks {
+public:
+    explicit NoticeTerrainLinks(TerrainLinks* rest) : rest_(rest) {}
+    bool HudBlocksMovement() override { return rest_ && rest_->HudBlocksMovement(); }
+    bool StripLocksMovement() override { return rest_ && rest_->StripLocksMovement(); }
+    void ReportZoneState(uint32_t high) override {
+        if (rest_)
+            rest_->ReportZoneState(high);
+    }
+    void OpenPkNotice(uint16_t word, int kind, int sideValue) override {
+        if (InterPkPropensityQuestNotice* n = Notice())
+            n->Show(word, kind, sideValue);
+    }
+    void ClosePkNotice() override {
+        if (InterPkPropensityQuestNotice* n = Notice())
+            n->Close();
+    }
+    bool BloodZoneActive(int zone) override { return rest_ && rest_->BloodZoneActive(zone); }
+    void RequestBloodZone(int zone, int flag) override {
+        if (rest_)
+            rest_->RequestBloodZone(zone, flag);
+    }
+    bool PovCheckOn() override { return rest_ && rest_->PovCheckOn(); }
+    bool LocalCharacterExists() override { return rest_ && rest_->LocalCharacterExists(); }
+    bool CheckPovSide(const platform::gfx::D3DXVECTOR3& p) override {
+        return !rest_ || rest_->CheckPovSide(p);
+    }
+    int OwnPropensity() override { return rest_ ? rest_->OwnPropensity() : 1; }
+    int OwnSideValue() override { return rest_ ? rest_->OwnSideValue() : 0; }
+    bool ZoneEntered() override { return rest_ && rest_->ZoneEntered(); }
+    void SetZoneEntered(bool entered) override {
+        if (rest_)
+            rest_->SetZoneEntered(entered);
+    }
+
+private:
+    TerrainLinks* rest_;
+};
+
+}  // namespace
+
+InterPkPropensityQuestNotice::InterPkPropensityQuestNotice(OBJECT* manager) {
+    classId = 14;
+    SetLayer(14);
+    owner = manager;
+    int w = 0, h = 0;
+    UiShell().ImageFileSize(kBox, &w, &h);
+    const int x = (UiShell().ScreenWidth() - w) / 2, y = (UiShell().ScreenHeight() - h) / 2;
+    frame = CreateFrameWindow(this, static_cast<float>(x), static_cast<float>(y), kBox, 0, 0, 0, 0);
+    if (frame) {
+        frame->visible = 0;
+        AddFrameKeyHandler(kKeyClass, frame);
+    }
+    ok = CreateImageButton(this, frame, 94, 167, kOkImage, kPkNoticeOk, 0, 0);
+    cancel = CreateImageButton(this, frame, 157, 167, kCancelImage, kPkNoticeCancel, 0, 0);
+    for (ButtonClass* b : {ok, cancel})
+        if (b)
+            UiShell().AddKeyHandler(kKeyClass, b);
+    text = CreateStatic(this, frame, 5, 50, 287, 114, "", 5, 0xFFFFFFFFu, 0xC8000000u, 0);
+}
+
+InterPkPropensityQuestNotice::~InterPkPropensityQuestNotice() {
+    if (WindowManager* wm = TheWindowManager())
+        if (frame)
+            wm->HideWindow(frame);
+    DeleteOwnedObjects();
+}
+
+bool InterPkPropensityQuestNotice::Shown() const {
+    return frame && frame->visible;
+}
+
+void InterPkPropensityQuestNotice::Toggle() {
+    if (!frame)
+        return;
+    WindowManager* wm = TheWindowManager();
+    if (frame->visible) {
+        frame->visible = 0;
+        if (wm)
+            wm->HideWindow(frame);
+    } else {
+        frame->visible = 1;
+        if (wm)
+            wm->ShowWindow(frame, true);
+    }
+}
+
+void InterPkPropensityQuestNotice::Show(uint16_t code, int32_t kind, int32_t sideValue) {
+    if (Shown())
+        return;
+    regionCode = code;
+    regionKind = kind;
+    side = sideValue;
+    if (sideValue == 1 || sideValue == 2)
+        SetStaticText(text, false, TextOf(sideValue == 1 ? 2268 : 2269));
+    Toggle();
+    LogLine("region question shown : %u %d", code, kind);
+}
+
+void InterPkPropensityQuestNotice::Close() {
+    if (!Shown())
+        return;
+    regionCode = 0;
+    regionKind = 0;
+    side = 0;
+    Toggle();
+}
+
+intptr_t InterPkPropensityQuestNotice::OnMessage(int kind, intptr_t param, intptr_t) {
+    if (kind != 1012 || !Shown())
+        return 1;
+    if (param == kPkNoticeOk) {
+        if (CTerrain* terrain = CurrentTerrain())
+            terrain->EnterWarpRegion(regionCode, regionKind);
+        LogLine("region question answered : %u %d", regionCode, regionKind);
+        Toggle();
+    } else if (param == kPkNoticeCancel) {
+        Toggle();
+    }
+    return 1;
+}
+
+void InstallPkPropensityNotice() {
+    InterfaceWindowOps ops;
+    ops.build = [](IFManager& manager, WindowPositions&) -> OBJECT* {
+        return new InterPkPropensityQuestNotice(&manager);
+    };
+    ops.query = [](OBJECT* window, InterfaceQuery query, intptr_t) -> intptr_t {
+        auto* n = dynamic_cast<InterPkPropensityQuestNotice*>(window);
+        return n && query == InterfaceQuery::kShown ? (n->Shown() ? 1 : 0) : 0;
+    };
+    RegisterInterfaceWindow(InterfaceWindowSlot::kInterPkPropensityQuestNotice, std::move(ops));
+    // Wraps the links the world already has (the buff strip's), once.
+    static NoticeTerrainLinks* links = nullptr;
+    if (!links || InstalledTerrainLinks() != links) {
+        TerrainLinks* rest = InstalledTerrainLinks();
+        delete links;
+        links = new NoticeTerrainLinks(rest == links ? nullptr : rest);
+        SetTerrainLinks(links);
+    }
+}
