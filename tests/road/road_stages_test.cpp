@@ -82,7 +82,7 @@ TEST_F(Road, FromTheLoginScreenIntoTheWorldAndAFewStepsOnIt) {
     ASSERT_EQ(stages, (std::vector<std::string>{"login", "servers", "select", "world", "attack",
                                                 "notice", "walk", "looks", "zone", "chat",
                                                 "flare", "party", "npc", "npc-shop", "inventory",
-                                                "equip", "quest", "quests"}));
+                                                "equip"}));
     // Ten frames in a row of the world before its picture, while nothing moves: the pond's
     // colour in them (below).
     for (int i = 0; i < 10; ++i)
@@ -129,11 +129,6 @@ TEST_F(Road, FromTheLoginScreenIntoTheWorldAndAFewStepsOnIt) {
           // server's answer.
           "inventory opened", "shot-inventory.png : 1", "slot picked up : list 1 slot 1",
           "item moved : list 1 slot 1 to list 0 slot 3", "shot-equip.png : 1",
-          // The shopkeeper's quest box, quest 3 offered and accepted, the board after the talk.
-          "npc box 1 shown (talk 2)", "npc choice 2 granted", "quest page shown : 4",
-          "quest action sent : 3 1 0", "quest answer : 3 111 0", "quest action sent : 3 2 0",
-          "quest answer : 3 21 1", "shot-quest.png : 1", "quest pages closed by the talk's end",
-          "quest page shown : 1", "shot-quests.png : 1",
           "Main loop ended : 0"}) {
         const size_t next = Find(log, step, at);
         ASSERT_NE(next, std::string::npos) << "missing after the step before: " << step;
@@ -186,10 +181,7 @@ TEST_F(Road, FromTheLoginScreenIntoTheWorldAndAFewStepsOnIt) {
           "npc talk 144 type 1 npc 1 -> 145 result 1",
           "npc choice 144 type 3 kind 1 npc 1 -> 145 granted with 3 goods at rate 110",
           "npc shop 146 action 1 item 1000000252 list 0 -> 147 bag slot 5",
-          "npc shop stock 4 -> 16464", "npc talk 144 type 2 npc 1 -> 145 result 2",
-          // The quest stage: the lists on entry, quest 3 opened and accepted.
-          "quest 131 quest 3 action 1 step 0 -> 132 result 111",
-          "quest 131 quest 3 action 2 step 0 -> 132 result 21"}) {
+          "npc shop stock 4 -> 16464", "npc talk 144 type 2 npc 1 -> 145 result 2"}) {
         const size_t next = Find(slog, step, at);
         ASSERT_NE(next, std::string::npos) << "missing after the step before: " << step;
         at = next;

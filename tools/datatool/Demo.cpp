@@ -318,6 +318,7 @@ bool BuildDemo(const std::string& sourcesDir, const std::string& installDir, std
     if (!WriteStatusDemo(installDir, error))
         return false;
     if (!WriteCharmDemo(installDir, error))
+        return false;
     if (!WriteQuestsDemo(installDir, error))
         return false;
     return WriteDemoModels(installDir, error) && WriteDemoModelDraw(installDir, error) &&

@@ -21,8 +21,8 @@ namespace devserver {
 
 namespace {
 
-constexpr uint16_t kTradeCommand = 151, kTradeAnswer = 152, kTradeItem = 153,
-                   kTradeItemAnswer = 154;
+// The requests (151, 153) come in through the server's dispatch; these are the answers.
+constexpr uint16_t kTradeAnswer = 152, kTradeItemAnswer = 154;
 constexpr uint16_t kItemRemove = 34, kItemAdd = 35;
 constexpr uint16_t kParcelList = 8480, kParcelListResult = 8481, kParcelSend = 8482,
                    kParcelSendResult = 8483, kParcelReceive = 8486, kParcelReceiveResult = 8487,
