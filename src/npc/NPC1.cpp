@@ -468,15 +468,15 @@ void NPC1::OfferToCursor() {
         const auto& v = app->viewMatrix.m;
         pick.distance = p[0] * v[0][2] + p[1] * v[1][2] + p[2] * v[2][2] + v[3][2];
     }
+    // The cursor's hover notice (1011) sets mouseOver during an accepted offer: the log line
+    // compares with the state before it.
+    const int32_t was = mouseOver;
     const int32_t over = cursor->OnMessage(kCursorMsgWorldOffer, reinterpret_cast<intptr_t>(&pick),
                                            slotIndex) != 0
                              ? 1
                              : 0;
-    // The cursor's own hover notice (1011) may have set mouseOver during the offer; the log
-    // line follows the offer's answers alone.
-    if (over && !underCursor)
+    if (over && !was)
         LogLine("npc under the mouse : %d", static_cast<int>(objectId));
-    underCursor = over;
     mouseOver = over;
 }
 
@@ -518,12 +518,11 @@ void NPC1::AskElement() const {
     CLSock* sock = GameConnection();
     if (!sock)
         return;
-    uint8_t p[10] = {};
-    const uint16_t header[3] = {static_cast<uint16_t>(OwnObjectId()), kNpcElementRequest, 4};
-    std::memcpy(p, header, sizeof header);
+    GamePacket p;
+    p.SetHeader(static_cast<uint16_t>(OwnObjectId()), kNpcElementRequest, 4);
     const int32_t id = objectId;
-    std::memcpy(p + 6, &id, 4);
-    sock->SendPacket(p, sizeof p);
+    std::memcpy(p.bytes + 6, &id, 4);
+    sock->SendPacket(p.bytes, p.Length());
 }
 
 // ---- messages ----

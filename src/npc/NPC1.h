@@ -296,7 +296,6 @@ public:
     // Whether the model failed to load: the NPC is not drawn but still takes its messages.
     bool modelMissing = false;
     int32_t mouseOver = 0;
-    int32_t underCursor = 0;  // the last cursor offer's answer
     // Set by the server's encrypted message: the check flag and when it came (a tick count).
     int32_t checkFlag = 0;
     uint32_t checkTick = 0;
