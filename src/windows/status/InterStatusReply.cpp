@@ -80,8 +80,12 @@ InterStatusReply::InterStatusReply(int x, int y, int openFlag, OBJECT* manager,
         x = sw - w - 10;
     if (y + h >= sh)
         y = sh - h - 50;
+    // The window shares its saved place with the quest window, whose open flag that entry keeps:
+    // it opens only from its item, so it starts hidden whatever the entry says and never writes
+    // the flag back (an empty reset window over the world at entry hid what lay under it).
+    (void)openFlag;
     frame = CreateFrameWindow(this, static_cast<float>(x), static_cast<float>(y + 20), kFrameImage,
-                              (openFlag & 0xFF) != 0 ? 1 : 0, 0, 0, 1);
+                              0, 0, 0, 1);
     AddFrameKeyHandler(kKeyClass, frame);
     int bw = 0, bh = 0;
     UiShell().ImageFileSize("..\\datas\\interface\\DATA\\status_reply_btn.bmp", &bw, &bh);
@@ -273,7 +277,6 @@ intptr_t InterStatusReply::OnMessage(int kind, intptr_t param, intptr_t extra) {
             if (entry_ && frame) {
                 entry_->x = frame->x;
                 entry_->y = frame->y;
-                entry_->open = frame->visible ? 1 : 0;
             }
             if (!Shown() && pendingSlot != kResetNoSlot)
                 ClearMarks();

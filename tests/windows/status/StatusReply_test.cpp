@@ -3,6 +3,7 @@
 #include "ui/ButtonClass.h"
 #include "ui/InterWindow.h"
 #include "windows/slots/DragDrop.h"
+#include "windows/interface/WindowPositions.h"
 #include "windows/status/StatusFixture.h"
 
 namespace {
@@ -207,6 +208,29 @@ TEST_F(ResetWindow, TheItemUseReachesTheWindowThroughItsSlot) {
     EXPECT_TRUE(Reply().Shown());
     EXPECT_EQ(Reply().pendingSlot, 3);
     EXPECT_EQ(Reply().bag, kResetInventoryBag);
+}
+
+}  // namespace
+
+namespace {
+
+// The window keeps its place in the quest window's entry: an open quest window saved there must
+// neither open an empty reset window at entry nor be closed in the file by the reset window.
+TEST_F(ResetWindow, TheSharedPlaceEntryNeitherOpensNorClosesIt) {
+    WindowPosEntry entry;
+    entry.x = 100;
+    entry.y = 120;
+    entry.open = 1;
+    InterStatusReply w(entry.x, entry.y, entry.open, manager.get(), &entry);
+    EXPECT_FALSE(w.Shown());
+    w.OnMessage(8, 0, 0);
+    EXPECT_EQ(entry.open, 1);
+    Put(2, kStatusResetOne);
+    w.CheckUseItem(static_cast<uint32_t>(kStatusResetOne), 0, 2, 1);
+    ASSERT_TRUE(w.Shown());
+    w.Show(false);
+    w.OnMessage(8, 0, 0);
+    EXPECT_EQ(entry.open, 1);
 }
 
 }  // namespace
