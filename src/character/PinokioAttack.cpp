@@ -354,6 +354,8 @@ void Pinokio::IssueAttackOrder(int kind, ActionRecord& a) {
     if (t->OnMessage(ObjectMessageKind::kTypeQuery, 0, 0) == kTypeMonster) {
         a.active = 0;
         a.state = 0;
+        // No request goes out, so none is in flight: a later attack is not held back.
+        m_attackInFlight = 0;
         // A town NPC is not fought: the own character's arrival strikes it without damage,
         // which makes it ask the interface manager for its talk.
         if (IsLocal() && t->classId == ObjectClassId::kNpc) {

@@ -14,6 +14,7 @@
 #include "model/AddOn.h"
 #include "model/D3DModel.h"
 #include "net/CLSock.h"
+#include "net/CombatMessages.h"
 #include "platform/base/Clock.h"
 #include "world/terrain/CTerrain.h"
 
@@ -30,7 +31,7 @@ constexpr float kRepathDistance = 2.0f;
 constexpr int kPetWalkEnded = 0xFFFE;
 constexpr uint16_t kInteractOpcode = 36;
 constexpr uint8_t kPickUp = 100, kUseObject = 101;
-constexpr int kObjectTypeUsable = 3;
+constexpr int kObjectTypeTalking = 1, kObjectTypeUsable = 3;
 constexpr uint16_t kRestMovement = 14;
 
 OBJECT* ObjectInSlot(uint32_t slot) {
@@ -113,12 +114,25 @@ void Pinokio::ArriveAtTarget(ActionRecord& a) {
     SetPoseMatrix(m_position, {p[0], p[1], p[2]}, current);
     if (!IsLocal())
         return;
-    if (t->classId == ObjectClassId::kGroundItem)
+    if (t->classId == ObjectClassId::kGroundItem) {
         SendInteract(kPickUp);
-    else if (t->OnMessage(ObjectMessageKind::kTypeQuery, 0, 0) == kObjectTypeUsable)
+    } else if (t->OnMessage(ObjectMessageKind::kTypeQuery, 0, 0) == kObjectTypeUsable) {
         SendInteract(kUseObject);
-    else
+    } else if (t->classId == ObjectClassId::kNpc &&
+               t->OnMessage(ObjectMessageKind::kTypeQuery, 0, 0) == kObjectTypeTalking) {
+        // A town NPC is touched, not fought: its hit asks for its talk and the walk ends with
+        // no attack in flight, so the next click on it (or on a monster) acts again.
+        HitDetail touch;
+        touch.userSlot = slotIndex;
+        t->OnMessage(1025, 0, reinterpret_cast<intptr_t>(&touch));
+        a.active = 0;
+        a.state = 0;
+        a.step = 0;
+        m_actionState = 0;
+        SetIdle();
+    } else {
         ArriveToFight(a);
+    }
 }
 
 uint8_t Pinokio::UpdateAction(ActionRecord* a, int endCode) {

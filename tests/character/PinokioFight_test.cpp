@@ -1591,3 +1591,31 @@ TEST_F(FightWorld, ABowInViewShootsTheHitAsAnArrow) {
 }
 
 }  // namespace
+
+namespace {
+
+// A town NPC beside the character: each click on it touches it once more (its talk is asked
+// again), and the touch leaves no attack in flight to hold back the next one.
+TEST_F(FightWorld, EveryClickOnATownNpcBesideTheCharacterTouchesItAgain) {
+    Pinokio* me = MakeLocal(1);
+    // At the attack range's distance: the approach point is the character's own place.
+    Thing town(ObjectClassId::kNpc, 10001, 12, 0, 1);
+    auto click = [&] {
+        SetHoveredObjectIndex(town.slotIndex);
+        me->OnMessage(ObjectMessageKind::kKeyPress, kLocalWalkKey, 0);
+        for (int i = 0; i < 4 && me->m_action.active; ++i)
+            me->UpdateAction(&me->m_action, 0);
+    };
+    click();
+    EXPECT_EQ(town.hits, 1) << "a town NPC acts at the first click";
+    EXPECT_EQ(me->m_action.active, 0);
+    EXPECT_EQ(me->m_attackInFlight, 0);
+    click();
+    EXPECT_EQ(town.hits, 2) << "the second talk";
+    click();
+    EXPECT_EQ(town.hits, 3);
+    SetHoveredObjectIndex(kNoSlot);
+    delete me;
+}
+
+}  // namespace
