@@ -1,8 +1,10 @@
 #include <gtest/gtest.h>
 
+#include "fakes/UiFakes.h"
 #include "ui/ButtonClass.h"
 #include "ui/InterStatic.h"
 #include "ui/InterWindow.h"
+#include "ui/UiDraw.h"
 #include "ui/controls/Board.h"
 #include "windows/status/QuestFixture.h"
 
@@ -269,6 +271,25 @@ TEST_F(QuestWindow, MapMarkersFollowTheStepAndTheRequirements) {
     EXPECT_EQ(w.mapTabs[1].markers[0].x, 0);
     EXPECT_FALSE(w.mapTabButtons[0][1]->IsDisabled());
     EXPECT_TRUE(w.mapTabButtons[0][2]->IsDisabled());
+}
+
+}  // namespace
+
+namespace {
+
+// The detail page draws the offer's words with its other controls: a text set but never drawn
+// left the player an empty page at the NPC.
+TEST_F(QuestWindow, TheDetailPageDrawsTheOffersText) {
+    OpenAtNpc(kGather);
+    Answer(kGather, 111, 0);
+    InterQuestEx& w = Window();
+    ASSERT_EQ(w.detailText, "A0@500");
+    fakes::UiDrawRecorder recorder;
+    w.frames[QuestPage::kDetail]->OnMessage(UiMessageKind::kDraw, UiDrawPass::kMain, 0);
+    bool drawn = false;
+    for (const fakes::UiDrawCall& c : recorder.calls)
+        drawn = drawn || (c.kind == 'T' && c.text.find("A0@500") != std::string::npos);
+    EXPECT_TRUE(drawn);
 }
 
 }  // namespace

@@ -169,6 +169,8 @@ void InterQuestEx::Build() {
     detailName = CreateTextBox(this, detail, 552, 12, 177, 24, "", 1, 0);
     detailTextBox = new InterTextOutput(533, 89, 214, 220, 0, detail, this, 0, true, false,
                                         0xC8000000u);
+    // The page draws its text with its other controls (else the talk's words never show).
+    detail->AddControl(detailTextBox);
 
     // The progress page.
     InterWindow* progress = Frame(this, kData, "quest_ex_doing_win.bmp");
@@ -179,6 +181,7 @@ void InterQuestEx::Build() {
     progressName = CreateTextBox(this, progress, 40, 12, 177, 24, "", 1, 0);
     stepTextBox = new InterTextOutput(20, 75, 214, 220, 0, progress, this, 0, true, false,
                                       0xC8000000u);
+    progress->AddControl(stepTextBox);
 
     // The cartoon page.
     InterWindow* cartoon = Frame(this, kData, "quest_ex_cartoon_win.bmp");
