@@ -82,7 +82,7 @@ TEST_F(Road, FromTheLoginScreenIntoTheWorldAndAFewStepsOnIt) {
     ASSERT_EQ(stages, (std::vector<std::string>{"login", "servers", "select", "world", "attack",
                                                 "notice", "walk", "looks", "zone", "chat",
                                                 "flare", "party", "npc", "npc-shop", "inventory",
-                                                "equip"}));
+                                                "equip", "quest", "quests"}));
     // Ten frames in a row of the world before its picture, while nothing moves: the pond's
     // colour in them (below).
     for (int i = 0; i < 10; ++i)
@@ -129,6 +129,12 @@ TEST_F(Road, FromTheLoginScreenIntoTheWorldAndAFewStepsOnIt) {
           // server's answer.
           "inventory opened", "shot-inventory.png : 1", "slot picked up : list 1 slot 1",
           "item moved : list 1 slot 1 to list 0 slot 3", "shot-equip.png : 1",
+          // The shopkeeper's second talk from beside her, her quest box, quest 3 offered and
+          // accepted, the talk's end closing the pages, the board of the quests in progress.
+          "npc talk asked : 1", "npc box 1 shown (talk 2)", "quest page shown : 4",
+          "quest answer : 3 111 0", "quest detail state : quest offered",
+          "quest answer : 3 21 1", "quest detail state : quest accepted", "shot-quest.png : 1",
+          "quest pages closed by the talk's end", "quest page shown : 1", "shot-quests.png : 1",
           "Main loop ended : 0"}) {
         const size_t next = Find(log, step, at);
         ASSERT_NE(next, std::string::npos) << "missing after the step before: " << step;
@@ -181,7 +187,11 @@ TEST_F(Road, FromTheLoginScreenIntoTheWorldAndAFewStepsOnIt) {
           "npc talk 144 type 1 npc 1 -> 145 result 1",
           "npc choice 144 type 3 kind 1 npc 1 -> 145 granted with 3 goods at rate 110",
           "npc shop 146 action 1 item 1000000252 list 0 -> 147 bag slot 5",
-          "npc shop stock 4 -> 16464", "npc talk 144 type 2 npc 1 -> 145 result 2"}) {
+          "npc shop stock 4 -> 16464", "npc talk 144 type 2 npc 1 -> 145 result 2",
+          // The quest stage: the offer and its acceptance.
+          "npc talk 144 type 1 npc 1 -> 145 result 1",
+          "quest 131 quest 3 action 1 step 0 -> 132 result 111",
+          "quest 131 quest 3 action 2 step 0 -> 132 result 21"}) {
         const size_t next = Find(slog, step, at);
         ASSERT_NE(next, std::string::npos) << "missing after the step before: " << step;
         at = next;
@@ -540,6 +550,15 @@ TEST_F(Road, FromTheLoginScreenIntoTheWorldAndAFewStepsOnIt) {
     EXPECT_GT(DifferentPercent(flare, inventory, 500, 50, 280, 445), 50) << "the window";
     EXPECT_GT(DifferentPercent(inventory, equip, 536, 138, 32, 32), 20) << "the weapon slot";
     EXPECT_GT(DifferentPercent(inventory, equip, 582, 341, 32, 32), 20) << "the bag slot";
+
+    // The detail page (at (128, 124)) holds the offer's words in its text area (661, 213), and
+    // the board of the quests in progress stands over the world.
+    img::Image quest, quests;
+    ASSERT_TRUE(Shot(install / "shot-quest.png", &quest));
+    ASSERT_TRUE(Shot(install / "shot-quests.png", &quests));
+    EXPECT_GT(DifferentPercent(equip, quest, 128, 124, 700, 500), 50) << "the detail page";
+    EXPECT_GT(roadrun::TextEdges(quest, 661, 213, 214, 40), 60) << "the offer's words";
+    EXPECT_GT(DifferentPercent(equip, quests, 390, 135, 240, 500), 50) << "the board";
 }
 
 // A road that goes wrong ends with its message on the screen and an orderly exit, and the
