@@ -1907,7 +1907,7 @@ TEST_F(CompositionRoot, TheChatWindowIsInItsSlotAndItsLinksAreFilledOrNamedSeams
                    MEMBER(c, chatBalloon, nullptr),
                    MEMBER(c, balloonOff, nullptr),
                    MEMBER(c, balloons, nullptr),
-                   MEMBER(c, slashCommand, "slash commands"),
+                   MEMBER(c, slashCommand, nullptr),
                    MEMBER(c, tradeLine, nullptr),
                    MEMBER(c, abilityResetLine, "item windows (ability-reset window)"),
                    MEMBER(c, forceWarStatus, "wars (force-war window)"),
