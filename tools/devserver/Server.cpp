@@ -947,7 +947,8 @@ void Server::HandleGame(Connection& c, const Bytes& packet) {
                 LotteryRequest(c, packet) ||
                 SkillRequest(c, packet) || MailRequest(c, packet) || ItemCareRequest(c, packet) ||
                 CharmRequest(c, packet) || ParcelRequest(c, packet) ||
-                CraftRequest(c, packet))
+                CraftRequest(c, packet) ||
+                PartySearchRequest(c, packet))
                 return;
             Log(c, "ignored");
             return;

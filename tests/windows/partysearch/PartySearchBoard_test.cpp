@@ -7,20 +7,20 @@
 namespace partysearchtest {
 namespace {
 
-using Search = BoardFixture;
+using SearchBoard = BoardFixture;
 
-std::vector<Party> Parties(int n, int level = 50) {
+std::vector<OpenParty> Parties(int n, int level = 50) {
     static std::vector<std::string> names;
     names.clear();
     for (int i = 0; i < n; ++i)
         names.push_back("P" + std::to_string(10 + i));
-    std::vector<Party> out;
+    std::vector<OpenParty> out;
     for (int i = 0; i < n; ++i)
         out.push_back({100 + i, names[static_cast<size_t>(i)].c_str(), level});
     return out;
 }
 
-TEST_F(Search, TheRequestCarriesLevelRegionAndOptionsAndAPauseOfFiveSeconds) {
+TEST_F(SearchBoard, TheRequestCarriesLevelRegionAndOptionsAndAPauseOfFiveSeconds) {
     Script(RegionScript({{701, 702, 11}, {703, 704, 22}}));
     Open();
     Search("40");
@@ -48,7 +48,7 @@ TEST_F(Search, TheRequestCarriesLevelRegionAndOptionsAndAPauseOfFiveSeconds) {
     EXPECT_EQ(sent[1][9], 1);
 }
 
-TEST_F(Search, WithoutAScriptTheCodeIsMinusOneAndEveryEntryPassesTheRegionTest) {
+TEST_F(SearchBoard, WithoutAScriptTheCodeIsMinusOneAndEveryEntryPassesTheRegionTest) {
     Open();
     Search("50");
     ASSERT_EQ(sent.size(), 1u);
@@ -58,7 +58,7 @@ TEST_F(Search, WithoutAScriptTheCodeIsMinusOneAndEveryEntryPassesTheRegionTest) 
     EXPECT_EQ(Names(), (std::vector<std::string>{"Walker", "Ann"}));
 }
 
-TEST_F(Search, TheScriptDecidesTheRegionAndAScriptThatReachesForOsOrIoFailsSafely) {
+TEST_F(SearchBoard, TheScriptDecidesTheRegionAndAScriptThatReachesForOsOrIoFailsSafely) {
     Script(RegionScript({{701, 702, 11}}));
     Open();
     Search("50");
@@ -76,7 +76,7 @@ TEST_F(Search, TheScriptDecidesTheRegionAndAScriptThatReachesForOsOrIoFailsSafel
     EXPECT_FALSE(std::filesystem::exists(folder.root / "client" / "x"));
 }
 
-TEST_F(Search, AnEmptyResultAndTheOwnPartyAndAShortPacket) {
+TEST_F(SearchBoard, AnEmptyResultAndTheOwnPartyAndAShortPacket) {
     Open();
     Search("50");
     auto empty = Result({});
@@ -97,7 +97,7 @@ TEST_F(Search, AnEmptyResultAndTheOwnPartyAndAShortPacket) {
     EXPECT_EQ(Board().entries.size(), 2u);
 }
 
-TEST_F(Search, TenEntriesMakeOnePageAndElevenTwo) {
+TEST_F(SearchBoard, TenEntriesMakeOnePageAndElevenTwo) {
     Open();
     Search("50");
     auto ten = Result(Parties(10));
@@ -116,7 +116,7 @@ TEST_F(Search, TenEntriesMakeOnePageAndElevenTwo) {
     EXPECT_EQ(Board().PageText(), "1 / 2");
 }
 
-TEST_F(Search, TheLevelBoxAndTheLevelRanges) {
+TEST_F(SearchBoard, TheLevelBoxAndTheLevelRanges) {
     Open();
     Search("");
     EXPECT_EQ(sent.back()[6], 50) << "an empty box searches the own level";
@@ -142,7 +142,7 @@ TEST_F(Search, TheLevelBoxAndTheLevelRanges) {
     }
 }
 
-TEST_F(Search, SortingAndALaterResultKeepTheLastKey) {
+TEST_F(SearchBoard, SortingAndALaterResultKeepTheLastKey) {
     Open();
     Search("50");
     auto r = Result({{100, "B", 52, 2}, {101, "A", 48, 8}, {102, "C", 50, 4}});
@@ -166,7 +166,7 @@ TEST_F(Search, SortingAndALaterResultKeepTheLastKey) {
     EXPECT_STREQ(Board().list->Row(0)->Text(1), "8/8");
 }
 
-TEST_F(Search, MenusKeepTheirDisabledItems) {
+TEST_F(SearchBoard, MenusKeepTheirDisabledItems) {
     Open();
     using NameSpace_PopupMenu::InterPopupMenu;
     auto item = [](InterPopupMenu* m, int group, int i) {
@@ -183,7 +183,7 @@ TEST_F(Search, MenusKeepTheirDisabledItems) {
     EXPECT_EQ(Board().levelRangeIndex, 2);
 }
 
-TEST_F(Search, TheBoardRefusesTheHallMapsAndTheSecondTabOnlyTalks) {
+TEST_F(SearchBoard, TheBoardRefusesTheHallMapsAndTheSecondTabOnlyTalks) {
     map = 9101;
     Board().Show(true);
     EXPECT_FALSE(Board().IsVisible());
@@ -196,7 +196,7 @@ TEST_F(Search, TheBoardRefusesTheHallMapsAndTheSecondTabOnlyTalks) {
     EXPECT_TRUE(sent.empty());
 }
 
-TEST_F(Search, OnlyReceivesOwnCopyActs) {
+TEST_F(SearchBoard, OnlyReceivesOwnCopyActs) {
     Open();
     Search("50");
     auto r = Result({{100, "Walker", 50}});

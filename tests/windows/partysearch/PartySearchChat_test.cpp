@@ -11,12 +11,21 @@ namespace {
 
 using Chat = BoardFixture;
 
+// The window's lines, oldest first (its box grows downwards).
 std::vector<std::string> BoxLines(InterPartySearchChat* c) {
     std::vector<std::string> out;
-    for (int i = kBoxMessageLines - 1; i >= 0; --i)
+    for (int i = 0; i < kBoxMessageLines; ++i)
         if (MessageUnit* u = c->box->Line(i))
             out.emplace_back(u->Text());
     return out;
+}
+
+MessageUnit* NewestLine(InterPartySearchChat* c) {
+    MessageUnit* newest = nullptr;
+    for (int i = 0; i < kBoxMessageLines; ++i)
+        if (MessageUnit* u = c->box->Line(i))
+            newest = u;
+    return newest;
 }
 
 TEST_F(Chat, AskingTheLeaderOfASelectedRow) {
@@ -70,22 +79,23 @@ TEST_F(Chat, TheLeaderAcceptsTheNewestOfItsRequests) {
     EXPECT_FALSE(Board().IconShown());
 }
 
-TEST_F(Chat, ANonLeaderDropsEveryRequestAndAcceptsNothing) {
+TEST_F(Chat, WhenTheLeaderLeavesEveryRequestGoesAndANonLeaderAcceptsNothing) {
     InParty(true);
     for (int i = 0; i < 11; ++i) {
         auto n = Notice(30 + i, "Ann", 1);
         Packet(n);
     }
     EXPECT_EQ(Board().requests.size(), 10u) << "an eleventh request is dropped";
-    InParty(false);  // the leader left: another leads now
-    Board().AcceptNewestChatRequest();
-    EXPECT_TRUE(sent.empty());
+    PartyState().inParty = 0;  // the leader left the party
+    Board().OnMessage(8, 0, 0);
+    EXPECT_TRUE(Board().requests.empty());
     EXPECT_FALSE(Board().IconShown());
+
     auto again = Notice(60, "Bob", 1);
     Packet(again);
     EXPECT_TRUE(Board().IconShown());
-    Board().OnMessage(8, 0, 0);
-    EXPECT_TRUE(Board().requests.empty());
+    Board().OnMessage(1012, 7, 0);
+    EXPECT_TRUE(sent.empty()) << "not a party's leader";
     EXPECT_FALSE(Board().IconShown());
 }
 
@@ -147,8 +157,8 @@ TEST_F(Chat, LinesGoOutCutAndShowOnlyThroughTheRelay) {
     ASSERT_EQ(lines.size(), before + 3);
     EXPECT_EQ(lines[before], "Own :");
     EXPECT_EQ(lines[before + 1], " hi");
-    EXPECT_EQ(lines[before + 2], "");  // text 1242 is empty in this table
-    EXPECT_EQ(c->box->Line(0)->ownColor, 0xFFFF0000u) << "a refused line is red";
+    EXPECT_EQ(lines[before + 2], "refused");
+    EXPECT_EQ(NewestLine(c)->ownColor, 0xFFFF0000u) << "a refused line is red";
     EXPECT_EQ(ShownChats(), 1) << "the open window took the partner's line";
 }
 
@@ -181,7 +191,7 @@ TEST_F(Chat, AnUnsolicitedLineOpensAUserFormAndLeavingIsAnnouncedOnce) {
     EXPECT_EQ(sent[0][6] | sent[0][7] << 8, 41);
 }
 
-TEST_F(Chat, TheLeadersInviteButtonSendsTheInvitationById) {
+TEST_F(Chat, TheInviteButtonSendsTheInvitationByIdOnce) {
     InParty(false);
     auto accepted = Notice(30, "Ann", 2);
     Packet(accepted);
@@ -190,6 +200,16 @@ TEST_F(Chat, TheLeadersInviteButtonSendsTheInvitationById) {
     c->OnMessage(1012, 0, 0);
     EXPECT_EQ(LineTexts(), (std::vector<int>{185})) << "not the leader";
     EXPECT_TRUE(sent.empty());
+
+    InParty(true);
+    lines.clear();
+    c->OnMessage(1012, 0, 0);
+    ASSERT_EQ(sent.size(), 1u);
+    EXPECT_EQ(sent[0].size(), 38u);
+    EXPECT_EQ(sent[0][2] | sent[0][3] << 8, 48);
+    EXPECT_EQ(sent[0][10] | sent[0][11] << 8, 30) << "the partner's id";
+    c->OnMessage(1012, 0, 0);
+    EXPECT_EQ(sent.size(), 1u) << "an invitation is pending";
 }
 
 }  // namespace

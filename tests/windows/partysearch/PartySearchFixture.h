@@ -18,6 +18,7 @@
 #include "ui/controls/Board.h"
 #include "windows/interface/CharacterInfo.h"
 #include "windows/interface/ManagerFixture.h"
+#include "windows/social/PartyFixture.h"
 #include "windows/partysearch/InterPartySearch.h"
 #include "windows/partysearch/InterPartySearchChat.h"
 #include "windows/social/InterParty.h"
@@ -26,7 +27,7 @@ namespace partysearchtest {
 
 using fakes::PacketWriter;
 
-struct Party {
+struct OpenParty {
     int leader;
     const char* name;
     int level;
@@ -46,7 +47,7 @@ inline std::string RegionScript(const std::vector<std::array<int, 3>>& regions,
     return s;
 }
 
-class BoardFixture : public fakes::ManagerFixture {
+class BoardFixture : public fakes::PartyFixture {
 public:
     // The install root with its client folder as the working folder ("..\\datas" resolves).
     struct Folder {
@@ -86,14 +87,27 @@ public:
                                   kPartySearchInviteImage, kPartySearchCloseImage})
             shell.AddImage(image, 257, 450);
         PartySearchLinks().now = [this] { return now; };
-        Build();
+        // The party window answers the manager's invitation state as its install has it.
+        windows.Ops(InterfaceWindowSlot::kInterParty).query = [](OBJECT*, InterfaceQuery q,
+                                                                 intptr_t) -> intptr_t {
+            if (q == InterfaceQuery::kPartyMembers)
+                return PartyState().inParty ? PartyPresentMask() : 0;
+            if (q == InterfaceQuery::kPartyLeaderId)
+                return PartyState().leaderId;
+            return 0;
+        };
+        windows.Apply();
+        InterfaceWorld().isMapSet4001 = [](int m) {
+            return m == 4001 || m == 7001 || m == 7101 || m == 7201 || m == 8001;
+        };
+        InterfaceWorld().mapMode = [this] { return map == 8001 ? 1 : 0; };
         std::strcpy(OwnCharacterInfo().name, "Own");
         OwnCharacterInfo().level = 50;
-        ResetPartyState();
         SetText(2810, "%d/8");
         SetText(2895, "Hello^Be kind");
         SetText(1519, " :");
         SetText(2818, "Partner");
+        SetText(1242, "refused");
     }
     ~BoardFixture() override {
         board.reset();
@@ -117,12 +131,12 @@ public:
         const ReceivedPacketScope scope(static_cast<int>(w.Bytes().size()));
         Board().OnMessage(1006, reinterpret_cast<intptr_t>(w.Bytes().data()), extra);
     }
-    static PacketWriter Result(const std::vector<Party>& parties, int count = -1) {
+    static PacketWriter Result(const std::vector<OpenParty>& parties, int count = -1) {
         PacketWriter w(0, party_search::kSearchResult, 8 + 32 * static_cast<int>(parties.size()));
         w.U16(6, static_cast<uint16_t>(count < 0 ? static_cast<int>(parties.size()) : count));
         for (size_t i = 0; i < parties.size(); ++i) {
             const int at = 8 + 32 * static_cast<int>(i);
-            const Party& p = parties[i];
+            const OpenParty& p = parties[i];
             w.U16(at, static_cast<uint16_t>(p.leader)).U8(at + 7, static_cast<uint8_t>(p.level));
             w.Text(at + 8, p.name).U8(at + 23, static_cast<uint8_t>(p.members));
             w.U32(at + 24, static_cast<uint32_t>(p.guild)).U32(at + 28, static_cast<uint32_t>(p.region));
@@ -160,10 +174,14 @@ public:
                 out.push_back(p);
         return out;
     }
-    // Leads a party (or is only a member of one led by another).
+    // Joins a party through the party window's own answers: led by the own character, or a
+    // member of one that Boss leads.
     void InParty(bool leads) {
-        PartyState().inParty = 1;
-        PartyState().leaderId = leads ? ownId : 99;
+        if (leads)
+            JoinParty({{20, "Mate"}}, true);
+        else
+            JoinParty({{99, "Boss", 100, 100, 1}, {20, "Mate"}}, false);
+        ResetPartyPending();
     }
     InterPartySearchChat* ShownChat() {
         for (InterPartySearchChat* c : Board().chats)
