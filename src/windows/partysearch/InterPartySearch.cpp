@@ -314,6 +314,7 @@ void InterPartySearch::Show(bool open) {
         ShowPage();
         if (WindowManager* wm = TheWindowManager())
             wm->ShowWindow(frame, true);
+        LogLine("Party search: board shown");
     } else {
         ReleaseLevelEdit();
         if (WindowManager* wm = TheWindowManager())
@@ -382,6 +383,7 @@ void InterPartySearch::OnSearchResult(const uint8_t* packet, int length) {
         entries.push_back(e);
     }
     SortList(sortKey);
+    LogLine("Party search: %d parties listed", static_cast<int>(shown.size()));
     if (shown.empty() || count <= 0)
         Message(2820);
 }
