@@ -110,7 +110,7 @@ void Warp(uint32_t map, float x, float z) {
     std::memcpy(p + 18, &z, 4);
     std::memcpy(p + 22, &map, 4);
     Send(p, sizeof p);
-    LogLine("warp request map %u (%.0f, %.0f)", map, static_cast<double>(x), static_cast<double>(z));
+    LogLine("Chat: warp to map %u (%.0f, %.0f)", map, static_cast<double>(x), static_cast<double>(z));
 }
 
 bool Decimal(const char* t, uint32_t* out) {

@@ -460,7 +460,7 @@ bool InterChat::RunEmote(const char* word) {
     }
     if (motion >= 5 && !(L().hasAction && L().hasAction(8200000u + static_cast<uint32_t>(motion))))
         return true;
-    LogLine("emote %d", motion);
+    LogLine("Chat: emote %d sent", motion);
     EmoteRequest(static_cast<uint8_t>(motion));
     return true;
 }
