@@ -110,6 +110,7 @@
 #include "character/PinokioAround.h"
 #include "windows/chat/InterChat.h"
 #include "windows/chat/InterMessenger.h"
+#include "windows/chat/SlashCommands.h"
 #include "windows/couple/InterCouple.h"
 #include "windows/saje/CSajeSystem.h"
 #include "windows/interface/HudActions.h"
@@ -1883,6 +1884,18 @@ TEST_F(CompositionRoot, EachFrameReceivesFromTheGameConnection) {
     }
     SetDirect3DFactory(nullptr);
     win::SetMainWindow(nullptr);
+}
+
+// The party search board in its slot, with the chat's commands reaching it.
+TEST_F(CompositionRoot, ThePartySearchBoardIsInItsSlotAndTheChatCommandsAreWired) {
+    const InterfaceWindowOps& ops = InterfaceWindowRegistration(InterfaceWindowSlot::kInterPartySearch);
+    EXPECT_TRUE(ops.build);
+    EXPECT_TRUE(ops.toggle);
+    EXPECT_TRUE(ops.escape);
+    EXPECT_TRUE(ops.query);
+    const SlashCommandLinkSet& l = SlashCommandLinks();
+    EXPECT_TRUE(l.togglePartySearch && l.inviteByName && l.tradePending && l.openWebPage &&
+                l.hasAction && l.making && l.bagSlots && l.markBagItem && l.target);
 }
 
 // The chat window in its slot, and what it asks of the game and of the windows beside it.
