@@ -267,14 +267,16 @@ int FreeCharm(bool* anyCharm) {
 
 // "text 968" and N: the saved place N (1..30) under the name after one blank.
 bool SavedPlace(InterChat& chat, const char* line) {
+    // The word is taken as five characters whose first four are compared without case; N
+    // follows it, so the blank stands at the seventh character (N below 10) or the eighth.
     const char* word = Word(968);
-    const size_t wl = std::strlen(word);
-    if (wl < 4 || strncasecmp(line, word, 4) != 0 || !std::isdigit(static_cast<unsigned char>(line[4])))
+    if (std::strlen(word) < 4 || std::strlen(line) < 6 || strncasecmp(line, word, 4) != 0 ||
+        !std::isdigit(static_cast<unsigned char>(line[5])))
         return false;
-    const int n = std::atoi(line + 4);
+    const int n = std::atoi(line + 5);
     if (n < 1 || n > 30)
         return false;
-    const size_t blank = n < 10 ? 5 : 6;
+    const size_t blank = n < 10 ? 6 : 7;
     if (std::strlen(line) <= blank || line[blank] != ' ' || line[blank + 1] == ' ' ||
         line[blank + 1] == '\0') {
         chat.AddSysMessage(915, 9);

@@ -60,7 +60,7 @@ public:
         SetText(910, "shout busy");
         SetText(541, "/bow");
         SetText(1504, "/dance");
-        SetText(968, "/tel");
+        SetText(968, "/tele");
         SetText(915, "bad name");
         SetText(914, "no charm");
         SetText(545, "/trad");
@@ -159,9 +159,9 @@ TEST_F(Slash, SavedPlacesByNumberAndTheirBlankRules) {
         const char* line;
         bool goes;
         int number;
-    } table[] = {{"/tel3 Home", true, 3},  {"/TEL12 Farm", true, 12}, {"/tel3Home", false, 0},
-                 {"/tel3  Home", false, 0}, {"/tel31 Home", false, 0}, {"/tel0 Home", false, 0},
-                 {"/tel3 ABCDEFGHIJKLMNO", false, 0}};
+    } table[] = {{"/tele3 Home", true, 3},  {"/TELX12 Farm", true, 12}, {"/tele3Home", false, 0},
+                 {"/tele3  Home", false, 0}, {"/tele31 Home", false, 0}, {"/tele0 Home", false, 0},
+                 {"/tele3 ABCDEFGHIJKLMNO", false, 0}};
     for (const auto& c : table) {
         SCOPED_TRACE(c.line);
         sent.clear();
@@ -175,7 +175,7 @@ TEST_F(Slash, SavedPlacesByNumberAndTheirBlankRules) {
     }
     bag.clear();
     sent.clear();
-    Run("/tel3 Home");
+    Run("/tele3 Home");
     EXPECT_TRUE(sent.empty());
     EXPECT_EQ(Lines()[0], "no charm");
 }
