@@ -52,7 +52,7 @@ struct SlashCommandLinkSet {
     // The party window's invitation by name (false while one is pending: nothing is sent).
     std::function<bool(const char* name)> inviteByName;
     std::function<void()> leaveParty;
-    // The trade request's pending flag (Part of the trade window).
+    // The trade request's pending flag (the trade window's).
     std::function<bool()> tradePending;
     std::function<void(bool on)> setTradePending;
     // The party search board's toggle.
