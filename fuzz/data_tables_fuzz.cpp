@@ -1,5 +1,6 @@
 // The data table readers over a file of arbitrary bytes. The first input byte chooses the file
-// (quest, cool-time, expansion option, message table, options file, item marks), the rest is written as
+// (quest, cool-time, expansion option, message table, options file, item marks, the chat's warp
+// list and admin help list), the rest is written as
 // that file in the working folder and its reader runs; the tables are emptied again after each
 // input. The item, drop, settings and set-item files are read together by LoadGameDataTables
 // and have a target of their own (game_tables_fuzz.cpp). The trace workbook goes through the
@@ -24,6 +25,7 @@
 #include "platform/base/DebugOutput.h"
 #include "platform/base/MessageBox.h"
 #include "platform/fs/FileSystem.h"
+#include "windows/chat/SlashCommands.h"
 #include "windows/items/InterInventory.h"
 
 namespace {
@@ -39,6 +41,8 @@ enum Kind : uint8_t {
     kOptions,
     kTrace,
     kMarks,
+    kWarpList,
+    kAdminList,
     kKinds
 };
 
@@ -56,6 +60,10 @@ const char* FileOf(Kind k) {
             return datacontract::kTraceWorkbookFile;
         case kMarks:
             return kMarkFileName;
+        case kWarpList:
+            return "warp.xml";
+        case kAdminList:
+            return "admin.txt";
         default:
             return kOptionsFileName;
     }
@@ -133,6 +141,11 @@ std::vector<Bytes> Seeds() {
         marks.WriteStringZ(field);
     marks.Descramble(marks.position());
     seeds.push_back(Tagged(kMarks, Bytes(marks.buffer(), marks.buffer() + marks.position())));
+    const std::string warp =
+        "<WarpList><Warp><Name>Square</Name><Map>101</Map><X>8</X><Z>8</Z></Warp></WarpList>";
+    seeds.push_back(Tagged(kWarpList, Bytes(warp.begin(), warp.end())));
+    const std::string admin = "539 553 895 9191 9192 -1";
+    seeds.push_back(Tagged(kAdminList, Bytes(admin.begin(), admin.end())));
     return seeds;
 }
 
@@ -185,6 +198,21 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             if (platform::fs::ReadWholeFile(file, bytes))
                 for (const InventoryMark& m : ReadMarkTable(bytes.data(), bytes.size()))
                     gMarkSink = gMarkSink + m.itemId + static_cast<uint8_t>(m.path[0]);
+            break;
+        }
+        case kWarpList:
+        case kAdminList: {
+            std::vector<uint8_t> bytes;
+            if (platform::fs::ReadWholeFile(file, bytes)) {
+                const std::string text(bytes.begin(), bytes.end());
+                std::vector<WarpListEntry> warps;
+                if (kind == kWarpList)
+                    ParseWarpList(text, warps);
+                else
+                    gMarkSink = gMarkSink + AdminHelpLines(text).size();
+                for (const WarpListEntry& w : warps)
+                    gMarkSink = gMarkSink + w.map + static_cast<uint8_t>(w.name[0]);
+            }
             break;
         }
         default:

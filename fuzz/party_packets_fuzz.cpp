@@ -1,7 +1,8 @@
 // The party's answers, fed arbitrary payloads of every length: member notices (41), the kind
 // answer (43), the party request notices (49), the withdrawn invitation (51), the join result
 // (53), the party changes (55), the character records' party fields (100), the member list
-// (120), the sharing-rule answer (6434, its reader) and the loot offer (5701). The first input
+// (120), the sharing-rule answer (6434, its reader), the loot offer (5701) and the party search
+// board's result, chat notice and relayed chat line (6145, 6149, 6337). The first input
 // byte chooses the message; the packet is exactly its bytes on the heap, so any read past them
 // is seen. Every few inputs the windows run their frame (the pending and loot time-outs) and
 // the dialog's and the loot boxes' buttons are pressed.
@@ -17,12 +18,14 @@
 #include "windows/social/InterItemRooting.h"
 #include "windows/social/InterMyParty.h"
 #include "windows/social/InterParty.h"
+#include "windows/partysearch/InterPartySearch.h"
+#include "windows/partysearch/InterPartySearchChat.h"
 
 namespace {
 
 using Bytes = std::vector<uint8_t>;
 
-constexpr uint16_t kOpcodes[] = {41, 43, 49, 51, 53, 55, 100, 120, 6434, 5701};
+constexpr uint16_t kOpcodes[] = {41, 43, 49, 51, 53, 55, 100, 120, 6434, 5701, 6145, 6149, 6337};
 constexpr size_t kOpcodeCount = sizeof kOpcodes / sizeof kOpcodes[0];
 
 Bytes Seed(uint8_t which, const Bytes& payload) {
@@ -91,6 +94,32 @@ std::vector<Bytes> Seeds() {
         offer[9] = 0x03;
         seeds.push_back(Seed(9, offer));
     }
+    // 6145: two parties; 6149: a request and an accepted chat; 6337: a delivered line.
+    Bytes result(2 + 2 * 32, 0);
+    result[0] = 2;
+    for (int i = 0; i < 2; ++i) {
+        const size_t at = 2 + static_cast<size_t>(i) * 32;
+        Put16(result, at, static_cast<uint16_t>(2999 + i));
+        result[at + 7] = 30;
+        std::memcpy(result.data() + at + 8, "Walker", 6);
+        result[at + 23] = static_cast<uint8_t>(3 + 5 * i);
+    }
+    seeds.push_back(Seed(10, result));
+    for (uint8_t sub : {1, 2, 3}) {
+        Bytes notice(19, 0);
+        Put16(notice, 0, 2999);
+        std::memcpy(notice.data() + 2, "Walker", 6);
+        notice[17] = sub;
+        seeds.push_back(Seed(11, notice));
+    }
+    Bytes relay(177, 0);
+    relay[0] = 203;
+    std::memcpy(relay.data() + 1, "Own", 3);
+    std::memcpy(relay.data() + 23, "hello", 5);
+    std::memcpy(relay.data() + 151, "Walker", 6);
+    Put16(relay, 174, 2999);
+    relay[176] = 1;
+    seeds.push_back(Seed(12, relay));
     return seeds;
 }
 
@@ -98,13 +127,17 @@ struct Windows {
     InterParty* party;
     InterItemRooting* loot;
     InterMyParty* panel;
+    InterPartySearch* board;
+    InterPartySearchChat* chat;
 };
 
 Windows& TheWindows() {
     static Windows w = [] {
         std::strcpy(MainTextTable().GetText(3558), "%s %d %s");
         Windows out{new InterParty(nullptr), new InterItemRooting(nullptr),
-                    new InterMyParty(0, 0, nullptr, nullptr)};
+                    new InterMyParty(0, 0, nullptr, nullptr), new InterPartySearch(nullptr),
+                    new InterPartySearchChat(nullptr, -1, "")};
+        out.chat->Open(2999, "Walker", true);
         PartyWindowLinks().myParty = [] { return TheWindows().panel; };
         PartyWindowLinks().setLootName = [](int i, const char* name) {
             TheWindows().loot->SetMemberName(i, name);
@@ -139,6 +172,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         int8_t rule = 0;
         if (ReadSharingRuleAnswer(packet.get(), length, &rule))
             w.panel->SetSharingRule(rule);
+        return 0;
+    }
+    if (kOpcodes[which] >= 6145) {
+        // The board reads its packets whatever its pictures: a missing picture leaves it
+        // without windows, not without its readers.
+        const ReceivedPacketScope scope(length);
+        w.board->OnPacket(packet.get(), length);
+        w.chat->OnMessage(1006, reinterpret_cast<intptr_t>(packet.get()), 1);
         return 0;
     }
     {

@@ -32,6 +32,8 @@
 #include "windows/social/PartyInstall.h"
 #include "windows/social/InterMail.h"
 #include "windows/social/SocialInstall.h"
+#include "windows/partysearch/PartySearchInstall.h"
+#include "windows/SlashCommandsInstall.h"
 #include "ui/InterWindow.h"
 #include "windows/skills/InterMugong.h"
 #include "windows/skills/SkillsInstall.h"
@@ -153,6 +155,8 @@ void InstallWindows() {
     InstallMailWindow();
     InstallCoupleWindows();
     InstallSajeWindow();
+    InstallPartySearch();
+    InstallSlashCommands();
     // The item results' own mails (a time limit's warning, the pet's return) go into the mail
     // window's receive box.
     ItemResultLinks().addMail = [](const InventoryMail& m) {

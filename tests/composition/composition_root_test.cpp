@@ -110,6 +110,7 @@
 #include "character/PinokioAround.h"
 #include "windows/chat/InterChat.h"
 #include "windows/chat/InterMessenger.h"
+#include "windows/chat/SlashCommands.h"
 #include "windows/couple/InterCouple.h"
 #include "windows/saje/CSajeSystem.h"
 #include "windows/interface/HudActions.h"
@@ -1885,6 +1886,18 @@ TEST_F(CompositionRoot, EachFrameReceivesFromTheGameConnection) {
     win::SetMainWindow(nullptr);
 }
 
+// The party search board in its slot, with the chat's commands reaching it.
+TEST_F(CompositionRoot, ThePartySearchBoardIsInItsSlotAndTheChatCommandsAreWired) {
+    const InterfaceWindowOps& ops = InterfaceWindowRegistration(InterfaceWindowSlot::kInterPartySearch);
+    EXPECT_TRUE(ops.build);
+    EXPECT_TRUE(ops.toggle);
+    EXPECT_TRUE(ops.escape);
+    EXPECT_TRUE(ops.query);
+    const SlashCommandLinkSet& l = SlashCommandLinks();
+    EXPECT_TRUE(l.togglePartySearch && l.inviteByName && l.tradePending && l.openWebPage &&
+                l.hasAction && l.making && l.bagSlots && l.markBagItem && l.target);
+}
+
 // The chat window in its slot, and what it asks of the game and of the windows beside it.
 TEST_F(CompositionRoot, TheChatWindowIsInItsSlotAndItsLinksAreFilledOrNamedSeams) {
     EXPECT_TRUE(InterfaceWindowRegistration(InterfaceWindowSlot::kInterChat).build);
@@ -1907,7 +1920,7 @@ TEST_F(CompositionRoot, TheChatWindowIsInItsSlotAndItsLinksAreFilledOrNamedSeams
                    MEMBER(c, chatBalloon, nullptr),
                    MEMBER(c, balloonOff, nullptr),
                    MEMBER(c, balloons, nullptr),
-                   MEMBER(c, slashCommand, "slash commands"),
+                   MEMBER(c, slashCommand, nullptr),
                    MEMBER(c, tradeLine, nullptr),
                    MEMBER(c, abilityResetLine, "item windows (ability-reset window)"),
                    MEMBER(c, forceWarStatus, "wars (force-war window)"),

@@ -911,7 +911,7 @@ TEST_F(ClientRoad, TheSocialScriptWhispersTheWalkerFromItsBanner) {
     ASSERT_GT(messengerPort, 0) << serverOut;
     const fs::path shot = install / "screenshot.png";
     const fs::path messengerShot = install / "shot-messenger.png";
-    ASSERT_EQ(RunClient(loginPort, {"CLIENT_EXIT_AFTER_FRAMES=1162",
+    ASSERT_EQ(RunClient(loginPort, {"CLIENT_EXIT_AFTER_FRAMES=1310",
                                     std::string("CLIENT_INPUT=") + SOCIAL_INPUT,
                                     "CLIENT_SCREENSHOT=" + shot.string(),
                                     "CLIENT_SCREENSHOT_FRAMES=975=" + messengerShot.string(),
@@ -937,7 +937,10 @@ TEST_F(ClientRoad, TheSocialScriptWhispersTheWalkerFromItsBanner) {
                              "Messenger: conversation 100 with Walker closed",
                              "Chat: own line back on channel 0",
                              "Shout banner: a line shown in full", "Chat: own whisper back",
-                             "Chat: whisper received"}) {
+                             "Chat: whisper received", "Chat: whisper command to Walker (13 bytes)",
+                             "Chat: emote 1 sent", "Chat: warp to map 101 (24, 16)",
+                             "Party search: board shown", "party search 30 region -1",
+                             "Party search: 3 parties listed"}) {
         const size_t found = log.find(line, at);
         ASSERT_NE(found, std::string::npos) << "missing, or out of order: " << line;
         at = found;
@@ -949,7 +952,9 @@ TEST_F(ClientRoad, TheSocialScriptWhispersTheWalkerFromItsBanner) {
     for (const char* line : {"guild grade 5 for Walker: result 0", "mail list: 2 mails",
                              "mail read: 101", "text=\"hello\"",
                              "walker shouts", "type=4 name=\"Walker\" text=\"hi\"",
-                             "whisper to the walker"}) {
+                             "whisper to the walker", "emote 1 (size field 0, 7 bytes)",
+                             "teleport to map 101 at 24 16",
+                             "party search: level 30 region -1 options 3"}) {
         const size_t found = slog.find(line, at);
         ASSERT_NE(found, std::string::npos) << "missing, or out of order: " << line;
         at = found;

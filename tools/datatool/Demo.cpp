@@ -270,6 +270,8 @@ bool BuildDemo(const std::string& sourcesDir, const std::string& installDir, std
         return false;
     if (!WriteUiChatDemoImages(installDir, error))
         return false;
+    if (!WritePartySearchDemo(installDir, error))
+        return false;
     if (!WriteUiGuildDemoImages(installDir, error))
         return false;
     if (!WriteCoupleDemoImages(installDir, error))

@@ -47,6 +47,8 @@ bool WriteDemoImage(const std::string& installDir, const DemoImage& image, std::
 
 // The chat list's, board's, message boxes' and number display's pictures.
 bool WriteUiChatDemoImages(const std::string& installDir, std::string* error);
+// The party search board's pictures and the chat's warp list (DemoPartySearch.cpp).
+bool WritePartySearchDemo(const std::string& installDir, std::string* error);
 bool WriteUiGuildDemoImages(const std::string& installDir, std::string* error);
 bool WriteCoupleDemoImages(const std::string& installDir, std::string* error);
 

@@ -60,6 +60,13 @@ bool Server::HudRequest(Connection& c, const Bytes& packet) {
             std::snprintf(line, sizeof line, "emote %d (size field %d, %zu bytes)", emote,
                           packet[4] | (packet[5] << 8), packet.size());
             Log(c, line);
+            // Everyone on the map sees the character play it, the sender included.
+            if (Character* ch = CharacterOf(c)) {
+                const Bytes motion{static_cast<uint8_t>(emote)};
+                EmitGame(c, static_cast<uint16_t>(c.id), 36, motion);
+                for (Connection* o : InWorldOnMap(ch->map, &c))
+                    EmitGame(*o, static_cast<uint16_t>(c.id), 36, motion);
+            }
             return true;
         }
         case 151: {

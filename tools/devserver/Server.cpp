@@ -835,6 +835,9 @@ void Server::HandleGame(Connection& c, const Bytes& packet) {
             std::snprintf(buf, sizeof buf, "terrain request: command %d target %d at %.1f %.1f %.1f",
                           command, target, x, y, z);
             Log(c, buf);
+            // Sub-command 8 is the chat's teleport (PartySearch.cpp places the character).
+            if (command == 8)
+                PartySearchRequest(c, packet);
             return;
         }
         case kShortcutRequest:
@@ -947,7 +950,8 @@ void Server::HandleGame(Connection& c, const Bytes& packet) {
                 LotteryRequest(c, packet) ||
                 SkillRequest(c, packet) || MailRequest(c, packet) || ItemCareRequest(c, packet) ||
                 CharmRequest(c, packet) || ParcelRequest(c, packet) ||
-                CraftRequest(c, packet))
+                CraftRequest(c, packet) ||
+                PartySearchRequest(c, packet))
                 return;
             Log(c, "ignored");
             return;

@@ -342,6 +342,9 @@ private:
     void SendExperience(Connection& c);
     // The mailbox's requests (Mail.cpp); false for another opcode.
     bool MailRequest(Connection& c, const Bytes& packet);
+    // The party search board, its chats, the chat's teleports and the guild mark
+    // (PartySearch.cpp); false for another opcode.
+    bool PartySearchRequest(Connection& c, const Bytes& packet);
     // The teleport charms (Charms.cpp): the saved places on entry, saving, deleting, travelling.
     void SendSavedPlaces(Connection& c);
     bool CharmRequest(Connection& c, const Bytes& packet);

@@ -5,6 +5,7 @@
 #include <cstring>
 #include <string>
 
+#include "framework/Log.h"
 #include "framework/MsgTable.h"
 #include "ui/EditBox.h"
 #include "windows/chat/InterChat.h"
@@ -58,6 +59,7 @@ bool InterChat::RunWhisperCommand(const char* line) {
     const int bytes = request.Request(wire, true);
     if (world.send)
         world.send(wire, bytes);
+    LogLine("Chat: whisper command to %s (%d bytes)", name.c_str(), static_cast<int>(length));
     return true;
 }
 

@@ -116,6 +116,7 @@ InterChat::InterChat(OBJECT* manager) {
         Copy(g_tabLabels[i].hint, sizeof g_tabLabels[i].hint, Text(172 + 2 * i));
     }
     Build();
+    LoadWarpList();
     hourStart = ChatNow();
     frameTick = hourStart;
     bannerTick = hourStart;

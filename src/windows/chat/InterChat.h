@@ -6,9 +6,11 @@
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "ui/INTERBASE.h"
 #include "windows/chat/ChatLinePacket.h"
+#include "windows/chat/SlashCommands.h"
 
 class BoxMessage;
 class ButtonClass;
@@ -132,6 +134,19 @@ public:
     void SendChatLine();
     // The whisper word of the slash commands ("/w NAME TEXT"); false for any other line.
     bool RunWhisperCommand(const char* line);
+    // The command of history[index] when it starts with "/" (SlashCommands.cpp): false only for
+    // a line that is no command. The tail words: GM and developer commands, couple words,
+    // costume motions and emotes.
+    bool RunSlashCommand(int index);
+    bool RunEmote(const char* word);
+    bool RunCostumeMotion(const char* word);
+    bool RunCoupleCommand(const char* word, const char* line);
+    bool RunGmCommand(const char* word, char* scratch, const char* line);
+    // The warp list's words (GmCommands.cpp); false when the word names no place.
+    bool RunWarpWord(const char* word);
+    // warp.xml under the install root, read once when the window is built.
+    void LoadWarpList();
+    std::vector<WarpListEntry> warpList;
     void OnServerPacket(const uint8_t* packet, int length);
     void OnShoutItemResult(const uint8_t* payload);
     void FormatServerText(uint8_t* payload);

@@ -138,7 +138,15 @@ TEST_F(DataToolInstall, TextsOptionsTraceTextsAndScriptsLoad) {
         CallScriptFunction(couple.state(), "CoupleBuffTooltipUpdate", "dii>b", 12.5, 2, 1, &shown));
     EXPECT_EQ(shown, 1);
     EXPECT_EQ(TRLuaData::GetInstance().tooltipRecords.size(), 2u);
-    EXPECT_EQ(TRLuaData::GetInstance().regionRecords.size(), 3u);
+    // The board's script builds its two regions when asked, and tells a party's region.
+    EXPECT_TRUE(TRLuaData::GetInstance().regionRecords.empty());
+    EXPECT_TRUE(CallScriptFunction(party.state(), "UpdateRegionData", ""));
+    EXPECT_EQ(TRLuaData::GetInstance().regionRecords.size(), 2u);
+    uint8_t ok = 0;
+    EXPECT_TRUE(CallScriptFunction(party.state(), "IsSearchOK", "ii>b", -1, 7, &ok));
+    EXPECT_EQ(ok, 1);
+    EXPECT_TRUE(CallScriptFunction(party.state(), "IsSearchOK", "ii>b", 101, 7, &ok));
+    EXPECT_EQ(ok, 0);
 }
 
 // Every message box of the roads shows words: each line the login window's refusal table names,

@@ -1,0 +1,103 @@
+// The chat line's commands reach the windows of the subsystems above the chat (party, guild,
+// trade, skills, the web window) and the own character through this install: the chat's
+// command hand-over and every link of SlashCommandLinks whose owner exists.
+#include "windows/SlashCommandsInstall.h"
+
+#include "character/Pinokio.h"
+#include "framework/GameGlobals.h"
+#include "framework/ObjectList.h"
+#include "windows/chat/InterChat.h"
+#include "windows/chat/SlashCommands.h"
+#include "windows/interface/CharacterInfo.h"
+#include "windows/interface/HudActions.h"
+#include "windows/interface/IFManager.h"
+#include "windows/interface/InterfaceWindows.h"
+#include "windows/partysearch/InterPartySearch.h"
+#include "windows/skills/InterMacro.h"
+#include "windows/skills/InterManufacture.h"
+#include "windows/social/InterParty.h"
+#include "windows/trade/web/InterWeb.h"
+
+namespace {
+
+using S = InterfaceWindowSlot;
+using Q = InterfaceQuery;
+
+template <class T>
+T* WindowOf(S slot) {
+    return g_pIFManager ? dynamic_cast<T*>(g_pIFManager->Window(slot)) : nullptr;
+}
+
+intptr_t Ask(S slot, Q query, intptr_t arg = 0) {
+    return g_pIFManager ? g_pIFManager->Query(slot, query, arg) : 0;
+}
+
+}  // namespace
+
+void InstallSlashCommands() {
+    ChatWorld().slashCommand = [](const char*) {
+        if (InterChat* chat = WindowOf<InterChat>(S::kInterChat))
+            chat->RunSlashCommand(0);
+    };
+    SlashCommandLinkSet& l = SlashCommandLinks();
+    l.ownExists = [] { return FindObjectById(OwnObjectId()) != nullptr; };
+    l.guild = [] {
+        SlashGuild g;
+        g.id = OwnCharacterInfo().guildId;
+        g.rank = OwnCharacterInfo().guildRank;
+        return g;
+    };
+    l.mapMode = [] { return InterfaceWorld().mapMode ? InterfaceWorld().mapMode() : 0; };
+    l.partyInviteState = [] { return g_pIFManager ? g_pIFManager->GetPartyInviteState() : 0; };
+    l.openWebPage = [](const char* address) {
+        if (InterWeb* web = WindowOf<InterWeb>(S::kInterWeb))
+            web->OpenPage(4, address, 0);
+    };
+    l.inviteByName = [](const char* name) {
+        InterParty* party = ThePartyWindow();
+        return party && party->SendInviteByName(name);
+    };
+    l.leaveParty = [] {
+        if (InterParty* party = ThePartyWindow())
+            party->SendLeave();
+    };
+    l.tradePending = [] { return TradeRequestPending != 0; };
+    l.setTradePending = [](bool on) { TradeRequestPending = on ? 1 : 0; };
+    l.togglePartySearch = [] {
+        if (InterPartySearch* board = ThePartySearchBoard())
+            board->Show(!board->IsVisible());
+    };
+    l.hasAction = [](uint32_t action) {
+        InterMacro* macro = WindowOf<InterMacro>(S::kInterMacro);
+        return macro && macro->HasAction(action);
+    };
+    l.making = [] {
+        InterManufacture* m = WindowOf<InterManufacture>(S::kInterManufacture);
+        return m && m->IsMaking();
+    };
+    l.shopBusy = [] { return Ask(S::kInterPCStore, Q::kShopBusy) != 0; };
+    l.target = [](int32_t* id, bool* player, std::string* name) {
+        LocalPlayerLink* own = LocalPlayer();
+        if (!own)
+            return false;
+        const int slot = own->SelectedTargetSlot();
+        if (slot < 0 || slot >= 10000)
+            return false;
+        OBJECT* o = ObjectAt(slot);
+        if (!o)
+            return false;
+        *id = o->objectId;
+        *player = o->classId == ObjectClassId::kPlayerCharacter;
+        if (auto* p = dynamic_cast<Pinokio*>(o))
+            *name = p->m_name;
+        return true;
+    };
+    l.bagSlots = [] { return static_cast<int>(Ask(S::kInterInventory, Q::kItemSlotCount)); };
+    l.bagItem = [](int slot) {
+        return static_cast<uint64_t>(Ask(S::kInterInventory, Q::kItemSlotId, slot));
+    };
+    l.bagItemFree = [](int slot) { return Ask(S::kInterInventory, Q::kItemSlotFree, slot) != 0; };
+    l.markBagItem = [](int slot, bool on) {
+        Ask(S::kInterInventory, Q::kSetItemMark, slot * 2 + (on ? 1 : 0));
+    };
+}

@@ -1,0 +1,3 @@
+#pragma once
+// The chat's commands wired to the windows they reach.
+void InstallSlashCommands();

@@ -1,0 +1,3 @@
+#pragma once
+// The party search board in its interface-manager slot.
+void InstallPartySearch();
