@@ -396,28 +396,36 @@ void InterHairdressing::OnLookNotice(const uint8_t* p, int length) {
     if (id == OwnId() || id < 0 || id >= 3000)
         return;
     const int flag = p[8], hair = p[9], second = p[10];
-    PlayerLookEntry* entry = LooksWorld().entry ? LooksWorld().entry(id) : nullptr;
-    LookCharacter* other = LooksWorld().player ? LooksWorld().player(id) : nullptr;
+    const LooksWorldLinks& w = LooksWorld();
+    PlayerLookEntry e;
+    const bool known = w.readEntry && w.readEntry(id, e);
+    auto keep = [&] {
+        if (known && w.writeEntry)
+            w.writeEntry(id, e);
+    };
+    LookCharacter* other = w.player ? w.player(id) : nullptr;
     if (!other) {
-        if (flag == 1 && entry)
-            entry->flags |= 0x80;
+        if (flag == 1) {
+            e.flags |= 0x80;
+            keep();
+        }
         return;
     }
-    PlayerLookEntry none;
-    PlayerLookEntry& e = entry ? *entry : none;
     e.hairCode = hair;
     other->SetSpecialLook(flag);
     const int map = CurrentMap();
     if (flag != 0 && hair >= 10) {
         other->SetCostumeState(other->IsPartLoaded(e.costumeIds[0]) ? 1 : 0);
         e.flags |= 0x80;
-        const auto& hides = LooksWorld().costumeHidesHair;
-        if (map == 8001 || (hides && hides(e.costumeIds[0])) || ClosedMap(map))
+        keep();
+        if (map == 8001 || (w.costumeHidesHair && w.costumeHidesHair(e.costumeIds[0])) ||
+            ClosedMap(map))
             return;
         other->DressPart(1, second != 0 ? second : e.sex == 1 ? kFirstPart : kSecondPart);
         other->DressPart(0, hair);
         return;
     }
+    keep();
     if (other->CostumeKind() == 1 && e.costumeIds[0] != 0)
         other->TryStartSkill(e.costumeIds[0], e.grade);
     else if (other->CostumeKind() == 2 && e.costumeIds[1] != 0)

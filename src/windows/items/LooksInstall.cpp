@@ -6,10 +6,13 @@
 #include "character/Pinokio.h"
 #include "framework/GameGlobals.h"
 #include "framework/ObjectList.h"
+#include "net/CharParser.h"
 #include "model/CharacterModel.h"
 #include "model/D3DModel.h"
 #include "model/ModelParts.h"
 #include "windows/interface/IFManager.h"
+#include "windows/interface/HudActions.h"
+#include "windows/interface/InterEscape.h"
 #include "windows/interface/InterOption.h"
 #include "windows/interface/InterfaceWindows.h"
 #include "windows/items/CInterDye.h"
@@ -223,6 +226,39 @@ void InstallLinks() {
         if (CAM* cam = TheCamera())
             cam->OnMessage(kind, param, 0);
     };
+    // The parser's record of another player: hair code, sex, grade, flags and the costume.
+    using R = CharacterLookRecord;
+    w.readEntry = [](int id, PlayerLookEntry& out) {
+        PlayerRecordEntry* e = TheCharParser().PlayerEntry(id);
+        if (!e || !e->present)
+            return false;
+        const uint8_t* r = e->record;
+        out.hairCode = r[R::kStyle];
+        out.sex = r[R::kSex];
+        out.grade = r[R::kGrade];
+        out.flags = uint32_t{r[R::kFlags]} | uint32_t{r[R::kFlags + 1]} << 8 |
+                    uint32_t{r[R::kFlags + 2]} << 16 | uint32_t{r[R::kFlags + 3]} << 24;
+        int64_t costume = 0;
+        for (int i = 0; i < 8; ++i)
+            costume |= int64_t{r[R::kCostume + i]} << (8 * i);
+        out.costumeIds[0] = costume;
+        out.costumeIds[1] = 0;
+        return true;
+    };
+    w.writeEntry = [](int id, const PlayerLookEntry& in) {
+        PlayerRecordEntry* e = TheCharParser().PlayerEntry(id);
+        if (!e || !e->present)
+            return;
+        e->record[R::kStyle] = static_cast<uint8_t>(in.hairCode);
+        for (int i = 0; i < 4; ++i)
+            e->record[R::kFlags + i] = static_cast<uint8_t>(in.flags >> (8 * i));
+    };
+    auto hideDye = [] {
+        if (auto* d = WindowIn<CInterDye>(S::kCInterDye); d && d->FrameShown())
+            d->Show(0);
+    };
+    HudActions().hideDye = hideDye;
+    EscapeWindow().hideDye = hideDye;
     OptionWindow().closeHairdressing = [] {
         if (auto* h = WindowIn<InterHairdressing>(S::kInterHairdressing))
             h->CloseIfOpen();

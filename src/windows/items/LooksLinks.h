@@ -57,8 +57,10 @@ struct LooksWorldLinks {
     std::function<LookCharacter*()> own;
     // Another player in view (class 49), or null.
     std::function<LookCharacter*(int id)> player;
-    // The per-character table entry of a player id (0..2999), or null.
-    std::function<PlayerLookEntry*(int id)> entry;
+    // The per-character table entry of a player id (0..2999): read (false when there is none)
+    // and written back.
+    std::function<bool(int id, PlayerLookEntry& out)> readEntry;
+    std::function<void(int id, const PlayerLookEntry& entry)> writeEntry;
     // A message to the camera: 1028 (close-up: 0 in, 1 back) or 7 (key 203 or 205 held).
     std::function<void(int kind, int param)> camera;
     // Whether the costume id test of the characters holds for an entry's first costume.

@@ -122,7 +122,11 @@ public:
             auto it = others.find(id);
             return it == others.end() ? nullptr : &it->second;
         };
-        LooksWorld().entry = [this](int id) -> PlayerLookEntry* { return &entries[id]; };
+        LooksWorld().readEntry = [this](int id, PlayerLookEntry& out) {
+            out = entries[id];
+            return true;
+        };
+        LooksWorld().writeEntry = [this](int id, const PlayerLookEntry& e) { entries[id] = e; };
         LooksWorld().camera = [this](int kind, int param) { camera.emplace_back(kind, param); };
         LooksWorld().costumeHidesHair = [](int64_t id) { return id == 99; };
         shell.AddImage(kHairdressingFrameImage, 250, 120);
