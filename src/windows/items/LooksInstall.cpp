@@ -16,9 +16,12 @@
 #include "windows/interface/InterOption.h"
 #include "windows/interface/InterfaceWindows.h"
 #include "windows/items/CInterDye.h"
+#include "windows/items/InterCoatChange.h"
+#include "windows/slots/ItemClass.h"
 #include "windows/items/InterHairdressing.h"
 #include "windows/items/LooksLinks.h"
 #include "windows/slots/DragDrop.h"
+#include "windows/slots/ListCtrl.h"
 
 namespace {
 
@@ -206,6 +209,51 @@ void RegisterDye() {
     RegisterInterfaceWindow(S::kCInterDye, std::move(ops));
 }
 
+void RegisterCoatChange() {
+    InterfaceWindowOps ops;
+    ops.build = [](IFManager& manager, WindowPositions&) -> OBJECT* {
+        return new InterCoatChange(&manager);
+    };
+    auto close = [](OBJECT* window) {
+        if (auto* w = dynamic_cast<InterCoatChange*>(window); w && w->FrameShown()) {
+            w->Show(0, 0);
+            // A warp that closes the window lets the costume go as well: nothing is left
+            // marked in the bag behind a hidden window.
+            w->ReleaseCostume();
+        }
+    };
+    ops.toggle = [close](OBJECT* window, int on) {
+        if (on == 0)
+            close(window);
+    };
+    ops.warp = [close](OBJECT* window, int) { close(window); };
+    ops.query = [](OBJECT* window, Q query, intptr_t arg) -> intptr_t {
+        auto* w = dynamic_cast<InterCoatChange*>(window);
+        if (!w)
+            return 0;
+        if (query == Q::kShown)
+            return w->FrameShown() ? 1 : 0;
+        if (query == Q::kSlotGrid)
+            return arg == kCoatChangeListId
+                       ? reinterpret_cast<intptr_t>(static_cast<OBJECT*>(w->Grid()))
+                       : 0;
+        if (query != Q::kSlotHandOver || !arg)
+            return 0;
+        const auto& h = *reinterpret_cast<const SlotHandOver*>(arg);
+        if (h.op == HandOverOp::kUseCheck) {
+            w->CheckUseItem(h.id, h.slot, h.list);
+            return 1;
+        }
+        if (h.op == HandOverOp::kCoatChangeTake) {
+            const auto* item = dynamic_cast<const ItemClass*>(h.object);
+            w->DropItem(h.slot, h.id, item ? item->serial : 0);
+            return 1;
+        }
+        return 0;
+    };
+    RegisterInterfaceWindow(S::kInterCoatChange, std::move(ops));
+}
+
 void InstallLinks() {
     LooksWorldLinks& w = LooksWorld();
     w.own = []() -> LookCharacter* {
@@ -270,5 +318,6 @@ void InstallLinks() {
 void InstallLooksWindows() {
     RegisterHairdressing();
     RegisterDye();
+    RegisterCoatChange();
     InstallLinks();
 }
