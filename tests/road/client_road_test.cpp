@@ -304,7 +304,7 @@ TEST_F(ClientRoad, TheHudScriptLightsTheQuickSlotUnderThePointer) {
         at = found;
     }
     // The bar's picture is taken once the bag has rebuilt it.
-    const size_t rebuilt = log.find("bag contents : 11 items, quick slots rebuilt");
+    const size_t rebuilt = log.find("bag contents : 13 items, quick slots rebuilt");
     ASSERT_NE(rebuilt, std::string::npos);
     EXPECT_LT(rebuilt, log.find("shot-quickbar.png : 1"));
     EXPECT_FALSE(Contains(log, "gave up waiting"));

@@ -947,6 +947,7 @@ void Server::HandleGame(Connection& c, const Bytes& packet) {
                 LotteryRequest(c, packet) ||
                 SkillRequest(c, packet) || MailRequest(c, packet) || ItemCareRequest(c, packet) ||
                 CharmRequest(c, packet) || ParcelRequest(c, packet) ||
+                LooksRequest(c, packet) ||
                 CraftRequest(c, packet))
                 return;
             Log(c, "ignored");
