@@ -33,20 +33,6 @@ HairStyleRecord ReadRecord(const uint8_t* stored) {
     return r;
 }
 
-void StoreRecord(const HairStyleRecord& r, std::vector<uint8_t>& out) {
-    uint8_t plain[datacontract::kHairStyleRecordSize] = {};
-    PutWord(plain, static_cast<uint32_t>(r.unused));
-    std::memcpy(plain + 4, r.name, sizeof r.name);
-    plain[4 + sizeof r.name - 1] = 0;
-    PutWord(plain + 68, static_cast<uint32_t>(r.hairCode));
-    for (int w = 0; w < kRecordWords; ++w) {
-        uint8_t word[4];
-        PutWord(word, datacontract::HairIndexWord(Word(plain + 4 * w),
-                                                  datacontract::kWordModeStore));
-        out.insert(out.end(), word, word + 4);
-    }
-}
-
 }  // namespace
 
 HairStyleTables& HairStyles() {
@@ -108,24 +94,16 @@ void LoadHairStyleTables() {
         LogLine("HairIndex.HIF ends early : %d whole records kept", read);
 }
 
-std::vector<uint8_t> WriteHairStyleFile(const std::vector<HairStyleRecord>& first,
-                                        const std::vector<HairStyleRecord>& second) {
-    std::vector<uint8_t> out(8);
-    PutWord(out.data(), static_cast<uint32_t>(first.size()));
-    PutWord(out.data() + 4, static_cast<uint32_t>(second.size()));
-    for (const HairStyleRecord& r : first)
-        StoreRecord(r, out);
-    for (const HairStyleRecord& r : second)
-        StoreRecord(r, out);
-    return out;
-}
-
-void SelectHairTable(int baseSecondCode) {
+void ChooseActiveHairTable() {
     HairStyleTables& t = HairStyles();
     const int mark = OwnCharacterInfo().classMark;
     t.active = mark == 1 ? &t.first : mark == 2 ? &t.second : nullptr;
     if (t.active && t.active->empty())
         t.active = nullptr;
+}
+
+void SelectHairTable(int baseSecondCode) {
+    ChooseActiveHairTable();
     if (LookCharacter* me = LooksWorld().own ? LooksWorld().own() : nullptr)
         me->SetSecondCode(baseSecondCode);
 }

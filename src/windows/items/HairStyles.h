@@ -32,11 +32,10 @@ int ParseHairStyleFile(const uint8_t* bytes, size_t length, HairStyleTables& out
                        bool* shortFile = nullptr);
 // The file at its install path into HairStyles(); a missing file leaves both tables empty.
 void LoadHairStyleTables();
-// The stored form of a table pair, as the data tool writes it (the reader's inverse).
-std::vector<uint8_t> WriteHairStyleFile(const std::vector<HairStyleRecord>& first,
-                                        const std::vector<HairStyleRecord>& second);
 
 // Chooses the active table by the own character's class mark (1 the first, 2 the second, any
 // other none) and hands the base second code to the own character's look (through the look
 // links). The character code calls it when the own character is made.
 void SelectHairTable(int baseSecondCode);
+// Only the table choice of SelectHairTable.
+void ChooseActiveHairTable();

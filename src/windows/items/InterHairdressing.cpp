@@ -178,6 +178,10 @@ void InterHairdressing::Show(int show) {
         for (S s : {S::kInterOption, S::kInterInventory})
             if (Shown(int(s)) && g_pIFManager)
                 g_pIFManager->ToggleWindow(s, 0);
+        // The own character's creation does not choose the table yet: the first opening does,
+        // by the class mark, without touching the character's second code.
+        if (!HairStyles().active)
+            ChooseActiveHairTable();
         LookCharacter* me = Own();
         if (!me)
             return;

@@ -37,7 +37,7 @@ TEST(HairStyleFile, ReadsBothTablesBoundedByTheFile) {
     first[1].hairCode = 186;
     std::memset(second[0].name, 'x', sizeof second[0].name);  // no terminator in the file
     second[0].hairCode = 21;
-    std::vector<uint8_t> file = WriteHairStyleFile(first, second);
+    std::vector<uint8_t> file = datatool::WriteHairStyleFile(first, second);
     ASSERT_EQ(file.size(), 8u + 3 * 72);
     // The stored record does not show its name as plain text.
     EXPECT_EQ(std::search(file.begin(), file.end(), "short", "short" + 5), file.end());
@@ -69,6 +69,18 @@ TEST(HairStyleFile, ReadsBothTablesBoundedByTheFile) {
     EXPECT_TRUE(t.first.empty());
     EXPECT_TRUE(t.second.empty());
     EXPECT_EQ(ParseHairStyleFile(none.data(), 5, t), 0);
+}
+
+TEST(HairStyleFile, TheDemoFileHoldsTwoStylesPerClassMark) {
+    const std::vector<uint8_t> file =
+        datatool::WriteHairStyleFile(datatool::DemoHairStyles(1), datatool::DemoHairStyles(2));
+    HairStyleTables t;
+    ASSERT_EQ(ParseHairStyleFile(file.data(), file.size(), t), 4);
+    ASSERT_EQ(t.first.size(), 3u);
+    ASSERT_EQ(t.second.size(), 3u);
+    EXPECT_STREQ(t.first[1].name, "Toc ngan");
+    EXPECT_EQ(t.first[2].hairCode, 12);
+    EXPECT_EQ(t.second[1].hairCode, 21);
 }
 
 class HairdressingTest : public LooksFixture {};

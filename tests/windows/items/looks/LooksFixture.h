@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "DemoLooks.h"
 #include "framework/OptionsRecord.h"
 #include "windows/interface/InterOption.h"
 #include "windows/interface/CharacterInfo.h"
@@ -183,7 +184,7 @@ public:
             r.hairCode = c;
             first.push_back(r);
         }
-        const std::vector<uint8_t> file = WriteHairStyleFile(first, {});
+        const std::vector<uint8_t> file = datatool::WriteHairStyleFile(first, {});
         ParseHairStyleFile(file.data(), file.size(), HairStyles());
         HairStyles().active = &HairStyles().first;
     }
