@@ -189,6 +189,9 @@ void InterHairdressing::Show(int show) {
             camera(1028, 0);
         me->SaveLook();
         buttons[2]->SetDisable(true);
+        LogLine("hairdressing shown : %d styles", HairStyles().ActiveSize() > 0
+                                                      ? HairStyles().ActiveSize() - 1
+                                                      : 0);
         me->SetOutfit(Grade());
         if (me->HairChanged() == 1) {
             me->DressPart(1, me->SecondCode());
@@ -207,6 +210,7 @@ void InterHairdressing::Show(int show) {
 }
 
 void InterHairdressing::Preview(int hairCode) {
+    LogLine("hair style shown : %d", hairCode);
     LookCharacter* me = Own();
     if (!me)
         return;
@@ -314,6 +318,7 @@ void InterHairdressing::SendHairRequest() {
     p[8] = static_cast<uint8_t>(code);
     p[9] = static_cast<uint8_t>(second);
     Send(p, sizeof p);
+    LogLine("hair change sent : slot %d code %d", usedSlot, code);
 }
 
 void InterHairdressing::RestoreLook() {
@@ -369,6 +374,7 @@ void InterHairdressing::SetUserHair(const uint8_t* p, int length) {
     if (!me)
         return;
     me->SetHairCode(p[28]);
+    LogLine("hair changed : %d", p[28]);
     me->SetSecondCode(p[29] != 0 ? p[29] : SecondByMark(OwnCharacterInfo().classMark));
     OptionsRecord& options = Options();
     const uint8_t wasSpecial = options.bSpecialLook;
