@@ -1,5 +1,5 @@
 // The data table readers over a file of arbitrary bytes. The first input byte chooses the file
-// (quest, cool-time, expansion option, message table, options file, item marks), the rest is written as
+// (quest, cool-time, expansion option, message table, options file, item marks, hair styles), the rest is written as
 // that file in the working folder and its reader runs; the tables are emptied again after each
 // input. The item, drop, settings and set-item files are read together by LoadGameDataTables
 // and have a target of their own (game_tables_fuzz.cpp). The trace workbook goes through the
@@ -24,6 +24,7 @@
 #include "platform/base/DebugOutput.h"
 #include "platform/base/MessageBox.h"
 #include "platform/fs/FileSystem.h"
+#include "windows/items/HairStyles.h"
 #include "windows/items/InterInventory.h"
 
 namespace {
@@ -39,8 +40,11 @@ enum Kind : uint8_t {
     kOptions,
     kTrace,
     kMarks,
+    kHairStyles,
     kKinds
 };
+
+constexpr const char* kHairStyleFuzzFile = "HairIndex.HIF";
 
 const char* FileOf(Kind k) {
     switch (k) {
@@ -56,6 +60,8 @@ const char* FileOf(Kind k) {
             return datacontract::kTraceWorkbookFile;
         case kMarks:
             return kMarkFileName;
+        case kHairStyles:
+            return kHairStyleFuzzFile;
         default:
             return kOptionsFileName;
     }
@@ -133,6 +139,16 @@ std::vector<Bytes> Seeds() {
         marks.WriteStringZ(field);
     marks.Descramble(marks.position());
     seeds.push_back(Tagged(kMarks, Bytes(marks.buffer(), marks.buffer() + marks.position())));
+    // The hair styles: one style in each table, its words stored in the file's bit order.
+    Bytes hair = {1, 0, 0, 0, 1, 0, 0, 0};
+    for (int table = 0; table < 2; ++table)
+        for (int w = 0; w < datacontract::kHairStyleRecordSize / 4; ++w) {
+            const uint32_t plain = w == 1 ? 0x006E6F6Cu : w == 17 ? 11u + 10u * table : 0u;
+            const uint32_t stored = datacontract::HairIndexWord(plain, datacontract::kWordModeStore);
+            for (int i = 0; i < 4; ++i)
+                hair.push_back(static_cast<uint8_t>(stored >> (8 * i)));
+        }
+    seeds.push_back(Tagged(kHairStyles, hair));
     return seeds;
 }
 
@@ -185,6 +201,17 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             if (platform::fs::ReadWholeFile(file, bytes))
                 for (const InventoryMark& m : ReadMarkTable(bytes.data(), bytes.size()))
                     gMarkSink = gMarkSink + m.itemId + static_cast<uint8_t>(m.path[0]);
+            break;
+        }
+        case kHairStyles: {
+            std::vector<uint8_t> bytes;
+            HairStyleTables tables;
+            if (platform::fs::ReadWholeFile(file, bytes))
+                ParseHairStyleFile(bytes.data(), bytes.size(), tables);
+            for (const auto* t : {&tables.first, &tables.second})
+                for (const HairStyleRecord& r : *t)
+                    gMarkSink = gMarkSink + static_cast<uint32_t>(r.hairCode) +
+                                static_cast<uint8_t>(r.name[0]);
             break;
         }
         default:

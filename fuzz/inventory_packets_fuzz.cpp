@@ -6,7 +6,9 @@
 // 1 its pouch (the pouch answer), 2 the lottery (its draw record, schedule and winner notice),
 // 3 the lucky bag (its start and end), 4 the lucky box (the use answer and the prize result),
 // 5 the return-charm gate (the saved-place list), 6 the premium charm window (the saved-place
-// list, the save and delete answers); later item windows add their picks. The rest is the packet.
+// list, the save and delete answers), 7 the look windows (the hair answer and notice, the dye
+// answer and notice, the costume change's extended item-use answer); later item windows add
+// their picks. The rest is the packet.
 // The lists are emptied every few inputs so that a run does not fill them for good.
 #include <cstddef>
 #include <cstdint>
@@ -17,6 +19,9 @@
 #include "platform/base/MessageBox.h"
 #include "windows/interface/IFManager.h"
 #include "windows/interface/InterfaceWindows.h"
+#include "windows/items/CInterDye.h"
+#include "windows/items/InterCoatChange.h"
+#include "windows/items/InterHairdressing.h"
 #include "windows/items/InterInventory.h"
 #include "windows/items/InterLottery.h"
 #include "windows/items/InterLuckyBox.h"
@@ -30,7 +35,8 @@ namespace {
 
 constexpr uint16_t kOwnId = 7;
 constexpr uint8_t kInventoryPick = 0, kPouchPick = 1, kLotteryPick = 2, kLuckyBagPick = 3,
-                  kLuckyBoxPick = 4, kCharmPick = 5, kPremiumCharmPick = 6, kPicks = 7;
+                  kLuckyBoxPick = 4, kCharmPick = 5, kPremiumCharmPick = 6, kLooksPick = 7,
+                  kPicks = 8;
 volatile int64_t gSink;
 
 std::vector<uint8_t> Packet(uint8_t pick, uint16_t id, uint16_t opcode, int total) {
@@ -186,6 +192,24 @@ std::vector<std::vector<uint8_t>> Seeds() {
         result[1 + 6] = 1, result[1 + 8] = 12, result[1 + 10] = 'H';
         seeds.push_back(result);
     }
+    for (uint16_t opcode : {5640, 4113}) {
+        auto answer = Packet(kLooksPick, kOwnId, opcode, 30);
+        answer[1 + 6] = 1, answer[1 + 8] = 21, answer[1 + 28] = 11;
+        seeds.push_back(answer);
+    }
+    auto notice = Packet(kLooksPick, 0, 5641, 11);
+    notice[1 + 6] = 30, notice[1 + 8] = 1, notice[1 + 9] = 40;
+    seeds.push_back(notice);
+    auto dye = Packet(kLooksPick, 0, 4114, 10);
+    dye[1 + 6] = 30, dye[1 + 9] = 0xFC;
+    seeds.push_back(dye);
+    // The costume answer: flags 3, the item, a slot, one slot, one costume, the result.
+    auto coat = Packet(kLooksPick, kOwnId, 225, 6 + 28);
+    coat[1 + 6] = 3;
+    Put64(coat, 8, 1008000020);
+    coat[1 + 18] = 1, coat[1 + 20] = 6, coat[1 + 22] = 1;
+    Put64(coat, 24, 2005000001234);
+    seeds.push_back(coat);
     return seeds;
 }
 
@@ -201,6 +225,9 @@ struct Windows {
         luckyBox = new InterLuckyBox(manager);
         charm = new CInterCharm(manager);
         premium = new InterPremiumCharm(manager, 0);
+        hair = new InterHairdressing(manager);
+        dye = new CInterDye(manager);
+        coat = new InterCoatChange(manager);
         platform::base::ClearRecordedMessageBoxes();
     }
     IFManager* manager;
@@ -210,6 +237,9 @@ struct Windows {
     InterLuckyBox* luckyBox;
     CInterCharm* charm;
     InterPremiumCharm* premium;
+    InterHairdressing* hair;
+    CInterDye* dye;
+    InterCoatChange* coat;
 };
 
 Windows& TheWindows() {
@@ -254,6 +284,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         case kPremiumCharmPick:
             w.premium->LoadSavedPlaces(packet.data(), static_cast<int>(packet.size()));
             w.premium->OnMessage(1006, param, 1);
+            break;
+        case kLooksPick:
+            w.hair->OnMessage(1006, param, 1);
+            w.dye->OnMessage(1006, param, 1);
+            w.coat->OnMessage(1006, param, 1);
             break;
         default:
             w.inventory->OnMessage(1006, param, 1);
