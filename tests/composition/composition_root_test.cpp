@@ -896,6 +896,7 @@ TEST_F(CompositionRoot, ShellLinkTablesAreFilledOrNamedSeams) {
                    MEMBER(lw, readEntry, nullptr),
                    MEMBER(lw, writeEntry, nullptr),
                    MEMBER(lw, camera, nullptr),
+                   MEMBER(lw, renameOwn, nullptr),
                    MEMBER(lw, costumeHidesHair, "item windows (costume change)"),
                });
     const EscapeWindowLinks& ew = EscapeWindow();

@@ -17,6 +17,8 @@
 #include "windows/interface/InterfaceWindows.h"
 #include "windows/items/CInterDye.h"
 #include "windows/items/InterCoatChange.h"
+#include "windows/items/InterNameChange.h"
+#include "npc/TcPet.h"
 #include "windows/slots/ItemClass.h"
 #include "windows/items/InterHairdressing.h"
 #include "windows/items/LooksLinks.h"
@@ -254,6 +256,32 @@ void RegisterCoatChange() {
     RegisterInterfaceWindow(S::kInterCoatChange, std::move(ops));
 }
 
+void RegisterNameChange() {
+    InterfaceWindowOps ops;
+    ops.build = [](IFManager& manager, WindowPositions&) -> OBJECT* {
+        return new InterNameChange(&manager);
+    };
+    ops.toggle = [](OBJECT* window, int on) {
+        if (auto* w = dynamic_cast<InterNameChange*>(window); w && on == 0)
+            w->Show(0, 0);
+    };
+    ops.query = [](OBJECT* window, Q query, intptr_t arg) -> intptr_t {
+        auto* w = dynamic_cast<InterNameChange*>(window);
+        if (!w)
+            return 0;
+        if (query == Q::kShown)
+            return w->NameShown() || w->ConfirmShown() ? 1 : 0;
+        if (query != Q::kSlotHandOver || !arg)
+            return 0;
+        const auto& h = *reinterpret_cast<const SlotHandOver*>(arg);
+        if (h.op != HandOverOp::kUseShow)
+            return 0;
+        w->RecordItem(h.slot, h.list);
+        return 1;
+    };
+    RegisterInterfaceWindow(S::kInterNameChange, std::move(ops));
+}
+
 void InstallLinks() {
     LooksWorldLinks& w = LooksWorld();
     w.own = []() -> LookCharacter* {
@@ -301,6 +329,14 @@ void InstallLinks() {
         for (int i = 0; i < 4; ++i)
             e->record[R::kFlags + i] = static_cast<uint8_t>(in.flags >> (8 * i));
     };
+    w.renameOwn = [](const char* name) {
+        Pinokio* me = Me();
+        if (!me)
+            return;
+        me->SetName(name);
+        if (auto* pet = dynamic_cast<TcPet*>(FindObjectByIdAndClass(FirstPetIdOf(me->objectId), 47)))
+            pet->SetOwnerName(name);
+    };
     auto hideDye = [] {
         if (auto* d = WindowIn<CInterDye>(S::kCInterDye); d && d->FrameShown())
             d->Show(0);
@@ -319,5 +355,6 @@ void InstallLooksWindows() {
     RegisterHairdressing();
     RegisterDye();
     RegisterCoatChange();
+    RegisterNameChange();
     InstallLinks();
 }

@@ -63,6 +63,8 @@ struct LooksWorldLinks {
     std::function<void(int id, const PlayerLookEntry& entry)> writeEntry;
     // A message to the camera: 1028 (close-up: 0 in, 1 back) or 7 (key 203 or 205 held).
     std::function<void(int kind, int param)> camera;
+    // The own character's shown name, and the owner name its pet out shows.
+    std::function<void(const char* name)> renameOwn;
     // Whether the costume id test of the characters holds for an entry's first costume.
     std::function<bool(int64_t costumeId)> costumeHidesHair;
 };
