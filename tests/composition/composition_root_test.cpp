@@ -885,7 +885,7 @@ TEST_F(CompositionRoot, ShellLinkTablesAreFilledOrNamedSeams) {
                    MEMBER(ow, abilityResetShown, nullptr),
                    MEMBER(ow, statusListIndex, nullptr),
                    MEMBER(ow, closeHairdressing, nullptr),
-                   MEMBER(ow, closePetLook, "item windows (pet look)"),
+                   MEMBER(ow, closePetLook, nullptr),
                    MEMBER(ow, optionsPath, nullptr),
                });
     const LooksWorldLinks& lw = LooksWorld();
@@ -897,6 +897,11 @@ TEST_F(CompositionRoot, ShellLinkTablesAreFilledOrNamedSeams) {
                    MEMBER(lw, writeEntry, nullptr),
                    MEMBER(lw, camera, nullptr),
                    MEMBER(lw, renameOwn, nullptr),
+                   MEMBER(lw, ownPet, "pets (pet look)"),
+                   MEMBER(lw, rebuildPet, "pets (pet look)"),
+                   MEMBER(lw, petCamera, nullptr),
+                   MEMBER(lw, cameraReturn, "pets (pet look)"),
+                   MEMBER(lw, petRecordLook, "pets (pet status records)"),
                    MEMBER(lw, costumeHidesHair, "item windows (costume change)"),
                });
     const EscapeWindowLinks& ew = EscapeWindow();

@@ -18,6 +18,7 @@
 #include "windows/items/CInterDye.h"
 #include "windows/items/InterCoatChange.h"
 #include "windows/items/InterNameChange.h"
+#include "windows/items/InterChangeLooksPet.h"
 #include "npc/TcPet.h"
 #include "windows/slots/ItemClass.h"
 #include "windows/items/InterHairdressing.h"
@@ -282,6 +283,19 @@ void RegisterNameChange() {
     RegisterInterfaceWindow(S::kInterNameChange, std::move(ops));
 }
 
+void RegisterPetLook() {
+    InterfaceWindowOps ops;
+    ops.build = [](IFManager& manager, WindowPositions&) -> OBJECT* {
+        return new InterChangeLooksPet(&manager);
+    };
+    ops.toggle = [](OBJECT* window, int on) {
+        if (auto* w = dynamic_cast<InterChangeLooksPet*>(window); w && on == 0)
+            w->CloseIfOpen();
+    };
+    ops.query = HandOverCheck<InterChangeLooksPet>;
+    RegisterInterfaceWindow(S::kInterChangeLooksPet, std::move(ops));
+}
+
 void InstallLinks() {
     LooksWorldLinks& w = LooksWorld();
     w.own = []() -> LookCharacter* {
@@ -343,6 +357,20 @@ void InstallLinks() {
     };
     HudActions().hideDye = hideDye;
     EscapeWindow().hideDye = hideDye;
+    w.petCamera = [](float distance) {
+        CAM* cam = TheCamera();
+        Pinokio* me = Me();
+        if (!cam || !me)
+            return;
+        if (distance > 0)
+            cam->distance = distance;
+        if (OBJECT* pet = FindObjectByIdAndClass(FirstPetIdOf(me->objectId), 47))
+            cam->SetTarget(pet);
+    };
+    OptionWindow().closePetLook = [] {
+        if (auto* p = WindowIn<InterChangeLooksPet>(S::kInterChangeLooksPet))
+            p->CloseIfOpen();
+    };
     OptionWindow().closeHairdressing = [] {
         if (auto* h = WindowIn<InterHairdressing>(S::kInterHairdressing))
             h->CloseIfOpen();
@@ -356,5 +384,6 @@ void InstallLooksWindows() {
     RegisterDye();
     RegisterCoatChange();
     RegisterNameChange();
+    RegisterPetLook();
     InstallLinks();
 }

@@ -53,6 +53,13 @@ struct PlayerLookEntry {
     int64_t costumeIds[2] = {};
 };
 
+// The own pet as the pet look window reads it: its id, its look value and its kind.
+struct PetLookInfo {
+    int id = -1;
+    int look = 0;
+    int kind = 0;
+};
+
 struct LooksWorldLinks {
     std::function<LookCharacter*()> own;
     // Another player in view (class 49), or null.
@@ -65,6 +72,17 @@ struct LooksWorldLinks {
     std::function<void(int kind, int param)> camera;
     // The own character's shown name, and the owner name its pet out shows.
     std::function<void(const char* name)> renameOwn;
+    // The own pet out (false when there is none, that is no object of class 47 with its id).
+    std::function<bool(PetLookInfo& out)> ownPet;
+    // Rebuilds a pet with another look from the parser's pet record (false when the pet, its
+    // record or its owner is missing); for the own pet the camera follows the new object.
+    std::function<bool(int petId, int look)> rebuildPet;
+    // The camera's close-up distance (5.0 or 12.0) and its target: the own pet.
+    std::function<void(float distance)> petCamera;
+    // The own character's camera-return flag, set when a close-up of the pet ends.
+    std::function<void()> cameraReturn;
+    // The pet status window's record of the pet item in equipment slot 14 takes the look.
+    std::function<void(int look)> petRecordLook;
     // Whether the costume id test of the characters holds for an entry's first costume.
     std::function<bool(int64_t costumeId)> costumeHidesHair;
 };

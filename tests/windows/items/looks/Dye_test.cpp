@@ -43,13 +43,12 @@ TEST_F(DyeTest, UseRefusalsAndOpening) {
     Dye().CheckUseItem(kDye, 4, GridList::kBag);
     EXPECT_EQ(LineTexts(), std::vector<int>{2087});
     Hair().Show(0);
-    for (S s : {S::kInterChangeLooksPet, S::kInterPremiumCharm}) {
-        open.clear();
-        open[s] = true;
-        lines.clear();
-        Dye().CheckUseItem(kDye, 4, GridList::kBag);
-        EXPECT_EQ(LineTexts(), std::vector<int>{s == S::kInterPremiumCharm ? 878 : 40});
-    }
+    ShowPetLook();
+    Dye().CheckUseItem(kDye, 4, GridList::kBag);
+    ShowPetLook(false);
+    open[S::kInterPremiumCharm] = true;
+    Dye().CheckUseItem(kDye, 4, GridList::kBag);
+    EXPECT_EQ(LineTexts(), (std::vector<int>{2087, 40, 878}));
     open.clear();
     lines.clear();
     Dye().CheckUseItem(kDye, 16, GridList::kPetInventory);

@@ -108,7 +108,7 @@ TEST_F(HairdressingTest, UseRefusalsInOrder) {
     };
     const Case cases[] = {
         {"second use", [](LooksFixture& f) { f.Hair().usedSlot = 3; }, 929},
-        {"pet look", [](LooksFixture& f) { f.open[S::kInterChangeLooksPet] = true; }, 40},
+        {"pet look", [](LooksFixture& f) { f.ShowPetLook(); }, 40},
         {"dye", [](LooksFixture& f) { f.Dye().Show(1); }, 2088},
         {"costume", [](LooksFixture& f) { f.me.costume = 1; }, 2086},
         {"premium charm", [](LooksFixture& f) { f.open[S::kInterPremiumCharm] = true; }, 878},

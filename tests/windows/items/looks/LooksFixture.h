@@ -15,7 +15,9 @@
 #include "windows/items/BagList.h"
 #include "windows/items/CInterDye.h"
 #include "windows/items/HairStyles.h"
+#include "windows/items/InterChangeLooksPet.h"
 #include "windows/items/InterHairdressing.h"
+#include "ui/InterWindow.h"
 #include "windows/items/LooksInstall.h"
 #include "windows/items/LooksLinks.h"
 #include "windows/slots/ItemClass.h"
@@ -106,7 +108,7 @@ public:
                        ? reinterpret_cast<intptr_t>(static_cast<OBJECT*>(pet.get()))
                        : 0;
         };
-        for (S s : {S::kInterChangeLooksPet, S::kInterPremiumCharm, S::kInterOption,
+        for (S s : {S::kInterPremiumCharm, S::kInterOption,
                     S::kInterInventory})
             windows.Ops(s).query = [this, s](OBJECT*, Q q, intptr_t) -> intptr_t {
                 return q == Q::kShown && open[s] ? 1 : 0;
@@ -154,6 +156,10 @@ public:
     }
 
     InterHairdressing& Hair() { return *manager->WindowAs<InterHairdressing>(S::kInterHairdressing); }
+    // The pet look window's frame shown, as the other windows' checks see it.
+    void ShowPetLook(bool on = true) {
+        manager->WindowAs<InterChangeLooksPet>(S::kInterChangeLooksPet)->frame->visible = on;
+    }
     CInterDye& Dye() { return *manager->WindowAs<CInterDye>(S::kCInterDye); }
     ItemClass* Put(ListCtrl& list, int slot, uint64_t id, uint64_t serial = 1, int count = 1) {
         delete list.objects[slot];
