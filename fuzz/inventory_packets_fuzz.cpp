@@ -20,9 +20,11 @@
 #include "windows/interface/IFManager.h"
 #include "windows/interface/InterfaceWindows.h"
 #include "windows/items/CInterDye.h"
+#include "windows/items/InterChangeLooksPet.h"
 #include "windows/items/InterCoatChange.h"
 #include "windows/items/InterHairdressing.h"
 #include "windows/items/InterInventory.h"
+#include "windows/items/InterNameChange.h"
 #include "windows/items/InterLottery.h"
 #include "windows/items/InterLuckyBox.h"
 #include "windows/items/InterPouch.h"
@@ -210,6 +212,25 @@ std::vector<std::vector<uint8_t>> Seeds() {
     coat[1 + 18] = 1, coat[1 + 20] = 6, coat[1 + 22] = 1;
     Put64(coat, 24, 2005000001234);
     seeds.push_back(coat);
+    auto petAnswer = Packet(kLooksPick, 0, 4187, 30);
+    petAnswer[1 + 6] = 1, petAnswer[1 + 8] = 5, petAnswer[1 + 28] = 2;
+    seeds.push_back(petAnswer);
+    auto petNotice = Packet(kLooksPick, 0, 4188, 12);
+    petNotice[1 + 6] = 0x60, petNotice[1 + 7] = 0x9C, petNotice[1 + 10] = 3;
+    seeds.push_back(petNotice);
+    auto usable = Packet(kLooksPick, 0, 12404, 38);
+    Put64(usable, 10, 1008000126);
+    usable[1 + 34] = 1;
+    seeds.push_back(usable);
+    auto talk = Packet(kLooksPick, kOwnId, 145, 14);
+    talk[1 + 6] = 47, talk[1 + 10] = 47;
+    seeds.push_back(talk);
+    auto check = Packet(kLooksPick, 0, 57, 25);
+    check[1 + 6] = 1, check[1 + 10] = 'N', check[1 + 11] = 'e', check[1 + 12] = 'w';
+    seeds.push_back(check);
+    auto change = Packet(kLooksPick, 0, 5656, 33);
+    change[1 + 6] = 1, change[1 + 18] = 'N';
+    seeds.push_back(change);
     return seeds;
 }
 
@@ -228,6 +249,8 @@ struct Windows {
         hair = new InterHairdressing(manager);
         dye = new CInterDye(manager);
         coat = new InterCoatChange(manager);
+        petLook = new InterChangeLooksPet(manager);
+        nameChange = new InterNameChange(manager);
         platform::base::ClearRecordedMessageBoxes();
     }
     IFManager* manager;
@@ -240,6 +263,8 @@ struct Windows {
     InterHairdressing* hair;
     CInterDye* dye;
     InterCoatChange* coat;
+    InterChangeLooksPet* petLook;
+    InterNameChange* nameChange;
 };
 
 Windows& TheWindows() {
@@ -289,6 +314,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             w.hair->OnMessage(1006, param, 1);
             w.dye->OnMessage(1006, param, 1);
             w.coat->OnMessage(1006, param, 1);
+            w.petLook->OnMessage(1006, param, 1);
+            w.nameChange->OnMessage(1006, param, 1);
             break;
         default:
             w.inventory->OnMessage(1006, param, 1);
