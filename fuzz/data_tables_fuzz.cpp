@@ -1,6 +1,6 @@
 // The data table readers over a file of arbitrary bytes. The first input byte chooses the file
 // (quest, cool-time, expansion option, message table, options file, item marks, the chat's warp
-// list and admin help list), the rest is written as
+// list and admin help list, hair styles), the rest is written as
 // that file in the working folder and its reader runs; the tables are emptied again after each
 // input. The item, drop, settings and set-item files are read together by LoadGameDataTables
 // and have a target of their own (game_tables_fuzz.cpp). The trace workbook goes through the
@@ -26,6 +26,7 @@
 #include "platform/base/MessageBox.h"
 #include "platform/fs/FileSystem.h"
 #include "windows/chat/SlashCommands.h"
+#include "windows/items/HairStyles.h"
 #include "windows/items/InterInventory.h"
 
 namespace {
@@ -43,8 +44,11 @@ enum Kind : uint8_t {
     kMarks,
     kWarpList,
     kAdminList,
+    kHairStyles,
     kKinds
 };
+
+constexpr const char* kHairStyleFuzzFile = "HairIndex.HIF";
 
 const char* FileOf(Kind k) {
     switch (k) {
@@ -64,6 +68,8 @@ const char* FileOf(Kind k) {
             return "warp.xml";
         case kAdminList:
             return "admin.txt";
+        case kHairStyles:
+            return kHairStyleFuzzFile;
         default:
             return kOptionsFileName;
     }
@@ -146,6 +152,16 @@ std::vector<Bytes> Seeds() {
     seeds.push_back(Tagged(kWarpList, Bytes(warp.begin(), warp.end())));
     const std::string admin = "539 553 895 9191 9192 -1";
     seeds.push_back(Tagged(kAdminList, Bytes(admin.begin(), admin.end())));
+    // The hair styles: one style in each table, its words stored in the file's bit order.
+    Bytes hair = {1, 0, 0, 0, 1, 0, 0, 0};
+    for (int table = 0; table < 2; ++table)
+        for (int w = 0; w < datacontract::kHairStyleRecordSize / 4; ++w) {
+            const uint32_t plain = w == 1 ? 0x006E6F6Cu : w == 17 ? 11u + 10u * table : 0u;
+            const uint32_t stored = datacontract::HairIndexWord(plain, datacontract::kWordModeStore);
+            for (int i = 0; i < 4; ++i)
+                hair.push_back(static_cast<uint8_t>(stored >> (8 * i)));
+        }
+    seeds.push_back(Tagged(kHairStyles, hair));
     return seeds;
 }
 
@@ -213,6 +229,17 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
                 for (const WarpListEntry& w : warps)
                     gMarkSink = gMarkSink + w.map + static_cast<uint8_t>(w.name[0]);
             }
+            break;
+        }
+        case kHairStyles: {
+            std::vector<uint8_t> bytes;
+            HairStyleTables tables;
+            if (platform::fs::ReadWholeFile(file, bytes))
+                ParseHairStyleFile(bytes.data(), bytes.size(), tables);
+            for (const auto* t : {&tables.first, &tables.second})
+                for (const HairStyleRecord& r : *t)
+                    gMarkSink = gMarkSink + static_cast<uint32_t>(r.hairCode) +
+                                static_cast<uint8_t>(r.name[0]);
             break;
         }
         default:

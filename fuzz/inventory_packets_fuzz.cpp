@@ -6,7 +6,9 @@
 // 1 its pouch (the pouch answer), 2 the lottery (its draw record, schedule and winner notice),
 // 3 the lucky bag (its start and end), 4 the lucky box (the use answer and the prize result),
 // 5 the return-charm gate (the saved-place list), 6 the premium charm window (the saved-place
-// list, the save and delete answers); later item windows add their picks. The rest is the packet.
+// list, the save and delete answers), 7 the look windows (the hair answer and notice, the dye
+// answer and notice, the costume change's extended item-use answer); later item windows add
+// their picks. The rest is the packet.
 // The lists are emptied every few inputs so that a run does not fill them for good.
 #include <cstddef>
 #include <cstdint>
@@ -17,7 +19,12 @@
 #include "platform/base/MessageBox.h"
 #include "windows/interface/IFManager.h"
 #include "windows/interface/InterfaceWindows.h"
+#include "windows/items/CInterDye.h"
+#include "windows/items/InterChangeLooksPet.h"
+#include "windows/items/InterCoatChange.h"
+#include "windows/items/InterHairdressing.h"
 #include "windows/items/InterInventory.h"
+#include "windows/items/InterNameChange.h"
 #include "windows/items/InterLottery.h"
 #include "windows/items/InterLuckyBox.h"
 #include "windows/items/InterPouch.h"
@@ -30,7 +37,8 @@ namespace {
 
 constexpr uint16_t kOwnId = 7;
 constexpr uint8_t kInventoryPick = 0, kPouchPick = 1, kLotteryPick = 2, kLuckyBagPick = 3,
-                  kLuckyBoxPick = 4, kCharmPick = 5, kPremiumCharmPick = 6, kPicks = 7;
+                  kLuckyBoxPick = 4, kCharmPick = 5, kPremiumCharmPick = 6, kLooksPick = 7,
+                  kPicks = 8;
 volatile int64_t gSink;
 
 std::vector<uint8_t> Packet(uint8_t pick, uint16_t id, uint16_t opcode, int total) {
@@ -186,6 +194,43 @@ std::vector<std::vector<uint8_t>> Seeds() {
         result[1 + 6] = 1, result[1 + 8] = 12, result[1 + 10] = 'H';
         seeds.push_back(result);
     }
+    for (uint16_t opcode : {5640, 4113}) {
+        auto answer = Packet(kLooksPick, kOwnId, opcode, 30);
+        answer[1 + 6] = 1, answer[1 + 8] = 21, answer[1 + 28] = 11;
+        seeds.push_back(answer);
+    }
+    auto notice = Packet(kLooksPick, 0, 5641, 11);
+    notice[1 + 6] = 30, notice[1 + 8] = 1, notice[1 + 9] = 40;
+    seeds.push_back(notice);
+    auto dye = Packet(kLooksPick, 0, 4114, 10);
+    dye[1 + 6] = 30, dye[1 + 9] = 0xFC;
+    seeds.push_back(dye);
+    // The costume answer: flags 3, the item, a slot, one slot, one costume, the result.
+    auto coat = Packet(kLooksPick, kOwnId, 225, 6 + 28);
+    coat[1 + 6] = 3;
+    Put64(coat, 8, 1008000020);
+    coat[1 + 18] = 1, coat[1 + 20] = 6, coat[1 + 22] = 1;
+    Put64(coat, 24, 2005000001234);
+    seeds.push_back(coat);
+    auto petAnswer = Packet(kLooksPick, 0, 4187, 30);
+    petAnswer[1 + 6] = 1, petAnswer[1 + 8] = 5, petAnswer[1 + 28] = 2;
+    seeds.push_back(petAnswer);
+    auto petNotice = Packet(kLooksPick, 0, 4188, 12);
+    petNotice[1 + 6] = 0x60, petNotice[1 + 7] = 0x9C, petNotice[1 + 10] = 3;
+    seeds.push_back(petNotice);
+    auto usable = Packet(kLooksPick, 0, 12404, 38);
+    Put64(usable, 10, 1008000126);
+    usable[1 + 34] = 1;
+    seeds.push_back(usable);
+    auto talk = Packet(kLooksPick, kOwnId, 145, 14);
+    talk[1 + 6] = 47, talk[1 + 10] = 47;
+    seeds.push_back(talk);
+    auto check = Packet(kLooksPick, 0, 57, 25);
+    check[1 + 6] = 1, check[1 + 10] = 'N', check[1 + 11] = 'e', check[1 + 12] = 'w';
+    seeds.push_back(check);
+    auto change = Packet(kLooksPick, 0, 5656, 33);
+    change[1 + 6] = 1, change[1 + 18] = 'N';
+    seeds.push_back(change);
     return seeds;
 }
 
@@ -201,6 +246,11 @@ struct Windows {
         luckyBox = new InterLuckyBox(manager);
         charm = new CInterCharm(manager);
         premium = new InterPremiumCharm(manager, 0);
+        hair = new InterHairdressing(manager);
+        dye = new CInterDye(manager);
+        coat = new InterCoatChange(manager);
+        petLook = new InterChangeLooksPet(manager);
+        nameChange = new InterNameChange(manager);
         platform::base::ClearRecordedMessageBoxes();
     }
     IFManager* manager;
@@ -210,6 +260,11 @@ struct Windows {
     InterLuckyBox* luckyBox;
     CInterCharm* charm;
     InterPremiumCharm* premium;
+    InterHairdressing* hair;
+    CInterDye* dye;
+    InterCoatChange* coat;
+    InterChangeLooksPet* petLook;
+    InterNameChange* nameChange;
 };
 
 Windows& TheWindows() {
@@ -254,6 +309,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         case kPremiumCharmPick:
             w.premium->LoadSavedPlaces(packet.data(), static_cast<int>(packet.size()));
             w.premium->OnMessage(1006, param, 1);
+            break;
+        case kLooksPick:
+            w.hair->OnMessage(1006, param, 1);
+            w.dye->OnMessage(1006, param, 1);
+            w.coat->OnMessage(1006, param, 1);
+            w.petLook->OnMessage(1006, param, 1);
+            w.nameChange->OnMessage(1006, param, 1);
             break;
         default:
             w.inventory->OnMessage(1006, param, 1);

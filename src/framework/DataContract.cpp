@@ -17,6 +17,19 @@ struct InverseWordTable {
 };
 constexpr InverseWordTable kWordStore;
 
+// The hair-style file's own order: bit i of a stored word moves to bit (11 * i + 5) mod 32
+// (11 is prime to 32). One table and its inverse, shared by the reader and the data tool.
+constexpr uint8_t kHairLoad[32] = {5,  16, 27, 6,  17, 28, 7,  18, 29, 8,  19, 30, 9,  20, 31, 10,
+                                   21, 0,  11, 22, 1,  12, 23, 2,  13, 24, 3,  14, 25, 4,  15, 26};
+struct InverseHairTable {
+    uint8_t v[32];
+    constexpr InverseHairTable() : v{} {
+        for (int i = 0; i < 32; ++i)
+            v[kHairLoad[i]] = static_cast<uint8_t>(i);
+    }
+};
+constexpr InverseHairTable kHairStore;
+
 // Chosen so that the plain bytes that would be stored as 0x1A and 0x0D are the rarely used
 // control characters 0x1C and 0x13, and no other plain byte is lost to the text-mode read.
 constexpr uint8_t kQuestBits[8] = {1, 2, 0, 4, 3, 7, 5, 6};
@@ -55,6 +68,19 @@ std::string_view ConfigScrambleKey() {
 
 const uint8_t* WordBitTarget(int mode) {
     return mode == kWordModeLoad ? kWordLoad : kWordStore.v;
+}
+
+const uint8_t* HairIndexBitTarget(int mode) {
+    return mode == kWordModeLoad ? kHairLoad : kHairStore.v;
+}
+
+uint32_t HairIndexWord(uint32_t word, int mode) {
+    const uint8_t* target = HairIndexBitTarget(mode);
+    uint32_t out = 0;
+    for (int i = 0; i < 32; ++i)
+        if (word & (1u << i))
+            out |= 1u << target[i];
+    return out;
 }
 
 const uint8_t* QuestBitTarget() {

@@ -71,4 +71,13 @@ inline constexpr int kTipMaxRecords = 512;
 // (kWordModeStore) and read back through WordBitTarget(kWordModeLoad).
 inline constexpr int kInterScriptRecordSize = 896;
 
+// The hair-style tables "Scriptor\HairIndex.HIF": two counts, then 72-byte records whose 18
+// words are each stored with their bits moved by HairIndexBitTarget(kWordModeStore) and read
+// back with HairIndexBitTarget(kWordModeLoad). The order is this project's own: files made
+// for another client hold their words in another order and do not read here.
+inline constexpr const char* kHairIndexFile = "..\\datas\\Scriptor\\HairIndex.HIF";
+inline constexpr int kHairStyleRecordSize = 72;
+const uint8_t* HairIndexBitTarget(int mode);  // 32 entries: result bit [i] takes source bit i
+uint32_t HairIndexWord(uint32_t word, int mode);
+
 }  // namespace datacontract

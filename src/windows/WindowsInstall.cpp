@@ -38,6 +38,7 @@
 #include "windows/skills/InterMugong.h"
 #include "windows/skills/SkillsInstall.h"
 #include "windows/trade/premium/CharmInstall.h"
+#include "windows/items/LooksInstall.h"
 #include "windows/status/InterStatus.h"
 
 namespace {
@@ -152,6 +153,7 @@ void InstallWindows() {
     InstallNpcServices();
     InstallSkillWindows();
     InstallCharmWindows();
+    InstallLooksWindows();
     InstallMailWindow();
     InstallCoupleWindows();
     InstallSajeWindow();

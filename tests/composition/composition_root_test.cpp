@@ -121,6 +121,7 @@
 #include "windows/social/InterParty.h"
 #include "windows/items/InterInventory.h"
 #include "windows/items/ItemResultLinks.h"
+#include "windows/items/LooksLinks.h"
 #include "windows/social/InterMunpa.h"
 #include "windows/social/InterMail.h"
 #include "windows/social/InterWarp.h"
@@ -855,7 +856,7 @@ TEST_F(CompositionRoot, ShellLinkTablesAreFilledOrNamedSeams) {
                    MEMBER(ha, clicksBlocked, "web shop (Flash mall and premium offers)"),
                    MEMBER(ha, premiumRebirthSelected, "premium items (rebirth)"),
                    MEMBER(ha, clearPremiumRebirth, "premium items (rebirth)"),
-                   MEMBER(ha, hideDye, "item windows (hair dye)"),
+                   MEMBER(ha, hideDye, nullptr),
                    MEMBER(ha, serviceCode, "HUD actions and gauges (service code)"),
                    MEMBER(ha, startWhisper, nullptr),
                    MEMBER(ha, writeMailTo, nullptr),
@@ -884,15 +885,31 @@ TEST_F(CompositionRoot, ShellLinkTablesAreFilledOrNamedSeams) {
                    MEMBER(ow, webViewShown, "web shop (web window)"),
                    MEMBER(ow, abilityResetShown, nullptr),
                    MEMBER(ow, statusListIndex, nullptr),
-                   MEMBER(ow, closeHairdressing, "item windows (hairdressing)"),
-                   MEMBER(ow, closePetLook, "item windows (pet look)"),
+                   MEMBER(ow, closeHairdressing, nullptr),
+                   MEMBER(ow, closePetLook, nullptr),
                    MEMBER(ow, optionsPath, nullptr),
+               });
+    const LooksWorldLinks& lw = LooksWorld();
+    CheckLinks("LooksWorldLinks",
+               {
+                   MEMBER(lw, own, nullptr),
+                   MEMBER(lw, player, nullptr),
+                   MEMBER(lw, readEntry, nullptr),
+                   MEMBER(lw, writeEntry, nullptr),
+                   MEMBER(lw, camera, nullptr),
+                   MEMBER(lw, renameOwn, nullptr),
+                   MEMBER(lw, ownPet, "pets (pet look)"),
+                   MEMBER(lw, rebuildPet, "pets (pet look)"),
+                   MEMBER(lw, petCamera, nullptr),
+                   MEMBER(lw, cameraReturn, "pets (pet look)"),
+                   MEMBER(lw, petRecordLook, "pets (pet status records)"),
+                   MEMBER(lw, costumeHidesHair, "item windows (costume change)"),
                });
     const EscapeWindowLinks& ew = EscapeWindow();
     CheckLinks("EscapeWindowLinks",
                {
                    MEMBER(ew, thirtySecondEscape, "HUD actions and gauges (30-second escape flag)"),
-                   MEMBER(ew, hideDye, "item windows (hair dye)"),
+                   MEMBER(ew, hideDye, nullptr),
                });
     const InterfaceShellLink& s = InterfaceShell();
     CheckLinks("InterfaceShellLink", {MEMBER(s, releaseDeviceObjects, nullptr),

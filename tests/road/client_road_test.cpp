@@ -304,7 +304,7 @@ TEST_F(ClientRoad, TheHudScriptLightsTheQuickSlotUnderThePointer) {
         at = found;
     }
     // The bar's picture is taken once the bag has rebuilt it.
-    const size_t rebuilt = log.find("bag contents : 11 items, quick slots rebuilt");
+    const size_t rebuilt = log.find("bag contents : 13 items, quick slots rebuilt");
     ASSERT_NE(rebuilt, std::string::npos);
     EXPECT_LT(rebuilt, log.find("shot-quickbar.png : 1"));
     EXPECT_FALSE(Contains(log, "gave up waiting"));
@@ -797,7 +797,8 @@ TEST_F(ClientRoad, TheSkillsScriptLearnsATechniqueAndUsesItFromTheBar) {
 // lucky box from the bag, opened with the golden key, and the prize's banner line; the return
 // charm opens the teleport window and a place is saved under a typed name. Then the status hot
 // key (Ctrl+S) opens the status window, and a right click on the status-reset item opens the
-// reset window over the invested points.
+// reset window over the invested points. Last, the hairdressing item opens the close-up with the
+// hairdressing window; the next style and OK change the hair at the server.
 TEST_F(ClientRoad, TheItemsScriptUsesThePotionFromTheBag) {
     WriteDemo();
     const int loginPort = StartServer({"--seed-characters", "--walker", "--walker-step-ms",
@@ -809,7 +810,7 @@ TEST_F(ClientRoad, TheItemsScriptUsesThePotionFromTheBag) {
     std::string shots = roadrun::ShotFrames(plan, install, &stages);
     EXPECT_EQ(stages, (std::vector<std::string>{"world", "item-use", "jesukbu", "enhanced",
                                                 "luckybox", "prize", "charm", "saved", "status",
-                                                "reset"}));
+                                                "reset", "hair", "haired"}));
     ASSERT_EQ(RunClient(loginPort, {"CLIENT_EXIT_AFTER_FRAMES=" + std::to_string(plan.frames),
                                     std::string("CLIENT_INPUT=") + ITEMS_INPUT,
                                     "CLIENT_SCREENSHOT_FRAMES=" + shots}),
@@ -830,7 +831,9 @@ TEST_F(ClientRoad, TheItemsScriptUsesThePotionFromTheBag) {
                              "place save sent : 12", "place saved : 12 Home", "shot-saved.png : 1",
                              "status window opened: Hero level", "shot-status.png : 1",
                              "status reset window opened: 1 points to take back",
-                             "shot-reset.png : 1"}) {
+                             "shot-reset.png : 1", "hairdressing shown : 2 styles",
+                             "shot-hair.png : 1", "hair style shown : ", "hair change sent : slot 21",
+                             "hair changed : ", "shot-haired.png : 1"}) {
         const size_t found = log.find(line, at);
         ASSERT_NE(found, std::string::npos) << "missing, or out of order: " << line;
         at = found;
@@ -849,7 +852,8 @@ TEST_F(ClientRoad, TheItemsScriptUsesThePotionFromTheBag) {
                              "enhance charm 1008000026 used up -> 34 option 30000025",
                              "item use: list 1 slot 13 item 1008000259",
                              "lucky box opened with 1008000259 -> 5708 prize 2001",
-                             "place saved: place 12 name Home"}) {
+                             "place saved: place 12 name Home", "hair change: slot 21",
+                             "hair changed: hair"}) {
         const size_t found = slog.find(line, at);
         ASSERT_NE(found, std::string::npos) << "missing, or out of order: " << line;
         at = found;

@@ -5,6 +5,7 @@
 #include "DemoQuests.h"
 #include "DemoStatus.h"
 #include "DemoCharms.h"
+#include "DemoLooks.h"
 #include "DemoModelDraw.h"
 #include "DemoMap101.h"
 #include "DemoRegions.h"
@@ -320,6 +321,8 @@ bool BuildDemo(const std::string& sourcesDir, const std::string& installDir, std
     if (!WriteStatusDemo(installDir, error))
         return false;
     if (!WriteCharmDemo(installDir, error))
+        return false;
+    if (!WriteLooksDemo(installDir, error))
         return false;
     if (!WriteQuestsDemo(installDir, error))
         return false;

@@ -47,7 +47,10 @@ constexpr BagItem kDemoBag[] = {{0, 2001, 5, {}},
                                 // The master-and-disciple bond item, used on --partner's Suri.
                                 {20, 1000000281, 1, {}},
                                 // The return charm the teleport window opens with (Charms.cpp).
-                                {14, 1007000002, 5, {}}};
+                                {14, 1007000002, 5, {}},
+                                // The hairdressing and hair dye items (Looks.cpp).
+                                {21, 1008000101, 2, {}},
+                                {22, 1008000015, 2, {}}};
 
 }  // namespace
 

@@ -950,6 +950,7 @@ void Server::HandleGame(Connection& c, const Bytes& packet) {
                 LotteryRequest(c, packet) ||
                 SkillRequest(c, packet) || MailRequest(c, packet) || ItemCareRequest(c, packet) ||
                 CharmRequest(c, packet) || ParcelRequest(c, packet) ||
+                LooksRequest(c, packet) ||
                 CraftRequest(c, packet) ||
                 PartySearchRequest(c, packet))
                 return;

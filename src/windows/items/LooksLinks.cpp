@@ -1,0 +1,90 @@
+#include "windows/items/LooksLinks.h"
+
+#include "framework/MsgTable.h"
+#include "windows/interface/IFManager.h"
+#include "windows/interface/InterfaceWindows.h"
+#include "windows/interface/ManagerMessages.h"
+#include "windows/interface/SharedOperations.h"
+#include "windows/items/BagList.h"
+#include "windows/slots/ItemClass.h"
+#include "windows/slots/ListCtrl.h"
+
+LooksWorldLinks& LooksWorld() {
+    static LooksWorldLinks links;
+    return links;
+}
+
+namespace looks {
+
+void Line(int text) {
+    if (g_pIFManager)
+        g_pIFManager->AddSysMessage(text, kNoticeColour);
+}
+
+bool Shown(int slot, bool sub) {
+    return g_pIFManager &&
+           g_pIFManager->Query(static_cast<InterfaceWindowSlot>(slot),
+                               sub ? InterfaceQuery::kSubFrameShown : InterfaceQuery::kShown) != 0;
+}
+
+LookCharacter* Own() {
+    return LooksWorld().own ? LooksWorld().own() : nullptr;
+}
+
+int OwnId() {
+    return InterfaceWorld().ownId ? InterfaceWorld().ownId() : -1;
+}
+
+int CurrentMap() {
+    return InterfaceWorld().currentMap ? InterfaceWorld().currentMap() : 0;
+}
+
+bool ClosedMap(int map) {
+    return map == 9001 || map == 9101 || map == 9201;
+}
+
+int SlotsOf(int listId) {
+    return listId == GridList::kPetInventory ? kPetInventorySlotTotal : kBagSlotTotal;
+}
+
+ListCtrl* ListOf(int listId) {
+    return listId == GridList::kPetInventory ? FindGrid(GridList::kPetInventory) : BagList;
+}
+
+void MarkAll(ListCtrl* list, int slots, uint64_t itemId, uint8_t mark) {
+    if (!list)
+        return;
+    for (int i = 0; i < slots; ++i)
+        if (auto* item = dynamic_cast<ItemClass*>(list->At(i)); item && item->itemId == itemId)
+            item->inUseMark = mark;
+}
+
+void ApplyCountLeft(ListCtrl* list, int slot, uint64_t itemId, uint64_t serial, int count) {
+    auto* item = list ? dynamic_cast<ItemClass*>(list->At(slot)) : nullptr;
+    if (!item || item->itemId != itemId || item->serial != serial)
+        return;
+    item->count = count;
+    item->inUseMark = 0;
+    if (count <= 0) {
+        delete list->objects[slot];
+        list->objects[slot] = nullptr;
+    }
+}
+
+uint16_t U16(const uint8_t* p, int off) {
+    return static_cast<uint16_t>(p[off] | p[off + 1] << 8);
+}
+
+uint64_t U64(const uint8_t* p, int off) {
+    uint64_t v = 0;
+    for (int i = 0; i < 8; ++i)
+        v |= uint64_t{p[off + i]} << (8 * i);
+    return v;
+}
+
+void Send(const uint8_t* bytes, int size) {
+    if (const auto& send = ManagerMessages().send)
+        send(bytes, size);
+}
+
+}  // namespace looks
