@@ -35,6 +35,7 @@
 #include "ui/InterWindow.h"
 #include "windows/skills/InterMugong.h"
 #include "windows/skills/SkillsInstall.h"
+#include "windows/trade/pcstore/PCStoreInstall.h"
 #include "windows/trade/premium/CharmInstall.h"
 #include "windows/status/InterStatus.h"
 
@@ -150,6 +151,7 @@ void InstallWindows() {
     InstallNpcServices();
     InstallSkillWindows();
     InstallCharmWindows();
+    InstallPersonalShop();
     InstallMailWindow();
     InstallCoupleWindows();
     InstallSajeWindow();

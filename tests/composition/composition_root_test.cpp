@@ -91,6 +91,7 @@
 #include "windows/interface/InterNotice.h"
 #include "ui/flash/InterWebFlash.h"
 #include "ui/web/CWndBrowser.h"
+#include "windows/trade/pcstore/InterPCStore.h"
 #include "windows/trade/web/InterWeb.h"
 #include "windows/pregame/InterLOGIN.h"
 #include "ui/InterWindow.h"
@@ -675,7 +676,7 @@ TEST_F(CompositionRoot, ShellLinkTablesAreFilledOrNamedSeams) {
                                       MEMBER(ex, setPetCommand, nullptr),
                                       MEMBER(ex, petSavedCommand, nullptr),
                                       MEMBER(ex, setPetSavedCommand, nullptr),
-                                      MEMBER(ex, shopDealPending, "trade (personal shop)"),
+                                      MEMBER(ex, shopDealPending, nullptr),
                                       MEMBER(ex, closeWebWindow, nullptr),
                                       MEMBER(ex, setWorldDrawFlags, nullptr),
                                       MEMBER(ex, setImeTarget, nullptr),
@@ -767,7 +768,7 @@ TEST_F(CompositionRoot, ShellLinkTablesAreFilledOrNamedSeams) {
                    MEMBER(mugong, learnPanelShown, nullptr),
                    MEMBER(mugong, refreshStatus, nullptr),
                    MEMBER(mugong, refreshPetStatus, "pets (status window)"),
-                   MEMBER(mugong, personalShopBusy, "trade (personal shop)"),
+                   MEMBER(mugong, personalShopBusy, nullptr),
                    MEMBER(mugong, ownPetId, nullptr),
                    MEMBER(mugong, petBag, "pets (pet bag)"),
                    MEMBER(mugong, refreshDiscipleList, nullptr),
@@ -829,7 +830,7 @@ TEST_F(CompositionRoot, ShellLinkTablesAreFilledOrNamedSeams) {
                    MEMBER(ha, partyId, nullptr),
                    MEMBER(ha, partyFrameShown, nullptr),
                    MEMBER(ha, tradeFrameShown, nullptr),
-                   MEMBER(ha, shopSubWindowShown, "trade (personal shop)"),
+                   MEMBER(ha, shopSubWindowShown, nullptr),
                    MEMBER(ha, abilityResetBusy, nullptr),
                    MEMBER(ha, premiumCharmBusy, nullptr),
                    MEMBER(ha, savedPlaces, nullptr),
@@ -1685,7 +1686,7 @@ TEST_F(CompositionRoot, ItemUseLinksAreFilledOrNamedSeams) {
                    MEMBER(u, npcDialogueOpen, "NPCs (dialogue)"),
                    MEMBER(u, coupleState, nullptr),
                    MEMBER(u, chatPendingCommand, "slash commands (pending command)"),
-                   MEMBER(u, personalShopBusy, "trade (personal shop)"),
+                   MEMBER(u, personalShopBusy, nullptr),
                    MEMBER(u, abilityExchange, "NPC services (ability reset)"),
                    MEMBER(u, sajeRequest, nullptr),
                });
@@ -1718,9 +1719,22 @@ TEST_F(CompositionRoot, CoupleWindowLinksAreFilledOrNamedSeams) {
 TEST_F(CompositionRoot, StatusWindowLinksAreNamedSeams) {
     const StatusWindowLinkSet& l = StatusWindowLinks();
     CheckLinks("StatusWindowLinks",
-               {MEMBER(l, personalShopBusy, "trade (personal shop)"),
+               {MEMBER(l, personalShopBusy, nullptr),
                 MEMBER(l, petCount, "pets (pet count)"),
                 MEMBER(l, showMugongAt, nullptr)});
+}
+
+// What the personal shop asks of the chat, the inventory, the world and the options window.
+TEST_F(CompositionRoot, PersonalShopLinksAreFilled) {
+    const PCStoreLinkSet& p = PCStoreLinks();
+    CheckLinks("PCStoreLinks", {
+                                   MEMBER(p, filterWords, nullptr),
+                                   MEMBER(p, toggleInventory, nullptr),
+                                   MEMBER(p, itemSound, nullptr),
+                                   MEMBER(p, playerName, nullptr),
+                                   MEMBER(p, hideOptions, nullptr),
+                                   MEMBER(p, chatFocus, nullptr),
+                               });
 }
 
 TEST_F(CompositionRoot, HudBuffLinksAreFilledOrNamedSeams) {
