@@ -364,10 +364,10 @@ const char* InterPCStore::QuantityText() const {
 }
 
 void InterPCStore::SetQuantityText(const char* text) {
+    // The typing goes on in the IME while the box has the focus: both hold the rewrite.
     if (quantityEdit->IsFocused())
         quantityEdit->SetInputText(text);
-    else
-        quantityEdit->SetText(text);
+    quantityEdit->SetText(text);
 }
 
 const char* InterPCStore::OwnTitle() const {
