@@ -141,6 +141,24 @@ void InstallPersonalShop() {
     MugongLinks().personalShopBusy = [] { return IsPersonalShopBusy(); };
     ItemUseLinks().personalShopBusy = [] { return IsPersonalShopBusy(); };
     StatusWindowLinks().personalShopBusy = [] { return IsPersonalShopBusy(); };
+    // A click on another character's open shop sign starts a visit while nothing holds the
+    // screen; the own character's state 2 closes the title entry and the open question.
+    PinokioWindowLinks& character = PinokioWindows();
+    character.visitShop = [](int32_t shopId) {
+        InterPCStore* shop = ShopWindow();
+        const auto& own = InterfaceWorld().ownId;
+        if (!shop || shopId == -1 || (own && shopId == own()) || WindowBusyFlag)
+            return false;
+        WindowBusyFlag = 1;
+        shop->SendStoreAction(1, shopId);
+        return true;
+    };
+    character.closeStoreWindows = [] {
+        if (InterPCStore* shop = ShopWindow()) {
+            shop->ShowPage(ShopPage::kTitleEntry, false);
+            shop->ShowPage(ShopPage::kConfirmOpen, false);
+        }
+    };
     // The exit window keeps the screen held while a deal is on; the HUD's ready command waits
     // while a shop window is shown. Neither posts the busy lines.
     ExitWindow().shopDealPending = [] {
