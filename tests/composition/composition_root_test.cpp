@@ -1730,7 +1730,7 @@ TEST_F(CompositionRoot, PersonalShopLinksAreFilled) {
     const PCStoreLinkSet& p = PCStoreLinks();
     CheckLinks("PCStoreLinks", {
                                    MEMBER(p, filterWords, nullptr),
-                                   MEMBER(p, toggleInventory, nullptr),
+                                   MEMBER(p, showInventory, nullptr),
                                    MEMBER(p, itemSound, nullptr),
                                    MEMBER(p, playerName, nullptr),
                                    MEMBER(p, hideOptions, nullptr),

@@ -493,7 +493,7 @@ void InterPCStore::ShowOwnShop(bool show) {
         salesTotal_ = 0;
         ShowFrame(ownShop, true);
         WindowBusyFlag = 1;
-        Run(PCStoreLinks().toggleInventory);
+        Run(PCStoreLinks().showInventory, true);
         return;
     }
     ClearRows(ShopPage::kOwnShop);
@@ -513,7 +513,7 @@ void InterPCStore::ShowVisit(bool show) {
         WindowBusyFlag = 1;
         VisitingShop = 1;
         Run(PCStoreLinks().hideOptions);
-        Run(PCStoreLinks().toggleInventory);
+        Run(PCStoreLinks().showInventory, true);
         return;
     }
     if (!Shown(visitShop) && !VisitingShop)
@@ -524,7 +524,7 @@ void InterPCStore::ShowVisit(bool show) {
     VisitingShop = 0;
     EmptyRows();
     ShowPage(ShopPage::kBuyQuantity, false);
-    Run(PCStoreLinks().toggleInventory);
+    Run(PCStoreLinks().showInventory, false);
 }
 
 // ---- requests ----------------------------------------------------------------------------------

@@ -44,8 +44,8 @@ bool IsPersonalShopBusy();
 struct PCStoreLinkSet {
     // The title through the word filter: the filtered text into out (size bytes).
     std::function<void(const char* text, char* out, int size)> filterWords;
-    // The inventory window opens or closes (its toggle).
-    std::function<void()> toggleInventory;
+    // The inventory window opens (open true, also when it is shown already) or closes.
+    std::function<void(bool open)> showInventory;
     std::function<void(uint64_t itemId)> itemSound;
     // The name of the other player with that object id, null when none is in the world.
     std::function<const char*(int id)> playerName;

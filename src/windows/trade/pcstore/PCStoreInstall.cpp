@@ -8,6 +8,7 @@
 #include "character/Pinokio.h"
 #include "framework/ObjectList.h"
 #include "framework/ObjectMessage.h"
+#include "ui/InterWindow.h"
 #include "windows/chat/InterChat.h"
 #include "windows/interface/HudActions.h"
 #include "windows/interface/IFManager.h"
@@ -115,12 +116,15 @@ void InstallPersonalShop() {
         std::memset(out, 0, static_cast<size_t>(size));
         FilterChatText(text, out, size - 1);
     };
-    l.toggleInventory = [] {
+    l.showInventory = [](bool open) {
         auto* inv = g_pIFManager
                         ? dynamic_cast<InterInventory*>(g_pIFManager->Window(S::kInterInventory))
                         : nullptr;
-        if (inv)
-            inv->ToggleOpen();
+        if (!inv || !inv->frame || (!open && !inv->frame->visible))
+            return;
+        if (open)
+            inv->frame->visible = 0;  // its toggle then opens it
+        inv->ToggleOpen();
     };
     l.itemSound = [](uint64_t itemId) { PlayItemSound(itemId, nullptr); };
     l.playerName = [](int id) -> const char* {
@@ -130,7 +134,8 @@ void InstallPersonalShop() {
         return other->m_name;
     };
     l.hideOptions = [] {
-        if (g_pIFManager)
+        // Its toggle opens a closed window: only a shown one is closed.
+        if (g_pIFManager && g_pIFManager->Query(S::kInterOption, Q::kShown))
             g_pIFManager->ToggleWindow(S::kInterOption, 0);
     };
     l.chatFocus = [] {

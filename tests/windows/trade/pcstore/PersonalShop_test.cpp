@@ -68,7 +68,7 @@ public:
     HudActionLinks savedHud = HudActions();
     ListCtrl* savedBag = BagList;
     std::unique_ptr<ListCtrl> bag{new ListCtrl(0, kBagSlotTotal, nullptr)};
-    int inventoryToggles = 0;
+    std::vector<bool> inventoryShown;
     int optionsHidden = 0;
     std::vector<uint64_t> sounds;
 
@@ -82,7 +82,7 @@ public:
                 s.replace(at, 3, "***");
             std::snprintf(out, static_cast<size_t>(size), "%s", s.c_str());
         };
-        l.toggleInventory = [this] { ++inventoryToggles; };
+        l.showInventory = [this](bool open) { inventoryShown.push_back(open); };
         l.itemSound = [this](uint64_t id) { sounds.push_back(id); };
         l.playerName = [](int id) -> const char* { return id == 55 ? "Visitor" : nullptr; };
         l.hideOptions = [this] { ++optionsHidden; };
@@ -392,7 +392,7 @@ TEST_F(ShopFixture, SettingUpRegisteringOpeningAndClosing) {
     EXPECT_EQ(ShopSetUp, 1);
     EXPECT_EQ(CurrentShopId, ownId);
     EXPECT_EQ(WindowBusyFlag, 1u);
-    EXPECT_EQ(inventoryToggles, 1);
+    EXPECT_EQ(inventoryShown, std::vector<bool>{true});
     EXPECT_EQ(LastScratch(), "Fine goods t742");
     EXPECT_STREQ(P().OwnTitle(), "Fine goods");
 
@@ -531,7 +531,7 @@ TEST_F(ShopFixture, AVisitShowsTheShopAndLeavingClosesIt) {
     EXPECT_EQ(VisitingShop, 1);
     EXPECT_EQ(CurrentShopId, kWalker);
     EXPECT_EQ(optionsHidden, 1);
-    EXPECT_EQ(inventoryToggles, 1);
+    EXPECT_EQ(inventoryShown, std::vector<bool>{true});
     EXPECT_EQ(LastScratch(), "Walker's goods t748");
     EXPECT_TRUE(P().BuyButtonShown(0));
     EXPECT_TRUE(P().BuyButtonShown(1));
@@ -553,7 +553,7 @@ TEST_F(ShopFixture, AVisitShowsTheShopAndLeavingClosesIt) {
     EXPECT_EQ(VisitingShop, 0);
     EXPECT_EQ(CurrentShopId, -1);
     EXPECT_EQ(WindowBusyFlag, 0u);
-    EXPECT_EQ(inventoryToggles, 2);
+    EXPECT_EQ(inventoryShown, (std::vector<bool>{true, false}));
     EXPECT_EQ(Texts().back(), 753);
 }
 
