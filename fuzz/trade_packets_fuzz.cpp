@@ -1,7 +1,8 @@
 // The trade windows' server packets, fed arbitrary payloads of every length. The first input byte
 // picks the window and its message: the player trade's answer (152) and placement echo (154),
 // the parcel post's list (8481), send, take and send-back results (8483, 8487, 8489) and its
-// waiting notice (8495). The packet is exactly its bytes on the heap, so any read past them is
+// waiting notice (8495), the personal shop's set-up and trade answers and item marks (205, 207,
+// 38), and the consignment market's answer (326) through its reader. The packet is exactly its bytes on the heap, so any read past them is
 // seen. The trade's frame is opened and the parcel window's list shown before each input, so
 // the answers' actions run on a live window.
 #include <cstddef>
@@ -15,6 +16,8 @@
 #include "windows/interface/IFManager.h"
 #include "windows/items/InterExchange.h"
 #include "windows/items/InterSendPackage.h"
+#include "windows/trade/market/AutosellProtocol.h"
+#include "windows/trade/pcstore/InterPCStore.h"
 
 namespace {
 
@@ -22,13 +25,14 @@ using Bytes = std::vector<uint8_t>;
 
 constexpr uint16_t kOwnId = 7;
 struct Message {
-    uint8_t window;  // 0 the trade, 1 the parcels
+    uint8_t window;  // 0 the trade, 1 the parcels, 2 the personal shop, 3 the market's reader
     uint16_t opcode;
     uint16_t id;
 };
 constexpr Message kMessages[] = {
     {0, 152, kOwnId}, {0, 152, 2999}, {0, 154, kOwnId}, {0, 154, 2999}, {1, 8481, 0},
     {1, 8483, 0},     {1, 8487, 0},   {1, 8489, 0},     {1, 8495, 0},
+    {2, 205, 0},      {2, 207, 0},    {2, 38, 0},       {3, 326, 0},
 };
 constexpr size_t kMessageCount = sizeof kMessages / sizeof kMessages[0];
 
@@ -92,18 +96,65 @@ std::vector<Bytes> Seeds() {
             seeds.push_back(Seed(which, {code}));
     seeds.push_back(Seed(8, {0, 0, 0, 0, 1, 0}));
     seeds.push_back(Seed(8, {1, 0, 0, 0, 0, 0}));
+    // The shop: a title, a registration, a visit with two items (and a count past them), a
+    // purchase, a leave; marks.
+    for (uint8_t action = 1; action <= 4; ++action) {
+        Bytes s(94, 0);
+        s[0] = action;
+        s[1] = action;
+        Put16(s, 2, 40);
+        std::memcpy(s.data() + 4, "Walker's goods", 14);
+        seeds.push_back(Seed(9, s));
+    }
+    for (uint16_t count : {2, 300}) {
+        Bytes v(10 + 14 + 2 * 92, 0);
+        v[0] = v[1] = 1;
+        Put32(v, 2, 2999);
+        Put16(v, 6, 14);
+        std::memcpy(v.data() + 8, "Walker's goods", 14);
+        Put16(v, 22, count);
+        Put64(v, 24, 2001);
+        Put16(v, 24 + 16, 5);
+        Put64(v, 24 + 92, 1000000100);
+        seeds.push_back(Seed(10, v));
+    }
+    Bytes buy(106, 0);
+    buy[0] = buy[1] = 2;
+    Put32(buy, 2, 2999);
+    Put64(buy, 6, 2001);
+    Put16(buy, 6 + 16, 3);
+    seeds.push_back(Seed(10, buy));
+    seeds.push_back(Seed(10, {3, 3, 0xB7, 0x0B, 0, 0}));
+    seeds.push_back(Seed(10, {1, 13, 0xB7, 0x0B, 0, 0, 1}));
+    Bytes marks(3 + 28, 0);
+    Put16(marks, 1, 2);
+    Put64(marks, 3, 77);
+    Put32(marks, 11, 2001);
+    seeds.push_back(Seed(11, marks));
+    // The market: every action's success (lists of ten) and a failure.
+    for (uint16_t action = 1; action <= 7; ++action) {
+        Bytes a(14 + 1660, 0);
+        Put16(a, 0, action);
+        Put32(a, 2, 1);
+        Put64(a, 14, 41);
+        std::memcpy(a.data() + 14 + 41, "Seller", 6);
+        seeds.push_back(Seed(12, a));
+        seeds.push_back(Seed(12, {static_cast<uint8_t>(action), 0, 0xF3, 0xFF, 0xFF, 0xFF}));
+    }
     return seeds;
 }
 
 struct Windows {
     InterExchange* trade;
     InterSendPackage* parcels;
+    InterPCStore* shop;
 };
 
 Windows& TheWindows() {
     static Windows w = [] {
         InterfaceWorld().ownId = [] { return static_cast<int>(kOwnId); };
-        return Windows{new InterExchange(nullptr), new InterSendPackage(nullptr)};
+        return Windows{new InterExchange(nullptr), new InterSendPackage(nullptr),
+                       new InterPCStore(200, 200, nullptr)};
     }();
     return w;
 }
@@ -133,7 +184,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         std::memcpy(packet.get() + 6, data + 1, n);
     const int length = static_cast<int>(n + 6);
     const ReceivedPacketScope scope(length);
-    OBJECT* target = m.window == 0 ? static_cast<OBJECT*>(w.trade) : w.parcels;
+    if (m.window == 3) {
+        AutosellAnswer a;
+        if (ReadAutosellAnswer(packet.get(), static_cast<size_t>(length), &a))
+            (void)AutosellResultFor(a.action, a.result);
+        return 0;
+    }
+    OBJECT* target = m.window == 0   ? static_cast<OBJECT*>(w.trade)
+                     : m.window == 1 ? static_cast<OBJECT*>(w.parcels)
+                                     : static_cast<OBJECT*>(w.shop);
     target->OnMessage(1006, reinterpret_cast<intptr_t>(packet.get()), 1);
     // A take shows the first parcel of the list, so the detail boxes run too.
     if (m.opcode == 8481)

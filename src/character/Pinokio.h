@@ -114,6 +114,8 @@ struct PinokioWindowLinks {
     std::function<void(bool on)> setWarFilter;
     std::function<void()> resetWarFilter;
     std::function<void()> closeStoreWindows;
+    // A click on another character's open shop sign (the shop's id); true when the shop took it.
+    std::function<bool(int32_t shopId)> visitShop;
     std::function<void()> resendGameOptions;
     std::function<void(const char* text)> setChatInputText;  // the chat edit box's text
     std::function<void(float x, float z)> miniMapPosition;
@@ -357,6 +359,8 @@ public:
     intptr_t OnKeyPressed(int key);
     // The left click on a pickable object under the cursor; false when there is none.
     bool ClickOnObject();
+    // The click lands on another character's open shop sign: its visit is asked for.
+    bool ClickOnShopSign();
     bool IgnoresWalkClick(const platform::gfx::D3DXVECTOR3& to) const;
     // The right click on another player selects it; the middle button and Page Up take the
     // nearest monster (else item) and walk to it.

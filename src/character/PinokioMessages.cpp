@@ -272,6 +272,8 @@ intptr_t Pinokio::OnKeyPressed(int key) {
         return 1;
     // A click on a character, monster or item selects it; the second click acts on it (items
     // and talking NPCs at once). With Control held the click goes to the ground under it.
+    if (ClickOnShopSign())
+        return 1;
     if (!PinokioShared().ctrlHeld && m_knockState == 0 && ClickOnObject())
         return 1;
     CTerrain* terrain = CurrentTerrain();
@@ -471,6 +473,25 @@ intptr_t Pinokio::OnKeyReleased(int key) {
     m_actionState = 1;
     m_moveReportDue = 1;
     return 1;
+}
+
+bool Pinokio::ClickOnShopSign() {
+    const auto& visit = PinokioWindows().visitShop;
+    if (!visit)
+        return false;
+    const InputPoint mouse = MousePosition();
+    for (int i = NextOccupiedSlot(0); i < kObjectListSize; i = NextOccupiedSlot(i + 1)) {
+        auto* other = dynamic_cast<Pinokio*>(ObjectAt(i));
+        if (!other || other == this || other->classId != ObjectClassId::kPlayerCharacter ||
+            other->m_storeId == -1 || other->m_storeId == static_cast<int32_t>(objectId) ||
+            !other->m_storeTitle[0])
+            continue;
+        const gfx::RECT& r = other->m_captionRect;
+        if (r.right > r.left && mouse.x >= r.left && mouse.x < r.right && mouse.y >= r.top &&
+            mouse.y < r.bottom)
+            return visit(other->m_storeId);
+    }
+    return false;
 }
 
 bool Pinokio::ClickOnObject() {

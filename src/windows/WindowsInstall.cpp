@@ -37,6 +37,7 @@
 #include "ui/InterWindow.h"
 #include "windows/skills/InterMugong.h"
 #include "windows/skills/SkillsInstall.h"
+#include "windows/trade/pcstore/PCStoreInstall.h"
 #include "windows/trade/premium/CharmInstall.h"
 #include "windows/items/LooksInstall.h"
 #include "windows/status/InterStatus.h"
@@ -154,6 +155,7 @@ void InstallWindows() {
     InstallSkillWindows();
     InstallCharmWindows();
     InstallLooksWindows();
+    InstallPersonalShop();
     InstallMailWindow();
     InstallCoupleWindows();
     InstallSajeWindow();

@@ -91,6 +91,7 @@
 #include "windows/interface/InterNotice.h"
 #include "ui/flash/InterWebFlash.h"
 #include "ui/web/CWndBrowser.h"
+#include "windows/trade/pcstore/InterPCStore.h"
 #include "windows/trade/web/InterWeb.h"
 #include "windows/pregame/InterLOGIN.h"
 #include "ui/InterWindow.h"
@@ -677,7 +678,7 @@ TEST_F(CompositionRoot, ShellLinkTablesAreFilledOrNamedSeams) {
                                       MEMBER(ex, setPetCommand, nullptr),
                                       MEMBER(ex, petSavedCommand, nullptr),
                                       MEMBER(ex, setPetSavedCommand, nullptr),
-                                      MEMBER(ex, shopDealPending, "trade (personal shop)"),
+                                      MEMBER(ex, shopDealPending, nullptr),
                                       MEMBER(ex, closeWebWindow, nullptr),
                                       MEMBER(ex, setWorldDrawFlags, nullptr),
                                       MEMBER(ex, setImeTarget, nullptr),
@@ -769,7 +770,7 @@ TEST_F(CompositionRoot, ShellLinkTablesAreFilledOrNamedSeams) {
                    MEMBER(mugong, learnPanelShown, nullptr),
                    MEMBER(mugong, refreshStatus, nullptr),
                    MEMBER(mugong, refreshPetStatus, "pets (status window)"),
-                   MEMBER(mugong, personalShopBusy, "trade (personal shop)"),
+                   MEMBER(mugong, personalShopBusy, nullptr),
                    MEMBER(mugong, ownPetId, nullptr),
                    MEMBER(mugong, petBag, "pets (pet bag)"),
                    MEMBER(mugong, refreshDiscipleList, nullptr),
@@ -831,7 +832,7 @@ TEST_F(CompositionRoot, ShellLinkTablesAreFilledOrNamedSeams) {
                    MEMBER(ha, partyId, nullptr),
                    MEMBER(ha, partyFrameShown, nullptr),
                    MEMBER(ha, tradeFrameShown, nullptr),
-                   MEMBER(ha, shopSubWindowShown, "trade (personal shop)"),
+                   MEMBER(ha, shopSubWindowShown, nullptr),
                    MEMBER(ha, abilityResetBusy, nullptr),
                    MEMBER(ha, premiumCharmBusy, nullptr),
                    MEMBER(ha, savedPlaces, nullptr),
@@ -1413,7 +1414,8 @@ TEST_F(CompositionRoot, CharacterWindowLinksAreFilledOrNamedSeams) {
                    MEMBER(w, weddingFlag, "weddings"),
                    MEMBER(w, setWarFilter, "wars (NPC war window)"),
                    MEMBER(w, resetWarFilter, "wars (NPC war window)"),
-                   MEMBER(w, closeStoreWindows, "trade (store windows)"),
+                   MEMBER(w, closeStoreWindows, nullptr),
+                   MEMBER(w, visitShop, nullptr),
                    MEMBER(w, resendGameOptions, nullptr),
                    MEMBER(w, setChatInputText, nullptr),
                    MEMBER(w, miniMapPosition, "not a seam: nothing calls it"),
@@ -1703,7 +1705,7 @@ TEST_F(CompositionRoot, ItemUseLinksAreFilledOrNamedSeams) {
                    MEMBER(u, npcDialogueOpen, "NPCs (dialogue)"),
                    MEMBER(u, coupleState, nullptr),
                    MEMBER(u, chatPendingCommand, "slash commands (pending command)"),
-                   MEMBER(u, personalShopBusy, "trade (personal shop)"),
+                   MEMBER(u, personalShopBusy, nullptr),
                    MEMBER(u, abilityExchange, "NPC services (ability reset)"),
                    MEMBER(u, sajeRequest, nullptr),
                });
@@ -1736,9 +1738,22 @@ TEST_F(CompositionRoot, CoupleWindowLinksAreFilledOrNamedSeams) {
 TEST_F(CompositionRoot, StatusWindowLinksAreNamedSeams) {
     const StatusWindowLinkSet& l = StatusWindowLinks();
     CheckLinks("StatusWindowLinks",
-               {MEMBER(l, personalShopBusy, "trade (personal shop)"),
+               {MEMBER(l, personalShopBusy, nullptr),
                 MEMBER(l, petCount, "pets (pet count)"),
                 MEMBER(l, showMugongAt, nullptr)});
+}
+
+// What the personal shop asks of the chat, the inventory, the world and the options window.
+TEST_F(CompositionRoot, PersonalShopLinksAreFilled) {
+    const PCStoreLinkSet& p = PCStoreLinks();
+    CheckLinks("PCStoreLinks", {
+                                   MEMBER(p, filterWords, nullptr),
+                                   MEMBER(p, showInventory, nullptr),
+                                   MEMBER(p, itemSound, nullptr),
+                                   MEMBER(p, playerName, nullptr),
+                                   MEMBER(p, hideOptions, nullptr),
+                                   MEMBER(p, chatFocus, nullptr),
+                               });
 }
 
 TEST_F(CompositionRoot, HudBuffLinksAreFilledOrNamedSeams) {

@@ -193,6 +193,13 @@ const Row kRows[] = {
     {kData, "mail_resv_package_box.bmp", 32, 32, B, "P"},
     {kData, "mail_resv_package_gmuserbox.bmp", 32, 32, B, "G"},
     {kData, "mail_resv_package_gmcharbox.bmp", 32, 32, B, "C"},
+    // The personal shop: its title entry, the own shop's two pages, the visit window and the
+    // visit rows' buy button (the sign over a character is the characters' own picture).
+    {kData, "pcstore_name_box.bmp", 262, 250, B, "Shop title", Top},
+    {kData, "pcstore_ready_box_ready.bmp", 290, 445, B, "My shop", Top},
+    {kData, "pcstore_ready_box_open.bmp", 290, 445, B, "My shop (open)", Top},
+    {kData, "pcstore_use_box.bmp", 290, 445, B, "Shop", Top},
+    {kData, "pcstore_use_btn_buy.bmp", 40, 18, B, "Buy"},
 };
 
 // Key pictures named by their key number: base, over and down.

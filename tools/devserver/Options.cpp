@@ -46,6 +46,7 @@ const char* UsageText() {
            "  --messenger-port N  also run the messenger server (0 = chosen by the system)\n"
            "  --level N         the characters' level (default 12; the messenger needs 20)\n"
            "  --walker-shoots-back  the walker answers the first hit once, damage 7\n"
+           "  --walker-shop     the walker keeps a personal shop with two demo items\n"
            "  --partner         a second scripted player, Suri, who takes couple and bond offers\n"
            "  --bad-road NAME   a world entry that goes wrong: close-on-entry, truncated-entry\n"
            "  --help            this text\n";
@@ -79,6 +80,10 @@ bool ParseArguments(const std::vector<std::string>& args, CommandLine* out, std:
         }
         if (a == "--walker-shoots-back") {
             out->server.walker_shoots_back = true;
+            continue;
+        }
+        if (a == "--walker-shop") {
+            out->server.walker_shop = true;
             continue;
         }
         if (i + 1 >= args.size()) {

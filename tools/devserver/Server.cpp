@@ -949,7 +949,7 @@ void Server::HandleGame(Connection& c, const Bytes& packet) {
                 InventoryRequest(c, packet) || NpcServiceRequest(c, packet) ||
                 LotteryRequest(c, packet) ||
                 SkillRequest(c, packet) || MailRequest(c, packet) || ItemCareRequest(c, packet) ||
-                CharmRequest(c, packet) || ParcelRequest(c, packet) ||
+                CharmRequest(c, packet) || ParcelRequest(c, packet) || ShopRequest(c, packet) ||
                 LooksRequest(c, packet) ||
                 CraftRequest(c, packet) ||
                 PartySearchRequest(c, packet))

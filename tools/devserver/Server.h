@@ -55,6 +55,7 @@ struct ServerOptions {
     // --walker-shoots-back: after the character's first hit the walker answers once with its own
     // attack result on the character.
     bool walker_shoots_back = false;
+    bool walker_shop = false;  // the walker keeps a personal shop (its sign follows it)
     // --partner: a second scripted other player, Suri (Partner.h), who takes couple and bond
     // offers.
     bool partner = false;
@@ -355,6 +356,9 @@ private:
     void TradeOffer(Connection& c, uint32_t slot, uint64_t serial, uint64_t item, int64_t count);
     bool ParcelRequest(Connection& c, const Bytes& packet);
     void SendParcelNotice(Connection& c);
+    // The personal shop and the consignment market (Shop.cpp); false for another opcode.
+    bool ShopRequest(Connection& c, const Bytes& packet);
+    void SendWalkerShopSign(Connection& c);
     // The HUD's requests (HudRequests.cpp); false for another opcode.
     bool HudRequest(Connection& c, const Bytes& packet);
     // The party (Party.cpp): invitations (48) and their answers (50, 52), leaving (54), the

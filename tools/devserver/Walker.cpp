@@ -142,6 +142,7 @@ void Server::SendWalker(Connection& c) {
     if (walker_.next_move == 0)
         walker_.next_move = Now() + static_cast<uint64_t>(options_.walker_step_ms);
     Log(c, "walker: shown at corner " + std::to_string(walker_.corner));
+    SendWalkerShopSign(c);
 }
 
 void Server::WalkerTick() {

@@ -55,6 +55,15 @@ void ItemExtraInfo::ToBytes(uint8_t (&out)[kItemExtraInfoSize]) const {
     Put(out, 32, static_cast<uint32_t>(prefixKind), 4);
 }
 
+void ItemExtraInfo::ClearBytes(uint8_t (&bytes)[kItemExtraInfoSize]) {
+    // (offset, width) of every field the record holds.
+    static constexpr uint8_t kFields[][2] = {{0, 2},  {2, 1},  {4, 4},  {8, 4},  {12, 2}, {16, 4},
+                                             {20, 4}, {24, 2}, {26, 2}, {28, 1}, {32, 4}};
+    for (const auto& f : kFields)
+        for (int i = 0; i < f[1]; ++i)
+            bytes[f[0] + i] = 0;
+}
+
 void DecodeItemOption(ItemOption& out, int64_t code) {
     if (code == 0) {
         out.kind = out.sub = out.amount = 0;

@@ -32,6 +32,11 @@ struct ItemExtraInfo {
     // Read field by field from 36 bytes (fewer give a record of zeros for the rest).
     static ItemExtraInfo FromBytes(const uint8_t* bytes, size_t size);
     void ToBytes(uint8_t (&out)[kItemExtraInfoSize]) const;
+    // Every field back to zero (a block of market entries starts so).
+    void Clear() { *this = ItemExtraInfo{}; }
+    // The same on the 36 bytes as sent: the fields' widths are zeroed, the bytes between them
+    // (3, 14-15, 29-31) keep their value.
+    static void ClearBytes(uint8_t (&bytes)[kItemExtraInfoSize]);
 };
 
 // The split form: code 0 clears kind, sub and amount; the groups stay.
