@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "fakes/RecordingObject.h"
+#include "windows/skills/AutoPlayFakes.h"
 #include "framework/GameDataTables.h"
 #include "framework/OBJECT.h"
 #include "framework/ObjectList.h"
@@ -16,6 +17,7 @@
 namespace {
 
 using namespace autoplay;
+using fakes::FakeHost;
 
 constexpr uint64_t kHpPotion = 1000000001, kMpPotion = 1000000002, kBoth = 1000000003;
 constexpr uint64_t kScroll = 1000000004, kLoot = 1000000005;
@@ -44,82 +46,6 @@ public:
 private:
     float at_[3] = {0, 0, 0};
     int type_;
-};
-
-// The player's inputs as the engine gives them, and the state it reads.
-class FakeHost : public Host {
-public:
-    uint32_t ms = 100000, seconds = 1000;
-    Point own;
-    int actionState = 0, target = kNone, type = 1, job = 1;
-    int hp = 100, hpMax = 100, mp = 100, mpMax = 100;
-    QuickSlot quick[10];
-    BagItem bag[66];
-    uint64_t buffBar[kBuffBarIcons] = {};
-    bool partyWindow = false, inParty = false;
-    PartyMember members[kPartyMembers];
-    std::map<int, uint64_t> dropIds;
-
-    std::vector<int> keys, uses, selects, picks, targets;
-    std::vector<uint64_t> casts;
-    std::vector<Point> moves;
-    int attacks = 0, homeWalks = 0, stops = 0;
-
-    uint32_t NowMs() override { return ms; }
-    uint32_t TickMs() override { return ms; }
-    uint32_t NowSeconds() override { return seconds; }
-    bool OwnExists() override { return true; }
-    int OwnId() override { return 7; }
-    Point OwnPosition() override { return own; }
-    int ActionState() override { return actionState; }
-    int TypeWord() override { return type; }
-    int Job() override { return job; }
-    bool ToggleTechniqueActive() override { return false; }
-    int Target() override { return target; }
-    void SetTarget(int slot) override {
-        target = slot;
-        targets.push_back(slot);
-    }
-    void Attack() override { ++attacks; }
-    void Cast(uint64_t id) override { casts.push_back(id); }
-    void MoveTo(float x, float z) override { moves.push_back({x, 0, z}); }
-    void WalkHome() override { ++homeWalks; }
-    void PickUp(int slot) override { picks.push_back(slot); }
-    uint64_t DropItemId(int slot) override { return dropIds[slot]; }
-    void Highlight(int, bool) override {}
-    void Select(int id) override { selects.push_back(id); }
-    int Hp() override { return hp; }
-    int HpMax() override { return hpMax; }
-    int Mp() override { return mp; }
-    int MpMax() override { return mpMax; }
-    QuickSlot QuickSlotAt(int i) override { return quick[i]; }
-    void PressKey(int code) override { keys.push_back(code); }
-    uint64_t BuffBarIcon(int i) override { return buffBar[i]; }
-    int PouchState() override { return 0; }
-    BagItem BagAt(int slot) override { return bag[slot]; }
-    void UseBagItem(int slot) override { uses.push_back(slot); }
-    int AmmunitionCount() override { return 1; }
-    int FreePetBagSlots() override { return 0; }
-    bool HasPartyWindow() override { return partyWindow; }
-    bool InParty() override { return inParty; }
-    PartyMember PartyMemberAt(int i) override { return members[i]; }
-    bool PositionOfId(int, Point* out) override {
-        *out = own;
-        return true;
-    }
-    int TechniqueSeconds(uint64_t) override { return 60; }
-    void Stop() override {
-        ++stops;
-        running = false;  // the window's running flag: no engine step after a stop
-    }
-    bool running = true;
-
-    int Count(int key) const {
-        int n = 0;
-        for (int k : keys)
-            n += k == key;
-        return n;
-    }
 };
 
 class AutoPlayEngineTest : public ::testing::Test {
