@@ -3,6 +3,7 @@
 #include <cmath>
 #include <memory>
 #include <utility>
+#include <vector>
 
 #include "character/Pinokio.h"
 #include "framework/GameGlobals.h"
@@ -15,6 +16,7 @@
 #include "windows/interface/IFManager.h"
 #include "windows/interface/InterMAIN.h"
 #include "windows/interface/InterfaceWindows.h"
+#include "windows/interface/ManagerMessages.h"
 #include "windows/interface/UserFiles.h"
 #include "windows/items/BagList.h"
 #include "windows/items/ItemResultLinks.h"
@@ -181,6 +183,53 @@ public:
     }
 };
 
+// The supply run's inputs in the client.
+class ClientSupplyHost final : public autoplay::SupplyHost {
+public:
+    uint32_t NowMs() override { return platform::base::timeGetTime(); }
+    void Send(const std::vector<uint8_t>& packet) override {
+        if (ManagerMessages().send)
+            ManagerMessages().send(packet.data(), static_cast<int>(packet.size()));
+    }
+    std::vector<autoplay::SupplyBagItem> Bag() override {
+        std::vector<autoplay::SupplyBagItem> out;
+        for (int s = 0; BagList && s < BagList->slotCount && s < kBagSlotTotal; ++s)
+            if (const ItemClass* item = AsItem(BagList->At(s))) {
+                autoplay::SupplyBagItem b;
+                b.id = item->itemId;
+                b.count = item->GetCount();
+                b.serial = item->serial;
+                b.slot = s;
+                out.push_back(b);
+            }
+        return out;
+    }
+    bool StoreListFull(int) override { return false; }
+    int64_t Money() override { return OwnCharacterInfo().money; }
+    int CarryWeight() override { return 0; }
+    int MaxCarryWeight() override { return 0; }
+    uint64_t AmmunitionId() override { return 0; }
+    int64_t AmmunitionCount() override { return 0; }
+    void HudCommand(int id) override {
+        if (g_pIFManager)
+            if (OBJECT* hud = g_pIFManager->Window(S::kInterMAIN))
+                hud->OnMessage(1012, id, 0);
+    }
+    bool HudRevivalBoxShown() override { return false; }
+    bool RebirthWindowCommand(int id) override {
+        OBJECT* w = g_pIFManager ? g_pIFManager->Window(S::kInterPremiumCashItem) : nullptr;
+        if (!w)
+            return false;
+        w->OnMessage(1012, id, 0);
+        return true;
+    }
+    int RevivalBuff() override { return 0; }
+    void StopAutoPlay() override {
+        if (InterAutoPlay* w = AutoPlay())
+            w->OnCommand(AutoPlayId::kStop);
+    }
+};
+
 }  // namespace
 
 void InstallAutoPlayWindow() {
@@ -188,6 +237,7 @@ void InstallAutoPlayWindow() {
     ops.build = [](IFManager& manager, WindowPositions&) -> OBJECT* {
         auto* w = new InterAutoPlay(&manager);
         w->SetHost(std::make_unique<ClientHost>());
+        w->SetSupplyHost(std::make_unique<ClientSupplyHost>());
         return w;
     };
     // Escape and the close-all step close the option frame first, then the bar.

@@ -255,8 +255,28 @@ InterAutoPlay::~InterAutoPlay() {
 void InterAutoPlay::SetHost(std::unique_ptr<autoplay::Host> host) {
     engine_.reset();
     host_ = std::move(host);
-    if (host_)
+    if (host_) {
         engine_ = std::make_unique<autoplay::Engine>(*host_, live);
+        engine_->refill = &InterAutoPlay::PotionsShort;
+        engine_->refillContext = this;
+    }
+}
+
+void InterAutoPlay::SetSupplyHost(std::unique_ptr<autoplay::SupplyHost> host) {
+    supply_.reset();
+    supplyHost_ = std::move(host);
+    if (supplyHost_)
+        supply_ = std::make_unique<autoplay::SupplyRun>(*supplyHost_, presets.records[current]);
+}
+
+// Potions run short: with premium option 126 a supply run starts (the step ends there).
+bool InterAutoPlay::PotionsShort(void* window, bool) {
+    auto* w = static_cast<InterAutoPlay*>(window);
+    if (!w->premiumActive || !w->premiumButton || !w->supply_ ||
+        !w->presets.records[w->current].premiumFlags[7] || w->supply_->state > 0)
+        return false;
+    w->supply_->Request();
+    return true;
 }
 
 ButtonClass* InterAutoPlay::ButtonOf(int id) const {
@@ -460,7 +480,8 @@ void InterAutoPlay::ShowPanels(int which, int flag) {
 void InterAutoPlay::Play() {
     if (!host_ || !host_->OwnExists())
         return;
-    remainingRevivals = presets.records[current].rebirthCount;
+    if (supply_)
+        supply_->Reset(presets.records[current].rebirthCount);
     running = true;
     SendState(1);
     if (engine_)
@@ -589,15 +610,30 @@ void InterAutoPlay::OnItemNotice(const uint8_t* p, int length) {
 }
 
 bool InterAutoPlay::IsAutoRebirthOn() const {
-    return running && premiumActive && presets.records[current].premiumFlags[4] &&
-           remainingRevivals > 0;
+    return running && premiumActive && premiumButton && supply_ &&
+           presets.records[current].premiumFlags[4] && supply_->remainingRevivals > 0;
 }
 
 void InterAutoPlay::OnRevived() {
-    if (!revivePending)
+    if (supply_)
+        supply_->OnRevived();
+}
+
+void InterAutoPlay::OnRebirthAnswer(const uint8_t* p, int length) {
+    if (supply_ && p && length >= 10)
+        supply_->OnRebirthAnswer(static_cast<int32_t>(U32(p, 6)), IsAutoRebirthOn());
+}
+
+void InterAutoPlay::OnUpdate() {
+    CheckAutoPlayItem();
+    if (!running || !engine_ || !host_ || !host_->OwnExists())
         return;
-    --remainingRevivals;
-    revivePending = false;
+    // The premium triggers come first; a supply run holds the engine until it ends.
+    if (premiumActive && premiumButton && supply_ &&
+        supply_->Update(CurrentMap(), host_->Hp(), host_->HpMax(), engine_->lastFightMs))
+        return;
+    if (running)
+        engine_->Step();
 }
 
 bool InterAutoPlay::PassesPickFilter(uint64_t id) const {
@@ -621,11 +657,8 @@ void InterAutoPlay::SetNoHit() {
 intptr_t InterAutoPlay::OnMessage(int kind, intptr_t param, intptr_t extra) {
     switch (kind) {
         case UiMessageKind::kUpdate:
-            CheckAutoPlayItem();
-            if (!running || !engine_ || !host_ || !host_->OwnExists())
-                return 0;
-            engine_->Step();
-            return 1;
+            OnUpdate();
+            return running ? 1 : 0;
         case 7:
             if (bar && options) {
                 options->x = bar->x;
@@ -636,8 +669,15 @@ intptr_t InterAutoPlay::OnMessage(int kind, intptr_t param, intptr_t extra) {
             if (extra == 1 && param) {
                 const auto* p = reinterpret_cast<const uint8_t*>(param);
                 const int length = ReceivedPacketLength();
-                if (length >= 4 && U16(p, 2) == autoplay::kItemNoticeOpcode)
+                const uint16_t opcode = length >= 4 ? U16(p, 2) : 0;
+                if (opcode == autoplay::kItemNoticeOpcode)
                     OnItemNotice(p, length);
+                else if (supply_ && (opcode == autoplay::kDeathOpcode ||
+                                     opcode == autoplay::kTalkReplyOpcode ||
+                                     opcode == autoplay::kShopAnswerOpcode ||
+                                     opcode == autoplay::kStoreAnswerOpcode ||
+                                     opcode == autoplay::kSupplyAnswerOpcode))
+                    supply_->OnPacket(p, length, OwnId(), IsAutoRebirthOn());
             }
             return 1;
         case 1012:

@@ -10,6 +10,7 @@
 #include "ui/INTERBASE.h"
 #include "windows/skills/AutoPlayEngine.h"
 #include "windows/skills/AutoPlayPreset.h"
+#include "windows/skills/AutoPlaySupply.h"
 
 class IFManager;
 class InterWindow;
@@ -65,6 +66,10 @@ public:
     bool Running() const { return running; }
     bool IsAutoRebirthOn() const;
     void OnRevived();
+    // The premium rebirth window's answer packet (result word at the body's start).
+    void OnRebirthAnswer(const uint8_t* p, int length);
+    void SetSupplyHost(std::unique_ptr<autoplay::SupplyHost> host);
+    autoplay::SupplyRun* Supply() { return supply_.get(); }
     bool PassesPickFilter(uint64_t id) const;
     bool IsHomeInRadius(float x, float z) const;
     bool HomeWalk() const { return engine_ && engine_->homeWalk; }
@@ -85,8 +90,6 @@ public:
     bool running = false;
     bool premiumActive = false;
     bool premiumButton = false;  // the premium button's picture was there when built
-    int remainingRevivals = 0;
-    bool revivePending = false;
     bool buttonState[160] = {};  // per check control: its picture shows "on"
     ButtonClass* ButtonOf(int id) const;
 
@@ -106,6 +109,10 @@ private:
     IFManager* manager_ = nullptr;
     std::unique_ptr<autoplay::Host> host_;
     std::unique_ptr<autoplay::Engine> engine_;
+    std::unique_ptr<autoplay::SupplyHost> supplyHost_;
+    std::unique_ptr<autoplay::SupplyRun> supply_;
+    static bool PotionsShort(void* window, bool hp);
+    void OnUpdate();
     ButtonClass* buttons_[160] = {};  // the first button built with each control id
     ButtonClass* Keep(ButtonClass* b, int id);
 };

@@ -4,7 +4,10 @@
 #include <map>
 #include <vector>
 
+#include <cstring>
+
 #include "windows/skills/AutoPlayEngine.h"
+#include "windows/skills/AutoPlaySupply.h"
 
 namespace fakes {
 
@@ -89,6 +92,52 @@ public:
         for (int k : keys)
             n += k == key;
         return n;
+    }
+};
+
+// The run's inputs and what it sends.
+class FakeSupplyHost : public autoplay::SupplyHost {
+public:
+    uint32_t ms = 100000;
+    std::vector<std::vector<uint8_t>> sent;
+    std::vector<autoplay::SupplyBagItem> bag;
+    bool full[2] = {false, false};
+    int carry = 100, maxCarry = 1000;
+    uint64_t ammoId = 0;
+    int64_t ammoCount = 0;
+    std::vector<int> hud, rebirth;
+    bool revivalBox = false, rebirthWindow = true;
+    int revivalBuff = 0, stops = 0;
+
+    uint32_t NowMs() override { return ms; }
+    void Send(const std::vector<uint8_t>& p) override { sent.push_back(p); }
+    std::vector<autoplay::SupplyBagItem> Bag() override { return bag; }
+    bool StoreListFull(int list) override { return full[list]; }
+    int64_t Money() override { return 5000; }
+    int CarryWeight() override { return carry; }
+    int MaxCarryWeight() override { return maxCarry; }
+    uint64_t AmmunitionId() override { return ammoId; }
+    int64_t AmmunitionCount() override { return ammoCount; }
+    void HudCommand(int id) override { hud.push_back(id); }
+    bool HudRevivalBoxShown() override { return revivalBox; }
+    bool RebirthWindowCommand(int id) override {
+        if (rebirthWindow)
+            rebirth.push_back(id);
+        return rebirthWindow;
+    }
+    int RevivalBuff() override { return revivalBuff; }
+    void StopAutoPlay() override { ++stops; }
+
+    uint16_t Opcode(size_t i) const { return static_cast<uint16_t>(sent[i][2] | sent[i][3] << 8); }
+    uint64_t At64(size_t i, int at) const {
+        uint64_t v = 0;
+        std::memcpy(&v, sent[i].data() + at, 8);
+        return v;
+    }
+    uint32_t At32(size_t i, int at) const {
+        uint32_t v = 0;
+        std::memcpy(&v, sent[i].data() + at, 4);
+        return v;
     }
 };
 

@@ -8,59 +8,15 @@
 #include "fakes/RecordingObject.h"
 #include "framework/GameDataTables.h"
 #include "windows/skills/AutoPlayEngine.h"
+#include "windows/skills/AutoPlayFakes.h"
 
 namespace {
 
 using namespace autoplay;
+using fakes::FakeSupplyHost;
 
 constexpr uint64_t kHpPotion = 1000000001, kMpPotion = 1000000002, kArrows = 1000000148;
 constexpr uint64_t kLoot = 1000000005, kBound = 1000000006, kWeightless = 1000000007;
-
-// The run's inputs and what it sends.
-class FakeSupplyHost : public SupplyHost {
-public:
-    uint32_t ms = 100000;
-    std::vector<std::vector<uint8_t>> sent;
-    std::vector<SupplyBagItem> bag;
-    bool full[2] = {false, false};
-    int carry = 100, maxCarry = 1000;
-    uint64_t ammoId = 0;
-    int64_t ammoCount = 0;
-    std::vector<int> hud, rebirth;
-    bool revivalBox = false, rebirthWindow = true;
-    int revivalBuff = 0, stops = 0;
-
-    uint32_t NowMs() override { return ms; }
-    void Send(const std::vector<uint8_t>& p) override { sent.push_back(p); }
-    std::vector<SupplyBagItem> Bag() override { return bag; }
-    bool StoreListFull(int list) override { return full[list]; }
-    int64_t Money() override { return 5000; }
-    int CarryWeight() override { return carry; }
-    int MaxCarryWeight() override { return maxCarry; }
-    uint64_t AmmunitionId() override { return ammoId; }
-    int64_t AmmunitionCount() override { return ammoCount; }
-    void HudCommand(int id) override { hud.push_back(id); }
-    bool HudRevivalBoxShown() override { return revivalBox; }
-    bool RebirthWindowCommand(int id) override {
-        if (rebirthWindow)
-            rebirth.push_back(id);
-        return rebirthWindow;
-    }
-    int RevivalBuff() override { return revivalBuff; }
-    void StopAutoPlay() override { ++stops; }
-
-    uint16_t Opcode(size_t i) const { return static_cast<uint16_t>(sent[i][2] | sent[i][3] << 8); }
-    uint64_t At64(size_t i, int at) const {
-        uint64_t v = 0;
-        std::memcpy(&v, sent[i].data() + at, 8);
-        return v;
-    }
-    uint32_t At32(size_t i, int at) const {
-        uint32_t v = 0;
-        std::memcpy(&v, sent[i].data() + at, 4);
-        return v;
-    }
-};
 
 std::vector<uint8_t> Reply(uint16_t opcode, int length, uint16_t id = 0) {
     std::vector<uint8_t> p(static_cast<size_t>(length), 0);

@@ -16,6 +16,7 @@
 #include "windows/skills/AutoPlayFakes.h"
 #include "windows/slots/ItemClass.h"
 #include "windows/slots/ListCtrl.h"
+#include "character/Pinokio.h"
 
 namespace {
 
@@ -229,6 +230,44 @@ TEST_F(AutoPlayWindow, PickFilterAllTicksEveryEntryAndAnEntryOffClearsAll) {
     EXPECT_EQ(w.live.pickFilterAll, 0);
     EXPECT_EQ(w.live.pickFilter[4], 0);
     EXPECT_EQ(w.live.pickFilter[5], 1);
+}
+
+TEST_F(AutoPlayWindow, APremiumRunHoldsTheEngineAndRevivalsCountDown) {
+    shell.AddImage("..\\datas\\interface\\data\\auto_btn_Premuim.bmp", 20, 20);
+    InterAutoPlay& w = Open();
+    auto supplyHost = std::make_unique<fakes::FakeSupplyHost>();
+    fakes::FakeSupplyHost* supply = supplyHost.get();
+    w.SetSupplyHost(std::move(supplyHost));
+    PutInBag(3, autoplay::kAutoPlayItem);
+    Receive(w, Notice(autoplay::kAutoPlayItem, 1000, 1));
+    ASSERT_TRUE(w.premiumActive);
+    AutoPlayPreset& record = w.presets.records[slot];
+    record.premiumFlags[4] = 1;  // revival
+    record.rebirthCount = 2;
+    record.premiumFlags[2] = 1;  // a supply run every second
+    record.supplyEverySeconds = 1;
+    w.OnCommand(Id::kPlay);
+    EXPECT_TRUE(w.IsAutoRebirthOn());
+    EXPECT_TRUE(PinokioWindows().autoRebirthRunning());
+    supply->ms += 1001;
+    host->ms += 1001;
+    w.OnMessage(8, 0, 0);
+    ASSERT_EQ(w.Supply()->state, 2);
+    // An unrelated talk reply changes nothing; the supply answer moves the run.
+    Receive(w, fakes::PacketWriter(0, 145, 14).Bytes());
+    EXPECT_EQ(w.Supply()->state, 2);
+    fakes::PacketWriter answer(0, 311, 18);
+    answer.U32(10, 77).U32(14, 1);
+    Receive(w, answer.Bytes());
+    EXPECT_EQ(w.Supply()->state, 3);
+    // Two revivals, then the death is the player's.
+    supply->rebirthWindow = true;
+    for (int death = 0; death < 3; ++death) {
+        Receive(w, fakes::PacketWriter(static_cast<uint16_t>(ownId), 136, 6).Bytes());
+        w.OnRevived();
+    }
+    EXPECT_EQ(supply->rebirth, (std::vector<int>{903, 903}));
+    EXPECT_FALSE(w.IsAutoRebirthOn());
 }
 
 TEST(AutoPlayNumbers, ComboIntervalAndPurchaseShares) {
