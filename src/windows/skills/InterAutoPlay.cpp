@@ -162,7 +162,10 @@ uint8_t* InterAutoPlay::FieldOf(int id) {
 InterAutoPlay::InterAutoPlay(IFManager* manager) : manager_(manager) {
     auto button = [this](InterWindow* frame, float x, float y, const std::string& image, int id,
                          int page) {
-        return Keep(CreateImageButton(this, frame, x, y, image.c_str(), id, 0, page), id);
+        ButtonClass* b = CreateImageButton(this, frame, x, y, image.c_str(), id, 0, page);
+        if (b)
+            b->LinkParent(&frame->x, &frame->y);
+        return Keep(b, id);
     };
     classId = ObjectClassId::kInterface;
     SetLayer(14);
@@ -236,6 +239,7 @@ InterAutoPlay::InterAutoPlay(IFManager* manager) : manager_(manager) {
     for (int id : {Id::kElixirFeature, Id::kCoupleFeature, Id::kFilterFeature, Id::kFilterWindow,
                    Id::kPremiumButton})
         EnableFeature(id, false);
+    options->OnMessage(UiMessageKind::kSelectPage, 0, 0);  // page 0 is shown first
     ShowFrame(bar, false);
     ShowFrame(options, false);
     ShowFrame(filterWindow, false);
