@@ -127,17 +127,17 @@ int FindNearestMonster(const ObjectTable& table, const Point& from, float range)
     for (int slot = table.NextSlotOfClass(ObjectClassId::kNpc, 0, hint); slot < kObjectListSize;
          slot = table.NextSlotOfClass(ObjectClassId::kNpc, slot + 1, hint)) {
         OBJECT* o = table.At(slot);
-        if (!o || o->OnMessage(ObjectMessageKind::kDrawStateQuery, 0, 0) != 0 ||
-            o->OnMessage(ObjectMessageKind::kTypeQuery, 0, 0) != kMonsterType)
-            continue;
         Point p;
         if (!PositionOf(o, &p))
             continue;
         const float d = Planar(p, from);
-        if (d <= range && d < bestDistance) {
-            best = slot;
-            bestDistance = d;
-        }
+        // Only a monster that would be the new nearest is asked whether it lives and fights.
+        if (d > range || d >= bestDistance ||
+            o->OnMessage(ObjectMessageKind::kDrawStateQuery, 0, 0) != 0 ||
+            o->OnMessage(ObjectMessageKind::kTypeQuery, 0, 0) != kMonsterType)
+            continue;
+        best = slot;
+        bestDistance = d;
     }
     return best;
 }
