@@ -801,6 +801,7 @@ void Server::HandleGame(Connection& c, const Bytes& packet) {
                 SendSavedPlaces(c);
                 SendParcelNotice(c);
                 SendQuestLists(c);
+                SendAutoPlayNotice(c);
             }
             return;
         case kMapLoaded:
@@ -947,7 +948,7 @@ void Server::HandleGame(Connection& c, const Bytes& packet) {
                 LotteryRequest(c, packet) ||
                 SkillRequest(c, packet) || MailRequest(c, packet) || ItemCareRequest(c, packet) ||
                 CharmRequest(c, packet) || ParcelRequest(c, packet) ||
-                CraftRequest(c, packet))
+                CraftRequest(c, packet) || AutoPlayRequest(c, packet))
                 return;
             Log(c, "ignored");
             return;

@@ -350,6 +350,8 @@ private:
     void TradeOffer(Connection& c, uint32_t slot, uint64_t serial, uint64_t item, int64_t count);
     bool ParcelRequest(Connection& c, const Bytes& packet);
     void SendParcelNotice(Connection& c);
+    void SendAutoPlayNotice(Connection& c);
+    bool AutoPlayRequest(Connection& c, const Bytes& packet);
     // The HUD's requests (HudRequests.cpp); false for another opcode.
     bool HudRequest(Connection& c, const Bytes& packet);
     // The party (Party.cpp): invitations (48) and their answers (50, 52), leaving (54), the
