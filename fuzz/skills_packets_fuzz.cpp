@@ -4,7 +4,8 @@
 // initiation answers (5663, 154; their readers), and the crafting answers: the manufacture
 // window's open answer (145), material, create and catalyst results (5937, 5942, 5959), recipe
 // lists (5939, 5940) and make states (5953), the medicine result (5915) and the mixture result
-// (6403, on the mixture frame). The first input byte chooses the message; the
+// (6403, on the mixture frame), and the auto-play window's item notice (59) and supply answer
+// (311, while its supply run waits for one). The first input byte chooses the message; the
 // packet is exactly its bytes on the heap, so any read past them is seen. The martial-arts window
 // holds a demo art with learned techniques and a restore selection, so the restore and combo
 // paths reach their objects; every few inputs it runs its frame and its combo and song buttons.
@@ -21,6 +22,7 @@
 #include "windows/interface/IFManager.h"
 #include "windows/items/BagList.h"
 #include "windows/npcservice/InterGibo.h"
+#include "windows/skills/InterAutoPlay.h"
 #include "windows/skills/InterManufacture.h"
 #include "windows/skills/InterMedicineMaking.h"
 #include "windows/skills/InterMugong.h"
@@ -36,7 +38,8 @@ namespace T = mugong_table;
 namespace P = skill_packets;
 
 constexpr uint16_t kOpcodes[] = {70,   4100, 6151, 195,  198,  134,  322,  217,  5663, 154,
-                                 5937, 5939, 5940, 5942, 5953, 5959, 145,  5915, 6403};
+                                 5937, 5939, 5940, 5942, 5953, 5959, 145,  5915, 6403, 59,
+                                 311};
 constexpr uint64_t kRecipeItem = 1100, kMaterialItem = 1200;
 constexpr size_t kOpcodeCount = sizeof kOpcodes / sizeof kOpcodes[0];
 constexpr uint16_t kOwnId = 7;
@@ -220,6 +223,38 @@ void CraftState(CraftWindows& c) {
     c.mixture->ChangeQuantity(true);
 }
 
+// The supply run's inputs: a bag of two items, nothing else.
+class FuzzSupplyHost final : public autoplay::SupplyHost {
+public:
+    uint32_t NowMs() override { return ms += 1001; }
+    void Send(const std::vector<uint8_t>& packet) override { sent += packet.size(); }
+    std::vector<autoplay::SupplyBagItem> Bag() override {
+        return {{kRecipeItem, 2, 1, 0}, {kMaterialItem, 5, 2, 1}};
+    }
+    bool StoreListFull(int) override { return false; }
+    int64_t Money() override { return 10; }
+    int CarryWeight() override { return 10; }
+    int MaxCarryWeight() override { return 100; }
+    uint64_t AmmunitionId() override { return 0; }
+    int64_t AmmunitionCount() override { return 0; }
+    void HudCommand(int) override {}
+    bool HudRevivalBoxShown() override { return false; }
+    bool RebirthWindowCommand(int) override { return true; }
+    int RevivalBuff() override { return 0; }
+    void StopAutoPlay() override {}
+    uint32_t ms = 0;
+    size_t sent = 0;
+};
+
+InterAutoPlay& AutoPlay() {
+    static InterAutoPlay* w = [] {
+        auto* a = new InterAutoPlay(nullptr);
+        a->SetSupplyHost(std::make_unique<FuzzSupplyHost>());
+        return a;
+    }();
+    return *w;
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
@@ -244,6 +279,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (n > 0)
         std::memcpy(packet.get() + 6, data + 1, n);
     const int length = static_cast<int>(n + 6);
+    if (kOpcodes[which] == 59 || kOpcodes[which] == 311) {
+        InterAutoPlay& a = AutoPlay();
+        // The supply answer counts only while the run waits for one (step 2 or 16).
+        if (autoplay::SupplyRun* run = a.Supply(); run && (run->state != 2 && run->state != 16))
+            run->state = data[0] & 0x40 ? 16 : 2;
+        const ReceivedPacketScope scope(length);
+        a.OnMessage(1006, reinterpret_cast<intptr_t>(packet.get()), 1);
+        return 0;
+    }
     if (which >= 10) {
         CraftWindows& c = Craft();
         if (calls % 16 == 1)

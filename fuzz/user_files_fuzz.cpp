@@ -1,13 +1,15 @@
 // The per-user interface files' readers over arbitrary bytes: the first byte picks the file
-// (window positions, shortcut file); the rest is the file. A reader that looked outside the
+// (window positions, shortcut file, auto-play presets); the rest is the file. A reader that looked outside the
 // bytes, or a pair count that decided an allocation, shows up under the sanitizers.
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <vector>
 
 #include "FuzzSupport.h"
 #include "windows/interface/UserFiles.h"
 #include "windows/interface/WindowPositions.h"
+#include "windows/skills/AutoPlayPreset.h"
 
 namespace {
 
@@ -23,7 +25,12 @@ std::vector<std::vector<uint8_t>> Seeds() {
     file.techniques = {{1, 2}, {29, 5}};
     std::vector<uint8_t> scs = WriteShortcutFile("Seed", file);
     scs.insert(scs.begin(), 1);
-    return {pos, scs};
+    AutoPlayPresetFile presets;
+    ClearAutoPlayPresets(&presets, 1);
+    std::strcpy(presets.records[1].chatLines[0], "seed");
+    std::vector<uint8_t> aut = WriteAutoPlayPresetFile(presets);
+    aut.insert(aut.begin(), 2);
+    return {pos, scs, aut};
 }
 
 }  // namespace
@@ -39,7 +46,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         return 0;
     const uint8_t* file = data + 1;
     const size_t n = size - 1;
-    if (data[0] % 2 == 0) {
+    if (data[0] % 3 == 2) {
+        AutoPlayPresetFile presets;
+        if (ReadAutoPlayPresetFile(file, n, &presets)) {
+            ApplyAutoPlayRangeFloor(&presets.records[0]);
+            const std::vector<uint8_t> again = WriteAutoPlayPresetFile(presets);
+            gSink = again.size() + std::strlen(presets.records[3].chatLines[12]);
+        }
+    } else if (data[0] % 3 == 0) {
         WindowPositions positions;
         uint32_t page = 0;
         ReadWindowPositions(file, n, &positions, &page);

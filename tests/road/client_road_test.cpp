@@ -304,7 +304,7 @@ TEST_F(ClientRoad, TheHudScriptLightsTheQuickSlotUnderThePointer) {
         at = found;
     }
     // The bar's picture is taken once the bag has rebuilt it.
-    const size_t rebuilt = log.find("bag contents : 13 items, quick slots rebuilt");
+    const size_t rebuilt = log.find("bag contents : 14 items, quick slots rebuilt");
     ASSERT_NE(rebuilt, std::string::npos);
     EXPECT_LT(rebuilt, log.find("shot-quickbar.png : 1"));
     EXPECT_FALSE(Contains(log, "gave up waiting"));
@@ -767,14 +767,24 @@ TEST_F(ClientRoad, TheSkillsScriptLearnsATechniqueAndUsesItFromTheBar) {
           "shot-skills.png : 1", "Martial arts: learn 101101 asked",
           "Martial arts: learn result 1, 2 skill points", "Martial arts: pages filled, 1 learned",
           "shot-learned.png : 1", "slot picked up : list 4 slot 1",
-          "slot put down : list 13 slot 2", "quick slot skill start : 101101"}) {
+          "slot put down : list 13 slot 2", "quick slot skill start : 101101",
+          "shot-autoplay.png : 1", "AutoPlay: play",
+          "AutoPlay: stop", "AutoPlay: saved TEST.aut"}) {
         const size_t found = log.find(line, at);
         ASSERT_NE(found, std::string::npos) << "missing, or out of order: " << line;
         at = found;
     }
     EXPECT_FALSE(Contains(log, "gave up waiting"));
+    // The auto-play item's notice comes with the entry; the inventory reads it as the item's
+    // use answer and keeps its count.
+    EXPECT_TRUE(Contains(log, "AutoPlay: item notice 1111"));
+    EXPECT_TRUE(Contains(log, "item use result : item 1700101 slot 29 result 1 remaining 1"));
     const std::string slog = ReadFile(ServerLog());
     EXPECT_TRUE(Contains(slog, "learn technique 101101: learned, 2 skill points")) << slog;
+    EXPECT_TRUE(Contains(slog, "auto-play state 1")) << slog;
+    EXPECT_TRUE(Contains(slog, "auto-play state 0")) << slog;
+    // The presets file: the version word and four records of 1,392 bytes.
+    EXPECT_EQ(std::filesystem::file_size(install / "client" / "TEST.aut"), 4u + 4u * 1392u);
     // The learn button of slot 1 (16 x 16 at (519, 185)) is drawn in "skills" and gone in
     // "learned": the two pictures differ there.
     img::Image before, after;

@@ -44,6 +44,23 @@ const std::vector<DemoImage>& SkillPictures() {
         l.push_back({kData + "mugongLearn.bmp", 200, 320, B, "Read the book?"});
         l.push_back({kData + "inter_macro_1.bmp", 240, 300, B, "Actions", CaptionPlace::Top});
         l.push_back({kData + "inter_macro_2.bmp", 240, 380, B, "Special", CaptionPlace::Top});
+        // The auto-play bar, its option pages, the pick-up filter window and their buttons.
+        l.push_back({kData + "auto_bar.bmp", 200, 21, B, "Auto"});
+        for (int page = 1; page <= 5; ++page)
+            l.push_back({kData + "auto_winEx_0" + std::to_string(page) + ".bmp", 180, 200, B,
+                         "Auto " + std::to_string(page), CaptionPlace::Top});
+        l.push_back({kData + "auto_winEx_item.bmp", 256, 256, B, "Pick up", CaptionPlace::Top});
+        for (const char* b : {"play", "stop", "option", "close"})
+            l.push_back({kData + "auto_btn_" + b + ".bmp", 14, 14, B, std::string(1, b[0])});
+        for (const char* b : {"save", "close_option", "attack", "heal", "on", "off", "chat",
+                              "chat_save", "chat_close"})
+            l.push_back({kData + "auto_btn_" + b + ".bmp", 50, 16, B, b});
+        l.push_back({kData + "auto_btn_check.bmp", 12, 12, B, "v"});
+        l.push_back({kData + "auto_btn_chat_check.bmp", 12, 12, B, "v"});
+        // The auto-play item's icons (bag, quick slot and premium forms).
+        for (const char* form : {".d2s", "_mini.d2s", "_PC.d2s"})
+            l.push_back({kItem + "1700101" + form, form[1] == 'm' ? 20 : 32,
+                         form[1] == 'm' ? 20 : 32, D});
         for (int id : kArts)
             l.push_back({kArt + std::to_string(id) + ".d2s", 32, 32, D});
         for (uint64_t id : kItems) {

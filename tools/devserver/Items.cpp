@@ -32,6 +32,8 @@ struct BagItem {
 };
 // The sword comes enhanced (+3 attack), with an option of kind 3 (20) and the expansion key 0.
 constexpr BagItem kDemoBag[] = {{0, 2001, 5, {}},
+                                // The auto-play item (AutoPlay.cpp).
+                                {29, 1700101, 1, {}},
                                 {1, 1001, 1, {10000003, 30000020, 0, 0, 0}, 1},
                                 {2, 1002, 1, {}},
                                 // The status-reset item and the skill-slot reset item.

@@ -801,6 +801,7 @@ void Server::HandleGame(Connection& c, const Bytes& packet) {
                 SendSavedPlaces(c);
                 SendParcelNotice(c);
                 SendQuestLists(c);
+                SendAutoPlayNotice(c);
             }
             return;
         case kMapLoaded:
@@ -951,7 +952,7 @@ void Server::HandleGame(Connection& c, const Bytes& packet) {
                 SkillRequest(c, packet) || MailRequest(c, packet) || ItemCareRequest(c, packet) ||
                 CharmRequest(c, packet) || ParcelRequest(c, packet) || ShopRequest(c, packet) ||
                 LooksRequest(c, packet) ||
-                CraftRequest(c, packet) ||
+                CraftRequest(c, packet) || AutoPlayRequest(c, packet) ||
                 PartySearchRequest(c, packet))
                 return;
             Log(c, "ignored");

@@ -359,6 +359,8 @@ private:
     // The personal shop and the consignment market (Shop.cpp); false for another opcode.
     bool ShopRequest(Connection& c, const Bytes& packet);
     void SendWalkerShopSign(Connection& c);
+    void SendAutoPlayNotice(Connection& c);
+    bool AutoPlayRequest(Connection& c, const Bytes& packet);
     // The HUD's requests (HudRequests.cpp); false for another opcode.
     bool HudRequest(Connection& c, const Bytes& packet);
     // The party (Party.cpp): invitations (48) and their answers (50, 52), leaving (54), the

@@ -105,6 +105,13 @@ public:
         return InterMAIN::FindMugongChosic(id, &art, &technique);
     }
     int OwnJobSkillIndex(int32_t skill) override { return GetOwnJobSkillIndex(skill); }
+    bool AutoPlayWindowExists() override {
+        return g_pIFManager && g_pIFManager->Window(InterfaceWindowSlot::kInterAutoPlay);
+    }
+    void SetAutoPlayNoHit() override {
+        if (g_pIFManager)
+            g_pIFManager->Query(InterfaceWindowSlot::kInterAutoPlay, InterfaceQuery::kAutoPlayNoHit);
+    }
     void StartItemCoolDown(int64_t item, int ms) override {
         ::StartItemCoolDown(item, static_cast<uint64_t>(ms > 0 ? ms : 0));
     }

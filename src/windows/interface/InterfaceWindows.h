@@ -190,6 +190,7 @@ enum class InterfaceQuery : int {
     kBeginSkillSlotReset, // status window: arg = the bag slot of the skill-slot reset item used
     kFocusedConversation, // messenger: the slot + 1 of the focused conversation (0: none)
     kConversationButton,  // messenger: arg = slot << 16 | button, pressed on that conversation
+    kAutoPlayNoHit,       // auto-play window: the own attack hit nothing (a random step follows)
 };
 
 // The map load's message to the macro window: its toggle actions go off.

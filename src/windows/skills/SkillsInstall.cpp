@@ -14,6 +14,7 @@
 #include "windows/interface/InterOption.h"
 #include "windows/interface/ServerMessages.h"
 #include "windows/skills/CraftInstall.h"
+#include "windows/skills/InterAutoPlay.h"
 #include "windows/skills/InterInitiateAbility.h"
 #include "windows/skills/InterMacro.h"
 #include "windows/skills/InterMugong.h"
@@ -214,4 +215,5 @@ void InstallSkillWindows() {
     InstallBookConfirmation();
     InstallMacro();
     InstallCraftWindows();
+    InstallAutoPlayWindow();
 }

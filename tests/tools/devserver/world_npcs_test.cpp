@@ -64,6 +64,7 @@ TEST(DevServerNpcs, NpcsAndDropsFollowTheEntryThenMovesEveryThreeSeconds) {
     EXPECT_EQ(h.Game(a).opcode, 8495) << "the waiting parcel";
     EXPECT_EQ(h.Game(a).opcode, 133) << "the current quests";
     EXPECT_EQ(h.Game(a).opcode, 139) << "the finished quests";
+    EXPECT_EQ(h.Game(a).opcode, 59) << "the auto-play item notice";
     EXPECT_TRUE(h.Quiet(a));
     int ready = 0, ignored = 0;
     for (const std::string& line : h.log()) {
