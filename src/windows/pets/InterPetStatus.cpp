@@ -667,7 +667,7 @@ intptr_t InterPetStatus::OnMessage(int kind, intptr_t param, intptr_t extra) {
         case 1006:
             if (extra == 1 && param) {
                 const auto* p = reinterpret_cast<const uint8_t*>(param);
-                OnServerPacket(p, 6 + (p[4] | p[5] << 8));
+                OnServerPacket(p, PetPacketLength(p));
             }
             break;
         case 1012:

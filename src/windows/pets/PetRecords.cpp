@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "net/PacketDispatcher.h"
 #include "windows/interface/IFManager.h"
 #include "windows/interface/PacketFields.h"
 #include "windows/slots/ItemClass.h"
@@ -11,6 +12,14 @@ using packet_fields::S32;
 using packet_fields::U16;
 using packet_fields::U32;
 using packet_fields::U64;
+
+int PetPacketLength(const uint8_t* packet) {
+    if (!packet)
+        return 0;
+    const int declared = 6 + (packet[4] | packet[5] << 8);
+    const int received = ReceivedPacketLength();
+    return received > 0 && received < declared ? received : declared;
+}
 
 bool IsOwnPetId(int id) {
     const auto& f = InterfaceWorld().ownId;

@@ -20,6 +20,10 @@ constexpr uint32_t kNoPetId = 0xFFFF;
 // The stored-value item keeps a price record where other items keep their options.
 constexpr uint64_t kPetStoredValueItem = 1000000306ULL;
 
+// The bytes received of a packet: the receiver's count when it gives one, never more than the
+// header declares.
+int PetPacketLength(const uint8_t* packet);
+
 // True when the 16-bit id is the own pet's (2 x own id + 40000 or + 40001).
 bool IsOwnPetId(int id);
 
