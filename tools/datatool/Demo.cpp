@@ -4,6 +4,7 @@
 #include "DemoPrizes.h"
 #include "DemoQuests.h"
 #include "DemoStatus.h"
+#include "DemoPets.h"
 #include "DemoCharms.h"
 #include "DemoModelDraw.h"
 #include "DemoMap101.h"
@@ -316,6 +317,8 @@ bool BuildDemo(const std::string& sourcesDir, const std::string& installDir, std
     if (!WritePrizeWindowDemo(installDir, error))
         return false;
     if (!WriteStatusDemo(installDir, error))
+        return false;
+    if (!WritePetsDemo(installDir, error))
         return false;
     if (!WriteCharmDemo(installDir, error))
         return false;

@@ -1,5 +1,6 @@
 #include "windows/pets/InterPetMenuPopup.h"
 
+#include "framework/Log.h"
 #include "ui/ButtonClass.h"
 #include "ui/InterWindow.h"
 #include "ui/UiHelpers.h"
@@ -73,6 +74,7 @@ void InterPetMenuPopup::Show(bool on) {
             wm->ShowWindow(frame, true);
         else
             frame->visible = 1;
+        LogLine("pet menu shown at %d %d", frame->x, frame->y);
     } else {
         if (wm)
             wm->HideWindow(frame);

@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "app/ImeView.h"
+#include "framework/Log.h"
 #include "framework/MsgTable.h"
 #include "ui/ButtonClass.h"
 #include "ui/EditBox.h"
@@ -98,6 +99,7 @@ void InterPetNaming::Toggle() {
     else
         frame->visible = 1;
     FocusEditBox(edit, 0);
+    LogLine("pet naming window shown");
     if (CImeView* view = TheImeView()) {
         view->text[0] = '\0';
         view->length = 0;

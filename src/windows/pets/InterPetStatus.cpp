@@ -332,6 +332,7 @@ void InterPetStatus::Toggle() {
         wm->ShowWindow(frame, true);
     else
         frame->visible = 1;
+    LogLine("pet status window shown : page %d", Page());
 }
 
 void InterPetStatus::Clear() {
@@ -641,6 +642,7 @@ void InterPetStatus::SendLearn(int page, int slot) {
 void InterPetStatus::OnButton(int id) {
     if (id >= 0 && id <= 3) {
         frame->OnMessage(1071, id, 0);
+        LogLine("pet status page %d", id);
         UpdateBagLocks();
         UpdateActionEntries();
         ApplyLevelCap();
