@@ -1,10 +1,17 @@
 #include "DemoPets.h"
 
+#include <cstdint>
+
 namespace datatool {
 
 namespace {
 
 constexpr DemoFormat B = DemoFormat::Bmp;
+constexpr DemoFormat D = DemoFormat::Dds;
+// The pet items of the development server's pet, the seven pet actions, the pet art.
+constexpr uint64_t kPetItems[] = {2300001, 2400001, 2300002, 8600001, 8600002,
+                                  8600003, 8600004, 8600005, 8600006, 8600007};
+constexpr int kPetArts[] = {870010, 870011};
 const std::string kData = "datas/interface/DATA/";
 
 }  // namespace
@@ -42,7 +49,16 @@ const std::vector<DemoImage>& PetDemoPictures() {
         l.push_back({kData + "pet_name_win.bmp", 240, 260, B, "Pet name", CaptionPlace::Top,
                      {{"Name", 52, 96, 183, 110}}});
         l.push_back({kData + "pet_store.bmp", 190, 110, B, "Pet storage", CaptionPlace::Top});
-        l.push_back({"datas/interface/data/pet-force.bmp", 32, 32, B, "F"});
+        // The window names this one from the lower-case folder; the install holds one folder.
+        l.push_back({kData + "pet-force.bmp", 32, 32, B, "F"});
+        for (uint64_t id : kPetItems) {
+            const std::string item = "datas/interface/ITEM/" + std::to_string(id);
+            l.push_back({item + ".d2s", 32, 32, D});
+            l.push_back({item + "_mini.d2s", 20, 20, D});
+            l.push_back({item + "_PC.d2s", 32, 32, D});
+        }
+        for (int id : kPetArts)
+            l.push_back({"datas/interface/MUGONG/" + std::to_string(id) + ".d2s", 32, 32, D});
         return l;
     }();
     return pictures;
