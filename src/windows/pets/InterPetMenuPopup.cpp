@@ -70,12 +70,14 @@ void InterPetMenuPopup::Show(bool on) {
     WindowManager* wm = TheWindowManager();
     entered = false;
     if (on) {
+        // The manager raises the frame; showing it is the caller's.
+        frame->visible = 1;
         if (wm)
             wm->ShowWindow(frame, true);
-        else
-            frame->visible = 1;
         LogLine("pet menu shown at %d %d", frame->x, frame->y);
     } else {
+        if (Shown())
+            LogLine("pet menu closed");
         if (wm)
             wm->HideWindow(frame);
         else

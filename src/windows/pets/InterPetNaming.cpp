@@ -94,10 +94,10 @@ void InterPetNaming::Toggle() {
         CancelIme();
         return;
     }
+    // The manager raises the frame; showing it is the caller's.
+    frame->visible = 1;
     if (wm)
         wm->ShowWindow(frame, true);
-    else
-        frame->visible = 1;
     FocusEditBox(edit, 0);
     LogLine("pet naming window shown");
     if (CImeView* view = TheImeView()) {

@@ -328,10 +328,10 @@ void InterPetStatus::Toggle() {
     if (auto* me = dynamic_cast<Pinokio*>(FindObjectByIdAndClass(OwnId(), 49)))
         if (me->m_petId == static_cast<int32_t>(kNoPetId) || me->m_petId == -1)
             return;
+    // The manager raises the frame; showing it is the caller's.
+    frame->visible = 1;
     if (wm)
         wm->ShowWindow(frame, true);
-    else
-        frame->visible = 1;
     LogLine("pet status window shown : page %d", Page());
 }
 
