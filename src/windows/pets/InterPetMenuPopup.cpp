@@ -50,9 +50,13 @@ InterPetMenuPopup::InterPetMenuPopup(int x, int y, OBJECT* hud) {
     frame->SetDragBar(false);
     frame->visible = 0;
     AddFrameKeyHandler(kMouseLeft, frame);
+    // The entries are the popup's own buttons (a frame's buttons only switch its pages).
     for (const Entry& e : kEntries)
-        if (ButtonClass* b = frame->AddPageButton(e.id, e.x1, e.y1, e.x2, e.y2, e.image, 0))
+        if (ButtonClass* b = CreateImageButton(this, frame, static_cast<float>(e.x1),
+                                               static_cast<float>(e.y1), e.image, e.id, 0, 0)) {
+            b->SetRect(e.x1, e.y1, e.x2 + 1, e.y2 + 1);
             UiShell().AddKeyHandler(kMouseLeft, b);
+        }
     UiShell().AddKeyHandler(kMouseLeft, this);
 }
 

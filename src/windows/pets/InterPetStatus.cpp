@@ -3,6 +3,7 @@
 #include <cinttypes>
 #include <cstdio>
 #include <cstring>
+#include <initializer_list>
 
 #include "character/Pinokio.h"
 #include "framework/GameDataTables.h"
@@ -127,7 +128,10 @@ InterWindow* MakeBadge(INTERBASE* owner, const char* image, int tipText) {
     badge->SetBackFill(false);
     badge->SetLocked(false);
     badge->visible = 0;
-    ButtonClass* cover = badge->AddButton(9999, 0, 0, ImageWidth(image), ImageHeight(image), nullptr);
+    // A covering button of the badge's size carries its tooltip (its clicks do nothing).
+    ButtonClass* cover = CreateButtonOnPage(owner, badge, 0, 0, 0,
+                                            static_cast<float>(ImageWidth(image)),
+                                            static_cast<float>(ImageHeight(image)), 9999);
     if (cover)
         cover->SetToolTipLine(Text(tipText), 0);
     return badge;
@@ -171,14 +175,20 @@ InterPetStatus::InterPetStatus(int x, int y, int openFlag, OBJECT* manager, Wind
     frame->SetTitle(InterfaceTextTable().GetText(23), false);
     AddFrameKeyHandler(kMouseLeft, frame);
     // Tabs: status from pages 1..3, bag from 0, 2, 3, skills from 0 and 1, the skill sub-tabs.
-    for (int page : {1, 2, 3})
-        frame->AddPageButton(0, 46, 56, 76, 71, nullptr, page);
-    for (int page : {0, 2, 3})
-        frame->AddPageButton(1, 108, 56, 138, 71, nullptr, page);
-    for (int page : {0, 1})
-        frame->AddPageButton(2, 162, 56, 218, 71, nullptr, page);
-    frame->AddPageButton(2, 60, 79, 112, 96, nullptr, 3);
-    frame->AddPageButton(3, 152, 79, 204, 96, nullptr, 2);
+    // They are the window's own buttons: it runs the locks, actions and cap after a switch.
+    const struct {
+        int id, x1, y1, x2, y2;
+        std::initializer_list<int> pages;
+    } tabs[] = {{0, 46, 56, 76, 71, {1, 2, 3}},  {1, 108, 56, 138, 71, {0, 2, 3}},
+                {2, 162, 56, 218, 71, {0, 1}},   {2, 60, 79, 112, 96, {3}},
+                {3, 152, 79, 204, 96, {2}}};
+    for (const auto& t : tabs)
+        for (int page : t.pages)
+            if (ButtonClass* b = CreateButtonOnPage(this, frame, page, static_cast<float>(t.x1),
+                                                    static_cast<float>(t.y1),
+                                                    static_cast<float>(t.x2 - t.x1),
+                                                    static_cast<float>(t.y2 - t.y1), t.id))
+                UiShell().AddKeyHandler(kMouseLeft, b);
 
     nameText = CreateTextBox(this, frame, 88, 92, 133, 14, "0", 0, 0);
     kindText = CreateTextBox(this, frame, 88, 119, 70, 14, "0", 0, 0);
