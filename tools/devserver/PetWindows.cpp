@@ -91,6 +91,7 @@ void Server::SendPetWindows(Connection& c) {
         w.Zeros(3);
         for (uint32_t v : {300u, 120u, static_cast<uint32_t>(kPetLoyalty), 400u, 200u, 2000u})
             w.U32(v);
+        w.U16(0);  // the combo count the own character's record carries here
         EmitGame(c, pet, kGauges, out);
     }
     // 107: level and four stats, the learned skills, the option codes.
