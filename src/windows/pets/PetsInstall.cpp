@@ -9,6 +9,7 @@
 #include "windows/interface/HudActions.h"
 #include "windows/interface/IFManager.h"
 #include "windows/interface/InterMAIN.h"
+#include "windows/interface/InterOption.h"
 #include "windows/interface/InterfaceWindows.h"
 #include "windows/interface/TooltipQueries.h"
 #include "windows/interface/WindowPositions.h"
@@ -155,6 +156,8 @@ void OpenPetMenu() {
 
 void FillLinks() {
     HudActions().openPetMenu = OpenPetMenu;
+    // Items 1000000065..68 put into the pet's bag send the game options again.
+    PetStatusLinks().sendGameOptions = [] { SendGameOptionsRequest(); };
     ItemResultLinkSet& items = ItemResultLinks();
     items.clearPetStatus = [](bool linesOnly) {
         InterPetStatus* w = PetStatus();
