@@ -19,6 +19,7 @@
 #include "windows/interface/UserFiles.h"
 #include "windows/music/MusicInstall.h"
 #include "windows/npcservice/NpcServiceInstall.h"
+#include "windows/pets/PetsInstall.h"
 #include "windows/slots/SlotsInstall.h"
 #include "windows/status/StatusInstall.h"
 #include "windows/items/BagList.h"
@@ -161,6 +162,7 @@ void InstallWindows() {
     InstallSajeWindow();
     InstallPartySearch();
     InstallSlashCommands();
+    InstallPetWindows();
     // The item results' own mails (a time limit's warning, the pet's return) go into the mail
     // window's receive box.
     ItemResultLinks().addMail = [](const InventoryMail& m) {

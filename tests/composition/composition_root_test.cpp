@@ -685,13 +685,13 @@ TEST_F(CompositionRoot, ShellLinkTablesAreFilledOrNamedSeams) {
                                       MEMBER(ex, closeLoginMessage, nullptr),
                                       MEMBER(ex, serverMove, nullptr),
                                   });
-    // The pet's upper layers: the connection, the effects and the party window are linked; the
-    // pet windows and the owner's ground word are still to come.
+    // The pet's upper layers: the connection, the effects, the party window and the pet windows
+    // are linked; the quick-slot bar and the owner's ground word are still to come.
     const PetLinks& pl = ThePetLinks();
     CheckLinks("PetLinks", {
                                MEMBER(pl, send, nullptr),
                                MEMBER(pl, quickSlotPending, "pets (quick-slot window)"),
-                               MEMBER(pl, resetPetWindows, "pets (pet windows)"),
+                               MEMBER(pl, resetPetWindows, nullptr),
                                MEMBER(pl, clearQuickSlotValues, "pets (quick-slot window)"),
                                MEMBER(pl, buffEffect, nullptr),
                                MEMBER(pl, attackEffect, nullptr),
@@ -769,10 +769,10 @@ TEST_F(CompositionRoot, ShellLinkTablesAreFilledOrNamedSeams) {
                    MEMBER(mugong, showLearnPanel, nullptr),
                    MEMBER(mugong, learnPanelShown, nullptr),
                    MEMBER(mugong, refreshStatus, nullptr),
-                   MEMBER(mugong, refreshPetStatus, "pets (status window)"),
+                   MEMBER(mugong, refreshPetStatus, nullptr),
                    MEMBER(mugong, personalShopBusy, nullptr),
                    MEMBER(mugong, ownPetId, nullptr),
-                   MEMBER(mugong, petBag, "pets (pet bag)"),
+                   MEMBER(mugong, petBag, nullptr),
                    MEMBER(mugong, refreshDiscipleList, nullptr),
                });
     const DrawBoxLinkSet& drawBox = DrawBoxLinks();
@@ -851,7 +851,7 @@ TEST_F(CompositionRoot, ShellLinkTablesAreFilledOrNamedSeams) {
                    MEMBER(ha, openMessenger, nullptr),
                    MEMBER(ha, showMyParty, nullptr),
                    MEMBER(ha, itemRootingShown, nullptr),
-                   MEMBER(ha, openPetMenu, "pets"),
+                   MEMBER(ha, openPetMenu, nullptr),
                    MEMBER(ha, webShopExists, "web shop"),
                    MEMBER(ha, showWebShop, "web shop"),
                    MEMBER(ha, clicksBlocked, "web shop (Flash mall and premium offers)"),
@@ -1644,9 +1644,9 @@ TEST_F(CompositionRoot, ItemResultLinksAreNamedSeams) {
                    MEMBER(v, stopAutoPlay, nullptr),
                    MEMBER(v, showLearnPage, nullptr),
                    MEMBER(v, savePetSlotsAndClear, "pets (pet quick-slot bar)"),
-                   MEMBER(v, clearPetStatus, "pets (pet status window)"),
-                   MEMBER(v, togglePetNaming, "pets (pet naming window)"),
-                   MEMBER(v, petStatusCondition, "pets (pet status window)"),
+                   MEMBER(v, clearPetStatus, nullptr),
+                   MEMBER(v, togglePetNaming, nullptr),
+                   MEMBER(v, petStatusCondition, nullptr),
                });
 }
 
@@ -1739,7 +1739,7 @@ TEST_F(CompositionRoot, StatusWindowLinksAreNamedSeams) {
     const StatusWindowLinkSet& l = StatusWindowLinks();
     CheckLinks("StatusWindowLinks",
                {MEMBER(l, personalShopBusy, nullptr),
-                MEMBER(l, petCount, "pets (pet count)"),
+                MEMBER(l, petCount, nullptr),
                 MEMBER(l, showMugongAt, nullptr)});
 }
 

@@ -4,6 +4,7 @@
 #include "DemoPrizes.h"
 #include "DemoQuests.h"
 #include "DemoStatus.h"
+#include "DemoPets.h"
 #include "DemoCharms.h"
 #include "DemoLooks.h"
 #include "DemoModelDraw.h"
@@ -319,6 +320,8 @@ bool BuildDemo(const std::string& sourcesDir, const std::string& installDir, std
     if (!WritePrizeWindowDemo(installDir, error))
         return false;
     if (!WriteStatusDemo(installDir, error))
+        return false;
+    if (!WritePetsDemo(installDir, error))
         return false;
     if (!WriteCharmDemo(installDir, error))
         return false;

@@ -173,6 +173,8 @@ bool Server::NpcServiceRequest(Connection& c, const Bytes& packet) {
         EmitGame(c, c.id, kStoreResult, out);
         Log(c, "npc store 148 action " + std::to_string(action) + " item " + std::to_string(id) +
                    " count " + std::to_string(count) + " -> 149");
+        if (action == 7 || action == 8)
+            SendPetStoreContents(c, action, id, serial);
         return true;
     }
     // The shop: buy (1) or sell (2).

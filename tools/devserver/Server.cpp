@@ -701,7 +701,8 @@ void Server::HandleGame(Connection& c, const Bytes& packet) {
         Log(c, "ignored: not logged in");
         return;
     }
-    if (PetRequest(c, opcode, packet) || PartnerRequest(c, opcode, packet) ||
+    if (PetWindowRequest(c, opcode, packet) || PetRequest(c, opcode, packet) ||
+        PartnerRequest(c, opcode, packet) ||
         ItemResultRequest(c, opcode, packet))
         return;
     if (StatusRequest(c, opcode, packet))
@@ -802,6 +803,7 @@ void Server::HandleGame(Connection& c, const Bytes& packet) {
                 SendParcelNotice(c);
                 SendQuestLists(c);
                 SendAutoPlayNotice(c);
+                SendPetWindows(c);
             }
             return;
         case kMapLoaded:

@@ -194,6 +194,9 @@ private:
         // The demo quests' steps (Quests.cpp): quest 1 at step 1, quest 2 finished, quest 3 to take.
         int32_t quest_steps[4] = {0, 1, 2, 0};
         int64_t store_money[2] = {2500, 0};
+        // The pet storage's two slots (item id, serial; 0 empty) and the pet's learned skill.
+        uint64_t pet_store[2][2] = {};
+        uint32_t pet_learned = 0;
         // The learn entries the status windows work on (Status.cpp): levels and invested points
         // of the two skills, and the free skill points.
         struct LearnState {
@@ -269,6 +272,11 @@ private:
     // Appends the pet's entry to a 100 payload and counts it.
     void AppendOwnPet(Connection& c, Bytes& records);
     bool PetRequest(Connection& c, uint16_t opcode, const Bytes& packet);
+    // The pet windows (PetWindows.cpp): the pet's equipment, bag, record, gauges and details
+    // once the client is ready, its learn (69) and naming (4182) requests, the pet storage's list.
+    void SendPetWindows(Connection& c);
+    bool PetWindowRequest(Connection& c, uint16_t opcode, const Bytes& packet);
+    void SendPetStoreContents(Connection& c, uint32_t action, uint64_t id, uint64_t serial);
     bool PartnerRequest(Connection& c, uint16_t opcode, const Bytes& packet);
     void SendPartner(Connection& c);
     // The item results beyond the bag (ItemResults.cpp): the demo ring's time limit and the

@@ -116,6 +116,8 @@ struct PetInfo {
     uint8_t gaugeKind = 0;
     uint32_t gauges[6] = {};
     uint8_t blocks[4][88] = {};  // the full record's four blocks
+    // The two values of the ratio answer (the pet status window keeps them here).
+    uint32_t ratio[2] = {};
 };
 
 CharacterInfo& OwnCharacterInfo();

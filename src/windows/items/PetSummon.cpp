@@ -104,6 +104,7 @@ void ShowPetBox(bool on) {
         hud->m_pPetBox->visible = 1;
         if (wm)
             wm->ShowWindow(hud->m_pPetBox, false);
+        LogLine("pet panel shown");
     } else if (!on && hud->m_pPetBox->visible) {
         hud->m_pPetBox->visible = 0;
         if (wm)
