@@ -15,6 +15,7 @@
 #include "effect/CParticleEffect.h"
 #include "effect/CPlasmaEffect.h"
 #include "effect/EffectResourceTables.h"
+#include "effect/MapEffects.h"
 #include "effect/MartialArtAuras.h"
 #include "framework/Log.h"
 #include "framework/ObjectList.h"
@@ -165,6 +166,7 @@ CEffectManager::CEffectManager() : OBJECT(ObjectClassId::kEffectInterface, false
 
 CEffectManager::~CEffectManager() {
     LogLine("EffectManager released");
+    ClearMapEffects();
     ReleaseEffectResourceTables();
     DeleteEffectModel(projectileModel);
     DeleteEffectModel(npcPlasmaModel);

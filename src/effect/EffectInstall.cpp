@@ -8,6 +8,7 @@
 #include "effect/CEffectManager.h"
 #include "effect/CFXResource.h"
 #include "effect/CObjectInterface.h"
+#include "effect/MapEffectsInstall.h"
 #include "effect/CharacterStateEffects.h"
 #include "effect/NpcEffects.h"
 #include "effect/SetItemEffects.h"
@@ -53,6 +54,7 @@ bool PlayerCharacterShown(OBJECT* object) {
 
 void InstallEffect() {
     InstallNpcEffects();
+    InstallMapEffects();
     static EffectParserLink parserLink;
     SetParserEffectLink(&parserLink);
     SceneLinks().effectManagerExists = [] { return TheEffectManager() != nullptr; };

@@ -1342,7 +1342,7 @@ TEST_F(CompositionRoot, MapLoadingLinksAreFilledOrNamedSeams) {
     {
         using C = MapEffectsLink;
         CheckSlots<MapEffectsLink>("MapEffectsLink", "world/map/CMapMng.h", MapEffects(),
-                                   {SEAM(C, LoadMapEffects, "effects")});
+                                   {FILLED(C, LoadMapEffects)});
     }
     // The regions' gate effects and the event nodes' effects wait for their owner; the
     // regions' music is the music player's; the path-graph switches act on the terrain's graph.
@@ -1374,8 +1374,8 @@ TEST_F(CompositionRoot, MapLoadingLinksAreFilledOrNamedSeams) {
         using C = EventNodeLink;
         CheckSlots<EventNodeLink>("EventNodeLink", "world/event/EventNodes.h", EventNodeHooks(),
                                   {
-                                      SEAM(C, FindMapEffect, "effects"),
-                                      SEAM(C, SetEffectControl, "effects"),
+                                      FILLED(C, FindMapEffect),
+                                      FILLED(C, SetEffectControl),
                                       FILLED(C, DisableOwnerSets),
                                       FILLED(C, EnableOwnerSets),
                                       FILLED(C, StartCameraFade),

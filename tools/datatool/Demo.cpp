@@ -7,6 +7,7 @@
 #include "DemoCharms.h"
 #include "DemoModelDraw.h"
 #include "DemoMap101.h"
+#include "DemoMapEffects.h"
 #include "DemoRegions.h"
 #include "DemoModels.h"
 #include "DemoSelect.h"
@@ -289,6 +290,8 @@ bool BuildDemo(const std::string& sourcesDir, const std::string& installDir, std
     if (!WriteDemoTerrainFiles(installDir, error))
         return false;
     if (!WriteDemoMap101(installDir, error))
+        return false;
+    if (!WriteDemoMapEffects(installDir, error))
         return false;
     if (!WriteDemoRegions(installDir, error))
         return false;
