@@ -81,9 +81,9 @@ struct MapEffectList : ::testing::Test {
     }
     std::vector<CMapEffect*> Effects() const {
         std::vector<CMapEffect*> out;
-        for (int s = NextOccupiedSlot(0); s >= 0; s = NextOccupiedSlot(s + 1))
-            if (ObjectAt(s)->classId == EffectClass::kMapEffect)
-                out.push_back(static_cast<CMapEffect*>(ObjectAt(s)));
+        for (int s = 0; s < kObjectListSize; ++s)
+            if (OBJECT* o = ObjectAt(s); o && o->classId == EffectClass::kMapEffect)
+                out.push_back(static_cast<CMapEffect*>(o));
         return out;
     }
     int LogLinesWith(const std::string& part) const {
