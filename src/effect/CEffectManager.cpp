@@ -16,6 +16,7 @@
 #include "effect/CPlasmaEffect.h"
 #include "effect/EffectResourceTables.h"
 #include "effect/MapEffects.h"
+#include "effect/PortalEffect.h"
 #include "effect/MartialArtAuras.h"
 #include "framework/Log.h"
 #include "framework/ObjectList.h"
@@ -167,6 +168,7 @@ CEffectManager::CEffectManager() : OBJECT(ObjectClassId::kEffectInterface, false
 CEffectManager::~CEffectManager() {
     LogLine("EffectManager released");
     ClearMapEffects();
+    DeleteResidentPortal();
     ReleaseEffectResourceTables();
     DeleteEffectModel(projectileModel);
     DeleteEffectModel(npcPlasmaModel);
@@ -250,10 +252,11 @@ int CEffectManager::Init(gfx::IDirect3DDevice9* device) {
     }
     // 6.
     LoadBodyEffectResources(device, pool);
-    // 7. The captain marker; the portal and the bone-attached host come with the map effects.
+    // 7. The captain marker and the portal markers; the bone-attached host is still to come.
     if (!captain_.Get())
         captain_.Set(new CCaptainEffect);
     captain_.Get()->Init(device);
+    CreateResidentPortal(device);
     // 8.
     auto loadSprite = [&](CSpriteEffect& s, const char* path) {
         TraceEffectLoad(path);

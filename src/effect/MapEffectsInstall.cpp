@@ -1,8 +1,10 @@
 #include "effect/MapEffectsInstall.h"
 
 #include "effect/MapEffects.h"
+#include "effect/PortalEffect.h"
 #include "world/event/EventNodes.h"
 #include "world/map/CMapMng.h"
+#include "world/region/CMobRegionMng.h"
 
 namespace {
 
@@ -49,9 +51,31 @@ private:
     EventNodeLink& world_;
 };
 
+// The regions' gates: their markers are the resident portal object's.
+class EffectGates final : public RegionLink {
+public:
+    bool HasGateEffects() override { return ResidentPortal() != nullptr; }
+    void ShowGateEffect(int32_t map, const std::string& model,
+                        const platform::gfx::D3DXVECTOR3& centre,
+                        const int32_t (&keys)[4]) override {
+        if (CPotalEffect* p = ResidentPortal())
+            p->AddPortal(map, model, centre, keys);
+    }
+    void RemoveGateEffect(const std::string& model, const int32_t (&keys)[4]) override {
+        if (CPotalEffect* p = ResidentPortal())
+            p->RemovePortal(model, keys);
+    }
+    void RemoveAllGateEffects() override {
+        if (CPotalEffect* p = ResidentPortal())
+            p->ClearPortals();
+    }
+};
+
 }  // namespace
 
 void InstallMapEffects() {
+    static EffectGates gates;
+    SetRegionLink(&gates);
     static EffectMapLoad load;
     SetMapEffectsLink(&load);
     static EffectEventNodes nodes(EventNodeHooks());

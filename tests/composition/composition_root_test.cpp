@@ -1344,7 +1344,7 @@ TEST_F(CompositionRoot, MapLoadingLinksAreFilledOrNamedSeams) {
         CheckSlots<MapEffectsLink>("MapEffectsLink", "world/map/CMapMng.h", MapEffects(),
                                    {FILLED(C, LoadMapEffects)});
     }
-    // The regions' gate effects and the event nodes' effects wait for their owner; the
+    // The regions' gate markers and the event nodes' effects are the effect layer's; the
     // regions' music is the music player's; the path-graph switches act on the terrain's graph.
     {
         using C = RegionMusicLink;
@@ -1364,10 +1364,10 @@ TEST_F(CompositionRoot, MapLoadingLinksAreFilledOrNamedSeams) {
         using C = RegionLink;
         CheckSlots<RegionLink>("RegionLink", "world/region/CMobRegionMng.h", RegionHooks(),
                                {
-                                   SEAM(C, HasGateEffects, "effects"),
-                                   SEAM(C, ShowGateEffect, "effects"),
-                                   SEAM(C, RemoveGateEffect, "effects"),
-                                   SEAM(C, RemoveAllGateEffects, "effects"),
+                                   FILLED(C, HasGateEffects),
+                                   FILLED(C, ShowGateEffect),
+                                   FILLED(C, RemoveGateEffect),
+                                   FILLED(C, RemoveAllGateEffects),
                                });
     }
     {
