@@ -8,6 +8,7 @@
 #include "effect/CEffectManager.h"
 #include "effect/CFXResource.h"
 #include "effect/CObjectInterface.h"
+#include "effect/ManagerParticleLists.h"
 #include "effect/MapEffectsInstall.h"
 #include "effect/CharacterStateEffects.h"
 #include "effect/NpcEffects.h"
@@ -39,6 +40,12 @@ public:
             return;
         auto* glow = new CGradeUp(npc->slotIndex, kRespawnGlow, 0, true);
         glow->SetOwnerCheck(0);
+    }
+
+    // The drops' sparkles (114 shown, 115 and 122 gone).
+    void NotifyGroundItem(int kind, const int32_t* words8) override {
+        if (GroundItemParticleList* sparkles = GroundSparkles())
+            sparkles->OnRecord(words8, kind);
     }
 
 private:

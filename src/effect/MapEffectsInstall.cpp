@@ -1,7 +1,10 @@
 #include "effect/MapEffectsInstall.h"
 
+#include "effect/CAloneEffect.h"
+#include "effect/CEffectManager.h"
 #include "effect/MapEffects.h"
 #include "effect/PortalEffect.h"
+#include "npc/ItemObject.h"
 #include "world/event/EventNodes.h"
 #include "world/map/CMapMng.h"
 #include "world/region/CMobRegionMng.h"
@@ -71,9 +74,20 @@ public:
     }
 };
 
+// Effects over a ground item show while the player is near it.
+bool GroundItemShown(OBJECT* object) {
+    const auto* item = dynamic_cast<ItemObject*>(object);
+    return item && item->inRange != 0;
+}
+
 }  // namespace
 
 void InstallMapEffects() {
+    SetBoundVisibilityQuery(ObjectClassId::kGroundItem, &GroundItemShown);
+    GroundItems().fireWatermelon = [](int32_t slot) {
+        if (TheEffectManager())
+            new CFireWatermelonEffect(slot);
+    };
     static EffectGates gates;
     SetRegionLink(&gates);
     static EffectMapLoad load;

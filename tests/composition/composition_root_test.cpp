@@ -1129,15 +1129,15 @@ TEST_F(CompositionRoot, GameEntryLinksAreFilledOrNamedSeams) {
                                   });
     }
     {
-        // The NPC objects of the parser: NPC1 and the pets are built; doors, clones and ground
-        // items, and the markers and auras are still to come.
+        // The NPC objects of the parser: NPC1, the pets and the ground items are built; doors,
+        // clones, the markers and the auras are still to come.
         using C = NpcLink;
         CheckSlots<NpcLink>("NpcLink", "net/CharParserLinks.h", *ParserLinks().npc,
                             {
                                 FILLED(C, CreateNpc),
                                 SEAM(C, CreateClone, "NPCs (clone NPCs)"),
                                 FILLED(C, CreatePet),
-                                SEAM(C, CreateGroundItem, "NPCs (ground items)"),
+                                FILLED(C, CreateGroundItem),
                                 FILLED(C, RegisterEntity),
                                 FILLED(C, LoadModel),
                                 FILLED(C, InitStateMachine),
@@ -1157,9 +1157,9 @@ TEST_F(CompositionRoot, GameEntryLinksAreFilledOrNamedSeams) {
                                 FILLED(C, PetCreate),
                                 FILLED(C, SetPetOwnerName),
                                 FILLED(C, SetPetLoyalty),
-                                SEAM(C, SetupGroundItem, "NPCs (ground items)"),
-                                SEAM(C, GroundItemKeys, "NPCs (ground items)"),
-                                SEAM(C, ClearPickupRequest, "NPCs (ground items)"),
+                                FILLED(C, SetupGroundItem),
+                                FILLED(C, GroundItemKeys),
+                                FILLED(C, ClearPickupRequest),
                                 SEAM(C, CloneMaxCount, "NPCs (clone NPCs)"),
                                 SEAM(C, CloneSpawnPoint, "NPCs (clone NPCs)"),
                                 SEAM(C, CloneKind, "NPCs (clone NPCs)"),
@@ -1481,7 +1481,7 @@ TEST_F(CompositionRoot, TheEffectManagerIsInstalledWhileItExists) {
                                      *ParserLinks().effect,
                                      {
                                          FILLED(C, ManagerExists),
-                                         SEAM(C, NotifyGroundItem, "effects"),
+                                         FILLED(C, NotifyGroundItem),
                                          SEAM(C, AttachObjectEffect, "effects"),
                                          FILLED(C, CreateSimpleEffect),
                                          FILLED(C, CreateGradeUp),
