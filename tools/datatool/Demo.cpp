@@ -7,6 +7,7 @@
 #include "DemoCharms.h"
 #include "DemoModelDraw.h"
 #include "DemoMap101.h"
+#include "DemoGroundItems.h"
 #include "DemoMapEffects.h"
 #include "DemoRegions.h"
 #include "DemoModels.h"
@@ -291,7 +292,7 @@ bool BuildDemo(const std::string& sourcesDir, const std::string& installDir, std
         return false;
     if (!WriteDemoMap101(installDir, error))
         return false;
-    if (!WriteDemoMapEffects(installDir, error))
+    if (!WriteDemoMapEffects(installDir, error) || !WriteDemoGroundItems(installDir, error))
         return false;
     if (!WriteDemoRegions(installDir, error))
         return false;
