@@ -1,5 +1,6 @@
 #include "effect/ManagerParticleLists.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 
@@ -13,6 +14,19 @@ namespace gfx = platform::gfx;
 
 namespace {
 std::unique_ptr<GroundItemParticleList> g_sparkles;
+
+// The local player's horizontal position, asked once per pass; false without a local player.
+bool PlayerXZ(float& x, float& z) {
+    LocalPlayerLink* lp = LocalPlayer();
+    OBJECT* me = lp ? lp->PlayerObject() : nullptr;
+    if (!me)
+        return false;
+    float own[3] = {0, 0, 0};
+    me->OnMessage(ObjectMessageKind::kPositionQuery, reinterpret_cast<intptr_t>(own), 0);
+    x = own[0], z = own[2];
+    return true;
+}
+
 }  // namespace
 
 bool HorizontalDistanceToPlayer(const gfx::D3DXMATRIX& emitter, float& distance) {
@@ -47,37 +61,79 @@ void GroundItemParticleList::OnRecord(const int32_t* w, int number) {
     }
 }
 
+size_t GroundItemParticleList::IndexOf(uint64_t id) const {
+    return static_cast<size_t>(std::lower_bound(ids_.begin(), ids_.end(), id) - ids_.begin());
+}
+
+CPART_DATA* GroundItemParticleList::Find(uint64_t id) const {
+    const size_t i = IndexOf(id);
+    return i < ids_.size() && ids_[i] == id ? instances_[i].get() : nullptr;
+}
+
 void GroundItemParticleList::Add(uint64_t id, const gfx::D3DXVECTOR3& at) {
-    if (instances_.count(id))
+    const size_t i = IndexOf(id);
+    if (i < ids_.size() && ids_[i] == id)
         return;  // an id already present keeps its instance
     auto instance = std::make_unique<CPART_DATA>();
     instance->matrix = gfx::D3DXMATRIX(1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, at.x, at.y, at.z, 1);
     instance->emitting = 1;
-    instances_.emplace(id, std::move(instance));
+    ids_.insert(ids_.begin() + static_cast<std::ptrdiff_t>(i), id);
+    xs_.insert(xs_.begin() + static_cast<std::ptrdiff_t>(i), at.x);
+    zs_.insert(zs_.begin() + static_cast<std::ptrdiff_t>(i), at.z);
+    instances_.insert(instances_.begin() + static_cast<std::ptrdiff_t>(i), std::move(instance));
 }
 
 void GroundItemParticleList::Remove(uint64_t id) {
-    instances_.erase(id);
+    const size_t i = IndexOf(id);
+    if (i >= ids_.size() || ids_[i] != id)
+        return;
+    ids_.erase(ids_.begin() + static_cast<std::ptrdiff_t>(i));
+    xs_.erase(xs_.begin() + static_cast<std::ptrdiff_t>(i));
+    zs_.erase(zs_.begin() + static_cast<std::ptrdiff_t>(i));
+    instances_.erase(instances_.begin() + static_cast<std::ptrdiff_t>(i));
+}
+
+size_t GroundItemParticleList::CountNear(float x, float z) const {
+    const float limit = kGroundSparkleRange * kGroundSparkleRange;
+    const float* px = xs_.data();
+    const float* pz = zs_.data();
+    size_t count = 0;
+    // No branch: a pass whose drops are all far costs this one straight loop.
+    for (size_t i = 0, n = xs_.size(); i < n; ++i) {
+        const float dx = px[i] - x, dz = pz[i] - z;
+        count += dx * dx + dz * dz <= limit ? 1 : 0;
+    }
+    return count;
+}
+
+bool GroundItemParticleList::Near(size_t i, float x, float z) const {
+    const float dx = xs_[i] - x, dz = zs_[i] - z;
+    return dx * dx + dz * dz <= kGroundSparkleRange * kGroundSparkleRange;
 }
 
 void GroundItemParticleList::Update(float seconds) {
     updated_ = 0;
-    for (auto& [id, instance] : instances_) {
-        float d = 0;
-        if (!HorizontalDistanceToPlayer(instance->matrix, d) || d > kGroundSparkleRange)
-            continue;
-        definition_.Update(*instance, seconds);
-        ++updated_;
-    }
+    float x = 0, z = 0;
+    if (!PlayerXZ(x, z))
+        return;
+    if (CountNear(x, z) == 0)
+        return;
+    for (size_t i = 0; i < ids_.size(); ++i)
+        if (Near(i, x, z)) {
+            definition_.Update(*instances_[i], seconds);
+            ++updated_;
+        }
 }
 
 void GroundItemParticleList::Draw() {
-    for (auto& [id, instance] : instances_) {
-        float d = 0;
-        if (!HorizontalDistanceToPlayer(instance->matrix, d) || d > kGroundSparkleRange)
-            continue;
-        definition_.Render(*instance);
-    }
+    float x = 0, z = 0;
+    if (!PlayerXZ(x, z))
+        return;
+    if (CountNear(x, z) == 0)
+        return;
+    for (size_t i = 0; i < ids_.size(); ++i)
+        if (Near(i, x, z))
+            definition_.Render(*instances_[i]);
 }
 
 GroundItemParticleList* GroundSparkles() {

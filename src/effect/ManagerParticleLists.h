@@ -3,8 +3,8 @@
 // ground, keyed by the item's 64-bit id. Only instances near the local player are advanced and
 // drawn; the others cost their distance test alone.
 #include <cstdint>
-#include <map>
 #include <memory>
+#include <vector>
 
 #include "effect/CParticleEffect.h"
 
@@ -27,18 +27,34 @@ public:
     void OnRecord(const int32_t* words8, int number);
     void Add(uint64_t id, const platform::gfx::D3DXVECTOR3& at);
     void Remove(uint64_t id);
-    void Clear() { instances_.clear(); }
+    void Clear() {
+        ids_.clear();
+        xs_.clear();
+        zs_.clear();
+        instances_.clear();
+    }
     // Every instance within 150 of the player is advanced, then drawn.
     void Update(float seconds);
     void Draw();
 
-    const std::map<uint64_t, std::unique_ptr<CPART_DATA>>& Instances() const { return instances_; }
+    size_t Count() const { return ids_.size(); }
+    // The instance of that id, null when there is none.
+    CPART_DATA* Find(uint64_t id) const;
     CParticleEffect& Definition() { return definition_; }
     int UpdatedLastFrame() const { return updated_; }
 
 private:
+    size_t IndexOf(uint64_t id) const;  // where the id is or would go
+    // How many instances lie within range of (x, z), and whether instance i does.
+    size_t CountNear(float x, float z) const;
+    bool Near(size_t i, float x, float z) const;
+
     CParticleEffect definition_;
-    std::map<uint64_t, std::unique_ptr<CPART_DATA>> instances_;
+    // Kept in id order side by side: the emitters' horizontal places apart from the instances,
+    // so that the range test of a pass walks one small array.
+    std::vector<uint64_t> ids_;
+    std::vector<float> xs_, zs_;  // each emitter's horizontal place
+    std::vector<std::unique_ptr<CPART_DATA>> instances_;
     int updated_ = 0;
 };
 

@@ -103,6 +103,8 @@ ItemObject::ItemObject() : OBJECT(ObjectClassId::kGroundItem, false) {
 
 ItemObject::~ItemObject() {
     if (mesh)
+        LogLine("ground item removed : %u", static_cast<unsigned>(groundItemId & 0xFFFFFFFFu));
+    if (mesh)
         if (D3DAddOn* addOns = AddOnManager())
             addOns->Release(mesh);
     mesh = nullptr;
@@ -190,10 +192,14 @@ void ItemObject::Update() {
         const auto& v = app->viewMatrix.m;
         pick.distance = x * v[0][2] + y * v[1][2] + z * v[2][2] + v[3][2];
     }
+    const int32_t was = hovered;
     hovered = cursor->OnMessage(kCursorMsgWorldOffer, reinterpret_cast<intptr_t>(&pick),
                                 slotIndex) != 0
                   ? 1
                   : 0;
+    if (hovered && !was)
+        LogLine("ground item under the mouse : %u",
+                static_cast<unsigned>(groundItemId & 0xFFFFFFFFu));
 }
 
 namespace {
@@ -273,6 +279,7 @@ void ItemObject::PickUp() {
             return;
         }
     }
+    LogLine("ground item pick-up : %u", static_cast<unsigned>(groundItemId & 0xFFFFFFFFu));
     uint8_t packet[14];
     BuildPickupRequest(static_cast<uint16_t>(OwnObjectId()), groundItemId, packet);
     if (g_links.send) {

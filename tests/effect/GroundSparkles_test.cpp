@@ -52,29 +52,29 @@ TEST_F(GroundSparkleList, DropRecordsAddAndRemoveByTheirSixtyFourBitId) {
     int32_t w[8] = {};
     Record(w, 5, 1, 10, 2, -3);
     list.OnRecord(w, 114);
-    ASSERT_EQ(list.Instances().size(), 1u);
-    const auto& [id, instance] = *list.Instances().begin();
-    EXPECT_EQ(id, 0x0000000100000005ull);
+    ASSERT_EQ(list.Count(), 1u);
+    const CPART_DATA* instance = list.Find(0x0000000100000005ull);
+    ASSERT_NE(instance, nullptr);
     EXPECT_FLOAT_EQ(instance->matrix._41, 10);
     EXPECT_FLOAT_EQ(instance->matrix._42, 2);
     EXPECT_FLOAT_EQ(instance->matrix._43, -3);
     EXPECT_EQ(instance->emitting, 1);
-    const CPART_DATA* first = instance.get();
+    const CPART_DATA* first = instance;
     Record(w, 5, 1, 99, 99, 99);
     list.OnRecord(w, 114);
-    EXPECT_EQ(list.Instances().at(0x0000000100000005ull).get(), first) << "the first one stays";
+    EXPECT_EQ(list.Find(0x0000000100000005ull), first) << "the first one stays";
     Record(w, 5, 2, 0, 0, 0);
     list.OnRecord(w, 114);
     list.OnRecord(w, 13);  // another number: nothing
-    EXPECT_EQ(list.Instances().size(), 2u);
+    EXPECT_EQ(list.Count(), 2u);
     Record(w, 5, 9, 0, 0, 0);
     list.OnRecord(w, 115);  // not in the list: nothing
-    EXPECT_EQ(list.Instances().size(), 2u);
+    EXPECT_EQ(list.Count(), 2u);
     Record(w, 5, 1, 0, 0, 0);
     list.OnRecord(w, 115);
     Record(w, 5, 2, 0, 0, 0);
     list.OnRecord(w, 122);
-    EXPECT_TRUE(list.Instances().empty());
+    EXPECT_EQ(list.Count(), 0u);
     list.OnRecord(nullptr, 114);
 }
 
@@ -94,7 +94,7 @@ TEST_F(GroundSparkleList, OnlySparklesWithin150OfThePlayerRun) {
     me.at[0] = -1;
     list.Update(0.1f);
     EXPECT_EQ(list.UpdatedLastFrame(), 1) << "one step back: only the one above the player";
-    EXPECT_EQ(list.Instances().size(), 4u) << "out of range is never removed";
+    EXPECT_EQ(list.Count(), 4u) << "out of range is never removed";
 }
 
 }  // namespace
