@@ -97,13 +97,14 @@ size_t GroundItemParticleList::CountNear(float x, float z) const {
     const float limit = kGroundSparkleRange * kGroundSparkleRange;
     const float* px = xs_.data();
     const float* pz = zs_.data();
-    size_t count = 0;
+    const int n = static_cast<int>(xs_.size());
+    int count = 0;
     // No branch: a pass whose drops are all far costs this one straight loop.
-    for (size_t i = 0, n = xs_.size(); i < n; ++i) {
+    for (int i = 0; i < n; ++i) {
         const float dx = px[i] - x, dz = pz[i] - z;
-        count += dx * dx + dz * dz <= limit ? 1 : 0;
+        count += dx * dx + dz * dz <= limit;
     }
-    return count;
+    return static_cast<size_t>(count);
 }
 
 bool GroundItemParticleList::Near(size_t i, float x, float z) const {
