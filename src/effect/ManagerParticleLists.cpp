@@ -97,14 +97,21 @@ size_t GroundItemParticleList::CountNear(float x, float z) const {
     const float limit = kGroundSparkleRange * kGroundSparkleRange;
     const float* px = xs_.data();
     const float* pz = zs_.data();
-    const int n = static_cast<int>(xs_.size());
-    int count = 0;
-    // No branch: a pass whose drops are all far costs this one straight loop.
-    for (int i = 0; i < n; ++i) {
+    const size_t n = xs_.size();
+    // No branch: a pass whose drops are all far costs this one straight loop, four places at a
+    // time with a count each so that the tests do not wait on one another.
+    int counts[4] = {0, 0, 0, 0};
+    size_t i = 0;
+    for (; i + 4 <= n; i += 4)
+        for (int k = 0; k < 4; ++k) {
+            const float dx = px[i + k] - x, dz = pz[i + k] - z;
+            counts[k] += dx * dx + dz * dz <= limit;
+        }
+    for (; i < n; ++i) {
         const float dx = px[i] - x, dz = pz[i] - z;
-        count += dx * dx + dz * dz <= limit;
+        counts[0] += dx * dx + dz * dz <= limit;
     }
-    return static_cast<size_t>(count);
+    return static_cast<size_t>(counts[0] + counts[1] + counts[2] + counts[3]);
 }
 
 bool GroundItemParticleList::Near(size_t i, float x, float z) const {
