@@ -4,7 +4,8 @@
 // are the least the same work can cost. Then the fight's moving objects, once a frame: 1,000
 // arrows in flight homing on their targets, against a plain loop of the same target query,
 // path and orientation arithmetic; and 1,000 hit marks following their struck objects, against
-// a plain loop of the same model clock, slot tests, direction and matrix product.
+// a plain loop of the same model clock, slot tests, direction and matrix product. Last the
+// ground-item sparkles beyond their range, against a loop of their distances.
 #include <cmath>
 #include <vector>
 
@@ -12,6 +13,8 @@
 #include "effect/CAloneDirEffect.h"
 #include "effect/CAloneEffect.h"
 #include "effect/EffectResourceTables.h"
+#include "effect/ManagerParticleLists.h"
+#include "framework/GameGlobals.h"
 #include "model/ASEModel.h"
 #include "model/AseFileWriter.h"
 #include "npc/FlyingOBJ.h"
@@ -291,11 +294,89 @@ void BM_FloorHitMarkMatrices(benchmark::State& state) {
 }
 BENCHMARK(BM_FloorHitMarkMatrices)->Unit(benchmark::kMicrosecond);
 
+// The manager's ground-item sparkles, once a frame: 2,000 drops all beyond the 150 of the
+// sparkle range, so that the pass is the distance test alone; against a plain loop of the same
+// distances from the emitters' translations.
+constexpr int kSparkles = 2000;
+
+class Standing final : public OBJECT {
+public:
+    Standing() : OBJECT(ObjectClassId::kPlayerCharacter, false) {}
+    intptr_t OnMessage(int kind, intptr_t param, intptr_t) override {
+        if (kind == ObjectMessageKind::kPositionQuery && param) {
+            float* out = reinterpret_cast<float*>(param);
+            out[0] = out[1] = out[2] = 0;
+            return 1;
+        }
+        return 0;
+    }
+};
+
+struct StandingPlayer final : LocalPlayerLink {
+    OBJECT* object = nullptr;
+    OBJECT* PlayerObject() override { return object; }
+    int32_t SelectedTargetSlot() const override { return kNoSlot; }
+    void SetSelectedTargetSlot(int32_t) override {}
+};
+
+platform::gfx::D3DXVECTOR3 SparklePlace(int i) {
+    const float angle = static_cast<float>(i) * 0.01f;
+    const float r = 200.0f + static_cast<float>(i % 50);
+    return {r * std::cos(angle), 0, r * std::sin(angle)};
+}
+
+void BM_GroundSparklesOutOfRange(benchmark::State& state) {
+    ResetObjectListForTests();
+    Standing me;
+    StandingPlayer player;
+    player.object = &me;
+    SetLocalPlayer(&player);
+    GroundItemParticleList list;
+    for (int i = 0; i < kSparkles; ++i)
+        list.Add(static_cast<uint64_t>(i), SparklePlace(i));
+    for (auto _ : state) {
+        list.Update(kFrame);
+        list.Draw();
+    }
+    benchmark::DoNotOptimize(list.UpdatedLastFrame());
+    SetLocalPlayer(nullptr);
+    state.SetItemsProcessed(state.iterations() * kSparkles);
+}
+BENCHMARK(BM_GroundSparklesOutOfRange)->Unit(benchmark::kMicrosecond);
+
+// The same two passes' distance tests over the emitters' translations in a plain array, the
+// player's position asked once per pass as the list asks it.
+void BM_FloorSparkleDistances(benchmark::State& state) {
+    ResetObjectListForTests();
+    Standing me;
+    std::vector<platform::gfx::D3DXMATRIX> emitters(kSparkles);
+    for (int i = 0; i < kSparkles; ++i) {
+        const platform::gfx::D3DXVECTOR3 at = SparklePlace(i);
+        emitters[i] = platform::gfx::D3DXMATRIX(1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, at.x, at.y,
+                                                at.z, 1);
+    }
+    int near = 0;
+    for (auto _ : state) {
+        for (int pass = 0; pass < 2; ++pass) {
+            float own[3];
+            me.OnMessage(ObjectMessageKind::kPositionQuery, reinterpret_cast<intptr_t>(own), 0);
+            for (const platform::gfx::D3DXMATRIX& m : emitters) {
+                const float dx = m._41 - own[0], dz = m._43 - own[2];
+                near += dx * dx + dz * dz <= kGroundSparkleRange * kGroundSparkleRange;
+            }
+        }
+    }
+    benchmark::DoNotOptimize(near);
+    state.SetItemsProcessed(state.iterations() * kSparkles);
+}
+BENCHMARK(BM_FloorSparkleDistances)->Unit(benchmark::kMicrosecond);
+
 }  // namespace
 
 int main(int argc, char** argv) {
     return bench::RunWithRatios(argc, argv,
                                 {{"BM_AdmittedEffects", "BM_FloorPlainObjects", 3},
                                  {"BM_ArrowsInFlight", "BM_FloorArrowPath", 2},
-                                 {"BM_HitMarksUpdated", "BM_FloorHitMarkMatrices", 2}});
+                                 {"BM_HitMarksUpdated", "BM_FloorHitMarkMatrices", 2},
+                                 {"BM_GroundSparklesOutOfRange", "BM_FloorSparkleDistances", 1.5}});
 }

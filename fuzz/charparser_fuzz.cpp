@@ -5,7 +5,8 @@
 // records (NPCs, characters, pets) near the own character. A packet picked with 0xFE is a
 // control step instead: its first byte starts the game, leaves it, changes the map (the clone
 // map or an ordinary one), runs the clone step, or switches to the real NPC objects (the NPC and
-// effect layers' installs: records, moves, attacks, casts and deaths then reach real NPC1s). Seeds come from the development server's
+// effect layers' installs: records, moves, attacks, casts and deaths then reach real NPC1s, and
+// drops real ground items). Seeds come from the development server's
 // writers: the world entry's records, NPCs around the spawn, a pet, the clone map.
 #include <cstddef>
 #include <cstdint>
@@ -31,6 +32,7 @@
 #include "effect/EffectInstall.h"
 #include "npc/NPC1.h"
 #include "npc/TcPet.h"
+#include "npc/ItemObject.h"
 #include "npc/NpcInstall.h"
 
 namespace {
@@ -277,6 +279,30 @@ std::vector<std::vector<uint8_t>> Seeds() {
         AddPacket(in, ds::MakeGamePacket(10003, ds::game::kNpcDies, ds::Bytes(12, 0)));
         seeds.push_back(in);
     }
+    // The real ground items: two drops shown by the scan, one taken (115), the rest cleared (122).
+    {
+        std::vector<uint8_t> in;
+        AddControl(in, kRealNpcs);
+        ds::Bytes drops;
+        ds::ByteWriter d(drops);
+        d.I32(2);
+        for (int i = 0; i < 2; ++i) {
+            d.I32(7000 + i), d.I32(1), d.I32(i ? 1000000178 : 2000000000), d.I32(0);
+            d.I32(i ? 1 : 1500), d.F32(5.0f * static_cast<float>(i)), d.F32(0), d.F32(-5);
+            d.Zeros(96 - 32);
+        }
+        AddPacket(in, ds::MakeGamePacket(1, ds::game::kItemsDropped, drops));
+        AddScan(in);
+        ds::Bytes gone;
+        ds::ByteWriter g(gone);
+        g.I32(7000), g.I32(1);
+        AddPacket(in, ds::MakeGamePacket(1, ds::game::kItemPickedUp, gone));
+        ds::Bytes cleared;
+        ds::ByteWriter c(cleared);
+        c.I32(1), c.I32(7001), c.I32(1);
+        AddPacket(in, ds::MakeGamePacket(1, 122, cleared));
+        seeds.push_back(in);
+    }
     // The clone map: clones come one step at a time.
     {
         std::vector<uint8_t> in;
@@ -318,6 +344,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             delete n;
         else if (auto* pet = dynamic_cast<TcPet*>(ObjectAt(i)))
             delete pet;
+        else if (auto* item = dynamic_cast<ItemObject*>(ObjectAt(i)))
+            delete item;
     SetNpcLink(world);
     SetParserEffectLink(world);
     world->map = kOrdinaryMap;

@@ -15,7 +15,11 @@
 #include "effect/CParticleEffect.h"
 #include "effect/CPlasmaEffect.h"
 #include "effect/EffectResourceTables.h"
+#include "effect/ManagerParticleLists.h"
+#include "effect/MapEffects.h"
+#include "effect/PortalEffect.h"
 #include "effect/MartialArtAuras.h"
+#include "framework/FrameClock.h"
 #include "framework/Log.h"
 #include "framework/ObjectList.h"
 #include "framework/ObjectMessage.h"
@@ -165,6 +169,9 @@ CEffectManager::CEffectManager() : OBJECT(ObjectClassId::kEffectInterface, false
 
 CEffectManager::~CEffectManager() {
     LogLine("EffectManager released");
+    ClearMapEffects();
+    DeleteResidentPortal();
+    DeleteGroundSparkles();
     ReleaseEffectResourceTables();
     DeleteEffectModel(projectileModel);
     DeleteEffectModel(npcPlasmaModel);
@@ -248,10 +255,12 @@ int CEffectManager::Init(gfx::IDirect3DDevice9* device) {
     }
     // 6.
     LoadBodyEffectResources(device, pool);
-    // 7. The captain marker; the portal and the bone-attached host come with the map effects.
+    // 7. The captain marker and the portal markers; the bone-attached host is still to come.
     if (!captain_.Get())
         captain_.Set(new CCaptainEffect);
     captain_.Get()->Init(device);
+    CreateResidentPortal(device);
+    CreateGroundSparkles(device);
     // 8.
     auto loadSprite = [&](CSpriteEffect& s, const char* path) {
         TraceEffectLoad(path);
@@ -352,8 +361,14 @@ intptr_t CEffectManager::OnMessage(int kind, intptr_t, intptr_t) {
         LogLine("EffectManager holds the FX registry : %d holder(s)",
                 FX::CFXResource::GetInstance().HolderCount());
     }
-    // The ground-item sparkles, the NPC particles and the fireworks update and draw here once
-    // the manager's particle lists exist.
+    // The ground-item sparkles update and draw here; the NPC particles and the fireworks are
+    // still to come.
+    if (GroundItemParticleList* sparkles = GroundSparkles()) {
+        if (kind == ObjectMessageKind::kUpdate)
+            sparkles->Update(GetFrameClock().deltaSeconds);
+        else if (kind == ObjectMessageKind::kDraw)
+            sparkles->Draw();
+    }
     return 0;
 }
 

@@ -8,6 +8,8 @@
 #include "effect/CEffectManager.h"
 #include "effect/CFXResource.h"
 #include "effect/CObjectInterface.h"
+#include "effect/ManagerParticleLists.h"
+#include "effect/MapEffectsInstall.h"
 #include "effect/CharacterStateEffects.h"
 #include "effect/NpcEffects.h"
 #include "effect/SetItemEffects.h"
@@ -40,6 +42,12 @@ public:
         glow->SetOwnerCheck(0);
     }
 
+    // The drops' sparkles (114 shown, 115 and 122 gone).
+    void NotifyGroundItem(int kind, const int32_t* words8) override {
+        if (GroundItemParticleList* sparkles = GroundSparkles())
+            sparkles->OnRecord(words8, kind);
+    }
+
 private:
     static constexpr int32_t kRespawnGlow = 51;
 };
@@ -53,6 +61,7 @@ bool PlayerCharacterShown(OBJECT* object) {
 
 void InstallEffect() {
     InstallNpcEffects();
+    InstallMapEffects();
     static EffectParserLink parserLink;
     SetParserEffectLink(&parserLink);
     SceneLinks().effectManagerExists = [] { return TheEffectManager() != nullptr; };

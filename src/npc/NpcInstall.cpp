@@ -1,5 +1,6 @@
 #include "framework/ObjectList.h"
 #include "npc/NpcInstall.h"
+#include "npc/ItemObject.h"
 
 #include <cstring>
 #include <set>
@@ -47,6 +48,25 @@ public:
             EntityManager::GetInstance().RegisterEntity(pet);
     }
     OBJECT* CreatePet(int32_t petId) override { return new TcPet(petId); }
+    OBJECT* CreateGroundItem() override { return new ItemObject; }
+    void SetupGroundItem(OBJECT* o, float x, float h, float z, const GroundItemData& d) override {
+        auto* item = dynamic_cast<ItemObject*>(o);
+        if (!item)
+            return;
+        const platform::gfx::D3DXMATRIX at(1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, x, h, z, 1);
+        item->Setup(at, 0.0f, GroundItemRecordFrom(d));  // deletes an item without a mesh
+    }
+    bool GroundItemKeys(OBJECT* o, int32_t& key1, int32_t& key2) override {
+        auto* item = dynamic_cast<ItemObject*>(o);
+        if (!item)
+            return false;
+        GroundItemKeysOf(*item, key1, key2);
+        return true;
+    }
+    void ClearPickupRequest(OBJECT* o) override {
+        if (auto* item = dynamic_cast<ItemObject*>(o))
+            item->requestSent = 0;
+    }
     bool PetCreate(OBJECT* o, int32_t ownerSlot, int kind, int32_t petState, const char* name,
                    uint16_t, uint16_t variant) override {
         auto* pet = dynamic_cast<TcPet*>(o);

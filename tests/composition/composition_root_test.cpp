@@ -1148,15 +1148,15 @@ TEST_F(CompositionRoot, GameEntryLinksAreFilledOrNamedSeams) {
                                   });
     }
     {
-        // The NPC objects of the parser: NPC1 and the pets are built; doors, clones and ground
-        // items, and the markers and auras are still to come.
+        // The NPC objects of the parser: NPC1, the pets and the ground items are built; doors,
+        // clones, the markers and the auras are still to come.
         using C = NpcLink;
         CheckSlots<NpcLink>("NpcLink", "net/CharParserLinks.h", *ParserLinks().npc,
                             {
                                 FILLED(C, CreateNpc),
                                 SEAM(C, CreateClone, "NPCs (clone NPCs)"),
                                 FILLED(C, CreatePet),
-                                SEAM(C, CreateGroundItem, "NPCs (ground items)"),
+                                FILLED(C, CreateGroundItem),
                                 FILLED(C, RegisterEntity),
                                 FILLED(C, LoadModel),
                                 FILLED(C, InitStateMachine),
@@ -1176,9 +1176,9 @@ TEST_F(CompositionRoot, GameEntryLinksAreFilledOrNamedSeams) {
                                 FILLED(C, PetCreate),
                                 FILLED(C, SetPetOwnerName),
                                 FILLED(C, SetPetLoyalty),
-                                SEAM(C, SetupGroundItem, "NPCs (ground items)"),
-                                SEAM(C, GroundItemKeys, "NPCs (ground items)"),
-                                SEAM(C, ClearPickupRequest, "NPCs (ground items)"),
+                                FILLED(C, SetupGroundItem),
+                                FILLED(C, GroundItemKeys),
+                                FILLED(C, ClearPickupRequest),
                                 SEAM(C, CloneMaxCount, "NPCs (clone NPCs)"),
                                 SEAM(C, CloneSpawnPoint, "NPCs (clone NPCs)"),
                                 SEAM(C, CloneKind, "NPCs (clone NPCs)"),
@@ -1361,9 +1361,9 @@ TEST_F(CompositionRoot, MapLoadingLinksAreFilledOrNamedSeams) {
     {
         using C = MapEffectsLink;
         CheckSlots<MapEffectsLink>("MapEffectsLink", "world/map/CMapMng.h", MapEffects(),
-                                   {SEAM(C, LoadMapEffects, "effects")});
+                                   {FILLED(C, LoadMapEffects)});
     }
-    // The regions' gate effects and the event nodes' effects wait for their owner; the
+    // The regions' gate markers and the event nodes' effects are the effect layer's; the
     // regions' music is the music player's; the path-graph switches act on the terrain's graph.
     {
         using C = RegionMusicLink;
@@ -1383,18 +1383,18 @@ TEST_F(CompositionRoot, MapLoadingLinksAreFilledOrNamedSeams) {
         using C = RegionLink;
         CheckSlots<RegionLink>("RegionLink", "world/region/CMobRegionMng.h", RegionHooks(),
                                {
-                                   SEAM(C, HasGateEffects, "effects"),
-                                   SEAM(C, ShowGateEffect, "effects"),
-                                   SEAM(C, RemoveGateEffect, "effects"),
-                                   SEAM(C, RemoveAllGateEffects, "effects"),
+                                   FILLED(C, HasGateEffects),
+                                   FILLED(C, ShowGateEffect),
+                                   FILLED(C, RemoveGateEffect),
+                                   FILLED(C, RemoveAllGateEffects),
                                });
     }
     {
         using C = EventNodeLink;
         CheckSlots<EventNodeLink>("EventNodeLink", "world/event/EventNodes.h", EventNodeHooks(),
                                   {
-                                      SEAM(C, FindMapEffect, "effects"),
-                                      SEAM(C, SetEffectControl, "effects"),
+                                      FILLED(C, FindMapEffect),
+                                      FILLED(C, SetEffectControl),
                                       FILLED(C, DisableOwnerSets),
                                       FILLED(C, EnableOwnerSets),
                                       FILLED(C, StartCameraFade),
@@ -1501,7 +1501,7 @@ TEST_F(CompositionRoot, TheEffectManagerIsInstalledWhileItExists) {
                                      *ParserLinks().effect,
                                      {
                                          FILLED(C, ManagerExists),
-                                         SEAM(C, NotifyGroundItem, "effects"),
+                                         FILLED(C, NotifyGroundItem),
                                          SEAM(C, AttachObjectEffect, "effects"),
                                          FILLED(C, CreateSimpleEffect),
                                          FILLED(C, CreateGradeUp),

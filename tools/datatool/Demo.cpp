@@ -9,6 +9,8 @@
 #include "DemoLooks.h"
 #include "DemoModelDraw.h"
 #include "DemoMap101.h"
+#include "DemoGroundItems.h"
+#include "DemoMapEffects.h"
 #include "DemoRegions.h"
 #include "DemoModels.h"
 #include "DemoSelect.h"
@@ -293,6 +295,8 @@ bool BuildDemo(const std::string& sourcesDir, const std::string& installDir, std
     if (!WriteDemoTerrainFiles(installDir, error))
         return false;
     if (!WriteDemoMap101(installDir, error))
+        return false;
+    if (!WriteDemoMapEffects(installDir, error) || !WriteDemoGroundItems(installDir, error))
         return false;
     if (!WriteDemoRegions(installDir, error))
         return false;

@@ -62,6 +62,28 @@ std::vector<DemoEffectScript> DemoEffectScripts() {
         .AddWords("DESTBLEND", {"D3DBLEND_ONE"})
         .AddWords("TEXTURE", {"..\\datas\\effect\\spark.dxt"});
     out.push_back({"datas/EFFECT/spark_particle.fx", sparks});
+    // The sparkle over every item lying on the ground: gold points rising slowly.
+    FxScriptFields itemSparkle;
+    itemSparkle.header = "PARTICLE:";
+    itemSparkle.AddWords("NAME", {"item sparkle"})
+        .Add("TICKSPERFRAME", {160})
+        .Add("FRAMESPEED", {30})
+        .Add("LASTFRAME", {30})
+        .Add("LIFE", {1600})
+        .Add("ENDTIME", {4800})
+        .Add("SIZE", {0.6f})
+        .Add("GRAVITY", {0})
+        .Add("EMITRATE", {100, 160})
+        .Add("EMITPOS", {-1, 0, -1, 1, 2, 1})
+        .Add("SPAWNDIR", {-0.2f, 1, -0.2f, 0.2f, 2, 0.2f})
+        .AddWords("TAIL", {"FALSE"})
+        .AddWords("LOOP", {"TRUE"})
+        .Add("ADDCOLOR", {0, 1, 0.9f, 0.4f, 1})
+        .Add("ADDCOLOR", {1600, 1, 0.9f, 0.4f, 0})
+        .AddWords("SRCBLEND", {"D3DBLEND_ONE"})
+        .AddWords("DESTBLEND", {"D3DBLEND_ONE"})
+        .AddWords("TEXTURE", {"..\\datas\\effect\\spark.dxt"});
+    out.push_back({"datas/EFFECT/item_part.fx", itemSparkle});
     // The five firework launchers: a rising shot and the burst it ends in, each in its own
     // colour.
     const float hues[5][3] = {

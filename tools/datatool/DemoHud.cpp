@@ -236,7 +236,10 @@ constexpr uint64_t kSlotDemoItems[] = {1001,     1002,     1003,      2001,     
                                        // the couple gifts and the master-and-disciple item
                                        1000000891, 1000000892, 1000000893, 1000000281,
                                        // the return charm of the teleport windows
-                                       1007000002};
+                                       1007000002,
+                                       // the demo drops on the ground: money and the fire
+                                       // watermelon
+                                       2000000000, 1000000178};
 constexpr int kSlotDemoMugongs[] = {101100, 101101, 1001, 100101, 100102, 1002, 100201, 100202};
 // 1101 and 2201: the learn panel's two skills.
 constexpr int kSlotDemoSkills[] = {5001, 5002, 1101, 2201};

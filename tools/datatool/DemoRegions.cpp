@@ -3,6 +3,7 @@
 #include <filesystem>
 #include <fstream>
 
+#include "DemoMapEffects.h"
 #include "RegionFiles.h"
 
 #include <vector>
@@ -58,10 +59,11 @@ bool WriteDemoRegions(const std::string& installDir, std::string* error) {
     regions.rootMin = {-320, -1000, -320};
     regions.rootMax = {320, 1000, 320};
 
-    // Event 5 swings the door (the animated mesh 2); marker 0 sits on it.
+    // Event 5 swings the door (the animated mesh 2) and plays the keyed banner of the map's
+    // decoration list once; marker 0 sits on the door.
     EventBlockDesc doors;
     doors.table = 1;
-    doors.items = {{1, 5, 2, {2}, 0}};
+    doors.items = {{1, 5, 2, {2}, 0}, {2, 5, 0, {}, kDemoKeyedMapEffect}};
     EventBlockDesc markers;
     markers.table = 2;
     markers.items = {{1, 0, 2, {2}, 0}};

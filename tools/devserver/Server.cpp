@@ -788,6 +788,9 @@ void Server::HandleGame(Connection& c, const Bytes& packet) {
         case game::kNpcTalk:
             NpcTalk(c, packet);
             return;
+        case game::kPickUpRequest:
+            PickUpDrop(c, packet);
+            return;
         case kClientReady:
             Log(c, "client ready on the map");
             if (c.in_world) {

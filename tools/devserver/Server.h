@@ -129,6 +129,7 @@ private:
         uint64_t resume_at = 0;
         uint64_t next_npc_move = 0;  // in the world: when the next NPC move goes out
         int npc_moves = 0;
+        uint32_t drops_taken = 0;  // bit i: demo drop i was picked up
         // The NPCs' hit points and when a dead one comes back (0: alive), by index.
         std::vector<int32_t> npc_hp;
         std::vector<uint64_t> npc_back_at;
@@ -263,6 +264,7 @@ private:
     // An attack request on one of the NPCs (false: not an NPC of this server).
     bool NpcAttacked(Connection& c, uint16_t target, int32_t skill, float x, float z);
     void NpcTalk(Connection& c, const Bytes& packet);
+    void PickUpDrop(Connection& c, const Bytes& packet);
     // The enhancement windows (Enhance.cpp): a charm's opening (false: not a charm's type) and
     // the upgrade requests.
     bool CharmTalk(Connection& c, uint32_t type);

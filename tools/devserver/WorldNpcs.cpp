@@ -1,5 +1,5 @@
 // The surroundings of a character in the world: the demo NPCs around the spawn point (103), two
-// drops (114), an NPC move every three seconds (116, --npc-step-ms), the NPCs' disappearance when the
+// drops (114) and their pick-up (11 → 115), an NPC move every three seconds (116, --npc-step-ms), the NPCs' disappearance when the
 // character leaves (104); attacks on the NPCs (10, and at 0 hit points 136, the NPC back after
 // ten seconds with 123), the talk of a town NPC (144 → 145) and, with --npc-attack-ms, the
 // monsters' attacks on the character (8709).
@@ -128,6 +128,16 @@ int NpcIndex(uint16_t id, int n) {
     return i >= 0 && i < n ? i : -1;
 }
 
+// The drops beside the spawn point: the money nearer, the melon a little further on.
+struct DemoDrop {
+    uint32_t item;
+    int32_t count;
+    float x, z;  // from the spawn point
+};
+constexpr DemoDrop kDemoDrops[] = {{2000000000u, 1500, 10, -10}, {1000000178u, 1, 20, -10}};
+constexpr int kDemoDropCount = 2;
+constexpr int32_t kFirstDropKey = 7000;
+
 }  // namespace
 
 Bytes NpcsAppearPayload(int n, float x, float y, float z) {
@@ -156,21 +166,23 @@ void Server::SendNpcWorld(Connection& c) {
     c.npc_dies_at.assign(static_cast<size_t>(n), 0);
     c.npc_attacks.assign(static_cast<size_t>(n), 0);
     EmitGame(c, 0, game::kNpcsAppear, NpcsAppearPayload(n, ch->x, ch->y, ch->z));
+    // The drops belong to the character (the header's id): 1,500 money and a fire watermelon.
     Bytes drops;
     ByteWriter d(drops);
-    d.I32(2);
-    for (int i = 0; i < 2; ++i) {
-        d.I32(7000 + i);  // the two keys
+    d.I32(kDemoDropCount);
+    for (int i = 0; i < kDemoDropCount; ++i) {
+        d.I32(kFirstDropKey + i);  // the two keys
         d.I32(c.id);
-        d.I32(1000000 + i);  // item number, amount, owner
-        d.I32(1);
-        d.I32(c.id);
-        d.F32(ch->x + 10.0f + 10.0f * static_cast<float>(i));
+        d.I32(static_cast<int32_t>(kDemoDrops[i].item));  // the item number's two halves
+        d.I32(0);
+        d.I32(kDemoDrops[i].count);
+        d.F32(ch->x + kDemoDrops[i].x);
         d.F32(ch->y);
-        d.F32(ch->z - 10.0f);
+        d.F32(ch->z + kDemoDrops[i].z);
         d.Zeros(96 - 32);
     }
-    EmitGame(c, static_cast<uint16_t>(kFirstNpcId), game::kItemsDropped, drops);
+    c.drops_taken = 0;
+    EmitGame(c, static_cast<uint16_t>(c.id), game::kItemsDropped, drops);
     c.next_npc_move = options_.npc_step_ms > 0 ? Now() + options_.npc_step_ms : 0;
 
     c.npc_moves = 0;
@@ -203,6 +215,33 @@ bool Server::NpcAttacked(Connection& c, uint16_t target, int32_t skill, float x,
         c.npc_back_at[k] = Now() + kNpcDeathMs + kNpcBackMs;
     }
     return true;
+}
+
+// A pick-up request (11) names a drop by its two keys: the drop is taken off the ground for
+// everyone (115 with the keys).
+void Server::PickUpDrop(Connection& c, const Bytes& packet) {
+    if (packet.size() < game::kHeaderSize + 8) {
+        Log(c, "ignored: short pick-up");
+        return;
+    }
+    ByteReader r(packet);
+    r.Seek(6);
+    const int32_t key1 = static_cast<int32_t>(r.U32());
+    const int32_t key2 = static_cast<int32_t>(r.U32());
+    const int i = key1 - kFirstDropKey;
+    if (i < 0 || i >= kDemoDropCount || key2 != static_cast<int32_t>(c.id) ||
+        (c.drops_taken & (1u << i)) != 0) {
+        Log(c, "pick-up " + std::to_string(key1) + ": no such drop");
+        return;
+    }
+    c.drops_taken |= 1u << i;
+    Bytes gone;
+    ByteWriter w(gone);
+    w.I32(key1);
+    w.I32(key2);
+    EmitGame(c, static_cast<uint16_t>(c.id), game::kItemPickedUp, gone);
+    Log(c, "pick-up " + std::to_string(key1) + ": item " + std::to_string(kDemoDrops[i].item) +
+               " x" + std::to_string(kDemoDrops[i].count) + " taken");
 }
 
 void Server::NpcTalk(Connection& c, const Bytes& packet) {

@@ -2,10 +2,12 @@
 // manager's message 8, casting NPCs add their system lines and run the count-down timer.
 #include "windows/interface/NpcInterfaceInstall.h"
 
+#include "npc/ItemObject.h"
 #include "npc/NPC1.h"
 #include "npc/NpcLinks.h"
 #include "npc/NpcOverlays.h"
 #include "character/PinokioAround.h"
+#include "windows/interface/CharacterInfo.h"
 #include "windows/interface/HudBuffs.h"
 #include "ui/InterTimer.h"
 #include "framework/ObjectList.h"
@@ -31,6 +33,8 @@ void InstallNpcInterface() {
         if (g_pIFManager)
             g_pIFManager->AddSysMessage(text, colour);
     };
+    // The rank item on the ground: only the guild rank of the own character's record may take it.
+    GroundItems().ownGuildRank = [] { return static_cast<int>(OwnCharacterInfo().guildRank); };
     l.startTimer = [](int seconds) {
         if (InterTimer* t = Timer())
             t->Start(seconds, true);

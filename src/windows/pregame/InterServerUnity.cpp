@@ -6,6 +6,7 @@
 
 #include "app/CDirectX.h"
 #include "app/ProcControl.h"
+#include "effect/MapEffects.h"
 #include "framework/Log.h"
 #include "framework/MsgTable.h"
 #include "framework/ObjectMessage.h"
@@ -129,6 +130,8 @@ void BuildMergeDetailsRequest(int32_t serverId, const char* name,
 // ---- construction ---------------------------------------------------------------------------
 
 InterServerUnity::InterServerUnity() {
+    // A merge screen reached from the world leaves no decoration of the last map behind.
+    ClearMapEffects();
     classId = 14;
     layer = 6;
     SendHeaderOnly(MergeOpcode::kListRequest);
