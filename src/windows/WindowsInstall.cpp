@@ -19,6 +19,7 @@
 #include "windows/interface/UserFiles.h"
 #include "windows/music/MusicInstall.h"
 #include "windows/npcservice/NpcServiceInstall.h"
+#include "windows/npcservice/WarInstall.h"
 #include "windows/slots/SlotsInstall.h"
 #include "windows/status/StatusInstall.h"
 #include "windows/items/BagList.h"
@@ -148,6 +149,7 @@ void InstallWindows() {
     };
     InstallSocialWindows();
     InstallNpcServices();
+    InstallWarWindows();
     InstallSkillWindows();
     InstallCharmWindows();
     InstallMailWindow();

@@ -1,0 +1,137 @@
+#include "windows/npcservice/WarInstall.h"
+
+#include <cstring>
+
+#include "character/Pinokio.h"
+#include "framework/GameGlobals.h"
+#include "framework/ObjectList.h"
+#include "framework/ObjectMessage.h"
+#include "npc/NPC1.h"
+#include "windows/interface/IFManager.h"
+#include "windows/interface/InterfaceWindows.h"
+#include "windows/interface/SharedOperations.h"
+#include "windows/npcservice/InterWar.h"
+#include "windows/skills/InterMacro.h"
+
+namespace {
+
+using S = InterfaceWindowSlot;
+
+constexpr int32_t kPlayerClass = 49;
+constexpr int32_t kMeshManagerClass = 8;
+constexpr int kNpcNameOffset = 4;
+constexpr int kNpcNameSize = 64;
+
+Pinokio* Me() {
+    LocalPlayerLink* player = LocalPlayer();
+    return player ? dynamic_cast<Pinokio*>(player->PlayerObject()) : nullptr;
+}
+
+Pinokio* Player(int id) {
+    return dynamic_cast<Pinokio*>(FindObjectByIdAndClass(id, kPlayerClass));
+}
+
+InterMacro* Macro() {
+    return g_pIFManager ? dynamic_cast<InterMacro*>(g_pIFManager->Window(S::kInterMacro)) : nullptr;
+}
+
+// Every player but the own character.
+template <class F>
+void ForOthers(F&& f) {
+    Pinokio* me = Me();
+    ForEachObjectOfClass(kPlayerClass, [&](OBJECT* o) {
+        if (auto* p = dynamic_cast<Pinokio*>(o); p && p != me)
+            f(p);
+    });
+}
+
+char g_npcName[kNpcNameSize + 1];
+
+}  // namespace
+
+void InstallWarWindows() {
+    InterfaceWindowOps ops;
+    ops.build = [](IFManager& manager, WindowPositions&) -> OBJECT* {
+        return new InterWar(&manager);
+    };
+    RegisterInterfaceWindow(S::kInterWar, std::move(ops));
+
+    WarWindowLinks& w = WarWindow();
+    w.ownSide = [] {
+        Pinokio* me = Me();
+        return me ? static_cast<int>(me->m_warSide) : 0;
+    };
+    w.characterKnown = [](int id) { return Player(id) != nullptr; };
+    w.duelMark = [](int id, bool on) {
+        if (Pinokio* p = Player(id)) {
+            if (on)
+                p->ShowMarkC();
+            else
+                p->HideMarkC();
+        }
+    };
+    w.hasDuelMark = [](int id) {
+        Pinokio* p = Player(id);
+        if (!p)
+            p = Me();
+        return p && p->m_captainTag != 0;
+    };
+    w.captainMark = [](int id, bool on) {
+        if (Pinokio* p = Player(id)) {
+            if (on)
+                p->SetMarkD();
+            else
+                p->ClearMarkD();
+        }
+    };
+    w.markFactionNpc = [](int kind) {
+        bool marked = false;
+        ForEachObjectOfClass(ObjectClassId::kNpc, [&](OBJECT* o) {
+            auto* npc = dynamic_cast<NPC1*>(o);
+            if (!marked && npc && npc->npcNumber == kind) {
+                npc->ShowCaptainMarker();
+                marked = true;
+            }
+        });
+        return marked;
+    };
+    w.clearCaptainMarks = [] {
+        ForOthers([](Pinokio* p) { p->ClearMarkD(); });
+        ForEachObjectOfClass(ObjectClassId::kNpc, [](OBJECT* o) {
+            if (auto* npc = dynamic_cast<NPC1*>(o))
+                npc->HideCaptainMarker();
+        });
+    };
+    w.endWarMarks = [] {
+        ForOthers([](Pinokio* p) {
+            if (p->m_captainTag)
+                if (InterMacro* m = Macro())
+                    m->ResetToggleActions();
+            p->HideMarkC();
+            p->ClearMarkD();
+        });
+    };
+    w.macroToggles = [](bool on) {
+        if (InterMacro* m = Macro()) {
+            if (on)
+                m->EnableToggleActions();
+            else
+                m->ResetToggleActions();
+        }
+    };
+    w.setMapMode = [](int mode) { PinokioShared().mapMode = mode; };
+    w.openGates = [] {
+        if (OBJECT* terrain = FindFirstObjectOfClass(ObjectClassId::kTerrain))
+            terrain->OnMessage(1118, -1, 0);
+        if (OBJECT* mesh = FindFirstObjectOfClass(kMeshManagerClass))
+            PostObjectMessage(mesh, 1118, 0, 0);
+    };
+    w.npcName = [](int kind) -> const char* {
+        const uint8_t* record = FindNpcData(kind);
+        if (!record)
+            return nullptr;
+        std::memcpy(g_npcName, record + kNpcNameOffset, kNpcNameSize);
+        g_npcName[kNpcNameSize] = '\0';
+        return g_npcName;
+    };
+}
