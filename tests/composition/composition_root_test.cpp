@@ -704,7 +704,7 @@ TEST_F(CompositionRoot, ShellLinkTablesAreFilledOrNamedSeams) {
     const ManagerMessageLinks& mg = ManagerMessages();
     CheckLinks("ManagerMessageLinks",
                {
-                   MEMBER(mg, warNumber, "wars (NPC war window)"),
+                   MEMBER(mg, warNumber, nullptr),
                    MEMBER(mg, optionTipVisible, nullptr),
                    MEMBER(mg, updateOptionTips, nullptr),
                    MEMBER(mg, setProgressFramesY, nullptr),
@@ -715,7 +715,7 @@ TEST_F(CompositionRoot, ShellLinkTablesAreFilledOrNamedSeams) {
                    MEMBER(mg, openWebPage, "web shop (web window)"),
                    MEMBER(mg, toggleMailList, nullptr),
                    MEMBER(mg, hudAction, nullptr),
-                   MEMBER(mg, warSelection, "wars (NPC war window)"),
+                   MEMBER(mg, warSelection, nullptr),
                    MEMBER(mg, keyDown, "not a seam: the manager's own held-Ctrl flag answers without it"),
                    MEMBER(mg, rebuiltMugong, nullptr),
                    MEMBER(mg, send, nullptr),
@@ -1393,8 +1393,8 @@ TEST_F(CompositionRoot, CharacterWindowLinksAreFilledOrNamedSeams) {
                    MEMBER(w, autoPlayButton, "auto-play window"),
                    MEMBER(w, autoRebirthRunning, "auto-play window"),
                    MEMBER(w, weddingFlag, "weddings"),
-                   MEMBER(w, setWarFilter, "wars (NPC war window)"),
-                   MEMBER(w, resetWarFilter, "wars (NPC war window)"),
+                   MEMBER(w, setWarFilter, nullptr),
+                   MEMBER(w, resetWarFilter, nullptr),
                    MEMBER(w, closeStoreWindows, "trade (store windows)"),
                    MEMBER(w, resendGameOptions, nullptr),
                    MEMBER(w, setChatInputText, nullptr),

@@ -7,10 +7,15 @@
 #include "framework/ObjectList.h"
 #include "framework/ObjectMessage.h"
 #include "npc/NPC1.h"
+#include "ui/InterWindow.h"
 #include "windows/interface/IFManager.h"
 #include "windows/interface/InterfaceWindows.h"
 #include "windows/interface/SharedOperations.h"
+#include "windows/interface/ManagerMessages.h"
+#include "windows/npcservice/InterNPCWarEx.h"
+#include "windows/npcservice/InterNpc.h"
 #include "windows/npcservice/InterWar.h"
+#include "windows/npcservice/NpcServiceRegistry.h"
 #include "windows/skills/InterMacro.h"
 
 namespace {
@@ -47,6 +52,71 @@ void ForOthers(F&& f) {
 
 char g_npcName[kNpcNameSize + 1];
 
+// The force-war window the NPC dialogue box built; null before the box or without one.
+InterNPCWarEx* ForceWar() {
+    auto* box = g_pIFManager ? dynamic_cast<InterNpc*>(g_pIFManager->Window(S::kInterNpc)) : nullptr;
+    return box ? dynamic_cast<InterNPCWarEx*>(box->Service(NpcServiceWindow::kForceWar)) : nullptr;
+}
+
+void InstallForceWar() {
+    NpcServiceOps ops;
+    ops.build = [](OBJECT* box) -> OBJECT* { return new InterNPCWarEx(box); };
+    RegisterNpcServiceWindow(NpcServiceWindow::kForceWar, std::move(ops));
+
+    ManagerMessageLinks& m = ManagerMessages();
+    m.warNumber = [](int* war) {
+        InterNPCWarEx* w = ForceWar();
+        if (!w)
+            return false;
+        *war = w->warKey;
+        return true;
+    };
+    m.warSelection = [](int selection) {
+        if (InterNPCWarEx* w = ForceWar())
+            w->SelectAutoTarget(selection);
+    };
+    PinokioWindowLinks& p = PinokioWindows();
+    p.setWarFilter = [](bool on) {
+        if (InterNPCWarEx* w = ForceWar())
+            w->SetWarFilter(on);
+    };
+    p.resetWarFilter = [] {
+        if (InterNPCWarEx* w = ForceWar())
+            w->SetWarFilter(false);
+    };
+
+    ForceWarLinks& f = ForceWarWindow();
+    f.playerHp = [](int id, uint32_t hp, uint32_t maxHp) {
+        if (Pinokio* pl = Player(id)) {
+            pl->m_targetHp = static_cast<int32_t>(hp);
+            pl->m_targetHpMax = static_cast<int32_t>(maxHp);
+        }
+    };
+    f.markPlayer = [](int id, bool on) {
+        if (Pinokio* pl = Player(id)) {
+            if (on)
+                pl->ShowMarkC();
+            else
+                pl->HideMarkC();
+        }
+    };
+    f.targetObject = [](int objectId) {
+        if (Pinokio* me = Me())
+            me->OnMessage(1075, objectId, 0);
+    };
+    f.hideWindowsForBanner = [] {
+        if (!g_pIFManager)
+            return;
+        for (S slot : {S::kInterInventory, S::kInterStatus, S::kInterOption, S::kInterMugong})
+            if (OBJECT* window = g_pIFManager->Window(slot))
+                if (auto* frame = reinterpret_cast<InterWindow*>(
+                        InterfaceWindowRegistration(slot).query
+                            ? InterfaceWindowRegistration(slot).query(window, InterfaceQuery::kMainFrame, 0)
+                            : 0))
+                    frame->visible = 0;
+    };
+}
+
 }  // namespace
 
 void InstallWarWindows() {
@@ -55,6 +125,7 @@ void InstallWarWindows() {
         return new InterWar(&manager);
     };
     RegisterInterfaceWindow(S::kInterWar, std::move(ops));
+    InstallForceWar();
 
     WarWindowLinks& w = WarWindow();
     w.ownSide = [] {
