@@ -52,6 +52,8 @@ bool WriteCoupleDemoImages(const std::string& installDir, std::string* error);
 
 // The notice line's and countdown clock's pictures, the guide links and the game tips.
 bool WriteNoticeDemo(const std::string& installDir, std::string* error);
+// The war windows' pictures (DemoWar.cpp).
+bool WriteWarDemo(const std::string& installDir, std::string* error);
 
 // The music player's pictures and the music tones (left out without an MP3 encoder).
 bool WriteMusicDemo(const std::string& installDir, std::string* error);

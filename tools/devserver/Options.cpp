@@ -47,6 +47,7 @@ const char* UsageText() {
            "  --level N         the characters' level (default 12; the messenger needs 20)\n"
            "  --walker-shoots-back  the walker answers the first hit once, damage 7\n"
            "  --partner         a second scripted player, Suri, who takes couple and bond offers\n"
+           "  --war-demo        the demo wars after the entry (the force war on map 801)\n"
            "  --bad-road NAME   a world entry that goes wrong: close-on-entry, truncated-entry\n"
            "  --help            this text\n";
 }
@@ -71,6 +72,10 @@ bool ParseArguments(const std::vector<std::string>& args, CommandLine* out, std:
         }
         if (a == "--walker") {
             out->server.walker = true;
+            continue;
+        }
+        if (a == "--war-demo") {
+            out->server.war_demo = true;
             continue;
         }
         if (a == "--partner") {

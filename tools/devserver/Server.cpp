@@ -219,6 +219,8 @@ void Server::Step(int timeout_ms) {
         RunScript(*connections_[i]);
     for (size_t i = 0; i < connections_.size(); ++i)
         NpcTick(*connections_[i]);
+    for (size_t i = 0; i < connections_.size(); ++i)
+        WarTick(*connections_[i]);
     WalkerTick();
 
     for (size_t i = 0; i < connections_.size();) {
@@ -947,7 +949,7 @@ void Server::HandleGame(Connection& c, const Bytes& packet) {
                 LotteryRequest(c, packet) ||
                 SkillRequest(c, packet) || MailRequest(c, packet) || ItemCareRequest(c, packet) ||
                 CharmRequest(c, packet) || ParcelRequest(c, packet) ||
-                CraftRequest(c, packet))
+                CraftRequest(c, packet) || WarRequest(c, packet))
                 return;
             Log(c, "ignored");
             return;

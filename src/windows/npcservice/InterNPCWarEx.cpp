@@ -6,6 +6,7 @@
 #include <utility>
 
 #include "app/SceneLoading.h"
+#include "framework/Log.h"
 #include "framework/LogMgr.h"
 #include "framework/MsgTable.h"
 #include "net/PacketDispatcher.h"
@@ -303,6 +304,7 @@ void InterNPCWarEx::SendWarRequest(int sub, uint32_t value) {
     PutU16(p, 10, warKey);
     PutU32(p, 14, value);
     Run(ManagerMessages().send, p, static_cast<int>(sizeof p));
+    LogLine("force war request : sub %d value %u", sub, value);
 }
 
 void InterNPCWarEx::ShowPart(int kind, bool show) {
@@ -342,6 +344,8 @@ void InterNPCWarEx::ShowPart(int kind, bool show) {
                 }
                 boardFrame->x = bx;
                 boardFrame->y = by;
+                LogLine("point board : %d and %d rows", boards[0] ? boards[0]->Count() : 0,
+                        boards[1] ? boards[1]->Count() : 0);
             }
             Show(boardFrame, show);
             break;
@@ -528,6 +532,7 @@ void InterNPCWarEx::OnMember(const uint8_t* body) {
 void InterNPCWarEx::OnWarMessage(const ForceWarMessage& m, const uint8_t*, int) {
     const ForceWarLinks& L = ForceWarWindow();
     const int W = UiShell().ScreenWidth();
+    LogLine("force war message : sub %d code %u", m.sub, m.b);
     switch (m.sub) {
         case 1:
             if (m.b == 1 || m.b == 2) {
@@ -747,6 +752,7 @@ void InterNPCWarEx::StartResultBanner() {
     bannerScale[0] = bannerScale[1] = 0;
     bannerOn = true;
     bannerPhase = 1;
+    LogLine("force war banner : winner %d", winner);
     ShowPart(4, false);
     ShowPart(9, false);
     ShowPart(5, false);

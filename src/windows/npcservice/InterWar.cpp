@@ -353,6 +353,7 @@ void InterWar::OnNotice(const uint8_t* b, int size) {
     const int need = WarNoticeMinimum(kind);
     if (need < 0 || size < need)
         return;
+    LogLine("war notice : kind %d", kind);
     WarState& w = TheWarState();
     switch (kind) {
         case 1:
@@ -415,6 +416,7 @@ void InterWar::OnLeaders(const uint8_t* b) {
         }
     }
     LogLine("%d", leaderId[0]);
+    LogLine("war leaders : %s and %s", w.leaderName[0], w.leaderName[1]);
 }
 
 void InterWar::ClearCaptainMarkers() {

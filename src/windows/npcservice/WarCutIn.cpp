@@ -2,6 +2,7 @@
 // filter.
 #include <cstdint>
 
+#include "framework/Log.h"
 #include "platform/base/Clock.h"
 #include "ui/UiDraw.h"
 #include "ui/UiServices.h"
@@ -52,6 +53,7 @@ void InterNPCWarEx::StartKillCutIn(int npcKind) {
         for (int i = 0; i < 2; ++i)
             CreateCutInFighter(i, c.npc[i], 0.0f, -5.0f, c.z[i], c.motion[i]);
         cutInKind = static_cast<uint8_t>(c.kind);
+        LogLine("kill cut-in : kind %d for npc %d", c.kind, npcKind);
         return;
     }
 }

@@ -58,6 +58,10 @@ InterNPCWarEx* ForceWar() {
     return box ? dynamic_cast<InterNPCWarEx*>(box->Service(NpcServiceWindow::kForceWar)) : nullptr;
 }
 
+InterWar* Overlay() {
+    return g_pIFManager ? dynamic_cast<InterWar*>(g_pIFManager->Window(S::kInterWar)) : nullptr;
+}
+
 void InstallForceWar() {
     NpcServiceOps ops;
     ops.build = [](OBJECT* box) -> OBJECT* { return new InterNPCWarEx(box); };
@@ -74,6 +78,20 @@ void InstallForceWar() {
     m.warSelection = [](int selection) {
         if (InterNPCWarEx* w = ForceWar())
             w->SelectAutoTarget(selection);
+    };
+    m.resetWar = [] {
+        if (InterNPCWarEx* w = ForceWar())
+            w->ResetWar();
+    };
+    m.hideWarPanels = [] {
+        if (InterWar* w = Overlay()) {
+            w->ShowMessageLine(false);
+            w->ShowScores(false);
+        }
+    };
+    m.warLeader = [](int which) -> int32_t {
+        InterWar* w = Overlay();
+        return w && (which == 0 || which == 1) ? w->leaderId[which] : -1;
     };
     PinokioWindowLinks& p = PinokioWindows();
     p.setWarFilter = [](bool on) {
