@@ -2,6 +2,8 @@
 // and path graph, and the files the map folder shares with every map.
 #include "DemoMap101.h"
 
+#include "Demo.h"
+
 #include <array>
 #include <cstdio>
 #include <filesystem>
@@ -288,9 +290,7 @@ static bool WriteDemoGround(const std::string& installDir, const std::string& ma
 
 bool WriteDemoMap101(const std::string& installDir, std::string* error) {
     const std::string zur = "datas/ZURData/";
-    // The war maps (the group war's 801, the second stage's 4001, the town and arena maps the
-    // war windows know) are the same ground under their own numbers.
-    for (int number : {101, 801, 4001, 7001, 7101, 8001, 9001, 21001})
+    for (int number : kDemoGroundMaps)
         if (!WriteDemoGround(installDir, zur + std::to_string(number) + "/", std::to_string(number),
                              error))
             return false;

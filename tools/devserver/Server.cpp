@@ -676,7 +676,7 @@ void Server::RefuseSession(Connection& c) {
 void Server::SendServerList(Connection& c) {
     Bytes body;
     ByteWriter w(body);
-    WriteServerList(w);
+    WriteServerList(w, options_.war_demo ? 3 : 1);
     EmitSession(c, session::kServerListReply, body);
 }
 

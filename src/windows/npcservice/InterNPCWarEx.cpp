@@ -112,6 +112,12 @@ void Show(InterWindow* frame, bool on) {
     if (!frame)
         return;
     frame->visible = on ? 1 : 0;
+    if (WindowManager* wm = TheWindowManager()) {
+        if (on)
+            wm->ShowWindow(frame, true);
+        else
+            wm->HideWindow(frame);
+    }
 }
 
 InterWindow* Bare(int x, int y, int w, int h, OBJECT* owner) {
