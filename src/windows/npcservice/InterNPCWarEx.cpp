@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <string>
 #include <utility>
 
 #include "app/SceneLoading.h"
@@ -292,8 +293,20 @@ InterNPCWarEx::InterNPCWarEx(OBJECT* box) {
         "..\\datas\\interface\\DATA\\group_war_killnpc_sa_sub.bmp"};
     for (int i = 0; i < 5; ++i)
         cutInPictures[i] = UiShell().LoadInterfaceTexture(kCutInPictures[i], true);
+    const std::string dir = kDir;
+    const std::string suffix = W == 1680 ? "_1680.bmp" : ".bmp";
+    int fullWidth = 1024;
+    for (int w : {800, 1024, 1280, 1600, 1680})
+        if (W == w)
+            fullWidth = w;
+    const std::string pictures[6] = {
+        dir + "group_war_win_j" + suffix,      dir + "group_war_win_s" + suffix,
+        dir + "group_war_win_text_j.bmp",      dir + "group_war_win_text_s.bmp",
+        dir + "group_war_win_gr_j_" + std::to_string(fullWidth) + ".bmp",
+        dir + "group_war_win_gr_s_" + std::to_string(fullWidth) + ".bmp"};
+    for (int i = 0; i < 6; ++i)
+        bannerPictures[i] = UiShell().LoadInterfaceTexture(pictures[i].c_str(), true);
     filter = new InterNPCWarFilter(this);
-    (void)kDir;
     visible = 0;
 }
 
@@ -767,10 +780,20 @@ void InterNPCWarEx::StartResultBanner() {
 
 void InterNPCWarEx::DrawResultBanner() {
     const int W = UiShell().ScreenWidth(), H = UiShell().ScreenHeight();
+    const float fw = static_cast<float>(W), fh = static_cast<float>(H);
     const float dt = UiShell().FrameSeconds();
     const uint32_t now = platform::base::timeGetTime();
+    const int side = winner == 1 ? 0 : 1;  // the "_j" pictures for side 1, else the "_s" ones
+    auto draw = [&](int x, int y, int w, int h, int picture) {
+        lastBanner[0] = x, lastBanner[1] = y, lastBanner[2] = w, lastBanner[3] = h;
+        DrawTextureScaled(x, y, w, h, bannerPictures[picture], 255);
+    };
     switch (bannerPhase) {
         case 1:
+            draw(static_cast<int>(fw / 2 - fw / 2 * bannerScale[0]),
+                 static_cast<int>(fh / 2 - fh / 2 * bannerScale[1]),
+                 static_cast<int>(bannerScale[0] * fw), static_cast<int>(bannerScale[1] * fh),
+                 side);
             bannerScale[0] += dt;
             bannerScale[1] += dt;
             if (bannerScale[0] >= 1.0f) {
@@ -780,6 +803,7 @@ void InterNPCWarEx::DrawResultBanner() {
             }
             break;
         case 2:
+            draw(0, 0, W, H, side);
             if (now - bannerTime > 2000) {
                 ShowPart(9, true);
                 bannerScale[0] = bannerScale[1] = 0;
@@ -787,6 +811,11 @@ void InterNPCWarEx::DrawResultBanner() {
             }
             break;
         case 3:
+            DrawTextureScaled(0, 0, W, H, bannerPictures[4 + side], 255);
+            draw(static_cast<int>(fw / 2 - fw / 2 * bannerScale[0]),
+                 static_cast<int>(fh - bannerScale[1] * 0.9f * fh),
+                 static_cast<int>(bannerScale[0] * fw),
+                 static_cast<int>(bannerScale[1] * (fh / 1050.0f * 130.0f)), 2 + side);
             if (bannerScale[0] < 1.0f) {
                 bannerScale[0] = std::min(1.0f, bannerScale[0] + 0.4f * dt);
                 bannerScale[1] = std::min(1.0f, bannerScale[1] + 0.4f * dt);
@@ -800,8 +829,6 @@ void InterNPCWarEx::DrawResultBanner() {
             break;
         default: break;
     }
-    (void)W;
-    (void)H;
 }
 
 void InterNPCWarEx::SetWarFilter(bool on) {

@@ -164,6 +164,9 @@ public:
     uint32_t bannerTime = 0;
     float bannerScale[2] = {};
     int winner = 0;
+    // The victory pictures: win j, win s, text j, text s, full-screen j, full-screen s.
+    rozu::cTexture* bannerPictures[6] = {};
+    int lastBanner[4] = {};  // the last banner draw's rectangle (x, y, width, height)
     uint16_t warType = 0;
     uint16_t warKey = 0;
     int warStage = 0;

@@ -370,6 +370,46 @@ TEST_F(ForceWar, ASubCaptainKillPlaysInTheLowerRightQuarter) {
     EXPECT_EQ(war->cutInKind, 0);
 }
 
+TEST_F(ForceWar, TheVictoryBannerGrowsHoldsShowsTheBoardAndEndsWithTheLeaveButton) {
+    Msg(1, 1, 0, 3);
+    Msg(3, 1, 0, 0);
+    Msg(4, 1, 0, 1);  // side 1 wins, no cut-in running
+    ASSERT_TRUE(war->bannerOn);
+    shell.frameSeconds = 0.25f;
+    war->OnMessage(2, 1, 0);
+    EXPECT_EQ(war->lastBanner[2], 0);  // starts from nothing at the centre
+    war->OnMessage(2, 1, 0);
+    EXPECT_EQ(war->lastBanner[0], 512 - 128);
+    EXPECT_EQ(war->lastBanner[2], 256);
+    EXPECT_EQ(war->lastBanner[3], 192);
+    for (int i = 0; i < 3; ++i)
+        war->OnMessage(2, 1, 0);
+    EXPECT_EQ(war->bannerPhase, 2);
+    war->OnMessage(2, 1, 0);
+    EXPECT_EQ(war->lastBanner[2], 1024);  // the whole screen
+    clock.Advance(2001);
+    war->OnMessage(2, 1, 0);
+    EXPECT_EQ(war->bannerPhase, 3);
+    EXPECT_TRUE(war->boardFrame->visible);
+    int frames = 0;
+    while (war->bannerPhase == 3 && frames++ < 100)
+        war->OnMessage(2, 1, 0);
+    EXPECT_EQ(war->bannerPhase, 3) << "held until 5 s after the growth";
+    EXPECT_EQ(war->lastBanner[3], 768 * 130 / 1050);
+    clock.Advance(3000);
+    war->OnMessage(2, 1, 0);
+    war->OnMessage(2, 1, 0);
+    EXPECT_FALSE(war->bannerOn);
+    EXPECT_TRUE(war->leaveFrames[0]->visible);
+    // The leave button: request 11 and the war closed.
+    sent.clear();
+    war->OnMessage(1012, 15, 0);
+    ASSERT_EQ(sent.size(), 1u);
+    EXPECT_EQ(sent[0][6], 11);
+    EXPECT_FALSE(war->leaveFrames[0]->visible);
+    EXPECT_FALSE(war->boardFrame->visible);
+}
+
 TEST_F(ForceWar, TheFilterKeepsOneQuadAndDrawsOnlyWhileOn) {
     war->SetWarFilter(true);
     war->SetWarFilter(true);
