@@ -3,6 +3,8 @@
 #include <cstring>
 
 #include "character/Pinokio.h"
+#include "app/SceneLoading.h"
+#include "core/EngineContext.h"
 #include "framework/GameGlobals.h"
 #include "framework/ObjectList.h"
 #include "framework/ObjectMessage.h"
@@ -51,6 +53,69 @@ void ForOthers(F&& f) {
 }
 
 char g_npcName[kNpcNameSize + 1];
+
+namespace gfx = platform::gfx;
+
+// The death filter's quad: four pre-transformed corners of the largest screen, half-transparent
+// white, in a default-pool buffer (so it goes before a device reset and comes back after).
+gfx::IDirect3DVertexBuffer9* g_filterQuad = nullptr;
+constexpr gfx::DWORD kFilterFvf = 0x144;  // XYZRHW | DIFFUSE | TEX1
+constexpr unsigned kFilterStride = 28;
+
+struct FilterVertex {
+    float x, y, z, rhw;
+    uint32_t colour;
+    float u, v;
+};
+static_assert(sizeof(FilterVertex) == kFilterStride);
+
+bool MakeFilterQuad() {
+    if (g_filterQuad)
+        return true;
+    gfx::IDirect3DDevice9* device = rozu::EngineDevice();
+    if (!device)
+        return false;
+    if (device->CreateVertexBuffer(4 * kFilterStride, 0, kFilterFvf, gfx::D3DPOOL_DEFAULT,
+                                   &g_filterQuad, nullptr) < 0 ||
+        !g_filterQuad) {
+        g_filterQuad = nullptr;
+        return false;
+    }
+    void* data = nullptr;
+    if (g_filterQuad->Lock(0, 0, &data, 0) < 0 || !data) {
+        g_filterQuad->Release();
+        g_filterQuad = nullptr;
+        return false;
+    }
+    const FilterVertex quad[4] = {{0, 0, 0.5f, 1, 0x80FFFFFFu, 0, 0},
+                                  {1680, 0, 0.5f, 1, 0x80FFFFFFu, 1, 0},
+                                  {0, 1050, 0.5f, 1, 0x80FFFFFFu, 0, 1},
+                                  {1680, 1050, 0.5f, 1, 0x80FFFFFFu, 1, 1}};
+    std::memcpy(data, quad, sizeof quad);
+    g_filterQuad->Unlock();
+    return true;
+}
+
+void ReleaseFilterQuad() {
+    if (g_filterQuad)
+        g_filterQuad->Release();
+    g_filterQuad = nullptr;
+}
+
+void DrawFilterQuad() {
+    gfx::IDirect3DDevice9* device = rozu::EngineDevice();
+    if (!device || !g_filterQuad)
+        return;
+    device->SetTextureStageState(0, gfx::D3DTSS_ALPHAOP, gfx::D3DTOP_MODULATE);
+    device->SetTextureStageState(0, gfx::D3DTSS_ALPHAARG1, gfx::D3DTA_TEXTURE);
+    device->SetTextureStageState(0, gfx::D3DTSS_ALPHAARG2, gfx::D3DTA_DIFFUSE);
+    device->SetRenderState(gfx::D3DRS_SRCBLEND, gfx::D3DBLEND_DESTCOLOR);
+    device->SetRenderState(gfx::D3DRS_DESTBLEND, gfx::D3DBLEND_ZERO);
+    device->SetRenderState(gfx::D3DRS_ALPHABLENDENABLE, 1);
+    device->SetStreamSource(0, g_filterQuad, 0, kFilterStride);
+    device->SetFVF(kFilterFvf);
+    device->DrawPrimitive(gfx::D3DPT_TRIANGLESTRIP, 0, 2);
+}
 
 // The force-war window the NPC dialogue box built; null before the box or without one.
 InterNPCWarEx* ForceWar() {
@@ -122,6 +187,10 @@ void InstallForceWar() {
         if (Pinokio* me = Me())
             me->OnMessage(1075, objectId, 0);
     };
+    f.makeFilterQuad = [] { return MakeFilterQuad(); };
+    f.releaseFilterQuad = [] { ReleaseFilterQuad(); };
+    f.drawFilterQuad = [] { DrawFilterQuad(); };
+    f.startLoading = [](int map) { StartLoadingScreen(map); };
     f.hideWindowsForBanner = [] {
         if (!g_pIFManager)
             return;
