@@ -922,15 +922,21 @@ TEST_F(ClientRoad, TheWarScriptAnswersTheQuestionAndSeesTheCutIn) {
     size_t at = 0;
     for (const char* line :
          {"Map Loading Success : 801", "war leaders : Hero and Walker", "war notice : kind 2",
-          "war notice : kind 3", "force war message : sub 1 code 1", "shot-war.png : 1",
-          "shot-question.png : 1", "force war request : sub 1 value 1",
-          "force war message : sub 3 code 0", "kill cut-in : kind 1 for npc 15493",
-          "shot-cut-in.png : 1", "force war message : sub 4 code 1",
+          "war notice : kind 3", "shot-war.png : 1", "shot-question.png : 1",
+          "force war request : sub 1 value 1", "force war message : sub 3 code 0",
+          "kill cut-in : kind 1 for npc 15493", "shot-cut-in.png : 1",
           "force war banner : winner 1", "point board : 2 and 2 rows", "shot-war-board.png : 1"}) {
         const size_t found = log.find(line, at);
         ASSERT_NE(found, std::string::npos) << "missing, or out of order: " << line;
         at = found;
     }
+    // The question and the war's end come on the server's clock: only their order against the
+    // waits that hold for them is fixed.
+    const size_t question = log.find("force war message : sub 1 code 1");
+    EXPECT_LT(question, log.find("shot-question.png : 1"));
+    const size_t end = log.find("force war message : sub 4 code 1");
+    EXPECT_LT(log.find("kill cut-in : kind 1"), end);
+    EXPECT_LT(end, log.find("force war banner : winner 1"));
     EXPECT_FALSE(Contains(log, "gave up waiting"));
     const std::string slog = ReadFile(ServerLog());
     SCOPED_TRACE(slog);
