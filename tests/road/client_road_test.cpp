@@ -931,12 +931,14 @@ TEST_F(ClientRoad, TheWarScriptAnswersTheQuestionAndSeesTheCutIn) {
         at = found;
     }
     // The question and the war's end come on the server's clock: only their order against the
-    // waits that hold for them is fixed.
-    const size_t question = log.find("force war message : sub 1 code 1");
+    // waits that hold for them is fixed. Lines are found at their starts (a wait's own line
+    // quotes the text it waits for).
+    const auto lineAt = [&log](const char* text) { return log.find(std::string("\n") + text); };
+    const size_t question = lineAt("force war message : sub 1 code 1");
     EXPECT_LT(question, log.find("shot-question.png : 1"));
-    const size_t end = log.find("force war message : sub 4 code 1");
-    EXPECT_LT(log.find("kill cut-in : kind 1"), end);
-    EXPECT_LT(end, log.find("force war banner : winner 1"));
+    const size_t end = lineAt("force war message : sub 4 code 1");
+    EXPECT_LT(lineAt("kill cut-in : kind 1"), end);
+    EXPECT_LT(end, lineAt("force war banner : winner 1"));
     EXPECT_FALSE(Contains(log, "gave up waiting"));
     const std::string slog = ReadFile(ServerLog());
     SCOPED_TRACE(slog);
