@@ -20,6 +20,7 @@
 #include "windows/music/MusicInstall.h"
 #include "windows/npcservice/NpcServiceInstall.h"
 #include "windows/pets/PetsInstall.h"
+#include "windows/npcservice/WarInstall.h"
 #include "windows/slots/SlotsInstall.h"
 #include "windows/status/StatusInstall.h"
 #include "windows/items/BagList.h"
@@ -153,6 +154,7 @@ void InstallWindows() {
     };
     InstallSocialWindows();
     InstallNpcServices();
+    InstallWarWindows();
     InstallSkillWindows();
     InstallCharmWindows();
     InstallLooksWindows();

@@ -913,6 +913,52 @@ TEST_F(ClientRoad, TheTradeScriptTradesAPotionWithTheWalker) {
     }
 }
 
+// The war road (scripts/war-road.input): into the world on map 801 with the demo wars; the
+// notice line and scores, yes on the force war's question, the captain kill's cut-in, the war's
+// end held behind it, the victory banner and the point board.
+TEST_F(ClientRoad, TheWarScriptAnswersTheQuestionAndSeesTheCutIn) {
+    WriteDemo();
+    const int loginPort = StartServer({"--seed-characters", "--npcs", "0", "--map", "801",
+                                       "--war-demo"});
+    ASSERT_GT(loginPort, 0) << serverOut;
+    const roadrun::ScriptPlan plan = roadrun::ReadScriptPlan(WAR_INPUT);
+    ASSERT_GT(plan.frames, 0);
+    std::vector<std::string> stages;
+    std::string shots = roadrun::ShotFrames(plan, install, &stages);
+    EXPECT_EQ(stages, (std::vector<std::string>{"war", "question", "cut-in", "war-board"}));
+    ASSERT_EQ(RunClient(loginPort, {"CLIENT_EXIT_AFTER_FRAMES=" + std::to_string(plan.frames),
+                                    std::string("CLIENT_INPUT=") + WAR_INPUT,
+                                    "CLIENT_SCREENSHOT_FRAMES=" + shots}),
+              0)
+        << "the client did not end cleanly";
+    const std::string log = ReadFile(install / "client" / "log2.txt");
+    SCOPED_TRACE(log);
+    size_t at = 0;
+    for (const char* line :
+         {"Map Loading Success : 801", "war leaders : Hero and Walker", "war notice : kind 2",
+          "war notice : kind 3", "shot-war.png : 1", "shot-question.png : 1",
+          "force war request : sub 1 value 1", "force war message : sub 3 code 0",
+          "kill cut-in : kind 1 for npc 15493", "shot-cut-in.png : 1",
+          "force war banner : winner 1", "point board : 2 and 2 rows", "shot-war-board.png : 1"}) {
+        const size_t found = log.find(line, at);
+        ASSERT_NE(found, std::string::npos) << "missing, or out of order: " << line;
+        at = found;
+    }
+    // The question and the war's end come on the server's clock: only their order against the
+    // waits that hold for them is fixed. Lines are found at their starts (a wait's own line
+    // quotes the text it waits for).
+    const auto lineAt = [&log](const char* text) { return log.find(std::string("\n") + text); };
+    const size_t question = lineAt("force war message : sub 1 code 1");
+    EXPECT_LT(question, log.find("shot-question.png : 1"));
+    const size_t end = lineAt("force war message : sub 4 code 1");
+    EXPECT_LT(lineAt("kill cut-in : kind 1"), end);
+    EXPECT_LT(end, lineAt("force war banner : winner 1"));
+    EXPECT_FALSE(Contains(log, "gave up waiting"));
+    const std::string slog = ReadFile(ServerLog());
+    SCOPED_TRACE(slog);
+    EXPECT_TRUE(Contains(slog, "force war answer : sub 1 value 1 (8724)"));
+}
+
 // The social road (scripts/social-road.input): into the world, a line that brings the walker's
 // shout into the banner, a click on the banner that starts a whisper to the walker, "hi" sent
 // to it; the echo and the walker's answer come back into the chat box.

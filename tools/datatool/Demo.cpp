@@ -270,6 +270,8 @@ bool BuildDemo(const std::string& sourcesDir, const std::string& installDir, std
             return false;
     if (!WriteNoticeDemo(installDir, error))
         return false;
+    if (!WriteWarDemo(installDir, error))
+        return false;
     if (!WriteMusicDemo(installDir, error))
         return false;
     if (!WriteUiChatDemoImages(installDir, error))

@@ -54,6 +54,11 @@ bool WriteCoupleDemoImages(const std::string& installDir, std::string* error);
 
 // The notice line's and countdown clock's pictures, the guide links and the game tips.
 bool WriteNoticeDemo(const std::string& installDir, std::string* error);
+// The maps the demo ground is written as: 101, and the war maps the war windows know (the
+// group war's 801, the second stage's 4001, the town and arena maps) under their own numbers.
+inline constexpr int kDemoGroundMaps[] = {101, 801, 4001, 7001, 7101, 8001, 9001, 21001};
+// The war windows' pictures (DemoWar.cpp).
+bool WriteWarDemo(const std::string& installDir, std::string* error);
 
 // The music player's pictures and the music tones (left out without an MP3 encoder).
 bool WriteMusicDemo(const std::string& installDir, std::string* error);

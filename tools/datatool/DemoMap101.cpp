@@ -2,6 +2,8 @@
 // and path graph, and the files the map folder shares with every map.
 #include "DemoMap101.h"
 
+#include "Demo.h"
+
 #include <array>
 #include <cstdio>
 #include <filesystem>
@@ -251,23 +253,22 @@ std::vector<uint8_t> DemoPathGraph() {
 
 }  // namespace
 
-bool WriteDemoMap101(const std::string& installDir, std::string* error) {
-    const std::string zur = "datas/ZURData/";
-    const std::string map = zur + "101/";
+// One map folder of the demo ground: the container, path graph, fog and the map's pictures.
+static bool WriteDemoGround(const std::string& installDir, const std::string& map,
+                     const std::string& number, std::string* error) {
     const std::vector<uint8_t> tom = DemoContainer();
-    if (!WriteBytes(installDir, map + "101.TOM", tom.data(), tom.size(), error))
+    if (!WriteBytes(installDir, map + number + ".TOM", tom.data(), tom.size(), error))
         return false;
     const std::vector<uint8_t> pov = DemoPathGraph();
-    if (!WriteBytes(installDir, map + "101_POV.TOM", pov.data(), pov.size(), error))
+    if (!WriteBytes(installDir, map + number + "_POV.TOM", pov.data(), pov.size(), error))
         return false;
     FogFileDesc fog;
     fog.start = 300.0f;
     fog.end = 900.0f;
     fog.colours = {0xFF6F9FD8u, 0xFF181525u, 0xFF98B1C7u, 0xFFE09060u};
     const std::string fogText = FogFileText(fog);
-    if (!WriteBytes(installDir, map + "101.FOG", fogText.data(), fogText.size(), error))
+    if (!WriteBytes(installDir, map + number + ".FOG", fogText.data(), fogText.size(), error))
         return false;
-
     auto stone = [](int x, int y) {
         const uint32_t g = uint32_t(150 + ((x / 4 + y / 4) % 2) * 40);
         return 0xFF000000u | g << 16 | (g - 20) << 8 | (g - 40);
@@ -283,6 +284,16 @@ bool WriteDemoMap101(const std::string& installDir, std::string* error) {
     if (!WritePicture(installDir, map + "banner.bmp", 32, 32, img::FileFormat::Bmp, banner,
                       error))
         return false;
+
+    return true;
+}
+
+bool WriteDemoMap101(const std::string& installDir, std::string* error) {
+    const std::string zur = "datas/ZURData/";
+    for (int number : kDemoGroundMaps)
+        if (!WriteDemoGround(installDir, zur + std::to_string(number) + "/", std::to_string(number),
+                             error))
+            return false;
 
     // The light glows' pictures, the heat haze's fire and height pictures, shared by all maps.
     std::vector<std::string> glows = {"PLTYPE_0.d2s", "PLTYPE_2.d2s", "PLTYPE_3.d2s"};

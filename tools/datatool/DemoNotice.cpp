@@ -35,7 +35,7 @@ bool WriteNoticeDemo(const std::string& installDir, std::string* error) {
     const DemoFormat B = DemoFormat::Bmp;
     // The close button ("web_btn_close.bmp") is the shared demo pictures' own.
     std::vector<DemoImage> images = {
-        {data + "count_0.bmp", 20, 32, B},
+        {data + "count_0.bmp", 20, 32, B, "0"},
         {data + "count_00.bmp", 10, 32, B},
         {data + "web_bar_1024.bmp", 800, 40, B},
         {data + "web_bar_new_1024.bmp", 800, 40, B},

@@ -1,11 +1,13 @@
 // The demo map 101's terrain and water: the sections the map-file assembly appends and the
 // pictures and shader texts they name.
 #include <cmath>
+#include <string>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <functional>
 
+#include "Demo.h"
 #include "TerrainSections.h"
 #include "platform/gfx/image/ImageCodec.h"
 
@@ -139,7 +141,6 @@ void WriteDemoWaterSection(SectionBytes& out) {
 }
 
 bool WriteDemoTerrainFiles(const std::string& installDir, std::string* error) {
-    const std::string map = "datas/ZURData/101/";
     const std::string water = "datas/ZURData/water/";
     auto grass = [](int x, int y) {
         return 0xFF000000u | uint32_t(60 + (x * 7 + y * 3) % 40) << 16 |
@@ -157,12 +158,19 @@ bool WriteDemoTerrainFiles(const std::string& installDir, std::string* error) {
         const uint32_t v = dx * dx + dy * dy < 120.0f ? 150u : 255u;
         return 0xFF000000u | v << 16 | v << 8 | v;
     };
-    if (!WritePicture(installDir, map + "grass.bmp", 32, 32, img::FileFormat::Bmp, grass, error) ||
-        !WritePicture(installDir, map + "rock.bmp", 32, 32, img::FileFormat::Bmp, rock, error) ||
-        !WritePicture(installDir, map + "mask0.tga", 64, 64, img::FileFormat::Tga, mask0, error) ||
-        !WritePicture(installDir, map + "mask1.tga", 64, 64, img::FileFormat::Tga, mask1, error) ||
-        !WritePicture(installDir, map + "shadow.bmp", 64, 64, img::FileFormat::Bmp, shadow, error))
-        return false;
+    for (int number : kDemoGroundMaps) {
+        const std::string map = "datas/ZURData/" + std::to_string(number) + "/";
+        if (!WritePicture(installDir, map + "grass.bmp", 32, 32, img::FileFormat::Bmp, grass,
+                          error) ||
+            !WritePicture(installDir, map + "rock.bmp", 32, 32, img::FileFormat::Bmp, rock, error) ||
+            !WritePicture(installDir, map + "mask0.tga", 64, 64, img::FileFormat::Tga, mask0,
+                          error) ||
+            !WritePicture(installDir, map + "mask1.tga", 64, 64, img::FileFormat::Tga, mask1,
+                          error) ||
+            !WritePicture(installDir, map + "shadow.bmp", 64, 64, img::FileFormat::Bmp, shadow,
+                          error))
+            return false;
+    }
     for (int i = 0; i < 32; ++i) {
         if (!WritePicture(installDir, water + WaterFrameName(i), 8, 8, img::FileFormat::Bmp,
                           [i](int x, int y) { return WaterFramePixel(i, x, y); }, error))

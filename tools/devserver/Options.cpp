@@ -48,6 +48,7 @@ const char* UsageText() {
            "  --walker-shoots-back  the walker answers the first hit once, damage 7\n"
            "  --walker-shop     the walker keeps a personal shop with two demo items\n"
            "  --partner         a second scripted player, Suri, who takes couple and bond offers\n"
+           "  --war-demo        the demo wars after the entry (the force war on map 801)\n"
            "  --bad-road NAME   a world entry that goes wrong: close-on-entry, truncated-entry\n"
            "  --help            this text\n";
 }
@@ -72,6 +73,10 @@ bool ParseArguments(const std::vector<std::string>& args, CommandLine* out, std:
         }
         if (a == "--walker") {
             out->server.walker = true;
+            continue;
+        }
+        if (a == "--war-demo") {
+            out->server.war_demo = true;
             continue;
         }
         if (a == "--partner") {

@@ -219,6 +219,8 @@ void Server::Step(int timeout_ms) {
         RunScript(*connections_[i]);
     for (size_t i = 0; i < connections_.size(); ++i)
         NpcTick(*connections_[i]);
+    for (size_t i = 0; i < connections_.size(); ++i)
+        WarTick(*connections_[i]);
     WalkerTick();
 
     for (size_t i = 0; i < connections_.size();) {
@@ -674,7 +676,7 @@ void Server::RefuseSession(Connection& c) {
 void Server::SendServerList(Connection& c) {
     Bytes body;
     ByteWriter w(body);
-    WriteServerList(w);
+    WriteServerList(w, options_.war_demo ? 3 : 1);
     EmitSession(c, session::kServerListReply, body);
 }
 
@@ -958,7 +960,7 @@ void Server::HandleGame(Connection& c, const Bytes& packet) {
                 CharmRequest(c, packet) || ParcelRequest(c, packet) || ShopRequest(c, packet) ||
                 LooksRequest(c, packet) ||
                 CraftRequest(c, packet) || AutoPlayRequest(c, packet) ||
-                PartySearchRequest(c, packet))
+                PartySearchRequest(c, packet) || WarRequest(c, packet))
                 return;
             Log(c, "ignored");
             return;

@@ -59,6 +59,8 @@ struct ServerOptions {
     // --partner: a second scripted other player, Suri (Partner.h), who takes couple and bond
     // offers.
     bool partner = false;
+    // --war-demo: the demo wars' messages after the entry (War.cpp).
+    bool war_demo = false;
     // Milliseconds of a monotonic clock; tests drive their own.
     std::function<uint64_t()> clock;
 };
@@ -148,6 +150,8 @@ private:
         bool game_logged_in = false;
         uint16_t id = 0;
         bool in_world = false;
+        int war_step = 0;        // the demo wars' next step (-1 when done)
+        uint64_t war_next = 0;   // when it goes out
         bool event_notice_sent = false;  // the event notice goes out once a connection
         bool debuff_sent = false;        // so does the demo debuff
         bool buffs_sent = false;         // the benefit state and the skill buff, once
@@ -349,6 +353,10 @@ private:
     // material, catalyst, medicine and mixture requests.
     void CraftTalk(Connection& c, uint32_t type);
     bool CraftRequest(Connection& c, const Bytes& packet);
+    // The demo wars (War.cpp): the timed messages and the answers and challenges.
+    static constexpr int kWarAwaitAnswer = 4, kWarEnding = 20;
+    void WarTick(Connection& c);
+    bool WarRequest(Connection& c, const Bytes& packet);
     // The own experience record (106).
     void SendExperience(Connection& c);
     // The mailbox's requests (Mail.cpp); false for another opcode.

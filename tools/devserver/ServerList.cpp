@@ -28,8 +28,8 @@ void WriteGroup(ByteWriter& w, uint16_t id, const char* name, const Channel* cha
 
 }  // namespace
 
-void WriteServerList(ByteWriter& w) {
-    static const Channel kDevelopment[] = {{1, "Channel 1", 0, 1}};
+void WriteServerList(ByteWriter& w, uint16_t firstChannelType) {
+    const Channel kDevelopment[] = {{1, "Channel 1", 0, firstChannelType}};
     static const Channel kSecond[] = {{1, "Quiet", 0, 1},
                                       {2, "Busy", 60, 3},
                                       {3, "Crowded", 95, 1},

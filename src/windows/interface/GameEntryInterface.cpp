@@ -10,6 +10,7 @@
 #include "windows/interface/IFManager.h"
 #include "windows/interface/InterOption.h"
 #include "windows/interface/InterfaceWindows.h"
+#include "windows/interface/ManagerMessages.h"
 #include "windows/interface/PartyHudLinks.h"
 #include "windows/interface/InterMiniMap.h"
 #include "windows/interface/InterMAIN.h"
@@ -38,6 +39,16 @@ public:
     // The server hears the game options on every entry and warp.
     void SendGameOptions() override { SendGameOptionsRequest(); }
     void ClearCharmFlags() override { ::ClearCharmFlags(); }
+    // The war overlay's line and scores go on the move to the arena; the force war closes at
+    // every world entry.
+    void HideWarPanels() override {
+        if (ManagerMessages().hideWarPanels)
+            ManagerMessages().hideWarPanels();
+    }
+    void ResetWar() override {
+        if (ManagerMessages().resetWar)
+            ManagerMessages().resetWar();
+    }
     void CloseWindowsOnWarp() override {
         if (g_pIFManager)
             g_pIFManager->CloseWindowsOnWarp();
@@ -139,6 +150,10 @@ public:
     }
     // A refused mark of the own guild (answer 235 with version -2 or -1) is a chat line.
     void BroadcastGuildMarkNotice(int text, int code) override { AddSysMessage(text, code); }
+    // The leaders of the side-against-side war (opcode 5728): which 0 side one, 1 side two.
+    int32_t WarLeader(int which) override {
+        return ManagerMessages().warLeader ? ManagerMessages().warLeader(which) : -1;
+    }
 };
 
 }  // namespace

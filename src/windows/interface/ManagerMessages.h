@@ -49,6 +49,11 @@ struct ManagerMessageLinks {
     // The HUD's actions for hot keys 3, 4, 18, 20, 22 and 24.
     std::function<void(int command)> hudAction;
     std::function<void(int selection)> warSelection;
+    // The war overlay: its line and scores hidden; a side's leader id (-1 none); the force
+    // war's close.
+    std::function<void()> hideWarPanels;
+    std::function<int32_t(int which)> warLeader;
+    std::function<void()> resetWar;
     // The DirectInput state of a key (left Ctrl for command 13).
     std::function<bool(int key)> keyDown;
     // The martial-arts window after its rebuild: the manager's x and y, then its two refreshes.

@@ -1,0 +1,139 @@
+// The war windows' messages, fed arbitrary payloads of every length: the war overlay's notices
+// (186 of every kind), leaders (5728) and challenge notices (5730); the force-war window's
+// message (8723, every sub-command), member lists (8725, the count against the payload), player
+// HP (8727) and member upserts (8728). The first input byte chooses the message; the packet is
+// exactly its bytes on the heap, so any read past them is seen. Every few inputs both windows
+// run their frame and draw (the cut-in and the banners included).
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
+#include <memory>
+#include <vector>
+
+#include "FuzzSupport.h"
+#include "net/PacketDispatcher.h"
+#include "windows/interface/IFManager.h"
+#include "windows/npcservice/InterNPCWarEx.h"
+#include "windows/npcservice/InterWar.h"
+
+namespace {
+
+using Bytes = std::vector<uint8_t>;
+
+constexpr uint16_t kOpcodes[] = {WarOpcode::kNotice,        WarOpcode::kLeaders,
+                                 WarOpcode::kChallengeNotice, ForceWarOpcode::kMessage,
+                                 ForceWarOpcode::kMembers,   ForceWarOpcode::kPlayerHp,
+                                 ForceWarOpcode::kMember};
+constexpr size_t kOpcodeCount = sizeof kOpcodes / sizeof kOpcodes[0];
+
+Bytes Seed(uint8_t which, Bytes payload) {
+    Bytes b{which};
+    b.insert(b.end(), payload.begin(), payload.end());
+    return b;
+}
+
+void Put32(Bytes& b, size_t at, uint32_t v) {
+    std::memcpy(b.data() + at, &v, 4);
+}
+
+std::vector<Bytes> Seeds() {
+    std::vector<Bytes> seeds;
+    for (uint8_t kind = 1; kind <= 6; ++kind) {
+        Bytes n(13, 0);
+        n[0] = kind;
+        n[3] = 100;
+        n[4] = kind == 4 ? 2 : 0;
+        Put32(n, 5, 1234);
+        seeds.push_back(Seed(0, n));
+    }
+    Bytes leaders(34, 0);
+    leaders[0] = 7;
+    std::memcpy(leaders.data() + 2, "Hero", 4);
+    leaders[17] = 9;
+    std::memcpy(leaders.data() + 19, "Walker", 6);
+    seeds.push_back(Seed(1, leaders));
+    for (uint16_t command : {11, 21, 23, 24, 30}) {
+        Bytes c(22, 0);
+        std::memcpy(c.data(), &command, 2);
+        c[2] = command == 24 ? 111 : 1;
+        c[4] = 9;
+        std::memcpy(c.data() + 6, "Walker", 6);
+        c[21] = 2;
+        seeds.push_back(Seed(2, c));
+    }
+    const uint32_t subs[][2] = {{1, 1}, {1, 2}, {1, 3}, {1, 4}, {2, 14}, {3, 0}, {4, 1},
+                                {5, 9}, {8, 700}, {9, 5}, {9, 12}, {9, 13}, {10, 8},
+                                {10, 10}, {12, 0}};
+    for (const auto& s : subs) {
+        Bytes m(46, 0);
+        m[0] = static_cast<uint8_t>(s[0]);
+        m[2] = 1;
+        Put32(m, 12, s[1]);
+        Put32(m, 16, s[0] == 10 ? 15493 : 2);
+        Put32(m, 20, 2);
+        seeds.push_back(Seed(3, m));
+    }
+    Bytes members(4 + 3 * 32, 0);
+    members[0] = 3;
+    for (int i = 0; i < 3; ++i) {
+        members[4 + 32 * i] = static_cast<uint8_t>(i + 1);
+        members[4 + 32 * i + 4] = static_cast<uint8_t>(1 + i % 2);
+        std::memcpy(members.data() + 4 + 32 * i + 5, "Member", 6);
+    }
+    seeds.push_back(Seed(4, members));
+    seeds.push_back(Seed(5, Bytes(8, 0x10)));
+    Bytes one(32, 0);
+    one[0] = 5;
+    one[4] = 2;
+    std::memcpy(one.data() + 5, "Walker", 6);
+    seeds.push_back(Seed(6, one));
+    return seeds;
+}
+
+struct Windows {
+    IFManager manager;
+    InterWar war{&manager};
+    InterNPCWarEx force{nullptr};
+    Windows() { InterfaceWorld().currentMap = [] { return 801; }; }
+};
+
+Windows& W() {
+    static Windows* w = new Windows;
+    return *w;
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+    fuzzsupport::WriteSeedsFromEnvironment(&Seeds);
+    fuzzsupport::QuietWorkingFolder();
+    return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    if (size < 1)
+        return 0;
+    Windows& w = W();
+    const size_t n = size - 1 > 4096 ? 4096 : size - 1;
+    const size_t which = data[0] % kOpcodeCount;
+    std::unique_ptr<uint8_t[]> packet(new uint8_t[n + 6]);
+    const uint16_t header[3] = {static_cast<uint16_t>(data[0]), kOpcodes[which],
+                                static_cast<uint16_t>(n)};
+    std::memcpy(packet.get(), header, 6);
+    if (n > 0)
+        std::memcpy(packet.get() + 6, data + 1, n);
+    {
+        const ReceivedPacketScope scope(static_cast<int>(n + 6));
+        const auto p = reinterpret_cast<intptr_t>(packet.get());
+        w.war.OnMessage(1006, p, 1);
+        w.force.OnMessage(1006, p, 1);
+    }
+    static unsigned calls = 0;
+    if (++calls % 16 == 0) {
+        w.war.OnMessage(8, 0, 0);
+        w.war.OnMessage(2, 1, 0);
+        w.force.OnMessage(8, 0, 0);
+        w.force.OnMessage(2, 1, 0);
+    }
+    return 0;
+}

@@ -1,0 +1,295 @@
+#include "windows/npcservice/WarInstall.h"
+
+#include <cstring>
+
+#include "character/Pinokio.h"
+#include "app/SceneLoading.h"
+#include "core/EngineContext.h"
+#include "framework/GameGlobals.h"
+#include "framework/ObjectList.h"
+#include "framework/ObjectMessage.h"
+#include "npc/NPC1.h"
+#include "ui/InterWindow.h"
+#include "windows/interface/IFManager.h"
+#include "windows/interface/InterfaceWindows.h"
+#include "windows/interface/SharedOperations.h"
+#include "windows/interface/ManagerMessages.h"
+#include "windows/npcservice/InterNPCWarEx.h"
+#include "windows/npcservice/InterNpc.h"
+#include "windows/npcservice/InterWar.h"
+#include "windows/npcservice/NpcServiceRegistry.h"
+#include "windows/skills/InterMacro.h"
+
+namespace {
+
+using S = InterfaceWindowSlot;
+
+constexpr int32_t kPlayerClass = 49;
+constexpr int32_t kMeshManagerClass = 8;
+constexpr int kNpcNameOffset = 4;
+constexpr int kNpcNameSize = 64;
+
+Pinokio* Me() {
+    LocalPlayerLink* player = LocalPlayer();
+    return player ? dynamic_cast<Pinokio*>(player->PlayerObject()) : nullptr;
+}
+
+Pinokio* Player(int id) {
+    return dynamic_cast<Pinokio*>(FindObjectByIdAndClass(id, kPlayerClass));
+}
+
+InterMacro* Macro() {
+    return g_pIFManager ? dynamic_cast<InterMacro*>(g_pIFManager->Window(S::kInterMacro)) : nullptr;
+}
+
+// Every player but the own character.
+template <class F>
+void ForOthers(F&& f) {
+    Pinokio* me = Me();
+    ForEachObjectOfClass(kPlayerClass, [&](OBJECT* o) {
+        if (auto* p = dynamic_cast<Pinokio*>(o); p && p != me)
+            f(p);
+    });
+}
+
+char g_npcName[kNpcNameSize + 1];
+
+namespace gfx = platform::gfx;
+
+// The death filter's quad: four pre-transformed corners of the largest screen, half-transparent
+// white, in a default-pool buffer (so it goes before a device reset and comes back after).
+gfx::IDirect3DVertexBuffer9* g_filterQuad = nullptr;
+constexpr gfx::DWORD kFilterFvf = 0x144;  // XYZRHW | DIFFUSE | TEX1
+constexpr unsigned kFilterStride = 28;
+
+struct FilterVertex {
+    float x, y, z, rhw;
+    uint32_t colour;
+    float u, v;
+};
+static_assert(sizeof(FilterVertex) == kFilterStride);
+
+bool MakeFilterQuad() {
+    if (g_filterQuad)
+        return true;
+    gfx::IDirect3DDevice9* device = rozu::EngineDevice();
+    if (!device)
+        return false;
+    if (device->CreateVertexBuffer(4 * kFilterStride, 0, kFilterFvf, gfx::D3DPOOL_DEFAULT,
+                                   &g_filterQuad, nullptr) < 0 ||
+        !g_filterQuad) {
+        g_filterQuad = nullptr;
+        return false;
+    }
+    void* data = nullptr;
+    if (g_filterQuad->Lock(0, 0, &data, 0) < 0 || !data) {
+        g_filterQuad->Release();
+        g_filterQuad = nullptr;
+        return false;
+    }
+    const FilterVertex quad[4] = {{0, 0, 0.5f, 1, 0x80FFFFFFu, 0, 0},
+                                  {1680, 0, 0.5f, 1, 0x80FFFFFFu, 1, 0},
+                                  {0, 1050, 0.5f, 1, 0x80FFFFFFu, 0, 1},
+                                  {1680, 1050, 0.5f, 1, 0x80FFFFFFu, 1, 1}};
+    std::memcpy(data, quad, sizeof quad);
+    g_filterQuad->Unlock();
+    return true;
+}
+
+void ReleaseFilterQuad() {
+    if (g_filterQuad)
+        g_filterQuad->Release();
+    g_filterQuad = nullptr;
+}
+
+void DrawFilterQuad() {
+    gfx::IDirect3DDevice9* device = rozu::EngineDevice();
+    if (!device || !g_filterQuad)
+        return;
+    device->SetTextureStageState(0, gfx::D3DTSS_ALPHAOP, gfx::D3DTOP_MODULATE);
+    device->SetTextureStageState(0, gfx::D3DTSS_ALPHAARG1, gfx::D3DTA_TEXTURE);
+    device->SetTextureStageState(0, gfx::D3DTSS_ALPHAARG2, gfx::D3DTA_DIFFUSE);
+    device->SetRenderState(gfx::D3DRS_SRCBLEND, gfx::D3DBLEND_DESTCOLOR);
+    device->SetRenderState(gfx::D3DRS_DESTBLEND, gfx::D3DBLEND_ZERO);
+    device->SetRenderState(gfx::D3DRS_ALPHABLENDENABLE, 1);
+    device->SetStreamSource(0, g_filterQuad, 0, kFilterStride);
+    device->SetFVF(kFilterFvf);
+    device->DrawPrimitive(gfx::D3DPT_TRIANGLESTRIP, 0, 2);
+}
+
+// The force-war window the NPC dialogue box built; null before the box or without one.
+InterNPCWarEx* ForceWar() {
+    auto* box = g_pIFManager ? dynamic_cast<InterNpc*>(g_pIFManager->Window(S::kInterNpc)) : nullptr;
+    return box ? dynamic_cast<InterNPCWarEx*>(box->Service(NpcServiceWindow::kForceWar)) : nullptr;
+}
+
+InterWar* Overlay() {
+    return g_pIFManager ? dynamic_cast<InterWar*>(g_pIFManager->Window(S::kInterWar)) : nullptr;
+}
+
+void InstallForceWar() {
+    NpcServiceOps ops;
+    ops.build = [](OBJECT* box) -> OBJECT* { return new InterNPCWarEx(box); };
+    RegisterNpcServiceWindow(NpcServiceWindow::kForceWar, std::move(ops));
+
+    ManagerMessageLinks& m = ManagerMessages();
+    m.warNumber = [](int* war) {
+        InterNPCWarEx* w = ForceWar();
+        if (!w)
+            return false;
+        *war = w->warKey;
+        return true;
+    };
+    m.warSelection = [](int selection) {
+        if (InterNPCWarEx* w = ForceWar())
+            w->SelectAutoTarget(selection);
+    };
+    m.resetWar = [] {
+        if (InterNPCWarEx* w = ForceWar())
+            w->ResetWar();
+    };
+    m.hideWarPanels = [] {
+        if (InterWar* w = Overlay()) {
+            w->ShowMessageLine(false);
+            w->ShowScores(false);
+        }
+    };
+    m.warLeader = [](int which) -> int32_t {
+        InterWar* w = Overlay();
+        return w && (which == 0 || which == 1) ? w->leaderId[which] : -1;
+    };
+    PinokioWindowLinks& p = PinokioWindows();
+    p.setWarFilter = [](bool on) {
+        if (InterNPCWarEx* w = ForceWar())
+            w->SetWarFilter(on);
+    };
+    p.resetWarFilter = [] {
+        if (InterNPCWarEx* w = ForceWar())
+            w->SetWarFilter(false);
+    };
+
+    ForceWarLinks& f = ForceWarWindow();
+    f.playerHp = [](int id, uint32_t hp, uint32_t maxHp) {
+        if (Pinokio* pl = Player(id)) {
+            pl->m_targetHp = static_cast<int32_t>(hp);
+            pl->m_targetHpMax = static_cast<int32_t>(maxHp);
+        }
+    };
+    f.markPlayer = [](int id, bool on) {
+        if (Pinokio* pl = Player(id)) {
+            if (on)
+                pl->ShowMarkC();
+            else
+                pl->HideMarkC();
+        }
+    };
+    f.targetObject = [](int objectId) {
+        if (Pinokio* me = Me())
+            me->OnMessage(1075, objectId, 0);
+    };
+    f.makeFilterQuad = [] { return MakeFilterQuad(); };
+    f.releaseFilterQuad = [] { ReleaseFilterQuad(); };
+    f.drawFilterQuad = [] { DrawFilterQuad(); };
+    f.startLoading = [](int map) { StartLoadingScreen(map); };
+    f.hideWindowsForBanner = [] {
+        if (!g_pIFManager)
+            return;
+        for (S slot : {S::kInterInventory, S::kInterStatus, S::kInterOption, S::kInterMugong})
+            if (OBJECT* window = g_pIFManager->Window(slot))
+                if (auto* frame = reinterpret_cast<InterWindow*>(
+                        InterfaceWindowRegistration(slot).query
+                            ? InterfaceWindowRegistration(slot).query(window, InterfaceQuery::kMainFrame, 0)
+                            : 0))
+                    frame->visible = 0;
+    };
+}
+
+}  // namespace
+
+void InstallWarWindows() {
+    InterfaceWindowOps ops;
+    ops.build = [](IFManager& manager, WindowPositions&) -> OBJECT* {
+        return new InterWar(&manager);
+    };
+    RegisterInterfaceWindow(S::kInterWar, std::move(ops));
+    InstallForceWar();
+
+    WarWindowLinks& w = WarWindow();
+    w.ownSide = [] {
+        Pinokio* me = Me();
+        return me ? static_cast<int>(me->m_warSide) : 0;
+    };
+    w.characterKnown = [](int id) { return Player(id) != nullptr; };
+    w.duelMark = [](int id, bool on) {
+        if (Pinokio* p = Player(id)) {
+            if (on)
+                p->ShowMarkC();
+            else
+                p->HideMarkC();
+        }
+    };
+    w.hasDuelMark = [](int id) {
+        Pinokio* p = Player(id);
+        if (!p)
+            p = Me();
+        return p && p->m_captainTag != 0;
+    };
+    w.captainMark = [](int id, bool on) {
+        if (Pinokio* p = Player(id)) {
+            if (on)
+                p->SetMarkD();
+            else
+                p->ClearMarkD();
+        }
+    };
+    w.markFactionNpc = [](int kind) {
+        bool marked = false;
+        ForEachObjectOfClass(ObjectClassId::kNpc, [&](OBJECT* o) {
+            auto* npc = dynamic_cast<NPC1*>(o);
+            if (!marked && npc && npc->npcNumber == kind) {
+                npc->ShowCaptainMarker();
+                marked = true;
+            }
+        });
+        return marked;
+    };
+    w.clearCaptainMarks = [] {
+        ForOthers([](Pinokio* p) { p->ClearMarkD(); });
+        ForEachObjectOfClass(ObjectClassId::kNpc, [](OBJECT* o) {
+            if (auto* npc = dynamic_cast<NPC1*>(o))
+                npc->HideCaptainMarker();
+        });
+    };
+    w.endWarMarks = [] {
+        ForOthers([](Pinokio* p) {
+            if (p->m_captainTag)
+                if (InterMacro* m = Macro())
+                    m->ResetToggleActions();
+            p->HideMarkC();
+            p->ClearMarkD();
+        });
+    };
+    w.macroToggles = [](bool on) {
+        if (InterMacro* m = Macro()) {
+            if (on)
+                m->EnableToggleActions();
+            else
+                m->ResetToggleActions();
+        }
+    };
+    w.setMapMode = [](int mode) { PinokioShared().mapMode = mode; };
+    w.openGates = [] {
+        if (OBJECT* terrain = FindFirstObjectOfClass(ObjectClassId::kTerrain))
+            terrain->OnMessage(1118, -1, 0);
+        if (OBJECT* mesh = FindFirstObjectOfClass(kMeshManagerClass))
+            PostObjectMessage(mesh, 1118, 0, 0);
+    };
+    w.npcName = [](int kind) -> const char* {
+        const uint8_t* record = FindNpcData(kind);
+        if (!record)
+            return nullptr;
+        std::memcpy(g_npcName, record + kNpcNameOffset, kNpcNameSize);
+        g_npcName[kNpcNameSize] = '\0';
+        return g_npcName;
+    };
+}

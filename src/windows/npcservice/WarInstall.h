@@ -1,0 +1,4 @@
+#pragma once
+// The war overlay in the interface manager's slot 62, and the links through which it reaches the
+// characters, NPCs, the macro window and the map.
+void InstallWarWindows();

@@ -1,0 +1,100 @@
+// The demo wars at the development server: the side war's leaders and notices after the entry,
+// on map 801 the force war's question, and after the client's yes the countdown, battle,
+// members, HP, the captain kill and the ends; challenges accepted by the walker.
+#include <gtest/gtest.h>
+
+#include <functional>
+
+#include "Road.h"
+
+using namespace devserver_test;
+
+namespace {
+
+struct WarDemo : ::testing::Test {
+    Harness h{"", 0, std::function<void(devserver::ServerOptions&)>([](devserver::ServerOptions& o) {
+                  o.war_demo = true;
+                  o.start_map = 801;
+              })};
+    TestClient a{h.server().game_port()};
+    void SetUp() override {
+        h.Watch(a);
+        ASSERT_NE(EnterGameServer(h, a, "TEST"), 0);
+        a.SendGame(20, CreatePayload("Alpha"));
+        h.Game(a);
+        a.SendGame(5, Wire().u8(0).zeros(3).b, 0, 1);
+        Next(h, a, 100);
+        // The rest of the entry, whatever map 801 sends with it.
+        while (!h.Quiet(a) || a.NextGame())
+            while (a.NextGame()) {
+            }
+    }
+    Packet Step(uint16_t opcode) {
+        h.Advance(1600);
+        return Next(h, a, opcode);
+    }
+    static uint32_t Field(const Packet& p, int at) { return Le32(p.bytes, 6 + static_cast<size_t>(at)); }
+    void Answer(uint16_t sub, uint32_t value) {
+        a.SendGame(8724, Wire().u16(sub).u16(1).u16(31).u16(0).u32(value).zeros(20).b);
+    }
+};
+
+TEST_F(WarDemo, TheSideWarThenTheForceWarAfterTheYes) {
+    Packet leaders = Step(5728);
+    ASSERT_GE(leaders.bytes.size(), 6u + 34);
+    EXPECT_EQ(std::string(reinterpret_cast<const char*>(&leaders.bytes[8])), "Alpha");
+    EXPECT_EQ(Le16(leaders.bytes, 6 + 17), 2999);
+    Packet soon = Next(h, a, 186);
+    EXPECT_EQ(soon.bytes[6], 1);
+    EXPECT_EQ(Le16(soon.bytes, 9), 90);
+    EXPECT_EQ(Step(186).bytes[6], 2);
+    Packet scores = Step(186);
+    EXPECT_EQ(scores.bytes[6], 3);
+    EXPECT_EQ(Le32(scores.bytes, 11), 3u);
+    Packet more = Step(186);
+    EXPECT_EQ(Le32(more.bytes, 11), 12u);
+    Packet question = Next(h, a, 8723);
+    ASSERT_GE(question.bytes.size(), 6u + 32);
+    EXPECT_EQ(Le16(question.bytes, 6), 1);
+    EXPECT_EQ(Field(question, 12), 1u);
+    // Nothing more until the answer.
+    h.Advance(5000);
+    EXPECT_TRUE(h.Quiet(a));
+    a.SendGame(8724, Wire().u16(1).b);
+    EXPECT_TRUE(h.Quiet(a));
+    EXPECT_TRUE(Logged(h, "force war answer: short"));
+    Answer(1, 1);
+    EXPECT_TRUE(h.Quiet(a));
+    Packet countdown = Step(8723);
+    EXPECT_TRUE(Logged(h, "force war answer : sub 1 value 1 (8724)"));
+    EXPECT_EQ(Le16(countdown.bytes, 6), 9);
+    EXPECT_EQ(Field(countdown, 12), 12u);
+    EXPECT_EQ(Le16(Step(8723).bytes, 6), 3);
+    Packet members = Next(h, a, 8725);
+    EXPECT_EQ(Le16(members.bytes, 6), 3);
+    EXPECT_EQ(members.bytes.size(), 6u + 4 + 3 * 32);
+    Packet hp = Next(h, a, 8727);
+    EXPECT_EQ(Le32(hp.bytes, 6), 750u);
+    Packet joined = Step(8728);
+    EXPECT_EQ(joined.bytes[6 + 4], 2);
+    EXPECT_EQ(Field(Next(h, a, 8723), 16), 5u);
+    Packet kill = Step(8723);
+    EXPECT_EQ(Le16(kill.bytes, 6), 10);
+    EXPECT_EQ(Field(kill, 16), 15493u);
+    Packet end = Step(8723);
+    EXPECT_EQ(Le16(end.bytes, 6), 4);
+    EXPECT_EQ(Field(end, 12), 1u);
+    Packet sideEnd = Step(186);
+    EXPECT_EQ(sideEnd.bytes[6], 4);
+    EXPECT_EQ(sideEnd.bytes[9], 1);
+}
+
+TEST_F(WarDemo, TheWalkerAcceptsAChallenge) {
+    a.SendGame(5729, Wire().u16(10).u16(1).u16(0).fixed("Walker", 15).u8(0).b);
+    Packet accepted = Next(h, a, 5730);
+    EXPECT_EQ(Le16(accepted.bytes, 6), 23);
+    EXPECT_EQ(Le16(accepted.bytes, 10), 2999);
+    EXPECT_TRUE(Logged(h, "war challenge : command 10 to Walker (5729)"));
+}
+
+}  // namespace

@@ -1,0 +1,219 @@
+// The demo wars (--war-demo). After the entry: the side-against-side war's notices (the start
+// in 90 s, the start, the time left with the scores rising), Hero leading side 1 and the walker
+// side 2. On map 801 the force war follows: the entry question; once the client's answer (8724)
+// is in, the countdown, the battle, both sides' members and the own HP, a captain kill (the
+// cut-in), side 1 winning, and the side war's end. Challenges (5729) are accepted by the walker.
+#include <string>
+
+#include "ByteIo.h"
+#include "Server.h"
+#include "Walker.h"
+
+namespace devserver {
+
+namespace {
+
+constexpr uint16_t kWarNotice = 186, kWarLeaders = 5728, kWarChallenge = 5729,
+                   kWarChallengeNotice = 5730;
+constexpr uint16_t kForceWar = 8723, kForceWarAnswer = 8724, kForceWarMembers = 8725,
+                   kForceWarHp = 8727, kForceWarMember = 8728;
+constexpr int32_t kForceWarMap = 801;
+constexpr uint64_t kWarStepMs = 1500;
+constexpr uint32_t kQuestionText = 3640;
+constexpr uint32_t kKilledCaptain = 15493;  // side 2's captain: the cut-in of side 1's strike
+
+Bytes Notice(uint8_t kind, int16_t seconds, int32_t left, int32_t right) {
+    Bytes b;
+    ByteWriter w(b);
+    w.U8(kind);
+    w.Zeros(2);
+    if (kind == 4) {
+        w.U8(1);  // side 1 won
+        w.I32(left);
+        w.I32(right);
+    } else {
+        w.U16(static_cast<uint16_t>(seconds));
+        if (kind == 3) {
+            w.I32(left);
+            w.I32(right);
+        }
+    }
+    return b;
+}
+
+Bytes ForceWarBody(uint16_t sub, uint32_t a, uint32_t b, uint32_t c, uint32_t d, uint32_t e = 0,
+                   uint32_t f = 0) {
+    Bytes out;
+    ByteWriter w(out);
+    w.U16(sub);
+    w.U16(1);   // war type 1, the group war of map 801
+    w.U16(31);  // the war key
+    w.U16(0);
+    for (uint32_t v : {a, b, c, d, e, f})
+        w.U32(v);
+    w.Zeros(14);  // the player name slot
+    return out;
+}
+
+void MemberRecord(ByteWriter& w, uint32_t id, uint8_t side, const std::string& name,
+                  int16_t rankKey) {
+    w.U32(id);
+    w.U8(side);
+    w.FixedText(name, 15);
+    w.U8(3);
+    w.U8(1);
+    w.U8(0);
+    w.U8(0);
+    w.U16(0);
+    w.U16(static_cast<uint16_t>(rankKey));
+    w.U16(0);
+    w.U16(0);
+}
+
+}  // namespace
+
+void Server::WarTick(Connection& c) {
+    if (!options_.war_demo || c.closed || !c.in_world || c.war_step < 0)
+        return;
+    Character* ch = CharacterOf(c);
+    if (!ch)
+        return;
+    const uint64_t now = Now();
+    if (c.war_next == 0) {
+        c.war_next = now + kWarStepMs;
+        return;
+    }
+    if (now < c.war_next || c.war_step == kWarAwaitAnswer)
+        return;
+    c.war_next = now + kWarStepMs;
+    const int step = c.war_step++;
+    switch (step) {
+        case 0: {
+            Bytes b;
+            ByteWriter w(b);
+            w.U16(c.id);
+            w.FixedText(ch->name, 15);
+            w.U16(kWalkerId);
+            w.FixedText(kWalkerName, 15);
+            EmitGame(c, 0, kWarLeaders, b);
+            EmitGame(c, 0, kWarNotice, Notice(1, 90, 0, 0));
+            Log(c, "war: leaders and the start in 90 s (5728, 186 kind 1)");
+            return;
+        }
+        case 1:
+            EmitGame(c, 0, kWarNotice, Notice(2, 0, 0, 0));
+            Log(c, "war: start (186 kind 2)");
+            return;
+        case 2:
+            EmitGame(c, 0, kWarNotice, Notice(3, 600, 3, 1));
+            Log(c, "war: 600 s left, 3 to 1 (186 kind 3)");
+            return;
+        case 3:
+            EmitGame(c, 0, kWarNotice, Notice(3, 590, 12, 4));
+            Log(c, "war: 590 s left, 12 to 4 (186 kind 3)");
+            if (ch->map != kForceWarMap) {
+                c.war_step = kWarEnding;
+                return;
+            }
+            EmitGame(c, c.id, kForceWar, ForceWarBody(1, 0, 1, 0, 0, kQuestionText));
+            Log(c, "force war: the entry question (8723 sub 1)");
+            c.war_step = kWarAwaitAnswer;
+            return;
+        case kWarAwaitAnswer + 1:
+            EmitGame(c, c.id, kForceWar, ForceWarBody(9, 0, 12, 3, 0));
+            Log(c, "force war: countdown of 3 s (8723 sub 9 code 12)");
+            return;
+        case kWarAwaitAnswer + 2: {
+            EmitGame(c, c.id, kForceWar, ForceWarBody(3, 0, 0, 0, 0));
+            Bytes m;
+            ByteWriter w(m);
+            w.U16(3);
+            w.Zeros(2);
+            MemberRecord(w, c.id, 1, ch->name, 40);
+            MemberRecord(w, kWalkerId, 2, kWalkerName, 25);
+            MemberRecord(w, 3001, 1, "Archer", 25);
+            EmitGame(c, 0, kForceWarMembers, m);
+            Bytes hp;
+            ByteWriter h(hp);
+            h.U32(750);
+            h.U32(1000);
+            EmitGame(c, c.id, kForceWarHp, hp);
+            Log(c, "force war: battle, 3 members, own HP 750 of 1000 (8723 sub 3, 8725, 8727)");
+            return;
+        }
+        case kWarAwaitAnswer + 3: {
+            Bytes m;
+            ByteWriter w(m);
+            MemberRecord(w, 3002, 2, "Lancer", 10);
+            EmitGame(c, 0, kForceWarMember, m);
+            EmitGame(c, c.id, kForceWar, ForceWarBody(9, 0, 13, 5, 2));
+            Log(c, "force war: Lancer joins side 2, scores 5 to 2 (8728, 8723 sub 9 code 13)");
+            return;
+        }
+        case kWarAwaitAnswer + 4:
+            EmitGame(c, c.id, kForceWar, ForceWarBody(10, 0, 10, kKilledCaptain, 0));
+            Log(c, "force war: side 2's captain falls (8723 sub 10 code 10)");
+            return;
+        case kWarAwaitAnswer + 5:
+            EmitGame(c, c.id, kForceWar, ForceWarBody(4, 0, 1, 0, 0));
+            Log(c, "force war: side 1 wins (8723 sub 4)");
+            c.war_step = kWarEnding;
+            return;
+        case kWarEnding:
+            EmitGame(c, 0, kWarNotice, Notice(4, 0, 30, 9));
+            Log(c, "war: the end, side 1 wins (186 kind 4)");
+            c.war_step = -1;
+            return;
+        default:
+            return;
+    }
+}
+
+bool Server::WarRequest(Connection& c, const Bytes& packet) {
+    if (packet.size() < 6)
+        return false;
+    const uint16_t opcode = static_cast<uint16_t>(packet[2] | (packet[3] << 8));
+    ByteReader r(packet);
+    r.Seek(6);
+    if (opcode == kForceWarAnswer) {
+        if (packet.size() < 6 + 32) {
+            Log(c, "force war answer: short (" + std::to_string(packet.size()) + " bytes)");
+            return true;
+        }
+        const uint16_t sub = r.U16();
+        r.Seek(14);
+        const uint32_t value = r.U32();
+        Log(c, "force war answer : sub " + std::to_string(sub) + " value " +
+                   std::to_string(value) + " (8724)");
+        if (c.war_step == kWarAwaitAnswer && sub == 1 && value == 1) {
+            c.war_step = kWarAwaitAnswer + 1;
+            c.war_next = Now() + kWarStepMs;
+        }
+        return true;
+    }
+    if (opcode == kWarChallenge) {
+        if (packet.size() < 6 + 22) {
+            Log(c, "war challenge: short (" + std::to_string(packet.size()) + " bytes)");
+            return true;
+        }
+        const uint16_t command = r.U16();
+        r.Seek(12);
+        const std::string name = r.FixedText(15);
+        Log(c, "war challenge : command " + std::to_string(command) + " to " + name + " (5729)");
+        if (command == 10 || command == 20) {
+            Bytes b;
+            ByteWriter w(b);
+            w.U16(23);  // accepted: announced to both sides
+            w.U16(1);
+            w.U16(kWalkerId);
+            w.FixedText(kWalkerName, 15);
+            w.U8(2);
+            EmitGame(c, 0, kWarChallengeNotice, b);
+            Log(c, "war challenge accepted by Walker (5730 command 23)");
+        }
+        return true;
+    }
+    return false;
+}
+
+}  // namespace devserver
