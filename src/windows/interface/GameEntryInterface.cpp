@@ -132,6 +132,15 @@ public:
     }
     // A refused mark of the own guild (answer 235 with version -2 or -1) is a chat line.
     void BroadcastGuildMarkNotice(int text, int code) override { AddSysMessage(text, code); }
+    // The guild war's score board plays the war gates of its two gate NPCs.
+    bool GuildWarWindowExists() override {
+        return g_pIFManager && g_pIFManager->Window(InterfaceWindowSlot::kInterMunpaWar);
+    }
+    void PlayNpcEvent(int32_t kind, int dead) override {
+        if (g_pIFManager)
+            g_pIFManager->Query(InterfaceWindowSlot::kInterMunpaWar,
+                                InterfaceQuery::kGuildWarGate, kind * 2 + (dead ? 1 : 0));
+    }
 };
 
 }  // namespace
