@@ -1,5 +1,7 @@
 #include "windows/interface/GameEntryInterface.h"
 
+#include "windows/guild/InterMunpaWar.h"
+
 #include <string>
 
 #include "framework/LogMgr.h"
@@ -137,9 +139,10 @@ public:
         return g_pIFManager && g_pIFManager->Window(InterfaceWindowSlot::kInterMunpaWar);
     }
     void PlayNpcEvent(int32_t kind, int dead) override {
-        if (g_pIFManager)
-            g_pIFManager->Query(InterfaceWindowSlot::kInterMunpaWar,
-                                InterfaceQuery::kGuildWarGate, kind * 2 + (dead ? 1 : 0));
+        if (auto* board = g_pIFManager ? dynamic_cast<InterMunpaWar*>(g_pIFManager->Window(
+                                             InterfaceWindowSlot::kInterMunpaWar))
+                                       : nullptr)
+            board->PlayNpcEvent(kind, dead != 0);
     }
 };
 

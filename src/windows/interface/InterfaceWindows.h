@@ -134,7 +134,6 @@ enum class InterfaceQuery : int {
     kSetReviveText,       // HUD: arg = const char* text
     kBloodBattleRevive,   // NPC dialog: the blood-battle part's timer and revive; 0 without it
     kGuildReset,          // guild window's reset
-    kGuildWarGate,        // guild-war board: arg = NPC type * 2 + (1 when the NPC is removed)
     kMiniMapShownMap,     // mini map: the map it shows
     kSetMiniMap,          // mini map: arg = map
     kChatInputActive,     // chat window: its input line is active

@@ -8,7 +8,10 @@
 #include "ui/EditBox.h"
 #include "ui/InterStatic.h"
 #include "ui/InterWindow.h"
+#include "windows/guild/GuildUniform.h"
 #include "windows/guild/GuildWar.h"
+#include "windows/guild/InterMunpaCloth.h"
+#include "windows/guild/InterMunpaWearSynthesis.h"
 #include "windows/npcservice/GuildWarNpc.h"
 #include "windows/npcservice/InterNPCMunpa.h"
 #include "windows/social/InterMunpa.h"
@@ -24,6 +27,7 @@ public:
             return new InterMunpa(10, 10, 0, &m);
         };
         windows.Apply();
+        InstallNpcServices();  // the recording windows took the box's slot again
         Build();
         GuildWindow().ownExists = [] { return true; };
         GuildFoundingLinks().suffixText = [](int, int index) {
@@ -58,6 +62,12 @@ public:
     }
     InterNpc_GuildWar_Cancel& Cancel() {
         return *static_cast<InterNpc_GuildWar_Cancel*>(Box().Service(W::kGuildWarCancel));
+    }
+    InterMunpaWearSynthesis& Wear() {
+        return *static_cast<InterMunpaWearSynthesis*>(Box().Service(W::kGuildWearSynthesis));
+    }
+    InterMunpaCloth& Uniform() {
+        return *static_cast<InterMunpaCloth*>(Box().Service(W::kGuildUniform));
     }
     InterMunpa& Guild() { return *manager->WindowAs<InterMunpa>(S::kInterMunpa); }
     void OpenFounding() {
@@ -104,7 +114,6 @@ public:
     void OpenWar(int kind) {
         OpenTalk(kSmith);
         Grant(kind);
-        sent.clear();
     }
     void Result(OBJECT& w, uint16_t opcode, int32_t value, intptr_t extra = 0) {
         PacketWriter p(0, opcode, 10);
@@ -339,6 +348,121 @@ TEST_F(GuildServiceTest, WithdrawingClearsTheEntry) {
     EXPECT_EQ(LineTexts(), std::vector<int>{2668});
     EXPECT_EQ(Guild().warEntered, 0);
     EXPECT_EQ(Closes(), 1);
+}
+
+TEST_F(GuildServiceTest, EveryWearSynthesisResultEndsTheTalk) {
+    struct Case {
+        uint16_t result;
+        std::vector<int> texts;
+    };
+    const Case cases[] = {{1, {1974}}, {3, {1978}}, {4, {1975}}, {40, {1976}},
+                          {41, {4186}}, {0, {}},     {7, {}}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.result);
+        OpenTalk(kSmith);
+        Grant(35);
+        ASSERT_TRUE(Wear().Shown());
+        PacketWriter other(0, 81, 10);
+        other.U16(6, 121).U16(8, 1);  // another window's sub-command
+        Deliver(Wear(), other, 1);
+        EXPECT_EQ(Closes(), 0);
+        PacketWriter w(0, 81, 10);
+        w.U16(6, 120).U16(8, c.result);
+        Deliver(Wear(), w, 1);
+        EXPECT_EQ(LineTexts(), c.texts);
+        EXPECT_EQ(Closes(), 1);
+        // A second close while the first is pending sends nothing.
+        Wear().OnMessage(1012, 2, 0);
+        EXPECT_EQ(Closes(), 1);
+        Wear().ShowAtNpc(-1, false);
+        manager->m_bNpcTalkPending = 0;
+    }
+}
+
+TEST_F(GuildServiceTest, TheWearSynthesisSendsBothItemsAndReopensEmpty) {
+    OpenTalk(kSmith);
+    Grant(35);
+    ItemClass* coat = Put(4, kCoat, 41);
+    coat->inUseMark = 1;
+    Wear().OnMessage(1012, 1, 0);  // nothing placed: nothing sent
+    EXPECT_TRUE(sent.empty());
+    // As the slot grids' drop leaves them: a copy carrying its bag slot.
+    ItemClass* up = ItemClass::ItemClassFromId(kWornBlade, 11, 1, 0);
+    ItemClass* low = ItemClass::ItemClassFromId(kCoat, 41, 1, 0);
+    Wear().upper->InsertSlot(up, 0);
+    Wear().lower->InsertSlot(low, 0);
+    up->SetSlotIndex(3);
+    low->SetSlotIndex(4);
+    Wear().OnMessage(1012, 1, 0);
+    ASSERT_EQ(Opcodes(), std::vector<int>{80});
+    const auto& p = sent[0];
+    ASSERT_EQ(p.size(), 110u);
+    EXPECT_EQ(Word(p, 6), 120u);
+    EXPECT_EQ(Word(p, 10), 4u);  // the lower item first
+    EXPECT_EQ(Word(p, 14), static_cast<uint32_t>(kCoat));
+    EXPECT_EQ(Word(p, 22), 3u);
+    EXPECT_EQ(Word(p, 26), static_cast<uint32_t>(kWornBlade));
+    // The talk's end closes the window: both slots empty, the bag item free again.
+    Wear().ShowAtNpc(-1, false);
+    EXPECT_EQ(Wear().upper->At(0), nullptr);
+    EXPECT_EQ(Wear().lower->At(0), nullptr);
+    EXPECT_EQ(coat->inUseMark, 0);
+    Wear().ShowAtNpc(kSmith, true);
+    EXPECT_EQ(Wear().lower->At(0), nullptr);
+}
+
+TEST_F(GuildServiceTest, TheUniformIsSentByTheMasterOnly) {
+    Master();
+    OpenTalk(kSmith);
+    Grant(31);
+    ASSERT_TRUE(Uniform().Shown());
+    GuildUniformSymbol = 12;
+    Uniform().OnMessage(1012, 1, 0);
+    EXPECT_EQ(GuildUniformSymbol, 1);
+    Uniform().OnMessage(1012, 0, 0);
+    EXPECT_EQ(GuildUniformSymbol, 12);
+    Uniform().codeBox->SetText("fe08");
+    Uniform().OnMessage(1005, 0, 13);
+    EXPECT_EQ(Uniform().colour, 0xFE08);
+    EXPECT_EQ(Uniform().currentColour, 0xFFF88040u);
+    OwnCharacterInfo().guildRank = 5;
+    Uniform().OnMessage(1012, 2, 0);
+    EXPECT_TRUE(sent.empty());
+    OwnCharacterInfo().guildRank = 6;
+    Uniform().OnMessage(1012, 2, 0);
+    ASSERT_EQ(Opcodes(), std::vector<int>{5441});
+    const auto& p = sent[0];
+    ASSERT_EQ(p.size(), 22u);
+    EXPECT_EQ(Word(p, 6), 1u);
+    EXPECT_EQ(Half(p, 10), 1);
+    EXPECT_EQ(Half(p, 12), 12);
+    EXPECT_EQ(Half(p, 14), 0xFE08);
+    GuildUniformSymbol = 1;
+}
+
+TEST_F(GuildServiceTest, TheUniformAnswer) {
+    OpenTalk(kSmith);
+    Grant(31);
+    std::vector<int32_t> dressed;
+    GuildUniformLinks().dressGuild = [&](int32_t guild, uint16_t, uint16_t) {
+        dressed.push_back(guild);
+    };
+    SetText(229, " gold");
+    const auto answer = [this](uint16_t id, int32_t amount) {
+        PacketWriter w(id, 5442, 6 + 16);
+        w.U32(6, 1).U16(12, 3).U16(14, 0xFE08).U32(18, static_cast<uint32_t>(amount));
+        Deliver(Uniform(), w, 1);
+    };
+    answer(7, 0);
+    EXPECT_EQ(LineTexts(), std::vector<int>{1911});
+    EXPECT_TRUE(dressed.empty());
+    lines.clear();
+    answer(7, 1234567);
+    ASSERT_EQ(lines.size(), 2u);
+    EXPECT_EQ(lines[0].text, 1910);
+    EXPECT_EQ(lines[1].scratch, "1,234,567 gold");
+    EXPECT_EQ(dressed, std::vector<int32_t>{1});
+    GuildUniformLinks() = GuildUniformLinkSet{};
 }
 
 }  // namespace
