@@ -8,6 +8,7 @@
 #include "character/Pinokio.h"
 #include "framework/ByulhoDataMgt.h"
 #include "framework/ObjectList.h"
+#include "net/CharParser.h"
 #include "windows/guild/InterByulho.h"
 #include "windows/guild/InterCallToGuild.h"
 
@@ -56,10 +57,18 @@ void FillWarLinks() {
         if (const auto& f = HudActions().setMapMode)
             f(mode);
     };
-    // seam: world (the terrain's event manager): the war gates' map events.
-    l.gateEvent = nullptr;
-    // seam: characters (the local player's war-gate flags).
+    // seam: wars (the local player's war-gate flags do not exist yet).
     l.setGateFlag = nullptr;
+    // The knock-out line of state 6 names another character's record (name first, 15 bytes).
+    GuildWindow().otherCharacterName = [](int index) -> const char* {
+        const PlayerRecordEntry* e = TheCharParser().PlayerEntry(index);
+        if (!e || !e->present)
+            return nullptr;
+        static char name[16];
+        std::memcpy(name, e->record, 15);
+        name[15] = '\0';
+        return name;
+    };
 }
 
 Pinokio* Own() {
@@ -174,8 +183,11 @@ void FillTitleLinks() {
         Pinokio* me = Own();
         return me ? me->GetMarkStateB() : 0;
     };
-    // seam: characters (the camera's close view of the own character, message 1028).
-    l.closeUp = nullptr;
+    // The camera keeps its place and turns to the own character (1028 with 0), then goes back.
+    l.closeUp = [](bool close) {
+        if (OBJECT* camera = FindFirstObjectOfClass(ObjectClassId::kCamera))
+            camera->OnMessage(1028, close ? 0 : 1, 0);
+    };
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdio>
 
+#include "framework/GameGlobals.h"
 #include "framework/Log.h"
 #include "framework/MsgTable.h"
 #include "net/PacketDispatcher.h"
@@ -119,9 +120,13 @@ void InterMunpaWar::PlayNpcEvent(int32_t npcType, bool open) {
     const int index = npcType == kWarGateNpcA ? 0 : npcType == kWarGateNpcB ? 1 : -1;
     if (index < 0)
         return;
-    if (L().gateEvent) {
-        L().gateEvent(index, open);
-        L().gateEvent(index + 2, open);
+    if (MapEventLink* events = CurrentMapEvents()) {
+        for (int e : {index, index + 2}) {
+            if (open)
+                events->OpenEvent(static_cast<uint32_t>(e));
+            else
+                events->CloseEvent(static_cast<uint32_t>(e));
+        }
     }
     if (L().setGateFlag)
         L().setGateFlag(index, open ? 1 : 0);

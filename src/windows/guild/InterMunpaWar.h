@@ -9,12 +9,10 @@
 #include "ui/INTERBASE.h"
 
 
-// What the board asks of the world: the map mode and the war gates. (The clock is the
-// application clock; the map is the one of the last zone move.)
+// What the board asks of the characters: the map mode and the war-gate flags. (The clock is the
+// application clock, the map the one of the last zone move, the gates the current map's events.)
 struct GuildWarLinks {
     std::function<void(int mode)> setMapMode;
-    // The gate events of the current terrain (open or close the event with the index).
-    std::function<void(int index, bool open)> gateEvent;
     // The local player's war-gate flag.
     std::function<void(int index, int value)> setGateFlag;
 };

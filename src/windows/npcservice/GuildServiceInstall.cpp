@@ -72,9 +72,13 @@ void InstallGuildServiceWindows() {
     RegisterNpcServiceWindow(W::kGuildWarRank, ToggleOps<InterNpc_GuildWar_ShowRank>());
     RegisterNpcServiceWindow(W::kGuildWarCancel, ToggleOps<InterNpc_GuildWar_Cancel>());
     GuildFoundingLinkSet& f = GuildFoundingLinks();
-    // seam: data tables (the guild-type labels by side): until the table is read, a name takes
-    // no suffix.
+    // seam: NPC services (the data tables' guild-type labels by side): until the table is read,
+    // a name takes no suffix.
     f.suffixText = nullptr;
+    GuildUniformLinkSet& u = GuildUniformLinks();
+    // seam: NPC services (the characters' guild uniform look: preview and wearing).
+    u.preview = nullptr;
+    u.dressGuild = nullptr;
     f.openGuildWindow = [] {
         auto* guild = g_pIFManager ? dynamic_cast<InterMunpa*>(
                                          g_pIFManager->Window(InterfaceWindowSlot::kInterMunpa))
