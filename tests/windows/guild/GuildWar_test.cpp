@@ -48,8 +48,9 @@ public:
         InterfaceWorld().ownName = []() -> const char* { return "Hero"; };
         InterfaceWorld().isMapSet2401 = [](int m) { return m == 7001 || m == 7101 || m == 7201; };
         GuildWindow().ownExists = [] { return true; };
+        // Every index names someone but 6 (an empty record): only the bound stops the others.
         GuildWindow().otherCharacterName = [](int index) -> const char* {
-            return index == 5 ? "Rival" : nullptr;
+            return index == 6 ? nullptr : "Rival";
         };
         GuildWarWorld().setMapMode = [this](int mode) { mapModes.push_back(mode); };
         SetText(1903, " is down");
