@@ -6,13 +6,15 @@
 // for the guild, 232); the war entry (4156 -> 4157 result 0, then 4148, the server's request of
 // the participants) and the participant list (4149 -> 4150 result 0); the withdrawal
 // (4154 -> 4155 result 1); the wear synthesis (80 sub-command 120 -> 81 result 1); the uniform
-// (5441 -> 5442 for the asker with the amount 1,000,000); the title change (6000 -> 6001, the
-// record sent back with result 1).
+// (5441 -> 5442 for the asker with the amount 1,000,000); the guild call (5682 -> 5683 with the
+// caller and Walker); the title change (6000 -> 6001, the record sent back with result 1).
+#include <algorithm>
 #include <string>
 
 #include "devserver/ByteIo.h"
 #include "devserver/Protocol.h"
 #include "devserver/Server.h"
+#include "devserver/Walker.h"
 
 namespace devserver {
 
@@ -113,6 +115,34 @@ bool Server::GuildServiceRequest(Connection& c, const Bytes& packet) {
             EmitGame(c, c.id, 5442, answer);
             Log(c, "guild uniform symbol " + std::to_string(symbol) + " colour " +
                        std::to_string(colour) + " -> 5442");
+            return true;
+        }
+        case 5682: {
+            // The call list: the 49 members follow the opcode at once (no size word): the
+            // caller (the master when it is, else its grade) and Walker, both present.
+            const Character* me = CharacterOf(c);
+            const std::string caller = me ? me->name : "";
+            Bytes p(4 + 49 + 49 * kNameField + 49 * 2 + 49, 0);
+            p[0] = static_cast<uint8_t>(c.id);
+            p[1] = static_cast<uint8_t>(c.id >> 8);
+            p[2] = 5683 & 0xFF;
+            p[3] = 5683 >> 8;
+            const struct {
+                std::string name;
+                int grade, level;
+            } rows[] = {{caller, guild_.master == c.id ? 6 : GradeOf(caller), 30},
+                        {kWalkerName, GradeOf(kWalkerName), 20}};
+            for (size_t n = 0; n < 2; ++n) {
+                p[4 + n] = static_cast<uint8_t>(rows[n].grade);
+                std::copy(rows[n].name.begin(),
+                          rows[n].name.begin() +
+                              static_cast<std::ptrdiff_t>(std::min<size_t>(rows[n].name.size(), 14)),
+                          p.begin() + static_cast<std::ptrdiff_t>(53 + kNameField * n));
+                p[788 + 2 * n] = static_cast<uint8_t>(rows[n].level);
+                p[886 + n] = 1;
+            }
+            EmitGamePacket(c, p);
+            Log(c, "guild call -> 5683 with 2 members");
             return true;
         }
         case 6000: {

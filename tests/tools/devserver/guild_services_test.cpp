@@ -72,6 +72,12 @@ TEST_F(GuildServices, SynthesisUniformAndTitleAreAnswered) {
     Packet title = Next(h, a, 6001);
     EXPECT_EQ(Le32(title.bytes, 22), 3u);
     EXPECT_EQ(Half(title, 34), 1);
+    a.SendGame(5682, Wire().u32(5).u32(1).u32(1008000123).u32(0).u32(1).b);
+    Packet call = Next(h, a, 5683);
+    ASSERT_EQ(call.bytes.size(), 935u);
+    EXPECT_EQ(call.bytes[5], 1);  // Walker, an ordinary member
+    EXPECT_EQ(std::string(reinterpret_cast<const char*>(call.bytes.data() + 53 + 15)), "Walker");
+    EXPECT_EQ(call.bytes[887], 1);
 }
 
 }  // namespace
