@@ -42,7 +42,7 @@ int BuildWarArrival(int32_t value, uint8_t* out) {
     return 14;
 }
 
-void WarClockParts(int32_t seconds, int32_t* minutes, int32_t* secondsPart) {
+void WarClockDigits(int32_t seconds, int32_t* minutes, int32_t* secondsPart) {
     if (seconds >= 3600) {
         *minutes = *secondsPart = 59;
     } else if (seconds <= 0) {

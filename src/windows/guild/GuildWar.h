@@ -51,7 +51,7 @@ int BuildWarArrival(int32_t value, uint8_t* out);
 
 // The score board's clock: minutes and seconds shown for the seconds left (59:59 from an hour
 // on, 0:00 for nothing left or less).
-void WarClockParts(int32_t seconds, int32_t* minutes, int32_t* secondsPart);
+void WarClockDigits(int32_t seconds, int32_t* minutes, int32_t* secondsPart);
 // One second tick of the board's clock: the seconds left after `elapsedMs` since the last tick
 // (`lastTick` 0 before the first one).
 int32_t WarClockStep(int32_t secondsLeft, uint32_t elapsedMs, uint32_t lastTick);

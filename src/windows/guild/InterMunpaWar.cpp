@@ -73,7 +73,7 @@ void InterMunpaWar::Show(bool show) {
 
 void InterMunpaWar::SetTimer(int32_t s) {
     secondsLeft = s;
-    WarClockParts(s, &minutesPart, &secondsPart);
+    WarClockDigits(s, &minutesPart, &secondsPart);
 }
 
 void InterMunpaWar::Start(int32_t s) {

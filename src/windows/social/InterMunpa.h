@@ -112,7 +112,7 @@ public:
     void OnMapLoad() { warEntered = 0; }
     void DrawMark();
 
-    // The guild war (src/windows/guild/GuildWarParts.cpp): the entry checks and request, the
+    // The guild war (src/windows/guild/GuildWindowWar.cpp): the entry checks and request, the
     // participants the master names, the arrival reports and the state messages.
     bool CanEnterGuildWar();
     bool RequestGuildWarEntry(int32_t field, int32_t ignored = 0);
