@@ -8,6 +8,7 @@
 
 #include "framework/Log.h"
 #include "framework/MsgTable.h"
+#include "platform/base/Clock.h"
 #include "windows/guild/GuildWar.h"
 #include "windows/guild/InterMunpaWar.h"
 #include "windows/interface/CharacterInfo.h"
@@ -210,6 +211,21 @@ void InterMunpa::OnParticipantResult(int32_t result) {
     SysLine(result == 1 || result == -2 ? 1752 : result == 3 ? 1751 : 1321);
 }
 
+void InterMunpa::TickWarReturn() {
+    if (!warReturnRunning)
+        return;
+    const int64_t left =
+        int64_t{warReturnDue} - int64_t{platform::base::GetTickCount()} + 30000;
+    const int64_t s = left / 1000;
+    const bool announced = (s >= 0 && s <= 5) || s == 10 || s == 20 || s == 30;
+    if (s == warReturnMs / 1000 || !announced)
+        return;
+    warReturnMs = static_cast<int32_t>(left);
+    item_care::FormatLine(1755, 9, {warReturnMs / 1000});
+    if (s < 2)
+        warReturnRunning = 0;
+}
+
 void InterMunpa::OnWarState(int16_t sub, int32_t value) {
     const int map = Map();
     switch (sub) {
@@ -229,8 +245,9 @@ void InterMunpa::OnWarState(int16_t sub, int32_t value) {
             if (value == 0) {
                 OnWarClosed();
             } else if (value == 3) {
-                warReturnRunning = 1;
+                warReturnDue = platform::base::GetTickCount() + 1000;
                 warReturnMs = 30000;
+                warReturnRunning = 1;
                 item_care::FormatLine(1755, 9, {30});
             }
             return;

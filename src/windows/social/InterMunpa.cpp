@@ -800,6 +800,7 @@ intptr_t InterMunpa::OnMessage(int kind, intptr_t param, intptr_t extra) {
             }
             break;
         case 8:
+            TickWarReturn();
             if (QuizShown())
                 TickQuiz(Ask<float>(L().frameSeconds, 0.0f));
             if (honourState == 3 && honourEdit) {

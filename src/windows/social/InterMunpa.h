@@ -127,6 +127,8 @@ public:
     void OnParticipantRequest();
     void OnParticipantResult(int32_t result);
     void OnWarState(int16_t sub, int32_t value);
+    // The return countdown's step of the frame (the lines at 20, 10 and 5 to 1 seconds).
+    void TickWarReturn();
     // Fills the war request (4156 or 4149) into out (758 bytes); returns the bytes to send.
     int BuildWarRequest(uint16_t opcode, int32_t field, uint8_t* out) const;
 
@@ -136,6 +138,7 @@ public:
     int32_t warBarrier = 0;
     uint8_t warReturnRunning = 0;
     int32_t warReturnMs = 0;
+    uint32_t warReturnDue = 0;
 
     GuildInfoBlock info{};
     char notice[kGuildNoticeSize] = {};

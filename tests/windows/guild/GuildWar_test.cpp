@@ -266,6 +266,22 @@ TEST_F(GuildWarTest, Map7001AnnouncesThreeTimesAMinuteApart) {
     EXPECT_EQ(said, (std::vector<std::string>{"3 minutes", "2 minutes", "1 minutes"}));
 }
 
+TEST_F(GuildWarTest, TheReturnCountdownSpeaksAtItsMarks) {
+    SetText(1755, "back in %d");
+    Answer(G(), State(1, 3), 1);
+    for (int step = 0; step < 40; ++step) {
+        clock.Advance(1000);
+        G().OnMessage(8, 0, 0);
+    }
+    std::vector<std::string> said;
+    for (const auto& l : lines)
+        said.push_back(l.scratch);
+    EXPECT_EQ(said, (std::vector<std::string>{"back in 30", "back in 20", "back in 10", "back in 5",
+                                              "back in 4", "back in 3", "back in 2",
+                                              "back in 1"}));
+    EXPECT_EQ(G().warReturnRunning, 0);
+}
+
 TEST_F(GuildWarTest, EntryChecksInTheirOrder) {
     Standard();
     CharacterInfo& own = OwnCharacterInfo();
