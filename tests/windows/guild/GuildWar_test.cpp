@@ -10,6 +10,7 @@
 #include "windows/guild/InterMunpaWar.h"
 #include "windows/interface/ManagerFixture.h"
 #include "windows/social/InterMunpa.h"
+#include "windows/social/SocialInstall.h"
 
 namespace {
 
@@ -280,6 +281,21 @@ TEST_F(GuildWarTest, TheReturnCountdownSpeaksAtItsMarks) {
                                               "back in 4", "back in 3", "back in 2",
                                               "back in 1"}));
     EXPECT_EQ(G().warReturnRunning, 0);
+}
+
+// The revive box on map set 2401 asks the guild window (its own registration) to close the war.
+TEST_F(GuildWarTest, TheReviveBoxOnAWarMapClosesTheWarState) {
+    manager.reset();
+    windows.Ops(S::kInterMAIN).query = [](OBJECT*, InterfaceQuery q, intptr_t) -> intptr_t {
+        return q == InterfaceQuery::kReviveBoxExists ? 1 : 0;
+    };
+    windows.Apply();
+    InstallSocialWindows();
+    Build();
+    map = 7001;
+    WarArrivalReported = 1;
+    manager->ShowDeathWindow();
+    EXPECT_EQ(WarArrivalReported, 0);
 }
 
 TEST_F(GuildWarTest, EntryChecksInTheirOrder) {
