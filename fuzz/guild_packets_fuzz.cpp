@@ -2,7 +2,11 @@
 // length: membership (232), information (233, its member count against the payload), marks
 // (237, written to the scratch folder), grade results (239), guild and notice results (4144,
 // 4146), amounts (6412), honour results (5947), quiz questions (5432) and the party and guild
-// warp results (5650, 5681). The first input byte chooses the message; the packet is exactly
+// warp results (5650, 5681); the guild war's (4148, 4150, 4151, 4153, 4155, 4157, 4158) to the
+// guild window, the score board and the guild-war NPC windows; the founding's name answers (228,
+// 230), the uniform (5442), the guild call (5683, 5685 to 5688) and the title answers (6001,
+// 6002). Each window takes its own copy (the forwarded one or Receive's). The first input byte
+// chooses the message; the packet is exactly
 // its bytes on the heap, so any read past them is seen. Every few inputs the window runs its
 // frame and draws.
 #include <cstddef>
@@ -13,6 +17,13 @@
 
 #include "FuzzSupport.h"
 #include "net/PacketDispatcher.h"
+#include "windows/guild/GuildWar.h"
+#include "windows/guild/InterByulho.h"
+#include "windows/guild/InterCallToGuild.h"
+#include "windows/guild/InterMunpaCloth.h"
+#include "windows/guild/InterMunpaWar.h"
+#include "windows/npcservice/GuildWarNpc.h"
+#include "windows/npcservice/InterNPCMunpa.h"
 #include "windows/social/GuildRecord.h"
 #include "windows/social/InterMunpa.h"
 #include "windows/social/InterWarp.h"
@@ -21,11 +32,19 @@ namespace {
 
 using Bytes = std::vector<uint8_t>;
 
+constexpr uint16_t kUniformAnswerOpcodeFuzz = 5442;
+
 constexpr uint16_t kOpcodes[] = {
     GuildOpcode::kMemberAnswer, GuildOpcode::kInfo,         GuildOpcode::kMark,
     GuildOpcode::kGradeResult,  GuildOpcode::kResult,       GuildOpcode::kNoticeResult,
     GuildOpcode::kAmount,       GuildOpcode::kHonourResult, GuildOpcode::kQuiz,
-    GuildOpcode::kPartyWarpResult, GuildOpcode::kGuildWarpResult};
+    GuildOpcode::kPartyWarpResult, GuildOpcode::kGuildWarpResult,
+    GuildWarOpcode::kAskParticipants, GuildWarOpcode::kParticipantResult, GuildWarOpcode::kState,
+    GuildWarOpcode::kScores,    GuildWarOpcode::kCancelResult, GuildWarOpcode::kEntryResult,
+    GuildWarOpcode::kTextNotice, GuildFoundOpcode::kCheckResult, GuildFoundOpcode::kFoundResult,
+    kUniformAnswerOpcodeFuzz,   GuildCallOpcode::kList,       GuildCallOpcode::kNoticeRefuse,
+    GuildCallOpcode::kNoticeAsk, 5687,                        GuildCallOpcode::kResult,
+    kTitleResultOpcode,         kTitleNoticeOpcode};
 constexpr size_t kOpcodeCount = sizeof kOpcodes / sizeof kOpcodes[0];
 
 Bytes Seed(uint8_t which, Bytes payload) {
@@ -77,6 +96,22 @@ std::vector<Bytes> Seeds() {
     warp[12] = 1;
     seeds.push_back(Seed(9, warp));
     seeds.push_back(Seed(10, warp));
+    // The war's state (sub-command, value), its scores and the NPC windows' results.
+    for (const auto& [sub, value] : {std::pair{0, 0}, {1, 3}, {6, 2999}, {6, 3000}, {10, 0},
+                                     {13, 1}})
+        seeds.push_back(Seed(13, {static_cast<uint8_t>(sub), 0, 0, 0,
+                                  static_cast<uint8_t>(value & 0xFF),
+                                  static_cast<uint8_t>(value >> 8), 0, 0}));
+    seeds.push_back(Seed(14, Bytes(8, 3)));
+    seeds.push_back(Seed(17, {0xFE, 0xFF, 0xFF, 0xFF}));
+    Bytes name(18, 0);
+    std::memcpy(name.data(), "Bladeab", 7);
+    name[16] = 99;
+    seeds.push_back(Seed(19, name));
+    seeds.push_back(Seed(20, name));
+    seeds.push_back(Seed(21, Bytes(16, 1)));
+    seeds.push_back(Seed(22, Bytes(931, 1)));
+    seeds.push_back(Seed(27, Bytes(32, 1)));
     return seeds;
 }
 
@@ -84,6 +119,13 @@ struct Windows {
     InterMunpa guild{10, 10, 0, nullptr};
     InterWarpToParty party{nullptr};
     InterWarpToGuild guildWarp{nullptr};
+    InterMunpaWar board{nullptr};
+    InterNPCMunpa founding{nullptr};
+    InterMunpaCloth uniform{nullptr};
+    InterCallToGuild call{nullptr};
+    InterByulho title{nullptr};
+    InterNpc_GuildWar_Enter entry{nullptr};
+    InterNpc_GuildWar_Cancel cancel{nullptr};
 };
 
 Windows& W() {
@@ -117,11 +159,22 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         w.guild.OnMessage(1006, p, 1);
         w.party.OnMessage(1006, p, 1);
         w.guildWarp.OnMessage(1006, p, 1);
+        // Both copies: each window acts on its own one only.
+        for (intptr_t extra : {0, 1}) {
+            w.board.OnMessage(1006, p, extra);
+            w.founding.OnMessage(1006, p, extra);
+            w.uniform.OnMessage(1006, p, extra);
+            w.call.OnMessage(1006, p, extra);
+            w.title.OnMessage(1006, p, extra);
+            w.entry.OnMessage(1006, p, extra);
+            w.cancel.OnMessage(1006, p, extra);
+        }
     }
     static unsigned calls = 0;
     if (++calls % 16 == 0) {
         w.guild.OnMessage(8, 0, 0);
         w.guild.OnMessage(2, 1, 0);
+        w.board.OnMessage(8, 0, 0);
     }
     return 0;
 }

@@ -12,6 +12,7 @@
 #include "platform/base/MessageBox.h"
 #include "windows/interface/IFManager.h"
 #include "windows/interface/InterfaceWindows.h"
+#include "windows/guild/InterMunpaWearSynthesis.h"
 #include "windows/items/BagList.h"
 #include "windows/items/CharmWindows.h"
 #include "windows/items/InterAttribute.h"
@@ -25,7 +26,7 @@ namespace {
 
 constexpr uint16_t kOwnId = 7;
 constexpr uint8_t kAttributePick = 0, kStonePick = 1, kOptionPick = 2, kAgingPick = 3,
-                  kPicks = 4;
+                  kWearPick = 4, kPicks = 5;
 volatile int64_t gSink;
 
 std::vector<uint8_t> Packet(uint8_t pick, uint16_t opcode, int total) {
@@ -47,7 +48,8 @@ std::vector<std::vector<uint8_t>> Seeds() {
     } windows[] = {{kAttributePick, {60, 61, 62, 63, 69, 160, 161, 162, 163, 169}},
                    {kStonePick, {70, 71, 79}},
                    {kOptionPick, {50, 51, 59}},
-                   {kAgingPick, {40, 41, 42, 43, 49}}};
+                   {kAgingPick, {40, 41, 42, 43, 49}},
+                   {kWearPick, {120}}};
     for (const auto& w : windows)
         for (uint16_t sub : w.subs)
             for (uint16_t result : {0, 1, 3, 12, 10001}) {
@@ -82,6 +84,7 @@ struct Windows {
         stone = new InterAttributeJesukbu(manager);
         option = new InterJesukbu(manager);
         aging = new InterMyAging(manager);
+        wear = new InterMunpaWearSynthesis(manager);
         platform::base::ClearRecordedMessageBoxes();
     }
     IFManager* manager;
@@ -90,6 +93,7 @@ struct Windows {
     InterCharmWindow* stone;
     InterCharmWindow* option;
     InterMyAging* aging;
+    InterMunpaWearSynthesis* wear;
 };
 
 Windows& TheWindows() {
@@ -149,6 +153,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         case kAttributePick: w.attribute->OnMessage(1006, param, 1); break;
         case kStonePick: w.stone->OnMessage(1006, param, 1); break;
         case kOptionPick: w.option->OnMessage(1006, param, 1); break;
+        case kWearPick:
+            // The guild wear synthesis (sub-command 120) ends the talk on every result.
+            if (!w.wear->Shown())
+                w.wear->ShowAtNpc(0, true);
+            w.wear->OnMessage(1006, param, 1);
+            break;
         default: w.aging->OnMessage(1006, param, 1); break;
     }
     int64_t held = w.attribute->itemGrid->CountItems() + w.stone->Grid()->CountItems() +

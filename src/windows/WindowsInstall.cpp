@@ -4,6 +4,7 @@
 #include "app/SceneLoading.h"
 #include "windows/chat/ChatInstall.h"
 #include "windows/couple/CoupleInstall.h"
+#include "windows/guild/GuildInstall.h"
 #include "windows/saje/SajeInstall.h"
 #include "windows/interface/CharacterWindowLinks.h"
 #include "windows/interface/GameEntryInterface.h"
@@ -153,6 +154,7 @@ void InstallWindows() {
         return item != nullptr && item->itemId >= 1000000321 && item->itemId <= 1000000328 && item->altIconShown != 0;
     };
     InstallSocialWindows();
+    InstallGuildWindows();
     InstallNpcServices();
     InstallWarWindows();
     InstallSkillWindows();

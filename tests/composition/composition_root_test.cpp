@@ -123,6 +123,10 @@
 #include "windows/items/InterInventory.h"
 #include "windows/items/ItemResultLinks.h"
 #include "windows/items/LooksLinks.h"
+#include "windows/guild/InterByulho.h"
+#include "windows/guild/InterMunpaCloth.h"
+#include "windows/guild/InterMunpaWar.h"
+#include "windows/npcservice/InterNPCMunpa.h"
 #include "windows/social/InterMunpa.h"
 #include "windows/social/InterMail.h"
 #include "windows/social/InterWarp.h"
@@ -651,7 +655,33 @@ TEST_F(CompositionRoot, ShellLinkTablesAreFilledOrNamedSeams) {
                                        MEMBER(guild, leaveGuild, nullptr),
                                        MEMBER(guild, shopBusy, nullptr),
                                        MEMBER(guild, frameSeconds, nullptr),
+                                       MEMBER(guild, otherCharacterName, nullptr),
                                    });
+    const GuildWarLinks& war = GuildWarWorld();
+    CheckLinks("GuildWarLinks", {
+                                    MEMBER(war, setMapMode, nullptr),
+                                    MEMBER(war, setGateFlag, "wars"),
+                                });
+    const TitleWindowLinkSet& title = TitleWindowLinks();
+    CheckLinks("TitleWindowLinks", {
+                                       MEMBER(title, ownTitle, nullptr),
+                                       MEMBER(title, setOwnTitle, nullptr),
+                                       MEMBER(title, setTitleOf, nullptr),
+                                       MEMBER(title, titlesFor, nullptr),
+                                       MEMBER(title, blockingWindowOpen, nullptr),
+                                       MEMBER(title, markStateB, nullptr),
+                                       MEMBER(title, closeUp, nullptr),
+                                   });
+    const GuildFoundingLinkSet& founding = GuildFoundingLinks();
+    CheckLinks("GuildFoundingLinks", {
+                                         MEMBER(founding, suffixText, "NPC services"),
+                                         MEMBER(founding, openGuildWindow, nullptr),
+                                     });
+    const GuildUniformLinkSet& uniform = GuildUniformLinks();
+    CheckLinks("GuildUniformLinks", {
+                                        MEMBER(uniform, preview, "NPC services"),
+                                        MEMBER(uniform, dressGuild, "NPC services"),
+                                    });
     const WarpWindowLinks& warp = WarpWindow();
     CheckLinks("WarpWindowLinks", {
                                       MEMBER(warp, targetKind, nullptr),

@@ -73,9 +73,14 @@ bool WriteTitleDemo(const std::string& installDir, std::string* error) {
             !WriteFrame(installDir, pattern, 140, 64, f, error))
             return false;
     }
+    // The title window's frame, its two colour buttons and its colour bar.
     const DemoImage marks[] = {
         {"datas/interface/ITEM/auto_user_mark.D2S", 64, 32, DemoFormat::Dds},
         {"datas/interface/ITEM/auto_pre_mark.D2S", 64, 32, DemoFormat::Dds},
+        {"datas/interface/DATA/BYULHO_WINDOW_MAIN.D2S", 256, 450, DemoFormat::Dds, "Title"},
+        {"datas/interface/DATA/BYULHO_BUTTON_DEFAULT_COLOR.D2S", 56, 20, DemoFormat::Dds, "1"},
+        {"datas/interface/DATA/BYULHO_BUTTON_CHANGE_COLOR.D2S", 56, 20, DemoFormat::Dds, "2"},
+        {"datas/interface/DATA/BYULHO_COLOR_BAR.D2S", 160, 16, DemoFormat::Dds},
     };
     for (const DemoImage& d : marks)
         if (!WriteDemoImage(installDir, d, error))

@@ -883,6 +883,10 @@ void Server::HandleGame(Connection& c, const Bytes& packet) {
                           " in slot %u",
                           sub, item, slot, key, keySlot);
             Log(c, buf);
+            if (sub == 120) {
+                WearSynthesis(c);
+                return;
+            }
             EnhanceRequest(c, sub, keySlot, key, slot, item, options);
             return;
         }
@@ -954,6 +958,7 @@ void Server::HandleGame(Connection& c, const Bytes& packet) {
             return;
         default:
             if (PartyRequest(c, packet) || GuildRequest(c, packet) || HudRequest(c, packet) ||
+                GuildServiceRequest(c, packet) ||
                 InventoryRequest(c, packet) || NpcServiceRequest(c, packet) ||
                 LotteryRequest(c, packet) ||
                 SkillRequest(c, packet) || MailRequest(c, packet) || ItemCareRequest(c, packet) ||

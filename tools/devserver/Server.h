@@ -394,6 +394,9 @@ private:
     Connection* InWorldById(uint16_t id);
     // The guild's requests (Guild.cpp); false for another opcode.
     bool GuildRequest(Connection& c, const Bytes& packet);
+    // The guild services at the NPCs and the title change (GuildServices.cpp).
+    bool GuildServiceRequest(Connection& c, const Bytes& packet);
+    void WearSynthesis(Connection& c);
     bool GuildMembership(Connection& c, ByteReader& r);
     void GuildWarp(Connection& c, uint16_t opcode, ByteReader& r);
     void GuildChat(Connection& c, const Bytes& payload);

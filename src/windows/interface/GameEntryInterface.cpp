@@ -1,5 +1,7 @@
 #include "windows/interface/GameEntryInterface.h"
 
+#include "windows/guild/InterMunpaWar.h"
+
 #include <string>
 
 #include "framework/LogMgr.h"
@@ -153,6 +155,16 @@ public:
     // The leaders of the side-against-side war (opcode 5728): which 0 side one, 1 side two.
     int32_t WarLeader(int which) override {
         return ManagerMessages().warLeader ? ManagerMessages().warLeader(which) : -1;
+    }
+    // The guild war's score board plays the war gates of its two gate NPCs.
+    bool GuildWarWindowExists() override {
+        return g_pIFManager && g_pIFManager->Window(InterfaceWindowSlot::kInterMunpaWar);
+    }
+    void PlayNpcEvent(int32_t kind, int dead) override {
+        if (auto* board = g_pIFManager ? dynamic_cast<InterMunpaWar*>(g_pIFManager->Window(
+                                             InterfaceWindowSlot::kInterMunpaWar))
+                                       : nullptr)
+            board->PlayNpcEvent(kind, dead != 0);
     }
 };
 

@@ -160,6 +160,7 @@ void InstallNpcServices() {
     RegisterNpcServiceWindow(W::kStore, StoreOps());
     InstallItemCareWindows();
     InstallLotteryService();
+    InstallGuildServiceWindows();
     RegisterInterfaceWindow(S::kInterNpc, BoxOps());
     FillEscapeLinks();
     InstallMixtureWindow();

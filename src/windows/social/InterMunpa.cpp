@@ -800,6 +800,7 @@ intptr_t InterMunpa::OnMessage(int kind, intptr_t param, intptr_t extra) {
             }
             break;
         case 8:
+            TickWarReturn();
             if (QuizShown())
                 TickQuiz(Ask<float>(L().frameSeconds, 0.0f));
             if (honourState == 3 && honourEdit) {
@@ -847,6 +848,7 @@ intptr_t InterMunpa::OnMessage(int kind, intptr_t param, intptr_t extra) {
             break;
         case 1105:
             OnMapLoad();
+            ReportWarArrival(static_cast<int>(param));
             break;
         case 1132:
             CloseMemberPopups();
@@ -861,6 +863,19 @@ void InterMunpa::OnServerMessage(const uint8_t* packet, int length) {
     if (!packet)
         return;
     const uint16_t opcode = U16(packet, 2);
+    if (opcode == GuildWarOpcode::kAskParticipants || opcode == GuildWarOpcode::kParticipantResult ||
+        opcode == GuildWarOpcode::kState) {
+        // The war answers read what arrived, never the header's word alone.
+        if (length - 6 < GuildWarAnswerMinimum(opcode))
+            return;
+        if (opcode == GuildWarOpcode::kAskParticipants)
+            OnParticipantRequest();
+        else if (opcode == GuildWarOpcode::kParticipantResult)
+            OnParticipantResult(S32(packet + 6, 0));
+        else
+            OnWarState(S16(packet + 6, 0), S32(packet + 6, 4));
+        return;
+    }
     const int need = GuildAnswerMinimum(opcode);
     if (need < 0)
         return;
@@ -997,6 +1012,7 @@ void InterMunpa::OnGuildInfo(const uint8_t* body, int size) {
             break;
         }
     RefreshGuild();
+    RefreshParticipantChecks(true);
     LogLine("Guild: %d members shown, %d online", info.record.memberCount, onlineShown);
     LogLine("Guild: %d officers and %d members listed", officers ? officers->Count() : 0,
             members ? members->Count() : 0);

@@ -6,10 +6,12 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "ui/INTERBASE.h"
 #include "windows/social/GuildRecord.h"
+#include "windows/guild/GuildWar.h"
 
 class InterWindow;
 class InterSTATIC;
@@ -51,6 +53,8 @@ struct GuildWindowLinks {
     std::function<bool()> shopBusy;
     // The seconds of the frame just run.
     std::function<float()> frameSeconds;
+    // The name in another character's record (index 0..2999); null for an empty record.
+    std::function<const char*(int index)> otherCharacterName;
 };
 GuildWindowLinks& GuildWindow();
 
@@ -107,6 +111,34 @@ public:
     // The map change clears the war-entered flag.
     void OnMapLoad() { warEntered = 0; }
     void DrawMark();
+
+    // The guild war (src/windows/guild/GuildWindowWar.cpp): the entry checks and request, the
+    // participants the master names, the arrival reports and the state messages.
+    bool CanEnterGuildWar();
+    bool RequestGuildWarEntry(int32_t field, int32_t ignored = 0);
+    void SetWarEntered() { warEntered = 1; }
+    // After a zone arrival (map -1: the map of the last zone move).
+    void ReportWarArrival(int map = -1);
+    void OnWarClosed();
+    void BuildParticipantTables();
+    void RefreshParticipantChecks(bool clear);
+    void ToggleParticipant(int box);
+    int CountSelectedParticipants() const;
+    void OnParticipantRequest();
+    void OnParticipantResult(int32_t result);
+    void OnWarState(int16_t sub, int32_t value);
+    // The return countdown's step of the frame (the lines at 20, 10 and 5 to 1 seconds).
+    void TickWarReturn();
+    // Fills the war request (4156 or 4149) into out (758 bytes); returns the bytes to send.
+    int BuildWarRequest(uint16_t opcode, int32_t field, uint8_t* out) const;
+
+    WarParticipantEntry warOfficers[kGuildMembers] = {};
+    WarParticipantEntry warMembers[kGuildMembers] = {};
+    std::vector<std::string> warSelectedNames;
+    int32_t warBarrier = 0;
+    uint8_t warReturnRunning = 0;
+    int32_t warReturnMs = 0;
+    uint32_t warReturnDue = 0;
 
     GuildInfoBlock info{};
     char notice[kGuildNoticeSize] = {};

@@ -57,8 +57,8 @@ InterfaceWindowOps GuildOps() {
         switch (query) {
             case Q::kShown: return guild->Shown() ? 1 : 0;
             case Q::kMainFrame: return reinterpret_cast<intptr_t>(guild->frame);
-            // The war's close on a knock-out is the guild war's; until then nothing happens.
-            case Q::kGuildReset: return 0;
+            // The revive box on map set 2401 closes the guild window's war state.
+            case Q::kGuildReset: guild->OnWarClosed(); return 1;
             default: return 0;
         }
     };

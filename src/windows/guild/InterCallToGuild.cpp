@@ -1,0 +1,282 @@
+#include "windows/guild/InterCallToGuild.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "framework/Log.h"
+#include "framework/MsgTable.h"
+#include "net/PacketDispatcher.h"
+#include "ui/InterWindow.h"
+#include "ui/UiHelpers.h"
+#include "ui/UiServices.h"
+#include "ui/WindowManager.h"
+#include "windows/interface/CharacterInfo.h"
+#include "windows/interface/IFManager.h"
+#include "windows/interface/InterfaceWindows.h"
+#include "windows/interface/PacketFields.h"
+#include "windows/npcservice/InterNPCLock.h"
+#include "windows/npcservice/ItemCare.h"
+#include "windows/social/InterMunpa.h"
+
+namespace {
+
+using packet_fields::S32;
+using packet_fields::U16;
+
+constexpr int kRefusedMaps[] = {801,  2401, 2501, 2601, 2701, 2711, 2721, 2801,
+                                2901, 3001, 3101, 3201, 4001, 7001, 7101, 7201, 8001};
+
+int Map() {
+    const auto& f = InterfaceWorld().currentMap;
+    return f ? f() : 0;
+}
+
+void Put32(uint8_t* p, uint32_t v) {
+    for (int i = 0; i < 4; ++i)
+        p[i] = static_cast<uint8_t>(v >> (8 * i));
+}
+
+void Header(uint8_t* p, uint16_t opcode) {
+    p[0] = p[1] = 0;
+    p[2] = static_cast<uint8_t>(opcode);
+    p[3] = static_cast<uint8_t>(opcode >> 8);
+    p[4] = 20;
+    p[5] = 0;
+}
+
+}  // namespace
+
+bool GuildCallRefusedOn(int map) {
+    for (int m : kRefusedMaps)
+        if (m == map)
+            return true;
+    return false;
+}
+
+InterCallToGuild::InterCallToGuild(OBJECT* newOwner) : INTERBASE() {
+    classId = ObjectClassId::kInterface;
+    SetLayer(14);
+    owner = newOwner;
+    ClearOwnGuildValues();
+    frame = CreateFrameWindow(this, 100, 100, kCallFrameImage, 0, 1, 0, 1);
+    AddFrameKeyHandler(120, frame);
+    CreateImageButton(this, frame, 65, 401, kCollateButtonImage, 170, 0, 0);
+    CreateImageButton(this, frame, 147, 401, kCancelButtonImage, 171, 0, 0);
+    static const char* const kPages[3] = {kCallBoxImage, kCallBoxImage, kCallBoxImage};
+    int w = 0, h = 0;
+    UiShell().ImageFileSize(kCallBoxImage, &w, &h);
+    box = new InterWindow((UiShell().ScreenWidth() - w) / 2, 95, kPages, 3, this);
+    box->ShowCloseButton(false);
+    box->visible = 0;
+    AddFrameKeyHandler(120, box);
+    CreateImageButton(this, box, 121, 77, kCancelButtonImage, 153, 0, 0);
+    CreateImageButton(this, box, 92, 77, kCollateButtonImage, 98, 0, 1);
+    CreateImageButton(this, box, 150, 77, kCancelButtonImage, 99, 0, 1);
+    CreateImageButton(this, box, 121, 77, kCollateButtonImage, 100, 0, 2);
+}
+
+InterCallToGuild::~InterCallToGuild() {
+    DeleteOwnedObjects();
+}
+
+bool InterCallToGuild::Shown() const {
+    return frame && frame->visible;
+}
+
+void InterCallToGuild::TakeGuildRecord() {
+    // The guild window holds the own guild's record and members: the call uses them.
+    auto* guild = g_pIFManager ? dynamic_cast<InterMunpa*>(
+                                     g_pIFManager->Window(InterfaceWindowSlot::kInterMunpa))
+                               : nullptr;
+    if (!guild)
+        return;
+    const GuildInfoBlock* info = guild->GetGuildInfo();
+    record = info->record;
+    std::memcpy(members, info->members, sizeof members);
+}
+
+void InterCallToGuild::CheckUseItem(int slot, int list, uint32_t idLow, uint32_t idHigh) {
+    if (GuildCallRefusedOn(Map())) {
+        item_care::SysLine(2245);
+        return;
+    }
+    TakeGuildRecord();
+    uint8_t p[26] = {};
+    Header(p, GuildCallOpcode::kRequest);
+    Put32(p + 6, static_cast<uint32_t>(slot));
+    Put32(p + 10, static_cast<uint32_t>(list));
+    Put32(p + 14, idLow);
+    Put32(p + 18, idHigh);
+    Put32(p + 22, static_cast<uint32_t>(record.guildId));
+    item_care::Send(p, sizeof p);
+    LogLine("guild call sent : guild %d", record.guildId);
+}
+
+void InterCallToGuild::FillFromNotice(const uint8_t* body) {
+    TakeGuildRecord();
+    const char* own = OwnCharacterInfo().name;
+    std::fill(checked.begin(), checked.end(), 0);
+    for (int n = 0; n < kCallListMembers; ++n) {
+        GuildMemberEntry& e = members[n];
+        e = GuildMemberEntry{};
+        const uint8_t grade = body[n];
+        if (grade == 0 || n >= record.memberCount)
+            continue;
+        e.grade = grade;
+        const auto* name = reinterpret_cast<const char*>(body + 49 + 15 * n);
+        std::memcpy(e.name, name, strnlen(name, 15));
+        e.level = static_cast<int16_t>(U16(body, 49 + 49 * 15 + 2 * n));
+        e.presence = body[49 + 49 * 15 + 49 * 2 + n];
+        if (own[0] && std::strncmp(e.name, own, 15) == 0) {
+            OwnGuildId = record.guildId;
+            OwnGuildGrade = static_cast<int16_t>(grade);
+            std::memset(OwnGuildName, 0, sizeof OwnGuildName);
+            std::memcpy(OwnGuildName, record.name, strnlen(record.name, 15));
+        }
+    }
+}
+
+void InterCallToGuild::Open(bool open) {
+    if (!frame)
+        return;
+    if (!open) {
+        frame->visible = 0;
+        if (WindowManager* wm = TheWindowManager())
+            wm->HideWindow(frame);
+        return;
+    }
+    if (OwnCharacterInfo().guildId == 0)
+        return;
+    frame->visible = 1;
+    if (WindowManager* wm = TheWindowManager())
+        wm->ShowWindow(frame, true);
+    int listed = 0;
+    for (const GuildMemberEntry& e : members)
+        listed += e.grade != 0 ? 1 : 0;
+    LogLine("guild call list : %d members", listed);
+}
+
+void InterCallToGuild::ShowConfirmBox(bool show, int page) {
+    if (show) {
+        boxPage = page;
+        box->OnMessage(UiMessageKind::kSelectPage, page, 0);
+        box->visible = 1;
+        if (WindowManager* wm = TheWindowManager())
+            wm->ShowWindow(box, true);
+        return;
+    }
+    if (boxPage < 0)
+        return;
+    boxPage = -1;
+    box->visible = 0;
+    if (WindowManager* wm = TheWindowManager())
+        wm->HideWindow(box);
+}
+
+void InterCallToGuild::Cancel() {
+    if (!Shown())
+        return;
+    item_care::SysLine(1396);
+    Open(false);
+}
+
+void InterCallToGuild::Answer(uint32_t answer) {
+    uint8_t p[26] = {};
+    Header(p, GuildCallOpcode::kAnswer);
+    std::memcpy(p + 6, OwnCharacterInfo().name, strnlen(OwnCharacterInfo().name, 14));
+    Put32(p + 22, answer);
+    item_care::Send(p, sizeof p);
+    LogLine("guild call answered : %u", answer);
+}
+
+int InterCallToGuild::CheckedRows() const {
+    int n = 0;
+    for (uint8_t c : checked)
+        n += c ? 1 : 0;
+    return n;
+}
+
+bool InterCallToGuild::CheckRow(int index, bool on) {
+    if (index < 0 || index >= kGuildMembers || members[index].grade == 0)
+        return false;
+    // The limit counts the rows already checked: with eight of them the next is refused.
+    if (on && !checked[static_cast<size_t>(index)] && CheckedRows() >= kCallCheckLimit) {
+        item_care::SysLine(1196);
+        return false;
+    }
+    checked[static_cast<size_t>(index)] = on ? 1 : 0;
+    return true;
+}
+
+void InterCallToGuild::SortBy(int header) {
+    if (!Shown())
+        return;
+    if (header == 151) {
+        SortGuildByPresence(members, middleDirection);
+        middleDirection = middleDirection ? 0 : 1;
+    } else if (header == 152) {
+        SortGuildByLevel(members, rightDirection);
+        rightDirection = rightDirection ? 0 : 1;
+    }
+    SortGuildMembers(members);
+}
+
+void InterCallToGuild::OnPacket(const uint8_t* packet, int length) {
+    if (!packet || length < 4)
+        return;
+    switch (U16(packet, 2)) {
+        case GuildCallOpcode::kList:
+            // The members follow the opcode at once: no size word.
+            if (length < kCallListBytes)
+                return;
+            FillFromNotice(packet + 4);
+            Open(true);
+            return;
+        case GuildCallOpcode::kNoticeRefuse: ShowConfirmBox(true, 0); return;
+        case GuildCallOpcode::kNoticeAsk: ShowConfirmBox(true, 1); return;
+        case GuildCallOpcode::kResult: {
+            if (length < 10)
+                return;
+            const int32_t result = S32(packet, 6);
+            if (result == 0)
+                return;
+            item_care::SysLine(result == 1 ? 2189 : 128);
+            ShowConfirmBox(false);
+            Open(false);
+            return;
+        }
+        default: return;
+    }
+}
+
+intptr_t InterCallToGuild::OnMessage(int kind, intptr_t param, intptr_t extra) {
+    switch (kind) {
+        case 1006:
+            if (extra == 1 && param)
+                OnPacket(reinterpret_cast<const uint8_t*>(param), ReceivedPacketLength());
+            break;
+        case 1012:
+            switch (param) {
+                case 98:
+                    if (boxPage == 1)
+                        Answer(1);
+                    break;
+                case 99:
+                    if (boxPage == 1)
+                        Answer(2);
+                    break;
+                case 153:
+                    if (boxPage == 0)
+                        Answer(2);
+                    break;
+                case 151:
+                case 152: SortBy(static_cast<int>(param)); break;
+                case 171: Cancel(); break;
+                default: break;
+            }
+            break;
+        default:
+            break;
+    }
+    return 1;
+}
