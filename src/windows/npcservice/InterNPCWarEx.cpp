@@ -535,11 +535,11 @@ void InterNPCWarEx::OnMember(const uint8_t* body) {
     if (r.side != 1 && r.side != 2)
         return;
     std::vector<WarMemberRecord>& list = members[r.side - 1];
-    auto it = std::find_if(list.begin(), list.end(), [&](const WarMemberRecord& m) {
-        return m.objectId == r.objectId;
-    });
-    if (it != list.end()) {
-        *it = r;
+    size_t at = 0;
+    while (at < list.size() && list[at].objectId != r.objectId)
+        ++at;
+    if (at < list.size()) {
+        list[at] = r;
     } else {
         list.push_back(r);
         ShowNoticeLine(r.name, 2, r.side);
