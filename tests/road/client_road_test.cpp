@@ -872,17 +872,18 @@ TEST_F(ClientRoad, TheItemsScriptUsesThePotionFromTheBag) {
 
 // The trade road (scripts/trade-road.input): into the world, the walker selected and invited
 // with the HUD's trade button; the walker accepts and the trade frame opens; one potion goes in,
-// the walker places its item, both confirm, and the goods change hands.
+// the walker places its item, both confirm, and the goods change hands. Then a click on the
+// walker's shop sign asks for its shop (206) and the visit window opens on the answer (207).
 TEST_F(ClientRoad, TheTradeScriptTradesAPotionWithTheWalker) {
     WriteDemo();
     const int loginPort = StartServer({"--seed-characters", "--walker", "--walker-step-ms",
-                                       "600000", "--npcs", "0"});
+                                       "600000", "--npcs", "0", "--walker-shop"});
     ASSERT_GT(loginPort, 0) << serverOut;
     const roadrun::ScriptPlan plan = roadrun::ReadScriptPlan(TRADE_INPUT);
     ASSERT_GT(plan.frames, 0);
     std::vector<std::string> stages;
     std::string shots = roadrun::ShotFrames(plan, install, &stages);
-    EXPECT_EQ(stages, (std::vector<std::string>{"trade", "traded"}));
+    EXPECT_EQ(stages, (std::vector<std::string>{"trade", "traded", "shop"}));
     ASSERT_EQ(RunClient(loginPort, {"CLIENT_EXIT_AFTER_FRAMES=" + std::to_string(plan.frames),
                                     std::string("CLIENT_INPUT=") + TRADE_INPUT,
                                     "CLIENT_SCREENSHOT_FRAMES=" + shots}),
@@ -895,7 +896,8 @@ TEST_F(ClientRoad, TheTradeScriptTradesAPotionWithTheWalker) {
          {"Map Loading Success : 101", "trade answer : command 2 result 2 from 2999",
           "trade frame shown", "shot-trade.png : 1", "trade placed : own item 2001 count 1",
           "trade placed : partner item 2001 count 3", "trade answer : command 5 result 5 from 2999",
-          "shot-traded.png : 1"}) {
+          "shot-traded.png : 1", "shop action answer : action 1 result 1 shop 2999",
+          "shot-shop.png : 1"}) {
         const size_t found = log.find(line, at);
         ASSERT_NE(found, std::string::npos) << "missing, or out of order: " << line;
         at = found;
@@ -906,7 +908,8 @@ TEST_F(ClientRoad, TheTradeScriptTradesAPotionWithTheWalker) {
     at = 0;
     for (const char* line : {"trade request 1: target 2999", "trade: the walker accepts",
                              "trade offer: action 1 item 2001 count 1 from slot 0",
-                             "trade done: item 2001 for item 2001"}) {
+                             "trade done: item 2001 for item 2001",
+                             "shop visit: the walker's shop, 2 items"}) {
         const size_t found = slog.find(line, at);
         ASSERT_NE(found, std::string::npos) << "missing, or out of order: " << line;
         at = found;

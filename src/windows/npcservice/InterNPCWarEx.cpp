@@ -231,8 +231,10 @@ InterNPCWarEx::InterNPCWarEx(OBJECT* box) {
     for (int i = 0; i < 3; ++i)
         gauges[i] = UiShell().LoadInterfaceTexture(kGaugeImages[i], true);
     clock = new InterTimer(this);
+    // The strip stands over the world at the top of the screen: it is shown only while a line
+    // has text, so that an empty strip does not take the world's clicks (a shop sign, a
+    // character, the ground) under it.
     noticeFrame = Bare(W / 2 - 200, 124, 400, 36, this);
-    noticeFrame->visible = 1;
     for (int i = 0; i < 3; ++i)
         noticeLines[i] = CreateTextBox(this, noticeFrame, 0, static_cast<float>(12 * i), 400, 12,
                                        "", 5, 0);
@@ -426,6 +428,15 @@ void InterNPCWarEx::ShowNoticeLine(const char* text, int line, int side) {
         box->SetText(text);
     }
     noticeTimes[line - 1] = platform::base::timeGetTime();
+    ShowNoticeStrip();
+}
+
+void InterNPCWarEx::ShowNoticeStrip() {
+    bool any = false;
+    for (TextBox* box : noticeLines)
+        any = any || (box && box->GetText() && box->GetText()[0]);
+    if (noticeFrame)
+        noticeFrame->visible = any ? 1 : 0;
 }
 
 void InterNPCWarEx::ExpireNoticeLines() {
@@ -436,6 +447,7 @@ void InterNPCWarEx::ExpireNoticeLines() {
                 noticeLines[i]->SetText("");
             noticeTimes[i] = 0;
         }
+    ShowNoticeStrip();
 }
 
 void InterNPCWarEx::FillBoards() {

@@ -119,6 +119,8 @@ public:
     void SetOwnTarget(int objectId);
     void ShowNoticeLine(const char* text, int line, int side);
     void ExpireNoticeLines();
+    // The notice strip is shown while one of its lines has text.
+    void ShowNoticeStrip();
     void FillBoards();
     void StartResultBanner();
     void DrawResultBanner();

@@ -223,6 +223,7 @@ TEST_F(ForceWar, RanksAreDenseAndTheBoardFollowsTheLists) {
 }
 
 TEST_F(ForceWar, AKnownMemberIsReplacedSilentlyANewOneIsAnnounced) {
+    EXPECT_FALSE(war->noticeFrame->visible);  // no line yet: the strip is not there
     Member(9, 2, "Walker", 3);
     EXPECT_EQ(Line(1), "Sa joins: Walker");
     EXPECT_EQ(war->noticeLines[1]->Color(), 0xFFFF0000u);
@@ -235,15 +236,19 @@ TEST_F(ForceWar, AKnownMemberIsReplacedSilentlyANewOneIsAnnounced) {
     EXPECT_EQ(Line(1), "Jung joins: Hero");
     EXPECT_EQ(war->noticeLines[1]->Color(), 0xFF0000FFu);
     EXPECT_EQ(war->memberCount[0], 1);
-    // Lines go after their time: 5 s for line 2, 10 s for line 1.
+    // Lines go after their time: 5 s for line 2, 10 s for line 1. The strip stands only while
+    // a line has text: an empty one would take the world's clicks under it.
     war->ShowNoticeLine("start", 1, 0);
+    EXPECT_TRUE(war->noticeFrame->visible);
     clock.Advance(5001);
     war->OnMessage(8, 0, 0);
     EXPECT_EQ(Line(1), "");
     EXPECT_EQ(Line(0), "start");
+    EXPECT_TRUE(war->noticeFrame->visible);
     clock.Advance(5000);
     war->OnMessage(8, 0, 0);
     EXPECT_EQ(Line(0), "");
+    EXPECT_FALSE(war->noticeFrame->visible);
     // Off map 801 the member messages are not read.
     map = 101;
     Member(11, 1, "Other", 1);
