@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "app/Startup.h"
+#include "core/Texture.h"
 #include "effect/CFXResource.h"
 #include "effect/EffectResourceTables.h"
 #include "framework/FrameClock.h"

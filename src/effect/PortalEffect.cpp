@@ -2,6 +2,7 @@
 
 #include <strings.h>
 
+#include "core/Texture.h"
 #include "effect/CFXResource.h"
 #include "effect/EffectResourceTables.h"
 #include "framework/FrameClock.h"

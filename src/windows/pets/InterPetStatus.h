@@ -58,6 +58,8 @@ public:
     int Page() const;
     void Toggle();
     void Clear();
+    // The base's Refresh stays callable beside the packet form.
+    using INTERBASE::Refresh;
     void Refresh(const uint8_t* packet);
     void SetLoyalty(int32_t loyalty);
     void ApplyLevelCap();

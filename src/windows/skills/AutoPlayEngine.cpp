@@ -14,7 +14,6 @@ namespace autoplay {
 namespace {
 
 constexpr int kMonsterType = 2;
-constexpr int kHighlightMessage = 1103;
 
 float Planar(const Point& a, const Point& b) {
     return std::hypot(a.x - b.x, a.z - b.z);

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <string_view>
 
 #include "framework/DataContract.h"
 #include "ui/ButtonClass.h"
@@ -40,7 +41,8 @@ TEST(HairStyleFile, ReadsBothTablesBoundedByTheFile) {
     std::vector<uint8_t> file = datatool::WriteHairStyleFile(first, second);
     ASSERT_EQ(file.size(), 8u + 3 * 72);
     // The stored record does not show its name as plain text.
-    EXPECT_EQ(std::search(file.begin(), file.end(), "short", "short" + 5), file.end());
+    const std::string_view name = "short";
+    EXPECT_EQ(std::search(file.begin(), file.end(), name.begin(), name.end()), file.end());
 
     HairStyleTables t;
     bool shortFile = true;
