@@ -37,11 +37,8 @@ bool SameKeys(const uint16_t (&held)[4], const int32_t (&keys)[4]) {
 
 const gfx::D3DXMATRIX kIdentity(1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1);
 
-// The resident object: its slot and serial, so a slot the sweep emptied and gave to another
-// object is never taken for it.
+// The resident object; its destructor clears the pointer.
 CPotalEffect* g_portal = nullptr;
-int32_t g_portalSlot = -1;
-uint64_t g_portalSerial = 0;
 
 }  // namespace
 
@@ -164,14 +161,10 @@ void CPotalEffect::Render() {
     }
 }
 
+// The portal forgets itself as it is deleted (whoever deletes it: the destroy sweep, its own
+// update), so the pointer is either the live portal or null. A table emptied without deleting
+// leaves the portal alive, and the effect manager still deletes it at its end.
 CPotalEffect* ResidentPortal() {
-    if (!g_portal)
-        return nullptr;
-    OBJECT* o = ObjectAt(g_portalSlot);
-    if (o != g_portal || o->Serial() != g_portalSerial) {
-        g_portal = nullptr;  // the table deleted it
-        return nullptr;
-    }
     return g_portal;
 }
 
@@ -181,8 +174,6 @@ void CreateResidentPortal(gfx::IDirect3DDevice9* device) {
     auto* p = new CPotalEffect;
     p->Init(device);
     g_portal = p;
-    g_portalSlot = p->slotIndex;
-    g_portalSerial = p->Serial();
 }
 
 void DeleteResidentPortal() {

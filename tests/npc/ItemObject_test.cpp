@@ -79,6 +79,10 @@ struct GroundItemObjects : ::testing::Test {
         SetOwnObjectId(7);
     }
     void TearDown() override {
+        // The items a test made stand in the object table until it ends.
+        for (int slot = 0; slot < kObjectListSize; ++slot)
+            if (OBJECT* o = ObjectAt(slot); o && o->classId == ObjectClassId::kGroundItem)
+                delete o;
         ResetObjectListForTests();
         GroundItems() = GroundItemLinks{};
         NpcInterface().addSysMessage = nullptr;
