@@ -22,6 +22,9 @@ FrameStepObserver g_previous = nullptr;
 long g_frame = 0;
 long g_held = 0;       // presents at which the script stood still, in all
 long g_holding = 0;    // presents the current wait has held so far
+// CLIENT_INPUT_WAIT_LIMIT: a shorter bound for runs whose awaited lines may never come (a lying
+// server's).
+long g_waitLimit = kClientInputWaitLimit;
 LogLineObserver g_previousLog = nullptr;
 
 // The texts the script waits for, and which of them the log has shown since it started. Log
@@ -57,7 +60,7 @@ bool MayEnter(long frame) {
             continue;
         if (g_holding == 0)
             LogLine("CLIENT_INPUT: frame %ld waits for \"%s\"", frame, text.c_str());
-        if (g_holding < kClientInputWaitLimit) {
+        if (g_holding < g_waitLimit) {
             ++g_holding;
             ++g_held;
             return false;
@@ -121,6 +124,9 @@ bool StartClientInputReplay() {
     const std::string path = platform::base::GetEnvironmentSetting("CLIENT_INPUT");
     if (path.empty())
         return false;
+    const long limit =
+        platform::base::GetEnvironmentNumber("CLIENT_INPUT_WAIT_LIMIT", kClientInputWaitLimit);
+    g_waitLimit = limit > 0 && limit < kClientInputWaitLimit ? limit : kClientInputWaitLimit;
     std::vector<uint8_t> bytes;
     if (!platform::fs::ReadWholeFile(path, bytes)) {
         LogLine("CLIENT_INPUT: cannot read %s", path.c_str());

@@ -50,6 +50,10 @@ const char* UsageText() {
            "  --partner         a second scripted player, Suri, who takes couple and bond offers\n"
            "  --war-demo        the demo wars after the entry (the force war on map 801)\n"
            "  --bad-road NAME   a world entry that goes wrong: close-on-entry, truncated-entry\n"
+           "  --chaos SEED      a lying server: once the world has loaded, a seeded share of the\n"
+           "                    game packets is cut, given a wrong size word, flipped, repeated,\n"
+           "                    held back or dropped\n"
+           "  --chaos-share N   the percent of game packets --chaos mutates (default 5)\n"
            "  --help            this text\n";
 }
 
@@ -123,6 +127,19 @@ bool ParseArguments(const std::vector<std::string>& args, CommandLine* out, std:
                 return false;
             }
             out->server.level = static_cast<uint8_t>(n);
+        } else if (a == "--chaos") {
+            if (!ParseNumber(v, 0, 2147483647L, &n)) {
+                *error = "--chaos: not a seed from 0 to 2147483647: " + v;
+                return false;
+            }
+            out->server.chaos = true;
+            out->server.chaos_seed = static_cast<uint64_t>(n);
+        } else if (a == "--chaos-share") {
+            if (!ParseNumber(v, 0, 100, &n)) {
+                *error = "--chaos-share: not a percent from 0 to 100: " + v;
+                return false;
+            }
+            out->server.chaos_share = static_cast<int>(n);
         } else if (a == "--accounts") {
             out->accounts = v;
         } else if (a == "--scenario") {

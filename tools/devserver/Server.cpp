@@ -92,6 +92,8 @@ Server::Server(ServerOptions options, AccountStore accounts, LogSink log)
                        options_.start_y, options_.start_z);
     if (options_.walker)
         used_ids_.insert(kWalkerId);
+    if (options_.chaos)
+        chaos_.emplace(options_.chaos_seed, options_.chaos_share);
 }
 
 Server::~Server() {
@@ -371,11 +373,21 @@ void Server::EmitGamePacket(Connection& c, const Bytes& packet) {
     if (c.closed)
         return;
     LogSend(c, packet);
-    if (c.bundling) {
-        c.bundle.push_back(packet);
-        return;
+    std::vector<Bytes> out;
+    if (chaos_ && c.loaded) {
+        ChaosKind kind = ChaosKind::kNone;
+        out = chaos_->Pass(packet, &c.chaos_held, &kind);
+        if (kind != ChaosKind::kNone)
+            Log(c, std::string("chaos ") + ChaosKindName(kind) + " of the packet above");
+    } else {
+        out.push_back(packet);
     }
-    EmitBytes(c, FrameGamePacket(packet));
+    for (const Bytes& p : out) {
+        if (c.bundling)
+            c.bundle.push_back(p);
+        else
+            EmitBytes(c, FrameGamePacket(p));
+    }
 }
 
 void Server::EmitGame(Connection& c, uint16_t id, uint16_t opcode, const Bytes& payload) {
@@ -763,6 +775,7 @@ void Server::HandleGame(Connection& c, const Bytes& packet) {
             if (!c.in_world)
                 return;
             EmitGame(c, c.id, kLoadingFinished, {});
+            c.loaded = true;
             w.U16(options_.time_of_day);
             w.U8(0);
             w.U8(options_.weather);

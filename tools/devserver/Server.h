@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "devserver/Accounts.h"
+#include "devserver/Chaos.h"
 #include "devserver/ByteIo.h"
 #include "devserver/Scenario.h"
 #include "devserver/Walker.h"
@@ -61,6 +62,12 @@ struct ServerOptions {
     bool partner = false;
     // --war-demo: the demo wars' messages after the entry (War.cpp).
     bool war_demo = false;
+    // --chaos SEED: a seeded share (--chaos-share, percent) of the game packets sent once the
+    // world has loaded is mutated (Chaos.h); the road into the world stays true, so that the lies
+    // meet the world's traffic.
+    bool chaos = false;
+    uint64_t chaos_seed = 0;
+    int chaos_share = 5;
     // Milliseconds of a monotonic clock; tests drive their own.
     std::function<uint64_t()> clock;
 };
@@ -127,6 +134,8 @@ private:
         Bytes held;
         bool bundling = false;
         std::vector<Bytes> bundle;
+        std::optional<Bytes> chaos_held;  // a packet a reorder keeps back
+        bool loaded = false;  // the world's loading answered: --chaos lies from here on
         std::deque<ScriptStep> script;
         uint64_t resume_at = 0;
         uint64_t next_npc_move = 0;  // in the world: when the next NPC move goes out
@@ -453,6 +462,7 @@ private:
     std::string RandomHex(size_t digits);
 
     ServerOptions options_;
+    std::optional<Chaos> chaos_;
     AccountStore accounts_;
     LogSink log_;
     Scenario scenario_;

@@ -1,0 +1,36 @@
+// A lying server (--chaos SEED): a seeded share of the game packets the server sends is mutated
+// on its way out, so that a run of the client shows how it takes what a faulty or hostile server
+// sends. The same seed and the same traffic give the same lies.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "devserver/ByteIo.h"
+
+namespace devserver {
+
+enum class ChaosKind { kNone, kCut, kLength, kFlip, kRepeat, kReorder, kDrop };
+const char* ChaosKindName(ChaosKind kind);
+
+class Chaos {
+public:
+    // share: percent of the packets that are mutated (0 to 100).
+    Chaos(uint64_t seed, int share);
+
+    // What goes out in place of one game packet (its 6-byte head: id, opcode, size), in order.
+    // held is the connection's packet kept back by a reorder: it goes out after the next one.
+    // kind says what was done (kNone: the packet goes out as it came).
+    std::vector<Bytes> Pass(const Bytes& packet, std::optional<Bytes>* held, ChaosKind* kind);
+
+private:
+    uint32_t Below(uint32_t n);  // a number in [0, n)
+
+    std::mt19937_64 random_;
+    int share_;
+};
+
+}  // namespace devserver
