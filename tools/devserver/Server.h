@@ -504,5 +504,7 @@ Bytes NameCheckReplyPayload(bool ok, const std::string& name);
 
 // Whether the upgrade request's sub-command is the enchant window's.
 bool IsEnchant(uint32_t sub);
+// Whether the object id is a town NPC's (WorldNpcs.cpp).
+bool IsTownNpcId(uint16_t id);
 
 }  // namespace devserver
