@@ -1,5 +1,6 @@
 // The upgrade answers (81) and the charm replies (145) through the windows that read them: the
-// attribute window, the attribute-stone and option charm windows and the aging window, over
+// attribute window, the attribute-stone and option charm windows, the aging window and the
+// smith's enchant window (every sub-command of its band, and its cash mode), over
 // arbitrary packets of exactly the input's length. The first input byte picks the window; the
 // rest is the packet. Every window is opened again through its charm whenever an answer closed
 // it, so the open windows' tables run; the bag holds an item and a charm to place and mask.
@@ -18,6 +19,7 @@
 #include "windows/items/InterAttribute.h"
 #include "windows/items/InterInventory.h"
 #include "windows/items/InterMyAging.h"
+#include "windows/npcservice/InterNPCEnchant.h"
 #include "windows/slots/ItemClass.h"
 #include "windows/slots/ListCtrl.h"
 #include "windows/slots/SlotsInstall.h"
@@ -26,7 +28,7 @@ namespace {
 
 constexpr uint16_t kOwnId = 7;
 constexpr uint8_t kAttributePick = 0, kStonePick = 1, kOptionPick = 2, kAgingPick = 3,
-                  kWearPick = 4, kPicks = 5;
+                  kWearPick = 4, kEnchantPick = 5, kPicks = 6;
 volatile int64_t gSink;
 
 std::vector<uint8_t> Packet(uint8_t pick, uint16_t opcode, int total) {
@@ -49,10 +51,11 @@ std::vector<std::vector<uint8_t>> Seeds() {
                    {kStonePick, {70, 71, 79}},
                    {kOptionPick, {50, 51, 59}},
                    {kAgingPick, {40, 41, 42, 43, 49}},
-                   {kWearPick, {120}}};
+                   {kWearPick, {120}},
+                   {kEnchantPick, {20, 21, 22, 23, 29, 140, 141, 142, 143, 148, 149}}};
     for (const auto& w : windows)
         for (uint16_t sub : w.subs)
-            for (uint16_t result : {0, 1, 3, 12, 10001}) {
+            for (uint16_t result : {0, 1, 3, 4, 5, 8, 9, 12, 14, 15, 20, 21, 30, 10001}) {
                 auto p = Packet(w.pick, 81, 106);
                 p[1 + 6] = static_cast<uint8_t>(sub);
                 p[1 + 8] = static_cast<uint8_t>(result);
@@ -65,7 +68,7 @@ std::vector<std::vector<uint8_t>> Seeds() {
                 seeds.push_back(p);
             }
     for (uint8_t pick = 0; pick < kPicks; ++pick)
-        for (uint8_t sub : {101, 102, 103, 138, 2}) {
+        for (uint8_t sub : {101, 102, 103, 105, 138, 2}) {
             auto p = Packet(pick, 145, 34);
             p[1 + 6] = sub;
             seeds.push_back(p);
@@ -85,6 +88,7 @@ struct Windows {
         option = new InterJesukbu(manager);
         aging = new InterMyAging(manager);
         wear = new InterMunpaWearSynthesis(manager);
+        enchant = new InterNPCEnchant(manager);
         platform::base::ClearRecordedMessageBoxes();
     }
     IFManager* manager;
@@ -94,6 +98,7 @@ struct Windows {
     InterCharmWindow* option;
     InterMyAging* aging;
     InterMunpaWearSynthesis* wear;
+    InterNPCEnchant* enchant;
 };
 
 Windows& TheWindows() {
@@ -130,6 +135,12 @@ void Reopen(Windows& w) {
         w.aging->charmList = GridList::kBag;
         w.aging->OpenWithCharm();
     }
+    // The enchant window at an NPC, or in cash mode with the bag's charm as its cash item.
+    if (!w.enchant->Shown()) {
+        w.enchant->cashSlot = 0;
+        w.enchant->cashList = kCashFromBag;
+        w.enchant->ShowAtNpc(2, 0, 0);
+    }
 }
 
 }  // namespace
@@ -159,10 +170,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
                 w.wear->ShowAtNpc(0, true);
             w.wear->OnMessage(1006, param, 1);
             break;
+        case kEnchantPick: w.enchant->OnMessage(1006, param, 1); break;
         default: w.aging->OnMessage(1006, param, 1); break;
     }
     int64_t held = w.attribute->itemGrid->CountItems() + w.stone->Grid()->CountItems() +
-                   w.option->Grid()->CountItems() + w.aging->materialGrid->CountItems();
+                   w.option->Grid()->CountItems() + w.aging->materialGrid->CountItems() +
+                   w.enchant->itemGrid->CountItems() + w.enchant->stoneGrid->CountItems();
     gSink = held;
     return 0;
 }

@@ -2003,9 +2003,10 @@ TEST_F(CompositionRoot, TheNpcBoxIsInItsSlotWithItsServiceWindows) {
     EXPECT_TRUE(InterfaceWindowRegistration(InterfaceWindowSlot::kInterNpc).closeAll);
     EXPECT_TRUE(NpcServiceRegistration(NpcServiceWindow::kShop).build);
     EXPECT_TRUE(NpcServiceRegistration(NpcServiceWindow::kStore).build);
-    // The item-care windows: three in the box's registry, two in the manager's slots.
+    // The item-care windows and the enchant: four in the box's registry, two in the manager's
+    // slots.
     for (NpcServiceWindow w : {NpcServiceWindow::kOutfitExchange, NpcServiceWindow::kRepair,
-                               NpcServiceWindow::kItemLock})
+                               NpcServiceWindow::kItemLock, NpcServiceWindow::kEnchant})
         EXPECT_TRUE(NpcServiceRegistration(w).build && NpcServiceRegistration(w).showAtNpc);
     EXPECT_TRUE(InterfaceWindowRegistration(InterfaceWindowSlot::kInterNPCUnLock).build);
     EXPECT_TRUE(InterfaceWindowRegistration(InterfaceWindowSlot::kInterSecretCode).build);

@@ -237,6 +237,10 @@ constexpr uint64_t kSlotDemoItems[] = {1001,     1002,     1003,      2001,     
                                        1000000891, 1000000892, 1000000893, 1000000281,
                                        // the return charm of the teleport windows
                                        1007000002,
+                                       // the smith's enchant stones, an aging material, an
+                                       // accessory and its upgrade book
+                                       800000003, 800000023, 800000006, 1200000001,
+                                       1000000619,
                                        // the demo drops on the ground: money and the fire
                                        // watermelon
                                        2000000000, 1000000178};

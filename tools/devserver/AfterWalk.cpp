@@ -2,7 +2,8 @@
 // changes its equipment (a 118 look record without the weapon) and its state (a 5669 state list
 // with a new level and grade); when the character has arrived it waves (emote 36, which only a
 // standing character takes) and an item marks it (127 with a fortune item). At the walk after
-// that the server moves the character within its map (121).
+// that the server moves the character within its map (121). A run to a town NPC (its talk) is
+// none of these walks.
 #include "devserver/CharacterLook.h"
 #include "devserver/Protocol.h"
 #include "devserver/Server.h"
@@ -44,7 +45,13 @@ void Server::AfterTheFight(Connection& c, const Bytes& move) {
     const float fromX = r.F32();
     r.F32();
     const float fromZ = r.F32();
+    r.U32();
+    r.F32();
+    const uint16_t target = r.U16();
     if (!r.ok())
+        return;
+    // The run to a town NPC for its talk (the smith's enchant) is no walk of the character's.
+    if (IsTownNpcId(target))
         return;
     if (!c.after_walk_sent) {
         c.walk_to[0] = x;

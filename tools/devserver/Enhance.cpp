@@ -5,6 +5,9 @@
 // 50, 60, 70, 160) succeeds: 81 result 1 with the item's new option code; the option charm's OK
 // is followed by the charm's removal (34) with the option it produced, which the client shows
 // as the gained-option line. A cancel (49, 59, 69, 79, 169) is answered 81 result 1.
+// The smith's enchant window (subs 20-23, 29 and the cash forms 140-143, 148, 149): its
+// placements are accepted with the placed item, the first go of a run succeeds with the item's
+// new option and the next fails, both with the cost (1,500); a cancel is answered result 1.
 #include <cinttypes>
 #include <cstdio>
 
@@ -37,6 +40,23 @@ bool IsCancel(uint32_t sub) {
     return sub == 49 || sub == 59 || sub == 69 || sub == 79 || sub == 169;
 }
 
+// The smith's enchant window: go 20, the item 21, the stone 22, the extra 23, cancel 29, and
+// their cash-mode forms 140 to 143, 148 and 149.
+bool IsEnchantPlacement(uint32_t sub) {
+    return (sub >= 21 && sub <= 23) || (sub >= 141 && sub <= 143);
+}
+// The cost of the demo's enchant, in money.
+constexpr int64_t kEnchantCost = 1500;
+
+}  // namespace
+
+bool IsEnchant(uint32_t sub) {
+    return (sub >= 20 && sub <= 23) || sub == 29 || (sub >= 140 && sub <= 143) || sub == 148 ||
+           sub == 149;
+}
+
+namespace {
+
 }  // namespace
 
 bool Server::CharmTalk(Connection& c, uint32_t type) {
@@ -54,6 +74,10 @@ bool Server::CharmTalk(Connection& c, uint32_t type) {
 
 void Server::EnhanceRequest(Connection& c, uint32_t sub, uint32_t keySlot, uint64_t key,
                             uint32_t slot, uint64_t item, const uint32_t (&options)[5]) {
+    if (IsEnchant(sub)) {
+        EnchantRequest(c, sub, slot, item, options);
+        return;
+    }
     if (!IsPlacement(sub) && !IsOk(sub) && !IsCancel(sub))
         return;
     // The placed item's answer carries it back; OK's carries the enhanced item's new option.
@@ -97,6 +121,42 @@ void Server::EnhanceRequest(Connection& c, uint32_t sub, uint32_t keySlot, uint6
     EmitGame(c, c.id, kUpgradeResult, answer);
     std::snprintf(buf, sizeof buf, "enhance 80 sub %u item %" PRIu64 " slot %u -> 81 result 1",
                   sub, placed ? item : c.enhance_item, placed ? slot : c.enhance_slot);
+    Log(c, buf);
+}
+
+// A placement is accepted with the placed item; the first go of a run succeeds (result 1, the
+// item's new option, the cost) and the next fails (result 0, the same cost); a cancel and the
+// cash mode's end are answered with result 1.
+void Server::EnchantRequest(Connection& c, uint32_t sub, uint32_t slot, uint64_t item,
+                            const uint32_t (&options)[5]) {
+    const bool placed = IsEnchantPlacement(sub);
+    const bool go = sub == 20 || sub == 140;
+    if (placed && (sub == 21 || sub == 141)) {
+        c.enhance_slot = slot;
+        c.enhance_item = item;
+    }
+    uint16_t result = 1;
+    if (go)
+        result = c.enchant_goes++ == 0 ? 1 : 0;
+    Bytes answer;
+    ByteWriter w(answer);
+    w.U16(static_cast<uint16_t>(sub));
+    w.U16(result);
+    w.Zeros(12);
+    w.U32(placed ? slot : c.enhance_slot);
+    w.U64(placed ? item : c.enhance_item);
+    for (int k = 0; k < 5; ++k)
+        w.U32(placed ? options[k] : k == 1 && go && result == 1 ? kGainedOption : 0);
+    w.Zeros(36);
+    w.U64(static_cast<uint64_t>(go || sub == 21 || sub == 141 ? kEnchantCost : 0));
+    w.U32(0);  // count
+    w.U32(0);  // expiry
+    EmitGame(c, c.id, kUpgradeResult, answer);
+    char buf[200];
+    std::snprintf(buf, sizeof buf,
+                  "npc enchant 80 sub %u item %" PRIu64 " slot %u -> 81 result %u cost %" PRId64,
+                  sub, placed ? item : c.enhance_item, placed ? slot : c.enhance_slot, result,
+                  go || sub == 21 || sub == 141 ? kEnchantCost : int64_t{0});
     Log(c, buf);
 }
 

@@ -7,7 +7,8 @@
 // by its two pages (150). Any other kind is refused (result -6). A buy (146 action 1) answers 147
 // and sends the bag with the bought item; a buy of the limited goods is followed by their stock
 // (16464). A sale answers 147 and leaves the bag as it is. A warehouse request (148) answers 149
-// with the same kind; the warp (209) is logged.
+// with the same kind; the warp (209) is logged. The smith's enchant choice first puts the plain
+// enchant stone into the bag.
 #include <string>
 
 #include "devserver/ByteIo.h"
@@ -24,6 +25,7 @@ constexpr uint16_t kStockUpdate = 16464, kMapWarp = 209;
 constexpr int kBagSlots = 66;
 constexpr uint64_t kMoneyId = 2000000000;
 constexpr uint16_t kShopRate = 110;
+constexpr uint64_t kEnchantStone = 800000003;
 
 struct Goods {
     uint64_t id;
@@ -98,6 +100,10 @@ void Server::NpcChoice(Connection& c, uint32_t type, uint32_t npc) {
                " npc " + std::to_string(npc) + " -> 145 " +
                (offered ? "granted" : "refused -6") +
                (offered && kind == 1 ? " with 3 goods at rate 110" : ""));
+    if (offered && kind == 4) {
+        GrantEnchantStone(c);
+        return;
+    }
     if (!offered || kind != 3)
         return;
     for (int page = 0; page < 2; ++page) {
@@ -119,6 +125,22 @@ void Server::NpcChoice(Connection& c, uint32_t type, uint32_t npc) {
         Log(c, "npc store page " + std::to_string(page) + " -> 150 money " +
                    std::to_string(c.store_money[page]));
     }
+}
+
+// The smith's enchant needs a stone the demo bag lacks: the first time the enchant is chosen the
+// plain stone goes into the first free bag slot, and the bag is sent again.
+void Server::GrantEnchantStone(Connection& c) {
+    for (int s = 0; s < kBagSlots; ++s)
+        if (c.bag_bought[s] == kEnchantStone)
+            return;
+    for (int s = 0; s < kBagSlots; ++s)
+        if (!DemoBagItem(s) && !c.bag_bought[s]) {
+            c.bag_bought[s] = kEnchantStone;
+            SendBag(c);
+            Log(c, "enchant stone " + std::to_string(kEnchantStone) + " granted in slot " +
+                       std::to_string(s));
+            return;
+        }
 }
 
 bool Server::NpcServiceRequest(Connection& c, const Bytes& packet) {

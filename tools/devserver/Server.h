@@ -178,6 +178,7 @@ private:
         bool bag_counts_set = false;
         uint32_t enhance_slot = 0;       // the item last placed on an enhancement window
         uint64_t enhance_item = 0;
+        int enchant_goes = 0;            // the enchant window's go requests so far
         uint32_t ring_expiry = 0;        // the demo ring's expiry (server seconds; ItemResults.cpp)
         bool first_move_records_sent = false;  // and the gauges and experience after a step
         bool walker_shouted = false;     // the walker shouts after the first plain line
@@ -283,6 +284,11 @@ private:
     bool CharmTalk(Connection& c, uint32_t type);
     void EnhanceRequest(Connection& c, uint32_t sub, uint32_t keySlot, uint64_t key, uint32_t slot,
                         uint64_t item, const uint32_t (&options)[5]);
+    // The plain enchant stone put into the bag when the smith's enchant is chosen (once).
+    void GrantEnchantStone(Connection& c);
+    // The smith's enchant window's requests (EnhanceRequest hands them on).
+    void EnchantRequest(Connection& c, uint32_t sub, uint32_t slot, uint64_t item,
+                        const uint32_t (&options)[5]);
     // The own pet (Pets.cpp): its entry in 100 and the answers to its requests.
     // Appends the pet's entry to a 100 payload and counts it.
     void AppendOwnPet(Connection& c, Bytes& records);
@@ -505,5 +511,10 @@ Bytes MergeReplyPayload(bool ok);
 Bytes NpcsAppearPayload(int n, float x, float y, float z);
 // The name check's answer: 1 when the name is free, then the name in 15 bytes (Server.cpp).
 Bytes NameCheckReplyPayload(bool ok, const std::string& name);
+
+// Whether the upgrade request's sub-command is the enchant window's.
+bool IsEnchant(uint32_t sub);
+// Whether the object id is a town NPC's (WorldNpcs.cpp).
+bool IsTownNpcId(uint16_t id);
 
 }  // namespace devserver

@@ -392,4 +392,9 @@ void Server::SendNpcsLeave(Connection& c) {
     EmitGame(c, 0, game::kNpcsDisappear, gone);
 }
 
+bool IsTownNpcId(uint16_t id) {
+    return id >= static_cast<uint16_t>(kFirstNpcId) &&
+           TownKind(NpcKind(static_cast<int>(id) - kFirstNpcId));
+}
+
 }  // namespace devserver

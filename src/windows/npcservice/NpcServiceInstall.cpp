@@ -6,6 +6,7 @@
 #include "windows/interface/InterfaceWindows.h"
 #include "windows/interface/NpcTalkState.h"
 #include "windows/npcservice/InterGibo.h"
+#include "windows/npcservice/InterNPCEnchant.h"
 #include "windows/npcservice/InterNPCStore.h"
 #include "windows/npcservice/InterNPCTrans.h"
 #include "windows/npcservice/InterNpc.h"
@@ -57,9 +58,11 @@ InterfaceWindowOps BoxOps() {
             case Q::kBloodBattleRevive: return 0;
             case Q::kSlotGrid:
             case Q::kSlotHandOver:
+            case Q::kServiceCashItem:
             case Q::kLotteryNumbers:
             case Q::kLotterySchedule:
-                // The grids, the panels and the lottery's answers are the service windows'.
+                // The grids, the panels, the enchant's cash item and the lottery's answers are the
+                // service windows'.
                 for (int i = 0; i < kNpcServiceWindowCount; ++i) {
                     const NpcServiceOps& s = NpcServiceRegistration(static_cast<W>(i));
                     OBJECT* w = box->Service(static_cast<W>(i));
@@ -158,6 +161,7 @@ void FillEscapeLinks() {
 void InstallNpcServices() {
     RegisterNpcServiceWindow(W::kShop, ShopOps());
     RegisterNpcServiceWindow(W::kStore, StoreOps());
+    InstallEnchantWindow();
     InstallItemCareWindows();
     InstallLotteryService();
     InstallGuildServiceWindows();

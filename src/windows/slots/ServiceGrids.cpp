@@ -387,7 +387,8 @@ void ListCtrl::RegisterEnchantItem(int list, int, int button, int slot, uint32_t
                 Sys(3897, 12);
                 return;
             }
-            if ((id == 800000024 || id == 800000023) && level <= 79) {
+            // One level rule for these stones whichever is placed first (the item-side rule's).
+            if ((id == 800000024 || id == 800000023) && level < 79) {
                 Sys(1353, 12);
                 return;
             }

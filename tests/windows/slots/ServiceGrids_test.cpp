@@ -29,7 +29,7 @@ public:
             tables.Item(id).U8(118, 10).U8(119, 1).U8(120, 2);
         tables.Item(kStone).U8(120, 2);
         tables.Item(kNoMaximum).U8(119, 1).U8(120, 2);
-        for (uint64_t charm : {800000024ull, 800000062ull, 800000099ull})
+        for (uint64_t charm : {800000023ull, 800000024ull, 800000062ull, 800000099ull})
             tables.Item(charm).U8(120, charm == 800000099 ? 5 : 2);
         tables.Item(1000000800).Kind(30);
     }
@@ -124,12 +124,25 @@ TEST_F(ServiceTest, TheEnchantTargets) {
     }
     Hold(kWeapon, 9, 3);
     EXPECT_EQ(Drop(21, kWeapon).lines.at(0).text, 4187);
+    // The level-79 item placed after stone 800000023 is accepted, as the other order is below.
+    for (int list : {21, 22, 23})
+        grids[list]->Clear();
+    Expect(*this,
+           {"level-79 item after stone 800000023", 21, kWeapon,
+            [&](ServiceTest& t, ItemClass& h) {
+                h.requiredLevel = 79;
+                charm(800000023)(t, h);
+            },
+            0, 0, 21},
+           1, 0);
     const Case parts[] = {
         {"stone on 22", 22, kStone, nullptr, 0, 0, 23},
         {"charm for a level-140 target", 23, 800000062, target(140), 0, 0, 22},
         {"charm for a level-100 target", 23, 800000062, target(100), 3893, 12, 0},
         {"low charm for a level-140 target", 23, 800000024, target(140), 3897, 12, 0},
         {"low charm for a level-70 target", 23, 800000024, target(70), 1353, 12, 0},
+        // The stone placed after an item of level 79 meets the same rule as before it.
+        {"stone 800000023 after a level-79 item", 23, 800000023, target(79), 0, 0, 22},
     };
     for (const Case& c : parts) {
         for (int list : {21, 22, 23})

@@ -1,0 +1,442 @@
+#include "windows/npcservice/InterNPCEnchant.h"
+
+#include <cinttypes>
+#include <cstdio>
+
+#include "framework/Log.h"
+#include "framework/LogMgr.h"
+#include "framework/MsgTable.h"
+#include "net/PacketDispatcher.h"
+#include "ui/InterStatic.h"
+#include "ui/InterWindow.h"
+#include "ui/UiHelpers.h"
+#include "ui/UiServices.h"
+#include "windows/interface/IFManager.h"
+#include "windows/interface/InterfaceWindows.h"
+#include "windows/interface/NpcTalkState.h"
+#include "windows/interface/SharedOperations.h"
+#include "windows/items/CharmWindows.h"
+#include "windows/npcservice/InterNpc.h"
+#include "windows/npcservice/NpcServiceRegistry.h"
+#include "windows/npcservice/NpcServiceWindows.h"
+#include "windows/npcservice/UpgradeBands.h"
+#include "windows/slots/DragDrop.h"
+#include "windows/slots/ItemClass.h"
+#include "windows/slots/ListCtrl.h"
+#include "windows/slots/SlotLinks.h"
+
+using namespace enhance;
+
+namespace {
+
+constexpr int kMaskSlotLimit = 114;
+constexpr int kInterfaceCashTitle = 37;
+
+bool Holds(const ListCtrl* grid) {
+    return grid && grid->At(0);
+}
+
+bool IsEnchantCashItem(uint64_t id) {
+    return id == 1008000041 || id == 1008000137 || id == 1008001020;
+}
+
+void Voice(int first) {
+    PlayVoice(first);
+}
+
+}  // namespace
+
+const std::vector<uint64_t>& EnchantCashMaskedIds() {
+    static const std::vector<uint64_t> ids = {
+        1000000034, 1008000023, 1008000024, 1008000025, 1008000026, 1008000030, 1008000031,
+        1008000041, 1008000057, 1008000075, 1008000111, 1008000112, 1008000113, 1008000114,
+        1008000115, 1008000116, 1008000126, 1008000131, 1008000132, 1008000137, 1008000214,
+        1008000215, 1008000336, 1008000337, 1008000338, 1008000339, 1008001020};
+    return ids;
+}
+
+InterNPCEnchant* TheEnchantWindow() {
+    InterNpc* box = TheNpcBox();
+    return box ? dynamic_cast<InterNPCEnchant*>(box->Service(NpcServiceWindow::kEnchant))
+               : nullptr;
+}
+
+InterNPCEnchant::InterNPCEnchant(OBJECT* newOwner) {
+    classId = ObjectClassId::kInterface;
+    SetLayer(14);
+    owner = newOwner;
+    frame = MakeServiceFrame(this, kEnchantImage);
+    frame->visible = 0;
+    const int32_t itemXy[2] = {113, 153}, stoneXy[2] = {113, 65}, extraXy[2] = {113, 283},
+                  cashXy[2] = {158, 283};
+    itemGrid = MakeSlotGrid(this, frame, 21, 1, itemXy, 0);
+    stoneGrid = MakeSlotGrid(this, frame, 23, 1, stoneXy, 10);
+    extraGrid = MakeSlotGrid(this, frame, 22, 1, extraXy, 11);
+    cashGrid = MakeSlotGrid(this, frame, 22, 1, cashXy, 0);
+    CreateImageButton(this, frame, 227, 4, "..\\datas\\interface\\DATA\\web_btn_close.bmp", 97,
+                      0, 0);
+    CreateImageButton(this, frame, 65, 411, kCollateButtonImage, 98, 0, 0);
+    CreateImageButton(this, frame, 142, 411, kEnchantCancelImage, 99, 0, 0);
+    costText = CreateStatic(this, frame, 134, 340, 90, 15, "", 0, 0xFFFFFFFFu, 0xFF000000u, 0);
+    countText = CreateStatic(this, frame, 134, 358, 90, 15, "", 0, 0xFFFFFFFFu, 0xFF000000u, 0);
+}
+
+InterNPCEnchant::~InterNPCEnchant() {
+    ShowServiceFrame(frame, false);
+    DeleteOwnedObjects();
+}
+
+bool InterNPCEnchant::Shown() const {
+    return frame && frame->visible;
+}
+
+ListCtrl* InterNPCEnchant::GridOf(int listId) const {
+    switch (listId) {
+        case 21: return itemGrid;
+        case 22: return extraGrid;
+        case 23: return stoneGrid;
+        default: return nullptr;
+    }
+}
+
+uint64_t InterNPCEnchant::CashItemId() const {
+    return cashMode ? CharmItemId(cashList, cashSlot) : 0;
+}
+
+void InterNPCEnchant::SendCash(uint32_t sub, uint16_t idWord) {
+    SendCharmUpgrade(idWord, sub, static_cast<uint32_t>(cashSlot < 0 ? 0 : cashSlot),
+                     CharmItemId(cashList, cashSlot));
+}
+
+void InterNPCEnchant::ShowAtNpc(int npc, int x, int y) {
+    if (Shown()) {
+        CloseServiceWindow(this, frame);
+        if (const auto& f = PremiumLinks().setOfferActive)
+            f(false);
+        cashGrid->Clear();
+        npcNumber = 0;
+        UnmaskBag();
+        if (cashMode) {
+            SendCash(149, CharmOwnerId(cashList));
+            cashMode = 0;
+            cashSlot = 0;
+            cashList = 0;
+        }
+        LogLine("npc enchant window closed");
+    } else {
+        frame->x = x;
+        frame->y = y;
+        if (cashMode) {
+            frame->SetTitle(InterfaceTextTable().GetText(kInterfaceCashTitle), false);
+        } else {
+            npcNumber = npc;
+            NpcTalkRecord rec;
+            // An NPC without a record gives an empty title.
+            frame->SetTitle(FindNpcTalkRecord(npc, &rec) ? rec.title : "", false);
+        }
+        OpenServiceWindow(this, frame);
+        LogLine("npc enchant window shown : npc %d, cash %d", npc, cashMode);
+    }
+    ClearSlots();
+    if (PremiumServiceFlag && !Holds(cashGrid)) {
+        ItemClass* icon = ItemClass::ItemClassFromId(kBenefitIcon, 0, 1, 0);
+        const int32_t zero[kItemOptionSlots] = {};
+        icon->SetOption(zero, nullptr);
+        icon->SetListId(22);
+        cashGrid->InsertSlot(icon, 0);
+    }
+}
+
+void InterNPCEnchant::SetItemMask(uint64_t itemId, int bagSlot, uint8_t value) {
+    if (bagSlot < 0 || bagSlot > kMaskSlotLimit) {
+        LogLine("NPCEnchant SetItemMask  slot error :%d", bagSlot);
+        return;
+    }
+    ListCtrl* bag = CharacterBag();
+    auto* item = bag ? dynamic_cast<ItemClass*>(bag->At(bagSlot)) : nullptr;
+    if (item && item->itemId == itemId)
+        item->inUseMark = value;
+}
+
+void InterNPCEnchant::ReturnSlot(ListCtrl* grid, int* kept) {
+    if (!Holds(grid))
+        return;
+    if (*kept >= 0)
+        SetItemMask(grid->At(0)->itemId, *kept, 0);
+    EmptySlot(grid, 0);
+    *kept = -1;
+}
+
+void InterNPCEnchant::ClearSlots() {
+    ReturnSlot(itemGrid, &itemBagSlot_);
+    ReturnSlot(extraGrid, &extraBagSlot_);
+    ReturnSlot(stoneGrid, &stoneBagSlot_);
+    if (!PremiumServiceFlag)
+        SetCashItemIcon(false);
+    costText->SetText("", false);
+    countText->SetText("", false);
+}
+
+void InterNPCEnchant::SetCashItemIcon(bool show) {
+    cashGrid->Clear();
+    if (show && Shown() && PremiumOfferActive()) {
+        ItemClass* icon = ItemClass::ItemClassFromId(kEnchantCashIcon, 0, 1, 0);
+        const int32_t zero[kItemOptionSlots] = {};
+        icon->SetOption(zero, nullptr);
+        icon->SetListId(22);
+        cashGrid->InsertSlot(icon, 0);
+    }
+}
+
+void InterNPCEnchant::SendEnchantRequest(bool go) {
+    if (go) {
+        if (!Holds(itemGrid) || !Holds(stoneGrid)) {
+            SysText(878, 12);
+            return;
+        }
+        if (cashMode)
+            SendCash(140, 0);
+        else
+            SendCharmUpgrade(0, 20, 0, 0);
+        return;
+    }
+    if (!Holds(itemGrid) && !Holds(extraGrid) && !Holds(stoneGrid))
+        return;
+    if (cashMode)
+        SendCash(148, 0);
+    else
+        SendCharmUpgrade(0, 29, 0, 0);
+}
+
+void InterNPCEnchant::RequestOpen(int bagSlot, int listKind) {
+    cashSlot = bagSlot;
+    cashList = listKind;
+    if (const auto& f = PremiumLinks().setKind)
+        f(static_cast<int>(kEnchantCashTalk));
+    SendTalk(kEnchantCashTalk);
+    LogLine("npc enchant cash item asked : slot %d list %d", bagSlot, listKind);
+}
+
+void InterNPCEnchant::SendNpcClose() {
+    SendServiceClose(npcNumber);
+}
+
+void InterNPCEnchant::Place(ListCtrl* grid, int* kept, const UpgradeResult& r) {
+    ItemClass* icon = PlacedIcon(r, grid->listId);
+    if (!icon)
+        return;
+    // A second answer for a taken slot gives the first item back rather than lose it.
+    ReturnSlot(grid, kept);
+    icon->SetSlotIndex(0);
+    grid->InsertSlot(icon, 0);
+    const int slot = static_cast<int>(r.bagSlot > 0x7FFFFFFFu ? 0x7FFFFFFFu : r.bagSlot);
+    SetItemMask(r.itemId, slot, 1);
+    *kept = slot;
+}
+
+void InterNPCEnchant::ShowResultLines(const UpgradeResult& r) {
+    if (r.money > 0) {
+        ShowMoneyPaid(r.money);
+        return;
+    }
+    if (r.points < 1)
+        return;
+    // The count text is the table's: it is used as a format only with an argument that fits.
+    const TraceArg args[] = {TraceArg(static_cast<int64_t>(r.points))};
+    char line[MsgTable::kTextSize];
+    FormatTraceText(MainTextTable().GetText(2120), args, 1, line, sizeof line);
+    SysScratch(line);
+}
+
+void InterNPCEnchant::OnUpgradeAnswer(const uint8_t* p, int length) {
+    if (!UpgradeAnswerFor(NpcServiceWindow::kEnchant, p, length))
+        return;
+    UpgradeResult r;
+    if (!UpgradeResult::Read(p, length, &r))
+        return;
+    const int sub = r.subCommand;
+    const bool go = sub == 20 || sub == 140;
+    LogLine("npc enchant answer : sub %d result %d", sub, r.result);
+    int text = 0;
+    bool clear = false;
+    switch (r.result) {
+        case 0:
+            if (go) {
+                text = 264;
+                clear = true;
+            }
+            break;
+        case 1:
+            if (go) {
+                text = 265;
+                clear = true;
+            } else if (sub == 21 || sub == 141) {
+                text = 266;
+            } else if (sub == 22 || sub == 142) {
+                text = 267;
+            } else if (sub == 23 || sub == 143) {
+                text = 268;
+            } else {
+                clear = true;  // 29, 148, 149
+            }
+            break;
+        case 3: text = 270; clear = true; break;
+        case 4: text = 271; clear = true; break;
+        case 5: text = 272; break;
+        case 8: text = 273; break;
+        case 9: text = cashMode ? 2443 : 274; break;
+        case 12:
+        case 13: text = 1353; break;
+        case 14: text = 2444; clear = true; break;
+        case 15: text = 3543; break;
+        case 20: text = 4200; break;
+        case 21: text = 4491; break;
+        case 30: text = 387; clear = true; break;
+        default: break;  // an unknown result shows nothing and changes nothing
+    }
+    ChatText(text);
+    if (r.result == 1 && (sub == 21 || sub == 141)) {
+        Place(itemGrid, &itemBagSlot_, r);
+        char cost[32];
+        FormatThousands(r.money, cost, sizeof cost);
+        costText->SetText(cost, false);
+        char count[16];
+        std::snprintf(count, sizeof count, "%u", r.points);
+        countText->SetText(count, false);
+        if (const auto& f = PremiumLinks().tryShowOffer)
+            f();
+    } else if (r.result == 1 && (sub == 22 || sub == 142)) {
+        Place(stoneGrid, &stoneBagSlot_, r);
+    } else if (r.result == 1 && (sub == 23 || sub == 143)) {
+        Place(extraGrid, &extraBagSlot_, r);
+    }
+    if (clear)
+        ClearSlots();
+    if (go && (r.result == 0 || r.result == 1)) {
+        Voice(r.result == 1 ? 16 : 19);
+        ShowResultLines(r);
+    }
+    // Every answer to a cash-mode go ends cash mode with the window.
+    if (sub == 140 && Shown())
+        ShowAtNpc(0, frame->x, frame->y);
+}
+
+void InterNPCEnchant::OnTalkReply(const uint8_t* p, int length) {
+    // The box that forwards the reply has cleared the talk's pending flag (a short reply leaves
+    // it as it is).
+    uint16_t id = 0;
+    uint32_t type = 0;
+    if (!ReadTalkReply(p, length, &id, &type) || id != OwnId() || type != kEnchantCashTalk)
+        return;
+    cashMode = 1;
+    if (!Shown())
+        ShowAtNpc(0, frame->x, frame->y);
+    if (CharmItem(cashList, cashSlot))
+        MaskIds(EnchantCashMaskedIds(), 1, true);
+}
+
+intptr_t InterNPCEnchant::OnMessage(int kind, intptr_t param, intptr_t extra) {
+    switch (kind) {
+        case 8:
+            if (Shown())
+                InteractionLock = 1;
+            return 1;
+        case 1006: {
+            if (extra != 1 || !param)
+                return 1;
+            const auto* p = reinterpret_cast<const uint8_t*>(param);
+            const int length = ReceivedPacketLength();
+            if (length < 6)
+                return 1;
+            const uint16_t opcode = static_cast<uint16_t>(p[2] | p[3] << 8);
+            if (opcode == kUpgradeResultOpcode)
+                OnUpgradeAnswer(p, length);
+            else if (opcode == kTalkReplyOpcode)
+                OnTalkReply(p, length);
+            return 1;
+        }
+        case 1012: {
+            const int button = static_cast<int>(param);
+            if (!Shown() || PremiumBlocksButtons(button))
+                return 1;
+            if (button == 97) {
+                if (cashMode)
+                    ShowAtNpc(0, frame->x, frame->y);
+                else
+                    SendNpcClose();
+            } else if (button == 98) {
+                if (PremiumOfferActive() && Holds(itemGrid) && Holds(stoneGrid)) {
+                    if (const auto& f = PremiumLinks().showRebirthOffer)
+                        f(1);
+                } else {
+                    SendEnchantRequest(true);
+                }
+            } else if (button == 99) {
+                SendEnchantRequest(false);
+            }
+            return 1;
+        }
+        case 1097:
+            CentreServiceFrame(frame);
+            return 1;
+        default:
+            return 1;
+    }
+}
+
+// ---- the box's registry -----------------------------------------------------------------------
+
+namespace {
+
+using Q = InterfaceQuery;
+
+NpcServiceOps EnchantOps() {
+    NpcServiceOps ops;
+    ops.build = [](OBJECT* box) -> OBJECT* { return new InterNPCEnchant(box); };
+    ops.showAtNpc = [](OBJECT* w, int npc, int x, int y, int) {
+        static_cast<InterNPCEnchant*>(w)->ShowAtNpc(npc, x, y);
+    };
+    ops.shown = [](OBJECT* w) { return static_cast<InterNPCEnchant*>(w)->Shown(); };
+    ops.setItemMask = [](OBJECT* w, uint64_t id, int slot, uint8_t mask) {
+        static_cast<InterNPCEnchant*>(w)->SetItemMask(id, slot, mask);
+    };
+    ops.setCashIcon = [](OBJECT* w, bool on) {
+        static_cast<InterNPCEnchant*>(w)->SetCashItemIcon(on);
+    };
+    ops.sendCashRequest = [](OBJECT* w, bool go) {
+        static_cast<InterNPCEnchant*>(w)->SendEnchantRequest(go);
+    };
+    ops.query = [](OBJECT* window, Q query, intptr_t arg) -> intptr_t {
+        auto* w = static_cast<InterNPCEnchant*>(window);
+        switch (query) {
+            case Q::kSlotGrid:
+                return reinterpret_cast<intptr_t>(w->GridOf(static_cast<int>(arg)));
+            case Q::kServiceCashItem:
+                return static_cast<intptr_t>(w->CashItemId());
+            case Q::kSlotHandOver: {
+                if (!arg)
+                    return 0;
+                const SlotHandOver& h = *reinterpret_cast<const SlotHandOver*>(arg);
+                if (h.op == HandOverOp::kPanelShown)
+                    return w->GridOf(h.list) && w->Shown() ? 1 : 0;
+                if (h.op == HandOverOp::kUseKeepsItem && (h.id == 0 || IsEnchantCashItem(h.id)))
+                    return w->cashMode;
+                if (h.op == HandOverOp::kUseRequestOpen && IsEnchantCashItem(h.id)) {
+                    w->RequestOpen(h.slot, h.list == GridList::kPetInventory ? kCashFromPetBag
+                                                                            : kCashFromBag);
+                    return 1;
+                }
+                return 0;
+            }
+            default:
+                return 0;
+        }
+    };
+    return ops;
+}
+
+}  // namespace
+
+void InstallEnchantWindow() {
+    RegisterNpcServiceWindow(NpcServiceWindow::kEnchant, EnchantOps());
+}

@@ -1,0 +1,74 @@
+#pragma once
+// The smith's enchant window: the item to enchant, its stone, an optional extra material and the
+// premium cash item's icon. Each placement is the server's to accept (81 with the placed item);
+// go asks for the enchant, whose answer is a chat line, a voice and the cost or count line;
+// cancel and closing give every placed item back. Using an enchant cash item opens it away from
+// any NPC (cash mode), whose every go answer and whose closing end that mode.
+//
+// Its grids 22 (extra) and 22 (cash icon) share a list id: the window keeps each grid itself and
+// answers the grid look-ups with the extra, never by the id alone.
+#include <cstdint>
+#include <vector>
+
+#include "ui/INTERBASE.h"
+#include "windows/items/EnhanceCommon.h"
+
+class InterWindow;
+class InterSTATIC;
+class ListCtrl;
+
+constexpr const char* kEnchantImage = "..\\datas\\interface\\DATA\\npc_box_enchant.bmp";
+constexpr uint64_t kEnchantCashIcon = 1008000161;
+constexpr uint64_t kBenefitIcon = 800000045;
+// The NPC talk's form that asks for cash mode, and the list kinds its cash item comes from.
+constexpr uint32_t kEnchantCashTalk = 105;
+// (the list ids of the bag and the pet's bag, as the charm helpers read them).
+constexpr int kCashFromBag = 1, kCashFromPetBag = 60;
+
+class InterNPCEnchant : public INTERBASE {
+public:
+    explicit InterNPCEnchant(OBJECT* owner);
+    ~InterNPCEnchant() override;
+    intptr_t OnMessage(int kind, intptr_t param, intptr_t extra) override;
+
+    void ShowAtNpc(int npc, int x, int y);
+    void SetItemMask(uint64_t itemId, int bagSlot, uint8_t value);
+    void ClearSlots();
+    void SetCashItemIcon(bool show);
+    void SendEnchantRequest(bool go);
+    void RequestOpen(int bagSlot, int listKind);
+    void SendNpcClose();
+    void OnUpgradeAnswer(const uint8_t* packet, int length);
+    void OnTalkReply(const uint8_t* packet, int length);
+
+    bool Shown() const;
+    ListCtrl* GridOf(int listId) const;
+    // The cash item's id while in cash mode (the slot grids then send the cash sub-commands).
+    uint64_t CashItemId() const;
+
+    InterWindow* frame = nullptr;
+    ListCtrl* itemGrid = nullptr;   // 21
+    ListCtrl* stoneGrid = nullptr;  // 23
+    ListCtrl* extraGrid = nullptr;  // 22 at (113, 283)
+    ListCtrl* cashGrid = nullptr;   // 22 at (158, 283)
+    InterSTATIC* costText = nullptr;
+    InterSTATIC* countText = nullptr;
+    int32_t npcNumber = 0;
+    int32_t cashMode = 0;
+    int32_t cashSlot = 0;
+    int32_t cashList = 0;
+
+private:
+    void Place(ListCtrl* grid, int* kept, const enhance::UpgradeResult& r);
+    void ReturnSlot(ListCtrl* grid, int* kept);
+    void ShowResultLines(const enhance::UpgradeResult& r);
+    void SendCash(uint32_t sub, uint16_t idWord);
+    int itemBagSlot_ = -1, extraBagSlot_ = -1, stoneBagSlot_ = -1;
+};
+
+// The enchant window of the NPC box, null while the box or the window is not built.
+InterNPCEnchant* TheEnchantWindow();
+// The bag items masked while cash mode is on.
+const std::vector<uint64_t>& EnchantCashMaskedIds();
+// Builds the window into the NPC box's registry (the enchant entry, kinds 4 and 105).
+void InstallEnchantWindow();
