@@ -25,7 +25,7 @@ TEST_F(PetsRoad, TheStorageThePetMenuAndTheStatusWindowOpen) {
     ASSERT_GT(plan.frames, 0);
     std::vector<std::string> stages;
     std::string shots = roadrun::ShotFrames(plan, install, &stages);
-    EXPECT_EQ(stages, (std::vector<std::string>{"petmenu", "pet", "petstore", "petbar"}));
+    EXPECT_EQ(stages, (std::vector<std::string>{"petmenu", "petbar", "pet", "petstore"}));
     ASSERT_EQ(RunClient(loginPort, "test",
                         {"CLIENT_EXIT_AFTER_FRAMES=" + std::to_string(plan.frames),
                          std::string("CLIENT_INPUT=") + PETS_INPUT,
@@ -36,12 +36,12 @@ TEST_F(PetsRoad, TheStorageThePetMenuAndTheStatusWindowOpen) {
     EXPECT_EQ(Find(log, "gave up waiting"), std::string::npos);
     size_t at = 0;
     for (const char* line : {"pet panel shown", "pet menu shown at", "shot-petmenu.png : 1",
-                             "pet status window shown : page 0", "shot-pet.png : 1",
-                             "npc box 1 shown", "npc choice 26 granted", "pet store 1 open",
-                             "shot-petstore.png : 1",
                              "pet quick bar shown : vertical",
-                             "pet quick slot 0 used : 8600005", "pet ordered to attack",
-                             "shot-petbar.png : 1", "pet slot file written : Demo Pet.scp"}) {
+                             "pet ordered to attack", "pet quick slot 0 used : 8600005",
+                             "shot-petbar.png : 1", "pet status window shown : page 0",
+                             "shot-pet.png : 1", "npc box 1 shown", "npc choice 26 granted",
+                             "pet store 1 open", "shot-petstore.png : 1",
+                             "pet slot file written : Demo Pet.scp"}) {
         const size_t found = Find(log, line, at);
         ASSERT_NE(found, std::string::npos) << "missing, or out of order: " << line;
         at = found;

@@ -161,10 +161,11 @@ InterPetQuickslot::InterPetQuickslot(int x, int y, OBJECT* manager, WindowPosEnt
     }
     Place(0);
     UiShell().AddKeyHandler(kMouseLeft, this);
-    // Shift+F1..F10 (F1..F10 and the left Shift).
+    // Shift+F1..F10: the left Shift first, so that its press is seen before an F-key's pressed
+    // in the same frame.
+    UiShell().AddKeyHandler(42, this);
     for (int key = 59; key <= 68; ++key)
         UiShell().AddKeyHandler(key, this);
-    UiShell().AddKeyHandler(42, this);
 }
 
 InterPetQuickslot::~InterPetQuickslot() {
