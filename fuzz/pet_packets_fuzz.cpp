@@ -1,9 +1,11 @@
 // The pet windows' server answers, fed arbitrary payloads of every length: the pet status
 // window's 34, 35, 59, 70, 87, 100, 105, 106, 107, 124, 160 and 4185, the naming window's 4183 and
-// the pet storage's 149 and 157. The first input byte picks the window and the message, and
+// the pet storage's 149 and 157, and the pet quick-slot bar's 10, 27, 59, 61, 100, 135, 4120,
+// 4177 and 4181. The first input byte picks the window and the message, and
 // whether the header names the own pet or the own character; the packet is exactly its bytes on
 // the heap, so any read past them is seen. Every few inputs the windows run their frame, the
-// learn buttons and tabs are clicked and the storage opens or closes.
+// learn buttons and tabs are clicked, the storage opens or closes, and the bar's buttons, keys,
+// slots and automatic use run.
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -17,6 +19,7 @@
 #include "windows/interface/IFManager.h"
 #include "windows/items/BagList.h"
 #include "windows/pets/InterPetNaming.h"
+#include "windows/pets/InterPetQuickslot.h"
 #include "windows/pets/InterPetStatus.h"
 #include "windows/pets/InterPetStore.h"
 #include "windows/slots/ItemClass.h"
@@ -26,14 +29,16 @@ namespace {
 
 using Bytes = std::vector<uint8_t>;
 
-// Window 0 the status window, 1 the naming window, 2 the storage.
+// Window 0 the status window, 1 the naming window, 2 the storage, 3 the pet quick-slot bar.
 struct Answer {
     int window;
     uint16_t opcode;
 };
 constexpr Answer kAnswers[] = {{0, 34},  {0, 35},  {0, 59},  {0, 70},   {0, 87},
                                {0, 100}, {0, 105}, {0, 106}, {0, 107},  {0, 124},
-                               {0, 160}, {0, 4185}, {1, 4183}, {2, 149}, {2, 157}};
+                               {0, 160}, {0, 4185}, {1, 4183}, {2, 149}, {2, 157},
+                               {3, 10},  {3, 27},  {3, 59},  {3, 61},   {3, 100},
+                               {3, 135}, {3, 4120}, {3, 4177}, {3, 4181}};
 constexpr size_t kAnswerCount = sizeof kAnswers / sizeof kAnswers[0];
 constexpr int kOwnId = 7;
 constexpr int kPetId = 2 * kOwnId + 40000;
@@ -80,12 +85,23 @@ struct Windows {
         pet.id = kPetId;
         pet.kind2 = 3;
         pet.level = 20;
+        std::strcpy(pet.name, "Fuzz");
+        PetQuickslotLinks().ownPet = [this]() -> OBJECT* { return &fakePet; };
+        PetQuickslotLinks().petList = [this](int list) { return status.ListOf(list); };
+        bar.SetActionEntry(8600005, 10, 0, 70, 4);
+        bar.SetMugongEntry(700101, 2, 1, 62, 0, false);
     }
+    // The pet as the bar's orders reach it: every message answered 1.
+    struct FakePet : OBJECT {
+        FakePet() : OBJECT(0, true) {}
+        intptr_t OnMessage(int, intptr_t, intptr_t) override { return 1; }
+    } fakePet;
     Pinokio own;
     ListCtrl bag{0, kBagSlotTotal, nullptr};
     InterPetStatus status{10, 10, 1, nullptr, nullptr};
     InterPetNaming naming{0, nullptr};
     InterPetStore store{nullptr};
+    InterPetQuickslot bar{900, 180, nullptr, nullptr};
 };
 
 Windows& W() {
@@ -118,7 +134,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         const auto p = reinterpret_cast<intptr_t>(packet.get());
         OBJECT* target = a.window == 0   ? static_cast<OBJECT*>(&w.status)
                          : a.window == 1 ? static_cast<OBJECT*>(&w.naming)
-                                         : static_cast<OBJECT*>(&w.store);
+                         : a.window == 2 ? static_cast<OBJECT*>(&w.store)
+                                         : static_cast<OBJECT*>(&w.bar);
         target->OnMessage(1006, p, 1);
     }
     static unsigned calls = 0;
@@ -126,7 +143,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         w.status.OnMessage(1012, data[0] % 4, 0);
         w.status.OnMessage(1012, 10 + data[0] % 32, 0);
         w.store.ShowAtNpc(3, 0, 0);
-        for (OBJECT* o : {static_cast<OBJECT*>(&w.status), static_cast<OBJECT*>(&w.store)}) {
+        w.bar.OnMessage(1012, 10 + data[0] % 20, 0);
+        w.bar.ActionQuick(data[0] % 12);
+        w.bar.UpdateAutoUse(static_cast<float>(data[0]));
+        w.bar.RefreshAll();
+        for (OBJECT* o : {static_cast<OBJECT*>(&w.status), static_cast<OBJECT*>(&w.store),
+                          static_cast<OBJECT*>(&w.bar)}) {
             o->OnMessage(8, 0, 0);
             o->OnMessage(2, 1, 0);
         }

@@ -1,5 +1,5 @@
 // The per-user interface files' readers over arbitrary bytes: the first byte picks the file
-// (window positions, shortcut file, auto-play presets); the rest is the file. A reader that looked outside the
+// (window positions, shortcut file, auto-play presets, a pet's slot file); the rest is the file. A reader that looked outside the
 // bytes, or a pair count that decided an allocation, shows up under the sanitizers.
 #include <cstddef>
 #include <cstdint>
@@ -9,6 +9,7 @@
 #include "FuzzSupport.h"
 #include "windows/interface/UserFiles.h"
 #include "windows/interface/WindowPositions.h"
+#include "windows/pets/PetQuickslotRules.h"
 #include "windows/skills/AutoPlayPreset.h"
 
 namespace {
@@ -30,7 +31,12 @@ std::vector<std::vector<uint8_t>> Seeds() {
     std::strcpy(presets.records[1].chatLines[0], "seed");
     std::vector<uint8_t> aut = WriteAutoPlayPresetFile(presets);
     aut.insert(aut.begin(), 2);
-    return {pos, scs, aut};
+    PetQuickSlotFile pet;
+    std::strcpy(pet.name, "Bao");
+    pet.records[0] = {10, 70, 4, 8600005};
+    std::vector<uint8_t> scp = pet.Write();
+    scp.insert(scp.begin(), 3);
+    return {pos, scs, aut, scp};
 }
 
 }  // namespace
@@ -46,14 +52,18 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         return 0;
     const uint8_t* file = data + 1;
     const size_t n = size - 1;
-    if (data[0] % 3 == 2) {
+    if (data[0] % 4 == 3) {
+        const PetQuickSlotFile pet = PetQuickSlotFile::Read(file, n);
+        const std::vector<uint8_t> again = pet.Write();
+        gSink = again.size() + std::strlen(pet.name) + static_cast<uint32_t>(pet.records[9].id);
+    } else if (data[0] % 4 == 2) {
         AutoPlayPresetFile presets;
         if (ReadAutoPlayPresetFile(file, n, &presets)) {
             ApplyAutoPlayRangeFloor(&presets.records[0]);
             const std::vector<uint8_t> again = WriteAutoPlayPresetFile(presets);
             gSink = again.size() + std::strlen(presets.records[3].chatLines[12]);
         }
-    } else if (data[0] % 3 == 0) {
+    } else if (data[0] % 4 == 0) {
         WindowPositions positions;
         uint32_t page = 0;
         ReadWindowPositions(file, n, &positions, &page);

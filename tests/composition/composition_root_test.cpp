@@ -135,6 +135,8 @@
 #include "windows/npcservice/NpcServiceRegistry.h"
 #include "windows/skills/InterMugong.h"
 #include "windows/status/InterStatus.h"
+#include "windows/pets/InterPetMenuPopup.h"
+#include "windows/pets/InterPetQuickslot.h"
 
 namespace {
 
@@ -716,13 +718,13 @@ TEST_F(CompositionRoot, ShellLinkTablesAreFilledOrNamedSeams) {
                                       MEMBER(ex, serverMove, nullptr),
                                   });
     // The pet's upper layers: the connection, the effects, the party window and the pet windows
-    // are linked; the quick-slot bar and the owner's ground word are still to come.
+    // and the quick-slot bar are linked; the owner's ground word is still to come.
     const PetLinks& pl = ThePetLinks();
     CheckLinks("PetLinks", {
                                MEMBER(pl, send, nullptr),
-                               MEMBER(pl, quickSlotPending, "pets (quick-slot window)"),
+                               MEMBER(pl, quickSlotPending, nullptr),
                                MEMBER(pl, resetPetWindows, nullptr),
-                               MEMBER(pl, clearQuickSlotValues, "pets (quick-slot window)"),
+                               MEMBER(pl, clearQuickSlotValues, nullptr),
                                MEMBER(pl, buffEffect, nullptr),
                                MEMBER(pl, attackEffect, nullptr),
                                MEMBER(pl, hidePetGauge, nullptr),
@@ -744,7 +746,7 @@ TEST_F(CompositionRoot, ShellLinkTablesAreFilledOrNamedSeams) {
                    MEMBER(mg, showQuestBoard, nullptr),
                    MEMBER(mg, toggleMessengerList, nullptr),
                    MEMBER(mg, restoreOptions, nullptr),
-                   MEMBER(mg, petQuickSlotKey, "pets (quick-slot bar)"),
+                   MEMBER(mg, petQuickSlotKey, nullptr),
                    MEMBER(mg, openWebPage, "web shop (web window)"),
                    MEMBER(mg, toggleMailList, nullptr),
                    MEMBER(mg, hudAction, nullptr),
@@ -1636,13 +1638,27 @@ TEST_F(CompositionRoot, InventoryLinksAreNamedSeams) {
     const InventoryWindowLinkSet& v = InventoryWindowLinks();
     CheckLinks("InventoryWindowLinks",
                {
-                   MEMBER(v, loadPetSlotFile, "pets (pet quick-slot bar)"),
-                   MEMBER(v, refreshPetSlots, "pets (pet quick-slot bar)"),
+                   MEMBER(v, loadPetSlotFile, nullptr),
+                   MEMBER(v, refreshPetSlots, nullptr),
                    MEMBER(v, pushItemProgress, nullptr),
                    MEMBER(v, setTicketData, nullptr),
                    MEMBER(v, durabilityWarning, nullptr),
                    MEMBER(v, charmUsedUp, nullptr),
                });
+}
+
+// The pet quick-slot bar's hand-offs and the pet menu's call into the bar are all filled.
+TEST_F(CompositionRoot, PetQuickslotLinksAreFilled) {
+    const PetQuickslotLinkSet& b = PetQuickslotLinks();
+    CheckLinks("PetQuickslotLinks", {
+                                        MEMBER(b, ownPet, nullptr),
+                                        MEMBER(b, requestSummon, nullptr),
+                                        MEMBER(b, shopBusy, nullptr),
+                                        MEMBER(b, petList, nullptr),
+                                        MEMBER(b, petSpeed, nullptr),
+                                    });
+    const PetMenuLinkSet& m = PetMenuLinks();
+    CheckLinks("PetMenuLinks", {MEMBER(m, toggleQuickSlots, nullptr)});
 }
 
 // The enhancement windows' calls into the premium cash-item window, which comes later.
@@ -1673,7 +1689,7 @@ TEST_F(CompositionRoot, ItemResultLinksAreNamedSeams) {
                    MEMBER(v, autoPlayRunning, nullptr),
                    MEMBER(v, stopAutoPlay, nullptr),
                    MEMBER(v, showLearnPage, nullptr),
-                   MEMBER(v, savePetSlotsAndClear, "pets (pet quick-slot bar)"),
+                   MEMBER(v, savePetSlotsAndClear, nullptr),
                    MEMBER(v, clearPetStatus, nullptr),
                    MEMBER(v, togglePetNaming, nullptr),
                    MEMBER(v, petStatusCondition, nullptr),

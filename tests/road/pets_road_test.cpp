@@ -1,7 +1,9 @@
 // The pets road (scripts/pets-road.input) with the real client and server programs: into the
 // world and to the shopkeeper as the main road goes, with the own pet out and the server's side
 // in scripts/pets-road.scenario; the pet storage opens through the NPC box, the HUD's pet panel
-// opens the pet menu and its status entry the pet status window.
+// opens the pet menu and its status entry the pet status window; the popup's bar entry toggles
+// the pet quick-slot bar, whose Shift+F1 orders the attack, and the bar's layout is in the pet's
+// slot file at the exit.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -23,7 +25,7 @@ TEST_F(PetsRoad, TheStorageThePetMenuAndTheStatusWindowOpen) {
     ASSERT_GT(plan.frames, 0);
     std::vector<std::string> stages;
     std::string shots = roadrun::ShotFrames(plan, install, &stages);
-    EXPECT_EQ(stages, (std::vector<std::string>{"petmenu", "pet", "petstore"}));
+    EXPECT_EQ(stages, (std::vector<std::string>{"petmenu", "petbar", "pet", "petstore"}));
     ASSERT_EQ(RunClient(loginPort, "test",
                         {"CLIENT_EXIT_AFTER_FRAMES=" + std::to_string(plan.frames),
                          std::string("CLIENT_INPUT=") + PETS_INPUT,
@@ -34,13 +36,33 @@ TEST_F(PetsRoad, TheStorageThePetMenuAndTheStatusWindowOpen) {
     EXPECT_EQ(Find(log, "gave up waiting"), std::string::npos);
     size_t at = 0;
     for (const char* line : {"pet panel shown", "pet menu shown at", "shot-petmenu.png : 1",
-                             "pet status window shown : page 0", "shot-pet.png : 1",
-                             "npc box 1 shown", "npc choice 26 granted", "pet store 1 open",
-                             "shot-petstore.png : 1"}) {
+                             "pet quick bar shown : vertical",
+                             "pet ordered to attack", "pet quick slot 0 used : 8600005",
+                             "shot-petbar.png : 1", "pet status window shown : page 0",
+                             "shot-pet.png : 1", "npc box 1 shown", "npc choice 26 granted",
+                             "pet store 1 open", "shot-petstore.png : 1",
+                             "pet slot file written : Demo Pet.scp"}) {
         const size_t found = Find(log, line, at);
         ASSERT_NE(found, std::string::npos) << "missing, or out of order: " << line;
         at = found;
     }
+    EXPECT_NE(Find(log, "pet bar defaults for kind 1"), std::string::npos);
+    // The slot file: the pet's name first, slot 0 the attack action from the action list's
+    // slot 4 (kind 10, list 70).
+    const std::string file = programs::ReadFile(install / "client" / "Demo Pet.scp");
+    ASSERT_EQ(file.size(), 175u);
+    EXPECT_EQ(file.substr(0, 9), std::string("Demo Pet\0", 9));
+    const auto word = [&](size_t at) {
+        uint32_t v = 0;
+        for (int i = 3; i >= 0; --i)
+            v = v << 8 | static_cast<uint8_t>(file[at + static_cast<size_t>(i)]);
+        return v;
+    };
+    EXPECT_EQ(word(15), 10u);
+    EXPECT_EQ(word(19), 70u);
+    EXPECT_EQ(word(23), 4u);
+    EXPECT_EQ(word(27), 8600005u);
+    EXPECT_EQ(word(15 + 16 + 12), 0u) << "slot 1 stays empty";
     const std::string slog = ServerLog();
     EXPECT_NE(Find(slog, "pet windows: 160, 113, 105, 107 and 4185 for pet"), std::string::npos);
 }

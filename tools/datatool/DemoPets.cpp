@@ -9,8 +9,8 @@ namespace {
 constexpr DemoFormat B = DemoFormat::Bmp;
 constexpr DemoFormat D = DemoFormat::Dds;
 // The pet items of the development server's pet, the seven pet actions, the pet art.
-constexpr uint64_t kPetItems[] = {2300001, 2400001, 2300002, 8600001, 8600002,
-                                  8600003, 8600004, 8600005, 8600006, 8600007};
+constexpr uint64_t kPetItems[] = {2300001, 2400001, 2300002, 8600001, 8600002,   8600003,
+                                  8600004, 8600005, 8600006, 8600007, 1000000179};
 constexpr int kPetArts[] = {870010, 870011};
 const std::string kData = "datas/interface/DATA/";
 
@@ -49,6 +49,29 @@ const std::vector<DemoImage>& PetDemoPictures() {
         l.push_back({kData + "pet_name_win.bmp", 240, 260, B, "Pet name", CaptionPlace::Top,
                      {{"Name", 52, 96, 183, 110}}});
         l.push_back({kData + "pet_store.bmp", 190, 110, B, "Pet storage", CaptionPlace::Top});
+        // The pet quick-slot bar: its two frames (the slot column or row, the mode marks' place
+        // labelled), the shape, close and lock buttons, the four mode marks and the auto-use
+        // toggles of each shape.
+        l.push_back({kData + "pet_qSlot_vWindow.bmp", 96, 560, B, "Pet bar", CaptionPlace::Top,
+                     {{"Modes", 28, 388, 68, 402}}});
+        l.push_back({kData + "pet_qSlot_hWindow.bmp", 560, 96, B, "Pet bar", CaptionPlace::Top,
+                     {{"Modes", 403, 16, 470, 30}}});
+        l.push_back({kData + "pet_qSlot_vBtn.bmp", 14, 14, B, "-"});
+        l.push_back({kData + "pet_qSlot_hBtn.bmp", 14, 14, B, "|"});
+        l.push_back({kData + "pet_qSlot_close.bmp", 14, 14, B, "x"});
+        l.push_back({kData + "pet_qSlot_unlock.bmp", 14, 14, B, "o"});
+        l.push_back({kData + "pet_qSlot_lock.bmp", 14, 14, B, "L"});
+        const char* modes[4][2] = {
+            {"pet_passive.bmp", "Pas"}, {"pet_defense.bmp", "Def"}, {"pet_attack.bmp", "Atk"},
+            {"pet_active.bmp", "Act"}};
+        for (const auto& m : modes)
+            l.push_back({kData + m[0], 32, 32, B, m[1]});
+        for (const char* shape : {"v", "h"}) {
+            const std::string base = kData + "pet_qSlot_" + shape;
+            l.push_back({base + "CanUse.bmp", 32, 32, B, "auto"});
+            l.push_back({base + "Using.bmp", 32, 32, B, "AUTO"});
+            l.push_back({base + "NotUse.bmp", 32, 32, B, "-"});
+        }
         // The window names this one from the lower-case folder; the install holds one folder.
         l.push_back({kData + "pet-force.bmp", 32, 32, B, "F"});
         for (uint64_t id : kPetItems) {

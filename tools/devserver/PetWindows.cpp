@@ -1,5 +1,5 @@
 // What the pet windows are told about the own pet (--pet KIND) once the client is ready: its
-// full record with one equipment item (160), its bag of two items (113), its gauges and loyalty
+// full record with one equipment item (160), its bag of three items (113), its gauges and loyalty
 // (105), its record with the four stats and its learned skill (107) and the pet details (4185);
 // the pet's learn request (69), the name request (4182) and the pet storage's list (157).
 #include <cstring>
@@ -23,6 +23,9 @@ constexpr uint16_t kStoreContents = 157;
 constexpr const char* kPetNameText = "Demo Pet";
 // The demo's pet items: the saddle the pet wears and the two in its bag.
 constexpr uint64_t kPetSaddle = 2300001, kPetFood = 2400001, kPetBell = 2300002;
+// The pet's HP potion in its bag's third slot (the pet quick-slot bar's item).
+constexpr uint64_t kPetPotion = 1000000179;
+constexpr uint16_t kPetPotionCount = 5;
 constexpr uint64_t kPetItemSerial = 7000;
 constexpr uint64_t kPetItemSerialBase = 7100;
 constexpr int kPetLevel = 12;
@@ -71,15 +74,18 @@ void Server::SendPetWindows(Connection& c) {
         EmitGame(c, pet, kFullRecord, out);
     }
     {
-        // 113 to the pet: its sixteen bag slots, two items.
+        // 113 to the pet: its sixteen bag slots, three items.
         Bytes out;
         ByteWriter w(out);
         w.U32(0);
         w.U32(0);
         for (int slot = 0; slot < 16; ++slot) {
-            const uint64_t id = slot == 0 ? kPetFood : slot == 1 ? kPetBell : 0;
-            PutPetItem(w, id ? kPetItemSerialBase + static_cast<uint64_t>(slot) : 0, id,
-                       slot == 0 ? 3 : id ? 1 : 0);
+            const uint64_t id = slot == 0   ? kPetFood
+                                : slot == 1 ? kPetBell
+                                : slot == 2 ? kPetPotion
+                                            : 0;
+            const uint16_t count = slot == 0 ? 3 : slot == 2 ? kPetPotionCount : id ? 1 : 0;
+            PutPetItem(w, id ? kPetItemSerialBase + static_cast<uint64_t>(slot) : 0, id, count);
         }
         EmitGame(c, pet, game::kBagContents, out);
     }

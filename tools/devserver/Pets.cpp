@@ -23,6 +23,9 @@ constexpr uint16_t kPetSlotSkill = 197;
 constexpr uint16_t kPetSkillReply = 61;
 constexpr uint16_t kPetCommand = 4180;
 constexpr uint16_t kPetStatus = 4181;
+constexpr uint16_t kPetItemUse = 58, kPetItemUsed = 59, kPetBuff = 135;
+constexpr uint16_t kPetRegShortcut = 4119, kPetRegShortcutResult = 4120;
+constexpr int64_t kPetBuffMs = 60000;
 constexpr int kPetRecordSize = 80;
 constexpr int32_t kPetHitDamage = 25;
 constexpr const char* kPetName = "Demo Pet";
@@ -127,6 +130,64 @@ bool Server::PetRequest(Connection& c, uint16_t opcode, const Bytes& packet) {
             EmitGame(c, petId, kPetSkillReply, payload);
             Log(c, "pet skill " + std::to_string(opcode) + " " + std::to_string(skill) +
                        " -> 61 result 1");
+            return true;
+        }
+        case kPetItemUse: {
+            // The pet bar's item use: the item is used up by one; buff items also start their
+            // buff on the pet.
+            if (packet.size() < game::kHeaderSize + 28) {
+                Log(c, "pet item use: short packet");
+                return true;
+            }
+            const uint8_t list = r.U8();
+            const uint8_t slot = r.U8();
+            r.Seek(6 + 4);
+            const uint64_t id = r.U64();
+            r.Seek(6 + 16);
+            const int32_t count = r.I32();
+            const int32_t left = count > 0 ? count - 1 : 0;
+            w.U8(list);
+            w.U8(slot);
+            w.U16(0);
+            w.U64(id);
+            w.U8(1);  // used
+            w.Zeros(3);
+            w.I32(left);
+            w.I32(0);
+            w.Zeros(4);
+            EmitGame(c, petId, kPetItemUsed, payload);
+            std::string line = "pet item use 58 " + std::to_string(id) + " -> 59 count " +
+                               std::to_string(left);
+            if (id >= 1000000166 && id <= 1000000177) {
+                Bytes buff;
+                ByteWriter b(buff);
+                b.U64(id);
+                b.U32(0);
+                b.U32(1);  // the buff starts
+                b.U64(static_cast<uint64_t>(kPetBuffMs));
+                EmitGame(c, petId, kPetBuff, buff);
+                line += " and 135";
+            }
+            Log(c, line);
+            return true;
+        }
+        case kPetRegShortcut: {
+            if (packet.size() < game::kHeaderSize + 16) {
+                Log(c, "pet shortcut: short packet");
+                return true;
+            }
+            const uint64_t id = r.U64();
+            const uint8_t bagSlot = r.U8();
+            r.U8();
+            const uint16_t action = r.U16();
+            w.U64(id);
+            w.U8(bagSlot);
+            w.U8(0);
+            w.U16(action == 1 ? 1 : 4);  // registered, or released
+            w.Zeros(4);
+            EmitGame(c, petId, kPetRegShortcutResult, payload);
+            Log(c, "pet shortcut 4119 " + std::to_string(id) + " action " + std::to_string(action) +
+                       " -> 4120 result " + std::to_string(action == 1 ? 1 : 4));
             return true;
         }
         case kPetCommand: {

@@ -3,6 +3,9 @@
 #include <cstring>
 #include <utility>
 
+#include "character/Pinokio.h"
+#include "framework/GameGlobals.h"
+#include "framework/ObjectList.h"
 #include "framework/ObjectMessage.h"
 #include "npc/TcPet.h"
 #include "ui/InterWindow.h"
@@ -13,10 +16,13 @@
 #include "windows/interface/InterfaceWindows.h"
 #include "windows/interface/TooltipQueries.h"
 #include "windows/interface/WindowPositions.h"
+#include "windows/interface/ManagerMessages.h"
+#include "windows/items/InterInventory.h"
 #include "windows/items/ItemResultLinks.h"
 #include "windows/npcservice/NpcServiceRegistry.h"
 #include "windows/pets/InterPetMenuPopup.h"
 #include "windows/pets/InterPetNaming.h"
+#include "windows/pets/InterPetQuickslot.h"
 #include "windows/pets/InterPetStatus.h"
 #include "windows/pets/InterPetStore.h"
 #include "windows/pets/PetRecords.h"
@@ -24,6 +30,7 @@
 #include "windows/slots/DragDrop.h"
 #include "windows/slots/ListCtrl.h"
 #include "windows/status/InterStatus.h"
+#include "windows/trade/pcstore/InterPCStore.h"
 
 namespace {
 
@@ -38,6 +45,18 @@ InterPetStatus* PetStatus() {
 InterPetNaming* PetNaming() {
     return g_pIFManager ? dynamic_cast<InterPetNaming*>(g_pIFManager->Window(S::kInterPetNaming))
                         : nullptr;
+}
+InterPetQuickslot* PetBar() {
+    return g_pIFManager ? dynamic_cast<InterPetQuickslot*>(
+                              g_pIFManager->Window(S::kInterPetQuickslot))
+                        : nullptr;
+}
+TcPet* OwnPetObject() {
+    LocalPlayerLink* lp = LocalPlayer();
+    auto* me = lp ? dynamic_cast<Pinokio*>(lp->PlayerObject()) : nullptr;
+    if (!me || me->m_petSlot < 0 || me->m_petSlot >= kObjectListSize)
+        return nullptr;
+    return dynamic_cast<TcPet*>(ObjectAt(me->m_petSlot));
 }
 InterMAIN* Hud() {
     return g_pIFManager ? dynamic_cast<InterMAIN*>(g_pIFManager->Window(S::kInterMAIN)) : nullptr;
@@ -118,6 +137,64 @@ void RegisterPetNaming() {
     RegisterInterfaceWindow(S::kInterPetNaming, std::move(ops));
 }
 
+void RegisterPetQuickslot() {
+    InterfaceWindowOps ops;
+    ops.build = [](IFManager& manager, WindowPositions& positions) -> OBJECT* {
+        return new InterPetQuickslot(positions.petQuickslot.x, positions.petQuickslot.y, &manager,
+                                     &positions.petQuickslot);
+    };
+    ops.toggle = [](OBJECT* window, int) {
+        if (auto* w = dynamic_cast<InterPetQuickslot*>(window))
+            w->ToggleVisible(false, false);
+    };
+    ops.query = [](OBJECT* window, Q query, intptr_t arg) -> intptr_t {
+        auto* w = dynamic_cast<InterPetQuickslot*>(window);
+        if (!w)
+            return 0;
+        switch (query) {
+            case Q::kShown:
+                return w->Shown() ? 1 : 0;
+            case Q::kSavePetLayout:
+                w->SaveSlotFile(PetKind(OwnPetInfo()));
+                return 1;
+            case Q::kSlotGrid:
+                return arg == kPetBarListId ? reinterpret_cast<intptr_t>(w->slots)
+                       : arg == kPetBuffListId ? reinterpret_cast<intptr_t>(w->buffList)
+                                               : 0;
+            case Q::kSlotHandOver: {
+                if (!arg)
+                    return 0;
+                const SlotHandOver& h = *reinterpret_cast<const SlotHandOver*>(arg);
+                switch (h.op) {
+                    case HandOverOp::kPetQuickRegister:
+                        w->RegQuick(h.list, h.slot);
+                        return 1;
+                    case HandOverOp::kIsPetArt:
+                        return GetPetMugongKind(PetKind(OwnPetInfo()),
+                                                static_cast<int64_t>(h.id)) != 0
+                                   ? 1
+                                   : 0;
+                    case HandOverOp::kUseCheck:
+                        w->ActionQuick(h.slot);
+                        return 1;
+                    case HandOverOp::kUseShow:
+                        // An entry dragged out of the bar and let go elsewhere leaves it.
+                        if (h.list == kPetBarListId)
+                            w->Throw(h.slot);
+                        return 1;
+                    case HandOverOp::kPanelShown:
+                        return h.list == kPetBarListId && w->Shown() ? 1 : 0;
+                    default:
+                        return 0;
+                }
+            }
+            default:
+                return 0;
+        }
+    };
+    RegisterInterfaceWindow(S::kInterPetQuickslot, std::move(ops));
+}
+
 void RegisterPetStore() {
     NpcServiceOps ops;
     ops.build = [](OBJECT* box) -> OBJECT* { return new InterPetStore(box); };
@@ -152,6 +229,58 @@ void OpenPetMenu() {
         hud->m_pPetMenu = popup;
     }
     popup->Show(true);
+}
+
+// The bar's hand-offs: the pet object, the summon request, the shop states, the pet grids, and
+// the calls of the inventory, the pet status window, the pet menu, the manager and the pet.
+void FillBarLinks() {
+    PetQuickslotLinkSet& bar = PetQuickslotLinks();
+    bar.ownPet = []() -> OBJECT* { return OwnPetObject(); };
+    bar.requestSummon = [] {
+        if (g_pIFManager)
+            g_pIFManager->Query(S::kInterInventory, Q::kPetSummonRequest);
+    };
+    bar.shopBusy = [] { return ShopSetUp != 0 || CurrentShopId != -1; };
+    bar.petList = [](int list) -> ListCtrl* {
+        InterPetStatus* w = PetStatus();
+        return w ? w->ListOf(list) : nullptr;
+    };
+    bar.petSpeed = []() -> float {
+        TcPet* pet = OwnPetObject();
+        return pet ? pet->loyalty : 1.0f;
+    };
+    PetMenuLinks().toggleQuickSlots = [] {
+        if (InterPetQuickslot* w = PetBar())
+            w->ToggleVisible(false, false);
+    };
+    ManagerMessages().petQuickSlotKey = [] {
+        if (InterPetQuickslot* w = PetBar())
+            w->ToggleVisible(false, false);
+    };
+    InventoryWindowLinks().loadPetSlotFile = [](const char* name) {
+        if (InterPetQuickslot* w = PetBar())
+            w->LoadSlotFile(name, PetKind(OwnPetInfo()));
+    };
+    InventoryWindowLinks().refreshPetSlots = [] {
+        if (InterPetQuickslot* w = PetBar())
+            w->RefreshAll();
+    };
+    PetStatusLinks().refreshQuickSlots = [] {
+        if (InterPetQuickslot* w = PetBar())
+            w->RefreshAll();
+    };
+    ItemResultLinks().savePetSlotsAndClear = [] {
+        if (InterPetQuickslot* w = PetBar())
+            w->SaveAndClear(PetKind(OwnPetInfo()));
+    };
+    ThePetLinks().quickSlotPending = []() -> int32_t {
+        InterPetQuickslot* w = PetBar();
+        return w && w->reserved ? w->reservedBagSlot : 0xFFFF;
+    };
+    ThePetLinks().clearQuickSlotValues = [] {
+        if (InterPetQuickslot* w = PetBar())
+            w->ClearSlotValues();
+    };
 }
 
 void FillLinks() {
@@ -194,14 +323,18 @@ void FillLinks() {
                                         : nullptr)
             status->SetPetCount(count);
     };
-    // The pet's death closes and clears the status window, as a dismissal does.
+    // The pet's death writes the bar's file and empties the bar, then closes and clears the
+    // status window, as a dismissal does.
     ThePetLinks().resetPetWindows = [](int32_t) {
+        if (InterPetQuickslot* bar = PetBar())
+            bar->SaveAndClear(PetKind(OwnPetInfo()));
         if (InterPetStatus* w = PetStatus()) {
             if (w->Shown())
                 w->Toggle();
             w->Clear();
         }
     };
+    FillBarLinks();
 }
 
 }  // namespace
@@ -209,6 +342,7 @@ void FillLinks() {
 void InstallPetWindows() {
     RegisterPetStatus();
     RegisterPetNaming();
+    RegisterPetQuickslot();
     RegisterPetStore();
     FillLinks();
 }

@@ -55,6 +55,40 @@ TEST(DevServerPets, TheOwnPetComesWithTheRecordsAndItsRequestsAreAnswered) {
         EXPECT_EQ(p.id, pet) << c.opcode;
         EXPECT_TRUE(Logged(h, c.log)) << c.log;
     }
+    // The pet bar's shortcut registration: registered (1), and released (4) for an unregister.
+    for (const auto& [action, result] : {std::pair<uint16_t, uint16_t>{1, 1}, {2, 4}}) {
+        a.SendGame(4119, Wire().u32(1008000065).u32(0).u8(3).u8(0).u16(action).u8(2).zeros(3).b,
+                   pet);
+        Packet reply = h.Game(a);
+        ASSERT_EQ(reply.opcode, 4120);
+        EXPECT_EQ(reply.id, pet);
+        EXPECT_EQ(Le32(reply.bytes, 6), 1008000065u);
+        EXPECT_EQ(reply.bytes[6 + 8], 3);
+        EXPECT_EQ(Le16(reply.bytes, 6 + 10), result);
+    }
+    // The pet bar's item use: 59 with the count lowered by one; a buff item also starts its buff.
+    const auto use = [&](uint64_t id, uint32_t count) {
+        a.SendGame(58, Wire().u8(60).u8(2).zeros(2).u32(static_cast<uint32_t>(id))
+                           .u32(static_cast<uint32_t>(id >> 32)).zeros(4).u32(count).zeros(8).b,
+                   pet);
+    };
+    use(1000000179, 5);
+    Packet used = h.Game(a);
+    ASSERT_EQ(used.opcode, 59);
+    EXPECT_EQ(used.id, pet);
+    EXPECT_EQ(used.bytes[6], 60);
+    EXPECT_EQ(used.bytes[6 + 1], 2);
+    EXPECT_EQ(Le32(used.bytes, 6 + 4), 1000000179u);
+    EXPECT_EQ(used.bytes[6 + 12], 1);
+    EXPECT_EQ(Le32(used.bytes, 6 + 16), 4u);
+    EXPECT_TRUE(Logged(h, "pet item use 58 1000000179 -> 59 count 4"));
+    use(1000000170, 1);
+    ASSERT_EQ(h.Game(a).opcode, 59);
+    Packet buff = h.Game(a);
+    ASSERT_EQ(buff.opcode, 135);
+    EXPECT_EQ(Le32(buff.bytes, 6), 1000000170u);
+    EXPECT_NE(Le32(buff.bytes, 6 + 12), 0u);
+    EXPECT_EQ(Le32(buff.bytes, 6 + 16), 60000u);
     // A granted skill: the buff's flag 0, a ride skill's 1 (its boost starts).
     for (const auto& [skill, flag] : {std::pair<uint32_t, uint8_t>{700101, 0}, {700402, 1}}) {
         a.SendGame(60, Wire().u32(skill).zeros(8).f32(1).f32(0).f32(2).b, pet);
