@@ -64,6 +64,10 @@ bool Server::LooksRequest(Connection& c, const Bytes& packet) {
         EmitGame(c, c.id, kHairResult, payload);
         std::snprintf(line, sizeof line, "hair changed: hair %d count %u", hair,
                       c.bag_counts[slot]);
+        Log(c, line);
+        // The items road goes on with the premium choice box.
+        GrantPremiumChoiceBox(c);
+        return true;
     } else {
         w.U16(static_cast<uint32_t>(colour));
         EmitGame(c, c.id, kDyeResult, payload);

@@ -5,7 +5,6 @@
 #include <cstring>
 #include <string>
 
-#include "framework/GameGlobals.h"
 #include "framework/Log.h"
 #include "framework/ObjectMessage.h"
 #include "ui/ButtonClass.h"
@@ -15,6 +14,7 @@
 #include "ui/UiServices.h"
 #include "ui/WindowManager.h"
 #include "windows/interface/IFManager.h"
+#include "windows/slots/DropContext.h"
 #include "windows/slots/ListCtrl.h"
 #include "windows/slots/SlotObject.h"
 #include "windows/trade/premium/PremiumUse.h"
@@ -174,23 +174,23 @@ void InterPremiumWin::SetUseBody(int kind) {
         std::snprintf(firstPart, sizeof firstPart, "%s", PremiumText(first));
         fiveLines();
         std::snprintf(body, sizeof body, "\n%s\n%s", firstPart, secondPart);
-        useBody->SetText(body, true);
+        useBody->SetText(body, false);
     };
     if (id == 1008000028 && kind == 1) {
         std::snprintf(body, sizeof body, "\n%s \n %s \n %s\n", PremiumText(1798),
                       PremiumText(1799), PremiumText(1800));
-        useBody->SetText(body, true);
+        useBody->SetText(body, false);
     } else if (id == 1008000051 && kind == 1) {
         std::snprintf(body, sizeof body, "\n%s \n %s \n %s", PremiumText(1801), PremiumText(1799),
                       PremiumText(1800));
-        useBody->SetText(body, true);
+        useBody->SetText(body, false);
     } else if (id == 1008000027 || id == 1008000227) {
         withLines(1597);
     } else if (id == 1008000050) {
         withLines(1802);
     } else if (id == 1008000094 && kind == 2) {
         std::snprintf(body, sizeof body, "%s\n", PremiumText(2011));
-        useBody->SetText(body, true);
+        useBody->SetText(body, false);
     }
 }
 
@@ -215,16 +215,16 @@ void InterPremiumWin::ShowForKind(bool show, int kind) {
             break;
         case 35:
             std::snprintf(body, sizeof body, " %s\n %s\n", PremiumText(2247), PremiumText(1806));
-            useBody->SetText(body, true);
+            useBody->SetText(body, false);
             break;
         case 36:
-            useBody->SetText(PremiumText(2462), true);
+            useBody->SetText(PremiumText(2462), false);
             break;
         case 37:
-            useBody->SetText(PremiumText(2252), true);
+            useBody->SetText(PremiumText(2252), false);
             break;
         case 38:
-            useBody->SetText(PremiumText(2254), true);
+            useBody->SetText(PremiumText(2254), false);
             break;
         default:
             if (SendsAtOnce(kind))
@@ -292,7 +292,7 @@ void InterPremiumWin::OnUseResult(const uint8_t* packet, int length) {
     const int characterId = packet[0] | (packet[1] << 8);
     // Another character's answer, or a block that does not read, leaves the own pending use
     // as it is: it is not the answer to it.
-    if (characterId != (OwnObjectId() & 0xFFFF))
+    if (characterId != (drop::OwnId() & 0xFFFF))
         return;
     ItemUseArgs a;
     if (!a.Read(packet + 6, length - 6))
@@ -320,7 +320,7 @@ void InterPremiumWin::OnUseResult(const uint8_t* packet, int length) {
                           PremiumText(1810));
         else
             std::snprintf(body, sizeof body, "\n %s \n", PremiumText(b->text));
-        resultBody->SetText(body, true);
+        resultBody->SetText(body, false);
         ShowForKind(true, 0);
         LogLine("premium result shown : %s", PremiumText(b->text));
         return;
