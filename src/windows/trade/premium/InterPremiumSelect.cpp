@@ -7,6 +7,7 @@
 #include "framework/ObjectMessage.h"
 #include "platform/base/Clock.h"
 #include "ui/ButtonClass.h"
+#include "ui/ImageControls.h"
 #include "ui/InterWindow.h"
 #include "ui/TextBox.h"
 #include "ui/UiHelpers.h"
@@ -87,6 +88,20 @@ InterPremiumSelect::InterPremiumSelect(IFManager* owner) : manager(owner) {
                           PremiumText(PremiumChoiceItems[g][r].nameText));
     int rowH = 0;
     UiShell().ImageFileSize(Data("charm_save_btn_2.bmp").c_str(), &w, &rowH);
+    // The pictures first, so that they lie under the buttons and texts.
+    for (int g = 0; g < kPremiumGroups; ++g) {
+        boxImage[g] = Image(kBoxX, kBoxY[g], Data("charm_save_window_btn.bmp").c_str());
+        chosenImage[g] = Image(kBoxX, kBoxY[g], Data("charm_save_btn_2.bmp").c_str());
+    }
+    for (int r = 0; r < kPremiumRows; ++r)
+        rowImage[r] = Image(kBoxX, kBoxY[0] + (r + 1) * rowH, Data("charm_save_btn_2.bmp").c_str());
+    for (int g = 0; g < kPremiumGroups; ++g)
+        for (int r = 0; r < kPremiumRows; ++r) {
+            const std::string icon = IconPath(PremiumChoiceItems[g][r].id);
+            chosenIcon[g][r] = Image(kBoxX + kIconDx, kBoxY[g] + kIconDy, icon.c_str());
+            choiceIcon[g][r] =
+                Image(kBoxX + kIconDx, kBoxY[g] + (r + 1) * rowH + kIconDy, icon.c_str());
+        }
     for (int g = 0; g < kPremiumGroups; ++g) {
         groupBox[g] = button(kBoxX, kBoxY[g], Data("charm_save_window_btn.bmp"), B::kGroup0 + g);
         const int bw = groupBox[g]->width > 0 ? groupBox[g]->width : 225;
@@ -96,16 +111,6 @@ InterPremiumSelect::InterPremiumSelect(IFManager* owner) : manager(owner) {
                                        PremiumText(1805), 1 | 4, 0);
         groupPrompt[g]->SetColor(kPromptColour);
         chosenBack[g] = button(kBoxX, kBoxY[g], Data("charm_save_btn_2.bmp"), B::kGroup0 + g);
-        for (int r = 0; r < kPremiumRows; ++r) {
-            const uint64_t id = PremiumChoiceItems[g][r].id;
-            chosenIcon[g][r] = button(kBoxX + kIconDx, kBoxY[g] + kIconDy, IconPath(id),
-                                      B::kGroup0 + g);
-            choiceIcon[g][r] = button(kBoxX + kIconDx, kBoxY[g] + (r + 1) * rowH + kIconDy,
-                                      IconPath(id), B::kRow0 + r);
-            const std::string tip = names[g][r];
-            choiceIcon[g][r]->SetToolTipLine(tip.c_str(), 0);
-            chosenIcon[g][r]->SetToolTipLine(tip.c_str(), 0);
-        }
         chosenName[g] = CreateTextBox(this, frame, kBoxX + kNameDx, static_cast<float>(kBoxY[g]),
                                       150, static_cast<float>(bh), "", 4, 0);
     }
@@ -125,6 +130,32 @@ InterPremiumSelect::~InterPremiumSelect() {
         if (frame)
             wm->HideWindow(frame);
     DeleteOwnedObjects();
+}
+
+CImageClass* InterPremiumSelect::Image(int x, int y, const char* path) {
+    int w = 0, h = 0;
+    UiShell().ImageFileSize(path, &w, &h);
+    auto* image = new CImageClass(x, y, x + w, y + h, this, 0, path);
+    image->visible = 0;
+    image->frame = frame;
+    image->LinkParent(&frame->x, &frame->y);
+    frame->AddControl(image);
+    return image;
+}
+
+void InterPremiumSelect::SyncImages() {
+    auto follow = [](CImageClass* image, const ButtonClass* b) {
+        if (!image || !b)
+            return;
+        image->visible = b->visible;
+        image->SetPos(b->x, b->y);
+    };
+    for (int g = 0; g < kPremiumGroups; ++g) {
+        follow(boxImage[g], groupBox[g]);
+        follow(chosenImage[g], chosenBack[g]);
+    }
+    for (int r = 0; r < kPremiumRows; ++r)
+        follow(rowImage[r], rows[r]);
 }
 
 bool InterPremiumSelect::Shown() const {
@@ -173,7 +204,7 @@ void InterPremiumSelect::ResetGroups() {
         ShowChosenLook(g, false, -1);
         SetShown(groupBox[g], g < groupCount);
         SetShown(groupPrompt[g], g < groupCount);
-        for (ButtonClass* icon : choiceIcon[g])
+        for (CImageClass* icon : choiceIcon[g])
             SetShown(icon, false);
         chosenItem[g] = 0;
     }
@@ -187,6 +218,7 @@ void InterPremiumSelect::ResetGroups() {
     sourceSlot = -1;
     sourceItemId = 0;
     listClosedAt = 0;
+    SyncImages();
 }
 
 void InterPremiumSelect::OpenChoiceList(int g) {
@@ -213,6 +245,7 @@ void InterPremiumSelect::OpenChoiceList(int g) {
         ok->SetDisable(true);
         cancel->SetDisable(true);
     }
+    SyncImages();
     LogLine("premium choice list opened : group %d", g);
 }
 
@@ -224,6 +257,7 @@ void InterPremiumSelect::CloseChoiceList() {
             SetShown(choiceIcon[currentGroup][r], false);
     }
     listOpen = false;
+    SyncImages();
     listClosedAt = platform::base::CurrentClock().TickMs();
     // A stored time of 0 would read as "nothing pending".
     if (listClosedAt == 0)
@@ -238,6 +272,7 @@ void InterPremiumSelect::ChooseItem(int r) {
     chosenName[g]->SetText(names[g][r]);
     chosenItem[g] = static_cast<uint32_t>(PremiumChoiceItems[g][r].id);
     lastChoice = r;
+    SyncImages();
     LogLine("premium choice chosen : group %d item %u", g, chosenItem[g]);
 }
 

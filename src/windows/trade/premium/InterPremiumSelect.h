@@ -7,6 +7,7 @@
 #include "ui/INTERBASE.h"
 
 class ButtonClass;
+class CImageClass;
 class IFManager;
 class InterWindow;
 class TextBox;
@@ -56,11 +57,16 @@ public:
     ButtonClass* groupBox[kPremiumGroups] = {};
     TextBox* groupPrompt[kPremiumGroups] = {};
     ButtonClass* chosenBack[kPremiumGroups] = {};
-    ButtonClass* chosenIcon[kPremiumGroups][kPremiumRows] = {};
+    CImageClass* chosenIcon[kPremiumGroups][kPremiumRows] = {};
     TextBox* chosenName[kPremiumGroups] = {};
     ButtonClass* rows[kPremiumRows] = {};
     TextBox* rowNames[kPremiumRows] = {};
-    ButtonClass* choiceIcon[kPremiumGroups][kPremiumRows] = {};
+    CImageClass* choiceIcon[kPremiumGroups][kPremiumRows] = {};
+    // The pictures of the boxes and rows: a one-image button shows its picture only under the
+    // pointer, so each clickable box lies over a picture that follows it.
+    CImageClass* boxImage[kPremiumGroups] = {};
+    CImageClass* chosenImage[kPremiumGroups] = {};
+    CImageClass* rowImage[kPremiumRows] = {};
     char names[kPremiumGroups][kPremiumRows][30] = {};
 
     int32_t groupCount = 0;
@@ -75,4 +81,6 @@ public:
 
 private:
     void ShowChosenLook(int group, bool chosen, int row);
+    void SyncImages();
+    CImageClass* Image(int x, int y, const char* path);
 };

@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "ui/ButtonClass.h"
+#include "ui/ImageControls.h"
 #include "ui/InterStatic.h"
 #include "ui/InterWindow.h"
 #include "windows/trade/premium/PremiumUseFixture.h"
