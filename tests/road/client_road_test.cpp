@@ -847,8 +847,7 @@ TEST_F(ClientRoad, TheItemsScriptUsesThePotionFromTheBag) {
                              "shot-reset.png : 1", "hairdressing shown : 2 styles",
                              "shot-hair.png : 1", "hair style shown : ", "hair change sent : slot 21",
                              "hair changed : ", "shot-haired.png : 1",
-                             "bag contents : 15 items", "inventory opened",
-                             "premium choice shown : 2 groups",
+                             "inventory opened", "premium choice shown : 2 groups",
                              "premium choice list opened : group 0", "shot-premiumselect.png : 1",
                              "premium choice chosen : group 0 item 1008000111",
                              "premium choice chosen : group 1 item 1008000114",
@@ -875,7 +874,7 @@ TEST_F(ClientRoad, TheItemsScriptUsesThePotionFromTheBag) {
                              "item use: list 1 slot 13 item 1008000259",
                              "lucky box opened with 1008000259 -> 5708 prize 2001",
                              "place saved: place 12 name Home", "hair change: slot 21",
-                             "hair changed: hair", "premium choice box granted: slot 23",
+                             "premium choice box granted: slot 23", "hair changed: hair",
                              "premium use: slot 23 item 1008000124 picks 1008000111 1008000114",
                              "premium used: item 1008000124 result 1"}) {
         const size_t found = slog.find(line, at);

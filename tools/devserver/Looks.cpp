@@ -61,13 +61,12 @@ bool Server::LooksRequest(Connection& c, const Bytes& packet) {
     if (opcode == kHairChange) {
         w.U8(static_cast<uint32_t>(hair));
         w.U8(static_cast<uint32_t>(second));
+        // The items road goes on with the premium choice box, handed over before the done
+        // answer so that the client has the box in its bag once it shows the new hair.
+        GrantPremiumChoiceBox(c);
         EmitGame(c, c.id, kHairResult, payload);
         std::snprintf(line, sizeof line, "hair changed: hair %d count %u", hair,
                       c.bag_counts[slot]);
-        Log(c, line);
-        // The items road goes on with the premium choice box.
-        GrantPremiumChoiceBox(c);
-        return true;
     } else {
         w.U16(static_cast<uint32_t>(colour));
         EmitGame(c, c.id, kDyeResult, payload);

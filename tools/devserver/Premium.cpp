@@ -1,4 +1,4 @@
-// The premium items. On the items road the hairdressing's done answer is followed by the
+// The premium items. On the items road the hairdressing's done answer is preceded by the
 // premium choice box, handed into bag slot 23 (the bag is sent again). A premium use (4115:
 // the extended item-use block, the item, its slot, a slot list and an item list with the
 // picks) of the box in its slot is answered 4116 with the block back, the first pick's name

@@ -46,7 +46,7 @@ TEST(DevServerLooks, HairChangeAndDyeFromTheBag) {
     EXPECT_TRUE(Logged(h, "hair dye: slot 22 colour fe00"));
 }
 
-// The hair change is followed by the premium choice box in bag slot 23; its use (4115 with the
+// The hair change's answer comes after the premium choice box in bag slot 23; its use (4115 with the
 // two picks) is answered 4116 with result 1 and the first pick's name, and the box leaves the
 // bag. A second use of the emptied slot is answered with result 2.
 TEST(DevServerLooks, TheChoiceBoxComesAfterTheHairChangeAndItsUseIsAnswered) {
@@ -60,8 +60,8 @@ TEST(DevServerLooks, TheChoiceBoxComesAfterTheHairChangeAndItsUseIsAnswered) {
     a.SendGame(224, {});
     Next(h, a, 113);
     a.SendGame(5639, Wire().u16(21).u8(186).u8(186).b);
-    Next(h, a, 5640);
     Packet bag = Next(h, a, 113);
+    Next(h, a, 5640);
     EXPECT_EQ(Le32(bag.bytes, 14 + 88 * 23 + 8), 1008000124u);
 
     auto use = [] {
