@@ -2,7 +2,8 @@
 // picks the window and its message: the player trade's answer (152) and placement echo (154),
 // the parcel post's list (8481), send, take and send-back results (8483, 8487, 8489) and its
 // waiting notice (8495), the personal shop's set-up and trade answers and item marks (205, 207,
-// 38), and the consignment market's answer (326) through its reader. The packet is exactly its bytes on the heap, so any read past them is
+// 38), the consignment market's answer (326) through its reader, and the premium use's result
+// (4116, own and another character's) through the premium item-use window with a use pending. The packet is exactly its bytes on the heap, so any read past them is
 // seen. The trade's frame is opened and the parcel window's list shown before each input, so
 // the answers' actions run on a live window.
 #include <cstddef>
@@ -18,6 +19,7 @@
 #include "windows/items/InterSendPackage.h"
 #include "windows/trade/market/AutosellProtocol.h"
 #include "windows/trade/pcstore/InterPCStore.h"
+#include "windows/trade/premium/InterPremiumWin.h"
 
 namespace {
 
@@ -25,7 +27,8 @@ using Bytes = std::vector<uint8_t>;
 
 constexpr uint16_t kOwnId = 7;
 struct Message {
-    uint8_t window;  // 0 the trade, 1 the parcels, 2 the personal shop, 3 the market's reader
+    uint8_t window;  // 0 the trade, 1 the parcels, 2 the personal shop, 3 the market's reader,
+                     // 4 the premium use
     uint16_t opcode;
     uint16_t id;
 };
@@ -33,6 +36,7 @@ constexpr Message kMessages[] = {
     {0, 152, kOwnId}, {0, 152, 2999}, {0, 154, kOwnId}, {0, 154, 2999}, {1, 8481, 0},
     {1, 8483, 0},     {1, 8487, 0},   {1, 8489, 0},     {1, 8495, 0},
     {2, 205, 0},      {2, 207, 0},    {2, 38, 0},       {3, 326, 0},
+    {4, 4116, kOwnId}, {4, 4116, 2999},
 };
 constexpr size_t kMessageCount = sizeof kMessages / sizeof kMessages[0];
 
@@ -141,6 +145,18 @@ std::vector<Bytes> Seeds() {
         seeds.push_back(Seed(12, a));
         seeds.push_back(Seed(12, {static_cast<uint8_t>(action), 0, 0xF3, 0xFF, 0xFF, 0xFF}));
     }
+    // The premium use's result: a block with a text, each result, and one cut short.
+    for (uint16_t result : {1, 2, 3, 4, 5, 0xFFFF}) {
+        Bytes u = {8, 0};
+        for (uint64_t v = 1008000124, i = 0; i < 8; ++i, v >>= 8)
+            u.push_back(static_cast<uint8_t>(v));
+        u.insert(u.end(), {5, 0, 1, 0, 4, 0, 'R', 'u', 'b', 'y'});
+        u.push_back(static_cast<uint8_t>(result));
+        u.push_back(static_cast<uint8_t>(result >> 8));
+        seeds.push_back(Seed(13, u));
+        u.resize(u.size() - 3);
+        seeds.push_back(Seed(14, u));
+    }
     return seeds;
 }
 
@@ -148,13 +164,14 @@ struct Windows {
     InterExchange* trade;
     InterSendPackage* parcels;
     InterPCStore* shop;
+    InterPremiumWin* premium;
 };
 
 Windows& TheWindows() {
     static Windows w = [] {
         InterfaceWorld().ownId = [] { return static_cast<int>(kOwnId); };
         return Windows{new InterExchange(nullptr), new InterSendPackage(nullptr),
-                       new InterPCStore(200, 200, nullptr)};
+                       new InterPCStore(200, 200, nullptr), new InterPremiumWin(nullptr)};
     }();
     return w;
 }
@@ -190,9 +207,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             (void)AutosellResultFor(a.action, a.result);
         return 0;
     }
+    if (m.window == 4)
+        w.premium->SetUseItem(0, 1008000124);
     OBJECT* target = m.window == 0   ? static_cast<OBJECT*>(w.trade)
                      : m.window == 1 ? static_cast<OBJECT*>(w.parcels)
-                                     : static_cast<OBJECT*>(w.shop);
+                     : m.window == 2 ? static_cast<OBJECT*>(w.shop)
+                                     : static_cast<OBJECT*>(w.premium);
     target->OnMessage(1006, reinterpret_cast<intptr_t>(packet.get()), 1);
     // A take shows the first parcel of the list, so the detail boxes run too.
     if (m.opcode == 8481)

@@ -42,6 +42,7 @@
 #include "windows/skills/SkillsInstall.h"
 #include "windows/trade/pcstore/PCStoreInstall.h"
 #include "windows/trade/premium/CharmInstall.h"
+#include "windows/trade/premium/PremiumInstall.h"
 #include "windows/items/LooksInstall.h"
 #include "windows/status/InterStatus.h"
 
@@ -159,6 +160,7 @@ void InstallWindows() {
     InstallWarWindows();
     InstallSkillWindows();
     InstallCharmWindows();
+    InstallPremiumWindows();
     InstallLooksWindows();
     InstallPersonalShop();
     InstallMailWindow();

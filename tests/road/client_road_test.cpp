@@ -808,7 +808,9 @@ TEST_F(ClientRoad, TheSkillsScriptLearnsATechniqueAndUsesItFromTheBar) {
 // charm opens the teleport window and a place is saved under a typed name. Then the status hot
 // key (Ctrl+S) opens the status window, and a right click on the status-reset item opens the
 // reset window over the invested points. Last, the hairdressing item opens the close-up with the
-// hairdressing window; the next style and OK change the hair at the server.
+// hairdressing window; the next style and OK change the hair at the server. Then the premium
+// choice box the server hands over opens the choice window; a pick in each group and OK send its
+// use, and the answer shows the result box.
 TEST_F(ClientRoad, TheItemsScriptUsesThePotionFromTheBag) {
     WriteDemo();
     const int loginPort = StartServer({"--seed-characters", "--walker", "--walker-step-ms",
@@ -820,7 +822,8 @@ TEST_F(ClientRoad, TheItemsScriptUsesThePotionFromTheBag) {
     std::string shots = roadrun::ShotFrames(plan, install, &stages);
     EXPECT_EQ(stages, (std::vector<std::string>{"world", "item-use", "jesukbu", "enhanced",
                                                 "luckybox", "prize", "charm", "saved", "status",
-                                                "reset", "hair", "haired"}));
+                                                "reset", "hair", "haired", "premiumselect",
+                                                "premiumused"}));
     ASSERT_EQ(RunClient(loginPort, {"CLIENT_EXIT_AFTER_FRAMES=" + std::to_string(plan.frames),
                                     std::string("CLIENT_INPUT=") + ITEMS_INPUT,
                                     "CLIENT_SCREENSHOT_FRAMES=" + shots}),
@@ -843,7 +846,15 @@ TEST_F(ClientRoad, TheItemsScriptUsesThePotionFromTheBag) {
                              "status reset window opened: 1 points to take back",
                              "shot-reset.png : 1", "hairdressing shown : 2 styles",
                              "shot-hair.png : 1", "hair style shown : ", "hair change sent : slot 21",
-                             "hair changed : ", "shot-haired.png : 1"}) {
+                             "hair changed : ", "shot-haired.png : 1",
+                             "inventory opened", "premium choice shown : 2 groups",
+                             "premium choice list opened : group 0", "shot-premiumselect.png : 1",
+                             "premium choice chosen : group 0 item 1008000111",
+                             "premium choice chosen : group 1 item 1008000114",
+                             "premium choice sent : slot 23 item 1008000124 picks 1008000111 "
+                             "1008000114",
+                             "premium use result : item 1008000124 result 1",
+                             "premium result shown : ", "shot-premiumused.png : 1"}) {
         const size_t found = log.find(line, at);
         ASSERT_NE(found, std::string::npos) << "missing, or out of order: " << line;
         at = found;
@@ -863,7 +874,9 @@ TEST_F(ClientRoad, TheItemsScriptUsesThePotionFromTheBag) {
                              "item use: list 1 slot 13 item 1008000259",
                              "lucky box opened with 1008000259 -> 5708 prize 2001",
                              "place saved: place 12 name Home", "hair change: slot 21",
-                             "hair changed: hair"}) {
+                             "premium choice box granted: slot 23", "hair changed: hair",
+                             "premium use: slot 23 item 1008000124 picks 1008000111 1008000114",
+                             "premium used: item 1008000124 result 1"}) {
         const size_t found = slog.find(line, at);
         ASSERT_NE(found, std::string::npos) << "missing, or out of order: " << line;
         at = found;

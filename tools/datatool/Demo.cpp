@@ -6,6 +6,7 @@
 #include "DemoStatus.h"
 #include "DemoPets.h"
 #include "DemoCharms.h"
+#include "DemoPremium.h"
 #include "DemoLooks.h"
 #include "DemoModelDraw.h"
 #include "DemoMap101.h"
@@ -330,6 +331,8 @@ bool BuildDemo(const std::string& sourcesDir, const std::string& installDir, std
     if (!WritePetsDemo(installDir, error))
         return false;
     if (!WriteCharmDemo(installDir, error))
+        return false;
+    if (!WritePremiumDemo(installDir, error))
         return false;
     if (!WriteLooksDemo(installDir, error))
         return false;

@@ -61,6 +61,9 @@ bool Server::LooksRequest(Connection& c, const Bytes& packet) {
     if (opcode == kHairChange) {
         w.U8(static_cast<uint32_t>(hair));
         w.U8(static_cast<uint32_t>(second));
+        // The items road goes on with the premium choice box, handed over before the done
+        // answer so that the client has the box in its bag once it shows the new hair.
+        GrantPremiumChoiceBox(c);
         EmitGame(c, c.id, kHairResult, payload);
         std::snprintf(line, sizeof line, "hair changed: hair %d count %u", hair,
                       c.bag_counts[slot]);

@@ -976,7 +976,7 @@ void Server::HandleGame(Connection& c, const Bytes& packet) {
                 LotteryRequest(c, packet) ||
                 SkillRequest(c, packet) || MailRequest(c, packet) || ItemCareRequest(c, packet) ||
                 CharmRequest(c, packet) || ParcelRequest(c, packet) || ShopRequest(c, packet) ||
-                LooksRequest(c, packet) ||
+                LooksRequest(c, packet) || PremiumRequest(c, packet) ||
                 CraftRequest(c, packet) || AutoPlayRequest(c, packet) ||
                 PartySearchRequest(c, packet) || WarRequest(c, packet))
                 return;

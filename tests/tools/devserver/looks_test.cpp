@@ -46,5 +46,43 @@ TEST(DevServerLooks, HairChangeAndDyeFromTheBag) {
     EXPECT_TRUE(Logged(h, "hair dye: slot 22 colour fe00"));
 }
 
+// The hair change's answer comes after the premium choice box in bag slot 23; its use (4115 with the
+// two picks) is answered 4116 with result 1 and the first pick's name, and the box leaves the
+// bag. A second use of the emptied slot is answered with result 2.
+TEST(DevServerLooks, TheChoiceBoxComesAfterTheHairChangeAndItsUseIsAnswered) {
+    Harness h("");
+    TestClient a(h.server().game_port());
+    h.Watch(a);
+    ASSERT_NE(EnterGameServer(h, a, "TEST"), 0);
+    a.SendGame(20, CreatePayload("Walker"));
+    h.Game(a);
+    a.SendGame(5, Wire().u8(0).zeros(3).b, 0, 1);
+    a.SendGame(224, {});
+    Next(h, a, 113);
+    a.SendGame(5639, Wire().u16(21).u8(186).u8(186).b);
+    Packet bag = Next(h, a, 113);
+    Next(h, a, 5640);
+    EXPECT_EQ(Le32(bag.bytes, 14 + 88 * 23 + 8), 1008000124u);
+
+    auto use = [] {
+        return Wire().u16(3).u32(1008000124u).u32(0).u16(23).u16(1).u16(1).u16(2)
+            .u32(1008000111u).u32(0).u32(1008000114u).u32(0).u16(0).b;
+    };
+    a.SendGame(4115, use());
+    Packet answer = Next(h, a, 4116);
+    ASSERT_EQ(answer.bytes.size(), 6u + 2 + 8 + 2 + 2 + 2 + 9 + 2);
+    EXPECT_EQ(Le16(answer.bytes, 6), 8);
+    EXPECT_EQ(Le32(answer.bytes, 8), 1008000124u);
+    EXPECT_EQ(Le16(answer.bytes, 16), 23);
+    EXPECT_EQ(std::string(answer.bytes.begin() + 22, answer.bytes.begin() + 31), "Ruby ring");
+    EXPECT_EQ(Le16(answer.bytes, 31), 1);
+    Packet emptied = Next(h, a, 113);
+    EXPECT_EQ(Le32(emptied.bytes, 14 + 88 * 23 + 8), 0u);
+    a.SendGame(4115, use());
+    Packet again = Next(h, a, 4116);
+    EXPECT_EQ(Le16(again.bytes, 31), 2);
+    EXPECT_TRUE(Logged(h, "premium use: slot 23 item 1008000124 picks 1008000111 1008000114"));
+}
+
 }  // namespace
 }  // namespace devserver_test

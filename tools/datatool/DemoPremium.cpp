@@ -1,0 +1,44 @@
+#include "DemoPremium.h"
+
+namespace datatool {
+
+namespace {
+
+constexpr DemoFormat B = DemoFormat::Bmp;
+constexpr DemoFormat D = DemoFormat::Dds;
+const std::string kData = "datas/interface/DATA/";
+const std::string kItem = "datas/interface/ITEM/";
+
+// The premium choice box (bag) and the six rewards of its two groups.
+constexpr const char* kIcons[] = {"1008000124", "1008000111", "1008000112", "1008000113",
+                                  "1008000114", "1008000115", "1008000116"};
+
+}  // namespace
+
+const std::vector<DemoImage>& PremiumDemoPictures() {
+    static const std::vector<DemoImage> pictures = [] {
+        std::vector<DemoImage> l;
+        // OK and cancel at y 266, the close button at x 226; the group boxes at y 65 and 120
+        // with the choice rows below them, the explanation at y 232.
+        l.push_back({kData + "Premium_Use_ITem_win.bmp", 256, 300, B, "Premium item",
+                     CaptionPlace::Top});
+        l.push_back({kData + "charm_save_window_btn.bmp", 225, 24, B});
+        l.push_back({kData + "charm_save_btn_2.bmp", 225, 24, B});
+        for (const char* id : kIcons) {
+            l.push_back({kItem + id + ".d2s", 32, 32, D});
+            l.push_back({kItem + id + "_mini.d2s", 20, 20, D});
+            l.push_back({kItem + id + "_PC.d2s", 32, 32, D});
+        }
+        return l;
+    }();
+    return pictures;
+}
+
+bool WritePremiumDemo(const std::string& installDir, std::string* error) {
+    for (const DemoImage& d : PremiumDemoPictures())
+        if (!WriteDemoImage(installDir, d, error))
+            return false;
+    return true;
+}
+
+}  // namespace datatool

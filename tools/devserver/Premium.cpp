@@ -1,0 +1,94 @@
+// The premium items. On the items road the hairdressing's done answer is preceded by the
+// premium choice box, handed into bag slot 23 (the bag is sent again). A premium use (4115:
+// the extended item-use block, the item, its slot, a slot list and an item list with the
+// picks) of the box in its slot is answered 4116 with the block back, the first pick's name
+// as its text and result 1, and the box leaves the bag; a use of anything else is answered
+// with result 2 (not used).
+#include <cstdio>
+#include <string>
+
+#include "devserver/ByteIo.h"
+#include "devserver/Server.h"
+
+namespace devserver {
+
+namespace {
+
+constexpr uint16_t kPremiumUse = 4115, kPremiumUseResult = 4116;
+constexpr uint64_t kChoiceBox = 1008000124;
+constexpr int kChoiceBoxSlot = 23;
+constexpr uint16_t kSlotsFlag = 1, kIdsFlag = 2, kTextsFlag = 8;
+
+std::string RewardName(uint64_t id) {
+    switch (id) {
+        case 1008000111: return "Ruby ring";
+        case 1008000112: return "Jade ring";
+        case 1008000113: return "Pearl ring";
+        default: return "reward";
+    }
+}
+
+}  // namespace
+
+void Server::GrantPremiumChoiceBox(Connection& c) {
+    if (c.bag_bought[kChoiceBoxSlot] != 0 || DemoBagItem(kChoiceBoxSlot) != 0)
+        return;
+    c.bag_bought[kChoiceBoxSlot] = kChoiceBox;
+    SendBag(c);
+    Log(c, "premium choice box granted: slot 23");
+}
+
+bool Server::PremiumRequest(Connection& c, const Bytes& packet) {
+    const uint16_t opcode = static_cast<uint16_t>(packet[2] | (packet[3] << 8));
+    if (opcode != kPremiumUse)
+        return false;
+    ByteReader r(packet);
+    r.Seek(6);
+    const uint16_t flags = r.U16();
+    const uint64_t item = r.U64();
+    const int slot = r.I16();
+    uint64_t picks[3] = {};
+    if (flags & kSlotsFlag) {
+        const int n = r.I16();
+        for (int i = 0; i < n && i < 3 && r.ok(); ++i)
+            r.U16();
+    }
+    if (flags & kIdsFlag) {
+        const int n = r.I16();
+        for (int i = 0; i < n && i < 3 && r.ok(); ++i)
+            picks[i] = r.U64();
+    }
+    r.U16();
+    if (!r.ok()) {
+        Log(c, "ignored: short premium use");
+        return true;
+    }
+    char line[160];
+    std::snprintf(line, sizeof line, "premium use: slot %d item %llu picks %llu %llu", slot,
+                  static_cast<unsigned long long>(item), static_cast<unsigned long long>(picks[0]),
+                  static_cast<unsigned long long>(picks[1]));
+    Log(c, line);
+    const bool held = slot >= 0 && slot < 66 && c.bag_bought[slot] == item && item == kChoiceBox;
+    const std::string text = RewardName(picks[0]);
+    Bytes payload;
+    ByteWriter w(payload);
+    w.U16(kTextsFlag);
+    w.U64(item);
+    w.U16(static_cast<uint32_t>(slot));
+    w.U16(1);
+    w.U16(static_cast<uint32_t>(text.size()));
+    for (char ch : text)
+        w.U8(static_cast<uint8_t>(ch));
+    w.U16(held ? 1 : 2);
+    EmitGame(c, c.id, kPremiumUseResult, payload);
+    if (held) {
+        c.bag_bought[slot] = 0;
+        SendBag(c);
+    }
+    std::snprintf(line, sizeof line, "premium used: item %llu result %d",
+                  static_cast<unsigned long long>(item), held ? 1 : 2);
+    Log(c, line);
+    return true;
+}
+
+}  // namespace devserver
