@@ -158,7 +158,6 @@ const std::set<std::string>& StillToCome() {
         "HUD actions and gauges",
         "macro window",
         "auto-play window",
-        "instance dungeons",
         "blood battle",
         "parcels",
         "invitations",
@@ -573,7 +572,7 @@ TEST_F(CompositionRoot, SceneLinksAreFilledOrNamedSeams) {
                                  MEMBER(l, interfaceManagerExists, nullptr),
                                  MEMBER(l, createInterfaceManager, nullptr),
                                  MEMBER(l, resetQuestSteps, nullptr),
-                                 MEMBER(l, createInstanceDungeon, "instance dungeons"),
+                                 MEMBER(l, createInstanceDungeon, nullptr),
                              });
 }
 
@@ -1385,7 +1384,7 @@ TEST_F(CompositionRoot, MapLoadingLinksAreFilledOrNamedSeams) {
                                          FILLED(C, ResetMiniMapNumber),
                                          FILLED(C, SetMiniMap),
                                          SEAM(C, CollectBloodBattleEvents, "blood battle"),
-                                         SEAM(C, RefreshDungeonClock, "instance dungeons"),
+                                         FILLED(C, RefreshDungeonClock),
                                      });
     }
     {

@@ -918,7 +918,8 @@ TEST_F(ClientRoad, TheTradeScriptTradesAPotionWithTheWalker) {
 
 // The war road (scripts/war-road.input): into the world on map 801 with the demo wars; the
 // notice line and scores, yes on the force war's question, the captain kill's cut-in, the war's
-// end held behind it, the victory banner and the point board.
+// end held behind it, the victory banner and the point board; then the instance dungeon of map
+// 21001 with its elapsed clock at the top of the screen.
 TEST_F(ClientRoad, TheWarScriptAnswersTheQuestionAndSeesTheCutIn) {
     WriteDemo();
     const int loginPort = StartServer({"--seed-characters", "--npcs", "0", "--map", "801",
@@ -928,7 +929,8 @@ TEST_F(ClientRoad, TheWarScriptAnswersTheQuestionAndSeesTheCutIn) {
     ASSERT_GT(plan.frames, 0);
     std::vector<std::string> stages;
     std::string shots = roadrun::ShotFrames(plan, install, &stages);
-    EXPECT_EQ(stages, (std::vector<std::string>{"war", "question", "cut-in", "war-board"}));
+    EXPECT_EQ(stages,
+              (std::vector<std::string>{"war", "question", "cut-in", "war-board", "dungeon"}));
     ASSERT_EQ(RunClient(loginPort, {"CLIENT_EXIT_AFTER_FRAMES=" + std::to_string(plan.frames),
                                     std::string("CLIENT_INPUT=") + WAR_INPUT,
                                     "CLIENT_SCREENSHOT_FRAMES=" + shots}),
@@ -942,7 +944,9 @@ TEST_F(ClientRoad, TheWarScriptAnswersTheQuestionAndSeesTheCutIn) {
           "war notice : kind 3", "shot-war.png : 1", "shot-question.png : 1",
           "force war request : sub 1 value 1", "force war message : sub 3 code 0",
           "kill cut-in : kind 1 for npc 15493", "shot-cut-in.png : 1",
-          "force war banner : winner 1", "point board : 2 and 2 rows", "shot-war-board.png : 1"}) {
+          "force war banner : winner 1", "point board : 2 and 2 rows", "shot-war-board.png : 1",
+          "Map Loading Success : 21001", "dungeon clock : mode 1 seconds 0",
+          "dungeon clock : mode 2 seconds 3725", "shot-dungeon.png : 1"}) {
         const size_t found = log.find(line, at);
         ASSERT_NE(found, std::string::npos) << "missing, or out of order: " << line;
         at = found;
@@ -960,6 +964,20 @@ TEST_F(ClientRoad, TheWarScriptAnswersTheQuestionAndSeesTheCutIn) {
     const std::string slog = ReadFile(ServerLog());
     SCOPED_TRACE(slog);
     EXPECT_TRUE(Contains(slog, "force war answer : sub 1 value 1 (8724)"));
+    EXPECT_TRUE(Contains(slog, "dungeon: warp to map 21001 (121)"));
+    EXPECT_TRUE(Contains(slog, "dungeon: clock started and set to 3725 s, notice 1 (5702, 5661)"));
+
+    // The dungeon's clock stands at the top centre (from y 110) in the hours layout: its hours
+    // (from x 512 - 150), minutes and seconds digits are drawn there, above the world.
+    img::Image board, dungeon;
+    img::ImageInfo info;
+    ASSERT_EQ(img::DecodeFromFile((install / "shot-war-board.png").string(), &board, &info),
+              img::Status::Ok);
+    ASSERT_EQ(img::DecodeFromFile((install / "shot-dungeon.png").string(), &dungeon, &info),
+              img::Status::Ok);
+    EXPECT_GT(roadrun::DifferentPercent(board, dungeon, 362, 110, 80, 60), 30) << "the hours";
+    EXPECT_GT(roadrun::DifferentPercent(board, dungeon, 492, 110, 80, 60), 30) << "the minutes";
+    EXPECT_GT(roadrun::DifferentPercent(board, dungeon, 622, 110, 80, 60), 30) << "the seconds";
 }
 
 // The social road (scripts/social-road.input): into the world, a line that brings the walker's
