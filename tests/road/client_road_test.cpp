@@ -945,7 +945,8 @@ TEST_F(ClientRoad, TheWarScriptAnswersTheQuestionAndSeesTheCutIn) {
           "force war request : sub 1 value 1", "force war message : sub 3 code 0",
           "kill cut-in : kind 1 for npc 15493", "shot-cut-in.png : 1",
           "force war banner : winner 1", "point board : 2 and 2 rows", "shot-war-board.png : 1",
-          "Map Loading Success : 21001", "dungeon clock : mode 1 seconds 0",
+          "force war request : sub 11 value 1", "Map Loading Success : 21001",
+          "dungeon clock : mode 1 seconds 0",
           "dungeon clock : mode 2 seconds 3725", "shot-dungeon.png : 1"}) {
         const size_t found = log.find(line, at);
         ASSERT_NE(found, std::string::npos) << "missing, or out of order: " << line;
@@ -964,20 +965,24 @@ TEST_F(ClientRoad, TheWarScriptAnswersTheQuestionAndSeesTheCutIn) {
     const std::string slog = ReadFile(ServerLog());
     SCOPED_TRACE(slog);
     EXPECT_TRUE(Contains(slog, "force war answer : sub 1 value 1 (8724)"));
+    EXPECT_TRUE(Contains(slog, "force war answer : sub 11 value 1 (8724)"));
     EXPECT_TRUE(Contains(slog, "dungeon: warp to map 21001 (121)"));
     EXPECT_TRUE(Contains(slog, "dungeon: clock started and set to 3725 s, notice 1 (5702, 5661)"));
 
-    // The dungeon's clock stands at the top centre (from y 110) in the hours layout: its hours
-    // (from x 512 - 150), minutes and seconds digits are drawn there, above the world.
+    // The dungeon's clock stands at the top centre (from y 110) in the hours layout: the digit
+    // pictures' captions and borders of its hours, minutes and seconds (x 340 to 670) are drawn
+    // there over the world, where the war's board had nothing.
     img::Image board, dungeon;
     img::ImageInfo info;
     ASSERT_EQ(img::DecodeFromFile((install / "shot-war-board.png").string(), &board, &info),
               img::Status::Ok);
     ASSERT_EQ(img::DecodeFromFile((install / "shot-dungeon.png").string(), &dungeon, &info),
               img::Status::Ok);
-    EXPECT_GT(roadrun::DifferentPercent(board, dungeon, 362, 110, 80, 60), 30) << "the hours";
-    EXPECT_GT(roadrun::DifferentPercent(board, dungeon, 492, 110, 80, 60), 30) << "the minutes";
-    EXPECT_GT(roadrun::DifferentPercent(board, dungeon, 622, 110, 80, 60), 30) << "the seconds";
+    const int clock = roadrun::TextEdges(dungeon, 340, 108, 330, 40);
+    EXPECT_GT(clock, 100) << "the clock's digits";
+    EXPECT_GT(clock, 3 * roadrun::TextEdges(board, 340, 108, 330, 40)) << "drawn by the dungeon";
+    for (const uint32_t x : {343u, 473u, 603u})  // hours, minutes, seconds
+        EXPECT_GT(roadrun::TextEdges(dungeon, x, 108, 60, 40), 20) << x;
 }
 
 // The social road (scripts/social-road.input): into the world, a line that brings the walker's

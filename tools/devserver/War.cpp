@@ -3,7 +3,8 @@
 // side 2. On map 801 the force war follows: the entry question; once the client's answer (8724)
 // is in, the countdown, the battle, both sides' members and the own HP, a captain kill (the
 // cut-in), side 1 winning, and the side war's end. Challenges (5729) are accepted by the walker.
-// After the force war the character is taken into the instance dungeon of map 21001 (121): its
+// When the client leaves the ended force war (8724 sub-command 11), the character is taken into
+// the instance dungeon of map 21001 (121): its
 // elapsed clock starts (5702 mode 1 at 0 s) and is set to 1 h 2 min 5 s (5702 mode 2), and the
 // dungeon's first notice follows (5661 kind 1).
 #include <string>
@@ -98,7 +99,7 @@ void Server::WarTick(Connection& c) {
         c.war_next = now + kWarStepMs;
         return;
     }
-    if (now < c.war_next || c.war_step == kWarAwaitAnswer)
+    if (now < c.war_next || c.war_step == kWarAwaitAnswer || c.war_step == kWarAwaitLeave)
         return;
     c.war_next = now + kWarStepMs;
     const int step = c.war_step++;
@@ -177,7 +178,7 @@ void Server::WarTick(Connection& c) {
         case kWarEnding:
             EmitGame(c, 0, kWarNotice, Notice(4, 0, 30, 9));
             Log(c, "war: the end, side 1 wins (186 kind 4)");
-            c.war_step = ch->map == kForceWarMap ? kWarDungeon : -1;
+            c.war_step = ch->map == kForceWarMap ? kWarAwaitLeave : -1;
             return;
         case kWarDungeon: {
             Bytes warp;
@@ -228,6 +229,9 @@ bool Server::WarRequest(Connection& c, const Bytes& packet) {
                    std::to_string(value) + " (8724)");
         if (c.war_step == kWarAwaitAnswer && sub == 1 && value == 1) {
             c.war_step = kWarAwaitAnswer + 1;
+            c.war_next = Now() + kWarStepMs;
+        } else if (c.war_step == kWarAwaitLeave && sub == 11) {
+            c.war_step = kWarDungeon;
             c.war_next = Now() + kWarStepMs;
         }
         return true;

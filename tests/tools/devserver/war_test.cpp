@@ -87,7 +87,12 @@ TEST_F(WarDemo, TheSideWarThenTheForceWarAfterTheYes) {
     Packet sideEnd = Step(186);
     EXPECT_EQ(sideEnd.bytes[6], 4);
     EXPECT_EQ(sideEnd.bytes[9], 1);
-    // Then into the dungeon of map 21001 with its clock and first notice.
+    // Leaving the ended war takes the character into the dungeon of map 21001 with its clock
+    // and first notice.
+    h.Advance(5000);
+    EXPECT_TRUE(h.Quiet(a));
+    Answer(11, 1);
+    EXPECT_TRUE(h.Quiet(a));
     Packet warp = Step(121);
     EXPECT_EQ(Le32(warp.bytes, 6 + 12), 21001u);
     Packet start = Step(5702);
