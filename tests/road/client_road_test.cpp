@@ -945,7 +945,8 @@ TEST_F(ClientRoad, TheWarScriptAnswersTheQuestionAndSeesTheCutIn) {
           "force war request : sub 1 value 1", "force war message : sub 3 code 0",
           "kill cut-in : kind 1 for npc 15493", "shot-cut-in.png : 1",
           "force war banner : winner 1", "point board : 2 and 2 rows", "shot-war-board.png : 1",
-          "force war request : sub 11 value 1", "Map Loading Success : 21001",
+          "war leave button shown", "force war request : sub 11 value 1",
+          "Map Loading Success : 21001",
           "dungeon clock : mode 1 seconds 0",
           "dungeon clock : mode 2 seconds 3725", "shot-dungeon.png : 1"}) {
         const size_t found = log.find(line, at);
