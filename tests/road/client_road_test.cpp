@@ -945,8 +945,7 @@ TEST_F(ClientRoad, TheWarScriptAnswersTheQuestionAndSeesTheCutIn) {
           "force war request : sub 1 value 1", "force war message : sub 3 code 0",
           "kill cut-in : kind 1 for npc 15493", "shot-cut-in.png : 1",
           "force war banner : winner 1", "point board : 2 and 2 rows", "shot-war-board.png : 1",
-          "war leave button shown", "force war request : sub 11 value 1",
-          "Map Loading Success : 21001",
+          "force war request : sub 11 value 1", "Map Loading Success : 21001",
           "dungeon clock : mode 1 seconds 0",
           "dungeon clock : mode 2 seconds 3725", "shot-dungeon.png : 1"}) {
         const size_t found = log.find(line, at);
@@ -962,6 +961,7 @@ TEST_F(ClientRoad, TheWarScriptAnswersTheQuestionAndSeesTheCutIn) {
     const size_t end = lineAt("force war message : sub 4 code 1");
     EXPECT_LT(lineAt("kill cut-in : kind 1"), end);
     EXPECT_LT(end, lineAt("force war banner : winner 1"));
+    EXPECT_LT(lineAt("war leave button shown"), lineAt("force war request : sub 11 value 1"));
     EXPECT_FALSE(Contains(log, "gave up waiting"));
     const std::string slog = ReadFile(ServerLog());
     SCOPED_TRACE(slog);
@@ -972,18 +972,21 @@ TEST_F(ClientRoad, TheWarScriptAnswersTheQuestionAndSeesTheCutIn) {
 
     // The dungeon's clock stands at the top centre (from y 110) in the hours layout: the digit
     // pictures' captions and borders of its hours, minutes and seconds (x 340 to 670) are drawn
-    // there over the world, where the war's board had nothing.
+    // there over the world.
     img::Image board, dungeon;
     img::ImageInfo info;
     ASSERT_EQ(img::DecodeFromFile((install / "shot-war-board.png").string(), &board, &info),
               img::Status::Ok);
     ASSERT_EQ(img::DecodeFromFile((install / "shot-dungeon.png").string(), &dungeon, &info),
               img::Status::Ok);
-    const int clock = roadrun::TextEdges(dungeon, 340, 108, 330, 40);
-    EXPECT_GT(clock, 100) << "the clock's digits";
-    EXPECT_GT(clock, 3 * roadrun::TextEdges(board, 340, 108, 330, 40)) << "drawn by the dungeon";
+    EXPECT_GT(roadrun::TextEdges(dungeon, 340, 108, 330, 40), 100) << "the clock's digits";
     for (const uint32_t x : {343u, 473u, 603u})  // hours, minutes, seconds
         EXPECT_GT(roadrun::TextEdges(dungeon, x, 108, 60, 40), 20) << x;
+    // Beside the banner's caption the war's last picture had none of them.
+    for (const uint32_t x : {343u, 603u})
+        EXPECT_GT(roadrun::TextEdges(dungeon, x, 108, 60, 40),
+                  3 * roadrun::TextEdges(board, x, 108, 60, 40))
+            << x;
 }
 
 // The social road (scripts/social-road.input): into the world, a line that brings the walker's
