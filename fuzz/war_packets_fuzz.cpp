@@ -1,9 +1,10 @@
 // The war windows' messages, fed arbitrary payloads of every length: the war overlay's notices
 // (186 of every kind), leaders (5728) and challenge notices (5730); the force-war window's
 // message (8723, every sub-command), member lists (8725, the count against the payload), player
-// HP (8727) and member upserts (8728). The first input byte chooses the message; the packet is
-// exactly its bytes on the heap, so any read past them is seen. Every few inputs both windows
-// run their frame and draw (the cut-in and the banners included).
+// HP (8727) and member upserts (8728); the instance dungeon's notices (5661), clock (5702),
+// result (5714), boss clock (5760) and value text (5988). The first input byte chooses the
+// message; the packet is exactly its bytes on the heap, so any read past them is seen. Every few
+// inputs the windows run their frame and draw (the cut-in and the banners included).
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -13,6 +14,7 @@
 #include "FuzzSupport.h"
 #include "net/PacketDispatcher.h"
 #include "windows/interface/IFManager.h"
+#include "windows/npcservice/InstanceDungeon.h"
 #include "windows/npcservice/InterNPCWarEx.h"
 #include "windows/npcservice/InterWar.h"
 
@@ -23,7 +25,9 @@ using Bytes = std::vector<uint8_t>;
 constexpr uint16_t kOpcodes[] = {WarOpcode::kNotice,        WarOpcode::kLeaders,
                                  WarOpcode::kChallengeNotice, ForceWarOpcode::kMessage,
                                  ForceWarOpcode::kMembers,   ForceWarOpcode::kPlayerHp,
-                                 ForceWarOpcode::kMember};
+                                 ForceWarOpcode::kMember,    DungeonOpcode::kNotice,
+                                 DungeonOpcode::kClock,      DungeonOpcode::kResult,
+                                 DungeonOpcode::kBossClock,  DungeonOpcode::kValue};
 constexpr size_t kOpcodeCount = sizeof kOpcodes / sizeof kOpcodes[0];
 
 Bytes Seed(uint8_t which, Bytes payload) {
@@ -87,6 +91,31 @@ std::vector<Bytes> Seeds() {
     one[4] = 2;
     std::memcpy(one.data() + 5, "Walker", 6);
     seeds.push_back(Seed(6, one));
+    for (uint32_t kind : {1, 3, 6, 7, 8, 16, 17, 22, 23}) {
+        Bytes notice(12, 0);
+        Put32(notice, 0, kind);
+        Put32(notice, 4, kind == 16 ? 3 : 2);
+        Put32(notice, 8, 5);
+        seeds.push_back(Seed(7, notice));
+    }
+    for (uint8_t mode : {0, 1, 2}) {
+        Bytes clock(6, 0);
+        Put32(clock, 0, mode == 1 ? 0 : 3725);
+        clock[4] = mode;
+        clock[5] = 3;
+        seeds.push_back(Seed(8, clock));
+    }
+    Bytes result(24, 0);
+    std::memcpy(result.data(), "Cave", 4);
+    Put32(result, 16, 2);
+    Put32(result, 20, 125);
+    seeds.push_back(Seed(9, result));
+    Bytes boss(16, 0);
+    Put32(boss, 4, 60);
+    Put32(boss, 8, 1);
+    Put32(boss, 12, 1);
+    seeds.push_back(Seed(10, boss));
+    seeds.push_back(Seed(11, Bytes(4, 7)));
     return seeds;
 }
 
@@ -94,7 +123,15 @@ struct Windows {
     IFManager manager;
     InterWar war{&manager};
     InterNPCWarEx force{nullptr};
-    Windows() { InterfaceWorld().currentMap = [] { return 801; }; }
+    InstanceDungeon dungeon;
+    // The dungeon's maps come in turn, so that the map-bound notices and clocks run too.
+    Windows() {
+        InterfaceWorld().currentMap = [] {
+            static const int maps[] = {801, 21001, 25301, 25501, 25701};
+            static unsigned i = 0;
+            return maps[i++ % 5];
+        };
+    }
 };
 
 Windows& W() {
@@ -127,6 +164,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         const auto p = reinterpret_cast<intptr_t>(packet.get());
         w.war.OnMessage(1006, p, 1);
         w.force.OnMessage(1006, p, 1);
+        w.dungeon.OnMessage(1006, p, 1);
     }
     static unsigned calls = 0;
     if (++calls % 16 == 0) {
@@ -134,6 +172,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         w.war.OnMessage(2, 1, 0);
         w.force.OnMessage(8, 0, 0);
         w.force.OnMessage(2, 1, 0);
+        w.dungeon.OnMessage(8, 0, 0);
+        w.dungeon.OnMessage(kDungeonMapChange, 21001 + 200 * (calls % 3), 0);
+        w.dungeon.CatchUpClock();
     }
     return 0;
 }

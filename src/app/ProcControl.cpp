@@ -72,7 +72,7 @@ OBJECT* InstanceDungeonObject() {
     return g_instanceDungeon;
 }
 
-InstanceDungeonLink* InstanceDungeon() {
+InstanceDungeonLink* DungeonOverlayLink() {
     return dynamic_cast<InstanceDungeonLink*>(g_instanceDungeon);
 }
 

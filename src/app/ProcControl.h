@@ -78,13 +78,15 @@ class InstanceDungeonLink {
 public:
     // 15209, 15210 or 0 for an NPC id.
     virtual int GetDungeonNpcKind(int npcId) = 0;
+    // After a map load: the time the load took joins a running elapsed clock.
+    virtual void CatchUpClock() {}
 
 protected:
     ~InstanceDungeonLink() = default;
 };
 // The overlay object the game entry made once (null before); its link when it offers one.
 OBJECT* InstanceDungeonObject();
-InstanceDungeonLink* InstanceDungeon();
+InstanceDungeonLink* DungeonOverlayLink();
 
 class ProcControl {
 public:

@@ -233,8 +233,8 @@ TEST_F(SceneControlTest, EnterGameMakesTheManagersOnceAndAMapManagerEveryTime) {
     EXPECT_EQ(SceneControl().sceneState, SceneState::kInGame);
     EXPECT_EQ(SceneControl().sceneObject, nullptr);  // forgotten, not deleted
     EXPECT_EQ(terrainSeen, &terrain);
-    ASSERT_NE(InstanceDungeon(), nullptr);
-    EXPECT_EQ(InstanceDungeon()->GetDungeonNpcKind(7), 15209);
+    ASSERT_NE(DungeonOverlayLink(), nullptr);
+    EXPECT_EQ(DungeonOverlayLink()->GetDungeonNpcKind(7), 15209);
     const auto lights = DeviceLines();
     EXPECT_NE(std::find(lights.begin(), lights.end(), "SetLight 0 type=3"), lights.end());
 

@@ -160,7 +160,6 @@ const std::set<std::string>& StillToCome() {
         "HUD actions and gauges",
         "macro window",
         "auto-play window",
-        "instance dungeons",
         "blood battle",
         "parcels",
         "invitations",
@@ -575,7 +574,7 @@ TEST_F(CompositionRoot, SceneLinksAreFilledOrNamedSeams) {
                                  MEMBER(l, interfaceManagerExists, nullptr),
                                  MEMBER(l, createInterfaceManager, nullptr),
                                  MEMBER(l, resetQuestSteps, nullptr),
-                                 MEMBER(l, createInstanceDungeon, "instance dungeons"),
+                                 MEMBER(l, createInstanceDungeon, nullptr),
                              });
 }
 
@@ -1387,7 +1386,7 @@ TEST_F(CompositionRoot, MapLoadingLinksAreFilledOrNamedSeams) {
                                          FILLED(C, ResetMiniMapNumber),
                                          FILLED(C, SetMiniMap),
                                          SEAM(C, CollectBloodBattleEvents, "blood battle"),
-                                         SEAM(C, RefreshDungeonClock, "instance dungeons"),
+                                         FILLED(C, RefreshDungeonClock),
                                      });
     }
     {

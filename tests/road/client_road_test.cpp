@@ -931,7 +931,8 @@ TEST_F(ClientRoad, TheTradeScriptTradesAPotionWithTheWalker) {
 
 // The war road (scripts/war-road.input): into the world on map 801 with the demo wars; the
 // notice line and scores, yes on the force war's question, the captain kill's cut-in, the war's
-// end held behind it, the victory banner and the point board.
+// end held behind it, the victory banner and the point board; then the instance dungeon of map
+// 21001 with its elapsed clock at the top of the screen.
 TEST_F(ClientRoad, TheWarScriptAnswersTheQuestionAndSeesTheCutIn) {
     WriteDemo();
     const int loginPort = StartServer({"--seed-characters", "--npcs", "0", "--map", "801",
@@ -941,7 +942,8 @@ TEST_F(ClientRoad, TheWarScriptAnswersTheQuestionAndSeesTheCutIn) {
     ASSERT_GT(plan.frames, 0);
     std::vector<std::string> stages;
     std::string shots = roadrun::ShotFrames(plan, install, &stages);
-    EXPECT_EQ(stages, (std::vector<std::string>{"war", "question", "cut-in", "war-board"}));
+    EXPECT_EQ(stages,
+              (std::vector<std::string>{"war", "question", "cut-in", "war-board", "dungeon"}));
     ASSERT_EQ(RunClient(loginPort, {"CLIENT_EXIT_AFTER_FRAMES=" + std::to_string(plan.frames),
                                     std::string("CLIENT_INPUT=") + WAR_INPUT,
                                     "CLIENT_SCREENSHOT_FRAMES=" + shots}),
@@ -955,7 +957,10 @@ TEST_F(ClientRoad, TheWarScriptAnswersTheQuestionAndSeesTheCutIn) {
           "war notice : kind 3", "shot-war.png : 1", "shot-question.png : 1",
           "force war request : sub 1 value 1", "force war message : sub 3 code 0",
           "kill cut-in : kind 1 for npc 15493", "shot-cut-in.png : 1",
-          "force war banner : winner 1", "point board : 2 and 2 rows", "shot-war-board.png : 1"}) {
+          "force war banner : winner 1", "point board : 2 and 2 rows", "shot-war-board.png : 1",
+          "force war request : sub 11 value 1", "Map Loading Success : 21001",
+          "dungeon clock : mode 1 seconds 0",
+          "dungeon clock : mode 2 seconds 3725", "shot-dungeon.png : 1"}) {
         const size_t found = log.find(line, at);
         ASSERT_NE(found, std::string::npos) << "missing, or out of order: " << line;
         at = found;
@@ -969,10 +974,32 @@ TEST_F(ClientRoad, TheWarScriptAnswersTheQuestionAndSeesTheCutIn) {
     const size_t end = lineAt("force war message : sub 4 code 1");
     EXPECT_LT(lineAt("kill cut-in : kind 1"), end);
     EXPECT_LT(end, lineAt("force war banner : winner 1"));
+    EXPECT_LT(lineAt("war leave button shown"), lineAt("force war request : sub 11 value 1"));
     EXPECT_FALSE(Contains(log, "gave up waiting"));
     const std::string slog = ReadFile(ServerLog());
     SCOPED_TRACE(slog);
     EXPECT_TRUE(Contains(slog, "force war answer : sub 1 value 1 (8724)"));
+    EXPECT_TRUE(Contains(slog, "force war answer : sub 11 value 1 (8724)"));
+    EXPECT_TRUE(Contains(slog, "dungeon: warp to map 21001 (121)"));
+    EXPECT_TRUE(Contains(slog, "dungeon: clock started and set to 3725 s, notice 1 (5702, 5661)"));
+
+    // The dungeon's clock stands at the top centre (from y 110) in the hours layout: the digit
+    // pictures' captions and borders of its hours, minutes and seconds (x 340 to 670) are drawn
+    // there over the world.
+    img::Image board, dungeon;
+    img::ImageInfo info;
+    ASSERT_EQ(img::DecodeFromFile((install / "shot-war-board.png").string(), &board, &info),
+              img::Status::Ok);
+    ASSERT_EQ(img::DecodeFromFile((install / "shot-dungeon.png").string(), &dungeon, &info),
+              img::Status::Ok);
+    EXPECT_GT(roadrun::TextEdges(dungeon, 340, 108, 330, 40), 100) << "the clock's digits";
+    for (const uint32_t x : {343u, 473u, 603u})  // hours, minutes, seconds
+        EXPECT_GT(roadrun::TextEdges(dungeon, x, 108, 60, 40), 20) << x;
+    // Beside the banner's caption the war's last picture had none of them.
+    for (const uint32_t x : {343u, 603u})
+        EXPECT_GT(roadrun::TextEdges(dungeon, x, 108, 60, 40),
+                  3 * roadrun::TextEdges(board, x, 108, 60, 40))
+            << x;
 }
 
 // The social road (scripts/social-road.input): into the world, a line that brings the walker's

@@ -369,7 +369,8 @@ private:
     void CraftTalk(Connection& c, uint32_t type);
     bool CraftRequest(Connection& c, const Bytes& packet);
     // The demo wars (War.cpp): the timed messages and the answers and challenges.
-    static constexpr int kWarAwaitAnswer = 4, kWarEnding = 20;
+    static constexpr int kWarAwaitAnswer = 4, kWarEnding = 20, kWarAwaitLeave = 21,
+                         kWarDungeon = 22;
     void WarTick(Connection& c);
     bool WarRequest(Connection& c, const Bytes& packet);
     // The own experience record (106).

@@ -3,6 +3,10 @@
 // side 2. On map 801 the force war follows: the entry question; once the client's answer (8724)
 // is in, the countdown, the battle, both sides' members and the own HP, a captain kill (the
 // cut-in), side 1 winning, and the side war's end. Challenges (5729) are accepted by the walker.
+// When the client leaves the ended force war (8724 sub-command 11), the character is taken into
+// the instance dungeon of map 21001 (121): its
+// elapsed clock starts (5702 mode 1 at 0 s) and is set to 1 h 2 min 5 s (5702 mode 2), and the
+// dungeon's first notice follows (5661 kind 1).
 #include <string>
 
 #include "ByteIo.h"
@@ -21,6 +25,18 @@ constexpr int32_t kForceWarMap = 801;
 constexpr uint64_t kWarStepMs = 1500;
 constexpr uint32_t kQuestionText = 3640;
 constexpr uint32_t kKilledCaptain = 15493;  // side 2's captain: the cut-in of side 1's strike
+constexpr uint16_t kUserWarp = 121, kDungeonNotice = 5661, kDungeonClock = 5702;
+constexpr int32_t kDungeonMap = 21001;
+constexpr uint32_t kDungeonClockSeconds = 3725;
+
+Bytes DungeonClock(uint32_t seconds, uint8_t mode) {
+    Bytes b;
+    ByteWriter w(b);
+    w.U32(seconds);
+    w.U8(mode);
+    w.U8(0);
+    return b;
+}
 
 Bytes Notice(uint8_t kind, int16_t seconds, int32_t left, int32_t right) {
     Bytes b;
@@ -83,7 +99,7 @@ void Server::WarTick(Connection& c) {
         c.war_next = now + kWarStepMs;
         return;
     }
-    if (now < c.war_next || c.war_step == kWarAwaitAnswer)
+    if (now < c.war_next || c.war_step == kWarAwaitAnswer || c.war_step == kWarAwaitLeave)
         return;
     c.war_next = now + kWarStepMs;
     const int step = c.war_step++;
@@ -162,8 +178,34 @@ void Server::WarTick(Connection& c) {
         case kWarEnding:
             EmitGame(c, 0, kWarNotice, Notice(4, 0, 30, 9));
             Log(c, "war: the end, side 1 wins (186 kind 4)");
+            c.war_step = ch->map == kForceWarMap ? kWarAwaitLeave : -1;
+            return;
+        case kWarDungeon: {
+            Bytes warp;
+            ByteWriter w(warp);
+            w.F32(options_.start_x);
+            w.F32(options_.start_y);
+            w.F32(options_.start_z);
+            w.I32(kDungeonMap);
+            w.I32(0);
+            ch->map = kDungeonMap;
+            EmitGame(c, c.id, kUserWarp, warp);
+            Log(c, "dungeon: warp to map 21001 (121)");
+            return;
+        }
+        case kWarDungeon + 1: {
+            EmitGame(c, 0, kDungeonClock, DungeonClock(0, 1));
+            EmitGame(c, 0, kDungeonClock, DungeonClock(kDungeonClockSeconds, 2));
+            Bytes notice;
+            ByteWriter w(notice);
+            w.U32(1);
+            w.U32(0);
+            w.U32(0);
+            EmitGame(c, 0, kDungeonNotice, notice);
+            Log(c, "dungeon: clock started and set to 3725 s, notice 1 (5702, 5661)");
             c.war_step = -1;
             return;
+        }
         default:
             return;
     }
@@ -187,6 +229,9 @@ bool Server::WarRequest(Connection& c, const Bytes& packet) {
                    std::to_string(value) + " (8724)");
         if (c.war_step == kWarAwaitAnswer && sub == 1 && value == 1) {
             c.war_step = kWarAwaitAnswer + 1;
+            c.war_next = Now() + kWarStepMs;
+        } else if (c.war_step == kWarAwaitLeave && sub == 11) {
+            c.war_step = kWarDungeon;
             c.war_next = Now() + kWarStepMs;
         }
         return true;

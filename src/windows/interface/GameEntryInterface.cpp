@@ -1,5 +1,6 @@
 #include "windows/interface/GameEntryInterface.h"
 
+#include "app/ProcControl.h"
 #include "windows/guild/InterMunpaWar.h"
 
 #include <string>
@@ -159,6 +160,10 @@ public:
     // The guild war's score board plays the war gates of its two gate NPCs.
     bool GuildWarWindowExists() override {
         return g_pIFManager && g_pIFManager->Window(InterfaceWindowSlot::kInterMunpaWar);
+    }
+    // The instance dungeon keeps its door NPCs when the others go out of range.
+    int DungeonNpcKind(int32_t kind) override {
+        return InstanceDungeonObject() && (kind == 15209 || kind == 15210) ? kind : 0;
     }
     void PlayNpcEvent(int32_t kind, int dead) override {
         if (auto* board = g_pIFManager ? dynamic_cast<InterMunpaWar*>(g_pIFManager->Window(

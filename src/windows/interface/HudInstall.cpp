@@ -1,5 +1,6 @@
 #include "windows/interface/HudInstall.h"
 
+#include "app/ProcControl.h"
 #include "character/Pinokio.h"
 #include "framework/GameGlobals.h"
 #include "windows/interface/CharacterInfo.h"
@@ -64,6 +65,11 @@ public:
     void ResetMacroToggles() override {
         if (OBJECT* macro = g_pIFManager ? g_pIFManager->Window(S::kInterMacro) : nullptr)
             macro->OnMessage(kMsgResetToggleActions, 0, 0);
+    }
+    // The instance dungeon's elapsed clock takes in the time the load took.
+    void RefreshDungeonClock() override {
+        if (InstanceDungeonLink* dungeon = DungeonOverlayLink())
+            dungeon->CatchUpClock();
     }
     void NotifyGuildWindow(int32_t map) override {
         if (OBJECT* guild = g_pIFManager ? g_pIFManager->Window(S::kInterMunpa) : nullptr)

@@ -837,6 +837,7 @@ void InterNPCWarEx::DrawResultBanner() {
             break;
         case 4:
             ShowPart(11, true);
+            LogLine("war leave button shown");
             bannerOn = false;
             break;
         default: break;

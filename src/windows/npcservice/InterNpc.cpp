@@ -1,5 +1,7 @@
 #include "windows/npcservice/InterNpc.h"
 
+#include "app/ProcControl.h"
+#include "windows/npcservice/InstanceDungeon.h"
 #include "windows/npcservice/InterNPCTrans.h"
 #include "windows/npcservice/InterSecretCode.h"
 
@@ -576,9 +578,12 @@ void InterNpc::SendEntryRequest(int32_t npc, int mode) {
               : mode == 50                                ? 7
                                                           : 0;
     } else if (npc == 75) {
-        // The dungeon maps' entry checks belong to the instance dungeon, which is not here:
-        // without it no dungeon admits the player.
-        return;
+        // The mode names the dungeon map; the instance dungeon admits it (without one, none).
+        const int map = mode == 1 ? 21001 : mode == 2 ? 21201 : mode == 3 ? 21401 : 0;
+        auto* dungeon = dynamic_cast<InstanceDungeon*>(InstanceDungeonObject());
+        if (!dungeon || !dungeon->CanEnter(map))
+            return;
+        value = static_cast<uint16_t>(mode == -1 ? 1 : mode);
     } else {
         value = static_cast<uint16_t>(mode == -1 ? 1 : mode);
         if (mode == 1 && (npc == 195 || npc == 198 || (npc >= 204 && npc <= 211)))
@@ -904,8 +909,26 @@ void InterNpc::RunGranted(int kind, const NpcTalkReply& r, const uint8_t* p, int
             return;
         }
     }
-    // The kinds whose windows belong to subsystems this client does not have yet (instance
-    // dungeons, marriage, mixture, medicine): the talk ends.
+    // The dungeon NPCs' answers are the instance dungeon's.
+    if (auto* dungeon = dynamic_cast<InstanceDungeon*>(InstanceDungeonObject())) {
+        const int n = static_cast<int>(r.npc);
+        switch (kind) {
+            case 52:
+                if (dungeon->CheckValue(r.value))
+                    Entry(-1);
+                return;
+            case 54: dungeon->Answer1(r.value, n); return;
+            case 55: dungeon->Answer2(r.value, n); return;
+            case 56: dungeon->Answer3(r.value, n); return;
+            case 57: dungeon->Answer4(r.value, n); return;
+            case 58: dungeon->Answer5(r.value, n); return;
+            case 59: dungeon->SendNpcClose(n); return;
+            case 154: dungeon->ShowValueText(r.value); return;
+            default: break;
+        }
+    }
+    // The kinds whose windows belong to subsystems this client does not have yet (marriage,
+    // mixture, medicine), and the dungeon answers without a dungeon: the talk ends.
     static const int kAbsent[] = {52, 54, 55, 56, 57, 58, 59, 93, 137, 138, 139, 140,
                                   141, 154};
     for (int k : kAbsent)

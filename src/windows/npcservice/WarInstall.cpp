@@ -8,12 +8,17 @@
 #include "framework/GameGlobals.h"
 #include "framework/ObjectList.h"
 #include "framework/ObjectMessage.h"
+#include "net/CharParser.h"
+#include "net/CharParserDetail.h"
+#include "net/CLSock.h"
+#include "world/terrain/CTerrain.h"
 #include "npc/NPC1.h"
 #include "ui/InterWindow.h"
 #include "windows/interface/IFManager.h"
 #include "windows/interface/InterfaceWindows.h"
 #include "windows/interface/SharedOperations.h"
 #include "windows/interface/ManagerMessages.h"
+#include "windows/npcservice/InstanceDungeon.h"
 #include "windows/npcservice/InterNPCWarEx.h"
 #include "windows/npcservice/InterNpc.h"
 #include "windows/npcservice/InterWar.h"
@@ -204,9 +209,33 @@ void InstallForceWar() {
     };
 }
 
+// The instance dungeon: made by the game entry, deleted with the map manager; its door NPCs are
+// the parser's NPC records and objects of class 48, its doors the current terrain's.
+void InstallInstanceDungeon() {
+    SceneLinks().createInstanceDungeon = []() -> OBJECT* { return new InstanceDungeon; };
+    DungeonLinks& d = DungeonWindow();
+    d.npcKind = [](int npc) {
+        const NpcRecordEntry* e = TheCharParser().NpcEntry(npc);
+        return e ? static_cast<int>(charparser::NpcKind(*e)) : 0;
+    };
+    d.doorNpcExists = [](int npc) {
+        return FindObjectByIdAndClass(npc, ObjectClassId::kDoor) != nullptr;
+    };
+    d.deleteDoorNpc = [](int npc) { DeleteObjectByIdAndClass(npc, ObjectClassId::kDoor); };
+    d.openDoor = [](int index) {
+        if (CTerrain* terrain = CurrentTerrain())
+            terrain->OnMessage(TerrainMsg::kDetachDoors, index, 0);
+    };
+    d.clearTalkPending = [] {
+        if (CLSock* c = GameConnection())
+            c->ClearTalkPending();
+    };
+}
+
 }  // namespace
 
 void InstallWarWindows() {
+    InstallInstanceDungeon();
     InterfaceWindowOps ops;
     ops.build = [](IFManager& manager, WindowPositions&) -> OBJECT* {
         return new InterWar(&manager);

@@ -149,8 +149,7 @@ public:
     // seam: subsystem 16, blood-battle window
     // On map 8001 the blood-battle window collects the positions of the map's events.
     virtual void CollectBloodBattleEvents() {}
-    // seam: subsystem 16, instance dungeon
-    // The instance-dungeon overlay's elapsed-time display.
+    // The instance-dungeon overlay's elapsed clock takes in the time the load took.
     virtual void RefreshDungeonClock() {}
 };
 

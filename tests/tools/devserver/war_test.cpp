@@ -87,6 +87,23 @@ TEST_F(WarDemo, TheSideWarThenTheForceWarAfterTheYes) {
     Packet sideEnd = Step(186);
     EXPECT_EQ(sideEnd.bytes[6], 4);
     EXPECT_EQ(sideEnd.bytes[9], 1);
+    // Leaving the ended war takes the character into the dungeon of map 21001 with its clock
+    // and first notice.
+    h.Advance(5000);
+    EXPECT_TRUE(h.Quiet(a));
+    Answer(11, 1);
+    EXPECT_TRUE(h.Quiet(a));
+    Packet warp = Step(121);
+    EXPECT_EQ(Le32(warp.bytes, 6 + 12), 21001u);
+    Packet start = Step(5702);
+    EXPECT_EQ(Le32(start.bytes, 6), 0u);
+    EXPECT_EQ(start.bytes[6 + 4], 1);
+    Packet set = Next(h, a, 5702);
+    EXPECT_EQ(Le32(set.bytes, 6), 3725u);
+    EXPECT_EQ(set.bytes[6 + 4], 2);
+    EXPECT_EQ(Le32(Next(h, a, 5661).bytes, 6), 1u);
+    h.Advance(5000);
+    EXPECT_TRUE(h.Quiet(a));
 }
 
 TEST_F(WarDemo, TheWalkerAcceptsAChallenge) {
