@@ -1,6 +1,6 @@
 // The couple and the master-and-disciple messages, fed arbitrary payloads of every length: the
-// couple notifications and answers (6009, 6010) and the couple record (6012) to every couple
-// window, the bond messages (4161 .. 4174, 4193, 6346, 6347) to the bond window. The first
+// couple notifications and answers (6009, 6010: the marriage answers 38 .. 87 among them) and
+// the couple record (6012) to every couple and marriage window, the bond messages (4161 .. 4174, 4193, 6346, 6347) to the bond window. The first
 // input byte chooses the message; the packet is exactly its bytes on the heap, so any read
 // past them is seen. Every few inputs the windows run their frame and their buttons and boxes
 // are pressed.
@@ -14,6 +14,7 @@
 #include "framework/MsgTable.h"
 #include "net/PacketDispatcher.h"
 #include "windows/couple/InterCouple.h"
+#include "windows/couple/MarriageWindows.h"
 #include "windows/saje/CSajeSystem.h"
 
 namespace {
@@ -45,6 +46,12 @@ std::vector<Bytes> Seeds() {
         seeds.push_back(Seed(0, Couple(command, "Suri", "Hero")));
     for (int code : {0, 1, 3, 4, 5, 7, 8, 10, 11, 18, 25, 30, 37})
         seeds.push_back(Seed(1, Couple(code, "Hero", "Suri")));
+    // The hall records, the ceremony's steps and endings and the ring answers.
+    for (int code : {38, 39, 43, 53, 64, 74, 75, 76, 77, 78, 79, 80, 81, 82, 83, 84, 87})
+        seeds.push_back(Seed(1, Couple(code, "Hero", "Suri")));
+    Bytes invitation = Couple(16, "Suri", "Hero");
+    invitation.resize(169, 'a');
+    seeds.push_back(Seed(0, invitation));
     Bytes record(kCoupleRecordSize, 0);
     record[0] = 2;
     std::memcpy(record.data() + 20, "Suri", 4);
@@ -91,7 +98,8 @@ struct Windows {
 
 Windows& TheWindows() {
     static Windows w = [] {
-        for (int n : {2242, 2840, 2841, 2871, 2872, 2874, 2875, 2876, 2936, 3231, 3236, 2836, 4035})
+        for (int n : {2242, 2840, 2841, 2871, 2872, 2874, 2875, 2876, 2936, 3231, 3236, 2836, 4035,
+                      3012, 3032, 3140, 3155, 3156})
             std::strcpy(MainTextTable().GetText(static_cast<uint32_t>(n)), "%s %d %s");
         return Windows{new InterCouple(nullptr), new CSajeSystem(nullptr)};
     }();
@@ -125,7 +133,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         for (OBJECT* o : {static_cast<OBJECT*>(w.couple), static_cast<OBJECT*>(w.couple->status),
                           static_cast<OBJECT*>(w.couple->proposal),
                           static_cast<OBJECT*>(w.couple->gift),
-                          static_cast<OBJECT*>(w.couple->breakUp)})
+                          static_cast<OBJECT*>(w.couple->breakUp),
+                          static_cast<OBJECT*>(w.couple->admission),
+                          static_cast<OBJECT*>(w.couple->wedding),
+                          static_cast<OBJECT*>(w.couple->ring)})
             if (o)
                 o->OnMessage(1006, a, 0);
         w.saje->OnMessage(1006, a, 1);
@@ -141,6 +152,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         }
         if (w.couple->breakUp)
             w.couple->breakUp->Open(static_cast<int>(step % 4), true);
+        if (w.couple->admission)
+            w.couple->admission->OnMessage(1012, step % 4, 0);
+        if (w.couple->wedding) {
+            w.couple->wedding->OnMessage(8, 0, 0);
+            w.couple->wedding->OnMessage(2, 0, 0);
+            w.couple->wedding->OnMessage(1012, step % 4, 0);
+        }
         w.saje->OnMessage(1012, 100 + step % 15, 0);
         w.saje->Toggle();
     }

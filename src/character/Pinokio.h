@@ -101,6 +101,9 @@ struct PinokioSharedState {
     uint8_t directionPickPending = 0;  // the next left click names a direction (opcode 72)
 };
 PinokioSharedState& PinokioShared();
+// Set while a window holds the player's movement (the marriage application, the ceremony
+// view): the own character takes no walk orders from the ground.
+extern uint8_t MovementLock;
 
 class Pinokio;
 // What a character asks of the windows above it. Each default does nothing (or answers no);

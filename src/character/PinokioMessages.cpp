@@ -258,7 +258,7 @@ intptr_t Pinokio::OnKeyPressed(int key) {
         return 1;
     }
     if (key != kLocalWalkKey || !IsLocal() || m_deathState || m_awaitingWarp || m_moveState == 3 ||
-        m_moveState == 4 || PinokioShared().inputBlocked)
+        m_moveState == 4 || PinokioShared().inputBlocked || MovementLock)
         return 1;
     if (PinokioShared().directionPickPending)
         return PickDirection();

@@ -65,6 +65,8 @@ bool WarDeathMap(int32_t map) {
 
 }  // namespace
 
+uint8_t MovementLock = 0;
+
 PinokioSharedState& PinokioShared() {
     static PinokioSharedState s;
     return s;

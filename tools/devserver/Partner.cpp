@@ -100,6 +100,69 @@ void Server::SendPartner(Connection& c) {
     Log(c, "partner: shown");
 }
 
+// The marriage officiant's side: the three halls (the Korean hall held by another couple for
+// ten minutes), an application (39 closes the window, 74 starts the ceremony with Suri), each
+// walk's 18 the next step, the own agreement (20, Suri agrees at once) the ring and the walk
+// out to the end, and the ring text (21) its answer 84.
+void Server::Marriage(Connection& c, int32_t command, const Bytes& packet, const std::string& own) {
+    using namespace couple;
+    const auto answer = [&](int32_t code, int32_t a1, int32_t a2, int32_t a3,
+                            const std::string& first, const std::string& second) {
+        Bytes b = CouplePayload(code, 0, first, second);
+        for (int i = 0; i < 4; ++i) {
+            b[40 + static_cast<size_t>(i)] = static_cast<uint8_t>(static_cast<uint32_t>(a1) >> (8 * i));
+            b[44 + static_cast<size_t>(i)] = static_cast<uint8_t>(static_cast<uint32_t>(a2) >> (8 * i));
+            b[48 + static_cast<size_t>(i)] = static_cast<uint8_t>(static_cast<uint32_t>(a3) >> (8 * i));
+        }
+        EmitGame(c, c.id, kAnswer, b);
+    };
+    switch (command) {
+        case 12:
+            answer(38, 0, 0, 0, "", "");
+            answer(38, 1, 1, 600, "Ann", "Bob");
+            answer(38, 2, 0, 0, "", "");
+            Log(c, "marriage: halls 38 38 38");
+            return;
+        case 13: case 14: case 15:
+            answer(39, 0, 0, 0, own, kPartnerName);
+            answer(74, 0, 0, 0, own, kPartnerName);
+            Log(c, "marriage: hall " + std::to_string(command - 13) + " kind " +
+                       std::to_string(I32At(packet, 6 + 56)) + " -> 39 74");
+            return;
+        case 17:
+            answer(75, 1, 0, 0, own, kPartnerName);
+            Log(c, "marriage: ceremony -> 75");
+            return;
+        case 18: {
+            const int32_t who = I32At(packet, 6 + 52);
+            if (who == 1) {
+                answer(75, 2, 0, 0, own, kPartnerName);
+                Log(c, "marriage: walk 1 -> 75");
+            } else {
+                answer(76, 0, 0, 0, own, kPartnerName);
+                answer(77, 1, 0, 0, own, kPartnerName);
+                Log(c, "marriage: walk 2 -> 76 77");
+            }
+            return;
+        }
+        case 20:
+            if (I32At(packet, 6 + 56) != 1) {
+                answer(83, 0, 0, 0, own, kPartnerName);
+                Log(c, "marriage: refused -> 83");
+                return;
+            }
+            for (int32_t code : {79, 80, 81, 82})
+                answer(code, 0, 0, 0, own, kPartnerName);
+            Log(c, "marriage: agreed -> 79 80 81 82");
+            return;
+        case 21:
+            answer(84, 0, 0, 0, own, kPartnerName);
+            Log(c, "marriage: ring text -> 84");
+            return;
+        default: return;
+    }
+}
+
 bool Server::PartnerRequest(Connection& c, uint16_t opcode, const Bytes& packet) {
     using namespace couple;
     if (!options_.partner)
@@ -126,6 +189,8 @@ bool Server::PartnerRequest(Connection& c, uint16_t opcode, const Bytes& packet)
                 Log(c, "partner: agrees to the break-up");
                 EmitGame(c, c.id, kAnswer, CouplePayload(10, 0, own, kPartnerName));
                 EmitGame(c, c.id, kRecord, CoupleRecordPayload(0, "", 0, 0));
+            } else {
+                Marriage(c, command, packet, own);
             }
             return true;
         }

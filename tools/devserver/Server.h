@@ -299,6 +299,7 @@ private:
     bool PetWindowRequest(Connection& c, uint16_t opcode, const Bytes& packet);
     void SendPetStoreContents(Connection& c, uint32_t action, uint64_t id, uint64_t serial);
     bool PartnerRequest(Connection& c, uint16_t opcode, const Bytes& packet);
+    void Marriage(Connection& c, int32_t command, const Bytes& packet, const std::string& own);
     void SendPartner(Connection& c);
     // The item results beyond the bag (ItemResults.cpp): the demo ring's time limit and the
     // clock it is warned against, the pet's summon (4176) and the item operation (6422).

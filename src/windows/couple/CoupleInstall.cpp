@@ -9,7 +9,20 @@
 #include "ui/InterStatic.h"
 #include "ui/InterWindow.h"
 #include "framework/ObjectMessage.h"
+#include "windows/couple/CoupleCommon.h"
 #include "windows/couple/InterCouple.h"
+#include "windows/couple/MarriageWindows.h"
+#include "app/SoundMgr.h"
+#include "app/Startup.h"
+#include "framework/OptionsRecord.h"
+#include "platform/gfx/d3dx/D3DXMath.h"
+#include "ui/NoticeChat.h"
+#include "ui/UiDraw.h"
+#include "ui/UiServices.h"
+#include "windows/chat/InterChat.h"
+#include "windows/interface/InterNotice.h"
+#include "windows/interface/InterOption.h"
+#include "windows/interface/NpcTalkState.h"
 #include "windows/interface/CharacterInfo.h"
 #include "windows/interface/HudActions.h"
 #include "windows/interface/HudBuffs.h"
@@ -137,11 +150,200 @@ void FillCoupleLinks() {
     // seam: auto-play window (couple-gift option): until it lands no gift is taken at once.
 }
 
+InterMarriageWeding* Wedding() {
+    InterCouple* c = Couple();
+    return c ? c->GetWedding() : nullptr;
+}
+
+InterChat* Chat() {
+    return g_pIFManager ? dynamic_cast<InterChat*>(g_pIFManager->Window(S::kInterChat)) : nullptr;
+}
+
+NoticeChat* Notices() {
+    auto* n = g_pIFManager ? dynamic_cast<InterNotice*>(g_pIFManager->Window(S::kInterNotice))
+                           : nullptr;
+    return n ? n->chat : nullptr;
+}
+
+Pinokio* Character(OBJECT* o) {
+    return dynamic_cast<Pinokio*>(o);
+}
+
+void FillMarriageLinks() {
+    MarriageLinks& m = MarriageWorld();
+    m.clearNotices = [] {
+        if (NoticeChat* n = Notices())
+            n->ClearNotices();
+    };
+    m.addNotice = [](const std::string& text, int ms) {
+        NoticeChat* n = Notices();
+        if (!n)
+            return;
+        auto* e = new NoticeEntry;
+        std::snprintf(e->text, sizeof e->text, "%s", text.c_str());
+        e->duration = static_cast<uint32_t>(ms < 0 ? 0 : ms);
+        n->AddNotice(e, false);
+    };
+    m.setCeremonyLayout = [](int layout) {
+        if (InterChat* chat = Chat())
+            chat->SetLayout(layout);
+    };
+    m.chatBoxTop = [] {
+        InterChat* chat = Chat();
+        int rect[4] = {0, UiShell().ScreenHeight(), 0, 0};
+        if (chat)
+            chat->GetChatBoxRect(rect);
+        return rect[1];
+    };
+    m.optionByte60 = [] { return Options().bSpecialLook; };
+    m.optionWord58 = [] { return Options().wCostumeView; };
+    m.setOptions = [](uint8_t byte60, uint16_t word58) {
+        Options().bSpecialLook = byte60;
+        Options().wCostumeView = word58;
+    };
+    m.sendGameOptions = [] { SendGameOptionsRequest(); };
+    m.musicVolume = [] { return static_cast<int>(Options().nMusicVolume); };
+    m.stopMusic = [] {
+        if (SoundMgr* s = SoundMgr::Get())
+            s->StopMusic();
+    };
+    m.playMusic = [](const std::string& path, int loops) {
+        if (SoundMgr* s = SoundMgr::Get())
+            s->PlayMusic(path.c_str(), false, loops);
+    };
+    m.setMusicVolume = [](float volume) {
+        if (SoundMgr* s = SoundMgr::Get())
+            s->SetVolume(static_cast<int>(volume * 100.0f), 0);
+    };
+    // The root keeps its trailing separator; the music paths add their own.
+    m.installRoot = [] {
+        std::string root = InstallRoot();
+        if (!root.empty() && (root.back() == '\\' || root.back() == '/'))
+            root.pop_back();
+        return root;
+    };
+    m.findCharacter = [](const std::string& name) -> OBJECT* {
+        OBJECT* found = nullptr;
+        ForEachObjectOfClass(kPlayerClass, [&](OBJECT* o) {
+            Pinokio* p = Character(o);
+            if (!found && p && p != Own() && name == p->m_name)
+                found = o;
+        });
+        if (!found)
+            if (Pinokio* me = Own())
+                if (name == me->m_name)
+                    found = me;
+        return found;
+    };
+    m.position = [](OBJECT* who, float* x, float* y, float* z) {
+        Pinokio* p = Character(who);
+        if (!p)
+            return false;
+        *x = p->m_position.x;
+        *y = p->m_position.y;
+        *z = p->m_position.z;
+        return true;
+    };
+    m.pose = [](OBJECT* who, bool west) {
+        if (Pinokio* p = Character(who))
+            p->PlayRestMotion(west);
+    };
+    m.coupleMotion = [](OBJECT* who, bool) {
+        if (Pinokio* p = Character(who))
+            p->PlayCoupleMotion(nullptr);
+    };
+    m.idle = [](OBJECT* who) {
+        if (Pinokio* p = Character(who))
+            p->PlayIdleMotion();
+    };
+    m.moving = [](OBJECT* who) {
+        Pinokio* p = Character(who);
+        return p && p->m_moveState != 0;
+    };
+    m.cameraToPlayer = [] {
+        if (CAM* cam = TheCamera())
+            cam->SetTarget(Own());
+    };
+    m.cameraLook = [](const float eye[3], const float target[3]) {
+        CAM* cam = TheCamera();
+        if (!cam)
+            return;
+        using platform::gfx::D3DXVECTOR3;
+        cam->SetTarget(nullptr);
+        cam->eye = D3DXVECTOR3{eye[0], eye[1], eye[2]};
+        cam->lookAt = D3DXVECTOR3{target[0], target[1], target[2]};
+        const D3DXVECTOR3 up{0, 1, 0};
+        platform::gfx::D3DXMatrixLookAtLH(&cam->View(), &cam->eye, &cam->lookAt, &up);
+        // The octree rebuilds its visible lists for the new view.
+        bool told = false;
+        ForEachObjectOfClass(60, [&](OBJECT* o) {
+            if (!told)
+                o->OnMessage(1027, 0, 0);
+            told = true;
+        });
+    };
+    m.closeInventory = [] { couple_detail::Run(CoupleWindow().closeInventory); };
+    m.drawOverlay = [](int which, int x0, int y0, int x1, int y1, int alpha) {
+        static const char* const kFiles[2] = {
+            "..\\datas\\interface\\DATA\\MarriageRingChange.bmp",
+            "..\\datas\\interface\\DATA\\MarriageBlock.bmp"};
+        if (which < 0 || which > 1)
+            return;
+        if (rozu::cTexture* t = UiShell().LoadInterfaceTexture(kFiles[which], true))
+            DrawTextureQuadF(static_cast<float>(x0), static_cast<float>(y0),
+                             static_cast<float>(x1), static_cast<float>(y1), t, alpha);
+    };
+    // Not played yet: the walks' move orders, the facings, the officiant's motions, the
+    // costume request and the West prop; the ceremony's steps, texts, camera and requests run
+    // without them (their links stay empty).
+
+    CeremonyViewLinkSet& v = CeremonyViewLinks();
+    v.on = [] {
+        InterChat* chat = Chat();
+        InterMarriageWeding* w = Wedding();
+        return chat && chat->layout == 1 && w && w->CeremonyViewOn();
+    };
+    v.isAgreementFrame = [](const void* frame) {
+        InterMarriageWeding* w = Wedding();
+        return w && w->IsAgreementFrame(static_cast<const InterWindow*>(frame));
+    };
+    v.isDrawnFrame = [](const void* frame) {
+        InterChat* chat = Chat();
+        if (chat && frame == chat->frame)
+            return true;
+        NoticeChat* n = Notices();
+        return n && frame == n->frame;
+    };
+    v.escape = [] {
+        InterMarriageWeding* w = Wedding();
+        return w && w->LeaveCeremonyView();
+    };
+    PinokioWindows().weddingFlag = [] {
+        InterMarriageWeding* w = Wedding();
+        return w && w->state != 0;
+    };
+    NpcBoxLinks().marriageApplication = [] {
+        if (InterCouple* c = Couple())
+            if (InterMarriageAdmission* a = c->GetAdmission())
+                a->Open(true);
+    };
+    NpcBoxLinks().ceremonyRequest = [] {
+        if (InterMarriageWeding* w = Wedding())
+            w->SendRequest(17, 0, 0, 0, 0, 0);
+    };
+    NpcBoxLinks().weddingRing = [] {
+        if (InterCouple* c = Couple())
+            if (InterMarriageRing* r = c->GetRing())
+                r->Open(true);
+    };
+}
+
 }  // namespace
 
 void InstallCoupleWindows() {
     RegisterInterfaceWindow(S::kInterCouple, CoupleOps());
     FillCoupleLinks();
+    FillMarriageLinks();
     HudActions().coupleState = State;
     HudActions().openCouplePropose = [](OBJECT*) {
         if (InterCouple* c = Couple())

@@ -18,6 +18,7 @@
 #include "ui/UiServices.h"
 #include "ui/WindowManager.h"
 #include "windows/couple/CoupleCommon.h"
+#include "windows/couple/MarriageWindows.h"
 #include "windows/interface/CharacterInfo.h"
 #include "windows/interface/IFManager.h"
 #include "windows/interface/ManagerMessages.h"
@@ -170,6 +171,9 @@ InterCouple::InterCouple(OBJECT* newOwner) : INTERBASE() {
     gift = new InterCoupleGift(this);
     proposal = new InterCouplePropose(this);
     status = new InterCoupleStatus(this);
+    admission = new InterMarriageAdmission(this);
+    wedding = new InterMarriageWeding(this);
+    ring = new InterMarriageRing(this);
 }
 
 InterCouple::~InterCouple() {
@@ -181,6 +185,12 @@ InterCouple::~InterCouple() {
     proposal = nullptr;
     delete status;
     status = nullptr;
+    delete admission;
+    admission = nullptr;
+    delete wedding;
+    wedding = nullptr;
+    delete ring;
+    ring = nullptr;
     DeleteOwnedObjects();
 }
 

@@ -164,6 +164,10 @@ private:
     void Send(int command, int value);
 };
 
+class InterMarriageAdmission;
+class InterMarriageWeding;
+class InterMarriageRing;
+
 class InterCouple : public INTERBASE {
 public:
     explicit InterCouple(OBJECT* owner);
@@ -174,6 +178,9 @@ public:
     InterCoupleBreakUp* GetBreakUp() const { return breakUp; }
     InterCoupleGift* GetGift() const { return gift; }
     InterCouplePropose* GetPropose() const { return proposal; }
+    InterMarriageAdmission* GetAdmission() const { return admission; }
+    InterMarriageWeding* GetWedding() const { return wedding; }
+    InterMarriageRing* GetRing() const { return ring; }
     // The gift items go to the gift window (false: it took the item); every other item true.
     bool OnGiftItemUse(uint64_t itemId, int slot, int listId);
 
@@ -181,6 +188,9 @@ public:
     InterCoupleGift* gift = nullptr;
     InterCouplePropose* proposal = nullptr;
     InterCoupleStatus* status = nullptr;
+    InterMarriageAdmission* admission = nullptr;
+    InterMarriageWeding* wedding = nullptr;
+    InterMarriageRing* ring = nullptr;
 };
 
 // The own couple record (null before the couple windows exist).

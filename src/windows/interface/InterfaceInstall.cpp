@@ -62,6 +62,22 @@ private:
 class InterfaceFeatureWorld : public FeatureWorld {
 public:
     bool InterfaceManagerExists() override { return g_pIFManager != nullptr; }
+    bool CeremonyModeOn() override {
+        const auto& f = CeremonyViewLinks().on;
+        return f && f();
+    }
+    bool IsWeddingFrame(const InterWindow* frame) override {
+        const auto& f = CeremonyViewLinks().isAgreementFrame;
+        return f && f(frame);
+    }
+    bool IsCeremonyDrawnFrame(const InterWindow* frame) override {
+        const auto& f = CeremonyViewLinks().isDrawnFrame;
+        return f && f(frame);
+    }
+    bool WeddingEscape() override {
+        const auto& f = CeremonyViewLinks().escape;
+        return f && f();
+    }
     // The NPC talk's Escape: its service windows' links (the NPC service windows fill them).
     int CurrentNpcId() override { return CurrentNpcNumber; }
     int VisibleNpcServiceWindow() override {

@@ -7,3 +7,8 @@ NpcEscapeLinkSet& NpcEscapeLinks() {
     static NpcEscapeLinkSet links;
     return links;
 }
+
+CeremonyViewLinkSet& CeremonyViewLinks() {
+    static CeremonyViewLinkSet links;
+    return links;
+}

@@ -21,3 +21,14 @@ struct NpcEscapeLinkSet {
     std::function<void()> sendNpcClose;
 };
 NpcEscapeLinkSet& NpcEscapeLinks();
+
+// The wedding ceremony view as the frames' rules see it (the couple windows fill the links):
+// whether it is on, the two agreement frames, the chat bar and notice panel it still draws, and
+// a guest's Escape out of it.
+struct CeremonyViewLinkSet {
+    std::function<bool()> on;
+    std::function<bool(const void* frame)> isAgreementFrame;
+    std::function<bool(const void* frame)> isDrawnFrame;
+    std::function<bool()> escape;
+};
+CeremonyViewLinkSet& CeremonyViewLinks();

@@ -886,6 +886,19 @@ void InterNpc::RunGranted(int kind, const NpcTalkReply& r, const uint8_t* p, int
         case 178: Open(W::kCostumeDisassemble); return;
         case 179: Open(W::kCostumeTransference); return;
         case 142: Run(NpcBoxLinks().divorce); return;
+        // The marriage NPC: the windows open (or the request goes) and the talk ends.
+        case 137: case 138: case 139:
+            if (const auto& f = kind == 137   ? NpcBoxLinks().marriageApplication
+                                : kind == 138 ? NpcBoxLinks().ceremonyRequest
+                                              : NpcBoxLinks().weddingRing) {
+                if (kind == 138)
+                    SendNpcClose();
+                f();
+                if (kind != 138)
+                    SendNpcClose();
+                return;
+            }
+            break;
         default:
             break;
     }

@@ -70,6 +70,10 @@ struct NpcBoxLinkSet {
     std::function<void()> dropCursorItem;
     // The marriage NPC's divorce service: the couple's break-up box for a married couple.
     std::function<void()> divorce;
+    // The marriage NPC's hall application, ceremony request (17) and ring text window.
+    std::function<void()> marriageApplication;
+    std::function<void()> ceremonyRequest;
+    std::function<void()> weddingRing;
     // The parcel window's main frame opens (true) or closes (false).
     std::function<void(bool show)> parcelWindow;
     // The quest window: the NPC's quest box opens for the quest choice (false: no quest window),

@@ -101,3 +101,44 @@ TEST(DevServerPartner, SuriTakesTheProposalAndTheBond) {
 }
 
 }  // namespace
+
+// The officiant: the hall query gives three halls, an application closes the window and starts
+// the ceremony with Suri, the walks step it on, the own agreement brings the ring, the walk out
+// and the end, and the ring text is answered.
+TEST(DevServerPartner, TheOfficiantRunsTheCeremonyWithSuri) {
+    Harness h("", 0, std::function<void(devserver::ServerOptions&)>(&WithPartner));
+    TestClient a(h.server().game_port());
+    h.Watch(a);
+    ASSERT_NE(EnterGameServer(h, a, "TEST"), 0);
+    a.SendGame(20, CreatePayload("Hero"));
+    h.Game(a);
+    a.SendGame(5, Wire().u8(0).zeros(3).b, 0, 1);
+    const auto next = [&] {
+        Packet p = Until(h, a, 6010);
+        return std::make_pair(Le32(p.bytes, 6), Le32(p.bytes, 6 + 40));
+    };
+    a.SendGame(6009, Couple(12, "Hero", "Suri"));
+    for (uint32_t hall = 0; hall < 3; ++hall)
+        EXPECT_EQ(next(), std::make_pair(38u, hall));
+    a.SendGame(6009, Couple(14, "Hero", "Suri"));
+    EXPECT_EQ(next().first, 39u);
+    Packet start = Until(h, a, 6010);
+    EXPECT_EQ(Le32(start.bytes, 6), 74u);
+    EXPECT_EQ(std::string(reinterpret_cast<const char*>(&start.bytes[6 + 23])), "Suri");
+    std::vector<uint8_t> walk = Couple(18, "Hero", "Suri");
+    walk[52] = 1;
+    a.SendGame(6009, walk);
+    EXPECT_EQ(next(), std::make_pair(75u, 2u));
+    walk[52] = 2;
+    a.SendGame(6009, walk);
+    EXPECT_EQ(next().first, 76u);
+    EXPECT_EQ(next(), std::make_pair(77u, 1u));
+    std::vector<uint8_t> agree = Couple(20, "Hero", "Suri");
+    agree[52] = 1;
+    agree[56] = 1;
+    a.SendGame(6009, agree);
+    for (uint32_t code : {79u, 80u, 81u, 82u})
+        EXPECT_EQ(next().first, code);
+    a.SendGame(6009, Couple(21, "Hero", "Suri"));
+    EXPECT_EQ(next().first, 84u);
+}
