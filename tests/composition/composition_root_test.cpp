@@ -745,6 +745,7 @@ TEST_F(CompositionRoot, ShellLinkTablesAreFilledOrNamedSeams) {
                    MEMBER(mg, restoreOptions, nullptr),
                    MEMBER(mg, petQuickSlotKey, "pets (quick-slot bar)"),
                    MEMBER(mg, openWebPage, nullptr),
+                   MEMBER(mg, openWebMall, nullptr),
                    MEMBER(mg, toggleMailList, nullptr),
                    MEMBER(mg, hudAction, nullptr),
                    MEMBER(mg, warSelection, nullptr),

@@ -112,6 +112,7 @@ void InterPcRoomBenefit::Show() {
     SetButtonShown(buttons[kUnfoldedButton], false);
     SetButtonShown(buttons[kFoldedButton], true);
     Reposition();
+    LogLine("pc room benefit button shown");
 }
 
 void InterPcRoomBenefit::Hide() {
@@ -135,8 +136,12 @@ void InterPcRoomBenefit::Reposition() {
     const auto& chat = HudActions().chatBoxRect;
     if (!chat || !chat(r))
         return;
-    frame->x = r[0];
-    frame->y = r[1] - frame->height - kPcRoomButtonGap;
+    const int nx = r[0], ny = r[1] - frame->height - kPcRoomButtonGap;
+    if (nx == frame->x && ny == frame->y)
+        return;
+    frame->x = nx;
+    frame->y = ny;
+    LogLine("pc room benefit button at %d, %d", nx, ny);
 }
 
 bool InterPcRoomBenefit::TipBox(int* x, int* y, int* width, int* height, int* rows) const {

@@ -6,6 +6,7 @@
 
 #include "framework/Log.h"
 #include "framework/MsgTable.h"
+#include "net/PacketDispatcher.h"
 #include "platform/window/WindowMessages.h"
 #include "ui/ButtonClass.h"
 #include "ui/InterWindow.h"
@@ -144,6 +145,8 @@ InterWeb::InterWeb(OBJECT* manager) : INTERBASE() {
     webBar = new InterWindow(x0, sh, pages, 2, this);
     AddFrameKeyHandler(UiInputCode::kMouseLeft, webBar);
     webBar->ShowCloseButton(false);
+    webBar->SetTitle("", true);
+    webBar->SetTitleLayout(kTitleY, kTitleHeight);
     webBar->visible = 0;
     barClose = Button(this, webBar, ImageWidth(kBar1024) - 23, 6, kCloseImage,
                       WebControl::kBarClose);
@@ -457,8 +460,9 @@ void InterWeb::OnPreviewPacket(const uint8_t* p, int length) {
 intptr_t InterWeb::OnMessage(int kind, intptr_t param, intptr_t extra) {
     if (kind == 1006 && extra == 1) {
         const auto* packet = reinterpret_cast<const uint8_t*>(param);
+        // Read within the length the dispatcher received, whatever the header claims.
         if (packet)
-            OnPreviewPacket(packet, 6 + (packet[4] | (packet[5] << 8)));
+            OnPreviewPacket(packet, ReceivedPacketLength());
         return 1;
     }
     if (kind != UiMessageKind::kClick)

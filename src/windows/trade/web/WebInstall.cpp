@@ -220,6 +220,12 @@ void InstallHudLinks() {
         if (InterWeb* w = WebWindow())
             w->OpenPage(kind, nullptr, 0);
     };
+    ManagerMessages().openWebMall = [](int value) {
+        if (InterWeb* w = WebWindow()) {
+            w->SetMallOpenedByServer(true, value);
+            w->OpenPage(WebPageKind::kMallOpen, nullptr, value);
+        }
+    };
     OptionWindow().openWebPage = [](int kind) {
         if (InterWeb* w = WebWindow())
             w->OpenPage(kind, nullptr, 0);
