@@ -916,7 +916,7 @@ TEST_F(ClientRoad, TheTradeScriptTradesAPotionWithTheWalker) {
         at = found;
     }
     // The PC-room tip: three lines over the chat box's left edge (x 7, 119 wide, 75 high, its
-    // bottom 35 above the button at 10, 516), absent before the click.
+    // bottom 35 above the button at 0, 516), absent before the click.
     img::Image shop, pcroom;
     img::ImageInfo info;
     ASSERT_EQ(img::DecodeFromFile((install / "shot-shop.png").string(), &shop, &info),

@@ -174,11 +174,14 @@ void InterPcRoomBenefit::DrawTip() {
         rows[i + 1].color = 0xFFFFFFFFu;
     }
     painter->SetToolTip(x, y, w, h, count - 1, rows, true);
+    // Drawn with the button's frame, over the world and the chat box.
+    painter->Draw();
 }
 
 intptr_t InterPcRoomBenefit::OnMessage(int kind, intptr_t param, intptr_t) {
     switch (kind) {
         case UiMessageKind::kDraw:
+        case UiMessageKind::kDrawContent:
             if (param == UiDrawPass::kMain)
                 DrawTip();
             break;
