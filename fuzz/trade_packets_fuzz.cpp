@@ -2,8 +2,10 @@
 // picks the window and its message: the player trade's answer (152) and placement echo (154),
 // the parcel post's list (8481), send, take and send-back results (8483, 8487, 8489) and its
 // waiting notice (8495), the personal shop's set-up and trade answers and item marks (205, 207,
-// 38), the consignment market's answer (326) through its reader, and the premium use's result
-// (4116, own and another character's) through the premium item-use window with a use pending. The packet is exactly its bytes on the heap, so any read past them is
+// 38), the consignment market's answer (326) through its reader, the premium use's result
+// (4116, own and another character's) through the premium item-use window with a use pending,
+// and the web window's try-on messages (59393 preview an item, 59394 close it). The packet is
+// exactly its bytes on the heap, so any read past them is
 // seen. The trade's frame is opened and the parcel window's list shown before each input, so
 // the answers' actions run on a live window.
 #include <cstddef>
@@ -20,6 +22,7 @@
 #include "windows/trade/market/AutosellProtocol.h"
 #include "windows/trade/pcstore/InterPCStore.h"
 #include "windows/trade/premium/InterPremiumWin.h"
+#include "windows/trade/web/InterWeb.h"
 
 namespace {
 
@@ -28,7 +31,7 @@ using Bytes = std::vector<uint8_t>;
 constexpr uint16_t kOwnId = 7;
 struct Message {
     uint8_t window;  // 0 the trade, 1 the parcels, 2 the personal shop, 3 the market's reader,
-                     // 4 the premium use
+                     // 4 the premium use, 5 the web window
     uint16_t opcode;
     uint16_t id;
 };
@@ -36,7 +39,7 @@ constexpr Message kMessages[] = {
     {0, 152, kOwnId}, {0, 152, 2999}, {0, 154, kOwnId}, {0, 154, 2999}, {1, 8481, 0},
     {1, 8483, 0},     {1, 8487, 0},   {1, 8489, 0},     {1, 8495, 0},
     {2, 205, 0},      {2, 207, 0},    {2, 38, 0},       {3, 326, 0},
-    {4, 4116, kOwnId}, {4, 4116, 2999},
+    {4, 4116, kOwnId}, {4, 4116, 2999}, {5, 59393, 0},    {5, 59394, 0},
 };
 constexpr size_t kMessageCount = sizeof kMessages / sizeof kMessages[0];
 
@@ -157,6 +160,14 @@ std::vector<Bytes> Seeds() {
         u.resize(u.size() - 3);
         seeds.push_back(Seed(14, u));
     }
+    // The try-on preview: a wing forced open, a costume without force, and the close.
+    for (uint8_t force : {0, 1}) {
+        Bytes t(9, 0);
+        Put64(t, 0, 1008000331);
+        t[8] = force;
+        seeds.push_back(Seed(15, t));
+    }
+    seeds.push_back(Seed(16, {}));
     return seeds;
 }
 
@@ -165,13 +176,21 @@ struct Windows {
     InterSendPackage* parcels;
     InterPCStore* shop;
     InterPremiumWin* premium;
+    InterWeb* web;
 };
 
 Windows& TheWindows() {
     static Windows w = [] {
         InterfaceWorld().ownId = [] { return static_cast<int>(kOwnId); };
+        // Every item reads as one for the own gender, so a preview opens and tries it on.
+        WebWindowWorld().ownGender = [] { return 1; };
+        WebWindowWorld().itemGender = [](uint64_t, int* gender) {
+            *gender = 1;
+            return true;
+        };
         return Windows{new InterExchange(nullptr), new InterSendPackage(nullptr),
-                       new InterPCStore(200, 200, nullptr), new InterPremiumWin(nullptr)};
+                       new InterPCStore(200, 200, nullptr), new InterPremiumWin(nullptr),
+                       new InterWeb(nullptr)};
     }();
     return w;
 }
@@ -212,7 +231,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     OBJECT* target = m.window == 0   ? static_cast<OBJECT*>(w.trade)
                      : m.window == 1 ? static_cast<OBJECT*>(w.parcels)
                      : m.window == 2 ? static_cast<OBJECT*>(w.shop)
-                                     : static_cast<OBJECT*>(w.premium);
+                     : m.window == 4 ? static_cast<OBJECT*>(w.premium)
+                                     : static_cast<OBJECT*>(w.web);
     target->OnMessage(1006, reinterpret_cast<intptr_t>(packet.get()), 1);
     // A take shows the first parcel of the list, so the detail boxes run too.
     if (m.opcode == 8481)

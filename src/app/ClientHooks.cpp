@@ -200,6 +200,11 @@ std::vector<platform::gfx::RECT> ClientShellHooks::BrowserWindowRects() {
     return f ? f() : std::vector<platform::gfx::RECT>{};
 }
 
+bool ClientShellHooks::WebWindowAttached() {
+    const auto& f = BrowserShell().webWindowAttached;
+    return f && f();
+}
+
 void ClientShellHooks::UpdateBrowserPositions() {
     if (const auto& f = BrowserShell().applyPendingMoves)
         f();

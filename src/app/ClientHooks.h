@@ -58,6 +58,7 @@ public:
     void SetArrowCursor() override;
     // The browser windows, through BrowserShell().
     std::vector<platform::gfx::RECT> BrowserWindowRects() override;
+    bool WebWindowAttached() override;
     void UpdateBrowserPositions() override;
 
     void ShutdownSceneResources() override;
@@ -145,6 +146,8 @@ InterfaceShellLink& InterfaceShell();
 struct BrowserShellLink {
     std::function<std::vector<platform::gfx::RECT>()> coveredRects;
     std::function<void()> applyPendingMoves;
+    // The in-game web window shows a page: its browser follows the main window.
+    std::function<bool()> webWindowAttached;
     platform::web::BrowserListener* navigations = nullptr;
 };
 BrowserShellLink& BrowserShell();

@@ -156,7 +156,6 @@ const std::set<std::string>& StillToCome() {
         "wars",
         "skills",
         "trade",
-        "web shop",
         "HUD actions and gauges",
         "macro window",
         "auto-play window",
@@ -440,7 +439,7 @@ TEST_F(CompositionRoot, ShellHooksAreFilledOrNamedSeams) {
             FILLED(C, MouseWheel),
             FILLED(C, MarkDoubleClick),
             FILLED(C, SetArrowCursor),
-            SEAM(C, WebWindowAttached, "web shop (web window)"),
+            FILLED(C, WebWindowAttached),
             FILLED(C, BrowserWindowRects),
             FILLED(C, UpdateBrowserPositions),
             FILLED(C, ShutdownSceneResources),
@@ -746,7 +745,8 @@ TEST_F(CompositionRoot, ShellLinkTablesAreFilledOrNamedSeams) {
                    MEMBER(mg, toggleMessengerList, nullptr),
                    MEMBER(mg, restoreOptions, nullptr),
                    MEMBER(mg, petQuickSlotKey, nullptr),
-                   MEMBER(mg, openWebPage, "web shop (web window)"),
+                   MEMBER(mg, openWebPage, nullptr),
+                   MEMBER(mg, openWebMall, nullptr),
                    MEMBER(mg, toggleMailList, nullptr),
                    MEMBER(mg, hudAction, nullptr),
                    MEMBER(mg, warSelection, nullptr),
@@ -766,14 +766,14 @@ TEST_F(CompositionRoot, ShellLinkTablesAreFilledOrNamedSeams) {
                               });
     const TextLinkLinkSet& textLinks = TextLinkLinks();
     CheckLinks("TextLinkLinks", {
-                                    MEMBER(textLinks, openPage, "web shop (web window)"),
+                                    MEMBER(textLinks, openPage, nullptr),
                                 });
     const ToolTipBoxLinkSet& gradeBox = ToolTipBoxLinks();
     CheckLinks("ToolTipBoxLinks",
                {
                    MEMBER(gradeBox, insertTimedSlot, nullptr),
                    MEMBER(gradeBox, removeTimedSlot, nullptr),
-                   MEMBER(gradeBox, flashMallOpen, "web shop (Flash mall)"),
+                   MEMBER(gradeBox, flashMallOpen, nullptr),
                });
     const NoticeWindowLinkSet& noticeWindow = NoticeWindowLinks();
     CheckLinks("NoticeWindowLinks", {
@@ -815,7 +815,7 @@ TEST_F(CompositionRoot, ShellLinkTablesAreFilledOrNamedSeams) {
                                         MEMBER(mm, terrainMapSize, nullptr),
                                         MEMBER(mm, partyMemberIds, nullptr),
                                         MEMBER(mm, bagHoldsItem, nullptr),
-                                        MEMBER(mm, webBarOpen, "web shop (web bar)"),
+                                        MEMBER(mm, webBarOpen, nullptr),
                                         MEMBER(mm, flashMallOpen, nullptr),
                                     });
     const HudWorldLinks& hud = HudWorld();
@@ -859,7 +859,7 @@ TEST_F(CompositionRoot, ShellLinkTablesAreFilledOrNamedSeams) {
                    MEMBER(ha, bagItem, nullptr),
                    MEMBER(ha, chatEntryBusy, nullptr),
                    MEMBER(ha, chatBoxRect, nullptr),
-                   MEMBER(ha, pcRoomWindowRect, "premium items (PC-room benefit window)"),
+                   MEMBER(ha, pcRoomWindowRect, nullptr),
                    MEMBER(ha, partyId, nullptr),
                    MEMBER(ha, partyFrameShown, nullptr),
                    MEMBER(ha, tradeFrameShown, nullptr),
@@ -883,9 +883,9 @@ TEST_F(CompositionRoot, ShellLinkTablesAreFilledOrNamedSeams) {
                    MEMBER(ha, showMyParty, nullptr),
                    MEMBER(ha, itemRootingShown, nullptr),
                    MEMBER(ha, openPetMenu, nullptr),
-                   MEMBER(ha, webShopExists, "web shop"),
-                   MEMBER(ha, showWebShop, "web shop"),
-                   MEMBER(ha, clicksBlocked, "web shop (Flash mall and premium offers)"),
+                   MEMBER(ha, webShopExists, nullptr),
+                   MEMBER(ha, showWebShop, nullptr),
+                   MEMBER(ha, clicksBlocked, nullptr),
                    MEMBER(ha, premiumRebirthSelected, "premium items (rebirth)"),
                    MEMBER(ha, clearPremiumRebirth, "premium items (rebirth)"),
                    MEMBER(ha, hideDye, nullptr),
@@ -913,8 +913,8 @@ TEST_F(CompositionRoot, ShellLinkTablesAreFilledOrNamedSeams) {
                    MEMBER(ow, setSpecialAppearance, "item windows (hairdressing special look)"),
                    MEMBER(ow, wearSpecialAppearance, "item windows (hairdressing special look)"),
                    MEMBER(ow, messengerQuit, nullptr),
-                   MEMBER(ow, openWebPage, "web shop (web window)"),
-                   MEMBER(ow, webViewShown, "web shop (web window)"),
+                   MEMBER(ow, openWebPage, nullptr),
+                   MEMBER(ow, webViewShown, nullptr),
                    MEMBER(ow, abilityResetShown, nullptr),
                    MEMBER(ow, statusListIndex, nullptr),
                    MEMBER(ow, closeHairdressing, nullptr),
@@ -1344,8 +1344,8 @@ TEST_F(CompositionRoot, TheWebWindowHoldsTheMallAndItsLinksAreFilledOrNamedSeams
                                    MEMBER(m, closeOptionsAndInventory, nullptr),
                                    MEMBER(m, clickWebWindow, nullptr),
                                    MEMBER(m, openShopPage, nullptr),
-                                   MEMBER(m, drawOverMovie, "web shop (frames)"),
-                                   MEMBER(m, previewShown, "web shop (try-on preview)"),
+                                   MEMBER(m, drawOverMovie, nullptr),
+                                   MEMBER(m, previewShown, nullptr),
                                    MEMBER(m, setWebViewOpen, nullptr),
                                    MEMBER(m, restoreCursor, nullptr),
                                });
@@ -1353,6 +1353,7 @@ TEST_F(CompositionRoot, TheWebWindowHoldsTheMallAndItsLinksAreFilledOrNamedSeams
     CheckLinks("BrowserShellLink", {
                                        MEMBER(b, coveredRects, nullptr),
                                        MEMBER(b, applyPendingMoves, nullptr),
+                                       MEMBER(b, webWindowAttached, nullptr),
                                        MEMBER(b, navigations, nullptr),
                                    });
     EXPECT_EQ(b.navigations, &BrowserNavigations());

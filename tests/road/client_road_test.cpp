@@ -887,6 +887,7 @@ TEST_F(ClientRoad, TheItemsScriptUsesThePotionFromTheBag) {
 // with the HUD's trade button; the walker accepts and the trade frame opens; one potion goes in,
 // the walker places its item, both confirm, and the goods change hands. Then a click on the
 // walker's shop sign asks for its shop (206) and the visit window opens on the answer (207).
+// Last, the PC-room benefit button above the chat box unfolds its tip on a click.
 TEST_F(ClientRoad, TheTradeScriptTradesAPotionWithTheWalker) {
     WriteDemo();
     const int loginPort = StartServer({"--seed-characters", "--walker", "--walker-step-ms",
@@ -896,7 +897,7 @@ TEST_F(ClientRoad, TheTradeScriptTradesAPotionWithTheWalker) {
     ASSERT_GT(plan.frames, 0);
     std::vector<std::string> stages;
     std::string shots = roadrun::ShotFrames(plan, install, &stages);
-    EXPECT_EQ(stages, (std::vector<std::string>{"trade", "traded", "shop"}));
+    EXPECT_EQ(stages, (std::vector<std::string>{"trade", "traded", "shop", "pcroom"}));
     ASSERT_EQ(RunClient(loginPort, {"CLIENT_EXIT_AFTER_FRAMES=" + std::to_string(plan.frames),
                                     std::string("CLIENT_INPUT=") + TRADE_INPUT,
                                     "CLIENT_SCREENSHOT_FRAMES=" + shots}),
@@ -910,7 +911,7 @@ TEST_F(ClientRoad, TheTradeScriptTradesAPotionWithTheWalker) {
           "trade frame shown", "shot-trade.png : 1", "trade placed : own item 2001 count 1",
           "trade placed : partner item 2001 count 3", "trade answer : command 5 result 5 from 2999",
           "shot-traded.png : 1", "shop action answer : action 1 result 1 shop 2999",
-          "shot-shop.png : 1"}) {
+          "shot-shop.png : 1", "pc room benefit tip unfolded : 3 lines", "shot-pcroom.png : 1"}) {
         const size_t found = log.find(line, at);
         ASSERT_NE(found, std::string::npos) << "missing, or out of order: " << line;
         at = found;
@@ -927,6 +928,17 @@ TEST_F(ClientRoad, TheTradeScriptTradesAPotionWithTheWalker) {
         ASSERT_NE(found, std::string::npos) << "missing, or out of order: " << line;
         at = found;
     }
+    // The PC-room tip: three lines over the chat box's left edge (x 7, 119 wide, 75 high, its
+    // bottom 35 above the button at 0, 516), absent before the click.
+    img::Image shop, pcroom;
+    img::ImageInfo info;
+    ASSERT_EQ(img::DecodeFromFile((install / "shot-shop.png").string(), &shop, &info),
+              img::Status::Ok);
+    ASSERT_EQ(img::DecodeFromFile((install / "shot-pcroom.png").string(), &pcroom, &info),
+              img::Status::Ok);
+    EXPECT_GT(roadrun::DifferentPercent(shop, pcroom, 7, 440, 119, 70), 30) << "the tip box";
+    EXPECT_GT(roadrun::TextEdges(pcroom, 7, 440, 119, 70), 60) << "the tip's lines";
+    EXPECT_LT(roadrun::TextEdges(shop, 7, 440, 119, 70), roadrun::TextEdges(pcroom, 7, 440, 119, 70) / 2);
 }
 
 // The war road (scripts/war-road.input): into the world on map 801 with the demo wars; the

@@ -214,6 +214,11 @@ TEST_F(Road, FromTheLoginScreenIntoTheWorldAndAFewStepsOnIt) {
     ASSERT_TRUE(Shot(install / "shot-world.png", &world));
     ASSERT_TRUE(Shot(install / "shot-attack.png", &attack));
     ASSERT_TRUE(Shot(install / "shot-walk.png", &walk));
+    // The PC-room benefit the server grants on entry: its button stands 25 pixels above the chat
+    // box (72 x 22 at 0, 516), its caption drawn, before the world's picture.
+    EXPECT_LT(Find(log, "pc room benefit button shown"), Find(log, "shot-world.png : 1"));
+    EXPECT_NE(Find(log, "pc room benefit button at 0, 516"), std::string::npos);
+    EXPECT_GT(roadrun::TextEdges(world, 0, 516, 72, 22), 20) << "the PC-room button's caption";
     // The monsters around the spawn show their demo textures in shot-world: the map's light
     // scales a solid texture's colour by one factor, so a lit pixel of it keeps the texture's
     // proportions (within the rounding), which neither the ground, the water, the sky nor the

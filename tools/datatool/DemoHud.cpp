@@ -246,7 +246,8 @@ constexpr uint64_t kSlotDemoItems[] = {1001,     1002,     1003,      2001,     
                                        2000000000, 1000000178};
 constexpr int kSlotDemoMugongs[] = {101100, 101101, 1001, 100101, 100102, 1002, 100201, 100202};
 // 1101 and 2201: the learn panel's two skills.
-constexpr int kSlotDemoSkills[] = {5001, 5002, 1101, 2201};
+// 100: the PC-room benefit button takes its tip from this skill.
+constexpr int kSlotDemoSkills[] = {5001, 5002, 1101, 2201, 100};
 constexpr int kSlotDemoGradeSkills[] = {243, 244, 245, 246, 247};
 
 }  // namespace

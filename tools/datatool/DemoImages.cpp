@@ -172,6 +172,27 @@ const Row kRows[] = {
     {kData, "web_bbs_loading.bmp", 320, 120, B},
     {kData, "web_mini_loading.bmp", 320, 120, B},
     {kData, "web_Party_Board.bmp", 320, 120, B},
+    // The web window's plain bar, its payment pop-ups and their close buttons; the web-shop
+    // prompt (OK at 61, 140, Cancel at 126, 140); the PC-room benefit button, folded and
+    // unfolded; the try-on preview (the model's view at 18, 152, 194 x 313) and its buttons.
+    {kData, "web_bar_980.bmp", 980, 40, B},
+    {kData, "web_wnd_mcash.bmp", 800, 480, B, "Nap tien", Top},
+    {kData, "web_wnd_payclose.bmp", 505, 60, B, "Thanh toan", Top},
+    {kData, "web_btn_clkclose.bmp", 60, 20, B, "Dong"},
+    {kData, "webshop.bmp", 250, 180, B, "Mo cua hang web?", Top},
+    {kData, "PCRoomButtonOff.bmp", 72, 22, B, "PC room"},
+    {kData, "PCRoomButtonOn.bmp", 72, 22, B, "PC room v"},
+    {kData, "web_shop_preview_1024.bmp", 230, 700, B, "Thu do", Top},
+    {kData, "web_shop_preview_btn_close.bmp", 64, 20, B, "Dong"},
+    {kData, "web_shop_preview_btn_put_on.bmp", 60, 20, B, "Mac"},
+    {kData, "web_shop_preview_btn_take_off.bmp", 60, 20, B, "Coi"},
+    {kData, "web_shop_preview_btn_ani.bmp", 60, 20, B, "Dong tac"},
+    {kData, "web_shop_preview_btn_center.bmp", 24, 24, B, "o"},
+    {kData, "web_shop_preview_btn_Turn_Left.bmp", 24, 24, B, "<"},
+    {kData, "web_shop_preview_btn_Turn_Right.bmp", 24, 24, B, ">"},
+    {kData, "web_shop_preview_btn_large.bmp", 20, 20, B, "+"},
+    {kData, "web_shop_preview_btn_small.bmp", 20, 20, B, "-"},
+    {kData, "web_shop_preview_color.bmp", 126, 65, B},
     // The player trade's confirm button and stamp (also drawn over each confirmed half), and the
     // parcel post: its list window (tabs at y 133, the board from y 175, buttons at y 418), its
     // input, detail and send boxes and the waiting notices.

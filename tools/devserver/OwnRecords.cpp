@@ -129,6 +129,7 @@ namespace devserver {
 
 namespace {
 constexpr uint8_t kPremiumKind = 1;
+constexpr uint8_t kPcRoomKind = 1;
 constexpr int32_t kPremiumSeconds = 2 * 60 * 60;
 constexpr uint32_t kBuffSkill = 5001;
 constexpr uint64_t kBuffMs = 60000;
@@ -144,8 +145,9 @@ void Server::SendBenefitAndBuff(Connection& c) {
     ByteWriter b(benefit);
     b.U8(kPremiumKind);
     b.I32(static_cast<int32_t>(std::time(nullptr)) + kPremiumSeconds);  // the end, in seconds
-    b.U8(0);   // no PC-room benefit
-    b.I32(0);
+    // The PC-room benefit: the button above the chat box shows while it lasts.
+    b.U8(kPcRoomKind);
+    b.I32(static_cast<int32_t>(std::time(nullptr)) + kPremiumSeconds);
     EmitGame(c, c.id, game::kBenefitState, benefit);
 
     Bytes buff;

@@ -66,6 +66,9 @@ constexpr uint16_t kMapReady = 215;
 constexpr uint16_t kMapLoaded = 143;
 // The web mall's request: byte 6 is the sub-command (1 open the mall, 2 the mall was closed).
 constexpr uint16_t kWebMallRequest = 212;
+// The answer (213): group, sub-command (1 the mall opens, 2 it closes), the mall value.
+constexpr uint16_t kWebMallPage = 213;
+constexpr uint16_t kWebMallValue = 1;
 constexpr uint16_t kClientReady = 224;  // the client's first scan of a map is done
 constexpr uint16_t kZoneLogin = 218;
 constexpr uint16_t kReadyNotice = 5638;

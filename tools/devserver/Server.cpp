@@ -828,7 +828,6 @@ void Server::HandleGame(Connection& c, const Bytes& packet) {
             Log(c, "client loaded its map");
             return;
         case kWebMallRequest: {
-            // Only logged: the mall's answer (213) comes with the web window.
             if (packet.size() < 7) {
                 Log(c, "ignored: short web mall request");
                 return;
@@ -838,6 +837,17 @@ void Server::HandleGame(Connection& c, const Bytes& packet) {
             std::snprintf(buf, sizeof buf, "web mall request: %s (sub-command %d)",
                           sub == 1 ? "open" : sub == 2 ? "closed" : "unknown", sub);
             Log(c, buf);
+            if (sub != 1 && sub != 2)
+                return;
+            // The answer (213): group 1, then sub 1 opens the mall with its value, sub 2 closes
+            // it.
+            Bytes answer;
+            ByteWriter w(answer);
+            w.U8(1);
+            w.U8(static_cast<uint8_t>(sub));
+            w.U16(sub == 1 ? kWebMallValue : 0);
+            w.U32(0);
+            EmitGame(c, c.id, game::kWebMallPage, answer);
             return;
         }
         case kTerrainRequest: {

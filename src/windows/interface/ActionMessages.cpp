@@ -156,6 +156,8 @@ void IFManager::OnWebMallPage(const uint8_t* p, int length) {
             case 1:
                 // The mall's page (kind 7 with the argument) is the web window's to open.
                 LogLine("web mall page: open %u value %u", U32(p, 10), U16(p, 8));
+                if (const auto& open = ManagerMessages().openWebMall)
+                    open(U16(p, 8));
                 return;
             case 2: close(); return;
             case 3:

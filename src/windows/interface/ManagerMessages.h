@@ -44,6 +44,8 @@ struct ManagerMessageLinks {
     std::function<void()> restoreOptions;
     std::function<void()> petQuickSlotKey;
     std::function<void(int kind)> openWebPage;
+    // The server's mall answer (213) opens the web window's mall with its value.
+    std::function<void(int value)> openWebMall;
     // The mail list box: hidden when the mail window is open, else shown.
     std::function<void()> toggleMailList;
     // The HUD's actions for hot keys 3, 4, 18, 20, 22 and 24.

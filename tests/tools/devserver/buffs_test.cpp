@@ -28,7 +28,8 @@ TEST(DevServerBuffs, TheReadyClientGetsItsBenefitAndASkillBuff) {
     EXPECT_EQ(benefit.bytes[6], 1);
     const int64_t end = static_cast<int32_t>(Le32(benefit.bytes, 7));
     EXPECT_NEAR(static_cast<double>(end - std::time(nullptr)), 7200.0, 60.0);
-    EXPECT_EQ(benefit.bytes[11], 0);
+    EXPECT_EQ(benefit.bytes[11], 1) << "the PC-room benefit, for the button above the chat box";
+    EXPECT_NEAR(static_cast<double>(static_cast<int32_t>(Le32(benefit.bytes, 12)) - std::time(nullptr)), 7200.0, 60.0);
     Packet buff = Next(h, a, 4234);
     ASSERT_EQ(buff.bytes.size(), 6u + 44);
     EXPECT_EQ(Le32(buff.bytes, 6), 5001u);

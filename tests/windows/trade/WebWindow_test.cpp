@@ -79,6 +79,8 @@ struct WebWindowTest : ::testing::Test {
         InstallWebWindow();
         shell.AddImage(kMallFrameImage, 1016, 746);
         shell.AddImage(kMallCloseImage, 19, 18);
+        shell.screenW = 1024;  // an 800-wide screen shows no page
+        shell.screenH = 768;
         wm = std::make_unique<WindowManager>();
         std::snprintf(LoginValues().loginId, sizeof LoginValues().loginId, "acct");
         web = std::make_unique<InterWeb>(nullptr);
@@ -139,19 +141,27 @@ TEST_F(WebWindowTest, PagesOpenInTheWindowsBrowsersAndItsControlsCloseThem) {
     Browsers().host = [&] { return &host; };
     shell.screenW = 1024;
     shell.screenH = 768;
-    web->OpenPage(WebPageKind::kAddress, "http://board.example/list", 0);
-    web->OpenShopPage(1, nullptr, 505, 564);
+    web->OpenPage(WebPageKind::kTitled, "http://board.example/list", 0);
+    ASSERT_NE(web->browser, nullptr);
+    EXPECT_EQ(host.Find(web->browser->window)->headers, "");
+    EXPECT_TRUE(web->IsOpen() || web->titledBar2->visible);
+    web->OpenPage(WebPageKind::kClose, nullptr, 0);
+    EXPECT_EQ(web->browser, nullptr) << "every close path deletes the browser";
+    EXPECT_EQ(host.Count(), 0u);
+    web->OpenPaymentWindow(1, nullptr, 505, 564);
     const std::string signIn = MallSettings().signInHost + "/game_login/mall_login.qvx";
     EXPECT_EQ(launcher.launched,
               (std::vector<std::vector<std::string>>{{"xdg-open", "http://board.example/list"},
                                                      {"xdg-open", signIn}}));
-    const platform::web::BrowserWindow* pay = host.Find(web->shopBrowsers[1].window);
+    ASSERT_NE(web->browser, nullptr);
+    const platform::web::BrowserWindow* pay = host.Find(web->browser->window);
     ASSERT_NE(pay, nullptr);
     EXPECT_EQ(pay->headers, kShopPageHeaders);
     EXPECT_EQ(pay->rect, (platform::window::RECT{259, 102, 764, 666}));
-    EXPECT_EQ(host.Find(web->pageBrowser.window)->headers, "");
     web->OnMessage(1012, kWebPaymentFrameClose, 0);
-    EXPECT_EQ(web->shopBrowsers[1].window, 0);
+    EXPECT_EQ(web->browser, nullptr);
+    EXPECT_EQ(host.Count(), 0u);
+    web->OpenPaymentWindow(0, "http://pay.example/top", 798, 437);
     EXPECT_EQ(host.Count(), 1u);
     web.reset();
     EXPECT_EQ(host.Count(), 0u);
