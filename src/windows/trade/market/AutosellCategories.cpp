@@ -111,7 +111,7 @@ CategoryFileStatus ParseCategoryFile(const uint8_t* data, size_t size, CategoryT
 void MarketCategories::NoOptions(int fromLevel) {
     // fromLevel is 1-based: drop-downs fromLevel..5 offer nothing choosable.
     for (int k = fromLevel; k <= kMarketCategoryLevels; ++k)
-        if (ComboBox* b = boxes[k - 1])
+        if (ComboBox* b = boxes[k - 1]; b && !offered_[k - 1])
             b->AddString(MainTextTable().GetText(kNoCategoryText), true, false);
 }
 
@@ -121,11 +121,13 @@ void MarketCategories::AddChildren(int box, const CategoryNode& node) {
         return;
     for (size_t i = 0; i < node.Count() && i < kMostChoices; ++i)
         b->AddString(node.children[i]->name, true, true);
+    offered_[box] = node.Count() > 0;
 }
 
 void MarketCategories::FillCategoryDropDowns() {
     for (int k = 0; k < kMarketCategoryLevels; ++k) {
         value[k] = 0;
+        offered_[k] = false;
         if (boxes[k])
             boxes[k]->ResetContent();
     }

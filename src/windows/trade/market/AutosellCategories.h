@@ -78,4 +78,6 @@ public:
 private:
     void NoOptions(int fromLevel);
     void AddChildren(int box, const CategoryNode& node);
+    // A drop-down that offers categories in this fill gets no "no choice" entry.
+    bool offered_[kMarketCategoryLevels] = {};
 };

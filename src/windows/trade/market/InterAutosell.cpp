@@ -446,9 +446,16 @@ void InterAutosell::BuildPopups() {
     noticePopup->SetTopmost();
     TextBox* t = Label(noticePopup, this, 20, 60, 259, 115);
     t->SetText(Text(kAutosellNoticeText));
-    ButtonClass* ok = Button(noticePopup, this, 129, 119, 178, nullptr);
-    ok->SetOverImage("..\\datas\\interface\\etc\\ok_over.bmp");
+    const char* over = "..\\datas\\interface\\etc\\ok_over.bmp";
+    int ow = 0, oh = 0;
+    ImageSize(over, &ow, &oh);
+    auto* ok = new ButtonClass(119, 178, 119 + ow, 178 + oh, this, 129, nullptr);
+    ok->SetOverImage(over);
     ok->SetDownImage("..\\datas\\interface\\etc\\ok_click.bmp");
+    ok->frame = noticePopup;
+    ok->LinkParent(&noticePopup->x, &noticePopup->y);
+    noticePopup->AddControlToPage(0, ok);
+    UiShell().AddKeyHandler(kKeyClass, ok);
 }
 
 // ---- categories -------------------------------------------------------------------------------
@@ -803,6 +810,7 @@ void InterAutosell::ShowSellPopup(bool show) {
         sellPopup->y = mainFrame->y;
         if (const auto& f = AutosellLinks().showInventory)
             f(true, sellPopup->x + sellPopup->width, sellPopup->y);
+        LogLine("market sell popup shown");
         return;
     }
     ShowFrame(sellPopup, false);
