@@ -870,7 +870,7 @@ TEST_F(ClientRoad, TheItemsScriptUsesThePotionFromTheBag) {
     }
 }
 
-// The trade road's market stages: the shopkeeper's fifth entry opens the market, whose
+// The trade road's market stages: the smith's fifth entry opens the market, whose
 // opening search (325 action 3) is answered with the walker's two entries; a buy (325 action
 // 2) is answered (326) and searched again, and the item comes into the bag shown beside the
 // sell popup. Both pictures show the market over the world.
@@ -878,7 +878,7 @@ void CheckMarketStages(const std::string& log, const std::string& slog,
                        const std::filesystem::path& install) {
     size_t at = 0;
     for (const char* line :
-         {"shot-shop.png : 1", "npc box 1 shown", "market shown",
+         {"shot-shop.png : 1", "npc box 2 shown", "market shown",
           "market answer : action 3 result 1", "market results : page 1 of 1, 2 rows",
           "shot-market.png : 1", "market answer : action 2 result 1",
           "market results : page 1 of 1, 2 rows", "market sell popup shown",
@@ -888,7 +888,7 @@ void CheckMarketStages(const std::string& log, const std::string& slog,
         at = found;
     }
     at = 0;
-    for (const char* line : {"npc choice 144 type 178 kind 176 npc 1 -> 145 granted",
+    for (const char* line : {"npc choice 144 type 178 kind 176 npc 2 -> 145 granted",
                              "market search: category 0 0 0 text '' -> 2", "market: action 2",
                              "market buy: sale 41", "market search: category 0 0 0 text '' -> 2"}) {
         const size_t found = slog.find(line, at);
@@ -926,7 +926,7 @@ void CheckMarketStages(const std::string& log, const std::string& slog,
 TEST_F(ClientRoad, TheTradeScriptTradesAPotionWithTheWalker) {
     WriteDemo();
     const int loginPort = StartServer({"--seed-characters", "--walker", "--walker-step-ms",
-                                       "600000", "--npcs", "0", "--walker-shop", "--level",
+                                       "600000", "--npcs", "2", "--walker-shop", "--level",
                                        "20"});
     ASSERT_GT(loginPort, 0) << serverOut;
     const roadrun::ScriptPlan plan = roadrun::ReadScriptPlan(TRADE_INPUT);
