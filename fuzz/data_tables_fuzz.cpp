@@ -28,6 +28,7 @@
 #include "windows/chat/SlashCommands.h"
 #include "windows/items/HairStyles.h"
 #include "windows/items/InterInventory.h"
+#include "windows/trade/market/AutosellCategories.h"
 
 namespace {
 
@@ -45,6 +46,7 @@ enum Kind : uint8_t {
     kWarpList,
     kAdminList,
     kHairStyles,
+    kMarketCategories,
     kKinds
 };
 
@@ -70,6 +72,8 @@ const char* FileOf(Kind k) {
             return "admin.txt";
         case kHairStyles:
             return kHairStyleFuzzFile;
+        case kMarketCategories:
+            return kMarketCategoryFile;
         default:
             return kOptionsFileName;
     }
@@ -123,6 +127,10 @@ std::vector<Bytes> Seeds() {
     ex.table3[3].text = "three";
     seeds.push_back(Tagged(kExpansion, dw::ExpansionOptionFile(ex)));
     seeds.push_back(Tagged(kMessages, dw::TextTableFile({{1, "first"}, {2, "second"}})));
+    seeds.push_back(Tagged(kMarketCategories,
+                           dw::MarketCategoryFile({{"0", "Kind", "0"}, {"1", "Arms", "1"},
+                                                   {"11", "Blade", "2"}, {"111", "Long", "3"},
+                                                   {"601", "Plain", "6"}, {"701", "1~20", "7"}})));
     ResetOptions();
     if (SaveOptions("fuzz-options.cfg")) {
         std::vector<uint8_t> bytes;
@@ -240,6 +248,19 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
                 for (const HairStyleRecord& r : *t)
                     gMarkSink = gMarkSink + static_cast<uint32_t>(r.hairCode) +
                                 static_cast<uint8_t>(r.name[0]);
+            break;
+        }
+        case kMarketCategories: {
+            std::vector<uint8_t> bytes;
+            CategoryTrees trees;
+            if (platform::fs::ReadWholeFile(file, bytes) && !bytes.empty()) {
+                MemArchive ar(MemArchive::kModeRead, bytes.data(), static_cast<int>(bytes.size()));
+                ar.Descramble(ar.size());
+                ParseCategoryFile(bytes.data(), bytes.size(), &trees);
+            }
+            for (const CategoryNode* n = &trees.tree; n->Count(); n = n->Child(0))
+                gMarkSink = gMarkSink + static_cast<uint32_t>(n->Child(0)->id) +
+                            static_cast<uint8_t>(n->Child(0)->name[0]);
             break;
         }
         default:

@@ -229,6 +229,16 @@ Bytes CoolTimeFile(const CoolTimeFileContent& content) {
     return ArchiveBytes(ar);
 }
 
+Bytes MarketCategoryFile(const std::vector<MarketCategoryRow>& rows, uint32_t version) {
+    MemArchive ar(MemArchive::kModeWrite, 256);
+    ar.WriteInt(version).WriteInt(0);
+    ar.WriteInt(static_cast<uint32_t>(rows.size() + 1)).WriteInt(3);
+    ar.WriteStringZ("ID").WriteStringZ("NAME").WriteStringZ("LEVEL");
+    for (const MarketCategoryRow& r : rows)
+        ar.WriteStringZ(r.id).WriteStringZ(r.name).WriteStringZ(r.level);
+    return ArchiveBytes(ar);
+}
+
 Bytes ExpansionOptionFile(const ExpansionOptionTables& t, uint32_t code) {
     MemArchive ar(MemArchive::kModeWrite, 256);
     ar.WriteInt(code).WriteInt(0);

@@ -49,6 +49,14 @@ struct CoolTimeFileContent {
 std::array<std::string, kCoolTimeColumns> CoolTimeRow(const CoolTimeRecord& r);
 Bytes CoolTimeFile(const CoolTimeFileContent& content);
 
+// ASCategory.cfg (the consignment market's categories): a header row of column titles, then
+// rows of id, name and level, scrambled as the archive reader expects.
+struct MarketCategoryRow {
+    std::string id, name, level;
+};
+Bytes MarketCategoryFile(const std::vector<MarketCategoryRow>& rows,
+                         uint32_t version = datacontract::kArchiveFileCode);
+
 // ExpansionOption.Cfg; entries are written in key order and their lists in position order.
 Bytes ExpansionOptionFile(const ExpansionOptionTables& t,
                           uint32_t code = datacontract::kArchiveFileCode);

@@ -40,6 +40,7 @@
 #include "ui/InterWindow.h"
 #include "windows/skills/InterMugong.h"
 #include "windows/skills/SkillsInstall.h"
+#include "windows/trade/market/MarketInstall.h"
 #include "windows/trade/pcstore/PCStoreInstall.h"
 #include "windows/trade/premium/CharmInstall.h"
 #include "windows/trade/premium/PremiumInstall.h"
@@ -163,6 +164,8 @@ void InstallWindows() {
     InstallPremiumWindows();
     InstallLooksWindows();
     InstallPersonalShop();
+    // After the NPC services: the market's lists are reached through the dialogue's slot.
+    InstallMarket();
     InstallMailWindow();
     InstallCoupleWindows();
     InstallSajeWindow();

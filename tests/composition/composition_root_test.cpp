@@ -623,7 +623,7 @@ TEST_F(CompositionRoot, ShellLinkTablesAreFilledOrNamedSeams) {
                                MEMBER(i, parcelWindowExists, nullptr),
                                MEMBER(i, parcelWindowShown, nullptr),
                                MEMBER(i, premiumCharmInputOpen, nullptr),
-                               MEMBER(i, autosellPopupShown, "trade (auto-sell popup)"),
+                               MEMBER(i, autosellPopupShown, nullptr),
                                MEMBER(i, flashMallTakes, nullptr),
                                MEMBER(i, interfaceManager, nullptr),
                            });
@@ -2051,5 +2051,6 @@ TEST_F(CompositionRoot, TheNpcBoxIsInItsSlotWithItsServiceWindows) {
                                   MEMBER(b, parcelWindow, nullptr),
                                   MEMBER(b, openQuestBox, nullptr),
                                   MEMBER(b, closeQuestBox, nullptr),
+                                  MEMBER(b, openMarket, nullptr),
                               });
 }

@@ -883,6 +883,55 @@ TEST_F(ClientRoad, TheItemsScriptUsesThePotionFromTheBag) {
     }
 }
 
+// The trade road's market stages: the smith's fifth entry opens the market, whose
+// opening search (325 action 3) is answered with the walker's two entries; a buy (325 action
+// 2) is answered (326) and searched again, and the item comes into the bag shown beside the
+// sell popup. Both pictures show the market over the world.
+void CheckMarketStages(const std::string& log, const std::string& slog,
+                       const std::filesystem::path& install) {
+    size_t at = 0;
+    for (const char* line :
+         {"shot-shop.png : 1", "npc box 2 shown", "market shown",
+          "market answer : action 3 result 1", "market results : page 1 of 1, 2 rows",
+          "shot-market.png : 1", "market answer : action 2 result 1",
+          "market results : page 1 of 1, 2 rows", "market sell popup shown",
+          "shot-market-bought.png : 1"}) {
+        const size_t found = log.find(line, at);
+        ASSERT_NE(found, std::string::npos) << "missing, or out of order: " << line;
+        at = found;
+    }
+    at = 0;
+    for (const char* line : {"npc choice 144 type 178 kind 176 npc 2 -> 145 granted",
+                             "market search: category 0 0 0 text '' -> 2", "market: action 2",
+                             "market buy: sale 41", "market search: category 0 0 0 text '' -> 2"}) {
+        const size_t found = slog.find(line, at);
+        ASSERT_NE(found, std::string::npos) << "missing, or out of order: " << line;
+        at = found;
+    }
+    // The share (percent) of sampled pixels of a rectangle that differ between two pictures.
+    img::Image shop, market, bought;
+    img::ImageInfo info;
+    ASSERT_EQ(img::DecodeFromFile((install / "shot-shop.png").string(), &shop, &info),
+              img::Status::Ok);
+    ASSERT_EQ(img::DecodeFromFile((install / "shot-market.png").string(), &market, &info),
+              img::Status::Ok);
+    ASSERT_EQ(img::DecodeFromFile((install / "shot-market-bought.png").string(), &bought, &info),
+              img::Status::Ok);
+    const auto differing = [](const img::Image& a, const img::Image& b, int x0, int y0, int x1,
+                              int y1) {
+        int n = 0, all = 0;
+        for (int y = y0; y < y1; y += 7)
+            for (int x = x0; x < x1; x += 7, ++all)
+                n += a.Pixel32(uint32_t(x), uint32_t(y)) != b.Pixel32(uint32_t(x), uint32_t(y));
+        return all ? n * 100 / all : 0;
+    };
+    // The main window (800 x 570 centred) covers the world; the sell popup (290 x 400) and the
+    // inventory beside it come over the main window's left part.
+    EXPECT_GT(differing(shop, market, 112, 99, 912, 669), 50) << "the market over the world";
+    EXPECT_GT(differing(market, bought, 112, 99, 402, 499), 30) << "the sell popup";
+    EXPECT_GT(differing(market, bought, 402, 99, 682, 544), 30) << "the inventory beside it";
+}
+
 // The trade road (scripts/trade-road.input): into the world, the walker selected and invited
 // with the HUD's trade button; the walker accepts and the trade frame opens; one potion goes in,
 // the walker places its item, both confirm, and the goods change hands. Then a click on the
@@ -891,13 +940,15 @@ TEST_F(ClientRoad, TheItemsScriptUsesThePotionFromTheBag) {
 TEST_F(ClientRoad, TheTradeScriptTradesAPotionWithTheWalker) {
     WriteDemo();
     const int loginPort = StartServer({"--seed-characters", "--walker", "--walker-step-ms",
-                                       "600000", "--npcs", "0", "--walker-shop"});
+                                       "600000", "--npcs", "2", "--walker-shop", "--level",
+                                       "20"});
     ASSERT_GT(loginPort, 0) << serverOut;
     const roadrun::ScriptPlan plan = roadrun::ReadScriptPlan(TRADE_INPUT);
     ASSERT_GT(plan.frames, 0);
     std::vector<std::string> stages;
     std::string shots = roadrun::ShotFrames(plan, install, &stages);
-    EXPECT_EQ(stages, (std::vector<std::string>{"trade", "traded", "shop", "pcroom"}));
+    EXPECT_EQ(stages, (std::vector<std::string>{"trade", "traded", "shop", "pcroom", "market",
+                                                "market-bought"}));
     ASSERT_EQ(RunClient(loginPort, {"CLIENT_EXIT_AFTER_FRAMES=" + std::to_string(plan.frames),
                                     std::string("CLIENT_INPUT=") + TRADE_INPUT,
                                     "CLIENT_SCREENSHOT_FRAMES=" + shots}),
@@ -939,6 +990,7 @@ TEST_F(ClientRoad, TheTradeScriptTradesAPotionWithTheWalker) {
     EXPECT_GT(roadrun::DifferentPercent(shop, pcroom, 7, 440, 119, 70), 30) << "the tip box";
     EXPECT_GT(roadrun::TextEdges(pcroom, 7, 440, 119, 70), 60) << "the tip's lines";
     EXPECT_LT(roadrun::TextEdges(shop, 7, 440, 119, 70), roadrun::TextEdges(pcroom, 7, 440, 119, 70) / 2);
+    CheckMarketStages(log, slog, install);
 }
 
 // The war road (scripts/war-road.input): into the world on map 801 with the demo wars; the

@@ -273,6 +273,8 @@ bool BuildDemo(const std::string& sourcesDir, const std::string& installDir, std
         return false;
     if (!WriteWarDemo(installDir, error))
         return false;
+    if (!WriteMarketDemo(installDir, error))
+        return false;
     if (!WriteMusicDemo(installDir, error))
         return false;
     if (!WriteUiChatDemoImages(installDir, error))

@@ -59,6 +59,8 @@ bool WriteNoticeDemo(const std::string& installDir, std::string* error);
 inline constexpr int kDemoGroundMaps[] = {101, 801, 4001, 7001, 7101, 8001, 9001, 21001};
 // The war windows' pictures (DemoWar.cpp).
 bool WriteWarDemo(const std::string& installDir, std::string* error);
+// The consignment market's category file (client/ASCategory.cfg) and pictures.
+bool WriteMarketDemo(const std::string& installDir, std::string* error);
 
 // The music player's pictures and the music tones (left out without an MP3 encoder).
 bool WriteMusicDemo(const std::string& installDir, std::string* error);

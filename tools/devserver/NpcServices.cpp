@@ -44,13 +44,15 @@ bool Offers(uint32_t npc, int kind) {
                                       115,  // the guild-war entry
                                       116,  // the guild-war record
                                       117,  // the guild-war withdrawal
-                                      149};  // the parcel post
+                                      149,   // the parcel post
+                                      176};  // the consignment market
     static const int kSmith[] = {4, 6, 175, 17,
                                  174,  // the repair of every item
                                  93,   // medicine making
                                  5,    // the guild founding
                                  31,   // the guild uniform
-                                 35};  // the guild wear synthesis
+                                 35,   // the guild wear synthesis
+                                 176};  // the consignment market
     if (npc == 1) {
         for (int k : kShopkeeper)
             if (k == kind)

@@ -42,7 +42,7 @@ struct ServerOptions {
     int pet_kind = 0;
     // --npc-damage: what the character's attack takes off a monster's 100 hit points.
     int npc_damage = 40;
-    uint8_t level = 12;  // of every character
+    uint8_t level = 12;  // of every character (--level)
     float start_x = 0, start_y = 20, start_z = 0;
     // The TEST account starts with two dressed characters (SeedCharacters.cpp).
     bool seed_characters = false;
@@ -185,6 +185,15 @@ private:
         // The NPC services (NpcServices.cpp): what the shop sold into empty bag slots, the
         // limited goods' stock, the warehouse pages' money.
         uint64_t bag_bought[66] = {};
+        // The consignment market (Shop.cpp): the entries this character registered, in order.
+        struct MarketSale {
+            int64_t sale_id = 0;
+            uint64_t item = 0;
+            uint16_t count = 0;
+            int64_t total = 0;
+        };
+        std::vector<MarketSale> market_sales;
+        int64_t market_next_sale = 61;
         // The item care (ItemCare.cpp): the item registered for repair, the unlock-item stack
         // named last and the number-card game's tries left.
         struct ItemCareState {
@@ -396,6 +405,7 @@ private:
     void SendParcelNotice(Connection& c);
     // The personal shop and the consignment market (Shop.cpp); false for another opcode.
     bool ShopRequest(Connection& c, const Bytes& packet);
+    bool MarketRequest(Connection& c, const Bytes& packet);
     void SendWalkerShopSign(Connection& c);
     void SendAutoPlayNotice(Connection& c);
     bool AutoPlayRequest(Connection& c, const Bytes& packet);

@@ -5,12 +5,15 @@
 // with the purchase, the item arriving in the bag (35) and the money and weight (124), a leave
 // (206 action 3) with its echo. (--walker-shop: the other roads' walker keeps no shop.)
 //
-// The market (325 -> 326) answers every action with success: a search page of two entries,
-// a registration, a buy (and the item arriving, 35), the own sales (one entry), a settlement
-// (with its amount), a cancel and the settlement list (one entry).
+// The market (325 -> 326) answers every action with success. A search returns the walker's
+// entries that match its category values (each value not 0 must equal the entry's) and its
+// text (a part of the entry's plain name), one page; a buy sends the item (35) and the money;
+// a registration is kept, and the own sales list what this character registered (a cancel
+// takes its entry off); a settlement answers its amount, the settlement list one entry.
 #include <cinttypes>
 #include <cstdio>
 #include <cstring>
+#include <string>
 
 #include "devserver/ByteIo.h"
 #include "devserver/Server.h"
@@ -77,6 +80,36 @@ void MarketRecord(ByteWriter& w, int64_t saleId, const char* seller, uint64_t it
 
 void EmptyRecords(ByteWriter& w, int n) {
     w.Zeros(166 * static_cast<size_t>(n));
+}
+
+// The walker's entries on the market: their category path (the demo's ASCategory.cfg ids) and
+// the plain name a search text is matched against.
+struct MarketOffer {
+    int64_t sale_id;
+    uint64_t item;
+    uint16_t count;
+    int64_t price;
+    int32_t remaining;
+    uint16_t category[3];
+    const char* plain_name;
+};
+constexpr MarketOffer kMarketOffers[] = {
+    {41, 2001, 3, 600, 86400, {2, 21, 211}, "binh mau nho"},
+    {42, 1002, 1, 2500, 43200, {1, 11, 111}, "ao vai"},
+};
+
+std::string Lower(std::string s) {
+    for (char& ch : s)
+        if (ch >= 'A' && ch <= 'Z')
+            ch = static_cast<char>(ch - 'A' + 'a');
+    return s;
+}
+
+bool Matches(const MarketOffer& o, const uint16_t (&category)[5], const std::string& text) {
+    for (int k = 0; k < 3; ++k)
+        if (category[k] != 0 && category[k] != o.category[k])
+            return false;
+    return text.empty() || std::string(o.plain_name).find(Lower(text)) != std::string::npos;
 }
 
 }  // namespace
@@ -192,49 +225,124 @@ bool Server::ShopRequest(Connection& c, const Bytes& packet) {
         Log(c, "shop leave");
         return true;
     }
-    if (opcode == kMarketRequest) {
-        const uint16_t action = r.U16();
-        if (!r.ok()) {
-            Log(c, "ignored: short market request");
-            return true;
-        }
-        Bytes answer;
-        ByteWriter w(answer);
-        w.U16(action);
-        w.I32(1);
-        switch (action) {
-            case 3:  // a search page: two entries of ten
-                w.I32(1);
-                w.Zeros(4);
-                MarketRecord(w, 41, kWalkerName, 2001, 3, 600, 86400);
-                MarketRecord(w, 42, kWalkerName, 1002, 1, 2500, 43200);
-                EmptyRecords(w, 8);
-                break;
-            case 4:  // the own sales: one entry
-            case 7:  // the settlement list: one entry
-                w.Zeros(8);
-                MarketRecord(w, 51, "", 1003, 1, 900, action == 4 ? 3600 : 0);
-                EmptyRecords(w, 9);
-                break;
-            case 5:  // settled: the amount
-                w.U64(900);
-                break;
-            case 2:
-                EmitGame(c, c.id, kMarketAnswer, answer);
-                EmitGame(c, c.id, kItemAdd, ItemAdd(7041, 2001, 3, kMarketBagSlot));
-                c.bag_bought[kMarketBagSlot] = 2001;
-                SendMoneyWeight(c);
-                Log(c, "market: action 2");
-                return true;
-            default:
-                break;
-        }
-        EmitGame(c, c.id, kMarketAnswer, answer);
-        std::snprintf(line, sizeof line, "market: action %u", action);
-        Log(c, line);
+    if (opcode == kMarketRequest)
+        return MarketRequest(c, packet);
+    return false;
+}
+
+bool Server::MarketRequest(Connection& c, const Bytes& packet) {
+    ByteReader r(packet);
+    r.Seek(6);
+    const uint16_t action = r.U16();
+    if (!r.ok()) {
+        Log(c, "ignored: short market request");
         return true;
     }
-    return false;
+    // Fields a short request leaves out read as zero.
+    auto at = [&packet](size_t off, int n) {
+        uint64_t v = 0;
+        for (int i = 0; i < n; ++i)
+            if (off + static_cast<size_t>(i) < packet.size())
+                v |= uint64_t{packet[off + static_cast<size_t>(i)]} << (8 * i);
+        return v;
+    };
+    char line[200];
+    Bytes answer;
+    ByteWriter w(answer);
+    w.U16(action);
+    w.I32(1);
+    switch (action) {
+        case 1: {  // a registration: slot, period, total, count, item id
+            Connection::MarketSale sale;
+            sale.sale_id = c.market_next_sale++;
+            sale.total = static_cast<int64_t>(at(6 + 8, 8));
+            sale.count = static_cast<uint16_t>(at(6 + 16, 2));
+            sale.item = at(6 + 18, 8);
+            c.market_sales.push_back(sale);
+            std::snprintf(line, sizeof line,
+                          "market register: item %" PRIu64 " count %u total %" PRId64, sale.item,
+                          sale.count, sale.total);
+            break;
+        }
+        case 3: {  // a search page
+            uint16_t category[5];
+            for (int k = 0; k < 5; ++k)
+                category[k] = static_cast<uint16_t>(at(6 + 6 + 2 * static_cast<size_t>(k), 2));
+            std::string text;
+            for (size_t i = 6 + 36; i < 6 + 36 + 65 && i < packet.size() && packet[i]; ++i)
+                text.push_back(static_cast<char>(packet[i]));
+            w.I32(1);
+            w.Zeros(4);
+            int found = 0;
+            for (const MarketOffer& o : kMarketOffers)
+                if (Matches(o, category, text)) {
+                    MarketRecord(w, o.sale_id, kWalkerName, o.item, o.count, o.price, o.remaining);
+                    ++found;
+                }
+            EmptyRecords(w, 10 - found);
+            std::snprintf(line, sizeof line, "market search: category %u %u %u text '%s' -> %d",
+                          category[0], category[1], category[2], text.c_str(), found);
+            break;
+        }
+        case 4: {  // the own sales: what this character registered
+            w.Zeros(8);
+            int n = 0;
+            for (const Connection::MarketSale& s : c.market_sales) {
+                if (n == 10)
+                    break;
+                MarketRecord(w, s.sale_id, "", s.item, s.count, s.total, 7 * 86400);
+                ++n;
+            }
+            EmptyRecords(w, 10 - n);
+            std::snprintf(line, sizeof line, "market my sales: %d", n);
+            break;
+        }
+        case 7:  // the settlement list: one entry
+            w.Zeros(8);
+            MarketRecord(w, 51, "", 1003, 1, 900, 0);
+            EmptyRecords(w, 9);
+            std::snprintf(line, sizeof line, "market: action %u", action);
+            break;
+        case 5:  // settled: the amount
+            w.U64(900);
+            std::snprintf(line, sizeof line, "market: action %u", action);
+            break;
+        case 6: {  // a cancel takes the entry off the own sales
+            const int64_t sale = static_cast<int64_t>(at(6 + 6, 8));
+            for (size_t i = 0; i < c.market_sales.size(); ++i)
+                if (c.market_sales[i].sale_id == sale) {
+                    c.market_sales.erase(c.market_sales.begin() + static_cast<long>(i));
+                    break;
+                }
+            std::snprintf(line, sizeof line, "market cancel: sale %" PRId64, sale);
+            break;
+        }
+        case 2: {
+            const int64_t sale = static_cast<int64_t>(at(6 + 6, 8));
+            uint64_t item = 2001;
+            uint16_t count = 3;
+            for (const MarketOffer& o : kMarketOffers)
+                if (o.sale_id == sale) {
+                    item = o.item;
+                    count = o.count;
+                }
+            EmitGame(c, c.id, kMarketAnswer, answer);
+            EmitGame(c, c.id, kItemAdd,
+                     ItemAdd(static_cast<uint64_t>(sale) + 7000, item, count, kMarketBagSlot));
+            c.bag_bought[kMarketBagSlot] = item;
+            SendMoneyWeight(c);
+            std::snprintf(line, sizeof line, "market buy: sale %" PRId64, sale);
+            Log(c, "market: action 2");
+            Log(c, line);
+            return true;
+        }
+        default:
+            std::snprintf(line, sizeof line, "market: action %u", action);
+            break;
+    }
+    EmitGame(c, c.id, kMarketAnswer, answer);
+    Log(c, line);
+    return true;
 }
 
 }  // namespace devserver

@@ -376,7 +376,7 @@ void InterNpc::OnClick(int id) {
         return;
     if (id == 90)
         SendNpcClose();
-    else if (id >= 91 && id <= 94)
+    else if (id >= 91 && id < 91 + kNpcMenuEntries)
         ChooseEntry(id - 91);
 }
 
@@ -879,8 +879,12 @@ void InterNpc::RunGranted(int kind, const NpcTalkReply& r, const uint8_t* p, int
                 SysLine(4241);
             else if (r.value == 2001)
                 SysLine(4242);
-            else
-                SendNpcClose();  // the consignment market is not in this client
+            else if (const auto& f = NpcBoxLinks().openMarket) {
+                f();
+                Hide();
+            } else {
+                SendNpcClose();
+            }
             return;
         case 177: Open(W::kCostumeUpgrade); return;
         case 178: Open(W::kCostumeDisassemble); return;

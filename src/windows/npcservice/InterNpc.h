@@ -20,7 +20,7 @@ constexpr const char* kNpcBoxButtonImage = "..\\datas\\interface\\DATA\\npc_box_
 constexpr const char* kNpcCentreImage = "..\\datas\\interface\\DATA\\exchannge_box.bmp";
 constexpr const char* kNpcCloseImage = "..\\datas\\interface\\DATA\\web_btn_close.bmp";
 constexpr const char* kNpcConfirmImage = "..\\datas\\interface\\data\\msg_box_brown.bmp";
-constexpr int kNpcMenuEntries = 4;
+constexpr int kNpcMenuEntries = 5;
 constexpr int kNpcMenuKinds = 180;
 constexpr int kNpcTitleSize = 64;
 constexpr int kNpcGreetingSize = 1024;
@@ -80,6 +80,8 @@ struct NpcBoxLinkSet {
     // and closes with the talk when it is the current page.
     std::function<bool(int32_t npc)> openQuestBox;
     std::function<void()> closeQuestBox;
+    // The market service: the consignment market opens (the premium charm window gives way).
+    std::function<void()> openMarket;
 };
 NpcBoxLinkSet& NpcBoxLinks();
 

@@ -3,7 +3,9 @@
 // answers to every action.
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <string>
+#include <vector>
 
 #include "Road.h"
 #include "devserver/Scenario.h"
@@ -124,6 +126,68 @@ TEST(DevServerShop, TheMarketAnswersEveryAction) {
             Next(h, a, 35);
         }
     }
+}
+
+// A search carries the five category values at payload 6 and the text at payload 36: only the
+// entries on that category path whose plain name holds the text come back.
+TEST(DevServerShop, TheMarketSearchFiltersByCategoryAndText) {
+    Harness h("", 0, std::function<void(devserver::ServerOptions&)>(&WithWalkerShop));
+    TestClient a(h.server().game_port());
+    h.Watch(a);
+    ASSERT_NE(Enter(h, a), 0);
+    const struct {
+        uint16_t cat1, cat2;
+        const char* text;
+        std::vector<uint32_t> sales;
+    } cases[] = {
+        {0, 0, "", {41, 42}},
+        {2, 0, "", {41}},
+        {1, 11, "", {42}},
+        {1, 21, "", {}},
+        {0, 0, "VAI", {42}},
+        {2, 0, "vai", {}},
+    };
+    for (const auto& k : cases) {
+        SCOPED_TRACE(std::string(k.text) + " " + std::to_string(k.cat1));
+        Wire req;
+        req.u16(3).u32(0).u16(k.cat1).u16(k.cat2).u16(0).u16(0).u16(0).u32(0).zeros(16);
+        Bytes text(65, 0);
+        std::memcpy(text.data(), k.text, std::strlen(k.text));
+        req.b.insert(req.b.end(), text.begin(), text.end());
+        a.SendGame(325, req.b);
+        Packet p = Next(h, a, 326);
+        ASSERT_EQ(p.bytes.size(), 1680u);
+        for (size_t i = 0; i < 10; ++i) {
+            const uint32_t want = i < k.sales.size() ? k.sales[i] : 0;
+            EXPECT_EQ(Le32(p.bytes, 20 + 166 * i), want) << i;
+        }
+    }
+}
+
+// What the client registers is what its own sales list shows; a cancel takes it off.
+TEST(DevServerShop, TheOwnSalesListWhatWasRegistered) {
+    Harness h("", 0, std::function<void(devserver::ServerOptions&)>(&WithWalkerShop));
+    TestClient a(h.server().game_port());
+    h.Watch(a);
+    ASSERT_NE(Enter(h, a), 0);
+    auto mySales = [&] {
+        a.SendGame(325, Wire().u16(4).zeros(4).b);
+        return Next(h, a, 326);
+    };
+    EXPECT_EQ(Le32(mySales().bytes, 20), 0u);
+    a.SendGame(325, Wire().u16(1).u32(3).u16(1).u32(50000).u32(0).u16(2).u32(1003).u32(0)
+                        .zeros(56).b);
+    Next(h, a, 326);
+    Packet listed = mySales();
+    const uint32_t sale = Le32(listed.bytes, 20);
+    EXPECT_NE(sale, 0u);
+    EXPECT_EQ(Le32(listed.bytes, 20 + 72), 1003u);
+    EXPECT_EQ(Le16(listed.bytes, 20 + 80), 2u);
+    EXPECT_EQ(Le32(listed.bytes, 20 + 152), 50000u);
+    EXPECT_EQ(Le32(listed.bytes, 20 + 166), 0u);
+    a.SendGame(325, Wire().u16(6).u32(0).u32(sale).u32(0).zeros(38).b);
+    Next(h, a, 326);
+    EXPECT_EQ(Le32(mySales().bytes, 20), 0u);
 }
 
 }  // namespace
