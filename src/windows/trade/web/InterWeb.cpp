@@ -31,7 +31,7 @@ constexpr const char* kMainBar = "..\\datas\\interface\\DATA\\main_interface_102
 constexpr int kTitleY = 3, kTitleHeight = 20;
 constexpr int kPageHeight = 600, kTitledPageHeight = 700;
 constexpr int kSystemChannel = 9, kRefusalChannel = 12;
-constexpr int kBrowserBoard = 1, kBrowserParty = 3, kBrowserPayment = 5;
+constexpr int kBrowserBoard = 1, kBrowserParty = 3;
 
 const char* TextOfMessage(int n) {
     const char* t = MainTextTable().GetText(static_cast<uint32_t>(n));
