@@ -764,15 +764,18 @@ void InterNPCWarEx::DrawGauges() {
         DrawTextureScaled(W - 504, 24, lastGauge[0], 10, gauges[0], 255);
         DrawTextureScaled(W - 504 + lastGauge[0], 24, lastGauge[1], 10, gauges[1], 255);
         char text[16];
+        // The scores come from the server's 32-bit words: as floats they may stand past an int's
+        // range, so they are shown through a wider integer.
         const struct {
-            int value, x;
+            long long value;
+            int x;
             uint32_t colour;
         } labels[4] = {{memberCount[0], W - 566, 0xFF2571A7u},
                        {memberCount[1], W - 196, 0xFFA62314u},
-                       {static_cast<int>(score[0]), W - 490, 0xFF7AB2FFu},
-                       {static_cast<int>(score[1]), W - 282, 0xFFFFAE00u}};
+                       {static_cast<long long>(score[0]), W - 490, 0xFF7AB2FFu},
+                       {static_cast<long long>(score[1]), W - 282, 0xFFFFAE00u}};
         for (const auto& l : labels) {
-            std::snprintf(text, sizeof text, "%d", l.value);
+            std::snprintf(text, sizeof text, "%lld", l.value);
             DrawUiText(text, -1, l.x, 25, l.x + 60, 25 + kUiTextHeight, UiTextFormat::kLeftTop,
                        l.colour);
         }
