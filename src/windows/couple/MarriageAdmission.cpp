@@ -80,16 +80,19 @@ InterMarriageAdmission::InterMarriageAdmission(OBJECT* newOwner) : INTERBASE() {
     CreateImageButton(this, frame, 145, 404, kCancelImage, 1, 0, 0);
     CreateImageButton(this, frame, 46, 202, kLeftImage, 2, 0, 0);
     CreateImageButton(this, frame, 200, 202, kRightImage, 3, 0, 0);
-    struct Spec {
+    struct LabelPlace {
         int x, y, w, h;
         const char* text;
     };
-    const Spec specs[7] = {{72, 202, 112, 21, ""},          {20, 288, 112, 21, ""},
-                           {123, 288, 112, 21, ""},         {44, 315, 170, 21, TextOf(3047)},
-                           {44, 322, 170, 21, TextOf(3048)}, {44, 336, 170, 21, ""},
-                           {28, 357, 200, 21, TextOf(3120)}};
+    const LabelPlace places[7] = {{72, 202, 112, 21, ""},
+                                  {20, 288, 112, 21, ""},
+                                  {123, 288, 112, 21, ""},
+                                  {44, 315, 170, 21, TextOf(3047)},
+                                  {44, 322, 170, 21, TextOf(3048)},
+                                  {44, 336, 170, 21, ""},
+                                  {28, 357, 200, 21, TextOf(3120)}};
     for (int i = 0; i < 7; ++i) {
-        const Spec& s = specs[i];
+        const LabelPlace& s = places[i];
         labels[i] = CreateStatic(this, frame, static_cast<float>(s.x), static_cast<float>(s.y),
                                  static_cast<float>(s.w), static_cast<float>(s.h), s.text, 1,
                                  i == kTime ? kTimeColour : kWhite, kShadow, 0);
