@@ -7,6 +7,7 @@
 #include "app/CTextureFont.h"
 #include "app/ClientHooks.h"
 #include "character/Camera.h"
+#include "character/ScreenPoint.h"
 #include "core/EngineContext.h"
 #include "core/Texture.h"
 #include "framework/FrameClock.h"
@@ -400,26 +401,6 @@ bool Pinokio::PlateAnchor(float out[3]) {
         CTextureFont* font = LabelFont();
         d = font ? font->Device() : nullptr;
     }
-    if (!d)
-        return false;
-    gfx::D3DMATRIX view{}, proj{};
-    gfx::D3DVIEWPORT9 vp{};
-    if (d->GetTransform(gfx::D3DTS_VIEW, &view) != gfx::D3D_OK ||
-        d->GetTransform(gfx::D3DTS_PROJECTION, &proj) != gfx::D3D_OK ||
-        d->GetViewport(&vp) != gfx::D3D_OK)
-        return false;
-    const float p[4] = {m_position.x, m_position.y + kPlateHeadHeight, m_position.z, 1.0f};
-    float v[4], c[4];
-    for (int j = 0; j < 4; ++j)
-        v[j] = p[0] * view.m[0][j] + p[1] * view.m[1][j] + p[2] * view.m[2][j] + view.m[3][j];
-    for (int j = 0; j < 4; ++j)
-        c[j] = v[0] * proj.m[0][j] + v[1] * proj.m[1][j] + v[2] * proj.m[2][j] +
-               v[3] * proj.m[3][j];
-    if (c[3] <= 0.0001f)
-        return false;  // behind the eye
-    out[0] = static_cast<float>(vp.X) + (c[0] / c[3] + 1.0f) * 0.5f * static_cast<float>(vp.Width);
-    out[1] =
-        static_cast<float>(vp.Y) + (1.0f - c[1] / c[3]) * 0.5f * static_cast<float>(vp.Height);
-    out[2] = c[2] / c[3];
-    return true;
+    const float head[3] = {m_position.x, m_position.y + kPlateHeadHeight, m_position.z};
+    return ProjectToScreen(d, head, out);
 }

@@ -5,6 +5,7 @@
 #include <cstring>
 #include <string>
 
+#include "character/ScreenPoint.h"
 #include "app/CDirectX.h"
 #include "app/CDirectInput.h"
 #include "app/CTextureFont.h"
@@ -214,25 +215,15 @@ const float* LabelPointOf(const ItemObject& item) {
     if (!d)
         if (CTextureFont* font = LabelFont())
             d = font->Device();
-    gfx::D3DMATRIX view{}, proj{};
-    gfx::D3DVIEWPORT9 vp{};
-    if (!d || d->GetTransform(gfx::D3DTS_VIEW, &view) != gfx::D3D_OK ||
-        d->GetTransform(gfx::D3DTS_PROJECTION, &proj) != gfx::D3D_OK ||
-        d->GetViewport(&vp) != gfx::D3D_OK)
-        return point;
-    const float p[4] = {point[0], point[1], point[2], 1.0f};
-    float v[4], c[4];
-    for (int j = 0; j < 4; ++j)
-        v[j] = p[0] * view.m[0][j] + p[1] * view.m[1][j] + p[2] * view.m[2][j] + view.m[3][j];
-    for (int j = 0; j < 4; ++j)
-        c[j] = v[0] * proj.m[0][j] + v[1] * proj.m[1][j] + v[2] * proj.m[2][j] + v[3] * proj.m[3][j];
-    if (c[3] <= 0.0001f) {
+    float screen[3];
+    bool behind = false;
+    if (ProjectToScreen(d, point, screen, &behind)) {
+        point[0] = screen[0];
+        point[1] = screen[1];
+        point[2] = screen[2];
+    } else if (behind) {
         point[2] = -1.0f;  // behind the eye: no label
-        return point;
     }
-    point[0] = static_cast<float>(vp.X) + (c[0] / c[3] + 1.0f) * 0.5f * static_cast<float>(vp.Width);
-    point[1] = static_cast<float>(vp.Y) + (1.0f - c[1] / c[3]) * 0.5f * static_cast<float>(vp.Height);
-    point[2] = c[2] / c[3];
     return point;
 }
 
