@@ -54,7 +54,7 @@ const char* UsageText() {
            "                    game packets is cut, given a wrong size word, flipped, repeated,\n"
            "                    held back or dropped\n"
            "  --chaos-share N   the percent of game packets --chaos mutates (default 5)\n"
-           "  --help            this text\n";
+           "  --help, -h        this text\n";
 }
 
 bool ParseArguments(const std::vector<std::string>& args, CommandLine* out, std::string* error) {
