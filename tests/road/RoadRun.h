@@ -145,7 +145,7 @@ protected:
     void TearDown() override {
         StopServer();
         if (HasFailure()) {
-            std::printf("client log:\n%s\nserver log:\n%s\n", ClientLog().c_str(),
+            std::printf("client log:\n%s\nserver log:\n%s\n", ClientLogsForReport().c_str(),
                         ServerLog().c_str());
         }
         if (!install.empty() && !std::getenv("ROAD_KEEP")) {
@@ -205,6 +205,18 @@ protected:
         return ServerLog().find(text) != std::string::npos;
     }
     std::string ClientLog() const { return programs::ReadFile(install / "client" / "log2.txt"); }
+    // The log a failure prints: the client hands its log over to "log2.txt" as it ends, and one
+    // killed at its bound never did, so its own "log_<pid>.txt" is printed too.
+    std::string ClientLogsForReport() const {
+        std::string log = ClientLog();
+        std::error_code ec;
+        for (const auto& e : fs::directory_iterator(install / "client", ec)) {
+            const std::string name = e.path().filename().string();
+            if (name.rfind("log_", 0) == 0 && e.path().extension() == ".txt")
+                log += "\n(" + name + ")\n" + programs::ReadFile(e.path());
+        }
+        return log;
+    }
     std::string ServerLog() const { return programs::ReadFile(install / "devserver.log"); }
     // A saved frame at the mode's size; false (with a failure) when it cannot be read.
     bool Shot(const fs::path& file, img::Image* frame) {
