@@ -182,7 +182,12 @@ TEST_F(CostumeTest, TheUpgradeRegistersTheCostumeThenTheStoneAndGoesWithTheRegis
     DropOn(146, kStoneSlot);
     EXPECT_TRUE(sent.empty()) << "OK and the stone's drop while the box is shown";
     EXPECT_TRUE(units.empty());
+    BagItem(kSecondSlot, kSecondCostume);
+    DropOn(145, kSecondSlot);
+    EXPECT_TRUE(lines.empty()) << "not even the taken slot's refusal";
     w.warningBox->Hide();
+    DropOn(145, kSecondSlot);
+    EXPECT_EQ(LineTexts(), std::vector<int>{2509}) << "the taken slot, once the box is gone";
 
     DropOn(146, kStoneSlot);
     EXPECT_EQ(Subs(), SubList{212});
