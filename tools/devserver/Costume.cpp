@@ -2,7 +2,7 @@
 //  - The smith's costume upgrade (talk kind 177) puts the demo costume and the upgrade stone into
 //    free bag slots the first time it is chosen (the bag is sent again).
 //  - A placement (80 subs 211 to 215) is accepted: 81 result 1 with the placed item's slot, id
-//    and option codes. The first go of a run (217, 218, 219) is made: 81 result 1 with the cost,
+//    and option codes (the demo costume with its grade option, which the bag does not carry). The first go of a run (217, 218, 219) is made: 81 result 1 with the cost,
 //    then the bag follows: the upgraded costume stays, the disassembled one leaves the bag (34);
 //    a later go is refused (-22). A cancel (210) is answered 81 result 1.
 //  - The item seal's request (6018, the two bag slots) is answered 6019 sealed with a cost.
@@ -72,8 +72,10 @@ void Server::CostumeRequest(Connection& c, uint32_t sub, uint32_t slot, uint64_t
     w.Zeros(12);
     w.U32(placed ? slot : c.costume_slot);
     w.U64(placed ? item : c.costume_item);
+    // The bag sends the demo costume without options; the server's record of it has its grade.
+    const bool demoCostume = placed && item == kDemoCostume && options[0] == 0;
     for (int k = 0; k < 5; ++k)
-        w.U32(placed ? options[k] : 0);
+        w.U32(demoCostume && k == 0 ? kCostumeOption : placed ? options[k] : 0);
     w.Zeros(36);
     w.U64(static_cast<uint64_t>(cost));
     w.U32(0);  // count
