@@ -35,6 +35,12 @@ namespace {
 constexpr const char* kCloseImage = "..\\datas\\interface\\DATA\\web_btn_close.bmp";
 constexpr int kUnknownReasonColour = 12;
 
+const char* LogName(NpcServiceWindow w) {
+    return w == NpcServiceWindow::kCostumeUpgrade       ? "upgrade"
+           : w == NpcServiceWindow::kCostumeDisassemble ? "disassembly"
+                                                        : "transference";
+}
+
 }  // namespace
 
 // ---- the shared window ------------------------------------------------------------------------
@@ -99,13 +105,13 @@ void CostumeWindow::ShowAtNpc(int npc, int x, int y) {
         npcNumber = 0;
         if (warningBox)
             warningBox->Hide();
-        LogLine("npc costume window %d closed", static_cast<int>(which_));
+        LogLine("npc costume %s closed", LogName(which_));
     } else {
         frame->x = x;
         frame->y = y;
         npcNumber = npc;
         OpenServiceWindow(this, frame);
-        LogLine("npc costume window %d shown : npc %d", static_cast<int>(which_), npc);
+        LogLine("npc costume %s shown : npc %d", LogName(which_), npc);
     }
     ClearSlots();
 }
@@ -215,7 +221,7 @@ void CostumeWindow::OnUpgradeResult(const uint8_t* p, int length) {
     UpgradeResult r;
     if (!UpgradeResult::Read(p, length, &r))
         return;
-    LogLine("npc costume answer : sub %d result %d", r.subCommand,
+    LogLine("npc costume %s answer : sub %d result %d", LogName(which_), r.subCommand,
             static_cast<int16_t>(r.result));
     Answer(r);
 }
