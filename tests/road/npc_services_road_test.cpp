@@ -98,15 +98,16 @@ TEST_F(NpcServicesRoad, TheSmithEnchantsAndTheShopkeepersWarehouseShowsItsPagesA
         ASSERT_NE(found, std::string::npos) << "missing, or out of order: " << line;
         at = found;
     }
-    // The picture after the placement: the costume's icon in the costume slot (497, 304 on the
-    // screen), the placement's line at the chat's end.
+    // The picture after the placement: the costume's icon in the costume slot (497 to 529, 304
+    // to 336 on the screen; its framed edges stand out of the window's smooth picture), the
+    // placement's line at the chat's end.
     roadrun::img::Image costume;
     ASSERT_TRUE(Shot(install / "shot-costume.png", &costume));
-    const int iconEdges = TextEdges(costume, 499, 306, 28, 28);
+    const int iconEdges = TextEdges(costume, 490, 298, 46, 44);
     const int placedLine = TextEdges(costume, 15, 676, 200, 15);
     std::printf("costume picture: costume slot %d edges, placement line %d\n", iconEdges,
                 placedLine);
-    EXPECT_GT(iconEdges, 10) << "the placed costume's icon";
+    EXPECT_GT(iconEdges, 40) << "the placed costume's icon";
     EXPECT_GT(placedLine, 30) << "the placement's line";
     at = 0;
     for (const char* line : {"npc talk 144 type 1 npc 1 -> 145 result 1",
