@@ -223,6 +223,15 @@ TEST_F(CostumeTest, UpgradeAnswersOutsideTheirBoundsChangeNothingAndResult30Clos
     EXPECT_TRUE(units.empty()) << "hidden";
     OpenAt(177, kSmith);
     InterNPC_COSTUME_Upgrade& w = Upgrade();
+    {
+        // Receive's own delivery (extra 0) is not the window's: the box's forwarded copy is.
+        PacketWriter direct(7, 81, 106);
+        direct.U16(6, 211).U16(8, 1).U32(22, kCostumeSlot).S64(26, kCostume);
+        units.clear();
+        Deliver(w, direct, 0);
+        EXPECT_TRUE(units.empty());
+        EXPECT_EQ(w.GridOf(145)->At(0), nullptr) << "direct delivery";
+    }
     Answer81(211, 1, kCostume, kCostumeSlot, 0, 0, 105);
     EXPECT_TRUE(units.empty()) << "short";
     Answer81(211, 1, kCostume, 66);
