@@ -194,6 +194,12 @@ TEST_F(CostumeTest, TheUpgradeRegistersTheCostumeThenTheStoneAndGoesWithTheRegis
     Answer81(212, 1, kStone, kStoneSlot);
     EXPECT_EQ(UnitTexts(), Strings{"<4174>"});
     EXPECT_EQ(BagAt(kStoneSlot)->inUseMark, 1);
+    BagItem(kExtraSlot, kExtra);
+    DropOn(147, kExtraSlot);
+    EXPECT_EQ(Subs(), SubList{213});
+    Answer81(213, 1, kExtra, kExtraSlot);
+    EXPECT_EQ(UnitTexts(), Strings{"<257>"});
+    EXPECT_EQ(BagAt(kExtraSlot)->inUseMark, 1);
 
     sent.clear();
     w.OnMessage(1012, 98, 0);
@@ -211,6 +217,8 @@ TEST_F(CostumeTest, TheUpgradeRegistersTheCostumeThenTheStoneAndGoesWithTheRegis
     EXPECT_EQ(w.GridOf(146)->At(0), nullptr);
     EXPECT_EQ(BagAt(kCostumeSlot)->inUseMark, 0);
     EXPECT_EQ(BagAt(kStoneSlot)->inUseMark, 0);
+    EXPECT_EQ(BagAt(kExtraSlot)->inUseMark, 0);
+    EXPECT_EQ(w.GridOf(147)->At(0), nullptr);
     EXPECT_EQ(w.GridOf(146)->slots[0].acceptedKind, kCostumeSlotClosed);
 }
 
