@@ -4,7 +4,8 @@
 // (149), page contents (150), move (27), mark list (38) and the shop's stock update (16464); the
 // item-care answers: the outfit exchange's (5917), the repair's (12581), the lock service's
 // (223, every kind, to the lock, unlock and code windows) and the number-card game's card answer
-// (5697) and verdict (5699), over a bag holding a few items.
+// (5697) and verdict (5699), and the item seal's answer (6019, with both slots filled), over a
+// bag holding a few items.
 // The first input byte chooses the message; the packet is exactly its bytes on the heap, so any
 // read past them is seen. The box is opened again for the shopkeeper whenever a talk has ended,
 // so the choices' actions run.
@@ -19,6 +20,7 @@
 #include "net/PacketDispatcher.h"
 #include "windows/interface/IFManager.h"
 #include "windows/items/BagList.h"
+#include "windows/npcservice/InterNPCItemSeal.h"
 #include "windows/npcservice/InterNPCUnLock.h"
 #include "windows/npcservice/InterSecretCode.h"
 #include "windows/npcservice/InterNPCStore.h"
@@ -34,7 +36,7 @@ using Bytes = std::vector<uint8_t>;
 
 constexpr uint16_t kOwnId = 7;
 constexpr uint16_t kOpcodes[] = {145, 145, 145, 5955, 149,  150,  27,   38,
-                                 16464, 5917, 12581, 223, 223, 5697, 5699};
+                                 16464, 5917, 12581, 223, 223, 5697, 5699, 6019};
 constexpr size_t kOpcodeCount = sizeof kOpcodes / sizeof kOpcodes[0];
 
 Bytes Seed(uint8_t which, const Bytes& payload) {
@@ -138,6 +140,13 @@ std::vector<Bytes> Seeds() {
     seeds.push_back(Seed(12, code));
     seeds.push_back(Seed(13, {1, 0, 2, 0, 1, 0, 0xD1, 0x07, 0, 0, 0, 0, 0, 0}));
     seeds.push_back(Seed(14, {1, 0, 12, 0, 5, 0, 2, 0, 0, 0, 3, 0, 1, 0, 130, 0, 0, 0}));
+    for (uint16_t result : {1, 0xFFFE, 3}) {
+        Bytes seal(12, 0);
+        seal[0] = static_cast<uint8_t>(result);
+        seal[1] = static_cast<uint8_t>(result >> 8);
+        Put64(seal, 4, 5000000000ULL);
+        seeds.push_back(Seed(15, seal));
+    }
     return seeds;
 }
 
@@ -207,7 +216,18 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     box.OnMessage(1006, address, 1);
     // The windows outside the box's forward list take Receive's delivery; the manager forwards
     // to its own.
-    for (NpcServiceWindow w : {NpcServiceWindow::kRepair, NpcServiceWindow::kOutfitExchange})
+    // The seal's slots hold copies of two bag items for its answer to clear or keep.
+    if (auto* seal = dynamic_cast<InterNPCItemSeal*>(box.Service(NpcServiceWindow::kItemSeal)))
+        for (ListCtrl* grid : {seal->first, seal->second})
+            if (!grid->At(0)) {
+                const int slot = grid == seal->first ? 1 : 2;
+                ItemClass* copy = ItemClass::ItemClassFromId(2001, 0, 1, 0);
+                copy->linkValue = static_cast<uint64_t>(slot);
+                grid->InsertSlot(copy, 0);
+                seal->SetItemMask(2001, slot, 1);
+            }
+    for (NpcServiceWindow w : {NpcServiceWindow::kRepair, NpcServiceWindow::kOutfitExchange,
+                               NpcServiceWindow::kItemSeal})
         if (OBJECT* window = box.Service(w))
             window->OnMessage(1006, address, 0);
     TheUnlock().OnMessage(1006, address, 1);

@@ -1,6 +1,7 @@
 // The upgrade answers (81) and the charm replies (145) through the windows that read them: the
 // attribute window, the attribute-stone and option charm windows, the aging window and the
-// smith's enchant window (every sub-command of its band, and its cash mode), over
+// smith's enchant window (every sub-command of its band, and its cash mode) and the smith's three
+// costume windows (sub-commands 210 to 219, with their negative results), over
 // arbitrary packets of exactly the input's length. The first input byte picks the window; the
 // rest is the packet. Every window is opened again through its charm whenever an answer closed
 // it, so the open windows' tables run; the bag holds an item and a charm to place and mask.
@@ -20,6 +21,7 @@
 #include "windows/items/InterInventory.h"
 #include "windows/items/InterMyAging.h"
 #include "windows/npcservice/InterNPCEnchant.h"
+#include "windows/npcservice/InterNPC_COSTUME.h"
 #include "windows/slots/ItemClass.h"
 #include "windows/slots/ListCtrl.h"
 #include "windows/slots/SlotsInstall.h"
@@ -28,7 +30,8 @@ namespace {
 
 constexpr uint16_t kOwnId = 7;
 constexpr uint8_t kAttributePick = 0, kStonePick = 1, kOptionPick = 2, kAgingPick = 3,
-                  kWearPick = 4, kEnchantPick = 5, kPicks = 6;
+                  kWearPick = 4, kEnchantPick = 5, kCostumeUpgradePick = 6,
+                  kCostumeDisassemblePick = 7, kCostumeTransferPick = 8, kPicks = 9;
 volatile int64_t gSink;
 
 std::vector<uint8_t> Packet(uint8_t pick, uint16_t opcode, int total) {
@@ -52,10 +55,14 @@ std::vector<std::vector<uint8_t>> Seeds() {
                    {kOptionPick, {50, 51, 59}},
                    {kAgingPick, {40, 41, 42, 43, 49}},
                    {kWearPick, {120}},
-                   {kEnchantPick, {20, 21, 22, 23, 29, 140, 141, 142, 143, 148, 149}}};
+                   {kEnchantPick, {20, 21, 22, 23, 29, 140, 141, 142, 143, 148, 149}},
+                   {kCostumeUpgradePick, {210, 211, 212, 213, 217}},
+                   {kCostumeDisassemblePick, {210, 211, 218}},
+                   {kCostumeTransferPick, {210, 212, 214, 215, 219}}};
     for (const auto& w : windows)
         for (uint16_t sub : w.subs)
-            for (uint16_t result : {0, 1, 3, 4, 5, 8, 9, 12, 14, 15, 20, 21, 30, 10001}) {
+            for (uint16_t result : {0, 1, 3, 4, 5, 8, 9, 12, 14, 15, 20, 21, 30, 10001, 65536 - 10,
+                                    65536 - 23, 65536 - 30, 65536 - 45}) {
                 auto p = Packet(w.pick, 81, 106);
                 p[1 + 6] = static_cast<uint8_t>(sub);
                 p[1 + 8] = static_cast<uint8_t>(result);
@@ -89,6 +96,9 @@ struct Windows {
         aging = new InterMyAging(manager);
         wear = new InterMunpaWearSynthesis(manager);
         enchant = new InterNPCEnchant(manager);
+        costumeUpgrade = new InterNPC_COSTUME_Upgrade(manager);
+        costumeDisassemble = new InterNPC_COSTUME_Disassemble(manager);
+        costumeTransfer = new InterNPC_COSTUME_Transference(manager);
         platform::base::ClearRecordedMessageBoxes();
     }
     IFManager* manager;
@@ -99,6 +109,9 @@ struct Windows {
     InterMyAging* aging;
     InterMunpaWearSynthesis* wear;
     InterNPCEnchant* enchant;
+    CostumeWindow* costumeUpgrade;
+    CostumeWindow* costumeDisassemble;
+    CostumeWindow* costumeTransfer;
 };
 
 Windows& TheWindows() {
@@ -141,6 +154,10 @@ void Reopen(Windows& w) {
         w.enchant->cashList = kCashFromBag;
         w.enchant->ShowAtNpc(2, 0, 0);
     }
+    // The costume windows act only while shown; their warning boxes hold nothing of the answers.
+    for (CostumeWindow* c : {w.costumeUpgrade, w.costumeDisassemble, w.costumeTransfer})
+        if (!c->Shown())
+            c->ShowAtNpc(2, 0, 0);
 }
 
 }  // namespace
@@ -171,11 +188,18 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             w.wear->OnMessage(1006, param, 1);
             break;
         case kEnchantPick: w.enchant->OnMessage(1006, param, 1); break;
+        case kCostumeUpgradePick: w.costumeUpgrade->OnMessage(1006, param, 1); break;
+        case kCostumeDisassemblePick: w.costumeDisassemble->OnMessage(1006, param, 1); break;
+        case kCostumeTransferPick: w.costumeTransfer->OnMessage(1006, param, 1); break;
         default: w.aging->OnMessage(1006, param, 1); break;
     }
     int64_t held = w.attribute->itemGrid->CountItems() + w.stone->Grid()->CountItems() +
                    w.option->Grid()->CountItems() + w.aging->materialGrid->CountItems() +
                    w.enchant->itemGrid->CountItems() + w.enchant->stoneGrid->CountItems();
+    for (CostumeWindow* c : {w.costumeUpgrade, w.costumeDisassemble, w.costumeTransfer})
+        for (int list = 145; list <= 151; ++list)
+            if (ListCtrl* g = c->GridOf(list))
+                held += g->CountItems();
     gSink = held;
     return 0;
 }

@@ -1,7 +1,8 @@
 // The NPC services road (scripts/npc-services-road.input) with the real client and server
 // programs: into the world as the main road goes; the smith's enchant: a sword and a stone
-// placed, the enchant's success and its cost line; then to the shopkeeper and its warehouse
-// entry: both pages arrive and the first is shown with its money.
+// placed, the enchant's success and its cost line; the smith's costume upgrade: the costume the
+// server granted placed in the window; then to the shopkeeper and its warehouse entry: both
+// pages arrive and the first is shown with its money.
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -25,7 +26,7 @@ TEST_F(NpcServicesRoad, TheSmithEnchantsAndTheShopkeepersWarehouseShowsItsPagesA
     ASSERT_GT(plan.frames, 0);
     std::vector<std::string> stages;
     std::string shots = roadrun::ShotFrames(plan, install, &stages);
-    EXPECT_EQ(stages, (std::vector<std::string>{"enchant", "warehouse"}));
+    EXPECT_EQ(stages, (std::vector<std::string>{"enchant", "costume", "warehouse"}));
     ASSERT_EQ(RunClient(loginPort, "test",
                         {"CLIENT_EXIT_AFTER_FRAMES=" + std::to_string(plan.frames),
                          std::string("CLIENT_INPUT=") + NPC_SERVICES_INPUT,
@@ -75,6 +76,39 @@ TEST_F(NpcServicesRoad, TheSmithEnchantsAndTheShopkeepersWarehouseShowsItsPagesA
     std::printf("enchant picture: result lines %d edges, item slot %d\n", lineEdges, slotEdges);
     EXPECT_GT(lineEdges, 60) << "the result and cost lines";
     EXPECT_LT(slotEdges, 10) << "the emptied item slot";
+    // The costume upgrade: the box's sixth entry, the granted costume placed, the window closed.
+    at = Find(log, "npc talk closed : 2");
+    for (const char* line : {"npc box 2 shown (talk 2)", "npc select 177",
+                             "npc costume upgrade shown : npc 2", "bag contents : 17 items",
+                             "slot picked up : list 1 slot 6",
+                             "npc costume upgrade answer : sub 211 result 1",
+                             "shot-costume.png : 1", "npc costume upgrade closed",
+                             "npc talk closed : 2"}) {
+        const size_t found = Find(log, line, at);
+        ASSERT_NE(found, std::string::npos) << "missing, or out of order: " << line;
+        at = found;
+    }
+    at = 0;
+    for (const char* line : {"npc choice 144 type 179 kind 177 npc 2 -> 145 granted",
+                             "costume item 1000000560 granted in slot 6",
+                             "costume item 1000000545 granted in slot 7",
+                             "npc costume 80 sub 211 item 1000000560 slot 6 -> 81 result 1",
+                             "npc costume 80 sub 210 item 1000000560 slot 6 -> 81 result 1"}) {
+        const size_t found = Find(slog, line, at);
+        ASSERT_NE(found, std::string::npos) << "missing, or out of order: " << line;
+        at = found;
+    }
+    // The picture after the placement: the costume's icon in the costume slot (497 to 529, 304
+    // to 336 on the screen; its framed edges stand out of the window's smooth picture), the
+    // placement's line at the chat's end.
+    roadrun::img::Image costume;
+    ASSERT_TRUE(Shot(install / "shot-costume.png", &costume));
+    const int iconEdges = TextEdges(costume, 490, 298, 46, 44);
+    const int placedLine = TextEdges(costume, 15, 676, 200, 15);
+    std::printf("costume picture: costume slot %d edges, placement line %d\n", iconEdges,
+                placedLine);
+    EXPECT_GT(iconEdges, 40) << "the placed costume's icon";
+    EXPECT_GT(placedLine, 30) << "the placement's line";
     at = 0;
     for (const char* line : {"npc talk 144 type 1 npc 1 -> 145 result 1",
                              "npc choice 144 type 5 kind 3 npc 1 -> 145 granted",

@@ -56,6 +56,15 @@ const Row kRows[] = {
     // The smith's enchant window (stone slot at (113, 65), item at (113, 153), extra and cash
     // icon at y 283, cost and count texts at (134, 340) and (134, 358), buttons at y 411).
     {kData, "npc_box_enchant.bmp", 256, 440, B, "Enchant", Top},
+    // The smith's costume windows (the upgrade's stone slot at (113, 54), its costume at
+    // (113, 144), its extra item at (113, 293); the disassembly's costume at (113, 152); the
+    // transference's three slots at y 153) and the item seal (slots at (113, 153) and
+    // (113, 237)); their buttons at y 411. The costume windows' frames carry their captions as
+    // titles, the seal's frame the NPC's.
+    {kData, "npc_box_costume_upgrade.bmp", 256, 440, B},
+    {kData, "npc_box_costume_disassemble.bmp", 256, 440, B},
+    {kData, "npc_box_costume_trans.bmp", 256, 440, B},
+    {kData, "ItemSealRestriction.bmp", 256, 440, B, "Item seal", Top},
     // The item care: the repair, lock, unlock and code windows (buttons at y 411), the code
     // window's greyed OK and its re-send, the durability warning's icons (the frame they sit in
     // is the parcel notice's picture, written below), the number-card game (buttons at y 281),

@@ -1,7 +1,9 @@
 // The town NPCs' menus. The shopkeeper (NPC 1) offers the shop (kind 1), her quests (2), the
 // warehouse (3), the parcel post (149), the item lock (18), the number-card game (53), the outfit exchange (94)
 // and the lottery (172, 173), the smith (NPC 2) the enchant (4), the aging (6), the repair (175),
-// the attribute (17), the repair of every item (174) and medicine making (93). A choice of a
+// the attribute (17), the repair of every item (174), medicine making (93) and the costume
+// upgrade, disassembly and transference (177, 178, 179; Costume.cpp), the shopkeeper also the
+// item seal (129). A choice of a
 // kind the NPC offers is granted (145 with the result equal to the type): the shop's answer
 // carries its goods (three, the first of limited stock) and a rate; the warehouse's is followed
 // by its two pages (150). Any other kind is refused (result -6). A buy (146 action 1) answers 147
@@ -45,14 +47,18 @@ bool Offers(uint32_t npc, int kind) {
                                       116,  // the guild-war record
                                       117,  // the guild-war withdrawal
                                       149,   // the parcel post
-                                      176};  // the consignment market
+                                      176,   // the consignment market
+                                      129};  // the item seal
     static const int kSmith[] = {4, 6, 175, 17,
                                  174,  // the repair of every item
                                  93,   // medicine making
                                  5,    // the guild founding
                                  31,   // the guild uniform
                                  35,   // the guild wear synthesis
-                                 176};  // the consignment market
+                                 176,   // the consignment market
+                                 177,   // the costume upgrade
+                                 178,   // the costume disassembly
+                                 179};  // the costume transference
     if (npc == 1) {
         for (int k : kShopkeeper)
             if (k == kind)
@@ -104,6 +110,10 @@ void Server::NpcChoice(Connection& c, uint32_t type, uint32_t npc) {
                (offered && kind == 1 ? " with 3 goods at rate 110" : ""));
     if (offered && kind == 4) {
         GrantEnchantStone(c);
+        return;
+    }
+    if (offered && kind == 177) {
+        GrantCostumeItems(c);
         return;
     }
     if (!offered || kind != 3)

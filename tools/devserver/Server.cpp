@@ -910,6 +910,10 @@ void Server::HandleGame(Connection& c, const Bytes& packet) {
                 WearSynthesis(c);
                 return;
             }
+            if (IsCostumeSub(sub)) {
+                CostumeRequest(c, sub, slot, item, options);
+                return;
+            }
             EnhanceRequest(c, sub, keySlot, key, slot, item, options);
             return;
         }
@@ -985,6 +989,7 @@ void Server::HandleGame(Connection& c, const Bytes& packet) {
                 InventoryRequest(c, packet) || NpcServiceRequest(c, packet) ||
                 LotteryRequest(c, packet) ||
                 SkillRequest(c, packet) || MailRequest(c, packet) || ItemCareRequest(c, packet) ||
+                CostumeSealRequest(c, packet) ||
                 CharmRequest(c, packet) || ParcelRequest(c, packet) || ShopRequest(c, packet) ||
                 LooksRequest(c, packet) || PremiumRequest(c, packet) ||
                 CraftRequest(c, packet) || AutoPlayRequest(c, packet) ||

@@ -179,6 +179,9 @@ private:
         uint32_t enhance_slot = 0;       // the item last placed on an enhancement window
         uint64_t enhance_item = 0;
         int enchant_goes = 0;            // the enchant window's go requests so far
+        uint32_t costume_slot = 0;       // the costume last placed on a costume window
+        uint64_t costume_item = 0;
+        int costume_goes = 0;            // the costume windows' go requests so far
         uint32_t ring_expiry = 0;        // the demo ring's expiry (server seconds; ItemResults.cpp)
         bool first_move_records_sent = false;  // and the gauges and experience after a step
         bool walker_shouted = false;     // the walker shouts after the first plain line
@@ -293,6 +296,12 @@ private:
     bool CharmTalk(Connection& c, uint32_t type);
     void EnhanceRequest(Connection& c, uint32_t sub, uint32_t keySlot, uint64_t key, uint32_t slot,
                         uint64_t item, const uint32_t (&options)[5]);
+    // The smith's costume windows (80 subs 210 to 219) and the item seal (6018), Costume.cpp.
+    void CostumeRequest(Connection& c, uint32_t sub, uint32_t slot, uint64_t item,
+                        const uint32_t (&options)[5]);
+    bool CostumeSealRequest(Connection& c, const Bytes& packet);
+    // The demo costume and the upgrade stone put into the bag when the costume upgrade is chosen.
+    void GrantCostumeItems(Connection& c);
     // The plain enchant stone put into the bag when the smith's enchant is chosen (once).
     void GrantEnchantStone(Connection& c);
     // The smith's enchant window's requests (EnhanceRequest hands them on).
@@ -529,6 +538,7 @@ Bytes NameCheckReplyPayload(bool ok, const std::string& name);
 
 // Whether the upgrade request's sub-command is the enchant window's.
 bool IsEnchant(uint32_t sub);
+bool IsCostumeSub(uint32_t sub);
 // Whether the object id is a town NPC's (WorldNpcs.cpp).
 bool IsTownNpcId(uint16_t id);
 

@@ -20,7 +20,8 @@ constexpr const char* kNpcBoxButtonImage = "..\\datas\\interface\\DATA\\npc_box_
 constexpr const char* kNpcCentreImage = "..\\datas\\interface\\DATA\\exchannge_box.bmp";
 constexpr const char* kNpcCloseImage = "..\\datas\\interface\\DATA\\web_btn_close.bmp";
 constexpr const char* kNpcConfirmImage = "..\\datas\\interface\\data\\msg_box_brown.bmp";
-constexpr int kNpcMenuEntries = 5;
+// Each of the record's eight function kinds has an entry, 25 pixels apart from y 339.
+constexpr int kNpcMenuEntries = 8;
 constexpr int kNpcMenuKinds = 180;
 constexpr int kNpcTitleSize = 64;
 constexpr int kNpcGreetingSize = 1024;

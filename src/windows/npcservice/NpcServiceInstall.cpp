@@ -7,6 +7,8 @@
 #include "windows/interface/NpcTalkState.h"
 #include "windows/npcservice/InterGibo.h"
 #include "windows/npcservice/InterNPCEnchant.h"
+#include "windows/npcservice/InterNPCItemSeal.h"
+#include "windows/npcservice/InterNPC_COSTUME.h"
 #include "windows/npcservice/InterNPCStore.h"
 #include "windows/npcservice/InterNPCTrans.h"
 #include "windows/npcservice/InterNpc.h"
@@ -162,6 +164,8 @@ void InstallNpcServices() {
     RegisterNpcServiceWindow(W::kShop, ShopOps());
     RegisterNpcServiceWindow(W::kStore, StoreOps());
     InstallEnchantWindow();
+    InstallCostumeWindows();
+    InstallItemSealWindow();
     InstallItemCareWindows();
     InstallLotteryService();
     InstallGuildServiceWindows();

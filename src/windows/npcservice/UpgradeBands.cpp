@@ -23,6 +23,11 @@ constexpr UpgradeBand kBands[] = {
     {W::kAccessoryUpgrade, 200, 201, 202, 203, 205, kNone, kIconAnswer},
     {W::kAccessoryDisassemble, 207, 206, 0, 0, 208, kNone, kIconAnswer},
     {W::kManufactureUnion, 80, 81, 0, 0, 89, kUnionMaterials, kUnionAnswer},
+    // The costume windows share the cancel (210) and the costume (211) and stone (212)
+    // placements: each acts on them only while it is the one shown.
+    {W::kCostumeUpgrade, 217, 211, 212, 213, 210, kNone, kIconAnswer},
+    {W::kCostumeDisassemble, 218, 211, 0, 0, 210, kNone, kIconAnswer},
+    {W::kCostumeTransference, 219, 215, 212, 214, 210, kNone, kIconAnswer},
 };
 
 // The accessory upgrade's book (204) is its one sub-command beyond the columns.

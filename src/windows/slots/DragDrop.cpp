@@ -434,6 +434,11 @@ int AcceptedKind(const Put& p) {
 }
 
 After CostumeTarget(Put& p) {
+    SlotHandOver box;
+    box.op = HandOverOp::kConfirmBoxShown;
+    box.list = p.target;
+    if (HandOverToOwner(p.target, box))
+        return After::kClear;
     const uint64_t id = Id(*p.item);
     const int part = p.item->partCode;
     const auto filled = [&](int list) {
@@ -444,7 +449,7 @@ After CostumeTarget(Put& p) {
         case 146:
         case 147:
             if (AcceptedKind(p) == (p.target == 146 ? 29 : 11)) {
-                ChatLine(filled(145) ? 4177 : 2509);
+                ChatLine(filled(145) ? 2509 : 4177);
             } else if ((p.target == 146 && id == 1000000545) || (p.target == 147 && part == 11)) {
                 Register(p, p.target);
             } else {

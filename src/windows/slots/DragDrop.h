@@ -148,6 +148,7 @@ enum class HandOverOp : int32_t {
     kUseKeepsItem,        // the slot the window keeps for its item (0: none)
     kUseShow,             // list, slot, id, count = the kind or value the window shows
     kUseBusy,             // the window's own busy state (ability reset, making)
+    kConfirmBoxShown,     // list: the grid's window shows a box that holds its drops back
 };
 
 struct SlotHandOver {

@@ -11,6 +11,7 @@
 #include "framework/Log.h"
 #include "windows/interface/IFManager.h"
 #include "windows/interface/InterfaceWindows.h"
+#include "windows/slots/DragDrop.h"
 #include "windows/slots/ItemClass.h"
 #include "windows/slots/ListCtrl.h"
 #include "windows/slots/ServicePackets.h"
@@ -98,6 +99,14 @@ uint8_t ExtraByte(const ItemClass& item, int offset) {
     uint8_t bytes[kItemExtraInfoSize];
     item.extraInfo.ToBytes(bytes);
     return bytes[offset];
+}
+
+// While the costume upgrade's or transference's warning box is shown their grids take nothing.
+bool CostumeBoxShown(int list) {
+    SlotHandOver h;
+    h.op = HandOverOp::kConfirmBoxShown;
+    h.list = list;
+    return HandOverToOwner(list, h) != 0;
 }
 
 // The request with the placed item filled in.
@@ -628,14 +637,12 @@ void ListCtrl::AddListItemSeal(int list, int, int button, int slot, uint32_t lo,
     const uint64_t id = Id(lo, hi);
     if (!FindItemRecord(id))
         return;
-    if (list == 101) {
-        if (Empty(101))
-            Sys(held->kind == 30 ? 266 : 2799, 12);
+    if (!Empty(list))
         return;
-    }
-    if (!Empty(102))
-        return;
-    if (!(ExtraByte(*held, 2) & 3)) {
+    // List 101 takes an item of category 30, list 102 one whose time-limit record has bit 0 or 1
+    // of its byte 2; OK needs both, so each of them is placed.
+    const bool fits = list == 101 ? held->kind == 30 : (ExtraByte(*held, 2) & 3) != 0;
+    if (!fits) {
         Sys(2799, 12);
         return;
     }
@@ -655,9 +662,10 @@ void ListCtrl::AddListItemSeal(int list, int, int button, int slot, uint32_t lo,
     copy->attack2 = held->attack2;
     copy->attack1 = held->attack1;
     copy->extraOptionCount = held->extraOptionCount;
+    copy->extraInfo = held->extraInfo;
     copy->linkValue = static_cast<uint64_t>(slot);
     copy->workReverse = 1;
-    ListCtrl* grid = FindGrid(102);
+    ListCtrl* grid = FindGrid(list);
     delete grid->At(0);
     grid->objects[0] = nullptr;
     grid->InsertSlot(copy, 0);
@@ -788,6 +796,8 @@ void ListCtrl::RegisterCostumeUpgradeItem(int list, int, int button, int slot, u
                                           uint32_t hi) {
     if (button != 1)
         return;
+    if (CostumeBoxShown(list))
+        return;
     ItemClass* held = Held();
     if (!held)
         return;
@@ -814,9 +824,11 @@ void ListCtrl::RegisterCostumeUpgradeItem(int list, int, int button, int slot, u
     SendUpgrade(p);
 }
 
-void ListCtrl::RegisterCostumeDisassembleItem(int, int, int button, int slot, uint32_t lo,
+void ListCtrl::RegisterCostumeDisassembleItem(int list, int, int button, int slot, uint32_t lo,
                                               uint32_t hi) {
     if (button != 1)
+        return;
+    if (CostumeBoxShown(list))
         return;
     ItemClass* held = Held();
     if (!held)
@@ -836,6 +848,8 @@ void ListCtrl::RegisterCostumeDisassembleItem(int, int, int button, int slot, ui
 void ListCtrl::RegisterCostumeTransferItem(int list, int, int button, int slot, uint32_t lo,
                                            uint32_t hi) {
     if (button != 1)
+        return;
+    if (CostumeBoxShown(list))
         return;
     ItemClass* held = Held();
     if (!held)

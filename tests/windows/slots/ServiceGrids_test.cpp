@@ -221,7 +221,16 @@ TEST_F(ServiceTest, SoulStonesMixturesSealsCostumesAndAccessories) {
             grid->Clear();
         Expect(*this, c, 3, 0);
     }
-    EXPECT_EQ(grids[101]->CountItems(), 0) << "nothing is registered on the seal grid";
+    // The first seal grid takes a local copy of a category-30 bag item, as the second takes its
+    // timed item: OK needs both.
+    ListCtrl& bag = Grid(GridList::kBag, 66);
+    ItemClass* token = Item(1000000800);
+    bag.InsertSlot(token, 3);
+    grids[101]->Clear();
+    Hold(1000000800, 0).kind = 30;
+    EXPECT_EQ(Drop(101, 1000000800, 1, 3).requests, 0u);
+    EXPECT_EQ(grids[101]->CountItems(), 1);
+    EXPECT_EQ(token->inUseMark, 1);
     Hold(kWeapon, 5);
     EXPECT_EQ(Drop(99, kWeapon).lines.at(0).text, 2509);
 }
