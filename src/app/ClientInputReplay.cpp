@@ -113,9 +113,10 @@ bool StartClientInputReplayText(const std::string& script) {
         SetFrameStepObserver(&OnFrameStep);
         g_previousLog = SetLogLineObserver(&OnLogLine);
     }
-    // A script names frames, and its pictures show what those frames hold: under a loaded
-    // machine one slow frame must not run a timed motion to its end before the picture.
-    SetFrameStepCap(kClientInputFrameStepCapMs);
+    // A script names frames, and its pictures show what those frames hold: a click at frame N
+    // must meet the character, the camera and the timed motions where they stood when the script
+    // was written, however fast this machine draws.
+    SetFixedFrameStep(kClientInputFrameStepMs);
     LogLine("CLIENT_INPUT: %zu frames of input", g_replay->Steps().size());
     return true;
 }
@@ -141,7 +142,7 @@ void StopClientInputReplay() {
         SetLogLineObserver(g_previousLog);
     }
     if (g_replay)
-        SetFrameStepCap(0);
+        SetFixedFrameStep(0);
     g_replay.reset();
     g_previous = nullptr;
     g_previousLog = nullptr;

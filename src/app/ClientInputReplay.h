@@ -19,5 +19,6 @@ long ClientInputReplayFrame();
 long ClientInputReplayHeldFrames();
 // The presents one wait holds at most before it gives up and the script goes on.
 constexpr long kClientInputWaitLimit = 6000;
-// The longest step a frame of a scripted run takes on the frame clock (ms): 20 frames a second.
-constexpr uint32_t kClientInputFrameStepCapMs = 50;
+// The step every frame of a scripted run takes on the frame clock (ms): about the rate a quiet
+// machine draws the demo at under Xvfb, which the roads' frame numbers were set by.
+constexpr uint32_t kClientInputFrameStepMs = 30;

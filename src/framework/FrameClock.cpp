@@ -4,7 +4,7 @@
 
 namespace {
 
-uint32_t g_stepCap = 0;
+uint32_t g_fixedStep = 0;
 
 FrameClock Started() {
     FrameClock clock;
@@ -29,8 +29,8 @@ void FrameClockTick() {
     c.now = platform::base::timeGetTime();
     c.deltaMs = c.now - c.previous;  // unsigned: the 32-bit wrap gives the right difference
     c.previous = c.now;
-    if (g_stepCap != 0 && c.deltaMs > g_stepCap)
-        c.deltaMs = g_stepCap;
+    if (g_fixedStep != 0)
+        c.deltaMs = g_fixedStep;
     if (c.deltaMs == 0) {
         c.deltaSeconds = 0;
         return;
@@ -39,8 +39,8 @@ void FrameClockTick() {
     c.perSecond = static_cast<float>(1000.0 / c.deltaMs);
 }
 
-void SetFrameStepCap(uint32_t ms) {
-    g_stepCap = ms;
+void SetFixedFrameStep(uint32_t ms) {
+    g_fixedStep = ms;
 }
 
 uint32_t GetFrameTime() {

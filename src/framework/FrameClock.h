@@ -18,11 +18,12 @@ void ResetFrameClock();
 
 // Start of a frame, once a frame before the timed units run.
 void FrameClockTick();
-// The longest step one frame may take (ms; 0, the default, for none). A scripted run sets one,
-// so that what a frame of its script shows does not hang on how fast the machine drew: a slow
-// frame moves the timed motions (a rising hit number, a fade) by the cap, not by its own length.
-// The frame's time (`now`) stays the real one.
-void SetFrameStepCap(uint32_t ms);
+// The length every frame takes on the frame clock (ms; 0, the default, for each frame's real
+// length). A scripted run sets one, so that what a frame of its script shows does not hang on
+// how fast the machine draws: the timed motions (a walk, a camera turn, a rising hit number, a
+// fade) move by the same step in every frame, on a slow machine and a fast one alike. The
+// frame's time (`now`) stays the real one.
+void SetFixedFrameStep(uint32_t ms);
 uint32_t GetFrameTime();
 uint32_t GetFrameDeltaMs();
 float GetFrameSeconds();

@@ -66,19 +66,20 @@ TEST_F(ClientInputReplayWaits, AWaitThatNeverEndsGivesUpAtItsLimit) {
     EXPECT_EQ(ClientInputReplayHeldFrames(), kClientInputWaitLimit);
 }
 
-TEST_F(ClientInputReplayWaits, AScriptedRunCapsTheFrameStepWhileItPlays) {
+TEST_F(ClientInputReplayWaits, AScriptedRunFixesTheFrameStepWhileItPlays) {
     platform::base::ManualClock clock{1000};
     platform::base::ScopedClock use{clock};
     ResetFrameClock();
-    auto slowFrame = [&] {
-        clock.Advance(400);
+    auto frame = [&](uint32_t ms) {
+        clock.Advance(ms);
         FrameClockTick();
         return GetFrameDeltaMs();
     };
     ASSERT_TRUE(StartClientInputReplayText("2 key A\n"));
-    EXPECT_EQ(slowFrame(), kClientInputFrameStepCapMs);
+    EXPECT_EQ(frame(400), kClientInputFrameStepMs) << "a slow frame";
+    EXPECT_EQ(frame(5), kClientInputFrameStepMs) << "a fast frame";
     StopClientInputReplay();
-    EXPECT_EQ(slowFrame(), 400u);
+    EXPECT_EQ(frame(400), 400u);
     ResetFrameClock();
 }
 

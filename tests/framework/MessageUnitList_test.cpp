@@ -66,17 +66,20 @@ TEST_F(TimedUnitsTest, FrameClockMeasuresFrames) {
     EXPECT_EQ(GetFrameDeltaMs(), 0x20u);
 }
 
-TEST_F(TimedUnitsTest, AStepCapBoundsASlowFrameButNotItsTime) {
-    SetFrameStepCap(50);
+TEST_F(TimedUnitsTest, AFixedStepGivesEveryFrameOneLengthButKeepsItsTime) {
+    SetFixedFrameStep(50);
     clock.Advance(400);
     FrameClockTick();
     EXPECT_EQ(GetFrameTime(), 1400u) << "the frame's time stays the real one";
     EXPECT_EQ(GetFrameDeltaMs(), 50u);
     EXPECT_FLOAT_EQ(GetFrameSeconds(), 0.05f);
-    clock.Advance(30);
-    FrameClockTick();
-    EXPECT_EQ(GetFrameDeltaMs(), 30u) << "a frame shorter than the cap keeps its length";
-    SetFrameStepCap(0);
+    EXPECT_FLOAT_EQ(GetFramesPerSecond(), 20.0f);
+    for (uint32_t ms : {30u, 0u}) {
+        clock.Advance(ms);
+        FrameClockTick();
+        EXPECT_EQ(GetFrameDeltaMs(), 50u) << "a frame of " << ms << " ms takes the step too";
+    }
+    SetFixedFrameStep(0);
     clock.Advance(400);
     FrameClockTick();
     EXPECT_EQ(GetFrameDeltaMs(), 400u);
