@@ -6,7 +6,11 @@
 #include "windows/interface/InterfaceWindows.h"
 #include "windows/interface/NpcTalkState.h"
 #include "windows/npcservice/InterGibo.h"
+#include "windows/npcservice/InterNPCAging.h"
 #include "windows/npcservice/InterNPCEnchant.h"
+#include "windows/npcservice/InterNPCPetEnchant.h"
+#include "windows/npcservice/InterNPC_ACCDisassemble.h"
+#include "windows/npcservice/InterNPC_ACCUpgrade.h"
 #include "windows/npcservice/InterNPCStore.h"
 #include "windows/npcservice/InterNPCTrans.h"
 #include "windows/npcservice/InterNpc.h"
@@ -162,6 +166,10 @@ void InstallNpcServices() {
     RegisterNpcServiceWindow(W::kShop, ShopOps());
     RegisterNpcServiceWindow(W::kStore, StoreOps());
     InstallEnchantWindow();
+    InstallAgingWindow();
+    InstallPetEnchantWindow();
+    InstallAccUpgradeWindow();
+    InstallAccDisassembleWindow();
     InstallItemCareWindows();
     InstallLotteryService();
     InstallGuildServiceWindows();
