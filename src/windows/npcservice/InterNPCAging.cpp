@@ -122,7 +122,7 @@ InterNPCAging::InterNPCAging(OBJECT* newOwner) {
     const int32_t itemXy[2] = {113, 152}, extraXy[2] = {113, 282}, cashXy[2] = {158, 282};
     const int32_t materialXy[6] = {113, 65, 27, 154, 198, 154};
     itemGrid = MakeSlotGrid(this, frame, 24, 1, itemXy, 0);
-    materialGrid = MakeSlotGrid(this, frame, 26, kAgingMaterialSlots, materialXy, 12);
+    materialGrid = MakeSlotGrid(this, frame, 26, kNpcAgingMaterialSlots, materialXy, 12);
     extraGrid = MakeSlotGrid(this, frame, 25, 1, extraXy, 11);
     cashGrid = MakeSlotGrid(this, frame, 25, 1, cashXy, 0);
     CreateImageButton(this, frame, 227, 4, "..\\datas\\interface\\DATA\\web_btn_close.bmp", 97,
@@ -188,7 +188,7 @@ void InterNPCAging::SetItemMask(uint64_t itemId, int bagSlot, uint8_t value) {
 void InterNPCAging::ClearSlots() {
     ReturnSlot(itemGrid, 0, &itemBagSlot_);
     ReturnSlot(extraGrid, 0, &extraBagSlot_);
-    for (int s = 0; s < kAgingMaterialSlots; ++s)
+    for (int s = 0; s < kNpcAgingMaterialSlots; ++s)
         ReturnSlot(materialGrid, s, &materialBagSlots_[s]);
     if (!PremiumServiceFlag)
         SetCashItemIcon(false);

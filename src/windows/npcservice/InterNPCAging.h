@@ -14,7 +14,7 @@ class InterSTATIC;
 class ListCtrl;
 
 constexpr const char* kNpcAgingImage = "..\\datas\\interface\\DATA\\npc_box_aging.bmp";
-constexpr int kAgingMaterialSlots = 3;
+constexpr int kNpcAgingMaterialSlots = 3;
 
 class InterNPCAging : public INTERBASE {
 public:
@@ -47,7 +47,7 @@ public:
 private:
     void ShowResultLines(const enhance::UpgradeResult& r);
     int itemBagSlot_ = -1, extraBagSlot_ = -1;
-    int materialBagSlots_[kAgingMaterialSlots] = {-1, -1, -1};
+    int materialBagSlots_[kNpcAgingMaterialSlots] = {-1, -1, -1};
 };
 
 // The aging window of the NPC box, null while the box or the window is not built.
