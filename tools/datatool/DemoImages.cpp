@@ -56,6 +56,10 @@ const Row kRows[] = {
     // The smith's enchant window (stone slot at (113, 65), item at (113, 153), extra and cash
     // icon at y 283, cost and count texts at (134, 340) and (134, 358), buttons at y 411).
     {kData, "npc_box_enchant.bmp", 256, 440, B, "Enchant", Top},
+    // The smith's accessory windows (the accessory at (113, 144) or (113, 152), buttons at
+    // y 411).
+    {kData, "npc_box_acc_upgrade.bmp", 256, 440, B, "Accessory upgrade", Top},
+    {kData, "npc_box_acc_disassemble.bmp", 256, 440, B, "Accessory disassembly", Top},
     // The item care: the repair, lock, unlock and code windows (buttons at y 411), the code
     // window's greyed OK and its re-send, the durability warning's icons (the frame they sit in
     // is the parcel notice's picture, written below), the number-card game (buttons at y 281),
