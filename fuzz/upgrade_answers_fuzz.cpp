@@ -1,6 +1,8 @@
 // The upgrade answers (81) and the charm replies (145) through the windows that read them: the
 // attribute window, the attribute-stone and option charm windows, the aging window and the
-// smith's enchant window (every sub-command of its band, and its cash mode), over
+// smith's enchant window (every sub-command of its band, and its cash mode), the NPC aging
+// window, the combination window, the pet enchant window and the accessory upgrade and
+// disassembly windows, over
 // arbitrary packets of exactly the input's length. The first input byte picks the window; the
 // rest is the packet. Every window is opened again through its charm whenever an answer closed
 // it, so the open windows' tables run; the bag holds an item and a charm to place and mask.
@@ -19,7 +21,12 @@
 #include "windows/items/InterAttribute.h"
 #include "windows/items/InterInventory.h"
 #include "windows/items/InterMyAging.h"
+#include "windows/npcservice/InterNPCAging.h"
 #include "windows/npcservice/InterNPCEnchant.h"
+#include "windows/npcservice/InterNPCPetEnchant.h"
+#include "windows/npcservice/InterNPCcollate.h"
+#include "windows/npcservice/InterNPC_ACCDisassemble.h"
+#include "windows/npcservice/InterNPC_ACCUpgrade.h"
 #include "windows/slots/ItemClass.h"
 #include "windows/slots/ListCtrl.h"
 #include "windows/slots/SlotsInstall.h"
@@ -28,7 +35,9 @@ namespace {
 
 constexpr uint16_t kOwnId = 7;
 constexpr uint8_t kAttributePick = 0, kStonePick = 1, kOptionPick = 2, kAgingPick = 3,
-                  kWearPick = 4, kEnchantPick = 5, kPicks = 6;
+                  kWearPick = 4, kEnchantPick = 5, kNpcAgingPick = 6, kPetEnchantPick = 7,
+                  kAccUpgradePick = 8, kAccDisassemblePick = 9, kCollatePick = 10,
+                  kPicks = 11;
 volatile int64_t gSink;
 
 std::vector<uint8_t> Packet(uint8_t pick, uint16_t opcode, int total) {
@@ -52,10 +61,16 @@ std::vector<std::vector<uint8_t>> Seeds() {
                    {kOptionPick, {50, 51, 59}},
                    {kAgingPick, {40, 41, 42, 43, 49}},
                    {kWearPick, {120}},
-                   {kEnchantPick, {20, 21, 22, 23, 29, 140, 141, 142, 143, 148, 149}}};
+                   {kEnchantPick, {20, 21, 22, 23, 29, 140, 141, 142, 143, 148, 149}},
+                   {kNpcAgingPick, {10, 11, 12, 13, 19}},
+                   {kPetEnchantPick, {100, 101, 102, 103, 109}},
+                   {kAccUpgradePick, {200, 201, 202, 203, 204, 205}},
+                   {kAccDisassemblePick, {206, 207, 208}},
+                   {kCollatePick, {30, 32, 39}}};
     for (const auto& w : windows)
         for (uint16_t sub : w.subs)
-            for (uint16_t result : {0, 1, 3, 4, 5, 8, 9, 12, 14, 15, 20, 21, 30, 10001}) {
+            for (uint16_t result : {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 12, 14, 15, 18, 20, 21, 30, 100,
+                                    321, 941, 10001, 0xFFFF}) {
                 auto p = Packet(w.pick, 81, 106);
                 p[1 + 6] = static_cast<uint8_t>(sub);
                 p[1 + 8] = static_cast<uint8_t>(result);
@@ -89,6 +104,11 @@ struct Windows {
         aging = new InterMyAging(manager);
         wear = new InterMunpaWearSynthesis(manager);
         enchant = new InterNPCEnchant(manager);
+        npcAging = new InterNPCAging(manager);
+        petEnchant = new InterNPCPetEnchant(manager);
+        accUpgrade = new InterNPC_ACCUpgrade(manager);
+        accDisassemble = new InterNPC_ACCDisassemble(manager);
+        collate = new InterNPCcollate(manager);
         platform::base::ClearRecordedMessageBoxes();
     }
     IFManager* manager;
@@ -99,6 +119,11 @@ struct Windows {
     InterMyAging* aging;
     InterMunpaWearSynthesis* wear;
     InterNPCEnchant* enchant;
+    InterNPCAging* npcAging;
+    InterNPCPetEnchant* petEnchant;
+    InterNPC_ACCUpgrade* accUpgrade;
+    InterNPC_ACCDisassemble* accDisassemble;
+    InterNPCcollate* collate;
 };
 
 Windows& TheWindows() {
@@ -141,6 +166,16 @@ void Reopen(Windows& w) {
         w.enchant->cashList = kCashFromBag;
         w.enchant->ShowAtNpc(2, 0, 0);
     }
+    if (!w.npcAging->Shown())
+        w.npcAging->ShowAtNpc(2, 0, 0);
+    if (!w.petEnchant->Shown())
+        w.petEnchant->ShowAtNpc(2, 0, 0);
+    if (!w.accUpgrade->Shown())
+        w.accUpgrade->ShowAtNpc(2, 0, 0);
+    if (!w.accDisassemble->Shown())
+        w.accDisassemble->ShowAtNpc(2, 0, 0);
+    if (!w.collate->Shown())
+        w.collate->ShowAtNpc(2, 0, 0);
 }
 
 }  // namespace
@@ -171,11 +206,20 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             w.wear->OnMessage(1006, param, 1);
             break;
         case kEnchantPick: w.enchant->OnMessage(1006, param, 1); break;
+        case kNpcAgingPick: w.npcAging->OnMessage(1006, param, 1); break;
+        case kPetEnchantPick: w.petEnchant->OnMessage(1006, param, 1); break;
+        case kAccUpgradePick: w.accUpgrade->OnMessage(1006, param, 1); break;
+        case kAccDisassemblePick: w.accDisassemble->OnMessage(1006, param, 1); break;
+        case kCollatePick: w.collate->OnMessage(1006, param, 1); break;
         default: w.aging->OnMessage(1006, param, 1); break;
     }
     int64_t held = w.attribute->itemGrid->CountItems() + w.stone->Grid()->CountItems() +
                    w.option->Grid()->CountItems() + w.aging->materialGrid->CountItems() +
-                   w.enchant->itemGrid->CountItems() + w.enchant->stoneGrid->CountItems();
+                   w.enchant->itemGrid->CountItems() + w.enchant->stoneGrid->CountItems() +
+                   w.npcAging->materialGrid->CountItems() + w.petEnchant->itemGrid->CountItems() +
+                   w.accUpgrade->commonGrid->CountItems() +
+                   w.accDisassemble->accessoryGrid->CountItems() +
+                   w.collate->materialGrid->CountItems();
     gSink = held;
     return 0;
 }

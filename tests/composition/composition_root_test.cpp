@@ -2024,7 +2024,8 @@ TEST_F(CompositionRoot, TheNpcBoxIsInItsSlotWithItsServiceWindows) {
     for (NpcServiceWindow w :
          {NpcServiceWindow::kOutfitExchange, NpcServiceWindow::kRepair, NpcServiceWindow::kItemLock,
           NpcServiceWindow::kEnchant, NpcServiceWindow::kAging, NpcServiceWindow::kPetEnchant,
-          NpcServiceWindow::kAccessoryUpgrade, NpcServiceWindow::kAccessoryDisassemble})
+          NpcServiceWindow::kAccessoryUpgrade, NpcServiceWindow::kAccessoryDisassemble,
+          NpcServiceWindow::kCombination})
         EXPECT_TRUE(NpcServiceRegistration(w).build && NpcServiceRegistration(w).showAtNpc);
     EXPECT_TRUE(InterfaceWindowRegistration(InterfaceWindowSlot::kInterNPCUnLock).build);
     EXPECT_TRUE(InterfaceWindowRegistration(InterfaceWindowSlot::kInterSecretCode).build);

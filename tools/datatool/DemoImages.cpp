@@ -60,6 +60,8 @@ const Row kRows[] = {
     // y 411).
     {kData, "npc_box_acc_upgrade.bmp", 256, 440, B, "Accessory upgrade", Top},
     {kData, "npc_box_acc_disassemble.bmp", 256, 440, B, "Accessory disassembly", Top},
+    // The combination window (four materials from (113, 66), buttons at y 411).
+    {kData, "npc_collate_win.bmp", 256, 440, B, "Combination", Top},
     // The item care: the repair, lock, unlock and code windows (buttons at y 411), the code
     // window's greyed OK and its re-send, the durability warning's icons (the frame they sit in
     // is the parcel notice's picture, written below), the number-card game (buttons at y 281),

@@ -8,7 +8,8 @@
 // The smith's enchant window (subs 20-23, 29 and the cash forms 140-143, 148, 149): its
 // placements are accepted with the placed item, the first go of a run succeeds with the item's
 // new option and the next fails, both with the cost (1,500); a cancel is answered result 1.
-// The smith's aging window (subs 10-13, 19), the pet enchant window (100-103, 109) and the
+// The smith's aging window (subs 10-13, 19), the combination (30, 32, 39), the pet enchant
+// window (100-103, 109) and the
 // accessory upgrade (200-205) and disassembly (206-208) windows are answered the same way: their
 // placements are accepted with the placed item (the accessory's with result 21, which opens two
 // common material slots and the book slot), the first go of each window's run succeeds and the
@@ -64,6 +65,7 @@ struct UpgradeBandRule {
 };
 constexpr UpgradeBandRule kUpgradeBands[] = {
     {"aging", 10, 19, 10, 19, 2000},
+    {"combination", 30, 39, 30, 39, 1000},
     {"pet enchant", 100, 109, 100, 109, 1500},
     {"accessory upgrade", 200, 205, 200, 205, 5000},
     {"accessory disassembly", 206, 208, 207, 208, 0},
@@ -72,8 +74,9 @@ constexpr UpgradeBandRule kUpgradeBands[] = {
 const UpgradeBandRule* UpgradeBandOf(uint32_t sub) {
     for (const UpgradeBandRule& b : kUpgradeBands) {
         // The aging and the pet enchant use their band's first four and its cancel.
-        const bool inBand = b.first >= 200 ? sub >= b.first && sub <= b.last
-                                           : (sub >= b.first && sub <= b.first + 3) || sub == b.cancel;
+        const bool inBand = b.first >= 200  ? sub >= b.first && sub <= b.last
+                            : b.first == 30 ? sub == 30 || sub == 32 || sub == 39
+                                            : (sub >= b.first && sub <= b.first + 3) || sub == b.cancel;
         if (inBand)
             return &b;
     }
@@ -211,8 +214,10 @@ void Server::NpcUpgradeRequest(Connection& c, uint32_t sub, uint32_t slot, uint6
         c.enhance_item = item;
     }
     uint16_t result = 1;
-    int* runs = band.first == 10 ? &c.aging_goes : band.first == 100 ? &c.pet_enchant_goes
-                                                                     : &c.accessory_goes;
+    int* runs = band.first == 10    ? &c.aging_goes
+                : band.first == 100 ? &c.pet_enchant_goes
+                : band.first == 30  ? &c.combination_goes
+                                    : &c.accessory_goes;
     if (go)
         result = (*runs)++ == 0 ? 1 : 0;
     if (sub == 201)

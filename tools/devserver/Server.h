@@ -182,6 +182,7 @@ private:
         int aging_goes = 0;              // and the aging's, the pet enchant's, the accessories'
         int pet_enchant_goes = 0;
         int accessory_goes = 0;
+        int combination_goes = 0;
         uint32_t ring_expiry = 0;        // the demo ring's expiry (server seconds; ItemResults.cpp)
         bool first_move_records_sent = false;  // and the gauges and experience after a step
         bool walker_shouted = false;     // the walker shouts after the first plain line

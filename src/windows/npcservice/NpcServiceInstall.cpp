@@ -9,6 +9,7 @@
 #include "windows/npcservice/InterNPCAging.h"
 #include "windows/npcservice/InterNPCEnchant.h"
 #include "windows/npcservice/InterNPCPetEnchant.h"
+#include "windows/npcservice/InterNPCcollate.h"
 #include "windows/npcservice/InterNPC_ACCDisassemble.h"
 #include "windows/npcservice/InterNPC_ACCUpgrade.h"
 #include "windows/npcservice/InterNPCStore.h"
@@ -60,6 +61,10 @@ InterfaceWindowOps BoxOps() {
         switch (query) {
             case Q::kShown: return box->Shown() ? 1 : 0;
             case Q::kBloodBattleRevive: return 0;
+            // The combination grid's drop draws the bag item as in use before the answer.
+            case Q::kSetServiceItemMask:
+                MarkCollateDrop(static_cast<int>(arg));
+                return 1;
             case Q::kSlotGrid:
             case Q::kSlotHandOver:
             case Q::kServiceCashItem:
@@ -170,6 +175,7 @@ void InstallNpcServices() {
     InstallPetEnchantWindow();
     InstallAccUpgradeWindow();
     InstallAccDisassembleWindow();
+    InstallCollateWindow();
     InstallItemCareWindows();
     InstallLotteryService();
     InstallGuildServiceWindows();

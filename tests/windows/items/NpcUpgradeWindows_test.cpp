@@ -8,6 +8,7 @@
 #include "windows/npcservice/InterNPCAging.h"
 #include "windows/npcservice/InterNPCEnchant.h"
 #include "windows/npcservice/InterNPCPetEnchant.h"
+#include "windows/npcservice/InterNPCcollate.h"
 #include "windows/npcservice/InterNPC_ACCDisassemble.h"
 #include "windows/npcservice/InterNPC_ACCUpgrade.h"
 #include "windows/slots/AgingEffectTables.h"
@@ -22,7 +23,7 @@ constexpr uint64_t kAccessory = 1200000001, kCommon = 1000000640, kBook = 100000
 class UpgradeWindowTest : public EnhanceTest {
 public:
     UpgradeWindowTest() {
-        for (int n : {264, 265, 267, 269, 1761, 1762, 1763, 1764, 1953, 1954, 1955, 1956, 1957,
+        for (int n : {1127, 1128, 1129, 1130, 1131, 1132, 1133, 1137, 4439, 264, 265, 267, 269, 1761, 1762, 1763, 1764, 1953, 1954, 1955, 1956, 1957,
                       1958, 1959, 1960, 1961, 1962, 1963, 1964, 1968, 2459, 2488, 2509, 2798, 3308,
                       3309, 3310, 3311, 3312, 3315, 3316, 4200, 4440, 818, 1325})
             SetText(n, ("<" + std::to_string(n) + ">").c_str());
@@ -497,6 +498,76 @@ TEST_F(NpcAccessoryTest, DisassemblyCancelSendsItsAccessoryThenClosesTheTalk) {
     EXPECT_EQ(units.back(), Tag(818));
     EXPECT_FALSE(disassemble->Shown());
     EXPECT_EQ(MarkOf(BagList, 10), 0);
+}
+
+// ---- combination ------------------------------------------------------------------------------
+
+class NpcCollateTest : public UpgradeWindowTest {
+public:
+    InterNPCcollate* window = nullptr;
+    NpcCollateTest() { window = new InterNPCcollate(manager.get()); }
+    ~NpcCollateTest() override { delete window; }
+};
+
+TEST_F(NpcCollateTest, GoIsAlwaysAskedAndCancelNeedsTheFirstMaterial) {
+    Open(*window);
+    window->OnMessage(1012, 98, 0);
+    EXPECT_EQ(UpgradeSubs(), std::vector<uint32_t>{30}) << "go with no materials";
+    sent.clear();
+    // Materials fill after the last filled slot: with 0 and 2 taken the next goes to 3.
+    Forward(*window, Answer(32, 1, 7, kAgingMaterial));
+    Forward(*window, Answer(32, 1, 11, kCommon));
+    Forward(*window, Answer(32, 1, 13, kCommon));
+    EXPECT_EQ(units, (std::vector<std::string>{Tag(1129), Tag(1129), Tag(1129)}));
+    window->ClearSlots();
+    Forward(*window, Answer(32, 1, 7, kAgingMaterial));
+    Forward(*window, Answer(32, 1, 11, kCommon));
+    ItemClass* second = dynamic_cast<ItemClass*>(window->materialGrid->At(1));
+    ASSERT_NE(second, nullptr);
+    window->materialGrid->objects[2] = second;  // slot 1's icon now in slot 2
+    window->materialGrid->objects[1] = nullptr;
+    Forward(*window, Answer(32, 1, 13, kCommon));
+    EXPECT_NE(window->materialGrid->At(3), nullptr);
+    EXPECT_EQ(window->materialGrid->At(1), nullptr);
+    // Slot 0 empty: cancel sends nothing, though other slots hold icons.
+    window->materialGrid->objects[1] = window->materialGrid->objects[0];
+    window->materialGrid->objects[0] = nullptr;
+    sent.clear();
+    window->OnMessage(1012, 99, 0);
+    EXPECT_TRUE(sent.empty());
+}
+
+TEST_F(NpcCollateTest, RefusalsUndoTheDropsMarkAndBadSlotsAreOnlyLogged) {
+    Open(*window);
+    struct Case {
+        uint16_t result;
+        int text;
+    };
+    for (const Case& c : {Case{9, 1137}, Case{10, 1131}, Case{18, 4439}}) {
+        SCOPED_TRACE(c.result);
+        MarkCollateDrop(7);
+        EXPECT_EQ(MarkOf(BagList, 7), 1) << "drawn as in use from the drop on";
+        units.clear();
+        Forward(*window, Answer(32, c.result, 7, kAgingMaterial));
+        EXPECT_EQ(units, std::vector<std::string>{Tag(c.text)});
+        EXPECT_EQ(MarkOf(BagList, 7), 0);
+        EXPECT_EQ(window->materialGrid->At(0), nullptr);
+    }
+    MarkCollateDrop(200);
+    EXPECT_TRUE(Logged("NPCAging SetItemMask slot error:200"));
+    units.clear();
+    Forward(*window, Answer(32, 1, 150, kAgingMaterial));
+    EXPECT_TRUE(Logged("collate  slot error:150 "));
+    EXPECT_TRUE(units.empty());
+    EXPECT_EQ(window->materialGrid->At(0), nullptr);
+    // The go's answer: its text, the slots emptied, the cost line.
+    Forward(*window, Answer(32, 1, 7, kAgingMaterial));
+    lines.clear();
+    Forward(*window, Answer(30, 1, 7, kAgingMaterial, 900));
+    EXPECT_EQ(units.back(), Tag(1128));
+    EXPECT_EQ(window->materialGrid->At(0), nullptr);
+    ASSERT_EQ(lines.size(), 1u);
+    EXPECT_EQ(lines[0].scratch, "900<833>");
 }
 
 }  // namespace
