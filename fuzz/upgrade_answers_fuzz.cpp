@@ -1,7 +1,9 @@
 // The upgrade answers (81) and the charm replies (145) through the windows that read them: the
 // attribute window, the attribute-stone and option charm windows, the aging window and the
-// smith's enchant window (every sub-command of its band, and its cash mode) and the smith's three
-// costume windows (sub-commands 210 to 219, with their negative results), over
+// smith's enchant window (every sub-command of its band, and its cash mode), the smith's three
+// costume windows (sub-commands 210 to 219, with their negative results), the NPC aging
+// window, the combination window, the pet enchant window and the accessory upgrade and
+// disassembly windows, over
 // arbitrary packets of exactly the input's length. The first input byte picks the window; the
 // rest is the packet. Every window is opened again through its charm whenever an answer closed
 // it, so the open windows' tables run; the bag holds an item and a charm to place and mask.
@@ -20,8 +22,13 @@
 #include "windows/items/InterAttribute.h"
 #include "windows/items/InterInventory.h"
 #include "windows/items/InterMyAging.h"
+#include "windows/npcservice/InterNPCAging.h"
 #include "windows/npcservice/InterNPCEnchant.h"
 #include "windows/npcservice/InterNPC_COSTUME.h"
+#include "windows/npcservice/InterNPCPetEnchant.h"
+#include "windows/npcservice/InterNPCcollate.h"
+#include "windows/npcservice/InterNPC_ACCDisassemble.h"
+#include "windows/npcservice/InterNPC_ACCUpgrade.h"
 #include "windows/slots/ItemClass.h"
 #include "windows/slots/ListCtrl.h"
 #include "windows/slots/SlotsInstall.h"
@@ -31,7 +38,9 @@ namespace {
 constexpr uint16_t kOwnId = 7;
 constexpr uint8_t kAttributePick = 0, kStonePick = 1, kOptionPick = 2, kAgingPick = 3,
                   kWearPick = 4, kEnchantPick = 5, kCostumeUpgradePick = 6,
-                  kCostumeDisassemblePick = 7, kCostumeTransferPick = 8, kPicks = 9;
+                  kCostumeDisassemblePick = 7, kCostumeTransferPick = 8, kNpcAgingPick = 9,
+                  kPetEnchantPick = 10, kAccUpgradePick = 11, kAccDisassemblePick = 12,
+                  kCollatePick = 13, kPicks = 14;
 volatile int64_t gSink;
 
 std::vector<uint8_t> Packet(uint8_t pick, uint16_t opcode, int total) {
@@ -58,11 +67,17 @@ std::vector<std::vector<uint8_t>> Seeds() {
                    {kEnchantPick, {20, 21, 22, 23, 29, 140, 141, 142, 143, 148, 149}},
                    {kCostumeUpgradePick, {210, 211, 212, 213, 217}},
                    {kCostumeDisassemblePick, {210, 211, 218}},
-                   {kCostumeTransferPick, {210, 212, 214, 215, 219}}};
+                   {kCostumeTransferPick, {210, 212, 214, 215, 219}},
+                   {kNpcAgingPick, {10, 11, 12, 13, 19}},
+                   {kPetEnchantPick, {100, 101, 102, 103, 109}},
+                   {kAccUpgradePick, {200, 201, 202, 203, 204, 205}},
+                   {kAccDisassemblePick, {206, 207, 208}},
+                   {kCollatePick, {30, 32, 39}}};
     for (const auto& w : windows)
         for (uint16_t sub : w.subs)
-            for (uint16_t result : {0, 1, 3, 4, 5, 8, 9, 12, 14, 15, 20, 21, 30, 10001, 65536 - 10,
-                                    65536 - 23, 65536 - 30, 65536 - 45}) {
+            for (uint16_t result : {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 12, 14, 15, 18, 20, 21, 30, 100,
+                                    321, 941, 10001, 65536 - 10, 65536 - 23, 65536 - 30,
+                                    65536 - 45, 0xFFFF}) {
                 auto p = Packet(w.pick, 81, 106);
                 p[1 + 6] = static_cast<uint8_t>(sub);
                 p[1 + 8] = static_cast<uint8_t>(result);
@@ -99,6 +114,11 @@ struct Windows {
         costumeUpgrade = new InterNPC_COSTUME_Upgrade(manager);
         costumeDisassemble = new InterNPC_COSTUME_Disassemble(manager);
         costumeTransfer = new InterNPC_COSTUME_Transference(manager);
+        npcAging = new InterNPCAging(manager);
+        petEnchant = new InterNPCPetEnchant(manager);
+        accUpgrade = new InterNPC_ACCUpgrade(manager);
+        accDisassemble = new InterNPC_ACCDisassemble(manager);
+        collate = new InterNPCcollate(manager);
         platform::base::ClearRecordedMessageBoxes();
     }
     IFManager* manager;
@@ -112,6 +132,11 @@ struct Windows {
     CostumeWindow* costumeUpgrade;
     CostumeWindow* costumeDisassemble;
     CostumeWindow* costumeTransfer;
+    InterNPCAging* npcAging;
+    InterNPCPetEnchant* petEnchant;
+    InterNPC_ACCUpgrade* accUpgrade;
+    InterNPC_ACCDisassemble* accDisassemble;
+    InterNPCcollate* collate;
 };
 
 Windows& TheWindows() {
@@ -158,6 +183,16 @@ void Reopen(Windows& w) {
     for (CostumeWindow* c : {w.costumeUpgrade, w.costumeDisassemble, w.costumeTransfer})
         if (!c->Shown())
             c->ShowAtNpc(2, 0, 0);
+    if (!w.npcAging->Shown())
+        w.npcAging->ShowAtNpc(2, 0, 0);
+    if (!w.petEnchant->Shown())
+        w.petEnchant->ShowAtNpc(2, 0, 0);
+    if (!w.accUpgrade->Shown())
+        w.accUpgrade->ShowAtNpc(2, 0, 0);
+    if (!w.accDisassemble->Shown())
+        w.accDisassemble->ShowAtNpc(2, 0, 0);
+    if (!w.collate->Shown())
+        w.collate->ShowAtNpc(2, 0, 0);
 }
 
 }  // namespace
@@ -191,11 +226,20 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         case kCostumeUpgradePick: w.costumeUpgrade->OnMessage(1006, param, 1); break;
         case kCostumeDisassemblePick: w.costumeDisassemble->OnMessage(1006, param, 1); break;
         case kCostumeTransferPick: w.costumeTransfer->OnMessage(1006, param, 1); break;
+        case kNpcAgingPick: w.npcAging->OnMessage(1006, param, 1); break;
+        case kPetEnchantPick: w.petEnchant->OnMessage(1006, param, 1); break;
+        case kAccUpgradePick: w.accUpgrade->OnMessage(1006, param, 1); break;
+        case kAccDisassemblePick: w.accDisassemble->OnMessage(1006, param, 1); break;
+        case kCollatePick: w.collate->OnMessage(1006, param, 1); break;
         default: w.aging->OnMessage(1006, param, 1); break;
     }
     int64_t held = w.attribute->itemGrid->CountItems() + w.stone->Grid()->CountItems() +
                    w.option->Grid()->CountItems() + w.aging->materialGrid->CountItems() +
-                   w.enchant->itemGrid->CountItems() + w.enchant->stoneGrid->CountItems();
+                   w.enchant->itemGrid->CountItems() + w.enchant->stoneGrid->CountItems() +
+                   w.npcAging->materialGrid->CountItems() + w.petEnchant->itemGrid->CountItems() +
+                   w.accUpgrade->commonGrid->CountItems() +
+                   w.accDisassemble->accessoryGrid->CountItems() +
+                   w.collate->materialGrid->CountItems();
     for (CostumeWindow* c : {w.costumeUpgrade, w.costumeDisassemble, w.costumeTransfer})
         for (int list = 145; list <= 151; ++list)
             if (ListCtrl* g = c->GridOf(list))

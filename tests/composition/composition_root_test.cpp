@@ -2019,10 +2019,13 @@ TEST_F(CompositionRoot, TheNpcBoxIsInItsSlotWithItsServiceWindows) {
     EXPECT_TRUE(InterfaceWindowRegistration(InterfaceWindowSlot::kInterNpc).closeAll);
     EXPECT_TRUE(NpcServiceRegistration(NpcServiceWindow::kShop).build);
     EXPECT_TRUE(NpcServiceRegistration(NpcServiceWindow::kStore).build);
-    // The item-care windows and the enchant: four in the box's registry, two in the manager's
-    // slots.
-    for (NpcServiceWindow w : {NpcServiceWindow::kOutfitExchange, NpcServiceWindow::kRepair,
-                               NpcServiceWindow::kItemLock, NpcServiceWindow::kEnchant})
+    // The item-care windows and the enhancement windows in the box's registry, two item-care
+    // windows in the manager's slots.
+    for (NpcServiceWindow w :
+         {NpcServiceWindow::kOutfitExchange, NpcServiceWindow::kRepair, NpcServiceWindow::kItemLock,
+          NpcServiceWindow::kEnchant, NpcServiceWindow::kAging, NpcServiceWindow::kPetEnchant,
+          NpcServiceWindow::kAccessoryUpgrade, NpcServiceWindow::kAccessoryDisassemble,
+          NpcServiceWindow::kCombination})
         EXPECT_TRUE(NpcServiceRegistration(w).build && NpcServiceRegistration(w).showAtNpc);
     EXPECT_TRUE(InterfaceWindowRegistration(InterfaceWindowSlot::kInterNPCUnLock).build);
     EXPECT_TRUE(InterfaceWindowRegistration(InterfaceWindowSlot::kInterSecretCode).build);

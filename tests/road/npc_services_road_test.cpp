@@ -1,8 +1,9 @@
 // The NPC services road (scripts/npc-services-road.input) with the real client and server
 // programs: into the world as the main road goes; the smith's enchant: a sword and a stone
-// placed, the enchant's success and its cost line; the smith's costume upgrade: the costume the
-// server granted placed in the window; then to the shopkeeper and its warehouse entry: both
-// pages arrive and the first is shown with its money.
+// placed, the enchant's success and its cost line; the smith's aging: the sword and an aging
+// material placed, the aging's announcement and its cost line; the smith's costume upgrade: the
+// costume the server granted placed in the window; then to the shopkeeper and its warehouse
+// entry: both pages arrive and the first is shown with its money.
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -26,7 +27,7 @@ TEST_F(NpcServicesRoad, TheSmithEnchantsAndTheShopkeepersWarehouseShowsItsPagesA
     ASSERT_GT(plan.frames, 0);
     std::vector<std::string> stages;
     std::string shots = roadrun::ShotFrames(plan, install, &stages);
-    EXPECT_EQ(stages, (std::vector<std::string>{"enchant", "costume", "warehouse"}));
+    EXPECT_EQ(stages, (std::vector<std::string>{"enchant", "aging", "costume", "warehouse"}));
     ASSERT_EQ(RunClient(loginPort, "test",
                         {"CLIENT_EXIT_AFTER_FRAMES=" + std::to_string(plan.frames),
                          std::string("CLIENT_INPUT=") + NPC_SERVICES_INPUT,
@@ -47,6 +48,17 @@ TEST_F(NpcServicesRoad, TheSmithEnchantsAndTheShopkeepersWarehouseShowsItsPagesA
         ASSERT_NE(found, std::string::npos) << "missing, or out of order: " << line;
         at = found;
     }
+    // The smith's aging in a second talk: the window, both placements, the go's success.
+    for (const char* line : {"npc box 2 shown (talk 2)", "npc choice 6 granted",
+                             "npc aging window shown : npc 2", "bag contents : 16 items",
+                             "npc aging answer : sub 11 result 1", "slot picked up : list 1 slot 6",
+                             "npc aging answer : sub 12 result 1",
+                             "npc aging answer : sub 10 result 1", "shot-aging.png : 1",
+                             "npc aging window closed", "npc talk closed : 2"}) {
+        const size_t found = Find(log, line, at);
+        ASSERT_NE(found, std::string::npos) << "missing, or out of order: " << line;
+        at = found;
+    }
     at = 0;
     for (const char* line : {"npc talk asked : 1", "npc box 1 shown", "npc select 3",
                              "npc choice 3 granted", "npc store 1 open",
@@ -62,7 +74,12 @@ TEST_F(NpcServicesRoad, TheSmithEnchantsAndTheShopkeepersWarehouseShowsItsPagesA
                              "enchant stone 800000003 granted in slot 5",
                              "npc enchant 80 sub 21 item 1005 slot 11 -> 81 result 1 cost 1500",
                              "npc enchant 80 sub 22 item 800000003 slot 5 -> 81 result 1",
-                             "npc enchant 80 sub 20 item 1005 slot 11 -> 81 result 1 cost 1500"}) {
+                             "npc enchant 80 sub 20 item 1005 slot 11 -> 81 result 1 cost 1500",
+                             "npc choice 144 type 8 kind 6 npc 2 -> 145 granted",
+                             "aging material 800000006 granted in slot 6",
+                             "npc aging 80 sub 11 item 1005 slot 11 -> 81 result 1 cost 0",
+                             "npc aging 80 sub 12 item 800000006 slot 6 -> 81 result 1",
+                             "npc aging 80 sub 10 item 1005 slot 11 -> 81 result 1 cost 2000"}) {
         const size_t found = Find(slog, line, at);
         ASSERT_NE(found, std::string::npos) << "missing, or out of order: " << line;
         at = found;
@@ -76,11 +93,19 @@ TEST_F(NpcServicesRoad, TheSmithEnchantsAndTheShopkeepersWarehouseShowsItsPagesA
     std::printf("enchant picture: result lines %d edges, item slot %d\n", lineEdges, slotEdges);
     EXPECT_GT(lineEdges, 60) << "the result and cost lines";
     EXPECT_LT(slotEdges, 10) << "the emptied item slot";
+    // After the aging's go: the announcement and the cost line, the item slot empty again.
+    roadrun::img::Image aging;
+    ASSERT_TRUE(Shot(install / "shot-aging.png", &aging));
+    const int agingLines = TextEdges(aging, 15, 661, 200, 30);
+    const int agingSlot = TextEdges(aging, 499, 314, 28, 28);
+    std::printf("aging picture: result lines %d edges, item slot %d\n", agingLines, agingSlot);
+    EXPECT_GT(agingLines, 60) << "the announcement and cost lines";
+    EXPECT_LT(agingSlot, 10) << "the emptied item slot";
     // The costume upgrade: the box's sixth entry, the granted costume placed, the window closed.
-    at = Find(log, "npc talk closed : 2");
-    for (const char* line : {"npc box 2 shown (talk 2)", "npc select 177",
-                             "npc costume upgrade shown : npc 2", "bag contents : 17 items",
-                             "slot picked up : list 1 slot 6",
+    at = Find(log, "npc aging window closed");
+    for (const char* line : {"npc box 2 shown (talk 3)", "npc select 177",
+                             "npc costume upgrade shown : npc 2", "bag contents : 18 items",
+                             "slot picked up : list 1 slot 7",
                              "npc costume upgrade answer : sub 211 result 1",
                              "shot-costume.png : 1", "npc costume upgrade closed",
                              "npc talk closed : 2"}) {
@@ -90,10 +115,10 @@ TEST_F(NpcServicesRoad, TheSmithEnchantsAndTheShopkeepersWarehouseShowsItsPagesA
     }
     at = 0;
     for (const char* line : {"npc choice 144 type 179 kind 177 npc 2 -> 145 granted",
-                             "costume item 1000000560 granted in slot 6",
-                             "costume item 1000000545 granted in slot 7",
-                             "npc costume 80 sub 211 item 1000000560 slot 6 -> 81 result 1",
-                             "npc costume 80 sub 210 item 1000000560 slot 6 -> 81 result 1"}) {
+                             "costume item 1000000560 granted in slot 7",
+                             "costume item 1000000545 granted in slot 8",
+                             "npc costume 80 sub 211 item 1000000560 slot 7 -> 81 result 1",
+                             "npc costume 80 sub 210 item 1000000560 slot 7 -> 81 result 1"}) {
         const size_t found = Find(slog, line, at);
         ASSERT_NE(found, std::string::npos) << "missing, or out of order: " << line;
         at = found;

@@ -65,6 +65,12 @@ const Row kRows[] = {
     {kData, "npc_box_costume_disassemble.bmp", 256, 440, B},
     {kData, "npc_box_costume_trans.bmp", 256, 440, B},
     {kData, "ItemSealRestriction.bmp", 256, 440, B, "Item seal", Top},
+    // The smith's accessory windows (the accessory at (113, 144) or (113, 152), buttons at
+    // y 411).
+    {kData, "npc_box_acc_upgrade.bmp", 256, 440, B, "Accessory upgrade", Top},
+    {kData, "npc_box_acc_disassemble.bmp", 256, 440, B, "Accessory disassembly", Top},
+    // The combination window (four materials from (113, 66), buttons at y 411).
+    {kData, "npc_collate_win.bmp", 256, 440, B, "Combination", Top},
     // The item care: the repair, lock, unlock and code windows (buttons at y 411), the code
     // window's greyed OK and its re-send, the durability warning's icons (the frame they sit in
     // is the parcel notice's picture, written below), the number-card game (buttons at y 281),

@@ -8,6 +8,12 @@
 // The smith's enchant window (subs 20-23, 29 and the cash forms 140-143, 148, 149): its
 // placements are accepted with the placed item, the first go of a run succeeds with the item's
 // new option and the next fails, both with the cost (1,500); a cancel is answered result 1.
+// The smith's aging window (subs 10-13, 19), the combination (30, 32, 39), the pet enchant
+// window (100-103, 109) and the
+// accessory upgrade (200-205) and disassembly (206-208) windows are answered the same way: their
+// placements are accepted with the placed item (the accessory's with result 21, which opens two
+// common material slots and the book slot), the first go of each window's run succeeds and the
+// next fails, each go with its cost; a cancel is answered result 1.
 #include <cinttypes>
 #include <cstdio>
 
@@ -50,6 +56,33 @@ constexpr int64_t kEnchantCost = 1500;
 
 }  // namespace
 
+// The other enhancement windows' bands: the window's name in the log, its go, its cancel, and
+// whether the sub-command places an item.
+struct UpgradeBandRule {
+    const char* name;
+    uint32_t first, last, go, cancel;
+    int64_t cost;  // of a go
+};
+constexpr UpgradeBandRule kUpgradeBands[] = {
+    {"aging", 10, 19, 10, 19, 2000},
+    {"combination", 30, 39, 30, 39, 1000},
+    {"pet enchant", 100, 109, 100, 109, 1500},
+    {"accessory upgrade", 200, 205, 200, 205, 5000},
+    {"accessory disassembly", 206, 208, 207, 208, 0},
+};
+
+const UpgradeBandRule* UpgradeBandOf(uint32_t sub) {
+    for (const UpgradeBandRule& b : kUpgradeBands) {
+        // The aging and the pet enchant use their band's first four and its cancel.
+        const bool inBand = b.first >= 200  ? sub >= b.first && sub <= b.last
+                            : b.first == 30 ? sub == 30 || sub == 32 || sub == 39
+                                            : (sub >= b.first && sub <= b.first + 3) || sub == b.cancel;
+        if (inBand)
+            return &b;
+    }
+    return nullptr;
+}
+
 bool IsEnchant(uint32_t sub) {
     return (sub >= 20 && sub <= 23) || sub == 29 || (sub >= 140 && sub <= 143) || sub == 148 ||
            sub == 149;
@@ -76,6 +109,10 @@ void Server::EnhanceRequest(Connection& c, uint32_t sub, uint32_t keySlot, uint6
                             uint32_t slot, uint64_t item, const uint32_t (&options)[5]) {
     if (IsEnchant(sub)) {
         EnchantRequest(c, sub, slot, item, options);
+        return;
+    }
+    if (UpgradeBandOf(sub)) {
+        NpcUpgradeRequest(c, sub, slot, item, options);
         return;
     }
     if (!IsPlacement(sub) && !IsOk(sub) && !IsCancel(sub))
@@ -157,6 +194,55 @@ void Server::EnchantRequest(Connection& c, uint32_t sub, uint32_t slot, uint64_t
                   "npc enchant 80 sub %u item %" PRIu64 " slot %u -> 81 result %u cost %" PRId64,
                   sub, placed ? item : c.enhance_item, placed ? slot : c.enhance_slot, result,
                   go || sub == 21 || sub == 141 ? kEnchantCost : int64_t{0});
+    Log(c, buf);
+}
+
+// A placement is accepted with the placed item (the item slot's kept for the go's answer); the
+// window's first go succeeds and the next fails, both with the window's cost; the accessory
+// windows' go and cancel name the accessory themselves.
+void Server::NpcUpgradeRequest(Connection& c, uint32_t sub, uint32_t slot, uint64_t item,
+                               const uint32_t (&options)[5]) {
+    const UpgradeBandRule& band = *UpgradeBandOf(sub);
+    const bool go = sub == band.go;
+    const bool cancel = sub == band.cancel;
+    const bool accessoryRequest = band.first >= 200 && (go || cancel);
+    const bool placed = !go && !cancel;
+    // The item slot's placement: the aging's 11, the pet's 101, the accessories' 201 and 206.
+    const bool itemPlaced = sub == 11 || sub == 101 || sub == 201 || sub == 206;
+    if (itemPlaced) {
+        c.enhance_slot = slot;
+        c.enhance_item = item;
+    }
+    uint16_t result = 1;
+    int* runs = band.first == 10    ? &c.aging_goes
+                : band.first == 100 ? &c.pet_enchant_goes
+                : band.first == 30  ? &c.combination_goes
+                                    : &c.accessory_goes;
+    if (go)
+        result = (*runs)++ == 0 ? 1 : 0;
+    if (sub == 201)
+        result = 21;
+    const uint64_t shownItem = placed ? item : accessoryRequest ? item : c.enhance_item;
+    const uint32_t shownSlot = placed ? slot : c.enhance_slot;
+    const int64_t cost = go ? band.cost : 0;
+    Bytes answer;
+    ByteWriter w(answer);
+    w.U16(static_cast<uint16_t>(sub));
+    w.U16(result);
+    w.Zeros(12);
+    w.U32(shownSlot);
+    w.U64(shownItem);
+    for (int k = 0; k < 5; ++k)
+        w.U32(placed ? options[k] : 0);
+    w.Zeros(36);
+    w.U64(static_cast<uint64_t>(cost));
+    w.U32(0);  // count
+    w.U32(0);  // expiry
+    EmitGame(c, c.id, kUpgradeResult, answer);
+    char buf[200];
+    std::snprintf(buf, sizeof buf,
+                  "npc %s 80 sub %u item %" PRIu64 " slot %u -> 81 result %u cost %" PRId64,
+                  band.name, sub, shownItem, shownSlot, result, cost);
     Log(c, buf);
 }
 

@@ -28,6 +28,7 @@ constexpr int kBagSlots = 66;
 constexpr uint64_t kMoneyId = 2000000000;
 constexpr uint16_t kShopRate = 110;
 constexpr uint64_t kEnchantStone = 800000003;
+constexpr uint64_t kAgingMaterial = 800000006;
 
 struct Goods {
     uint64_t id;
@@ -116,6 +117,10 @@ void Server::NpcChoice(Connection& c, uint32_t type, uint32_t npc) {
         GrantCostumeItems(c);
         return;
     }
+    if (offered && kind == 6) {
+        GrantAgingMaterial(c);
+        return;
+    }
     if (!offered || kind != 3)
         return;
     for (int page = 0; page < 2; ++page) {
@@ -150,6 +155,21 @@ void Server::GrantEnchantStone(Connection& c) {
             c.bag_bought[s] = kEnchantStone;
             SendBag(c);
             Log(c, "enchant stone " + std::to_string(kEnchantStone) + " granted in slot " +
+                       std::to_string(s));
+            return;
+        }
+}
+
+// The aging's material, as the enchant's stone: once, into the first free bag slot.
+void Server::GrantAgingMaterial(Connection& c) {
+    for (int s = 0; s < kBagSlots; ++s)
+        if (c.bag_bought[s] == kAgingMaterial)
+            return;
+    for (int s = 0; s < kBagSlots; ++s)
+        if (!DemoBagItem(s) && !c.bag_bought[s]) {
+            c.bag_bought[s] = kAgingMaterial;
+            SendBag(c);
+            Log(c, "aging material " + std::to_string(kAgingMaterial) + " granted in slot " +
                        std::to_string(s));
             return;
         }

@@ -182,6 +182,10 @@ private:
         uint32_t costume_slot = 0;       // the costume last placed on a costume window
         uint64_t costume_item = 0;
         int costume_goes = 0;            // the costume windows' go requests so far
+        int aging_goes = 0;              // and the aging's, the pet enchant's, the accessories'
+        int pet_enchant_goes = 0;
+        int accessory_goes = 0;
+        int combination_goes = 0;
         uint32_t ring_expiry = 0;        // the demo ring's expiry (server seconds; ItemResults.cpp)
         bool first_move_records_sent = false;  // and the gauges and experience after a step
         bool walker_shouted = false;     // the walker shouts after the first plain line
@@ -304,6 +308,11 @@ private:
     void GrantCostumeItems(Connection& c);
     // The plain enchant stone put into the bag when the smith's enchant is chosen (once).
     void GrantEnchantStone(Connection& c);
+    // The aging's material, put into the bag when the aging is chosen (once).
+    void GrantAgingMaterial(Connection& c);
+    // The aging, pet enchant and accessory windows' requests (EnhanceRequest hands them on).
+    void NpcUpgradeRequest(Connection& c, uint32_t sub, uint32_t slot, uint64_t item,
+                           const uint32_t (&options)[5]);
     // The smith's enchant window's requests (EnhanceRequest hands them on).
     void EnchantRequest(Connection& c, uint32_t sub, uint32_t slot, uint64_t item,
                         const uint32_t (&options)[5]);

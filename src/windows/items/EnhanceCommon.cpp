@@ -6,6 +6,7 @@
 #include <ctime>
 #include <random>
 
+#include "framework/LogMgr.h"
 #include "framework/MsgTable.h"
 #include "net/GameEntryLinks.h"
 #include "ui/InterWindow.h"
@@ -115,7 +116,11 @@ void ChatText(int text) {
     const char* t = MainTextTable().GetText(static_cast<uint32_t>(text));
     char line[128];
     std::snprintf(line, sizeof line, "%s", t ? t : "");
-    if (!line[0])
+    ChatLine(line);
+}
+
+void ChatLine(const char* line) {
+    if (!line || !line[0])
         return;
     auto* unit = new MessageUnit(line, 12, 0, static_cast<uint32_t>(-1));
     if (!g_pIFManager || !g_pIFManager->Query(InterfaceWindowSlot::kInterChat,
@@ -138,6 +143,20 @@ void SysScratch(const char* line) {
 void ShowMoneyPaid(int64_t money) {
     char line[MsgTable::kTextSize];
     std::snprintf(line, sizeof line, "%" PRId64 "%s", money, MainTextTable().GetText(833));
+    SysScratch(line);
+}
+
+void ShowCostOrCount(int64_t money, uint32_t count) {
+    if (money > 0) {
+        ShowMoneyPaid(money);
+        return;
+    }
+    if (count < 1)
+        return;
+    // The count text is the table's: it is used as a format only with an argument that fits.
+    const TraceArg args[] = {TraceArg(static_cast<int64_t>(count))};
+    char line[MsgTable::kTextSize];
+    FormatTraceText(MainTextTable().GetText(2120), args, 1, line, sizeof line);
     SysScratch(line);
 }
 

@@ -51,12 +51,17 @@ void SendCharmUpgrade(uint16_t headerId, uint32_t sub, uint32_t charmSlot, uint6
 
 // A text-table entry as a chat line of colour code 12 (nothing for text 0).
 void ChatText(int text);
+// A line of text as a chat line of colour code 12 (nothing for an empty line).
+void ChatLine(const char* line);
 // A system line (colour 9 unless given).
 void SysText(int text, int colour = 9);
 // The scratch text 1023 shown as a system line.
 void SysScratch(const char* line);
 // "%I64d%s": the money paid with text 833, as a system line.
 void ShowMoneyPaid(int64_t money);
+// After a go's answer: the money paid when above 0, else the count (text 2120 used as a format
+// with it) when at least 1, else nothing.
+void ShowCostOrCount(int64_t money, uint32_t count);
 
 // The character's voice: first + a pick of 0..2 from a generator seeded by the seed source.
 // The source is the current time in the client; tests set their own.
@@ -106,6 +111,7 @@ struct PremiumLinkSet {
     std::function<void(int kind)> setKind;
     std::function<void()> tryShowOffer;
     std::function<void(int)> showRebirthOffer;
+    std::function<void(bool)> showCashConfirm;
 };
 PremiumLinkSet& PremiumLinks();
 bool PremiumOfferActive();

@@ -235,17 +235,7 @@ void InterNPCEnchant::Place(ListCtrl* grid, int* kept, const UpgradeResult& r) {
 }
 
 void InterNPCEnchant::ShowResultLines(const UpgradeResult& r) {
-    if (r.money > 0) {
-        ShowMoneyPaid(r.money);
-        return;
-    }
-    if (r.points < 1)
-        return;
-    // The count text is the table's: it is used as a format only with an argument that fits.
-    const TraceArg args[] = {TraceArg(static_cast<int64_t>(r.points))};
-    char line[MsgTable::kTextSize];
-    FormatTraceText(MainTextTable().GetText(2120), args, 1, line, sizeof line);
-    SysScratch(line);
+    ShowCostOrCount(r.money, r.points);
 }
 
 void InterNPCEnchant::OnUpgradeAnswer(const uint8_t* p, int length) {

@@ -6,9 +6,14 @@
 #include "windows/interface/InterfaceWindows.h"
 #include "windows/interface/NpcTalkState.h"
 #include "windows/npcservice/InterGibo.h"
+#include "windows/npcservice/InterNPCAging.h"
 #include "windows/npcservice/InterNPCEnchant.h"
 #include "windows/npcservice/InterNPCItemSeal.h"
 #include "windows/npcservice/InterNPC_COSTUME.h"
+#include "windows/npcservice/InterNPCPetEnchant.h"
+#include "windows/npcservice/InterNPCcollate.h"
+#include "windows/npcservice/InterNPC_ACCDisassemble.h"
+#include "windows/npcservice/InterNPC_ACCUpgrade.h"
 #include "windows/npcservice/InterNPCStore.h"
 #include "windows/npcservice/InterNPCTrans.h"
 #include "windows/npcservice/InterNpc.h"
@@ -58,6 +63,10 @@ InterfaceWindowOps BoxOps() {
         switch (query) {
             case Q::kShown: return box->Shown() ? 1 : 0;
             case Q::kBloodBattleRevive: return 0;
+            // The combination grid's drop draws the bag item as in use before the answer.
+            case Q::kSetServiceItemMask:
+                MarkCollateDrop(static_cast<int>(arg));
+                return 1;
             case Q::kSlotGrid:
             case Q::kSlotHandOver:
             case Q::kServiceCashItem:
@@ -166,6 +175,11 @@ void InstallNpcServices() {
     InstallEnchantWindow();
     InstallCostumeWindows();
     InstallItemSealWindow();
+    InstallAgingWindow();
+    InstallPetEnchantWindow();
+    InstallAccUpgradeWindow();
+    InstallAccDisassembleWindow();
+    InstallCollateWindow();
     InstallItemCareWindows();
     InstallLotteryService();
     InstallGuildServiceWindows();

@@ -58,6 +58,14 @@ bool Empty(int list, int slot = 0) {
     ListCtrl* g = FindGrid(list);
     return g && !g->At(slot);
 }
+// Whether a slot of the list is open (accepted kind 10) and free.
+bool HasOpenFreeSlot(int list) {
+    ListCtrl* g = FindGrid(list);
+    for (int i = 0; g && i < g->slotCount; ++i)
+        if (g->slots[i].acceptedKind == 10 && !g->At(i))
+            return true;
+    return false;
+}
 
 int Enhancement(const ItemClass& item) {
     return item.options[0].amount;
@@ -737,12 +745,19 @@ void ListCtrl::RegisterAccUpgradeItem(int list, int, int button, int slot, uint3
         Sys(3333, 12);
         return;
     }
-    if (list <= 127) {
-        if (!Empty(list)) {
+    if (list == 125) {
+        if (!Empty(125)) {
             Sys(2509, 12);
             return;
         }
-        p.subCommand = list == 125 ? 201 : list == 126 ? 202 : 203;
+        p.subCommand = 201;
+    } else if (list <= 127) {
+        // A material row takes one into any of its slots the accessory's answer opened.
+        if (!HasOpenFreeSlot(list)) {
+            Sys(2509, 12);
+            return;
+        }
+        p.subCommand = list == 126 ? 202 : 203;
     } else {
         if (!Empty(128))
             return;

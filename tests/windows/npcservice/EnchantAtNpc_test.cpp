@@ -3,6 +3,7 @@
 // forwards the upgrade answers to it, and the talk's end closes it.
 #include "NpcFixture.h"
 
+#include "windows/npcservice/InterNPCAging.h"
 #include "windows/npcservice/InterNPCEnchant.h"
 
 namespace npctest {
@@ -24,6 +25,29 @@ TEST_F(NpcTest, TheSmithsEnchantEntryOpensTheEnchantWindow) {
     refused.U16(6, 21).U16(8, 9);
     Dispatch(refused);
     EXPECT_TRUE(Logged("npc enchant answer : sub 21 result 9"));
+    Answer(Reply(2, 2, kSmith));
+    EXPECT_FALSE(w->Shown());
+    EXPECT_EQ(InteractionLock, 0);
+}
+
+// The smith's aging entry (kind 6) opens the aging window the same way; the grids 24 to 26 are
+// its, and the box forwards the aging band's answers to it, not the enchant band's.
+TEST_F(NpcTest, TheSmithsAgingEntryOpensTheAgingWindow) {
+    OpenTalk(kSmith);
+    InterNPCAging* w = TheAgingWindow();
+    ASSERT_NE(w, nullptr);
+    Answer(Reply(6 + 2, 6 + 2, kSmith));
+    ASSERT_TRUE(w->Shown());
+    EXPECT_EQ(w->npcNumber, kSmith);
+    EXPECT_FALSE(TheEnchantWindow()->Shown());
+    EXPECT_EQ(FindGrid(24), w->itemGrid);
+    EXPECT_EQ(FindGrid(25), w->extraGrid);
+    EXPECT_EQ(FindGrid(26), w->materialGrid);
+    PacketWriter refused(7, 81, 106);
+    refused.U16(6, 11).U16(8, 5);
+    Dispatch(refused);
+    EXPECT_TRUE(Logged("npc aging answer : sub 11 result 5"));
+    EXPECT_FALSE(Logged("npc enchant answer : sub 11"));
     Answer(Reply(2, 2, kSmith));
     EXPECT_FALSE(w->Shown());
     EXPECT_EQ(InteractionLock, 0);

@@ -235,6 +235,99 @@ TEST_F(ServiceTest, SoulStonesMixturesSealsCostumesAndAccessories) {
     EXPECT_EQ(Drop(99, kWeapon).lines.at(0).text, 2509);
 }
 
+// The NPC aging window's grids: the item below its maximum aging, the materials by the item's
+// level and its count of extra options, the extra of kind 11, an expired item last.
+TEST_F(ServiceTest, TheNpcAgingTargets) {
+    Grid(24, 1);
+    Grid(25, 1);
+    Grid(26, 3);
+    for (uint64_t id : {800000006ull, 800000060ull, 1000000730ull})
+        tables.Item(id);
+    const auto target = [](int level, int extras) {
+        return [level, extras](ServiceTest& t, ItemClass&) {
+            ItemClass* item = GridTest::Item(kWeapon);
+            item->requiredLevel = level;
+            for (int e = 1; e <= extras; ++e)
+                item->options[e].amount = 1;
+            t.grids[24]->InsertSlot(item, 0);
+        };
+    };
+    const auto withMaterialIn = [&](int slot, int extras) {
+        return [slot, extras, target](ServiceTest& t, ItemClass& h) {
+            target(60, extras)(t, h);
+            t.grids[26]->InsertSlot(GridTest::Item(1000000730), slot);
+        };
+    };
+    const Case cases[] = {
+        {"an item below its maximum", 24, kWeapon, nullptr, 0, 0, 11},
+        {"an item at its maximum", 24, kWeapon,
+         [](ServiceTest&, ItemClass& h) { h.options[0].amount = 10; }, 0, 0, 0},
+        {"a record without a maximum", 24, kNoMaximum, nullptr, 0, 0, 0},
+        {"a window-service id", 24, 900010, nullptr, 2509, 9, 0},
+        {"a material without an item", 26, 1000000730, nullptr, 0, 0, 12},
+        {"800000006 on level 130", 26, 800000006, target(130, 0), 3896, 12, 0},
+        {"800000006 on level 129", 26, 800000006, target(129, 0), 0, 0, 12},
+        {"800000060 on level 129", 26, 800000060, target(129, 0), 3895, 12, 0},
+        {"800000060 on level 130", 26, 800000060, target(130, 0), 0, 0, 12},
+        {"two extra options: slot 1 free", 26, 1000000730, withMaterialIn(0, 2), 0, 0, 12},
+        {"two extra options: slot 1 taken", 26, 1000000730, withMaterialIn(1, 2), 0, 0, 0},
+        {"four extra options: slot 2 free", 26, 1000000730, withMaterialIn(1, 4), 0, 0, 12},
+        {"an extra of kind 11", 25, kStone,
+         [](ServiceTest&, ItemClass& h) { h.partCode = 11; }, 0, 0, 13},
+        {"an extra of another kind", 25, kStone, nullptr, 0, 0, 0},
+        {"an expired time-limited item", 24, kWeapon,
+         [](ServiceTest&, ItemClass& h) { h.timeKind = 1, h.expired = 1; }, 346, 9, 0},
+    };
+    for (const Case& c : cases) {
+        for (int list : {24, 25, 26})
+            for (int s = 0; s < grids[list]->slotCount; ++s) {
+                delete grids[list]->At(s);
+                grids[list]->objects[s] = nullptr;
+            }
+        hand.draggedObject = nullptr;
+        Expect(*this, c, 12, 0);
+    }
+    // The expired item's refusal ends the drag.
+    Hold(kWeapon, 12).timeKind = 2;
+    held->expired = 1;
+    Drop(24, kWeapon);
+    EXPECT_EQ(hand.draggedObject, nullptr);
+}
+
+// A material row of the accessory upgrade takes a material while any slot the accessory's
+// answer opened (accepted kind 10) is free, not only while its first slot is.
+TEST_F(ServiceTest, AnAccessoryMaterialRowTakesAnyOpenFreeSlot) {
+    for (int list : {126, 127}) {
+        ListCtrl& row = Grid(list, 4);
+        const int32_t kinds[4] = {10, 10, 29, 29};
+        row.SetSlotItemKinds(kinds, 4);
+    }
+    const auto fill = [](std::vector<int> slots) {
+        return [slots](ServiceTest& t, ItemClass&) {
+            for (int s : slots)
+                t.grids[126]->InsertSlot(GridTest::Item(1000000640), s);
+        };
+    };
+    const Case cases[] = {
+        {"an empty row", 126, kStone, nullptr, 0, 0, 202},
+        {"the first slot taken, the second open", 126, kStone, fill({0}), 0, 0, 202},
+        {"both open slots taken", 126, kStone, fill({0, 1}), 2509, 12, 0},
+        {"the native row", 127, kStone, nullptr, 0, 0, 203},
+    };
+    for (const Case& c : cases) {
+        for (int list : {126, 127})
+            for (int s = 0; s < 4; ++s) {
+                delete grids[list]->At(s);
+                grids[list]->objects[s] = nullptr;
+            }
+        Expect(*this, c, 29, 0);
+    }
+    const int32_t closed[4] = {29, 29, 29, 29};
+    grids[127]->SetSlotItemKinds(closed, 4);
+    Hold(kStone, 29);
+    EXPECT_EQ(Drop(127, kStone).lines.at(0).text, 2509) << "every slot of the row closed";
+}
+
 TEST_F(ServiceTest, JesukbuAttributeUnionStoneAndCollateTargets) {
     for (int list : {47, 52, 55, 57, 58, 95, 114})
         Grid(list, list == 47 ? 4 : 1);

@@ -1,0 +1,420 @@
+#include "windows/npcservice/InterNPCAging.h"
+
+#include <cstdio>
+
+#include "framework/Log.h"
+#include "framework/LogMgr.h"
+#include "framework/MsgTable.h"
+#include "net/PacketDispatcher.h"
+#include "ui/InterStatic.h"
+#include "ui/InterWindow.h"
+#include "ui/UiHelpers.h"
+#include "windows/interface/IFManager.h"
+#include "windows/interface/NpcTalkState.h"
+#include "windows/interface/SharedOperations.h"
+#include "windows/items/CharmWindows.h"
+#include "windows/npcservice/InterNPCEnchant.h"
+#include "windows/npcservice/InterNpc.h"
+#include "windows/npcservice/NpcServiceRegistry.h"
+#include "windows/npcservice/NpcServiceWindows.h"
+#include "windows/npcservice/UpgradeBands.h"
+#include "windows/slots/AgingEffectTables.h"
+#include "windows/slots/DragDrop.h"
+#include "windows/slots/ItemClass.h"
+#include "windows/slots/ListCtrl.h"
+#include "windows/slots/SlotLinks.h"
+
+using namespace enhance;
+
+namespace {
+
+constexpr int kMaskSlotLimit = 114;
+
+bool Holds(const ListCtrl* grid, int slot = 0) {
+    return grid && grid->At(slot);
+}
+
+ItemClass* IconOf(uint64_t id, int listId) {
+    ItemClass* icon = ItemClass::ItemClassFromId(id, 0, 1, 0);
+    const int32_t zero[kItemOptionSlots] = {};
+    icon->SetOption(zero, nullptr);
+    icon->SetListId(static_cast<uint16_t>(listId));
+    return icon;
+}
+
+bool HasKind(const ItemClass& item, int entry) {
+    return item.options[entry].kind != 0;
+}
+
+// The weapon's lines past level 6: what its options gained at levels 7 to 10, a kind-8 option,
+// and the mark of its first entry.
+void AnnounceWeapon(const ItemClass& item, int level) {
+    const bool first = HasKind(item, 1);
+    switch (level) {
+        case 7:
+            if (!first) {
+                SysText(1961, 12);
+            } else {
+                SysText(1968, 12);
+                SysText(1954, 12);
+                if (HasKind(item, 2))
+                    SysText(1955, 12);
+            }
+            break;
+        case 8:
+            if (!first) {
+                SysText(1961, 12);
+            } else {
+                SysText(1968, 12);
+                if (HasKind(item, 3))
+                    SysText(1956, 12);
+                if (HasKind(item, 4))
+                    SysText(1957, 12);
+            }
+            break;
+        case 9:
+            if (!first) {
+                SysText(1961, 12);
+            } else {
+                SysText(1968, 12);
+                SysText(1959, 12);
+            }
+            break;
+        case 10:
+            SysText(first ? 1959 : 1961, 12);
+            SysText(1960, 12);
+            break;
+        default:
+            break;
+    }
+    for (int e = 1; e < kItemOptionSlots; ++e)
+        if (item.options[e].kind == 8) {
+            SysText(1958, 12);
+            break;
+        }
+    if (level > 5)
+        SysText(item.options[0].groupX != 0 ? 1953 : 1962, 12);
+}
+
+// A table's value above 0 through text 1965 used as a format, as a chat line.
+void AnnounceValue(int value) {
+    if (value <= 0)
+        return;
+    const TraceArg args[] = {TraceArg(value)};
+    char line[100];
+    FormatTraceText(MainTextTable().GetText(1965), args, 1, line, sizeof line);
+    ChatLine(line);
+}
+
+}  // namespace
+
+InterNPCAging* TheAgingWindow() {
+    InterNpc* box = TheNpcBox();
+    return box ? dynamic_cast<InterNPCAging*>(box->Service(NpcServiceWindow::kAging)) : nullptr;
+}
+
+InterNPCAging::InterNPCAging(OBJECT* newOwner) {
+    classId = ObjectClassId::kInterface;
+    SetLayer(14);
+    owner = newOwner;
+    frame = MakeServiceFrame(this, kNpcAgingImage);
+    frame->visible = 0;
+    const int32_t itemXy[2] = {113, 152}, extraXy[2] = {113, 282}, cashXy[2] = {158, 282};
+    const int32_t materialXy[6] = {113, 65, 27, 154, 198, 154};
+    itemGrid = MakeSlotGrid(this, frame, 24, 1, itemXy, 0);
+    materialGrid = MakeSlotGrid(this, frame, 26, kNpcAgingMaterialSlots, materialXy, 12);
+    extraGrid = MakeSlotGrid(this, frame, 25, 1, extraXy, 11);
+    cashGrid = MakeSlotGrid(this, frame, 25, 1, cashXy, 0);
+    CreateImageButton(this, frame, 227, 4, "..\\datas\\interface\\DATA\\web_btn_close.bmp", 97,
+                      0, 0);
+    CreateImageButton(this, frame, 65, 411, kCollateButtonImage, 98, 0, 0);
+    CreateImageButton(this, frame, 142, 411, kEnchantCancelImage, 99, 0, 0);
+    costText = CreateStatic(this, frame, 134, 340, 90, 15, "", 0, 0xFFFFFFFFu, 0xFF000000u, 0);
+    countText = CreateStatic(this, frame, 134, 358, 90, 15, "", 0, 0xFFFFFFFFu, 0xFF000000u, 0);
+}
+
+InterNPCAging::~InterNPCAging() {
+    ShowServiceFrame(frame, false);
+    DeleteOwnedObjects();
+}
+
+bool InterNPCAging::Shown() const {
+    return frame && frame->visible;
+}
+
+ListCtrl* InterNPCAging::GridOf(int listId) const {
+    switch (listId) {
+        case 24: return itemGrid;
+        case 25: return extraGrid;
+        case 26: return materialGrid;
+        default: return nullptr;
+    }
+}
+
+void InterNPCAging::ShowAtNpc(int npc, int x, int y) {
+    if (Shown()) {
+        CloseServiceWindow(this, frame);
+        if (const auto& f = PremiumLinks().setOfferActive)
+            f(false);
+        cashGrid->Clear();
+        npcNumber = 0;
+        UnmaskBag();
+        LogLine("npc aging window closed");
+    } else {
+        frame->x = x;
+        frame->y = y;
+        npcNumber = npc;
+        NpcTalkRecord rec;
+        frame->SetTitle(FindNpcTalkRecord(npc, &rec) ? rec.title : "", false);
+        OpenServiceWindow(this, frame);
+        LogLine("npc aging window shown : npc %d", npc);
+    }
+    ClearSlots();
+    if (PremiumServiceFlag && !Holds(cashGrid))
+        cashGrid->InsertSlot(IconOf(kBenefitIcon, 25), 0);
+}
+
+void InterNPCAging::SetItemMask(uint64_t itemId, int bagSlot, uint8_t value) {
+    if (bagSlot < 0 || bagSlot > kMaskSlotLimit) {
+        LogLine("NPCAging SetItemMask slot error:%d", bagSlot);
+        return;
+    }
+    ListCtrl* bag = CharacterBag();
+    auto* item = bag ? dynamic_cast<ItemClass*>(bag->At(bagSlot)) : nullptr;
+    if (item && item->itemId == itemId)
+        item->inUseMark = value;
+}
+
+void InterNPCAging::ClearSlots() {
+    ReturnSlot(itemGrid, 0, &itemBagSlot_);
+    ReturnSlot(extraGrid, 0, &extraBagSlot_);
+    for (int s = 0; s < kNpcAgingMaterialSlots; ++s)
+        ReturnSlot(materialGrid, s, &materialBagSlots_[s]);
+    if (!PremiumServiceFlag)
+        SetCashItemIcon(false);
+    costText->SetText("", false);
+    countText->SetText("", false);
+}
+
+void InterNPCAging::SetCashItemIcon(bool show) {
+    cashGrid->Clear();
+    if (show && Shown() && PremiumOfferActive())
+        cashGrid->InsertSlot(IconOf(kEnchantCashIcon, 25), 0);
+}
+
+void InterNPCAging::SendAgingRequest(bool go) {
+    // Go is the server's to refuse: it is asked whatever the slots hold.
+    if (go) {
+        SendCharmUpgrade(0, 10, 0, 0);
+        return;
+    }
+    if (Holds(itemGrid) || Holds(extraGrid) || Holds(materialGrid, 0))
+        SendCharmUpgrade(0, 19, 0, 0);
+}
+
+void InterNPCAging::SendNpcClose() {
+    SendServiceClose(npcNumber);
+}
+
+void InterNPCAging::AnnounceAgingLevel(const UpgradeResult& r) {
+    SysText(254, 12);
+    ListCtrl* bag = CharacterBag();
+    const auto* item = bag && r.bagSlot <= static_cast<uint32_t>(kMaskSlotLimit)
+                           ? dynamic_cast<ItemClass*>(bag->At(static_cast<int>(r.bagSlot)))
+                           : nullptr;
+    if (!item)
+        return;
+    const int level = item->options[0].amount;
+    const int required = item->requiredLevel;
+    const AgingEffectTableSet& t = AgingEffectTables();
+    switch (item->partCode) {
+        case 3:
+            AnnounceWeapon(*item, level);
+            break;
+        case 1: case 2: case 4: case 21:
+            if (required <= 50) {
+                AnnounceValue(AgingEffectValue(t.wornLow, level));
+            } else {
+                const int step = AgingEffectValue(t.wornHigh, level);
+                if (step == 5)
+                    SysText(1963, 12);
+                else if (step == 10)
+                    SysText(1964, 12);
+            }
+            break;
+        case 5:
+            AnnounceValue(AgingEffectValue(required <= 55 ? t.shieldLow : t.shieldHigh, level));
+            break;
+        default:
+            break;
+    }
+}
+
+void InterNPCAging::ShowResultLines(const UpgradeResult& r) {
+    ShowCostOrCount(r.money, r.points);
+}
+
+void InterNPCAging::OnUpgradeAnswer(const uint8_t* p, int length) {
+    if (!UpgradeAnswerFor(NpcServiceWindow::kAging, p, length))
+        return;
+    UpgradeResult r;
+    if (!UpgradeResult::Read(p, length, &r))
+        return;
+    const int sub = r.subCommand;
+    LogLine("npc aging answer : sub %d result %d", sub, r.result);
+    if (r.result == 1 && r.bagSlot > static_cast<uint32_t>(kMaskSlotLimit)) {
+        LogLine("[Error]EnchantItem slot error: %u", r.bagSlot);
+        return;
+    }
+    int text = 0;
+    bool clear = false;
+    switch (r.result) {
+        case 0:
+            if (sub == 10) {
+                text = 253;
+                clear = true;
+            }
+            break;
+        case 1:
+            switch (sub) {
+                case 11: text = 255; break;
+                case 12: text = 256; break;
+                case 13: text = 257; break;
+                case 19: text = 258; clear = true; break;
+                default: break;  // 10: the announcement's lines
+            }
+            break;
+        case 2: text = 259; clear = true; break;
+        case 4: text = 260; clear = true; break;
+        case 5: text = 261; break;
+        case 6: text = 262; break;
+        case 7: text = 263; break;
+        case 20: text = 4200; break;
+        case 30: text = 387; clear = true; break;
+        case 100: text = 2459; break;
+        default: break;  // an unknown result shows nothing and changes nothing
+    }
+    if (sub == 10 && r.result == 1) {
+        AnnounceAgingLevel(r);
+        ClearSlots();
+        PlayVoice(16);
+    } else if (sub == 10 && r.result == 0) {
+        ChatText(text);
+        PlayVoice(19);
+        ClearSlots();
+    } else {
+        ChatText(text);
+    }
+    if (r.result == 1 && sub == 11) {
+        if (PlaceAnswered(itemGrid, 0, r, &itemBagSlot_)) {
+            // The icon shows the bag item's own date values.
+            ListCtrl* bag = CharacterBag();
+            auto* copy = bag ? dynamic_cast<ItemClass*>(bag->At(itemBagSlot_)) : nullptr;
+            auto* icon = dynamic_cast<ItemClass*>(itemGrid->At(0));
+            if (copy && icon)
+                for (int i = 0; i < 5; ++i)
+                    icon->expiryDate[i] = copy->expiryDate[i];
+        }
+        char cost[32];
+        FormatThousands(r.money, cost, sizeof cost);
+        costText->SetText(cost, false);
+        char count[16];
+        std::snprintf(count, sizeof count, "%u", r.points);
+        countText->SetText(count, false);
+        if (const auto& f = PremiumLinks().tryShowOffer)
+            f();
+    } else if (r.result == 1 && sub == 12) {
+        const int slot = Holds(materialGrid, 1) ? 2 : Holds(materialGrid, 0) ? 1 : 0;
+        PlaceAnswered(materialGrid, slot, r, &materialBagSlots_[slot]);
+    } else if (r.result == 1 && sub == 13) {
+        // A second extra material takes the first one's place; the first goes back to the bag.
+        PlaceAnswered(extraGrid, 0, r, &extraBagSlot_);
+    }
+    if (clear)
+        ClearSlots();
+    if (sub == 10 && (r.result == 0 || r.result == 1))
+        ShowResultLines(r);
+}
+
+intptr_t InterNPCAging::OnMessage(int kind, intptr_t param, intptr_t extra) {
+    switch (kind) {
+        case 8:
+            if (Shown())
+                InteractionLock = 1;
+            return 1;
+        case 1006: {
+            if (extra != 1 || !param)
+                return 1;
+            const auto* p = reinterpret_cast<const uint8_t*>(param);
+            const int length = ReceivedPacketLength();
+            if (length >= 6 && static_cast<uint16_t>(p[2] | p[3] << 8) == kUpgradeResultOpcode)
+                OnUpgradeAnswer(p, length);
+            return 1;
+        }
+        case 1012: {
+            const int button = static_cast<int>(param);
+            if (!Shown() || PremiumBlocksButtons(button))
+                return 1;
+            if (button == 97) {
+                SendNpcClose();
+            } else if (button == 98) {
+                if (PremiumOfferActive() && Holds(itemGrid) && Holds(materialGrid, 0)) {
+                    if (const auto& f = PremiumLinks().showRebirthOffer)
+                        f(1);
+                } else {
+                    SendAgingRequest(true);
+                }
+            } else if (button == 99) {
+                SendAgingRequest(false);
+            }
+            return 1;
+        }
+        case 1097:
+            CentreServiceFrame(frame);
+            return 1;
+        default:
+            return 1;
+    }
+}
+
+// ---- the box's registry -----------------------------------------------------------------------
+
+namespace {
+
+using Q = InterfaceQuery;
+
+NpcServiceOps AgingOps() {
+    NpcServiceOps ops;
+    ops.build = [](OBJECT* box) -> OBJECT* { return new InterNPCAging(box); };
+    ops.showAtNpc = [](OBJECT* w, int npc, int x, int y, int) {
+        static_cast<InterNPCAging*>(w)->ShowAtNpc(npc, x, y);
+    };
+    ops.shown = [](OBJECT* w) { return static_cast<InterNPCAging*>(w)->Shown(); };
+    ops.setItemMask = [](OBJECT* w, uint64_t id, int slot, uint8_t mask) {
+        static_cast<InterNPCAging*>(w)->SetItemMask(id, slot, mask);
+    };
+    ops.setCashIcon = [](OBJECT* w, bool on) {
+        static_cast<InterNPCAging*>(w)->SetCashItemIcon(on);
+    };
+    ops.sendCashRequest = [](OBJECT* w, bool go) {
+        static_cast<InterNPCAging*>(w)->SendAgingRequest(go);
+    };
+    ops.query = [](OBJECT* window, Q query, intptr_t arg) -> intptr_t {
+        auto* w = static_cast<InterNPCAging*>(window);
+        if (query == Q::kSlotGrid)
+            return reinterpret_cast<intptr_t>(w->GridOf(static_cast<int>(arg)));
+        if (query == Q::kSlotHandOver && arg) {
+            const SlotHandOver& h = *reinterpret_cast<const SlotHandOver*>(arg);
+            if (h.op == HandOverOp::kPanelShown)
+                return w->GridOf(h.list) && w->Shown() ? 1 : 0;
+        }
+        return 0;
+    };
+    return ops;
+}
+
+}  // namespace
+
+void InstallAgingWindow() {
+    RegisterNpcServiceWindow(NpcServiceWindow::kAging, AgingOps());
+}

@@ -1,0 +1,248 @@
+#include "windows/npcservice/InterNPC_ACCDisassemble.h"
+
+#include "framework/Log.h"
+#include "framework/MsgTable.h"
+#include "net/PacketDispatcher.h"
+#include "ui/InterWindow.h"
+#include "ui/UiHelpers.h"
+#include "windows/interface/IFManager.h"
+#include "windows/interface/NpcTalkState.h"
+#include "windows/items/CharmWindows.h"
+#include "windows/npcservice/InterNpc.h"
+#include "windows/npcservice/NpcServiceRegistry.h"
+#include "windows/npcservice/NpcServiceWindows.h"
+#include "windows/npcservice/UpgradeBands.h"
+#include "windows/slots/DragDrop.h"
+#include "windows/slots/ItemClass.h"
+#include "windows/slots/ListCtrl.h"
+#include "windows/slots/SlotLinks.h"
+#include "windows/slots/ServicePackets.h"
+
+using namespace enhance;
+
+namespace {
+
+constexpr int kMaskSlotLimit = 114;
+constexpr int kAccDisassembleTitle = 60;
+constexpr int kBagWithoutPouch = 36, kBagWithPouch = 66;
+
+bool Holds(const ListCtrl* grid) {
+    return grid && grid->At(0);
+}
+
+}  // namespace
+
+int FreeBagSlotsForParts() {
+    SlotHandOver h;
+    h.op = HandOverOp::kHasPouch;
+    const int slots =
+        HandOver(InterfaceWindowSlot::kInterInventory, h) == 2 ? kBagWithPouch : kBagWithoutPouch;
+    ListCtrl* bag = CharacterBag();
+    if (!bag)
+        return 0;
+    int free = 0;
+    for (int s = 0; s < slots && s < bag->slotCount; ++s)
+        free += bag->At(s) ? 0 : 1;
+    return free;
+}
+
+InterNPC_ACCDisassemble* TheAccDisassembleWindow() {
+    InterNpc* box = TheNpcBox();
+    return box ? dynamic_cast<InterNPC_ACCDisassemble*>(
+                     box->Service(NpcServiceWindow::kAccessoryDisassemble))
+               : nullptr;
+}
+
+InterNPC_ACCDisassemble::InterNPC_ACCDisassemble(OBJECT* newOwner) {
+    classId = ObjectClassId::kInterface;
+    SetLayer(14);
+    owner = newOwner;
+    frame = MakeServiceFrame(this, kAccDisassembleImage);
+    frame->visible = 0;
+    frame->SetTitle(InterfaceTextTable().GetText(kAccDisassembleTitle), false);
+    const int32_t xy[2] = {113, 152};
+    accessoryGrid = MakeSlotGrid(this, frame, 129, 1, xy, 0);
+    CreateImageButton(this, frame, 227, 4, "..\\datas\\interface\\DATA\\web_btn_close.bmp", 97,
+                      0, 0);
+    CreateImageButton(this, frame, 65, 411, kCollateButtonImage, 98, 0, 0);
+    CreateImageButton(this, frame, 142, 411, kEnchantCancelImage, 99, 0, 0);
+}
+
+InterNPC_ACCDisassemble::~InterNPC_ACCDisassemble() {
+    ShowServiceFrame(frame, false);
+    DeleteOwnedObjects();
+}
+
+bool InterNPC_ACCDisassemble::Shown() const {
+    return frame && frame->visible;
+}
+
+ListCtrl* InterNPC_ACCDisassemble::GridOf(int listId) const {
+    return listId == 129 ? accessoryGrid : nullptr;
+}
+
+uint64_t InterNPC_ACCDisassemble::AccessoryInSlot() const {
+    return Holds(accessoryGrid) ? accessoryGrid->At(0)->itemId : 0;
+}
+
+void InterNPC_ACCDisassemble::ShowAtNpc(int npc, int x, int y) {
+    if (Shown()) {
+        CloseServiceWindow(this, frame);
+        npcNumber = 0;
+        LogLine("npc accessory disassembly window closed");
+    } else {
+        npcNumber = npc;
+        frame->x = x;
+        frame->y = y;
+        OpenServiceWindow(this, frame);
+        LogLine("npc accessory disassembly window shown : npc %d", npc);
+    }
+    ClearSlots();
+}
+
+void InterNPC_ACCDisassemble::SetItemMask(uint64_t itemId, int bagSlot, uint8_t value) {
+    if (bagSlot < 0 || bagSlot > kMaskSlotLimit) {
+        LogLine("NPC_ACCDisassemble SetItemMask slot error :%d", bagSlot);
+        return;
+    }
+    ListCtrl* bag = CharacterBag();
+    auto* item = bag ? dynamic_cast<ItemClass*>(bag->At(bagSlot)) : nullptr;
+    if (item && item->itemId == itemId)
+        item->inUseMark = value;
+}
+
+void InterNPC_ACCDisassemble::ClearSlots() {
+    ReturnSlot(accessoryGrid, 0, &accessoryBagSlot_);
+}
+
+void InterNPC_ACCDisassemble::SendNpcClose() {
+    SendServiceClose(npcNumber);
+}
+
+void InterNPC_ACCDisassemble::SendWithAccessory(uint32_t sub) {
+    // The request names the accessory the slot holds now, never one remembered from before.
+    const uint64_t id = AccessoryInSlot();
+    if (!id)
+        return;
+    UpgradePacket p;
+    p.subCommand = sub;
+    p.itemId = id;
+    SendUpgrade(p);
+}
+
+void InterNPC_ACCDisassemble::OnUpgradeAnswer(const uint8_t* p, int length) {
+    if (!Shown() || !UpgradeAnswerFor(NpcServiceWindow::kAccessoryDisassemble, p, length))
+        return;
+    UpgradeResult r;
+    if (!UpgradeResult::Read(p, length, &r))
+        return;
+    const int sub = r.subCommand;
+    LogLine("npc accessory disassembly answer : sub %d result %d", sub, r.result);
+    switch (r.result) {
+        case 0:
+            if (sub == 206)
+                ChatText(2509);
+            break;
+        case 1:
+            if (sub == 206) {
+                if (PlaceAnswered(accessoryGrid, 0, r, &accessoryBagSlot_)) {
+                    ChatText(3308);
+                    acceptedAccessory = r.itemId;
+                }
+            } else if (sub == 207) {
+                ClearSlots();
+            } else if (sub == 208) {
+                ChatText(818);
+                ShowAtNpc(0, frame->x, frame->y);
+            }
+            break;
+        case 5: ChatText(2798); break;
+        case 8:
+            ChatText(1325);
+            ClearSlots();
+            break;
+        case 9: ShowAtNpc(0, frame->x, frame->y); break;
+        default: break;
+    }
+}
+
+intptr_t InterNPC_ACCDisassemble::OnMessage(int kind, intptr_t param, intptr_t extra) {
+    switch (kind) {
+        case 8:
+            if (Shown())
+                InteractionLock = 1;
+            return 1;
+        case 1006: {
+            if (extra != 1 || !param)
+                return 1;
+            const auto* p = reinterpret_cast<const uint8_t*>(param);
+            const int length = ReceivedPacketLength();
+            if (length >= 6 && static_cast<uint16_t>(p[2] | p[3] << 8) == kUpgradeResultOpcode)
+                OnUpgradeAnswer(p, length);
+            return 1;
+        }
+        case 1012: {
+            if (!Shown())
+                return 1;
+            const int button = static_cast<int>(param);
+            if (button == 97 || button == 99) {
+                SendWithAccessory(208);
+                SendNpcClose();
+            } else if (button == 98) {
+                if (FreeBagSlotsForParts() == 0) {
+                    SysText(1325, 9);
+                    return 1;
+                }
+                const uint64_t id = AccessoryInSlot();
+                SendWithAccessory(207);
+                if (id) {
+                    ObjectDebugPrint("분해 아이템 인덱스 : %d\n", static_cast<int>(id & 0xFFFFFFFFu));
+                    LogLine("npc accessory disassembly go : %u",
+                            static_cast<unsigned>(id & 0xFFFFFFFFu));
+                }
+            }
+            return 1;
+        }
+        case 1097:
+            CentreServiceFrame(frame);
+            return 1;
+        default:
+            return 1;
+    }
+}
+
+// ---- the box's registry -----------------------------------------------------------------------
+
+namespace {
+
+using Q = InterfaceQuery;
+
+NpcServiceOps AccDisassembleOps() {
+    NpcServiceOps ops;
+    ops.build = [](OBJECT* box) -> OBJECT* { return new InterNPC_ACCDisassemble(box); };
+    ops.showAtNpc = [](OBJECT* w, int npc, int x, int y, int) {
+        static_cast<InterNPC_ACCDisassemble*>(w)->ShowAtNpc(npc, x, y);
+    };
+    ops.shown = [](OBJECT* w) { return static_cast<InterNPC_ACCDisassemble*>(w)->Shown(); };
+    ops.setItemMask = [](OBJECT* w, uint64_t id, int slot, uint8_t mask) {
+        static_cast<InterNPC_ACCDisassemble*>(w)->SetItemMask(id, slot, mask);
+    };
+    ops.query = [](OBJECT* window, Q query, intptr_t arg) -> intptr_t {
+        auto* w = static_cast<InterNPC_ACCDisassemble*>(window);
+        if (query == Q::kSlotGrid)
+            return reinterpret_cast<intptr_t>(w->GridOf(static_cast<int>(arg)));
+        if (query == Q::kSlotHandOver && arg) {
+            const SlotHandOver& h = *reinterpret_cast<const SlotHandOver*>(arg);
+            if (h.op == HandOverOp::kPanelShown)
+                return w->GridOf(h.list) && w->Shown() ? 1 : 0;
+        }
+        return 0;
+    };
+    return ops;
+}
+
+}  // namespace
+
+void InstallAccDisassembleWindow() {
+    RegisterNpcServiceWindow(NpcServiceWindow::kAccessoryDisassemble, AccDisassembleOps());
+}

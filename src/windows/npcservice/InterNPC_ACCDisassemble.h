@@ -1,0 +1,48 @@
+#pragma once
+// The accessory disassembly window: one slot for the accessory. Go needs a free bag slot for
+// the parts (the extended bag's slots count while it is open); go and cancel carry the id of
+// the accessory in the slot, and nothing is sent without one.
+#include <cstdint>
+
+#include "ui/INTERBASE.h"
+#include "windows/items/EnhanceCommon.h"
+
+class InterWindow;
+class ListCtrl;
+
+constexpr const char* kAccDisassembleImage =
+    "..\\datas\\interface\\DATA\\npc_box_acc_disassemble.bmp";
+
+class InterNPC_ACCDisassemble : public INTERBASE {
+public:
+    explicit InterNPC_ACCDisassemble(OBJECT* owner);
+    ~InterNPC_ACCDisassemble() override;
+    intptr_t OnMessage(int kind, intptr_t param, intptr_t extra) override;
+
+    void ShowAtNpc(int npc, int x, int y);
+    void SetItemMask(uint64_t itemId, int bagSlot, uint8_t value);
+    void ClearSlots();
+    void SendNpcClose();
+    void OnUpgradeAnswer(const uint8_t* packet, int length);
+
+    bool Shown() const;
+    ListCtrl* GridOf(int listId) const;
+    uint64_t AccessoryInSlot() const;
+
+    InterWindow* frame = nullptr;
+    ListCtrl* accessoryGrid = nullptr;  // 129
+    int32_t npcNumber = 0;
+    uint64_t acceptedAccessory = 0;  // the last accessory the server accepted
+
+private:
+    void SendWithAccessory(uint32_t sub);
+    int accessoryBagSlot_ = -1;
+};
+
+// The number of empty bag slots the parts could go to: 0 to 65 with the extended bag open,
+// else 0 to 35.
+int FreeBagSlotsForParts();
+
+InterNPC_ACCDisassemble* TheAccDisassembleWindow();
+// Builds the window into the NPC box's registry (the accessory disassembly entry, kind 147).
+void InstallAccDisassembleWindow();

@@ -1,0 +1,312 @@
+#include "windows/npcservice/InterNPC_ACCUpgrade.h"
+
+#include <algorithm>
+#include <cstdio>
+
+#include "framework/Log.h"
+#include "framework/MsgTable.h"
+#include "net/PacketDispatcher.h"
+#include "ui/InterWindow.h"
+#include "ui/UiHelpers.h"
+#include "windows/interface/IFManager.h"
+#include "windows/interface/NpcTalkState.h"
+#include "windows/interface/SharedOperations.h"
+#include "windows/items/CharmWindows.h"
+#include "windows/npcservice/InterNpc.h"
+#include "windows/npcservice/NpcServiceRegistry.h"
+#include "windows/npcservice/NpcServiceWindows.h"
+#include "windows/npcservice/UpgradeBands.h"
+#include "windows/slots/DragDrop.h"
+#include "windows/slots/ItemClass.h"
+#include "windows/slots/ListCtrl.h"
+#include "windows/slots/SlotLinks.h"
+#include "windows/slots/ServicePackets.h"
+
+using namespace enhance;
+
+namespace {
+
+constexpr int kMaskSlotLimit = 114;
+constexpr int kAccUpgradeTitle = 59;
+constexpr uint64_t kBookPlain = 1008000072, kBookAged = 1000000619;
+
+bool Holds(const ListCtrl* grid, int slot = 0) {
+    return grid && grid->At(slot);
+}
+
+void SetKinds(ListCtrl* grid, int open) {
+    int32_t kinds[kAccMaterialSlots];
+    for (int i = 0; i < kAccMaterialSlots; ++i)
+        kinds[i] = i < open ? kAccSlotOpen : kAccSlotClosed;
+    grid->SetSlotItemKinds(kinds, grid->slotCount);
+}
+
+}  // namespace
+
+int FirstOpenFreeSlot(const ListCtrl* row) {
+    for (int i = 0; row && i < row->slotCount; ++i)
+        if (row->slots[i].acceptedKind == kAccSlotOpen && !row->At(i))
+            return i;
+    return -1;
+}
+
+InterNPC_ACCUpgrade* TheAccUpgradeWindow() {
+    InterNpc* box = TheNpcBox();
+    return box ? dynamic_cast<InterNPC_ACCUpgrade*>(
+                     box->Service(NpcServiceWindow::kAccessoryUpgrade))
+               : nullptr;
+}
+
+InterNPC_ACCUpgrade::InterNPC_ACCUpgrade(OBJECT* newOwner) {
+    classId = ObjectClassId::kInterface;
+    SetLayer(14);
+    owner = newOwner;
+    frame = MakeServiceFrame(this, kAccUpgradeImage);
+    frame->visible = 0;
+    frame->SetTitle(InterfaceTextTable().GetText(kAccUpgradeTitle), false);
+    const int32_t accessoryXy[2] = {113, 144}, bookXy[2] = {113, 294};
+    const int32_t commonXy[8] = {113, 57, 27, 145, 198, 145, 113, 228};
+    const int32_t nativeXy[8] = {51, 82, 173, 84, 52, 205, 172, 203};
+    accessoryGrid = MakeSlotGrid(this, frame, 125, 1, accessoryXy, 0);
+    commonGrid = MakeSlotGrid(this, frame, 126, kAccMaterialSlots, commonXy, kAccSlotClosed);
+    nativeGrid = MakeSlotGrid(this, frame, 127, kAccMaterialSlots, nativeXy, kAccSlotClosed);
+    bookGrid = MakeSlotGrid(this, frame, 128, 1, bookXy, kAccSlotClosed);
+    CreateImageButton(this, frame, 227, 4, "..\\datas\\interface\\DATA\\web_btn_close.bmp", 97,
+                      0, 0);
+    CreateImageButton(this, frame, 65, 411, kCollateButtonImage, 98, 0, 0);
+    CreateImageButton(this, frame, 142, 411, kEnchantCancelImage, 99, 0, 0);
+}
+
+InterNPC_ACCUpgrade::~InterNPC_ACCUpgrade() {
+    ShowServiceFrame(frame, false);
+    DeleteOwnedObjects();
+}
+
+bool InterNPC_ACCUpgrade::Shown() const {
+    return frame && frame->visible;
+}
+
+ListCtrl* InterNPC_ACCUpgrade::GridOf(int listId) const {
+    switch (listId) {
+        case 125: return accessoryGrid;
+        case 126: return commonGrid;
+        case 127: return nativeGrid;
+        case 128: return bookGrid;
+        default: return nullptr;
+    }
+}
+
+uint64_t InterNPC_ACCUpgrade::AccessoryInSlot() const {
+    return Holds(accessoryGrid) ? accessoryGrid->At(0)->itemId : 0;
+}
+
+void InterNPC_ACCUpgrade::ShowAtNpc(int npc, int x, int y) {
+    if (Shown()) {
+        CloseServiceWindow(this, frame);
+        npcNumber = 0;
+        LogLine("npc accessory upgrade window closed");
+    } else {
+        npcNumber = npc;
+        frame->x = x;
+        frame->y = y;
+        OpenServiceWindow(this, frame);
+        LogLine("npc accessory upgrade window shown : npc %d", npc);
+    }
+    ClearSlots();
+}
+
+void InterNPC_ACCUpgrade::SetItemMask(uint64_t itemId, int bagSlot, uint8_t value) {
+    if (bagSlot < 0 || bagSlot > kMaskSlotLimit) {
+        LogLine("NPC_ACCUpgrade SetItemMask slot error :%d", bagSlot);
+        return;
+    }
+    ListCtrl* bag = CharacterBag();
+    auto* item = bag ? dynamic_cast<ItemClass*>(bag->At(bagSlot)) : nullptr;
+    if (item && item->itemId == itemId)
+        item->inUseMark = value;
+}
+
+void InterNPC_ACCUpgrade::ClearSlots() {
+    ReturnSlot(accessoryGrid, 0, &accessoryBagSlot_);
+    ReturnSlot(bookGrid, 0, &bookBagSlot_);
+    for (int s = 0; s < kAccMaterialSlots; ++s) {
+        ReturnSlot(commonGrid, s, &commonBagSlots_[s]);
+        ReturnSlot(nativeGrid, s, &nativeBagSlots_[s]);
+    }
+    SetKinds(commonGrid, 0);
+    SetKinds(nativeGrid, 0);
+    SetKinds(bookGrid, 0);
+}
+
+void InterNPC_ACCUpgrade::SendNpcClose() {
+    SendServiceClose(npcNumber);
+}
+
+void InterNPC_ACCUpgrade::SendWithAccessory(uint32_t sub) {
+    // The request names the accessory the slot holds now: an id remembered from an earlier
+    // placement may no longer be the server's.
+    const uint64_t id = AccessoryInSlot();
+    if (!id)
+        return;
+    UpgradePacket p;
+    p.subCommand = sub;
+    p.itemId = id;
+    SendUpgrade(p);
+}
+
+void InterNPC_ACCUpgrade::OpenSlots(int result) {
+    const int common = std::clamp(((result % 100) - 1) / 10, 0, kAccMaterialSlots);
+    const int native = std::clamp(result / 100, 0, kAccMaterialSlots);
+    SetKinds(commonGrid, common);
+    SetKinds(nativeGrid, native);
+    SetKinds(bookGrid, 1);
+}
+
+void InterNPC_ACCUpgrade::PlaceMaterial(ListCtrl* row, int* kept, const UpgradeResult& r) {
+    const int slot = FirstOpenFreeSlot(row);
+    if (slot < 0) {
+        LogLine("npc accessory upgrade : no open slot for %llu",
+                static_cast<unsigned long long>(r.itemId));
+        return;
+    }
+    if (PlaceAnswered(row, slot, r, &kept[slot]))
+        ChatText(3309);
+}
+
+void InterNPC_ACCUpgrade::OnUpgradeAnswer(const uint8_t* p, int length) {
+    if (!Shown() || !UpgradeAnswerFor(NpcServiceWindow::kAccessoryUpgrade, p, length))
+        return;
+    UpgradeResult r;
+    if (!UpgradeResult::Read(p, length, &r))
+        return;
+    const int sub = r.subCommand;
+    // The result is a signed word whose decimal digits each mean something.
+    const int result = static_cast<int16_t>(r.result);
+    LogLine("npc accessory upgrade answer : sub %d result %d", sub, result);
+    if (sub == 200 && result == 30) {
+        ChatText(387);
+        ShowAtNpc(0, frame->x, frame->y);
+    } else if (result >= 0 && result % 10 == 1) {
+        switch (sub) {
+            case 200:
+                ChatText(3311);
+                ClearSlots();
+                break;
+            case 201:
+                if (PlaceAnswered(accessoryGrid, 0, r, &accessoryBagSlot_)) {
+                    ChatText(3308);
+                    OpenSlots(result);
+                    acceptedAccessory = r.itemId;
+                }
+                break;
+            case 202: PlaceMaterial(commonGrid, commonBagSlots_, r); break;
+            case 203: PlaceMaterial(nativeGrid, nativeBagSlots_, r); break;
+            case 204:
+                if (PlaceAnswered(bookGrid, 0, r, &bookBagSlot_))
+                    ChatText(r.itemId == kBookPlain ? 3315 : r.itemId == kBookAged ? 3316 : 0);
+                break;
+            case 205:
+                ChatText(3310);
+                ShowAtNpc(0, frame->x, frame->y);
+                break;
+            default: break;
+        }
+    } else if (result >= 0) {
+        switch (result % 10) {
+            case 0:
+                if (sub == 200) {
+                    ChatText(3312);
+                    ClearSlots();
+                } else if (sub == 201 || sub == 203) {
+                    ChatText(2509);
+                }
+                break;
+            case 4: ChatText(260); break;
+            case 5: case 6: ChatText(2798); break;
+            case 7: ChatText(2509); break;
+            case 8: ChatText(2488); break;
+            case 9: ChatText(4440); break;
+            default: break;
+        }
+    }
+    if (r.money > 0) {
+        char cost[32];
+        FormatThousands(r.money, cost, sizeof cost);
+        char line[MsgTable::kTextSize];
+        std::snprintf(line, sizeof line, "%s%s", cost, MainTextTable().GetText(229));
+        std::snprintf(MainTextTable().GetText(MsgTable::kScratchText2), MsgTable::kTextSize, "%s",
+                      line);
+        ChatLine(line);
+    }
+}
+
+intptr_t InterNPC_ACCUpgrade::OnMessage(int kind, intptr_t param, intptr_t extra) {
+    switch (kind) {
+        case 8:
+            if (Shown())
+                InteractionLock = 1;
+            return 1;
+        case 1006: {
+            if (extra != 1 || !param)
+                return 1;
+            const auto* p = reinterpret_cast<const uint8_t*>(param);
+            const int length = ReceivedPacketLength();
+            if (length >= 6 && static_cast<uint16_t>(p[2] | p[3] << 8) == kUpgradeResultOpcode)
+                OnUpgradeAnswer(p, length);
+            return 1;
+        }
+        case 1012: {
+            if (!Shown())
+                return 1;
+            const int button = static_cast<int>(param);
+            if (button == 97 || button == 99) {
+                SendWithAccessory(205);
+                SendNpcClose();
+            } else if (button == 98) {
+                SendWithAccessory(200);
+            }
+            return 1;
+        }
+        case 1097:
+            CentreServiceFrame(frame);
+            return 1;
+        default:
+            return 1;
+    }
+}
+
+// ---- the box's registry -----------------------------------------------------------------------
+
+namespace {
+
+using Q = InterfaceQuery;
+
+NpcServiceOps AccUpgradeOps() {
+    NpcServiceOps ops;
+    ops.build = [](OBJECT* box) -> OBJECT* { return new InterNPC_ACCUpgrade(box); };
+    ops.showAtNpc = [](OBJECT* w, int npc, int x, int y, int) {
+        static_cast<InterNPC_ACCUpgrade*>(w)->ShowAtNpc(npc, x, y);
+    };
+    ops.shown = [](OBJECT* w) { return static_cast<InterNPC_ACCUpgrade*>(w)->Shown(); };
+    ops.setItemMask = [](OBJECT* w, uint64_t id, int slot, uint8_t mask) {
+        static_cast<InterNPC_ACCUpgrade*>(w)->SetItemMask(id, slot, mask);
+    };
+    ops.query = [](OBJECT* window, Q query, intptr_t arg) -> intptr_t {
+        auto* w = static_cast<InterNPC_ACCUpgrade*>(window);
+        if (query == Q::kSlotGrid)
+            return reinterpret_cast<intptr_t>(w->GridOf(static_cast<int>(arg)));
+        if (query == Q::kSlotHandOver && arg) {
+            const SlotHandOver& h = *reinterpret_cast<const SlotHandOver*>(arg);
+            if (h.op == HandOverOp::kPanelShown)
+                return w->GridOf(h.list) && w->Shown() ? 1 : 0;
+        }
+        return 0;
+    };
+    return ops;
+}
+
+}  // namespace
+
+void InstallAccUpgradeWindow() {
+    RegisterNpcServiceWindow(NpcServiceWindow::kAccessoryUpgrade, AccUpgradeOps());
+}

@@ -1,0 +1,252 @@
+#include "windows/npcservice/InterNPCcollate.h"
+
+#include "framework/Log.h"
+#include "framework/MsgTable.h"
+#include "net/PacketDispatcher.h"
+#include "ui/InterWindow.h"
+#include "ui/UiHelpers.h"
+#include "windows/interface/IFManager.h"
+#include "windows/interface/NpcTalkState.h"
+#include "windows/items/CharmWindows.h"
+#include "windows/npcservice/InterNpc.h"
+#include "windows/npcservice/NpcServiceRegistry.h"
+#include "windows/npcservice/NpcServiceWindows.h"
+#include "windows/npcservice/UpgradeBands.h"
+#include "windows/slots/DragDrop.h"
+#include "windows/slots/ItemClass.h"
+#include "windows/slots/ListCtrl.h"
+#include "windows/slots/SlotLinks.h"
+
+using namespace enhance;
+
+namespace {
+
+constexpr int kMaskSlotLimit = 114;
+
+bool Holds(const ListCtrl* grid, int slot) {
+    return grid && grid->At(slot);
+}
+
+ItemClass* BagItem(uint32_t slot) {
+    ListCtrl* bag = CharacterBag();
+    return bag && slot <= static_cast<uint32_t>(kMaskSlotLimit)
+               ? dynamic_cast<ItemClass*>(bag->At(static_cast<int>(slot)))
+               : nullptr;
+}
+
+}  // namespace
+
+void MarkCollateDrop(int bagSlot) {
+    if (bagSlot < 0 || bagSlot > kMaskSlotLimit) {
+        LogLine("NPCAging SetItemMask slot error:%d", bagSlot);
+        return;
+    }
+    if (ItemClass* item = BagItem(static_cast<uint32_t>(bagSlot)))
+        item->inUseMark = 1;
+}
+
+InterNPCcollate* TheCollateWindow() {
+    InterNpc* box = TheNpcBox();
+    return box ? dynamic_cast<InterNPCcollate*>(box->Service(NpcServiceWindow::kCombination))
+               : nullptr;
+}
+
+InterNPCcollate::InterNPCcollate(OBJECT* newOwner) {
+    classId = ObjectClassId::kInterface;
+    SetLayer(14);
+    owner = newOwner;
+    frame = MakeServiceFrame(this, kCollateImage);
+    frame->visible = 0;
+    const int32_t xy[8] = {113, 66, 27, 153, 198, 153, 113, 237};
+    materialGrid = MakeSlotGrid(this, frame, 47, kCollateSlots, xy, 12);
+    CreateImageButton(this, frame, 227, 4, "..\\datas\\interface\\DATA\\web_btn_close.bmp", 97,
+                      0, 0);
+    CreateImageButton(this, frame, 65, 411, kCollateButtonImage, 98, 0, 0);
+    CreateImageButton(this, frame, 142, 411, kEnchantCancelImage, 99, 0, 0);
+}
+
+InterNPCcollate::~InterNPCcollate() {
+    ShowServiceFrame(frame, false);
+    DeleteOwnedObjects();
+}
+
+bool InterNPCcollate::Shown() const {
+    return frame && frame->visible;
+}
+
+ListCtrl* InterNPCcollate::GridOf(int listId) const {
+    return listId == 47 ? materialGrid : nullptr;
+}
+
+void InterNPCcollate::ShowAtNpc(int npc, int x, int y) {
+    if (Shown()) {
+        CloseServiceWindow(this, frame);
+        npcNumber = 0;
+        UnmaskBag();
+        LogLine("npc combination window closed");
+    } else {
+        frame->x = x;
+        frame->y = y;
+        npcNumber = npc;
+        NpcTalkRecord rec;
+        frame->SetTitle(FindNpcTalkRecord(npc, &rec) ? rec.title : "", false);
+        OpenServiceWindow(this, frame);
+        LogLine("npc combination window shown : npc %d", npc);
+    }
+    ClearSlots();
+}
+
+void InterNPCcollate::SetItemMask(uint64_t itemId, int bagSlot, uint8_t value) {
+    if (bagSlot < 0 || bagSlot > kMaskSlotLimit) {
+        LogLine("collate SetItemMask  slot error :%d", bagSlot);
+        return;
+    }
+    ItemClass* item = BagItem(static_cast<uint32_t>(bagSlot));
+    if (item && item->itemId == itemId)
+        item->inUseMark = value;
+}
+
+void InterNPCcollate::ClearSlots() {
+    for (int s = 0; s < kCollateSlots; ++s)
+        ReturnSlot(materialGrid, s, &materialBagSlots_[s]);
+}
+
+void InterNPCcollate::SendNpcClose() {
+    SendServiceClose(npcNumber);
+}
+
+void InterNPCcollate::OnUpgradeAnswer(const uint8_t* p, int length) {
+    if (!UpgradeAnswerFor(NpcServiceWindow::kCombination, p, length))
+        return;
+    UpgradeResult r;
+    if (!UpgradeResult::Read(p, length, &r))
+        return;
+    if (r.bagSlot > static_cast<uint32_t>(kMaskSlotLimit)) {
+        LogLine("collate  slot error:%u ", r.bagSlot);
+        return;
+    }
+    const int sub = r.subCommand;
+    LogLine("npc combination answer : sub %d result %d", sub, r.result);
+    const auto unmaskSlot = [&] {
+        if (ItemClass* item = BagItem(r.bagSlot))
+            item->inUseMark = 0;
+    };
+    switch (r.result) {
+        case 0:
+            if (sub == 30) {
+                ChatText(1127);
+                ClearSlots();
+                PlayVoice(19);
+            }
+            break;
+        case 1:
+            if (sub == 30) {
+                ChatText(1128);
+                ClearSlots();
+                PlayVoice(16);
+            } else if (sub == 32) {
+                ChatText(1129);
+                const int slot = Holds(materialGrid, 2)   ? 3
+                                 : Holds(materialGrid, 1) ? 2
+                                 : Holds(materialGrid, 0) ? 1
+                                                          : 0;
+                PlaceAnswered(materialGrid, slot, r, &materialBagSlots_[slot]);
+            } else {
+                ChatText(1130);
+                ClearSlots();
+            }
+            break;
+        case 4:
+            ChatText(1132);
+            ClearSlots();
+            break;
+        case 5: ChatText(1133); break;
+        case 6: ChatText(1134); break;
+        case 7: ChatText(1135); break;
+        case 8: ChatText(1136); break;
+        case 9:
+            ChatText(1137);
+            unmaskSlot();
+            break;
+        case 10:
+            ChatText(1131);
+            SetItemMask(r.itemId, static_cast<int>(r.bagSlot), 0);
+            break;
+        case 18:
+            ChatText(4439);
+            unmaskSlot();
+            break;
+        default: break;
+    }
+    if (sub == 30 && (r.result == 0 || r.result == 1) && r.money > 0)
+        ShowMoneyPaid(r.money);
+}
+
+intptr_t InterNPCcollate::OnMessage(int kind, intptr_t param, intptr_t extra) {
+    switch (kind) {
+        case 8:
+            if (Shown())
+                InteractionLock = 1;
+            return 1;
+        case 1006: {
+            if (extra != 1 || !param)
+                return 1;
+            const auto* p = reinterpret_cast<const uint8_t*>(param);
+            const int length = ReceivedPacketLength();
+            if (length >= 6 && static_cast<uint16_t>(p[2] | p[3] << 8) == kUpgradeResultOpcode)
+                OnUpgradeAnswer(p, length);
+            return 1;
+        }
+        case 1012: {
+            const int button = static_cast<int>(param);
+            if (button == 97)
+                SendNpcClose();
+            else if (button == 98)
+                SendCharmUpgrade(0, 30, 0, 0);
+            else if (button == 99 && Holds(materialGrid, 0))
+                SendCharmUpgrade(0, 39, 0, 0);
+            return 1;
+        }
+        case 1097:
+            CentreServiceFrame(frame);
+            return 1;
+        default:
+            return 1;
+    }
+}
+
+// ---- the box's registry -----------------------------------------------------------------------
+
+namespace {
+
+using Q = InterfaceQuery;
+
+NpcServiceOps CollateOps() {
+    NpcServiceOps ops;
+    ops.build = [](OBJECT* box) -> OBJECT* { return new InterNPCcollate(box); };
+    ops.showAtNpc = [](OBJECT* w, int npc, int x, int y, int) {
+        static_cast<InterNPCcollate*>(w)->ShowAtNpc(npc, x, y);
+    };
+    ops.shown = [](OBJECT* w) { return static_cast<InterNPCcollate*>(w)->Shown(); };
+    ops.setItemMask = [](OBJECT* w, uint64_t id, int slot, uint8_t mask) {
+        static_cast<InterNPCcollate*>(w)->SetItemMask(id, slot, mask);
+    };
+    ops.query = [](OBJECT* window, Q query, intptr_t arg) -> intptr_t {
+        auto* w = static_cast<InterNPCcollate*>(window);
+        if (query == Q::kSlotGrid)
+            return reinterpret_cast<intptr_t>(w->GridOf(static_cast<int>(arg)));
+        if (query == Q::kSlotHandOver && arg) {
+            const SlotHandOver& h = *reinterpret_cast<const SlotHandOver*>(arg);
+            if (h.op == HandOverOp::kPanelShown)
+                return w->GridOf(h.list) && w->Shown() ? 1 : 0;
+        }
+        return 0;
+    };
+    return ops;
+}
+
+}  // namespace
+
+void InstallCollateWindow() {
+    RegisterNpcServiceWindow(NpcServiceWindow::kCombination, CollateOps());
+}
