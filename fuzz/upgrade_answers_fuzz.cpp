@@ -1,7 +1,8 @@
 // The upgrade answers (81) and the charm replies (145) through the windows that read them: the
 // attribute window, the attribute-stone and option charm windows, the aging window and the
-// smith's enchant window (every sub-command of its band, and its cash mode), over
-// arbitrary packets of exactly the input's length. The first input byte picks the window; the
+// smith's enchant window (every sub-command of its band, and its cash mode), the mixture
+// window's ghost and disassembly frames and the soul-stone window, over arbitrary packets of
+// exactly the input's length. The first input byte picks the window; the
 // rest is the packet. Every window is opened again through its charm whenever an answer closed
 // it, so the open windows' tables run; the bag holds an item and a charm to place and mask.
 #include <cstddef>
@@ -19,7 +20,9 @@
 #include "windows/items/InterAttribute.h"
 #include "windows/items/InterInventory.h"
 #include "windows/items/InterMyAging.h"
+#include "windows/npcservice/InterGibo.h"
 #include "windows/npcservice/InterNPCEnchant.h"
+#include "windows/npcservice/InterSoulStone.h"
 #include "windows/slots/ItemClass.h"
 #include "windows/slots/ListCtrl.h"
 #include "windows/slots/SlotsInstall.h"
@@ -28,7 +31,7 @@ namespace {
 
 constexpr uint16_t kOwnId = 7;
 constexpr uint8_t kAttributePick = 0, kStonePick = 1, kOptionPick = 2, kAgingPick = 3,
-                  kWearPick = 4, kEnchantPick = 5, kPicks = 6;
+                  kWearPick = 4, kEnchantPick = 5, kGhostPick = 6, kSoulPick = 7, kPicks = 8;
 volatile int64_t gSink;
 
 std::vector<uint8_t> Packet(uint8_t pick, uint16_t opcode, int total) {
@@ -52,7 +55,9 @@ std::vector<std::vector<uint8_t>> Seeds() {
                    {kOptionPick, {50, 51, 59}},
                    {kAgingPick, {40, 41, 42, 43, 49}},
                    {kWearPick, {120}},
-                   {kEnchantPick, {20, 21, 22, 23, 29, 140, 141, 142, 143, 148, 149}}};
+                   {kEnchantPick, {20, 21, 22, 23, 29, 140, 141, 142, 143, 148, 149}},
+                   {kGhostPick, {170, 171, 172, 173, 174, 179, 190, 191, 192, 193, 199}},
+                   {kSoulPick, {150, 151, 152, 153, 159}}};
     for (const auto& w : windows)
         for (uint16_t sub : w.subs)
             for (uint16_t result : {0, 1, 3, 4, 5, 8, 9, 12, 14, 15, 20, 21, 30, 10001}) {
@@ -68,7 +73,7 @@ std::vector<std::vector<uint8_t>> Seeds() {
                 seeds.push_back(p);
             }
     for (uint8_t pick = 0; pick < kPicks; ++pick)
-        for (uint8_t sub : {101, 102, 103, 105, 138, 2}) {
+        for (uint8_t sub : {101, 102, 103, 105, 138, 2, 122, 146}) {
             auto p = Packet(pick, 145, 34);
             p[1 + 6] = sub;
             seeds.push_back(p);
@@ -89,6 +94,8 @@ struct Windows {
         aging = new InterMyAging(manager);
         wear = new InterMunpaWearSynthesis(manager);
         enchant = new InterNPCEnchant(manager);
+        gibo = new InterGibo(manager);
+        soul = new InterSoulStone(manager);
         platform::base::ClearRecordedMessageBoxes();
     }
     IFManager* manager;
@@ -99,6 +106,8 @@ struct Windows {
     InterMyAging* aging;
     InterMunpaWearSynthesis* wear;
     InterNPCEnchant* enchant;
+    InterGibo* gibo;
+    InterSoulStone* soul;
 };
 
 Windows& TheWindows() {
@@ -114,6 +123,10 @@ void FillBag() {
         BagList->InsertSlot(ItemClass::ItemClassFromId(1008000026, 1, 1, 0), 0);
     if (!BagList->At(6))
         BagList->InsertSlot(ItemClass::ItemClassFromId(1001, 2, 1, 6), 6);
+    if (!BagList->At(3))
+        BagList->InsertSlot(ItemClass::ItemClassFromId(1000000330, 3, 1, 3), 3);
+    if (!BagList->At(4))
+        BagList->InsertSlot(ItemClass::ItemClassFromId(1000000367, 4, 1, 4), 4);
 }
 
 void Reopen(Windows& w) {
@@ -136,6 +149,17 @@ void Reopen(Windows& w) {
         w.aging->OpenWithCharm();
     }
     // The enchant window at an NPC, or in cash mode with the bag's charm as its cash item.
+    // The ghost and disassembly frames and the soul-stone window, each with its tool.
+    if (!w.gibo->GhostShown()) {
+        w.gibo->toolSlot = 3;
+        w.gibo->OnOpenGranted();
+    }
+    if (!w.gibo->DisassemblyShown())
+        w.gibo->ShowDisassembly(true);
+    if (!w.soul->Shown()) {
+        w.soul->toolSlot = 4;
+        w.soul->OnOpenGranted();
+    }
     if (!w.enchant->Shown()) {
         w.enchant->cashSlot = 0;
         w.enchant->cashList = kCashFromBag;
@@ -171,11 +195,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             w.wear->OnMessage(1006, param, 1);
             break;
         case kEnchantPick: w.enchant->OnMessage(1006, param, 1); break;
+        case kGhostPick: w.gibo->OnMessage(1006, param, 0); break;
+        case kSoulPick: w.soul->OnMessage(1006, param, 1); break;
         default: w.aging->OnMessage(1006, param, 1); break;
     }
     int64_t held = w.attribute->itemGrid->CountItems() + w.stone->Grid()->CountItems() +
                    w.option->Grid()->CountItems() + w.aging->materialGrid->CountItems() +
-                   w.enchant->itemGrid->CountItems() + w.enchant->stoneGrid->CountItems();
+                   w.enchant->itemGrid->CountItems() + w.enchant->stoneGrid->CountItems() +
+                   w.gibo->ghostLists[0]->CountItems() + w.gibo->disassemblyLists[0]->CountItems() +
+                   w.soul->mainList->CountItems();
     gSink = held;
     return 0;
 }
