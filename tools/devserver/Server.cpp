@@ -910,6 +910,8 @@ void Server::HandleGame(Connection& c, const Bytes& packet) {
                 WearSynthesis(c);
                 return;
             }
+            if (SynthesisRequest(c, sub, slot, item, options))
+                return;
             EnhanceRequest(c, sub, keySlot, key, slot, item, options);
             return;
         }
