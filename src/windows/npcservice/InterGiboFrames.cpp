@@ -162,6 +162,8 @@ void InterGibo::ShowFrame(InterWindow* frame, bool open) {
         manager->ToggleWindow(InterfaceWindowSlot::kInterInventory, open ? 1 : 0);
     WindowManager* wm = TheWindowManager();
     frame->visible = open ? 1 : 0;
+    // The slots take drops only while their owner counts as shown.
+    visible = MixtureShown() || GhostShown() || DisassemblyShown() ? 1 : 0;
     if (!wm)
         return;
     if (open) {

@@ -694,6 +694,7 @@ void InterNpc::OnCloseAnswer(const NpcTalkReply& r) {
     BroadcastObjectMessage(kWoundDownMessage, 1, 0);
     talkOpen = 0;
     LogLine("npc talk closed : %d, lock %d", r.result, InteractionLock);
+    LogLine("npc talk with %u ended", r.npc);
 }
 
 void InterNpc::Open(NpcServiceWindow w, int arg, bool hide) {

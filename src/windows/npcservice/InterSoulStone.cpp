@@ -164,7 +164,9 @@ void InterSoulStone::SendGo() {
 void InterSoulStone::Toggle() {
     WindowManager* wm = TheWindowManager();
     if (!Shown()) {
+        // The slots take drops only while their owner counts as shown.
         frame->visible = 1;
+        visible = 1;
         if (wm) {
             wm->ShowWindow(frame, true);
             wm->BringToFront(frame);
@@ -174,6 +176,7 @@ void InterSoulStone::Toggle() {
     }
     ClearSlots();
     frame->visible = 0;
+    visible = 0;
     if (wm)
         wm->HideWindow(frame);
     ClearToolMasks();
