@@ -262,8 +262,14 @@ TEST_F(Synthesis, ServerRefusalsClearTheirOwnFrameOnly) {
 }
 
 TEST_F(Synthesis, TheDisassemblyFrameAtTheNpcItsCancelAndClose) {
-    Npc(9, "Sage", 0, "Hello", {142}, 0);
+    // Kind 140 is the marriage NPC's divorce; 142 the disassembly.
+    int divorces = 0;
+    NpcBoxLinks().divorce = [&divorces] { ++divorces; };
+    Npc(9, "Sage", 0, "Hello", {142, 140}, 0);
     OpenTalk(9);
+    Grant(140, 9);
+    EXPECT_EQ(divorces, 1);
+    EXPECT_FALSE(G().DisassemblyShown());
     Grant(142, 9);
     ASSERT_TRUE(G().DisassemblyShown());
     EXPECT_FALSE(Box().Shown()) << "the box hides behind the frame";
