@@ -157,6 +157,9 @@ TEST_F(Synthesis, TheGhostToolOpensTheFrameOnlyOnTheGrantAndMasksTheTools) {
     EXPECT_TRUE(Masked(kSoulSlot)) << "every synthesis tool";
     EXPECT_FALSE(Masked(kBladeSlot));
     EXPECT_EQ(Keeps(S::kInterGibo), kToolSlot + 1);
+    // The slot controls take a drop only while the grid's owner counts as shown.
+    EXPECT_NE(G().ghostLists[0]->owner, nullptr);
+    EXPECT_TRUE(static_cast<INTERBASE*>(G().ghostLists[0]->owner)->visible);
     // The soul-stone tool is refused while the ghost frame is in use (the item use's check).
     EXPECT_NE(Keeps(S::kInterGibo), 0);
     G().OnMessage(8, 0, 0);
@@ -169,6 +172,7 @@ TEST_F(Synthesis, TheGhostToolOpensTheFrameOnlyOnTheGrantAndMasksTheTools) {
     EXPECT_FALSE(Masked(kSoulSlot));
     EXPECT_EQ(InteractionLock, 0);
     EXPECT_EQ(Keeps(S::kInterGibo), 0);
+    EXPECT_FALSE(G().visible);
     // 179's answer arrives after the frame closed: no line.
     ToGibo(Upgrade(179, 1));
     EXPECT_TRUE(units.empty());
