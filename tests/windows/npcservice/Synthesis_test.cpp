@@ -312,6 +312,7 @@ TEST_F(Synthesis, TheSoulStoneWindowRegistersTheToolAndClosesOnTheMadeAnswer) {
     EXPECT_EQ(Word(sent.back(), 6 + 20), static_cast<uint32_t>(kSoulTool));
     EXPECT_TRUE(Masked(kToolSlot));
     EXPECT_EQ(Keeps(S::kInterSoulStone), kSoulSlot + 1);
+    EXPECT_TRUE(Soul().visible) << "its grids take drops";
     // One copy: Receive's own delivery (extra 0) is not the window's.
     PacketWriter direct = Upgrade(151, 1, kBladeSlot, kBlade);
     Deliver(Soul(), direct, 0);
