@@ -2,8 +2,9 @@
 // attribute window, the attribute-stone and option charm windows, the aging window and the
 // smith's enchant window (every sub-command of its band, and its cash mode), the smith's three
 // costume windows (sub-commands 210 to 219, with their negative results), the NPC aging
-// window, the combination window, the pet enchant window and the accessory upgrade and
-// disassembly windows, over
+// window, the combination window, the pet enchant window, the accessory upgrade and
+// disassembly windows, the mixture window's ghost and disassembly frames and the soul-stone
+// window, over
 // arbitrary packets of exactly the input's length. The first input byte picks the window; the
 // rest is the packet. Every window is opened again through its charm whenever an answer closed
 // it, so the open windows' tables run; the bag holds an item and a charm to place and mask.
@@ -22,13 +23,15 @@
 #include "windows/items/InterAttribute.h"
 #include "windows/items/InterInventory.h"
 #include "windows/items/InterMyAging.h"
+#include "windows/npcservice/InterGibo.h"
 #include "windows/npcservice/InterNPCAging.h"
 #include "windows/npcservice/InterNPCEnchant.h"
-#include "windows/npcservice/InterNPC_COSTUME.h"
 #include "windows/npcservice/InterNPCPetEnchant.h"
-#include "windows/npcservice/InterNPCcollate.h"
 #include "windows/npcservice/InterNPC_ACCDisassemble.h"
 #include "windows/npcservice/InterNPC_ACCUpgrade.h"
+#include "windows/npcservice/InterNPC_COSTUME.h"
+#include "windows/npcservice/InterNPCcollate.h"
+#include "windows/npcservice/InterSoulStone.h"
 #include "windows/slots/ItemClass.h"
 #include "windows/slots/ListCtrl.h"
 #include "windows/slots/SlotsInstall.h"
@@ -40,7 +43,7 @@ constexpr uint8_t kAttributePick = 0, kStonePick = 1, kOptionPick = 2, kAgingPic
                   kWearPick = 4, kEnchantPick = 5, kCostumeUpgradePick = 6,
                   kCostumeDisassemblePick = 7, kCostumeTransferPick = 8, kNpcAgingPick = 9,
                   kPetEnchantPick = 10, kAccUpgradePick = 11, kAccDisassemblePick = 12,
-                  kCollatePick = 13, kPicks = 14;
+                  kCollatePick = 13, kGhostPick = 14, kSoulPick = 15, kPicks = 16;
 volatile int64_t gSink;
 
 std::vector<uint8_t> Packet(uint8_t pick, uint16_t opcode, int total) {
@@ -72,7 +75,9 @@ std::vector<std::vector<uint8_t>> Seeds() {
                    {kPetEnchantPick, {100, 101, 102, 103, 109}},
                    {kAccUpgradePick, {200, 201, 202, 203, 204, 205}},
                    {kAccDisassemblePick, {206, 207, 208}},
-                   {kCollatePick, {30, 32, 39}}};
+                   {kCollatePick, {30, 32, 39}},
+                   {kGhostPick, {170, 171, 172, 173, 174, 179, 190, 191, 192, 193, 199}},
+                   {kSoulPick, {150, 151, 152, 153, 159}}};
     for (const auto& w : windows)
         for (uint16_t sub : w.subs)
             for (uint16_t result : {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 12, 14, 15, 18, 20, 21, 30, 100,
@@ -90,7 +95,7 @@ std::vector<std::vector<uint8_t>> Seeds() {
                 seeds.push_back(p);
             }
     for (uint8_t pick = 0; pick < kPicks; ++pick)
-        for (uint8_t sub : {101, 102, 103, 105, 138, 2}) {
+        for (uint8_t sub : {101, 102, 103, 105, 138, 2, 122, 146}) {
             auto p = Packet(pick, 145, 34);
             p[1 + 6] = sub;
             seeds.push_back(p);
@@ -119,6 +124,8 @@ struct Windows {
         accUpgrade = new InterNPC_ACCUpgrade(manager);
         accDisassemble = new InterNPC_ACCDisassemble(manager);
         collate = new InterNPCcollate(manager);
+        gibo = new InterGibo(manager);
+        soul = new InterSoulStone(manager);
         platform::base::ClearRecordedMessageBoxes();
     }
     IFManager* manager;
@@ -137,6 +144,8 @@ struct Windows {
     InterNPC_ACCUpgrade* accUpgrade;
     InterNPC_ACCDisassemble* accDisassemble;
     InterNPCcollate* collate;
+    InterGibo* gibo;
+    InterSoulStone* soul;
 };
 
 Windows& TheWindows() {
@@ -152,6 +161,10 @@ void FillBag() {
         BagList->InsertSlot(ItemClass::ItemClassFromId(1008000026, 1, 1, 0), 0);
     if (!BagList->At(6))
         BagList->InsertSlot(ItemClass::ItemClassFromId(1001, 2, 1, 6), 6);
+    if (!BagList->At(3))
+        BagList->InsertSlot(ItemClass::ItemClassFromId(1000000330, 3, 1, 3), 3);
+    if (!BagList->At(4))
+        BagList->InsertSlot(ItemClass::ItemClassFromId(1000000367, 4, 1, 4), 4);
 }
 
 void Reopen(Windows& w) {
@@ -174,6 +187,17 @@ void Reopen(Windows& w) {
         w.aging->OpenWithCharm();
     }
     // The enchant window at an NPC, or in cash mode with the bag's charm as its cash item.
+    // The ghost and disassembly frames and the soul-stone window, each with its tool.
+    if (!w.gibo->GhostShown()) {
+        w.gibo->toolSlot = 3;
+        w.gibo->OnOpenGranted();
+    }
+    if (!w.gibo->DisassemblyShown())
+        w.gibo->ShowDisassembly(true);
+    if (!w.soul->Shown()) {
+        w.soul->toolSlot = 4;
+        w.soul->OnOpenGranted();
+    }
     if (!w.enchant->Shown()) {
         w.enchant->cashSlot = 0;
         w.enchant->cashList = kCashFromBag;
@@ -231,6 +255,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         case kAccUpgradePick: w.accUpgrade->OnMessage(1006, param, 1); break;
         case kAccDisassemblePick: w.accDisassemble->OnMessage(1006, param, 1); break;
         case kCollatePick: w.collate->OnMessage(1006, param, 1); break;
+        case kGhostPick: w.gibo->OnMessage(1006, param, 0); break;
+        case kSoulPick: w.soul->OnMessage(1006, param, 1); break;
         default: w.aging->OnMessage(1006, param, 1); break;
     }
     int64_t held = w.attribute->itemGrid->CountItems() + w.stone->Grid()->CountItems() +
@@ -239,7 +265,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
                    w.npcAging->materialGrid->CountItems() + w.petEnchant->itemGrid->CountItems() +
                    w.accUpgrade->commonGrid->CountItems() +
                    w.accDisassemble->accessoryGrid->CountItems() +
-                   w.collate->materialGrid->CountItems();
+                   w.collate->materialGrid->CountItems() +
+                   w.gibo->ghostLists[0]->CountItems() + w.gibo->disassemblyLists[0]->CountItems() +
+                   w.soul->mainList->CountItems();
     for (CostumeWindow* c : {w.costumeUpgrade, w.costumeDisassemble, w.costumeTransfer})
         for (int list = 145; list <= 151; ++list)
             if (ListCtrl* g = c->GridOf(list))

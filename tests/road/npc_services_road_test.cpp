@@ -3,7 +3,9 @@
 // placed, the enchant's success and its cost line; the smith's aging: the sword and an aging
 // material placed, the aging's announcement and its cost line; the smith's costume upgrade: the
 // costume the server granted placed in the window; then to the shopkeeper and its warehouse
-// entry: both pages arrive and the first is shown with its money.
+// entry: both pages arrive and the first is shown with its money; the ghost tool the warehouse
+// handed over, used from the bag, opens the ghost frame, a blade and a gem are placed and the
+// go makes the ghost: the made line and its cost.
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -19,7 +21,7 @@ using roadrun::TextEdges;
 
 class NpcServicesRoad : public roadrun::Run {};
 
-TEST_F(NpcServicesRoad, TheSmithEnchantsAndTheShopkeepersWarehouseShowsItsPagesAndMoney) {
+TEST_F(NpcServicesRoad, TheSmithEnchantsTheWarehouseShowsItsPagesAndTheGhostToolMakesAGhost) {
     const int loginPort = StartServer(
         {"--walker", "--walker-step-ms", "600000", "--npc-attack-ms", "4000", "--pet", "1"});
     ASSERT_GT(loginPort, 0);
@@ -27,7 +29,8 @@ TEST_F(NpcServicesRoad, TheSmithEnchantsAndTheShopkeepersWarehouseShowsItsPagesA
     ASSERT_GT(plan.frames, 0);
     std::vector<std::string> stages;
     std::string shots = roadrun::ShotFrames(plan, install, &stages);
-    EXPECT_EQ(stages, (std::vector<std::string>{"enchant", "aging", "costume", "warehouse"}));
+    EXPECT_EQ(stages, (std::vector<std::string>{"enchant", "aging", "costume", "warehouse",
+                                                "ghost"}));
     ASSERT_EQ(RunClient(loginPort, "test",
                         {"CLIENT_EXIT_AFTER_FRAMES=" + std::to_string(plan.frames),
                          std::string("CLIENT_INPUT=") + NPC_SERVICES_INPUT,
@@ -143,6 +146,40 @@ TEST_F(NpcServicesRoad, TheSmithEnchantsAndTheShopkeepersWarehouseShowsItsPagesA
         ASSERT_NE(found, std::string::npos) << "missing, or out of order: " << line;
         at = found;
     }
+    // The ghost: the tool's grant opens the frame, both placements are accepted, the go makes it
+    // and the frame closes, ending the work.
+    at = 0;
+    for (const char* line : {"npc store page 1 : 1 items", "bag contents : 22 items",
+                             "npc talk with 1 ended", "inventory opened",
+                             "ghost tool asked : slot 9", "ghost frame shown : tool slot 9",
+                             "slot picked up : list 1 slot 15", "ghost answer : sub 171 result 1",
+                             "slot picked up : list 1 slot 16", "ghost answer : sub 172 result 1",
+                             "ghost answer : sub 170 result 1", "ghost frame closed",
+                             "shot-ghost.png : 1"}) {
+        const size_t found = Find(log, line, at);
+        ASSERT_NE(found, std::string::npos) << "missing, or out of order: " << line;
+        at = found;
+    }
+    at = 0;
+    for (const char* line : {"synthesis items granted in slots 9 15 16 17",
+                             "ghost tool talk 144 type 146 -> 145 granted",
+                             "synthesis 80 sub 174 item 0 slot 0 -> 81 result 1",
+                             "synthesis 80 sub 171 item 1000000350 slot 15 -> 81 result 1",
+                             "synthesis 80 sub 172 item 1000000351 slot 16 -> 81 result 1",
+                             "synthesis used up item 1000000351 in slot 16 -> 34",
+                             "synthesis 80 sub 170 item 0 slot 0 -> 81 result 1 cost 1000",
+                             "synthesis 80 sub 179 item 0 slot 0 -> 81 result 1"}) {
+        const size_t found = Find(slog, line, at);
+        ASSERT_NE(found, std::string::npos) << "missing, or out of order: " << line;
+        at = found;
+    }
+    // The picture after the go: the chat's last lines (the made line and the cost) are drawn
+    // text.
+    roadrun::img::Image ghost;
+    ASSERT_TRUE(Shot(install / "shot-ghost.png", &ghost));
+    const int madeEdges = TextEdges(ghost, 15, 661, 200, 30);
+    std::printf("ghost picture: made lines %d edges\n", madeEdges);
+    EXPECT_GT(madeEdges, 60) << "the made and cost lines";
 }
 
 }  // namespace

@@ -10,9 +10,10 @@ const std::string kData = "datas/interface/DATA/";
 const std::string kItem = "datas/interface/ITEM/";
 
 // The demo's crafting items (tables.txt): two materials, three recipes, the catalyst, two
-// medicines and the mixture's recipe item.
-constexpr uint64_t kItems[] = {3001001, 3001002, 3002001, 3002002, 3002003,
-                               3003001, 3004001, 3004002, 1000000772};
+// medicines and the mixture's recipe item; the synthesis tools and the items they combine.
+constexpr uint64_t kItems[] = {3001001,    3001002,    3002001,    3002002,    3002003,
+                               3003001,    3004001,    3004002,    1000000772, 1000000330,
+                               1000000367, 1000000350, 1000000351, 1000000352, 1000000353};
 
 }  // namespace
 
@@ -34,6 +35,11 @@ const std::vector<DemoImage>& CraftPictures() {
         l.push_back({kData + "botany.bmp", 256, 512, B, "Medicine", CaptionPlace::Top});
         l.push_back({kData + "sucessorfail.bmp", 200, 320, B, "Result", CaptionPlace::Top});
         l.push_back({kData + "MIXTURE.bmp", 256, 512, B, "Mixture", CaptionPlace::Top});
+        // The mixture window's ghost and disassembly frames and the soul-stone window.
+        l.push_back({kData + "ghost_intermediate.bmp", 256, 512, B, "Ghost synthesis",
+                     CaptionPlace::Top});
+        l.push_back({kData + "DISASSEMBLE.bmp", 256, 512, B, "Disassembly", CaptionPlace::Top});
+        l.push_back({kData + "ghost_synthesis.bmp", 256, 512, B, "Soul stone", CaptionPlace::Top});
         for (uint64_t id : kItems) {
             l.push_back({kItem + std::to_string(id) + ".d2s", 32, 32, D});
             l.push_back({kItem + std::to_string(id) + "_mini.d2s", 20, 20, D});

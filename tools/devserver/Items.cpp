@@ -107,10 +107,13 @@ void Server::SendBag(Connection& c) {
                 w.U32(item ? item->options[k] : 0);
         }
         // The 36-byte per-item record: two bytes, the flags byte, then zeros.
+        uint8_t byte2 = 0;
+        uint16_t word26 = 0;
+        SynthesisRecord(bought, &byte2, &word26);
         w.U16(0);
-        w.U8(item ? item->expansion : 0);
+        w.U8(item ? item->expansion : byte2);
         for (int at = 43; at < kRecordSize; ++at)
-            w.U8(0);
+            w.U8(at == 40 + 26 ? static_cast<uint8_t>(word26) : 0);
     }
     EmitGame(c, c.id, game::kBagContents, bag);
 }

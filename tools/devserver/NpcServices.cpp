@@ -10,7 +10,8 @@
 // and sends the bag with the bought item; a buy of the limited goods is followed by their stock
 // (16464). A sale answers 147 and leaves the bag as it is. A warehouse request (148) answers 149
 // with the same kind; the warp (209) is logged. The smith's enchant choice first puts the plain
-// enchant stone into the bag.
+// enchant stone into the bag; the warehouse's, the synthesis tools and items (Synthesis.cpp).
+// The shopkeeper also takes items apart (the disassembly, kind 142).
 #include <string>
 
 #include "devserver/ByteIo.h"
@@ -49,7 +50,8 @@ bool Offers(uint32_t npc, int kind) {
                                       117,  // the guild-war withdrawal
                                       149,   // the parcel post
                                       176,   // the consignment market
-                                      129};  // the item seal
+                                      129,   // the item seal
+                                      142};  // the disassembly
     static const int kSmith[] = {4, 6, 175, 17,
                                  174,  // the repair of every item
                                  93,   // medicine making
@@ -142,6 +144,7 @@ void Server::NpcChoice(Connection& c, uint32_t type, uint32_t npc) {
         Log(c, "npc store page " + std::to_string(page) + " -> 150 money " +
                    std::to_string(c.store_money[page]));
     }
+    GrantSynthesisItems(c);
 }
 
 // The smith's enchant needs a stone the demo bag lacks: the first time the enchant is chosen the

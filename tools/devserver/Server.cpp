@@ -914,6 +914,8 @@ void Server::HandleGame(Connection& c, const Bytes& packet) {
                 CostumeRequest(c, sub, slot, item, options);
                 return;
             }
+            if (SynthesisRequest(c, sub, slot, item, options))
+                return;
             EnhanceRequest(c, sub, keySlot, key, slot, item, options);
             return;
         }

@@ -186,6 +186,12 @@ private:
         int pet_enchant_goes = 0;
         int accessory_goes = 0;
         int combination_goes = 0;
+        // The synthesis tools' windows (Synthesis.cpp): the items each placement named by its
+        // sub-command (the go removes them), the go requests so far, the granted tools.
+        uint32_t synthesis_slots[256] = {};
+        uint64_t synthesis_items[256] = {};
+        int ghost_goes = 0, disassembly_goes = 0, soul_goes = 0;
+        bool ghost_items_granted = false;
         uint32_t ring_expiry = 0;        // the demo ring's expiry (server seconds; ItemResults.cpp)
         bool first_move_records_sent = false;  // and the gauges and experience after a step
         bool walker_shouted = false;     // the walker shouts after the first plain line
@@ -313,6 +319,15 @@ private:
     // The aging, pet enchant and accessory windows' requests (EnhanceRequest hands them on).
     void NpcUpgradeRequest(Connection& c, uint32_t sub, uint32_t slot, uint64_t item,
                            const uint32_t (&options)[5]);
+    // The ghost and soul-stone tools and the items they combine (Synthesis.cpp): into free bag
+    // slots when the warehouse is first chosen; the tools' talks and the windows' requests
+    // (false: not a synthesis window's).
+    void GrantSynthesisItems(Connection& c);
+    bool SynthesisTalk(Connection& c, uint32_t type);
+    bool SynthesisRequest(Connection& c, uint32_t sub, uint32_t slot, uint64_t item,
+                          const uint32_t (&options)[5]);
+    // The bag record's bytes 2 and 26 of an item the demo gives them (the ghost's main item).
+    static void SynthesisRecord(uint64_t item, uint8_t* byte2, uint16_t* word26);
     // The smith's enchant window's requests (EnhanceRequest hands them on).
     void EnchantRequest(Connection& c, uint32_t sub, uint32_t slot, uint64_t item,
                         const uint32_t (&options)[5]);

@@ -260,7 +260,7 @@ void Server::NpcTalk(Connection& c, const Bytes& packet) {
         return;
     }
     if (type >= 3) {
-        if (CharmTalk(c, type))
+        if (CharmTalk(c, type) || SynthesisTalk(c, type))
             return;
         NpcChoice(c, type, npc);
         return;

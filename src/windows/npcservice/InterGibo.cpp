@@ -83,6 +83,10 @@ ListCtrl* AddList(INTERBASE* owner, InterWindow* frame, int id, int slots, const
     return grid;
 }
 
+bool Holds(const ListCtrl* grid) {
+    return grid && grid->At(0);
+}
+
 void Press(ButtonClass* b, bool pressed) {
     if (b)
         b->pressed = pressed;
@@ -144,11 +148,15 @@ InterGibo::InterGibo(IFManager* owner) : manager(owner) {
     // The frame's drawing reaches the counts through this object.
     mixtureFrame->SetContentDrawer(this);
     mixtureFrame->visible = 0;
+    BuildFrames();
 }
 
 InterGibo::~InterGibo() {
-    if (WindowManager* wm = TheWindowManager(); wm && mixtureFrame)
-        wm->HideWindow(mixtureFrame);
+    if (WindowManager* wm = TheWindowManager())
+        for (InterWindow* f : {mixtureFrame, ghostFrame, disassemblyFrame})
+            if (f)
+                wm->HideWindow(f);
+    GhostToolSlot = -1;
     DeleteOwnedObjects();
 }
 
@@ -356,8 +364,13 @@ void InterGibo::OnMixtureResult(const uint8_t* p, int length) {
 void InterGibo::OnPacket(const uint8_t* p, int length) {
     if (!p || length < 6)
         return;
-    if (U16(p, 2) == kMixtureResultOpcode)
+    const uint16_t opcode = U16(p, 2);
+    if (opcode == kMixtureResultOpcode)
         OnMixtureResult(p, length);
+    else if (opcode == enhance::kUpgradeResultOpcode)
+        OnUpgradeResult(p, length);
+    else if (opcode == enhance::kTalkReplyOpcode)
+        OnTalkReply(p, length);
 }
 
 void InterGibo::TotalRect(int k, int* x1, int* y1, int* x2, int* y2) {
@@ -391,6 +404,10 @@ void InterGibo::DrawMixtureCounts() {
 intptr_t InterGibo::OnMessage(int kind, intptr_t param, intptr_t extra) {
     (void)extra;
     switch (kind) {
+        case 8:
+            if (GhostShown())
+                InteractionLock = 1;
+            break;
         case UiMessageKind::kDraw:
             if (param == UiDrawPass::kMain)
                 DrawMixtureCounts();
@@ -418,6 +435,30 @@ intptr_t InterGibo::OnMessage(int kind, intptr_t param, intptr_t extra) {
                 case 97: ShowMixture(false); EndTalk(); break;
                 case 98: OnOk(); break;
                 case 99: Line(818); ShowMixture(false); EndTalk(); break;
+                case 100:
+                case 102: CloseGhost(); break;
+                case 101:
+                    if (Holds(ghostLists[0]) && Holds(ghostLists[2]))
+                        SendGhostRequest(170);
+                    else
+                        Line(2798);
+                    break;
+                case 103:
+                    ClearDisassemblySlots();
+                    SendGhostRequest(199);
+                    ShowDisassembly(false);
+                    EndTalk();
+                    break;
+                case 104:
+                    if (Holds(disassemblyLists[0]) && Holds(disassemblyLists[2]))
+                        SendGhostRequest(190);
+                    else
+                        Line(2798);
+                    break;
+                case 105:
+                    ClearDisassemblySlots();
+                    SendGhostRequest(199);
+                    break;
                 case 106:
                 case 107:
                     if (MixtureShown()) {

@@ -2,6 +2,7 @@
 
 #include "app/ProcControl.h"
 #include "windows/npcservice/InstanceDungeon.h"
+#include "windows/npcservice/InterGibo.h"
 #include "windows/npcservice/InterNPCTrans.h"
 #include "windows/npcservice/InterSecretCode.h"
 
@@ -693,6 +694,7 @@ void InterNpc::OnCloseAnswer(const NpcTalkReply& r) {
     BroadcastObjectMessage(kWoundDownMessage, 1, 0);
     talkOpen = 0;
     LogLine("npc talk closed : %d, lock %d", r.result, InteractionLock);
+    LogLine("npc talk with %u ended", r.npc);
 }
 
 void InterNpc::Open(NpcServiceWindow w, int arg, bool hide) {
@@ -889,7 +891,15 @@ void InterNpc::RunGranted(int kind, const NpcTalkReply& r, const uint8_t* p, int
         case 177: Open(W::kCostumeUpgrade); return;
         case 178: Open(W::kCostumeDisassemble); return;
         case 179: Open(W::kCostumeTransference); return;
-        case 142: Run(NpcBoxLinks().divorce); return;
+        // The marriage NPC's divorce: the break-up box for a married couple.
+        case 140: Run(NpcBoxLinks().divorce); return;
+        case 142:
+            if (g_pIFManager && g_pIFManager->Window(S::kInterGibo)) {
+                g_pIFManager->ToggleWindow(S::kInterGibo, kGiboDisassemblyFrame);
+                Hide();
+                return;
+            }
+            break;
         // The marriage NPC: the windows open (or the request goes) and the talk ends.
         case 137: case 138: case 139:
             if (const auto& f = kind == 137   ? NpcBoxLinks().marriageApplication
@@ -947,7 +957,7 @@ void InterNpc::RunGranted(int kind, const NpcTalkReply& r, const uint8_t* p, int
     // The kinds whose windows belong to subsystems this client does not have yet (marriage,
     // mixture, medicine), and the dungeon answers without a dungeon: the talk ends.
     static const int kAbsent[] = {52, 54, 55, 56, 57, 58, 59, 93, 137, 138, 139, 140,
-                                  141, 154};
+                                  141, 142, 154};
     for (int k : kAbsent)
         if (k == kind) {
             SendNpcClose();

@@ -17,6 +17,7 @@
 #include "windows/npcservice/InterNPCStore.h"
 #include "windows/npcservice/InterNPCTrans.h"
 #include "windows/npcservice/InterNpc.h"
+#include "windows/npcservice/InterSoulStone.h"
 #include "windows/npcservice/ItemCareInstall.h"
 #include "windows/slots/DragDrop.h"
 #include "windows/slots/ListCtrl.h"
@@ -186,6 +187,7 @@ void InstallNpcServices() {
     RegisterInterfaceWindow(S::kInterNpc, BoxOps());
     FillEscapeLinks();
     InstallMixtureWindow();
+    InstallSoulStoneWindow();
     // Tooltips show shop prices while a shop is open, which is while its rate is nonzero.
     SlotHudLinks().npcShopOpen = [] { return NpcShopRate != 0; };
     NpcBoxLinks().startLoadingScreen = [](int map) { StartLoadingScreen(map); };

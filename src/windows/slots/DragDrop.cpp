@@ -527,7 +527,7 @@ bool ServiceRow(Put& p, After* after, bool* toMove) {
         return true;
     }
     const bool registration = (t >= 49 && t <= 52) || (t >= 55 && t <= 58) || t == 79 ||
-                              t == 80 || (t >= 99 && t <= 102) || (t >= 111 && t <= 116) ||
+                              t == 80 || (t >= 99 && t <= 102) || (t >= 111 && t <= 118) ||
                               t == 125 || t == 129 || t == 145 || t == 148;
     if (registration) {
         Register(p, t);

@@ -309,7 +309,7 @@ ListCtrl::Registration ListCtrl::RegistrationFor(int list, bool cash) {
             return &ListCtrl::RegisterWearSynthesisItem;
         case 95: case 96: case 97: case 98:
             return &ListCtrl::RegisterManufactureUnionItem;
-        case 114: case 115: case 116:
+        case 114: case 115: case 116: case 117: case 118:
             return &ListCtrl::RegisterMixtureStone;
         case 145: case 146: case 147:
             return &ListCtrl::RegisterCostumeUpgradeItem;
@@ -1130,6 +1130,11 @@ void ListCtrl::RegisterMixtureStone(int list, int, int button, int slot, uint32_
     UpgradePacket p = PlacedItem(*held, slot, id);
     if (!FindItemRecord(id))
         return;
+    // The disassembly's two lower slots show what the server gives back: they take no item.
+    if (list == 117 || list == 118) {
+        Sys(2656, 9);
+        return;
+    }
     int refusal = 0;
     if (list == 114) {
         if (!Empty(114))

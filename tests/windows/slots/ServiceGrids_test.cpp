@@ -328,6 +328,72 @@ TEST_F(ServiceTest, AnAccessoryMaterialRowTakesAnyOpenFreeSlot) {
     EXPECT_EQ(Drop(127, kStone).lines.at(0).text, 2509) << "every slot of the row closed";
 }
 
+TEST_F(ServiceTest, GhostAndDisassemblySlots) {
+    for (int list = 111; list <= 118; ++list)
+        Grid(list, 1);
+    constexpr uint64_t kGhostVariant = 1002000123;  // the millions digit 2
+    tables.Item(kGhostVariant);
+    tables.Item(800000004);
+    // A main item the ghost takes: a weapon of level 60 with the value at byte 26.
+    const auto ghostReady = [](ServiceTest&, ItemClass& h) {
+        h.extraInfo.useValue = 1;
+        h.requiredLevel = 60;
+    };
+    const auto disassemblable = [](ServiceTest&, ItemClass& h) { h.extraInfo.windowValue2 = 1; };
+    const auto mainPlaced = [](int list, int level) {
+        return [list, level](ServiceTest& t, ItemClass&) {
+            ItemClass* item = GridTest::Item(kWeapon);
+            item->requiredLevel = level;
+            t.grids[list]->InsertSlot(item, 0);
+        };
+    };
+    const auto part = [](int code, std::function<void(ServiceTest&, ItemClass&)> more = nullptr) {
+        return [code, more](ServiceTest& t, ItemClass& h) {
+            h.partCode = code;
+            if (more)
+                more(t, h);
+        };
+    };
+    const Case cases[] = {
+        {"ghost main", 111, kWeapon, ghostReady, 0, 0, 171},
+        {"ghost main: a ring", 111, kWeapon, part(8, ghostReady), 2509, 9, 0},
+        {"ghost main: no value at 26", 111, kWeapon,
+         [](ServiceTest&, ItemClass& h) { h.requiredLevel = 60; }, 3197, 9, 0},
+        {"ghost main: level 59", 111, kWeapon,
+         [](ServiceTest&, ItemClass& h) { h.extraInfo.useValue = 1, h.requiredLevel = 59; }, 3199,
+         9, 0},
+        {"ghost main: variant", 111, kGhostVariant, ghostReady, 2172, 9, 0},
+        {"kind 11 before the main", 112, kStone, part(11), 3198, 9, 0},
+        {"kind 11", 112, kStone, part(11, mainPlaced(111, 60)), 0, 0, 173},
+        {"kind 11: variant", 112, kGhostVariant, part(11, mainPlaced(111, 60)), 2172, 9, 0},
+        {"kind 27", 113, kStone, part(27, mainPlaced(111, 60)), 0, 0, 172},
+        {"kind 27 above the main's level", 113, kStone,
+         part(27, [mainPlaced](ServiceTest& t, ItemClass& h) {
+             h.requiredLevel = 61;
+             mainPlaced(111, 60)(t, h);
+         }),
+         3199, 9, 0},
+        {"kind 27: another kind", 113, kStone, part(28, mainPlaced(111, 60)), 2509, 9, 0},
+        {"kind 27: variant", 113, kGhostVariant, part(27, mainPlaced(111, 60)), 2172, 9, 0},
+        {"disassembly main", 114, kWeapon, disassemblable, 0, 0, 191},
+        {"disassembly main: no flag", 114, kWeapon, nullptr, 3210, 9, 0},
+        {"disassembly main: variant", 114, kGhostVariant, disassemblable, 2172, 9, 0},
+        {"disassembly stone", 115, 800000004, part(11, mainPlaced(114, 1)), 0, 0, 193},
+        {"disassembly stone: not a listed stone", 115, kStone, part(11, mainPlaced(114, 1)), 2509,
+         9, 0},
+        {"kind 28", 116, kStone, part(28, mainPlaced(114, 1)), 0, 0, 192},
+        {"kind 28: variant", 116, kGhostVariant, part(28, mainPlaced(114, 1)), 2172, 9, 0},
+        {"kind 28 before the main", 116, kStone, part(28), 3198, 9, 0},
+        {"the result slot", 117, kWeapon, nullptr, 2656, 9, 0},
+        {"the lower slot", 118, kStone, part(28), 2656, 9, 0},
+    };
+    for (const Case& c : cases) {
+        for (auto& [list, grid] : grids)
+            grid->Clear();
+        Expect(*this, c, 3, 0);
+    }
+}
+
 TEST_F(ServiceTest, JesukbuAttributeUnionStoneAndCollateTargets) {
     for (int list : {47, 52, 55, 57, 58, 95, 114})
         Grid(list, list == 47 ? 4 : 1);
