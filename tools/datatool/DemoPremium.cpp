@@ -24,6 +24,24 @@ const std::vector<DemoImage>& PremiumDemoPictures() {
                      CaptionPlace::Top});
         l.push_back({kData + "charm_save_window_btn.bmp", 225, 24, B});
         l.push_back({kData + "charm_save_btn_2.bmp", 225, 24, B});
+        // The cash-item window's frames: the rebirth choice (its buttons at x 11, y 55, 128 and
+        // 201, the close at x 279), the confirm (OK and cancel at y 267), the no-cash frame
+        // (buttons at y 181) and the enhancement offer (buttons at y 221, its check at y 142).
+        l.push_back({kData + "Premium_Rebirth_Win1.bmp", 300, 250, B, "Premium rebirth",
+                     CaptionPlace::Top});
+        l.push_back({kData + "Premium_Rebirth_Win2.bmp", 300, 250, B, "Premium rebirth",
+                     CaptionPlace::Top});
+        l.push_back({kData + "Premium_Rebirth_Btn1.bmp", 130, 40, B, "Rebirth, keep all"});
+        l.push_back({kData + "Premium_Rebirth_Btn2.bmp", 130, 40, B, "Rebirth here"});
+        l.push_back({kData + "Premium_Rebirth_Confirm.bmp", 300, 300, B, "Buy the cash item",
+                     CaptionPlace::Top});
+        l.push_back({kData + "Premium_Cash_Confirm_Win.bmp", 300, 210, B, "Not enough cash",
+                     CaptionPlace::Top});
+        l.push_back({kData + "PremiumAging.bmp", 310, 250, B, "Premium enhancement",
+                     CaptionPlace::Top});
+        l.push_back({kItem + "1008000161.d2s", 32, 32, D});
+        l.push_back({kItem + "1008000161_mini.d2s", 20, 20, D});
+        l.push_back({kItem + "1008000161_PC.d2s", 32, 32, D});
         for (const char* id : kIcons) {
             l.push_back({kItem + id + ".d2s", 32, 32, D});
             l.push_back({kItem + id + "_mini.d2s", 20, 20, D});
