@@ -1,7 +1,6 @@
 // The NPC services road (scripts/npc-services-road.input) with the real client and server
 // programs: into the world as the main road goes; the smith's enchant: a sword and a stone
-// placed, the premium enhancement offer accepted and its cash item bought before the enchant's
-// success and its cost line; then to the shopkeeper and its warehouse
+// placed, the enchant's success and its cost line; then to the shopkeeper and its warehouse
 // entry: both pages arrive and the first is shown with its money.
 #include <gtest/gtest.h>
 
@@ -26,7 +25,7 @@ TEST_F(NpcServicesRoad, TheSmithEnchantsAndTheShopkeepersWarehouseShowsItsPagesA
     ASSERT_GT(plan.frames, 0);
     std::vector<std::string> stages;
     std::string shots = roadrun::ShotFrames(plan, install, &stages);
-    EXPECT_EQ(stages, (std::vector<std::string>{"cashoffer", "enchant", "warehouse"}));
+    EXPECT_EQ(stages, (std::vector<std::string>{"enchant", "warehouse"}));
     ASSERT_EQ(RunClient(loginPort, "test",
                         {"CLIENT_EXIT_AFTER_FRAMES=" + std::to_string(plan.frames),
                          std::string("CLIENT_INPUT=") + NPC_SERVICES_INPUT,
@@ -40,14 +39,7 @@ TEST_F(NpcServicesRoad, TheSmithEnchantsAndTheShopkeepersWarehouseShowsItsPagesA
     for (const char* line : {"npc talk asked : 2", "npc box 2 shown", "npc choice 4 granted",
                              "npc enchant window shown : npc 2", "bag contents : 15 items",
                              "slot picked up : list 1 slot 11", "npc enchant answer : sub 21 result 1",
-                             "premium cash offer shown : kind 4", "shot-cashoffer.png : 1",
-                             "premium cash query sent : item 1008000161 kind 4",
-                             " enoughCash : 1", "premium cash icon placed : kind 4",
-                             "npc enchant answer : sub 22 result 1",
-                             "premium cash query sent : item 1008000161 kind 4",
-                             "premium cash confirm shown : price 300",
-                             "premium cash item use sent : item 1008000161",
-                             "premium cash item used : item 1008000161 result 1",
+                             "slot picked up : list 1 slot 5", "npc enchant answer : sub 22 result 1",
                              "npc enchant answer : sub 20 result 1", "shot-enchant.png : 1",
                              "npc enchant window closed", "npc talk closed : 2"}) {
         const size_t found = Find(log, line, at);
@@ -68,10 +60,7 @@ TEST_F(NpcServicesRoad, TheSmithEnchantsAndTheShopkeepersWarehouseShowsItsPagesA
     for (const char* line : {"npc choice 144 type 6 kind 4 npc 2 -> 145 granted",
                              "enchant stone 800000003 granted in slot 5",
                              "npc enchant 80 sub 21 item 1005 slot 11 -> 81 result 1 cost 1500",
-                             "premium cash check: item 1008000161 enough 1 price 300",
                              "npc enchant 80 sub 22 item 800000003 slot 5 -> 81 result 1",
-                             "premium cash check: item 1008000161 enough 1 price 300",
-                             "premium cash item sold: item 1008000161 result 1",
                              "npc enchant 80 sub 20 item 1005 slot 11 -> 81 result 1 cost 1500"}) {
         const size_t found = Find(slog, line, at);
         ASSERT_NE(found, std::string::npos) << "missing, or out of order: " << line;
@@ -86,16 +75,6 @@ TEST_F(NpcServicesRoad, TheSmithEnchantsAndTheShopkeepersWarehouseShowsItsPagesA
     std::printf("enchant picture: result lines %d edges, item slot %d\n", lineEdges, slotEdges);
     EXPECT_GT(lineEdges, 60) << "the result and cost lines";
     EXPECT_LT(slotEdges, 10) << "the emptied item slot";
-    // The offer in the screen's middle (357, 259, 310 x 250): its caption and body are drawn
-    // text, and the place looks otherwise once it is gone.
-    roadrun::img::Image offer;
-    ASSERT_TRUE(Shot(install / "shot-cashoffer.png", &offer));
-    const int offerEdges = TextEdges(offer, 367, 262, 290, 160);
-    const int offerDiffers = roadrun::DifferentPercent(offer, enchant, 357, 259, 310, 250);
-    std::printf("offer picture: text %d edges, %d%% unlike the enchant's\n", offerEdges,
-                offerDiffers);
-    EXPECT_GT(offerEdges, 40) << "the offer's caption and body";
-    EXPECT_GT(offerDiffers, 30) << "the offer frame over the window";
     at = 0;
     for (const char* line : {"npc talk 144 type 1 npc 1 -> 145 result 1",
                              "npc choice 144 type 5 kind 3 npc 1 -> 145 granted",
