@@ -10,12 +10,19 @@
 // price (300); a purchase (5922) is answered 5923 with result 1 and the item's id.
 // Scenario examples for the other answers (scripts/*.scenario, --scenario):
 //   on 5922 once              the purchase fails once (the client shows the failure line)
-//     send 5923 own i32:2 i64:1008000161
+//     send 5923 id=own i32:2 i64:1008000161
 //   on 5920 once              not enough cash (the client shows the no-cash frame)
-//     send 5921 own i32:0 i32:0 i32:0 i32:300
+//     send 5921 id=own i32:0 i32:0 i32:0 i32:300
 //   on connect                the server asks for the enhancement offer
-//     send 5926 own
-//   on 6340 ...               the cash check waits: send 6340 own i32:1, later i32:2
+//     send 5926 id=own
+//   on 5920 once              the cash check waits: the notice, then its retry
+//     send 6340 id=own i32:1
+//     send 6340 id=own i32:2
+//   on 9 once                 the own character dies with a premium rebirth on offer (not yet
+//                             on a road): an
+//     reply                   experience loss (after the entry's experience), then the death
+//     send 106 id=own i64:0 i64:1000 u32:0 u32:0 u16:0 u16:0 u32:0
+//     send 136 id=own i32:0 i32:0 u16:1
 #include <cstdio>
 #include <string>
 
