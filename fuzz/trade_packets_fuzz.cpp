@@ -4,7 +4,8 @@
 // waiting notice (8495), the personal shop's set-up and trade answers and item marks (205, 207,
 // 38), the consignment market's answer (326) through its reader, the premium use's result
 // (4116, own and another character's) through the premium item-use window with a use pending,
-// and the web window's try-on messages (59393 preview an item, 59394 close it). The packet is
+// the premium cash item's answers (5921, 5923, 5926, 6340) through its window on the rebirth
+// road and, with the offer accepted at the enchant, on the enhancement road, and the web window's try-on messages (59393 preview an item, 59394 close it). The packet is
 // exactly its bytes on the heap, so any read past them is
 // seen. The trade's frame is opened and the parcel window's list shown before each input, so
 // the answers' actions run on a live window.
@@ -21,6 +22,7 @@
 #include "windows/items/InterSendPackage.h"
 #include "windows/trade/market/AutosellProtocol.h"
 #include "windows/trade/pcstore/InterPCStore.h"
+#include "windows/trade/premium/InterPremiumCashItem.h"
 #include "windows/trade/premium/InterPremiumWin.h"
 #include "windows/trade/web/InterWeb.h"
 
@@ -31,7 +33,8 @@ using Bytes = std::vector<uint8_t>;
 constexpr uint16_t kOwnId = 7;
 struct Message {
     uint8_t window;  // 0 the trade, 1 the parcels, 2 the personal shop, 3 the market's reader,
-                     // 4 the premium use, 5 the web window
+                     // 4 the premium use, 5 the web window, 6 the premium cash item (id 1:
+                     // on the enhancement road)
     uint16_t opcode;
     uint16_t id;
 };
@@ -40,6 +43,8 @@ constexpr Message kMessages[] = {
     {1, 8483, 0},     {1, 8487, 0},   {1, 8489, 0},     {1, 8495, 0},
     {2, 205, 0},      {2, 207, 0},    {2, 38, 0},       {3, 326, 0},
     {4, 4116, kOwnId}, {4, 4116, 2999}, {5, 59393, 0},    {5, 59394, 0},
+    {6, 5921, 0},     {6, 5921, 1},   {6, 5923, 0},     {6, 5923, 1},   {6, 5926, 0},
+    {6, 6340, 0},
 };
 constexpr size_t kMessageCount = sizeof kMessages / sizeof kMessages[0];
 
@@ -168,6 +173,29 @@ std::vector<Bytes> Seeds() {
         seeds.push_back(Seed(15, t));
     }
     seeds.push_back(Seed(16, {}));
+    // The cash check: enough or not, with the three numbers; the purchase: sold or not, with
+    // the item; the notice's states; each also cut short.
+    for (uint32_t enough : {0u, 1u})
+        for (uint8_t which : {17, 18}) {
+            Bytes q(16, 0);
+            Put32(q, 0, enough);
+            Put32(q, 12, 300);
+            seeds.push_back(Seed(which, q));
+            seeds.push_back(Seed(which, Bytes(q.begin(), q.begin() + 7)));
+        }
+    for (uint32_t result : {0u, 1u, 2u})
+        for (uint8_t which : {19, 20}) {
+            Bytes u(12, 0);
+            Put32(u, 0, result);
+            Put64(u, 4, 1008000159);
+            seeds.push_back(Seed(which, u));
+        }
+    seeds.push_back(Seed(21, {}));
+    for (uint32_t state : {0u, 1u, 2u, 3u}) {
+        Bytes t(4, 0);
+        Put32(t, 0, state);
+        seeds.push_back(Seed(22, t));
+    }
     return seeds;
 }
 
@@ -177,6 +205,7 @@ struct Windows {
     InterPCStore* shop;
     InterPremiumWin* premium;
     InterWeb* web;
+    InterPremiumCashItem* cash;
 };
 
 Windows& TheWindows() {
@@ -190,7 +219,7 @@ Windows& TheWindows() {
         };
         return Windows{new InterExchange(nullptr), new InterSendPackage(nullptr),
                        new InterPCStore(200, 200, nullptr), new InterPremiumWin(nullptr),
-                       new InterWeb(nullptr)};
+                       new InterWeb(nullptr), new InterPremiumCashItem(nullptr)};
     }();
     return w;
 }
@@ -228,6 +257,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     }
     if (m.window == 4)
         w.premium->SetUseItem(0, 1008000124);
+    if (m.window == 6) {
+        // Receive's own copy reaches this window; the query's state follows the road.
+        const bool enhancement = m.id == 1;
+        w.cash->SetKind(enhancement ? OfferKind::kNpcEnchant : OfferKind::kRebirth);
+        w.cash->cashItemChosen = enhancement ? 1 : 0;
+        w.cash->queryInFlight = 1;
+        w.cash->OnMessage(1006, reinterpret_cast<intptr_t>(packet.get()), 0);
+        return 0;
+    }
     OBJECT* target = m.window == 0   ? static_cast<OBJECT*>(w.trade)
                      : m.window == 1 ? static_cast<OBJECT*>(w.parcels)
                      : m.window == 2 ? static_cast<OBJECT*>(w.shop)

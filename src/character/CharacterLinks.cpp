@@ -548,6 +548,19 @@ void PinokioCharacterLink::RemoveDebuff(OBJECT* o, int32_t id) {
 }
 
 // The owner keeps its pet's slot, object id and entity id (the pet's telegrams go there).
+void PinokioCharacterLink::SetOwnDeath(OBJECT* o, int size, bool restrictA, bool restrictB,
+                                       uint16_t count) {
+    auto* p = dynamic_cast<Pinokio*>(o);
+    if (!p)
+        return;
+    // A notification without a body only ends the count.
+    if (size != 0) {
+        p->m_rebirthRestrictA = restrictA ? 1 : 0;
+        p->m_rebirthRestrictB = restrictB ? 1 : 0;
+    }
+    p->m_rebirthCount = size != 0 ? count : 0;
+}
+
 OBJECT* PinokioCharacterLink::PetOf(OBJECT* o) {
     Pinokio* p = AsPino(o);
     if (!p || p->m_petSlot < 0 || p->m_petSlot >= kObjectListSize)

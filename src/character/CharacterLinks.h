@@ -31,6 +31,8 @@ public:
     void RemoveDebuff(OBJECT* o, int32_t id) override;
     OBJECT* PetOf(OBJECT* o) override;
     void SetPetLink(OBJECT* owner, OBJECT* pet) override;
+    // The own death notification's premium rebirth restrictions and count.
+    void SetOwnDeath(OBJECT* o, int size, bool restrictA, bool restrictB, uint16_t count) override;
     // Marks and effects.
     void SetPlateMarks(OBJECT* o, bool on) override;
     void SetGradeUpEffect(OBJECT* o, bool on) override;

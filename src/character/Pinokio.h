@@ -113,6 +113,8 @@ struct PinokioWindowLinks {
     std::function<void(int button)> autoPlayButton;  // message 1012 to the auto-play window
     std::function<bool()> autoRebirthRunning;
     std::function<void()> showDeathWindow;
+    // The premium rebirth choice in place of the death window (1: the second rebirth offered).
+    std::function<void(int secondAllowed)> showPremiumRebirth;
     std::function<bool()> weddingFlag;
     std::function<void(bool on)> setWarFilter;
     std::function<void()> resetWarFilter;
@@ -775,6 +777,16 @@ public:
     uint8_t m_actionChanged = 0;
     uint32_t m_stateValue = 0;
     uint8_t m_rebirthOffer = 0;
+    // The rest of the own character's premium rebirth state beside the offer flag: the two
+    // restrictions (either one takes the second premium rebirth away), the player's premium
+    // choice and the count. ClearRebirthState zeroes all of it.
+    uint8_t m_rebirthRestrictA = 0, m_rebirthRestrictB = 0;
+    uint8_t premiumRebirthChosen = 0;
+    uint16_t m_rebirthCount = 0;
+    void ClearRebirthState() {
+        m_rebirthOffer = m_rebirthRestrictA = m_rebirthRestrictB = premiumRebirthChosen = 0;
+        m_rebirthCount = 0;
+    }
     // The stored weapon add-on (put back after a motion that drops it).
     AddOnMesh* m_storedWeapon = nullptr;
     // The state byte the screen fader writes while this character is its focus.

@@ -212,7 +212,10 @@ void Pinokio::OnDeath() {
         }
         if (w.closeStoreWindows)
             w.closeStoreWindows();
-        if (w.showDeathWindow)
+        // A premium rebirth on offer is chosen first; the ordinary revival stays in that choice.
+        if (m_rebirthOffer && w.showPremiumRebirth)
+            w.showPremiumRebirth(m_rebirthRestrictA == 0 && m_rebirthRestrictB == 0 ? 1 : 0);
+        else if (w.showDeathWindow)
             w.showDeathWindow();
     }
     SendPetTelegram(kPetOwnerDied, 0);

@@ -26,6 +26,7 @@
 #include <vector>
 
 #include "ClientInstall.h"
+#include "windows/trade/premium/InterPremiumCashItem.h"
 #include "app/CDirectX.h"
 #include "app/CTextureFont.h"
 #include "app/EffectShellLink.h"
@@ -162,7 +163,6 @@ const std::set<std::string>& StillToCome() {
         "blood battle",
         "parcels",
         "invitations",
-        "premium items",
         "text input",
     };
     return names;
@@ -886,8 +886,8 @@ TEST_F(CompositionRoot, ShellLinkTablesAreFilledOrNamedSeams) {
                    MEMBER(ha, webShopExists, nullptr),
                    MEMBER(ha, showWebShop, nullptr),
                    MEMBER(ha, clicksBlocked, nullptr),
-                   MEMBER(ha, premiumRebirthSelected, "premium items (rebirth)"),
-                   MEMBER(ha, clearPremiumRebirth, "premium items (rebirth)"),
+                   MEMBER(ha, premiumRebirthSelected, nullptr),
+                   MEMBER(ha, clearPremiumRebirth, nullptr),
                    MEMBER(ha, hideDye, nullptr),
                    MEMBER(ha, serviceCode, "HUD actions and gauges (service code)"),
                    MEMBER(ha, startWhisper, nullptr),
@@ -1441,6 +1441,7 @@ TEST_F(CompositionRoot, CharacterWindowLinksAreFilledOrNamedSeams) {
                {
                    MEMBER(w, mainHudButton, nullptr),
                    MEMBER(w, showDeathWindow, nullptr),
+                   MEMBER(w, showPremiumRebirth, nullptr),
                    MEMBER(w, autoPlayButton, nullptr),
                    MEMBER(w, autoRebirthRunning, nullptr),
                    MEMBER(w, weddingFlag, nullptr),
@@ -1661,18 +1662,46 @@ TEST_F(CompositionRoot, PetQuickslotLinksAreFilled) {
     CheckLinks("PetMenuLinks", {MEMBER(m, toggleQuickSlots, nullptr)});
 }
 
-// The enhancement windows' calls into the premium cash-item window, which comes later.
-TEST_F(CompositionRoot, EnhancePremiumLinksAreNamedSeams) {
+// The enhancement windows' calls into the premium cash-item window, and its own calls into the
+// windows it serves and the character it revives.
+TEST_F(CompositionRoot, PremiumCashItemLinksAreFilledOrNamedSeams) {
+    const PremiumCashLinkSet& c = PremiumCashLinks();
+    CheckLinks("PremiumCashLinks",
+               {
+                   MEMBER(c, npcEnchant.setIcon, nullptr),
+                   MEMBER(c, npcEnchant.request, nullptr),
+                   MEMBER(c, npcAging.setIcon, "NPC services (aging window)"),
+                   MEMBER(c, npcAging.request, "NPC services (aging window)"),
+                   MEMBER(c, attribute.setIcon, nullptr),
+                   MEMBER(c, attribute.request, nullptr),
+                   MEMBER(c, petEnchant.setIcon, "NPC services (pet enchant window)"),
+                   MEMBER(c, petEnchant.request, "NPC services (pet enchant window)"),
+                   MEMBER(c, petYongmuldan.setIcon, "NPC services (pet yongmuldan window)"),
+                   MEMBER(c, petYongmuldan.request, "NPC services (pet yongmuldan window)"),
+                   MEMBER(c, aging.setIcon, nullptr),
+                   MEMBER(c, aging.request, nullptr),
+                   MEMBER(c, closeNpcBox, nullptr),
+                   MEMBER(c, setRebirthChosen, nullptr),
+                   MEMBER(c, clearOwnRebirthState, nullptr),
+                   MEMBER(c, autoPlayCashResult, nullptr),
+                   MEMBER(c, autoRebirthOn, nullptr),
+                   MEMBER(c, pcRoomBenefit, nullptr),
+                   MEMBER(c, buffGrade, nullptr),
+                   MEMBER(c, buffGrade2, nullptr),
+               });
+}
+
+TEST_F(CompositionRoot, EnhancePremiumLinksAreFilled) {
     const enhance::PremiumLinkSet& v = enhance::PremiumLinks();
     CheckLinks("enhance::PremiumLinks",
                {
-                   MEMBER(v, offerActive, "premium items (cash-item offer)"),
-                   MEMBER(v, setOfferActive, "premium items (cash-item offer)"),
-                   MEMBER(v, busy, "premium items (cash-item offer)"),
-                   MEMBER(v, offerFramesShown, "premium items (cash-item offer)"),
-                   MEMBER(v, setKind, "premium items (cash-item offer)"),
-                   MEMBER(v, tryShowOffer, "premium items (cash-item offer)"),
-                   MEMBER(v, showRebirthOffer, "premium items (cash-item offer)"),
+                   MEMBER(v, offerActive, nullptr),
+                   MEMBER(v, setOfferActive, nullptr),
+                   MEMBER(v, busy, nullptr),
+                   MEMBER(v, offerFramesShown, nullptr),
+                   MEMBER(v, setKind, nullptr),
+                   MEMBER(v, tryShowOffer, nullptr),
+                   MEMBER(v, showRebirthOffer, nullptr),
                });
 }
 
@@ -1745,7 +1774,7 @@ TEST_F(CompositionRoot, ItemUseLinksAreFilledOrNamedSeams) {
                    MEMBER(u, setPendingAction, "NPCs (pending action)"),
                    MEMBER(u, tradeOpen, nullptr),
                    MEMBER(u, cameraViewState, "wars (camera view state)"),
-                   MEMBER(u, buffFamily, "premium items (buff family)"),
+                   MEMBER(u, buffFamily, nullptr),
                    MEMBER(u, lastGuardedResult, nullptr),
                    MEMBER(u, bloodBattleAllows, "blood battle"),
                    MEMBER(u, npcDialogueOpen, "NPCs (dialogue)"),
@@ -2044,7 +2073,7 @@ TEST_F(CompositionRoot, TheNpcBoxIsInItsSlotWithItsServiceWindows) {
                                   MEMBER(b, serverKind, "NPC services (server kind)"),
                                   MEMBER(b, partyNumber, "NPC services (party number)"),
                                   MEMBER(b, operatorFlag, "NPC services (operator flag)"),
-                                  MEMBER(b, premiumSetKind, "premium items"),
+                                  MEMBER(b, premiumSetKind, nullptr),
                                   MEMBER(b, cursorHoldsItem, "slot controls (held item)"),
                                   MEMBER(b, dropCursorItem, "slot controls (held item)"),
                                   MEMBER(b, divorce, nullptr),

@@ -4,6 +4,25 @@
 // picks) of the box in its slot is answered 4116 with the block back, the first pick's name
 // as its text and result 1, and the box leaves the bag; a use of anything else is answered
 // with result 2 (not used).
+//
+// The premium cash item: a cash check (5920, the cash item's id) is answered 5921 with enough
+// cash (the demo account holds 5,000), the account's cash after and before the purchase and the
+// price (300); a purchase (5922) is answered 5923 with result 1 and the item's id.
+// Scenario examples for the other answers (scripts/*.scenario, --scenario):
+//   on 5922 once              the purchase fails once (the client shows the failure line)
+//     send 5923 id=own i32:2 i64:1008000161
+//   on 5920 once              not enough cash (the client shows the no-cash frame)
+//     send 5921 id=own i32:0 i32:0 i32:0 i32:300
+//   on connect                the server asks for the enhancement offer
+//     send 5926 id=own
+//   on 5920 once              the cash check waits: the notice, then its retry
+//     send 6340 id=own i32:1
+//     send 6340 id=own i32:2
+//   on 9 once                 the own character dies with a premium rebirth on offer (not yet
+//                             on a road): an
+//     reply                   experience loss (after the entry's experience), then the death
+//     send 106 id=own i64:0 i64:1000 u32:0 u32:0 u16:0 u16:0 u32:0
+//     send 136 id=own i32:0 i32:0 u16:1
 #include <cstdio>
 #include <string>
 
@@ -18,6 +37,9 @@ constexpr uint16_t kPremiumUse = 4115, kPremiumUseResult = 4116;
 constexpr uint64_t kChoiceBox = 1008000124;
 constexpr int kChoiceBoxSlot = 23;
 constexpr uint16_t kSlotsFlag = 1, kIdsFlag = 2, kTextsFlag = 8;
+constexpr uint16_t kCashQuery = 5920, kCashQueryResult = 5921, kCashUse = 5922,
+                   kCashUseResult = 5923;
+constexpr int kDemoCash = 5000, kCashPrice = 300;
 
 std::string RewardName(uint64_t id) {
     switch (id) {
@@ -38,8 +60,43 @@ void Server::GrantPremiumChoiceBox(Connection& c) {
     Log(c, "premium choice box granted: slot 23");
 }
 
+bool Server::PremiumCashRequest(Connection& c, const Bytes& packet) {
+    const uint16_t opcode = static_cast<uint16_t>(packet[2] | (packet[3] << 8));
+    if (opcode != kCashQuery && opcode != kCashUse)
+        return false;
+    ByteReader r(packet);
+    r.Seek(6);
+    const uint64_t item = r.U64();
+    if (!r.ok()) {
+        Log(c, "ignored: short premium cash request");
+        return true;
+    }
+    char line[128];
+    Bytes payload;
+    ByteWriter w(payload);
+    if (opcode == kCashQuery) {
+        w.U32(1);
+        w.U32(static_cast<uint32_t>(kDemoCash - kCashPrice));
+        w.U32(static_cast<uint32_t>(kDemoCash));
+        w.U32(static_cast<uint32_t>(kCashPrice));
+        EmitGame(c, c.id, kCashQueryResult, payload);
+        std::snprintf(line, sizeof line, "premium cash check: item %llu enough 1 price %d",
+                      static_cast<unsigned long long>(item), kCashPrice);
+    } else {
+        w.U32(1);
+        w.U64(item);
+        EmitGame(c, c.id, kCashUseResult, payload);
+        std::snprintf(line, sizeof line, "premium cash item sold: item %llu result 1",
+                      static_cast<unsigned long long>(item));
+    }
+    Log(c, line);
+    return true;
+}
+
 bool Server::PremiumRequest(Connection& c, const Bytes& packet) {
     const uint16_t opcode = static_cast<uint16_t>(packet[2] | (packet[3] << 8));
+    if (PremiumCashRequest(c, packet))
+        return true;
     if (opcode != kPremiumUse)
         return false;
     ByteReader r(packet);

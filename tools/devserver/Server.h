@@ -431,6 +431,7 @@ private:
     // The premium items (Premium.cpp): the choice box handed over, its use (4115 -> 4116).
     void GrantPremiumChoiceBox(Connection& c);
     bool PremiumRequest(Connection& c, const Bytes& packet);
+    bool PremiumCashRequest(Connection& c, const Bytes& packet);
     // The trade with the walker and the parcel post (Trade.cpp).
     void TradeCommand(Connection& c, uint32_t command, uint32_t target);
     void TradeOffer(Connection& c, uint32_t slot, uint64_t serial, uint64_t item, int64_t count);

@@ -159,7 +159,11 @@ void IFManager::OnWebMallPage(const uint8_t* p, int length) {
                 if (const auto& open = ManagerMessages().openWebMall)
                     open(U16(p, 8));
                 return;
-            case 2: close(); return;
+            case 2:
+                close();
+                // The player left the mall: a premium choice under way is offered again.
+                Query(InterfaceWindowSlot::kInterPremiumCashItem, InterfaceQuery::kWebShopClosed);
+                return;
             case 3:
                 close();
                 AddSysMessage(1120, kColour);

@@ -167,6 +167,7 @@ enum class InterfaceQuery : int {
     kChatMode,            // chat window: its mode (1 = the grids draw nothing)
     kChatInputFocus,      // chat window: arg 1 its input line takes the focus, 0 gives it up
     kPremiumPanelsShown,  // premium cash item window: 1 while either of its panels is shown
+    kWebShopClosed,       // premium cash item window: the web shop closed, the choice comes back
     kServiceKeyItemSlot,  // service window: the bag slot of its key item + 1, 0 without one
     kServiceCashItem,     // service window: the id of the cash item it holds, 0 without one
     kServiceMode,         // service window: its mode (the manufacture union's 1 or 2)

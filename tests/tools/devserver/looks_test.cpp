@@ -84,5 +84,32 @@ TEST(DevServerLooks, TheChoiceBoxComesAfterTheHairChangeAndItsUseIsAnswered) {
     EXPECT_TRUE(Logged(h, "premium use: slot 23 item 1008000124 picks 1008000111 1008000114"));
 }
 
+// The premium cash item: the cash check (5920) says enough with the cash after and before and
+// the price; the purchase (5922) is sold with the item's id; a check cut short is not answered.
+TEST(DevServerLooks, TheCashCheckAndThePurchaseAreAnswered) {
+    Harness h("");
+    TestClient a(h.server().game_port());
+    h.Watch(a);
+    ASSERT_NE(EnterGameServer(h, a, "TEST"), 0);
+    a.SendGame(20, CreatePayload("Walker"));
+    h.Game(a);
+    a.SendGame(5920, Wire().u32(1008000161u).u32(0).b);
+    Packet check = Next(h, a, 5921);
+    ASSERT_EQ(check.bytes.size(), 22u);
+    EXPECT_EQ(Le32(check.bytes, 6), 1u);
+    EXPECT_EQ(Le32(check.bytes, 10), 4700u);
+    EXPECT_EQ(Le32(check.bytes, 14), 5000u);
+    EXPECT_EQ(Le32(check.bytes, 18), 300u);
+    a.SendGame(5922, Wire().u32(1008000159u).u32(0).b);
+    Packet sold = Next(h, a, 5923);
+    ASSERT_EQ(sold.bytes.size(), 18u);
+    EXPECT_EQ(Le32(sold.bytes, 6), 1u);
+    EXPECT_EQ(Le32(sold.bytes, 10), 1008000159u);
+    a.SendGame(5920, Wire().u32(1008000161u).b);
+    h.Pump([&h] { return Logged(h, "ignored: short premium cash request"); });
+    EXPECT_TRUE(Logged(h, "ignored: short premium cash request"));
+    EXPECT_TRUE(Logged(h, "premium cash item sold: item 1008000159 result 1"));
+}
+
 }  // namespace
 }  // namespace devserver_test

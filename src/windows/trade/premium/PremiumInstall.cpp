@@ -95,6 +95,7 @@ void RegisterUse() {
 }  // namespace
 
 void InstallPremiumWindows() {
+    InstallPremiumCashItem();
     RegisterSelect();
     RegisterUse();
 }

@@ -4,3 +4,5 @@
 // hand-overs, the warp clean-up, the death of the own character, the HUD's premium revival and
 // the enhancement windows' cash-item offer.
 void InstallPremiumWindows();
+// The cash-item window's part of it (CashItemInstall.cpp).
+void InstallPremiumCashItem();
