@@ -83,8 +83,9 @@ public:
         item->count = count;
         ASSERT_TRUE(BagList->InsertSlot(item, slot));
     }
-    void ToAll(PacketWriter& p) {
-        const ReceivedPacketScope scope(static_cast<int>(p.Bytes().size()));
+    // Every window hears the packet; `length` is how much of it arrived (all by default).
+    void ToAll(PacketWriter& p, int length = 0) {
+        const ReceivedPacketScope scope(length ? length : static_cast<int>(p.Bytes().size()));
         const auto a = reinterpret_cast<intptr_t>(p.Bytes().data());
         for (OBJECT* w : std::initializer_list<OBJECT*>{&Couple(), Couple().GetCoupleStatus(),
                                                         &Inv()})
@@ -95,13 +96,14 @@ public:
         p.U32(6, static_cast<uint32_t>(state)).Text(26, "Suri").U8(70, married ? 1 : 0);
         ToAll(p);
     }
-    // Notification 16: hall, card and the text behind the record, the packet cut at `length`.
+    // Notification 16: hall, card and the text behind the record; only `length` bytes of it
+    // arrived (the bytes behind them are the text's own, so a read past the end shows).
     void Invitation(int hall, int card, const std::string& text, int length = 175) {
-        PacketWriter p(0, CoupleOpcode::kRequest, length);
+        PacketWriter p(0, CoupleOpcode::kRequest, 6 + 68 + 200);
         p.U32(6, 16).Text(14, "Ann").Text(29, "Hero").U32(58, static_cast<uint32_t>(hall));
         p.U32(62, static_cast<uint32_t>(card)).Text(74, text.c_str());
         p.U16(4, 68);
-        ToAll(p);
+        ToAll(p, length);
     }
     bool Use() { return Inv().UseInvitationItem(true, true, kItemSlot, kInvitationItem, false); }
     bool Escape() { return Inv().UseInvitationItem(false, true, 0, 0, false); }
