@@ -191,8 +191,27 @@ void Server::Marriage(Connection& c, int32_t command, const Bytes& packet, const
     }
 }
 
+void Server::SendPartnerInvitation(Connection& c, const std::string& own) {
+    Bytes note = CouplePayload(16, 0, kPartnerName, own);
+    note[52] = 1;  // hall 1: map 9001
+    const std::string text = kPartnerInvitationText;
+    note.insert(note.end(), text.begin(), text.end());
+    note.resize(169, 0);
+    EmitGame(c, c.id, couple::kRequest, note);
+    Log(c, "partner: invitation to hall 1 sent");
+}
+
 bool Server::PartnerRequest(Connection& c, uint16_t opcode, const Bytes& packet) {
     using namespace couple;
+    if (!options_.partner && options_.invitation && opcode == kRequest && packet.size() >= 6 + 68) {
+        // Without Suri on the map only the guest's request for her hall is taken.
+        const int32_t command = I32At(packet, 6);
+        if (command >= 13 && command <= 15 && I32At(packet, 6 + 52) == 1 &&
+            I32At(packet, 6 + 56) == 3) {
+            Log(c, "marriage: guest asks for hall " + std::to_string(command - 13));
+            return true;
+        }
+    }
     if (!options_.partner)
         return false;
     Character* ch = CharacterOf(c);

@@ -552,6 +552,7 @@ void InterMarriageInvitation::OnInvitation(const CouplePacket& p, const uint8_t*
         if (y)
             notifyFrame->y = y();
         ShowFrame(notifyFrame, true);
+        LogLine("Invitation: button shown at %d, %d", notifyFrame->x, notifyFrame->y);
     }
 }
 
@@ -571,6 +572,7 @@ void InterMarriageInvitation::OpenNextInvitation() {
         if (receiveText)
             receiveText->SetShadowColorValue(CardColour(current.card));
         ShowFrame(receiveFrame, true);
+        LogLine("Invitation: receive window at %d, %d", receiveFrame->x, receiveFrame->y);
     }
     LogLine("Invitation: opened, hall %d", current.hall);
     if (queue.empty())
