@@ -370,9 +370,10 @@ void FillMarriageLinks() {
             DrawTextureQuadF(static_cast<float>(x0), static_cast<float>(y0),
                              static_cast<float>(x1), static_cast<float>(y1), t, alpha);
     };
-    // Not played yet: the walks' move orders, the facings, the officiant's motions, the
-    // costume request and the West prop; the ceremony's steps, texts, camera and requests run
-    // without them (their links stay empty).
+    m.equipCostume = SendCeremonyCostume;
+    // Not played yet: the walks' move orders, the facings, the officiant's motions and the
+    // West prop; the ceremony's steps, texts, camera and requests run without them (their links
+    // stay empty).
 
     CeremonyViewLinkSet& v = CeremonyViewLinks();
     v.on = [] {

@@ -78,6 +78,10 @@ struct MarriageLinks {
     std::function<std::string()> imeText;
 };
 MarriageLinks& MarriageWorld();
+// The costume request of a partner's own client (the equipCostume link's service): 5724 when
+// slot 11 of the second equipment set holds the item, then the first bag slot holding it is
+// asked into equipment slot 11 (opcode 26).
+void SendCeremonyCostume(uint32_t item);
 
 constexpr bool IsHallMap(int map) {
     return map == 9001 || map == 9101 || map == 9201;

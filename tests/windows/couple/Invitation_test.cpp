@@ -368,3 +368,34 @@ TEST_F(InvitationTest, TheAnswersShowTheirTexts) {
 }
 
 }  // namespace
+
+namespace {
+
+// The ceremony costume (it shares the fixture's bag): worn already in slot 11 of the second
+// equipment set → 5724; the first bag slot holding it → 26 into equipment slot 11.
+TEST_F(InvitationTest, TheCeremonyCostumeIsReportedWornAndAskedFromTheFirstBagSlot) {
+    constexpr uint32_t kCostume = 16900298;
+    ListCtrl* savedSecond = SecondEquipList;
+    SecondEquipList = new ListCtrl(SlotKind::kItem, kSecondEquipSlotTotal, nullptr);
+    Put(20, kCostume, 1);
+    Put(30, kCostume, 1);
+    sent.clear();
+    SendCeremonyCostume(kCostume);
+    ASSERT_EQ(sent.size(), 1u) << "not worn: only the move";
+    EXPECT_EQ(sent[0], (std::vector<uint8_t>{0, 0, 26, 0, 8, 0, 1, 20, 0, 11, 1, 0, 0, 0}));
+    auto* worn = new ItemClass();
+    worn->itemId = kCostume;
+    ASSERT_TRUE(SecondEquipList->InsertSlot(worn, 11));
+    sent.clear();
+    SendCeremonyCostume(kCostume);
+    ASSERT_EQ(sent.size(), 2u);
+    EXPECT_EQ(sent[0].size(), 6u);
+    EXPECT_EQ(sent[0][2] | sent[0][3] << 8, 5724);
+    sent.clear();
+    SendCeremonyCostume(26900283);
+    EXPECT_TRUE(sent.empty()) << "the other partner's costume is in neither list";
+    delete SecondEquipList;
+    SecondEquipList = savedSecond;
+}
+
+}  // namespace
