@@ -15,6 +15,7 @@
 #include "app/SoundMgr.h"
 #include "app/Startup.h"
 #include "framework/OptionsRecord.h"
+#include "model/D3DModel.h"
 #include "platform/gfx/d3dx/D3DXMath.h"
 #include "ui/NoticeChat.h"
 #include "ui/UiDraw.h"
@@ -371,9 +372,28 @@ void FillMarriageLinks() {
                              static_cast<float>(x1), static_cast<float>(y1), t, alpha);
     };
     m.equipCostume = SendCeremonyCostume;
-    // Not played yet: the walks' move orders, the facings, the officiant's motions and the
-    // West prop; the ceremony's steps, texts, camera and requests run without them (their links
-    // stay empty).
+    // A facing from point A toward point B (map x, z) through the character's own turn.
+    m.turn = [](OBJECT* who, float ax, float az, float bx, float bz) {
+        Pinokio* p = Character(who);
+        if (!p)
+            return;
+        using platform::gfx::D3DXMATRIX;
+        const D3DXMATRIX current = p->m_instance ? p->m_instance->modelMatrix
+                                                 : D3DXMATRIX(1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0,
+                                                              0, 0, 0, 1);
+        p->SetPoseMatrix({ax, p->m_position.y, az}, {bx, p->m_position.y, bz}, current);
+    };
+    // The partner's own client walks its character as a click would (the move is reported).
+    m.moveOwnTo = [](float x, float z) {
+        if (Pinokio* p = Own()) {
+            MoveOrder order;
+            order.x = x;
+            order.z = z;
+            p->OnMessage(PinokioMessage::kWalkTo, reinterpret_cast<intptr_t>(&order), 0);
+        }
+    };
+    // Not played yet: the officiant's motions and the West prop; the ceremony's steps, texts,
+    // camera and requests run without them (their links stay empty).
 
     CeremonyViewLinkSet& v = CeremonyViewLinks();
     v.on = [] {
