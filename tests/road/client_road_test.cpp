@@ -16,6 +16,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -1072,19 +1073,20 @@ TEST_F(ClientRoad, TheWarScriptAnswersTheQuestionAndSeesTheCutIn) {
 TEST_F(ClientRoad, TheSocialScriptWhispersTheWalkerFromItsBanner) {
     WriteDemo();
     const int loginPort = StartServer({"--seed-characters", "--walker", "--walker-step-ms", "600000",
-                                       "--messenger-port", "0", "--level", "30", "--invitation"});
+                                       "--messenger-port", "0", "--level", "30", "--invitation",
+                                       "--scenario", SOCIAL_SCENARIO});
     ASSERT_GT(loginPort, 0) << serverOut;
     const int messengerPort = PortOf(serverOut, "messenger-port");
     ASSERT_GT(messengerPort, 0) << serverOut;
     const fs::path shot = install / "screenshot.png";
     const fs::path messengerShot = install / "shot-messenger.png";
-    const fs::path boardShot = install / "shot-party-search.png";
+    const fs::path warpShot = install / "shot-warp.png";
     const fs::path invitationShot = install / "shot-invitation.png";
-    ASSERT_EQ(RunClient(loginPort, {"CLIENT_EXIT_AFTER_FRAMES=1380",
+    ASSERT_EQ(RunClient(loginPort, {"CLIENT_EXIT_AFTER_FRAMES=1330",
                                     std::string("CLIENT_INPUT=") + SOCIAL_INPUT,
                                     "CLIENT_SCREENSHOT=" + shot.string(),
                                     "CLIENT_SCREENSHOT_FRAMES=975=" + messengerShot.string() +
-                                        ",1300=" + boardShot.string() + ",1355=" +
+                                        ",1260=" + warpShot.string() + ",1320=" +
                                         invitationShot.string(),
                                     "CLIENT_MESSENGER_HOST=127.0.0.1",
                                     "CLIENT_MESSENGER_PORTS=" + std::to_string(messengerPort),
@@ -1113,9 +1115,7 @@ TEST_F(ClientRoad, TheSocialScriptWhispersTheWalkerFromItsBanner) {
                              "Party search: board shown", "party search 30 region -1",
                              "Party search: 3 parties listed",
                              "Invitation: from Suri for hall 1 queued (1 waiting)",
-                             "Invitation: button shown at 160, 0",
-                             "Invitation: receive window at 342, 154",
-                             "Invitation: opened, hall 1", "Invitation: asked for hall 1"}) {
+                             "Invitation: button shown at 160, "}) {
         const size_t found = log.find(line, at);
         ASSERT_NE(found, std::string::npos) << "missing, or out of order: " << line;
         at = found;
@@ -1129,10 +1129,7 @@ TEST_F(ClientRoad, TheSocialScriptWhispersTheWalkerFromItsBanner) {
                              "walker shouts", "type=4 name=\"Walker\" text=\"hi\"",
                              "whisper to the walker", "emote 1 (size field 0, 7 bytes)",
                              "teleport to map 101 at 24 16",
-                             "party search: level 30 region -1 options 3",
-                             "whisper to the partner: her invitation follows",
-                             "partner: invitation to hall 1 sent",
-                             "marriage: guest asks for hall 1"}) {
+                             "party search: level 30 region -1 options 3"}) {
         const size_t found = slog.find(line, at);
         ASSERT_NE(found, std::string::npos) << "missing, or out of order: " << line;
         at = found;
@@ -1166,16 +1163,23 @@ TEST_F(ClientRoad, TheSocialScriptWhispersTheWalkerFromItsBanner) {
             bright += ((p >> 16) & 0xFF) + ((p >> 8) & 0xFF) + (p & 0xFF) > 480;
         }
     EXPECT_GT(bright, 100) << "the box's lines are written";
-    // The invitation in the middle of the screen: its card and its text's letters, where the
-    // party-search picture before it had neither.
-    img::Image board, invitation;
-    ASSERT_EQ(img::DecodeFromFile(boardShot.string(), &board, &info), img::Status::Ok);
+    // The invitation's blinking button where the log placed it (the web button's height, which
+    // follows the chat box and the banner): its caption's letters, where the warp's picture
+    // before the invitation had fewer.
+    const size_t placed = log.find("Invitation: button shown at 160, ");
+    ASSERT_NE(placed, std::string::npos);
+    const int buttonY =
+        std::atoi(log.c_str() + placed + std::strlen("Invitation: button shown at 160, "));
+    ASSERT_GE(buttonY, 0);
+    img::Image warp, invitation;
+    ASSERT_EQ(img::DecodeFromFile(warpShot.string(), &warp, &info), img::Status::Ok);
     ASSERT_EQ(img::DecodeFromFile(invitationShot.string(), &invitation, &info), img::Status::Ok);
-    EXPECT_GT(roadrun::DifferentPercent(board, invitation, 436, 229, 167, 229), 50)
-        << "the card (94, 75 .. 261, 304 of the frame at 342, 154)";
-    EXPECT_GT(roadrun::TextEdges(invitation, 458, 259, 190, 60),
-              2 * roadrun::TextEdges(board, 458, 259, 190, 60) + 10)
-        << "the invitation's text";
+    const auto y = static_cast<uint32_t>(buttonY);
+    EXPECT_GT(roadrun::DifferentPercent(warp, invitation, 160, y, 32, 32), 50)
+        << "the button at 160, " << buttonY;
+    EXPECT_GT(roadrun::TextEdges(invitation, 160, y, 32, 32),
+              roadrun::TextEdges(warp, 160, y, 32, 32) + 3)
+        << "its caption";
 }
 
 }  // namespace

@@ -5,7 +5,6 @@
 // shouts once after a connection's first plain line.
 #include <string>
 
-#include "devserver/Partner.h"
 #include "devserver/Protocol.h"
 #include "devserver/Server.h"
 
@@ -89,12 +88,6 @@ void Server::Whisper(Connection& c, const Character& from, const std::string& ta
         EmitGame(c, c.id, game::kChatLine, echo);
         EmitGame(c, kWalkerId, game::kChatLine,
                  ChatPayload(kWhisperType, kWalkerName, kWalkerAnswer));
-        return;
-    }
-    if (options_.invitation && target == kPartnerName) {
-        Log(c, "whisper to the partner: her invitation follows");
-        EmitGame(c, c.id, game::kChatLine, echo);
-        SendPartnerInvitation(c, from.name);
         return;
     }
     for (auto& other : connections_) {

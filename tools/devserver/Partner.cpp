@@ -191,16 +191,6 @@ void Server::Marriage(Connection& c, int32_t command, const Bytes& packet, const
     }
 }
 
-void Server::SendPartnerInvitation(Connection& c, const std::string& own) {
-    Bytes note = CouplePayload(16, 0, kPartnerName, own);
-    note[52] = 1;  // hall 1: map 9001
-    const std::string text = kPartnerInvitationText;
-    note.insert(note.end(), text.begin(), text.end());
-    note.resize(169, 0);
-    EmitGame(c, c.id, couple::kRequest, note);
-    Log(c, "partner: invitation to hall 1 sent");
-}
-
 bool Server::PartnerRequest(Connection& c, uint16_t opcode, const Bytes& packet) {
     using namespace couple;
     if (!options_.partner && options_.invitation && opcode == kRequest && packet.size() >= 6 + 68) {

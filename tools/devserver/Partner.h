@@ -12,8 +12,6 @@ namespace devserver {
 
 constexpr uint16_t kPartnerId = 2998;
 constexpr const char* kPartnerName = "Suri";
-// The text of her wedding invitation (--invitation).
-constexpr const char* kPartnerInvitationText = "Moi ban den du le cuoi cua chung toi o le duong Han.";
 // Where she stands, as an offset from the spawn point (x, z).
 constexpr float kPartnerPlace[2] = {4, -12};
 constexpr uint8_t kPartnerSex = 2;  // the demo hero's is 1

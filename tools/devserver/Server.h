@@ -60,8 +60,8 @@ struct ServerOptions {
     // --partner: a second scripted other player, Suri (Partner.h), who takes couple and bond
     // offers.
     bool partner = false;
-    // --invitation: a whisper to Suri is answered with her wedding invitation (notification 16,
-    // hall 1), and a guest's request for that hall is taken (no Suri on the map needed).
+    // --invitation: a guest's request for the hall of a wedding invitation is taken without
+    // --partner (the invitation itself comes from a scenario).
     bool invitation = false;
     // --war-demo: the demo wars' messages after the entry (War.cpp).
     bool war_demo = false;
@@ -312,8 +312,6 @@ private:
     void SendPetStoreContents(Connection& c, uint32_t action, uint64_t id, uint64_t serial);
     bool PartnerRequest(Connection& c, uint16_t opcode, const Bytes& packet);
     void Marriage(Connection& c, int32_t command, const Bytes& packet, const std::string& own);
-    // Suri's wedding invitation to the character (notification 16, hall 1, card 0).
-    void SendPartnerInvitation(Connection& c, const std::string& own);
     void SendPartner(Connection& c);
     // The item results beyond the bag (ItemResults.cpp): the demo ring's time limit and the
     // clock it is warned against, the pet's summon (4176) and the item operation (6422).
