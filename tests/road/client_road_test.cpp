@@ -1082,11 +1082,11 @@ TEST_F(ClientRoad, TheSocialScriptWhispersTheWalkerFromItsBanner) {
     const fs::path messengerShot = install / "shot-messenger.png";
     const fs::path warpShot = install / "shot-warp.png";
     const fs::path invitationShot = install / "shot-invitation.png";
-    ASSERT_EQ(RunClient(loginPort, {"CLIENT_EXIT_AFTER_FRAMES=1330",
+    ASSERT_EQ(RunClient(loginPort, {"CLIENT_EXIT_AFTER_FRAMES=1360",
                                     std::string("CLIENT_INPUT=") + SOCIAL_INPUT,
                                     "CLIENT_SCREENSHOT=" + shot.string(),
                                     "CLIENT_SCREENSHOT_FRAMES=975=" + messengerShot.string() +
-                                        ",1260=" + warpShot.string() + ",1320=" +
+                                        ",1260=" + warpShot.string() + ",1330=" +
                                         invitationShot.string(),
                                     "CLIENT_MESSENGER_HOST=127.0.0.1",
                                     "CLIENT_MESSENGER_PORTS=" + std::to_string(messengerPort),
@@ -1115,7 +1115,9 @@ TEST_F(ClientRoad, TheSocialScriptWhispersTheWalkerFromItsBanner) {
                              "Party search: board shown", "party search 30 region -1",
                              "Party search: 3 parties listed",
                              "Invitation: from Suri for hall 1 queued (1 waiting)",
-                             "Invitation: button shown at 160, "}) {
+                             "Invitation: button shown at 160, ",
+                             "Invitation: receive window at 342, 154",
+                             "Invitation: opened, hall 1", "Invitation: asked for hall 1"}) {
         const size_t found = log.find(line, at);
         ASSERT_NE(found, std::string::npos) << "missing, or out of order: " << line;
         at = found;
@@ -1129,7 +1131,8 @@ TEST_F(ClientRoad, TheSocialScriptWhispersTheWalkerFromItsBanner) {
                              "walker shouts", "type=4 name=\"Walker\" text=\"hi\"",
                              "whisper to the walker", "emote 1 (size field 0, 7 bytes)",
                              "teleport to map 101 at 24 16",
-                             "party search: level 30 region -1 options 3"}) {
+                             "party search: level 30 region -1 options 3",
+                             "marriage: guest asks for hall 1"}) {
         const size_t found = slog.find(line, at);
         ASSERT_NE(found, std::string::npos) << "missing, or out of order: " << line;
         at = found;
@@ -1163,23 +1166,16 @@ TEST_F(ClientRoad, TheSocialScriptWhispersTheWalkerFromItsBanner) {
             bright += ((p >> 16) & 0xFF) + ((p >> 8) & 0xFF) + (p & 0xFF) > 480;
         }
     EXPECT_GT(bright, 100) << "the box's lines are written";
-    // The invitation's blinking button where the log placed it (the web button's height, which
-    // follows the chat box and the banner): its caption's letters, where the warp's picture
-    // before the invitation had fewer.
-    const size_t placed = log.find("Invitation: button shown at 160, ");
-    ASSERT_NE(placed, std::string::npos);
-    const int buttonY =
-        std::atoi(log.c_str() + placed + std::strlen("Invitation: button shown at 160, "));
-    ASSERT_GE(buttonY, 0);
+    // The opened invitation in the middle of the screen: its card, and its text's letters over
+    // it, where the warp's picture before had the world.
     img::Image warp, invitation;
     ASSERT_EQ(img::DecodeFromFile(warpShot.string(), &warp, &info), img::Status::Ok);
     ASSERT_EQ(img::DecodeFromFile(invitationShot.string(), &invitation, &info), img::Status::Ok);
-    const auto y = static_cast<uint32_t>(buttonY);
-    EXPECT_GT(roadrun::DifferentPercent(warp, invitation, 160, y, 32, 32), 50)
-        << "the button at 160, " << buttonY;
-    EXPECT_GT(roadrun::TextEdges(invitation, 160, y, 32, 32),
-              roadrun::TextEdges(warp, 160, y, 32, 32) + 3)
-        << "its caption";
+    EXPECT_GT(roadrun::DifferentPercent(warp, invitation, 436, 229, 167, 229), 50)
+        << "the card (94, 75 .. 261, 304 of the frame at 342, 154)";
+    EXPECT_GT(roadrun::TextEdges(invitation, 458, 259, 190, 60),
+              2 * roadrun::TextEdges(warp, 458, 259, 190, 60) + 10)
+        << "the invitation's text";
 }
 
 }  // namespace
