@@ -1,6 +1,7 @@
 // The couple and the master-and-disciple messages, fed arbitrary payloads of every length: the
 // couple notifications and answers (6009, 6010: the marriage answers 38 .. 87 among them) and
-// the couple record (6012) to every couple and marriage window, the bond messages (4161 .. 4174, 4193, 6346, 6347) to the bond window. The first
+// the couple record (6012) to every couple and marriage window (the wedding invitations among
+// them), the bond messages (4161 .. 4174, 4193, 6346, 6347) to the bond window. The first
 // input byte chooses the message; the packet is exactly its bytes on the heap, so any read
 // past them is seen. Every few inputs the windows run their frame and their buttons and boxes
 // are pressed.
@@ -52,6 +53,15 @@ std::vector<Bytes> Seeds() {
     Bytes invitation = Couple(16, "Suri", "Hero");
     invitation.resize(169, 'a');
     seeds.push_back(Seed(0, invitation));
+    // An invitation whose text has two-byte pairs and runs to the packet's end, one cut short.
+    Bytes pairs = Couple(16, "Suri", "Hero");
+    pairs[52] = 1;
+    pairs.resize(68 + 100, 0xC3);
+    seeds.push_back(Seed(0, pairs));
+    pairs.resize(68 + 7);
+    seeds.push_back(Seed(0, pairs));
+    for (int code : {54, 55, 57, 58, 59, 61, 62})
+        seeds.push_back(Seed(1, Couple(code, "Hero", "Ann")));
     Bytes record(kCoupleRecordSize, 0);
     record[0] = 2;
     std::memcpy(record.data() + 20, "Suri", 4);
@@ -99,7 +109,7 @@ struct Windows {
 Windows& TheWindows() {
     static Windows w = [] {
         for (int n : {2242, 2840, 2841, 2871, 2872, 2874, 2875, 2876, 2936, 3231, 3236, 2836, 4035,
-                      3012, 3032, 3140, 3155, 3156})
+                      3012, 3032, 3140, 3155, 3156, 3009, 3176})
             std::strcpy(MainTextTable().GetText(static_cast<uint32_t>(n)), "%s %d %s");
         return Windows{new InterCouple(nullptr), new CSajeSystem(nullptr)};
     }();
@@ -135,6 +145,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
                           static_cast<OBJECT*>(w.couple->gift),
                           static_cast<OBJECT*>(w.couple->breakUp),
                           static_cast<OBJECT*>(w.couple->admission),
+                          static_cast<OBJECT*>(w.couple->invitation),
                           static_cast<OBJECT*>(w.couple->wedding),
                           static_cast<OBJECT*>(w.couple->ring)})
             if (o)
@@ -154,6 +165,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             w.couple->breakUp->Open(static_cast<int>(step % 4), true);
         if (w.couple->admission)
             w.couple->admission->OnMessage(1012, step % 4, 0);
+        if (InterMarriageInvitation* inv = w.couple->invitation) {
+            // The arrived invitations opened, asked for and closed, the steps walked.
+            inv->OnMessage(1012, 20, 0);
+            inv->OnMessage(1012, 18 + step % 2, 0);
+            inv->OnMessage(1012, step % 18, 0);
+            inv->UseInvitationItem(step % 3 != 0, true, static_cast<int>(step % 120), 1000000417,
+                                   step % 5 == 0);
+            inv->OnMessage(8, 0, 0);
+        }
         if (w.couple->wedding) {
             w.couple->wedding->OnMessage(8, 0, 0);
             w.couple->wedding->OnMessage(2, 0, 0);

@@ -152,7 +152,6 @@ const std::set<std::string>& StillToCome() {
         "slot controls",
         "item windows",
         "slash commands",
-        "weddings",
         "NPC services",
         "wars",
         "skills",
@@ -162,7 +161,6 @@ const std::set<std::string>& StillToCome() {
         "auto-play window",
         "blood battle",
         "parcels",
-        "invitations",
         "text input",
     };
     return names;
@@ -619,7 +617,7 @@ TEST_F(CompositionRoot, ShellLinkTablesAreFilledOrNamedSeams) {
     CheckLinks("ImeLinks", {
                                MEMBER(i, multiLineInputFocused, "text input (multi-line)"),
                                MEMBER(i, mailWriting, nullptr),
-                               MEMBER(i, invitationWriting, "invitations"),
+                               MEMBER(i, invitationWriting, nullptr),
                                MEMBER(i, parcelWindowExists, nullptr),
                                MEMBER(i, parcelWindowShown, nullptr),
                                MEMBER(i, premiumCharmInputOpen, nullptr),

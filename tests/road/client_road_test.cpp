@@ -16,6 +16,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -1072,16 +1073,21 @@ TEST_F(ClientRoad, TheWarScriptAnswersTheQuestionAndSeesTheCutIn) {
 TEST_F(ClientRoad, TheSocialScriptWhispersTheWalkerFromItsBanner) {
     WriteDemo();
     const int loginPort = StartServer({"--seed-characters", "--walker", "--walker-step-ms", "600000",
-                                       "--messenger-port", "0", "--level", "30"});
+                                       "--messenger-port", "0", "--level", "30", "--invitation",
+                                       "--scenario", SOCIAL_SCENARIO});
     ASSERT_GT(loginPort, 0) << serverOut;
     const int messengerPort = PortOf(serverOut, "messenger-port");
     ASSERT_GT(messengerPort, 0) << serverOut;
     const fs::path shot = install / "screenshot.png";
     const fs::path messengerShot = install / "shot-messenger.png";
-    ASSERT_EQ(RunClient(loginPort, {"CLIENT_EXIT_AFTER_FRAMES=1310",
+    const fs::path warpShot = install / "shot-warp.png";
+    const fs::path invitationShot = install / "shot-invitation.png";
+    ASSERT_EQ(RunClient(loginPort, {"CLIENT_EXIT_AFTER_FRAMES=1360",
                                     std::string("CLIENT_INPUT=") + SOCIAL_INPUT,
                                     "CLIENT_SCREENSHOT=" + shot.string(),
-                                    "CLIENT_SCREENSHOT_FRAMES=975=" + messengerShot.string(),
+                                    "CLIENT_SCREENSHOT_FRAMES=975=" + messengerShot.string() +
+                                        ",1260=" + warpShot.string() + ",1330=" +
+                                        invitationShot.string(),
                                     "CLIENT_MESSENGER_HOST=127.0.0.1",
                                     "CLIENT_MESSENGER_PORTS=" + std::to_string(messengerPort),
                                     "CLIENT_MESSENGER_WELCOME=Welcome_devserver_messenger"}),
@@ -1107,7 +1113,11 @@ TEST_F(ClientRoad, TheSocialScriptWhispersTheWalkerFromItsBanner) {
                              "Chat: whisper received", "Chat: whisper command to Walker (13 bytes)",
                              "Chat: emote 1 sent", "Chat: warp to map 101 (24, 16)",
                              "Party search: board shown", "party search 30 region -1",
-                             "Party search: 3 parties listed"}) {
+                             "Party search: 3 parties listed",
+                             "Invitation: from Suri for hall 1 queued (1 waiting)",
+                             "Invitation: button shown at 160, ",
+                             "Invitation: receive window at 342, 154",
+                             "Invitation: opened, hall 1", "Invitation: asked for hall 1"}) {
         const size_t found = log.find(line, at);
         ASSERT_NE(found, std::string::npos) << "missing, or out of order: " << line;
         at = found;
@@ -1121,7 +1131,8 @@ TEST_F(ClientRoad, TheSocialScriptWhispersTheWalkerFromItsBanner) {
                              "walker shouts", "type=4 name=\"Walker\" text=\"hi\"",
                              "whisper to the walker", "emote 1 (size field 0, 7 bytes)",
                              "teleport to map 101 at 24 16",
-                             "party search: level 30 region -1 options 3"}) {
+                             "party search: level 30 region -1 options 3",
+                             "marriage: guest asks for hall 1"}) {
         const size_t found = slog.find(line, at);
         ASSERT_NE(found, std::string::npos) << "missing, or out of order: " << line;
         at = found;
@@ -1155,6 +1166,16 @@ TEST_F(ClientRoad, TheSocialScriptWhispersTheWalkerFromItsBanner) {
             bright += ((p >> 16) & 0xFF) + ((p >> 8) & 0xFF) + (p & 0xFF) > 480;
         }
     EXPECT_GT(bright, 100) << "the box's lines are written";
+    // The opened invitation in the middle of the screen: its card, and its text's letters over
+    // it, where the warp's picture before had the world.
+    img::Image warp, invitation;
+    ASSERT_EQ(img::DecodeFromFile(warpShot.string(), &warp, &info), img::Status::Ok);
+    ASSERT_EQ(img::DecodeFromFile(invitationShot.string(), &invitation, &info), img::Status::Ok);
+    EXPECT_GT(roadrun::DifferentPercent(warp, invitation, 436, 229, 167, 229), 50)
+        << "the card (94, 75 .. 261, 304 of the frame at 342, 154)";
+    EXPECT_GT(roadrun::TextEdges(invitation, 458, 259, 190, 60),
+              2 * roadrun::TextEdges(warp, 458, 259, 190, 60) + 10)
+        << "the invitation's text";
 }
 
 }  // namespace

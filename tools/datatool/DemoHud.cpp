@@ -235,6 +235,8 @@ constexpr uint64_t kSlotDemoItems[] = {1001,     1002,     1003,      2001,     
                                        1000000426, 1008000259, 1000000899, 1000000306,
                                        // the couple gifts and the master-and-disciple item
                                        1000000891, 1000000892, 1000000893, 1000000281,
+                                       // the wedding invitation and its card
+                                       1000000417, 1000000416,
                                        // the return charm of the teleport windows
                                        1007000002,
                                        // the smith's enchant stones, an aging material, an

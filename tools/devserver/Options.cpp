@@ -48,6 +48,7 @@ const char* UsageText() {
            "  --walker-shoots-back  the walker answers the first hit once, damage 7\n"
            "  --walker-shop     the walker keeps a personal shop with two demo items\n"
            "  --partner         a second scripted player, Suri, who takes couple and bond offers\n"
+           "  --invitation      a guest's request for a wedding invitation's hall is taken\n"
            "  --war-demo        the demo wars after the entry (the force war on map 801)\n"
            "  --bad-road NAME   a world entry that goes wrong: close-on-entry, truncated-entry\n"
            "  --chaos SEED      a lying server: once the world has loaded, a seeded share of the\n"
@@ -81,6 +82,10 @@ bool ParseArguments(const std::vector<std::string>& args, CommandLine* out, std:
         }
         if (a == "--war-demo") {
             out->server.war_demo = true;
+            continue;
+        }
+        if (a == "--invitation") {
+            out->server.invitation = true;
             continue;
         }
         if (a == "--partner") {

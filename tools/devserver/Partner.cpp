@@ -124,11 +124,39 @@ void Server::Marriage(Connection& c, int32_t command, const Bytes& packet, const
             Log(c, "marriage: halls 38 38 38");
             return;
         case 13: case 14: case 15:
+            // A guest's request to be taken to the hall of an invitation: noted, no ceremony.
+            if (I32At(packet, 6 + 52) == 1 && I32At(packet, 6 + 56) == 3) {
+                Log(c, "marriage: guest asks for hall " + std::to_string(command - 13));
+                return;
+            }
             answer(39, 0, 0, 0, own, kPartnerName);
             answer(74, 0, 0, 0, own, kPartnerName);
             Log(c, "marriage: hall " + std::to_string(command - 13) + " kind " +
                        std::to_string(I32At(packet, 6 + 56)) + " -> 39 74");
             return;
+        case 16: {
+            // An invitation: 54 to the sender, notification 16 with the text to the invitee
+            // when a client plays that character.
+            const std::string invitee = NameAt(packet, 6 + 23, 15);
+            const std::string text = NameAt(packet, 6 + 68, 100);
+            answer(54, 0, 0, 0, own, invitee);
+            Log(c, "marriage: invitation to " + invitee + " hall " +
+                       std::to_string(I32At(packet, 6 + 52)) + " card " +
+                       std::to_string(I32At(packet, 6 + 56)) + " text=\"" + text + "\"");
+            for (const auto& other : connections_) {
+                Character* ch = other ? CharacterOf(*other) : nullptr;
+                if (!ch || ch->name != invitee)
+                    continue;
+                Bytes note = CouplePayload(16, 0, own, invitee);
+                for (size_t i = 52; i < 60; ++i)
+                    note[i] = packet[6 + i];
+                note.insert(note.end(), text.begin(), text.end());
+                note.resize(169, 0);
+                EmitGame(*other, other->id, kRequest, note);
+                Log(*other, "marriage: invitation from " + own);
+            }
+            return;
+        }
         case 17:
             answer(75, 1, 0, 0, own, kPartnerName);
             Log(c, "marriage: ceremony -> 75");
@@ -165,6 +193,15 @@ void Server::Marriage(Connection& c, int32_t command, const Bytes& packet, const
 
 bool Server::PartnerRequest(Connection& c, uint16_t opcode, const Bytes& packet) {
     using namespace couple;
+    if (!options_.partner && options_.invitation && opcode == kRequest && packet.size() >= 6 + 68) {
+        // Without Suri on the map only the guest's request for her hall is taken.
+        const int32_t command = I32At(packet, 6);
+        if (command >= 13 && command <= 15 && I32At(packet, 6 + 52) == 1 &&
+            I32At(packet, 6 + 56) == 3) {
+            Log(c, "marriage: guest asks for hall " + std::to_string(command - 13));
+            return true;
+        }
+    }
     if (!options_.partner)
         return false;
     Character* ch = CharacterOf(c);

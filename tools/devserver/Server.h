@@ -60,6 +60,9 @@ struct ServerOptions {
     // --partner: a second scripted other player, Suri (Partner.h), who takes couple and bond
     // offers.
     bool partner = false;
+    // --invitation: a guest's request for the hall of a wedding invitation is taken without
+    // --partner (the invitation itself comes from a scenario).
+    bool invitation = false;
     // --war-demo: the demo wars' messages after the entry (War.cpp).
     bool war_demo = false;
     // --chaos SEED: a seeded share (--chaos-share, percent) of the game packets sent once the

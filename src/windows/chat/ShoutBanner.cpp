@@ -100,6 +100,7 @@ void InterChat::UpdateBanner() {
     if (d > kBannerTextClearMs)
         std::memset(banner[0] + ChatLine::kText, 0, kBannerTextBytes);
     if (d >= kBannerShowMs) {
+        LogLine("Shout banner: a line gone");
         bannerTick = now;
         bannerLogged = 0;
         std::memset(banner[0], 0, ChatLine::kPayloadSize);

@@ -15,11 +15,18 @@
 #include "app/SoundMgr.h"
 #include "app/Startup.h"
 #include "framework/OptionsRecord.h"
+#include "model/D3DModel.h"
 #include "platform/gfx/d3dx/D3DXMath.h"
 #include "ui/NoticeChat.h"
 #include "ui/UiDraw.h"
 #include "ui/UiServices.h"
+#include "app/ImeView.h"
+#include "ui/EditBox.h"
+#include "ui/InterList.h"
 #include "windows/chat/InterChat.h"
+#include "windows/chat/InterMessenger.h"
+#include "windows/saje/CSajeSystem.h"
+#include "windows/social/InterMunpa.h"
 #include "windows/interface/InterNotice.h"
 #include "windows/interface/InterOption.h"
 #include "windows/interface/NpcTalkState.h"
@@ -84,10 +91,19 @@ InterfaceWindowOps CoupleOps() {
                 // The gift items from the item use; false (0) when the gift window took one.
                 if (h->op == HandOverOp::kUseCheck)
                     return couple->OnGiftItemUse(h->id, h->slot, h->list) ? 1 : 0;
+                // An invitation item (use kind 31) starts the invitation steps.
+                if (h->op == HandOverOp::kUseShow)
+                    if (InterMarriageInvitation* inv = couple->GetInvitation())
+                        return inv->UseInvitationItem(true, true, h->slot, h->id, false) ? 1 : 0;
                 return 0;
             }
             default: return 0;
         }
+    };
+    // Escape steps the invitation back while its steps are open, and ends there.
+    ops.escape = [](OBJECT* window, int) {
+        InterMarriageInvitation* inv = static_cast<InterCouple*>(window)->GetInvitation();
+        return inv && inv->UseInvitationItem(false, true, 0, 0, false);
     };
     return ops;
 }
@@ -167,6 +183,68 @@ NoticeChat* Notices() {
 
 Pinokio* Character(OBJECT* o) {
     return dynamic_cast<Pinokio*>(o);
+}
+
+InterMarriageInvitation* Invitation() {
+    InterCouple* c = Couple();
+    return c ? c->GetInvitation() : nullptr;
+}
+
+void FillInvitationLinks() {
+    InvitationLinks& l = InvitationWorld();
+    l.friends = [] {
+        std::vector<std::string> names;
+        auto* m = g_pIFManager
+                      ? dynamic_cast<InterMessenger*>(g_pIFManager->Window(S::kInterMessenger))
+                      : nullptr;
+        InterList* list = m ? m->friendList : nullptr;
+        if (!list)
+            return names;
+        const auto take = [&](const ListMember* f) {
+            if (f)
+                names.emplace_back(f->ownerText[0], strnlen(f->ownerText[0], kMemberTextSize));
+        };
+        for (int g = 0; g < kMessengerGroupLimit && g < kListSlots; ++g)
+            if (const ListGroup* group = list->groups[g])
+                for (int i = 0; i < kMessengerFriendLimit && i < kListSlots; ++i)
+                    take(group->members[i]);
+        for (int i = 0; i < kMessengerFriendLimit && i < kListSlots; ++i)
+            take(list->entries[i]);
+        return names;
+    };
+    l.guild = []() -> const GuildInfoBlock* {
+        auto* g = g_pIFManager ? dynamic_cast<InterMunpa*>(g_pIFManager->Window(S::kInterMunpa))
+                               : nullptr;
+        return g ? g->GetGuildInfo() : nullptr;
+    };
+    l.disciples = [] {
+        std::vector<std::string> names;
+        auto* s = g_pIFManager
+                      ? dynamic_cast<CSajeSystem*>(g_pIFManager->Window(S::kCSajeSystem))
+                      : nullptr;
+        if (s && !s->noRelation)
+            for (int p = 0; p < s->pageCount && p < kSajePages; ++p)
+                if (!s->pages[p].partner.empty())
+                    names.push_back(s->pages[p].partner);
+        return names;
+    };
+    l.webButtonY = [] {
+        auto* hud = g_pIFManager ? dynamic_cast<InterMAIN*>(g_pIFManager->Window(S::kInterMAIN))
+                                 : nullptr;
+        InterWindow* web = hud ? hud->GetWebButtonFrame() : nullptr;
+        return web ? web->y : 0;
+    };
+    l.chatInputFocus = [] {
+        if (InterChat* chat = Chat())
+            if (chat->input)
+                chat->input->SetFocus();
+    };
+    ImeLinks ime;
+    ime.invitationWriting = [] {
+        InterMarriageInvitation* inv = Invitation();
+        return inv && inv->Writing();
+    };
+    AddImeLinks(std::move(ime));
 }
 
 void FillMarriageLinks() {
@@ -293,9 +371,29 @@ void FillMarriageLinks() {
             DrawTextureQuadF(static_cast<float>(x0), static_cast<float>(y0),
                              static_cast<float>(x1), static_cast<float>(y1), t, alpha);
     };
-    // Not played yet: the walks' move orders, the facings, the officiant's motions, the
-    // costume request and the West prop; the ceremony's steps, texts, camera and requests run
-    // without them (their links stay empty).
+    m.equipCostume = SendCeremonyCostume;
+    // A facing from point A toward point B (map x, z) through the character's own turn.
+    m.turn = [](OBJECT* who, float ax, float az, float bx, float bz) {
+        Pinokio* p = Character(who);
+        if (!p)
+            return;
+        using platform::gfx::D3DXMATRIX;
+        const D3DXMATRIX current = p->m_instance ? p->m_instance->modelMatrix
+                                                 : D3DXMATRIX(1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0,
+                                                              0, 0, 0, 1);
+        p->SetPoseMatrix({ax, p->m_position.y, az}, {bx, p->m_position.y, bz}, current);
+    };
+    // The partner's own client walks its character as a click would (the move is reported).
+    m.moveOwnTo = [](float x, float z) {
+        if (Pinokio* p = Own()) {
+            MoveOrder order;
+            order.x = x;
+            order.z = z;
+            p->OnMessage(PinokioMessage::kWalkTo, reinterpret_cast<intptr_t>(&order), 0);
+        }
+    };
+    // Not played yet: the officiant's motions and the West prop; the ceremony's steps, texts,
+    // camera and requests run without them (their links stay empty).
 
     CeremonyViewLinkSet& v = CeremonyViewLinks();
     v.on = [] {
@@ -318,6 +416,7 @@ void FillMarriageLinks() {
         InterMarriageWeding* w = Wedding();
         return w && w->LeaveCeremonyView();
     };
+    FillInvitationLinks();
     PinokioWindows().weddingFlag = [] {
         InterMarriageWeding* w = Wedding();
         return w && w->state != 0;

@@ -172,6 +172,7 @@ InterCouple::InterCouple(OBJECT* newOwner) : INTERBASE() {
     proposal = new InterCouplePropose(this);
     status = new InterCoupleStatus(this);
     admission = new InterMarriageAdmission(this);
+    invitation = new InterMarriageInvitation(this);
     wedding = new InterMarriageWeding(this);
     ring = new InterMarriageRing(this);
 }
@@ -187,6 +188,8 @@ InterCouple::~InterCouple() {
     status = nullptr;
     delete admission;
     admission = nullptr;
+    delete invitation;
+    invitation = nullptr;
     delete wedding;
     wedding = nullptr;
     delete ring;

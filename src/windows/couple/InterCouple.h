@@ -165,6 +165,7 @@ private:
 };
 
 class InterMarriageAdmission;
+class InterMarriageInvitation;
 class InterMarriageWeding;
 class InterMarriageRing;
 
@@ -179,6 +180,7 @@ public:
     InterCoupleGift* GetGift() const { return gift; }
     InterCouplePropose* GetPropose() const { return proposal; }
     InterMarriageAdmission* GetAdmission() const { return admission; }
+    InterMarriageInvitation* GetInvitation() const { return invitation; }
     InterMarriageWeding* GetWedding() const { return wedding; }
     InterMarriageRing* GetRing() const { return ring; }
     // The gift items go to the gift window (false: it took the item); every other item true.
@@ -189,6 +191,7 @@ public:
     InterCouplePropose* proposal = nullptr;
     InterCoupleStatus* status = nullptr;
     InterMarriageAdmission* admission = nullptr;
+    InterMarriageInvitation* invitation = nullptr;
     InterMarriageWeding* wedding = nullptr;
     InterMarriageRing* ring = nullptr;
 };

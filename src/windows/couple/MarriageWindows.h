@@ -5,6 +5,7 @@
 // (InterMarriageRing). The ceremony is driven by couple answers 64..83 on the hall maps 9001,
 // 9101 and 9201; every client in the hall plays it, the partners' own clients answer.
 #include <cstdint>
+#include <deque>
 #include <functional>
 #include <string>
 #include <vector>
@@ -13,10 +14,14 @@
 #include "ui/INTERBASE.h"
 #include "windows/couple/CouplePacket.h"
 
+class ButtonClass;
 class EditBox;
 class InterSTATIC;
+class InterTextInput;
 class InterWindow;
 class OBJECT;
+class SliderCtrl;
+struct GuildInfoBlock;
 
 // The request with the own name and the couple record's partner name.
 CouplePacket MarriageRequest(int command, int value);
@@ -73,6 +78,10 @@ struct MarriageLinks {
     std::function<std::string()> imeText;
 };
 MarriageLinks& MarriageWorld();
+// The costume request of a partner's own client (the equipCostume link's service): 5724 when
+// slot 11 of the second equipment set holds the item, then the first bag slot holding it is
+// asked into equipment slot 11 (opcode 26).
+void SendCeremonyCostume(uint32_t item);
 
 constexpr bool IsHallMap(int map) {
     return map == 9001 || map == 9101 || map == 9201;
@@ -217,3 +226,104 @@ public:
 
 // Request 21 in its long form: the ring text (at most 32 bytes) and its zero behind the payload.
 std::vector<uint8_t> BuildRingRequest(uint16_t ownId, const CouplePacket& p, const std::string& text);
+
+// What the invitation windows read of the messenger, the guild, the master-and-disciple window,
+// the HUD and the chat line. Each default finds nothing.
+struct InvitationLinks {
+    // The messenger's friends: the groups' members first, then the entries outside groups.
+    std::function<std::vector<std::string>()> friends;
+    std::function<const GuildInfoBlock*()> guild;
+    // The names of the master-and-disciple relations.
+    std::function<std::vector<std::string>()> disciples;
+    // The HUD's web-button window's vertical position (the blinking button stands there).
+    std::function<int()> webButtonY;
+    // The chat window's input line takes the focus back.
+    std::function<void()> chatInputFocus;
+};
+InvitationLinks& InvitationWorld();
+
+constexpr int kInvitationTextBytes = 100;
+constexpr int kInvitationPayload = 169;  // the record, the text and its zeros up to offset 168
+constexpr int kInvitationLineBytes = 20;
+constexpr int kInvitationQueue = 5;
+constexpr int kInvitationRows = 9;
+
+// The invitation text prepared for a text label: a '^' after the byte that brings a line past
+// 20 bytes; a byte of 0x80 or more starts a pair that is never split.
+std::string BreakInvitationText(const std::string& text);
+// Request 16 in its long form: the text (at most 100 bytes) behind the record, zeros to payload
+// offset 168; 175 bytes while the size word stays 68.
+std::vector<uint8_t> BuildInvitationRequest(uint16_t ownId, const CouplePacket& p,
+                                            const std::string& text);
+
+class InterMarriageInvitation : public INTERBASE {
+public:
+    explicit InterMarriageInvitation(OBJECT* owner);
+    ~InterMarriageInvitation() override;
+    intptr_t OnMessage(int kind, intptr_t param, intptr_t extra) override;
+    // The member window switched pages.
+    void OnNotify(int page) override;
+    // After a frame was drawn: the ticks over the member rows.
+    void Refresh() override;
+
+    // The step engine: the item use (true, true, slot, id, false), Escape (false, true, ..),
+    // the window's own buttons. False when nothing was done (Escape goes on).
+    bool UseInvitationItem(bool forward, bool fromItem, int slot, uint64_t itemId, bool finish);
+    void SelectCard(int index);
+    void OnPageChanged(int page);
+    void Toggle(int row);
+    void SendInvitations();
+    void OnInvitation(const CouplePacket& p, const uint8_t* text, int textLength);
+    void OpenNextInvitation();
+    void AskForHall();
+    void OnCoupleAnswer(const CouplePacket& p);
+    void OnUpdate();
+    void OnButton(int id);
+    // The text window takes the typing (the IME's invitation limit).
+    bool Writing() const { return step == 2; }
+    bool StepShown() const;
+    int FirstRow() const;
+
+    struct Invitee {
+        std::string name;
+        uint8_t invited = 0;
+    };
+    struct Received {
+        int32_t card = 0;
+        int32_t hall = 0;
+        std::string text;
+    };
+    std::vector<std::string> cards;
+    int32_t step = 0;
+    int32_t card = 0;
+    std::string keptText;
+    int32_t itemSlot = -1;
+    uint64_t itemId = 0;
+    std::vector<Invitee> lists[3];
+    int32_t invitedCount = 0;
+    std::deque<Received> queue;
+    Received current;
+    InterWindow* cardFrame = nullptr;
+    InterWindow* textFrame = nullptr;
+    InterWindow* memberFrame = nullptr;
+    InterWindow* receiveFrame = nullptr;
+    InterWindow* notifyFrame = nullptr;
+    InterSTATIC* cardLabel = nullptr;
+    InterSTATIC* counter = nullptr;
+    InterSTATIC* names[2] = {};
+    InterSTATIC* rowNames[kInvitationRows] = {};
+    InterSTATIC* receiveText = nullptr;
+    ButtonClass* checks[kInvitationRows] = {};
+    InterTextInput* input = nullptr;
+    SliderCtrl* slider = nullptr;
+
+private:
+    void BuildLists();
+    void RefreshRows();
+    void ReleaseItem();
+    void EmptyInput();
+    void Raise(InterWindow* f);
+    void FocusText(const std::string& text);
+    int Page() const;
+    bool blinking_ = false;
+};

@@ -142,3 +142,38 @@ TEST(DevServerPartner, TheOfficiantRunsTheCeremonyWithSuri) {
     a.SendGame(6009, Couple(21, "Hero", "Suri"));
     EXPECT_EQ(next().first, 84u);
 }
+
+// An invitation is answered with 54 and reaches the invitee's client as notification 16 with
+// the hall, the card and the text (here the own character is the invitee); a guest's request
+// for the hall of an invitation starts no ceremony.
+TEST(DevServerPartner, AnInvitationReachesTheInviteeAndAGuestStartsNoCeremony) {
+    Harness h("", 0, std::function<void(devserver::ServerOptions&)>(&WithPartner));
+    TestClient a(h.server().game_port());
+    h.Watch(a);
+    ASSERT_NE(EnterGameServer(h, a, "TEST"), 0);
+    a.SendGame(20, CreatePayload("Hero"));
+    h.Game(a);
+    a.SendGame(5, Wire().u8(0).zeros(3).b, 0, 1);
+    std::vector<uint8_t> invite = Couple(16, "Hero", "Hero");
+    invite[52] = 1;  // hall
+    invite[56] = 2;  // card
+    const char text[] = "Come to the hall";
+    invite.insert(invite.end(), text, text + sizeof text - 1);
+    invite.resize(169, 0);
+    a.SendGame(6009, invite);
+    Packet sent = Until(h, a, 6010);
+    EXPECT_EQ(Le32(sent.bytes, 6), 54u);
+    EXPECT_EQ(std::string(reinterpret_cast<const char*>(&sent.bytes[6 + 23])), "Hero");
+    Packet note = Until(h, a, 6009);
+    ASSERT_EQ(note.bytes.size(), 6u + 169u);
+    EXPECT_EQ(Le32(note.bytes, 6), 16u);
+    EXPECT_EQ(Le32(note.bytes, 6 + 52), 1u);
+    EXPECT_EQ(Le32(note.bytes, 6 + 56), 2u);
+    EXPECT_EQ(std::string(reinterpret_cast<const char*>(&note.bytes[6 + 68])), text);
+    std::vector<uint8_t> guest = Couple(14, "Hero", "Suri");
+    guest[52] = 1;
+    guest[56] = 3;
+    a.SendGame(6009, guest);
+    a.SendGame(6009, Couple(12, "Hero", "Suri"));
+    EXPECT_EQ(Le32(Until(h, a, 6010).bytes, 6), 38u) << "no 39 or 74 for a guest";
+}
