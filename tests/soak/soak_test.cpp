@@ -7,7 +7,10 @@
 // third is no higher than in the middle third, and the resident memory's peak stays within a
 // small bound of its own. At the end the
 // per-user files the client wrote read back through its own readers and write back the same
-// bytes. SOAK_FRAMES (default 3000) sets the length; the full session is 20,000.
+// bytes. SOAK_FRAMES (default 3000) sets the length; the full session is 20,000. SOAK_STEP_MS
+// (default 200) and SOAK_VIDEO (default gl) change the server's step and the client's device for
+// experiments: the null device draws so fast that a step's visitors come and go between the
+// client's scans of its surroundings.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -161,8 +164,9 @@ TEST_F(Soak, ALongSessionHoldsNothingItsWorldLetGo) {
     const int port = StartServer({"--walker", "--walker-step-ms", "600000", "--pet", "1",
                                   "--soak", "--soak-step-ms", Setting("SOAK_STEP_MS", "200")});
     ASSERT_GT(port, 0);
-    // Bounded by the frames: a loaded machine draws a frame of the null device well within 30 ms.
-    const int boundMs = static_cast<int>(60000 + frames * 30);
+    // Bounded by the frames: a loaded machine draws a frame under Xvfb within 100 ms (some 45 ms
+    // with four other builds beside it).
+    const int boundMs = static_cast<int>(60000 + frames * 100);
     const int code = roadrun::WaitForExit(
         StartClient(port, "test",
                     {"CLIENT_VIDEO=" + Setting("SOAK_VIDEO", "gl"), "CLIENT_INPUT=" + script.string(),
