@@ -6,7 +6,8 @@
 // runs: frames its waits held do not count); CLIENT_SCREENSHOT=file.png
 // (or .bmp) saves the back buffer before that close; CLIENT_SCREENSHOT_FRAMES="N=file,..." saves
 // the back buffer at each frame N as the file (app/FrameShots.h), one picture per stage of a
-// scripted road.
+// scripted road; CLIENT_SOAK_REPORT_FRAMES=N logs the resident memory and every pool's count
+// every N frames (app/SoakReport.h), for a long session's test.
 #include <cstring>
 #include <string>
 
@@ -15,6 +16,7 @@
 #include "app/CDirectX.h"
 #include "app/FrameShots.h"
 #include "app/ClientInputReplay.h"
+#include "app/SoakReport.h"
 #include "app/Startup.h"
 #include "framework/Log.h"
 #include "platform/base/Environment.h"
@@ -28,6 +30,7 @@
 namespace {
 
 long g_exitAfterFrames = 0;
+long g_soakReportFrames = 0;
 long g_framesShown = 0;
 long g_lastFrameDone = 0;
 std::string g_screenshot;
@@ -62,6 +65,9 @@ void CountFrames(const char* step) {
     g_lastFrameDone = frame;
     for (const std::string& path : g_frameShots.Due(frame))
         SaveShot(path);
+    if (g_soakReportFrames > 0 && frame % g_soakReportFrames == 0)
+        for (const std::string& line : SoakReportLines(frame))
+            LogLine("%s", line.c_str());
     if (g_exitAfterFrames <= 0 || frame != g_exitAfterFrames)
         return;
     if (!g_screenshot.empty())
@@ -89,6 +95,7 @@ int main(int argc, char** argv) {
     // environment says someone can answer them).
     platform::window::AllowMessageBoxDialogs(true);
     g_exitAfterFrames = platform::base::GetEnvironmentNumber("CLIENT_EXIT_AFTER_FRAMES", 0);
+    g_soakReportFrames = platform::base::GetEnvironmentNumber("CLIENT_SOAK_REPORT_FRAMES", 0);
     g_screenshot = platform::base::GetEnvironmentSetting("CLIENT_SCREENSHOT");
     std::string skipped;
     g_frameShots.Parse(platform::base::GetEnvironmentSetting("CLIENT_SCREENSHOT_FRAMES"), &skipped);

@@ -4,6 +4,7 @@
 #include "app/PackInstall.h"
 #include "app/GameEntryShell.h"
 #include "app/MessageBoxes.h"
+#include "app/SoakReport.h"
 #include "core/D3DXTextureFileLoader.h"
 #include "framework/DataHooks.h"
 #include "platform/window/Window.h"
@@ -18,6 +19,7 @@ void InstallApp() {
     InstallClientHooks();
     InstallPackManager();
     InstallGameEntryShell();
+    InstallSoakCounts();
     // A data table that cannot be read ends the client: the main loop takes the quit message
     // as soon as it starts.
     SetQuitRequestHandler([] { platform::window::PostQuitMessage(0); });

@@ -251,6 +251,8 @@ public:
     const std::string* NameOf(uint16_t handle) const;
     void RenameResource(uint16_t handle, const std::string& name);
     uint16_t FindHandle(const std::string& name) const;
+    // The names the pool holds resources under (a resource per name, a name per resource).
+    size_t NamedCount() const { return byHandle_.size(); }
 
     uint32_t resourceCode = 0xFFFFFFFFu;
 

@@ -46,6 +46,8 @@
 #include "windows/trade/premium/PremiumInstall.h"
 #include "windows/items/LooksInstall.h"
 #include "windows/status/InterStatus.h"
+#include "framework/PoolCounts.h"
+#include "ui/INTERBASE.h"
 
 namespace {
 
@@ -127,10 +129,28 @@ void InstallStatusSkillHandOffs() {
     };
 }
 
+// The interface manager's windows for the long-session report: those built and those shown.
+void InstallWindowCounts() {
+    const auto count = [](bool shownOnly) {
+        uint64_t n = 0;
+        for (int i = 0; g_pIFManager && i < kInterfaceSlotCount; ++i) {
+            OBJECT* window = g_pIFManager->Window(static_cast<InterfaceWindowSlot>(i));
+            if (!window)
+                continue;
+            const auto* base = dynamic_cast<const INTERBASE*>(window);
+            n += !shownOnly || (base && base->visible != 0);
+        }
+        return n;
+    };
+    RegisterPoolCount("windows built", [count] { return count(false); });
+    RegisterPoolCount("windows shown", [count] { return count(true); });
+}
+
 }  // namespace
 
 void InstallWindows() {
     InstallInterfaceManager();
+    InstallWindowCounts();
     InstallLoginScreen();
     InstallSelectScreen();
     InstallCreateScreen();

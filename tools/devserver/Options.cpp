@@ -55,6 +55,10 @@ const char* UsageText() {
            "                    game packets is cut, given a wrong size word, flipped, repeated,\n"
            "                    held back or dropped\n"
            "  --chaos-share N   the percent of game packets --chaos mutates (default 5)\n"
+           "  --soak            a long session: once the client is ready on its map, NPCs, a player\n"
+           "                    and its pet, ground items and effects come and go in a fixed cycle,\n"
+           "                    and items move between the bag and the equipment\n"
+           "  --soak-step-ms N  milliseconds between the cycle's steps (default 200)\n"
            "  --help, -h        this text\n";
 }
 
@@ -90,6 +94,10 @@ bool ParseArguments(const std::vector<std::string>& args, CommandLine* out, std:
         }
         if (a == "--partner") {
             out->server.partner = true;
+            continue;
+        }
+        if (a == "--soak") {
+            out->server.soak = true;
             continue;
         }
         if (a == "--walker-shoots-back") {
@@ -182,6 +190,12 @@ bool ParseArguments(const std::vector<std::string>& args, CommandLine* out, std:
                 return false;
             }
             out->server.weather = static_cast<uint8_t>(n);
+        } else if (a == "--soak-step-ms") {
+            if (!ParseNumber(v, 10, 600000, &n)) {
+                *error = "--soak-step-ms: not a number from 10 to 600000: " + v;
+                return false;
+            }
+            out->server.soak_step_ms = static_cast<int>(n);
         } else if (a == "--walker-step-ms") {
             if (!ParseNumber(v, 100, 600000, &n)) {
                 *error = "--walker-step-ms: not a number from 100 to 600000: " + v;

@@ -178,6 +178,9 @@ void Server::LogSend(const Connection& c, const Bytes& packet) {
 void Server::Step(int timeout_ms) {
     uint64_t now = Now();
     int timeout = timeout_ms;
+    // The soak cycle's steps come on time however quiet the connections are.
+    if (options_.soak && options_.soak_step_ms < timeout)
+        timeout = options_.soak_step_ms;
     for (auto& c : connections_) {
         if (c->script.empty() || c->closed)
             continue;
@@ -224,6 +227,8 @@ void Server::Step(int timeout_ms) {
     for (size_t i = 0; i < connections_.size(); ++i)
         WarTick(*connections_[i]);
     WalkerTick();
+    for (size_t i = 0; i < connections_.size(); ++i)
+        SoakTick(*connections_[i]);
 
     for (size_t i = 0; i < connections_.size();) {
         Connection& c = *connections_[i];
@@ -809,6 +814,7 @@ void Server::HandleGame(Connection& c, const Bytes& packet) {
         case kClientReady:
             Log(c, "client ready on the map");
             if (c.in_world) {
+                c.soak_ready = true;
                 SendPlayersNotice(c);
                 // The interface exists once the client is ready: its bag list takes the bag.
                 SendBagAndClock(c);

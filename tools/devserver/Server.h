@@ -71,6 +71,10 @@ struct ServerOptions {
     bool chaos = false;
     uint64_t chaos_seed = 0;
     int chaos_share = 5;
+    // --soak: once the client is ready on its map, a fixed cycle of comings and goings, one
+    // step every soak_step_ms (Soak.cpp).
+    bool soak = false;
+    int soak_step_ms = 200;
     // Milliseconds of a monotonic clock; tests drive their own.
     std::function<uint64_t()> clock;
 };
@@ -139,6 +143,14 @@ private:
         std::vector<Bytes> bundle;
         std::optional<Bytes> chaos_held;  // a packet a reorder keeps back
         bool loaded = false;  // the world's loading answered: --chaos lies from here on
+        // --soak: whether the cycle may run, its next step, when that is due, the cycles done
+        // and where the character stood when the first began (the visitors' places are kept
+        // from it).
+        bool soak_ready = false;  // the client said it is ready on the map (224)
+        int soak_step = 0;
+        uint64_t soak_next = 0;
+        int soak_cycles = 0;
+        float soak_origin[3] = {0, 0, 0};
         std::deque<ScriptStep> script;
         uint64_t resume_at = 0;
         uint64_t next_npc_move = 0;  // in the world: when the next NPC move goes out
@@ -490,6 +502,8 @@ private:
     void SendOnArrival(Connection& c);
     void SendMapMove(Connection& c);
     void WalkerTick();
+    // The next step of the --soak cycle, when it is due (Soak.cpp).
+    void SoakTick(Connection& c);
     // An attack request: one on the walker gets a result of fixed damage and one hit.
     void WalkerAttack(Connection& c, const Bytes& packet);
     void Move(Connection& c, const Bytes& packet);

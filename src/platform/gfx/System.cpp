@@ -373,11 +373,23 @@ IDirect3D9* CreateNullDirect3D(const NullConfig& config) {
                             config.failures);
 }
 
+namespace {
+
+// The program's own null device keeps no call log: a log of every call of every frame is for the
+// tests that read it, and a long headless session would hold it all (some 200 KB a frame).
+NullConfig ProgramNullConfig() {
+    NullConfig c = DefaultNullConfig();
+    c.logging = false;
+    return c;
+}
+
+}  // namespace
+
 IDirect3D9* Direct3DCreate9(UINT) {
     const char* choice = std::getenv("CLIENT_VIDEO");
     std::string v = choice ? choice : "";
     if (v == "null")
-        return CreateNullDirect3D(DefaultNullConfig());
+        return CreateNullDirect3D(ProgramNullConfig());
     if (v == "gl")
         return CreateGlDirect3D();
     // Default: GL when a display exists, else the null device so the client still starts.
@@ -387,7 +399,7 @@ IDirect3D9* Direct3DCreate9(UINT) {
         if (IDirect3D9* gl = CreateGlDirect3D())
             return gl;
     }
-    return CreateNullDirect3D(DefaultNullConfig());
+    return CreateNullDirect3D(ProgramNullConfig());
 }
 
 }  // namespace platform::gfx

@@ -1079,6 +1079,21 @@ TEST(BackendChoice, NullWhenAskedFor) {
     D3DADAPTER_IDENTIFIER9 id{};
     d3d->GetAdapterIdentifier(0, 0, &id);
     EXPECT_STREQ(id.Description, "Null Display Adapter");
+    // The program's null device keeps no call log: frame after frame of a long session would
+    // pile up in it.
+    D3DPRESENT_PARAMETERS pp = Windowed();
+    IDirect3DDevice9* dev = nullptr;
+    ASSERT_EQ(d3d->CreateDevice(0, D3DDEVTYPE_HAL, nullptr, D3DCREATE_HARDWARE_VERTEXPROCESSING,
+                                &pp, &dev),
+              D3D_OK);
+    for (int frame = 0; frame < 3; ++frame) {
+        dev->Clear(0, nullptr, D3DCLEAR_TARGET, 0xFF000000u, 1.0f, 0);
+        dev->BeginScene();
+        dev->EndScene();
+        dev->Present(nullptr, nullptr, nullptr, nullptr);
+    }
+    EXPECT_TRUE(DeviceLog(dev).empty());
+    dev->Release();
     d3d->Release();
     if (old) {
         setenv("CLIENT_VIDEO", saved.c_str(), 1);

@@ -1,0 +1,262 @@
+// A long session's traffic (--soak): once the client is ready on its map (224, after the world's
+// loading), the server plays a fixed cycle of steps on its own clock, one step every
+// --soak-step-ms, to every such game connection: NPCs
+// come (103) and are struck (10, a hit number and its effect), then go (104); another player
+// with its pet comes (100), attacks the character for nothing (10) and leaves (99); two ground
+// items drop (114) and vanish (115); the seeded coat goes from the equipment into the bag and
+// back (27); an item arrives in the bag as a trade's does (35) and leaves it (34). Each cycle
+// leaves the world as it found it, so that a client that holds on to anything shows it as
+// growth from one cycle to the next. "soak cycle N" closes each cycle in the log.
+#include <cstring>
+#include <string>
+
+#include "devserver/ByteIo.h"
+#include "devserver/Protocol.h"
+#include "devserver/Server.h"
+#include "devserver/Walker.h"
+
+namespace devserver {
+namespace {
+
+constexpr uint16_t kItemMoved = 27, kItemRemove = 34, kItemAdd = 35;
+// The visitors' ids: NPCs after the world's own (10,001 on), a player below the walker's and
+// its pet by the pets' rule (40,000 + 2 × the owner's id).
+constexpr int16_t kFirstSoakNpc = 12001;
+constexpr int kSoakNpcs = 3;
+constexpr int16_t kSoakNpcKind = 15001;
+constexpr int32_t kSoakNpcHp = 100;
+constexpr uint16_t kVisitorId = 2990;
+constexpr int32_t kVisitorPetId = 40000 + 2 * kVisitorId;
+constexpr const char* kVisitorName = "Visitor";
+constexpr const char* kVisitorPetName = "Visitor Pet";
+constexpr int kPetRecordSize = 80;
+constexpr int32_t kFirstSoakDrop = 7100;
+constexpr int kSoakDrops = 2;
+constexpr uint64_t kDropItem = 1000000178u;  // the demo's fire watermelon
+// The coat of the seeded look sits in equipment slot 0; bag slots 50 and 51 are empty in the demo.
+constexpr int kCoatSlot = 0, kCoatBagSlot = 50, kArrivalBagSlot = 51;
+constexpr uint64_t kCoatSerial = 7000;
+constexpr uint64_t kArrivalItem = 2001, kArrivalSerial = 8101;
+
+enum Step {
+    kNpcsCome,
+    kNpcsStruck,
+    kNpcsGo,
+    kVisitorComes,
+    kVisitorAttacks,
+    kVisitorLeaves,
+    kItemsDrop,
+    kItemsVanish,
+    kCoatOff,
+    kCoatOn,
+    kItemArrives,
+    kItemLeaves,
+    kSteps
+};
+
+// NPC i of the visitors' ring, 40 units out on the side away from the demo NPCs.
+void SoakNpcAt(const float origin[3], int i, float* x, float* z) {
+    *x = origin[0] - 40.0f + 12.0f * static_cast<float>(i);
+    *z = origin[2] + 40.0f;
+}
+
+Bytes SoakNpcs(const float origin[3]) {
+    Bytes out;
+    ByteWriter w(out);
+    w.I32(kSoakNpcs);
+    for (int i = 0; i < kSoakNpcs; ++i) {
+        float x = 0, z = 0;
+        SoakNpcAt(origin, i, &x, &z);
+        const uint16_t id = static_cast<uint16_t>(kFirstSoakNpc + i);
+        w.U16(id);
+        w.U16(id);
+        w.U16(static_cast<uint16_t>(kSoakNpcKind));
+        w.U8(1);
+        w.Zeros(3);
+        w.I32(kSoakNpcHp);
+        w.I32(kSoakNpcHp);
+        w.F32(x);
+        w.F32(origin[1]);
+        w.F32(z);
+        w.F32(1.0f);
+        w.F32(0.0f);
+        w.F32(1.0f);
+        w.F32(x);
+        w.F32(origin[1]);
+        w.F32(z);
+        w.Zeros(16);
+    }
+    return out;
+}
+
+// The walker's record under the visitor's id and name, and the visitor's pet after it.
+Bytes VisitorRecords(int32_t map, const float origin[3]) {
+    Bytes out = WalkerRecords(map, origin[0] + 15.0f, origin[1], origin[2] + 15.0f);
+    const int32_t id = kVisitorId;
+    std::memcpy(out.data() + 4, &id, 4);
+    std::memset(out.data() + 8, 0, 16);
+    std::memcpy(out.data() + 8, kVisitorName, std::strlen(kVisitorName));
+    ByteWriter w(out);
+    w.I32(kVisitorPetId);
+    Bytes pet(kPetRecordSize, 0);
+    std::memcpy(pet.data(), kVisitorPetName, std::strlen(kVisitorPetName));
+    pet[22] = 1;  // body kind
+    const float at[3] = {origin[0] + 18.0f, origin[1], origin[2] + 16.0f};
+    std::memcpy(pet.data() + 28, at, sizeof at);
+    w.Raw(pet.data(), pet.size());
+    const int32_t count = 2;
+    std::memcpy(out.data(), &count, 4);
+    return out;
+}
+
+// The item-moved answer (27) of one item between two lists.
+Bytes ItemLay(int fromList, int fromSlot, int toList, int toSlot, uint64_t serial, uint64_t id) {
+    Bytes out;
+    ByteWriter w(out);
+    w.I32(1);
+    w.U8(static_cast<uint8_t>(fromList));
+    w.U8(static_cast<uint8_t>(fromSlot));
+    w.U8(static_cast<uint8_t>(toList));
+    w.U8(static_cast<uint8_t>(toSlot));
+    w.U32(1);
+    w.U64(serial);
+    w.U64(id);
+    w.U16(1);
+    w.Zeros(88 - 18);
+    w.I32(0);  // no expiry
+    return out;
+}
+
+}  // namespace
+
+void Server::SoakTick(Connection& c) {
+    if (!options_.soak || c.closed || !c.soak_ready || !c.in_world)
+        return;
+    Character* ch = CharacterOf(c);
+    if (!ch)
+        return;
+    const uint64_t now = Now();
+    const uint64_t step = static_cast<uint64_t>(options_.soak_step_ms);
+    if (c.soak_next == 0) {
+        // The first step comes a step after the client is ready, from where the character stands.
+        c.soak_next = now + step;
+        c.soak_origin[0] = ch->x;
+        c.soak_origin[1] = ch->y;
+        c.soak_origin[2] = ch->z;
+        return;
+    }
+    if (now < c.soak_next)
+        return;
+    c.soak_next = now + step;
+    const float* o = c.soak_origin;
+    switch (c.soak_step) {
+        case kNpcsCome:
+            EmitGame(c, 0, game::kNpcsAppear, SoakNpcs(o));
+            break;
+        case kNpcsStruck:
+            for (int i = 0; i < kSoakNpcs; ++i) {
+                float x = 0, z = 0;
+                SoakNpcAt(o, i, &x, &z);
+                EmitGame(c, c.id, game::kAttackResult,
+                         AttackResult(static_cast<uint16_t>(kFirstSoakNpc + i), 1, 0, x, o[1], z));
+            }
+            break;
+        case kNpcsGo:
+            EmitGame(c, 0, game::kNpcsDisappear, SoakNpcs(o));
+            break;
+        case kVisitorComes:
+            EmitGame(c, kVisitorId, game::kCharacterRecords, VisitorRecords(ch->map, o));
+            break;
+        case kVisitorAttacks:
+            EmitGame(c, kVisitorId, game::kAttackResult,
+                     AttackResult(c.id, 0, 0, o[0] + 15.0f, o[1], o[2] + 15.0f));
+            break;
+        case kVisitorLeaves: {
+            Bytes gone;
+            ByteWriter w(gone);
+            w.I32(2);
+            w.U16(kVisitorId);
+            w.U16(0);
+            w.U16(static_cast<uint16_t>(kVisitorPetId));
+            w.U16(0);
+            EmitGame(c, kVisitorId, game::kCharactersLeave, gone);
+            break;
+        }
+        case kItemsDrop: {
+            Bytes drops;
+            ByteWriter d(drops);
+            d.I32(kSoakDrops);
+            for (int i = 0; i < kSoakDrops; ++i) {
+                d.I32(kFirstSoakDrop + i);
+                d.I32(c.id);
+                d.I32(static_cast<int32_t>(kDropItem));
+                d.I32(0);
+                d.I32(1);
+                d.F32(o[0] - 10.0f - 6.0f * static_cast<float>(i));
+                d.F32(o[1]);
+                d.F32(o[2] + 10.0f);
+                d.Zeros(96 - 32);
+            }
+            EmitGame(c, static_cast<uint16_t>(c.id), game::kItemsDropped, drops);
+            break;
+        }
+        case kItemsVanish:
+            for (int i = 0; i < kSoakDrops; ++i) {
+                Bytes gone;
+                ByteWriter w(gone);
+                w.I32(kFirstSoakDrop + i);
+                w.I32(c.id);
+                EmitGame(c, static_cast<uint16_t>(c.id), game::kItemPickedUp, gone);
+            }
+            break;
+        case kCoatOff:
+        case kCoatOn: {
+            const int64_t coat = ch->equipment[0];
+            if (coat == 0)
+                break;  // a character without a coat: nothing to move
+            const bool off = c.soak_step == kCoatOff;
+            EmitGame(c, c.id, kItemMoved,
+                     off ? ItemLay(0, kCoatSlot, 1, kCoatBagSlot, kCoatSerial,
+                                   static_cast<uint64_t>(coat))
+                         : ItemLay(1, kCoatBagSlot, 0, kCoatSlot, kCoatSerial,
+                                   static_cast<uint64_t>(coat)));
+            break;
+        }
+        case kItemArrives: {
+            Bytes add;
+            ByteWriter w(add);
+            w.I32(1);
+            w.U64(kArrivalSerial);
+            w.U64(kArrivalItem);
+            w.U64(1);
+            w.U8(1);  // the bag
+            w.U8(static_cast<uint8_t>(kArrivalBagSlot));
+            w.Zeros(102 - 36);
+            EmitGame(c, c.id, kItemAdd, add);
+            break;
+        }
+        case kItemLeaves: {
+            Bytes gone;
+            ByteWriter g(gone);
+            g.U8(1);
+            g.U8(static_cast<uint8_t>(kArrivalBagSlot));
+            g.Zeros(2);
+            g.U64(kArrivalItem);
+            g.U8(1);  // reason: it left
+            g.Zeros(3);
+            g.I32(0);  // nothing remains
+            g.Zeros(4);
+            EmitGame(c, c.id, kItemRemove, gone);
+            break;
+        }
+        default:
+            break;
+    }
+    if (++c.soak_step < kSteps)
+        return;
+    c.soak_step = 0;
+    ++c.soak_cycles;
+    Log(c, "soak cycle " + std::to_string(c.soak_cycles));
+}
+
+}  // namespace devserver
