@@ -17,6 +17,7 @@
 #include <cstdlib>
 #include <fstream>
 #include <map>
+#include <set>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -150,6 +151,16 @@ std::vector<uint8_t> Bytes(const fs::path& file) {
     return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }
 
+// The caches of files and their device copies keep what was once read, one entry a file: a
+// motion a character first plays late in the session (an idle turn chosen at random, say) adds
+// its file once, and is no loss. A cache that reads the same file again each cycle grows by many
+// entries in a third, past this slack.
+const std::set<std::string> kFirstUseCaches = {"model animations", "model bone trees",
+                                               "model meshes",     "textures",
+                                               "pooled resources", "vertex buffers",
+                                               "index buffers",    "text cache"};
+constexpr uint64_t kFirstUseSlack = 2;
+
 using Soak = roadrun::Run;
 
 TEST_F(Soak, ALongSessionHoldsNothingItsWorldLetGo) {
@@ -203,7 +214,8 @@ TEST_F(Soak, ALongSessionHoldsNothingItsWorldLetGo) {
     for (const auto& [name, low] : t.middleMin) {
         if (name == "rss")
             continue;
-        EXPECT_LE(t.lastMin.at(name), low) << name << " grew after the warm-up";
+        const uint64_t slack = kFirstUseCaches.count(name) ? kFirstUseSlack : 0;
+        EXPECT_LE(t.lastMin.at(name), low + slack) << name << " grew after the warm-up";
     }
     ASSERT_TRUE(t.middleMax.count("rss"));
     EXPECT_LE(t.lastMax.at("rss"), t.middleMax.at("rss") + kResidentSlackKb)

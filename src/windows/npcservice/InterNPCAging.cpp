@@ -16,6 +16,7 @@
 #include "windows/npcservice/InterNPCEnchant.h"
 #include "windows/npcservice/InterNpc.h"
 #include "windows/npcservice/NpcServiceRegistry.h"
+#include "windows/npcservice/NpcServiceWindowOps.h"
 #include "windows/npcservice/NpcServiceWindows.h"
 #include "windows/npcservice/UpgradeBands.h"
 #include "windows/slots/AgingEffectTables.h"
@@ -384,33 +385,7 @@ namespace {
 using Q = InterfaceQuery;
 
 NpcServiceOps AgingOps() {
-    NpcServiceOps ops;
-    ops.build = [](OBJECT* box) -> OBJECT* { return new InterNPCAging(box); };
-    ops.showAtNpc = [](OBJECT* w, int npc, int x, int y, int) {
-        static_cast<InterNPCAging*>(w)->ShowAtNpc(npc, x, y);
-    };
-    ops.shown = [](OBJECT* w) { return static_cast<InterNPCAging*>(w)->Shown(); };
-    ops.setItemMask = [](OBJECT* w, uint64_t id, int slot, uint8_t mask) {
-        static_cast<InterNPCAging*>(w)->SetItemMask(id, slot, mask);
-    };
-    ops.setCashIcon = [](OBJECT* w, bool on) {
-        static_cast<InterNPCAging*>(w)->SetCashItemIcon(on);
-    };
-    ops.sendCashRequest = [](OBJECT* w, bool go) {
-        static_cast<InterNPCAging*>(w)->SendAgingRequest(go);
-    };
-    ops.query = [](OBJECT* window, Q query, intptr_t arg) -> intptr_t {
-        auto* w = static_cast<InterNPCAging*>(window);
-        if (query == Q::kSlotGrid)
-            return reinterpret_cast<intptr_t>(w->GridOf(static_cast<int>(arg)));
-        if (query == Q::kSlotHandOver && arg) {
-            const SlotHandOver& h = *reinterpret_cast<const SlotHandOver*>(arg);
-            if (h.op == HandOverOp::kPanelShown)
-                return w->GridOf(h.list) && w->Shown() ? 1 : 0;
-        }
-        return 0;
-    };
-    return ops;
+    return GridWindowOps<InterNPCAging>(&InterNPCAging::SendAgingRequest);
 }
 
 }  // namespace

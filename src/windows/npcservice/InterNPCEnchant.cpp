@@ -18,6 +18,7 @@
 #include "windows/items/CharmWindows.h"
 #include "windows/npcservice/InterNpc.h"
 #include "windows/npcservice/NpcServiceRegistry.h"
+#include "windows/npcservice/NpcServiceWindowOps.h"
 #include "windows/npcservice/NpcServiceWindows.h"
 #include "windows/npcservice/UpgradeBands.h"
 #include "windows/slots/DragDrop.h"
@@ -381,21 +382,7 @@ namespace {
 using Q = InterfaceQuery;
 
 NpcServiceOps EnchantOps() {
-    NpcServiceOps ops;
-    ops.build = [](OBJECT* box) -> OBJECT* { return new InterNPCEnchant(box); };
-    ops.showAtNpc = [](OBJECT* w, int npc, int x, int y, int) {
-        static_cast<InterNPCEnchant*>(w)->ShowAtNpc(npc, x, y);
-    };
-    ops.shown = [](OBJECT* w) { return static_cast<InterNPCEnchant*>(w)->Shown(); };
-    ops.setItemMask = [](OBJECT* w, uint64_t id, int slot, uint8_t mask) {
-        static_cast<InterNPCEnchant*>(w)->SetItemMask(id, slot, mask);
-    };
-    ops.setCashIcon = [](OBJECT* w, bool on) {
-        static_cast<InterNPCEnchant*>(w)->SetCashItemIcon(on);
-    };
-    ops.sendCashRequest = [](OBJECT* w, bool go) {
-        static_cast<InterNPCEnchant*>(w)->SendEnchantRequest(go);
-    };
+    NpcServiceOps ops = GridWindowOps<InterNPCEnchant>(&InterNPCEnchant::SendEnchantRequest);
     ops.query = [](OBJECT* window, Q query, intptr_t arg) -> intptr_t {
         auto* w = static_cast<InterNPCEnchant*>(window);
         switch (query) {

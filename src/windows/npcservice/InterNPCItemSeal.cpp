@@ -14,6 +14,7 @@
 #include "windows/items/EnhanceCommon.h"
 #include "windows/npcservice/InterNpc.h"
 #include "windows/npcservice/NpcServiceRegistry.h"
+#include "windows/npcservice/NpcServiceWindowOps.h"
 #include "windows/npcservice/NpcServiceWindows.h"
 #include "windows/slots/DragDrop.h"
 #include "windows/slots/ItemClass.h"
@@ -190,27 +191,7 @@ namespace {
 using Q = InterfaceQuery;
 
 NpcServiceOps ItemSealOps() {
-    NpcServiceOps ops;
-    ops.build = [](OBJECT* box) -> OBJECT* { return new InterNPCItemSeal(box); };
-    ops.showAtNpc = [](OBJECT* w, int npc, int x, int y, int) {
-        static_cast<InterNPCItemSeal*>(w)->ShowAtNpc(npc, x, y);
-    };
-    ops.shown = [](OBJECT* w) { return static_cast<InterNPCItemSeal*>(w)->Shown(); };
-    ops.setItemMask = [](OBJECT* w, uint64_t id, int slot, uint8_t mask) {
-        static_cast<InterNPCItemSeal*>(w)->SetItemMask(id, slot, mask);
-    };
-    ops.query = [](OBJECT* window, Q query, intptr_t arg) -> intptr_t {
-        auto* w = static_cast<InterNPCItemSeal*>(window);
-        if (query == Q::kSlotGrid)
-            return reinterpret_cast<intptr_t>(w->GridOf(static_cast<int>(arg)));
-        if (query == Q::kSlotHandOver && arg) {
-            const SlotHandOver& h = *reinterpret_cast<const SlotHandOver*>(arg);
-            if (h.op == HandOverOp::kPanelShown && w->GridOf(h.list))
-                return w->Shown() ? 1 : 0;
-        }
-        return 0;
-    };
-    return ops;
+    return GridWindowOps<InterNPCItemSeal>();
 }
 
 }  // namespace

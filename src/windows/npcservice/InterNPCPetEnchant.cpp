@@ -15,6 +15,7 @@
 #include "windows/npcservice/InterNPCEnchant.h"
 #include "windows/npcservice/InterNpc.h"
 #include "windows/npcservice/NpcServiceRegistry.h"
+#include "windows/npcservice/NpcServiceWindowOps.h"
 #include "windows/npcservice/NpcServiceWindows.h"
 #include "windows/npcservice/UpgradeBands.h"
 #include "windows/slots/DragDrop.h"
@@ -295,33 +296,7 @@ namespace {
 using Q = InterfaceQuery;
 
 NpcServiceOps PetEnchantOps() {
-    NpcServiceOps ops;
-    ops.build = [](OBJECT* box) -> OBJECT* { return new InterNPCPetEnchant(box); };
-    ops.showAtNpc = [](OBJECT* w, int npc, int x, int y, int) {
-        static_cast<InterNPCPetEnchant*>(w)->ShowAtNpc(npc, x, y);
-    };
-    ops.shown = [](OBJECT* w) { return static_cast<InterNPCPetEnchant*>(w)->Shown(); };
-    ops.setItemMask = [](OBJECT* w, uint64_t id, int slot, uint8_t mask) {
-        static_cast<InterNPCPetEnchant*>(w)->SetItemMask(id, slot, mask);
-    };
-    ops.setCashIcon = [](OBJECT* w, bool on) {
-        static_cast<InterNPCPetEnchant*>(w)->SetCashItemIcon(on);
-    };
-    ops.sendCashRequest = [](OBJECT* w, bool go) {
-        static_cast<InterNPCPetEnchant*>(w)->SendPetEnchantRequest(go);
-    };
-    ops.query = [](OBJECT* window, Q query, intptr_t arg) -> intptr_t {
-        auto* w = static_cast<InterNPCPetEnchant*>(window);
-        if (query == Q::kSlotGrid)
-            return reinterpret_cast<intptr_t>(w->GridOf(static_cast<int>(arg)));
-        if (query == Q::kSlotHandOver && arg) {
-            const SlotHandOver& h = *reinterpret_cast<const SlotHandOver*>(arg);
-            if (h.op == HandOverOp::kPanelShown)
-                return w->GridOf(h.list) && w->Shown() ? 1 : 0;
-        }
-        return 0;
-    };
-    return ops;
+    return GridWindowOps<InterNPCPetEnchant>(&InterNPCPetEnchant::SendPetEnchantRequest);
 }
 
 }  // namespace

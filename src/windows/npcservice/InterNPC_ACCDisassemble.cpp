@@ -10,6 +10,7 @@
 #include "windows/items/CharmWindows.h"
 #include "windows/npcservice/InterNpc.h"
 #include "windows/npcservice/NpcServiceRegistry.h"
+#include "windows/npcservice/NpcServiceWindowOps.h"
 #include "windows/npcservice/NpcServiceWindows.h"
 #include "windows/npcservice/UpgradeBands.h"
 #include "windows/slots/DragDrop.h"
@@ -218,27 +219,7 @@ namespace {
 using Q = InterfaceQuery;
 
 NpcServiceOps AccDisassembleOps() {
-    NpcServiceOps ops;
-    ops.build = [](OBJECT* box) -> OBJECT* { return new InterNPC_ACCDisassemble(box); };
-    ops.showAtNpc = [](OBJECT* w, int npc, int x, int y, int) {
-        static_cast<InterNPC_ACCDisassemble*>(w)->ShowAtNpc(npc, x, y);
-    };
-    ops.shown = [](OBJECT* w) { return static_cast<InterNPC_ACCDisassemble*>(w)->Shown(); };
-    ops.setItemMask = [](OBJECT* w, uint64_t id, int slot, uint8_t mask) {
-        static_cast<InterNPC_ACCDisassemble*>(w)->SetItemMask(id, slot, mask);
-    };
-    ops.query = [](OBJECT* window, Q query, intptr_t arg) -> intptr_t {
-        auto* w = static_cast<InterNPC_ACCDisassemble*>(window);
-        if (query == Q::kSlotGrid)
-            return reinterpret_cast<intptr_t>(w->GridOf(static_cast<int>(arg)));
-        if (query == Q::kSlotHandOver && arg) {
-            const SlotHandOver& h = *reinterpret_cast<const SlotHandOver*>(arg);
-            if (h.op == HandOverOp::kPanelShown)
-                return w->GridOf(h.list) && w->Shown() ? 1 : 0;
-        }
-        return 0;
-    };
-    return ops;
+    return GridWindowOps<InterNPC_ACCDisassemble>();
 }
 
 }  // namespace

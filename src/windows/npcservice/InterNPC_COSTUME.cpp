@@ -20,6 +20,7 @@
 #include "windows/items/EnhanceCommon.h"
 #include "windows/items/InterInventory.h"
 #include "windows/npcservice/InterNpc.h"
+#include "windows/npcservice/NpcServiceWindowOps.h"
 #include "windows/npcservice/NpcServiceWindows.h"
 #include "windows/npcservice/UpgradeBands.h"
 #include "windows/slots/DragDrop.h"
@@ -472,29 +473,16 @@ using Q = InterfaceQuery;
 
 template <class T>
 NpcServiceOps CostumeOps() {
-    NpcServiceOps ops;
-    ops.build = [](OBJECT* box) -> OBJECT* { return new T(box); };
-    ops.showAtNpc = [](OBJECT* w, int npc, int x, int y, int) {
-        static_cast<T*>(w)->ShowAtNpc(npc, x, y);
-    };
-    ops.shown = [](OBJECT* w) { return static_cast<T*>(w)->Shown(); };
-    ops.setItemMask = [](OBJECT* w, uint64_t id, int slot, uint8_t mask) {
-        static_cast<T*>(w)->SetItemMask(id, slot, mask);
-    };
+    NpcServiceOps ops = GridWindowOps<T>();
+    // The warning box holds the drops back while it is shown.
     ops.query = [](OBJECT* window, Q query, intptr_t arg) -> intptr_t {
         auto* w = static_cast<T*>(window);
-        if (query == Q::kSlotGrid)
-            return reinterpret_cast<intptr_t>(w->GridOf(static_cast<int>(arg)));
-        if (query != Q::kSlotHandOver || !arg)
-            return 0;
-        const SlotHandOver& h = *reinterpret_cast<const SlotHandOver*>(arg);
-        if (!w->GridOf(h.list))
-            return 0;
-        if (h.op == HandOverOp::kPanelShown)
-            return w->Shown() ? 1 : 0;
-        if (h.op == HandOverOp::kConfirmBoxShown)
-            return w->Shown() && w->BoxShown() ? 1 : 0;
-        return 0;
+        if (query == Q::kSlotHandOver && arg) {
+            const SlotHandOver& h = *reinterpret_cast<const SlotHandOver*>(arg);
+            if (h.op == HandOverOp::kConfirmBoxShown && w->GridOf(h.list))
+                return w->Shown() && w->BoxShown() ? 1 : 0;
+        }
+        return AnswerGridQuery(w, query, arg);
     };
     return ops;
 }

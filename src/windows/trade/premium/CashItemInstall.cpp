@@ -12,7 +12,9 @@
 #include "windows/items/EnhanceCommon.h"
 #include "windows/items/InterAttribute.h"
 #include "windows/items/InterMyAging.h"
+#include "windows/npcservice/InterNPCAging.h"
 #include "windows/npcservice/InterNPCEnchant.h"
+#include "windows/npcservice/InterNPCPetEnchant.h"
 #include "windows/npcservice/InterNpc.h"
 #include "windows/skills/InterAutoPlay.h"
 #include "windows/slots/ItemUse.h"
@@ -77,6 +79,22 @@ void FillServedWindows(PremiumCashLinkSet& l) {
     l.npcEnchant.request = [](bool go) {
         if (InterNPCEnchant* w = TheEnchantWindow())
             w->SendEnchantRequest(go);
+    };
+    l.npcAging.setIcon = [](bool put) {
+        if (InterNPCAging* w = TheAgingWindow())
+            w->SetCashItemIcon(put);
+    };
+    l.npcAging.request = [](bool go) {
+        if (InterNPCAging* w = TheAgingWindow())
+            w->SendAgingRequest(go);
+    };
+    l.petEnchant.setIcon = [](bool put) {
+        if (InterNPCPetEnchant* w = ThePetEnchantWindow())
+            w->SetCashItemIcon(put);
+    };
+    l.petEnchant.request = [](bool go) {
+        if (InterNPCPetEnchant* w = ThePetEnchantWindow())
+            w->SendPetEnchantRequest(go);
     };
     l.attribute.setIcon = [](bool put) {
         if (InterAttribute* w = TheAttributeWindow())
