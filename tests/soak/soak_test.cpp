@@ -153,13 +153,14 @@ std::vector<uint8_t> Bytes(const fs::path& file) {
 
 // The caches of files and their device copies keep what was once read, one entry a file: a
 // motion a character first plays late in the session (an idle turn chosen at random, say) adds
-// its file once, and is no loss. A cache that reads the same file again each cycle grows by many
-// entries in a third, past this slack.
+// its file once, and a window's or a visitor's pictures first drawn late add their set once (a
+// loaded run saw eight textures so), which is no loss. A cache that reads the same file again
+// each cycle grows by one set every cycle, some dozens in a third, past this slack.
 const std::set<std::string> kFirstUseCaches = {"model animations", "model bone trees",
                                                "model meshes",     "textures",
                                                "pooled resources", "vertex buffers",
                                                "index buffers",    "text cache"};
-constexpr uint64_t kFirstUseSlack = 2;
+constexpr uint64_t kFirstUseSlack = 16;
 
 using Soak = roadrun::Run;
 
