@@ -1,5 +1,6 @@
 #include "app/AppTimer.h"
 
+#include "framework/FrameClock.h"
 #include "platform/base/Clock.h"
 
 double AppTimer::Now() const {
@@ -40,6 +41,11 @@ double AppTimer::Elapsed() {
     const double now = Now();
     const double elapsed = now - lastElapsed_;
     lastElapsed_ = now;
+    // A scripted run's frames all take its fixed step here too: the interface's fades and
+    // clocks, the sky and the world's weather count by this, and would otherwise move by the
+    // machine's speed while the motions on the frame clock do not.
+    if (const uint32_t step = FixedFrameStep(); step != 0 && !stopped_)
+        return step / 1000.0;
     return elapsed;
 }
 

@@ -43,6 +43,10 @@ void SetFixedFrameStep(uint32_t ms) {
     g_fixedStep = ms;
 }
 
+uint32_t FixedFrameStep() {
+    return g_fixedStep;
+}
+
 uint32_t GetFrameTime() {
     return GetFrameClock().now;
 }

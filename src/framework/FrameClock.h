@@ -24,6 +24,8 @@ void FrameClockTick();
 // fade) move by the same step in every frame, on a slow machine and a fast one alike. The
 // frame's time (`now`) stays the real one.
 void SetFixedFrameStep(uint32_t ms);
+// The step set above (0: none).
+uint32_t FixedFrameStep();
 uint32_t GetFrameTime();
 uint32_t GetFrameDeltaMs();
 float GetFrameSeconds();

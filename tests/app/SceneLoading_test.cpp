@@ -14,6 +14,7 @@
 #include "app/SoundMgr.h"
 #include "app/Startup.h"
 #include "fakes/AppFakes.h"
+#include "framework/FrameClock.h"
 #include "framework/ObjectMessage.h"
 #include "framework/OptionsRecord.h"
 #include "platform/fs/FileSystem.h"
@@ -378,6 +379,28 @@ TEST(ApplicationTimerTest, AStoppedSpanDoesNotCount) {
     EXPECT_DOUBLE_EQ(t.Elapsed(), 0.25);
     t.Start();  // running: nothing
     EXPECT_DOUBLE_EQ(t.Seconds(), 0.25);
+}
+
+// A scripted run's fixed step holds for the timer's frames, fast or slow, but not while the
+// timer stands; its running time stays the real one.
+TEST(ApplicationTimerTest, AFixedFrameStepGivesEveryRunningFrameItsLength) {
+    platform::base::ManualClock clock(5000);
+    platform::base::ScopedClock scoped(clock);
+    AppTimer t;
+    t.Reset();
+    SetFixedFrameStep(30);
+    clock.Advance(400);
+    EXPECT_DOUBLE_EQ(t.Elapsed(), 0.03) << "a slow frame";
+    clock.Advance(5);
+    EXPECT_DOUBLE_EQ(t.Elapsed(), 0.03) << "a fast frame";
+    EXPECT_DOUBLE_EQ(t.Seconds(), 0.405);
+    t.Stop();
+    clock.Advance(1000);
+    EXPECT_DOUBLE_EQ(t.Elapsed(), 0.0);
+    t.Start();
+    SetFixedFrameStep(0);
+    clock.Advance(250);
+    EXPECT_DOUBLE_EQ(t.Elapsed(), 0.25);
 }
 
 }  // namespace
