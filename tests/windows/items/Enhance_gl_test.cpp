@@ -1,6 +1,7 @@
 // The option charm's window and the aging window drawn by the GL backend and read back at
 // 1024 x 768: each window centred with the placed item's icon in its slot (and the aging
-// window's material), and in the bag beside them the charm drawn dimmed while the sword is not.
+// window's material), and in the bag beside them the charm drawn dimmed while the sword is not;
+// the smith's enchant window with the item, the stone and the cost and count lines.
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -13,7 +14,9 @@
 #include "fakes/GlReadBack.h"
 #include "platform/font/Font.h"
 #include "platform/gfx/Device.h"
+#include "ui/InterStatic.h"
 #include "ui/UiDraw.h"
+#include "windows/npcservice/InterNPCEnchant.h"
 #include "windows/slots/DragDrop.h"
 
 namespace enhancetest {
@@ -30,29 +33,68 @@ std::string IconPath(uint64_t id) {
     return "..\\datas\\interface\\ITEM\\" + std::to_string(id) + ".d2s";
 }
 
-class EnhanceGl : public EnhanceTest {};
-
-TEST_F(EnhanceGl, TheWindowsShowThePlacedItemsAndTheBagShowsTheCharmDimmed) {
-    if (const char* why = fakes::GlDeviceUnavailable())
-        GTEST_SKIP() << why;
-    IDirect3D9* d3d = CreateGlDirect3D();
-    ASSERT_NE(d3d, nullptr);
-    IDirect3DDevice9* dev = nullptr;
-    ASSERT_EQ(fakes::CreateReadBackDevice(d3d, W, H, &dev), D3D_OK);
-    rozu::Engine().device = dev;
-    rozu::D3DXTextureFileLoader files;
-    rozu::SetTextureFileLoader(&files);
-    auto gdi = platform::font::CreateHeadlessFont({});
-    auto font = std::make_unique<TRfont>();
-    ASSERT_TRUE(font->Create(gdi.get(), dev));
-    SetMainTextFont(font.get());
-    {
-        fakes::SolidBitmapShell gl;
+// The GL device with its texture loader and the main text font, for the windows' drawing.
+class EnhanceGl : public EnhanceTest {
+public:
+    void SetUp() override {
+        if (const char* why = fakes::GlDeviceUnavailable())
+            GTEST_SKIP() << why;
+        d3d = CreateGlDirect3D();
+        ASSERT_NE(d3d, nullptr);
+        ASSERT_EQ(fakes::CreateReadBackDevice(d3d, W, H, &dev), D3D_OK);
+        rozu::Engine().device = dev;
+        rozu::SetTextureFileLoader(&files);
+        gdi = platform::font::CreateHeadlessFont({});
+        font = std::make_unique<TRfont>();
+        ASSERT_TRUE(font->Create(gdi.get(), dev));
+        SetMainTextFont(font.get());
+    }
+    void TearDown() override {
+        if (!dev)
+            return;
+        SetMainTextFont(nullptr);
+        font.reset();
+        rozu::SetTextureFileLoader(nullptr);
+        rozu::Engine().device = nullptr;
+        EXPECT_EQ(dev->Release(), 0u);
+        d3d->Release();
+    }
+    // The shell's pictures in place: the loader and device again (the shell resets them).
+    void UseShell(fakes::SolidBitmapShell& gl) {
         SetUiRenderer(nullptr);
         rozu::Engine().device = dev;
         rozu::SetTextureFileLoader(&files);
         gl.screenW = W;
         gl.screenH = H;
+    }
+    fakes::BackBuffer Draw(std::initializer_list<InterWindow*> windows) {
+        dev->Clear(0, nullptr, D3DCLEAR_TARGET, 0xFF000000, 1.0f, 0);
+        dev->BeginScene();
+        for (InterWindow* w : windows)
+            w->OnMessage(UiMessageKind::kDraw, UiDrawPass::kMain, 0);
+        dev->EndScene();
+        return fakes::ReadBackBuffer(dev, W, H);
+    }
+    // The pixels near white of a region: a text's glyphs.
+    static int Glyphs(const fakes::BackBuffer& shot, int x0, int y0, int w, int h) {
+        int n = 0;
+        for (int y = y0; y < y0 + h; ++y)
+            for (int x = x0; x < x0 + w; ++x)
+                n += fakes::NearRgb(shot.At(x, y), 0xFFFFFF, 60);
+        return n;
+    }
+
+    IDirect3D9* d3d = nullptr;
+    IDirect3DDevice9* dev = nullptr;
+    rozu::D3DXTextureFileLoader files;
+    std::unique_ptr<platform::font::Font> gdi;
+    std::unique_ptr<TRfont> font;
+};
+
+TEST_F(EnhanceGl, TheWindowsShowThePlacedItemsAndTheBagShowsTheCharmDimmed) {
+    {
+        fakes::SolidBitmapShell gl;
+        UseShell(gl);
         for (const char* page : kInventoryPages)
             gl.images[page] = {300, 512, kPage};
         gl.images[kJesukbuImage] = {256, 180, kWindow};
@@ -70,14 +112,7 @@ TEST_F(EnhanceGl, TheWindowsShowThePlacedItemsAndTheBagShowsTheCharmDimmed) {
             return fakes::NearRgb(a, b, t);
         };
 
-        auto draw = [&](InterWindow& window) {
-            dev->Clear(0, nullptr, D3DCLEAR_TARGET, 0xFF000000, 1.0f, 0);
-            dev->BeginScene();
-            bag.OnMessage(UiMessageKind::kDraw, UiDrawPass::kMain, 0);
-            window.OnMessage(UiMessageKind::kDraw, UiDrawPass::kMain, 0);
-            dev->EndScene();
-            return fakes::ReadBackBuffer(dev, W, H);
-        };
+        auto draw = [&](InterWindow& window) { return Draw({&bag, &window}); };
         auto open = [&](S slot, int charmSlot, uint32_t talk) {
             SlotHandOver h;
             h.op = HandOverOp::kUseRequestOpen;
@@ -133,12 +168,51 @@ TEST_F(EnhanceGl, TheWindowsShowThePlacedItemsAndTheBagShowsTheCharmDimmed) {
         ReleaseUiDeviceObjects();
         gl.textures.clear();
     }
-    SetMainTextFont(nullptr);
-    font.reset();
-    rozu::SetTextureFileLoader(nullptr);
-    rozu::Engine().device = nullptr;
-    EXPECT_EQ(dev->Release(), 0u);
-    d3d->Release();
+}
+
+// The smith's enchant window at the NPC's place: the sword in the item slot (113, 153), the
+// stone in its slot (113, 65), and under them the cost and count lines the sword's placement
+// gave (134, 340 and 358); nothing is drawn in the extra slot.
+TEST_F(EnhanceGl, TheSmithsEnchantWindowShowsTheItemTheStoneAndTheCostLines) {
+    constexpr uint64_t kEnchantStone = 800000003;
+    constexpr uint32_t kStoneColour = 0xFF20C0C0u;
+    {
+        fakes::SolidBitmapShell gl;
+        UseShell(gl);
+        gl.images[kEnchantImage] = {256, 450, kWindow};
+        gl.images[IconPath(invtest::kSword)] = {32, 32, kSwordColour};
+        gl.images[IconPath(kEnchantStone)] = {32, 32, kStoneColour};
+        Item(kEnchantStone, "EnchantStone", 10, 0);
+        Build();
+        auto window = std::make_unique<InterNPCEnchant>(manager.get());
+        Bag({{6, invtest::kSword, 1, 13}, {7, kEnchantStone, 1, 14}});
+        constexpr int x = 300, y = 120;
+        window->ShowAtNpc(2, x, y);
+        ASSERT_TRUE(window->Shown());
+        Forward(*window, Answer(21, 1, 6, invtest::kSword, 1500, 3));
+        Forward(*window, Answer(22, 1, 7, kEnchantStone));
+        const fakes::BackBuffer shot = Draw({window->frame});
+        ASSERT_TRUE(shot.ok);
+        const auto show = [&](int px, int py) {
+            std::ostringstream s;
+            s << px << "," << py << " " << std::hex << shot.At(px, py);
+            return s.str();
+        };
+        const auto near = [](uint32_t a, uint32_t b) { return fakes::NearRgb(a, b, 12); };
+        EXPECT_TRUE(near(shot.At(x + 5, y + 30), kWindow)) << show(x + 5, y + 30);
+        EXPECT_TRUE(near(shot.At(x + 113 + 6, y + 153 + 6), kSwordColour))
+            << show(x + 119, y + 159);
+        EXPECT_TRUE(near(shot.At(x + 113 + 6, y + 65 + 6), kStoneColour)) << show(x + 119, y + 71);
+        EXPECT_TRUE(near(shot.At(x + 113 + 6, y + 283 + 6), kWindow)) << "the empty extra slot";
+        EXPECT_EQ(std::string(window->costText->GetText()), "1,500");
+        EXPECT_GT(Glyphs(shot, x + 134, y + 340, 90, 15), 10) << "the cost line";
+        EXPECT_GT(Glyphs(shot, x + 134, y + 358, 90, 15), 3) << "the count line";
+        EXPECT_EQ(Glyphs(shot, x + 20, y + 340, 100, 15), 0) << "left of the lines";
+        window.reset();
+        manager.reset();
+        ReleaseUiDeviceObjects();
+        gl.textures.clear();
+    }
 }
 
 }  // namespace
