@@ -2064,6 +2064,11 @@ TEST_F(CompositionRoot, TheNpcBoxIsInItsSlotWithItsServiceWindows) {
                                      MEMBER(e, clickShop, nullptr),
                                      MEMBER(e, sendNpcClose, nullptr),
                                  });
+    const MarketViewLinkSet& mv = MarketViewLinks();
+    CheckLinks("MarketViewLinks", {
+                                      MEMBER(mv, shown, nullptr),
+                                      MEMBER(mv, toggle, nullptr),
+                                  });
     const NpcBoxLinkSet& b = NpcBoxLinks();
     CheckLinks("NpcBoxLinks", {
                                   MEMBER(b, startLoadingScreen, nullptr),

@@ -19,6 +19,7 @@
 #include "windows/interface/IFManager.h"
 #include "windows/interface/InterExit.h"
 #include "windows/interface/ManagerMessages.h"
+#include "windows/interface/NpcTalkState.h"
 #include "windows/interface/SharedOperations.h"
 #include "windows/interface/WindowPositions.h"
 
@@ -704,7 +705,16 @@ void InterOption::OnRestart() {
         LogLine("Restart refused : text 2099 (fight mark)");
         return;
     }
-    if (ShopBusy() || ResetMode())
+    if (ShopBusy())
+        return;
+    // The market is left with its talk: the restart box takes the screen.
+    if (MarketShown()) {
+        if (const auto& toggle = MarketViewLinks().toggle)
+            toggle();
+        if (const auto& close = NpcEscapeLinks().sendNpcClose)
+            close();
+    }
+    if (ResetMode())
         return;
     // The window closes before the box shows: hiding a window hands the input to the one
     // behind it, which must be the box.

@@ -78,6 +78,12 @@ public:
         const auto& f = CeremonyViewLinks().escape;
         return f && f();
     }
+    // Escape closes the consignment market first, and goes on to the other rules.
+    bool MarketPopupShown() override { return MarketShown(); }
+    void ToggleMarket() override {
+        if (const auto& f = MarketViewLinks().toggle)
+            f();
+    }
     // The NPC talk's Escape: its service windows' links (the NPC service windows fill them).
     int CurrentNpcId() override { return CurrentNpcNumber; }
     int VisibleNpcServiceWindow() override {

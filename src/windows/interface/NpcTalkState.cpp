@@ -12,3 +12,13 @@ CeremonyViewLinkSet& CeremonyViewLinks() {
     static CeremonyViewLinkSet links;
     return links;
 }
+
+MarketViewLinkSet& MarketViewLinks() {
+    static MarketViewLinkSet links;
+    return links;
+}
+
+bool MarketShown() {
+    const auto& f = MarketViewLinks().shown;
+    return f && f();
+}

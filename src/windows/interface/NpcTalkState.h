@@ -32,3 +32,13 @@ struct CeremonyViewLinkSet {
     std::function<bool()> escape;
 };
 CeremonyViewLinkSet& CeremonyViewLinks();
+
+// The consignment market's main window as the frames' Escape, the options window's restart and
+// the inventory see it (the market fills the links): whether it is shown, and its open/close.
+struct MarketViewLinkSet {
+    std::function<bool()> shown;
+    std::function<void()> toggle;
+};
+MarketViewLinkSet& MarketViewLinks();
+// True while the market's links say it is shown.
+bool MarketShown();

@@ -15,6 +15,7 @@
 #include "ui/WindowManager.h"
 #include "windows/interface/IFManager.h"
 #include "windows/interface/ManagerMessages.h"
+#include "windows/interface/NpcTalkState.h"
 #include "windows/interface/SharedOperations.h"
 #include "windows/interface/WindowPositions.h"
 #include "windows/items/InterPouch.h"
@@ -357,6 +358,9 @@ void InterInventory::Open() {
 }
 
 void InterInventory::Close() {
+    // The market registers its sales from the bag: the bag stays open while it shows.
+    if (MarketShown())
+        return;
     if (WindowManager* wm = TheWindowManager())
         wm->HideWindow(frame);
     frame->visible = visible = 0;

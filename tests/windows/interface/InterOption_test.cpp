@@ -15,6 +15,7 @@
 #include "ui/InterWindow.h"
 #include "ui/TextBox.h"
 #include "ui/TipMsg.h"
+#include "windows/interface/NpcTalkState.h"
 #include "windows/interface/WindowPositions.h"
 
 namespace {
@@ -248,6 +249,24 @@ TEST_F(OptionsWindow, TheRestartIsRefusedOnItsMapsMarksAndShops) {
         EXPECT_EQ(LineTexts(), c.texts) << c.entryMap << " " << c.current;
         EXPECT_FALSE(W().m_pRestartBox->visible);
     }
+}
+
+// The restart leaves a shown market and its NPC talk before the box shows; a shop busy keeps both.
+TEST_F(OptionsWindow, TheRestartClosesAShownMarketAndItsTalk) {
+    std::vector<std::string> market;
+    MarketViewLinks().shown = [] { return true; };
+    MarketViewLinks().toggle = [&market] { market.push_back("toggle"); };
+    NpcEscapeLinks().sendNpcClose = [&market] { market.push_back("npc close"); };
+    shopBusy = true;
+    W().Toggle();
+    Click(96);
+    EXPECT_TRUE(market.empty());
+    shopBusy = false;
+    Click(96);
+    EXPECT_EQ(market, (std::vector<std::string>{"toggle", "npc close"}));
+    EXPECT_TRUE(W().m_pRestartBox->visible);
+    MarketViewLinks() = {};
+    NpcEscapeLinks().sendNpcClose = nullptr;
 }
 
 TEST_F(OptionsWindow, TheCountdownAnnouncesEachSecondOnceThenSendsOneRestart) {

@@ -5,6 +5,7 @@
 #include <algorithm>
 
 #include "ui/ButtonClass.h"
+#include "windows/interface/NpcTalkState.h"
 
 namespace invtest {
 namespace {
@@ -48,6 +49,16 @@ TEST_F(InventoryTest, OtherWindowsStepsKeepItClosed) {
     EXPECT_TRUE(Inv().Shown());
     Inv().ToggleOpen();
     EXPECT_FALSE(Inv().Shown());
+    // While the consignment market shows, the bag it registers from stays open.
+    bool market = true;
+    MarketViewLinks().shown = [&market] { return market; };
+    Inv().ToggleOpen();
+    Inv().ToggleOpen();
+    EXPECT_TRUE(Inv().Shown());
+    market = false;
+    Inv().ToggleOpen();
+    EXPECT_FALSE(Inv().Shown());
+    MarketViewLinks() = {};
 }
 
 TEST_F(InventoryTest, OpeningAsksDurabilityOnlyWithARepairableItemWorn) {

@@ -5,6 +5,7 @@
 #include "windows/interface/IFManager.h"
 #include "windows/interface/InterMAIN.h"
 #include "windows/interface/InterfaceWindows.h"
+#include "windows/interface/NpcTalkState.h"
 #include "windows/items/InterInventory.h"
 #include "windows/npcservice/InterNpc.h"
 #include "windows/slots/DragDrop.h"
@@ -68,6 +69,18 @@ InterInventory* Inventory() {
 
 }  // namespace
 
+void InstallMarketViewLinks() {
+    MarketViewLinkSet& view = MarketViewLinks();
+    view.shown = [] {
+        const InterAutosell* m = InterAutosell::Existing();
+        return m && m->IsPopupShown();
+    };
+    view.toggle = [] {
+        if (InterAutosell* m = InterAutosell::Existing())
+            m->Toggle();
+    };
+}
+
 void InstallMarket() {
     RouteMarketLists();
     NpcBoxLinks().openMarket = [] {
@@ -96,6 +109,7 @@ void InstallMarket() {
         if (npc)
             npc->SendNpcClose();
     };
+    InstallMarketViewLinks();
     ImeLinks ime;
     ime.autosellPopupShown = [] {
         const InterAutosell* m = InterAutosell::Existing();

@@ -4,3 +4,6 @@
 // own), the text input and the HUD ask whether it holds the screen, and the market's own links
 // (the inventory beside its popups, the NPC talk's end).
 void InstallMarket();
+// The market's main window as the frames' Escape, the restart and the inventory see it (part of
+// InstallMarket).
+void InstallMarketViewLinks();

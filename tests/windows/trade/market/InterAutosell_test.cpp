@@ -22,10 +22,12 @@
 #include "ui/controls/Board.h"
 #include "windows/interface/CharacterInfo.h"
 #include "windows/interface/ManagerFixture.h"
+#include "windows/interface/NpcTalkState.h"
 #include "windows/items/BagList.h"
 #include "windows/slots/ItemClass.h"
 #include "windows/slots/ListCtrl.h"
 #include "windows/trade/market/InterAutosell.h"
+#include "windows/trade/market/MarketInstall.h"
 
 namespace {
 
@@ -139,6 +141,21 @@ public:
     }
     ItemClass* BagItem(int slot) { return dynamic_cast<ItemClass*>(bag->At(slot)); }
 };
+
+// The market as the frames' Escape, the restart and the inventory see it: shown while its main
+// window is, and closed by the link's toggle, which closes the inventory beside it too.
+TEST_F(MarketFixture, ItsViewLinksFollowTheMainWindow) {
+    InstallMarketViewLinks();
+    EXPECT_FALSE(MarketShown());
+    Open();
+    EXPECT_TRUE(MarketShown());
+    inventory.clear();
+    MarketViewLinks().toggle();
+    EXPECT_FALSE(m->IsPopupShown());
+    EXPECT_FALSE(MarketShown());
+    EXPECT_EQ(inventory, (std::vector<std::pair<bool, int>>{{false, 0}}));
+    MarketViewLinks() = {};
+}
 
 TEST_F(MarketFixture, TheSearchCarriesSortCategoriesPageAndTheTypedText) {
     EXPECT_FALSE(m->IsPopupShown());
