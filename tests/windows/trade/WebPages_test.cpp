@@ -3,6 +3,7 @@
 // the window's links.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
@@ -112,6 +113,32 @@ struct WebPagesTest : ::testing::Test {
     std::vector<std::pair<int, int>> lines;
     std::vector<std::vector<uint8_t>> sent;
 };
+
+// The deployment names its pages in the environment; an address of another scheme (a file, a
+// script) is refused, so the account's form goes to no local file or script.
+TEST_F(WebPagesTest, PageSettingsComeFromTheEnvironmentAsWebAddressesOnly) {
+    const WebPageSettings saved = WebPages();
+    const char* names[] = {"CLIENT_WEB_BOARD_ADDRESS", "CLIENT_WEB_PARTY_LIST_ADDRESS",
+                           "CLIENT_WEB_SERVICE_CODE"};
+    setenv(names[0], "https://board.example/list", 1);
+    setenv(names[1], "file:///etc/passwd", 1);
+    setenv(names[2], "LIVE", 1);
+    LoadWebPageSettingsFromEnvironment();
+    EXPECT_EQ(WebPages().boardAddress, "https://board.example/list");
+    EXPECT_EQ(WebPages().partyListAddress, saved.partyListAddress);
+    EXPECT_EQ(WebPages().serviceCode, "LIVE");
+    const auto logged = LoggedLines();
+    EXPECT_NE(std::find(logged.begin(), logged.end(),
+                        "web page setting CLIENT_WEB_PARTY_LIST_ADDRESS refused : not an http or "
+                        "https address"),
+              logged.end());
+    web->OpenPage(WebPageKind::kBoard, nullptr, 0);
+    ASSERT_NE(Page(), nullptr);
+    EXPECT_EQ(Page()->address, "https://board.example/list");
+    for (const char* n : names)
+        unsetenv(n);
+    WebPages() = saved;
+}
 
 TEST_F(WebPagesTest, TheBoardPostsItsFormUnderTheBarAndNeverLogsIt) {
     web->OpenPage(WebPageKind::kBoard, nullptr, 0);

@@ -7,6 +7,7 @@
 #include "framework/Log.h"
 #include "framework/MsgTable.h"
 #include "net/PacketDispatcher.h"
+#include "platform/base/Environment.h"
 #include "platform/window/WindowMessages.h"
 #include "ui/ButtonClass.h"
 #include "ui/InterWindow.h"
@@ -108,6 +109,24 @@ void TitledBarLayout(InterWindow* f, int text, INTERBASE* owner, int id) {
 WebPageSettings& WebPages() {
     static WebPageSettings s;
     return s;
+}
+
+void LoadWebPageSettingsFromEnvironment() {
+    WebPageSettings& pages = WebPages();
+    const auto address = [](const char* name, std::string* to) {
+        const std::string v = platform::base::GetEnvironmentSetting(name);
+        if (v.empty())
+            return;
+        if (v.rfind("http://", 0) == 0 || v.rfind("https://", 0) == 0)
+            *to = v;
+        else
+            LogLine("web page setting %s refused : not an http or https address", name);
+    };
+    address("CLIENT_WEB_BOARD_ADDRESS", &pages.boardAddress);
+    address("CLIENT_WEB_PARTY_LIST_ADDRESS", &pages.partyListAddress);
+    const std::string code = platform::base::GetEnvironmentSetting("CLIENT_WEB_SERVICE_CODE");
+    if (!code.empty())
+        pages.serviceCode = code;
 }
 
 WebWindowLinks& WebWindowWorld() {

@@ -61,6 +61,11 @@ struct WebPageSettings {
     std::string serviceCode = "DEMO";
 };
 WebPageSettings& WebPages();
+// The deployment's own addresses and code from CLIENT_WEB_BOARD_ADDRESS,
+// CLIENT_WEB_PARTY_LIST_ADDRESS and CLIENT_WEB_SERVICE_CODE; an unset one keeps its value. Only
+// an http or https address is taken (the page gets the account's form): any other is logged by
+// its setting's name and the local page stays.
+void LoadWebPageSettingsFromEnvironment();
 
 // What the window reads of the game around it; an empty member answers "none".
 struct WebWindowLinks {

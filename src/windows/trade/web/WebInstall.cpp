@@ -283,6 +283,7 @@ void InstallWebWindow() {
     RegisterInterfaceWindow(S::kInterWeb, WebOps());
     RegisterInterfaceWindow(S::kInterWebShop, ShopPromptOps());
     RegisterInterfaceWindow(S::kInterPcRoomBenefit, PcRoomOps());
+    LoadWebPageSettingsFromEnvironment();
     InstallMallLinks();
     InstallPageLinks();
     InstallHudLinks();
