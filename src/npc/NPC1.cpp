@@ -84,6 +84,16 @@ const uint8_t* FindNpcData(int32_t npcNumber) {
     return nullptr;
 }
 
+int PlayMotionOnNpcs(int32_t npcNumber, int motion, int playMode) {
+    int played = 0;
+    ForEachObjectOfClass(kNpcClass, [&](OBJECT* o) {
+        auto* n = dynamic_cast<NPC1*>(o);
+        if (n && n->npcNumber == npcNumber && n->PlayMotion(motion, playMode))
+            ++played;
+    });
+    return played;
+}
+
 NpcCastingRecord NpcCastingRecord::Read(const uint8_t* p) {
     NpcCastingRecord r;
     if (!p)

@@ -343,3 +343,5 @@ private:
 
 // The NPC table's record of a number, or null.
 const uint8_t* FindNpcData(int32_t npcNumber);
+// Plays a motion on every NPC object of a number (the wedding's officiants); the count played.
+int PlayMotionOnNpcs(int32_t npcNumber, int motion, int playMode);

@@ -114,6 +114,7 @@
 #include "windows/chat/InterMessenger.h"
 #include "windows/chat/SlashCommands.h"
 #include "windows/couple/InterCouple.h"
+#include "windows/couple/MarriageWindows.h"
 #include "windows/saje/CSajeSystem.h"
 #include "windows/interface/HudActions.h"
 #include "windows/interface/InterEscape.h"
@@ -1802,6 +1803,9 @@ TEST_F(CompositionRoot, CoupleWindowLinksAreFilledOrNamedSeams) {
                    MEMBER(c, closeInventory, nullptr),
                    MEMBER(c, autoAcceptGifts, "auto-play window (couple gifts)"),
                });
+    // The ceremony's links into the world: the officiant's motions and the hall's door.
+    EXPECT_TRUE(MarriageWorld().officiantMotion);
+    EXPECT_TRUE(MarriageWorld().hallEvent);
     const SajeWindowLinks& saje = SajeWindow();
     CheckLinks("SajeWindowLinks", {MEMBER(saje, learned, "skills (learned flags)")});
 }

@@ -26,6 +26,23 @@ TEST_F(NpcWorld, PlayMotionRefusesOutOfRangeAndTheCurrentMotionAndFallsBack) {
     EXPECT_FALSE(n->PlayMotion(28, kPlayLoop));  // no file
 }
 
+// The wedding's officiant motions go to every NPC of the number, and to no other.
+TEST_F(NpcWorld, AMotionByNumberPlaysOnEveryNpcOfThatNumberOnly) {
+    constexpr int32_t kOfficiant = 164;
+    WriteMonster(kOfficiant, {11, 12});
+    WriteMonster(kMonster, {11, 12});
+    NPC1* a = Make(10001, kOfficiant);
+    NPC1* b = Make(10002, kOfficiant, 5, 5);
+    NPC1* other = Make(10003, kMonster, 9, 9);
+    AniRecord* const otherWas = other->currentAnim;
+    EXPECT_EQ(PlayMotionOnNpcs(kOfficiant, 12, kPlayLoopInPlace), 2);
+    ASSERT_NE(a->motionAnims[12], nullptr);
+    EXPECT_EQ(a->currentAnim, a->motionAnims[12]);
+    EXPECT_EQ(b->currentAnim, b->motionAnims[12]);
+    EXPECT_EQ(other->currentAnim, otherWas);
+    EXPECT_EQ(PlayMotionOnNpcs(kOfficiant, 14, kPlayLoopInPlace), 0) << "no file for 14";
+}
+
 TEST_F(NpcWorld, AMissingModelLeavesAnNpcThatTakesItsMessages) {
     NPC1* n = Make(10001, kMonster);
     EXPECT_TRUE(n->modelMissing);

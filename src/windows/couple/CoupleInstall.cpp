@@ -16,6 +16,7 @@
 #include "app/Startup.h"
 #include "framework/OptionsRecord.h"
 #include "model/D3DModel.h"
+#include "npc/NPC1.h"
 #include "platform/gfx/d3dx/D3DXMath.h"
 #include "ui/NoticeChat.h"
 #include "ui/UiDraw.h"
@@ -392,8 +393,21 @@ void FillMarriageLinks() {
             p->OnMessage(PinokioMessage::kWalkTo, reinterpret_cast<intptr_t>(&order), 0);
         }
     };
-    // Not played yet: the officiant's motions and the West prop; the ceremony's steps, texts,
-    // camera and requests run without them (their links stay empty).
+    // The hall's door is map event 0 of the current terrain.
+    m.hallEvent = [](bool open) {
+        if (MapEventLink* events = CurrentMapEvents()) {
+            if (open)
+                events->OpenEvent(0);
+            else
+                events->CloseEvent(0);
+        }
+    };
+    // The officiant's motions are bound in place, as its stand is.
+    m.officiantMotion = [](int motion) {
+        PlayMotionOnNpcs(kWeddingOfficiantNpc, motion, kPlayLoopInPlace);
+    };
+    // Not played yet: the West prop; the ceremony's steps, texts, camera and requests run
+    // without it (its link stays empty).
 
     CeremonyViewLinkSet& v = CeremonyViewLinks();
     v.on = [] {

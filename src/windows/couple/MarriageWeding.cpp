@@ -752,6 +752,7 @@ void InterMarriageWeding::RunState(uint32_t now) {
 void InterMarriageWeding::OnUpdate() {
     const uint32_t now = Now();
     if (!IsHallMap(Map())) {
+        hallDoor = -1;
         if (state != 0) {
             // Leaving the hall ends the ceremony here without a notice.
             HideAgreement();
@@ -765,7 +766,12 @@ void InterMarriageWeding::OnUpdate() {
         cue = 0;
         return;
     }
-    Run(W().hallEvent, state == 0);
+    // The door stands open while no ceremony runs. It moves only when that changes: each move
+    // replays the event's camera for three seconds, which a move every frame would restart.
+    if (const int door = state == 0 ? 1 : 0; door != hallDoor) {
+        hallDoor = door;
+        Run(W().hallEvent, door == 1);
+    }
     if (afterNotices) {
         if (afterCount == 0 && now - afterStart > kAfterFirstMs) {
             AfterNoticeLine(1);

@@ -59,7 +59,7 @@ struct MarriageLinks {
     std::function<bool(OBJECT* who)> moving;
     // A move order of the local player to a map point.
     std::function<void(float x, float z)> moveOwnTo;
-    // Motion N on every officiant (NPC number 164).
+    // Motion N on every officiant (NPC number kWeddingOfficiantNpc).
     std::function<void(int motion)> officiantMotion;
     // The costume request on a partner's own client (item by map and partner).
     std::function<void(uint32_t item)> equipCostume;
@@ -82,6 +82,8 @@ MarriageLinks& MarriageWorld();
 // slot 11 of the second equipment set holds the item, then the first bag slot holding it is
 // asked into equipment slot 11 (opcode 26).
 void SendCeremonyCostume(uint32_t item);
+
+constexpr int32_t kWeddingOfficiantNpc = 164;
 
 constexpr bool IsHallMap(int map) {
     return map == 9001 || map == 9101 || map == 9201;
@@ -170,6 +172,8 @@ public:
     bool viewOn = false;
     // camera
     int32_t cue = 0;
+    // The hall's door as last set (1 open, 0 closed, -1 not yet on this hall map).
+    int32_t hallDoor = -1;
     CeremonyCameraCue move{};
     uint32_t moveStart = 0;
     // fade

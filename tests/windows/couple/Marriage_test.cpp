@@ -398,6 +398,29 @@ TEST_F(MarriageTest, EveryEndingRestoresBothOptions) {
     }
 }
 
+// The hall's door (map event 0) is open while no ceremony runs and closed while one does; it is
+// moved once a change, not every frame (each move replays the event's camera), and again on
+// coming back to a hall map.
+TEST_F(MarriageTest, TheHallDoorMovesOnlyWhenTheCeremonyStartsOrEnds) {
+    std::vector<bool> doors;
+    MarriageWorld().hallEvent = [&doors](bool open) { doors.push_back(open); };
+    Frame(1);
+    Frame(1);
+    EXPECT_EQ(doors, std::vector<bool>{true});
+    Open74();
+    Frame(1);
+    EXPECT_EQ(doors, (std::vector<bool>{true, false}));
+    Answer(82);
+    Frame(1);
+    Frame(1);
+    EXPECT_EQ(doors, (std::vector<bool>{true, false, true}));
+    map = 101;
+    Frame(1);
+    map = 9001;
+    Frame(1);
+    EXPECT_EQ(doors, (std::vector<bool>{true, false, true, true}));
+}
+
 TEST_F(MarriageTest, AfterCeremonyNoticesFollowAnEndButNotACancel) {
     Open74();
     Answer(82);
