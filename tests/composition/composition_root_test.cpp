@@ -2022,7 +2022,7 @@ TEST_F(CompositionRoot, TheChatWindowIsInItsSlotAndItsLinksAreFilledOrNamedSeams
                    MEMBER(c, inParty, nullptr),
                    MEMBER(c, currentMap, nullptr),
                    MEMBER(c, messengerShown, nullptr),
-                   MEMBER(c, keyboardTaken, "auto-play window (text page), parcels, trade"),
+                   MEMBER(c, keyboardTaken, nullptr),
                    MEMBER(c, modalInput, nullptr),
                    MEMBER(c, send, nullptr),
                    MEMBER(c, pickedPlayerName, nullptr),

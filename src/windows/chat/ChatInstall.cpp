@@ -21,6 +21,7 @@
 #include "windows/interface/IFManager.h"
 #include "windows/interface/InterMAIN.h"
 #include "windows/interface/InterfaceWindows.h"
+#include "windows/interface/NpcTalkState.h"
 #include "windows/interface/SharedOperations.h"
 
 namespace {
@@ -113,6 +114,12 @@ void InstallChatWorld() {
     };
     w.messengerShown = [] { return Ask(S::kInterMessenger, Q::kShown) != 0; };
     w.modalInput = [] { return WindowBusyFlag != 0; };
+    // The windows that type through their own boxes keep the chat's keys: the auto-play
+    // settings page, the parcel's send box and the consignment market.
+    w.keyboardTaken = [] {
+        return Ask(S::kInterAutoPlay, Q::kSettingsPageShown) != 0 ||
+               Ask(S::kInterSendPackage, Q::kSubFrameShown) != 0 || MarketShown();
+    };
     w.send = [](const void* bytes, int n) {
         CLSock* connection = GameConnection();
         return connection && connection->SendPacket(bytes, n);

@@ -145,6 +145,18 @@ TEST_F(Chat, ArrowKeysWalkTheHistory) {
     EXPECT_EQ(Ime(), "two") << "down right after sending shows the oldest";
 }
 
+// While another window types through its own boxes, the chat's keys and clicks do nothing.
+TEST_F(Chat, ATakenKeyboardLeavesTheHistoryKeysAlone) {
+    Enter("one");
+    bool taken = true;
+    ChatWorld().keyboardTaken = [&taken] { return taken; };
+    chat->OnMessage(3, 200, 0);
+    EXPECT_EQ(Ime(), "");
+    taken = false;
+    chat->OnMessage(3, 200, 0);
+    EXPECT_EQ(Ime(), "one");
+}
+
 TEST_F(Chat, StartWhisperRefusesItsCases) {
     const struct {
         const char* name;
