@@ -107,9 +107,9 @@ void InterNPCManufactureUnion::ShowAtNpc(int npc, int x, int y, int newMode) {
         LogLine("npc manufacture union closed");
     } else {
         if (ServerKindNow() == 1) {
+            // The talk's close, as the box sends it, for the NPC the box was talking to.
             Sys(3058, 9);
-            if (InterNpc* box = TheNpcBox())
-                box->SendNpcClose();
+            SendServiceClose(npc);
             return;
         }
         ClearMaterialSlots();
@@ -179,8 +179,7 @@ void InterNPCManufactureUnion::SendUnionRequest(bool go) {
 }
 
 void InterNPCManufactureUnion::SendNpcClose() {
-    if (InterNpc* box = TheNpcBox())
-        box->SendNpcClose();
+    SendServiceClose(npcNumber);
 }
 
 void InterNPCManufactureUnion::Place(int g, const UpgradeResult& r) {
