@@ -3,8 +3,9 @@
 // smith's enchant window (every sub-command of its band, and its cash mode), the smith's three
 // costume windows (sub-commands 210 to 219, with their negative results), the NPC aging
 // window, the combination window, the pet enchant window, the accessory upgrade and
-// disassembly windows, the mixture window's ghost and disassembly frames and the soul-stone
-// window, over
+// disassembly windows, the mixture window's ghost and disassembly frames, the soul-stone
+// window, the manufacture union (its answers as the dispatcher delivers them) and the craft
+// profession window's answer (5945), over
 // arbitrary packets of exactly the input's length. The first input byte picks the window; the
 // rest is the packet. Every window is opened again through its charm whenever an answer closed
 // it, so the open windows' tables run; the bag holds an item and a charm to place and mask.
@@ -31,6 +32,8 @@
 #include "windows/npcservice/InterNPC_ACCUpgrade.h"
 #include "windows/npcservice/InterNPC_COSTUME.h"
 #include "windows/npcservice/InterNPCcollate.h"
+#include "windows/npcservice/InterNPCManufactureUnion.h"
+#include "windows/npcservice/InterNpcManufacture.h"
 #include "windows/npcservice/InterSoulStone.h"
 #include "windows/slots/ItemClass.h"
 #include "windows/slots/ListCtrl.h"
@@ -43,7 +46,8 @@ constexpr uint8_t kAttributePick = 0, kStonePick = 1, kOptionPick = 2, kAgingPic
                   kWearPick = 4, kEnchantPick = 5, kCostumeUpgradePick = 6,
                   kCostumeDisassemblePick = 7, kCostumeTransferPick = 8, kNpcAgingPick = 9,
                   kPetEnchantPick = 10, kAccUpgradePick = 11, kAccDisassemblePick = 12,
-                  kCollatePick = 13, kGhostPick = 14, kSoulPick = 15, kPicks = 16;
+                  kCollatePick = 13, kGhostPick = 14, kSoulPick = 15, kUnionPick = 16,
+                  kProfessionPick = 17, kPicks = 18;
 volatile int64_t gSink;
 
 std::vector<uint8_t> Packet(uint8_t pick, uint16_t opcode, int total) {
@@ -77,7 +81,8 @@ std::vector<std::vector<uint8_t>> Seeds() {
                    {kAccDisassemblePick, {206, 207, 208}},
                    {kCollatePick, {30, 32, 39}},
                    {kGhostPick, {170, 171, 172, 173, 174, 179, 190, 191, 192, 193, 199}},
-                   {kSoulPick, {150, 151, 152, 153, 159}}};
+                   {kSoulPick, {150, 151, 152, 153, 159}},
+                   {kUnionPick, {80, 81, 82, 83, 85, 89}}};
     for (const auto& w : windows)
         for (uint16_t sub : w.subs)
             for (uint16_t result : {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 12, 14, 15, 18, 20, 21, 30, 100,
@@ -94,6 +99,11 @@ std::vector<std::vector<uint8_t>> Seeds() {
                 p[1 + 98] = 3;
                 seeds.push_back(p);
             }
+    for (int8_t result : {-1, 0, 1, 2, 3, 7}) {
+        auto p = Packet(kProfessionPick, kCraftProfessionResultOpcode, 7);
+        p[1 + 6] = static_cast<uint8_t>(result);
+        seeds.push_back(p);
+    }
     for (uint8_t pick = 0; pick < kPicks; ++pick)
         for (uint8_t sub : {101, 102, 103, 105, 138, 2, 122, 146}) {
             auto p = Packet(pick, 145, 34);
@@ -126,6 +136,8 @@ struct Windows {
         collate = new InterNPCcollate(manager);
         gibo = new InterGibo(manager);
         soul = new InterSoulStone(manager);
+        craftUnion = new InterNPCManufactureUnion(manager);
+        profession = new InterNpcManufacture(manager);
         platform::base::ClearRecordedMessageBoxes();
     }
     IFManager* manager;
@@ -146,6 +158,8 @@ struct Windows {
     InterNPCcollate* collate;
     InterGibo* gibo;
     InterSoulStone* soul;
+    InterNPCManufactureUnion* craftUnion;
+    InterNpcManufacture* profession;
 };
 
 Windows& TheWindows() {
@@ -217,6 +231,12 @@ void Reopen(Windows& w) {
         w.accDisassemble->ShowAtNpc(2, 0, 0);
     if (!w.collate->Shown())
         w.collate->ShowAtNpc(2, 0, 0);
+    if (!w.craftUnion->Shown())
+        w.craftUnion->ShowAtNpc(2, 0, 0, 1);
+    if (!w.profession->Shown())
+        w.profession->ShowAtNpc(2, 1, 0, 0);
+    // The profession's answers end the talk: the next one may ask again.
+    w.manager->m_bNpcTalkPending = 0;
 }
 
 }  // namespace
@@ -257,6 +277,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         case kCollatePick: w.collate->OnMessage(1006, param, 1); break;
         case kGhostPick: w.gibo->OnMessage(1006, param, 0); break;
         case kSoulPick: w.soul->OnMessage(1006, param, 1); break;
+        case kUnionPick: w.craftUnion->OnMessage(1006, param, 0); break;
+        case kProfessionPick: w.profession->OnMessage(1006, param, 0); break;
         default: w.aging->OnMessage(1006, param, 1); break;
     }
     int64_t held = w.attribute->itemGrid->CountItems() + w.stone->Grid()->CountItems() +
@@ -268,6 +290,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
                    w.collate->materialGrid->CountItems() +
                    w.gibo->ghostLists[0]->CountItems() + w.gibo->disassemblyLists[0]->CountItems() +
                    w.soul->mainList->CountItems();
+    for (ListCtrl* g : w.craftUnion->materials)
+        held += g->CountItems();
     for (CostumeWindow* c : {w.costumeUpgrade, w.costumeDisassemble, w.costumeTransfer})
         for (int list = 145; list <= 151; ++list)
             if (ListCtrl* g = c->GridOf(list))

@@ -19,6 +19,7 @@
 #include "windows/interface/SharedOperations.h"
 #include "windows/interface/UserFiles.h"
 #include "windows/music/MusicInstall.h"
+#include "windows/npcservice/InterNpcManufacture.h"
 #include "windows/npcservice/NpcServiceInstall.h"
 #include "windows/pets/PetsInstall.h"
 #include "windows/npcservice/WarInstall.h"
@@ -38,6 +39,7 @@
 #include "windows/partysearch/PartySearchInstall.h"
 #include "windows/SlashCommandsInstall.h"
 #include "ui/InterWindow.h"
+#include "windows/skills/InterManufacture.h"
 #include "windows/skills/InterMugong.h"
 #include "windows/skills/SkillsInstall.h"
 #include "windows/trade/market/MarketInstall.h"
@@ -130,6 +132,23 @@ void InstallStatusSkillHandOffs() {
 }
 
 // The interface manager's windows for the long-session report: those built and those shown.
+// The craft profession window at the NPC takes up the profession the manufacture window reads
+// and shows it in the status window.
+void InstallCraftServiceHandOffs() {
+    CraftServiceLinkSet& l = CraftServiceLinks();
+    l.ownProfession = [] { return static_cast<int>(OwnCraftValues().kind); };
+    l.takeProfession = [](int profession) {
+        CraftValues& own = OwnCraftValues();
+        own.kind = static_cast<uint16_t>(profession);
+        own.grade = 1;
+        own.professionChanged = 1;
+    };
+    l.refreshStatus = [] {
+        if (InterStatus* status = StatusWindow())
+            status->RefreshOwnStatus();
+    };
+}
+
 void InstallWindowCounts() {
     const auto count = [](bool shownOnly) {
         uint64_t n = 0;
@@ -206,4 +225,5 @@ void InstallWindows() {
         mail->AddLocalMail(static_cast<uint32_t>(m.id), m.kind, m.sender, date, m.title);
     };
     InstallStatusSkillHandOffs();
+    InstallCraftServiceHandOffs();
 }

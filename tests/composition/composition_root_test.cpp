@@ -128,6 +128,7 @@
 #include "windows/guild/InterByulho.h"
 #include "windows/guild/InterMunpaCloth.h"
 #include "windows/guild/InterMunpaWar.h"
+#include "windows/npcservice/InterNpcManufacture.h"
 #include "windows/npcservice/InterNPCMunpa.h"
 #include "windows/social/InterMunpa.h"
 #include "windows/social/InterMail.h"
@@ -2056,8 +2057,15 @@ TEST_F(CompositionRoot, TheNpcBoxIsInItsSlotWithItsServiceWindows) {
          {NpcServiceWindow::kOutfitExchange, NpcServiceWindow::kRepair, NpcServiceWindow::kItemLock,
           NpcServiceWindow::kEnchant, NpcServiceWindow::kAging, NpcServiceWindow::kPetEnchant,
           NpcServiceWindow::kAccessoryUpgrade, NpcServiceWindow::kAccessoryDisassemble,
-          NpcServiceWindow::kCombination})
+          NpcServiceWindow::kCombination, NpcServiceWindow::kCraftProfession,
+          NpcServiceWindow::kManufactureUnion})
         EXPECT_TRUE(NpcServiceRegistration(w).build && NpcServiceRegistration(w).showAtNpc);
+    const CraftServiceLinkSet& craft = CraftServiceLinks();
+    CheckLinks("CraftServiceLinks", {
+                                        MEMBER(craft, ownProfession, nullptr),
+                                        MEMBER(craft, takeProfession, nullptr),
+                                        MEMBER(craft, refreshStatus, nullptr),
+                                    });
     EXPECT_TRUE(InterfaceWindowRegistration(InterfaceWindowSlot::kInterNPCUnLock).build);
     EXPECT_TRUE(InterfaceWindowRegistration(InterfaceWindowSlot::kInterSecretCode).build);
     const NpcEscapeLinkSet& e = NpcEscapeLinks();

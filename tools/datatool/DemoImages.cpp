@@ -71,6 +71,11 @@ const Row kRows[] = {
     {kData, "npc_box_acc_disassemble.bmp", 256, 440, B, "Accessory disassembly", Top},
     // The combination window (four materials from (113, 66), buttons at y 411).
     {kData, "npc_collate_win.bmp", 256, 440, B, "Combination", Top},
+    // The craft services: the profession window (its description at (23, 54), buttons at
+    // y 410) and the manufacture union (materials at (113, 153), (27, 154), (198, 154) and
+    // (113, 283), the cash slot at (158, 283), buttons at y 411).
+    {kData, "npc_box_quest_close.bmp", 256, 440, B, "Craft profession", Top},
+    {kData, "ManufacutreUnion.bmp", 256, 440, B, "Manufacture union", Top},
     // The item care: the repair, lock, unlock and code windows (buttons at y 411), the code
     // window's greyed OK and its re-send, the durability warning's icons (the frame they sit in
     // is the parcel notice's picture, written below), the number-card game (buttons at y 281),

@@ -16,6 +16,7 @@
 // next fails, each go with its cost; a cancel is answered result 1.
 #include <cinttypes>
 #include <cstdio>
+#include <iterator>
 
 #include "devserver/ByteIo.h"
 #include "devserver/Protocol.h"
@@ -244,6 +245,71 @@ void Server::NpcUpgradeRequest(Connection& c, uint32_t sub, uint32_t slot, uint6
                   "npc %s 80 sub %u item %" PRIu64 " slot %u -> 81 result %u cost %" PRId64,
                   band.name, sub, shownItem, shownSlot, result, cost);
     Log(c, buf);
+}
+
+// The manufacture union: a placement (81, 82, 83, 85) is accepted with the placed item, the
+// third material's with the bag count as its first option value (the count the client shows);
+// the first combination (80) of a run succeeds and the next fails, each with its cost; a cancel
+// (89) is answered result 1. Other sub-commands of the band are logged and not answered.
+void Server::UnionRequest(Connection& c, uint32_t sub, uint32_t slot, uint64_t item,
+                          const uint32_t (&options)[5]) {
+    constexpr int64_t kUnionCost = 3000;
+    const bool go = sub == 80, cancel = sub == 89;
+    const bool placed = sub == 81 || sub == 82 || sub == 83 || sub == 85;
+    if (!go && !cancel && !placed) {
+        Log(c, "npc manufacture union 80 sub " + std::to_string(sub) + " not answered");
+        return;
+    }
+    const uint16_t result = go ? (c.union_goes++ == 0 ? 1 : 0) : 1;
+    uint32_t first = placed ? options[0] : 0;
+    if (sub == 83) {
+        SetBagCounts(c);
+        first = slot < std::size(c.bag_counts) && c.bag_counts[slot] ? c.bag_counts[slot] : 1;
+    }
+    const int64_t cost = go ? kUnionCost : 0;
+    Bytes answer;
+    ByteWriter w(answer);
+    w.U16(static_cast<uint16_t>(sub));
+    w.U16(result);
+    w.Zeros(12);
+    w.U32(placed ? slot : 0);
+    w.U64(placed ? item : 0);
+    w.U32(first);
+    for (int k = 1; k < 5; ++k)
+        w.U32(placed ? options[k] : 0);
+    w.Zeros(36);
+    w.U64(static_cast<uint64_t>(cost));
+    EmitGame(c, c.id, kUpgradeResult, answer);
+    char buf[200];
+    std::snprintf(buf, sizeof buf,
+                  "npc manufacture union 80 sub %u item %" PRIu64 " slot %u -> 81 result %u "
+                  "first option %u cost %" PRId64,
+                  sub, placed ? item : 0, placed ? slot : 0, result, first, cost);
+    Log(c, buf);
+}
+
+// A craft profession (1 to 3) is taken once a connection: 5945 with it; a second request, or
+// a profession out of range, is refused (-1).
+void Server::CraftProfessionRequest(Connection& c, const Bytes& packet) {
+    ByteReader r(packet);
+    r.Seek(6);
+    const uint8_t profession = r.U8();
+    if (!r.ok()) {
+        Log(c, "ignored: short craft profession request");
+        return;
+    }
+    int8_t result = -1;
+    if (profession >= 1 && profession <= 3 && c.profession_taken == 0) {
+        c.profession_taken = profession;
+        result = static_cast<int8_t>(profession);
+    }
+    Bytes answer;
+    ByteWriter w(answer);
+    w.U8(static_cast<uint8_t>(result));
+    w.Zeros(7);
+    EmitGame(c, c.id, game::kCraftProfessionResult, answer);
+    Log(c, "craft profession 5944 profession " + std::to_string(profession) + " -> 5945 result " +
+               std::to_string(result));
 }
 
 }  // namespace devserver

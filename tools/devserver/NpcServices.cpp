@@ -3,7 +3,7 @@
 // and the lottery (172, 173), the smith (NPC 2) the enchant (4), the aging (6), the repair (175),
 // the attribute (17), the repair of every item (174), medicine making (93) and the costume
 // upgrade, disassembly and transference (177, 178, 179; Costume.cpp), the shopkeeper also the
-// item seal (129). A choice of a
+// item seal (129) and the manufacture union (121, 122; Enhance.cpp). A choice of a
 // kind the NPC offers is granted (145 with the result equal to the type): the shop's answer
 // carries its goods (three, the first of limited stock) and a rate; the warehouse's is followed
 // by its two pages (150). Any other kind is refused (result -6). A buy (146 action 1) answers 147
@@ -48,6 +48,8 @@ bool Offers(uint32_t npc, int kind) {
                                       115,  // the guild-war entry
                                       116,  // the guild-war record
                                       117,  // the guild-war withdrawal
+                                      121,  // the manufacture union (weapons)
+                                      122,  // the manufacture union (armour)
                                       149,   // the parcel post
                                       176,   // the consignment market
                                       129,   // the item seal

@@ -38,6 +38,8 @@ constexpr uint16_t kBenefitState = 249;
 constexpr uint16_t kSkillBuff = 4234;
 constexpr uint16_t kExtendedItemUse = 225;
 constexpr uint16_t kUpgradeRequest = 80;
+constexpr uint16_t kCraftProfessionRequest = 5944;
+constexpr uint16_t kCraftProfessionResult = 5945;
 constexpr uint16_t kRepairRequest = 12580;
 // The put-downs of the slot grids: a move between grids, the NPC shop's and the storage's deals
 // (action 1 buy, 2 sell, 3..6 storage, 7 and 8 pet storage) and the own trade offer.

@@ -922,9 +922,16 @@ void Server::HandleGame(Connection& c, const Bytes& packet) {
             }
             if (SynthesisRequest(c, sub, slot, item, options))
                 return;
+            if (sub >= 80 && sub <= 89) {
+                UnionRequest(c, sub, slot, item, options);
+                return;
+            }
             EnhanceRequest(c, sub, keySlot, key, slot, item, options);
             return;
         }
+        case kCraftProfessionRequest:
+            CraftProfessionRequest(c, packet);
+            return;
         case kMoveItem:
             MoveItem(c, packet);
             return;

@@ -201,6 +201,8 @@ private:
         int pet_enchant_goes = 0;
         int accessory_goes = 0;
         int combination_goes = 0;
+        int union_goes = 0;              // the manufacture union's combinations so far
+        int profession_taken = 0;        // the craft profession taken at an NPC (0 none)
         // The synthesis tools' windows (Synthesis.cpp): the items each placement named by its
         // sub-command (the go removes them), the go requests so far, the granted tools.
         uint32_t synthesis_slots[256] = {};
@@ -343,6 +345,10 @@ private:
                           const uint32_t (&options)[5]);
     // The bag record's bytes 2 and 26 of an item the demo gives them (the ghost's main item).
     static void SynthesisRecord(uint64_t item, uint8_t* byte2, uint16_t* word26);
+    // The manufacture union's requests (80 subs 80 to 89) and the craft profession (5944).
+    void UnionRequest(Connection& c, uint32_t sub, uint32_t slot, uint64_t item,
+                      const uint32_t (&options)[5]);
+    void CraftProfessionRequest(Connection& c, const Bytes& packet);
     // The smith's enchant window's requests (EnhanceRequest hands them on).
     void EnchantRequest(Connection& c, uint32_t sub, uint32_t slot, uint64_t item,
                         const uint32_t (&options)[5]);

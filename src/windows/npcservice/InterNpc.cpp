@@ -3,6 +3,7 @@
 #include "app/ProcControl.h"
 #include "windows/npcservice/InstanceDungeon.h"
 #include "windows/npcservice/InterGibo.h"
+#include "windows/npcservice/InterNpcManufacture.h"
 #include "windows/npcservice/InterNPCTrans.h"
 #include "windows/npcservice/InterSecretCode.h"
 
@@ -467,6 +468,20 @@ bool InterNpc::CanSelectKind(int kind) {
                 return true;
             SysLine(1912);
             return false;
+        case 112: case 113: case 114: {
+            // A craft profession is taken once, from the second job grade on.
+            const auto& held = CraftServiceLinks().ownProfession;
+            const int profession = held ? held() : 0;
+            if (own.grade < 2)
+                SysLine(1634);
+            else if (profession == kind - 111)
+                SysLine(2516);
+            else if (profession != 0)
+                SysLine(2517);
+            else
+                return true;
+            return false;
+        }
         default:
             return true;
     }

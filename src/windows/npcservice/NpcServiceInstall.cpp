@@ -12,6 +12,7 @@
 #include "windows/npcservice/InterNPC_COSTUME.h"
 #include "windows/npcservice/InterNPCPetEnchant.h"
 #include "windows/npcservice/InterNPCcollate.h"
+#include "windows/npcservice/InterNPCManufactureUnion.h"
 #include "windows/npcservice/InterNPC_ACCDisassemble.h"
 #include "windows/npcservice/InterNPC_ACCUpgrade.h"
 #include "windows/npcservice/InterNPCStore.h"
@@ -71,6 +72,7 @@ InterfaceWindowOps BoxOps() {
             case Q::kSlotGrid:
             case Q::kSlotHandOver:
             case Q::kServiceCashItem:
+            case Q::kServiceMode:
             case Q::kLotteryNumbers:
             case Q::kLotterySchedule:
                 // The grids, the panels, the enchant's cash item and the lottery's answers are the
@@ -181,6 +183,7 @@ void InstallNpcServices() {
     InstallAccUpgradeWindow();
     InstallAccDisassembleWindow();
     InstallCollateWindow();
+    InstallCraftServiceWindows();
     InstallItemCareWindows();
     InstallLotteryService();
     InstallGuildServiceWindows();

@@ -44,6 +44,8 @@ struct CraftValues {
     int16_t grade = 0;
     uint32_t points = 0;
     uint32_t allowance = 0;
+    // Set when a profession was taken up at an NPC during this session.
+    uint32_t professionChanged = 0;
 };
 CraftValues& OwnCraftValues();
 

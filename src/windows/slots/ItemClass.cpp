@@ -486,7 +486,7 @@ void ItemClass::Draw(int rowOffset) {
         DrawColorRect(left, top + 1, right, bottom + 1, kWorkShadeColour);
     }
     const uint16_t list = ListId();
-    if ((list == 7 || (list >= 152 && list <= 155)) && count >= 0) {
+    if ((list == 7 || (list >= 152 && list <= 155) || showsCount) && count >= 0) {
         char number[16];
         std::snprintf(number, sizeof number, "%d",
                       static_cast<int32_t>(static_cast<uint32_t>(static_cast<uint64_t>(count))));

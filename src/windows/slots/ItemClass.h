@@ -116,6 +116,8 @@ public:
     char factionLabel3[kFactionLabelSize] = {};
     int32_t recByte79 = 0;
     int64_t count = 0;
+    // A service window's counted material draws its count like a shop item.
+    bool showsCount = false;
     int32_t partCode = 0;
     uint64_t linkValue = 0;
     uint32_t recValues100[4] = {};

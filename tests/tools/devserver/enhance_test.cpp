@@ -72,3 +72,34 @@ TEST_F(Enhance, CancelsAreAnsweredAndOtherSubCommandsOnlyLogged) {
 }
 
 }  // namespace
+
+// The manufacture union: placements come back with the item (the third material's first option
+// value is its bag count), the first combination succeeds with its cost and the next fails, a
+// cancel is answered; the craft profession is taken once.
+TEST_F(Enhance, TheUnionCombinesOnceAndTheProfessionIsTakenOnce) {
+    Upgrade(81, 0, 0, 1, 1001, 10000003);
+    Packet first = Next(h, a, 81);
+    EXPECT_EQ(first.bytes[6] | first.bytes[7] << 8, 81);
+    EXPECT_EQ(first.bytes[8] | first.bytes[9] << 8, 1);
+    EXPECT_EQ(Le64(first.bytes, 26), 1001u);
+    EXPECT_EQ(Le32(first.bytes, 34), 10000003u);
+    EXPECT_EQ(first.size, 92) << "through the amount, as the union reads it";
+    Upgrade(83, 0, 0, 0, 2001);
+    Packet third = Next(h, a, 81);
+    EXPECT_EQ(Le32(third.bytes, 22), 0u);
+    EXPECT_EQ(Le32(third.bytes, 34), 5u) << "the potions' count";
+    for (uint16_t result : {1, 0}) {
+        Upgrade(80, 0, 0, 0, 0);
+        Packet go = Next(h, a, 81);
+        EXPECT_EQ(go.bytes[8] | go.bytes[9] << 8, result);
+        EXPECT_EQ(Le64(go.bytes, 90), 3000u);
+    }
+    Upgrade(89, 0, 0, 0, 0);
+    EXPECT_EQ(Next(h, a, 81).bytes[8], 1);
+    for (int8_t result : {2, -1}) {
+        a.SendGame(5944, Wire().u8(2).zeros(23).b);
+        Packet taken = Next(h, a, 5945);
+        EXPECT_EQ(static_cast<int8_t>(taken.bytes[6]), result);
+    }
+    EXPECT_TRUE(Logged(h, "craft profession 5944 profession 2 -> 5945 result 2"));
+}

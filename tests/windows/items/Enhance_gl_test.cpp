@@ -17,6 +17,7 @@
 #include "ui/InterStatic.h"
 #include "ui/UiDraw.h"
 #include "windows/npcservice/InterNPCEnchant.h"
+#include "windows/npcservice/InterNPCManufactureUnion.h"
 #include "windows/slots/DragDrop.h"
 
 namespace enhancetest {
@@ -209,6 +210,74 @@ TEST_F(EnhanceGl, TheSmithsEnchantWindowShowsTheItemTheStoneAndTheCostLines) {
         EXPECT_GT(Glyphs(shot, x + 134, y + 358, 90, 15), 3) << "the count line";
         EXPECT_EQ(Glyphs(shot, x + 20, y + 340, 100, 15), 0) << "left of the lines";
         window.reset();
+        manager.reset();
+        ReleaseUiDeviceObjects();
+        gl.textures.clear();
+    }
+}
+
+// The manufacture union drawn with its four materials: each icon at its grid, the third with
+// its count written over its lower right corner, the others without one.
+TEST_F(EnhanceGl, TheUnionShowsItsMaterialsAndTheThirdsCount) {
+    {
+        fakes::SolidBitmapShell gl;
+        UseShell(gl);
+        for (const char* page : kInventoryPages)
+            gl.images[page] = {300, 512, kPage};
+        gl.images[kManufactureUnionImage] = {256, 440, kWindow};
+        gl.images[IconPath(invtest::kSword)] = {32, 32, kSwordColour};
+        gl.images[IconPath(kOptionCharm)] = {32, 32, kCharmColour};
+        gl.images[IconPath(kMaterial)] = {32, 32, kMaterialColour};
+        gl.images[IconPath(kStone)] = {32, 32, kSwordColour};
+        Build();
+        Bag({{5, kOptionCharm, 1, 11}, {6, invtest::kSword, 1, 13}, {7, kMaterial, 9, 14},
+             {8, kStone, 1, 15}});
+        auto u = std::make_unique<InterNPCManufactureUnion>(manager.get());
+        u->ShowAtNpc(2, (W - 256) / 2, (H - 440) / 2, 1);
+        ASSERT_TRUE(u->Shown());
+        const auto place = [&](uint16_t sub, uint32_t slot, uint64_t id, uint32_t count) {
+            PacketWriter w(static_cast<uint16_t>(ownId), 81, 98);
+            w.U16(6, sub).U16(8, 1).U32(22, slot).S64(26, static_cast<int64_t>(id));
+            w.U32(34, count);
+            std::vector<uint8_t> b = w.Bytes();
+            const ReceivedPacketScope scope(static_cast<int>(b.size()));
+            u->OnMessage(1006, reinterpret_cast<intptr_t>(b.data()), 0);
+        };
+        place(81, 6, invtest::kSword, 0);
+        place(82, 8, kStone, 0);
+        place(83, 7, kMaterial, 7);
+        place(85, 5, kOptionCharm, 0);
+        const fakes::BackBuffer shot = Draw({u->frame});
+        ASSERT_TRUE(shot.ok);
+        const int fx = u->frame->x, fy = u->frame->y;
+        const auto show = [&](int x, int y) {
+            std::ostringstream s;
+            s << x << "," << y << " " << std::hex << shot.At(x, y);
+            return s.str();
+        };
+        EXPECT_TRUE(fakes::NearRgb(shot.At(fx + 5, fy + 40), kWindow, 12)) << show(fx + 5, fy + 40);
+        struct Grid {
+            int x, y;
+            uint32_t colour;
+        };
+        const Grid grids[] = {{113, 153, kSwordColour}, {27, 154, kSwordColour},
+                              {198, 154, kMaterialColour}, {113, 283, kCharmColour}};
+        for (const Grid& g : grids)
+            EXPECT_TRUE(fakes::NearRgb(shot.At(fx + g.x + 6, fy + g.y + 6), g.colour, 12))
+                << show(fx + g.x + 6, fy + g.y + 6);
+        // The count's pixels: in the lower right of the third material's icon the icon's own
+        // colour gives way to the text's; the first material's corner is the icon's throughout.
+        const auto textPixels = [&](const Grid& g) {
+            int n = 0;
+            for (int y = g.y + 18; y < g.y + 32; ++y)
+                for (int x = g.x + 16; x < g.x + 32; ++x)
+                    if (!fakes::NearRgb(shot.At(fx + x, fy + y), g.colour, 40))
+                        ++n;
+            return n;
+        };
+        EXPECT_GT(textPixels(grids[2]), 3) << "the count 7 is drawn";
+        EXPECT_EQ(textPixels(grids[0]), 0) << "no count on a plain material";
+        u.reset();
         manager.reset();
         ReleaseUiDeviceObjects();
         gl.textures.clear();
