@@ -2,7 +2,8 @@
 // attribute window, the attribute-stone and option charm windows, the aging window and the
 // smith's enchant window (every sub-command of its band, and its cash mode), the smith's three
 // costume windows (sub-commands 210 to 219, with their negative results), the NPC aging
-// window, the combination window, the pet enchant window, the accessory upgrade and
+// window, the combination window, the pet enchant and pet item-use windows, the accessory
+// upgrade and
 // disassembly windows, the mixture window's ghost and disassembly frames and the soul-stone
 // window, over
 // arbitrary packets of exactly the input's length. The first input byte picks the window; the
@@ -27,6 +28,7 @@
 #include "windows/npcservice/InterNPCAging.h"
 #include "windows/npcservice/InterNPCEnchant.h"
 #include "windows/npcservice/InterNPCPetEnchant.h"
+#include "windows/npcservice/InterNPCPetYongmuldan.h"
 #include "windows/npcservice/InterNPC_ACCDisassemble.h"
 #include "windows/npcservice/InterNPC_ACCUpgrade.h"
 #include "windows/npcservice/InterNPC_COSTUME.h"
@@ -43,7 +45,8 @@ constexpr uint8_t kAttributePick = 0, kStonePick = 1, kOptionPick = 2, kAgingPic
                   kWearPick = 4, kEnchantPick = 5, kCostumeUpgradePick = 6,
                   kCostumeDisassemblePick = 7, kCostumeTransferPick = 8, kNpcAgingPick = 9,
                   kPetEnchantPick = 10, kAccUpgradePick = 11, kAccDisassemblePick = 12,
-                  kCollatePick = 13, kGhostPick = 14, kSoulPick = 15, kPicks = 16;
+                  kCollatePick = 13, kGhostPick = 14, kSoulPick = 15, kPetYongmuldanPick = 16,
+                  kPicks = 17;
 volatile int64_t gSink;
 
 std::vector<uint8_t> Packet(uint8_t pick, uint16_t opcode, int total) {
@@ -77,10 +80,12 @@ std::vector<std::vector<uint8_t>> Seeds() {
                    {kAccDisassemblePick, {206, 207, 208}},
                    {kCollatePick, {30, 32, 39}},
                    {kGhostPick, {170, 171, 172, 173, 174, 179, 190, 191, 192, 193, 199}},
-                   {kSoulPick, {150, 151, 152, 153, 159}}};
+                   {kSoulPick, {150, 151, 152, 153, 159}},
+                   {kPetYongmuldanPick, {110, 112, 113, 119}}};
     for (const auto& w : windows)
         for (uint16_t sub : w.subs)
-            for (uint16_t result : {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 12, 14, 15, 18, 20, 21, 30, 100,
+            for (uint16_t result : {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 12, 13, 14, 15, 16, 17, 18, 19, 20,
+                                    21, 30, 100,
                                     321, 941, 10001, 65536 - 10, 65536 - 23, 65536 - 30,
                                     65536 - 45, 0xFFFF}) {
                 auto p = Packet(w.pick, 81, 106);
@@ -126,6 +131,7 @@ struct Windows {
         collate = new InterNPCcollate(manager);
         gibo = new InterGibo(manager);
         soul = new InterSoulStone(manager);
+        petYongmuldan = new InterNPCPetYongmuldan(manager);
         platform::base::ClearRecordedMessageBoxes();
     }
     IFManager* manager;
@@ -146,6 +152,7 @@ struct Windows {
     InterNPCcollate* collate;
     InterGibo* gibo;
     InterSoulStone* soul;
+    InterNPCPetYongmuldan* petYongmuldan;
 };
 
 Windows& TheWindows() {
@@ -217,6 +224,8 @@ void Reopen(Windows& w) {
         w.accDisassemble->ShowAtNpc(2, 0, 0);
     if (!w.collate->Shown())
         w.collate->ShowAtNpc(2, 0, 0);
+    if (!w.petYongmuldan->Shown())
+        w.petYongmuldan->ShowAtNpc(2, 0, 0);
 }
 
 }  // namespace
@@ -257,6 +266,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         case kCollatePick: w.collate->OnMessage(1006, param, 1); break;
         case kGhostPick: w.gibo->OnMessage(1006, param, 0); break;
         case kSoulPick: w.soul->OnMessage(1006, param, 1); break;
+        case kPetYongmuldanPick: w.petYongmuldan->OnMessage(1006, param, 1); break;
         default: w.aging->OnMessage(1006, param, 1); break;
     }
     int64_t held = w.attribute->itemGrid->CountItems() + w.stone->Grid()->CountItems() +
@@ -267,7 +277,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
                    w.accDisassemble->accessoryGrid->CountItems() +
                    w.collate->materialGrid->CountItems() +
                    w.gibo->ghostLists[0]->CountItems() + w.gibo->disassemblyLists[0]->CountItems() +
-                   w.soul->mainList->CountItems();
+                   w.soul->mainList->CountItems() + w.petYongmuldan->petItemGrid->CountItems() +
+                   w.petYongmuldan->extraGrid->CountItems();
     for (CostumeWindow* c : {w.costumeUpgrade, w.costumeDisassemble, w.costumeTransfer})
         for (int list = 145; list <= 151; ++list)
             if (ListCtrl* g = c->GridOf(list))
