@@ -2,10 +2,10 @@
 // attribute window, the attribute-stone and option charm windows, the aging window and the
 // smith's enchant window (every sub-command of its band, and its cash mode), the smith's three
 // costume windows (sub-commands 210 to 219, with their negative results), the NPC aging
-// window, the combination window, the pet enchant window, the accessory upgrade and
-// disassembly windows, the mixture window's ghost and disassembly frames, the soul-stone
-// window, the manufacture union (its answers as the dispatcher delivers them) and the craft
-// profession window's answer (5945), over
+// window, the combination window, the pet enchant and pet item-use windows, the accessory
+// upgrade and disassembly windows, the mixture window's ghost and disassembly frames, the
+// soul-stone window, the manufacture union (its answers as the dispatcher delivers them) and
+// the craft profession window's answer (5945), over
 // arbitrary packets of exactly the input's length. The first input byte picks the window; the
 // rest is the packet. Every window is opened again through its charm whenever an answer closed
 // it, so the open windows' tables run; the bag holds an item and a charm to place and mask.
@@ -28,6 +28,7 @@
 #include "windows/npcservice/InterNPCAging.h"
 #include "windows/npcservice/InterNPCEnchant.h"
 #include "windows/npcservice/InterNPCPetEnchant.h"
+#include "windows/npcservice/InterNPCPetYongmuldan.h"
 #include "windows/npcservice/InterNPC_ACCDisassemble.h"
 #include "windows/npcservice/InterNPC_ACCUpgrade.h"
 #include "windows/npcservice/InterNPC_COSTUME.h"
@@ -47,7 +48,7 @@ constexpr uint8_t kAttributePick = 0, kStonePick = 1, kOptionPick = 2, kAgingPic
                   kCostumeDisassemblePick = 7, kCostumeTransferPick = 8, kNpcAgingPick = 9,
                   kPetEnchantPick = 10, kAccUpgradePick = 11, kAccDisassemblePick = 12,
                   kCollatePick = 13, kGhostPick = 14, kSoulPick = 15, kUnionPick = 16,
-                  kProfessionPick = 17, kPicks = 18;
+                  kProfessionPick = 17, kPetYongmuldanPick = 18, kPicks = 19;
 volatile int64_t gSink;
 
 std::vector<uint8_t> Packet(uint8_t pick, uint16_t opcode, int total) {
@@ -82,10 +83,12 @@ std::vector<std::vector<uint8_t>> Seeds() {
                    {kCollatePick, {30, 32, 39}},
                    {kGhostPick, {170, 171, 172, 173, 174, 179, 190, 191, 192, 193, 199}},
                    {kSoulPick, {150, 151, 152, 153, 159}},
-                   {kUnionPick, {80, 81, 82, 83, 85, 89}}};
+                   {kUnionPick, {80, 81, 82, 83, 85, 89}},
+                   {kPetYongmuldanPick, {110, 112, 113, 119}}};
     for (const auto& w : windows)
         for (uint16_t sub : w.subs)
-            for (uint16_t result : {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 12, 14, 15, 18, 20, 21, 30, 100,
+            for (uint16_t result : {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 12, 13, 14, 15, 16, 17, 18, 19, 20,
+                                    21, 30, 100,
                                     321, 941, 10001, 65536 - 10, 65536 - 23, 65536 - 30,
                                     65536 - 45, 0xFFFF}) {
                 auto p = Packet(w.pick, 81, 106);
@@ -138,6 +141,7 @@ struct Windows {
         soul = new InterSoulStone(manager);
         craftUnion = new InterNPCManufactureUnion(manager);
         profession = new InterNpcManufacture(manager);
+        petYongmuldan = new InterNPCPetYongmuldan(manager);
         platform::base::ClearRecordedMessageBoxes();
     }
     IFManager* manager;
@@ -160,6 +164,7 @@ struct Windows {
     InterSoulStone* soul;
     InterNPCManufactureUnion* craftUnion;
     InterNpcManufacture* profession;
+    InterNPCPetYongmuldan* petYongmuldan;
 };
 
 Windows& TheWindows() {
@@ -237,6 +242,8 @@ void Reopen(Windows& w) {
         w.profession->ShowAtNpc(2, 1, 0, 0);
     // The profession's answers end the talk: the next one may ask again.
     w.manager->m_bNpcTalkPending = 0;
+    if (!w.petYongmuldan->Shown())
+        w.petYongmuldan->ShowAtNpc(2, 0, 0);
 }
 
 }  // namespace
@@ -279,6 +286,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         case kSoulPick: w.soul->OnMessage(1006, param, 1); break;
         case kUnionPick: w.craftUnion->OnMessage(1006, param, 0); break;
         case kProfessionPick: w.profession->OnMessage(1006, param, 0); break;
+        case kPetYongmuldanPick: w.petYongmuldan->OnMessage(1006, param, 1); break;
         default: w.aging->OnMessage(1006, param, 1); break;
     }
     int64_t held = w.attribute->itemGrid->CountItems() + w.stone->Grid()->CountItems() +
@@ -289,7 +297,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
                    w.accDisassemble->accessoryGrid->CountItems() +
                    w.collate->materialGrid->CountItems() +
                    w.gibo->ghostLists[0]->CountItems() + w.gibo->disassemblyLists[0]->CountItems() +
-                   w.soul->mainList->CountItems();
+                   w.soul->mainList->CountItems() + w.petYongmuldan->petItemGrid->CountItems() +
+                   w.petYongmuldan->extraGrid->CountItems();
     for (ListCtrl* g : w.craftUnion->materials)
         held += g->CountItems();
     for (CostumeWindow* c : {w.costumeUpgrade, w.costumeDisassemble, w.costumeTransfer})

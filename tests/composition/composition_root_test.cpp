@@ -1676,8 +1676,8 @@ TEST_F(CompositionRoot, PremiumCashItemLinksAreFilledOrNamedSeams) {
                    MEMBER(c, attribute.request, nullptr),
                    MEMBER(c, petEnchant.setIcon, nullptr),
                    MEMBER(c, petEnchant.request, nullptr),
-                   MEMBER(c, petYongmuldan.setIcon, "NPC services (pet yongmuldan window)"),
-                   MEMBER(c, petYongmuldan.request, "NPC services (pet yongmuldan window)"),
+                   MEMBER(c, petYongmuldan.setIcon, nullptr),
+                   MEMBER(c, petYongmuldan.request, nullptr),
                    MEMBER(c, aging.setIcon, nullptr),
                    MEMBER(c, aging.request, nullptr),
                    MEMBER(c, closeNpcBox, nullptr),
@@ -2056,6 +2056,7 @@ TEST_F(CompositionRoot, TheNpcBoxIsInItsSlotWithItsServiceWindows) {
     for (NpcServiceWindow w :
          {NpcServiceWindow::kOutfitExchange, NpcServiceWindow::kRepair, NpcServiceWindow::kItemLock,
           NpcServiceWindow::kEnchant, NpcServiceWindow::kAging, NpcServiceWindow::kPetEnchant,
+          NpcServiceWindow::kPetItemUse,
           NpcServiceWindow::kAccessoryUpgrade, NpcServiceWindow::kAccessoryDisassemble,
           NpcServiceWindow::kCombination, NpcServiceWindow::kCraftProfession,
           NpcServiceWindow::kManufactureUnion})
@@ -2084,7 +2085,7 @@ TEST_F(CompositionRoot, TheNpcBoxIsInItsSlotWithItsServiceWindows) {
     const NpcBoxLinkSet& b = NpcBoxLinks();
     CheckLinks("NpcBoxLinks", {
                                   MEMBER(b, startLoadingScreen, nullptr),
-                                  MEMBER(b, petSummoned, "pets (summoned flag)"),
+                                  MEMBER(b, petSummoned, nullptr),
                                   MEMBER(b, serverKind, "NPC services (server kind)"),
                                   MEMBER(b, partyNumber, "NPC services (party number)"),
                                   MEMBER(b, operatorFlag, "NPC services (operator flag)"),

@@ -243,6 +243,8 @@ constexpr uint64_t kSlotDemoItems[] = {1001,     1002,     1003,      2001,     
                                        // accessory and its upgrade book
                                        800000003, 800000023, 800000006, 1200000001,
                                        1000000619,
+                                       // the pet item of the pet item use
+                                       800000080,
                                        // the smith's costume, its upgrade stone and the seal
                                        // token
                                        1000000560, 1000000545, 1000000563,

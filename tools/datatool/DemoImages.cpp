@@ -76,6 +76,9 @@ const Row kRows[] = {
     // (113, 283), the cash slot at (158, 283), buttons at y 411).
     {kData, "npc_box_quest_close.bmp", 256, 440, B, "Craft profession", Top},
     {kData, "ManufacutreUnion.bmp", 256, 440, B, "Manufacture union", Top},
+    // The pet item-use window (the pet item at (113, 66), the portrait at (113, 152), the extra
+    // and cash icon at y 282, buttons at y 410).
+    {kData, "pet_yongmuldan_win.bmp", 256, 440, B, "Pet item use", Top},
     // The item care: the repair, lock, unlock and code windows (buttons at y 411), the code
     // window's greyed OK and its re-send, the durability warning's icons (the frame they sit in
     // is the parcel notice's picture, written below), the number-card game (buttons at y 281),

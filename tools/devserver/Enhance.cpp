@@ -9,11 +9,11 @@
 // placements are accepted with the placed item, the first go of a run succeeds with the item's
 // new option and the next fails, both with the cost (1,500); a cancel is answered result 1.
 // The smith's aging window (subs 10-13, 19), the combination (30, 32, 39), the pet enchant
-// window (100-103, 109) and the
-// accessory upgrade (200-205) and disassembly (206-208) windows are answered the same way: their
-// placements are accepted with the placed item (the accessory's with result 21, which opens two
-// common material slots and the book slot), the first go of each window's run succeeds and the
-// next fails, each go with its cost; a cancel is answered result 1.
+// window (100-103, 109), the pet item use (110, 112, 113, 119) and the accessory upgrade
+// (200-205) and disassembly (206-208) windows are answered the same way: their placements are
+// accepted with the placed item (the accessory's with result 21, which opens two common
+// material slots and the book slot), the first go of each window's run succeeds and the next
+// fails, each go with its cost; a cancel is answered result 1.
 #include <cinttypes>
 #include <cstdio>
 #include <iterator>
@@ -68,16 +68,20 @@ constexpr UpgradeBandRule kUpgradeBands[] = {
     {"aging", 10, 19, 10, 19, 2000},
     {"combination", 30, 39, 30, 39, 1000},
     {"pet enchant", 100, 109, 100, 109, 1500},
+    {"pet item use", 110, 119, 110, 119, 800},
     {"accessory upgrade", 200, 205, 200, 205, 5000},
     {"accessory disassembly", 206, 208, 207, 208, 0},
 };
 
 const UpgradeBandRule* UpgradeBandOf(uint32_t sub) {
     for (const UpgradeBandRule& b : kUpgradeBands) {
-        // The aging and the pet enchant use their band's first four and its cancel.
-        const bool inBand = b.first >= 200  ? sub >= b.first && sub <= b.last
-                            : b.first == 30 ? sub == 30 || sub == 32 || sub == 39
-                                            : (sub >= b.first && sub <= b.first + 3) || sub == b.cancel;
+        // The aging and the pet enchant use their band's first four and its cancel; the
+        // combination and the pet item use have no item placement (31, 111).
+        const bool inBand = b.first >= 200 ? sub >= b.first && sub <= b.last
+                            : b.first == 30 || b.first == 110
+                                ? sub == b.go || sub == b.go + 2 || sub == b.cancel ||
+                                      (b.first == 110 && sub == 113)
+                                : (sub >= b.first && sub <= b.first + 3) || sub == b.cancel;
         if (inBand)
             return &b;
     }
@@ -208,8 +212,9 @@ void Server::NpcUpgradeRequest(Connection& c, uint32_t sub, uint32_t slot, uint6
     const bool cancel = sub == band.cancel;
     const bool accessoryRequest = band.first >= 200 && (go || cancel);
     const bool placed = !go && !cancel;
-    // The item slot's placement: the aging's 11, the pet's 101, the accessories' 201 and 206.
-    const bool itemPlaced = sub == 11 || sub == 101 || sub == 201 || sub == 206;
+    // The item slot's placement: the aging's 11, the pet's 101 and 112, the accessories' 201 and
+    // 206.
+    const bool itemPlaced = sub == 11 || sub == 101 || sub == 112 || sub == 201 || sub == 206;
     if (itemPlaced) {
         c.enhance_slot = slot;
         c.enhance_item = item;
@@ -217,6 +222,7 @@ void Server::NpcUpgradeRequest(Connection& c, uint32_t sub, uint32_t slot, uint6
     uint16_t result = 1;
     int* runs = band.first == 10    ? &c.aging_goes
                 : band.first == 100 ? &c.pet_enchant_goes
+                : band.first == 110 ? &c.pet_yongmuldan_goes
                 : band.first == 30  ? &c.combination_goes
                                     : &c.accessory_goes;
     if (go)

@@ -104,7 +104,9 @@ void Server::SendBag(Connection& c) {
             w.Zeros(8);
         } else {
             for (int k = 0; k < 5; ++k)
-                w.U32(item ? item->options[k] : 0);
+                w.U32(item                                        ? item->options[k]
+                      : k == 0 && bought == kDemoPetItem ? kDemoPetItemOption
+                                                                  : 0);
         }
         // The 36-byte per-item record: two bytes, the flags byte, then zeros.
         uint8_t byte2 = 0;

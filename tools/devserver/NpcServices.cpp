@@ -3,7 +3,8 @@
 // and the lottery (172, 173), the smith (NPC 2) the enchant (4), the aging (6), the repair (175),
 // the attribute (17), the repair of every item (174), medicine making (93) and the costume
 // upgrade, disassembly and transference (177, 178, 179; Costume.cpp), the shopkeeper also the
-// item seal (129) and the manufacture union (121, 122; Enhance.cpp). A choice of a
+// item seal (129), the pet item use (25, whose first choice grants the demo pet item) and the
+// manufacture union (121, 122; Enhance.cpp). A choice of a
 // kind the NPC offers is granted (145 with the result equal to the type): the shop's answer
 // carries its goods (three, the first of limited stock) and a rate; the warehouse's is followed
 // by its two pages (150). Any other kind is refused (result -6). A buy (146 action 1) answers 147
@@ -53,7 +54,8 @@ bool Offers(uint32_t npc, int kind) {
                                       149,   // the parcel post
                                       176,   // the consignment market
                                       129,   // the item seal
-                                      142};  // the disassembly
+                                      142,   // the disassembly
+                                      25};   // the pet item use
     static const int kSmith[] = {4, 6, 175, 17,
                                  174,  // the repair of every item
                                  93,   // medicine making
@@ -125,6 +127,10 @@ void Server::NpcChoice(Connection& c, uint32_t type, uint32_t npc) {
         GrantAgingMaterial(c);
         return;
     }
+    if (offered && kind == 25) {
+        GrantOnce(c, kDemoPetItem, "pet item");
+        return;
+    }
     if (!offered || kind != 3)
         return;
     for (int page = 0; page < 2; ++page) {
@@ -149,35 +155,29 @@ void Server::NpcChoice(Connection& c, uint32_t type, uint32_t npc) {
     GrantSynthesisItems(c);
 }
 
-// The smith's enchant needs a stone the demo bag lacks: the first time the enchant is chosen the
-// plain stone goes into the first free bag slot, and the bag is sent again.
-void Server::GrantEnchantStone(Connection& c) {
+// A service's item the demo bag lacks: the first time the service is chosen it goes into the
+// first free bag slot, and the bag is sent again.
+void Server::GrantOnce(Connection& c, uint64_t id, const char* what) {
     for (int s = 0; s < kBagSlots; ++s)
-        if (c.bag_bought[s] == kEnchantStone)
+        if (c.bag_bought[s] == id)
             return;
     for (int s = 0; s < kBagSlots; ++s)
         if (!DemoBagItem(s) && !c.bag_bought[s]) {
-            c.bag_bought[s] = kEnchantStone;
+            c.bag_bought[s] = id;
             SendBag(c);
-            Log(c, "enchant stone " + std::to_string(kEnchantStone) + " granted in slot " +
+            Log(c, std::string(what) + " " + std::to_string(id) + " granted in slot " +
                        std::to_string(s));
             return;
         }
 }
 
-// The aging's material, as the enchant's stone: once, into the first free bag slot.
+// The smith's enchant needs a stone, the aging a material.
+void Server::GrantEnchantStone(Connection& c) {
+    GrantOnce(c, kEnchantStone, "enchant stone");
+}
+
 void Server::GrantAgingMaterial(Connection& c) {
-    for (int s = 0; s < kBagSlots; ++s)
-        if (c.bag_bought[s] == kAgingMaterial)
-            return;
-    for (int s = 0; s < kBagSlots; ++s)
-        if (!DemoBagItem(s) && !c.bag_bought[s]) {
-            c.bag_bought[s] = kAgingMaterial;
-            SendBag(c);
-            Log(c, "aging material " + std::to_string(kAgingMaterial) + " granted in slot " +
-                       std::to_string(s));
-            return;
-        }
+    GrantOnce(c, kAgingMaterial, "aging material");
 }
 
 bool Server::NpcServiceRequest(Connection& c, const Bytes& packet) {

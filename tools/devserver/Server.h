@@ -199,6 +199,7 @@ private:
         int costume_goes = 0;            // the costume windows' go requests so far
         int aging_goes = 0;              // and the aging's, the pet enchant's, the accessories'
         int pet_enchant_goes = 0;
+        int pet_yongmuldan_goes = 0;     // the pet item use's
         int accessory_goes = 0;
         int combination_goes = 0;
         int union_goes = 0;              // the manufacture union's combinations so far
@@ -333,6 +334,7 @@ private:
     void GrantEnchantStone(Connection& c);
     // The aging's material, put into the bag when the aging is chosen (once).
     void GrantAgingMaterial(Connection& c);
+    void GrantOnce(Connection& c, uint64_t id, const char* what);
     // The aging, pet enchant and accessory windows' requests (EnhanceRequest hands them on).
     void NpcUpgradeRequest(Connection& c, uint32_t sub, uint32_t slot, uint64_t item,
                            const uint32_t (&options)[5]);
@@ -426,6 +428,10 @@ private:
     Bytes OwnFullRecord(const Connection& c, const Character& ch);
     // The id of the demo bag's item in a slot (0 for none).
     static uint64_t DemoBagItem(int slot);
+    // The pet item the pet item use's first choice grants, and its first option code (an option
+    // of kind 3 for the pet: the code's digits above the five lowest).
+    static constexpr uint64_t kDemoPetItem = 800000080;
+    static constexpr uint32_t kDemoPetItemOption = 300025;
     // The martial-arts window's requests (Skills.cpp); false for another opcode.
     bool SkillRequest(Connection& c, const Bytes& packet);
     // Crafting (Crafting.cpp): the manufacture talk (144 sub-command 110 or 111) and the make,

@@ -120,6 +120,15 @@ struct PetInfo {
     uint32_t ratio[2] = {};
 };
 
+// The landed record's kind bytes carry the pet's growth stage (0 to 3) and its kind (1 to 4);
+// its status tail carries the pet's five option codes.
+constexpr int kPetOptionCodes = 5;
+inline int PetGrade(const PetInfo& p) { return static_cast<int8_t>(p.kind1); }
+inline int PetKind(const PetInfo& p) { return static_cast<int8_t>(p.kind2); }
+inline int32_t PetOptionCode(const PetInfo& p, int i) {
+    return i >= 0 && i < kPetOptionCodes ? static_cast<int32_t>(p.statusTail[i]) : 0;
+}
+
 CharacterInfo& OwnCharacterInfo();
 CharacterInfo& ResetTargetInfo();
 PetInfo& OwnPetInfo();

@@ -11,6 +11,7 @@
 #include "windows/npcservice/InterNPCItemSeal.h"
 #include "windows/npcservice/InterNPC_COSTUME.h"
 #include "windows/npcservice/InterNPCPetEnchant.h"
+#include "windows/npcservice/InterNPCPetYongmuldan.h"
 #include "windows/npcservice/InterNPCcollate.h"
 #include "windows/npcservice/InterNPCManufactureUnion.h"
 #include "windows/npcservice/InterNPC_ACCDisassemble.h"
@@ -180,6 +181,7 @@ void InstallNpcServices() {
     InstallItemSealWindow();
     InstallAgingWindow();
     InstallPetEnchantWindow();
+    InstallPetYongmuldanWindow();
     InstallAccUpgradeWindow();
     InstallAccDisassembleWindow();
     InstallCollateWindow();

@@ -13,7 +13,6 @@ constexpr int kPetItemRecordSize = 88;
 constexpr int kPetSummaryRecordSize = 76;
 constexpr int kPetSummarySlots = 4;
 constexpr int kPetLearnedSkills = 32;
-constexpr int kPetOptionCodes = 5;
 constexpr int kPetEquipmentSlots = 4;
 constexpr int kPetBagSlots = 16;
 constexpr uint32_t kNoPetId = 0xFFFF;
@@ -27,8 +26,6 @@ int PetPacketLength(const uint8_t* packet);
 // True when the 16-bit id is the own pet's (2 x own id + 40000 or + 40001).
 bool IsOwnPetId(int id);
 
-inline int PetGrade(const PetInfo& p) { return static_cast<int8_t>(p.kind1); }
-inline int PetKind(const PetInfo& p) { return static_cast<int8_t>(p.kind2); }
 inline int32_t PetHp(const PetInfo& p) { return static_cast<int32_t>(p.gauges[0]); }
 inline int32_t PetMp(const PetInfo& p) { return static_cast<int32_t>(p.gauges[1]); }
 // The pet's third gauge is its loyalty.
@@ -38,9 +35,6 @@ inline int32_t PetMaxMp(const PetInfo& p) { return static_cast<int32_t>(p.gauges
 // The four stats follow the level in the status values.
 inline int PetStat(const PetInfo& p, int i) { return p.statusValues[1 + (i & 3)]; }
 int32_t PetLearnedSkill(const PetInfo& p, int i);  // 0..31, 0 outside
-inline int32_t PetOptionCode(const PetInfo& p, int i) {
-    return i >= 0 && i < kPetOptionCodes ? static_cast<int32_t>(p.statusTail[i]) : 0;
-}
 
 struct PetItemRecord {
     uint64_t serial = 0;

@@ -9,6 +9,7 @@
 #include "app/Cursor.h"
 #include "framework/GameDataTables.h"
 #include "framework/Log.h"
+#include "windows/interface/CharacterInfo.h"
 #include "windows/interface/IFManager.h"
 #include "windows/interface/InterfaceWindows.h"
 #include "windows/slots/DragDrop.h"
@@ -283,7 +284,7 @@ ListCtrl::Registration ListCtrl::RegistrationFor(int list, bool cash) {
             return &ListCtrl::RegisterMyAgingItem;
         case 64: case 65: case 66:
             return &ListCtrl::RegisterPetEnchantItem;
-        case 68:
+        case 67: case 68:
             return &ListCtrl::RegisterPetYongmuldanItem;
         case 99: case 100:
             return &ListCtrl::RegisterSoulStoneItem;
@@ -588,21 +589,47 @@ void ListCtrl::RegisterPetEnchantItem(int list, int, int button, int slot, uint3
         SendUpgrade(p);
 }
 
-void ListCtrl::RegisterPetYongmuldanItem(int, int, int button, int slot, uint32_t lo,
+namespace {
+
+// The pet item adds an option of its kind to the summoned pet: a kind the pet has twice already
+// is refused, and so is any item while the option of the pet's next stage is taken (a pet of the
+// last stage has no next one).
+int PetItemRefusal(const PetInfo& pet, int32_t firstOption) {
+    const int32_t kind = firstOption / 100000;
+    int same = 0;
+    for (int i = 0; i < kPetOptionCodes; ++i)
+        same += PetOptionCode(pet, i) / 10000000 == kind;
+    if (same >= 2)
+        return 1837;
+    const int stage = PetGrade(pet);
+    if (stage >= 0 && stage < 3 && PetOptionCode(pet, 2 + stage) != 0)
+        return 1838;
+    return 0;
+}
+
+}  // namespace
+
+void ListCtrl::RegisterPetYongmuldanItem(int list, int, int button, int slot, uint32_t lo,
                                          uint32_t hi) {
     if (button != 1 || PremiumBusy())
         return;
     ItemClass* held = Held();
     if (!held)
         return;
-    const uint64_t id = Id(lo, hi);
-    UpgradePacket p = PlacedItem(*held, slot, id);
-    if (!FindItemRecord(id))
-        return;
-    if (Empty(68)) {
-        p.subCommand = 113;
-        SendUpgrade(p);
+    // The server checks the item itself: the item table is not asked here.
+    UpgradePacket p = PlacedItem(*held, slot, Id(lo, hi));
+    if (list == 68) {
+        if (Empty(68))
+            p.subCommand = 113;
+    } else if (Empty(67)) {
+        if (const int text = PetItemRefusal(OwnPetInfo(), p.options[0])) {
+            Sys(text, 12);
+            return;
+        }
+        p.subCommand = 112;
     }
+    if (p.subCommand)
+        SendUpgrade(p);
 }
 
 void ListCtrl::RegisterSoulStoneItem(int list, int, int button, int slot, uint32_t lo,

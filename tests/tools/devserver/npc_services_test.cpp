@@ -91,3 +91,47 @@ TEST(DevServerNpcServices, TheScenariosOfTheDocumentParse) {
 }
 
 }  // namespace
+
+namespace {
+
+// The shopkeeper's pet item use: its first choice grants the demo pet item (with the option the
+// pet takes) into the first free bag slot, once; its placements come back with the item, the
+// first go succeeds with the cost and the next fails; its cancel is answered.
+TEST_F(NpcMenus, ThePetItemUseGrantsItsItemAndAnswersItsBand) {
+    EXPECT_EQ(Le32(Choose(1, 25).bytes, 10), 27u);
+    const Packet bag = Next(h, a, 113);
+    const size_t record = 6 + 8 + 88 * 5;  // slot 5, the first the demo bag leaves free
+    ASSERT_GE(bag.bytes.size(), record + 40);
+    EXPECT_EQ(Le64(bag.bytes, record + 8), 800000080u);
+    EXPECT_EQ(Le32(bag.bytes, record + 20), 300025u) << "the first option code";
+    const auto upgrade = [&](uint32_t sub, uint32_t slot, uint64_t item) {
+        Wire w;
+        w.u32(sub).u32(0).zeros(8).u32(slot).u32(static_cast<uint32_t>(item));
+        w.u32(static_cast<uint32_t>(item >> 32)).u32(300025).zeros(104 - 32);
+        a.SendGame(80, w.b);
+        return Next(h, a, 81);
+    };
+    struct Step {
+        uint32_t sub;
+        uint16_t result;
+        uint64_t item;
+        int64_t cost;
+    };
+    for (const Step& s : {Step{112, 1, 800000080, 0}, Step{113, 1, 1003, 0},
+                          Step{110, 1, 800000080, 800}, Step{110, 0, 800000080, 800},
+                          Step{119, 1, 800000080, 0}}) {
+        SCOPED_TRACE(s.sub);
+        const Packet p = upgrade(s.sub, s.sub == 113 ? 12 : 5, s.sub == 113 ? 1003 : 800000080);
+        EXPECT_EQ(p.bytes[6] | p.bytes[7] << 8, static_cast<int>(s.sub));
+        EXPECT_EQ(p.bytes[8] | p.bytes[9] << 8, s.result);
+        EXPECT_EQ(Le64(p.bytes, 26), s.item);
+        EXPECT_EQ(static_cast<int64_t>(Le64(p.bytes, 90)), s.cost);
+    }
+    EXPECT_TRUE(
+        Logged(h, "npc pet item use 80 sub 110 item 800000080 slot 5 -> 81 result 1 cost 800"));
+    // A second choice grants nothing more.
+    Choose(1, 25);
+    EXPECT_FALSE(Logged(h, "pet item 800000080 granted in slot 6"));
+}
+
+}  // namespace

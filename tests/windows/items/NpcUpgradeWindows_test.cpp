@@ -4,10 +4,13 @@
 // accessory's opened material slots and the free-bag rule of the disassembly.
 #include "EnhanceFixture.h"
 
+#include "ui/IconClass.h"
 #include "ui/InterStatic.h"
+#include "windows/interface/NpcTalkState.h"
 #include "windows/npcservice/InterNPCAging.h"
 #include "windows/npcservice/InterNPCEnchant.h"
 #include "windows/npcservice/InterNPCPetEnchant.h"
+#include "windows/npcservice/InterNPCPetYongmuldan.h"
 #include "windows/npcservice/InterNPCcollate.h"
 #include "windows/npcservice/InterNPC_ACCDisassemble.h"
 #include "windows/npcservice/InterNPC_ACCUpgrade.h"
@@ -23,7 +26,7 @@ constexpr uint64_t kAccessory = 1200000001, kCommon = 1000000640, kBook = 100000
 class UpgradeWindowTest : public EnhanceTest {
 public:
     UpgradeWindowTest() {
-        for (int n : {1127, 1128, 1129, 1130, 1131, 1132, 1133, 1137, 4439, 264, 265, 267, 269, 1761, 1762, 1763, 1764, 1953, 1954, 1955, 1956, 1957,
+        for (int n : {1765, 1766, 1767, 1768, 1769, 1770, 1127, 1128, 1129, 1130, 1131, 1132, 1133, 1137, 4439, 264, 265, 267, 269, 1761, 1762, 1763, 1764, 1953, 1954, 1955, 1956, 1957,
                       1958, 1959, 1960, 1961, 1962, 1963, 1964, 1968, 2459, 2488, 2509, 2798, 3308,
                       3309, 3310, 3311, 3312, 3315, 3316, 4200, 4440, 818, 1325})
             SetText(n, ("<" + std::to_string(n) + ">").c_str());
@@ -331,6 +334,151 @@ TEST_F(NpcPetEnchantTest, TheCloseButtonTakesTheCashConfirmationAwayWhileTheOffe
     framesShown = false;
     window->OnMessage(1012, 97, 0);
     EXPECT_EQ(Sent(144).size(), 1u);
+}
+
+// ---- pet item use -----------------------------------------------------------------------------
+
+class NpcPetYongmuldanTest : public UpgradeWindowTest {
+public:
+    InterNPCPetYongmuldan* window = nullptr;
+    NpcPetYongmuldanTest() {
+        OwnPetOutFlag = 1;
+        for (int i = 1; i <= kPetPortraitFrames; ++i)
+            shell.AddImage("..\\datas\\interface\\DATA\\pet_icon" + std::to_string(i) + ".bmp",
+                           32, 32);
+        window = new InterNPCPetYongmuldan(manager.get());
+    }
+    ~NpcPetYongmuldanTest() override { delete window; }
+};
+
+TEST_F(NpcPetYongmuldanTest, GoNeedsThePetItemAndCancelAnyPlacedItem) {
+    Open(*window);
+    window->OnMessage(1012, 98, 0);
+    window->OnMessage(1012, 99, 0);
+    EXPECT_TRUE(sent.empty()) << "go and cancel with both slots empty";
+    Forward(*window, Answer(113, 1, 8, kExtra));
+    window->OnMessage(1012, 98, 0);
+    EXPECT_TRUE(Sent(80).empty()) << "go with only the extra";
+    window->OnMessage(1012, 99, 0);
+    EXPECT_EQ(UpgradeSubs(), std::vector<uint32_t>{119});
+    sent.clear();
+    Forward(*window, Answer(112, 1, 7, kAgingMaterial));
+    EXPECT_EQ(premium, std::vector<std::string>{"try offer"});
+    window->OnMessage(1012, 98, 0);
+    ASSERT_EQ(UpgradeSubs(), std::vector<uint32_t>{110});
+    EXPECT_EQ(Sent(80)[0].size(), 110u);
+    // With the premium offer's cash item chosen, go asks the offer first.
+    sent.clear();
+    offerActive = true;
+    window->OnMessage(1012, 98, 0);
+    EXPECT_TRUE(Sent(80).empty());
+    EXPECT_EQ(premium.back(), "rebirth 1");
+    // While the offer's frames show, no button does anything.
+    enhance::PremiumLinks().offerFramesShown = [] { return true; };
+    for (int button : {97, 98, 99})
+        window->OnMessage(1012, button, 0);
+    EXPECT_TRUE(sent.empty());
+}
+
+TEST_F(NpcPetYongmuldanTest, TheAnswerTableGivesTextSlotsAndMarks) {
+    struct Case {
+        uint16_t sub, result;
+        int text;      // the chat line, 0 for none
+        bool cleared;  // the placed pet item and extra given back
+    };
+    const Case cases[] = {
+        {110, 0, 1765, true},  {110, 1, 1766, true},   {119, 1, 269, true},
+        {112, 3, 270, true},   {113, 4, 271, true},    {110, 5, 272, false},
+        {110, 8, 273, false},  {112, 9, 274, false},   {113, 12, 1353, false},
+        {110, 13, 1353, false}, {110, 14, 1761, false}, {112, 15, 1768, false},
+        {113, 16, 1769, false}, {110, 17, 1770, false}, {110, 18, 1762, false},
+        {110, 19, 1763, false}, {119, 20, 1764, false}, {112, 0, 0, false},
+        {119, 0, 0, false},    {110, 21, 0, false},
+        // The pet enchant's go and placement are not this window's.
+        {100, 1, 0, false},    {101, 3, 0, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.sub) + "/" + std::to_string(c.result));
+        Open(*window);
+        Forward(*window, Answer(112, 1, 7, kAgingMaterial));
+        Forward(*window, Answer(113, 1, 8, kExtra));
+        EXPECT_EQ(units, (std::vector<std::string>{Tag(1767), Tag(257)}));
+        units.clear();
+        Forward(*window, Answer(c.sub, c.result, 7, kAgingMaterial));
+        EXPECT_EQ(units, c.text ? std::vector<std::string>{Tag(c.text)}
+                                : std::vector<std::string>{});
+        EXPECT_EQ(window->petItemGrid->At(0) == nullptr, c.cleared);
+        EXPECT_EQ(window->extraGrid->At(0) == nullptr, c.cleared);
+        EXPECT_EQ(MarkOf(BagList, 7), c.cleared ? 0 : 1);
+        EXPECT_EQ(MarkOf(BagList, 8), c.cleared ? 0 : 1);
+        window->ShowAtNpc(0, 0, 0);
+        EXPECT_EQ(MarkOf(BagList, 7), 0);
+    }
+    // A second extra takes the first one's place and gives it back; a slot past the bag's range
+    // logs the window's own line; an answer too short for its fields is no answer.
+    Open(*window);
+    Forward(*window, Answer(113, 1, 8, kExtra));
+    Forward(*window, Answer(113, 1, 9, kSecondExtra));
+    EXPECT_EQ(window->extraGrid->At(0)->itemId, kSecondExtra);
+    EXPECT_EQ(MarkOf(BagList, 8), 0);
+    EXPECT_EQ(MarkOf(BagList, 9), 1);
+    Forward(*window, Answer(112, 1, 150, kAgingMaterial));
+    EXPECT_TRUE(Logged("NPCPetYongmuldan SetItemMask slot error :150"));
+    units.clear();
+    Forward(*window, Answer(119, 1, 0, 0, 0, 0, 60));
+    EXPECT_TRUE(units.empty());
+    EXPECT_NE(window->extraGrid->At(0), nullptr);
+}
+
+TEST_F(NpcPetYongmuldanTest, AGoAnswerIsFollowedByItsCostOnly) {
+    Open(*window);
+    Forward(*window, Answer(112, 1, 7, kAgingMaterial));
+    Forward(*window, Answer(110, 0, 7, kAgingMaterial, 2500, 4));
+    ASSERT_EQ(lines.size(), 1u);
+    EXPECT_EQ(lines[0].scratch, "2500<833>");
+    EXPECT_EQ(lines[0].colour, 9);
+    ASSERT_EQ(voices.numbers.size(), 1u);
+    EXPECT_GE(voices.numbers[0], 19);
+    EXPECT_LE(voices.numbers[0], 21);
+    lines.clear();
+    Forward(*window, Answer(112, 1, 7, kAgingMaterial));
+    Forward(*window, Answer(110, 1, 7, kAgingMaterial, 0, 7));
+    EXPECT_TRUE(lines.empty()) << "no count line";
+    ASSERT_EQ(voices.numbers.size(), 2u);
+    EXPECT_LE(voices.numbers[1], 18);
+}
+
+TEST_F(NpcPetYongmuldanTest, ThePortraitShowsThePetsKindAndStage) {
+    struct Case {
+        int kind, stage, frame;  // the frame shown after opening at an earlier frame of 5
+    };
+    for (const Case& c : {Case{2, 3, 7}, Case{1, 0, 0}, Case{4, 3, 15}, Case{3, 1, 9},
+                          Case{5, 0, 5}, Case{0, 2, 5}, Case{2, 4, 5}, Case{1, -1, 5}}) {
+        SCOPED_TRACE(std::to_string(c.kind) + "/" + std::to_string(c.stage));
+        window->portrait->SetFrame(5);
+        OwnPetInfo().kind2 = static_cast<uint8_t>(c.kind);
+        OwnPetInfo().kind1 = static_cast<uint8_t>(c.stage);
+        Open(*window);
+        EXPECT_EQ(window->portrait->currentFrame, c.frame);
+        window->ShowAtNpc(0, 0, 0);
+    }
+}
+
+TEST_F(NpcPetYongmuldanTest, DismissingThePetEndsTheTalkWithOneClose) {
+    Open(*window);
+    window->OnMessage(8, 0, 0);
+    EXPECT_TRUE(sent.empty()) << "the pet is out";
+    EXPECT_EQ(InteractionLock, 1);
+    OwnPetOutFlag = 0;
+    for (int i = 0; i < 3; ++i)
+        window->OnMessage(8, 0, 0);
+    EXPECT_EQ(Sent(144).size(), 1u);
+    // A hidden window asks nothing.
+    manager->m_bNpcTalkPending = 0;
+    window->ShowAtNpc(0, 0, 0);
+    sent.clear();
+    window->OnMessage(8, 0, 0);
+    EXPECT_TRUE(sent.empty());
 }
 
 // ---- accessories ------------------------------------------------------------------------------

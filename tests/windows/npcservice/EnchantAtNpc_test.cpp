@@ -5,6 +5,8 @@
 
 #include "windows/npcservice/InterNPCAging.h"
 #include "windows/npcservice/InterNPCEnchant.h"
+#include "windows/npcservice/InterNPCPetYongmuldan.h"
+#include "windows/items/ItemResultLinks.h"
 
 namespace npctest {
 namespace {
@@ -51,6 +53,33 @@ TEST_F(NpcTest, TheSmithsAgingEntryOpensTheAgingWindow) {
     Answer(Reply(2, 2, kSmith));
     EXPECT_FALSE(w->Shown());
     EXPECT_EQ(InteractionLock, 0);
+}
+
+// The pet item-use entry (kind 25) opens its window only while the pet is out; its grids 67 and
+// 68 are found through the box, which forwards its band's answers to it.
+TEST_F(NpcTest, ThePetItemUseEntryNeedsThePetOut) {
+    OpenTalk(kSmith);
+    InterNPCPetYongmuldan* w = ThePetYongmuldanWindow();
+    ASSERT_NE(w, nullptr);
+    OwnPetOutFlag = 0;
+    Answer(Reply(25 + 2, 25 + 2, kSmith));
+    EXPECT_FALSE(w->Shown());
+    ASSERT_EQ(lines.size(), 1u);
+    EXPECT_EQ(lines[0].text, 1622);
+    OwnPetOutFlag = 1;
+    Answer(Reply(25 + 2, 25 + 2, kSmith));
+    ASSERT_TRUE(w->Shown());
+    EXPECT_EQ(w->npcNumber, kSmith);
+    EXPECT_EQ(FindGrid(67), w->petItemGrid);
+    EXPECT_EQ(FindGrid(68), w->extraGrid);
+    PacketWriter refused(7, 81, 106);
+    refused.U16(6, 112).U16(8, 9);
+    Dispatch(refused);
+    EXPECT_TRUE(Logged("npc pet yongmuldan answer : sub 112 result 9"));
+    EXPECT_FALSE(Logged("npc pet enchant answer : sub 112"));
+    Answer(Reply(2, 2, kSmith));
+    EXPECT_FALSE(w->Shown());
+    OwnPetOutFlag = 0;
 }
 
 }  // namespace

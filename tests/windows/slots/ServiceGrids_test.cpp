@@ -3,6 +3,7 @@
 // upgrade and repair requests.
 #include <functional>
 
+#include "windows/interface/CharacterInfo.h"
 #include "windows/slots/GridFixture.h"
 #include "windows/slots/ServicePackets.h"
 
@@ -292,6 +293,62 @@ TEST_F(ServiceTest, TheNpcAgingTargets) {
     held->expired = 1;
     Drop(24, kWeapon);
     EXPECT_EQ(hand.draggedObject, nullptr);
+}
+
+// The pet item-use grids: the pet item is checked against the summoned pet's own options (its
+// option kind at most once already, the option of the pet's next stage still free); the extra
+// takes any item, even one the item table does not know.
+TEST_F(ServiceTest, ThePetItemUseTargetsReadThePetsOptions) {
+    Grid(67, 1);
+    Grid(68, 1);
+    constexpr uint64_t kPetItem = 1000000760, kUnknown = 1000000999;
+    // The held item's first option code is 300 005: option kind 3 of the pet's codes.
+    const auto pet = [](int stage, std::vector<int32_t> codes) {
+        return [stage, codes](ServiceTest&, ItemClass& h) {
+            h.options[0] = ItemOption{0, 3, 5, 0, 0, 0};
+            PetInfo& p = OwnPetInfo();
+            p.kind1 = static_cast<uint8_t>(stage);
+            for (int i = 0; i < kPetOptionCodes; ++i)
+                p.statusTail[i] = static_cast<uint32_t>(i < int(codes.size()) ? codes[i] : 0);
+        };
+    };
+    const auto occupied = [](int list) {
+        return [list](ServiceTest& t, ItemClass&) {
+            t.grids[list]->InsertSlot(GridTest::Item(kPetItem), 0);
+        };
+    };
+    const Case cases[] = {
+        {"a new kind", 67, kPetItem, pet(0, {10000001, 20000002}), 0, 0, 112},
+        {"its kind once", 67, kPetItem, pet(0, {30000010, 20000002}), 0, 0, 112},
+        {"its kind twice", 67, kPetItem, pet(3, {30000010, 30000020, 10000001, 10000002, 1}),
+         1837, 12, 0},
+        {"stage 1, option 3 taken", 67, kPetItem, pet(1, {10000001, 20000002, 0, 40000004}),
+         1838, 12, 0},
+        {"stage 1, option 3 free", 67, kPetItem, pet(1, {10000001, 20000002, 50000005}), 0, 0,
+         112},
+        {"stage 3 has no next option", 67, kPetItem,
+         pet(3, {10000001, 20000002, 40000004, 50000005, 60000006}), 0, 0, 112},
+        {"pet item slot taken", 67, kPetItem, occupied(67), 0, 0, 0},
+        {"an extra unknown to the table", 68, kUnknown, nullptr, 0, 0, 113},
+        {"extra slot taken", 68, kPetItem, occupied(68), 0, 0, 0},
+    };
+    for (const Case& c : cases) {
+        for (int list : {67, 68})
+            grids[list]->Clear();
+        OwnPetInfo() = PetInfo{};
+        Expect(*this, c, c.list == 68 ? 19 : 10, 0);
+    }
+    // The request carries the item's bag slot, id and option codes.
+    for (int list : {67, 68})
+        grids[list]->Clear();
+    OwnPetInfo() = PetInfo{};
+    Hold(kPetItem, 10).options[0] = ItemOption{0, 3, 5, 0, 0, 0};
+    Drop(67, kPetItem, 1, 12);
+    ASSERT_EQ(sent.size(), 1u);
+    EXPECT_EQ(U32At(sent[0], 22), 12u);
+    EXPECT_EQ(U64At(sent[0], 26), kPetItem);
+    EXPECT_EQ(U32At(sent[0], 34), 300005u);
+    OwnPetInfo() = PetInfo{};
 }
 
 // A material row of the accessory upgrade takes a material while any slot the accessory's

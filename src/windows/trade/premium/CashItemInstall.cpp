@@ -15,6 +15,7 @@
 #include "windows/npcservice/InterNPCAging.h"
 #include "windows/npcservice/InterNPCEnchant.h"
 #include "windows/npcservice/InterNPCPetEnchant.h"
+#include "windows/npcservice/InterNPCPetYongmuldan.h"
 #include "windows/npcservice/InterNpc.h"
 #include "windows/skills/InterAutoPlay.h"
 #include "windows/slots/ItemUse.h"
@@ -95,6 +96,14 @@ void FillServedWindows(PremiumCashLinkSet& l) {
     l.petEnchant.request = [](bool go) {
         if (InterNPCPetEnchant* w = ThePetEnchantWindow())
             w->SendPetEnchantRequest(go);
+    };
+    l.petYongmuldan.setIcon = [](bool put) {
+        if (InterNPCPetYongmuldan* w = ThePetYongmuldanWindow())
+            w->SetCashItemIcon(put);
+    };
+    l.petYongmuldan.request = [](bool go) {
+        if (InterNPCPetYongmuldan* w = ThePetYongmuldanWindow())
+            w->SendYongmuldanRequest(go);
     };
     l.attribute.setIcon = [](bool put) {
         if (InterAttribute* w = TheAttributeWindow())
