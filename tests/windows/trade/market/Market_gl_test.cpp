@@ -35,9 +35,11 @@ public:
         ASSERT_NO_FATAL_FAILURE(window.Open(*gl, W, H));
         ASSERT_NO_FATAL_FAILURE(window.OpenFont());
         // Two headers and a tree of two top categories, the first with a child.
-        const datawriters::Bytes file = datawriters::MarketCategoryFile(
-            {{"0", "Kind", "0"}, {"0", "Sub", "0"}, {"6", "Arms", "1"}, {"9", "Blade", "2"},
-             {"7", "Cloth", "1"}});
+        const datawriters::Bytes file = datawriters::MarketCategoryFile({{"0", "Kind", "0"},
+                                                                         {"0", "Sub", "0"},
+                                                                         {"6", "Arms", "1"},
+                                                                         {"9", "Blade", "2"},
+                                                                         {"7", "Cloth", "1"}});
         platform::fs::WriteWholeFile(kMarketCategoryFile, file.data(), file.size());
         SetText(kNoCategoryText, "None");
         // The market made again with the pictures of this shell and the file above.
@@ -89,14 +91,16 @@ public:
 // board (x 150, 356 and 475 from the window, rows 34 pixels from y 177); the price in the
 // colour of its size; nothing in the fourth row.
 TEST_F(MarketGl, AResultPageShowsItemSellerAndPriceInTheirColumns) {
-    ListAnswer(3, {{41, "Walker", kSword, 3, 1000}, {42, "Mira", kPotion, 1, 150000},
+    ListAnswer(3, {{41, "Walker", kSword, 3, 1000},
+                   {42, "Mira", kPotion, 1, 150000},
                    {43, "Bram", kSword, 1, 12000000000LL}});
     ASSERT_EQ(m->resultTable->Count(), 3);
     const fakes::BackBuffer shot = Draw(m->mainFrame);
     ASSERT_TRUE(shot.ok);
     const int fx = m->mainFrame->x, fy = m->mainFrame->y;
     ASSERT_EQ(fx, (W - kMainW) / 2);
-    EXPECT_TRUE(fakes::NearRgb(shot.At(fx + 20, fy + 300), kMain, 12)) << Show(shot, fx + 20, fy + 300);
+    EXPECT_TRUE(fakes::NearRgb(shot.At(fx + 20, fy + 300), kMain, 12))
+        << Show(shot, fx + 20, fy + 300);
     const auto row = [&](int i) { return fy + 177 + 34 * i; };
     constexpr uint32_t kWhite = 0xFFFFFF, kGreen = 0x48DE6C, kYellow = 0xF0FA05;
     for (int i = 0; i < 3; ++i) {
@@ -186,7 +190,8 @@ TEST_F(MarketGl, TheSellPopupShowsTheTotalAndTheComputedFee) {
         Frame();
         const fakes::BackBuffer shot = Draw(m->sellPopup);
         ASSERT_TRUE(shot.ok);
-        EXPECT_TRUE(fakes::NearRgb(shot.At(px + 20, py + 250), kSell, 12)) << Show(shot, px + 20, py + 250);
+        EXPECT_TRUE(fakes::NearRgb(shot.At(px + 20, py + 250), kSell, 12))
+            << Show(shot, px + 20, py + 250);
         *total = Ink(shot, px + 166, py + 112, 98, 18, kSell);
         *fee = Ink(shot, px + 166, py + 198, 98, 18, kSell);
         *under = Ink(shot, px + 166, py + 222, 98, 40, kSell);
