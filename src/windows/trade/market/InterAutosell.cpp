@@ -320,6 +320,9 @@ void InterAutosell::BuildMain() {
     for (int k = 0; k < kMarketCategoryLevels; ++k) {
         auto* box = new ComboBox(boxX[k], boxY[k], 167, 20, this, mainFrame);
         box->frame = mainFrame;
+        // A drop-down starts hidden and a hidden one neither draws nor takes a click; these
+        // stand on the window's only page, so they show whenever the window does.
+        box->visible = 1;
         mainFrame->AddControlToPage(0, box);
         UiShell().AddKeyHandler(kKeyClass, box);
         categories.boxes[k] = box;
