@@ -133,6 +133,12 @@
 #include "windows/social/InterWarp.h"
 #include "windows/interface/NpcTalkState.h"
 #include "windows/npcservice/InterNpc.h"
+#include "windows/npcservice/InterNPCWarEx.h"
+#include "windows/npcservice/InterWar.h"
+#include "framework/WarState.h"
+#include "npc/NPC1.h"
+#include "ui/TextBox.h"
+#include "world/map/MapNumbers.h"
 #include "windows/npcservice/NpcServiceRegistry.h"
 #include "windows/skills/InterMugong.h"
 #include "windows/status/InterStatus.h"
@@ -850,7 +856,7 @@ TEST_F(CompositionRoot, ShellLinkTablesAreFilledOrNamedSeams) {
                    MEMBER(ha, setMoveStyle, nullptr),
                    MEMBER(ha, setMapMode, nullptr),
                    MEMBER(ha, regionAttribute, nullptr),
-                   MEMBER(ha, specialWarMap, "wars (special war map)"),
+                   MEMBER(ha, specialWarMap, nullptr),
                    MEMBER(ha, characterNameLevel, "HUD actions and gauges (character table)"),
                    MEMBER(ha, putLookAroundItem, "slot controls (look-around list)"),
                    MEMBER(ha, clearLookAround, "slot controls (look-around list)"),
@@ -867,12 +873,12 @@ TEST_F(CompositionRoot, ShellLinkTablesAreFilledOrNamedSeams) {
                    MEMBER(ha, savedPlaces, nullptr),
                    MEMBER(ha, guildRank, nullptr),
                    MEMBER(ha, rememberGuildTarget, nullptr),
-                   MEMBER(ha, npcKind, "NPCs (kind)"),
-                   MEMBER(ha, challenge, "wars"),
-                   MEMBER(ha, factionNameStored, "wars"),
-                   MEMBER(ha, factionWarLock, "wars"),
-                   MEMBER(ha, challengeFaction, "wars"),
-                   MEMBER(ha, showForceWar, "wars (force war window)"),
+                   MEMBER(ha, npcKind, nullptr),
+                   MEMBER(ha, challenge, nullptr),
+                   MEMBER(ha, factionNameStored, nullptr),
+                   MEMBER(ha, factionWarLock, nullptr),
+                   MEMBER(ha, challengeFaction, nullptr),
+                   MEMBER(ha, showForceWar, nullptr),
                    MEMBER(ha, coupleState, nullptr),
                    MEMBER(ha, openCouplePropose, nullptr),
                    MEMBER(ha, toggleMacro, nullptr),
@@ -1263,7 +1269,7 @@ TEST_F(CompositionRoot, TheHudsListsAreSlotGrids) {
                                    });
     const SlotGridLinkSet& world = SlotGridLinks();
     CheckLinks("SlotGridLinks", {
-                                    MEMBER(world, ownPet, "pets (own pet)"),
+                                    MEMBER(world, ownPet, nullptr),
                                     MEMBER(world, companion, "pets (companion)"),
                                 });
     auto manager = std::make_unique<IFManager>();
@@ -2028,7 +2034,7 @@ TEST_F(CompositionRoot, TheChatWindowIsInItsSlotAndItsLinksAreFilledOrNamedSeams
                    MEMBER(c, slashCommand, nullptr),
                    MEMBER(c, tradeLine, nullptr),
                    MEMBER(c, abilityResetLine, "item windows (ability-reset window)"),
-                   MEMBER(c, forceWarStatus, "wars (force-war window)"),
+                   MEMBER(c, forceWarStatus, nullptr),
                    MEMBER(c, bloodBattleState, "blood battle"),
                    MEMBER(c, drawBloodBattle, "blood battle"),
                    MEMBER(c, clearShoutItemMarks, nullptr),
@@ -2072,13 +2078,13 @@ TEST_F(CompositionRoot, TheNpcBoxIsInItsSlotWithItsServiceWindows) {
     const NpcBoxLinkSet& b = NpcBoxLinks();
     CheckLinks("NpcBoxLinks", {
                                   MEMBER(b, startLoadingScreen, nullptr),
-                                  MEMBER(b, petSummoned, "pets (summoned flag)"),
+                                  MEMBER(b, petSummoned, nullptr),
                                   MEMBER(b, serverKind, "NPC services (server kind)"),
                                   MEMBER(b, partyNumber, "NPC services (party number)"),
                                   MEMBER(b, operatorFlag, "NPC services (operator flag)"),
                                   MEMBER(b, premiumSetKind, nullptr),
-                                  MEMBER(b, cursorHoldsItem, "slot controls (held item)"),
-                                  MEMBER(b, dropCursorItem, "slot controls (held item)"),
+                                  MEMBER(b, cursorHoldsItem, nullptr),
+                                  MEMBER(b, dropCursorItem, nullptr),
                                   MEMBER(b, divorce, nullptr),
                                   MEMBER(b, marriageApplication, nullptr),
                                   MEMBER(b, ceremonyRequest, nullptr),
@@ -2088,4 +2094,168 @@ TEST_F(CompositionRoot, TheNpcBoxIsInItsSlotWithItsServiceWindows) {
                                   MEMBER(b, closeQuestBox, nullptr),
                                   MEMBER(b, openMarket, nullptr),
                               });
+}
+
+namespace {
+
+// The requests the interface sends, caught where they leave for the game connection.
+class SentRequests {
+public:
+    SentRequests() : saved_(ManagerMessages().send) {
+        ManagerMessages().send = [this](const uint8_t* p, int n) { sent.emplace_back(p, p + n); };
+    }
+    ~SentRequests() { ManagerMessages().send = saved_; }
+    std::vector<std::vector<uint8_t>> sent;
+
+private:
+    std::function<void(const uint8_t*, int)> saved_;
+};
+
+uint16_t Word(const std::vector<uint8_t>& p, size_t at) {
+    return static_cast<uint16_t>(p.at(at) | p.at(at + 1) << 8);
+}
+
+// The own character as the game entry makes it: the local player with its war side.
+struct OwnCharacter {
+    Pinokio me;
+    explicit OwnCharacter(int side) {
+        me.objectId = 7;
+        me.m_warSide = static_cast<uint8_t>(side);
+        SetOwnObjectId(7);
+        SetLocalPlayer(&me);
+    }
+    ~OwnCharacter() {
+        SetLocalPlayer(nullptr);
+        SetOwnObjectId(-1);
+    }
+};
+
+}  // namespace
+
+// The main bar's challenge actions go out through the war overlay in its slot: by name, by the
+// war stone's kind, and the faction challenge naming the opposing leader; the faction checks
+// read the overlay's war state.
+TEST_F(CompositionRoot, TheMainBarsChallengesGoOutThroughTheWarOverlay) {
+    auto manager = std::make_unique<IFManager>();
+    ASSERT_NE(dynamic_cast<InterWar*>(manager->Window(InterfaceWindowSlot::kInterWar)), nullptr);
+    const HudActionLinks& h = HudActions();
+    OwnCharacter own(1);
+    ClearWarState();
+    SentRequests out;
+
+    h.challenge("Suri", 0, 0);
+    h.challenge("1512115121", 15121, 2);
+    ASSERT_EQ(out.sent.size(), 2u);
+    EXPECT_EQ(Word(out.sent[0], 2), WarOpcode::kChallengeRequest);
+    EXPECT_EQ(Word(out.sent[0], 6), 10) << "the challenge command";
+    EXPECT_EQ(std::string(reinterpret_cast<const char*>(out.sent[0].data() + 12)), "Suri");
+    EXPECT_EQ(Word(out.sent[1], 10), 15121) << "the stone's kind is the value";
+    EXPECT_EQ(out.sent[1][27], 2) << "and its side";
+
+    // Side 1 challenges side two's leader: that name must be stored, and no challenge settled.
+    const struct {
+        int side;
+        bool stored;
+    } cases[] = {{1, false}, {2, true}, {3, false}, {0, false}};
+    std::strcpy(TheWarState().leaderName[0], "Kang");
+    for (const auto& c : cases)
+        EXPECT_EQ(h.factionNameStored(c.side), c.stored) << "side " << c.side;
+    std::strcpy(TheWarState().leaderName[1], "Mira");
+    EXPECT_TRUE(h.factionNameStored(1));
+    EXPECT_FALSE(h.factionWarLock());
+    TheWarState().settled = 1;
+    EXPECT_TRUE(h.factionWarLock());
+
+    out.sent.clear();
+    h.challengeFaction();
+    ASSERT_EQ(out.sent.size(), 1u);
+    EXPECT_EQ(Word(out.sent[0], 6), 20) << "the faction challenge";
+    EXPECT_EQ(std::string(reinterpret_cast<const char*>(out.sent[0].data() + 12)), "Mira");
+    ClearWarState();
+    manager.reset();
+    // Without the overlay nothing goes out.
+    h.challenge("Suri", 0, 0);
+    EXPECT_EQ(out.sent.size(), 1u);
+}
+
+// A nameless NPC's kind is its number in the NPC table; the special war maps are the map
+// numbers' own set.
+TEST_F(CompositionRoot, TheWarStonesKindAndTheSpecialWarMapAreTheWorlds) {
+    const HudActionLinks& h = HudActions();
+    NPC1 stone(5, kNpcLayer, kNpcClass);
+    stone.npcNumber = 15122;
+    Pinokio player;
+    EXPECT_EQ(h.npcKind(&stone), 15122);
+    EXPECT_EQ(h.npcKind(&player), 0);
+    EXPECT_EQ(h.npcKind(nullptr), 0);
+    const int32_t saved = GetMapNumber();
+    const struct {
+        int32_t map;
+        bool special;
+    } maps[] = {{2301, true}, {2311, true}, {2361, true}, {2302, false}, {2371, false}, {101, false}};
+    for (const auto& m : maps) {
+        SetMapNumber(m.map);
+        EXPECT_EQ(h.specialWarMap(), m.special) << m.map;
+    }
+    SetMapNumber(saved);
+}
+
+// The action window's force-war panel and the chat window's war lines reach the force-war
+// window the NPC box holds.
+TEST_F(CompositionRoot, TheForceWarPanelAndWarChatLinesReachTheForceWarWindow) {
+    auto manager = std::make_unique<IFManager>();
+    auto* box = dynamic_cast<InterNpc*>(manager->Window(InterfaceWindowSlot::kInterNpc));
+    ASSERT_NE(box, nullptr);
+    auto* war = dynamic_cast<InterNPCWarEx*>(box->Service(NpcServiceWindow::kForceWar));
+    ASSERT_NE(war, nullptr);
+    ASSERT_NE(war->noticeLines[2], nullptr);
+    ASSERT_NE(war->noticeFrame, nullptr);
+    ChatWorld().forceWarStatus("Suri : hold the gate");
+    EXPECT_STREQ(war->noticeLines[2]->GetText(), "Suri : hold the gate");
+    EXPECT_EQ(war->noticeFrame->visible, 1u);
+
+    const int32_t saved = GetMapNumber();
+    SetMapNumber(801);
+    ASSERT_NE(war->autoTargetBox, nullptr);
+    EXPECT_EQ(war->autoTargetBox->visible, 0u);
+    HudActions().showForceWar();
+    EXPECT_EQ(war->autoTargetBox->visible, 1u);
+    SetMapNumber(saved);
+    manager.reset();
+    HudActions().showForceWar();  // no window: nothing
+}
+
+// The pet-action slots and the NPC's pet item service find the own character's pet out in the
+// object table, and nothing once it is gone.
+TEST_F(CompositionRoot, ThePetOutIsTheOwnCharactersPetObject) {
+    OwnCharacter own(0);
+    auto* pet = new TcPet(kPetFirstId + 14);
+    own.me.m_petSlot = pet->slotIndex;
+    EXPECT_EQ(SlotGridLinks().ownPet(), pet);
+    EXPECT_TRUE(NpcBoxLinks().petSummoned());
+    delete pet;
+    EXPECT_EQ(SlotGridLinks().ownPet(), nullptr);
+    EXPECT_FALSE(NpcBoxLinks().petSummoned());
+    // A slot that holds another kind of object is no pet.
+    NPC1 npc(5, kNpcLayer, kNpcClass);
+    own.me.m_petSlot = npc.slotIndex;
+    EXPECT_EQ(SlotGridLinks().ownPet(), nullptr);
+    own.me.m_petSlot = kNoSlot;
+    EXPECT_FALSE(NpcBoxLinks().petSummoned());
+}
+
+// The end of an NPC talk asks the hand whether it carries something and lets it go.
+TEST_F(CompositionRoot, TheNpcTalksEndLetsGoOfTheHeldItem) {
+    std::unique_ptr<Cursor> made;
+    if (!TheCursor())
+        made = std::make_unique<Cursor>();
+    Cursor& hand = *TheCursor();
+    hand.OnMessage(kCursorMsgDragEnd, 0, 0);
+    EXPECT_FALSE(NpcBoxLinks().cursorHoldsItem());
+    hand.dragging = 1;
+    hand.dragSource = 3;
+    EXPECT_TRUE(NpcBoxLinks().cursorHoldsItem());
+    NpcBoxLinks().dropCursorItem();
+    EXPECT_FALSE(NpcBoxLinks().cursorHoldsItem());
+    EXPECT_EQ(hand.dragSource, -1);
 }

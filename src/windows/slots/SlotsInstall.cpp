@@ -16,6 +16,7 @@
 #include "windows/interface/IFManager.h"
 #include "windows/interface/InterMAIN.h"
 #include "windows/interface/InterfaceWindows.h"
+#include "windows/npcservice/InterNpc.h"
 #include "windows/slots/ListCtrl.h"
 #include "windows/slots/SlotObject.h"
 
@@ -139,6 +140,15 @@ void InstallSlotControls() {
         DrawHeldSlotIcon(icon, x, y, alpha);
     };
     AddCursorLinks(std::move(cursor));
+    // The end of an NPC talk lets go of whatever the hand still carries.
+    NpcBoxLinks().cursorHoldsItem = [] {
+        const Cursor* hand = TheCursor();
+        return hand && hand->IsDragging() != 0;
+    };
+    NpcBoxLinks().dropCursorItem = [] {
+        if (Cursor* hand = TheCursor())
+            hand->OnMessage(kCursorMsgDragEnd, 0, 0);
+    };
     HudSlotGrids().makeGrid = MakeHudGrid;
     HudSlotGrids().relayout = RelayoutHudGrid;
     InterfaceWindowOps hud = InterfaceWindowRegistration(InterfaceWindowSlot::kInterMAIN);
