@@ -96,6 +96,7 @@
 #include "windows/trade/web/InterWeb.h"
 #include "windows/pregame/InterLOGIN.h"
 #include "ui/InterWindow.h"
+#include "windows/slots/ItemClass.h"
 #include "windows/slots/ListCtrl.h"
 #include "windows/slots/SlotLinks.h"
 #include "windows/slots/ItemUse.h"
@@ -113,7 +114,9 @@
 #include "windows/chat/InterChat.h"
 #include "windows/chat/InterMessenger.h"
 #include "windows/chat/SlashCommands.h"
+#include "windows/couple/CouplePacket.h"
 #include "windows/couple/InterCouple.h"
+#include "windows/skills/InterAutoPlay.h"
 #include "windows/saje/CSajeSystem.h"
 #include "windows/interface/HudActions.h"
 #include "windows/interface/InterEscape.h"
@@ -858,8 +861,8 @@ TEST_F(CompositionRoot, ShellLinkTablesAreFilledOrNamedSeams) {
                    MEMBER(ha, regionAttribute, nullptr),
                    MEMBER(ha, specialWarMap, nullptr),
                    MEMBER(ha, characterNameLevel, "HUD actions and gauges (character table)"),
-                   MEMBER(ha, putLookAroundItem, "slot controls (look-around list)"),
-                   MEMBER(ha, clearLookAround, "slot controls (look-around list)"),
+                   MEMBER(ha, putLookAroundItem, nullptr),
+                   MEMBER(ha, clearLookAround, nullptr),
                    MEMBER(ha, bagItem, nullptr),
                    MEMBER(ha, chatEntryBusy, nullptr),
                    MEMBER(ha, chatBoxRect, nullptr),
@@ -1806,7 +1809,7 @@ TEST_F(CompositionRoot, CoupleWindowLinksAreFilledOrNamedSeams) {
                    MEMBER(c, refreshStatusInfo, nullptr),
                    MEMBER(c, camera, nullptr),
                    MEMBER(c, closeInventory, nullptr),
-                   MEMBER(c, autoAcceptGifts, "auto-play window (couple gifts)"),
+                   MEMBER(c, autoAcceptGifts, nullptr),
                });
     const SajeWindowLinks& saje = SajeWindow();
     CheckLinks("SajeWindowLinks", {MEMBER(saje, learned, "skills (learned flags)")});
@@ -2258,4 +2261,86 @@ TEST_F(CompositionRoot, TheNpcTalksEndLetsGoOfTheHeldItem) {
     NpcBoxLinks().dropCursorItem();
     EXPECT_FALSE(NpcBoxLinks().cursorHoldsItem());
     EXPECT_EQ(hand.dragSource, -1);
+}
+
+// The look-around answer fills the HUD's look-around list through the slot controls: each record
+// becomes its slot's item with its options' uses and expiry, a later answer replaces it, and the
+// window's close empties the list.
+TEST_F(CompositionRoot, TheLookAroundAnswerFillsTheLookAroundList) {
+    auto manager = std::make_unique<IFManager>();
+    auto* hud = dynamic_cast<InterMAIN*>(manager->Window(InterfaceWindowSlot::kInterMAIN));
+    ASSERT_NE(hud, nullptr);
+    auto* list = dynamic_cast<ListCtrl*>(LookAroundList);
+    ASSERT_NE(list, nullptr);
+    const auto answer = [](uint64_t first, uint64_t third) {
+        std::vector<uint8_t> p(kLookAroundAnswerSize, 0);
+        const auto put = [&p](size_t at, uint64_t v, int n) {
+            for (int i = 0; i < n; ++i)
+                p[at + i] = static_cast<uint8_t>(v >> (8 * i));
+        };
+        put(2, kLookAroundAnswerOpcode, 2);
+        put(6, 1, 4);   // result: shown
+        put(10, 5, 4);  // whose
+        put(14, first, 8);
+        put(14 + 16, 1234, 4);  // the uses of a counted item (modulo 1,000)
+        put(14 + 2 * kItemRecordSize, third, 8);
+        put(14 + 2 * kItemRecordSize + 72, 777, 4);  // the expiry
+        return p;
+    };
+    const std::vector<uint8_t> p = answer(1100004, 1000000001);
+    ASSERT_TRUE(hud->OnActionPacket(p.data(), static_cast<int>(p.size())));
+    auto* first = dynamic_cast<ItemClass*>(list->At(0));
+    auto* third = dynamic_cast<ItemClass*>(list->At(2));
+    ASSERT_NE(first, nullptr);
+    ASSERT_NE(third, nullptr);
+    EXPECT_EQ(list->At(1), nullptr);
+    EXPECT_EQ(first->itemId, 1100004u);
+    EXPECT_EQ(first->lookValue, 234);
+    EXPECT_EQ(third->itemId, 1000000001u);
+    EXPECT_EQ(third->GetExpireTime(), 777);
+    EXPECT_EQ(hud->m_wLookAroundOwner, 5u);
+
+    const std::vector<uint8_t> again = answer(1100004, 1000000002);
+    hud->OnActionPacket(again.data(), static_cast<int>(again.size()));
+    ASSERT_NE(list->At(2), nullptr);
+    EXPECT_EQ(list->At(2)->itemId, 1000000002u);
+    LookAroundRecord beyond;
+    beyond.itemId = 1000000003;
+    HudActions().putLookAroundItem(kLookAroundRecords, beyond);  // past the list: nothing
+    HudActions().putLookAroundItem(-1, beyond);
+
+    HudActions().clearLookAround();
+    for (int i = 0; i < kLookAroundRecords; ++i)
+        EXPECT_EQ(list->At(i), nullptr) << i;
+    manager.reset();
+}
+
+// A partner's gift is taken at once only while auto-play runs with its couple-gift option on;
+// otherwise it waits for the player's answer.
+TEST_F(CompositionRoot, AutoPlayTakesTheCouplesGiftOnlyWhilePlayingWithItsOption) {
+    auto manager = std::make_unique<IFManager>();
+    auto* play = dynamic_cast<InterAutoPlay*>(manager->Window(InterfaceWindowSlot::kInterAutoPlay));
+    auto* couple = dynamic_cast<InterCouple*>(manager->Window(InterfaceWindowSlot::kInterCouple));
+    ASSERT_NE(play, nullptr);
+    ASSERT_NE(couple, nullptr);
+    InterCoupleGift* gift = couple->GetGift();
+    ASSERT_NE(gift, nullptr);
+    SentRequests out;  // the answers stay here
+    const struct {
+        bool running;
+        uint8_t option;
+        bool taken;
+    } cases[] = {{false, 0, false}, {false, 1, false}, {true, 0, false}, {true, 1, true}};
+    CouplePacket arrival;
+    arrival.command = 3;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << "running " << c.running << " option " << int(c.option));
+        gift->arrived.clear();
+        play->running = c.running;
+        play->live.coupleGift = c.option;
+        gift->OnGiftNotification(arrival);
+        EXPECT_EQ(gift->arrived.empty(), c.taken);
+    }
+    play->running = false;
+    manager.reset();
 }
