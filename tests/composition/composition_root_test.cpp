@@ -117,6 +117,7 @@
 #include "windows/couple/CouplePacket.h"
 #include "windows/couple/InterCouple.h"
 #include "windows/skills/InterAutoPlay.h"
+#include "windows/skills/InterMacro.h"
 #include "windows/saje/CSajeSystem.h"
 #include "windows/interface/HudActions.h"
 #include "windows/interface/InterEscape.h"
@@ -1720,7 +1721,7 @@ TEST_F(CompositionRoot, ItemResultLinksAreNamedSeams) {
                    MEMBER(v, addMail, nullptr),
                    MEMBER(v, npcUnlockShown, nullptr),
                    MEMBER(v, showNpcUnlock, nullptr),
-                   MEMBER(v, addMacroAction, "macro window (macro items)"),
+                   MEMBER(v, addMacroAction, nullptr),
                    MEMBER(v, autoPlayCharmPageShown, "auto-play window (charm page)"),
                    MEMBER(v, autoPlayRunning, nullptr),
                    MEMBER(v, stopAutoPlay, nullptr),
@@ -1750,8 +1751,8 @@ TEST_F(CompositionRoot, SlotHudLinksAreNamedSeams) {
                    MEMBER(s, askUseItem, nullptr),
                    MEMBER(s, useQuickSlot, nullptr),
                    MEMBER(s, askHudUse, nullptr),
-                   MEMBER(s, runMacroAction, "macro window (macro actions)"),
-                   MEMBER(s, sendActionRequest, "HUD actions and gauges (action grid)"),
+                   MEMBER(s, runMacroAction, nullptr),
+                   MEMBER(s, sendActionRequest, nullptr),
                    MEMBER(s, npcShopOpen, nullptr),
                    MEMBER(s, ownIsPartyLeader, nullptr),
                    MEMBER(s, rankGradeThreshold, nullptr),
@@ -2342,5 +2343,39 @@ TEST_F(CompositionRoot, AutoPlayTakesTheCouplesGiftOnlyWhilePlayingWithItsOption
         EXPECT_EQ(gift->arrived.empty(), c.taken);
     }
     play->running = false;
+    manager.reset();
+}
+
+// The action window's lists reach the HUD: a right-clicked command runs as the HUD's action (the
+// force-war panel on map 801), a right-clicked emote goes out as the emote request, and an
+// action item unlocks its emote once.
+TEST_F(CompositionRoot, TheActionWindowsListsReachTheHud) {
+    auto manager = std::make_unique<IFManager>();
+    auto* macro = dynamic_cast<InterMacro*>(manager->Window(InterfaceWindowSlot::kInterMacro));
+    auto* box = dynamic_cast<InterNpc*>(manager->Window(InterfaceWindowSlot::kInterNpc));
+    ASSERT_NE(macro, nullptr);
+    ASSERT_NE(box, nullptr);
+    auto* war = dynamic_cast<InterNPCWarEx*>(box->Service(NpcServiceWindow::kForceWar));
+    ASSERT_NE(war, nullptr);
+    ASSERT_NE(war->autoTargetBox, nullptr);
+    const int32_t saved = GetMapNumber();
+    SetMapNumber(801);
+    SlotHudLinks().runMacroAction(8100008);
+    EXPECT_EQ(war->autoTargetBox->visible, 1u);
+    SetMapNumber(101);
+
+    SentRequests out;
+    SlotHudLinks().sendActionRequest(8200003);
+    ASSERT_EQ(out.sent.size(), 1u);
+    EXPECT_EQ(Word(out.sent[0], 2), kEmoteOpcode);
+    EXPECT_EQ(out.sent[0].at(6), 3);
+    SetMapNumber(saved);
+
+    const int before = macro->specialCount;
+    EXPECT_FALSE(macro->HasAction(8200007));
+    ItemResultLinks().addMacroAction(8200007);
+    ItemResultLinks().addMacroAction(8200007);
+    EXPECT_TRUE(macro->HasAction(8200007));
+    EXPECT_EQ(macro->specialCount, before + 1) << "a second use adds nothing";
     manager.reset();
 }

@@ -31,6 +31,7 @@
 #include "windows/music/MusicInstall.h"
 #include "windows/music/TRjukebox.h"
 #include "windows/pregame/LoginInfo.h"
+#include "windows/slots/SlotLinks.h"
 #include "world/region/CMobRegionMng.h"
 #include "world/terrain/CTerrain.h"
 
@@ -280,6 +281,11 @@ void InstallHudActions() {
     m.restoreOptions = [] {
         if (InterOption* o = OptionsWindow())
             o->RevertOptions();
+    };
+    // A right-clicked emote of the action window's emote list is the HUD's emote request.
+    SlotHudLinks().sendActionRequest = [](int32_t id) {
+        if (InterMAIN* hud = Hud())
+            hud->SendEmote(id);
     };
     HudWorld().sendReady = [] {
         if (InterMAIN* hud = Hud())
