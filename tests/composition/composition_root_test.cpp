@@ -165,12 +165,9 @@ const std::set<std::string>& StillToCome() {
         "NPC services",
         "wars",
         "skills",
-        "trade",
         "HUD actions and gauges",
-        "macro window",
         "auto-play window",
         "blood battle",
-        "parcels",
         "text input",
     };
     return names;
