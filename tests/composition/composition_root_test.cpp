@@ -1853,7 +1853,7 @@ TEST_F(CompositionRoot, HudBuffLinksAreFilledOrNamedSeams) {
                    MEMBER(b, bodyType, "skills (transform)"),
                    MEMBER(b, setEffectSet0, nullptr),
                    MEMBER(b, askSpecialUse, "skills (special item use)"),
-                   MEMBER(b, npcType, "NPCs (type query)"),
+                   MEMBER(b, npcType, nullptr),
                    MEMBER(b, startFade, "effects (special-use fades)"),
                    MEMBER(b, reloadWeapon, "item windows (weapon looks)"),
                    MEMBER(b, ownWeaponItem, nullptr),
@@ -2375,4 +2375,22 @@ TEST_F(CompositionRoot, TheActionWindowsListsReachTheHud) {
     EXPECT_TRUE(macro->HasAction(8200007));
     EXPECT_EQ(macro->specialCount, before + 1) << "a second use adds nothing";
     manager.reset();
+}
+
+// The transforming items ask the NPC's own type: town NPCs are 1, the special ones 3, the rest
+// hostile; what is no NPC has no type.
+TEST_F(CompositionRoot, TheItemUseAsksTheNpcsOwnType) {
+    const auto& type = HudBuffLinks().npcType;
+    const struct {
+        int32_t number;
+        int expected;
+    } cases[] = {{5, 1}, {9999, 1}, {15270, 3}, {15285, 3}, {20001, 2}};
+    for (const auto& c : cases) {
+        NPC1 npc(5, kNpcLayer, kNpcClass);
+        npc.npcNumber = c.number;
+        EXPECT_EQ(type(&npc), c.expected) << c.number;
+    }
+    Pinokio player;
+    EXPECT_EQ(type(&player), 0);
+    EXPECT_EQ(type(nullptr), 0);
 }
