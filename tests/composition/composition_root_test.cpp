@@ -141,6 +141,7 @@
 #include "windows/npcservice/InterWar.h"
 #include "framework/WarState.h"
 #include "npc/NPC1.h"
+#include "ui/ButtonClass.h"
 #include "ui/TextBox.h"
 #include "world/map/MapNumbers.h"
 #include "windows/npcservice/NpcServiceRegistry.h"
@@ -1140,7 +1141,7 @@ TEST_F(CompositionRoot, GameEntryLinksAreFilledOrNamedSeams) {
                                            FILLED(C, HideWarPanels),
                                            FILLED(C, ClearCharmFlags),
                                            SEAM(C, TakePendingMove, "wars (pending move)"),
-                                           SEAM(C, HidePetGauge, "pets"),
+                                           FILLED(C, HidePetGauge),
                                            SEAM(C, SetInCombat, "HUD actions and gauges"),
                                            FILLED(C, StartSkillCoolTime),
                                            SEAM(C, RemoveMarkedIcon, "HUD actions and gauges"),
@@ -2393,4 +2394,27 @@ TEST_F(CompositionRoot, TheItemUseAsksTheNpcsOwnType) {
     Pinokio player;
     EXPECT_EQ(type(&player), 0);
     EXPECT_EQ(type(nullptr), 0);
+}
+
+// A zone change that leaves the own pet behind takes its mark off the own row of the party
+// window; without a pet out nothing changes.
+TEST_F(CompositionRoot, TheOwnPetLeftBehindLosesItsPartyMark) {
+    auto manager = std::make_unique<IFManager>();
+    PartyMember* row = PartyState().rows[0];
+    ASSERT_NE(row, nullptr);
+    ASSERT_NE(row->petMark, nullptr);
+    OwnCharacter own(0);
+    row->SetMemberId(7);
+    row->petMark->visible = 1;
+    GameEntryLinks().windows->HidePetGauge();
+    EXPECT_EQ(row->petMark->visible, 1u) << "no pet out";
+    auto* pet = new TcPet(kPetFirstId + 2 * 7);
+    pet->objectId = kPetFirstId + 2 * 7;
+    own.me.m_petSlot = pet->slotIndex;
+    GameEntryLinks().windows->HidePetGauge();
+    EXPECT_EQ(row->petMark->visible, 0u);
+    delete pet;
+    own.me.m_petSlot = kNoSlot;
+    row->SetMemberId(-1);
+    manager.reset();
 }
