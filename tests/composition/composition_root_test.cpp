@@ -126,6 +126,7 @@
 #include "windows/social/InterMyParty.h"
 #include "windows/social/InterParty.h"
 #include "windows/items/InterInventory.h"
+#include "windows/items/BagList.h"
 #include "windows/items/ItemResultLinks.h"
 #include "windows/items/LooksLinks.h"
 #include "windows/guild/InterByulho.h"
@@ -1574,7 +1575,7 @@ TEST_F(CompositionRoot, CharacterFightLinksAreFilledOrNamedSeams) {
                    MEMBER(f, quickSlot, nullptr),
                    MEMBER(f, pressQuickSlot, nullptr),
                    MEMBER(f, skillRepeat, "skills (skill repeat)"),
-                   MEMBER(f, ammunitionItem, "item windows"),
+                   MEMBER(f, ammunitionItem, nullptr),
                    MEMBER(f, specialCheckItem, "item windows"),
                    MEMBER(f, npcNumber, nullptr),
                    MEMBER(f, sendSkillUse225, nullptr),
@@ -2417,4 +2418,20 @@ TEST_F(CompositionRoot, TheOwnPetLeftBehindLosesItsPartyMark) {
     own.me.m_petSlot = kNoSlot;
     row->SetMemberId(-1);
     manager.reset();
+}
+
+// The bow's attack asks the equipment's ammunition slot (slot 12) for what it holds.
+TEST_F(CompositionRoot, TheBowAsksTheEquipmentsAmmunitionSlot) {
+    auto manager = std::make_unique<IFManager>();
+    ASSERT_NE(EquipList, nullptr);
+    const auto& ammunition = PinokioFight().ammunitionItem;
+    EXPECT_EQ(ammunition(), 0);
+    EquipList->InsertSlot(ItemClass::ItemClassFromId(1000000148, 1, 200, 11), 11);
+    EXPECT_EQ(ammunition(), 0) << "the slot beside it is no ammunition";
+    EquipList->InsertSlot(ItemClass::ItemClassFromId(1000000149, 2, 200, 12), 12);
+    EXPECT_EQ(ammunition(), 1000000149);
+    EquipList->Clear();
+    EXPECT_EQ(ammunition(), 0);
+    manager.reset();
+    EXPECT_EQ(ammunition(), 0) << "no inventory";
 }
