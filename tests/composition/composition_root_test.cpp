@@ -68,6 +68,7 @@
 #include "net/MapNumberLink.h"
 #include "net/NetHooks.h"
 #include "net/PacketDispatcher.h"
+#include "platform/base/Clock.h"
 #include "platform/base/MessageBox.h"
 #include "platform/gfx/Device.h"
 #include "platform/gfx/TestControl.h"
@@ -1584,7 +1585,7 @@ TEST_F(CompositionRoot, CharacterFightLinksAreFilledOrNamedSeams) {
                    MEMBER(f, bowRangeBonus, "skills"),
                    MEMBER(f, isPartyMember, nullptr),
                    MEMBER(f, warWindowMode, "wars (NPC war window)"),
-                   MEMBER(f, setDropBlock, "item windows"),
+                   MEMBER(f, setDropBlock, nullptr),
                    MEMBER(f, launchProjectile, nullptr),
                    MEMBER(f, startSkillEffect, nullptr),
                    MEMBER(f, skillHitEffect, nullptr),
@@ -2434,4 +2435,23 @@ TEST_F(CompositionRoot, TheBowAsksTheEquipmentsAmmunitionSlot) {
     EXPECT_EQ(ammunition(), 0);
     manager.reset();
     EXPECT_EQ(ammunition(), 0) << "no inventory";
+}
+
+// A drop request holds the bag's drops back; the HUD lets go three seconds later.
+TEST_F(CompositionRoot, ADropRequestHoldsTheBagsDropsForThreeSeconds) {
+    platform::base::ManualClock clock{50000};
+    platform::base::ScopedClock scoped{clock};
+    auto manager = std::make_unique<IFManager>();
+    auto* hud = dynamic_cast<InterMAIN*>(manager->Window(InterfaceWindowSlot::kInterMAIN));
+    ASSERT_NE(hud, nullptr);
+    EXPECT_EQ(manager->m_bBlockDrop, 0);
+    PinokioFight().setDropBlock();
+    EXPECT_EQ(manager->m_bBlockDrop, 1);
+    clock.Advance(3000);
+    hud->Update();
+    EXPECT_EQ(manager->m_bBlockDrop, 1) << "not before three seconds are over";
+    clock.Advance(1);
+    hud->Update();
+    EXPECT_EQ(manager->m_bBlockDrop, 0);
+    manager.reset();
 }
