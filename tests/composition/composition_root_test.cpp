@@ -68,6 +68,7 @@
 #include "net/MapNumberLink.h"
 #include "net/NetHooks.h"
 #include "net/PacketDispatcher.h"
+#include "platform/base/Clock.h"
 #include "platform/base/MessageBox.h"
 #include "platform/gfx/Device.h"
 #include "platform/gfx/TestControl.h"
@@ -96,6 +97,7 @@
 #include "windows/trade/web/InterWeb.h"
 #include "windows/pregame/InterLOGIN.h"
 #include "ui/InterWindow.h"
+#include "windows/slots/ItemClass.h"
 #include "windows/slots/ListCtrl.h"
 #include "windows/slots/SlotLinks.h"
 #include "windows/slots/ItemUse.h"
@@ -113,8 +115,11 @@
 #include "windows/chat/InterChat.h"
 #include "windows/chat/InterMessenger.h"
 #include "windows/chat/SlashCommands.h"
+#include "windows/couple/CouplePacket.h"
 #include "windows/couple/InterCouple.h"
 #include "windows/couple/MarriageWindows.h"
+#include "windows/skills/InterAutoPlay.h"
+#include "windows/skills/InterMacro.h"
 #include "windows/saje/CSajeSystem.h"
 #include "windows/interface/HudActions.h"
 #include "windows/interface/InterEscape.h"
@@ -123,6 +128,7 @@
 #include "windows/social/InterMyParty.h"
 #include "windows/social/InterParty.h"
 #include "windows/items/InterInventory.h"
+#include "windows/items/BagList.h"
 #include "windows/items/ItemResultLinks.h"
 #include "windows/items/LooksLinks.h"
 #include "windows/guild/InterByulho.h"
@@ -135,6 +141,13 @@
 #include "windows/social/InterWarp.h"
 #include "windows/interface/NpcTalkState.h"
 #include "windows/npcservice/InterNpc.h"
+#include "windows/npcservice/InterNPCWarEx.h"
+#include "windows/npcservice/InterWar.h"
+#include "framework/WarState.h"
+#include "npc/NPC1.h"
+#include "ui/ButtonClass.h"
+#include "ui/TextBox.h"
+#include "world/map/MapNumbers.h"
 #include "windows/npcservice/NpcServiceRegistry.h"
 #include "windows/skills/InterMugong.h"
 #include "windows/status/InterStatus.h"
@@ -157,12 +170,9 @@ const std::set<std::string>& StillToCome() {
         "NPC services",
         "wars",
         "skills",
-        "trade",
         "HUD actions and gauges",
-        "macro window",
         "auto-play window",
         "blood battle",
-        "parcels",
         "text input",
     };
     return names;
@@ -852,10 +862,10 @@ TEST_F(CompositionRoot, ShellLinkTablesAreFilledOrNamedSeams) {
                    MEMBER(ha, setMoveStyle, nullptr),
                    MEMBER(ha, setMapMode, nullptr),
                    MEMBER(ha, regionAttribute, nullptr),
-                   MEMBER(ha, specialWarMap, "wars (special war map)"),
+                   MEMBER(ha, specialWarMap, nullptr),
                    MEMBER(ha, characterNameLevel, "HUD actions and gauges (character table)"),
-                   MEMBER(ha, putLookAroundItem, "slot controls (look-around list)"),
-                   MEMBER(ha, clearLookAround, "slot controls (look-around list)"),
+                   MEMBER(ha, putLookAroundItem, nullptr),
+                   MEMBER(ha, clearLookAround, nullptr),
                    MEMBER(ha, bagItem, nullptr),
                    MEMBER(ha, chatEntryBusy, nullptr),
                    MEMBER(ha, chatBoxRect, nullptr),
@@ -869,12 +879,12 @@ TEST_F(CompositionRoot, ShellLinkTablesAreFilledOrNamedSeams) {
                    MEMBER(ha, savedPlaces, nullptr),
                    MEMBER(ha, guildRank, nullptr),
                    MEMBER(ha, rememberGuildTarget, nullptr),
-                   MEMBER(ha, npcKind, "NPCs (kind)"),
-                   MEMBER(ha, challenge, "wars"),
-                   MEMBER(ha, factionNameStored, "wars"),
-                   MEMBER(ha, factionWarLock, "wars"),
-                   MEMBER(ha, challengeFaction, "wars"),
-                   MEMBER(ha, showForceWar, "wars (force war window)"),
+                   MEMBER(ha, npcKind, nullptr),
+                   MEMBER(ha, challenge, nullptr),
+                   MEMBER(ha, factionNameStored, nullptr),
+                   MEMBER(ha, factionWarLock, nullptr),
+                   MEMBER(ha, challengeFaction, nullptr),
+                   MEMBER(ha, showForceWar, nullptr),
                    MEMBER(ha, coupleState, nullptr),
                    MEMBER(ha, openCouplePropose, nullptr),
                    MEMBER(ha, toggleMacro, nullptr),
@@ -1135,7 +1145,7 @@ TEST_F(CompositionRoot, GameEntryLinksAreFilledOrNamedSeams) {
                                            FILLED(C, HideWarPanels),
                                            FILLED(C, ClearCharmFlags),
                                            SEAM(C, TakePendingMove, "wars (pending move)"),
-                                           SEAM(C, HidePetGauge, "pets"),
+                                           FILLED(C, HidePetGauge),
                                            SEAM(C, SetInCombat, "HUD actions and gauges"),
                                            FILLED(C, StartSkillCoolTime),
                                            SEAM(C, RemoveMarkedIcon, "HUD actions and gauges"),
@@ -1265,7 +1275,7 @@ TEST_F(CompositionRoot, TheHudsListsAreSlotGrids) {
                                    });
     const SlotGridLinkSet& world = SlotGridLinks();
     CheckLinks("SlotGridLinks", {
-                                    MEMBER(world, ownPet, "pets (own pet)"),
+                                    MEMBER(world, ownPet, nullptr),
                                     MEMBER(world, companion, "pets (companion)"),
                                 });
     auto manager = std::make_unique<IFManager>();
@@ -1568,7 +1578,7 @@ TEST_F(CompositionRoot, CharacterFightLinksAreFilledOrNamedSeams) {
                    MEMBER(f, quickSlot, nullptr),
                    MEMBER(f, pressQuickSlot, nullptr),
                    MEMBER(f, skillRepeat, "skills (skill repeat)"),
-                   MEMBER(f, ammunitionItem, "item windows"),
+                   MEMBER(f, ammunitionItem, nullptr),
                    MEMBER(f, specialCheckItem, "item windows"),
                    MEMBER(f, npcNumber, nullptr),
                    MEMBER(f, sendSkillUse225, nullptr),
@@ -1577,7 +1587,7 @@ TEST_F(CompositionRoot, CharacterFightLinksAreFilledOrNamedSeams) {
                    MEMBER(f, bowRangeBonus, "skills"),
                    MEMBER(f, isPartyMember, nullptr),
                    MEMBER(f, warWindowMode, "wars (NPC war window)"),
-                   MEMBER(f, setDropBlock, "item windows"),
+                   MEMBER(f, setDropBlock, nullptr),
                    MEMBER(f, launchProjectile, nullptr),
                    MEMBER(f, startSkillEffect, nullptr),
                    MEMBER(f, skillHitEffect, nullptr),
@@ -1713,7 +1723,7 @@ TEST_F(CompositionRoot, ItemResultLinksAreNamedSeams) {
                    MEMBER(v, addMail, nullptr),
                    MEMBER(v, npcUnlockShown, nullptr),
                    MEMBER(v, showNpcUnlock, nullptr),
-                   MEMBER(v, addMacroAction, "macro window (macro items)"),
+                   MEMBER(v, addMacroAction, nullptr),
                    MEMBER(v, autoPlayCharmPageShown, "auto-play window (charm page)"),
                    MEMBER(v, autoPlayRunning, nullptr),
                    MEMBER(v, stopAutoPlay, nullptr),
@@ -1743,8 +1753,8 @@ TEST_F(CompositionRoot, SlotHudLinksAreNamedSeams) {
                    MEMBER(s, askUseItem, nullptr),
                    MEMBER(s, useQuickSlot, nullptr),
                    MEMBER(s, askHudUse, nullptr),
-                   MEMBER(s, runMacroAction, "macro window (macro actions)"),
-                   MEMBER(s, sendActionRequest, "HUD actions and gauges (action grid)"),
+                   MEMBER(s, runMacroAction, nullptr),
+                   MEMBER(s, sendActionRequest, nullptr),
                    MEMBER(s, npcShopOpen, nullptr),
                    MEMBER(s, ownIsPartyLeader, nullptr),
                    MEMBER(s, rankGradeThreshold, nullptr),
@@ -1802,7 +1812,7 @@ TEST_F(CompositionRoot, CoupleWindowLinksAreFilledOrNamedSeams) {
                    MEMBER(c, refreshStatusInfo, nullptr),
                    MEMBER(c, camera, nullptr),
                    MEMBER(c, closeInventory, nullptr),
-                   MEMBER(c, autoAcceptGifts, "auto-play window (couple gifts)"),
+                   MEMBER(c, autoAcceptGifts, nullptr),
                });
     // The ceremony's links into the world: the officiant's motions and the hall's door.
     EXPECT_TRUE(MarriageWorld().officiantMotion);
@@ -1851,7 +1861,7 @@ TEST_F(CompositionRoot, HudBuffLinksAreFilledOrNamedSeams) {
                    MEMBER(b, bodyType, "skills (transform)"),
                    MEMBER(b, setEffectSet0, nullptr),
                    MEMBER(b, askSpecialUse, "skills (special item use)"),
-                   MEMBER(b, npcType, "NPCs (type query)"),
+                   MEMBER(b, npcType, nullptr),
                    MEMBER(b, startFade, "effects (special-use fades)"),
                    MEMBER(b, reloadWeapon, "item windows (weapon looks)"),
                    MEMBER(b, ownWeaponItem, nullptr),
@@ -2033,7 +2043,7 @@ TEST_F(CompositionRoot, TheChatWindowIsInItsSlotAndItsLinksAreFilledOrNamedSeams
                    MEMBER(c, slashCommand, nullptr),
                    MEMBER(c, tradeLine, nullptr),
                    MEMBER(c, abilityResetLine, "item windows (ability-reset window)"),
-                   MEMBER(c, forceWarStatus, "wars (force-war window)"),
+                   MEMBER(c, forceWarStatus, nullptr),
                    MEMBER(c, bloodBattleState, "blood battle"),
                    MEMBER(c, drawBloodBattle, "blood battle"),
                    MEMBER(c, clearShoutItemMarks, nullptr),
@@ -2090,8 +2100,8 @@ TEST_F(CompositionRoot, TheNpcBoxIsInItsSlotWithItsServiceWindows) {
                                   MEMBER(b, partyNumber, "NPC services (party number)"),
                                   MEMBER(b, operatorFlag, "NPC services (operator flag)"),
                                   MEMBER(b, premiumSetKind, nullptr),
-                                  MEMBER(b, cursorHoldsItem, "slot controls (held item)"),
-                                  MEMBER(b, dropCursorItem, "slot controls (held item)"),
+                                  MEMBER(b, cursorHoldsItem, nullptr),
+                                  MEMBER(b, dropCursorItem, nullptr),
                                   MEMBER(b, divorce, nullptr),
                                   MEMBER(b, marriageApplication, nullptr),
                                   MEMBER(b, ceremonyRequest, nullptr),
@@ -2101,4 +2111,360 @@ TEST_F(CompositionRoot, TheNpcBoxIsInItsSlotWithItsServiceWindows) {
                                   MEMBER(b, closeQuestBox, nullptr),
                                   MEMBER(b, openMarket, nullptr),
                               });
+}
+
+namespace {
+
+// The requests the interface sends, caught where they leave for the game connection.
+class SentRequests {
+public:
+    SentRequests() : saved_(ManagerMessages().send) {
+        ManagerMessages().send = [this](const uint8_t* p, int n) { sent.emplace_back(p, p + n); };
+    }
+    ~SentRequests() { ManagerMessages().send = saved_; }
+    std::vector<std::vector<uint8_t>> sent;
+
+private:
+    std::function<void(const uint8_t*, int)> saved_;
+};
+
+uint16_t Word(const std::vector<uint8_t>& p, size_t at) {
+    return static_cast<uint16_t>(p.at(at) | p.at(at + 1) << 8);
+}
+
+// The own character as the game entry makes it: the local player with its war side.
+struct OwnCharacter {
+    Pinokio me;
+    explicit OwnCharacter(int side) {
+        me.objectId = 7;
+        me.m_warSide = static_cast<uint8_t>(side);
+        SetOwnObjectId(7);
+        SetLocalPlayer(&me);
+    }
+    ~OwnCharacter() {
+        SetLocalPlayer(nullptr);
+        SetOwnObjectId(-1);
+    }
+};
+
+}  // namespace
+
+// The main bar's challenge actions go out through the war overlay in its slot: by name, by the
+// war stone's kind, and the faction challenge naming the opposing leader; the faction checks
+// read the overlay's war state.
+TEST_F(CompositionRoot, TheMainBarsChallengesGoOutThroughTheWarOverlay) {
+    auto manager = std::make_unique<IFManager>();
+    ASSERT_NE(dynamic_cast<InterWar*>(manager->Window(InterfaceWindowSlot::kInterWar)), nullptr);
+    const HudActionLinks& h = HudActions();
+    OwnCharacter own(1);
+    ClearWarState();
+    SentRequests out;
+
+    h.challenge("Suri", 0, 0);
+    h.challenge("1512115121", 15121, 2);
+    ASSERT_EQ(out.sent.size(), 2u);
+    EXPECT_EQ(Word(out.sent[0], 2), WarOpcode::kChallengeRequest);
+    EXPECT_EQ(Word(out.sent[0], 6), 10) << "the challenge command";
+    EXPECT_EQ(std::string(reinterpret_cast<const char*>(out.sent[0].data() + 12)), "Suri");
+    EXPECT_EQ(Word(out.sent[1], 10), 15121) << "the stone's kind is the value";
+    EXPECT_EQ(out.sent[1][27], 2) << "and its side";
+
+    // Side 1 challenges side two's leader: that name must be stored, and no challenge settled.
+    const struct {
+        int side;
+        bool stored;
+    } cases[] = {{1, false}, {2, true}, {3, false}, {0, false}};
+    std::strcpy(TheWarState().leaderName[0], "Kang");
+    for (const auto& c : cases)
+        EXPECT_EQ(h.factionNameStored(c.side), c.stored) << "side " << c.side;
+    std::strcpy(TheWarState().leaderName[1], "Mira");
+    EXPECT_TRUE(h.factionNameStored(1));
+    EXPECT_FALSE(h.factionWarLock());
+    TheWarState().settled = 1;
+    EXPECT_TRUE(h.factionWarLock());
+
+    out.sent.clear();
+    h.challengeFaction();
+    ASSERT_EQ(out.sent.size(), 1u);
+    EXPECT_EQ(Word(out.sent[0], 6), 20) << "the faction challenge";
+    EXPECT_EQ(std::string(reinterpret_cast<const char*>(out.sent[0].data() + 12)), "Mira");
+    ClearWarState();
+    manager.reset();
+    // Without the overlay nothing goes out.
+    h.challenge("Suri", 0, 0);
+    EXPECT_EQ(out.sent.size(), 1u);
+}
+
+// A nameless NPC's kind is its number in the NPC table; the special war maps are the map
+// numbers' own set.
+TEST_F(CompositionRoot, TheWarStonesKindAndTheSpecialWarMapAreTheWorlds) {
+    const HudActionLinks& h = HudActions();
+    NPC1 stone(5, kNpcLayer, kNpcClass);
+    stone.npcNumber = 15122;
+    Pinokio player;
+    EXPECT_EQ(h.npcKind(&stone), 15122);
+    EXPECT_EQ(h.npcKind(&player), 0);
+    EXPECT_EQ(h.npcKind(nullptr), 0);
+    const int32_t saved = GetMapNumber();
+    const struct {
+        int32_t map;
+        bool special;
+    } maps[] = {{2301, true}, {2311, true}, {2361, true}, {2302, false}, {2371, false}, {101, false}};
+    for (const auto& m : maps) {
+        SetMapNumber(m.map);
+        EXPECT_EQ(h.specialWarMap(), m.special) << m.map;
+    }
+    SetMapNumber(saved);
+}
+
+// The action window's force-war panel and the chat window's war lines reach the force-war
+// window the NPC box holds.
+TEST_F(CompositionRoot, TheForceWarPanelAndWarChatLinesReachTheForceWarWindow) {
+    auto manager = std::make_unique<IFManager>();
+    auto* box = dynamic_cast<InterNpc*>(manager->Window(InterfaceWindowSlot::kInterNpc));
+    ASSERT_NE(box, nullptr);
+    auto* war = dynamic_cast<InterNPCWarEx*>(box->Service(NpcServiceWindow::kForceWar));
+    ASSERT_NE(war, nullptr);
+    ASSERT_NE(war->noticeLines[2], nullptr);
+    ASSERT_NE(war->noticeFrame, nullptr);
+    ChatWorld().forceWarStatus("Suri : hold the gate");
+    EXPECT_STREQ(war->noticeLines[2]->GetText(), "Suri : hold the gate");
+    EXPECT_EQ(war->noticeFrame->visible, 1u);
+
+    const int32_t saved = GetMapNumber();
+    SetMapNumber(801);
+    ASSERT_NE(war->autoTargetBox, nullptr);
+    EXPECT_EQ(war->autoTargetBox->visible, 0u);
+    HudActions().showForceWar();
+    EXPECT_EQ(war->autoTargetBox->visible, 1u);
+    SetMapNumber(saved);
+    manager.reset();
+    HudActions().showForceWar();  // no window: nothing
+}
+
+// The pet-action slots and the NPC's pet item service find the own character's pet out in the
+// object table, and nothing once it is gone.
+TEST_F(CompositionRoot, ThePetOutIsTheOwnCharactersPetObject) {
+    OwnCharacter own(0);
+    auto* pet = new TcPet(kPetFirstId + 14);
+    own.me.m_petSlot = pet->slotIndex;
+    EXPECT_EQ(SlotGridLinks().ownPet(), pet);
+    EXPECT_TRUE(NpcBoxLinks().petSummoned());
+    delete pet;
+    EXPECT_EQ(SlotGridLinks().ownPet(), nullptr);
+    EXPECT_FALSE(NpcBoxLinks().petSummoned());
+    // A slot that holds another kind of object is no pet.
+    NPC1 npc(5, kNpcLayer, kNpcClass);
+    own.me.m_petSlot = npc.slotIndex;
+    EXPECT_EQ(SlotGridLinks().ownPet(), nullptr);
+    own.me.m_petSlot = kNoSlot;
+    EXPECT_FALSE(NpcBoxLinks().petSummoned());
+}
+
+// The end of an NPC talk asks the hand whether it carries something and lets it go.
+TEST_F(CompositionRoot, TheNpcTalksEndLetsGoOfTheHeldItem) {
+    std::unique_ptr<Cursor> made;
+    if (!TheCursor())
+        made = std::make_unique<Cursor>();
+    Cursor& hand = *TheCursor();
+    hand.OnMessage(kCursorMsgDragEnd, 0, 0);
+    EXPECT_FALSE(NpcBoxLinks().cursorHoldsItem());
+    hand.dragging = 1;
+    hand.dragSource = 3;
+    EXPECT_TRUE(NpcBoxLinks().cursorHoldsItem());
+    NpcBoxLinks().dropCursorItem();
+    EXPECT_FALSE(NpcBoxLinks().cursorHoldsItem());
+    EXPECT_EQ(hand.dragSource, -1);
+}
+
+// The look-around answer fills the HUD's look-around list through the slot controls: each record
+// becomes its slot's item with its options' uses and expiry, a later answer replaces it, and the
+// window's close empties the list.
+TEST_F(CompositionRoot, TheLookAroundAnswerFillsTheLookAroundList) {
+    auto manager = std::make_unique<IFManager>();
+    auto* hud = dynamic_cast<InterMAIN*>(manager->Window(InterfaceWindowSlot::kInterMAIN));
+    ASSERT_NE(hud, nullptr);
+    auto* list = dynamic_cast<ListCtrl*>(LookAroundList);
+    ASSERT_NE(list, nullptr);
+    const auto answer = [](uint64_t first, uint64_t third) {
+        std::vector<uint8_t> p(kLookAroundAnswerSize, 0);
+        const auto put = [&p](size_t at, uint64_t v, int n) {
+            for (int i = 0; i < n; ++i)
+                p[at + i] = static_cast<uint8_t>(v >> (8 * i));
+        };
+        put(2, kLookAroundAnswerOpcode, 2);
+        put(6, 1, 4);   // result: shown
+        put(10, 5, 4);  // whose
+        put(14, first, 8);
+        put(14 + 16, 1234, 4);  // the uses of a counted item (modulo 1,000)
+        put(14 + 2 * kItemRecordSize, third, 8);
+        put(14 + 2 * kItemRecordSize + 72, 777, 4);  // the expiry
+        return p;
+    };
+    const std::vector<uint8_t> p = answer(1100004, 1000000001);
+    ASSERT_TRUE(hud->OnActionPacket(p.data(), static_cast<int>(p.size())));
+    auto* first = dynamic_cast<ItemClass*>(list->At(0));
+    auto* third = dynamic_cast<ItemClass*>(list->At(2));
+    ASSERT_NE(first, nullptr);
+    ASSERT_NE(third, nullptr);
+    EXPECT_EQ(list->At(1), nullptr);
+    EXPECT_EQ(first->itemId, 1100004u);
+    EXPECT_EQ(first->lookValue, 234);
+    EXPECT_EQ(third->itemId, 1000000001u);
+    EXPECT_EQ(third->GetExpireTime(), 777);
+    EXPECT_EQ(hud->m_wLookAroundOwner, 5u);
+
+    const std::vector<uint8_t> again = answer(1100004, 1000000002);
+    hud->OnActionPacket(again.data(), static_cast<int>(again.size()));
+    ASSERT_NE(list->At(2), nullptr);
+    EXPECT_EQ(list->At(2)->itemId, 1000000002u);
+    LookAroundRecord beyond;
+    beyond.itemId = 1000000003;
+    HudActions().putLookAroundItem(kLookAroundRecords, beyond);  // past the list: nothing
+    HudActions().putLookAroundItem(-1, beyond);
+
+    HudActions().clearLookAround();
+    for (int i = 0; i < kLookAroundRecords; ++i)
+        EXPECT_EQ(list->At(i), nullptr) << i;
+    manager.reset();
+}
+
+// A partner's gift is taken at once only while auto-play runs with its couple-gift option on;
+// otherwise it waits for the player's answer.
+TEST_F(CompositionRoot, AutoPlayTakesTheCouplesGiftOnlyWhilePlayingWithItsOption) {
+    auto manager = std::make_unique<IFManager>();
+    auto* play = dynamic_cast<InterAutoPlay*>(manager->Window(InterfaceWindowSlot::kInterAutoPlay));
+    auto* couple = dynamic_cast<InterCouple*>(manager->Window(InterfaceWindowSlot::kInterCouple));
+    ASSERT_NE(play, nullptr);
+    ASSERT_NE(couple, nullptr);
+    InterCoupleGift* gift = couple->GetGift();
+    ASSERT_NE(gift, nullptr);
+    SentRequests out;  // the answers stay here
+    const struct {
+        bool running;
+        uint8_t option;
+        bool taken;
+    } cases[] = {{false, 0, false}, {false, 1, false}, {true, 0, false}, {true, 1, true}};
+    CouplePacket arrival;
+    arrival.command = 3;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << "running " << c.running << " option " << int(c.option));
+        gift->arrived.clear();
+        play->running = c.running;
+        play->live.coupleGift = c.option;
+        gift->OnGiftNotification(arrival);
+        EXPECT_EQ(gift->arrived.empty(), c.taken);
+    }
+    play->running = false;
+    manager.reset();
+}
+
+// The action window's lists reach the HUD: a right-clicked command runs as the HUD's action (the
+// force-war panel on map 801), a right-clicked emote goes out as the emote request, and an
+// action item unlocks its emote once.
+TEST_F(CompositionRoot, TheActionWindowsListsReachTheHud) {
+    auto manager = std::make_unique<IFManager>();
+    auto* macro = dynamic_cast<InterMacro*>(manager->Window(InterfaceWindowSlot::kInterMacro));
+    auto* box = dynamic_cast<InterNpc*>(manager->Window(InterfaceWindowSlot::kInterNpc));
+    ASSERT_NE(macro, nullptr);
+    ASSERT_NE(box, nullptr);
+    auto* war = dynamic_cast<InterNPCWarEx*>(box->Service(NpcServiceWindow::kForceWar));
+    ASSERT_NE(war, nullptr);
+    ASSERT_NE(war->autoTargetBox, nullptr);
+    const int32_t saved = GetMapNumber();
+    SetMapNumber(801);
+    SlotHudLinks().runMacroAction(8100008);
+    EXPECT_EQ(war->autoTargetBox->visible, 1u);
+    SetMapNumber(101);
+
+    SentRequests out;
+    SlotHudLinks().sendActionRequest(8200003);
+    ASSERT_EQ(out.sent.size(), 1u);
+    EXPECT_EQ(Word(out.sent[0], 2), kEmoteOpcode);
+    EXPECT_EQ(out.sent[0].at(6), 3);
+    SetMapNumber(saved);
+
+    const int before = macro->specialCount;
+    EXPECT_FALSE(macro->HasAction(8200007));
+    ItemResultLinks().addMacroAction(8200007);
+    ItemResultLinks().addMacroAction(8200007);
+    EXPECT_TRUE(macro->HasAction(8200007));
+    EXPECT_EQ(macro->specialCount, before + 1) << "a second use adds nothing";
+    manager.reset();
+}
+
+// The transforming items ask the NPC's own type: town NPCs are 1, the special ones 3, the rest
+// hostile; what is no NPC has no type.
+TEST_F(CompositionRoot, TheItemUseAsksTheNpcsOwnType) {
+    const auto& type = HudBuffLinks().npcType;
+    const struct {
+        int32_t number;
+        int expected;
+    } cases[] = {{5, 1}, {9999, 1}, {15270, 3}, {15285, 3}, {20001, 2}};
+    for (const auto& c : cases) {
+        NPC1 npc(5, kNpcLayer, kNpcClass);
+        npc.npcNumber = c.number;
+        EXPECT_EQ(type(&npc), c.expected) << c.number;
+    }
+    Pinokio player;
+    EXPECT_EQ(type(&player), 0);
+    EXPECT_EQ(type(nullptr), 0);
+}
+
+// A zone change that leaves the own pet behind takes its mark off the own row of the party
+// window; without a pet out nothing changes.
+TEST_F(CompositionRoot, TheOwnPetLeftBehindLosesItsPartyMark) {
+    auto manager = std::make_unique<IFManager>();
+    PartyMember* row = PartyState().rows[0];
+    ASSERT_NE(row, nullptr);
+    ASSERT_NE(row->petMark, nullptr);
+    OwnCharacter own(0);
+    row->SetMemberId(7);
+    row->petMark->visible = 1;
+    GameEntryLinks().windows->HidePetGauge();
+    EXPECT_EQ(row->petMark->visible, 1u) << "no pet out";
+    auto* pet = new TcPet(kPetFirstId + 2 * 7);
+    pet->objectId = kPetFirstId + 2 * 7;
+    own.me.m_petSlot = pet->slotIndex;
+    GameEntryLinks().windows->HidePetGauge();
+    EXPECT_EQ(row->petMark->visible, 0u);
+    delete pet;
+    own.me.m_petSlot = kNoSlot;
+    row->SetMemberId(-1);
+    manager.reset();
+}
+
+// The bow's attack asks the equipment's ammunition slot (slot 12) for what it holds.
+TEST_F(CompositionRoot, TheBowAsksTheEquipmentsAmmunitionSlot) {
+    auto manager = std::make_unique<IFManager>();
+    ASSERT_NE(EquipList, nullptr);
+    const auto& ammunition = PinokioFight().ammunitionItem;
+    EXPECT_EQ(ammunition(), 0);
+    EquipList->InsertSlot(ItemClass::ItemClassFromId(1000000148, 1, 200, 11), 11);
+    EXPECT_EQ(ammunition(), 0) << "the slot beside it is no ammunition";
+    EquipList->InsertSlot(ItemClass::ItemClassFromId(1000000149, 2, 200, 12), 12);
+    EXPECT_EQ(ammunition(), 1000000149);
+    EquipList->Clear();
+    EXPECT_EQ(ammunition(), 0);
+    manager.reset();
+    EXPECT_EQ(ammunition(), 0) << "no inventory";
+}
+
+// A drop request holds the bag's drops back; the HUD lets go three seconds later.
+TEST_F(CompositionRoot, ADropRequestHoldsTheBagsDropsForThreeSeconds) {
+    platform::base::ManualClock clock{50000};
+    platform::base::ScopedClock scoped{clock};
+    auto manager = std::make_unique<IFManager>();
+    auto* hud = dynamic_cast<InterMAIN*>(manager->Window(InterfaceWindowSlot::kInterMAIN));
+    ASSERT_NE(hud, nullptr);
+    EXPECT_EQ(manager->m_bBlockDrop, 0);
+    PinokioFight().setDropBlock();
+    EXPECT_EQ(manager->m_bBlockDrop, 1);
+    clock.Advance(3000);
+    hud->Update();
+    EXPECT_EQ(manager->m_bBlockDrop, 1) << "not before three seconds are over";
+    clock.Advance(1);
+    hud->Update();
+    EXPECT_EQ(manager->m_bBlockDrop, 0);
+    manager.reset();
 }

@@ -5,7 +5,7 @@
 // window holds the participants) and InterMunpaWar (the score board of maps 7001 and 7101).
 #include <cstdint>
 
-constexpr int kWarNameSize = 15;
+#include "framework/WarState.h"  // kWarNameSize: a character's name in either war's records
 // At most this many names travel in a war request; further selected members stay at home.
 constexpr int kWarMaxNames = 48;
 constexpr int kWarRequestPayload = 752;

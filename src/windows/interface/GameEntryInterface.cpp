@@ -5,7 +5,11 @@
 
 #include <string>
 
+#include "character/Pinokio.h"
+#include "framework/GameGlobals.h"
 #include "framework/LogMgr.h"
+#include "framework/ObjectList.h"
+#include "npc/TcPet.h"
 #include "framework/MsgTable.h"
 #include "net/CharParserLinks.h"
 #include "net/GameEntryLinks.h"
@@ -97,6 +101,16 @@ public:
     }
     // The own record's job grade (records 100, 160 and the grade message).
     int OwnJobGrade() override { return OwnCharacterInfo().grade; }
+    // The own pet that does not come along to the next zone loses its mark in the party window.
+    void HidePetGauge() override {
+        LocalPlayerLink* player = LocalPlayer();
+        auto* me = player ? dynamic_cast<Pinokio*>(player->PlayerObject()) : nullptr;
+        if (!me || me->m_petSlot < 0 || me->m_petSlot >= kObjectListSize)
+            return;
+        auto* pet = dynamic_cast<TcPet*>(ObjectAt(me->m_petSlot));
+        if (pet && ThePetLinks().hidePetGauge)
+            ThePetLinks().hidePetGauge(pet->objectId);
+    }
     // The entry is done: the HUD shows the own record's gauges, experience and level.
     void SetHudDisplayState() override {
         if (InterMAIN* hud = Hud())

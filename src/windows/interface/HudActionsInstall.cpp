@@ -16,6 +16,7 @@
 #include "framework/ObjectList.h"
 #include "framework/OptionsRecord.h"
 #include "net/GameEntry.h"
+#include "platform/base/Clock.h"
 #include "net/GameEntryLinks.h"
 #include "ui/flash/InterWebFlash.h"
 #include "windows/chat/InterChat.h"
@@ -31,6 +32,7 @@
 #include "windows/music/MusicInstall.h"
 #include "windows/music/TRjukebox.h"
 #include "windows/pregame/LoginInfo.h"
+#include "windows/slots/SlotLinks.h"
 #include "world/region/CMobRegionMng.h"
 #include "world/terrain/CTerrain.h"
 
@@ -280,6 +282,19 @@ void InstallHudActions() {
     m.restoreOptions = [] {
         if (InterOption* o = OptionsWindow())
             o->RevertOptions();
+    };
+    // A right-clicked emote of the action window's emote list is the HUD's emote request.
+    SlotHudLinks().sendActionRequest = [](int32_t id) {
+        if (InterMAIN* hud = Hud())
+            hud->SendEmote(id);
+    };
+    // A drop or charge request holds the bag's drops back until the server answers the own
+    // character's action, or three seconds pass (the HUD's update lets go).
+    PinokioFight().setDropBlock = [] {
+        if (!g_pIFManager)
+            return;
+        g_pIFManager->m_bBlockDrop = 1;
+        BlockDropTime = platform::base::timeGetTime();
     };
     HudWorld().sendReady = [] {
         if (InterMAIN* hud = Hud())

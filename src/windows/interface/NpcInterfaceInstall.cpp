@@ -47,6 +47,11 @@ void InstallNpcInterface() {
                 n->RemoveDebuffIcon(id);
         }
     };
+    // A town NPC (type 1) is no target of the transforming items.
+    HudBuffLinks().npcType = [](OBJECT* o) {
+        const auto* n = o ? dynamic_cast<const NPC1*>(o) : nullptr;
+        return n ? n->TypeQuery() : 0;
+    };
     l.stopTimer = [] {
         if (InterTimer* t = Timer())
             t->Stop();

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "character/PinokioAround.h"
+#include "character/PinokioFight.h"
 #include "ui/InterWindow.h"
 #include "ui/flash/InterWebFlash.h"
 #include "windows/chat/InterChat.h"
@@ -187,6 +188,12 @@ void FillListLinks() {
 
 void InstallInventory() {
     ItemUseLinks().lastGuardedResult = [] { return InventoryUseStamp; };
+    // A bow shoots only with something in the equipment's ammunition slot.
+    PinokioFight().ammunitionItem = []() -> int64_t {
+        constexpr int kAmmunitionSlot = 12;
+        const ItemClass* item = EquipList ? Item(EquipList, kAmmunitionSlot) : nullptr;
+        return item ? static_cast<int64_t>(item->itemId) : 0;
+    };
     InstallItemReg();
     InstallEnhanceWindows();
     InstallLuckyWindows();

@@ -4,6 +4,7 @@
 
 #include "character/Pinokio.h"
 #include "app/SceneLoading.h"
+#include "framework/WarState.h"
 #include "core/EngineContext.h"
 #include "framework/GameGlobals.h"
 #include "framework/ObjectList.h"
@@ -11,9 +12,12 @@
 #include "net/CharParser.h"
 #include "net/CharParserDetail.h"
 #include "net/CLSock.h"
+#include "world/map/MapNumbers.h"
 #include "world/terrain/CTerrain.h"
 #include "npc/NPC1.h"
 #include "ui/InterWindow.h"
+#include "windows/chat/InterChat.h"
+#include "windows/interface/HudActions.h"
 #include "windows/interface/IFManager.h"
 #include "windows/interface/InterfaceWindows.h"
 #include "windows/interface/SharedOperations.h"
@@ -209,6 +213,44 @@ void InstallForceWar() {
     };
 }
 
+// The main bar's war actions and the chat window's war lines: challenges go out through the
+// overlay, the faction challenge waits for the opposing leader's name and for no settled
+// challenge, the action window's fifth force-war panel and notice line 3 are the force-war
+// window's.
+void FillWarActions() {
+    HudActionLinks& h = HudActions();
+    h.challenge = [](const char* name, int kind, int value) {
+        if (InterWar* w = Overlay())
+            w->SendChallenge(name, static_cast<uint16_t>(kind), static_cast<uint8_t>(value));
+    };
+    h.challengeFaction = [] {
+        if (InterWar* w = Overlay())
+            w->SendFactionChallenge();
+    };
+    // Side 1 challenges side two's leader and side 2 side one's: that name must be known.
+    h.factionNameStored = [](int side) {
+        const WarState& w = TheWarState();
+        if (side != 1 && side != 2)
+            return false;
+        return w.leaderName[side == 1 ? 1 : 0][0] != '\0';
+    };
+    h.factionWarLock = [] { return TheWarState().settled != 0; };
+    h.specialWarMap = [] { return IsSpecialWarMap(GetMapNumber()); };
+    h.showForceWar = [] {
+        if (InterNPCWarEx* w = ForceWar())
+            w->ShowPart(5, true);
+    };
+    // A nameless NPC's kind is its number in the NPC data table (the war stones 15121, 15122).
+    h.npcKind = [](OBJECT* npc) {
+        auto* n = npc ? dynamic_cast<NPC1*>(npc) : nullptr;
+        return n ? static_cast<int>(n->npcNumber) : 0;
+    };
+    ChatWorld().forceWarStatus = [](const char* line) {
+        if (InterNPCWarEx* w = ForceWar())
+            w->ShowNoticeLine(line, 3, 0);
+    };
+}
+
 // The instance dungeon: made by the game entry, deleted with the map manager; its door NPCs are
 // the parser's NPC records and objects of class 48, its doors the current terrain's.
 void InstallInstanceDungeon() {
@@ -242,6 +284,7 @@ void InstallWarWindows() {
     };
     RegisterInterfaceWindow(S::kInterWar, std::move(ops));
     InstallForceWar();
+    FillWarActions();
 
     WarWindowLinks& w = WarWindow();
     w.ownSide = [] {

@@ -19,6 +19,7 @@
 #include "windows/interface/ManagerMessages.h"
 #include "windows/items/InterInventory.h"
 #include "windows/items/ItemResultLinks.h"
+#include "windows/npcservice/InterNpc.h"
 #include "windows/npcservice/NpcServiceRegistry.h"
 #include "windows/pets/InterPetMenuPopup.h"
 #include "windows/pets/InterPetNaming.h"
@@ -285,6 +286,9 @@ void FillBarLinks() {
 
 void FillLinks() {
     HudActions().openPetMenu = OpenPetMenu;
+    // The pet-action slots command the pet out; the NPC's pet item service needs one out.
+    SlotGridLinks().ownPet = []() -> OBJECT* { return OwnPetObject(); };
+    NpcBoxLinks().petSummoned = [] { return OwnPetObject() != nullptr; };
     // Items 1000000065..68 put into the pet's bag send the game options again.
     PetStatusLinks().sendGameOptions = [] { SendGameOptionsRequest(); };
     ItemResultLinkSet& items = ItemResultLinks();

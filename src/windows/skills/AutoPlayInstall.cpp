@@ -12,6 +12,7 @@
 #include "net/CharParser.h"
 #include "platform/base/Clock.h"
 #include "ui/InterWindow.h"
+#include "windows/couple/InterCouple.h"
 #include "windows/interface/CharacterInfo.h"
 #include "windows/interface/IFManager.h"
 #include "windows/interface/InterMAIN.h"
@@ -283,5 +284,10 @@ void InstallAutoPlayWindow() {
     ItemResultLinks().stopAutoPlay = [] {
         if (InterAutoPlay* w = AutoPlay())
             w->OnCommand(AutoPlayId::kStop);
+    };
+    // While it plays with its couple-gift option on, a partner's gift is taken at once.
+    CoupleWindow().autoAcceptGifts = [] {
+        const InterAutoPlay* w = AutoPlay();
+        return w && w->Running() && w->live.coupleGift != 0;
     };
 }

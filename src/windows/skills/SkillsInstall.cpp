@@ -11,6 +11,7 @@
 #include "windows/interface/ManagerMessages.h"
 #include "windows/interface/WindowPositions.h"
 #include "windows/interface/HudActions.h"
+#include "windows/interface/InterMAIN.h"
 #include "windows/interface/InterOption.h"
 #include "windows/interface/ServerMessages.h"
 #include "windows/skills/CraftInstall.h"
@@ -19,7 +20,9 @@
 #include "windows/skills/InterMacro.h"
 #include "windows/skills/InterMugong.h"
 #include "windows/skills/InterMugongLearn.h"
+#include "windows/items/ItemResultLinks.h"
 #include "windows/slots/DragDrop.h"
+#include "windows/slots/SlotLinks.h"
 
 namespace {
 
@@ -174,6 +177,18 @@ void InstallMacro() {
     HudActions().toggleMacro = [] {
         if (InterMacro* m = Macro())
             m->Toggle();
+    };
+    // An action item used from the bag unlocks its action in the emote list.
+    ItemResultLinks().addMacroAction = [](uint64_t id) {
+        if (InterMacro* m = Macro(); m && !m->HasAction(id))
+            m->AddAction(id);
+    };
+    // A right-clicked command of the window's command list runs as the HUD's action.
+    SlotHudLinks().runMacroAction = [](int32_t id) {
+        if (auto* hud = g_pIFManager ? dynamic_cast<InterMAIN*>(
+                                           g_pIFManager->Window(S::kInterMAIN))
+                                     : nullptr)
+            hud->ExecuteAction(id);
     };
 }
 

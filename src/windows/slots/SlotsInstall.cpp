@@ -13,9 +13,15 @@
 #include "ui/UiDraw.h"
 #include "ui/InterWindow.h"
 #include "ui/UiServices.h"
+#include "windows/interface/HudActions.h"
 #include "windows/interface/IFManager.h"
 #include "windows/interface/InterMAIN.h"
+#include "windows/interface/PacketFields.h"
+#include "windows/items/InterInventory.h"
 #include "windows/interface/InterfaceWindows.h"
+#include "windows/npcservice/InterNpc.h"
+#include "windows/slots/ItemClass.h"
+#include "windows/slots/ItemOptions.h"
 #include "windows/slots/ListCtrl.h"
 #include "windows/slots/SlotObject.h"
 
@@ -122,6 +128,37 @@ void FillItemUseLinks() {
     };
 }
 
+// The look-around window's list: one item of the answer's record per slot. The record holds
+// the option codes at 12 (a ticket's block instead), the time limit at 32 and the expiry at 72.
+constexpr int kLookAroundCodesAt = 12, kLookAroundLimitAt = 32, kLookAroundExpiryAt = 72;
+
+void PutLookAroundItem(int slot, const LookAroundRecord& record) {
+    auto* list = dynamic_cast<ListCtrl*>(LookAroundList);
+    if (!list || slot < 0 || slot >= list->slotCount || record.itemId == 0)
+        return;
+    ItemClass* item =
+        ItemClass::ItemClassFromId(record.itemId, 0, 1, static_cast<uint16_t>(slot));
+    const uint8_t* codesAt = record.bytes + kLookAroundCodesAt;
+    if (item->itemId == kLotteryTicketItemId) {
+        if (const auto& ticket = InventoryWindowLinks().setTicketData)
+            ticket(*item, codesAt);
+    } else {
+        int32_t codes[kItemOptionSlots];
+        for (int k = 0; k < kItemOptionSlots; ++k)
+            codes[k] = packet_fields::S32(codesAt, 4 * k);
+        const ItemExtraInfo limit =
+            ItemExtraInfo::FromBytes(record.bytes + kLookAroundLimitAt, kItemExtraInfoSize);
+        item->SetOption(codes, &limit);
+    }
+    item->SetExpireTime(packet_fields::S32(record.bytes, kLookAroundExpiryAt));
+    if (record.uses >= 0)
+        item->lookValue = record.uses;
+    // A second answer for the same slot replaces the item shown there.
+    delete list->objects[slot];
+    list->objects[slot] = nullptr;
+    list->InsertSlot(item, slot);
+}
+
 }  // namespace
 
 void DrawHeldSlotIcon(OBJECT* object, int x, int y, int alpha) {
@@ -139,6 +176,20 @@ void InstallSlotControls() {
         DrawHeldSlotIcon(icon, x, y, alpha);
     };
     AddCursorLinks(std::move(cursor));
+    // The end of an NPC talk lets go of whatever the hand still carries.
+    NpcBoxLinks().cursorHoldsItem = [] {
+        const Cursor* hand = TheCursor();
+        return hand && hand->IsDragging() != 0;
+    };
+    NpcBoxLinks().dropCursorItem = [] {
+        if (Cursor* hand = TheCursor())
+            hand->OnMessage(kCursorMsgDragEnd, 0, 0);
+    };
+    HudActions().putLookAroundItem = PutLookAroundItem;
+    HudActions().clearLookAround = [] {
+        if (auto* list = dynamic_cast<ListCtrl*>(LookAroundList))
+            list->Clear();
+    };
     HudSlotGrids().makeGrid = MakeHudGrid;
     HudSlotGrids().relayout = RelayoutHudGrid;
     InterfaceWindowOps hud = InterfaceWindowRegistration(InterfaceWindowSlot::kInterMAIN);
