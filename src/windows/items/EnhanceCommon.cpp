@@ -6,6 +6,7 @@
 #include <ctime>
 #include <random>
 
+#include "framework/Log.h"
 #include "framework/LogMgr.h"
 #include "framework/MsgTable.h"
 #include "net/GameEntryLinks.h"
@@ -33,6 +34,8 @@ using packet_fields::U32;
 using packet_fields::U64;
 
 constexpr int kTalkSize = 30;
+// The highest bag slot a window marks (the extended bag included).
+constexpr int kBagMaskSlotLimit = 114;
 
 void Put(uint8_t* at, uint64_t v, int n) {
     for (int i = 0; i < n; ++i)
@@ -189,6 +192,19 @@ uint16_t CharmOwnerId(int charmList) {
 
 ListCtrl* CharacterBag() {
     return BagList ? BagList : FindGrid(GridList::kBag);
+}
+
+bool MarkBagItem(const char* slotErrorLine, uint64_t itemId, int slot, uint8_t value) {
+    if (slot < 0 || slot > kBagMaskSlotLimit) {
+        LogLine(slotErrorLine, slot);
+        return false;
+    }
+    ListCtrl* bag = CharacterBag();
+    auto* item = bag && slot < bag->slotCount ? dynamic_cast<ItemClass*>(bag->At(slot)) : nullptr;
+    if (!item || item->itemId != itemId)
+        return false;
+    item->inUseMark = value;
+    return true;
 }
 
 ListCtrl* PetBag() {

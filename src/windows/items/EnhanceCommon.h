@@ -86,6 +86,10 @@ uint64_t CharmItemId(int charmList, int slot);
 void MaskIds(const std::vector<uint64_t>& ids, uint8_t value, bool petBagToo);
 // Clears every item's mark in the character's bag.
 void UnmaskBag();
+// Marks (value 1) or unmarks the character's bag item in the slot when it still holds the item;
+// a slot outside 0..114 changes nothing and writes the window's own line (a printf format that
+// may take the slot). False when nothing was marked.
+bool MarkBagItem(const char* slotErrorLine, uint64_t itemId, int slot, uint8_t value);
 
 // An icon of the answered item for a window's grid: the option codes, the time-limit record
 // and the expiry; null when the answer carries no item.

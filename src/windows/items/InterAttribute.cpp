@@ -21,7 +21,6 @@ using namespace enhance;
 
 namespace {
 
-constexpr int kMaskSlotLimit = 114;
 constexpr uint32_t kCharmTalk = 138;
 
 const std::vector<uint64_t>& MaskedOnOpen() {
@@ -167,14 +166,7 @@ void InterAttribute::SetCashItemIcon(bool show) {
 }
 
 void InterAttribute::SetItemMask(uint64_t itemId, int bagSlot, uint8_t value) {
-    if (bagSlot < 0 || bagSlot > kMaskSlotLimit) {
-        LogLine("Attribute SetItemMask slot error");
-        return;
-    }
-    ListCtrl* bag = CharacterBag();
-    auto* item = bag ? dynamic_cast<ItemClass*>(bag->At(bagSlot)) : nullptr;
-    if (item && item->itemId == itemId)
-        item->inUseMark = value;
+    MarkBagItem("Attribute SetItemMask slot error", itemId, bagSlot, value);
 }
 
 void InterAttribute::UnmaskCharmItems() {

@@ -21,7 +21,6 @@ using namespace enhance;
 
 namespace {
 
-constexpr int kMaskSlotLimit = 114;
 constexpr uint32_t kAgingTalk = 101;
 constexpr int kNameSize = 64;
 
@@ -207,14 +206,7 @@ void InterMyAging::SetCashItemIcon(bool show) {
 }
 
 void InterMyAging::SetItemMask(uint64_t itemId, int bagSlot, uint8_t value) {
-    if (bagSlot < 0 || bagSlot > kMaskSlotLimit) {
-        LogLine("MyAging SetItemMask slot error");
-        return;
-    }
-    ListCtrl* bag = CharacterBag();
-    auto* item = bag ? dynamic_cast<ItemClass*>(bag->At(bagSlot)) : nullptr;
-    if (item && item->itemId == itemId)
-        item->inUseMark = value;
+    MarkBagItem("MyAging SetItemMask slot error", itemId, bagSlot, value);
 }
 
 void InterMyAging::UnmaskCharmItems() {

@@ -41,7 +41,6 @@ namespace {
 constexpr int kTalkReplyLength = 6 + 28;
 
 constexpr uint32_t kGhostTalk = 146;
-constexpr int kMaskSlotLimit = 114;
 constexpr int kPlacedAnswer = 90;  // through the time-limit record
 constexpr int kGoAnswer = 98;      // through the cost
 constexpr const char* kCloseImage = "..\\datas\\interface\\DATA\\web_btn_close.bmp";
@@ -207,14 +206,7 @@ void InterGibo::ClearToolMasks() {
 }
 
 void InterGibo::SetItemMask(uint64_t itemId, int bagSlot, uint8_t value) {
-    if (bagSlot < 0 || bagSlot > kMaskSlotLimit) {
-        LogLine("Gibo SetItemMask slot error : %d", bagSlot);
-        return;
-    }
-    ListCtrl* bag = CharacterBag();
-    auto* item = bag ? dynamic_cast<ItemClass*>(bag->At(bagSlot)) : nullptr;
-    if (item && item->itemId == itemId)
-        item->inUseMark = value;
+    MarkBagItem("Gibo SetItemMask slot error : %d", itemId, bagSlot, value);
 }
 
 void InterGibo::ClearSlots(bool ghost) {

@@ -162,12 +162,8 @@ void InterNPCAging::ShowAtNpc(int npc, int x, int y) {
         UnmaskBag();
         LogLine("npc aging window closed");
     } else {
-        frame->x = x;
-        frame->y = y;
         npcNumber = npc;
-        NpcTalkRecord rec;
-        frame->SetTitle(FindNpcTalkRecord(npc, &rec) ? rec.title : "", false);
-        OpenServiceWindow(this, frame);
+        OpenServiceWindowAtNpc(this, frame, npc, x, y);
         LogLine("npc aging window shown : npc %d", npc);
     }
     ClearSlots();
@@ -176,14 +172,7 @@ void InterNPCAging::ShowAtNpc(int npc, int x, int y) {
 }
 
 void InterNPCAging::SetItemMask(uint64_t itemId, int bagSlot, uint8_t value) {
-    if (bagSlot < 0 || bagSlot > kMaskSlotLimit) {
-        LogLine("NPCAging SetItemMask slot error:%d", bagSlot);
-        return;
-    }
-    ListCtrl* bag = CharacterBag();
-    auto* item = bag ? dynamic_cast<ItemClass*>(bag->At(bagSlot)) : nullptr;
-    if (item && item->itemId == itemId)
-        item->inUseMark = value;
+    MarkBagItem("NPCAging SetItemMask slot error:%d", itemId, bagSlot, value);
 }
 
 void InterNPCAging::ClearSlots() {

@@ -30,7 +30,6 @@ using namespace enhance;
 
 namespace {
 
-constexpr int kMaskSlotLimit = 114;
 constexpr int kInterfaceCashTitle = 37;
 
 bool Holds(const ListCtrl* grid) {
@@ -149,14 +148,7 @@ void InterNPCEnchant::ShowAtNpc(int npc, int x, int y) {
 }
 
 void InterNPCEnchant::SetItemMask(uint64_t itemId, int bagSlot, uint8_t value) {
-    if (bagSlot < 0 || bagSlot > kMaskSlotLimit) {
-        LogLine("NPCEnchant SetItemMask  slot error :%d", bagSlot);
-        return;
-    }
-    ListCtrl* bag = CharacterBag();
-    auto* item = bag ? dynamic_cast<ItemClass*>(bag->At(bagSlot)) : nullptr;
-    if (item && item->itemId == itemId)
-        item->inUseMark = value;
+    MarkBagItem("NPCEnchant SetItemMask  slot error :%d", itemId, bagSlot, value);
 }
 
 void InterNPCEnchant::ReturnSlot(ListCtrl* grid, int* kept) {

@@ -95,12 +95,8 @@ void InterNPCItemSeal::ShowAtNpc(int npc, int x, int y) {
         LogLine("npc item seal closed");
         return;
     }
-    frame->x = x;
-    frame->y = y;
     npcNumber = npc;
-    NpcTalkRecord rec;
-    frame->SetTitle(FindNpcTalkRecord(npc, &rec) ? rec.title : "", false);
-    OpenServiceWindow(this, frame);
+    OpenServiceWindowAtNpc(this, frame, npc, x, y);
     LogLine("npc item seal shown : npc %d", npc);
 }
 

@@ -132,14 +132,7 @@ void InterNPCManufactureUnion::ShowAtNpc(int npc, int x, int y, int newMode) {
 }
 
 void InterNPCManufactureUnion::SetItemMask(uint64_t itemId, int bagSlot, uint8_t value) {
-    if (bagSlot < 0 || bagSlot > kMaskSlotLimit) {
-        LogLine("ManufactureUnion SetItemMask slot error :%d", bagSlot);
-        return;
-    }
-    ListCtrl* bag = CharacterBag();
-    auto* item = bag ? dynamic_cast<ItemClass*>(bag->At(bagSlot)) : nullptr;
-    if (item && item->itemId == itemId)
-        item->inUseMark = value;
+    MarkBagItem("ManufactureUnion SetItemMask slot error :%d", itemId, bagSlot, value);
 }
 
 void InterNPCManufactureUnion::ReturnMaterial(int g) {

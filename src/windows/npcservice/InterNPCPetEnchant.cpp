@@ -27,7 +27,6 @@ using namespace enhance;
 
 namespace {
 
-constexpr int kMaskSlotLimit = 114;
 
 bool Holds(const ListCtrl* grid) {
     return grid && grid->At(0);
@@ -94,26 +93,15 @@ void InterNPCPetEnchant::ShowAtNpc(int npc, int x, int y) {
         UnmaskBag();
         LogLine("npc pet enchant window closed");
     } else {
-        frame->x = x;
-        frame->y = y;
         npcNumber = npc;
-        NpcTalkRecord rec;
-        frame->SetTitle(FindNpcTalkRecord(npc, &rec) ? rec.title : "", false);
-        OpenServiceWindow(this, frame);
+        OpenServiceWindowAtNpc(this, frame, npc, x, y);
         LogLine("npc pet enchant window shown : npc %d", npc);
     }
     ClearSlots();
 }
 
 void InterNPCPetEnchant::SetItemMask(uint64_t itemId, int bagSlot, uint8_t value) {
-    if (bagSlot < 0 || bagSlot > kMaskSlotLimit) {
-        LogLine("NPCPetEnchant SetItemMask slot error :%d", bagSlot);
-        return;
-    }
-    ListCtrl* bag = CharacterBag();
-    auto* item = bag ? dynamic_cast<ItemClass*>(bag->At(bagSlot)) : nullptr;
-    if (item && item->itemId == itemId)
-        item->inUseMark = value;
+    MarkBagItem("NPCPetEnchant SetItemMask slot error :%d", itemId, bagSlot, value);
 }
 
 void InterNPCPetEnchant::ReturnSlot(ListCtrl* grid, int* kept) {

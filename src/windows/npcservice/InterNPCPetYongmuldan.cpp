@@ -28,7 +28,6 @@ using namespace enhance;
 
 namespace {
 
-constexpr int kMaskSlotLimit = 114;
 constexpr uint16_t kGo = 110, kPlacePetItem = 112, kPlaceExtra = 113, kCancel = 119;
 
 bool Holds(const ListCtrl* grid) {
@@ -103,12 +102,8 @@ void InterNPCPetYongmuldan::ShowAtNpc(int npc, int x, int y) {
         UnmaskBag();
         LogLine("npc pet yongmuldan window closed");
     } else {
-        frame->x = x;
-        frame->y = y;
         npcNumber = npc;
-        NpcTalkRecord rec;
-        frame->SetTitle(FindNpcTalkRecord(npc, &rec) ? rec.title : "", false);
-        OpenServiceWindow(this, frame);
+        OpenServiceWindowAtNpc(this, frame, npc, x, y);
         const PetInfo& pet = OwnPetInfo();
         const int picture = PetPortraitFrame(PetKind(pet), PetGrade(pet));
         if (picture >= 0)
@@ -120,14 +115,7 @@ void InterNPCPetYongmuldan::ShowAtNpc(int npc, int x, int y) {
 }
 
 void InterNPCPetYongmuldan::SetItemMask(uint64_t itemId, int bagSlot, uint8_t value) {
-    if (bagSlot < 0 || bagSlot > kMaskSlotLimit) {
-        LogLine("NPCPetYongmuldan SetItemMask slot error :%d", bagSlot);
-        return;
-    }
-    ListCtrl* bag = CharacterBag();
-    auto* item = bag ? dynamic_cast<ItemClass*>(bag->At(bagSlot)) : nullptr;
-    if (item && item->itemId == itemId)
-        item->inUseMark = value;
+    MarkBagItem("NPCPetYongmuldan SetItemMask slot error :%d", itemId, bagSlot, value);
 }
 
 void InterNPCPetYongmuldan::ReturnSlot(ListCtrl* grid, int* kept) {
@@ -301,5 +289,4 @@ void InstallPetYongmuldanWindow() {
     RegisterNpcServiceWindow(
         NpcServiceWindow::kPetItemUse,
         GridWindowOps<InterNPCPetYongmuldan>(&InterNPCPetYongmuldan::SendYongmuldanRequest));
-    NpcBoxLinks().petSummoned = [] { return OwnPetOutFlag != 0; };
 }

@@ -23,7 +23,6 @@ using namespace enhance;
 
 namespace {
 
-constexpr int kMaskSlotLimit = 114;
 constexpr int kAccDisassembleTitle = 60;
 constexpr int kBagWithoutPouch = 36, kBagWithPouch = 66;
 
@@ -102,14 +101,7 @@ void InterNPC_ACCDisassemble::ShowAtNpc(int npc, int x, int y) {
 }
 
 void InterNPC_ACCDisassemble::SetItemMask(uint64_t itemId, int bagSlot, uint8_t value) {
-    if (bagSlot < 0 || bagSlot > kMaskSlotLimit) {
-        LogLine("NPC_ACCDisassemble SetItemMask slot error :%d", bagSlot);
-        return;
-    }
-    ListCtrl* bag = CharacterBag();
-    auto* item = bag ? dynamic_cast<ItemClass*>(bag->At(bagSlot)) : nullptr;
-    if (item && item->itemId == itemId)
-        item->inUseMark = value;
+    MarkBagItem("NPC_ACCDisassemble SetItemMask slot error :%d", itemId, bagSlot, value);
 }
 
 void InterNPC_ACCDisassemble::ClearSlots() {

@@ -27,7 +27,6 @@ using namespace enhance;
 
 namespace {
 
-constexpr int kMaskSlotLimit = 114;
 constexpr int kAccUpgradeTitle = 59;
 constexpr uint64_t kBookPlain = 1008000072, kBookAged = 1000000619;
 
@@ -117,14 +116,7 @@ void InterNPC_ACCUpgrade::ShowAtNpc(int npc, int x, int y) {
 }
 
 void InterNPC_ACCUpgrade::SetItemMask(uint64_t itemId, int bagSlot, uint8_t value) {
-    if (bagSlot < 0 || bagSlot > kMaskSlotLimit) {
-        LogLine("NPC_ACCUpgrade SetItemMask slot error :%d", bagSlot);
-        return;
-    }
-    ListCtrl* bag = CharacterBag();
-    auto* item = bag ? dynamic_cast<ItemClass*>(bag->At(bagSlot)) : nullptr;
-    if (item && item->itemId == itemId)
-        item->inUseMark = value;
+    MarkBagItem("NPC_ACCUpgrade SetItemMask slot error :%d", itemId, bagSlot, value);
 }
 
 void InterNPC_ACCUpgrade::ClearSlots() {

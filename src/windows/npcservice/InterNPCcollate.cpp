@@ -86,12 +86,8 @@ void InterNPCcollate::ShowAtNpc(int npc, int x, int y) {
         UnmaskBag();
         LogLine("npc combination window closed");
     } else {
-        frame->x = x;
-        frame->y = y;
         npcNumber = npc;
-        NpcTalkRecord rec;
-        frame->SetTitle(FindNpcTalkRecord(npc, &rec) ? rec.title : "", false);
-        OpenServiceWindow(this, frame);
+        OpenServiceWindowAtNpc(this, frame, npc, x, y);
         LogLine("npc combination window shown : npc %d", npc);
     }
     ClearSlots();

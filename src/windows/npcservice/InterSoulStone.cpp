@@ -34,7 +34,6 @@ namespace {
 constexpr int kTalkReplyLength = 6 + 28;
 
 constexpr uint32_t kSoulStoneTalk = 122;
-constexpr int kMaskSlotLimit = 114;
 constexpr const char* kCloseImage = "..\\datas\\interface\\DATA\\web_btn_close.bmp";
 constexpr const char* kOkImage = "..\\datas\\interface\\DATA\\npc_collate_btn.bmp";
 constexpr const char* kCancelImage = "..\\datas\\interface\\DATA\\npc_enchant_btn_cancel.bmp";
@@ -206,14 +205,7 @@ void InterSoulStone::ClearToolMasks() {
 }
 
 void InterSoulStone::SetItemMask(uint64_t itemId, int bagSlot, uint8_t value) {
-    if (bagSlot < 0 || bagSlot > kMaskSlotLimit) {
-        LogLine("SoulStone SetItemCount slot error :%d", bagSlot);
-        return;
-    }
-    ListCtrl* bag = CharacterBag();
-    auto* item = bag ? dynamic_cast<ItemClass*>(bag->At(bagSlot)) : nullptr;
-    if (item && item->itemId == itemId)
-        item->inUseMark = value;
+    MarkBagItem("SoulStone SetItemCount slot error :%d", itemId, bagSlot, value);
 }
 
 void InterSoulStone::CloseAfterAnswer() {

@@ -1,5 +1,7 @@
 #include "windows/npcservice/NpcServiceWindows.h"
 
+#include <cstdio>
+
 #include "framework/Log.h"
 #include "ui/InterWindow.h"
 #include "ui/UiHelpers.h"
@@ -11,14 +13,12 @@
 #include "windows/interface/NpcTalkState.h"
 #include "windows/interface/SharedOperations.h"
 #include "windows/items/BagList.h"
+#include "windows/items/EnhanceCommon.h"
 #include "windows/items/InterInventory.h"
 #include "windows/npcservice/InterNpc.h"
 #include "windows/slots/ItemClass.h"
 #include "windows/slots/ListCtrl.h"
 
-namespace {
-constexpr int kMaskSlotLimit = 114;
-}
 
 InterWindow* MakeServiceFrame(INTERBASE* owner, const char* image) {
     int w = 0, h = 0;
@@ -47,6 +47,14 @@ void OpenServiceWindow(INTERBASE* window, InterWindow* frame) {
     ShowServiceFrame(frame, true);
     OpenInventoryBeside(true);
     WarnPropensity();
+}
+
+void OpenServiceWindowAtNpc(INTERBASE* window, InterWindow* frame, int npc, int x, int y) {
+    frame->x = x;
+    frame->y = y;
+    NpcTalkRecord rec;
+    frame->SetTitle(FindNpcTalkRecord(npc, &rec) ? rec.title : "", false);
+    OpenServiceWindow(window, frame);
 }
 
 void CloseServiceWindow(INTERBASE* window, InterWindow* frame) {
@@ -96,16 +104,9 @@ void WarnPropensity() {
 }
 
 bool SetServiceItemMask(const char* who, uint64_t itemId, int slot, uint8_t mask) {
-    if (slot < 0 || slot > kMaskSlotLimit) {
-        LogLine("%s SetItemMask slot error :%d", who, slot);
-        return false;
-    }
-    auto* item = BagList && slot < BagList->slotCount ? dynamic_cast<ItemClass*>(BagList->At(slot))
-                                                      : nullptr;
-    if (!item || item->itemId != itemId)
-        return false;
-    item->inUseMark = mask;
-    return true;
+    char line[96];
+    std::snprintf(line, sizeof line, "%s SetItemMask slot error :%%d", who);
+    return enhance::MarkBagItem(line, itemId, slot, mask);
 }
 
 void EmptySlot(ListCtrl* grid, int slot) {

@@ -15,6 +15,9 @@ void CentreServiceFrame(InterWindow* frame);
 // Shows the window and its frame (the window's own flag too: its grids take clicks only while
 // their owner is shown), opens the inventory beside it and warns of a negative propensity.
 void OpenServiceWindow(INTERBASE* window, InterWindow* frame);
+// Places the frame at (x, y), titles it with the NPC's name (empty for an NPC without a record)
+// and opens the window as above.
+void OpenServiceWindowAtNpc(INTERBASE* window, InterWindow* frame, int npc, int x, int y);
 // Hides the window and its frame, lets go of the interaction lock and closes the inventory.
 void CloseServiceWindow(INTERBASE* window, InterWindow* frame);
 // Opens (true) or closes the inventory next to the window.

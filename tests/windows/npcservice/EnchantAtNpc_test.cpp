@@ -61,6 +61,8 @@ TEST_F(NpcTest, ThePetItemUseEntryNeedsThePetOut) {
     OpenTalk(kSmith);
     InterNPCPetYongmuldan* w = ThePetYongmuldanWindow();
     ASSERT_NE(w, nullptr);
+    // The pets fill the box's question with the own pet object; the summon flag stands in here.
+    NpcBoxLinks().petSummoned = [] { return OwnPetOutFlag != 0; };
     OwnPetOutFlag = 0;
     Answer(Reply(25 + 2, 25 + 2, kSmith));
     EXPECT_FALSE(w->Shown());
@@ -80,6 +82,7 @@ TEST_F(NpcTest, ThePetItemUseEntryNeedsThePetOut) {
     Answer(Reply(2, 2, kSmith));
     EXPECT_FALSE(w->Shown());
     OwnPetOutFlag = 0;
+    NpcBoxLinks().petSummoned = nullptr;
 }
 
 }  // namespace
