@@ -110,12 +110,8 @@ void InterNPCEnchant::SendCash(uint32_t sub, uint16_t idWord) {
 
 void InterNPCEnchant::ShowAtNpc(int npc, int x, int y) {
     if (Shown()) {
-        CloseServiceWindow(this, frame);
-        if (const auto& f = PremiumLinks().setOfferActive)
-            f(false);
-        cashGrid->Clear();
+        CloseServedWindow(this, frame, cashGrid);
         npcNumber = 0;
-        UnmaskBag();
         if (cashMode) {
             SendCash(149, CharmOwnerId(cashList));
             cashMode = 0;

@@ -258,11 +258,8 @@ intptr_t InterNPCManufactureUnion::OnMessage(int kind, intptr_t param, intptr_t 
             // Outside the box's forward list, the window acts on Receive's own delivery.
             const intptr_t wanted =
                 NpcWindowTakesForward(NpcServiceWindow::kManufactureUnion) ? 1 : 0;
-            if (extra != wanted || !param)
-                return 1;
-            const auto* p = reinterpret_cast<const uint8_t*>(param);
-            const int length = ReceivedPacketLength();
-            if (length >= 6 && static_cast<uint16_t>(p[2] | p[3] << 8) == kUpgradeResultOpcode)
+            int length = 0;
+            if (const uint8_t* p = UpgradeAnswerIn(param, extra, wanted, &length))
                 OnUpgradeAnswer(p, length);
             return 1;
         }

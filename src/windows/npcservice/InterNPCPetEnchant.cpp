@@ -85,12 +85,8 @@ ListCtrl* InterNPCPetEnchant::GridOf(int listId) const {
 
 void InterNPCPetEnchant::ShowAtNpc(int npc, int x, int y) {
     if (Shown()) {
-        CloseServiceWindow(this, frame);
-        if (const auto& f = PremiumLinks().setOfferActive)
-            f(false);
-        cashGrid->Clear();
+        CloseServedWindow(this, frame, cashGrid);
         npcNumber = 0;
-        UnmaskBag();
         LogLine("npc pet enchant window closed");
     } else {
         npcNumber = npc;
@@ -233,11 +229,8 @@ intptr_t InterNPCPetEnchant::OnMessage(int kind, intptr_t param, intptr_t extra)
                 InteractionLock = 1;
             return 1;
         case 1006: {
-            if (extra != 1 || !param)
-                return 1;
-            const auto* p = reinterpret_cast<const uint8_t*>(param);
-            const int length = ReceivedPacketLength();
-            if (length >= 6 && static_cast<uint16_t>(p[2] | p[3] << 8) == kUpgradeResultOpcode)
+            int length = 0;
+            if (const uint8_t* p = UpgradeAnswerIn(param, extra, 1, &length))
                 OnUpgradeAnswer(p, length);
             return 1;
         }

@@ -94,12 +94,8 @@ ListCtrl* InterNPCPetYongmuldan::GridOf(int listId) const {
 
 void InterNPCPetYongmuldan::ShowAtNpc(int npc, int x, int y) {
     if (Shown()) {
-        CloseServiceWindow(this, frame);
-        if (const auto& f = PremiumLinks().setOfferActive)
-            f(false);
-        cashGrid->Clear();
+        CloseServedWindow(this, frame, cashGrid);
         npcNumber = 0;
-        UnmaskBag();
         LogLine("npc pet yongmuldan window closed");
     } else {
         npcNumber = npc;
@@ -244,11 +240,8 @@ intptr_t InterNPCPetYongmuldan::OnMessage(int kind, intptr_t param, intptr_t ext
             }
             return 1;
         case 1006: {
-            if (extra != 1 || !param)
-                return 1;
-            const auto* p = reinterpret_cast<const uint8_t*>(param);
-            const int length = ReceivedPacketLength();
-            if (length >= 6 && static_cast<uint16_t>(p[2] | p[3] << 8) == kUpgradeResultOpcode)
+            int length = 0;
+            if (const uint8_t* p = UpgradeAnswerIn(param, extra, 1, &length))
                 OnUpgradeAnswer(p, length);
             return 1;
         }

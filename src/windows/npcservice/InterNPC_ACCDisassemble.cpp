@@ -166,11 +166,8 @@ intptr_t InterNPC_ACCDisassemble::OnMessage(int kind, intptr_t param, intptr_t e
                 InteractionLock = 1;
             return 1;
         case 1006: {
-            if (extra != 1 || !param)
-                return 1;
-            const auto* p = reinterpret_cast<const uint8_t*>(param);
-            const int length = ReceivedPacketLength();
-            if (length >= 6 && static_cast<uint16_t>(p[2] | p[3] << 8) == kUpgradeResultOpcode)
+            int length = 0;
+            if (const uint8_t* p = UpgradeAnswerIn(param, extra, 1, &length))
                 OnUpgradeAnswer(p, length);
             return 1;
         }

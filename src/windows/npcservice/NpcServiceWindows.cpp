@@ -3,6 +3,7 @@
 #include <cstdio>
 
 #include "framework/Log.h"
+#include "net/PacketDispatcher.h"
 #include "ui/InterWindow.h"
 #include "ui/UiHelpers.h"
 #include "ui/UiServices.h"
@@ -64,6 +65,14 @@ void CloseServiceWindow(INTERBASE* window, InterWindow* frame) {
     OpenInventoryBeside(false);
 }
 
+void CloseServedWindow(INTERBASE* window, InterWindow* frame, ListCtrl* cashGrid) {
+    CloseServiceWindow(window, frame);
+    if (const auto& f = enhance::PremiumLinks().setOfferActive)
+        f(false);
+    cashGrid->Clear();
+    enhance::UnmaskBag();
+}
+
 void CentreServiceFrame(InterWindow* frame) {
     int w = 0, h = 0;
     UiShell().ImageFileSize(kNpcCentreImage, &w, &h);
@@ -107,6 +116,17 @@ bool SetServiceItemMask(const char* who, uint64_t itemId, int slot, uint8_t mask
     char line[96];
     std::snprintf(line, sizeof line, "%s SetItemMask slot error :%%d", who);
     return enhance::MarkBagItem(line, itemId, slot, mask);
+}
+
+const uint8_t* UpgradeAnswerIn(intptr_t param, intptr_t extra, intptr_t wantedExtra,
+                               int* length) {
+    if (extra != wantedExtra || !param)
+        return nullptr;
+    const auto* p = reinterpret_cast<const uint8_t*>(param);
+    *length = ReceivedPacketLength();
+    if (*length < 6 || static_cast<uint16_t>(p[2] | p[3] << 8) != enhance::kUpgradeResultOpcode)
+        return nullptr;
+    return p;
 }
 
 void EmptySlot(ListCtrl* grid, int slot) {

@@ -20,6 +20,9 @@ void OpenServiceWindow(INTERBASE* window, InterWindow* frame);
 void OpenServiceWindowAtNpc(INTERBASE* window, InterWindow* frame, int npc, int x, int y);
 // Hides the window and its frame, lets go of the interaction lock and closes the inventory.
 void CloseServiceWindow(INTERBASE* window, InterWindow* frame);
+// The closing of a window the premium offer serves: closed as above, the offer put away, its
+// cash icon taken out of the grid and every bag mark cleared.
+void CloseServedWindow(INTERBASE* window, InterWindow* frame, ListCtrl* cashGrid);
 // Opens (true) or closes the inventory next to the window.
 void OpenInventoryBeside(bool open);
 // The close request (144 sub-command 2) for the NPC, sent only while none is pending.
@@ -29,5 +32,9 @@ void WarnPropensity();
 // Marks or unmarks the bag item in the slot when it still has the id; a slot above 114 is
 // refused with the window's log line ("<who> SetItemMask slot error :%d").
 bool SetServiceItemMask(const char* who, uint64_t itemId, int slot, uint8_t mask);
+// The upgrade answer (81) of a packet handed on with `extra` (1: the NPC box's forwarded copy,
+// 0: the dispatcher's own), read within the received length (*length); null for any other.
+const uint8_t* UpgradeAnswerIn(intptr_t param, intptr_t extra, intptr_t wantedExtra,
+                               int* length);
 // Deletes the slot's object and leaves the slot empty (the grid's own removal closes the gap).
 void EmptySlot(ListCtrl* grid, int slot);
