@@ -101,6 +101,7 @@
 #include "windows/slots/ListCtrl.h"
 #include "windows/slots/SlotLinks.h"
 #include "windows/slots/ItemUse.h"
+#include "windows/interface/CharacterInfo.h"
 #include "windows/interface/HudBuffs.h"
 #include "world/event/EventNodes.h"
 #include "world/map/CMapMng.h"
@@ -150,6 +151,7 @@
 #include "world/map/MapNumbers.h"
 #include "windows/npcservice/NpcServiceRegistry.h"
 #include "windows/skills/InterMugong.h"
+#include "windows/slots/MugongClass.h"
 #include "windows/status/InterStatus.h"
 #include "windows/pets/InterPetMenuPopup.h"
 #include "windows/pets/InterPetQuickslot.h"
@@ -1866,7 +1868,7 @@ TEST_F(CompositionRoot, HudBuffLinksAreFilledOrNamedSeams) {
                    MEMBER(b, reloadWeapon, "item windows (weapon looks)"),
                    MEMBER(b, ownWeaponItem, nullptr),
                    MEMBER(b, ownModelLetter, "item windows (weapon looks)"),
-                   MEMBER(b, chooseMartialArt, "skills (martial-arts window)"),
+                   MEMBER(b, chooseMartialArt, nullptr),
                    MEMBER(b, coupleState, nullptr),
                    MEMBER(b, coupleLevel, nullptr),
                    MEMBER(b, serviceTimerMode, "NPC services"),
@@ -2467,4 +2469,44 @@ TEST_F(CompositionRoot, ADropRequestHoldsTheBagsDropsForThreeSeconds) {
     hud->Update();
     EXPECT_EQ(manager->m_bBlockDrop, 0);
     manager.reset();
+}
+
+// The transformed body's special items strike with the last learned technique of the
+// martial-arts window's first list that the own level allows; a martial art itself (id ending
+// in 0), an unlearned technique and one above the level are passed over.
+TEST_F(CompositionRoot, TheSpecialItemsTechniqueIsTheMartialArtsWindowsLastLearnedOne) {
+    auto manager = std::make_unique<IFManager>();
+    auto* arts = dynamic_cast<InterMugong*>(manager->Window(InterfaceWindowSlot::kInterMugong));
+    ASSERT_NE(arts, nullptr);
+    ASSERT_NE(arts->attackList, nullptr);
+    const auto& choose = HudBuffLinks().chooseMartialArt;
+    arts->attackList->Clear();
+    const uint8_t level = OwnCharacterInfo().level;
+    OwnCharacterInfo().level = 20;
+    EXPECT_EQ(choose(), 0) << "nothing learned";
+    const struct {
+        int slot;
+        uint64_t id;
+        int16_t learned;
+        int32_t requiredLevel;
+    } entries[] = {
+        {0, 101101, 1, 1},   // learned, level 1: the one chosen
+        {1, 101102, 1, 21},  // learned, above the level
+        {2, 101103, 0, 1},   // not learned
+        {3, 101110, 1, 1},   // a martial art's own entry
+    };
+    for (const auto& e : entries) {
+        auto* t = new ChosicClass;
+        t->itemId = e.id;
+        t->available = e.learned;
+        t->requiredLevel = e.requiredLevel;
+        ASSERT_TRUE(arts->attackList->InsertSlot(t, e.slot));
+    }
+    EXPECT_EQ(choose(), 101101);
+    OwnCharacterInfo().level = 21;
+    EXPECT_EQ(choose(), 101102) << "the last one the level allows";
+    arts->attackList->Clear();
+    OwnCharacterInfo().level = level;
+    manager.reset();
+    EXPECT_EQ(choose(), 0) << "no window";
 }

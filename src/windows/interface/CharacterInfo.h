@@ -16,7 +16,7 @@ constexpr int kInfoSkillBlock2Size = 60;
 constexpr int kInfoWarBlockSize = 8;
 constexpr int kInfoShortcutCount = 30;
 constexpr int kInfoShortcutSize = 12;
-constexpr int kTitleRecordSize = 16;
+constexpr int kOwnTitleRecordSize = 16;
 // The technique groups a martial art's techniques fall into, numbered from 1.
 constexpr int kInfoTechniqueGroups = 16;
 
@@ -80,7 +80,7 @@ struct CharacterInfo {
     uint16_t tailF = 0;
     uint8_t tailG = 0;
     uint32_t lastValue = 0;
-    uint8_t titleRecords[3][kTitleRecordSize] = {};
+    uint8_t titleRecords[3][kOwnTitleRecordSize] = {};
     uint32_t mapNumber = 0;
     // The technique chosen in each group (index = group; 0 none), set by the martial-arts
     // window.

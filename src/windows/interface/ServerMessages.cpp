@@ -708,7 +708,8 @@ void IFManager::OnFullRecord(int header, const uint8_t* p, int length) {
         info.milestoneWord2 = U16(b, 74);
         info.milestoneCounter = U32(b, 76);
         for (int k = 0; k < 3; ++k)
-            std::memcpy(info.titleRecords[k], b + 80 + kTitleRecordSize * k, kTitleRecordSize);
+            std::memcpy(info.titleRecords[k], b + 80 + kOwnTitleRecordSize * k,
+                        kOwnTitleRecordSize);
         std::memcpy(info.look, b + 128, kInfoLookSize);
         Title(*this, info);
         LogLine("own record: %s level %d guild %s map %u", info.name, info.level, info.guildName,

@@ -610,6 +610,18 @@ void InterMugong::FillLists(const CharacterInfo& info, bool preview) {
     }
 }
 
+int32_t InterMugong::SpecialUseTechnique(int ownLevel) const {
+    if (!attackList)
+        return 0;
+    int32_t chosen = 0;
+    for (int slot = 0; slot < kAttackSlots; ++slot) {
+        const SlotObject* e = attackList->At(slot);
+        if (e && e->available == 1 && e->itemId % 10 != 0 && e->requiredLevel <= ownLevel)
+            chosen = static_cast<int32_t>(e->itemId);
+    }
+    return chosen;
+}
+
 void InterMugong::FillAscension(const CharacterInfo& info, const MugongValues& values,
                                 bool preview) {
     ascensionList->Clear();

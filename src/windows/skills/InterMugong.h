@@ -88,6 +88,9 @@ public:
     void Toggle();
     bool Shown() const;
     int CheckUseItem(uint64_t itemId, int16_t itemSlot, int sourceList);
+    // The technique the transformed body's special items use: over the first list's slots, the
+    // last learned technique (a martial art's own id ends in 0) the level allows; 0 for none.
+    int32_t SpecialUseTechnique(int ownLevel) const;
     // Own record (packet: the 107 that asked for it, or null after a rebuild) and preview.
     void FillPages(const uint8_t* packet);
     void FillPreviewPages();

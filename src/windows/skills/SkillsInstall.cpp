@@ -11,6 +11,7 @@
 #include "windows/interface/ManagerMessages.h"
 #include "windows/interface/WindowPositions.h"
 #include "windows/interface/HudActions.h"
+#include "windows/interface/HudBuffs.h"
 #include "windows/interface/InterMAIN.h"
 #include "windows/interface/InterOption.h"
 #include "windows/interface/ServerMessages.h"
@@ -104,6 +105,13 @@ void InstallMugong() {
             who->AddEffect(3, nullptr);
     };
     MugongLinks().ownPetId = [] { return static_cast<int>(OwnPetInfo().id); };
+    // The transformed body's special items (1000000133/134) strike with a learned technique.
+    HudBuffLinks().chooseMartialArt = []() -> int32_t {
+        auto* w = g_pIFManager
+                      ? dynamic_cast<InterMugong*>(g_pIFManager->Window(S::kInterMugong))
+                      : nullptr;
+        return w ? w->SpecialUseTechnique(OwnCharacterInfo().level) : 0;
+    };
 }
 
 InterMacro* Macro() {
