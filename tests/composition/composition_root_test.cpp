@@ -1793,6 +1793,7 @@ TEST_F(CompositionRoot, ItemUseLinksAreFilledOrNamedSeams) {
                    MEMBER(u, personalShopBusy, nullptr),
                    MEMBER(u, abilityExchange, "NPC services (ability reset)"),
                    MEMBER(u, sajeRequest, nullptr),
+                   MEMBER(u, warpPointRecorded, nullptr),
                });
 }
 

@@ -122,6 +122,7 @@ void InstallLinks() {
         const auto& f = ItemUseLinks().tradeOpen;
         return f && f();
     };
+    ItemUseLinks().warpPointRecorded = [] { CharmWarpFlag = 1; };
     HudActionLinks& hud = HudActions();
     hud.premiumCharmBusy = [] {
         const InterPremiumCharm* p = Premium();
