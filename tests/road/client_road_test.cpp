@@ -894,6 +894,21 @@ TEST_F(ClientRoad, TheItemsScriptUsesThePotionFromTheBag) {
         ASSERT_NE(found, std::string::npos) << "missing, or out of order: " << line;
         at = found;
     }
+    // "travel": the place list (256 x 448 at 114, 160) is gone, the world between it and the
+    // inventory is seen from the pond, and the mini map's coordinates ([0.0] before, [120.90]
+    // after, under its title at 862, 20) are longer.
+    img::Image saved, travel;
+    img::ImageInfo info;
+    ASSERT_EQ(img::DecodeFromFile((install / "shot-saved.png").string(), &saved, &info),
+              img::Status::Ok);
+    ASSERT_EQ(img::DecodeFromFile((install / "shot-travel.png").string(), &travel, &info),
+              img::Status::Ok);
+    EXPECT_GT(roadrun::DifferentPercent(saved, travel, 114, 160, 256, 448), 50)
+        << "the place list closed";
+    EXPECT_GT(roadrun::DifferentPercent(saved, travel, 372, 240, 126, 260), 30)
+        << "the world seen from the pond";
+    EXPECT_GT(roadrun::TextEdges(travel, 862, 20, 70, 16), roadrun::TextEdges(saved, 862, 20, 70, 16))
+        << "the mini map's coordinates";
 }
 
 // The trade road's market stages: the smith's fifth entry opens the market, whose

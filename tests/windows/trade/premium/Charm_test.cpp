@@ -4,7 +4,9 @@
 #include "ui/InterWindow.h"
 #include "windows/interface/SharedOperations.h"
 #include "windows/items/ItemResultLinks.h"
+#include "windows/chat/SlashCommands.h"
 #include "windows/slots/DragDrop.h"
+#include "windows/slots/ItemUse.h"
 #include "windows/trade/premium/CharmFixture.h"
 
 namespace {
@@ -130,6 +132,52 @@ TEST_F(CharmUse, TheHandOverOpensThePlacesAndMarksTheCharmsOfBothBags) {
         EXPECT_EQ(i->inUseMark, 0);
     EXPECT_EQ(w.charmSlot, kNoCharmSlot);
     EXPECT_EQ(HandOver(S::kCInterCharm, keeps), 0);
+}
+
+// The chat's premium charm word hands over the bag slot it found: the window opens with that
+// charm and dims the charms; refused by the window's own checks it keeps no charm and dims none.
+TEST_F(CharmUse, TheChatWordOpensTheWindowWithItsBagCharmAndDimsOnlyWhenShown) {
+    ItemClass* used = Put(*bag, 4, kCharm);
+    ItemClass* instant = Put(*bag, 6, kInstant);
+    InterPremiumCharm& w = Premium();
+    const auto& open = SlashCommandLinks().openPremiumCharm;
+    ASSERT_TRUE(open && SlashCommandLinks().premiumCharmShown);
+
+    open(4);
+    EXPECT_TRUE(w.MainShown());
+    EXPECT_TRUE(SlashCommandLinks().premiumCharmShown());
+    EXPECT_EQ(w.charmSlot, 4);
+    EXPECT_EQ(w.charmList, 1);
+    EXPECT_EQ(used->inUseMark, 1);
+    EXPECT_EQ(instant->inUseMark, 1) << "the chat finds the instant charm too";
+    Click(B::kClose);
+    EXPECT_EQ(used->inUseMark, 0);
+    EXPECT_EQ(instant->inUseMark, 0);
+
+    CharmSaveFlag = 0;
+    lines.clear();
+    EXPECT_FALSE(open(4));
+    EXPECT_EQ(LineTexts(), std::vector<int>{933});
+    EXPECT_FALSE(w.MainShown());
+    EXPECT_EQ(w.charmSlot, kNoCharmSlot);
+    EXPECT_EQ(used->inUseMark, 0);
+}
+
+// The item use's warp-point link is the charm windows': it makes the warp button offered.
+TEST_F(CharmUse, AWarpPointFromTheItemUseShowsTheWarpButton) {
+    const auto& recorded = ItemUseLinks().warpPointRecorded;
+    ASSERT_TRUE(recorded);
+    EXPECT_EQ(CharmWarpFlag, 0);
+    recorded();
+    EXPECT_EQ(CharmWarpFlag, 1);
+    Put(*bag, 0, kCharm);
+    Charm().CheckUseItem(kCharm, 0, 1);
+    ASSERT_TRUE(Premium().MainShown());
+    Premium().DrawPlaceList();
+    EXPECT_EQ(Premium().warpButton->visible, 1);
+    ClearCharmFlags();
+    Premium().DrawPlaceList();
+    EXPECT_EQ(Premium().warpButton->visible, 0) << "a zone move forgets it";
 }
 
 TEST_F(CharmUse, APetBagCharmIsCheckedAgainstThePetBagsSixteenSlots) {
