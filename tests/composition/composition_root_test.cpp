@@ -2019,6 +2019,12 @@ TEST_F(CompositionRoot, ThePartySearchBoardIsInItsSlotAndTheChatCommandsAreWired
                 l.hasAction && l.making && l.bagSlots && l.markBagItem && l.target);
 }
 
+// The chat's premium charm word reaches the charm windows, which own its link.
+TEST_F(CompositionRoot, TheChatsPremiumCharmWordReachesTheCharmWindows) {
+    const SlashCommandLinkSet& l = SlashCommandLinks();
+    EXPECT_TRUE(l.openPremiumCharm && l.premiumCharmShown);
+}
+
 // The chat window in its slot, and what it asks of the game and of the windows beside it.
 TEST_F(CompositionRoot, TheChatWindowIsInItsSlotAndItsLinksAreFilledOrNamedSeams) {
     EXPECT_TRUE(InterfaceWindowRegistration(InterfaceWindowSlot::kInterChat).build);

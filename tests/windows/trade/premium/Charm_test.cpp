@@ -5,6 +5,9 @@
 #include "windows/interface/SharedOperations.h"
 #include "windows/items/ItemResultLinks.h"
 #include "windows/chat/SlashCommands.h"
+#include "windows/npcservice/InterNpc.h"
+#include "windows/trade/market/InterAutosell.h"
+#include "windows/trade/market/MarketInstall.h"
 #include "windows/slots/DragDrop.h"
 #include "windows/slots/ItemUse.h"
 #include "windows/trade/premium/CharmFixture.h"
@@ -178,6 +181,27 @@ TEST_F(CharmUse, AWarpPointFromTheItemUseShowsTheWarpButton) {
     ClearCharmFlags();
     Premium().DrawPlaceList();
     EXPECT_EQ(Premium().warpButton->visible, 0) << "a zone move forgets it";
+}
+
+// The NPC box's consignment-market entry puts the teleport window away before the market
+// opens, giving its charms up.
+TEST_F(CharmUse, TheNpcBoxsMarketEntryHidesThePlaceList) {
+    const NpcBoxLinkSet savedNpc = NpcBoxLinks();
+    const AutosellLinkSet savedAutosell = AutosellLinks();
+    InstallMarket();
+    ItemClass* used = Put(*bag, 0, kCharm);
+    Charm().CheckUseItem(kCharm, 0, 1);
+    ASSERT_TRUE(Premium().MainShown());
+    ASSERT_EQ(used->inUseMark, 1);
+    ASSERT_TRUE(NpcBoxLinks().openMarket);
+    NpcBoxLinks().openMarket();
+    EXPECT_FALSE(Premium().MainShown());
+    EXPECT_EQ(used->inUseMark, 0);
+    EXPECT_EQ(Premium().charmSlot, kNoCharmSlot);
+    EXPECT_NE(InterAutosell::Existing(), nullptr) << "the market opened";
+    InterAutosell::DestroyAtExit();
+    AutosellLinks() = savedAutosell;
+    NpcBoxLinks() = savedNpc;
 }
 
 TEST_F(CharmUse, APetBagCharmIsCheckedAgainstThePetBagsSixteenSlots) {
