@@ -1795,6 +1795,7 @@ TEST_F(CompositionRoot, ItemUseLinksAreFilledOrNamedSeams) {
                    MEMBER(u, personalShopBusy, nullptr),
                    MEMBER(u, abilityExchange, "NPC services (ability reset)"),
                    MEMBER(u, sajeRequest, nullptr),
+                   MEMBER(u, warpPointRecorded, nullptr),
                });
 }
 
@@ -2018,6 +2019,12 @@ TEST_F(CompositionRoot, ThePartySearchBoardIsInItsSlotAndTheChatCommandsAreWired
     const SlashCommandLinkSet& l = SlashCommandLinks();
     EXPECT_TRUE(l.togglePartySearch && l.inviteByName && l.tradePending && l.openWebPage &&
                 l.hasAction && l.making && l.bagSlots && l.markBagItem && l.target);
+}
+
+// The chat's premium charm word reaches the charm windows, which own its link.
+TEST_F(CompositionRoot, TheChatsPremiumCharmWordReachesTheCharmWindows) {
+    const SlashCommandLinkSet& l = SlashCommandLinks();
+    EXPECT_TRUE(l.openPremiumCharm && l.premiumCharmShown);
 }
 
 // The chat window in its slot, and what it asks of the game and of the windows beside it.

@@ -806,7 +806,8 @@ TEST_F(ClientRoad, TheSkillsScriptLearnsATechniqueAndUsesItFromTheBar) {
 // the use goes to the server, whose use result lowers the count and shows the used line; then
 // the option charm opens its window, the sword placed on it and OK give the gained option; the
 // lucky box from the bag, opened with the golden key, and the prize's banner line; the return
-// charm opens the teleport window and a place is saved under a typed name. Then the status hot
+// charm opens the teleport window and a place is saved under a typed name, then a second click
+// on a saved place travels there: the window closes and the server moves the character. Then the status hot
 // key (Ctrl+S) opens the status window, and a right click on the status-reset item opens the
 // reset window over the invested points. Last, the hairdressing item opens the close-up with the
 // hairdressing window; the next style and OK change the hair at the server. Then the premium
@@ -822,8 +823,8 @@ TEST_F(ClientRoad, TheItemsScriptUsesThePotionFromTheBag) {
     std::vector<std::string> stages;
     std::string shots = roadrun::ShotFrames(plan, install, &stages);
     EXPECT_EQ(stages, (std::vector<std::string>{"world", "item-use", "jesukbu", "enhanced",
-                                                "luckybox", "prize", "charm", "saved", "status",
-                                                "reset", "hair", "haired", "premiumselect",
+                                                "luckybox", "prize", "charm", "saved", "travel",
+                                                "status", "reset", "hair", "haired", "premiumselect",
                                                 "premiumused"}));
     ASSERT_EQ(RunClient(loginPort, {"CLIENT_EXIT_AFTER_FRAMES=" + std::to_string(plan.frames),
                                     std::string("CLIENT_INPUT=") + ITEMS_INPUT,
@@ -843,6 +844,8 @@ TEST_F(ClientRoad, TheItemsScriptUsesThePotionFromTheBag) {
                              "lucky box prize : Hero", "shot-prize.png : 1",
                              "charm places shown : tab 1", "shot-charm.png : 1",
                              "place save sent : 12", "place saved : 12 Home", "shot-saved.png : 1",
+                             "charm travel sent : slot 14 destination 11",
+                             "own warp placed : map 101 at 120 90", "shot-travel.png : 1",
                              "status window opened: Hero level", "shot-status.png : 1",
                              "status reset window opened: 1 points to take back",
                              "shot-reset.png : 1", "hairdressing shown : 2 styles",
@@ -860,9 +863,14 @@ TEST_F(ClientRoad, TheItemsScriptUsesThePotionFromTheBag) {
         ASSERT_NE(found, std::string::npos) << "missing, or out of order: " << line;
         at = found;
     }
-    EXPECT_EQ(log.find("time limit notice : 3426", log.find("time limit notice : 3426") + 1),
-              std::string::npos)
-        << "the warning comes once";
+    // The warning comes once on entry, and once more on arrival after the travel: the ready
+    // notice after the move brings the entry's messages again, the ring's time limit with them.
+    const size_t first = log.find("time limit notice : 3426");
+    const size_t second = log.find("time limit notice : 3426", first + 1);
+    ASSERT_NE(second, std::string::npos) << "the warning again on arrival";
+    EXPECT_LT(log.find("charm travel sent"), second) << "the warning comes once before the travel";
+    EXPECT_EQ(log.find("time limit notice : 3426", second + 1), std::string::npos)
+        << "and once after it";
     EXPECT_FALSE(Contains(log, "gave up waiting"));
     const std::string slog = ReadFile(ServerLog());
     SCOPED_TRACE(slog);
@@ -874,7 +882,11 @@ TEST_F(ClientRoad, TheItemsScriptUsesThePotionFromTheBag) {
                              "enhance charm 1008000026 used up -> 34 option 30000025",
                              "item use: list 1 slot 13 item 1008000259",
                              "lucky box opened with 1008000259 -> 5708 prize 2001",
-                             "place saved: place 12 name Home", "hair change: slot 21",
+                             "place saved: place 12 name Home",
+                             "charm teleport: slot 14 destination 11 premium 0",
+                             "charm used: slot 14 count 4",
+                             "charm travel: place 11 Pond, map 101 at 120 90 (121)",
+                             "hair change: slot 21",
                              "premium choice box granted: slot 23", "hair changed: hair",
                              "premium use: slot 23 item 1008000124 picks 1008000111 1008000114",
                              "premium used: item 1008000124 result 1"}) {
@@ -882,6 +894,21 @@ TEST_F(ClientRoad, TheItemsScriptUsesThePotionFromTheBag) {
         ASSERT_NE(found, std::string::npos) << "missing, or out of order: " << line;
         at = found;
     }
+    // "travel": the place list (256 x 448 at 114, 160) is gone, the world between it and the
+    // inventory is seen from the pond, and the mini map's coordinates ([0.0] before, [120.90]
+    // after, under its title at 862, 20) are longer.
+    img::Image saved, travel;
+    img::ImageInfo info;
+    ASSERT_EQ(img::DecodeFromFile((install / "shot-saved.png").string(), &saved, &info),
+              img::Status::Ok);
+    ASSERT_EQ(img::DecodeFromFile((install / "shot-travel.png").string(), &travel, &info),
+              img::Status::Ok);
+    EXPECT_GT(roadrun::DifferentPercent(saved, travel, 114, 160, 256, 448), 50)
+        << "the place list closed";
+    EXPECT_GT(roadrun::DifferentPercent(saved, travel, 372, 240, 126, 260), 30)
+        << "the world seen from the pond";
+    EXPECT_GT(roadrun::TextEdges(travel, 862, 20, 70, 16), roadrun::TextEdges(saved, 862, 20, 70, 16))
+        << "the mini map's coordinates";
 }
 
 // The trade road's market stages: the smith's fifth entry opens the market, whose

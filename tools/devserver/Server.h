@@ -188,6 +188,12 @@ private:
         uint64_t quick_bar[30] = {};     // the item registered on each quick slot, 0 none
         uint16_t bag_counts[66] = {};    // the counts of the bag as last sent
         std::string saved_places[30];    // the teleport charms' places 10..39 (Charms.cpp)
+        // Where each saved place lies (the character's spot when it was saved).
+        struct PlaceSpot {
+            float x = 0, z = 0;
+            int32_t map = 0;
+        };
+        PlaceSpot saved_spots[30];
         bool bag_moved[66] = {};         // a demo bag item moved onto the equipment
         uint64_t equipped[15] = {};      // items put on by a move (over the seeded look)
         bool bag_counts_set = false;
@@ -453,6 +459,8 @@ private:
     // The teleport charms (Charms.cpp): the saved places on entry, saving, deleting, travelling.
     void SendSavedPlaces(Connection& c);
     bool CharmRequest(Connection& c, const Bytes& packet);
+    // The move a used charm makes (121), after its 4104.
+    void CharmTravel(Connection& c, int destination);
     // The look items (Looks.cpp): the hair change and the hair dye.
     bool LooksRequest(Connection& c, const Bytes& packet);
     // The premium items (Premium.cpp): the choice box handed over, its use (4115 -> 4116).

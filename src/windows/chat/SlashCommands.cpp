@@ -265,6 +265,28 @@ int FreeCharm(bool* anyCharm) {
     return -1;
 }
 
+// "text 968" alone: the premium charm window with the bag's first free charm.
+void PremiumCharm(InterChat& chat) {
+    const int map = Map();
+    if (Set21001(map) || map == 801 || map == 4001 || HallMap(map) || map == 25900) {
+        chat.AddSysMessage(921, 9);
+        return;
+    }
+    if (map >= 25202 && map <= 25210) {
+        chat.AddSysMessage(3474, 9);
+        return;
+    }
+    bool any = false;
+    const int slot = FreeCharm(&any);
+    if (slot < 0) {
+        const bool shown = L().premiumCharmShown && L().premiumCharmShown();
+        chat.AddSysMessage(shown ? 913 : any ? 1839 : 914, 9);
+        return;
+    }
+    const bool opened = L().openPremiumCharm && L().openPremiumCharm(slot);
+    LogLine("Chat: premium charm from bag slot %d%s", slot, opened ? "" : " refused");
+}
+
 // "text 968" and N: the saved place N (1..30) under the name after one blank.
 bool SavedPlace(InterChat& chat, const char* line) {
     // The word is taken as five characters whose first four are compared without case; N
@@ -426,6 +448,9 @@ bool InterChat::RunSlashCommand(int index) {
         if (L().togglePartySearch)
             L().togglePartySearch();
         acted = true;
+    } else if (Is(first, 968)) {
+        PremiumCharm(*this);
+        return true;
     } else if (SavedPlace(*this, line)) {
         return true;
     }

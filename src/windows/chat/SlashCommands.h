@@ -83,6 +83,10 @@ struct SlashCommandLinkSet {
     std::function<uint64_t(int slot)> bagItem;
     std::function<bool(int slot)> bagItemFree;
     std::function<void(int slot, bool on)> markBagItem;
+    // The premium charm window opened with the bag's charm of the slot (true: it shows; its
+    // own checks may refuse it), and whether it is shown.
+    std::function<bool(int slot)> openPremiumCharm;
+    std::function<bool()> premiumCharmShown;
     // The folder "..\Client\Guild" is made when the mark file is missing.
     std::function<void()> makeGuildFolder;
 };

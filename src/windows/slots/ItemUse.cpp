@@ -669,5 +669,10 @@ void ListCtrl::UseItem(int32_t held, int32_t list, int32_t slot) {
         if (!DispatchItemUse(use))
             return;
     }
+    if (InIds(kWarpPointItems, id) && links.warpPointRecorded) {
+        const InterfaceWorldLinks& w = InterfaceWorld();
+        if (!(w.isMapSet2401 && w.isMapSet2401(map)) && !(w.isMapSet21001 && w.isMapSet21001(map)))
+            links.warpPointRecorded();
+    }
     SendStage(*item, p);
 }

@@ -49,6 +49,9 @@ struct ItemUseLinkSet {
     std::function<void(int characterId, const uint8_t* payload, int length)> sajeRequest;
     // Selects a character as the own target (message 1075) and tells the party (1079).
     std::function<void(int id)> selectTarget;
+    // One of the items that record a warp point went out outside the 2401 and 21001 map sets:
+    // the charm windows may now offer it.
+    std::function<void()> warpPointRecorded;
 };
 ItemUseLinkSet& ItemUseLinks();
 

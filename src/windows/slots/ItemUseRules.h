@@ -59,6 +59,11 @@ constexpr IdRange kTableE[] = {
     {1008000174, 1008000175}};
 // Table F: on maps 9001, 9101 and 9201 table E and 1000000700 give 1196, these 1902.
 constexpr uint64_t kTableF1902[] = {1000000128, 1008000103, 1008000110, 1008000117, 1008000127};
+// The items whose use records a warp point the return charms can travel to.
+constexpr uint64_t kWarpPointItems[] = {1000000110, 1000000111, 1000000112, 1000000116,
+                                        1000000117, 1000000142, 1000000143, 1000000284,
+                                        1000000285, 1000000617, 1000000643, 1000000902,
+                                        1000000903};
 
 // Table G: the premium items and their kinds.
 struct PremiumKind {

@@ -180,6 +180,61 @@ TEST_F(Slash, SavedPlacesByNumberAndTheirBlankRules) {
     EXPECT_EQ(Lines()[0], "no charm");
 }
 
+// The bare word opens the premium charm window with the bag's first free charm; the closed
+// maps refuse it first, and without a free charm the text says why.
+TEST_F(Slash, ThePremiumCharmWordOpensTheWindowWithTheFirstFreeCharm) {
+    SetText(921, "not here");
+    SetText(3474, "not in this hall");
+    SetText(913, "window open");
+    SetText(1839, "charm in use");
+    std::vector<int> opened;
+    bool shown = false;
+    SlashCommandLinks().openPremiumCharm = [&](int slot) {
+        opened.push_back(slot);
+        return true;
+    };
+    SlashCommandLinks().premiumCharmShown = [&] { return shown; };
+    const struct {
+        const char* name;
+        std::map<int, uint64_t> bag;
+        std::set<int> marked;
+        int map;
+        bool shown;
+        int opens;  // the slot handed over, -1 none
+        const char* line;
+    } cases[] = {
+        {"the first free charm", {{3, 1000000500}, {7, 1700002}, {9, 1007000002}}, {}, 101, false,
+         7, nullptr},
+        {"a marked charm is passed over", {{7, 1700002}, {9, 1007000008}}, {7}, 101, false, 9,
+         nullptr},
+        {"map 801", {{7, 1700002}}, {}, 801, false, -1, "not here"},
+        {"the 21001 set", {{7, 1700002}}, {}, 5401, false, -1, "not here"},
+        {"the halls 25202..25210", {{7, 1700002}}, {}, 25205, false, -1, "not in this hall"},
+        {"no charm at all", {{3, 1000000500}}, {}, 101, false, -1, "no charm"},
+        {"charms only in use", {{7, 1700002}}, {7}, 101, false, -1, "charm in use"},
+        {"in use while the window shows", {{7, 1700002}}, {7}, 101, true, -1, "window open"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        bag = c.bag;
+        marked = c.marked;
+        map = c.map;
+        shown = c.shown;
+        opened.clear();
+        const MessageUnit* before = Newest();
+        Run("/tele");
+        EXPECT_EQ(opened, c.opens < 0 ? std::vector<int>{} : std::vector<int>{c.opens});
+        if (c.line) {
+            ASSERT_NE(Newest(), before);
+            EXPECT_EQ(Lines()[0], c.line);
+        } else {
+            EXPECT_EQ(Newest(), before) << "no line";
+        }
+        EXPECT_TRUE(sent.empty()) << "the window sends, not the chat";
+    }
+    map = 101;
+}
+
 TEST_F(Slash, PendingPartyAndTradeRequestsAreNotRepeated) {
     Run("/trad Ann");
     ASSERT_EQ(sent.size(), 1u);

@@ -513,5 +513,41 @@ TEST_F(ItemUse, TheTargetUseAndTheNameChangeSendTheirRequests) {
     EXPECT_TRUE(Use(GridList::kBag, 2).sent.empty()) << "a trade window shown";
 }
 
+// An item that records a warp point tells the charm windows once its use goes out, outside the
+// 2401 and 21001 map sets; a refused use, those maps and other items tell nothing.
+TEST_F(ItemUse, AWarpPointItemSentOutsideTheClosedSetsRecordsTheWarpPoint) {
+    const InterfaceWorldLinks savedWorld = InterfaceWorld();
+    int recorded = 0;
+    ItemUseLinks().warpPointRecorded = [&recorded] { ++recorded; };
+    InterfaceWorld().isMapSet2401 = [](int m) { return m == 2401; };
+    InterfaceWorld().isMapSet21001 = [](int m) { return m == 21001; };
+    const struct {
+        const char* name;
+        uint64_t id;
+        int map;
+        int recorded;
+    } cases[] = {
+        {"a warp item on map 101", 1000000110, 101, 1},
+        {"the last of the warp items", 1000000903, 101, 1},
+        {"in the 2401 set", 1000000110, 2401, 0},
+        {"in the 21001 set", 1000000143, 21001, 0},
+        {"refused on map 25202", 1000000110, 25202, 0},
+        {"a plain item", 1000000500, 101, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        recorded = 0;
+        map = c.map;
+        Put(*bag, 5, c.id, 3);
+        Use(GridList::kBag, 5);
+        EXPECT_EQ(recorded, c.recorded);
+        delete bag->objects[5];
+        bag->objects[5] = nullptr;
+    }
+    map = 101;
+    ItemUseLinks().warpPointRecorded = nullptr;
+    InterfaceWorld() = savedWorld;
+}
+
 }  // namespace
 }  // namespace slottest

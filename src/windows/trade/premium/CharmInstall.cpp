@@ -7,12 +7,14 @@
 #include "character/Pinokio.h"
 #include "framework/GameGlobals.h"
 #include "ui/InterWindow.h"
+#include "windows/chat/SlashCommands.h"
 #include "windows/interface/HudActions.h"
 #include "windows/interface/IFManager.h"
 #include "windows/interface/InterfaceWindows.h"
 #include "windows/interface/UserFiles.h"
 #include "windows/slots/DragDrop.h"
 #include "windows/slots/ItemUse.h"
+#include "windows/slots/ListCtrl.h"
 #include "windows/trade/premium/CInterCharm.h"
 #include "windows/trade/premium/CharmPlaces.h"
 #include "windows/trade/premium/InterPremiumCharm.h"
@@ -122,6 +124,7 @@ void InstallLinks() {
         const auto& f = ItemUseLinks().tradeOpen;
         return f && f();
     };
+    ItemUseLinks().warpPointRecorded = [] { CharmWarpFlag = 1; };
     HudActionLinks& hud = HudActions();
     hud.premiumCharmBusy = [] {
         const InterPremiumCharm* p = Premium();
@@ -133,6 +136,27 @@ void InstallLinks() {
             c->OnSavedPlaces(packet, length);
         if (InterPremiumCharm* p = Premium())
             p->LoadSavedPlaces(packet, length);
+    };
+    // The chat's premium charm word: the charm of the bag slot it found opens the window; the
+    // charms are dimmed only once the window shows (a refusal leaves none marked).
+    SlashCommandLinkSet& chat = SlashCommandLinks();
+    chat.openPremiumCharm = [](int slot) {
+        InterPremiumCharm* p = Premium();
+        if (!p)
+            return false;
+        p->charmSlot = slot;
+        p->charmList = GridList::kBag;
+        p->Toggle(true);
+        if (!p->MainShown()) {
+            p->charmSlot = kNoCharmSlot;
+            return false;
+        }
+        MarkReturnCharms(1, true);
+        return true;
+    };
+    chat.premiumCharmShown = [] {
+        const InterPremiumCharm* p = Premium();
+        return p && p->MainShown();
     };
     ImeLinks ime;
     ime.premiumCharmInputOpen = [] {

@@ -221,6 +221,7 @@ void InterPremiumCharm::Teleport(int destination) {
     const CharmRequest r = TeleportRequest(charmSlot, destination, BuffGrade2() == 2);
     if (const auto& send = ManagerMessages().send)
         send(r.bytes, r.size);
+    LogLine("charm travel sent : slot %d destination %d", charmSlot, destination);
     Toggle(false);
 }
 

@@ -4,7 +4,12 @@
 #include "ui/InterWindow.h"
 #include "windows/interface/SharedOperations.h"
 #include "windows/items/ItemResultLinks.h"
+#include "windows/chat/SlashCommands.h"
+#include "windows/npcservice/InterNpc.h"
+#include "windows/trade/market/InterAutosell.h"
+#include "windows/trade/market/MarketInstall.h"
 #include "windows/slots/DragDrop.h"
+#include "windows/slots/ItemUse.h"
 #include "windows/trade/premium/CharmFixture.h"
 
 namespace {
@@ -130,6 +135,73 @@ TEST_F(CharmUse, TheHandOverOpensThePlacesAndMarksTheCharmsOfBothBags) {
         EXPECT_EQ(i->inUseMark, 0);
     EXPECT_EQ(w.charmSlot, kNoCharmSlot);
     EXPECT_EQ(HandOver(S::kCInterCharm, keeps), 0);
+}
+
+// The chat's premium charm word hands over the bag slot it found: the window opens with that
+// charm and dims the charms; refused by the window's own checks it keeps no charm and dims none.
+TEST_F(CharmUse, TheChatWordOpensTheWindowWithItsBagCharmAndDimsOnlyWhenShown) {
+    ItemClass* used = Put(*bag, 4, kCharm);
+    ItemClass* instant = Put(*bag, 6, kInstant);
+    InterPremiumCharm& w = Premium();
+    const auto& open = SlashCommandLinks().openPremiumCharm;
+    ASSERT_TRUE(open && SlashCommandLinks().premiumCharmShown);
+
+    open(4);
+    EXPECT_TRUE(w.MainShown());
+    EXPECT_TRUE(SlashCommandLinks().premiumCharmShown());
+    EXPECT_EQ(w.charmSlot, 4);
+    EXPECT_EQ(w.charmList, 1);
+    EXPECT_EQ(used->inUseMark, 1);
+    EXPECT_EQ(instant->inUseMark, 1) << "the chat finds the instant charm too";
+    Click(B::kClose);
+    EXPECT_EQ(used->inUseMark, 0);
+    EXPECT_EQ(instant->inUseMark, 0);
+
+    CharmSaveFlag = 0;
+    lines.clear();
+    EXPECT_FALSE(open(4));
+    EXPECT_EQ(LineTexts(), std::vector<int>{933});
+    EXPECT_FALSE(w.MainShown());
+    EXPECT_EQ(w.charmSlot, kNoCharmSlot);
+    EXPECT_EQ(used->inUseMark, 0);
+}
+
+// The item use's warp-point link is the charm windows': it makes the warp button offered.
+TEST_F(CharmUse, AWarpPointFromTheItemUseShowsTheWarpButton) {
+    const auto& recorded = ItemUseLinks().warpPointRecorded;
+    ASSERT_TRUE(recorded);
+    EXPECT_EQ(CharmWarpFlag, 0);
+    recorded();
+    EXPECT_EQ(CharmWarpFlag, 1);
+    Put(*bag, 0, kCharm);
+    Charm().CheckUseItem(kCharm, 0, 1);
+    ASSERT_TRUE(Premium().MainShown());
+    Premium().DrawPlaceList();
+    EXPECT_EQ(Premium().warpButton->visible, 1);
+    ClearCharmFlags();
+    Premium().DrawPlaceList();
+    EXPECT_EQ(Premium().warpButton->visible, 0) << "a zone move forgets it";
+}
+
+// The NPC box's consignment-market entry puts the teleport window away before the market
+// opens, giving its charms up.
+TEST_F(CharmUse, TheNpcBoxsMarketEntryHidesThePlaceList) {
+    const NpcBoxLinkSet savedNpc = NpcBoxLinks();
+    const AutosellLinkSet savedAutosell = AutosellLinks();
+    InstallMarket();
+    ItemClass* used = Put(*bag, 0, kCharm);
+    Charm().CheckUseItem(kCharm, 0, 1);
+    ASSERT_TRUE(Premium().MainShown());
+    ASSERT_EQ(used->inUseMark, 1);
+    ASSERT_TRUE(NpcBoxLinks().openMarket);
+    NpcBoxLinks().openMarket();
+    EXPECT_FALSE(Premium().MainShown());
+    EXPECT_EQ(used->inUseMark, 0);
+    EXPECT_EQ(Premium().charmSlot, kNoCharmSlot);
+    EXPECT_NE(InterAutosell::Existing(), nullptr) << "the market opened";
+    InterAutosell::DestroyAtExit();
+    AutosellLinks() = savedAutosell;
+    NpcBoxLinks() = savedNpc;
 }
 
 TEST_F(CharmUse, APetBagCharmIsCheckedAgainstThePetBagsSixteenSlots) {
