@@ -4,8 +4,11 @@
 #include <cstring>
 
 #include "character/Pinokio.h"
+#include "framework/GameGlobals.h"
 #include "framework/LogMgr.h"
+#include "framework/ObjectList.h"
 #include "framework/MsgTable.h"
+#include "net/CharParser.h"
 #include "net/PacketDispatcher.h"
 #include "ui/InterWindow.h"
 #include "ui/TextBox.h"
@@ -16,8 +19,10 @@
 #include "windows/interface/HudActions.h"
 #include "windows/interface/IFManager.h"
 #include "windows/interface/InterfaceWindows.h"
+#include "windows/interface/InterOption.h"
 #include "windows/interface/ManagerMessages.h"
 #include "windows/interface/UserFiles.h"
+#include "windows/items/InterExchange.h"
 #include "windows/skills/InterMugong.h"
 #include "windows/skills/SkillPackets.h"
 
@@ -71,6 +76,38 @@ void Show(InterWindow* f, bool show) {
             wm->ShowWindow(f, true);
         else
             wm->HideWindow(f);
+    }
+}
+
+OBJECT* OwnCharacter() {
+    LocalPlayerLink* player = LocalPlayer();
+    return player ? player->PlayerObject() : nullptr;
+}
+
+// Tells a character to select the object with the id (message 1075).
+void TargetById(OBJECT* who, uint32_t id) {
+    if (who)
+        who->OnMessage(1075, static_cast<intptr_t>(id), 0);
+}
+
+bool WindowShown(const IFManager* m, InterfaceWindowSlot slot) {
+    return m && m->Query(slot, InterfaceQuery::kShown) != 0;
+}
+
+void CloseWindow(IFManager* m, InterfaceWindowSlot slot) {
+    if (WindowShown(m, slot))
+        m->ToggleWindow(slot, 0);
+}
+
+// Opens a window (when it is not shown) with its frame at (x, y).
+void OpenWindowAt(IFManager* m, InterfaceWindowSlot slot, int x, int y) {
+    if (!m)
+        return;
+    if (!WindowShown(m, slot))
+        m->ToggleWindow(slot, 1);
+    if (auto* f = reinterpret_cast<InterWindow*>(m->Query(slot, InterfaceQuery::kMainFrame))) {
+        f->x = x;
+        f->y = y;
     }
 }
 
@@ -232,17 +269,77 @@ void InterInitiateAbility::OnButton(int id) {
         case 104: if (message && questionPage == 2) Send(3); break;
         case 105: if (message && questionPage == 3 && mainFrame->visible) Send(6); break;
         case 106: if (message && questionPage == 3) Send(7); break;
+        case 108:
+        case 109:
+        case 110:
+            OpenPreviewTab(id);
+            break;
         case 112: if (mainFrame->visible) Send(7); break;
-        case 113: if (mainFrame->visible) Send(5); break;
+        case 113:
+            if (mainFrame->visible) {
+                Send(5);
+                TradeAnswerPending = 1;
+            }
+            break;
         case 114:
             if (mainFrame->visible) {
+                TradeAnswerPending = 1;
                 upperConfirm = upperConfirm ? 0 : 1;
+                if (upperConfirm && initiator)
+                    ConfirmedLine();
                 if (upperConfirm && lowerConfirm)
                     ShowQuestion(3, 0);
             }
             break;
         default: break;
     }
+}
+
+// The tabs show the preview values beside the main frame: the status window (108), the macro
+// window (109) and the martial-arts window (110), one at a time.
+void InterInitiateAbility::OpenPreviewTab(int id) {
+    using S = InterfaceWindowSlot;
+    const int x = mainFrame->x + mainFrame->width, y = mainFrame->y;
+    if (id == 108) {
+        CloseWindow(manager, S::kInterMugong);
+        CloseWindow(manager, S::kInterMacro);
+        const auto& learnShown = MugongLinks().learnPanelShown;
+        if (!(learnShown && learnShown()))
+            OpenWindowAt(manager, S::kInterStatus, x, y);
+        return;
+    }
+    CloseWindow(manager, S::kInterStatus);
+    if (id == 109) {
+        CloseWindow(manager, S::kInterMugong);
+        OpenWindowAt(manager, S::kInterMacro, x, y);
+        return;
+    }
+    CloseWindow(manager, S::kInterMacro);
+    InterMugong* m = TheMugongWindow();
+    if (!m || m->Shown())
+        return;
+    m->FillPreviewPages();
+    m->ShowPreviewNameAndPoints();
+    OpenWindowAt(manager, S::kInterMugong, x, y);
+}
+
+// The partner's level from the players' table (ids up to 3000; none counts as level 0).
+int InterInitiateAbility::PartnerLevel() const {
+    if (partnerId > 3000)
+        return 0;
+    const PlayerRecordEntry* e = TheCharParser().PlayerEntry(partnerId);
+    return e ? e->record[CharacterLookRecord::kLevel] : 0;
+}
+
+bool InterInitiateAbility::PartnerBelow() const {
+    return PartnerLevel() < OwnCharacterInfo().level;
+}
+
+// The partner's confirmation shown as the trade's "confirmed" line.
+void InterInitiateAbility::ConfirmedLine() const {
+    char* scratch = MainTextTable().GetText(MsgTable::kScratchText2);
+    std::snprintf(scratch, MsgTable::kTextSize, "%s", TextOf(201));
+    Line(static_cast<int>(MsgTable::kScratchText2));
 }
 
 void InterInitiateAbility::EndInitiation() {
@@ -310,8 +407,24 @@ void InterInitiateAbility::OnAnswer(const uint8_t* p, int length) {
             mainFrame->y = 60;
             InitiationDealBusy = 1;
             SetSkillPreviewMode(true);
-            upperName->SetText(initiator ? OwnCharacterInfo().name : partnerName);
-            lowerName->SetText(initiator ? partnerName : OwnCharacterInfo().name);
+            SendGameOptionsRequest();
+            // The higher-levelled player's side is the upper one: the own character when the
+            // partner is below it, else the partner (and both target each other afresh).
+            if (PartnerBelow()) {
+                TargetById(OwnCharacter(), partnerId);
+                lowerItems = 0;
+                upperName->SetText(OwnCharacterInfo().name);
+                lowerName->SetText(partnerName);
+            } else {
+                upperMoney = lowerMoney = 0;
+                lowerItems = 0;
+                upperConfirm = lowerConfirm = 0;
+                TargetById(OwnCharacter(), partnerId);
+                TargetById(FindObjectByIdAndClass(static_cast<int32_t>(partnerId), kPlayerClass),
+                           static_cast<uint32_t>(OwnId()));
+                upperName->SetText(partnerName);
+                lowerName->SetText(OwnCharacterInfo().name);
+            }
             ShowQuestion(invitationSent ? 1 : 2, 0);
             invitationSent = 0;
             break;
@@ -329,6 +442,8 @@ void InterInitiateAbility::OnAnswer(const uint8_t* p, int length) {
             break;
         case 5:
             lowerConfirm = lowerConfirm ? 0 : 1;
+            if (lowerConfirm && !PartnerBelow())
+                ConfirmedLine();
             if (upperConfirm && lowerConfirm)
                 ShowQuestion(3, 0);
             break;

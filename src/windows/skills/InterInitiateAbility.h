@@ -38,6 +38,7 @@ public:
     void ShowMainFrame();
     void EndInitiation();
     void OnButton(int id);
+    void OpenPreviewTab(int id);
     void OnPacket(const uint8_t* packet, int length);
     bool Shown() const;
 
@@ -61,6 +62,9 @@ private:
     void OnAnswer(const uint8_t* p, int length);
     void OnOffer(const uint8_t* p, int length);
     void Line(int text) const;
+    int PartnerLevel() const;
+    bool PartnerBelow() const;
+    void ConfirmedLine() const;
     void ResultLine(int32_t result, uint32_t time);
     void ClearQuickSlots();
 };

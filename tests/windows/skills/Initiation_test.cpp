@@ -5,7 +5,11 @@
 #include <ctime>
 
 #include "SkillsFixture.h"
+#include "net/CharParser.h"
 #include "ui/InterWindow.h"
+#include "ui/TextBox.h"
+#include "windows/items/InterExchange.h"
+#include "windows/skills/InterMacro.h"
 #include "windows/interface/UserFiles.h"
 
 namespace {
@@ -131,6 +135,107 @@ TEST_F(Initiation, OffersBeyondTheMoneyAndCountLimitsAreRefused) {
     Offer(2001, 10000);
     EXPECT_EQ(LineTexts().back(), 377);
     EXPECT_EQ(W().lowerItems, 1);
+}
+
+// The higher-levelled side is the upper one: the own character above a partner of a lower
+// level, the partner above an own character of the same or a lower level (and both then select
+// each other). The invitation is sent again with the game options.
+TEST_F(Initiation, TheHigherLevelledPlayerTakesTheUpperSide) {
+    Build();
+    std::strcpy(OwnCharacterInfo().name, "Hero");
+    OwnCharacterInfo().level = 50;
+    const struct {
+        uint8_t partnerLevel;
+        const char* upper;
+        const char* lower;
+        bool partnerSelectsOwn;
+    } cases[] = {{49, "Hero", "Walker", false}, {50, "Walker", "Hero", true},
+                 {51, "Walker", "Hero", true}};
+    for (const auto& c : cases) {
+        TheCharParser().PlayerEntry(31)->record[39] = c.partnerLevel;
+        playerObject.received.clear();
+        partner.received.clear();
+        sent.clear();
+        Answer(1, 1);
+        const std::string at = "partner level " + std::to_string(c.partnerLevel);
+        EXPECT_STREQ(W().upperName->GetText(), c.upper) << at;
+        EXPECT_STREQ(W().lowerName->GetText(), c.lower) << at;
+        ASSERT_FALSE(playerObject.received.empty()) << at;
+        EXPECT_EQ(playerObject.received.back().kind, 1075);
+        EXPECT_EQ(playerObject.received.back().param, 31) << "the own character selects the partner";
+        EXPECT_EQ(!partner.received.empty() && partner.received.back().kind == 1075 &&
+                      partner.received.back().param == ownId,
+                  c.partnerSelectsOwn)
+            << at;
+        EXPECT_EQ(SentOpcodes().size(), 1u) << at << ": the game options go again";
+    }
+    TheCharParser().PlayerEntry(31)->record[39] = 0;
+}
+
+// Each confirm toggles its side's flag; the last question comes only once both are set, and the
+// confirmations show the trade's "confirmed" line (the own one on the initiator's side, the
+// partner's while the own character is not above it).
+TEST_F(Initiation, TheLastQuestionComesOnlyWithBothConfirmations) {
+    Build();
+    SetText(201, "confirmed");
+    target = &partner;
+    OwnCharacterInfo().level = 50;
+    TheCharParser().PlayerEntry(31)->record[39] = 60;
+    W().CheckUseItem(1, 4, kInitiationItems[0]);
+    Answer(2, 1);
+    ASSERT_TRUE(W().mainFrame->visible);
+    lines.clear();
+    TradeAnswerPending = 0;
+    W().OnButton(114);
+    EXPECT_EQ(W().upperConfirm, 1);
+    EXPECT_EQ(TradeAnswerPending, 1) << "the trade's confirm-pending flag";
+    ASSERT_EQ(lines.size(), 1u);
+    EXPECT_EQ(lines[0].scratch, "confirmed");
+    EXPECT_NE(W().questionPage, 3) << "the partner has not confirmed";
+    W().OnButton(114);
+    EXPECT_EQ(W().upperConfirm, 0) << "a second press takes it back";
+    Answer(5, 1);
+    EXPECT_EQ(W().lowerConfirm, 1);
+    EXPECT_NE(W().questionPage, 3) << "the own side has taken its confirmation back";
+    EXPECT_EQ(lines.back().scratch, "confirmed") << "the partner is above the own character";
+    W().OnButton(114);
+    EXPECT_EQ(W().questionPage, 3);
+    EXPECT_TRUE(W().messageFrame->visible);
+    // Above the partner, the own side sees no line for the partner's confirmation.
+    TheCharParser().PlayerEntry(31)->record[39] = 40;
+    Answer(2, 1);
+    lines.clear();
+    Answer(5, 1);
+    EXPECT_EQ(W().lowerConfirm, 1);
+    EXPECT_TRUE(lines.empty());
+    TheCharParser().PlayerEntry(31)->record[39] = 0;
+    TradeAnswerPending = 0;
+}
+
+// The tabs put the preview values beside the main frame, one window at a time: the martial-arts
+// window filled with the preview pages, then the macro window in the same place.
+TEST_F(Initiation, TheTabsShowOnePreviewWindowBesideTheMainFrame) {
+    Build();
+    target = &partner;
+    W().CheckUseItem(1, 4, kInitiationItems[0]);
+    Answer(2, 1);
+    ASSERT_TRUE(W().mainFrame->visible);
+    auto* macro = manager->WindowAs<InterMacro>(InterfaceWindowSlot::kInterMacro);
+    ASSERT_NE(macro, nullptr);
+    const int x = W().mainFrame->x + W().mainFrame->width, y = W().mainFrame->y;
+    W().OnButton(110);
+    ASSERT_TRUE(Mugong().Shown());
+    EXPECT_EQ(Mugong().frame->x, x);
+    EXPECT_EQ(Mugong().frame->y, y);
+    EXPECT_TRUE(SkillPreviewMode()) << "the window shows the preview record";
+    W().OnButton(109);
+    EXPECT_FALSE(Mugong().Shown());
+    ASSERT_TRUE(macro->Shown());
+    EXPECT_EQ(macro->frame->x, x);
+    EXPECT_EQ(macro->frame->y, y);
+    W().OnButton(110);
+    EXPECT_FALSE(macro->Shown());
+    EXPECT_TRUE(Mugong().Shown());
 }
 
 }  // namespace
