@@ -424,6 +424,8 @@ void InterManufacture::OnOpenReply(const uint8_t* p, int length) {
         making = createSent = 0;
         InteractionLock = 1;
         ShowFrame(frame, true);
+        // The window object is shown with its frame: its slot lists take clicks only then.
+        visible = 1;
         pending = PendingCatalyst{};
         for (QueueCatalyst& c : queueCatalysts)
             c = QueueCatalyst{};
@@ -435,6 +437,7 @@ void InterManufacture::OnOpenReply(const uint8_t* p, int length) {
             ManufactureLinks().toggleInventory();
         ShowFrame(frame, false);
         ShowFrame(catalystFrame, false);
+        visible = 0;
         Reset();
         LogLine("Manufacture: closed");
     }
@@ -744,6 +747,9 @@ void InterManufacture::CancelCatalyst() {
 void InterManufacture::RemoveFromQueue(int slot) {
     if (making || !QueueItem(slot))
         return;
+    // The removed recipe's catalyst goes back to the bag: no record would release it later.
+    if (queueCatalysts[slot].itemId)
+        ClearBagMark(queueCatalysts[slot].bagSlot);
     queueList->RemoveSlot(slot);
     // The catalyst records move up with their slots.
     for (int i = slot; i + 1 < kQueueSlots; ++i)
