@@ -6,6 +6,7 @@
 #include <string>
 
 #include "framework/Log.h"
+#include "framework/LogMgr.h"
 #include "framework/MsgTable.h"
 #include "net/PacketDispatcher.h"
 #include "ui/ButtonClass.h"
@@ -639,19 +640,12 @@ namespace {
 
 void RatesText(TextBox* first, TextBox* second, int rate1, int rate2, int rate3) {
     char a[MsgTable::kTextSize], b[MsgTable::kTextSize];
-    // Text 3914 takes two numbers, 3915 one: the text is cut after its first "%d" and each part
-    // takes its own (the number formatter fills one "%d" of a text).
-    const std::string t = TextOf(3914);
-    const size_t at = t.find("%d");
-    const std::string head = at == std::string::npos ? t : t.substr(0, at + 2);
-    const std::string tail = at == std::string::npos ? "" : t.substr(at + 2);
-    char one[MsgTable::kTextSize], two[MsgTable::kTextSize];
-    FormatTextNumber(one, sizeof one, head.c_str(), rate1);
-    FormatTextNumber(two, sizeof two, tail.c_str(), rate2);
-    const std::string joined = std::string(one) + two;
-    std::snprintf(a, sizeof a, "%s", joined.c_str());
-    const char* u = MainTextTable().GetText(3915);
-    FormatTextNumber(b, sizeof b, u ? u : "", rate3);
+    // Text 3914 takes two numbers, 3915 one; the texts are data, so the numbers go in only
+    // where the text's conversions take them (a text that does not fit is shown as it is).
+    const TraceArg rates[] = {TraceArg(rate1), TraceArg(rate2)};
+    FormatTraceText(TextOf(3914), rates, 2, a, sizeof a);
+    const TraceArg bonus[] = {TraceArg(rate3)};
+    FormatTraceText(TextOf(3915), bonus, 1, b, sizeof b);
     first->SetText(a);
     second->SetText(b);
 }

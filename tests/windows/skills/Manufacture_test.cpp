@@ -139,6 +139,34 @@ TEST_F(Manufacture, ACatalystOpensItsSubWindowBoostsTheRatesAndACancelQueuesTheP
     EXPECT_EQ(W().queueCatalysts[1].bagSlot, 1);
 }
 
+// The rate texts are data: both numbers of text 3914 go in wherever its conversions stand, and
+// a text whose conversions do not fit its numbers is shown as it is.
+TEST_F(Manufacture, TheRateTextsTakeTheirNumbersWhereverTheirConversionsStand) {
+    const struct {
+        const char* rates;
+        const char* bonus;
+        const char* shownRates;
+        const char* shownBonus;
+    } cases[] = {
+        {"rates %3d and %d%%", "bonus %d%%", "rates  90 and 10%", "bonus 2%"},
+        {"%d%%d, %d", "%d", "90%d, 10", "2"},
+        {"rates %s and %d", "bonus %d %d", "rates %s and %d", "bonus %d %d"},
+    };
+    Open();
+    Recipes({{kBlade, 9000, 1000, 200, 4}}, {{kStone, 4, 2000, 300}});
+    Bag(1, kStone, 1);
+    for (const auto& c : cases) {
+        SetText(3914, c.rates);
+        SetText(3915, c.bonus);
+        W().QueueRecipe(kBlade);
+        ASSERT_TRUE(W().catalystFrame->visible);
+        EXPECT_STREQ(W().catalystTexts[0]->GetText(), c.shownRates) << c.rates;
+        EXPECT_STREQ(W().catalystTexts[1]->GetText(), c.shownBonus) << c.bonus;
+        W().OnMessage(1012, 20, 0);
+        W().RemoveFromQueue(0);
+    }
+}
+
 TEST_F(Manufacture, TheMaterialsPageRunsItsItemsOneAfterTheOtherAndTheFirstFailureStops) {
     Open();
     W().frame->OnMessage(UiMessageKind::kSelectPage, 1, 0);
