@@ -770,7 +770,13 @@ TEST_F(ClientRoad, TheSkillsScriptLearnsATechniqueAndUsesItFromTheBar) {
           "shot-learned.png : 1", "slot picked up : list 4 slot 1",
           "slot put down : list 13 slot 2", "quick slot skill start : 101101",
           "shot-autoplay.png : 1", "AutoPlay: play",
-          "AutoPlay: stop", "AutoPlay: saved TEST.aut"}) {
+          "AutoPlay: stop", "AutoPlay: saved TEST.aut", "Manufacture: open asked",
+          "Manufacture: shown, kind 1", "Manufacture: recipe list 3 recipes, 0 catalysts",
+          "shot-craft.png : 1", "slot picked up : list 90 slot 2", "slot put down : list 91 slot 0",
+          "Manufacture: queued 3002001 in slot 0", "Manufacture: step started : 3002001",
+          "Manufacture: motion state 1 kind 1 of 1", "shot-making.png : 1",
+          "Manufacture: create result 1", "bag contents : 15 items",
+          "Manufacture: motion state 1 kind 8 of 1"}) {
         const size_t found = log.find(line, at);
         ASSERT_NE(found, std::string::npos) << "missing, or out of order: " << line;
         at = found;
@@ -784,6 +790,20 @@ TEST_F(ClientRoad, TheSkillsScriptLearnsATechniqueAndUsesItFromTheBar) {
     EXPECT_TRUE(Contains(slog, "learn technique 101101: learned, 2 skill points")) << slog;
     EXPECT_TRUE(Contains(slog, "auto-play state 1")) << slog;
     EXPECT_TRUE(Contains(slog, "auto-play state 0")) << slog;
+    // The make at the server: the grant with its lists, the ready request, the working motion,
+    // the create request with its result and the made item's bag slot, in that order.
+    {
+        size_t sat = 0;
+        for (const char* line : {"manufacture talk 144 110 -> 145 110",
+                                 "manufacture recipes -> 5939 3 recipes, 5940 1 catalyst",
+                                 "make ready 5943 recipe 3002001", "make state 5952 1 1 -> 5953",
+                                 "make create 5941 recipe 3002001 -> 5942 result 1, bag slot 5",
+                                 "make state 5952 1 8 -> 5953"}) {
+            const size_t found = slog.find(line, sat);
+            ASSERT_NE(found, std::string::npos) << "missing, or out of order: " << line << slog;
+            sat = found;
+        }
+    }
     // The presets file: the version word and four records of 1,392 bytes.
     EXPECT_EQ(std::filesystem::file_size(install / "client" / "TEST.aut"), 4u + 4u * 1392u);
     // The learn button of slot 1 (16 x 16 at (519, 185)) is drawn in "skills" and gone in
@@ -799,6 +819,17 @@ TEST_F(ClientRoad, TheSkillsScriptLearnsATechniqueAndUsesItFromTheBar) {
         for (uint32_t x = 520; x < 534; ++x)
             changed += (before.Pixel32(x, y) & 0xFFFFFFu) != (after.Pixel32(x, y) & 0xFFFFFFu);
     EXPECT_GT(changed, 20) << "the learn button is gone after the learn";
+    // The manufacture window at (153, 128): "craft" shows the recipe names beside their icons
+    // (the name boxes at (295, 230), three rows 33 apart); "making" has the queued recipe on
+    // the queue's first slot (32 x 32 at (193, 380)) under its progress shade, empty before.
+    img::Image craft, making;
+    ASSERT_EQ(img::DecodeFromFile((install / "shot-craft.png").string(), &craft, &info),
+              img::Status::Ok);
+    ASSERT_EQ(img::DecodeFromFile((install / "shot-making.png").string(), &making, &info),
+              img::Status::Ok);
+    EXPECT_GT(roadrun::TextEdges(craft, 295, 228, 70, 86), 30) << "the recipe names are drawn";
+    EXPECT_GT(roadrun::DifferentPercent(craft, making, 194, 381, 30, 30), 50)
+        << "the queued slot shows the recipe";
 }
 
 // The items road (scripts/items-road.input): into the world, where the time-limited ring's

@@ -943,13 +943,15 @@ void InterNpc::RunGranted(int kind, const NpcTalkReply& r, const uint8_t* p, int
         return;
     }
     // Medicine making and the mixture frame are the manager's windows; the talk stays open
-    // with them.
-    if ((kind == 93 || kind == 141) && g_pIFManager) {
+    // with them. Without its window (a manager built without the crafting windows) the talk
+    // ends, as for any kind nothing answers.
+    if (kind == 93 || kind == 141) {
         const S slot = kind == 93 ? S::kInterMedicineMaking : S::kInterGibo;
-        if (g_pIFManager->Window(slot)) {
+        if (g_pIFManager && g_pIFManager->Window(slot))
             g_pIFManager->ToggleWindow(slot, 1);
-            return;
-        }
+        else
+            SendNpcClose();
+        return;
     }
     // The dungeon NPCs' answers are the instance dungeon's.
     if (auto* dungeon = dynamic_cast<InstanceDungeon*>(InstanceDungeonObject())) {
@@ -969,10 +971,9 @@ void InterNpc::RunGranted(int kind, const NpcTalkReply& r, const uint8_t* p, int
             default: break;
         }
     }
-    // The kinds whose windows belong to subsystems this client does not have yet (marriage,
-    // mixture, medicine), and the dungeon answers without a dungeon: the talk ends.
-    static const int kAbsent[] = {52, 54, 55, 56, 57, 58, 59, 93, 137, 138, 139, 140,
-                                  141, 142, 154};
+    // The dungeon answers without a dungeon, and the marriage and disassembly kinds whose
+    // owners are not installed: the talk ends.
+    static const int kAbsent[] = {52, 54, 55, 56, 57, 58, 59, 137, 138, 139, 140, 142, 154};
     for (int k : kAbsent)
         if (k == kind) {
             SendNpcClose();

@@ -4,6 +4,7 @@
 
 #include "character/Pinokio.h"
 #include "framework/GameGlobals.h"
+#include "framework/Log.h"
 #include "framework/ObjectList.h"
 #include "ui/InterWindow.h"
 #include "windows/interface/IFManager.h"
@@ -45,6 +46,9 @@ intptr_t ManufactureHandOver(InterManufacture& w, const SlotHandOver& h) {
             return 1;
         case HandOverOp::kManufacturePlaceSingle:
             w.DropCatalyst(h.id, h.slot);
+            return 1;
+        case HandOverOp::kManufactureRemoveQueued:
+            w.RemoveFromQueue(h.slot);
             return 1;
         case HandOverOp::kPanelShown:
             if (h.list == kMaterialsListId)
@@ -132,6 +136,7 @@ void InstallManufacture() {
         auto* who = dynamic_cast<Pinokio*>(FindObjectById(characterId));
         if (!who)
             return;
+        LogLine("Manufacture: motion state %d kind %d of %d", state, kind, characterId);
         if (state != 1)
             who->SetManufactureEffect(0, 34);
         else if (const int motion = CraftMotionOfKind(kind))

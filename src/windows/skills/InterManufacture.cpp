@@ -6,6 +6,7 @@
 #include <string>
 
 #include "framework/Log.h"
+#include "framework/LogMgr.h"
 #include "framework/MsgTable.h"
 #include "net/PacketDispatcher.h"
 #include "ui/ButtonClass.h"
@@ -424,6 +425,8 @@ void InterManufacture::OnOpenReply(const uint8_t* p, int length) {
         making = createSent = 0;
         InteractionLock = 1;
         ShowFrame(frame, true);
+        // The window object is shown with its frame: its slot lists take clicks only then.
+        visible = 1;
         pending = PendingCatalyst{};
         for (QueueCatalyst& c : queueCatalysts)
             c = QueueCatalyst{};
@@ -435,6 +438,7 @@ void InterManufacture::OnOpenReply(const uint8_t* p, int length) {
             ManufactureLinks().toggleInventory();
         ShowFrame(frame, false);
         ShowFrame(catalystFrame, false);
+        visible = 0;
         Reset();
         LogLine("Manufacture: closed");
     }
@@ -636,19 +640,12 @@ namespace {
 
 void RatesText(TextBox* first, TextBox* second, int rate1, int rate2, int rate3) {
     char a[MsgTable::kTextSize], b[MsgTable::kTextSize];
-    // Text 3914 takes two numbers, 3915 one: the text is cut after its first "%d" and each part
-    // takes its own (the number formatter fills one "%d" of a text).
-    const std::string t = TextOf(3914);
-    const size_t at = t.find("%d");
-    const std::string head = at == std::string::npos ? t : t.substr(0, at + 2);
-    const std::string tail = at == std::string::npos ? "" : t.substr(at + 2);
-    char one[MsgTable::kTextSize], two[MsgTable::kTextSize];
-    FormatTextNumber(one, sizeof one, head.c_str(), rate1);
-    FormatTextNumber(two, sizeof two, tail.c_str(), rate2);
-    const std::string joined = std::string(one) + two;
-    std::snprintf(a, sizeof a, "%s", joined.c_str());
-    const char* u = MainTextTable().GetText(3915);
-    FormatTextNumber(b, sizeof b, u ? u : "", rate3);
+    // Text 3914 takes two numbers, 3915 one; the texts are data, so the numbers go in only
+    // where the text's conversions take them (a text that does not fit is shown as it is).
+    const TraceArg rates[] = {TraceArg(rate1), TraceArg(rate2)};
+    FormatTraceText(TextOf(3914), rates, 2, a, sizeof a);
+    const TraceArg bonus[] = {TraceArg(rate3)};
+    FormatTraceText(TextOf(3915), bonus, 1, b, sizeof b);
     first->SetText(a);
     second->SetText(b);
 }
@@ -744,6 +741,9 @@ void InterManufacture::CancelCatalyst() {
 void InterManufacture::RemoveFromQueue(int slot) {
     if (making || !QueueItem(slot))
         return;
+    // The removed recipe's catalyst goes back to the bag: no record would release it later.
+    if (queueCatalysts[slot].itemId)
+        ClearBagMark(queueCatalysts[slot].bagSlot);
     queueList->RemoveSlot(slot);
     // The catalyst records move up with their slots.
     for (int i = slot; i + 1 < kQueueSlots; ++i)

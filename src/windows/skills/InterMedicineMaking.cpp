@@ -1,7 +1,9 @@
 #include "windows/skills/InterMedicineMaking.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <string>
 
 #include "framework/GameDataTables.h"
 #include "framework/Log.h"
@@ -10,6 +12,7 @@
 #include "ui/ButtonClass.h"
 #include "ui/InterStatic.h"
 #include "ui/InterWindow.h"
+#include "ui/ToolTipRender.h"
 #include "ui/UiDraw.h"
 #include "ui/UiHelpers.h"
 #include "ui/UiServices.h"
@@ -414,11 +417,82 @@ void InterMedicineMaking::Draw() {
                    kLineColour);
 }
 
+void InterMedicineMaking::ShowTooltip() const {
+    if (!Shown())
+        return;
+    if (WindowManager* wm = TheWindowManager(); wm && !wm->IsTopUnderCursor(frame))
+        return;
+    const int fx = frame->x, fy = frame->y;
+    const int mx = UiShell().MouseX(), my = UiShell().MouseY();
+    auto over = [&](int x, int y) { return mx >= x && mx < x + 32 && my >= y && my < y + 32; };
+    uint64_t id = 0;
+    int cell = 0;
+    for (const MedicineEntry& e : entries) {
+        if (cell == kMedicineCells)
+            break;
+        if (!e.itemId || e.tab != static_cast<uint32_t>(tab))
+            continue;
+        if (over(fx + 63 + 33 * (cell % 5), fy + 86 + 33 * (cell / 5)))
+            id = e.itemId;
+        ++cell;
+    }
+    if (const MedicineEntry* e = Selected(); e && !id)
+        for (int k = 0; k < kMedicineMaterials; ++k)
+            if (e->materials[k] && over(fx + 95 + 33 * k, fy + 294))
+                id = e->materials[k];
+    const ItemRecord* r = id ? FindItemRecord(id) : nullptr;
+    CToolTipRender* tip = ToolTipRenderer();
+    if (!r || !tip)
+        return;
+    // The name with the count of the first bag slot holding the item, then the description's
+    // parts between '^' as lines of their own.
+    constexpr int kRows = 8;
+    ToolTipRow rows[kRows];
+    int64_t held = 0;
+    for (int s = 0; BagList && s < kBagSlotTotal && s < BagList->slotCount; ++s)
+        if (const ItemClass* item = AsItem(BagList->At(s)); item && item->itemId == id) {
+            held = item->GetCount();
+            break;
+        }
+    const std::string name(r->Name());
+    if (held != 0)
+        std::snprintf(rows[0].text, sizeof rows[0].text, "%s(%lld)", name.c_str(),
+                      static_cast<long long>(held));
+    else
+        std::snprintf(rows[0].text, sizeof rows[0].text, "%s", name.c_str());
+    int n = 1;
+    const std::string description(r->Text(kItemDescriptionAt, 256));
+    const char* none = MainTextTable().GetText(1029);
+    if (description != " " && !(none && description == none)) {
+        size_t at = 0;
+        while (at <= description.size() && n < kRows) {
+            const size_t end = std::min(description.find('^', at), description.size());
+            if (end > at) {
+                const std::string part = description.substr(at, end - at);
+                std::snprintf(rows[n].text, sizeof rows[n].text, "%s", part.c_str());
+                ++n;
+            }
+            at = end + 1;
+        }
+    }
+    size_t longest = 0;
+    for (int i = 0; i < n; ++i)
+        longest = std::max(longest, std::strlen(rows[i].text));
+    const int w = static_cast<int>(longest) * 7, h = kToolTipRowPitch * n + 15;
+    int x = std::max(16, mx + 16 - w), y = std::max(16, my + 16);
+    x = std::max(16, std::min(x, UiShell().ScreenWidth() - 16 - w));
+    y = std::max(16, std::min(y, UiShell().ScreenHeight() - 16 - h));
+    tip->SetToolTip(x, y, w, h, n - 1, rows, false);
+}
+
 intptr_t InterMedicineMaking::OnMessage(int kind, intptr_t param, intptr_t extra) {
     switch (kind) {
         case UiMessageKind::kDraw:
             if (param == UiDrawPass::kMain) {
                 Draw();
+                // The frame hands its owner the main pass only: the tooltip goes with it, for
+                // the frame on top under the mouse.
+                ShowTooltip();
                 if (ResultShown() && resultIcon)
                     Icon(resultIcon, resultFrame->x + 78, resultFrame->y + 57,
                          resultFrame->x + 110, resultFrame->y + 89, 255);

@@ -76,4 +76,7 @@ private:
     void Line(int text) const;
     void EndTalk() const;
     void Draw();
+    // The tooltip pass: the medicine of the grid cell, or the material of the selected
+    // medicine, under the mouse.
+    void ShowTooltip() const;
 };

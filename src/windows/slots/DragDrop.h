@@ -127,6 +127,7 @@ enum class HandOverOp : int32_t {
     kManufactureRefresh,
     kManufactureSelectRecipe,  // id
     kManufacturePlaceSingle,   // id, slot
+    kManufactureRemoveQueued,  // slot: a queued recipe dropped onto no list
     kLotteryPanelExists,
     kLotteryPlaceTicket,  // object
     kLotteryMessage,      // count = the code

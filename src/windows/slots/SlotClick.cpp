@@ -258,10 +258,13 @@ bool ListCtrl::ReleaseIntoSpace(Cursor& hand, SlotObject& held) {
                         b->inUseMark = 0;
             }
             ClearHand(hand);
-            RemoveSlot(sourceSlot);
             if (source == 91) {
-                making.op = HandOverOp::kManufactureRefresh;
+                // The window removes it: its catalyst records move up with the slots.
+                making.op = HandOverOp::kManufactureRemoveQueued;
+                making.slot = sourceSlot;
                 HandOverToOwner(92, making);
+            } else {
+                RemoveSlot(sourceSlot);
             }
         } else {
             ClearHand(hand);

@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include "CraftFixture.h"
+#include "app/Cursor.h"
+#include "framework/GameGlobals.h"
 #include "ui/InterWindow.h"
 #include "ui/TextBox.h"
 
@@ -137,6 +139,34 @@ TEST_F(Manufacture, ACatalystOpensItsSubWindowBoostsTheRatesAndACancelQueuesTheP
     EXPECT_EQ(W().queueCatalysts[1].bagSlot, 1);
 }
 
+// The rate texts are data: both numbers of text 3914 go in wherever its conversions stand, and
+// a text whose conversions do not fit its numbers is shown as it is.
+TEST_F(Manufacture, TheRateTextsTakeTheirNumbersWhereverTheirConversionsStand) {
+    const struct {
+        const char* rates;
+        const char* bonus;
+        const char* shownRates;
+        const char* shownBonus;
+    } cases[] = {
+        {"rates %3d and %d%%", "bonus %d%%", "rates  90 and 10%", "bonus 2%"},
+        {"%d%%d, %d", "%d", "90%d, 10", "2"},
+        {"rates %s and %d", "bonus %d %d", "rates %s and %d", "bonus %d %d"},
+    };
+    Open();
+    Recipes({{kBlade, 9000, 1000, 200, 4}}, {{kStone, 4, 2000, 300}});
+    Bag(1, kStone, 1);
+    for (const auto& c : cases) {
+        SetText(3914, c.rates);
+        SetText(3915, c.bonus);
+        W().QueueRecipe(kBlade);
+        ASSERT_TRUE(W().catalystFrame->visible);
+        EXPECT_STREQ(W().catalystTexts[0]->GetText(), c.shownRates) << c.rates;
+        EXPECT_STREQ(W().catalystTexts[1]->GetText(), c.shownBonus) << c.bonus;
+        W().OnMessage(1012, 20, 0);
+        W().RemoveFromQueue(0);
+    }
+}
+
 TEST_F(Manufacture, TheMaterialsPageRunsItsItemsOneAfterTheOtherAndTheFirstFailureStops) {
     Open();
     W().frame->OnMessage(UiMessageKind::kSelectPage, 1, 0);
@@ -267,6 +297,55 @@ TEST_F(Manufacture, ACancelWhileMakingPlaysTheCancelMotionAndItsEndClosesThrough
     W().CloseOrCancel();  // the cancel motion ended
     ASSERT_EQ(Sent(144).size(), 1u);
     EXPECT_EQ(U32At(Sent(144)[0], 6), 111u);
+}
+
+// The slot code's clicks: the window's lists take them once it is shown (a recipe is picked
+// up), and a queued recipe dropped onto no list leaves the queue with its catalyst record, the
+// records below moving up with their slots and the catalyst going back to the bag.
+TEST_F(Manufacture, ClicksPickARecipeUpAndAQueuedOneDroppedOntoNoListTakesItsCatalystAlong) {
+    Cursor hand;
+    ASSERT_EQ(TheCursor(), &hand);
+    Open();
+    Recipes({{kBlade, 5000, 1000, 200, 4}, {kAxe}}, {{kStone, 4, 2000, 300}});
+    ItemClass* stone = Bag(1, kStone, 1);
+    auto press = [&](ListCtrl* list, int slot, bool overSlot) {
+        const ListSlot& r = list->slots[slot];
+        shell.mouseX = *r.parentX + r.x + 5;
+        shell.mouseY = *r.parentY + r.y + 5;
+        SetHoveredObjectIndex(overSlot ? 3 : kNoSlot);
+        list->OnMessage(UiMessageKind::kPress, 120, 0);
+    };
+    // The list shows the recipes last-first: the axe in row 0.
+    press(W().recipeList, 0, true);
+    ASSERT_EQ(hand.draggedObject, W().recipeList->At(0)) << "the shown window's list takes the click";
+    press(W().queueList, 0, true);
+    ASSERT_NE(QueueAt(0), nullptr);
+    EXPECT_EQ(QueueAt(0)->itemId, kAxe);
+    W().QueueRecipe(kBlade);
+    W().DropCatalyst(kStone, 1);
+    W().OnMessage(1012, 19, 0);
+    Result(5959, 1);
+    ASSERT_NE(QueueAt(1), nullptr);
+    ASSERT_EQ(W().queueCatalysts[1].itemId, kStone);
+    ASSERT_EQ(stone->inUseMark, 1);
+    // The plain axe leaves: the blade and its catalyst record move up together.
+    press(W().queueList, 0, true);
+    ASSERT_EQ(hand.draggedObject, QueueAt(0));
+    press(W().queueList, 0, false);
+    EXPECT_EQ(hand.draggedObject, nullptr);
+    ASSERT_NE(QueueAt(0), nullptr);
+    EXPECT_EQ(QueueAt(0)->itemId, kBlade);
+    EXPECT_EQ(W().queueCatalysts[0].itemId, kStone) << "the record moved up with its slot";
+    EXPECT_EQ(W().queueCatalysts[0].bagSlot, 1);
+    EXPECT_EQ(W().queueCatalysts[1].itemId, 0u);
+    EXPECT_EQ(stone->inUseMark, 1) << "still reserved for the blade";
+    // The blade leaves too: nothing holds its catalyst any more.
+    press(W().queueList, 0, true);
+    press(W().queueList, 0, false);
+    EXPECT_EQ(QueueAt(0), nullptr);
+    EXPECT_EQ(W().queueCatalysts[0].itemId, 0u);
+    EXPECT_EQ(stone->inUseMark, 0) << "the catalyst goes back to the bag";
+    SetHoveredObjectIndex(kNoSlot);
 }
 
 TEST_F(Manufacture, MakeStateNotificationsPlayOnTheNamedCharacter) {

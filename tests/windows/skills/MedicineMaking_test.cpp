@@ -7,6 +7,7 @@
 #include "CraftFixture.h"
 #include "ui/InterStatic.h"
 #include "ui/InterWindow.h"
+#include "ui/ToolTipRender.h"
 
 namespace {
 
@@ -147,6 +148,52 @@ TEST_F(MedicineWindow, ADescriptionIsCutIntoAtMostFourShortLines) {
     // A lead byte at the very end is taken alone.
     EXPECT_EQ(SplitDescription("ab\xB0", lines4), 1);
     EXPECT_STREQ(lines4[0], "ab\xB0");
+}
+
+// The tooltip of what is under the mouse: a grid cell's medicine with its description's parts
+// as lines, a material of the chosen medicine with the count of the first bag slot holding it;
+// the box keeps 16 px inside the screen.
+TEST_F(MedicineWindow, TheTooltipShowsTheMedicineOrTheMaterialUnderTheMouse) {
+    CToolTipRender renderer(nullptr);
+    SetToolTipRenderer(&renderer);
+    Bag(0, kHerb, 2);
+    Bag(1, kHerb, 5);
+    ChooseTonic();
+    const int fx = Medicine().frame->x, fy = Medicine().frame->y;
+    auto hover = [&](int x, int y) {
+        shell.mouseX = x;
+        shell.mouseY = y;
+        Medicine().OnMessage(UiMessageKind::kDraw, UiDrawPass::kMain, 0);
+    };
+    hover(fx + 63 + 5, fy + 86 + 5);
+    ASSERT_TRUE(renderer.Pending());
+    ASSERT_EQ(renderer.RowCount(), 3);
+    EXPECT_STREQ(renderer.Rows()[0].text, "Tonic");
+    EXPECT_STREQ(renderer.Rows()[1].text, "A bitter ");
+    EXPECT_STREQ(renderer.Rows()[2].text, "tonic brewed from herbs.");
+    EXPECT_EQ(renderer.BoxWidth(), 7 * 24);
+    EXPECT_EQ(renderer.BoxHeight(), 15 * 3 + 15);
+    EXPECT_EQ(renderer.BoxX(), std::max(16, fx + 68 + 16 - 7 * 24));
+    EXPECT_EQ(renderer.BoxY(), fy + 91 + 16);
+    // The herb, material 0: the first slot's count, not the sum of both stacks.
+    hover(fx + 95 + 5, fy + 294 + 5);
+    ASSERT_TRUE(renderer.Pending());
+    ASSERT_EQ(renderer.RowCount(), 1);
+    EXPECT_STREQ(renderer.Rows()[0].text, "Herb(2)");
+    // The root is not in the bag: the name alone. Near the screen's corner the box moves in.
+    hover(fx + 95 + 33 + 5, fy + 294 + 5);
+    EXPECT_STREQ(renderer.Rows()[0].text, "Root");
+    Medicine().frame->x = shell.ScreenWidth() - 140;
+    Medicine().frame->y = shell.ScreenHeight() - 300;
+    hover(Medicine().frame->x + 95 + 33 + 5, Medicine().frame->y + 294 + 5);
+    ASSERT_TRUE(renderer.Pending());
+    EXPECT_LE(renderer.BoxY() + renderer.BoxHeight(), shell.ScreenHeight() - 16);
+    // Nothing under the mouse: no tooltip.
+    CToolTipRender fresh(nullptr);
+    SetToolTipRenderer(&fresh);
+    hover(2, 2);
+    EXPECT_FALSE(fresh.Pending());
+    SetToolTipRenderer(nullptr);
 }
 
 }  // namespace
