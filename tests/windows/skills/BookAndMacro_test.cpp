@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include "SkillsFixture.h"
+#include "fakes/UiFakes.h"
+#include "windows/slots/SlotObject.h"
 #include "ui/InterWindow.h"
 #include "windows/slots/DragDrop.h"
 
@@ -88,6 +90,29 @@ TEST_F(ActionWindow, TheToggleActionsAreNotInTheBuiltInList) {
         EXPECT_EQ(m->learned, 1);
     }
     EXPECT_EQ(Macro().actionList->At(5)->itemId, 8100008u);
+}
+
+// An action the character has not learned (or an empty entry) is drawn under the slot shade; a
+// learned one is not.
+TEST(MacroEntry, AnUnlearnedActionIsDrawnDarkened) {
+    fakes::UiDrawRecorder recorder;
+    const struct {
+        uint64_t id;
+        int16_t learned;
+        bool shaded;
+    } cases[] = {{8200001, 1, false}, {8200001, 0, true}, {0, 1, true}};
+    for (const auto& c : cases) {
+        MacroClass entry;
+        entry.itemId = c.id;
+        entry.learned = c.learned;
+        entry.visible = 1;
+        recorder.calls.clear();
+        entry.OnMessage(UiMessageKind::kDraw, UiDrawPass::kMain, 0);
+        bool shade = false;
+        for (const fakes::UiDrawCall& call : recorder.calls)
+            shade = shade || (call.kind == 'R' && call.color == kSlotShadeColour);
+        EXPECT_EQ(shade, c.shaded) << c.id << " learned " << c.learned;
+    }
 }
 
 }  // namespace

@@ -238,4 +238,22 @@ TEST_F(Initiation, TheTabsShowOnePreviewWindowBesideTheMainFrame) {
     EXPECT_TRUE(Mugong().Shown());
 }
 
+// The window acts on the manager's forwarded copy only: the receiver's own copy of the
+// acceptance leaves the main frame hidden; through the manager it opens.
+TEST_F(Initiation, OnlyTheManagersForwardedCopyActs) {
+    Build();
+    target = &partner;
+    W().CheckUseItem(1, 4, kInitiationItems[0]);
+    PacketWriter w(0, 5663, 50);
+    w.U32(6, 2).U32(10, 1).U32(14, 31).Text(18, "Walker");
+    {
+        const ReceivedPacketScope scope(50);
+        W().OnMessage(1006, reinterpret_cast<intptr_t>(w.Bytes().data()), 0);
+    }
+    EXPECT_FALSE(W().mainFrame->visible) << "the receiver's copy";
+    Dispatch(w);
+    EXPECT_TRUE(W().mainFrame->visible);
+}
+
 }  // namespace
+

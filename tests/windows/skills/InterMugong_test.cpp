@@ -281,4 +281,22 @@ TEST_F(MugongWindow, ATechniqueHeldOverARebuildIsHeldAgainFromTheNewList) {
     hand.draggedObject = nullptr;
 }
 
+// The window acts on the manager's forwarded copy of a server packet only: the receiver's own
+// copy (extra 0) changes nothing, and a packet through the manager acts once.
+TEST_F(MugongWindow, OnlyTheManagersForwardedCopyActs) {
+    Art(100100, 0, 0, {{100101, 1}});
+    Build();
+    OwnRecord();
+    PacketWriter other(31, 70, 322);
+    other.U8(10, 100).U32(318, 0);
+    {
+        const ReceivedPacketScope scope(static_cast<int>(other.Bytes().size()));
+        Mugong().OnMessage(1006, reinterpret_cast<intptr_t>(other.Bytes().data()), 0);
+    }
+    EXPECT_TRUE(effects.empty()) << "the receiver's copy";
+    Dispatch(other);
+    EXPECT_EQ(effects, std::vector<int>{31}) << "one effect for one packet";
+}
+
 }  // namespace
+
