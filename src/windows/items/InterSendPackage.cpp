@@ -476,6 +476,7 @@ void InterSendPackage::ShowBox(int kind, bool show) {
                     Run(l.showInventory, true);
                 sendBoxOpen = 1;
                 Run(l.closeMailWrite);
+                Run(l.hideAutoPlaySettings);
                 sendBox->x = UiShell().ScreenWidth() / 2 - sendBox->width;
                 sendBox->y = (UiShell().ScreenHeight() - sendBox->height) / 2;
                 Run(l.placeInventory, sendBox->x + sendBox->width, sendBox->y);
@@ -525,6 +526,30 @@ void InterSendPackage::CloseMain(bool endTalk) {
     ShowBox(3, false);
     if (endTalk && Ask(l.npcTalkOpen, false))
         Run(l.endNpcTalk);
+}
+
+void InterSendPackage::OnLeftPress() {
+    const auto over = [](const INTERBASE* c) {
+        return c && CursorInRect(c->ScreenX(), c->ScreenY(), c->width, c->height);
+    };
+    if (BoxShown(4) && !Shown(priceBox) && !Shown(totalBox)) {
+        if (over(recipient)) {
+            message->SetFocus(false);
+            recipient->SetFocus();
+        } else if (over(message)) {
+            recipient->KillFocus();
+            message->SetFocus(true);
+        }
+    }
+    if (Shown(totalBox) && !Shown(priceBox)) {
+        if (over(totalMoney)) {
+            totalCount->KillFocus();
+            totalMoney->SetFocus();
+        } else if (over(totalCount)) {
+            totalMoney->KillFocus();
+            totalCount->SetFocus();
+        }
+    }
 }
 
 bool InterSendPackage::CloseTopBox() {
@@ -1238,6 +1263,10 @@ intptr_t InterSendPackage::OnMessage(int kind, intptr_t param, intptr_t extra) {
                     board->OnMessage(UiMessageKind::kDraw, UiDrawPass::kMain, 0);
                 DrawMarks();
             }
+            return 1;
+        case 3:
+            if (param == UiInputCode::kMouseLeft)
+                OnLeftPress();
             return 1;
         case 8:
             Frame();

@@ -18,6 +18,7 @@
 #include "windows/interface/InterfaceWindows.h"
 #include "windows/interface/ManagerMessages.h"
 #include "windows/interface/UserFiles.h"
+#include "windows/items/InterExchange.h"
 #include "windows/skills/InterMugong.h"
 #include "windows/skills/SkillPackets.h"
 
@@ -233,9 +234,16 @@ void InterInitiateAbility::OnButton(int id) {
         case 105: if (message && questionPage == 3 && mainFrame->visible) Send(6); break;
         case 106: if (message && questionPage == 3) Send(7); break;
         case 112: if (mainFrame->visible) Send(7); break;
-        case 113: if (mainFrame->visible) Send(5); break;
+        // Both confirms hold the trade window's commands back until the next trade answer.
+        case 113:
+            if (mainFrame->visible) {
+                Send(5);
+                TradeAnswerPending = 1;
+            }
+            break;
         case 114:
             if (mainFrame->visible) {
+                TradeAnswerPending = 1;
                 upperConfirm = upperConfirm ? 0 : 1;
                 if (upperConfirm && lowerConfirm)
                     ShowQuestion(3, 0);
