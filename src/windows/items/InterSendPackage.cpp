@@ -812,7 +812,7 @@ bool InterSendPackage::CheckSend() {
         Post(1233);
         return false;
     }
-    if (OwnCharacterInfo().money < kParcelFee) {
+    if (OwnCharacterInfo().money < ParcelFee) {
         Post(3397);
         return false;
     }
@@ -1011,7 +1011,7 @@ void InterSendPackage::OnListResult(const ParcelListResult& r) {
 void InterSendPackage::OnSendResult(int code) {
     static const int kTexts[] = {0, 1131, 3397, 3415, 3398, 128, 0, 0, 0, 615};
     if (code == 0) {
-        std::snprintf(Scratch(), 512, "%lld%s", static_cast<long long>(kParcelFee), Text(229));
+        std::snprintf(Scratch(), 512, "%lld%s", static_cast<long long>(ParcelFee), Text(229));
         Post(3395);
     } else if (code > 0 && code < 10 && kTexts[code]) {
         Post(kTexts[code]);
