@@ -132,6 +132,8 @@
 #include "windows/items/BagList.h"
 #include "windows/items/ItemResultLinks.h"
 #include "windows/items/LooksLinks.h"
+#include "windows/items/InterExchange.h"
+#include "windows/items/InterSendPackage.h"
 #include "windows/guild/InterByulho.h"
 #include "windows/guild/InterMunpaCloth.h"
 #include "windows/guild/InterMunpaWar.h"
@@ -2120,6 +2122,27 @@ TEST_F(CompositionRoot, TheNpcBoxIsInItsSlotWithItsServiceWindows) {
                                   MEMBER(b, closeQuestBox, nullptr),
                                   MEMBER(b, openMarket, nullptr),
                               });
+    const TradeWindowLinkSet& tw = TradeWindowLinks();
+    CheckLinks("TradeWindowLinks", {
+                                       MEMBER(tw, cameraCloseUp, nullptr),
+                                       MEMBER(tw, voice, nullptr),
+                                       MEMBER(tw, itemSound, nullptr),
+                                       MEMBER(tw, exitHold, nullptr),
+                                       MEMBER(tw, resetCursor, nullptr),
+                                       MEMBER(tw, openInventory, nullptr),
+                                   });
+    const ParcelWindowLinkSet& pw = ParcelWindowLinks();
+    CheckLinks("ParcelWindowLinks", {
+                                        MEMBER(pw, npcTalkOpen, nullptr),
+                                        MEMBER(pw, endNpcTalk, nullptr),
+                                        MEMBER(pw, showInventory, nullptr),
+                                        MEMBER(pw, inventoryOpen, nullptr),
+                                        MEMBER(pw, hasPouch, nullptr),
+                                        MEMBER(pw, placeInventory, nullptr),
+                                        MEMBER(pw, chatInputFocus, nullptr),
+                                        MEMBER(pw, closeMailWrite, nullptr),
+                                        MEMBER(pw, hideAutoPlaySettings, nullptr),
+                                    });
 }
 
 namespace {

@@ -991,11 +991,62 @@ void CheckMarketStages(const std::string& log, const std::string& slog,
     EXPECT_GT(differing(market, bought, 402, 99, 682, 544), 30) << "the inventory beside it";
 }
 
+// The trade road's parcel stage: after the fight and the two walks the server moves the
+// character beside the shopkeeper (121); her box's fourth entry, the parcel post (kind 149), is
+// granted and opens the parcel window, whose list request (8480) is answered with two parcels
+// (8481): the walker's parcel to receive makes the first tab's one row, drawn in the yellow of
+// a parcel to receive, over the world where the market's pictures showed the world.
+void CheckParcelStage(const std::string& log, const std::string& slog,
+                      const std::filesystem::path& install) {
+    size_t at = log.find("shot-market-bought.png : 1");
+    ASSERT_NE(at, std::string::npos);
+    for (const char* line : {"first hit number :", "warp marker of", "npc talk asked : 1",
+                             "npc box 1 shown", "parcel window shown",
+                             "parcel list : 2 records, 1 rows", "shot-parcel.png : 1"}) {
+        const size_t found = log.find(line, at);
+        ASSERT_NE(found, std::string::npos) << "missing, or out of order: " << line;
+        at = found;
+    }
+    at = slog.find("market buy: sale 41");
+    ASSERT_NE(at, std::string::npos);
+    for (const char* line : {"map move to ", "npc talk 144 type 1 npc 1 -> 145 result 1",
+                             "npc choice 144 type 151 kind 149 npc 1 -> 145 granted",
+                             "parcel list: 2 parcels"}) {
+        const size_t found = slog.find(line, at);
+        ASSERT_NE(found, std::string::npos) << "missing, or out of order: " << line;
+        at = found;
+    }
+    img::Image bought, parcel;
+    img::ImageInfo info;
+    ASSERT_EQ(img::DecodeFromFile((install / "shot-market-bought.png").string(), &bought, &info),
+              img::Status::Ok);
+    ASSERT_EQ(img::DecodeFromFile((install / "shot-parcel.png").string(), &parcel, &info),
+              img::Status::Ok);
+    // The window (256 x 510, centred at 384, 160) and its board (at 19, 175 in it, rows 22
+    // high): the first row holds the parcel's number, sender and date in yellow, the second is
+    // empty.
+    EXPECT_GT(roadrun::DifferentPercent(bought, parcel, 384, 160, 256, 510), 50)
+        << "the parcel window";
+    const auto yellow = [&parcel](uint32_t x0, uint32_t y0, uint32_t w, uint32_t h) {
+        int n = 0;
+        for (uint32_t y = y0; y < y0 + h; ++y)
+            for (uint32_t x = x0; x < x0 + w; ++x) {
+                const uint32_t c = parcel.Pixel32(x, y);
+                n += ((c >> 16) & 0xFF) > 200 && ((c >> 8) & 0xFF) > 200 && (c & 0xFF) < 80;
+            }
+        return n;
+    };
+    EXPECT_GT(yellow(403, 335, 205, 22), 40) << "the parcel's row";
+    EXPECT_LT(yellow(403, 357, 205, 22), 5) << "no second row";
+    EXPECT_GT(roadrun::TextEdges(parcel, 403, 335, 205, 22), 60) << "the row's texts";
+}
+
 // The trade road (scripts/trade-road.input): into the world, the walker selected and invited
 // with the HUD's trade button; the walker accepts and the trade frame opens; one potion goes in,
 // the walker places its item, both confirm, and the goods change hands. Then a click on the
 // walker's shop sign asks for its shop (206) and the visit window opens on the answer (207).
-// Last, the PC-room benefit button above the chat box unfolds its tip on a click.
+// Then the PC-room benefit button above the chat box unfolds its tip on a click; the market
+// stages follow, and last the shopkeeper's parcel post opens the parcel window.
 TEST_F(ClientRoad, TheTradeScriptTradesAPotionWithTheWalker) {
     WriteDemo();
     const int loginPort = StartServer({"--seed-characters", "--walker", "--walker-step-ms",
@@ -1007,7 +1058,7 @@ TEST_F(ClientRoad, TheTradeScriptTradesAPotionWithTheWalker) {
     std::vector<std::string> stages;
     std::string shots = roadrun::ShotFrames(plan, install, &stages);
     EXPECT_EQ(stages, (std::vector<std::string>{"trade", "traded", "shop", "pcroom", "market",
-                                                "market-bought"}));
+                                                "market-bought", "parcel"}));
     ASSERT_EQ(RunClient(loginPort, {"CLIENT_EXIT_AFTER_FRAMES=" + std::to_string(plan.frames),
                                     std::string("CLIENT_INPUT=") + TRADE_INPUT,
                                     "CLIENT_SCREENSHOT_FRAMES=" + shots}),
@@ -1050,6 +1101,7 @@ TEST_F(ClientRoad, TheTradeScriptTradesAPotionWithTheWalker) {
     EXPECT_GT(roadrun::TextEdges(pcroom, 7, 440, 119, 70), 60) << "the tip's lines";
     EXPECT_LT(roadrun::TextEdges(shop, 7, 440, 119, 70), roadrun::TextEdges(pcroom, 7, 440, 119, 70) / 2);
     CheckMarketStages(log, slog, install);
+    CheckParcelStage(log, slog, install);
 }
 
 // The war road (scripts/war-road.input): into the world on map 801 with the demo wars; the

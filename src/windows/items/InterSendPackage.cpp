@@ -476,6 +476,7 @@ void InterSendPackage::ShowBox(int kind, bool show) {
                     Run(l.showInventory, true);
                 sendBoxOpen = 1;
                 Run(l.closeMailWrite);
+                Run(l.hideAutoPlaySettings);
                 sendBox->x = UiShell().ScreenWidth() / 2 - sendBox->width;
                 sendBox->y = (UiShell().ScreenHeight() - sendBox->height) / 2;
                 Run(l.placeInventory, sendBox->x + sendBox->width, sendBox->y);
@@ -525,6 +526,30 @@ void InterSendPackage::CloseMain(bool endTalk) {
     ShowBox(3, false);
     if (endTalk && Ask(l.npcTalkOpen, false))
         Run(l.endNpcTalk);
+}
+
+void InterSendPackage::OnLeftPress() {
+    const auto over = [](const INTERBASE* c) {
+        return c && CursorInRect(c->ScreenX(), c->ScreenY(), c->width, c->height);
+    };
+    if (BoxShown(4) && !Shown(priceBox) && !Shown(totalBox)) {
+        if (over(recipient)) {
+            message->SetFocus(false);
+            recipient->SetFocus();
+        } else if (over(message)) {
+            recipient->KillFocus();
+            message->SetFocus(true);
+        }
+    }
+    if (Shown(totalBox) && !Shown(priceBox)) {
+        if (over(totalMoney)) {
+            totalCount->KillFocus();
+            totalMoney->SetFocus();
+        } else if (over(totalCount)) {
+            totalMoney->KillFocus();
+            totalCount->SetFocus();
+        }
+    }
 }
 
 bool InterSendPackage::CloseTopBox() {
@@ -787,7 +812,7 @@ bool InterSendPackage::CheckSend() {
         Post(1233);
         return false;
     }
-    if (OwnCharacterInfo().money < kParcelFee) {
+    if (OwnCharacterInfo().money < ParcelFee) {
         Post(3397);
         return false;
     }
@@ -986,7 +1011,7 @@ void InterSendPackage::OnListResult(const ParcelListResult& r) {
 void InterSendPackage::OnSendResult(int code) {
     static const int kTexts[] = {0, 1131, 3397, 3415, 3398, 128, 0, 0, 0, 615};
     if (code == 0) {
-        std::snprintf(Scratch(), 512, "%lld%s", static_cast<long long>(kParcelFee), Text(229));
+        std::snprintf(Scratch(), 512, "%lld%s", static_cast<long long>(ParcelFee), Text(229));
         Post(3395);
     } else if (code > 0 && code < 10 && kTexts[code]) {
         Post(kTexts[code]);
@@ -1238,6 +1263,10 @@ intptr_t InterSendPackage::OnMessage(int kind, intptr_t param, intptr_t extra) {
                     board->OnMessage(UiMessageKind::kDraw, UiDrawPass::kMain, 0);
                 DrawMarks();
             }
+            return 1;
+        case 3:
+            if (param == UiInputCode::kMouseLeft)
+                OnLeftPress();
             return 1;
         case 8:
             Frame();

@@ -59,6 +59,9 @@ struct ParcelWindowLinkSet {
     std::function<void(bool)> chatInputFocus;
     // The mail window's write box closes.
     std::function<void()> closeMailWrite;
+    // The auto-play window's settings frame is marked hidden (it types through the same
+    // inventory input boxes the send box uses).
+    std::function<void()> hideAutoPlaySettings;
 };
 ParcelWindowLinkSet& ParcelWindowLinks();
 
@@ -77,6 +80,9 @@ public:
     // Escape: the send box, else the main window, else the receive box, else the return box;
     // false when none was open.
     bool CloseTopBox();
+    // A left-button press: moves the focus between the send box's recipient and message, or the
+    // count-and-money box's two edit boxes, to the one under the mouse.
+    void OnLeftPress();
 
     // The parcel table.
     int FindParcelIndex(uint32_t id) const;

@@ -15,7 +15,8 @@ constexpr int kParcelMessageSize = 210;
 constexpr int kParcelSendMessageSize = 212;
 constexpr int kParcelMessageLimit = 200;
 constexpr int kParcelListHeader = 17;
-constexpr int64_t kParcelFee = 50000;
+// The fee a sent parcel costs its sender.
+constexpr int64_t ParcelFee = 50000;
 constexpr int kParcelNoIndex = kParcelTableSize;
 
 namespace parcel_opcode {

@@ -663,6 +663,9 @@ void InterNpc::OnTalkReply(const uint8_t* p, int length) {
         if (r.result == 2) {
             SysLine(949);
         } else if (r.result == 1) {
+            // A new talk puts away the parcel window an earlier talk opened.
+            if (NpcBoxLinks().parcelWindow)
+                NpcBoxLinks().parcelWindow(false);
             ShowNpcBox(static_cast<int32_t>(r.npc), 1);
             InteractionLock = 1;
             talkOpen = 1;

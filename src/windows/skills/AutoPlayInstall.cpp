@@ -20,6 +20,7 @@
 #include "windows/interface/ManagerMessages.h"
 #include "windows/interface/UserFiles.h"
 #include "windows/items/BagList.h"
+#include "windows/items/InterSendPackage.h"
 #include "windows/items/ItemResultLinks.h"
 #include "windows/skills/InterAutoPlay.h"
 #include "windows/slots/ItemClass.h"
@@ -269,6 +270,12 @@ void InstallAutoPlayWindow() {
         }
     };
     RegisterInterfaceWindow(S::kInterAutoPlay, std::move(ops));
+    // The parcel's send box takes the inventory's input boxes: the settings frame is only marked
+    // hidden, so the window manager's order is left as it was.
+    ParcelWindowLinks().hideAutoPlaySettings = [] {
+        if (InterAutoPlay* w = AutoPlay(); w && w->OptionsShown())
+            w->options->visible = 0;
+    };
     PinokioWindows().autoPlayButton = [](int button) {
         if (InterAutoPlay* w = AutoPlay())
             w->OnCommand(button);

@@ -275,6 +275,7 @@ void InterInitiateAbility::OnButton(int id) {
             OpenPreviewTab(id);
             break;
         case 112: if (mainFrame->visible) Send(7); break;
+        // Both confirms hold the trade window's commands back until the next trade answer.
         case 113:
             if (mainFrame->visible) {
                 Send(5);

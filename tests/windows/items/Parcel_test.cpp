@@ -591,3 +591,57 @@ TEST_F(ParcelFixture, EscapeClosesTheSendBoxFirstThenTheMainWindow) {
 }
 
 }  // namespace
+
+namespace {
+
+// A left press moves the focus to the box under the mouse: the send box's recipient and message
+// while no input box is up; the count-and-money box's count and money while it is up (the send
+// box's two keep theirs then).
+TEST_F(ParcelFixture, ALeftPressFocusesTheBoxUnderTheMouse) {
+    fakes::FakeCursor cursor(shell);
+    auto pressOn = [&](const INTERBASE* box) {
+        shell.mouseX = box->ScreenX() + 3;
+        shell.mouseY = box->ScreenY() + 3;
+        P().OnMessage(3, 120, 0);
+    };
+    PrepareSend();
+    ASSERT_TRUE(P().recipient->IsFocused());
+    pressOn(P().message);
+    EXPECT_TRUE(P().message->IsFocused());
+    EXPECT_FALSE(P().recipient->IsFocused());
+    pressOn(P().recipient);
+    EXPECT_TRUE(P().recipient->IsFocused());
+    EXPECT_FALSE(P().message->IsFocused());
+    P().OnMessage(3, 121, 0);  // the right button: nothing
+    shell.mouseX = shell.mouseY = 0;
+    P().OnMessage(3, 120, 0);  // outside both: nothing
+    EXPECT_TRUE(P().recipient->IsFocused());
+
+    Bag(3, kStone, 20);
+    P().OpenTotalBox(kStone, 3);
+    ASSERT_TRUE(P().totalCount->IsFocused());
+    pressOn(P().message);
+    EXPECT_FALSE(P().message->IsFocused()) << "the send box's boxes wait behind the input box";
+    pressOn(P().totalMoney);
+    EXPECT_TRUE(P().totalMoney->IsFocused());
+    EXPECT_FALSE(P().totalCount->IsFocused());
+    pressOn(P().totalCount);
+    EXPECT_TRUE(P().totalCount->IsFocused());
+    EXPECT_FALSE(P().totalMoney->IsFocused());
+}
+
+// Opening the send box marks the auto-play settings frame hidden (both type through the
+// inventory's input boxes); closing it does not bring it back.
+TEST_F(ParcelFixture, TheSendBoxHidesTheAutoPlaySettings) {
+    int hidden = 0;
+    ParcelWindowLinks().hideAutoPlaySettings = [&hidden] { ++hidden; };
+    Give({});
+    P().ShowBox(1, true);
+    EXPECT_EQ(hidden, 0);
+    Press(100);
+    EXPECT_EQ(hidden, 1);
+    P().ShowBox(4, false);
+    EXPECT_EQ(hidden, 1);
+}
+
+}  // namespace

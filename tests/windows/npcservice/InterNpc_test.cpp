@@ -182,6 +182,29 @@ TEST_F(NpcTest, TheCloseAnswerClosesEveryWindowOfTheTalk) {
     }
 }
 
+// The parcel post (kind 149) opens the parcel window in place of the box; a later talk's opening
+// puts it away before its own box shows, and so does the talk's end.
+TEST_F(NpcTest, TheParcelPostOpensTheParcelWindowAndANewTalkOrTheEndPutsItAway) {
+    std::vector<bool> calls;
+    NpcBoxLinks().parcelWindow = [&calls](bool show) { calls.push_back(show); };
+    OpenTalk(kShopkeeper);
+    EXPECT_EQ(calls, std::vector<bool>{false}) << "the talk's opening";
+    calls.clear();
+    Answer(Reply(151, 151, kShopkeeper));
+    EXPECT_EQ(calls, std::vector<bool>{true});
+    EXPECT_FALSE(Box().Shown());
+    EXPECT_EQ(Box().hiddenBehind, 1);
+    calls.clear();
+    Answer(Reply(2, 2, kShopkeeper));
+    EXPECT_EQ(calls, std::vector<bool>{false}) << "the talk's end";
+    calls.clear();
+    Answer(Reply(1, 2, kSmith));
+    EXPECT_TRUE(calls.empty()) << "a refused talk changes nothing";
+    Answer(Reply(1, 1, kSmith));
+    EXPECT_EQ(calls, std::vector<bool>{false}) << "the next talk's opening";
+    EXPECT_TRUE(Box().Shown());
+}
+
 TEST_F(NpcTest, LeavingTheGameBehindAServiceWindowSendsOneCloseAndWaitsForItsAnswer) {
     OpenTalk(kShopkeeper);
     Answer(GoodsReply(kShopkeeper, {{kPotion, {}, -1}}, 0));

@@ -255,5 +255,30 @@ TEST_F(Initiation, OnlyTheManagersForwardedCopyActs) {
     EXPECT_TRUE(W().mainFrame->visible);
 }
 
+// Both confirm buttons hold the player trade's commands back until its next answer; they do
+// nothing before the main frame shows.
+TEST_F(Initiation, TheConfirmsHoldTheTradeCommandsBack) {
+    Build();
+    target = &partner;
+    W().CheckUseItem(1, 4, kInitiationItems[0]);
+    for (int button : {113, 114}) {
+        SCOPED_TRACE(button);
+        TradeAnswerPending = 0;
+        W().OnButton(button);
+        EXPECT_EQ(TradeAnswerPending, 0) << "the main frame is not shown yet";
+    }
+    Answer(2, 1);
+    ASSERT_TRUE(W().mainFrame->visible);
+    for (int button : {113, 114}) {
+        SCOPED_TRACE(button);
+        TradeAnswerPending = 0;
+        sent.clear();
+        W().OnButton(button);
+        EXPECT_EQ(TradeAnswerPending, 1);
+        EXPECT_EQ(SentOpcodes(), button == 113 ? std::vector<uint16_t>{5662} : std::vector<uint16_t>{});
+    }
+    TradeAnswerPending = 0;
+}
+
 }  // namespace
 
