@@ -42,6 +42,13 @@ const Row kRows[] = {
     // The NPC dialogue box (greeting from y 53, menu entries from y 339, 25 apart), its menu
     // button, the size its windows centre on, the shop (6 x 10 goods) and the warehouse pages.
     {kData, "npc_box.bmp", 256, 450, B},
+    // The ability initiation's main frame (both sides' item lists from y 97 and 335, their money
+    // at y 199 and 438), its three tabs at y 128 and its confirm button.
+    {kData, "Initiation_main_ui.bmp", 256, 470, B, "Initiation", Top},
+    {kData, "Initiation_ui_status.bmp", 60, 20, B, "Status"},
+    {kData, "Initiation_ui_action.bmp", 60, 20, B, "Action"},
+    {kData, "Initiation_ui_mugong.bmp", 60, 20, B, "Arts"},
+    {kData, "Initiation_ui_btn_ok.bmp", 30, 20, B, "OK"},
     {kData, "npc_box_btn_img.bmp", 180, 22, B},
     {kData, "exchannge_box.bmp", 256, 450, B},
     {kData, "npc_box_trans.bmp", 256, 450, B, "Shop", Top},

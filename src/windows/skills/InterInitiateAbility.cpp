@@ -31,6 +31,17 @@ const char* const kInitiationPages[4] = {"..\\datas\\interface\\DATA\\login_msg_
                                          "..\\datas\\interface\\data\\msg_box_brown.bmp",
                                          "..\\datas\\interface\\data\\msg_box_brown.bmp"};
 const char* const kInitiationMainImage = "..\\datas\\interface\\data\\Initiation_main_ui.bmp";
+
+namespace {
+constexpr const char* kOkImage = "..\\datas\\interface\\DATA\\npc_collate_btn.bmp";
+constexpr const char* kCancelImage = "..\\datas\\interface\\DATA\\npc_enchant_btn_cancel.bmp";
+constexpr const char* kCloseImage = "..\\datas\\interface\\DATA\\web_btn_close.bmp";
+constexpr const char* kStatusTabImage = "..\\datas\\interface\\data\\Initiation_ui_status.bmp";
+constexpr const char* kActionTabImage = "..\\datas\\interface\\data\\Initiation_ui_action.bmp";
+constexpr const char* kArtsTabImage = "..\\datas\\interface\\data\\Initiation_ui_mugong.bmp";
+constexpr const char* kConfirmImage = "..\\datas\\interface\\data\\Initiation_ui_btn_ok.bmp";
+}  // namespace
+
 uint8_t InitiationDealBusy = 0;
 uint8_t InitiationCompleted = 0;
 
@@ -138,7 +149,33 @@ InterInitiateAbility::InterInitiateAbility(IFManager* owner) : manager(owner) {
         questionText[p]->LinkParent(&messageFrame->x, &messageFrame->y);
         messageFrame->AddControlToPage(p, questionText[p]);
     }
+    // Each question page's buttons (a page's close button answers as its cancel).
+    const struct {
+        int page;
+        float x, y;
+        const char* image;
+        int id;
+    } pageButtons[] = {
+        {0, 126, 167, kOkImage, 100},     {0, 278, 3, kCloseImage, 101},
+        {1, 126, 167, kCancelImage, 102}, {1, 278, 3, kCloseImage, 102},
+        {2, 94, 167, kOkImage, 103},      {2, 157, 167, kCancelImage, 104},
+        {2, 278, 3, kCloseImage, 104},    {3, 94, 167, kOkImage, 105},
+        {3, 157, 167, kCancelImage, 106}, {3, 278, 3, kCloseImage, 106},
+    };
+    for (const auto& b : pageButtons)
+        buttons.push_back(CreateImageButton(this, messageFrame, b.x, b.y, b.image, b.id, 0, b.page));
     mainFrame = new InterWindow(0, 0, kInitiationMainImage, this, false);
+    const struct {
+        float x, y;
+        const char* image;
+        int id;
+    } mainButtons[] = {
+        {33, 128, kStatusTabImage, 108},  {97, 128, kActionTabImage, 109},
+        {161, 128, kArtsTabImage, 110},   {227, 4, kCloseImage, 112},
+        {195, 435, kConfirmImage, 113},   {195, 197, kConfirmImage, 114},
+    };
+    for (const auto& b : mainButtons)
+        buttons.push_back(CreateImageButton(this, mainFrame, b.x, b.y, b.image, b.id, 0, 0));
     mainFrame->SetBackFill(false);
     mainFrame->SetTitle(InterfaceTextTable().GetText(35), false);
     mainFrame->visible = 0;

@@ -6,12 +6,14 @@
 // record and refuses every change.
 #include <cstdint>
 #include <ctime>
+#include <vector>
 
 #include "ui/INTERBASE.h"
 
 class IFManager;
 class InterWindow;
 class TextBox;
+class ButtonClass;
 
 extern const char* const kInitiationPages[4];
 extern const char* const kInitiationMainImage;
@@ -47,6 +49,8 @@ public:
     TextBox* questionText[4] = {};
     TextBox* upperName = nullptr;
     TextBox* lowerName = nullptr;
+    // The question pages' buttons (100..106), then the main frame's (108..114).
+    std::vector<ButtonClass*> buttons;
     int questionPage = -1;
     uint8_t initiator = 0, invitationSent = 0, upperConfirm = 0, lowerConfirm = 0;
     uint32_t partnerId = kNoPartner;

@@ -6,6 +6,7 @@
 
 #include "SkillsFixture.h"
 #include "net/CharParser.h"
+#include "ui/ButtonClass.h"
 #include "ui/InterWindow.h"
 #include "ui/TextBox.h"
 #include "windows/items/InterExchange.h"
@@ -278,6 +279,31 @@ TEST_F(Initiation, TheConfirmsHoldTheTradeCommandsBack) {
         EXPECT_EQ(SentOpcodes(), button == 113 ? std::vector<uint16_t>{5662} : std::vector<uint16_t>{});
     }
     TradeAnswerPending = 0;
+}
+
+// The question pages and the main frame carry their buttons where the player clicks them.
+TEST_F(Initiation, TheFramesCarryTheirButtonsInPlace) {
+    Build();
+    const struct {
+        int id;
+        bool main;
+        int x, y;
+    } expected[] = {{100, false, 126, 167}, {101, false, 278, 3},  {102, false, 126, 167},
+                    {102, false, 278, 3},   {103, false, 94, 167}, {104, false, 157, 167},
+                    {104, false, 278, 3},   {105, false, 94, 167}, {106, false, 157, 167},
+                    {106, false, 278, 3},   {108, true, 33, 128},  {109, true, 97, 128},
+                    {110, true, 161, 128},  {112, true, 227, 4},   {113, true, 195, 435},
+                    {114, true, 195, 197}};
+    ASSERT_EQ(W().buttons.size(), std::size(expected));
+    for (size_t i = 0; i < std::size(expected); ++i) {
+        const auto& e = expected[i];
+        const ButtonClass* b = W().buttons[i];
+        ASSERT_NE(b, nullptr);
+        const InterWindow* frame = e.main ? W().mainFrame : W().messageFrame;
+        EXPECT_EQ(b->id, e.id) << i;
+        EXPECT_EQ(b->ScreenX() - frame->x, e.x) << e.id;
+        EXPECT_EQ(b->ScreenY() - frame->y, e.y) << e.id;
+    }
 }
 
 }  // namespace
