@@ -5,6 +5,7 @@
 
 #include "character/Pinokio.h"
 #include "framework/LogMgr.h"
+#include "framework/ObjectList.h"
 #include "framework/MsgTable.h"
 #include "net/PacketDispatcher.h"
 #include "ui/InterWindow.h"
@@ -332,12 +333,17 @@ void InterInitiateAbility::OnAnswer(const uint8_t* p, int length) {
             if (upperConfirm && lowerConfirm)
                 ShowQuestion(3, 0);
             break;
-        case 6:
+        case 6: {
             InitiationCompleted = 1;
             ClearQuickSlots();
+            // The partner is forgotten by the ending: his level is read first.
+            const bool resetSteps = PartnerLevelBelowOwn();
             EndInitiation();
             Line(2313);
+            if (const auto& reset = ManagerMessages().abilityReset)
+                reset(resetSteps);
             break;
+        }
         case 7:
             // A cancelled initiation keeps the quick slots and their records: nothing changed.
             EndInitiation();
@@ -347,6 +353,14 @@ void InterInitiateAbility::OnAnswer(const uint8_t* p, int length) {
         default:
             break;
     }
+}
+
+bool InterInitiateAbility::PartnerLevelBelowOwn() const {
+    if (partnerId >= 3001)
+        return false;
+    const auto* p = dynamic_cast<const Pinokio*>(
+        FindObjectByIdAndClass(static_cast<int32_t>(partnerId), kPlayerClass));
+    return p && p->m_level < OwnCharacterInfo().level;
 }
 
 void InterInitiateAbility::OnOffer(const uint8_t* p, int length) {

@@ -63,6 +63,7 @@ private:
     void Line(int text) const;
     void ResultLine(int32_t result, uint32_t time);
     void ClearQuickSlots();
+    bool PartnerLevelBelowOwn() const;
 };
 
 // The interface's busy flag for deals (the personal-shop hot key refuses while it is set).

@@ -5,6 +5,8 @@
 #include <ctime>
 
 #include "SkillsFixture.h"
+#include "character/Pinokio.h"
+#include "framework/ObjectList.h"
 #include "ui/InterWindow.h"
 #include "windows/interface/UserFiles.h"
 
@@ -97,6 +99,35 @@ TEST_F(Initiation, ACancelKeepsTheQuickSlotsACompletionClearsThem) {
     }
     EXPECT_EQ(LineTexts(), (std::vector<int>{2306, 2313}));
     EXPECT_EQ(InitiationCompleted, 1);
+}
+
+TEST_F(Initiation, ACompletionEmptiesTheQuestBoardsAndResetsStepsOnlyBelowALowerPartner) {
+    Build();
+    std::vector<int> resets;  // 1: with the steps reset, 0: the boards only
+    ManagerMessages().abilityReset = [&](bool steps) { resets.push_back(steps ? 1 : 0); };
+    OwnCharacterInfo().level = 20;
+    target = &partner;
+    // The partner's character answers the answer's partner id (the recording target steps aside).
+    partner.objectId = 32;
+    auto partnerCharacter = std::make_unique<Pinokio>();
+    partnerCharacter->objectId = 31;  // the answer's partner id
+    ASSERT_EQ(FindObjectByIdAndClass(31, ObjectClassId::kPlayerCharacter), partnerCharacter.get());
+    // A lower partner, one of the same level, then no partner character at all.
+    for (int level : {19, 20, -1}) {
+        if (level < 0)
+            partnerCharacter.reset();
+        else
+            partnerCharacter->m_level = level;
+        W().CheckUseItem(1, 4, kInitiationItems[0]);
+        Answer(2, 1);
+        Answer(6, 1);
+    }
+    EXPECT_EQ(resets, (std::vector<int>{1, 0, 0}));
+    // A cancel touches no quest.
+    W().CheckUseItem(1, 4, kInitiationItems[0]);
+    Answer(2, 1);
+    Answer(7, 1);
+    EXPECT_EQ(resets.size(), 3u);
 }
 
 TEST_F(Initiation, ResultMinus24ShowsItsTimeAsALocalDate) {
