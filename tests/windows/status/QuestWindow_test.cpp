@@ -194,6 +194,8 @@ TEST_F(QuestWindow, FailuresRefusalsAndAbandoning) {
     w.OnBoardRowClick(0, w.inProgressBoard);
     EXPECT_EQ(w.currentPage, QuestPage::kProgress);
     EXPECT_FALSE(w.abandonButton->IsDisabled());
+    ASSERT_NE(w.abandonCover, nullptr);
+    EXPECT_FALSE(w.abandonCover->visible);
     EXPECT_EQ(w.progressText, "progress@500");
     Command(1006);
     EXPECT_TRUE(w.FrameVisible(QuestPage::kConfirm));
@@ -211,6 +213,7 @@ TEST_F(QuestWindow, FailuresRefusalsAndAbandoning) {
     EXPECT_EQ(w.currentPage, QuestPage::kProgress);
     EXPECT_TRUE(w.abandonButton->IsDisabled());
     EXPECT_TRUE(w.abandonCoverShown);
+    EXPECT_TRUE(w.abandonCover->visible) << "the cover lies over the disabled button";
 }
 
 TEST_F(QuestWindow, TheBoardsShowIconsLevelsAndShortenedNames) {

@@ -225,6 +225,14 @@ void InterQuestEx::Build() {
     Button(this, progress, 226, 4, kDATA, "web_btn_close.bmp", 8804);
     Button(this, progress, 92, 416, kData, "quest_ex_doing_map_on.bmp", 8805);
     abandonButton = Button(this, progress, 167, 416, kData, "quest_ex_doing_abandon_on.bmp", 1006);
+    // Over the abandon button while the shown quest cannot be abandoned (one still to take).
+    if (progress) {
+        abandonCover = new CImageClass(167, 416, 167 + 72, 416 + 18, this, 0,
+                                       Path(kData, "quest_ex_doing_win_abandon.bmp").c_str());
+        abandonCover->frame = progress;
+        abandonCover->LinkParent(&progress->x, &progress->y);
+        progress->AddControl(abandonCover);
+    }
     progressName = CreateTextBox(this, progress, 40, 12, 177, 24, "", 1, 0);
     stepTextBox = new InterTextOutput(20, 75, 214, 220, 0, progress, this, 0, true, false,
                                       0xC8000000u);
@@ -600,6 +608,8 @@ void InterQuestEx::OnBoardRowClick(int row, Board* board) {
     const bool abandon = sourceBoard == kInProgressBoard;
     Enable(abandonButton, abandon);
     abandonCoverShown = !abandon;
+    if (abandonCover)
+        abandonCover->Show(abandonCoverShown);
     currentQuest = list[static_cast<size_t>(e.position)];
     currentStep = StepAt(e.position);
     FillQuestPage(sourceBoard);

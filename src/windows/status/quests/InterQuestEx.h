@@ -143,6 +143,7 @@ public:
     ButtonClass* cartoonNext = nullptr;
     ButtonClass* mapTabButtons[2][kQuestMapTabs] = {};
     bool abandonCoverShown = false;
+    CImageClass* abandonCover = nullptr;
     std::string progressText;  // the progress page's step text
     // The rewards the pages list (id, count), at most five.
     std::vector<QuestReward> shownRewards;
