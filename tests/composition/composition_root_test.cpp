@@ -756,6 +756,7 @@ TEST_F(CompositionRoot, ShellLinkTablesAreFilledOrNamedSeams) {
                    MEMBER(mg, updateOptionTips, nullptr),
                    MEMBER(mg, setProgressFramesY, nullptr),
                    MEMBER(mg, showQuestBoard, nullptr),
+                   MEMBER(mg, abilityReset, nullptr),
                    MEMBER(mg, toggleMessengerList, nullptr),
                    MEMBER(mg, restoreOptions, nullptr),
                    MEMBER(mg, petQuickSlotKey, nullptr),

@@ -567,6 +567,11 @@ TEST_F(Road, FromTheLoginScreenIntoTheWorldAndAFewStepsOnIt) {
     ASSERT_TRUE(Shot(install / "shot-quests.png", &quests));
     EXPECT_GT(DifferentPercent(equip, quest, 128, 124, 700, 500), 50) << "the detail page";
     EXPECT_GT(roadrun::TextEdges(quest, 661, 213, 214, 40), 60) << "the offer's words";
+    // Quest 3's two reward items in the first two of the page's five reward slots (535 + 44 k,
+    // 368); the third stays empty.
+    EXPECT_GT(roadrun::TextEdges(quest, 663, 492, 32, 32), 20) << "the first reward";
+    EXPECT_GT(roadrun::TextEdges(quest, 707, 492, 32, 32), 20) << "the second reward";
+    EXPECT_LT(roadrun::TextEdges(quest, 751, 492, 32, 32), 5) << "no third reward";
     EXPECT_GT(DifferentPercent(equip, quests, 390, 135, 240, 500), 50) << "the board";
 }
 

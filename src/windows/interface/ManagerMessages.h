@@ -38,6 +38,9 @@ struct ManagerMessageLinks {
     std::function<void(bool shown)> setProgressFramesY;
     // The quest board's first page.
     std::function<void()> showQuestBoard;
+    // A completed ability initiation: the quest boards of the quests in progress and to take
+    // are emptied, and with resetSteps every quest's current step goes back to 0.
+    std::function<void(bool resetSteps)> abilityReset;
     // The messenger: false when it or its frame is missing; else its list page toggles.
     std::function<bool()> toggleMessengerList;
     // The options from the saved record, before the options window toggles.

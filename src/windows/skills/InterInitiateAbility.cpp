@@ -361,16 +361,15 @@ void InterInitiateAbility::OpenPreviewTab(int id) {
     OpenWindowAt(manager, S::kInterMugong, x, y);
 }
 
-// The partner's level from the players' table (ids up to 3000; none counts as level 0).
+// The partner's level from the players' table.
 int InterInitiateAbility::PartnerLevel() const {
-    if (partnerId > 3000)
-        return 0;
     const PlayerRecordEntry* e = TheCharParser().PlayerEntry(partnerId);
     return e ? e->record[CharacterLookRecord::kLevel] : 0;
 }
 
+// Only a partner the table holds (ids up to 3000) is below the own level.
 bool InterInitiateAbility::PartnerBelow() const {
-    return PartnerLevel() < OwnCharacterInfo().level;
+    return partnerId <= 3000 && PartnerLevel() < OwnCharacterInfo().level;
 }
 
 // The partner's confirmation shown as the trade's "confirmed" line.
@@ -485,12 +484,17 @@ void InterInitiateAbility::OnAnswer(const uint8_t* p, int length) {
             if (upperConfirm && lowerConfirm)
                 ShowQuestion(3, 0);
             break;
-        case 6:
+        case 6: {
             InitiationCompleted = 1;
             ClearQuickSlots();
+            // The partner is forgotten by the ending: his level is read first.
+            const bool resetSteps = PartnerBelow();
             EndInitiation();
             Line(2313);
+            if (const auto& reset = ManagerMessages().abilityReset)
+                reset(resetSteps);
             break;
+        }
         case 7:
             // A cancelled initiation keeps the quick slots and their records: nothing changed.
             EndInitiation();

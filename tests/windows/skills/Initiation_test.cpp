@@ -104,6 +104,28 @@ TEST_F(Initiation, ACancelKeepsTheQuickSlotsACompletionClearsThem) {
     EXPECT_EQ(InitiationCompleted, 1);
 }
 
+TEST_F(Initiation, ACompletionEmptiesTheQuestBoardsAndResetsStepsOnlyBelowALowerPartner) {
+    Build();
+    std::vector<int> resets;  // 1: with the steps reset, 0: the boards only
+    ManagerMessages().abilityReset = [&](bool steps) { resets.push_back(steps ? 1 : 0); };
+    OwnCharacterInfo().level = 20;
+    target = &partner;
+    // A lower partner in the players' table, one of the same level, then a higher one.
+    for (int level : {19, 20, 21}) {
+        TheCharParser().PlayerEntry(31)->record[39] = static_cast<uint8_t>(level);
+        W().CheckUseItem(1, 4, kInitiationItems[0]);
+        Answer(2, 1);
+        Answer(6, 1);
+    }
+    EXPECT_EQ(resets, (std::vector<int>{1, 0, 0}));
+    // A cancel touches no quest.
+    W().CheckUseItem(1, 4, kInitiationItems[0]);
+    Answer(2, 1);
+    Answer(7, 1);
+    EXPECT_EQ(resets.size(), 3u);
+    TheCharParser().PlayerEntry(31)->record[39] = 0;
+}
+
 TEST_F(Initiation, ResultMinus24ShowsItsTimeAsALocalDate) {
     Build();
     SetText(3591, "%d-%d-%d %d:%d");

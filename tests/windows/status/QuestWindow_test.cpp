@@ -1,11 +1,18 @@
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
+
+#include "fakes/InterfaceWindowFakes.h"
 #include "fakes/UiFakes.h"
+#include "ui/ImageControls.h"
 #include "ui/ButtonClass.h"
+#include "ui/CheckBoxes.h"
 #include "ui/InterStatic.h"
 #include "ui/InterWindow.h"
 #include "ui/UiDraw.h"
 #include "ui/controls/Board.h"
+#include "windows/slots/ItemClass.h"
 #include "windows/status/QuestFixture.h"
 
 namespace {
@@ -187,6 +194,8 @@ TEST_F(QuestWindow, FailuresRefusalsAndAbandoning) {
     w.OnBoardRowClick(0, w.inProgressBoard);
     EXPECT_EQ(w.currentPage, QuestPage::kProgress);
     EXPECT_FALSE(w.abandonButton->IsDisabled());
+    ASSERT_NE(w.abandonCover, nullptr);
+    EXPECT_FALSE(w.abandonCover->visible);
     EXPECT_EQ(w.progressText, "progress@500");
     Command(1006);
     EXPECT_TRUE(w.FrameVisible(QuestPage::kConfirm));
@@ -204,6 +213,7 @@ TEST_F(QuestWindow, FailuresRefusalsAndAbandoning) {
     EXPECT_EQ(w.currentPage, QuestPage::kProgress);
     EXPECT_TRUE(w.abandonButton->IsDisabled());
     EXPECT_TRUE(w.abandonCoverShown);
+    EXPECT_TRUE(w.abandonCover->visible) << "the cover lies over the disabled button";
 }
 
 TEST_F(QuestWindow, TheBoardsShowIconsLevelsAndShortenedNames) {
@@ -219,6 +229,94 @@ TEST_F(QuestWindow, TheBoardsShowIconsLevelsAndShortenedNames) {
     w.ShowPage(true, QuestPage::kNpcBox, 501);
     ASSERT_EQ(w.npcBoard->Count(), 1);
     EXPECT_STREQ(w.npcBoard->Row(0)->Text(2), "Gather herbs for the ol...");  // 26
+}
+
+TEST_F(QuestWindow, AnAbilityResetEmptiesTheTwoBoardsAndResetsTheStepsWhenAsked) {
+    SetStep(kGather, 1);
+    InterQuestEx& w = Window();
+    w.ShowPage(true, QuestPage::kBoard, 0);
+    w.ShowPage(true, QuestPage::kNpcBox, 501);
+    ASSERT_EQ(w.inProgressBoard->Count(), 1);
+    ASSERT_GE(w.availableBoard->Count(), 1);
+    ASSERT_EQ(w.npcBoard->Count(), 1);
+    // The installed link the initiation's completion calls.
+    ASSERT_TRUE(ManagerMessages().abilityReset);
+    ManagerMessages().abilityReset(false);
+    EXPECT_EQ(w.inProgressBoard->Count(), 0);
+    EXPECT_EQ(w.availableBoard->Count(), 0);
+    EXPECT_EQ(w.npcBoard->Count(), 1) << "the NPC's box is not one of them";
+    EXPECT_EQ(StepAt(At(kGather)), 1u);
+    ManagerMessages().abilityReset(true);
+    EXPECT_EQ(StepAt(At(kGather)), 0u);
+}
+
+TEST_F(QuestWindow, BothPagesShowAtMostFiveKnownRewardItems) {
+    constexpr auto herb = static_cast<int64_t>(kHerb), banned = static_cast<int64_t>(kBanned);
+    QuestList()[static_cast<size_t>(At(kGather))].rewards = {
+        {herb, 2}, {0, 1}, {7777, 1}, {banned, 1}, {herb, 3}, {herb, 4}, {herb, 5}, {herb, 6}};
+    OpenAtNpc(kGather);
+    Answer(kGather, 111, 0);
+    InterQuestEx& w = Window();
+    ASSERT_TRUE(w.FrameVisible(QuestPage::kDetail));
+    const int64_t counts[] = {2, 1, 3, 4, 5};  // no id 0, no unknown item, five at most
+    for (ListCtrl* list : w.rewardLists) {
+        ASSERT_NE(list, nullptr);
+        for (int k = 0; k < kQuestRewardSlots; ++k) {
+            auto* icon = dynamic_cast<ItemClass*>(list->At(k));
+            ASSERT_NE(icon, nullptr) << k;
+            EXPECT_EQ(icon->itemId, k == 1 ? kBanned : kHerb) << k;
+            EXPECT_EQ(icon->GetCount(), counts[k]) << k;
+        }
+    }
+    // Clearing the shown quest empties both rows.
+    w.ClearDetail();
+    for (ListCtrl* list : w.rewardLists)
+        EXPECT_EQ(list->At(0), nullptr);
+}
+
+TEST_F(QuestWindow, TheBoardsFiltersRebuildTheirListsByCategoryAndLevel) {
+    SetStep(kGather, 1);
+    SetStep(kPlainLevel, 1);  // category 2
+    InterQuestEx& w = Window();
+    w.ShowPage(true, QuestPage::kBoard, 0);
+    ASSERT_EQ(w.inProgressBoard->Count(), 2);
+    ASSERT_NE(w.filterBoxes[0], nullptr);
+    EXPECT_EQ(w.filterBoxes[0]->GetCount(), 6);
+    EXPECT_EQ(w.filterBoxes[1]->GetCount(), 7);
+    // In progress: entry 1 + c keeps category c.
+    w.filterBoxes[0]->SetCurSel(3);
+    w.Update();
+    EXPECT_EQ(w.filterInProgress, 3);
+    ASSERT_EQ(w.inProgressBoard->Count(), 1);
+    ASSERT_EQ(w.inProgressList.size(), 1u);
+    EXPECT_EQ(w.inProgressList[0].position, At(kPlainLevel));
+    // To take: entry 1 keeps the own level band (level 40: minimum levels 30 to 40).
+    OwnCharacterInfo().level = 40;
+    auto listed = [&](int32_t quest) {
+        for (const QuestListEntry& e : w.availableList)
+            if (e.position == At(quest))
+                return true;
+        return false;
+    };
+    w.filterBoxes[1]->SetCurSel(1);
+    w.Update();
+    EXPECT_EQ(w.filterAvailable, 1);
+    EXPECT_TRUE(listed(kHigh));
+    EXPECT_FALSE(listed(kTalk));
+    EXPECT_EQ(w.availableBoard->Count(), static_cast<int>(w.availableList.size()));
+    w.filterBoxes[1]->SetCurSel(0);
+    w.Update();
+    EXPECT_TRUE(listed(kHigh));
+    EXPECT_TRUE(listed(kTalk));
+    // A click while a filter's list is dropped down picks no quest.
+    w.filterBoxes[0]->SetCurSel(0);
+    w.Update();
+    w.filterBoxes[0]->open = true;
+    w.OnBoardRowClick(0, w.inProgressBoard);
+    EXPECT_FALSE(w.FrameVisible(QuestPage::kProgress));
+    w.filterBoxes[0]->open = false;
+    w.OnBoardRowClick(0, w.inProgressBoard);
+    EXPECT_TRUE(w.FrameVisible(QuestPage::kProgress));
 }
 
 TEST_F(QuestWindow, TheTalksCloseAnswerClosesThePages) {
@@ -271,6 +369,61 @@ TEST_F(QuestWindow, MapMarkersFollowTheStepAndTheRequirements) {
     EXPECT_EQ(w.mapTabs[1].markers[0].x, 0);
     EXPECT_FALSE(w.mapTabButtons[0][1]->IsDisabled());
     EXPECT_TRUE(w.mapTabButtons[0][2]->IsDisabled());
+}
+
+TEST_F(QuestWindow, MarkersStandOnTheirPointsAndOpenTargetsBlink) {
+    InterQuestEx& w = Window();
+    w.currentQuest = QuestList()[static_cast<size_t>(At(kGather))];
+    SetStep(kGather, 2);
+    w.currentStep = 2;
+    w.returnPage = QuestPage::kBoard;
+    Put(*bag, 3, kBanned, 1);  // the requirement (none of it) is open
+    w.BuildMapMarkers();
+    // Tab 0: the step's NPC reached at (120, 220): the grey picture's bottom centre on the
+    // point of the map picture drawn at (4, 4), on both map frames.
+    for (auto& frame : w.markerImages) {
+        CImageClass* open = frame[0][0];
+        CImageClass* reached = frame[0][1];
+        EXPECT_FALSE(open->visible);
+        ASSERT_TRUE(reached->visible);
+        EXPECT_EQ(reached->x, 120 - 10 + 4);
+        EXPECT_EQ(reached->y, 220 - 29 + 4);
+        EXPECT_FALSE(frame[1][0]->visible || frame[1][1]->visible) << "one marker on tab 0";
+    }
+    // Tab 1: the open requirement at (0, 70) (its x beyond the picture read as 0) blinks while a
+    // map frame shows: 500 ms shown, 500 ms hidden.
+    Command(8801);
+    ASSERT_EQ(w.mapTab, 1);
+    CImageClass* open = w.markerImages[1][0][0];
+    EXPECT_TRUE(open->visible);
+    EXPECT_EQ(open->y, 70 - 29 + 4);
+    w.frames[QuestPage::kMap]->visible = 1;
+    clock.Set(2500);  // 2500 / 500 is odd
+    w.Update();
+    EXPECT_FALSE(open->visible);
+    EXPECT_FALSE(w.markerImages[0][0][0]->visible) << "on both frames";
+    clock.Set(3000);
+    w.Update();
+    EXPECT_TRUE(open->visible);
+    EXPECT_TRUE(w.markerImages[0][0][0]->visible);
+    // A marker at (0, 0) shows nothing, blinking or not.
+    w.mapTabs[1].markers[0].y = 0;
+    w.Update();
+    EXPECT_FALSE(open->visible);
+}
+
+TEST_F(QuestWindow, TheMapPictureFallsBackToThePlainOneWithoutItsUnderscoreOneForm) {
+    fakes::ScopedWorkDir work;
+    namespace fs = std::filesystem;
+    const fs::path maps = work.Path() / "datas" / "interface" / "MAP";
+    fs::create_directories(maps);
+    fs::create_directories(work.Path() / "run");
+    std::ofstream(maps / "101_1.d2s") << "x";
+    std::ofstream(maps / "102.d2s") << "x";
+    fs::current_path(work.Path() / "run");
+    EXPECT_EQ(InterQuestEx::MapPicturePath(101), "..\\datas\\interface\\MAP\\101_1.d2s");
+    EXPECT_EQ(InterQuestEx::MapPicturePath(102), "..\\datas\\interface\\MAP\\102.d2s");
+    fs::current_path(work.Path());
 }
 
 }  // namespace

@@ -4,6 +4,11 @@
 
 #include "framework/Log.h"
 #include "ui/ButtonClass.h"
+#include "windows/interface/HudBuffs.h"
+#include "windows/interface/InterMAIN.h"
+#include "windows/slots/ListCtrl.h"
+#include "windows/slots/MugongClass.h"
+#include "windows/slots/QuickClass.h"
 #include "ui/InterStatic.h"
 #include "ui/InterWindow.h"
 #include "ui/UiHelpers.h"
@@ -152,6 +157,41 @@ intptr_t InterPkPropensityQuestNotice::OnMessage(int kind, intptr_t param, intpt
         Toggle();
     }
     return 1;
+}
+
+void InterPkPropensityQuestNotice::AddQuestSkillToQuickSlots(int32_t skillId,
+                                                             uint64_t durationMs) {
+    if (questSkillAdded)
+        return;
+    ListCtrl* list = hudbuffs::Grid();
+    if (!list)
+        return;
+    int slot = -1;
+    for (int i = 0; i < list->slotCount && i < kBuffSlotCount; ++i)
+        if (!list->objects[i]) {
+            slot = i;
+            break;
+        }
+    if (slot < 0) {
+        LogLine("quest skill %d : the buff list is full", skillId);
+        return;
+    }
+    SkillClass* skill = SkillClass::SkillClassFromId(skillId, 0, 1);
+    QuickClass* entry = hudbuffs::IconFrom(*skill);
+    delete skill;
+    entry->SetCoolTime(durationMs, QuickCoolKind::kBuff);
+    if (!list->InsertSlot(entry, slot)) {
+        delete entry;
+        return;
+    }
+    questSkillAdded = 1;
+    LogLine("quest skill %d on buff slot %d for %llu ms", skillId, slot,
+            static_cast<unsigned long long>(durationMs));
+}
+
+void InterPkPropensityQuestNotice::RemoveQuestSkillFromQuickSlots(int32_t skillId) {
+    if (ListCtrl* list = hudbuffs::Grid())
+        list->RemoveAllById(skillId);
 }
 
 void InstallPkPropensityNotice() {

@@ -26,9 +26,18 @@ public:
     void Toggle();
     bool Shown() const;
 
+    // The HUD's buff list (50 slots) carries a quest skill once, counting its duration down:
+    // the first empty slot takes it and the added flag is set. A full list builds no entry and
+    // leaves the flag clear, so a later call may still place it.
+    void AddQuestSkillToQuickSlots(int32_t skillId, uint64_t durationMs);
+    // Every entry of the skill leaves the list; the entries after each move up one slot.
+    void RemoveQuestSkillFromQuickSlots(int32_t skillId);
+    void SetQuestSkillAdded(uint8_t value) { questSkillAdded = value; }
+
     uint16_t regionCode = 0;
     int32_t regionKind = 0;
     int32_t side = 0;
+    uint8_t questSkillAdded = 0;
     InterWindow* frame = nullptr;
     InterSTATIC* text = nullptr;
     ButtonClass* ok = nullptr;

@@ -1,7 +1,9 @@
 #include "windows/status/quests/InterQuestEx.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <iterator>
 
 #include "framework/GameDataTables.h"
 #include "framework/Log.h"
@@ -10,6 +12,8 @@
 #include "platform/base/Clock.h"
 #include "platform/fs/FileSystem.h"
 #include "ui/ButtonClass.h"
+#include "ui/CheckBoxes.h"
+#include "ui/ImageControls.h"
 #include "ui/InterStatic.h"
 #include "ui/InterWindow.h"
 #include "ui/InterfaceTexture.h"
@@ -24,6 +28,8 @@
 #include "windows/interface/InterfaceWindows.h"
 #include "windows/interface/InterNotice.h"
 #include "windows/items/ItemWorldValues.h"
+#include "windows/slots/ItemClass.h"
+#include "windows/slots/ListCtrl.h"
 #include "windows/npcservice/NpcServiceWindows.h"
 #include "windows/social/InterMail.h"
 #include "windows/status/StatusCommon.h"
@@ -99,6 +105,42 @@ void Enable(ButtonClass* b, bool on) {
         b->SetDisable(!on);
 }
 
+// A row of five reward icons on a page: shown only, never picked up.
+ListCtrl* RewardList(INTERBASE* owner, InterWindow* frame, const int32_t (&xy)[2 * kQuestRewardSlots]) {
+    if (!frame)
+        return nullptr;
+    auto* list = new ListCtrl(0, kQuestRewardSlots, owner);
+    list->ownerFrame = frame;
+    list->LinkParent(&frame->x, &frame->y);
+    list->SetSlotRects(xy, kQuestRewardSlots);
+    list->pickUp = 0;
+    frame->AddControl(list);
+    return list;
+}
+
+// The filters' entries: every category, then (to take only) the quests of the own level band,
+// then categories 0 to 4.
+constexpr int kInProgressFilterTexts[] = {3366, 3367, 3368, 3369, 3370, 3371};
+constexpr int kAvailableFilterTexts[] = {3366, 4246, 3367, 3368, 3369, 3370, 3371};
+
+ComboBox* FilterBox(INTERBASE* owner, InterWindow* frame, int page, const int* texts, int n) {
+    auto* box = new ComboBox(53, 77, 153, 22, owner, frame);
+    box->frame = frame;
+    frame->AddControlToPage(page, box);
+    UiShell().AddKeyHandler(kKeyClass, box);
+    for (int i = 0; i < n; ++i)
+        box->AddString(TextOf(texts[i]), true, true);
+    box->SetCurSel(0);
+    return box;
+}
+
+constexpr int kMarkerWidth = 21, kMarkerHeight = 29;
+
+constexpr int32_t kDetailRewardSlots[2 * kQuestRewardSlots] = {535, 368, 579, 368, 623, 368,
+                                                               667, 368, 711, 368};
+constexpr int32_t kProgressRewardSlots[2 * kQuestRewardSlots] = {25, 364, 69, 364, 113, 364,
+                                                                 157, 364, 201, 363};
+
 void StepSlider(SliderCtrl* s, bool towardsStart) {
     if (!s)
         return;
@@ -157,6 +199,10 @@ void InterQuestEx::Build() {
                                         kRowHeight, 1);
     availableBoard = CreateBoardOnPage(this, board, 1, 30, 105, 184, 330, kAvailableColumns, 2,
                                        kRowHeight, 1);
+    filterBoxes[0] = FilterBox(this, board, 0, kInProgressFilterTexts,
+                               static_cast<int>(std::size(kInProgressFilterTexts)));
+    filterBoxes[1] = FilterBox(this, board, 1, kAvailableFilterTexts,
+                               static_cast<int>(std::size(kAvailableFilterTexts)));
 
     // The detail page.
     InterWindow* detail = Frame(this, kData, "quest_ex_detail_win.bmp");
@@ -171,6 +217,7 @@ void InterQuestEx::Build() {
                                         0xC8000000u);
     // The page draws its text with its other controls (else the talk's words never show).
     detail->AddControl(detailTextBox);
+    rewardLists[0] = RewardList(this, detail, kDetailRewardSlots);
 
     // The progress page.
     InterWindow* progress = Frame(this, kData, "quest_ex_doing_win.bmp");
@@ -178,10 +225,19 @@ void InterQuestEx::Build() {
     Button(this, progress, 226, 4, kDATA, "web_btn_close.bmp", 8804);
     Button(this, progress, 92, 416, kData, "quest_ex_doing_map_on.bmp", 8805);
     abandonButton = Button(this, progress, 167, 416, kData, "quest_ex_doing_abandon_on.bmp", 1006);
+    // Over the abandon button while the shown quest cannot be abandoned (one still to take).
+    if (progress) {
+        abandonCover = new CImageClass(167, 416, 167 + 72, 416 + 18, this, 0,
+                                       Path(kData, "quest_ex_doing_win_abandon.bmp").c_str());
+        abandonCover->frame = progress;
+        abandonCover->LinkParent(&progress->x, &progress->y);
+        progress->AddControl(abandonCover);
+    }
     progressName = CreateTextBox(this, progress, 40, 12, 177, 24, "", 1, 0);
     stepTextBox = new InterTextOutput(20, 75, 214, 220, 0, progress, this, 0, true, false,
                                       0xC8000000u);
     progress->AddControl(stepTextBox);
+    rewardLists[1] = RewardList(this, progress, kProgressRewardSlots);
 
     // The cartoon page.
     InterWindow* cartoon = Frame(this, kData, "quest_ex_cartoon_win.bmp");
@@ -203,6 +259,24 @@ void InterQuestEx::Build() {
                                          static_cast<float>(449 + 16 * t), 499, kData, name, 8800 + t);
             Enable(mapTabButtons[f][t], false);
         }
+
+    // The markers: twelve slots of two pictures on each map frame, hidden until placed.
+    const std::string markerPaths[2] = {Path(kData, "quest_ex_job_point.bmp"),
+                                        Path(kData, "quest_ex_job_gray_point.bmp")};
+    for (int f = 0; f < 2; ++f) {
+        InterWindow* frame = f == 0 ? detail : map;
+        if (!frame)
+            continue;
+        for (int i = 0; i < kQuestMarkerSlots; ++i)
+            for (int k = 0; k < 2; ++k) {
+                auto* image = new CImageClass(0, 0, kMarkerWidth, kMarkerHeight, this, 0,
+                                              markerPaths[k].c_str());
+                image->frame = frame;
+                image->LinkParent(&frame->x, &frame->y);
+                frame->AddControl(image);
+                markerImages[f][i][k] = image;
+            }
+    }
 
     // The abandon question.
     InterWindow* confirm = Frame(this, kDATA, "msg_box_none.bmp");
@@ -396,6 +470,9 @@ void InterQuestEx::ClearDetail() {
     if (detailName)
         detailName->SetText("");
     shownRewards.clear();
+    for (ListCtrl* list : rewardLists)
+        if (list)
+            list->Clear();
     if (detailTextBox && detailTextBox->Slider())
         detailTextBox->Slider()->SetPos(0);
     if (stepTextBox && stepTextBox->Slider())
@@ -488,6 +565,10 @@ void InterQuestEx::OnCommand(int command) {
 void InterQuestEx::OnBoardRowClick(int row, Board* board) {
     if (!board || row < 0)
         return;
+    // A click through a filter's dropped-down list is the list's.
+    for (const ComboBox* box : filterBoxes)
+        if (box && box->IsOpen())
+            return;
     const auto& list = QuestList();
     auto inList = [&](const std::vector<QuestListEntry>& l) {
         return static_cast<size_t>(row) < l.size();
@@ -527,6 +608,8 @@ void InterQuestEx::OnBoardRowClick(int row, Board* board) {
     const bool abandon = sourceBoard == kInProgressBoard;
     Enable(abandonButton, abandon);
     abandonCoverShown = !abandon;
+    if (abandonCover)
+        abandonCover->Show(abandonCoverShown);
     currentQuest = list[static_cast<size_t>(e.position)];
     currentStep = StepAt(e.position);
     FillQuestPage(sourceBoard);
@@ -901,6 +984,14 @@ void InterQuestEx::FillQuestPage(int source) {
         if (shownRewards.size() < kQuestRewardSlots && r.id != 0 &&
             FindItemRecord(static_cast<uint64_t>(r.id)))
             shownRewards.push_back(r);
+    for (ListCtrl* list : rewardLists) {
+        if (!list)
+            continue;
+        list->Clear();
+        for (const QuestReward& r : shownRewards)
+            list->AppendAfterLast(ItemClass::ItemClassFromId(static_cast<uint64_t>(r.id), 0,
+                                                             r.value, 0));
+    }
     RefreshNpcQuestMarks(0);
     BuildMapMarkers();
 }
@@ -940,6 +1031,7 @@ void InterQuestEx::BuildMapMarkers() {
     if (s == 0) {
         const bool open = state == QuestState::kAcceptable && returnPage != QuestPage::kNpcBox;
         AddMapTab(0, stepMarker(0, open ? 1 : 2));
+        PlaceMapMarkers();
         return;
     }
     if (state == QuestState::kCompletable || state == QuestState::kStepReady)
@@ -961,6 +1053,45 @@ void InterQuestEx::BuildMapMarkers() {
             }
         if (!joined)
             AddMapTab(k++, m);
+    }
+    PlaceMapMarkers();
+}
+
+std::string InterQuestEx::MapPicturePath(int32_t map) {
+    char path[64];
+    std::snprintf(path, sizeof path, "..\\datas\\interface\\MAP\\%d_1.d2s", map);
+    if (platform::fs::IsRegularFile(path))
+        return path;
+    std::snprintf(path, sizeof path, "..\\datas\\interface\\MAP\\%d.d2s", map);
+    return path;
+}
+
+void InterQuestEx::PlaceMapMarkers() {
+    for (auto& frame : markerImages)
+        for (auto& slot : frame)
+            for (CImageClass* image : slot)
+                if (image)
+                    image->Show(false);
+    if (mapTab < 0 || mapTab >= kQuestMapTabs || mapTabs[mapTab].map == 0)
+        return;
+    const QuestMapTab& tab = mapTabs[mapTab];
+    const std::string picture = MapPicturePath(tab.map);
+    for (int f : {QuestPage::kDetail, QuestPage::kMap})
+        if (InterWindow* frame = frames[f])
+            frame->SetDecorationImage(0, 4, 4, 4 + 512, 4 + 512, picture.c_str());
+    const int n = std::min(static_cast<int>(tab.markers.size()), kQuestMarkerSlots);
+    for (int i = 0; i < n; ++i) {
+        const QuestMapMarker& m = tab.markers[static_cast<size_t>(i)];
+        const int x = m.x < 0 || m.x > kQuestSlotMax ? 0 : m.x;
+        const int y = m.y < 0 || m.y > kQuestSlotMax ? 0 : m.y;
+        // The picture's bottom centre stands on the point's pixel of the map picture at (4, 4).
+        for (auto& frame : markerImages)
+            for (int k = 0; k < 2; ++k)
+                if (CImageClass* image = frame[i][k]) {
+                    image->SetPos(x - kMarkerWidth / 2 + 4, y - kMarkerHeight + 4);
+                    if (x != 0 || y != 0)
+                        image->Show(k == (m.state != 0 ? 0 : 1));
+                }
     }
 }
 
@@ -1007,4 +1138,35 @@ void InterQuestEx::DrawMessageNotices() {
 
 void InterQuestEx::Update() {
     notices.Expire(platform::base::timeGetTime());
+    // Open targets blink: 500 ms shown, 500 ms hidden; a marker at (0, 0) stays hidden.
+    if (FrameVisible(QuestPage::kDetail) || FrameVisible(QuestPage::kMap)) {
+        const bool hidden = (platform::base::timeGetTime() / 500) % 2 == 1;
+        if (mapTab >= 0 && mapTab < kQuestMapTabs) {
+            const auto& markers = mapTabs[mapTab].markers;
+            const int n = std::min(static_cast<int>(markers.size()), kQuestMarkerSlots);
+            for (int i = 0; i < n; ++i) {
+                const QuestMapMarker& m = markers[static_cast<size_t>(i)];
+                if (m.state != 1)
+                    continue;
+                for (auto& frame : markerImages)
+                    if (CImageClass* image = frame[i][0])
+                        image->Show(!hidden && (m.x != 0 || m.y != 0));
+            }
+        }
+    }
+    // A filter's new selection rebuilds its list and refills its board.
+    for (int b = 0; b < 2; ++b) {
+        const ComboBox* box = filterBoxes[b];
+        uint8_t& seen = b == 0 ? filterInProgress : filterAvailable;
+        if (!box || box->GetCurSel() < 0 || box->GetCurSel() == seen)
+            continue;
+        seen = static_cast<uint8_t>(box->GetCurSel());
+        if (b == 0) {
+            BuildInProgressList(inProgressList, seen);
+            FillInProgressBoard();
+        } else {
+            BuildAvailableList(availableList, seen);
+            FillAvailableBoard();
+        }
+    }
 }

@@ -19,6 +19,9 @@ class InterTextOutput;
 class InterWindow;
 class TextBox;
 class InterSTATIC;
+class CImageClass;
+class ComboBox;
+class ListCtrl;
 
 // Page kinds.
 namespace QuestPage {
@@ -92,6 +95,8 @@ public:
     void BuildMapMarkers();
     void AddMapTab(int tab, const QuestMapMarker& marker);
     static bool CartoonPageExists(int32_t questId, int picture);
+    // The map's picture: its "_1" form, or the plain one when that does not open.
+    static std::string MapPicturePath(int32_t map);
     void ShowCartoonPage();
     void ResetCartoon();
 
@@ -138,13 +143,22 @@ public:
     ButtonClass* cartoonNext = nullptr;
     ButtonClass* mapTabButtons[2][kQuestMapTabs] = {};
     bool abandonCoverShown = false;
+    CImageClass* abandonCover = nullptr;
     std::string progressText;  // the progress page's step text
     // The rewards the pages list (id, count), at most five.
     std::vector<QuestReward> shownRewards;
+    // The marker images of the detail (0) and map (1) frames: per slot the open target (0) and
+    // the reached one (1).
+    CImageClass* markerImages[2][kQuestMarkerSlots][2] = {};
+    // The board's category filters: in progress (page 0) and to take (page 1).
+    ComboBox* filterBoxes[2] = {};
+    // Their item icons: on the detail page (0) and on the progress page (1).
+    ListCtrl* rewardLists[2] = {};
 
 private:
     void Build();
     void DisableMapTabs();
+    void PlaceMapMarkers();
     bool ShownQuest() const { return currentQuest.id != 0; }
     const std::string& StepText(const QuestRecord& q, uint32_t step, int text) const;
 };

@@ -57,6 +57,14 @@ void InstallQuestWindow() {
         if (InterQuestEx* w = QuestWindow())
             w->ShowPage(true, QuestPage::kBoard, 0);
     };
+    ManagerMessages().abilityReset = [](bool resetSteps) {
+        if (InterQuestEx* w = QuestWindow()) {
+            w->ClearBoard(kInProgressBoard);
+            w->ClearBoard(kAvailableBoard);
+        }
+        if (resetSteps)
+            ResetQuestSteps();
+    };
     InventoryWindowLinks().pushItemProgress = [](uint64_t itemId, int64_t count) {
         if (InterQuestEx* w = QuestWindow())
             w->PushItemProgress(itemId, count);
