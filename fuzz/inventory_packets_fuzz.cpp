@@ -7,11 +7,14 @@
 // 3 the lucky bag (its start and end), 4 the lucky box (the use answer and the prize result),
 // 5 the return-charm gate (the saved-place list), 6 the premium charm window (the saved-place
 // list, the save and delete answers), 7 the look windows (the hair answer and notice, the dye
-// answer and notice, the costume change's extended item-use answer); later item windows add
-// their picks. The rest is the packet.
+// answer and notice, the costume change's extended item-use answer), 8 the pet charm box (the
+// box opened with the packet's words as the pet's item use it keeps, the packet read by the
+// inventory as the pet's use answer 59, then the box's OK); later item windows add their picks.
+// The rest is the packet.
 // The lists are emptied every few inputs so that a run does not fill them for good.
 #include <cstddef>
 #include <cstdint>
+#include <cstdio>
 #include <vector>
 
 #include "FuzzSupport.h"
@@ -19,7 +22,9 @@
 #include "platform/base/MessageBox.h"
 #include "windows/interface/IFManager.h"
 #include "windows/interface/InterfaceWindows.h"
+#include "windows/interface/CharacterInfo.h"
 #include "windows/items/CInterDye.h"
+#include "windows/items/CharmWindows.h"
 #include "windows/items/InterChangeLooksPet.h"
 #include "windows/items/InterCoatChange.h"
 #include "windows/items/InterHairdressing.h"
@@ -28,6 +33,7 @@
 #include "windows/items/InterLottery.h"
 #include "windows/items/InterLuckyBox.h"
 #include "windows/items/InterPouch.h"
+#include "windows/items/ItemResultLinks.h"
 #include "windows/slots/ListCtrl.h"
 #include "windows/slots/SlotsInstall.h"
 #include "windows/trade/premium/CInterCharm.h"
@@ -38,7 +44,7 @@ namespace {
 constexpr uint16_t kOwnId = 7;
 constexpr uint8_t kInventoryPick = 0, kPouchPick = 1, kLotteryPick = 2, kLuckyBagPick = 3,
                   kLuckyBoxPick = 4, kCharmPick = 5, kPremiumCharmPick = 6, kLooksPick = 7,
-                  kPicks = 8;
+                  kJedanbuPick = 8, kPicks = 9;
 volatile int64_t gSink;
 
 std::vector<uint8_t> Packet(uint8_t pick, uint16_t id, uint16_t opcode, int total) {
@@ -231,6 +237,12 @@ std::vector<std::vector<uint8_t>> Seeds() {
     auto change = Packet(kLooksPick, 0, 5656, 33);
     change[1 + 6] = 1, change[1 + 18] = 'N';
     seeds.push_back(change);
+    // The pet's use answer of the pet charm 1008000102 (the pet's header), the count left 0.
+    auto petUse = Packet(kJedanbuPick, kOwnId * 2 + 40000, 59, 30);
+    petUse[1 + 6] = 1, petUse[1 + 7] = 3;
+    Put64(petUse, 10, 1008000102);
+    petUse[1 + 18] = 1;
+    seeds.push_back(petUse);
     return seeds;
 }
 
@@ -251,6 +263,7 @@ struct Windows {
         coat = new InterCoatChange(manager);
         petLook = new InterChangeLooksPet(manager);
         nameChange = new InterNameChange(manager);
+        jedanbu = new InterJedanbu(manager);
         platform::base::ClearRecordedMessageBoxes();
     }
     IFManager* manager;
@@ -265,6 +278,7 @@ struct Windows {
     InterCoatChange* coat;
     InterChangeLooksPet* petLook;
     InterNameChange* nameChange;
+    InterJedanbu* jedanbu;
 };
 
 Windows& TheWindows() {
@@ -317,6 +331,17 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             w.petLook->OnMessage(1006, param, 1);
             w.nameChange->OnMessage(1006, param, 1);
             break;
+        case kJedanbuPick: {
+            OwnPetOutFlag = 1;
+            std::snprintf(OwnPetInfo().name, sizeof OwnPetInfo().name, "%s", "Pet");
+            uint32_t words[kJedanbuPayloadWords] = {};
+            for (size_t i = 0; i < sizeof words && i < packet.size(); ++i)
+                words[i / 4] |= static_cast<uint32_t>(packet[i]) << (8 * (i % 4));
+            w.jedanbu->Open(words);
+            w.inventory->OnMessage(1006, param, 1);
+            w.jedanbu->OnMessage(1012, 108, 0);
+            break;
+        }
         default:
             w.inventory->OnMessage(1006, param, 1);
             break;

@@ -5,7 +5,10 @@
 // costume the server granted placed in the window; then to the shopkeeper and its warehouse
 // entry: both pages arrive and the first is shown with its money; the ghost tool the warehouse
 // handed over, used from the bag, opens the ghost frame, a blade and a gem are placed and the
-// go makes the ghost: the made line and its cost.
+// go makes the ghost: the made line and its cost. Between the costume and the warehouse: the
+// smith's attribute entry opens the attribute window; his repair: a worn blade registered and
+// repaired, the cost line; the unlock charm used from the bag, a locked blade placed, the code
+// typed (it reaches neither log) and the blade free again.
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -29,8 +32,8 @@ TEST_F(NpcServicesRoad, TheSmithEnchantsTheWarehouseShowsItsPagesAndTheGhostTool
     ASSERT_GT(plan.frames, 0);
     std::vector<std::string> stages;
     std::string shots = roadrun::ShotFrames(plan, install, &stages);
-    EXPECT_EQ(stages, (std::vector<std::string>{"enchant", "aging", "costume", "warehouse",
-                                                "ghost"}));
+    EXPECT_EQ(stages, (std::vector<std::string>{"enchant", "aging", "costume", "attribute",
+                                                "repair", "unlock", "warehouse", "ghost"}));
     ASSERT_EQ(RunClient(loginPort, "test",
                         {"CLIENT_EXIT_AFTER_FRAMES=" + std::to_string(plan.frames),
                          std::string("CLIENT_INPUT=") + NPC_SERVICES_INPUT,
@@ -137,6 +140,84 @@ TEST_F(NpcServicesRoad, TheSmithEnchantsTheWarehouseShowsItsPagesAndTheGhostTool
                 placedLine);
     EXPECT_GT(iconEdges, 40) << "the placed costume's icon";
     EXPECT_GT(placedLine, 30) << "the placement's line";
+    // The attribute entry: the window at the smith, its talk ended by the close button.
+    at = Find(log, "npc costume upgrade closed");
+    for (const char* line : {"npc box 2 shown (talk 4)", "npc select 17", "npc choice 17 granted",
+                             "attribute window shown : npc 2, charm 0", "shot-attribute.png : 1",
+                             "attribute window closed",
+                             "npc talk closed : 2"}) {
+        const size_t found = Find(log, line, at);
+        ASSERT_NE(found, std::string::npos) << "missing, or out of order: " << line;
+        at = found;
+    }
+    // The repair: the worn blade granted, registered with its cost, repaired; the frame closed
+    // with the talk.
+    for (const char* line : {"npc box 2 shown (talk 5)", "npc select 175", "npc choice 175 granted",
+                             "npc repair window shown", "bag contents : 21 items",
+                             "slot picked up : list 1 slot 18",
+                             "npc repair answer : mode 2 step 10 slot 18 cost 12000",
+                             "npc repair answer : mode 2 step 12 slot 18 cost 12000",
+                             "shot-repair.png : 1", "npc close request 2",
+                             "npc repair window closed", "npc talk closed : 2"}) {
+        const size_t found = Find(log, line, at);
+        ASSERT_NE(found, std::string::npos) << "missing, or out of order: " << line;
+        at = found;
+    }
+    // The unlock: the charm's use opens the window, the locked blade placed, the code asked and
+    // typed, the blade free again (its plain id) and both windows closed.
+    for (const char* line : {"inventory opened", "unlock window shown",
+                             "slot picked up : list 1 slot 19", "unlock code asked : item slot 19",
+                             "unlock code request answer : 1110001", "unlock code window shown",
+                             "unlock code sent : item slot 19", "unlock code answer : 1110001",
+                             "item unlocked : slot 19 item 1004001", "unlock code window closed",
+                             "shot-unlock.png : 1"}) {
+        const size_t found = Find(log, line, at);
+        ASSERT_NE(found, std::string::npos) << "missing, or out of order: " << line;
+        at = found;
+    }
+    at = Find(slog, "npc costume 80 sub 210");
+    for (const char* line : {"npc choice 144 type 19 kind 17 npc 2 -> 145 granted",
+                             "npc choice 144 type 177 kind 175 npc 2 -> 145 granted",
+                             "worn blade 1004001 granted in slot 18",
+                             "locked blade 1024001 granted in slot 19",
+                             "unlock charm 1008000086 granted in slot 26",
+                             "repair 12580 mode 2 step 10 slot 18 item 1004001 -> 12581 mode 2 cost 12000",
+                             "repair 12580 mode 2 step 12 slot 0 item 0 -> 12581 mode 2 cost 12000",
+                             "item use: unlock charm in slot 26 -> mode 2",
+                             "lock 222 kind 1 unlock item slot 26 -> 223 code sent",
+                             "lock 222 kind 4 code ****** slot 19 -> 223 unlocked"}) {
+        const size_t found = Find(slog, line, at);
+        ASSERT_NE(found, std::string::npos) << "missing, or out of order: " << line;
+        at = found;
+    }
+    // The typed code reaches neither log.
+    EXPECT_EQ(roadrun::Count(log, "246810"), 0) << "the unlock code in the client's log";
+    EXPECT_EQ(roadrun::Count(slog, "246810"), 0) << "the unlock code in the server's log";
+    // The attribute window's picture: its title (the smith's name) is drawn text at the frame's
+    // top (384, 160 on the screen), and its item slot (497, 313) is empty.
+    roadrun::img::Image attribute;
+    ASSERT_TRUE(Shot(install / "shot-attribute.png", &attribute));
+    const int titleEdges = TextEdges(attribute, 400, 162, 220, 22);
+    const int attributeSlot = TextEdges(attribute, 499, 315, 28, 28);
+    std::printf("attribute picture: title %d edges, item slot %d\n", titleEdges, attributeSlot);
+    EXPECT_GT(titleEdges, 30) << "the window's title";
+    EXPECT_LT(attributeSlot, 10) << "the empty item slot";
+    // After the repair: the repaired line and the cost at the chat's end; the repair slot empty.
+    roadrun::img::Image repair;
+    ASSERT_TRUE(Shot(install / "shot-repair.png", &repair));
+    const int repairLines = TextEdges(repair, 15, 661, 200, 30);
+    const int repairSlot = TextEdges(repair, 499, 314, 28, 28);
+    std::printf("repair picture: result lines %d edges, repair slot %d\n", repairLines,
+                repairSlot);
+    EXPECT_GT(repairLines, 60) << "the repaired and cost lines";
+    EXPECT_LT(repairSlot, 10) << "the emptied repair slot";
+    // After the unlock: the unlocked line at the chat's end, both windows gone (the unlock
+    // frame's slot, 368 to 400, 318 to 350, shows the world again: no frame border there).
+    roadrun::img::Image unlock;
+    ASSERT_TRUE(Shot(install / "shot-unlock.png", &unlock));
+    const int unlockedLine = TextEdges(unlock, 15, 676, 200, 15);
+    std::printf("unlock picture: unlocked line %d edges\n", unlockedLine);
+    EXPECT_GT(unlockedLine, 30) << "the unlocked line";
     at = 0;
     for (const char* line : {"npc talk 144 type 1 npc 1 -> 145 result 1",
                              "npc choice 144 type 5 kind 3 npc 1 -> 145 granted",
@@ -149,7 +230,7 @@ TEST_F(NpcServicesRoad, TheSmithEnchantsTheWarehouseShowsItsPagesAndTheGhostTool
     // The ghost: the tool's grant opens the frame, both placements are accepted, the go makes it
     // and the frame closes, ending the work.
     at = 0;
-    for (const char* line : {"npc store page 1 : 1 items", "bag contents : 22 items",
+    for (const char* line : {"npc store page 1 : 1 items", "bag contents : 25 items",
                              "npc talk with 1 ended", "inventory opened",
                              "ghost tool asked : slot 9", "ghost frame shown : tool slot 9",
                              "slot picked up : list 1 slot 15", "ghost answer : sub 171 result 1",

@@ -231,6 +231,8 @@ constexpr uint64_t kSlotDemoItems[] = {1001,     1002,     1003,      2001,     
                                        1008000026, 1300000001, 1300000002, 1005,
                                        // the item care: outfit, worn blade, unlock item, cards
                                        1003001, 1004001, 1008000086, 1008000203, 1008000207,
+                                       1008000211, 1008000212, 1008000204, 1008000205,
+                                       1008000206, 1008000208, 1008000209,
                                        // the lucky box, its two tools, the lottery ticket
                                        1000000426, 1008000259, 1000000899, 1000000306,
                                        // the couple gifts and the master-and-disciple item

@@ -1,11 +1,12 @@
-// The town NPCs' item care. The outfit exchange (5916) answers 5917 with result 1 and puts the
+// The town NPCs' item care. The smith's repair choice hands over a worn blade (durability 50),
+// a locked blade and the unlock charm, whose use answers mode value 2. The outfit exchange (5916) answers 5917 with result 1 and puts the
 // chosen reward where the outfit was. The repair (12580) answers 12581: a registration (mode 2,
 // step 10) echoes the slot, the id and the options with a cost of 12,000; a cancel (11) and a
 // repair (12) of the registered item follow it, the quote for every item (mode 1, step 13) costs
 // 36,000, and the repair of all (1, 12) is done at that cost. The lock service (222): a lock
 // (kind 3) answers 223 with every item in its locked form; an unlock code request (kind 1)
 // answers 223 success (the code is "sent"); the code (kind 4) is checked against the development
-// code kUnlockCode and frees the item (223 success with its id and serial) or is refused
+// code kUnlockCode and frees the item (223 success with its free id and serial) or is refused
 // (1110022); a cancel (kind 2) is logged. The code never reaches the log. The number-card game:
 // a card (5696) is taken as asked (5697 status 1 with the bag slot's item), a guess (5698) is
 // judged against the fixed secret 3-7-1 (a card's digit is its id's last digit), ten tries,
@@ -32,6 +33,10 @@ constexpr int64_t kRepairCost = 12000, kRepairAllCost = 36000;
 constexpr int kSecret[3] = {3, 7, 1};
 constexpr uint64_t kRewards[2] = {1008000077, 1008000568};
 constexpr int kBagSlots = 66;
+// The item care's grants: the worn blade (full durability 800), its locked twin, the charm.
+constexpr uint64_t kWornBlade = 1004001, kUnlockCharm = 1008000086;
+constexpr int kWornSlot = 18, kLockedSlot = 19, kUnlockCharmSlot = 26;
+constexpr int16_t kWornDurability = 50, kFullDurability = 800;
 
 uint64_t Serial(int slot) {
     return 5000u + static_cast<uint64_t>(slot);
@@ -45,7 +50,57 @@ uint64_t LockedForm(uint64_t id) {
     return (id % 100000ULL) / 10000ULL == 0 ? id + 20000ULL : id;
 }
 
+// The free form: the state digit 2 taken away again.
+uint64_t FreeForm(uint64_t id) {
+    if (id > 2000000001ULL)
+        return (id % 100000000ULL) / 10000000ULL == 2 ? id - 20000000ULL : id;
+    return (id % 100000ULL) / 10000ULL == 2 ? id - 20000ULL : id;
+}
+
+bool IsUnlockCharm(uint64_t id) {
+    return id == 1008000086 || id == 1008000087 || id == 1008000135 || id == 1000000618;
+}
+
 }  // namespace
+
+bool Server::GrantInSlot(Connection& c, int slot, uint64_t id, const char* what) {
+    if (slot < 0 || slot >= kBagSlots || DemoBagItem(slot) || c.bag_bought[slot])
+        return false;
+    c.bag_bought[slot] = id;
+    Log(c, std::string(what) + " " + std::to_string(id) + " granted in slot " +
+               std::to_string(slot));
+    return true;
+}
+
+// Into fixed slots the inventory shows beside the smith's windows (the synthesis tools the
+// warehouse hands over later take the first free ones).
+void Server::GrantItemCareItems(Connection& c) {
+    bool granted = GrantInSlot(c, kWornSlot, kWornBlade, "worn blade");
+    if (granted)
+        c.care.durability[kWornSlot] = kWornDurability;
+    granted = GrantInSlot(c, kLockedSlot, LockedForm(kWornBlade), "locked blade") || granted;
+    granted = GrantInSlot(c, kUnlockCharmSlot, kUnlockCharm, "unlock charm") || granted;
+    if (granted)
+        SendBag(c);
+}
+
+bool Server::UnlockCharmUse(Connection& c, int slot, uint64_t item) {
+    if (slot < 0 || slot >= kBagSlots || c.bag_bought[slot] != item || !IsUnlockCharm(item))
+        return false;
+    Bytes result;
+    ByteWriter w(result);
+    w.U8(1);  // the bag
+    w.U8(static_cast<uint8_t>(slot));
+    w.U16(0);
+    w.U64(item);
+    w.U8(2);  // the unlock window opens
+    w.Zeros(3);
+    w.I32(1);
+    w.I32(0);
+    EmitGame(c, c.id, game::kItemUseResult, result);
+    Log(c, "item use: unlock charm in slot " + std::to_string(slot) + " -> mode 2");
+    return true;
+}
 
 uint64_t Server::BagItemNow(const Connection& c, int slot) const {
     if (slot < 0 || slot >= kBagSlots)
@@ -135,12 +190,18 @@ bool Server::ItemCareRequest(Connection& c, const Bytes& packet) {
             w.I32(0);
             for (uint32_t o : options)
                 w.U32(mode == 2 && step == 10 ? o : 0);
-            // The time-limit block after the repair: full durability.
-            w.U16(0);
-            w.U8(0);
-            w.U8(0);
-            w.U16(step == 12 ? 800 : 0);
-            w.Zeros(36 - 6);
+            // The time-limit block: the registered item's durability (at 24), full after the
+            // repair.
+            int16_t durability = 0;
+            if (answerMode == 2 && answerSlot >= 0 && answerSlot < kBagSlots) {
+                int16_t& kept = c.care.durability[answerSlot];
+                if (step == 12 && kept)
+                    kept = kFullDurability;
+                durability = kept ? kept : (step == 12 ? kFullDurability : 0);
+            }
+            w.Zeros(24);
+            w.U16(static_cast<uint16_t>(durability));
+            w.Zeros(36 - 26);
             EmitGame(c, c.id, kRepairResult, out);
             char line[160];
             std::snprintf(line, sizeof line,
@@ -205,7 +266,10 @@ bool Server::ItemCareRequest(Connection& c, const Bytes& packet) {
                 w.U8(4);
                 w.U32(right ? kLockSuccess : kWrongCode);
                 if (right) {
-                    w.U64(BagItemNow(c, itemSlot));
+                    const uint64_t free = FreeForm(BagItemNow(c, itemSlot));
+                    if (c.bag_bought[itemSlot])
+                        c.bag_bought[itemSlot] = free;
+                    w.U64(free);
                     w.U64(Serial(itemSlot));
                     w.U16(unlockSlot);
                 }

@@ -114,8 +114,14 @@ void Server::SendBag(Connection& c) {
         SynthesisRecord(bought, &byte2, &word26);
         w.U16(0);
         w.U8(item ? item->expansion : byte2);
+        // A granted item's durability (the item care's worn blade) at the record's 24.
+        const uint16_t durability =
+            bought ? static_cast<uint16_t>(c.care.durability[slot]) : 0;
         for (int at = 43; at < kRecordSize; ++at)
-            w.U8(at == 40 + 26 ? static_cast<uint8_t>(word26) : 0);
+            w.U8(at == 40 + 26   ? static_cast<uint8_t>(word26)
+                 : at == 40 + 24 ? static_cast<uint8_t>(durability)
+                 : at == 40 + 25 ? static_cast<uint8_t>(durability >> 8)
+                                 : 0);
     }
     EmitGame(c, c.id, game::kBagContents, bag);
 }
@@ -178,6 +184,8 @@ void Server::ItemUse(Connection& c, const Bytes& packet) {
     for (const BagItem& b : kDemoBag)
         if (b.slot == slot && b.id == item)
             demo = &b;
+    if (list == 1 && !demo && UnlockCharmUse(c, slot, item))
+        return;
     if (list != 1 || !demo) {
         Log(c, "item use: not a bag item of the demo bag, no answer");
         return;

@@ -127,6 +127,10 @@ void Server::NpcChoice(Connection& c, uint32_t type, uint32_t npc) {
         GrantAgingMaterial(c);
         return;
     }
+    if (offered && kind == 175) {
+        GrantItemCareItems(c);
+        return;
+    }
     if (offered && kind == 25) {
         GrantOnce(c, kDemoPetItem, "pet item");
         return;

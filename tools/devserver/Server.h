@@ -238,6 +238,8 @@ private:
             uint64_t repair_id = 0;
             uint16_t unlock_item_slot = 0;
             int tries_left = 10;
+            // The durability of a granted bag item (0: the record's full durability).
+            int16_t durability[66] = {};
         } care;
         uint64_t ticket_masks[66] = {};  // the numbers of a lottery ticket sold into the slot
         // Crafting (Crafting.cpp): the recipe of the last ready request, the mixtures' cost.
@@ -341,6 +343,15 @@ private:
     // The aging's material, put into the bag when the aging is chosen (once).
     void GrantAgingMaterial(Connection& c);
     void GrantOnce(Connection& c, uint64_t id, const char* what);
+    // The item into the given bag slot when it is free (nothing sent; the caller sends the bag).
+    bool GrantInSlot(Connection& c, int slot, uint64_t id, const char* what);
+    // The smith's repair choice hands over the worn blade, and for the unlock a locked blade
+    // and the unlock charm.
+    void GrantItemCareItems(Connection& c);
+    // The use of a granted unlock charm: answered with mode value 2, which opens the unlock
+    // window; the charm stays (the code's success is what frees the item). False for any other
+    // item.
+    bool UnlockCharmUse(Connection& c, int slot, uint64_t item);
     // The aging, pet enchant and accessory windows' requests (EnhanceRequest hands them on).
     void NpcUpgradeRequest(Connection& c, uint32_t sub, uint32_t slot, uint64_t item,
                            const uint32_t (&options)[5]);

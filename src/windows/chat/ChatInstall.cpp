@@ -11,6 +11,7 @@
 #include "platform/base/Clock.h"
 #include "ui/EditBox.h"
 #include "ui/InterWindow.h"
+#include "ui/InterfaceLinks.h"
 #include "ui/MessageUnit.h"
 #include "ui/NoticeChat.h"
 #include "ui/controls/BoxMessage.h"
@@ -159,9 +160,21 @@ void InstallChatWorld() {
     };
 }
 
+// The chat line takes the keyboard back when a window's edit box lets it go (the unlock code's
+// box among them); the link's other slots keep their defaults.
+class ChatFocusLink : public ChatWindowLink {
+public:
+    void FocusInput() override {
+        if (InterChat* chat = Chat())
+            chat->FocusInput();
+    }
+};
+
 }  // namespace
 
 void InstallChatWindow() {
+    static ChatFocusLink focusLink;
+    SetChatWindowLink(&focusLink);
     RegisterInterfaceWindow(S::kInterChat, ChatOps());
     InstallMessenger();
     InstallChatWorld();

@@ -269,6 +269,9 @@ void InterChat::StartWhisper(const char* name) {
 }
 
 void InterChat::FocusInput() {
+    // The unlock code's box keeps the keyboard while it is open.
+    if (g_pIFManager && g_pIFManager->m_bCodeEntry)
+        return;
     if (input)
         input->SetFocus();
 }

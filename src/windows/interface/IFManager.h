@@ -152,6 +152,8 @@ public:
     int16_t m_wLastLookId = -1;
     uint32_t m_dwLastLookTime = 0;
     uint8_t m_bNpcTalkPending = 0;
+    // Set while the unlock code's box owns the keyboard: the chat line does not take it back.
+    uint8_t m_bCodeEntry = 0;
     char m_szSavedPlaceNames[kSavedPlaceCount][kSavedPlaceNameSize] = {};
     uint8_t m_bBlockDrop = 0;
     uint8_t m_bExpReceived = 0;

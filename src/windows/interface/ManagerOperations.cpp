@@ -78,7 +78,7 @@ constexpr InterfaceOrderStep kWarpOrder[] = {
     {S::kInterJedanbu, 4},     {S::kInterCoatChange, 5},  {S::kInterPremiumWin, 6},
     {S::kInterPremiumSelect, 7}, {S::kInterPremiumWin, 8}, {S::kInterJesukbu, 9},
     {S::kInterMAIN, 10},       {S::kInterStatusReply, 11}, {S::kInterMugong, 12},
-    {S::kInterInventory, 13},  {S::kInterMAIN, 14},
+    {S::kInterInventory, 13},  {S::kInterMAIN, 14},    {S::kInterNPCUnLock, 15},
 };
 
 }  // namespace

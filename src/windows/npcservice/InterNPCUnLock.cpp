@@ -1,7 +1,9 @@
 #include "windows/npcservice/InterNPCUnLock.h"
 
+#include <cstdio>
 #include <cstring>
 
+#include "app/ImeView.h"
 #include "framework/Log.h"
 #include "framework/MsgTable.h"
 #include "net/PacketDispatcher.h"
@@ -32,6 +34,22 @@ using item_care::SysLine;
 
 uint32_t Now() {
     return platform::base::GetTickCount();
+}
+
+// While the code box has the focus the IME view holds the typed text.
+void ClearImeText() {
+    if (CImeView* view = TheImeView()) {
+        std::memset(view->text, 0, sizeof view->text);
+        view->length = view->caret = 0;
+        view->ClearComposition();
+    }
+    if (IME* ime = TheIme())
+        ime->ClearText();
+}
+
+void SetCodeEntry(bool on) {
+    if (g_pIFManager)
+        g_pIFManager->m_bCodeEntry = on ? 1 : 0;
 }
 
 InterWindow* ThirdFrame(INTERBASE* owner, const char* image) {
@@ -134,18 +152,27 @@ void InterNPCSMS::Show(bool open) {
         visible = 1;
         ShowServiceFrame(frame, true);
         FocusEditBox(code, 0);
+        SetCodeEntry(true);
         code->ClearText();
+        ClearImeText();
         resend->SetDisable(true);
         ok->SetDisable(false);
         UnlockState().pending = false;
+        LogLine("unlock code window shown");
         return;
     }
+    const bool wasShown = Shown();
     InteractionLock = 0;
     visible = 0;
     ShowServiceFrame(frame, false);
     code->ClearText();
+    if (code->IsFocused())
+        ClearImeText();
+    SetCodeEntry(false);
     UnfocusEditBox(code);
     item_care::ClearBagMasks();
+    if (wasShown)
+        LogLine("unlock code window closed");
 }
 
 bool InterNPCSMS::ShowCodeResultText(uint32_t result) {
@@ -169,25 +196,37 @@ void InterNPCSMS::SubmitCode() {
     UnlockShared& s = UnlockState();
     if (s.pending || ok->IsDisabled())
         return;
-    // The typed code goes to the server alone: it is never written to the log.
-    char typed[item_lock::kCodeSize + 1] = {};
+    // The typed code goes to the server alone: it is never written to the log. While the box
+    // has the focus its own text is empty and the IME view holds what was typed; a text longer
+    // than the code is refused, not cut to six.
+    char typed[kImeTextSize] = {};
     code->GetText(typed, sizeof typed);
-    if (std::strlen(typed) == item_lock::kCodeSize &&
+    if (!typed[0])
+        if (const CImeView* view = TheImeView())
+            std::snprintf(typed, sizeof typed, "%s", view->text);
+    const size_t length = std::strlen(typed);
+    if (length == item_lock::kCodeSize &&
         SendUnlockCodeRequest(4, typed, s.itemSlot, s.unlockItemSlot)) {
         s.pending = true;
+        LogLine("unlock code sent : item slot %d", s.itemSlot);
     } else {
+        LogLine("unlock code refused : %d characters", static_cast<int>(length));
         SysLine(1895);
     }
     std::memset(typed, 0, sizeof typed);
     code->ClearText();
+    ClearImeText();
 }
 
 void InterNPCSMS::ApplyUnlock(uint64_t itemId, uint64_t serial) {
     if (itemId == 0 || serial == 0)
         return;
-    if (ItemClass* item = item_care::BagItem(item_care::BagSlotOfSerial(serial))) {
+    const int bagSlot = item_care::BagSlotOfSerial(serial);
+    if (ItemClass* item = item_care::BagItem(bagSlot)) {
         item->variantB = 0;
         item->itemId = itemId;
+        LogLine("item unlocked : slot %d item %llu", bagSlot,
+                static_cast<unsigned long long>(itemId));
     }
 }
 
@@ -197,6 +236,7 @@ void InterNPCSMS::OnCodeResult(const uint8_t* p, int length) {
     UnlockState().pending = false;
     if (!read || r.kind != 4)
         return;
+    LogLine("unlock code answer : %u", r.code);
     if (!ShowCodeResultText(r.code)) {
         code->ClearText();
         return;
@@ -307,6 +347,7 @@ void InterNPCUnLock::Show(bool open) {
         InteractionLock = 1;
         visible = 1;
         ShowServiceFrame(frame, true);
+        LogLine("unlock window shown");
         if (auto* inv = g_pIFManager ? dynamic_cast<InterInventory*>(g_pIFManager->Window(
                                            InterfaceWindowSlot::kInterInventory))
                                      : nullptr;
@@ -318,6 +359,18 @@ void InterNPCUnLock::Show(bool open) {
     visible = 0;
     ShowServiceFrame(frame, false);
     EmptySlot(list, 0);
+}
+
+void InterNPCUnLock::CancelOnMapChange() {
+    if (Shown()) {
+        SendUnlockRequest(2);
+        Show(false);
+        item_care::ClearBagMasks();
+        LogLine("unlock window closed : map change");
+    } else if (sms->Shown()) {
+        SendUnlockRequest(2);
+        sms->Show(false);
+    }
 }
 
 bool InterNPCUnLock::ShowUnlockResultText(uint32_t code) {
@@ -335,6 +388,7 @@ void InterNPCUnLock::OnUnlockResult(const uint8_t* p, int length) {
     item_lock::Result r;
     if (!item_lock::ReadResult(p, length, &r) || r.kind != 1)
         return;
+    LogLine("unlock code request answer : %u", r.code);
     if (!ShowUnlockResultText(r.code))
         return;
     UnlockState().timerStart = Now();
@@ -361,6 +415,7 @@ intptr_t InterNPCUnLock::OnMessage(int kind, intptr_t param, intptr_t extra) {
                     }
                     UnlockState().itemSlot = static_cast<uint16_t>(copy->linkValue);
                     sms->itemName->SetText(copy->name);
+                    LogLine("unlock code asked : item slot %d", UnlockState().itemSlot);
                     SendUnlockRequest(1);
                     Show(false);
                     return 1;

@@ -80,6 +80,9 @@ public:
     bool Shown() const;
     bool ShowUnlockResultText(uint32_t code);
     void OnUnlockResult(const uint8_t* packet, int length);
+    // A map change: an open unlock window (or else an open code window) cancels the code and
+    // closes.
+    void CancelOnMapChange();
     InterNPCSMS* CodeWindow() const { return sms; }
 
     InterWindow* frame = nullptr;

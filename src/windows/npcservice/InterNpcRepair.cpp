@@ -149,6 +149,8 @@ bool InterNpcRepair::WarningShown() const {
 
 void InterNpcRepair::Show(bool open) {
     ClearRepairSlot();
+    if (open != Shown())
+        LogLine(open ? "npc repair window shown" : "npc repair window closed");
     visible = open ? 1 : 0;
     OpenInventoryBeside(open);
     ShowServiceFrame(frame, open);
@@ -228,6 +230,8 @@ void InterNpcRepair::OnRepairResult(const uint8_t* p, int length) {
     if (!NpcRepairRecord::Read(p, length, &r))
         return;
     r.itemId = item_care::WithoutStateDigit(r.itemId);
+    LogLine("npc repair answer : mode %d step %d slot %d cost %lld", r.mode, r.step, r.bagSlot,
+            static_cast<long long>(r.cost));
     if (r.mode == -1) {
         ShowRepairError(r.error);
         ClearRepairSlot();

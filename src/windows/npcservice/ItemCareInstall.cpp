@@ -120,6 +120,7 @@ InterfaceWindowOps UnlockOps() {
     ops.build = [](IFManager& manager, WindowPositions&) -> OBJECT* {
         return new InterNPCUnLock(&manager);
     };
+    ops.warp = [](OBJECT* w, int) { static_cast<InterNPCUnLock*>(w)->CancelOnMapChange(); };
     ops.query = [](OBJECT* w, Q query, intptr_t arg) -> intptr_t {
         auto* u = static_cast<InterNPCUnLock*>(w);
         switch (query) {

@@ -98,6 +98,41 @@ TEST_F(ItemCare, TheUnlockCodeFreesTheItemOnlyWhenRightAndIsNeverLogged) {
     EXPECT_TRUE(Logged(h, "lock 222 kind 4 code ******"));
 }
 
+// The smith's repair choice hands over the worn blade (its durability at the record's 24), a
+// locked blade and the unlock charm; the blade's registration carries the worn durability, the
+// repair the full one; the charm's use answers mode value 2, and the right code frees the
+// locked blade to its plain id, in the bag as well.
+TEST_F(ItemCare, TheRepairChoiceHandsOverTheWornBladeTheLockedBladeAndTheCharm) {
+    a.SendGame(144, Wire().u32(177).u32(0).u32(2).u32(0).u32(1).zeros(4).b);
+    EXPECT_EQ(Le32(Next(h, a, 145).bytes, 10), 177u);
+    Packet bag = Next(h, a, 113);
+    const auto record = [](int slot) { return static_cast<size_t>(14 + 88 * slot); };
+    EXPECT_EQ(Le64(bag.bytes, record(18) + 8), 1004001u);
+    EXPECT_EQ(Le16s(bag.bytes, record(18) + 64), 50) << "the worn blade's durability";
+    EXPECT_EQ(Le64(bag.bytes, record(19) + 8), 1024001u) << "the locked form";
+    EXPECT_EQ(Le64(bag.bytes, record(26) + 8), 1008000086u);
+    Packet reg = Repair(2, 10, 18, 1004001);
+    EXPECT_EQ(Le16s(reg.bytes, 6 + 56 + 24), 50);
+    Packet done = Repair(2, 12);
+    EXPECT_EQ(Le16s(done.bytes, 6 + 56 + 24), 800) << "full durability after the repair";
+    EXPECT_EQ(Le16s(Repair(2, 10, 18, 1004001).bytes, 6 + 56 + 24), 800)
+        << "the repaired blade stays repaired";
+    Repair(2, 11);
+    Wire use;
+    use.b = {1, 26, 0, 0};
+    use.u32(1008000086).u32(0).u32(0).u32(1).u32(0).u32(0);
+    a.SendGame(58, use.b);
+    Packet used = Next(h, a, 59);
+    EXPECT_EQ(used.bytes[7], 26);
+    EXPECT_EQ(used.bytes[18], 2) << "the unlock window opens";
+    Bytes code{4, '2', '4', '6', '8', '1', '0', 19, 0, 26, 0};
+    a.SendGame(222, code);
+    Packet freed = Next(h, a, 223);
+    EXPECT_EQ(Le32(freed.bytes, 7), 1110001u);
+    EXPECT_EQ(Le64(freed.bytes, 11), 1004001u) << "the plain id";
+    EXPECT_EQ(Le64(freed.bytes, 19), 5019u);
+}
+
 TEST_F(ItemCare, TheOutfitExchangePutsTheRewardInTheBag) {
     Wire w;
     w.u16(11).u16(0).u32(1002).u32(0).u16(2).u16(2);

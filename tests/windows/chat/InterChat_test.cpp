@@ -3,6 +3,8 @@
 #include "windows/chat/ChatFixture.h"
 
 #include "ui/ButtonClass.h"
+#include "ui/EditBox.h"
+#include "windows/interface/IFManager.h"
 
 namespace chattest {
 namespace {
@@ -281,6 +283,23 @@ TEST_F(Chat, SystemLinesClearTheScratchTextsAfterUse) {
     EXPECT_EQ(Lines()[0], "scratch line");
     EXPECT_EQ(Newest()->channel, 9);
     EXPECT_STREQ(MainTextTable().GetText(1023), "");
+}
+
+// While the unlock code's box owns the keyboard (the manager's code-entry flag) the chat line
+// does not take the focus back; once the flag is down it does.
+TEST_F(Chat, TheCodeEntryFlagKeepsTheKeyboardFromTheChatLine) {
+    IFManager manager;
+    EditBox codeBox(10, 10, 100, 16, nullptr, EditMode::kText);
+    codeBox.SetFocus();
+    ASSERT_FALSE(chat->input->IsFocused());
+    manager.m_bCodeEntry = 1;
+    chat->FocusInput();
+    EXPECT_FALSE(chat->input->IsFocused());
+    EXPECT_TRUE(codeBox.IsFocused());
+    manager.m_bCodeEntry = 0;
+    chat->FocusInput();
+    EXPECT_TRUE(chat->input->IsFocused());
+    g_pIFManager = nullptr;
 }
 
 }  // namespace

@@ -470,7 +470,7 @@ TEST_F(ManagerOperations, CloseAllAndWarpOrders) {
     EXPECT_FALSE(manager->CloseAllWindows());
     steps.clear();
     manager->CloseWindowsOnWarp();
-    EXPECT_EQ(steps, (std::vector<int>{1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14}));
+    EXPECT_EQ(steps, (std::vector<int>{1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15}));
 }
 
 // A 70-slot list holds the sought id at slot 67 as well: the bag search stops at slot 65; a

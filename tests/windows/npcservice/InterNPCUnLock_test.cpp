@@ -2,7 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <cstring>
+
 #include "CareFixture.h"
+#include "app/ImeView.h"
 #include "ui/ButtonClass.h"
 #include "ui/EditBox.h"
 #include "ui/TextBox.h"
@@ -194,6 +198,72 @@ TEST_F(UnlockTest, TheUseLinksSeeEitherWindow) {
     EXPECT_FALSE(Unlock().Shown());
     EXPECT_TRUE(ItemResultLinks().npcUnlockShown());
     EXPECT_EQ(ManagerMessages().unlockConfirmWindow(), &Sms());
+}
+
+}  // namespace
+
+namespace {
+
+using namespace caretest;
+
+// The code box's text lives in the IME view while the box has the focus.
+class UnlockImeTest : public UnlockTest {
+public:
+    CImeView view;
+    void TypeIntoIme(const char* code) {
+        Sms().code->ClearText();
+        std::snprintf(view.text, sizeof view.text, "%s", code);
+        view.length = view.caret = static_cast<int32_t>(std::strlen(view.text));
+    }
+};
+
+TEST_F(UnlockImeTest, AnEmptyBoxTakesTheImeTextAndTheCodeEntryFlagHoldsWhileOpen) {
+    ASSERT_EQ(TheImeView(), &view);
+    OpenWithLockedItem();
+    EXPECT_EQ(manager->m_bCodeEntry, 0);
+    AskCode();
+    EXPECT_EQ(manager->m_bCodeEntry, 1) << "the chat line does not take the keyboard back";
+    // Seven characters typed are refused, not cut to the first six.
+    TypeIntoIme("ABC1234");
+    Sms().OnMessage(1005, 0, 0);
+    EXPECT_TRUE(sent.empty());
+    EXPECT_EQ(LineTexts(), (std::vector<int>{1895}));
+    EXPECT_STREQ(view.text, "") << "the refused text is gone from the IME too";
+    TypeIntoIme("ABC123");
+    Sms().OnMessage(1005, 0, 0);
+    ASSERT_EQ(sent.size(), 1u);
+    EXPECT_EQ(std::string(sent[0].begin() + 7, sent[0].begin() + 13), "ABC123");
+    EXPECT_STREQ(view.text, "") << "the sent code does not stay in the IME";
+    EXPECT_FALSE(Logged("ABC123")) << "the code is never logged";
+    AnswerCode(CodeAnswer(4, item_lock::kSuccess, kWornBlade, 66, 9));
+    EXPECT_FALSE(Sms().Shown());
+    EXPECT_EQ(manager->m_bCodeEntry, 0);
+}
+
+// A map change cancels the pending code: the unlock window (with every bag mark cleared), else
+// the code window.
+TEST_F(UnlockTest, AMapChangeCancelsTheCodeAndClosesTheOpenWindow) {
+    OpenWithLockedItem();
+    manager->CloseWindowsOnWarp();
+    EXPECT_FALSE(Unlock().Shown());
+    ASSERT_EQ(sent.size(), 1u);
+    EXPECT_EQ(Half(sent[0], 2), 222);
+    EXPECT_EQ(sent[0][6], 2);
+    EXPECT_EQ(locked->inUseMark, 0);
+    EXPECT_EQ(BagAt(9)->inUseMark, 0);
+    EXPECT_EQ(InteractionLock, 0);
+    sent.clear();
+    OpenWithLockedItem();
+    AskCode();
+    ASSERT_TRUE(Sms().Shown());
+    manager->CloseWindowsOnWarp();
+    EXPECT_FALSE(Sms().Shown());
+    ASSERT_EQ(sent.size(), 1u);
+    EXPECT_EQ(sent[0][6], 2);
+    EXPECT_EQ(manager->m_bCodeEntry, 0);
+    sent.clear();
+    manager->CloseWindowsOnWarp();
+    EXPECT_TRUE(sent.empty()) << "nothing open, nothing cancelled";
 }
 
 }  // namespace
