@@ -22,6 +22,7 @@ constexpr uint32_t kLifeAfterStep = 600;
 constexpr uint64_t kExperience = 4000, kExperienceMax = 10000, kStepExperience = 500;
 // The second job grade: the manufacture window opens from it on.
 constexpr uint8_t kGrade = 2;
+constexpr uint64_t kMerchantMoney = 5000000;
 
 Bytes Gauges(uint32_t life) {
     Bytes gauges;
@@ -99,7 +100,8 @@ void Server::SendOwnRecords(Connection& c, const Character& ch) {
 
     Bytes money;
     ByteWriter m(money);
-    m.U64(1000);  // 6 money
+    // The merchant's item lock costs 1,000,000 an item.
+    m.U64(options_.merchant ? kMerchantMoney : 1000);  // 6 money
     m.U16(0);     // weight
     m.U16(500);   // weight limit
     m.Zeros(84 - money.size());
