@@ -22,7 +22,6 @@ constexpr uint32_t kLifeAfterStep = 600;
 constexpr uint64_t kExperience = 4000, kExperienceMax = 10000, kStepExperience = 500;
 // The second job grade: the manufacture window opens from it on.
 constexpr uint8_t kGrade = 2;
-constexpr uint64_t kMerchantMoney = 5000000;
 
 Bytes Gauges(uint32_t life) {
     Bytes gauges;

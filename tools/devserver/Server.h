@@ -21,6 +21,9 @@
 
 namespace devserver {
 
+// The character's money with --merchant: five items' lock fees.
+constexpr uint64_t kMerchantMoney = 5000000;
+
 struct ServerOptions {
     // 0 = chosen by the system. zone_port < 0 = no second game server.
     int login_port = 24100;
