@@ -2,7 +2,8 @@
 // world as the main road goes, with the merchant (NPC 3) the server's --merchant places beside
 // the spawn; his box's lottery entry opens the ticket page with the server's draw, and his
 // medicine entry makes one medicine: the server's answer shows the result frame; his item lock
-// locks a sword of the bag: its lock mark and the fee line.
+// locks a sword of the bag: its lock mark and the fee line; his outfit exchange trades the robe
+// the server grants for the first reward.
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -18,14 +19,14 @@ using roadrun::TextEdges;
 
 class TownRoad : public roadrun::Run {};
 
-TEST_F(TownRoad, TheMerchantsLotteryMedicineMakingAndItemLockServeThroughHisBox) {
+TEST_F(TownRoad, TheMerchantsLotteryMedicineItemLockAndOutfitExchangeServeThroughHisBox) {
     const int loginPort = StartServer({"--walker", "--walker-step-ms", "600000", "--merchant"});
     ASSERT_GT(loginPort, 0);
     const roadrun::ScriptPlan plan = roadrun::ReadScriptPlan(TOWN_INPUT);
     ASSERT_GT(plan.frames, 0);
     std::vector<std::string> stages;
     std::string shots = roadrun::ShotFrames(plan, install, &stages);
-    EXPECT_EQ(stages, (std::vector<std::string>{"lottery", "medicine", "lock"}));
+    EXPECT_EQ(stages, (std::vector<std::string>{"lottery", "medicine", "lock", "outfit"}));
     ASSERT_EQ(RunClient(loginPort, "test",
                         {"CLIENT_EXIT_AFTER_FRAMES=" + std::to_string(plan.frames),
                          std::string("CLIENT_INPUT=") + TOWN_INPUT,
@@ -45,7 +46,10 @@ TEST_F(TownRoad, TheMerchantsLotteryMedicineMakingAndItemLockServeThroughHisBox)
           "Medicine: make 3004001 x 1", "Medicine: result 1, 1 made", "npc talk with 3 ended",
           "shot-medicine.png : 1", "npc box 3 shown (talk 3)", "npc select 18",
           "npc choice 18 granted", "inventory opened", "slot picked up : list 1 slot 11",
-          "item lock request : 1 items", "npc talk with 3 ended", "shot-lock.png : 1"}) {
+          "item lock request : 1 items", "npc talk with 3 ended", "shot-lock.png : 1",
+          "npc box 3 shown (talk 4)", "npc select 94", "npc choice 94 granted",
+          "bag contents : 15 items", "slot picked up : list 1 slot 5", "shot-outfit.png : 1",
+          "outfit exchange request : option 1", "npc talk with 3 ended"}) {
         const size_t found = Find(log, line, at);
         ASSERT_NE(found, std::string::npos) << "missing, or out of order: " << line;
         at = found;
@@ -62,7 +66,10 @@ TEST_F(TownRoad, TheMerchantsLotteryMedicineMakingAndItemLockServeThroughHisBox)
                              "npc choice 144 type 95 kind 93 npc 3 -> 145 granted",
                              "5914 item 3004001 quantity 1 -> 5915 made 1",
                              "npc choice 144 type 20 kind 18 npc 3 -> 145 granted",
-                             "lock 222 kind 3 items 1 -> 223 locked"}) {
+                             "lock 222 kind 3 items 1 -> 223 locked",
+                             "npc choice 144 type 96 kind 94 npc 3 -> 145 granted",
+                             "outfit 1000000741 granted in slot 5",
+                             "outfit exchange 5916 item 1000000741 option 1 -> 5917 1"}) {
         const size_t found = Find(slog, line, at);
         ASSERT_NE(found, std::string::npos) << "missing, or out of order: " << line;
         at = found;
@@ -98,6 +105,15 @@ TEST_F(TownRoad, TheMerchantsLotteryMedicineMakingAndItemLockServeThroughHisBox)
                 plainEdges, lockLines);
     EXPECT_GT(markEdges, plainEdges + 10) << "the lock mark";
     EXPECT_GT(lockLines, 60) << "the locked line and the fee";
+    // The outfit exchange's choice page at the box's place (384, 160): the two rewards' labels
+    // (405 to 480, 250 to 290) and the page's empty lower part (400 to 620, 480 to 640).
+    roadrun::img::Image outfit;
+    ASSERT_TRUE(Shot(install / "shot-outfit.png", &outfit));
+    const int labelEdges = TextEdges(outfit, 405, 250, 75, 40);
+    const int pageEdges = TextEdges(outfit, 400, 480, 220, 160);
+    std::printf("outfit picture: reward labels %d edges, page below %d\n", labelEdges, pageEdges);
+    EXPECT_GT(labelEdges, 40) << "the two rewards' labels";
+    EXPECT_LT(pageEdges, 10) << "the choice page's empty part";
 }
 
 }  // namespace

@@ -14,7 +14,8 @@
 // enchant stone into the bag; the warehouse's, the synthesis tools and items (Synthesis.cpp).
 // The shopkeeper also takes items apart (the disassembly, kind 142). The merchant (NPC 3, placed
 // with --merchant) offers the lottery (172, 173), medicine making (93), the item lock (18), the
-// number-card game (53), the outfit exchange (94) and the repair of every item (174).
+// number-card game (53), the outfit exchange (94) and the repair of every item (174). The outfit
+// exchange's choice first grants the festival robe the exchange takes.
 #include <string>
 
 #include "devserver/ByteIo.h"
@@ -33,6 +34,8 @@ constexpr uint64_t kMoneyId = 2000000000;
 constexpr uint16_t kShopRate = 110;
 constexpr uint64_t kEnchantStone = 800000003;
 constexpr uint64_t kAgingMaterial = 800000006;
+// The festival robe (part 9): the exchange refuses the demo's old cloak 1003001 by its id.
+constexpr uint64_t kOutfit = 1000000741;
 
 struct Goods {
     uint64_t id;
@@ -137,6 +140,10 @@ void Server::NpcChoice(Connection& c, uint32_t type, uint32_t npc) {
     }
     if (offered && kind == 25) {
         GrantOnce(c, kDemoPetItem, "pet item");
+        return;
+    }
+    if (offered && kind == 94) {
+        GrantOnce(c, kOutfit, "outfit");
         return;
     }
     if (!offered || kind != 3)

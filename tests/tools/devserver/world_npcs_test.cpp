@@ -218,6 +218,7 @@ TEST_F(NpcFight, EachMonsterNearTheCharacterAttacksItHitAndMissByItsOwnTurns) {
 
 // --merchant: the merchant (kind 3) comes after the five demo NPCs, whose ids and kinds stay, near
 // the spawn; a hit on him asks for his talk, his menu is granted, and the money covers a lock.
+// His outfit exchange hands over the robe it takes.
 TEST(DevServerNpcs, TheMerchantComesAfterTheOtherNpcsAndServesHisMenu) {
     Harness h{"", 5,
               std::function<void(devserver::ServerOptions&)>(
@@ -257,6 +258,11 @@ TEST(DevServerNpcs, TheMerchantComesAfterTheOtherNpcsAndServesHisMenu) {
         Packet r = Next(h, a, 145);
         EXPECT_EQ(static_cast<int32_t>(Le32(r.bytes, 10)), result) << kind << " at " << npc;
     }
+    // The outfit exchange's choice put the robe it takes into the first free bag slot, once.
+    int robes = 0;
+    for (const std::string& line : h.log())
+        robes += line.find("outfit 1000000741 granted in slot 5") != std::string::npos;
+    EXPECT_EQ(robes, 1);
 }
 
 TEST(DevServerNpcs, WithNoStepTimeTheNpcsKeepTheirPlaces) {
