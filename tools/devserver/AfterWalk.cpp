@@ -51,7 +51,7 @@ void Server::AfterTheFight(Connection& c, const Bytes& move) {
     if (!r.ok())
         return;
     // The run to a town NPC for its talk (the smith's enchant) is no walk of the character's.
-    if (IsTownNpcId(target))
+    if (IsTownNpcId(target, options_))
         return;
     if (!c.after_walk_sent) {
         c.walk_to[0] = x;

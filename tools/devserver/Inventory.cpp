@@ -57,7 +57,7 @@ void Server::PutEquipmentRecords(Bytes& look, const Character& ch, const Connect
 void Server::SendMoneyWeight(Connection& c) {
     Bytes money;
     ByteWriter w(money);
-    w.U64(kMoney);
+    w.U64(options_.merchant ? kMerchantMoney : kMoney);
     w.U32(kWeight);
     w.U32(kWeightLimit);
     EmitGame(c, c.id, kMoneyWeight, money);

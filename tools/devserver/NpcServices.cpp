@@ -12,7 +12,10 @@
 // (16464). A sale answers 147 and leaves the bag as it is. A warehouse request (148) answers 149
 // with the same kind; the warp (209) is logged. The smith's enchant choice first puts the plain
 // enchant stone into the bag; the warehouse's, the synthesis tools and items (Synthesis.cpp).
-// The shopkeeper also takes items apart (the disassembly, kind 142).
+// The shopkeeper also takes items apart (the disassembly, kind 142). The merchant (NPC 3, placed
+// with --merchant) offers the lottery (172, 173), medicine making (93), the item lock (18), the
+// number-card game (53), the outfit exchange (94) and the repair of every item (174). The outfit
+// exchange's choice first grants the festival robe the exchange takes.
 #include <string>
 
 #include "devserver/ByteIo.h"
@@ -31,6 +34,8 @@ constexpr uint64_t kMoneyId = 2000000000;
 constexpr uint16_t kShopRate = 110;
 constexpr uint64_t kEnchantStone = 800000003;
 constexpr uint64_t kAgingMaterial = 800000006;
+// The festival robe (part 9): the exchange refuses the demo's old cloak 1003001 by its id.
+constexpr uint64_t kOutfit = 1000000741;
 
 struct Goods {
     uint64_t id;
@@ -66,7 +71,13 @@ bool Offers(uint32_t npc, int kind) {
                                  177,   // the costume upgrade
                                  178,   // the costume disassembly
                                  179};  // the costume transference
-    if (npc == 1) {
+    // The merchant (NPC 3, --merchant) offers again what the two full menus cannot show.
+    static const int kMerchant[] = {172, 173, 93, 18, 53, 94, 174};
+    if (npc == 3) {
+        for (int k : kMerchant)
+            if (k == kind)
+                return true;
+    } else if (npc == 1) {
         for (int k : kShopkeeper)
             if (k == kind)
                 return true;
@@ -133,6 +144,10 @@ void Server::NpcChoice(Connection& c, uint32_t type, uint32_t npc) {
     }
     if (offered && kind == 25) {
         GrantOnce(c, kDemoPetItem, "pet item");
+        return;
+    }
+    if (offered && kind == 94) {
+        GrantOnce(c, kOutfit, "outfit");
         return;
     }
     if (!offered || kind != 3)

@@ -47,6 +47,8 @@ const char* UsageText() {
            "  --level N         the characters' level (default 12; the messenger needs 20)\n"
            "  --walker-shoots-back  the walker answers the first hit once, damage 7\n"
            "  --walker-shop     the walker keeps a personal shop with two demo items\n"
+           "  --merchant        the town's third NPC (the merchant) beside the spawn, and the\n"
+           "                    character's money at 5,000,000\n"
            "  --partner         a second scripted player, Suri, who takes couple and bond offers\n"
            "  --invitation      a guest's request for a wedding invitation's hall is taken\n"
            "  --war-demo        the demo wars after the entry (the force war on map 801)\n"
@@ -106,6 +108,10 @@ bool ParseArguments(const std::vector<std::string>& args, CommandLine* out, std:
         }
         if (a == "--walker-shop") {
             out->server.walker_shop = true;
+            continue;
+        }
+        if (a == "--merchant") {
+            out->server.merchant = true;
             continue;
         }
         if (i + 1 >= args.size()) {

@@ -99,7 +99,8 @@ void Server::SendOwnRecords(Connection& c, const Character& ch) {
 
     Bytes money;
     ByteWriter m(money);
-    m.U64(1000);  // 6 money
+    // The merchant's item lock costs 1,000,000 an item.
+    m.U64(options_.merchant ? kMerchantMoney : 1000);  // 6 money
     m.U16(0);     // weight
     m.U16(500);   // weight limit
     m.Zeros(84 - money.size());

@@ -21,6 +21,9 @@
 
 namespace devserver {
 
+// The character's money with --merchant: five items' lock fees.
+constexpr uint64_t kMerchantMoney = 5000000;
+
 struct ServerOptions {
     // 0 = chosen by the system. zone_port < 0 = no second game server.
     int login_port = 24100;
@@ -57,6 +60,10 @@ struct ServerOptions {
     // attack result on the character.
     bool walker_shoots_back = false;
     bool walker_shop = false;  // the walker keeps a personal shop (its sign follows it)
+    // --merchant: the third town NPC (kind 3, the merchant) stands beside the spawn, after every
+    // other NPC so that their ids stay as they are, and the character starts with the money
+    // his item lock asks for.
+    bool merchant = false;
     // --partner: a second scripted other player, Suri (Partner.h), who takes couple and bond
     // offers.
     bool partner = false;
@@ -605,7 +612,7 @@ Bytes MergeListPayload();
 Bytes MergeDetailsPayload(int32_t server, const std::string& name, int32_t start_map);
 Bytes MergeReplyPayload(bool ok);
 // The 103 payload of n NPCs standing on a ring around (x, y, z), ids from 10,001 (WorldNpcs.cpp).
-Bytes NpcsAppearPayload(int n, float x, float y, float z);
+Bytes NpcsAppearPayload(int n, bool merchant, float x, float y, float z);
 // The name check's answer: 1 when the name is free, then the name in 15 bytes (Server.cpp).
 Bytes NameCheckReplyPayload(bool ok, const std::string& name);
 
@@ -613,6 +620,6 @@ Bytes NameCheckReplyPayload(bool ok, const std::string& name);
 bool IsEnchant(uint32_t sub);
 bool IsCostumeSub(uint32_t sub);
 // Whether the object id is a town NPC's (WorldNpcs.cpp).
-bool IsTownNpcId(uint16_t id);
+bool IsTownNpcId(uint16_t id, const ServerOptions& options);
 
 }  // namespace devserver

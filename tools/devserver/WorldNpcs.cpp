@@ -41,6 +41,9 @@ constexpr DemoNpc kDemoNpcs[] = {
 };
 constexpr int kDemoNpcCount = sizeof kDemoNpcs / sizeof kDemoNpcs[0];
 constexpr int16_t kMoreKind = 15001;
+// The merchant (--merchant): a few steps ahead of the spawn, between the walker and the smith, so a
+// click reaches him at once. He comes after every other NPC: their ids stay as they are.
+constexpr DemoNpc kMerchant = {3, -14, -10};
 
 struct Spot {
     float x, z;
@@ -60,6 +63,17 @@ Spot NpcSpot(float x, float z, int i, int n) {
 
 int16_t NpcKind(int i) {
     return i < kDemoNpcCount ? kDemoNpcs[i].kind : kMoreKind;
+}
+
+// NPC i of a world of n NPCs and the merchant after them (index n) when there is one.
+int16_t WorldNpcKind(int i, int n) {
+    return i == n ? kMerchant.kind : NpcKind(i);
+}
+Spot WorldNpcSpot(float x, float z, int i, int n) {
+    return i == n ? Spot{x + kMerchant.x, z + kMerchant.z} : NpcSpot(x, z, i, n);
+}
+int WorldNpcCount(const ServerOptions& o) {
+    return o.npcs <= 0 ? 0 : o.npcs + (o.merchant ? 1 : 0);
 }
 
 bool TownKind(int16_t kind) {
@@ -140,13 +154,14 @@ constexpr int32_t kFirstDropKey = 7000;
 
 }  // namespace
 
-Bytes NpcsAppearPayload(int n, float x, float y, float z) {
+Bytes NpcsAppearPayload(int n, bool merchant, float x, float y, float z) {
     Bytes npcs;
     ByteWriter w(npcs);
-    w.I32(n);
-    for (int i = 0; i < n; ++i) {
-        const Spot s = NpcSpot(x, z, i, n);
-        NpcEntry(w, static_cast<int16_t>(kFirstNpcId + i), NpcKind(i), s.x, y, s.z,
+    const int all = n + (merchant ? 1 : 0);
+    w.I32(all);
+    for (int i = 0; i < all; ++i) {
+        const Spot s = WorldNpcSpot(x, z, i, n);
+        NpcEntry(w, static_cast<int16_t>(kFirstNpcId + i), WorldNpcKind(i, n), s.x, y, s.z,
                  kNpcHitPoints);
     }
     return npcs;
@@ -159,13 +174,15 @@ void Server::SendNpcWorld(Connection& c) {
     const int n = options_.npcs;
     if (n <= 0)
         return;  // --npcs 0: an empty world around the character
+    const size_t all = static_cast<size_t>(WorldNpcCount(options_));
     c.npc_origin_x = ch->x;
     c.npc_origin_z = ch->z;
-    c.npc_hp.assign(static_cast<size_t>(n), kNpcHitPoints);
-    c.npc_back_at.assign(static_cast<size_t>(n), 0);
-    c.npc_dies_at.assign(static_cast<size_t>(n), 0);
-    c.npc_attacks.assign(static_cast<size_t>(n), 0);
-    EmitGame(c, 0, game::kNpcsAppear, NpcsAppearPayload(n, ch->x, ch->y, ch->z));
+    c.npc_hp.assign(all, kNpcHitPoints);
+    c.npc_back_at.assign(all, 0);
+    c.npc_dies_at.assign(all, 0);
+    c.npc_attacks.assign(all, 0);
+    EmitGame(c, 0, game::kNpcsAppear,
+             NpcsAppearPayload(n, options_.merchant, ch->x, ch->y, ch->z));
     // The drops belong to the character (the header's id): 1,500 money and a fire watermelon.
     Bytes drops;
     ByteWriter d(drops);
@@ -188,6 +205,8 @@ void Server::SendNpcWorld(Connection& c) {
     c.npc_moves = 0;
     c.next_npc_attack = options_.npc_attack_ms > 0 ? Now() + options_.npc_attack_ms : 0;
     Log(c, "world: " + std::to_string(n) + " npcs, 2 drops");
+    if (options_.merchant)
+        Log(c, "world: the merchant (kind 3) is npc " + std::to_string(kFirstNpcId + n));
 }
 
 bool Server::NpcAttacked(Connection& c, uint16_t target, int32_t skill, float x, float z) {
@@ -201,7 +220,7 @@ bool Server::NpcAttacked(Connection& c, uint16_t target, int32_t skill, float x,
         return true;
     }
     // A town NPC is not fought: its hit (damage 0) makes the client ask for its talk.
-    const bool town = TownKind(NpcKind(i));
+    const bool town = TownKind(WorldNpcKind(i, options_.npcs));
     const int32_t damage = town ? 0 : options_.npc_damage;
     c.npc_hp[k] -= damage;
     if (c.npc_hp[k] < 0)
@@ -300,11 +319,11 @@ void Server::NpcTick(Connection& c) {
         c.npc_back_at[k] = 0;
         c.npc_hp[k] = kNpcHitPoints;
         const int i = static_cast<int>(k);
-        const Spot s = NpcSpot(c.npc_origin_x, c.npc_origin_z, i, n);
+        const Spot s = WorldNpcSpot(c.npc_origin_x, c.npc_origin_z, i, n);
         Bytes back;
         ByteWriter w(back);
         w.I32(1);
-        NpcEntry(w, static_cast<int16_t>(kFirstNpcId + i), NpcKind(i), s.x, ch->y, s.z,
+        NpcEntry(w, static_cast<int16_t>(kFirstNpcId + i), WorldNpcKind(i, n), s.x, ch->y, s.z,
                  kNpcHitPoints);
         EmitGame(c, 0, game::kNpcsRegen, back);
         Log(c, "npc " + std::to_string(kFirstNpcId + i) + ": back (123)");
@@ -383,18 +402,19 @@ void Server::SendNpcsLeave(Connection& c) {
         return;
     Bytes gone;
     ByteWriter w(gone);
-    w.I32(n);
-    for (int i = 0; i < n; ++i) {
-        const Spot s = NpcSpot(c.npc_origin_x, c.npc_origin_z, i, n);
-        NpcEntry(w, static_cast<int16_t>(kFirstNpcId + i), NpcKind(i), s.x, ch->y, s.z,
+    const int all = WorldNpcCount(options_);
+    w.I32(all);
+    for (int i = 0; i < all; ++i) {
+        const Spot s = WorldNpcSpot(c.npc_origin_x, c.npc_origin_z, i, n);
+        NpcEntry(w, static_cast<int16_t>(kFirstNpcId + i), WorldNpcKind(i, n), s.x, ch->y, s.z,
                  kNpcHitPoints);
     }
     EmitGame(c, 0, game::kNpcsDisappear, gone);
 }
 
-bool IsTownNpcId(uint16_t id) {
-    return id >= static_cast<uint16_t>(kFirstNpcId) &&
-           TownKind(NpcKind(static_cast<int>(id) - kFirstNpcId));
+bool IsTownNpcId(uint16_t id, const ServerOptions& o) {
+    const int i = static_cast<int>(id) - kFirstNpcId;
+    return i >= 0 && i < WorldNpcCount(o) && TownKind(WorldNpcKind(i, o.npcs));
 }
 
 }  // namespace devserver

@@ -216,6 +216,55 @@ TEST_F(NpcFight, EachMonsterNearTheCharacterAttacksItHitAndMissByItsOwnTurns) {
                            {10003, 1}, {10004, 0}, {10003, 0}, {10004, 1}}));
 }
 
+// --merchant: the merchant (kind 3) comes after the five demo NPCs, whose ids and kinds stay, near
+// the spawn; a hit on him asks for his talk, his menu is granted, and the money covers a lock.
+// His outfit exchange hands over the robe it takes.
+TEST(DevServerNpcs, TheMerchantComesAfterTheOtherNpcsAndServesHisMenu) {
+    Harness h{"", 5,
+              std::function<void(devserver::ServerOptions&)>(
+                  [](devserver::ServerOptions& o) { o.merchant = true; })};
+    TestClient a(h.server().game_port());
+    h.Watch(a);
+    ASSERT_NE(EnterGameServer(h, a, "TEST"), 0);
+    a.SendGame(20, CreatePayload("Alpha"));
+    h.Game(a);
+    a.SendGame(5, Wire().u8(0).zeros(3).b, 0, 1);
+    Packet money = Next(h, a, 108);
+    EXPECT_EQ(Le32(money.bytes, 6), 5000000u);
+    EXPECT_EQ(Le32(money.bytes, 10), 0u);
+    Packet npcs = Next(h, a, 103);
+    ASSERT_EQ(Le32(npcs.bytes, 6), 6u);
+    ASSERT_EQ(npcs.size, 4 + 6 * 70);
+    const int kinds[] = {1, 2, 15001, 15002, 15003, 3};
+    for (int i = 0; i < 6; ++i) {
+        const size_t at = 10 + static_cast<size_t>(i) * 70;
+        EXPECT_EQ(Le16(npcs.bytes, at), 10001 + i);
+        EXPECT_EQ(Le16(npcs.bytes, at + 4), kinds[i]);
+    }
+    const size_t merchant = 10 + 5 * 70;
+    const float x = LeF32(npcs.bytes, merchant + 2 + 16), z = LeF32(npcs.bytes, merchant + 2 + 24);
+    EXPECT_LT(x * x + z * z, 20.0f * 20.0f) << "a click reaches him without a long walk";
+    a.SendGame(71, AttackOn(10006));
+    EXPECT_EQ(Le32(Next(h, a, 10).bytes, 10), 0u) << "a town NPC is not hurt";
+    // His kinds are granted (result = type), another NPC's kind of his is not.
+    struct Choice {
+        int kind, npc, result;
+    };
+    for (const auto& [kind, npc, result] :
+         {Choice{172, 3, 174}, {173, 3, 175}, {93, 3, 95}, {18, 3, 20}, {53, 3, 55},
+          {94, 3, 96}, {174, 3, 176}, {1, 3, -6}, {93, 1, -6}}) {
+        a.SendGame(144, Wire().u32(static_cast<uint32_t>(kind + 2)).u32(0)
+                            .u32(static_cast<uint32_t>(npc)).zeros(12).b);
+        Packet r = Next(h, a, 145);
+        EXPECT_EQ(static_cast<int32_t>(Le32(r.bytes, 10)), result) << kind << " at " << npc;
+    }
+    // The outfit exchange's choice put the robe it takes into the first free bag slot, once.
+    int robes = 0;
+    for (const std::string& line : h.log())
+        robes += line.find("outfit 1000000741 granted in slot 5") != std::string::npos;
+    EXPECT_EQ(robes, 1);
+}
+
 TEST(DevServerNpcs, WithNoStepTimeTheNpcsKeepTheirPlaces) {
     Harness h{"", 5,
               std::function<void(devserver::ServerOptions&)>(

@@ -1,7 +1,8 @@
 // The lottery's grid and the lucky box drawn by the GL backend and read back at 1024 x 768: the
 // buy window's grid with two picked numbers in their highlight pictures, the exchange window
 // with a ticket whose one drawn number shows its match picture, and the lucky box with its two
-// tools: the red label of the missing key beside its button, none beside the hammer's. Each
+// tools: the red label of the missing key beside its button, none beside the hammer's, and each
+// tool's button picture under the pointer while its tool is in the bag. Each
 // picture is one colour; the headless font draws each glyph as a solid box.
 #include <gtest/gtest.h>
 
@@ -71,6 +72,7 @@ TEST_F(PrizesGl, NumbersAndToolsLandOnTheirPixels) {
         SetText(2970, "No golden key");
         Item(luckybox::kBoxItem, "Box", 0, 0);
         Item(luckybox::kHammer, "Hammer", 0, 0);
+        Item(luckybox::kGoldenKey, "Golden key", 0, 0);
         Build();
         Inv();
         auto* lot = new InterLottery(manager.get());
@@ -87,8 +89,8 @@ TEST_F(PrizesGl, NumbersAndToolsLandOnTheirPixels) {
         for (int i = 0; i < lottery::kRecordSize; ++i)
             buy.U8(6 + i, bytes[i]);
         {
-            const ReceivedPacketScope scope(static_cast<int>(buy.Bytes().size()));
-            lot->OnMessage(1006, reinterpret_cast<intptr_t>(buy.Bytes().data()), 0);
+                const ReceivedPacketScope scope(static_cast<int>(buy.Bytes().size()));
+                lot->OnMessage(1006, reinterpret_cast<intptr_t>(buy.Bytes().data()), 0);
         }
         ASSERT_EQ(lot->VisibleWindow(), 1);
         lot->ToggleNumber(1);
@@ -129,8 +131,8 @@ TEST_F(PrizesGl, NumbersAndToolsLandOnTheirPixels) {
         for (int i = 0; i < lottery::kRecordSize; ++i)
             buy.U8(6 + i, bytes[i]);
         {
-            const ReceivedPacketScope scope(static_cast<int>(buy.Bytes().size()));
-            lot->OnMessage(1006, reinterpret_cast<intptr_t>(buy.Bytes().data()), 0);
+                const ReceivedPacketScope scope(static_cast<int>(buy.Bytes().size()));
+                lot->OnMessage(1006, reinterpret_cast<intptr_t>(buy.Bytes().data()), 0);
         }
         ASSERT_EQ(lot->VisibleWindow(), 2);
         std::unique_ptr<ItemClass> ticket(ItemClass::ItemClassFromId(lottery::kTicketItemId, 1, 1, 4));
@@ -177,6 +179,41 @@ TEST_F(PrizesGl, NumbersAndToolsLandOnTheirPixels) {
         };
         EXPECT_GT(redIn(156, 58), 20) << "the missing key's red label";
         EXPECT_EQ(redIn(145, 131), 0) << "the hammer is there";
+        // A tool button has one picture, drawn only under the pointer and only while its tool
+        // is in the bag: the hammer's (11, 128) with the pointer over it, the key's (11, 55)
+        // never while the key is missing, neither with the pointer elsewhere.
+        {
+            fakes::FakeCursor cursor(gl);
+            const auto drawWithPointerAt = [&](int x, int y) {
+                gl.mouseX = x;
+                gl.mouseY = y;
+                box.OnMessage(UiMessageKind::kUpdate, 0, 0);
+                dev->Clear(0, nullptr, D3DCLEAR_TARGET, 0xFF000000, 1.0f, 0);
+                dev->BeginScene();
+                box.frame->OnMessage(UiMessageKind::kDraw, UiDrawPass::kMain, 0);
+                dev->EndScene();
+                shot = fakes::ReadBackBuffer(dev, W, H);
+                ASSERT_TRUE(shot.ok);
+            };
+            const int keyX = bx + 11 + 65, keyY = by + 55 + 30;
+            const int hammerX = bx + 11 + 65, hammerY = by + 128 + 30;
+            drawWithPointerAt(hammerX, hammerY);
+            EXPECT_TRUE(near(shot.At(hammerX, hammerY), kHammerColour)) << show(hammerX, hammerY);
+            EXPECT_TRUE(near(shot.At(keyX, keyY), kBox)) << show(keyX, keyY);
+            drawWithPointerAt(keyX, keyY);
+            EXPECT_TRUE(near(shot.At(keyX, keyY), kBox)) << "no key: " << show(keyX, keyY);
+            EXPECT_TRUE(near(shot.At(hammerX, hammerY), kBox)) << show(hammerX, hammerY);
+            drawWithPointerAt(bx + 200, by + 240);
+            EXPECT_TRUE(near(shot.At(hammerX, hammerY), kBox)) << show(hammerX, hammerY);
+            // The golden key into the bag: its button draws under the pointer now.
+            Bag({{2, luckybox::kBoxItem, 1, 21}, {3, luckybox::kHammer, 1, 22},
+                 {4, luckybox::kGoldenKey, 1, 23}});
+            ASSERT_TRUE(box.UpdateToolButtons());
+            drawWithPointerAt(keyX, keyY);
+            EXPECT_TRUE(near(shot.At(keyX, keyY), kKey)) << show(keyX, keyY);
+            EXPECT_TRUE(near(shot.At(hammerX, hammerY), kBox)) << show(hammerX, hammerY);
+            gl.mouseX = gl.mouseY = 0;
+        }
         box.Show(false);
 
         delete lot;
