@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "app/ImeView.h"
 #include "ui/EditBox.h"
 #include "ui/InterStatic.h"
 #include "ui/InterWindow.h"
@@ -383,6 +384,28 @@ TEST_F(CoupleTest, TheProposalTakesATargetOfTheOtherGenderOnly) {
     lines.clear();
     EXPECT_FALSE(Propose().Open(0, true, nullptr));
     EXPECT_EQ(LineTexts(), std::vector<int>{2937});
+}
+
+// With the application's input present, a focused box's text lives in the input: the target's
+// name is there once the window opens, and OK sends it even after a click in the frame focused
+// the box again (the box's own copy is empty then).
+TEST_F(CoupleTest, TheProposedNameSurvivesTheInputsFocus) {
+    ResetImeForTests();
+    {
+        CImeView view;
+        IME ime{&view};
+        targetName = "Suri";
+        targetGender = 2;
+        ASSERT_TRUE(Propose().Open(0, true, nullptr));
+        EXPECT_STREQ(view.text, "Suri") << "the focused box shows the name";
+        Propose().nameBox->SetFocus();  // a click in the frame
+        Propose().OnMessage(1012, 3, 0);
+        Propose().OnMessage(1133, Propose().confirmBox->slotIndex, 0);
+        ASSERT_EQ(sent.size(), 1u);
+        EXPECT_STREQ(Sent(0).second, "Suri");
+        Propose().Open(0, false, nullptr);
+    }
+    ResetImeForTests();
 }
 
 TEST_F(CoupleTest, AnUnansweredProposalIsIgnoredAfterSixHundredSeconds) {
