@@ -59,7 +59,7 @@ InterCouplePropose::InterCouplePropose(InterCouple* newOwner) : INTERBASE() {
     int w = 0, h = 0;
     if (!UiShell().ImageFileSize(kProposeImage, &w, &h)) {
         // The frame's picture is missing: the window stays without a frame.
-        LogLine("Could not find texture\n%s", kProposeImage);
+        MissingPicture(kProposeImage);
     } else {
         frame = CreateFrameWindow(this, static_cast<float>((UiShell().ScreenWidth() - w) / 2), 100,
                                   kProposeImage, 0, 1, 0, 0);

@@ -9,6 +9,7 @@
 #include "framework/MsgTable.h"
 #include "framework/ObjectMessage.h"
 #include "net/PacketDispatcher.h"
+#include "platform/base/MessageBox.h"
 #include "ui/ButtonClass.h"
 #include "ui/GageBar.h"
 #include "ui/InterStatic.h"
@@ -92,6 +93,12 @@ void ShowFrame(InterWindow* frame, bool show) {
         else
             wm->HideWindow(frame);
     }
+}
+
+void MissingPicture(const char* path) {
+    const std::string text = std::string("Could not find texture\n") + (path ? path : "");
+    LogLine("%s", text.c_str());
+    platform::base::MessageBox(text, "Error");
 }
 
 void HideFrame(InterWindow* frame) {
