@@ -1069,8 +1069,8 @@ TEST_F(ClientRoad, TheWarScriptAnswersTheQuestionAndSeesTheCutIn) {
 
 // The social road (scripts/social-road.input): into the world, a line that brings the walker's
 // shout into the banner, a click on the banner that starts a whisper to the walker, "hi" sent
-// to it; the echo and the walker's answer come back into the chat box. Before the whisper, the
-// proposal to Suri (--partner) and her bond.
+// to it; the echo and the walker's answer come back into the chat box. At the end, the proposal
+// to Suri (--partner) and her bond.
 TEST_F(ClientRoad, TheSocialScriptWhispersTheWalkerFromItsBanner) {
     WriteDemo();
     const int loginPort = StartServer({"--seed-characters", "--walker", "--walker-step-ms", "600000",
@@ -1089,9 +1089,9 @@ TEST_F(ClientRoad, TheSocialScriptWhispersTheWalkerFromItsBanner) {
                                     std::string("CLIENT_INPUT=") + SOCIAL_INPUT,
                                     "CLIENT_SCREENSHOT=" + shot.string(),
                                     "CLIENT_SCREENSHOT_FRAMES=975=" + messengerShot.string() +
-                                        ",1128=" + coupleShot.string() + ",1174=" +
-                                        sajeShot.string() + ",1380=" + warpShot.string() +
-                                        ",1450=" + invitationShot.string(),
+                                        ",1260=" + warpShot.string() + ",1330=" +
+                                        invitationShot.string() + ",1407=" +
+                                        coupleShot.string() + ",1453=" + sajeShot.string(),
                                     "CLIENT_MESSENGER_HOST=127.0.0.1",
                                     "CLIENT_MESSENGER_PORTS=" + std::to_string(messengerPort),
                                     "CLIENT_MESSENGER_WELCOME=Welcome_devserver_messenger"}),
@@ -1112,15 +1112,6 @@ TEST_F(ClientRoad, TheSocialScriptWhispersTheWalkerFromItsBanner) {
                              "Messenger: conversation 100 with Walker opened",
                              "Messenger: line from Walker in conversation 100",
                              "Messenger: conversation 100 with Walker closed",
-                             "Couple: proposal window shown, name \"Suri\"",
-                             "Couple: proposal to Suri asked", "Couple: proposal to Suri sent",
-                             "Couple: accepted, partner Suri",
-                             "Couple: record state 2, partner Suri, level 4, 12000 points",
-                             "Couple: status shown: Hero and Suri, level 4, gauge 1710 of 4410",
-                             "inventory opened", "Bond: item request to Suri",
-                             "Bond: answer 1 from Suri",
-                             "Bond: page 0 for Suri, online 1, grade 1, 40 of 100",
-                             "Bond: window shown at 384,256, page 0 for Suri",
                              "Chat: own line back on channel 0",
                              "Shout banner: a line shown in full", "Chat: own whisper back",
                              "Chat: whisper received", "Chat: whisper command to Walker (13 bytes)",
@@ -1130,7 +1121,16 @@ TEST_F(ClientRoad, TheSocialScriptWhispersTheWalkerFromItsBanner) {
                              "Invitation: from Suri for hall 1 queued (1 waiting)",
                              "Invitation: button shown at 160, ",
                              "Invitation: receive window at 342, 154",
-                             "Invitation: opened, hall 1", "Invitation: asked for hall 1"}) {
+                             "Invitation: opened, hall 1", "Invitation: asked for hall 1",
+                             "Couple: proposal window shown, name \"Suri\"",
+                             "Couple: proposal to Suri asked", "Couple: proposal to Suri sent",
+                             "Couple: accepted, partner Suri",
+                             "Couple: record state 2, partner Suri, level 4, 12000 points",
+                             "Couple: status shown: Hero and Suri, level 4, gauge 1710 of 4410",
+                             "inventory opened", "Bond: item request to Suri",
+                             "Bond: answer 1 from Suri",
+                             "Bond: page 0 for Suri, online 1, grade 1, 40 of 100",
+                             "Bond: window shown at 384,256, page 0 for Suri"}) {
         const size_t found = log.find(line, at);
         ASSERT_NE(found, std::string::npos) << "missing, or out of order: " << line;
         at = found;
@@ -1140,14 +1140,14 @@ TEST_F(ClientRoad, TheSocialScriptWhispersTheWalkerFromItsBanner) {
     SCOPED_TRACE(slog);
     at = 0;
     for (const char* line : {"guild grade 5 for Walker: result 0", "mail list: 2 mails",
-                             "mail read: 101", "couple request 1 to Suri",
-                             "partner: accepts the proposal", "bond request to Suri",
-                             "partner: accepts the bond", "text=\"hello\"",
+                             "mail read: 101", "text=\"hello\"",
                              "walker shouts", "type=4 name=\"Walker\" text=\"hi\"",
                              "whisper to the walker", "emote 1 (size field 0, 7 bytes)",
                              "teleport to map 101 at 24 16",
                              "party search: level 30 region -1 options 3",
-                             "marriage: guest asks for hall 1"}) {
+                             "marriage: guest asks for hall 1", "couple request 1 to Suri",
+                             "partner: accepts the proposal", "bond request to Suri",
+                             "partner: accepts the bond"}) {
         const size_t found = slog.find(line, at);
         ASSERT_NE(found, std::string::npos) << "missing, or out of order: " << line;
         at = found;
