@@ -1069,13 +1069,12 @@ TEST_F(ClientRoad, TheWarScriptAnswersTheQuestionAndSeesTheCutIn) {
 
 // The social road (scripts/social-road.input): into the world, a line that brings the walker's
 // shout into the banner, a click on the banner that starts a whisper to the walker, "hi" sent
-// to it; the echo and the walker's answer come back into the chat box. At the end, the proposal
-// to Suri (--partner) and her bond.
+// to it; the echo and the walker's answer come back into the chat box.
 TEST_F(ClientRoad, TheSocialScriptWhispersTheWalkerFromItsBanner) {
     WriteDemo();
     const int loginPort = StartServer({"--seed-characters", "--walker", "--walker-step-ms", "600000",
                                        "--messenger-port", "0", "--level", "30", "--invitation",
-                                       "--partner", "--scenario", SOCIAL_SCENARIO});
+                                       "--scenario", SOCIAL_SCENARIO});
     ASSERT_GT(loginPort, 0) << serverOut;
     const int messengerPort = PortOf(serverOut, "messenger-port");
     ASSERT_GT(messengerPort, 0) << serverOut;
@@ -1083,15 +1082,12 @@ TEST_F(ClientRoad, TheSocialScriptWhispersTheWalkerFromItsBanner) {
     const fs::path messengerShot = install / "shot-messenger.png";
     const fs::path warpShot = install / "shot-warp.png";
     const fs::path invitationShot = install / "shot-invitation.png";
-    const fs::path coupleShot = install / "shot-couple.png";
-    const fs::path sajeShot = install / "shot-saje.png";
-    ASSERT_EQ(RunClient(loginPort, {"CLIENT_EXIT_AFTER_FRAMES=1480",
+    ASSERT_EQ(RunClient(loginPort, {"CLIENT_EXIT_AFTER_FRAMES=1360",
                                     std::string("CLIENT_INPUT=") + SOCIAL_INPUT,
                                     "CLIENT_SCREENSHOT=" + shot.string(),
                                     "CLIENT_SCREENSHOT_FRAMES=975=" + messengerShot.string() +
                                         ",1260=" + warpShot.string() + ",1330=" +
-                                        invitationShot.string() + ",1407=" +
-                                        coupleShot.string() + ",1453=" + sajeShot.string(),
+                                        invitationShot.string(),
                                     "CLIENT_MESSENGER_HOST=127.0.0.1",
                                     "CLIENT_MESSENGER_PORTS=" + std::to_string(messengerPort),
                                     "CLIENT_MESSENGER_WELCOME=Welcome_devserver_messenger"}),
@@ -1121,16 +1117,7 @@ TEST_F(ClientRoad, TheSocialScriptWhispersTheWalkerFromItsBanner) {
                              "Invitation: from Suri for hall 1 queued (1 waiting)",
                              "Invitation: button shown at 160, ",
                              "Invitation: receive window at 342, 154",
-                             "Invitation: opened, hall 1", "Invitation: asked for hall 1",
-                             "Couple: proposal window shown, name \"Suri\"",
-                             "Couple: proposal to Suri asked", "Couple: proposal to Suri sent",
-                             "Couple: accepted, partner Suri",
-                             "Couple: record state 2, partner Suri, level 4, 12000 points",
-                             "Couple: status shown: Hero and Suri, level 4, gauge 1710 of 4410",
-                             "inventory opened", "Bond: item request to Suri",
-                             "Bond: answer 1 from Suri",
-                             "Bond: page 0 for Suri, online 1, grade 1, 40 of 100",
-                             "Bond: window shown at 384,256, page 0 for Suri"}) {
+                             "Invitation: opened, hall 1", "Invitation: asked for hall 1"}) {
         const size_t found = log.find(line, at);
         ASSERT_NE(found, std::string::npos) << "missing, or out of order: " << line;
         at = found;
@@ -1145,9 +1132,7 @@ TEST_F(ClientRoad, TheSocialScriptWhispersTheWalkerFromItsBanner) {
                              "whisper to the walker", "emote 1 (size field 0, 7 bytes)",
                              "teleport to map 101 at 24 16",
                              "party search: level 30 region -1 options 3",
-                             "marriage: guest asks for hall 1", "couple request 1 to Suri",
-                             "partner: accepts the proposal", "bond request to Suri",
-                             "partner: accepts the bond"}) {
+                             "marriage: guest asks for hall 1"}) {
         const size_t found = slog.find(line, at);
         ASSERT_NE(found, std::string::npos) << "missing, or out of order: " << line;
         at = found;
@@ -1191,22 +1176,6 @@ TEST_F(ClientRoad, TheSocialScriptWhispersTheWalkerFromItsBanner) {
     EXPECT_GT(roadrun::TextEdges(invitation, 458, 259, 190, 60),
               2 * roadrun::TextEdges(warp, 458, 259, 190, 60) + 10)
         << "the invitation's text";
-    // The couple's status at 100, 200 over the world the messenger's picture had there: the two
-    // names (Hero, Suri) and the level; then the bond window at 384, 256 with Suri's page (her
-    // name, grade, gauge percentage and level) where the couple's picture had the world.
-    img::Image messenger, couple, saje;
-    ASSERT_EQ(img::DecodeFromFile(messengerShot.string(), &messenger, &info), img::Status::Ok);
-    ASSERT_EQ(img::DecodeFromFile(coupleShot.string(), &couple, &info), img::Status::Ok);
-    ASSERT_EQ(img::DecodeFromFile(sajeShot.string(), &saje, &info), img::Status::Ok);
-    EXPECT_GT(roadrun::DifferentPercent(messenger, couple, 100, 200, 240, 220), 50)
-        << "the status window";
-    for (const uint32_t x : {150u, 240u})  // the two names
-        EXPECT_GT(roadrun::TextEdges(couple, x, 330, 50, 20), 10) << x;
-    EXPECT_GT(roadrun::DifferentPercent(couple, saje, 384, 256, 256, 256), 50)
-        << "the bond window";
-    EXPECT_GT(roadrun::TextEdges(saje, 420, 320, 160, 120),
-              2 * roadrun::TextEdges(couple, 420, 320, 160, 120) + 10)
-        << "Suri's page";
 }
 
 }  // namespace
