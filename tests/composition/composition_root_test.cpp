@@ -63,6 +63,7 @@
 #include "model/AniContainer.h"
 #include "framework/TQPackManager.h"
 #include "net/CLSock.h"
+#include "net/CharParser.h"
 #include "net/CharParserLinks.h"
 #include "net/GameEntryLinks.h"
 #include "net/MapNumberLink.h"
@@ -2540,4 +2541,19 @@ TEST_F(CompositionRoot, TheSpecialItemsTechniqueIsTheMartialArtsWindowsLastLearn
     OwnCharacterInfo().level = level;
     manager.reset();
     EXPECT_EQ(choose(), 0) << "no window";
+// The bond items' use reads the target's side and level from its record: the level is byte 39,
+// not the job at 41 (a level-30 player of class 1 is no level-1 player).
+TEST_F(CompositionRoot, TheItemUseReadsTheTargetsLevelFromItsRecord) {
+    PlayerRecordEntry& e = TheCharParser().PlayerRecordTable()[2998];
+    const PlayerRecordEntry saved = e;
+    e.present = 1;
+    e.record[38] = 0;
+    e.record[39] = 30;
+    e.record[41] = 1;
+    int side = -1, level = -1;
+    ASSERT_TRUE(ItemUseLinks().playerRecord);
+    ASSERT_TRUE(ItemUseLinks().playerRecord(2998, &side, &level));
+    EXPECT_EQ(side, 0);
+    EXPECT_EQ(level, 30);
+    e = saved;
 }

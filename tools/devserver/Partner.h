@@ -12,8 +12,9 @@ namespace devserver {
 
 constexpr uint16_t kPartnerId = 2998;
 constexpr const char* kPartnerName = "Suri";
-// Where she stands, as an offset from the spawn point (x, z).
-constexpr float kPartnerPlace[2] = {4, -12};
+// Where she stands, as an offset from the spawn point (x, z): right of the hero as the camera
+// looks at the start (585, 370 on a 1024 x 768 screen), clear of the walker.
+constexpr float kPartnerPlace[2] = {-7, -8};
 constexpr uint8_t kPartnerSex = 2;  // the demo hero's is 1
 constexpr uint8_t kPartnerLevel = 30;
 constexpr uint8_t kPartnerClass = 1;

@@ -27,6 +27,8 @@ int CurrentMap();
 bool IsClosedMap(int map);
 void Send(const std::vector<uint8_t>& bytes);
 void ShowFrame(InterWindow* frame, bool show);
+// A window's picture is missing: the player is told in a box (and the log keeps it).
+void MissingPicture(const char* path);
 void HideFrame(InterWindow* frame);
 const CouplePacket* ReadPacket(intptr_t param, uint16_t opcode, CouplePacket* out);
 uint16_t Opcode(intptr_t param);

@@ -45,7 +45,7 @@ InterWindow* GiftFrame(INTERBASE* owner, const char* image, int ok, int cancel, 
                        ListCtrl** list) {
     int w = 0, h = 0;
     if (!UiShell().ImageFileSize(image, &w, &h)) {
-        LogLine("Could not find texture\n%s", image);
+        MissingPicture(image);
         return nullptr;
     }
     InterWindow* frame = CreateFrameWindow(

@@ -164,7 +164,7 @@ void FillCoupleLinks() {
                 if (bag->Shown())
                     bag->ToggleOpen();
     };
-    // seam: auto-play window (couple-gift option): until it lands no gift is taken at once.
+    // autoAcceptGifts: filled by the auto-play window's install (its couple-gift option).
 }
 
 InterMarriageWeding* Wedding() {

@@ -59,7 +59,7 @@ InterCouplePropose::InterCouplePropose(InterCouple* newOwner) : INTERBASE() {
     int w = 0, h = 0;
     if (!UiShell().ImageFileSize(kProposeImage, &w, &h)) {
         // The frame's picture is missing: the window stays without a frame.
-        LogLine("Could not find texture\n%s", kProposeImage);
+        MissingPicture(kProposeImage);
     } else {
         frame = CreateFrameWindow(this, static_cast<float>((UiShell().ScreenWidth() - w) / 2), 100,
                                   kProposeImage, 0, 1, 0, 0);
@@ -104,7 +104,6 @@ bool InterCouplePropose::Open(int kind, bool show, const char* name) {
     if (frame->visible && !(confirmBox && confirmBox->IsShown())) {
         if (nameBox) {
             nameBox->ClearText();
-            FocusEditBox(nameBox, 1);
             std::string fill;
             if (name && *name) {
                 fill = name;
@@ -115,8 +114,13 @@ bool InterCouplePropose::Open(int kind, bool show, const char* name) {
                 if (f && f(&target, &gender) && gender != OwnGender())
                     fill = target;
             }
+            fill = fill.substr(0, kCoupleNameSize - 1);
+            // The name goes in before the focus: focusing hands the box's text to the input,
+            // which holds it while the box is focused.
             if (!fill.empty())
-                nameBox->SetText(fill.substr(0, kCoupleNameSize - 1).c_str());
+                nameBox->SetText(fill.c_str());
+            FocusEditBox(nameBox, 1);
+            LogLine("Couple: proposal window shown, name \"%s\"", fill.c_str());
         }
     } else if (nameBox) {
         nameBox->ClearText();
@@ -142,6 +146,7 @@ void InterCouplePropose::ProposeTo(const char* ownName, const char* targetName) 
     outgoing.SetNames(ownName, targetName);
     if (confirmBox)
         confirmBox->ShowMessage(TextOf(2841), outgoing.second);
+    LogLine("Couple: proposal to %s asked", outgoing.second);
 }
 
 void InterCouplePropose::SendNumberCommand(int command, int value, const char* first,
@@ -159,8 +164,11 @@ void InterCouplePropose::SendNumberCommand(int command, int value, const char* f
 
 void InterCouplePropose::OnOk() {
     char typed[128] = {};
-    if (nameBox)
+    if (nameBox) {
+        // A focused box's text is the input's until the focus leaves it.
+        nameBox->KillFocus();
         nameBox->GetText(typed, sizeof typed);
+    }
     ProposeTo(OwnName(), typed);
     Open(0, false, nullptr);
 }
@@ -172,6 +180,7 @@ void InterCouplePropose::OnBoxAnswer(intptr_t box, intptr_t answer) {
             p.command = 1;
             p.value = 0;
             SendCoupleRequest(p);
+            LogLine("Couple: proposal to %s sent", p.second);
             confirmBox->Hide();
             Open(0, false, nullptr);
         }
@@ -215,6 +224,7 @@ void InterCouplePropose::OnCoupleAnswer(const CouplePacket& p) {
             if (resultBox)
                 resultBox->ShowMessage(TextOf(2874), proposer ? p.second : p.first);
             SysLine(2915);
+            LogLine("Couple: accepted, partner %s", proposer ? p.second : p.first);
             Send(BuildCoupleAction(proposer ? 12 : 6));
             Camera(0);
             break;

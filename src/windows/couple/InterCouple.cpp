@@ -4,10 +4,12 @@
 #include <cstdio>
 #include <cstring>
 
+#include "framework/Log.h"
 #include "framework/LogMgr.h"
 #include "framework/MsgTable.h"
 #include "framework/ObjectMessage.h"
 #include "net/PacketDispatcher.h"
+#include "platform/base/MessageBox.h"
 #include "ui/ButtonClass.h"
 #include "ui/GageBar.h"
 #include "ui/InterStatic.h"
@@ -91,6 +93,12 @@ void ShowFrame(InterWindow* frame, bool show) {
         else
             wm->HideWindow(frame);
     }
+}
+
+void MissingPicture(const char* path) {
+    const std::string text = std::string("Could not find texture\n") + (path ? path : "");
+    LogLine("%s", text.c_str());
+    platform::base::MessageBox(text, "Error");
 }
 
 void HideFrame(InterWindow* frame) {
@@ -267,8 +275,13 @@ bool InterCoupleStatus::Show(bool show) {
     if (!frame)
         return false;
     ShowFrame(frame, show);
-    if (show)
+    if (show) {
         RefreshStatus();
+        LogLine("Couple: status shown: %s and %s, level %d, gauge %lld of %lld",
+                leftName ? leftName->GetText() : "", rightName ? rightName->GetText() : "",
+                record.Level(), static_cast<long long>(gaugeValue),
+                static_cast<long long>(gaugeMaximum));
+    }
     return true;
 }
 
@@ -298,8 +311,11 @@ intptr_t InterCoupleStatus::OnMessage(int kind, intptr_t param, intptr_t extra) 
 }
 
 void InterCoupleStatus::OnCoupleRecord(const uint8_t* packet, int length) {
-    if (record.Replace(packet, length))
-        RefreshStatus();
+    if (!record.Replace(packet, length))
+        return;
+    LogLine("Couple: record state %d, partner %s, level %d, %d points", record.State(),
+            record.Partner().c_str(), record.Level(), record.Points());
+    RefreshStatus();
 }
 
 void InterCoupleStatus::RefreshStatus() {

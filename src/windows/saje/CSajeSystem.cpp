@@ -426,6 +426,7 @@ void CSajeSystem::SendSajeRequest(const char* target, const uint8_t* block) {
     // The length byte gives the name as it is sent (at most 14 characters).
     p[6 + 32] = static_cast<uint8_t>(PutName(p + 6 + 33, kSajeNameSize, target));
     Send(p, sizeof p);
+    LogLine("Bond: item request to %s", reinterpret_cast<const char*>(p + 6 + 33));
     requestPending = 1;
     usedBagSlot = block[1];
     if (block[0] == 1)
@@ -572,6 +573,8 @@ void CSajeSystem::Toggle() {
     ShowPage(0);
     selectedPage = 0;
     ShowTabs();
+    LogLine("Bond: window shown at %d,%d, page 0 for %s", mainWindow->x, mainWindow->y,
+            pages[0].partner.c_str());
     if (relationMode == 1 && mugong && online[0])
         mugong->SendPartnerTechniquesRequest(pages[0].partner.c_str());
     if (mugong)
@@ -637,6 +640,7 @@ void CSajeSystem::OnRequestAnswer(const uint8_t* p) {
     }
     ShowConfirm("", 0, false);
     ScratchLine(line);
+    LogLine("Bond: answer %d from %s", answer, name.c_str());
     if (itemRequestFlag) {
         ReleaseItemMarks();
         itemRequestFlag = 0;
@@ -745,6 +749,8 @@ void CSajeSystem::OnDiscipleInfo(const uint8_t* p) {
     for (int slot = 0; slot < 3; ++slot)
         SetTechnique(U32(p, 34 + 4 * slot), index, slot);
     ShowTabs();
+    LogLine("Bond: page %d for %s, online %d, grade %d, %d of %d", index, name.c_str(),
+            on ? 1 : 0, static_cast<int>(p[25]), S32(p, 26), needed);
 }
 
 void CSajeSystem::OnContributionChange(const uint8_t* p) {

@@ -115,8 +115,9 @@ void FillItemUseLinks() {
         const PlayerRecordEntry& e = TheCharParser().PlayerRecordTable()[id];
         if (!e.present)
             return false;
+        // The level is byte 39 (byte 41 is the job, 1 for most: no bond item would reach it).
         *side = static_cast<int8_t>(e.record[38]);
-        *level = e.record[41];
+        *level = e.record[39];
         return true;
     };
     u.selectTarget = [](int id) {

@@ -4,9 +4,12 @@
 
 #include <cstdlib>
 #include <ctime>
+#include <set>
 #include <string>
 #include <vector>
 
+#include "app/ImeView.h"
+#include "platform/base/MessageBox.h"
 #include "ui/EditBox.h"
 #include "ui/InterStatic.h"
 #include "ui/InterWindow.h"
@@ -54,6 +57,12 @@ std::time_t Utc(int year, int month, int day) {
     return timegm(&t);
 }
 
+// Pictures the fixture leaves out of the install (set before the fixture is built).
+std::set<std::string>& SkippedPictures() {
+    static std::set<std::string> skipped;
+    return skipped;
+}
+
 class CoupleTest : public fakes::ManagerFixture {
 public:
     FixedZone zone;
@@ -78,7 +87,8 @@ public:
               "..\\datas\\interface\\data\\msg_box_brown.bmp",
               "..\\datas\\interface\\DATA\\login_msg_box.bmp",
               "..\\datas\\interface\\DATA\\MSG_BOX_COUPLE_ACCEPT_REJECTION_IGNORE.bmp"})
-            shell.AddImage(image, 240, 300);
+            if (!SkippedPictures().count(image))
+                shell.AddImage(image, 240, 300);
         windows.Ops(S::kInterCouple).build = [](IFManager& m, WindowPositions&) -> OBJECT* {
             return new InterCouple(&m);
         };
@@ -383,6 +393,61 @@ TEST_F(CoupleTest, TheProposalTakesATargetOfTheOtherGenderOnly) {
     lines.clear();
     EXPECT_FALSE(Propose().Open(0, true, nullptr));
     EXPECT_EQ(LineTexts(), std::vector<int>{2937});
+}
+
+// With the application's input present, a focused box's text lives in the input: the target's
+// name is there once the window opens, and OK sends it even after a click in the frame focused
+// the box again (the box's own copy is empty then).
+TEST_F(CoupleTest, TheProposedNameSurvivesTheInputsFocus) {
+    ResetImeForTests();
+    {
+        CImeView view;
+        IME ime{&view};
+        targetName = "Suri";
+        targetGender = 2;
+        ASSERT_TRUE(Propose().Open(0, true, nullptr));
+        EXPECT_STREQ(view.text, "Suri") << "the focused box shows the name";
+        Propose().nameBox->SetFocus();  // a click in the frame
+        Propose().OnMessage(1012, 3, 0);
+        Propose().OnMessage(1133, Propose().confirmBox->slotIndex, 0);
+        ASSERT_EQ(sent.size(), 1u);
+        EXPECT_STREQ(Sent(0).second, "Suri");
+        Propose().Open(0, false, nullptr);
+    }
+    ResetImeForTests();
+}
+
+// The install without the proposal's and the gift sending's pictures.
+struct WithoutPictures {
+    WithoutPictures() {
+        SkippedPictures() = {"..\\datas\\interface\\DATA\\COUPLE_WINDOW_PROPOSE_REQUEST.bmp",
+                             "..\\datas\\interface\\DATA\\COUPLE_WINDOW_GIFT_SEND.bmp"};
+        platform::base::ClearRecordedMessageBoxes();
+    }
+    ~WithoutPictures() {
+        SkippedPictures().clear();
+        platform::base::ClearRecordedMessageBoxes();
+    }
+};
+class CoupleWithoutPicturesTest : public WithoutPictures, public CoupleTest {};
+
+// A missing picture is named in a box; the proposal without it stays without its frame and
+// refuses to open, and the gift window builds nothing after the missing send frame.
+TEST_F(CoupleWithoutPicturesTest, AMissingPictureIsNamedInABox) {
+    const auto boxes = platform::base::RecordedMessageBoxes();
+    std::vector<std::string> texts;
+    for (const auto& b : boxes)
+        if (b.text.rfind("Could not find texture", 0) == 0) {
+            EXPECT_EQ(b.caption, "Error");
+            texts.push_back(b.text);
+        }
+    EXPECT_EQ(texts, (std::vector<std::string>{
+                         "Could not find texture\n..\\datas\\interface\\DATA\\COUPLE_WINDOW_GIFT_SEND.bmp",
+                         "Could not find texture\n..\\datas\\interface\\DATA\\COUPLE_WINDOW_PROPOSE_REQUEST.bmp"}));
+    EXPECT_EQ(Propose().frame, nullptr);
+    EXPECT_FALSE(Propose().Open(0, true, nullptr));
+    EXPECT_EQ(Gift().sendFrame, nullptr);
+    EXPECT_EQ(Gift().receiveFrame, nullptr);
 }
 
 TEST_F(CoupleTest, AnUnansweredProposalIsIgnoredAfterSixHundredSeconds) {
