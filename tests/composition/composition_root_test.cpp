@@ -2541,6 +2541,8 @@ TEST_F(CompositionRoot, TheSpecialItemsTechniqueIsTheMartialArtsWindowsLastLearn
     OwnCharacterInfo().level = level;
     manager.reset();
     EXPECT_EQ(choose(), 0) << "no window";
+}
+
 // The bond items' use reads the target's side and level from its record: the level is byte 39,
 // not the job at 41 (a level-30 player of class 1 is no level-1 player).
 TEST_F(CompositionRoot, TheItemUseReadsTheTargetsLevelFromItsRecord) {

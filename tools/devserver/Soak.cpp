@@ -3,8 +3,8 @@
 // --soak-step-ms, to every such game connection: NPCs
 // come (103) and are struck (10, a hit number and its effect), then go (104); another player
 // with its pet comes (100), attacks the character for nothing (10) and leaves (99); two ground
-// items drop (114) and vanish (115); the seeded coat goes from the equipment into the bag and
-// back (27); an item arrives in the bag as a trade's does (35) and leaves it (34). Each cycle
+// items drop (114); the seeded coat goes from the equipment into the bag and back (27); an item
+// arrives in the bag as a trade's does (35) and leaves it (34); the drops vanish (115). Each cycle
 // leaves the world as it found it, so that a client that holds on to anything shows it as
 // growth from one cycle to the next. "soak cycle N" closes each cycle in the log.
 #include <cstring>
@@ -46,11 +46,13 @@ enum Step {
     kVisitorAttacks,
     kVisitorLeaves,
     kItemsDrop,
-    kItemsVanish,
     kCoatOff,
     kCoatOn,
     kItemArrives,
     kItemLeaves,
+    // The drops lie through the bag's steps: a client whose frame takes longer than one step
+    // (a window's pictures loading) still draws them between their drop and their vanishing.
+    kItemsVanish,
     kSteps
 };
 

@@ -91,8 +91,8 @@ TEST(DevServerSoak, EachCycleTakesAwayWhatItBrought) {
     std::vector<uint16_t> opcodes;
     for (const Packet& p : first)
         opcodes.push_back(p.opcode);
-    EXPECT_EQ(opcodes, (std::vector<uint16_t>{103, 10, 10, 10, 104, 100, 10, 99, 114, 115, 115,
-                                              27, 27, 35, 34}));
+    EXPECT_EQ(opcodes, (std::vector<uint16_t>{103, 10, 10, 10, 104, 100, 10, 99, 114, 27, 27, 35,
+                                              34, 115, 115}));
     ASSERT_EQ(first.size(), opcodes.size());
     // The NPCs that came are the ones that go; each struck NPC is one of them.
     const std::multiset<uint32_t> came = Ids(first[0], 70);
@@ -112,10 +112,10 @@ TEST(DevServerSoak, EachCycleTakesAwayWhatItBrought) {
     const Packet& drops = first[8];
     ASSERT_EQ(Le32(drops.bytes, 6), 2u);
     std::set<uint32_t> dropped = {Le32(drops.bytes, 10), Le32(drops.bytes, 10 + 96)};
-    std::set<uint32_t> gone = {Le32(first[9].bytes, 6), Le32(first[10].bytes, 6)};
+    std::set<uint32_t> gone = {Le32(first[13].bytes, 6), Le32(first[14].bytes, 6)};
     EXPECT_EQ(gone, dropped);
     // The coat goes off (equipment 0 to bag 50) and back (bag 50 to equipment 0), the same item.
-    const Packet &off = first[11], &on = first[12];
+    const Packet &off = first[9], &on = first[10];
     EXPECT_EQ((std::vector<int>{off.bytes[10], off.bytes[11], off.bytes[12], off.bytes[13]}),
               (std::vector<int>{0, 0, 1, 50}));
     EXPECT_EQ((std::vector<int>{on.bytes[10], on.bytes[11], on.bytes[12], on.bytes[13]}),
@@ -123,8 +123,8 @@ TEST(DevServerSoak, EachCycleTakesAwayWhatItBrought) {
     EXPECT_EQ(Le64(off.bytes, 26), Le64(on.bytes, 26));
     EXPECT_NE(Le64(off.bytes, 26), 0u) << "the seeded coat";
     // The arrival's bag slot is the one emptied.
-    EXPECT_EQ(first[13].bytes[6 + 29], first[14].bytes[7]);
-    EXPECT_EQ(first[14].bytes[6 + 12], 1) << "reason: it left";
+    EXPECT_EQ(first[11].bytes[6 + 29], first[12].bytes[7]);
+    EXPECT_EQ(first[12].bytes[6 + 12], 1) << "reason: it left";
 
     bool logged = false;
     for (const std::string& line : h.log())

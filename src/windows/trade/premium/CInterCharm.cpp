@@ -1,5 +1,6 @@
 #include "windows/trade/premium/CInterCharm.h"
 
+#include "character/Pinokio.h"
 #include "framework/Log.h"
 #include "framework/LogMgr.h"
 #include "ui/InterWindow.h"
@@ -62,7 +63,8 @@ bool CharmWindowsInTheWay() {
     return Ask(CharmWorld().tradeOpen, false) || Open(S::kInterExchange) ||
            Open(S::kInterParty) || Open(S::kInterChangeLooksPet) || Open(S::kInterMail) ||
            WindowBusyFlag != 0 || Open(S::kInterPartySearch) || Open(S::kInterHairdressing) ||
-           Open(S::kCInterDye) || Open(S::kInterByulho, Q::kSubFrameShown);
+           Open(S::kCInterDye) || Open(S::kInterByulho, Q::kSubFrameShown) ||
+           PinokioShared().inputBlocked != 0;
 }
 
 CInterCharm::CInterCharm(IFManager* owner) : manager(owner) {

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "character/Pinokio.h"
 #include "ui/ButtonClass.h"
 #include "ui/InterWindow.h"
 #include "windows/interface/SharedOperations.h"
@@ -65,6 +66,7 @@ const Refusal kRefusals[] = {
     {"dye", [](CharmUse& f) { f.open[S::kCInterDye] = true; }, 933},
     {"title box", [](CharmUse& f) { f.open[S::kInterByulho] = true; }, 933},
     {"modal", [](CharmUse&) { WindowBusyFlag = 1; }, 933},
+    {"input lock", [](CharmUse&) { PinokioShared().inputBlocked = 1; }, 933},
     {"mark state", [](CharmUse& f) { f.mark = 1; }, 933},
     {"nowhere to go", [](CharmUse&) { CharmSaveFlag = 0; }, 933},
 };
@@ -77,6 +79,7 @@ TEST_F(CharmUse, EachRefusalPostsItsTextAndOpensNothing) {
         war = trade = closeUp = false;
         mark = 0;
         WindowBusyFlag = 0;
+        PinokioShared().inputBlocked = 0;
         CharmSaveFlag = 1;
         lines.clear();
         r.set(*this);
@@ -91,6 +94,7 @@ TEST_F(CharmUse, EachRefusalPostsItsTextAndOpensNothing) {
     war = trade = closeUp = false;
     mark = 0;
     WindowBusyFlag = 0;
+    PinokioShared().inputBlocked = 0;
     CharmSaveFlag = 0;
     CharmDeadFlag = 1;
     lines.clear();
