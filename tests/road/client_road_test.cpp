@@ -1179,12 +1179,13 @@ TEST_F(ClientRoad, TheWarScriptAnswersTheQuestionAndSeesTheCutIn) {
 
 // The social road (scripts/social-road.input): into the world, a line that brings the walker's
 // shout into the banner, a click on the banner that starts a whisper to the walker, "hi" sent
-// to it; the echo and the walker's answer come back into the chat box.
+// to it; the echo and the walker's answer come back into the chat box. Before the whisper, the
+// proposal to Suri (--partner) and her bond.
 TEST_F(ClientRoad, TheSocialScriptWhispersTheWalkerFromItsBanner) {
     WriteDemo();
     const int loginPort = StartServer({"--seed-characters", "--walker", "--walker-step-ms", "600000",
                                        "--messenger-port", "0", "--level", "30", "--invitation",
-                                       "--scenario", SOCIAL_SCENARIO});
+                                       "--partner", "--scenario", SOCIAL_SCENARIO});
     ASSERT_GT(loginPort, 0) << serverOut;
     const int messengerPort = PortOf(serverOut, "messenger-port");
     ASSERT_GT(messengerPort, 0) << serverOut;
@@ -1192,12 +1193,15 @@ TEST_F(ClientRoad, TheSocialScriptWhispersTheWalkerFromItsBanner) {
     const fs::path messengerShot = install / "shot-messenger.png";
     const fs::path warpShot = install / "shot-warp.png";
     const fs::path invitationShot = install / "shot-invitation.png";
-    ASSERT_EQ(RunClient(loginPort, {"CLIENT_EXIT_AFTER_FRAMES=1360",
+    const fs::path coupleShot = install / "shot-couple.png";
+    const fs::path sajeShot = install / "shot-saje.png";
+    ASSERT_EQ(RunClient(loginPort, {"CLIENT_EXIT_AFTER_FRAMES=1480",
                                     std::string("CLIENT_INPUT=") + SOCIAL_INPUT,
                                     "CLIENT_SCREENSHOT=" + shot.string(),
                                     "CLIENT_SCREENSHOT_FRAMES=975=" + messengerShot.string() +
-                                        ",1260=" + warpShot.string() + ",1330=" +
-                                        invitationShot.string(),
+                                        ",1128=" + coupleShot.string() + ",1174=" +
+                                        sajeShot.string() + ",1380=" + warpShot.string() +
+                                        ",1450=" + invitationShot.string(),
                                     "CLIENT_MESSENGER_HOST=127.0.0.1",
                                     "CLIENT_MESSENGER_PORTS=" + std::to_string(messengerPort),
                                     "CLIENT_MESSENGER_WELCOME=Welcome_devserver_messenger"}),
@@ -1218,6 +1222,15 @@ TEST_F(ClientRoad, TheSocialScriptWhispersTheWalkerFromItsBanner) {
                              "Messenger: conversation 100 with Walker opened",
                              "Messenger: line from Walker in conversation 100",
                              "Messenger: conversation 100 with Walker closed",
+                             "Couple: proposal window shown, name \"Suri\"",
+                             "Couple: proposal to Suri asked", "Couple: proposal to Suri sent",
+                             "Couple: accepted, partner Suri",
+                             "Couple: record state 2, partner Suri, level 4, 12000 points",
+                             "Couple: status shown: Hero and Suri, level 4, gauge 1710 of 4410",
+                             "inventory opened", "Bond: item request to Suri",
+                             "Bond: answer 1 from Suri",
+                             "Bond: page 0 for Suri, online 1, grade 1, 40 of 100",
+                             "Bond: window shown at 384,256, page 0 for Suri",
                              "Chat: own line back on channel 0",
                              "Shout banner: a line shown in full", "Chat: own whisper back",
                              "Chat: whisper received", "Chat: whisper command to Walker (13 bytes)",
@@ -1237,7 +1250,9 @@ TEST_F(ClientRoad, TheSocialScriptWhispersTheWalkerFromItsBanner) {
     SCOPED_TRACE(slog);
     at = 0;
     for (const char* line : {"guild grade 5 for Walker: result 0", "mail list: 2 mails",
-                             "mail read: 101", "text=\"hello\"",
+                             "mail read: 101", "couple request 1 to Suri",
+                             "partner: accepts the proposal", "bond request to Suri",
+                             "partner: accepts the bond", "text=\"hello\"",
                              "walker shouts", "type=4 name=\"Walker\" text=\"hi\"",
                              "whisper to the walker", "emote 1 (size field 0, 7 bytes)",
                              "teleport to map 101 at 24 16",
@@ -1286,6 +1301,28 @@ TEST_F(ClientRoad, TheSocialScriptWhispersTheWalkerFromItsBanner) {
     EXPECT_GT(roadrun::TextEdges(invitation, 458, 259, 190, 60),
               2 * roadrun::TextEdges(warp, 458, 259, 190, 60) + 10)
         << "the invitation's text";
+    // The couple's status at 100, 200 over the world the messenger's picture had there: the two
+    // names (Hero, Suri) and the level; then the bond window at 384, 256 with Suri's page (her
+    // name, grade, gauge percentage and level) where the couple's picture had the world.
+    img::Image messenger, couple, saje;
+    ASSERT_EQ(img::DecodeFromFile(messengerShot.string(), &messenger, &info), img::Status::Ok);
+    ASSERT_EQ(img::DecodeFromFile(coupleShot.string(), &couple, &info), img::Status::Ok);
+    ASSERT_EQ(img::DecodeFromFile(sajeShot.string(), &saje, &info), img::Status::Ok);
+    EXPECT_GT(roadrun::DifferentPercent(messenger, couple, 100, 200, 240, 220), 50)
+        << "the status window";
+    for (const uint32_t x : {150u, 240u})  // the two names
+        EXPECT_GT(roadrun::TextEdges(couple, x, 330, 50, 20), 10) << x;
+    EXPECT_GT(roadrun::DifferentPercent(couple, saje, 384, 256, 256, 256), 50)
+        << "the bond window";
+    // Suri's page: her name, her grade and her level, each in its place on the window.
+    const struct {
+        uint32_t x, y, w, h;
+        const char* what;
+    } pageTexts[] = {{420, 322, 40, 20, "her name"},
+                     {525, 362, 60, 20, "her grade"},
+                     {525, 415, 30, 20, "her level"}};
+    for (const auto& t : pageTexts)
+        EXPECT_GT(roadrun::TextEdges(saje, t.x, t.y, t.w, t.h), 10) << t.what;
 }
 
 }  // namespace
