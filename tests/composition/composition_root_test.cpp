@@ -158,6 +158,7 @@
 #include "windows/status/InterStatus.h"
 #include "windows/pets/InterPetMenuPopup.h"
 #include "windows/pets/InterPetQuickslot.h"
+#include "windows/pets/PetRecords.h"
 
 namespace {
 
@@ -950,7 +951,7 @@ TEST_F(CompositionRoot, ShellLinkTablesAreFilledOrNamedSeams) {
                    MEMBER(lw, rebuildPet, "pets (pet look)"),
                    MEMBER(lw, petCamera, nullptr),
                    MEMBER(lw, cameraReturn, "pets (pet look)"),
-                   MEMBER(lw, petRecordLook, "pets (pet status records)"),
+                   MEMBER(lw, petRecordLook, nullptr),
                    MEMBER(lw, costumeHidesHair, "item windows (costume change)"),
                });
     const EscapeWindowLinks& ew = EscapeWindow();
@@ -2559,3 +2560,28 @@ TEST_F(CompositionRoot, TheItemUseReadsTheTargetsLevelFromItsRecord) {
     EXPECT_EQ(level, 30);
     e = saved;
 }
+
+// The pet look change's answer gives the new look to the pet record whose serial is the worn
+// pet item's (equipment slot 14); the other records keep theirs.
+TEST_F(CompositionRoot, ThePetLookAnswerReachesTheWornPetsRecord) {
+    auto manager = std::make_unique<IFManager>();
+    ASSERT_NE(EquipList, nullptr);
+    PetSummaryRecord* records = PetSummaries();
+    const PetSummaryRecord saved[2] = {records[0], records[2]};
+    records[0].serial = 501;
+    records[0].look = -1;
+    records[2].serial = 502;
+    records[2].look = -1;
+    const auto& give = LooksWorld().petRecordLook;
+    give(3);
+    EXPECT_EQ(records[2].look, -1) << "no pet item worn";
+    EquipList->InsertSlot(ItemClass::ItemClassFromId(1000000082, 502, 1, 14), 14);
+    give(3);
+    EXPECT_EQ(records[2].look, 3);
+    EXPECT_EQ(records[0].look, -1) << "another pet's record";
+    EquipList->Clear();
+    records[0] = saved[0];
+    records[2] = saved[1];
+    manager.reset();
+}
+

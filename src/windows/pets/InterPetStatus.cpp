@@ -628,25 +628,31 @@ void InterPetStatus::UpdateActionEntries() {
     }
 }
 
+std::array<uint8_t, 6 + kPetLearnPayload> PetLearnRequest::Bytes() const {
+    std::array<uint8_t, 6 + kPetLearnPayload> b{};
+    b[0] = static_cast<uint8_t>(petId);
+    b[1] = static_cast<uint8_t>(petId >> 8);
+    b[2] = kPetLearnOpcode;
+    b[4] = static_cast<uint8_t>(kPetLearnPayload);
+    b[5] = static_cast<uint8_t>(kPetLearnPayload >> 8);
+    for (int i = 0; i < 4; ++i) {
+        b[static_cast<size_t>(6 + i)] = static_cast<uint8_t>(skillId >> (8 * i));
+        b[static_cast<size_t>(6 + 312 + i)] = static_cast<uint8_t>(points >> (8 * i));
+    }
+    return b;
+}
+
 void InterPetStatus::SendLearn(int page, int slot) {
     SlotObject* e = skills[page]->At(slot);
     if (!e || e->available != 0)
         return;
-    uint8_t packet[6 + kPetLearnPayload] = {};
-    const uint32_t pet = OwnPetInfo().id;
-    packet[0] = static_cast<uint8_t>(pet);
-    packet[1] = static_cast<uint8_t>(pet >> 8);
-    packet[2] = kPetLearnOpcode;
-    packet[4] = static_cast<uint8_t>(kPetLearnPayload);
-    packet[5] = static_cast<uint8_t>(kPetLearnPayload >> 8);
-    const uint32_t id = static_cast<uint32_t>(e->itemId);
-    const uint32_t points = OwnCharacterInfo().skillPoints;
-    for (int i = 0; i < 4; ++i) {
-        packet[6 + i] = static_cast<uint8_t>(id >> (8 * i));
-        packet[6 + 312 + i] = static_cast<uint8_t>(points >> (8 * i));
-    }
+    PetLearnRequest request;
+    request.petId = static_cast<uint16_t>(OwnPetInfo().id);
+    request.skillId = static_cast<uint32_t>(e->itemId);
+    request.points = OwnCharacterInfo().skillPoints;
+    const auto packet = request.Bytes();
     if (const auto& send = ManagerMessages().send)
-        send(packet, sizeof packet);
+        send(packet.data(), static_cast<int>(packet.size()));
 }
 
 void InterPetStatus::OnButton(int id) {

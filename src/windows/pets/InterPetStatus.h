@@ -2,6 +2,7 @@
 // The pet status window: four pages on one frame (status, bag, two skill pages) over the own
 // pet's record, the learn request that teaches the pet a martial art with the own points, the
 // bag's locks by grade, the seven pet actions, and the two badges near the screen's corner.
+#include <array>
 #include <cstdint>
 #include <functional>
 
@@ -21,6 +22,15 @@ constexpr int kPetActionSlots = 7;
 constexpr uint32_t kFirstPetAction = 8600001;
 constexpr int kPetLearnOpcode = 69;
 constexpr int kPetLearnPayload = 316;
+
+// The pet's learn request (69): the header id is the pet's; the payload holds the skill entry's
+// id (its low 32 bits) at 0 and the own martial-art points at 312, zero between.
+struct PetLearnRequest {
+    uint16_t petId = 0;
+    uint32_t skillId = 0;
+    uint32_t points = 0;
+    std::array<uint8_t, 6 + kPetLearnPayload> Bytes() const;
+};
 constexpr int kLoyaltyFrames = 8;
 
 // What the window asks of owners that are not in this layer's reach.

@@ -63,6 +63,8 @@ struct PetSummaryRecord {
     uint64_t experience = 0;
     uint64_t experienceMax = 0;
     uint64_t serial = 0;
+    // The look a pet look change gave the pet (no field of the wire record; -1 none).
+    int16_t look = -1;
 
     static PetSummaryRecord Read(const uint8_t* p);
 };

@@ -18,6 +18,7 @@
 #include "windows/interface/WindowPositions.h"
 #include "windows/interface/ManagerMessages.h"
 #include "windows/items/InterInventory.h"
+#include "windows/items/LooksLinks.h"
 #include "windows/items/ItemResultLinks.h"
 #include "windows/npcservice/InterNpc.h"
 #include "windows/npcservice/NpcServiceRegistry.h"
@@ -29,6 +30,7 @@
 #include "windows/pets/PetRecords.h"
 #include "windows/skills/InterMugong.h"
 #include "windows/slots/DragDrop.h"
+#include "windows/slots/ItemClass.h"
 #include "windows/slots/ListCtrl.h"
 #include "windows/status/InterStatus.h"
 #include "windows/trade/pcstore/InterPCStore.h"
@@ -316,6 +318,17 @@ void FillLinks() {
     MugongLinks().petBag = []() -> ListCtrl* {
         InterPetStatus* w = PetStatus();
         return w ? w->bag : nullptr;
+    };
+    // The pet look change's answer gives the record of the worn pet item (equipment slot 14)
+    // its new look.
+    LooksWorld().petRecordLook = [](int look) {
+        const auto* worn = EquipList ? dynamic_cast<const ItemClass*>(EquipList->At(14)) : nullptr;
+        if (!worn || worn->serial == 0)
+            return;
+        PetSummaryRecord* records = PetSummaries();
+        for (int i = 0; i < kPetSummarySlots; ++i)
+            if (records[i].serial == worn->serial)
+                records[i].look = static_cast<int16_t>(look);
     };
     StatusWindowLinks().petCount = [] {
         InterPetStatus* w = PetStatus();
