@@ -235,7 +235,7 @@ std::vector<std::vector<uint8_t>> Seeds() {
     // NPCs around the own character, made by the scan.
     {
         std::vector<uint8_t> in;
-        AddPacket(in, ds::MakeGamePacket(0, ds::game::kNpcsAppear, ds::NpcsAppearPayload(6, 0, 0, 0)));
+        AddPacket(in, ds::MakeGamePacket(0, ds::game::kNpcsAppear, ds::NpcsAppearPayload(6, false, 0, 0, 0)));
         AddScan(in);
         seeds.push_back(in);
     }
@@ -263,7 +263,7 @@ std::vector<std::vector<uint8_t>> Seeds() {
     {
         std::vector<uint8_t> in;
         AddControl(in, kRealNpcs);
-        AddPacket(in, ds::MakeGamePacket(0, ds::game::kNpcsAppear, ds::NpcsAppearPayload(5, 0, 0, 0)));
+        AddPacket(in, ds::MakeGamePacket(0, ds::game::kNpcsAppear, ds::NpcsAppearPayload(5, false, 0, 0, 0)));
         AddScan(in);
         ds::Bytes move;
         ds::ByteWriter m(move);
