@@ -152,7 +152,9 @@ uint8_t Pinokio::UpdateAction(ActionRecord* a, int endCode) {
                 a->step = 1;
                 return 1;
             }
-            if (endCode == kEndLoop) {
+            // A crafting motion is not an idle one: its loop end goes on with the make
+            // (EndCraftingMotion), so the idle variation's record must not replace it.
+            if (endCode == kEndLoop && !m_craftingFlag) {
                 SetIdle();
                 return 0;
             }

@@ -219,6 +219,24 @@ TEST_F(EffectsWorld, ACraftingMotionsEndGoesOnWorkingContinuesTheQueueOrCloses) 
     PinokioWindows().craftCloseOrCancel = nullptr;
 }
 
+TEST_F(EffectsWorld, TheIdleVariationDoesNotReplaceACraftingMotion) {
+    Pinokio* own = Local();
+    own->SetManufactureEffect(1, 27);
+    // The idle variation's record (state 0, step 0, skill 1) runs through a loop end or two.
+    own->m_action.state = 0;
+    own->m_action.active = 1;
+    own->m_action.step = 0;
+    own->m_action.skill = 1;
+    own->UpdateAction(&own->m_action, 0);
+    own->UpdateAction(&own->m_action, 0xFFFF);
+    EXPECT_EQ(own->m_motionState.movement, 27) << "the working motion stays";
+    EXPECT_EQ(own->m_craftingFlag, 1);
+    own->SetManufactureEffect(0, 27);
+    own->m_action.active = 1;
+    own->m_action.step = 1;
+    EXPECT_EQ(own->UpdateAction(&own->m_action, 0xFFFF), 0) << "without crafting it ends as idle";
+}
+
 TEST_F(EffectsWorld, TheGradeUpAuraIsMadeOnceAndDrawnForEveryone) {
     Pinokio* p = Character();
     p->AddEffect(89021, nullptr);
