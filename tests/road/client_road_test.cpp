@@ -776,7 +776,7 @@ TEST_F(ClientRoad, TheSkillsScriptLearnsATechniqueAndUsesItFromTheBar) {
           "Manufacture: queued 3002001 in slot 0", "Manufacture: step started : 3002001",
           "Manufacture: motion state 1 kind 1 of 1", "shot-making.png : 1",
           "Manufacture: create result 1", "bag contents : 15 items",
-          "Manufacture: motion state 1 kind 8 of 1"}) {
+          "Manufacture: motion state 1 kind 8 of 1", "Manufacture: queue done"}) {
         const size_t found = log.find(line, at);
         ASSERT_NE(found, std::string::npos) << "missing, or out of order: " << line;
         at = found;
@@ -798,7 +798,7 @@ TEST_F(ClientRoad, TheSkillsScriptLearnsATechniqueAndUsesItFromTheBar) {
                                  "manufacture recipes -> 5939 3 recipes, 5940 1 catalyst",
                                  "make ready 5943 recipe 3002001", "make state 5952 1 1 -> 5953",
                                  "make create 5941 recipe 3002001 -> 5942 result 1, bag slot 5",
-                                 "make state 5952 1 8 -> 5953"}) {
+                                 "make state 5952 1 8 -> 5953", "make state 5952 2 0 -> 5953"}) {
             const size_t found = slog.find(line, sat);
             ASSERT_NE(found, std::string::npos) << "missing, or out of order: " << line << slog;
             sat = found;
