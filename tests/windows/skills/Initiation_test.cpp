@@ -242,8 +242,8 @@ TEST_F(Initiation, OffersFillTheSidesAndTheEndingEmptiesThem) {
     TheCharParser().PlayerEntry(31)->record[39] = 40;  // the partner is below: the own side is upper
     Open();
     ASSERT_STREQ(W().upperName->GetText(), "Own");
-    ItemClass* sword = BagItem(3, 2001, 77, 2);
-    ItemClass* twin = BagItem(5, 2001, 78, 2);
+    ItemClass* twin = BagItem(3, 2001, 78, 2);  // the same id under another serial comes first
+    ItemClass* sword = BagItem(5, 2001, 77, 2);
     auto purse = std::make_unique<ListCtrl>(0, 1, nullptr);
     ListCtrl* savedMoney = MoneyList;
     MoneyList = purse.get();
@@ -376,6 +376,11 @@ TEST_F(Initiation, ACompletionClosesTheValueWindowsAndClearsTheAnnounceFlag) {
     EXPECT_FALSE(statusShown);
     EXPECT_FALSE(learnShown);
     EXPECT_EQ(AnnounceChangesFlag, 0);
+    // The learn panel alone (closing the martial-arts window would hide it too).
+    Open();
+    learnShown = true;
+    Answer(6, 1);
+    EXPECT_FALSE(learnShown);
 }
 
 // The window beside the main frame follows it, and the main frame moves left so that both fit.
