@@ -588,6 +588,8 @@ void InterInitiateAbility::ClearQuickSlots() {
 
 void InterInitiateAbility::ResultLine(int32_t result, uint32_t time) {
     const InitiationResult& r = InitiationResultOf(result);
+    if (r.voice >= 0)
+        Run(InitiationLinks().voice, static_cast<int>(r.voice));
     if (r.text < 0 || !manager)
         return;
     if (result == -24 || result == -25) {
@@ -830,6 +832,11 @@ intptr_t InterInitiateAbility::OnMessage(int kind, intptr_t param, intptr_t extr
             if (param == 1 && mainFrame->visible)
                 DrawConfirmMarks();
             break;
+        case 7:
+            // The main frame's drag keeps the window beside it on the screen too.
+            if (param == 120 && mainFrame->visible && mainFrame->dragging && manager)
+                PlaceBeside();
+            break;
         case 8:
             if (mainFrame->visible) {
                 InitiationDealBusy = 1;
@@ -848,6 +855,13 @@ intptr_t InterInitiateAbility::OnMessage(int kind, intptr_t param, intptr_t extr
             if (param == 1 && mainFrame->visible)
                 Send(7);
             break;
+        case 1097: {
+            int w = 0, h = 0;
+            UiShell().ImageFileSize(kInitiationPages[1], &w, &h);
+            messageFrame->x = (UiShell().ScreenWidth() - w) / 2;
+            messageFrame->y = 95;
+            break;
+        }
         default:
             break;
     }

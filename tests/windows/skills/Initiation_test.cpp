@@ -324,6 +324,7 @@ TEST_F(Initiation, AnAbnormalEndRemovesTheEffectAndResetsTheMotion) {
         std::vector<std::string> asked;
     } cases[] = {
         {1, -2, {"effect", "motion"}},
+        {1, -6, {"voice 11", "effect", "motion"}},
         {3, 1, {"couple", "effect", "motion"}},
         {4, 1, {"couple", "effect", "motion"}},
         {7, 1, {"couple", "effect"}},
@@ -381,6 +382,17 @@ TEST_F(Initiation, ACompletionClosesTheValueWindowsAndClearsTheAnnounceFlag) {
     learnShown = true;
     Answer(6, 1);
     EXPECT_FALSE(learnShown);
+}
+
+// A screen-size change centres the question frame again, at y 95.
+TEST_F(Initiation, TheQuestionFrameIsCentredAgainAfterAScreenChange) {
+    shell.AddImage(kInitiationPages[1], 300, 200);
+    Build();
+    W().messageFrame->x = 3;
+    W().messageFrame->y = 7;
+    W().OnMessage(1097, 0, 0);
+    EXPECT_EQ(W().messageFrame->x, (shell.ScreenWidth() - 300) / 2);
+    EXPECT_EQ(W().messageFrame->y, 95);
 }
 
 // The window beside the main frame follows it, and the main frame moves left so that both fit.
