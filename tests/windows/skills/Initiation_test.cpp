@@ -482,6 +482,13 @@ TEST_F(Initiation, TheLastQuestionComesOnlyWithBothConfirmations) {
     Answer(5, 1);
     EXPECT_EQ(W().lowerConfirm, 1);
     EXPECT_TRUE(lines.empty());
+    // There the partner's confirm button shows its state instead, until it is taken back.
+    const ButtonClass* lowerButton = W().buttons[14];
+    ASSERT_EQ(lowerButton->id, 113);
+    EXPECT_TRUE(lowerButton->checked);
+    Answer(5, 1);
+    EXPECT_EQ(W().lowerConfirm, 0);
+    EXPECT_FALSE(lowerButton->checked);
     TheCharParser().PlayerEntry(31)->record[39] = 0;
     TradeAnswerPending = 0;
 }
