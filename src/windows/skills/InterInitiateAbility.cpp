@@ -244,6 +244,9 @@ InterInitiateAbility::InterInitiateAbility(IFManager* owner) : manager(owner) {
             money->InsertSlot(icon, 0);
         (side == 0 ? upperItems : lowerItems) = items;
         (side == 0 ? upperMoneySlot : lowerMoneySlot) = money;
+        // An amount or a count above one is typed into the target grid's count box.
+        for (ListCtrl* grid : {items, money})
+            grid->CreateCountInputBox(600, 300);
     }
     messageBox = new BoxMessage(30, 285, 200, 4, false, this);
     messageBox->attachedFrame = mainFrame;

@@ -214,6 +214,7 @@ TEST_F(Initiation, TheMainFrameCarriesBothSidesListsMoneySlotsAndTexts) {
         ASSERT_NE(grid, nullptr) << "the slot grid reaches the list through the manager";
         EXPECT_EQ(grid, W().Grid(e.list));
         EXPECT_EQ(grid->slotCount, e.slots);
+        EXPECT_NE(grid->countBox.frame, nullptr) << "an amount is typed into its count box";
         EXPECT_EQ(grid->slots[e.slot].x, e.x) << e.slot;
         EXPECT_EQ(grid->slots[e.slot].y, e.y) << e.slot;
     }
