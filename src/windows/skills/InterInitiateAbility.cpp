@@ -302,7 +302,8 @@ int64_t InterInitiateAbility::Money(bool upper) const {
 }
 
 int InterInitiateAbility::PartnerLevelForDrops() const {
-    return partnerId == kNoPartner ? 0 : PartnerLevel() + 1;
+    // Only a partner the players' table holds has a level, as for the sides' order.
+    return partnerId > 3000 ? 0 : PartnerLevel() + 1;
 }
 
 void InterInitiateAbility::SetMoney(bool upper, int64_t amount) {

@@ -14,6 +14,7 @@
 #include "windows/interface/UserFiles.h"
 #include "windows/interface/CharacterInfo.h"
 #include "ui/controls/BoxMessage.h"
+#include "windows/slots/DragDrop.h"
 
 namespace {
 
@@ -383,6 +384,21 @@ TEST_F(Initiation, ACompletionClosesTheValueWindowsAndClearsTheAnnounceFlag) {
     learnShown = true;
     Answer(6, 1);
     EXPECT_FALSE(learnShown);
+}
+
+// The slot grid's drop rule asks the window for the partner's level (+ 1; 0 without a partner
+// the players' table holds).
+TEST_F(Initiation, TheDropRuleReadsThePartnersLevel) {
+    Build();
+    SlotHandOver ask;
+    ask.op = HandOverOp::kAbilityPartnerLevel;
+    EXPECT_EQ(HandOver(InterfaceWindowSlot::kInterInitiateAbility, ask), 0);
+    TheCharParser().PlayerEntry(31)->record[39] = 40;
+    Answer(1, 1);
+    EXPECT_EQ(HandOver(InterfaceWindowSlot::kInterInitiateAbility, ask), 41);
+    W().OnButton(101);
+    EXPECT_EQ(HandOver(InterfaceWindowSlot::kInterInitiateAbility, ask), 0) << "the ending forgets him";
+    TheCharParser().PlayerEntry(31)->record[39] = 0;
 }
 
 // A screen-size change centres the question frame again, at y 95.
