@@ -562,6 +562,8 @@ public:
     void SetMarkAB(uint8_t kind, uint8_t on);
     void SetStatusAura(int32_t kind);
     EffectObject* ShowInitiationEffect(int32_t kind, int32_t slot, int32_t value);
+    // An initiation that ends abnormally deletes its effect.
+    void RemoveInitiationEffect();
     void RemoveMeditationEffect();
     void CreatePetEffect(int32_t petKind);
     void RemovePetEffect();

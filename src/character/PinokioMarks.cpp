@@ -97,6 +97,10 @@ EffectObject* Pinokio::ShowInitiationEffect(int32_t kind, int32_t slot, int32_t 
     return m_initiationEffect;
 }
 
+void Pinokio::RemoveInitiationEffect() {
+    DestroyObject(m_initiationEffect);
+}
+
 void Pinokio::RemoveMeditationEffect() {
     DestroyObject(m_meditationEffect);
 }

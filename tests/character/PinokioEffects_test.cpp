@@ -401,6 +401,13 @@ TEST_F(EffectsWorld, StatusAurasInitiationAndPetAura) {
     EXPECT_EQ(p->ShowInitiationEffect(1, -1, 0), nullptr);
     EXPECT_EQ(p->m_initiationEffect, nullptr);
     EXPECT_TRUE(fx->Made(EffectKind::kInitiation).empty());
+    // An initiation that ends abnormally deletes the effect it keeps.
+    ASSERT_NE(p->ShowInitiationEffect(1, p->slotIndex, 0), nullptr);
+    p->RemoveInitiationEffect();
+    EXPECT_EQ(p->m_initiationEffect, nullptr);
+    ASSERT_EQ(fx->Made(EffectKind::kInitiation).size(), 1u);
+    EXPECT_TRUE(fx->Made(EffectKind::kInitiation)[0]->destroyed);
+    p->RemoveInitiationEffect();  // none left: nothing happens
 
     // The pet aura lives on the pet map only.
     auto entry = std::make_unique<PetRecordEntry>();

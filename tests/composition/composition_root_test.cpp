@@ -121,6 +121,7 @@
 #include "windows/couple/InterCouple.h"
 #include "windows/couple/MarriageWindows.h"
 #include "windows/skills/InterAutoPlay.h"
+#include "windows/skills/InterInitiateAbility.h"
 #include "windows/skills/InterMacro.h"
 #include "windows/saje/CSajeSystem.h"
 #include "windows/interface/HudActions.h"
@@ -2361,6 +2362,40 @@ TEST_F(CompositionRoot, TheLookAroundAnswerFillsTheLookAroundList) {
     HudActions().clearLookAround();
     for (int i = 0; i < kLookAroundRecords; ++i)
         EXPECT_EQ(list->At(i), nullptr) << i;
+    manager.reset();
+}
+
+// The ability initiation's hand-offs: every answer that goes on hides the couple's status panel,
+// and an abnormal end resets the own character's motion and deletes its initiation effect.
+TEST_F(CompositionRoot, TheInitiationClosesTheCouplesStatusAndResetsTheOwnMotion) {
+    const InitiationWindowLinkSet& l = InitiationLinks();
+    CheckLinks("InitiationWindowLinks", {
+                                            MEMBER(l, voice, nullptr),
+                                            MEMBER(l, itemSound, nullptr),
+                                            MEMBER(l, removeOwnEffect, nullptr),
+                                            MEMBER(l, resetOwnMotion, nullptr),
+                                            MEMBER(l, closeCoupleStatus, nullptr),
+                                        });
+    auto manager = std::make_unique<IFManager>();
+    auto* couple = dynamic_cast<InterCouple*>(manager->Window(InterfaceWindowSlot::kInterCouple));
+    ASSERT_NE(couple, nullptr);
+    InterCoupleStatus* status = couple->GetCoupleStatus();
+    ASSERT_NE(status, nullptr);
+    status->Show(true);
+    ASSERT_TRUE(status->IsShown());
+    l.closeCoupleStatus();
+    EXPECT_FALSE(status->IsShown());
+    l.closeCoupleStatus();  // a hidden panel stays hidden
+    EXPECT_FALSE(status->IsShown());
+
+    OwnCharacter own(1);
+    own.me.m_actionState = 5;
+    own.me.m_actionStep = 3;
+    l.resetOwnMotion();
+    EXPECT_EQ(own.me.m_actionState, 0);
+    EXPECT_EQ(own.me.m_actionStep, 0);
+    l.removeOwnEffect();
+    EXPECT_EQ(own.me.m_initiationEffect, nullptr);
     manager.reset();
 }
 

@@ -27,6 +27,7 @@
 #include "windows/chat/InterChat.h"
 #include "windows/chat/InterMessenger.h"
 #include "windows/saje/CSajeSystem.h"
+#include "windows/skills/InterInitiateAbility.h"
 #include "windows/social/InterMunpa.h"
 #include "windows/interface/InterNotice.h"
 #include "windows/interface/InterOption.h"
@@ -471,6 +472,12 @@ void InstallCoupleWindows() {
             c->GetBreakUp()->Open(0, true);
         else if (g_pIFManager)
             g_pIFManager->AddSysMessage(3186, 9);
+    };
+    // An initiation answer hides the couple's status panel.
+    InitiationLinks().closeCoupleStatus = [] {
+        if (InterCouple* c = Couple())
+            if (InterCoupleStatus* status = c->GetCoupleStatus(); status && status->IsShown())
+                status->Show(false);
     };
     ItemUseLinks().coupleState = State;
     HudBuffLinks().coupleState = State;

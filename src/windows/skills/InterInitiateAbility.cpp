@@ -1,5 +1,6 @@
 #include "windows/skills/InterInitiateAbility.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 
@@ -10,27 +11,36 @@
 #include "framework/MsgTable.h"
 #include "net/CharParser.h"
 #include "net/PacketDispatcher.h"
+#include "ui/ButtonClass.h"
 #include "ui/InterWindow.h"
 #include "ui/TextBox.h"
 #include "ui/UiHelpers.h"
 #include "ui/UiServices.h"
+#include "ui/UiDraw.h"
 #include "ui/WindowManager.h"
+#include "ui/controls/BoxMessage.h"
 #include "windows/interface/CharacterInfo.h"
 #include "windows/interface/HudActions.h"
 #include "windows/interface/IFManager.h"
 #include "windows/interface/InterfaceWindows.h"
 #include "windows/interface/InterOption.h"
 #include "windows/interface/ManagerMessages.h"
+#include "windows/interface/PacketFields.h"
+#include "windows/interface/SharedOperations.h"
 #include "windows/interface/UserFiles.h"
+#include "windows/items/BagList.h"
 #include "windows/items/InterExchange.h"
 #include "windows/skills/InterMugong.h"
 #include "windows/skills/SkillPackets.h"
+#include "windows/slots/ItemClass.h"
+#include "windows/slots/ListCtrl.h"
 
 const char* const kInitiationPages[4] = {"..\\datas\\interface\\DATA\\login_msg_box.bmp",
                                          "..\\datas\\interface\\data\\msg_box_brown_cancel.bmp",
                                          "..\\datas\\interface\\data\\msg_box_brown.bmp",
                                          "..\\datas\\interface\\data\\msg_box_brown.bmp"};
 const char* const kInitiationMainImage = "..\\datas\\interface\\data\\Initiation_main_ui.bmp";
+const char* const kInitiationConfirmImage = "..\\datas\\interface\\data\\Initiation_ui_btn_ok.bmp";
 
 namespace {
 constexpr const char* kOkImage = "..\\datas\\interface\\DATA\\npc_collate_btn.bmp";
@@ -39,7 +49,7 @@ constexpr const char* kCloseImage = "..\\datas\\interface\\DATA\\web_btn_close.b
 constexpr const char* kStatusTabImage = "..\\datas\\interface\\data\\Initiation_ui_status.bmp";
 constexpr const char* kActionTabImage = "..\\datas\\interface\\data\\Initiation_ui_action.bmp";
 constexpr const char* kArtsTabImage = "..\\datas\\interface\\data\\Initiation_ui_mugong.bmp";
-constexpr const char* kConfirmImage = "..\\datas\\interface\\data\\Initiation_ui_btn_ok.bmp";
+const char* const kConfirmImage = kInitiationConfirmImage;
 }  // namespace
 
 uint8_t InitiationDealBusy = 0;
@@ -53,6 +63,31 @@ using S = InterfaceWindowSlot;
 constexpr int kColour = 9;
 constexpr int kPlayerClass = 49;
 constexpr uint32_t kNoTarget = 0xFFFF;
+constexpr int kKeyClass = 120;
+constexpr int kMoneyUnitText = 186;
+constexpr int kLastBagSlot = 114;
+constexpr uint64_t kStoredValueItem = 1000000306;
+
+template <typename F, typename... A>
+void Run(const F& f, A... a) {
+    if (f)
+        f(a...);
+}
+
+ListCtrl* AddList(InterWindow* frame, OBJECT* owner, int slots, int listId, const int32_t* xy) {
+    auto* grid = new ListCtrl(0, slots, owner);
+    grid->LinkParent(&frame->x, &frame->y);
+    grid->SetSlotRects(xy, slots);
+    grid->listId = listId;
+    grid->ownerFrame = frame;
+    frame->AddControl(grid);
+    UiShell().AddKeyHandler(kKeyClass, grid);
+    return grid;
+}
+
+ItemClass* ItemIn(ListCtrl* list, int slot) {
+    return list ? dynamic_cast<ItemClass*>(list->At(slot)) : nullptr;
+}
 
 constexpr InitiationResult kResults[kInitiationResults] = {
     {-1, -1},   {2308, -1}, {2307, -1}, {2340, -1}, {189, -1},  {2306, -1}, {2342, 11},
@@ -130,6 +165,11 @@ OBJECT* Target(int* index) {
 
 }  // namespace
 
+InitiationWindowLinkSet& InitiationLinks() {
+    static InitiationWindowLinkSet links;
+    return links;
+}
+
 const InitiationResult& InitiationResultOf(int32_t result) {
     if (result > 0 || result <= -kInitiationResults)
         return kNone;
@@ -181,13 +221,47 @@ InterInitiateAbility::InterInitiateAbility(IFManager* owner) : manager(owner) {
     mainFrame->visible = 0;
     upperName = new TextBox(68, 57, 0, 122, 13, this);
     lowerName = new TextBox(68, 297, 0, 122, 13, this);
-    for (TextBox* t : {upperName, lowerName}) {
+    // The money texts are right-aligned in 124 x 15 over the money slots.
+    upperMoneyText = new TextBox(60, 199, 2, 124, 15, this);
+    lowerMoneyText = new TextBox(60, 438, 2, 124, 15, this);
+    for (TextBox* t : {upperName, lowerName, upperMoneyText, lowerMoneyText}) {
         t->LinkParent(&mainFrame->x, &mainFrame->y);
         mainFrame->AddControl(t);
     }
+    static const int32_t kColumns[6] = {30, 62, 96, 129, 162, 195};
+    for (int side = 0; side < 2; ++side) {
+        int32_t xy[2 * kInitiationItemSlots];
+        for (int i = 0; i < kInitiationItemSlots; ++i) {
+            xy[2 * i] = kColumns[i % 6];
+            xy[2 * i + 1] = (side == 0 ? 97 : 335) + 33 * (i / 6);
+        }
+        ListCtrl* items = AddList(mainFrame, this, kInitiationItemSlots,
+                                  side == 0 ? kInitiationUpperItemsId : kInitiationLowerItemsId, xy);
+        const int32_t moneyXy[2] = {60, side == 0 ? 199 : 438};
+        ListCtrl* money = AddList(mainFrame, this, 1,
+                                  side == 0 ? kInitiationUpperMoneyId : kInitiationLowerMoneyId, moneyXy);
+        if (ItemClass* icon = ItemClass::ItemClassFromId(kMoneyItemId, 0, 0, 0))
+            money->InsertSlot(icon, 0);
+        (side == 0 ? upperItems : lowerItems) = items;
+        (side == 0 ? upperMoneySlot : lowerMoneySlot) = money;
+        // An amount or a count above one is typed into the target grid's count box.
+        for (ListCtrl* grid : {items, money})
+            grid->CreateCountInputBox(600, 300);
+    }
+    messageBox = new BoxMessage(30, 285, 200, 4, false, this);
+    messageBox->attachedFrame = mainFrame;
+    mainFrame->AddControl(messageBox);
+    confirmMark = UiShell().LoadInterfaceTexture(kConfirmImage, true);
+    // The frame draws the window last, so the confirm marks lie over their buttons; the slot
+    // grids take clicks only while their owner counts as shown (the frames say when it is).
+    mainFrame->AddControl(this);
+    visible = 1;
+    ResetSides();
 }
 
 InterInitiateAbility::~InterInitiateAbility() {
+    if (mainFrame)
+        mainFrame->RemoveControl(this);
     if (WindowManager* wm = TheWindowManager())
         for (InterWindow* f : {messageFrame, mainFrame})
             if (f)
@@ -202,6 +276,97 @@ bool InterInitiateAbility::Shown() const {
 void InterInitiateAbility::Line(int text) const {
     if (manager)
         manager->AddSysMessage(text, kColour);
+}
+
+ListCtrl* InterInitiateAbility::Grid(int listId) const {
+    switch (listId) {
+        case kInitiationUpperItemsId: return upperItems;
+        case kInitiationLowerItemsId: return lowerItems;
+        case kInitiationUpperMoneyId: return upperMoneySlot;
+        case kInitiationLowerMoneyId: return lowerMoneySlot;
+        default: return nullptr;
+    }
+}
+
+int InterInitiateAbility::ItemCount(bool upper) const {
+    ListCtrl* list = upper ? upperItems : lowerItems;
+    int n = 0;
+    for (int i = 0; i < kInitiationItemSlots; ++i)
+        n += list->At(i) ? 1 : 0;
+    return n;
+}
+
+int64_t InterInitiateAbility::Money(bool upper) const {
+    const ItemClass* money = ItemIn(upper ? upperMoneySlot : lowerMoneySlot, 0);
+    return money ? money->count : 0;
+}
+
+int InterInitiateAbility::PartnerLevelForDrops() const {
+    // Only a partner the players' table holds has a level, as for the sides' order.
+    return partnerId > 3000 ? 0 : PartnerLevel() + 1;
+}
+
+void InterInitiateAbility::SetMoney(bool upper, int64_t amount) {
+    if (ItemClass* money = ItemIn(upper ? upperMoneySlot : lowerMoneySlot, 0))
+        money->count = amount;
+    char text[128];
+    if (amount == 0) {
+        std::snprintf(text, sizeof text, "%s", TextOf(kMoneyUnitText));
+    } else {
+        char digits[64];
+        FormatThousands(amount, digits, sizeof digits);
+        std::snprintf(text, sizeof text, "%s%s", digits, TextOf(kMoneyUnitText));
+    }
+    (upper ? upperMoneyText : lowerMoneyText)->SetText(text);
+}
+
+void InterInitiateAbility::ResetSides() {
+    messageBox->DeleteAllMessages();
+    upperItems->Clear();
+    lowerItems->Clear();
+    SetMoney(true, 0);
+    SetMoney(false, 0);
+    upperConfirm = lowerConfirm = 0;
+    for (ButtonClass* b : buttons)
+        if (b->id == 113 || b->id == 114)
+            b->SetCheck(false);
+}
+
+void InterInitiateAbility::MarkBagItem(uint64_t id, int slot, uint8_t mark) {
+    if (slot < 0 || slot > kLastBagSlot) {
+        LogLine("InitiateAbility SetItemMask slot error");
+        return;
+    }
+    if (ItemClass* item = ItemIn(BagList, slot); item && item->itemId == id)
+        item->inUseMark = mark;
+}
+
+void InterInitiateAbility::DrawConfirmMarks() {
+    if (!confirmMark)
+        return;
+    const int x = mainFrame->x, y = mainFrame->y;
+    if (lowerConfirm)
+        DrawTexture(x + 195, y + 435, x + 227, y + 452, confirmMark, 255);
+    if (upperConfirm)
+        DrawTexture(x + 195, y + 197, x + 227, y + 214, confirmMark, 255);
+}
+
+// The windows that show the values being reset: the martial-arts window, the status window
+// with its learn panel, and the macro window.
+void InterInitiateAbility::CloseValueWindows() {
+    CloseWindow(manager, S::kInterMugong);
+    CloseWindow(manager, S::kInterStatus);
+    const auto& learnShown = MugongLinks().learnPanelShown;
+    if (learnShown && learnShown())
+        Run(MugongLinks().showLearnPanel, false, 0, 0);
+    CloseWindow(manager, S::kInterMacro);
+}
+
+// An initiation that did not come to its end leaves no effect on the own character and no
+// motion of its own.
+void InterInitiateAbility::EndAbnormally() {
+    Run(InitiationLinks().removeOwnEffect);
+    Run(InitiationLinks().resetOwnMotion);
 }
 
 int InterInitiateAbility::CheckUseItem(int list, int bagSlot, uint64_t id) {
@@ -229,11 +394,13 @@ int InterInitiateAbility::CheckUseItem(int list, int bagSlot, uint64_t id) {
         Line(1381);
         return 0;
     }
-    upperMoney = lowerMoney = 0;
-    lowerItems = 0;
+    ResetSides();
+    if (ItemClass* money = ItemIn(MoneyList, 0))
+        money->inUseMark = 0;
     initiator = 1;
-    upperConfirm = lowerConfirm = 0;
     InitiationDealBusy = 1;
+    MarkBagItem(id, bagSlot, 1);
+    CloseWindow(manager, S::kInterOption);
     ShowQuestion(0, 1);
     return 0;
 }
@@ -245,6 +412,8 @@ void InterInitiateAbility::ShowQuestion(int page, int kind) {
     switch (page) {
         case 0:
             std::snprintf(text, sizeof text, "\n%s\n", TextOf(kind >= 1 && kind <= 6 ? kPage0[kind] : 2315));
+            if (kind == 4)
+                CloseValueWindows();
             break;
         case 1:
             std::snprintf(text, sizeof text, "%s %s\n", partnerName, TextOf(2303));
@@ -271,6 +440,15 @@ void InterInitiateAbility::ShowMainFrame() {
     SetSkillPreviewMode(true);
     InitiationDealBusy = 1;
     upperConfirm = lowerConfirm = 0;
+    CloseWindow(manager, S::kInterStatus);
+    CloseWindow(manager, S::kInterMugong);
+    CloseWindow(manager, S::kInterMacro);
+    if (manager)
+        if (auto* status = reinterpret_cast<InterWindow*>(
+                manager->Query(S::kInterStatus, InterfaceQuery::kMainFrame))) {
+            status->x = mainFrame->x + mainFrame->width;
+            status->y = mainFrame->y;
+        }
     Show(mainFrame, true);
 }
 
@@ -380,16 +558,6 @@ void InterInitiateAbility::ConfirmedLine() const {
 }
 
 void InterInitiateAbility::EndInitiation() {
-    Show(messageFrame, false);
-    Show(mainFrame, false);
-    SetSkillPreviewMode(false);
-    InitiationDealBusy = 0;
-    upperConfirm = lowerConfirm = 0;
-    partnerId = kNoPartner;
-    upperMoney = lowerMoney = 0;
-    lowerItems = 0;
-    initiator = 0;
-    questionPage = -1;
     // The martial-arts window shows the own values again.
     if (InterMugong* m = TheMugongWindow()) {
         if (m->Shown())
@@ -397,6 +565,22 @@ void InterInitiateAbility::EndInitiation() {
         m->FillPages(nullptr);
         m->ShowNameAndPoints();
     }
+    Show(messageFrame, false);
+    CloseValueWindows();
+    CloseWindow(manager, S::kInterInventory);
+    SetSkillPreviewMode(false);
+    InitiationDealBusy = 0;
+    Show(mainFrame, false);
+    ResetSides();
+    partnerId = kNoPartner;
+    // Every bag item and the money lose the marks the initiation gave them.
+    for (int slot = 0; slot < kBagSlotTotal; ++slot)
+        if (ItemClass* item = ItemIn(BagList, slot))
+            item->inUseMark = 0;
+    if (ItemClass* money = ItemIn(MoneyList, 0))
+        money->inUseMark = 0;
+    initiator = 0;
+    questionPage = -1;
 }
 
 void InterInitiateAbility::ClearQuickSlots() {
@@ -408,6 +592,8 @@ void InterInitiateAbility::ClearQuickSlots() {
 
 void InterInitiateAbility::ResultLine(int32_t result, uint32_t time) {
     const InitiationResult& r = InitiationResultOf(result);
+    if (r.voice >= 0)
+        Run(InitiationLinks().voice, static_cast<int>(r.voice));
     if (r.text < 0 || !manager)
         return;
     if (result == -24 || result == -25) {
@@ -436,26 +622,28 @@ void InterInitiateAbility::OnAnswer(const uint8_t* p, int length) {
     if (a->result < 1) {
         EndInitiation();
         ResultLine(a->result, a->time);
+        EndAbnormally();
         return;
     }
+    Run(InitiationLinks().closeCoupleStatus);
     switch (a->command) {
         case 1:
             mainFrame->x = 10;
             mainFrame->y = 60;
             InitiationDealBusy = 1;
             SetSkillPreviewMode(true);
+            AnnounceChangesFlag = 1;
             SendGameOptionsRequest();
             // The higher-levelled player's side is the upper one: the own character when the
             // partner is below it, else the partner (and both target each other afresh).
             if (PartnerBelow()) {
                 TargetById(OwnCharacter(), partnerId);
-                lowerItems = 0;
+                upperItems->Clear();
+                lowerItems->Clear();
                 upperName->SetText(OwnCharacterInfo().name);
                 lowerName->SetText(partnerName);
             } else {
-                upperMoney = lowerMoney = 0;
-                lowerItems = 0;
-                upperConfirm = lowerConfirm = 0;
+                ResetSides();
                 TargetById(OwnCharacter(), partnerId);
                 TargetById(FindObjectByIdAndClass(static_cast<int32_t>(partnerId), kPlayerClass),
                            static_cast<uint32_t>(OwnId()));
@@ -472,25 +660,40 @@ void InterInitiateAbility::OnAnswer(const uint8_t* p, int length) {
         case 3:
             Line(2305);
             EndInitiation();
+            EndAbnormally();
             break;
         case 4:
             Line(2306);
             EndInitiation();
+            EndAbnormally();
             break;
-        case 5:
+        case 5: {
             lowerConfirm = lowerConfirm ? 0 : 1;
-            if (lowerConfirm && !PartnerBelow())
+            // Above the partner, the own side marks the partner's confirm button instead.
+            const bool above = PartnerBelow();
+            ButtonClass* lowerButton = nullptr;
+            for (ButtonClass* b : buttons)
+                if (b->id == 113)
+                    lowerButton = b;
+            if (lowerConfirm && above)
+                lowerButton->SetCheck(true);
+            else if (lowerConfirm)
                 ConfirmedLine();
+            else if (above)
+                lowerButton->SetCheck(false);
             if (upperConfirm && lowerConfirm)
                 ShowQuestion(3, 0);
             break;
+        }
         case 6: {
+            CloseValueWindows();
             InitiationCompleted = 1;
             ClearQuickSlots();
             // The partner is forgotten by the ending: his level is read first.
             const bool resetSteps = PartnerBelow();
             EndInitiation();
             Line(2313);
+            AnnounceChangesFlag = 0;
             if (const auto& reset = ManagerMessages().abilityReset)
                 reset(resetSteps);
             break;
@@ -499,6 +702,7 @@ void InterInitiateAbility::OnAnswer(const uint8_t* p, int length) {
             // A cancelled initiation keeps the quick slots and their records: nothing changed.
             EndInitiation();
             Line(2306);
+            Run(InitiationLinks().removeOwnEffect);
             InitiationCompleted = 0;
             break;
         default:
@@ -511,12 +715,15 @@ void InterInitiateAbility::OnOffer(const uint8_t* p, int length) {
     if (!o || o->kind != 1)
         return;
     static const struct {
-        int result, text;
-    } kTexts[] = {{11, 205}, {12, 127}, {13, 381}, {14, 206}, {15, 380},
-                  {18, 190}, {20, 1606}, {21, 1605}};
+        int result, text, voice;
+    } kTexts[] = {{11, 205, 14}, {12, 127, 15}, {13, 381, -1}, {14, 206, -1}, {15, 380, -1},
+                  {18, 190, -1}, {20, 1606, -1}, {21, 1605, -1}};
     for (const auto& e : kTexts)
-        if (e.result == o->result)
+        if (e.result == o->result) {
             Line(e.text);
+            if (e.voice >= 0)
+                Run(InitiationLinks().voice, e.voice);
+        }
     if (o->result == 16) {
         Line(375);
         Line(378);
@@ -524,31 +731,73 @@ void InterInitiateAbility::OnOffer(const uint8_t* p, int length) {
     if (o->result == 17) {
         Line(815);
         EndInitiation();
+        EndAbnormally();
     }
     if (o->result != 1)
         return;
-    if (o->itemId == 2000000000) {
-        if (o->amount > static_cast<uint64_t>(kInitiationMoneyLimit)) {
-            Line(378);
-            return;
+    const bool money = o->itemId == kMoneyItemId;
+    if (money && o->amount > static_cast<uint64_t>(kInitiationMoneyLimit)) {
+        Line(378);
+        return;
+    }
+    if (!money && o->amount > kInitiationCountLimit) {
+        Line(377);
+        return;
+    }
+    if (money) {
+        if (ItemClass* m = ItemIn(MoneyList, 0))
+            m->inUseMark = 1;
+    } else {
+        for (int slot = 0; slot < kBagSlotTotal; ++slot) {
+            ItemClass* item = ItemIn(BagList, slot);
+            if (item && item->itemId == o->itemId && item->serial == o->serial) {
+                item->inUseMark = 1;
+                break;
+            }
         }
+    }
+    if (money) {
         // The sender named in the upper name text fills the upper slot, the other the lower.
         if (partnerId < 3001) {
             const bool ownSender = o->senderId == OwnId();
             const bool ownUpper = std::strcmp(upperName->GetText(), OwnCharacterInfo().name) == 0;
-            (ownSender == ownUpper ? upperMoney : lowerMoney) = static_cast<int64_t>(o->amount);
+            SetMoney(ownSender == ownUpper, static_cast<int64_t>(o->amount));
+            Run(InitiationLinks().itemSound, kMoneyItemId);
         }
         return;
     }
-    if (o->amount > kInitiationCountLimit) {
-        Line(377);
-        return;
-    }
-    if (lowerItems >= 18) {
+    int free = -1;
+    for (int i = 0; i < kInitiationItemSlots && free < 0; ++i)
+        if (!lowerItems->At(i))
+            free = i;
+    if (free < 0) {
         Line(380);
         return;
     }
-    ++lowerItems;
+    ItemClass* item = ItemClass::ItemClassFromId(o->itemId, o->serial,
+                                                 static_cast<int64_t>(o->amount),
+                                                 static_cast<uint16_t>(free));
+    if (!item)
+        return;
+    if (o->itemId == kStoredValueItem) {
+        // The stored-value item carries its value where others carry options.
+        item->SetShopMask(packet_fields::U64(o->options, 0));
+        item->priceKind = packet_fields::U32(o->options, 8);
+    } else {
+        int32_t codes[kItemOptionSlots] = {};
+        for (int i = 0; i < kItemOptionSlots; ++i)
+            codes[i] = packet_fields::S32(o->options, 4 * i);
+        const ItemExtraInfo limit = ItemExtraInfo::FromBytes(o->timeLimit, 36);
+        item->SetOption(codes, &limit);
+    }
+    item->SetExpireTime(static_cast<int32_t>(o->expiry));
+    if (!lowerItems->InsertSlot(item, free)) {
+        delete item;
+        return;
+    }
+    LogLine("initiation offer placed : item %llu count %llu",
+            static_cast<unsigned long long>(o->itemId), static_cast<unsigned long long>(o->amount));
+    Run(InitiationLinks().itemSound, o->itemId);
 }
 
 void InterInitiateAbility::OnPacket(const uint8_t* p, int length) {
@@ -561,11 +810,43 @@ void InterInitiateAbility::OnPacket(const uint8_t* p, int length) {
     }
 }
 
+// The window shown beside the main frame follows it; the main frame moves left so that both
+// fit the screen.
+void InterInitiateAbility::PlaceBeside() {
+    InterWindow* beside = nullptr;
+    const auto& learnShown = MugongLinks().learnPanelShown;
+    if (WindowShown(manager, S::kInterStatus) || (learnShown && learnShown()))
+        beside = reinterpret_cast<InterWindow*>(manager->Query(S::kInterStatus, InterfaceQuery::kMainFrame));
+    else if (WindowShown(manager, S::kInterMugong))
+        beside = reinterpret_cast<InterWindow*>(manager->Query(S::kInterMugong, InterfaceQuery::kMainFrame));
+    else if (WindowShown(manager, S::kInterMacro))
+        beside = reinterpret_cast<InterWindow*>(manager->Query(S::kInterMacro, InterfaceQuery::kMainFrame));
+    if (!beside)
+        return;
+    const int screen = UiShell().ScreenWidth();
+    if (mainFrame->x + mainFrame->width + beside->width > screen)
+        mainFrame->x = std::max(0, screen - mainFrame->width - beside->width);
+    beside->x = mainFrame->x + mainFrame->width;
+    beside->y = mainFrame->y;
+}
+
 intptr_t InterInitiateAbility::OnMessage(int kind, intptr_t param, intptr_t extra) {
     switch (kind) {
+        case 2:
+            if (param == 1 && mainFrame->visible)
+                DrawConfirmMarks();
+            break;
+        case 7:
+            // The main frame's drag keeps the window beside it on the screen too.
+            if (param == 120 && mainFrame->visible && mainFrame->dragging && manager)
+                PlaceBeside();
+            break;
         case 8:
-            if (mainFrame->visible)
+            if (mainFrame->visible) {
                 InitiationDealBusy = 1;
+                if (manager)
+                    PlaceBeside();
+            }
             break;
         case 1006:
             if (extra == 1 && param)
@@ -578,6 +859,13 @@ intptr_t InterInitiateAbility::OnMessage(int kind, intptr_t param, intptr_t extr
             if (param == 1 && mainFrame->visible)
                 Send(7);
             break;
+        case 1097: {
+            int w = 0, h = 0;
+            UiShell().ImageFileSize(kInitiationPages[1], &w, &h);
+            messageFrame->x = (UiShell().ScreenWidth() - w) / 2;
+            messageFrame->y = 95;
+            break;
+        }
         default:
             break;
     }

@@ -3,7 +3,9 @@
 #include <utility>
 
 #include "character/Pinokio.h"
+#include "framework/GameGlobals.h"
 #include "framework/ObjectList.h"
+#include "net/GameEntryLinks.h"
 #include "windows/interface/CharacterInfo.h"
 
 #include "windows/interface/IFManager.h"
@@ -15,6 +17,7 @@
 #include "windows/interface/InterMAIN.h"
 #include "windows/interface/InterOption.h"
 #include "windows/interface/ServerMessages.h"
+#include "windows/interface/SharedOperations.h"
 #include "windows/skills/CraftInstall.h"
 #include "windows/skills/InterAutoPlay.h"
 #include "windows/skills/InterInitiateAbility.h"
@@ -213,16 +216,37 @@ void InstallInitiation() {
             return 0;
         if (query == Q::kShown)
             return w->Shown() ? 1 : 0;
+        if (query == Q::kMainFrame)
+            return reinterpret_cast<intptr_t>(w->mainFrame);
+        if (query == Q::kSlotGrid)
+            return reinterpret_cast<intptr_t>(w->Grid(static_cast<int>(arg)));
         if (query != Q::kSlotHandOver || !arg)
             return 0;
         const auto& h = *reinterpret_cast<const SlotHandOver*>(arg);
         switch (h.op) {
             case HandOverOp::kUseCheck: return w->CheckUseItem(h.list, h.slot, h.id);
             case HandOverOp::kUseBusy: return w->Shown() ? 1 : 0;
+            case HandOverOp::kAbilityPartnerLevel: return w->PartnerLevelForDrops();
             default: return 0;
         }
     };
     RegisterInterfaceWindow(S::kInterInitiateAbility, std::move(ops));
+    InitiationWindowLinkSet& l = InitiationLinks();
+    l.voice = [](int number) {
+        if (EntryInterfaceLink* w = GameEntryLinks().windows) {
+            const auto& own = InterfaceWorld().ownId;
+            w->PlayInterfaceSound(2, number, own ? own() : -1);
+        }
+    };
+    l.itemSound = [](uint64_t itemId) { PlayItemSound(itemId, nullptr); };
+    l.removeOwnEffect = [] {
+        if (auto* own = dynamic_cast<Pinokio*>(LocalPlayer() ? LocalPlayer()->PlayerObject() : nullptr))
+            own->RemoveInitiationEffect();
+    };
+    l.resetOwnMotion = [] {
+        if (auto* own = dynamic_cast<Pinokio*>(LocalPlayer() ? LocalPlayer()->PlayerObject() : nullptr))
+            own->PlayMotionState(0, 0, 0, 0);
+    };
     HudActions().abilityResetBusy = [] { return InitiationDealBusy != 0; };
     OptionWindow().abilityResetShown = [] {
         const auto* w = g_pIFManager ? dynamic_cast<InterInitiateAbility*>(

@@ -231,9 +231,10 @@ After OfferRequest(Put& p) {
     return After::kClear;
 }
 
+// The money slots hold the money icon from the start: only an amount in it counts as money.
 bool MoneyIn(const Put& p, int list) {
     ItemClass* i = ItemAt(p, list, 0);
-    return i && i->itemId == kMoneyId;
+    return i && i->itemId == kMoneyId && i->count > 0;
 }
 
 // A non-money item needs a free slot among the offer's 18: else 380 and a queued clear.

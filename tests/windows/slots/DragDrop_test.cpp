@@ -690,6 +690,15 @@ TEST_F(DropTest, TradeAndAbilityExchangeOffers) {
     EXPECT_EQ(U32At(b, 26), 5u);
     EXPECT_EQ(U64At(b, 30), kSword);
     EXPECT_EQ(U64At(b, 38), 1u);
+    // The money slots show the money icon from the start: the icon without an amount lets the
+    // first money offer go, in the trade and in the ability exchange.
+    ListCtrl& upperMoney = Grid(83, 1);
+    for (ListCtrl* slot : {&offerMoney, &upperMoney}) {
+        slot->InsertSlot(Item(kMoneyId, 0), 0);
+        Hold(purse, 0, kMoneyId, 1);
+        EXPECT_EQ(DropOn(*slot, 0).Sent(kExchangeOpcode), 1) << slot->listId;
+        slot->Clear();
+    }
     // Money while the offer's money slot holds money does nothing.
     offerMoney.InsertSlot(Item(kMoneyId, 10), 0);
     Hold(purse, 0, kMoneyId, 100);
