@@ -99,7 +99,12 @@ InterMessengerChat::InterMessengerChat(int x, int y, int newChannel, int colour,
     frame = CreateFrameWindow(this, 0, 0, kChatWindowImage, 0, 0, 0, 1);
     frame->SetTitleText(InterfaceTextTable().GetText(15), frame->width, 35);
     label = CreateTextBox(this, frame, 19, 55, 247, 20, "", 0, 0);
-    lines = CreateBoxMessage(this, frame, 12, 75, 190, 190, 14, false);
+    // The box's top is at 75 and new lines come in at its bottom: a box that grows up is placed
+    // by its bottom edge, so it is given the bottom of its 14 lines (under the label, above the
+    // input box) rather than 75, which put every line over the label and above the window.
+    constexpr int kLines = 14;
+    lines = CreateBoxMessage(this, frame, 12, 75 + kLines * kBoxMessageLineHeight + 8, 190, 190,
+                             kLines, false);
     input = CreateEditBox(this, frame, 17, 313, 218, 18, kChatLineBytes, 0);
     int w = 0, h = 0;
     Size(kChatSendImage, &w, &h);
