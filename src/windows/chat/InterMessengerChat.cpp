@@ -119,7 +119,7 @@ InterMessengerChat::InterMessengerChat(int x, int y, int newChannel, int colour,
     colourBar = CreateFrameWindow(this, 0, 0, kChatColourBarImage, 0, 0, 0, 0);
     for (int k = 0; k < kChatColours; ++k) {
         CreateButtonOnPage(this, colourBar, 0, 1, static_cast<float>(1 + 18 * k), 27, 18, 9 + k);
-        swatches_[k] = LoadInterfaceTexture(Swatch(k).c_str(), true);
+        swatches_[k] = UiShell().LoadInterfaceTexture(Swatch(k).c_str(), true);
     }
     CreateButtonOnPage(this, colourBar, 0, 1, 145, 27, 10, 17);
     Size(kChatIconImage, &w, &h);
@@ -132,7 +132,7 @@ InterMessengerChat::InterMessengerChat(int x, int y, int newChannel, int colour,
         open->SetToolTipLine(Text(kLabelText), 0);
         open->SetToolTipLine(partnerId, 1);
     }
-    icon_ = LoadInterfaceTexture(kChatIconImage, true);
+    icon_ = UiShell().LoadInterfaceTexture(kChatIconImage, true);
 
     // The frame's bottom-right corner meets the icon's.
     frame->x = x + w - frame->width;
@@ -382,12 +382,12 @@ intptr_t InterMessengerChat::OnMessage(int kind, intptr_t param, intptr_t extra)
             if (param == 1) {
                 if (IconShown() && blink && icon_)
                     DrawTexture(iconWindow->x, iconWindow->y, iconWindow->x + 32,
-                                iconWindow->y + 32, icon_, 0);
+                                iconWindow->y + 32, icon_, 255);
                 const int own = std::clamp(Messengers().ownChatColour, 0, kChatColours - 1);
                 if (FrameShown() && colourButton && swatches_[own])
                     DrawTexture(colourButton->x, colourButton->y,
                                 colourButton->x + colourButton->width,
-                                colourButton->y + colourButton->height, swatches_[own], 0);
+                                colourButton->y + colourButton->height, swatches_[own], 255);
             }
             break;
         case 3:

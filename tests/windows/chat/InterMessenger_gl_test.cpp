@@ -20,6 +20,7 @@
 #include "framework/MsgTable.h"
 #include "platform/font/Font.h"
 #include "platform/gfx/Device.h"
+#include "ui/ButtonClass.h"
 #include "ui/InterList.h"
 #include "ui/InterWindow.h"
 #include "ui/UiDraw.h"
@@ -116,6 +117,7 @@ TEST(InterMessengerGl, PageZeroAndItsStatusLine) {
 // the texts and the world the window reads, and one window on its page 0 with its lists filled
 // by the server's list events.
 constexpr uint32_t kOffline = 0xFFC00000u, kFolder = 0xFFC0A000u, kChatWin = 0xFF302020u;
+constexpr uint32_t kChatIcon = 0xFF20A0A0u, kSwatch = 0xFFA05020u;
 constexpr int kChatBoxW = 400;
 
 class MessengerGlScene {
@@ -146,12 +148,14 @@ public:
         shell.images[data + "Msn_Icon_Open.bmp"] = {16, 16, kFolder};
         shell.images["..\\datas\\interface\\DATA\\chat_box.bmp"] = {kChatBoxW, 100, kGrey};
         shell.images[kChatWindowImage] = {300, 340, kChatWin};
-        shell.images[kChatIconImage] = {32, 32, kChatWin};
+        shell.images[kChatIconImage] = {32, 32, kChatIcon};
+        shell.images[data + "Msn_Chat_Color_0.bmp"] = {14, 14, kSwatch};
     }
     fakes::BackBuffer Draw() {
         dev->Clear(0, nullptr, D3DCLEAR_TARGET, kGrey, 1.0f, 0);
         dev->BeginScene();
         wm.OnMessage(UiMessageKind::kDraw, 1, 0);
+        messenger.OnMessage(2, 1, 0);  // the conversations' icons and swatches, as the manager
         dev->EndScene();
         return fakes::ReadBackBuffer(dev, kW, kH);
     }
@@ -279,6 +283,22 @@ TEST(InterMessengerGl, AConversationShowsTwoLinesInTheirColours) {
         // The newer line below the older one.
         EXPECT_LT(MeanRow(shot, x + 12, y + 75, x + 202, y + 300, green),
                   MeanRow(shot, x + 12, y + 75, x + 202, y + 300, blue));
+        // The own colour's swatch in the colour button's place.
+        const ButtonClass* b = chat->colourButton;
+        ASSERT_NE(b, nullptr);
+        EXPECT_GT(CountNear(shot, b->x, b->y, b->x + 14, b->y + 16, kSwatch), 150)
+            << "the swatch of colour 0";
+
+        // A second conversation opened as its icon, in its lit half of the blink.
+        scene.messenger.OpenChat("Lan", 6, 0, false);
+        InterMessengerChat* reduced = scene.messenger.chats[1];
+        ASSERT_NE(reduced, nullptr);
+        ASSERT_TRUE(reduced->IconShown());
+        reduced->blink = true;
+        const fakes::BackBuffer iconShot = scene.Draw();
+        const int ix = reduced->iconWindow->x, iy = reduced->iconWindow->y;
+        EXPECT_GT(CountNear(iconShot, ix, iy, ix + 32, iy + 32, kChatIcon), 900)
+            << "the conversation's icon";
     }
     gl.Close(shell);
     fakes::ResetFrameworkState();
