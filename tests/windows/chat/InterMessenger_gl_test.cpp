@@ -1,9 +1,10 @@
 // The messenger window drawn by the GL backend at 1024 x 768 and read back: page 0's picture at
 // the window's place, and its status line (the own entry: the status icon, the own name and the
-// status text in white); the friend list with a group row and its friends' status icons; a
-// conversation with two lines in their colours. Pictures are one colour each; text goes through
-// the main font with the headless glyphs (a solid block per character). Hidden, the window
-// leaves the screen's grey.
+// status text in white); the friend list with a group row and its friends' status icons, and a
+// friend request's icon; a conversation with two lines in their colours, its colour swatch and
+// a second conversation's icon. Pictures are one colour each; text goes through the main font
+// with the headless glyphs (a solid block per character). Hidden, the window leaves the
+// screen's grey.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -26,6 +27,7 @@
 #include "ui/UiDraw.h"
 #include "ui/WindowManager.h"
 #include "windows/chat/InterMessenger.h"
+#include "windows/chat/InterMessengerAdd.h"
 #include "windows/chat/InterMessengerChat.h"
 
 namespace {
@@ -231,6 +233,17 @@ TEST(InterMessengerGl, TheFriendListShowsTheGroupRowAndWalkerOnLine) {
             << "Lan's off-line icon";
         EXPECT_GT(CountNear(shot, lx, ly + 60, lx + 16, ly + 76, kFolder), 200)
             << "the default group's row under the friends";
+
+        // Rowan's friend request as its icon right of the chat box, in its lit half.
+        scene.messenger.ShowFriendRequest("Rowan");
+        InterMessengerAdd* request = scene.messenger.addDialog;
+        ASSERT_TRUE(request->IconShown());
+        request->blink = true;
+        const fakes::BackBuffer asked = scene.Draw();
+        const int ix = request->iconWindow->x, iy = request->iconWindow->y;
+        EXPECT_EQ(ix, kChatBoxW + 50);
+        EXPECT_GT(CountNear(asked, ix, iy, ix + 32, iy + 32, kChatIcon), 900)
+            << "the friend request's icon";
     }
     gl.Close(shell);
     fakes::ResetFrameworkState();
