@@ -1195,10 +1195,15 @@ TEST_F(ClientRoad, TheSocialScriptWhispersTheWalkerFromItsBanner) {
     const fs::path invitationShot = install / "shot-invitation.png";
     const fs::path coupleShot = install / "shot-couple.png";
     const fs::path sajeShot = install / "shot-saje.png";
+    const fs::path mailShot = install / "shot-mail.png";
+    const fs::path listShot = install / "shot-messenger-list.png";
+    const fs::path chatShot = install / "shot-messenger-chat.png";
     ASSERT_EQ(RunClient(loginPort, {"CLIENT_EXIT_AFTER_FRAMES=1480",
                                     std::string("CLIENT_INPUT=") + SOCIAL_INPUT,
                                     "CLIENT_SCREENSHOT=" + shot.string(),
                                     "CLIENT_SCREENSHOT_FRAMES=975=" + messengerShot.string() +
+                                        ",1022=" + mailShot.string() + ",1052=" +
+                                        listShot.string() + ",1070=" + chatShot.string() +
                                         ",1128=" + coupleShot.string() + ",1174=" +
                                         sajeShot.string() + ",1380=" + warpShot.string() +
                                         ",1450=" + invitationShot.string(),
@@ -1323,6 +1328,35 @@ TEST_F(ClientRoad, TheSocialScriptWhispersTheWalkerFromItsBanner) {
                      {525, 415, 30, 20, "her level"}};
     for (const auto& t : pageTexts)
         EXPECT_GT(roadrun::TextEdges(saje, t.x, t.y, t.w, t.h), 10) << t.what;
+
+    // The messenger's lists, a conversation and the mail list, each where the script's stage
+    // put it.
+    img::Image mail, list, chat;
+    ASSERT_EQ(img::DecodeFromFile(mailShot.string(), &mail, &info), img::Status::Ok);
+    ASSERT_EQ(img::DecodeFromFile(listShot.string(), &list, &info), img::Status::Ok);
+    ASSERT_EQ(img::DecodeFromFile(chatShot.string(), &chat, &info), img::Status::Ok);
+    // The mail list at 200, 150: its board (30, 83 in the box, rows of 20) holds three rows of
+    // senders and dates; the rows under them are the box's empty picture.
+    EXPECT_GT(roadrun::TextEdges(mail, 230, 233, 185, 60),
+              roadrun::TextEdges(mail, 230, 300, 185, 60) + 40)
+        << "the mail list's three rows";
+    // The friend list at 74, 277 (the messenger at 50, 120): the opened group "Friends" with
+    // Walker (on line) and Lan under it, where the first picture had the groups closed: Walker's
+    // status icon in place of the default group's folder, Lan's row where the list was empty
+    // (the right of its label: Walker's tip, under the cursor, covers its left).
+    EXPECT_GT(roadrun::DifferentPercent(messenger, list, 80, 298, 16, 14), 50)
+        << "Walker's status icon";
+    EXPECT_GT(roadrun::TextEdges(list, 165, 318, 70, 18),
+              roadrun::TextEdges(messenger, 165, 318, 70, 18) + 10)
+        << "Lan's row under Walker";
+    // The conversation at 192, 360: its window over what the list's picture had there, and in
+    // its message box (12, 75, 190 wide, 218 high) the two senders' lines and the two lines,
+    // new lines at the bottom, the box's top still empty.
+    EXPECT_GT(roadrun::DifferentPercent(list, chat, 192, 360, 290, 340), 50)
+        << "the conversation's window";
+    EXPECT_GT(roadrun::TextEdges(chat, 206, 590, 180, 62),
+              roadrun::TextEdges(chat, 206, 440, 180, 62) + 40)
+        << "the conversation's four lines at the bottom of its box";
 }
 
 }  // namespace

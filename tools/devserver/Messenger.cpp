@@ -197,8 +197,14 @@ MessengerServer::Connection* MessengerServer::Find(const std::string& nick) {
 void MessengerServer::SendFriendList(Connection& c, const char* tag) {
     // Walker's entry as its own continuation block; the success block ends the list with the
     // last entry, Lan, a friend who is never on line (the client joins both into one list).
-    Send(c, std::string("_COMMAND_CONTINUE_[[") + tag + ":Walker,Walker,1]]");
-    Success(c, std::string("[[") + tag + ":Lan,Lan,1]]");
+    // Both are in group 1 until the nick moves them.
+    const auto& moved = friend_groups_[c.nick];
+    auto group = [&](const std::string& name) {
+        auto it = moved.find(name);
+        return it == moved.end() ? std::string("1") : it->second;
+    };
+    Send(c, std::string("_COMMAND_CONTINUE_[[") + tag + ":Walker,Walker," + group("Walker") + "]]");
+    Success(c, std::string("[[") + tag + ":Lan,Lan," + group("Lan") + "]]");
 }
 
 void MessengerServer::HandleLine(Connection& c, const std::string& line) {
@@ -254,18 +260,41 @@ void MessengerServer::HandleLine(Connection& c, const std::string& line) {
     } else if (word == "GETIGNORELIST" || word == "GETBLACKLIST") {
         Success(c, "[[" + word + ":NOT_FOUND_RESULT]]");
     } else if (word == "ISADDFRIENDLIST") {
+        auto& askers = asked_by_[c.nick];
         if (rowan_asked_.insert(c.nick).second) {
             Success(c, "[[ISADDFRIENDLIST:Rowan]]");
             LogLine(c, "Rowan asks " + c.nick + " to be friends");
+        } else if (!askers.empty()) {
+            Success(c, "[[ISADDFRIENDLIST:" + askers.front() + "]]");
+            LogLine(c, askers.front() + "'s request given to " + c.nick);
         } else {
             Success(c, "[[ISADDFRIENDLIST:NOT_FOUND_RESULT]]");
         }
     } else if (word == "ADDFRIENDLIST") {
-        Success(c, "[[ADDFRIENDLIST:" + rest.substr(0, rest.find(',')) + "]]");
+        const std::string name = rest.substr(0, rest.find(','));
+        Success(c, "[[ADDFRIENDLIST:" + name + "]]");
+        // An on-line character's ISADDFRIENDLIST gives out the request until it is answered.
+        if (name != c.nick && Find(name)) {
+            auto& askers = asked_by_[name];
+            if (std::find(askers.begin(), askers.end(), c.nick) == askers.end())
+                askers.push_back(c.nick);
+            LogLine(c, c.nick + " asks " + name + " to be friends");
+        }
+    } else if (word == "SETFRIENDTRUST") {
+        auto& askers = asked_by_[c.nick];
+        const std::string asker = FirstWord(rest, nullptr);
+        askers.erase(std::remove(askers.begin(), askers.end(), asker), askers.end());
+    } else if (word == "CHGGROUPIDX") {
+        std::string group;
+        const std::string name = FirstWord(rest, &group);
+        // Groups are 0 to 99: anything else moves nobody.
+        if (!name.empty() && !group.empty() && group.size() <= 2 &&
+            std::all_of(group.begin(), group.end(), [](char ch) { return ch >= '0' && ch <= '9'; }))
+            friend_groups_[c.nick][name] = group;
+        Success(c, "[[CHGGROUPIDX]]");
     } else if (word == "DELFRIENDLIST" || word == "ALLDELETEFRIENDLIST" || word == "ADDGROUPLIST" ||
                word == "DELGROUPLIST" || word == "ADDBLACKLIST" || word == "DELBLACKLIST" ||
-               word == "ADDIGNORELIST" || word == "CHGGROUPNAME" || word == "CHGGROUPIDX" ||
-               word == "SAVEMSG") {
+               word == "ADDIGNORELIST" || word == "CHGGROUPNAME" || word == "SAVEMSG") {
         Success(c, "[[" + word + "]]");
     } else if (word == "DELIGNORELIST") {
         Success(c, "[[DELIGNORELIST:" + rest + "]]");
@@ -360,7 +389,7 @@ void MessengerServer::HandleLine(Connection& c, const std::string& line) {
             if (&other != &c && !other.closed && other.welcomed && other.nick == c.nick)
                 Send(other, prefix + " PRIVMSG " + other.nick + " :Userkill " + nick);
     } else if (word == "PONG" || word == "MODE" || word == "DUMMYMSG" || word == "WHO" ||
-               word == "SETFRIENDTRUST" || word == "USERDATA" || word == "USERINFO" ||
+               word == "USERDATA" || word == "USERINFO" ||
                word == "GETUSERDATA" || word == "GETUSERINFO") {
     } else {
         Send(c, prefix + " 421 " + c.nick + " " + word + " :Unknown command");

@@ -58,6 +58,11 @@ private:
     Connection* Find(const std::string& nick);
     // Rowan, a messenger name with no character in the world, asks each log-in once to be friends.
     std::set<std::string> rowan_asked_;
+    // Friend requests to an on-line character (nick -> askers, oldest first), given out by its
+    // ISADDFRIENDLIST until it answers one with SETFRIENDTRUST.
+    std::map<std::string, std::vector<std::string>> asked_by_;
+    // The groups a nick moved its friends to (CHGGROUPIDX): nick -> friend -> group.
+    std::map<std::string, std::map<std::string, std::string>> friend_groups_;
     int next_channel_ = 100;
     std::string From(const Connection& c) const { return ":" + c.nick + "!" + c.nick + "@dev"; }
 

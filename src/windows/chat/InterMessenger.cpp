@@ -655,12 +655,39 @@ void InterMessenger::OnListChoice(intptr_t param, intptr_t extra) {
             return;
         if (item == 0) {
             StartConversation(f);
+        } else if (item == 1) {
+            // Moving: the group chooser's page, the friend remembered until a group is chosen.
+            ShowPage(4, true, -1, -1);
+            std::memset(selectedFriend, 0, sizeof selectedFriend);
+            MessengerCutText(f->ownerText[0], selectedFriend, sizeof selectedFriend - 1);
         } else if (item == 2 && !ChatWith(f->ownerText[0])) {
             RequestName(IRC_REQ_DEL_FRIEND, f->ownerText[0]);
         } else if (item == 3 && !ChatWith(f->ownerText[0])) {
             RequestName(f->ownerValue == kMessengerBlocked ? IRC_REQ_DEL_IGNORE : IRC_REQ_ADD_IGNORE,
                         f->ownerText[0]);
         }
+        return;
+    }
+    if (type == 3) {
+        // An entry outside the groups: in the group chooser, the group the selected friend
+        // moves to (its key is the group's id).
+        const int key = static_cast<int>(extra & 0xFFFF);
+        if (!selectedFriend[0] || !groupChooser)
+            return;
+        bool listed = false;
+        for (const ListMember* e : groupChooser->entries)
+            listed = listed || (e && e->key == key);
+        // A full group takes no one more: the list that follows the move could not place the
+        // friend, who would drop out of sight.
+        const ListGroup* target = listed ? FindGroup(key, nullptr) : nullptr;
+        if (!target || GroupFriendCount(target) >= kMessengerFriendLimit)
+            return;
+        IrcRequestBlock b;
+        b.SetName(selectedFriend);
+        b.SetNumber(key);
+        MessengerRequest(IRC_REQ_MOVE_GROUP, &b);
+        LogLine("Messenger: %s moved to group %d", selectedFriend, key);
+        ShowPage(0, true, -1, -1);
         return;
     }
     if (type != 1)

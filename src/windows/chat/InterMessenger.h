@@ -5,8 +5,8 @@
 // a lost link and turns every event of the client into changes of its own or chat lines.
 //
 // The friend and group lists are the model of the friends (MessengerLists.cpp): no other copy
-// is kept. The conversations and the friend-request dialog are not built here yet: their events
-// are ignored.
+// is kept. The window owns the four conversations (MessengerChats.cpp) and the friend-request
+// dialog, and moves a friend to the group picked in its group chooser (page 4).
 #include <cstdint>
 #include <functional>
 #include <random>

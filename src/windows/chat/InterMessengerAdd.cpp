@@ -65,7 +65,7 @@ InterMessengerAdd::InterMessengerAdd(InterMessenger* messenger) : messenger_(mes
     iconWindow->visible = 0;
     iconButton = CreateButtonOnPage(this, iconWindow, 0, 0, 0, static_cast<float>(w),
                                     static_cast<float>(h), 2);
-    icon_ = LoadInterfaceTexture(kRequestIconImage, true);
+    icon_ = UiShell().LoadInterfaceTexture(kRequestIconImage, true);
 }
 
 InterMessengerAdd::~InterMessengerAdd() {
@@ -131,7 +131,7 @@ intptr_t InterMessengerAdd::OnMessage(int kind, intptr_t param, intptr_t) {
         case 2:
             if (param == 1 && IconShown() && blink && icon_)
                 DrawTexture(iconWindow->x, iconWindow->y, iconWindow->x + 32, iconWindow->y + 32,
-                            icon_, 0);
+                            icon_, 255);
             break;
         case 8:
             if (IconShown()) {

@@ -99,7 +99,12 @@ InterMessengerChat::InterMessengerChat(int x, int y, int newChannel, int colour,
     frame = CreateFrameWindow(this, 0, 0, kChatWindowImage, 0, 0, 0, 1);
     frame->SetTitleText(InterfaceTextTable().GetText(15), frame->width, 35);
     label = CreateTextBox(this, frame, 19, 55, 247, 20, "", 0, 0);
-    lines = CreateBoxMessage(this, frame, 12, 75, 190, 190, 14, false);
+    // The box's top is at 75 and new lines come in at its bottom: a box that grows up is placed
+    // by its bottom edge, so it is given the bottom of its 14 lines (under the label, above the
+    // input box) rather than 75, which put every line over the label and above the window.
+    constexpr int kLines = 14;
+    lines = CreateBoxMessage(this, frame, 12, 75 + kLines * kBoxMessageLineHeight + 8, 190, 190,
+                             kLines, false);
     input = CreateEditBox(this, frame, 17, 313, 218, 18, kChatLineBytes, 0);
     int w = 0, h = 0;
     Size(kChatSendImage, &w, &h);
@@ -114,7 +119,7 @@ InterMessengerChat::InterMessengerChat(int x, int y, int newChannel, int colour,
     colourBar = CreateFrameWindow(this, 0, 0, kChatColourBarImage, 0, 0, 0, 0);
     for (int k = 0; k < kChatColours; ++k) {
         CreateButtonOnPage(this, colourBar, 0, 1, static_cast<float>(1 + 18 * k), 27, 18, 9 + k);
-        swatches_[k] = LoadInterfaceTexture(Swatch(k).c_str(), true);
+        swatches_[k] = UiShell().LoadInterfaceTexture(Swatch(k).c_str(), true);
     }
     CreateButtonOnPage(this, colourBar, 0, 1, 145, 27, 10, 17);
     Size(kChatIconImage, &w, &h);
@@ -127,7 +132,7 @@ InterMessengerChat::InterMessengerChat(int x, int y, int newChannel, int colour,
         open->SetToolTipLine(Text(kLabelText), 0);
         open->SetToolTipLine(partnerId, 1);
     }
-    icon_ = LoadInterfaceTexture(kChatIconImage, true);
+    icon_ = UiShell().LoadInterfaceTexture(kChatIconImage, true);
 
     // The frame's bottom-right corner meets the icon's.
     frame->x = x + w - frame->width;
@@ -377,12 +382,12 @@ intptr_t InterMessengerChat::OnMessage(int kind, intptr_t param, intptr_t extra)
             if (param == 1) {
                 if (IconShown() && blink && icon_)
                     DrawTexture(iconWindow->x, iconWindow->y, iconWindow->x + 32,
-                                iconWindow->y + 32, icon_, 0);
+                                iconWindow->y + 32, icon_, 255);
                 const int own = std::clamp(Messengers().ownChatColour, 0, kChatColours - 1);
                 if (FrameShown() && colourButton && swatches_[own])
                     DrawTexture(colourButton->x, colourButton->y,
                                 colourButton->x + colourButton->width,
-                                colourButton->y + colourButton->height, swatches_[own], 0);
+                                colourButton->y + colourButton->height, swatches_[own], 255);
             }
             break;
         case 3:

@@ -227,7 +227,7 @@ InterMail::InterMail(int listX, int listY, int writeX, int writeY, OBJECT* manag
     iconBox->visible = 0;
     CreateButtonOnPage(this, iconBox, 0, 0, 0, static_cast<float>(iw), static_cast<float>(ih),
                        112);
-    icon = LoadInterfaceTexture(kMailIconImage, true);
+    icon = UiShell().LoadInterfaceTexture(kMailIconImage, true);
 
     reportBox = CreateFrameWindow(this, 0, 0, kMailReportImage, 0, 1, 0, 1);
     reportBox->SetTitleText(TextOf(3845), reportBox->width, 35);
@@ -904,8 +904,10 @@ intptr_t InterMail::OnMessage(int kind, intptr_t param, intptr_t extra) {
             if (param == 1) {
                 if (ListShown() && board)
                     board->OnMessage(UiMessageKind::kDraw, UiDrawPass::kMain, 0);
+                // At full brightness: the last value is the picture's grey, 0 draws it black.
                 if (IconShown() && blink && icon)
-                    DrawTexture(iconBox->x, iconBox->y, iconBox->x + 32, iconBox->y + 32, icon, 0);
+                    DrawTexture(iconBox->x, iconBox->y, iconBox->x + 32, iconBox->y + 32, icon,
+                                255);
             }
             break;
         case 8: Frame(); break;

@@ -180,6 +180,47 @@ TEST_F(DevServerMessenger, WalkerJoinsAndAnswersAndRowanAsksOnce) {
     EXPECT_TRUE(Logged("SETFRIENDTRUST Rowan 20"));
 }
 
+// A request to an on-line character waits for it: its ISADDFRIENDLIST gives the asker (after
+// Rowan's one request) until it answers with SETFRIENDTRUST; a character not on line keeps none.
+TEST_F(DevServerMessenger, AFriendRequestToAnOnLineCharacterIsItsIsAddFriendList) {
+    LineClient hero(server.port()), kim(server.port());
+    LogIn(hero, "Hero");
+    LogIn(kim, "Kim");
+    kim.Line("ISADDFRIENDLIST");
+    EXPECT_EQ(Await(kim, "_COMMAND_"), "_COMMAND_SUCCESS_[[ISADDFRIENDLIST:Rowan]]");
+    hero.Line("ADDFRIENDLIST Kim,0");
+    EXPECT_EQ(Await(hero, "_COMMAND_"), "_COMMAND_SUCCESS_[[ADDFRIENDLIST:Kim]]");
+    hero.Line("ADDFRIENDLIST Nobody,0");
+    EXPECT_EQ(Await(hero, "_COMMAND_"), "_COMMAND_SUCCESS_[[ADDFRIENDLIST:Nobody]]");
+    EXPECT_TRUE(Logged("Hero asks Kim to be friends"));
+    EXPECT_FALSE(Logged("Hero asks Nobody"));
+    for (int i = 0; i < 2; ++i) {
+        kim.Line("ISADDFRIENDLIST");
+        EXPECT_EQ(Await(kim, "_COMMAND_"), "_COMMAND_SUCCESS_[[ISADDFRIENDLIST:Hero]]") << i;
+    }
+    kim.Line("SETFRIENDTRUST Hero 20");
+    kim.Line("ISADDFRIENDLIST");
+    EXPECT_EQ(Await(kim, "_COMMAND_"), "_COMMAND_SUCCESS_[[ISADDFRIENDLIST:NOT_FOUND_RESULT]]");
+}
+
+// A friend moved to another group is listed there from then on, for that nick only.
+TEST_F(DevServerMessenger, AMovedFriendIsListedInItsNewGroup) {
+    LineClient hero(server.port()), kim(server.port());
+    LogIn(hero, "Hero");
+    LogIn(kim, "Kim");
+    for (const char* bad : {"CHGGROUPIDX Walker 100", "CHGGROUPIDX Walker x", "CHGGROUPIDX"}) {
+        hero.Line(bad);
+        EXPECT_EQ(Await(hero, "_COMMAND_"), "_COMMAND_SUCCESS_[[CHGGROUPIDX]]") << bad;
+    }
+    hero.Line("CHGGROUPIDX Walker 0");
+    EXPECT_EQ(Await(hero, "_COMMAND_"), "_COMMAND_SUCCESS_[[CHGGROUPIDX]]");
+    hero.Line("GETFRIENDLIST");
+    EXPECT_EQ(Await(hero, "_COMMAND_"), "_COMMAND_CONTINUE_[[GETFRIENDLIST:Walker,Walker,0]]");
+    EXPECT_EQ(Await(hero, "_COMMAND_"), "_COMMAND_SUCCESS_[[GETFRIENDLIST:Lan,Lan,1]]");
+    kim.Line("GETFRIENDLIST");
+    EXPECT_EQ(Await(kim, "_COMMAND_"), "_COMMAND_CONTINUE_[[GETFRIENDLIST:Walker,Walker,1]]");
+}
+
 TEST_F(DevServerMessenger, OverlongOrBinaryLinesDropTheConnection) {
     const struct {
         std::string bytes;

@@ -1,5 +1,6 @@
 // The messenger's friend and group lists over the scripted socket: the list events as the
 // client raises them, the labels and icons they leave and the requests they send.
+#include <map>
 #include <memory>
 #include <string>
 
@@ -231,6 +232,76 @@ TEST_F(MessengerLists, OwnEntryFollowsTheAreaAndNickname) {
     net.sent.clear();
     Event(IRC_EVT_NICKNAME_SET, "Other,nick");
     EXPECT_EQ(net.sent, "GETFRIENDLIST\r\n");
+}
+
+// Moving a friend: the friend's move item opens the group chooser (page 4), a chosen group asks
+// the server to move it, and the list that follows puts the friend into its new group.
+TEST_F(MessengerLists, AFriendMovesToTheGroupChosenInTheChooser) {
+    const std::string longName(30, 'n');
+    Event(IRC_EVT_GROUP_LIST, "Pals,1," + longName + ",2");
+    Event(IRC_EVT_FRIEND_LIST, "Walker,x,0,Kim,x,0");
+    // The chooser holds one entry per group, outside the groups, keyed by the group's id.
+    std::map<int, std::string> chooser;
+    for (const ListMember* e : window->groupChooser->entries)
+        if (e)
+            chooser[e->key] = e->segmentText[0];
+    EXPECT_EQ(chooser, (std::map<int, std::string>{
+                           {0, "Friends"}, {1, "Pals"}, {2, std::string(26, 'n') + ".."}}));
+    ASSERT_FALSE(window->ShowPage(0, true, -1, -1));
+    const ListMember* walker = Friend("Walker");
+    ASSERT_NE(walker, nullptr);
+    auto choose = [&](int type, int item, int group, int key) {
+        window->OnMessage(kMsgListChoice, type | item << 16, group << 16 | key);
+    };
+    // A group picked while no friend is being moved does nothing.
+    net.sent.clear();
+    choose(3, 0, kMessengerOutside, 1);
+    EXPECT_EQ(net.sent, "");
+    choose(2, 1, 0, walker->key);
+    EXPECT_EQ(window->frame->GetPage(), 4);
+    EXPECT_TRUE(window->groupChooser->visible);
+    EXPECT_STREQ(window->selectedFriend, "Walker");
+    // A key the chooser does not hold, then group 1.
+    choose(3, 0, kMessengerOutside, 7);
+    EXPECT_EQ(net.sent, "");
+    choose(3, 0, kMessengerOutside, 1);
+    EXPECT_EQ(net.sent, "CHGGROUPIDX Walker 1\r\n");
+    EXPECT_EQ(window->frame->GetPage(), 0);
+    EXPECT_FALSE(window->groupChooser->visible);
+    EXPECT_STREQ(window->selectedFriend, "");
+    // The server's confirmation asks for the list, which has Walker in Pals now.
+    net.sent.clear();
+    MessengerOnIrcEvent(IRC_EVT_GROUP_MOVED, nullptr);
+    EXPECT_EQ(net.sent, "GETFRIENDLIST\r\n");
+    Event(IRC_EVT_FRIEND_LIST, "Walker,x,1,Kim,x,0");
+    EXPECT_EQ(window->FindFriend("Walker", 0, 0), nullptr);
+    ASSERT_NE(window->FindFriend("Walker", 0, 1), nullptr);
+    EXPECT_STREQ(window->FindGroup(1, nullptr)->groupName, "Pals (1)");
+    EXPECT_STREQ(window->FindGroup(0, nullptr)->groupName, "Friends (1)");
+}
+
+TEST_F(MessengerLists, AFullGroupTakesNoMovedFriend) {
+    Event(IRC_EVT_GROUP_LIST, "Pals,1");
+    Event(IRC_EVT_FRIEND_LIST, Triples(100, 1) + ",Walker,x,0");
+    ASSERT_EQ(window->GroupFriendCount(window->FindGroup(1, nullptr)), 100);
+    ASSERT_FALSE(window->ShowPage(0, true, -1, -1));
+    window->OnMessage(kMsgListChoice, 2 | 1 << 16, Friend("Walker")->key);
+    ASSERT_EQ(window->frame->GetPage(), 4);
+    net.sent.clear();
+    window->OnMessage(kMsgListChoice, 3, kMessengerOutside << 16 | 1);
+    EXPECT_EQ(net.sent, "");
+    EXPECT_EQ(window->frame->GetPage(), 4);
+}
+
+// The friend list by group name shares the friend list's accumulator but is no friend list: the
+// lists do not read it.
+TEST_F(MessengerLists, TheFriendListByGroupNameChangesNothing) {
+    Event(IRC_EVT_FRIEND_LIST, "Walker,x,0");
+    net.sent.clear();
+    Event(IRC_EVT_FRIEND_LIST_BY_GROUP, "Kim,x,0,Lee,x,0");
+    EXPECT_EQ(Friend("Kim"), nullptr);
+    EXPECT_NE(Friend("Walker"), nullptr) << "the friends listed before stay";
+    EXPECT_EQ(net.sent, "");
 }
 
 // --- conversations ---
