@@ -229,6 +229,10 @@ private:
         // The NPC services (NpcServices.cpp): what the shop sold into empty bag slots, the
         // limited goods' stock, the warehouse pages' money.
         uint64_t bag_bought[66] = {};
+        // The pet the items road's pet look stage brings out (Looks.cpp): its body kind (0 none)
+        // and its look.
+        int looks_pet_kind = 0;
+        int looks_pet_look = 0;
         // The consignment market (Shop.cpp): the entries this character registered, in order.
         struct MarketSale {
             int64_t sale_id = 0;
@@ -481,6 +485,10 @@ private:
     void CharmTravel(Connection& c, int destination);
     // The look items (Looks.cpp): the hair change and the hair dye.
     bool LooksRequest(Connection& c, const Bytes& packet);
+    // The pet look item put into the bag and a pet brought out for it (Looks.cpp), and the
+    // pet look change (4186 -> 4187, 4188 to the others on the map).
+    void GrantLooksPet(Connection& c);
+    bool PetLookRequest(Connection& c, const Bytes& packet);
     // The premium items (Premium.cpp): the choice box handed over, its use (4115 -> 4116).
     void GrantPremiumChoiceBox(Connection& c);
     bool PremiumRequest(Connection& c, const Bytes& packet);

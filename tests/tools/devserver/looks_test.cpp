@@ -111,5 +111,64 @@ TEST(DevServerLooks, TheCashCheckAndThePurchaseAreAnswered) {
     EXPECT_TRUE(Logged(h, "premium cash item sold: item 1008000159 result 1"));
 }
 
+// After the choice box's use the pet look item comes into bag slot 24 with a pet of kind 2 out
+// (a pet record, 100); the pet look change (4186) is answered 4187 with the item used up and the
+// new look, and the other character on the map is told (4188). The emptied slot, and a look the
+// pet does not have, are answered with result 0.
+TEST(DevServerLooks, ThePetLookItemComesWithAPetAndItsChangeIsAnswered) {
+    Harness h("");
+    TestClient a(h.server().game_port());
+    TestClient b(h.server().game_port());
+    h.Watch(a);
+    h.Watch(b);
+    ASSERT_NE(EnterGameServer(h, b, "NOPIN"), 0);
+    b.SendGame(20, CreatePayload("Bravo"));
+    h.Game(b);
+    b.SendGame(5, Wire().u8(0).zeros(3).b, 0, 1);
+    const uint16_t idA = EnterGameServer(h, a, "TEST");
+    ASSERT_NE(idA, 0);
+    a.SendGame(20, CreatePayload("Alpha"));
+    h.Game(a);
+    a.SendGame(5, Wire().u8(0).zeros(3).b, 0, 1);
+    a.SendGame(224, {});
+    Next(h, a, 113);
+    a.SendGame(5639, Wire().u16(21).u8(186).u8(186).b);
+    Next(h, a, 5640);
+    a.SendGame(4115, Wire().u16(3).u32(1008000124u).u32(0).u16(23).u16(1).u16(1).u16(2)
+                         .u32(1008000111u).u32(0).u32(1008000114u).u32(0).u16(0).b);
+    Next(h, a, 4116);
+    Packet pet = Next(h, a, 100);
+    ASSERT_GE(pet.bytes.size(), 6u + 4 + 4 + 80);
+    EXPECT_EQ(Le32(pet.bytes, 6), 1u);
+    const uint32_t petId = 40000u + 2u * idA;
+    EXPECT_EQ(Le32(pet.bytes, 10), petId);
+    EXPECT_EQ(pet.bytes[14 + 22], 2) << "the pet's kind";
+    EXPECT_EQ(Le16(pet.bytes, 14 + 24), 0) << "its first look";
+    Packet bag = Next(h, a, 113);
+    EXPECT_EQ(Le32(bag.bytes, 14 + 88 * 24 + 8), 1008000129u);
+    while (b.NextGame()) {
+    }
+
+    a.SendGame(4186, Wire().u16(24).u16(3).b);
+    Packet refused = Next(h, a, 4187);
+    EXPECT_EQ(Le16(refused.bytes, 6), 0) << "a look the pet does not have";
+    a.SendGame(4186, Wire().u16(24).u16(1).b);
+    Packet done = Next(h, a, 4187);
+    ASSERT_EQ(done.bytes.size(), 30u);
+    EXPECT_EQ(Le16(done.bytes, 6), 1);
+    EXPECT_EQ(Le16(done.bytes, 8), 24);
+    EXPECT_EQ(Le32(done.bytes, 10), 5024u);
+    EXPECT_EQ(Le32(done.bytes, 18), 1008000129u);
+    EXPECT_EQ(Le16(done.bytes, 26), 0);
+    EXPECT_EQ(Le16(done.bytes, 28), 1);
+    Packet notice = Next(h, b, 4188);
+    ASSERT_EQ(notice.bytes.size(), 12u);
+    EXPECT_EQ(Le32(notice.bytes, 6), petId);
+    EXPECT_EQ(Le16(notice.bytes, 10), 1);
+    a.SendGame(4186, Wire().u16(24).u16(2).b);
+    EXPECT_EQ(Le16(Next(h, a, 4187).bytes, 6), 0) << "the item is used up";
+    EXPECT_TRUE(Logged(h, "pet look change: slot 24 look 1 -> 4187 result 1"));
+}
+
 }  // namespace
 }  // namespace devserver_test
