@@ -10,6 +10,13 @@
 // serial and item, the count left (0: used up) and the new look; the other characters on the map
 // are told with 4188 (the pet's id, the new look). A slot without the item, no pet out or a look
 // the pet does not have is answered with result 0.
+//
+// The name change item (1008000126): its check (12403) is answered 12404 usable; the window's
+// open (144 type 47) is answered 145 with result 47 and its close (type 48) with 48; the change
+// (5654: the name, the item's slot) is answered 5656 with result 1 and the new name, which the
+// character's records carry from then on, or -1 for a name the server refuses (taken or not a
+// name). The costume change (225 with item 1008000020 and the costume's id) is answered 225
+// with result 0 and the costume's id.
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -32,6 +39,12 @@ constexpr int kLooksPetKind = 2;  // the kind whose first look the camera comes 
 constexpr int32_t kFirstPetId = 40000;
 constexpr int kPetRecordSize = 80;
 constexpr const char* kLooksPetName = "Demo Pet";
+constexpr uint16_t kNameChangeUsable = 12404;
+constexpr uint16_t kNameChange = 5654, kNameChangeResult = 5656;
+constexpr uint32_t kNameChangeOpen = 47, kNameChangeClose = 48;
+constexpr uint64_t kNameChangeItem = 1008000126;
+constexpr uint64_t kCostumeChangeItem = 1008000020;
+constexpr int kNameBytes = 15;
 
 }  // namespace
 
@@ -100,10 +113,88 @@ bool Server::PetLookRequest(Connection& c, const Bytes& packet) {
     return true;
 }
 
+void Server::NameChangeUsable(Connection& c, const Bytes& packet) {
+    ByteReader r(packet);
+    r.Seek(10);
+    const uint64_t item = r.U64();
+    if (!r.ok() || item != kNameChangeItem) {
+        Log(c, "name change check: not the name change item, no answer");
+        return;
+    }
+    Bytes payload;
+    ByteWriter w(payload);
+    w.Zeros(4);
+    w.U64(item);
+    w.Zeros(8);
+    w.U32(DemoServerClock(c));
+    w.Zeros(4);
+    w.U32(1);  // usable now
+    EmitGame(c, c.id, kNameChangeUsable, payload);
+    Log(c, "name change check -> 12404 usable");
+}
+
+bool Server::NameChangeTalk(Connection& c, uint32_t type) {
+    if (type != kNameChangeOpen && type != kNameChangeClose)
+        return false;
+    Bytes reply;
+    ByteWriter w(reply);
+    w.U32(type);
+    w.I32(static_cast<int32_t>(type));  // 47: the name frame opens
+    w.Zeros(16);
+    EmitGame(c, c.id, game::kNpcTalkReply, reply);
+    Log(c, "name change talk 144 type " + std::to_string(type) + " -> 145 result " +
+               std::to_string(type));
+    return true;
+}
+
+bool Server::NameChangeRequest(Connection& c, const Bytes& packet) {
+    ByteReader r(packet);
+    r.Seek(6);
+    const std::string name = r.FixedText(kNameBytes);
+    const int slot = r.I16();
+    Character* ch = CharacterOf(c);
+    if (!r.ok() || !ch) {
+        Log(c, "ignored: short name change");
+        return true;
+    }
+    const bool done = ValidName(name) && !NameTaken(name);
+    const std::string old = ch->name;
+    if (done)
+        ch->name = name;
+    Bytes payload;
+    ByteWriter w(payload);
+    w.I32(done ? 1 : -1);
+    w.U32(DemoServerClock(c));
+    w.Zeros(4);
+    for (int i = 0; i < kNameBytes; ++i)
+        w.U8(done && i < static_cast<int>(name.size()) ? static_cast<uint8_t>(name[i]) : 0);
+    EmitGame(c, c.id, kNameChangeResult, payload);
+    Log(c, "name change: slot " + std::to_string(slot) + " " + old + " -> " + name +
+               (done ? " -> 5656 result 1" : " -> 5656 result -1"));
+    return true;
+}
+
+void Server::CostumeChangeAnswer(Connection& c, int64_t item, int slot, int64_t costume) {
+    if (item != static_cast<int64_t>(kCostumeChangeItem) || costume == 0)
+        return;
+    Bytes payload;
+    ByteWriter w(payload);
+    w.U16(2);  // the item-id list
+    w.U64(static_cast<uint64_t>(item));
+    w.U16(static_cast<uint32_t>(slot));
+    w.U16(1);
+    w.U64(static_cast<uint64_t>(costume));
+    w.U16(0);  // result 0: changed
+    EmitGame(c, c.id, game::kExtendedItemUse, payload);
+    Log(c, "costume change: costume " + std::to_string(costume) + " -> 225 result 0");
+}
+
 bool Server::LooksRequest(Connection& c, const Bytes& packet) {
     const uint16_t opcode = static_cast<uint16_t>(packet[2] | (packet[3] << 8));
     if (opcode == kPetLookChange)
         return PetLookRequest(c, packet);
+    if (opcode == kNameChange)
+        return NameChangeRequest(c, packet);
     if (opcode != kHairChange && opcode != kHairDye)
         return false;
     ByteReader r(packet);

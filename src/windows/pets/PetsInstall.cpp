@@ -355,14 +355,22 @@ void FillLinks() {
         return true;
     };
     LooksWorld().rebuildPet = [](int petId, int look) {
-        if (!TheCharParser().RebuildPet(petId, look))
-            return false;
-        LogLine("pet rebuilt : %d look %d", petId, look);
+        CAM* cam = TheCamera();
+        OBJECT* before = FindObjectByIdAndClass(petId, kPetClass);
+        const bool followed = cam && before && cam->target == before;
+        const bool made = TheCharParser().RebuildPet(petId, look);
+        OBJECT* pet = FindObjectByIdAndClass(petId, kPetClass);
         Pinokio* me = OwnCharacterObject();
-        if (CAM* cam = TheCamera(); cam && me && petId == FirstPetIdOf(me->objectId))
-            if (OBJECT* pet = FindObjectByIdAndClass(petId, kPetClass))
-                cam->SetTarget(pet);
-        return true;
+        const bool own = me && petId == FirstPetIdOf(me->objectId);
+        // The camera follows the new object; a followed pet that could not be made again
+        // leaves the camera on the own character, never on the deleted object.
+        if (cam && followed && !pet)
+            cam->SetTarget(me);
+        else if (cam && made && pet && (own || followed))
+            cam->SetTarget(pet);
+        if (made)
+            LogLine("pet rebuilt : %d look %d", petId, look);
+        return made;
     };
     LooksWorld().cameraReturn = [] {
         CAM* cam = TheCamera();
