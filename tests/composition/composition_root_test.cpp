@@ -927,8 +927,8 @@ TEST_F(CompositionRoot, ShellLinkTablesAreFilledOrNamedSeams) {
                    MEMBER(ow, jukeboxMapMusic, nullptr),
                    MEMBER(ow, clearMapMode, nullptr),
                    MEMBER(ow, applyViewDistance, nullptr),
-                   MEMBER(ow, setSpecialAppearance, "item windows (hairdressing special look)"),
-                   MEMBER(ow, wearSpecialAppearance, "item windows (hairdressing special look)"),
+                   MEMBER(ow, setSpecialAppearance, nullptr),
+                   MEMBER(ow, wearSpecialAppearance, nullptr),
                    MEMBER(ow, messengerQuit, nullptr),
                    MEMBER(ow, openWebPage, nullptr),
                    MEMBER(ow, webViewShown, nullptr),
@@ -952,7 +952,7 @@ TEST_F(CompositionRoot, ShellLinkTablesAreFilledOrNamedSeams) {
                    MEMBER(lw, petCamera, nullptr),
                    MEMBER(lw, cameraReturn, nullptr),
                    MEMBER(lw, petRecordLook, nullptr),
-                   MEMBER(lw, costumeHidesHair, "item windows (costume change)"),
+                   MEMBER(lw, costumeHidesHair, nullptr),
                });
     const EscapeWindowLinks& ew = EscapeWindow();
     CheckLinks("EscapeWindowLinks",
@@ -2600,6 +2600,22 @@ TEST_F(CompositionRoot, ThePetLookWindowFindsTheOwnPetAndRebuildsOnlyWhatItCan) 
     w.cameraReturn();
     EXPECT_EQ(cam.target, &own.me);
     SetGameCamera(nullptr);
+}
+
+// The options' special look sets the own character's flag of showing its hairdressing style;
+// a costume that covers the head keeps another player's hair hidden, another costume does not.
+TEST_F(CompositionRoot, TheSpecialLookAndTheHeadCostumeReachTheCharacters) {
+    OwnCharacter own(0);
+    own.me.m_keepHair = 0;
+    OptionWindow().setSpecialAppearance(1);
+    EXPECT_EQ(own.me.m_keepHair, 1);
+    OptionWindow().setSpecialAppearance(0);
+    EXPECT_EQ(own.me.m_keepHair, 0);
+    const auto& hides = LooksWorld().costumeHidesHair;
+    EXPECT_TRUE(hides(16900012));
+    EXPECT_TRUE(hides(26900282));
+    EXPECT_FALSE(hides(1000000560));
+    EXPECT_FALSE(hides(0));
 }
 
 // The pet look change's answer gives the new look to the pet record whose serial is the worn

@@ -927,8 +927,8 @@ TEST_F(ClientRoad, TheItemsScriptUsesThePotionFromTheBag) {
                              "hair change: slot 21",
                              "premium choice box granted: slot 23", "hair changed: hair",
                              "premium use: slot 23 item 1008000124 picks 1008000111 1008000114",
-                             "premium used: item 1008000124 result 1",
                              "pet look item granted: slot 24", "of kind 2 out for the pet look",
+                             "premium used: item 1008000124 result 1",
                              "pet look change: slot 24 look 1 -> 4187 result 1"}) {
         const size_t found = slog.find(line, at);
         ASSERT_NE(found, std::string::npos) << "missing, or out of order: " << line;
@@ -950,15 +950,16 @@ TEST_F(ClientRoad, TheItemsScriptUsesThePotionFromTheBag) {
     EXPECT_GT(roadrun::TextEdges(travel, 862, 20, 70, 16), roadrun::TextEdges(saved, 862, 20, 70, 16))
         << "the mini map's coordinates";
     // "petclose" and "petlook": the pet look window (250 x 120 at 387, 162) shows the look's
-    // name over the close-up of the pet, made again in its lighter shade in the screen's
-    // middle; "petlooked": the window is gone and the camera is back on the character.
+    // name over the close-up of the pet, made again in its lighter shade: the world between the
+    // status window and the reset window (x 305..400) is another picture; "petlooked": the
+    // window is gone and the camera is back on the character.
     img::Image close, look, looked;
     for (auto [name, image] : {std::pair{"shot-petclose.png", &close},
                                std::pair{"shot-petlook.png", &look},
                                std::pair{"shot-petlooked.png", &looked}})
         ASSERT_EQ(img::DecodeFromFile((install / name).string(), image, &info), img::Status::Ok);
     EXPECT_GT(roadrun::TextEdges(look, 443, 216, 144, 25), 20) << "the look's name";
-    EXPECT_GT(roadrun::DifferentPercent(close, look, 312, 300, 400, 300), 20)
+    EXPECT_GT(roadrun::DifferentPercent(close, look, 305, 0, 95, 540), 30)
         << "the pet in another look";
     EXPECT_GT(roadrun::DifferentPercent(look, looked, 387, 162, 250, 120), 50)
         << "the window closed";
