@@ -186,6 +186,10 @@ public:
     void SpawnCharacter(int32_t id);
     void RetirePlayer(int32_t id);
     int RemovePet(int32_t petId, int full);
+    // Makes a pet again from its record with another look (0..2): the owner's pet object goes,
+    // a new one comes at the record's place. False, and nothing changed, when the pet's object,
+    // its record or its owner is missing or the look is none of the three.
+    bool RebuildPet(int32_t petId, int look);
 
     // Shop signs.
     int SetShopSignFilter(const char* text, int* error);

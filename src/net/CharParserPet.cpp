@@ -92,6 +92,28 @@ void CharParser::SpawnPet(int32_t id) {
     ++spawnCounter;
 }
 
+bool CharParser::RebuildPet(int32_t petId, int look) {
+    // The pet object knows three looks only: another value (a notice's word is the server's)
+    // would make no object and leave the owner without its pet.
+    if (look < 0 || look > 2)
+        return false;
+    auto it = pets_.find(petId);
+    OBJECT* pet = FindObjectByIdAndClass(petId, ObjectClassId::kPet);
+    OBJECT* owner = OwnerObject(PetOwnerId(petId));
+    if (it == pets_.end() || !pet || !owner)
+        return false;
+    CharacterLink& ch = *L().character;
+    if (OBJECT* old = ch.PetOf(owner)) {
+        ch.SetPetLink(owner, nullptr);
+        DeleteObjectByIdAndClass(old->objectId, ObjectClassId::kPet);
+    }
+    DeleteObjectByIdAndClass(petId, ObjectClassId::kPet);
+    it->second->record[24] = static_cast<uint8_t>(look);
+    it->second->record[25] = 0;
+    SpawnPet(petId);
+    return FindObjectByIdAndClass(petId, ObjectClassId::kPet) != nullptr;
+}
+
 int CharParser::RemovePet(int32_t petId, int full) {
     const int32_t ownerId = PetOwnerId(petId);
     OBJECT* owner = OwnerObject(ownerId);

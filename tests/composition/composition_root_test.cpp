@@ -928,8 +928,8 @@ TEST_F(CompositionRoot, ShellLinkTablesAreFilledOrNamedSeams) {
                    MEMBER(ow, jukeboxMapMusic, nullptr),
                    MEMBER(ow, clearMapMode, nullptr),
                    MEMBER(ow, applyViewDistance, nullptr),
-                   MEMBER(ow, setSpecialAppearance, "item windows (hairdressing special look)"),
-                   MEMBER(ow, wearSpecialAppearance, "item windows (hairdressing special look)"),
+                   MEMBER(ow, setSpecialAppearance, nullptr),
+                   MEMBER(ow, wearSpecialAppearance, nullptr),
                    MEMBER(ow, messengerQuit, nullptr),
                    MEMBER(ow, openWebPage, nullptr),
                    MEMBER(ow, webViewShown, nullptr),
@@ -948,12 +948,12 @@ TEST_F(CompositionRoot, ShellLinkTablesAreFilledOrNamedSeams) {
                    MEMBER(lw, writeEntry, nullptr),
                    MEMBER(lw, camera, nullptr),
                    MEMBER(lw, renameOwn, nullptr),
-                   MEMBER(lw, ownPet, "pets (pet look)"),
-                   MEMBER(lw, rebuildPet, "pets (pet look)"),
+                   MEMBER(lw, ownPet, nullptr),
+                   MEMBER(lw, rebuildPet, nullptr),
                    MEMBER(lw, petCamera, nullptr),
-                   MEMBER(lw, cameraReturn, "pets (pet look)"),
+                   MEMBER(lw, cameraReturn, nullptr),
                    MEMBER(lw, petRecordLook, nullptr),
-                   MEMBER(lw, costumeHidesHair, "item windows (costume change)"),
+                   MEMBER(lw, costumeHidesHair, nullptr),
                });
     const EscapeWindowLinks& ew = EscapeWindow();
     CheckLinks("EscapeWindowLinks",
@@ -2594,6 +2594,63 @@ TEST_F(CompositionRoot, TheItemUseReadsTheTargetsLevelFromItsRecord) {
     EXPECT_EQ(side, 0);
     EXPECT_EQ(level, 30);
     e = saved;
+}
+
+// The pet look window finds the own pet by the own pet's id (class 47) with its look and kind;
+// a pet without its record, or a look the pet does not have, is not made again and stays as it
+// was; the end of the close-up gives the camera back to the own character.
+TEST_F(CompositionRoot, ThePetLookWindowFindsTheOwnPetAndRebuildsOnlyWhatItCan) {
+    const auto& w = LooksWorld();
+    OwnCharacter own(0);
+    PetLookInfo info;
+    EXPECT_FALSE(w.ownPet(info)) << "no pet out";
+    const int32_t id = FirstPetIdOf(7);
+    auto* pet = new TcPet(id);
+    pet->objectId = id + 2;  // another character's pet
+    EXPECT_FALSE(w.ownPet(info));
+    pet->objectId = id;
+    pet->look.bodyKind = 5;
+    pet->look.classIndex = 10;
+    ASSERT_TRUE(w.ownPet(info));
+    EXPECT_EQ(info.id, id);
+    EXPECT_EQ(info.look, 10);
+    EXPECT_EQ(info.kind, 5);
+
+    EXPECT_FALSE(w.rebuildPet(id, 1)) << "no record of the pet";
+    EXPECT_EQ(FindObjectByIdAndClass(id, kPetClass), pet);
+    auto& records = TheCharParser().Pets();
+    records[id] = std::make_unique<PetRecordEntry>();
+    records[id]->record[24] = 0;
+    for (int look : {-1, 3, 9}) {
+        EXPECT_FALSE(w.rebuildPet(id, look)) << look;
+        EXPECT_EQ(FindObjectByIdAndClass(id, kPetClass), pet) << look;
+        EXPECT_EQ(records[id]->record[24], 0) << look;
+    }
+    records.erase(id);
+    delete pet;
+
+    CAM cam;
+    SetGameCamera(&cam);
+    cam.target = nullptr;
+    w.cameraReturn();
+    EXPECT_EQ(cam.target, &own.me);
+    SetGameCamera(nullptr);
+}
+
+// The options' special look sets the own character's flag of showing its hairdressing style;
+// a costume that covers the head keeps another player's hair hidden, another costume does not.
+TEST_F(CompositionRoot, TheSpecialLookAndTheHeadCostumeReachTheCharacters) {
+    OwnCharacter own(0);
+    own.me.m_keepHair = 0;
+    OptionWindow().setSpecialAppearance(1);
+    EXPECT_EQ(own.me.m_keepHair, 1);
+    OptionWindow().setSpecialAppearance(0);
+    EXPECT_EQ(own.me.m_keepHair, 0);
+    const auto& hides = LooksWorld().costumeHidesHair;
+    EXPECT_TRUE(hides(16900012));
+    EXPECT_TRUE(hides(26900282));
+    EXPECT_FALSE(hides(1000000560));
+    EXPECT_FALSE(hides(0));
 }
 
 // The pet look change's answer gives the new look to the pet record whose serial is the worn

@@ -843,7 +843,8 @@ TEST_F(ClientRoad, TheSkillsScriptLearnsATechniqueAndUsesItFromTheBar) {
 // reset window over the invested points. Last, the hairdressing item opens the close-up with the
 // hairdressing window; the next style and OK change the hair at the server. Then the premium
 // choice box the server hands over opens the choice window; a pick in each group and OK send its
-// use, and the answer shows the result box.
+// use, and the answer shows the result box. Then the pet look item the server hands over with a
+// pet opens the close-up of the pet; the second look and OK change it at the server.
 TEST_F(ClientRoad, TheItemsScriptUsesThePotionFromTheBag) {
     WriteDemo();
     const int loginPort = StartServer({"--seed-characters", "--walker", "--walker-step-ms",
@@ -856,7 +857,8 @@ TEST_F(ClientRoad, TheItemsScriptUsesThePotionFromTheBag) {
     EXPECT_EQ(stages, (std::vector<std::string>{"world", "item-use", "jesukbu", "enhanced",
                                                 "luckybox", "prize", "charm", "saved", "travel",
                                                 "status", "reset", "hair", "haired", "premiumselect",
-                                                "premiumused"}));
+                                                "premiumused", "petclose", "petlook",
+                                                "petlooked"}));
     ASSERT_EQ(RunClient(loginPort, {"CLIENT_EXIT_AFTER_FRAMES=" + std::to_string(plan.frames),
                                     std::string("CLIENT_INPUT=") + ITEMS_INPUT,
                                     "CLIENT_SCREENSHOT_FRAMES=" + shots}),
@@ -889,7 +891,12 @@ TEST_F(ClientRoad, TheItemsScriptUsesThePotionFromTheBag) {
                              "premium choice sent : slot 23 item 1008000124 picks 1008000111 "
                              "1008000114",
                              "premium use result : item 1008000124 result 1",
-                             "premium result shown : ", "shot-premiumused.png : 1"}) {
+                             "premium result shown : ", "shot-premiumused.png : 1",
+                             "pet look shown : kind group 1 look 0", "shot-petclose.png : 1",
+                             "pet look step : index 1 look 0", "pet look step : index 2 look 1",
+                             "pet rebuilt : ", "shot-petlook.png : 1",
+                             "pet look change sent : slot 24 look 1", "pet look changed : look 1",
+                             "shot-petlooked.png : 1"}) {
         const size_t found = log.find(line, at);
         ASSERT_NE(found, std::string::npos) << "missing, or out of order: " << line;
         at = found;
@@ -920,7 +927,9 @@ TEST_F(ClientRoad, TheItemsScriptUsesThePotionFromTheBag) {
                              "hair change: slot 21",
                              "premium choice box granted: slot 23", "hair changed: hair",
                              "premium use: slot 23 item 1008000124 picks 1008000111 1008000114",
-                             "premium used: item 1008000124 result 1"}) {
+                             "pet look item granted: slot 24", "of kind 2 out for the pet look",
+                             "premium used: item 1008000124 result 1",
+                             "pet look change: slot 24 look 1 -> 4187 result 1"}) {
         const size_t found = slog.find(line, at);
         ASSERT_NE(found, std::string::npos) << "missing, or out of order: " << line;
         at = found;
@@ -940,6 +949,20 @@ TEST_F(ClientRoad, TheItemsScriptUsesThePotionFromTheBag) {
         << "the world seen from the pond";
     EXPECT_GT(roadrun::TextEdges(travel, 862, 20, 70, 16), roadrun::TextEdges(saved, 862, 20, 70, 16))
         << "the mini map's coordinates";
+    // "petclose" and "petlook": the pet look window (250 x 120 at 387, 162) shows the look's
+    // name over the close-up of the pet, made again in its lighter shade: the world between the
+    // status window and the reset window (x 305..400) is another picture; "petlooked": the
+    // window is gone and the camera is back on the character.
+    img::Image close, look, looked;
+    for (auto [name, image] : {std::pair{"shot-petclose.png", &close},
+                               std::pair{"shot-petlook.png", &look},
+                               std::pair{"shot-petlooked.png", &looked}})
+        ASSERT_EQ(img::DecodeFromFile((install / name).string(), image, &info), img::Status::Ok);
+    EXPECT_GT(roadrun::TextEdges(look, 443, 216, 144, 25), 20) << "the look's name";
+    EXPECT_GT(roadrun::DifferentPercent(close, look, 305, 0, 95, 540), 30)
+        << "the pet in another look";
+    EXPECT_GT(roadrun::DifferentPercent(look, looked, 387, 162, 250, 120), 50)
+        << "the window closed";
 }
 
 // The trade road's market stages: the smith's fifth entry opens the market, whose

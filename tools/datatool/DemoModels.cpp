@@ -318,6 +318,20 @@ std::string NpcMotionName(int number, int motion) {
     return buf;
 }
 
+// The pet's first look wears its kind's colour; the other two (the pet look window's) are
+// the same colour lighter and darker, so that a changed look is seen.
+uint32_t DemoPetLookColour(const DemoPetModel& pet, int classIndex) {
+    if (classIndex == 9)
+        return pet.colour;
+    uint32_t out = pet.colour & 0xFF000000u;
+    for (int shift = 0; shift < 24; shift += 8) {
+        const uint32_t c = (pet.colour >> shift) & 0xFFu;
+        const uint32_t v = classIndex == 10 ? c + (255 - c) * 2 / 3 : c / 3;
+        out |= v << shift;
+    }
+    return out;
+}
+
 bool WriteDemoPetModels(const std::string& installDir, std::string* error) {
     const Bytes bone = modelfiles::WriteBon(Biped());
     Bytes skins[kDemoPartSlots];
@@ -340,7 +354,7 @@ bool WriteDemoPetModels(const std::string& installDir, std::string* error) {
                     return false;
                 const std::string tex =
                     "datas/Texture/" + fs::path(skin).stem().string() + ".d2s";
-                if (!WriteDemoSolidTexture(installDir, tex, pet.colour, error))
+                if (!WriteDemoSolidTexture(installDir, tex, DemoPetLookColour(pet, cls), error))
                     return false;
             }
             for (int m : kDemoPetMotions) {

@@ -2,7 +2,7 @@
 // strip and the icon row over the character have something to show: opcode 5440 with one
 // 56-byte debuff record for the character's own id (kind 2, a stun colour, value 1 for active).
 // The extended item use of the special items and the queued skills (225) is decoded field by
-// field and logged; its answers come from scenarios.
+// field and logged; its answers come from scenarios, but the costume change's (Looks.cpp).
 #include <cinttypes>
 #include <cstdio>
 #include <string>
@@ -72,9 +72,16 @@ void Server::ExtendedItemUse(Connection& c, const Bytes& packet) {
     bool ok = r.ok();
     if (ok && (flags & kSlotList))
         ok = List(r, "slots", kListMax, [&] { return std::to_string(r.I16()); }, line);
+    int64_t firstId = 0;
     if (ok && (flags & kIdList))
         ok = List(r, "ids", kListMax,
-                  [&] { return std::to_string(static_cast<int64_t>(r.U64())); }, line);
+                  [&] {
+                      const auto id = static_cast<int64_t>(r.U64());
+                      if (firstId == 0)
+                          firstId = id;
+                      return std::to_string(id);
+                  },
+                  line);
     if (ok && (flags & kValueList))
         ok = List(r, "values", kListMax, [&] { return std::to_string(r.I32()); }, line);
     if (ok && (flags & kTextList))
@@ -98,6 +105,7 @@ void Server::ExtendedItemUse(Connection& c, const Bytes& packet) {
     }
     line += " result " + std::to_string(result);
     Log(c, line);
+    CostumeChangeAnswer(c, item, slot, firstId);
 }
 
 }  // namespace devserver

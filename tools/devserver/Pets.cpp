@@ -57,7 +57,8 @@ void Server::AppendOwnPet(Connection& c, Bytes& records) {
 }
 
 bool Server::PetRequest(Connection& c, uint16_t opcode, const Bytes& packet) {
-    if (options_.pet_kind <= 0 || !c.in_world || packet.size() < game::kHeaderSize)
+    if ((options_.pet_kind <= 0 && c.looks_pet_kind <= 0) || !c.in_world ||
+        packet.size() < game::kHeaderSize)
         return false;
     const int32_t header = static_cast<int32_t>(packet[0] | (packet[1] << 8));
     const int32_t pet = PetIdOf(c.id);

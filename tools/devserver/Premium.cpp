@@ -140,6 +140,8 @@ bool Server::PremiumRequest(Connection& c, const Bytes& packet) {
     EmitGame(c, c.id, kPremiumUseResult, payload);
     if (held) {
         c.bag_bought[slot] = 0;
+        // The items road goes on with the pet look item (its pet comes out with it).
+        GrantLooksPet(c);
         SendBag(c);
     }
     std::snprintf(line, sizeof line, "premium used: item %llu result %d",

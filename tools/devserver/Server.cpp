@@ -58,6 +58,8 @@ bool ValidMoveWord(uint32_t w) {
     }
 }
 
+}  // namespace
+
 bool ValidName(const std::string& name) {
     if (name.size() < 4 || name.size() > 14)
         return false;
@@ -69,6 +71,8 @@ bool ValidName(const std::string& name) {
     }
     return true;
 }
+
+namespace {
 
 bool InWorldRange(float x, float z) {
     return std::isfinite(x) && std::isfinite(z) && x >= -10000 && x <= 10000 && z >= -10000 &&
@@ -888,8 +892,11 @@ void Server::HandleGame(Connection& c, const Bytes& packet) {
             return;
         case kDiscardItem:
         case kTargetItemUse:
+            ItemRequestLogged(c, packet);
+            return;
         case kNameChangeCheck:
             ItemRequestLogged(c, packet);
+            NameChangeUsable(c, packet);
             return;
         case kUpgradeRequest: {
             // Logged; the enhancement windows' requests are answered (Enhance.cpp).

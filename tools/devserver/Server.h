@@ -88,6 +88,10 @@ struct ServerOptions {
 
 using LogSink = std::function<void(const std::string&)>;
 
+// A character name the server takes: 4 to 14 letters or digits (bytes from 0x80 count as
+// letters). The creation's name check and the name change read it.
+bool ValidName(const std::string& name);
+
 class Server {
 public:
     Server(ServerOptions options, AccountStore accounts, LogSink log);
@@ -229,6 +233,10 @@ private:
         // The NPC services (NpcServices.cpp): what the shop sold into empty bag slots, the
         // limited goods' stock, the warehouse pages' money.
         uint64_t bag_bought[66] = {};
+        // The pet the items road's pet look stage brings out (Looks.cpp): its body kind (0 none)
+        // and its look.
+        int looks_pet_kind = 0;
+        int looks_pet_look = 0;
         // The consignment market (Shop.cpp): the entries this character registered, in order.
         struct MarketSale {
             int64_t sale_id = 0;
@@ -481,6 +489,19 @@ private:
     void CharmTravel(Connection& c, int destination);
     // The look items (Looks.cpp): the hair change and the hair dye.
     bool LooksRequest(Connection& c, const Bytes& packet);
+    // The pet look item put into the bag and a pet brought out for it (Looks.cpp), and the
+    // pet look change (4186 -> 4187, 4188 to the others on the map).
+    void GrantLooksPet(Connection& c);
+    bool PetLookRequest(Connection& c, const Bytes& packet);
+    // The name change (Looks.cpp): the item's check (12403 -> 12404 usable), the window's open
+    // and close (144 types 47 and 48 -> 145) and the change (5654 -> 5656; the character's
+    // records carry the new name from then on).
+    void NameChangeUsable(Connection& c, const Bytes& packet);
+    bool NameChangeTalk(Connection& c, uint32_t type);
+    bool NameChangeRequest(Connection& c, const Bytes& packet);
+    // The costume change's extended item use (225 with item 1008000020) is answered 225
+    // result 0 with the costume's id (Looks.cpp).
+    void CostumeChangeAnswer(Connection& c, int64_t item, int slot, int64_t costume);
     // The premium items (Premium.cpp): the choice box handed over, its use (4115 -> 4116).
     void GrantPremiumChoiceBox(Connection& c);
     bool PremiumRequest(Connection& c, const Bytes& packet);

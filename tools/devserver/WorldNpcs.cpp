@@ -279,7 +279,7 @@ void Server::NpcTalk(Connection& c, const Bytes& packet) {
         return;
     }
     if (type >= 3) {
-        if (CharmTalk(c, type) || SynthesisTalk(c, type))
+        if (CharmTalk(c, type) || SynthesisTalk(c, type) || NameChangeTalk(c, type))
             return;
         NpcChoice(c, type, npc);
         return;

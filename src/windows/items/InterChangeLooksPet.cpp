@@ -169,6 +169,7 @@ void InterChangeLooksPet::Open() {
     if (w.camera)
         w.camera(1028, 0);
     ShowFrame(frame, true);
+    LogLine("pet look shown : kind group %d look %d", kindGroup, currentLook);
     for (S s : {S::kInterOption, S::kInterInventory})
         if (Shown(int(s)) && g_pIFManager)
             g_pIFManager->ToggleWindow(s, 0);
@@ -204,7 +205,8 @@ void InterChangeLooksPet::SetPetLook(int look) {
     PetLookInfo pet;
     if (!w.ownPet || !w.ownPet(pet) || !w.rebuildPet || !w.rebuildPet(pet.id, look))
         return;
-    if (pet.kind - 4 == 2 && w.petCamera)
+    // The kind that comes closer for its first look, as on opening (kind group 1).
+    if (pet.kind - 4 == 1 && w.petCamera)
         w.petCamera(look != 0 ? 12.0f : 5.0f);
 }
 
@@ -213,7 +215,9 @@ void InterChangeLooksPet::Step(int delta) {
         return;
     lookIndex = (lookIndex + delta + kLooks) % kLooks;
     ShowName();
-    SetPetLook(lookIndex != 0 ? lookIndex - 1 : currentLook);
+    const int look = lookIndex != 0 ? lookIndex - 1 : currentLook;
+    LogLine("pet look step : index %d look %d", lookIndex, look);
+    SetPetLook(look);
     if (lookIndex != 0)
         applyButton->SetDisable(false);
 }
@@ -238,6 +242,7 @@ void InterChangeLooksPet::SendRequest() {
     p[8] = static_cast<uint8_t>(look & 0xFF);
     p[9] = static_cast<uint8_t>((look >> 8) & 0xFF);
     Send(p, sizeof p);
+    LogLine("pet look change sent : slot %d look %d", usedSlot, look);
 }
 
 void InterChangeLooksPet::Cancel() {
@@ -264,6 +269,7 @@ void InterChangeLooksPet::OnAnswer(const uint8_t* p, int length) {
     ApplyCountLeft(BagList, slot, U64(p, 18), U64(p, 10), U16(p, 26));
     if (const auto& records = LooksWorld().petRecordLook)
         records(U16(p, 28));
+    LogLine("pet look changed : look %d", U16(p, 28));
     Line(2286);
     Close();
 }

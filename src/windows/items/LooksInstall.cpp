@@ -10,6 +10,7 @@
 #include "model/CharacterModel.h"
 #include "model/D3DModel.h"
 #include "model/ModelParts.h"
+#include "model/SelectLooks.h"
 #include "windows/interface/IFManager.h"
 #include "windows/interface/HudActions.h"
 #include "windows/interface/InterEscape.h"
@@ -366,6 +367,23 @@ void InstallLinks() {
             cam->distance = distance;
         if (OBJECT* pet = FindObjectByIdAndClass(FirstPetIdOf(me->objectId), 47))
             cam->SetTarget(pet);
+    };
+    // The hair of another player stays hidden under a costume that covers the head.
+    w.costumeHidesHair = [](int64_t costumeId) { return CostumeCoversHead(costumeId); };
+    // The options' special look is the own character's flag of showing its hairdressing style;
+    // switched on, a style it holds is dressed again (not while the hairdressing window shows
+    // its own preview).
+    OptionWindow().setSpecialAppearance = [](int value) {
+        if (Pinokio* me = Me())
+            me->m_keepHair = value != 0 ? 1 : 0;
+    };
+    OptionWindow().wearSpecialAppearance = [] {
+        Pinokio* me = Me();
+        if (!me || me->m_styleAbove10 != 1)
+            return;
+        if (auto* h = WindowIn<InterHairdressing>(S::kInterHairdressing); h && h->FrameShown())
+            return;
+        me->SetAppearanceCodes(me->m_styleNumber, me->m_partOneNumber);
     };
     OptionWindow().closePetLook = [] {
         if (auto* p = WindowIn<InterChangeLooksPet>(S::kInterChangeLooksPet))

@@ -3,7 +3,10 @@
 #include <cstring>
 #include <utility>
 
+#include "character/Camera.h"
 #include "character/Pinokio.h"
+#include "framework/Log.h"
+#include "net/CharParser.h"
 #include "framework/GameGlobals.h"
 #include "framework/ObjectList.h"
 #include "framework/ObjectMessage.h"
@@ -60,6 +63,16 @@ TcPet* OwnPetObject() {
     if (!me || me->m_petSlot < 0 || me->m_petSlot >= kObjectListSize)
         return nullptr;
     return dynamic_cast<TcPet*>(ObjectAt(me->m_petSlot));
+}
+Pinokio* OwnCharacterObject() {
+    LocalPlayerLink* lp = LocalPlayer();
+    return lp ? dynamic_cast<Pinokio*>(lp->PlayerObject()) : nullptr;
+}
+// The own pet as the pet look window finds it: the object of the own pet's id and class 47.
+TcPet* OwnPetById() {
+    Pinokio* me = OwnCharacterObject();
+    return me ? dynamic_cast<TcPet*>(FindObjectByIdAndClass(FirstPetIdOf(me->objectId), kPetClass))
+              : nullptr;
 }
 InterMAIN* Hud() {
     return g_pIFManager ? dynamic_cast<InterMAIN*>(g_pIFManager->Window(S::kInterMAIN)) : nullptr;
@@ -329,6 +342,40 @@ void FillLinks() {
         for (int i = 0; i < kPetSummarySlots; ++i)
             if (records[i].serial == worn->serial)
                 records[i].look = static_cast<int16_t>(look);
+    };
+    // The pet look window: the own pet's look and kind, a pet made again with another look, and
+    // the camera given back to the own character when the close-up of the pet ends.
+    LooksWorld().ownPet = [](PetLookInfo& out) {
+        TcPet* pet = OwnPetById();
+        if (!pet)
+            return false;
+        out.id = pet->objectId;
+        out.look = pet->look.classIndex;
+        out.kind = pet->look.bodyKind;
+        return true;
+    };
+    LooksWorld().rebuildPet = [](int petId, int look) {
+        CAM* cam = TheCamera();
+        OBJECT* before = FindObjectByIdAndClass(petId, kPetClass);
+        const bool followed = cam && before && cam->target == before;
+        const bool made = TheCharParser().RebuildPet(petId, look);
+        OBJECT* pet = FindObjectByIdAndClass(petId, kPetClass);
+        Pinokio* me = OwnCharacterObject();
+        const bool own = me && petId == FirstPetIdOf(me->objectId);
+        // The camera follows the new object; a followed pet that could not be made again
+        // leaves the camera on the own character, never on the deleted object.
+        if (cam && followed && !pet)
+            cam->SetTarget(me);
+        else if (cam && made && pet && (own || followed))
+            cam->SetTarget(pet);
+        if (made)
+            LogLine("pet rebuilt : %d look %d", petId, look);
+        return made;
+    };
+    LooksWorld().cameraReturn = [] {
+        CAM* cam = TheCamera();
+        if (Pinokio* me = OwnCharacterObject(); cam && me)
+            cam->SetTarget(me);
     };
     StatusWindowLinks().petCount = [] {
         InterPetStatus* w = PetStatus();

@@ -111,5 +111,113 @@ TEST(DevServerLooks, TheCashCheckAndThePurchaseAreAnswered) {
     EXPECT_TRUE(Logged(h, "premium cash item sold: item 1008000159 result 1"));
 }
 
+// After the choice box's use the pet look item comes into bag slot 24 with a pet of kind 2 out
+// (a pet record, 100); the pet look change (4186) is answered 4187 with the item used up and the
+// new look, and the other character on the map is told (4188). The emptied slot, and a look the
+// pet does not have, are answered with result 0.
+TEST(DevServerLooks, ThePetLookItemComesWithAPetAndItsChangeIsAnswered) {
+    Harness h("");
+    TestClient a(h.server().game_port());
+    TestClient b(h.server().game_port());
+    h.Watch(a);
+    h.Watch(b);
+    ASSERT_NE(EnterGameServer(h, b, "NOPIN"), 0);
+    b.SendGame(20, CreatePayload("Bravo"));
+    h.Game(b);
+    b.SendGame(5, Wire().u8(0).zeros(3).b, 0, 1);
+    const uint16_t idA = EnterGameServer(h, a, "TEST");
+    ASSERT_NE(idA, 0);
+    a.SendGame(20, CreatePayload("Alpha"));
+    h.Game(a);
+    a.SendGame(5, Wire().u8(0).zeros(3).b, 0, 1);
+    a.SendGame(224, {});
+    Next(h, a, 113);
+    a.SendGame(5639, Wire().u16(21).u8(186).u8(186).b);
+    Next(h, a, 5640);
+    a.SendGame(4115, Wire().u16(3).u32(1008000124u).u32(0).u16(23).u16(1).u16(1).u16(2)
+                         .u32(1008000111u).u32(0).u32(1008000114u).u32(0).u16(0).b);
+    Next(h, a, 4116);
+    Packet pet = Next(h, a, 100);
+    ASSERT_GE(pet.bytes.size(), 6u + 4 + 4 + 80);
+    EXPECT_EQ(Le32(pet.bytes, 6), 1u);
+    const uint32_t petId = 40000u + 2u * idA;
+    EXPECT_EQ(Le32(pet.bytes, 10), petId);
+    EXPECT_EQ(pet.bytes[14 + 22], 2) << "the pet's kind";
+    EXPECT_EQ(Le16(pet.bytes, 14 + 24), 0) << "its first look";
+    Packet bag = Next(h, a, 113);
+    EXPECT_EQ(Le32(bag.bytes, 14 + 88 * 24 + 8), 1008000129u);
+    while (b.NextGame()) {
+    }
+
+    a.SendGame(4186, Wire().u16(24).u16(3).b);
+    Packet refused = Next(h, a, 4187);
+    EXPECT_EQ(Le16(refused.bytes, 6), 0) << "a look the pet does not have";
+    a.SendGame(4186, Wire().u16(24).u16(1).b);
+    Packet done = Next(h, a, 4187);
+    ASSERT_EQ(done.bytes.size(), 30u);
+    EXPECT_EQ(Le16(done.bytes, 6), 1);
+    EXPECT_EQ(Le16(done.bytes, 8), 24);
+    EXPECT_EQ(Le32(done.bytes, 10), 5024u);
+    EXPECT_EQ(Le32(done.bytes, 18), 1008000129u);
+    EXPECT_EQ(Le16(done.bytes, 26), 0);
+    EXPECT_EQ(Le16(done.bytes, 28), 1);
+    Packet notice = Next(h, b, 4188);
+    ASSERT_EQ(notice.bytes.size(), 12u);
+    EXPECT_EQ(Le32(notice.bytes, 6), petId);
+    EXPECT_EQ(Le16(notice.bytes, 10), 1);
+    a.SendGame(4186, Wire().u16(24).u16(2).b);
+    EXPECT_EQ(Le16(Next(h, a, 4187).bytes, 6), 0) << "the item is used up";
+    EXPECT_TRUE(Logged(h, "pet look change: slot 24 look 1 -> 4187 result 1"));
+}
+
+// The name change: the item's check (12403) is answered usable (12404); the window's open (144
+// type 47) is answered 145 with 47; a name the server refuses gets 5656 result -1; a good one
+// result 1 with the new name, which the name check (56) then finds taken; the close (48) is
+// answered 145 with 48. The costume change's extended use (225, item 1008000020 with the
+// costume's id) is answered 225 with result 0 and the costume's id.
+TEST(DevServerLooks, TheNameChangeAndTheCostumeChangeAreAnswered) {
+    Harness h("");
+    TestClient a(h.server().game_port());
+    h.Watch(a);
+    ASSERT_NE(EnterGameServer(h, a, "TEST"), 0);
+    a.SendGame(20, CreatePayload("Walker"));
+    h.Game(a);
+    a.SendGame(5, Wire().u8(0).zeros(3).b, 0, 1);
+
+    a.SendGame(12403, Wire().zeros(4).u32(1008000126u).u32(0).zeros(20).b);
+    Packet usable = Next(h, a, 12404);
+    ASSERT_EQ(usable.bytes.size(), 38u);
+    EXPECT_EQ(Le32(usable.bytes, 10), 1008000126u);
+    EXPECT_EQ(Le32(usable.bytes, 14), 0u);
+    EXPECT_NE(Le32(usable.bytes, 34), 0u);
+    a.SendGame(144, Wire().u32(47).zeros(20).b);
+    Packet open = Next(h, a, 145);
+    EXPECT_EQ(Le32(open.bytes, 6), 47u);
+    EXPECT_EQ(Le32(open.bytes, 10), 47u);
+
+    a.SendGame(5654, Wire().fixed("a-b", 15).u16(22).b);
+    EXPECT_EQ(static_cast<int32_t>(Le32(Next(h, a, 5656).bytes, 6)), -1);
+    a.SendGame(5654, Wire().fixed("Renamed", 15).u16(22).b);
+    Packet done = Next(h, a, 5656);
+    ASSERT_EQ(done.bytes.size(), 33u);
+    EXPECT_EQ(Le32(done.bytes, 6), 1u);
+    EXPECT_EQ(std::string(reinterpret_cast<const char*>(done.bytes.data() + 18)), "Renamed");
+    a.SendGame(56, Wire().fixed("Renamed", 15).b);
+    Packet check = Next(h, a, 57);
+    EXPECT_EQ(Le32(check.bytes, 6), 0u) << "the new name is the character's now";
+    a.SendGame(144, Wire().u32(48).zeros(20).b);
+    EXPECT_EQ(Le32(Next(h, a, 145).bytes, 6), 48u);
+
+    a.SendGame(225, Wire().u16(3).u32(1008000020u).u32(0).u16(4).u16(1).u16(9).u16(1)
+                        .u32(1000000560u).u32(1000u).u16(0xFFFF).b);
+    Packet costume = Next(h, a, 225);
+    EXPECT_EQ(Le32(costume.bytes, 8), 1008000020u);
+    EXPECT_EQ(Le16(costume.bytes, 16), 4);
+    EXPECT_EQ(Le16(costume.bytes, 18), 1);
+    EXPECT_EQ(Le32(costume.bytes, 20), 1000000560u);
+    EXPECT_EQ(Le32(costume.bytes, 24), 1000u);
+    EXPECT_EQ(Le16(costume.bytes, 28), 0);
+}
+
 }  // namespace
 }  // namespace devserver_test

@@ -102,6 +102,9 @@ TEST_F(PetLookTest, OpeningSteppingAndTheRequest) {
     Click(Pet(), 1);  // index 2: look 1, the current one
     Click(Pet(), 2);
     EXPECT_EQ(LineTexts(), (std::vector<int>{2347, 2347}));
+    // Kind group 1 comes closer for its first look (5.0) and keeps 12.0 for the others, as the
+    // camera did on opening.
+    EXPECT_EQ(distances, (std::vector<float>{12.0f, 12.0f, 12.0f, 5.0f, 12.0f}));
     EXPECT_FALSE(Pet().ConfirmShown());
     Click(Pet(), 1);  // index 3: look 2
     Click(Pet(), 2);
