@@ -723,6 +723,11 @@ TEST_F(PetBar, TheBuffListHoldsFifteenAndMovesUpWhenOneEnds) {
     EXPECT_EQ(Bar().TakeBuffSlot(9999), 15) << "a sixteenth buff is not shown";
     EXPECT_EQ(Bar().TakeBuffSlot(5004), 4);
     Bar().buffs[4].filled = true, Bar().buffs[4].id = 5004;
+    // While its buff lasts the art is not ordered again.
+    Bar().SetMugongEntry(700201, 2, 1, 62, 1, false);
+    pet.got.clear();
+    Bar().ActionQuick(1);
+    EXPECT_TRUE(Orders().empty()) << "the art's buff is on";
     // The kind-2 art's buff ends: every icon after it moves up a place.
     PacketWriter ended = ToPet(135, 24);
     ended.S64(6, 700201).U32(6 + 12, 0);
@@ -732,6 +737,8 @@ TEST_F(PetBar, TheBuffListHoldsFifteenAndMovesUpWhenOneEnds) {
     EXPECT_EQ(Bar().buffs[13].id, 5014);
     EXPECT_FALSE(Bar().buffs[14].filled);
     EXPECT_FALSE(Bar().IsBuffActive(700201));
+    Bar().ActionQuick(1);
+    EXPECT_EQ(Orders(), (std::vector<PetMessage>{{2009, 700201, 0}}));
     // The speed class follows the pet's riding speed.
     for (const auto& [f, cls] : {std::pair{1.0f, 0}, {1.2f, 1}, {1.5f, 2}, {2.0f, 3}}) {
         Bar().speedFactor = f;
