@@ -266,14 +266,32 @@ void TcPetMove::Execute(TcPet* pet) {
             v.moveTarget[0] = at[0], v.moveTarget[1] = at[1], v.moveTarget[2] = at[2];
     }
     const float stop = toOwner ? PetDistances(v.sizeClass).stop : kTargetArrive;
-    if (!toOwner && pet->IsInAttackRange()) {
+    // Walking to a target: in reach, or at the walk's end, the local pet asks for its attack;
+    // the stand state then waits for the server's confirmation. Without the request the pet
+    // would stand beside its target for good (the stand state asks for nothing while it
+    // approaches). A skill on its way keeps its own request.
+    const auto strikeOrStand = [&] {
+        if (local && !toOwner && v.action == PetAct::kAttack && v.command != PetCmd::kSkill) {
+            if (pet->IsAttackable(v.targetSlot)) {
+                pet->SendAttackRequest(false);
+                pet->EmptyQueues();
+                v.command = PetCmd::kAttackAsked;
+                pet->motionState = PetMotionState::kStanding;
+            }
+        }
         pet->Machine()->ChangeState(&TcPetStand::Instance());
+    };
+    if (!toOwner && pet->IsInAttackRange()) {
+        strikeOrStand();
         return;
     }
     if (StepToward(pet, stop)) {
         if (v.action == PetAct::kBackAfter)
             v.action = PetAct::kFollow;
-        pet->Machine()->ChangeState(&TcPetStand::Instance());
+        if (toOwner)
+            pet->Machine()->ChangeState(&TcPetStand::Instance());
+        else
+            strikeOrStand();
     }
 }
 void TcPetMove::Exit(TcPet* pet) {

@@ -609,6 +609,38 @@ TEST_F(PetTest, QueuedSkillsAreAskedForOrWalkedTo) {
     EXPECT_TRUE(pet->skillQueue.empty());
 }
 
+// The owner's attack order (the pet bar's attack action): the pet asks to walk to the owner's
+// target, walks the granted way and, once there, asks for its blow; then it waits for the
+// server's confirmation without asking again.
+TEST_F(PetTest, AnOrderedAttackWalksToTheTargetAndAsksForTheBlowThere) {
+    auto* m = new Monster(10001, 60, 0);
+    owner->SetSelectedTargetSlot(m->slotIndex);
+    pet->OnMessage(PetMsg::kAttackOwnersTargetB, 0, 0);
+    ASSERT_EQ(gSent.size(), 1u);
+    EXPECT_EQ(gSent[0].opcode, 7);
+    EXPECT_EQ(gSent[0].bytes[6], 101) << "a move to a target";
+    PetMoveBody granted;
+    granted.kind = 101;
+    granted.position[0] = granted.destination[0] = 60;
+    granted.distance = 55;
+    granted.targetId = 10001;
+    uint8_t body[PetMoveBody::kSize];
+    granted.Write(body);
+    pet->OnMessage(PetMsg::kMoveReply, reinterpret_cast<intptr_t>(body), 0);
+    ASSERT_TRUE(pet->Machine()->IsInState(TcPetMove::Instance()));
+    Frames(180, 1.0f / 60);
+    ASSERT_EQ(gSent.size(), 2u) << "the blow is asked for at the walk's end";
+    EXPECT_EQ(gSent[1].opcode, 9);
+    uint16_t target = 0;
+    std::memcpy(&target, gSent[1].bytes.data() + 6, 2);
+    EXPECT_EQ(target, 10001);
+    EXPECT_EQ(pet->values.command, PetCmd::kAttackAsked);
+    EXPECT_TRUE(pet->Machine()->IsInState(TcPetStand::Instance()));
+    EXPECT_LT(std::fabs(pet->values.position[0] - 40.0f), 1.0f) << "it stops short of the target";
+    Frames(120, 1.0f / 60);
+    EXPECT_EQ(gSent.size(), 2u) << "no second request before the answer";
+}
+
 TEST_F(PetTest, OnlyADefendingPetGoesForItsOwnersAttacker) {
     auto* m = new Monster(10001, 40, 0);
     pet->aiMode = 1;

@@ -3,8 +3,9 @@
 // in scripts/pets-road.scenario; the pet storage opens through the NPC box, the HUD's pet panel
 // opens the pet menu and its status entry the pet status window; the popup's bar entry toggles
 // the pet quick-slot bar, whose Shift+F1 orders the attack, and the bar's layout is in the pet's
-// slot file at the exit. Last the shopkeeper's pet item use gives the pet the item the server
-// grants.
+// slot file at the exit. A monster the scenario brings is selected and Shift+F1 sends the pet at
+// it: its walk and attack requests in the server's log, the blow over the monster in the
+// picture. Last the shopkeeper's pet item use gives the pet the item the server grants.
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -29,7 +30,8 @@ TEST_F(PetsRoad, TheStorageThePetMenuTheStatusWindowAndThePetItemUseOpen) {
     std::vector<std::string> stages;
     std::string shots = roadrun::ShotFrames(plan, install, &stages);
     EXPECT_EQ(stages,
-              (std::vector<std::string>{"petmenu", "petbar", "pet", "petstore", "yongmuldan"}));
+              (std::vector<std::string>{"petmenu", "petbar", "pet", "petattack", "petstore",
+                                        "yongmuldan"}));
     ASSERT_EQ(RunClient(loginPort, "test",
                         {"CLIENT_EXIT_AFTER_FRAMES=" + std::to_string(plan.frames),
                          std::string("CLIENT_INPUT=") + PETS_INPUT,
@@ -43,7 +45,9 @@ TEST_F(PetsRoad, TheStorageThePetMenuTheStatusWindowAndThePetItemUseOpen) {
                              "pet quick bar shown : vertical",
                              "pet ordered to attack", "pet quick slot 0 used : 8600005",
                              "shot-petbar.png : 1", "pet status window shown : page 0",
-                             "shot-pet.png : 1", "npc box 1 shown", "npc choice 26 granted",
+                             "shot-pet.png : 1", "npc targeted : 10006", "pet ordered to attack",
+                             "pet request 9 (26 bytes)", "npc 10006 hit : 25",
+                             "shot-petattack.png : 1", "npc box 1 shown", "npc choice 26 granted",
                              "pet store 1 open", "shot-petstore.png : 1", "npc talk closed",
                              "npc box 1 shown", "npc choice 25 granted",
                              "npc pet yongmuldan window shown : npc 1 portrait 0",
@@ -75,6 +79,15 @@ TEST_F(PetsRoad, TheStorageThePetMenuTheStatusWindowAndThePetItemUseOpen) {
     EXPECT_EQ(word(15 + 16 + 12), 0u) << "slot 1 stays empty";
     const std::string slog = ServerLog();
     EXPECT_NE(Find(slog, "pet windows: 160, 113, 105, 107 and 4185 for pet"), std::string::npos);
+    // The pet's fight: the party line that brings the monster, the pet's walk to it (a move to a
+    // target, kind 101) and its attack request on it.
+    at = 0;
+    for (const char* line : {"text=\"pet, attack\"", "pet move 7 kind 101 to (280.0, -30.0) -> 101",
+                             "pet attack 9 on 10006 -> 10 damage 25"}) {
+        const size_t found = Find(slog, line, at);
+        ASSERT_NE(found, std::string::npos) << "missing, or out of order: " << line;
+        at = found;
+    }
     // The pet item use: the granted item, its placement and the first go with its cost.
     at = 0;
     for (const char* line : {"npc choice 144 type 27 kind 25 npc 1 -> 145 granted",
@@ -86,6 +99,22 @@ TEST_F(PetsRoad, TheStorageThePetMenuTheStatusWindowAndThePetItemUseOpen) {
         ASSERT_NE(found, std::string::npos) << "missing, or out of order: " << line;
         at = found;
     }
+    // The fight's picture against the status window's (the same view, taken before the monster
+    // came): the monster stands on the field right of the shopkeeper (728..772, 285..410), the
+    // blow's number rises over it (745..790, 232..256, sky before) and its name label shows
+    // under its gauge since it is selected (680..850, 252..268).
+    roadrun::img::Image before, fight;
+    ASSERT_TRUE(Shot(install / "shot-pet.png", &before));
+    ASSERT_TRUE(Shot(install / "shot-petattack.png", &fight));
+    const int monster = roadrun::DifferentPercent(before, fight, 728, 285, 44, 125);
+    const int numberBefore = TextEdges(before, 745, 232, 45, 24);
+    const int number = TextEdges(fight, 745, 232, 45, 24);
+    const int label = TextEdges(fight, 680, 252, 170, 16);
+    std::printf("petattack picture: monster %d%% changed, number %d edges (before %d), label %d\n",
+                monster, number, numberBefore, label);
+    EXPECT_GT(monster, 40) << "the monster on the field";
+    EXPECT_GT(number, numberBefore + 30) << "the blow's number over the monster";
+    EXPECT_GT(label, 100) << "the selected monster's name";
     // The picture after the go: the chat's last two lines (the result and the cost) are drawn
     // text, the pet item slot (497, 226 on the screen) is empty again, and the portrait (497,
     // 312) shows the pet's frame.

@@ -597,6 +597,58 @@ TEST_F(PetBar, AutomaticUseFiresOnItsTimersAndThresholds) {
     EXPECT_EQ(Orders(), (std::vector<PetMessage>{{2009, 700101, 0}, {2009, 710011, 1}}));
 }
 
+// The pet's attack answer (10, the art at 24 and its cool-down byte at 45) and its art answer
+// (61) confirm an automatic use as the item answer does: the art cools down for its 4 s and the
+// slot fires again 8 s later, not 100 s.
+TEST_F(PetBar, AttackAndArtAnswersCoolTheArtAndRestartItsAutoUseAtEightSeconds) {
+    Bar().SetMugongEntry(700101, 2, 1, 62, 0, false);
+    Bar().OnMessage(1012, 21, 0);
+    ASSERT_TRUE(Bar().toggleChecked[1]);
+    SetGauges(800, 1000, 500, 500);
+    for (const uint16_t op : {uint16_t{10}, uint16_t{61}}) {
+        Bar().ClearSlotValues();
+        pet.got.clear();
+        Bar().UpdateAutoUse(200.0f);
+        ASSERT_EQ(Orders().size(), 1u) << op;
+        PacketWriter answer = ToPet(op, op == 10 ? 48 : 6);
+        if (op == 10)
+            answer.U32(6 + 24, 700101).U8(6 + 45, 1);
+        else
+            answer.U32(6, 700101).U8(6 + 4, 1);
+        ToBar(answer);
+        pet.got.clear();
+        Bar().ActionQuick(1);
+        EXPECT_TRUE(Orders().empty()) << "cooling down after " << op;
+        clock.Advance(4001);
+        Bar().UpdateAutoUse(7.9f);
+        EXPECT_TRUE(Orders().empty()) << op;
+        Bar().UpdateAutoUse(0.2f);
+        EXPECT_EQ(Orders().size(), 1u) << "8 s after " << op;
+    }
+}
+
+// Throwing an entry off the bar (a right click on it) empties its slot; a registered class-5
+// item is released at the server (4119 operation 2) as it goes.
+TEST_F(PetBar, AThrownEntryLeavesItsSlotAndReleasesItsRegistration) {
+    BagItem(0, kRegItem, 1);
+    DropFrom(60, 0, 2);
+    ASSERT_TRUE(Bar().entries[2].filled);
+    sent.clear();
+    Bar().Throw(2);
+    EXPECT_FALSE(Bar().entries[2].filled);
+    EXPECT_FALSE(Bar().toggleChecked[2]);
+    const auto regs = SentOf(4119);
+    ASSERT_EQ(regs.size(), 1u);
+    EXPECT_EQ(regs[0][6 + 10], 2) << "released";
+    EXPECT_EQ(regs[0][6 + 12], 2) << "from bar slot 2";
+    // An empty slot, or one beyond the bar, throws nothing.
+    sent.clear();
+    Bar().Throw(2);
+    Bar().Throw(10);
+    EXPECT_TRUE(sent.empty());
+    EXPECT_EQ(LogCount("Throw slot error :10"), 1);
+}
+
 TEST_F(PetBar, ModesRidingAndTheFKeys) {
     Bar().OnMessage(1012, 18, 0);
     EXPECT_EQ(Bar().mode, 2);
@@ -671,6 +723,11 @@ TEST_F(PetBar, TheBuffListHoldsFifteenAndMovesUpWhenOneEnds) {
     EXPECT_EQ(Bar().TakeBuffSlot(9999), 15) << "a sixteenth buff is not shown";
     EXPECT_EQ(Bar().TakeBuffSlot(5004), 4);
     Bar().buffs[4].filled = true, Bar().buffs[4].id = 5004;
+    // While its buff lasts the art is not ordered again.
+    Bar().SetMugongEntry(700201, 2, 1, 62, 1, false);
+    pet.got.clear();
+    Bar().ActionQuick(1);
+    EXPECT_TRUE(Orders().empty()) << "the art's buff is on";
     // The kind-2 art's buff ends: every icon after it moves up a place.
     PacketWriter ended = ToPet(135, 24);
     ended.S64(6, 700201).U32(6 + 12, 0);
@@ -680,6 +737,8 @@ TEST_F(PetBar, TheBuffListHoldsFifteenAndMovesUpWhenOneEnds) {
     EXPECT_EQ(Bar().buffs[13].id, 5014);
     EXPECT_FALSE(Bar().buffs[14].filled);
     EXPECT_FALSE(Bar().IsBuffActive(700201));
+    Bar().ActionQuick(1);
+    EXPECT_EQ(Orders(), (std::vector<PetMessage>{{2009, 700201, 0}}));
     // The speed class follows the pet's riding speed.
     for (const auto& [f, cls] : {std::pair{1.0f, 0}, {1.2f, 1}, {1.5f, 2}, {2.0f, 3}}) {
         Bar().speedFactor = f;
