@@ -200,6 +200,7 @@ void InstallForceWar() {
     f.releaseFilterQuad = [] { ReleaseFilterQuad(); };
     f.drawFilterQuad = [] { DrawFilterQuad(); };
     f.startLoading = [](int map) { StartLoadingScreen(map); };
+    f.scene = &WarCutInModels();
     f.hideWindowsForBanner = [] {
         if (!g_pIFManager)
             return;

@@ -2,3 +2,7 @@
 // The war overlay in the interface manager's slot 62, and the links through which it reaches the
 // characters, NPCs, the macro window and the map.
 void InstallWarWindows();
+
+class WarCutInScene;
+// The kill cut-in's fighters on the model manager.
+WarCutInScene& WarCutInModels();
