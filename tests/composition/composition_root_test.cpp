@@ -148,11 +148,13 @@
 #include "windows/npcservice/InterNPCWarEx.h"
 #include "windows/npcservice/InterWar.h"
 #include "framework/WarState.h"
+#include "model/D3DModel.h"
 #include "npc/NPC1.h"
 #include "ui/ButtonClass.h"
 #include "ui/TextBox.h"
 #include "world/map/MapNumbers.h"
 #include "windows/npcservice/NpcServiceRegistry.h"
+#include "windows/npcservice/WarInstall.h"
 #include "windows/skills/InterMugong.h"
 #include "windows/slots/MugongClass.h"
 #include "windows/status/InterStatus.h"
@@ -2319,6 +2321,47 @@ TEST_F(CompositionRoot, TheWarAreasReadTheOwnRecordsJobGradeAndWarNumber) {
         EXPECT_EQ(GameEntryLinks().windows->OwnJobGrade(), grade);
     }
     own = saved;
+}
+
+// The force-war window's links are the install's; its kill cut-in plays on the model manager's
+// fighters. Without a model manager (nothing to play) their motions count as ended, so a
+// cut-in still runs out and the war's end held behind it gets its banner.
+TEST_F(CompositionRoot, TheKillCutInPlaysOnTheModelManagersFighters) {
+    const ForceWarLinks& f = ForceWarWindow();
+    CheckLinks("ForceWarLinks",
+               {
+                   MEMBER(f, serverKind, "not a seam: the loading screen's server kind answers"),
+                   MEMBER(f, playerHp, nullptr),
+                   MEMBER(f, markPlayer, nullptr),
+                   MEMBER(f, targetObject, nullptr),
+                   MEMBER(f, startLoading, nullptr),
+                   MEMBER(f, playMapMusic, nullptr),
+                   MEMBER(f, stopMusic, nullptr),
+                   MEMBER(f, hideWindowsForBanner, nullptr),
+                   MEMBER(f, makeFilterQuad, nullptr),
+                   MEMBER(f, releaseFilterQuad, nullptr),
+                   MEMBER(f, drawFilterQuad, nullptr),
+                   MEMBER(f, scene, nullptr),
+               });
+    ASSERT_EQ(f.scene, &WarCutInModels());
+    ASSERT_EQ(ModelManager(), nullptr);
+    auto manager = std::make_unique<IFManager>();
+    auto* box = dynamic_cast<InterNpc*>(manager->Window(InterfaceWindowSlot::kInterNpc));
+    ASSERT_NE(box, nullptr);
+    auto* war = dynamic_cast<InterNPCWarEx*>(box->Service(NpcServiceWindow::kForceWar));
+    ASSERT_NE(war, nullptr);
+    war->StartKillCutIn(15493);
+    ASSERT_EQ(war->cutInKind, 1);
+    war->endPending = true;
+    for (int frame = 0; frame < 4 && war->finishedFighter < 0; ++frame)
+        war->OnMessage(8, 0, 0);
+    EXPECT_EQ(war->finishedFighter, 1) << "the victim falls";
+    war->finishTime -= 2000;  // the caption's two seconds have passed
+    war->OnMessage(2, 1, 0);
+    EXPECT_EQ(war->cutInKind, 0);
+    EXPECT_FALSE(war->endPending);
+    EXPECT_TRUE(war->bannerOn);
+    manager.reset();
 }
 
 // The pet-action slots and the NPC's pet item service find the own character's pet out in the
