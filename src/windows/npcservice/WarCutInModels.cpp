@@ -2,11 +2,15 @@
 // the kind's motions, standing at its place and drawn into the cut-in's view through a camera of
 // its own (fighter 0 seen from the left, fighter 1 from the right, so they face each other).
 #include <cmath>
+#include <memory>
 #include <string>
 
 #include "character/MotionNames.h"
 #include "core/EngineContext.h"
+#include "effect/CFXResource.h"
 #include "framework/DrawLayers.h"
+#include "framework/Log.h"
+#include "model/ASEModel.h"
 #include "model/AniContainer.h"
 #include "model/CharacterModel.h"
 #include "model/D3DModel.h"
@@ -22,6 +26,10 @@ namespace gfx = platform::gfx;
 
 constexpr int kMonsterBodyKind = 3;
 constexpr float kPi = 3.14159265f;
+// The striker's attack effect of each cut-in kind (1 to 4).
+constexpr const char* kAttackEffects[4] = {
+    "..\\datas\\effect\\amd\\MNK15450280_1.amd", "..\\datas\\effect\\amd\\MNK15451280_1.amd",
+    "..\\datas\\effect\\amd\\MNK15452280_1.amd", "..\\datas\\effect\\amd\\MNK15453280_1.amd"};
 
 class ModelCutInScene final : public WarCutInScene {
 public:
@@ -32,6 +40,8 @@ public:
         if (i < 0 || i > 1)
             return;
         Release(i);
+        effectTime_ = 0;
+        effectPlaying_ = true;
         Fighter& f = fighters_[i];
         f.desc = ModelPartDesc{};
         f.desc.classIndex = 1;
@@ -98,11 +108,17 @@ public:
         return f && f->inst ? f->inst->time : 0;
     }
 
-    // The attack effect models are not loaded: the striker's blow shows by its motion alone.
-    void AdvanceEffect(int, float) override {}
+    void AdvanceEffect(int kind, float seconds) override {
+        CASEModel* e = Effect(kind);
+        if (!e)
+            return;
+        bool loop = true;
+        float restart = 0, rate = 30;
+        e->AdvanceTime(seconds, effectTime_, effectPlaying_, loop, restart, rate);
+    }
 
-    void Draw(const int (&view)[4], float nearPlane, float farPlane, int finished, int,
-              int, float) override {
+    void Draw(const int (&view)[4], float nearPlane, float farPlane, int finished, int striker,
+              int kind, float effectScale) override {
         gfx::IDirect3DDevice9* d = rozu::EngineDevice();
         D3DModel* m = ModelManager();
         if (!d || !m || view[2] <= 0 || view[3] <= 0)
@@ -137,6 +153,18 @@ public:
             if (i != finished && f.animation)
                 m->ApplyAnimation(f.inst, f.animation);
             m->RenderInstance(f.inst);
+            if (i == striker)
+                if (CASEModel* e = Effect(kind)) {
+                    // The sub-captains' small view takes the effect at a quarter, every entry.
+                    gfx::D3DXMATRIX w, a, b, c;
+                    gfx::D3DXMatrixIdentity(&w);
+                    for (auto& row : w.m)
+                        for (float& v : row)
+                            v *= effectScale;
+                    gfx::D3DXMatrixIdentity(&a);
+                    b = c = a;
+                    e->Render(effectTime_, w, a, b, c, effectPlaying_);
+                }
         }
         RestoreFrameMatrices();
         d->SetTransform(gfx::D3DTS_VIEW, &savedView);
@@ -152,6 +180,28 @@ private:
         AniRecord* animation = nullptr;
     };
     Fighter* At(int i) { return i == 0 || i == 1 ? &fighters_[i] : nullptr; }
+    // Loaded at its first use on the device with the effects' shared buffer and texture pool;
+    // null when the file or the device is not there.
+    CASEModel* Effect(int kind) {
+        if (kind < 1 || kind > 4)
+            return nullptr;
+        const int k = kind - 1;
+        if (!effectTried_[k]) {
+            gfx::IDirect3DDevice9* d = rozu::EngineDevice();
+            rozu::cVertexBuffer* shared = FX::CFXResource::GetInstance().GetModelVB();
+            if (!d || !shared)
+                return nullptr;
+            effectTried_[k] = true;
+            auto model = std::make_unique<CASEModel>();
+            model->SetDevice(d, shared);
+            model->SetTexturePool(FX::CFXResource::TexturePool());
+            if (model->Load(kAttackEffects[k]) && model->MeshCount() > 0)
+                effects_[k] = std::move(model);
+            LogLine("kill cut-in effect : %s %s", kAttackEffects[k],
+                    effects_[k] ? "loaded" : "missing");
+        }
+        return effects_[k].get();
+    }
     void Release(int i) {
         Fighter& f = fighters_[i];
         if (f.inst)
@@ -160,6 +210,10 @@ private:
         f = Fighter{};
     }
     Fighter fighters_[2];
+    std::unique_ptr<CASEModel> effects_[4];
+    bool effectTried_[4] = {};
+    float effectTime_ = 0;
+    bool effectPlaying_ = true;
 };
 
 }  // namespace
