@@ -173,6 +173,17 @@ public:
         d->SetViewport(&saved);
     }
 
+    // Both fighters' instances and the effects let go (before the model manager or the device
+    // goes).
+    void ReleaseAll() {
+        for (int i = 0; i < 2; ++i)
+            Release(i);
+        for (int k = 0; k < 4; ++k) {
+            effects_[k].reset();
+            effectTried_[k] = false;
+        }
+    }
+
 private:
     struct Fighter {
         ModelPartDesc desc;
@@ -218,7 +229,17 @@ private:
 
 }  // namespace
 
-WarCutInScene& WarCutInModels() {
+namespace {
+ModelCutInScene& Scene() {
     static ModelCutInScene scene;
     return scene;
+}
+}  // namespace
+
+WarCutInScene& WarCutInModels() {
+    return Scene();
+}
+
+void ReleaseWarCutInFighters() {
+    Scene().ReleaseAll();
 }

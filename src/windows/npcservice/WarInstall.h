@@ -6,3 +6,5 @@ void InstallWarWindows();
 class WarCutInScene;
 // The kill cut-in's fighters on the model manager.
 WarCutInScene& WarCutInModels();
+// Lets the fighters' instances and the attack effects go before the model manager or the device.
+void ReleaseWarCutInFighters();
