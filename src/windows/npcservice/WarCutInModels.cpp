@@ -33,8 +33,12 @@ constexpr const char* kAttackEffects[4] = {
 
 class ModelCutInScene final : public WarCutInScene {
 public:
-    // The instances go with the model manager at the end of the program.
-    ~ModelCutInScene() override = default;
+    // At the end of the program the instances go with the model manager and the effects' pooled
+    // textures with their pool, which may be gone before this: nothing is let go here.
+    ~ModelCutInScene() override {
+        for (auto& e : effects_)
+            static_cast<void>(e.release());
+    }
 
     void CreateFighter(int i, int npcKind, float x, float y, float z) override {
         if (i < 0 || i > 1)
