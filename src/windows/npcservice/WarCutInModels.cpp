@@ -132,16 +132,20 @@ public:
         gfx::D3DMATRIX savedView{}, savedProjection{};
         d->GetTransform(gfx::D3DTS_VIEW, &savedView);
         d->GetTransform(gfx::D3DTS_PROJECTION, &savedProjection);
-        const gfx::D3DVIEWPORT9 port{static_cast<gfx::DWORD>(view[0]), static_cast<gfx::DWORD>(view[1]),
-                                     static_cast<gfx::DWORD>(view[2]), static_cast<gfx::DWORD>(view[3]),
-                                     0.0f, 1.0f};
+        const gfx::D3DVIEWPORT9 port{static_cast<gfx::DWORD>(view[0]),
+                                     static_cast<gfx::DWORD>(view[1]),
+                                     static_cast<gfx::DWORD>(view[2]),
+                                     static_cast<gfx::DWORD>(view[3]),
+                                     0.0f,
+                                     1.0f};
         d->SetViewport(&port);
         d->Clear(0, nullptr, gfx::D3DCLEAR_ZBUFFER, 0, 1.0f, 0);
         gfx::D3DXMATRIX projection;
         gfx::D3DXMatrixPerspectiveFovLH(&projection, kPi / 4,
                                         static_cast<float>(view[2]) / static_cast<float>(view[3]),
                                         nearPlane, farPlane);
-        d->SetTransform(gfx::D3DTS_PROJECTION, reinterpret_cast<const gfx::D3DMATRIX*>(&projection));
+        d->SetTransform(gfx::D3DTS_PROJECTION,
+                        reinterpret_cast<const gfx::D3DMATRIX*>(&projection));
         const gfx::D3DXVECTOR3 at(0, 5, 0), up(0, 1, 0);
         for (int i = 0; i < 2; ++i) {
             Fighter& f = fighters_[i];

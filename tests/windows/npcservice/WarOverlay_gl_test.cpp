@@ -27,9 +27,8 @@ using fakes::PacketWriter;
 
 constexpr int W = 1024, H = 768;
 constexpr uint32_t kWorld = 0xFF101010u;
-constexpr uint32_t kDigit[10] = {0xFF802020u, 0xFF208020u, 0xFF202080u, 0xFF808020u,
-                                 0xFF802080u, 0xFF208080u, 0xFFC06020u, 0xFF20C060u,
-                                 0xFF6020C0u, 0xFFC0C0C0u};
+constexpr uint32_t kDigit[10] = {0xFF802020u, 0xFF208020u, 0xFF202080u, 0xFF808020u, 0xFF802080u,
+                                 0xFF208080u, 0xFFC06020u, 0xFF20C060u, 0xFF6020C0u, 0xFFC0C0C0u};
 constexpr int kDigitW = 20, kDigitH = 32;
 
 struct Screen {
@@ -127,7 +126,8 @@ TEST_F(WarOverlayGl, TheScoresVsPictureAndNoticeLineAreDrawn) {
         // The left number's right edge: 7 digit places from the frame's first place.
         const int leftEnd = W / 2 - 258 + 7 * kDigitW;
         EXPECT_TRUE(Is(shot, leftEnd - kDigitW / 2, y, kDigit[7])) << Show(shot, leftEnd - 10, y);
-        EXPECT_TRUE(Is(shot, leftEnd + 3, y, kWorld)) << "after the 7 " << Show(shot, leftEnd + 3, y);
+        EXPECT_TRUE(Is(shot, leftEnd + 3, y, kWorld))
+            << "after the 7 " << Show(shot, leftEnd + 3, y);
         EXPECT_TRUE(Is(shot, leftEnd - kDigitW - 20 - 20, y, kSideOne))
             << "side one's label " << Show(shot, leftEnd - kDigitW - 40, y);
         const int right = W / 2 + 133;
@@ -198,8 +198,10 @@ TEST_F(CutInGl, ASubCaptainsSceneFillsTheLowerRightQuarterView) {
         EXPECT_TRUE(Is(playing, vx + 2, vy + 2, kBackground)) << Show(playing, vx + 2, vy + 2);
         EXPECT_TRUE(Is(playing, W - 2, vy + vh - 2, kBackground))
             << "the view's lower-right corner " << Show(playing, W - 2, vy + vh - 2);
-        EXPECT_TRUE(Is(playing, vx - 3, vy + 10, kWorld)) << "left of it " << Show(playing, vx - 3, vy + 10);
-        EXPECT_TRUE(Is(playing, vx + 10, vy - 3, kWorld)) << "above it " << Show(playing, vx + 10, vy - 3);
+        EXPECT_TRUE(Is(playing, vx - 3, vy + 10, kWorld))
+            << "left of it " << Show(playing, vx - 3, vy + 10);
+        EXPECT_TRUE(Is(playing, vx + 10, vy - 3, kWorld))
+            << "above it " << Show(playing, vx + 10, vy - 3);
         EXPECT_TRUE(Is(playing, vx + 10, vy + vh + 3, kWorld))
             << "60 pixels over the bottom " << Show(playing, vx + 10, vy + vh + 3);
         EXPECT_TRUE(Is(playing, vx + vw / 4, vy + vh * 3 / 4, kFighter[0]))
@@ -219,8 +221,10 @@ TEST_F(CutInGl, ASubCaptainsSceneFillsTheLowerRightQuarterView) {
         EXPECT_TRUE(Is(falling, vx + 2, vy + 2, kCaption)) << Show(falling, vx + 2, vy + 2);
         EXPECT_TRUE(Is(falling, vx + cw - 3, vy + ch - 3, kCaption))
             << Show(falling, vx + cw - 3, vy + ch - 3);
-        EXPECT_TRUE(Is(falling, vx + cw + 3, vy + 2, kBackground)) << Show(falling, vx + cw + 3, vy + 2);
-        EXPECT_TRUE(Is(falling, vx + 2, vy + ch + 3, kBackground)) << Show(falling, vx + 2, vy + ch + 3);
+        EXPECT_TRUE(Is(falling, vx + cw + 3, vy + 2, kBackground))
+            << Show(falling, vx + cw + 3, vy + 2);
+        EXPECT_TRUE(Is(falling, vx + 2, vy + ch + 3, kBackground))
+            << Show(falling, vx + 2, vy + ch + 3);
         war.reset();
         manager.reset();
     }

@@ -39,7 +39,8 @@ int Hued(const fakes::BackBuffer& shot, uint32_t colour, int x0, int y0, int w, 
         for (int x = x0; x < x0 + w; ++x) {
             const uint32_t c = shot.At(x, y);
             const int r = (c >> 16) & 0xFF, g = (c >> 8) & 0xFF, b = c & 0xFF;
-            n += r >= 30 && std::abs(g * tr - r * tg) <= 3 * tr && std::abs(b * tr - r * tb) <= 3 * tr;
+            n += r >= 30 && std::abs(g * tr - r * tg) <= 3 * tr &&
+                 std::abs(b * tr - r * tb) <= 3 * tr;
         }
     return n;
 }
