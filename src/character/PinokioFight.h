@@ -72,7 +72,8 @@ struct PinokioFightLinks {
     std::function<int(int32_t skill)> ownJobSkillIndex;
     std::function<int32_t()> bowRangeBonus;                   // seam: skill windows
     std::function<bool(int32_t characterId)> isPartyMember;   // seam: party window
-    std::function<int32_t()> warWindowMode;                   // seam: NPC war window
+    // The arena war window's stage (50 while its countdown runs): players attack each other.
+    std::function<int32_t()> warWindowMode;                   // seam: arena war window
     std::function<void()> setDropBlock;                       // seam: item windows
     // An arrow from a drawn bow that carries the hit (its target slot in the hit record) and the
     // result of the hit point (1 missed, 2 blocked) to the target.

@@ -337,6 +337,18 @@ void SetFrameMatrixSources(const gfx::D3DXMATRIX* view, const gfx::D3DXMATRIX* p
     State().projection = projection;
     State().textureProjection = textureProjection;
 }
+void OverrideFrameMatrices(const gfx::D3DXMATRIX& view, const gfx::D3DXMATRIX& projection) {
+    DrawLayerState& s = State();
+    gfx::D3DXMATRIX identity;
+    gfx::D3DXMatrixIdentity(&identity);
+    const gfx::D3DXMATRIX* tex = s.textureProjection ? s.textureProjection : &identity;
+    gfx::D3DXMatrixMultiply(&s.viewProj, &view, &projection);
+    gfx::D3DXMatrixTranspose(&s.viewProjT, &s.viewProj);
+    gfx::D3DXMatrixMultiply(&s.viewProjTex, &s.viewProj, tex);
+}
+void RestoreFrameMatrices() {
+    ComputeFrameMatrices();
+}
 const gfx::D3DXMATRIX& FrameViewProj() {
     return State().viewProj;
 }

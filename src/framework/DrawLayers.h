@@ -52,6 +52,11 @@ void SetDrawLayerDevice(platform::gfx::IDirect3DDevice9* device);
 void SetFrameMatrixSources(const platform::gfx::D3DXMATRIX* view,
                            const platform::gfx::D3DXMATRIX* projection,
                            const platform::gfx::D3DXMATRIX* textureProjection);
+// A scene drawn over the world with a camera of its own (the war's kill cut-in) makes the frame
+// matrices of its view and projection, and puts the application's back after it.
+void OverrideFrameMatrices(const platform::gfx::D3DXMATRIX& view,
+                           const platform::gfx::D3DXMATRIX& projection);
+void RestoreFrameMatrices();
 // Recomputed at the start of every draw of the lists; read by model and effect draw handlers.
 const platform::gfx::D3DXMATRIX& FrameViewProj();
 const platform::gfx::D3DXMATRIX& FrameViewProjT();

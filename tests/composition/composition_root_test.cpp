@@ -149,11 +149,13 @@
 #include "windows/npcservice/InterNPCWarEx.h"
 #include "windows/npcservice/InterWar.h"
 #include "framework/WarState.h"
+#include "model/D3DModel.h"
 #include "npc/NPC1.h"
 #include "ui/ButtonClass.h"
 #include "ui/TextBox.h"
 #include "world/map/MapNumbers.h"
 #include "windows/npcservice/NpcServiceRegistry.h"
+#include "windows/npcservice/WarInstall.h"
 #include "windows/skills/InterMugong.h"
 #include "windows/slots/MugongClass.h"
 #include "windows/status/InterStatus.h"
@@ -1144,7 +1146,7 @@ TEST_F(CompositionRoot, GameEntryLinksAreFilledOrNamedSeams) {
                                            SEAM(C, SetBaseLookValue, "HUD actions and gauges"),
                                            FILLED(C, ClearMinimapTarget),
                                            FILLED(C, SetMiniMap),
-                                           SEAM(C, SetWarWindowState, "wars"),
+                                           SEAM(C, SetWarWindowState, "wars (war window state on map 8001)"),
                                            FILLED(C, CloseWindowsOnWarp),
                                            SEAM(C, CloseTownWindows, "NPC services (town windows)"),
                                            FILLED(C, ResetWar),
@@ -1167,7 +1169,7 @@ TEST_F(CompositionRoot, GameEntryLinksAreFilledOrNamedSeams) {
                                            FILLED(C, SetStoredMode),
                                            FILLED(C, SelectModeButton),
                                            FILLED(C, OwnJobGrade),
-                                           SEAM(C, OwnWarValue, "wars"),
+                                           FILLED(C, OwnWarValue),
                                            FILLED(C, AddSysMessageNumber),
                                            FILLED(C, StartItemCoolDown),
                                            SEAM(C, WarArea, "wars (war areas)"),
@@ -1240,6 +1242,30 @@ TEST_F(CompositionRoot, GameEntryLinksAreFilledOrNamedSeams) {
                                       {
                                           FILLED(C, TestMove),
                                           SEAM(C, TestPovSet, "NPCs (state machine paths)"),
+                                      });
+    }
+    {
+        // The parser's system lines, the own record's job grade, the war leaders, the guild
+        // war's board and the dungeon's doors are the interface's; the second-stage war HUD of
+        // map 4001 (its side, pose value and marker list) has not come yet.
+        using C = ParserWindowsLink;
+        CheckSlots<ParserWindowsLink>("ParserWindowsLink", "net/CharParserLinks.h",
+                                      *ParserLinks().windows,
+                                      {
+                                          FILLED(C, AddSysMessage),
+                                          FILLED(C, AddSysMessageWith),
+                                          SEAM(C, ClearOwnPetFlag, "pets (own-pet flag)"),
+                                          SEAM(C, HitPatternOption, "effects (hit pattern option)"),
+                                          FILLED(C, StoreOwnJobGrade),
+                                          SEAM(C, WarOverlaySide, "wars (second-stage war HUD)"),
+                                          SEAM(C, WarOverlayTeam, "wars (second-stage war HUD)"),
+                                          FILLED(C, WarLeader),
+                                          FILLED(C, GuildWarWindowExists),
+                                          SEAM(C, RemoveWarEffectEntry,
+                                               "wars (second-stage war HUD markers)"),
+                                          FILLED(C, PlayNpcEvent),
+                                          FILLED(C, DungeonNpcKind),
+                                          FILLED(C, BroadcastGuildMarkNotice),
                                       });
     }
 }
@@ -1594,7 +1620,7 @@ TEST_F(CompositionRoot, CharacterFightLinksAreFilledOrNamedSeams) {
                    MEMBER(f, ownJobSkillIndex, nullptr),
                    MEMBER(f, bowRangeBonus, "skills"),
                    MEMBER(f, isPartyMember, nullptr),
-                   MEMBER(f, warWindowMode, "wars (NPC war window)"),
+                   MEMBER(f, warWindowMode, "wars (arena war window's stage)"),
                    MEMBER(f, setDropBlock, nullptr),
                    MEMBER(f, launchProjectile, nullptr),
                    MEMBER(f, startSkillEffect, nullptr),
@@ -2276,6 +2302,67 @@ TEST_F(CompositionRoot, TheForceWarPanelAndWarChatLinesReachTheForceWarWindow) {
     SetMapNumber(saved);
     manager.reset();
     HudActions().showForceWar();  // no window: nothing
+}
+
+// The war areas of 5653 ask the own record kept by the interface for the job grade (which the
+// parser stores from the grade message of the own name) and the war number.
+TEST_F(CompositionRoot, TheWarAreasReadTheOwnRecordsJobGradeAndWarNumber) {
+    CharacterInfo& own = OwnCharacterInfo();
+    const CharacterInfo saved = own;
+    const int32_t war = 0x01020304;
+    std::memcpy(own.warBlock + 4, &war, 4);
+    own.warBlock[0] = 2;  // the war class and rank stand before it
+    own.warBlock[2] = 3;
+    EXPECT_EQ(GameEntryLinks().windows->OwnWarValue(), war);
+    const int32_t negative = -7;
+    std::memcpy(own.warBlock + 4, &negative, 4);
+    EXPECT_EQ(GameEntryLinks().windows->OwnWarValue(), -7);
+    for (const int8_t grade : {int8_t{4}, int8_t{1}}) {
+        ParserLinks().windows->StoreOwnJobGrade(grade);
+        EXPECT_EQ(GameEntryLinks().windows->OwnJobGrade(), grade);
+    }
+    own = saved;
+}
+
+// The force-war window's links are the install's; its kill cut-in plays on the model manager's
+// fighters. Without a model manager (nothing to play) their motions count as ended, so a
+// cut-in still runs out and the war's end held behind it gets its banner.
+TEST_F(CompositionRoot, TheKillCutInPlaysOnTheModelManagersFighters) {
+    const ForceWarLinks& f = ForceWarWindow();
+    CheckLinks("ForceWarLinks",
+               {
+                   MEMBER(f, serverKind, "not a seam: the loading screen's server kind answers"),
+                   MEMBER(f, playerHp, nullptr),
+                   MEMBER(f, markPlayer, nullptr),
+                   MEMBER(f, targetObject, nullptr),
+                   MEMBER(f, startLoading, nullptr),
+                   MEMBER(f, playMapMusic, nullptr),
+                   MEMBER(f, stopMusic, nullptr),
+                   MEMBER(f, hideWindowsForBanner, nullptr),
+                   MEMBER(f, makeFilterQuad, nullptr),
+                   MEMBER(f, releaseFilterQuad, nullptr),
+                   MEMBER(f, drawFilterQuad, nullptr),
+                   MEMBER(f, scene, nullptr),
+               });
+    ASSERT_EQ(f.scene, &WarCutInModels());
+    ASSERT_EQ(ModelManager(), nullptr);
+    auto manager = std::make_unique<IFManager>();
+    auto* box = dynamic_cast<InterNpc*>(manager->Window(InterfaceWindowSlot::kInterNpc));
+    ASSERT_NE(box, nullptr);
+    auto* war = dynamic_cast<InterNPCWarEx*>(box->Service(NpcServiceWindow::kForceWar));
+    ASSERT_NE(war, nullptr);
+    war->StartKillCutIn(15493);
+    ASSERT_EQ(war->cutInKind, 1);
+    war->endPending = true;
+    for (int frame = 0; frame < 4 && war->finishedFighter < 0; ++frame)
+        war->OnMessage(8, 0, 0);
+    EXPECT_EQ(war->finishedFighter, 1) << "the victim falls";
+    war->finishTime -= 2000;  // the caption's two seconds have passed
+    war->OnMessage(2, 1, 0);
+    EXPECT_EQ(war->cutInKind, 0);
+    EXPECT_FALSE(war->endPending);
+    EXPECT_TRUE(war->bannerOn);
+    manager.reset();
 }
 
 // The pet-action slots and the NPC's pet item service find the own character's pet out in the

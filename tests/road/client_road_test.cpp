@@ -1198,6 +1198,32 @@ TEST_F(ClientRoad, TheWarScriptAnswersTheQuestionAndSeesTheCutIn) {
         EXPECT_GT(roadrun::TextEdges(dungeon, x, 108, 60, 40),
                   3 * roadrun::TextEdges(board, x, 108, 60, 40))
             << x;
+
+    // The cut-in's two captains face each other over its background: the demo's side-1 captain
+    // (15450, pink) on the left half, side 2's (15452, cyan) on the right, each lit in its
+    // texture's hue; the question's picture before had neither.
+    img::Image cutIn, beforeCutIn;
+    ASSERT_EQ(img::DecodeFromFile((install / "shot-cut-in.png").string(), &cutIn, &info),
+              img::Status::Ok);
+    ASSERT_EQ(img::DecodeFromFile((install / "shot-question.png").string(), &beforeCutIn, &info),
+              img::Status::Ok);
+    const auto hued = [](const img::Image& frame, uint32_t colour, uint32_t x0, uint32_t w) {
+        const int tr = (colour >> 16) & 0xFF, tg = (colour >> 8) & 0xFF, tb = colour & 0xFF;
+        int n = 0;
+        for (uint32_t y = 0; y < frame.height; ++y)
+            for (uint32_t x = x0; x < x0 + w && x < frame.width; ++x) {
+                const uint32_t c = frame.Pixel32(x, y);
+                const int r = (c >> 16) & 0xFF, g = (c >> 8) & 0xFF, b = c & 0xFF;
+                n += r >= 40 && std::abs(g * tr - r * tg) <= 2 * tr &&
+                     std::abs(b * tr - r * tb) <= 2 * tr;
+            }
+        return n;
+    };
+    const uint32_t half = cutIn.width / 2;
+    EXPECT_GT(hued(cutIn, 0xF060C0u, 0, half), 5000) << "the side-1 captain";
+    EXPECT_GT(hued(cutIn, 0x60E0F0u, half, half), 5000) << "the side-2 captain";
+    EXPECT_LT(hued(beforeCutIn, 0xF060C0u, 0, half), 500);
+    EXPECT_LT(hued(beforeCutIn, 0x60E0F0u, half, half), 500);
 }
 
 // The social road (scripts/social-road.input): into the world, a line that brings the walker's

@@ -297,6 +297,9 @@ bool WriteDemoEffects(const std::string& installDir, std::string* error) {
         !WriteText(root / "datas/EFFECT/fxIndex.txt", WriteFxIndex(DemoFxIndex()), error) ||
         !WriteText(root / "datas/EFFECT/amd/glow_ring.amd",
                    asefile::WriteAseModel(SampleEffectModel()), error) ||
+        // The war's side-1 captain's blow in the kill cut-in (kind 1).
+        !WriteText(root / "datas/EFFECT/amd/MNK15450280_1.amd",
+                   asefile::WriteAseModel(SampleEffectModel()), error) ||
         !WriteGlowTexture(root / "datas/EFFECT/coat_glow.dxt", error))
         return false;
     for (const char* aura : {"datas/EFFECT/amd/AuraBlueMH3rd.AMD", "datas/EFFECT/amd/AuraRedMH3rd.AMD"})

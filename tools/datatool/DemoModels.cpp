@@ -278,6 +278,8 @@ const std::vector<DemoNpcModel>& DemoNpcModels() {
         {15001, 0xFF40C040},  // the melee monster: green
         {15002, 0xFFE0D040},  // the archer: yellow
         {15003, 0xFFE04020},  // the fire-ball caster: red
+        {15450, 0xFFF060C0},  // the war's side-1 captain (the kill cut-in's fighter): pink
+        {15452, 0xFF60E0F0},  // the war's side-2 captain: cyan
     };
     return models;
 }

@@ -35,7 +35,7 @@ modelfiles::AniFile DemoBipedAnimation(float swing, int frames);
 
 // The NPC kinds of the demo (the NPC table's rows and the development server's world): the
 // shopkeeper 1 and the smith 2, a melee monster 15001, an archer 15002 and a fire-ball caster
-// 15003. Each is the biped as a monster ("BoneN%05d.bon", "MOB%05d.skin") with one texture of
+// 15003; the war's two captains 15450 and 15452 fight in the kill cut-in. Each is the biped as a monster ("BoneN%05d.bon", "MOB%05d.skin") with one texture of
 // its own colour ("MOB%05d0.d2s"), a weapon ("WCS%05d.mdl") and the motions 21 to 24 and 27 to
 // 29; its walk (22) carries the root forward kDemoNpcWalkSpeed units a second.
 struct DemoNpcModel {

@@ -101,6 +101,15 @@ public:
     }
     // The own record's job grade (records 100, 160 and the grade message).
     int OwnJobGrade() override { return OwnCharacterInfo().grade; }
+    // The own record's war number (the i32 after the war class and rank): the war areas of
+    // 5653 are the own character's when their war id is this one.
+    int32_t OwnWarValue() override {
+        const uint8_t* b = OwnCharacterInfo().warBlock;
+        uint32_t v = 0;
+        for (int i = 0; i < 4; ++i)
+            v |= static_cast<uint32_t>(b[4 + i]) << (8 * i);
+        return static_cast<int32_t>(v);
+    }
     // The own pet that does not come along to the next zone loses its mark in the party window.
     void HidePetGauge() override {
         LocalPlayerLink* player = LocalPlayer();
@@ -164,6 +173,10 @@ public:
     void AddSysMessageWith(int text, int argText, int channel) override {
         const std::string arg = MainTextTable().GetText(static_cast<uint32_t>(argText));
         AddFormattedLine(text, TraceArg(arg), channel);
+    }
+    // The job grade message (126) of the own character's name goes into the own record too.
+    void StoreOwnJobGrade(int8_t grade) override {
+        OwnCharacterInfo().grade = static_cast<uint8_t>(grade);
     }
     // A refused mark of the own guild (answer 235 with version -2 or -1) is a chat line.
     void BroadcastGuildMarkNotice(int text, int code) override { AddSysMessage(text, code); }

@@ -1,9 +1,11 @@
 #include "windows/npcservice/WarInstall.h"
 
 #include <cstring>
+#include <string>
 
 #include "character/Pinokio.h"
 #include "app/SceneLoading.h"
+#include "app/SoundMgr.h"
 #include "framework/WarState.h"
 #include "core/EngineContext.h"
 #include "framework/GameGlobals.h"
@@ -200,6 +202,18 @@ void InstallForceWar() {
     f.releaseFilterQuad = [] { ReleaseFilterQuad(); };
     f.drawFilterQuad = [] { DrawFilterQuad(); };
     f.startLoading = [](int map) { StartLoadingScreen(map); };
+    f.scene = &WarCutInModels();
+    // The second-stage war's field music, from the install's music folder, and its end.
+    f.playMapMusic = [](const char* file) {
+        if (SoundMgr* sound = SoundMgr::Instance()) {
+            const std::string path = std::string("..\\datas\\music\\") + file;
+            sound->PlayMusic(path.c_str(), false, 0);
+        }
+    };
+    f.stopMusic = [] {
+        if (SoundMgr* sound = SoundMgr::Instance())
+            sound->StopMusic();
+    };
     f.hideWindowsForBanner = [] {
         if (!g_pIFManager)
             return;
