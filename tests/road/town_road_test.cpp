@@ -3,7 +3,8 @@
 // the spawn; his box's lottery entry opens the ticket page with the server's draw, and his
 // medicine entry makes one medicine: the server's answer shows the result frame; his item lock
 // locks a sword of the bag: its lock mark and the fee line; his outfit exchange trades the robe
-// the server grants for the first reward.
+// the server grants for the first reward; his number-card game, for the party's leader, takes
+// the three cards the server grants and shows the verdict.
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -26,7 +27,8 @@ TEST_F(TownRoad, TheMerchantsLotteryMedicineItemLockAndOutfitExchangeServeThroug
     ASSERT_GT(plan.frames, 0);
     std::vector<std::string> stages;
     std::string shots = roadrun::ShotFrames(plan, install, &stages);
-    EXPECT_EQ(stages, (std::vector<std::string>{"lottery", "medicine", "lock", "outfit"}));
+    EXPECT_EQ(stages, (std::vector<std::string>{"lottery", "medicine", "lock", "outfit", "cardslaid",
+                                                "cards"}));
     ASSERT_EQ(RunClient(loginPort, "test",
                         {"CLIENT_EXIT_AFTER_FRAMES=" + std::to_string(plan.frames),
                          std::string("CLIENT_INPUT=") + TOWN_INPUT,
@@ -49,7 +51,13 @@ TEST_F(TownRoad, TheMerchantsLotteryMedicineItemLockAndOutfitExchangeServeThroug
           "item lock request : 1 items", "npc talk with 3 ended", "shot-lock.png : 1",
           "npc box 3 shown (talk 4)", "npc select 94", "npc choice 94 granted",
           "bag contents : 15 items", "slot picked up : list 1 slot 5", "shot-outfit.png : 1",
-          "outfit exchange request : option 1", "npc talk with 3 ended"}) {
+          "outfit exchange request : option 1", "npc talk with 3 ended", "Party members : 1",
+          "npc box 3 shown (talk 5)", "npc select 53", "npc choice 53 granted",
+          "SecretCode: shown at npc 3", "bag contents : 18 items",
+          "SecretCode: card 1 laid from bag slot 18", "SecretCode: card 2 laid from bag slot 19",
+          "SecretCode: card 3 laid from bag slot 26", "shot-cardslaid.png : 1",
+          "SecretCode: verdict score 30, 9 tries left", "shot-cards.png : 1",
+          "npc talk with 3 ended"}) {
         const size_t found = Find(log, line, at);
         ASSERT_NE(found, std::string::npos) << "missing, or out of order: " << line;
         at = found;
@@ -69,7 +77,16 @@ TEST_F(TownRoad, TheMerchantsLotteryMedicineItemLockAndOutfitExchangeServeThroug
                              "lock 222 kind 3 items 1 -> 223 locked",
                              "npc choice 144 type 96 kind 94 npc 3 -> 145 granted",
                              "outfit 1000000741 granted in slot 5",
-                             "outfit exchange 5916 item 1000000741 option 1 -> 5917 1"}) {
+                             "outfit exchange 5916 item 1000000741 option 1 -> 5917 1",
+                             "party join: Walker accepts (53 result 1)",
+                             "npc choice 144 type 55 kind 53 npc 3 -> 145 granted",
+                             "number card 1008000203 granted in slot 18",
+                             "number card 1008000207 granted in slot 19",
+                             "number card 1008000211 granted in slot 26",
+                             "card 5696 slot 18 position 1 -> 5697 laid",
+                             "card 5696 slot 19 position 2 -> 5697 laid",
+                             "card 5696 slot 26 position 3 -> 5697 laid",
+                             "guess 5698 -> 5699 score 30 tries left 9"}) {
         const size_t found = Find(slog, line, at);
         ASSERT_NE(found, std::string::npos) << "missing, or out of order: " << line;
         at = found;
@@ -114,6 +131,19 @@ TEST_F(TownRoad, TheMerchantsLotteryMedicineItemLockAndOutfitExchangeServeThroug
     std::printf("outfit picture: reward labels %d edges, page below %d\n", labelEdges, pageEdges);
     EXPECT_GT(labelEdges, 40) << "the two rewards' labels";
     EXPECT_LT(pageEdges, 10) << "the choice page's empty part";
+    // The card game's frame at the box's place (384, 160): its three card slots (416, 462 and
+    // 508 at y 262) hold the laid cards' icons, which the verdict clears; the verdict's two
+    // lines come at the chat's end (15 to 215, 661 to 691) and push the earlier ones up, so
+    // the chat's last lines differ (some 20 percent of their pixels; none without a verdict).
+    roadrun::img::Image laid, cards;
+    ASSERT_TRUE(Shot(install / "shot-cardslaid.png", &laid));
+    ASSERT_TRUE(Shot(install / "shot-cards.png", &cards));
+    for (int x : {416, 462, 508}) {
+        const int before = TextEdges(laid, x, 262, 32, 32), after = TextEdges(cards, x, 262, 32, 32);
+        std::printf("card slot at %d: %d edges laid, %d after the verdict\n", x, before, after);
+        EXPECT_GT(before, after + 20) << "the card at " << x;
+    }
+    EXPECT_GT(roadrun::DifferentPercent(laid, cards, 15, 661, 200, 30), 10) << "the verdict's lines";
 }
 
 }  // namespace

@@ -15,7 +15,8 @@
 // The shopkeeper also takes items apart (the disassembly, kind 142). The merchant (NPC 3, placed
 // with --merchant) offers the lottery (172, 173), medicine making (93), the item lock (18), the
 // number-card game (53), the outfit exchange (94) and the repair of every item (174). The outfit
-// exchange's choice first grants the festival robe the exchange takes.
+// exchange's choice first grants the festival robe the exchange takes, the number-card game's the
+// three cards of its secret (3, 7 and 1; ItemCare.cpp judges the guesses).
 #include <string>
 
 #include "devserver/ByteIo.h"
@@ -36,6 +37,9 @@ constexpr uint64_t kEnchantStone = 800000003;
 constexpr uint64_t kAgingMaterial = 800000006;
 // The festival robe (part 9): the exchange refuses the demo's old cloak 1003001 by its id.
 constexpr uint64_t kOutfit = 1000000741;
+// The number cards of digits 3, 7 and 1 (a card's digit is its id's last digit).
+constexpr uint64_t kSecretCards[3] = {1008000203, 1008000207, 1008000211};
+constexpr int kSecretCardSlots[3] = {18, 19, 26};
 
 struct Goods {
     uint64_t id;
@@ -145,6 +149,19 @@ void Server::NpcChoice(Connection& c, uint32_t type, uint32_t npc) {
     if (offered && kind == 25) {
         GrantOnce(c, kDemoPetItem, "pet item");
         return;
+    }
+    if (offered && kind == 53) {
+        // The number-card game guesses with cards from the bag: the secret's three (3, 7, 1),
+        // in slots the inventory shows right of the game's frame (else the first free ones).
+        bool granted = false;
+        for (int i = 0; i < 3; ++i) {
+            if (GrantInSlot(c, kSecretCardSlots[i], kSecretCards[i], "number card"))
+                granted = true;
+            else
+                GrantOnce(c, kSecretCards[i], "number card");
+        }
+        if (granted)
+            SendBag(c);
     }
     if (offered && kind == 94) {
         GrantOnce(c, kOutfit, "outfit");

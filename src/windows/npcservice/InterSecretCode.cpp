@@ -133,6 +133,7 @@ void InterSecretCode::ShowAtNpc(int32_t npc, int x, int y) {
         ShowServiceFrame(frame, true);
         OpenInventoryBeside(true);
         SysLine(2367);
+        LogLine("SecretCode: shown at npc %d", static_cast<int>(npc));
     }
     ClearCards();
 }
@@ -189,8 +190,11 @@ void InterSecretCode::OnCardAnswer(const uint8_t* p, int length) {
     for (ItemOption& o : icon->options)
         o = ItemOption{};
     icon->linkValue = static_cast<uint64_t>(bagSlot);
-    if (!card->InsertSlot(icon, 0))
+    if (!card->InsertSlot(icon, 0)) {
         delete icon;
+        return;
+    }
+    LogLine("SecretCode: card %d laid from bag slot %d", position, bagSlot);
 }
 
 void InterSecretCode::OnVerdict(const uint8_t* p, int length) {
@@ -208,6 +212,7 @@ void InterSecretCode::OnVerdict(const uint8_t* p, int length) {
         SetItemCount(I16(p, 12 + 4 * i), I16(p, 14 + 4 * i));
     const int strikes = score / 10, balls = score % 10;
     const int used = kGameTries - triesLeft;
+    LogLine("SecretCode: verdict score %d, %d tries left", score, triesLeft);
     if (strikes == 3) {
         SysLine(2374);
         SysLine(2357);
