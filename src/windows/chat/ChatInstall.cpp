@@ -24,6 +24,7 @@
 #include "windows/interface/InterfaceWindows.h"
 #include "windows/interface/NpcTalkState.h"
 #include "windows/interface/SharedOperations.h"
+#include "windows/slots/ItemUse.h"
 
 namespace {
 
@@ -212,6 +213,12 @@ void InstallChatWindow() {
             chat->FocusInput();
         else
             chat->input->KillFocus();
+    };
+
+    // The grids throw nothing away while a command line waits (-1: none, also without a chat).
+    ItemUseLinks().chatPendingCommand = [] {
+        InterChat* chat = Chat();
+        return chat ? chat->pendingCommand : -1;
     };
 
     PinokioWindowLinks& pino = PinokioWindows();
