@@ -131,7 +131,8 @@ bool Server::PartySearchRequest(Connection& c, const Bytes& packet) {
         }
         if (text.size() > length)
             text.resize(length);
-        Log(c, "party search line to " + recipient);
+        Log(c, "party search line to " + recipient + " (" + std::to_string(text.size()) +
+                   " bytes)");
         const uint16_t recipientId = recipient == kWalkerName ? kWalkerId : 0;
         EmitGame(c, c.id, kRelay,
                  Relay(recipient, recipientId, ch->name, static_cast<uint16_t>(c.id), text));

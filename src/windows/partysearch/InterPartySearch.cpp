@@ -535,11 +535,13 @@ void InterPartySearch::OnMenuCommand(NameSpace_PopupMenu::InterPopupMenu*, int k
     }
 }
 
-bool InterPartySearch::CanOpenMenu(NameSpace_PopupMenu::InterPopupMenu* menu, int, int, int) {
+bool InterPartySearch::CanOpenMenu(NameSpace_PopupMenu::InterPopupMenu* menu, int, int,
+                                   int row) {
     if (menu == rowMenu && frame && list) {
         const int my = UiShell().MouseY();
         if (my >= frame->y + list->y + shownRows * 20)
             return false;
+        LogLine("Party search: row menu at row %d", row);
     }
     ReleaseLevelEdit();
     return true;

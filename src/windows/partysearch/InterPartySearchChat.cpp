@@ -367,8 +367,10 @@ void InterPartySearch::RequestLeaderChat() {
     if (entries.empty() || !list)
         return;
     const int row = list->GetSelectedIndex();
-    if (row < 0 || row >= kBoardNoSelection)
+    if (row < 0 || row >= kBoardNoSelection) {
+        LogLine("Party search: no row chosen to ask its leader");
         return;
+    }
     const size_t at = static_cast<size_t>(row + currentPage * kRowsPerPage);
     if (at >= shown.size())
         return;
