@@ -175,7 +175,6 @@ const std::set<std::string>& StillToCome() {
         "effects",
         "slot controls",
         "item windows",
-        "slash commands",
         "NPC services",
         "wars",
         "skills",
@@ -1823,7 +1822,7 @@ TEST_F(CompositionRoot, ItemUseLinksAreFilledOrNamedSeams) {
                    MEMBER(u, bloodBattleAllows, "blood battle"),
                    MEMBER(u, npcDialogueOpen, "NPCs (dialogue)"),
                    MEMBER(u, coupleState, nullptr),
-                   MEMBER(u, chatPendingCommand, "slash commands (pending command)"),
+                   MEMBER(u, chatPendingCommand, nullptr),
                    MEMBER(u, personalShopBusy, nullptr),
                    MEMBER(u, abilityExchange, "NPC services (ability reset)"),
                    MEMBER(u, sajeRequest, nullptr),
@@ -2764,3 +2763,19 @@ TEST_F(CompositionRoot, ThePetLookAnswerReachesTheWornPetsRecord) {
     manager.reset();
 }
 
+
+// The grids ask the chat window for its pending command line: the manager's chat answers, -1
+// while none waits, and without a chat nothing is pending.
+TEST_F(CompositionRoot, TheGridsAskTheChatsPendingCommand) {
+    const auto& pending = ItemUseLinks().chatPendingCommand;
+    ASSERT_TRUE(pending);
+    EXPECT_EQ(pending(), -1) << "no interface manager";
+    auto manager = std::make_unique<IFManager>();
+    auto* chat = dynamic_cast<InterChat*>(manager->Window(InterfaceWindowSlot::kInterChat));
+    ASSERT_NE(chat, nullptr);
+    EXPECT_EQ(pending(), -1);
+    chat->pendingCommand = 7;
+    EXPECT_EQ(pending(), 7);
+    chat->pendingCommand = -1;
+    manager.reset();
+}

@@ -1247,7 +1247,10 @@ TEST_F(ClientRoad, TheSocialScriptWhispersTheWalkerFromItsBanner) {
     const fs::path mailShot = install / "shot-mail.png";
     const fs::path listShot = install / "shot-messenger-list.png";
     const fs::path chatShot = install / "shot-messenger-chat.png";
-    ASSERT_EQ(RunClient(loginPort, {"CLIENT_EXIT_AFTER_FRAMES=1480",
+    const fs::path partyChatShot = install / "shot-party-chat.png";
+    const fs::path commandWhisperShot = install / "shot-command-whisper.png";
+    const fs::path partySearchShot = install / "shot-party-search.png";
+    ASSERT_EQ(RunClient(loginPort, {"CLIENT_EXIT_AFTER_FRAMES=1545",
                                     std::string("CLIENT_INPUT=") + SOCIAL_INPUT,
                                     "CLIENT_SCREENSHOT=" + shot.string(),
                                     "CLIENT_SCREENSHOT_FRAMES=975=" + messengerShot.string() +
@@ -1255,7 +1258,10 @@ TEST_F(ClientRoad, TheSocialScriptWhispersTheWalkerFromItsBanner) {
                                         listShot.string() + ",1070=" + chatShot.string() +
                                         ",1128=" + coupleShot.string() + ",1174=" +
                                         sajeShot.string() + ",1380=" + warpShot.string() +
-                                        ",1450=" + invitationShot.string(),
+                                        ",1450=" + invitationShot.string() + ",1520=" +
+                                        partyChatShot.string() + ",1315=" +
+                                        commandWhisperShot.string() + ",1420=" +
+                                        partySearchShot.string(),
                                     "CLIENT_MESSENGER_HOST=127.0.0.1",
                                     "CLIENT_MESSENGER_PORTS=" + std::to_string(messengerPort),
                                     "CLIENT_MESSENGER_WELCOME=Welcome_devserver_messenger"}),
@@ -1406,6 +1412,72 @@ TEST_F(ClientRoad, TheSocialScriptWhispersTheWalkerFromItsBanner) {
     EXPECT_GT(roadrun::TextEdges(chat, 206, 590, 180, 62),
               roadrun::TextEdges(chat, 206, 440, 180, 62) + 40)
         << "the conversation's four lines at the bottom of its box";
+
+    // The party-chat stage, after the invitation: Walker asked from the board's row menu, the
+    // chat opened in the user form, the own line and Walker's answer relayed into it, the
+    // window left; the server accepted for Walker, relayed the line and heard the leaving.
+    at = log.find("Invitation: asked for hall 1");
+    for (const char* line : {"Party search: row menu at row 1",
+                             "party search chat asked of Walker",
+                             "party search chat with Walker (user)",
+                             "Party search chat: line of Hero shown",
+                             "Party search chat: line of Walker shown",
+                             "Party search chat: left Walker"}) {
+        const size_t found = log.find(line, at);
+        ASSERT_NE(found, std::string::npos) << "missing, or out of order: " << line;
+        at = found;
+    }
+    at = slog.find("marriage: guest asks for hall 1");
+    for (const char* line : {"party search chat 1 with Walker",
+                             "party search line to Walker (13 bytes)",
+                             "party search chat 3 with Walker"}) {
+        const size_t found = slog.find(line, at);
+        ASSERT_NE(found, std::string::npos) << "missing, or out of order: " << line;
+        at = found;
+    }
+    img::Image partyChat;
+    ASSERT_EQ(img::DecodeFromFile(partyChatShot.string(), &partyChat, &info), img::Status::Ok);
+    EXPECT_GT(roadrun::DifferentPercent(invitation, partyChat, 20, 200, 290, 360), 50)
+        << "the chat window at 20, 200";
+    // Its message box (33, 280 on): the introduction, the own line and Walker's answer, each a
+    // name line and a text line; below them the box is bare.
+    EXPECT_GT(roadrun::TextEdges(partyChat, 33, 280, 230, 95),
+              3 * roadrun::TextEdges(partyChat, 33, 400, 230, 60) + 300)
+        << "the conversation's lines";
+    EXPECT_GT(roadrun::TextEdges(partyChat, 33, 358, 230, 14), 100) << "Walker's answer";
+
+    // The commands stage's pictures. The whisper word's line to Walker and Walker's answer are
+    // the box's two newest rows, in the whispers' yellow, where the bond's picture before the
+    // chat stages had none.
+    const auto yellowIn = [](const img::Image& image, uint32_t x0, uint32_t y0, uint32_t w,
+                             uint32_t h) {
+        int n = 0;
+        for (uint32_t y = y0; y < y0 + h; ++y)
+            for (uint32_t x = x0; x < x0 + w; ++x) {
+                const uint32_t p = image.Pixel32(x, y);
+                n += ((p >> 16) & 0xFF) > 200 && ((p >> 8) & 0xFF) > 200 && (p & 0xFF) < 90;
+            }
+        return n;
+    };
+    img::Image commandWhisper, partySearch;
+    ASSERT_EQ(img::DecodeFromFile(commandWhisperShot.string(), &commandWhisper, &info),
+              img::Status::Ok);
+    ASSERT_EQ(img::DecodeFromFile(partySearchShot.string(), &partySearch, &info),
+              img::Status::Ok);
+    EXPECT_GT(yellowIn(commandWhisper, 15, 661, 185, 30), 200) << "the whisper's two lines";
+    EXPECT_LT(yellowIn(saje, 15, 661, 185, 30), 50);
+    // The board's search: its three rows (683, 367 on, 20 px each) are written, the list below
+    // them bare, and Sage's full party (8 members, the lowest level first) in red on the first.
+    EXPECT_GT(roadrun::TextEdges(partySearch, 683, 367, 225, 60),
+              3 * roadrun::TextEdges(partySearch, 683, 447, 225, 60) + 100)
+        << "the listed parties";
+    int red = 0;
+    for (uint32_t y = 367; y < 387; ++y)
+        for (uint32_t x = 683; x < 908; ++x) {
+            const uint32_t p = partySearch.Pixel32(x, y);
+            red += ((p >> 16) & 0xFF) > 180 && ((p >> 8) & 0xFF) < 90 && (p & 0xFF) < 90;
+        }
+    EXPECT_GT(red, 20) << "the full party's row in red";
 }
 
 }  // namespace

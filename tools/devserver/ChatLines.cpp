@@ -2,7 +2,10 @@
 // lines back to the sender and to the party's other members (Party.cpp), guild lines only back
 // to the sender (there are no guilds here yet), whispers
 // to the named player with an echo to the sender, and the walker answers whispers to it and
-// shouts once after a connection's first plain line.
+// shouts once after a connection's first plain line. A line whose type is one of the chat
+// line's command codes (a GM or developer command) is no chat: it is logged by its code and
+// answered to the sender alone with a system line (type 15).
+#include <cstdio>
 #include <string>
 
 #include "devserver/Protocol.h"
@@ -16,6 +19,7 @@ constexpr uint8_t kWhisperType = 4;
 constexpr uint8_t kPartyType = 2;
 constexpr uint8_t kGuildType = 3;
 constexpr uint8_t kBannerShoutType = 14;
+constexpr uint8_t kSystemLineType = 15;
 // The system text of a whisper that finds nobody (opcode 5693).
 constexpr uint16_t kSysTextOpcode = 5693;
 constexpr int16_t kNobodyText = 3310;
@@ -31,6 +35,16 @@ Bytes ChatPayload(uint8_t type, const std::string& name, const std::string& text
     w.FixedText(text, 128);
     w.Zeros(kChatPayloadSize - payload.size());
     return payload;
+}
+
+// The command codes the chat line's commands write into the type byte; every other type is a
+// channel (0 normal, 2 party, 3 guild, 4 whisper, 14 and 204 shouts, ...).
+bool IsCommandCode(uint8_t type) {
+    switch (type) {
+        case 8: case 16: case 17: case 18: case 29: case 56: case 57: case 58: case 60:
+        case 202: return true;
+        default: return (type >= 100 && type <= 146) || (type >= 205 && type <= 231);
+    }
 }
 
 }  // namespace
@@ -61,6 +75,14 @@ void Server::Chat(Connection& c, const Bytes& packet) {
         return;
     if (type == kWhisperType) {
         Whisper(c, *ch, target, text);
+        return;
+    }
+    if (IsCommandCode(type)) {
+        char line[96];
+        std::snprintf(line, sizeof line, "command line code %d", type);
+        Log(c, std::string(line) + " name=\"" + target + "\" text=\"" + text + "\"");
+        std::snprintf(line, sizeof line, "Command %d received.", type);
+        EmitGame(c, c.id, game::kChatLine, ChatPayload(kSystemLineType, "", line));
         return;
     }
     const Bytes payload = ChatPayload(type, ch->name, text);

@@ -26,7 +26,6 @@ namespace {
 constexpr uint32_t kGuildId = 1;
 constexpr const char* kGuildName = "Devs";
 constexpr int kGuildLevel = 4;
-constexpr int16_t kMarkVersion = 1;
 
 void Member(ByteWriter& w, const std::string& name, int level, int grade) {
     w.FixedText(name, 16);
@@ -318,7 +317,7 @@ bool Server::GuildRequest(Connection& c, const Bytes& packet) {
             w.Zeros(2);
             w.U32(1200);  // the value on the window's third line
             w.U32(static_cast<uint32_t>(rows.size()));
-            w.U16(static_cast<uint32_t>(kMarkVersion));
+            w.U16(static_cast<uint32_t>(guild_.mark_version));
             w.Zeros(2);
             w.U32(static_cast<uint32_t>(guild_.honour));
             w.U32(3);
@@ -332,12 +331,17 @@ bool Server::GuildRequest(Connection& c, const Bytes& packet) {
             ByteWriter m(mark);
             m.U32(kGuildId);
             m.Zeros(2);
-            m.U16(static_cast<uint32_t>(kMarkVersion));
-            const Bytes pixels = DemoMark();
-            m.Raw(pixels.data(), pixels.size());
-            m.Zeros(2);
+            m.U16(static_cast<uint32_t>(guild_.mark_version));
+            if (guild_.mark.empty()) {
+                const Bytes pixels = DemoMark();
+                m.Raw(pixels.data(), pixels.size());
+                m.Zeros(2);
+            } else {
+                m.Raw(guild_.mark.data(), guild_.mark.size());
+            }
             EmitGame(c, c.id, 237, mark);
-            Log(c, "guild information: Devs, " + std::to_string(rows.size()) + " members, mark 1");
+            Log(c, "guild information: Devs, " + std::to_string(rows.size()) + " members, mark " +
+                       std::to_string(guild_.mark_version));
             return true;
         }
         case 238: {

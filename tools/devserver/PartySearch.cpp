@@ -3,9 +3,13 @@
 // chat (6148 sub-command 1) is accepted by it at once (6149 sub-command 2); a chat line (6336)
 // comes back to the sender as the relay (6337, result 1), and the walker answers lines written
 // to it. The chat's teleport by coordinates or by a warp-list word (72 sub-command 8) places
-// the own character there (121), and a guild mark upload (236) is logged.
+// the own character there (121), and a guild mark upload (236) for the run's guild becomes its
+// mark: 237 with the next version to the uploader and every member online (another guild's
+// upload is refused with version -1).
+#include <algorithm>
 #include <cstdio>
 #include <string>
+#include <vector>
 
 #include "devserver/ByteIo.h"
 #include "devserver/Protocol.h"
@@ -19,6 +23,9 @@ namespace {
 constexpr uint16_t kSearch = 6144, kResult = 6145, kControl = 6148, kNotice = 6149;
 constexpr uint16_t kLine = 6336, kRelay = 6337;
 constexpr uint16_t kTeleport = 72, kUserWarp = 121, kGuildMark = 236;
+constexpr uint16_t kGuildMarkAnswer = 237;
+constexpr uint32_t kRunGuild = 1;  // the own records' guild (OwnRecords.cpp, Guild.cpp)
+constexpr size_t kMarkBytes = 770;
 constexpr uint8_t kChatKind = 203;
 constexpr const char* kWalkerReply = "Come along, we hunt at the well.";
 
@@ -124,8 +131,11 @@ bool Server::PartySearchRequest(Connection& c, const Bytes& packet) {
         }
         if (text.size() > length)
             text.resize(length);
-        Log(c, "party search line to " + recipient);
-        EmitGame(c, c.id, kRelay, Relay(recipient, 0, ch->name, static_cast<uint16_t>(c.id), text));
+        Log(c, "party search line to " + recipient + " (" + std::to_string(text.size()) +
+                   " bytes)");
+        const uint16_t recipientId = recipient == kWalkerName ? kWalkerId : 0;
+        EmitGame(c, c.id, kRelay,
+                 Relay(recipient, recipientId, ch->name, static_cast<uint16_t>(c.id), text));
         if (recipient == kWalkerName && options_.walker)
             EmitGame(c, kWalkerId, kRelay,
                      Relay(ch->name, static_cast<uint16_t>(c.id), kWalkerName, kWalkerId,
@@ -158,11 +168,38 @@ bool Server::PartySearchRequest(Connection& c, const Bytes& packet) {
         return true;
     }
     const uint32_t guild = r.U32();
-    if (!r.ok() || packet.size() < 6 + 778) {
+    if (!r.ok() || packet.size() < 6 + 8 + kMarkBytes) {
         Log(c, "ignored: short guild mark");
         return true;
     }
-    std::snprintf(line, sizeof line, "guild mark for guild %u", guild);
+    Bytes answer;
+    ByteWriter w(answer);
+    w.U32(guild);
+    w.Zeros(2);
+    if (guild != kRunGuild) {
+        w.U16(0xFFFF);  // version -1: refused
+        w.Zeros(kMarkBytes);
+        std::snprintf(line, sizeof line, "guild mark for guild %u: not this server's guild", guild);
+        Log(c, line);
+        EmitGame(c, c.id, kGuildMarkAnswer, answer);
+        return true;
+    }
+    guild_.mark.assign(packet.begin() + 14, packet.begin() + 14 + kMarkBytes);
+    ++guild_.mark_version;
+    w.U16(static_cast<uint16_t>(guild_.mark_version));
+    w.Raw(guild_.mark.data(), guild_.mark.size());
+    // The uploader first, then the other members in the world.
+    std::vector<Connection*> to = {&c};
+    std::vector<uint16_t> ids = guild_.members;
+    ids.push_back(guild_.master);
+    for (uint16_t id : ids)
+        if (Connection* o = id ? InWorldById(id) : nullptr;
+            o && std::find(to.begin(), to.end(), o) == to.end())
+            to.push_back(o);
+    for (Connection* o : to)
+        EmitGame(*o, c.id, kGuildMarkAnswer, answer);
+    std::snprintf(line, sizeof line, "guild mark for guild %u: version %d to %zu members", guild,
+                  guild_.mark_version, to.size());
     Log(c, line);
     return true;
 }

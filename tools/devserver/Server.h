@@ -551,6 +551,8 @@ private:
         std::map<uint16_t, uint16_t> invited;  // invitee -> inviter
         int32_t honour = 500;
         std::map<std::string, int> grades;  // by name: grades given by 238 (else 1)
+        int16_t mark_version = 1;           // the demo mark's until an upload (236)
+        Bytes mark;                         // the uploaded 770 bytes; empty: the demo mark
     } guild_;
     // The player count notice once the client is ready on its map (Notices.cpp).
     void SendPlayersNotice(Connection& c);

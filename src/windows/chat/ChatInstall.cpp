@@ -24,6 +24,7 @@
 #include "windows/interface/InterfaceWindows.h"
 #include "windows/interface/NpcTalkState.h"
 #include "windows/interface/SharedOperations.h"
+#include "windows/slots/ItemUse.h"
 
 namespace {
 
@@ -116,10 +117,12 @@ void InstallChatWorld() {
     w.messengerShown = [] { return Ask(S::kInterMessenger, Q::kShown) != 0; };
     w.modalInput = [] { return WindowBusyFlag != 0; };
     // The windows that type through their own boxes keep the chat's keys: the auto-play
-    // settings page, the parcel's send box and the consignment market.
+    // settings page, the parcel's send box, the consignment market and the party search board
+    // (its level box and its chat windows share the input method's text with the chat line).
     w.keyboardTaken = [] {
         return Ask(S::kInterAutoPlay, Q::kSettingsPageShown) != 0 ||
-               Ask(S::kInterSendPackage, Q::kSubFrameShown) != 0 || MarketShown();
+               Ask(S::kInterSendPackage, Q::kSubFrameShown) != 0 || MarketShown() ||
+               Ask(S::kInterPartySearch, Q::kShown) != 0;
     };
     w.send = [](const void* bytes, int n) {
         CLSock* connection = GameConnection();
@@ -212,6 +215,12 @@ void InstallChatWindow() {
             chat->FocusInput();
         else
             chat->input->KillFocus();
+    };
+
+    // The grids throw nothing away while a command line waits (-1: none, also without a chat).
+    ItemUseLinks().chatPendingCommand = [] {
+        InterChat* chat = Chat();
+        return chat ? chat->pendingCommand : -1;
     };
 
     PinokioWindowLinks& pino = PinokioWindows();

@@ -194,6 +194,9 @@ public:
     uint8_t bannerLogged = 0;  // the head line's full showing is noted once
     uint8_t autoBlock = 0;
     uint8_t secondState = 0;
+    // A command line still waiting for its answer (-1: none); while one waits, nothing may be
+    // thrown away from the grids, so a command's item is never discarded under it.
+    int32_t pendingCommand = -1;
     CTextLinker* guideLinks = nullptr;
 
 private:

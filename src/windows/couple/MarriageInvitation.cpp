@@ -244,7 +244,7 @@ InterMarriageInvitation::InterMarriageInvitation(OBJECT* newOwner) : INTERBASE()
     notifyFrame->SetDragBar(false);
     notifyFrame->ClearLayer();
     for (int page = 0; page < 2; ++page)
-        ImageButtonOn(this, notifyFrame, 0, 0, kOpenImages[page], 20, {page});
+        notifyButtons[page] = ImageButtonOn(this, notifyFrame, 0, 0, kOpenImages[page], 20, {page});
 }
 
 InterMarriageInvitation::~InterMarriageInvitation() {
@@ -618,8 +618,16 @@ void InterMarriageInvitation::OnUpdate() {
         RefreshRows();
     if (notifyFrame && notifyFrame->visible) {
         const auto seconds = static_cast<int64_t>(platform::base::CurrentClock().AppSeconds());
+        const int page = seconds % 2 == 1 ? 1 : 0;
+        // A press on the button the blink hides goes on with the other page's button, so a
+        // click across a blink still opens the invitation.
+        if (page != notifyFrame->GetPage() && notifyButtons[0] && notifyButtons[1]) {
+            ButtonClass* from = notifyButtons[page ^ 1];
+            notifyButtons[page]->pressed = from->pressed;
+            from->pressed = false;
+        }
         blinking_ = true;
-        notifyFrame->OnMessage(UiMessageKind::kSelectPage, seconds % 2 == 1 ? 1 : 0, 0);
+        notifyFrame->OnMessage(UiMessageKind::kSelectPage, page, 0);
         blinking_ = false;
     }
 }

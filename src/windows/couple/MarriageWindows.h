@@ -312,6 +312,7 @@ public:
     InterWindow* memberFrame = nullptr;
     InterWindow* receiveFrame = nullptr;
     InterWindow* notifyFrame = nullptr;
+    ButtonClass* notifyButtons[2] = {};  // the blinking button's two pages
     InterSTATIC* cardLabel = nullptr;
     InterSTATIC* counter = nullptr;
     InterSTATIC* names[2] = {};

@@ -535,11 +535,13 @@ void InterPartySearch::OnMenuCommand(NameSpace_PopupMenu::InterPopupMenu*, int k
     }
 }
 
-bool InterPartySearch::CanOpenMenu(NameSpace_PopupMenu::InterPopupMenu* menu, int, int, int) {
+bool InterPartySearch::CanOpenMenu(NameSpace_PopupMenu::InterPopupMenu* menu, int, int,
+                                   int row) {
     if (menu == rowMenu && frame && list) {
         const int my = UiShell().MouseY();
         if (my >= frame->y + list->y + shownRows * 20)
             return false;
+        LogLine("Party search: row menu at row %d", row);
     }
     ReleaseLevelEdit();
     return true;
@@ -597,6 +599,12 @@ intptr_t InterPartySearch::OnMessage(int kind, intptr_t param, intptr_t extra) {
     if (!built)
         return 1;
     switch (kind) {
+    case 2:
+        // The list is not the frame's child: the board draws it, which also places its rows
+        // for the presses (a row never drawn takes no click and the row menu finds no row).
+        if (param == 1 && IsVisible() && list)
+            list->OnMessage(UiMessageKind::kDraw, UiDrawPass::kMain, 0);
+        return 1;
     case 3:
         if (param == 120 && IsVisible() && frame->IsInputActive() &&
             frame->NotifyHoverInRect(frame->x, frame->y, frame->x + frame->width,

@@ -17,6 +17,7 @@
 #include "ui/MessageUnit.h"
 #include "ui/UiHelpers.h"
 #include "ui/UiServices.h"
+#include "ui/TextBox.h"
 #include "ui/WindowManager.h"
 #include "ui/controls/Board.h"
 #include "ui/controls/BoxMessage.h"
@@ -216,8 +217,11 @@ void InterPartySearchChat::Open(int id, const char* name, bool leader) {
     frame->y = 200;
     SetShown(true);
     BringToFront();
-    if (box)
+    if (box) {
         box->DeleteAllMessages();
+        if (box->Slider())
+            box->Slider()->SetPos(0);
+    }
     // The introduction: one line per piece of the text between its "^" marks.
     const std::string intro = TextOf(2895);
     size_t start = 0;
@@ -267,10 +271,19 @@ void InterPartySearchChat::OnChatLine(const uint8_t* packet, int length) {
             return;
         partnerId = r.senderId;
     }
-    if (r.result == 0)
+    // The names only: what the players write stays out of the process log.
+    if (r.result == 0) {
         AddText(TextOf(1242), 1, kRefusedColour);
-    else if (r.result == 1)
+        LogLine("Party search chat: line to %s refused", partnerName.c_str());
+    } else if (r.result == 1) {
         ShowDelivered(*this, r);
+        LogLine("Party search chat: line of %s shown", r.sender.c_str());
+    } else {
+        return;
+    }
+    // The newest line in sight.
+    if (box && box->Slider())
+        box->Slider()->SetPos(100);
 }
 
 void InterPartySearchChat::InviteToParty() {
@@ -304,6 +317,7 @@ void InterPartySearchChat::SendLeave() {
         return;
     uint8_t p[24];
     Send(p, BuildPartySearchControl(p, OwnId(), partnerId, partnerName.c_str(), 3));
+    LogLine("Party search chat: left %s", partnerName.c_str());
 }
 
 intptr_t InterPartySearchChat::OnMessage(int kind, intptr_t param, intptr_t extra) {
@@ -353,8 +367,10 @@ void InterPartySearch::RequestLeaderChat() {
     if (entries.empty() || !list)
         return;
     const int row = list->GetSelectedIndex();
-    if (row < 0 || row >= kBoardNoSelection)
+    if (row < 0 || row >= kBoardNoSelection) {
+        LogLine("Party search: no row chosen to ask its leader");
         return;
+    }
     const size_t at = static_cast<size_t>(row + currentPage * kRowsPerPage);
     if (at >= shown.size())
         return;

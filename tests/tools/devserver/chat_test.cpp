@@ -110,4 +110,40 @@ TEST(DevServerChat, PartyLinesStayWithTheSenderAndTheWalkerShoutsOnce) {
     EXPECT_TRUE(h.Quiet(a)) << "one shout a connection";
 }
 
+// A command line (its code in the type byte) is no chat line: the sender alone gets a system
+// line naming the code, nobody else hears it, and the log has the code with its arguments.
+TEST(DevServerChat, CommandLinesAreLoggedByCodeAndAnsweredWithASystemLine) {
+    Harness h("", 0, std::function<void(devserver::ServerOptions&)>(&WithWalker));
+    TestClient a(h.server().game_port());
+    TestClient b(h.server().game_port());
+    h.Watch(a);
+    h.Watch(b);
+    Enter(h, a, "TEST", "Alpha");
+    Enter(h, b, "NOPIN", "Bravo");
+    while (a.NextGame()) {
+    }
+    const struct {
+        uint8_t code;
+        const char* name;
+        const char* text;
+        const char* logged;
+    } commands[] = {
+        {17, "", "", "command line code 17 name=\"\" text=\"\""},
+        {100, "Bravo", "5", "command line code 100 name=\"Bravo\" text=\"5\""},
+        {230, "", "north", "command line code 230 name=\"\" text=\"north\""},
+    };
+    for (const auto& command : commands) {
+        SCOPED_TRACE(command.code);
+        a.SendGame(8, Line(command.code, command.name, command.text), 0, 164);
+        Packet answer = h.Game(a);
+        ASSERT_EQ(answer.opcode, 102);
+        EXPECT_EQ(answer.bytes[6], 15) << "a system line";
+        EXPECT_EQ(Fixed(answer.bytes, 29, 128),
+                  "Command " + std::to_string(command.code) + " received.");
+        EXPECT_TRUE(Logged(h, command.logged));
+    }
+    EXPECT_TRUE(h.Quiet(b)) << "a command is not heard on the map";
+    EXPECT_TRUE(h.Quiet(a)) << "no shout after a command";
+}
+
 }  // namespace

@@ -3,6 +3,7 @@
 // teleport placing the character, and a short search logged and ignored.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <string>
 
@@ -62,11 +63,48 @@ TEST(DevServerPartySearch, SearchChatRelayAndTeleport) {
     EXPECT_FLOAT_EQ(LeF32(warp.bytes, 14), 34.0f);
 
     a.SendGame(6144, Wire().u8(30).b);
-    a.SendGame(236, Wire().u32(77).u16(1).u16(0).zeros(770).b);
-    a.SendGame(177, Wire().u8(0).b);  // answered after both: the log holds them then
+    a.SendGame(177, Wire().u8(0).b);  // answered after it: the log holds it then
     Next(h, a, 178);
     EXPECT_TRUE(Logged(h, "ignored: short party search"));
-    EXPECT_TRUE(Logged(h, "guild mark for guild 77"));
+}
+
+// A guild mark upload becomes the run's guild's mark: 237 with the next version and the
+// uploaded bytes, and the next guild information carries them; another guild's upload is
+// refused with version -1 and a short one is not answered.
+TEST(DevServerPartySearch, TheUploadedGuildMarkGoesBackToTheGuild) {
+    Harness h("", 0, std::function<void(devserver::ServerOptions&)>(&WithWalker));
+    TestClient a(h.server().game_port());
+    h.Watch(a);
+    Enter(h, a);
+    Bytes image(770);
+    for (size_t i = 0; i < image.size(); ++i)
+        image[i] = static_cast<uint8_t>(i * 7);
+    const auto upload = [&](uint32_t guild) {
+        Wire w;
+        w.u32(guild).u16(1).u16(0).b.insert(w.b.end(), image.begin(), image.end());
+        return w.b;
+    };
+    a.SendGame(236, upload(1));
+    Packet mark = Next(h, a, 237);
+    ASSERT_EQ(mark.bytes.size(), 6u + 8 + 770);
+    EXPECT_EQ(Le32(mark.bytes, 6), 1u);
+    EXPECT_EQ(static_cast<int16_t>(Le16(mark.bytes, 12)), 2) << "the demo mark's version + 1";
+    EXPECT_TRUE(std::equal(image.begin(), image.end(), mark.bytes.begin() + 14));
+    EXPECT_TRUE(Logged(h, "guild mark for guild 1: version 2 to 1 members"));
+
+    a.SendGame(232, Wire().b);
+    Packet again = Next(h, a, 237);
+    EXPECT_EQ(static_cast<int16_t>(Le16(again.bytes, 12)), 2);
+    EXPECT_TRUE(std::equal(image.begin(), image.end(), again.bytes.begin() + 14));
+
+    a.SendGame(236, upload(77));
+    Packet refused = Next(h, a, 237);
+    EXPECT_EQ(Le32(refused.bytes, 6), 77u);
+    EXPECT_EQ(static_cast<int16_t>(Le16(refused.bytes, 12)), -1);
+    a.SendGame(236, Wire().u32(1).u16(1).zeros(100).b);
+    a.SendGame(177, Wire().u8(0).b);
+    Next(h, a, 178);
+    EXPECT_TRUE(Logged(h, "ignored: short guild mark"));
 }
 
 }  // namespace

@@ -328,6 +328,22 @@ TEST_F(InvitationTest, ArrivingInvitationsQueueFiveAndOpenInTurn) {
     EXPECT_FALSE(Inv().notifyFrame->visible) << "an emptied queue hides the button";
 }
 
+// The blink shows the other page's button: a press on the one it hides goes on with the other,
+// so the click across a blink is not lost.
+TEST_F(InvitationTest, APressHeldAcrossTheBlinkStillOpens) {
+    Invitation(1, 0, "Come");
+    Inv().OnMessage(8, 0, 0);
+    const int page = Inv().notifyFrame->GetPage();
+    ButtonClass* pressedOne = Inv().notifyButtons[page];
+    ASSERT_NE(pressedOne, nullptr);
+    pressedOne->pressed = true;
+    clock.Advance(1000);
+    Inv().OnMessage(8, 0, 0);
+    ASSERT_NE(Inv().notifyFrame->GetPage(), page);
+    EXPECT_FALSE(pressedOne->pressed);
+    EXPECT_TRUE(Inv().notifyButtons[page ^ 1]->pressed) << "the shown button holds the press";
+}
+
 TEST_F(InvitationTest, TheInvitationTextIsBoundedByThePacketAndAHundredBytes) {
     Invitation(1, 0, std::string(120, 'x'), 175);
     ASSERT_EQ(Inv().queue.size(), 1u);

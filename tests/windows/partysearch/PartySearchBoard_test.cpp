@@ -97,6 +97,29 @@ TEST_F(SearchBoard, AnEmptyResultAndTheOwnPartyAndAShortPacket) {
     EXPECT_EQ(Board().entries.size(), 2u);
 }
 
+// The list is no child of the frame: the board's draw places its rows, and only a placed row
+// takes the click that chooses it (the row menu then asks that row's leader).
+TEST_F(SearchBoard, TheBoardDrawsItsRowsSoThatAClickChoosesOne) {
+    Open();
+    Search("50");
+    auto two = Result(Parties(2));
+    Packet(two);
+    ASSERT_EQ(Board().list->Count(), 2);
+    Board().list->OnMessage(UiMessageKind::kClick, 1, 0);
+    EXPECT_EQ(Board().list->GetSelectedIndex(), kBoardNoSelection) << "a row not yet drawn";
+    Board().OnMessage(2, 1, 0);
+    EXPECT_TRUE(Board().list->Row(1)->visible);
+    Board().frame->active = 1;  // as a press on the frame makes it
+    Board().list->OnMessage(UiMessageKind::kClick, 1, 0);
+    EXPECT_EQ(Board().list->GetSelectedIndex(), 1);
+    Board().Show(false);
+    Board().OnMessage(2, 1, 0);
+    Board().list->Clear();
+    Packet(two);
+    Board().OnMessage(2, 1, 0);
+    EXPECT_FALSE(Board().list->Row(0)->visible) << "a hidden board draws nothing";
+}
+
 TEST_F(SearchBoard, TenEntriesMakeOnePageAndElevenTwo) {
     Open();
     Search("50");

@@ -4,6 +4,7 @@
 
 #include "ui/ButtonClass.h"
 #include "ui/MessageUnit.h"
+#include "ui/TextBox.h"
 #include "ui/controls/BoxMessage.h"
 
 namespace partysearchtest {
@@ -159,6 +160,8 @@ TEST_F(Chat, LinesGoOutCutAndShowOnlyThroughTheRelay) {
     EXPECT_EQ(lines[before + 1], " hi");
     EXPECT_EQ(lines[before + 2], "refused");
     EXPECT_EQ(NewestLine(c)->ownColor, 0xFFFF0000u) << "a refused line is red";
+    ASSERT_NE(c->box->Slider(), nullptr);
+    EXPECT_EQ(c->box->Slider()->GetPos(), 100) << "the newest line in sight";
     EXPECT_EQ(ShownChats(), 1) << "the open window took the partner's line";
 }
 
