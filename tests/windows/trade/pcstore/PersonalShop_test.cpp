@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "ShopFixture.h"
+#include "app/ImeView.h"
 
 namespace {
 
@@ -498,6 +499,35 @@ TEST_F(ShopFixture, TheQuantityIsClampedEveryFrame) {
     P().SetQuantityText("7x");
     P().OnMessage(8, 0, 0);
     EXPECT_FALSE(P().PageShown(ShopPage::kBuyQuantity));
+}
+
+// While a box has the focus its typing stays in the IME's buffer until Enter: the title's OK,
+// the clamp each frame and the quantity's OK read it there.
+TEST_F(ShopFixture, TypingIsReadFromTheImeWhileTheBoxHasTheFocus) {
+    ResetImeForTests();
+    CImeView view;
+    IME ime{&view};
+    const auto type = [&view](const char* text) {
+        std::snprintf(view.text, sizeof view.text, "%s", text);
+        view.length = view.caret = static_cast<int32_t>(std::strlen(view.text));
+    };
+    P().ShowPage(ShopPage::kTitleEntry, true);
+    ASSERT_TRUE(P().titleEdit->IsFocused());
+    type("Fine goods");
+    Click(91);
+    ASSERT_EQ(Sent(203).size(), 1u);
+    EXPECT_EQ(Field(Sent(203)[0], 7, 2), 10u);
+    P().ShowPage(ShopPage::kTitleEntry, false);
+
+    Visit({Item(kPotion, 10, 10, 100)});
+    Click(80);
+    ASSERT_TRUE(P().quantityEdit->IsFocused());
+    type("3");
+    P().OnMessage(8, 0, 0);
+    EXPECT_EQ(std::string(P().totalText->GetText()), "300t186");
+    Click(93);
+    ASSERT_TRUE(P().PageShown(ShopPage::kConfirmBuy));
+    EXPECT_EQ(P().Current().count, 3);
 }
 
 TEST_F(ShopFixture, TheConfirmPageSendsTheBuyOnce) {
