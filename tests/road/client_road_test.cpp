@@ -944,14 +944,15 @@ TEST_F(ClientRoad, TheItemsScriptUsesThePotionFromTheBag) {
 
 // The trade road's bought stage: one of the walker's five potions bought through the quantity
 // box and the confirm page (206 action 2); the answer (207) takes it from the row, the item
-// arrives in bag slot 8 (35) and the money and weight follow (124).
+// arrives in bag slot 8 (35) and the money and weight follow (124), the money 200 lower.
 void CheckBoughtStage(const std::string& log, const std::string& slog,
                       const std::filesystem::path& install) {
     size_t at = log.find("shot-shop.png : 1");
     ASSERT_NE(at, std::string::npos);
     for (const char* line : {"shop action answer : action 2 result 2 shop 2999",
                              "shop bought : item 2001 count 1",
-                             "item added : list 1 slot 8 item 2001 count 1", "money and weight :",
+                             "item added : list 1 slot 8 item 2001 count 1",
+                             "money and weight : 800 35 /",
                              "shot-bought.png : 1", "pc room benefit tip unfolded : 3 lines"}) {
         const size_t found = log.find(line, at);
         ASSERT_NE(found, std::string::npos) << "missing, or out of order: " << line;
