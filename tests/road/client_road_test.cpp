@@ -965,6 +965,51 @@ TEST_F(ClientRoad, TheItemsScriptUsesThePotionFromTheBag) {
         << "the window closed";
 }
 
+// The trade road's bought stage: one of the walker's five potions bought through the quantity
+// box and the confirm page (206 action 2); the answer (207) takes it from the row, the item
+// arrives in bag slot 8 (35) and the money and weight follow (124), the money 200 lower.
+void CheckBoughtStage(const std::string& log, const std::string& slog,
+                      const std::filesystem::path& install) {
+    size_t at = log.find("shot-shop.png : 1");
+    ASSERT_NE(at, std::string::npos);
+    for (const char* line : {"shop action answer : action 2 result 2 shop 2999",
+                             "shop bought : item 2001 count 1",
+                             "item added : list 1 slot 8 item 2001 count 1",
+                             "money and weight : 800 35 /",
+                             "shot-bought.png : 1", "pc room benefit tip unfolded : 3 lines"}) {
+        const size_t found = log.find(line, at);
+        ASSERT_NE(found, std::string::npos) << "missing, or out of order: " << line;
+        at = found;
+    }
+    at = slog.find("shop visit: the walker's shop, 2 items");
+    ASSERT_NE(at, std::string::npos);
+    for (const char* line : {"shop buy: item 2001 count 1", "shop leave"}) {
+        const size_t found = slog.find(line, at);
+        ASSERT_NE(found, std::string::npos) << "missing, or out of order: " << line;
+        at = found;
+    }
+    img::Image shop, bought;
+    img::ImageInfo info;
+    ASSERT_EQ(img::DecodeFromFile((install / "shot-shop.png").string(), &shop, &info),
+              img::Status::Ok);
+    ASSERT_EQ(img::DecodeFromFile((install / "shot-bought.png").string(), &bought, &info),
+              img::Status::Ok);
+    // Every pixel of a rectangle that differs between the two pictures.
+    const auto changed = [&](uint32_t x0, uint32_t y0, uint32_t w, uint32_t h) {
+        int n = 0;
+        for (uint32_t y = y0; y < y0 + h; ++y)
+            for (uint32_t x = x0; x < x0 + w; ++x)
+                n += (shop.Pixel32(x, y) & 0xFFFFFFu) != (bought.Pixel32(x, y) & 0xFFFFFFu);
+        return n;
+    };
+    // Bag slot 8 (the inventory at 500, 50; the slot at 82, 324 in it) was empty and holds the
+    // potion; the visit window (200, 200) shows 4 for 5 in the second row's count (220, 88 in
+    // it), and the first row's count is as it was.
+    EXPECT_GT(roadrun::DifferentPercent(shop, bought, 582, 374, 32, 32), 30) << "the bag's potion";
+    EXPECT_GT(changed(420, 288, 40, 17), 5) << "the potions' count";
+    EXPECT_EQ(changed(420, 248, 40, 17), 0) << "the coat's count";
+}
+
 // The trade road's market stages: the smith's fifth entry opens the market, whose
 // opening search (325 action 3) is answered with the walker's two entries; a buy (325 action
 // 2) is answered (326) and searched again, and the item comes into the bag shown beside the
@@ -1067,8 +1112,8 @@ void CheckParcelStage(const std::string& log, const std::string& slog,
 // The trade road (scripts/trade-road.input): into the world, the walker selected and invited
 // with the HUD's trade button; the walker accepts and the trade frame opens; one potion goes in,
 // the walker places its item, both confirm, and the goods change hands. Then a click on the
-// walker's shop sign asks for its shop (206) and the visit window opens on the answer (207).
-// Then the PC-room benefit button above the chat box unfolds its tip on a click; the market
+// walker's shop sign asks for its shop (206) and the visit window opens on the answer (207);
+// one of its potions is bought (206 action 2) and arrives in the bag (35). Then the PC-room benefit button above the chat box unfolds its tip on a click; the market
 // stages follow, and last the shopkeeper's parcel post opens the parcel window.
 TEST_F(ClientRoad, TheTradeScriptTradesAPotionWithTheWalker) {
     WriteDemo();
@@ -1080,8 +1125,8 @@ TEST_F(ClientRoad, TheTradeScriptTradesAPotionWithTheWalker) {
     ASSERT_GT(plan.frames, 0);
     std::vector<std::string> stages;
     std::string shots = roadrun::ShotFrames(plan, install, &stages);
-    EXPECT_EQ(stages, (std::vector<std::string>{"trade", "traded", "shop", "pcroom", "market",
-                                                "market-bought", "parcel"}));
+    EXPECT_EQ(stages, (std::vector<std::string>{"trade", "traded", "shop", "bought", "pcroom",
+                                                "market", "market-bought", "parcel"}));
     ASSERT_EQ(RunClient(loginPort, {"CLIENT_EXIT_AFTER_FRAMES=" + std::to_string(plan.frames),
                                     std::string("CLIENT_INPUT=") + TRADE_INPUT,
                                     "CLIENT_SCREENSHOT_FRAMES=" + shots}),
@@ -1123,6 +1168,7 @@ TEST_F(ClientRoad, TheTradeScriptTradesAPotionWithTheWalker) {
     EXPECT_GT(roadrun::DifferentPercent(shop, pcroom, 7, 440, 119, 70), 30) << "the tip box";
     EXPECT_GT(roadrun::TextEdges(pcroom, 7, 440, 119, 70), 60) << "the tip's lines";
     EXPECT_LT(roadrun::TextEdges(shop, 7, 440, 119, 70), roadrun::TextEdges(pcroom, 7, 440, 119, 70) / 2);
+    CheckBoughtStage(log, slog, install);
     CheckMarketStages(log, slog, install);
     CheckParcelStage(log, slog, install);
 }

@@ -313,6 +313,13 @@ std::vector<DemoImage> MakeTable() {
                         {"Create", 278, 12, 368, 44},
                         {"Delete", 374, 12, 464, 44}};
             d.canvasWidth = 512, d.canvasHeight = 64;
+        } else if (d.path == std::string(kData) + "pcstore_use_box.bmp" ||
+                   d.path == std::string(kData) + "pcstore_ready_box_ready.bmp" ||
+                   d.path == std::string(kData) + "pcstore_ready_box_open.bmp") {
+            // The personal shop's windows keep their own size beside the inventory.
+            d.canvasWidth = 512, d.canvasHeight = 512;
+        } else if (d.path == std::string(kData) + "pcstore_name_box.bmp") {
+            d.canvasWidth = 512, d.canvasHeight = 256;
         } else if (d.path == std::string(kData) + "login_msg_box.bmp") {
             d.labels = {{"OK", 125, 166, 184, 185}};  // the disconnect dialog's one button
             d.canvasWidth = 512, d.canvasHeight = 256;

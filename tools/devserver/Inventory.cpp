@@ -26,7 +26,6 @@ constexpr uint16_t kPouchRequest = 5744, kPouchAnswer = 5745;
 constexpr int kRecordSize = 88;
 constexpr int kEquipSlots = 15;
 constexpr uint64_t kDemoQuestItem = 890000001;
-constexpr uint64_t kMoney = 1000;
 constexpr uint32_t kWeight = 35, kWeightLimit = 500;
 // Where the seeded look's pieces sit in the equipment list: coat, trousers, shoes.
 constexpr int kLookSlots[3] = {0, 4, 11};
@@ -57,7 +56,7 @@ void Server::PutEquipmentRecords(Bytes& look, const Character& ch, const Connect
 void Server::SendMoneyWeight(Connection& c) {
     Bytes money;
     ByteWriter w(money);
-    w.U64(options_.merchant ? kMerchantMoney : kMoney);
+    w.U64((options_.merchant ? kMerchantMoney : kPlainMoney) - c.shop_spent);
     w.U32(kWeight);
     w.U32(kWeightLimit);
     EmitGame(c, c.id, kMoneyWeight, money);

@@ -100,7 +100,7 @@ void Server::SendOwnRecords(Connection& c, const Character& ch) {
     Bytes money;
     ByteWriter m(money);
     // The merchant's item lock costs 1,000,000 an item.
-    m.U64(options_.merchant ? kMerchantMoney : 1000);  // 6 money
+    m.U64(options_.merchant ? kMerchantMoney : kPlainMoney);  // 6 money
     m.U16(0);     // weight
     m.U16(500);   // weight limit
     m.Zeros(84 - money.size());

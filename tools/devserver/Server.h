@@ -23,6 +23,8 @@ namespace devserver {
 
 // The character's money with --merchant: five items' lock fees.
 constexpr uint64_t kMerchantMoney = 5000000;
+// The character's money otherwise.
+constexpr uint64_t kPlainMoney = 1000;
 
 struct ServerOptions {
     // 0 = chosen by the system. zone_port < 0 = no second game server.
@@ -246,6 +248,9 @@ private:
         };
         std::vector<MarketSale> market_sales;
         int64_t market_next_sale = 61;
+        // What the walker's personal shop took for its goods (Shop.cpp): the money reported
+        // after it is that much lower.
+        uint64_t shop_spent = 0;
         // The item care (ItemCare.cpp): the item registered for repair, the unlock-item stack
         // named last and the number-card game's tries left.
         struct ItemCareState {

@@ -210,6 +210,17 @@ bool Server::ShopRequest(Connection& c, const Bytes& packet) {
                 Log(c, "ignored: short shop buy");
                 return true;
             }
+            // The goods cost their price: a buy above the money left is refused (result 22).
+            const uint64_t money = (options_.merchant ? kMerchantMoney : kPlainMoney) - c.shop_spent;
+            const int64_t cost = static_cast<int64_t>(count) * price;
+            if (count <= 0 || price < 0 || static_cast<uint64_t>(cost) > money) {
+                answer[1] = 22;
+                w.U8(0);  // the shop stays
+                EmitGame(c, c.id, kShopActionResult, answer);
+                Log(c, "shop buy: not enough money");
+                return true;
+            }
+            c.shop_spent += static_cast<uint64_t>(cost);
             ShopItem(w, item, serial, count, row, price);
             w.U64(serial + 100);  // what remains of the row's stack
             EmitGame(c, c.id, kShopActionResult, answer);

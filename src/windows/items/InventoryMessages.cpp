@@ -485,6 +485,7 @@ void InterInventory::OnItemAdd(const uint8_t* p, int length) {
     item->SetAltIcon(id, false);
     ApplyOptions(*item, p + 42, p + 62, S32(p, 98));
     target->InsertSlot(item, slot);
+    LogLine("item added : list %d slot %d item %" PRIu64 " count %" PRIu64, list, slot, id, count);
     if (id >= 800000046 && id <= 800000049)
         FormattedLine(9, TextOf(3215), item->name);
 }

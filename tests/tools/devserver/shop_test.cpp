@@ -83,16 +83,24 @@ TEST(DevServerShop, TheWalkersShopIsVisitedAndSellsAnItem) {
     EXPECT_EQ(Le32(visit.bytes, 16 + n), 1002u);
     EXPECT_EQ(Le32(visit.bytes, 16 + n + 92), 2001u);
 
+    // The coat (1,500) costs more than the 1,000 the character has: refused, nothing arrives.
     a.SendGame(206, Wire().u8(2).u32(devserver::kWalkerId).u32(1002).u32(0).u32(8101).u32(0)
                         .u16(1).u16(0).u32(1500).u32(0).zeros(92 - 28).b);
+    Packet refused = Next(h, a, 207);
+    EXPECT_EQ(refused.bytes[6], 2);
+    EXPECT_EQ(refused.bytes[7], 22);
+    // Two potions at 200: bought, into the bag, and the money reported is 600.
+    a.SendGame(206, Wire().u8(2).u32(devserver::kWalkerId).u32(2001).u32(0).u32(8102).u32(0)
+                        .u16(2).u16(1).u32(200).u32(0).zeros(92 - 28).b);
     Packet bought = Next(h, a, 207);
     ASSERT_EQ(bought.bytes.size(), 112u);
     EXPECT_EQ(bought.bytes[7], 2);
-    EXPECT_EQ(Le32(bought.bytes, 12), 1002u);
-    EXPECT_EQ(Le16(bought.bytes, 28), 1u);
+    EXPECT_EQ(Le32(bought.bytes, 12), 2001u);
+    EXPECT_EQ(Le16(bought.bytes, 28), 2u);
     Packet arrived = Next(h, a, 35);
-    EXPECT_EQ(Le32(arrived.bytes, 18), 1002u);
-    Next(h, a, 124);
+    EXPECT_EQ(Le32(arrived.bytes, 18), 2001u);
+    Packet money = Next(h, a, 124);
+    EXPECT_EQ(Le32(money.bytes, 6), 600u);
 
     a.SendGame(206, Wire().u8(3).u32(0xFFFFFFFFu).b);
     Packet left = Next(h, a, 207);

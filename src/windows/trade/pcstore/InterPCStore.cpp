@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "app/ImeView.h"
 #include "framework/GameDataTables.h"
 #include "framework/Log.h"
 #include "framework/LogMgr.h"
@@ -359,8 +360,17 @@ const char* InterPCStore::ConfirmText(int page) const {
     return page >= 0 && page < 3 ? confirmText_[page]->GetText() : "";
 }
 
+const char* InterPCStore::TypedText(EditBox* box) const {
+    // While a box has the focus its typing lives in the IME's buffer; the box holds it only after
+    // Enter or once the focus leaves. A click on OK, or the clamp each frame, reads it there.
+    const CImeView* view = box->IsFocused() ? TheImeView() : nullptr;
+    const char* from = view ? view->text : box->GetString();
+    std::snprintf(typed_, sizeof typed_, "%.*s", static_cast<int>(sizeof typed_ - 1), from);
+    return typed_;
+}
+
 const char* InterPCStore::QuantityText() const {
-    return quantityEdit->GetString();
+    return TypedText(quantityEdit);
 }
 
 void InterPCStore::SetQuantityText(const char* text) {
@@ -1062,7 +1072,7 @@ intptr_t InterPCStore::OnMessage(int kind, intptr_t param, intptr_t extra) {
             if (param != 13)
                 return 1;
             if (Shown(titleEntry))
-                TitleOk(titleEdit->GetString());
+                TitleOk(TypedText(titleEdit));
             else if (Shown(buyQuantity))
                 QuantityOk();
             else if (Shown(confirmBox))
@@ -1082,7 +1092,7 @@ intptr_t InterPCStore::OnMessage(int kind, intptr_t param, intptr_t extra) {
                     Buy(static_cast<int>(param) - 80);
                     break;
                 case 91:
-                    TitleOk(titleEdit->GetString());
+                    TitleOk(TypedText(titleEdit));
                     break;
                 case 92:
                     ShowPage(ShopPage::kTitleEntry, false);

@@ -8,11 +8,11 @@
 #include <cstdint>
 #include <functional>
 
+#include "ui/EditBox.h"
 #include "ui/INTERBASE.h"
 #include "windows/trade/pcstore/PersonalShopPackets.h"
 
 class ButtonClass;
-class EditBox;
 class InterSTATIC;
 class InterWindow;
 class ListCtrl;
@@ -125,6 +125,8 @@ private:
     void EmptyRows();
     void MarkBagItem(uint64_t itemId, uint64_t serial, bool on, const char** name);
     void SetQuantity(int64_t q);
+    // What a box shows typed: the IME's buffer while it has the focus, else its own text.
+    const char* TypedText(EditBox* box) const;
 
     OBJECT* manager_ = nullptr;
     PersonalShopItem rows_[kShopRows];
@@ -136,4 +138,5 @@ private:
     InterSTATIC* confirmText_[3] = {};
     TextBox* rowText_[2][kShopRows][3] = {};  // [0] own shop, [1] visit
     ButtonClass* buyButtons_[kShopRows] = {};
+    mutable char typed_[kEditTextSize + 1] = {};
 };
