@@ -748,7 +748,7 @@ TEST_F(ClientRoad, TheHudScenarioShowsTheServersValues) {
 TEST_F(ClientRoad, TheSkillsScriptLearnsATechniqueAndUsesItFromTheBar) {
     WriteDemo();
     const int loginPort = StartServer({"--seed-characters", "--walker", "--walker-step-ms",
-                                       "600000", "--npcs", "0"});
+                                       "600000", "--npcs", "0", "--autoplay-fight"});
     ASSERT_GT(loginPort, 0) << serverOut;
     const roadrun::ScriptPlan plan = roadrun::ReadScriptPlan(SKILLS_INPUT);
     ASSERT_GT(plan.frames, 0);
@@ -776,7 +776,11 @@ TEST_F(ClientRoad, TheSkillsScriptLearnsATechniqueAndUsesItFromTheBar) {
           "Manufacture: queued 3002001 in slot 0", "Manufacture: step started : 3002001",
           "Manufacture: motion state 1 kind 1 of 1", "shot-making.png : 1",
           "Manufacture: create result 1", "bag contents : 15 items",
-          "Manufacture: motion state 1 kind 8 of 1"}) {
+          "Manufacture: motion state 1 kind 8 of 1", "AutoPlay: play", "bag contents : 16 items",
+          "slot picked up : list 1 slot 6", "slot put down : list 13 slot 1",
+          "AutoPlay: target 10900", "AutoPlay: key 60",
+          "item use result : item 1000000460 slot 6 result 1 remaining 0",
+          "shot-autoplay-fight.png : 1", "AutoPlay: stop"}) {
         const size_t found = log.find(line, at);
         ASSERT_NE(found, std::string::npos) << "missing, or out of order: " << line;
         at = found;
@@ -803,6 +807,26 @@ TEST_F(ClientRoad, TheSkillsScriptLearnsATechniqueAndUsesItFromTheBar) {
             ASSERT_NE(found, std::string::npos) << "missing, or out of order: " << line << slog;
             sat = found;
         }
+    }
+    // The fight: the second start grants the potion, its place on the quick bar brings the
+    // monster, auto-play's hits land on it, its blow answers the first and the potion is drunk.
+    {
+        size_t sat = slog.find("make state 5952 1 8 -> 5953");
+        ASSERT_NE(sat, std::string::npos) << slog;
+        for (const char* line :
+             {"auto-play state 1", "auto-play potion 1000000460 granted in slot 6",
+              "shortcut request: item 1000000460 bag 6 operation 2 index 1 -> 1",
+              "auto-play fight: potion on quick slot 1, monster 10900 beside the character",
+              "auto-play monster 10900: hit for 40, 60 left",
+              "auto-play monster 10900: strikes back (8709), life 400",
+              "item use: list 1 slot 6 item 1000000460", "auto-play potion drunk: slot 6, life 900",
+              "auto-play state 0"}) {
+            const size_t found = slog.find(line, sat);
+            ASSERT_NE(found, std::string::npos) << "missing, or out of order: " << line << slog;
+            sat = found;
+        }
+        // The first auto-play stage has no monster: nothing of the fight before the craft.
+        EXPECT_LT(slog.find("make state 5952 1 8 -> 5953"), slog.find("auto-play potion"));
     }
     // The presets file: the version word and four records of 1,392 bytes.
     EXPECT_EQ(std::filesystem::file_size(install / "client" / "TEST.aut"), 4u + 4u * 1392u);

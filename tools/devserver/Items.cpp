@@ -151,6 +151,8 @@ void Server::ShortcutRequest(Connection& c, const Bytes& packet) {
                   "shortcut request: item %" PRIu64 " bag %d operation %d index %d -> %d", item,
                   bagSlot, operation, index, code);
     Log(c, buf);
+    if (code == 1)
+        AutoPlayShortcut(c, item, index);
     Bytes payload;
     ByteWriter w(payload);
     w.U64(item);
@@ -184,7 +186,7 @@ void Server::ItemUse(Connection& c, const Bytes& packet) {
     for (const BagItem& b : kDemoBag)
         if (b.slot == slot && b.id == item)
             demo = &b;
-    if (list == 1 && !demo && UnlockCharmUse(c, slot, item))
+    if (list == 1 && !demo && (UnlockCharmUse(c, slot, item) || AutoPlayPotionUse(c, slot, item)))
         return;
     if (list != 1 || !demo) {
         Log(c, "item use: not a bag item of the demo bag, no answer");

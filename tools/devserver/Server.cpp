@@ -225,6 +225,8 @@ void Server::Step(int timeout_ms) {
     for (size_t i = 0; i < connections_.size(); ++i)
         NpcTick(*connections_[i]);
     for (size_t i = 0; i < connections_.size(); ++i)
+        AutoPlayTick(*connections_[i]);
+    for (size_t i = 0; i < connections_.size(); ++i)
         WarTick(*connections_[i]);
     WalkerTick();
     for (size_t i = 0; i < connections_.size(); ++i)
