@@ -777,8 +777,8 @@ TEST_F(ClientRoad, TheSkillsScriptLearnsATechniqueAndUsesItFromTheBar) {
           "Manufacture: motion state 1 kind 1 of 1", "shot-making.png : 1",
           "Manufacture: create result 1", "bag contents : 15 items",
           "Manufacture: motion state 1 kind 8 of 1", "AutoPlay: play", "bag contents : 16 items",
-          "slot picked up : list 1 slot 6", "slot put down : list 13 slot 1",
-          "AutoPlay: target 10900", "AutoPlay: key 60",
+          "AutoPlay: stop", "slot picked up : list 1 slot 6", "slot put down : list 13 slot 1",
+          "AutoPlay: play", "AutoPlay: target 10900", "AutoPlay: key 60",
           "item use result : item 1000000460 slot 6 result 1 remaining 0",
           "shot-autoplay-fight.png : 1", "AutoPlay: stop"}) {
         const size_t found = log.find(line, at);
@@ -808,15 +808,15 @@ TEST_F(ClientRoad, TheSkillsScriptLearnsATechniqueAndUsesItFromTheBar) {
             sat = found;
         }
     }
-    // The fight: the second start grants the potion, its place on the quick bar brings the
+    // The fight: the second start grants the potion, a start with it in the bag brings the
     // monster, auto-play's hits land on it, its blow answers the first and the potion is drunk.
     {
         size_t sat = slog.find("make state 5952 1 8 -> 5953");
         ASSERT_NE(sat, std::string::npos) << slog;
         for (const char* line :
              {"auto-play state 1", "auto-play potion 1000000460 granted in slot 6",
-              "shortcut request: item 1000000460 bag 6 operation 2 index 1 -> 1",
-              "auto-play fight: potion on quick slot 1, monster 10900 beside the character",
+              "auto-play state 0", "auto-play state 1",
+              "auto-play fight: the potion in the bag, monster 10900 beside the character",
               "auto-play monster 10900: hit for 40, 60 left",
               "auto-play monster 10900: strikes back (8709), life 400",
               "item use: list 1 slot 6 item 1000000460", "auto-play potion drunk: slot 6, life 900",

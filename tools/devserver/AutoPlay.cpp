@@ -6,9 +6,9 @@
 // item is gone is the zone request (72, kind 81), logged with the others.
 //
 // With --autoplay-fight the engine gets something to play against (the skills road's last
-// stage). The first start stays as it is; from the second on the auto-play potion (an HP potion,
-// kind 38) is granted once into the first free bag slot. Once the player registers it on the
-// quick bar (4119), a monster (kind 15001, id 10900) comes 12 units beside the character. The
+// stage). The first start stays as it is; the second grants the auto-play potion (an HP potion,
+// kind 38) once into the first free bag slot. A start while the potion is in the bag brings a
+// monster (kind 15001, id 10900) 12 units beside the character. The
 // character's hits (10) take 40 of its 100 hit points; after the first it strikes back (8709) and
 // the character's life drops to 400 of 1,000 (105), under auto-play's drinking line; the potion's
 // use (58) is answered (8497, 59: none left) and brings the life to 900. At 0 hit points the
@@ -30,6 +30,10 @@ constexpr uint16_t kAutoPlayState = 6424;
 constexpr uint64_t kAutoPlayItem = 1700101;
 constexpr int32_t kAutoPlayFeatures = 1111;
 constexpr uint8_t kAutoPlaySlot = 29;
+
+constexpr uint16_t kSupplyStepOpcode = 310, kSupplyAnswer = 311;
+constexpr size_t kSupplyStepSize = 18;
+constexpr uint32_t kSupplyNpc = 1;  // the shopkeeper: the warehouse and the shop
 
 constexpr uint64_t kAutoPlayPotion = 1000000460;
 constexpr uint16_t kFightMonsterId = 10900;
@@ -59,7 +63,41 @@ void Server::SendAutoPlayNotice(Connection& c) {
     Log(c, "auto-play item notice: 1111");
 }
 
+// The premium supply run's steps (310: u16 a, u16 b). The start (1, 1) and the shop phase (2, 0)
+// are answered 311 with status 1 and the NPC to talk to: the shopkeeper (1), who keeps the
+// warehouse and the shop; the end (3, 0) is logged. Anything else is answered status 0.
+void Server::SupplyStep(Connection& c, const Bytes& packet) {
+    if (packet.size() < kSupplyStepSize) {
+        Log(c, "ignored: short supply step");
+        return;
+    }
+    ByteReader r(packet);
+    r.Seek(6);
+    const uint16_t a = r.U16(), b = r.U16();
+    char line[96];
+    if (a == 3 && b == 0) {
+        c.supply_run = false;
+        Log(c, "supply step 310 (3, 0): the run is over");
+        return;
+    }
+    const bool known = (a == 1 && b == 1) || (a == 2 && b == 0);
+    c.supply_run = known;
+    Bytes answer;
+    ByteWriter w(answer);
+    w.U32(0);
+    w.U32(known ? kSupplyNpc : 0);
+    w.I32(known ? 1 : 0);
+    EmitGame(c, c.id, kSupplyAnswer, answer);
+    std::snprintf(line, sizeof line, "supply step 310 (%u, %u) -> 311 npc %u status %d", a, b,
+                  known ? kSupplyNpc : 0u, known ? 1 : 0);
+    Log(c, line);
+}
+
 bool Server::AutoPlayRequest(Connection& c, const Bytes& packet) {
+    if (packet.size() >= 4 && (packet[2] | packet[3] << 8) == kSupplyStepOpcode) {
+        SupplyStep(c, packet);
+        return true;
+    }
     if (packet.size() < 4 || (packet[2] | packet[3] << 8) != kAutoPlayState)
         return false;
     if (packet.size() < 7) {
@@ -69,27 +107,31 @@ bool Server::AutoPlayRequest(Connection& c, const Bytes& packet) {
     char line[64];
     std::snprintf(line, sizeof line, "auto-play state %d", packet[6]);
     Log(c, line);
-    if (options_.autoplay_fight && packet[6] == 1 && ++c.autoplay_starts >= 2)
+    if (!options_.autoplay_fight || packet[6] != 1 || ++c.autoplay_starts < 2)
+        return true;
+    bool held = false;
+    for (uint64_t item : c.bag_bought)
+        held = held || item == kAutoPlayPotion;
+    if (!held && !c.autoplay_potion_granted) {
+        c.autoplay_potion_granted = true;
         GrantOnce(c, kAutoPlayPotion, "auto-play potion");
+    } else if (held) {
+        AutoPlayFight(c);
+    }
     return true;
 }
 
-void Server::AutoPlayShortcut(Connection& c, uint64_t item, int index) {
-    if (!options_.autoplay_fight || item != kAutoPlayPotion || c.autoplay_monster_hp >= 0)
-        return;
+void Server::AutoPlayFight(Connection& c) {
     Character* ch = CharacterOf(c);
-    if (!ch)
+    if (!ch || c.autoplay_monster_hp >= 0)
         return;
     c.autoplay_monster_hp = kFightMonsterHp;
     c.autoplay_struck = false;
     EmitGame(c, 0, game::kNpcsAppear,
              OneNpcAppearPayload(kFightMonsterId, kFightMonsterKind, ch->x + kFightMonsterOffset,
                                  ch->y, ch->z, kFightMonsterHp));
-    char line[128];
-    std::snprintf(line, sizeof line,
-                  "auto-play fight: potion on quick slot %d, monster %d beside the character",
-                  index, kFightMonsterId);
-    Log(c, line);
+    Log(c, "auto-play fight: the potion in the bag, monster " + std::to_string(kFightMonsterId) +
+               " beside the character");
 }
 
 bool Server::AutoPlayMonsterAttacked(Connection& c, uint16_t target, int32_t skill, float x,

@@ -151,8 +151,6 @@ void Server::ShortcutRequest(Connection& c, const Bytes& packet) {
                   "shortcut request: item %" PRIu64 " bag %d operation %d index %d -> %d", item,
                   bagSlot, operation, index, code);
     Log(c, buf);
-    if (code == 1)
-        AutoPlayShortcut(c, item, index);
     Bytes payload;
     ByteWriter w(payload);
     w.U64(item);

@@ -797,7 +797,8 @@ void Server::HandleGame(Connection& c, const Bytes& packet) {
                 SendFirstMoveRecords(c);
             if (c.in_world && !c.debuff_sent)
                 SendDemoDebuff(c);
-            if (c.in_world && c.walker_attacked && opcode == kMove)
+            // The skills road's fight (--autoplay-fight) moves on the spot: no walk after it.
+            if (c.in_world && c.walker_attacked && !options_.autoplay_fight && opcode == kMove)
                 AfterTheFight(c, packet);
             return;
         case kChat:

@@ -60,9 +60,9 @@ struct ServerOptions {
     // attack result on the character.
     bool walker_shoots_back = false;
     bool walker_shop = false;  // the walker keeps a personal shop (its sign follows it)
-    // --autoplay-fight: from the second auto-play start on, the auto-play potion is granted;
-    // once it is on the quick bar a monster comes beside the character, strikes back when hit
-    // and the potion heals (AutoPlay.cpp).
+    // --autoplay-fight: the second auto-play start grants the auto-play potion; a start while
+    // it is in the bag brings a monster beside the character that strikes back when hit, and
+    // the potion heals (AutoPlay.cpp).
     bool autoplay_fight = false;
     // --merchant: the third town NPC (kind 3, the merchant) stands beside the spawn, after every
     // other NPC so that their ids stay as they are, and the character starts with the money
@@ -200,6 +200,8 @@ private:
         // --autoplay-fight (AutoPlay.cpp): the auto-play starts so far, the fight monster's
         // hit points (-1: not there), whether it has struck back, when its death is due.
         int autoplay_starts = 0;
+        bool autoplay_potion_granted = false;
+        bool supply_run = false;  // between auto-play's supply steps 1 and 3 (310)
         int32_t autoplay_monster_hp = -1;
         bool autoplay_struck = false;
         uint64_t autoplay_monster_dies_at = 0;
@@ -506,7 +508,8 @@ private:
     void SendWalkerShopSign(Connection& c);
     void SendAutoPlayNotice(Connection& c);
     bool AutoPlayRequest(Connection& c, const Bytes& packet);
-    void AutoPlayShortcut(Connection& c, uint64_t item, int index);
+    void SupplyStep(Connection& c, const Bytes& packet);
+    void AutoPlayFight(Connection& c);
     bool AutoPlayMonsterAttacked(Connection& c, uint16_t target, int32_t skill, float x, float z);
     bool AutoPlayPotionUse(Connection& c, int slot, uint64_t item);
     void AutoPlayTick(Connection& c);
