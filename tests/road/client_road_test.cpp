@@ -776,7 +776,8 @@ TEST_F(ClientRoad, TheSkillsScriptLearnsATechniqueAndUsesItFromTheBar) {
           "Manufacture: queued 3002001 in slot 0", "Manufacture: step started : 3002001",
           "Manufacture: motion state 1 kind 1 of 1", "shot-making.png : 1",
           "Manufacture: create result 1", "bag contents : 15 items",
-          "Manufacture: motion state 1 kind 8 of 1", "AutoPlay: play", "bag contents : 16 items",
+          "Manufacture: motion state 1 kind 8 of 1", "Manufacture: closed", "AutoPlay: play",
+          "bag contents : 16 items",
           "AutoPlay: stop", "slot picked up : list 1 slot 6", "slot put down : list 13 slot 1",
           "AutoPlay: play", "AutoPlay: target 10900", "AutoPlay: key 60",
           "item use result : item 1000000460 slot 6 result 1 remaining 0",
@@ -854,6 +855,18 @@ TEST_F(ClientRoad, TheSkillsScriptLearnsATechniqueAndUsesItFromTheBar) {
     EXPECT_GT(roadrun::TextEdges(craft, 295, 228, 70, 86), 30) << "the recipe names are drawn";
     EXPECT_GT(roadrun::DifferentPercent(craft, making, 194, 381, 30, 30), 50)
         << "the queued slot shows the recipe";
+    // "autoplay-fight": the monster stands left of Hero (its body about (310..390, 330..440),
+    // grass in "autoplay-run") with its name plate over it; the life reads 900 where it read 600
+    // (the status box's value at (45, 4)).
+    img::Image run, fight;
+    ASSERT_EQ(img::DecodeFromFile((install / "shot-autoplay-run.png").string(), &run, &info),
+              img::Status::Ok);
+    ASSERT_EQ(img::DecodeFromFile((install / "shot-autoplay-fight.png").string(), &fight, &info),
+              img::Status::Ok);
+    EXPECT_GT(roadrun::DifferentPercent(run, fight, 310, 340, 80, 90), 30) << "the monster";
+    EXPECT_GT(roadrun::TextEdges(fight, 290, 306, 160, 16), 30) << "the monster's name plate";
+    // The status box is a still picture: only its text can differ there.
+    EXPECT_GT(roadrun::DifferentPercent(run, fight, 44, 3, 24, 14), 0) << "the life's first digit";
 }
 
 // The items road (scripts/items-road.input): into the world, where the time-limited ring's

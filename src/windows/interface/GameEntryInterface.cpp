@@ -142,7 +142,8 @@ public:
     }
     void SetAutoPlayCombat() override {
         if (g_pIFManager)
-            g_pIFManager->Query(InterfaceWindowSlot::kInterAutoPlay, InterfaceQuery::kAutoPlayCombat);
+            g_pIFManager->Query(InterfaceWindowSlot::kInterAutoPlay,
+                                InterfaceQuery::kAutoPlayCombat);
     }
     void AutoPlayRevived() override {
         if (g_pIFManager)
