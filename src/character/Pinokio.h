@@ -129,6 +129,12 @@ struct PinokioWindowLinks {
     // queue, the cancel motion (34) closes or cancels the manufacture window.
     std::function<void()> craftQueueContinue;
     std::function<void()> craftCloseOrCancel;
+    // Auto-play, which fills these: whether a dropped item passes its pick-up filter; whether a
+    // point lies within its second radius of its home point; and, while its walk home is being
+    // clicked, that home point (false: no walk home, the click is the player's).
+    std::function<bool(uint64_t item)> autoPlayPassesPickFilter;
+    std::function<bool(float x, float z)> autoPlayIsHomeInRadius;
+    std::function<bool(float (&home)[3])> autoPlayHomeWalk;
     // Each step of the per-frame update as it runs (step numbers 1..26); null in the client.
     std::function<void(const Pinokio& who, int step)> updateTrace;
 };
@@ -377,6 +383,12 @@ public:
     // The nearest living monster within 100, else the nearest item within 100: its slot, or
     // 0xFFFF for none.
     uint32_t FindNearestMonsterOrItem() const;
+    // Auto-play's pick-up: the nearest dropped item within the distance that passes auto-play's
+    // pick-up filter and lies within its second radius of its home point; the character walks
+    // there and picks it up. Its slot, kNoSlot when none.
+    uint32_t PickUpNearest(float distance);
+    // Walk to the object (a dropped item: pick it up on arrival).
+    void WalkToObject(uint32_t slot);
     // With a map mode: the nearest living player (and, with monstersToo, monster) within 300
     // other than this character and the current selection; 0xFFFF for none.
     uint32_t FindNearestOpponent(bool monstersToo) const;

@@ -262,29 +262,34 @@ intptr_t Pinokio::OnKeyPressed(int key) {
         return 1;
     if (PinokioShared().directionPickPending)
         return PickDirection();
+    // Auto-play's walk home is a click on its home point: the mouse, the interface under it and
+    // the object under it have no part in it.
+    float hit[3] = {0, 0, 0};
+    const auto& homeWalk = PinokioWindows().autoPlayHomeWalk;
+    const bool walkHome = homeWalk && homeWalk(hit);
     // A press on a window or control (the cursor's hover belongs to the interface) is the
     // interface's: the world neither picks nor walks.
     if (const OBJECT* hovered = HoveredObjectIndex() >= 0 && HoveredObjectIndex() < kObjectListSize
                                     ? ObjectAt(HoveredObjectIndex())
                                     : nullptr;
-        hovered && hovered->classId >= ObjectClassId::kInterface &&
+        !walkHome && hovered && hovered->classId >= ObjectClassId::kInterface &&
         hovered->classId <= ObjectClassId::kWindowManager)
         return 1;
     // A click on a character, monster or item selects it; the second click acts on it (items
     // and talking NPCs at once). With Control held the click goes to the ground under it.
-    if (ClickOnShopSign())
+    if (!walkHome && ClickOnShopSign())
         return 1;
-    if (!PinokioShared().ctrlHeld && m_knockState == 0 && ClickOnObject())
+    if (!walkHome && !PinokioShared().ctrlHeld && m_knockState == 0 && ClickOnObject())
         return 1;
     CTerrain* terrain = CurrentTerrain();
     if (!terrain)
         return 1;
     const InputPoint mouse = MousePosition();
     const int32_t point[2] = {mouse.x, mouse.y};
-    float hit[3] = {0, 0, 0};
-    if (terrain->OnMessage(TerrainMsg::kPick, reinterpret_cast<intptr_t>(point),
-                           reinterpret_cast<intptr_t>(hit)) != 1 ||
-        !Finite3(hit))
+    if (!walkHome && terrain->OnMessage(TerrainMsg::kPick, reinterpret_cast<intptr_t>(point),
+                                        reinterpret_cast<intptr_t>(hit)) != 1)
+        return 1;
+    if (!Finite3(hit))
         return 1;
     const gfx::D3DXVECTOR3 to(hit[0], hit[1], hit[2]);
     const float dx = to.x - m_position.x, dz = to.z - m_position.z;
@@ -423,6 +428,48 @@ uint32_t Pinokio::FindNearestMonsterOrItem() const {
             break;  // a monster goes before any item
     }
     return best;
+}
+
+uint32_t Pinokio::PickUpNearest(float distance) {
+    const PinokioWindowLinks& w = PinokioWindows();
+    uint32_t best = kNoSlot;
+    float bestDistance = distance;
+    for (int slot = 0; slot < kObjectListSize; ++slot) {
+        OBJECT* o = ObjectAt(slot);
+        if (!o || o->classId != ObjectClassId::kGroundItem)
+            continue;
+        float p[3] = {0, 0, 0};
+        if (!o->OnMessage(ObjectMessageKind::kPositionQuery, reinterpret_cast<intptr_t>(p), 0))
+            continue;
+        const float d = std::hypot(p[0] - m_position.x, p[2] - m_position.z);
+        if (d > bestDistance)
+            continue;
+        const auto item = static_cast<uint64_t>(
+            o->OnMessage(ObjectMessageKind::kGroundItemNumberQuery, 0, 0));
+        if (w.autoPlayPassesPickFilter && !w.autoPlayPassesPickFilter(item))
+            continue;
+        if (w.autoPlayIsHomeInRadius && !w.autoPlayIsHomeInRadius(p[0], p[2]))
+            continue;
+        best = static_cast<uint32_t>(slot);
+        bestDistance = d;
+    }
+    if (best != kNoSlot)
+        WalkToObject(best);
+    return best;
+}
+
+void Pinokio::WalkToObject(uint32_t slot) {
+    OBJECT* item = ObjectInSlot(slot);
+    if (!item)
+        return;
+    ActionRecord& a = m_action;
+    a.target = slot;
+    a.skill = 0;
+    MoveTowardObject(a, item);
+    a.state = 1;
+    a.active = 1;
+    a.step = 0;
+    m_actionState = 1;
 }
 
 intptr_t Pinokio::OnKeyReleased(int key) {

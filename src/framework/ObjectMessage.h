@@ -28,6 +28,7 @@ constexpr int kDrawStateQuery = 1039;
 constexpr int kDoublePress = 1049;
 constexpr int kTypeQuery = 1056;
 constexpr int kScreenSizeChanged = 1097;
+constexpr int kGroundItemNumberQuery = 1160;  // a dropped item answers its item number
 constexpr int kLoadMap = 1105;
 constexpr int kDeviceLost = 1116;
 constexpr int kDeviceRestored = 1117;

@@ -124,6 +124,8 @@ void HandleAttackResult(uint8_t* p, int len) {
     if (opcode == 10 && own && local && E().character->SkillActionValue(local) != 0 &&
         E().windows->AutoPlayWindowExists() && damage0 == 0 && hits == 0 && S32(p, 58) == 0)
         E().windows->SetAutoPlayNoHit();
+    if (own)
+        E().windows->SetAutoPlayCombat();
     if (own && hits > 0) {
         if (skill == 601201)
             L().windows->AddSysMessage(3183, 9);

@@ -258,6 +258,12 @@ public:
     virtual bool AutoPlayWindowExists() { return false; }
     // seam: interface manager
     virtual void SetAutoPlayNoHit() {}
+    // Auto-play: the own character acted in a fight (an attack or skill result names it the
+    // actor); the own character's warp (a revival ends with one).
+    // seam: interface manager
+    virtual void SetAutoPlayCombat() {}
+    // seam: interface manager
+    virtual void AutoPlayRevived() {}
     // seam: interface manager
     virtual void PlayInterfaceSound(int /*kind*/, int /*number*/, int32_t /*id*/) {}
     // seam: interface manager

@@ -297,6 +297,8 @@ void AckUserWarp(CharParser& parser, const uint8_t* p, int len) {
     float pos[3] = {x, y, z};
     o->OnMessage(ParserMessage::kPlace, reinterpret_cast<intptr_t>(pos), kPlaceExtraWarp);
     if (own) {
+        // A revival ends with the own character's warp: auto-play counts it off.
+        E().windows->AutoPlayRevived();
         LogLine("own warp placed : map %d at %.0f %.0f", map, static_cast<double>(x),
                 static_cast<double>(z));
         E().windows->SetMiniMap(map);

@@ -317,6 +317,8 @@ intptr_t ItemObject::OnMessage(int kind, intptr_t param, intptr_t) {
             return reinterpret_cast<intptr_t>(LabelPointOf(*this));
         case 1121:
             return heightWord;
+        case ObjectMessageKind::kGroundItemNumberQuery:
+            return static_cast<intptr_t>(itemNumber);
         default:
             return 1;
     }

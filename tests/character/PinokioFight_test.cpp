@@ -3,6 +3,7 @@
 // numbers they raise.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <string>
@@ -54,6 +55,8 @@ public:
         }
         if (kind == ObjectMessageKind::kTypeQuery)
             return type_;
+        if (kind == ObjectMessageKind::kGroundItemNumberQuery)
+            return static_cast<intptr_t>(itemNumber);
         if (kind == 1025)
             ++hits;
         if (kind == ObjectMessageKind::kDrawStateQuery)
@@ -63,6 +66,7 @@ public:
     void MoveTo(float x, float z) { x_ = x, z_ = z; }
     int hits = 0;
     bool dead = false;
+    uint64_t itemNumber = 0;  // a dropped item's
 
 private:
     float x_, z_;
@@ -816,6 +820,64 @@ TEST_F(FightWorld, APressOnTheInterfaceMovesNothing) {
         EXPECT_EQ(me->m_moveReportDue, c.walks ? 1 : 0);
         me->m_moveReportDue = 0;
     }
+    SetHoveredObjectIndex(kNoSlot);
+    delete me;
+}
+
+// Auto-play's pick-up: the nearest drop within reach that auto-play's filter lets pass and that
+// lies within its home radius; the character walks to it. Without the window every drop passes.
+TEST_F(FightWorld, AutoPlayPickUpAsksTheFilterAndTheHomeRadius) {
+    Pinokio* me = MakeLocal(1);
+    me->m_position = {0, 0, 0};
+    Thing filtered(ObjectClassId::kGroundItem, 9, 4, 0), away(ObjectClassId::kGroundItem, 10, 6, 0),
+        loot(ObjectClassId::kGroundItem, 11, 8, 0), monster(ObjectClassId::kNpc, 20000, 2, 0, 2);
+    filtered.itemNumber = 555;
+    away.itemNumber = loot.itemNumber = 666;
+    std::vector<uint64_t> asked;
+    PinokioWindowLinks& w = PinokioWindows();
+    w.autoPlayPassesPickFilter = [&](uint64_t item) {
+        asked.push_back(item);
+        return item != 555;
+    };
+    w.autoPlayIsHomeInRadius = [](float x, float) { return x != 6; };
+    EXPECT_EQ(me->PickUpNearest(7.5f), kNoSlot) << "the one in reach beyond home's radius";
+    EXPECT_EQ(me->m_action.active, 0);
+    EXPECT_EQ(me->PickUpNearest(300), static_cast<uint32_t>(loot.slotIndex));
+    EXPECT_EQ(me->m_action.target, static_cast<uint32_t>(loot.slotIndex));
+    EXPECT_EQ(me->m_action.state, 1u);
+    EXPECT_EQ(me->m_action.active, 1);
+    EXPECT_NE(std::find(asked.begin(), asked.end(), 555u), asked.end());
+    w = PinokioWindowLinks{};
+    me->m_action = ActionRecord{};
+    EXPECT_EQ(me->PickUpNearest(300), static_cast<uint32_t>(filtered.slotIndex));
+    delete me;
+}
+
+// Auto-play's walk home is a left click that, while its home-walk flag is up, takes the home point
+// for the ground under the mouse and passes over the object and the window under it.
+TEST_F(FightWorld, AutoPlayWalkHomeClickGoesToTheHomePoint) {
+    PickTerrain terrain;
+    terrain.PointAt(13, 0);
+    Pinokio* me = MakeLocal(1);
+    me->m_position = {0, 0, 0};
+    Thing window(ObjectClassId::kInterface, 0, 0, 0);
+    SetHoveredObjectIndex(window.slotIndex);
+    bool walking = true;
+    PinokioWindows().autoPlayHomeWalk = [&](float (&home)[3]) {
+        home[0] = 40, home[1] = 0, home[2] = 30;
+        return walking;
+    };
+    me->OnMessage(ObjectMessageKind::kKeyPress, kLocalWalkKey, 0);
+    EXPECT_EQ(me->m_action.active, 1);
+    EXPECT_EQ(me->m_action.target, 0xFFFFu);
+    EXPECT_NEAR(std::atan2(me->m_action.z, me->m_action.x), std::atan2(30.0f, 40.0f), 1e-3)
+        << "toward home, not toward the pick (13, 0)";
+    // The flag down: the same press is the player's, and the window under the mouse takes it.
+    walking = false;
+    me->m_action = ActionRecord{};
+    me->OnMessage(ObjectMessageKind::kKeyPress, kLocalWalkKey, 0);
+    EXPECT_EQ(me->m_action.active, 0);
+    PinokioWindows() = PinokioWindowLinks{};
     SetHoveredObjectIndex(kNoSlot);
     delete me;
 }

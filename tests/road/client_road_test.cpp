@@ -748,7 +748,7 @@ TEST_F(ClientRoad, TheHudScenarioShowsTheServersValues) {
 TEST_F(ClientRoad, TheSkillsScriptLearnsATechniqueAndUsesItFromTheBar) {
     WriteDemo();
     const int loginPort = StartServer({"--seed-characters", "--walker", "--walker-step-ms",
-                                       "600000", "--npcs", "0"});
+                                       "600000", "--npcs", "0", "--autoplay-fight"});
     ASSERT_GT(loginPort, 0) << serverOut;
     const roadrun::ScriptPlan plan = roadrun::ReadScriptPlan(SKILLS_INPUT);
     ASSERT_GT(plan.frames, 0);
@@ -776,7 +776,12 @@ TEST_F(ClientRoad, TheSkillsScriptLearnsATechniqueAndUsesItFromTheBar) {
           "Manufacture: queued 3002001 in slot 0", "Manufacture: step started : 3002001",
           "Manufacture: motion state 1 kind 1 of 1", "shot-making.png : 1",
           "Manufacture: create result 1", "bag contents : 15 items",
-          "Manufacture: motion state 1 kind 8 of 1", "Manufacture: queue done"}) {
+          "Manufacture: motion state 1 kind 8 of 1", "Manufacture: queue done",
+          "Manufacture: closed", "AutoPlay: play", "bag contents : 16 items",
+          "AutoPlay: stop", "slot picked up : list 1 slot 6", "slot put down : list 13 slot 1",
+          "AutoPlay: play", "AutoPlay: target 10900", "AutoPlay: key 60",
+          "item use result : item 1000000460 slot 6 result 1 remaining 0",
+          "shot-autoplay-fight.png : 1", "AutoPlay: stop"}) {
         const size_t found = log.find(line, at);
         ASSERT_NE(found, std::string::npos) << "missing, or out of order: " << line;
         at = found;
@@ -804,6 +809,26 @@ TEST_F(ClientRoad, TheSkillsScriptLearnsATechniqueAndUsesItFromTheBar) {
             sat = found;
         }
     }
+    // The fight: the second start grants the potion, a start with it in the bag brings the
+    // monster, auto-play's hits land on it, its blow answers the first and the potion is drunk.
+    {
+        size_t sat = slog.find("make state 5952 1 8 -> 5953");
+        ASSERT_NE(sat, std::string::npos) << slog;
+        for (const char* line :
+             {"auto-play state 1", "auto-play potion 1000000460 granted in slot 6",
+              "auto-play state 0", "auto-play state 1",
+              "auto-play fight: the potion in the bag, monster 10900 beside the character",
+              "auto-play monster 10900: hit for 40, 60 left",
+              "auto-play monster 10900: strikes back (8709), life 400",
+              "item use: list 1 slot 6 item 1000000460", "auto-play potion drunk: slot 6, life 900",
+              "auto-play state 0"}) {
+            const size_t found = slog.find(line, sat);
+            ASSERT_NE(found, std::string::npos) << "missing, or out of order: " << line << slog;
+            sat = found;
+        }
+        // The first auto-play stage has no monster: nothing of the fight before the craft.
+        EXPECT_LT(slog.find("make state 5952 1 8 -> 5953"), slog.find("auto-play potion"));
+    }
     // The presets file: the version word and four records of 1,392 bytes.
     EXPECT_EQ(std::filesystem::file_size(install / "client" / "TEST.aut"), 4u + 4u * 1392u);
     // The learn button of slot 1 (16 x 16 at (519, 185)) is drawn in "skills" and gone in
@@ -830,6 +855,18 @@ TEST_F(ClientRoad, TheSkillsScriptLearnsATechniqueAndUsesItFromTheBar) {
     EXPECT_GT(roadrun::TextEdges(craft, 295, 228, 70, 86), 30) << "the recipe names are drawn";
     EXPECT_GT(roadrun::DifferentPercent(craft, making, 194, 381, 30, 30), 50)
         << "the queued slot shows the recipe";
+    // "autoplay-fight": the monster stands left of Hero (its body about (310..390, 330..440),
+    // grass in "autoplay-run") with its name plate over it; the life reads 900 where it read 600
+    // (the status box's value at (45, 4)).
+    img::Image run, fight;
+    ASSERT_EQ(img::DecodeFromFile((install / "shot-autoplay-run.png").string(), &run, &info),
+              img::Status::Ok);
+    ASSERT_EQ(img::DecodeFromFile((install / "shot-autoplay-fight.png").string(), &fight, &info),
+              img::Status::Ok);
+    EXPECT_GT(roadrun::DifferentPercent(run, fight, 310, 340, 80, 90), 30) << "the monster";
+    EXPECT_GT(roadrun::TextEdges(fight, 290, 306, 160, 16), 30) << "the monster's name plate";
+    // The status box is a still picture: only its text can differ there.
+    EXPECT_GT(roadrun::DifferentPercent(run, fight, 44, 3, 24, 14), 0) << "the life's first digit";
 }
 
 // The items road (scripts/items-road.input): into the world, where the time-limited ring's

@@ -57,10 +57,12 @@ const std::vector<DemoImage>& SkillPictures() {
             l.push_back({kData + "auto_btn_" + b + ".bmp", 50, 16, B, b});
         l.push_back({kData + "auto_btn_check.bmp", 12, 12, B, "v"});
         l.push_back({kData + "auto_btn_chat_check.bmp", 12, 12, B, "v"});
-        // The auto-play item's icons (bag, quick slot and premium forms).
-        for (const char* form : {".d2s", "_mini.d2s", "_PC.d2s"})
-            l.push_back({kItem + "1700101" + form, form[1] == 'm' ? 20 : 32,
-                         form[1] == 'm' ? 20 : 32, D});
+        // The auto-play item's icons (bag, quick slot and premium forms), and the auto-play
+        // potion's the development server grants on the skills road.
+        for (const char* id : {"1700101", "1000000460"})
+            for (const char* form : {".d2s", "_mini.d2s", "_PC.d2s"})
+                l.push_back({kItem + id + form, form[1] == 'm' ? 20 : 32,
+                             form[1] == 'm' ? 20 : 32, D});
         for (int id : kArts)
             l.push_back({kArt + std::to_string(id) + ".d2s", 32, 32, D});
         for (uint64_t id : kItems) {

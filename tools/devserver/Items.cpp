@@ -184,7 +184,7 @@ void Server::ItemUse(Connection& c, const Bytes& packet) {
     for (const BagItem& b : kDemoBag)
         if (b.slot == slot && b.id == item)
             demo = &b;
-    if (list == 1 && !demo && UnlockCharmUse(c, slot, item))
+    if (list == 1 && !demo && (UnlockCharmUse(c, slot, item) || AutoPlayPotionUse(c, slot, item)))
         return;
     if (list != 1 || !demo) {
         Log(c, "item use: not a bag item of the demo bag, no answer");

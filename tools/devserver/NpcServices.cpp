@@ -105,7 +105,9 @@ void PutStoreRecord(ByteWriter& w, uint64_t serial, uint64_t id, uint16_t count)
 
 void Server::NpcChoice(Connection& c, uint32_t type, uint32_t npc) {
     const int kind = static_cast<int>(type) - 2;
-    const bool offered = Offers(npc, kind);
+    // Function kind 134, which auto-play's supply run chooses before the warehouse, is the
+    // run's own: granted while one runs.
+    const bool offered = Offers(npc, kind) || (kind == 134 && c.supply_run);
     Bytes reply;
     ByteWriter w(reply);
     w.U32(type);

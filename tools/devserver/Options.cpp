@@ -47,6 +47,8 @@ const char* UsageText() {
            "  --level N         the characters' level (default 12; the messenger needs 20)\n"
            "  --walker-shoots-back  the walker answers the first hit once, damage 7\n"
            "  --walker-shop     the walker keeps a personal shop with two demo items\n"
+           "  --autoplay-fight  the second auto-play start grants the auto-play potion; a start\n"
+           "                    with it in the bag brings a monster that strikes back\n"
            "  --merchant        the town's third NPC (the merchant) beside the spawn, and the\n"
            "                    character's money at 5,000,000\n"
            "  --partner         a second scripted player, Suri, who takes couple and bond offers\n"
@@ -104,6 +106,10 @@ bool ParseArguments(const std::vector<std::string>& args, CommandLine* out, std:
         }
         if (a == "--walker-shoots-back") {
             out->server.walker_shoots_back = true;
+            continue;
+        }
+        if (a == "--autoplay-fight") {
+            out->server.autoplay_fight = true;
             continue;
         }
         if (a == "--walker-shop") {

@@ -52,6 +52,10 @@ Bytes Experience(uint64_t value, int32_t skillPoints) {
 }
 }  // namespace
 
+Bytes OwnGaugesPayload(uint32_t life) {
+    return Gauges(life);
+}
+
 Bytes Server::OwnFullRecord(const Connection& c, const Character& ch) {
     Bytes full;
     ByteWriter f(full);

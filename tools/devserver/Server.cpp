@@ -229,6 +229,8 @@ void Server::Step(int timeout_ms) {
     for (size_t i = 0; i < connections_.size(); ++i)
         NpcTick(*connections_[i]);
     for (size_t i = 0; i < connections_.size(); ++i)
+        AutoPlayTick(*connections_[i]);
+    for (size_t i = 0; i < connections_.size(); ++i)
         WarTick(*connections_[i]);
     WalkerTick();
     for (size_t i = 0; i < connections_.size(); ++i)
@@ -799,7 +801,8 @@ void Server::HandleGame(Connection& c, const Bytes& packet) {
                 SendFirstMoveRecords(c);
             if (c.in_world && !c.debuff_sent)
                 SendDemoDebuff(c);
-            if (c.in_world && c.walker_attacked && opcode == kMove)
+            // The skills road's fight (--autoplay-fight) moves on the spot: no walk after it.
+            if (c.in_world && c.walker_attacked && !options_.autoplay_fight && opcode == kMove)
                 AfterTheFight(c, packet);
             return;
         case kChat:

@@ -62,6 +62,10 @@ struct ServerOptions {
     // attack result on the character.
     bool walker_shoots_back = false;
     bool walker_shop = false;  // the walker keeps a personal shop (its sign follows it)
+    // --autoplay-fight: the second auto-play start grants the auto-play potion; a start while
+    // it is in the bag brings a monster beside the character that strikes back when hit, and
+    // the potion heals (AutoPlay.cpp).
+    bool autoplay_fight = false;
     // --merchant: the third town NPC (kind 3, the merchant) stands beside the spawn, after every
     // other NPC so that their ids stay as they are, and the character starts with the money
     // his item lock asks for.
@@ -199,6 +203,14 @@ private:
         bool map_move_sent = false;      // the move within the map that follows (once)
         float walk_to[2] = {0, 0};       // where the walk after the fight went (x, z)
         uint64_t quick_bar[30] = {};     // the item registered on each quick slot, 0 none
+        // --autoplay-fight (AutoPlay.cpp): the auto-play starts so far, the fight monster's
+        // hit points (-1: not there), whether it has struck back, when its death is due.
+        int autoplay_starts = 0;
+        bool autoplay_potion_granted = false;
+        bool supply_run = false;  // between auto-play's supply steps 1 and 3 (310)
+        int32_t autoplay_monster_hp = -1;
+        bool autoplay_struck = false;
+        uint64_t autoplay_monster_dies_at = 0;
         uint16_t bag_counts[66] = {};    // the counts of the bag as last sent
         std::string saved_places[30];    // the teleport charms' places 10..39 (Charms.cpp)
         // Where each saved place lies (the character's spot when it was saved).
@@ -522,6 +534,11 @@ private:
     void SendWalkerShopSign(Connection& c);
     void SendAutoPlayNotice(Connection& c);
     bool AutoPlayRequest(Connection& c, const Bytes& packet);
+    void SupplyStep(Connection& c, const Bytes& packet);
+    void AutoPlayFight(Connection& c);
+    bool AutoPlayMonsterAttacked(Connection& c, uint16_t target, int32_t skill, float x, float z);
+    bool AutoPlayPotionUse(Connection& c, int slot, uint64_t item);
+    void AutoPlayTick(Connection& c);
     // The HUD's requests (HudRequests.cpp); false for another opcode.
     bool HudRequest(Connection& c, const Bytes& packet);
     // The party (Party.cpp): invitations (48) and their answers (50, 52), leaving (54), the
@@ -641,6 +658,12 @@ Bytes MergeDetailsPayload(int32_t server, const std::string& name, int32_t start
 Bytes MergeReplyPayload(bool ok);
 // The 103 payload of n NPCs standing on a ring around (x, y, z), ids from 10,001 (WorldNpcs.cpp).
 Bytes NpcsAppearPayload(int n, bool merchant, float x, float y, float z);
+// The attack result (10) of the character's hit on an NPC (WorldNpcs.cpp).
+Bytes NpcHitPayload(uint16_t target, int32_t damage, int32_t skill, float x, float y, float z);
+// The own gauges (105) at the given life, the rest as every character has them (OwnRecords.cpp).
+Bytes OwnGaugesPayload(uint32_t life);
+// The 103 payload of one NPC of the kind at (x, y, z) with hp of its 100 hit points.
+Bytes OneNpcAppearPayload(uint16_t id, int16_t kind, float x, float y, float z, int32_t hp);
 // The name check's answer: 1 when the name is free, then the name in 15 bytes (Server.cpp).
 Bytes NameCheckReplyPayload(bool ok, const std::string& name);
 

@@ -154,6 +154,18 @@ constexpr int32_t kFirstDropKey = 7000;
 
 }  // namespace
 
+Bytes NpcHitPayload(uint16_t target, int32_t damage, int32_t skill, float x, float y, float z) {
+    return NpcAttackResult(target, damage, skill, x, y, z);
+}
+
+Bytes OneNpcAppearPayload(uint16_t id, int16_t kind, float x, float y, float z, int32_t hp) {
+    Bytes npcs;
+    ByteWriter w(npcs);
+    w.I32(1);
+    NpcEntry(w, static_cast<int16_t>(id), kind, x, y, z, hp);
+    return npcs;
+}
+
 Bytes NpcsAppearPayload(int n, bool merchant, float x, float y, float z) {
     Bytes npcs;
     ByteWriter w(npcs);

@@ -149,6 +149,16 @@ public:
         if (g_pIFManager)
             g_pIFManager->Query(InterfaceWindowSlot::kInterAutoPlay, InterfaceQuery::kAutoPlayNoHit);
     }
+    void SetAutoPlayCombat() override {
+        if (g_pIFManager)
+            g_pIFManager->Query(InterfaceWindowSlot::kInterAutoPlay,
+                                InterfaceQuery::kAutoPlayCombat);
+    }
+    void AutoPlayRevived() override {
+        if (g_pIFManager)
+            g_pIFManager->Query(InterfaceWindowSlot::kInterAutoPlay,
+                                InterfaceQuery::kAutoPlayRevived);
+    }
     void StartItemCoolDown(int64_t item, int ms) override {
         ::StartItemCoolDown(item, static_cast<uint64_t>(ms > 0 ? ms : 0));
     }

@@ -192,6 +192,8 @@ enum class InterfaceQuery : int {
     kFocusedConversation, // messenger: the slot + 1 of the focused conversation (0: none)
     kConversationButton,  // messenger: arg = slot << 16 | button, pressed on that conversation
     kAutoPlayNoHit,       // auto-play window: the own attack hit nothing (a random step follows)
+    kAutoPlayCombat,      // auto-play window: the own character acted in a fight
+    kAutoPlayRevived,     // auto-play window: the own character was warped (a revival's end)
 };
 
 // The map load's message to the macro window: its toggle actions go off.

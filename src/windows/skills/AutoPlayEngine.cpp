@@ -141,29 +141,6 @@ int FindNearestMonster(const ObjectTable& table, const Point& from, float range)
     return best;
 }
 
-int FindNearestDrop(const ObjectTable& table, const DropQuery& q, const AutoPlayPreset& options,
-                    Host& host) {
-    int best = kNone;
-    float bestDistance = q.reach;
-    int32_t hint = -1;
-    for (int slot = table.NextSlotOfClass(ObjectClassId::kGroundItem, 0, hint);
-         slot < kObjectListSize;
-         slot = table.NextSlotOfClass(ObjectClassId::kGroundItem, slot + 1, hint)) {
-        OBJECT* o = table.At(slot);
-        Point p;
-        if (!PositionOf(o, &p))
-            continue;
-        const float d = Planar(p, q.from);
-        if (d > bestDistance || Planar(p, q.home) > q.homeRadius)
-            continue;
-        if (!PassesPickFilter(options, host.DropItemId(slot)))
-            continue;
-        best = slot;
-        bestDistance = d;
-    }
-    return best;
-}
-
 void Engine::Start() {
     home = host_.OwnPosition();
     lastPosition_ = home;
@@ -459,14 +436,8 @@ bool Engine::BagHasRoom() {
 }
 
 void Engine::PickUpWithin(float reach) {
-    DropQuery q;
-    q.from = host_.OwnPosition();
-    q.reach = reach;
-    q.home = home;
-    q.homeRadius = options_.partyRadius;
-    const int slot = FindNearestDrop(ObjectList(), q, options_, host_);
-    if (slot != kNone)
-        host_.PickUp(slot);
+    // The character chooses the drop: it asks the window's pick-up filter and home radius.
+    host_.PickUpNearest(reach);
 }
 
 void Engine::AttackTarget() {

@@ -75,8 +75,9 @@ public:
     virtual void Cast(uint64_t technique) = 0;  // a skill action on the current selection
     virtual void MoveTo(float x, float z) = 0;  // a move order to (x, 0, z)
     virtual void WalkHome() = 0;               // a left click that the character takes as home
-    virtual void PickUp(int slot) = 0;          // walk to the dropped item and pick it up
-    virtual uint64_t DropItemId(int slot) = 0;  // the item id of a dropped item's object
+    // The character's pick-up: the nearest dropped item within reach that passes the pick-up
+    // filter and lies within the second radius of home; the character walks there for it.
+    virtual void PickUpNearest(float reach) = 0;
     virtual void Highlight(int slot, bool on) = 0;  // message 1103 to that object
     virtual void Select(int id) = 0;            // message 1075 to the character (and party window)
     virtual int Hp() = 0;
@@ -121,17 +122,6 @@ bool PassesPickFilter(const AutoPlayPreset& options, uint64_t id);
 // The nearest living monster (class 46, type 2) within range of `from`, in the x-z plane: its
 // slot, kNone for none. A distance of exactly range counts.
 int FindNearestMonster(const ObjectTable& table, const Point& from, float range);
-
-// The nearest dropped item (class 51) within reach of `from`, within homeRadius of home, whose
-// item id passes the pick-up filter.
-struct DropQuery {
-    Point from;
-    float reach = 0;
-    Point home;
-    float homeRadius = 0;
-};
-int FindNearestDrop(const ObjectTable& table, const DropQuery& q, const AutoPlayPreset& options,
-                    Host& host);
 
 class Engine {
 public:

@@ -7,6 +7,7 @@
 
 #include "character/Pinokio.h"
 #include "framework/GameGlobals.h"
+#include "framework/Log.h"
 #include "framework/ObjectList.h"
 #include "framework/ObjectMessage.h"
 #include "net/CharParser.h"
@@ -75,6 +76,10 @@ public:
     }
     void SetTarget(int slot) override {
         if (Pinokio* p = Own()) {
+            // A new pick is logged by the object's id: what the road follows of the hunt.
+            if (slot != autoplay::kNone && static_cast<int>(p->m_selectedTarget) != slot)
+                if (const OBJECT* o = ObjectAt(slot))
+                    LogLine("AutoPlay: target %d", static_cast<int>(o->objectId));
             p->m_selectedTarget = slot;
             p->m_action.target = static_cast<uint32_t>(slot);
         }
@@ -97,27 +102,15 @@ public:
         }
     }
     void WalkHome() override {
-        // The click that walks home is taken as a move order to the home point.
-        if (const InterAutoPlay* w = AutoPlay()) {
-            const autoplay::Point home = w->Home();
-            MoveTo(home.x, home.z);
-        }
+        // A left click, which the character takes as one on the home point while the window's
+        // home-walk flag is up (PinokioWindows().autoPlayHomeWalk).
+        if (Pinokio* p = Own())
+            p->OnMessage(ObjectMessageKind::kKeyPress, kLocalWalkKey, 0);
     }
-    void PickUp(int slot) override {
-        Pinokio* p = Own();
-        OBJECT* item = ObjectAt(slot);
-        if (!p || !item)
-            return;
-        ActionRecord& a = p->m_action;
-        a.target = static_cast<uint32_t>(slot);
-        a.skill = 0;
-        p->MoveTowardObject(a, item);
-        a.state = 1;
-        a.active = 1;
-        a.step = 0;
-        p->m_actionState = 1;
+    void PickUpNearest(float reach) override {
+        if (Pinokio* p = Own())
+            p->PickUpNearest(reach);
     }
-    uint64_t DropItemId(int) override { return 0; }
     void Highlight(int slot, bool on) override {
         if (OBJECT* o = ObjectAt(slot))
             o->OnMessage(PinokioMessage::kHighlight, on ? 1 : 0, 0);
@@ -147,6 +140,7 @@ public:
         return q;
     }
     void PressKey(int code) override {
+        LogLine("AutoPlay: key %d", code);
         if (g_pIFManager)
             if (OBJECT* hud = g_pIFManager->Window(S::kInterMAIN))
                 hud->OnMessage(3, code, 1);
@@ -266,6 +260,8 @@ void InstallAutoPlayWindow() {
             case Q::kShown: return w->BarShown() ? 1 : 0;
             case Q::kSettingsPageShown: return w->OptionsShown() ? 1 : 0;
             case Q::kAutoPlayNoHit: w->SetNoHit(); return 1;
+            case Q::kAutoPlayCombat: w->SetCombat(); return 1;
+            case Q::kAutoPlayRevived: w->OnRevived(); return 1;
             default: return 0;
         }
     };
@@ -280,6 +276,24 @@ void InstallAutoPlayWindow() {
         if (InterAutoPlay* w = AutoPlay())
             w->OnCommand(button);
     };
+    // The character's pick-up asks the filter and the home radius; its click handling asks for
+    // the home point while the engine's walk home is being clicked.
+    PinokioWindows().autoPlayPassesPickFilter = [](uint64_t item) {
+        const InterAutoPlay* w = AutoPlay();
+        return !w || w->PassesPickFilter(item);
+    };
+    PinokioWindows().autoPlayIsHomeInRadius = [](float x, float z) {
+        const InterAutoPlay* w = AutoPlay();
+        return !w || w->IsHomeInRadius(x, z);
+    };
+    PinokioWindows().autoPlayHomeWalk = [](float (&home)[3]) {
+        const InterAutoPlay* w = AutoPlay();
+        if (!w || !w->HomeWalk())
+            return false;
+        const autoplay::Point p = w->Home();
+        home[0] = p.x, home[1] = p.y, home[2] = p.z;
+        return true;
+    };
     PinokioWindows().autoRebirthRunning = [] {
         const InterAutoPlay* w = AutoPlay();
         return w && w->IsAutoRebirthOn();
@@ -287,6 +301,12 @@ void InstallAutoPlayWindow() {
     ItemResultLinks().autoPlayRunning = [] {
         const InterAutoPlay* w = AutoPlay();
         return w && w->Running();
+    };
+    // The bar is the charm's page: it shows only while a charm that has not expired is held, so
+    // a charm expiring under it hands over to the next one in the bag.
+    ItemResultLinks().autoPlayCharmPageShown = [] {
+        const InterAutoPlay* w = AutoPlay();
+        return w && w->BarShown();
     };
     ItemResultLinks().stopAutoPlay = [] {
         if (InterAutoPlay* w = AutoPlay())

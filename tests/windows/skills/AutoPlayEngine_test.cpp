@@ -305,15 +305,14 @@ TEST_F(AutoPlayEngineTest, PickUpFilterAndDropsNearHomeOnly) {
     options.pickUp = 1;
     engine.Start();
     host.bag[20].id = 0;  // one free slot
-    Standing* loot = Put(ObjectClassId::kGroundItem, 10, 0);
-    host.dropIds[loot->slotIndex] = kLoot;
-    Standing* away = Put(ObjectClassId::kGroundItem, 0, 25);  // beyond the second radius
-    host.dropIds[away->slotIndex] = kLoot;
     Put(ObjectClassId::kNpc, 5, 0);
     Run();  // attacks: a drop is now pending
     host.target = kNone;
     Run(600);
-    EXPECT_EQ(host.picks, std::vector<int>{loot->slotIndex});
+    // The character picks (its filter and home radius are the window's, asked by the character).
+    EXPECT_EQ(host.pickReaches, std::vector<float>{kPickUpReach});
+    Run(600);
+    EXPECT_EQ(host.pickReaches.size(), 1u) << "one pick-up for one attack";
     // With the filter on, only ticked entries pass (class 3 is entry 0).
     options.pickFilterOn = 1;
     EXPECT_FALSE(PassesPickFilter(options, kLoot));

@@ -31,9 +31,9 @@ public:
     uint64_t buffBar[kBuffBarIcons] = {};
     bool partyWindow = false, inParty = false;
     PartyMember members[kPartyMembers];
-    std::map<int, uint64_t> dropIds;
 
-    std::vector<int> keys, uses, selects, picks, targets;
+    std::vector<int> keys, uses, selects, targets;
+    std::vector<float> pickReaches;  // the character's pick-ups asked for, by reach
     std::vector<uint64_t> casts;
     std::vector<Point> moves;
     int attacks = 0, homeWalks = 0, stops = 0;
@@ -57,8 +57,7 @@ public:
     void Cast(uint64_t id) override { casts.push_back(id); }
     void MoveTo(float x, float z) override { moves.push_back({x, 0, z}); }
     void WalkHome() override { ++homeWalks; }
-    void PickUp(int slot) override { picks.push_back(slot); }
-    uint64_t DropItemId(int slot) override { return dropIds[slot]; }
+    void PickUpNearest(float reach) override { pickReaches.push_back(reach); }
     void Highlight(int, bool) override {}
     void Select(int id) override { selects.push_back(id); }
     int Hp() override { return hp; }

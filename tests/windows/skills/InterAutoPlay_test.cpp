@@ -13,6 +13,7 @@
 #include "ui/InterWindow.h"
 #include "windows/interface/ManagerFixture.h"
 #include "windows/items/BagList.h"
+#include "windows/items/ItemResultLinks.h"
 #include "windows/skills/AutoPlayFakes.h"
 #include "windows/slots/ItemClass.h"
 #include "windows/slots/ListCtrl.h"
@@ -268,6 +269,56 @@ TEST_F(AutoPlayWindow, APremiumRunHoldsTheEngineAndRevivalsCountDown) {
     }
     EXPECT_EQ(supply->rebirth, (std::vector<int>{903, 903}));
     EXPECT_FALSE(w.IsAutoRebirthOn());
+}
+
+// What the window's install hands the layers below: the character's pick-up filter, home radius
+// and walk-home point, the inventory's charm page, and the parser's combat and revival notes.
+TEST_F(AutoPlayWindow, TheInstallHandsTheCharacterAndTheParserTheirLinks) {
+    shell.AddImage("..\\datas\\interface\\data\\auto_btn_Premuim.bmp", 20, 20);
+    InterAutoPlay& w = Open();
+    w.SetSupplyHost(std::make_unique<fakes::FakeSupplyHost>());
+    const auto& charm = ItemResultLinks().autoPlayCharmPageShown;
+    ASSERT_TRUE(charm);
+    EXPECT_FALSE(charm()) << "the bar hidden";
+    PutInBag(3, autoplay::kAutoPlayItem);
+    Receive(w, Notice(autoplay::kAutoPlayItem, 1111, 1));
+    EXPECT_TRUE(charm()) << "the bar is the charm's page";
+
+    host->own = {100, 0, 50};
+    w.presets.records[slot].premiumFlags[4] = 1;
+    w.presets.records[slot].rebirthCount = 2;
+    w.OnCommand(Id::kPlay);
+    PinokioWindowLinks& links = PinokioWindows();
+    ASSERT_TRUE(links.autoPlayIsHomeInRadius && links.autoPlayPassesPickFilter &&
+                links.autoPlayHomeWalk);
+    EXPECT_TRUE(links.autoPlayIsHomeInRadius(120, 50)) << "the second radius, 20";
+    EXPECT_FALSE(links.autoPlayIsHomeInRadius(121, 50));
+    EXPECT_TRUE(links.autoPlayPassesPickFilter(1001)) << "the filter off: everything";
+    w.live.pickFilterOn = 1;
+    EXPECT_FALSE(links.autoPlayPassesPickFilter(1001)) << "no entry ticked";
+    float home[3] = {0, 0, 0};
+    EXPECT_FALSE(links.autoPlayHomeWalk(home)) << "no walk home under way";
+    w.Engine()->homeWalk = true;
+    ASSERT_TRUE(links.autoPlayHomeWalk(home));
+    EXPECT_EQ(home[0], 100);
+    EXPECT_EQ(home[2], 50);
+    w.Engine()->homeWalk = false;
+
+    // The parser's notes reach the window through its slot's queries.
+    ASSERT_TRUE(w.IsAutoRebirthOn());
+    w.Supply()->revivePending = true;
+    manager->Query(S::kInterAutoPlay, InterfaceQuery::kAutoPlayRevived);
+    EXPECT_EQ(w.Supply()->remainingRevivals, 1);
+    EXPECT_FALSE(w.Supply()->revivePending);
+    host->ms += 5000;
+    host->target = 5;  // in a fight: the buff pass waits, the hunting step runs
+    w.OnMessage(8, 0, 0);
+    EXPECT_EQ(w.Engine()->lastFightMs, 100000u) << "no combat note yet";
+    manager->Query(S::kInterAutoPlay, InterfaceQuery::kAutoPlayCombat);
+    host->ms += 1000;
+    host->target = 5;  // the step released the target it could not find
+    w.OnMessage(8, 0, 0);
+    EXPECT_EQ(w.Engine()->lastFightMs, 106000u) << "the hunting step took the combat note";
 }
 
 TEST(AutoPlayNumbers, ComboIntervalAndPurchaseShares) {
