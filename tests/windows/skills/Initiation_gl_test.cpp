@@ -9,12 +9,9 @@
 #include <sstream>
 
 #include "SkillsFixture.h"
-#include "app/TRfont.h"
-#include "core/D3DXTextureFileLoader.h"
-#include "core/EngineContext.h"
 #include "fakes/GlReadBack.h"
+#include "fakes/WindowGl.h"
 #include "net/CharParser.h"
-#include "platform/font/Font.h"
 #include "platform/gfx/Device.h"
 #include "ui/InterWindow.h"
 #include "ui/UiDraw.h"
@@ -35,24 +32,12 @@ class InitiationGl : public fakes::SkillsFixture {};
 TEST_F(InitiationGl, TheOfferTheMoneyAndTheOwnConfirmMarkLandOnTheirPixels) {
     if (const char* why = fakes::GlDeviceUnavailable())
         GTEST_SKIP() << why;
-    IDirect3D9* d3d = CreateGlDirect3D();
-    ASSERT_NE(d3d, nullptr);
-    IDirect3DDevice9* dev = nullptr;
-    ASSERT_EQ(fakes::CreateReadBackDevice(d3d, W, H, &dev), D3D_OK);
-    rozu::Engine().device = dev;
-    rozu::D3DXTextureFileLoader files;
-    rozu::SetTextureFileLoader(&files);
-    auto gdi = platform::font::CreateHeadlessFont({});
-    auto font = std::make_unique<TRfont>();
-    ASSERT_TRUE(font->Create(gdi.get(), dev));
-    SetMainTextFont(font.get());
+    fakes::SolidBitmapShell gl;
+    fakes::WindowGl window;
+    ASSERT_NO_FATAL_FAILURE(window.Open(gl, W, H));
+    ASSERT_NO_FATAL_FAILURE(window.OpenFont());
+    IDirect3DDevice9* const dev = window.dev;
     {
-        fakes::SolidBitmapShell gl;
-        SetUiRenderer(nullptr);
-        rozu::Engine().device = dev;
-        rozu::SetTextureFileLoader(&files);
-        gl.screenW = W;
-        gl.screenH = H;
         gl.images[kInitiationMainImage] = {256, 470, kFrame};
         gl.images[kInitiationConfirmImage] = {32, 17, kMark};
         gl.images["..\\datas\\interface\\ITEM\\" + std::to_string(kOffered) + ".d2s"] = {32, 32,
@@ -124,15 +109,8 @@ TEST_F(InitiationGl, TheOfferTheMoneyAndTheOwnConfirmMarkLandOnTheirPixels) {
         EXPECT_FALSE(near(shot.At(fx + 210, fy + 443), kMark)) << show(fx + 210, fy + 443);
         TheCharParser().PlayerEntry(31)->record[39] = 0;
         manager.reset();
-        ReleaseUiDeviceObjects();
-        gl.textures.clear();
     }
-    SetMainTextFont(nullptr);
-    font.reset();
-    rozu::SetTextureFileLoader(nullptr);
-    rozu::Engine().device = nullptr;
-    EXPECT_EQ(dev->Release(), 0u);
-    d3d->Release();
+    window.Close(gl);
 }
 
 }  // namespace
