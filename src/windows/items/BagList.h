@@ -41,6 +41,10 @@ extern uint16_t InventoryWeightLimit;
 // sets it, the inventory's construction clears it.
 extern uint32_t InventoryUseStamp;
 
+// An own offer's source shown as in use: the money slot for the money item, else the bag item of
+// that id and serial (the first one). Nothing while the lists do not exist.
+void MarkOfferSource(uint64_t itemId, uint64_t serial);
+
 // Registers the inventory window in its slot of the interface manager and fills the links that
 // read its lists.
 void InstallInventory();

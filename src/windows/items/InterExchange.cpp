@@ -566,18 +566,7 @@ void InterExchange::OnTradeItemAnswer(const TradeItemAnswer& a) {
             Post(377);
             return;
         }
-        if (money) {
-            if (ItemClass* m = ItemAt(MoneyList, 0))
-                m->inUseMark = 1;
-        } else {
-            for (int slot = 0; slot < kBagSlotTotal; ++slot) {
-                ItemClass* item = ItemAt(BagList, slot);
-                if (item && item->itemId == a.itemId && item->serial == a.serial) {
-                    item->inUseMark = 1;
-                    break;
-                }
-            }
-        }
+        MarkOfferSource(a.itemId, a.serial);
     }
     if (money) {
         if (ItemClass* m = MoneyItem(own))

@@ -36,6 +36,21 @@ uint16_t InventoryWeight = 0;
 uint16_t InventoryWeightLimit = 0;
 uint32_t InventoryUseStamp = 0;
 
+void MarkOfferSource(uint64_t itemId, uint64_t serial) {
+    if (itemId == kMoneyItemId) {
+        if (ItemClass* m = MoneyList ? dynamic_cast<ItemClass*>(MoneyList->At(0)) : nullptr)
+            m->inUseMark = 1;
+        return;
+    }
+    for (int slot = 0; BagList && slot < kBagSlotTotal; ++slot) {
+        auto* item = dynamic_cast<ItemClass*>(BagList->At(slot));
+        if (item && item->itemId == itemId && item->serial == serial) {
+            item->inUseMark = 1;
+            return;
+        }
+    }
+}
+
 const char* const kInventoryPages[4] = {
     "..\\datas\\interface\\DATA\\inventory_box_item_a.bmp",
     "..\\datas\\interface\\DATA\\inventory_box_quest_a.bmp",

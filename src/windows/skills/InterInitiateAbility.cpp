@@ -744,18 +744,7 @@ void InterInitiateAbility::OnOffer(const uint8_t* p, int length) {
         Line(377);
         return;
     }
-    if (money) {
-        if (ItemClass* m = ItemIn(MoneyList, 0))
-            m->inUseMark = 1;
-    } else {
-        for (int slot = 0; slot < kBagSlotTotal; ++slot) {
-            ItemClass* item = ItemIn(BagList, slot);
-            if (item && item->itemId == o->itemId && item->serial == o->serial) {
-                item->inUseMark = 1;
-                break;
-            }
-        }
-    }
+    MarkOfferSource(o->itemId, o->serial);
     if (money) {
         // The sender named in the upper name text fills the upper slot, the other the lower.
         if (partnerId < 3001) {
