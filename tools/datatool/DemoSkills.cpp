@@ -57,9 +57,10 @@ const std::vector<DemoImage>& SkillPictures() {
             l.push_back({kData + "auto_btn_" + b + ".bmp", 50, 16, B, b});
         l.push_back({kData + "auto_btn_check.bmp", 12, 12, B, "v"});
         l.push_back({kData + "auto_btn_chat_check.bmp", 12, 12, B, "v"});
-        // The auto-play item's icons (bag, quick slot and premium forms), and the auto-play
-        // potion's the development server grants on the skills road.
-        for (const char* id : {"1700101", "1000000460"})
+        // The auto-play item's icons (bag, quick slot and premium forms), the auto-play potion's
+        // the development server grants on the skills road, and the other potion kinds'.
+        for (const char* id : {"1700101", "1000000460", "1000000461", "1000000462", "1000000463",
+                               "1000000464", "1000000465", "1000000466", "1000000467"})
             for (const char* form : {".d2s", "_mini.d2s", "_PC.d2s"})
                 l.push_back({kItem + id + form, form[1] == 'm' ? 20 : 32,
                              form[1] == 'm' ? 20 : 32, D});
