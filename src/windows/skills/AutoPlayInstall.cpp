@@ -202,10 +202,18 @@ public:
     }
     bool StoreListFull(int) override { return false; }
     int64_t Money() override { return OwnCharacterInfo().money; }
-    int CarryWeight() override { return 0; }
-    int MaxCarryWeight() override { return 0; }
-    uint64_t AmmunitionId() override { return 0; }
-    int64_t AmmunitionCount() override { return 0; }
+    // The weights and the ammunition as the inventory keeps them from the server's messages: the
+    // run's purchase buys what the carry allowance and the worn ammunition leave room for.
+    int CarryWeight() override { return InventoryWeight; }
+    int MaxCarryWeight() override { return InventoryWeightLimit; }
+    uint64_t AmmunitionId() override {
+        const ItemClass* ammo = Ammunition();
+        return ammo ? ammo->itemId : 0;
+    }
+    int64_t AmmunitionCount() override {
+        const ItemClass* ammo = Ammunition();
+        return ammo ? ammo->GetCount() : 0;
+    }
     void HudCommand(int id) override {
         if (g_pIFManager)
             if (OBJECT* hud = g_pIFManager->Window(S::kInterMAIN))
@@ -223,6 +231,14 @@ public:
     void StopAutoPlay() override {
         if (InterAutoPlay* w = AutoPlay())
             w->OnCommand(AutoPlayId::kStop);
+    }
+
+private:
+    static constexpr int kAmmunitionSlot = 12;
+    static const ItemClass* Ammunition() {
+        return EquipList && kAmmunitionSlot < EquipList->slotCount
+                   ? AsItem(EquipList->At(kAmmunitionSlot))
+                   : nullptr;
     }
 };
 

@@ -69,6 +69,7 @@ public:
     // The premium rebirth window's answer packet (result word at the body's start).
     void OnRebirthAnswer(const uint8_t* p, int length);
     void SetSupplyHost(std::unique_ptr<autoplay::SupplyHost> host);
+    autoplay::SupplyHost* SupplyHostInUse() { return supplyHost_.get(); }
     autoplay::SupplyRun* Supply() { return supply_.get(); }
     bool PassesPickFilter(uint64_t id) const;
     bool IsHomeInRadius(float x, float z) const;

@@ -273,6 +273,28 @@ TEST_F(AutoPlayWindow, APremiumRunHoldsTheEngineAndRevivalsCountDown) {
 
 // What the window's install hands the layers below: the character's pick-up filter, home radius
 // and walk-home point, the inventory's charm page, and the parser's combat and revival notes.
+TEST_F(AutoPlayWindow, TheSupplyRunReadsTheInventorysWeightsAndWornAmmunition) {
+    InterAutoPlay& w = Open();
+    autoplay::SupplyHost* supply = w.SupplyHostInUse();
+    ASSERT_NE(supply, nullptr);
+    InventoryWeight = 120;
+    InventoryWeightLimit = 500;
+    EXPECT_EQ(supply->CarryWeight(), 120);
+    EXPECT_EQ(supply->MaxCarryWeight(), 500);
+    EXPECT_EQ(supply->AmmunitionId(), 0u) << "no equipment lists yet";
+    ListCtrl equipment(0, kEquipSlotTotal, nullptr);
+    EquipList = &equipment;
+    EXPECT_EQ(supply->AmmunitionCount(), 0) << "nothing worn in the ammunition slot";
+    ItemClass* arrows = ItemClass::ItemClassFromId(400000001, 7, 30, 12);
+    ASSERT_TRUE(equipment.InsertSlot(arrows, 12));
+    EXPECT_EQ(supply->AmmunitionId(), 400000001u);
+    EXPECT_EQ(supply->AmmunitionCount(), 30);
+    delete equipment.objects[12];
+    equipment.objects[12] = nullptr;
+    EquipList = nullptr;
+    InventoryWeight = InventoryWeightLimit = 0;
+}
+
 TEST_F(AutoPlayWindow, TheInstallHandsTheCharacterAndTheParserTheirLinks) {
     shell.AddImage("..\\datas\\interface\\data\\auto_btn_Premuim.bmp", 20, 20);
     InterAutoPlay& w = Open();
