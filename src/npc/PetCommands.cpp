@@ -96,8 +96,10 @@ intptr_t TcPet::OnMessage(int kind, intptr_t param, intptr_t extra) {
                 return 1;
             LocalPlayerLink* lp = LocalPlayer();
             const int32_t t = lp ? lp->SelectedTargetSlot() : kPetNoSlot;
-            if (values.action == PetAct::kAttack && values.targetSlot == t)
+            if (values.action == PetAct::kAttack && values.targetSlot == t) {
+                LogLine("pet attack order : already on slot %d", static_cast<int>(t));
                 return 1;
+            }
             float at[3];
             if (IsAttackable(t) && IsWithinReach(t) && PositionOf(SlotObject(t), at)) {
                 values.action = PetAct::kAttack;
@@ -105,6 +107,11 @@ intptr_t TcPet::OnMessage(int kind, intptr_t param, intptr_t extra) {
                 engage = 1;
                 values.targetSlot = t;
                 SendMoveRequest(at);
+            } else if (t != kPetNoSlot) {
+                // Said, so that an order that moves nothing can be told from one never given.
+                LogLine("pet attack order refused : slot %d %s (pet at %.0f %.0f)", static_cast<int>(t),
+                        IsAttackable(t) ? "out of reach" : "not attackable",
+                        static_cast<double>(values.position[0]), static_cast<double>(values.position[2]));
             }
             return 1;
         }

@@ -6,6 +6,7 @@
 #include "character/Pinokio.h"
 #include "framework/FrameClock.h"
 #include "framework/GameGlobals.h"
+#include "framework/Log.h"
 #include "framework/ObjectList.h"
 #include "framework/ObjectMessage.h"
 #include "framework/Telegram.h"
@@ -288,10 +289,17 @@ void TcPetMove::Execute(TcPet* pet) {
     if (StepToward(pet, stop)) {
         if (v.action == PetAct::kBackAfter)
             v.action = PetAct::kFollow;
-        if (toOwner)
+        if (toOwner) {
+            // Where the own pet came to rest: an order given now reaches only what stands
+            // within its reach of this place.
+            float at[3];
+            if (local && PositionOf(Owner(pet), at))
+                LogLine("pet %d stands beside its owner at %.0f %.0f", static_cast<int>(pet->objectId),
+                        static_cast<double>(at[0]), static_cast<double>(at[2]));
             pet->Machine()->ChangeState(&TcPetStand::Instance());
-        else
+        } else {
             strikeOrStand();
+        }
     }
 }
 void TcPetMove::Exit(TcPet* pet) {
