@@ -179,6 +179,9 @@ public:
     // Overlays over the head (NpcOverlays.cpp): the screen point above the head (message 1040),
     // the second draw pass's plates, boxes, icons, balloons and gauges.
     bool OverlayAnchor(float out[3], int param) const;
+    // The top of the model over the NPC's feet (10 without a model); the plates and the hit
+    // numbers stand above it.
+    float ModelHeight() const;
     void DrawOverlays();
     void DrawNamePlate(float x, float y, float z);
     void DrawTargetBox(float x, float y, float z);
