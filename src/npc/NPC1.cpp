@@ -190,6 +190,8 @@ void NPC1::LoadModel(int32_t number) {
         if (D3DAddOn* a = AddOnManager())
             if (platform::fs::IsRegularFile(ModelDataPath("mesh", weapon)))
                 model->weaponAddOn = a->Load(weapon);
+        if (IsPlayerCloneNpc(number))
+            AttachWeaponTrailModel(number);
     }
     if (const uint8_t* rec = FindNpcData(number)) {
         std::memcpy(name, rec + NpcDataField::kName, sizeof name);

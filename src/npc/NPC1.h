@@ -7,6 +7,7 @@
 #include <array>
 #include <cstdint>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "framework/EntityManager.h"
@@ -215,6 +216,9 @@ public:
     void DrawCaptainMarker();
     // Stone: the body takes the stone texture and stands still; restored, its own texture.
     void SetStone(bool on);
+    // The player-clone monsters carry a player-class weapon: its add-on replaces the model's
+    // weapon when the mesh folder holds it.
+    void AttachWeaponTrailModel(int32_t number);
     // The orbs of a monster bound to the absorbing character (opcode 6361).
     void BindOrbsTo(OBJECT* character, int count);
 
@@ -348,3 +352,11 @@ private:
 const uint8_t* FindNpcData(int32_t npcNumber);
 // Plays a motion on every NPC object of a number (the wedding's officiants); the count played.
 int PlayMotionOnNpcs(int32_t npcNumber, int motion, int playMode);
+
+// The monsters made in the look of a player class (15298, 15300 to 15348, 15471 to 15490, 15560
+// to 15569): they carry a weapon of that class.
+bool IsPlayerCloneNpc(int32_t number);
+// The weapon add-on "WC<class letter><number>.mdl" of a player-clone monster: the class and the
+// number by the monster's number, a number outside the table class X with 35 or 36 drawn from
+// the attachments' own generator.
+std::string CloneWeaponFile(int32_t number);
