@@ -1,12 +1,14 @@
-// The grade glow of the demo install (effect 1 of its upgrade table, the aura model) on a
-// character, drawn by the GL backend and read back: the ring lights round the body, the hole in
-// its middle and the frame outside stay the clear colour, and a hidden character takes it away.
+// Character effects of the demo install drawn by the GL backend and read back: the grade glow
+// (effect 1 of its upgrade table, the aura model) on a character, whose ring lights round the
+// body while the hole in its middle and the frame outside stay the clear colour, and which a
+// hidden character takes away; the cut-in picture, which shows over everything drawn before it.
 #include <gtest/gtest.h>
 
 #include <filesystem>
 #include <memory>
 
 #include "DemoEffects.h"
+#include "DemoNpcOverlays.h"
 #include "app/Startup.h"
 #include "character/Pinokio.h"
 #include "core/D3DXTextureFileLoader.h"
@@ -14,7 +16,9 @@
 #include "core/EngineContext.h"
 #include "core/ResourcePoolRegistry.h"
 #include "effect/CFXResource.h"
+#include "effect/CharacterMarks.h"
 #include "effect/CharacterStateEffects.h"
+#include "effect/EffectResourceTables.h"
 #include "effect/EffectDraw.h"
 #include "fakes/GlReadBack.h"
 #include "fakes/LogCapture.h"
@@ -54,6 +58,7 @@ struct GradeGlowGl : ::testing::Test {
         fs::create_directories(install / "client");
         std::string error;
         ASSERT_TRUE(datatool::WriteDemoEffects(install.string(), &error)) << error;
+        ASSERT_TRUE(datatool::WriteCharacterMarkDemo(install.string(), &error)) << error;
         fs::current_path(install / "client");
         platform::fs::InvalidateCache();
         const std::string root = platform::fs::ToGamePath(install.string());
@@ -62,7 +67,20 @@ struct GradeGlowGl : ::testing::Test {
 
         d3d = CreateGlDirect3D();
         ASSERT_NE(d3d, nullptr);
-        ASSERT_EQ(fakes::CreateReadBackDevice(d3d, kSize, kSize, &dev), D3D_OK);
+        // The read-back device with a depth buffer: the cut-in's test needs a depth to beat.
+        D3DPRESENT_PARAMETERS pp{};
+        pp.BackBufferWidth = kSize;
+        pp.BackBufferHeight = kSize;
+        pp.BackBufferFormat = D3DFMT_X8R8G8B8;
+        pp.SwapEffect = D3DSWAPEFFECT_COPY;
+        pp.Windowed = 1;
+        pp.EnableAutoDepthStencil = 1;
+        pp.AutoDepthStencilFormat = D3DFMT_D24S8;
+        pp.Flags = D3DPRESENTFLAG_LOCKABLE_BACKBUFFER;
+        pp.PresentationInterval = D3DPRESENT_INTERVAL_IMMEDIATE;
+        ASSERT_EQ(d3d->CreateDevice(0, D3DDEVTYPE_HAL, nullptr, D3DCREATE_HARDWARE_VERTEXPROCESSING,
+                                    &pp, &dev),
+                  D3D_OK);
         rozu::Engine().d3d = d3d;
         rozu::Engine().device = dev;
         rozu::SetTextureFileLoader(&loader);
@@ -89,6 +107,7 @@ struct GradeGlowGl : ::testing::Test {
             if (auto* e = dynamic_cast<CObjectInterface*>(ObjectAt(i)))
                 delete e;
         ResetObjectListForTests();
+        DeleteEffectModel(EffectTables().deathblow);
         GetFrameClock().deltaSeconds = 0;
         dev->SetTexture(0, nullptr);
         dev->SetStreamSource(0, nullptr, 0, 0);
@@ -116,7 +135,7 @@ struct GradeGlowGl : ::testing::Test {
         D3DXMatrixPerspectiveFovLH(&projection, 3.14159265f / 2, 1.0f, 1.0f, 1000.0f);
         dev->SetTransform(D3DTS_VIEW, FX::AsDeviceMatrix(view));
         dev->SetTransform(D3DTS_PROJECTION, FX::AsDeviceMatrix(projection));
-        dev->Clear(0, nullptr, D3DCLEAR_TARGET, 0xFF000000u | kClear, 1.0f, 0);
+        dev->Clear(0, nullptr, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER, 0xFF000000u | kClear, 1.0f, 0);
         dev->BeginScene();
         effect->OnMessage(ObjectMessageKind::kUpdate, 0, 0);
         if (IsLiveEffect(dynamic_cast<CObjectInterface*>(effect)))
@@ -152,6 +171,31 @@ TEST_F(GradeGlowGl, TheDemoGlowLightsItsRingRoundTheCharacterAndGoesWhenItIsHidd
     ASSERT_TRUE(hidden.ok);
     EXPECT_FALSE(IsLiveEffect(glow)) << "a hidden character takes its glow away";
     EXPECT_EQ(hidden.At(Column(4), row), kClear);
+}
+
+// Everything before the cut-in is nearer than anything can be (the depth buffer cleared to 0):
+// its picture shows all the same, the ring of the demo's deathblow model round its empty middle.
+TEST_F(GradeGlowGl, TheCutInShowsOverEverythingDrawnBeforeIt) {
+    LoadDeathblowModel(&pools->texturePool1);
+    ASSERT_NE(EffectTables().deathblow, nullptr) << "the demo install's cut-in model";
+    auto* cut = new CCutinEffect(false);
+    D3DXMATRIX projection;
+    D3DXMatrixPerspectiveFovLH(&projection, 3.14159265f / 2, 1.0f, 1.0f, 1000.0f);
+    dev->SetTransform(D3DTS_PROJECTION, FX::AsDeviceMatrix(projection));
+    dev->Clear(0, nullptr, D3DCLEAR_TARGET, 0xFF000000u | kClear, 1.0f, 0);
+    dev->Clear(0, nullptr, D3DCLEAR_ZBUFFER, 0, 0.0f, 0);
+    dev->SetRenderState(D3DRS_ZENABLE, 1);
+    dev->BeginScene();
+    cut->OnMessage(ObjectMessageKind::kDraw, 0, 0);
+    dev->EndScene();
+    const fakes::BackBuffer bb = fakes::ReadBackBuffer(dev, kSize, kSize);
+    ASSERT_TRUE(bb.ok);
+    // The camera 120 in front: a unit is 64 / 120 pixels; the ring runs from 30 to 40 out.
+    const int ring = kSize / 2 + static_cast<int>(35.0f * (kSize / 2) / 120.0f);
+    EXPECT_NE(bb.At(ring, kSize / 2), kClear) << std::hex << bb.At(ring, kSize / 2);
+    EXPECT_NE(bb.At(kSize / 2, kSize - ring), kClear) << "above the middle too";
+    EXPECT_EQ(bb.At(kSize / 2, kSize / 2), kClear) << "its empty middle";
+    delete cut;
 }
 
 }  // namespace
