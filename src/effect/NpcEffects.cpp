@@ -60,6 +60,11 @@ void InstallNpcEffects() {
             fx->Update(dt);
         fx->Render();
     };
+    // The boss's seven limb trails: the manager's trail sprites 29 to 35.
+    e.limbTrail = [](int n) -> SpriteTemplate* {
+        CEffectManager* m = TheEffectManager();
+        return m && n >= 0 && n < 7 ? &m->sprites[29 + n] : nullptr;
+    };
     // The soul orbs: one clone of the manager's orb composite each, drawn where its path has
     // reached this frame.
     e.cloneOrb = []() -> void* {

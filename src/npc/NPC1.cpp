@@ -511,6 +511,7 @@ void NPC1::Draw(int pass) {
             m->QueueRenderBlended(model, slotIndex, fadeValue, classId);
         else
             m->QueueRender(model, slotIndex, true);
+        DrawLimbTrails();
     }
     if (pass == 1) {
         // The overlays are drawn by the overlay pass once the road's hover stage agrees with

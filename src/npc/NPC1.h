@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "character/CharacterEffects.h"
 #include "framework/EntityManager.h"
 #include "framework/OBJECT.h"
 #include "framework/TcComNpcState.h"
@@ -216,6 +217,12 @@ public:
     void DrawCaptainMarker();
     // Stone: the body takes the stone texture and stands still; restored, its own texture.
     void SetStone(bool on);
+    // The glowing trails on seven limbs (the server's switch): each follows its bone and is
+    // drawn with the NPC's world matrix; a bone the model lacks has no trail. The effects are
+    // the manager's, asked for each frame (a new manager after a map change has its own).
+    void EnableLimbTrails();
+    void DisableLimbTrails();
+    void DrawLimbTrails();
     // The player-clone monsters carry a player-class weapon: its add-on replaces the model's
     // weapon when the mesh folder holds it.
     void AttachWeaponTrailModel(int32_t number);
@@ -236,6 +243,8 @@ public:
     int32_t captainSide = 0;
     float captainValue = 0;  // the arrow's play time
     int32_t captainOn = 0;
+    int32_t limbTrailsOn = 0;
+    std::unique_ptr<std::array<CBILLBOARD_DATA, 7>> limbTrailRecords;  // made when first on
     int32_t targetCount = 0;
     int32_t targetIds[kNpcMaxTargets] = {};
     int32_t targetDamage[kNpcMaxTargets] = {};

@@ -1,5 +1,6 @@
 // What an NPC carries besides its model and overlays: the soul orbs that fly from a dying
-// monster into the player who absorbs them, and the player-class weapon of a clone monster.
+// monster into the player who absorbs them, the trails on a boss's limbs, and the player-class
+// weapon of a clone monster.
 #include <algorithm>
 #include <cstdio>
 #include <random>
@@ -47,6 +48,50 @@ constexpr CloneWeaponRow kCloneWeapons[] = {
 };
 
 }  // namespace
+
+namespace {
+const char* const kLimbBones[7] = {"Bip01 R UpperArm", "Bip01 L UpperArm", "Bip01 R Hand",
+                                   "Bip01 L Hand",     "Bip01 R Calf",     "Bip01 L Calf",
+                                   "Bip01 Pelvis"};
+}  // namespace
+
+void NPC1::EnableLimbTrails() {
+    limbTrailsOn = 1;
+    if (!limbTrailRecords)
+        limbTrailRecords = std::make_unique<std::array<CBILLBOARD_DATA, 7>>();
+    for (CBILLBOARD_DATA& r : *limbTrailRecords) {
+        r.Show();
+        r.StartEmitting();
+        r.Play();
+    }
+}
+
+void NPC1::DisableLimbTrails() {
+    limbTrailsOn = 0;
+    if (limbTrailRecords)
+        for (CBILLBOARD_DATA& r : *limbTrailRecords)
+            r.Stop();
+}
+
+void NPC1::DrawLimbTrails() {
+    const auto& trailOf = NpcEffects().limbTrail;
+    if (!limbTrailsOn || !limbTrailRecords || !trailOf || !model || !model->skeletonRoot)
+        return;
+    const float dt = GetFrameClock().deltaSeconds;
+    for (int i = 0; i < 7; ++i) {
+        SpriteTemplate* trail = trailOf(i);
+        const BoneNode* bone = model->skeletonRoot->FindByName(kLimbBones[i]);
+        if (!trail || !bone || bone->index >= model->boneMatrices.size())
+            continue;  // a model without this limb has no trail on it
+        const auto& b = model->boneMatrices[bone->index];
+        gfx::D3DXMATRIX at;
+        gfx::D3DXMatrixTranslation(&at, b._41, b._42, b._43);
+        CBILLBOARD_DATA& r = (*limbTrailRecords)[i];
+        r.SetMatrix(at);
+        trail->Update(r, at, dt);
+        trail->Render(r, model->world);
+    }
+}
 
 bool IsPlayerCloneNpc(int32_t number) {
     return number == 15298 || (number >= 15300 && number <= 15348) ||

@@ -151,6 +151,7 @@
 #include "framework/WarState.h"
 #include "model/D3DModel.h"
 #include "npc/NPC1.h"
+#include "npc/NpcLinks.h"
 #include "effect/CFXManager.h"
 #include "ui/ButtonClass.h"
 #include "ui/TextBox.h"
@@ -1221,7 +1222,7 @@ TEST_F(CompositionRoot, GameEntryLinksAreFilledOrNamedSeams) {
                                 FILLED(C, StartCasting),
                                 FILLED(C, CancelCasting),
                                 SEAM(C, AddWarMapMarker, "NPCs (markers)"),
-                                SEAM(C, SetAura, "NPCs (auras)"),
+                                FILLED(C, SetAura),
                                 SEAM(C, SetAreaTargets, "NPCs (area targets)"),
                                 FILLED(C, BindToCharacter),
                                 SEAM(C, AttachTeamEffect, "NPCs (markers)"),
@@ -2804,4 +2805,18 @@ TEST_F(CompositionRoot, TheHudsGradeMessagesReachTheCharactersAurasAndNpcHeights
     hud.gradeEffect(&npc, 7);
     EXPECT_FLOAT_EQ(hud.npcModelHeight(&npc), 10.0f) << "no model: the default height";
     EXPECT_FLOAT_EQ(hud.npcModelHeight(&p), 0.0f);
+}
+
+// The server's limb-trail switch reaches the NPC, whose trails are the effect manager's.
+TEST_F(CompositionRoot, TheLimbTrailSwitchReachesTheNpcAndItsTrailsTheManagers) {
+    NPC1 npc(5, kNpcLayer, kNpcClass);
+    ParserLinks().npc->SetAura(&npc, true);
+    EXPECT_EQ(npc.limbTrailsOn, 1);
+    ParserLinks().npc->SetAura(&npc, false);
+    EXPECT_EQ(npc.limbTrailsOn, 0);
+    ASSERT_TRUE(NpcEffects().limbTrail && NpcEffects().cloneOrb && NpcEffects().drawOrb &&
+                NpcEffects().releaseOrb);
+    if (!TheEffectManager()) {
+        EXPECT_EQ(NpcEffects().limbTrail(0), nullptr);
+    }
 }

@@ -2,6 +2,8 @@
 // absorbing player, and a player whose slot was taken over.
 #include "npc/NpcTestWorld.h"
 
+#include "fakes/EffectFakes.h"
+
 namespace {
 
 using npctest::Body;
@@ -141,6 +143,41 @@ TEST_F(NpcOrbs, AClonesModelLoadTakesItsClassWeapon) {
     delete clone;
     EXPECT_EQ(AddOnManager()->CacheSize(), 0u);
     SetAddOnManager(nullptr);
+}
+
+// The limb trails follow the bones the model has, in their order (right hand before pelvis),
+// and skip the five it lacks; switched off, none is stepped or drawn.
+TEST_F(NpcOrbs, LimbTrailsFollowTheBonesTheModelHasAndSkipTheRest) {
+    WriteMonster(15002, {21, 22});
+    folder.Write("datas/bone/BoneN15002.bon",
+                 modelfiles::WriteBon(modeltest::Skeleton({{"Bip01", ""},
+                                                           {"Bip01 Pelvis", "Bip01"},
+                                                           {"Bip01 R Hand", "Bip01"}})));
+    NPC1* boss = Make(10003, 15002, 5, 6);
+    ASSERT_NE(boss->model, nullptr);
+    fakes::EffectLog log;
+    std::vector<std::unique_ptr<fakes::RecordingSprite>> trails;
+    for (int i = 0; i < 7; ++i)
+        trails.push_back(std::make_unique<fakes::RecordingSprite>(std::to_string(i), &log));
+    NpcEffects().limbTrail = [&](int i) { return trails[static_cast<size_t>(i)].get(); };
+    boss->OnMessage(ObjectMessageKind::kDraw, 0, 0);  // the bones take their pose
+    log.clear();
+    boss->EnableLimbTrails();
+    boss->DrawLimbTrails();
+    EXPECT_EQ(log, (fakes::EffectLog{"sprite-update 2", "sprite-render 2", "sprite-update 6",
+                                     "sprite-render 6"}));
+    ASSERT_EQ(trails[6]->matrices.size(), 1u);
+    const auto& pelvis = boss->model->boneMatrices[boss->model->skeletonRoot->FindByName(
+                                                        "Bip01 Pelvis")->index];
+    EXPECT_FLOAT_EQ(trails[6]->matrices[0]._41, pelvis._41);
+    EXPECT_FLOAT_EQ(trails[6]->matrices[0]._43, pelvis._43);
+
+    log.clear();
+    boss->DisableLimbTrails();
+    boss->DrawLimbTrails();
+    EXPECT_TRUE(log.empty());
+    NpcEffects().limbTrail = nullptr;
+    delete boss;
 }
 
 }  // namespace
