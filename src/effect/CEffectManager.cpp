@@ -92,6 +92,7 @@ const NamedEntry kNamed[kNamedFx] = {
 };
 // The member order of each load step's entries.
 constexpr int kLeafOrder = 15;
+constexpr int kSoulOrbOrder = 16;
 constexpr int kStep13[] = {1, 3, 4, 5, 6, 7, 8, 2, 9, 10, 11, 12, 13, 14, 16};
 constexpr int kStep15[] = {17, 18, 19};
 constexpr int kStep18[] = {20, 21, 22, 23, 24, 25, 26, 27};
@@ -374,6 +375,10 @@ intptr_t CEffectManager::OnMessage(int kind, intptr_t, intptr_t) {
 
 CFXManager* CEffectManager::CloneLeafEffect() {
     return CloneOf(Named(kLeafOrder));
+}
+
+CFXManager* CEffectManager::CloneSoulOrbEffect() {
+    return CloneOf(Named(kSoulOrbOrder));
 }
 
 CFXManager* CEffectManager::ClonePockDokEffect(int kind) {

@@ -61,6 +61,8 @@ public:
     bool IsMissingEffect(int32_t id) override { return missing_.count(id) != 0; }
     void AddMissingEffect(int32_t id) { missing_.insert(id); }
     CFXManager* CloneLeafEffect();
+    // One soul orb of a dying monster (the NPC owns the clone); null without the composite.
+    CFXManager* CloneSoulOrbEffect();
     CFXManager* ClonePockDokEffect(int kind);
 
     // The characters' calls.

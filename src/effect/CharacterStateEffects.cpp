@@ -164,6 +164,86 @@ void CGradeUp::Render() {
         composite->Render();
 }
 
+// -- CGradeUp2 and CGradeUp3 -------------------------------------------------------------------
+
+CGradeUp2::CGradeUp2(const gfx::D3DXMATRIX& placement) {
+    classId = EffectClass::kGradeUp2;
+    matrices[0] = placement;
+    matrices[1] = placement;
+    constructionFailed_ = 0;
+}
+
+bool CGradeUp2::SetModel(int32_t effectId) {
+    model = FX::CFXResource::GetInstance().FindModel(FX::FxTable::kUpgradeAndItemAse, effectId);
+    if (!Usable(model))
+        model = nullptr;
+    playTime = 0;
+    playing = model != nullptr;
+    return model != nullptr;
+}
+
+bool CGradeUp2::Advance() {
+    if (!model || !playing)
+        return false;
+    ::Advance(model, playTime, playing, false);
+    return true;
+}
+
+void CGradeUp2::Draw() {
+    if (model)
+        ::Draw(model, playTime, matrices[0], matrices[2], matrices[2], matrices[1], playing);
+}
+
+CGradeUp3::CGradeUp3(int32_t owner, int32_t effectId, int32_t mode, uint8_t flag)
+    : mode(mode), flag(flag) {
+    classId = EffectClass::kGradeUp3;
+    boundIndex = owner;
+    loop = effectId == 89021 || effectId == 89022 ? 1 : 0;
+    scale = {1, 1, 1};
+    if (owner > kMaxSlot)
+        return;
+    OBJECT* o = InSlot(owner);
+    const bool followed = IsFollowedClass(o);
+    matrices[0] = followed ? WorldOf(owner) : kIdentity;
+    if (mode == 1 || mode == 2) {
+        gfx::D3DXVECTOR3 pelvis;
+        if (o && BoneOffset(o, "Bip01 Pelvis", pelvis)) {
+            matrices[0]._41 += pelvis.x;
+            matrices[0]._42 += pelvis.y;
+            matrices[0]._43 += pelvis.z;
+        }
+    }
+    matrices[1] = followed ? SecondOf(owner) : kIdentity;
+    model = FX::CFXResource::GetInstance().FindModel(FX::FxTable::kUpgradeAndItemAse, effectId);
+    if (!Usable(model)) {
+        model = nullptr;
+        return;
+    }
+    constructionFailed_ = 0;
+}
+
+void CGradeUp3::Update() {
+    if (DeleteIfConstructionFailed())
+        return;
+    if (IsEffectOwnerGone(boundIndex) || !playing) {
+        DeleteSelf();
+        return;
+    }
+    matrices[0] = WorldOf(boundIndex);
+    Advance(model, playTime, playing, loop != 0);
+}
+
+void CGradeUp3::Render() {
+    if (constructionFailed_ || IsEffectOwnerGone(boundIndex) || !IsBoundObjectShown()) {
+        DeleteSelf();
+        return;
+    }
+    matrices[0]._11 = scale.x;
+    matrices[0]._22 = scale.y;
+    matrices[0]._33 = scale.z;
+    Draw(model, playTime, matrices[0], matrices[2], matrices[2], matrices[1], playing);
+}
+
 // -- CSimpleEffect ------------------------------------------------------------------------------
 
 CSimpleEffect::CSimpleEffect(int32_t effectId, const gfx::D3DXVECTOR3& at) : position(at) {

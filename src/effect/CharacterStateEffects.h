@@ -32,6 +32,40 @@ private:
     void FollowOwner();
 };
 
+// The grade glow of the try-on preview: no owner, placed by one matrix (world and second), and
+// advanced, drawn and deleted by the window that holds it; the object pass neither moves nor
+// draws it. The window asks IsLiveEffect before it deletes it, in case the object table (a map
+// change) deleted it first.
+class CGradeUp2 final : public CAloneEffect {
+public:
+    explicit CGradeUp2(const platform::gfx::D3DXMATRIX& placement);
+    // The model of the grade-effect number; false (and no model) when there is none.
+    bool SetModel(int32_t effectId);
+    // One step of the frame time, played once; false once it has finished (or without a model).
+    bool Advance();
+    // Draws the model where the placement put it; nothing without one.
+    void Draw();
+
+    CASEModel* model = nullptr;  // shared
+};
+
+// The grade glow stretched on the ground round its owner (the auto-play range ring): it follows
+// the owner's world matrix every frame with the scale vector written into its diagonal, and goes
+// with the owner or, unless it loops, after one pass.
+class CGradeUp3 final : public CAloneEffect {
+public:
+    CGradeUp3(int32_t owner, int32_t effectId, int32_t mode, uint8_t flag);
+    void Update() override;
+    void Render() override;
+    void SetScale(float x, float y, float z) { scale = {x, y, z}; }
+
+    int32_t mode = 0;
+    uint8_t loop = 0;
+    CASEModel* model = nullptr;  // shared
+    uint8_t ownerCheck = 1;
+    uint8_t flag = 0;
+};
+
 class CSimpleEffect final : public CAloneEffect {
 public:
     CSimpleEffect(int32_t effectId, const platform::gfx::D3DXVECTOR3& at);

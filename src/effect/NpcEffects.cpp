@@ -60,6 +60,34 @@ void InstallNpcEffects() {
             fx->Update(dt);
         fx->Render();
     };
+    // The boss's seven limb trails: the manager's trail sprites 29 to 35.
+    e.limbTrail = [](int n) -> SpriteTemplate* {
+        CEffectManager* m = TheEffectManager();
+        return m && n >= 0 && n < 7 ? &m->sprites[29 + n] : nullptr;
+    };
+    // The soul orbs: one clone of the manager's orb composite each, drawn where its path has
+    // reached this frame.
+    e.cloneOrb = []() -> void* {
+        CEffectManager* m = TheEffectManager();
+        return m ? m->CloneSoulOrbEffect() : nullptr;
+    };
+    e.drawOrb = [](void* orb, const float* at, float dt) {
+        auto* fx = static_cast<CFXManager*>(orb);
+        if (!fx || !at)
+            return;
+        platform::gfx::D3DXMATRIX world;
+        platform::gfx::D3DXMatrixTranslation(&world, at[0], at[1], at[2]);
+        fx->SetWorldMatrix(world);
+        fx->Update(dt);
+        fx->Render();
+    };
+    e.releaseOrb = [](void* orb) {
+        auto* fx = static_cast<CFXManager*>(orb);
+        if (!fx)
+            return;
+        fx->Release();
+        delete fx;
+    };
     e.releaseAttached = [](void* effect) {
         auto* fx = static_cast<CFXManager*>(effect);
         if (!fx)

@@ -190,6 +190,8 @@ void NPC1::LoadModel(int32_t number) {
         if (D3DAddOn* a = AddOnManager())
             if (platform::fs::IsRegularFile(ModelDataPath("mesh", weapon)))
                 model->weaponAddOn = a->Load(weapon);
+        if (IsPlayerCloneNpc(number))
+            AttachWeaponTrailModel(number);
     }
     if (const uint8_t* rec = FindNpcData(number)) {
         std::memcpy(name, rec + NpcDataField::kName, sizeof name);
@@ -509,6 +511,7 @@ void NPC1::Draw(int pass) {
             m->QueueRenderBlended(model, slotIndex, fadeValue, classId);
         else
             m->QueueRender(model, slotIndex, true);
+        DrawLimbTrails();
     }
     if (pass == 1) {
         // The overlays are drawn by the overlay pass once the road's hover stage agrees with

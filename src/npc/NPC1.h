@@ -7,8 +7,10 @@
 #include <array>
 #include <cstdint>
 #include <memory>
+#include <string>
 #include <vector>
 
+#include "character/CharacterEffects.h"
 #include "framework/EntityManager.h"
 #include "framework/OBJECT.h"
 #include "framework/TcComNpcState.h"
@@ -179,6 +181,9 @@ public:
     // Overlays over the head (NpcOverlays.cpp): the screen point above the head (message 1040),
     // the second draw pass's plates, boxes, icons, balloons and gauges.
     bool OverlayAnchor(float out[3], int param) const;
+    // The top of the model over the NPC's feet (10 without a model); the plates and the hit
+    // numbers stand above it.
+    float ModelHeight() const;
     void DrawOverlays();
     void DrawNamePlate(float x, float y, float z);
     void DrawTargetBox(float x, float y, float z);
@@ -212,6 +217,15 @@ public:
     void DrawCaptainMarker();
     // Stone: the body takes the stone texture and stands still; restored, its own texture.
     void SetStone(bool on);
+    // The glowing trails on seven limbs (the server's switch): each follows its bone and is
+    // drawn with the NPC's world matrix; a bone the model lacks has no trail. The effects are
+    // the manager's, asked for each frame (a new manager after a map change has its own).
+    void EnableLimbTrails();
+    void DisableLimbTrails();
+    void DrawLimbTrails();
+    // The player-clone monsters carry a player-class weapon: its add-on replaces the model's
+    // weapon when the mesh folder holds it.
+    void AttachWeaponTrailModel(int32_t number);
     // The orbs of a monster bound to the absorbing character (opcode 6361).
     void BindOrbsTo(OBJECT* character, int count);
 
@@ -229,6 +243,8 @@ public:
     int32_t captainSide = 0;
     float captainValue = 0;  // the arrow's play time
     int32_t captainOn = 0;
+    int32_t limbTrailsOn = 0;
+    std::unique_ptr<std::array<CBILLBOARD_DATA, 7>> limbTrailRecords;  // made when first on
     int32_t targetCount = 0;
     int32_t targetIds[kNpcMaxTargets] = {};
     int32_t targetDamage[kNpcMaxTargets] = {};
@@ -345,3 +361,11 @@ private:
 const uint8_t* FindNpcData(int32_t npcNumber);
 // Plays a motion on every NPC object of a number (the wedding's officiants); the count played.
 int PlayMotionOnNpcs(int32_t npcNumber, int motion, int playMode);
+
+// The monsters made in the look of a player class (15298, 15300 to 15348, 15471 to 15490, 15560
+// to 15569): they carry a weapon of that class.
+bool IsPlayerCloneNpc(int32_t number);
+// The weapon add-on "WC<class letter><number>.mdl" of a player-clone monster: the class and the
+// number by the monster's number, a number outside the table class X with 35 or 36 drawn from
+// the attachments' own generator.
+std::string CloneWeaponFile(int32_t number);

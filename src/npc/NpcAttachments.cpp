@@ -1,5 +1,6 @@
 // What an NPC carries besides its model and overlays: the soul orbs that fly from a dying
-// monster into the player who absorbs them.
+// monster into the player who absorbs them, the trails on a boss's limbs, and the player-class
+// weapon of a clone monster.
 #include <algorithm>
 #include <cstdio>
 #include <random>
@@ -7,7 +8,10 @@
 #include "framework/FrameClock.h"
 #include "framework/ObjectList.h"
 #include "framework/ObjectMessage.h"
+#include "model/AddOn.h"
+#include "model/BinContainer.h"
 #include "model/D3DModel.h"
+#include "platform/fs/FileSystem.h"
 #include "npc/NPC1.h"
 #include "npc/NpcLinks.h"
 #include "npc/NpcOverlays.h"
@@ -18,8 +22,8 @@ namespace {
 
 constexpr int kMaxOrbs = 10;
 
-// The orbs' own generator: drawn from in order, never reseeded from the tick count, so orbs
-// stepped within one millisecond still go their own ways.
+// The attachments' own generator (orbs and clone weapons): drawn from in order, never reseeded
+// from the tick count, so orbs stepped within one millisecond still go their own ways.
 uint32_t OrbRandom() {
     if (const auto& r = NpcEffects().orbRandom)
         return r();
@@ -31,7 +35,96 @@ int Mod(uint32_t v, int m) {
     return static_cast<int>(v % static_cast<uint32_t>(m));
 }
 
+// The clone monsters' weapons by number range: weapon number and player class.
+struct CloneWeaponRow {
+    int32_t first, last;
+    int number, playerClass;
+};
+constexpr CloneWeaponRow kCloneWeapons[] = {
+    {15298, 15298, 36, 1}, {15300, 15303, 36, 1}, {15304, 15308, 35, 1}, {15309, 15313, 36, 2},
+    {15314, 15318, 35, 2}, {15319, 15323, 35, 3}, {15324, 15328, 36, 3}, {15329, 15333, 35, 6},
+    {15334, 15338, 36, 6}, {15471, 15475, 35, 5}, {15476, 15480, 36, 5}, {15481, 15485, 35, 4},
+    {15486, 15490, 36, 4}, {15560, 15564, 35, 7}, {15565, 15569, 36, 7},
+};
+
 }  // namespace
+
+namespace {
+const char* const kLimbBones[7] = {"Bip01 R UpperArm", "Bip01 L UpperArm", "Bip01 R Hand",
+                                   "Bip01 L Hand",     "Bip01 R Calf",     "Bip01 L Calf",
+                                   "Bip01 Pelvis"};
+}  // namespace
+
+void NPC1::EnableLimbTrails() {
+    limbTrailsOn = 1;
+    if (!limbTrailRecords)
+        limbTrailRecords = std::make_unique<std::array<CBILLBOARD_DATA, 7>>();
+    for (CBILLBOARD_DATA& r : *limbTrailRecords) {
+        r.Show();
+        r.StartEmitting();
+        r.Play();
+    }
+}
+
+void NPC1::DisableLimbTrails() {
+    limbTrailsOn = 0;
+    if (limbTrailRecords)
+        for (CBILLBOARD_DATA& r : *limbTrailRecords)
+            r.Stop();
+}
+
+void NPC1::DrawLimbTrails() {
+    const auto& trailOf = NpcEffects().limbTrail;
+    if (!limbTrailsOn || !limbTrailRecords || !trailOf || !model || !model->skeletonRoot)
+        return;
+    const float dt = GetFrameClock().deltaSeconds;
+    for (int i = 0; i < 7; ++i) {
+        SpriteTemplate* trail = trailOf(i);
+        const BoneNode* bone = model->skeletonRoot->FindByName(kLimbBones[i]);
+        if (!trail || !bone || bone->index >= model->boneMatrices.size())
+            continue;  // a model without this limb has no trail on it
+        const auto& b = model->boneMatrices[bone->index];
+        gfx::D3DXMATRIX at;
+        gfx::D3DXMatrixTranslation(&at, b._41, b._42, b._43);
+        CBILLBOARD_DATA& r = (*limbTrailRecords)[i];
+        r.SetMatrix(at);
+        trail->Update(r, at, dt);
+        trail->Render(r, model->world);
+    }
+}
+
+bool IsPlayerCloneNpc(int32_t number) {
+    return number == 15298 || (number >= 15300 && number <= 15348) ||
+           (number >= 15471 && number <= 15490) || (number >= 15560 && number <= 15569);
+}
+
+std::string CloneWeaponFile(int32_t number) {
+    int weapon = 0, playerClass = 0;
+    for (const CloneWeaponRow& r : kCloneWeapons)
+        if (number >= r.first && number <= r.last) {
+            weapon = r.number;
+            playerClass = r.playerClass;
+        }
+    if (weapon == 0)
+        weapon = 35 + Mod(OrbRandom(), 2);
+    char file[16];
+    std::snprintf(file, sizeof file, "WC%c%03d.mdl", kModelLetterTable[8 + playerClass], weapon);
+    return file;
+}
+
+void NPC1::AttachWeaponTrailModel(int32_t number) {
+    if (!model)
+        return;
+    const std::string file = CloneWeaponFile(number);
+    D3DAddOn* addOns = AddOnManager();
+    if (addOns && platform::fs::IsRegularFile(ModelDataPath("mesh", file.c_str())))
+        if (AddOnMesh* weapon = addOns->Load(file)) {
+            // The replaced weapon goes back to the cache, as the NPC's release would.
+            if (model->weaponAddOn)
+                addOns->Release(model->weaponAddOn);
+            model->weaponAddOn = weapon;
+        }
+}
 
 void NPC1::SetOrbCount(int n) {
     ReleaseOrbs();

@@ -101,6 +101,10 @@ public:
         if (NPC1* n = AsNpc(npc))
             n->BindOrbsTo(character, rings);
     }
+    void SetAura(OBJECT* o, bool on) override {
+        if (NPC1* n = AsNpc(o))
+            on ? n->EnableLimbTrails() : n->DisableLimbTrails();
+    }
     void SetStateMask(OBJECT* o, int32_t mask) override {
         if (NPC1* n = AsNpc(o))
             n->markFlags = mask;

@@ -7,6 +7,7 @@
 #include <functional>
 
 class OBJECT;
+class SpriteTemplate;
 
 struct NpcEffectLinks {
     // Whether effect objects are made at all (the options' effect switch).
@@ -29,6 +30,8 @@ struct NpcEffectLinks {
     std::function<void(OBJECT* target, uint32_t tick)> orbsAbsorbed;
     // The orbs' random numbers: their own generator, never reseeded by the clock.
     std::function<uint32_t()> orbRandom;
+    // The seven limb trails' sprite effects of the manager (n 0..6), or null.
+    std::function<SpriteTemplate*(int n)> limbTrail;
     // The captain arrow over the NPC: advanced with its play time and drawn for its side.
     std::function<void(OBJECT* npc, float& time, int side)> captainMark;
 };

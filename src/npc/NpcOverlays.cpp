@@ -211,6 +211,10 @@ int TargetGaugeWidth(int32_t hp, int32_t maxHp) {
 }
 
 // ---- NPC1's overlays ----
+float NPC1::ModelHeight() const {
+    return ModelTopOf(model);
+}
+
 bool NPC1::OverlayAnchor(float out[3], int /*param*/) const {
     if (!model)
         return false;

@@ -151,6 +151,8 @@
 #include "framework/WarState.h"
 #include "model/D3DModel.h"
 #include "npc/NPC1.h"
+#include "npc/NpcLinks.h"
+#include "effect/CFXManager.h"
 #include "ui/ButtonClass.h"
 #include "ui/TextBox.h"
 #include "world/map/MapNumbers.h"
@@ -842,9 +844,9 @@ TEST_F(CompositionRoot, ShellLinkTablesAreFilledOrNamedSeams) {
                                     MEMBER(hud, sendReady, nullptr),
                                     MEMBER(hud, ownDanState, nullptr),
                                     MEMBER(hud, ownMusicianKind, nullptr),
-                                    MEMBER(hud, gradeAura, "effects (grade aura)"),
-                                    MEMBER(hud, gradeEffect, "effects (grade effect)"),
-                                    MEMBER(hud, npcModelHeight, "NPCs (model height)"),
+                                    MEMBER(hud, gradeAura, nullptr),
+                                    MEMBER(hud, gradeEffect, nullptr),
+                                    MEMBER(hud, npcModelHeight, nullptr),
                                     MEMBER(hud, modelHeight, nullptr),
                                     MEMBER(hud, overlayCovered, nullptr),
                                     MEMBER(hud, drawQuestNotices, nullptr),
@@ -1220,7 +1222,7 @@ TEST_F(CompositionRoot, GameEntryLinksAreFilledOrNamedSeams) {
                                 FILLED(C, StartCasting),
                                 FILLED(C, CancelCasting),
                                 SEAM(C, AddWarMapMarker, "NPCs (markers)"),
-                                SEAM(C, SetAura, "NPCs (auras)"),
+                                FILLED(C, SetAura),
                                 SEAM(C, SetAreaTargets, "NPCs (area targets)"),
                                 FILLED(C, BindToCharacter),
                                 SEAM(C, AttachTeamEffect, "NPCs (markers)"),
@@ -2782,4 +2784,39 @@ TEST_F(CompositionRoot, TheGridsAskTheChatsPendingCommand) {
     EXPECT_EQ(pending(), 7);
     chat->pendingCommand = -1;
     manager.reset();
+}
+
+// The HUD's grade messages reach the character's auras (a grade without one takes the aura
+// away), and a hit number over an NPC stands on its model's height; pets and NPCs carry no aura.
+TEST_F(CompositionRoot, TheHudsGradeMessagesReachTheCharactersAurasAndNpcHeights) {
+    const HudWorldLinks& hud = HudWorld();
+    ASSERT_TRUE(hud.gradeAura && hud.gradeEffect && hud.npcModelHeight);
+    Pinokio p;
+    p.m_statusAura.reset(new CFXManager);
+    p.m_kindAura.reset(new CFXManager);
+    hud.gradeAura(&p, 3);
+    EXPECT_EQ(p.m_statusAura, nullptr) << "job grade 3 has no status aura";
+    EXPECT_NE(p.m_kindAura, nullptr);
+    hud.gradeEffect(&p, 4);
+    EXPECT_EQ(p.m_kindAura, nullptr);
+
+    NPC1 npc(5, kNpcLayer, kNpcClass);
+    hud.gradeAura(&npc, 7);
+    hud.gradeEffect(&npc, 7);
+    EXPECT_FLOAT_EQ(hud.npcModelHeight(&npc), 10.0f) << "no model: the default height";
+    EXPECT_FLOAT_EQ(hud.npcModelHeight(&p), 0.0f);
+}
+
+// The server's limb-trail switch reaches the NPC, whose trails are the effect manager's.
+TEST_F(CompositionRoot, TheLimbTrailSwitchReachesTheNpcAndItsTrailsTheManagers) {
+    NPC1 npc(5, kNpcLayer, kNpcClass);
+    ParserLinks().npc->SetAura(&npc, true);
+    EXPECT_EQ(npc.limbTrailsOn, 1);
+    ParserLinks().npc->SetAura(&npc, false);
+    EXPECT_EQ(npc.limbTrailsOn, 0);
+    ASSERT_TRUE(NpcEffects().limbTrail && NpcEffects().cloneOrb && NpcEffects().drawOrb &&
+                NpcEffects().releaseOrb);
+    if (!TheEffectManager()) {
+        EXPECT_EQ(NpcEffects().limbTrail(0), nullptr);
+    }
 }

@@ -12,6 +12,8 @@
 #include "effect/CPlasmaEffect.h"
 #include "effect/EffectResourceTables.h"
 #include "effect/FxFileWriter.h"
+#include "effect/NpcEffects.h"
+#include "npc/NpcLinks.h"
 #include "framework/ObjectList.h"
 #include "framework/ObjectMessage.h"
 #include "model/AseFileWriter.h"
@@ -289,6 +291,46 @@ TEST_F(Manager, AResidentDeletedByTheTableIsNeverUsedAgain) {
     EXPECT_EQ(m->Create(hit), nullptr);
     EXPECT_EQ(m->Create(hit), nullptr);
     EXPECT_EQ(LogLines().size(), before + 1);
+}
+
+// A dying monster's soul orbs reach the manager's orb composite: one clone per orb, drawn at its
+// point, freed by the NPC; no manager, no orbs.
+TEST_F(Manager, TheNpcsSoulOrbsAreClonesOfTheManagersOrbDrawnAtTheirPoints) {
+    FxmFields f;
+    FxmObjectFields mesh;
+    mesh.mesh = true;
+    mesh.file = "..\\datas\\effect\\amd\\tri.amd";
+    mesh.followBone = "NONE";
+    f.objects = {mesh};
+    File("datas/FX/soulstone.fxm", WriteFxmFile(f));
+    platform::fs::InvalidateCache();
+    const NpcEffectLinks saved = NpcEffects();
+    InstallNpcEffects();
+    NpcEffectLinks& e = NpcEffects();
+    EXPECT_EQ(e.cloneOrb(), nullptr) << "no manager yet";
+    CreateEffectManager();
+    void* one = e.cloneOrb();
+    void* two = e.cloneOrb();
+    ASSERT_NE(one, nullptr);
+    ASSERT_NE(two, nullptr);
+    EXPECT_NE(one, two);
+    platform::gfx::ClearDeviceLog(dev.device);
+    const float at[3] = {3, 4, 5};
+    e.drawOrb(one, at, 0.1f);
+    const std::vector<std::string> log = Log();
+    EXPECT_NE(std::find_if(log.begin(), log.end(),
+                           [](const std::string& l) { return l.rfind("DrawPrimitive", 0) == 0; }),
+              log.end());
+    EXPECT_NE(std::find_if(log.begin(), log.end(),
+                           [](const std::string& l) {
+                               return l.rfind("SetTransform WORLD", 0) == 0 &&
+                                      l.find(" 3 4 5 1") != std::string::npos;
+                           }),
+              log.end())
+        << "at its point";
+    e.releaseOrb(one);
+    e.releaseOrb(two);
+    NpcEffects() = saved;
 }
 
 }  // namespace

@@ -2,7 +2,9 @@
 // grade glow's loop, place and owner check, the crafting and figure models, the weapon flash out
 // of range, the two fortune marks with their own times, the captain tags and arrows by side and
 // map, and the cut-in that leaves the game camera's view in place.
+#include <iterator>
 #include <memory>
+#include <sstream>
 
 #include "EffectKindsFixture.h"
 #include "character/Pinokio.h"
@@ -86,7 +88,7 @@ struct CharacterStateEffects : EffectKinds {
         Put("datas/effect/amd/26900322.amd", ModelText(9));
         Put("datas/effect/amd/tri.amd", ModelText(1));
         Put("datas/effect/fxIndex.txt",
-            "<upgrade_and_item_ase>\n89021 tri.amd\n601100 tri.amd\n");
+            "<upgrade_and_item_ase>\n89021 tri.amd\n601100 tri.amd\n1000501 tri.amd\n");
         CreateEffectManager();
         ASSERT_NE(TheEffectManager(), nullptr);
         FX::CFXResource::GetInstance().ReadIndex("..\\datas\\effect\\fxIndex.txt");
@@ -126,6 +128,18 @@ struct CharacterStateEffects : EffectKinds {
     static void Draw(EffectObject* e) { AsObject(e)->OnMessage(ObjectMessageKind::kDraw, 0, 0); }
     // The triangle counts drawn since the log was last cleared.
     std::vector<std::string> Drawn() const { return Starting("DrawPrimitive"); }
+    // The world matrix the last model draw was placed with (its line in the device log).
+    std::vector<float> DrawnWorld() const {
+        std::vector<float> m;
+        for (const std::string& l : Starting("SetTransform WORLD")) {
+            std::istringstream in(l.substr(std::string("SetTransform WORLD").size()));
+            std::vector<float> v{std::istream_iterator<float>(in), std::istream_iterator<float>()};
+            if (v.size() == 16 && !(v[0] == 1 && v[5] == 1 && v[10] == 1 && v[12] == 0 &&
+                                    v[13] == 0 && v[14] == 0))
+                m = v;
+        }
+        return m;
+    }
     static std::string Faces(int n) {
         return "DrawPrimitive TRIANGLELIST count=" + std::to_string(n) + " fvf=0x142";
     }
@@ -191,6 +205,81 @@ TEST_F(CharacterStateEffects, AHiddenOwnerEndsTheGlowUnlessItsOwnerCheckIsOff) {
     EXPECT_FALSE(IsLiveEffect(checked));
     ASSERT_TRUE(IsLiveEffect(unchecked));
     EXPECT_EQ(Drawn(), std::vector<std::string>{Faces(1)});
+}
+
+// The preview's glow: placed by its one matrix, played once by the window's own steps, left
+// alone by the object pass; an effect number without a model gives no model and no draw.
+TEST_F(CharacterStateEffects, ThePreviewGlowPlaysOnceByItsWindowsStepsAndNotByTheObjectPass) {
+    gfx::D3DXMATRIX at;
+    gfx::D3DXMatrixTranslation(&at, 7, 8, 9);
+    auto glow = std::make_unique<CGradeUp2>(at);
+    EXPECT_EQ(glow->classId, EffectClass::kGradeUp2);
+    EXPECT_FALSE(glow->ConstructionFailed());
+    EXPECT_FALSE(glow->Advance()) << "no model yet";
+    glow->Draw();
+    EXPECT_TRUE(Drawn().empty());
+    EXPECT_FALSE(glow->SetModel(5));
+    ASSERT_TRUE(glow->SetModel(89021));
+
+    GetFrameClock().deltaSeconds = 2.0f;
+    RunUpdatePass();
+    Draw(glow.get());
+    EXPECT_TRUE(IsLiveEffect(glow.get()));
+    EXPECT_FLOAT_EQ(glow->playTime, 0) << "the object pass does not move it";
+    EXPECT_TRUE(Drawn().empty()) << "nor draw it";
+
+    glow->Draw();
+    EXPECT_EQ(Drawn(), std::vector<std::string>{Faces(1)});
+    const std::vector<float> world = DrawnWorld();
+    ASSERT_EQ(world.size(), 16u);
+    // The placement is the world and the inner second matrix both: its move counts twice.
+    EXPECT_FLOAT_EQ(world[12], 14);
+    EXPECT_FLOAT_EQ(world[14], 18);
+    // 3.33 s of model: two steps of 2 s play it through, even the looping number.
+    EXPECT_TRUE(glow->Advance());
+    EXPECT_GT(glow->playTime, 0);
+    EXPECT_TRUE(glow->Advance());
+    EXPECT_FALSE(glow->Advance()) << "finished";
+}
+
+// The range ring: only 89021 and 89022 loop (1000501 plays once here); it follows its owner
+// whatever its mode, with the scale in the diagonal of the matrix it draws with, and goes with a
+// hidden owner (its owner check cannot be turned off) or an effect number without a model.
+TEST_F(CharacterStateEffects, TheRangeRingLoopsOnlyFor89021And89022AndDrawsScaledOnItsOwner) {
+    Thing owner(ObjectClassId::kPlayerCharacter, 10, 20);
+    SetBoundVisibilityQuery(ObjectClassId::kPlayerCharacter, &Shown);
+    auto* ring = new CGradeUp3(owner.slotIndex, 89021, 2, 1);
+    auto* once = new CGradeUp3(owner.slotIndex, 1000501, 0, 1);
+    ASSERT_FALSE(ring->ConstructionFailed());
+    EXPECT_EQ(ring->classId, EffectClass::kGradeUp3);
+    ring->SetScale(12.5f, 1.0f, 12.5f);
+    owner.MoveTo(50, 20);
+    GetFrameClock().deltaSeconds = 2.0f;
+    for (int i = 0; i < 3; ++i)
+        RunUpdatePass();
+    EXPECT_TRUE(IsLiveEffect(ring));
+    EXPECT_FALSE(IsLiveEffect(once)) << "one pass, then gone";
+    EXPECT_FLOAT_EQ(ring->matrices[0]._41, 50) << "mode 2 follows too";
+
+    Draw(ring);
+    EXPECT_EQ(Drawn(), std::vector<std::string>{Faces(1)});
+    const std::vector<float> world = DrawnWorld();
+    ASSERT_EQ(world.size(), 16u);
+    EXPECT_FLOAT_EQ(world[0], 12.5f);
+    EXPECT_FLOAT_EQ(world[5], 1.0f);
+    EXPECT_FLOAT_EQ(world[10], 12.5f);
+    // The owner's second matrix as it was when the ring was made (x 10), scaled, then moved to
+    // where the owner stands now (x 50).
+    EXPECT_FLOAT_EQ(world[12], 10 * 12.5f + 50);
+
+    g_shown = false;
+    Draw(ring);
+    EXPECT_FALSE(IsLiveEffect(ring)) << "a hidden owner ends it";
+
+    auto* none = new CGradeUp3(owner.slotIndex, 5, 0, 1);
+    EXPECT_TRUE(none->ConstructionFailed());
+    RunUpdatePass();
+    EXPECT_FALSE(IsLiveEffect(none));
 }
 
 // Crafting kind 17 has no model: nothing drawn, nothing failed. The figure kinds draw their own

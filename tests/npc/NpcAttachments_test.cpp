@@ -2,6 +2,8 @@
 // absorbing player, and a player whose slot was taken over.
 #include "npc/NpcTestWorld.h"
 
+#include "fakes/EffectFakes.h"
+
 namespace {
 
 using npctest::Body;
@@ -94,6 +96,88 @@ TEST_F(NpcOrbs, PetrifyAndRestore) {
     n->SetStone(false);
     EXPECT_EQ(n->petrified, 0);
     EXPECT_EQ(n->fadeStep, 0);
+}
+
+// The clone monsters' weapons: the class letter and number by the monster's number; outside
+// the table class X with 35 or 36 from the attachments' generator.
+TEST_F(NpcOrbs, AClonesWeaponIsItsPlayerClassesByNumber) {
+    const struct {
+        int32_t number;
+        const char* file;
+    } cases[] = {{15301, "WCK036.mdl"}, {15298, "WCK036.mdl"}, {15304, "WCK035.mdl"},
+                 {15313, "WCS036.mdl"}, {15319, "WCB035.mdl"}, {15338, "WCD036.mdl"},
+                 {15471, "WCE035.mdl"}, {15490, "WCA036.mdl"}, {15560, "WCM035.mdl"},
+                 {15565, "WCM036.mdl"}};
+    for (const auto& c : cases)
+        EXPECT_EQ(CloneWeaponFile(c.number), c.file) << c.number;
+    NpcEffects().orbRandom = [] { return 1u; };
+    EXPECT_EQ(CloneWeaponFile(15340), "WCX036.mdl");
+    NpcEffects().orbRandom = [] { return 4u; };
+    EXPECT_EQ(CloneWeaponFile(15340), "WCX035.mdl");
+    for (int32_t number : {15299, 15349, 15470, 15491, 15559, 15570, 15001})
+        EXPECT_FALSE(IsPlayerCloneNpc(number)) << number;
+    for (int32_t number : {15298, 15300, 15348, 15471, 15490, 15560, 15569})
+        EXPECT_TRUE(IsPlayerCloneNpc(number)) << number;
+}
+
+// A clone monster's model load puts its class weapon in the hand; the add-on goes back to the
+// cache with the NPC.
+TEST_F(NpcOrbs, AClonesModelLoadTakesItsClassWeapon) {
+    WriteMonster(15301, {21, 22});
+    folder.Write("datas/mesh/WCK036.mdl", [] {
+        AddOnFile f;
+        f.texture = "w.dds";
+        for (int i = 0; i < 3; ++i) {
+            const float p[3] = {float(i), float(i == 1), 0}, nrm[3] = {0, 0, 1};
+            PutAddOnPlainVertex(f.vertices, p, nrm, 0, 0);
+        }
+        f.vertexCount = 3;
+        f.indices = {0, 1, 2};
+        return WriteAddOnFile(f);
+    }());
+    SetAddOnManager(new D3DAddOn(dev.device, kRenderModeShader, true));
+    NPC1* clone = Make(10002, 15301);
+    ASSERT_NE(clone->model, nullptr);
+    ASSERT_NE(clone->model->weaponAddOn, nullptr);
+    EXPECT_EQ(clone->model->weaponAddOn->name, "WCK036.mdl");
+    delete clone;
+    EXPECT_EQ(AddOnManager()->CacheSize(), 0u);
+    SetAddOnManager(nullptr);
+}
+
+// The limb trails follow the bones the model has, in their order (right hand before pelvis),
+// and skip the five it lacks; switched off, none is stepped or drawn.
+TEST_F(NpcOrbs, LimbTrailsFollowTheBonesTheModelHasAndSkipTheRest) {
+    WriteMonster(15002, {21, 22});
+    folder.Write("datas/bone/BoneN15002.bon",
+                 modelfiles::WriteBon(modeltest::Skeleton({{"Bip01", ""},
+                                                           {"Bip01 Pelvis", "Bip01"},
+                                                           {"Bip01 R Hand", "Bip01"}})));
+    NPC1* boss = Make(10003, 15002, 5, 6);
+    ASSERT_NE(boss->model, nullptr);
+    fakes::EffectLog log;
+    std::vector<std::unique_ptr<fakes::RecordingSprite>> trails;
+    for (int i = 0; i < 7; ++i)
+        trails.push_back(std::make_unique<fakes::RecordingSprite>(std::to_string(i), &log));
+    NpcEffects().limbTrail = [&](int i) { return trails[static_cast<size_t>(i)].get(); };
+    boss->OnMessage(ObjectMessageKind::kDraw, 0, 0);  // the bones take their pose
+    log.clear();
+    boss->EnableLimbTrails();
+    boss->DrawLimbTrails();
+    EXPECT_EQ(log, (fakes::EffectLog{"sprite-update 2", "sprite-render 2", "sprite-update 6",
+                                     "sprite-render 6"}));
+    ASSERT_EQ(trails[6]->matrices.size(), 1u);
+    const auto& pelvis = boss->model->boneMatrices[boss->model->skeletonRoot->FindByName(
+                                                        "Bip01 Pelvis")->index];
+    EXPECT_FLOAT_EQ(trails[6]->matrices[0]._41, pelvis._41);
+    EXPECT_FLOAT_EQ(trails[6]->matrices[0]._43, pelvis._43);
+
+    log.clear();
+    boss->DisableLimbTrails();
+    boss->DrawLimbTrails();
+    EXPECT_TRUE(log.empty());
+    NpcEffects().limbTrail = nullptr;
+    delete boss;
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 #include "app/ProcControl.h"
 #include "character/Pinokio.h"
 #include "framework/GameGlobals.h"
+#include "npc/NPC1.h"
 #include "windows/interface/CharacterInfo.h"
 #include "windows/interface/IFManager.h"
 #include "windows/interface/InterMAIN.h"
@@ -113,6 +114,22 @@ void InstallHudWindows() {
     // The name plate's anchor over the feet is the height the character's pictures rise from.
     HudWorld().modelHeight = [](OBJECT* character) {
         return dynamic_cast<Pinokio*>(character) ? kPlateHeadHeight : 0.0f;
+    };
+
+    // A job grade gives a character its status aura (grades 6 to 8 have one), a grade value
+    // above 5 its kind aura; pets and NPCs carry neither.
+    HudWorld().gradeAura = [](OBJECT* character, int grade) {
+        if (auto* p = dynamic_cast<Pinokio*>(character))
+            p->SetStatusAura(grade);
+    };
+    HudWorld().gradeEffect = [](OBJECT* character, int grade) {
+        if (auto* p = dynamic_cast<Pinokio*>(character))
+            p->SetKindAura(grade);
+    };
+    // A hit number stands 3 over the top of the NPC's model.
+    HudWorld().npcModelHeight = [](OBJECT* npc) {
+        const auto* n = dynamic_cast<NPC1*>(npc);
+        return n ? n->ModelHeight() : 0.0f;
     };
 
     ServerRecordLinks& records = ServerRecords();
