@@ -436,6 +436,14 @@ void FillMarriageLinks() {
         InterMarriageWeding* w = Wedding();
         return w && w->state != 0;
     };
+    PinokioWindows().ceremonyActor = [](const char* name) {
+        InterMarriageWeding* w = Wedding();
+        return w && name && w->IsCeremonyActor(name);
+    };
+    PinokioWindows().ceremonyPartner = [](const char* name) {
+        InterMarriageWeding* w = Wedding();
+        return w && name && w->IsCeremonyPartner(name);
+    };
     NpcBoxLinks().marriageApplication = [] {
         if (InterCouple* c = Couple())
             if (InterMarriageAdmission* a = c->GetAdmission())
