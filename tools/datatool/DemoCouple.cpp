@@ -2,10 +2,14 @@
 // receive, the gift notice button, the link state and the points gauge) and of the
 // master-and-disciple window (its three disciple pages, the master page, the contribution
 // gauges, the martial-arts window of both looks and its button).
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
 
 #include "Demo.h"
+#include "windows/couple/MarriageWindows.h"
 
 namespace datatool {
 
@@ -56,6 +60,64 @@ bool WriteCoupleDemoImages(const std::string& installDir, std::string* error) {
     for (const DemoImage& image : images)
         if (!WriteDemoImage(installDir, image, error))
             return false;
+    return true;
+}
+
+std::string CeremonyCueFileText(const std::vector<CeremonyCuePoints>& rows) {
+    std::string text =
+        "# The wedding halls' camera shots: cue, eye start, target start, eye end, target end"
+        " (x y z each)\n";
+    for (const CeremonyCuePoints& r : rows) {
+        char line[256];
+        int n = std::snprintf(line, sizeof line, "%d", r.cue);
+        for (float v : r.points)
+            n += std::snprintf(line + n, sizeof line - static_cast<size_t>(n), " %g",
+                               static_cast<double>(v));
+        text += line;
+        text += '\n';
+    }
+    return text;
+}
+
+std::vector<CeremonyCuePoints> DemoCeremonyCues() {
+    // Each hall's cues look along its aisle from the entrance to the altar, one step further
+    // for each cue: cues 1 to 20 the hall of map 9101, 21 to 32 map 9001, 33 to 47 map 9201.
+    struct Hall {
+        int first, last;
+        float x, entrance, altar;
+    };
+    static const Hall kHalls[] = {
+        {1, 20, 0, 137, -170}, {21, 32, 0, -101, 34}, {33, 47, -53.5f, -104, 53}};
+    std::vector<CeremonyCuePoints> rows;
+    for (const Hall& h : kHalls)
+        for (int cue = h.first; cue <= h.last; ++cue) {
+            if (!CueTakesFilePoints(cue))
+                continue;
+            const float t = static_cast<float>(cue - h.first) / static_cast<float>(h.last - h.first);
+            const float dir = h.altar > h.entrance ? 1.0f : -1.0f;
+            const float z = h.entrance + (h.altar - h.entrance) * t;
+            CeremonyCuePoints r;
+            r.cue = cue;
+            const float points[12] = {h.x - 25, 30, z - dir * 30, h.x, 8, z,
+                                      h.x + 25, 25, z - dir * 20, h.x, 8, z + dir * 10};
+            for (int i = 0; i < 12; ++i)
+                r.points[i] = points[i];
+            rows.push_back(r);
+        }
+    return rows;
+}
+
+bool WriteCeremonyCueDemo(const std::string& installDir, std::string* error) {
+    const std::filesystem::path path =
+        std::filesystem::path(installDir) / "datas" / "Scriptor" / "WeddingCue.txt";
+    std::error_code ec;
+    std::filesystem::create_directories(path.parent_path(), ec);
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    out << CeremonyCueFileText(DemoCeremonyCues());
+    if (!out) {
+        *error = "cannot write " + path.string();
+        return false;
+    }
     return true;
 }
 
