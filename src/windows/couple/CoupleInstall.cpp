@@ -264,9 +264,12 @@ void FillMarriageLinks() {
         e->duration = static_cast<uint32_t>(ms < 0 ? 0 : ms);
         n->AddNotice(e, false);
     };
+    // The chat becomes the letterbox bar and the notice line moves above its message list.
     m.setCeremonyLayout = [](int layout) {
         if (InterChat* chat = Chat())
             chat->SetLayout(layout);
+        if (NoticeChat* n = Notices())
+            n->SetStyle(layout);
     };
     m.chatBoxTop = [] {
         InterChat* chat = Chat();

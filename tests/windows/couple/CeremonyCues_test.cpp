@@ -11,11 +11,14 @@
 #include "MarriageFixture.h"
 #include "character/Pinokio.h"
 #include "platform/fs/FileSystem.h"
+#include "ui/NoticeChat.h"
+#include "windows/interface/InterNotice.h"
 #include "windows/couple/CoupleInstall.h"
 
 namespace {
 
 using marriagetest::MarriageTest;
+using S = InterfaceWindowSlot;
 
 std::vector<CeremonyCuePoints> Parse(const std::string& text, int* skipped) {
     return ParseCeremonyCueFile(reinterpret_cast<const uint8_t*>(text.data()), text.size(),
@@ -152,6 +155,35 @@ TEST_F(MarriageTest, TheCharactersAskTheCeremonyForItsWalkersAndPartners) {
     EXPECT_TRUE(w.ceremonyPartner("Suri"));
     EXPECT_FALSE(w.ceremonyPartner("Ann"));
     EXPECT_FALSE(w.ceremonyActor(nullptr));
+}
+
+// The ceremony view moves the notice line above the chat's message list, and back.
+TEST_F(MarriageTest, TheCeremonyViewMovesTheNoticeLine) {
+    manager.reset();
+    windows.Ops(S::kInterNotice).build = [](IFManager& m, WindowPositions&) -> OBJECT* {
+        return new InterNotice(&m);
+    };
+    windows.Apply();
+    Build();
+    Record("Suri");
+    const auto savedTop = NoticeLinks().messageListTop;
+    NoticeLinks().messageListTop = [] { return 500; };
+    const MarriageLinks fakeLinks = MarriageWorld();
+    InstallCoupleWindows();
+    const auto layout = MarriageWorld().setCeremonyLayout;
+    MarriageWorld() = fakeLinks;
+    MarriageWorld().setCeremonyLayout = layout;
+    NoticeChat* line = manager->WindowAs<InterNotice>(S::kInterNotice)->chat;
+    ASSERT_NE(line, nullptr);
+    EXPECT_EQ(line->y, kNoticeLineY);
+    Open74();
+    EXPECT_EQ(line->style, 1);
+    EXPECT_EQ(line->y, 400);
+    Answer(83);  // a cancel ends the view
+    Frame(1);
+    EXPECT_EQ(line->style, 0);
+    EXPECT_EQ(line->y, kNoticeLineY);
+    NoticeLinks().messageListTop = savedTop;
 }
 
 }  // namespace
