@@ -9,9 +9,41 @@
 #include <vector>
 
 #include "Demo.h"
+#include "platform/gfx/image/ImageCodec.h"
 #include "windows/couple/MarriageWindows.h"
 
 namespace datatool {
+
+namespace {
+
+// The ceremony's fade to black is this picture drawn over the screen at the fade's alpha.
+bool WriteFadePicture(const std::string& installDir, std::string* error) {
+    namespace img = platform::gfx::image;
+    img::Image black = img::Image::Create(img::Format::A8R8G8B8, 16, 16);
+    for (uint32_t y = 0; y < 16; ++y)
+        for (uint32_t x = 0; x < 16; ++x)
+            black.SetPixel32(x, y, 0xFF000000u);
+    std::vector<uint8_t> bytes;
+    img::SaveOptions options;
+    if (img::SaveToMemory(black, img::FileFormat::Bmp, &bytes, options) != img::Status::Ok) {
+        *error = "cannot encode MarriageBlock.bmp";
+        return false;
+    }
+    const std::filesystem::path path = std::filesystem::path(installDir) / "datas" /
+                                       "interface" / "DATA" / "MarriageBlock.bmp";
+    std::error_code ec;
+    std::filesystem::create_directories(path.parent_path(), ec);
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    out.write(reinterpret_cast<const char*>(bytes.data()),
+              static_cast<std::streamsize>(bytes.size()));
+    if (!out) {
+        *error = "cannot write " + path.string();
+        return false;
+    }
+    return true;
+}
+
+}  // namespace
 
 bool WriteCoupleDemoImages(const std::string& installDir, std::string* error) {
     const std::string data = "datas/interface/DATA/";
@@ -56,11 +88,29 @@ bool WriteCoupleDemoImages(const std::string& installDir, std::string* error) {
         {data + "saje_main_mugong_M.bmp", 256, 330, B, "Martial arts", top},
         {data + "saje_main_mugong_btn1.bmp", 55, 16, B, "Arts"},
         {data + "saje_main_mugong_btn2.bmp", 55, 16, B, "Arts"},
+        {data + "Marriage_invitation_Send.bmp", 60, 20, B, "Send"},
+        // The wedding: the hall application with its hall pictures and arrows, the two
+        // agreement boxes and their answers, the ring text window and the ring picture shown
+        // over the hall.
+        {data + "marriageAdmission.bmp", 256, 450, B, "Wedding halls", top},
+        {data + "MarriageAdmissionMapLeft.bmp", 16, 16, B, "<"},
+        {data + "MarriageAdmissionMapRight.bmp", 16, 16, B, ">"},
+        {data + "Marriage_Map_China.bmp", 185, 169, B, "Hall 1"},
+        {data + "Marriage_Map_Korea.bmp", 185, 169, B, "Hall 2"},
+        {data + "Marriage_Map_Occidental.bmp", 185, 169, B, "Hall 3"},
+        {data + "MarriageAgreeBack1.bmp", 256, 370, B, "The first answer", top},
+        {data + "MarriageAgreeBack2.bmp", 256, 370, B, "The second answer", top},
+        {data + "MarriageAgree_1_Yes.bmp", 216, 50, B, "Yes"},
+        {data + "MarriageAgree_1_No.bmp", 216, 50, B, "No"},
+        {data + "MarriageAgree_2_Yes.bmp", 216, 50, B, "Yes"},
+        {data + "MarriageAgree_2_No.bmp", 216, 50, B, "No"},
+        {data + "MarriageRing.bmp", 256, 450, B, "The ring text", top},
+        {data + "MarriageRingChange.bmp", 256, 128, B, "The rings are exchanged"},
     };
     for (const DemoImage& image : images)
         if (!WriteDemoImage(installDir, image, error))
             return false;
-    return true;
+    return WriteFadePicture(installDir, error);
 }
 
 std::string CeremonyCueFileText(const std::vector<CeremonyCuePoints>& rows) {

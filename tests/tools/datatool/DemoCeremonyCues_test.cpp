@@ -9,6 +9,7 @@
 
 #include "Demo.h"
 #include "fakes/LogCapture.h"
+#include "platform/gfx/image/ImageCodec.h"
 #include "windows/couple/MarriageWindows.h"
 
 namespace {
@@ -35,6 +36,28 @@ TEST(DemoCeremonyCues, TheHallShotsReadBackForEveryFileCue) {
         for (int k = 0; k < 12; ++k)
             EXPECT_NEAR(rows[i].points[k], demo[i].points[k], 1e-3) << rows[i].cue << " " << k;
     }
+}
+
+// The ceremony's pictures are there and decode; the fade picture is black.
+TEST(DemoCeremonyCues, TheCeremonyPicturesAreThereAndTheFadeIsBlack) {
+    namespace img = platform::gfx::image;
+    fakes::LogCapture scratch;
+    const std::filesystem::path dir = scratch.Dir() / "demo";
+    std::string error;
+    ASSERT_TRUE(datatool::WriteCoupleDemoImages(dir.string(), &error)) << error;
+    const std::filesystem::path data = dir / "datas" / "interface" / "DATA";
+    for (const char* f : {"marriageAdmission.bmp", "MarriageAgreeBack1.bmp",
+                          "MarriageAgree_2_No.bmp", "MarriageRing.bmp", "MarriageRingChange.bmp",
+                          "Marriage_Map_Occidental.bmp"}) {
+        img::Image picture;
+        EXPECT_EQ(img::LoadFromFile((data / f).string(), img::LoadParams{}, &picture),
+                  img::Status::Ok)
+            << f;
+    }
+    img::Image fade;
+    ASSERT_EQ(img::LoadFromFile((data / "MarriageBlock.bmp").string(), img::LoadParams{}, &fade),
+              img::Status::Ok);
+    EXPECT_EQ(fade.Pixel32(3, 5) & 0x00FFFFFFu, 0u);
 }
 
 }  // namespace
