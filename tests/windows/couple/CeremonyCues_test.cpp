@@ -157,6 +157,48 @@ TEST_F(MarriageTest, TheCharactersAskTheCeremonyForItsWalkersAndPartners) {
     EXPECT_FALSE(w.ceremonyActor(nullptr));
 }
 
+// A facing the ceremony asks for turns the character from point A toward point B.
+TEST_F(MarriageTest, AFacingTurnsTheCharacterFromOnePointTowardTheOther) {
+    const MarriageLinks fakeLinks = MarriageWorld();
+    InstallCoupleWindows();
+    const auto turn = MarriageWorld().turn;
+    MarriageWorld() = fakeLinks;
+    ASSERT_TRUE(turn);
+    Pinokio bride;
+    bride.m_position = {0, 2, 0};
+    turn(&bride, -10, -101, -10, 34);
+    EXPECT_EQ(bride.m_poseBlendActive, 1);
+    const platform::gfx::D3DXMATRIX aisle = MakeFacingMatrix({-10, 2, -101}, {-10, 2, 34});
+    const platform::gfx::D3DXMATRIX back = MakeFacingMatrix({-10, 2, 34}, {-10, 2, -101});
+    for (int r = 0; r < 4; ++r)
+        for (int c = 0; c < 4; ++c)
+            EXPECT_FLOAT_EQ(bride.m_targetFacing.m[r][c], aisle.m[r][c]) << r << " " << c;
+    EXPECT_NE(aisle.m[2][2], back.m[2][2]) << "the two ways face apart";
+    turn(nullptr, 0, 0, 1, 1);  // no character: nothing
+}
+
+// The partner's own client walks its character to a hall point as a click would: the walk is
+// reported to the server.
+TEST_F(MarriageTest, TheOwnWalkIsAMoveOrderOfTheOwnCharacter) {
+    const MarriageLinks fakeLinks = MarriageWorld();
+    InstallCoupleWindows();
+    const auto moveOwnTo = MarriageWorld().moveOwnTo;
+    MarriageWorld() = fakeLinks;
+    ASSERT_TRUE(moveOwnTo);
+    Pinokio me;
+    me.objectId = 99;  // not the own id: the order is taken without a path search
+    fakes::FakeLocalPlayer own(&me);
+    SetLocalPlayer(&own);
+    moveOwnTo(-10, 34);
+    SetLocalPlayer(&player);
+    EXPECT_EQ(me.m_action.state, 1u);
+    EXPECT_FLOAT_EQ(me.m_action.x, -10);
+    EXPECT_FLOAT_EQ(me.m_action.z, 34);
+    EXPECT_EQ(me.m_moveReportDue, 1) << "the walk is reported";
+    moveOwnTo(5, 5);  // the own player is no character here: nothing
+    EXPECT_FLOAT_EQ(me.m_action.x, -10);
+}
+
 // The ceremony view moves the notice line above the chat's message list, and back.
 TEST_F(MarriageTest, TheCeremonyViewMovesTheNoticeLine) {
     manager.reset();
