@@ -1,6 +1,6 @@
 // The data table readers over a file of arbitrary bytes. The first input byte chooses the file
 // (quest, cool-time, expansion option, message table, options file, item marks, the chat's warp
-// list and admin help list, hair styles), the rest is written as
+// list and admin help list, hair styles, market categories, the wedding cue file), the rest is written as
 // that file in the working folder and its reader runs; the tables are emptied again after each
 // input. The item, drop, settings and set-item files are read together by LoadGameDataTables
 // and have a target of their own (game_tables_fuzz.cpp). The trace workbook goes through the
@@ -26,6 +26,7 @@
 #include "platform/base/MessageBox.h"
 #include "platform/fs/FileSystem.h"
 #include "windows/chat/SlashCommands.h"
+#include "windows/couple/MarriageWindows.h"
 #include "windows/items/HairStyles.h"
 #include "windows/items/InterInventory.h"
 #include "windows/trade/market/AutosellCategories.h"
@@ -47,10 +48,12 @@ enum Kind : uint8_t {
     kAdminList,
     kHairStyles,
     kMarketCategories,
+    kWeddingCues,
     kKinds
 };
 
 constexpr const char* kHairStyleFuzzFile = "HairIndex.HIF";
+constexpr const char* kWeddingCueFuzzFile = "WeddingCue.txt";
 
 const char* FileOf(Kind k) {
     switch (k) {
@@ -74,6 +77,8 @@ const char* FileOf(Kind k) {
             return kHairStyleFuzzFile;
         case kMarketCategories:
             return kMarketCategoryFile;
+        case kWeddingCues:
+            return kWeddingCueFuzzFile;
         default:
             return kOptionsFileName;
     }
@@ -86,6 +91,7 @@ void Reset() {
     ResetTextTables();
     ResetOptions();
     ResetQuitRequests();
+    SetCeremonyCues({});
     LogMgr::DestroyForTests();
     platform::base::ClearRecordedMessageBoxes();
     // The debug lines the readers wrote go with their input: kept, they would fill the ring
@@ -170,6 +176,9 @@ std::vector<Bytes> Seeds() {
                 hair.push_back(static_cast<uint8_t>(stored >> (8 * i)));
         }
     seeds.push_back(Tagged(kHairStyles, hair));
+    const std::string cues =
+        "# cue points\n3 1 2 3 4 5 6 7 8 9 10 11 12\n47 -1.5 2 3 4 5 6 7 8 9 10 11 12\r\n";
+    seeds.push_back(Tagged(kWeddingCues, Bytes(cues.begin(), cues.end())));
     return seeds;
 }
 
@@ -261,6 +270,17 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             for (const CategoryNode* n = &trees.tree; n->Count(); n = n->Child(0))
                 gMarkSink = gMarkSink + static_cast<uint32_t>(n->Child(0)->id) +
                             static_cast<uint8_t>(n->Child(0)->name[0]);
+            break;
+        }
+        case kWeddingCues: {
+            std::vector<uint8_t> bytes;
+            int skipped = 0;
+            if (platform::fs::ReadWholeFile(file, bytes))
+                SetCeremonyCues(ParseCeremonyCueFile(bytes.data(), bytes.size(), &skipped));
+            for (int cue = 0; cue < 50; ++cue)
+                gMarkSink = gMarkSink + static_cast<uint32_t>(CameraCueRow(cue).ms) +
+                            static_cast<uint32_t>(CameraCueRow(cue).eyeEnd[1] > 0);
+            gMarkSink = gMarkSink + static_cast<uint32_t>(skipped);
             break;
         }
         default:

@@ -116,6 +116,9 @@ struct PinokioWindowLinks {
     // The premium rebirth choice in place of the death window (1: the second rebirth offered).
     std::function<void(int secondAllowed)> showPremiumRebirth;
     std::function<bool()> weddingFlag;
+    // The wedding ceremony: a character (by name) now walking in it; one of its two partners.
+    std::function<bool(const char* name)> ceremonyActor;
+    std::function<bool(const char* name)> ceremonyPartner;
     std::function<void(bool on)> setWarFilter;
     std::function<void()> resetWarFilter;
     std::function<void()> closeStoreWindows;

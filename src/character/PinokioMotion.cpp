@@ -8,6 +8,7 @@
 #include "model/AniContainer.h"
 #include "model/AddOn.h"
 #include "model/D3DModel.h"
+#include "world/map/MapNumbers.h"
 
 namespace {
 
@@ -24,6 +25,12 @@ constexpr int kMotionBIndex = 280;  // motion 163
 constexpr int kAttackKindSkill = 3;
 constexpr int kIdleAltColumn = 3;
 constexpr int kTranslucentClass = 6;
+constexpr int kCeremonyWalkKindOne = 103, kCeremonyWalkWest = 824, kCeremonyWalk = 821;
+
+bool OnWeddingHallMap() {
+    const int32_t map = GetMapNumber();
+    return map == 9001 || map == 9101 || map == 9201;
+}
 
 // "M<kind><class><digit>%03d.ani": the armed stand and its weapon-kind forms.
 std::string DigitMotionName(const ModelPartDesc& look, int digit, int motion) {
@@ -65,14 +72,24 @@ int Pinokio::SetMotion(int requested, ModelInstance* model, int mode) {
     const int movement = s.movement;
     const int tableIndex = MotionTableIndex(s);
     const int attackIndex = AttackMotionIndex(s.weapon, s.attackKind, s.attackStep);
+    // The wedding names the characters that walk its aisle (their walks become the ceremony
+    // walk) and the partners, who keep their ceremony motions when an idle is asked for.
+    const PinokioWindowLinks& wedding = PinokioWindows();
+    const bool riding = m_rideMotion != 0 && requested != 1;
+    const bool ceremonyWalk = !riding && movement >= 1 && movement <= 6 &&
+                              wedding.ceremonyActor && wedding.ceremonyActor(m_name);
     int chosen;
-    if (m_rideMotion != 0 && requested != 1)
+    if (riding)
         chosen = requested;
     else if (movement == kMovementAttack)
         chosen = s.attackKind == kAttackKindSkill ? s.attackStep : AttackMotionEntry(attackIndex);
     else if (movement == kMovementBase || movement == kMovementExtraA ||
              movement == kMovementExtraB)
         chosen = requested;
+    else if (ceremonyWalk)
+        chosen = m_look.bodyKind == 1         ? kCeremonyWalkKindOne
+                 : GetMapNumber() == 9201 ? kCeremonyWalkWest
+                                              : kCeremonyWalk;
     else
         chosen = tableIndex < kMotionCacheSize ? MotionTableEntry(tableIndex) : 0;
     if (chosen == m_lastMotion)
@@ -109,9 +126,18 @@ int Pinokio::SetMotion(int requested, ModelInstance* model, int mode) {
         m_attackAnimationCache[attackIndex] = nullptr;
     }
 
-    switch (movement) {
+    if (ceremonyWalk) {
+        file = MakeMotionFileName(m_look, chosen);
+        if (AniRecord* r = file.empty() ? nullptr
+                                        : Animations().LoadAni(file, model->Skeleton(), false)) {
+            m->SetAnimation(model, r, static_cast<uint8_t>(mode));
+            bound = r;
+        }
+    } else switch (movement) {
         case 0:
         case kMovementIdleAlt: {
+            if (OnWeddingHallMap() && wedding.ceremonyPartner && wedding.ceremonyPartner(m_name))
+                return 0;  // the partner's ceremony motion stays
             const int column = movement == 0 ? s.subB : kIdleAltColumn;
             const int idle = IdleMotionEntry(s.weapon, column);
             file = MakeMotionFileName(m_look, idle);

@@ -227,6 +227,65 @@ TEST_F(PinokioFixture, MotionsBindOnceAndReportWhatIsMissing) {
     delete p;
 }
 
+// The wedding names its walkers and partners by name: a walker's walk is the ceremony walk of
+// its look and hall, a partner on a hall map keeps its ceremony motion when an idle is asked.
+TEST_F(PinokioFixture, TheWeddingsWalkersAndPartnersTakeTheCeremonyMotions) {
+    const char k2 = BodyKindLetter(2);
+    for (int motion : {821, 824})
+        WriteMotion(std::string("M") + k2 + "K" + Four(motion) + ".ani");
+    PinokioWindows().ceremonyActor = [](const char* name) { return std::string(name) == "bride"; };
+    PinokioWindows().ceremonyPartner = [](const char* name) {
+        return std::string(name) == "bride" || std::string(name) == "groom";
+    };
+    struct Case {
+        const char* name;
+        int sex, map, walk;
+    };
+    const Case cases[] = {
+        {"bride", 2, 9001, 821}, {"bride", 2, 9201, 824}, {"bride", 2, 9101, 821},
+        {"bride", 1, 9201, 103}, {"guest", 2, 9001, 104},  // 104: the plain run
+    };
+    for (const Case& c : cases) {
+        SetMapNumber(c.map);
+        Pinokio* p = Make(8, RecordBuilder(c.name, c.sex, 1));
+        ASSERT_NE(p->m_instance, nullptr);
+        std::snprintf(p->m_name, sizeof p->m_name, "%s", c.name);  // as the parser names it
+        ASSERT_EQ(p->m_look.bodyKind, c.sex);
+        p->m_motionState.movement = 2;
+        p->SetMotion(0, p->m_instance, kPlayLoopInPlace);
+        EXPECT_EQ(p->m_lastMotion, c.walk) << c.name << " " << c.sex << " " << c.map;
+        ASSERT_NE(p->m_currentAni, nullptr);
+        EXPECT_EQ(p->m_currentAni, Animations().FindAni(MakeMotionFileName(p->m_look, c.walk)))
+            << c.name << " " << c.map;
+        delete p;
+    }
+
+    // Standing still: a partner in the hall keeps the motion it has; elsewhere, or not a
+    // partner, the idle is bound.
+    struct Idle {
+        const char* name;
+        int map;
+        bool keeps;
+    };
+    for (const Idle& c : {Idle{"groom", 9201, true}, Idle{"groom", 101, false},
+                          Idle{"guest", 9001, false}}) {
+        SetMapNumber(c.map);
+        Pinokio* p = Make(8, RecordBuilder(c.name, 1, 1));
+        ASSERT_NE(p->m_instance, nullptr);
+        std::snprintf(p->m_name, sizeof p->m_name, "%s", c.name);
+        p->m_motionState.movement = 1;
+        p->SetMotion(0, p->m_instance, kPlayLoopInPlace);
+        AniRecord* walk = p->m_currentAni;
+        ASSERT_NE(walk, nullptr);
+        p->m_motionState.movement = 0;
+        p->SetMotion(0, p->m_instance, kPlayLoop);
+        EXPECT_EQ(p->m_currentAni == walk, c.keeps) << c.name << " " << c.map;
+        delete p;
+    }
+    PinokioWindows().ceremonyActor = nullptr;
+    PinokioWindows().ceremonyPartner = nullptr;
+}
+
 TEST_F(PinokioFixture, EquipmentLook) {
     RecordBuilder rec("you", 1, 1);
     rec.I64(R::kWeapon, 100000001);

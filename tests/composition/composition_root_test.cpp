@@ -1494,6 +1494,8 @@ TEST_F(CompositionRoot, CharacterWindowLinksAreFilledOrNamedSeams) {
                    MEMBER(w, autoPlayIsHomeInRadius, nullptr),
                    MEMBER(w, autoPlayHomeWalk, nullptr),
                    MEMBER(w, weddingFlag, nullptr),
+                   MEMBER(w, ceremonyActor, nullptr),
+                   MEMBER(w, ceremonyPartner, nullptr),
                    MEMBER(w, setWarFilter, nullptr),
                    MEMBER(w, resetWarFilter, nullptr),
                    MEMBER(w, closeStoreWindows, nullptr),

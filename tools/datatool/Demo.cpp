@@ -285,6 +285,8 @@ bool BuildDemo(const std::string& sourcesDir, const std::string& installDir, std
         return false;
     if (!WriteCoupleDemoImages(installDir, error))
         return false;
+    if (!WriteCeremonyCueDemo(installDir, error))
+        return false;
     if (!WriteInterfaceManagerPictures(installDir, error))
         return false;
     if (!WriteAroundDemo(installDir, error))

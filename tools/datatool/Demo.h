@@ -4,6 +4,8 @@
 #include <string>
 #include <vector>
 
+struct CeremonyCuePoints;
+
 namespace datatool {
 
 enum class DemoFormat { Bmp, Tga, Png, Jpg, Dds };
@@ -51,6 +53,11 @@ bool WriteUiChatDemoImages(const std::string& installDir, std::string* error);
 bool WritePartySearchDemo(const std::string& installDir, std::string* error);
 bool WriteUiGuildDemoImages(const std::string& installDir, std::string* error);
 bool WriteCoupleDemoImages(const std::string& installDir, std::string* error);
+// The wedding halls' camera shots (WeddingCue.txt): the file's text of the rows, the demo
+// halls' rows, and the file written into the install.
+std::string CeremonyCueFileText(const std::vector<CeremonyCuePoints>& rows);
+std::vector<CeremonyCuePoints> DemoCeremonyCues();
+bool WriteCeremonyCueDemo(const std::string& installDir, std::string* error);
 
 // The notice line's and countdown clock's pictures, the guide links and the game tips.
 bool WriteNoticeDemo(const std::string& installDir, std::string* error);

@@ -128,6 +128,11 @@ bool WriteMusicDemo(const std::string& installDir, std::string* error) {
         {"bgm02.mp3", 554.0, 3.0},
         {"Namrim.mp3", 659.0, 3.0},
         {"bg1.mp3", 330.0, 2.0},
+        // The wedding's back music and walk-in music, of the eastern and the western halls.
+        {"MarriageEastBack.mp3", 392.0, 3.0},
+        {"MarriageWestBack.mp3", 494.0, 3.0},
+        {"MarriageEastGetIn.mp3", 523.0, 2.0},
+        {"MarriageWestGetIn.mp3", 587.0, 2.0},
     };
     const std::filesystem::path music = std::filesystem::path(installDir) / "datas" / "music";
     for (const Track& t : tracks) {

@@ -264,9 +264,12 @@ void FillMarriageLinks() {
         e->duration = static_cast<uint32_t>(ms < 0 ? 0 : ms);
         n->AddNotice(e, false);
     };
+    // The chat becomes the letterbox bar and the notice line moves above its message list.
     m.setCeremonyLayout = [](int layout) {
         if (InterChat* chat = Chat())
             chat->SetLayout(layout);
+        if (NoticeChat* n = Notices())
+            n->SetStyle(layout);
     };
     m.chatBoxTop = [] {
         InterChat* chat = Chat();
@@ -435,6 +438,14 @@ void FillMarriageLinks() {
     PinokioWindows().weddingFlag = [] {
         InterMarriageWeding* w = Wedding();
         return w && w->state != 0;
+    };
+    PinokioWindows().ceremonyActor = [](const char* name) {
+        InterMarriageWeding* w = Wedding();
+        return w && name && w->IsCeremonyActor(name);
+    };
+    PinokioWindows().ceremonyPartner = [](const char* name) {
+        InterMarriageWeding* w = Wedding();
+        return w && name && w->IsCeremonyPartner(name);
     };
     NpcBoxLinks().marriageApplication = [] {
         if (InterCouple* c = Couple())

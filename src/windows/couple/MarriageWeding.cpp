@@ -61,36 +61,62 @@ const HallPoints& Points(int map) {
 
 // --- the cue table ---
 
+namespace {
+
+// The default row: a shot over the hall held until a step starts another cue.
+constexpr CeremonyCameraCue kDefaultCue{
+    {0, 80, -117}, {0, 15, -181}, {0, 80, -117}, {0, 15, -181}, 0, 50000};
+
+// The built-in rows: durations and follow modes of every cue, the points of cues 1 and 2; the
+// other cues' points are the default row's until the cue file gives theirs.
+std::array<CeremonyCameraCue, 48> BuiltInCues() {
+    struct Timing {
+        int follow, ms;
+    };
+    static const Timing kTimes[48] = {
+        {0, 50000}, {0, 8500},  {0, 8500},  {0, 8000},  {1, 12000}, {1, 6000},  {0, 6000},
+        {2, 8000},  {2, 8000},  {2, 12000}, {0, 4000},  {0, 8000},  {0, 8000},  {0, 34500},
+        {0, 50000}, {0, 50000}, {0, 20000}, {0, 7000},  {0, 10000}, {0, 9000},  {0, 12000},
+        {0, 15500}, {1, 16000}, {2, 9000},  {0, 7000},  {0, 8000},  {0, 8000},  {0, 34500},
+        {0, 50000}, {0, 50000}, {0, 20000}, {0, 7000},  {0, 10000}, {0, 15000}, {0, 15000},
+        {0, 7000},  {0, 12000}, {2, 8000},  {0, 11000}, {0, 8000},  {0, 8000},  {0, 34500},
+        {0, 50000}, {0, 50000}, {0, 20000}, {0, 7000},  {0, 5000},  {0, 8000}};
+    std::array<CeremonyCameraCue, 48> rows{};
+    for (int i = 0; i < 48; ++i) {
+        rows[i] = kDefaultCue;
+        rows[i].follow = kTimes[i].follow;
+        rows[i].ms = kTimes[i].ms;
+    }
+    rows[1] = {{0, 97, -103}, {0, 51, 123}, {0, 97, -103}, {0, 10, 123}, 0, 8500};
+    rows[2] = {{-21, 41, -153}, {2, 11, -226}, {-15, 41, -153}, {5, 7, -226}, 0, 8500};
+    return rows;
+}
+
+std::array<CeremonyCameraCue, 48>& CueRows() {
+    static std::array<CeremonyCameraCue, 48> rows = BuiltInCues();
+    return rows;
+}
+
+}  // namespace
+
+void SetCeremonyCues(const std::vector<CeremonyCuePoints>& given) {
+    std::array<CeremonyCameraCue, 48>& rows = CueRows();
+    rows = BuiltInCues();
+    for (const CeremonyCuePoints& g : given) {
+        if (!CueTakesFilePoints(g.cue))
+            continue;
+        CeremonyCameraCue& r = rows[static_cast<size_t>(g.cue)];
+        float* const to[4] = {r.eyeStart, r.targetStart, r.eyeEnd, r.targetEnd};
+        for (int p = 0; p < 4; ++p)
+            for (int k = 0; k < 3; ++k)
+                to[p][k] = g.points[p * 3 + k];
+    }
+}
+
 const CeremonyCameraCue& CameraCueRow(int cue) {
-    // The hall shots: durations and follow modes of every cue; the points of the rows not
-    // listed with their own are the default row's shot over the hall.
-    static const CeremonyCameraCue kDefault{
-        {0, 80, -117}, {0, 15, -181}, {0, 80, -117}, {0, 15, -181}, 0, 50000};
-    static const std::array<CeremonyCameraCue, 48> kRows = [] {
-        struct Timing {
-            int follow, ms;
-        };
-        static const Timing kTimes[48] = {
-            {0, 50000}, {0, 8500},  {0, 8500},  {0, 8000},  {1, 12000}, {1, 6000},  {0, 6000},
-            {2, 8000},  {2, 8000},  {2, 12000}, {0, 4000},  {0, 8000},  {0, 8000},  {0, 34500},
-            {0, 50000}, {0, 50000}, {0, 20000}, {0, 7000},  {0, 10000}, {0, 9000},  {0, 12000},
-            {0, 15500}, {1, 16000}, {2, 9000},  {0, 7000},  {0, 8000},  {0, 8000},  {0, 34500},
-            {0, 50000}, {0, 50000}, {0, 20000}, {0, 7000},  {0, 10000}, {0, 15000}, {0, 15000},
-            {0, 7000},  {0, 12000}, {2, 8000},  {0, 11000}, {0, 8000},  {0, 8000},  {0, 34500},
-            {0, 50000}, {0, 50000}, {0, 20000}, {0, 7000},  {0, 5000},  {0, 8000}};
-        std::array<CeremonyCameraCue, 48> rows{};
-        for (int i = 0; i < 48; ++i) {
-            rows[i] = kDefault;
-            rows[i].follow = kTimes[i].follow;
-            rows[i].ms = kTimes[i].ms;
-        }
-        rows[1] = {{0, 97, -103}, {0, 51, 123}, {0, 97, -103}, {0, 10, 123}, 0, 8500};
-        rows[2] = {{-21, 41, -153}, {2, 11, -226}, {-15, 41, -153}, {5, 7, -226}, 0, 8500};
-        return rows;
-    }();
     if (cue >= 1 && cue <= 47 && cue != 14 && cue != 15)
-        return kRows[static_cast<size_t>(cue)];
-    return kDefault;
+        return CueRows()[static_cast<size_t>(cue)];
+    return kDefaultCue;
 }
 
 int NextCameraCue(int cue, bool* fade) {
@@ -118,6 +144,7 @@ InterMarriageWeding::InterMarriageWeding(OBJECT* newOwner) : INTERBASE() {
     classId = ObjectClassId::kInterface;
     SetLayer(14);
     owner = newOwner;
+    LoadCeremonyCues();
     int w = 0, h = 0;
     UiShell().ImageFileSize(kAgreeBack[0], &w, &h);
     const float x = static_cast<float>((UiShell().ScreenWidth() - w) / 2);

@@ -136,6 +136,31 @@ const CeremonyCameraCue& CameraCueRow(int cue);
 // The cue that follows an ended cue, 0 for none; *fade says whether through a fade to black.
 int NextCameraCue(int cue, bool* fade);
 
+// The hall shots of the cues whose timing the built-in table gives without their points (3 to
+// 13 and 16 to 47) come from the install's cue file: one row a line, the cue number and twelve
+// numbers (eye start, target start, eye end, target end; x y z each) separated by blanks; '#'
+// starts a comment. A cue without a row in the file takes the default row's points.
+constexpr const char* kCeremonyCueFile = "..\\datas\\Scriptor\\WeddingCue.txt";
+struct CeremonyCuePoints {
+    int32_t cue = 0;
+    float points[12] = {};  // eye start, target start, eye end, target end
+};
+// True for the cues that take their points from the file.
+constexpr bool CueTakesFilePoints(int cue) {
+    return (cue >= 3 && cue <= 13) || (cue >= 16 && cue <= 47);
+}
+// The rows of the file's bytes: a line whose cue takes file points and whose twelve numbers
+// are finite and within +-100000 is kept (a later row of a cue replaces an earlier one); any
+// other line is skipped and counted in *skipped. Only the first 64 KiB are read, lines longer
+// than 255 bytes are skipped whole.
+std::vector<CeremonyCuePoints> ParseCeremonyCueFile(const uint8_t* data, size_t size,
+                                                    int* skipped);
+// The cue table's points from those rows (the built-in rows first, then the rows given).
+void SetCeremonyCues(const std::vector<CeremonyCuePoints>& rows);
+// Reads the cue file into the cue table; without the file every such cue takes the default
+// row's points. Logs the skipped lines.
+void LoadCeremonyCues();
+
 class InterMarriageWeding : public INTERBASE {
 public:
     explicit InterMarriageWeding(OBJECT* owner);
