@@ -22,7 +22,7 @@ constexpr uint16_t kOneQuestItem = 130, kQuestNotify = 324;
 constexpr int kDemoQuests = 3;
 // Quest 1's first step asks for three of them on the quest-item page.
 constexpr uint64_t kDemoHerb = 3000001, kDemoHerbSerial = 9101;
-constexpr int32_t kNoticeText = 4720;  // the demo's "herb found" line
+constexpr int32_t kNoticeText = 4720;                          // the demo's "herb found" line
 constexpr int16_t kDemoSteps[kDemoQuests + 1] = {0, 2, 2, 2};  // steps of quests 1..3
 
 }  // namespace
@@ -69,8 +69,8 @@ void Server::SendQuestItemFound(Connection& c) {
     n.I32(2);
     n.I32(kNoticeText);
     EmitGame(c, c.id, kQuestNotify, notice);
-    Log(c, "quest item " + std::to_string(kDemoHerb) + " count 1 (130), then quest notice 324 kind 2 text " +
-               std::to_string(kNoticeText));
+    Log(c, "quest item " + std::to_string(kDemoHerb) +
+               " count 1 (130), then quest notice 324 kind 2 text " + std::to_string(kNoticeText));
 }
 
 bool Server::QuestRequest(Connection& c, uint16_t opcode, const Bytes& packet) {

@@ -14,9 +14,9 @@
 #include "framework/QuestTable.h"
 #include "framework/ScriptState.h"
 #include "platform/fs/FileSystem.h"
+#include "windows/pregame/InterLOGIN.h"
 #include "windows/status/quests/QuestBook.h"
 #include "windows/status/quests/QuestNotices.h"
-#include "windows/pregame/InterLOGIN.h"
 
 namespace {
 

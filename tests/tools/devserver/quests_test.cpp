@@ -109,7 +109,8 @@ TEST(DevServerQuests, TheHerbIsFoundAndNamedByAQuestNoticeOnlyWithTheOption) {
         ASSERT_EQ(notice.bytes.size(), 14u);
         EXPECT_EQ(Le32(notice.bytes, 6), 2u);
         EXPECT_EQ(Le32(notice.bytes, 10), 4720u);
-        EXPECT_TRUE(Logged(h, "quest item 3000001 count 1 (130), then quest notice 324 kind 2 text 4720"));
+        EXPECT_TRUE(
+            Logged(h, "quest item 3000001 count 1 (130), then quest notice 324 kind 2 text 4720"));
     }
 }
 

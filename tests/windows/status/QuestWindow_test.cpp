@@ -5,14 +5,14 @@
 
 #include "fakes/InterfaceWindowFakes.h"
 #include "fakes/UiFakes.h"
-#include "ui/ImageControls.h"
 #include "ui/ButtonClass.h"
 #include "ui/CheckBoxes.h"
+#include "ui/ImageControls.h"
 #include "ui/InterStatic.h"
 #include "ui/InterWindow.h"
 #include "ui/ToolTipRender.h"
-#include "ui/WindowManager.h"
 #include "ui/UiDraw.h"
+#include "ui/WindowManager.h"
 #include "ui/controls/Board.h"
 #include "windows/slots/ItemClass.h"
 #include "windows/status/QuestFixture.h"
@@ -279,8 +279,8 @@ TEST_F(QuestWindow, BothPagesShowAtMostFiveKnownRewardItems) {
 // A reward icon under the mouse shows the item's tooltip on both pages; the mouse beside the
 // row shows none.
 TEST_F(QuestWindow, ARewardUnderTheMouseShowsItsItemTooltip) {
-    QuestList()[static_cast<size_t>(At(kGather))].rewards = {
-        {static_cast<int64_t>(kBanned), 1}, {static_cast<int64_t>(kHerb), 2}};
+    QuestList()[static_cast<size_t>(At(kGather))].rewards = {{static_cast<int64_t>(kBanned), 1},
+                                                             {static_cast<int64_t>(kHerb), 2}};
     std::memcpy(GameData().items[1].bytes + ItemRecord::kNameOffset, "Seal", 4);
     WindowManager wm;
     fakes::FakeCursor pointer{shell};
@@ -291,7 +291,8 @@ TEST_F(QuestWindow, ARewardUnderTheMouseShowsItsItemTooltip) {
         int page;
         int width, height;  // the page's picture
         int slotX, slotY;   // reward slot 1 on the page
-    } pages[] = {{QuestPage::kDetail, 768, 520, 579, 368}, {QuestPage::kProgress, 256, 448, 69, 364}};
+    } pages[] = {{QuestPage::kDetail, 768, 520, 579, 368},
+                 {QuestPage::kProgress, 256, 448, 69, 364}};
     for (const auto& c : pages) {
         InterWindow& frame = *w.frames[c.page];
         wm.RegisterWindow(&frame);
@@ -308,8 +309,7 @@ TEST_F(QuestWindow, ARewardUnderTheMouseShowsItsItemTooltip) {
             return renderer.Pending() ? std::string(renderer.Rows()[0].text) : std::string();
         };
         EXPECT_NE(hover(c.slotX + 10, c.slotY + 10).find("Herb"), std::string::npos) << c.page;
-        EXPECT_NE(hover(c.slotX - 44 + 10, c.slotY + 10).find("Seal"), std::string::npos)
-            << c.page;
+        EXPECT_NE(hover(c.slotX - 44 + 10, c.slotY + 10).find("Seal"), std::string::npos) << c.page;
         EXPECT_EQ(hover(c.slotX + 10, c.slotY - 40), "") << c.page;
         frame.visible = 0;
         wm.UnregisterWindow(&frame);
