@@ -54,6 +54,8 @@ const char* UsageText() {
            "  --partner         a second scripted player, Suri, who takes couple and bond offers\n"
            "  --invitation      a guest's request for a wedding invitation's hall is taken\n"
            "  --war-demo        the demo wars after the entry (the force war on map 801)\n"
+           "  --quest-item      once the client is ready, a herb for demo quest 1 on the\n"
+           "                    quest-item page (130) and its quest notice (324 kind 2)\n"
            "  --bad-road NAME   a world entry that goes wrong: close-on-entry, truncated-entry\n"
            "  --chaos SEED      a lying server: once the world has loaded, a seeded share of the\n"
            "                    game packets is cut, given a wrong size word, flipped, repeated,\n"
@@ -114,6 +116,10 @@ bool ParseArguments(const std::vector<std::string>& args, CommandLine* out, std:
         }
         if (a == "--walker-shop") {
             out->server.walker_shop = true;
+            continue;
+        }
+        if (a == "--quest-item") {
+            out->server.quest_item = true;
             continue;
         }
         if (a == "--merchant") {

@@ -4,6 +4,8 @@
 // step 1, decline 3 -> 31, abandon 4 -> 41 (the quest back to step 0), complete 5 -> 1111 at the
 // quest's last step
 // (once: a finished quest's completion is not answered).
+// With --quest-item the ready client also finds one herb for quest 1 (130, the one quest item
+// message the inventory reads) and then the quest notice of text 4720 (324 kind 2).
 #include <string>
 
 #include "devserver/ByteIo.h"
@@ -16,7 +18,11 @@ namespace {
 
 constexpr uint16_t kQuestAction = 131, kQuestAnswer = 132, kCurrentQuests = 133,
                    kFinishedQuests = 139;
+constexpr uint16_t kOneQuestItem = 130, kQuestNotify = 324;
 constexpr int kDemoQuests = 3;
+// Quest 1's first step asks for three of them on the quest-item page.
+constexpr uint64_t kDemoHerb = 3000001, kDemoHerbSerial = 9101;
+constexpr int32_t kNoticeText = 4720;                          // the demo's "herb found" line
 constexpr int16_t kDemoSteps[kDemoQuests + 1] = {0, 2, 2, 2};  // steps of quests 1..3
 
 }  // namespace
@@ -49,6 +55,22 @@ void Server::SendQuestLists(Connection& c) {
     EmitGame(c, c.id, kFinishedQuests, finished);
     Log(c, "quest lists 133 (" + std::to_string(count) + " current) and 139 (" +
                std::to_string(done) + " finished)");
+}
+
+void Server::SendQuestItemFound(Connection& c) {
+    Bytes item;
+    ByteWriter w(item);
+    w.U64(kDemoHerbSerial);
+    w.U64(kDemoHerb);
+    w.U16(1);
+    EmitGame(c, c.id, kOneQuestItem, item);
+    Bytes notice;
+    ByteWriter n(notice);
+    n.I32(2);
+    n.I32(kNoticeText);
+    EmitGame(c, c.id, kQuestNotify, notice);
+    Log(c, "quest item " + std::to_string(kDemoHerb) +
+               " count 1 (130), then quest notice 324 kind 2 text " + std::to_string(kNoticeText));
 }
 
 bool Server::QuestRequest(Connection& c, uint16_t opcode, const Bytes& packet) {

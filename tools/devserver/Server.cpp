@@ -833,6 +833,8 @@ void Server::HandleGame(Connection& c, const Bytes& packet) {
                 SendSavedPlaces(c);
                 SendParcelNotice(c);
                 SendQuestLists(c);
+                if (options_.quest_item)
+                    SendQuestItemFound(c);
                 SendAutoPlayNotice(c);
                 SendPetWindows(c);
             }

@@ -78,6 +78,9 @@ struct ServerOptions {
     bool invitation = false;
     // --war-demo: the demo wars' messages after the entry (War.cpp).
     bool war_demo = false;
+    // --quest-item: once the client is ready, one herb for demo quest 1 on the quest-item page
+    // (130) and the quest notice naming it (324 kind 2, Quests.cpp).
+    bool quest_item = false;
     // --chaos SEED: a seeded share (--chaos-share, percent) of the game packets sent once the
     // world has loaded is mutated (Chaos.h); the road into the world stays true, so that the lies
     // meet the world's traffic.
@@ -428,6 +431,7 @@ private:
     bool StatusRequest(Connection& c, uint16_t opcode, const Bytes& packet);
     // The quests (Quests.cpp): the lists once the interface exists, and the quest request 131.
     void SendQuestLists(Connection& c);
+    void SendQuestItemFound(Connection& c);
     bool QuestRequest(Connection& c, uint16_t opcode, const Bytes& packet);
     // The scripted walker (Walker.cpp).
     void SendWalker(Connection& c);

@@ -15,6 +15,8 @@
 #include "framework/ScriptState.h"
 #include "platform/fs/FileSystem.h"
 #include "windows/pregame/InterLOGIN.h"
+#include "windows/status/quests/QuestBook.h"
+#include "windows/status/quests/QuestNotices.h"
 
 namespace {
 
@@ -100,6 +102,24 @@ TEST_F(DataToolInstall, GameTablesMatchTheirSources) {
     ASSERT_EQ(CoolTimeTable().size(), cool.rows.size());
     for (size_t i = 0; i < cool.rows.size(); ++i)
         EXPECT_EQ(datawriters::CoolTimeRow(CoolTimeTable()[i]), cool.rows[i]) << i;
+}
+
+// Demo quest 1, in progress at step 1 as the development server reports it, counts the herb
+// the server's --quest-item gives (its first step's requirement: three), and the quest notice
+// the server names after it is a text of the demo.
+TEST_F(DataToolInstall, DemoQuestOneCountsTheHerbTheServerGives) {
+    LoadGameDataTables();
+    ClearQuestProgress();
+    const int quest1 = FindQuestPosition(1);
+    ASSERT_GE(quest1, 0);
+    ProgressAt(quest1)->step = 1;
+    QuestNotices notices;
+    ASSERT_TRUE(notices.PushItemProgress(3000001, 1, 0));
+    EXPECT_EQ(notices.itemProgress.front().text, "Thao duoc quy  1/3");
+    EXPECT_TRUE(notices.PushMessage(4720, 0));
+    EXPECT_STREQ(notices.messages.front().text, "Nhiem vu: da tim thay thao duoc quy.");
+    ClearQuestProgress();
+    QuestList().clear();
 }
 
 TEST_F(DataToolInstall, TextsOptionsTraceTextsAndScriptsLoad) {

@@ -5,12 +5,14 @@
 
 #include "fakes/InterfaceWindowFakes.h"
 #include "fakes/UiFakes.h"
-#include "ui/ImageControls.h"
 #include "ui/ButtonClass.h"
 #include "ui/CheckBoxes.h"
+#include "ui/ImageControls.h"
 #include "ui/InterStatic.h"
 #include "ui/InterWindow.h"
+#include "ui/ToolTipRender.h"
 #include "ui/UiDraw.h"
+#include "ui/WindowManager.h"
 #include "ui/controls/Board.h"
 #include "windows/slots/ItemClass.h"
 #include "windows/status/QuestFixture.h"
@@ -272,6 +274,46 @@ TEST_F(QuestWindow, BothPagesShowAtMostFiveKnownRewardItems) {
     w.ClearDetail();
     for (ListCtrl* list : w.rewardLists)
         EXPECT_EQ(list->At(0), nullptr);
+}
+
+// A reward icon under the mouse shows the item's tooltip on both pages; the mouse beside the
+// row shows none.
+TEST_F(QuestWindow, ARewardUnderTheMouseShowsItsItemTooltip) {
+    QuestList()[static_cast<size_t>(At(kGather))].rewards = {{static_cast<int64_t>(kBanned), 1},
+                                                             {static_cast<int64_t>(kHerb), 2}};
+    std::memcpy(GameData().items[1].bytes + ItemRecord::kNameOffset, "Seal", 4);
+    WindowManager wm;
+    fakes::FakeCursor pointer{shell};
+    OpenAtNpc(kGather);
+    Answer(kGather, 111, 0);
+    InterQuestEx& w = Window();
+    const struct {
+        int page;
+        int width, height;  // the page's picture
+        int slotX, slotY;   // reward slot 1 on the page
+    } pages[] = {{QuestPage::kDetail, 768, 520, 579, 368},
+                 {QuestPage::kProgress, 256, 448, 69, 364}};
+    for (const auto& c : pages) {
+        InterWindow& frame = *w.frames[c.page];
+        wm.RegisterWindow(&frame);
+        frame.width = c.width;
+        frame.height = c.height;
+        frame.visible = 1;
+        const auto hover = [&](int x, int y) {
+            CToolTipRender renderer(nullptr);
+            SetToolTipRenderer(&renderer);
+            shell.mouseX = frame.x + x;
+            shell.mouseY = frame.y + y;
+            frame.OnMessage(UiMessageKind::kDraw, UiDrawPass::kMain, 0);
+            SetToolTipRenderer(nullptr);
+            return renderer.Pending() ? std::string(renderer.Rows()[0].text) : std::string();
+        };
+        EXPECT_NE(hover(c.slotX + 10, c.slotY + 10).find("Herb"), std::string::npos) << c.page;
+        EXPECT_NE(hover(c.slotX - 44 + 10, c.slotY + 10).find("Seal"), std::string::npos) << c.page;
+        EXPECT_EQ(hover(c.slotX + 10, c.slotY - 40), "") << c.page;
+        frame.visible = 0;
+        wm.UnregisterWindow(&frame);
+    }
 }
 
 TEST_F(QuestWindow, TheBoardsFiltersRebuildTheirListsByCategoryAndLevel) {

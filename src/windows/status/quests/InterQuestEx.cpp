@@ -105,7 +105,8 @@ void Enable(ButtonClass* b, bool on) {
         b->SetDisable(!on);
 }
 
-// A row of five reward icons on a page: shown only, never picked up.
+// A row of five reward icons on a page: shown only, never picked up; the icon under the mouse
+// shows the item's tooltip (the grid's tooltip pass, while the page is the top window there).
 ListCtrl* RewardList(INTERBASE* owner, InterWindow* frame, const int32_t (&xy)[2 * kQuestRewardSlots]) {
     if (!frame)
         return nullptr;
@@ -114,6 +115,7 @@ ListCtrl* RewardList(INTERBASE* owner, InterWindow* frame, const int32_t (&xy)[2
     list->LinkParent(&frame->x, &frame->y);
     list->SetSlotRects(xy, kQuestRewardSlots);
     list->pickUp = 0;
+    list->tooltipPass = 1;
     frame->AddControl(list);
     return list;
 }
