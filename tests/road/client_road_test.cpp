@@ -895,7 +895,7 @@ TEST_F(ClientRoad, TheItemsScriptUsesThePotionFromTheBag) {
                                                 "luckybox", "prize", "charm", "saved", "travel",
                                                 "status", "reset", "hair", "haired", "premiumselect",
                                                 "premiumused", "petclose", "petlook",
-                                                "petlooked"}));
+                                                "petlooked", "rename", "renamed"}));
     ASSERT_EQ(RunClient(loginPort, {"CLIENT_EXIT_AFTER_FRAMES=" + std::to_string(plan.frames),
                                     std::string("CLIENT_INPUT=") + ITEMS_INPUT,
                                     "CLIENT_SCREENSHOT_FRAMES=" + shots}),
