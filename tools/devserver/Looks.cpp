@@ -165,6 +165,7 @@ bool Server::NameChangeRequest(Connection& c, const Bytes& packet) {
     ByteReader r(packet);
     r.Seek(6);
     const std::string name = r.FixedText(kNameBytes);
+    r.Skip(1);  // the slot is 16-bit aligned, at offset 22
     const int slot = r.I16();
     Character* ch = CharacterOf(c);
     if (!r.ok() || !ch) {

@@ -173,10 +173,13 @@ TEST(DevServerLooks, ThePetLookItemComesWithAPetAndItsChangeIsAnswered) {
     EXPECT_EQ(Le16(Next(h, a, 4187).bytes, 6), 0) << "the item is used up";
     EXPECT_TRUE(Logged(h, "pet look change: slot 24 look 1 -> 4187 result 1"));
     // The done name change takes the name change item from the bag.
-    a.SendGame(5654, Wire().fixed("Renamed", 15).u16(25).b);
-    Packet emptied = Next(h, a, 113);
-    EXPECT_EQ(Le32(emptied.bytes, 14 + 88 * 25 + 8), 0u);
+    a.SendGame(5654, Wire().fixed("Renamed", 15).u8(0).u16(25).b);
     EXPECT_EQ(Le32(Next(h, a, 5656).bytes, 6), 1u);
+    EXPECT_TRUE(Logged(h, "name change: slot 25 Alpha -> Renamed -> 5656 result 1"));
+    while (a.NextGame()) {
+    }
+    a.SendGame(224, {});
+    EXPECT_EQ(Le32(Next(h, a, 113).bytes, 14 + 88 * 25 + 8), 0u);
 }
 
 // The name change: the item's check (12403) is answered usable (12404); the window's open (144
@@ -204,9 +207,9 @@ TEST(DevServerLooks, TheNameChangeAndTheCostumeChangeAreAnswered) {
     EXPECT_EQ(Le32(open.bytes, 6), 47u);
     EXPECT_EQ(Le32(open.bytes, 10), 47u);
 
-    a.SendGame(5654, Wire().fixed("a-b", 15).u16(22).b);
+    a.SendGame(5654, Wire().fixed("a-b", 15).u8(0).u16(22).b);
     EXPECT_EQ(static_cast<int32_t>(Le32(Next(h, a, 5656).bytes, 6)), -1);
-    a.SendGame(5654, Wire().fixed("Renamed", 15).u16(22).b);
+    a.SendGame(5654, Wire().fixed("Renamed", 15).u8(0).u16(22).b);
     Packet done = Next(h, a, 5656);
     ASSERT_EQ(done.bytes.size(), 33u);
     EXPECT_EQ(Le32(done.bytes, 6), 1u);
