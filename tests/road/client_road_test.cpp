@@ -881,7 +881,9 @@ TEST_F(ClientRoad, TheSkillsScriptLearnsATechniqueAndUsesItFromTheBar) {
 // hairdressing window; the next style and OK change the hair at the server. Then the premium
 // choice box the server hands over opens the choice window; a pick in each group and OK send its
 // use, and the answer shows the result box. Then the pet look item the server hands over with a
-// pet opens the close-up of the pet; the second look and OK change it at the server.
+// pet opens the close-up of the pet; the second look and OK change it at the server. Last, the
+// name change item handed over with the pet look's answer opens the name window; a typed name
+// checked and confirmed renames the character at the server.
 TEST_F(ClientRoad, TheItemsScriptUsesThePotionFromTheBag) {
     WriteDemo();
     const int loginPort = StartServer({"--seed-characters", "--walker", "--walker-step-ms",
@@ -895,7 +897,7 @@ TEST_F(ClientRoad, TheItemsScriptUsesThePotionFromTheBag) {
                                                 "luckybox", "prize", "charm", "saved", "travel",
                                                 "status", "reset", "hair", "haired", "premiumselect",
                                                 "premiumused", "petclose", "petlook",
-                                                "petlooked"}));
+                                                "petlooked", "rename", "renamed"}));
     ASSERT_EQ(RunClient(loginPort, {"CLIENT_EXIT_AFTER_FRAMES=" + std::to_string(plan.frames),
                                     std::string("CLIENT_INPUT=") + ITEMS_INPUT,
                                     "CLIENT_SCREENSHOT_FRAMES=" + shots}),
@@ -933,7 +935,11 @@ TEST_F(ClientRoad, TheItemsScriptUsesThePotionFromTheBag) {
                              "pet look step : index 1 look 0", "pet look step : index 2 look 1",
                              "pet rebuilt : ", "shot-petlook.png : 1",
                              "pet look change sent : slot 24 look 1", "pet look changed : look 1",
-                             "shot-petlooked.png : 1"}) {
+                             "shot-petlooked.png : 1", "name change shown : slot 25",
+                             "name change confirm : Wanderer", "shot-rename.png : 1",
+                             "name change sent : slot 25 name Wanderer",
+                             "name change result : 1", "own name changed : Hero -> Wanderer",
+                             "name change closed", "shot-renamed.png : 1"}) {
         const size_t found = log.find(line, at);
         ASSERT_NE(found, std::string::npos) << "missing, or out of order: " << line;
         at = found;
@@ -966,7 +972,12 @@ TEST_F(ClientRoad, TheItemsScriptUsesThePotionFromTheBag) {
                              "premium use: slot 23 item 1008000124 picks 1008000111 1008000114",
                              "pet look item granted: slot 24", "of kind 2 out for the pet look",
                              "premium used: item 1008000124 result 1",
-                             "pet look change: slot 24 look 1 -> 4187 result 1"}) {
+                             "name change item granted: slot 25",
+                             "pet look change: slot 24 look 1 -> 4187 result 1",
+                             "name change check -> 12404 usable",
+                             "name change talk 144 type 47 -> 145 result 47",
+                             "name change: slot 25 Hero -> Wanderer -> 5656 result 1",
+                             "name change talk 144 type 48 -> 145 result 48"}) {
         const size_t found = slog.find(line, at);
         ASSERT_NE(found, std::string::npos) << "missing, or out of order: " << line;
         at = found;
@@ -1000,6 +1011,21 @@ TEST_F(ClientRoad, TheItemsScriptUsesThePotionFromTheBag) {
         << "the pet in another look";
     EXPECT_GT(roadrun::DifferentPercent(look, looked, 387, 162, 250, 120), 50)
         << "the window closed";
+    // "rename": the confirm box (300 x 200 at 257, 258) over the status and reset windows holds
+    // the accepted name; "renamed": the box is gone and the chat's newest lines tell the old
+    // and the new name (over the pet look's line of "rename").
+    img::Image rename, renamed;
+    ASSERT_EQ(img::DecodeFromFile((install / "shot-rename.png").string(), &rename, &info),
+              img::Status::Ok);
+    ASSERT_EQ(img::DecodeFromFile((install / "shot-renamed.png").string(), &renamed, &info),
+              img::Status::Ok);
+    EXPECT_GT(roadrun::DifferentPercent(looked, rename, 257, 258, 300, 200), 50)
+        << "the confirm box";
+    EXPECT_GT(roadrun::TextEdges(rename, 262, 308, 287, 30), 20) << "the new name in the box";
+    EXPECT_GT(roadrun::DifferentPercent(rename, renamed, 257, 258, 300, 200), 50)
+        << "the confirm box closed";
+    EXPECT_GT(roadrun::DifferentPercent(rename, renamed, 15, 660, 200, 16), 5)
+        << "the chat's line of the new name";
 }
 
 // The trade road's bought stage: one of the walker's five potions bought through the quantity

@@ -113,9 +113,12 @@ const std::vector<DemoImage>& LooksDemoPictures() {
         l.push_back({kData + "dye_color_del_Button.bmp", 48, 16, B, "Delete"});
         l.push_back({kData + "Coat_Change_Win.bmp", 250, 190, B, "Costume", CaptionPlace::Top});
         l.push_back({kData + "NameChange_Btn.bmp", 32, 32, B});
-        // The bag icons of the hairdressing, dye and pet look items.
+        // The name change frame: its title is the window's own text, the name box at (48, 105)
+        // and the check button at (52, 130).
+        l.push_back({kData + "NameChangeWin.bmp", 250, 160, B});
+        // The bag icons of the hairdressing, dye, pet look and name change items.
         const std::string item = "datas/interface/ITEM/";
-        for (const char* id : {"1008000101", "1008000015", "1008000129"}) {
+        for (const char* id : {"1008000101", "1008000015", "1008000129", "1008000126"}) {
             l.push_back({item + id + ".d2s", 32, 32, DemoFormat::Dds});
             l.push_back({item + id + "_mini.d2s", 20, 20, DemoFormat::Dds});
             l.push_back({item + id + "_PC.d2s", 32, 32, DemoFormat::Dds});

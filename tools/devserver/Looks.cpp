@@ -11,11 +11,12 @@
 // are told with 4188 (the pet's id, the new look). A slot without the item, no pet out or a look
 // the pet does not have is answered with result 0.
 //
-// The name change item (1008000126): its check (12403) is answered 12404 usable; the window's
+// The name change item (1008000126) comes into bag slot 25 just before the pet look change's done
+// answer (the bag is sent again). Its check (12403) is answered 12404 usable; the window's
 // open (144 type 47) is answered 145 with result 47 and its close (type 48) with 48; the change
 // (5654: the name, the item's slot) is answered 5656 with result 1 and the new name, which the
 // character's records carry from then on, or -1 for a name the server refuses (taken or not a
-// name). The costume change (225 with item 1008000020 and the costume's id) is answered 225
+// name); a done change takes the item from the bag. The costume change (225 with item 1008000020 and the costume's id) is answered 225
 // with result 0 and the costume's id.
 #include <cstdio>
 #include <cstring>
@@ -43,6 +44,7 @@ constexpr uint16_t kNameChangeUsable = 12404;
 constexpr uint16_t kNameChange = 5654, kNameChangeResult = 5656;
 constexpr uint32_t kNameChangeOpen = 47, kNameChangeClose = 48;
 constexpr uint64_t kNameChangeItem = 1008000126;
+constexpr int kNameChangeSlot = 25;
 constexpr uint64_t kCostumeChangeItem = 1008000020;
 constexpr int kNameBytes = 15;
 
@@ -93,6 +95,10 @@ bool Server::PetLookRequest(Connection& c, const Bytes& packet) {
     w.U64(held ? kPetLookItem : 0);
     w.U16(0);  // the one item is used up
     w.U16(static_cast<uint32_t>(done ? look : c.looks_pet_look));
+    // The items road goes on with the name change item, in the bag before the client closes
+    // the pet look window on this answer.
+    if (done)
+        GrantNameChangeItem(c);
     EmitGame(c, c.id, kPetLookResult, payload);
     char line[160];
     std::snprintf(line, sizeof line, "pet look change: slot %d look %d -> 4187 result %d", slot,
@@ -111,6 +117,14 @@ bool Server::PetLookRequest(Connection& c, const Bytes& packet) {
     for (Connection* o : InWorldOnMap(ch ? ch->map : 0, &c))
         EmitGame(*o, o->id, kPetLookNotice, notice);
     return true;
+}
+
+void Server::GrantNameChangeItem(Connection& c) {
+    if (c.bag_bought[kNameChangeSlot] != 0 || DemoBagItem(kNameChangeSlot) != 0)
+        return;
+    c.bag_bought[kNameChangeSlot] = kNameChangeItem;
+    SendBag(c);
+    Log(c, "name change item granted: slot " + std::to_string(kNameChangeSlot));
 }
 
 void Server::NameChangeUsable(Connection& c, const Bytes& packet) {
@@ -151,6 +165,7 @@ bool Server::NameChangeRequest(Connection& c, const Bytes& packet) {
     ByteReader r(packet);
     r.Seek(6);
     const std::string name = r.FixedText(kNameBytes);
+    r.Skip(1);  // the slot is 16-bit aligned, at offset 22
     const int slot = r.I16();
     Character* ch = CharacterOf(c);
     if (!r.ok() || !ch) {
@@ -159,8 +174,13 @@ bool Server::NameChangeRequest(Connection& c, const Bytes& packet) {
     }
     const bool done = ValidName(name) && !NameTaken(name);
     const std::string old = ch->name;
-    if (done)
+    if (done) {
         ch->name = name;
+        if (slot >= 0 && slot < 66 && c.bag_bought[slot] == kNameChangeItem) {
+            c.bag_bought[slot] = 0;
+            SendBag(c);
+        }
+    }
     Bytes payload;
     ByteWriter w(payload);
     w.I32(done ? 1 : -1);

@@ -520,6 +520,9 @@ private:
     void NameChangeUsable(Connection& c, const Bytes& packet);
     bool NameChangeTalk(Connection& c, uint32_t type);
     bool NameChangeRequest(Connection& c, const Bytes& packet);
+    // The name change item handed into bag slot 25 (the bag is sent again) before the pet look
+    // change's done answer: the items road goes on with it.
+    void GrantNameChangeItem(Connection& c);
     // The costume change's extended item use (225 with item 1008000020) is answered 225
     // result 0 with the costume's id (Looks.cpp).
     void CostumeChangeAnswer(Connection& c, int64_t item, int slot, int64_t costume);

@@ -4,6 +4,8 @@
 #include <cstring>
 #include <ctime>
 
+#include "app/ImeView.h"
+#include "framework/Log.h"
 #include "framework/LogMgr.h"
 #include "framework/MsgTable.h"
 #include "framework/UniCharProcess.h"
@@ -185,6 +187,8 @@ void InterNameChange::SendOpenClose(int open, int slot, int list) {
 
 void InterNameChange::Show(int show, int part) {
     if (!show) {
+        if (NameShown() || ConfirmShown())
+            LogLine("name change closed");
         SetItemUseLock(0);
         WindowBusyFlag = 0;
         ShowFrame(nameFrame, false);
@@ -202,6 +206,7 @@ void InterNameChange::Show(int show, int part) {
         ShowFrame(confirmBox, false);
         ShowFrame(nameFrame, true);
         nameBox->SetFocus();
+        LogLine("name change shown : slot %d", openSlot);
         return;
     }
     if (ConfirmShown())
@@ -232,6 +237,11 @@ int InterNameChange::ValidateName(const char* text) {
 void InterNameChange::CheckName() {
     char name[256] = {};
     nameBox->GetText(name, sizeof name);
+    // While the box has the focus the typed name is still the input method's, not the box's.
+    if (!name[0])
+        if (const CImeView* view = TheImeView())
+            for (size_t i = 0; i < sizeof view->text && i + 1 < sizeof name && view->text[i]; ++i)
+                name[i] = view->text[i];
     if (!ValidateName(name))
         return;
     uint8_t p[21] = {};
@@ -252,6 +262,7 @@ void InterNameChange::SendChange() {
     p[22] = static_cast<uint8_t>(openSlot & 0xFF);
     p[23] = static_cast<uint8_t>((openSlot >> 8) & 0xFF);
     Send(p, sizeof p);
+    LogLine("name change sent : slot %d name %s", openSlot, acceptedName.c_str());
 }
 
 void InterNameChange::DateLine(int text, uint32_t time) {
@@ -297,6 +308,7 @@ void InterNameChange::OnCheckAnswer(const uint8_t* p, int length) {
     if (U32(p, 6) != 0) {
         acceptedName = NameAt(p, 10, length);
         Show(1, 1);
+        LogLine("name change confirm : %s", acceptedName.c_str());
     } else {
         ThreeTexts(124, 125, 126);
         acceptedName.clear();
@@ -308,9 +320,11 @@ void InterNameChange::OnChangeAnswer(const uint8_t* p, int length) {
         return;
     const int result = static_cast<int32_t>(U32(p, 6));
     const int text = NameChangeResultText(result);
+    LogLine("name change result : %d", result);
     if (result == 1 && length >= 18 + kNameField) {
         const std::string name = NameAt(p, 18, length);
         CharacterInfo& own = OwnCharacterInfo();
+        LogLine("own name changed : %s -> %s", own.name, name.c_str());
         ScratchLine(TextOf(2242), {own.name, name.c_str()});
         std::memset(own.name, 0, sizeof own.name);
         std::memcpy(own.name, name.data(), std::min(name.size(), sizeof own.name - 1));

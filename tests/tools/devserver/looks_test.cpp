@@ -113,8 +113,9 @@ TEST(DevServerLooks, TheCashCheckAndThePurchaseAreAnswered) {
 
 // After the choice box's use the pet look item comes into bag slot 24 with a pet of kind 2 out
 // (a pet record, 100); the pet look change (4186) is answered 4187 with the item used up and the
-// new look, and the other character on the map is told (4188). The emptied slot, and a look the
-// pet does not have, are answered with result 0.
+// new look (the name change item handed into slot 25 before it), and the other character on the
+// map is told (4188). The emptied slot, and a look the pet does not have, are answered with
+// result 0.
 TEST(DevServerLooks, ThePetLookItemComesWithAPetAndItsChangeIsAnswered) {
     Harness h("");
     TestClient a(h.server().game_port());
@@ -153,6 +154,9 @@ TEST(DevServerLooks, ThePetLookItemComesWithAPetAndItsChangeIsAnswered) {
     Packet refused = Next(h, a, 4187);
     EXPECT_EQ(Le16(refused.bytes, 6), 0) << "a look the pet does not have";
     a.SendGame(4186, Wire().u16(24).u16(1).b);
+    // The name change item comes into slot 25 before the done answer.
+    Packet granted = Next(h, a, 113);
+    EXPECT_EQ(Le32(granted.bytes, 14 + 88 * 25 + 8), 1008000126u);
     Packet done = Next(h, a, 4187);
     ASSERT_EQ(done.bytes.size(), 30u);
     EXPECT_EQ(Le16(done.bytes, 6), 1);
@@ -168,6 +172,14 @@ TEST(DevServerLooks, ThePetLookItemComesWithAPetAndItsChangeIsAnswered) {
     a.SendGame(4186, Wire().u16(24).u16(2).b);
     EXPECT_EQ(Le16(Next(h, a, 4187).bytes, 6), 0) << "the item is used up";
     EXPECT_TRUE(Logged(h, "pet look change: slot 24 look 1 -> 4187 result 1"));
+    // The done name change takes the name change item from the bag.
+    a.SendGame(5654, Wire().fixed("Renamed", 15).u8(0).u16(25).b);
+    EXPECT_EQ(Le32(Next(h, a, 5656).bytes, 6), 1u);
+    EXPECT_TRUE(Logged(h, "name change: slot 25 Alpha -> Renamed -> 5656 result 1"));
+    while (a.NextGame()) {
+    }
+    a.SendGame(224, {});
+    EXPECT_EQ(Le32(Next(h, a, 113).bytes, 14 + 88 * 25 + 8), 0u);
 }
 
 // The name change: the item's check (12403) is answered usable (12404); the window's open (144
@@ -195,9 +207,9 @@ TEST(DevServerLooks, TheNameChangeAndTheCostumeChangeAreAnswered) {
     EXPECT_EQ(Le32(open.bytes, 6), 47u);
     EXPECT_EQ(Le32(open.bytes, 10), 47u);
 
-    a.SendGame(5654, Wire().fixed("a-b", 15).u16(22).b);
+    a.SendGame(5654, Wire().fixed("a-b", 15).u8(0).u16(22).b);
     EXPECT_EQ(static_cast<int32_t>(Le32(Next(h, a, 5656).bytes, 6)), -1);
-    a.SendGame(5654, Wire().fixed("Renamed", 15).u16(22).b);
+    a.SendGame(5654, Wire().fixed("Renamed", 15).u8(0).u16(22).b);
     Packet done = Next(h, a, 5656);
     ASSERT_EQ(done.bytes.size(), 33u);
     EXPECT_EQ(Le32(done.bytes, 6), 1u);

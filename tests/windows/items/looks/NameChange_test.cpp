@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "app/ImeView.h"
 #include "framework/MsgTable.h"
 #include "ui/EditBox.h"
 #include "ui/InterStatic.h"
@@ -152,6 +153,21 @@ TEST_F(NameChangeTest, CheckConfirmAndChange) {
     EXPECT_EQ(renamed, std::vector<std::string>{"Newhero"});
     ASSERT_EQ(sent.size(), 3u);
     EXPECT_EQ(Le(sent[2], 6, 4), 48u);
+}
+
+// The name typed into the focused box is still the input method's text: an empty box sends
+// that one.
+TEST_F(NameChangeTest, AnEmptyBoxChecksTheTextBeingTyped) {
+    CImeView view;
+    ASSERT_EQ(TheImeView(), &view);
+    Open();
+    sent.clear();
+    Name().nameBox->ClearText();
+    std::strcpy(view.text, "Typedhero");
+    Click(Name(), 90);
+    ASSERT_EQ(sent.size(), 1u);
+    EXPECT_EQ(Le(sent[0], 2, 2), 56u);
+    EXPECT_EQ(std::string(reinterpret_cast<const char*>(sent[0].data() + 6)), "Typedhero");
 }
 
 TEST_F(NameChangeTest, ChangeResults) {
