@@ -5,7 +5,6 @@
 #include <string>
 
 #include "app/ModelLink.h"
-#include "core/EngineContext.h"
 #include "effect/CFXResource.h"
 #include "framework/DrawLayers.h"
 #include "framework/Log.h"
@@ -117,9 +116,10 @@ public:
     }
 
     void Draw(const int (&view)[4], const PreviewCamera& c) override {
-        gfx::IDirect3DDevice9* d = rozu::EngineDevice();
+        // The device the model manager draws on.
         D3DModel* m = ModelManager();
-        if (!d || !m || !inst_)
+        gfx::IDirect3DDevice9* d = m ? m->Device() : nullptr;
+        if (!d || !inst_)
             return;
         gfx::D3DVIEWPORT9 saved{};
         d->GetViewport(&saved);
@@ -151,7 +151,7 @@ public:
             m->AdvanceAnimation(inst_);
             m->ApplyAnimation(inst_, animation_);
         }
-        m->RenderInstance(inst_);
+        m->RenderPreview(inst_);
         RestoreFrameMatrices();
         d->SetRenderState(gfx::D3DRS_ZWRITEENABLE, 0);
         d->SetTransform(gfx::D3DTS_VIEW, &savedView);
