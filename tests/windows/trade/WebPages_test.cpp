@@ -287,8 +287,15 @@ std::vector<uint8_t> PreviewPacket(uint16_t opcode, uint64_t item, uint8_t force
 TEST_F(WebPagesTest, PreviewMessagesOpenAndCloseThePreview) {
     auto send = [this](const std::vector<uint8_t>& p) {
         const ReceivedPacketScope scope(static_cast<int>(p.size()));
-        web->OnMessage(1006, reinterpret_cast<intptr_t>(p.data()), 1);
+        web->OnMessage(1006, reinterpret_cast<intptr_t>(p.data()), 0);
     };
+    // The window reads the receive loop's copy (extra 0), not a forwarded one.
+    const std::vector<uint8_t> forced = PreviewPacket(kPreviewItemMessage, 1008000331, 1);
+    {
+        const ReceivedPacketScope scope(static_cast<int>(forced.size()));
+        web->OnMessage(1006, reinterpret_cast<intptr_t>(forced.data()), 1);
+    }
+    EXPECT_FALSE(web->preview->IsShown());
     send(PreviewPacket(kPreviewItemMessage, 1008000331, 0));
     EXPECT_FALSE(web->preview->IsShown()) << "without the force byte the mall must be open";
     send(PreviewPacket(kPreviewItemMessage, 555, 1));
