@@ -1146,34 +1146,41 @@ void CheckParcelStage(const std::string& log, const std::string& slog,
     EXPECT_GT(roadrun::TextEdges(parcel, 403, 335, 205, 22), 60) << "the row's texts";
 }
 
-// The try-on stage: the forced try-on message opens the window at the left edge with the wings
-// (kind 1) and the own model built and drawn in its view; the view holds more than the frame's
-// own picture (the model), compared with the frame's colour beside the view.
+// The try-on stage: the forced try-on message opens the window where the mall's frame would
+// stand (its right part) with the wings (kind 1) and the own model built and drawn in its view
+// (194 x 313 at the window's 18, 152), where the grey demo model stands over the frame's
+// coloured picture.
 void CheckPreviewStage(const std::string& log, const fs::path& install) {
     size_t at = log.find("shot-parcel.png : 1");
     ASSERT_NE(at, std::string::npos);
     for (const char* line : {"web preview model built :", "web preview item 1008000331 wing 1 costume 0",
-                             "web preview drawn at 18, 152 (194 x 313)", "shot-preview.png : 1"}) {
+                             "web preview drawn at ", "shot-preview.png : 1"}) {
         const size_t found = log.find(line, at);
         ASSERT_NE(found, std::string::npos) << "missing, or out of order: " << line;
         at = found;
     }
+    int vx = 0, vy = 0, vw = 0, vh = 0;
+    ASSERT_EQ(std::sscanf(log.c_str() + log.find("web preview drawn at "),
+                          "web preview drawn at %d, %d (%d x %d)", &vx, &vy, &vw, &vh),
+              4);
+    ASSERT_EQ(vw, 194);
+    ASSERT_EQ(vh, 313);
+    ASSERT_TRUE(vx >= 18 && vy >= 152 && vx + vw <= 1024 && vy + vh <= 768) << vx << ", " << vy;
     img::Image parcel, preview;
     img::ImageInfo info;
     ASSERT_EQ(img::DecodeFromFile((install / "shot-parcel.png").string(), &parcel, &info),
               img::Status::Ok);
     ASSERT_EQ(img::DecodeFromFile((install / "shot-preview.png").string(), &preview, &info),
               img::Status::Ok);
-    EXPECT_GT(roadrun::DifferentPercent(parcel, preview, 18, 152, 194, 313), 30) << "the window";
-    const uint32_t frameColour = preview.Pixel32(8, 400) & 0xFFFFFF;
+    const uint32_t x0 = uint32_t(vx), y0 = uint32_t(vy);
+    EXPECT_GT(roadrun::DifferentPercent(parcel, preview, x0, y0, 194, 313), 30) << "the window";
+    // The demo model is grey, lit; the frame's picture under it is a coloured blend.
     int model = 0;
-    for (uint32_t y = 152; y < 152 + 313; ++y)
-        for (uint32_t x = 18; x < 18 + 194; ++x) {
-            const uint32_t c = preview.Pixel32(x, y) & 0xFFFFFF;
-            const int dr = int(c >> 16) - int(frameColour >> 16);
-            const int dg = int((c >> 8) & 0xFF) - int((frameColour >> 8) & 0xFF);
-            const int db = int(c & 0xFF) - int(frameColour & 0xFF);
-            model += std::abs(dr) + std::abs(dg) + std::abs(db) > 60;
+    for (uint32_t y = y0; y < y0 + 313; ++y)
+        for (uint32_t x = x0; x < x0 + 194; ++x) {
+            const uint32_t c = preview.Pixel32(x, y);
+            const int r = int((c >> 16) & 0xFF), g = int((c >> 8) & 0xFF), b = int(c & 0xFF);
+            model += r > 60 && std::abs(r - g) < 16 && std::abs(g - b) < 16;
         }
     EXPECT_GT(model, 800) << "the own model in the view";
 }

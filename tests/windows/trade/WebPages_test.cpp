@@ -708,7 +708,7 @@ TEST_F(WebPreviewTest, TheSwatchGivesTheColourUnderTheCursor) {
 TEST_F(WebPreviewTest, TheModelIsDrawnInItsViewportWhileShownAndTheRegistryHeldOnce) {
     preview->SetPosition(100, 20);
     preview->TryOn(1008000243);
-    preview->OnMessage(2, 1, 0);
+    preview->frame->Draw();  // the model comes with the frame's own draw
     ASSERT_EQ(model.draws.size(), 1u);
     EXPECT_EQ(model.draws[0], (std::vector<int>{118, 172, 194, 313}));
     EXPECT_NEAR(model.cameras[0].eye[0], 0.0f, 1e-4);
@@ -718,7 +718,7 @@ TEST_F(WebPreviewTest, TheModelIsDrawnInItsViewportWhileShownAndTheRegistryHeldO
     preview->OnMessage(1012, PreviewButton::kClose, 0);
     EXPECT_EQ(model.holds, (std::vector<int>{1, 0}));
     EXPECT_FALSE(model.exists) << "the character goes with the window";
-    preview->OnMessage(2, 1, 0);
+    preview->OnMessage(1098, 1, 0);
     EXPECT_EQ(model.draws.size(), 1u);
 }
 

@@ -204,6 +204,8 @@ InterWebPreview::InterWebPreview(OBJECT* webWindow, int x0, int y0) {
     classId = ObjectClassId::kInterface;
     SetLayer(22);
     frame = new InterWindow(x0, y0, kFrameImage, this, false);
+    // The model is drawn with the frame, over its picture and under its buttons.
+    frame->SetContentDrawer(this);
     AddFrameKeyHandler(UiInputCode::kMouseLeft, frame);
     frame->ShowCloseButton(false);
     frame->visible = 0;
@@ -499,7 +501,7 @@ void InterWebPreview::OnWheel(int delta) {
 }
 
 intptr_t InterWebPreview::OnMessage(int kind, intptr_t param, intptr_t) {
-    if (kind == UiMessageKind::kDraw || kind == UiMessageKind::kDrawContent) {
+    if (kind == UiMessageKind::kDrawContent) {
         if (param == UiDrawPass::kMain)
             Draw();
         return 1;

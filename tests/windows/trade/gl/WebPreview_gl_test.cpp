@@ -74,7 +74,7 @@ TEST_F(WebPreviewGl, TheOwnModelIsDrawnInsideTheViewportOnly) {
     ASSERT_TRUE(ManagerWebPreviewModel().Exists()) << "the own demo model is built";
     dev->Clear(0, nullptr, gfx::D3DCLEAR_TARGET | gfx::D3DCLEAR_ZBUFFER, kClear, 1.0f, 0);
     dev->BeginScene();
-    preview->OnMessage(2, 1, 0);
+    preview->OnMessage(UiMessageKind::kDrawContent, UiDrawPass::kMain, 0);
     dev->EndScene();
     const fakes::BackBuffer shot = fakes::ReadBackBuffer(dev, W, H);
     ASSERT_TRUE(shot.ok);
@@ -96,7 +96,7 @@ TEST_F(WebPreviewGl, TheOwnModelIsDrawnInsideTheViewportOnly) {
     preview->Open(false);
     dev->Clear(0, nullptr, gfx::D3DCLEAR_TARGET | gfx::D3DCLEAR_ZBUFFER, kClear, 1.0f, 0);
     dev->BeginScene();
-    preview->OnMessage(2, 1, 0);
+    preview->OnMessage(UiMessageKind::kDrawContent, UiDrawPass::kMain, 0);
     dev->EndScene();
     const fakes::BackBuffer after = fakes::ReadBackBuffer(dev, W, H);
     ASSERT_TRUE(after.ok);
