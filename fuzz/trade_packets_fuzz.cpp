@@ -266,6 +266,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         w.cash->OnMessage(1006, reinterpret_cast<intptr_t>(packet.get()), 0);
         return 0;
     }
+    if (m.window != 0 && m.window != 1 && m.window != 2 && m.window != 4) {
+        // The web window reads the receive loop's own copy.
+        w.web->OnMessage(1006, reinterpret_cast<intptr_t>(packet.get()), 0);
+        return 0;
+    }
     OBJECT* target = m.window == 0   ? static_cast<OBJECT*>(w.trade)
                      : m.window == 1 ? static_cast<OBJECT*>(w.parcels)
                      : m.window == 2 ? static_cast<OBJECT*>(w.shop)

@@ -96,6 +96,7 @@
 #include "ui/web/CWndBrowser.h"
 #include "windows/trade/pcstore/InterPCStore.h"
 #include "windows/trade/web/InterWeb.h"
+#include "windows/trade/web/InterWebPreview.h"
 #include "windows/pregame/InterLOGIN.h"
 #include "ui/InterWindow.h"
 #include "windows/slots/ItemClass.h"
@@ -795,6 +796,14 @@ TEST_F(CompositionRoot, ShellLinkTablesAreFilledOrNamedSeams) {
                    MEMBER(gradeBox, removeTimedSlot, nullptr),
                    MEMBER(gradeBox, flashMallOpen, nullptr),
                });
+    const WebPreviewLinks& tryOn = WebPreviewWorld();
+    CheckLinks("WebPreviewLinks", {
+                                      MEMBER(tryOn, ownGender, nullptr),
+                                      MEMBER(tryOn, ownClass, nullptr),
+                                      MEMBER(tryOn, itemKind, nullptr),
+                                      MEMBER(tryOn, ownLook, nullptr),
+                                      MEMBER(tryOn, model, nullptr),
+                                  });
     const NoticeWindowLinkSet& noticeWindow = NoticeWindowLinks();
     CheckLinks("NoticeWindowLinks", {
                                         MEMBER(noticeWindow, npcSpeech, nullptr),

@@ -1172,6 +1172,45 @@ void CheckParcelStage(const std::string& log, const std::string& slog,
     EXPECT_GT(roadrun::TextEdges(parcel, 403, 335, 205, 22), 60) << "the row's texts";
 }
 
+// The try-on stage: the forced try-on message opens the window where the mall's frame would
+// stand (its right part) with the wings (kind 1) and the own model built and drawn in its view
+// (194 x 313 at the window's 18, 152), where the grey demo model stands over the frame's
+// coloured picture.
+void CheckPreviewStage(const std::string& log, const fs::path& install) {
+    size_t at = log.find("shot-parcel.png : 1");
+    ASSERT_NE(at, std::string::npos);
+    for (const char* line : {"web preview model built :", "web preview item 1008000331 wing 1 costume 0",
+                             "web preview drawn at ", "shot-preview.png : 1"}) {
+        const size_t found = log.find(line, at);
+        ASSERT_NE(found, std::string::npos) << "missing, or out of order: " << line;
+        at = found;
+    }
+    int vx = 0, vy = 0, vw = 0, vh = 0;
+    ASSERT_EQ(std::sscanf(log.c_str() + log.find("web preview drawn at "),
+                          "web preview drawn at %d, %d (%d x %d)", &vx, &vy, &vw, &vh),
+              4);
+    ASSERT_EQ(vw, 194);
+    ASSERT_EQ(vh, 313);
+    ASSERT_TRUE(vx >= 18 && vy >= 152 && vx + vw <= 1024 && vy + vh <= 768) << vx << ", " << vy;
+    img::Image parcel, preview;
+    img::ImageInfo info;
+    ASSERT_EQ(img::DecodeFromFile((install / "shot-parcel.png").string(), &parcel, &info),
+              img::Status::Ok);
+    ASSERT_EQ(img::DecodeFromFile((install / "shot-preview.png").string(), &preview, &info),
+              img::Status::Ok);
+    const uint32_t x0 = uint32_t(vx), y0 = uint32_t(vy);
+    EXPECT_GT(roadrun::DifferentPercent(parcel, preview, x0, y0, 194, 313), 30) << "the window";
+    // The demo model is grey, lit; the frame's picture under it is a coloured blend.
+    int model = 0;
+    for (uint32_t y = y0; y < y0 + 313; ++y)
+        for (uint32_t x = x0; x < x0 + 194; ++x) {
+            const uint32_t c = preview.Pixel32(x, y);
+            const int r = int((c >> 16) & 0xFF), g = int((c >> 8) & 0xFF), b = int(c & 0xFF);
+            model += r > 60 && std::abs(r - g) < 16 && std::abs(g - b) < 16;
+        }
+    EXPECT_GT(model, 800) << "the own model in the view";
+}
+
 // The trade road (scripts/trade-road.input): into the world, the walker selected and invited
 // with the HUD's trade button; the walker accepts and the trade frame opens; one potion goes in,
 // the walker places its item, both confirm, and the goods change hands. Then a click on the
@@ -1180,16 +1219,22 @@ void CheckParcelStage(const std::string& log, const std::string& slog,
 // stages follow, and last the shopkeeper's parcel post opens the parcel window.
 TEST_F(ClientRoad, TheTradeScriptTradesAPotionWithTheWalker) {
     WriteDemo();
+    // The try-on stage: the first chat line brings the web shop's try-on message (forced).
+    const fs::path scenario = install / "trade.scenario";
+    std::ofstream(scenario) << "on 8 once\n"
+                               "  reply\n"
+                               "  send 59393 id=own u64:1008000331 u8:1\n";
     const int loginPort = StartServer({"--seed-characters", "--walker", "--walker-step-ms",
                                        "600000", "--npcs", "2", "--walker-shop", "--level",
-                                       "20"});
+                                       "20", "--scenario", scenario.string()});
     ASSERT_GT(loginPort, 0) << serverOut;
     const roadrun::ScriptPlan plan = roadrun::ReadScriptPlan(TRADE_INPUT);
     ASSERT_GT(plan.frames, 0);
     std::vector<std::string> stages;
     std::string shots = roadrun::ShotFrames(plan, install, &stages);
     EXPECT_EQ(stages, (std::vector<std::string>{"trade", "traded", "shop", "bought", "pcroom",
-                                                "market", "market-bought", "parcel"}));
+                                                "market", "market-bought", "parcel",
+                                                "preview"}));
     ASSERT_EQ(RunClient(loginPort, {"CLIENT_EXIT_AFTER_FRAMES=" + std::to_string(plan.frames),
                                     std::string("CLIENT_INPUT=") + TRADE_INPUT,
                                     "CLIENT_SCREENSHOT_FRAMES=" + shots}),
@@ -1234,6 +1279,7 @@ TEST_F(ClientRoad, TheTradeScriptTradesAPotionWithTheWalker) {
     CheckBoughtStage(log, slog, install);
     CheckMarketStages(log, slog, install);
     CheckParcelStage(log, slog, install);
+    CheckPreviewStage(log, install);
 }
 
 // The war road (scripts/war-road.input): into the world on map 801 with the demo wars; the

@@ -21,6 +21,7 @@
 #include "ui/flash/InterWebFlash.h"
 #include "ui/web/CWndBrowser.h"
 #include "windows/interface/HudActions.h"
+#include "windows/items/HairStyles.h"
 #include "windows/trade/web/InterPcRoomBenefit.h"
 #include "windows/trade/web/InterWeb.h"
 #include "windows/trade/web/InterWebPreview.h"
@@ -286,8 +287,15 @@ std::vector<uint8_t> PreviewPacket(uint16_t opcode, uint64_t item, uint8_t force
 TEST_F(WebPagesTest, PreviewMessagesOpenAndCloseThePreview) {
     auto send = [this](const std::vector<uint8_t>& p) {
         const ReceivedPacketScope scope(static_cast<int>(p.size()));
-        web->OnMessage(1006, reinterpret_cast<intptr_t>(p.data()), 1);
+        web->OnMessage(1006, reinterpret_cast<intptr_t>(p.data()), 0);
     };
+    // The window reads the receive loop's copy (extra 0), not a forwarded one.
+    const std::vector<uint8_t> forced = PreviewPacket(kPreviewItemMessage, 1008000331, 1);
+    {
+        const ReceivedPacketScope scope(static_cast<int>(forced.size()));
+        web->OnMessage(1006, reinterpret_cast<intptr_t>(forced.data()), 1);
+    }
+    EXPECT_FALSE(web->preview->IsShown());
     send(PreviewPacket(kPreviewItemMessage, 1008000331, 0));
     EXPECT_FALSE(web->preview->IsShown()) << "without the force byte the mall must be open";
     send(PreviewPacket(kPreviewItemMessage, 555, 1));
@@ -507,16 +515,82 @@ TEST(WebPreviewRules, TheCameraCirclesTheModel) {
     EXPECT_GT(d.farPlane, kPreviewZoomFar * 2);
 }
 
+TEST(WebPreviewRules, TheLookRecordAndTheDyeColour) {
+    EXPECT_EQ(PreviewHairPart(3, false), 4);
+    EXPECT_EQ(PreviewHairPart(3, true), 2);
+    EXPECT_EQ(PreviewHairPart(1, true), 1);
+    EXPECT_EQ(PreviewDyeColour(0x8000 | 31 << 10 | 1 << 5 | 2), 0xFFF80810u);
+    EXPECT_EQ(PreviewDyeColour(9), PreviewDyeColour(0)) << "past the presets: the first";
+    EXPECT_NE(PreviewDyeColour(1), PreviewDyeColour(0));
+}
+
+uint64_t LookId(const std::vector<uint8_t>& look, size_t at) {
+    uint64_t v = 0;
+    std::memcpy(&v, look.data() + at, 8);
+    return v;
+}
+void PutLookId(std::vector<uint8_t>& look, size_t at, uint64_t v) {
+    std::memcpy(look.data() + at, &v, 8);
+}
+
+// Records what the window asks of its model.
+struct FakePreviewModel final : WebPreviewModel {
+    struct BuildCall {
+        int cls, gender, hairPart, costumeView;
+        std::vector<uint8_t> look;
+    };
+    std::vector<BuildCall> builds;
+    std::vector<std::pair<int, int>> dressed;
+    std::vector<std::string> animations;
+    std::vector<int> holds;
+    std::vector<std::vector<int>> draws;
+    std::vector<PreviewCamera> cameras;
+    uint32_t colour = 0;
+    bool exists = false;
+    void HoldEffects(bool hold) override { holds.push_back(hold ? 1 : 0); }
+    bool Build(int cls, int gender, int hairPart, const uint8_t* look, int view) override {
+        builds.push_back({cls, gender, hairPart, view,
+                          std::vector<uint8_t>(look, look + kPreviewLookSize)});
+        exists = true;
+        return true;
+    }
+    void Dress(int part, int number) override { dressed.emplace_back(part, number); }
+    void SetColour(uint32_t argb) override { colour = argb; }
+    void SetAnimation(const std::string& name) override { animations.push_back(name); }
+    void SetAddOn(const std::string&) override {}
+    int CostumeAnimation(uint64_t costume) override { return costume == 16900012 ? 7 : 0; }
+    void Draw(const int (&view)[4], const PreviewCamera& camera) override {
+        draws.push_back({view[0], view[1], view[2], view[3]});
+        cameras.push_back(camera);
+    }
+    void Release() override { exists = false; }
+    bool Exists() const override { return exists; }
+};
+
 struct WebPreviewTest : ::testing::Test {
     WebPreviewTest() {
         fakes::ResetFrameworkState();
         saved = WebPreviewWorld();
+        ownLook.assign(kPreviewLookSize, 0);
+        PutLookId(ownLook, 8, 2020000005ull);
+        PutLookId(ownLook, kPreviewSecondCostumeAt, 26900100ull);
         WebPreviewWorld().ownGender = [] { return 2; };
         WebPreviewWorld().ownClass = [] { return 11; };
         WebPreviewWorld().itemKind = [](uint64_t item, int* kind) {
-            *kind = item == 16900012 ? kCostumeKind : 3;
+            *kind = item == 16900012 || item == 16900013 ? kCostumeKind : 3;
             return true;
         };
+        WebPreviewWorld().ownLook = [this] {
+            PreviewOwnLook own;
+            own.hair = 3;
+            own.secondHair = 44;
+            own.hairMode = hairMode;
+            own.colour = 0x8000 | 31 << 10;
+            own.costumeView = 2;
+            own.look = ownLook.data();
+            return own;
+        };
+        WebPreviewWorld().model = [this] { return &model; };
         wm = std::make_unique<WindowManager>();
         preview = std::make_unique<InterWebPreview>(nullptr, 0, 0);
         preview->Open(true);
@@ -525,13 +599,128 @@ struct WebPreviewTest : ::testing::Test {
         preview.reset();
         wm.reset();
         WebPreviewWorld() = saved;
+        ClearHairStyleTables();
         fakes::ResetFrameworkState();
     }
     WebPreviewLinks saved;
+    std::vector<uint8_t> ownLook;
+    int hairMode = 0;
+    FakePreviewModel model;
     fakes::FakeUiShell shell;
     std::unique_ptr<WindowManager> wm;
     std::unique_ptr<InterWebPreview> preview;
 };
+
+TEST_F(WebPreviewTest, TheModelWearsTheTriedCostumeOverTheOwnLook) {
+    preview->TryOn(16900012);
+    ASSERT_EQ(model.builds.size(), 1u);
+    const FakePreviewModel::BuildCall& b = model.builds.back();
+    EXPECT_EQ(b.cls, 6) << "class 11 is built as 6";
+    EXPECT_EQ(b.gender, 2);
+    EXPECT_EQ(b.hairPart, 4) << "the own hair value + 1 without a head cover";
+    EXPECT_EQ(b.costumeView, 1) << "the tried costume sits in the first costume slot";
+    EXPECT_EQ(LookId(b.look, kPreviewFirstCostumeAt), 16900012u);
+    EXPECT_EQ(LookId(b.look, 8), 2000000005u) << "equipment shown by its base look";
+    EXPECT_EQ(model.colour, 0xFFF80000u);
+    const std::string idle = std::string("MF") + PreviewClassLetter(6) + "0101.ani";
+    EXPECT_EQ(model.animations.back(), idle);
+    // Taken off: the own look again, with the costume the own display setting shows.
+    preview->OnMessage(1012, PreviewButton::kTakeOff, 0);
+    ASSERT_EQ(model.builds.size(), 2u);
+    EXPECT_EQ(model.builds.back().costumeView, 2);
+    EXPECT_EQ(LookId(model.builds.back().look, kPreviewFirstCostumeAt), 0u);
+    EXPECT_EQ(LookId(model.builds.back().look, kPreviewSecondCostumeAt), 26900100u);
+    preview->OnMessage(1012, PreviewButton::kTakeOff, 0);
+    EXPECT_EQ(model.builds.size(), 2u) << "taking off twice builds nothing";
+}
+
+TEST_F(WebPreviewTest, TheAnimationButtonPlaysTheCostumesOwnAnimation) {
+    const std::string prefix = std::string("MF") + PreviewClassLetter(6);
+    preview->TryOn(16900012);
+    preview->OnMessage(1012, PreviewButton::kAnimation, 0);
+    EXPECT_EQ(preview->animating, 1);
+    EXPECT_EQ(model.animations.back(), prefix + "0007.ani");
+    preview->OnMessage(1012, PreviewButton::kAnimation, 0);
+    EXPECT_EQ(preview->animating, 0);
+    EXPECT_EQ(model.animations.back(), prefix + "0101.ani");
+    // A costume without an animation number: the flag stays off, nothing is loaded.
+    preview->TryOn(16900013);
+    const size_t loaded = model.animations.size();
+    preview->OnMessage(1012, PreviewButton::kAnimation, 0);
+    EXPECT_EQ(preview->animating, 0);
+    EXPECT_EQ(model.animations.size(), loaded);
+}
+
+TEST_F(WebPreviewTest, HairStylesSkipTheOwnCodeAndWrapThroughTheOwnLook) {
+    HairStyleTables& t = HairStyles();
+    t.first.resize(4);
+    std::strcpy(t.first[1].name, "Short");
+    t.first[1].hairCode = 20;
+    t.first[2].hairCode = 3;  // the own hair code: skipped
+    std::strcpy(t.first[3].name, "Long");
+    t.first[3].hairCode = 40;
+    t.active = &t.first;
+    preview->TryOn(1008000243);
+    model.dressed.clear();
+    preview->OnMessage(1012, PreviewButton::kNextStyle, 0);
+    EXPECT_EQ(preview->styleIndex, 1) << "index 0 only with the own hair mode 1";
+    EXPECT_EQ(preview->CaptionText(), "Short");
+    const std::vector<std::pair<int, int>> face{{1, kStyleFaceFemale}, {0, 20}};
+    EXPECT_EQ(model.dressed, face);
+    preview->OnMessage(1012, PreviewButton::kNextStyle, 0);
+    EXPECT_EQ(preview->styleIndex, 3);
+    preview->OnMessage(1012, PreviewButton::kNextStyle, 0);
+    EXPECT_EQ(preview->styleIndex, -1);
+    EXPECT_EQ(preview->caption, kPreviewCaption);
+    preview->OnMessage(1012, PreviewButton::kPrevStyle, 0);
+    EXPECT_EQ(preview->styleIndex, 3) << "below -1 to the last entry";
+    // With a hairdressing style worn, index 0 is the own look's two hair codes.
+    hairMode = 1;
+    preview->styleIndex = -1;
+    model.dressed.clear();
+    preview->OnMessage(1012, PreviewButton::kNextStyle, 0);
+    EXPECT_EQ(preview->styleIndex, 0);
+    EXPECT_EQ(preview->caption, kPreviewOwnHairCaption);
+    const std::vector<std::pair<int, int>> own{{1, 44}, {0, 3}};
+    EXPECT_EQ(model.dressed, own);
+}
+
+TEST_F(WebPreviewTest, TheSwatchGivesTheColourUnderTheCursor) {
+    std::vector<uint32_t> pixels(126 * 65);
+    for (int y = 0; y < 65; ++y)
+        for (int x = 0; x < 126; ++x)
+            pixels[size_t(y) * 126 + size_t(x)] = uint32_t(y) << 8 | uint32_t(x);
+    preview->SetSwatch(126, 65, pixels);
+    preview->SetPosition(100, 20);
+    preview->TryOn(1008000243);
+    shell.mouseX = 100 + kSwatchLeft + 10;
+    shell.mouseY = 20 + kSwatchTop + 5;
+    preview->OnMessage(7, 0, 0);
+    EXPECT_EQ(model.colour, 0xFF00050Au) << "alpha forced on";
+    shell.mouseX = 100 + kSwatchLeft - 1;
+    preview->OnMessage(7, 0, 0);
+    EXPECT_EQ(model.colour, 0xFF00050Au) << "left of the swatch: nothing";
+    shell.mouseX = 100 + kSwatchRight;  // inside the area, past the picture's 126 columns
+    preview->OnMessage(7, 0, 0);
+    EXPECT_EQ(model.colour, 0xFF00050Au);
+}
+
+TEST_F(WebPreviewTest, TheModelIsDrawnInItsViewportWhileShownAndTheRegistryHeldOnce) {
+    preview->SetPosition(100, 20);
+    preview->TryOn(1008000243);
+    preview->frame->Draw();  // the model comes with the frame's own draw
+    ASSERT_EQ(model.draws.size(), 1u);
+    EXPECT_EQ(model.draws[0], (std::vector<int>{118, 172, 194, 313}));
+    EXPECT_NEAR(model.cameras[0].eye[0], 0.0f, 1e-4);
+    EXPECT_FLOAT_EQ(model.cameras[0].eye[2], -17.0f) << "angle 270 at zoom 17";
+    preview->Open(true);
+    EXPECT_EQ(model.holds, (std::vector<int>{1}));
+    preview->OnMessage(1012, PreviewButton::kClose, 0);
+    EXPECT_EQ(model.holds, (std::vector<int>{1, 0}));
+    EXPECT_FALSE(model.exists) << "the character goes with the window";
+    preview->OnMessage(1098, 1, 0);
+    EXPECT_EQ(model.draws.size(), 1u);
+}
 
 TEST_F(WebPreviewTest, TryingOnWingsAndCostumes) {
     const char c = PreviewClassLetter(6);

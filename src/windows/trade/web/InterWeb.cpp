@@ -477,7 +477,9 @@ void InterWeb::OnPreviewPacket(const uint8_t* p, int length) {
 }
 
 intptr_t InterWeb::OnMessage(int kind, intptr_t param, intptr_t extra) {
-    if (kind == 1006 && extra == 1) {
+    // The web window is none of the manager's packet receivers: the receive loop's own copy
+    // (extra 0) is the one it reads.
+    if (kind == 1006 && extra == 0) {
         const auto* packet = reinterpret_cast<const uint8_t*>(param);
         // Read within the length the dispatcher received, whatever the header claims.
         if (packet)

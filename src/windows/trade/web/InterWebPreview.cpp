@@ -3,15 +3,21 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <numbers>
 
 #include "framework/Log.h"
+#include "framework/MsgTable.h"
 #include "model/BinContainer.h"
+#include "platform/gfx/image/ImageCodec.h"
 #include "ui/ButtonClass.h"
+#include "ui/InterStatic.h"
 #include "ui/InterWindow.h"
 #include "ui/UiHelpers.h"
 #include "ui/UiServices.h"
 #include "ui/WindowManager.h"
+#include "windows/items/HairStyles.h"
+#include "windows/pregame/InterSelect.h"
 #include "windows/trade/web/InterWeb.h"
 
 namespace {
@@ -40,6 +46,24 @@ constexpr ButtonRow kButtons[] = {
 };
 
 constexpr uint64_t kWingBase = 1008000000;
+constexpr const char* kSwatchImage = "..\\datas\\interface\\DATA\\web_shop_preview_color.bmp";
+constexpr int kCaptionX = 43, kCaptionY = 542, kCaptionW = 144, kCaptionH = 25;
+constexpr uint32_t kCaptionFormat = 5, kCaptionColour = 0xFFFFFFFF, kCaptionShadow = 0xC8000000;
+constexpr int kIdleAnimation = 101, kWingIdleAnimation = 122;
+
+const char* TextOf(int n) {
+    const char* t = MainTextTable().GetText(static_cast<uint32_t>(n));
+    return t ? t : "";
+}
+
+uint64_t ReadId(const uint8_t* p) {
+    uint64_t v = 0;
+    std::memcpy(&v, p, sizeof v);
+    return v;
+}
+void WriteId(uint8_t* p, uint64_t v) {
+    std::memcpy(p, &v, sizeof v);
+}
 
 void SetShown(InterWindow* f, bool show) {
     if (!f)
@@ -136,6 +160,30 @@ char PreviewClassLetter(int cls) {
     return ClassLetter(cls);
 }
 
+int PreviewHairPart(int hair, bool headCover) {
+    if (!headCover)
+        return hair + 1;
+    return hair > 1 ? hair - 1 : hair;
+}
+
+void PreviewLookRecord(const uint8_t* own, uint64_t triedCostume, uint8_t* out) {
+    if (own)
+        std::memcpy(out, own, kPreviewLookSize);
+    else
+        std::memset(out, 0, kPreviewLookSize);
+    if (triedCostume != 0)
+        WriteId(out + kPreviewFirstCostumeAt, triedCostume);
+    for (size_t k = 0; k < 12; ++k) {
+        uint8_t* at = out + 8 + kPreviewLookEntry * k;
+        WriteId(at, PreviewBaseLook(ReadId(at)));
+    }
+    WriteId(out + kPreviewSecondCostumeAt, PreviewBaseLook(ReadId(out + kPreviewSecondCostumeAt)));
+}
+
+uint32_t PreviewDyeColour(uint16_t value) {
+    return ModelColourFromCode(value);
+}
+
 PreviewCamera PreviewCameraFor(float angleDegrees, float zoom) {
     const double a = angleDegrees * std::numbers::pi / 180.0;
     PreviewCamera c{};
@@ -156,6 +204,8 @@ InterWebPreview::InterWebPreview(OBJECT* webWindow, int x0, int y0) {
     classId = ObjectClassId::kInterface;
     SetLayer(22);
     frame = new InterWindow(x0, y0, kFrameImage, this, false);
+    // The model is drawn with the frame, over its picture and under its buttons.
+    frame->SetContentDrawer(this);
     AddFrameKeyHandler(UiInputCode::kMouseLeft, frame);
     frame->ShowCloseButton(false);
     frame->visible = 0;
@@ -166,13 +216,64 @@ InterWebPreview::InterWebPreview(OBJECT* webWindow, int x0, int y0) {
         for (int code : kKeyCodes)
             UiShell().AddKeyHandler(code, buttons[r.id]);
     }
+    captionLabel = CreateStatic(this, frame, kCaptionX, kCaptionY, kCaptionW, kCaptionH, "",
+                                kCaptionFormat, kCaptionColour, kCaptionShadow, 0);
+    // A pick reads the colour from this copy of the picture, never from a texture.
+    platform::gfx::image::Image picture;
+    if (platform::gfx::image::DecodeFromFile(kSwatchImage, &picture) ==
+            platform::gfx::image::Status::Ok &&
+        !picture.Empty()) {
+        std::vector<uint32_t> pixels(size_t(picture.width) * picture.height);
+        for (uint32_t y = 0; y < picture.height; ++y)
+            for (uint32_t x = 0; x < picture.width; ++x)
+                pixels[size_t(y) * picture.width + x] = picture.Pixel32(x, y);
+        SetSwatch(static_cast<int>(picture.width), static_cast<int>(picture.height),
+                  std::move(pixels));
+    }
 }
 
 InterWebPreview::~InterWebPreview() {
     if (WindowManager* wm = TheWindowManager())
         if (frame)
             wm->HideWindow(frame);
+    if (WebPreviewModel* m = Model()) {
+        m->Release();
+        if (holding_)
+            m->HoldEffects(false);
+    }
     DeleteOwnedObjects();
+}
+
+WebPreviewModel* InterWebPreview::Model() const {
+    const auto& f = WebPreviewWorld().model;
+    return f ? f() : nullptr;
+}
+
+PreviewOwnLook InterWebPreview::Own() const {
+    const auto& l = WebPreviewWorld();
+    PreviewOwnLook own;
+    if (l.ownLook)
+        own = l.ownLook();
+    if (l.ownGender)
+        own.gender = l.ownGender();
+    if (l.ownClass)
+        own.cls = l.ownClass();
+    return own;
+}
+
+void InterWebPreview::SetSwatch(int width, int height, std::vector<uint32_t> pixels) {
+    if (width <= 0 || height <= 0 || pixels.size() < size_t(width) * size_t(height))
+        return;
+    swatchWidth_ = width;
+    swatchHeight_ = height;
+    swatch_ = std::move(pixels);
+}
+
+void InterWebPreview::Viewport(int (&view)[4]) const {
+    view[0] = (frame ? frame->x : 0) + kPreviewViewX;
+    view[1] = (frame ? frame->y : 0) + kPreviewViewY;
+    view[2] = kPreviewViewW;
+    view[3] = kPreviewViewH;
 }
 
 bool InterWebPreview::IsShown() const {
@@ -185,6 +286,15 @@ void InterWebPreview::Open(bool show) {
     wingKind = 0;
     takenOff = 0;
     animating = 0;
+    drawnLogged_ = false;
+    // Shown: a fresh character comes with the item; hidden: the character goes.
+    if (WebPreviewModel* m = Model()) {
+        m->Release();
+        if (show != holding_) {
+            m->HoldEffects(show);
+            holding_ = show;
+        }
+    }
     if (!show) {
         animation.clear();
         addOn.clear();
@@ -196,6 +306,16 @@ void InterWebPreview::SetPosition(int nx, int ny) {
         frame->x = nx;
         frame->y = ny;
     }
+}
+
+void InterWebPreview::SetCaptionText(const std::string& text) {
+    captionText = text;
+    SetStaticText(captionLabel, false, text.c_str());
+}
+
+void InterWebPreview::SetCaption(int id) {
+    caption = id;
+    SetCaptionText(TextOf(id));
 }
 
 void InterWebPreview::TryOn(uint64_t itemId) {
@@ -212,7 +332,7 @@ void InterWebPreview::TryOn(uint64_t itemId) {
     zoom = kPreviewZoomNear;
     angle = kPreviewStartAngle;
     styleIndex = -1;
-    caption = kPreviewCaption;
+    SetCaption(kPreviewCaption);
     BuildCharacter();
     AttachAddOn();
     LogLine("web preview item %llu wing %d costume %d", static_cast<unsigned long long>(itemId),
@@ -220,18 +340,147 @@ void InterWebPreview::TryOn(uint64_t itemId) {
 }
 
 void InterWebPreview::BuildCharacter() {
-    const auto& l = WebPreviewWorld();
-    const char g = PreviewGenderLetter(l.ownGender ? l.ownGender() : 1);
-    const char c = PreviewClassLetter(l.ownClass ? l.ownClass() : 0);
-    animation = PreviewAnimationName(g, c, wingKind != 0 && !takenOff ? 122 : 101);
+    const PreviewOwnLook own = Own();
+    const char g = PreviewGenderLetter(own.gender);
+    const char c = PreviewClassLetter(own.cls);
+    animation = PreviewAnimationName(g, c,
+                                     wingKind != 0 && !takenOff ? kWingIdleAnimation
+                                                                : kIdleAnimation);
+    WebPreviewModel* m = Model();
+    if (!m)
+        return;
+    const bool wearing = triedItem != 0 && !takenOff;
+    uint8_t look[kPreviewLookSize];
+    PreviewLookRecord(own.look, wearing ? triedItem : 0, look);
+    const int cls = own.cls == 11 ? 6 : own.cls == 12 ? 7 : own.cls;
+    const int hair = own.hair != 0 ? PreviewHairPart(own.hair, own.headCover) : 0;
+    if (!m->Build(cls, own.gender == 2 ? 2 : 1, hair, look, wearing ? 1 : own.costumeView)) {
+        LogLine("web preview : no model for class %d gender %d", cls, own.gender);
+        return;
+    }
+    colour = PreviewDyeColour(own.colour);
+    m->SetColour(colour);
+    m->SetAnimation(animation);
+    LogLine("web preview model built : %s", animation.c_str());
 }
 
 void InterWebPreview::AttachAddOn() {
-    const auto& l = WebPreviewWorld();
     if (wingKind != 0 && !takenOff)
-        addOn = WingAddOnName(PreviewClassLetter(l.ownClass ? l.ownClass() : 0), wingKind);
+        addOn = WingAddOnName(PreviewClassLetter(Own().cls), wingKind);
     else
         addOn.clear();
+    if (WebPreviewModel* m = Model())
+        m->SetAddOn(addOn);
+}
+
+void InterWebPreview::ToggleAnimation() {
+    WebPreviewModel* m = Model();
+    if (triedItem == 0 || takenOff || !m || !m->Exists())
+        return;
+    const PreviewOwnLook own = Own();
+    const char g = PreviewGenderLetter(own.gender), c = PreviewClassLetter(own.cls);
+    std::string name;
+    if (!animating) {
+        const int number = m->CostumeAnimation(triedItem);
+        if (number <= 0)
+            return;  // a costume without an animation has nothing to play
+        animating = 1;
+        name = PreviewAnimationName(g, c, number);
+    } else {
+        animating = 0;
+        name = PreviewAnimationName(g, c, kIdleAnimation);
+    }
+    if (name != animation) {
+        animation = name;
+        m->SetAnimation(animation);
+    }
+    LogLine("web preview animation %s", animation.c_str());
+}
+
+void InterWebPreview::StepStyle(int step) {
+    const HairStyleTables& t = HairStyles();
+    const int size = t.ActiveSize();
+    WebPreviewModel* m = Model();
+    if (size <= 0 || !m || !m->Exists())
+        return;
+    const PreviewOwnLook own = Own();
+    int i = styleIndex;
+    // Every index once at most: a table of nothing but skipped entries ends on -1.
+    for (int tries = 0; tries <= size; ++tries) {
+        i += step;
+        if (i < -1)
+            i = size - 1;
+        else if (i > size - 1)
+            i = -1;
+        if (i == -1)
+            break;
+        if (i == 0) {
+            if (own.hairMode == 1)
+                break;
+            continue;
+        }
+        const HairStyleRecord* e = t.Entry(i);
+        if (e && e->hairCode != own.hair)
+            break;
+    }
+    styleIndex = i;
+    if (i == 0) {
+        m->Dress(1, own.secondHair);
+        m->Dress(0, own.hair);
+        SetCaption(kPreviewOwnHairCaption);
+    } else if (i > 0) {
+        const HairStyleRecord* e = t.Entry(i);
+        m->Dress(1, own.gender == 2 ? kStyleFaceFemale : kStyleFaceMale);
+        m->Dress(0, e ? e->hairCode : 0);
+        caption = 0;
+        SetCaptionText(e ? e->name : "");
+    } else {
+        // Back to the own look: a costume shown dresses the head as it does when built.
+        uint64_t shown = triedItem != 0 && !takenOff ? triedItem : 0;
+        if (shown == 0 && own.look) {
+            if (own.costumeView == 1)
+                shown = ReadId(own.look + kPreviewFirstCostumeAt);
+            else if (own.costumeView == 2)
+                shown = ReadId(own.look + kPreviewSecondCostumeAt);
+        }
+        if (shown != 0) {
+            BuildCharacter();
+            AttachAddOn();
+        } else {
+            m->Dress(0, own.hair != 0 ? PreviewHairPart(own.hair, own.headCover) : 1);
+            if (!own.headCover)
+                m->Dress(1, 1);
+        }
+        SetCaption(kPreviewCaption);
+    }
+    LogLine("web preview style %d", styleIndex);
+}
+
+void InterWebPreview::PickColour(int cx, int cy) {
+    if (!IsShown() || swatch_.empty())
+        return;
+    const int px = cx - frame->x, py = cy - frame->y;
+    if (px < kSwatchLeft || px > kSwatchRight || py < kSwatchTop || py > kSwatchBottom)
+        return;
+    const int sx = px - kSwatchLeft, sy = py - kSwatchTop;
+    if (sx >= swatchWidth_ || sy >= swatchHeight_)
+        return;
+    colour = swatch_[size_t(sy) * size_t(swatchWidth_) + size_t(sx)] | 0xFF000000u;
+    if (WebPreviewModel* m = Model())
+        m->SetColour(colour);
+}
+
+void InterWebPreview::Draw() {
+    WebPreviewModel* m = Model();
+    if (!IsShown() || !m || !m->Exists())
+        return;
+    int view[4];
+    Viewport(view);
+    m->Draw(view, PreviewCameraFor(angle, zoom));
+    if (!drawnLogged_) {
+        drawnLogged_ = true;
+        LogLine("web preview drawn at %d, %d (%d x %d)", view[0], view[1], view[2], view[3]);
+    }
 }
 
 void InterWebPreview::Turn(float step) {
@@ -252,6 +501,15 @@ void InterWebPreview::OnWheel(int delta) {
 }
 
 intptr_t InterWebPreview::OnMessage(int kind, intptr_t param, intptr_t) {
+    if (kind == UiMessageKind::kDrawContent) {
+        if (param == UiDrawPass::kMain)
+            Draw();
+        return 1;
+    }
+    if (kind == UiMessageKind::kHeld) {
+        PickColour(UiShell().MouseX(), UiShell().MouseY());
+        return 1;
+    }
     if (kind == UiMessageKind::kHeldPress) {
         switch (param) {
             case PreviewButton::kTurnLeft: Turn(kPreviewTurnStep); break;
@@ -278,17 +536,26 @@ intptr_t InterWebPreview::OnMessage(int kind, intptr_t param, intptr_t) {
                 break;
             takenOff = off;
             styleIndex = -1;
-            caption = kPreviewCaption;
+            SetCaption(kPreviewCaption);
             BuildCharacter();
             AttachAddOn();
             animating = 0;
             break;
         }
+        case PreviewButton::kAnimation:
+            ToggleAnimation();
+            break;
         case PreviewButton::kCentre:
             angle = kPreviewStartAngle;
             zoom = kPreviewZoomNear;
-            animating = 0;
-            BuildCharacter();
+            if (animating)
+                ToggleAnimation();
+            break;
+        case PreviewButton::kPrevStyle:
+            StepStyle(-1);
+            break;
+        case PreviewButton::kNextStyle:
+            StepStyle(1);
             break;
         default:
             break;

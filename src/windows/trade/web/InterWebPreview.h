@@ -10,6 +10,7 @@
 #include "ui/INTERBASE.h"
 
 class ButtonClass;
+class InterSTATIC;
 class InterWindow;
 
 constexpr uint16_t kPreviewItemMessage = 59393;   // bytes 6..13 item id, byte 14 force
@@ -63,13 +64,70 @@ struct PreviewCamera {
 };
 PreviewCamera PreviewCameraFor(float angleDegrees, float zoom);
 
+// Where the equipment ids sit in the 2,640-byte look record: twelve 88-byte entries from 8, the
+// first costume at 976 (entry 11) and the second at 1152 (entry 13).
+constexpr size_t kPreviewLookSize = 2640;
+constexpr size_t kPreviewLookEntry = 88;
+constexpr size_t kPreviewFirstCostumeAt = 976, kPreviewSecondCostumeAt = 1152;
+// The swatch's area in the frame (inclusive), and the face each gender wears under a style.
+constexpr int kSwatchLeft = 52, kSwatchRight = 178, kSwatchTop = 571, kSwatchBottom = 636;
+constexpr int kStyleFaceMale = 510, kStyleFaceFemale = 500;
+
+// The own look as the preview starts from it.
+struct PreviewOwnLook {
+    int gender = 1;  // 1 male, 2 female
+    int cls = 0;
+    int hair = 0;        // the own hair value, 0 none
+    int secondHair = 0;  // the own second hair code
+    int hairMode = 0;    // 1 while a hairdressing style is worn
+    bool headCover = false;
+    uint16_t colour = 0;  // the own dye value
+    int costumeView = 1;  // 1 the first costume, 2 the second, else none
+    const uint8_t* look = nullptr;  // kPreviewLookSize bytes, or null for none
+};
+
+// What the preview asks of the model it draws: one model at a time, built from a look record.
+// The client's form works on the model manager; tests hand in a fake that records the calls.
+class WebPreviewModel {
+public:
+    virtual ~WebPreviewModel() = default;
+    // The effect registry held (true) while the window is open, let go (false) when it closes.
+    virtual void HoldEffects(bool hold) = 0;
+    // A fresh model of the class and gender (the previous one let go), hair part hairPart
+    // (0: the bare head), dressed with what look shows: the costume costumeView chooses, else
+    // its equipment. False when the model cannot be made.
+    virtual bool Build(int cls, int gender, int hairPart, const uint8_t* look,
+                       int costumeView) = 0;
+    virtual void Dress(int partKind, int number) = 0;
+    virtual void SetColour(uint32_t argb) = 0;
+    virtual void SetAnimation(const std::string& name) = 0;
+    virtual void SetAddOn(const std::string& name) = 0;  // "" for none
+    // The costume table's animation number for an id, 0 without one.
+    virtual int CostumeAnimation(uint64_t costume) = 0;
+    virtual void Draw(const int (&view)[4], const PreviewCamera& camera) = 0;
+    virtual void Release() = 0;
+    virtual bool Exists() const = 0;
+};
+// The model manager's form (the composition root hands it to the window).
+WebPreviewModel& ManagerWebPreviewModel();
+
 // What the window reads of the game: the own look and the item table.
 struct WebPreviewLinks {
     std::function<int()> ownGender;
     std::function<int()> ownClass;
     // The item record's byte 80; false for an unknown item.
     std::function<bool(uint64_t item, int* kind)> itemKind;
+    std::function<PreviewOwnLook()> ownLook;
+    std::function<WebPreviewModel*()> model;
 };
+
+// The own hair value as the hair part wears it.
+int PreviewHairPart(int hair, bool headCover);
+// The look record the model is built from: the own record with the tried costume in the first
+// costume slot and every equipment id mapped to its base look. own may be null (all zero).
+void PreviewLookRecord(const uint8_t* own, uint64_t triedCostume, uint8_t* out);
+// The dye value as the model's colour: a 1555 colour (top bit set) widened, else a preset.
+uint32_t PreviewDyeColour(uint16_t value);
 WebPreviewLinks& WebPreviewWorld();
 
 class InterWebPreview : public INTERBASE {
@@ -86,9 +144,17 @@ public:
     // The names the model would load now: the idle or item animation and the wing add-on.
     std::string AnimationName() const { return animation; }
     std::string AddOnName() const { return addOn; }
+    // The caption's text as it reads now.
+    std::string CaptionText() const { return captionText; }
+    // The model's viewport on the screen (x, y, width, height).
+    void Viewport(int (&view)[4]) const;
+    // The swatch as read from its picture (tests hand one in).
+    void SetSwatch(int width, int height, std::vector<uint32_t> pixels);
+    uint32_t colour = 0;  // the model's colour as last set
 
     InterWindow* frame = nullptr;
     ButtonClass* buttons[12] = {};
+    InterSTATIC* captionLabel = nullptr;
     uint64_t triedItem = 0;
     int wingKind = 0;
     uint8_t takenOff = 0;
@@ -99,10 +165,23 @@ public:
     int caption = kPreviewCaption;
     std::string animation;
     std::string addOn;
+    std::string captionText;
 
 private:
+    WebPreviewModel* Model() const;
+    PreviewOwnLook Own() const;
     void BuildCharacter();
     void AttachAddOn();
     void Turn(float step);
     void Zoom(float step);
+    void ToggleAnimation();
+    void StepStyle(int step);
+    void PickColour(int x, int y);
+    void Draw();
+    void SetCaption(int id);
+    void SetCaptionText(const std::string& text);
+    bool holding_ = false;
+    bool drawnLogged_ = false;
+    int swatchWidth_ = 0, swatchHeight_ = 0;
+    std::vector<uint32_t> swatch_;
 };

@@ -8,6 +8,7 @@
 #include "app/ProcControl.h"
 #include "character/Pinokio.h"
 #include "framework/GameDataTables.h"
+#include "framework/OptionsRecord.h"
 #include "net/CLSock.h"
 #include "net/CSessionMng.h"
 #include "platform/base/Clock.h"
@@ -25,6 +26,7 @@
 #include "windows/interface/InterOption.h"
 #include "windows/interface/InterfaceWindows.h"
 #include "windows/interface/ManagerMessages.h"
+#include "windows/items/LooksLinks.h"
 #include "windows/pregame/LoginInfo.h"
 #include "windows/trade/pcstore/InterPCStore.h"
 #include "windows/trade/web/InterPcRoomBenefit.h"
@@ -148,6 +150,20 @@ void InstallPageLinks() {
     p.ownGender = l.ownGender;
     p.ownClass = [] { return static_cast<int>(OwnCharacterInfo().job); };
     p.itemKind = [](uint64_t item, int* kind) { return ItemByte(item, kItemKindOffset, kind); };
+    p.ownLook = [] {
+        PreviewOwnLook own;
+        const CharacterInfo& info = OwnCharacterInfo();
+        own.look = info.look;
+        own.colour = info.looks2;
+        own.costumeView = Options().wCostumeView;
+        if (LookCharacter* me = looks::Own()) {
+            own.hair = me->HairCode();
+            own.secondHair = me->SecondCode();
+            own.hairMode = me->HairChanged();
+        }
+        return own;
+    };
+    p.model = [] { return &ManagerWebPreviewModel(); };
 
     WebShopLinks& w = WebShopWorld();
     w.ownState = [](uint32_t* entered) {

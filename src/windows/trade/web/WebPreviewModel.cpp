@@ -1,0 +1,183 @@
+// The try-on window's model on the model manager: the own class and gender built as the select
+// screen builds its previews, dressed from a look record by the select looks, and drawn into
+// the window's viewport through a camera of its own.
+#include <cstring>
+#include <string>
+
+#include "app/ModelLink.h"
+#include "effect/CFXResource.h"
+#include "framework/DrawLayers.h"
+#include "framework/Log.h"
+#include "model/AniContainer.h"
+#include "model/CharacterModel.h"
+#include "model/D3DModel.h"
+#include "model/ModelFiles.h"
+#include "model/SelectLooks.h"
+#include "platform/gfx/d3dx/D3DXMath.h"
+#include "windows/trade/web/InterWebPreview.h"
+#include "world/WorldLight.h"
+
+namespace {
+
+namespace gfx = platform::gfx;
+
+// Where a costume-table record keeps the costume's own animation number.
+constexpr int kCostumeAnimationAt = 24;
+
+class ManagerPreview final : public WebPreviewModel {
+public:
+    // At the end of the program the instance goes with the model manager, which may be gone
+    // before this: nothing is let go here.
+    ~ManagerPreview() override = default;
+
+    void HoldEffects(bool hold) override {
+        if (hold)
+            FX::CFXResource::GetInstance().InitializeResource();
+        else
+            FX::CFXResource::GetInstance().ReleaseResources();
+    }
+
+    bool Build(int cls, int gender, int hairPart, const uint8_t* look,
+               int costumeView) override {
+        Release();
+        if (!ModelManager())
+            GetModelLink().CreateManager();
+        if (!ModelManager())
+            return false;
+        desc_ = ModelPartDesc{};
+        desc_.classIndex = cls >= 0 && cls <= 12 ? cls : 1;
+        desc_.bodyKind = gender == 2 ? 2 : 1;
+        desc_.number = 1;
+        inst_ = CreateCharacterModel(desc_);
+        if (!inst_)
+            return false;
+        if (hairPart > 0)
+            Dress(0, hairPart);
+        if (look) {
+            SelectLookContext ctx;
+            ctx.inst = inst_;
+            ctx.desc = &desc_;
+            ctx.costumeView = costumeView;
+            DressSelectLooks(ctx, look);
+        }
+        inst_->modelMatrix = modelfiles::IdentityMatrix();
+        inst_->world = modelfiles::IdentityMatrix();
+        const WorldLightValues& light = WorldLight();
+        for (int c = 0; c < 4; ++c) {
+            inst_->materialColour[c] = light.diffuse[c];
+            inst_->secondColour[c] = light.ambient[c];
+        }
+        return true;
+    }
+
+    void Dress(int partKind, int number) override {
+        if (!inst_ || partKind < 0 || partKind >= kModelPartSlots || number <= 0)
+            return;
+        desc_.partSlot = partKind;
+        desc_.number = number;
+        desc_.variant = 0;
+        DressModelPart(inst_, desc_, false);
+    }
+
+    void SetColour(uint32_t argb) override {
+        if (inst_)
+            inst_->tint = argb;
+    }
+
+    void SetAnimation(const std::string& name) override {
+        animation_ = nullptr;
+        D3DModel* m = ModelManager();
+        if (!inst_ || !m || !inst_->Skeleton())
+            return;
+        animation_ = Animations().LoadAni(name, inst_->Skeleton(), false);
+        if (!animation_)
+            return;
+        m->SetAnimation(inst_, animation_, kPlayLoop);
+        inst_->time = 0;
+        inst_->ticksPerSecond = kAniDefaultTicksPerSecond;
+        m->ApplyAnimation(inst_, animation_);
+    }
+
+    // The wing add-on files are not part of any install this client reads yet: the name is
+    // kept for the log only.
+    void SetAddOn(const std::string& name) override {
+        if (!name.empty())
+            LogLine("web preview add-on %s", name.c_str());
+    }
+
+    int CostumeAnimation(uint64_t costume) override {
+        D3DModel* m = ModelManager();
+        const PartTableEntry* e = m ? m->FindPartA(static_cast<int64_t>(costume)) : nullptr;
+        if (!e)
+            return 0;
+        int32_t n = 0;
+        std::memcpy(&n, e->record.data() + kCostumeAnimationAt, sizeof n);
+        return n > 0 ? n : 0;
+    }
+
+    void Draw(const int (&view)[4], const PreviewCamera& c) override {
+        // The device the model manager draws on.
+        D3DModel* m = ModelManager();
+        gfx::IDirect3DDevice9* d = m ? m->Device() : nullptr;
+        if (!d || !inst_)
+            return;
+        gfx::D3DVIEWPORT9 saved{};
+        d->GetViewport(&saved);
+        gfx::D3DMATRIX savedView{}, savedProjection{};
+        d->GetTransform(gfx::D3DTS_VIEW, &savedView);
+        d->GetTransform(gfx::D3DTS_PROJECTION, &savedProjection);
+        const gfx::D3DVIEWPORT9 port{static_cast<gfx::DWORD>(view[0]),
+                                     static_cast<gfx::DWORD>(view[1]),
+                                     static_cast<gfx::DWORD>(view[2]),
+                                     static_cast<gfx::DWORD>(view[3]),
+                                     0.0f,
+                                     1.0f};
+        d->SetViewport(&port);
+        // Only the depth: the frame's picture stays behind the model.
+        d->Clear(0, nullptr, gfx::D3DCLEAR_ZBUFFER, 0, 1.0f, 0);
+        gfx::D3DXMATRIX projection, camera;
+        gfx::D3DXMatrixPerspectiveFovLH(&projection, c.fieldOfView, c.aspect, c.nearPlane,
+                                        c.farPlane);
+        const gfx::D3DXVECTOR3 eye(c.eye[0], c.eye[1], c.eye[2]);
+        const gfx::D3DXVECTOR3 at(c.target[0], c.target[1], c.target[2]);
+        const gfx::D3DXVECTOR3 up(c.up[0], c.up[1], c.up[2]);
+        gfx::D3DXMatrixLookAtLH(&camera, &eye, &at, &up);
+        d->SetTransform(gfx::D3DTS_PROJECTION,
+                        reinterpret_cast<const gfx::D3DMATRIX*>(&projection));
+        d->SetTransform(gfx::D3DTS_VIEW, reinterpret_cast<const gfx::D3DMATRIX*>(&camera));
+        OverrideFrameMatrices(camera, projection);
+        d->SetRenderState(gfx::D3DRS_ZWRITEENABLE, 1);
+        if (animation_) {
+            m->AdvanceAnimation(inst_);
+            m->ApplyAnimation(inst_, animation_);
+        }
+        m->RenderPreview(inst_);
+        RestoreFrameMatrices();
+        d->SetRenderState(gfx::D3DRS_ZWRITEENABLE, 0);
+        d->SetTransform(gfx::D3DTS_VIEW, &savedView);
+        d->SetTransform(gfx::D3DTS_PROJECTION, &savedProjection);
+        d->SetViewport(&saved);
+    }
+
+    void Release() override {
+        animation_ = nullptr;
+        if (inst_)
+            if (D3DModel* m = ModelManager())
+                m->DeleteInstance(inst_);
+        inst_ = nullptr;
+    }
+
+    bool Exists() const override { return inst_ != nullptr; }
+
+private:
+    ModelPartDesc desc_;
+    ModelInstance* inst_ = nullptr;
+    AniRecord* animation_ = nullptr;
+};
+
+}  // namespace
+
+WebPreviewModel& ManagerWebPreviewModel() {
+    static ManagerPreview preview;
+    return preview;
+}
