@@ -1333,7 +1333,9 @@ TEST_F(ClientRoad, TheSocialScriptWhispersTheWalkerFromItsBanner) {
     const fs::path partyChatShot = install / "shot-party-chat.png";
     const fs::path commandWhisperShot = install / "shot-command-whisper.png";
     const fs::path partySearchShot = install / "shot-party-search.png";
-    ASSERT_EQ(RunClient(loginPort, {"CLIENT_EXIT_AFTER_FRAMES=1545",
+    const fs::path titleShot = install / "shot-title.png";
+    const fs::path guildCallShot = install / "shot-guild-call.png";
+    ASSERT_EQ(RunClient(loginPort, {"CLIENT_EXIT_AFTER_FRAMES=1660",
                                     std::string("CLIENT_INPUT=") + SOCIAL_INPUT,
                                     "CLIENT_SCREENSHOT=" + shot.string(),
                                     "CLIENT_SCREENSHOT_FRAMES=975=" + messengerShot.string() +

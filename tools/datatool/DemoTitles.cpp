@@ -81,6 +81,9 @@ bool WriteTitleDemo(const std::string& installDir, std::string* error) {
         {"datas/interface/DATA/BYULHO_BUTTON_DEFAULT_COLOR.D2S", 56, 20, DemoFormat::Dds, "1"},
         {"datas/interface/DATA/BYULHO_BUTTON_CHANGE_COLOR.D2S", 56, 20, DemoFormat::Dds, "2"},
         {"datas/interface/DATA/BYULHO_COLOR_BAR.D2S", 160, 16, DemoFormat::Dds},
+        // The bag icons of the title item and the guild's call item.
+        {"datas/interface/ITEM/1008000189.d2s", 32, 32, DemoFormat::Dds, "T"},
+        {"datas/interface/ITEM/1008000123.d2s", 32, 32, DemoFormat::Dds, "G"},
     };
     for (const DemoImage& d : marks)
         if (!WriteDemoImage(installDir, d, error))

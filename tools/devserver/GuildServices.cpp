@@ -8,6 +8,7 @@
 // (4154 -> 4155 result 1); the wear synthesis (80 sub-command 120 -> 81 result 1); the uniform
 // (5441 -> 5442 for the asker with the amount 1,000,000); the guild call (5682 -> 5683 with the
 // caller and Walker); the title change (6000 -> 6001, the record sent back with result 1).
+// Walker hands over the title and call items when whispered "guild items".
 #include <algorithm>
 #include <string>
 
@@ -39,6 +40,17 @@ Bytes Result32(int32_t result) {
 }
 
 }  // namespace
+
+// Slots the demo bag leaves free on its second row, so the road knows where the items stand.
+constexpr int kTitleItemSlot = 6, kCallItemSlot = 7;
+constexpr uint64_t kTitleItem = 1008000189, kCallItem = 1008000123;
+
+void Server::HandGuildItems(Connection& c) {
+    const bool title = GrantInSlot(c, kTitleItemSlot, kTitleItem, "title item");
+    const bool call = GrantInSlot(c, kCallItemSlot, kCallItem, "call item");
+    if (title || call)
+        SendBag(c);
+}
 
 void Server::WearSynthesis(Connection& c) {
     Bytes answer;
