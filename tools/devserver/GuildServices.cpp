@@ -43,7 +43,7 @@ Bytes Result32(int32_t result) {
 
 // Slots the demo bag leaves free on its second row, so the road knows where the items stand.
 constexpr int kTitleItemSlot = 6, kCallItemSlot = 7;
-constexpr uint64_t kTitleItem = 1008000189, kCallItem = 1008000123;
+constexpr uint64_t kTitleItem = 1008000191, kCallItem = 1008000123;
 
 void Server::HandGuildItems(Connection& c) {
     const bool title = GrantInSlot(c, kTitleItemSlot, kTitleItem, "title item");

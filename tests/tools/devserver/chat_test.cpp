@@ -176,7 +176,7 @@ TEST(DevServerChat, WalkerHandsTheGuildItemsOverWhenAsked) {
     Packet bag = h.Game(a);
     ASSERT_EQ(bag.opcode, 113);
     ASSERT_GE(bag.bytes.size(), record(8));
-    EXPECT_EQ(id(bag.bytes, record(6) + 8), 1008000189u) << "the title item";
+    EXPECT_EQ(id(bag.bytes, record(6) + 8), 1008000191u) << "the title item";
     EXPECT_EQ(id(bag.bytes, record(7) + 8), 1008000123u) << "the call item";
     a.SendGame(8, Line(4, "Walker", "guild items"), 0, 164);
     EXPECT_EQ(h.Game(a).opcode, 102);
