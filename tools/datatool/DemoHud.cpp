@@ -255,7 +255,9 @@ constexpr uint64_t kSlotDemoItems[] = {1001,     1002,     1003,      2001,     
                                        2000000000, 1000000178,
                                        // the merchant's outfit exchange: the robe it takes
                                        // and its two rewards
-                                       1000000741, 1008000077, 1008000568};
+                                       1000000741, 1008000077, 1008000568,
+                                       // the guild's title and call items
+                                       1008000191, 1008000123};
 constexpr int kSlotDemoMugongs[] = {101100, 101101, 1001, 100101, 100102, 1002, 100201, 100202};
 // 1101 and 2201: the learn panel's two skills.
 // 100: the PC-room benefit button takes its tip from this skill.

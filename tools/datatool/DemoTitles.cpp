@@ -100,9 +100,6 @@ bool WriteTitleDemo(const std::string& installDir, std::string* error) {
         // The guild call's frame: its two member lists (16, 80 and 16, 161) and its buttons
         // (65, 401 and 147, 401) stand on it.
         {"datas/interface/DATA/New_Munpa.bmp", 242, 430, DemoFormat::Bmp, "Guild call"},
-        // The bag icons of the title item and the guild's call item.
-        {"datas/interface/ITEM/1008000191.d2s", 32, 32, DemoFormat::Dds, "T"},
-        {"datas/interface/ITEM/1008000123.d2s", 32, 32, DemoFormat::Dds, "G"},
     };
     for (const DemoImage& d : marks)
         if (!WriteDemoImage(installDir, d, error))

@@ -7,6 +7,7 @@
 #include "framework/Log.h"
 #include "framework/MsgTable.h"
 #include "net/PacketDispatcher.h"
+#include "ui/UiDraw.h"
 #include "ui/controls/Board.h"
 #include "ui/InterWindow.h"
 #include "ui/UiHelpers.h"
@@ -290,6 +291,13 @@ void InterCallToGuild::OnPacket(const uint8_t* packet, int length) {
 
 intptr_t InterCallToGuild::OnMessage(int kind, intptr_t param, intptr_t extra) {
     switch (kind) {
+        case 2:
+            // The lists are not the frame's children: the window draws them over its frame.
+            if (param == 1 && Shown())
+                for (Board* list : {officerList, memberList})
+                    if (list)
+                        list->OnMessage(UiMessageKind::kDraw, UiDrawPass::kMain, 0);
+            break;
         case 1006:
             if (extra == 1 && param)
                 OnPacket(reinterpret_cast<const uint8_t*>(param), ReceivedPacketLength());
