@@ -1405,7 +1405,9 @@ TEST_F(ClientRoad, TheSocialScriptWhispersTheWalkerFromItsBanner) {
     const fs::path partyChatShot = install / "shot-party-chat.png";
     const fs::path commandWhisperShot = install / "shot-command-whisper.png";
     const fs::path partySearchShot = install / "shot-party-search.png";
-    ASSERT_EQ(RunClient(loginPort, {"CLIENT_EXIT_AFTER_FRAMES=1545",
+    const fs::path titleShot = install / "shot-title.png";
+    const fs::path guildCallShot = install / "shot-guild-call.png";
+    ASSERT_EQ(RunClient(loginPort, {"CLIENT_EXIT_AFTER_FRAMES=1660",
                                     std::string("CLIENT_INPUT=") + SOCIAL_INPUT,
                                     "CLIENT_SCREENSHOT=" + shot.string(),
                                     "CLIENT_SCREENSHOT_FRAMES=975=" + messengerShot.string() +
@@ -1416,7 +1418,8 @@ TEST_F(ClientRoad, TheSocialScriptWhispersTheWalkerFromItsBanner) {
                                         ",1450=" + invitationShot.string() + ",1520=" +
                                         partyChatShot.string() + ",1315=" +
                                         commandWhisperShot.string() + ",1420=" +
-                                        partySearchShot.string(),
+                                        partySearchShot.string() + ",1590=" +
+                                        titleShot.string() + ",1630=" + guildCallShot.string(),
                                     "CLIENT_MESSENGER_HOST=127.0.0.1",
                                     "CLIENT_MESSENGER_PORTS=" + std::to_string(messengerPort),
                                     "CLIENT_MESSENGER_WELCOME=Welcome_devserver_messenger"}),
@@ -1600,6 +1603,42 @@ TEST_F(ClientRoad, TheSocialScriptWhispersTheWalkerFromItsBanner) {
               3 * roadrun::TextEdges(partyChat, 33, 400, 230, 60) + 300)
         << "the conversation's lines";
     EXPECT_GT(roadrun::TextEdges(partyChat, 33, 358, 230, 14), 100) << "Walker's answer";
+
+    // The title and guild-call stages, after the party chat: Walker hands the two items over
+    // when whispered, the title item opens the title window and its first title is asked for and
+    // put on, the call item brings the server's list into the call window, which is put away.
+    at = log.find("Party search chat: left Walker");
+    for (const char* line : {"bag contents : 16 items", "inventory opened",
+                             "title window shown : 1 titles", "title change sent : 2",
+                             "title applied : 2", "guild call sent : guild",
+                             "guild call list : 2 members", "guild call closed"}) {
+        const size_t found = log.find(line, at);
+        ASSERT_NE(found, std::string::npos) << "missing, or out of order: " << line;
+        at = found;
+    }
+    at = slog.find("party search chat 3 with Walker");
+    for (const char* line : {"whisper to the walker", "title item 1008000191 granted in slot 6",
+                             "call item 1008000123 granted in slot 7",
+                             "title change -> 6001 result 1", "guild call -> 5683 with 2 members"}) {
+        const size_t found = slog.find(line, at);
+        ASSERT_NE(found, std::string::npos) << "missing, or out of order: " << line;
+        at = found;
+    }
+    img::Image title, guildCall;
+    ASSERT_EQ(img::DecodeFromFile(titleShot.string(), &title, &info), img::Status::Ok);
+    ASSERT_EQ(img::DecodeFromFile(guildCallShot.string(), &guildCall, &info), img::Status::Ok);
+    // The title window at 668, 159 over what the party chat's picture had there, the chosen
+    // title's name in its name box (61, 85 of the frame).
+    EXPECT_GT(roadrun::DifferentPercent(partyChat, title, 668, 159, 256, 450), 50)
+        << "the title window";
+    EXPECT_GT(roadrun::TextEdges(title, 729, 244, 136, 25), 10) << "the title's name";
+    // The call window at 100, 100: the hero and Walker in the officers' list (16, 80 of the
+    // frame, rows of 20), the plain members' list below it (16, 161) bare.
+    EXPECT_GT(roadrun::DifferentPercent(title, guildCall, 100, 100, 242, 430), 50)
+        << "the call window";
+    EXPECT_GT(roadrun::TextEdges(guildCall, 116, 180, 208, 40),
+              2 * roadrun::TextEdges(guildCall, 116, 261, 208, 40) + 40)
+        << "the two officers' rows";
 
     // The commands stage's pictures. The whisper word's line to Walker and Walker's answer are
     // the box's two newest rows, in the whispers' yellow, where the bond's picture before the

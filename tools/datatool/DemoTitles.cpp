@@ -1,6 +1,7 @@
 #include "DemoTitles.h"
 
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <vector>
@@ -53,12 +54,27 @@ bool WriteFrame(const std::string& installDir, const std::string& rel, int w, in
     return WriteBytes(installDir, rel, bytes, error);
 }
 
+// A title record with its name (from byte 40), which the title window shows for the entry.
+TitleRecord Named(const TitleRecord& record, const char* name) {
+    uint8_t bytes[kTitleRecordSize] = {};
+    std::memcpy(bytes, record.raw.data(), kTitleRecordSize);
+    std::strncpy(reinterpret_cast<char*>(bytes + 40), name, kTitleRecordSize - 41);
+    return TitleRecord::FromBytes(bytes);
+}
+
 }  // namespace
 
 bool WriteTitleDemo(const std::string& installDir, std::string* error) {
+    // The second is the guild's title item's (type 1): the title window offers it.
     const std::vector<TitleRecord> titles = {
-        MakeTitleRecord(static_cast<int32_t>(TitleCodeOfType(kDemoTitleType)), kDemoTitleNumber,
-                        kDemoTitleFrames, 255, 255, kDemoTitleIconType, 0, kDemoTitlePeriod),
+        Named(MakeTitleRecord(static_cast<int32_t>(TitleCodeOfType(kDemoTitleType)),
+                              kDemoTitleNumber, kDemoTitleFrames, 255, 255, kDemoTitleIconType, 0,
+                              kDemoTitlePeriod),
+              "Anh hung"),
+        Named(MakeTitleRecord(static_cast<int32_t>(TitleCodeOfType(kGuildTitleType)),
+                              kGuildTitleNumber, kDemoTitleFrames, 255, 255, kDemoTitleIconType, 0,
+                              kDemoTitlePeriod),
+              "Hiep khach"),
     };
     if (!WriteBytes(installDir, std::string("datas/Scriptor/") + kTitleTableFile,
                     BuildTitleTable(titles), error))
@@ -81,6 +97,9 @@ bool WriteTitleDemo(const std::string& installDir, std::string* error) {
         {"datas/interface/DATA/BYULHO_BUTTON_DEFAULT_COLOR.D2S", 56, 20, DemoFormat::Dds, "1"},
         {"datas/interface/DATA/BYULHO_BUTTON_CHANGE_COLOR.D2S", 56, 20, DemoFormat::Dds, "2"},
         {"datas/interface/DATA/BYULHO_COLOR_BAR.D2S", 160, 16, DemoFormat::Dds},
+        // The guild call's frame: its two member lists (16, 80 and 16, 161) and its buttons
+        // (65, 401 and 147, 401) stand on it.
+        {"datas/interface/DATA/New_Munpa.bmp", 242, 430, DemoFormat::Bmp, "Guild call"},
     };
     for (const DemoImage& d : marks)
         if (!WriteDemoImage(installDir, d, error))

@@ -13,6 +13,9 @@ constexpr int32_t kDemoTitleNumber = 1;
 constexpr int32_t kDemoTitleIconType = 1;
 constexpr int32_t kDemoTitleFrames = 4;
 constexpr float kDemoTitlePeriod = 2.0f;
+// The title the guild's title item (1008000191, type 1) offers.
+constexpr int32_t kGuildTitleType = 1;
+constexpr int32_t kGuildTitleNumber = 2;
 
 bool WriteTitleDemo(const std::string& installDir, std::string* error);
 

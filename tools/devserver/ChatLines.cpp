@@ -110,6 +110,8 @@ void Server::Whisper(Connection& c, const Character& from, const std::string& ta
         EmitGame(c, c.id, game::kChatLine, echo);
         EmitGame(c, kWalkerId, game::kChatLine,
                  ChatPayload(kWhisperType, kWalkerName, kWalkerAnswer));
+        if (text == "guild items")
+            HandGuildItems(c);
         return;
     }
     for (auto& other : connections_) {

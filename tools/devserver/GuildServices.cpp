@@ -8,6 +8,8 @@
 // (4154 -> 4155 result 1); the wear synthesis (80 sub-command 120 -> 81 result 1); the uniform
 // (5441 -> 5442 for the asker with the amount 1,000,000); the guild call (5682 -> 5683 with the
 // caller and Walker); the title change (6000 -> 6001, the record sent back with result 1).
+// A guild call's answer (5689 -> 5688 result 1 when accepted, else 2). Walker hands over the
+// title and call items when whispered "guild items".
 #include <algorithm>
 #include <string>
 
@@ -39,6 +41,17 @@ Bytes Result32(int32_t result) {
 }
 
 }  // namespace
+
+// Slots the demo bag leaves free on its second row, so the road knows where the items stand.
+constexpr int kTitleItemSlot = 6, kCallItemSlot = 7;
+constexpr uint64_t kTitleItem = 1008000191, kCallItem = 1008000123;
+
+void Server::HandGuildItems(Connection& c) {
+    const bool title = GrantInSlot(c, kTitleItemSlot, kTitleItem, "title item");
+    const bool call = GrantInSlot(c, kCallItemSlot, kCallItem, "call item");
+    if (title || call)
+        SendBag(c);
+}
 
 void Server::WearSynthesis(Connection& c) {
     Bytes answer;
@@ -143,6 +156,20 @@ bool Server::GuildServiceRequest(Connection& c, const Bytes& packet) {
             }
             EmitGamePacket(c, p);
             Log(c, "guild call -> 5683 with 2 members");
+            return true;
+        }
+        case 5689: {
+            // An answer to a guild call: accepted (1) ends it done, anything else refused.
+            r.Seek(6 + 16);
+            const uint32_t answer = r.U32();
+            if (!r.ok()) {
+                Log(c, "ignored: short guild call answer");
+                return true;
+            }
+            const int32_t result = answer == 1 ? 1 : 2;
+            EmitGame(c, c.id, 5688, Result32(result));
+            Log(c, "guild call answer " + std::to_string(answer) + " -> 5688 result " +
+                       std::to_string(result));
             return true;
         }
         case 6000: {

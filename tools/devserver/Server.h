@@ -564,6 +564,8 @@ private:
     // The guild services at the NPCs and the title change (GuildServices.cpp).
     bool GuildServiceRequest(Connection& c, const Bytes& packet);
     void WearSynthesis(Connection& c);
+    // Walker, asked in a whisper, hands the guild's title and call items into bag slots 6 and 7.
+    void HandGuildItems(Connection& c);
     bool GuildMembership(Connection& c, ByteReader& r);
     void GuildWarp(Connection& c, uint16_t opcode, ByteReader& r);
     void GuildChat(Connection& c, const Bytes& payload);

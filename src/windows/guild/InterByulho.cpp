@@ -41,6 +41,12 @@ void Line(int text) {
     item_care::SysLine(text, 9);
 }
 
+// A refused use: the line tells the player, the log tells which rule stopped it.
+void Refuse(int text) {
+    Line(text);
+    LogLine("title item refused : text %d", text);
+}
+
 void Put32(uint8_t* p, int32_t v) {
     for (int i = 0; i < 4; ++i)
         p[i] = static_cast<uint8_t>(static_cast<uint32_t>(v) >> (8 * i));
@@ -105,24 +111,24 @@ int InterByulho::CheckUseItem(uint32_t idLow, uint32_t idHigh, int usedSlot, int
         return 0;
     }
     if (open) {
-        Line(929);
+        Refuse(929);
         return 0;
     }
     if (L().blockingWindowOpen && L().blockingWindowOpen()) {
-        Line(40);
+        Refuse(40);
         return 0;
     }
     const auto& mode = InterfaceWorld().mapMode;
     if (mode && mode() != 0) {
-        Line(2768);
+        Refuse(2768);
         return 0;
     }
     if (L().markStateB && L().markStateB() == 1) {
-        Line(2622);
+        Refuse(2622);
         return 0;
     }
     if (OwnCharacterInfo().propensity < 0 && (id == 1008000189 || id == 1008000200)) {
-        Line(40);
+        Refuse(40);
         return 0;
     }
     const TitleValues worn = L().ownTitle ? L().ownTitle(g) : TitleValues{g, 0, -1, -1};
@@ -136,8 +142,10 @@ int InterByulho::CheckUseItem(uint32_t idLow, uint32_t idHigh, int usedSlot, int
     count = static_cast<int32_t>(titles.size());
     current = worn;
     current.grade = g;
-    if (count == 0)
+    if (count == 0) {
+        LogLine("title item refused : no titles for %llu", static_cast<unsigned long long>(id));
         return 0;
+    }
     preview.grade = g;
     index = count;
     ShowEntry();

@@ -1,11 +1,14 @@
 #include "windows/guild/InterCallToGuild.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <cstring>
 
 #include "framework/Log.h"
 #include "framework/MsgTable.h"
 #include "net/PacketDispatcher.h"
+#include "ui/UiDraw.h"
+#include "ui/controls/Board.h"
 #include "ui/InterWindow.h"
 #include "ui/UiHelpers.h"
 #include "ui/UiServices.h"
@@ -22,6 +25,8 @@ namespace {
 
 using packet_fields::S32;
 using packet_fields::U16;
+
+constexpr int kListColumns[3] = {68, 107, 33};
 
 constexpr int kRefusedMaps[] = {801,  2401, 2501, 2601, 2701, 2711, 2721, 2801,
                                 2901, 3001, 3101, 3201, 4001, 7001, 7101, 7201, 8001};
@@ -62,6 +67,8 @@ InterCallToGuild::InterCallToGuild(OBJECT* newOwner) : INTERBASE() {
     AddFrameKeyHandler(120, frame);
     CreateImageButton(this, frame, 65, 401, kCollateButtonImage, 170, 0, 0);
     CreateImageButton(this, frame, 147, 401, kCancelButtonImage, 171, 0, 0);
+    officerList = CreateBoard(this, frame, 16, 80, 210, 81, kListColumns, 3, 20, 1);
+    memberList = CreateBoard(this, frame, 16, 161, 210, 81, kListColumns, 3, 20, 1);
     static const char* const kPages[3] = {kCallBoxImage, kCallBoxImage, kCallBoxImage};
     int w = 0, h = 0;
     UiShell().ImageFileSize(kCallBoxImage, &w, &h);
@@ -134,12 +141,44 @@ void InterCallToGuild::FillFromNotice(const uint8_t* body) {
             std::memcpy(OwnGuildName, record.name, strnlen(record.name, 15));
         }
     }
+    RebuildLists();
+}
+
+void InterCallToGuild::RebuildLists() {
+    for (Board* list : {officerList, memberList})
+        if (list)
+            list->Clear();
+    const auto& side = GuildWindow().ownSide;
+    const int ownSide = side ? side() : 0;
+    char level[16];
+    for (int n = 0; n < kGuildMembers && n < record.memberCount; ++n) {
+        const GuildMemberEntry& e = members[n];
+        if (e.grade == 0 || e.level <= 0)
+            continue;
+        Board* list = e.grade == 1 ? memberList : officerList;
+        auto* row = new BoardUnit(true);
+        const int title = GuildGradeTitle(ownSide, e.grade);
+        row->SetText(0, title ? MainTextTable().GetText(static_cast<uint32_t>(title)) : "",
+                     kBoardTextSize - 1);
+        char name[16] = {};
+        std::memcpy(name, e.name, strnlen(e.name, 15));
+        row->SetText(1, name, 15);
+        std::snprintf(level, sizeof level, "%d", e.level);
+        row->SetText(2, level, kBoardTextSize - 1);
+        row->columnCount = 3;
+        // An absent member is listed but cannot be called.
+        row->disabled = e.presence == 0;
+        if (!list || !list->AddUnit(row))
+            delete row;
+    }
 }
 
 void InterCallToGuild::Open(bool open) {
     if (!frame)
         return;
     if (!open) {
+        if (frame->visible)
+            LogLine("guild call closed");
         frame->visible = 0;
         if (WindowManager* wm = TheWindowManager())
             wm->HideWindow(frame);
@@ -219,6 +258,7 @@ void InterCallToGuild::SortBy(int header) {
         rightDirection = rightDirection ? 0 : 1;
     }
     SortGuildMembers(members);
+    RebuildLists();
 }
 
 void InterCallToGuild::OnPacket(const uint8_t* packet, int length) {
@@ -251,6 +291,13 @@ void InterCallToGuild::OnPacket(const uint8_t* packet, int length) {
 
 intptr_t InterCallToGuild::OnMessage(int kind, intptr_t param, intptr_t extra) {
     switch (kind) {
+        case 2:
+            // The lists are not the frame's children: the window draws them over its frame.
+            if (param == 1 && Shown())
+                for (Board* list : {officerList, memberList})
+                    if (list)
+                        list->OnMessage(UiMessageKind::kDraw, UiDrawPass::kMain, 0);
+            break;
         case 1006:
             if (extra == 1 && param)
                 OnPacket(reinterpret_cast<const uint8_t*>(param), ReceivedPacketLength());

@@ -30,6 +30,8 @@ constexpr uint16_t kAnswer = 5689;
 // The maps where a call item does not work.
 bool GuildCallRefusedOn(int map);
 
+class Board;
+
 class InterCallToGuild : public INTERBASE {
 public:
     explicit InterCallToGuild(OBJECT* owner);
@@ -56,9 +58,13 @@ public:
     int boxPage = -1;
     InterWindow* frame = nullptr;
     InterWindow* box = nullptr;
+    // The members the call reaches: grades 2 to 6 above, the plain members (grade 1) below.
+    Board* officerList = nullptr;
+    Board* memberList = nullptr;
 
 private:
     void FillFromNotice(const uint8_t* body);
+    void RebuildLists();
     void TakeGuildRecord();
     void Answer(uint32_t answer);
 };

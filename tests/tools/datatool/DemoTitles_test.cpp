@@ -24,7 +24,13 @@ TEST(DemoTitles, TheTitleTableAndThePlatePicturesReadBack) {
     ASSERT_TRUE(datatool::WriteTitleDemo(dir.string(), &error)) << error;
 
     ByulhoDataMgt table(dir.string());
-    EXPECT_EQ(table.Size(), 1u);
+    EXPECT_EQ(table.Size(), 2u);
+    // The guild's title item lists its title by name.
+    std::vector<const TitleRecord*> guild;
+    table.ListTitles(1008000191, guild);
+    ASSERT_EQ(guild.size(), 1u);
+    EXPECT_EQ(guild[0]->number, datatool::kGuildTitleNumber);
+    EXPECT_STREQ(reinterpret_cast<const char*>(guild[0]->raw.data() + 40), "Hiep khach");
     const TitleRecord* r =
         table.Find(TitleCodeOfType(datatool::kDemoTitleType), datatool::kDemoTitleNumber);
     ASSERT_NE(r, nullptr);

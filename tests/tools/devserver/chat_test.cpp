@@ -147,3 +147,41 @@ TEST(DevServerChat, CommandLinesAreLoggedByCodeAndAnsweredWithASystemLine) {
 }
 
 }  // namespace
+
+namespace {
+
+// Walker hands the guild's title and call items over when whispered "guild items": once, into
+// bag slots 6 and 7, with the bag sent again; other whispers to him hand over nothing.
+TEST(DevServerChat, WalkerHandsTheGuildItemsOverWhenAsked) {
+    Harness h("", 0, std::function<void(devserver::ServerOptions&)>(&WithWalker));
+    TestClient a(h.server().game_port());
+    h.Watch(a);
+    Enter(h, a, "TEST", "Alpha");
+    while (a.NextGame()) {
+    }
+    const auto record = [](int slot) { return static_cast<size_t>(14 + 88 * slot); };
+    const auto id = [](const Bytes& b, size_t at) {
+        uint64_t v = 0;
+        for (int i = 7; i >= 0; --i)
+            v = v << 8 | b[at + static_cast<size_t>(i)];
+        return v;
+    };
+    a.SendGame(8, Line(4, "Walker", "hello"), 0, 164);
+    EXPECT_EQ(h.Game(a).opcode, 102);
+    EXPECT_EQ(h.Game(a).opcode, 102);
+    EXPECT_TRUE(h.Quiet(a)) << "a plain whisper hands over nothing";
+    a.SendGame(8, Line(4, "Walker", "guild items"), 0, 164);
+    EXPECT_EQ(h.Game(a).opcode, 102);
+    EXPECT_EQ(h.Game(a).opcode, 102);
+    Packet bag = h.Game(a);
+    ASSERT_EQ(bag.opcode, 113);
+    ASSERT_GE(bag.bytes.size(), record(8));
+    EXPECT_EQ(id(bag.bytes, record(6) + 8), 1008000191u) << "the title item";
+    EXPECT_EQ(id(bag.bytes, record(7) + 8), 1008000123u) << "the call item";
+    a.SendGame(8, Line(4, "Walker", "guild items"), 0, 164);
+    EXPECT_EQ(h.Game(a).opcode, 102);
+    EXPECT_EQ(h.Game(a).opcode, 102);
+    EXPECT_TRUE(h.Quiet(a)) << "asked again: the items are held, no bag follows";
+}
+
+}  // namespace

@@ -45,6 +45,20 @@ TEST_F(GuildServices, ANameIsCheckedAndTheGuildFounded) {
     EXPECT_EQ(Le32(Next(h, a, 4155).bytes, 6), 1u);
 }
 
+// A call's answer: accepted ends it with result 1, refused with 2; a short one gets nothing.
+TEST_F(GuildServices, ACallAnswerIsAnswered) {
+    const struct {
+        uint32_t answer;
+        uint32_t result;
+    } cases[] = {{1, 1}, {2, 2}};
+    for (const auto& k : cases) {
+        a.SendGame(5689, Wire().fixed("Alpha", 16).u32(k.answer).b);
+        EXPECT_EQ(Le32(Next(h, a, 5688).bytes, 6), k.result) << k.answer;
+    }
+    a.SendGame(5689, Wire().fixed("Alpha", 16).b);
+    EXPECT_TRUE(h.Quiet(a));
+}
+
 TEST_F(GuildServices, TheWarEntryAsksForTheParticipants) {
     Wire entry;
     entry.u32(1).u16(1).zeros(752 - 6);

@@ -6,6 +6,7 @@
 
 #include "platform/base/MessageBox.h"
 #include "windows/guild/InterByulho.h"
+#include "ui/controls/Board.h"
 #include "windows/guild/InterCallToGuild.h"
 #include "windows/interface/ManagerFixture.h"
 #include "windows/social/InterMunpa.h"
@@ -251,6 +252,29 @@ TEST_F(CallTest, TheLevelHeaderSortsFallingThenRisingAndDropsLevelZero) {
     EXPECT_EQ(Names(), (std::vector<std::string>{"High", "Mid", "Low"}));
     C().OnMessage(1012, 152, 0);
     EXPECT_EQ(Names(), (std::vector<std::string>{"Low", "Mid", "High"}));
+}
+
+// The window's two lists show what the call reaches: officers above, plain members below, an
+// absent member's row greyed, nothing past the guild's member count; a sort reorders the rows.
+TEST_F(CallTest, TheListsShowOfficersAboveMembersAndFollowASort) {
+    G().info.record.memberCount = 4;
+    Deliver(List({{6, "Hero", 30, 1},
+                  {1, "Low", 10, 0},
+                  {5, "Walker", 20, 1},
+                  {1, "High", 50, 1},
+                  {1, "Past", 40, 1}}));
+    ASSERT_TRUE(C().officerList && C().memberList);
+    const auto rows = [](const Board* list) {
+        std::vector<std::string> out;
+        for (int i = 0; i < list->Count(); ++i)
+            out.push_back(std::string(list->Row(i)->Text(1)) + " " + list->Row(i)->Text(2) +
+                          (list->Row(i)->disabled ? " absent" : ""));
+        return out;
+    };
+    EXPECT_EQ(rows(C().officerList), (std::vector<std::string>{"Hero 30", "Walker 20"}));
+    EXPECT_EQ(rows(C().memberList), (std::vector<std::string>{"Low 10 absent", "High 50"}));
+    C().OnMessage(1012, 152, 0);
+    EXPECT_EQ(rows(C().memberList), (std::vector<std::string>{"High 50", "Low 10 absent"}));
 }
 
 TEST_F(CallTest, ANinthCheckIsRefused) {
