@@ -238,7 +238,7 @@ uint8_t Pinokio::UpdateAction(ActionRecord* a, int endCode) {
             if (a->target != 0xFFFF) {
                 ArriveAtTarget(*a);
                 // A drop stays the ended record's target: the pick-up motion the server answers
-                // the interact with takes it at the motion's hit point.
+                // the interact with asks it for its pick-up (when the motion has a hit point).
                 const OBJECT* t = ObjectInSlot(a->target);
                 if (!(IsLocal() && t && t->classId == ObjectClassId::kGroundItem))
                     a->target = 0xFFFF;

@@ -601,7 +601,7 @@ TEST_F(StateWorld, ChaseFollowsAMovingItemPicksItUpAndThePetFollows) {
     ASSERT_EQ(picks[0].size(), 7u);
     EXPECT_EQ(picks[0][6], 100);
     // The server answers the interact with the pick-up motion (emote 100): the drop is still the
-    // ended record's target and is asked for its pick-up (1025) once, at the motion's hit point.
+    // ended record's target and is asked for its pick-up (1025) once the motion has a hit point.
     EXPECT_EQ(own->m_action.target, static_cast<uint32_t>(item.slotIndex));
     own->StartEmote(7, 100, 0);
     own->UpdateEmote(own->m_action, 0);

@@ -71,7 +71,7 @@ TEST(DemoFightFiles, TheWaveIsWrittenForEveryDemoModel) {
         ASSERT_TRUE(modelfiles::ReadAni(r, ani, &error)) << error;
         EXPECT_FALSE(ani.tracks.empty());
     }
-    // The pick-up motion carries the hit point at which the own character takes its drop.
+    // The pick-up motion carries the hit point without which the drop is never asked for.
     const std::vector<std::string> pickUps = datatool::PickUpDemoAnimations();
     ASSERT_EQ(pickUps.size(), waves.size());
     EXPECT_NE(std::find(pickUps.begin(), pickUps.end(), "datas/animation/MMK0142.ani"),
