@@ -237,7 +237,11 @@ uint8_t Pinokio::UpdateAction(ActionRecord* a, int endCode) {
             m_lastServerDest = m_position;
             if (a->target != 0xFFFF) {
                 ArriveAtTarget(*a);
-                a->target = 0xFFFF;
+                // A drop stays the ended record's target: the pick-up motion the server answers
+                // the interact with asks it for its pick-up (when the motion has a hit point).
+                const OBJECT* t = ObjectInSlot(a->target);
+                if (!(IsLocal() && t && t->classId == ObjectClassId::kGroundItem))
+                    a->target = 0xFFFF;
             }
             return a->active;
         }

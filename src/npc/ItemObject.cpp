@@ -165,7 +165,7 @@ void ItemObject::Update() {
     pulse += kPulseRate * dt;
     if (pulse > kTwoPi)
         pulse = 0;
-    const float x = placement._41, y = placement._42, z = placement._43;
+    const float x = placement._41, z = placement._43;
     distance = 0;
     inRange = 0;
     if (LocalPlayerLink* lp = LocalPlayer())
@@ -176,7 +176,12 @@ void ItemObject::Update() {
             distance = std::sqrt(dx * dx + dz * dz);
             inRange = distance <= kRange ? 1 : 0;
         }
-    // The hover test: the mesh's box, three times its size, at the drop.
+    OfferToCursor();
+}
+
+// The hover test: the mesh's box, three times its size, at the drop.
+void ItemObject::OfferToCursor() {
+    const float x = placement._41, y = placement._42, z = placement._43;
     Cursor* cursor = TheCursor();
     if (!cursor || !mesh)
         return;

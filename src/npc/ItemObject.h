@@ -47,6 +47,9 @@ public:
     static void MakeLabel(uint64_t itemNumber, int32_t count, char (&out)[64]);
 
     void Update();
+    // The hover test the update makes, also asked when a press rebuilds the hover at the mouse:
+    // a click on a drop is the drop's without the pointer having rested on it for a frame.
+    void OfferToCursor();
     void Draw(int pass);
     void PickUp();
     // The scale of the drop's mesh this frame: 1, or pulsing 1..2 for its owner.

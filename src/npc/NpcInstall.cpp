@@ -193,6 +193,15 @@ void InstallNpcShellLink() {
     };
 }
 
+void OfferNpcsAndDropsToCursor() {
+    for (int slot = 0; slot < kObjectListSize; ++slot)
+        if (auto* n = dynamic_cast<NPC1*>(ObjectAt(slot)); n && n->fadeStep == NpcFade::kNormal)
+            n->OfferToCursor();
+    for (int slot = 0; slot < kObjectListSize; ++slot)
+        if (auto* item = dynamic_cast<ItemObject*>(ObjectAt(slot)))
+            item->OfferToCursor();
+}
+
 void InstallNpc() {
     InstallProjectiles();
     // The own pet after a warp or a reset: a dying pet goes, a living one is placed again.
@@ -242,7 +251,8 @@ void InstallNpc() {
         std::memcpy(&d, description, sizeof d);
         return CreateCharacterModel(d);
     });
-    // A press rebuilds the hover at the mouse: the NPCs offer themselves after the characters.
+    // A press rebuilds the hover at the mouse: the NPCs offer themselves after the characters,
+    // then the drops on the ground (a click on a drop picks it up rather than walking there).
     // (Chained once: the install may run again, as the parser's fuzz target does.)
     static bool hoverChained = false;
     if (!hoverChained) {
@@ -251,10 +261,7 @@ void InstallNpc() {
         hover.offerWorldHover = [before = GetCursorLinks().offerWorldHover] {
             if (before)
                 before();
-            for (int slot = 0; slot < kObjectListSize; ++slot)
-                if (auto* n = dynamic_cast<NPC1*>(ObjectAt(slot));
-                    n && n->fadeStep == NpcFade::kNormal)
-                    n->OfferToCursor();
+            OfferNpcsAndDropsToCursor();
         };
         AddCursorLinks(std::move(hover));
     }

@@ -4,3 +4,6 @@
 void InstallNpc();
 // The part of it the application shell calls up through: the encrypted message's NPC mark.
 void InstallNpcShellLink();
+// What a press's hover rebuild asks of this layer (the install chains it to the cursor): every
+// shown NPC, then every drop on the ground, offers itself under the mouse.
+void OfferNpcsAndDropsToCursor();

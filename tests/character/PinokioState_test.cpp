@@ -3,6 +3,7 @@
 // and the zone and field requests.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <vector>
@@ -17,6 +18,7 @@
 #include "framework/ObjectMessage.h"
 #include "framework/Telegram.h"
 #include "model/D3DModel.h"
+#include "model/ModelFiles.h"
 #include "net/CLSock.h"
 #include "platform/base/Clock.h"
 #include "world/map/MapNumbers.h"
@@ -598,6 +600,18 @@ TEST_F(StateWorld, ChaseFollowsAMovingItemPicksItUpAndThePetFollows) {
     ASSERT_EQ(picks.size(), 1u);
     ASSERT_EQ(picks[0].size(), 7u);
     EXPECT_EQ(picks[0][6], 100);
+    // The server answers the interact with the pick-up motion (emote 100): the drop is still the
+    // ended record's target and is asked for its pick-up (1025) once the motion has a hit point.
+    EXPECT_EQ(own->m_action.target, static_cast<uint32_t>(item.slotIndex));
+    own->StartEmote(7, 100, 0);
+    own->UpdateEmote(own->m_action, 0);
+    own->m_instance->header[modelfiles::kAniMarkCountOffset] = 1;
+    item.received.clear();
+    own->UpdateEmote(own->m_action, 0);
+    own->UpdateEmote(own->m_action, 0);
+    EXPECT_EQ(std::count_if(item.received.begin(), item.received.end(),
+                            [](const fakes::MessageRecord& m) { return m.kind == 1025; }),
+              1);
     EntityManager::GetInstance().RemoveEntity(&pet);
     MessageDispatcher::GetInstance().Reset();
     delete own;

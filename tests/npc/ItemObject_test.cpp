@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "app/Cursor.h"
+#include "fakes/RecordingObject.h"
 #include "framework/FrameClock.h"
 #include "framework/GameDataTables.h"
 #include "framework/GameGlobals.h"
@@ -16,6 +18,7 @@
 #include "model/DrawTestData.h"
 #include "net/CharParserLinks.h"
 #include "npc/ItemObject.h"
+#include "npc/NpcInstall.h"
 #include "npc/NpcLinks.h"
 
 namespace {
@@ -174,6 +177,32 @@ TEST_F(GroundItemObjects, ItSpinsForEveryoneAndPulsesOnlyForItsOwner) {
     mine->OnMessage(8, 0, 0);
     EXPECT_FLOAT_EQ(mine->spin, 0.0f) << "back to 0 past a whole turn";
     GetFrameClock().deltaSeconds = 0;
+}
+
+// A press rebuilds the hover at the mouse before the world takes it: the drops offer themselves
+// there as the NPCs do, so the press is the drop's (the cursor's hovered slot and the drop's
+// hover mark) and not a walk to the ground under it.
+TEST_F(GroundItemObjects, APressRebuildsTheHoverWithTheDropsOnTheGround) {
+    fakes::RecordingObject terrain("terrain", ObjectClassId::kTerrain);
+    terrain.onMessage = [](fakes::RecordingObject&, int kind, intptr_t, intptr_t) {
+        return kind == kCursorMsgTerrainPick ? 7 : 1;
+    };
+    CursorLinks links;
+    links.currentTerrain = [&terrain]() -> OBJECT* { return &terrain; };
+    SetCursorLinks(links);
+    {
+        Cursor cursor;
+        ItemObject* plum = Make(kPlum, 1);
+        ASSERT_NE(plum, nullptr);
+        SetHoveredObjectIndex(kNoSlot);
+        NearestPickDistance() = kNoPickDistance;
+        OfferNpcsAndDropsToCursor();
+        EXPECT_EQ(HoveredObjectIndex(), plum->slotIndex);
+        EXPECT_EQ(plum->hovered, 1);
+        EXPECT_TRUE(f.folder.LogHas("ground item under the mouse : 4"));
+        SetHoveredObjectIndex(kNoSlot);
+    }
+    SetCursorLinks({});
 }
 
 TEST_F(GroundItemObjects, PickUpSendsItsIdOnceAndTheRankItemOnlyForRankSix) {

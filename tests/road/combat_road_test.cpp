@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -35,6 +36,18 @@ int LongestGaugeRun(const img::Image& frame) {
     return best;
 }
 
+// The pixels of a drop's sparkle (a light yellow no ground, sky, window or character of the
+// demo shows) in a box around a point.
+int SparklePixels(const img::Image& frame, uint32_t cx, uint32_t cy) {
+    int n = 0;
+    for (uint32_t y = cy - 40; y < cy + 40; ++y)
+        for (uint32_t x = cx - 40; x < cx + 40; ++x) {
+            const uint32_t p = frame.Pixel32(x, y);
+            n += ((p >> 16) & 0xFF) > 200 && ((p >> 8) & 0xFF) > 200 && (p & 0xFF) < 150;
+        }
+    return n;
+}
+
 TEST_F(CombatRoad, TheStruckWalkerShootsBackWithItsBow) {
     // The monsters attack within their reach every 4 s, one blow of the own character's takes
     // all a monster's hit points, and the NPCs keep their places: the script's clicks find them
@@ -47,10 +60,12 @@ TEST_F(CombatRoad, TheStruckWalkerShootsBackWithItsBow) {
     ASSERT_GT(plan.frames, 0);
     std::vector<std::string> stages;
     std::string shots = roadrun::ShotFrames(plan, install, &stages);
-    ASSERT_GE(stages.size(), 7u);
+    ASSERT_GE(stages.size(), 9u);
     EXPECT_EQ(std::vector<std::string>(stages.begin(), stages.begin() + 7),
               (std::vector<std::string>{"attack", "arrow", "arrow-hit", "target", "kill",
                                         "npc-arrow", "npc-arrow-hit"}));
+    EXPECT_EQ(std::vector<std::string>(stages.begin() + 7, stages.begin() + 9),
+              (std::vector<std::string>{"drops", "pickup"}));
     ASSERT_EQ(RunClient(loginPort, "test",
                         {"CLIENT_EXIT_AFTER_FRAMES=" + std::to_string(plan.frames),
                          std::string("CLIENT_INPUT=") + COMBAT_INPUT,
@@ -80,6 +95,27 @@ TEST_F(CombatRoad, TheStruckWalkerShootsBackWithItsBow) {
         ASSERT_NE(found, std::string::npos) << "missing, or out of order: " << line;
         at = found;
     }
+    // Stage "pickup": the click on the money under the pointer walks to it (not to the ground
+    // under it), the server's pick-up motion asks it for its request, and the answer takes it.
+    for (const char* line : {"ground item under the mouse : 7000", "shot-drops.png : 1",
+                             "emote 100 of 1: state 7", "ground item pick-up : 7000",
+                             "ground item removed : 7000", "shot-pickup.png : 1"}) {
+        const size_t found = Find(log, line, at);
+        ASSERT_NE(found, std::string::npos) << "missing, or out of order: " << line;
+        at = found;
+    }
+    EXPECT_EQ(roadrun::Count(log, "ground item pick-up : "), 1) << "one request";
+    const size_t melonGone = Find(log, "ground item removed : 7001");
+    EXPECT_TRUE(melonGone == std::string::npos || melonGone > at) << "the other drop stays";
+    // The money's sparkle under the pointer before; where it lay, beside the character that
+    // walked to it, nothing of it after.
+    img::Image drops, pickup;
+    ASSERT_TRUE(Shot(install / "shot-drops.png", &drops));
+    ASSERT_TRUE(Shot(install / "shot-pickup.png", &pickup));
+    std::printf("sparkle pixels: %d before, %d after\n", SparklePixels(drops, 232, 372),
+                SparklePixels(pickup, 478, 365));
+    EXPECT_GT(SparklePixels(drops, 232, 372), 20);
+    EXPECT_EQ(SparklePixels(pickup, 478, 365), 0);
     // Stage "target": the selected monster's target box holds its full life gauge, 110 pixels
     // of the gauge's red; after the kill no gauge is left.
     img::Image target, kill;
@@ -91,7 +127,8 @@ TEST_F(CombatRoad, TheStruckWalkerShootsBackWithItsBow) {
     at = 0;
     for (const char* line : {"walker: attacked for 105", "walker: shot back",
                              "npc 10003: hit for 100, 0 left", "npc 10003: dead (136)",
-                             "npc 10004: attacks (8709, hit)"}) {
+                             "npc 10004: attacks (8709, hit)", "emote 100 (size field 0, 7 bytes)",
+                             "pick-up 7000: item 2000000000 x1500 taken"}) {
         const size_t found = Find(slog, line, at);
         ASSERT_NE(found, std::string::npos) << "missing, or out of order: " << line;
         at = found;

@@ -313,6 +313,36 @@ std::vector<std::string> EmoteDemoAnimations() {
     return out;
 }
 
+// The pick-up: half a second, its hit point at the middle of the bend.
+constexpr int kPickUpMotion = 142;
+constexpr float kPickUpSwing = 0.4f;
+constexpr int kPickUpFrames = 15;
+constexpr int32_t kPickUpHitTick = kPickUpFrames * 160 / 2;
+
+std::vector<std::string> PickUpDemoAnimations() {
+    std::vector<std::string> out;
+    for (const DemoModelSet& set : DemoModelSets()) {
+        char name[32];
+        std::snprintf(name, sizeof name, "M%c%c%04d.ani", BodyKindLetter(set.kind),
+                      ClassLetter(set.cls), kPickUpMotion);
+        out.push_back(std::string("datas/animation/") + name);
+    }
+    return out;
+}
+
+namespace {
+
+std::vector<uint8_t> PickUpAnimation() {
+    modelfiles::AniFile a = DemoBipedAnimation(kPickUpSwing, kPickUpFrames);
+    uint8_t* h = a.headerBlock.data();
+    h[modelfiles::kAniMarkCountOffset] = 1;
+    modelfiles::SetHeaderI32(h, modelfiles::kAniHitTimesOffset, kPickUpHitTick);
+    modelfiles::SetHeaderI32(h, modelfiles::kAniMarkTimesOffset, kPickUpFrames * 160);
+    return modelfiles::WriteAni(a);
+}
+
+}  // namespace
+
 std::vector<std::string> FightDemoPictures() {
     std::vector<std::string> out;
     for (int i = 0; i < 10; ++i)
@@ -341,6 +371,9 @@ bool WriteFightDemo(const std::string& installDir, std::string* error) {
         files.emplace_back(path, &attack);
     for (const std::string& path : EmoteDemoAnimations())
         files.emplace_back(path, &wave);
+    const std::vector<uint8_t> pickUp = PickUpAnimation();
+    for (const std::string& path : PickUpDemoAnimations())
+        files.emplace_back(path, &pickUp);
     std::vector<EffectFile> effects = EffectFiles();
     std::vector<std::vector<uint8_t>> texts;
     texts.reserve(effects.size());

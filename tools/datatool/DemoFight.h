@@ -17,6 +17,9 @@ std::vector<std::string> FightDemoAnimations();
 std::vector<std::string> FightDemoBowAnimations();
 // The emote motions the development server's wave plays.
 std::vector<std::string> EmoteDemoAnimations();
+// The pick-up motion (142) for every demo model set: a short bend with one hit point (only a
+// pick-up motion with a hit point asks the drop the own character walked to for its pick-up).
+std::vector<std::string> PickUpDemoAnimations();
 
 // The fight's effect files: the hit-mark models and their particles, the charge glow, the plain
 // shot's projectile frames 1..7 and the plain hit's explosion frames, and the meditation ring's

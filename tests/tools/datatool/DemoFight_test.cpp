@@ -71,6 +71,20 @@ TEST(DemoFightFiles, TheWaveIsWrittenForEveryDemoModel) {
         ASSERT_TRUE(modelfiles::ReadAni(r, ani, &error)) << error;
         EXPECT_FALSE(ani.tracks.empty());
     }
+    // The pick-up motion carries the hit point without which the drop is never asked for.
+    const std::vector<std::string> pickUps = datatool::PickUpDemoAnimations();
+    ASSERT_EQ(pickUps.size(), waves.size());
+    EXPECT_NE(std::find(pickUps.begin(), pickUps.end(), "datas/animation/MMK0142.ani"),
+              pickUps.end());
+    for (const std::string& path : pickUps) {
+        SCOPED_TRACE(path);
+        std::ifstream in(dir / path, std::ios::binary);
+        const std::vector<uint8_t> bytes{std::istreambuf_iterator<char>(in), {}};
+        NetReader r(bytes.data(), static_cast<int>(bytes.size()));
+        modelfiles::AniFile ani;
+        ASSERT_TRUE(modelfiles::ReadAni(r, ani, &error)) << error;
+        EXPECT_EQ(ani.headerBlock[modelfiles::kAniMarkCountOffset], 1);
+    }
 }
 
 // The effect files the fight's effects load: the models parse with a mesh (the hit mark's with
