@@ -164,10 +164,16 @@ void InterChangeLooksPet::Open() {
     kindGroup = pet.kind - 4;
     // Only kind group 1 comes closer for its first look.
     const float distance = kindGroup == 1 ? (currentLook == 0 ? 5.0f : 12.0f) : 0.0f;
+    // The pet first becomes the camera's target; the close-up then keeps the distance the
+    // player had (and takes its own), and the pet's nearer distance is given last. Given before
+    // the close-up, it was lost to the close-up's own and came back as the player's distance
+    // when the window closed, leaving the world view a close-up of the character.
     if (w.petCamera)
-        w.petCamera(distance);
+        w.petCamera(0.0f);
     if (w.camera)
         w.camera(1028, 0);
+    if (w.petCamera && distance > 0.0f)
+        w.petCamera(distance);
     ShowFrame(frame, true);
     LogLine("pet look shown : kind group %d look %d", kindGroup, currentLook);
     for (S s : {S::kInterOption, S::kInterInventory})

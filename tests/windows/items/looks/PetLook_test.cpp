@@ -17,6 +17,7 @@ public:
     PetLookInfo pet{40014, 10, 5};  // look 1 (value - 9), kind group 1
     std::vector<std::pair<int, int>> rebuilt;
     std::vector<float> distances;
+    std::vector<size_t> cameraCallsBefore;  // how many camera messages came before each distance
     std::vector<int> records;
     int returns = 0;
     PetLookTest() {
@@ -28,7 +29,10 @@ public:
             rebuilt.emplace_back(id, look);
             return true;
         };
-        LooksWorld().petCamera = [this](float d) { distances.push_back(d); };
+        LooksWorld().petCamera = [this](float d) {
+            distances.push_back(d);
+            cameraCallsBefore.push_back(camera.size());
+        };
         LooksWorld().cameraReturn = [this] { ++returns; };
         LooksWorld().petRecordLook = [this](int look) { records.push_back(look); };
     }
@@ -80,8 +84,12 @@ TEST_F(PetLookTest, OpeningSteppingAndTheRequest) {
     EXPECT_EQ(WindowBusyFlag, 1u);
     EXPECT_EQ(Pet().currentLook, 1);
     EXPECT_EQ(Pet().kindGroup, 1);
-    EXPECT_EQ(distances, std::vector<float>{12.0f});
+    // The pet is the target before the close-up (0: the distance kept), and its distance comes
+    // after it, so that the close-up saves the player's own distance for the closing.
+    EXPECT_EQ(distances, (std::vector<float>{0.0f, 12.0f}));
+    ASSERT_EQ(camera.size(), 1u);
     EXPECT_EQ(camera.back(), std::make_pair(1028, 0));
+    EXPECT_EQ(cameraCallsBefore, (std::vector<size_t>{0, 1}));
     EXPECT_EQ(At(*bag, 5)->inUseMark, 1);
     // A second use while open: the modal flag keeps it silent.
     lines.clear();
@@ -104,7 +112,7 @@ TEST_F(PetLookTest, OpeningSteppingAndTheRequest) {
     EXPECT_EQ(LineTexts(), (std::vector<int>{2347, 2347}));
     // Kind group 1 comes closer for its first look (5.0) and keeps 12.0 for the others, as the
     // camera did on opening.
-    EXPECT_EQ(distances, (std::vector<float>{12.0f, 12.0f, 12.0f, 5.0f, 12.0f}));
+    EXPECT_EQ(distances, (std::vector<float>{0.0f, 12.0f, 12.0f, 12.0f, 5.0f, 12.0f}));
     EXPECT_FALSE(Pet().ConfirmShown());
     Click(Pet(), 1);  // index 3: look 2
     Click(Pet(), 2);
