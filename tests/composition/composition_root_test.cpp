@@ -111,6 +111,7 @@
 #include "world/region/CMobRegionMng.h"
 #include "world/sky/CSky.h"
 #include "world/terrain/TerrainLinks.h"
+#include "world/terrain/TerrainNeighbours.h"
 #include "character/CBalloonMng.h"
 #include "character/CPinoDeburp.h"
 #include "character/PinokioAround.h"
@@ -156,6 +157,8 @@
 #include "world/map/MapNumbers.h"
 #include "windows/npcservice/NpcServiceRegistry.h"
 #include "windows/npcservice/WarInstall.h"
+#include "windows/npcservice/CBloodBattle.h"
+#include "windows/npcservice/InstanceDungeon.h"
 #include "windows/skills/InterMugong.h"
 #include "windows/slots/MugongClass.h"
 #include "windows/status/InterStatus.h"
@@ -179,7 +182,6 @@ const std::set<std::string>& StillToCome() {
         "wars",
         "skills",
         "HUD actions and gauges",
-        "blood battle",
         "text input",
     };
     return names;
@@ -1430,7 +1432,7 @@ TEST_F(CompositionRoot, MapLoadingLinksAreFilledOrNamedSeams) {
                                          FILLED(C, ResetMacroToggles),
                                          FILLED(C, ResetMiniMapNumber),
                                          FILLED(C, SetMiniMap),
-                                         SEAM(C, CollectBloodBattleEvents, "blood battle"),
+                                         FILLED(C, CollectBloodBattleEvents),
                                          FILLED(C, RefreshDungeonClock),
                                      });
     }
@@ -1823,7 +1825,7 @@ TEST_F(CompositionRoot, ItemUseLinksAreFilledOrNamedSeams) {
                    MEMBER(u, cameraViewState, "wars (camera view state)"),
                    MEMBER(u, buffFamily, nullptr),
                    MEMBER(u, lastGuardedResult, nullptr),
-                   MEMBER(u, bloodBattleAllows, "blood battle"),
+                   MEMBER(u, bloodBattleAllows, nullptr),
                    MEMBER(u, npcDialogueOpen, "NPCs (dialogue)"),
                    MEMBER(u, coupleState, nullptr),
                    MEMBER(u, chatPendingCommand, nullptr),
@@ -2088,8 +2090,8 @@ TEST_F(CompositionRoot, TheChatWindowIsInItsSlotAndItsLinksAreFilledOrNamedSeams
                    MEMBER(c, tradeLine, nullptr),
                    MEMBER(c, abilityResetLine, "item windows (ability-reset window)"),
                    MEMBER(c, forceWarStatus, nullptr),
-                   MEMBER(c, bloodBattleState, "blood battle"),
-                   MEMBER(c, drawBloodBattle, "blood battle"),
+                   MEMBER(c, bloodBattleState, nullptr),
+                   MEMBER(c, drawBloodBattle, nullptr),
                    MEMBER(c, clearShoutItemMarks, nullptr),
                    MEMBER(c, useShoutItem, nullptr),
                });
@@ -2781,5 +2783,65 @@ TEST_F(CompositionRoot, TheGridsAskTheChatsPendingCommand) {
     chat->pendingCommand = 7;
     EXPECT_EQ(pending(), 7);
     chat->pendingCommand = -1;
+    manager.reset();
+}
+
+namespace {
+
+// A map whose event manager knows where its events stand.
+class PlacedEvents : public MapEventLink, public TerrainEvents {
+public:
+    void OpenEvent(uint32_t) override {}
+    void CloseEvent(uint32_t) override {}
+    bool FindEvent(int key, platform::gfx::D3DXVECTOR3& position) override {
+        if (key < 0 || key >= 2)
+            return false;
+        position = platform::gfx::D3DXVECTOR3(10.0f * (key + 1), 0.0f, -5.0f);
+        return true;
+    }
+};
+PlacedEvents* g_placed = nullptr;
+MapEventLink* Placed() {
+    return g_placed;
+}
+
+}  // namespace
+
+// The blood-battle window in slot 27: the terrain's move test, the item use, the map load and
+// the dungeon's boss clock reach the one the manager built.
+TEST_F(CompositionRoot, TheBloodBattleWindowTakesItsHandOffs) {
+    ASSERT_TRUE(InterfaceWindowRegistration(InterfaceWindowSlot::kCBloodBattle).build);
+    auto manager = std::make_unique<IFManager>();
+    CBloodBattle* battle = TheBloodBattle();
+    ASSERT_NE(battle, nullptr);
+
+    battle->zoneActive[3] = 1;
+    EXPECT_TRUE(TerrainHooks().BloodZoneActive(3));
+    EXPECT_FALSE(TerrainHooks().BloodZoneActive(4));
+    TerrainHooks().SetZoneEntered(true);
+    EXPECT_TRUE(battle->ringFlag);
+    EXPECT_TRUE(TerrainHooks().ZoneEntered());
+
+    EXPECT_TRUE(ItemUseLinks().bloodBattleAllows(1000000617));
+    EXPECT_FALSE(ItemUseLinks().bloodBattleAllows(1008000110));
+
+    PlacedEvents events;
+    g_placed = &events;
+    const MapEventProvider saved = GetMapEventProvider();
+    SetMapEventProvider(&Placed);
+    MapInterface().CollectBloodBattleEvents();
+    SetMapEventProvider(saved);
+    g_placed = nullptr;
+    EXPECT_FLOAT_EQ(battle->zoneMatrix[0]._41, 10.0f);
+    EXPECT_FLOAT_EQ(battle->zoneMatrix[1]._41, 20.0f);
+    EXPECT_FLOAT_EQ(battle->zoneMatrix[1]._43, -5.0f);
+    EXPECT_FLOAT_EQ(battle->zoneMatrix[2]._41, 0.0f);
+
+    ASSERT_TRUE(DungeonWindow().warNotice);
+    DungeonWindow().warNotice(3480);
+    EXPECT_EQ(battle->textNumber, 3480);
+    EXPECT_TRUE(DungeonWindow().noticeChat);
+    EXPECT_TRUE(DungeonWindow().noticeCommand);
+    EXPECT_TRUE(DungeonWindow().showImage);
     manager.reset();
 }
