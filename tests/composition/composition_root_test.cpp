@@ -90,6 +90,7 @@
 #include "windows/interface/InterfaceWindows.h"
 #include "ui/CTextLinker.h"
 #include "ui/InterToolTipBox.h"
+#include "framework/MsgTable.h"
 #include "ui/NoticeChat.h"
 #include "windows/interface/InterNotice.h"
 #include "ui/flash/InterWebFlash.h"
@@ -2840,8 +2841,49 @@ TEST_F(CompositionRoot, TheBloodBattleWindowTakesItsHandOffs) {
     ASSERT_TRUE(DungeonWindow().warNotice);
     DungeonWindow().warNotice(3480);
     EXPECT_EQ(battle->textNumber, 3480);
-    EXPECT_TRUE(DungeonWindow().noticeChat);
-    EXPECT_TRUE(DungeonWindow().noticeCommand);
-    EXPECT_TRUE(DungeonWindow().showImage);
+
+    // The dungeon's notices and the war notices reach the notice panel.
+    auto* notice = dynamic_cast<InterNotice*>(manager->Window(InterfaceWindowSlot::kInterNotice));
+    ASSERT_TRUE(notice && notice->chat);
+    auto noticeOf = [&](const char* text) -> const NoticeEntry* {
+        for (const NoticeEntry* e : notice->chat->entries)
+            if (e && std::strcmp(e->text, text) == 0)
+                return e;
+        return nullptr;
+    };
+    DungeonWindow().noticeChat("Boss awake", 10000);
+    DungeonWindow().noticeCommand("Door open");
+    std::strcpy(MainTextTable().GetText(4620), "Gate taken");
+    ShowWarNotice(4620, 2, 5000);
+    const std::pair<const char*, uint32_t> expected[] = {
+        {"Boss awake", 10000}, {"Door open", 30000}, {"Gate taken", 5000}};
+    for (const auto& [text, ms] : expected) {
+        SCOPED_TRACE(text);
+        const NoticeEntry* e = noticeOf(text);
+        ASSERT_NE(e, nullptr);
+        EXPECT_EQ(e->key, 8);
+        EXPECT_EQ(e->duration, ms);
+    }
     manager.reset();
+}
+
+// The instance dungeon's links: the NPC state entries' target and the main bar's dungeon sets
+// wait for their owners.
+TEST_F(CompositionRoot, InstanceDungeonLinksAreFilledOrNamedSeams) {
+    const DungeonLinks& d = DungeonWindow();
+    CheckLinks("DungeonLinks",
+               {
+                   MEMBER(d, npcKind, nullptr),
+                   MEMBER(d, resetNpcTarget, "NPCs (state entry target)"),
+                   MEMBER(d, doorNpcExists, nullptr),
+                   MEMBER(d, deleteDoorNpc, nullptr),
+                   MEMBER(d, openDoor, nullptr),
+                   MEMBER(d, mainBarSet, "HUD actions and gauges (main bar dungeon sets)"),
+                   MEMBER(d, noticeChat, nullptr),
+                   MEMBER(d, noticeCommand, nullptr),
+                   MEMBER(d, showImage, nullptr),
+                   MEMBER(d, npcName, nullptr),
+                   MEMBER(d, warNotice, nullptr),
+                   MEMBER(d, clearTalkPending, nullptr),
+               });
 }

@@ -71,6 +71,16 @@ void ForOthers(F&& f) {
 
 char g_npcName[kNpcNameSize + 1];
 
+// The name of the NPC data table's record of the number, null when the table has none.
+const char* NpcDataName(int number) {
+    const uint8_t* record = FindNpcData(number);
+    if (!record)
+        return nullptr;
+    std::memcpy(g_npcName, record + kNpcNameOffset, kNpcNameSize);
+    g_npcName[kNpcNameSize] = '\0';
+    return g_npcName;
+}
+
 namespace gfx = platform::gfx;
 
 // The death filter's quad: four pre-transformed corners of the largest screen, half-transparent
@@ -363,6 +373,8 @@ void FillDungeonNotices() {
         line += text;
         ProcessNoticeCommand(reinterpret_cast<const uint8_t*>(line.c_str()), line.size() + 1);
     };
+    // The quest box's title: the name in the NPC data table.
+    d.npcName = [](int npc) -> const char* { return NpcDataName(npc); };
     d.showImage = [](const char* name) {
         if (auto* w = g_pIFManager ? dynamic_cast<ImageWindow*>(g_pIFManager->Window(S::kImageWindow))
                                    : nullptr)
@@ -454,12 +466,5 @@ void InstallWarWindows() {
         if (OBJECT* mesh = FindFirstObjectOfClass(kMeshManagerClass))
             PostObjectMessage(mesh, 1118, 0, 0);
     };
-    w.npcName = [](int kind) -> const char* {
-        const uint8_t* record = FindNpcData(kind);
-        if (!record)
-            return nullptr;
-        std::memcpy(g_npcName, record + kNpcNameOffset, kNpcNameSize);
-        g_npcName[kNpcNameSize] = '\0';
-        return g_npcName;
-    };
+    w.npcName = [](int kind) -> const char* { return NpcDataName(kind); };
 }
