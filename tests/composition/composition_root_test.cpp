@@ -153,6 +153,7 @@
 #include "framework/WarState.h"
 #include "model/D3DModel.h"
 #include "npc/NPC1.h"
+#include "npc/NpcLinks.h"
 #include "ui/ButtonClass.h"
 #include "ui/TextBox.h"
 #include "world/map/MapNumbers.h"
@@ -2841,6 +2842,10 @@ TEST_F(CompositionRoot, TheBloodBattleWindowTakesItsHandOffs) {
     ASSERT_TRUE(DungeonWindow().warNotice);
     DungeonWindow().warNotice(3480);
     EXPECT_EQ(battle->textNumber, 3480);
+    ASSERT_TRUE(NpcInterface().warNotice);
+    NpcInterface().warNotice(3529);
+    ASSERT_EQ(battle->textQueue.size(), 1u) << "the war stone's stun waits its turn";
+    EXPECT_EQ(battle->textQueue.front().number, 3529u);
 
     // The dungeon's notices and the war notices reach the notice panel.
     auto* notice = dynamic_cast<InterNotice*>(manager->Window(InterfaceWindowSlot::kInterNotice));

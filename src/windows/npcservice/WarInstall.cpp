@@ -18,6 +18,7 @@
 #include "world/map/MapNumbers.h"
 #include "world/terrain/CTerrain.h"
 #include "npc/NPC1.h"
+#include "npc/NpcLinks.h"
 #include "ui/InterWindow.h"
 #include "windows/chat/InterChat.h"
 #include "windows/interface/HudActions.h"
@@ -341,8 +342,8 @@ void InstallBloodBattle() {
             me->OnMessage(1003, 2, 0);
         }
     };
-    DungeonLinks& d = DungeonWindow();
-    d.warNotice = [](int text) {
+    // The dungeon's boss clock and the war stones' stuns announce a text on the band.
+    auto announce = [](int text) {
         if (CBloodBattle* b = TheBloodBattle()) {
             WarNoticeRecord r;
             r.kind = 1;
@@ -350,6 +351,8 @@ void InstallBloodBattle() {
             b->AddNotice(r);
         }
     };
+    DungeonWindow().warNotice = announce;
+    NpcInterface().warNotice = announce;
 }
 
 // The dungeon's notices on the notice panel and the picture window.
