@@ -2817,7 +2817,14 @@ TEST_F(CompositionRoot, TheBloodBattleWindowTakesItsHandOffs) {
     CBloodBattle* battle = TheBloodBattle();
     ASSERT_NE(battle, nullptr);
 
-    battle->zoneActive[3] = 1;
+    // The manager forwards the server's zone activation to it: group 0, place 4.
+    uint8_t zones[6 + 12] = {0, 0, BloodBattleOpcode::kZones & 0xFF, BloodBattleOpcode::kZones >> 8,
+                             12, 0, 4};
+    {
+        const ReceivedPacketScope scope(static_cast<int>(sizeof zones));
+        manager->OnMessage(1006, reinterpret_cast<intptr_t>(zones), 0);
+    }
+    EXPECT_TRUE(battle->ZoneActive(3));
     EXPECT_TRUE(TerrainHooks().BloodZoneActive(3));
     EXPECT_FALSE(TerrainHooks().BloodZoneActive(4));
     TerrainHooks().SetZoneEntered(true);
