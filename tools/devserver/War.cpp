@@ -6,7 +6,8 @@
 // When the client leaves the ended force war (8724 sub-command 11), the character is taken into
 // the instance dungeon of map 21001 (121): its
 // elapsed clock starts (5702 mode 1 at 0 s) and is set to 1 h 2 min 5 s (5702 mode 2), and the
-// dungeon's first notice follows (5661 kind 1).
+// dungeon's first notice follows (5661 kind 1). A blood-battle zone request (6326) is answered
+// with the zone taken (6327 result 1).
 #include <string>
 
 #include "ByteIo.h"
@@ -28,6 +29,8 @@ constexpr uint32_t kKilledCaptain = 15493;  // side 2's captain: the cut-in of s
 constexpr uint16_t kUserWarp = 121, kDungeonNotice = 5661, kDungeonClock = 5702;
 constexpr int32_t kDungeonMap = 21001;
 constexpr uint32_t kDungeonClockSeconds = 3725;
+// The blood battle's zone request and its answer.
+constexpr uint16_t kZoneRequest = 6326, kZoneResult = 6327;
 
 Bytes DungeonClock(uint32_t seconds, uint8_t mode) {
     Bytes b;
@@ -234,6 +237,26 @@ bool Server::WarRequest(Connection& c, const Bytes& packet) {
             c.war_step = kWarDungeon;
             c.war_next = Now() + kWarStepMs;
         }
+        return true;
+    }
+    if (opcode == kZoneRequest) {
+        if (packet.size() < 6 + 10) {
+            Log(c, "blood battle zone request: short (" + std::to_string(packet.size()) + " bytes)");
+            return true;
+        }
+        const uint32_t id = r.U32();
+        const uint16_t zone = r.U16(), state = r.U16();
+        Log(c, "blood battle : zone request " + std::to_string(zone) + " state " +
+                   std::to_string(state) + " (6326)");
+        // Every zone is taken at once: result 1 (its place's text on the client).
+        Bytes b;
+        ByteWriter w(b);
+        w.U32(id);
+        w.U16(zone);
+        w.U16(0);
+        w.U16(1);
+        w.U16(0);
+        EmitGame(c, 0, kZoneResult, b);
         return true;
     }
     if (opcode == kWarChallenge) {

@@ -114,4 +114,13 @@ TEST_F(WarDemo, TheWalkerAcceptsAChallenge) {
     EXPECT_TRUE(Logged(h, "war challenge : command 10 to Walker (5729)"));
 }
 
+TEST_F(WarDemo, ABloodBattleZoneRequestIsAnsweredWithTheZoneTaken) {
+    // 18 bytes with the size word 0, as the client sends it.
+    a.SendGame(6326, Wire().u32(7).u16(12).u16(0).u16(0).zeros(2).b, 0, 0);
+    Packet result = Next(h, a, 6327);
+    EXPECT_EQ(Le16(result.bytes, 10), 12);
+    EXPECT_EQ(Le16(result.bytes, 14), 1);
+    EXPECT_TRUE(Logged(h, "blood battle : zone request 12 state 0 (6326)"));
+}
+
 }  // namespace
