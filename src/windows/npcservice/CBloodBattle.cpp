@@ -143,6 +143,7 @@ void CBloodBattle::DispatchPacket(const uint8_t* p, int length) {
 }
 
 void CBloodBattle::AddNotice(const WarNoticeRecord& record) {
+    LogLine("war announcement : kind %d number %u", record.kind, record.number);
     if (record.kind == 1) {
         if (textStart != 0)
             textQueue.push_back(record);
@@ -227,6 +228,7 @@ void CBloodBattle::DrawBand(int W, int H, int bandH, uint32_t now) {
         if (t / 2 > W) {
             textStart = StartTick();
             scrolling = 1;
+            LogLine("war announcement band : scrolling text %d", textNumber);
         }
     } else if (scrolling) {
         DrawColorRect(0, y0, W, y0 + bandH, kBandColour);
