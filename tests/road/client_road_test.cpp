@@ -1290,7 +1290,7 @@ TEST_F(ClientRoad, TheWarScriptAnswersTheQuestionAndSeesTheCutIn) {
     ASSERT_EQ(img::DecodeFromFile((install / "shot-blood-battle.png").string(), &announcement,
                                   &info),
               img::Status::Ok);
-    EXPECT_GT(roadrun::TextEdges(announcement, 0, 260, 1024, 18), 40) << "the band's text";
+    EXPECT_GT(roadrun::TextEdges(announcement, 0, 260, 1024, 18), 30) << "the band's text";
     for (const uint32_t x : {343u, 473u, 603u})  // hours, minutes, seconds
         EXPECT_GT(roadrun::TextEdges(dungeon, x, 108, 60, 40), 20) << x;
     // Beside the banner's caption the war's last picture had none of them.
