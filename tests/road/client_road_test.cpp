@@ -1291,6 +1291,18 @@ TEST_F(ClientRoad, TheWarScriptAnswersTheQuestionAndSeesTheCutIn) {
                                   &info),
               img::Status::Ok);
     EXPECT_GT(roadrun::TextEdges(announcement, 0, 260, 1024, 18), 30) << "the band's text";
+    // The band (half the first banner picture's 40 pixels high) darkens the world across the
+    // screen: its rows are darker than the world's just below it.
+    const auto light = [&announcement](uint32_t y0) {
+        long sum = 0;
+        for (uint32_t y = y0; y < y0 + 14; ++y)
+            for (uint32_t x = 0; x < 600; ++x) {
+                const uint32_t c = announcement.Pixel32(x, y);
+                sum += ((c >> 16) & 0xFF) + ((c >> 8) & 0xFF) + (c & 0xFF);
+            }
+        return sum;
+    };
+    EXPECT_LT(light(259) * 10, light(292) * 8) << "the band";
     for (const uint32_t x : {343u, 473u, 603u})  // hours, minutes, seconds
         EXPECT_GT(roadrun::TextEdges(dungeon, x, 108, 60, 40), 20) << x;
     // Beside the banner's caption the war's last picture had none of them.
