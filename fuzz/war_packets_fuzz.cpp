@@ -2,7 +2,8 @@
 // (186 of every kind), leaders (5728) and challenge notices (5730); the force-war window's
 // message (8723, every sub-command), member lists (8725, the count against the payload), player
 // HP (8727) and member upserts (8728); the instance dungeon's notices (5661), clock (5702),
-// result (5714), boss clock (5760) and value text (5988). The first input byte chooses the
+// result (5714), boss clock (5760) and value text (5988); the blood battle's announcements
+// (6320), gates (6323), zones (6325), zone results (6327) and marker (6328). The first input byte chooses the
 // message; the packet is exactly its bytes on the heap, so any read past them is seen. Every few
 // inputs the windows run their frame and draw (the cut-in and the banners included).
 #include <cstddef>
@@ -14,6 +15,7 @@
 #include "FuzzSupport.h"
 #include "net/PacketDispatcher.h"
 #include "windows/interface/IFManager.h"
+#include "windows/npcservice/CBloodBattle.h"
 #include "windows/npcservice/InstanceDungeon.h"
 #include "windows/npcservice/InterNPCWarEx.h"
 #include "windows/npcservice/InterWar.h"
@@ -27,7 +29,10 @@ constexpr uint16_t kOpcodes[] = {WarOpcode::kNotice,        WarOpcode::kLeaders,
                                  ForceWarOpcode::kMembers,   ForceWarOpcode::kPlayerHp,
                                  ForceWarOpcode::kMember,    DungeonOpcode::kNotice,
                                  DungeonOpcode::kClock,      DungeonOpcode::kResult,
-                                 DungeonOpcode::kBossClock,  DungeonOpcode::kValue};
+                                 DungeonOpcode::kBossClock,  DungeonOpcode::kValue,
+                                 BloodBattleOpcode::kNotice, BloodBattleOpcode::kGates,
+                                 BloodBattleOpcode::kZones,  BloodBattleOpcode::kZoneResult,
+                                 BloodBattleOpcode::kMarker};
 constexpr size_t kOpcodeCount = sizeof kOpcodes / sizeof kOpcodes[0];
 
 Bytes Seed(uint8_t which, Bytes payload) {
@@ -116,6 +121,16 @@ std::vector<Bytes> Seeds() {
     Put32(boss, 12, 1);
     seeds.push_back(Seed(10, boss));
     seeds.push_back(Seed(11, Bytes(4, 7)));
+    for (uint8_t kind : {1, 2}) {
+        Bytes notice(72, 0);
+        notice[0] = kind;
+        Put32(notice, 4, kind == 1 ? 590 : 8);
+        std::memcpy(notice.data() + 8, "%s%s%s", 6);
+        seeds.push_back(Seed(12, notice));
+    }
+    seeds.push_back(Seed(13, Bytes(10, 1)));
+    seeds.push_back(Seed(14, Bytes{1, 0, 5, 0, 3, 0, 0, 0, 2, 0, 4, 0}));
+    seeds.push_back(Seed(15, Bytes{0, 0, 0, 0, 7, 0, 0, 0, 1, 0}));
     return seeds;
 }
 
@@ -124,6 +139,7 @@ struct Windows {
     InterWar war{&manager};
     InterNPCWarEx force{nullptr};
     InstanceDungeon dungeon;
+    CBloodBattle battle;
     // The dungeon's maps come in turn, so that the map-bound notices and clocks run too.
     Windows() {
         InterfaceWorld().currentMap = [] {
@@ -165,6 +181,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         w.war.OnMessage(1006, p, 1);
         w.force.OnMessage(1006, p, 1);
         w.dungeon.OnMessage(1006, p, 1);
+        w.battle.OnMessage(1006, p, 1);
     }
     static unsigned calls = 0;
     if (++calls % 16 == 0) {
@@ -175,6 +192,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         w.dungeon.OnMessage(8, 0, 0);
         w.dungeon.OnMessage(kDungeonMapChange, 21001 + 200 * (calls % 3), 0);
         w.dungeon.CatchUpClock();
+        w.battle.Draw();
     }
     return 0;
 }

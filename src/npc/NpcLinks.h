@@ -41,6 +41,8 @@ struct NpcInterfaceLinks {
     // The interface manager's message 8 (param 0xFFFF: a town NPC was struck, extra its number).
     std::function<void(intptr_t param, intptr_t extra)> managerMessage;
     std::function<void(int text, int colour)> addSysMessage;
+    // A text announcement of the war notices (the war stones' stuns).
+    std::function<void(int text)> warNotice;
     std::function<void(int seconds)> startTimer;
     std::function<void()> stopTimer;
     // The quest mark bits the NPC of the number wears (in progress 1, to hand in 2, to take 4).

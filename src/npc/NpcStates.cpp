@@ -385,11 +385,11 @@ void TcNpcStun::Enter(NPC1* npc) {
     npc->action = NpcAction::kStunStart;
     npc->PlayMotion(330, kPlayLoop);
     npc->SetEffect(5);
-    if (NpcInterface().addSysMessage) {
+    if (NpcInterface().warNotice) {
         if (npc->npcNumber == 15410)
-            NpcInterface().addSysMessage(3529, 9);
+            NpcInterface().warNotice(3529);
         else if (npc->npcNumber == 15411)
-            NpcInterface().addSysMessage(3530, 9);
+            NpcInterface().warNotice(3530);
     }
     npc->fadeValue = 1.0f;
     npc->dead = 0;

@@ -90,6 +90,7 @@
 #include "windows/interface/InterfaceWindows.h"
 #include "ui/CTextLinker.h"
 #include "ui/InterToolTipBox.h"
+#include "framework/MsgTable.h"
 #include "ui/NoticeChat.h"
 #include "windows/interface/InterNotice.h"
 #include "ui/flash/InterWebFlash.h"
@@ -112,6 +113,7 @@
 #include "world/region/CMobRegionMng.h"
 #include "world/sky/CSky.h"
 #include "world/terrain/TerrainLinks.h"
+#include "world/terrain/TerrainNeighbours.h"
 #include "character/CBalloonMng.h"
 #include "character/CPinoDeburp.h"
 #include "character/PinokioAround.h"
@@ -159,6 +161,8 @@
 #include "world/map/MapNumbers.h"
 #include "windows/npcservice/NpcServiceRegistry.h"
 #include "windows/npcservice/WarInstall.h"
+#include "windows/npcservice/CBloodBattle.h"
+#include "windows/npcservice/InstanceDungeon.h"
 #include "windows/skills/InterMugong.h"
 #include "windows/slots/MugongClass.h"
 #include "windows/status/InterStatus.h"
@@ -182,7 +186,6 @@ const std::set<std::string>& StillToCome() {
         "wars",
         "skills",
         "HUD actions and gauges",
-        "blood battle",
         "text input",
     };
     return names;
@@ -1441,7 +1444,7 @@ TEST_F(CompositionRoot, MapLoadingLinksAreFilledOrNamedSeams) {
                                          FILLED(C, ResetMacroToggles),
                                          FILLED(C, ResetMiniMapNumber),
                                          FILLED(C, SetMiniMap),
-                                         SEAM(C, CollectBloodBattleEvents, "blood battle"),
+                                         FILLED(C, CollectBloodBattleEvents),
                                          FILLED(C, RefreshDungeonClock),
                                      });
     }
@@ -1836,7 +1839,7 @@ TEST_F(CompositionRoot, ItemUseLinksAreFilledOrNamedSeams) {
                    MEMBER(u, cameraViewState, "wars (camera view state)"),
                    MEMBER(u, buffFamily, nullptr),
                    MEMBER(u, lastGuardedResult, nullptr),
-                   MEMBER(u, bloodBattleAllows, "blood battle"),
+                   MEMBER(u, bloodBattleAllows, nullptr),
                    MEMBER(u, npcDialogueOpen, "NPCs (dialogue)"),
                    MEMBER(u, coupleState, nullptr),
                    MEMBER(u, chatPendingCommand, nullptr),
@@ -2101,8 +2104,8 @@ TEST_F(CompositionRoot, TheChatWindowIsInItsSlotAndItsLinksAreFilledOrNamedSeams
                    MEMBER(c, tradeLine, nullptr),
                    MEMBER(c, abilityResetLine, "item windows (ability-reset window)"),
                    MEMBER(c, forceWarStatus, nullptr),
-                   MEMBER(c, bloodBattleState, "blood battle"),
-                   MEMBER(c, drawBloodBattle, "blood battle"),
+                   MEMBER(c, bloodBattleState, nullptr),
+                   MEMBER(c, drawBloodBattle, nullptr),
                    MEMBER(c, clearShoutItemMarks, nullptr),
                    MEMBER(c, useShoutItem, nullptr),
                });
@@ -2830,4 +2833,116 @@ TEST_F(CompositionRoot, TheLimbTrailSwitchReachesTheNpcAndItsTrailsTheManagers) 
     if (!TheEffectManager()) {
         EXPECT_EQ(NpcEffects().limbTrail(0), nullptr);
     }
+}
+
+namespace {
+
+// A map whose event manager knows where its events stand.
+class PlacedEvents : public MapEventLink, public TerrainEvents {
+public:
+    void OpenEvent(uint32_t) override {}
+    void CloseEvent(uint32_t) override {}
+    bool FindEvent(int key, platform::gfx::D3DXVECTOR3& position) override {
+        if (key < 0 || key >= 2)
+            return false;
+        position = platform::gfx::D3DXVECTOR3(10.0f * (key + 1), 0.0f, -5.0f);
+        return true;
+    }
+};
+PlacedEvents* g_placed = nullptr;
+MapEventLink* Placed() {
+    return g_placed;
+}
+
+}  // namespace
+
+// The blood-battle window in slot 27: the terrain's move test, the item use, the map load and
+// the dungeon's boss clock reach the one the manager built.
+TEST_F(CompositionRoot, TheBloodBattleWindowTakesItsHandOffs) {
+    ASSERT_TRUE(InterfaceWindowRegistration(InterfaceWindowSlot::kCBloodBattle).build);
+    auto manager = std::make_unique<IFManager>();
+    CBloodBattle* battle = TheBloodBattle();
+    ASSERT_NE(battle, nullptr);
+
+    // The manager forwards the server's zone activation to it: group 0, place 4.
+    uint8_t zones[6 + 12] = {0, 0, BloodBattleOpcode::kZones & 0xFF, BloodBattleOpcode::kZones >> 8,
+                             12, 0, 4};
+    {
+        const ReceivedPacketScope scope(static_cast<int>(sizeof zones));
+        manager->OnMessage(1006, reinterpret_cast<intptr_t>(zones), 0);
+    }
+    EXPECT_TRUE(battle->ZoneActive(3));
+    EXPECT_TRUE(TerrainHooks().BloodZoneActive(3));
+    EXPECT_FALSE(TerrainHooks().BloodZoneActive(4));
+    TerrainHooks().SetZoneEntered(true);
+    EXPECT_TRUE(battle->ringFlag);
+    EXPECT_TRUE(TerrainHooks().ZoneEntered());
+
+    EXPECT_TRUE(ItemUseLinks().bloodBattleAllows(1000000617));
+    EXPECT_FALSE(ItemUseLinks().bloodBattleAllows(1008000110));
+
+    PlacedEvents events;
+    g_placed = &events;
+    const MapEventProvider saved = GetMapEventProvider();
+    SetMapEventProvider(&Placed);
+    MapInterface().CollectBloodBattleEvents();
+    SetMapEventProvider(saved);
+    g_placed = nullptr;
+    EXPECT_FLOAT_EQ(battle->zoneMatrix[0]._41, 10.0f);
+    EXPECT_FLOAT_EQ(battle->zoneMatrix[1]._41, 20.0f);
+    EXPECT_FLOAT_EQ(battle->zoneMatrix[1]._43, -5.0f);
+    EXPECT_FLOAT_EQ(battle->zoneMatrix[2]._41, 0.0f);
+
+    ASSERT_TRUE(DungeonWindow().warNotice);
+    DungeonWindow().warNotice(3480);
+    EXPECT_EQ(battle->textNumber, 3480);
+    ASSERT_TRUE(NpcInterface().warNotice);
+    NpcInterface().warNotice(3529);
+    ASSERT_EQ(battle->textQueue.size(), 1u) << "the war stone's stun waits its turn";
+    EXPECT_EQ(battle->textQueue.front().number, 3529u);
+
+    // The dungeon's notices and the war notices reach the notice panel.
+    auto* notice = dynamic_cast<InterNotice*>(manager->Window(InterfaceWindowSlot::kInterNotice));
+    ASSERT_TRUE(notice && notice->chat);
+    auto noticeOf = [&](const char* text) -> const NoticeEntry* {
+        for (const NoticeEntry* e : notice->chat->entries)
+            if (e && std::strcmp(e->text, text) == 0)
+                return e;
+        return nullptr;
+    };
+    DungeonWindow().noticeChat("Boss awake", 10000);
+    DungeonWindow().noticeCommand("Door open");
+    std::strcpy(MainTextTable().GetText(4620), "Gate taken");
+    ShowWarNotice(4620, 2, 5000);
+    const std::pair<const char*, uint32_t> expected[] = {
+        {"Boss awake", 10000}, {"Door open", 30000}, {"Gate taken", 5000}};
+    for (const auto& [text, ms] : expected) {
+        SCOPED_TRACE(text);
+        const NoticeEntry* e = noticeOf(text);
+        ASSERT_NE(e, nullptr);
+        EXPECT_EQ(e->key, 8);
+        EXPECT_EQ(e->duration, ms);
+    }
+    manager.reset();
+}
+
+// The instance dungeon's links: the NPC state entries' target and the main bar's dungeon sets
+// wait for their owners.
+TEST_F(CompositionRoot, InstanceDungeonLinksAreFilledOrNamedSeams) {
+    const DungeonLinks& d = DungeonWindow();
+    CheckLinks("DungeonLinks",
+               {
+                   MEMBER(d, npcKind, nullptr),
+                   MEMBER(d, resetNpcTarget, "NPCs (state entry target)"),
+                   MEMBER(d, doorNpcExists, nullptr),
+                   MEMBER(d, deleteDoorNpc, nullptr),
+                   MEMBER(d, openDoor, nullptr),
+                   MEMBER(d, mainBarSet, "HUD actions and gauges (main bar dungeon sets)"),
+                   MEMBER(d, noticeChat, nullptr),
+                   MEMBER(d, noticeCommand, nullptr),
+                   MEMBER(d, showImage, nullptr),
+                   MEMBER(d, npcName, nullptr),
+                   MEMBER(d, warNotice, nullptr),
+                   MEMBER(d, clearTalkPending, nullptr),
+               });
 }

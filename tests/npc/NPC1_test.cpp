@@ -291,6 +291,22 @@ TEST_F(NpcWorld, AStunOffRunsTheClosingStepAndReturnsTheNpcToTheLiving) {
     EXPECT_EQ(TheCharParser().NpcEntry(10001)->record[4], 1);
 }
 
+TEST_F(NpcWorld, TheWarStonesStunsAnnounceThemselves) {
+    const NpcInterfaceLinks saved = NpcInterface();
+    std::vector<int> texts;
+    NpcInterface().warNotice = [&](int text) { texts.push_back(text); };
+    int id = 10001;
+    for (int kind : {15410, 15411, static_cast<int>(kMonster)}) {
+        WriteMonster(kind, {21, 22, 330, 331, 332}, 480);
+        NPC1* n = Make(id++, kind);
+        n->SetStunState(1, 1);
+        n->OnMessage(NpcMessage::kStun, 0, 0);
+        EXPECT_TRUE(n->Machine()->IsInState(TcNpcStun::Instance())) << kind;
+    }
+    NpcInterface() = saved;
+    EXPECT_EQ(texts, (std::vector<int>{3529, 3530}));
+}
+
 TEST_F(NpcWorld, AReplacedModelIsReleased) {
     WriteMonster(kMonster, {21, 22});
     NPC1* n = Make(10001, kMonster);

@@ -1285,7 +1285,7 @@ TEST_F(ClientRoad, TheTradeScriptTradesAPotionWithTheWalker) {
 // The war road (scripts/war-road.input): into the world on map 801 with the demo wars; the
 // notice line and scores, yes on the force war's question, the captain kill's cut-in, the war's
 // end held behind it, the victory banner and the point board; then the instance dungeon of map
-// 21001 with its elapsed clock at the top of the screen.
+// 21001 with its elapsed clock at the top of the screen, and the war announcement's text band.
 TEST_F(ClientRoad, TheWarScriptAnswersTheQuestionAndSeesTheCutIn) {
     WriteDemo();
     const int loginPort = StartServer({"--seed-characters", "--npcs", "0", "--map", "801",
@@ -1296,7 +1296,8 @@ TEST_F(ClientRoad, TheWarScriptAnswersTheQuestionAndSeesTheCutIn) {
     std::vector<std::string> stages;
     std::string shots = roadrun::ShotFrames(plan, install, &stages);
     EXPECT_EQ(stages,
-              (std::vector<std::string>{"war", "question", "cut-in", "war-board", "dungeon"}));
+              (std::vector<std::string>{"war", "question", "cut-in", "war-board", "dungeon",
+                                        "blood-battle"}));
     ASSERT_EQ(RunClient(loginPort, {"CLIENT_EXIT_AFTER_FRAMES=" + std::to_string(plan.frames),
                                     std::string("CLIENT_INPUT=") + WAR_INPUT,
                                     "CLIENT_SCREENSHOT_FRAMES=" + shots}),
@@ -1328,6 +1329,14 @@ TEST_F(ClientRoad, TheWarScriptAnswersTheQuestionAndSeesTheCutIn) {
     EXPECT_LT(lineAt("kill cut-in : kind 1"), end);
     EXPECT_LT(end, lineAt("force war banner : winner 1"));
     EXPECT_LT(lineAt("war leave button shown"), lineAt("force war request : sub 11 value 1"));
+    // The war announcement follows the dungeon's clock on the server's clock; its band scrolls
+    // before the last picture.
+    const size_t announced = lineAt("war announcement : kind 1 number 4620");
+    EXPECT_LT(lineAt("dungeon clock : mode 2 seconds 3725"), announced);
+    EXPECT_LT(announced, lineAt("war announcement band : scrolling text 4620"));
+    EXPECT_LT(lineAt("war announcement band : scrolling text 4620"),
+              log.find("shot-blood-battle.png : 1"));
+    EXPECT_NE(log.find("shot-blood-battle.png : 1"), std::string::npos);
     EXPECT_FALSE(Contains(log, "gave up waiting"));
     const std::string slog = ReadFile(ServerLog());
     SCOPED_TRACE(slog);
@@ -1335,6 +1344,7 @@ TEST_F(ClientRoad, TheWarScriptAnswersTheQuestionAndSeesTheCutIn) {
     EXPECT_TRUE(Contains(slog, "force war answer : sub 11 value 1 (8724)"));
     EXPECT_TRUE(Contains(slog, "dungeon: warp to map 21001 (121)"));
     EXPECT_TRUE(Contains(slog, "dungeon: clock started and set to 3725 s, notice 1 (5702, 5661)"));
+    EXPECT_TRUE(Contains(slog, "war announcement : text 4620 (6320)"));
 
     // The dungeon's clock stands at the top centre (from y 110) in the hours layout: the digit
     // pictures' captions and borders of its hours, minutes and seconds (x 340 to 670) are drawn
@@ -1346,6 +1356,25 @@ TEST_F(ClientRoad, TheWarScriptAnswersTheQuestionAndSeesTheCutIn) {
     ASSERT_EQ(img::DecodeFromFile((install / "shot-dungeon.png").string(), &dungeon, &info),
               img::Status::Ok);
     EXPECT_GT(roadrun::TextEdges(dungeon, 340, 108, 330, 40), 100) << "the clock's digits";
+    // The war announcement's text (yellow over its black shadow) in the band's rows at a third
+    // of the height (y 256 + 6 to 19), come in from the right.
+    img::Image announcement;
+    ASSERT_EQ(img::DecodeFromFile((install / "shot-blood-battle.png").string(), &announcement,
+                                  &info),
+              img::Status::Ok);
+    EXPECT_GT(roadrun::TextEdges(announcement, 0, 260, 1024, 18), 30) << "the band's text";
+    // The band (half the first banner picture's 40 pixels high) darkens the world across the
+    // screen: its rows are darker than the world's just below it.
+    const auto light = [&announcement](uint32_t y0) {
+        long sum = 0;
+        for (uint32_t y = y0; y < y0 + 14; ++y)
+            for (uint32_t x = 0; x < 600; ++x) {
+                const uint32_t c = announcement.Pixel32(x, y);
+                sum += ((c >> 16) & 0xFF) + ((c >> 8) & 0xFF) + (c & 0xFF);
+            }
+        return sum;
+    };
+    EXPECT_LT(light(259) * 10, light(292) * 8) << "the band";
     for (const uint32_t x : {343u, 473u, 603u})  // hours, minutes, seconds
         EXPECT_GT(roadrun::TextEdges(dungeon, x, 108, 60, 40), 20) << x;
     // Beside the banner's caption the war's last picture had none of them.

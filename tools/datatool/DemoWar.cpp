@@ -1,9 +1,10 @@
 // The war windows' pictures of the demo install: the score digits 1 to 9 (the 0 is the
 // countdown clock's), the VS and side labels, the result pictures, the force war's question,
-// revival, entry and leave buttons, gauges, point board, auto-target box, banners and the kill
-// cut-in's background and captions. Each carries a caption so the road's pictures show which
-// is drawn.
+// revival, entry and leave buttons, gauges, point board, auto-target box, banners, the kill
+// cut-in's background and captions, and the war announcements' banners. Each carries a caption
+// so the road's pictures show which is drawn.
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "Demo.h"
@@ -61,6 +62,15 @@ bool WriteWarDemo(const std::string& installDir, std::string* error) {
         for (const char* w : {"800", "1024", "1280", "1600", "1680"})
             images.push_back({d + "group_war_win_gr_" + s + "_" + w + ".bmp", 256, 256, B});
     }
+    // The war announcements' banners; the text band takes half the height of the first.
+    const std::pair<const char*, const char*> banners[] = {
+        {"first_war_start_50.bmp", "First war begins"}, {"first_war_end_50.bmp", "First war ends"},
+        {"second_war_start_50.bmp", "Second war begins"},
+        {"second_war_end_50.bmp", "Second war ends"},
+        {"third_war_start_50.bmp", "Third war begins"}, {"third_war_end_50.bmp", "Third war ends"},
+        {"last_war_start_50.bmp", "Last war begins"}, {"gosu_appear_50.bmp", "A master appears"}};
+    for (const auto& [file, caption] : banners)
+        images.push_back({d + file, 300, 40, B, caption});
     for (const DemoImage& image : images)
         if (!WriteDemoImage(installDir, image, error))
             return false;

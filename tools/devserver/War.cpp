@@ -6,7 +6,9 @@
 // When the client leaves the ended force war (8724 sub-command 11), the character is taken into
 // the instance dungeon of map 21001 (121): its
 // elapsed clock starts (5702 mode 1 at 0 s) and is set to 1 h 2 min 5 s (5702 mode 2), and the
-// dungeon's first notice follows (5661 kind 1).
+// dungeon's first notice follows (5661 kind 1), then a war announcement for the text band (6320
+// kind 1, text 4620 naming Hero). A blood-battle zone request (6326) is answered
+// with the zone taken (6327 result 1).
 #include <string>
 
 #include "ByteIo.h"
@@ -28,6 +30,11 @@ constexpr uint32_t kKilledCaptain = 15493;  // side 2's captain: the cut-in of s
 constexpr uint16_t kUserWarp = 121, kDungeonNotice = 5661, kDungeonClock = 5702;
 constexpr int32_t kDungeonMap = 21001;
 constexpr uint32_t kDungeonClockSeconds = 3725;
+// The blood battle's zone request and its answer.
+constexpr uint16_t kZoneRequest = 6326, kZoneResult = 6327;
+// The war announcement after the dungeon's clock: a text of the band with one name.
+constexpr uint16_t kWarAnnouncement = 6320;
+constexpr uint32_t kAnnouncementText = 4620;
 
 Bytes DungeonClock(uint32_t seconds, uint8_t mode) {
     Bytes b;
@@ -203,6 +210,21 @@ void Server::WarTick(Connection& c) {
             w.U32(0);
             EmitGame(c, 0, kDungeonNotice, notice);
             Log(c, "dungeon: clock started and set to 3725 s, notice 1 (5702, 5661)");
+            return;
+        }
+        case kWarDungeon + 2: {
+            // The war notices' text band (on the war server's channel type 3 it is drawn on
+            // every map).
+            Bytes notice;
+            ByteWriter w(notice);
+            w.U16(1);
+            w.U16(0);
+            w.U32(kAnnouncementText);
+            w.FixedText("Hero", 21);
+            w.FixedText("", 21);
+            w.FixedText("", 22);
+            EmitGame(c, 0, kWarAnnouncement, notice);
+            Log(c, "war announcement : text 4620 (6320)");
             c.war_step = -1;
             return;
         }
@@ -234,6 +256,26 @@ bool Server::WarRequest(Connection& c, const Bytes& packet) {
             c.war_step = kWarDungeon;
             c.war_next = Now() + kWarStepMs;
         }
+        return true;
+    }
+    if (opcode == kZoneRequest) {
+        if (packet.size() < 6 + 10) {
+            Log(c, "blood battle zone request: short (" + std::to_string(packet.size()) + " bytes)");
+            return true;
+        }
+        const uint32_t id = r.U32();
+        const uint16_t zone = r.U16(), state = r.U16();
+        Log(c, "blood battle : zone request " + std::to_string(zone) + " state " +
+                   std::to_string(state) + " (6326)");
+        // Every zone is taken at once: result 1 (its place's text on the client).
+        Bytes b;
+        ByteWriter w(b);
+        w.U32(id);
+        w.U16(zone);
+        w.U16(0);
+        w.U16(1);
+        w.U16(0);
+        EmitGame(c, 0, kZoneResult, b);
         return true;
     }
     if (opcode == kWarChallenge) {

@@ -53,7 +53,7 @@ InterfaceWindowOps MiniMapOps() {
 
 // What the map load asks of the interface: the mini map forgets its map before a load and
 // hears the loaded map through the interface manager afterwards. The other windows the load
-// tells (guild, macro, blood battle, instance dungeon) add their parts here when they exist.
+// tells (guild, macro, blood battle, instance dungeon) add their parts here.
 class InterfaceMapLink : public MapInterfaceLink {
 public:
     void ResetMiniMapNumber() override { ::ResetMiniMapNumber(); }
@@ -71,6 +71,11 @@ public:
     void RefreshDungeonClock() override {
         if (InstanceDungeonLink* dungeon = DungeonOverlayLink())
             dungeon->CatchUpClock();
+    }
+    // The blood-battle window takes its zones' places from the map's events.
+    void CollectBloodBattleEvents() override {
+        if (g_pIFManager)
+            g_pIFManager->Query(S::kCBloodBattle, Q::kLoadZoneEvents, 0);
     }
     void NotifyGuildWindow(int32_t map) override {
         if (OBJECT* guild = g_pIFManager ? g_pIFManager->Window(S::kInterMunpa) : nullptr)

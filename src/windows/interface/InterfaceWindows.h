@@ -194,6 +194,7 @@ enum class InterfaceQuery : int {
     kAutoPlayNoHit,       // auto-play window: the own attack hit nothing (a random step follows)
     kAutoPlayCombat,      // auto-play window: the own character acted in a fight
     kAutoPlayRevived,     // auto-play window: the own character was warped (a revival's end)
+    kLoadZoneEvents,      // blood-battle window: takes the zone places from the loaded map
 };
 
 // The map load's message to the macro window: its toggle actions go off.

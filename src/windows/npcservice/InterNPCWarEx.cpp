@@ -26,6 +26,7 @@
 #include "windows/interface/IFManager.h"
 #include "windows/interface/ManagerMessages.h"
 #include "windows/interface/PacketFields.h"
+#include "windows/npcservice/CBloodBattle.h"
 #include "windows/npcservice/InterWar.h"
 
 namespace {
@@ -667,6 +668,8 @@ void InterNPCWarEx::OnWarMessage(const ForceWarMessage& m, const uint8_t*, int) 
                 SysLine(number);
             else if (m.c == 1 && warType != 2)
                 ShowNoticeLine(TextOf(number), 1, 0);
+            else if (m.c == 1)
+                ShowWarNotice(number, 2, 5000);
             break;
         }
         case 9:

@@ -1,5 +1,6 @@
 #include "windows/npcservice/WarInstall.h"
 
+#include <cstdio>
 #include <cstring>
 #include <string>
 
@@ -17,6 +18,7 @@
 #include "world/map/MapNumbers.h"
 #include "world/terrain/CTerrain.h"
 #include "npc/NPC1.h"
+#include "npc/NpcLinks.h"
 #include "ui/InterWindow.h"
 #include "windows/chat/InterChat.h"
 #include "windows/interface/HudActions.h"
@@ -24,6 +26,11 @@
 #include "windows/interface/InterfaceWindows.h"
 #include "windows/interface/SharedOperations.h"
 #include "windows/interface/ManagerMessages.h"
+#include "windows/interface/InterNotice.h"
+#include "windows/slots/ItemUse.h"
+#include "ui/ImageControls.h"
+#include "ui/NoticeChat.h"
+#include "windows/npcservice/CBloodBattle.h"
 #include "windows/npcservice/InstanceDungeon.h"
 #include "windows/npcservice/InterNPCWarEx.h"
 #include "windows/npcservice/InterNpc.h"
@@ -64,6 +71,16 @@ void ForOthers(F&& f) {
 }
 
 char g_npcName[kNpcNameSize + 1];
+
+// The name of the NPC data table's record of the number, null when the table has none.
+const char* NpcDataName(int number) {
+    const uint8_t* record = FindNpcData(number);
+    if (!record)
+        return nullptr;
+    std::memcpy(g_npcName, record + kNpcNameOffset, kNpcNameSize);
+    g_npcName[kNpcNameSize] = '\0';
+    return g_npcName;
+}
 
 namespace gfx = platform::gfx;
 
@@ -288,10 +305,92 @@ void InstallInstanceDungeon() {
     };
 }
 
+// The blood-battle window in the manager's slot 27: the map load hands it the zone places, the
+// item use asks it on map 8001, the chat's draw pass draws it, the dungeon's boss clock and the
+// server's war texts reach its announcements.
+void InstallBloodBattle() {
+    InterfaceWindowOps ops;
+    ops.build = [](IFManager& manager, WindowPositions&) -> OBJECT* {
+        auto* b = new CBloodBattle;
+        b->owner = &manager;
+        return b;
+    };
+    ops.query = [](OBJECT* window, InterfaceQuery query, intptr_t) -> intptr_t {
+        auto* b = dynamic_cast<CBloodBattle*>(window);
+        if (!b || query != InterfaceQuery::kLoadZoneEvents)
+            return 0;
+        b->LoadZoneEvents();
+        return 1;
+    };
+    RegisterInterfaceWindow(S::kCBloodBattle, std::move(ops));
+    ItemUseLinks().bloodBattleAllows = [](uint64_t id) {
+        CBloodBattle* b = TheBloodBattle();
+        return !b || b->IsItemAllowed(id);
+    };
+    ChatWorld().bloodBattleState = [] {
+        LoadingServerKindSource kind = GetLoadingServerKindSource();
+        return kind ? kind() : 0;
+    };
+    ChatWorld().drawBloodBattle = [] {
+        if (CBloodBattle* b = TheBloodBattle())
+            b->Draw();
+    };
+    BloodBattleWindow().stopOwnCharacter = [] {
+        if (Pinokio* me = Me()) {
+            me->m_moveState = 0;
+            me->m_savedMoveState = 0;
+            me->OnMessage(1003, 2, 0);
+        }
+    };
+    // The dungeon's boss clock and the war stones' stuns announce a text on the band.
+    auto announce = [](int text) {
+        if (CBloodBattle* b = TheBloodBattle()) {
+            WarNoticeRecord r;
+            r.kind = 1;
+            r.number = static_cast<uint32_t>(text);
+            b->AddNotice(r);
+        }
+    };
+    DungeonWindow().warNotice = announce;
+    NpcInterface().warNotice = announce;
+}
+
+// The dungeon's notices on the notice panel and the picture window.
+void FillDungeonNotices() {
+    DungeonLinks& d = DungeonWindow();
+    d.noticeChat = [](const char* text, uint32_t ms) {
+        auto* notice = g_pIFManager ? dynamic_cast<InterNotice*>(
+                                          g_pIFManager->Window(S::kInterNotice))
+                                    : nullptr;
+        if (!notice || !notice->chat)
+            return;
+        auto* entry = new NoticeEntry;
+        std::snprintf(entry->text, sizeof entry->text, "%s", text);
+        entry->key = kNoticeKeyOrdinary;
+        entry->duration = ms;
+        notice->chat->AddNotice(entry, true);
+    };
+    // A command line whose type, time and kind read as 0: the panel's defaults (kind 8, 30 s).
+    d.noticeCommand = [](const char* text) {
+        std::string line(kNoticeCommandTextAt, '\0');
+        line += text;
+        ProcessNoticeCommand(reinterpret_cast<const uint8_t*>(line.c_str()), line.size() + 1);
+    };
+    // The quest box's title: the name in the NPC data table.
+    d.npcName = [](int npc) -> const char* { return NpcDataName(npc); };
+    d.showImage = [](const char* name) {
+        if (auto* w = g_pIFManager ? dynamic_cast<ImageWindow*>(g_pIFManager->Window(S::kImageWindow))
+                                   : nullptr)
+            w->ShowImage(name);
+    };
+}
+
 }  // namespace
 
 void InstallWarWindows() {
     InstallInstanceDungeon();
+    InstallBloodBattle();
+    FillDungeonNotices();
     InterfaceWindowOps ops;
     ops.build = [](IFManager& manager, WindowPositions&) -> OBJECT* {
         return new InterWar(&manager);
@@ -370,12 +469,5 @@ void InstallWarWindows() {
         if (OBJECT* mesh = FindFirstObjectOfClass(kMeshManagerClass))
             PostObjectMessage(mesh, 1118, 0, 0);
     };
-    w.npcName = [](int kind) -> const char* {
-        const uint8_t* record = FindNpcData(kind);
-        if (!record)
-            return nullptr;
-        std::memcpy(g_npcName, record + kNpcNameOffset, kNpcNameSize);
-        g_npcName[kNpcNameSize] = '\0';
-        return g_npcName;
-    };
+    w.npcName = [](int kind) -> const char* { return NpcDataName(kind); };
 }

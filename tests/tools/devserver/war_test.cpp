@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <string>
 
 #include "Road.h"
 
@@ -102,6 +103,12 @@ TEST_F(WarDemo, TheSideWarThenTheForceWarAfterTheYes) {
     EXPECT_EQ(Le32(set.bytes, 6), 3725u);
     EXPECT_EQ(set.bytes[6 + 4], 2);
     EXPECT_EQ(Le32(Next(h, a, 5661).bytes, 6), 1u);
+    // Then a war announcement for the text band: kind 1, text 4620 naming Hero.
+    Packet announcement = Step(6320);
+    ASSERT_EQ(announcement.bytes.size(), 6u + 72u);
+    EXPECT_EQ(Le16(announcement.bytes, 6), 1);
+    EXPECT_EQ(Le32(announcement.bytes, 10), 4620u);
+    EXPECT_EQ(std::string(reinterpret_cast<const char*>(announcement.bytes.data()) + 14), "Hero");
     h.Advance(5000);
     EXPECT_TRUE(h.Quiet(a));
 }
@@ -112,6 +119,15 @@ TEST_F(WarDemo, TheWalkerAcceptsAChallenge) {
     EXPECT_EQ(Le16(accepted.bytes, 6), 23);
     EXPECT_EQ(Le16(accepted.bytes, 10), 2999);
     EXPECT_TRUE(Logged(h, "war challenge : command 10 to Walker (5729)"));
+}
+
+TEST_F(WarDemo, ABloodBattleZoneRequestIsAnsweredWithTheZoneTaken) {
+    // 18 bytes with the size word 0, as the client sends it.
+    a.SendGame(6326, Wire().u32(7).u16(12).u16(0).u16(0).zeros(2).b, 0, 0);
+    Packet result = Next(h, a, 6327);
+    EXPECT_EQ(Le16(result.bytes, 10), 12);
+    EXPECT_EQ(Le16(result.bytes, 14), 1);
+    EXPECT_TRUE(Logged(h, "blood battle : zone request 12 state 0 (6326)"));
 }
 
 }  // namespace

@@ -18,6 +18,7 @@
 #include "windows/interface/InterfaceWindows.h"
 #include "windows/status/StatusCommon.h"
 #include "world/terrain/CTerrain.h"
+#include "windows/npcservice/CBloodBattle.h"
 #include "world/terrain/TerrainLinks.h"
 
 using namespace status_common;
@@ -35,8 +36,8 @@ InterPkPropensityQuestNotice* Notice() {
                         : nullptr;
 }
 
-// The world's movement triggers, with the notice's two filled; every other operation is the
-// links installed before.
+// The world's movement triggers, with the notice's two and the blood battle's zones filled;
+// every other operation is the links installed before.
 class NoticeTerrainLinks : public TerrainLinks {
 public:
     explicit NoticeTerrainLinks(TerrainLinks* rest) : rest_(rest) {}
@@ -54,10 +55,14 @@ public:
         if (InterPkPropensityQuestNotice* n = Notice())
             n->Close();
     }
-    bool BloodZoneActive(int zone) override { return rest_ && rest_->BloodZoneActive(zone); }
+    // The blood-battle window keeps the zones and the ring flag and sends the zone requests.
+    bool BloodZoneActive(int zone) override {
+        CBloodBattle* b = TheBloodBattle();
+        return b && b->ZoneActive(zone);
+    }
     void RequestBloodZone(int zone, int flag) override {
-        if (rest_)
-            rest_->RequestBloodZone(zone, flag);
+        if (CBloodBattle* b = TheBloodBattle())
+            b->SendZoneRequest(zone, flag);
     }
     bool PovCheckOn() override { return rest_ && rest_->PovCheckOn(); }
     bool LocalCharacterExists() override { return rest_ && rest_->LocalCharacterExists(); }
@@ -66,10 +71,13 @@ public:
     }
     int OwnPropensity() override { return rest_ ? rest_->OwnPropensity() : 1; }
     int OwnSideValue() override { return rest_ ? rest_->OwnSideValue() : 0; }
-    bool ZoneEntered() override { return rest_ && rest_->ZoneEntered(); }
+    bool ZoneEntered() override {
+        CBloodBattle* b = TheBloodBattle();
+        return b && b->ringFlag;
+    }
     void SetZoneEntered(bool entered) override {
-        if (rest_)
-            rest_->SetZoneEntered(entered);
+        if (CBloodBattle* b = TheBloodBattle())
+            b->ringFlag = entered;
     }
 
 private:
