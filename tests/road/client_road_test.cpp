@@ -1335,6 +1335,8 @@ TEST_F(ClientRoad, TheWarScriptAnswersTheQuestionAndSeesTheCutIn) {
     EXPECT_LT(lineAt("dungeon clock : mode 2 seconds 3725"), announced);
     EXPECT_LT(announced, lineAt("war announcement band : scrolling text 4620"));
     EXPECT_LT(lineAt("war announcement band : scrolling text 4620"),
+              lineAt("war announcement band : text 4620 in full view"));
+    EXPECT_LT(lineAt("war announcement band : text 4620 in full view"),
               log.find("shot-blood-battle.png : 1"));
     EXPECT_NE(log.find("shot-blood-battle.png : 1"), std::string::npos);
     EXPECT_FALSE(Contains(log, "gave up waiting"));

@@ -163,6 +163,7 @@ void CBloodBattle::StartText(const WarNoticeRecord& record) {
     textStart = StartTick();
     textNumber = static_cast<int32_t>(record.number);
     scrolling = closing = 0;
+    textInFullView = 0;
     const std::string a = Field(record.first, sizeof record.first),
                       b = Field(record.second, sizeof record.second),
                       c = Field(record.third, sizeof record.third);
@@ -233,9 +234,12 @@ void CBloodBattle::DrawBand(int W, int H, int bandH, uint32_t now) {
     } else if (scrolling) {
         DrawColorRect(0, y0, W, y0 + bandH, kBandColour);
         const int64_t x = W - t / 10;
-        const int64_t right =
-            x + std::min<int64_t>(kUiTextCharWidth * static_cast<int64_t>(std::strlen(bandText)),
-                                  W - x);
+        const int64_t textWidth = kUiTextCharWidth * static_cast<int64_t>(std::strlen(bandText));
+        const int64_t right = x + std::min<int64_t>(textWidth, W - x);
+        if (!textInFullView && x + textWidth <= W) {
+            textInFullView = 1;
+            LogLine("war announcement band : text %d in full view", textNumber);
+        }
         const int xi = static_cast<int>(std::max<int64_t>(x, -1000000));
         const int ri = static_cast<int>(std::max<int64_t>(right, -1000000));
         DrawUiText(bandText, -1, xi + 1, y0 + 7, ri + 1, y0 + 19, UiTextFormat::kVCenter,

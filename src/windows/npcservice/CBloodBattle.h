@@ -75,6 +75,7 @@ public:
     int32_t textNumber = -1;
     uint32_t lastDraw = 0;
     uint8_t scrolling = 0, closing = 0;
+    uint8_t textInFullView = 0;  // said once a text, when its last letter has come in
     char bandText[256] = {};
     std::deque<WarNoticeRecord> textQueue, bannerQueue;
     // The 6328 marker: on, and the tick it was placed.
