@@ -28,6 +28,7 @@
 #include <fstream>
 #include <map>
 #include <memory>
+#include <set>
 
 #include "DataSources.h"
 #include "DemoTitles.h"
@@ -219,9 +220,24 @@ img::Image OnCanvas(const img::Image& picture, const DemoImage& d) {
     return out;
 }
 
+// The pictures written while a ledger lives.
+std::set<std::string>* g_written = nullptr;
+
 }  // namespace
 
+DemoImageLedger::DemoImageLedger() {
+    g_written = new std::set<std::string>;
+}
+DemoImageLedger::~DemoImageLedger() {
+    delete g_written;
+    g_written = nullptr;
+}
+
 bool WriteDemoImage(const std::string& installDir, const DemoImage& d, std::string* error) {
+    if (g_written && !g_written->insert(d.path).second) {
+        *error = "two writers of " + d.path;
+        return false;
+    }
     img::Image picture = MakePicture(d);
     if (picture.Empty()) {
         *error = "bad picture size for " + d.path;
@@ -250,7 +266,16 @@ bool WriteDemoImage(const std::string& installDir, const DemoImage& d, std::stri
     return true;
 }
 
+static bool BuildDemoFiles(const std::string& sourcesDir, const std::string& installDir,
+                           std::string* error);
+
 bool BuildDemo(const std::string& sourcesDir, const std::string& installDir, std::string* error) {
+    const DemoImageLedger ledger;
+    return BuildDemoFiles(sourcesDir, installDir, error);
+}
+
+static bool BuildDemoFiles(const std::string& sourcesDir, const std::string& installDir,
+                           std::string* error) {
     const fs::path client = fs::path(installDir) / "client";
     std::error_code ec;
     fs::create_directories(client, ec);

@@ -47,6 +47,17 @@ const std::vector<DemoImage>& DemoImages();
 // border, so that neighbouring pictures on the screen can be told apart.
 bool WriteDemoImage(const std::string& installDir, const DemoImage& image, std::string* error);
 
+// While one lives (the demo build holds one), a second WriteDemoImage of a path fails with
+// "two writers of PATH": each demo picture has one writer, and a second would silently replace
+// the first one's size and caption with its own.
+class DemoImageLedger {
+public:
+    DemoImageLedger();
+    ~DemoImageLedger();
+    DemoImageLedger(const DemoImageLedger&) = delete;
+    DemoImageLedger& operator=(const DemoImageLedger&) = delete;
+};
+
 // The chat list's, board's, message boxes' and number display's pictures.
 bool WriteUiChatDemoImages(const std::string& installDir, std::string* error);
 // The party search board's pictures and the chat's warp list (DemoPartySearch.cpp).

@@ -243,7 +243,6 @@ const Row kRows[] = {
     {kData, "mail_package_receive_btn.bmp", 60, 20, B, "Take"},
     {kData, "mail_package_send_back_btn.bmp", 60, 20, B, "Back"},
     {kData, "mail_item_receive_btn.bmp", 60, 20, B, "Take"},
-    {kData, "Marriage_invitation_Send.bmp", 60, 20, B, "Send"},
     {kData, "mail_resv_package_box.bmp", 32, 32, B, "P"},
     {kData, "mail_resv_package_gmuserbox.bmp", 32, 32, B, "G"},
     {kData, "mail_resv_package_gmcharbox.bmp", 32, 32, B, "C"},

@@ -17,7 +17,7 @@ const std::vector<DemoImage>& PartyPictures() {
         l.push_back({kData + "party_box.bmp", 206, 26, B});
         l.push_back({kData + "party_gage_hp.bmp", 130, 6, B});
         l.push_back({kData + "party_box_btn.bmp", 23, 14, B, "..."});
-        l.push_back({kData + "Royalty7.bmp", 16, 16, B, "P"});
+        // The pet mark is the HUD's eighth royalty picture (its one writer).
         // The panel: information and leave buttons, then the kind boxes from y 40 and the
         // rule boxes from y 120, 16 apart.
         l.push_back({kData + "party_my_win_up.bmp", 138, 190, B});

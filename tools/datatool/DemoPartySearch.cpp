@@ -56,8 +56,6 @@ bool WritePartySearchDemo(const std::string& installDir, std::string* error) {
         {data + "PARTY_SEARCH_MAIN_WINDOW_PARTY.bmp", 257, 450, B, "Party search",
          CaptionPlace::Top},
         {data + "PARTY_SEARCH_BUTTON_SEARCH.bmp", 34, 18, B, "Go"},
-        {data + "dye_rot_R_btn.bmp", 16, 16, B, ">"},
-        {data + "dye_rot_L_btn.bmp", 16, 16, B, "<"},
         {data + "todaycheck.bmp", 13, 13, B},
         {data + "PARTY_SEARCH_CHAT_REQ_ICON.bmp", 32, 32, B, "?"},
         {data + "PARTY_SEARCH_CHAT_WINDOW_LEADER.bmp", 290, 370, B, "Leader chat",

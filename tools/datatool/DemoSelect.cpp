@@ -54,9 +54,11 @@ std::string Name(const char* format, int kind, int cls, int number) {
     return buf;
 }
 
-// A part mesh of number 1 under another part number (same box, its own texture name).
+// A part mesh of number 1 under another part number (same box, its own texture name). A
+// texture another class's part already wrote (a texture class not the part's own) is not
+// written again.
 bool CopyPart(const std::string& installDir, int kind, int cls, int slot, int number,
-              int textureClass, std::string* error) {
+              int textureClass, bool writeTexture, std::string* error) {
     ModelPartDesc d;
     d.partSlot = slot, d.bodyKind = kind, d.classIndex = cls, d.number = 1;
     Bytes skin;
@@ -68,6 +70,8 @@ bool CopyPart(const std::string& installDir, int kind, int cls, int slot, int nu
     const std::string name = SkinFileName(d, true);
     if (!Write(installDir, "datas/mesh/" + name, skin, error))
         return false;
+    if (!writeTexture)
+        return true;
     d.classIndex = textureClass;
     const std::string texture = fs::path(SkinFileName(d, true)).stem().string() + ".d2s";
     return WriteDemoImage(installDir, {"datas/Texture/" + texture, 64, 64, DemoFormat::Dds}, error);
@@ -117,11 +121,11 @@ bool WriteSelectDemo(const std::string& installDir, std::string* error) {
                     return false;
             }
             for (int slot = 2; slot <= 4; ++slot)
-                if (!CopyPart(installDir, kind, cls, slot, kArmourNumber, cls, error))
+                if (!CopyPart(installDir, kind, cls, slot, kArmourNumber, cls, true, error))
                     return false;
             // The costume, with class 1's texture: a whole body, since it empties the trousers'
             // and the shoes' slots.
-            if (!CopyPart(installDir, kind, cls, 2, kCostumeNumber, 1, error))
+            if (!CopyPart(installDir, kind, cls, 2, kCostumeNumber, 1, cls == 1, error))
                 return false;
             ModelPartDesc d;
             d.partSlot = 2, d.bodyKind = kind, d.classIndex = cls, d.number = kCostumeNumber;

@@ -36,8 +36,6 @@ const std::vector<DemoImage>& SkillPictures() {
         l.push_back({kData + "mugong_btn_cancel.bmp", 16, 16, B, "x"});
         l.push_back({kData + "mugong_btn_reg.bmp", 60, 20, B, "Combo"});
         l.push_back({kData + "mugong_btn_reg_Musician.bmp", 60, 20, B, "Song"});
-        l.push_back({kData + "status_tab_learn.bmp", 14, 14, B, "+"});
-        l.push_back({kData + "status_btn_learn.bmp", 14, 14, B, "+"});
         l.push_back({kData + "mugong_box_regcombo.bmp", 190, 310, B, "Combos", CaptionPlace::Top});
         l.push_back({kData + "mugong_btn_regcombo.bmp", 60, 20, B, "Register"});
         l.push_back({kData + "mugong_box_selfmusic.bmp", 190, 310, B, "Song", CaptionPlace::Top});
@@ -52,8 +50,9 @@ const std::vector<DemoImage>& SkillPictures() {
         l.push_back({kData + "auto_winEx_item.bmp", 256, 256, B, "Pick up", CaptionPlace::Top});
         for (const char* b : {"play", "stop", "option", "close"})
             l.push_back({kData + "auto_btn_" + b + ".bmp", 14, 14, B, std::string(1, b[0])});
+        // The chat page's close button is the prize window's picture (its one writer).
         for (const char* b : {"save", "close_option", "attack", "heal", "on", "off", "chat",
-                              "chat_save", "chat_close"})
+                              "chat_save"})
             l.push_back({kData + "auto_btn_" + b + ".bmp", 50, 16, B, b});
         l.push_back({kData + "auto_btn_check.bmp", 12, 12, B, "v"});
         l.push_back({kData + "auto_btn_chat_check.bmp", 12, 12, B, "v"});

@@ -114,4 +114,25 @@ TEST(DemoCaptions, TheKeypadFrameCarriesItsPicturelessKeysAtTheirPlaces) {
     EXPECT_EQ(Differing(with, without, 11, 21, 109, 116), 0) << "the digit keys' places";
 }
 
+// A picture written twice in one demo build is refused: the second writer would replace the
+// first one's size and caption (as two writers of the party's and the looks' turn buttons did).
+TEST(DemoImageLedger, ASecondWriterOfOnePictureIsRefused) {
+    const fs::path dir = fs::temp_directory_path() / "demo-ledger-test";
+    fs::remove_all(dir);
+    const datatool::DemoImage button{"datas/interface/DATA/ledger_btn.bmp", 16, 16,
+                                     datatool::DemoFormat::Bmp, "<"};
+    std::string error;
+    {
+        const datatool::DemoImageLedger ledger;
+        EXPECT_TRUE(datatool::WriteDemoImage(dir.string(), button, &error)) << error;
+        datatool::DemoImage other = button;
+        other.width = 20;
+        EXPECT_FALSE(datatool::WriteDemoImage(dir.string(), other, &error));
+        EXPECT_EQ(error, "two writers of datas/interface/DATA/ledger_btn.bmp");
+    }
+    // Outside a build, a test may write the same picture again.
+    EXPECT_TRUE(datatool::WriteDemoImage(dir.string(), button, &error)) << error;
+    fs::remove_all(dir);
+}
+
 }  // namespace
