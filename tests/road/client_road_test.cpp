@@ -1026,6 +1026,14 @@ TEST_F(ClientRoad, TheItemsScriptUsesThePotionFromTheBag) {
         << "the confirm box closed";
     EXPECT_GT(roadrun::DifferentPercent(rename, renamed, 15, 660, 200, 16), 5)
         << "the chat's line of the new name";
+    // With the windows closed the camera is back at the character's own distance: its name
+    // plate is centred at x 512 (y 261..270) and the pet's, the owner's name with "'s pet",
+    // ends at x 510 (y 267..279). "Wanderer" reaches from 483 to 542, where the old "Hero"
+    // would take only 498..526, so the plate's flanks hold strokes only with the new name;
+    // so does the start of the pet's longer plate (from 418, "Hero's pet" from about 431).
+    EXPECT_GT(roadrun::TextEdges(renamed, 483, 258, 12, 9), 15) << "the new name's left end";
+    EXPECT_GT(roadrun::TextEdges(renamed, 531, 258, 18, 16), 15) << "the new name's right end";
+    EXPECT_GT(roadrun::TextEdges(renamed, 416, 265, 12, 13), 15) << "the pet's owner renamed";
 }
 
 // The trade road's bought stage: one of the walker's five potions bought through the quantity
